@@ -1,0 +1,30 @@
+# Two commands matter: `make demo` and `make test` (see README.md).
+JOBS ?= $(shell nproc)
+
+.PHONY: deps demo test bench fuzz release clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+release: deps
+	@bash scripts/build.sh release
+
+demo: release
+	@bash scripts/demo.sh build/release
+
+test: deps
+	@bash scripts/build.sh asan
+	cd build/asan && \
+	ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ctest --output-on-failure -j $(JOBS) --timeout 900
+
+bench: release
+	@bash scripts/bench.sh build/release
+
+fuzz: deps
+	@bash scripts/build.sh fuzz
+	@bash scripts/fuzz.sh build/fuzz
+
+clean:
+	rm -rf build out

@@ -1,0 +1,81 @@
+# Helpers that every folder uses to declare its deliverable, tests, fuzz
+# targets and benchmarks.
+
+set(VK_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/Platform/include)
+
+# vk_add_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...] [INCLUDES ...] [NO_KERNEL])
+# Builds lib<name>.so with hidden visibility (exports are marked VK_EXPORT),
+# plus <name>_internal, a static archive of the same objects for tests that
+# reach inside. Nothing is compiled twice.
+function(vk_add_library name)
+  cmake_parse_arguments(A "NO_KERNEL" "" "SOURCES;LIBS;PRIVATE_LIBS;INCLUDES" ${ARGN})
+  add_library(${name}_obj OBJECT ${A_SOURCES})
+  set_target_properties(${name}_obj PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name}_obj
+    PUBLIC ${VK_INCLUDE_DIRS}
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
+  set(libs ${A_LIBS})
+  if(NOT A_NO_KERNEL)
+    list(APPEND libs vkkrn)
+  endif()
+  target_link_libraries(${name}_obj PUBLIC ${libs} PRIVATE ${A_PRIVATE_LIBS})
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_obj>)
+  target_include_directories(${name} PUBLIC ${VK_INCLUDE_DIRS})
+  target_link_libraries(${name} PUBLIC ${libs} PRIVATE ${A_PRIVATE_LIBS})
+  if(NOT VK_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+  endif()
+  add_library(${name}_internal STATIC $<TARGET_OBJECTS:${name}_obj>)
+  target_include_directories(${name}_internal PUBLIC ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
+  target_link_libraries(${name}_internal PUBLIC ${libs} ${A_PRIVATE_LIBS})
+endfunction()
+
+# vk_add_test(<name> SOURCES ... [LIBS ...] [ENV ...])
+# One GoogleTest executable, one CTest entry; runs from the build tree so it
+# finds every library in lib/.
+function(vk_add_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "VK_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};VK_LIB_DIR=${CMAKE_BINARY_DIR}/lib;VK_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${A_ENV}"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# vk_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEEDS dir])
+# With VK_FUZZ: a libFuzzer binary. Otherwise: linked with the replay driver
+# and registered as a test that replays every seed file.
+function(vk_add_fuzzer name)
+  cmake_parse_arguments(A "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_SEEDS)
+    set(A_SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
+  endif()
+  if(VK_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    add_test(NAME ${name} COMMAND ${name} ${A_SEEDS})
+  endif()
+  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VK_FUZZERS ${name})
+endfunction()
+
+# vk_add_bench(<name> SOURCES ... [LIBS ...]) — built only with VK_BENCH.
+function(vk_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY VK_BENCHES ${name})
+endfunction()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# scripts/build.sh <kind> : configures and builds one tree.
+#   release -> build/release (optimised, benchmarks on)
+#   asan    -> build/asan    (AddressSanitizer + UndefinedBehaviorSanitizer)
+#   fuzz    -> build/fuzz    (clang + libFuzzer)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-release}
+gen=()
+command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
+dir=build/$kind
+# A tree configured with another generator cannot be reused.
+if [ -f "$dir/CMakeCache.txt" ]; then
+  want=$([ ${#gen[@]} -gt 0 ] && echo Ninja || echo "Unix Makefiles")
+  grep -q "CMAKE_GENERATOR:INTERNAL=$want" "$dir/CMakeCache.txt" || rm -rf "$dir"
+fi
+case "$kind" in
+  release) opts=(-DCMAKE_BUILD_TYPE=Release -DVK_BENCH=ON) ;;
+  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
+  fuzz)    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "unknown build kind $kind" >&2; exit 2 ;;
+esac
+cmake -S . -B "$dir" "${gen[@]}" "${opts[@]}" >/dev/null
+cmake --build "$dir" -j "$(nproc)"
