@@ -1,0 +1,414 @@
+#include "FontFace.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "FontTables.h"
+#include "vkstatus.h"
+
+namespace vkdrw {
+
+namespace {
+
+std::mutex& FreeTypeMutex() {
+  static std::mutex m;
+  return m;
+}
+
+FT_Library FreeType() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    FT_Init_FreeType(&l);
+    return l;
+  }();
+  return lib;
+}
+
+struct FtFaceOwner {
+  FT_Face face;
+  hb_blob_t* blob;
+};
+
+const cairo_user_data_key_t kFtKey{};
+
+void ReleaseFtFace(void* p) {
+  auto* owner = static_cast<FtFaceOwner*>(p);
+  {
+    std::lock_guard<std::mutex> lock(FreeTypeMutex());
+    FT_Done_Face(owner->face);
+  }
+  hb_blob_destroy(owner->blob);
+  delete owner;
+}
+
+cairo_font_face_t* MakeCairoFace(hb_blob_t* blob, int index, unsigned synth) {
+  unsigned len = 0;
+  const char* data = hb_blob_get_data(blob, &len);
+  FT_Face ft = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(FreeTypeMutex());
+    if (!FreeType() ||
+        FT_New_Memory_Face(FreeType(), reinterpret_cast<const FT_Byte*>(data), FT_Long(len), index, &ft))
+      return nullptr;
+  }
+  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+  auto* owner = new FtFaceOwner{ft, hb_blob_reference(blob)};
+  if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS ||
+      cairo_font_face_set_user_data(cf, &kFtKey, owner, ReleaseFtFace) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(cf);
+    ReleaseFtFace(owner);
+    return nullptr;
+  }
+  if (synth) cairo_ft_font_face_set_synthesize(cf, synth);
+  return cf;
+}
+
+bool FcReady() {
+  static const bool ok = FcInit() == FcTrue;
+  return ok;
+}
+
+std::string FcString(FcPattern* p, const char* object, int n) {
+  FcChar8* s = nullptr;
+  if (FcPatternGetString(p, object, n, &s) != FcResultMatch || !s) return {};
+  return reinterpret_cast<const char*>(s);
+}
+
+int Score(const Face* f, uint32_t style) {
+  return ((f->style & FontStyleBold) == (style & FontStyleBold) ? 2 : 0) +
+         ((f->style & FontStyleItalic) == (style & FontStyleItalic) ? 1 : 0);
+}
+
+}  // namespace
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+int32_t CopyName(const std::string& s, char* buffer, int32_t capacity) {
+  if (!buffer || capacity <= 0) return VK_ERR_INVALID_PARAMETER;
+  if (int64_t(s.size()) + 1 > capacity) {
+    buffer[0] = 0;
+    return VK_ERR_BUFFER_TOO_SMALL;
+  }
+  std::memcpy(buffer, s.c_str(), s.size() + 1);
+  return 1;
+}
+
+int Face::LineSpacing() const {
+  const int cell = Ascent() + Descent();
+  const int hhea = hheaAscent + hheaDescent + hheaLineGap;
+  return std::max(cell, hhea);
+}
+
+uint32_t Face::Glyph(uint32_t cp) const {
+  hb_codepoint_t g = 0;
+  return hb_font_get_nominal_glyph(hbFont, cp, &g) ? g : 0;
+}
+
+int Face::Advance(uint32_t glyph) const { return hb_font_get_glyph_h_advance(hbFont, glyph); }
+
+cairo_font_face_t* Face::CairoFace(uint32_t requested) const {
+  const bool bold = (requested & FontStyleBold) && !(style & FontStyleBold);
+  const bool italic = (requested & FontStyleItalic) && !(style & FontStyleItalic);
+  if (bold && italic && cairoFaceBoldItalic) return cairoFaceBoldItalic;
+  if (bold && cairoFaceBold) return cairoFaceBold;
+  if (italic && cairoFaceItalic) return cairoFaceItalic;
+  return cairoFace;
+}
+
+FaceTable& FaceTable::Instance() {
+  static FaceTable* table = new FaceTable;  // lives as long as the process
+  return *table;
+}
+
+const Face* FaceTable::MakeFace(hb_blob_t* blob, const std::string& file, int index) {
+  hb_face_t* hf = hb_face_create(blob, unsigned(index));
+  if (!hf || hb_face_get_glyph_count(hf) == 0) {
+    hb_face_destroy(hf);
+    return nullptr;
+  }
+  auto* f = new Face;
+  f->file = file;
+  f->index = index;
+  f->blob = hb_blob_reference(blob);
+  f->hbFace = hf;
+  hb_face_make_immutable(hf);
+  f->hbFont = hb_font_create(hf);
+  f->upem = int(hb_face_get_upem(hf));
+  if (f->upem <= 0) f->upem = 1000;
+  hb_font_set_scale(f->hbFont, f->upem, f->upem);
+  hb_font_make_immutable(f->hbFont);
+  ReadFaceTables(*f);
+  f->cairoFace = MakeCairoFace(blob, index, 0);
+  f->cairoFaceBold = MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_BOLD);
+  f->cairoFaceItalic = MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_OBLIQUE);
+  f->cairoFaceBoldItalic =
+      MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_BOLD | CAIRO_FT_SYNTHESIZE_OBLIQUE);
+  if (!f->cairoFace) {
+    hb_font_destroy(f->hbFont);
+    hb_face_destroy(f->hbFace);
+    hb_blob_destroy(f->blob);
+    delete f;
+    return nullptr;
+  }
+  faces_.push_back(f);
+  return f;
+}
+
+const Face* FaceTable::FaceForFile(const std::string& file, int index) {
+  for (const Face* f : faces_)
+    if (!f->file.empty() && f->file == file && f->index == index) return f;
+  hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.c_str());
+  if (!blob) return nullptr;
+  const Face* f = MakeFace(blob, file, index);
+  hb_blob_destroy(blob);
+  return f;
+}
+
+std::vector<const Face*> FaceTable::LoadFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<const Face*> out;
+  hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+  if (!blob) return out;
+  const unsigned count = hb_face_count(blob);
+  hb_blob_destroy(blob);
+  for (unsigned i = 0; i < count && i < 256; ++i)
+    if (const Face* f = FaceForFile(path, int(i))) out.push_back(f);
+  return out;
+}
+
+std::vector<const Face*> FaceTable::LoadMemory(const void* data, size_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<const Face*> out;
+  if (!data || size < 12 || size > 0x7fffffff) return out;
+  char* copy = static_cast<char*>(malloc(size));
+  if (!copy) return out;
+  std::memcpy(copy, data, size);
+  hb_blob_t* blob = hb_blob_create_or_fail(copy, unsigned(size), HB_MEMORY_MODE_READONLY, copy, free);
+  if (!blob) {
+    free(copy);
+    return out;
+  }
+  const unsigned count = hb_face_count(blob);
+  for (unsigned i = 0; i < count && i < 256; ++i)
+    if (const Face* f = MakeFace(blob, std::string(), int(i))) out.push_back(f);
+  hb_blob_destroy(blob);
+  return out;
+}
+
+ResolvedFace FaceTable::Resolve(const std::string& family, uint32_t style, FontCollection* coll) {
+  style &= FontStyleBold | FontStyleItalic;
+  if (!family.empty()) {
+    if (const Face* f = FontManagerImpl::Instance().Registered(family)) return {f, family};
+    if (auto* c = dynamic_cast<FontCollectionImpl*>(coll))
+      if (const Face* f = c->Find(family, style)) return {f, f->family};
+  }
+  const std::string key = LowerAscii(family) + '\x01' + char('0' + style);
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = requests_.find(key);
+  if (it != requests_.end()) return it->second;
+  ResolvedFace result;
+  if (!FcReady()) return result;
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY,
+                     reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
+  FcPatternAddInteger(pat, FC_WEIGHT, (style & FontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, (style & FontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcPatternDestroy(pat);
+  if (match) {
+    const std::string file = FcString(match, FC_FILE, 0);
+    int index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (const Face* f = FaceForFile(file, index & 0xffff)) {
+      result.face = f;
+      // Report the face's own spelling of the requested family when it has
+      // that name (localised or alternate names), else its first family.
+      result.family = f->family;
+      const std::string want = LowerAscii(family);
+      for (int n = 0;; ++n) {
+        const std::string name = FcString(match, FC_FAMILY, n);
+        if (name.empty()) break;
+        if (n == 0 && result.family.empty()) result.family = name;
+        if (!want.empty() && LowerAscii(name) == want) {
+          result.family = name;
+          break;
+        }
+      }
+    }
+    FcPatternDestroy(match);
+  }
+  if (result.face) requests_[key] = result;
+  return result;
+}
+
+const Face* FaceTable::FallbackFor(uint32_t cp, uint32_t style) {
+  const uint64_t key = uint64_t(cp) << 8 | (style & 3);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = fallbacks_.find(key);
+    if (it != fallbacks_.end()) return it->second;
+  }
+  const Face* f = FaceCovering({cp});
+  std::lock_guard<std::mutex> lock(mutex_);
+  fallbacks_[key] = f;
+  return f;
+}
+
+const Face* FaceTable::FaceCovering(const std::vector<uint32_t>& cps) {
+  if (cps.empty() || !FcReady()) return nullptr;
+  FcPattern* pat = FcPatternCreate();
+  FcCharSet* cs = FcCharSetCreate();
+  for (uint32_t cp : cps) FcCharSetAddChar(cs, cp);
+  FcPatternAddCharSet(pat, FC_CHARSET, cs);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcPatternDestroy(pat);
+  const Face* face = nullptr;
+  if (match) {
+    FcCharSet* have = nullptr;
+    if (FcPatternGetCharSet(match, FC_CHARSET, 0, &have) == FcResultMatch && have &&
+        FcCharSetIsSubset(cs, have)) {
+      const std::string file = FcString(match, FC_FILE, 0);
+      int index = 0;
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      std::lock_guard<std::mutex> lock(mutex_);
+      face = FaceForFile(file, index & 0xffff);
+    }
+    FcPatternDestroy(match);
+  }
+  FcCharSetDestroy(cs);
+  return face;
+}
+
+int32_t FontCollectionImpl::AddFontFile(const char* path) {
+  if (!path || !*path) return VK_ERR_INVALID_PARAMETER;
+  std::vector<const Face*> faces = FaceTable::Instance().LoadFile(path);
+  if (faces.empty()) return VK_ERR_FORMAT;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const Face* f : faces)
+    if (std::find(faces_.begin(), faces_.end(), f) == faces_.end()) faces_.push_back(f);
+  return 1;
+}
+
+int32_t FontCollectionImpl::AddFontMemory(const void* data, size_t size) {
+  if (!data || size == 0) return VK_ERR_INVALID_PARAMETER;
+  std::vector<const Face*> faces = FaceTable::Instance().LoadMemory(data, size);
+  if (faces.empty()) return VK_ERR_FORMAT;
+  std::lock_guard<std::mutex> lock(mutex_);
+  faces_.insert(faces_.end(), faces.begin(), faces.end());
+  return 1;
+}
+
+int32_t FontCollectionImpl::GetFamilyCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> names;
+  for (const Face* f : faces_)
+    if (std::find(names.begin(), names.end(), f->family) == names.end()) names.push_back(f->family);
+  return int32_t(names.size());
+}
+
+int32_t FontCollectionImpl::GetFamilyName(int32_t index, char* buffer, int32_t capacity) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> names;
+  for (const Face* f : faces_)
+    if (std::find(names.begin(), names.end(), f->family) == names.end()) names.push_back(f->family);
+  if (index < 0 || size_t(index) >= names.size()) return VK_ERR_INVALID_PARAMETER;
+  return CopyName(names[size_t(index)], buffer, capacity);
+}
+
+const Face* FontCollectionImpl::Find(const std::string& family, uint32_t style) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string want = LowerAscii(family);
+  const Face* best = nullptr;
+  for (const Face* f : faces_)
+    if (LowerAscii(f->family) == want && (!best || Score(f, style) > Score(best, style))) best = f;
+  return best;
+}
+
+FontManagerImpl& FontManagerImpl::Instance() {
+  static FontManagerImpl* manager = new FontManagerImpl;
+  return *manager;
+}
+
+int32_t FontManagerImpl::CreateFontCollection(const char* name, FontCollection** out) {
+  if (!out) return VK_ERR_INVALID_PARAMETER;
+  *out = new FontCollectionImpl(name ? name : "");
+  return 1;
+}
+
+int32_t FontManagerImpl::DisposeFontCollection(FontCollection* collection) {
+  if (!collection) return VK_ERR_INVALID_PARAMETER;
+  delete collection;
+  return 1;
+}
+
+int32_t FontManagerImpl::RegisterFontFile(const char* name, const char* path) {
+  if (!name || !*name || !path || !*path) return VK_ERR_INVALID_PARAMETER;
+  std::vector<const Face*> faces = FaceTable::Instance().LoadFile(path);
+  if (faces.empty()) return VK_ERR_FORMAT;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& r : registered_)
+    if (r.first == name) {
+      r.second = faces[0];
+      return 1;
+    }
+  registered_.emplace_back(name, faces[0]);
+  return 1;
+}
+
+int32_t FontManagerImpl::UnregisterFont(const char* name) {
+  if (!name) return VK_ERR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = registered_.begin(); it != registered_.end(); ++it)
+    if (it->first == name) {
+      registered_.erase(it);
+      return 1;
+    }
+  return VK_ERR_PAGE_RANGE;
+}
+
+const Face* FontManagerImpl::Registered(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& r : registered_)
+    if (r.first == name) return r.second;
+  return nullptr;
+}
+
+int32_t FontManagerImpl::GetFaceNameFor(const wchar_t* family, char* buffer, int32_t capacity) {
+  if (!family || !buffer || capacity <= 0) return VK_ERR_INVALID_PARAMETER;
+  std::string utf8;
+  for (const wchar_t* p = family; *p; ++p) {
+    const uint32_t c = uint32_t(*p);
+    if (c < 0x80) utf8 += char(c);
+    else if (c < 0x800) { utf8 += char(0xC0 | c >> 6); utf8 += char(0x80 | (c & 0x3F)); }
+    else if (c < 0x10000) {
+      utf8 += char(0xE0 | c >> 12); utf8 += char(0x80 | (c >> 6 & 0x3F)); utf8 += char(0x80 | (c & 0x3F));
+    } else {
+      utf8 += char(0xF0 | (c >> 18 & 7)); utf8 += char(0x80 | (c >> 12 & 0x3F));
+      utf8 += char(0x80 | (c >> 6 & 0x3F)); utf8 += char(0x80 | (c & 0x3F));
+    }
+  }
+  ResolvedFace r = FaceTable::Instance().Resolve(utf8, 0, nullptr);
+  if (!r.face) return VK_ERR_NOT_AVAILABLE;
+  return CopyName(r.family, buffer, capacity);
+}
+
+}  // namespace vkdrw
