@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "vkexport.h"
+#include "vkmatrix.h"
 
 namespace vkdrw {
 
@@ -26,21 +27,12 @@ struct Color {
 };
 static_assert(sizeof(Color) == 4, "colour record is 4 bytes");
 
-struct PointD {
-  double x, y;
-};
-struct RectD {
-  double x, y, width, height;
-};
+/* Points {x, y}, rectangles {x, y, width, height} and the kernel's 56-byte
+ * matrix record (row vectors: x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy). */
+using PointD = ::VK_POINTD;
+using RectD = ::VK_RECTD;
+using Matrix = ::VK_MATRIX;
 static_assert(sizeof(PointD) == 16 && sizeof(RectD) == 32, "point/rect records");
-
-/* The kernel's 56-byte matrix record, row-vector convention:
- * x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy. */
-struct Matrix {
-  double m11, m12, m21, m22, dx, dy;
-  int32_t type; /* kernel flags word; ignored by the drawing library */
-  int32_t reserved;
-};
 static_assert(sizeof(Matrix) == 56, "matrix record is 56 bytes");
 
 /* Font metrics in whole pixels at a resolution (Font::Slot10). */
