@@ -124,7 +124,7 @@ VK_API(int) V_StartRedirectToBuffer(VKRHANDLE* redirect, const char* name, int f
                                     const void* data, int64_t size, int64_t capacity);
 /* Ends it. *buffer gets the kernel block (free with V_GlobalFree) of a
  * writable redirection, null for a read-only one; null outputs discard it.
- * Handles still open on it keep working until closed. */
+ * Handles still open on it fail from then on; close them. */
 VK_API(int) V_StopRedirectToBuffer(VKRHANDLE redirect, void** buffer, int64_t* size,
                                    int64_t* capacity);
 /* Captures writes to name (null = "DUMMY") in a growing buffer; stop hands

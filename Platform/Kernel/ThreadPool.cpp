@@ -1,0 +1,171 @@
+// Process-wide work queue. A worker that blocks in a kernel wait steps
+// aside: the pool starts another one, so items that wait on items they queued
+// never deadlock, however deep. Past the thread cap a pool thread runs what it
+// queues inline.
+#include <sched.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "vkkrn_threads.h"
+
+namespace {
+
+constexpr int kMaxThreads = 1024;
+
+struct Item {
+  VK_WORK_ITEM entry;
+  void* context;
+};
+
+thread_local bool t_poolThread = false;
+
+class Pool {
+ public:
+  Pool() : target_(VKThreadToolsManaged::GetCoreCount() < 2 ? 2 : VKThreadToolsManaged::GetCoreCount()) {}
+
+  int Queue(VK_WORK_ITEM entry, void* context) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (t_poolThread && idle_ == 0 && threads_ >= kMaxThreads) {
+      lock.unlock();
+      entry(context);
+      return VK_SUCCESS;
+    }
+    queue_.push_back(Item{entry, context});
+    if (idle_ > wakeups_) {
+      ++wakeups_;
+      ready_.notify_one();
+    } else if (threads_ - blocked_ < target_ && threads_ < kMaxThreads) {
+      if (!SpawnLocked() && threads_ == 0) {
+        queue_.pop_back();
+        lock.unlock();
+        entry(context);  // no thread can be started at all
+      }
+    }
+    return VK_SUCCESS;
+  }
+
+  void EnterBlocking() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++blocked_;
+    if (!queue_.empty() && idle_ <= wakeups_ && threads_ - blocked_ < target_ &&
+        threads_ < kMaxThreads)
+      SpawnLocked();
+  }
+
+  void LeaveBlocking() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --blocked_;
+  }
+
+  int Threads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_;
+  }
+
+  int Busy() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_;
+  }
+
+ private:
+  bool SpawnLocked() {
+    try {
+      std::thread([this] { Work(); }).detach();
+      ++threads_;
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  void Work() {
+    t_poolThread = true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      while (queue_.empty()) {
+        ++idle_;
+        ready_.wait(lock);
+        --idle_;
+        if (wakeups_ > 0) --wakeups_;
+      }
+      const Item item = queue_.front();
+      queue_.pop_front();
+      ++busy_;
+      lock.unlock();
+      item.entry(item.context);
+      lock.lock();
+      --busy_;
+      // Workers started for blocked ones retire once those run again.
+      if (threads_ - blocked_ > target_) {
+        --threads_;
+        return;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Item> queue_;
+  const int target_;
+  int threads_ = 0;
+  int idle_ = 0;
+  int wakeups_ = 0;
+  int blocked_ = 0;
+  int busy_ = 0;
+};
+
+Pool& ThePool() {
+  static Pool* pool = new Pool();  // workers outlive static destruction
+  return *pool;
+}
+
+}  // namespace
+
+int VKThreadPool::QueueUserWorkItem(VK_WORK_ITEM entry, void* context, uint32_t) {
+  if (!entry) return VK_ERR_INVALID_PARAMETER;
+  try {
+    return ThePool().Queue(entry, context);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+int VKThreadPool::GetThreadCount() { return ThePool().Threads(); }
+int VKThreadPool::GetBusyCount() { return ThePool().Busy(); }
+void VKThreadPool::EnterBlockingWait() {
+  if (t_poolThread) ThePool().EnterBlocking();
+}
+void VKThreadPool::LeaveBlockingWait() {
+  if (t_poolThread) ThePool().LeaveBlocking();
+}
+bool VKThreadPool::IsPoolThread() { return t_poolThread; }
+
+int VKThreadToolsManaged::GetCoreCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n ? static_cast<int>(n) : 1;
+}
+
+int VKThreadToolsUnmanaged::VKInterlockedIncrement(volatile int* value) {
+  return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
+int VKThreadToolsUnmanaged::VKInterlockedDecrement(volatile int* value) {
+  return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
+}
+int VKThreadToolsUnmanaged::VKInterlockedExchange(volatile int* target, int value) {
+  return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
+int VKThreadToolsUnmanaged::VKInterlockedCompareExchange(volatile int* target, int exchange,
+                                                         int comparand) {
+  int expected = comparand;
+  __atomic_compare_exchange_n(target, &expected, exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
+  return expected;
+}

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "vkkrn.h"
+
+namespace {
+
+struct MemoryTest : ::testing::Test {
+  void SetUp() override {
+    blocks = V_GetMemoryBlockCount();
+    bytes = V_GetMemoryInUse();
+  }
+  void TearDown() override {
+    V_SetMemoryLimit(0);
+    EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+    EXPECT_EQ(V_GetMemoryInUse(), bytes);
+  }
+  int64_t blocks = 0, bytes = 0;
+};
+
+TEST_F(MemoryTest, AllocInitIsZeroAndAccounted) {
+  auto* p = static_cast<unsigned char*>(V_LocalAllocInit(10, 7, VK_SRC));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 70; ++i) EXPECT_EQ(p[i], 0);
+  EXPECT_EQ(V_LocalSize(p), 70u);
+  EXPECT_EQ(V_GetMemoryInUse(), bytes + 70);
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks + 1);
+  V_LocalFree(p, VK_SRC);
+}
+
+TEST_F(MemoryTest, OverflowingCountFails) {
+  EXPECT_EQ(V_LocalAlloc(SIZE_MAX / 2, 3, VK_SRC), nullptr);
+  EXPECT_EQ(V_LocalAllocInit(SIZE_MAX, SIZE_MAX, VK_SRC), nullptr);
+}
+
+TEST_F(MemoryTest, ReallocKeepsContentAndInitZeroesTail) {
+  auto* p = static_cast<char*>(V_LocalAlloc(1, 4, VK_SRC));
+  memcpy(p, "abcd", 4);
+  p = static_cast<char*>(V_LocalRealloc(p, 1000, VK_SRC));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(memcmp(p, "abcd", 4), 0);
+  p = static_cast<char*>(V_LocalReallocInit(p, 4, 5000, VK_SRC));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(memcmp(p, "abcd", 4), 0);
+  for (int i = 4; i < 5000; ++i) ASSERT_EQ(p[i], 0) << i;
+  EXPECT_EQ(V_GetMemoryInUse(), bytes + 5000);
+  V_LocalFree(p, VK_SRC);
+}
+
+TEST_F(MemoryTest, FailedReallocKeepsOldBlock) {
+  auto* p = static_cast<char*>(V_LocalAlloc(1, 16, VK_SRC));
+  strcpy(p, "kept");
+  V_SetMemoryLimit(V_GetMemoryInUse() + 100);
+  EXPECT_EQ(V_LocalRealloc(p, 1 << 20, VK_SRC), nullptr);
+  EXPECT_STREQ(p, "kept");
+  V_SetMemoryLimit(0);
+  V_LocalFree(p, VK_SRC);
+}
+
+TEST_F(MemoryTest, GlobalFamilyIsInterchangeable) {
+  VKHANDLE h = V_GlobalAlloc(VK_GMEM_MOVEABLE | VK_GMEM_ZEROINIT, 64);
+  ASSERT_NE(h, nullptr);
+  auto* bytesOf = static_cast<unsigned char*>(WinGlobalLock(h));
+  EXPECT_EQ(bytesOf[63], 0);
+  EXPECT_EQ(V_OsLockHandle(h), bytesOf);
+  EXPECT_EQ(WinGlobalUnlock(h), VK_SUCCESS);
+  V_OsFreeHandle(h);
+  void* g = V_GlobalAllocInit(32, VK_SRC);
+  V_GlobalFree(g);
+  void* b = V_LocalAlloc(1, 8, VK_SRC);
+  V_FreeBuffer(b);
+  V_LocalFree(nullptr, VK_SRC);
+  V_GlobalFree(nullptr);
+}
+
+TEST_F(MemoryTest, LimitRefusesAllocationsAndReservations) {
+  ASSERT_EQ(V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + 1000), VK_SUCCESS);
+  EXPECT_EQ(V_ManageMemory(VK_MEM_RESERVE, 600, 0), VK_SUCCESS);
+  EXPECT_EQ(V_ManageMemory(VK_MEM_RESERVE, 600, 0), VK_ERR_MEMORY_LIMIT);
+  EXPECT_EQ(V_LocalAlloc(1, 500, VK_SRC), nullptr);
+  EXPECT_EQ(V_ManageMemory(VK_MEM_REPORT_FAILURE, 65536, 0), VK_ERR_MEMORY_LIMIT);
+  EXPECT_EQ(V_ManageMemory(VK_MEM_RELEASE, 600, 0), VK_SUCCESS);
+  void* p = V_LocalAlloc(1, 500, VK_SRC);
+  EXPECT_NE(p, nullptr);
+  V_LocalFree(p, VK_SRC);
+  EXPECT_EQ(V_IntGetMaximumConventionalMemorySize(-1), V_GetMemoryLimit());
+  V_SetMemoryLimit(0);
+  EXPECT_EQ(V_ManageMemory(VK_MEM_REPORT_FAILURE, 65536, 0), VK_SUCCESS);
+  EXPECT_GT(V_IntGetMaximumConventionalMemorySize(-1), 1 << 20);
+}
+
+TEST_F(MemoryTest, ReleaseNeverGoesBelowZeroAndBadRequestsFail) {
+  const int64_t reserved = V_GetMemoryReserved();
+  EXPECT_EQ(V_ManageMemory(VK_MEM_RELEASE, INTPTR_MAX, 0), VK_SUCCESS);
+  EXPECT_EQ(V_GetMemoryReserved(), 0);
+  EXPECT_EQ(V_ManageMemory(VK_MEM_RESERVE, reserved, 0), VK_SUCCESS);
+  EXPECT_EQ(V_ManageMemory(VK_MEM_RESERVE, -1, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_ManageMemory(99, 1, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_SetMemoryLimit(-5), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST_F(MemoryTest, ConcurrentAllocationsBalance) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 20000; ++i) {
+        void* p = V_LocalAlloc(1, 1 + i % 300, VK_SRC);
+        p = V_LocalRealloc(p, 1 + i % 700, VK_SRC);
+        V_LocalFree(p, VK_SRC);
+      }
+    });
+  for (auto& t : threads) t.join();
+}
+
+TEST(ResourceTrackerTest, AddRemoveCountAndDump) {
+  int a = 0, b = 0, c = 0;
+  const int64_t before = V_ResourceCount(0);
+  EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, &a, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_ARRAY, &b, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_HANDLE, &c, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_HANDLE, &c, VK_SRC), VK_SUCCESS);  // one entry
+  EXPECT_EQ(V_ResourceCount(VK_RESOURCE_HANDLE), 1);
+  EXPECT_EQ(V_ResourceCount(0), before + 3);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(V_ResourceDump(VK_RESOURCE_ARRAY), 1);
+  const std::string dump = testing::internal::GetCapturedStderr();
+  EXPECT_NE(dump.find("MemoryTest.cpp"), std::string::npos) << dump;
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &b, VK_SRC), VK_FALSE_OR_NOT_FOUND);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &a, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_ARRAY, &b, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_HANDLE, &c, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceCount(0), before);
+}
+
+TEST(ResourceTrackerTest, BadArguments) {
+  int a = 0;
+  EXPECT_EQ(V_ResourceAdd(7, &a, VK_SRC), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, nullptr, VK_SRC), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_ResourceRemove(0, &a, VK_SRC), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, &a, 1, nullptr), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &a, VK_SRC), VK_SUCCESS);
+}
+
+}  // namespace
