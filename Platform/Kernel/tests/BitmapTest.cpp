@@ -1,0 +1,164 @@
+#include <climits>
+#include "BitmapTestUtil.h"
+
+namespace {
+
+const int kDepths[] = {1, 2, 4, 8, 16, 24, 32, 48, 64};
+
+TEST(Bitmap, InitDescribesWithoutPixels) {
+  for (int bpp : kDepths) {
+    TestBitmap b;
+    ASSERT_EQ(V_InitBitmap(b.get(), VK_BITMAPHANDLE_SIZE, 37, 5, bpp), VK_SUCCESS) << bpp;
+    EXPECT_EQ(b->BytesPerLine, (37 * bpp + 31) / 32 * 4);
+    EXPECT_EQ(b->Data, nullptr);
+    EXPECT_EQ(b->Flags & VK_BMF_ALLOCATED, 0u);
+    EXPECT_EQ(b->ViewPerspective, VK_VIEW_TOPLEFT);
+    EXPECT_EQ(b->ColorCount, bpp <= 8 ? 1 << bpp : 0);
+    ASSERT_EQ(V_AllocateBitmap(b.get(), VK_MEMORY_CONVENTIONAL), VK_SUCCESS);
+    EXPECT_NE(b->Data, nullptr);
+    EXPECT_EQ(b->Flags & (VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL), VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL);
+    EXPECT_EQ(b->DataSize, static_cast<int64_t>(b->BytesPerLine) * 5);
+  }
+}
+
+TEST(Bitmap, BadGeometryIsInvalidParameterAndLeavesRecord) {
+  struct Case { int w, h, bpp, expected; } cases[] = {
+      {0, 10, 8, VK_ERR_INVALID_PARAMETER},        {10, 0, 8, VK_ERR_INVALID_PARAMETER},
+      {-5, 10, 8, VK_ERR_INVALID_PARAMETER},       {10, 10, 3, VK_ERR_UNSUPPORTED_DEPTH},
+      {10, 10, 12, VK_ERR_UNSUPPORTED_DEPTH},      {10, 10, 0, VK_ERR_INVALID_PARAMETER},
+      {INT_MAX, 1, 64, VK_ERR_INVALID_PARAMETER},  {INT_MAX / 3, 1, 24, VK_ERR_INVALID_PARAMETER},
+      {INT_MAX / 8, INT_MAX, 8, VK_ERR_NO_MEMORY},
+  };
+  for (const Case& c : cases) {
+    TestBitmap b;
+    b->Width = 77;
+    EXPECT_EQ(c.expected, b.Create(c.w, c.h, c.bpp)) << c.w << "x" << c.h << "x" << c.bpp;
+    EXPECT_EQ(b->Width, 77);
+    EXPECT_EQ(b->Data, nullptr);
+  }
+  EXPECT_EQ(V_InitBitmap(nullptr, VK_BITMAPHANDLE_SIZE, 1, 1, 8), VK_ERR_INVALID_PARAMETER);
+  BITMAPHANDLE h{};
+  EXPECT_EQ(V_InitBitmap(&h, 283, 1, 1, 8), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_FreeBitmap(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_GetBitmapRow(nullptr, nullptr, 0, 1), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(Bitmap, HugeAllocationFailsCleanly) {
+  TestBitmap b;
+  // 2 GB rows x 1M rows cannot be had: out of memory, nothing allocated.
+  ASSERT_EQ(V_InitBitmap(b.get(), VK_BITMAPHANDLE_SIZE, INT_MAX / 8 - 64, 1 << 20, 8), VK_SUCCESS);
+  EXPECT_EQ(V_AllocateBitmap(b.get(), VK_MEMORY_CONVENTIONAL), VK_ERR_NO_MEMORY);
+  EXPECT_EQ(b->Data, nullptr);
+  EXPECT_EQ(V_IntAccessBitmap(b.get(), 0), VK_ERR_NO_BITMAP_DATA);
+}
+
+TEST(Bitmap, CreateCopiesDataPaletteAndKeepsResolution) {
+  const VK_RGBQUAD pal[2] = {{0, 0, 255, 0}, {255, 0, 0, 0}};
+  const uint8_t data[8] = {0xA0, 0, 0, 0, 0x50, 0, 0, 0};
+  TestBitmap b;
+  b->XResolution = 300;
+  b->YResolution = 200;
+  ASSERT_EQ(V_CreateBitmap(b.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_DEFAULT, 4, 2, 1, VK_ORDER_BGR, pal,
+                           VK_VIEW_BOTTOMLEFT, data, sizeof(data)),
+            VK_SUCCESS);
+  EXPECT_EQ(b->XResolution, 300);
+  EXPECT_EQ(b->YResolution, 200);
+  EXPECT_EQ(b->MemoryKind, VK_MEMORY_DEFAULT);
+  EXPECT_EQ(b->ViewPerspective, VK_VIEW_BOTTOMLEFT);
+  EXPECT_EQ(b.At(0, 0), Rgb(0, 0, 255));  // bit 1 -> entry 1 = blue
+  EXPECT_EQ(b.At(1, 0), Rgb(255, 0, 0));
+  EXPECT_EQ(b.At(1, 1), Rgb(0, 0, 255));
+  // Short data is refused, not read past.
+  TestBitmap c;
+  EXPECT_EQ(V_CreateBitmap(c.get(), VK_BITMAPHANDLE_SIZE, 1, 4, 3, 1, VK_ORDER_BGR, nullptr, 1, data, sizeof(data)),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(c->Data, nullptr);
+}
+
+TEST(Bitmap, FreeReleasesPixelsOnlyAndIsRepeatable) {
+  TestBitmap b;
+  ASSERT_EQ(b.Create(10, 10, 8), VK_SUCCESS);
+  ASSERT_EQ(V_FreeBitmap(b.get()), VK_SUCCESS);
+  EXPECT_EQ(b->Data, nullptr);
+  EXPECT_EQ(b->Palette, nullptr);
+  EXPECT_EQ(b->Width, 10);
+  EXPECT_EQ(b->uStructSize, static_cast<uint32_t>(VK_BITMAPHANDLE_SIZE));
+  EXPECT_EQ(V_FreeBitmap(b.get()), VK_SUCCESS);
+}
+
+TEST(Bitmap, CopyIsDeepAndRectIsClipped) {
+  TestBitmap a;
+  ASSERT_EQ(a.Create(6, 4, 24), VK_SUCCESS);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) a.Put(x, y, Rgb(x * 10, y * 10, 7));
+  TestBitmap c;
+  ASSERT_EQ(V_CopyBitmap(c.get(), a.get(), VK_BITMAPHANDLE_SIZE, 0), VK_SUCCESS);
+  EXPECT_NE(c->Data, a->Data);
+  EXPECT_EQ(0, std::memcmp(c->Data, a->Data, static_cast<size_t>(a->DataSize)));
+  a.Put(0, 0, Rgb(1, 2, 3));
+  EXPECT_EQ(c.At(0, 0), Rgb(0, 0, 7));
+
+  TestBitmap r;
+  ASSERT_EQ(V_CopyBitmapRect(r.get(), a.get(), VK_BITMAPHANDLE_SIZE, 4, 2, 10, 10), VK_SUCCESS);
+  EXPECT_EQ(r->Width, 2);
+  EXPECT_EQ(r->Height, 2);
+  EXPECT_EQ(r.At(1, 1), Rgb(50, 30, 7));
+  TestBitmap none;
+  EXPECT_EQ(V_CopyBitmapRect(none.get(), a.get(), VK_BITMAPHANDLE_SIZE, 6, 0, 3, 3), VK_ERR_BAD_POSITION);
+  EXPECT_EQ(none->Data, nullptr);
+}
+
+TEST(Bitmap, CopyRectOfSubByteDepthShiftsBits) {
+  TestBitmap a;
+  ASSERT_EQ(a.Create(16, 1, 2), VK_SUCCESS);
+  for (int x = 0; x < 16; ++x) ASSERT_EQ(V_PutPixelColor(a.get(), 0, x, VK_PALETTEINDEX(x % 4)), VK_SUCCESS);
+  TestBitmap r;
+  ASSERT_EQ(V_CopyBitmapRect(r.get(), a.get(), VK_BITMAPHANDLE_SIZE, 3, 0, 5, 1), VK_SUCCESS);
+  // Indices 3,0,1,2,3 -> 11 00 01 10 | 11 000000
+  EXPECT_EQ(r->Data[0], 0xC6);
+  EXPECT_EQ(r->Data[1], 0xC0);
+}
+
+TEST(Bitmap, CopyHandleHasNoPixelsButOwnPalette) {
+  TestBitmap a;
+  ASSERT_EQ(a.Create(3, 3, 8), VK_SUCCESS);
+  TestBitmap c;
+  ASSERT_EQ(V_CopyBitmapHandle(c.get(), a.get(), VK_BITMAPHANDLE_SIZE), VK_SUCCESS);
+  EXPECT_EQ(c->Data, nullptr);
+  EXPECT_EQ(c->Width, 3);
+  ASSERT_NE(c->Palette, nullptr);
+  EXPECT_NE(c->Palette, a->Palette);
+  EXPECT_EQ(c->Palette[200].rgbRed, 200);
+  ASSERT_EQ(V_AllocateBitmap(c.get(), VK_MEMORY_CONVENTIONAL), VK_SUCCESS);
+  ASSERT_EQ(V_CopyBitmapData(c.get(), a.get()), VK_SUCCESS);
+  TestBitmap other;
+  ASSERT_EQ(other.Create(4, 3, 8), VK_SUCCESS);
+  EXPECT_EQ(V_CopyBitmapData(other.get(), a.get()), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(Bitmap, DupNewDimKeepsFormat) {
+  const VK_RGBQUAD pal[16] = {{1, 2, 3, 0}};
+  TestBitmap a;
+  ASSERT_EQ(a.Create(3, 3, 4, VK_ORDER_BGR, VK_VIEW_BOTTOMLEFT, pal), VK_SUCCESS);
+  TestBitmap d;
+  ASSERT_EQ(V_DupBitmapNewDim(d.get(), a.get(), VK_BITMAPHANDLE_SIZE, 50, 7), VK_SUCCESS);
+  EXPECT_EQ(d->Width, 50);
+  EXPECT_EQ(d->BitsPerPixel, 4);
+  EXPECT_EQ(d->ViewPerspective, VK_VIEW_BOTTOMLEFT);
+  EXPECT_EQ(d->Palette[0].rgbRed, 3);
+}
+
+TEST(Bitmap, AccessAndReleaseCountAndReturnStatus) {
+  TestBitmap b;
+  ASSERT_EQ(b.Create(2, 2, 8), VK_SUCCESS);
+  ASSERT_EQ(V_IntAccessBitmap(b.get(), 0), VK_SUCCESS);
+  ASSERT_EQ(V_IntAccessBitmap(b.get(), 0), VK_SUCCESS);
+  EXPECT_EQ(b->AccessCount, 2);
+  EXPECT_EQ(V_IntReleaseBitmap(b.get(), 1, -1234), -1234);
+  EXPECT_EQ(V_IntReleaseBitmap(b.get(), 1, 7), 7);
+  EXPECT_EQ(V_IntReleaseBitmap(b.get(), 1, VK_SUCCESS), VK_SUCCESS);
+  EXPECT_EQ(b->AccessCount, 0);
+  EXPECT_EQ(V_IntReleaseBitmap(nullptr, 1, -9), -9);
+}
+
+}  // namespace
