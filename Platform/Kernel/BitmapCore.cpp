@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include "BitmapRegion.h"
+#include "vkkrn_memory.h"
 
 namespace vkimg {
 
@@ -46,13 +47,17 @@ constexpr size_t kMaxPixelBytes = size_t{1} << 40;
 
 uint8_t* AllocatePixels(size_t bytes) {
   if (bytes > kMaxPixelBytes) return nullptr;
-  return static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
+  return static_cast<uint8_t*>(V_LocalAllocInit(bytes ? bytes : 1, 1, VK_SRC));
 }
-void FreePixels(uint8_t* p) { std::free(p); }
+void FreePixels(uint8_t* p) {
+  if (p) V_LocalFree(p, VK_SRC);
+}
 VK_RGBQUAD* AllocatePalette() {
-  return static_cast<VK_RGBQUAD*>(std::calloc(kMaxPaletteEntries, sizeof(VK_RGBQUAD)));
+  return static_cast<VK_RGBQUAD*>(V_LocalAllocInit(kMaxPaletteEntries, sizeof(VK_RGBQUAD), VK_SRC));
 }
-void FreePalette(VK_RGBQUAD* p) { std::free(p); }
+void FreePalette(VK_RGBQUAD* p) {
+  if (p) V_LocalFree(p, VK_SRC);
+}
 
 void FillGrayRamp(VK_RGBQUAD* pal, int bpp) {
   const int n = 1 << bpp;
