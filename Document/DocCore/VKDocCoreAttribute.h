@@ -1,0 +1,144 @@
+// Typed values under keys: the value record, the immutable attribute object,
+// the per-document atom table and attribute context, and the attribute set
+// that every element embeds.
+#ifndef VKDOCCORE_ATTRIBUTE_H
+#define VKDOCCORE_ATTRIBUTE_H
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "VKDocCoreCommon.h"
+
+class CVKDocCoreHTMLColorMap;
+
+enum : uint32_t { kFirstStringAtom = 0xC000, kLastIntegerAtom = 0xBFFF, kLastAtom = 0xFFFF };
+
+struct _V_DC_ATTRIBUTE {
+  uint32_t type = 0;
+  union {
+    uint8_t raw[DOCCORE_MATRIX_SIZE];
+    uint32_t u32;
+    uint64_t u64;
+    int32_t i32;
+    int64_t i64;
+    float f;
+    double d;
+    double d4[4];
+    int32_t i4[4];
+    DocCoreColor color;
+    std::string* text;
+    std::vector<uint8_t>* blob;
+    struct BITMAPHANDLE* bitmap;
+    V_SHARED_PTR<CVKDocCoreObject>* element;
+  } value;
+
+  _V_DC_ATTRIBUTE() { Zero(); }
+  void Zero();
+  void Clear();  // frees the heap part by type, then zero-fills
+};
+
+class CVKDocCoreAttribute : public _V_DC_ATTRIBUTE {
+ public:
+  virtual ~CVKDocCoreAttribute() { Clear(); }
+};
+
+using AttributePtr = V_SHARED_PTR<CVKDocCoreAttribute>;
+
+class CVKDocCoreAtomTable {
+ public:
+  virtual ~CVKDocCoreAtomTable() = default;
+  uint32_t FindAtom(const char* key) const;
+  uint32_t AddAtom(const char* key);
+  // Name form for string atoms, "#n" for integer atoms, empty when unknown.
+  std::string GetAtomName(uint32_t atom) const;
+  // The stored name of a string atom, or null.
+  const std::string* StringAtomName(uint32_t atom) const {
+    size_t i = atom - kFirstStringAtom;
+    return atom >= kFirstStringAtom && atom <= kLastAtom && i < names_.size() ? &names_[i] : nullptr;
+  }
+  uint32_t FindName(std::string_view name) const;
+  uint32_t AddName(std::string_view name);
+
+ private:
+  std::deque<std::string> names_;  // deque: views in the map stay valid
+  std::unordered_map<std::string_view, uint32_t> map_;
+};
+
+class CVKDocCoreAttributesContext {
+ public:
+  virtual ~CVKDocCoreAttributesContext() = default;
+  V_SHARED_PTR<CVKDocCoreAtomTable> atoms;
+  V_SHARED_PTR<CVKDocCoreHTMLColorMap> colors;
+  static V_SHARED_PTR<CVKDocCoreAttributesContext> New();
+};
+
+class CVKDocCoreAttributes {
+ public:
+  virtual ~CVKDocCoreAttributes() = default;
+
+  int GetAttribute(const char* key, AttributePtr& out) const;
+  int SetAttribute(const char* key, const AttributePtr& value);
+  int DeleteAttribute(const char* key);
+  int GetAttributeByAtom(uint32_t atom, AttributePtr& out) const;
+  int SetAttributeByAtom(uint32_t atom, const AttributePtr& value);
+
+  int SetUINT32(const char* key, uint32_t v);
+  int SetUINT64(const char* key, uint64_t v);
+  int SetINT32(const char* key, int32_t v);
+  int SetINT64(const char* key, int64_t v);
+  int SetFLOAT(const char* key, float v);
+  int SetDOUBLE(const char* key, double v);
+  int SetBOOL(const char* key, int32_t v);
+  int SetPOINTD(const char* key, const double* v);
+  int SetRECTD(const char* key, const double* v);
+  int SetPOINT(const char* key, int32_t x, int32_t y);
+  int SetRECT(const char* key, const int32_t* v);
+  int SetCOLOR(const char* key, DocCoreColor v);
+  int SetMATRIX(const char* key, const struct VK_MATRIX* matrix);
+  int SetSTRING(const char* key, const char* text);
+  int SetSTRING(const char* key, const std::string& text);
+  int SetSTRINGLength(const char* key, const char* text, int32_t length);
+  int SetBLOB(const char* key, const void* bytes, int32_t count);
+  int SetBITMAP(const char* key, const struct BITMAPHANDLE* bitmap);
+  int SetELEMENT(const char* key, const V_SHARED_PTR<CVKDocCoreObject>& element);
+  int SetHTMLCOLOR(const char* key, const char* text);
+
+  int GetUINT32(const char* key, uint32_t* v) const;
+  int GetUINT64(const char* key, uint64_t* v) const;
+  int GetINT32(const char* key, int32_t* v) const;
+  int GetINT64(const char* key, int64_t* v) const;
+  int GetFLOAT(const char* key, float* v) const;
+  int GetDOUBLE(const char* key, double* v) const;
+  int GetBOOL(const char* key, int32_t* v) const;
+  int GetPOINTD(const char* key, double* v) const;
+  int GetRECTD(const char* key, double* v) const;
+  int GetPOINT(const char* key, int32_t* v) const;
+  int GetRECT(const char* key, int32_t* v) const;
+  int GetCOLOR(const char* key, DocCoreColor* v) const;
+  int GetMATRIX(const char* key, struct VK_MATRIX* v) const;
+  int GetSTRING(const char* key, std::string* v) const;
+  int GetSTRING(const char* key, const std::string** v) const;
+  int GetBLOB(const char* key, const std::vector<uint8_t>** v) const;
+  int GetELEMENT(const char* key, V_SHARED_PTR<CVKDocCoreObject>* v) const;
+
+  int CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes>& source);
+
+  const std::vector<AttributePtr>& IntegerSlots() const { return integerSlots_; }
+  const std::vector<AttributePtr>& StringSlots() const { return stringSlots_; }
+  const V_SHARED_PTR<CVKDocCoreAttributesContext>& Context() const { return context_; }
+  CVKDocCoreAtomTable& Atoms() const { return *context_->atoms; }
+
+ protected:
+  std::vector<AttributePtr> stringSlots_;
+  std::vector<AttributePtr> integerSlots_;
+  V_SHARED_PTR<CVKDocCoreAttributesContext> context_;
+};
+
+// A fresh, tracked attribute object with its record cleared; empty when short of memory.
+AttributePtr NewAttribute(int line, const char* file);
+
+#endif

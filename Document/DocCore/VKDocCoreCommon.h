@@ -1,0 +1,97 @@
+// Ownership and tracking shared by every document-core object: the shared
+// pointer whose deleter unregisters from the kernel's resource tracker, the
+// handle record and the casts from a handle to the class an operation needs.
+#ifndef VKDOCCORE_COMMON_H
+#define VKDOCCORE_COMMON_H
+
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "vkdoccore.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+
+class CVKDocCoreObject {
+ public:
+  virtual ~CVKDocCoreObject() = default;
+};
+
+template <class T>
+struct V_SHARED_PTR_DELETER {
+  void operator()(T* object) const {
+    if (!object) return;
+    V_ResourceRemove(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
+    delete object;
+  }
+};
+
+template <class T>
+using V_SHARED_PTR = std::shared_ptr<T>;
+
+// Allocates without throwing, registers with the tracker and hands the object
+// to a shared pointer; empty when memory is short (the caller reports -1).
+template <class T, class... Args>
+V_SHARED_PTR<T> VkNewShared(int line, const char* file, Args&&... args) {
+  T* object = new (std::nothrow) T(std::forward<Args>(args)...);
+  if (!object) return {};
+  V_ResourceAdd(VK_RESOURCE_OBJECT, object, line, file);
+  try {
+    return V_SHARED_PTR<T>(object, V_SHARED_PTR_DELETER<T>());
+  } catch (...) {
+    return {};  // the shared pointer already ran the deleter
+  }
+}
+
+// A tracked plain allocation (string, byte vector, holder) owned by a value record.
+template <class T, class... Args>
+T* VkNewTracked(int line, const char* file, Args&&... args) {
+  T* object = nullptr;
+  try {
+    object = new (std::nothrow) T(std::forward<Args>(args)...);
+  } catch (...) {
+    return nullptr;
+  }
+  if (object) V_ResourceAdd(VK_RESOURCE_OBJECT, object, line, file);
+  return object;
+}
+
+template <class T>
+void VkDeleteTracked(T* object) {
+  if (!object) return;
+  V_ResourceRemove(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
+  delete object;
+}
+
+struct _DocCoreHandle {
+  V_SHARED_PTR<CVKDocCoreObject> object;
+};
+
+class CVKDocCoreAttributes;
+class CVKDocCoreElement;
+class CVKDocCoreDocument;
+class CVKDocCoreEditDocument;
+class CVKDocCoreAttributesIterator;
+class CVKDocCoreElementIterator;
+
+DocCoreHandle DocCoreHandle_New(const V_SHARED_PTR<CVKDocCoreObject>& object);
+V_SHARED_PTR<CVKDocCoreObject> DocCoreHandle_Get(DocCoreHandle handle);
+V_SHARED_PTR<CVKDocCoreAttributes> DocCoreHandle_GetAttributes(DocCoreHandle handle);
+V_SHARED_PTR<CVKDocCoreElement> DocCoreHandle_GetElement(DocCoreHandle handle);
+V_SHARED_PTR<CVKDocCoreDocument> DocCoreHandle_GetDocument(DocCoreHandle handle);
+V_SHARED_PTR<CVKDocCoreEditDocument> DocCoreHandle_GetEditDocument(DocCoreHandle handle);
+V_SHARED_PTR<CVKDocCoreAttributesIterator> DocCoreHandle_GetAttributesIterator(DocCoreHandle handle);
+V_SHARED_PTR<CVKDocCoreElementIterator> DocCoreHandle_GetElementIterator(DocCoreHandle handle);
+void DocCoreHandle_Delete(DocCoreHandle handle);
+
+// Stores a new handle on the object through out: 1, or -1 without storing.
+int DocCoreHandle_Store(const V_SHARED_PTR<CVKDocCoreObject>& object, DocCoreHandle* out);
+
+#define VK_CHECK(expr)                  \
+  do {                                  \
+    int vkStatus_ = (expr);             \
+    if (vkStatus_ != 1) return vkStatus_; \
+  } while (0)
+
+#endif

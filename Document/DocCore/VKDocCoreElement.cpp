@@ -1,0 +1,124 @@
+#include "VKDocCoreElement.h"
+
+#include <atomic>
+
+
+namespace {
+std::atomic<uint64_t> g_nextSerial{0};
+}
+
+CVKDocCoreElement::~CVKDocCoreElement() {
+  // Child list first, then (in the base) context, integer slots, string slots.
+  children_.reset();
+}
+
+int CVKDocCoreElement::Init(const V_SHARED_PTR<CVKDocCoreAttributesContext>& context) {
+  context_ = context ? context : CVKDocCoreAttributesContext::New();
+  if (!context_) return VK_ERR_NO_MEMORY;
+  children_ = VkNewShared<CVKDocCoreChildList>(VK_SRC);
+  if (!children_) return VK_ERR_NO_MEMORY;
+  serial_ = g_nextSerial.fetch_add(1, std::memory_order_relaxed);
+  return VK_SUCCESS;
+}
+
+ElementPtr CVKDocCoreElement::NewElement(const V_SHARED_PTR<CVKDocCoreAttributesContext>& context) {
+  return VkNewElementOf<CVKDocCoreElement>(context);
+}
+
+ElementPtr CVKDocCoreElement::NewElementSharingContext(const CVKDocCoreElement& element) {
+  return VkNewElementOf<CVKDocCoreElement>(element.context_);
+}
+
+int CVKDocCoreElement::SetELEMENT(const char* key, const ElementPtr& element) {
+  return CVKDocCoreAttributes::SetELEMENT(key, std::static_pointer_cast<CVKDocCoreObject>(element));
+}
+
+int CVKDocCoreElement::AppendChild(const ElementPtr& child) {
+  if (!child) return VK_ERR_INVALID_PARAMETER;
+  try {
+    children_->items.push_back(child);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  child->parent_ = this;
+  return VK_SUCCESS;
+}
+
+void CVKDocCoreElement::RemoveAllChildren() {
+  for (const ElementPtr& child : children_->items)
+    if (child->parent_ == this) child->parent_ = nullptr;
+  // A fresh list leaves iterators still walking the old one on valid nodes.
+  ChildListPtr fresh = VkNewShared<CVKDocCoreChildList>(VK_SRC);
+  if (fresh)
+    children_ = fresh;
+  else
+    children_->items.clear();
+}
+
+V_SHARED_PTR<CVKDocCoreDocument> CVKDocCoreDocument::New() {
+  V_SHARED_PTR<CVKDocCoreDocument> document = VkNewElementOf<CVKDocCoreDocument>(nullptr);
+  if (!document) return {};
+  document->extra_ = VkNewShared<CVKDocCoreChildList>(VK_SRC);
+  if (!document->extra_) return {};
+  return document;
+}
+
+// ---- key iterator ----
+
+V_SHARED_PTR<CVKDocCoreAttributesIterator> CVKDocCoreAttributesIterator::New(
+    const V_SHARED_PTR<CVKDocCoreAttributes>& set) {
+  auto iterator = VkNewShared<CVKDocCoreAttributesIterator>(VK_SRC);
+  if (!iterator) return {};
+  iterator->set_ = set;
+  iterator->position_ = iterator->Following(0);
+  return iterator;
+}
+
+uint32_t CVKDocCoreAttributesIterator::Following(uint32_t p) const {
+  const auto& ints = set_->IntegerSlots();
+  const auto& strings = set_->StringSlots();
+  const size_t total = ints.size() + strings.size();
+  for (size_t q = p + 1; q <= total; ++q) {
+    const AttributePtr& slot = q <= ints.size() ? ints[q - 1] : strings[q - ints.size() - 1];
+    if (slot) return static_cast<uint32_t>(q);
+  }
+  return 0;
+}
+
+void CVKDocCoreAttributesIterator::Next() {
+  if (position_ != 0) position_ = Following(position_);
+}
+
+int CVKDocCoreAttributesIterator::GetCurrent(std::string* key, AttributePtr* attribute) {
+  if (position_ == 0) return VK_ERR_INVALID_PARAMETER;
+  const auto& ints = set_->IntegerSlots();
+  const auto& strings = set_->StringSlots();
+  const AttributePtr* slot = nullptr;
+  uint32_t atom = 0;
+  if (position_ <= ints.size()) {
+    slot = &ints[position_ - 1];
+    atom = position_;
+  } else if (position_ - ints.size() <= strings.size()) {
+    size_t i = position_ - ints.size() - 1;
+    slot = &strings[i];
+    atom = kFirstStringAtom + static_cast<uint32_t>(i);
+  }
+  if (!slot || !*slot) {
+    position_ = 0;
+    return VK_ERR_INVALID_PARAMETER;
+  }
+  if (key) *key = set_->Atoms().GetAtomName(atom);
+  if (attribute) *attribute = *slot;
+  return VK_SUCCESS;
+}
+
+// ---- child iterator ----
+
+V_SHARED_PTR<CVKDocCoreElementIterator> CVKDocCoreElementIterator::New(const ElementPtr& element) {
+  auto iterator = VkNewShared<CVKDocCoreElementIterator>(VK_SRC);
+  if (!iterator) return {};
+  iterator->element_ = element;
+  iterator->list_ = element->Children();
+  iterator->position_ = iterator->list_->items.begin();
+  return iterator;
+}

@@ -1,0 +1,496 @@
+#include "VKDocCoreJsonReader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "VKDocCoreColor.h"
+#include "rapidjson/document.h"
+#include "rapidjson/reader.h"
+
+namespace {
+
+using Value = rapidjson::Value;
+using Document = rapidjson::Document;
+
+constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+
+// Forwards SAX events to the document while refusing values nested deeper
+// than kMaxJsonDepth, so hostile nesting cannot exhaust the stack.
+class DepthLimitedHandler {
+ public:
+  explicit DepthLimitedHandler(Document& doc) : doc_(doc) {}
+  bool Null() { return Ok() && doc_.Null(); }
+  bool Bool(bool b) { return Ok() && doc_.Bool(b); }
+  bool Int(int i) { return Ok() && doc_.Int(i); }
+  bool Uint(unsigned i) { return Ok() && doc_.Uint(i); }
+  bool Int64(int64_t i) { return Ok() && doc_.Int64(i); }
+  bool Uint64(uint64_t i) { return Ok() && doc_.Uint64(i); }
+  bool Double(double d) { return Ok() && doc_.Double(d); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return Ok() && doc_.RawNumber(s, n, copy); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return Ok() && doc_.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
+  bool StartObject() { return Ok() && (++depth_, doc_.StartObject()); }
+  bool EndObject(rapidjson::SizeType n) { return --depth_, doc_.EndObject(n); }
+  bool StartArray() { return Ok() && (++depth_, doc_.StartArray()); }
+  bool EndArray(rapidjson::SizeType n) { return --depth_, doc_.EndArray(n); }
+
+ private:
+  bool Ok() const { return depth_ <= kMaxJsonDepth; }
+  Document& doc_;
+  unsigned depth_ = 0;
+};
+
+bool ParseText(Document& doc, char* text) {
+  rapidjson::InsituStringStream stream(text);
+  rapidjson::Reader reader;
+  bool ok = false;
+  auto generator = [&](Document& target) {
+    DepthLimitedHandler handler(target);
+    ok = !reader.Parse<kParseFlags>(stream, handler).IsError();
+    return ok;
+  };
+  doc.Populate(generator);
+  return ok;
+}
+
+// ---- lenient member access: last duplicate wins, wrong kinds read as empty ----
+
+const Value* Member(const Value& object, const char* name) {
+  if (!object.IsObject()) return nullptr;
+  const size_t length = std::strlen(name);
+  for (auto it = object.MemberEnd(); it != object.MemberBegin();) {
+    --it;
+    if (it->name.GetStringLength() == length && std::memcmp(it->name.GetString(), name, length) == 0)
+      return &it->value;
+  }
+  return nullptr;
+}
+
+// Truncated toward zero; numbers beyond 32 bits saturate rather than wrap.
+int32_t IntMember(const Value& object, const char* name) {
+  const Value* v = Member(object, name);
+  if (!v || !v->IsNumber()) return 0;
+  if (v->IsInt()) return v->GetInt();
+  double d = std::trunc(v->GetDouble());
+  if (!(d >= -2147483648.0)) return INT32_MIN;
+  if (d > 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(d);
+}
+
+double RealMember(const Value& object, const char* name) {
+  const Value* v = Member(object, name);
+  return v && v->IsNumber() ? v->GetDouble() : 0.0;
+}
+
+struct Text {
+  const char* data = "";
+  size_t size = 0;
+};
+
+Text TextMember(const Value& object, const char* name) {
+  const Value* v = Member(object, name);
+  if (!v || !v->IsString()) return Text{};
+  return Text{v->GetString(), v->GetStringLength()};
+}
+
+const Value& ArrayMember(const Value& object, const char* name) {
+  static const Value kEmptyArray(rapidjson::kArrayType);
+  const Value* v = Member(object, name);
+  return v && v->IsArray() ? *v : kEmptyArray;
+}
+
+// ---- rebuilding ----
+
+class Rebuilder {
+ public:
+  explicit Rebuilder(CVKDocCoreEditDocument& doc) : doc_(doc) {}
+
+  int ReadMain(CVKDocCoreElement& owner, const Value& object);
+  int ReadLists(CVKDocCoreElement& owner, const Value& object);
+  int MergeMain(const Value& object);
+  int MergeLists(const Value& object);
+
+ private:
+  int ReadAttributesJson(CVKDocCoreElement& element, const Value& array);
+  int ReadTriple(CVKDocCoreElement& element, const Value& triple);
+  int ReadBlock(CVKDocCoreElement& target, const Value& object);
+  int ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const Value& object);
+  int ReadBlocks(CVKDocCoreElement& owner, const char* key, const Value& array);
+  int ReadInline(CVKDocCoreElement& target, const Value& object);
+  int ReadMarginal(CVKDocCoreElement& target, const Value& object);
+  int ReadList(CVKDocCoreElement& target, const Value& object);
+  int ReadCell(CVKDocCoreElement& target, const Value& object);
+  int ReadListsInto(CVKDocCoreElement& collection, const Value& array);
+  int MergeBlock(CVKDocCoreElement& target, const Value& object);
+  int NewElement(ElementPtr* out) { return doc_.NewElement(out); }
+
+  CVKDocCoreEditDocument& doc_;
+  // Stored values are immutable and shareable: equal triples share one object.
+  struct Cached {
+    uint32_t atom;
+    AttributePtr value;
+  };
+  std::unordered_map<std::string, Cached> cache_;
+  std::string cacheKey_;
+  std::string name_;
+};
+
+enum TypeWord { kUint32, kUint64, kInt32, kInt64, kFloat, kDouble, kBoolean, kString, kUnknown };
+
+TypeWord ParseTypeWord(const Text& t) {
+  static const struct {
+    const char* word;
+    TypeWord type;
+  } kWords[] = {{"uint32", kUint32}, {"uint64", kUint64}, {"int32", kInt32},     {"int64", kInt64},
+                {"float", kFloat},   {"double", kDouble}, {"boolean", kBoolean}, {"string", kString}};
+  for (const auto& w : kWords)
+    if (t.size == std::strlen(w.word) && std::memcmp(t.data, w.word, t.size) == 0) return w.type;
+  return kUnknown;
+}
+
+bool ContainsColor(const std::string& key) {
+  static const char kWord[] = "color";
+  if (key.size() < 5) return false;
+  for (size_t i = 0; i + 5 <= key.size(); ++i) {
+    size_t j = 0;
+    while (j < 5 && (key[i + j] | 0x20) == kWord[j] && (key[i + j] >= 'A')) ++j;
+    if (j == 5) return true;
+  }
+  return false;
+}
+
+// A value text that does not start with a number, or that is out of range of
+// its conversion, cannot be stored.
+constexpr int kBadNumber = VK_ERR_FORMAT;
+
+int FillValue(TypeWord type, const Text& value, const std::string& key, const CVKDocCoreAttributesContext& context,
+              CVKDocCoreAttribute& a) {
+  const char* s = value.data;  // NUL-terminated in place by the parser
+  char* end = nullptr;
+  errno = 0;
+  switch (type) {
+    case kUint32: {
+      unsigned long v = std::strtoul(s, &end, 10);
+      if (end == s || errno == ERANGE) return kBadNumber;
+      a.type = DOCCORE_ATTR_UINT32;
+      a.value.u32 = static_cast<uint32_t>(v);
+      return VK_SUCCESS;
+    }
+    case kUint64: {
+      unsigned long long v = std::strtoull(s, &end, 10);
+      if (end == s || errno == ERANGE) return kBadNumber;
+      a.type = DOCCORE_ATTR_UINT64;
+      a.value.u64 = v;
+      return VK_SUCCESS;
+    }
+    case kInt32: {
+      long v = std::strtol(s, &end, 10);
+      if (end == s || errno == ERANGE) return kBadNumber;
+      a.type = DOCCORE_ATTR_INT32;
+      a.value.i32 = static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long>(v)));
+      return VK_SUCCESS;
+    }
+    case kInt64: {
+      long long v = std::strtoll(s, &end, 10);
+      if (end == s || errno == ERANGE) return kBadNumber;
+      a.type = DOCCORE_ATTR_INT64;
+      a.value.i64 = v;
+      return VK_SUCCESS;
+    }
+    case kFloat: {
+      float v = std::strtof(s, &end);
+      if (end == s || (errno == ERANGE && std::isinf(v))) return kBadNumber;
+      a.type = DOCCORE_ATTR_FLOAT;
+      a.value.f = v;
+      return VK_SUCCESS;
+    }
+    case kDouble: {
+      double v = std::strtod(s, &end);
+      if (end == s || (errno == ERANGE && std::isinf(v))) return kBadNumber;
+      a.type = DOCCORE_ATTR_DOUBLE;
+      a.value.d = v;
+      return VK_SUCCESS;
+    }
+    case kBoolean:
+      a.type = DOCCORE_ATTR_BOOL;
+      a.value.i32 = value.size == 4 && std::memcmp(s, "true", 4) == 0 ? 1 : 0;
+      return VK_SUCCESS;
+    case kString:
+      if (ContainsColor(key)) {
+        if (!context.colors) return VK_ERR_NULL_POINTER;
+        if (std::strlen(s) != value.size) return VK_ERR_INVALID_PARAMETER;  // NUL inside: no colour
+        DocCoreColor color;
+        VK_CHECK(context.colors->ParseColor(s, &color));
+        a.type = DOCCORE_ATTR_COLOR;
+        a.value.color = color;
+        return VK_SUCCESS;
+      }
+      a.type = DOCCORE_ATTR_STRING;
+      a.value.text = VkNewTracked<std::string>(VK_SRC);
+      if (!a.value.text) return VK_ERR_NO_MEMORY;
+      a.value.text->assign(value.data, value.size);
+      return VK_SUCCESS;
+    case kUnknown:
+      break;
+  }
+  return VK_SUCCESS;
+}
+
+int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
+  Text type = TextMember(triple, "type");
+  Text key = TextMember(triple, "key");
+  Text value = TextMember(triple, "value");
+  TypeWord word = ParseTypeWord(type);
+  if (word == kUnknown) return VK_SUCCESS;
+
+  cacheKey_.assign(1, static_cast<char>('0' + word));
+  cacheKey_.append(key.data, key.size);
+  cacheKey_.push_back('\0');
+  cacheKey_.append(value.data, value.size);
+  auto found = cache_.find(cacheKey_);
+  if (found != cache_.end()) return element.SetAttributeByAtom(found->second.atom, found->second.value);
+
+  name_.assign(1, '_');
+  name_.append(key.data, key.size);
+  AttributePtr attribute = NewAttribute(VK_SRC);
+  if (!attribute) return VK_ERR_NO_MEMORY;
+  int status = FillValue(word, value, name_, *element.Context(), *attribute);
+  if (status != VK_SUCCESS) {
+    attribute->Clear();
+    return status;
+  }
+  uint32_t atom = element.Atoms().AddName(name_);
+  VK_CHECK(element.SetAttributeByAtom(atom, attribute));
+  cache_.emplace(cacheKey_, Cached{atom, attribute});
+  return VK_SUCCESS;
+}
+
+int Rebuilder::ReadAttributesJson(CVKDocCoreElement& element, const Value& array) {
+  if (!array.IsArray()) return VK_SUCCESS;
+  for (const Value& triple : array.GetArray()) VK_CHECK(ReadTriple(element, triple));
+  return VK_SUCCESS;
+}
+
+int Rebuilder::ReadBlocks(CVKDocCoreElement& owner, const char* key, const Value& array) {
+  ElementPtr collection;
+  VK_CHECK(NewElement(&collection));
+  for (const Value& item : array.GetArray()) VK_CHECK(ReadBlock(*collection, item));
+  return owner.SetELEMENT(key, collection);
+}
+
+int Rebuilder::ReadMain(CVKDocCoreElement& owner, const Value& object) {
+  return ReadBlocks(owner, "main", ArrayMember(object, "main"));
+}
+
+int Rebuilder::ReadListsInto(CVKDocCoreElement& collection, const Value& array) {
+  for (const Value& item : array.GetArray()) VK_CHECK(ReadList(collection, item));
+  return VK_SUCCESS;
+}
+
+int Rebuilder::ReadLists(CVKDocCoreElement& owner, const Value& object) {
+  ElementPtr collection;
+  VK_CHECK(NewElement(&collection));
+  VK_CHECK(ReadListsInto(*collection, ArrayMember(object, "lists")));
+  return owner.SetELEMENT("lists", collection);
+}
+
+int Rebuilder::ReadBlock(CVKDocCoreElement& target, const Value& object) {
+  ElementPtr block;
+  VK_CHECK(NewElement(&block));
+  uint32_t type = static_cast<uint32_t>(IntMember(object, "type"));
+  uint32_t blockType = static_cast<uint32_t>(IntMember(object, "blockType"));
+  VK_CHECK(block->SetUINT32("type", type));
+  VK_CHECK(block->SetUINT32("blockType", blockType));
+  VK_CHECK(ReadAttributesJson(*block, ArrayMember(object, "attributes")));
+  VK_CHECK(ReadBlockBody(*block, blockType, object));
+  return target.AppendChild(block);
+}
+
+int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const Value& object) {
+  switch (blockType) {
+    case kBlockParagraph: {
+      Text listId = TextMember(object, "listId");
+      VK_CHECK(block.SetSTRINGLength("listId", listId.data, static_cast<int32_t>(listId.size)));
+      ElementPtr stops, content;
+      VK_CHECK(NewElement(&stops));
+      for (const Value& item : ArrayMember(object, "stops").GetArray()) {
+        ElementPtr stop;
+        VK_CHECK(NewElement(&stop));
+        VK_CHECK(stop->SetDOUBLE("left", RealMember(item, "left")));
+        VK_CHECK(stops->AppendChild(stop));
+      }
+      VK_CHECK(block.SetELEMENT("stops", stops));
+      VK_CHECK(NewElement(&content));
+      // A failing inline item is left out; the paragraph goes on.
+      for (const Value& item : ArrayMember(object, "content").GetArray()) ReadInline(*content, item);
+      return block.SetELEMENT("content", content);
+    }
+    case kBlockSection: {
+      ElementPtr marginals;
+      VK_CHECK(NewElement(&marginals));
+      for (const Value& item : ArrayMember(object, "marginals").GetArray()) VK_CHECK(ReadMarginal(*marginals, item));
+      VK_CHECK(block.SetELEMENT("marginals", marginals));
+      VK_CHECK(ReadBlocks(block, "content", ArrayMember(object, "content")));
+      Text id = TextMember(object, "id");
+      return block.SetSTRINGLength("id", id.data, static_cast<int32_t>(id.size));
+    }
+    case kBlockTable: {
+      Text id = TextMember(object, "id");
+      VK_CHECK(block.SetSTRINGLength("id", id.data, static_cast<int32_t>(id.size)));
+      VK_CHECK(block.SetUINT32("rows", static_cast<uint32_t>(IntMember(object, "rows"))));
+      VK_CHECK(block.SetUINT32("columns", static_cast<uint32_t>(IntMember(object, "columns"))));
+      ElementPtr cells;
+      VK_CHECK(NewElement(&cells));
+      for (const Value& item : ArrayMember(object, "cells").GetArray()) VK_CHECK(ReadCell(*cells, item));
+      return block.SetELEMENT("cells", cells);
+    }
+    default:
+      return VK_SUCCESS;
+  }
+}
+
+int Rebuilder::ReadInline(CVKDocCoreElement& target, const Value& object) {
+  ElementPtr item;
+  VK_CHECK(NewElement(&item));
+  uint32_t type = static_cast<uint32_t>(IntMember(object, "type"));
+  VK_CHECK(item->SetUINT32("type", type));
+  VK_CHECK(ReadAttributesJson(*item, ArrayMember(object, "attributes")));
+  if (type == kTypeObject) {
+    VK_CHECK(item->SetUINT32("objectType", static_cast<uint32_t>(IntMember(object, "objectType"))));
+  } else if (type == kTypeTextRun) {
+    Text text = TextMember(object, "text");
+    VK_CHECK(item->SetSTRINGLength("text", text.data, static_cast<int32_t>(text.size)));
+  } else {
+    return VK_SUCCESS;  // other kinds are left out
+  }
+  return target.AppendChild(item);
+}
+
+int Rebuilder::ReadMarginal(CVKDocCoreElement& target, const Value& object) {
+  ElementPtr marginal, lists;
+  VK_CHECK(NewElement(&marginal));
+  VK_CHECK(marginal->SetUINT32("type", static_cast<uint32_t>(IntMember(object, "type"))));
+  VK_CHECK(marginal->SetUINT32("position", static_cast<uint32_t>(IntMember(object, "position"))));
+  VK_CHECK(ReadLists(*marginal, object));
+  VK_CHECK(ReadBlocks(*marginal, "content", ArrayMember(object, "content")));
+  return target.AppendChild(marginal);
+}
+
+int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
+  ElementPtr list, levels;
+  VK_CHECK(NewElement(&list));
+  Text id = TextMember(object, "id");
+  VK_CHECK(list->SetSTRINGLength("id", id.data, static_cast<int32_t>(id.size)));
+  VK_CHECK(ReadAttributesJson(*list, ArrayMember(object, "attributes")));
+  VK_CHECK(NewElement(&levels));
+  for (const Value& item : ArrayMember(object, "levels").GetArray()) {
+    ElementPtr level;
+    VK_CHECK(NewElement(&level));
+    VK_CHECK(level->SetUINT32("level", static_cast<uint32_t>(IntMember(item, "level"))));
+    VK_CHECK(ReadAttributesJson(*level, ArrayMember(item, "attributes")));
+    VK_CHECK(levels->AppendChild(level));
+  }
+  VK_CHECK(list->SetELEMENT("levels", levels));
+  return target.AppendChild(list);
+}
+
+int Rebuilder::ReadCell(CVKDocCoreElement& target, const Value& object) {
+  ElementPtr cell;
+  VK_CHECK(NewElement(&cell));
+  VK_CHECK(ReadAttributesJson(*cell, ArrayMember(object, "attributes")));
+  VK_CHECK(cell->SetUINT32("colSpan", static_cast<uint32_t>(IntMember(object, "colSpan"))));
+  VK_CHECK(cell->SetUINT32("rowSpan", static_cast<uint32_t>(IntMember(object, "rowSpan"))));
+  VK_CHECK(cell->SetUINT32("status", static_cast<uint32_t>(IntMember(object, "status"))));
+  static const Value kNull;
+  const Value* point = Member(object, "point");
+  if (!point) point = &kNull;
+  VK_CHECK(cell->SetPOINT("point", IntMember(*point, "column"), IntMember(*point, "row")));
+  const Value* link = Member(object, "linkPoint");
+  if (link && !link->IsNull())
+    VK_CHECK(cell->SetPOINT("linkPoint", IntMember(*link, "column"), IntMember(*link, "row")));
+  VK_CHECK(ReadBlocks(*cell, "content", ArrayMember(object, "content")));
+  VK_CHECK(ReadLists(*cell, object));
+  return target.AppendChild(cell);
+}
+
+// ---- later segments ----
+
+int Rebuilder::MergeBlock(CVKDocCoreElement& target, const Value& object) {
+  uint32_t type = static_cast<uint32_t>(IntMember(object, "type"));
+  uint32_t blockType = static_cast<uint32_t>(IntMember(object, "blockType"));
+  if (blockType != kBlockSection) {
+    ElementPtr block;
+    VK_CHECK(NewElement(&block));
+    VK_CHECK(block->SetUINT32("type", type));
+    VK_CHECK(block->SetUINT32("blockType", blockType));
+    VK_CHECK(ReadAttributesJson(*block, ArrayMember(object, "attributes")));
+    if (blockType == kBlockTable || blockType == kBlockParagraph) VK_CHECK(ReadBlockBody(*block, blockType, object));
+    return target.AppendChild(block);
+  }
+  ElementPtr first, content;
+  VK_CHECK(doc_.GetSection(0, &first));
+  for (const Value& m : ArrayMember(object, "marginals").GetArray()) {
+    ElementPtr marginal, lists, marginalContent;
+    VK_CHECK(CVKDocCoreEditDocument::FindMarginal(*first, IntMember(m, "type"), IntMember(m, "position"), &marginal));
+    VK_CHECK(CVKDocCoreEditDocument::GetCollection(*marginal, "lists", &lists));
+    VK_CHECK(ReadListsInto(*lists, ArrayMember(m, "lists")));
+    VK_CHECK(CVKDocCoreEditDocument::GetCollection(*marginal, "content", &marginalContent));
+    for (const Value& block : ArrayMember(m, "content").GetArray()) VK_CHECK(MergeBlock(*marginalContent, block));
+  }
+  VK_CHECK(CVKDocCoreEditDocument::GetCollection(*first, "content", &content));
+  for (const Value& block : ArrayMember(object, "content").GetArray()) VK_CHECK(MergeBlock(*content, block));
+  return VK_SUCCESS;
+}
+
+int Rebuilder::MergeMain(const Value& object) {
+  ElementPtr main;
+  VK_CHECK(CVKDocCoreEditDocument::GetCollection(doc_, "main", &main));
+  for (const Value& block : ArrayMember(object, "main").GetArray()) VK_CHECK(MergeBlock(*main, block));
+  return VK_SUCCESS;
+}
+
+int Rebuilder::MergeLists(const Value& object) {
+  ElementPtr lists;
+  VK_CHECK(CVKDocCoreEditDocument::GetCollection(doc_, "lists", &lists));
+  return ReadListsInto(*lists, ArrayMember(object, "lists"));
+}
+
+int StoreVersion(CVKDocCoreEditDocument& doc, const Value& object) {
+  Text version = TextMember(object, "version");
+  return doc.SetSTRINGLength("version", version.data, static_cast<int32_t>(version.size));
+}
+
+}  // namespace
+
+int ImportJsonText(CVKDocCoreEditDocument& doc, char* text, size_t length) {
+  Document json;
+  if (!ParseText(json, text)) return VK_ERR_FORMAT;
+  Rebuilder rebuilder(doc);
+  auto rebuilt = [](int status) { return status == VK_SUCCESS ? VK_SUCCESS : 0; };
+
+  const Value* segments = Member(json, "segments");
+  if (segments && !segments->IsNull()) {
+    if (!segments->IsArray()) return VK_SUCCESS;
+    bool first = true;
+    for (const Value& segment : segments->GetArray()) {
+      if (first) {
+        VK_CHECK(StoreVersion(doc, segment));
+        if (rebuilt(rebuilder.ReadMain(doc, segment)) != VK_SUCCESS) return 0;
+        if (rebuilt(rebuilder.ReadLists(doc, segment)) != VK_SUCCESS) return 0;
+        first = false;
+      } else {
+        if (rebuilt(rebuilder.MergeMain(segment)) != VK_SUCCESS) return 0;
+        if (rebuilt(rebuilder.MergeLists(segment)) != VK_SUCCESS) return 0;
+      }
+    }
+    return VK_SUCCESS;
+  }
+  VK_CHECK(StoreVersion(doc, json));
+  if (rebuilt(rebuilder.ReadMain(doc, json)) != VK_SUCCESS) return 0;
+  if (rebuilt(rebuilder.ReadLists(doc, json)) != VK_SUCCESS) return 0;
+  return VK_SUCCESS;
+}

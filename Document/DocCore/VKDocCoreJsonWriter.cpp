@@ -1,0 +1,394 @@
+#include "VKDocCoreJsonWriter.h"
+
+#include "VKDocCoreColor.h"
+#include "VKDocCoreJsonText.h"
+
+using vkjson::AppendInt;
+using vkjson::AppendReal;
+using vkjson::AppendString;
+using vkjson::AppendUint;
+
+namespace {
+
+constexpr uint32_t kFlagLastWasParagraph = 1;
+constexpr uint32_t kFlagWritten = 2;
+
+int Collection(const CVKDocCoreElement& owner, const char* key, ElementPtr* out) {
+  return CVKDocCoreEditDocument::GetCollection(owner, key, out);
+}
+
+}  // namespace
+
+int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) {
+  out_ += "\"attributes\":[";
+  bool first = true;
+  const CVKDocCoreAtomTable& atoms = element.Atoms();
+  const auto& slots = element.StringSlots();
+  std::string colorText;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const CVKDocCoreAttribute* a = slots[i].get();
+    if (!a) continue;
+    const std::string* name = atoms.StringAtomName(kFirstStringAtom + static_cast<uint32_t>(i));
+    if (!name || name->empty() || (*name)[0] != '_') continue;
+    const char* typeWord = nullptr;
+    size_t mark = out_.size();
+    out_ += first ? "{\"type\":\"" : ",{\"type\":\"";
+    switch (a->type) {
+      case DOCCORE_ATTR_UINT32: typeWord = "uint32\",\"value\":\""; break;
+      case DOCCORE_ATTR_UINT64: typeWord = "uint64\",\"value\":\""; break;
+      case DOCCORE_ATTR_INT32: typeWord = "int32\",\"value\":\""; break;
+      case DOCCORE_ATTR_INT64: typeWord = "int64\",\"value\":\""; break;
+      case DOCCORE_ATTR_FLOAT: typeWord = "float\",\"value\":\""; break;
+      case DOCCORE_ATTR_DOUBLE: typeWord = "double\",\"value\":\""; break;
+      case DOCCORE_ATTR_BOOL: typeWord = "boolean\",\"value\":\""; break;
+      case DOCCORE_ATTR_STRING:
+      case DOCCORE_ATTR_COLOR: typeWord = "string\",\"value\":"; break;
+      default: break;
+    }
+    if (!typeWord) {
+      out_.resize(mark);  // types without a JSON form are left out
+      continue;
+    }
+    out_ += typeWord;
+    switch (a->type) {
+      case DOCCORE_ATTR_UINT32: AppendUint(out_, a->value.u32); break;
+      case DOCCORE_ATTR_UINT64: AppendUint(out_, a->value.u64); break;
+      case DOCCORE_ATTR_INT32: AppendInt(out_, a->value.i32); break;
+      case DOCCORE_ATTR_INT64: AppendInt(out_, a->value.i64); break;
+      case DOCCORE_ATTR_FLOAT: AppendReal(out_, static_cast<double>(a->value.f), false); break;
+      case DOCCORE_ATTR_DOUBLE: AppendReal(out_, a->value.d, false); break;
+      case DOCCORE_ATTR_BOOL: out_ += a->value.i32 != 0 ? "true" : "false"; break;
+      case DOCCORE_ATTR_STRING:
+        if (a->value.text)
+          AppendString(out_, *a->value.text);
+        else
+          out_ += "\"\"";
+        break;
+      case DOCCORE_ATTR_COLOR:
+        VK_CHECK(CVKDocCoreHTMLColorMap::FormatColor(a->value.color, &colorText));
+        AppendString(out_, colorText);
+        break;
+    }
+    if (a->type != DOCCORE_ATTR_STRING && a->type != DOCCORE_ATTR_COLOR) out_ += '"';
+    out_ += ",\"key\":";
+    AppendString(out_, name->data() + 1, name->size() - 1);
+    out_ += '}';
+    first = false;
+  }
+  out_ += ']';
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteStringMember(const CVKDocCoreElement& element, const char* key, const char* member) {
+  const std::string* text = nullptr;
+  int status = element.GetSTRING(key, &text);
+  if (status != VK_SUCCESS) return status == VK_ERR_NULL_POINTER ? VK_ERR_INVALID_PARAMETER : status;
+  out_ += member;
+  if (text)
+    AppendString(out_, *text);
+  else
+    out_ += "\"\"";
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteUintMember(const CVKDocCoreElement& element, const char* key, const char* member) {
+  uint32_t value = 0;
+  VK_CHECK(element.GetUINT32(key, &value));
+  out_ += member;
+  AppendInt(out_, static_cast<int32_t>(value));
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteDocument() {
+  doc_.contentFlags.clear();
+  out_ += '{';
+  VK_CHECK(WriteStringMember(doc_, "version", "\"version\":"));
+  out_ += ',';
+  VK_CHECK(WriteMain(true));
+  out_ += ',';
+  VK_CHECK(WriteListsJson(doc_));
+  out_ += '}';
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteSegment(uint32_t number) {
+  out_ += "{\"segmentBegin\":\"";
+  AppendUint(out_, number);
+  out_ += "\",";
+  if (number == 0) {
+    VK_CHECK(WriteStringMember(doc_, "version", "\"version\":"));
+    out_ += ',';
+  }
+  VK_CHECK(WriteMain(number == 0));
+  out_ += ',';
+  VK_CHECK(WriteListsJson(doc_));
+  out_ += ",\"segmentEnd\":\"";
+  AppendUint(out_, number);
+  out_ += "\"}";
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteMain(bool sectionAttributes) {
+  ElementPtr main;
+  VK_CHECK(Collection(doc_, "main", &main));
+  out_ += "\"main\":[";
+  bool first = true;
+  for (const ElementPtr& block : main->Children()->items) {
+    if (!first) out_ += ',';
+    VK_CHECK(WriteBlockJson(*block, sectionAttributes));
+    first = false;
+  }
+  out_ += ']';
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool sectionAttributes) {
+  uint32_t type = 0, blockType = 0;
+  VK_CHECK(block.GetUINT32("type", &type));
+  VK_CHECK(block.GetUINT32("blockType", &blockType));
+  out_ += "{\"type\":";
+  AppendInt(out_, static_cast<int32_t>(type));
+  out_ += ",\"blockType\":";
+  AppendInt(out_, static_cast<int32_t>(blockType));
+  if (blockType != kBlockSection || sectionAttributes) {
+    out_ += ',';
+    VK_CHECK(WriteAttributesJson(block));
+  }
+  switch (blockType) {
+    case kBlockParagraph: {
+      VK_CHECK(WriteStringMember(block, "listId", ",\"listId\":"));
+      ElementPtr stops, content;
+      VK_CHECK(Collection(block, "stops", &stops));
+      out_ += ",\"stops\":[";
+      bool first = true;
+      for (const ElementPtr& stop : stops->Children()->items) {
+        double left = 0;
+        VK_CHECK(stop->GetDOUBLE("left", &left));
+        out_ += first ? "{\"left\":" : ",{\"left\":";
+        AppendReal(out_, left, true);
+        out_ += '}';
+        first = false;
+      }
+      VK_CHECK(Collection(block, "content", &content));
+      out_ += "],\"content\":[";
+      first = true;
+      for (const ElementPtr& item : content->Children()->items) {
+        size_t mark = out_.size();
+        if (!first) out_ += ',';
+        int status = WriteInline(*item);
+        if (status == 0) {
+          out_.resize(mark);  // an item of another kind is left out
+          continue;
+        }
+        VK_CHECK(status);
+        first = false;
+      }
+      out_ += ']';
+      break;
+    }
+    case kBlockSection: {
+      ElementPtr marginals;
+      VK_CHECK(Collection(block, "marginals", &marginals));
+      out_ += ",\"marginals\":[";
+      bool first = true;
+      for (const ElementPtr& m : marginals->Children()->items) {
+        if (!first) out_ += ',';
+        VK_CHECK(WriteMarginal(*m));
+        first = false;
+      }
+      out_ += "],";
+      VK_CHECK(WriteBlockContentJson(block));
+      VK_CHECK(WriteStringMember(block, "id", ",\"id\":"));
+      break;
+    }
+    case kBlockTable: {
+      VK_CHECK(WriteStringMember(block, "id", ",\"id\":"));
+      VK_CHECK(WriteUintMember(block, "rows", ",\"rows\":"));
+      VK_CHECK(WriteUintMember(block, "columns", ",\"columns\":"));
+      ElementPtr cells;
+      VK_CHECK(Collection(block, "cells", &cells));
+      out_ += ",\"cells\":[";
+      bool first = true;
+      for (const ElementPtr& cell : cells->Children()->items) {
+        if (!first) out_ += ',';
+        VK_CHECK(WriteCell(*cell));
+        first = false;
+      }
+      out_ += ']';
+      break;
+    }
+    default:
+      break;
+  }
+  out_ += '}';
+  return VK_SUCCESS;
+}
+
+// 1 written, 0 passed over (not a run, tab or image), or a failing status.
+int CVKDocCoreJsonWriter::WriteInline(const CVKDocCoreElement& item) {
+  uint32_t type = 0;
+  VK_CHECK(item.GetUINT32("type", &type));
+  if (type == kTypeTextRun) {
+    out_ += '{';
+    VK_CHECK(WriteAttributesJson(item));
+    out_ += ",\"type\":0";
+    VK_CHECK(WriteStringMember(item, "text", ",\"text\":"));
+    out_ += '}';
+    return VK_SUCCESS;
+  }
+  if (type == kTypeObject) {
+    uint32_t objectType = 0;
+    VK_CHECK(item.GetUINT32("objectType", &objectType));
+    out_ += "{\"objectType\":";
+    AppendInt(out_, static_cast<int32_t>(objectType));
+    out_ += ',';
+    VK_CHECK(WriteAttributesJson(item));
+    out_ += ",\"type\":2}";
+    return VK_SUCCESS;
+  }
+  return 0;
+}
+
+int CVKDocCoreJsonWriter::WriteMarginal(const CVKDocCoreElement& marginal) {
+  VK_CHECK(WriteUintMember(marginal, "type", "{\"type\":"));
+  VK_CHECK(WriteUintMember(marginal, "position", ",\"position\":"));
+  out_ += ',';
+  VK_CHECK(WriteListsJson(marginal));
+  out_ += ',';
+  VK_CHECK(WriteBlockContentJson(marginal));
+  out_ += '}';
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteCell(const CVKDocCoreElement& cell) {
+  out_ += '{';
+  VK_CHECK(WriteAttributesJson(cell));
+  VK_CHECK(WriteUintMember(cell, "colSpan", ",\"colSpan\":"));
+  VK_CHECK(WriteUintMember(cell, "rowSpan", ",\"rowSpan\":"));
+  VK_CHECK(WriteUintMember(cell, "status", ",\"status\":"));
+  int32_t point[2];
+  VK_CHECK(cell.GetPOINT("point", point));
+  out_ += ",\"point\":{\"row\":";
+  AppendInt(out_, point[1]);
+  out_ += ",\"column\":";
+  AppendInt(out_, point[0]);
+  out_ += "},\"linkPoint\":";
+  if (cell.GetPOINT("linkPoint", point) == VK_SUCCESS) {
+    out_ += "{\"row\":";
+    AppendInt(out_, point[1]);
+    out_ += ",\"column\":";
+    AppendInt(out_, point[0]);
+    out_ += '}';
+  } else {
+    out_ += "null";
+  }
+  out_ += ',';
+  VK_CHECK(WriteBlockContentJson(cell));
+  out_ += ',';
+  VK_CHECK(WriteListsJson(cell));
+  out_ += '}';
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteListsJson(const CVKDocCoreElement& owner) {
+  ElementPtr lists;
+  VK_CHECK(Collection(owner, "lists", &lists));
+  out_ += "\"lists\":[";
+  bool first = true;
+  for (const ElementPtr& list : lists->Children()->items) {
+    if (!first) out_ += ',';
+    VK_CHECK(WriteList(*list));
+    first = false;
+  }
+  out_ += ']';
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteList(const CVKDocCoreElement& list) {
+  VK_CHECK(WriteStringMember(list, "id", "{\"id\":"));
+  out_ += ',';
+  VK_CHECK(WriteAttributesJson(list));
+  ElementPtr levels;
+  VK_CHECK(Collection(list, "levels", &levels));
+  out_ += ",\"levels\":[";
+  bool first = true;
+  for (const ElementPtr& level : levels->Children()->items) {
+    out_ += first ? "{" : ",{";
+    VK_CHECK(WriteAttributesJson(*level));
+    VK_CHECK(WriteUintMember(*level, "level", ",\"level\":"));
+    out_ += '}';
+    first = false;
+  }
+  out_ += "]}";
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteEmptyParagraph() {
+  if (emptyParagraph_.empty()) {
+    // Made as V_DCE_CreateParagraph makes one, from the defaults as they stand.
+    ElementPtr paragraph;
+    VK_CHECK(doc_.MakeParagraph(&paragraph));
+    std::string text;
+    CVKDocCoreJsonWriter nested(doc_, text);
+    VK_CHECK(nested.WriteBlockJson(*paragraph));
+    emptyParagraph_.swap(text);
+  }
+  out_ += emptyParagraph_;
+  return VK_SUCCESS;
+}
+
+// Marginals and cells carry no "blockType": they read as 0 and never receive
+// the rule's empty paragraphs; only sections do.
+int CVKDocCoreJsonWriter::WriteBlockContentJson(const CVKDocCoreElement& container) {
+  ElementPtr content;
+  VK_CHECK(Collection(container, "content", &content));
+  const uint64_t serial = content->Serial();
+  auto found = doc_.contentFlags.find(serial);
+  uint32_t flags = found == doc_.contentFlags.end() ? 0 : found->second;
+  uint32_t containerType = 0;
+  bool containerTypeRead = false;
+  auto readContainerType = [&]() {
+    if (!containerTypeRead) {
+      if (container.GetUINT32("blockType", &containerType) != VK_SUCCESS) containerType = 0;
+      containerTypeRead = true;
+    }
+    return containerType;
+  };
+
+  out_ += "\"content\":[";
+  bool first = true;
+  const auto& members = content->Children()->items;
+  if (!(flags & kFlagWritten) && members.empty()) {
+    if (readContainerType() != 0) {
+      VK_CHECK(WriteEmptyParagraph());
+      first = false;
+      flags |= kFlagLastWasParagraph;
+    }
+  } else {
+    for (const ElementPtr& member : members) {
+      uint32_t memberType = 0;
+      if (readContainerType() != 0) {
+        VK_CHECK(member->GetUINT32("blockType", &memberType));
+        if (memberType != 0 && !(flags & kFlagLastWasParagraph)) {
+          if (!first) out_ += ',';
+          VK_CHECK(WriteEmptyParagraph());
+          first = false;
+        }
+      }
+      if (!first) out_ += ',';
+      VK_CHECK(WriteBlockJson(*member));
+      first = false;
+      if (member->GetUINT32("blockType", &memberType) == VK_SUCCESS && memberType == 0)
+        flags |= kFlagLastWasParagraph;
+      else
+        flags &= ~kFlagLastWasParagraph;
+    }
+  }
+  out_ += ']';
+  try {
+    doc_.contentFlags[serial] = flags | kFlagWritten;
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}

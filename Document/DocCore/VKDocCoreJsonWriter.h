@@ -1,0 +1,39 @@
+// The export walk: editable-document elements to their JSON text, with the
+// content rule that adds empty paragraphs before some blocks.
+#ifndef VKDOCCORE_JSONWRITER_H
+#define VKDOCCORE_JSONWRITER_H
+
+#include <string>
+
+#include "VKDocCoreEditDocument.h"
+
+class CVKDocCoreJsonWriter {
+ public:
+  CVKDocCoreJsonWriter(CVKDocCoreEditDocument& doc, std::string& out) : doc_(doc), out_(out) {}
+
+  // The whole form: {"version":...,"main":[...],"lists":[...]}.
+  int WriteDocument();
+  // One object of the segmented form; number is the segment's number.
+  int WriteSegment(uint32_t number);
+
+  int WriteAttributesJson(const CVKDocCoreElement& element);
+  int WriteBlockJson(const CVKDocCoreElement& block, bool sectionAttributes = true);
+  int WriteBlockContentJson(const CVKDocCoreElement& container);
+  int WriteListsJson(const CVKDocCoreElement& owner);
+
+ private:
+  int WriteMain(bool sectionAttributes);
+  int WriteInline(const CVKDocCoreElement& item);
+  int WriteMarginal(const CVKDocCoreElement& marginal);
+  int WriteCell(const CVKDocCoreElement& cell);
+  int WriteList(const CVKDocCoreElement& list);
+  int WriteEmptyParagraph();
+  int WriteStringMember(const CVKDocCoreElement& element, const char* key, const char* member);
+  int WriteUintMember(const CVKDocCoreElement& element, const char* key, const char* member);
+
+  CVKDocCoreEditDocument& doc_;
+  std::string& out_;
+  std::string emptyParagraph_;  // text of the rule's paragraph, made once per walk
+};
+
+#endif

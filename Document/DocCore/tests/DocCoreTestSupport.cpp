@@ -1,0 +1,38 @@
+#include "DocCoreTestSupport.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+std::string TempPath(const std::string& name) {
+  return std::string(::testing::TempDir()) + "doccore_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string GetString(DocCoreHandle h, const char* key) {
+  int32_t length = -1;
+  if (V_DC_GetSTRINGLength(h, key, &length) != 1) return "<absent>";
+  std::vector<char> buffer(static_cast<size_t>(length) + 1);
+  if (V_DC_GetSTRING(h, key, buffer.data(), static_cast<uint32_t>(buffer.size()), nullptr) != 1) return "<error>";
+  return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+std::string ExportText(DocCoreHandle doc) {
+  std::string path = TempPath("export.json");
+  int status = V_DCE_ExportJSON(doc, path.c_str());
+  if (status != 1) return "<export failed " + std::to_string(status) + ">";
+  std::string text = ReadFile(path);
+  unlink(path.c_str());
+  return text;
+}

@@ -1,0 +1,50 @@
+#ifndef DOCCORE_TEST_SUPPORT_H
+#define DOCCORE_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "vkdoccore.h"
+#include "vkkrn_memory.h"
+
+// Asserts that a test released every tracked object it made.
+class DocCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { baseline_ = V_ResourceCount(0); }
+  void TearDown() override { EXPECT_EQ(V_ResourceCount(0), baseline_) << "tracked objects leaked"; }
+
+ private:
+  int64_t baseline_ = 0;
+};
+
+// Owns a handle for the length of a test.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(DocCoreHandle h) : h_(h) {}
+  ~Handle() { V_DC_DeleteHandle(h_); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  DocCoreHandle* out() {
+    V_DC_DeleteHandle(h_);
+    h_ = nullptr;
+    return &h_;
+  }
+  DocCoreHandle get() const { return h_; }
+  operator DocCoreHandle() const { return h_; }
+
+ private:
+  DocCoreHandle h_ = nullptr;
+};
+
+inline const char* NumKey(uintptr_t n) { return reinterpret_cast<const char*>(n); }
+
+std::string TempPath(const std::string& name);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string GetString(DocCoreHandle h, const char* key);
+std::string ExportText(DocCoreHandle doc);
+
+#endif
