@@ -1,0 +1,416 @@
+#include "CompoundFileDirectory.h"
+
+#include <algorithm>
+
+#include "CompoundFile.h"
+
+namespace {
+constexpr uint8_t kTypeStorage = 1;
+constexpr uint8_t kTypeStream = 2;
+constexpr uint8_t kTypeRoot = 5;
+constexpr size_t kMaxNameChars = 31;
+const char kRootName[] = "Root Entry";
+
+const uint8_t kClsidWordProcessing[16] = {0x06, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                          0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+const uint8_t kClsidSpreadsheet[16] = {0x06, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                       0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+const uint8_t kClsidPresentation[16] = {0x10, 0x8D, 0x81, 0x64, 0x9B, 0x4F, 0xCF, 0x11,
+                                        0x86, 0xEA, 0x00, 0xAA, 0x00, 0xB9, 0x29, 0xE8};
+
+const uint8_t* ClsidOf(CfbDocKind kind) {
+  switch (kind) {
+    case CfbDocKind::WordProcessing: return kClsidWordProcessing;
+    case CfbDocKind::Spreadsheet: return kClsidSpreadsheet;
+    case CfbDocKind::Presentation: return kClsidPresentation;
+    default: return nullptr;
+  }
+}
+
+// Splits a path into its components; an empty result with `root` set names
+// the root. False for an empty path.
+bool SplitPath(const std::string& path, std::vector<std::string>& parts, bool& root) {
+  parts.clear();
+  root = false;
+  if (path.empty()) return false;
+  size_t from = path[0] == '/' ? 1 : 0;
+  if (from == path.size()) {
+    root = true;
+    return true;
+  }
+  for (;;) {
+    const size_t slash = path.find('/', from);
+    if (slash == std::string::npos) {
+      parts.push_back(path.substr(from));
+      break;
+    }
+    parts.push_back(path.substr(from, slash - from));
+    from = slash + 1;
+    if (from == path.size()) break;  // a trailing separator adds nothing
+  }
+  return true;
+}
+
+void WriteName(uint8_t* out, const std::string& name) {
+  const size_t chars = std::min(name.size(), kMaxNameChars);
+  for (size_t i = 0; i < chars; ++i) CfbPutLe16(out + 2 * i, static_cast<uint8_t>(name[i]));
+  CfbPutLe16(out + 0x40, 2 * chars + 2);
+}
+}  // namespace
+
+CfbDirectory::CfbDirectory(uint64_t sector_size, CfbDocKind kind) : doc_kind(kind) { Clear(sector_size); }
+
+void CfbDirectory::Clear(uint64_t sector_size) {
+  entries.assign(1, CfbDirEntry{});
+  CfbDirEntry& root = entries[0];
+  root.valid = true;
+  root.name = kRootName;
+  root.dir = true;
+  root.size = 0;
+  root.start = kCfbFreeSect;
+  root.prev = root.next = root.child = kCfbNoStream;
+  MarkDirty(0, sector_size);
+}
+
+void CfbDirectory::Load(const uint8_t* bytes, uint64_t length) {
+  const uint64_t count = length / kCfbDirEntryBytes;
+  std::vector<CfbDirEntry> loaded(count);
+  CfbByteReader in(bytes, length);
+  for (uint64_t i = 0; i < count; ++i) {
+    const size_t at = i * kCfbDirEntryBytes;
+    CfbDirEntry& e = loaded[i];
+    const uint64_t name_length = in.U16(at + 0x40);
+    const uint8_t type = in.U8(at + 0x42);
+    if (name_length != 0 && in.U8(at) != 0) {
+      const uint64_t limit = std::min<uint64_t>(name_length, 64);
+      for (uint64_t off = 0; off < limit; off += 2) {
+        const uint8_t c = in.U8(at + off);
+        if (c == 0) break;
+        e.name.push_back(static_cast<char>(c));
+      }
+      // Property-set streams begin with a control character such as 0x05.
+      if (!e.name.empty() && static_cast<uint8_t>(e.name[0]) < 32) e.name.erase(0, 1);
+    }
+    e.valid = (type == kTypeStorage || type == kTypeStream || type == kTypeRoot) && name_length != 0;
+    e.dir = type != kTypeStream;
+    e.prev = in.U32(at + 0x44);
+    e.next = in.U32(at + 0x48);
+    e.child = in.U32(at + 0x4C);
+    e.start = in.U32(at + 0x74);
+    e.size = in.U32(at + 0x78);
+  }
+  entries.swap(loaded);
+}
+
+void CfbDirectory::SaveEntry(uint64_t index, uint8_t* out, uint64_t ministream_start,
+                             uint64_t ministream_size) const {
+  const CfbDirEntry& e = entries[index];
+  memset(out, 0, kCfbDirEntryBytes);
+  if (index == 0) {
+    WriteName(out, kRootName);
+    out[0x42] = kTypeRoot;
+    out[0x43] = 0;
+    CfbPutLe32(out + 0x44, kCfbNoStream);
+    CfbPutLe32(out + 0x48, kCfbNoStream);
+    CfbPutLe32(out + 0x4C, e.child);
+    if (const uint8_t* clsid = ClsidOf(doc_kind)) memcpy(out + 0x50, clsid, 16);
+    CfbPutLe32(out + 0x74, ministream_start);
+    CfbPutLe32(out + 0x78, ministream_size);
+    return;
+  }
+  WriteName(out, e.name);
+  out[0x42] = !e.valid ? 0 : e.dir ? kTypeStorage : kTypeStream;
+  out[0x43] = 1;
+  CfbPutLe32(out + 0x44, e.prev);
+  CfbPutLe32(out + 0x48, e.next);
+  CfbPutLe32(out + 0x4C, e.child);
+  CfbPutLe32(out + 0x74, e.start);
+  CfbPutLe32(out + 0x78, e.size);
+}
+
+void CfbDirectory::Save(uint8_t* bytes, uint64_t capacity, uint64_t ministream_start,
+                        uint64_t ministream_size) const {
+  memset(bytes, 0, capacity);
+  const uint64_t fits = std::min<uint64_t>(entries.size(), capacity / kCfbDirEntryBytes);
+  for (uint64_t i = 0; i < fits; ++i)
+    SaveEntry(i, bytes + i * kCfbDirEntryBytes, ministream_start, ministream_size);
+}
+
+void CfbDirectory::Flush(const std::vector<uint64_t>& chain, CfbFile& file, uint64_t sector_size,
+                         uint64_t ministream_start, uint64_t ministream_size) {
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i].dir) {
+      entries[i].size = 0;
+      entries[i].start = kCfbFreeSect;
+    }
+  }
+  if (!chain.empty() && !changed_sectors.empty()) {
+    KernelBuffer buffer;
+    if (buffer.Allocate(chain.size() * sector_size)) {
+      Save(buffer.data(), buffer.size(), ministream_start, ministream_size);
+      for (size_t i = 0; i < chain.size(); ++i) {
+        if (std::find(changed_sectors.begin(), changed_sectors.end(), i) != changed_sectors.end())
+          file.WriteBigSector(chain[i], 0, buffer.data() + i * sector_size, sector_size);
+      }
+    }
+  }
+  changed_sectors.clear();
+}
+
+void CfbDirectory::MarkDirty(uint64_t entry, uint64_t sector_size) {
+  const uint64_t per_sector = sector_size / kCfbDirEntryBytes;
+  if (per_sector == 0) return;
+  const uint64_t k = entry / per_sector;
+  if (std::find(changed_sectors.begin(), changed_sectors.end(), k) == changed_sectors.end())
+    changed_sectors.push_back(k);
+}
+
+int CfbDirectory::CompareNames(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  const int c = memcmp(a.data(), b.data(), a.size());
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+uint64_t CfbDirectory::FindSibling(uint64_t start, const std::string& name, uint64_t& closest) const {
+  uint64_t i = start;
+  for (uint64_t steps = 0; steps < entries.size(); ++steps) {
+    if (i >= entries.size() || !entries[i].valid) return 0;
+    const int order = CompareNames(entries[i].name, name);
+    if (order == 0) return i;
+    const uint64_t link = order < 0 ? entries[i].next : entries[i].prev;
+    if (!IsLink(link)) {
+      closest = i;
+      return 0;
+    }
+    i = link;
+  }
+  return 0;
+}
+
+uint64_t CfbDirectory::FindChild(uint64_t storage, const std::string& name, uint64_t& closest) const {
+  if (storage >= entries.size() || !entries[storage].valid || entries[storage].child >= entries.size())
+    return 0;
+  return FindSibling(entries[storage].child, name, closest);
+}
+
+int64_t CfbDirectory::Lookup(const std::string& path) const {
+  std::vector<std::string> parts;
+  bool root = false;
+  if (!SplitPath(path, parts, root) || entries.empty()) return -1;
+  uint64_t current = 0;
+  for (const std::string& part : parts) {
+    uint64_t closest = kCfbNoStream;
+    const uint64_t found = FindChild(current, part, closest);
+    if (found == 0) return -1;
+    current = found;
+  }
+  return static_cast<int64_t>(current);
+}
+
+CfbDirEntry* CfbDirectory::FindOrCreateEntry(const std::string& path, bool create, uint64_t sector_size,
+                                             CfbFile& file, uint64_t stream_size) {
+  std::vector<std::string> parts;
+  bool root = false;
+  if (!SplitPath(path, parts, root) || entries.empty()) return nullptr;
+  uint64_t current = 0;
+  for (size_t p = 0; p < parts.size(); ++p) {
+    const bool last = p + 1 == parts.size();
+    uint64_t closest = kCfbNoStream;
+    const uint64_t found = FindChild(current, parts[p], closest);
+    if (found != 0) {
+      current = found;
+      continue;
+    }
+    if (!create || !file.writable) return nullptr;
+    const uint64_t a = TakeUnusedEntry();
+    CfbDirEntry& added = entries[a];
+    added.valid = true;
+    added.name = parts[p];
+    added.dir = !last;
+    added.size = last ? stream_size : 0;
+    added.start = kCfbEndOfChain;
+    added.child = kCfbNoStream;
+    if (closest == kCfbNoStream) {
+      added.prev = kCfbNoStream;
+      added.next = entries[current].child;
+      entries[current].child = a;
+      MarkDirty(current, sector_size);
+    } else {
+      CfbDirEntry& c = entries[closest];
+      if (CompareNames(c.name, added.name) < 0) {
+        added.prev = c.next;
+        added.next = kCfbNoStream;
+        c.next = a;
+      } else {
+        added.next = c.prev;
+        added.prev = kCfbNoStream;
+        c.prev = a;
+      }
+      MarkDirty(closest, sector_size);
+    }
+    MarkDirty(a, sector_size);
+    // The directory chain must reach the sector that holds the new entry.
+    const uint64_t k = a / (sector_size / kCfbDirEntryBytes);
+    std::vector<uint64_t> chain = file.fat->FollowChain(file.header->dirent_start);
+    while (chain.size() <= k) file.NewSector(chain);
+    current = a;
+  }
+  return &entries[current];
+}
+
+uint64_t CfbDirectory::TakeUnusedEntry() {
+  for (uint64_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].valid) return i;
+  entries.emplace_back();
+  return entries.size() - 1;
+}
+
+void CfbDirectory::CollectSiblings(std::vector<uint64_t>& list, uint64_t index) const {
+  // In-order walk with an explicit stack: damaged trees may be deep or cyclic.
+  std::vector<bool> seen(entries.size(), false);
+  std::vector<uint64_t> stack;
+  uint64_t node = index;
+  auto usable = [&](uint64_t i) { return i < entries.size() && !seen[i] && entries[i].valid; };
+  for (;;) {
+    while (usable(node)) {
+      seen[node] = true;
+      stack.push_back(node);
+      node = entries[node].prev;
+    }
+    if (stack.empty()) break;
+    node = stack.back();
+    stack.pop_back();
+    list.push_back(node);
+    node = entries[node].next;
+  }
+}
+
+std::vector<uint64_t> CfbDirectory::Children(uint64_t index) const {
+  std::vector<uint64_t> list;
+  if (index >= entries.size() || !entries[index].valid || entries[index].child >= entries.size())
+    return list;
+  CollectSiblings(list, entries[index].child);
+  return list;
+}
+
+uint64_t CfbDirectory::FindSiblingOf(uint64_t entry, uint64_t tree_start) const {
+  if (entry >= entries.size()) return 0;
+  uint64_t i = tree_start;
+  for (uint64_t steps = 0; steps < entries.size() && i < entries.size() && entries[i].valid; ++steps) {
+    if (entries[i].next == entry || entries[i].prev == entry) return i;
+    i = CompareNames(entries[i].name, entries[entry].name) <= 0 ? entries[i].next : entries[i].prev;
+  }
+  return 0;
+}
+
+bool CfbDirectory::FindParentAndSibling(uint64_t entry, const std::string& path, uint64_t& parent,
+                                        uint64_t& sibling) {
+  parent = sibling = 0;
+  if (entry == 0 || entry >= entries.size() || path.empty() || path == "/") return false;
+  std::string full = path[0] == '/' ? path : "/" + path;
+  if (full.size() > 1 && full.back() == '/') full.pop_back();
+  const size_t slash = full.rfind('/');
+  const std::string parent_path = slash == 0 ? std::string("/") : full.substr(0, slash);
+  const int64_t found = Lookup(parent_path);
+  if (found < 0) return false;
+  parent = static_cast<uint64_t>(found);
+  if (entries[parent].child != entry) {
+    sibling = FindSiblingOf(entry, entries[parent].child);
+    if (sibling == 0) return false;  // not in this storage's tree: unlinking would corrupt it
+  }
+  return true;
+}
+
+bool CfbDirectory::DeleteEntry(CfbDirEntry* entry, const std::string& path, uint64_t sector_size) {
+  const int64_t index = IndexOf(entry);
+  if (index <= 0) return false;
+  const uint64_t e = static_cast<uint64_t>(index);
+  uint64_t parent = 0, sibling = 0;
+  if (!FindParentAndSibling(e, path, parent, sibling)) return false;
+
+  uint64_t replacement;
+  if (IsLink(entries[e].next)) {
+    const uint64_t r = entries[e].next;
+    if (IsLink(entries[r].prev)) {
+      uint64_t before = r, leftmost = entries[r].prev;
+      uint64_t steps = 0;
+      while (IsLink(entries[leftmost].prev)) {
+        if (++steps > entries.size()) return false;  // cyclic left links
+        before = leftmost;
+        leftmost = entries[leftmost].prev;
+      }
+      entries[before].prev = entries[leftmost].next;
+      entries[leftmost].next = r;
+      entries[leftmost].prev = entries[e].prev;
+      MarkDirty(before, sector_size);
+      MarkDirty(leftmost, sector_size);
+      replacement = leftmost;
+    } else {
+      entries[r].prev = entries[e].prev;
+      MarkDirty(r, sector_size);
+      replacement = r;
+    }
+  } else {
+    replacement = entries[e].prev;
+  }
+
+  if (sibling != 0) {
+    if (entries[sibling].next == e)
+      entries[sibling].next = replacement;
+    else
+      entries[sibling].prev = replacement;
+    MarkDirty(sibling, sector_size);
+  } else {
+    entries[parent].child = replacement;
+    MarkDirty(parent, sector_size);
+  }
+  entries[e].valid = false;
+  MarkDirty(e, sector_size);
+  return true;
+}
+
+void CfbDirectory::ListAllStreams(std::vector<std::string>& list, uint64_t storage,
+                                  const std::string& prefix) const {
+  if (storage >= entries.size()) return;
+  struct Level {
+    std::vector<uint64_t> queue;
+    size_t head;
+    std::string prefix;
+  };
+  std::vector<bool> seen(entries.size(), false);
+  seen[storage] = true;
+  std::vector<Level> levels;
+  auto open_level = [&](uint64_t child, std::string level_prefix) {
+    Level level{{}, 0, std::move(level_prefix)};
+    if (IsLink(child)) level.queue.push_back(child);
+    levels.push_back(std::move(level));
+  };
+  open_level(entries[storage].child, prefix);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.head == level.queue.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const uint64_t i = level.queue[level.head++];
+    if (seen[i] || !entries[i].valid) continue;
+    seen[i] = true;
+    if (IsLink(entries[i].prev)) level.queue.push_back(entries[i].prev);
+    if (IsLink(entries[i].next)) level.queue.push_back(entries[i].next);
+    if (entries[i].dir) {
+      std::string inner = level.prefix + entries[i].name + "/";
+      open_level(entries[i].child, std::move(inner));  // invalidates `level`
+    } else {
+      list.push_back(level.prefix + entries[i].name);
+    }
+  }
+}
+
+int64_t CfbDirectory::IndexOf(const CfbDirEntry* entry) const {
+  if (!entry || entries.empty() || entry < entries.data() || entry >= entries.data() + entries.size()) return -1;
+  return entry - entries.data();
+}
+
+uint64_t CfbDirectory::CountUnused() const {
+  return static_cast<uint64_t>(std::count_if(entries.begin(), entries.end(), [](const CfbDirEntry& e) { return !e.valid; }));
+}

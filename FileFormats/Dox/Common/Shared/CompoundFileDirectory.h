@@ -1,0 +1,73 @@
+// The directory of a compound file: 128-byte entries whose storages keep
+// their children in binary trees of sibling links, ordered by name.
+#ifndef VK_DOX_COMPOUND_FILE_DIRECTORY_H
+#define VK_DOX_COMPOUND_FILE_DIRECTORY_H
+
+#include <string>
+#include <vector>
+
+#include "CompoundFileTypes.h"
+#include "KernelAlloc.h"
+
+class CfbFile;
+
+struct CfbDirEntry {
+  bool valid = false;
+  std::string name;  // one byte per character
+  bool dir = false;  // storage or root
+  uint64_t size = 0;
+  uint64_t start = 0;
+  uint64_t prev = 0;
+  uint64_t next = 0;
+  uint64_t child = 0;
+};
+
+class CfbDirectory : public KernelObject {
+public:
+  explicit CfbDirectory(uint64_t sector_size, CfbDocKind kind = CfbDocKind::None);
+
+  void Clear(uint64_t sector_size);
+  void Load(const uint8_t* bytes, uint64_t length);
+  // Serialises the entries that fit in `capacity` bytes; the rest is zero.
+  void Save(uint8_t* bytes, uint64_t capacity, uint64_t ministream_start, uint64_t ministream_size) const;
+  void Flush(const std::vector<uint64_t>& chain, CfbFile& file, uint64_t sector_size,
+             uint64_t ministream_start, uint64_t ministream_size);
+  void MarkDirty(uint64_t entry, uint64_t sector_size);
+
+  static int CompareNames(const std::string& a, const std::string& b);
+
+  uint64_t FindSibling(uint64_t start, const std::string& name, uint64_t& closest) const;
+  uint64_t FindChild(uint64_t storage, const std::string& name, uint64_t& closest) const;
+  CfbDirEntry* FindOrCreateEntry(const std::string& path, bool create, uint64_t sector_size, CfbFile& file,
+                                 uint64_t stream_size);
+  uint64_t TakeUnusedEntry();
+
+  void CollectSiblings(std::vector<uint64_t>& list, uint64_t index) const;
+  std::vector<uint64_t> Children(uint64_t index) const;
+
+  uint64_t FindSiblingOf(uint64_t entry, uint64_t tree_start) const;
+  // False when the parent path does not resolve or the entry is not in its tree.
+  bool FindParentAndSibling(uint64_t entry, const std::string& path, uint64_t& parent, uint64_t& sibling);
+  bool DeleteEntry(CfbDirEntry* entry, const std::string& path, uint64_t sector_size);
+
+  void ListAllStreams(std::vector<std::string>& list, uint64_t storage, const std::string& prefix) const;
+
+  CfbDirEntry* Entry(uint64_t index) { return index < entries.size() ? &entries[index] : nullptr; }
+  const CfbDirEntry* Entry(uint64_t index) const { return index < entries.size() ? &entries[index] : nullptr; }
+  int64_t IndexOf(const CfbDirEntry* entry) const;
+  uint64_t EntryCount() const { return entries.size(); }
+  uint64_t CountUnused() const;
+  bool IsDirty() const { return !changed_sectors.empty(); }
+
+  CfbDocKind doc_kind = CfbDocKind::None;
+  std::vector<CfbDirEntry> entries;
+  std::vector<uint64_t> changed_sectors;
+
+private:
+  bool IsLink(uint64_t index) const { return index != 0 && index < entries.size(); }
+  // Entry index for a path, without creating anything; -1 when missing.
+  int64_t Lookup(const std::string& path) const;
+  void SaveEntry(uint64_t index, uint8_t* out, uint64_t ministream_start, uint64_t ministream_size) const;
+};
+
+#endif
