@@ -27,6 +27,7 @@ class Handle {
   ~Handle() { V_DC_DeleteHandle(h_); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
   DocCoreHandle* out() {
     V_DC_DeleteHandle(h_);
     h_ = nullptr;
