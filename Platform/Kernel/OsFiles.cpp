@@ -128,6 +128,8 @@ int GetLastError(void) {
     case EINVAL: return -87;
     case ENOSPC: case EDQUOT: return -112;
     case ENAMETOOLONG: return -206;
+    case ERANGE: return -122;    // insufficient buffer
+    case EILSEQ: return -1113;   // no Unicode translation
     default: return -31;  // general failure
   }
 }
