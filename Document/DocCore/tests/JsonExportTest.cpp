@@ -1,0 +1,232 @@
+// JSON export: the exact text, the content rule, round trips through the
+// import, and Python's json module as an independent reader.
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+
+#include "DocCoreTestSupport.h"
+
+namespace {
+
+std::string Triple(const char* type, const std::string& value, const char* key) {
+  return std::string("{\"type\":\"") + type + "\",\"value\":\"" + value + "\",\"key\":\"" + key + "\"}";
+}
+
+std::string EmptyParagraph() {
+  return "{\"type\":1,\"blockType\":0,\"attributes\":[" + Triple("string", "#000000", "color") + "," +
+         Triple("uint32", "11", "fontSize") + "," + Triple("boolean", "false", "bold") + "," +
+         Triple("string", "", "highlightColor") + "," + Triple("boolean", "false", "italic") + "," +
+         Triple("string", "Arial", "fontFamily") + "," + Triple("uint32", "0", "strikethrough") + "," +
+         Triple("uint32", "0", "script") + "," + Triple("uint32", "0", "underline") + "," +
+         Triple("uint32", "0", "alignment") + "," + Triple("double", "6", "spaceBefore") + "," +
+         Triple("double", "1", "lineSpacing") + "," + Triple("double", "0", "firstLineIndent") + "," +
+         Triple("double", "0", "rightIndent") + "," + Triple("double", "0", "leftIndent") + "," +
+         Triple("double", "6", "spaceAfter") + "," + Triple("uint32", "0", "listLevel") +
+         "],\"listId\":\"\",\"stops\":[],\"content\":[]}";
+}
+
+std::string SectionAttributes() {
+  return "\"attributes\":[" + Triple("string", "#ffffff", "color") + "," + Triple("double", "8.5", "width") + "," +
+         Triple("double", "11", "height") + "," + Triple("uint32", "0", "orientation") + "," +
+         Triple("double", "1", "marginTop") + "," + Triple("double", "1", "marginBottom") + "," +
+         Triple("double", "1", "marginLeft") + "," + Triple("double", "1", "marginRight") + "," +
+         Triple("double", "0.5", "headerWhitespace") + "," + Triple("double", "0.5", "footerWhitespace") + "," +
+         Triple("uint32", "0", "activeMarginal") + "]";
+}
+
+std::string Marginals() {
+  std::string s = "\"marginals\":[";
+  for (int kind = 0; kind < 2; ++kind)
+    for (int position = 0; position < 3; ++position) {
+      if (kind || position) s += ",";
+      s += "{\"type\":" + std::to_string(kind) + ",\"position\":" + std::to_string(position) +
+           ",\"lists\":[],\"content\":[]}";
+    }
+  return s + "]";
+}
+
+bool PythonParses(const std::string& path) {
+  std::string command = "python3 -c \"import json,sys; json.load(open(sys.argv[1],encoding='utf-8'))\" '" + path + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+class JsonExport : public DocCoreTest {
+ protected:
+  void SetUp() override {
+    DocCoreTest::SetUp();
+    ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
+    ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+  }
+  void TearDown() override {
+    V_DC_DeleteHandle(*section.out());
+    V_DC_DeleteHandle(*doc.out());
+    DocCoreTest::TearDown();
+  }
+  void Append(DocCoreHandle container, int (*make)(DocCoreHandle, DocCoreHandle*)) {
+    Handle block;
+    ASSERT_EQ(make(doc, block.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, container, block), 1);
+  }
+  // The blockType sequence of the section's exported content, e.g. "0,2".
+  std::string ContentKinds() {
+    std::string text = ExportText(doc);
+    const std::string anchor = "\"position\":2,\"lists\":[],\"content\":[]}],\"content\":[";
+    size_t at = text.find(anchor);
+    if (at == std::string::npos) return "<no section content>";
+    at += anchor.size() - 13;
+    std::string kinds;
+    int depth = 0;
+    for (size_t i = at + 13; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '"' ) {
+        size_t end = i + 1;
+        while (text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        if (depth == 1 && text.compare(i, 12, "\"blockType\":") == 0) {
+          if (!kinds.empty()) kinds += ",";
+          kinds += text[i + 12];
+        }
+        i = end;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (--depth < 0) break;
+      }
+    }
+    return kinds;
+  }
+  Handle doc, section;
+};
+
+TEST_F(JsonExport, NewDocumentTextIsExact) {
+  const std::string expected = "{\"version\":\"1.0\",\"main\":[{\"type\":1,\"blockType\":1," + SectionAttributes() +
+                               "," + Marginals() + ",\"content\":[" + EmptyParagraph() +
+                               "],\"id\":\"1\"}],\"lists\":[]}";
+  EXPECT_EQ(ExportText(doc), expected);
+  int32_t count = 0;
+  V_DCE_GetSectionCount(doc, &count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ExportText(doc), expected) << "the flag table restarts at each export";
+}
+
+TEST_F(JsonExport, ContentRuleAddsEmptyParagraphs) {
+  Append(section, V_DCE_CreatePageBreak);
+  EXPECT_EQ(ContentKinds(), "0,3");
+  V_DC_DeleteHandle(*section.out());
+  V_DC_DeleteHandle(*doc.out());
+  ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
+  ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+  Append(section, V_DCE_CreateParagraph);
+  Handle t1, t2;
+  ASSERT_EQ(V_DCE_CreateTable(doc, 1, 1, t1.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, t1), 1);
+  ASSERT_EQ(V_DCE_CreateTable(doc, 1, 1, t2.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, t2), 1);
+  EXPECT_EQ(ContentKinds(), "0,2,0,2");
+}
+
+TEST_F(JsonExport, InlineObjectsListsStopsAndCells) {
+  Handle paragraph, run, tab, image, stop, list, table, cell, inner, bogus;
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+  ASSERT_EQ(V_DCE_CreateText(doc, "a\"b\\c\n\x01\xE2\x80\xA8z", run.out()), 1);
+  ASSERT_EQ(V_DCE_CreateTab(doc, tab.out()), 1);
+  ASSERT_EQ(V_DCE_CreateImage(doc, "data:x", 0, 0, image.out(), 0, 0, 1, 1), 1);
+  ASSERT_EQ(V_DCE_CreateText(doc, "gone", bogus.out()), 1);
+  ASSERT_EQ(V_DC_SetUINT32(bogus, "type", 1), 1);
+  for (DocCoreHandle item : {run.get(), tab.get(), bogus.get(), image.get()})
+    ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, item), 1);
+  ASSERT_EQ(V_DCE_CreateStop(doc, stop.out(), 1000000), 1);
+  ASSERT_EQ(V_DCE_AppendToStops(doc, paragraph, stop), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  ASSERT_EQ(V_DCE_CreateList(doc, 4, list.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToLists(doc, doc, list), 1);
+  ASSERT_EQ(V_DCE_CreateTable(doc, 1, 2, table.out()), 1);
+  const DocCoreCellRegion both{0, 0, 2, 1};
+  ASSERT_EQ(V_DCE_MergeTableCells(doc, table, &both), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, table), 1);
+  ASSERT_EQ(V_DC_SetBOOL(run, "_bold", 5), 1);
+  ASSERT_EQ(V_DC_SetDOUBLE(run, "_scale", 1234567.0), 1);
+
+  std::string text = ExportText(doc);
+  EXPECT_NE(text.find("\"type\":0,\"text\":\"a\\\"b\\\\c\\n\\u0001\\u2028z\"}"), std::string::npos) << text;
+  EXPECT_NE(text.find(Triple("boolean", "true", "bold")), std::string::npos);
+  EXPECT_NE(text.find(Triple("double", "1.23457e+06", "scale")), std::string::npos);
+  EXPECT_NE(text.find("\"stops\":[{\"left\":1e+06}]"), std::string::npos);
+  EXPECT_NE(text.find("{\"objectType\":0,\"attributes\":["), std::string::npos);
+  EXPECT_EQ(text.find("gone"), std::string::npos) << "an inline item of another type is left out";
+  EXPECT_NE(text.find(",\"type\":2}"), std::string::npos);
+  EXPECT_NE(text.find("\"levels\":[{\"attributes\":[],\"level\":0},"), std::string::npos);
+  EXPECT_NE(text.find("{\"id\":\"3\",\"attributes\":[" + Triple("uint32", "4", "listPreset") + "]"),
+            std::string::npos);
+  EXPECT_NE(text.find("\"colSpan\":2,\"rowSpan\":1,\"status\":0,\"point\":{\"row\":0,\"column\":0},\"linkPoint\":null"),
+            std::string::npos);
+  EXPECT_NE(text.find("\"status\":1,\"point\":{\"row\":0,\"column\":1},\"linkPoint\":{\"row\":0,\"column\":0}"),
+            std::string::npos);
+  EXPECT_NE(text.find(",\"id\":\"4\",\"rows\":1,\"columns\":2,\"cells\":["), std::string::npos);
+
+  std::string path = TempPath("python.json");
+  WriteFile(path, text);
+  EXPECT_TRUE(PythonParses(path));
+  unlink(path.c_str());
+}
+
+TEST_F(JsonExport, RoundTripGivesIdenticalText) {
+  Handle paragraph, run, list, table, cell, cellParagraph, header, headerParagraph, line;
+  ASSERT_EQ(V_DCE_CreateList(doc, 2, list.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToLists(doc, doc, list), 1);
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+  ASSERT_EQ(V_DCE_SetParagraphList(doc, paragraph, list, 1), 1);
+  ASSERT_EQ(V_DCE_CreateText(doc, "Grüße \xF0\x9F\x98\x80 \t tab", run.out()), 1);
+  ASSERT_EQ(V_DC_SetHTMLCOLOR(run, "_color", "rgba(1, 2, 3, 0.2)"), 1);
+  ASSERT_EQ(V_DC_SetSTRING(run, "_hyperlink", "https://example.org/?a=\"1\""), 1);
+  ASSERT_EQ(V_DC_SetUINT64(run, "_big", 18446744073709551615ull), 1);
+  ASSERT_EQ(V_DC_SetINT64(run, "_neg", -5000000000LL), 1);
+  ASSERT_EQ(V_DC_SetINT32(run, "_i", -3), 1);
+  ASSERT_EQ(V_DC_SetFLOAT(run, "_f", 0.25f), 1);
+  ASSERT_EQ(V_DC_SetUINT32(run, "_huge", 3000000000u), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  ASSERT_EQ(V_DCE_CreateTable(doc, 2, 2, table.out()), 1);
+  ASSERT_EQ(V_DCE_GetTableCell(doc, table, 1, 1, cell.out()), 1);
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, cellParagraph.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, cell, cellParagraph), 1);
+  const DocCoreCellRegion column{1, 0, 2, 2};
+  ASSERT_EQ(V_DCE_MergeTableCells(doc, table, &column), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, table), 1);
+  ASSERT_EQ(V_DCE_CreateHorzLine(doc, line.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, line), 1);
+  ASSERT_EQ(V_DCE_GetMarginal(doc, section, 0, 1, header.out()), 1);
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, headerParagraph.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, header, headerParagraph), 1);
+
+  const std::string first = ExportText(doc);
+  std::string path = TempPath("roundtrip.json");
+  WriteFile(path, first);
+  EXPECT_TRUE(PythonParses(path));
+  Handle imported;
+  ASSERT_EQ(V_DCE_ImportJSON(path.c_str(), imported.out()), 1);
+  unlink(path.c_str());
+  const std::string second = ExportText(imported);
+  EXPECT_TRUE(second == first) << "first difference at byte " << std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin();
+  EXPECT_NE(first.find(Triple("uint32", "3000000000", "huge")), std::string::npos);
+  EXPECT_NE(first.find(Triple("uint64", "18446744073709551615", "big")), std::string::npos);
+  EXPECT_NE(first.find(Triple("string", "rgba(1, 2, 3, 0.2)", "color")), std::string::npos);
+}
+
+TEST_F(JsonExport, MissingStructureFailsAndLeavesAnEmptyFile) {
+  Handle paragraph;
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  ASSERT_EQ(V_DC_DeleteAttribute(paragraph, "listId"), 1);
+  std::string path = TempPath("fail.json");
+  WriteFile(path, "old bytes");
+  EXPECT_EQ(V_DCE_ExportJSON(doc, path.c_str()), -1860);
+  EXPECT_EQ(ReadFile(path), "");
+  unlink(path.c_str());
+  EXPECT_EQ(V_DCE_ExportJSON(doc, nullptr), -13);
+  EXPECT_EQ(V_DCE_ExportJSON(section, path.c_str()), -13);
+  EXPECT_EQ(V_DCE_ExportJSON(doc, "/nonexistent-dir/x.json"), -14);
+}
+
+}  // namespace

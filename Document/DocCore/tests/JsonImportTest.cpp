@@ -1,0 +1,272 @@
+// JSON import: lenient reading, the whole and segmented forms, and bad input
+// (invalid JSON, wrong types, missing members, deep nesting, huge counts).
+#include <unistd.h>
+
+#include "DocCoreTestSupport.h"
+
+namespace {
+
+class JsonImport : public DocCoreTest {
+ protected:
+  int Import(const std::string& text, Handle* out) {
+    std::string path = TempPath("import.json");
+    WriteFile(path, text);
+    int status = V_DCE_ImportJSON(path.c_str(), out->out());
+    unlink(path.c_str());
+    return status;
+  }
+  // The first block of the first section's content.
+  Handle FirstBlock(DocCoreHandle doc) {
+    Handle section, content, it, block;
+    EXPECT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+    EXPECT_EQ(V_DC_GetELEMENT(section, "content", content.out()), 1);
+    EXPECT_EQ(V_DC_IterateElementChildren(content, it.out()), 1);
+    EXPECT_EQ(V_DC_GetElementChild(it, block.out()), 1);
+    return block;
+  }
+  size_t Count(DocCoreHandle owner, const char* key) {
+    Handle collection, it;
+    if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return size_t(-1);
+    V_DC_IterateElementChildren(collection, it.out());
+    size_t n = 0;
+    for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) ++n;
+    return n;
+  }
+  static std::string InBlock(const std::string& block) {
+    return R"({"version":"1.0","main":[{"type":1,"blockType":1,"attributes":[],"marginals":[],"content":[)" + block +
+           R"(],"id":"1"}],"lists":[]})";
+  }
+};
+
+TEST_F(JsonImport, StatusOfTheTextAsAWhole) {
+  Handle doc;
+  EXPECT_EQ(Import("", &doc), -9);
+  EXPECT_EQ(Import("{} x", &doc), -9);
+  EXPECT_EQ(Import("{\"a\":1,}", &doc), -9);
+  EXPECT_EQ(Import("/* c */ {}", &doc), -9);
+  EXPECT_EQ(Import(std::string("{}\0garbage", 10), &doc), 1);
+  EXPECT_EQ(Import("[]", &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "");
+  EXPECT_EQ(Count(doc, "main"), 0u);
+  EXPECT_EQ(Count(doc, "lists"), 0u);
+  EXPECT_EQ(V_DCE_ImportJSON(nullptr, doc.out()), -13);
+  EXPECT_EQ(V_DCE_ImportJSON("x", nullptr), -13);
+  EXPECT_EQ(V_DCE_ImportJSON("/nonexistent-dir/none.json", doc.out()), -14);
+  EXPECT_EQ(doc.get(), nullptr);
+}
+
+TEST_F(JsonImport, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+  Handle doc;
+  std::string ok = std::string(201, '[') + std::string(201, ']');
+  EXPECT_EQ(Import(ok, &doc), 1) << "201 empty arrays: the innermost is inside 200";
+  std::string tooDeep = std::string(201, '[') + "1" + std::string(201, ']');
+  EXPECT_EQ(Import(tooDeep, &doc), -9);
+  std::string hostile(1000000, '[');
+  EXPECT_EQ(Import(hostile, &doc), -9);
+  std::string objects;
+  for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+  EXPECT_EQ(Import(objects, &doc), -9);
+}
+
+TEST_F(JsonImport, SegmentedForms) {
+  Handle doc;
+  ASSERT_EQ(Import(R"({"segments":[]})", &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "<absent>");
+  Handle props;
+  EXPECT_EQ(V_DC_GetELEMENT(doc, "defaultTextProps", props.out()), 1);
+  std::string path = TempPath("nomain.json");
+  EXPECT_EQ(V_DCE_ExportJSON(doc, path.c_str()), -1860);
+  unlink(path.c_str());
+
+  ASSERT_EQ(Import(R"({"segments":null,"version":"v9","main":[]})", &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "v9");
+  ASSERT_EQ(Import(R"({"segments":5,"version":"v9"})", &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "<absent>");
+
+  const std::string badMarginal =
+      R"({"segments":[{"version":"1.0","main":[{"type":1,"blockType":1,"marginals":[{"type":0,"position":0}],"content":[]}],"lists":[]},)"
+      R"({"main":[{"type":1,"blockType":1,"marginals":[{"type":0,"position":5}],"content":[]}],"lists":[]}]})";
+  EXPECT_EQ(Import(badMarginal, &doc), 0);
+  EXPECT_EQ(doc.get(), nullptr);
+
+  const std::string twoSegments =
+      R"({"segments":[{"segmentBegin":"0","version":"1.0","main":[{"type":1,"blockType":1,"attributes":[],)"
+      R"("marginals":[{"type":0,"position":0,"lists":[],"content":[]}],"content":[{"type":1,"blockType":3}],"id":"1"}],)"
+      R"("lists":[{"id":"7","levels":[]}],"segmentEnd":"0"},{"segmentBegin":"1","main":[{"type":1,"blockType":1,)"
+      R"("marginals":[{"type":0,"position":0,"lists":[{"id":"8"}],"content":[{"type":1,"blockType":4}]}],)"
+      R"("content":[{"type":1,"blockType":0,"content":[{"type":0,"text":"x"}]}]}],"lists":[{"id":"9"}],"segmentEnd":"1"}]})";
+  ASSERT_EQ(Import(twoSegments, &doc), 1);
+  Handle section, header;
+  ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+  EXPECT_EQ(Count(doc, "main"), 1u);
+  EXPECT_EQ(Count(section, "content"), 2u);
+  EXPECT_EQ(Count(doc, "lists"), 2u);
+  ASSERT_EQ(V_DCE_GetMarginal(doc, section, 0, 0, header.out()), 1);
+  EXPECT_EQ(Count(header, "lists"), 1u);
+  EXPECT_EQ(Count(header, "content"), 1u);
+}
+
+TEST_F(JsonImport, LenientMembersAndElementShapes) {
+  Handle doc;
+  // Member order, spaces, unknown members, duplicates (last wins), reals and strings as integers.
+  const std::string text =
+      "{ \"lists\" : [ ] ,\n \"main\" : [ { \"id\":\"s\", \"extra\":{\"deep\":[1,2]}, \"blockType\" : 1, \"type\":1,"
+      " \"content\":[{\"blockType\":2,\"rows\":3.9,\"columns\":\"2\",\"id\":\"t\",\"cells\":[{\"point\":{\"row\":0,"
+      "\"column\":0},\"linkPoint\":null,\"colSpan\":1,\"rowSpan\":1,\"status\":0,\"status\":1}]}]} ],"
+      " \"version\" : \"a\", \"version\":\"b\" }";
+  ASSERT_EQ(Import(text, &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "b");
+  Handle table = FirstBlock(doc);
+  uint32_t rows = 9, columns = 9, status = 9;
+  EXPECT_EQ(V_DC_GetUINT32(table, "rows", &rows), 1);
+  EXPECT_EQ(rows, 3u);
+  EXPECT_EQ(V_DC_GetUINT32(table, "columns", &columns), 1);
+  EXPECT_EQ(columns, 0u);
+  Handle cell, missing;
+  ASSERT_EQ(V_DCE_GetTableCell(doc, table, 0, 0, cell.out()), -1860) << "columns 0: no cell is in the grid";
+  ASSERT_EQ(V_DC_SetUINT32(table, "columns", 2), 1);
+  ASSERT_EQ(V_DCE_GetTableCell(doc, table, 0, 0, cell.out()), 1);
+  EXPECT_EQ(V_DCE_GetTableCell(doc, table, 1, 1, missing.out()), -1860) << "fewer cells than rows x columns";
+  EXPECT_EQ(V_DC_GetUINT32(cell, "status", &status), 1);
+  EXPECT_EQ(status, 1u);
+  int32_t link[2];
+  EXPECT_EQ(V_DC_GetPOINT(cell, "linkPoint", link), -1860);
+  double width = 0;
+  EXPECT_EQ(V_DC_GetDOUBLE(cell, "_width", &width), -1860) << "no creation defaults are added";
+
+  // Page break with attributes only; paragraph without its odd inline items.
+  ASSERT_EQ(Import(InBlock(R"({"type":1,"blockType":3,"attributes":[{"type":"uint32","value":"5","key":"n"}],"content":[1]})"),
+                   &doc),
+            1);
+  Handle brk = FirstBlock(doc);
+  uint32_t n = 0;
+  EXPECT_EQ(V_DC_GetUINT32(brk, "_n", &n), 1);
+  EXPECT_EQ(n, 5u);
+  Handle none;
+  EXPECT_EQ(V_DC_GetELEMENT(brk, "content", none.out()), -1860);
+
+  ASSERT_EQ(Import(InBlock(R"({"type":1,"content":[{"type":1},{"type":0,"text":"kept"},{"type":2,"objectType":1},"junk"]})"),
+                   &doc),
+            1);
+  Handle paragraph = FirstBlock(doc);
+  EXPECT_EQ(Count(paragraph, "content"), 3u) << "type 1 is left out; a non-object reads as an empty run";
+  EXPECT_EQ(GetString(paragraph, "listId"), "");
+  uint32_t blockType = 9;
+  EXPECT_EQ(V_DC_GetUINT32(paragraph, "blockType", &blockType), 1);
+  EXPECT_EQ(blockType, 0u) << "a missing blockType reads as a paragraph";
+
+  // Wrong kinds read as empty.
+  ASSERT_EQ(Import(R"({"version":5,"main":{"a":1},"lists":"x"})", &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "");
+  EXPECT_EQ(Count(doc, "main"), 0u);
+}
+
+struct TripleCase {
+  const char* triple;
+  int status;
+  const char* check;  // expected value as text, or "" when nothing is checked
+};
+
+TEST_F(JsonImport, AttributeTriples) {
+  const TripleCase kCases[] = {
+      {R"({"type":"uint64","value":"18446744073709551615","key":"v"})", 1, "u64:18446744073709551615"},
+      {R"({"type":"int64","value":"-5000000000","key":"v"})", 1, "i64:-5000000000"},
+      {R"({"type":"uint32","value":"12abc","key":"v"})", 1, "u32:12"},
+      {R"({"type":"uint32","value":" 7","key":"v"})", 1, "u32:7"},
+      {R"({"type":"uint32","value":"4294967297","key":"v"})", 1, "u32:1"},
+      {R"({"type":"boolean","value":"true","key":"v"})", 1, "bool:1"},
+      {R"({"type":"boolean","value":"TRUE","key":"v"})", 1, "bool:0"},
+      {R"({"type":"double","value":"0.16","key":"v"})", 1, "dbl:0.16"},
+      {R"({"type":"string","value":"Arial","key":"v"})", 1, "str:Arial"},
+      {R"({"type":"string","value":"","key":"highlightColor"})", 1, "color:0,0,0,0"},
+      {R"({"type":"string","value":"#102030","key":"BgCoLoR"})", 1, "color:255,16,32,48"},
+      {R"({"type":"string","value":"Arial","key":"textColor"})", 0, ""},
+      {R"({"type":"uint32","value":"","key":"v"})", 0, ""},
+      {R"({"type":"int32","value":"99999999999999999999","key":"v"})", 0, ""},
+      {R"({"type":"color","value":"red","key":"v"})", 1, "absent"},
+      {R"({"type":"blob","value":"AA==","key":"v"})", 1, "absent"},
+      {R"({"value":"1","key":"v"})", 1, "absent"},
+      {R"({"type":"uint32","value":"3"})", 1, "u32key_:3"},
+  };
+  for (const TripleCase& c : kCases) {
+    Handle doc;
+    const std::string block =
+        std::string(R"({"type":1,"blockType":3,"attributes":[)") + c.triple + R"(,{"type":"uint32","value":"1","key":"after"}]})";
+    ASSERT_EQ(Import(InBlock(block), &doc), c.status) << c.triple;
+    if (c.status != 1) continue;
+    Handle b = FirstBlock(doc);
+    std::string check = c.check;
+    const char* key = check.rfind("color:", 0) == 0 && std::string(c.triple).find("BgCoLoR") != std::string::npos
+                          ? "_BgCoLoR"
+                          : std::string(c.triple).find("highlightColor") != std::string::npos ? "_highlightColor"
+                                                                                               : "_v";
+    uint32_t after = 0;
+    EXPECT_EQ(V_DC_GetUINT32(b, "_after", &after), 1) << c.triple;
+    if (check == "absent") {
+      int32_t type = 0;
+      EXPECT_EQ(V_DC_GetAttributeType(b, "_v", &type), -1860) << c.triple;
+    } else if (check.rfind("u64:", 0) == 0) {
+      uint64_t v = 0;
+      EXPECT_EQ(V_DC_GetUINT64(b, key, &v), 1);
+      EXPECT_EQ(std::to_string(v), check.substr(4));
+    } else if (check.rfind("i64:", 0) == 0) {
+      int64_t v = 0;
+      EXPECT_EQ(V_DC_GetINT64(b, key, &v), 1);
+      EXPECT_EQ(std::to_string(v), check.substr(4));
+    } else if (check.rfind("u32:", 0) == 0) {
+      uint32_t v = 0;
+      EXPECT_EQ(V_DC_GetUINT32(b, key, &v), 1) << c.triple;
+      EXPECT_EQ(std::to_string(v), check.substr(4)) << c.triple;
+    } else if (check.rfind("u32key_:", 0) == 0) {
+      uint32_t v = 0;
+      EXPECT_EQ(V_DC_GetUINT32(b, "_", &v), 1) << "an absent key gives the key _";
+      EXPECT_EQ(v, 3u);
+    } else if (check.rfind("bool:", 0) == 0) {
+      int32_t v = -1;
+      EXPECT_EQ(V_DC_GetBOOL(b, key, &v), 1);
+      EXPECT_EQ(std::to_string(v), check.substr(5)) << c.triple;
+    } else if (check.rfind("dbl:", 0) == 0) {
+      double v = 0;
+      EXPECT_EQ(V_DC_GetDOUBLE(b, key, &v), 1);
+      EXPECT_EQ(v, 0.16);
+    } else if (check.rfind("str:", 0) == 0) {
+      EXPECT_EQ(GetString(b, key), check.substr(4));
+    } else if (check.rfind("color:", 0) == 0) {
+      DocCoreColor v{9, 9, 9, 9};
+      EXPECT_EQ(V_DC_GetCOLOR(b, key, &v), 1) << c.triple;
+      std::string got = std::to_string(v.alpha) + "," + std::to_string(v.red) + "," + std::to_string(v.green) + "," +
+                        std::to_string(v.blue);
+      EXPECT_EQ(got, check.substr(6)) << c.triple;
+    }
+  }
+}
+
+TEST_F(JsonImport, IdentifiersComeFromTheTextAndTheCounterStartsAtZero) {
+  Handle doc, list;
+  ASSERT_EQ(Import(R"({"version":"1.0","main":[],"lists":[{"id":"2","attributes":[{"type":"uint32","value":"3","key":"listPreset"}],"levels":[{"level":0,"attributes":[{"type":"double","value":"0.5","key":"indent"}]}]}]})",
+                   &doc),
+            1);
+  Handle lists, it, imported;
+  ASSERT_EQ(V_DC_GetELEMENT(doc, "lists", lists.out()), 1);
+  ASSERT_EQ(V_DC_IterateElementChildren(lists, it.out()), 1);
+  ASSERT_EQ(V_DC_GetElementChild(it, imported.out()), 1);
+  EXPECT_EQ(GetString(imported, "id"), "2");
+  EXPECT_EQ(Count(imported, "levels"), 1u);
+  ASSERT_EQ(V_DCE_CreateList(doc, 1, list.out()), 1);
+  EXPECT_EQ(GetString(list, "id"), "1");
+}
+
+TEST_F(JsonImport, HugeCountsStayBoundedByTheText) {
+  Handle doc;
+  ASSERT_EQ(Import(InBlock(R"({"type":1,"blockType":2,"id":"t","rows":2147483647,"columns":2147483647,"cells":[]})"), &doc),
+            1);
+  Handle table = FirstBlock(doc);
+  Handle cell;
+  EXPECT_EQ(V_DCE_GetTableCell(doc, table, 5, 5, cell.out()), -1860);
+  const DocCoreCellRegion region{0, 0, 2, 2};
+  EXPECT_EQ(V_DCE_SetTableCellColor(doc, table, &region, nullptr), -13);
+  EXPECT_EQ(V_DCE_CanMergeTableCells(doc, table, &region), -1860);
+  EXPECT_EQ(Import(InBlock(R"({"type":1,"blockType":2,"rows":1e300,"columns":-1e300,"cells":[]})"), &doc), 1);
+}
+
+}  // namespace
