@@ -1,0 +1,332 @@
+// Resizing: nearest pixel, area average / bilinear, and cubic, done as two
+// separable passes over whole rows with fixed-point weights.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include "BitmapPixels.h"
+#include "BitmapRegion.h"
+
+using namespace vkimg;
+
+namespace {
+
+constexpr int kWeightBits = 14;
+constexpr int32_t kWeightOne = 1 << kWeightBits;
+
+// Source taps of every destination index along one axis.
+struct Taps {
+  std::vector<int32_t> first;   // first source index per destination index
+  std::vector<int32_t> count;   // taps per destination index
+  std::vector<int32_t> weight;  // maxCount weights per destination index
+  int32_t maxCount = 0;
+};
+
+double Cubic(double x) {  // Catmull-Rom
+  x = std::fabs(x);
+  if (x < 1) return 1.5 * x * x * x - 2.5 * x * x + 1;
+  if (x < 2) return -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2;
+  return 0;
+}
+
+Taps BuildTaps(int64_t srcN, int64_t dstN, uint32_t mode) {
+  Taps t;
+  const double scale = static_cast<double>(dstN) / static_cast<double>(srcN);
+  std::vector<std::vector<std::pair<int64_t, double>>> all(static_cast<size_t>(dstN));
+  for (int64_t i = 0; i < dstN; ++i) {
+    auto& taps = all[static_cast<size_t>(i)];
+    if (mode == VK_SIZE_BICUBIC) {
+      const double support = scale < 1 ? 2 / scale : 2;
+      const double stretch = scale < 1 ? scale : 1;
+      const double centre = (i + 0.5) / scale - 0.5;
+      const int64_t lo = static_cast<int64_t>(std::floor(centre - support)) + 1;
+      const int64_t hi = static_cast<int64_t>(std::floor(centre + support));
+      for (int64_t j = lo; j <= hi; ++j) {
+        const double w = Cubic((j - centre) * stretch);
+        if (w != 0) taps.push_back({std::clamp<int64_t>(j, 0, srcN - 1), w});
+      }
+    } else if (scale < 1) {
+      // Area average: overlap of each source pixel with the destination's span.
+      const double a = i / scale, b = (i + 1) / scale;
+      for (int64_t j = static_cast<int64_t>(std::floor(a)); j < b && j < srcN; ++j) {
+        const double w = std::min<double>(b, j + 1) - std::max<double>(a, j);
+        if (w > 1e-9) taps.push_back({j, w});
+      }
+    } else {
+      const double centre = (i + 0.5) / scale - 0.5;
+      const double f = std::floor(centre);
+      const double frac = centre - f;
+      const int64_t j = static_cast<int64_t>(f);
+      taps.push_back({std::clamp<int64_t>(j, 0, srcN - 1), 1 - frac});
+      if (frac > 1e-9) taps.push_back({std::clamp<int64_t>(j + 1, 0, srcN - 1), frac});
+    }
+    // Merge clamped duplicates into contiguous runs.
+    std::sort(taps.begin(), taps.end());
+    std::vector<std::pair<int64_t, double>> merged;
+    for (const auto& p : taps) {
+      if (!merged.empty() && merged.back().first == p.first) merged.back().second += p.second;
+      else merged.push_back(p);
+    }
+    taps.swap(merged);
+    t.maxCount = std::max<int32_t>(t.maxCount, static_cast<int32_t>(taps.back().first - taps.front().first + 1));
+  }
+  t.first.resize(static_cast<size_t>(dstN));
+  t.count.resize(static_cast<size_t>(dstN));
+  t.weight.assign(static_cast<size_t>(dstN * t.maxCount), 0);
+  for (int64_t i = 0; i < dstN; ++i) {
+    const auto& taps = all[static_cast<size_t>(i)];
+    double sum = 0;
+    for (const auto& p : taps) sum += p.second;
+    const int64_t first = taps.front().first;
+    t.first[static_cast<size_t>(i)] = static_cast<int32_t>(first);
+    t.count[static_cast<size_t>(i)] = static_cast<int32_t>(taps.back().first - first + 1);
+    int32_t* w = &t.weight[static_cast<size_t>(i * t.maxCount)];
+    int32_t total = 0, biggest = 0;
+    for (const auto& p : taps) {
+      const int k = static_cast<int>(p.first - first);
+      w[k] = static_cast<int32_t>(std::lround(p.second / sum * kWeightOne));
+      total += w[k];
+      if (w[k] > w[biggest]) biggest = k;
+    }
+    w[biggest] += kWeightOne - total;  // weights sum to exactly one
+  }
+  return t;
+}
+
+// Separable resampler over rows of n channels of type T.
+template <class T>
+class Resampler {
+ public:
+  // Horizontal results keep extra bits: 8 for bytes, none for words.
+  static constexpr int kKeep = sizeof(T) == 1 ? 8 : 0;
+  using Acc = int64_t;
+
+  Resampler(int64_t srcW, int64_t srcH, int64_t dstW, int64_t dstH, int n, uint32_t mode)
+      : n_(n), dstW_(dstW), h_(BuildTaps(srcW, dstW, mode)), v_(BuildTaps(srcH, dstH, mode)) {
+    ring_.assign(static_cast<size_t>(v_.maxCount), std::vector<int32_t>(static_cast<size_t>(dstW * n)));
+    ringRow_.assign(static_cast<size_t>(v_.maxCount), -1);
+    acc_.resize(static_cast<size_t>(dstW * n));
+  }
+
+  // Produces destination row y into out; source(j) answers row j of T.
+  template <class Source>
+  void Row(int64_t y, T* out, Source&& source) {
+    const int32_t first = v_.first[static_cast<size_t>(y)], count = v_.count[static_cast<size_t>(y)];
+    const int32_t* wv = &v_.weight[static_cast<size_t>(y * v_.maxCount)];
+    if (count == 1) {
+      Finish(Horizontal(first, source), out);
+      return;
+    }
+    std::fill(acc_.begin(), acc_.end(), 0);
+    for (int32_t k = 0; k < count; ++k) {
+      if (wv[k] == 0) continue;
+      const int32_t* hrow = Horizontal(first + k, source);
+      const Acc w = wv[k];
+      Acc* a = acc_.data();
+      for (size_t i = 0; i < acc_.size(); ++i) a[i] += w * hrow[i];
+    }
+    const int shift = kWeightBits + kKeep;
+    const Acc round = Acc{1} << (shift - 1);
+    const Acc maxV = static_cast<Acc>(static_cast<T>(~T{0}));
+    for (size_t i = 0; i < acc_.size(); ++i) {
+      const Acc v = (acc_[i] + round) >> shift;
+      out[i] = static_cast<T>(v < 0 ? 0 : v > maxV ? maxV : v);
+    }
+  }
+
+ private:
+  void Finish(const int32_t* hrow, T* out) {
+    const int32_t round = kKeep ? 1 << (kKeep - 1) : 0;
+    const int32_t maxV = static_cast<int32_t>(static_cast<T>(~T{0}));
+    for (size_t i = 0; i < acc_.size(); ++i) {
+      const int32_t v = (hrow[i] + round) >> kKeep;
+      out[i] = static_cast<T>(v < 0 ? 0 : v > maxV ? maxV : v);
+    }
+  }
+
+  template <class Source>
+  const int32_t* Horizontal(int32_t j, Source& source) {
+    const size_t slot = static_cast<size_t>(j % v_.maxCount);
+    std::vector<int32_t>& row = ring_[slot];
+    if (ringRow_[slot] == j) return row.data();
+    ringRow_[slot] = j;
+    const T* in = source(j);
+    constexpr int down = kWeightBits - kKeep;
+    constexpr int32_t round = down > 0 ? 1 << (down - 1) : 0;
+    switch (n_) {
+      case 1: Pass<1>(in, row.data(), down, round); break;
+      case 3: Pass<3>(in, row.data(), down, round); break;
+      case 4: Pass<4>(in, row.data(), down, round); break;
+      default: break;
+    }
+    return row.data();
+  }
+
+  template <int N>
+  void Pass(const T* in, int32_t* out, int down, int32_t round) {
+    const int32_t maxCount = h_.maxCount;
+    for (int64_t x = 0; x < dstW_; ++x) {
+      const int32_t* w = &h_.weight[static_cast<size_t>(x * maxCount)];
+      const T* p = in + static_cast<int64_t>(h_.first[static_cast<size_t>(x)]) * N;
+      const int32_t count = h_.count[static_cast<size_t>(x)];
+      int64_t sum[N] = {};
+      for (int32_t k = 0; k < count; ++k, p += N)
+        for (int c = 0; c < N; ++c) sum[c] += static_cast<int64_t>(w[k]) * p[c];
+      for (int c = 0; c < N; ++c) out[x * N + c] = static_cast<int32_t>((sum[c] + round) >> down);
+    }
+  }
+
+  int n_;
+  int64_t dstW_;
+  Taps h_, v_;
+  std::vector<std::vector<int32_t>> ring_;
+  std::vector<int32_t> ringRow_;
+  std::vector<Acc> acc_;
+};
+
+// Stored layout usable directly by the resampler: channels and word size.
+bool DirectChannels(const BITMAPHANDLE& b, int& channels, bool& wide) {
+  const int bpp = b.BitsPerPixel;
+  wide = bpp == 48 || bpp == 64 || (bpp == 16 && (b.Flags & VK_BMF_GRAY16));
+  if (bpp == 8) { channels = 1; return IsGrayRamp(b.Palette, 256); }
+  if (bpp == 24 || bpp == 32) { channels = bpp / 8; return true; }
+  if (bpp == 48) { channels = 3; return true; }
+  if (bpp == 64) { channels = 4; return true; }
+  if (wide) { channels = 1; return true; }
+  return false;
+}
+
+bool SameFormat(const BITMAPHANDLE& a, const BITMAPHANDLE& b) {
+  if (a.BitsPerPixel != b.BitsPerPixel || a.Order != b.Order) return false;
+  if ((a.Flags & VK_BMF_GRAY16) != (b.Flags & VK_BMF_GRAY16)) return false;
+  if (IsIndexedDepth(a.BitsPerPixel))
+    return std::memcmp(a.Palette, b.Palette, sizeof(VK_RGBQUAD) * (size_t{1} << a.BitsPerPixel)) == 0;
+  return true;
+}
+
+void Nearest(const BITMAPHANDLE& src, BITMAPHANDLE& dst, bool favourBlack) {
+  const int64_t sw = src.Width, sh = src.Height, dw = dst.Width, dh = dst.Height;
+  std::vector<int64_t> xs(static_cast<size_t>(dw));
+  for (int64_t x = 0; x < dw; ++x) xs[static_cast<size_t>(x)] = (2 * x + 1) * sw / (2 * dw);
+  const bool same = SameFormat(src, dst);
+  const int bpp = src.BitsPerPixel;
+  // Which 1-bit value is the darker one, for favour-black.
+  uint64_t dark = 0;
+  if (favourBlack && bpp == 1 && same && src.Palette) {
+    const auto l = [&](int i) { return src.Palette[i].rgbRed + src.Palette[i].rgbGreen + src.Palette[i].rgbBlue; };
+    dark = l(1) < l(0) ? 1 : 0;
+  }
+  favourBlack = favourBlack && bpp == 1 && same && sw > dw;
+  std::unique_ptr<RowConverter> in, out;
+  std::vector<uint8_t> work;
+  if (!same) {
+    in = std::make_unique<RowConverter>(src);
+    out = std::make_unique<RowConverter>(dst);
+    work.resize(static_cast<size_t>(dw) * 4);
+  }
+  for (int64_t y = 0; y < dh; ++y) {
+    const int64_t sy = (2 * y + 1) * sh / (2 * dh);
+    uint8_t* o = RowPtr(dst, y);
+    if (same) {
+      const uint8_t* r = RowPtr(src, sy);
+      if (bpp >= 8) {
+        const int n = bpp / 8;
+        for (int64_t x = 0; x < dw; ++x) std::memcpy(o + x * n, r + xs[static_cast<size_t>(x)] * n, static_cast<size_t>(n));
+      } else {
+        for (int64_t x = 0; x < dw; ++x) PutRaw(o, bpp, x, GetRaw(r, bpp, xs[static_cast<size_t>(x)]));
+      }
+      if (favourBlack) {
+        const int64_t y0 = y * sh / dh, y1 = std::max(y0 + 1, (y + 1) * sh / dh);
+        for (int64_t x = 0; x < dw; ++x) {
+          const int64_t x0 = x * sw / dw, x1 = std::max(x0 + 1, (x + 1) * sw / dw);
+          bool any = false;
+          for (int64_t yy = y0; yy < y1 && !any; ++yy)
+            for (int64_t xx = x0; xx < x1 && !any; ++xx) any = GetRaw(RowPtr(src, yy), 1, xx) == dark;
+          if (any) PutRaw(o, 1, x, dark);
+        }
+      }
+    } else {
+      const uint8_t* r = in->Read(sy);
+      for (int64_t x = 0; x < dw; ++x) std::memcpy(&work[static_cast<size_t>(x) * 4], r + xs[static_cast<size_t>(x)] * 4, 4);
+      out->Write(y, work.data(), 0, dw);
+    }
+  }
+}
+
+template <class T>
+void Filter(const BITMAPHANDLE& src, BITMAPHANDLE& dst, int channels, uint32_t mode) {
+  Resampler<T> r(src.Width, src.Height, dst.Width, dst.Height, channels, mode);
+  for (int64_t y = 0; y < dst.Height; ++y)
+    r.Row(y, reinterpret_cast<T*>(RowPtr(dst, y)),
+          [&](int32_t j) { return reinterpret_cast<const T*>(RowPtr(src, j)); });
+}
+
+// Through B,G,R,A working rows (palettes, 5-5-5, mixed formats).
+void FilterWorking(const BITMAPHANDLE& src, BITMAPHANDLE& dst, uint32_t mode) {
+  Resampler<uint8_t> r(src.Width, src.Height, dst.Width, dst.Height, 4, mode);
+  RowConverter in(src), out(dst);
+  std::vector<uint8_t> row(static_cast<size_t>(dst.Width) * 4);
+  for (int64_t y = 0; y < dst.Height; ++y) {
+    r.Row(y, row.data(), [&](int32_t j) { return static_cast<const uint8_t*>(in.Read(j)); });
+    out.Write(y, row.data(), 0, dst.Width);
+  }
+}
+
+int Resample(const BITMAPHANDLE& src, BITMAPHANDLE& dst, uint32_t mode) {
+  if (mode == VK_SIZE_NORMAL || mode == VK_SIZE_FAVORBLACK) {
+    Nearest(src, dst, mode == VK_SIZE_FAVORBLACK);
+    return VK_SUCCESS;
+  }
+  int channels = 0;
+  bool wide = false;
+  if (SameFormat(src, dst) && DirectChannels(src, channels, wide)) {
+    if (wide) Filter<uint16_t>(src, dst, channels, mode);
+    else Filter<uint8_t>(src, dst, channels, mode);
+  } else {
+    FilterWorking(src, dst, mode);
+  }
+  return VK_SUCCESS;
+}
+
+bool IsMode(uint32_t mode) {
+  return mode == VK_SIZE_NORMAL || mode == VK_SIZE_FAVORBLACK || mode == VK_SIZE_RESAMPLE || mode == VK_SIZE_BICUBIC;
+}
+
+}  // namespace
+
+VK_API(int) V_SizeBitmap(pBITMAPHANDLE bitmap, int32_t width, int32_t height, uint32_t mode) {
+  const int status = CheckPixels(bitmap);
+  if (status != VK_SUCCESS) return status;
+  if (!IsMode(mode)) return VK_ERR_INVALID_PARAMETER;
+  const int geometry = CheckGeometry(width, height, bitmap->BitsPerPixel);
+  if (geometry != VK_SUCCESS) return geometry;
+  return Guard([&] {
+    BITMAPHANDLE tmp;
+    int s = CreateLike(&tmp, *bitmap, width, height, bitmap->BitsPerPixel);
+    if (s != VK_SUCCESS) return s;
+    tmp.ColorCount = bitmap->ColorCount;
+    s = Resample(*bitmap, tmp, mode);
+    if (s != VK_SUCCESS) {
+      ReleaseOwned(&tmp);
+      return s;
+    }
+    ReplaceBitmap(bitmap, &tmp);
+    return static_cast<int>(VK_SUCCESS);
+  });
+}
+
+VK_API(int) V_ResizeBitmap(const BITMAPHANDLE* src, pBITMAPHANDLE dst, uint32_t mode) {
+  int status = CheckPixels(src);
+  if (status != VK_SUCCESS) return status;
+  status = CheckHandle(dst);
+  if (status != VK_SUCCESS) return status;
+  if (!IsMode(mode) || src == dst) return VK_ERR_INVALID_PARAMETER;
+  return Guard([&] {
+    if (!dst->Data) {
+      const int s = V_AllocateBitmap(dst, dst->MemoryKind == VK_MEMORY_DEFAULT ? VK_MEMORY_DEFAULT : VK_MEMORY_CONVENTIONAL);
+      if (s != VK_SUCCESS) return s;
+    }
+    const int s = CheckPixels(dst);
+    if (s != VK_SUCCESS) return s;
+    return Resample(*src, *dst, mode);
+  });
+}

@@ -1,0 +1,110 @@
+#include "BitmapTestUtil.h"
+
+namespace {
+
+TEST(BitmapResample, HalvingAveragesAreas) {
+  TestBitmap b;
+  ASSERT_EQ(b.Create(4, 2, 24), VK_SUCCESS);
+  const int vals[2][4] = {{0, 100, 10, 20}, {200, 100, 30, 40}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) b.Put(x, y, Rgb(vals[y][x], 255 - vals[y][x], 7));
+  ASSERT_EQ(V_SizeBitmap(b.get(), 2, 1, VK_SIZE_RESAMPLE), VK_SUCCESS);
+  ASSERT_EQ(b->Width, 2);
+  EXPECT_EQ(b.At(0, 0), Rgb(100, 155, 7));
+  EXPECT_EQ(b.At(1, 0), Rgb(25, 230, 7));
+  // Thirds: 3 -> 1 averages all three.
+  TestBitmap g;
+  ASSERT_EQ(g.Create(3, 1, 8), VK_SUCCESS);
+  g.Put(0, 0, VK_PALETTEINDEX(30));
+  g.Put(1, 0, VK_PALETTEINDEX(60));
+  g.Put(2, 0, VK_PALETTEINDEX(90));
+  ASSERT_EQ(V_SizeBitmap(g.get(), 1, 1, VK_SIZE_RESAMPLE), VK_SUCCESS);
+  EXPECT_EQ(g->Data[0], 60);
+}
+
+TEST(BitmapResample, DeepChannelsKeepTheirPrecision) {
+  TestBitmap b;
+  ASSERT_EQ(b.Create(2, 1, 48), VK_SUCCESS);
+  const uint16_t px[6] = {1000, 2000, 3000, 3000, 4000, 5001};
+  std::memcpy(b->Data, px, sizeof(px));
+  ASSERT_EQ(V_SizeBitmap(b.get(), 1, 1, VK_SIZE_RESAMPLE), VK_SUCCESS);
+  uint16_t out[3];
+  std::memcpy(out, b->Data, sizeof(out));
+  EXPECT_EQ(out[0], 2000);
+  EXPECT_EQ(out[1], 3000);
+  EXPECT_EQ(out[2], 4001);
+}
+
+TEST(BitmapResample, BilinearEnlargement) {
+  TestBitmap g;
+  ASSERT_EQ(g.Create(2, 1, 8), VK_SUCCESS);
+  g->Data[0] = 0;
+  g->Data[1] = 255;
+  ASSERT_EQ(V_SizeBitmap(g.get(), 4, 1, VK_SIZE_RESAMPLE), VK_SUCCESS);
+  EXPECT_EQ(g->Data[0], 0);
+  EXPECT_EQ(g->Data[1], 64);
+  EXPECT_EQ(g->Data[2], 191);
+  EXPECT_EQ(g->Data[3], 255);
+}
+
+TEST(BitmapResample, NearestInEveryDepth) {
+  for (int bpp : {1, 2, 4, 8, 16, 24, 32, 48, 64}) {
+    TestBitmap b;
+    ASSERT_EQ(b.Create(2, 2, bpp), VK_SUCCESS);
+    const uint32_t c = bpp <= 8 ? VK_PALETTEINDEX(1) : Rgb(200, 100, 50);
+    b.Put(1, 0, c);
+    const uint32_t colour = b.At(1, 0);
+    ASSERT_EQ(V_SizeBitmap(b.get(), 4, 6, VK_SIZE_NORMAL), VK_SUCCESS) << bpp;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(b.At(x, y), y < 3 && x >= 2 ? colour : 0u) << bpp << " " << x << "," << y;
+  }
+}
+
+TEST(BitmapResample, CubicKeepsFlatAreasAndPalettesMapBack) {
+  TestBitmap b;
+  ASSERT_EQ(b.Create(17, 9, 32), VK_SUCCESS);
+  ASSERT_EQ(V_FillBitmap(b.get(), Rgb(90, 180, 45)), VK_SUCCESS);
+  ASSERT_EQ(V_SizeBitmap(b.get(), 5, 30, VK_SIZE_BICUBIC), VK_SUCCESS);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 5; ++x) ASSERT_EQ(b.At(x, y), Rgb(90, 180, 45));
+  const VK_RGBQUAD pal[4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}};
+  TestBitmap p;
+  ASSERT_EQ(p.Create(4, 4, 2, VK_ORDER_BGR, 1, pal), VK_SUCCESS);
+  ASSERT_EQ(V_FillBitmap(p.get(), VK_PALETTEINDEX(1)), VK_SUCCESS);
+  ASSERT_EQ(V_SizeBitmap(p.get(), 2, 2, VK_SIZE_BICUBIC), VK_SUCCESS);
+  EXPECT_EQ(p->BitsPerPixel, 2);
+  EXPECT_EQ(p.At(1, 1), Rgb(255, 0, 0));
+}
+
+TEST(BitmapResample, FavourBlackKeepsThinLines) {
+  const VK_RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  TestBitmap b;
+  ASSERT_EQ(b.Create(8, 8, 1, VK_ORDER_BGR, 1, bw), VK_SUCCESS);
+  ASSERT_EQ(V_FillBitmap(b.get(), 0xFFFFFF), VK_SUCCESS);
+  for (int x = 0; x < 8; ++x) b.Put(x, 4, 0);  // a one-pixel line
+  TestBitmap n;
+  ASSERT_EQ(V_CopyBitmap(n.get(), b.get(), VK_BITMAPHANDLE_SIZE, 0), VK_SUCCESS);
+  ASSERT_EQ(V_SizeBitmap(b.get(), 2, 2, VK_SIZE_FAVORBLACK), VK_SUCCESS);
+  ASSERT_EQ(V_SizeBitmap(n.get(), 2, 2, VK_SIZE_NORMAL), VK_SUCCESS);
+  EXPECT_EQ(b.At(0, 1), 0u);
+  EXPECT_EQ(b.At(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(n.At(0, 1), 0xFFFFFFu);  // nearest samples row 6 and misses it
+}
+
+TEST(BitmapResample, ResizeIntoAnotherFormat) {
+  TestBitmap src;
+  ASSERT_EQ(src.Create(4, 4, 24), VK_SUCCESS);
+  ASSERT_EQ(V_FillBitmap(src.get(), Rgb(120, 120, 120)), VK_SUCCESS);
+  TestBitmap dst;
+  ASSERT_EQ(V_InitBitmap(dst.get(), VK_BITMAPHANDLE_SIZE, 2, 2, 8), VK_SUCCESS);
+  ASSERT_EQ(V_ResizeBitmap(src.get(), dst.get(), VK_SIZE_BICUBIC), VK_SUCCESS);
+  ASSERT_NE(dst->Data, nullptr);
+  EXPECT_EQ(dst->Data[0], 120);
+  EXPECT_EQ(dst.At(1, 1), Rgb(120, 120, 120));
+  EXPECT_EQ(V_ResizeBitmap(src.get(), dst.get(), 3), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_SizeBitmap(src.get(), 0, 5, VK_SIZE_NORMAL), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_SizeBitmap(src.get(), 0x7FFFFFFF, 5, VK_SIZE_NORMAL), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(src->Width, 4);
+}
+
+}  // namespace
