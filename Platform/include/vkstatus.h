@@ -92,7 +92,20 @@ enum VkStatus {
   VK_ERR_PCL_GLYPH = -1948,
   VK_ERR_TTF_SHORT_DATA = -1956,
   VK_ERR_TTF_LOCA = -1957,
-  VK_ERR_TTF_HMTX = -1959
+  VK_ERR_TTF_HMTX = -1959,
+  VK_VEC_STEP_SKIPPED = 2,            /* vector kernel: done, a step skipped by the event callback */
+  VK_ERR_VEC_NO_LAYER = -502,         /* vector kernel: no such layer */
+  VK_ERR_VEC_LAYER_LOCKED = -503,     /* layer locked */
+  VK_ERR_VEC_LAYER_NAME_TAKEN = -504, /* a layer of that name exists */
+  VK_ERR_VEC_NO_SLOT = -505,          /* no such object slot */
+  VK_ERR_VEC_BAD_KIND = -506,         /* kind outside 1..19 or not handled by an operation */
+  VK_ERR_VEC_BAD_PEN = -507,          /* pen index outside its pool */
+  VK_ERR_VEC_BAD_BRUSH = -508,        /* brush index outside its pool */
+  VK_ERR_VEC_BAD_FONT = -509,         /* font index outside its pool */
+  VK_ERR_VEC_BAD_BITMAP = -510,       /* bitmap index outside its pool */
+  VK_ERR_VEC_BAD_VERTEX = -511,       /* vertex index outside its pool */
+  VK_ERR_VEC_NO_GROUP = -518,         /* no such group */
+  VK_ERR_VEC_GROUP_NAME_TAKEN = -519  /* a group of that name exists */
 };
 
 #ifdef __cplusplus

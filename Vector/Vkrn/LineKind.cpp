@@ -1,0 +1,114 @@
+// The line kind: two vertices and a pen.
+#include "Render.h"
+#include "VecKindOps.h"
+
+namespace {
+
+struct LineBody {
+  int32_t vertices[2];
+  int32_t pen;
+};
+
+LineBody* Body(VecStoredObject* rec) { return reinterpret_cast<LineBody*>(rec->body); }
+const LineBody* Body(const VecStoredObject* rec) { return reinterpret_cast<const LineBody*>(rec->body); }
+
+int Store(VecDrawing* d, VecContainer* c, const void* desc, VecObject* out, int32_t slot) {
+  auto* in = static_cast<const VecLineObject*>(desc);
+  VecStoredObject rec;
+  std::memset(&rec, 0, sizeof(rec));
+  LineBody* b = Body(&rec);
+  VecPoint pts[2] = {in->p1, in->p2};
+  int r = VecAttribAdd(d, 2, pts, b->vertices, &in->pen, &b->pen, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr);
+  if (r != VK_SUCCESS) return r;
+  VecComputeBounds(d, &rec, 2, nullptr, pts);
+  r = VecStoreRecord(d, c, desc, &rec, out, slot);
+  if (r != VK_SUCCESS) VecAttribRelease(d, 2, b->vertices, b->pen, -1, -1, -1, 0);
+  return r;
+}
+
+int Release(VecDrawing* d, VecStoredObject* rec) {
+  LineBody* b = Body(rec);
+  return VecAttribRelease(d, 2, b->vertices, b->pen, -1, -1, -1, 0);
+}
+
+int GetToDescriptor(VecDrawing* d, const VecStoredObject* rec, void* out) {
+  auto* o = static_cast<VecLineObject*>(out);
+  const LineBody* b = Body(rec);
+  int r = VecGetVertex(d, b->vertices[0], &o->p1);
+  if (r == VK_SUCCESS) r = VecGetVertex(d, b->vertices[1], &o->p2);
+  if (r == VK_SUCCESS) r = VecGetPen(d, b->pen, &o->pen);
+  return r;
+}
+
+int SetFromDescriptor(VecDrawing* d, VecStoredObject* rec, const void* desc) {
+  auto* in = static_cast<const VecLineObject*>(desc);
+  LineBody* b = Body(rec);
+  VecPoint pts[2] = {in->p1, in->p2};
+  int r = VecReplaceVertices(d, 2, pts, b->vertices, nullptr);
+  if (r == VK_SUCCESS) r = VecReplacePen(d, &in->pen, &b->pen);
+  VecComputeBounds(d, rec, 2, b->vertices, nullptr);
+  return r;
+}
+
+int Transform(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices) {
+  if (transformVertices) {
+    for (int32_t i : Body(rec)->vertices) {
+      auto* v = VecLiveAt<VecPoint>(d->attribs.vertices, i);
+      if (!v) return VK_ERR_VEC_BAD_VERTEX;
+      VecTransformPoint(ctx, v, v);
+    }
+  }
+  VecTransformBounds(&ctx->forward, rec);
+  return VK_SUCCESS;
+}
+
+int Draw(Render* r, const VecStoredObject* rec) {
+  const LineBody* b = Body(rec);
+  if (VecDrawCullTest(r, rec, b->pen)) return VK_SUCCESS;
+  if (VecProjectVertices(r->drawing, &r->viewProjection, &r->viewTransform, 2, b->vertices, nullptr,
+                         &r->pointBuffer) != 1 ||
+      !r->pointBuffer.inFront)
+    return VK_SUCCESS;
+  if (r->useObjectPen || (rec->header.flags & 0x40)) {
+    VecPenDesc pen;
+    int s = VecGetPen(r->drawing, b->pen, &pen);
+    if (s != VK_SUCCESS) return s;
+    r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
+  }
+  // Wide dashed pens use the engine's own dash layout.
+  r->Polyline(r->Points(), static_cast<unsigned>(r->PointCount()));
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+void VecFillLineKind(VecKindOps& o) {
+  o.Draw = Draw;
+  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc*, VecFontDesc*) {
+    if (pen) *pen = static_cast<const VecLineObject*>(desc)->pen;
+    return 1;
+  };
+  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc*, const VecFontDesc*) {
+    if (pen) static_cast<VecLineObject*>(desc)->pen = *pen;
+    return 1;
+  };
+  o.Release = Release;
+  o.Transform = Transform;
+  o.DuplicateDescriptor = [](void* dst, const void* src) {
+    std::memmove(dst, src, sizeof(VecLineObject));
+    return 1;
+  };
+  o.ValidateDescriptor = [](void*) { return 1; };
+  o.Explode = [](VecDrawing*, const VecObject*, uint32_t) { return 1; };
+  o.FreeDescriptor = [](void*) {};
+  o.SetFromDescriptor = SetFromDescriptor;
+  o.GetToDescriptor = GetToDescriptor;
+  o.UpdateBounds = [](VecDrawing* d, VecStoredObject* rec) { VecComputeBounds(d, rec, 2, Body(rec)->vertices, nullptr); };
+  o.Store = Store;
+  o.GetVertexRefs = [](const VecStoredObject* rec, int32_t* count, int32_t** indices) {
+    *count = 2;
+    *indices = const_cast<int32_t*>(Body(rec)->vertices);
+    return 1;
+  };
+}

@@ -1,0 +1,255 @@
+// Records and routines shared inside the vector kernel.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "vkvkrn.h"
+
+class Render;
+
+#pragma pack(push, 4)
+// One object as it lives in a container's object table (200-byte slot).
+struct VecStoredObject {
+  VecObject header;
+  VecPoint boundsMin;
+  VecPoint boundsMax;
+  double centre[3];
+  uint32_t zero;
+  void* extended;
+  uint8_t body[76];
+};
+
+// One layer or group (216-byte slot).
+struct VecContainer {
+  uint32_t uStructSize;
+  int32_t index;
+  char name[64];
+  uint32_t visible;
+  uint32_t locked;
+  uint64_t userValue;
+  uint32_t containerKind;  // 1 layer, 2 group
+  double centre[3];
+  uint32_t reserved;
+  VecPoint boundsMin;
+  VecPoint boundsMax;
+  VecArray objects;
+};
+
+struct VecPendingEntry {
+  VecObject handle;
+  int32_t deleteFlag;
+  uint32_t flags;
+};
+
+struct VecPenEntry {
+  VecPenDesc pen;
+  int32_t refCount;
+};
+struct VecBrushEntry {
+  VecBrushDesc brush;
+  int32_t refCount;
+};
+struct VecFontEntry {
+  VecFontDesc font;  // size word 68 in the pool
+  int32_t refCount;
+};
+struct VecBitmapEntry {
+  VecBitmapDesc bitmap;  // size word 292 in the pool
+  int32_t refCount;
+};
+
+struct VecTransformContext {
+  VecPoint centre;
+  VecPoint scale;
+  VecPoint rotation;
+  VecPoint translation;
+  VecMatrix forward;
+  VecMatrix inverse;
+};
+
+struct VecViewProjection {
+  VecCamera camera;
+  VecPoint centre;
+  int32_t halfWidth, halfHeight;
+  int32_t panX, panY;
+  double scaleX, scaleY;
+  double sinR, cosR;
+  double sinT, cosT;
+  VecMatrix rotation;
+  VecMatrix inverseRotation;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(VecStoredObject) == 200, "stored object");
+static_assert(offsetof(VecStoredObject, body) == 124, "stored body");
+static_assert(sizeof(VecContainer) == 216, "container");
+static_assert(sizeof(VecPendingEntry) == 40, "pending entry");
+static_assert(sizeof(VecPenEntry) == 72, "pen entry");
+static_assert(sizeof(VecBrushEntry) == 296, "brush entry");
+static_assert(sizeof(VecFontEntry) == 68, "font entry");
+static_assert(sizeof(VecBitmapEntry) == 292, "bitmap entry");
+
+constexpr uint32_t kSlotSize = 216;
+constexpr uint32_t kObjectSlotSize = 200;
+constexpr uint32_t kLayerObjectGrow = 500;
+constexpr uint32_t kGroupObjectGrow = 50;
+constexpr int kDescriptorOnlySize = 468;
+
+inline bool VecKindValid(uint32_t kind) { return kind - 1u <= 18u; }
+inline bool VecSlotLive(const void* slot, const VecArray& a) {
+  return slot && *static_cast<const uint32_t*>(slot) != a.uEmptyMarker;
+}
+template <typename T>
+inline T* VecAt(const VecArray& a, int32_t i) {
+  return static_cast<T*>(V_VecArrayGet(&a, i));
+}
+template <typename T>
+inline T* VecLiveAt(const VecArray& a, int32_t i) {
+  T* p = VecAt<T>(a, i);
+  return VecSlotLive(p, a) ? p : nullptr;
+}
+
+// Exception barrier for exported entry points.
+template <typename F>
+inline int VecGuard(F&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+// Events.
+int VecFireEvent(VecDrawing* d, uint32_t phase, int status, uint32_t code, const VecObject* object = nullptr,
+                 const void* objectDesc = nullptr, const VecLayer* layer = nullptr,
+                 const VecLayerDesc* layerDesc = nullptr, const VecGroup* group = nullptr,
+                 const void* groupDesc = nullptr, const void* first = nullptr, const void* second = nullptr,
+                 uint32_t value = 0);
+int VecPendingAdd(VecDrawing* d, const VecObject* handle, int deleteFlag, uint32_t flags);
+int VecPendingCommit(VecDrawing* d, int phase);
+int VecPendingContains(VecDrawing* d, const VecObject* handle);
+void VecPendingResetList(VecArray* list);
+
+// Arrays of a drawing.
+void VecResetContainerTable(VecArray* table);
+void VecResetObjectTable(VecArray* table, uint32_t containerKind);
+
+// Geometry.
+int32_t VecRoundHalfTowardZero(double v);
+int32_t VecRoundHalfAway(double v);
+void VecExactSinCos(double* s, double* c, double degrees);
+int VecCircleThrough(double* radius, double centre[2], const VecPoint& a, const VecPoint& b, const VecPoint& c);
+void VecBezierPointAt(float* points, uint16_t count, float a, float b);
+int VecRoundPoints(const VecPoint* points, VecDevicePoint* out, int count);
+
+// Transform context and view transformation.
+void VecTransformationReset(VecTransformation* t);
+void VecTransformationCopy(VecTransformation* dst, const VecTransformation* src);
+void VecUnitInit(VecUnit* u);
+void VecUnitCopy(VecUnit* dst, const VecUnit* src);
+void VecBuildObjectMatrix(VecTransformContext* ctx, const VecPoint* scale, const VecPoint* rotation,
+                          const VecPoint* translation, const VecPoint* centre);
+void VecBuildViewTransform(VecTransformContext* ctx, const VecDrawing* d);
+void VecTransformPoint(const VecTransformContext* ctx, VecPoint* out, const VecPoint* in);
+void VecInvertTransform(VecTransformContext* ctx);
+void VecUntransformPoint(const VecTransformContext* ctx, VecPoint* out, const VecPoint* in);
+int VecRotationIsOblique(const VecTransformContext* ctx, int zTest);
+double VecAddZRotation(const VecTransformContext* ctx, double angle);
+int VecTransformObjects(VecDrawing* d, const VecPoint* scale, const VecPoint* rotation, const VecPoint* translation,
+                        const VecPoint* centre, VecObject* object, uint32_t flags, int apply);
+
+// Camera.
+void VecCameraDefault(VecCamera* c, const VecDrawing* d);
+void VecCameraCopy(VecCamera* dst, const VecCamera* src);
+int VecCameraIsTurned(const VecCamera* c);
+
+// View projection.
+void VecViewProjectionBuild(VecViewProjection* p, uint32_t viewMode, const VecCamera* camera, const VecPoint* centre,
+                            const VecRect* viewport, const VecDevicePoint* pan, const VecPoint* extentMin,
+                            const VecPoint* extentMax);
+void VecViewProjectionFromDrawing(VecViewProjection* p, const VecDrawing* d);
+int VecProjectPoint(const VecViewProjection* p, const VecPoint* in, double* x, double* y);
+int VecProjectPointToDevice(const VecViewProjection* p, const VecPoint* in, VecDevicePoint* out);
+int VecViewProjectionInvert(VecViewProjection* p);
+int VecUnprojectDevicePoint(const VecViewProjection* p, VecPoint* out, const VecDevicePoint* in);
+// Device point buffer: VecArray of 8-byte points plus an in-front flag.
+struct VecDeviceBuffer {
+  VecArray points;
+  uint32_t inFront;
+};
+int VecProjectVertices(const VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, int count,
+                       const int32_t* indices, const VecPoint* points, VecDeviceBuffer* buffer);
+int VecProjectBox(const VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx,
+                  const int32_t* indices, const VecPoint* corners, VecDeviceBuffer* buffer);
+
+// Attribute store.
+void VecAttribStoreReset(VecAttribStore* s);
+void VecAttribStoreFree(VecAttribStore* s);
+int VecAttribAdd(VecDrawing* d, int vertexCount, const VecPoint* points, int32_t* vertexIndices,
+                 const VecPenDesc* pen, int32_t* penIndex, const VecBrushDesc* brush, int32_t* brushIndex,
+                 const VecFontDesc* font, int32_t* fontIndex, const VecBitmapDesc* bitmap, int32_t* bitmapIndex);
+int VecAttribRelease(VecDrawing* d, int vertexCount, int32_t* vertexIndices, int32_t penIndex, int32_t brushIndex,
+                     int32_t fontIndex, int32_t bitmapIndex, int freeList);
+int VecVertexRef(VecAttribStore* s, int32_t index, int raise);
+int VecVertexReleaseList(VecDrawing* d, int count, const int32_t* indices);
+int VecGetVertex(const VecDrawing* d, int32_t index, VecPoint* out);
+int VecGetVertices(const VecDrawing* d, int count, const int32_t* indices, VecPoint* out);
+int VecGetPen(const VecDrawing* d, int32_t index, VecPenDesc* out);
+int VecGetBrush(const VecDrawing* d, int32_t index, VecBrushDesc* out, uint64_t* extra = nullptr);
+int VecGetFont(const VecDrawing* d, int32_t index, VecFontDesc* out);
+int VecReplaceVertices(VecDrawing* d, int count, const VecPoint* points, int32_t* indices, int* changed);
+int VecReplacePen(VecDrawing* d, const VecPenDesc* pen, int32_t* index);
+int VecReplaceBrush(VecDrawing* d, const VecBrushDesc* brush, int32_t* index);
+int VecReplaceFont(VecDrawing* d, const VecFontDesc* font, int32_t* index, int* changed);
+void VecFreeBrushCache(VecDrawing* d);
+int VecBrushColourWord(VecBrushDesc* b, uint32_t** word);
+
+// Objects.
+VecStoredObject* VecResolveObject(VecDrawing* d, const VecObject* handle, int checkLock, int32_t* status);
+int VecStoreObject(VecDrawing* d, VecContainer* container, uint32_t kind, void* desc, VecObject* out, int32_t slot,
+                   VecObject* scratch);
+int VecRemoveObject(VecDrawing* d, const VecObject* handle, int remove);
+void VecComputeBounds(VecDrawing* d, VecStoredObject* rec, int count, const int32_t* indices,
+                      const VecPoint* points);
+void VecUpdateCentre(VecStoredObject* rec);
+void VecTransformBounds(const VecMatrix* m, VecStoredObject* rec);
+int VecGetObjectBox(VecDrawing* d, const VecObject* handle, VecPoint* min, VecPoint* max);
+int VecWriteBackObject(VecDrawing* d, const VecStoredObject* image);
+int VecCollectObjectVertices(VecDrawing* d, const VecStoredObject* rec, VecArray* list);
+int VecTransformObject(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices,
+                       int mark);
+VecContainer* VecLayerAt(const VecDrawing* d, int32_t index);
+VecContainer* VecGroupAt(const VecDrawing* d, int32_t index);
+
+// Emptying the drawing's groups (the group code owns the per-group events).
+int VecDeleteAllGroups(VecDrawing* d);
+
+// Layers.
+int VecCopyLayers(VecDrawing* dst, const VecDrawing* src, uint32_t flags);
+int VecCopyAllObjects(VecDrawing* dst, const VecDrawing* src, uint32_t flags);
+
+// Marker.
+void VecMarkerReset(VecMarker* m);
+void VecMarkerCopy(VecMarker* dst, const VecMarker* src);
+
+// Drawing.
+int VecEmptyDrawing(VecDrawing* d);
+
+// Point lists.
+void VecPolyPointInit(VecPolyPoint* list);
+void VecPolyPointClear(VecPolyPoint* list);
+int VecPolyPointAlloc(int count, VecPolyPoint* list);
+int VecPolyPointFromEllipse(VecPolyPoint* list, const VecPoint* centre, double rx, double ry);
+int VecPolyPointFromArc(VecPolyPoint* list, const VecPoint* centre, double rx, double ry, double start, double sweep);
+int VecPolyPointFromPieOrChord(VecPolyPoint* list, const VecPoint* centre, uint32_t kind, double radius,
+                               double start, double sweep);
+int VecPolyPointFromBezierChain(VecPolyPoint* list, int segments, const int32_t* degrees, const VecPoint* points);
+int VecPolyPointFromBezierPolyline(VecPolyPoint* list, int count, const VecPoint* points);
+int VecPolyPointFromSpline(VecPolyPoint* list, int count, const VecPoint* points, uint32_t flags);
+
+// Arc helpers of the drawing code shared with other document drawings.
+double Docx_EllipseAngle(double rx, double ry, double angle);
+void Docx_PointAtAngle(double cx, double cy, double* x, double* y, double angle, double rx, double ry);
+int VecArcToBeziers(const VecPoint* centre, VecPoint* out, double rx, double ry, double start, double sweep);
+double VecBSplineBasis(unsigned i, unsigned order, const int* knots, double u);

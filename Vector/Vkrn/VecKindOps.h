@@ -1,0 +1,46 @@
+// The per-kind operation table: every kind-specific step of the kernel goes
+// through one of these 17 operations.
+#pragma once
+
+#include "VecInternal.h"
+
+struct VecKindOps {
+  int (*Draw)(Render* renderer, const VecStoredObject* rec);
+  int (*DumpSave)(void* dump, const VecStoredObject* rec);
+  int (*EnumRaw)(void* enumeration, const VecStoredObject* rec);
+  int (*GetAttributes)(const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc* font);
+  int (*SetAttributes)(void* desc, const VecPenDesc* pen, const VecBrushDesc* brush, const VecFontDesc* font);
+  int (*Release)(VecDrawing* d, VecStoredObject* rec);
+  int (*Transform)(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices);
+  int (*DuplicateDescriptor)(void* dst, const void* src);
+  int (*ValidateDescriptor)(void* desc);
+  int (*Explode)(VecDrawing* d, const VecObject* handle, uint32_t flags);
+  void (*FreeDescriptor)(void* desc);
+  int (*SetFromDescriptor)(VecDrawing* d, VecStoredObject* rec, const void* desc);
+  int (*GetToDescriptor)(VecDrawing* d, const VecStoredObject* rec, void* out);
+  void (*UpdateBounds)(VecDrawing* d, VecStoredObject* rec);
+  int (*Store)(VecDrawing* d, VecContainer* container, const void* desc, VecObject* out, int32_t slot);
+  int (*HitTest)(VecDrawing* d, const VecViewProjection* projection, const VecTransformContext* ctx,
+                 const double point[2], void* hitContext, void* hitOutput, uint32_t mode, const VecStoredObject* rec);
+  int (*GetVertexRefs)(const VecStoredObject* rec, int32_t* count, int32_t** indices);
+};
+
+// Fills the table once per process; later calls return at once.
+void VecKindOpsInit();
+// Operations of a kind in 1..19 (callers check the kind first).
+const VecKindOps& VecKindOpsFor(uint32_t kind);
+
+// Large enough for the typed descriptor of any kind.
+struct alignas(8) VecDescriptorBuffer {
+  uint8_t bytes[1024];
+};
+
+// Rows filled by the kind files.
+void VecFillLineKind(VecKindOps& ops);
+void VecFillRectangleKind(VecKindOps& ops);
+
+// Common steps of the kinds that keep vertices, a pen and a brush.
+int VecStoreRecord(VecDrawing* d, VecContainer* c, const void* desc, VecStoredObject* rec, VecObject* out,
+                   int32_t slot);
+// Pre-draw test every kind's drawing starts with: 1 when the object is done.
+int VecDrawCullTest(Render* renderer, const VecStoredObject* rec, int32_t penIndex);

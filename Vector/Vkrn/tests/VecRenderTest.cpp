@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "DRWRender.h"
+#include "VecTestUtil.h"
+#include "vkbitmap.h"
+
+namespace {
+struct Bitmap {
+  BITMAPHANDLE h{};
+  Bitmap(int w, int h_) { EXPECT_EQ(V_CreateBitmap(&h, sizeof(h), VK_MEMORY_CONVENTIONAL, w, h_, 24, VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, nullptr, 0), 1); }
+  ~Bitmap() { V_FreeBitmap(&h); }
+  uint32_t At(int x, int y) const { return static_cast<uint32_t>(V_GetPixelColor(&h, y, x)) & 0xFFFFFF; }
+};
+
+constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF, kBlack = 0;
+}  // namespace
+
+TEST(VecRender, EraseThenFilledRectangleAndLine) {
+  Drawing d;
+  FitView(d.get(), 100, 100);
+  AddLayer(d.get(), "A");
+  V_VecSetBackgroundColor(d.get(), kWhite);
+  VecRectangleObject r = Rect(20, 20, 60, 60, kRed, kBlue);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, 3, &r, nullptr), 1);
+  VecLineObject l = Line(0, 90, 99, 90, kGreen, 3);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, 2, &l, nullptr), 1);
+  Bitmap bm(100, 100);
+  ASSERT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1);
+  EXPECT_EQ(bm.At(40, 60), kRed);       // inside (logical y 40)
+  EXPECT_EQ(bm.At(5, 5), kWhite);       // erased background
+  EXPECT_EQ(bm.At(19, 60), kBlue);      // left outline, on the pixel before the fill
+  EXPECT_EQ(bm.At(50, 10), kGreen);     // the wide line at logical y 90
+  EXPECT_EQ(bm.At(50, 30), kWhite);
+}
+
+TEST(VecRender, HiddenExcludedAndInvisibleLayersDrawNothing) {
+  Drawing d;
+  FitView(d.get(), 50, 50);
+  VecLayer a = AddLayer(d.get(), "A");
+  VecRectangleObject hidden = Rect(0, 0, 20, 20, kRed, kRed), excluded = Rect(25, 25, 45, 45, kRed, kRed);
+  hidden.header.flags = VEC_OBJ_HIDDEN;
+  excluded.header.flags = VEC_OBJ_EXCLUDED;
+  V_VecAddObjectA(d.get(), nullptr, 3, &hidden, nullptr);
+  V_VecAddObjectA(d.get(), nullptr, 3, &excluded, nullptr);
+  VecLayer b = AddLayer(d.get(), "B");
+  VecRectangleObject shown = Rect(0, 25, 20, 45, kGreen, kGreen);
+  V_VecAddObjectA(d.get(), &b, 3, &shown, nullptr);
+  Bitmap bm(50, 50);
+  ASSERT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1);
+  EXPECT_EQ(bm.At(10, 40), kWhite);
+  EXPECT_EQ(bm.At(35, 15), kWhite);
+  EXPECT_EQ(bm.At(10, 15), kGreen);
+  VecLayerDesc desc;
+  V_VecGetLayerA(d.get(), &b, &desc);
+  desc.visible = 0;
+  desc.locked = 1;
+  V_VecSetLayerA(d.get(), &b, &desc);
+  Bitmap bm2(50, 50);
+  ASSERT_EQ(V_VecRealize(&bm2.h, d.get(), 1), 1);
+  EXPECT_EQ(bm2.At(10, 15), kWhite);
+  (void)a;
+}
+
+TEST(VecRender, SelectedObjectsDrawLastWithMarkerPen) {
+  Drawing d;
+  FitView(d.get(), 60, 60);
+  AddLayer(d.get(), "A");
+  VecRectangleObject first = Rect(10, 10, 40, 40, kRed, kRed);
+  VecObject h;
+  V_VecAddObjectA(d.get(), nullptr, 3, &first, &h);
+  VecRectangleObject second = Rect(20, 20, 50, 50, kGreen, kGreen);
+  V_VecAddObjectA(d.get(), nullptr, 3, &second, nullptr);
+  V_VecSelectObject(d.get(), &h, 1);
+  d->polygonMode = 1;  // hollow brushes: outlines only
+  Bitmap bm(60, 60);
+  ASSERT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1);
+  EXPECT_EQ(bm.At(30, 30), kWhite);
+  d->polygonMode = 2;
+  Bitmap bm2(60, 60);
+  ASSERT_EQ(V_VecRealize(&bm2.h, d.get(), 1), 1);
+  // The selected red rectangle is drawn over the green one; the marker hatch
+  // (style 2) replaces its solid fill, so its inside is not plain green.
+  EXPECT_NE(bm2.At(30, 30), kGreen);
+}
+
+TEST(VecRender, DrawWithoutEraseKeepsTargetAndTinyObjectIsOnePixel) {
+  Drawing d;
+  FitView(d.get(), 40, 40);
+  AddLayer(d.get(), "A");
+  VecLineObject dot = Line(10.2, 29.8, 10.2, 29.8, kBlack);
+  V_VecAddObjectA(d.get(), nullptr, 2, &dot, nullptr);
+  Bitmap bm(40, 40);
+  V_FillBitmap(&bm.h, kBlue);
+  ASSERT_EQ(V_VecRealize(&bm.h, d.get(), 0), 1);
+  EXPECT_EQ(bm.At(0, 0), kBlue);
+  EXPECT_EQ(bm.At(10, 10), kBlack);
+  EXPECT_EQ(bm.At(12, 10), kBlue);
+}
+
+TEST(VecRender, DrawPaintClipsToTheTarget) {
+  Drawing d;
+  FitView(d.get(), 100, 100);
+  AddLayer(d.get(), "A");
+  VecRectangleObject r = Rect(0, 0, 100, 100, kRed, kRed);
+  V_VecAddObjectA(d.get(), nullptr, 3, &r, nullptr);
+  Bitmap bm(100, 100);
+  V_FillBitmap(&bm.h, kWhite);
+  vkdrw::Engine* e = nullptr;
+  ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &e, &bm.h), 1);
+  VecRect src{0, 0, 100, 100}, clip{0, 0, 50, 100};
+  VecRect viewport = d->viewport;
+  ASSERT_EQ(V_VecDrawPaint(e, d.get(), 100, 100, nullptr, nullptr, &src, &clip, 0), 1);
+  VecRect away{200, 200, 300, 300};
+  EXPECT_EQ(V_VecDrawPaint(e, d.get(), 100, 100, nullptr, nullptr, &src, &away, 0), 1);
+  V_Drw_Destroy(e);
+  EXPECT_EQ(bm.At(25, 50), kRed);
+  EXPECT_EQ(bm.At(75, 50), kWhite);
+  EXPECT_EQ(0, std::memcmp(&viewport, &d->viewport, sizeof(viewport)));
+}
+
+TEST(VecRender, BadArgumentsAndDegenerateViews) {
+  Drawing d;
+  Bitmap bm(10, 10);
+  EXPECT_EQ(V_VecDraw(nullptr, d.get(), 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_VecRealize(nullptr, d.get(), 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_VecDrawRealize(&bm.h, nullptr, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_VecDrawPaint(nullptr, d.get(), 1, 1, nullptr, nullptr, nullptr, nullptr, 0), VK_ERR_INVALID_PARAMETER);
+  AddLayer(d.get(), "A");
+  VecRectangleObject r = Rect(0, 0, 5, 5, kRed);
+  V_VecAddObjectA(d.get(), nullptr, 3, &r, nullptr);
+  // Zero-size viewport and empty extent.
+  EXPECT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1);
+  // Singular view transformation.
+  FitView(d.get(), 10, 10);
+  VecPoint zero{0, 0, 0, 0};
+  V_VecSetScale(d.get(), &zero, nullptr, nullptr, 0);
+  EXPECT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1);
+  // Perspective camera with the eye inside the drawing.
+  VecPoint one{1, 1, 1, 0};
+  V_VecSetScale(d.get(), &one, nullptr, nullptr, 0);
+  VecCamera cam;
+  V_VecGetCamera(d.get(), &cam);
+  cam.perspective = 1;
+  cam.distance = 0;
+  V_VecSetCamera(d.get(), &cam);
+  EXPECT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1);
+}
+
+TEST(VecRender, RendererFactoryAndDefaultFace) {
+  int status = 0;
+  DRWRender* r = CreateRenderer(&status);
+  ASSERT_EQ(status, 1);
+  ASSERT_NE(r, nullptr);
+  char face[32];
+  r->GetDefaultFace(face, sizeof(face), 0);
+  EXPECT_NE(face[0], 0);
+  delete r;
+  EXPECT_EQ(CreateRendererOnEngine(77, &status), nullptr);
+  EXPECT_LT(status, 0);
+}
