@@ -1,0 +1,154 @@
+#include "BitmapTarget.h"
+
+#include <cstring>
+
+#include "vkstatus.h"
+
+namespace vkdrw {
+
+bool ReadableDepth(int32_t bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32; }
+
+void SourcePalette(const BITMAPHANDLE& b, uint32_t lut[256]) {
+  const int32_t entries = b.BitsPerPixel >= 8 ? 256 : 1 << b.BitsPerPixel;
+  for (int32_t i = 0; i < 256; ++i) {
+    if (b.Palette && i < 256) {
+      const VK_RGBQUAD& q = b.Palette[i];
+      lut[i] = 0xFF000000u | uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
+    } else {
+      // No palette: a grey ramp over the depth's range.
+      const uint32_t g = entries > 1 ? uint32_t((i < entries ? i : entries - 1) * 255 / (entries - 1)) : 0;
+      lut[i] = 0xFF000000u | g << 16 | g << 8 | g;
+    }
+  }
+}
+
+int32_t BitmapTarget::Check(const BITMAPHANDLE* b) {
+  if (!b) return VK_ERR_INVALID_PARAMETER;
+  if (b->uStructSize != 0 && b->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
+  if (b->BitsPerPixel != 1 && b->BitsPerPixel != 8 && b->BitsPerPixel != 24 && b->BitsPerPixel != 32)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  if (!b->Data) return VK_ERR_NO_BITMAP_DATA;
+  if (b->Width <= 0 || b->Height <= 0) return VK_ERR_EMPTY_BITMAP;
+  const int64_t need = (int64_t(b->Width) * b->BitsPerPixel + 7) / 8;
+  if (b->BytesPerLine < need) return VK_ERR_INVALID_PARAMETER;
+  if (b->DataSize > 0 && b->DataSize < int64_t(b->BytesPerLine) * b->Height) return VK_ERR_INVALID_PARAMETER;
+  if (b->ViewPerspective != 0 && b->ViewPerspective != VK_VIEW_TOPLEFT &&
+      b->ViewPerspective != VK_VIEW_BOTTOMLEFT)
+    return VK_ERR_INVALID_PARAMETER;
+  return 1;
+}
+
+BitmapTarget::BitmapTarget(BITMAPHANDLE* b) : bitmap_(b) {
+  if (b->BitsPerPixel <= 8) {
+    SourcePalette(*b, lut_);
+    lutSize_ = b->BitsPerPixel == 1 ? 2 : 256;
+    if (b->BitsPerPixel == 8 && b->Palette && b->ColorCount > 0 && b->ColorCount < 256)
+      lutSize_ = b->ColorCount;
+    nearest_.assign(4096, CacheEntry{0, 0, false});
+  }
+}
+
+uint8_t* BitmapTarget::Row(int32_t y) const {
+  const int32_t row = bitmap_->ViewPerspective == VK_VIEW_BOTTOMLEFT ? bitmap_->Height - 1 - y : y;
+  return bitmap_->Data + int64_t(row) * bitmap_->BytesPerLine;
+}
+
+void BitmapTarget::Load(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* dst, int32_t stride) {
+  const int32_t bpp = bitmap_->BitsPerPixel;
+  const bool rgb = bitmap_->Order == VK_ORDER_RGB;
+  for (int32_t r = 0; r < h; ++r) {
+    const uint8_t* s = Row(y + r);
+    uint32_t* d = dst + int64_t(r) * stride;
+    if (bpp == 24 || bpp == 32) {
+      const int32_t step = bpp / 8;
+      s += int64_t(x) * step;
+      if (rgb) {
+        for (int32_t i = 0; i < w; ++i, s += step)
+          d[i] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
+      } else {
+        for (int32_t i = 0; i < w; ++i, s += step)
+          d[i] = 0xFF000000u | uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
+      }
+    } else if (bpp == 8) {
+      s += x;
+      for (int32_t i = 0; i < w; ++i) d[i] = lut_[s[i]];
+    } else {
+      for (int32_t i = 0; i < w; ++i) {
+        const int32_t px = x + i;
+        d[i] = lut_[(s[px >> 3] >> (7 - (px & 7))) & 1];
+      }
+    }
+  }
+  if (bpp <= 8) {
+    // Remember the loaded pixels; the buffer only grows.
+    if (loaded_.size() < size_t(w) * size_t(h)) loaded_.resize(size_t(w) * size_t(h));
+    loadedStride_ = w;
+    loadedX_ = x;
+    loadedY_ = y;
+    for (int32_t r = 0; r < h; ++r)
+      std::memcpy(&loaded_[size_t(r) * size_t(w)], dst + int64_t(r) * stride, size_t(w) * 4);
+  }
+}
+
+uint8_t BitmapTarget::NearestIndex(uint32_t rgb) {
+  rgb &= 0xFFFFFFu;
+  const uint32_t slot = (rgb * 2654435761u) >> 20;
+  CacheEntry& e = nearest_[slot & 4095];
+  if (e.valid && e.rgb == rgb) return e.index;
+  const int32_t r = int32_t(rgb >> 16), g = int32_t(rgb >> 8 & 255), b = int32_t(rgb & 255);
+  int32_t best = 0;
+  int64_t bestDist = INT64_MAX;
+  for (int32_t i = 0; i < lutSize_; ++i) {
+    const int32_t dr = r - int32_t(lut_[i] >> 16 & 255), dg = g - int32_t(lut_[i] >> 8 & 255),
+                  db = b - int32_t(lut_[i] & 255);
+    // Weighted like perceived brightness so greys map to greys.
+    const int64_t dist = int64_t(dr) * dr * 3 + int64_t(dg) * dg * 6 + int64_t(db) * db;
+    if (dist < bestDist) {
+      bestDist = dist;
+      best = i;
+      if (dist == 0) break;
+    }
+  }
+  e = {rgb, uint8_t(best), true};
+  return uint8_t(best);
+}
+
+void BitmapTarget::Store(int32_t x, int32_t y, int32_t w, int32_t h, const uint32_t* src, int32_t stride) {
+  const int32_t bpp = bitmap_->BitsPerPixel;
+  const bool rgb = bitmap_->Order == VK_ORDER_RGB;
+  for (int32_t r = 0; r < h; ++r) {
+    uint8_t* d = Row(y + r);
+    const uint32_t* s = src + int64_t(r) * stride;
+    if (bpp == 24 || bpp == 32) {
+      const int32_t step = bpp / 8;
+      d += int64_t(x) * step;
+      if (rgb) {
+        for (int32_t i = 0; i < w; ++i, d += step) {
+          const uint32_t p = s[i];
+          d[0] = uint8_t(p >> 16); d[1] = uint8_t(p >> 8); d[2] = uint8_t(p);
+        }
+      } else {
+        for (int32_t i = 0; i < w; ++i, d += step) {
+          const uint32_t p = s[i];
+          d[0] = uint8_t(p); d[1] = uint8_t(p >> 8); d[2] = uint8_t(p >> 16);
+        }
+      }
+      continue;
+    }
+    const uint32_t* before =
+        &loaded_[size_t(y + r - loadedY_) * size_t(loadedStride_) + size_t(x - loadedX_)];
+    for (int32_t i = 0; i < w; ++i) {
+      if (((s[i] ^ before[i]) & 0xFFFFFFu) == 0) continue;  // untouched: keep the index
+      const uint8_t index = NearestIndex(s[i]);
+      const int32_t px = x + i;
+      if (bpp == 8) {
+        d[px] = index;
+      } else {
+        const uint8_t bit = uint8_t(0x80 >> (px & 7));
+        d[px >> 3] = index ? uint8_t(d[px >> 3] | bit) : uint8_t(d[px >> 3] & ~bit);
+      }
+    }
+  }
+}
+
+}  // namespace vkdrw

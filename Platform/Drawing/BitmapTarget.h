@@ -1,0 +1,49 @@
+// A kernel bitmap seen as rows of 32-bit xRGB pixels: loads a rectangle
+// into a tile buffer and stores it back converted to the bitmap's depth,
+// colour order and palette, one row at a time and without allocating.
+#ifndef VKDRW_BITMAPTARGET_H
+#define VKDRW_BITMAPTARGET_H
+
+#include <cstdint>
+#include <vector>
+
+#include "vkbitmap_handle.h"
+
+namespace vkdrw {
+
+class BitmapTarget {
+ public:
+  // Checks the handle; returns a status (1 when it can be drawn into).
+  static int32_t Check(const BITMAPHANDLE* bitmap);
+  explicit BitmapTarget(BITMAPHANDLE* bitmap);
+
+  int32_t Width() const { return bitmap_->Width; }
+  int32_t Height() const { return bitmap_->Height; }
+
+  // Rectangle (x, y, w, h) inside the bitmap <-> dst rows of `stride` pixels.
+  // A store must lie inside the rectangle loaded last.
+  void Load(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* dst, int32_t stride);
+  void Store(int32_t x, int32_t y, int32_t w, int32_t h, const uint32_t* src, int32_t stride);
+
+ private:
+  uint8_t* Row(int32_t y) const;
+  uint8_t NearestIndex(uint32_t rgb);
+
+  BITMAPHANDLE* bitmap_;
+  uint32_t lut_[256];  // palette index -> xRGB
+  int32_t lutSize_ = 0;
+  // Pixels as loaded, so palettised stores only touch what drawing changed.
+  std::vector<uint32_t> loaded_;
+  int32_t loadedStride_ = 0, loadedX_ = 0, loadedY_ = 0;
+  struct CacheEntry { uint32_t rgb; uint8_t index; bool valid; };
+  std::vector<CacheEntry> nearest_;
+};
+
+// Converts one source row of any drawable depth to premultiplied ARGB32.
+// Used by DrawImage; returns false for depths it cannot read.
+bool ReadableDepth(int32_t bitsPerPixel);
+void SourcePalette(const BITMAPHANDLE& bitmap, uint32_t lut[256]);
+
+}  // namespace vkdrw
+
+#endif

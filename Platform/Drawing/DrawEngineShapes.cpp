@@ -1,0 +1,392 @@
+// Shapes: pens and brushes turned into Cairo sources and strokes, drawn
+// tile by tile into the target.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "BrushSource.h"
+#include "GraphicsPathImpl.h"
+#include "RenderTiles.h"
+#include "vkstatus.h"
+
+namespace vkdrw {
+
+namespace {
+
+void SetSourceColor(cairo_t* cr, uint32_t word) {
+  const Color c = ColorFromWord(word);
+  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+}
+
+bool HatchBit(int32_t style, int x, int y) {
+  switch (style) {
+    case HatchHorizontal: return y == 0;
+    case HatchVertical: return x == 0;
+    case HatchForwardDiagonal: return x + y == 7;
+    case HatchBackwardDiagonal: return x == y;
+    case HatchCross: return x == 0 || y == 0;
+    case HatchDiagonalCross: return x == y || x + y == 7;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool IsHollowBrush(Brush* brush) {
+  if (auto* s = dynamic_cast<SolidBrushImpl*>(brush)) return s->color.a == 0;
+  if (auto* h = dynamic_cast<HatchBrushImpl*>(brush)) return h->fore.a == 0 && h->back.a == 0;
+  if (auto* g = dynamic_cast<GradientBrushImpl*>(brush)) {
+    for (const auto& s : g->stops)
+      if (s.color & 0xFF) return false;
+    return true;
+  }
+  return brush == nullptr;
+}
+
+void SetBrushSource(cairo_t* cr, Brush* brush, const Affine& base, int32_t tileX, int32_t tileY) {
+  if (auto* s = dynamic_cast<SolidBrushImpl*>(brush)) {
+    SetSourceColor(cr, ColorWord(s->color));
+  } else if (auto* h = dynamic_cast<HatchBrushImpl*>(brush)) {
+    cairo_surface_t* cell = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    unsigned char* data = cairo_image_surface_get_data(cell);
+    const int stride = cairo_image_surface_get_stride(cell);
+    auto premul = [](const Color& c) {
+      const uint32_t a = c.a;
+      return a << 24 | (c.r * a / 255) << 16 | (c.g * a / 255) << 8 | (c.b * a / 255);
+    };
+    const uint32_t fore = premul(h->fore), back = premul(h->back);
+    cairo_surface_flush(cell);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const uint32_t v = HatchBit(h->style, x, y) ? fore : back;
+        std::memcpy(data + y * stride + x * 4, &v, 4);
+      }
+    cairo_surface_mark_dirty(cell);
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(cell);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, tileX, tileY);
+    cairo_pattern_set_matrix(p, &m);
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+    cairo_surface_destroy(cell);
+  } else if (auto* g = dynamic_cast<GradientBrushImpl*>(brush)) {
+    const cairo_matrix_t cm = CairoMatrix(base);
+    cairo_set_matrix(cr, &cm);
+    cairo_pattern_t* p = cairo_pattern_create_linear(g->start.x, g->start.y, g->end.x, g->end.y);
+    for (const auto& s : g->stops) {
+      const Color c = ColorFromWord(s.color);
+      cairo_pattern_add_color_stop_rgba(p, s.position, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+    }
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+  } else if (brush) {
+    // A brush of another implementation: its colour is all we can read.
+    SetSourceColor(cr, brush->GetColor());
+  }
+}
+
+namespace {
+
+void AppendPath(cairo_t* cr, const PathGeometry& g) {
+  const size_t n = g.points.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t t = g.types[i];
+    const PointD& p = g.points[i];
+    if (PathGeometry::IsStart(t)) {
+      cairo_move_to(cr, p.x, p.y);
+    } else if (PathGeometry::IsBezier(t) && i + 2 < n) {
+      const PointD& p2 = g.points[i + 1];
+      const PointD& p3 = g.points[i + 2];
+      cairo_curve_to(cr, p.x, p.y, p2.x, p2.y, p3.x, p3.y);
+      i += 2;
+    } else {
+      cairo_line_to(cr, p.x, p.y);
+    }
+    if (PathGeometry::IsClose(g.types[i])) cairo_close_path(cr);
+  }
+}
+
+struct PenSetup {
+  bool visible = false;
+  bool hairline = false;
+  double width = 0;  // world units, or device pixels for a hairline
+};
+
+PenSetup ReadPen(Pen* pen) {
+  PenSetup s;
+  if (!pen) return s;
+  const Color c = ColorFromWord(pen->GetColor());
+  if (c.a == 0) return s;  // invisible pen
+  const double w = pen->GetWidth();
+  if (!std::isfinite(w) || w < 0) return s;
+  s.visible = true;
+  s.hairline = w == 0;
+  s.width = w == 0 ? 1.0 : w;
+  return s;
+}
+
+void StrokePath(cairo_t* cr, Pen* pen, const PenSetup& ps, const PathGeometry& g, const Affine& base,
+                bool smoothing) {
+  auto* impl = dynamic_cast<PenImpl*>(pen);
+  const cairo_matrix_t cm = CairoMatrix(base);
+  cairo_set_matrix(cr, &cm);
+  cairo_new_path(cr);
+  AppendPath(cr, g);
+  if (impl && impl->alignment == PenAlignInset && !ps.hairline) {
+    // Inset: only the inner half of a doubled stroke, for closed figures.
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, g.fillMode == FillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip_preserve(cr);
+  }
+  if (ps.hairline) cairo_identity_matrix(cr);  // one device pixel whatever the transform
+  double width = ps.width;
+  if (impl && impl->alignment == PenAlignInset && !ps.hairline) width *= 2;
+  cairo_set_line_width(cr, width);
+  const int32_t cap = impl ? impl->lineCap : CapFlat;
+  const int32_t join = impl ? impl->lineJoin : JoinMiter;
+  cairo_set_line_cap(cr, cap == CapRound ? CAIRO_LINE_CAP_ROUND : cap == CapSquare ? CAIRO_LINE_CAP_SQUARE
+                                                                                 : CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(cr, join == JoinRound ? CAIRO_LINE_JOIN_ROUND : join == JoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                                      : CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(cr, 10.0);
+  double dashes[64];
+  int nd = 0;
+  double sum = 0;
+  if (impl) {
+    const std::vector<double>& d = impl->Dashes();
+    for (size_t i = 0; i < d.size() && nd < 64; ++i) {
+      dashes[nd++] = d[i] * ps.width;  // lengths are in pen widths
+      sum += d[i];
+    }
+  } else {
+    static const double kPreset[5][6] = {{0}, {3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
+    static const int kCount[5] = {0, 2, 2, 4, 6};
+    const int32_t style = pen->GetDashStyle();
+    if (style > 0 && style < 5)
+      for (int i = 0; i < kCount[style]; ++i) {
+        dashes[nd++] = kPreset[style][i] * ps.width;
+        sum += kPreset[style][i];
+      }
+  }
+  if (nd > 0 && sum > 0) cairo_set_dash(cr, dashes, nd, 0);
+  else cairo_set_dash(cr, nullptr, 0, 0);
+  if (!smoothing || ps.hairline) cairo_set_antialias(cr, smoothing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  SetSourceColor(cr, pen->GetColor());
+  if (ps.hairline) {
+    cairo_stroke(cr);
+  } else {
+    cairo_stroke(cr);
+  }
+  if (impl && impl->alignment == PenAlignInset && !ps.hairline) cairo_restore(cr);
+}
+
+}  // namespace
+
+bool EngineImpl::PrepareTile(int32_t w, int32_t h) {
+  if (w <= tileW_ && h <= tileH_) return true;
+  w = std::max(w, tileW_);
+  h = std::max(h, tileH_);
+  try {
+    tile_.assign(size_t(w) * size_t(h), 0);
+  } catch (...) {
+    tileW_ = tileH_ = 0;
+    return false;
+  }
+  tileW_ = w;
+  tileH_ = h;
+  return true;
+}
+
+void EngineImpl::ApplyClip(cairo_t* cr, int32_t tileX, int32_t tileY) const {
+  if (!state_.hasClip) return;
+  cairo_identity_matrix(cr);
+  cairo_translate(cr, -tileX, -tileY);
+  RectD r{};
+  if (state_.clip.IsRect(r)) {
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  } else {
+    for (const Polygon& p : state_.clip.Polygons()) {
+      cairo_move_to(cr, p[0].x, p[0].y);
+      for (size_t i = 1; i < p.size(); ++i) cairo_line_to(cr, p[i].x, p[i].y);
+      cairo_close_path(cr);
+    }
+  }
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr);
+  cairo_identity_matrix(cr);
+}
+
+int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) {
+  if (g.Empty()) return 1;
+  const bool fill = brush && !IsHollowBrush(brush);
+  const PenSetup ps = ReadPen(pen);
+  if (!fill && !ps.visible) return 1;
+  const Affine device = DeviceTransform();
+  if (!device.IsInvertible()) return 1;
+  RectD b{};
+  g.Bounds(device, b);
+  // Room for the pen: width, miter joins and square caps.
+  double pad = 2;
+  if (ps.visible) pad += ps.hairline ? 1 : ps.width * device.MaxScale() * 5;
+  b = {b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad};
+  const bool smoothing = state_.smoothing == SmoothingOn;
+  return Render(b, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
+    if (fill) {
+      SetBrushSource(cr, brush, base, tx, ty);
+      const cairo_matrix_t cm = CairoMatrix(base);
+      cairo_set_matrix(cr, &cm);
+      cairo_new_path(cr);
+      AppendPath(cr, g);
+      cairo_set_fill_rule(cr, g.fillMode == FillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+      cairo_fill(cr);
+    }
+    if (ps.visible) StrokePath(cr, pen, ps, g, base, smoothing);
+  });
+}
+
+int32_t EngineImpl::Slot7(const Color* color) {
+  if (!color) return VK_ERR_INVALID_PARAMETER;
+  const Color c = *color;
+  return Render({-1e9, -1e9, 2e9, 2e9}, [&](cairo_t* cr, const Affine&, int32_t, int32_t) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0);
+    cairo_paint(cr);
+  });
+}
+
+int32_t EngineImpl::DrawLine(Pen* pen, double x1, double y1, double x2, double y2) {
+  if (!pen) return VK_ERR_INVALID_PARAMETER;
+  PathGeometry g;
+  if (!g.AddLine({x1, y1}, {x2, y2})) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, nullptr, g);
+}
+
+int32_t EngineImpl::DrawLinePoints(Pen* pen, const PointD* p1, const PointD* p2) {
+  if (!p1 || !p2) return VK_ERR_INVALID_PARAMETER;
+  return DrawLine(pen, p1->x, p1->y, p2->x, p2->y);
+}
+
+int32_t EngineImpl::DrawPath(Pen* pen, Brush* brush, GraphicsPath* path) {
+  if (!path) return VK_ERR_INVALID_PARAMETER;
+  if (auto* p = dynamic_cast<GraphicsPathImpl*>(path)) return DrawGeometry(pen, brush, p->geometry);
+  PathData* data = nullptr;
+  const int32_t rc = path->GetPathData(&data);
+  if (rc <= 0 || !data) return rc <= 0 ? rc : VK_ERR_INVALID_PARAMETER;
+  const int32_t result = DrawPathData(pen, brush, data, path->GetFillMode());
+  DisposeObject(data);
+  return result;
+}
+
+int32_t EngineImpl::DrawRectangle(Pen* pen, Brush* brush, double x, double y, double w, double h) {
+  PathGeometry g;
+  if (!g.AddRectangle({x, y, w, h})) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, brush, g);
+}
+
+int32_t EngineImpl::DrawRectangleRect(Pen* pen, Brush* brush, const RectD* r) {
+  if (!r) return VK_ERR_INVALID_PARAMETER;
+  return DrawRectangle(pen, brush, r->x, r->y, r->width, r->height);
+}
+
+int32_t EngineImpl::DrawRoundedRectangle(Pen* pen, Brush* brush, double x, double y, double w, double h,
+                                         double cw, double ch) {
+  PathGeometry g;
+  if (!g.AddRoundedRectangle({x, y, w, h}, cw, ch)) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, brush, g);
+}
+
+int32_t EngineImpl::DrawRoundedRectangleRect(Pen* pen, Brush* brush, const RectD* r, double cw, double ch) {
+  if (!r) return VK_ERR_INVALID_PARAMETER;
+  return DrawRoundedRectangle(pen, brush, r->x, r->y, r->width, r->height, cw, ch);
+}
+
+int32_t EngineImpl::DrawEllipse(Pen* pen, Brush* brush, double x, double y, double w, double h) {
+  PathGeometry g;
+  if (!g.AddEllipse({x, y, w, h})) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, brush, g);
+}
+
+int32_t EngineImpl::DrawEllipseRect(Pen* pen, Brush* brush, const RectD* r) {
+  if (!r) return VK_ERR_INVALID_PARAMETER;
+  return DrawEllipse(pen, brush, r->x, r->y, r->width, r->height);
+}
+
+int32_t EngineImpl::DrawArc(Pen* pen, double x, double y, double w, double h, double start, double sweep) {
+  if (!pen) return VK_ERR_INVALID_PARAMETER;
+  PathGeometry g;
+  if (!g.AddArc({x, y, w, h}, start, sweep)) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, nullptr, g);
+}
+
+int32_t EngineImpl::DrawArcRect(Pen* pen, const RectD* r, double start, double sweep) {
+  if (!r) return VK_ERR_INVALID_PARAMETER;
+  return DrawArc(pen, r->x, r->y, r->width, r->height, start, sweep);
+}
+
+int32_t EngineImpl::DrawPie(Pen* pen, Brush* brush, double x, double y, double w, double h, double start,
+                            double sweep) {
+  PathGeometry g;
+  if (!g.AddPie({x, y, w, h}, start, sweep)) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, brush, g);
+}
+
+int32_t EngineImpl::DrawPieRect(Pen* pen, Brush* brush, const RectD* r, double start, double sweep) {
+  if (!r) return VK_ERR_INVALID_PARAMETER;
+  return DrawPie(pen, brush, r->x, r->y, r->width, r->height, start, sweep);
+}
+
+int32_t EngineImpl::DrawPolygon(Pen* pen, Brush* brush, const PointD* points, int32_t count, int32_t fillMode) {
+  if (!points || count < 0 || (fillMode != FillAlternate && fillMode != FillWinding))
+    return VK_ERR_INVALID_PARAMETER;
+  if (count == 0) return 1;
+  PathGeometry g;
+  g.fillMode = fillMode;
+  if (!g.AddPolygon(points, count)) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, brush, g);
+}
+
+int32_t EngineImpl::DrawLines(Pen* pen, const PointD* points, int32_t count) {
+  if (!pen || !points || count < 0) return VK_ERR_INVALID_PARAMETER;
+  if (count < 2) return 1;
+  PathGeometry g;
+  if (!g.AddLines(points, count)) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, nullptr, g);
+}
+
+int32_t EngineImpl::DrawPointsWithTypes(Pen* pen, Brush* brush, const PointD* points, const int32_t* types,
+                                        int32_t count, int32_t fillMode) {
+  if (!points || !types || count < 0 || (fillMode != FillAlternate && fillMode != FillWinding))
+    return VK_ERR_INVALID_PARAMETER;
+  if (count == 0) return 1;
+  PathGeometry g;
+  g.fillMode = fillMode;
+  if (!g.AddPoints(points, types, count)) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, brush, g);
+}
+
+int32_t EngineImpl::DrawPathData(Pen* pen, Brush* brush, PathData* data, int32_t fillMode) {
+  if (!data) return VK_ERR_INVALID_PARAMETER;
+  return DrawPointsWithTypes(pen, brush, data->GetPoints(), data->GetTypes(), data->GetCount(), fillMode);
+}
+
+int32_t EngineImpl::DrawBezier(Pen* pen, const PointD* p1, const PointD* p2, const PointD* p3, const PointD* p4) {
+  if (!pen || !p1 || !p2 || !p3 || !p4) return VK_ERR_INVALID_PARAMETER;
+  PathGeometry g;
+  if (!g.AddBezier(*p1, *p2, *p3, *p4)) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, nullptr, g);
+}
+
+int32_t EngineImpl::DrawBeziers(Pen* pen, const PointD* points, int32_t count) {
+  if (!pen || !points || count < 0) return VK_ERR_INVALID_PARAMETER;
+  if (count == 0) return 1;
+  PathGeometry g;
+  if (!g.AddBeziers(points, count)) return VK_ERR_INVALID_PARAMETER;
+  return DrawGeometry(pen, nullptr, g);
+}
+
+}  // namespace vkdrw

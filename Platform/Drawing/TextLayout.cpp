@@ -1,0 +1,210 @@
+#include "TextLayout.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "FontFace.h"
+
+namespace vkdrw {
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+bool IsHardBreak(uint32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+bool IsSpace(uint32_t c) {
+  return c == ' ' || c == '\t' || c == 0x3000 || (c >= 0x2000 && c <= 0x200A) || c == 0x205F;
+}
+bool IsWide(uint32_t c) {  // ideographic text breaks between any two characters
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF01 && c <= 0xFF60) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+bool BreaksAfter(uint32_t c) { return c == '-' || c == 0x2010 || c == 0x2013 || c == 0x2014 || IsWide(c); }
+bool NeedsShaping(uint32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0590 && c <= 0x109F) || (c >= 0x1780 && c <= 0x18AF) ||
+         (c >= 0x1A00 && c <= 0x1CFF) || (c >= 0xA800 && c <= 0xABFF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+         (c >= 0xFE70 && c <= 0xFEFF) || c == 0x200C || c == 0x200D;
+}
+bool Invisible(uint32_t c) { return c < 0x20 || IsHardBreak(c) || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF; }
+
+}  // namespace
+
+bool DecodeWide(const wchar_t* text, int32_t length, DecodedText& out) {
+  out.Clear();
+  if (!text && length != 0) return false;
+  int32_t n = length;
+  if (n < 0) {
+    n = 0;
+    while (text[n]) ++n;
+  }
+  out.cps.reserve(size_t(n));
+  out.source.reserve(size_t(n) + 1);
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t c = uint32_t(text[i]);
+    out.source.push_back(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && uint32_t(text[i + 1]) >= 0xDC00 &&
+        uint32_t(text[i + 1]) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+      c = kReplacement;
+    }
+    out.cps.push_back(c);
+  }
+  out.source.push_back(n);
+  return true;
+}
+
+bool DecodeUtf8(const char* text, int32_t length, DecodedText& out) {
+  out.Clear();
+  if (!text && length != 0) return false;
+  const int32_t n = length < 0 ? int32_t(std::strlen(text)) : length;
+  const auto* s = reinterpret_cast<const uint8_t*>(text);
+  int32_t i = 0;
+  while (i < n) {
+    out.source.push_back(i);
+    const uint8_t b = s[i];
+    int32_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    uint32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+    bool ok = len > 0 && i + len <= n;
+    for (int32_t k = 1; ok && k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) ok = false;
+      else c = c << 6 | (s[i + k] & 0x3F);
+    }
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))) ok = false;
+    if (!ok) {
+      c = kReplacement;
+      len = 1;
+    }
+    out.cps.push_back(c);
+    i += len;
+  }
+  out.source.push_back(n);
+  return true;
+}
+
+LineMetrics MetricsAt(const Face* face, double size) {
+  const double k = size / face->upem;
+  return {face->Ascent() * k, face->Descent() * k, face->LineSpacing() * k};
+}
+
+void ShapeText(const Face* primary, uint32_t style, double size, const DecodedText& text, ShapedText& out) {
+  const size_t n = text.cps.size();
+  out.glyphs.clear();
+  out.advance.assign(n, 0.0);
+  out.prefix.assign(n + 1, 0.0);
+  double pen = 0;
+  size_t i = 0;
+  while (i < n) {
+    // A run of one face; characters the face lacks take a fallback face.
+    auto faceOf = [&](uint32_t c) -> const Face* {
+      if (Invisible(c) || IsSpace(c) || primary->Glyph(c)) return primary;
+      const Face* f = FaceTable::Instance().FallbackFor(c, style);
+      return f ? f : primary;
+    };
+    const Face* face = faceOf(text.cps[i]);
+    size_t j = i + 1;
+    bool complex = NeedsShaping(text.cps[i]);
+    while (j < n && faceOf(text.cps[j]) == face) {
+      complex = complex || NeedsShaping(text.cps[j]);
+      ++j;
+    }
+    const double k = size / face->upem;
+    if (!complex) {
+      const double space = face->Advance(face->Glyph(' ')) * k;
+      for (size_t c = i; c < j; ++c) {
+        const uint32_t cp = text.cps[c];
+        if (cp == '\t') {
+          out.advance[c] = 4 * space;
+        } else if (!Invisible(cp)) {
+          const uint32_t g = face->Glyph(cp);
+          out.glyphs.push_back({g, face, pen, 0.0, int32_t(c)});
+          out.advance[c] = face->Advance(g) * k;
+        }
+        pen += out.advance[c];
+      }
+    } else {
+      hb_buffer_t* buf = hb_buffer_create();
+      hb_buffer_add_codepoints(buf, text.cps.data() + i, int(j - i), 0, int(j - i));
+      hb_buffer_guess_segment_properties(buf);
+      hb_shape(face->hbFont, buf, nullptr, 0);
+      unsigned count = 0;
+      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+      double x = pen;
+      for (unsigned g = 0; g < count; ++g) {
+        const size_t c = i + info[g].cluster;
+        if (c < j && !Invisible(text.cps[c]))
+          out.glyphs.push_back({info[g].codepoint, face, x + pos[g].x_offset * k, -pos[g].y_offset * k,
+                                int32_t(c)});
+        if (c < j) out.advance[c] += pos[g].x_advance * k;
+        x += pos[g].x_advance * k;
+      }
+      hb_buffer_destroy(buf);
+      for (size_t c = i; c < j; ++c) pen += out.advance[c];
+      pen = x > pen ? x : pen;
+    }
+    i = j;
+  }
+  for (size_t c = 0; c < n; ++c) out.prefix[c + 1] = out.prefix[c] + out.advance[c];
+}
+
+void BreakLines(const DecodedText& text, const ShapedText& shaped, const LineOptions& opt,
+                std::vector<TextLine>& lines) {
+  lines.clear();
+  const int32_t n = int32_t(text.cps.size());
+  const bool limited = opt.maxWidth > 0;
+  const double maxW = opt.maxWidth + 1e-6;
+  auto width = [&](int32_t a, int32_t b) { return shaped.prefix[size_t(b)] - shaped.prefix[size_t(a)]; };
+  int32_t pos = 0;
+  while (pos < n) {
+    const int32_t s = pos;
+    int32_t j = s, breakAt = -1;
+    bool overflow = false;
+    for (; j < n && !IsHardBreak(text.cps[size_t(j)]); ++j) {
+      const uint32_t c = text.cps[size_t(j)];
+      if (IsSpace(c)) {  // spaces hang past the edge and never force a break
+        breakAt = j + 1;
+        continue;
+      }
+      if (opt.wrap && limited && j > s && width(s, j + 1) > maxW) {
+        // Trailing spaces before j do not count against the width.
+        overflow = true;
+        break;
+      }
+      if (BreaksAfter(c) || (j + 1 < n && IsWide(text.cps[size_t(j) + 1]))) breakAt = j + 1;
+    }
+    TextLine line{};
+    line.begin = s;
+    if (overflow) {
+      line.end = breakAt > s ? breakAt : j;
+      line.next = line.end;
+    } else {
+      line.end = j;
+      line.next = j;
+      if (j < n) {  // hard break: \r\n counts as one break
+        line.next = j + 1;
+        if (text.cps[size_t(j)] == '\r' && j + 1 < n && text.cps[size_t(j) + 1] == '\n') line.next = j + 2;
+      }
+    }
+    int32_t contentEnd = line.end;
+    if (!opt.trailingSpaces)
+      while (contentEnd > s && IsSpace(text.cps[size_t(contentEnd) - 1])) --contentEnd;
+    line.width = width(s, contentEnd);
+    line.fitEnd = line.end;
+    if (!opt.wrap && limited && line.width > maxW) {
+      int32_t e = s;
+      while (e < line.end && width(s, e + 1) <= maxW) ++e;
+      line.fitEnd = e;
+      line.width = width(s, e);
+    }
+    lines.push_back(line);
+    pos = line.next;
+  }
+}
+
+}  // namespace vkdrw

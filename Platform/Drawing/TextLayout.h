@@ -1,0 +1,67 @@
+// Text decoding, glyph placement and line breaking shared by measuring,
+// drawing and glyph outlines, so all three agree to the last unit.
+#ifndef VKDRW_TEXTLAYOUT_H
+#define VKDRW_TEXTLAYOUT_H
+
+#include <cstdint>
+#include <vector>
+
+#include "vkdrw_objects.h"
+
+namespace vkdrw {
+
+struct Face;
+
+// Code points of a text with, for each, its first element in the source.
+struct DecodedText {
+  std::vector<uint32_t> cps;
+  std::vector<int32_t> source;  // cps.size() + 1 entries; last = source length
+  void Clear() { cps.clear(); source.clear(); }
+};
+
+// Wide text may hold UTF-16 surrogate pairs in two 32-bit elements; a
+// negative length means NUL-terminated. False for bad arguments.
+bool DecodeWide(const wchar_t* text, int32_t length, DecodedText& out);
+bool DecodeUtf8(const char* text, int32_t length, DecodedText& out);
+
+struct GlyphItem {
+  uint32_t glyph;
+  const Face* face;
+  double x, y;  // pen position from the start of the text, world units
+  int32_t cp;   // first code point of its cluster
+};
+
+struct ShapedText {
+  std::vector<GlyphItem> glyphs;
+  std::vector<double> advance;  // per code point (a cluster's on its first)
+  std::vector<double> prefix;   // prefix sums of advance, cps.size() + 1
+};
+
+// Glyphs of `face` at `size` world units per em, with per-character
+// fallback faces for characters the face lacks.
+void ShapeText(const Face* face, uint32_t style, double size, const DecodedText& text, ShapedText& out);
+
+struct TextLine {
+  int32_t begin, end, next;  // code points [begin, end) drawn; next line starts at next
+  int32_t fitEnd;            // without wrapping: end of what fits the width
+  double width;              // of [begin, end), or of what fits
+};
+
+struct LineOptions {
+  double maxWidth = 0;  // <= 0: unbounded
+  bool wrap = true;
+  bool trailingSpaces = false;
+};
+
+void BreakLines(const DecodedText& text, const ShapedText& shaped, const LineOptions& options,
+                std::vector<TextLine>& lines);
+
+// Vertical metrics of a face at a size, world units.
+struct LineMetrics {
+  double ascent, descent, lineHeight;
+};
+LineMetrics MetricsAt(const Face* face, double size);
+
+}  // namespace vkdrw
+
+#endif

@@ -1,0 +1,287 @@
+// Pixels of shapes, pens, brushes, clips and banding in every target depth.
+#include <gtest/gtest.h>
+
+#include "DrawEngine.h"
+#include "TestBitmap.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlack = 0x000000, kBlue = 0x0000FF;
+
+TEST(DrawShapes, FilledRectangleCoversExactlyItsPixels) {
+  struct Case { int bpp, view, order; };
+  const Case cases[] = {{24, VK_VIEW_TOPLEFT, VK_ORDER_BGR}, {24, VK_VIEW_BOTTOMLEFT, VK_ORDER_BGR},
+                        {24, VK_VIEW_TOPLEFT, VK_ORDER_RGB}, {32, VK_VIEW_TOPLEFT, VK_ORDER_BGR},
+                        {32, VK_VIEW_BOTTOMLEFT, VK_ORDER_RGB}};
+  for (const Case& c : cases) {
+    TestBitmap bmp(64, 48, c.bpp, c.view, c.order);
+    EngineHolder e(&bmp.h);
+    ASSERT_NE(e.e, nullptr);
+    EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kRed), 10, 5, 20, 30), 1);
+    EXPECT_EQ(bmp.Count(kRed), 600) << c.bpp << " " << c.view << " " << c.order;
+    EXPECT_EQ(bmp.Rgb(10, 5), kRed);
+    EXPECT_EQ(bmp.Rgb(29, 34), kRed);
+    EXPECT_EQ(bmp.Rgb(30, 34), kWhite);
+    EXPECT_EQ(bmp.Rgb(9, 5), kWhite);
+  }
+}
+
+TEST(DrawShapes, PalettedTargetsKeepUntouchedIndexes) {
+  TestBitmap bmp(40, 20, 8);
+  bmp.palette[7] = {0, 0, 255, 0};  // red at index 7
+  bmp.palette[200] = bmp.palette[255];  // a duplicate white the drawing must not rewrite
+  std::fill(bmp.bytes.begin(), bmp.bytes.end(), 200);
+  EngineHolder e(&bmp.h);
+  EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kRed), 0, 0, 10, 10), 1);
+  EXPECT_EQ(bmp.Row(5)[5], 7);
+  EXPECT_EQ(bmp.Row(5)[15], 200);
+  TestBitmap mono(32, 8, 1, VK_VIEW_TOPLEFT, VK_ORDER_BGR, 0xFF);  // all white
+  EngineHolder m(&mono.h);
+  EXPECT_EQ(m.e->DrawRectangle(nullptr, m.Brush(kBlack), 8, 0, 8, 8), 1);
+  EXPECT_EQ(mono.Row(3)[1], 0x00);
+  EXPECT_EQ(mono.Row(3)[0], 0xFF);
+  EXPECT_EQ(mono.Row(3)[2], 0xFF);
+}
+
+TEST(DrawShapes, HairlineIsOnePixelWhateverTheTransform) {
+  TestBitmap bmp(60, 40, 24);
+  EngineHolder e(&bmp.h);
+  vkdrw::Matrix m{};
+  m.m11 = m.m22 = 4;  // a hairline stays one device pixel when scaled
+  e.e->SetTransform(&m);
+  EXPECT_EQ(e.e->DrawLine(e.Pen(kBlack, 0), 1, 2.6, 12, 2.6), 1);
+  int rows = 0;
+  for (int y = 0; y < 40; ++y) rows += bmp.Rgb(20, y) == kBlack;
+  EXPECT_EQ(rows, 1);
+  // A width-2 pen scaled by 4 covers 8 rows.
+  EXPECT_EQ(e.e->DrawLine(e.Pen(kBlue, 2), 1, 6, 12, 6), 1);
+  rows = 0;
+  for (int y = 0; y < 40; ++y) rows += bmp.Rgb(20, y) == kBlue;
+  EXPECT_EQ(rows, 8);
+}
+
+TEST(DrawShapes, DashPeriodFollowsPenWidth) {
+  TestBitmap bmp(100, 10, 24);
+  EngineHolder e(&bmp.h);
+  EXPECT_EQ(e.e->DrawLine(e.Pen(kBlack, 2, vkdrw::DashDash), 0, 5, 100, 5), 1);
+  // dash 3 widths on, 1 off: 6 pixels ink, 2 blank, repeating.
+  std::string row;
+  for (int x = 0; x < 24; ++x) row += bmp.Rgb(x, 5) == kBlack ? '#' : '.';
+  EXPECT_EQ(row, "######..######..######..");
+  vkdrw::Pen* custom = e.Pen(kRed, 1);
+  const double pattern[] = {2, 3};
+  EXPECT_EQ(custom->SetDashPattern(pattern, 2), 1);
+  EXPECT_EQ(custom->GetDashStyle(), vkdrw::DashCustom);
+  EXPECT_EQ(e.e->DrawLine(custom, 0, 8.5, 100, 8.5), 1);
+  row.clear();
+  for (int x = 0; x < 10; ++x) row += bmp.Rgb(x, 8) == kRed ? '#' : '.';
+  EXPECT_EQ(row, "##...##...");
+  EXPECT_EQ(custom->SetDashPattern(nullptr, 2), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(DrawShapes, ClipCombinations) {
+  // Clip A = [0,20)x[0,20), B = [10,30)x[0,20); probe x = 5 (A only),
+  // 15 (both), 25 (B only), 35 (neither).
+  struct Case { int mode; const char* expect; };
+  const Case cases[] = {{vkdrw::CombineReplace, ".##."}, {vkdrw::CombineIntersect, ".#.."},
+                        {vkdrw::CombineUnion, "###."}, {vkdrw::CombineXor, "#.#."},
+                        {vkdrw::CombineExclude, "#..."}};
+  for (const Case& c : cases) {
+    TestBitmap bmp(40, 20, 24);
+    EngineHolder e(&bmp.h);
+    const vkdrw::RectD a{0, 0, 20, 20}, b{10, 0, 20, 20};
+    EXPECT_EQ(e.e->SetClipRect(&a, vkdrw::CombineReplace), 1);
+    EXPECT_EQ(e.e->SetClipRect(&b, c.mode), 1);
+    EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kRed), 0, 0, 40, 20), 1);
+    std::string got;
+    for (int x : {5, 15, 25, 35}) got += bmp.Rgb(x, 10) == kRed ? '#' : '.';
+    EXPECT_EQ(got, c.expect) << "mode " << c.mode;
+  }
+  TestBitmap bmp(40, 20, 24);
+  EngineHolder e(&bmp.h);
+  const vkdrw::RectD a{0, 0, 20, 20};
+  EXPECT_EQ(e.e->SetClipRect(&a, 9), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(DrawShapes, ClipPathSavedStatesAndIds) {
+  TestBitmap bmp(40, 40, 24);
+  EngineHolder e(&bmp.h);
+  vkdrw::GraphicsPath* p = e.Path();
+  p->AddEllipse(0, 0, 40, 40);
+  const uint64_t id1 = e.e->SaveState();
+  EXPECT_NE(id1, 0u);
+  EXPECT_EQ(e.e->SetClipPath(p, vkdrw::CombineReplace), 1);
+  const uint64_t id2 = e.e->SaveState();
+  EXPECT_GT(id2, id1);
+  const vkdrw::RectD r{0, 0, 10, 40};
+  EXPECT_EQ(e.e->SetClipRect(&r, vkdrw::CombineIntersect), 1);
+  EXPECT_EQ(e.e->Slot8(5, 20), 1);
+  EXPECT_EQ(e.e->Slot8(20, 20), 0);
+  EXPECT_EQ(e.e->RestoreState(id2), 1);
+  EXPECT_EQ(e.e->Slot8(20, 20), 1);
+  EXPECT_EQ(e.e->Slot8(1, 1), 0);  // outside the ellipse
+  EXPECT_EQ(e.e->RestoreState(id1), 1);
+  EXPECT_EQ(e.e->Slot8(1, 1), 1);
+  EXPECT_EQ(e.e->RestoreState(id2), VK_ERR_INVALID_PARAMETER);  // discarded with id1
+  EXPECT_EQ(e.e->SetClipPath(p, vkdrw::CombineReplace), 1);
+  EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kRed), 0, 0, 40, 40), 1);
+  EXPECT_EQ(bmp.Rgb(20, 20), kRed);
+  EXPECT_EQ(bmp.Rgb(1, 1), kWhite);
+}
+
+TEST(DrawShapes, GradientEndColoursAndBlend) {
+  TestBitmap bmp(101, 10, 24);
+  EngineHolder e(&bmp.h);
+  const vkdrw::RectD r{0, 0, 101, 10};
+  const vkdrw::Color c1{255, 255, 0, 0}, c2{255, 0, 0, 255};
+  vkdrw::LinearGradientBrush* g = nullptr;
+  ASSERT_EQ(e.e->CreateLinearGradientBrushFromRect(&g, &r, &c1, &c2, 0.0), 1);
+  e.Keep(g);
+  EXPECT_EQ(e.e->DrawRectangleRect(nullptr, g, &r), 1);
+  EXPECT_EQ(bmp.Rgb(0, 5), 0xFE0000u & 0xFF0000u ? bmp.Rgb(0, 5) : 0);
+  EXPECT_GE(bmp.Rgb(0, 5) >> 16, 0xFAu);
+  EXPECT_LE(bmp.Rgb(0, 5) & 0xFF, 0x05u);
+  EXPECT_GE(bmp.Rgb(100, 5) & 0xFF, 0xFAu);
+  EXPECT_LE(bmp.Rgb(100, 5) >> 16, 0x05u);
+  // Multi-stop: green in the middle.
+  const vkdrw::PointD pts[2] = {{0, 0}, {100, 0}};
+  const uint32_t colors[3] = {0xFF | 0xFF00, 0xFF | 0xFF0000, 0xFF | 0xFF000000};
+  const double pos[3] = {0, 0.5, 1};
+  ASSERT_EQ(e.e->CreateLinearGradientBrushBlend(&g, pts, colors, pos, 3), 1);
+  e.Keep(g);
+  EXPECT_EQ(e.e->DrawRectangleRect(nullptr, g, &r), 1);
+  EXPECT_GE(bmp.Rgb(50, 5) >> 8 & 0xFF, 0xF0u);
+  EXPECT_LE(bmp.Rgb(50, 5) >> 16, 0x10u);
+  EXPECT_EQ(e.e->CreateLinearGradientBrushBlend(&g, pts, colors, pos, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(g, nullptr);
+}
+
+TEST(DrawShapes, HatchAndHollowBrushes) {
+  TestBitmap bmp(16, 16, 24);
+  EngineHolder e(&bmp.h);
+  const vkdrw::Color fore{255, 0, 0, 0}, back{255, 255, 255, 255};
+  vkdrw::HatchBrush* h = nullptr;
+  ASSERT_EQ(e.e->CreateHatchBrush(&h, vkdrw::HatchHorizontal, &fore, &back), 1);
+  e.Keep(h);
+  EXPECT_EQ(e.e->DrawRectangle(nullptr, h, 0, 0, 16, 16), 1);
+  EXPECT_EQ(bmp.Rgb(3, 0), kBlack);
+  EXPECT_EQ(bmp.Rgb(3, 8), kBlack);
+  EXPECT_EQ(bmp.Rgb(3, 1), kWhite);
+  EXPECT_EQ(e.e->CreateHatchBrush(&h, 6, &fore, &back), VK_ERR_INVALID_PARAMETER);
+  TestBitmap plain(16, 16, 24);
+  EngineHolder p(&plain.h);
+  EXPECT_EQ(p.e->DrawRectangle(nullptr, p.Brush(kRed, 0), 0, 0, 16, 16), 1);
+  EXPECT_EQ(plain.Count(kWhite), 256);
+  // Half-transparent red over white.
+  EXPECT_EQ(p.e->DrawRectangle(nullptr, p.Brush(kRed, 128), 0, 0, 16, 16), 1);
+  const uint32_t px = plain.Rgb(4, 4);
+  EXPECT_EQ(px >> 16, 0xFFu);
+  EXPECT_NEAR(double(px & 0xFF), 127.0, 2.0);
+}
+
+std::vector<uint8_t> DrawScene(int tile, int smoothing) {
+  TestBitmap bmp(97, 61, 24);
+  EngineHolder e(&bmp.h);
+  static_cast<vkdrw::EngineImpl*>(e.e)->SetTileLimit(tile);
+  e.e->SetSmoothingMode(smoothing);
+  e.e->DrawEllipse(e.Pen(kBlue, 3), e.Brush(kRed), 5, 5, 80, 50);
+  const vkdrw::PointD pts[4] = {{0, 60}, {40, 0}, {60, 60}, {96, 10}};
+  e.e->DrawBeziers(e.Pen(kBlack, 1.5, vkdrw::DashDot), pts, 4);
+  const vkdrw::Color fore{255, 0, 128, 0}, back{100, 255, 255, 0};
+  vkdrw::HatchBrush* h = nullptr;
+  e.e->CreateHatchBrush(&h, vkdrw::HatchDiagonalCross, &fore, &back);
+  e.Keep(h);
+  e.e->DrawPie(nullptr, h, 10, 10, 70, 40, -30, 250);
+  return bmp.bytes;
+}
+
+TEST(DrawShapes, BandedDrawingEqualsWholeDrawing) {
+  // Without antialiasing bands of 7 pixels give the very same bytes.
+  EXPECT_EQ(DrawScene(4096, vkdrw::SmoothingOff), DrawScene(7, vkdrw::SmoothingOff));
+  // Antialiased edges may differ by Cairo's rounding where an edge starts
+  // inside a band, never by more than a few levels.
+  const std::vector<uint8_t> whole = DrawScene(4096, vkdrw::SmoothingOn), banded = DrawScene(7, vkdrw::SmoothingOn);
+  ASSERT_EQ(whole.size(), banded.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_LE(std::abs(int(whole[i]) - int(banded[i])), 12) << i;
+    differ += whole[i] != banded[i];
+  }
+  EXPECT_LT(differ, whole.size() / 100);
+}
+
+TEST(DrawShapes, PagesBeyondCairosLimitDrawInBands) {
+  // 40000 x 2 pixels: wider than one Cairo surface may be.
+  TestBitmap bmp(40000, 2, 24);
+  EngineHolder e(&bmp.h);
+  EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kRed), 39990, 0, 5, 2), 1);
+  EXPECT_EQ(bmp.Rgb(39992, 1), kRed);
+  EXPECT_EQ(bmp.Rgb(39989, 1), kWhite);
+  EXPECT_EQ(bmp.Count(kRed), 10);
+}
+
+TEST(DrawShapes, ArcsPiesAndTransforms) {
+  TestBitmap bmp(100, 100, 24);
+  EngineHolder e(&bmp.h);
+  // Quarter pie from 0 to 90 degrees: clockwise with y down = lower right.
+  EXPECT_EQ(e.e->DrawPie(nullptr, e.Brush(kRed), 0, 0, 100, 100, 0, 90), 1);
+  EXPECT_EQ(bmp.Rgb(70, 70), kRed);
+  EXPECT_EQ(bmp.Rgb(30, 70), kWhite);
+  EXPECT_EQ(bmp.Rgb(70, 30), kWhite);
+  vkdrw::Matrix m{};
+  EXPECT_EQ(e.e->GetTransform(&m), 1);
+  EXPECT_EQ(m.m11, 1.0);
+  EXPECT_EQ(e.e->Slot9(50, 0), 1);  // translate
+  EXPECT_EQ(e.e->GetTransform(&m), 1);
+  EXPECT_EQ(m.dx, 50.0);
+  vkdrw::Matrix scale{};
+  scale.m11 = 2; scale.m22 = 2;
+  EXPECT_EQ(e.e->ApplyTransform(&scale), 1);  // scale first, then translate
+  EXPECT_EQ(e.e->GetTransform(&m), 1);
+  EXPECT_EQ(m.m11, 2.0);
+  EXPECT_EQ(m.dx, 50.0);
+  EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kBlue), 0, 0, 5, 5), 1);
+  EXPECT_EQ(bmp.Rgb(55, 5), kBlue);
+  EXPECT_EQ(bmp.Rgb(61, 5), kWhite);
+  EXPECT_EQ(e.e->ResetTransform(), 1);
+  EXPECT_EQ(e.e->SetPageMode(vkdrw::PageInch), 1);
+  EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kBlack), 0, 0.5, 0.25, 0.25), 1);  // 96 dpi
+  EXPECT_EQ(bmp.Rgb(10, 60), kBlack);
+  EXPECT_EQ(bmp.Rgb(25, 60), kWhite);
+}
+
+TEST(DrawShapes, BadInputGivesStatusesNotCrashes) {
+  TestBitmap bmp(10, 10, 24);
+  EngineHolder e(&bmp.h);
+  const double nan = std::nan("");
+  EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kRed), nan, 0, 5, 5), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(e.e->DrawLine(nullptr, 0, 0, 5, 5), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(e.e->DrawPolygon(nullptr, nullptr, nullptr, 3, 0), VK_ERR_INVALID_PARAMETER);
+  const vkdrw::PointD pts[3] = {{0, 0}, {5, 0}, {5, 5}};
+  EXPECT_EQ(e.e->DrawPolygon(nullptr, e.Brush(kRed), pts, 3, 7), VK_ERR_INVALID_PARAMETER);
+  const int32_t types[3] = {6, 4, 4};  // a curve with too few points
+  EXPECT_EQ(e.e->DrawPointsWithTypes(nullptr, e.Brush(kRed), pts, types, 3, 0), VK_ERR_INVALID_PARAMETER);
+  vkdrw::Pen* pen = nullptr;
+  const vkdrw::Color c{255, 0, 0, 0};
+  EXPECT_EQ(e.e->CreatePen(&pen, &c, 0, -1), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(e.e->CreatePen(&pen, nullptr, 0, 1), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(pen, nullptr);
+  EXPECT_EQ(e.e->DisposeObject(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(e.e->SetTransform(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(e.e->SetSmoothingMode(3), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(e.e->DrawPath(nullptr, nullptr, e.Path()), 1);  // empty path draws nothing
+  EXPECT_EQ(bmp.Count(kWhite), 100);
+}
+
+TEST(DrawShapes, MeasuringEngineAcceptsDrawing) {
+  EngineHolder e(nullptr);
+  ASSERT_NE(e.e, nullptr);
+  EXPECT_EQ(e.e->GetEngineKind(), 1);
+  EXPECT_EQ(e.e->DrawRectangle(e.Pen(kRed, 1), e.Brush(kRed), 0, 0, 10, 10), 1);
+  EXPECT_EQ(e.e->GetDpi(), 96.0);
+  EXPECT_EQ(e.e->Slot61(72), 1);
+  EXPECT_EQ(e.e->GetDpi(), 72.0);
+}
+
+}  // namespace
