@@ -154,4 +154,17 @@ void CfbFile::Flush() {
                      ministream_sectors.size() * size);
   }
   FlushDifat();
+  // Sector writes may leave the last sector short (a mini sector written at
+  // the end of the mini stream); readers expect every listed sector whole.
+  const uint64_t tail = file_size % size;
+  if (tail != 0) {
+    static const uint8_t kZeros[4096] = {0};
+    uint64_t at = file_size, missing = size - tail;
+    while (missing > 0) {
+      const uint64_t piece = std::min<uint64_t>(missing, sizeof kZeros);
+      WriteFileBytes(at, kZeros, piece);
+      at += piece;
+      missing -= piece;
+    }
+  }
 }
