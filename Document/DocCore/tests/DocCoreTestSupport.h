@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "vkdoccore.h"
 #include "vkkrn_memory.h"
@@ -34,6 +35,7 @@ class Handle {
     return &h_;
   }
   DocCoreHandle get() const { return h_; }
+  void swap(Handle& other) { std::swap(h_, other.h_); }
   operator DocCoreHandle() const { return h_; }
 
  private:
