@@ -260,6 +260,46 @@ void Filter(const BITMAPHANDLE& src, BITMAPHANDLE& dst, int channels, uint32_t m
           [&](int32_t j) { return reinterpret_cast<const T*>(RowPtr(src, j)); });
 }
 
+// Area average at whole-number ratios is a plain box sum: a faster loop
+// with exact rounding.
+template <class T, int N>
+void BoxReduce(const BITMAPHANDLE& src, BITMAPHANDLE& dst, int64_t kx, int64_t ky) {
+  const int64_t dw = dst.Width, area = kx * ky;
+  std::vector<uint32_t> sums(static_cast<size_t>(dw * N));
+  for (int64_t y = 0; y < dst.Height; ++y) {
+    T* out = reinterpret_cast<T*>(RowPtr(dst, y));
+    if (kx == 2 && ky == 2) {
+      const T* r0 = reinterpret_cast<const T*>(RowPtr(src, 2 * y));
+      const T* r1 = reinterpret_cast<const T*>(RowPtr(src, 2 * y + 1));
+      for (int64_t x = 0; x < dw; ++x, r0 += 2 * N, r1 += 2 * N, out += N)
+        for (int c = 0; c < N; ++c) out[c] = static_cast<T>((r0[c] + r0[N + c] + r1[c] + r1[N + c] + 2u) >> 2);
+      continue;
+    }
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int64_t j = 0; j < ky; ++j) {
+      const T* r = reinterpret_cast<const T*>(RowPtr(src, y * ky + j));
+      for (int64_t x = 0; x < dw; ++x)
+        for (int64_t i = 0; i < kx; ++i, r += N)
+          for (int c = 0; c < N; ++c) sums[static_cast<size_t>(x * N + c)] += r[c];
+    }
+    for (size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<T>((sums[i] + area / 2) / area);
+  }
+}
+
+template <class T>
+bool TryBoxReduce(const BITMAPHANDLE& src, BITMAPHANDLE& dst, int channels) {
+  const int64_t kx = src.Width / dst.Width, ky = src.Height / dst.Height;
+  if (kx * dst.Width != src.Width || ky * dst.Height != src.Height || kx * ky < 2) return false;
+  // Sums must fit 32 bits.
+  if (static_cast<uint64_t>(kx * ky) * static_cast<T>(~T{0}) > 0xFFFFFFFFull) return false;
+  switch (channels) {
+    case 1: BoxReduce<T, 1>(src, dst, kx, ky); return true;
+    case 3: BoxReduce<T, 3>(src, dst, kx, ky); return true;
+    case 4: BoxReduce<T, 4>(src, dst, kx, ky); return true;
+    default: return false;
+  }
+}
+
 // Through B,G,R,A working rows (palettes, 5-5-5, mixed formats).
 void FilterWorking(const BITMAPHANDLE& src, BITMAPHANDLE& dst, uint32_t mode) {
   Resampler<uint8_t> r(src.Width, src.Height, dst.Width, dst.Height, 4, mode);
@@ -279,6 +319,10 @@ int Resample(const BITMAPHANDLE& src, BITMAPHANDLE& dst, uint32_t mode) {
   int channels = 0;
   bool wide = false;
   if (SameFormat(src, dst) && DirectChannels(src, channels, wide)) {
+    if (mode == VK_SIZE_RESAMPLE) {
+      if (wide ? TryBoxReduce<uint16_t>(src, dst, channels) : TryBoxReduce<uint8_t>(src, dst, channels))
+        return VK_SUCCESS;
+    }
     if (wide) Filter<uint16_t>(src, dst, channels, mode);
     else Filter<uint8_t>(src, dst, channels, mode);
   } else {
