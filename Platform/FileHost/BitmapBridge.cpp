@@ -1,0 +1,121 @@
+#include "BitmapBridge.h"
+
+#include <cstring>
+
+#include "vkbitmap.h"
+#include "vkstatus.h"
+
+namespace vkfil {
+
+// Alpha that is all opaque, or all zero (32-bit storage filled without
+// alpha), carries nothing worth saving.
+static bool HasMeaningfulAlpha(const Picture& pic) {
+  if (pic.bpp != 32 && pic.bpp != 64) return false;
+  const int sample = pic.bpp / 32;  // bytes per channel
+  const int px = 4 * sample;
+  bool opaque = true, clear = true;
+  for (int32_t y = 0; y < pic.height; ++y) {
+    const uint8_t* row = pic.Row(y);
+    for (int32_t x = 0; x < pic.width; ++x) {
+      const uint8_t* a = row + static_cast<size_t>(x) * px + 3 * sample;
+      const bool full = a[0] == 255 && a[sample - 1] == 255;
+      const bool none = a[0] == 0 && a[sample - 1] == 0;
+      opaque = opaque && full;
+      clear = clear && none;
+      if (!opaque && !clear) return true;
+    }
+  }
+  return false;
+}
+
+int PictureToBitmap(const Picture& source, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, int32_t view) {
+  if (!bitmap) return VK_ERR_INVALID_PARAMETER;
+  Picture converted;
+  const Picture* pic = &source;
+  if (bpp != 0 && bpp != source.bpp) {
+    int st = ConvertDepth(source, bpp, converted);
+    if (st != VK_SUCCESS) return st;
+    pic = &converted;
+  }
+  const bool rgb = order == VK_ORDER_RGB && pic->bpp >= 24;
+  const bool bottomUp = view == VK_VIEW_BOTTOMLEFT;
+  std::vector<uint8_t> stored;
+  const uint8_t* data = pic->pixels.data();
+  if (rgb || bottomUp) {
+    Picture copy = *pic;
+    if (rgb) SwapRedBlue(copy);
+    stored.resize(copy.pixels.size());
+    for (int32_t y = 0; y < copy.height; ++y)
+      std::memcpy(stored.data() + static_cast<size_t>(bottomUp ? copy.height - 1 - y : y) * copy.stride,
+                  copy.Row(y), copy.stride);
+    data = stored.data();
+  }
+  const int32_t xdpi = bitmap->XResolution, ydpi = bitmap->YResolution;
+  std::memset(bitmap, 0, sizeof *bitmap);
+  bitmap->XResolution = pic->xdpi > 0 ? pic->xdpi : xdpi;
+  bitmap->YResolution = pic->ydpi > 0 ? pic->ydpi : ydpi;
+  int st = V_CreateBitmap(bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, pic->width, pic->height, pic->bpp,
+                          pic->bpp >= 24 ? (order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR) : VK_ORDER_BGR,
+                          pic->bpp <= 8 ? pic->palette.data() : nullptr, bottomUp ? VK_VIEW_BOTTOMLEFT : VK_VIEW_TOPLEFT,
+                          data, static_cast<int64_t>(pic->pixels.size()));
+  if (st != VK_SUCCESS) return st;
+  if (pic->xdpi > 0) bitmap->XResolution = pic->xdpi;
+  if (pic->ydpi > 0) bitmap->YResolution = pic->ydpi;
+  if (pic->bpp <= 8 && pic->transparentIndex >= 0) {
+    bitmap->Flags |= VK_BMF_TRANSPARENT;
+    bitmap->TransparentColor = 0x01000000 | pic->transparentIndex;
+  }
+  return VK_SUCCESS;
+}
+
+int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic) {
+  if (!bitmap) return VK_ERR_INVALID_PARAMETER;
+  if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
+  if (!(bitmap->Flags & VK_BMF_ALLOCATED) || !bitmap->Data) return VK_ERR_NO_BITMAP_DATA;
+  const int32_t view = bitmap->ViewPerspective;
+  if (view != VK_VIEW_TOPLEFT && view != VK_VIEW_BOTTOMLEFT) {
+    // Rare orientations: let the kernel turn the page upright first.
+    BITMAPHANDLE upright;
+    std::memset(&upright, 0, sizeof upright);
+    int st = V_ChangeBitmapViewPerspective(&upright, bitmap, VK_BITMAPHANDLE_SIZE, VK_VIEW_TOPLEFT);
+    if (st != VK_SUCCESS) return st;
+    st = BitmapToPicture(&upright, pic);
+    V_FreeBitmap(&upright);
+    return st;
+  }
+  const bool gray16 = bitmap->BitsPerPixel == 16 && (bitmap->Flags & VK_BMF_GRAY16);
+  int st = pic.Allocate(bitmap->Width, bitmap->Height, gray16 ? 48 : bitmap->BitsPerPixel);
+  if (st != VK_SUCCESS) return st == VK_ERR_BAD_POSITION ? VK_ERR_UNSUPPORTED_DEPTH : st;
+  st = V_IntAccessBitmap(bitmap, 0);
+  if (st != VK_SUCCESS) return st;
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap->BytesPerLine));
+  for (int32_t y = 0; y < pic.height && st == VK_SUCCESS; ++y) {
+    const int32_t stored = view == VK_VIEW_BOTTOMLEFT ? pic.height - 1 - y : y;
+    const int got = V_GetBitmapRow(bitmap, row.data(), stored, static_cast<uint32_t>(row.size()));
+    if (got <= 0) {
+      st = got < 0 ? got : VK_ERR_FILE_READ;
+      break;
+    }
+    if (gray16) {
+      uint8_t* out = pic.Row(y);
+      for (int32_t x = 0; x < pic.width; ++x)
+        for (int c = 0; c < 3; ++c) out[6 * x + 2 * c] = row[2 * x], out[6 * x + 2 * c + 1] = row[2 * x + 1];
+    } else {
+      std::memcpy(pic.Row(y), row.data(), static_cast<size_t>(pic.stride));
+    }
+  }
+  st = V_IntReleaseBitmap(bitmap, 1, st);
+  if (st != VK_SUCCESS) return st;
+  if (pic.bpp <= 8) {
+    V_GetBitmapColors(bitmap, 0, 1 << pic.bpp, pic.palette.data());
+    if ((bitmap->Flags & VK_BMF_TRANSPARENT) && (bitmap->TransparentColor & 0x01000000))
+      pic.transparentIndex = bitmap->TransparentColor & 0xFF;
+  }
+  if (bitmap->Order == VK_ORDER_RGB && pic.bpp >= 24 && !gray16) SwapRedBlue(pic);
+  pic.hasAlpha = HasMeaningfulAlpha(pic);
+  pic.xdpi = bitmap->XResolution;
+  pic.ydpi = bitmap->YResolution;
+  return VK_SUCCESS;
+}
+
+}  // namespace vkfil

@@ -1,0 +1,16 @@
+// Moves pictures in and out of kernel bitmaps.
+#pragma once
+
+#include "Picture.h"
+#include "vkbitmap_handle.h"
+
+namespace vkfil {
+
+// Creates bitmap (its previous contents are not freed: the caller passes an
+// uninitialised or freed record) from pic at depth bpp (0 keeps pic's),
+// colour order and view perspective (VK_VIEW_TOPLEFT or VK_VIEW_BOTTOMLEFT).
+int PictureToBitmap(const Picture& pic, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, int32_t view);
+// Reads an allocated bitmap into a top-down, B,G,R-ordered picture.
+int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic);
+
+}  // namespace vkfil

@@ -1,0 +1,375 @@
+// Exported entry points of the file host.
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "BitmapBridge.h"
+#include "FilterModule.h"
+#include "FilterRegistry.h"
+#include "HostDocument.h"
+#include "HostError.h"
+#include "HostOptions.h"
+#include "HostServices.h"
+#include "ImageCodecs.h"
+#include "RedirectedFile.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn_loader.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+using namespace vkfil;
+
+struct VkFileHostDocument {
+  std::unique_ptr<HostDocument> doc;
+  std::string path;
+  PasswordSource* password = nullptr;
+  StatusCallbackRecord* status = nullptr;
+};
+
+namespace {
+
+int32_t RequestedPage(const FilterLoadOptions* options) {
+  if (!options || options->PageNumber < 1 || options->PageNumber == VK_PAGE_FIRST_ALIAS) return 1;
+  return options->PageNumber;
+}
+
+int ValidBitmapArgs(BITMAPHANDLE* bitmap, uint32_t size) {
+  if (!bitmap) return VK_ERR_INVALID_PARAMETER;
+  if (size != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
+  return VK_SUCCESS;
+}
+
+int32_t OrderFor(int32_t order) { return order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR; }
+
+int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality, bool alphaOnly,
+                 std::vector<uint8_t>& out) {
+  if (!bitmap) return VK_ERR_INVALID_PARAMETER;
+  if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
+  if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
+  if (format != VK_FMT_RAW_SAMPLES && CodecForFormat(format) == Codec::None)
+    return HostError(VK_ERR_NOT_AVAILABLE, "image format %d is not available", format);
+  Picture pic;
+  int st = BitmapToPicture(bitmap, pic);
+  if (st != VK_SUCCESS) return st;
+  if (alphaOnly) return RawSamplesEncode(pic, true, out);
+  if (bpp != 0 && bpp != pic.bpp) {
+    Picture converted;
+    st = ConvertDepth(pic, bpp, converted);
+    if (st != VK_SUCCESS) return st;
+    pic = std::move(converted);
+  }
+  return EncodeImage(pic, format, quality, out);
+}
+
+int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
+                bool alphaOnly) {
+  if (!name || !*name) return VK_ERR_INVALID_PARAMETER;
+  std::vector<uint8_t> bytes;
+  // Encode fully before the file is touched: a failure leaves nothing.
+  int st = EncodeBitmap(bitmap, format, bpp, quality, alphaOnly, bytes);
+  if (st != VK_SUCCESS) return st;
+  st = WriteWholeFile(name, bytes.data(), bytes.size());
+  if (st != VK_SUCCESS) return HostError(st, "cannot write %s", name);
+  return VK_SUCCESS;
+}
+
+int LoadPicturePage(const uint8_t* data, size_t size, int32_t page, BITMAPHANDLE* bitmap, int32_t bpp,
+                    int32_t order, FilterFileInfo* info) {
+  Picture pic;
+  ImageDetails details;
+  int st = DecodeImage(data, size, page, pic, details);
+  if (st != VK_SUCCESS) return st;
+  st = PictureToBitmap(pic, bitmap, bpp, OrderFor(order), VK_VIEW_TOPLEFT);
+  if (st != VK_SUCCESS) return st;
+  if (info && info->uStructSize >= VK_FILEINFO_SIZE_BASIC) {
+    info->Format = details.format;
+    info->Width = pic.width;
+    info->Height = pic.height;
+    info->BitsPerPixel = bitmap->BitsPerPixel;
+    info->PageNumber = page;
+    info->TotalPages = details.pages;
+    info->XResolution = bitmap->XResolution;
+    info->YResolution = bitmap->YResolution;
+    if (pic.transparentIndex >= 0 || pic.hasAlpha) info->Flags |= VK_FI_TRANSPARENT;
+  }
+  return VK_SUCCESS;
+}
+
+int LoadAnyPage(const char* path, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, RowCallback callback,
+                FilterLoadOptions* options, FilterFileInfo* info) {
+  OpenParams params;
+  params.options = options;
+  std::unique_ptr<HostDocument> doc;
+  int st = HostDocument::Open(path, params, doc);
+  if (st != VK_SUCCESS) return st;
+  PageParams page;
+  page.page = RequestedPage(options);
+  page.bpp = bpp > 0 ? bpp : (doc->IsImage() ? 0 : 24);
+  page.order = OrderFor(order);
+  page.forward = callback;
+  page.options = options;
+  std::memset(bitmap, 0, sizeof *bitmap);
+  st = doc->LoadPage(page, bitmap);
+  if (st != VK_SUCCESS) return st;
+  if (info && info->uStructSize >= VK_FILEINFO_SIZE_BASIC) {
+    const uint32_t size = info->uStructSize;
+    std::memcpy(reinterpret_cast<uint8_t*>(info) + 4, reinterpret_cast<const uint8_t*>(&doc->Info()) + 4,
+                std::min<size_t>(size, sizeof(FilterFileInfo)) - 4);
+    info->PageNumber = page.page;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+#define VK_GUARD_BEGIN try {
+#define VK_GUARD_END                  \
+  }                                   \
+  catch (const std::bad_alloc&) {     \
+    return VK_ERR_NO_MEMORY;          \
+  }                                   \
+  catch (...) {                       \
+    return VK_ERR_EXCEPTION;          \
+  }
+
+VK_API(int) V_FileInfoA(const char* path, FilterFileInfo* info, uint32_t infoSize, uint32_t flags,
+                        FilterLoadOptions* options) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  if (!path || !info) return VK_ERR_INVALID_PARAMETER;
+  if (infoSize < VK_FILEINFO_SIZE_BASIC || infoSize > VK_FILEINFO_SIZE || info->uStructSize != infoSize)
+    return VK_ERR_RECORD_SIZE;
+  OpenParams params;
+  params.expectedFormat = info->Format;
+  params.slotFlags = flags & VK_INFO_TOTAL_PAGES ? VK_SLOT_COUNT_PAGES : 0;
+  params.options = options;
+  params.infoFlags = info->Flags;
+  std::unique_ptr<HostDocument> doc;
+  int st = HostDocument::Open(path, params, doc);
+  if (st != VK_SUCCESS) return st;
+  std::memcpy(reinterpret_cast<uint8_t*>(info) + 4, reinterpret_cast<const uint8_t*>(&doc->Info()) + 4, infoSize - 4);
+  return VK_SUCCESS;
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileInfoMemoryA(const void* data, FilterFileInfo* info, uint32_t infoSize, uint64_t length,
+                              uint32_t flags, FilterLoadOptions* options) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  if (!data || !info || length == 0) return VK_ERR_INVALID_PARAMETER;
+  if (infoSize < VK_FILEINFO_SIZE_BASIC || infoSize > VK_FILEINFO_SIZE || info->uStructSize != infoSize)
+    return VK_ERR_RECORD_SIZE;
+  auto getter = reinterpret_cast<InfoFromMemoryFunction>(GetHostService(VK_SVC_INFO_FROM_MEMORY));
+  return getter(data, info, infoSize, length, flags, options);
+  VK_GUARD_END
+}
+
+VK_API(int) V_LoadBitmapA(const char* path, BITMAPHANDLE* bitmap, uint32_t bitmapSize, int32_t bpp, int32_t order,
+                          FilterLoadOptions* options, FilterFileInfo* info) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  if (!path) return VK_ERR_INVALID_PARAMETER;
+  int st = ValidBitmapArgs(bitmap, bitmapSize);
+  if (st != VK_SUCCESS) return st;
+  if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
+  return LoadAnyPage(path, bitmap, bpp, order, nullptr, options, info);
+  VK_GUARD_END
+}
+
+VK_API(int) V_LoadFileA(const char* path, BITMAPHANDLE* bitmap, uint32_t bitmapSize, int32_t bpp, int32_t order,
+                        uint32_t, RowCallback callback, FilterLoadOptions* options) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  if (!path) return VK_ERR_INVALID_PARAMETER;
+  int st = ValidBitmapArgs(bitmap, bitmapSize);
+  if (st != VK_SUCCESS) return st;
+  if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
+  return LoadAnyPage(path, bitmap, bpp, order, callback, options, nullptr);
+  VK_GUARD_END
+}
+
+VK_API(int) V_LoadBitmapMemoryA(const void* data, BITMAPHANDLE* bitmap, uint32_t bitmapSize, int32_t bpp,
+                                int32_t order, uint64_t length, FilterLoadOptions* options, FilterFileInfo* info) {
+  VK_GUARD_BEGIN
+  if (!data || length == 0) return VK_ERR_INVALID_PARAMETER;
+  int st = ValidBitmapArgs(bitmap, bitmapSize);
+  if (st != VK_SUCCESS) return st;
+  if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
+  if (info && info->uStructSize >= VK_FILEINFO_SIZE_BASIC && info->Format == 254)
+    return VK_ERR_NOT_AVAILABLE;  // image segments of print streams are not decoded here
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (DetectCodec(bytes, static_cast<size_t>(length)) == Codec::None) return VK_ERR_FORMAT;
+  std::memset(bitmap, 0, sizeof *bitmap);
+  return LoadPicturePage(bytes, static_cast<size_t>(length), RequestedPage(options), bitmap, bpp, order, info);
+  VK_GUARD_END
+}
+
+VK_API(int) V_SaveBitmapA(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
+                          FilterSaveOptions*) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  return SaveEncoded(name, bitmap, format, bpp, quality, false);
+  VK_GUARD_END
+}
+
+VK_API(int) V_SaveFileA(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
+                        uint32_t flags) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  // Flag 8 with bare samples: the alpha channel as an 8-bit mask.
+  const bool alphaOnly = format == VK_FMT_RAW_SAMPLES && (flags & 8u);
+  return SaveEncoded(name, bitmap, format, alphaOnly ? 0 : bpp, quality, alphaOnly);
+  VK_GUARD_END
+}
+
+VK_API(int) V_SaveBitmapMemoryA(void** handle, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
+                                uint64_t* size) {
+  VK_GUARD_BEGIN
+  if (!handle || !size) return VK_ERR_INVALID_PARAMETER;
+  *handle = nullptr;
+  *size = 0;
+  std::vector<uint8_t> bytes;
+  int st = EncodeBitmap(bitmap, format, bpp, quality, false, bytes);
+  if (st != VK_SUCCESS) return st;
+  VKHANDLE block = V_GlobalAlloc(VK_GMEM_MOVEABLE, bytes.size());
+  if (!block) return VK_ERR_NO_MEMORY;
+  void* p = WinGlobalLock(block);
+  if (!p) {
+    V_GlobalFree(block);
+    return VK_ERR_NO_MEMORY;
+  }
+  std::memcpy(p, bytes.data(), bytes.size());
+  WinGlobalUnlock(block);
+  *handle = block;
+  *size = bytes.size();
+  return VK_SUCCESS;
+  VK_GUARD_END
+}
+
+VK_API(int) V_RegisterFilter(const FilterRegistration* registration) {
+  VK_GUARD_BEGIN
+  if (!registration) return VK_ERR_INVALID_PARAMETER;
+  return FilterRegistry::Instance().Register(*registration);
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostShutdown(void) {
+  VK_GUARD_BEGIN
+  FilterModule::UnloadAll();
+  return VK_SUCCESS;
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostOpenA(const char* path, PasswordSource* password, StatusCallbackRecord* status,
+                            VkFileHostDocument** document) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  *document = nullptr;
+  if (!path || !*path) return VK_ERR_INVALID_PARAMETER;
+  std::unique_ptr<VkFileHostDocument> d(new VkFileHostDocument());
+  d->path = path;
+  d->password = password;
+  d->status = status;
+  OpenParams params;
+  params.password = password;
+  params.status = status;
+  params.slotFlags = VK_SLOT_COUNT_PAGES;
+  int st = HostDocument::Open(path, params, d->doc);
+  if (st != VK_SUCCESS) return st;
+  *document = d.release();
+  return VK_SUCCESS;
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostGetInfo(VkFileHostDocument* document, FilterFileInfo* info, uint32_t infoSize) {
+  VK_GUARD_BEGIN
+  if (!document || !document->doc || !info) return VK_ERR_INVALID_PARAMETER;
+  if (infoSize < VK_FILEINFO_SIZE_BASIC || infoSize > VK_FILEINFO_SIZE || info->uStructSize != infoSize)
+    return VK_ERR_RECORD_SIZE;
+  std::memcpy(reinterpret_cast<uint8_t*>(info) + 4, reinterpret_cast<const uint8_t*>(&document->doc->Info()) + 4,
+              infoSize - 4);
+  return VK_SUCCESS;
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadRequest* request,
+                               BITMAPHANDLE* bitmap) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  if (!document || !document->doc || !request) return VK_ERR_INVALID_PARAMETER;
+  if (request->uStructSize != sizeof(FileHostLoadRequest)) return VK_ERR_RECORD_SIZE;
+  if (!bitmap && !request->Engine) return VK_ERR_INVALID_PARAMETER;
+  if (request->BitsPerPixel != 0 && !IsSupportedDepth(request->BitsPerPixel)) return VK_ERR_UNSUPPORTED_DEPTH;
+  if (request->Settings.uStructSize != 0 && request->Settings.uStructSize != VK_RENDERSETTINGS_SIZE)
+    return VK_ERR_RECORD_SIZE;
+  PageParams page;
+  page.page = request->Page;
+  page.bpp = request->BitsPerPixel > 0 ? request->BitsPerPixel : (document->doc->IsImage() ? 0 : 24);
+  page.order = OrderFor(request->Order);
+  page.settings = request->Settings.uStructSize ? &request->Settings : nullptr;
+  page.forward = request->Callback;
+  page.user = request->UserData;
+  page.status = request->Status ? request->Status : document->status;
+  page.password = request->Password ? request->Password : document->password;
+  page.engine = request->Engine;
+  if (bitmap) std::memset(bitmap, 0, sizeof *bitmap);
+  return document->doc->LoadPage(page, request->Engine ? nullptr : bitmap);
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRecord* output) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  if (!document || !document->doc || !output) return VK_ERR_INVALID_PARAMETER;
+  if (output->uStructSize != VK_DOCCOREOUTPUT_SIZE) return VK_ERR_RECORD_SIZE;
+  if (document->doc->IsImage()) return HostError(VK_ERR_NOT_AVAILABLE, "pictures have no document form");
+  // The host makes the document-core engine when the caller brings none,
+  // and destroys it after the call.
+  void* made = nullptr;
+  using CreateEngine = int (*)(void**);
+  using DestroyEngine = int (*)(void*);
+  DestroyEngine destroy = nullptr;
+  void* module = nullptr;
+  if (!output->Engine) {
+    module = LoadLibrary("libvkdoccore.so");
+    auto create = module ? reinterpret_cast<CreateEngine>(GetProcAddress(module, "V_DC_CreateDocumentEngine")) : nullptr;
+    destroy = module ? reinterpret_cast<DestroyEngine>(GetProcAddress(module, "V_DC_DestroyDocumentEngine")) : nullptr;
+    if (!create || !destroy) {
+      if (module) FreeLibrary(module);
+      return HostError(VK_ERR_NOT_AVAILABLE, "the document core is not installed");
+    }
+    int st = create(&made);
+    if (st != VK_SUCCESS) {
+      FreeLibrary(module);
+      return st;
+    }
+    output->Engine = made;
+  }
+  OpenParams params;
+  params.password = document->password;
+  params.status = document->status;
+  params.docCore = output;
+  std::unique_ptr<HostDocument> doc;
+  int st = HostDocument::Open(document->path.c_str(), params, doc);
+  doc.reset();
+  if (made) {
+    destroy(made);
+    output->Engine = nullptr;
+    FreeLibrary(module);
+  }
+  return st;
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostClose(VkFileHostDocument* document) {
+  VK_GUARD_BEGIN
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  delete document;
+  return VK_SUCCESS;
+  VK_GUARD_END
+}
+
+VK_API(const char*) V_FileHostLastError(void) { return HostErrorText(); }

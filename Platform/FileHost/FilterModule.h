@@ -1,0 +1,45 @@
+// A loaded format plug-in: its entry points, bound once through the
+// kernel's loader, and the lock that serialises it when it cannot overlap.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "FilterRegistry.h"
+#include "vkfil.h"
+
+namespace vkfil {
+
+class FilterModule {
+ public:
+  ~FilterModule();
+  // The module for entry (loaded and registered on first use). Failures:
+  // VK_ERR_NOT_AVAILABLE with the host error text naming what is missing.
+  static int Get(const FilterEntry& entry, std::shared_ptr<FilterModule>& out);
+  // Loaded module owning kind, or null.
+  static std::shared_ptr<FilterModule> Loaded(int32_t kind);
+  // Unloads every module (after their blocks were freed).
+  static void UnloadAll();
+
+  const std::string& Library() const { return m_library; }
+  int32_t Kind() const { return m_kind; }
+  fltInfoProc info = nullptr;
+  fltLoadProc load = nullptr;
+  fltFreeDataProc freeData = nullptr;
+  fltSaveProc save = nullptr;
+  fltReadFileMetaDataItemsProc metaData = nullptr;
+  // Held around every call of a plug-in that must run alone in the process.
+  std::recursive_mutex processLock;
+
+ private:
+  FilterModule() = default;
+  void* m_handle = nullptr;
+  std::string m_library;
+  int32_t m_kind = 0;
+};
+
+// Module identifier the host hands to RegisterCleanupFunction for a kind.
+constexpr uint32_t kModuleIdBase = 1000;
+
+}  // namespace vkfil

@@ -1,0 +1,181 @@
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "ImageCodecs.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace vkfil {
+namespace {
+
+struct MemoryInput {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
+  auto* in = static_cast<MemoryInput*>(gif->UserData);
+  if (count < 0) return 0;
+  const size_t take = std::min(static_cast<size_t>(count), in->size - in->pos);
+  std::memcpy(out, in->data + in->pos, take);
+  in->pos += take;
+  return static_cast<int>(take);
+}
+
+int WriteToVector(GifFileType* gif, const GifByteType* data, int count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+  try {
+    out->insert(out->end(), data, data + count);
+  } catch (...) {
+    return 0;
+  }
+  return count;
+}
+
+struct DecoderCloser {
+  void operator()(GifFileType* g) const {
+    int err = 0;
+    DGifCloseFile(g, &err);
+  }
+};
+
+int DepthForColors(int colors) { return colors <= 2 ? 1 : colors <= 16 ? 4 : 8; }
+
+}  // namespace
+
+int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details) {
+  if (size < 6 || std::memcmp(data, "GIF8", 4) != 0) return VK_ERR_FORMAT;
+  MemoryInput in{data, size, 0};
+  int err = 0;
+  std::unique_ptr<GifFileType, DecoderCloser> gif(DGifOpen(&in, ReadFromMemory, &err));
+  if (!gif) return VK_ERR_FORMAT;
+  if (static_cast<int64_t>(gif->SWidth) * gif->SHeight > kMaxPixels) return VK_ERR_FORMAT;
+  if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1) return VK_ERR_FORMAT;
+  if (page < 1) page = 1;
+  if (page > gif->ImageCount) return VK_ERR_PAGE_RANGE;
+  const SavedImage& frame = gif->SavedImages[page - 1];
+  const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+  if (!map || !frame.RasterBits) return VK_ERR_FORMAT;
+  GraphicsControlBlock gcb;
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  DGifSavedExtensionToGCB(gif.get(), page - 1, &gcb);
+  const int32_t w = gif->SWidth > 0 ? gif->SWidth : frame.ImageDesc.Width;
+  const int32_t h = gif->SHeight > 0 ? gif->SHeight : frame.ImageDesc.Height;
+  const int depth = DepthForColors(map->ColorCount);
+  int st = pic.Allocate(w, h, 8);
+  if (st != VK_SUCCESS) return st;
+  const int fill = gcb.TransparentColor != NO_TRANSPARENT_COLOR ? gcb.TransparentColor : gif->SBackGroundColor;
+  std::memset(pic.pixels.data(), fill < map->ColorCount ? fill : 0, pic.pixels.size());
+  const int32_t left = frame.ImageDesc.Left, top = frame.ImageDesc.Top;
+  for (int32_t y = 0; y < frame.ImageDesc.Height; ++y) {
+    if (top + y < 0 || top + y >= h) continue;
+    const GifByteType* src = frame.RasterBits + static_cast<size_t>(y) * frame.ImageDesc.Width;
+    uint8_t* dst = pic.Row(top + y);
+    for (int32_t x = 0; x < frame.ImageDesc.Width; ++x) {
+      if (left + x < 0 || left + x >= w) continue;
+      dst[left + x] = src[x] < map->ColorCount ? src[x] : 0;
+    }
+  }
+  pic.palette.assign(256, VK_RGBQUAD{});
+  for (int i = 0; i < map->ColorCount && i < 256; ++i)
+    pic.palette[i] = VK_RGBQUAD{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
+  pic.transparentIndex = gcb.TransparentColor < map->ColorCount ? gcb.TransparentColor : -1;
+  if (depth < 8) {
+    Picture narrow;
+    st = ConvertDepthIndexed(pic, depth, narrow);
+    if (st != VK_SUCCESS) return st;
+    pic = std::move(narrow);
+  }
+  details.codec = Codec::Gif;
+  details.format = VK_FMT_GIF;
+  details.pages = gif->ImageCount;
+  std::strcpy(details.compression, "LZW");
+  return VK_SUCCESS;
+}
+
+int GifEncode(const Picture& src, std::vector<uint8_t>& out) {
+  // Indices of one byte per pixel plus a palette of a power-of-two size.
+  const int32_t w = src.width, h = src.height;
+  std::vector<uint8_t> indices(static_cast<size_t>(w) * h);
+  std::vector<GifColorType> colors;
+  int transparent = -1;
+  if (src.bpp <= 8) {
+    Picture wide;
+    int st = ConvertDepthIndexed(src, 8, wide);
+    if (st != VK_SUCCESS) return st;
+    for (int32_t y = 0; y < h; ++y) std::memcpy(&indices[static_cast<size_t>(y) * w], wide.Row(y), w);
+    for (size_t i = 0; i < (1u << src.bpp); ++i) {
+      const VK_RGBQUAD q = i < src.palette.size() ? src.palette[i] : VK_RGBQUAD{};
+      colors.push_back(GifColorType{q.rgbRed, q.rgbGreen, q.rgbBlue});
+    }
+    transparent = src.transparentIndex;
+  } else {
+    std::vector<uint8_t> bgra(static_cast<size_t>(w) * 4);
+    std::map<uint32_t, uint8_t> seen;
+    bool exact = true;
+    for (int32_t y = 0; y < h && exact; ++y) {
+      RowToBgra(src, y, bgra.data());
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t key = bgra[4 * x] | (bgra[4 * x + 1] << 8) | (bgra[4 * x + 2] << 16);
+        auto it = seen.find(key);
+        if (it == seen.end()) {
+          if (seen.size() == 256) { exact = false; break; }
+          it = seen.emplace(key, static_cast<uint8_t>(seen.size())).first;
+          colors.push_back(GifColorType{bgra[4 * x + 2], bgra[4 * x + 1], bgra[4 * x]});
+        }
+        indices[static_cast<size_t>(y) * w + x] = it->second;
+      }
+    }
+    if (!exact) {
+      std::vector<GifByteType> r(indices.size()), g(indices.size()), b(indices.size());
+      for (int32_t y = 0; y < h; ++y) {
+        RowToBgra(src, y, bgra.data());
+        for (int32_t x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y) * w + x;
+          b[i] = bgra[4 * x], g[i] = bgra[4 * x + 1], r[i] = bgra[4 * x + 2];
+        }
+      }
+      int count = 256;
+      colors.assign(256, GifColorType{0, 0, 0});
+      if (GifQuantizeBuffer(static_cast<unsigned>(w), static_cast<unsigned>(h), &count, r.data(), g.data(),
+                            b.data(), indices.data(), colors.data()) != GIF_OK)
+        return VK_ERR_NO_MEMORY;
+      colors.resize(count);
+    }
+  }
+  int bits = 1;
+  while ((1u << bits) < colors.size()) ++bits;
+  colors.resize(1u << bits, GifColorType{0, 0, 0});
+  ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
+  if (!map) return VK_ERR_NO_MEMORY;
+  out.clear();
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, WriteToVector, &err);
+  if (!gif) {
+    GifFreeMapObject(map);
+    return VK_ERR_NO_MEMORY;
+  }
+  EGifSetGifVersion(gif, true);
+  bool ok = EGifPutScreenDesc(gif, w, h, bits, 0, map) == GIF_OK;
+  if (ok && transparent >= 0) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+    gcb.TransparentColor = transparent;
+    GifByteType ext[4];
+    const size_t n = EGifGCBToExtension(&gcb, ext);
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK;
+  }
+  ok = ok && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+  for (int32_t y = 0; ok && y < h; ++y)
+    ok = EGifPutLine(gif, &indices[static_cast<size_t>(y) * w], w) == GIF_OK;
+  if (EGifCloseFile(gif, &err) != GIF_OK) ok = false;
+  GifFreeMapObject(map);
+  return ok ? VK_SUCCESS : VK_ERR_FILE_WRITE;
+}
+
+}  // namespace vkfil

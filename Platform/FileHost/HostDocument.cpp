@@ -1,0 +1,312 @@
+#include "HostDocument.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "BitmapBridge.h"
+#include "HostError.h"
+#include "HostOptions.h"
+#include "HostServices.h"
+#include "ImageCodecs.h"
+#include "RowSink.h"
+#include "vkbitmap.h"
+#include "vkkrn_io.h"
+#include "vkstatus.h"
+
+namespace vkfil {
+namespace {
+
+constexpr size_t kSampleBytes = 64 * 1024;
+constexpr size_t kCompoundScanBytes = 8 * 1024 * 1024;
+constexpr int kMaxNesting = 8;
+
+int ReadSample(VKRHANDLE h, FileSample& s) {
+  const int64_t size = V_RedirectedSeek(h, 0, VK_SEEK_END);
+  if (size < 0 || V_RedirectedSeek(h, 0, VK_SEEK_SET) != 0) return VK_ERR_FILE_SEEK;
+  auto readAt = [&](int64_t at, size_t n, std::vector<uint8_t>& out) -> int {
+    out.resize(n);
+    if (V_RedirectedSeek(h, at, VK_SEEK_SET) != at) return VK_ERR_FILE_SEEK;
+    size_t done = 0;
+    while (done < n) {
+      const int64_t got = V_RedirectedReadBig(h, out.data() + done, static_cast<int64_t>(n - done));
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    out.resize(done);
+    return VK_SUCCESS;
+  };
+  const size_t total = static_cast<size_t>(size);
+  int st = readAt(0, std::min(total, kSampleBytes), s.head);
+  if (st == VK_SUCCESS && total > kSampleBytes)
+    st = readAt(static_cast<int64_t>(total - std::min(total - kSampleBytes, kSampleBytes)),
+                std::min(total - kSampleBytes, kSampleBytes), s.tail);
+  // Compound files keep their stream names in directory sectors anywhere.
+  static const uint8_t kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (st == VK_SUCCESS && s.head.size() >= 8 && std::memcmp(s.head.data(), kOle, 8) == 0)
+    st = readAt(0, std::min(total, kCompoundScanBytes), s.whole);
+  V_RedirectedSeek(h, 0, VK_SEEK_SET);
+  return st;
+}
+
+// Wraps the caller's password source: the decrypter asks again while the
+// password is wrong, so an answer that never changes must end the loop.
+struct PasswordBridge {
+  PasswordSource record;
+  PasswordSource* caller = nullptr;
+  int attempts = 0;
+  static int Ask(const char* fileName, char** text, void* user) {
+    auto* self = static_cast<PasswordBridge*>(user);
+    if (!self || !text) return VK_ERR_INVALID_PARAMETER;
+    if (++self->attempts > kMaxPasswordAttempts || !self->caller || !self->caller->Callback) return VK_ERR_NO_PASSWORD;
+    return self->caller->Callback(fileName, text, self->caller->UserData);
+  }
+  void Bind(PasswordSource* source) {
+    std::memset(&record, 0, sizeof record);
+    caller = source;
+    attempts = 0;
+    record.Password = source ? source->Password : nullptr;
+    record.Callback = Ask;
+    record.UserData = this;
+  }
+  static constexpr int kMaxPasswordAttempts = 3;
+};
+
+}  // namespace
+
+int PollStatus(const StatusCallbackRecord* status) {
+  if (!status || !status->Callback) return VK_SUCCESS;
+  return status->Callback(0, status->UserData);
+}
+
+HostDocument::HostDocument() : m_slot(0) { V_InitFileInfo(&m_info); }
+
+HostDocument::~HostDocument() {
+  // Blocks go back to their owners before the file closes.
+  m_slot.Release();
+}
+
+int HostDocument::Open(const char* path, const OpenParams& params, std::unique_ptr<HostDocument>& out) {
+  if (!path || !*path) return HostError(VK_ERR_INVALID_PARAMETER, "no file name");
+  // Nested requests re-enter here; a file that nests itself must not
+  // exhaust the stack.
+  thread_local int depth = 0;
+  if (depth >= kMaxNesting) return HostError(VK_ERR_FORMAT, "%s: nested documents too deep", path);
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() { --depth; }
+  } nesting;
+  std::unique_ptr<HostDocument> doc(new HostDocument());
+  doc->m_path = path;
+  int st = PollStatus(params.status);
+  if (st != VK_SUCCESS) return HostError(st, "cancelled");
+  st = doc->m_file.OpenRead(path);
+  if (st != VK_SUCCESS) return HostError(st, "cannot open %s", path);
+  FileSample sample;
+  st = ReadSample(doc->m_file.Handle(), sample);
+  if (st != VK_SUCCESS) return HostError(st, "cannot read %s", path);
+  if (sample.head.empty()) return HostError(VK_ERR_FORMAT, "%s is empty", path);
+  const std::string ext = LowerExtension(path);
+  const bool imageBytes = DetectCodec(sample.head.data(), sample.head.size()) != Codec::None;
+  const bool imageWanted = params.expectedFormat > 0 && CodecForFormat(params.expectedFormat) != Codec::None;
+  if (imageBytes && (params.expectedFormat <= 0 || imageWanted)) {
+    st = doc->OpenImage(params);
+  } else if (FilterRegistry::Instance().Identify(sample, ext, params.expectedFormat, doc->m_entry)) {
+    st = doc->OpenWithPlugin(params);
+  } else {
+    st = HostError(VK_ERR_FORMAT, "%s: unknown file format", path);
+  }
+  if (st != VK_SUCCESS) return st;
+  out = std::move(doc);
+  return VK_SUCCESS;
+}
+
+int HostDocument::OpenImage(const OpenParams& params) {
+  m_image = true;
+  int st = ReadWholeHandle(m_file.Handle(), m_bytes);
+  if (st != VK_SUCCESS) return HostError(st, "cannot read %s", m_path.c_str());
+  m_file.Close();
+  const int32_t page = params.options && params.options->PageNumber > 1 &&
+                               params.options->PageNumber != VK_PAGE_FIRST_ALIAS
+                           ? params.options->PageNumber
+                           : 1;
+  Picture pic;
+  ImageDetails details;
+  st = DecodeImage(m_bytes.data(), m_bytes.size(), page, pic, details);
+  if (st != VK_SUCCESS)
+    return HostError(st, st == VK_ERR_PAGE_RANGE ? "%s: no page %d" : "%s: damaged or truncated image (page %d)",
+                     m_path.c_str(), page);
+  m_info.Format = details.format;
+  std::snprintf(m_info.Name, sizeof m_info.Name, "%s", m_path.c_str());
+  m_info.Width = pic.width;
+  m_info.Height = pic.height;
+  m_info.BitsPerPixel = pic.bpp;
+  m_info.SizeDisk = static_cast<uint64_t>(pic.height) * ((static_cast<uint64_t>(pic.width) * pic.bpp + 7) / 8);
+  std::memcpy(m_info.Compression, details.compression, sizeof m_info.Compression);
+  m_info.One = 1;
+  m_info.PageNumber = page;
+  m_info.TotalPages = details.pages;
+  m_info.XResolution = pic.xdpi > 0 ? pic.xdpi : 96;
+  m_info.YResolution = pic.ydpi > 0 ? pic.ydpi : 96;
+  m_info.Flags = params.infoFlags | ((pic.transparentIndex >= 0 || pic.hasAlpha) ? VK_FI_TRANSPARENT : 0);
+  m_info.HasInches = 1;
+  m_info.PageWidthInches = static_cast<double>(pic.width) / m_info.XResolution;
+  m_info.PageHeightInches = static_cast<double>(pic.height) / m_info.YResolution;
+  m_info.InchesUnit = 1;
+  return VK_SUCCESS;
+}
+
+void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params, FilterLoadOptions& options) {
+  std::memset(&r, 0, sizeof r);
+  r.FileName = m_path.c_str();
+  r.File = static_cast<int64_t>(m_file.Handle());
+  r.FileInfo = &m_info;
+  r.Slot = m_slot.Record();
+  if (params.options) std::memcpy(&options, params.options, sizeof options);
+  else DefaultLoadOptions(options);
+  options.uStructSize = VK_LOADOPTIONS_SIZE;
+  r.Options = &options;
+  r.Settings = ThreadRasterizeOptions();
+  r.BitsPerPixel = 24;
+  r.OutputBitsPerPixel = 24;
+  r.Status = params.status;
+  r.DocCore = params.docCore;
+  InstallHostFunctions(r);
+}
+
+int HostDocument::OpenWithPlugin(const OpenParams& params) {
+  int st = FilterModule::Get(m_entry, m_module);
+  if (st != VK_SUCCESS) return st;
+  m_slot.Record()->KindValue = m_entry.kind;
+  m_slot.Record()->Flags = params.slotFlags;
+  if (params.options && (params.options->Flags & VK_LO_SUBBLOCK_SUPPLIED) && params.options->SubBlock)
+    m_slot.Seed(params.options->SubBlock, params.options->SubBlockSize, params.options->SubBlockKind);
+  // The host says which format it expects; the text plug-in only takes
+  // files the host called text.
+  m_info.Format = params.expectedFormat > 0 ? params.expectedFormat : m_entry.format;
+  std::snprintf(m_info.Name, sizeof m_info.Name, "%s", m_path.c_str());
+  m_info.Flags = params.infoFlags;
+  if (m_info.Format == VK_FMT_TEXT || m_info.Format == VK_FMT_CSV) m_info.Flags |= VK_FI_TEXT_EXPECTED;
+  if (m_info.Format == VK_FMT_RTF_BODY) m_info.Format = VK_FMT_RTF;
+  FilterInfoRecord record;
+  FilterLoadOptions options;
+  FillInfoRecord(record, params, options);
+  PasswordBridge password;
+  password.Bind(params.password);
+  record.Password = &password.record;
+  {
+    std::unique_lock<std::recursive_mutex> fileLock(m_fileLock, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> processLock(m_module->processLock, std::defer_lock);
+    if (m_entry.concurrency == VK_CONCURRENT_GLOBAL) processLock.lock();
+    else if (m_entry.concurrency == VK_CONCURRENT_PER_FILE) fileLock.lock();
+    st = m_module->info(&record);
+  }
+  if (st != VK_SUCCESS) {
+    if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
+    return HostError(st, "%s: %s could not read the file (%s)", m_path.c_str(), m_entry.library.c_str(),
+                     V_StatusText(st));
+  }
+  if (m_info.TotalPages < 1) m_info.TotalPages = 1;
+  if (m_info.XResolution <= 0) m_info.XResolution = ThreadRasterizeOptions().XResolution;
+  if (m_info.YResolution <= 0) m_info.YResolution = ThreadRasterizeOptions().YResolution;
+  m_info.IsDocumentFormat = 1;
+  return VK_SUCCESS;
+}
+
+int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) {
+  Picture pic;
+  ImageDetails details;
+  int st = DecodeImage(m_bytes.data(), m_bytes.size(), params.page, pic, details);
+  if (st != VK_SUCCESS)
+    return HostError(st, st == VK_ERR_PAGE_RANGE ? "%s: no page %d" : "%s: damaged or truncated image (page %d)",
+                     m_path.c_str(), params.page);
+  BITMAPHANDLE local;
+  BITMAPHANDLE* target = bitmap ? bitmap : &local;
+  std::memset(&local, 0, sizeof local);
+  st = PictureToBitmap(pic, target, params.bpp, params.order, params.view);
+  if (st != VK_SUCCESS) return HostError(st, "cannot make a %d-bit bitmap of %s", params.bpp, m_path.c_str());
+  if (params.forward) {
+    FilterFileInfo info = m_info;
+    info.PageNumber = params.page;
+    st = SendBitmapRows(target, params.forwardInfo ? params.forwardInfo : &info, params.forward, params.user);
+    if (st != VK_SUCCESS || !bitmap) V_FreeBitmap(target);
+  }
+  return st;
+}
+
+int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
+  if (params.page < 1 || params.page > m_info.TotalPages)
+    return HostError(VK_ERR_PAGE_RANGE, "%s has %d page(s); page %d asked", m_path.c_str(), m_info.TotalPages,
+                     params.page);
+  int st = PollStatus(params.status);
+  if (st != VK_SUCCESS) return HostError(st, "cancelled");
+  if (m_image) return LoadImagePage(params, bitmap);
+
+  FilterLoadOptions options;
+  if (params.options) std::memcpy(&options, params.options, sizeof options);
+  else DefaultLoadOptions(options);
+  options.uStructSize = VK_LOADOPTIONS_SIZE;
+  options.PageNumber = params.page;
+  const RenderSettings& settings = params.settings ? *params.settings : ThreadRasterizeOptions();
+  options.XResolution = settings.XResolution;
+  options.YResolution = settings.YResolution;
+  FilterFileInfo info = m_info;  // per call: the row callback's first argument
+  info.PageNumber = params.page;
+
+  // Template: the page at the requested resolution.
+  BITMAPHANDLE templ;
+  std::memset(&templ, 0, sizeof templ);
+  const int32_t bpp = params.bpp > 0 ? params.bpp : 24;
+  const int32_t xdpi = settings.XResolution > 0 ? settings.XResolution : kDefaultRasterDpi;
+  const int32_t ydpi = settings.YResolution > 0 ? settings.YResolution : kDefaultRasterDpi;
+  int32_t w = m_info.Width, h = m_info.Height;
+  if (m_info.HasInches && m_info.PageWidthInches > 0 && m_info.PageHeightInches > 0) {
+    w = static_cast<int32_t>(m_info.PageWidthInches * xdpi + 0.5);
+    h = static_cast<int32_t>(m_info.PageHeightInches * ydpi + 0.5);
+  }
+  if (w <= 0 || h <= 0) w = 1, h = 1;
+  st = V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, w, h, bpp);
+  if (st != VK_SUCCESS) return HostError(st, "cannot describe a %dx%d page", w, h);
+  templ.Order = params.order;
+  templ.XResolution = xdpi;
+  templ.YResolution = ydpi;
+
+  BITMAPHANDLE* dest = params.engine ? nullptr : bitmap;
+  RowSink sink(dest, params.view, params.forward, params.user, params.forwardInfo);
+  sink.SetTemplate(&templ);
+
+  FilterLoadRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.FileName = m_path.c_str();
+  record.Bitmap = &templ;
+  record.Callback = RowSink::Callback;
+  record.UserData = &sink;
+  record.PageWidth = w;
+  record.PageHeight = h;
+  record.FileInfo = &info;
+  record.Slot = m_slot.Record();
+  record.Resolution = xdpi;
+  record.Options = &options;
+  record.Settings = settings;
+  record.Engine = params.engine;
+  record.Status = params.status;
+  PasswordBridge password;
+  password.Bind(params.password);
+  record.Password = &password.record;
+  InstallHostFunctions(record);
+  {
+    std::unique_lock<std::recursive_mutex> fileLock(m_fileLock, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> processLock(m_module->processLock, std::defer_lock);
+    if (m_entry.concurrency == VK_CONCURRENT_GLOBAL) processLock.lock();
+    else if (m_entry.concurrency == VK_CONCURRENT_PER_FILE) fileLock.lock();
+    st = m_module->load(&record);
+  }
+  if (st != VK_SUCCESS) {
+    if (st == VK_ERR_USER_ABORT) return HostError(st, "cancelled");
+    return HostError(st, "%s: %s could not render page %d (%s)", m_path.c_str(), m_entry.library.c_str(),
+                     params.page, V_StatusText(st));
+  }
+  if (params.engine) return VK_SUCCESS;
+  return sink.Finish();
+}
+
+}  // namespace vkfil

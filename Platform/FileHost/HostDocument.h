@@ -1,0 +1,79 @@
+// One open file: identified, described once (fltInfo or the built-in
+// codec), its filter-data slot kept while pages are loaded, possibly from
+// several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FilterModule.h"
+#include "FilterRegistry.h"
+#include "FilterSlot.h"
+#include "RedirectedFile.h"
+#include "vkfil.h"
+
+namespace vkfil {
+
+struct OpenParams {
+  int32_t expectedFormat = 0;      // nested requests name the format they want
+  uint32_t slotFlags = 0;          // VK_SLOT_*
+  const FilterLoadOptions* options = nullptr;  // page; sub-block (flag 4)
+  PasswordSource* password = nullptr;
+  StatusCallbackRecord* status = nullptr;
+  DocCoreOutputRecord* docCore = nullptr;
+  uint32_t infoFlags = 0;          // pre-filled [148]
+};
+
+struct PageParams {
+  int32_t page = 1;
+  int32_t bpp = 0;
+  int32_t order = VK_ORDER_BGR;
+  int32_t view = VK_VIEW_TOPLEFT;
+  const RenderSettings* settings = nullptr;  // null = thread's rasterize options
+  RowCallback forward = nullptr;
+  void* user = nullptr;
+  FilterFileInfo* forwardInfo = nullptr;
+  StatusCallbackRecord* status = nullptr;
+  PasswordSource* password = nullptr;
+  void* engine = nullptr;
+  const FilterLoadOptions* options = nullptr;  // caller's options (copied)
+};
+
+class HostDocument {
+ public:
+  ~HostDocument();
+  static int Open(const char* path, const OpenParams& params, std::unique_ptr<HostDocument>& out);
+
+  const FilterFileInfo& Info() const { return m_info; }
+  bool IsImage() const { return m_image; }
+  const std::string& Library() const { return m_entry.library; }
+  // Page into bitmap (an uninitialised or freed record; null: rows only go
+  // to params.forward).
+  int LoadPage(const PageParams& params, BITMAPHANDLE* bitmap);
+  FilterSlot& Slot() { return m_slot; }
+
+ private:
+  HostDocument();
+  int OpenImage(const OpenParams& params);
+  int OpenWithPlugin(const OpenParams& params);
+  int LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap);
+  void FillInfoRecord(FilterInfoRecord& record, const OpenParams& params, FilterLoadOptions& options);
+
+  std::string m_path;
+  FilterEntry m_entry;
+  std::shared_ptr<FilterModule> m_module;
+  bool m_image = false;
+  std::vector<uint8_t> m_bytes;   // built-in codecs decode from memory
+  RedirectedFile m_file;
+  FilterSlot m_slot;
+  FilterFileInfo m_info;
+  std::recursive_mutex m_fileLock;  // serialises plug-ins that need it per file
+};
+
+// Asks the status callback (missing record or function counts as 1).
+int PollStatus(const StatusCallbackRecord* status);
+
+}  // namespace vkfil

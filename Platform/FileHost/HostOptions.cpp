@@ -1,0 +1,106 @@
+#include "HostOptions.h"
+
+#include <cstring>
+
+#include "vkstatus.h"
+
+namespace vkfil {
+
+static RenderSettings DefaultRasterize() {
+  RenderSettings s;
+  std::memset(&s, 0, sizeof s);
+  s.uStructSize = VK_RENDERSETTINGS_SIZE;
+  s.Unit = 1;
+  s.XResolution = kDefaultRasterDpi;
+  s.YResolution = kDefaultRasterDpi;
+  return s;
+}
+
+RenderSettings& ThreadRasterizeOptions() {
+  // Pages rasterised on one thread must not see another thread's choice.
+  thread_local RenderSettings settings = DefaultRasterize();
+  return settings;
+}
+
+void DefaultLoadOptions(FilterLoadOptions& options) {
+  std::memset(&options, 0, sizeof options);
+  options.uStructSize = VK_LOADOPTIONS_SIZE;
+  options.PageNumber = 1;
+}
+
+double ConvertUnit(int32_t, int32_t fromDpi, int32_t fromUnit, int32_t toDpi, int32_t toUnit, double value) {
+  if (fromUnit == toUnit && (fromUnit != 0 || fromDpi == toDpi)) return value;
+  if (fromDpi <= 0) fromDpi = 96;
+  if (toDpi <= 0) toDpi = 96;
+  double inches = value;
+  switch (fromUnit) {
+    case 0: inches = value / fromDpi; break;
+    case 2: inches = value / 25.4; break;
+    default: break;
+  }
+  switch (toUnit) {
+    case 0: return inches * toDpi;
+    case 2: return inches * 25.4;
+    default: return inches;
+  }
+}
+
+}  // namespace vkfil
+
+using vkfil::ConvertUnit;
+
+VK_API(double) V_ConvertUnit(int32_t horizontal, int32_t fromDpi, int32_t fromUnit, int32_t toDpi, int32_t toUnit,
+                             double value) {
+  return ConvertUnit(horizontal, fromDpi, fromUnit, toDpi, toUnit, value);
+}
+
+VK_API(int) V_NormalisePageSettings(int32_t unit, void* settingsBlock, int32_t, double width, double height) {
+  if (!settingsBlock) return VK_ERR_INVALID_PARAMETER;
+  auto* s = static_cast<RenderSettings*>(settingsBlock);
+  const int32_t from = s->Unit;
+  const int32_t xdpi = s->XResolution > 0 ? s->XResolution : 96;
+  const int32_t ydpi = s->YResolution > 0 ? s->YResolution : 96;
+  s->PageWidth = s->PageWidth > 0 ? ConvertUnit(1, xdpi, from, xdpi, 1, s->PageWidth)
+                                  : ConvertUnit(1, xdpi, unit, xdpi, 1, width);
+  s->PageHeight = s->PageHeight > 0 ? ConvertUnit(0, ydpi, from, ydpi, 1, s->PageHeight)
+                                    : ConvertUnit(0, ydpi, unit, ydpi, 1, height);
+  s->LeftMargin = ConvertUnit(1, xdpi, from, xdpi, 1, s->LeftMargin);
+  s->RightMargin = ConvertUnit(1, xdpi, from, xdpi, 1, s->RightMargin);
+  s->TopMargin = ConvertUnit(0, ydpi, from, ydpi, 1, s->TopMargin);
+  s->BottomMargin = ConvertUnit(0, ydpi, from, ydpi, 1, s->BottomMargin);
+  s->Unit = 1;
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_GetDefaultLoadFileOption(FilterLoadOptions* options) {
+  if (!options) return VK_ERR_INVALID_PARAMETER;
+  vkfil::DefaultLoadOptions(*options);
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_GetRasterizeDocOptions(RenderSettings* settings) {
+  if (!settings) return VK_ERR_INVALID_PARAMETER;
+  if (settings->uStructSize != VK_RENDERSETTINGS_SIZE) return VK_ERR_RECORD_SIZE;
+  *settings = vkfil::ThreadRasterizeOptions();
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_SetRasterizeDocOptions(const RenderSettings* settings) {
+  if (!settings) return VK_ERR_INVALID_PARAMETER;
+  if (settings->uStructSize != VK_RENDERSETTINGS_SIZE) return VK_ERR_RECORD_SIZE;
+  if (settings->XResolution < 0 || settings->YResolution < 0 || settings->XResolution > 10000 ||
+      settings->YResolution > 10000)
+    return VK_ERR_INVALID_PARAMETER;
+  vkfil::ThreadRasterizeOptions() = *settings;
+  return VK_SUCCESS;
+}
+
+VK_API(void) V_InitFileInfo(FilterFileInfo* info) {
+  if (!info) return;
+  std::memset(info, 0, sizeof *info);
+  info->uStructSize = VK_FILEINFO_SIZE;
+}
+
+VK_API(void) V_InitLoadOptions(FilterLoadOptions* options) {
+  if (options) vkfil::DefaultLoadOptions(*options);
+}

@@ -1,0 +1,16 @@
+// Option records and unit arithmetic the host hands out.
+#pragma once
+
+#include "vkfil.h"
+
+namespace vkfil {
+
+constexpr int32_t kDefaultRasterDpi = 150;
+
+// Rasterize options of the calling thread (68-byte RenderSettings).
+RenderSettings& ThreadRasterizeOptions();
+void DefaultLoadOptions(FilterLoadOptions& options);
+double ConvertUnit(int32_t horizontal, int32_t fromDpi, int32_t fromUnit, int32_t toDpi, int32_t toUnit,
+                   double value);
+
+}  // namespace vkfil

@@ -1,0 +1,47 @@
+// Raster codecs of the host: PNG, JPEG, TIFF, BMP and GIF, over bytes in
+// memory (file I/O happens elsewhere, through the kernel's redirection).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Picture.h"
+
+namespace vkfil {
+
+enum class Codec { None, Png, Jpeg, Tiff, Bmp, Gif };
+
+// What a decode tells besides the pixels.
+struct ImageDetails {
+  Codec codec = Codec::None;
+  int32_t format = 0;     // host format id the file is reported as
+  int32_t pages = 1;
+  char compression[20] = {};
+};
+
+Codec DetectCodec(const uint8_t* data, size_t size);
+Codec CodecForFormat(int32_t format);
+
+// Decodes page (1-based) into pic. VK_ERR_FORMAT for damaged or foreign data.
+int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
+// Encodes pic as format (VK_FMT_*). VK_ERR_NOT_AVAILABLE for formats not here.
+int EncodeImage(const Picture& pic, int32_t format, int32_t quality, std::vector<uint8_t>& out);
+
+int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+int PngEncode(const Picture& pic, std::vector<uint8_t>& out);
+int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+int JpegEncode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);
+int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
+// compression: a libtiff COMPRESSION_* value; rawStrip hands back only the
+// coded strip (bare CCITT data).
+int TiffEncode(const Picture& pic, int compression, bool rawStrip, std::vector<uint8_t>& out);
+int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+int BmpEncode(const Picture& pic, std::vector<uint8_t>& out);
+int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
+int GifEncode(const Picture& pic, std::vector<uint8_t>& out);
+// Rows top-down, packed to whole bytes, R,G,B order (alphaOnly: the alpha
+// samples of a 32-bit picture).
+int RawSamplesEncode(const Picture& pic, bool alphaOnly, std::vector<uint8_t>& out);
+
+}  // namespace vkfil

@@ -1,0 +1,165 @@
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE first.
+#include <jpeglib.h>
+#include <jerror.h>
+#include <cstdlib>
+#include <cstring>
+
+#include "ImageCodecs.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace vkfil {
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  bool truncated;
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings stay quiet; running out of data is a truncated file, which the
+// library would otherwise pad with grey and call a success.
+void Quiet(j_common_ptr cinfo, int level) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+}
+
+// Toolkit quality factor: 2 best .. 255 smallest; 0 or less = default.
+int LibjpegQuality(int32_t factor) {
+  if (factor <= 0) return 85;
+  if (factor < 2) factor = 2;
+  if (factor > 255) factor = 255;
+  int q = 100 - (factor - 2) * 99 / 253;
+  return q < 1 ? 1 : q;
+}
+
+}  // namespace
+
+int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return VK_ERR_FORMAT;
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  std::vector<uint8_t> cmyk;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = ErrorExit;
+  err.pub.emit_message = Quiet;
+  err.truncated = false;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return VK_ERR_FORMAT;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  const bool grey = cinfo.num_components == 1;
+  const bool fourComponents = cinfo.num_components == 4;
+  if (grey) cinfo.out_color_space = JCS_GRAYSCALE;
+  else if (fourComponents) cinfo.out_color_space = JCS_CMYK;
+  else cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  if (pic.Allocate(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height),
+                   grey ? 8 : 24) != VK_SUCCESS) {
+    jpeg_destroy_decompress(&cinfo);
+    return VK_ERR_NO_MEMORY;
+  }
+  if (grey) pic.SetGreyPalette();
+  if (fourComponents) cmyk.resize(static_cast<size_t>(cinfo.output_width) * 4);
+  const bool inverted = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int32_t y = static_cast<int32_t>(cinfo.output_scanline);
+    JSAMPROW row = fourComponents ? cmyk.data() : pic.Row(y);
+    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (fourComponents) {
+      uint8_t* out = pic.Row(y);
+      for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+        int c = cmyk[4 * x], m = cmyk[4 * x + 1], ye = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
+        if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
+        out[3 * x] = static_cast<uint8_t>(ye * k / 255);
+        out[3 * x + 1] = static_cast<uint8_t>(m * k / 255);
+        out[3 * x + 2] = static_cast<uint8_t>(c * k / 255);
+      }
+    }
+  }
+  if (cinfo.density_unit == 1) pic.xdpi = cinfo.X_density, pic.ydpi = cinfo.Y_density;
+  else if (cinfo.density_unit == 2)
+    pic.xdpi = static_cast<int32_t>(cinfo.X_density * 2.54 + 0.5),
+    pic.ydpi = static_cast<int32_t>(cinfo.Y_density * 2.54 + 0.5);
+  const bool progressive = jpeg_has_multiple_scans(&cinfo);
+  int format = VK_FMT_JPEG;
+  if (!grey && cinfo.comp_info[0].h_samp_factor == 2)
+    format = cinfo.comp_info[0].v_samp_factor == 2 ? VK_FMT_JPEG_420 : VK_FMT_JPEG_422;
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  if (err.truncated) return VK_ERR_FORMAT;
+  details.codec = Codec::Jpeg;
+  details.format = format;
+  details.pages = 1;
+  std::strcpy(details.compression, progressive ? "Progressive JPEG" : "JPEG");
+  return VK_SUCCESS;
+}
+
+namespace {
+
+int WriteJpeg(const Picture* const pic, int32_t quality, std::vector<uint8_t>& out) {
+  const bool writeGrey = pic->bpp == 8;
+  jpeg_compress_struct cinfo;
+  ErrorManager err;
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = ErrorExit;
+  err.pub.emit_message = Quiet;
+  err.truncated = false;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return VK_ERR_FILE_WRITE;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &buffer, &length);
+  cinfo.image_width = static_cast<JDIMENSION>(pic->width);
+  cinfo.image_height = static_cast<JDIMENSION>(pic->height);
+  cinfo.input_components = writeGrey ? 1 : 3;
+  cinfo.in_color_space = writeGrey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, LibjpegQuality(quality), TRUE);
+  if (pic->xdpi > 0 && pic->ydpi > 0 && pic->xdpi < 65536 && pic->ydpi < 65536) {
+    cinfo.density_unit = 1;
+    cinfo.X_density = static_cast<UINT16>(pic->xdpi);
+    cinfo.Y_density = static_cast<UINT16>(pic->ydpi);
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pic->Row(static_cast<int32_t>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  try {
+    out.assign(buffer, buffer + length);
+  } catch (...) {
+    std::free(buffer);
+    return VK_ERR_NO_MEMORY;
+  }
+  std::free(buffer);
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+int JpegEncode(const Picture& src, int32_t quality, std::vector<uint8_t>& out) {
+  const bool grey = src.bpp == 8 && src.IsGreyPalette();
+  if (grey || src.bpp == 24) return WriteJpeg(&src, quality, out);
+  Picture converted;
+  int st = ConvertDepth(src, src.bpp <= 8 && src.IsGreyPalette() ? 8 : 24, converted);
+  return st == VK_SUCCESS ? WriteJpeg(&converted, quality, out) : st;
+}
+
+}  // namespace vkfil

@@ -1,0 +1,52 @@
+// In-memory raster the codecs decode into and encode from. Rows are
+// top-down, 4-byte aligned like kernel bitmaps; 24/32-bit pixels are B,G,R[,A],
+// 48/64-bit ones the same with 16-bit little-endian samples, 16-bit ones 5-5-5.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vkbitmap_handle.h"
+
+namespace vkfil {
+
+struct Picture {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bpp = 0;
+  int32_t stride = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<VK_RGBQUAD> palette;  // bpp <= 8 only
+  int32_t xdpi = 0;
+  int32_t ydpi = 0;
+  int32_t transparentIndex = -1;  // palette index shown transparent, or -1
+  bool hasAlpha = false;          // 32/64-bit pixels carry alpha
+
+  static int32_t StrideFor(int32_t width, int32_t bpp) {
+    return static_cast<int32_t>(((static_cast<int64_t>(width) * bpp + 31) / 32) * 4);
+  }
+  // VK_SUCCESS, or VK_ERR_NO_MEMORY / VK_ERR_BAD_POSITION for absurd sizes.
+  int Allocate(int32_t w, int32_t h, int32_t depth);
+  uint8_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * stride; }
+  const uint8_t* Row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * stride; }
+  bool IsGreyPalette() const;
+  void SetGreyPalette();
+};
+
+// Largest picture the host decodes: keeps hostile headers from asking for
+// absurd allocations.
+constexpr int64_t kMaxPixels = int64_t(1) << 28;
+
+bool IsSupportedDepth(int32_t bpp);
+// One row to 8-bit B,G,R,A (width * 4 bytes).
+void RowToBgra(const Picture& pic, int32_t y, uint8_t* out);
+// Converts pic to depth bpp (1 and 4 become grey, 8 keeps a palette when the
+// source has one that fits, else grey). Same depth: copy.
+int ConvertDepth(const Picture& in, int32_t bpp, Picture& out);
+// Indexed to indexed depth, indices unchanged (narrowing needs every index to
+// fit); the palette is cut or padded.
+int ConvertDepthIndexed(const Picture& in, int32_t bpp, Picture& out);
+// Swaps the first and third sample of 24/32/48/64-bit pixels in place.
+void SwapRedBlue(Picture& pic);
+
+}  // namespace vkfil

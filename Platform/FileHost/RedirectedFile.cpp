@@ -1,0 +1,80 @@
+#include "RedirectedFile.h"
+
+#include <fcntl.h>
+
+#include <new>
+
+#include "vkkrn_io.h"
+#include "vkstatus.h"
+
+namespace vkfil {
+
+int RedirectedFile::OpenRead(const char* path) {
+  Close();
+  m_handle = V_RedirectedOpenA(path, O_RDONLY, 0400);
+  if (!IsOpen()) {
+    m_handle = VK_INVALID_RHANDLE;
+    return V_OsGetLastError(VK_ERR_FILE_OPEN);
+  }
+  return VK_SUCCESS;
+}
+
+int RedirectedFile::Close() {
+  if (!IsOpen()) return VK_SUCCESS;
+  const int st = V_RedirectedClose(m_handle);
+  m_handle = VK_INVALID_RHANDLE;
+  return st;
+}
+
+int ReadWholeHandle(VKRHANDLE h, std::vector<uint8_t>& out) {
+  const int64_t here = V_RedirectedSeek(h, 0, VK_SEEK_CUR);
+  const int64_t size = V_RedirectedSeek(h, 0, VK_SEEK_END);
+  if (here < 0 || size < 0 || V_RedirectedSeek(h, 0, VK_SEEK_SET) != 0) return VK_ERR_FILE_SEEK;
+  if (size > kMaxFileBytes) return VK_ERR_MEMORY_LIMIT;
+  try {
+    out.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  int64_t done = 0;
+  while (done < size) {
+    const int64_t got = V_RedirectedReadBig(h, out.data() + done, size - done);
+    if (got <= 0) break;
+    done += got;
+  }
+  V_RedirectedSeek(h, here, VK_SEEK_SET);
+  if (done != size) return VK_ERR_FILE_READ;
+  return VK_SUCCESS;
+}
+
+int ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
+  if (!path || !*path) return VK_ERR_INVALID_PARAMETER;
+  RedirectedFile file;
+  int st = file.OpenRead(path);
+  if (st != VK_SUCCESS) return st;
+  return ReadWholeHandle(file.Handle(), out);
+}
+
+int WriteWholeFile(const char* path, const uint8_t* data, size_t size) {
+  if (!path || !*path) return VK_ERR_INVALID_PARAMETER;
+  // A redirection serves this name when one is installed; only real files
+  // are removed after a failed write.
+  const bool redirected = V_UsesRedirectIO(path, -1) != 0;
+  RedirectedFile file(V_RedirectedOpenA(path, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  if (!file.IsOpen()) return V_OsGetLastError(VK_ERR_FILE_CREATE);
+  int64_t done = 0;
+  const int64_t total = static_cast<int64_t>(size);
+  while (done < total) {
+    const int64_t put = V_RedirectedWriteBig(file.Handle(), data + done, total - done);
+    if (put <= 0) break;
+    done += put;
+  }
+  const int closed = file.Close();
+  if (done != total || closed < 0) {
+    if (!redirected) DeleteFile(path);
+    return VK_ERR_FILE_WRITE;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace vkfil

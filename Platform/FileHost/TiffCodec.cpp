@@ -1,0 +1,319 @@
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "ImageCodecs.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace vkfil {
+namespace {
+
+// libtiff client over a byte range (read) or a growing vector (write).
+struct MemoryStream {
+  const uint8_t* data = nullptr;
+  std::vector<uint8_t>* sink = nullptr;
+  uint64_t size = 0;
+  uint64_t pos = 0;
+};
+
+tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n) {
+  auto* s = static_cast<MemoryStream*>(h);
+  const uint8_t* base = s->sink ? s->sink->data() : s->data;
+  if (s->pos >= s->size || n <= 0) return 0;
+  const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n), s->size - s->pos);
+  std::memcpy(buf, base + s->pos, take);
+  s->pos += take;
+  return static_cast<tmsize_t>(take);
+}
+
+tmsize_t StreamWrite(thandle_t h, void* buf, tmsize_t n) {
+  auto* s = static_cast<MemoryStream*>(h);
+  if (!s->sink || n < 0) return -1;
+  const uint64_t end = s->pos + static_cast<uint64_t>(n);
+  try {
+    if (end > s->sink->size()) s->sink->resize(end);
+  } catch (...) {
+    return -1;
+  }
+  std::memcpy(s->sink->data() + s->pos, buf, static_cast<size_t>(n));
+  s->pos = end;
+  s->size = std::max<uint64_t>(s->size, end);
+  return n;
+}
+
+toff_t StreamSeek(thandle_t h, toff_t off, int whence) {
+  auto* s = static_cast<MemoryStream*>(h);
+  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->pos)
+                                                               : static_cast<int64_t>(s->size);
+  const int64_t target = base + static_cast<int64_t>(off);
+  if (target < 0) return static_cast<toff_t>(-1);
+  s->pos = static_cast<uint64_t>(target);
+  return s->pos;
+}
+
+int StreamClose(thandle_t) { return 0; }
+toff_t StreamSize(thandle_t h) { return static_cast<MemoryStream*>(h)->size; }
+int NoMap(thandle_t, void**, toff_t*) { return 0; }
+void NoUnmap(thandle_t, void*, toff_t) {}
+
+int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr OpenStream(MemoryStream& s, const char* mode) {
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (!opts) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, QuietHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, QuietHandler, nullptr);
+  TIFF* t = TIFFClientOpenExt("memory", mode, &s, StreamRead, StreamWrite, StreamSeek, StreamClose,
+                              StreamSize, NoMap, NoUnmap, opts);
+  TIFFOpenOptionsFree(opts);
+  return TiffPtr(t);
+}
+
+const char* CompressionName(uint16_t c) {
+  switch (c) {
+    case COMPRESSION_NONE: return "None";
+    case COMPRESSION_CCITTRLE: return "CCITT RLE";
+    case COMPRESSION_CCITTFAX3: return "CCITT G3";
+    case COMPRESSION_CCITTFAX4: return "CCITT G4";
+    case COMPRESSION_LZW: return "LZW";
+    case COMPRESSION_JPEG: case COMPRESSION_OJPEG: return "JPEG";
+    case COMPRESSION_PACKBITS: return "PackBits";
+    case COMPRESSION_ADOBE_DEFLATE: case COMPRESSION_DEFLATE: return "Deflate";
+    default: return "TIFF";
+  }
+}
+
+// Strips of 1..8-bit single samples and 8/16-bit RGB(A) go through
+// scanlines as stored; everything else through libtiff's RGBA reader.
+int ReadScanlines(TIFF* tif, Picture& pic, uint16_t bps, uint16_t spp, uint16_t photometric,
+                  uint16_t extra) {
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  if (w == 0 || h == 0 || w > (1u << 24) || h > (1u << 24)) return VK_ERR_FORMAT;
+  const int bpp = bps * spp;
+  int st = pic.Allocate(static_cast<int32_t>(w), static_cast<int32_t>(h), bpp);
+  if (st != VK_SUCCESS) return st;
+  if (spp == 1) {
+    if (photometric == PHOTOMETRIC_PALETTE) {
+      uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+      if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) return VK_ERR_FORMAT;
+      for (int i = 0; i < (1 << bps); ++i)
+        pic.palette[i] = VK_RGBQUAD{static_cast<uint8_t>(b[i] >> 8), static_cast<uint8_t>(g[i] >> 8),
+                                    static_cast<uint8_t>(r[i] >> 8), 0};
+    } else {
+      pic.SetGreyPalette();
+      if (photometric == PHOTOMETRIC_MINISWHITE) std::reverse(pic.palette.begin(), pic.palette.end());
+    }
+  }
+  pic.hasAlpha = extra > 0;
+  const tmsize_t lineSize = TIFFScanlineSize(tif);
+  if (lineSize <= 0 || lineSize > pic.stride) return VK_ERR_FORMAT;
+  for (uint32_t y = 0; y < h; ++y)
+    if (TIFFReadScanline(tif, pic.Row(static_cast<int32_t>(y)), y, 0) < 0) return VK_ERR_FORMAT;
+  if (spp >= 3) SwapRedBlue(pic);  // 16-bit samples arrive in host order
+  return VK_SUCCESS;
+}
+
+int ReadThroughRgba(TIFF* tif, Picture& pic) {
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  if (w == 0 || h == 0 || static_cast<int64_t>(w) * h > kMaxPixels) return VK_ERR_FORMAT;
+  std::vector<uint32_t> raster;
+  try {
+    raster.resize(static_cast<size_t>(w) * h);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) return VK_ERR_FORMAT;
+  uint16_t extra = 0;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  const bool alpha = extra > 0;
+  int st = pic.Allocate(static_cast<int32_t>(w), static_cast<int32_t>(h), alpha ? 32 : 24);
+  if (st != VK_SUCCESS) return st;
+  pic.hasAlpha = alpha;
+  for (uint32_t y = 0; y < h; ++y) {
+    uint8_t* row = pic.Row(static_cast<int32_t>(y));
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t p = raster[static_cast<size_t>(y) * w + x];
+      uint8_t* px = row + x * (alpha ? 4 : 3);
+      px[0] = static_cast<uint8_t>(TIFFGetB(p));
+      px[1] = static_cast<uint8_t>(TIFFGetG(p));
+      px[2] = static_cast<uint8_t>(TIFFGetR(p));
+      if (alpha) px[3] = static_cast<uint8_t>(TIFFGetA(p));
+    }
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details) {
+  if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
+    return VK_ERR_FORMAT;
+  MemoryStream s;
+  s.data = data;
+  s.size = size;
+  TiffPtr tif = OpenStream(s, "rm");
+  if (!tif) return VK_ERR_FORMAT;
+  const int pages = TIFFNumberOfDirectories(tif.get());
+  if (page < 1) page = 1;
+  if (page > pages) return VK_ERR_PAGE_RANGE;
+  if (!TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page - 1))) return VK_ERR_FORMAT;
+  uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG,
+           compression = COMPRESSION_NONE, extra = 0;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  const bool simple =
+      !TIFFIsTiled(tif.get()) && planar == PLANARCONFIG_CONTIG && compression != COMPRESSION_OJPEG &&
+      ((spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8) &&
+        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+         photometric == PHOTOMETRIC_PALETTE)) ||
+       (photometric == PHOTOMETRIC_RGB && (bps == 8 || bps == 16) &&
+        (spp == 3 || (spp == 4 && extra == 1))));
+  int st = simple ? ReadScanlines(tif.get(), pic, bps, spp, photometric, spp == 4 ? 1 : 0)
+                  : ReadThroughRgba(tif.get(), pic);
+  if (st != VK_SUCCESS) return st;
+  float xr = 0, yr = 0;
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &xr) && TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &yr) &&
+      xr > 0 && yr > 0 && xr < 1e6f && yr < 1e6f) {
+    const float k = unit == RESUNIT_CENTIMETER ? 2.54f : 1.0f;
+    pic.xdpi = static_cast<int32_t>(xr * k + 0.5f);
+    pic.ydpi = static_cast<int32_t>(yr * k + 0.5f);
+  }
+  details.codec = Codec::Tiff;
+  details.pages = pages;
+  details.format = compression == COMPRESSION_LZW ? VK_FMT_TIFF_LZW
+                   : compression == COMPRESSION_CCITTFAX4 ? VK_FMT_CCITT_G4
+                   : compression == COMPRESSION_CCITTFAX3 ? VK_FMT_CCITT_G3_1D
+                                                          : VK_FMT_TIFF;
+  std::snprintf(details.compression, sizeof details.compression, "%s", CompressionName(compression));
+  return VK_SUCCESS;
+}
+
+int TiffEncode(const Picture& src, int compression, bool rawStrip, std::vector<uint8_t>& out) {
+  Picture converted;
+  const Picture* pic = &src;
+  const bool fax = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+  const int want = fax ? 1 : src.bpp == 16 ? 24 : src.bpp == 2 ? 4 : src.bpp;
+  if (want != src.bpp) {
+    int st = ConvertDepth(src, want, converted);
+    if (st != VK_SUCCESS) return st;
+    pic = &converted;
+  }
+  std::vector<uint8_t> file;
+  MemoryStream s;
+  s.sink = &file;
+  {
+    TiffPtr tif = OpenStream(s, "w");
+    if (!tif) return VK_ERR_NO_MEMORY;
+    TIFF* t = tif.get();
+    const int bpp = pic->bpp;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pic->width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pic->height));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<uint16_t>(compression));
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    std::vector<uint16_t> r, g, b;
+    bool invert = false;
+    if (bpp <= 8) {
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(bpp));
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(1));
+      if (pic->IsGreyPalette()) {
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      } else if (bpp == 1 && pic->palette.size() == 2 && pic->palette[0].rgbRed == 255 &&
+                 pic->palette[0].rgbGreen == 255 && pic->palette[0].rgbBlue == 255 &&
+                 pic->palette[1].rgbRed == 0 && pic->palette[1].rgbGreen == 0 && pic->palette[1].rgbBlue == 0) {
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+      } else if (fax) {
+        // Fax coding has no palette: write 0 as white.
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        invert = true;
+      } else {
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        const size_t n = size_t(1) << bpp;
+        r.resize(n), g.resize(n), b.resize(n);
+        for (size_t i = 0; i < n && i < pic->palette.size(); ++i) {
+          r[i] = static_cast<uint16_t>(pic->palette[i].rgbRed * 257);
+          g[i] = static_cast<uint16_t>(pic->palette[i].rgbGreen * 257);
+          b[i] = static_cast<uint16_t>(pic->palette[i].rgbBlue * 257);
+        }
+        TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+      }
+      if (fax && pic->IsGreyPalette()) {
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        invert = true;
+      }
+    } else {
+      const int spp = (bpp == 32 || bpp == 64) ? 4 : 3;
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(bpp >= 48 ? 16 : 8));
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(spp));
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+      if (spp == 4) {
+        uint16_t kind = pic->hasAlpha ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_UNSPECIFIED;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(1), &kind);
+      }
+    }
+    if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0u);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rawStrip ? static_cast<uint32_t>(pic->height)
+                                                   : TIFFDefaultStripSize(t, 0));
+    if (pic->xdpi > 0 && pic->ydpi > 0) {
+      TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(pic->xdpi));
+      TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(pic->ydpi));
+      TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+    std::vector<uint8_t> line(static_cast<size_t>(pic->stride));
+    for (int32_t y = 0; y < pic->height; ++y) {
+      std::memcpy(line.data(), pic->Row(y), line.size());
+      if (invert)
+        for (uint8_t& v : line) v = static_cast<uint8_t>(~v);
+      if (bpp > 8) {
+        const int n = (bpp == 32 || bpp == 64) ? 4 : 3;
+        const int sample = bpp >= 48 ? 2 : 1;
+        for (int32_t x = 0; x < pic->width; ++x) {
+          uint8_t* px = line.data() + static_cast<size_t>(x) * n * sample;
+          for (int k = 0; k < sample; ++k) std::swap(px[k], px[2 * sample + k]);
+          if (n == 4 && !pic->hasAlpha) std::memset(px + 3 * sample, 0xFF, sample);
+        }
+      }
+      if (TIFFWriteScanline(t, line.data(), static_cast<uint32_t>(y), 0) < 0) return VK_ERR_FILE_WRITE;
+    }
+    if (!TIFFWriteDirectory(t)) return VK_ERR_FILE_WRITE;
+  }
+  file.resize(static_cast<size_t>(s.size));
+  if (!rawStrip) {
+    out.swap(file);
+    return VK_SUCCESS;
+  }
+  // Bare coded data: the single strip of the file just written.
+  MemoryStream in;
+  in.data = file.data();
+  in.size = file.size();
+  TiffPtr tif = OpenStream(in, "rm");
+  if (!tif) return VK_ERR_FORMAT;
+  uint64_t* counts = nullptr;
+  if (!TIFFGetField(tif.get(), TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return VK_ERR_FORMAT;
+  out.resize(static_cast<size_t>(counts[0]));
+  if (TIFFReadRawStrip(tif.get(), 0, out.data(), static_cast<tmsize_t>(out.size())) < 0) return VK_ERR_FORMAT;
+  return VK_SUCCESS;
+}
+
+}  // namespace vkfil

@@ -1,0 +1,68 @@
+// Helpers shared by the file host tests: a scratch folder, files, bitmaps.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vkbitmap.h"
+#include "vkfil.h"
+
+namespace vkfiltest {
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char templ[] = "/tmp/vkfil-test-XXXXXX";
+    const char* made = mkdtemp(templ);
+    m_path = made ? made : "/tmp";
+  }
+  ~ScratchDir() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Owns a kernel bitmap record.
+struct Bitmap {
+  BITMAPHANDLE h;
+  Bitmap() { std::memset(&h, 0, sizeof h); }
+  ~Bitmap() { V_FreeBitmap(&h); }
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+  bool Allocated() const { return (h.Flags & VK_BMF_ALLOCATED) != 0; }
+};
+
+inline uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r | (g << 8) | (b << 16)); }
+
+}  // namespace vkfiltest

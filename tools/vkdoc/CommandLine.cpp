@@ -1,0 +1,73 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vkdoc {
+namespace {
+
+bool ParsePositive(const char* text, int max, int& out) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (errno || *end || v < 1 || v > max) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: vkdoc info FILE [--password P]\n"
+         "       vkdoc render FILE [--page N] [--dpi D] [--password P] -o PAGE.png\n"
+         "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--password P]\n"
+         "       vkdoc --version\n"
+         "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif.\n"
+         "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given.\n";
+}
+
+std::string ParseCommandLine(int argc, char** argv, Options& o) {
+  if (argc < 2) return "no command given";
+  const std::string first = argv[1];
+  if (first == "--version" || first == "version") return o.command = "version", "";
+  if (first == "--help" || first == "-h" || first == "help") return o.command = "help", "";
+  if (first != "info" && first != "render" && first != "convert") return "unknown command '" + first + "'";
+  o.command = first;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)name;
+      return argv[++i];
+    };
+    if (a == "-o" || a == "--output") {
+      const char* v = value("-o");
+      if (!v || !*v) return a + " needs a file name";
+      o.output = v;
+    } else if (a == "--page") {
+      if (!ParsePositive(value("--page"), 1000000, o.page)) return "--page needs a page number from 1";
+    } else if (a == "--dpi") {
+      if (!ParsePositive(value("--dpi"), 2400, o.dpi)) return "--dpi needs a resolution from 1 to 2400";
+    } else if (a == "--password") {
+      const char* v = value("--password");
+      if (!v) return "--password needs a value";
+      o.password = v;
+      o.hasPassword = true;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return "unknown option '" + a + "'";
+    } else if (o.input.empty()) {
+      o.input = a;
+    } else {
+      return "unexpected argument '" + a + "'";
+    }
+  }
+  if (o.input.empty()) return o.command + " needs an input file";
+  if (o.command == "info" && !o.output.empty()) return "info takes no -o";
+  if (o.command != "info" && o.output.empty()) return o.command + " needs -o OUTPUT";
+  if (o.command == "info" && (o.page || o.dpi)) return "info takes no --page or --dpi";
+  return "";
+}
+
+}  // namespace vkdoc

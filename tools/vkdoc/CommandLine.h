@@ -1,0 +1,22 @@
+// Parsed vkdoc command line.
+#pragma once
+
+#include <string>
+
+namespace vkdoc {
+
+struct Options {
+  std::string command;   // info, render, convert, version, help
+  std::string input;
+  std::string output;
+  std::string password;
+  bool hasPassword = false;
+  int page = 0;          // 0 = not given
+  int dpi = 0;           // 0 = default
+};
+
+// Empty string on success, else the message to print (usage error).
+std::string ParseCommandLine(int argc, char** argv, Options& options);
+const char* UsageText();
+
+}  // namespace vkdoc
