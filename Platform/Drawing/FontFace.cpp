@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "FontTables.h"
@@ -70,10 +71,18 @@ cairo_font_face_t* MakeCairoFace(hb_blob_t* blob, int index, unsigned synth) {
   return cf;
 }
 
-bool FcReady() {
-  static const bool ok = FcInit() == FcTrue;
-  return ok;
+// A private fontconfig configuration, released at exit: the library's
+// default one cannot be released cleanly while others may share it.
+FcConfig* Config() {
+  static FcConfig* config = [] {
+    FcConfig* c = FcInitLoadConfigAndFonts();
+    if (c) std::atexit([] { FcConfigDestroy(Config()); });
+    return c;
+  }();
+  return config;
 }
+
+bool FcReady() { return Config() != nullptr; }
 
 std::string FcString(FcPattern* p, const char* object, int n) {
   FcChar8* s = nullptr;
@@ -225,10 +234,10 @@ ResolvedFace FaceTable::Resolve(const std::string& family, uint32_t style, FontC
   FcPatternAddInteger(pat, FC_WEIGHT, (style & FontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, (style & FontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcConfigSubstitute(Config(), pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult res = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcPattern* match = FcFontMatch(Config(), pat, &res);
   FcPatternDestroy(pat);
   if (match) {
     const std::string file = FcString(match, FC_FILE, 0);
@@ -276,10 +285,10 @@ const Face* FaceTable::FaceCovering(const std::vector<uint32_t>& cps) {
   for (uint32_t cp : cps) FcCharSetAddChar(cs, cp);
   FcPatternAddCharSet(pat, FC_CHARSET, cs);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcConfigSubstitute(Config(), pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult res = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcPattern* match = FcFontMatch(Config(), pat, &res);
   FcPatternDestroy(pat);
   const Face* face = nullptr;
   if (match) {
