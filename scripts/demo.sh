@@ -2,5 +2,85 @@
 # Runs the command-line host on samples made here, writing into out/.
 set -euo pipefail
 dir=${1:-build/release}
-mkdir -p out
-"$dir/bin/vkdoc" --version
+vkdoc="$dir/bin/vkdoc"
+out=out
+samples="$out/samples"
+mkdir -p "$samples"
+
+"$vkdoc" --version
+
+# Sample pictures computed here: a colour page (PNG) and a three-page
+# grey scan (uncompressed TIFF, one level per page).
+python3 - "$samples" <<'EOF'
+import struct, sys, zlib, math
+folder = sys.argv[1]
+
+def png(path, w, h, pixel):
+    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    ihdr = struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)
+    phys = struct.pack(">IIB", 5906, 5906, 1)  # 150 dpi
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"pHYs", phys) +
+                chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+def page(x, y):
+    # a sky gradient, a sun and a band of text-like bars
+    r, g, b = 90 + y // 3, 140 + y // 4, 230
+    if (x - 250) ** 2 + (y - 80) ** 2 < 45 ** 2:
+        r, g, b = 250, 210, 60
+    if y > 200 and (x // 12) % 3 != 2 and (y // 8) % 2 == 0 and 30 < x < 370:
+        r, g, b = 30, 30, 40
+    return (min(r, 255), min(g, 255), b)
+
+png(f"{folder}/page.png", 400, 300, page)
+
+def tiff(path, w, h, levels):
+    # little-endian, one strip per page, 8-bit grey, no compression
+    entries = lambda off: [(256, 4, 1, w), (257, 4, 1, h), (258, 3, 1, 8), (259, 3, 1, 1),
+                           (262, 3, 1, 1), (273, 4, 1, off), (277, 3, 1, 1), (278, 4, 1, h),
+                           (279, 4, 1, w * h)]
+    data = bytearray(b"II*\0" + struct.pack("<I", 0))
+    prev_link = 4
+    for level in levels:
+        strip = len(data)
+        data += bytes([level]) * (w * h)
+        if len(data) % 2:
+            data += b"\0"
+        ifd = len(data)
+        data[prev_link:prev_link + 4] = struct.pack("<I", ifd)
+        items = entries(strip)
+        data += struct.pack("<H", len(items))
+        for tag, kind, count, value in items:
+            data += struct.pack("<HHI", tag, kind, count)
+            data += struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value)
+        prev_link = len(data)
+        data += struct.pack("<I", 0)
+    with open(path, "wb") as f:
+        f.write(data)
+
+tiff(f"{folder}/scan.tif", 120, 80, [40, 120, 200])
+EOF
+
+run() { echo "+ vkdoc $*"; "$vkdoc" "$@"; }
+
+run info "$samples/page.png"
+run info "$samples/scan.tif"
+run convert "$samples/page.png" -o "$out/page.jpg"
+run convert "$samples/page.png" -o "$out/page.tif"
+run convert "$samples/page.png" -o "$out/page.gif"
+run convert "$samples/page.png" -o "$out/page.bmp"
+run info "$out/page.jpg"
+run render "$samples/scan.tif" --page 2 -o "$out/scan-page2.png"
+run convert "$samples/scan.tif" -o "$out/scan.png"
+
+# Bad input: a clear message and a non-zero exit, nothing written.
+head -c 64 "$samples/page.png" > "$samples/cut.png"
+if run convert "$samples/cut.png" -o "$out/cut.png"; then
+  echo "demo: a truncated file was accepted" >&2
+  exit 1
+fi
+test ! -e "$out/cut.png"
+echo "demo: outputs in $out/"
+ls -l "$out"

@@ -1,0 +1,181 @@
+// vkdoc end to end: the installed binary on files the test makes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vkbitmap.h"
+#include "vkfil.h"
+
+namespace {
+
+std::string Bin() {
+  const char* dir = std::getenv("VK_BIN_DIR");
+  return std::string(dir ? dir : "bin") + "/vkdoc";
+}
+
+struct Result {
+  int code;
+  std::string out;  // stdout and stderr
+};
+
+Result RunVkdoc(const std::string& args) {
+  Result r{-1, {}};
+  FILE* p = popen((Bin() + " " + args + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+class Vkdoc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/vkdoc-test-XXXXXX";
+    m_dir = mkdtemp(templ);
+    MakePng(m_dir + "/sample.png", 30, 20);
+    MakeTiff(m_dir + "/pages.tif", 3);
+  }
+  void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+  std::string P(const std::string& name) const { return m_dir + "/" + name; }
+
+  static void MakePng(const std::string& path, int w, int h) {
+    BITMAPHANDLE b;
+    std::memset(&b, 0, sizeof b);
+    ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&b, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, w, h, 24, VK_ORDER_BGR,
+                                         nullptr, VK_VIEW_TOPLEFT, nullptr, 0));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) V_PutPixelColor(&b, y, x, static_cast<uint32_t>((x * 8) | (y * 12) << 8 | 90 << 16));
+    ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(path.c_str(), &b, VK_FMT_PNG, 0, 0, nullptr));
+    V_FreeBitmap(&b);
+  }
+  // Grey pages whose level tells the page: 60 x page.
+  static void MakeTiff(const std::string& path, int pages) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(nullptr, t);
+    for (int p = 1; p <= pages; ++p) {
+      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16u);
+      TIFFSetField(t, TIFFTAG_IMAGELENGTH, 8u);
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
+      std::vector<uint8_t> row(16, static_cast<uint8_t>(60 * p));
+      for (uint32_t y = 0; y < 8; ++y) TIFFWriteScanline(t, row.data(), y, 0);
+      TIFFWriteDirectory(t);
+    }
+    TIFFClose(t);
+  }
+  static int PixelLevel(const std::string& path) {
+    BITMAPHANDLE b;
+    std::memset(&b, 0, sizeof b);
+    if (V_LoadBitmapA(path.c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr) != VK_SUCCESS)
+      return -1;
+    const int level = V_GetPixelColor(&b, 3, 3) & 255;
+    V_FreeBitmap(&b);
+    return level;
+  }
+  std::string m_dir;
+};
+
+TEST_F(Vkdoc, InfoDescribesFiles) {
+  Result r = RunVkdoc("info " + P("sample.png"));
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("format:      PNG (75)")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("30 x 20 pixels")) << r.out;
+  r = RunVkdoc("info " + P("pages.tif"));
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("pages:       3")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("compression: LZW")) << r.out;
+}
+
+TEST_F(Vkdoc, RenderWritesTheAskedPage) {
+  Result r = RunVkdoc("render " + P("pages.tif") + " --page 2 -o " + P("p2.png"));
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_EQ(120, PixelLevel(P("p2.png")));
+}
+
+TEST_F(Vkdoc, ConvertPicksTheFormatFromTheExtensionAndWritesEveryPage) {
+  for (const char* ext : {"jpg", "tif", "bmp", "gif", "png"}) {
+    const std::string out = P(std::string("c.") + ext);
+    Result r = RunVkdoc("convert " + P("sample.png") + " -o " + out);
+    ASSERT_EQ(0, r.code) << ext << ": " << r.out;
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(VK_SUCCESS, V_FileInfoA(out.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr)) << ext;
+    EXPECT_EQ(30, info.Width) << ext;
+    EXPECT_EQ(20, info.Height) << ext;
+  }
+  Result r = RunVkdoc("convert " + P("pages.tif") + " -o " + P("all.png"));
+  ASSERT_EQ(0, r.code) << r.out;
+  for (int page = 1; page <= 3; ++page) EXPECT_EQ(60 * page, PixelLevel(P("all-" + std::to_string(page) + ".png")));
+  EXPECT_FALSE(Exists(P("all.png")));
+}
+
+TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
+  struct Case {
+    std::string args;
+    int code;
+    const char* says;
+    std::string mustNotExist;
+  } cases[] = {
+      {"", 2, "no command", ""},
+      {"frobnicate x", 2, "unknown command", ""},
+      {"render " + P("sample.png"), 2, "needs -o", ""},
+      {"render " + P("sample.png") + " --page 0 -o " + P("x.png"), 2, "--page", P("x.png")},
+      {"render " + P("sample.png") + " --dpi lots -o " + P("x.png"), 2, "--dpi", P("x.png")},
+      {"convert " + P("sample.png") + " -o " + P("x.xyz"), 2, "output format", P("x.xyz")},
+      {"info " + P("absent.png"), 1, "cannot open", ""},
+      {"render " + P("pages.tif") + " --page 9 -o " + P("x.png"), 1, "no page 9", P("x.png")},
+      {"convert " + P("cut.png") + " -o " + P("cut.bmp"), 1, "damaged or truncated", P("cut.bmp")},
+      {"convert " + P("junk.bin") + " -o " + P("junk.png"), 1, "unknown file format", P("junk.png")},
+      {"convert " + P("sample.png") + " -o " + P("nodir/x.png"), 1, "cannot write", P("nodir/x.png")},
+  };
+  {
+    FILE* f = std::fopen(P("sample.png").c_str(), "rb");
+    std::vector<char> head(40);
+    const size_t n = std::fread(head.data(), 1, head.size(), f);
+    std::fclose(f);
+    f = std::fopen(P("cut.png").c_str(), "wb");
+    std::fwrite(head.data(), 1, n, f);
+    std::fclose(f);
+    f = std::fopen(P("junk.bin").c_str(), "wb");
+    std::fputs("just some bytes", f);
+    std::fclose(f);
+  }
+  for (const Case& c : cases) {
+    Result r = RunVkdoc(c.args);
+    EXPECT_EQ(c.code, r.code) << c.args << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.says)) << c.args << "\n" << r.out;
+    if (!c.mustNotExist.empty()) {
+      EXPECT_FALSE(Exists(c.mustNotExist)) << c.args;
+    }
+  }
+}
+
+TEST_F(Vkdoc, VersionAndHelp) {
+  Result r = RunVkdoc("--version");
+  EXPECT_EQ(0, r.code);
+  EXPECT_EQ(0u, r.out.find("vkdoc "));
+  r = RunVkdoc("--help");
+  EXPECT_EQ(0, r.code);
+  EXPECT_NE(std::string::npos, r.out.find("usage: vkdoc info FILE"));
+}
+
+}  // namespace
