@@ -1,13 +1,18 @@
 // Kernel blocks: one allocator behind the local, global, handle and buffer
 // families, so any free call releases any block. A 16-byte head keeps the
 // size for accounting and the limit; alignment stays that of malloc.
+// Counters are per thread so the hot path has no locked instruction.
 #include "vkkrn_memory.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -20,41 +25,116 @@ static_assert(sizeof(BlockHead) == 16, "block head keeps 16-byte alignment");
 constexpr uint64_t kLiveMagic = 0x4b524e424c4f434bull;  // "KRNBLOCK"
 constexpr uint64_t kDeadMagic = 0x4445414442424c4bull;
 
-std::atomic<int64_t> g_bytes{0};
-std::atomic<int64_t> g_blocks{0};
 std::atomic<int64_t> g_reserved{0};
 std::atomic<int64_t> g_limit{0};
+
+// Bytes and blocks are counted per thread without locked instructions (the
+// owner alone writes its counters); queries and the limit sum them.
+struct Counters {
+  std::atomic<int64_t> bytes{0};
+  std::atomic<int64_t> blocks{0};
+  bool shared = false;  // written by several threads: use atomic adds
+
+  void Add(int64_t b, int64_t n) {
+    if (shared) {
+      bytes.fetch_add(b, std::memory_order_relaxed);
+      blocks.fetch_add(n, std::memory_order_relaxed);
+    } else {
+      bytes.store(bytes.load(std::memory_order_relaxed) + b, std::memory_order_relaxed);
+      blocks.store(blocks.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    }
+  }
+};
+
+struct CounterRegistry {
+  std::mutex mutex;
+  std::vector<Counters*> live;
+  Counters retired;  // threads that ended, and frees after a thread's end
+  CounterRegistry() { retired.shared = true; }
+};
+
+CounterRegistry& Registry() {
+  static auto* registry = new CounterRegistry();  // used until the very end
+  return *registry;
+}
+
+// Initial-exec: one pointer of static TLS keeps the hot path free of calls.
+__attribute__((tls_model("initial-exec"))) thread_local Counters* t_counters = nullptr;
+
+// Folds a finished thread's counts into the retired ones.
+struct CountersOwner {
+  Counters* counters;
+  ~CountersOwner() {
+    CounterRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.live.erase(std::find(r.live.begin(), r.live.end(), counters));
+    r.retired.Add(counters->bytes.load(), counters->blocks.load());
+    delete counters;
+    t_counters = &r.retired;
+  }
+};
+
+Counters* RegisterThread() {
+  CounterRegistry& r = Registry();
+  auto* c = new (std::nothrow) Counters();
+  if (!c) return &r.retired;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    try {
+      r.live.push_back(c);
+    } catch (...) {
+      delete c;
+      return &r.retired;
+    }
+  }
+  static thread_local CountersOwner owner{c};
+  t_counters = c;
+  return c;
+}
+
+inline Counters& Mine() {
+  Counters* c = t_counters;
+  return __builtin_expect(c != nullptr, 1) ? *c : *RegisterThread();
+}
+
+struct Totals {
+  int64_t bytes = 0, blocks = 0;
+};
+
+Totals Sum() {
+  CounterRegistry& r = Registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  Totals t{r.retired.bytes.load(std::memory_order_relaxed),
+           r.retired.blocks.load(std::memory_order_relaxed)};
+  for (const Counters* c : r.live) {
+    t.bytes += c->bytes.load(std::memory_order_relaxed);
+    t.blocks += c->blocks.load(std::memory_order_relaxed);
+  }
+  return t;
+}
 
 BlockHead* HeadOf(const void* block) {
   return reinterpret_cast<BlockHead*>(const_cast<char*>(static_cast<const char*>(block)) -
                                       sizeof(BlockHead));
 }
 
-// Charges size bytes; false when the limit would be passed.
-bool Charge(size_t size) {
+// With a limit set, growth is checked against the sum of every thread's
+// bytes (a slower path, taken only then).
+bool WithinLimit(size_t growth) {
   const int64_t limit = g_limit.load(std::memory_order_relaxed);
-  const int64_t before = g_bytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
-  if (limit > 0 &&
-      before + static_cast<int64_t>(size) + g_reserved.load(std::memory_order_relaxed) > limit) {
-    g_bytes.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
-    return false;
-  }
-  return true;
+  if (limit <= 0) return true;
+  return Sum().bytes + static_cast<int64_t>(growth) +
+             g_reserved.load(std::memory_order_relaxed) <= limit;
 }
 
-void Uncharge(size_t size) { g_bytes.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed); }
-
 void* Allocate(size_t size, bool zero) {
-  if (size > (SIZE_MAX >> 1) || !Charge(size)) return nullptr;
+  if (size > (SIZE_MAX >> 1) || !WithinLimit(size)) return nullptr;
   void* raw = zero ? calloc(1, size + sizeof(BlockHead)) : malloc(size + sizeof(BlockHead));
-  if (!raw) {
-    Uncharge(size);
-    return nullptr;
-  }
+  if (!raw) return nullptr;
   auto* head = static_cast<BlockHead*>(raw);
   head->size = size;
   head->magic = kLiveMagic;
-  g_blocks.fetch_add(1, std::memory_order_relaxed);
+  Mine().Add(static_cast<int64_t>(size), 1);
   return head + 1;
 }
 
@@ -63,8 +143,7 @@ void Release(void* block) {
   BlockHead* head = HeadOf(block);
   if (head->magic != kLiveMagic) abort();  // double free or foreign pointer
   head->magic = kDeadMagic;
-  Uncharge(head->size);
-  g_blocks.fetch_sub(1, std::memory_order_relaxed);
+  Mine().Add(-static_cast<int64_t>(head->size), -1);
   free(head);
 }
 
@@ -74,13 +153,10 @@ void* Resize(void* block, size_t oldSize, size_t newSize, bool zeroTail) {
   BlockHead* head = HeadOf(block);
   if (head->magic != kLiveMagic) abort();
   const size_t had = head->size;
-  if (newSize > had && !Charge(newSize - had)) return nullptr;
+  if (newSize > had && !WithinLimit(newSize - had)) return nullptr;
   auto* moved = static_cast<BlockHead*>(realloc(head, newSize + sizeof(BlockHead)));
-  if (!moved) {
-    if (newSize > had) Uncharge(newSize - had);
-    return nullptr;
-  }
-  if (newSize < had) Uncharge(had - newSize);
+  if (!moved) return nullptr;
+  Mine().Add(static_cast<int64_t>(newSize) - static_cast<int64_t>(had), 0);
   moved->size = newSize;
   if (zeroTail) {
     // Zero from what the caller says it had, clamped to the real old size.
@@ -136,7 +212,7 @@ int V_ManageMemory(int request, intptr_t size, intptr_t) {
     case VK_MEM_RESERVE: {
       if (size < 0) return VK_ERR_INVALID_PARAMETER;
       const int64_t before = g_reserved.fetch_add(size, std::memory_order_relaxed);
-      if (limit > 0 && before + size + g_bytes.load(std::memory_order_relaxed) > limit) {
+      if (limit > 0 && before + size + Sum().bytes > limit) {
         g_reserved.fetch_sub(size, std::memory_order_relaxed);
         return VK_ERR_MEMORY_LIMIT;
       }
@@ -153,8 +229,7 @@ int V_ManageMemory(int request, intptr_t size, intptr_t) {
     }
     case VK_MEM_REPORT_FAILURE: {
       const int64_t need = size > 0 ? size : 0;
-      if (limit > 0 && g_bytes.load(std::memory_order_relaxed) +
-                               g_reserved.load(std::memory_order_relaxed) + need > limit)
+      if (limit > 0 && Sum().bytes + g_reserved.load(std::memory_order_relaxed) + need > limit)
         return VK_ERR_MEMORY_LIMIT;
       return VK_SUCCESS;
     }
@@ -179,6 +254,6 @@ int64_t V_IntGetMaximumConventionalMemorySize(int) {
   return pages > 0 && page > 0 ? static_cast<int64_t>(pages) * page : INT64_C(1) << 31;
 }
 
-int64_t V_GetMemoryBlockCount(void) { return g_blocks.load(std::memory_order_relaxed); }
-int64_t V_GetMemoryInUse(void) { return g_bytes.load(std::memory_order_relaxed); }
+int64_t V_GetMemoryBlockCount(void) { return Sum().blocks; }
+int64_t V_GetMemoryInUse(void) { return Sum().bytes; }
 int64_t V_GetMemoryReserved(void) { return g_reserved.load(std::memory_order_relaxed); }

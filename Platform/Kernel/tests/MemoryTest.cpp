@@ -115,6 +115,20 @@ TEST_F(MemoryTest, ConcurrentAllocationsBalance) {
   for (auto& t : threads) t.join();
 }
 
+TEST_F(MemoryTest, BlocksOutliveTheThreadThatMadeThem) {
+  std::vector<void*> blocks(100);
+  std::thread([&] {
+    for (auto& b : blocks) b = V_LocalAlloc(1, 100, VK_SRC);
+  }).join();
+  EXPECT_EQ(V_GetMemoryBlockCount(), this->blocks + 100);
+  EXPECT_EQ(V_GetMemoryInUse(), bytes + 100 * 100);
+  // A limit counts them too.
+  V_SetMemoryLimit(V_GetMemoryInUse() + 50);
+  EXPECT_EQ(V_LocalAlloc(1, 100, VK_SRC), nullptr);
+  V_SetMemoryLimit(0);
+  for (void* b : blocks) V_LocalFree(b, VK_SRC);
+}
+
 TEST(ResourceTrackerTest, AddRemoveCountAndDump) {
   int a = 0, b = 0, c = 0;
   const int64_t before = V_ResourceCount(0);
