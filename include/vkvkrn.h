@@ -617,6 +617,9 @@ VK_API(int) V_VecSetBindVerticesMode(VecDrawing* d, uint32_t mode);
 VK_API(int) V_VecSetFontMapperA(VecDrawing* d, VecFontMapper mapper, void* user);
 VK_API(int) V_VecGetFontMapperA(VecDrawing* d, VecFontMapper* out);
 
+/* The library's load hook. */
+VK_API(intptr_t) VORK_Load(void);
+
 /* Point lists. */
 VK_API(int) V_VecCreatePolyPoint(const VecObject* object, VecPolyPoint* out);
 VK_API(void) V_VecFreePolyPoint(VecPolyPoint* list);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "vkkrn_memory.h"
+
 namespace {
 
 vkdrw::Color ToColor(uint32_t c, uint8_t alpha = 255) {
@@ -489,14 +491,22 @@ DRWRender* CreateRendererOnEngine(int kind, int* status) {
     *status = VK_ERR_NO_MEMORY;
     return nullptr;
   }
+  V_ResourceAdd(VK_RESOURCE_OBJECT, renderer, VK_SRC);
   r = renderer->Attach(engine);
   if (r != VK_SUCCESS) {
     V_Drw_Destroy(engine);
+    V_ResourceRemove(VK_RESOURCE_OBJECT, renderer, VK_SRC);
     delete renderer;
     *status = r;
     return nullptr;
   }
   return renderer;
+}
+
+void DestroyRenderer(DRWRender* renderer) {
+  if (!renderer) return;
+  V_ResourceRemove(VK_RESOURCE_OBJECT, renderer, VK_SRC);
+  delete renderer;
 }
 
 DRWRender* CreateRenderer(int* status) { return CreateRendererOnEngine(V_Drw_GetDefaultEngine(), status); }

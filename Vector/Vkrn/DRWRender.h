@@ -93,4 +93,6 @@ class DRWRender : public Render {
 int DrawVector(vkdrw::Engine* engine, VecDrawing* drawing, int eraseBackground, const VecRect* clip);
 DRWRender* CreateRendererOnEngine(int kind, int* status);
 DRWRender* CreateRenderer(int* status);
+// Unregisters a renderer of the factory and deletes it (with its engine).
+void DestroyRenderer(DRWRender* renderer);
 void DefaultFaceForEngine(int kind, char* face, int reserved, int fixedPitch);

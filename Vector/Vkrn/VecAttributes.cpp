@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include "VecInternal.h"
+#include "vkbitmap.h"
+#include "vkregion.h"
 
 void VecGetDefaultFaceName(char* face, int reserved, int fixedPitch);
 
@@ -51,10 +53,77 @@ void FreeBrushContents(VecBrushDesc& b) {
   if (PatternOwnsSlots(b)) {
     std::free(b.u.pattern.slots);
     b.u.pattern.slots = nullptr;
+  } else if (b.kind == 1 && (b.u.bitmap.Flags & VK_BMF_ALLOCATED)) {
+    V_FreeBitmap(&b.u.bitmap);
   }
 }
 
+
+
+uint32_t PaletteColour(void* palette, uint32_t colour) {
+  auto* pal = static_cast<HVKPALETTE>(palette);
+  int index = GetNearestPaletteIndex(pal, colour & 0xFFFFFF);
+  if (index == -1) index = 0;
+  VK_PALETTEENTRY e;
+  if (GetPaletteEntries(pal, static_cast<uint32_t>(index), 1, &e) == 0) return 0;
+  return e.peRed | (e.peGreen << 8) | (e.peBlue << 16);
+}
+
+// Appends {requested colour, pool index, flag} to the drawing's cache; on
+// failure the cache is dropped.
+int32_t* CacheAppend(VecDrawing* d, uint32_t colour, int32_t flag) {
+  auto* c = static_cast<BrushCache*>(d->pBrushCache);
+  if (!c) {
+    c = static_cast<BrushCache*>(std::calloc(1, sizeof(BrushCache)));
+    if (!c) return nullptr;
+    d->pBrushCache = c;
+  }
+  auto* grown = static_cast<int32_t*>(std::realloc(c->entries, (c->count + 1) * 3 * sizeof(int32_t)));
+  if (!grown) {
+    std::free(c->entries);
+    std::free(c);
+    d->pBrushCache = nullptr;
+    return nullptr;
+  }
+  c->entries = grown;
+  int32_t* e = grown + 3 * c->count++;
+  e[0] = static_cast<int32_t>(colour);
+  e[1] = -1;
+  e[2] = flag;
+  return e;
+}
+
+uint32_t& PenColour(VecPenDesc& p) { return p.extended ? p.u.ext.colour : p.u.log.colour; }
+
+int32_t AddPenPlain(VecDrawing* d, const VecPenDesc& pen);
+
 int32_t AddPen(VecDrawing* d, const VecPenDesc& pen) {
+  if (!d->pPalette) return AddPenPlain(d, pen);
+  VecPenDesc want = pen;
+  uint32_t requested = PenColour(want);
+  if (auto* c = static_cast<BrushCache*>(d->pBrushCache)) {
+    for (uint32_t i = 0; i < c->count; i++) {
+      int32_t* e = c->entries + 3 * i;
+      if (e[2] != 1 || static_cast<uint32_t>(e[0]) != requested) continue;
+      auto* entry = VecLiveAt<VecPenEntry>(d->attribs.pens, e[1]);
+      if (!entry) continue;
+      VecPenDesc pooled = entry->pen;
+      PenColour(pooled) = requested;
+      if (PensEqual(pooled, want)) {
+        entry->refCount++;
+        return e[1];
+      }
+    }
+  }
+  int32_t* slot = CacheAppend(d, requested, 1);
+  if (!slot) return VK_ERR_NO_MEMORY;
+  PenColour(want) = PaletteColour(d->pPalette, requested);
+  int32_t index = AddPenPlain(d, want);
+  if (index >= 0) slot[1] = index;
+  return index;
+}
+
+int32_t AddPenPlain(VecDrawing* d, const VecPenDesc& pen) {
   VecArray& t = d->attribs.pens;
   for (int32_t i = 0; i < t.nSlotsInUse; i++) {
     auto* e = VecLiveAt<VecPenEntry>(t, i);
@@ -70,7 +139,37 @@ int32_t AddPen(VecDrawing* d, const VecPenDesc& pen) {
   return V_VecArrayAdd(&t, &e, sizeof(e));
 }
 
+int32_t AddBrushPlain(VecDrawing* d, const VecBrushDesc& brush);
+
 int32_t AddBrush(VecDrawing* d, const VecBrushDesc& brush) {
+  if (!d->pPalette) return AddBrushPlain(d, brush);
+  VecBrushDesc want = brush;
+  uint32_t* word = nullptr;
+  if (!VecBrushColourWord(&want, &word)) return AddBrushPlain(d, brush);
+  uint32_t requested = *word;
+  if (auto* c = static_cast<BrushCache*>(d->pBrushCache)) {
+    for (uint32_t i = 0; i < c->count && brush.kind == 0; i++) {
+      int32_t* e = c->entries + 3 * i;
+      if (e[2] != 0 || static_cast<uint32_t>(e[0]) != requested) continue;
+      auto* entry = VecLiveAt<VecBrushEntry>(d->attribs.brushes, e[1]);
+      if (!entry || entry->brush.kind != 0) continue;
+      VecLogBrush pooled = entry->brush.u.plain;
+      pooled.colour = requested;
+      if (std::memcmp(&pooled, &want.u.plain, sizeof(pooled)) == 0) {
+        entry->refCount++;
+        return e[1];
+      }
+    }
+  }
+  int32_t* slot = CacheAppend(d, requested, 0);
+  if (!slot) return VK_ERR_NO_MEMORY;
+  *word = PaletteColour(d->pPalette, requested);
+  int32_t index = AddBrushPlain(d, want);
+  if (index >= 0 && brush.kind == 0) slot[1] = index;
+  return index;
+}
+
+int32_t AddBrushPlain(VecDrawing* d, const VecBrushDesc& brush) {
   VecArray& t = d->attribs.brushes;
   for (int32_t i = 0; i < t.nSlotsInUse; i++) {
     auto* e = VecLiveAt<VecBrushEntry>(t, i);
@@ -79,8 +178,6 @@ int32_t AddBrush(VecDrawing* d, const VecBrushDesc& brush) {
       return i;
     }
   }
-  if (brush.kind == 1 && (brush.u.bitmap.Flags & VK_BMF_ALLOCATED))
-    return VK_ERR_NOT_AVAILABLE;  // bitmap copies need the kernel bitmap services
   VecBrushEntry e;
   e.brush = brush;
   e.brush.uStructSize = sizeof(VecBrushDesc);
@@ -92,6 +189,12 @@ int32_t AddBrush(VecDrawing* d, const VecBrushDesc& brush) {
     std::memcpy(e.brush.u.pattern.slots, brush.u.pattern.slots, bytes);
   } else if (PatternOwnsSlots(brush)) {
     e.brush.u.pattern.slots = nullptr;
+  } else if (brush.kind == 1) {
+    std::memset(&e.brush.u.bitmap, 0, sizeof(e.brush.u.bitmap));
+    if (brush.u.bitmap.Flags & VK_BMF_ALLOCATED) {
+      int r = V_CopyBitmap(&e.brush.u.bitmap, &brush.u.bitmap, sizeof(BITMAPHANDLE), 0);
+      if (r != VK_SUCCESS) return r;
+    }
   }
   int32_t r = V_VecArrayAdd(&t, &e, sizeof(e));
   if (r < 0) FreeBrushContents(e.brush);
@@ -133,8 +236,13 @@ int32_t AddBitmap(VecDrawing* d, const VecBitmapDesc& b) {
   std::memset(&e, 0, sizeof(e));
   e.bitmap.uStructSize = sizeof(VecBitmapEntry);
   e.refCount = 1;
-  if (b.bitmap.Flags & VK_BMF_ALLOCATED) return VK_ERR_NOT_AVAILABLE;  // needs the kernel bitmap copy
-  return V_VecArrayAdd(&d->attribs.bitmaps, &e, sizeof(e));
+  if (b.bitmap.Flags & VK_BMF_ALLOCATED) {
+    int r = V_CopyBitmap(&e.bitmap.bitmap, &b.bitmap, sizeof(BITMAPHANDLE), 0);
+    if (r != VK_SUCCESS) return r;
+  }
+  int32_t index = V_VecArrayAdd(&d->attribs.bitmaps, &e, sizeof(e));
+  if (index < 0 && (e.bitmap.bitmap.Flags & VK_BMF_ALLOCATED)) V_FreeBitmap(&e.bitmap.bitmap);
+  return index;
 }
 
 template <typename Entry>
@@ -159,6 +267,9 @@ void VecAttribStoreReset(VecAttribStore* s) {
 void VecAttribStoreFree(VecAttribStore* s) {
   for (int32_t i = 0; i < s->brushes.nSlotsInUse; i++)
     if (auto* e = VecLiveAt<VecBrushEntry>(s->brushes, i)) FreeBrushContents(e->brush);
+  for (int32_t i = 0; i < s->bitmaps.nSlotsInUse; i++)
+    if (auto* e = VecLiveAt<VecBitmapEntry>(s->bitmaps, i))
+      if (e->bitmap.bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&e->bitmap.bitmap);
   V_VecArrayFree(&s->vertices);
   V_VecArrayFree(&s->pens);
   V_VecArrayFree(&s->fonts);
@@ -276,7 +387,9 @@ int VecAttribRelease(VecDrawing* d, int count, int32_t* indices, int32_t pen, in
     });
   if (r == VK_SUCCESS && font != -1) r = ReleaseEntry<VecFontEntry>(d->attribs.fonts, font, VK_ERR_VEC_BAD_FONT);
   if (r == VK_SUCCESS && bitmap != -1)
-    r = ReleaseEntry<VecBitmapEntry>(d->attribs.bitmaps, bitmap, VK_ERR_VEC_BAD_BITMAP);
+    r = ReleaseEntry<VecBitmapEntry>(d->attribs.bitmaps, bitmap, VK_ERR_VEC_BAD_BITMAP, [](VecBitmapEntry& e) {
+      if (e.bitmap.bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&e.bitmap.bitmap);
+    });
   return r;
 }
 
@@ -311,6 +424,16 @@ int VecGetBrush(const VecDrawing* d, int32_t index, VecBrushDesc* out, uint64_t*
     extra[0] = e->brush.u.pattern.extra[0];
     extra[1] = e->brush.u.pattern.extra[1];
   }
+  return VK_SUCCESS;
+}
+
+int VecGetBitmap(const VecDrawing* d, int32_t index, VecBitmapDesc* out) {
+  auto* e = VecLiveAt<VecBitmapEntry>(d->attribs.bitmaps, index);
+  if (!e) return VK_ERR_VEC_BAD_BITMAP;
+  std::memset(out, 0, sizeof(*out));
+  out->uStructSize = sizeof(VecBitmapDesc);
+  if (e->bitmap.bitmap.Flags & VK_BMF_ALLOCATED)
+    return V_CopyBitmap(&out->bitmap, &e->bitmap.bitmap, sizeof(BITMAPHANDLE), 0);
   return VK_SUCCESS;
 }
 

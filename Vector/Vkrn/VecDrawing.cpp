@@ -2,9 +2,14 @@
 // the drawing-wide view settings.
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "VecInternal.h"
 #include "VecKindOps.h"
+#include "vkbitmap.h"
+#include "vkkrn_loader.h"
+#include "vkkrn_memory.h"
+#include "vkregion.h"
 
 void VecMarkerReset(VecMarker* m) {
   m->uStructSize = sizeof(VecMarker);
@@ -34,6 +39,9 @@ VK_API(int) V_VecInit(VecDrawing* d) {
   VecKindOpsInit();
   if (!d) return VK_ERR_INVALID_PARAMETER;
   return VecGuard([&]() -> int {
+    BITMAPHANDLE scratch;
+    int r = V_InitBitmap(&scratch, sizeof(scratch), 10, 10, 24);
+    if (r != VK_SUCCESS) return r;
     std::memset(d, 0, sizeof(*d));
     d->uStructSize = VEC_DRAWING_SIZE;
     d->signature = VEC_SIGNATURE;
@@ -53,6 +61,20 @@ VK_API(int) V_VecInit(VecDrawing* d) {
     VecPendingResetList(&d->pending);
     return VK_SUCCESS;
   });
+}
+
+static void DropPalette(VecDrawing* d) {
+  if (!d->pPalette) return;
+  V_ResourceRemove(VK_RESOURCE_HANDLE, d->pPalette, VK_SRC);
+  V_WinDeleteObject(d->pPalette);
+  d->pPalette = nullptr;
+}
+
+// A duplicate of the palette owned by the drawing, or null.
+static void* OwnPalette(void* palette) {
+  HVKPALETTE dup = V_DupPalette(static_cast<HVKPALETTE>(palette));
+  if (dup) V_ResourceAdd(VK_RESOURCE_HANDLE, dup, VK_SRC);
+  return dup;
 }
 
 int VecEmptyDrawing(VecDrawing* d) {
@@ -88,7 +110,7 @@ VK_API(int) V_VecFree(VecDrawing* d) {
     VecFreeBrushCache(d);
     int status = VecEmptyDrawing(d);
     if (status == VK_SUCCESS) {
-      d->pPalette = nullptr;  // palettes are never stored without the kernel palette services
+      DropPalette(d);
       VecAttribStoreFree(&d->attribs);
       V_VecArrayFree(&d->pending);
       V_VecInit(d);
@@ -225,6 +247,10 @@ VK_API(int) V_VecCopy(VecDrawing* dst, const VecDrawing* srcIn, uint32_t flags) 
       V_VecEmpty(dst);
       dst->locked = lockedNow;
     }
+    if (dst->pPalette != src->pPalette) {
+      DropPalette(dst);
+      if (src->pPalette) dst->pPalette = OwnPalette(src->pPalette);
+    }
     dst->attribs.extentMin = src->attribs.extentMin;
     dst->attribs.extentMax = src->attribs.extentMax;
     dst->attribs.origin = src->attribs.origin;
@@ -287,6 +313,19 @@ static int InvertContainerObjects(VecDrawing* d, VecContainer* c) {
   return VK_SUCCESS;
 }
 
+static int InvertPalette(HVKPALETTE pal) {
+  uint16_t count = 0;
+  if (GetObject(pal, sizeof(count), &count) != 2 || count == 0) return 0;
+  std::vector<VK_PALETTEENTRY> e(count);
+  if (GetPaletteEntries(pal, 0, count, e.data()) == 0) return 0;
+  for (auto& p : e) {
+    p.peRed = static_cast<uint8_t>(~p.peRed);
+    p.peGreen = static_cast<uint8_t>(~p.peGreen);
+    p.peBlue = static_cast<uint8_t>(~p.peBlue);
+  }
+  return SetPaletteEntries(pal, 0, count, e.data()) ? VK_SUCCESS : 0;
+}
+
 VK_API(int) V_VecInvertColors(VecDrawing* d) {
   if (!d) return VK_ERR_INVALID_PARAMETER;
   return VecGuard([&]() -> int {
@@ -299,7 +338,10 @@ VK_API(int) V_VecInvertColors(VecDrawing* d) {
     }
     for (int32_t i = 0; i < d->groups.nSlotsInUse && status == VK_SUCCESS; i++)
       if (VecContainer* g = VecGroupAt(d, i)) status = InvertContainerObjects(d, g);
+    int paletteStatus = VK_SUCCESS;
+    if (d->pPalette) paletteStatus = InvertPalette(static_cast<HVKPALETTE>(d->pPalette));
     d->backgroundColour = ~d->backgroundColour & 0x00FFFFFFu;
+    if (status == VK_SUCCESS && d->pPalette) status = paletteStatus;
     VecFireEvent(d, 1, status, 10050);
     return status;
   });
@@ -378,14 +420,23 @@ VK_API(int) V_VecPhysicalToLogical(VecDrawing* d, VecPoint* out, const VecDevice
   return VK_SUCCESS;
 }
 
-// The kernel offers no palette objects here, so a drawing cannot hold one.
 VK_API(int) V_VecSetPalette(VecDrawing* d, void* palette) {
   if (!d) return VK_ERR_INVALID_PARAMETER;
-  int r = VecFireEvent(d, 0, 1, 10008);
-  if (r != VK_SUCCESS) return r;
-  int status = (palette == d->pPalette) ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE;
-  VecFireEvent(d, 1, status, 10008);
-  return status;
+  return VecGuard([&]() -> int {
+    int r = VecFireEvent(d, 0, 1, 10008);
+    if (r != VK_SUCCESS) return r;
+    int status = VK_SUCCESS;
+    if (palette != d->pPalette) {
+      VecFreeBrushCache(d);
+      DropPalette(d);
+      if (palette) {
+        d->pPalette = OwnPalette(palette);
+        if (!d->pPalette) status = VK_ERR_NO_MEMORY;
+      }
+    }
+    VecFireEvent(d, 1, status, 10008);
+    return status;
+  });
 }
 
 VK_API(void*) V_VecGetPalette(VecDrawing* d) { return d ? d->pPalette : nullptr; }
@@ -486,3 +537,6 @@ VK_API(int) V_VecGetMarker(VecDrawing* d, VecMarker* m) {
   VecMarkerCopy(m, &d->marker);
   return VK_SUCCESS;
 }
+
+// The library's load hook.
+VK_API(intptr_t) VORK_Load() { return V_GetVorkLoadFunction(reinterpret_cast<void*>(&VORK_Load), 0, 0, 0, 0, 0); }

@@ -2,6 +2,7 @@
 
 #include "VecInternal.h"
 #include "VecTestUtil.h"
+#include "vkregion.h"
 
 TEST(VecDrawing, InitWritesDefaults) {
   Drawing d;
@@ -149,10 +150,46 @@ TEST(VecDrawing, CopyFlags) {
   EXPECT_EQ(V_VecCopy(nullptr, src.get(), 0), VK_ERR_INVALID_PARAMETER);
 }
 
-TEST(VecDrawing, PaletteIsNotAvailableButOwnHandleIsAccepted) {
+TEST(VecDrawing, PaletteMapsColoursAndIsOwnedByTheDrawing) {
   Drawing d;
-  int dummy = 0;
+  AddLayer(d.get(), "A");
+  VK_RGBQUAD entries[2] = {{0, 0, 0, 0}, {0, 0, 0x90, 0}};  // black, red 0x90
+  HVKPALETTE pal = V_CreatePalette(entries, 2);
+  ASSERT_NE(pal, nullptr);
+  ASSERT_EQ(V_VecSetPalette(d.get(), pal), 1);
+  void* own = V_VecGetPalette(d.get());
+  EXPECT_NE(own, nullptr);
+  EXPECT_NE(own, static_cast<void*>(pal));
+  V_WinDeleteObject(pal);
+
+  int events = 0;
+  V_VecSetEventCallbackA(d.get(), [](VecDrawing*, uint32_t, VecEventRecord* e, void* u) {
+    if (e->code == 10008) ++*static_cast<int*>(u);
+    return 1;
+  }, &events, nullptr, nullptr);
+  EXPECT_EQ(V_VecSetPalette(d.get(), own), 1);
+  EXPECT_EQ(events, 2);
+  EXPECT_EQ(V_VecGetPalette(d.get()), own);
+
+  VecLineObject a = Line(0, 0, 1, 1, 0x000080), b = Line(2, 2, 3, 3, 0x000080);
+  VecObject ha;
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, 2, &a, &ha), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, 2, &b, nullptr), 1);
+  EXPECT_EQ(d->attribs.pens.nLive, 1);
+  VecLineObject g{};
+  ASSERT_EQ(V_VecGetObjectA(d.get(), &ha, 2, &g), 1);
+  EXPECT_EQ(g.pen.u.log.colour, 0x000090u);
+
+  Drawing copy;
+  ASSERT_EQ(V_VecCopy(copy.get(), d.get(), 0), 1);
+  EXPECT_NE(V_VecGetPalette(copy.get()), nullptr);
+  EXPECT_NE(V_VecGetPalette(copy.get()), own);
+
+  ASSERT_EQ(V_VecInvertColors(d.get()), 1);
+  VK_RGBQUAD back[2];
+  ASSERT_EQ(V_GetPaletteEntries(static_cast<HVKPALETTE>(V_VecGetPalette(d.get())), 0, 2, back), 2);
+  EXPECT_EQ(back[0].rgbRed, 0xFF);
+  EXPECT_EQ(back[1].rgbRed, 0x6F);
   EXPECT_EQ(V_VecSetPalette(d.get(), nullptr), 1);
-  EXPECT_EQ(V_VecSetPalette(d.get(), &dummy), VK_ERR_NOT_AVAILABLE);
   EXPECT_EQ(V_VecGetPalette(d.get()), nullptr);
 }

@@ -154,7 +154,7 @@ TEST(VecRender, RendererFactoryAndDefaultFace) {
   char face[32];
   r->GetDefaultFace(face, sizeof(face), 0);
   EXPECT_NE(face[0], 0);
-  delete r;
+  DestroyRenderer(r);
   EXPECT_EQ(CreateRendererOnEngine(77, &status), nullptr);
   EXPECT_LT(status, 0);
 }
