@@ -1,6 +1,8 @@
 // Pixels of shapes, pens, brushes, clips and banding in every target depth.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "DrawEngine.h"
 #include "TestBitmap.h"
 #include "vkstatus.h"

@@ -1,0 +1,138 @@
+// DrawImage from every readable depth, with palettes, row orders,
+// transparency and alpha; -27 for depths it cannot read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TestBitmap.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+TEST(DrawImage, BlitsEveryDepthUnscaled) {
+  struct Case { int bpp, view, order; };
+  const Case cases[] = {{1, VK_VIEW_TOPLEFT, 1}, {8, VK_VIEW_BOTTOMLEFT, 1}, {24, VK_VIEW_TOPLEFT, 1},
+                        {24, VK_VIEW_BOTTOMLEFT, 0}, {32, VK_VIEW_TOPLEFT, 1}};
+  for (const Case& c : cases) {
+    TestBitmap src(8, 4, c.bpp, c.view, c.order, 0);
+    if (c.bpp == 1) {
+      src.palette[0] = {0, 0, 255, 0};    // red
+      src.palette[1] = {255, 0, 0, 0};    // blue
+      src.Row(1)[0] = 0x80;               // pixel (0,1) = index 1
+    } else if (c.bpp == 8) {
+      src.palette[0] = {0, 0, 255, 0};
+      src.palette[9] = {255, 0, 0, 0};
+      src.Row(1)[0] = 9;
+    } else {
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) src.SetRgb(x, y, 0xFF0000);
+      src.SetRgb(0, 1, 0x0000FF);
+    }
+    TestBitmap dst(20, 20, 24);
+    EngineHolder e(&dst.h);
+    const vkdrw::RectD dest{5, 6, 8, 4}, all{0, 0, 0, 0};
+    ASSERT_EQ(e.e->DrawImage(&src.h, &dest, &all, 1.0), 1) << c.bpp;
+    EXPECT_EQ(dst.Rgb(5, 6), 0xFF0000u) << c.bpp;
+    EXPECT_EQ(dst.Rgb(5, 7), 0x0000FFu) << c.bpp << " view " << c.view;
+    EXPECT_EQ(dst.Rgb(12, 9), 0xFF0000u) << c.bpp;
+    EXPECT_EQ(dst.Rgb(13, 9), kWhite);
+    EXPECT_EQ(dst.Rgb(4, 6), kWhite);
+    EXPECT_EQ(dst.Count(0xFF0000) + dst.Count(0x0000FF), 32);
+  }
+}
+
+TEST(DrawImage, SourceRectangleScalingAndOpacity) {
+  TestBitmap src(4, 4, 24, VK_VIEW_TOPLEFT, 1, 0);
+  src.SetRgb(2, 2, 0xFFFFFF);
+  TestBitmap dst(20, 20, 24);
+  EngineHolder e(&dst.h);
+  const vkdrw::RectD dest{0, 0, 10, 10}, part{2, 2, 1, 1};  // one white pixel scaled to 10x10
+  ASSERT_EQ(e.e->DrawImage(&src.h, &dest, &part, 1.0), 1);
+  EXPECT_EQ(dst.Count(kWhite), 400);
+  const vkdrw::RectD black{0, 0, 1, 1};
+  ASSERT_EQ(e.e->DrawImage(&src.h, &dest, &black, 0.5), 1);  // half black over white
+  EXPECT_NEAR(double(dst.Rgb(5, 5) & 0xFF), 128, 2);
+}
+
+TEST(DrawImage, TransparencyAndAlpha) {
+  TestBitmap src(2, 1, 24, VK_VIEW_TOPLEFT, 1, 0);
+  src.SetRgb(0, 0, 0x00FF00);
+  src.SetRgb(1, 0, 0x0000FF);
+  src.h.Flags |= VK_BMF_TRANSPARENT;
+  src.h.TransparentColor = 0x00FF00 >> 8 << 8;  // COLORREF of green: 0x0000FF00
+  TestBitmap dst(2, 1, 24);
+  EngineHolder e(&dst.h);
+  const vkdrw::RectD dest{0, 0, 2, 1};
+  ASSERT_EQ(e.e->DrawImage(&src.h, &dest, nullptr, 1.0), 1);
+  EXPECT_EQ(dst.Rgb(0, 0), kWhite);
+  EXPECT_EQ(dst.Rgb(1, 0), 0x0000FFu);
+  TestBitmap argb(1, 1, 32, VK_VIEW_TOPLEFT, 1, 0);
+  argb.bytes[0] = 0; argb.bytes[1] = 0; argb.bytes[2] = 255; argb.bytes[3] = 64;  // red, alpha 64
+  TestBitmap dst2(1, 1, 24);
+  EngineHolder e2(&dst2.h);
+  const vkdrw::RectD one{0, 0, 1, 1};
+  ASSERT_EQ(e2.e->DrawImage(&argb.h, &one, nullptr, 1.0), 1);
+  EXPECT_EQ(dst2.Rgb(0, 0) >> 16, 0xFFu);
+  EXPECT_NEAR(double(dst2.Rgb(0, 0) & 0xFF), 191, 2);
+}
+
+TEST(DrawImage, UnreadableDepthsAndBadArguments) {
+  TestBitmap dst(4, 4, 24);
+  EngineHolder e(&dst.h);
+  const vkdrw::RectD dest{0, 0, 4, 4};
+  for (int bpp : {2, 16, 48, 64}) {
+    TestBitmap src(2, 2, bpp);
+    EXPECT_EQ(e.e->DrawImage(&src.h, &dest, nullptr, 1.0), VK_ERR_UNSUPPORTED_DEPTH) << bpp;
+  }
+  TestBitmap src(2, 2, 24);
+  EXPECT_EQ(e.e->DrawImage(nullptr, &dest, nullptr, 1.0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(e.e->DrawImage(&src.h, nullptr, nullptr, 1.0), VK_ERR_INVALID_PARAMETER);
+  const vkdrw::RectD nan{std::nan(""), 0, 1, 1};
+  EXPECT_EQ(e.e->DrawImage(&src.h, &nan, nullptr, 1.0), VK_ERR_INVALID_PARAMETER);
+  src.h.Data = nullptr;
+  EXPECT_EQ(e.e->DrawImage(&src.h, &dest, nullptr, 1.0), VK_ERR_NO_BITMAP_DATA);
+  EXPECT_EQ(dst.Count(kWhite), 16);
+}
+
+TEST(DrawingApi, EnginesAndTargets) {
+  EXPECT_EQ(V_Drw_GetDefaultEngine(), 1);
+  vkdrw::Engine* e = nullptr;
+  EXPECT_EQ(V_Drw_Create(1, nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_Drw_Create(10, &e), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(e, nullptr);
+  TestBitmap b16(4, 4, 16), b24(4, 4, 24);
+  EXPECT_EQ(V_Drw_FromBitmap(1, &e, &b16.h), VK_ERR_UNSUPPORTED_DEPTH);
+  EXPECT_EQ(V_Drw_FromBitmap(1, &e, nullptr), VK_ERR_INVALID_PARAMETER);
+  b24.h.BytesPerLine = 3;
+  EXPECT_EQ(V_Drw_FromBitmap(1, &e, &b24.h), VK_ERR_INVALID_PARAMETER);
+  b24.h.BytesPerLine = 12;
+  b24.h.uStructSize = 100;
+  EXPECT_EQ(V_Drw_FromBitmap(1, &e, &b24.h), VK_ERR_RECORD_SIZE);
+  EXPECT_EQ(e, nullptr);
+  b24.h.uStructSize = VK_BITMAPHANDLE_SIZE;
+  ASSERT_EQ(V_Drw_FromBitmap(1, &e, &b24.h), 1);
+  // Types cross casts rely on.
+  EXPECT_NE(dynamic_cast<vkdrw::Disposable*>(e), nullptr);
+  vkdrw::SolidBrush* brush = nullptr;
+  const vkdrw::Color red{255, 255, 0, 0};
+  ASSERT_EQ(e->CreateSolidBrush(&brush, &red), 1);
+  EXPECT_NE(dynamic_cast<vkdrw::Brush*>(static_cast<vkdrw::Disposable*>(brush)), nullptr);
+  EXPECT_EQ(brush->GetColor(), 0xFFu | 0xFFu << 8);
+  int marker = 0;
+  brush->SetUserData(&marker);
+  EXPECT_EQ(brush->GetUserData(), &marker);
+  EXPECT_EQ(e->DisposeObject(brush), 1);
+  EXPECT_EQ(V_Drw_Destroy(e), 1);
+  EXPECT_EQ(V_Drw_Destroy(nullptr), 1);
+  vkdrw::FontManager* fm = nullptr;
+  EXPECT_EQ(V_Drw_GetFontManager(1, &fm), 1);
+  EXPECT_EQ(fm->GetUnitsPerInch(), 72.0);
+  char face[64];
+  EXPECT_EQ(fm->GetFaceNameFor(L"Arial", face, sizeof face), 1);
+  EXPECT_STREQ(face, "Liberation Sans");
+  EXPECT_EQ(fm->RegisterFontFile("x.tmp", "/nonexistent.ttf"), VK_ERR_FORMAT);
+}
+
+}  // namespace
