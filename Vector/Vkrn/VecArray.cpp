@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "VecInternal.h"
+#include "vkkrn_memory.h"
 
 VK_API(void) V_VecArrayReset(VecArray* a, uint32_t elementSize, uint32_t growStep, uint32_t marker) {
   if (!a) return;
@@ -18,7 +19,7 @@ VK_API(void) V_VecArrayReset(VecArray* a, uint32_t elementSize, uint32_t growSte
 
 VK_API(void) V_VecArrayFree(VecArray* a) {
   if (!a) return;
-  std::free(a->pStorage);
+  V_LocalFree(a->pStorage, VK_SRC);
   V_VecArrayReset(a, a->uElementSize, a->uGrowStep, a->uEmptyMarker);
 }
 
@@ -29,7 +30,7 @@ static bool Grow(VecArray* a, int32_t needed) {
   if (cap < needed) cap = needed;
   if (cap > INT32_MAX) return false;
   size_t bytes = static_cast<size_t>(cap) * a->uElementSize;
-  void* p = std::realloc(a->pStorage, bytes);
+  void* p = V_LocalRealloc(a->pStorage, bytes, VK_SRC);
   if (!p) return false;
   a->pStorage = p;
   a->nCapacity = static_cast<int32_t>(cap);
@@ -53,10 +54,10 @@ VK_API(int) V_VecArrayAddFast(VecArray* a, const void* data, uint32_t length) {
   if (index >= a->nCapacity) {
     int64_t cap = static_cast<int64_t>(a->nCapacity) + (a->uGrowStep ? a->uGrowStep : 1);
     if (cap > INT32_MAX) return VK_ERR_NO_MEMORY;
-    void* p = std::malloc(static_cast<size_t>(cap) * a->uElementSize);
+    void* p = V_LocalAlloc(static_cast<size_t>(cap), a->uElementSize, VK_SRC);
     if (!p) return VK_ERR_NO_MEMORY;
     if (a->pStorage) std::memcpy(p, a->pStorage, static_cast<size_t>(a->nCapacity) * a->uElementSize);
-    std::free(a->pStorage);
+    V_LocalFree(a->pStorage, VK_SRC);
     a->pStorage = p;
     a->nCapacity = static_cast<int32_t>(cap);
   }
@@ -104,7 +105,7 @@ VK_API(int) V_VecArrayCopy(VecArray* dst, const VecArray* src, int mode) {
   if (mode != 0) {
     if (src->nCapacity > 0 && src->pStorage) {
       size_t bytes = static_cast<size_t>(src->nCapacity) * src->uElementSize;
-      dst->pStorage = std::malloc(bytes);
+      dst->pStorage = V_LocalAlloc(bytes, 1, VK_SRC);
       if (!dst->pStorage) return VK_ERR_NO_MEMORY;
       std::memcpy(dst->pStorage, src->pStorage, bytes);
       dst->nCapacity = src->nCapacity;
@@ -132,7 +133,7 @@ VK_API(void) V_VecWriterReset(VecWriter* w) {
 VK_API(int) V_VecWriterOpen(VecWriter* w, uint32_t bufferSize, VecWriterFlushCallback flush, void* user) {
   if (!w) return VK_ERR_INVALID_PARAMETER;
   V_VecWriterReset(w);
-  w->pBuffer = static_cast<uint8_t*>(std::malloc(bufferSize ? bufferSize : 1));
+  w->pBuffer = static_cast<uint8_t*>(V_LocalAlloc(bufferSize ? bufferSize : 1, 1, VK_SRC));
   if (!w->pBuffer) return VK_ERR_NO_MEMORY;
   w->pfnFlush = flush;
   w->pUser = user;
@@ -148,7 +149,8 @@ static int VecWriterFlush(VecWriter* w) {
   if (w->pfnFlush) {
     int r = w->pfnFlush(w->pBuffer, filled, w->pUser);
     if (r > 0) {
-      uint8_t* p = static_cast<uint8_t*>(std::realloc(w->pBuffer, static_cast<size_t>(w->uBufferSize) + r));
+      uint8_t* p =
+          static_cast<uint8_t*>(V_LocalRealloc(w->pBuffer, static_cast<size_t>(w->uBufferSize) + r, VK_SRC));
       if (!p) return VK_ERR_NO_MEMORY;
       w->pBuffer = p;
       w->uBufferSize += static_cast<uint32_t>(r);
@@ -180,7 +182,7 @@ VK_API(void) V_VecWriterClose(VecWriter* w) {
   if (!w) return;
   if (w->pBuffer) {
     if (w->pfnFlush && w->uBufferSize != w->uFree) w->pfnFlush(w->pBuffer, w->uBufferSize - w->uFree, w->pUser);
-    std::free(w->pBuffer);
+    V_LocalFree(w->pBuffer, VK_SRC);
   }
   V_VecWriterReset(w);
 }

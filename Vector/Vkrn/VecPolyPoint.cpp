@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VecInternal.h"
+#include "vkkrn_memory.h"
 
 void VecPolyPointInit(VecPolyPoint* l) {
   l->count = 0;
@@ -15,16 +16,16 @@ void VecPolyPointInit(VecPolyPoint* l) {
 
 void VecPolyPointClear(VecPolyPoint* l) {
   if (!l) return;
-  std::free(l->points);
-  std::free(l->types);
+  V_LocalFree(l->points, VK_SRC);
+  V_LocalFree(l->types, VK_SRC);
   VecPolyPointInit(l);
 }
 
 int VecPolyPointAlloc(int count, VecPolyPoint* l) {
   VecPolyPointInit(l);
   if (count <= 0) return VK_SUCCESS;
-  l->points = static_cast<VecPoint*>(std::calloc(static_cast<size_t>(count), sizeof(VecPoint)));
-  l->types = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(count)));
+  l->points = static_cast<VecPoint*>(V_LocalAllocInit(static_cast<size_t>(count), sizeof(VecPoint), VK_SRC));
+  l->types = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(count), 1, VK_SRC));
   if (!l->points || !l->types) {
     VecPolyPointClear(l);
     return VK_ERR_NO_MEMORY;
