@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cmath>
 #include <new>
 
 #include "vkkrn_memory.h"
@@ -458,6 +459,75 @@ int DRWRender::SpaceWidth(RenderFont* font) {
   int ok = GetTextExtent(" ", 1, size);
   SetFont(prev);
   return ok ? size[0] : 0;
+}
+
+void DRWRender::ScaleFontToMetrics(RenderFont** font, VecLogFont* lf, double targetWidth, double targetHeight) {
+  RenderFont* previous = SetFont(*font);
+  int32_t m[8];
+  if (GetTextMetrics(m) && m[1] != 0) {
+    lf->height = static_cast<int32_t>(lf->height * targetHeight / m[1]);
+    if (targetWidth > 0.001 && m[7] != 0) lf->width = static_cast<int32_t>(lf->width * targetWidth / m[7]);
+    if (*font) DeleteFont(*font);
+    *font = CreateFontIndirect(lf);
+    SetFont(*font);
+    GetTextMetrics(m);
+  }
+  SetFont(previous);
+}
+
+int DRWRender::TryFontWidth(int T, RenderFont** font, int* width, VecLogFont* best, const VecLogFont& candidate) {
+  RenderFont* made = CreateFontIndirect(&candidate);
+  if (!made) return 0;
+  int d = SpaceWidth(made), e = *width;
+  auto take = [&] {
+    if (*font) DeleteFont(*font);
+    *font = made;
+    *width = d;
+    *best = candidate;
+  };
+  if (std::abs(d - T) < std::abs(T - e)) {
+    take();
+    return d != T ? 1 : 0;
+  }
+  if (T < e && d < T) {
+    take();
+    return 1;
+  }
+  DeleteFont(made);
+  if ((d - T < 0 && e - T > 0) || (d - T > 0 && e - T < 0)) return 0;
+  return std::abs(d - T) == std::abs(T - e) ? 1 : 0;
+}
+
+void DRWRender::FitFontToSpaceWidth(RenderFont** font, VecLogFont* lf, double target) {
+  int width = SpaceWidth(*font);
+  if (width == 0 || std::fabs(width - target) < 1) return;
+  const int T = static_cast<int>(target + 0.1);
+  VecLogFont best = *lf;
+  for (int tries = 3; tries > 0; tries--) {
+    double r = static_cast<double>(T) / width;
+    VecLogFont candidate = best;
+    if (r > 1.25 || r < 0.75) {
+      candidate.height = static_cast<int32_t>(candidate.height * r + 0.49);
+      if (TryFontWidth(T, font, &width, &best, candidate) == 0 && T == width) break;
+      if (width == 0) break;
+      r = static_cast<double>(T) / width;
+    }
+    double product = std::fabs(1 - r) * candidate.height;
+    int step = std::fabs(product) >= 2 ? static_cast<int>(std::fabs(product)) : 1;
+    if (T < width) step = -step;
+    if (candidate.height < 0) step = -step;
+    VecLogFont c1 = candidate;
+    c1.height += step;
+    if (TryFontWidth(T, font, &width, &best, c1) == 0 && T == width) break;
+    VecLogFont c2 = candidate;
+    c2.width += step;
+    if (TryFontWidth(T, font, &width, &best, c2) == 0 && T == width) break;
+    VecLogFont c3 = c2;
+    c3.height += 2 * step;
+    if (TryFontWidth(T, font, &width, &best, c3) == 0) break;
+    if (width == 0) break;
+  }
+  *lf = best;
 }
 
 void DefaultFaceForEngine(int kind, char* face, int, int fixedPitch) {

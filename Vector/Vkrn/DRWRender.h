@@ -62,6 +62,10 @@ class DRWRender : public Render {
   int SetTransform(const vkdrw::Matrix* matrix) override;
 
   int SpaceWidth(RenderFont* font);
+  // Font fitting for text objects.
+  void ScaleFontToMetrics(RenderFont** font, VecLogFont* logical, double targetWidth, double targetHeight);
+  int TryFontWidth(int target, RenderFont** font, int* width, VecLogFont* best, const VecLogFont& candidate);
+  void FitFontToSpaceWidth(RenderFont** font, VecLogFont* logical, double target);
   vkdrw::Engine* engine() const { return engine_; }
   void Release();
 

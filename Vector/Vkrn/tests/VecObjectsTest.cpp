@@ -212,3 +212,67 @@ TEST(VecObjects, ExplodeLineChangesNothingAndUnknownKindIsRefused) {
   VecObject out;
   EXPECT_EQ(V_VecGetObjectA(d.get(), &h, 0, &out), 1);
 }
+
+namespace {
+struct Seen {
+  std::vector<std::pair<uint32_t, uint32_t>> codes;  // code, phase
+  bool afterAddCarriedHandle = false;
+};
+int Watch(VecDrawing*, uint32_t, VecEventRecord* e, void* u) {
+  auto* s = static_cast<Seen*>(u);
+  s->codes.emplace_back(e->code, e->phase);
+  if (e->code == 10038 && e->phase == 1 && e->object && e->layer && e->objectDesc) s->afterAddCarriedHandle = true;
+  return 1;
+}
+}  // namespace
+
+TEST(VecObjects, EditsFireTheirEvents) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  Seen seen;
+  V_VecSetEventCallbackA(d.get(), Watch, &seen, nullptr, nullptr);
+  VecRectangleObject r = Rect(0, 0, 10, 5, 0x00FF00);
+  VecObject h;
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, 3, &r, &h), 1);
+  EXPECT_TRUE(seen.afterAddCarriedHandle);
+  r.p2.x = 20;
+  ASSERT_EQ(V_VecSetObjectA(d.get(), &h, 3, &r), 1);
+  VecPoint scale{2, 3, 1, 0};
+  ASSERT_EQ(V_VecSetScale(d.get(), &scale, &h, nullptr, 0), 1);
+  VecPoint turn{0, 0, 90, 0};
+  ASSERT_EQ(V_VecSetRotation(d.get(), &turn, &h, nullptr, 0), 1);
+  EXPECT_EQ(h.kind, 3u);
+  ASSERT_EQ(V_VecHideObject(d.get(), &h, 1), 1);
+  ASSERT_EQ(V_VecDeleteObject(d.get(), &h, 0), 1);
+  std::vector<std::pair<uint32_t, uint32_t>> expected = {{10038, 0}, {10038, 1}, {10041, 0}, {10041, 1},
+                                                         {10012, 0}, {10012, 1}, {10011, 0}, {10011, 1},
+                                                         {10044, 0}, {10044, 1}, {10039, 0}, {10039, 1}};
+  EXPECT_EQ(seen.codes, expected);
+}
+
+TEST(VecObjects, RectangleTransformsKeepTheirKindOnTheAxes) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  VecRectangleObject r = Rect(0, 0, 10, 4, 0x00FF00);
+  VecObject h;
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, 3, &r, &h), 1);
+  VecPoint scale{2, 3, 1, 0};
+  ASSERT_EQ(V_VecSetScale(d.get(), &scale, &h, nullptr, 0), 1);
+  VecRectangleObject g{};
+  ASSERT_EQ(V_VecGetObjectA(d.get(), &h, 3, &g), 1);
+  EXPECT_DOUBLE_EQ(g.p1.x, -5);  // about the centre (5, 2)
+  EXPECT_DOUBLE_EQ(g.p2.x, 15);
+  EXPECT_DOUBLE_EQ(g.p2.y, 8);
+  VecPoint mn, mx;
+  V_VecGetObjectParallelogram(d.get(), &h, &mn, &mx, 0);
+  EXPECT_DOUBLE_EQ(mx.x, 15);
+  VecPoint turn{0, 0, 30, 0};
+  // The per-object path does not look at the kind's answer.
+  EXPECT_EQ(V_VecSetRotation(d.get(), &turn, &h, nullptr, 0), 1);
+  VecPoint t{1, 1, 0, 0};
+  ASSERT_EQ(V_VecSetTranslation(d.get(), &t, &h, 0), 1);
+  V_VecSetLocked(d.get(), 1);
+  EXPECT_EQ(V_VecSetTranslation(d.get(), &t, &h, 0), VK_ERR_VEC_LOCKED);
+  EXPECT_EQ(V_VecSetTranslation(d.get(), &t, nullptr, 0), 1);  // the view is not locked
+  EXPECT_EQ(V_VecSetTranslation(d.get(), nullptr, nullptr, 0), VK_ERR_INVALID_PARAMETER);
+}

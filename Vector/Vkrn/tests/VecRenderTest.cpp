@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "DRWRender.h"
 #include "VecTestUtil.h"
 #include "vkbitmap.h"
@@ -157,4 +159,78 @@ TEST(VecRender, RendererFactoryAndDefaultFace) {
   DestroyRenderer(r);
   EXPECT_EQ(CreateRendererOnEngine(77, &status), nullptr);
   EXPECT_LT(status, 0);
+}
+
+TEST(VecRender, RendererPrimitivesOnAnEngine) {
+  Bitmap bm(60, 40);
+  V_FillBitmap(&bm.h, kWhite);
+  vkdrw::Engine* e = nullptr;
+  ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &e, &bm.h), 1);
+  Drawing d;
+  FitView(d.get(), 60, 40);
+  {
+    DRWRender r;
+    ASSERT_EQ(r.Begin(e, d.get(), 0), 1);
+    VecRect rc{0, 0, 30, 20};
+    EXPECT_EQ(r.GradientFill(nullptr, 0, 0, 0, 10), VK_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(r.GradientFill(&rc, 0, 0, 0, 1), VK_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(r.GradientFillRect(&rc, kRed, kBlue, 64), 1);
+    EXPECT_NE(bm.At(2, 10), kWhite);
+    EXPECT_NE(bm.At(2, 10), bm.At(27, 10));
+
+    ASSERT_EQ(r.BeginPath(), 1);
+    r.MoveTo(40, 5, nullptr);
+    r.LineTo(55, 5);
+    r.LineTo(55, 30);
+    r.EndPath();
+    int n = r.GetPath(nullptr, nullptr, 0);
+    EXPECT_GE(n, 3);
+    std::vector<VecDevicePoint> pts(n);
+    std::vector<uint8_t> types(n);
+    EXPECT_EQ(r.GetPath(pts.data(), types.data(), n), 1);
+    EXPECT_EQ(pts[0].x, 40);
+    EXPECT_EQ(r.AbortPath(), 1);
+    EXPECT_EQ(r.AbortPath(), 0);
+    EXPECT_EQ(r.EndPath(), VK_ERR_INVALID_PARAMETER);
+
+    // PolyDrawPath skips unknown type bytes and draws lines.
+    RenderPen* pen = r.CreatePen(0, 1, kBlack);
+    ASSERT_NE(pen, nullptr);
+    r.SetPen(pen);
+    VecDevicePoint poly[3] = {{35, 33}, {35, 39}, {55, 33}};
+    uint8_t ptypes[3] = {6, 9, 2};
+    r.PolyDrawPath(poly, ptypes, 3);
+    EXPECT_TRUE(bm.At(45, 32) == kBlack || bm.At(45, 33) == kBlack);
+    EXPECT_EQ(bm.At(36, 37), kWhite);  // the point typed 9 was skipped
+    r.Release();
+  }
+  V_Drw_Destroy(e);
+}
+
+TEST(VecRender, TextMeasuresAndFontFittingKeepsCloseFonts) {
+  int status = 0;
+  DRWRender* r = CreateRenderer(&status);
+  ASSERT_NE(r, nullptr);
+  VecLogFont lf{};
+  lf.height = -20;
+  std::strcpy(lf.faceName, "DejaVu Sans");
+  RenderFont* f = r->CreateFontIndirect(&lf);
+  ASSERT_NE(f, nullptr);
+  r->SetFont(f);
+  int32_t size[2];
+  ASSERT_EQ(r->GetTextExtent("Hello", -1, size), 1);
+  EXPECT_GT(size[0], 20);
+  EXPECT_GT(size[1], 10);
+  int space = r->SpaceWidth(f);
+  EXPECT_GT(space, 0);
+  r->SetFont(nullptr);  // fitting replaces the font it is given
+  RenderFont* kept = f;
+  VecLogFont before = lf;
+  r->FitFontToSpaceWidth(&f, &lf, space + 0.5);
+  EXPECT_EQ(f, kept);
+  EXPECT_EQ(0, std::memcmp(&before, &lf, sizeof(lf)));
+  r->FitFontToSpaceWidth(&f, &lf, space * 2.0);
+  EXPECT_GT(r->SpaceWidth(f), space);
+  r->DeleteFont(f);
+  DestroyRenderer(r);
 }
