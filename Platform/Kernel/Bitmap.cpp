@@ -12,7 +12,8 @@ bool IsMemoryKind(int32_t kind) { return kind == VK_MEMORY_CONVENTIONAL || kind 
 
 // Deep copy of src into an uninitialised dst, optionally a rectangle.
 int CopyArea(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t x, int32_t y, int32_t w, int32_t h) {
-  BITMAPHANDLE tmp;
+  ScopedBitmap scoped;
+  BITMAPHANDLE& tmp = scoped.h;
   int status = CreateLike(&tmp, src, w, h, src.BitsPerPixel);
   if (status != VK_SUCCESS) return status;
   tmp.Flags |= src.Flags & ~(VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL);
@@ -30,7 +31,7 @@ int CopyArea(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t x, int32_t y, i
       tmp.Region = copy;
     }
   }
-  std::memcpy(dst, &tmp, sizeof(tmp));
+  scoped.MoveTo(dst);
   return VK_SUCCESS;
 }
 
@@ -66,7 +67,8 @@ VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t me
   if (order != VK_ORDER_RGB && order != VK_ORDER_BGR) return VK_ERR_INVALID_PARAMETER;
   if (viewPerspective < 1 || viewPerspective > 8) return VK_ERR_INVALID_PARAMETER;
   return Guard([&] {
-    BITMAPHANDLE tmp;
+    ScopedBitmap scoped;
+    BITMAPHANDLE& tmp = scoped.h;
     int status = DescribeBitmap(&tmp, width, height, bitsPerPixel);
     if (status != VK_SUCCESS) return status;
     const int64_t needed = static_cast<int64_t>(tmp.BytesPerLine) * height;
@@ -89,7 +91,7 @@ VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t me
       tmp.XResolution = bitmap->XResolution;
       tmp.YResolution = bitmap->YResolution;
     }
-    std::memcpy(bitmap, &tmp, sizeof(tmp));
+    scoped.MoveTo(bitmap);
     return static_cast<int>(VK_SUCCESS);
   });
 }

@@ -84,7 +84,8 @@ void CarryTransparency(const BITMAPHANDLE& src, BITMAPHANDLE& dst, PaletteMatche
 
 int Convert(BITMAPHANDLE* src, BITMAPHANDLE* dst, int bpp, uint32_t flags, const VK_RGBQUAD* userPalette,
             HVKPALETTE hpalette, uint32_t colours) {
-  BITMAPHANDLE tmp;
+  ScopedBitmap scoped;
+  BITMAPHANDLE& tmp = scoped.h;
   int status = CreateLike(&tmp, *src, src->Width, src->Height, bpp);
   if (status != VK_SUCCESS) return status;
   tmp.Order = bpp >= 16 ? ((flags & VK_CRF_BYTEORDERBGR) ? VK_ORDER_BGR : VK_ORDER_RGB) : VK_ORDER_BGR;
@@ -134,7 +135,7 @@ int Convert(BITMAPHANDLE* src, BITMAPHANDLE* dst, int bpp, uint32_t flags, const
   }
   CarryTransparency(*src, tmp, matcher.get());
   if (dst && dst != src) {
-    std::memcpy(dst, &tmp, sizeof(tmp));
+    scoped.MoveTo(dst);
   } else {
     ReplaceBitmap(src, &tmp);
   }
@@ -210,7 +211,8 @@ VK_API(int) V_GrayScaleBitmap(pBITMAPHANDLE bitmap, int32_t bitsPerPixel) {
   if (status != VK_SUCCESS) return status;
   if (bitsPerPixel != 8 && bitsPerPixel != 16) return VK_ERR_UNSUPPORTED_DEPTH;
   return Guard([&] {
-    BITMAPHANDLE tmp;
+    ScopedBitmap scoped;
+    BITMAPHANDLE& tmp = scoped.h;
     int s = CreateLike(&tmp, *bitmap, bitmap->Width, bitmap->Height, bitsPerPixel);
     if (s != VK_SUCCESS) return s;
     if (bitsPerPixel == 8) {
@@ -253,7 +255,8 @@ VK_API(int) V_AutoBinaryBitmap(pBITMAPHANDLE bitmap, uint32_t flags) {
       for (int32_t x = 0; x < bitmap->Width; ++x) ++hist[luma[x]];
     });
     const int threshold = OtsuThreshold(hist);
-    BITMAPHANDLE tmp;
+    ScopedBitmap scoped;
+    BITMAPHANDLE& tmp = scoped.h;
     int s = NewBinary(*bitmap, &tmp);
     if (s != VK_SUCCESS) return s;
     ForEachLumaRow(*bitmap, [&](int32_t y, const uint8_t* luma) {
@@ -271,7 +274,8 @@ VK_API(int) V_HalfToneBitmap(pBITMAPHANDLE bitmap, uint32_t type) {
   if (status != VK_SUCCESS) return status;
   if (type != VK_HT_ORDERED && type != VK_HT_DIFFUSION) return VK_ERR_INVALID_PARAMETER;
   return Guard([&] {
-    BITMAPHANDLE tmp;
+    ScopedBitmap scoped;
+    BITMAPHANDLE& tmp = scoped.h;
     int s = NewBinary(*bitmap, &tmp);
     if (s != VK_SUCCESS) return s;
     const int64_t w = bitmap->Width;

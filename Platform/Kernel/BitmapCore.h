@@ -68,6 +68,23 @@ void ReplaceBitmap(BITMAPHANDLE* dst, BITMAPHANDLE* src);
 // for grey-16, resolutions) at another size, allocated.
 int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp);
 
+// A working bitmap released on every path unless handed over.
+struct ScopedBitmap {
+  BITMAPHANDLE h{};
+  ScopedBitmap() = default;
+  ScopedBitmap(const ScopedBitmap&) = delete;
+  ScopedBitmap& operator=(const ScopedBitmap&) = delete;
+  ~ScopedBitmap() { ReleaseOwned(&h); }
+  BITMAPHANDLE* get() { return &h; }
+  // Moves the bitmap into dst (an uninitialised record) and forgets it.
+  void MoveTo(BITMAPHANDLE* dst) {
+    std::memcpy(dst, &h, sizeof(h));
+    std::memset(&h, 0, sizeof(h));
+  }
+  // Replaces dst's pixels and description (dst keeps its resolutions).
+  void ReplaceInto(BITMAPHANDLE* dst) { ReplaceBitmap(dst, &h); }
+};
+
 inline uint8_t* RowPtr(const BITMAPHANDLE& b, int64_t row) {
   return b.Data + row * static_cast<int64_t>(b.BytesPerLine);
 }

@@ -105,7 +105,8 @@ void StoredToDisplay(int view, int64_t dw, int64_t dh, int64_t c, int64_t r, int
 
 int RelayoutInto(BITMAPHANDLE* bitmap, int32_t width, int32_t height, int32_t view, const PixelMap& m,
                  bool swapResolution) {
-  BITMAPHANDLE tmp;
+  ScopedBitmap scoped;
+  BITMAPHANDLE& tmp = scoped.h;
   int status = CreateLike(&tmp, *bitmap, width, height, bitmap->BitsPerPixel);
   if (status != VK_SUCCESS) return status;
   tmp.ViewPerspective = view;
@@ -210,13 +211,14 @@ VK_API(int) V_ChangeBitmapViewPerspective(pBITMAPHANDLE dst, pBITMAPHANDLE src, 
       DeleteBitmapRegion(src);
       return RelayoutInto(src, static_cast<int32_t>(nw), static_cast<int32_t>(nh), view, m, false);
     }
-    BITMAPHANDLE tmp;
+    ScopedBitmap scoped;
+    BITMAPHANDLE& tmp = scoped.h;
     int s = CreateLike(&tmp, *src, static_cast<int32_t>(nw), static_cast<int32_t>(nh), src->BitsPerPixel);
     if (s != VK_SUCCESS) return s;
     tmp.ViewPerspective = view;
     tmp.ColorCount = src->ColorCount;
     Relayout(*src, tmp, m);
-    std::memcpy(dst, &tmp, sizeof(tmp));
+    scoped.MoveTo(dst);
     return static_cast<int>(VK_SUCCESS);
   });
 }

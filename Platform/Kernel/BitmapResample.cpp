@@ -344,7 +344,8 @@ VK_API(int) V_SizeBitmap(pBITMAPHANDLE bitmap, int32_t width, int32_t height, ui
   const int geometry = CheckGeometry(width, height, bitmap->BitsPerPixel);
   if (geometry != VK_SUCCESS) return geometry;
   return Guard([&] {
-    BITMAPHANDLE tmp;
+    ScopedBitmap scoped;
+    BITMAPHANDLE& tmp = scoped.h;
     int s = CreateLike(&tmp, *bitmap, width, height, bitmap->BitsPerPixel);
     if (s != VK_SUCCESS) return s;
     tmp.ColorCount = bitmap->ColorCount;

@@ -101,7 +101,8 @@ int RotateAny(BITMAPHANDLE* b, int32_t hundredths, bool resize, bool resample, u
     nh = std::max<int64_t>(nh, 1);
     if (nw > INT32_MAX || nh > INT32_MAX) return VK_ERR_INVALID_PARAMETER;
   }
-  BITMAPHANDLE tmp;
+  ScopedBitmap scoped;
+  BITMAPHANDLE& tmp = scoped.h;
   int status = CreateLike(&tmp, *b, static_cast<int32_t>(nw), static_cast<int32_t>(nh), b->BitsPerPixel);
   if (status != VK_SUCCESS) return status;
   tmp.ColorCount = b->ColorCount;

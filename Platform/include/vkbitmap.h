@@ -271,6 +271,12 @@ VK_API(int) V_GetBitmapColorCount(const BITMAPHANDLE* bitmap, uint32_t* count, u
 VK_API(int) V_ConvertBuffer(uint8_t* buffer, int32_t width, int32_t bppDst, int32_t bppSrc, int32_t orderDst,
                             int32_t orderSrc, const VK_RGBQUAD* paletteDst, const VK_RGBQUAD* paletteSrc);
 
+/* A packed DIB in a kernel global block (free with V_GlobalFree): the
+ * 40-byte BITMAPINFOHEADER, 2^bpp {blue, green, red, 0} entries for
+ * indexed depths, then rows bottom row of the page first, padded to 4
+ * bytes; deeper bitmaps become 24-bit blue, green, red. Null on failure. */
+VK_API(void*) V_ConvertToDIB(const BITMAPHANDLE* bitmap, uint32_t structSize);
+
 /* ---- Palettes of bitmaps --------------------------------------------- */
 
 /* Sets the bitmap palette from a palette object (copied; count entries, 0 =
