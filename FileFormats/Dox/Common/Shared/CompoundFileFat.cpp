@@ -49,18 +49,20 @@ std::vector<uint64_t> CfbFat::FollowChain(uint64_t start) const {
   const uint64_t n = data.size();
   if (start >= n || IsChainStop(start)) return chain;
   // A visited bitmap instead of searching the chain: the same first repeat
-  // is found, in linear time, and the chain can never outgrow the table.
+  // is found in linear time, and the chain can never outgrow the table. The
+  // first pass only counts, so the result is allocated once.
   std::vector<bool> seen(n, false);
-  uint64_t current = start;
-  chain.push_back(current);
-  seen[current] = true;
-  for (;;) {
+  uint64_t length = 1;
+  seen[start] = true;
+  for (uint64_t current = start;;) {
     const uint64_t next = data[current];
-    if (next >= n || IsChainStop(next) || next == current || seen[next]) break;
-    chain.push_back(next);
+    if (next >= n || IsChainStop(next) || seen[next]) break;
     seen[next] = true;
+    ++length;
     current = next;
   }
+  chain.reserve(length);
+  for (uint64_t current = start; chain.size() < length; current = data[current]) chain.push_back(current);
   return chain;
 }
 
