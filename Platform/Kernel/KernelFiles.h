@@ -48,6 +48,9 @@ int64_t OpenFileCount();
 // The calling thread's last I/O failure (errno value, 0 = none).
 void SetLastIoError(int error);
 int LastIoError();
+// Writes count bytes to an OS descriptor, retrying short writes; -1 only
+// when nothing was written.
+int64_t WriteAll(int fd, const void* buffer, int64_t count);
 
 // Memory redirection of this name, or null when there is none. On a match
 // with forbidden flags, *refused is set.

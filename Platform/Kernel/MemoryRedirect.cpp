@@ -38,7 +38,7 @@ struct MemoryBuffer {
   // Makes room for end bytes; false when the buffer may not or cannot grow.
   bool Reserve(int64_t end) {
     if (end <= capacity) return true;
-    if (!grow) return false;
+    if (!grow || end > (INT64_C(1) << 48)) return false;
     int64_t next = std::max<int64_t>(capacity * 2, 4096);
     while (next < end) next *= 2;
     void* moved = V_LocalRealloc(data, static_cast<size_t>(next), __LINE__, __FILE__);
@@ -71,7 +71,7 @@ class MemoryFile final : public FileObject {
       return 0;
     }
     int64_t n = count;
-    if (!buffer_->Reserve(pos_ + count)) {
+    if (pos_ > INT64_MAX - count || !buffer_->Reserve(pos_ + count)) {
       n = std::max<int64_t>(0, buffer_->capacity - pos_);
       if (n == 0) return Fail(ENOSPC);
     }

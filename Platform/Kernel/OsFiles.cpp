@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -56,19 +55,7 @@ int64_t V_OsWriteBig(intptr_t fd, const void* buffer, int64_t count) {
     SetLastIoError(EINVAL);
     return -1;
   }
-  const auto* in = static_cast<const char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    const size_t chunk = static_cast<size_t>(count - done < INT_MAX ? count - done : INT_MAX);
-    const ssize_t n = ::write(static_cast<int>(fd), in + done, chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      SetLastIoError(errno);
-      return done ? done : -1;
-    }
-    done += n;
-  }
-  return done;
+  return WriteAll(static_cast<int>(fd), buffer, count);
 }
 
 int32_t V_OsWrite(intptr_t fd, const void* buffer, int32_t count) {

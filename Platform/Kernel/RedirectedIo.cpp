@@ -14,6 +14,7 @@ namespace {
 
 thread_local int t_lastError = 0;
 
+
 // Installed table of this thread, null for the kernel's own files.
 thread_local VK_REDIRECT_TABLE t_table;
 thread_local bool t_installed = false;
@@ -51,19 +52,7 @@ class OsFile final : public FileObject {
       }
       return 0;
     }
-    const auto* in = static_cast<const char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-      const size_t chunk = static_cast<size_t>(count - done < INT_MAX ? count - done : INT_MAX);
-      const ssize_t n = ::write(fd_, in + done, chunk);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        SetLastIoError(errno);
-        return done ? done : -1;
-      }
-      done += n;
-    }
-    return done;
+    return WriteAll(fd_, buffer, count);
   }
 
   int64_t Seek(int64_t offset, int origin) override {
@@ -123,6 +112,23 @@ bool IsZeroTable(const VK_REDIRECT_TABLE& t) {
 void SetLastIoError(int error) { t_lastError = error; }
 int LastIoError() { return t_lastError; }
 
+// Writes count bytes, retrying short writes; -1 only when nothing was written.
+int64_t WriteAll(int fd, const void* buffer, int64_t count) {
+  const auto* in = static_cast<const char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const size_t chunk = static_cast<size_t>(count - done < INT_MAX ? count - done : INT_MAX);
+    const ssize_t n = ::write(fd, in + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastIoError(errno);
+      return done ? done : -1;
+    }
+    done += n;
+  }
+  return done;
+}
+
 VKRHANDLE NativeOpenOsOnly(const char* path, int flags, int mode, void*) {
   if (!path || !*path) {
     SetLastIoError(ENOENT);
@@ -150,8 +156,13 @@ VKRHANDLE NativeOpen(const char* path, int flags, int mode, void* user) {
   return NativeOpenOsOnly(path, flags, mode, user);
 }
 
-int64_t NativeRead(VKRHANDLE h, void* buffer, int64_t count, void*) {
-  if (!buffer || count < 0) {
+namespace {
+
+// Runs op on the open file behind h; -1 (with the reason) for bad arguments
+// or an unknown handle.
+template <typename Op>
+int64_t OnFile(VKRHANDLE h, bool argumentsOk, Op op) {
+  if (!argumentsOk) {
     SetLastIoError(EINVAL);
     return -1;
   }
@@ -160,29 +171,23 @@ int64_t NativeRead(VKRHANDLE h, void* buffer, int64_t count, void*) {
     SetLastIoError(EBADF);
     return -1;
   }
-  return file->Read(buffer, count);
+  return op(file);
+}
+
+}  // namespace
+
+int64_t NativeRead(VKRHANDLE h, void* buffer, int64_t count, void*) {
+  return OnFile(h, buffer && count >= 0,
+                [&](const FileRef& file) { return file->Read(buffer, count); });
 }
 
 int64_t NativeWrite(VKRHANDLE h, const void* buffer, int64_t count, void*) {
-  if ((!buffer && count > 0) || count < 0) {
-    SetLastIoError(EINVAL);
-    return -1;
-  }
-  FileRef file = AcquireFile(h);
-  if (!file) {
-    SetLastIoError(EBADF);
-    return -1;
-  }
-  return file->Write(buffer, count);
+  return OnFile(h, (buffer || count == 0) && count >= 0,
+                [&](const FileRef& file) { return file->Write(buffer, count); });
 }
 
 int64_t NativeSeek(VKRHANDLE h, int64_t offset, int origin, void*) {
-  FileRef file = AcquireFile(h);
-  if (!file) {
-    SetLastIoError(EBADF);
-    return -1;
-  }
-  return file->Seek(offset, origin);
+  return OnFile(h, true, [&](const FileRef& file) { return file->Seek(offset, origin); });
 }
 
 int NativeClose(VKRHANDLE h, void*) {

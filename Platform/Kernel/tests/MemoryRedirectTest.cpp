@@ -94,6 +94,24 @@ TEST_F(MemoryRedirectTest, FixedCapacityGivesShortWrite) {
   ASSERT_EQ(V_StopRedirectToBuffer(r, nullptr, nullptr, nullptr), VK_SUCCESS);  // discarded
 }
 
+TEST_F(MemoryRedirectTest, WriteFarBeyondTheEndFailsCleanly) {
+  VKRHANDLE r = 0;
+  ASSERT_EQ(V_StartRedirectToBuffer(&r, "far", 25, nullptr, 0, 0), VK_SUCCESS);
+  VKRHANDLE h = V_RedirectedOpenA("far", O_RDWR, 0);
+  EXPECT_EQ(V_RedirectedSeek(h, INT64_MAX - 1, VK_SEEK_SET), INT64_MAX - 1);
+  EXPECT_EQ(V_RedirectedWrite(h, "abc", 3), -1);
+  EXPECT_EQ(V_RedirectedSeek(h, int64_t(1) << 50, VK_SEEK_SET), int64_t(1) << 50);
+  EXPECT_EQ(V_RedirectedWrite(h, "abc", 3), -1);
+  EXPECT_EQ(V_RedirectedSeek(h, 5, VK_SEEK_SET), 5);
+  EXPECT_EQ(V_RedirectedWrite(h, "abc", 3), 3);  // gap is zero-filled
+  EXPECT_EQ(V_RedirectedSeek(h, 0, VK_SEEK_SET), 0);
+  char buf[8];
+  EXPECT_EQ(V_RedirectedRead(h, buf, 8), 8);
+  EXPECT_EQ(memcmp(buf, "\0\0\0\0\0abc", 8), 0);
+  V_RedirectedClose(h);
+  ASSERT_EQ(V_StopRedirectToBuffer(r, nullptr, nullptr, nullptr), VK_SUCCESS);
+}
+
 TEST_F(MemoryRedirectTest, HandleOpenAtStopFailsAfterwards) {
   VKRHANDLE r = 0;
   ASSERT_EQ(V_StartRedirectToBuffer(&r, "late", 25, nullptr, 0, 0), VK_SUCCESS);
