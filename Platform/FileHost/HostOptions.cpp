@@ -104,3 +104,34 @@ VK_API(void) V_InitFileInfo(FilterFileInfo* info) {
 VK_API(void) V_InitLoadOptions(FilterLoadOptions* options) {
   if (options) vkfil::DefaultLoadOptions(*options);
 }
+
+static VK_JBIG2OPTIONS DefaultJbig2() {
+  VK_JBIG2OPTIONS o;
+  std::memset(&o, 0, sizeof o);
+  o.uStructSize = sizeof o;
+  static const int8_t kAt[8] = {3, -1, -3, -1, 2, -2, -2, -2};
+  std::memcpy(o.GenericAt, kAt, 8);
+  std::memcpy(o.RefinementAt, kAt, 8);
+  o.Value21 = 4096;
+  o.Value74 = 270;
+  return o;
+}
+
+static VK_JBIG2OPTIONS& ThreadJbig2() {
+  thread_local VK_JBIG2OPTIONS options = DefaultJbig2();
+  return options;
+}
+
+VK_API(int) V_GetJBIG2Options(VK_JBIG2OPTIONS* options) {
+  if (!options) return VK_ERR_INVALID_PARAMETER;
+  if (options->uStructSize != sizeof(VK_JBIG2OPTIONS)) return VK_ERR_RECORD_SIZE;
+  *options = ThreadJbig2();
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_SetJBIG2Options(const VK_JBIG2OPTIONS* options) {
+  if (!options) return VK_ERR_INVALID_PARAMETER;
+  if (options->uStructSize != sizeof(VK_JBIG2OPTIONS)) return VK_ERR_RECORD_SIZE;
+  ThreadJbig2() = *options;
+  return VK_SUCCESS;
+}

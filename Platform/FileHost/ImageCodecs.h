@@ -33,9 +33,11 @@ int PngEncode(const Picture& pic, std::vector<uint8_t>& out);
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int JpegEncode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);
 int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
-// compression: a libtiff COMPRESSION_* value; rawStrip hands back only the
-// coded strip (bare CCITT data).
-int TiffEncode(const Picture& pic, int compression, bool rawStrip, std::vector<uint8_t>& out);
+// compression: a libtiff COMPRESSION_* value (group3Options for G3);
+// rawStrip hands back only the coded strip: bare CCITT or LZW data as PDF
+// filters read it (samples R,G,B or palette indices as stored).
+int TiffEncode(const Picture& pic, int compression, uint32_t group3Options, bool rawStrip,
+               std::vector<uint8_t>& out);
 int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int BmpEncode(const Picture& pic, std::vector<uint8_t>& out);
 int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);

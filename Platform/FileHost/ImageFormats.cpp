@@ -53,11 +53,13 @@ int EncodeImage(const Picture& pic, int32_t format, int32_t quality, std::vector
     case VK_FMT_LOSSLESS: case 17: case 29: case VK_FMT_PNG: return PngEncode(pic, out);
     case VK_FMT_BMP: return BmpEncode(pic, out);
     case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: return JpegEncode(pic, quality, out);
-    case VK_FMT_CCITT_G3_1D: return TiffEncode(pic, COMPRESSION_CCITTFAX3, true, out);
-    case VK_FMT_CCITT_G4: return TiffEncode(pic, COMPRESSION_CCITTFAX4, true, out);
-    case VK_FMT_TIFF_LZW: return TiffEncode(pic, COMPRESSION_LZW, false, out);
+    // Formats a PDF stream carries are bare coded data, not TIFF files.
+    case VK_FMT_CCITT_G3_1D: return TiffEncode(pic, COMPRESSION_CCITTFAX3, 0, true, out);
+    case VK_FMT_CCITT_G3_2D: return TiffEncode(pic, COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, true, out);
+    case VK_FMT_CCITT_G4: return TiffEncode(pic, COMPRESSION_CCITTFAX4, 0, true, out);
+    case VK_FMT_TIFF_LZW: return TiffEncode(pic, COMPRESSION_LZW, 0, true, out);
     case VK_FMT_TIFF:
-      return TiffEncode(pic, pic.bpp == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW, false, out);
+      return TiffEncode(pic, pic.bpp == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW, 0, false, out);
     case VK_FMT_RAW_SAMPLES: return RawSamplesEncode(pic, false, out);
     default: return VK_ERR_NOT_AVAILABLE;
   }

@@ -201,19 +201,19 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
   }
   details.codec = Codec::Tiff;
   details.pages = pages;
-  details.format = compression == COMPRESSION_LZW ? VK_FMT_TIFF_LZW
-                   : compression == COMPRESSION_CCITTFAX4 ? VK_FMT_CCITT_G4
-                   : compression == COMPRESSION_CCITTFAX3 ? VK_FMT_CCITT_G3_1D
-                                                          : VK_FMT_TIFF;
+  details.format = VK_FMT_TIFF;  // the compression name tells the coding
   std::snprintf(details.compression, sizeof details.compression, "%s", CompressionName(compression));
   return VK_SUCCESS;
 }
 
-int TiffEncode(const Picture& src, int compression, bool rawStrip, std::vector<uint8_t>& out) {
+int TiffEncode(const Picture& src, int compression, uint32_t group3Options, bool rawStrip,
+               std::vector<uint8_t>& out) {
   Picture converted;
   const Picture* pic = &src;
   const bool fax = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
-  const int want = fax ? 1 : src.bpp == 16 ? 24 : src.bpp == 2 ? 4 : src.bpp;
+  // Bare data carries three 8-bit components at most (PDF image samples).
+  const bool toRgb = src.bpp == 16 || (rawStrip && src.bpp > 24);
+  const int want = fax ? 1 : toRgb ? 24 : src.bpp == 2 ? 4 : src.bpp;
   if (want != src.bpp) {
     int st = ConvertDepth(src, want, converted);
     if (st != VK_SUCCESS) return st;
@@ -272,7 +272,7 @@ int TiffEncode(const Picture& src, int compression, bool rawStrip, std::vector<u
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(1), &kind);
       }
     }
-    if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0u);
+    if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, group3Options);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rawStrip ? static_cast<uint32_t>(pic->height)
                                                    : TIFFDefaultStripSize(t, 0));
     if (pic->xdpi > 0 && pic->ydpi > 0) {

@@ -600,6 +600,19 @@ struct FilterSaveRecord {
   void* WriterOptions;         /* 690: block whose u32 at +12 is the PCL option word */
 };
 
+/* JBIG2 encoder options (78 bytes; bytes not named are 0). */
+typedef struct VK_JBIG2OPTIONS {
+  uint32_t uStructSize;        /*  0: 78 */
+  uint8_t Reserved4[5];        /*  4 */
+  int8_t GenericAt[8];         /*  9: adaptive-template pixels of generic template 0 */
+  uint8_t Reserved17[4];       /* 17 */
+  uint32_t Value21;            /* 21: 4096 */
+  uint8_t Reserved25;          /* 25 */
+  int8_t RefinementAt[8];      /* 26: the same eight bytes again */
+  uint8_t Reserved34[40];      /* 34 */
+  uint32_t Value74;            /* 74: 270 */
+} VK_JBIG2OPTIONS;
+
 #pragma pack(pop)
 
 /* Static layout checks: every offset above is binding. */
@@ -851,7 +864,13 @@ VKFIL_AT(FilterSaveRecord, BitmapToMemory, 108);
 VKFIL_AT(FilterSaveRecord, VectorDrawing, 116);
 VKFIL_AT(FilterSaveRecord, WriterOptions, 690);
 VK_LAYOUT_ASSERT(sizeof(FilterSaveRecord) == 698, "FilterSaveRecord size");
+VK_LAYOUT_ASSERT(sizeof(VK_JBIG2OPTIONS) == 78, "VK_JBIG2OPTIONS size");
+VKFIL_AT(VK_JBIG2OPTIONS, GenericAt, 9);
+VKFIL_AT(VK_JBIG2OPTIONS, Value21, 21);
+VKFIL_AT(VK_JBIG2OPTIONS, RefinementAt, 26);
+VKFIL_AT(VK_JBIG2OPTIONS, Value74, 74);
 #undef VKFIL_AT
+
 
 /* ---- Host exports ------------------------------------------------------- */
 
@@ -897,6 +916,10 @@ VK_EXPORT int V_NormalisePageSettings(int32_t unit, void* settings, int32_t flag
 VK_EXPORT int V_GetDefaultLoadFileOption(FilterLoadOptions* options);
 VK_EXPORT int V_GetRasterizeDocOptions(RenderSettings* settings);
 VK_EXPORT int V_SetRasterizeDocOptions(const RenderSettings* settings);
+/* JBIG2 encoder options of the calling thread (there is no JBIG2 encoder
+ * here: format 183 saves answer -16). */
+VK_EXPORT int V_GetJBIG2Options(VK_JBIG2OPTIONS* options);
+VK_EXPORT int V_SetJBIG2Options(const VK_JBIG2OPTIONS* options);
 
 /* Plug-in registry: library file name, format it reports, the slot kind the
  * host uses for it, how fltLoad calls may overlap, extensions ("docx;docm")

@@ -99,7 +99,6 @@ const RoundTrip kCases[] = {
     {"tif4", VK_FMT_TIFF, 4, 4, 0, true},    {"tif8", VK_FMT_TIFF, 8, 8, 0, true},
     {"tif24", VK_FMT_TIFF, 24, 24, 0, true}, {"tif32", VK_FMT_TIFF, 32, 32, 0, true},
     {"tif48", VK_FMT_TIFF, 48, 48, 0, true}, {"tif64", VK_FMT_TIFF, 64, 64, 0, true},
-    {"lzw8", VK_FMT_TIFF_LZW, 8, 8, 0, true}, {"lzw24", VK_FMT_TIFF_LZW, 24, 24, 0, true},
     {"gif1", VK_FMT_GIF, 1, 1, 0, true},     {"gif4", VK_FMT_GIF, 4, 4, 0, true},
     {"gif8", VK_FMT_GIF, 8, 8, 0, true},     {"jpg8", VK_FMT_JPEG, 8, 8, 24, false},
     {"jpg24", VK_FMT_JPEG, 24, 24, 40, false},
