@@ -194,6 +194,16 @@ int32_t AddBrushPlain(VecDrawing* d, const VecBrushDesc& brush) {
     if (brush.u.bitmap.Flags & VK_BMF_ALLOCATED) {
       int r = V_CopyBitmap(&e.brush.u.bitmap, &brush.u.bitmap, sizeof(BITMAPHANDLE), 0);
       if (r != VK_SUCCESS) return r;
+      switch (e.brush.u.bitmap.BitsPerPixel) {
+        case 2: case 3: case 5: case 6: case 7: case 12: case 16: case 32: case 48: case 64:
+          r = VecBitmapNormaliseDepth(&e.brush.u.bitmap);
+          break;
+        default: break;
+      }
+      if (r != VK_SUCCESS) {
+        V_FreeBitmap(&e.brush.u.bitmap);
+        return r;
+      }
     }
   }
   int32_t r = V_VecArrayAdd(&t, &e, sizeof(e));

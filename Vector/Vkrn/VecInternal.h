@@ -198,6 +198,7 @@ int VecGetVertices(const VecDrawing* d, int count, const int32_t* indices, VecPo
 int VecGetPen(const VecDrawing* d, int32_t index, VecPenDesc* out);
 int VecGetBrush(const VecDrawing* d, int32_t index, VecBrushDesc* out, uint64_t* extra = nullptr);
 int VecGetFont(const VecDrawing* d, int32_t index, VecFontDesc* out);
+int VecGetBitmap(const VecDrawing* d, int32_t index, VecBitmapDesc* out);
 int VecReplaceVertices(VecDrawing* d, int count, const VecPoint* points, int32_t* indices, int* changed);
 int VecReplacePen(VecDrawing* d, const VecPenDesc* pen, int32_t* index);
 int VecReplaceBrush(VecDrawing* d, const VecBrushDesc* brush, int32_t* index);
@@ -205,7 +206,16 @@ int VecReplaceFont(VecDrawing* d, const VecFontDesc* font, int32_t* index, int* 
 void VecFreeBrushCache(VecDrawing* d);
 int VecBrushColourWord(VecBrushDesc* b, uint32_t** word);
 
+// Bitmaps of raster objects and brushes.
+int VecBitmapNormaliseDepth(BITMAPHANDLE* bitmap);
+int VecBitmapGreyFromMono(BITMAPHANDLE* bitmap);
+int VecPaintBitmap(Render* renderer, const BITMAPHANDLE* bitmap, const VecTransformContext* ctx,
+                   const VecCamera* camera, uint32_t flags, const VecRect* device);
+int VecPaintBitmapInPoints(Render* renderer, const BITMAPHANDLE* bitmap, const VecTransformContext* ctx,
+                           const VecCamera* camera, uint32_t flags, const VecArray* points);
+
 // Objects.
+VecStoredObject* VecFindLayerObject(VecDrawing* d, const VecObject* handle);
 VecStoredObject* VecResolveObject(VecDrawing* d, const VecObject* handle, int checkLock, int32_t* status);
 int VecStoreObject(VecDrawing* d, VecContainer* container, uint32_t kind, void* desc, VecObject* out, int32_t slot,
                    VecObject* scratch);

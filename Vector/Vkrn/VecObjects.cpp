@@ -40,6 +40,11 @@ VecStoredObject* VecResolveObject(VecDrawing* d, const VecObject* h, int checkLo
   return rec;
 }
 
+VecStoredObject* VecFindLayerObject(VecDrawing* d, const VecObject* h) {
+  VecContainer* l = VecLayerAt(d, h->layer == -1 ? d->activeLayer : h->layer);
+  return l ? VecLiveAt<VecStoredObject>(l->objects, h->slot) : nullptr;
+}
+
 // A removed slot answers "no such slot" to every caller that needs the object.
 static VecStoredObject* ResolveLive(VecDrawing* d, const VecObject* h, int checkLock, int32_t* status) {
   VecStoredObject* rec = VecResolveObject(d, h, checkLock, status);
