@@ -103,7 +103,11 @@ int CloseFile(VKRHANDLE h) {
   Table& t = Handles();
   t.open.fetch_sub(1, std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(t.freeMutex);
-  t.freeSlots.push_back(static_cast<int>((h & kSlotMask) - 1));
+  try {
+    t.freeSlots.push_back(static_cast<int>((h & kSlotMask) - 1));
+  } catch (...) {
+    // Out of memory: the slot stays unused, nothing else is lost.
+  }
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Guard.h"
 #include "KernelPaths.h"
 #include "vkkrn_loader.h"
 
@@ -121,9 +122,9 @@ void* GetProcAddress(void* module, const char* name) {
 
 int FreeLibrary(void* module) { return module ? Close(module) : 0; }
 
-uint32_t GetModuleFileName(void* module, char* buffer, uint32_t size) {
-  if (!buffer || size == 0) return 0;
-  buffer[0] = 0;
+namespace {
+
+uint32_t ModuleFileName(void* module, char* buffer, uint32_t size) {
   std::string path;
   if (!module) {
     char exe[PATH_MAX];
@@ -147,6 +148,14 @@ uint32_t GetModuleFileName(void* module, char* buffer, uint32_t size) {
   return static_cast<uint32_t>(n);
 }
 
+}  // namespace
+
+uint32_t GetModuleFileName(void* module, char* buffer, uint32_t size) {
+  if (!buffer || size == 0) return 0;
+  buffer[0] = 0;
+  return vkkrn::Guarded<uint32_t>(0, [&] { return ModuleFileName(module, buffer, size); });
+}
+
 int V_SetLibraryPath(const char* folders) {
   try {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -162,7 +171,9 @@ int V_GetLibraryFileName(int libraryId, const char* key, char* buffer, uint32_t 
   if (!buffer || size == 0) return VK_ERR_INVALID_PARAMETER;
   const LibraryEntry* e = Find(libraryId, key);
   if (!e) return VK_ERR_NOT_AVAILABLE;
-  return vkkrn::CopyOut(e->file, buffer, size) ? VK_SUCCESS : VK_ERR_BUFFER_TOO_SMALL;
+  return vkkrn::Guarded<int>(VK_ERR_NO_MEMORY, [&] {
+    return vkkrn::CopyOut(e->file, buffer, size) ? VK_SUCCESS : VK_ERR_BUFFER_TOO_SMALL;
+  });
 }
 
 struct V_DllLoader::Impl {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "Guard.h"
 #include "vkkrn_misc.h"
 #include "vkkrn_text.h"
 
@@ -116,8 +117,9 @@ thread_local ThreadLocale t_locale;
 
 }  // namespace
 
-const char* V_Setlocale(int category, const char* name) {
-  if (category < LC_CTYPE || category > LC_IDENTIFICATION) return nullptr;
+namespace {
+
+const char* SetThreadLocale(int category, const char* name) {
   const int query = category == LC_ALL ? LC_CTYPE : category;
   if (!name) {
     locale_t current = uselocale(nullptr);
@@ -138,6 +140,13 @@ const char* V_Setlocale(int category, const char* name) {
   t_locale.locale = next;
   t_locale.answer = nl_langinfo_l(_NL_LOCALE_NAME(query), next);
   return t_locale.answer.c_str();
+}
+
+}  // namespace
+
+const char* V_Setlocale(int category, const char* name) {
+  if (category < LC_CTYPE || category > LC_IDENTIFICATION) return nullptr;
+  return vkkrn::Guarded<const char*>(nullptr, [&] { return SetThreadLocale(category, name); });
 }
 
 uint16_t V_GetLanguage(void) { return 1033; }

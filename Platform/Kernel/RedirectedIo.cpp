@@ -137,7 +137,9 @@ VKRHANDLE NativeOpenOsOnly(const char* path, int flags, int mode, void*) {
   return OpenOs(path, flags, mode);
 }
 
-VKRHANDLE NativeOpen(const char* path, int flags, int mode, void* user) {
+namespace {
+
+VKRHANDLE OpenNamed(const char* path, int flags, int mode, void* user) {
   if (!path) {
     SetLastIoError(ENOENT);
     return VK_INVALID_RHANDLE;
@@ -154,6 +156,17 @@ VKRHANDLE NativeOpen(const char* path, int flags, int mode, void* user) {
     return h;
   }
   return NativeOpenOsOnly(path, flags, mode, user);
+}
+
+}  // namespace
+
+VKRHANDLE NativeOpen(const char* path, int flags, int mode, void* user) {
+  try {
+    return OpenNamed(path, flags, mode, user);
+  } catch (...) {
+    SetLastIoError(ENOMEM);
+    return VK_INVALID_RHANDLE;
+  }
 }
 
 namespace {

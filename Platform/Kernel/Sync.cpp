@@ -240,7 +240,11 @@ int V_VorkThreadCreateAndRun(VK_THREAD_RECORD* record) {
     record->Handle = handle;
     try {
       std::thread([record, state] {
-        record->Routine(record);
+        try {
+          record->Routine(record);
+        } catch (...) {
+          // The routine's own failure; the thread still ends as finished.
+        }
         std::lock_guard<std::mutex> lock(state->mutex);
         state->finished = true;
         state->done.notify_all();

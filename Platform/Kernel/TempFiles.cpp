@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Guard.h"
 #include "KernelFiles.h"
 #include "KernelPaths.h"
 
@@ -64,8 +65,8 @@ std::string CleanPart(const char* text, size_t limit) {
 }
 
 // Creates a new empty file named folder/prefixXXXXXX[.ext] and copies the name out.
-int MakeTempFile(const std::string& folder, const char* prefix, const char* extension,
-                 char* buffer, size_t size) {
+int MakeTempFileUnguarded(const std::string& folder, const char* prefix, const char* extension,
+                          char* buffer, size_t size) {
   if (!buffer || size == 0) return VK_ERR_INVALID_PARAMETER;
   buffer[0] = 0;
   const std::string ext = CleanPart(extension, 16);
@@ -83,6 +84,14 @@ int MakeTempFile(const std::string& folder, const char* prefix, const char* exte
   ::close(fd);
   CopyOut(name.data(), buffer, size);
   return VK_SUCCESS;
+}
+
+int MakeTempFile(const char* folder, const char* prefix, const char* extension, char* buffer,
+                 size_t size) {
+  return Guarded<int>(VK_ERR_NO_MEMORY, [&] {
+    return MakeTempFileUnguarded(folder && *folder ? folder : TempDirectory(), prefix, extension,
+                                 buffer, size);
+  });
 }
 
 // Pointers below 64 KiB are flags or zero, not texts.
@@ -128,43 +137,46 @@ int CopyWhole(const char* source, const char* target, bool failIfExists) {
 }  // namespace
 
 int V_GetTempFileNameA(char* buffer, const char* prefix) {
-  return MakeTempFile(TempDirectory(), prefix, nullptr, buffer, VK_MAX_PATH);
+  return MakeTempFile(nullptr, prefix, nullptr, buffer, VK_MAX_PATH);
 }
 
 int V_GetTempFileNameUTF8(char* buffer, const char* prefix) {
-  return MakeTempFile(TempDirectory(), prefix, nullptr, buffer, VK_MAX_PATH);
+  return MakeTempFile(nullptr, prefix, nullptr, buffer, VK_MAX_PATH);
 }
 
 int V_GetTempFileName2A(const char* directory, const char* prefix, uint32_t unique,
                         char* buffer) {
   if (!buffer) return VK_ERR_INVALID_PARAMETER;
-  const std::string folder = directory && *directory ? directory : TempDirectory();
-  if (unique == 0) return MakeTempFile(folder, prefix, nullptr, buffer, VK_MAX_PATH);
-  char tail[16];
-  snprintf(tail, sizeof tail, "%X.tmp", unique & 0xFFFFu);
-  return CopyOut(folder + "/" + CleanPart(prefix, 32) + tail, buffer, VK_MAX_PATH)
-             ? VK_SUCCESS
-             : VK_ERR_BUFFER_TOO_SMALL;
+  if (unique == 0) return MakeTempFile(directory, prefix, nullptr, buffer, VK_MAX_PATH);
+  return Guarded<int>(VK_ERR_NO_MEMORY, [&] {
+    const std::string folder = directory && *directory ? directory : TempDirectory();
+    char tail[16];
+    snprintf(tail, sizeof tail, "%X.tmp", unique & 0xFFFFu);
+    return CopyOut(folder + "/" + CleanPart(prefix, 32) + tail, buffer, VK_MAX_PATH)
+               ? VK_SUCCESS
+               : VK_ERR_BUFFER_TOO_SMALL;
+  });
 }
 
 int V_GetTempFileName3UTF8(char* buffer, uint32_t size, const char* prefix,
                            const char* extension) {
-  return MakeTempFile(TempDirectory(), prefix, TextOrNull(extension), buffer, size);
+  return MakeTempFile(nullptr, prefix, TextOrNull(extension), buffer, size);
 }
 
 int V_GetTempFileName4UTF8(const char* folder, char* buffer, uint32_t size, int,
                            const char* prefix, const char* extension) {
-  const std::string dir = folder && *folder ? folder : TempDirectory();
-  return MakeTempFile(dir, prefix, TextOrNull(extension), buffer, size);
+  return MakeTempFile(folder, prefix, TextOrNull(extension), buffer, size);
 }
 
 int V_OsGetTempName(char* buffer, uint32_t size) {
-  return MakeTempFile(TempDirectory(), "vk", nullptr, buffer, size);
+  return MakeTempFile(nullptr, "vk", nullptr, buffer, size);
 }
 
 int V_GetTempDirectoryA(char* buffer, uint32_t size) {
   if (!buffer) return VK_ERR_INVALID_PARAMETER;
-  return CopyOut(TempDirectory(), buffer, size) ? VK_SUCCESS : VK_ERR_BUFFER_TOO_SMALL;
+  return Guarded<int>(VK_ERR_NO_MEMORY, [&] {
+    return CopyOut(TempDirectory(), buffer, size) ? VK_SUCCESS : VK_ERR_BUFFER_TOO_SMALL;
+  });
 }
 
 int V_GetTempFileMode(void) { return 0; }
@@ -183,7 +195,9 @@ int DeleteFile(const char* path) { return V_DeleteTempFileA(path); }
 
 int V_GetResourceDirectoryA(int, char* buffer, uint32_t size) {
   if (!buffer) return VK_ERR_INVALID_PARAMETER;
-  return CopyOut(KernelDirectory(), buffer, size) ? VK_SUCCESS : VK_ERR_BUFFER_TOO_SMALL;
+  return Guarded<int>(VK_ERR_NO_MEMORY, [&] {
+    return CopyOut(KernelDirectory(), buffer, size) ? VK_SUCCESS : VK_ERR_BUFFER_TOO_SMALL;
+  });
 }
 
 int V_CopyFile(const char* source, const char* target, int failIfExists) {
@@ -215,13 +229,15 @@ int V_MoveFileEx(const char* source, const char* target, uint32_t flags) {
 int _makepath_s(char* buffer, size_t size, const char*, const char* dir, const char* fname,
                 const char* ext) {
   if (!buffer || size == 0) return EINVAL;
-  std::string path = dir ? dir : "";
-  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-  if (fname) path += fname;
-  if (ext && *ext) path += (ext[0] == '.' ? "" : ".") + std::string(ext);
-  if (path.size() > VK_MAX_PATH - 1 || !CopyOut(path, buffer, size)) {
-    buffer[0] = 0;
-    return ERANGE;
-  }
-  return 0;
+  return Guarded<int>(ENOMEM, [&] {
+    std::string path = dir ? dir : "";
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    if (fname) path += fname;
+    if (ext && *ext) path += (ext[0] == '.' ? "" : ".") + std::string(ext);
+    if (path.size() > VK_MAX_PATH - 1 || !CopyOut(path, buffer, size)) {
+      buffer[0] = 0;
+      return ERANGE;
+    }
+    return 0;
+  });
 }

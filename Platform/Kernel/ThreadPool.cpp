@@ -22,6 +22,14 @@ struct Item {
 
 thread_local bool t_poolThread = false;
 
+// An item that throws must not take its worker (and the pool) down.
+void RunItem(const Item& item) noexcept {
+  try {
+    item.entry(item.context);
+  } catch (...) {
+  }
+}
+
 class Pool {
  public:
   Pool() : target_(VKThreadToolsManaged::GetCoreCount() < 2 ? 2 : VKThreadToolsManaged::GetCoreCount()) {}
@@ -30,7 +38,7 @@ class Pool {
     std::unique_lock<std::mutex> lock(mutex_);
     if (t_poolThread && idle_ == 0 && threads_ >= kMaxThreads) {
       lock.unlock();
-      entry(context);
+      RunItem(Item{entry, context});
       return VK_SUCCESS;
     }
     queue_.push_back(Item{entry, context});
@@ -41,7 +49,7 @@ class Pool {
       if (!SpawnLocked() && threads_ == 0) {
         queue_.pop_back();
         lock.unlock();
-        entry(context);  // no thread can be started at all
+        RunItem(Item{entry, context});  // no thread can be started at all
       }
     }
     return VK_SUCCESS;
@@ -95,7 +103,7 @@ class Pool {
       queue_.pop_front();
       ++busy_;
       lock.unlock();
-      item.entry(item.context);
+      RunItem(item);
       lock.lock();
       --busy_;
       // Workers started for blocked ones retire once those run again.

@@ -107,6 +107,17 @@ TEST(ThreadPoolTest, ItemsWaitingOnKernelEventsAndLocks) {
   V_WinCloseHandle(gate);
 }
 
+TEST(ThreadPoolTest, ThrowingItemLeavesThePoolWorking) {
+  ASSERT_EQ(VKThreadPool::QueueUserWorkItem([](void*) -> int { throw 1; }, nullptr, 0), 1);
+  VKWaitEvent done;
+  done.Create(0, 0);
+  ASSERT_EQ(VKThreadPool::QueueUserWorkItem(
+                [](void* p) { return static_cast<VKWaitEvent*>(p)->Set() == VK_SUCCESS ? 0 : 1; },
+                &done, 0),
+            1);
+  EXPECT_EQ(done.WaitOne(10000), 1);
+}
+
 TEST(ThreadPoolTest, ToolsAndBadArguments) {
   EXPECT_EQ(VKThreadPool::QueueUserWorkItem(nullptr, nullptr, 0), VK_ERR_INVALID_PARAMETER);
   EXPECT_GE(VKThreadToolsManaged::GetCoreCount(), 1);
