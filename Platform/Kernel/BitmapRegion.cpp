@@ -61,11 +61,8 @@ VK_API(int) V_SetBitmapRgnPolygon(pBITMAPHANDLE bitmap, const VK_POINT* points, 
   if (status != VK_SUCCESS) return status;
   if (!points || count < 3 || !IsRegionMode(mode)) return VK_ERR_INVALID_PARAMETER;
   return Guard([&] {
-    // Only rows inside the bitmap matter: clip the polygon's scan first.
-    std::vector<VK_POINT> pts(points, points + count);
-    const int64_t limit = int64_t{4} * bitmap->Height + 4;
-    for (auto& p : pts) p.y = static_cast<int32_t>(std::clamp<int64_t>(p.y, -limit, limit));
-    return ApplyShape(bitmap, RegionData::Polygon(pts.data(), count, VK_ALTERNATE), mode);
+    // Only rows inside the bitmap matter.
+    return ApplyShape(bitmap, RegionData::Polygon(points, count, VK_ALTERNATE, 0, bitmap->Height), mode);
   });
 }
 

@@ -101,7 +101,8 @@ RegionData RegionData::Combine(const RegionData& a, const RegionData& b, RegionO
   return out;
 }
 
-RegionData RegionData::Polygon(const VK_POINT* points, int32_t count, int fillMode) {
+RegionData RegionData::Polygon(const VK_POINT* points, int32_t count, int fillMode, int64_t clipTop,
+                              int64_t clipBottom) {
   RegionData out;
   if (!points || count < 3) return out;
   int32_t minY = INT32_MAX, maxY = INT32_MIN;
@@ -115,7 +116,8 @@ RegionData RegionData::Polygon(const VK_POINT* points, int32_t count, int fillMo
   };
   std::vector<Crossing> crossings;
   std::vector<Span> spans;
-  for (int64_t y = minY; y < maxY; ++y) {
+  const int64_t top = std::max<int64_t>(minY, clipTop), bottom = std::min<int64_t>(maxY, clipBottom);
+  for (int64_t y = top; y < bottom; ++y) {
     const double yc = static_cast<double>(y) + 0.5;
     crossings.clear();
     for (int32_t i = 0; i < count; ++i) {
@@ -145,7 +147,8 @@ RegionData RegionData::Polygon(const VK_POINT* points, int32_t count, int fillMo
       if (opens) start = crossings[k].x;
       if (closes) {
         // Pixel x is inside when its centre x + 0.5 lies in [start, end).
-        const double x0 = std::ceil(start - 0.5), x1 = std::ceil(crossings[k].x - 0.5);
+        const double x0 = std::clamp(std::ceil(start - 0.5), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
+        const double x1 = std::clamp(std::ceil(crossings[k].x - 0.5), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
         if (x1 > x0) {
           const Span s{static_cast<int32_t>(x0), static_cast<int32_t>(x1)};
           if (!spans.empty() && spans.back().x1 >= s.x0) spans.back().x1 = std::max(spans.back().x1, s.x1);

@@ -4,6 +4,7 @@
 #ifndef VKKRN_REGION_H
 #define VKKRN_REGION_H
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 #include "vkregion.h"
@@ -31,7 +32,9 @@ class RegionData {
 
   static RegionData FromRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
   static RegionData Combine(const RegionData& a, const RegionData& b, RegionOp op);
-  static RegionData Polygon(const VK_POINT* points, int32_t count, int fillMode);
+  // Rows outside [clipTop, clipBottom) are not scanned.
+  static RegionData Polygon(const VK_POINT* points, int32_t count, int fillMode, int64_t clipTop = INT32_MIN,
+                            int64_t clipBottom = INT32_MAX);
 
   // Appends spans for rows [y0, y1), below every band added so far; spans
   // sorted and disjoint. Touching identical bands merge.

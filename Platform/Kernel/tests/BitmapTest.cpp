@@ -43,6 +43,31 @@ TEST(Bitmap, BadGeometryIsInvalidParameterAndLeavesRecord) {
   EXPECT_EQ(V_GetBitmapRow(nullptr, nullptr, 0, 1), VK_ERR_INVALID_PARAMETER);
 }
 
+TEST(Bitmap, CorruptHandlesAreRefused) {
+  TestBitmap b;
+  ASSERT_EQ(b.Create(10, 10, 24), VK_SUCCESS);
+  uint8_t row[64];
+  const BITMAPHANDLE good = b.h;
+  struct Damage { const char* what; void (*apply)(BITMAPHANDLE&); } damages[] = {
+      {"stride", [](BITMAPHANDLE& h) { h.BytesPerLine = 8; }},
+      {"data size", [](BITMAPHANDLE& h) { h.DataSize = 100; }},
+      {"depth", [](BITMAPHANDLE& h) { h.BitsPerPixel = 7; }},
+      {"width", [](BITMAPHANDLE& h) { h.Width = -3; }},
+      {"record size", [](BITMAPHANDLE& h) { h.uStructSize = 0; }},
+      {"no data", [](BITMAPHANDLE& h) { h.Data = nullptr; }},
+  };
+  for (const Damage& d : damages) {
+    BITMAPHANDLE h = good;
+    d.apply(h);
+    EXPECT_LT(V_GetBitmapRow(&h, row, 0, sizeof(row)), 0) << d.what;
+    EXPECT_LT(V_FillBitmap(&h, 0), 0) << d.what;
+    EXPECT_LT(V_RotateBitmap(&h, 9000, 1, 0), 0) << d.what;
+    EXPECT_LT(V_SizeBitmap(&h, 5, 5, 2), 0) << d.what;
+    EXPECT_LT(V_ColorResBitmap(&h, &h, VK_BITMAPHANDLE_SIZE, 8, 0, nullptr, nullptr, 0), 0) << d.what;
+  }
+  EXPECT_EQ(b->Data, good.Data);  // nothing was freed or replaced
+}
+
 TEST(Bitmap, HugeAllocationFailsCleanly) {
   TestBitmap b;
   // 2 GB rows x 1M rows cannot be had: out of memory, nothing allocated.

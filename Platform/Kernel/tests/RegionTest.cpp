@@ -159,6 +159,19 @@ TEST(Region, BitmapRegionModes) {
   V_WinDeleteObject(copy);
 }
 
+TEST(Region, HugePolygonOnABitmapScansOnlyItsRows) {
+  TestBitmap b;
+  ASSERT_EQ(b.Create(4, 4, 8), VK_SUCCESS);
+  // The diagonal of a huge triangle crosses the bitmap exactly as a small one.
+  const VK_POINT tri[] = {{-2000000000, -2000000000}, {2000000000, 2000000000}, {-2000000000, 2000000000}};
+  ASSERT_EQ(V_SetBitmapRgnPolygon(b.get(), tri, 3, VK_RGNM_SET), VK_SUCCESS);
+  HVKRGN copy = nullptr;
+  ASSERT_EQ(V_GetBitmapRgnHandle(b.get(), &copy), VK_SUCCESS);
+  EXPECT_EQ(Picture(copy, 4, 4), "....\n#...\n##..\n###.\n");
+  V_WinDeleteObject(copy);
+  EXPECT_EQ(V_SetBitmapRgnPolygon(b.get(), tri, 2, VK_RGNM_SET), VK_ERR_INVALID_PARAMETER);
+}
+
 TEST(Palette, EntryOrdersOfBothFamilies) {
   const VK_RGBQUAD q[3] = {{10, 20, 30, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
   HVKPALETTE p = V_CreatePalette(q, 3);
