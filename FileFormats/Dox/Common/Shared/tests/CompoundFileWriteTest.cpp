@@ -437,13 +437,26 @@ TEST(CfbWriteTest, PathBackEnd) {
   CfbFile_Close(&f);
   ASSERT_TRUE(CfbFile_OpenPtr(&f, false, false));
   EXPECT_EQ(ReadWholeStream(&f, "WordDocument"), data);
+  // Opened again for writing: the existing file is changed in place.
+  ASSERT_TRUE(CfbFile_OpenPtr(&f, true, false));
+  CfbFile_OpenStreamTo(&s, &f, "1Table", true, 0);
+  CfbStream_WriteIfOpen(s, data.data(), 1000);
+  CfbStream_Free(s);
+  CfbFile_Flush(&f);
+  CfbFile_Delete(&f);
+  CfbFile_NewFromPath(&f, path.c_str());
+  ASSERT_TRUE(CfbFile_OpenPtr(&f, false, false));
+  EXPECT_EQ(ReadWholeStream(&f, "WordDocument"), data);
+  EXPECT_EQ(ReadWholeStream(&f, "1Table"), Bytes(data.begin(), data.begin() + 1000));
   CfbFile_Delete(&f);
   remove(path.c_str());
 
   CfbFile_NewFromPath(&f, (::testing::TempDir() + "missing-folder/x/y.cfb").c_str());
   EXPECT_FALSE(CfbFile_OpenPtr(&f, false, false));
   EXPECT_EQ(CfbFile_Result(&f), CfbResult::OpenFailed);
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(CfbFile_OpenPtr(&f, false, true));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Can't create "), std::string::npos);
   EXPECT_EQ(CfbFile_Result(&f), CfbResult::OpenFailed);
   CfbFile_Delete(&f);
 }
