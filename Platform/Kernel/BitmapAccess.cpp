@@ -1,5 +1,6 @@
 // Row and pixel access, and page-to-bitmap coordinate conversion.
 #include <algorithm>
+#include "BitmapGeometry.h"
 #include "BitmapPixels.h"
 
 using namespace vkimg;
@@ -7,6 +8,17 @@ using namespace vkimg;
 namespace {
 
 bool RowInside(const BITMAPHANDLE& b, int32_t row) { return row >= 0 && row < b.Height; }
+
+// Bytes a whole-row transfer from row moves (cut at the bitmap's end), or a
+// negative status.
+int RowBytes(const BITMAPHANDLE* b, const uint8_t* buffer, int32_t row, uint32_t bytes) {
+  const int status = CheckPixels(b);
+  if (status != VK_SUCCESS) return status;
+  if (!buffer || bytes == 0) return VK_ERR_INVALID_PARAMETER;
+  if (!RowInside(*b, row)) return VK_ERR_BAD_POSITION;
+  const int64_t available = static_cast<int64_t>(b->Height - row) * b->BytesPerLine;
+  return static_cast<int>(std::min<int64_t>({static_cast<int64_t>(bytes), available, INT32_MAX}));
+}
 
 // Shifts count bits starting at bit position bitOffset of src to bit 0 of
 // dst (MSB first), byte by byte.
@@ -38,25 +50,15 @@ VK_API(int) V_IntReleaseBitmap(pBITMAPHANDLE bitmap, uint32_t flags, int status)
 }
 
 VK_API(int) V_GetBitmapRow(const BITMAPHANDLE* bitmap, uint8_t* buffer, int32_t row, uint32_t bytes) {
-  const int status = CheckPixels(bitmap);
-  if (status != VK_SUCCESS) return status;
-  if (!buffer || bytes == 0) return VK_ERR_INVALID_PARAMETER;
-  if (!RowInside(*bitmap, row)) return VK_ERR_BAD_POSITION;
-  const int64_t available = static_cast<int64_t>(bitmap->Height - row) * bitmap->BytesPerLine;
-  const int64_t n = std::min<int64_t>({static_cast<int64_t>(bytes), available, INT32_MAX});
-  std::memcpy(buffer, RowPtr(*bitmap, row), static_cast<size_t>(n));
-  return static_cast<int>(n);
+  const int n = RowBytes(bitmap, buffer, row, bytes);
+  if (n > 0) std::memcpy(buffer, RowPtr(*bitmap, row), static_cast<size_t>(n));
+  return n;
 }
 
 VK_API(int) V_PutBitmapRow(pBITMAPHANDLE bitmap, const uint8_t* buffer, int32_t row, uint32_t bytes) {
-  const int status = CheckPixels(bitmap);
-  if (status != VK_SUCCESS) return status;
-  if (!buffer || bytes == 0) return VK_ERR_INVALID_PARAMETER;
-  if (!RowInside(*bitmap, row)) return VK_ERR_BAD_POSITION;
-  const int64_t available = static_cast<int64_t>(bitmap->Height - row) * bitmap->BytesPerLine;
-  const int64_t n = std::min<int64_t>({static_cast<int64_t>(bytes), available, INT32_MAX});
-  std::memcpy(RowPtr(*bitmap, row), buffer, static_cast<size_t>(n));
-  return static_cast<int>(n);
+  const int n = RowBytes(bitmap, buffer, row, bytes);
+  if (n > 0) std::memcpy(RowPtr(*bitmap, row), buffer, static_cast<size_t>(n));
+  return n;
 }
 
 VK_API(int) V_GetBitmapRowCol(const BITMAPHANDLE* bitmap, uint8_t* buffer, int32_t row, int32_t col, uint32_t bytes) {
@@ -106,21 +108,6 @@ VK_API(int) V_PutPixelColor(pBITMAPHANDLE bitmap, int32_t row, int32_t col, uint
 
 namespace {
 
-// Page (top-left) point to stored column/row under a view perspective.
-void PageToStored(const BITMAPHANDLE& b, int64_t X, int64_t Y, int64_t& c, int64_t& r) {
-  const int64_t W = b.Width, H = b.Height;
-  switch (b.ViewPerspective) {
-    case 2: c = W - 1 - X; r = Y; break;
-    case 3: c = W - 1 - X; r = H - 1 - Y; break;
-    case 4: c = X; r = H - 1 - Y; break;
-    case 5: c = Y; r = X; break;
-    case 6: c = Y; r = H - 1 - X; break;
-    case 7: c = W - 1 - Y; r = H - 1 - X; break;
-    case 8: c = W - 1 - Y; r = X; break;
-    default: c = X; r = Y; break;
-  }
-}
-
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
@@ -129,8 +116,9 @@ VK_API(int) V_PointToBitmap(const BITMAPHANDLE* bitmap, VK_POINT* point) {
   const int status = CheckHandle(bitmap);
   if (status != VK_SUCCESS) return status;
   if (!point) return VK_ERR_INVALID_PARAMETER;
-  int64_t c, r;
-  PageToStored(*bitmap, point->x, point->y, c, r);
+  int64_t c, r, dw, dh;
+  DisplaySize(*bitmap, dw, dh);
+  DisplayToStored(bitmap->ViewPerspective, dw, dh, point->x, point->y, c, r);
   point->x = Clamp32(c);
   point->y = Clamp32(r);
   return VK_SUCCESS;
@@ -141,9 +129,11 @@ VK_API(int) V_RectToBitmap(const BITMAPHANDLE* bitmap, VK_RECT* rect) {
   if (status != VK_SUCCESS) return status;
   if (!rect) return VK_ERR_INVALID_PARAMETER;
   // Convert the first and last pixels covered, then rebuild exclusive edges.
-  int64_t c0, r0, c1, r1;
-  PageToStored(*bitmap, rect->left, rect->top, c0, r0);
-  PageToStored(*bitmap, static_cast<int64_t>(rect->right) - 1, static_cast<int64_t>(rect->bottom) - 1, c1, r1);
+  int64_t c0, r0, c1, r1, dw, dh;
+  DisplaySize(*bitmap, dw, dh);
+  DisplayToStored(bitmap->ViewPerspective, dw, dh, rect->left, rect->top, c0, r0);
+  DisplayToStored(bitmap->ViewPerspective, dw, dh, static_cast<int64_t>(rect->right) - 1,
+                  static_cast<int64_t>(rect->bottom) - 1, c1, r1);
   rect->left = Clamp32(std::min(c0, c1));
   rect->top = Clamp32(std::min(r0, r1));
   rect->right = Clamp32(std::max(c0, c1) + 1);
