@@ -10,6 +10,7 @@
 #include "ImageCodecs.h"
 #include "RowSink.h"
 #include "vkbitmap.h"
+#include "vkdrw.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
 
@@ -219,17 +220,24 @@ int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) 
   if (st != VK_SUCCESS)
     return HostError(st, st == VK_ERR_PAGE_RANGE ? "%s: no page %d" : "%s: damaged or truncated image (page %d)",
                      m_path.c_str(), params.page);
+  // Without a caller's record the page only passes through (rows or engine).
   BITMAPHANDLE local;
-  BITMAPHANDLE* target = bitmap ? bitmap : &local;
   std::memset(&local, 0, sizeof local);
+  const bool keep = bitmap && !params.engine;
+  BITMAPHANDLE* target = keep ? bitmap : &local;
   st = PictureToBitmap(pic, target, params.bpp, params.order, params.view);
   if (st != VK_SUCCESS) return HostError(st, "cannot make a %d-bit bitmap of %s", params.bpp, m_path.c_str());
-  if (params.forward) {
+  if (params.engine) {
+    // A picture is drawn into the host's engine at its own pixel size.
+    VK_RECTD dest{0, 0, static_cast<double>(target->Width), static_cast<double>(target->Height)};
+    VK_RECTD whole{0, 0, 0, 0};
+    st = static_cast<vkdrw::Engine*>(params.engine)->DrawImage(target, &dest, &whole, 1.0);
+  } else if (params.forward) {
     FilterFileInfo info = m_info;
     info.PageNumber = params.page;
     st = SendBitmapRows(target, params.forwardInfo ? params.forwardInfo : &info, params.forward, params.user);
-    if (st != VK_SUCCESS || !bitmap) V_FreeBitmap(target);
   }
+  if (!keep || st != VK_SUCCESS) V_FreeBitmap(target);
   return st;
 }
 

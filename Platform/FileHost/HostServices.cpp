@@ -147,7 +147,6 @@ int LoadEngineMemory(const void* data, void*, uint64_t length, FilterLoadOptions
     std::unique_ptr<HostDocument> doc;
     st = HostDocument::Open(name.Name(), params, doc);
     if (st != VK_SUCCESS) return st;
-    if (doc->IsImage()) return VK_ERR_NOT_AVAILABLE;  // pictures are not drawn into engines here
     PageParams page;
     page.page = options && options->PageNumber > 0 && options->PageNumber != VK_PAGE_FIRST_ALIAS ? options->PageNumber : 1;
     page.engine = engine;

@@ -7,6 +7,7 @@
 
 #include "TestFilter.h"
 #include "TestSupport.h"
+#include "vkdrw.h"
 #include "vkkrn_memory.h"
 
 using namespace vkfiltest;
@@ -378,6 +379,39 @@ TEST_F(FilterContract, LoadFileRasterisesADocumentPageAtTheThreadsResolution) {
       << V_FileHostLastError();
   ExpectPage(&b.h, 2);
   EXPECT_EQ(24, b.h.BitsPerPixel);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PictureIntoEngine, DrawsThePageThroughTheCallersEngine) {
+  ScratchDir dir;
+  Bitmap pic;
+  ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&pic.h, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 16, 10, 24, VK_ORDER_BGR,
+                                       nullptr, VK_VIEW_TOPLEFT, nullptr, 0));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 16; ++x) V_PutPixelColor(&pic.h, y, x, x < 8 ? Rgb(255, 0, 0) : Rgb(0, 0, 255));
+  const std::string path = dir / "p.png";
+  ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(path.c_str(), &pic.h, VK_FMT_PNG, 0, 0, nullptr));
+
+  Bitmap canvas;
+  ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&canvas.h, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 16, 10, 24,
+                                       VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, nullptr, 0));
+  vkdrw::Engine* engine = nullptr;
+  ASSERT_EQ(1, V_Drw_FromBitmap(1, &engine, &canvas.h));
+  VkFileHostDocument* doc = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &doc));
+  FileHostLoadRequest r;
+  std::memset(&r, 0, sizeof r);
+  r.uStructSize = sizeof r;
+  r.Page = 1;
+  r.Engine = engine;
+  EXPECT_EQ(VK_SUCCESS, V_FileHostLoadPage(doc, &r, nullptr));
+  V_FileHostClose(doc);
+  V_Drw_Destroy(engine);
+  EXPECT_EQ(Rgb(255, 0, 0), static_cast<uint32_t>(V_GetPixelColor(&canvas.h, 5, 2)));
+  EXPECT_EQ(Rgb(0, 0, 255), static_cast<uint32_t>(V_GetPixelColor(&canvas.h, 5, 13)));
 }
 
 }  // namespace
