@@ -46,13 +46,32 @@ VK_API(int) V_GetBitmapAlpha(const BITMAPHANDLE* bitmap, pBITMAPHANDLE alpha, ui
     FillGrayRamp(tmp.Palette, 8);
     tmp.ColorCount = 256;
     tmp.Flags &= ~VK_BMF_TRANSPARENT;
+    // Without an alpha channel the transparent colour (when in force) is
+    // the only transparency there is.
+    const bool keyed = !HasAlphaChannel(bitmap->BitsPerPixel) && (bitmap->Flags & VK_BMF_TRANSPARENT);
+    const PixelFormat f = FormatOf(*bitmap);
+    uint64_t key = 0;
+    if (keyed) {
+      const uint32_t t = static_cast<uint32_t>(bitmap->TransparentColor);
+      key = IsIndexedDepth(f.bpp) ? (t & 0xFFu) : RawFromColor(f, nullptr, t & 0xFFFFFFu, 255);
+    }
     for (int32_t y = 0; y < tmp.Height; ++y) {
       uint8_t* out = RowPtr(tmp, y);
-      if (!HasAlphaChannel(bitmap->BitsPerPixel)) {
+      if (HasAlphaChannel(bitmap->BitsPerPixel)) {
+        for (int32_t x = 0; x < tmp.Width; ++x) out[x] = GetAlpha(*bitmap, y, x);
+      } else if (keyed) {
+        const uint8_t* row = RowPtr(*bitmap, y);
+        for (int32_t x = 0; x < tmp.Width; ++x) out[x] = GetRaw(row, f.bpp, x) == key ? 0 : 255;
+      } else {
         std::memset(out, 255, static_cast<size_t>(tmp.Width));
-        continue;
       }
-      for (int32_t x = 0; x < tmp.Width; ++x) out[x] = GetAlpha(*bitmap, y, x);
+    }
+    // The alpha bitmap shares the bitmap's region, so filling it there
+    // touches the same pixels.
+    if (const VkRegion* rgn = BitmapRegionOf(*bitmap)) {
+      auto* copy = new VkRegion;
+      copy->data = rgn->data;
+      tmp.Region = copy;
     }
     scoped.MoveTo(alpha);
     return static_cast<int>(VK_SUCCESS);

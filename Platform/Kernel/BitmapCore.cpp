@@ -117,6 +117,12 @@ void ReleaseOwned(BITMAPHANDLE* b) {
 void ReplaceBitmap(BITMAPHANDLE* dst, BITMAPHANDLE* src) {
   const int32_t xres = dst->XResolution, yres = dst->YResolution;
   const int32_t access = dst->AccessCount;
+  // Same pixels at the same places (a depth change): the region still fits.
+  if (!src->Region && dst->Width == src->Width && dst->Height == src->Height &&
+      dst->ViewPerspective == src->ViewPerspective) {
+    src->Region = dst->Region;
+    dst->Region = nullptr;
+  }
   ReleaseOwned(dst);
   std::memcpy(dst, src, sizeof(*dst));
   dst->XResolution = xres;

@@ -62,7 +62,8 @@ int AllocateStorage(BITMAPHANDLE* b);
 // Releases everything the record owns and clears the owned pointers.
 void ReleaseOwned(BITMAPHANDLE* b);
 // Moves src's ownership into dst (dst's owned parts released first); src
-// is zeroed. Keeps dst's resolutions when keepResolution.
+// is zeroed. dst keeps its resolutions, and its region when src has none
+// and the geometry is unchanged.
 void ReplaceBitmap(BITMAPHANDLE* dst, BITMAPHANDLE* src);
 // New bitmap with src's description (depth, order, palette, view, flags
 // for grey-16, resolutions) at another size, allocated.

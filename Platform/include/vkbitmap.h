@@ -249,8 +249,10 @@ VK_API(int) V_CombineBitmapKrn(pBITMAPHANDLE dst, int32_t dstX, int32_t dstY, in
 
 /* ---- Alpha ---------------------------------------------------------- */
 
-/* Alpha channel as a new 8-bit grey bitmap (uninitialised alpha record);
- * all 255 for bitmaps without alpha. */
+/* Alpha channel as a new 8-bit grey bitmap (uninitialised alpha record)
+ * carrying a copy of the bitmap's region. Without an alpha channel: 0 at
+ * pixels of the transparent colour when VK_BMF_TRANSPARENT is set, else
+ * 255. */
 VK_API(int) V_GetBitmapAlpha(const BITMAPHANDLE* bitmap, pBITMAPHANDLE alpha, uint32_t structSize);
 /* Alpha from a mask of the same size (any depth; its luminance: black
  * transparent, white opaque). Bitmaps below 32 bits become 32 bits first. */

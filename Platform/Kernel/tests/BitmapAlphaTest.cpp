@@ -35,6 +35,28 @@ TEST(BitmapAlpha, GetSetAndValues) {
   EXPECT_EQ(opaque->Data[0], 255);
 }
 
+TEST(BitmapAlpha, TransparentColourBecomesAlphaThroughTheRegion) {
+  TestBitmap b;
+  ASSERT_EQ(b.Create(3, 1, 24), VK_SUCCESS);
+  ASSERT_EQ(V_FillBitmap(b.get(), 0xFFFFFF), VK_SUCCESS);
+  b.Put(1, 0, Rgb(0, 255, 0));
+  b->Flags |= VK_BMF_TRANSPARENT;
+  b->TransparentColor = static_cast<int32_t>(Rgb(0, 255, 0));
+  ASSERT_EQ(V_SetBitmapRgnColor(b.get(), Rgb(0, 255, 0), VK_RGNM_SETNOT), VK_SUCCESS);
+  TestBitmap a;
+  ASSERT_EQ(V_GetBitmapAlpha(b.get(), a.get(), VK_BITMAPHANDLE_SIZE), VK_SUCCESS);
+  EXPECT_EQ(a->Data[1], 0);
+  EXPECT_EQ(a->Data[0], 255);
+  EXPECT_EQ(V_BitmapHasRgn(a.get()), 1);
+  // Fill white over the region and set back: the keyed pixel stays clear.
+  ASSERT_EQ(V_FillBitmap(a.get(), 0xFFFFFF), VK_SUCCESS);
+  ASSERT_EQ(V_SetBitmapAlpha(b.get(), a.get()), VK_SUCCESS);
+  ASSERT_EQ(b->BitsPerPixel, 32);
+  EXPECT_EQ(b->Data[3], 255);
+  EXPECT_EQ(b->Data[7], 0);
+  EXPECT_EQ(V_BitmapHasRgn(b.get()), 1);  // a depth change keeps the region
+}
+
 TEST(BitmapAlpha, ColourCounts) {
   struct Case { int bpp; int colours; } cases[] = {{1, 2}, {4, 3}, {8, 1}, {24, 3}, {32, 3}, {48, 3}};
   for (const Case& c : cases) {
