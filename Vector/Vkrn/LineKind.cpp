@@ -13,18 +13,7 @@ LineBody* Body(VecStoredObject* rec) { return reinterpret_cast<LineBody*>(rec->b
 const LineBody* Body(const VecStoredObject* rec) { return reinterpret_cast<const LineBody*>(rec->body); }
 
 int Store(VecDrawing* d, VecContainer* c, const void* desc, VecObject* out, int32_t slot) {
-  auto* in = static_cast<const VecLineObject*>(desc);
-  VecStoredObject rec;
-  std::memset(&rec, 0, sizeof(rec));
-  LineBody* b = Body(&rec);
-  VecPoint pts[2] = {in->p1, in->p2};
-  int r = VecAttribAdd(d, 2, pts, b->vertices, &in->pen, &b->pen, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr);
-  if (r != VK_SUCCESS) return r;
-  VecComputeBounds(d, &rec, 2, nullptr, pts);
-  r = VecStoreRecord(d, c, desc, &rec, out, slot);
-  if (r != VK_SUCCESS) VecAttribRelease(d, 2, b->vertices, b->pen, -1, -1, -1, 0);
-  return r;
+  return VecTwoPointStore(d, c, desc, nullptr, out, slot);
 }
 
 int Release(VecDrawing* d, VecStoredObject* rec) {
@@ -32,35 +21,10 @@ int Release(VecDrawing* d, VecStoredObject* rec) {
   return VecAttribRelease(d, 2, b->vertices, b->pen, -1, -1, -1, 0);
 }
 
-int GetToDescriptor(VecDrawing* d, const VecStoredObject* rec, void* out) {
-  auto* o = static_cast<VecLineObject*>(out);
-  const LineBody* b = Body(rec);
-  int r = VecGetVertex(d, b->vertices[0], &o->p1);
-  if (r == VK_SUCCESS) r = VecGetVertex(d, b->vertices[1], &o->p2);
-  if (r == VK_SUCCESS) r = VecGetPen(d, b->pen, &o->pen);
-  return r;
-}
-
 int SetFromDescriptor(VecDrawing* d, VecStoredObject* rec, const void* desc) {
-  auto* in = static_cast<const VecLineObject*>(desc);
-  LineBody* b = Body(rec);
-  VecPoint pts[2] = {in->p1, in->p2};
-  int r = VecReplaceVertices(d, 2, pts, b->vertices, nullptr);
-  if (r == VK_SUCCESS) r = VecReplacePen(d, &in->pen, &b->pen);
-  VecComputeBounds(d, rec, 2, b->vertices, nullptr);
+  int r = VecTwoPointSet(d, rec, desc);
+  VecComputeBounds(d, rec, 2, Body(rec)->vertices, nullptr);
   return r;
-}
-
-int Transform(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices) {
-  if (transformVertices) {
-    for (int32_t i : Body(rec)->vertices) {
-      auto* v = VecLiveAt<VecPoint>(d->attribs.vertices, i);
-      if (!v) return VK_ERR_VEC_BAD_VERTEX;
-      VecTransformPoint(ctx, v, v);
-    }
-  }
-  VecTransformBounds(&ctx->forward, rec);
-  return VK_SUCCESS;
 }
 
 int Draw(Render* r, const VecStoredObject* rec) {
@@ -94,7 +58,7 @@ void VecFillLineKind(VecKindOps& o) {
     return 1;
   };
   o.Release = Release;
-  o.Transform = Transform;
+  o.Transform = VecTransformRecordVertices;
   o.DuplicateDescriptor = [](void* dst, const void* src) {
     std::memmove(dst, src, sizeof(VecLineObject));
     return 1;
@@ -103,7 +67,7 @@ void VecFillLineKind(VecKindOps& o) {
   o.Explode = [](VecDrawing*, const VecObject*, uint32_t) { return 1; };
   o.FreeDescriptor = [](void*) {};
   o.SetFromDescriptor = SetFromDescriptor;
-  o.GetToDescriptor = GetToDescriptor;
+  o.GetToDescriptor = VecTwoPointGet;
   o.UpdateBounds = [](VecDrawing* d, VecStoredObject* rec) { VecComputeBounds(d, rec, 2, Body(rec)->vertices, nullptr); };
   o.Store = Store;
   o.GetVertexRefs = [](const VecStoredObject* rec, int32_t* count, int32_t** indices) {
@@ -111,4 +75,41 @@ void VecFillLineKind(VecKindOps& o) {
     *indices = const_cast<int32_t*>(Body(rec)->vertices);
     return 1;
   };
+}
+
+// Lines and rectangles share the start of their descriptors (header, two
+// points, pen) and of their stored bodies (two vertex indices, pen index).
+int VecTwoPointStore(VecDrawing* d, VecContainer* c, const void* desc, const VecBrushDesc* brush, VecObject* out,
+                     int32_t slot) {
+  auto* in = static_cast<const VecLineObject*>(desc);
+  VecStoredObject rec;
+  std::memset(&rec, 0, sizeof(rec));
+  auto* b = reinterpret_cast<int32_t*>(rec.body);  // vertices[2], pen, then the rectangle's brush
+  VecPoint pts[2] = {in->p1, in->p2};
+  int32_t brushIndex = -1;
+  int r = VecAttribAdd(d, 2, pts, b, &in->pen, &b[2], brush, &brushIndex, nullptr, nullptr, nullptr, nullptr);
+  if (r != VK_SUCCESS) return r;
+  if (brush) b[3] = brushIndex;
+  VecComputeBounds(d, &rec, 2, nullptr, pts);
+  r = VecStoreRecord(d, c, desc, &rec, out, slot);
+  if (r != VK_SUCCESS) VecAttribRelease(d, 2, b, b[2], brushIndex, -1, -1, 0);
+  return r;
+}
+
+int VecTwoPointGet(VecDrawing* d, const VecStoredObject* rec, void* out) {
+  auto* o = static_cast<VecLineObject*>(out);
+  const LineBody* b = Body(rec);
+  int r = VecGetVertex(d, b->vertices[0], &o->p1);
+  if (r == VK_SUCCESS) r = VecGetVertex(d, b->vertices[1], &o->p2);
+  if (r == VK_SUCCESS) r = VecGetPen(d, b->pen, &o->pen);
+  return r;
+}
+
+int VecTwoPointSet(VecDrawing* d, VecStoredObject* rec, const void* desc) {
+  auto* in = static_cast<const VecLineObject*>(desc);
+  LineBody* b = Body(rec);
+  VecPoint pts[2] = {in->p1, in->p2};
+  int r = VecReplaceVertices(d, 2, pts, b->vertices, nullptr);
+  if (r == VK_SUCCESS) r = VecReplacePen(d, &in->pen, &b->pen);
+  return r;
 }

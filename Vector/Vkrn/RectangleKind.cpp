@@ -14,18 +14,7 @@ RectBody* Body(VecStoredObject* rec) { return reinterpret_cast<RectBody*>(rec->b
 const RectBody* Body(const VecStoredObject* rec) { return reinterpret_cast<const RectBody*>(rec->body); }
 
 int Store(VecDrawing* d, VecContainer* c, const void* desc, VecObject* out, int32_t slot) {
-  auto* in = static_cast<const VecRectangleObject*>(desc);
-  VecStoredObject rec;
-  std::memset(&rec, 0, sizeof(rec));
-  RectBody* b = Body(&rec);
-  VecPoint pts[2] = {in->p1, in->p2};
-  int r = VecAttribAdd(d, 2, pts, b->vertices, &in->pen, &b->pen, &in->brush, &b->brush, nullptr, nullptr, nullptr,
-                       nullptr);
-  if (r != VK_SUCCESS) return r;
-  VecComputeBounds(d, &rec, 2, nullptr, pts);
-  r = VecStoreRecord(d, c, desc, &rec, out, slot);
-  if (r != VK_SUCCESS) VecAttribRelease(d, 2, b->vertices, b->pen, b->brush, -1, -1, 0);
-  return r;
+  return VecTwoPointStore(d, c, desc, &static_cast<const VecRectangleObject*>(desc)->brush, out, slot);
 }
 
 int Release(VecDrawing* d, VecStoredObject* rec) {
@@ -34,37 +23,23 @@ int Release(VecDrawing* d, VecStoredObject* rec) {
 }
 
 int GetToDescriptor(VecDrawing* d, const VecStoredObject* rec, void* out) {
-  auto* o = static_cast<VecRectangleObject*>(out);
-  const RectBody* b = Body(rec);
-  int r = VecGetVertex(d, b->vertices[0], &o->p1);
-  if (r == VK_SUCCESS) r = VecGetVertex(d, b->vertices[1], &o->p2);
-  if (r == VK_SUCCESS) r = VecGetPen(d, b->pen, &o->pen);
-  if (r == VK_SUCCESS) r = VecGetBrush(d, b->brush, &o->brush);
+  int r = VecTwoPointGet(d, rec, out);
+  if (r == VK_SUCCESS) r = VecGetBrush(d, Body(rec)->brush, &static_cast<VecRectangleObject*>(out)->brush);
   return r;
 }
 
 int SetFromDescriptor(VecDrawing* d, VecStoredObject* rec, const void* desc) {
-  auto* in = static_cast<const VecRectangleObject*>(desc);
-  RectBody* b = Body(rec);
-  VecPoint pts[2] = {in->p1, in->p2};
-  int r = VecReplaceVertices(d, 2, pts, b->vertices, nullptr);
-  if (r == VK_SUCCESS) r = VecReplacePen(d, &in->pen, &b->pen);
-  if (r == VK_SUCCESS) r = VecReplaceBrush(d, &in->brush, &b->brush);
-  VecComputeBounds(d, rec, 2, b->vertices, nullptr);
+  int r = VecTwoPointSet(d, rec, desc);
+  if (r == VK_SUCCESS) r = VecReplaceBrush(d, &static_cast<const VecRectangleObject*>(desc)->brush, &Body(rec)->brush);
+  VecComputeBounds(d, rec, 2, Body(rec)->vertices, nullptr);
   return r;
 }
 
 // A rotation off the axes would need the polygon kind to keep the shape;
 // until it exists such a transformation is reported as not handled.
 int Transform(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices) {
-  if (transformVertices) {
-    for (int32_t i : Body(rec)->vertices) {
-      auto* v = VecLiveAt<VecPoint>(d->attribs.vertices, i);
-      if (!v) return VK_ERR_VEC_BAD_VERTEX;
-      VecTransformPoint(ctx, v, v);
-    }
-  }
-  VecTransformBounds(&ctx->forward, rec);
+  int r = VecTransformRecordVertices(d, ctx, rec, transformVertices);
+  if (r != VK_SUCCESS) return r;
   return VecRotationIsOblique(ctx, 1) ? VK_ERR_VEC_BAD_KIND : VK_SUCCESS;
 }
 

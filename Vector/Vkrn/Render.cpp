@@ -92,6 +92,8 @@ int Render::SelectObjectPen(const VecPenDesc* pen, int useOverride, const VecMar
     RestorePen(current);
     return VK_SUCCESS;
   }
+  // Remember the pen as compared, so that equal wide pens keep one engine pen.
+  const RenderLogPen compared = L;
   if (L.width > 1) L.style |= 0x10000;
   if (L.width == 0) L.width = 1;
   VecLogBrush lb{L.widthMode, L.colour, L.hatch};
@@ -102,7 +104,7 @@ int Render::SelectObjectPen(const VecPenDesc* pen, int useOverride, const VecMar
     default: made = CreatePenIndirect(L.style, L.width, &lb, 0, nullptr); break;
   }
   if (made) {
-    logPen = L;
+    logPen = compared;
     RenderPen* old = SetPen(made);
     if (current && old) DeletePen(old);
     current = made;

@@ -233,7 +233,10 @@ VK_API(int) V_VecCopy(VecDrawing* dst, const VecDrawing* srcIn, uint32_t flags) 
     dst->polygonMode = src->polygonMode;
     std::memcpy(dst->displayOptions, src->displayOptions, sizeof(dst->displayOptions));
     dst->viewMode = src->viewMode;
-    if (src->pBrushCache && !dst->pBrushCache) CopyBrushCache(dst, src);
+    if (src->pBrushCache) {
+      if (dst->pBrushCache != src->pBrushCache) VecFreeBrushCache(dst);
+      CopyBrushCache(dst, src);
+    }
     dst->stateFlags = 0;
     int status = VecCopyGroups(dst, src, flags & ~1u);
     if (status == 2) skipped = true;
@@ -470,14 +473,7 @@ VK_API(int) V_VecGetSize(VecDrawing* d, int mode, uint32_t* width, uint32_t* hei
     ow = W * s;
     oh = H * s;
   } else if (mode == 0) {
-    double s;
-    if (w < h) {
-      s = w / W;
-      if (H * s > h) s = h / H;
-    } else {
-      s = h / H;
-      if (W * s > w) s = w / W;
-    }
+    double s = VecFitScale(w, h, W, H);
     ow = W * s;
     oh = H * s;
   } else {

@@ -199,3 +199,15 @@ void VecExactSinCos(double* s, double* c, double deg) {
     *c = std::cos(deg * 0.017453292519943295);
   }
 }
+
+double VecFitScale(double w, double h, double W, double H) {
+  double s;
+  if (w < h) {
+    s = w / W;
+    if (H * s > h) s = h / H;
+  } else {
+    s = h / H;
+    if (W * s > w) s = w / W;
+  }
+  return s;
+}

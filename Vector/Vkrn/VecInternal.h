@@ -137,6 +137,8 @@ void VecResetObjectTable(VecArray* table, uint32_t containerKind);
 
 // Geometry.
 int32_t VecRoundHalfTowardZero(double v);
+// Scale that fits an extent of W x H into w x h keeping its proportions.
+double VecFitScale(double w, double h, double W, double H);
 int32_t VecRoundHalfAway(double v);
 void VecExactSinCos(double* s, double* c, double degrees);
 int VecCircleThrough(double* radius, double centre[2], const VecPoint& a, const VecPoint& b, const VecPoint& c);

@@ -42,5 +42,13 @@ void VecFillRectangleKind(VecKindOps& ops);
 // Common steps of the kinds that keep vertices, a pen and a brush.
 int VecStoreRecord(VecDrawing* d, VecContainer* c, const void* desc, VecStoredObject* rec, VecObject* out,
                    int32_t slot);
+// The shared start of the line and rectangle kinds.
+int VecTwoPointStore(VecDrawing* d, VecContainer* c, const void* desc, const VecBrushDesc* brush, VecObject* out,
+                     int32_t slot);
+int VecTwoPointGet(VecDrawing* d, const VecStoredObject* rec, void* out);
+int VecTwoPointSet(VecDrawing* d, VecStoredObject* rec, const void* desc);
+// Moves the record's own vertices (when asked) and its bounds.
+int VecTransformRecordVertices(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec,
+                               int transformVertices);
 // Pre-draw test every kind's drawing starts with: 1 when the object is done.
 int VecDrawCullTest(Render* renderer, const VecStoredObject* rec, int32_t penIndex);

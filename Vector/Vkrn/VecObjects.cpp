@@ -158,23 +158,28 @@ int VecRemoveObject(VecDrawing* d, const VecObject* h, int remove) {
   return r;
 }
 
-int VecCollectObjectVertices(VecDrawing* d, const VecStoredObject* rec, VecArray* list) {
+// Calls f(vertex, index) for every vertex the record refers to; stops at the
+// first answer other than 1.
+template <typename F>
+static int ForEachOwnVertex(VecDrawing* d, const VecStoredObject* rec, F&& f) {
   if (!VecKindValid(rec->header.kind)) return VK_ERR_VEC_BAD_KIND;
   int32_t count = 0;
   int32_t* idx = nullptr;
   int r = VecKindOpsFor(rec->header.kind).GetVertexRefs(rec, &count, &idx);
-  if (r != VK_SUCCESS) return r;
-  for (int32_t i = 0; i < count; i++) {
+  for (int32_t i = 0; r == VK_SUCCESS && i < count; i++) {
     auto* v = VecLiveAt<VecPoint>(d->attribs.vertices, idx[i]);
-    if (!v) return VK_ERR_VEC_BAD_VERTEX;
-    if (v->word & INT32_MIN) continue;
-    v->word |= INT32_MIN;
-    if (V_VecArrayAdd(list, &idx[i], 4) < 0) {
-      v->word &= INT32_MAX;
-      return VK_ERR_NO_MEMORY;
-    }
+    r = v ? f(v, idx[i]) : VK_ERR_VEC_BAD_VERTEX;
   }
-  return VK_SUCCESS;
+  return r;
+}
+
+int VecCollectObjectVertices(VecDrawing* d, const VecStoredObject* rec, VecArray* list) {
+  return ForEachOwnVertex(d, rec, [&](VecPoint* v, int32_t index) -> int {
+    if (v->word & INT32_MIN) return VK_SUCCESS;
+    if (V_VecArrayAdd(list, &index, 4) < 0) return VK_ERR_NO_MEMORY;
+    v->word |= INT32_MIN;
+    return VK_SUCCESS;
+  });
 }
 
 int VecTransformObject(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices,
@@ -182,6 +187,19 @@ int VecTransformObject(VecDrawing* d, const VecTransformContext* ctx, VecStoredO
   if (mark) rec->header.flags |= VEC_OBJ_TRANSFORMED;
   if (!VecKindValid(rec->header.kind)) return VK_ERR_VEC_BAD_KIND;
   return VecKindOpsFor(rec->header.kind).Transform(d, ctx, rec, transformVertices);
+}
+
+int VecTransformRecordVertices(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec,
+                               int transformVertices) {
+  if (transformVertices) {
+    int r = ForEachOwnVertex(d, rec, [&](VecPoint* v, int32_t) -> int {
+      VecTransformPoint(ctx, v, v);
+      return VK_SUCCESS;
+    });
+    if (r != VK_SUCCESS) return r;
+  }
+  VecTransformBounds(&ctx->forward, rec);
+  return VK_SUCCESS;
 }
 
 VK_API(int) V_VecInitObject(VecObject* o) {
@@ -316,17 +334,9 @@ bool BoxInside(const VecStoredObject* rec, const VecPoint* min, const VecPoint* 
 bool PtInRect(const VecRect& r, int32_t x, int32_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 bool RectInside(VecDrawing* d, const VecStoredObject* rec, const VecRect& r) {
-  VecTransformContext ctx;
-  VecViewProjection p;
-  VecBuildViewTransform(&ctx, d);
-  VecViewProjectionFromDrawing(&p, d);
-  VecPoint a, b;
-  VecTransformPoint(&ctx, &a, &rec->boundsMin);
-  VecTransformPoint(&ctx, &b, &rec->boundsMax);
-  VecDevicePoint da{0, 0}, db{0, 0};
-  VecProjectPointToDevice(&p, &a, &da);
-  VecProjectPointToDevice(&p, &b, &db);
-  return PtInRect(r, da.x, da.y) && PtInRect(r, db.x, db.y);
+  VecRect box;
+  ObjectDeviceRect(d, rec, &box);
+  return PtInRect(r, box.left, box.top) && PtInRect(r, box.right, box.bottom);
 }
 
 int ObjectEnumProc(VecDrawing* d, VecObject* h, void* user) {

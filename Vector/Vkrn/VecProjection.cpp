@@ -21,15 +21,7 @@ void VecViewProjectionBuild(VecViewProjection* p, uint32_t viewMode, const VecCa
     p->scaleX = w / dx;
     p->scaleY = h / dy;
   } else {
-    double s;
-    if (w < h) {
-      s = w / dx;
-      if (s * dy > h) s = h / dy;
-    } else {
-      s = h / dy;
-      if (s * dx > w) s = w / dx;
-    }
-    p->scaleX = p->scaleY = s;
+    p->scaleX = p->scaleY = VecFitScale(static_cast<double>(w), static_cast<double>(h), dx, dy);
   }
   p->panX = static_cast<int32_t>(static_cast<int64_t>(pan->x) - vp->left);
   p->panY = static_cast<int32_t>(static_cast<int64_t>(pan->y) - vp->top);
