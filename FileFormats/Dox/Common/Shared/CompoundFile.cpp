@@ -11,6 +11,27 @@ namespace {
 constexpr uint64_t kMaxTransfer = uint64_t{1} << 30;
 
 bool IsUsableHandle(CfbIoHandle handle) { return handle != 0 && handle != -1; }
+
+// Calls transfer(file position, bytes done, run length) for each run of
+// adjacent sectors that covers `length` bytes from chain[index] + offset.
+template <class Transfer>
+uint64_t ForEachRun(const std::vector<uint64_t>& chain, size_t index, uint64_t offset, uint64_t length,
+                    uint64_t unit, Transfer transfer) {
+  uint64_t done = 0;
+  while (done < length && index < chain.size()) {
+    uint64_t run = std::min(unit - offset, length - done);
+    size_t next = index + 1;
+    while (next < chain.size() && chain[next] == chain[next - 1] + 1 && done + run < length) {
+      run += std::min(unit, length - done - run);
+      ++next;
+    }
+    transfer((chain[index] + 1) * unit + offset, done, run);
+    done += run;
+    offset = 0;
+    index = next;
+  }
+  return done;
+}
 }  // namespace
 
 CfbFile::CfbFile(const std::string& path, CfbDocKind kind) : file_name(path) { Construct(kind); }
@@ -99,23 +120,22 @@ uint64_t CfbFile::ReadBigSector(uint64_t sector, uint8_t* buffer, uint64_t max_l
 
 uint64_t CfbFile::WriteBigSectors(const std::vector<uint64_t>& sectors, uint64_t offset, const uint8_t* data,
                                   uint64_t length) {
-  const uint64_t size = SectorSize();
-  if (!data || !HasBackEnd() || sectors.empty() || length == 0 || offset >= size) return 0;
-  uint64_t written = 0;
-  size_t i = 0;
-  while (i < sectors.size() && written < length) {
-    uint64_t run = std::min(size - offset, length - written);
-    size_t j = i + 1;
-    while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1 && written + run < length) {
-      run += std::min(size, length - written - run);
-      ++j;
-    }
-    WriteFileBytes((sectors[i] + 1) * size + offset, data + written, run);
-    written += run;
-    offset = 0;
-    i = j;
-  }
-  return written;
+  if (!data || !HasBackEnd() || sectors.empty() || length == 0 || offset >= SectorSize()) return 0;
+  return WriteChainBytes(sectors, 0, offset, data, length);
+}
+
+uint64_t CfbFile::ReadChainBytes(const std::vector<uint64_t>& chain, size_t index, uint64_t offset,
+                                 uint8_t* buffer, uint64_t length) {
+  return ForEachRun(chain, index, offset, length, SectorSize(), [&](uint64_t at, uint64_t done, uint64_t run) {
+    ReadFileBytes(at, buffer + done, run);
+  });
+}
+
+uint64_t CfbFile::WriteChainBytes(const std::vector<uint64_t>& chain, size_t index, uint64_t offset,
+                                  const uint8_t* data, uint64_t length) {
+  return ForEachRun(chain, index, offset, length, SectorSize(), [&](uint64_t at, uint64_t done, uint64_t run) {
+    WriteFileBytes(at, data + done, run);
+  });
 }
 
 uint64_t CfbFile::WriteBigSector(uint64_t sector, uint64_t offset, const uint8_t* data, uint64_t length) {

@@ -60,6 +60,13 @@ public:
   uint64_t ReadFileBytes(uint64_t position, uint8_t* buffer, uint64_t length);
   uint64_t WriteFileBytes(uint64_t position, const uint8_t* data, uint64_t length);
 
+  // Bytes of a chain of sectors from element `index` at `offset` in it, one
+  // transfer per run of adjacent sectors; results are the bytes handled.
+  uint64_t ReadChainBytes(const std::vector<uint64_t>& chain, size_t index, uint64_t offset, uint8_t* buffer,
+                          uint64_t length);
+  uint64_t WriteChainBytes(const std::vector<uint64_t>& chain, size_t index, uint64_t offset, const uint8_t* data,
+                           uint64_t length);
+
   // Allocation tables.
   uint64_t NewSector(std::vector<uint64_t>& chain);
   void AddFatSector();

@@ -37,22 +37,7 @@ uint64_t CfbStream::ReadAt(uint64_t position, uint8_t* buffer, uint64_t length) 
 
 uint64_t CfbStream::ReadBig(uint64_t position, uint8_t* buffer, uint64_t length) {
   const uint64_t unit = file->SectorSize();
-  size_t i = position / unit;
-  uint64_t offset = position % unit, copied = 0;
-  // Runs of adjacent sectors go straight into the caller's buffer.
-  while (copied < length && i < blocks.size()) {
-    uint64_t run = std::min(unit - offset, length - copied);
-    size_t j = i + 1;
-    while (j < blocks.size() && blocks[j] == blocks[j - 1] + 1 && copied + run < length) {
-      run += std::min(unit, length - copied - run);
-      ++j;
-    }
-    file->ReadFileBytes((blocks[i] + 1) * unit + offset, buffer + copied, run);
-    copied += run;
-    offset = 0;
-    i = j;
-  }
-  return copied;
+  return file->ReadChainBytes(blocks, position / unit, position % unit, buffer, length);
 }
 
 uint64_t CfbStream::ReadMini(uint64_t position, uint8_t* buffer, uint64_t length) {
@@ -157,21 +142,7 @@ uint64_t CfbStream::WriteBig(uint64_t position, const uint8_t* data, uint64_t le
   const uint64_t unit = file->SectorSize();
   const uint64_t end = position + length;
   while (blocks.size() <= (end - 1) / unit) file->NewSector(blocks);
-  size_t i = position / unit;
-  uint64_t offset = position % unit, written = 0;
-  while (written < length && i < blocks.size()) {
-    uint64_t run = std::min(unit - offset, length - written);
-    size_t j = i + 1;
-    while (j < blocks.size() && blocks[j] == blocks[j - 1] + 1 && written + run < length) {
-      run += std::min(unit, length - written - run);
-      ++j;
-    }
-    file->WriteFileBytes((blocks[i] + 1) * unit + offset, data + written, run);
-    written += run;
-    offset = 0;
-    i = j;
-  }
-  return written;
+  return file->WriteChainBytes(blocks, position / unit, position % unit, data, length);
 }
 
 void CfbStream::SetSize(uint64_t new_size) {

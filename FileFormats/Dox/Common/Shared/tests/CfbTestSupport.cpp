@@ -43,6 +43,15 @@ Bytes MemoryFile::Finish() {
 
 MemoryFile::~MemoryFile() { Finish(); }
 
+OpenedCfb::OpenedCfb(const Bytes& bytes, bool writable) : memory(bytes, writable) {
+  CfbFile_NewFromHandle(&file, memory.handle());
+  ok = file && CfbFile_OpenPtr(&file, writable, false);
+}
+
+OpenedCfb::~OpenedCfb() { CfbFile_Delete(&file); }
+
+Bytes OpenedCfb::Read(const std::string& path) { return ReadWholeStream(&file, path); }
+
 Bytes PatternBytes(size_t count, uint32_t seed) {
   Bytes out(count);
   uint32_t x = seed * 2654435761u + 12345u;

@@ -35,6 +35,18 @@ private:
   CfbIoHandle handle_ = -1;
 };
 
+// A compound file opened from bytes through a memory redirection.
+struct OpenedCfb {
+  explicit OpenedCfb(const Bytes& bytes, bool writable = false);
+  ~OpenedCfb();
+  OpenedCfb(const OpenedCfb&) = delete;
+  OpenedCfb& operator=(const OpenedCfb&) = delete;
+  Bytes Read(const std::string& path);
+  MemoryFile memory;
+  CfbFile* file = nullptr;
+  bool ok = false;
+};
+
 // A storage or stream for SyntheticCfb: streams below the cutoff go to the
 // mini stream, others to sectors; storages hold children.
 struct SynthNode {

@@ -9,16 +9,7 @@
 
 namespace {
 
-struct Opened {
-  explicit Opened(const Bytes& bytes) : memory(bytes) {
-    CfbFile_NewFromHandle(&file, memory.handle());
-    ok = file && CfbFile_OpenPtr(&file, false, false);
-  }
-  ~Opened() { CfbFile_Delete(&file); }
-  MemoryFile memory;
-  CfbFile* file = nullptr;
-  bool ok = false;
-};
+using Opened = OpenedCfb;
 
 std::vector<SynthNode> SampleTree() {
   std::vector<SynthNode> nodes;

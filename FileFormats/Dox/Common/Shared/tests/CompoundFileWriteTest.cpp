@@ -26,6 +26,15 @@ struct Created {
     file = nullptr;
     return memory.Finish();
   }
+  void Put(const std::string& path, const Bytes& data) {
+    CfbStream* s = Stream(path);
+    CfbStream_WriteIfOpen(s, data.data(), data.size());
+    CfbStream_Free(s);
+  }
+  Bytes FlushedBytes() {
+    CfbFile_Flush(&file);
+    return Finish();
+  }
   MemoryFile memory;
   CfbFile* file = nullptr;
   bool ok = false;
@@ -106,12 +115,9 @@ TEST(CfbWriteTest, CutoffDecidesMiniOrBig) {
     CfbStream_WriteIfOpen(s, data.data(), data.size());
     EXPECT_EQ(s->blocks.size(), size == 4095 ? 64u : 8u) << size;
     CfbStream_Free(s);
-    CfbFile_Flush(&c.file);
-    MemoryFile again(c.Finish());
-    CfbFile* f = Reopen(again, false);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(ReadWholeStream(&f, "S"), data);
-    CfbFile_Delete(&f);
+    OpenedCfb reread(c.FlushedBytes());
+    ASSERT_TRUE(reread.ok);
+    EXPECT_EQ(reread.Read("S"), data);
   }
 }
 
@@ -127,14 +133,11 @@ TEST(CfbWriteTest, GrowingAcrossTheCutoffMovesTheData) {
   EXPECT_EQ(s->blocks.size(), 9u);
   for (uint64_t m : mini_blocks) EXPECT_EQ(c.file->mini_fat->At(m), kCfbFreeSect);
   CfbStream_Free(s);
-  CfbFile_Flush(&c.file);
-  MemoryFile again(c.Finish());
-  CfbFile* f = Reopen(again, false);
-  ASSERT_NE(f, nullptr);
+  OpenedCfb reread(c.FlushedBytes());
+  ASSERT_TRUE(reread.ok);
   Bytes expected = first;
   expected.insert(expected.end(), tail.begin(), tail.end());
-  EXPECT_EQ(ReadWholeStream(&f, "S"), expected);
-  CfbFile_Delete(&f);
+  EXPECT_EQ(reread.Read("S"), expected);
 }
 
 TEST(CfbWriteTest, ShrinkingKeepsSectorsUntilTheCutoffIsCrossed) {
@@ -160,13 +163,10 @@ TEST(CfbWriteTest, ShrinkingKeepsSectorsUntilTheCutoffIsCrossed) {
   CfbStream_WriteIfOpen(other, more.data(), more.size());
   EXPECT_EQ(other->blocks[0], big_blocks[0]);
   CfbStream_Free(other);
-  CfbFile_Flush(&c.file);
-  MemoryFile again(c.Finish());
-  CfbFile* f = Reopen(again, false);
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(ReadWholeStream(&f, "S"), Bytes(data.begin(), data.begin() + 100));
-  EXPECT_EQ(ReadWholeStream(&f, "T"), more);
-  CfbFile_Delete(&f);
+  OpenedCfb reread(c.FlushedBytes());
+  ASSERT_TRUE(reread.ok);
+  EXPECT_EQ(reread.Read("S"), Bytes(data.begin(), data.begin() + 100));
+  EXPECT_EQ(reread.Read("T"), more);
 }
 
 TEST(CfbWriteTest, GrowAndShrinkRoundTripsManyTimes) {
@@ -198,12 +198,9 @@ TEST(CfbWriteTest, GrowAndShrinkRoundTripsManyTimes) {
     }
   }
   CfbStream_Free(s);
-  CfbFile_Flush(&c.file);
-  MemoryFile again(c.Finish());
-  CfbFile* f = Reopen(again, false);
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(ReadWholeStream(&f, "dir/S"), model);
-  CfbFile_Delete(&f);
+  OpenedCfb reread(c.FlushedBytes());
+  ASSERT_TRUE(reread.ok);
+  EXPECT_EQ(reread.Read("dir/S"), model);
 }
 
 TEST(CfbWriteTest, SiblingTreeOrderAndListing) {
@@ -336,25 +333,20 @@ TEST(CfbWriteTest, DeletingAStorageRemovesItsSubtreeAndFreesSectors) {
   CfbFile_ListAllStreams(all, &c.file, "/");
   EXPECT_EQ(all, (std::vector<std::string>{"/keep"}));
   // Deletion flushed: the file on its own reads the same way.
-  MemoryFile again(c.Finish());
-  CfbFile* f = Reopen(again, false);
-  ASSERT_NE(f, nullptr);
-  CfbFile_ListAllStreams(all, &f, "/");
+  OpenedCfb reread(c.Finish());
+  ASSERT_TRUE(reread.ok);
+  CfbFile_ListAllStreams(all, &reread.file, "/");
   EXPECT_EQ(all, (std::vector<std::string>{"/keep"}));
-  EXPECT_EQ(ReadWholeStream(&f, "keep"), small);
-  CfbFile_Delete(&f);
+  EXPECT_EQ(reread.Read("keep"), small);
 }
 
 TEST(CfbWriteTest, ReadOnlyFileRefusesChanges) {
   Created c;
-  CfbStream* s = c.Stream("S");
   const Bytes data = PatternBytes(50, 1);
-  CfbStream_WriteIfOpen(s, data.data(), data.size());
-  CfbStream_Free(s);
-  CfbFile_Flush(&c.file);
-  MemoryFile again(c.Finish(), true);
-  CfbFile* f = Reopen(again, false);
-  ASSERT_NE(f, nullptr);
+  c.Put("S", data);
+  OpenedCfb reread(c.FlushedBytes());
+  ASSERT_TRUE(reread.ok);
+  CfbFile*& f = reread.file;
   EXPECT_FALSE(CfbFile_IsWritable(&f));
   CfbStream* r = nullptr;
   CfbFile_OpenStreamTo(&r, &f, "New", true, 0);
@@ -368,15 +360,12 @@ TEST(CfbWriteTest, ReadOnlyFileRefusesChanges) {
   EXPECT_EQ(CfbStream::Size(r), 50u);
   CfbStream_Free(r);
   EXPECT_FALSE(CfbFile_DeleteEntry(&f, "S"));
-  CfbFile_Delete(&f);
 }
 
 TEST(CfbWriteTest, ReloadAndFlushWithoutChangesRewritesOnlyTheFirstDirectorySector) {
   Created c;
-  CfbStream* s = c.Stream("S");
   const Bytes data = PatternBytes(20000, 3);
-  CfbStream_WriteIfOpen(s, data.data(), data.size());
-  CfbStream_Free(s);
+  c.Put("S", data);
   CfbFile_Flush(&c.file);
   const Bytes original = c.Finish();
   MemoryFile again(original, true);
