@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vkfil {
 
@@ -54,6 +55,20 @@ class ByteReader {
   const uint8_t* m_data;
   size_t m_size;
   size_t m_pos = 0;
+};
+
+// Read position over bytes handed to a C library's read callback.
+struct MemoryInput {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  // Copies up to count bytes; the number copied.
+  size_t Read(void* out, size_t count) {
+    const size_t take = count < size - pos ? count : size - pos;
+    std::memcpy(out, data + pos, take);
+    pos += take;
+    return take;
+  }
 };
 
 }  // namespace vkfil

@@ -41,6 +41,13 @@ int ValidBitmapArgs(BITMAPHANDLE* bitmap, uint32_t size) {
   return VK_SUCCESS;
 }
 
+int ValidLoadArgs(const void* source, BITMAPHANDLE* bitmap, uint32_t size, int32_t bpp) {
+  if (!source) return VK_ERR_INVALID_PARAMETER;
+  const int st = ValidBitmapArgs(bitmap, size);
+  if (st != VK_SUCCESS) return st;
+  return bpp != 0 && !IsSupportedDepth(bpp) ? VK_ERR_UNSUPPORTED_DEPTH : VK_SUCCESS;
+}
+
 int32_t OrderFor(int32_t order) { return order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR; }
 
 int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality, bool alphaOnly,
@@ -170,11 +177,8 @@ VK_API(int) V_LoadBitmapA(const char* path, BITMAPHANDLE* bitmap, uint32_t bitma
                           FilterLoadOptions* options, FilterFileInfo* info) {
   VK_GUARD_BEGIN
   ClearHostError();
-  if (!path) return VK_ERR_INVALID_PARAMETER;
-  int st = ValidBitmapArgs(bitmap, bitmapSize);
-  if (st != VK_SUCCESS) return st;
-  if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
-  return LoadAnyPage(path, bitmap, bpp, order, nullptr, options, info);
+  const int st = ValidLoadArgs(path, bitmap, bitmapSize, bpp);
+  return st == VK_SUCCESS ? LoadAnyPage(path, bitmap, bpp, order, nullptr, options, info) : st;
   VK_GUARD_END
 }
 
@@ -182,21 +186,17 @@ VK_API(int) V_LoadFileA(const char* path, BITMAPHANDLE* bitmap, uint32_t bitmapS
                         uint32_t, RowCallback callback, FilterLoadOptions* options) {
   VK_GUARD_BEGIN
   ClearHostError();
-  if (!path) return VK_ERR_INVALID_PARAMETER;
-  int st = ValidBitmapArgs(bitmap, bitmapSize);
-  if (st != VK_SUCCESS) return st;
-  if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
-  return LoadAnyPage(path, bitmap, bpp, order, callback, options, nullptr);
+  const int st = ValidLoadArgs(path, bitmap, bitmapSize, bpp);
+  return st == VK_SUCCESS ? LoadAnyPage(path, bitmap, bpp, order, callback, options, nullptr) : st;
   VK_GUARD_END
 }
 
 VK_API(int) V_LoadBitmapMemoryA(const void* data, BITMAPHANDLE* bitmap, uint32_t bitmapSize, int32_t bpp,
                                 int32_t order, uint64_t length, FilterLoadOptions* options, FilterFileInfo* info) {
   VK_GUARD_BEGIN
-  if (!data || length == 0) return VK_ERR_INVALID_PARAMETER;
-  int st = ValidBitmapArgs(bitmap, bitmapSize);
+  if (length == 0) return VK_ERR_INVALID_PARAMETER;
+  const int st = ValidLoadArgs(data, bitmap, bitmapSize, bpp);
   if (st != VK_SUCCESS) return st;
-  if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
   if (info && info->uStructSize >= VK_FILEINFO_SIZE_BASIC && info->Format == 254)
     return VK_ERR_NOT_AVAILABLE;  // image segments of print streams are not decoded here
   const auto* bytes = static_cast<const uint8_t*>(data);

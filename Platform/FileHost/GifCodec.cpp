@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "ByteReader.h"
 #include "ImageCodecs.h"
 #include "vkfil.h"
 #include "vkstatus.h"
@@ -12,19 +13,9 @@
 namespace vkfil {
 namespace {
 
-struct MemoryInput {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-};
-
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
-  auto* in = static_cast<MemoryInput*>(gif->UserData);
   if (count < 0) return 0;
-  const size_t take = std::min(static_cast<size_t>(count), in->size - in->pos);
-  std::memcpy(out, in->data + in->pos, take);
-  in->pos += take;
-  return static_cast<int>(take);
+  return static_cast<int>(static_cast<MemoryInput*>(gif->UserData)->Read(out, static_cast<size_t>(count)));
 }
 
 int WriteToVector(GifFileType* gif, const GifByteType* data, int count) {

@@ -239,28 +239,29 @@ void* GetHostService(int32_t number) {
 
 static void* ServiceGetterEntry(int32_t number) { return GetHostService(number); }
 
-void InstallHostFunctions(FilterInfoRecord& r) {
+// The functions both records carry, at their own offsets.
+template <typename Record>
+static void InstallCommon(Record& r) {
   r.FileInfoByPath = FileInfoByPath;
   r.LoadFromMemory = V_LoadBitmapMemoryA;
   r.LoadFile = LoadFileService;
-  r.InfoFromMemory = InfoFromMemory;
   r.UnitConvert = V_ConvertUnit;
   r.NormaliseSettings = V_NormalisePageSettings;
   r.GetService = ServiceGetterEntry;
 }
 
+void InstallHostFunctions(FilterInfoRecord& r) {
+  InstallCommon(r);
+  r.InfoFromMemory = InfoFromMemory;
+}
+
 void InstallHostFunctions(FilterLoadRecord& r) {
-  r.FileInfoByPath = FileInfoByPath;
-  r.LoadFile = LoadFileService;
-  r.LoadFromMemory = V_LoadBitmapMemoryA;
-  r.UnitConvert = V_ConvertUnit;
-  r.NormaliseSettings = V_NormalisePageSettings;
+  InstallCommon(r);
   r.LoadBitmapPath = LoadBitmapPath;
   r.LoadBitmapMemory = LoadBitmapMemory;
   r.LoadEngineMemory = LoadEngineMemory;
   r.LoadDocCoreFile = DocCoreLoadFile;
   r.LoadDocCoreMemory = DocCoreLoadMemory;
-  r.GetService = ServiceGetterEntry;
 }
 
 }  // namespace vkfil

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ByteReader.h"
 #include "ImageCodecs.h"
 #include "vkfil.h"
 #include "vkstatus.h"
@@ -9,17 +10,9 @@
 namespace vkfil {
 namespace {
 
-struct MemoryInput {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-};
-
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
   auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
-  if (count > in->size - in->pos) png_error(png, "truncated");
-  std::memcpy(out, in->data + in->pos, count);
-  in->pos += count;
+  if (in->Read(out, count) != count) png_error(png, "truncated");
 }
 
 void WriteToVector(png_structp png, png_bytep data, png_size_t count) {
