@@ -181,7 +181,8 @@ static void CopyBrushCache(VecDrawing* dst, const VecDrawing* src) {
 int VecCopyGroups(VecDrawing* dst, const VecDrawing* src, uint32_t flags);
 
 VK_API(int) V_VecCopy(VecDrawing* dst, const VecDrawing* srcIn, uint32_t flags) {
-  if (!dst || !srcIn) return VK_ERR_INVALID_PARAMETER;
+  // A drawing copied onto itself would be emptied before it is read.
+  if (!dst || !srcIn || dst == srcIn) return VK_ERR_INVALID_PARAMETER;
   VecDrawing* src = const_cast<VecDrawing*>(srcIn);
   return VecGuard([&]() -> int {
     uint64_t reservedA = dst->reservedA;

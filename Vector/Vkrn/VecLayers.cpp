@@ -169,9 +169,11 @@ VK_API(int) V_VecCopyLayer(VecDrawing* dst, const VecLayer* target, VecDrawing* 
     if ((flags & 0x08) && si == src->activeLayer) dst->activeLayer = ti;
     VecLayerAt(dst, ti)->visible = VecLayerAt(src, si)->visible;
     int status = VK_SUCCESS;
-    for (int32_t j = 0;; j++) {
+    // Copying a layer into itself must not visit the copies it makes.
+    const int32_t end = VecLayerAt(src, si)->objects.nSlotsInUse;
+    for (int32_t j = 0; j < end; j++) {
       VecContainer* s = VecLayerAt(src, si);
-      if (!s || j >= s->objects.nSlotsInUse) break;
+      if (!s) break;
       auto* rec = VecLiveAt<VecStoredObject>(s->objects, j);
       if (!rec || (rec->header.flags & VEC_OBJ_EXCLUDED)) continue;
       if ((flags & 1) && !(rec->header.flags & VEC_OBJ_SELECTED)) continue;
@@ -285,7 +287,8 @@ int VecCopyLayers(VecDrawing* dst, const VecDrawing* srcIn, uint32_t flags) {
   VecDrawing* src = const_cast<VecDrawing*>(srcIn);
   int status = VK_SUCCESS;
   bool skipped = false;
-  for (int32_t i = 0; i < src->layers.nSlotsInUse; i++) {
+  const int32_t end = src->layers.nSlotsInUse;
+  for (int32_t i = 0; i < end; i++) {
     if (!VecLayerAt(src, i)) continue;
     VecLayer sh{sizeof(VecLayer), i}, th;
     VecLayerDesc desc;

@@ -425,10 +425,11 @@ int WalkContainer(VecDrawing* d, VecArray VecDrawing::*table, int32_t index, Vec
     for (int32_t j = c->objects.nSlotsInUse - 1; j >= 0; j--)
       if (!visit(j)) break;
   } else {
-    for (int32_t j = 0;; j++) {
-      c = VecLiveAt<VecContainer>(d->*table, index);
-      if (!c || j >= c->objects.nSlotsInUse || !visit(j)) break;
-    }
+    // Objects added by the callback are not visited, so a walk that copies
+    // into its own container ends.
+    const int32_t end = c->objects.nSlotsInUse;
+    for (int32_t j = 0; j < end; j++)
+      if (!visit(j)) break;
   }
   return result;
 }

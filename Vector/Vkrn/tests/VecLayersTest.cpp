@@ -99,3 +99,20 @@ TEST(VecLayers, RenameToTakenNameIsRefused) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(V_VecEnumLayers(d.get(), nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
 }
+
+TEST(VecLayers, CopyingIntoItselfEnds) {
+  Drawing d;
+  VecLayer l = AddLayer(d.get(), "A");
+  VecLineObject line = Line(0, 0, 1, 1);
+  V_VecAddObjectA(d.get(), nullptr, 2, &line, nullptr);
+  V_VecAddObjectA(d.get(), nullptr, 2, &line, nullptr);
+  ASSERT_EQ(V_VecCopyLayer(d.get(), &l, d.get(), &l, 0), 1);
+  int n = 0;
+  V_VecEnumObjectsInLayer(d.get(), &l, [](VecDrawing*, VecObject*, void* u) { return ++*static_cast<int*>(u), 1; },
+                          &n, 0);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(V_VecCopy(d.get(), d.get(), 0x40), VK_ERR_INVALID_PARAMETER);
+  n = 0;
+  V_VecEnumObjects(d.get(), [](VecDrawing*, VecObject*, void* u) { return ++*static_cast<int*>(u), 1; }, &n, 0);
+  EXPECT_EQ(n, 4);
+}

@@ -234,3 +234,22 @@ TEST(VecRender, TextMeasuresAndFontFittingKeepsCloseFonts) {
   r->DeleteFont(f);
   DestroyRenderer(r);
 }
+
+TEST(VecRender, LaterLayersDrawOverEarlierOnesAndLockedLayersDraw) {
+  Drawing d;
+  FitView(d.get(), 40, 40);
+  VecLayer bottom = AddLayer(d.get(), "bottom"), top = AddLayer(d.get(), "top");
+  VecRectangleObject over = Rect(10, 10, 30, 30, kGreen, kGreen), under = Rect(0, 0, 40, 40, kRed, kRed);
+  // The top layer's object is added first: slot order inside a layer does not
+  // beat layer order.
+  V_VecAddObjectA(d.get(), &top, 3, &over, nullptr);
+  V_VecAddObjectA(d.get(), &bottom, 3, &under, nullptr);
+  VecLayerDesc desc;
+  V_VecGetLayerA(d.get(), &top, &desc);
+  desc.locked = 1;
+  V_VecSetLayerA(d.get(), &top, &desc);
+  Bitmap bm(40, 40);
+  ASSERT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1);
+  EXPECT_EQ(bm.At(20, 20), kGreen);
+  EXPECT_EQ(bm.At(5, 5), kRed);
+}
