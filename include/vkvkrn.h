@@ -567,6 +567,7 @@ VK_API(int) V_VecSetObjectAttributesA(VecDrawing* d, const VecObject* handle, co
                                       const VecPenDesc* pen, const VecBrushDesc* brush, const VecFontDesc* font,
                                       uint32_t flags);
 VK_API(int) V_VecAddObjectA(VecDrawing* d, const VecLayer* layer, uint32_t kind, void* desc, VecObject* out);
+VK_API(int) V_VecAddObjectToGroupA(VecDrawing* d, const VecGroup* group, uint32_t kind, void* desc, VecObject* out);
 VK_API(int) V_VecCopyObject(VecDrawing* dst, const VecLayer* layer, VecObject* out, VecDrawing* src,
                             const VecObject* srcHandle);
 VK_API(int) V_VecDeleteObject(VecDrawing* d, const VecObject* handle, uint32_t flags);

@@ -523,6 +523,47 @@ VK_API(int) V_VecAddObjectA(VecDrawing* d, const VecLayer* layer, uint32_t kind,
   });
 }
 
+// Groups keep the box of their objects, for clones that show them.
+static void UpdateGroupBounds(VecContainer* g, const VecObject& made) {
+  auto* rec = VecAt<VecStoredObject>(g->objects, made.slot);
+  if (!rec) return;
+  if (g->objects.nLive == 1) {
+    g->boundsMin = rec->boundsMin;
+    g->boundsMax = rec->boundsMax;
+  } else {
+    V_VecPointMin(&g->boundsMin, &g->boundsMin, &rec->boundsMin);
+    V_VecPointMax(&g->boundsMax, &g->boundsMax, &rec->boundsMax);
+  }
+  g->centre[0] = (g->boundsMin.x + g->boundsMax.x) / 2;
+  g->centre[1] = (g->boundsMin.y + g->boundsMax.y) / 2;
+  g->centre[2] = (g->boundsMin.z + g->boundsMax.z) / 2;
+}
+
+VK_API(int) V_VecAddObjectToGroupA(VecDrawing* d, const VecGroup* group, uint32_t kind, void* desc, VecObject* out) {
+  if (!d || !group || !desc) return VK_ERR_INVALID_PARAMETER;
+  if (d->locked) return VK_ERR_VEC_LOCKED;
+  // A group may not hold a clone of itself (the clone names its group at byte 64).
+  if (kind == VEC_KIND_CLONE) {
+    int32_t shown;
+    std::memcpy(&shown, static_cast<const uint8_t*>(desc) + 64, sizeof(shown));
+    if (shown == group->index) return VK_ERR_INVALID_PARAMETER;
+  }
+  if (!VecGroupAt(d, group->index)) return VK_ERR_VEC_NO_GROUP;
+  return VecGuard([&]() -> int {
+    int r = VecFireEvent(d, 0, 1, 10046, nullptr, desc, nullptr, nullptr, group);
+    if (r != VK_SUCCESS) return r;
+    VecObject scratch;
+    VecObject* made = out ? out : &scratch;
+    int status = VK_ERR_VEC_NO_GROUP;
+    if (VecContainer* g = VecGroupAt(d, group->index)) {
+      status = VecStoreObject(d, g, kind, desc, out, -1, &scratch);
+      if (status == VK_SUCCESS) UpdateGroupBounds(VecGroupAt(d, group->index), *made);
+    }
+    VecFireEvent(d, 1, status, 10046, status == VK_SUCCESS ? made : nullptr, desc, nullptr, nullptr, group);
+    return status;
+  });
+}
+
 VK_API(int) V_VecCopyObject(VecDrawing* dst, const VecLayer* layer, VecObject* out, VecDrawing* src,
                             const VecObject* sh) {
   if (!dst || !src || !sh || !out) return VK_ERR_INVALID_PARAMETER;

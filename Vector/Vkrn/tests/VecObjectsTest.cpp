@@ -276,3 +276,57 @@ TEST(VecObjects, RectangleTransformsKeepTheirKindOnTheAxes) {
   EXPECT_EQ(V_VecSetTranslation(d.get(), &t, nullptr, 0), 1);  // the view is not locked
   EXPECT_EQ(V_VecSetTranslation(d.get(), nullptr, nullptr, 0), VK_ERR_INVALID_PARAMETER);
 }
+
+// Groups are made by the group code; here one is put into the table directly.
+static VecGroup MakeGroup(VecDrawing* d) {
+  VecContainer g;
+  std::memset(&g, 0, sizeof(g));
+  g.uStructSize = sizeof(g);
+  g.containerKind = 2;
+  std::strcpy(g.name, "G");
+  VecResetObjectTable(&g.objects, 2);
+  int32_t index = V_VecArrayAdd(&d->groups, &g, sizeof(g));
+  static_cast<VecContainer*>(V_VecArrayGet(&d->groups, index))->index = index;
+  return VecGroup{8, index};
+}
+
+TEST(VecObjects, GroupObjectsKeepTheGroupBox) {
+  Drawing d;
+  VecGroup g = MakeGroup(d.get());
+  VecLineObject a = Line(0, 0, 2, 2), b = Line(5, -1, 6, 1);
+  VecObject ha, hb;
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &g, 2, &a, &ha), 1);
+  EXPECT_EQ(ha.layer, -1);
+  EXPECT_EQ(ha.group, g.index);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &g, 2, &b, &hb), 1);
+  auto* c = static_cast<VecContainer*>(V_VecArrayGet(&d->groups, g.index));
+  EXPECT_EQ(c->boundsMin.y, -1);
+  EXPECT_EQ(c->boundsMax.x, 6);
+  EXPECT_EQ(c->centre[0], 3);
+  int n = 0;
+  ASSERT_EQ(V_VecEnumObjectsInGroup(d.get(), &g, [](VecDrawing*, VecObject*, void* u) {
+    return ++*static_cast<int*>(u), 1;
+  }, &n, 0), 1);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(V_VecIsEmpty(d.get()), 1);  // groups are not looked at
+  VecLineObject got{};
+  ASSERT_EQ(V_VecGetObjectA(d.get(), &hb, 2, &got), 1);
+  EXPECT_EQ(got.p1.x, 5);
+
+  VecGroup missing{8, 9};
+  EXPECT_EQ(V_VecAddObjectToGroupA(d.get(), &missing, 2, &a, nullptr), VK_ERR_VEC_NO_GROUP);
+  std::vector<uint8_t> clone(488, 0);
+  auto* hdr = reinterpret_cast<VecObject*>(clone.data());
+  V_VecInitObject(hdr);
+  hdr->kind = 17;
+  int32_t self = g.index;
+  std::memcpy(clone.data() + 64, &self, 4);
+  EXPECT_EQ(V_VecAddObjectToGroupA(d.get(), &g, 17, clone.data(), nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_VecEnumObjectsInGroup(d.get(), &missing, [](VecDrawing*, VecObject*, void*) { return 1; }, nullptr, 0),
+            VK_ERR_VEC_NO_GROUP);
+
+  ASSERT_EQ(V_VecEmpty(d.get()), 1);
+  EXPECT_EQ(d->groups.nLive, 0);
+  EXPECT_EQ(d->attribs.vertices.nLive, 0);
+  EXPECT_EQ(d->attribs.pens.nLive, 0);
+}
