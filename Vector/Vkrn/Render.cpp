@@ -88,6 +88,8 @@ int Render::SelectObjectPen(const VecPenDesc* pen, int useOverride, const VecMar
     L.width = r >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(r);
     if (L.width == 0) L.width = 1;
   }
+  // Width 0 draws one pixel like width 1; compare them as one pen.
+  if (L.width == 0) L.width = 1;
   if (current && std::memcmp(&L, &logPen, sizeof(L)) == 0 && L.dashCount <= 1) {
     RestorePen(current);
     return VK_SUCCESS;
@@ -95,7 +97,6 @@ int Render::SelectObjectPen(const VecPenDesc* pen, int useOverride, const VecMar
   // Remember the pen as compared, so that equal wide pens keep one engine pen.
   const RenderLogPen compared = L;
   if (L.width > 1) L.style |= 0x10000;
-  if (L.width == 0) L.width = 1;
   VecLogBrush lb{L.widthMode, L.colour, L.hatch};
   RenderPen* made;
   switch (L.style & 0xF) {

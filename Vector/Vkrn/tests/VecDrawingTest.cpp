@@ -193,3 +193,88 @@ TEST(VecDrawing, PaletteMapsColoursAndIsOwnedByTheDrawing) {
   EXPECT_EQ(V_VecSetPalette(d.get(), nullptr), 1);
   EXPECT_EQ(V_VecGetPalette(d.get()), nullptr);
 }
+
+TEST(VecDrawing, NullArgumentsAnswerInvalidParameter) {
+  Drawing d;
+  VecRect rc{};
+  VecDevicePoint dp{};
+  VecPoint p{};
+  VecLayer l{8, 0};
+  VecObject o{};
+  VecCamera cam{};
+  VecUnit unit{8, 0};
+  const int results[] = {
+      V_VecEmpty(nullptr),
+      V_VecSetLocked(nullptr, 1),
+      V_VecSetViewport(d.get(), nullptr),
+      V_VecGetViewport(nullptr, &rc),
+      V_VecSetPan(nullptr, &dp),
+      V_VecGetPan(d.get(), nullptr),
+      V_VecSetBackgroundColor(nullptr, 0),
+      V_VecLogicalToPhysical(d.get(), nullptr, &p),
+      V_VecPhysicalToLogical(d.get(), &p, nullptr),
+      V_VecSetPalette(nullptr, nullptr),
+      V_VecSetViewMode(nullptr, 0),
+      V_VecGetViewMode(nullptr),
+      V_VecSetPolygonMode(nullptr, 0),
+      V_VecGetPolygonMode(nullptr),
+      V_VecSetMarker(d.get(), nullptr),
+      V_VecGetMarker(nullptr, nullptr),
+      V_VecInvertColors(nullptr),
+      V_VecSetEventCallbackA(nullptr, nullptr, nullptr, nullptr, nullptr),
+      V_VecEvent(d.get(), nullptr),
+      V_VecInitObject(nullptr),
+      V_VecGetObjectA(d.get(), nullptr, 2, &o),
+      V_VecSetObjectA(d.get(), &o, 2, nullptr),
+      V_VecGetObjectAttributesA(nullptr, &o, nullptr, nullptr, nullptr, nullptr),
+      V_VecSetObjectAttributesA(nullptr, &o, nullptr, nullptr, nullptr, nullptr, 0),
+      V_VecCopyObject(d.get(), nullptr, &o, nullptr, &o),
+      V_VecDeleteObject(nullptr, nullptr, 0),
+      V_VecExplodeObject(nullptr, nullptr, 0),
+      V_VecEnumObjects(d.get(), nullptr, nullptr, 0),
+      V_VecEnumObjectsInLayer(nullptr, &l, nullptr, nullptr, 0),
+      V_VecSelectObject(d.get(), nullptr, 1),
+      V_VecHideObject(nullptr, &o, 1),
+      V_VecGetObjectParallelogram(d.get(), nullptr, nullptr, &p, 0),
+      V_VecGetObjectRect(d.get(), nullptr, nullptr, 0),
+      V_VecAddLayerA(d.get(), nullptr, nullptr, 0),
+      V_VecDeleteLayer(d.get(), nullptr),
+      V_VecEmptyLayer(nullptr, &l),
+      V_VecCopyLayer(nullptr, &l, d.get(), &l, 0),
+      V_VecGetLayerByNameA(d.get(), nullptr, &l),
+      V_VecGetLayerByIndex(d.get(), 0, nullptr),
+      V_VecGetLayerA(d.get(), &l, nullptr),
+      V_VecFreeLayerA(nullptr),
+      V_VecSetLayerA(d.get(), &l, nullptr),
+      V_VecSetActiveLayer(d.get(), nullptr),
+      V_VecGetActiveLayer(d.get(), nullptr),
+      V_VecGetCamera(d.get(), nullptr),
+      V_VecSetCamera(nullptr, &cam),
+      V_VecGetParallelogram(d.get(), &p, nullptr),
+      V_VecSetParallelogram(nullptr, &p, &p),
+      V_VecEnumVertices(d.get(), nullptr, nullptr, 0),
+      V_VecGetBindVerticesMode(nullptr),
+      V_VecSetBindVerticesMode(nullptr, 0),
+      V_VecGetTranslation(d.get(), nullptr),
+      V_VecSetRotation(d.get(), nullptr, nullptr, nullptr, 0),
+      V_VecSetScale(nullptr, &p, nullptr, nullptr, 0),
+      V_VecSetOrigin(nullptr, &p),
+      V_VecApplyTransformation(nullptr),
+      V_VecZoomRect(d.get(), nullptr),
+      V_VecSetUnit(d.get(), nullptr),
+      V_VecGetUnit(nullptr, &unit),
+      V_VecConvertPointFromUnit(d.get(), &p, nullptr, &unit),
+      V_VecGetLogPen(nullptr, nullptr),
+      V_VecGetLogBrush(nullptr, nullptr),
+      V_VecCreatePolyPoint(&o, nullptr),
+  };
+  for (size_t i = 0; i < sizeof(results) / sizeof(results[0]); i++)
+    EXPECT_EQ(results[i], VK_ERR_INVALID_PARAMETER) << "case " << i;
+  EXPECT_EQ(V_VecGetBackgroundColor(nullptr), 0u);
+  EXPECT_EQ(V_VecGetPalette(nullptr), nullptr);
+  EXPECT_EQ(V_VecIs3D(nullptr), 0);
+  EXPECT_EQ(V_VecIsObjectSelected(nullptr, nullptr), 0);
+  EXPECT_EQ(V_VecIsObjectInsideRect(d.get(), nullptr, nullptr, 0), 0);
+  EXPECT_EQ(V_VecObjectGetPolyPoint(d.get(), nullptr), nullptr);
+  EXPECT_EQ(d->eventDepth, 0u);
+}

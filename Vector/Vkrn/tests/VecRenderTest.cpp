@@ -253,3 +253,43 @@ TEST(VecRender, LaterLayersDrawOverEarlierOnesAndLockedLayersDraw) {
   EXPECT_EQ(bm.At(20, 20), kGreen);
   EXPECT_EQ(bm.At(5, 5), kRed);
 }
+
+namespace {
+// Counts the engine pens the selection makes.
+class CountingRender : public DRWRender {
+ public:
+  int pensMade = 0;
+  RenderPen* CreatePenIndirect(unsigned style, unsigned width, const VecLogBrush* brush, unsigned count,
+                               const unsigned* dashes) override {
+    pensMade++;
+    return DRWRender::CreatePenIndirect(style, width, brush, count, dashes);
+  }
+};
+}  // namespace
+
+TEST(VecRender, EqualPensInARowShareOneEnginePen) {
+  Drawing d;
+  FitView(d.get(), 40, 40);
+  AddLayer(d.get(), "A");
+  for (int w : {1, 0, 1}) {
+    VecLineObject l = Line(0, 5 + w, 30, 5 + w, kBlack, w);
+    V_VecAddObjectA(d.get(), nullptr, 2, &l, nullptr);
+  }
+  for (int i = 0; i < 2; i++) {
+    VecLineObject l = Line(0, 20 + i, 30, 20 + i, kBlack, 3);
+    V_VecAddObjectA(d.get(), nullptr, 2, &l, nullptr);
+  }
+  Bitmap bm(40, 40);
+  vkdrw::Engine* e = nullptr;
+  ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &e, &bm.h), 1);
+  {
+    CountingRender r;
+    ASSERT_EQ(r.Begin(e, d.get(), 1), 1);
+    ASSERT_EQ(r.DrawLayers(0), 1);
+    // Widths 1, 0 and 1 are one 1-pixel pen; the two wide pens one more.
+    EXPECT_EQ(r.pensMade, 2);
+    r.Release();
+  }
+  V_Drw_Destroy(e);
+  EXPECT_EQ(bm.At(15, 34), kBlack);
+}
