@@ -152,3 +152,94 @@ void BitmapTarget::Store(int32_t x, int32_t y, int32_t w, int32_t h, const uint3
 }
 
 }  // namespace vkdrw
+
+namespace vkdrw {
+
+namespace {
+
+// x * a / 255 rounded, as pixman computes it.
+inline uint32_t Mul255(uint32_t x, uint32_t a) {
+  const uint32_t t = x * a + 0x80;
+  return (t + (t >> 8)) >> 8;
+}
+
+inline uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
+  return Mul255(src, a) + Mul255(dst, 255 - a);
+}
+
+// The same with one multiplication: dst + (src - dst) * a / 255, rounded.
+inline uint8_t Lerp(uint32_t dst, uint32_t src, uint32_t a) {
+  const int32_t t = (int32_t(src) - int32_t(dst)) * int32_t(a) + 128;
+  return uint8_t(int32_t(dst) + ((t + (t >> 8)) >> 8));
+}
+
+}  // namespace
+
+void BitmapTarget::Prefetch(int32_t x, int32_t y, int32_t w, int32_t h) const {
+  // Rows lie pages apart, beyond the hardware prefetcher: ask for them while
+  // the coverage is being rasterised, so blending finds them in cache.
+  const int64_t step = bitmap_->BitsPerPixel >= 8 ? bitmap_->BitsPerPixel / 8 : 1;
+  for (int32_t r = 0; r < h; ++r) {
+    const uint8_t* p = Row(y + r) + int64_t(x) * step;
+    for (int64_t k = 0; k < int64_t(w) * step; k += 64) __builtin_prefetch(p + k, 1);
+  }
+}
+
+void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
+                             const Color& c) {
+  const int32_t bpp = bitmap_->BitsPerPixel;
+  const bool rgb = bitmap_->Order == VK_ORDER_RGB;
+  // Byte order of the colour in memory.
+  const uint8_t c0 = rgb ? c.r : c.b, c1 = c.g, c2 = rgb ? c.b : c.r;
+  for (int32_t r = 0; r < h; ++r) {
+    const uint8_t* m = mask + int64_t(r) * stride;
+    uint8_t* row = Row(y + r);
+    if (bpp == 24 || bpp == 32) {
+      const int32_t step = bpp / 8;
+      uint8_t* d = row + int64_t(x) * step;
+      int32_t i = 0;
+      while (i < w) {
+        if (i + 8 <= w) {  // text masks are mostly empty: skip eight at a time
+          uint64_t eight;
+          std::memcpy(&eight, m + i, 8);
+          if (!eight) {
+            i += 8;
+            continue;
+          }
+        }
+        const uint32_t cover = m[i];
+        if (cover) {
+          const uint32_t a = c.a == 255 ? cover : Mul255(cover, c.a);
+          uint8_t* p = d + int64_t(i) * step;
+          if (a == 255) {
+            p[0] = c0; p[1] = c1; p[2] = c2;
+          } else {
+            p[0] = Lerp(p[0], c0, a); p[1] = Lerp(p[1], c1, a); p[2] = Lerp(p[2], c2, a);
+          }
+        }
+        ++i;
+      }
+      continue;
+    }
+    for (int32_t i = 0; i < w; ++i) {
+      if (!m[i]) continue;
+      const uint32_t a = Mul255(m[i], c.a);
+      if (!a) continue;
+      const int32_t px = x + i;
+      const uint32_t index = bpp == 8 ? row[px] : (row[px >> 3] >> (7 - (px & 7))) & 1;
+      const uint32_t old = lut_[index];
+      const uint32_t mixed = Blend(old >> 16 & 255, c.r, a) << 16 | Blend(old >> 8 & 255, c.g, a) << 8 |
+                             Blend(old & 255, c.b, a);
+      if (mixed == (old & 0xFFFFFFu)) continue;
+      const uint8_t next = NearestIndex(mixed);
+      if (bpp == 8) {
+        row[px] = next;
+      } else {
+        const uint8_t bit = uint8_t(0x80 >> (px & 7));
+        row[px >> 3] = next ? uint8_t(row[px >> 3] | bit) : uint8_t(row[px >> 3] & ~bit);
+      }
+    }
+  }
+}
+
+}  // namespace vkdrw

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vkbitmap_handle.h"
+#include "vkdrw_objects.h"
 
 namespace vkdrw {
 
@@ -24,6 +25,11 @@ class BitmapTarget {
   // A store must lie inside the rectangle loaded last.
   void Load(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* dst, int32_t stride);
   void Store(int32_t x, int32_t y, int32_t w, int32_t h, const uint32_t* src, int32_t stride);
+  void Prefetch(int32_t x, int32_t y, int32_t w, int32_t h) const;
+  // Blends a colour through 8-bit coverage into the rectangle, touching
+  // only covered pixels.
+  void BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
+                 const Color& color);
 
  private:
   uint8_t* Row(int32_t y) const;

@@ -9,6 +9,8 @@ typedef struct _cairo cairo_t;
 
 namespace vkdrw {
 
+// The colour of a brush that paints one colour; false for patterns.
+bool SolidColor(Brush* brush, Color& out);
 // A brush that paints nothing (alpha 0 everywhere, or none).
 bool IsHollowBrush(Brush* brush);
 // World-space brushes (gradients) follow `base`; hatches are device

@@ -138,16 +138,27 @@ class EngineImpl final : public Object<Engine> {
   // Runs draw(cr, base) for every tile that device bounds touch, with the
   // tile's pixels loaded and stored around it; base maps world to tile.
   template <class Draw>
-  int32_t Render(RectD deviceBounds, Draw&& draw);
+  int32_t Render(RectD deviceBounds, Draw&& draw) {
+    return RenderTiles(deviceBounds, nullptr, draw);
+  }
+  // For one solid colour: draw() only rasterises coverage (its source is
+  // set), which is blended into the bitmap pixel by pixel.
+  template <class Draw>
+  int32_t RenderSolid(RectD deviceBounds, const Color& color, Draw&& draw) {
+    return RenderTiles(deviceBounds, &color, draw);
+  }
 
   // Shapes: fill with the brush, then outline with the pen.
   int32_t DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g);
   const GraphicsState& state() const { return state_; }
 
  private:
+  template <class Draw>
+  int32_t RenderTiles(RectD deviceBounds, const Color* solid, Draw&& draw);
   bool PrepareTile(int32_t w, int32_t h);
   void ApplyClip(cairo_t* cr, int32_t tileX, int32_t tileY) const;
   int32_t CombineClip(const PolygonRegion& region, int32_t mode);
+  bool DrawGlyphsDirect(const struct TextBlock& block, FontImpl* font, const Color& color);
   int32_t DrawTextLines(const struct DecodedText& text, FontImpl* font, Brush* brush, const PointD* origin,
                         const RectD* layout, StringFormat* format);
 
@@ -160,6 +171,7 @@ class EngineImpl final : public Object<Engine> {
   int32_t tileLimit_ = 2048;
   std::vector<uint32_t> tile_;
   int32_t tileW_ = 0, tileH_ = 0;
+  std::vector<uint8_t> mask_;
 };
 
 }  // namespace vkdrw

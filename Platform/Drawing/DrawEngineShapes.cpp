@@ -33,6 +33,16 @@ bool HatchBit(int32_t style, int x, int y) {
 
 }  // namespace
 
+bool SolidColor(Brush* brush, Color& out) {
+  if (auto* s = dynamic_cast<SolidBrushImpl*>(brush)) {
+    out = s->color;
+    return true;
+  }
+  if (!brush || dynamic_cast<HatchBrushImpl*>(brush) || dynamic_cast<GradientBrushImpl*>(brush)) return false;
+  out = ColorFromWord(brush->GetColor());  // another implementation: its colour
+  return true;
+}
+
 bool IsHollowBrush(Brush* brush) {
   if (auto* s = dynamic_cast<SolidBrushImpl*>(brush)) return s->color.a == 0;
   if (auto* h = dynamic_cast<HatchBrushImpl*>(brush)) return h->fore.a == 0 && h->back.a == 0;
@@ -130,6 +140,8 @@ PenSetup ReadPen(Pen* pen) {
   return s;
 }
 
+// Strokes in the cairo source already set (the pen's colour is blended by
+// the solid-colour path).
 void StrokePath(cairo_t* cr, Pen* pen, const PenSetup& ps, const PathGeometry& g, const Affine& base,
                 bool smoothing) {
   auto* impl = dynamic_cast<PenImpl*>(pen);
@@ -176,12 +188,7 @@ void StrokePath(cairo_t* cr, Pen* pen, const PenSetup& ps, const PathGeometry& g
   if (nd > 0 && sum > 0) cairo_set_dash(cr, dashes, nd, 0);
   else cairo_set_dash(cr, nullptr, 0, 0);
   if (!smoothing || ps.hairline) cairo_set_antialias(cr, smoothing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  SetSourceColor(cr, pen->GetColor());
-  if (ps.hairline) {
-    cairo_stroke(cr);
-  } else {
-    cairo_stroke(cr);
-  }
+  cairo_stroke(cr);
   if (impl && impl->alignment == PenAlignInset && !ps.hairline) cairo_restore(cr);
 }
 
@@ -235,18 +242,30 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
   if (ps.visible) pad += ps.hairline ? 1 : ps.width * device.MaxScale() * 5;
   b = {b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad};
   const bool smoothing = state_.smoothing == SmoothingOn;
-  return Render(b, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
-    if (fill) {
+  auto fillPath = [&](cairo_t* cr, const Affine& base) {
+    const cairo_matrix_t cm = CairoMatrix(base);
+    cairo_set_matrix(cr, &cm);
+    cairo_new_path(cr);
+    AppendPath(cr, g);
+    cairo_set_fill_rule(cr, g.fillMode == FillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+  };
+  int32_t rc = 1;
+  Color solid{};
+  if (fill && SolidColor(brush, solid)) {
+    rc = RenderSolid(b, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) { fillPath(cr, base); });
+  } else if (fill) {
+    rc = Render(b, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
       SetBrushSource(cr, brush, base, tx, ty);
-      const cairo_matrix_t cm = CairoMatrix(base);
-      cairo_set_matrix(cr, &cm);
-      cairo_new_path(cr);
-      AppendPath(cr, g);
-      cairo_set_fill_rule(cr, g.fillMode == FillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-      cairo_fill(cr);
-    }
-    if (ps.visible) StrokePath(cr, pen, ps, g, base, smoothing);
-  });
+      fillPath(cr, base);
+    });
+  }
+  if (rc == 1 && ps.visible) {
+    rc = RenderSolid(b, ColorFromWord(pen->GetColor()), [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
+      StrokePath(cr, pen, ps, g, base, smoothing);
+    });
+  }
+  return rc;
 }
 
 int32_t EngineImpl::Slot7(const Color* color) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "DrawEngine.h"
 
@@ -20,7 +21,7 @@ inline cairo_matrix_t CairoMatrix(const Affine& m) {
 }
 
 template <class Draw>
-int32_t EngineImpl::Render(RectD b, Draw&& draw) {
+int32_t EngineImpl::RenderTiles(RectD b, const Color* solid, Draw&& draw) {
   if (!target_) return 1;  // a measuring engine accepts drawing and keeps nothing
   const Affine device = DeviceTransform();
   if (!device.IsInvertible()) return 1;
@@ -42,7 +43,7 @@ int32_t EngineImpl::Render(RectD b, Draw&& draw) {
   // banded output equals whole output.
   constexpr int32_t kMargin = 2;
   const int32_t stepW = std::min(x1 - x0, tileLimit_), stepH = std::min(y1 - y0, tileLimit_);
-  if (!PrepareTile(stepW + 2 * kMargin, stepH + 2 * kMargin)) return VK_ERR_NO_MEMORY;
+  if (!solid && !PrepareTile(stepW + 2 * kMargin, stepH + 2 * kMargin)) return VK_ERR_NO_MEMORY;
   const int32_t width = target_->Width(), height = target_->Height();
   for (int32_t ty = y0; ty < y1; ty += stepH) {
     const int32_t h = std::min(stepH, y1 - ty);
@@ -51,12 +52,23 @@ int32_t EngineImpl::Render(RectD b, Draw&& draw) {
       const int32_t w = std::min(stepW, x1 - tx);
       const int32_t lx0 = std::max(0, tx - kMargin), lx1 = std::min(width, tx + w + kMargin);
       const int32_t lw = lx1 - lx0, lh = ly1 - ly0;
-      target_->Load(lx0, ly0, lw, lh, tile_.data(), tileW_);
-      // A surface of exactly the loaded rectangle: Cairo then bounds the
-      // drawing by the surface itself, the same way for a band as for a
-      // whole page, and composites both identically.
-      cairo_surface_t* surface = cairo_image_surface_create_for_data(
-          reinterpret_cast<unsigned char*>(tile_.data()), CAIRO_FORMAT_RGB24, lw, lh, tileW_ * 4);
+      // Solid colours rasterise coverage into an A8 mask and blend only the
+      // covered pixels; anything else draws over the tile's loaded pixels.
+      // A surface of exactly the loaded rectangle lets Cairo bound a band
+      // the same way as a whole page.
+      cairo_surface_t* surface;
+      int32_t maskStride = 0;
+      if (solid) {
+        target_->Prefetch(tx, ty, w, h);
+        maskStride = (lw + 3) & ~3;
+        if (mask_.size() < size_t(maskStride) * size_t(lh)) mask_.resize(size_t(maskStride) * size_t(lh));
+        std::memset(mask_.data(), 0, size_t(maskStride) * size_t(lh));
+        surface = cairo_image_surface_create_for_data(mask_.data(), CAIRO_FORMAT_A8, lw, lh, maskStride);
+      } else {
+        target_->Load(lx0, ly0, lw, lh, tile_.data(), tileW_);
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(tile_.data()),
+                                                      CAIRO_FORMAT_RGB24, lw, lh, tileW_ * 4);
+      }
       cairo_t* cr = cairo_create(surface);
       if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
         cairo_destroy(cr);
@@ -65,12 +77,17 @@ int32_t EngineImpl::Render(RectD b, Draw&& draw) {
       }
       ApplyClip(cr, lx0, ly0);
       cairo_set_antialias(cr, state_.smoothing == SmoothingOn ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+      if (solid) cairo_set_source_rgba(cr, 0, 0, 0, 1);
       const Affine base = device.Then(Affine::Translate(-lx0, -ly0));
       draw(cr, base, lx0, ly0);
       cairo_destroy(cr);
       cairo_surface_flush(surface);
       cairo_surface_destroy(surface);
-      target_->Store(tx, ty, w, h, tile_.data() + int64_t(ty - ly0) * tileW_ + (tx - lx0), tileW_);
+      if (solid)
+        target_->BlendMask(tx, ty, w, h, mask_.data() + int64_t(ty - ly0) * maskStride + (tx - lx0), maskStride,
+                           *solid);
+      else
+        target_->Store(tx, ty, w, h, tile_.data() + int64_t(ty - ly0) * tileW_ + (tx - lx0), tileW_);
     }
   }
   return 1;

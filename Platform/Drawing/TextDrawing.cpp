@@ -2,12 +2,14 @@
 #include "TextDrawing.h"
 
 #include <cairo.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "BrushSource.h"
 #include "FontImpl.h"
+#include "GlyphCache.h"
 #include "RenderTiles.h"
 #include "vkstatus.h"
 
@@ -147,29 +149,106 @@ void LayoutTextBlock(const DecodedText& text, FontImpl* font, double dpi, String
   b.bounds = {x0, top, x1 - x0, blockH};
 }
 
+// Plain text (solid colour, upright, no decorations, at most a rectangular
+// clip) goes straight from cached glyph images into the bitmap; anything
+// else takes the Cairo path.
+bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Color& color) {
+  if (!target_) return true;
+  const Affine d = DeviceTransform();
+  if (d.b != 0 || d.c != 0 || !(d.a > 0) || d.a != d.d) return false;
+  if (font->style() & (FontStyleUnderline | FontStyleStrikeout)) return false;
+  const double pixelSize = b.size * d.a;
+  if (!(pixelSize > 0.5) || pixelSize > 256) return false;
+  double cx0 = 0, cy0 = 0, cx1 = target_->Width(), cy1 = target_->Height();
+  auto clipTo = [&](const RectD& r) {
+    cx0 = std::max(cx0, r.x); cy0 = std::max(cy0, r.y);
+    cx1 = std::min(cx1, r.x + r.width); cy1 = std::min(cy1, r.y + r.height);
+  };
+  if (state_.hasClip) {
+    RectD r{};
+    if (!state_.clip.IsRect(r)) return false;
+    // Only whole-pixel clip edges keep the result identical to Cairo's.
+    if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
+        r.height != std::floor(r.height))
+      return false;
+    clipTo(r);
+  }
+  if (b.clip) {
+    const PointD p0 = d.Apply({b.layout.x, b.layout.y});
+    clipTo({std::ceil(p0.x - 1e-9), std::ceil(p0.y - 1e-9),
+            std::floor(p0.x + b.layout.width * d.a + 1e-9) - std::ceil(p0.x - 1e-9),
+            std::floor(p0.y + b.layout.height * d.a + 1e-9) - std::ceil(p0.y - 1e-9)});
+  }
+  const int32_t x0 = int32_t(std::max(0.0, cx0)), y0 = int32_t(std::max(0.0, cy0));
+  const int32_t x1 = int32_t(std::min<double>(target_->Width(), cx1));
+  const int32_t y1 = int32_t(std::min<double>(target_->Height(), cy1));
+  if (x1 <= x0 || y1 <= y0) return true;
+  const bool antialias = state_.textHint != TextHintPlain;
+  ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
+    const uint32_t synthetic = font->style() & ~face->style & (FontStyleBold | FontStyleItalic);
+    for (const cairo_glyph_t& g : run) {
+      const double px = d.a * g.x + d.e, py = d.d * g.y + d.f;
+      if (!(std::fabs(px) < 1e9) || !(std::fabs(py) < 1e9)) continue;
+      double ix = std::floor(px);
+      int32_t phase = int32_t(std::lround((px - ix) * 4));
+      if (phase == 4) { ix += 1; phase = 0; }
+      const auto image = RenderGlyph(face, synthetic, pixelSize, uint32_t(g.index), phase, antialias);
+      if (image->width <= 0 || image->height <= 0) continue;
+      const int32_t gx = int32_t(ix) + image->left, gy = int32_t(std::lround(py)) - image->top;
+      const int32_t bx0 = std::max(gx, x0), by0 = std::max(gy, y0);
+      const int32_t bx1 = std::min(gx + image->width, x1), by1 = std::min(gy + image->height, y1);
+      if (bx1 <= bx0 || by1 <= by0) continue;
+      target_->BlendMask(bx0, by0, bx1 - bx0, by1 - by0,
+                         image->coverage.data() + size_t(by0 - gy) * size_t(image->width) + size_t(bx0 - gx),
+                         image->width, color);
+    }
+  });
+  return true;
+}
+
 int32_t EngineImpl::DrawTextLines(const DecodedText& text, FontImpl* font, Brush* brush, const PointD* origin,
                                   const RectD* layout, StringFormat* format) {
   TextBlock b;
   LayoutTextBlock(text, font, dpi_, format, origin, layout, b);
   if (b.visible == 0) return 1;
+  Color solid{};
+  const bool isSolid = SolidColor(brush, solid);
+  if (isSolid && solid.a == 0) return 1;
+  if (isSolid && DrawGlyphsDirect(b, font, solid)) return 1;
   const Affine device = DeviceTransform();
   if (!device.IsInvertible()) return 1;
-  // Glyphs may reach beyond the line box (accents, italics): pad by an em.
+  // Ink bounds from the glyph boxes (accents, italics and swashes reach
+  // beyond the line box), so only pixels that can change are converted.
+  double ix0 = INFINITY, iy0 = INFINITY, ix1 = -INFINITY, iy1 = -INFINITY;
+  ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
+    const double k = b.size / face->upem;
+    for (const cairo_glyph_t& g : run) {
+      hb_glyph_extents_t ext{};
+      if (!hb_font_get_glyph_extents(face->hbFont, hb_codepoint_t(g.index), &ext)) continue;
+      ix0 = std::min(ix0, g.x + ext.x_bearing * k);
+      ix1 = std::max(ix1, g.x + (ext.x_bearing + ext.width) * k);
+      iy0 = std::min(iy0, g.y - ext.y_bearing * k);
+      iy1 = std::max(iy1, g.y - (ext.y_bearing + ext.height) * k);
+    }
+  });
+  ix0 = std::min(ix0, b.bounds.x);
+  ix1 = std::max(ix1, b.bounds.x + b.bounds.width);
+  iy0 = std::min(iy0, b.bounds.y);
+  iy1 = std::max(iy1, b.bounds.y + b.bounds.height);
+  if (font->style() & FontStyleItalic) {  // synthetic slant leans right
+    ix0 -= b.size * 0.1;
+    ix1 += b.size * 0.3;
+  }
+  const double pad = b.size * 0.05 + 1;
   PathGeometry box;
-  box.AddRectangle({b.bounds.x - b.size, b.bounds.y - b.size, b.bounds.width + 2 * b.size,
-                    b.bounds.height + 2 * b.size});
+  box.AddRectangle({ix0 - pad, iy0 - pad, ix1 - ix0 + 2 * pad, iy1 - iy0 + 2 * pad});
   RectD dev{};
   box.Bounds(device, dev);
+  dev = {dev.x - 1, dev.y - 1, dev.width + 2, dev.height + 2};
   const bool antialias = state_.textHint != TextHintPlain;
   const uint32_t style = font->style();
-  return Render(dev, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
+  auto paint = [&](cairo_t* cr, const Affine& base) {
     const cairo_matrix_t cm = CairoMatrix(base);
-    if (b.clip) {
-      cairo_set_matrix(cr, &cm);
-      cairo_rectangle(cr, b.layout.x, b.layout.y, b.layout.width, b.layout.height);
-      cairo_clip(cr);
-    }
-    SetBrushSource(cr, brush, base, tx, ty);
     cairo_set_matrix(cr, &cm);
     ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
       SetTextFont(cr, face, style, b.size, antialias);
@@ -182,6 +261,24 @@ int32_t EngineImpl::DrawTextLines(const DecodedText& text, FontImpl* font, Brush
       });
       cairo_fill(cr);
     }
+  };
+  auto clip = [&](cairo_t* cr, const Affine& base) {
+    if (!b.clip) return;
+    const cairo_matrix_t cm = CairoMatrix(base);
+    cairo_set_matrix(cr, &cm);
+    cairo_rectangle(cr, b.layout.x, b.layout.y, b.layout.width, b.layout.height);
+    cairo_clip(cr);
+  };
+  if (isSolid) {
+    return RenderSolid(dev, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
+      clip(cr, base);
+      paint(cr, base);
+    });
+  }
+  return Render(dev, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
+    clip(cr, base);
+    SetBrushSource(cr, brush, base, tx, ty);
+    paint(cr, base);
   });
 }
 

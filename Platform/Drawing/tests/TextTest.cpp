@@ -244,6 +244,29 @@ TEST(Text, WrappedDrawingStaysInItsRectangleAndUnderlines) {
   EXPECT_GT(longest, 30);
 }
 
+TEST(Text, DirectGlyphsAgreeWithCairoText) {
+  // A solid brush takes the glyph-cache path, a one-colour gradient the
+  // Cairo path: the ink must land in the same place.
+  int box[2][4];
+  for (int pass = 0; pass < 2; ++pass) {
+    TestBitmap bmp(300, 80, 24);
+    EngineHolder e(&bmp.h);
+    vkdrw::Font* f = e.Font("Liberation Serif", 20, vkdrw::FontStyleBold);
+    const vkdrw::PointD at{10.3, 20.6};
+    vkdrw::Brush* brush = e.Brush(kBlack);
+    if (pass == 1) {
+      const vkdrw::PointD a{0, 0}, z{300, 0};
+      const vkdrw::Color black{255, 0, 0, 0};
+      vkdrw::LinearGradientBrush* g = nullptr;
+      ASSERT_EQ(e.e->CreateLinearGradientBrush(&g, &a, &z, &black, &black), 1);
+      brush = e.Keep(g);
+    }
+    ASSERT_EQ(e.e->DrawStringAt("Hamburgefonts", -1, f, brush, &at, nullptr), 1);
+    ASSERT_TRUE(bmp.Ink(kWhite, box[pass][0], box[pass][1], box[pass][2], box[pass][3]));
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[0][k], box[1][k], 1) << k;
+}
+
 TEST(Text, ConcurrentMeasuringOnOneEngine) {
   EngineHolder e(nullptr);
   vkdrw::Font* shared = e.Font("Liberation Sans", 11);
