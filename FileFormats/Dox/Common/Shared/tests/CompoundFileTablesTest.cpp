@@ -215,3 +215,31 @@ TEST(CfbFileTablesTest, DifatSectorsAreCreatedWrittenAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CfbSectorIoTest, WritesRaiseTheFileSizeAndMiniSectorsMapIntoTheMiniStream) {
+  MemoryFile memory;
+  CfbFile* file = nullptr;
+  CfbFile_NewFromHandle(&file, memory.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&file, false, true));
+  const uint8_t one = 0x5A;
+  EXPECT_EQ(file->WriteBigSector(0, 511, &one, 1), 1u);
+  EXPECT_EQ(file->file_size, 1024u);
+  EXPECT_EQ(file->WriteBigSector(0, 512, &one, 1), 0u) << "an offset past the sector";
+  EXPECT_EQ(file->WriteBigSectors({}, 0, &one, 1), 0u);
+  // Mini sector 9 (byte 576 of the mini stream) lies in its second sector, 7, at offset 64.
+  const Bytes mini = PatternBytes(64, 3);
+  file->ministream_sectors = {3, 7};
+  EXPECT_EQ(file->WriteMiniSector(9, 0, mini.data(), mini.size()), 64u);
+  Bytes back(64);
+  EXPECT_EQ(file->ReadMiniSector(9, back.data(), back.size()), 64u);
+  EXPECT_EQ(back, mini);
+  EXPECT_EQ(file->ReadMiniSector(16, back.data(), back.size()), 0u) << "past the mini stream";
+  CfbFile_Delete(&file);
+  const Bytes b = memory.Finish();
+  EXPECT_EQ(b[511 + 512], 0x5A);
+  EXPECT_TRUE(std::equal(mini.begin(), mini.end(), b.begin() + 8 * 512 + 64));
+}
+
+}  // namespace
