@@ -80,7 +80,7 @@ int DRWRender::SetUp(int erase) {
   std::memset(&logPen, 0, sizeof(logPen));
   int32_t dash = dp->GetDashStyle();
   logPen.style = (dash >= 1 && dash <= 4) ? dash : 0;
-  logPen.width = static_cast<uint32_t>(std::round(dp->GetWidth()));
+  logPen.width = static_cast<uint32_t>(VecClampRound(dp->GetWidth()));
   logPen.colour = FromColorWord(dp->GetColor());
   brush_ = defaultBrush_ = nullptr;
   if (erase) {
@@ -103,7 +103,7 @@ int DRWRender::SetUp(int erase) {
   font_ = defaultFont_ = nullptr;
   VecLogFont lf;
   std::memset(&lf, 0, sizeof(lf));
-  lf.height = -static_cast<int32_t>(std::round(12 * engine_->GetDpi() / 72));
+  lf.height = -VecClampRound(12 * engine_->GetDpi() / 72);
   std::strcpy(lf.faceName, "Arial");
   defaultFont_ = CreateFontIndirect(&lf);
   if (!defaultFont_) {
@@ -202,7 +202,7 @@ void DRWRender::GetLogPen(RenderLogPen* out) {
   if (!pen_) return;
   int32_t dash = pen_->GetDashStyle();
   out->style = (dash >= 1 && dash <= 4) ? dash : 0;
-  out->width = static_cast<uint32_t>(std::round(pen_->GetWidth()));
+  out->width = static_cast<uint32_t>(VecClampRound(pen_->GetWidth()));
   out->colour = FromColorWord(pen_->GetColor());
 }
 
@@ -250,7 +250,7 @@ int DRWRender::DeleteFont(RenderFont* font) { return engine_->DisposeObject(font
 int DRWRender::GetLogFont(VecLogFont* out) {
   if (!font_) return 0;
   std::memset(out, 0, sizeof(*out));
-  out->height = -static_cast<int32_t>(std::round(font_->GetEmSize() * 96 / 72));
+  out->height = -VecClampRound(font_->GetEmSize() * 96 / 72);
   uint32_t style = font_->GetStyle();
   if (style & vkdrw::FontStyleBold) out->weight = 700;
   out->italic = (style & vkdrw::FontStyleItalic) ? 1 : 0;
@@ -383,7 +383,7 @@ int DRWRender::GetPath(VecDevicePoint* points, uint8_t* types, int count) {
   const vkdrw::PointD* p = data->GetPoints();
   const int32_t* t = data->GetTypes();
   for (int i = 0; i < n && i < count; i++) {
-    points[i] = {static_cast<int32_t>(std::round(p[i].x)), static_cast<int32_t>(std::round(p[i].y))};
+    points[i] = {VecClampRound(p[i].x), VecClampRound(p[i].y)};
     types[i] = static_cast<uint8_t>(t[i] & 7);
   }
   engine_->DisposeObject(data);
@@ -435,8 +435,8 @@ int DRWRender::GetTextExtent(const char* text, int length, int32_t size[2]) {
   if (length == -1) length = static_cast<int>(std::strlen(text));
   double s[2] = {0, 0};
   if (engine_->MeasureString(text, length, font_, s) != VK_SUCCESS) return 0;
-  size[0] = static_cast<int32_t>(std::round(s[0]));
-  size[1] = static_cast<int32_t>(std::round(s[1]));
+  size[0] = VecClampRound(s[0]);
+  size[1] = VecClampRound(s[1]);
   return 1;
 }
 
@@ -444,7 +444,7 @@ void DRWRender::GetDefaultFace(char* face, int reserved, int fixedPitch) {
   DefaultFaceForEngine(engine_->GetEngineKind(), face, reserved, fixedPitch);
 }
 
-int DRWRender::GetDpi() { return static_cast<int>(std::round(engine_->GetDpi())); }
+int DRWRender::GetDpi() { return VecClampRound(engine_->GetDpi()); }
 
 vkdrw::Matrix DRWRender::GetTransform(vkdrw::Matrix* out) {
   if (engine_->GetTransform(out) != VK_SUCCESS) *out = vkdrw::Matrix{1, 0, 0, 1, 0, 0, 0, 0};

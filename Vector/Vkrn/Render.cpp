@@ -85,7 +85,7 @@ int Render::SelectObjectPen(const VecPenDesc* pen, int useOverride, const VecMar
     uint32_t mode = pen->extended ? pen->u.ext.widthMode : static_cast<uint32_t>(pen->u.log.widthY);
     double w = L.width * viewTransform.scale.x * (mode == 0x10000 ? unitScaleY : unitScaleX);
     double r = std::round(std::fabs(w));
-    L.width = r >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(r);
+    L.width = !(r < 4294967295.0) ? (r == r ? 0xFFFFFFFFu : 1u) : static_cast<uint32_t>(r);
     if (L.width == 0) L.width = 1;
   }
   // Width 0 draws one pixel like width 1; compare them as one pen.
@@ -201,12 +201,12 @@ int Render::SelectObjectFont(const VecFontDesc* font, unsigned, double* deviceWi
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   VecProjectPoint(&viewProjection, &t1, &x1, &y1);
   VecProjectPoint(&viewProjection, &t2, &x2, &y2);
-  int32_t h = static_cast<int32_t>(std::round(y2 - y1));
+  int32_t h = VecClampRound(y2 - y1);
   if (h == 0) h = (t1.y != t2.y) ? 1 : 0;
   if (deviceWidth) *deviceWidth = std::fabs(x2 - x1);
   if (!L.faceName[0]) std::strcpy(L.faceName, "Arial");
   if (h == 0) return 0;
-  L.height = -std::abs(h);
+  L.height = h == INT32_MIN ? INT32_MIN + 1 : -std::abs(h);
   RenderFont* made = CreateFontIndirect(&L);
   RenderFont* current = GetFont();
   if (current && made && std::memcmp(&L, &logFont, sizeof(L)) == 0) {

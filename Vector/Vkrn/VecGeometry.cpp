@@ -179,7 +179,15 @@ int32_t VecRoundHalfTowardZero(double v) {
   return static_cast<int32_t>(v > 0 ? f : f + 1);
 }
 
-int32_t VecRoundHalfAway(double v) { return static_cast<int32_t>(std::round(v)); }
+int32_t VecRoundHalfAway(double v) { return VecClampRound(v); }
+
+int32_t VecClampRound(double v) {
+  if (!(v == v)) return 0;
+  double r = std::round(v);
+  if (r <= -2147483648.0) return INT32_MIN;
+  if (r >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(r);
+}
 
 void VecExactSinCos(double* s, double* c, double deg) {
   if (deg == 90 || deg == -90) {

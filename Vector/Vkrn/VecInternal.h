@@ -140,6 +140,8 @@ int32_t VecRoundHalfTowardZero(double v);
 // Scale that fits an extent of W x H into w x h keeping its proportions.
 double VecFitScale(double w, double h, double W, double H);
 int32_t VecRoundHalfAway(double v);
+// Nearest integer, halves away from zero, clamped to 32 bits; NaN gives 0.
+int32_t VecClampRound(double v);
 void VecExactSinCos(double* s, double* c, double degrees);
 int VecCircleThrough(double* radius, double centre[2], const VecPoint& a, const VecPoint& b, const VecPoint& c);
 void VecBezierPointAt(float* points, uint16_t count, float a, float b);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "DRWRender.h"
@@ -292,4 +293,22 @@ TEST(VecRender, EqualPensInARowShareOneEnginePen) {
   }
   V_Drw_Destroy(e);
   EXPECT_EQ(bm.At(15, 34), kBlack);
+}
+
+TEST(VecRender, NonFiniteViewsDrawNothingHarmful) {
+  Drawing d;
+  FitView(d.get(), 30, 30);
+  AddLayer(d.get(), "A");
+  VecLineObject l = Line(0, 0, 30, 30, kBlack, 4);
+  V_VecAddObjectA(d.get(), nullptr, 2, &l, nullptr);
+  VecRectangleObject r = Rect(5, 5, 25, 25, kRed);
+  V_VecAddObjectA(d.get(), nullptr, 3, &r, nullptr);
+  Bitmap bm(30, 30);
+  for (double bad : {std::nan(""), 1e300, -1e300, 0.0}) {
+    VecPoint scale{bad, bad, 1, 0};
+    V_VecSetScale(d.get(), &scale, nullptr, nullptr, 0);
+    EXPECT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1) << bad;
+    VecRect rc;
+    EXPECT_EQ(V_VecGetObjectRect(d.get(), nullptr, &rc, 0), 1);
+  }
 }
