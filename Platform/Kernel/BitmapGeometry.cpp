@@ -47,6 +47,11 @@ void RelayoutBits(const BITMAPHANDLE& src, BITMAPHANDLE& dst, const PixelMap& m)
 }  // namespace
 
 void Relayout(const BITMAPHANDLE& src, BITMAPHANDLE& dst, const PixelMap& m) {
+  if (m.cc == 1 && m.rc == 0) {  // rows keep their direction: whole runs
+    for (int64_t y = 0; y < dst.Height; ++y)
+      CopyPixels(RowPtr(src, m.r0 + y * m.rr), m.c0 + y * m.cr, RowPtr(dst, y), 0, dst.Width, src.BitsPerPixel);
+    return;
+  }
   switch (src.BitsPerPixel) {
     case 8: RelayoutBytes<1>(src, dst, m); break;
     case 16: RelayoutBytes<2>(src, dst, m); break;
@@ -209,6 +214,12 @@ VK_API(int) V_ChangeBitmapViewPerspective(pBITMAPHANDLE dst, pBITMAPHANDLE src, 
     if (inPlace) {
       if (view == oldView) return static_cast<int>(VK_SUCCESS);
       DeleteBitmapRegion(src);
+      if (m.cr == 0 && m.rc == 0) {  // only mirrors: no new storage needed
+        if (m.rr < 0) MirrorRows(src);
+        if (m.cc < 0) MirrorColumns(src);
+        src->ViewPerspective = view;
+        return static_cast<int>(VK_SUCCESS);
+      }
       return RelayoutInto(src, static_cast<int32_t>(nw), static_cast<int32_t>(nh), view, m, false);
     }
     ScopedBitmap scoped;
