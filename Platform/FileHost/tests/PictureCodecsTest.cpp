@@ -1,0 +1,175 @@
+// Codec details reached inside the library: compressed BMP, transparency,
+// page ranges and sample layouts the public round trips do not produce.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ImageCodecs.h"
+#include "TestSupport.h"
+#include "vkstatus.h"
+
+using namespace vkfil;
+
+namespace {
+
+std::vector<uint8_t> Bmp(uint16_t bpp, uint32_t compression, int32_t w, int32_t h,
+                         const std::vector<uint8_t>& palette, const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> out = {'B', 'M'};
+  auto put16 = [&](uint16_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t off = 14 + 40 + static_cast<uint32_t>(palette.size());
+  put32(off + static_cast<uint32_t>(pixels.size())), put32(0), put32(off);
+  put32(40), put32(static_cast<uint32_t>(w)), put32(static_cast<uint32_t>(h)), put16(1), put16(bpp);
+  put32(compression), put32(static_cast<uint32_t>(pixels.size())), put32(2835), put32(2835);
+  put32(static_cast<uint32_t>(palette.size() / 4)), put32(0);
+  out.insert(out.end(), palette.begin(), palette.end());
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+int Index(const Picture& p, int x, int y) {
+  const uint8_t* row = p.Row(y);
+  if (p.bpp == 8) return row[x];
+  if (p.bpp == 4) return (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+  return (row[x / 8] >> (7 - x % 8)) & 1;
+}
+
+TEST(BmpCodec, RunLengthEncodedRowsLandBottomUp) {
+  const std::vector<uint8_t> palette = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};
+  // 4 x 2, RLE8: bottom row "1 1 2 2", top row: absolute run "2 0 1" then 1 x "0".
+  const std::vector<uint8_t> rle8 = {2, 1, 2, 2, 0, 0, 0, 3, 2, 0, 1, 0, 1, 0, 0, 1};
+  Picture p;
+  ImageDetails d;
+  ASSERT_EQ(VK_SUCCESS, BmpDecode(Bmp(8, 1, 4, 2, palette, rle8).data(), Bmp(8, 1, 4, 2, palette, rle8).size(), p, d));
+  EXPECT_EQ(8, p.bpp);
+  const int want[2][4] = {{2, 0, 1, 0}, {1, 1, 2, 2}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(want[y][x], Index(p, x, y)) << x << "," << y;
+  EXPECT_STREQ("RLE", d.compression);
+  EXPECT_EQ(72, p.xdpi);
+
+  // RLE4: one row of 5 pixels 1,2,1,2,1 then end of bitmap.
+  const std::vector<uint8_t> rle4 = {5, 0x12, 0, 1};
+  const auto file = Bmp(4, 2, 5, 1, palette, rle4);
+  ASSERT_EQ(VK_SUCCESS, BmpDecode(file.data(), file.size(), p, d));
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(x % 2 ? 2 : 1, Index(p, x, 0));
+
+  // A run past the row end, a truncated run, a missing end: malformed.
+  for (const std::vector<uint8_t>& bad :
+       {std::vector<uint8_t>{9, 1, 0, 1}, std::vector<uint8_t>{0, 4, 1, 2}, std::vector<uint8_t>{2, 1}}) {
+    const auto f = Bmp(8, 1, 4, 2, palette, bad);
+    EXPECT_EQ(VK_ERR_FORMAT, BmpDecode(f.data(), f.size(), p, d));
+  }
+}
+
+TEST(BmpCodec, FiveSixFiveAndTopDownRows) {
+  std::vector<uint8_t> file = Bmp(16, 3, 2, -2, {}, {});
+  // Masks after the header, then pixels (top-down: negative height).
+  file.resize(14 + 40);
+  const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+  for (uint32_t m : masks)
+    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(m >> (8 * i)));
+  const uint16_t px[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+  for (uint16_t v : px) file.push_back(uint8_t(v)), file.push_back(uint8_t(v >> 8));
+  file[10] = 14 + 40 + 12;
+  Picture p;
+  ImageDetails d;
+  ASSERT_EQ(VK_SUCCESS, BmpDecode(file.data(), file.size(), p, d));
+  EXPECT_EQ(24, p.bpp);
+  EXPECT_EQ(255, p.Row(0)[2]);      // red first, top row
+  EXPECT_EQ(255, p.Row(0)[3 + 1]);  // then green
+  EXPECT_EQ(255, p.Row(1)[0]);      // blue
+  EXPECT_EQ(255, p.Row(1)[3 + 2]);  // white
+}
+
+TEST(GifAndPng, TransparentIndexSurvives) {
+  Picture p;
+  p.palette = {VK_RGBQUAD{0, 0, 0, 0}, VK_RGBQUAD{0, 0, 255, 0}, VK_RGBQUAD{0, 255, 0, 0}, VK_RGBQUAD{255, 0, 0, 0}};
+  ASSERT_EQ(VK_SUCCESS, p.Allocate(5, 3, 2));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) p.Row(y)[x / 4] |= uint8_t(((x + y) % 4) << (6 - 2 * (x % 4)));
+  p.transparentIndex = 2;
+  for (auto encode : {&GifEncode, &PngEncode}) {
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(VK_SUCCESS, encode(p, bytes));
+    Picture back;
+    ImageDetails d;
+    ASSERT_EQ(VK_SUCCESS, DecodeImage(bytes.data(), bytes.size(), 1, back, d));
+    EXPECT_EQ(2, back.transparentIndex) << d.format;
+    Picture wide, wideBack;
+    ASSERT_EQ(VK_SUCCESS, ConvertDepthIndexed(p, 8, wide));
+    ASSERT_EQ(VK_SUCCESS, ConvertDepthIndexed(back, 8, wideBack));
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) {
+        const VK_RGBQUAD a = wide.palette[wide.Row(y)[x]], b = wideBack.palette[wideBack.Row(y)[x]];
+        EXPECT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << d.format;
+      }
+  }
+}
+
+std::vector<uint8_t> TiffFile(int pages, int bps, int spp, uint16_t photometric) {
+  vkfiltest::ScratchDir dir;
+  const std::string path = dir / "t.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  for (int p = 0; p < pages; ++p) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4u);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 3u);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<uint8_t> row(static_cast<size_t>(4 * bps * spp / 8), uint8_t(0x40 * (p + 1)));
+    for (uint32_t y = 0; y < 3; ++y) TIFFWriteScanline(t, row.data(), y, 0);
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+  const std::string s = vkfiltest::ReadFile(path);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(TiffCodec, PagesAndSampleLayouts) {
+  const auto three = TiffFile(3, 8, 1, PHOTOMETRIC_MINISBLACK);
+  Picture p;
+  ImageDetails d;
+  for (int page = 1; page <= 3; ++page) {
+    ASSERT_EQ(VK_SUCCESS, TiffDecode(three.data(), three.size(), page, p, d));
+    EXPECT_EQ(3, d.pages);
+    EXPECT_EQ(0x40 * page, p.palette[p.Row(1)[2]].rgbRed);
+  }
+  EXPECT_EQ(VK_ERR_PAGE_RANGE, TiffDecode(three.data(), three.size(), 4, p, d));
+  // 16-bit grey goes through the general reader: 8-bit colour.
+  const auto deep = TiffFile(1, 16, 1, PHOTOMETRIC_MINISBLACK);
+  ASSERT_EQ(VK_SUCCESS, TiffDecode(deep.data(), deep.size(), 1, p, d));
+  EXPECT_EQ(24, p.bpp);
+  EXPECT_EQ(0x40, p.Row(0)[0]);
+  // Separated (CMYK) samples, also through the general reader.
+  const auto cmyk = TiffFile(1, 8, 4, PHOTOMETRIC_SEPARATED);
+  ASSERT_EQ(VK_SUCCESS, TiffDecode(cmyk.data(), cmyk.size(), 1, p, d));
+  EXPECT_EQ(24, p.bpp);
+}
+
+TEST(Picture, DepthConversionsKeepColoursWhereTheyFit) {
+  Picture p;
+  ASSERT_EQ(VK_SUCCESS, p.Allocate(3, 1, 24));
+  const uint8_t px[9] = {0, 0, 0, 255, 255, 255, 10, 200, 30};
+  std::memcpy(p.Row(0), px, 9);
+  Picture one, grey, back;
+  ASSERT_EQ(VK_SUCCESS, ConvertDepth(p, 1, one));
+  EXPECT_EQ(0, Index(one, 0, 0));
+  EXPECT_EQ(1, Index(one, 1, 0));
+  ASSERT_EQ(VK_SUCCESS, ConvertDepth(p, 8, grey));
+  EXPECT_TRUE(grey.IsGreyPalette());
+  EXPECT_EQ((30 * 299 + 200 * 587 + 10 * 114 + 500) / 1000, grey.Row(0)[2]);
+  ASSERT_EQ(VK_SUCCESS, ConvertDepth(p, 48, back));
+  EXPECT_EQ(200, back.Row(0)[12 + 3]);  // green high byte of pixel 2
+  EXPECT_EQ(VK_ERR_UNSUPPORTED_DEPTH, ConvertDepth(p, 12, back));
+  Picture huge;
+  EXPECT_EQ(VK_ERR_BAD_POSITION, huge.Allocate(1 << 20, 1 << 20, 1));
+}
+
+}  // namespace
