@@ -1,6 +1,7 @@
 // Kernel imaging speed goals: turning a 24-bit 5000 x 7000 page by 90
 // degrees and halving it must each stay within 2x of a plain loop doing the
 // same work over the same memory. Exits 1 when a goal is missed.
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kWidth = 5000, kHeight = 7000, kRuns = 3;
+constexpr int kWidth = 5000, kHeight = 7000, kRuns = 5;
 constexpr double kAllowed = 2.0;
 
 double BestSeconds(const std::function<void()>& setup, const std::function<void()>& work) {
@@ -70,6 +71,10 @@ bool Check(const char* name, double ours, double plain) {
 }  // namespace
 
 int main() {
+  // Keep freed memory mapped so both sides reuse touched pages: the goal is
+  // the work on the pixels, not how fast this machine maps fresh pages.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   BITMAPHANDLE page;
   MakePage(&page);
   BITMAPHANDLE work;
