@@ -6,6 +6,26 @@
 
 namespace vkdrw {
 
+namespace {
+
+// x * a / 255 rounded, as pixman computes it.
+inline uint32_t Mul255(uint32_t x, uint32_t a) {
+  const uint32_t t = x * a + 0x80;
+  return (t + (t >> 8)) >> 8;
+}
+
+inline uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
+  return Mul255(src, a) + Mul255(dst, 255 - a);
+}
+
+// The same with one multiplication: dst + (src - dst) * a / 255, rounded.
+inline uint8_t Lerp(uint32_t dst, uint32_t src, uint32_t a) {
+  const int32_t t = (int32_t(src) - int32_t(dst)) * int32_t(a) + 128;
+  return uint8_t(int32_t(dst) + ((t + (t >> 8)) >> 8));
+}
+
+}  // namespace
+
 bool ReadableDepth(int32_t bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32; }
 
 void SourcePalette(const BITMAPHANDLE& b, uint32_t lut[256]) {
@@ -59,8 +79,17 @@ void BitmapTarget::Load(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* ds
   for (int32_t r = 0; r < h; ++r) {
     const uint8_t* s = Row(y + r);
     uint32_t* d = dst + int64_t(r) * stride;
-    if (bpp == 24 || bpp == 32) {
-      const int32_t step = bpp / 8;
+    if (bpp == 32) {
+      // Straight alpha in the bitmap, premultiplied in the tile.
+      s += int64_t(x) * 4;
+      for (int32_t i = 0; i < w; ++i, s += 4) {
+        const uint32_t a = s[3];
+        const uint32_t red = rgb ? s[0] : s[2], blue = rgb ? s[2] : s[0];
+        d[i] = a == 255 ? 0xFF000000u | red << 16 | uint32_t(s[1]) << 8 | blue
+                        : a << 24 | Mul255(red, a) << 16 | Mul255(s[1], a) << 8 | Mul255(blue, a);
+      }
+    } else if (bpp == 24) {
+      const int32_t step = 3;
       s += int64_t(x) * step;
       if (rgb) {
         for (int32_t i = 0; i < w; ++i, s += step)
@@ -119,8 +148,22 @@ void BitmapTarget::Store(int32_t x, int32_t y, int32_t w, int32_t h, const uint3
   for (int32_t r = 0; r < h; ++r) {
     uint8_t* d = Row(y + r);
     const uint32_t* s = src + int64_t(r) * stride;
-    if (bpp == 24 || bpp == 32) {
-      const int32_t step = bpp / 8;
+    if (bpp == 32) {
+      d += int64_t(x) * 4;
+      for (int32_t i = 0; i < w; ++i, d += 4) {
+        const uint32_t p = s[i], a = p >> 24;
+        uint32_t red = p >> 16 & 255, green = p >> 8 & 255, blue = p & 255;
+        if (a != 255) {
+          red = a ? (red * 255 + a / 2) / a : 0;
+          green = a ? (green * 255 + a / 2) / a : 0;
+          blue = a ? (blue * 255 + a / 2) / a : 0;
+        }
+        d[0] = uint8_t(rgb ? red : blue); d[1] = uint8_t(green); d[2] = uint8_t(rgb ? blue : red); d[3] = uint8_t(a);
+      }
+      continue;
+    }
+    if (bpp == 24) {
+      const int32_t step = 3;
       d += int64_t(x) * step;
       if (rgb) {
         for (int32_t i = 0; i < w; ++i, d += step) {
@@ -155,26 +198,6 @@ void BitmapTarget::Store(int32_t x, int32_t y, int32_t w, int32_t h, const uint3
 
 namespace vkdrw {
 
-namespace {
-
-// x * a / 255 rounded, as pixman computes it.
-inline uint32_t Mul255(uint32_t x, uint32_t a) {
-  const uint32_t t = x * a + 0x80;
-  return (t + (t >> 8)) >> 8;
-}
-
-inline uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
-  return Mul255(src, a) + Mul255(dst, 255 - a);
-}
-
-// The same with one multiplication: dst + (src - dst) * a / 255, rounded.
-inline uint8_t Lerp(uint32_t dst, uint32_t src, uint32_t a) {
-  const int32_t t = (int32_t(src) - int32_t(dst)) * int32_t(a) + 128;
-  return uint8_t(int32_t(dst) + ((t + (t >> 8)) >> 8));
-}
-
-}  // namespace
-
 void BitmapTarget::Prefetch(int32_t x, int32_t y, int32_t w, int32_t h) const {
   // Rows lie pages apart, beyond the hardware prefetcher: ask for them while
   // the coverage is being rasterised, so blending finds them in cache.
@@ -194,7 +217,19 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
   for (int32_t r = 0; r < h; ++r) {
     const uint8_t* m = mask + int64_t(r) * stride;
     uint8_t* row = Row(y + r);
-    if (bpp == 24 || bpp == 32) {
+    if (bpp == 32) {  // straight alpha: source over destination
+      uint8_t* d = row + int64_t(x) * 4;
+      for (int32_t i = 0; i < w; ++i, d += 4) {
+        if (!m[i]) continue;
+        const uint32_t sa = Mul255(m[i], c.a);
+        if (!sa) continue;
+        const uint32_t da = Mul255(d[3], 255 - sa), oa = sa + da;
+        auto mix = [&](uint32_t src, uint32_t dst) { return uint8_t((src * sa + dst * da + oa / 2) / oa); };
+        d[0] = mix(c0, d[0]); d[1] = mix(c1, d[1]); d[2] = mix(c2, d[2]); d[3] = uint8_t(oa);
+      }
+      continue;
+    }
+    if (bpp == 24) {
       const int32_t step = bpp / 8;
       uint8_t* d = row + int64_t(x) * step;
       int32_t i = 0;

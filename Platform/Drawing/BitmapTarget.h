@@ -20,6 +20,8 @@ class BitmapTarget {
 
   int32_t Width() const { return bitmap_->Width; }
   int32_t Height() const { return bitmap_->Height; }
+  // 32-bit bitmaps keep straight alpha (255 opaque); tiles are then ARGB.
+  bool HasAlpha() const { return bitmap_->BitsPerPixel == 32; }
 
   // Rectangle (x, y, w, h) inside the bitmap <-> dst rows of `stride` pixels.
   // A store must lie inside the rectangle loaded last.

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "RenderTiles.h"
+#include "vkbitmap.h"
 #include "vkstatus.h"
 
 namespace vkdrw {
@@ -79,6 +81,35 @@ cairo_surface_t* ConvertSource(const BITMAPHANDLE& b, const SourceRect& r) {
         }
       }
       dst[x] = v;
+    }
+  }
+  // Only pixels inside the bitmap's region are drawn.
+  if (V_BitmapHasRgn(&b) == 1) {
+    HVKRGN rgn = nullptr;
+    std::vector<uint8_t> inside(size_t(w) * size_t(h), 0);
+    if (V_GetBitmapRgnHandle(&b, &rgn) == 1 && rgn) {
+      const int n = V_WinGetRgnRects(rgn, nullptr, 0);
+      std::vector<VK_RECT> rects(n > 0 ? size_t(n) : 0);
+      if (n > 0 && V_WinGetRgnRects(rgn, rects.data(), n) == n) {
+        for (const VK_RECT& rc : rects) {
+          // Region rows are storage rows.
+          int32_t top = rc.top, bottom = rc.bottom;
+          if (b.ViewPerspective == VK_VIEW_BOTTOMLEFT) {
+            top = b.Height - rc.bottom;
+            bottom = b.Height - rc.top;
+          }
+          const int32_t x0 = std::max(rc.left, r.x0), x1 = std::min(rc.right, r.x1);
+          const int32_t y0 = std::max(top, r.y0), y1 = std::min(bottom, r.y1);
+          for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) inside[size_t(y - r.y0) * size_t(w) + size_t(x - r.x0)] = 1;
+        }
+      }
+      V_WinDeleteObject(rgn);
+    }
+    for (int32_t y = 0; y < h; ++y) {
+      uint32_t* dst = reinterpret_cast<uint32_t*>(data + int64_t(y) * stride);
+      for (int32_t x = 0; x < w; ++x)
+        if (!inside[size_t(y) * size_t(w) + size_t(x)]) dst[x] = 0;
     }
   }
   cairo_surface_mark_dirty(s);

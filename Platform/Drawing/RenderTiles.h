@@ -67,7 +67,8 @@ int32_t EngineImpl::RenderTiles(RectD b, const Color* solid, Draw&& draw) {
       } else {
         target_->Load(lx0, ly0, lw, lh, tile_.data(), tileW_);
         surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(tile_.data()),
-                                                      CAIRO_FORMAT_RGB24, lw, lh, tileW_ * 4);
+                                                      target_->HasAlpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                      lw, lh, tileW_ * 4);
       }
       cairo_t* cr = cairo_create(surface);
       if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {

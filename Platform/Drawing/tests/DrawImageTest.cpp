@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "TestBitmap.h"
+#include "vkbitmap.h"
 #include "vkstatus.h"
 
 namespace {
@@ -76,6 +77,23 @@ TEST(DrawImage, TransparencyAndAlpha) {
   ASSERT_EQ(e2.e->DrawImage(&argb.h, &one, nullptr, 1.0), 1);
   EXPECT_EQ(dst2.Rgb(0, 0) >> 16, 0xFFu);
   EXPECT_NEAR(double(dst2.Rgb(0, 0) & 0xFF), 191, 2);
+}
+
+TEST(DrawImage, OnlyTheRegionIsDrawn) {
+  for (int view : {VK_VIEW_TOPLEFT, VK_VIEW_BOTTOMLEFT}) {
+    TestBitmap src(4, 4, 24, view, 1, 0);  // black
+    // Region: storage rows 0..1, columns 0..1.
+    const VK_RECT rc{0, 0, 2, 2};
+    ASSERT_EQ(V_SetBitmapRgnRect(&src.h, &rc, VK_RGNM_SET), 1);
+    TestBitmap dst(4, 4, 24);
+    EngineHolder e(&dst.h);
+    const vkdrw::RectD dest{0, 0, 4, 4};
+    ASSERT_EQ(e.e->DrawImage(&src.h, &dest, nullptr, 1.0), 1);
+    EXPECT_EQ(dst.Count(0), 4) << view;
+    // Storage row 0 is the top row top-down and the bottom row bottom-up.
+    EXPECT_EQ(dst.Rgb(0, view == VK_VIEW_TOPLEFT ? 0 : 3), 0u) << view;
+    V_FreeBitmapRgn(&src.h);
+  }
 }
 
 TEST(DrawImage, UnreadableDepthsAndBadArguments) {

@@ -29,6 +29,24 @@ TEST(DrawShapes, FilledRectangleCoversExactlyItsPixels) {
   }
 }
 
+TEST(DrawShapes, ThirtyTwoBitTargetsKeepStraightAlpha) {
+  TestBitmap bmp(8, 4, 32, VK_VIEW_TOPLEFT, VK_ORDER_BGR, 0);  // transparent black
+  EngineHolder e(&bmp.h);
+  EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kRed), 0, 0, 2, 4), 1);
+  EXPECT_EQ(e.e->DrawRectangle(nullptr, e.Brush(kRed, 128), 2, 0, 2, 4), 1);
+  const vkdrw::RectD r{4, 0, 2, 4};
+  const vkdrw::Color c1{128, 255, 0, 0}, c2{128, 255, 0, 0};
+  vkdrw::LinearGradientBrush* g = nullptr;
+  ASSERT_EQ(e.e->CreateLinearGradientBrushFromRect(&g, &r, &c1, &c2, 0), 1);
+  e.Keep(g);
+  EXPECT_EQ(e.e->DrawRectangleRect(nullptr, g, &r), 1);  // the tile path
+  const uint8_t* p = bmp.Row(1);
+  EXPECT_EQ(p[2], 255); EXPECT_EQ(p[1], 0); EXPECT_EQ(p[3], 255);           // opaque red
+  EXPECT_EQ(p[8 + 2], 255); EXPECT_EQ(p[8 + 0], 0); EXPECT_EQ(p[8 + 3], 128);  // red at half alpha
+  EXPECT_NEAR(p[16 + 2], 255, 1); EXPECT_EQ(p[16 + 0], 0); EXPECT_NEAR(p[16 + 3], 128, 1);
+  EXPECT_EQ(p[24 + 3], 0);  // untouched
+}
+
 TEST(DrawShapes, PalettedTargetsKeepUntouchedIndexes) {
   TestBitmap bmp(40, 20, 8);
   bmp.palette[7] = {0, 0, 255, 0};  // red at index 7
