@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "VecInternal.h"
@@ -87,22 +89,29 @@ int VecPolyPointFromBezierChain(VecPolyPoint* l, int segments, const int32_t* de
     VecPolyPointInit(l);
     return VK_SUCCESS;
   }
+  for (int j = 0; j < segments; j++)
+    if (degrees[j] < 1 || degrees[j] > 65535) return VK_ERR_INVALID_PARAMETER;
   int64_t total = static_cast<int64_t>(segments) * 65;
   if (total > INT32_MAX) return VK_ERR_NO_MEMORY;
   int r = VecPolyPointAlloc(static_cast<int>(total), l);
   if (r != VK_SUCCESS) return r;
-  std::vector<float> work;
   int64_t s = 0, k = 0;
   for (int j = 0; j < segments; j++) {
-    int d = degrees[j];
-    std::vector<float> ctrl(2 * static_cast<size_t>(d + 1));
+    const int d = degrees[j];
+    const size_t n = 2 * static_cast<size_t>(d + 1);
+    std::unique_ptr<float[]> ctrl(new (std::nothrow) float[2 * n]);
+    if (!ctrl) {
+      VecPolyPointClear(l);
+      return VK_ERR_NO_MEMORY;
+    }
+    float* work = ctrl.get() + n;
     for (int i = 0; i <= d; i++) {
       ctrl[2 * i] = static_cast<float>(points[s + i].x);
       ctrl[2 * i + 1] = static_cast<float>(points[s + i].y);
     }
     for (int i = 0; i < 65; i++) {
-      work = ctrl;
-      VecBezierPointAt(work.data(), static_cast<uint16_t>(d), static_cast<float>(65 - i), static_cast<float>(i));
+      std::memcpy(work, ctrl.get(), n * sizeof(float));
+      VecBezierPointAt(work, static_cast<uint16_t>(d), static_cast<float>(65 - i), static_cast<float>(i));
       l->points[k] = {work[0], work[1], 0, 0};
       l->types[k] = k == 0 ? VEC_PT_MOVETO : VEC_PT_LINETO;
       k++;

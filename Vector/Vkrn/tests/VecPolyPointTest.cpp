@@ -145,3 +145,19 @@ TEST(VecPolyPoint, UnflattenableKindsAndFreeing) {
   V_VecFreePolyPoint(&l.p);
   EXPECT_EQ(l.p.count, 0);
 }
+
+TEST(VecPolyPoint, BadSegmentDegreesAreRefused) {
+  std::vector<VecPoint> pts(4, VecPoint{1, 1, 0, 0});
+  uint32_t degrees[2] = {3, 0};
+  auto t = Obj<VecTypedBezierObject>(VEC_KIND_TYPED_BEZIER);
+  t.points = pts.data();
+  t.segmentCount = 2;
+  t.degrees = degrees;
+  VecPolyPoint keep{0, nullptr, nullptr};
+  EXPECT_EQ(V_VecCreatePolyPoint(&t.header, &keep), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(keep.points, nullptr);
+  t.segmentCount = 1;
+  List l;
+  ASSERT_EQ(V_VecCreatePolyPoint(&t.header, &l.p), 1);
+  EXPECT_EQ(l.p.count, 65);
+}
