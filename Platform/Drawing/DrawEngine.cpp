@@ -1,4 +1,5 @@
 // Engine state: objects, transforms, page units, clip and saved states.
+#include "Guard.h"
 #include "DrawEngine.h"
 
 #include <cairo.h>
@@ -100,28 +101,30 @@ int32_t EngineImpl::CreateLinearGradientBrushFromRect(LinearGradientBrush** out,
 int32_t EngineImpl::CreateLinearGradientBrushBlend(LinearGradientBrush** out, const PointD* points,
                                                    const uint32_t* colors, const double* positions,
                                                    int32_t count) {
-  if (out) *out = nullptr;
-  if (!out || !points || !colors || !positions || count < 1 || count > 65536 ||
-      !ValidGradientPoints(points[0], points[1]))
-    return VK_ERR_INVALID_PARAMETER;
-  auto* b = new (std::nothrow) GradientBrushImpl;
-  if (!b) return VK_ERR_NO_MEMORY;
-  b->start = points[0];
-  b->end = points[1];
-  for (int32_t i = 0; i < count; ++i) {
-    if (!std::isfinite(positions[i])) {
-      delete b;
+  return Guard([&]() -> int32_t {
+    if (out) *out = nullptr;
+    if (!out || !points || !colors || !positions || count < 1 || count > 65536 ||
+        !ValidGradientPoints(points[0], points[1]))
       return VK_ERR_INVALID_PARAMETER;
+    auto* b = new (std::nothrow) GradientBrushImpl;
+    if (!b) return VK_ERR_NO_MEMORY;
+    b->start = points[0];
+    b->end = points[1];
+    for (int32_t i = 0; i < count; ++i) {
+      if (!std::isfinite(positions[i])) {
+        delete b;
+        return VK_ERR_INVALID_PARAMETER;
+      }
+      b->stops.push_back({std::min(1.0, std::max(0.0, positions[i])), colors[i]});
     }
-    b->stops.push_back({std::min(1.0, std::max(0.0, positions[i])), colors[i]});
-  }
-  std::stable_sort(b->stops.begin(), b->stops.end(),
-                   [](const GradientBrushImpl::Stop& a, const GradientBrushImpl::Stop& c) {
-                     return a.position < c.position;
-                   });
-  if (b->stops.size() == 1) b->stops.push_back({1.0, b->stops[0].color});
-  *out = b;
-  return 1;
+    std::stable_sort(b->stops.begin(), b->stops.end(),
+                     [](const GradientBrushImpl::Stop& a, const GradientBrushImpl::Stop& c) {
+                       return a.position < c.position;
+                     });
+    if (b->stops.size() == 1) b->stops.push_back({1.0, b->stops[0].color});
+    *out = b;
+    return 1;
+  });
 }
 
 int32_t EngineImpl::CreateHatchBrush(HatchBrush** out, int32_t style, const Color* fore, const Color* back) {
@@ -133,26 +136,30 @@ int32_t EngineImpl::CreatePath(GraphicsPath** out) { return Make<GraphicsPathImp
 
 int32_t EngineImpl::CreateFontW(Font** out, FontCollection* collection, const wchar_t* family, uint32_t style,
                                 double emSize) {
-  if (!out) return VK_ERR_INVALID_PARAMETER;
-  DecodedText t;
-  if (family && !DecodeWide(family, -1, t)) return VK_ERR_INVALID_PARAMETER;
-  std::string utf8;
-  for (uint32_t c : t.cps) {
-    if (c < 0x80) utf8 += char(c);
-    else if (c < 0x800) { utf8 += char(0xC0 | c >> 6); utf8 += char(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) { utf8 += char(0xE0 | c >> 12); utf8 += char(0x80 | (c >> 6 & 0x3F)); utf8 += char(0x80 | (c & 0x3F)); }
-    else { utf8 += char(0xF0 | c >> 18); utf8 += char(0x80 | (c >> 12 & 0x3F)); utf8 += char(0x80 | (c >> 6 & 0x3F)); utf8 += char(0x80 | (c & 0x3F)); }
-  }
-  return CreateFont(out, collection, utf8.c_str(), style, emSize);
+  return Guard([&]() -> int32_t {
+    if (!out) return VK_ERR_INVALID_PARAMETER;
+    DecodedText t;
+    if (family && !DecodeWide(family, -1, t)) return VK_ERR_INVALID_PARAMETER;
+    std::string utf8;
+    for (uint32_t c : t.cps) {
+      if (c < 0x80) utf8 += char(c);
+      else if (c < 0x800) { utf8 += char(0xC0 | c >> 6); utf8 += char(0x80 | (c & 0x3F)); }
+      else if (c < 0x10000) { utf8 += char(0xE0 | c >> 12); utf8 += char(0x80 | (c >> 6 & 0x3F)); utf8 += char(0x80 | (c & 0x3F)); }
+      else { utf8 += char(0xF0 | c >> 18); utf8 += char(0x80 | (c >> 12 & 0x3F)); utf8 += char(0x80 | (c >> 6 & 0x3F)); utf8 += char(0x80 | (c & 0x3F)); }
+    }
+    return CreateFont(out, collection, utf8.c_str(), style, emSize);
+  });
 }
 
 int32_t EngineImpl::CreateFont(Font** out, FontCollection* collection, const char* family, uint32_t style,
                                double emSize) {
-  if (!out || !std::isfinite(emSize) || emSize == 0 || std::fabs(emSize) > 1e6) return VK_ERR_INVALID_PARAMETER;
-  if (style > 15) return VK_ERR_INVALID_PARAMETER;
-  const ResolvedFace r = FaceTable::Instance().Resolve(family ? family : "", style, collection);
-  if (!r.face) return VK_ERR_NOT_AVAILABLE;
-  return Make<FontImpl>(out, r.face, r.family, style, std::fabs(emSize));
+  return Guard([&]() -> int32_t {
+    if (!out || !std::isfinite(emSize) || emSize == 0 || std::fabs(emSize) > 1e6) return VK_ERR_INVALID_PARAMETER;
+    if (style > 15) return VK_ERR_INVALID_PARAMETER;
+    const ResolvedFace r = FaceTable::Instance().Resolve(family ? family : "", style, collection);
+    if (!r.face) return VK_ERR_NOT_AVAILABLE;
+    return Make<FontImpl>(out, r.face, r.family, style, std::fabs(emSize));
+  });
 }
 
 int32_t EngineImpl::CreateStringFormat(StringFormat** out, int32_t alignment, int32_t lineAlignment,
@@ -236,29 +243,33 @@ int32_t EngineImpl::CombineClip(const PolygonRegion& region, int32_t mode) {
 }
 
 int32_t EngineImpl::SetClipRect(const RectD* rect, int32_t mode) {
-  if (!rect || !IsFiniteRect(*rect)) return VK_ERR_INVALID_PARAMETER;
-  const Affine d = DeviceTransform();
-  if (!d.IsFinite()) return VK_ERR_INVALID_PARAMETER;
-  PathGeometry g;
-  g.AddRectangle(*rect);
-  if (rect->width == 0 || rect->height == 0) g.Clear();
-  return CombineClip(PolygonRegion::FromPath(g, d, 0.1), mode);
+  return Guard([&]() -> int32_t {
+    if (!rect || !IsFiniteRect(*rect)) return VK_ERR_INVALID_PARAMETER;
+    const Affine d = DeviceTransform();
+    if (!d.IsFinite()) return VK_ERR_INVALID_PARAMETER;
+    PathGeometry g;
+    g.AddRectangle(*rect);
+    if (rect->width == 0 || rect->height == 0) g.Clear();
+    return CombineClip(PolygonRegion::FromPath(g, d, 0.1), mode);
+  });
 }
 
 int32_t EngineImpl::SetClipPath(GraphicsPath* path, int32_t mode) {
-  const Affine d = DeviceTransform();
-  if (!d.IsFinite()) return VK_ERR_INVALID_PARAMETER;
-  if (!path) return CombineClip(PolygonRegion(), mode);  // a missing path is an empty region
-  if (auto* p = dynamic_cast<GraphicsPathImpl*>(path))
-    return CombineClip(PolygonRegion::FromPath(p->geometry, d, 0.1), mode);
-  GraphicsPathImpl copy;
-  PathData* data = nullptr;
-  if (path->GetPathData(&data) > 0 && data) {
-    copy.AddPathData(data);
-    copy.geometry.fillMode = path->GetFillMode();
-    DisposeObject(data);
-  }
-  return CombineClip(PolygonRegion::FromPath(copy.geometry, d, 0.1), mode);
+  return Guard([&]() -> int32_t {
+    const Affine d = DeviceTransform();
+    if (!d.IsFinite()) return VK_ERR_INVALID_PARAMETER;
+    if (!path) return CombineClip(PolygonRegion(), mode);  // a missing path is an empty region
+    if (auto* p = dynamic_cast<GraphicsPathImpl*>(path))
+      return CombineClip(PolygonRegion::FromPath(p->geometry, d, 0.1), mode);
+    GraphicsPathImpl copy;
+    PathData* data = nullptr;
+    if (path->GetPathData(&data) > 0 && data) {
+      copy.AddPathData(data);
+      copy.geometry.fillMode = path->GetFillMode();
+      DisposeObject(data);
+    }
+    return CombineClip(PolygonRegion::FromPath(copy.geometry, d, 0.1), mode);
+  });
 }
 
 int32_t EngineImpl::ResetClip() {
@@ -268,24 +279,26 @@ int32_t EngineImpl::ResetClip() {
 }
 
 int32_t EngineImpl::Slot6(RectD* bounds) {
-  if (!bounds) return VK_ERR_INVALID_PARAMETER;
-  RectD dev{};
-  if (state_.hasClip) {
-    if (!state_.clip.Bounds(dev)) {
-      *bounds = {0, 0, 0, 0};
-      return 1;
+  return Guard([&]() -> int32_t {
+    if (!bounds) return VK_ERR_INVALID_PARAMETER;
+    RectD dev{};
+    if (state_.hasClip) {
+      if (!state_.clip.Bounds(dev)) {
+        *bounds = {0, 0, 0, 0};
+        return 1;
+      }
+    } else if (target_) {
+      dev = {0, 0, double(target_->Width()), double(target_->Height())};
+    } else {
+      dev = {-4194304.0, -4194304.0, 8388608.0, 8388608.0};
     }
-  } else if (target_) {
-    dev = {0, 0, double(target_->Width()), double(target_->Height())};
-  } else {
-    dev = {-4194304.0, -4194304.0, 8388608.0, 8388608.0};
-  }
-  const Affine d = DeviceTransform();
-  if (!d.IsInvertible()) return VK_ERR_INVALID_PARAMETER;
-  PathGeometry g;
-  g.AddRectangle(dev);
-  if (!g.Bounds(d.Inverse(), *bounds)) *bounds = {0, 0, 0, 0};
-  return 1;
+    const Affine d = DeviceTransform();
+    if (!d.IsInvertible()) return VK_ERR_INVALID_PARAMETER;
+    PathGeometry g;
+    g.AddRectangle(dev);
+    if (!g.Bounds(d.Inverse(), *bounds)) *bounds = {0, 0, 0, 0};
+    return 1;
+  });
 }
 
 int32_t EngineImpl::Slot8(double x, double y) {

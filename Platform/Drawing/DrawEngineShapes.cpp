@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Guard.h"
 #include "BrushSource.h"
 #include "GraphicsPathImpl.h"
 #include "RenderTiles.h"
@@ -229,60 +230,66 @@ void EngineImpl::ApplyClip(cairo_t* cr, int32_t tileX, int32_t tileY) const {
 }
 
 int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) {
-  if (g.Empty()) return 1;
-  const bool fill = brush && !IsHollowBrush(brush);
-  const PenSetup ps = ReadPen(pen);
-  if (!fill && !ps.visible) return 1;
-  const Affine device = DeviceTransform();
-  if (!device.IsInvertible()) return 1;
-  RectD b{};
-  g.Bounds(device, b);
-  // Room for the pen: width, miter joins and square caps.
-  double pad = 2;
-  if (ps.visible) pad += ps.hairline ? 1 : ps.width * device.MaxScale() * 5;
-  b = {b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad};
-  const bool smoothing = state_.smoothing == SmoothingOn;
-  auto fillPath = [&](cairo_t* cr, const Affine& base) {
-    const cairo_matrix_t cm = CairoMatrix(base);
-    cairo_set_matrix(cr, &cm);
-    cairo_new_path(cr);
-    AppendPath(cr, g);
-    cairo_set_fill_rule(cr, g.fillMode == FillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill(cr);
-  };
-  int32_t rc = 1;
-  Color solid{};
-  if (fill && SolidColor(brush, solid)) {
-    rc = RenderSolid(b, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) { fillPath(cr, base); });
-  } else if (fill) {
-    rc = Render(b, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
-      SetBrushSource(cr, brush, base, tx, ty);
-      fillPath(cr, base);
-    });
-  }
-  if (rc == 1 && ps.visible) {
-    rc = RenderSolid(b, ColorFromWord(pen->GetColor()), [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
-      StrokePath(cr, pen, ps, g, base, smoothing);
-    });
-  }
-  return rc;
+  return Guard([&]() -> int32_t {
+    if (g.Empty()) return 1;
+    const bool fill = brush && !IsHollowBrush(brush);
+    const PenSetup ps = ReadPen(pen);
+    if (!fill && !ps.visible) return 1;
+    const Affine device = DeviceTransform();
+    if (!device.IsInvertible()) return 1;
+    RectD b{};
+    g.Bounds(device, b);
+    // Room for the pen: width, miter joins and square caps.
+    double pad = 2;
+    if (ps.visible) pad += ps.hairline ? 1 : ps.width * device.MaxScale() * 5;
+    b = {b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad};
+    const bool smoothing = state_.smoothing == SmoothingOn;
+    auto fillPath = [&](cairo_t* cr, const Affine& base) {
+      const cairo_matrix_t cm = CairoMatrix(base);
+      cairo_set_matrix(cr, &cm);
+      cairo_new_path(cr);
+      AppendPath(cr, g);
+      cairo_set_fill_rule(cr, g.fillMode == FillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+      cairo_fill(cr);
+    };
+    int32_t rc = 1;
+    Color solid{};
+    if (fill && SolidColor(brush, solid)) {
+      rc = RenderSolid(b, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) { fillPath(cr, base); });
+    } else if (fill) {
+      rc = Render(b, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
+        SetBrushSource(cr, brush, base, tx, ty);
+        fillPath(cr, base);
+      });
+    }
+    if (rc == 1 && ps.visible) {
+      rc = RenderSolid(b, ColorFromWord(pen->GetColor()), [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
+        StrokePath(cr, pen, ps, g, base, smoothing);
+      });
+    }
+    return rc;
+  });
 }
 
 int32_t EngineImpl::Slot7(const Color* color) {
-  if (!color) return VK_ERR_INVALID_PARAMETER;
-  const Color c = *color;
-  return Render({-1e9, -1e9, 2e9, 2e9}, [&](cairo_t* cr, const Affine&, int32_t, int32_t) {
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0);
-    cairo_paint(cr);
+  return Guard([&]() -> int32_t {
+    if (!color) return VK_ERR_INVALID_PARAMETER;
+    const Color c = *color;
+    return Render({-1e9, -1e9, 2e9, 2e9}, [&](cairo_t* cr, const Affine&, int32_t, int32_t) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0);
+      cairo_paint(cr);
+    });
   });
 }
 
 int32_t EngineImpl::DrawLine(Pen* pen, double x1, double y1, double x2, double y2) {
-  if (!pen) return VK_ERR_INVALID_PARAMETER;
-  PathGeometry g;
-  if (!g.AddLine({x1, y1}, {x2, y2})) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, nullptr, g);
+  return Guard([&]() -> int32_t {
+    if (!pen) return VK_ERR_INVALID_PARAMETER;
+    PathGeometry g;
+    if (!g.AddLine({x1, y1}, {x2, y2})) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, nullptr, g);
+  });
 }
 
 int32_t EngineImpl::DrawLinePoints(Pen* pen, const PointD* p1, const PointD* p2) {
@@ -291,20 +298,24 @@ int32_t EngineImpl::DrawLinePoints(Pen* pen, const PointD* p1, const PointD* p2)
 }
 
 int32_t EngineImpl::DrawPath(Pen* pen, Brush* brush, GraphicsPath* path) {
-  if (!path) return VK_ERR_INVALID_PARAMETER;
-  if (auto* p = dynamic_cast<GraphicsPathImpl*>(path)) return DrawGeometry(pen, brush, p->geometry);
-  PathData* data = nullptr;
-  const int32_t rc = path->GetPathData(&data);
-  if (rc <= 0 || !data) return rc <= 0 ? rc : VK_ERR_INVALID_PARAMETER;
-  const int32_t result = DrawPathData(pen, brush, data, path->GetFillMode());
-  DisposeObject(data);
-  return result;
+  return Guard([&]() -> int32_t {
+    if (!path) return VK_ERR_INVALID_PARAMETER;
+    if (auto* p = dynamic_cast<GraphicsPathImpl*>(path)) return DrawGeometry(pen, brush, p->geometry);
+    PathData* data = nullptr;
+    const int32_t rc = path->GetPathData(&data);
+    if (rc <= 0 || !data) return rc <= 0 ? rc : VK_ERR_INVALID_PARAMETER;
+    const int32_t result = DrawPathData(pen, brush, data, path->GetFillMode());
+    DisposeObject(data);
+    return result;
+  });
 }
 
 int32_t EngineImpl::DrawRectangle(Pen* pen, Brush* brush, double x, double y, double w, double h) {
-  PathGeometry g;
-  if (!g.AddRectangle({x, y, w, h})) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, brush, g);
+  return Guard([&]() -> int32_t {
+    PathGeometry g;
+    if (!g.AddRectangle({x, y, w, h})) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, brush, g);
+  });
 }
 
 int32_t EngineImpl::DrawRectangleRect(Pen* pen, Brush* brush, const RectD* r) {
@@ -314,9 +325,11 @@ int32_t EngineImpl::DrawRectangleRect(Pen* pen, Brush* brush, const RectD* r) {
 
 int32_t EngineImpl::DrawRoundedRectangle(Pen* pen, Brush* brush, double x, double y, double w, double h,
                                          double cw, double ch) {
-  PathGeometry g;
-  if (!g.AddRoundedRectangle({x, y, w, h}, cw, ch)) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, brush, g);
+  return Guard([&]() -> int32_t {
+    PathGeometry g;
+    if (!g.AddRoundedRectangle({x, y, w, h}, cw, ch)) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, brush, g);
+  });
 }
 
 int32_t EngineImpl::DrawRoundedRectangleRect(Pen* pen, Brush* brush, const RectD* r, double cw, double ch) {
@@ -325,9 +338,11 @@ int32_t EngineImpl::DrawRoundedRectangleRect(Pen* pen, Brush* brush, const RectD
 }
 
 int32_t EngineImpl::DrawEllipse(Pen* pen, Brush* brush, double x, double y, double w, double h) {
-  PathGeometry g;
-  if (!g.AddEllipse({x, y, w, h})) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, brush, g);
+  return Guard([&]() -> int32_t {
+    PathGeometry g;
+    if (!g.AddEllipse({x, y, w, h})) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, brush, g);
+  });
 }
 
 int32_t EngineImpl::DrawEllipseRect(Pen* pen, Brush* brush, const RectD* r) {
@@ -336,10 +351,12 @@ int32_t EngineImpl::DrawEllipseRect(Pen* pen, Brush* brush, const RectD* r) {
 }
 
 int32_t EngineImpl::DrawArc(Pen* pen, double x, double y, double w, double h, double start, double sweep) {
-  if (!pen) return VK_ERR_INVALID_PARAMETER;
-  PathGeometry g;
-  if (!g.AddArc({x, y, w, h}, start, sweep)) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, nullptr, g);
+  return Guard([&]() -> int32_t {
+    if (!pen) return VK_ERR_INVALID_PARAMETER;
+    PathGeometry g;
+    if (!g.AddArc({x, y, w, h}, start, sweep)) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, nullptr, g);
+  });
 }
 
 int32_t EngineImpl::DrawArcRect(Pen* pen, const RectD* r, double start, double sweep) {
@@ -349,9 +366,11 @@ int32_t EngineImpl::DrawArcRect(Pen* pen, const RectD* r, double start, double s
 
 int32_t EngineImpl::DrawPie(Pen* pen, Brush* brush, double x, double y, double w, double h, double start,
                             double sweep) {
-  PathGeometry g;
-  if (!g.AddPie({x, y, w, h}, start, sweep)) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, brush, g);
+  return Guard([&]() -> int32_t {
+    PathGeometry g;
+    if (!g.AddPie({x, y, w, h}, start, sweep)) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, brush, g);
+  });
 }
 
 int32_t EngineImpl::DrawPieRect(Pen* pen, Brush* brush, const RectD* r, double start, double sweep) {
@@ -360,32 +379,38 @@ int32_t EngineImpl::DrawPieRect(Pen* pen, Brush* brush, const RectD* r, double s
 }
 
 int32_t EngineImpl::DrawPolygon(Pen* pen, Brush* brush, const PointD* points, int32_t count, int32_t fillMode) {
-  if (!points || count < 0 || (fillMode != FillAlternate && fillMode != FillWinding))
-    return VK_ERR_INVALID_PARAMETER;
-  if (count == 0) return 1;
-  PathGeometry g;
-  g.fillMode = fillMode;
-  if (!g.AddPolygon(points, count)) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, brush, g);
+  return Guard([&]() -> int32_t {
+    if (!points || count < 0 || (fillMode != FillAlternate && fillMode != FillWinding))
+      return VK_ERR_INVALID_PARAMETER;
+    if (count == 0) return 1;
+    PathGeometry g;
+    g.fillMode = fillMode;
+    if (!g.AddPolygon(points, count)) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, brush, g);
+  });
 }
 
 int32_t EngineImpl::DrawLines(Pen* pen, const PointD* points, int32_t count) {
-  if (!pen || !points || count < 0) return VK_ERR_INVALID_PARAMETER;
-  if (count < 2) return 1;
-  PathGeometry g;
-  if (!g.AddLines(points, count)) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, nullptr, g);
+  return Guard([&]() -> int32_t {
+    if (!pen || !points || count < 0) return VK_ERR_INVALID_PARAMETER;
+    if (count < 2) return 1;
+    PathGeometry g;
+    if (!g.AddLines(points, count)) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, nullptr, g);
+  });
 }
 
 int32_t EngineImpl::DrawPointsWithTypes(Pen* pen, Brush* brush, const PointD* points, const int32_t* types,
                                         int32_t count, int32_t fillMode) {
-  if (!points || !types || count < 0 || (fillMode != FillAlternate && fillMode != FillWinding))
-    return VK_ERR_INVALID_PARAMETER;
-  if (count == 0) return 1;
-  PathGeometry g;
-  g.fillMode = fillMode;
-  if (!g.AddPoints(points, types, count)) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, brush, g);
+  return Guard([&]() -> int32_t {
+    if (!points || !types || count < 0 || (fillMode != FillAlternate && fillMode != FillWinding))
+      return VK_ERR_INVALID_PARAMETER;
+    if (count == 0) return 1;
+    PathGeometry g;
+    g.fillMode = fillMode;
+    if (!g.AddPoints(points, types, count)) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, brush, g);
+  });
 }
 
 int32_t EngineImpl::DrawPathData(Pen* pen, Brush* brush, PathData* data, int32_t fillMode) {
@@ -394,18 +419,22 @@ int32_t EngineImpl::DrawPathData(Pen* pen, Brush* brush, PathData* data, int32_t
 }
 
 int32_t EngineImpl::DrawBezier(Pen* pen, const PointD* p1, const PointD* p2, const PointD* p3, const PointD* p4) {
-  if (!pen || !p1 || !p2 || !p3 || !p4) return VK_ERR_INVALID_PARAMETER;
-  PathGeometry g;
-  if (!g.AddBezier(*p1, *p2, *p3, *p4)) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, nullptr, g);
+  return Guard([&]() -> int32_t {
+    if (!pen || !p1 || !p2 || !p3 || !p4) return VK_ERR_INVALID_PARAMETER;
+    PathGeometry g;
+    if (!g.AddBezier(*p1, *p2, *p3, *p4)) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, nullptr, g);
+  });
 }
 
 int32_t EngineImpl::DrawBeziers(Pen* pen, const PointD* points, int32_t count) {
-  if (!pen || !points || count < 0) return VK_ERR_INVALID_PARAMETER;
-  if (count == 0) return 1;
-  PathGeometry g;
-  if (!g.AddBeziers(points, count)) return VK_ERR_INVALID_PARAMETER;
-  return DrawGeometry(pen, nullptr, g);
+  return Guard([&]() -> int32_t {
+    if (!pen || !points || count < 0) return VK_ERR_INVALID_PARAMETER;
+    if (count == 0) return 1;
+    PathGeometry g;
+    if (!g.AddBeziers(points, count)) return VK_ERR_INVALID_PARAMETER;
+    return DrawGeometry(pen, nullptr, g);
+  });
 }
 
 }  // namespace vkdrw

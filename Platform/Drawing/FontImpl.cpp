@@ -1,3 +1,4 @@
+#include "Guard.h"
 #include "FontImpl.h"
 
 #include <hb.h>
@@ -38,16 +39,18 @@ uint32_t FontImpl::Slot4() {
 }
 
 int32_t FontImpl::GetFamilyNameW(wchar_t* buffer, int32_t capacity) {
-  if (!buffer || capacity <= 0) return VK_ERR_INVALID_PARAMETER;
-  DecodedText t;
-  DecodeUtf8(family_.c_str(), int32_t(family_.size()), t);
-  if (int64_t(t.cps.size()) + 1 > capacity) {
-    buffer[0] = 0;
-    return VK_ERR_BUFFER_TOO_SMALL;
-  }
-  for (size_t i = 0; i < t.cps.size(); ++i) buffer[i] = wchar_t(t.cps[i]);
-  buffer[t.cps.size()] = 0;
-  return 1;
+  return Guard([&]() -> int32_t {
+    if (!buffer || capacity <= 0) return VK_ERR_INVALID_PARAMETER;
+    DecodedText t;
+    DecodeUtf8(family_.c_str(), int32_t(family_.size()), t);
+    if (int64_t(t.cps.size()) + 1 > capacity) {
+      buffer[0] = 0;
+      return VK_ERR_BUFFER_TOO_SMALL;
+    }
+    for (size_t i = 0; i < t.cps.size(); ++i) buffer[i] = wchar_t(t.cps[i]);
+    buffer[t.cps.size()] = 0;
+    return 1;
+  });
 }
 
 int32_t FontImpl::GetFamilyName(char* buffer, int32_t capacity) { return CopyName(family_, buffer, capacity); }
@@ -84,19 +87,21 @@ FontMetrics FontImpl::Slot10(Engine* engine, double dpi) {
 int32_t FontImpl::Slot11(Engine*) { return face_->upem; }
 
 int32_t FontImpl::Slot12(Engine*, const wchar_t* text, int32_t count, uint16_t* glyphs) {
-  if (!text || !glyphs || count < 0) return VK_ERR_INVALID_PARAMETER;
-  for (int32_t i = 0; i < count; ++i) {
-    uint32_t c = uint32_t(text[i]);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && uint32_t(text[i + 1]) >= 0xDC00 &&
-        uint32_t(text[i + 1]) < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
+  return Guard([&]() -> int32_t {
+    if (!text || !glyphs || count < 0) return VK_ERR_INVALID_PARAMETER;
+    for (int32_t i = 0; i < count; ++i) {
+      uint32_t c = uint32_t(text[i]);
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && uint32_t(text[i + 1]) >= 0xDC00 &&
+          uint32_t(text[i + 1]) < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
+        glyphs[i] = uint16_t(face_->Glyph(c));
+        glyphs[++i] = 0;
+        continue;
+      }
       glyphs[i] = uint16_t(face_->Glyph(c));
-      glyphs[++i] = 0;
-      continue;
     }
-    glyphs[i] = uint16_t(face_->Glyph(c));
-  }
-  return 1;
+    return 1;
+  });
 }
 
 int32_t FontImpl::Slot13(Engine*, uint16_t* widths) {
@@ -127,24 +132,26 @@ int32_t FontImpl::Slot14(Engine* engine, uint32_t first, uint32_t last, AbcWidth
 }
 
 int32_t FontImpl::Slot15(Engine*, uint32_t table, uint32_t position, void* buffer, uint32_t* length) {
-  if (!length) return VK_ERR_INVALID_PARAMETER;
-  std::vector<uint8_t> bytes;
-  const uint32_t tag = FontTableTag(table);
-  if (tag) {
-    bytes = FontTableBytes(*face_, tag);
-    if (bytes.empty()) return VK_ERR_NOT_AVAILABLE;
-  } else if (!StandaloneFont(*face_, bytes)) {
-    return VK_ERR_NOT_AVAILABLE;
-  }
-  if (position > bytes.size()) return VK_ERR_BAD_POSITION;
-  const uint32_t available = uint32_t(bytes.size() - position);
-  if (!buffer) {
-    *length = available;
+  return Guard([&]() -> int32_t {
+    if (!length) return VK_ERR_INVALID_PARAMETER;
+    std::vector<uint8_t> bytes;
+    const uint32_t tag = FontTableTag(table);
+    if (tag) {
+      bytes = FontTableBytes(*face_, tag);
+      if (bytes.empty()) return VK_ERR_NOT_AVAILABLE;
+    } else if (!StandaloneFont(*face_, bytes)) {
+      return VK_ERR_NOT_AVAILABLE;
+    }
+    if (position > bytes.size()) return VK_ERR_BAD_POSITION;
+    const uint32_t available = uint32_t(bytes.size() - position);
+    if (!buffer) {
+      *length = available;
+      return 1;
+    }
+    if (*length > available) return VK_ERR_FILE_READ;
+    std::memcpy(buffer, bytes.data() + position, *length);
     return 1;
-  }
-  if (*length > available) return VK_ERR_FILE_READ;
-  std::memcpy(buffer, bytes.data() + position, *length);
-  return 1;
+  });
 }
 
 int32_t FontImpl::Slot16(Engine* engine, uint32_t first, uint32_t last, double* advances, int32_t option) {
@@ -156,11 +163,13 @@ int32_t FontImpl::Slot16(Engine* engine, uint32_t first, uint32_t last, double* 
 }
 
 int32_t FontImpl::Slot17(Engine*, const wchar_t* text, int32_t count) {
-  DecodedText t;
-  if (!DecodeWide(text, count, t)) return VK_ERR_INVALID_PARAMETER;
-  for (uint32_t c : t.cps)
-    if (c >= 0x20 && !face_->Glyph(c)) return 0;
-  return 1;
+  return Guard([&]() -> int32_t {
+    DecodedText t;
+    if (!DecodeWide(text, count, t)) return VK_ERR_INVALID_PARAMETER;
+    for (uint32_t c : t.cps)
+      if (c >= 0x20 && !face_->Glyph(c)) return 0;
+    return 1;
+  });
 }
 
 int32_t FontImpl::HasFamilyNameW(const wchar_t* family) {

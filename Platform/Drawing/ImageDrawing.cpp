@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Guard.h"
 #include "RenderTiles.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
@@ -119,50 +120,52 @@ cairo_surface_t* ConvertSource(const BITMAPHANDLE& b, const SourceRect& r) {
 }  // namespace
 
 int32_t EngineImpl::DrawImage(BITMAPHANDLE* bm, const RectD* dest, const RectD* source, double opacity) {
-  if (!bm || !dest || !IsFiniteRect(*dest) || std::isnan(opacity) || (source && !IsFiniteRect(*source)))
-    return VK_ERR_INVALID_PARAMETER;
-  if (!ReadableDepth(bm->BitsPerPixel)) return VK_ERR_UNSUPPORTED_DEPTH;
-  if (!bm->Data) return VK_ERR_NO_BITMAP_DATA;
-  if (bm->Width <= 0 || bm->Height <= 0) return VK_ERR_EMPTY_BITMAP;
-  if (bm->BytesPerLine < (int64_t(bm->Width) * bm->BitsPerPixel + 7) / 8) return VK_ERR_INVALID_PARAMETER;
-  if (bm->DataSize > 0 && bm->DataSize < int64_t(bm->BytesPerLine) * bm->Height) return VK_ERR_INVALID_PARAMETER;
-  RectD src{0, 0, double(bm->Width), double(bm->Height)};
-  if (source && (source->x != 0 || source->y != 0 || source->width != 0 || source->height != 0)) src = *source;
-  if (!(src.width > 0) || !(src.height > 0)) return VK_ERR_INVALID_PARAMETER;
-  if (opacity < 0) opacity = 1.0;  // "transparent overlay" marker: draw as is
-  if (opacity > 1) opacity = 1.0;
-  if (opacity == 0 || dest->width == 0 || dest->height == 0 || !target_) return 1;
-  SourceRect r{std::max(0, int32_t(std::floor(std::max(src.x, -1e9)))),
-               std::max(0, int32_t(std::floor(std::max(src.y, -1e9)))),
-               int32_t(std::min<double>(bm->Width, std::ceil(src.x + src.width))),
-               int32_t(std::min<double>(bm->Height, std::ceil(src.y + src.height)))};
-  if (r.x1 <= r.x0 || r.y1 <= r.y0) return 1;
-  const Affine device = DeviceTransform();
-  if (!device.IsInvertible()) return 1;
-  PathGeometry box;
-  box.AddRectangle(*dest);
-  RectD dev{};
-  box.Bounds(device, dev);
-  dev = {dev.x - 1, dev.y - 1, dev.width + 2, dev.height + 2};
-  cairo_surface_t* image = ConvertSource(*bm, r);
-  if (!image) return VK_ERR_NO_MEMORY;
-  const bool smooth = state_.smoothing == SmoothingOn;
-  const int32_t rc = Render(dev, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
-    const cairo_matrix_t cm = CairoMatrix(base);
-    cairo_set_matrix(cr, &cm);
-    cairo_rectangle(cr, dest->x, dest->y, dest->width, dest->height);
-    cairo_clip(cr);
-    cairo_translate(cr, dest->x, dest->y);
-    cairo_scale(cr, dest->width / src.width, dest->height / src.height);
-    cairo_translate(cr, r.x0 - src.x, r.y0 - src.y);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_t* p = cairo_get_source(cr);
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(p, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-    cairo_paint_with_alpha(cr, opacity);
+  return Guard([&]() -> int32_t {
+    if (!bm || !dest || !IsFiniteRect(*dest) || std::isnan(opacity) || (source && !IsFiniteRect(*source)))
+      return VK_ERR_INVALID_PARAMETER;
+    if (!ReadableDepth(bm->BitsPerPixel)) return VK_ERR_UNSUPPORTED_DEPTH;
+    if (!bm->Data) return VK_ERR_NO_BITMAP_DATA;
+    if (bm->Width <= 0 || bm->Height <= 0) return VK_ERR_EMPTY_BITMAP;
+    if (bm->BytesPerLine < (int64_t(bm->Width) * bm->BitsPerPixel + 7) / 8) return VK_ERR_INVALID_PARAMETER;
+    if (bm->DataSize > 0 && bm->DataSize < int64_t(bm->BytesPerLine) * bm->Height) return VK_ERR_INVALID_PARAMETER;
+    RectD src{0, 0, double(bm->Width), double(bm->Height)};
+    if (source && (source->x != 0 || source->y != 0 || source->width != 0 || source->height != 0)) src = *source;
+    if (!(src.width > 0) || !(src.height > 0)) return VK_ERR_INVALID_PARAMETER;
+    if (opacity < 0) opacity = 1.0;  // "transparent overlay" marker: draw as is
+    if (opacity > 1) opacity = 1.0;
+    if (opacity == 0 || dest->width == 0 || dest->height == 0 || !target_) return 1;
+    SourceRect r{std::max(0, int32_t(std::floor(std::max(src.x, -1e9)))),
+                 std::max(0, int32_t(std::floor(std::max(src.y, -1e9)))),
+                 int32_t(std::min<double>(bm->Width, std::ceil(src.x + src.width))),
+                 int32_t(std::min<double>(bm->Height, std::ceil(src.y + src.height)))};
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) return 1;
+    const Affine device = DeviceTransform();
+    if (!device.IsInvertible()) return 1;
+    PathGeometry box;
+    box.AddRectangle(*dest);
+    RectD dev{};
+    box.Bounds(device, dev);
+    dev = {dev.x - 1, dev.y - 1, dev.width + 2, dev.height + 2};
+    cairo_surface_t* image = ConvertSource(*bm, r);
+    if (!image) return VK_ERR_NO_MEMORY;
+    const bool smooth = state_.smoothing == SmoothingOn;
+    const int32_t rc = Render(dev, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
+      const cairo_matrix_t cm = CairoMatrix(base);
+      cairo_set_matrix(cr, &cm);
+      cairo_rectangle(cr, dest->x, dest->y, dest->width, dest->height);
+      cairo_clip(cr);
+      cairo_translate(cr, dest->x, dest->y);
+      cairo_scale(cr, dest->width / src.width, dest->height / src.height);
+      cairo_translate(cr, r.x0 - src.x, r.y0 - src.y);
+      cairo_set_source_surface(cr, image, 0, 0);
+      cairo_pattern_t* p = cairo_get_source(cr);
+      cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+      cairo_pattern_set_filter(p, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+      cairo_paint_with_alpha(cr, opacity);
+    });
+    cairo_surface_destroy(image);
+    return rc;
   });
-  cairo_surface_destroy(image);
-  return rc;
 }
 
 }  // namespace vkdrw

@@ -1,4 +1,5 @@
 // Measuring, drawing and outlining text through one shared layout.
+#include "Guard.h"
 #include "TextDrawing.h"
 
 #include <cairo.h>
@@ -208,77 +209,79 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
 
 int32_t EngineImpl::DrawTextLines(const DecodedText& text, FontImpl* font, Brush* brush, const PointD* origin,
                                   const RectD* layout, StringFormat* format) {
-  TextBlock b;
-  LayoutTextBlock(text, font, dpi_, format, origin, layout, b);
-  if (b.visible == 0) return 1;
-  Color solid{};
-  const bool isSolid = SolidColor(brush, solid);
-  if (isSolid && solid.a == 0) return 1;
-  if (isSolid && DrawGlyphsDirect(b, font, solid)) return 1;
-  const Affine device = DeviceTransform();
-  if (!device.IsInvertible()) return 1;
-  // Ink bounds from the glyph boxes (accents, italics and swashes reach
-  // beyond the line box), so only pixels that can change are converted.
-  double ix0 = INFINITY, iy0 = INFINITY, ix1 = -INFINITY, iy1 = -INFINITY;
-  ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
-    const double k = b.size / face->upem;
-    for (const cairo_glyph_t& g : run) {
-      hb_glyph_extents_t ext{};
-      if (!hb_font_get_glyph_extents(face->hbFont, hb_codepoint_t(g.index), &ext)) continue;
-      ix0 = std::min(ix0, g.x + ext.x_bearing * k);
-      ix1 = std::max(ix1, g.x + (ext.x_bearing + ext.width) * k);
-      iy0 = std::min(iy0, g.y - ext.y_bearing * k);
-      iy1 = std::max(iy1, g.y - (ext.y_bearing + ext.height) * k);
-    }
-  });
-  ix0 = std::min(ix0, b.bounds.x);
-  ix1 = std::max(ix1, b.bounds.x + b.bounds.width);
-  iy0 = std::min(iy0, b.bounds.y);
-  iy1 = std::max(iy1, b.bounds.y + b.bounds.height);
-  if (font->style() & FontStyleItalic) {  // synthetic slant leans right
-    ix0 -= b.size * 0.1;
-    ix1 += b.size * 0.3;
-  }
-  const double pad = b.size * 0.05 + 1;
-  PathGeometry box;
-  box.AddRectangle({ix0 - pad, iy0 - pad, ix1 - ix0 + 2 * pad, iy1 - iy0 + 2 * pad});
-  RectD dev{};
-  box.Bounds(device, dev);
-  dev = {dev.x - 1, dev.y - 1, dev.width + 2, dev.height + 2};
-  const bool antialias = state_.textHint != TextHintPlain;
-  const uint32_t style = font->style();
-  auto paint = [&](cairo_t* cr, const Affine& base) {
-    const cairo_matrix_t cm = CairoMatrix(base);
-    cairo_set_matrix(cr, &cm);
+  return Guard([&]() -> int32_t {
+    TextBlock b;
+    LayoutTextBlock(text, font, dpi_, format, origin, layout, b);
+    if (b.visible == 0) return 1;
+    Color solid{};
+    const bool isSolid = SolidColor(brush, solid);
+    if (isSolid && solid.a == 0) return 1;
+    if (isSolid && DrawGlyphsDirect(b, font, solid)) return 1;
+    const Affine device = DeviceTransform();
+    if (!device.IsInvertible()) return 1;
+    // Ink bounds from the glyph boxes (accents, italics and swashes reach
+    // beyond the line box), so only pixels that can change are converted.
+    double ix0 = INFINITY, iy0 = INFINITY, ix1 = -INFINITY, iy1 = -INFINITY;
     ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
-      SetTextFont(cr, face, style, b.size, antialias);
-      cairo_show_glyphs(cr, run.data(), int(run.size()));
+      const double k = b.size / face->upem;
+      for (const cairo_glyph_t& g : run) {
+        hb_glyph_extents_t ext{};
+        if (!hb_font_get_glyph_extents(face->hbFont, hb_codepoint_t(g.index), &ext)) continue;
+        ix0 = std::min(ix0, g.x + ext.x_bearing * k);
+        ix1 = std::max(ix1, g.x + (ext.x_bearing + ext.width) * k);
+        iy0 = std::min(iy0, g.y - ext.y_bearing * k);
+        iy1 = std::max(iy1, g.y - (ext.y_bearing + ext.height) * k);
+      }
     });
-    if (style & (FontStyleUnderline | FontStyleStrikeout)) {
-      cairo_new_path(cr);
-      ForEachDecoration(b, font->face(), style, [&](const RectD& r) {
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-      });
-      cairo_fill(cr);
+    ix0 = std::min(ix0, b.bounds.x);
+    ix1 = std::max(ix1, b.bounds.x + b.bounds.width);
+    iy0 = std::min(iy0, b.bounds.y);
+    iy1 = std::max(iy1, b.bounds.y + b.bounds.height);
+    if (font->style() & FontStyleItalic) {  // synthetic slant leans right
+      ix0 -= b.size * 0.1;
+      ix1 += b.size * 0.3;
     }
-  };
-  auto clip = [&](cairo_t* cr, const Affine& base) {
-    if (!b.clip) return;
-    const cairo_matrix_t cm = CairoMatrix(base);
-    cairo_set_matrix(cr, &cm);
-    cairo_rectangle(cr, b.layout.x, b.layout.y, b.layout.width, b.layout.height);
-    cairo_clip(cr);
-  };
-  if (isSolid) {
-    return RenderSolid(dev, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
+    const double pad = b.size * 0.05 + 1;
+    PathGeometry box;
+    box.AddRectangle({ix0 - pad, iy0 - pad, ix1 - ix0 + 2 * pad, iy1 - iy0 + 2 * pad});
+    RectD dev{};
+    box.Bounds(device, dev);
+    dev = {dev.x - 1, dev.y - 1, dev.width + 2, dev.height + 2};
+    const bool antialias = state_.textHint != TextHintPlain;
+    const uint32_t style = font->style();
+    auto paint = [&](cairo_t* cr, const Affine& base) {
+      const cairo_matrix_t cm = CairoMatrix(base);
+      cairo_set_matrix(cr, &cm);
+      ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
+        SetTextFont(cr, face, style, b.size, antialias);
+        cairo_show_glyphs(cr, run.data(), int(run.size()));
+      });
+      if (style & (FontStyleUnderline | FontStyleStrikeout)) {
+        cairo_new_path(cr);
+        ForEachDecoration(b, font->face(), style, [&](const RectD& r) {
+          cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        });
+        cairo_fill(cr);
+      }
+    };
+    auto clip = [&](cairo_t* cr, const Affine& base) {
+      if (!b.clip) return;
+      const cairo_matrix_t cm = CairoMatrix(base);
+      cairo_set_matrix(cr, &cm);
+      cairo_rectangle(cr, b.layout.x, b.layout.y, b.layout.width, b.layout.height);
+      cairo_clip(cr);
+    };
+    if (isSolid) {
+      return RenderSolid(dev, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
+        clip(cr, base);
+        paint(cr, base);
+      });
+    }
+    return Render(dev, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
       clip(cr, base);
+      SetBrushSource(cr, brush, base, tx, ty);
       paint(cr, base);
     });
-  }
-  return Render(dev, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
-    clip(cr, base);
-    SetBrushSource(cr, brush, base, tx, ty);
-    paint(cr, base);
   });
 }
 
@@ -290,38 +293,46 @@ FontImpl* OurFont(Font* font) { return dynamic_cast<FontImpl*>(font); }
 
 int32_t EngineImpl::DrawStringInRectW(const wchar_t* text, int32_t length, Font* font, Brush* brush,
                                       const RectD* layout, StringFormat* format) {
-  DecodedText t;
-  FontImpl* f = OurFont(font);
-  if (!f || !brush || !layout || !IsFiniteRect(*layout) || !DecodeWide(text, length, t))
-    return VK_ERR_INVALID_PARAMETER;
-  return DrawTextLines(t, f, brush, nullptr, layout, format);
+  return Guard([&]() -> int32_t {
+    DecodedText t;
+    FontImpl* f = OurFont(font);
+    if (!f || !brush || !layout || !IsFiniteRect(*layout) || !DecodeWide(text, length, t))
+      return VK_ERR_INVALID_PARAMETER;
+    return DrawTextLines(t, f, brush, nullptr, layout, format);
+  });
 }
 
 int32_t EngineImpl::DrawStringInRect(const char* text, int32_t length, Font* font, Brush* brush,
                                      const RectD* layout, StringFormat* format) {
-  DecodedText t;
-  FontImpl* f = OurFont(font);
-  if (!f || !brush || !layout || !IsFiniteRect(*layout) || !DecodeUtf8(text, length, t))
-    return VK_ERR_INVALID_PARAMETER;
-  return DrawTextLines(t, f, brush, nullptr, layout, format);
+  return Guard([&]() -> int32_t {
+    DecodedText t;
+    FontImpl* f = OurFont(font);
+    if (!f || !brush || !layout || !IsFiniteRect(*layout) || !DecodeUtf8(text, length, t))
+      return VK_ERR_INVALID_PARAMETER;
+    return DrawTextLines(t, f, brush, nullptr, layout, format);
+  });
 }
 
 int32_t EngineImpl::DrawStringAtW(const wchar_t* text, int32_t length, Font* font, Brush* brush,
                                   const PointD* origin, StringFormat* format) {
-  DecodedText t;
-  FontImpl* f = OurFont(font);
-  if (!f || !brush || !origin || !IsFinitePoint(*origin) || !DecodeWide(text, length, t))
-    return VK_ERR_INVALID_PARAMETER;
-  return DrawTextLines(t, f, brush, origin, nullptr, format);
+  return Guard([&]() -> int32_t {
+    DecodedText t;
+    FontImpl* f = OurFont(font);
+    if (!f || !brush || !origin || !IsFinitePoint(*origin) || !DecodeWide(text, length, t))
+      return VK_ERR_INVALID_PARAMETER;
+    return DrawTextLines(t, f, brush, origin, nullptr, format);
+  });
 }
 
 int32_t EngineImpl::DrawStringAt(const char* text, int32_t length, Font* font, Brush* brush,
                                  const PointD* origin, StringFormat* format) {
-  DecodedText t;
-  FontImpl* f = OurFont(font);
-  if (!f || !brush || !origin || !IsFinitePoint(*origin) || !DecodeUtf8(text, length, t))
-    return VK_ERR_INVALID_PARAMETER;
-  return DrawTextLines(t, f, brush, origin, nullptr, format);
+  return Guard([&]() -> int32_t {
+    DecodedText t;
+    FontImpl* f = OurFont(font);
+    if (!f || !brush || !origin || !IsFinitePoint(*origin) || !DecodeUtf8(text, length, t))
+      return VK_ERR_INVALID_PARAMETER;
+    return DrawTextLines(t, f, brush, origin, nullptr, format);
+  });
 }
 
 int32_t EngineImpl::DrawStringExW(const wchar_t* text, int32_t length, const wchar_t*, Font* font, Brush* brush,
@@ -380,94 +391,104 @@ int32_t MeasureLayout(const DecodedText& t, FontImpl* f, double dpi, const RectD
 }  // namespace
 
 int32_t EngineImpl::MeasureStringW(const wchar_t* text, int32_t length, Font* font, double* size) {
-  DecodedText t;
-  FontImpl* f = OurFont(font);
-  if (!f || !size || !DecodeWide(text, length, t)) return VK_ERR_INVALID_PARAMETER;
-  return MeasureDecoded(t, f, dpi_, size);
+  return Guard([&]() -> int32_t {
+    DecodedText t;
+    FontImpl* f = OurFont(font);
+    if (!f || !size || !DecodeWide(text, length, t)) return VK_ERR_INVALID_PARAMETER;
+    return MeasureDecoded(t, f, dpi_, size);
+  });
 }
 
 int32_t EngineImpl::MeasureString(const char* text, int32_t length, Font* font, double* size) {
-  DecodedText t;
-  FontImpl* f = OurFont(font);
-  if (!f || !size || !DecodeUtf8(text, length, t)) return VK_ERR_INVALID_PARAMETER;
-  return MeasureDecoded(t, f, dpi_, size);
+  return Guard([&]() -> int32_t {
+    DecodedText t;
+    FontImpl* f = OurFont(font);
+    if (!f || !size || !DecodeUtf8(text, length, t)) return VK_ERR_INVALID_PARAMETER;
+    return MeasureDecoded(t, f, dpi_, size);
+  });
 }
 
 int32_t EngineImpl::MeasureStringLayoutW(const wchar_t* text, int32_t length, Font* font, const RectD* layout,
                                          StringFormat* format, RectD* out, int32_t* charsFitted,
                                          int32_t* linesFilled) {
-  DecodedText t;
-  FontImpl* f = OurFont(font);
-  if (!f || !layout || !out || !IsFiniteRect(*layout) || !DecodeWide(text, length, t))
-    return VK_ERR_INVALID_PARAMETER;
-  // Wide counts are characters: a surrogate pair counts once.
-  return MeasureLayout(t, f, dpi_, layout, format, out, charsFitted, linesFilled, false);
+  return Guard([&]() -> int32_t {
+    DecodedText t;
+    FontImpl* f = OurFont(font);
+    if (!f || !layout || !out || !IsFiniteRect(*layout) || !DecodeWide(text, length, t))
+      return VK_ERR_INVALID_PARAMETER;
+    // Wide counts are characters: a surrogate pair counts once.
+    return MeasureLayout(t, f, dpi_, layout, format, out, charsFitted, linesFilled, false);
+  });
 }
 
 int32_t EngineImpl::MeasureStringLayout(const char* text, int32_t length, Font* font, const RectD* layout,
                                         StringFormat* format, RectD* out, int32_t* charsFitted,
                                         int32_t* linesFilled) {
-  DecodedText t;
-  FontImpl* f = OurFont(font);
-  if (!f || !layout || !out || !IsFiniteRect(*layout) || !DecodeUtf8(text, length, t))
-    return VK_ERR_INVALID_PARAMETER;
-  // UTF-8 counts are bytes, so callers can continue at the returned offset.
-  return MeasureLayout(t, f, dpi_, layout, format, out, charsFitted, linesFilled, true);
+  return Guard([&]() -> int32_t {
+    DecodedText t;
+    FontImpl* f = OurFont(font);
+    if (!f || !layout || !out || !IsFiniteRect(*layout) || !DecodeUtf8(text, length, t))
+      return VK_ERR_INVALID_PARAMETER;
+    // UTF-8 counts are bytes, so callers can continue at the returned offset.
+    return MeasureLayout(t, f, dpi_, layout, format, out, charsFitted, linesFilled, true);
+  });
 }
 
 int32_t AddTextOutline(Engine* engine, const DecodedText& text, Font* font, const PointD* origin,
                        const RectD* layout, StringFormat* format, PathGeometry& out) {
-  FontImpl* f = OurFont(font);
-  if (!f || (origin && !IsFinitePoint(*origin)) || (layout && !IsFiniteRect(*layout)))
-    return VK_ERR_INVALID_PARAMETER;
-  TextBlock b;
-  LayoutTextBlock(text, f, EngineDpi(engine), format, origin, layout, b);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(s);
-  ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
-    SetTextFont(cr, face, f->style(), b.size, true);
-    cairo_glyph_path(cr, run.data(), int(run.size()));
-  });
-  ForEachDecoration(b, f->face(), f->style(), [&](const RectD& r) {
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-  });
-  cairo_path_t* path = cairo_copy_path(cr);
-  int32_t rc = 1;
-  if (path->status != CAIRO_STATUS_SUCCESS) {
-    rc = VK_ERR_NO_MEMORY;
-  } else {
-    out.StartFigure();
-    PointD current{0, 0};
-    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-      const cairo_path_data_t* d = &path->data[i];
-      switch (d->header.type) {
-        case CAIRO_PATH_MOVE_TO:
-          out.StartFigure();
-          current = {d[1].point.x, d[1].point.y};
-          break;
-        case CAIRO_PATH_LINE_TO: {
-          const PointD p{d[1].point.x, d[1].point.y};
-          out.AddLine(current, p);
-          current = p;
-          break;
+  return Guard([&]() -> int32_t {
+    FontImpl* f = OurFont(font);
+    if (!f || (origin && !IsFinitePoint(*origin)) || (layout && !IsFiniteRect(*layout)))
+      return VK_ERR_INVALID_PARAMETER;
+    TextBlock b;
+    LayoutTextBlock(text, f, EngineDpi(engine), format, origin, layout, b);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
+      SetTextFont(cr, face, f->style(), b.size, true);
+      cairo_glyph_path(cr, run.data(), int(run.size()));
+    });
+    ForEachDecoration(b, f->face(), f->style(), [&](const RectD& r) {
+      cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    });
+    cairo_path_t* path = cairo_copy_path(cr);
+    int32_t rc = 1;
+    if (path->status != CAIRO_STATUS_SUCCESS) {
+      rc = VK_ERR_NO_MEMORY;
+    } else {
+      out.StartFigure();
+      PointD current{0, 0};
+      for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        switch (d->header.type) {
+          case CAIRO_PATH_MOVE_TO:
+            out.StartFigure();
+            current = {d[1].point.x, d[1].point.y};
+            break;
+          case CAIRO_PATH_LINE_TO: {
+            const PointD p{d[1].point.x, d[1].point.y};
+            out.AddLine(current, p);
+            current = p;
+            break;
+          }
+          case CAIRO_PATH_CURVE_TO: {
+            const PointD p3{d[3].point.x, d[3].point.y};
+            out.AddBezier(current, {d[1].point.x, d[1].point.y}, {d[2].point.x, d[2].point.y}, p3);
+            current = p3;
+            break;
+          }
+          case CAIRO_PATH_CLOSE_PATH:
+            out.CloseFigure();
+            break;
         }
-        case CAIRO_PATH_CURVE_TO: {
-          const PointD p3{d[3].point.x, d[3].point.y};
-          out.AddBezier(current, {d[1].point.x, d[1].point.y}, {d[2].point.x, d[2].point.y}, p3);
-          current = p3;
-          break;
-        }
-        case CAIRO_PATH_CLOSE_PATH:
-          out.CloseFigure();
-          break;
       }
+      out.StartFigure();
     }
-    out.StartFigure();
-  }
-  cairo_path_destroy(path);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
-  return rc;
+    cairo_path_destroy(path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return rc;
+  });
 }
 
 }  // namespace vkdrw
