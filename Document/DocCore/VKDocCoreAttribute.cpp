@@ -1,5 +1,6 @@
 #include "VKDocCoreAttribute.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,17 @@ void _V_DC_ATTRIBUTE::Clear() {
       break;
   }
   Zero();
+}
+
+void CVKDocCoreAttribute::Clear() {
+  if (type == DOCCORE_ATTR_STRING && value.text == &inlineText_) {
+    std::string().swap(inlineText_);
+    value.text = nullptr;
+  } else if (type == DOCCORE_ATTR_ELEMENT && value.element == &inlineElement_) {
+    inlineElement_.reset();
+    value.element = nullptr;
+  }
+  _V_DC_ATTRIBUTE::Clear();
 }
 
 AttributePtr NewAttribute(int line, const char* file) { return VkNewShared<CVKDocCoreAttribute>(line, file); }
@@ -141,7 +153,10 @@ int CVKDocCoreAttributes::SetAttributeByAtom(uint32_t atom, const AttributePtr& 
   std::vector<AttributePtr>& slots = atom >= kFirstStringAtom ? stringSlots_ : integerSlots_;
   size_t i = atom >= kFirstStringAtom ? atom - kFirstStringAtom : atom - 1;
   try {
-    if (i >= slots.size()) slots.resize(i + 1);
+    if (i >= slots.size()) {
+      if (i >= slots.capacity()) slots.reserve(std::max(i + 1, slots.capacity() * 3 / 2));
+      slots.resize(i + 1);
+    }
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
@@ -192,56 +207,56 @@ int StoreNew(CVKDocCoreAttributes& set, const char* key, uint32_t type, Fill fil
 }  // namespace
 
 int CVKDocCoreAttributes::SetUINT32(const char* key, uint32_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_UINT32, [&](_V_DC_ATTRIBUTE& a) { a.value.u32 = v; return 1; });
+  return StoreNew(*this, key, DOCCORE_ATTR_UINT32, [&](CVKDocCoreAttribute& a) { a.value.u32 = v; return 1; });
 }
 int CVKDocCoreAttributes::SetUINT64(const char* key, uint64_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_UINT64, [&](_V_DC_ATTRIBUTE& a) { a.value.u64 = v; return 1; });
+  return StoreNew(*this, key, DOCCORE_ATTR_UINT64, [&](CVKDocCoreAttribute& a) { a.value.u64 = v; return 1; });
 }
 int CVKDocCoreAttributes::SetINT32(const char* key, int32_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_INT32, [&](_V_DC_ATTRIBUTE& a) { a.value.i32 = v; return 1; });
+  return StoreNew(*this, key, DOCCORE_ATTR_INT32, [&](CVKDocCoreAttribute& a) { a.value.i32 = v; return 1; });
 }
 int CVKDocCoreAttributes::SetINT64(const char* key, int64_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_INT64, [&](_V_DC_ATTRIBUTE& a) { a.value.i64 = v; return 1; });
+  return StoreNew(*this, key, DOCCORE_ATTR_INT64, [&](CVKDocCoreAttribute& a) { a.value.i64 = v; return 1; });
 }
 int CVKDocCoreAttributes::SetFLOAT(const char* key, float v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_FLOAT, [&](_V_DC_ATTRIBUTE& a) { a.value.f = v; return 1; });
+  return StoreNew(*this, key, DOCCORE_ATTR_FLOAT, [&](CVKDocCoreAttribute& a) { a.value.f = v; return 1; });
 }
 int CVKDocCoreAttributes::SetDOUBLE(const char* key, double v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_DOUBLE, [&](_V_DC_ATTRIBUTE& a) { a.value.d = v; return 1; });
+  return StoreNew(*this, key, DOCCORE_ATTR_DOUBLE, [&](CVKDocCoreAttribute& a) { a.value.d = v; return 1; });
 }
 int CVKDocCoreAttributes::SetBOOL(const char* key, int32_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_BOOL, [&](_V_DC_ATTRIBUTE& a) { a.value.i32 = v; return 1; });
+  return StoreNew(*this, key, DOCCORE_ATTR_BOOL, [&](CVKDocCoreAttribute& a) { a.value.i32 = v; return 1; });
 }
 int CVKDocCoreAttributes::SetPOINTD(const char* key, const double* v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_POINTD, [&](_V_DC_ATTRIBUTE& a) {
+  return StoreNew(*this, key, DOCCORE_ATTR_POINTD, [&](CVKDocCoreAttribute& a) {
     std::memcpy(a.value.d4, v, 2 * sizeof(double));
     return 1;
   });
 }
 int CVKDocCoreAttributes::SetRECTD(const char* key, const double* v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_RECTD, [&](_V_DC_ATTRIBUTE& a) {
+  return StoreNew(*this, key, DOCCORE_ATTR_RECTD, [&](CVKDocCoreAttribute& a) {
     std::memcpy(a.value.d4, v, 4 * sizeof(double));
     return 1;
   });
 }
 int CVKDocCoreAttributes::SetPOINT(const char* key, int32_t x, int32_t y) {
-  return StoreNew(*this, key, DOCCORE_ATTR_POINT, [&](_V_DC_ATTRIBUTE& a) {
+  return StoreNew(*this, key, DOCCORE_ATTR_POINT, [&](CVKDocCoreAttribute& a) {
     a.value.i4[0] = x;
     a.value.i4[1] = y;
     return 1;
   });
 }
 int CVKDocCoreAttributes::SetRECT(const char* key, const int32_t* v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_RECT, [&](_V_DC_ATTRIBUTE& a) {
+  return StoreNew(*this, key, DOCCORE_ATTR_RECT, [&](CVKDocCoreAttribute& a) {
     std::memcpy(a.value.i4, v, 4 * sizeof(int32_t));
     return 1;
   });
 }
 int CVKDocCoreAttributes::SetCOLOR(const char* key, DocCoreColor v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_COLOR, [&](_V_DC_ATTRIBUTE& a) { a.value.color = v; return 1; });
+  return StoreNew(*this, key, DOCCORE_ATTR_COLOR, [&](CVKDocCoreAttribute& a) { a.value.color = v; return 1; });
 }
 int CVKDocCoreAttributes::SetMATRIX(const char* key, const struct VK_MATRIX* m) {
-  return StoreNew(*this, key, DOCCORE_ATTR_MATRIX, [&](_V_DC_ATTRIBUTE& a) {
+  return StoreNew(*this, key, DOCCORE_ATTR_MATRIX, [&](CVKDocCoreAttribute& a) {
     std::memcpy(a.value.raw, m, DOCCORE_MATRIX_SIZE);
     return 1;
   });
@@ -249,12 +264,10 @@ int CVKDocCoreAttributes::SetMATRIX(const char* key, const struct VK_MATRIX* m) 
 
 namespace {
 
-int FillText(_V_DC_ATTRIBUTE& a, const char* text, size_t length) {
+int FillText(CVKDocCoreAttribute& a, const char* text, size_t length) {
   if (!text) return 1;  // a STRING without text
-  a.value.text = VkNewTracked<std::string>(VK_SRC);
-  if (!a.value.text) return VK_ERR_NO_MEMORY;
   try {
-    a.value.text->assign(text, length);
+    a.InlineText()->assign(text, length);
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
@@ -265,20 +278,20 @@ int FillText(_V_DC_ATTRIBUTE& a, const char* text, size_t length) {
 
 int CVKDocCoreAttributes::SetSTRING(const char* key, const char* text) {
   return StoreNew(*this, key, DOCCORE_ATTR_STRING,
-                  [&](_V_DC_ATTRIBUTE& a) { return FillText(a, text, text ? std::strlen(text) : 0); });
+                  [&](CVKDocCoreAttribute& a) { return FillText(a, text, text ? std::strlen(text) : 0); });
 }
 int CVKDocCoreAttributes::SetSTRING(const char* key, const std::string& text) {
   return StoreNew(*this, key, DOCCORE_ATTR_STRING,
-                  [&](_V_DC_ATTRIBUTE& a) { return FillText(a, text.data(), text.size()); });
+                  [&](CVKDocCoreAttribute& a) { return FillText(a, text.data(), text.size()); });
 }
 int CVKDocCoreAttributes::SetSTRINGLength(const char* key, const char* text, int32_t length) {
   if (length < 0) return VK_ERR_INVALID_PARAMETER;
   return StoreNew(*this, key, DOCCORE_ATTR_STRING,
-                  [&](_V_DC_ATTRIBUTE& a) { return FillText(a, text, static_cast<size_t>(length)); });
+                  [&](CVKDocCoreAttribute& a) { return FillText(a, text, static_cast<size_t>(length)); });
 }
 int CVKDocCoreAttributes::SetBLOB(const char* key, const void* bytes, int32_t count) {
   if (count < 0) return VK_ERR_INVALID_PARAMETER;
-  return StoreNew(*this, key, DOCCORE_ATTR_BLOB, [&](_V_DC_ATTRIBUTE& a) {
+  return StoreNew(*this, key, DOCCORE_ATTR_BLOB, [&](CVKDocCoreAttribute& a) {
     if (!bytes) return 1;
     a.value.blob = VkNewTracked<std::vector<uint8_t>>(VK_SRC);
     if (!a.value.blob) return static_cast<int>(VK_ERR_NO_MEMORY);
@@ -292,7 +305,7 @@ int CVKDocCoreAttributes::SetBLOB(const char* key, const void* bytes, int32_t co
   });
 }
 int CVKDocCoreAttributes::SetBITMAP(const char* key, const struct BITMAPHANDLE* source) {
-  return StoreNew(*this, key, DOCCORE_ATTR_BITMAP, [&](_V_DC_ATTRIBUTE& a) {
+  return StoreNew(*this, key, DOCCORE_ATTR_BITMAP, [&](CVKDocCoreAttribute& a) {
     if (!source) return 1;
     uint32_t size = source->uStructSize;
     auto* copy = static_cast<BITMAPHANDLE*>(V_LocalAllocInit(1, size < sizeof(BITMAPHANDLE) ? sizeof(BITMAPHANDLE) : size, VK_SRC));
@@ -307,10 +320,9 @@ int CVKDocCoreAttributes::SetBITMAP(const char* key, const struct BITMAPHANDLE* 
   });
 }
 int CVKDocCoreAttributes::SetELEMENT(const char* key, const V_SHARED_PTR<CVKDocCoreObject>& element) {
-  return StoreNew(*this, key, DOCCORE_ATTR_ELEMENT, [&](_V_DC_ATTRIBUTE& a) {
-    if (!element) return 1;
-    a.value.element = VkNewTracked<V_SHARED_PTR<CVKDocCoreObject>>(VK_SRC, element);
-    return a.value.element ? 1 : static_cast<int>(VK_ERR_NO_MEMORY);
+  return StoreNew(*this, key, DOCCORE_ATTR_ELEMENT, [&](CVKDocCoreAttribute& a) {
+    if (element) *a.InlineElement() = element;
+    return 1;
   });
 }
 int CVKDocCoreAttributes::SetHTMLCOLOR(const char* key, const char* text) {

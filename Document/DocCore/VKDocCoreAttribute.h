@@ -41,9 +41,18 @@ struct _V_DC_ATTRIBUTE {
   void Clear();  // frees the heap part by type, then zero-fills
 };
 
+// Text and element references live inside the attribute object itself, so a
+// value costs one allocation; the record's pointer then names the member.
 class CVKDocCoreAttribute : public _V_DC_ATTRIBUTE {
  public:
   virtual ~CVKDocCoreAttribute() { Clear(); }
+  void Clear();
+  std::string* InlineText() { return value.text = &inlineText_; }
+  V_SHARED_PTR<CVKDocCoreObject>* InlineElement() { return value.element = &inlineElement_; }
+
+ private:
+  std::string inlineText_;
+  V_SHARED_PTR<CVKDocCoreObject> inlineElement_;
 };
 
 using AttributePtr = V_SHARED_PTR<CVKDocCoreAttribute>;

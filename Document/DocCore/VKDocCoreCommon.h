@@ -19,28 +19,49 @@ class CVKDocCoreObject {
 };
 
 template <class T>
-struct V_SHARED_PTR_DELETER {
-  void operator()(T* object) const {
-    if (!object) return;
-    V_ResourceRemove(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
-    delete object;
-  }
-};
-
-template <class T>
 using V_SHARED_PTR = std::shared_ptr<T>;
 
-// Allocates without throwing, registers with the tracker and hands the object
-// to a shared pointer; empty when memory is short (the caller reports -1).
+// Object and control block in one allocation; the object is registered with
+// the tracker once constructed and unregistered just before it is destroyed.
+template <class T>
+struct VkTrackingAllocator {
+  using value_type = T;
+  VkTrackingAllocator(int line, const char* file) : line(line), file(file) {}
+  template <class U>
+  VkTrackingAllocator(const VkTrackingAllocator<U>& other) : line(other.line), file(other.file) {}
+  T* allocate(size_t n) {
+    void* block = ::operator new(n * sizeof(T), std::nothrow);
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t) { ::operator delete(block); }
+  template <class U, class... Args>
+  void construct(U* object, Args&&... args) {
+    ::new (static_cast<void*>(object)) U(std::forward<Args>(args)...);
+    V_ResourceAdd(VK_RESOURCE_OBJECT, object, line, file);
+  }
+  template <class U>
+  void destroy(U* object) {
+    V_ResourceRemove(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
+    object->~U();
+  }
+  template <class U>
+  bool operator==(const VkTrackingAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const VkTrackingAllocator<U>&) const { return false; }
+
+  int line;
+  const char* file;
+};
+
+// Allocates and tracks an object in a shared pointer; empty when memory is
+// short (the caller reports -1).
 template <class T, class... Args>
 V_SHARED_PTR<T> VkNewShared(int line, const char* file, Args&&... args) {
-  T* object = new (std::nothrow) T(std::forward<Args>(args)...);
-  if (!object) return {};
-  V_ResourceAdd(VK_RESOURCE_OBJECT, object, line, file);
   try {
-    return V_SHARED_PTR<T>(object, V_SHARED_PTR_DELETER<T>());
+    return std::allocate_shared<T>(VkTrackingAllocator<T>(line, file), std::forward<Args>(args)...);
   } catch (...) {
-    return {};  // the shared pointer already ran the deleter
+    return {};
   }
 }
 

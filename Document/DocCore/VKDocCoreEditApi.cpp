@@ -288,12 +288,10 @@ namespace {
 constexpr int kOpenReadOnly = 0;
 constexpr int kOpenMode = 256;
 
-// Owns what an import holds open on every path.
-struct ImportResources {
+// Closes the imported file on every path.
+struct ImportFileHandle {
   VKRHANDLE file = VK_INVALID_RHANDLE;
-  char* buffer = nullptr;
-  ~ImportResources() {
-    if (buffer) V_LocalFree(buffer, VK_SRC);
+  ~ImportFileHandle() {
     if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
   }
 };
@@ -303,21 +301,16 @@ int ImportFile(const char* fileName, EditDocumentPtr* out) {
   if (!doc) return VK_ERR_NO_MEMORY;
   VK_CHECK(doc->InstallDefaultProps());
 
-  ImportResources r;
-  r.file = V_RedirectedOpenA(fileName, kOpenReadOnly, kOpenMode);
-  if (r.file == VK_INVALID_RHANDLE || r.file == 0) {
-    r.file = VK_INVALID_RHANDLE;
+  ImportFileHandle f;
+  f.file = V_RedirectedOpenA(fileName, kOpenReadOnly, kOpenMode);
+  if (f.file == VK_INVALID_RHANDLE || f.file == 0) {
+    f.file = VK_INVALID_RHANDLE;
     return VK_ERR_FILE_OPEN;
   }
-  int64_t size = V_RedirectedSeek(r.file, 0, VK_SEEK_END);
-  if (size < 0 || size >= 2147483648LL || V_RedirectedSeek(r.file, 0, VK_SEEK_SET) != 0) return VK_ERR_FILE_OPEN;
-  r.buffer = static_cast<char*>(V_LocalAllocInit(static_cast<size_t>(size) + 1, 1, VK_SRC));
-  if (!r.buffer) return VK_ERR_NO_MEMORY;
-  int32_t read = size > 0 ? V_RedirectedRead(r.file, r.buffer, static_cast<int32_t>(size)) : 0;
-  if (read != size) return VK_ERR_FILE_READ;
-  V_RedirectedClose(r.file);
-  r.file = VK_INVALID_RHANDLE;
-  VK_CHECK(ImportJsonText(*doc, r.buffer, std::strlen(r.buffer)));
+  int64_t size = V_RedirectedSeek(f.file, 0, VK_SEEK_END);
+  if (size < 0 || size >= 2147483648LL || V_RedirectedSeek(f.file, 0, VK_SEEK_SET) != 0) return VK_ERR_FILE_OPEN;
+  // Read in chunks while parsing: the whole text never needs fresh memory of its own.
+  VK_CHECK(ImportJsonFile(*doc, f.file, size));
   *out = doc;
   return VK_SUCCESS;
 }

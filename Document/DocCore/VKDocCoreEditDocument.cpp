@@ -167,7 +167,7 @@ int CVKDocCoreEditDocument::MakeSection(ElementPtr* out) {
 int CVKDocCoreEditDocument::SectionCount(uint32_t* count) const {
   ElementPtr main;
   VK_CHECK(GetCollection(*this, "main", &main));
-  *count = static_cast<uint32_t>(main->Children()->items.size());
+  *count = static_cast<uint32_t>(main->ChildItems().size());
   return VK_SUCCESS;
 }
 
@@ -175,7 +175,7 @@ int CVKDocCoreEditDocument::GetSection(uint32_t index, ElementPtr* out) const {
   ElementPtr main;
   int status = GetCollection(*this, "main", &main);
   if (status != VK_SUCCESS) return status == VK_ERR_INVALID_PARAMETER ? status : VK_ERR_ATTRIBUTE_ABSENT;
-  const auto& items = main->Children()->items;
+  const auto& items = main->ChildItems();
   if (index >= items.size()) return VK_ERR_ATTRIBUTE_ABSENT;
   auto it = items.begin();
   std::advance(it, index);
@@ -187,7 +187,7 @@ int CVKDocCoreEditDocument::FindMarginal(const CVKDocCoreElement& section, int32
                                          ElementPtr* out) {
   ElementPtr marginals;
   VK_CHECK(GetCollection(section, "marginals", &marginals));
-  for (const ElementPtr& m : marginals->Children()->items) {
+  for (const ElementPtr& m : marginals->ChildItems()) {
     uint32_t type = 0, place = 0;
     VK_CHECK(m->GetUINT32("type", &type));
     VK_CHECK(m->GetUINT32("position", &place));

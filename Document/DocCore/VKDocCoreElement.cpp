@@ -15,8 +15,6 @@ CVKDocCoreElement::~CVKDocCoreElement() {
 int CVKDocCoreElement::Init(const V_SHARED_PTR<CVKDocCoreAttributesContext>& context) {
   context_ = context ? context : CVKDocCoreAttributesContext::New();
   if (!context_) return VK_ERR_NO_MEMORY;
-  children_ = VkNewShared<CVKDocCoreChildList>(VK_SRC);
-  if (!children_) return VK_ERR_NO_MEMORY;
   serial_ = g_nextSerial.fetch_add(1, std::memory_order_relaxed);
   return VK_SUCCESS;
 }
@@ -33,8 +31,19 @@ int CVKDocCoreElement::SetELEMENT(const char* key, const ElementPtr& element) {
   return CVKDocCoreAttributes::SetELEMENT(key, std::static_pointer_cast<CVKDocCoreObject>(element));
 }
 
+const std::list<ElementPtr>& CVKDocCoreElement::ChildItems() const {
+  static const std::list<ElementPtr> kNone;
+  return children_ ? children_->items : kNone;
+}
+
+int CVKDocCoreElement::EnsureChildren() {
+  if (!children_) children_ = VkNewShared<CVKDocCoreChildList>(VK_SRC);
+  return children_ ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+}
+
 int CVKDocCoreElement::AppendChild(const ElementPtr& child) {
   if (!child) return VK_ERR_INVALID_PARAMETER;
+  VK_CHECK(EnsureChildren());
   try {
     children_->items.push_back(child);
   } catch (...) {
@@ -45,14 +54,11 @@ int CVKDocCoreElement::AppendChild(const ElementPtr& child) {
 }
 
 void CVKDocCoreElement::RemoveAllChildren() {
+  if (!children_) return;
   for (const ElementPtr& child : children_->items)
     if (child->parent_ == this) child->parent_ = nullptr;
-  // A fresh list leaves iterators still walking the old one on valid nodes.
-  ChildListPtr fresh = VkNewShared<CVKDocCoreChildList>(VK_SRC);
-  if (fresh)
-    children_ = fresh;
-  else
-    children_->items.clear();
+  // Iterators still walking the old list keep it, and its nodes, alive.
+  children_.reset();
 }
 
 V_SHARED_PTR<CVKDocCoreDocument> CVKDocCoreDocument::New() {
@@ -115,6 +121,7 @@ int CVKDocCoreAttributesIterator::GetCurrent(std::string* key, AttributePtr* att
 // ---- child iterator ----
 
 V_SHARED_PTR<CVKDocCoreElementIterator> CVKDocCoreElementIterator::New(const ElementPtr& element) {
+  if (element->EnsureChildren() != VK_SUCCESS) return {};
   auto iterator = VkNewShared<CVKDocCoreElementIterator>(VK_SRC);
   if (!iterator) return {};
   iterator->element_ = element;

@@ -35,12 +35,15 @@ class CVKDocCoreElement : public CVKDocCoreObject, public CVKDocCoreAttributes {
   int SetWideSTRING(const char* key, const wchar_t* text);
   int SetWideText(const wchar_t* text, int32_t count);
 
+  // The child list is made on first use: most elements never have children.
+  const std::list<ElementPtr>& ChildItems() const;
+  int EnsureChildren();
   const ChildListPtr& Children() const { return children_; }
   CVKDocCoreElement* Parent() const { return parent_; }
   uint64_t Serial() const { return serial_; }
 
  protected:
-  // Creates or shares the context and the child list: 1 or -1.
+  // Creates or shares the context: 1 or -1.
   int Init(const V_SHARED_PTR<CVKDocCoreAttributesContext>& context);
 
   template <class T>

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "VKDocCoreColor.h"
+#include "vkkrn_memory.h"
 #include "rapidjson/document.h"
 #include "rapidjson/reader.h"
 
@@ -16,7 +17,54 @@ namespace {
 using Value = rapidjson::Value;
 using Document = rapidjson::Document;
 
-constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
+constexpr size_t kReadChunk = 65536;
+
+// Reads a redirected file in chunks for the parser; a zero byte ends the
+// text as it would in a zero-terminated buffer. A read that comes back short
+// of the file's size is remembered.
+class RedirectedReadStream {
+ public:
+  typedef char Ch;
+  RedirectedReadStream(VKRHANDLE file, int64_t size, char* buffer) : file_(file), left_(size), buffer_(buffer) {
+    Refill();
+  }
+  Ch Peek() const { return *current_; }
+  Ch Take() {
+    Ch c = *current_;
+    if (c != '\0') {
+      ++count_;
+      if (++current_ == last_) Refill();
+    }
+    return c;
+  }
+  size_t Tell() const { return count_; }
+  bool ShortRead() const { return shortRead_; }
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  void Refill() {
+    int32_t want = static_cast<int32_t>(left_ < static_cast<int64_t>(kReadChunk) ? left_ : kReadChunk);
+    int32_t got = want > 0 ? V_RedirectedRead(file_, buffer_, want) : 0;
+    if (got != want) shortRead_ = true;
+    if (got < 0) got = 0;
+    left_ -= got;
+    buffer_[got] = '\0';  // the end of the file reads as the end of the text
+    current_ = buffer_;
+    last_ = got > 0 ? buffer_ + got : buffer_ + 1;
+  }
+
+  VKRHANDLE file_;
+  int64_t left_;
+  char* buffer_;
+  char* current_ = nullptr;
+  char* last_ = nullptr;
+  size_t count_ = 0;
+  bool shortRead_ = false;
+};
 
 // Forwards SAX events to the document while refusing values nested deeper
 // than kMaxJsonDepth, so hostile nesting cannot exhaust the stack.
@@ -44,8 +92,8 @@ class DepthLimitedHandler {
   unsigned depth_ = 0;
 };
 
-bool ParseText(Document& doc, char* text) {
-  rapidjson::InsituStringStream stream(text);
+template <class Stream>
+bool ParseStream(Document& doc, Stream& stream) {
   rapidjson::Reader reader;
   bool ok = false;
   auto generator = [&](Document& target) {
@@ -59,9 +107,8 @@ bool ParseText(Document& doc, char* text) {
 
 // ---- lenient member access: last duplicate wins, wrong kinds read as empty ----
 
-const Value* Member(const Value& object, const char* name) {
+const Value* MemberOf(const Value& object, const char* name, size_t length) {
   if (!object.IsObject()) return nullptr;
-  const size_t length = std::strlen(name);
   for (auto it = object.MemberEnd(); it != object.MemberBegin();) {
     --it;
     if (it->name.GetStringLength() == length && std::memcmp(it->name.GetString(), name, length) == 0)
@@ -70,8 +117,14 @@ const Value* Member(const Value& object, const char* name) {
   return nullptr;
 }
 
+template <size_t N>
+const Value* Member(const Value& object, const char (&name)[N]) {
+  return MemberOf(object, name, N - 1);
+}
+
 // Truncated toward zero; numbers beyond 32 bits saturate rather than wrap.
-int32_t IntMember(const Value& object, const char* name) {
+template <size_t N>
+int32_t IntMember(const Value& object, const char (&name)[N]) {
   const Value* v = Member(object, name);
   if (!v || !v->IsNumber()) return 0;
   if (v->IsInt()) return v->GetInt();
@@ -81,7 +134,8 @@ int32_t IntMember(const Value& object, const char* name) {
   return static_cast<int32_t>(d);
 }
 
-double RealMember(const Value& object, const char* name) {
+template <size_t N>
+double RealMember(const Value& object, const char (&name)[N]) {
   const Value* v = Member(object, name);
   return v && v->IsNumber() ? v->GetDouble() : 0.0;
 }
@@ -91,13 +145,15 @@ struct Text {
   size_t size = 0;
 };
 
-Text TextMember(const Value& object, const char* name) {
+template <size_t N>
+Text TextMember(const Value& object, const char (&name)[N]) {
   const Value* v = Member(object, name);
   if (!v || !v->IsString()) return Text{};
   return Text{v->GetString(), v->GetStringLength()};
 }
 
-const Value& ArrayMember(const Value& object, const char* name) {
+template <size_t N>
+const Value& ArrayMember(const Value& object, const char (&name)[N]) {
   static const Value kEmptyArray(rapidjson::kArrayType);
   const Value* v = Member(object, name);
   return v && v->IsArray() ? *v : kEmptyArray;
@@ -127,6 +183,10 @@ class Rebuilder {
   int ReadListsInto(CVKDocCoreElement& collection, const Value& array);
   int MergeBlock(CVKDocCoreElement& target, const Value& object);
   int NewElement(ElementPtr* out) { return doc_.NewElement(out); }
+  // Structural values repeat endlessly; equal ones share one immutable object.
+  int SetU32(CVKDocCoreElement& element, const char* key, uint32_t value);
+  int SetText(CVKDocCoreElement& element, const char* key, const Text& text, bool share);
+  int Store(CVKDocCoreElement& element, const char* key, const AttributePtr& value);
 
   CVKDocCoreEditDocument& doc_;
   // Stored values are immutable and shareable: equal triples share one object.
@@ -135,6 +195,8 @@ class Rebuilder {
     AttributePtr value;
   };
   std::unordered_map<std::string, Cached> cache_;
+  std::unordered_map<uint32_t, AttributePtr> u32Cache_;
+  AttributePtr sharedText_;
   std::string cacheKey_;
   std::string name_;
 };
@@ -230,9 +292,7 @@ int FillValue(TypeWord type, const Text& value, const std::string& key, const CV
         return VK_SUCCESS;
       }
       a.type = DOCCORE_ATTR_STRING;
-      a.value.text = VkNewTracked<std::string>(VK_SRC);
-      if (!a.value.text) return VK_ERR_NO_MEMORY;
-      a.value.text->assign(value.data, value.size);
+      a.InlineText()->assign(value.data, value.size);
       return VK_SUCCESS;
     case kUnknown:
       break;
@@ -241,9 +301,19 @@ int FillValue(TypeWord type, const Text& value, const std::string& key, const CV
 }
 
 int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
-  Text type = TextMember(triple, "type");
-  Text key = TextMember(triple, "key");
-  Text value = TextMember(triple, "value");
+  // One pass over the members; a later duplicate overwrites an earlier one.
+  Text type, key, value;
+  if (triple.IsObject()) {
+    for (const auto& m : triple.GetObject()) {
+      const char* n = m.name.GetString();
+      const size_t l = m.name.GetStringLength();
+      Text* target = l == 4 && std::memcmp(n, "type", 4) == 0    ? &type
+                     : l == 3 && std::memcmp(n, "key", 3) == 0   ? &key
+                     : l == 5 && std::memcmp(n, "value", 5) == 0 ? &value
+                                                                 : nullptr;
+      if (target) *target = m.value.IsString() ? Text{m.value.GetString(), m.value.GetStringLength()} : Text{};
+    }
+  }
   TypeWord word = ParseTypeWord(type);
   if (word == kUnknown) return VK_SUCCESS;
 
@@ -267,6 +337,45 @@ int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
   VK_CHECK(element.SetAttributeByAtom(atom, attribute));
   cache_.emplace(cacheKey_, Cached{atom, attribute});
   return VK_SUCCESS;
+}
+
+int Rebuilder::Store(CVKDocCoreElement& element, const char* key, const AttributePtr& value) {
+  uint32_t atom = 0;
+  try {
+    atom = element.Atoms().AddAtom(key);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return element.SetAttributeByAtom(atom, value);
+}
+
+int Rebuilder::SetU32(CVKDocCoreElement& element, const char* key, uint32_t value) {
+  AttributePtr& cached = u32Cache_[value];
+  if (!cached) {
+    cached = NewAttribute(VK_SRC);
+    if (!cached) return VK_ERR_NO_MEMORY;
+    cached->type = DOCCORE_ATTR_UINT32;
+    cached->value.u32 = value;
+  }
+  return Store(element, key, cached);
+}
+
+int Rebuilder::SetText(CVKDocCoreElement& element, const char* key, const Text& text, bool share) {
+  AttributePtr attribute;
+  AttributePtr* slot = &attribute;
+  if (share) {
+    // Neighbouring paragraphs mostly repeat the same list identifier.
+    if (!sharedText_ || sharedText_->value.text->compare(0, std::string::npos, text.data, text.size) != 0)
+      sharedText_.reset();
+    slot = &sharedText_;
+  }
+  if (!*slot) {
+    *slot = NewAttribute(VK_SRC);
+    if (!*slot) return VK_ERR_NO_MEMORY;
+    (*slot)->type = DOCCORE_ATTR_STRING;
+    (*slot)->InlineText()->assign(text.data, text.size);
+  }
+  return Store(element, key, *slot);
 }
 
 int Rebuilder::ReadAttributesJson(CVKDocCoreElement& element, const Value& array) {
@@ -303,8 +412,8 @@ int Rebuilder::ReadBlock(CVKDocCoreElement& target, const Value& object) {
   VK_CHECK(NewElement(&block));
   uint32_t type = static_cast<uint32_t>(IntMember(object, "type"));
   uint32_t blockType = static_cast<uint32_t>(IntMember(object, "blockType"));
-  VK_CHECK(block->SetUINT32("type", type));
-  VK_CHECK(block->SetUINT32("blockType", blockType));
+  VK_CHECK(SetU32(*block, "type", type));
+  VK_CHECK(SetU32(*block, "blockType", blockType));
   VK_CHECK(ReadAttributesJson(*block, ArrayMember(object, "attributes")));
   VK_CHECK(ReadBlockBody(*block, blockType, object));
   return target.AppendChild(block);
@@ -314,7 +423,7 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
   switch (blockType) {
     case kBlockParagraph: {
       Text listId = TextMember(object, "listId");
-      VK_CHECK(block.SetSTRINGLength("listId", listId.data, static_cast<int32_t>(listId.size)));
+      VK_CHECK(SetText(block, "listId", listId, true));
       ElementPtr stops, content;
       VK_CHECK(NewElement(&stops));
       for (const Value& item : ArrayMember(object, "stops").GetArray()) {
@@ -336,13 +445,13 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
       VK_CHECK(block.SetELEMENT("marginals", marginals));
       VK_CHECK(ReadBlocks(block, "content", ArrayMember(object, "content")));
       Text id = TextMember(object, "id");
-      return block.SetSTRINGLength("id", id.data, static_cast<int32_t>(id.size));
+      return SetText(block, "id", id, false);
     }
     case kBlockTable: {
       Text id = TextMember(object, "id");
-      VK_CHECK(block.SetSTRINGLength("id", id.data, static_cast<int32_t>(id.size)));
-      VK_CHECK(block.SetUINT32("rows", static_cast<uint32_t>(IntMember(object, "rows"))));
-      VK_CHECK(block.SetUINT32("columns", static_cast<uint32_t>(IntMember(object, "columns"))));
+      VK_CHECK(SetText(block, "id", id, false));
+      VK_CHECK(SetU32(block, "rows", static_cast<uint32_t>(IntMember(object, "rows"))));
+      VK_CHECK(SetU32(block, "columns", static_cast<uint32_t>(IntMember(object, "columns"))));
       ElementPtr cells;
       VK_CHECK(NewElement(&cells));
       for (const Value& item : ArrayMember(object, "cells").GetArray()) VK_CHECK(ReadCell(*cells, item));
@@ -357,13 +466,13 @@ int Rebuilder::ReadInline(CVKDocCoreElement& target, const Value& object) {
   ElementPtr item;
   VK_CHECK(NewElement(&item));
   uint32_t type = static_cast<uint32_t>(IntMember(object, "type"));
-  VK_CHECK(item->SetUINT32("type", type));
+  VK_CHECK(SetU32(*item, "type", type));
   VK_CHECK(ReadAttributesJson(*item, ArrayMember(object, "attributes")));
   if (type == kTypeObject) {
-    VK_CHECK(item->SetUINT32("objectType", static_cast<uint32_t>(IntMember(object, "objectType"))));
+    VK_CHECK(SetU32(*item, "objectType", static_cast<uint32_t>(IntMember(object, "objectType"))));
   } else if (type == kTypeTextRun) {
     Text text = TextMember(object, "text");
-    VK_CHECK(item->SetSTRINGLength("text", text.data, static_cast<int32_t>(text.size)));
+    VK_CHECK(SetText(*item, "text", text, false));
   } else {
     return VK_SUCCESS;  // other kinds are left out
   }
@@ -373,8 +482,8 @@ int Rebuilder::ReadInline(CVKDocCoreElement& target, const Value& object) {
 int Rebuilder::ReadMarginal(CVKDocCoreElement& target, const Value& object) {
   ElementPtr marginal, lists;
   VK_CHECK(NewElement(&marginal));
-  VK_CHECK(marginal->SetUINT32("type", static_cast<uint32_t>(IntMember(object, "type"))));
-  VK_CHECK(marginal->SetUINT32("position", static_cast<uint32_t>(IntMember(object, "position"))));
+  VK_CHECK(SetU32(*marginal, "type", static_cast<uint32_t>(IntMember(object, "type"))));
+  VK_CHECK(SetU32(*marginal, "position", static_cast<uint32_t>(IntMember(object, "position"))));
   VK_CHECK(ReadLists(*marginal, object));
   VK_CHECK(ReadBlocks(*marginal, "content", ArrayMember(object, "content")));
   return target.AppendChild(marginal);
@@ -384,13 +493,13 @@ int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
   ElementPtr list, levels;
   VK_CHECK(NewElement(&list));
   Text id = TextMember(object, "id");
-  VK_CHECK(list->SetSTRINGLength("id", id.data, static_cast<int32_t>(id.size)));
+  VK_CHECK(SetText(*list, "id", id, false));
   VK_CHECK(ReadAttributesJson(*list, ArrayMember(object, "attributes")));
   VK_CHECK(NewElement(&levels));
   for (const Value& item : ArrayMember(object, "levels").GetArray()) {
     ElementPtr level;
     VK_CHECK(NewElement(&level));
-    VK_CHECK(level->SetUINT32("level", static_cast<uint32_t>(IntMember(item, "level"))));
+    VK_CHECK(SetU32(*level, "level", static_cast<uint32_t>(IntMember(item, "level"))));
     VK_CHECK(ReadAttributesJson(*level, ArrayMember(item, "attributes")));
     VK_CHECK(levels->AppendChild(level));
   }
@@ -402,9 +511,9 @@ int Rebuilder::ReadCell(CVKDocCoreElement& target, const Value& object) {
   ElementPtr cell;
   VK_CHECK(NewElement(&cell));
   VK_CHECK(ReadAttributesJson(*cell, ArrayMember(object, "attributes")));
-  VK_CHECK(cell->SetUINT32("colSpan", static_cast<uint32_t>(IntMember(object, "colSpan"))));
-  VK_CHECK(cell->SetUINT32("rowSpan", static_cast<uint32_t>(IntMember(object, "rowSpan"))));
-  VK_CHECK(cell->SetUINT32("status", static_cast<uint32_t>(IntMember(object, "status"))));
+  VK_CHECK(SetU32(*cell, "colSpan", static_cast<uint32_t>(IntMember(object, "colSpan"))));
+  VK_CHECK(SetU32(*cell, "rowSpan", static_cast<uint32_t>(IntMember(object, "rowSpan"))));
+  VK_CHECK(SetU32(*cell, "status", static_cast<uint32_t>(IntMember(object, "status"))));
   static const Value kNull;
   const Value* point = Member(object, "point");
   if (!point) point = &kNull;
@@ -425,8 +534,8 @@ int Rebuilder::MergeBlock(CVKDocCoreElement& target, const Value& object) {
   if (blockType != kBlockSection) {
     ElementPtr block;
     VK_CHECK(NewElement(&block));
-    VK_CHECK(block->SetUINT32("type", type));
-    VK_CHECK(block->SetUINT32("blockType", blockType));
+    VK_CHECK(SetU32(*block, "type", type));
+    VK_CHECK(SetU32(*block, "blockType", blockType));
     VK_CHECK(ReadAttributesJson(*block, ArrayMember(object, "attributes")));
     if (blockType == kBlockTable || blockType == kBlockParagraph) VK_CHECK(ReadBlockBody(*block, blockType, object));
     return target.AppendChild(block);
@@ -466,9 +575,46 @@ int StoreVersion(CVKDocCoreEditDocument& doc, const Value& object) {
 
 }  // namespace
 
-int ImportJsonText(CVKDocCoreEditDocument& doc, char* text, size_t length) {
+namespace {
+
+int Rebuild(CVKDocCoreEditDocument& doc, const Value& json);
+
+}  // namespace
+
+namespace {
+
+int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
+  try {
+    return Rebuild(doc, json);
+  } catch (...) {
+    return 0;  // memory ran out while rebuilding
+  }
+}
+
+}  // namespace
+
+int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text) {
   Document json;
-  if (!ParseText(json, text)) return VK_ERR_FORMAT;
+  rapidjson::StringStream stream(text);
+  if (!ParseStream(json, stream)) return VK_ERR_FORMAT;
+  return RebuildGuarded(doc, json);
+}
+
+int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size) {
+  char* buffer = static_cast<char*>(V_LocalAlloc(kReadChunk + 1, 1, VK_SRC));
+  if (!buffer) return VK_ERR_NO_MEMORY;
+  Document json;
+  RedirectedReadStream stream(file, size, buffer);
+  const bool parsed = ParseStream(json, stream);
+  V_LocalFree(buffer, VK_SRC);
+  if (stream.ShortRead()) return VK_ERR_FILE_READ;
+  if (!parsed) return VK_ERR_FORMAT;
+  return RebuildGuarded(doc, json);
+}
+
+namespace {
+
+int Rebuild(CVKDocCoreEditDocument& doc, const Value& json) {
   Rebuilder rebuilder(doc);
   auto rebuilt = [](int status) { return status == VK_SUCCESS ? VK_SUCCESS : 0; };
 
@@ -494,3 +640,5 @@ int ImportJsonText(CVKDocCoreEditDocument& doc, char* text, size_t length) {
   if (rebuilt(rebuilder.ReadLists(doc, json)) != VK_SUCCESS) return 0;
   return VK_SUCCESS;
 }
+
+}  // namespace

@@ -133,7 +133,7 @@ int CVKDocCoreJsonWriter::WriteMain(bool sectionAttributes) {
   VK_CHECK(Collection(doc_, "main", &main));
   out_ += "\"main\":[";
   bool first = true;
-  for (const ElementPtr& block : main->Children()->items) {
+  for (const ElementPtr& block : main->ChildItems()) {
     if (!first) out_ += ',';
     VK_CHECK(WriteBlockJson(*block, sectionAttributes));
     first = false;
@@ -161,7 +161,7 @@ int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool se
       VK_CHECK(Collection(block, "stops", &stops));
       out_ += ",\"stops\":[";
       bool first = true;
-      for (const ElementPtr& stop : stops->Children()->items) {
+      for (const ElementPtr& stop : stops->ChildItems()) {
         double left = 0;
         VK_CHECK(stop->GetDOUBLE("left", &left));
         out_ += first ? "{\"left\":" : ",{\"left\":";
@@ -172,7 +172,7 @@ int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool se
       VK_CHECK(Collection(block, "content", &content));
       out_ += "],\"content\":[";
       first = true;
-      for (const ElementPtr& item : content->Children()->items) {
+      for (const ElementPtr& item : content->ChildItems()) {
         size_t mark = out_.size();
         if (!first) out_ += ',';
         int status = WriteInline(*item);
@@ -191,7 +191,7 @@ int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool se
       VK_CHECK(Collection(block, "marginals", &marginals));
       out_ += ",\"marginals\":[";
       bool first = true;
-      for (const ElementPtr& m : marginals->Children()->items) {
+      for (const ElementPtr& m : marginals->ChildItems()) {
         if (!first) out_ += ',';
         VK_CHECK(WriteMarginal(*m));
         first = false;
@@ -209,7 +209,7 @@ int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool se
       VK_CHECK(Collection(block, "cells", &cells));
       out_ += ",\"cells\":[";
       bool first = true;
-      for (const ElementPtr& cell : cells->Children()->items) {
+      for (const ElementPtr& cell : cells->ChildItems()) {
         if (!first) out_ += ',';
         VK_CHECK(WriteCell(*cell));
         first = false;
@@ -295,7 +295,7 @@ int CVKDocCoreJsonWriter::WriteListsJson(const CVKDocCoreElement& owner) {
   VK_CHECK(Collection(owner, "lists", &lists));
   out_ += "\"lists\":[";
   bool first = true;
-  for (const ElementPtr& list : lists->Children()->items) {
+  for (const ElementPtr& list : lists->ChildItems()) {
     if (!first) out_ += ',';
     VK_CHECK(WriteList(*list));
     first = false;
@@ -312,7 +312,7 @@ int CVKDocCoreJsonWriter::WriteList(const CVKDocCoreElement& list) {
   VK_CHECK(Collection(list, "levels", &levels));
   out_ += ",\"levels\":[";
   bool first = true;
-  for (const ElementPtr& level : levels->Children()->items) {
+  for (const ElementPtr& level : levels->ChildItems()) {
     out_ += first ? "{" : ",{";
     VK_CHECK(WriteAttributesJson(*level));
     VK_CHECK(WriteUintMember(*level, "level", ",\"level\":"));
@@ -357,7 +357,7 @@ int CVKDocCoreJsonWriter::WriteBlockContentJson(const CVKDocCoreElement& contain
 
   out_ += "\"content\":[";
   bool first = true;
-  const auto& members = content->Children()->items;
+  const auto& members = content->ChildItems();
   if (!(flags & kFlagWritten) && members.empty()) {
     if (readContainerType() != 0) {
       VK_CHECK(WriteEmptyParagraph());

@@ -88,7 +88,7 @@ int CVKDocCoreTableAccessor::Open(const CVKDocCoreElement& table) {
   if (table.GetUINT32("rows", &rows) != VK_SUCCESS) return 0;
   if (table.GetUINT32("columns", &columns) != VK_SUCCESS) return 0;
   try {
-    members_.assign(cells_->Children()->items.begin(), cells_->Children()->items.end());
+    members_.assign(cells_->ChildItems().begin(), cells_->ChildItems().end());
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
@@ -231,7 +231,7 @@ int TableMerge(const CVKDocCoreElement& table, const DocCoreCellRegion& region) 
       VK_CHECK(cell->SetUINT32("status", 1));
       VK_CHECK(CVKDocCoreEditDocument::GetCollection(*cell, "content", &content));
       if (content == leadContent) continue;
-      std::list<ElementPtr> moving = content->Children()->items;
+      std::list<ElementPtr> moving = content->ChildItems();
       for (const ElementPtr& member : moving) VK_CHECK(leadContent->AppendChild(member));
       content->RemoveAllChildren();
     }

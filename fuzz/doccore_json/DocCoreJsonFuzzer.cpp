@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The import reads up to the first zero byte of a zero-terminated buffer.
     std::vector<char> text(data, data + size);
     text.push_back('\0');
-    if (ImportJsonText(*doc, text.data(), size) == 1) {
+    if (ImportJsonText(*doc, text.data()) == 1) {
       std::string out;
       CVKDocCoreJsonWriter writer(*doc, out);
       writer.WriteDocument();

@@ -270,3 +270,27 @@ TEST_F(JsonImport, HugeCountsStayBoundedByTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JsonImport, TextLongerThanOneReadChunkRoundTrips) {
+  Handle doc, section, paragraph, run;
+  ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
+  ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "line \"" + std::to_string(i) + "\"\n";
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+  ASSERT_EQ(V_DCE_CreateText(doc, text.c_str(), run.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  const std::string first = ExportText(doc);
+  ASSERT_GT(first.size(), 3u * 65536);
+  Handle imported;
+  ASSERT_EQ(Import(first, &imported), 1);
+  EXPECT_TRUE(ExportText(imported) == first);
+  // A zero byte far into the file ends the text there.
+  ASSERT_EQ(Import(first + std::string(1, '\0') + std::string(200000, 'x'), &imported), 1);
+  EXPECT_EQ(Import(first.substr(0, first.size() - 1), &imported), -9);
+}
+
+}  // namespace
