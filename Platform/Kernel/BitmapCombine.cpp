@@ -45,6 +45,26 @@ uint32_t Apply(const Operation& o, uint32_t s, uint32_t d, uint32_t max) {
   }
 }
 
+// Layouts where the operation can run on stored bytes or bits directly.
+enum class RawPath { None, Bytes, BytesKeepAlpha, Bits };
+
+RawPath RawPathFor(const BITMAPHANDLE& a, const BITMAPHANDLE& b) {
+  if (a.BitsPerPixel != b.BitsPerPixel) return RawPath::None;
+  const int bpp = a.BitsPerPixel;
+  if (bpp == 24 || bpp == 32) {
+    if (a.Order != b.Order) return RawPath::None;
+    return bpp == 24 ? RawPath::Bytes : RawPath::BytesKeepAlpha;
+  }
+  if (bpp == 8 && IsGrayRamp(a.Palette, 256) && IsGrayRamp(b.Palette, 256)) return RawPath::Bytes;
+  if (bpp == 1 && IsGrayRamp(a.Palette, 2) && IsGrayRamp(b.Palette, 2)) return RawPath::Bits;
+  return RawPath::None;
+}
+
+// One byte of a 1-bit combine from its truth table masks.
+inline uint8_t CombineBits(uint8_t s, uint8_t d, const uint8_t m[4]) {
+  return static_cast<uint8_t>((s & d & m[3]) | (s & ~d & m[2]) | (~s & d & m[1]) | (~s & ~d & m[0]));
+}
+
 bool IsWide(const BITMAPHANDLE& b) {
   return b.BitsPerPixel == 48 || b.BitsPerPixel == 64 || (b.BitsPerPixel == 16 && (b.Flags & VK_BMF_GRAY16));
 }
@@ -82,6 +102,11 @@ int Combine(BITMAPHANDLE* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, con
       for (uint32_t s = 0; s < 256; ++s)
         for (uint32_t d = 0; d < 256; ++d) lut[s << 8 | d] = static_cast<uint8_t>(Apply(op, s, d, 255));
     }
+    const RawPath raw = wide ? RawPath::None : RawPathFor(*from, *dst);
+    // 1-bit truth table: mask[s * 2 + d] is all ones when the result is white.
+    uint8_t mask[4] = {};
+    for (int k = 0; k < 4; ++k) mask[k] = lut.empty() || lut[(k & 2 ? 255u : 0u) << 8 | (k & 1 ? 255u : 0u)] < 128 ? 0 : 0xFF;
+    std::vector<uint8_t> aligned(raw == RawPath::Bits ? static_cast<size_t>(dst->BytesPerLine) + 1 : 0);
     const PixelFormat sf = FormatOf(*from), df = FormatOf(*dst);
     std::unique_ptr<PaletteMatcher> matcher;
     if (IsIndexedDepth(df.bpp)) matcher = std::make_unique<PaletteMatcher>(df.palette, 1 << df.bpp);
@@ -96,6 +121,28 @@ int Combine(BITMAPHANDLE* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, con
       const int64_t count = b - a;
       const uint8_t* srow = RowPtr(*from, y + oy);
       uint8_t* drow = RowPtr(*dst, y);
+      if (raw == RawPath::Bytes || raw == RawPath::BytesKeepAlpha) {
+        const int n = dst->BitsPerPixel / 8;
+        const uint8_t* sp = srow + (a + ox) * n;
+        uint8_t* dp = drow + static_cast<int64_t>(a) * n;
+        for (int64_t i = 0; i < count * n; ++i)
+          if (raw == RawPath::Bytes || i % 4 != 3) dp[i] = lut[static_cast<size_t>(sp[i]) << 8 | dp[i]];
+        return;
+      }
+      if (raw == RawPath::Bits) {
+        // Source bits moved to the destination's bit positions, then whole
+        // bytes at once with the span's ends masked.
+        CopyPixels(srow, a + ox, aligned.data(), a, count, 1);
+        const int64_t first = a / 8, last = (static_cast<int64_t>(b) - 1) / 8;
+        for (int64_t k = first; k <= last; ++k) {
+          uint8_t keep = 0;
+          if (k == first) keep = static_cast<uint8_t>(keep | (0xFF00u >> (a % 8)));
+          if (k == last) keep = static_cast<uint8_t>(keep | (0xFFu >> ((b - 1) % 8 + 1)));
+          const uint8_t v = CombineBits(aligned[static_cast<size_t>(k)], drow[k], mask);
+          drow[k] = static_cast<uint8_t>((drow[k] & keep) | (v & ~keep));
+        }
+        return;
+      }
       if (wide) {
         ReadBGRA16(sf, srow, a + ox, count, s16.data());
         ReadBGRA16(df, drow, a, count, d16.data());

@@ -64,6 +64,37 @@ TEST(BitmapCombine, InvertInPlaceAndOverlappingSelfCopy) {
   EXPECT_EQ(g->Data[3], 3);
 }
 
+TEST(BitmapCombine, OneBitPagesAtAnyBitOffset) {
+  const VK_RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  struct Case { uint32_t op; bool (*f)(bool s, bool d); } cases[] = {
+      {VK_CB_COPY, [](bool s, bool) { return s; }},
+      {VK_CB_XOR, [](bool s, bool d) { return s != d; }},
+      {VK_CB_INVERT_SRC, [](bool s, bool) { return !s; }},
+      {VK_CB_OP_OR, [](bool s, bool d) { return s || d; }},
+      {VK_CB_OP_AND | VK_CB_DST_NOT, [](bool s, bool d) { return s && !d; }},
+      {VK_CB_MIN, [](bool s, bool d) { return s && d; }},
+  };
+  for (const Case& c : cases) {
+    for (int sx : {0, 3, 8, 13}) {
+      TestBitmap s, d, before;
+      ASSERT_EQ(s.Create(45, 2, 1, VK_ORDER_BGR, 1, bw), VK_SUCCESS);
+      ASSERT_EQ(d.Create(45, 2, 1, VK_ORDER_BGR, 1, bw), VK_SUCCESS);
+      const auto sd = PatternRows(45, 2, 1, s->BytesPerLine, 3), dd = PatternRows(45, 2, 1, d->BytesPerLine, 4);
+      std::memcpy(s->Data, sd.data(), sd.size());
+      std::memcpy(d->Data, dd.data(), dd.size());
+      ASSERT_EQ(V_CopyBitmap(before.get(), d.get(), VK_BITMAPHANDLE_SIZE, 0), VK_SUCCESS);
+      ASSERT_EQ(V_CombineBitmap(d.get(), 5, 0, 29, 2, s.get(), sx, 0, c.op, 0), VK_SUCCESS);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 45; ++x) {
+          const bool old = before.At(x, y) != 0;
+          const bool inside = x >= 5 && x < 5 + 29 && x - 5 + sx < 45;
+          const bool want = inside ? c.f(s.At(x - 5 + sx, y) != 0, old) : old;
+          ASSERT_EQ(d.At(x, y) != 0, want) << std::hex << c.op << std::dec << " sx " << sx << " x " << x << " y " << y;
+        }
+    }
+  }
+}
+
 TEST(BitmapCombine, MixedDepthsMatchColours) {
   TestBitmap s, d;
   ASSERT_EQ(s.Create(2, 1, 24), VK_SUCCESS);
