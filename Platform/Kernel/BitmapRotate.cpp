@@ -1,5 +1,6 @@
 // Turning a bitmap by any angle.
 #include <cmath>
+#include <type_traits>
 #include <vector>
 #include "BitmapGeometry.h"
 #include "BitmapPixels.h"
@@ -43,36 +44,46 @@ void RotateNearest(const BITMAPHANDLE& src, BITMAPHANDLE& dst, const InverseMap&
   }
 }
 
-// Bilinear on stored channels of type T (n per pixel).
-template <class T>
-void RotateBilinear(const BITMAPHANDLE& src, BITMAPHANDLE& dst, const InverseMap& m, const T* fill, int n) {
+// Bilinear on stored channels: N channels of type T, weights in 1/256.
+template <class T, int N>
+void RotateBilinear(const BITMAPHANDLE& src, BITMAPHANDLE& dst, const InverseMap& m, const T* fill) {
+  using Acc = typename std::conditional<sizeof(T) == 1, uint32_t, uint64_t>::type;
   const int64_t w = src.Width, h = src.Height;
-  std::vector<double> acc(static_cast<size_t>(n));
   for (int64_t y = 0; y < dst.Height; ++y) {
     T* out = reinterpret_cast<T*>(RowPtr(dst, y));
     double sx = m.ox + y * m.yx - 0.5, sy = m.oy + y * m.yy - 0.5;
-    for (int64_t x = 0; x < dst.Width; ++x, sx += m.xx, sy += m.xy, out += n) {
+    for (int64_t x = 0; x < dst.Width; ++x, sx += m.xx, sy += m.xy, out += N) {
       const double fx = std::floor(sx), fy = std::floor(sy);
       if (fx < -1 || fy < -1 || fx >= static_cast<double>(w) || fy >= static_cast<double>(h)) {
-        for (int k = 0; k < n; ++k) out[k] = fill[k];
+        for (int k = 0; k < N; ++k) out[k] = fill[k];
         continue;
       }
       const int64_t x0 = static_cast<int64_t>(fx), y0 = static_cast<int64_t>(fy);
-      const double ax = sx - fx, ay = sy - fy;
-      std::fill(acc.begin(), acc.end(), 0.0);
+      const Acc ax = static_cast<Acc>((sx - fx) * 256 + 0.5), ay = static_cast<Acc>((sy - fy) * 256 + 0.5);
+      const Acc wts[4] = {(256 - ax) * (256 - ay), ax * (256 - ay), (256 - ax) * ay, ax * ay};
+      const T* px[4];
       for (int j = 0; j < 2; ++j) {
         const int64_t yy = y0 + j;
-        const double wy = j ? ay : 1 - ay;
         const T* row = (yy >= 0 && yy < h) ? reinterpret_cast<const T*>(RowPtr(src, yy)) : nullptr;
         for (int i = 0; i < 2; ++i) {
           const int64_t xx = x0 + i;
-          const double wgt = wy * (i ? ax : 1 - ax);
-          const T* px = (row && xx >= 0 && xx < w) ? row + xx * n : fill;
-          for (int k = 0; k < n; ++k) acc[k] += wgt * px[k];
+          px[j * 2 + i] = (row && xx >= 0 && xx < w) ? row + xx * N : fill;
         }
       }
-      for (int k = 0; k < n; ++k) out[k] = static_cast<T>(acc[k] + 0.5);
+      for (int k = 0; k < N; ++k) {
+        const Acc v = wts[0] * px[0][k] + wts[1] * px[1][k] + wts[2] * px[2][k] + wts[3] * px[3][k];
+        out[k] = static_cast<T>((v + 32768) >> 16);
+      }
     }
+  }
+}
+
+template <class T>
+void RotateBilinear(const BITMAPHANDLE& src, BITMAPHANDLE& dst, const InverseMap& m, const T* fill, int n) {
+  switch (n) {
+    case 1: RotateBilinear<T, 1>(src, dst, m, fill); break;
+    case 3: RotateBilinear<T, 3>(src, dst, m, fill); break;
+    default: RotateBilinear<T, 4>(src, dst, m, fill); break;
   }
 }
 
