@@ -49,8 +49,12 @@ std::vector<uint64_t> CfbFile::ListFatSectors(bool load) {
   const uint64_t listed = std::min<uint64_t>(num_bat, kCfbHeaderFatSlots);
   for (uint64_t i = 0; i < listed; ++i) list[i] = header->bat_blocks[i];
   if (!load) {
-    for (uint64_t i = kCfbHeaderFatSlots; i < num_bat && i - kCfbHeaderFatSlots < difat_entries.size(); ++i)
-      list[i] = difat_entries[i - kCfbHeaderFatSlots];
+    // FAT sectors that a damaged DIFAT did not name have no place to be
+    // written to: FREESECT (never written) rather than sector 0.
+    for (uint64_t i = kCfbHeaderFatSlots; i < num_bat; ++i) {
+      const uint64_t k = i - kCfbHeaderFatSlots;
+      list[i] = k < difat_entries.size() ? difat_entries[k] : kCfbFreeSect;
+    }
     return list;
   }
   difat_sectors.clear();

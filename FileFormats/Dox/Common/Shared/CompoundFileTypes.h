@@ -14,6 +14,7 @@ constexpr uint64_t kCfbEndOfChain = 0xFFFFFFFEu;
 constexpr uint64_t kCfbFatSect = 0xFFFFFFFDu;
 constexpr uint64_t kCfbDifSect = 0xFFFFFFFCu;
 constexpr uint64_t kCfbNoStream = 0xFFFFFFFFu;
+constexpr uint64_t kCfbMaxRegularSector = 0xFFFFFFFAu;
 
 constexpr size_t kCfbHeaderBytes = 512;
 constexpr size_t kCfbDirEntryBytes = 128;

@@ -228,6 +228,10 @@ TEST(CfbSectorIoTest, WritesRaiseTheFileSizeAndMiniSectorsMapIntoTheMiniStream) 
   EXPECT_EQ(file->file_size, 1024u);
   EXPECT_EQ(file->WriteBigSector(0, 512, &one, 1), 0u) << "an offset past the sector";
   EXPECT_EQ(file->WriteBigSectors({}, 0, &one, 1), 0u);
+  // Special sector numbers (from a damaged table) are never written to.
+  file->WriteBigSector(kCfbEndOfChain, 0, &one, 1);
+  file->WriteBigSector(kCfbFreeSect, 0, &one, 1);
+  EXPECT_EQ(file->file_size, 1024u);
   // Mini sector 9 (byte 576 of the mini stream) lies in its second sector, 7, at offset 64.
   const Bytes mini = PatternBytes(64, 3);
   file->ministream_sectors = {3, 7};
