@@ -137,7 +137,8 @@ void CfbFile::InitNew() {
 }
 
 void CfbFile::Flush() {
-  if (!IsComplete()) return;
+  // A file opened for reading is never written, whatever its handle allows.
+  if (!IsComplete() || !writable) return;
   const uint64_t size = SectorSize();
   if (header->dirty) {
     KernelBuffer bytes;

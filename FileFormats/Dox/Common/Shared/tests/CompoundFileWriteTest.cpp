@@ -362,6 +362,20 @@ TEST(CfbWriteTest, ReadOnlyFileRefusesChanges) {
   EXPECT_FALSE(CfbFile_DeleteEntry(&f, "S"));
 }
 
+TEST(CfbWriteTest, FlushOfAFileOpenedForReadingWritesNothing) {
+  Created c;
+  c.Put("S", PatternBytes(3000, 1));
+  const Bytes original = c.FlushedBytes();
+  MemoryFile writable_handle(original, true);
+  CfbFile* f = nullptr;
+  CfbFile_NewFromHandle(&f, writable_handle.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&f, false, false));
+  f->header->dirty = true;
+  CfbFile_Flush(&f);
+  CfbFile_Delete(&f);
+  EXPECT_EQ(writable_handle.Finish(), original);
+}
+
 TEST(CfbWriteTest, ReloadAndFlushWithoutChangesRewritesOnlyTheFirstDirectorySector) {
   Created c;
   const Bytes data = PatternBytes(20000, 3);
