@@ -39,13 +39,18 @@ VK_API(int) V_IntAccessBitmap(pBITMAPHANDLE bitmap, uint32_t flags) {
   (void)flags;
   const int status = CheckPixels(bitmap);
   if (status != VK_SUCCESS) return status;
-  ++bitmap->AccessCount;
+  // Page threads may open the same bitmap at once.
+  __atomic_add_fetch(&bitmap->AccessCount, 1, __ATOMIC_RELAXED);
   return VK_SUCCESS;
 }
 
 VK_API(int) V_IntReleaseBitmap(pBITMAPHANDLE bitmap, uint32_t flags, int status) {
   (void)flags;
-  if (bitmap && bitmap->uStructSize == VK_BITMAPHANDLE_SIZE && bitmap->AccessCount > 0) --bitmap->AccessCount;
+  if (!bitmap || bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return status;
+  int32_t count = __atomic_load_n(&bitmap->AccessCount, __ATOMIC_RELAXED);
+  while (count > 0 &&
+         !__atomic_compare_exchange_n(&bitmap->AccessCount, &count, count - 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+  }
   return status;
 }
 

@@ -1,4 +1,5 @@
 #include <climits>
+#include <thread>
 #include "BitmapTestUtil.h"
 
 namespace {
@@ -184,6 +185,22 @@ TEST(Bitmap, AccessAndReleaseCountAndReturnStatus) {
   EXPECT_EQ(V_IntReleaseBitmap(b.get(), 1, VK_SUCCESS), VK_SUCCESS);
   EXPECT_EQ(b->AccessCount, 0);
   EXPECT_EQ(V_IntReleaseBitmap(nullptr, 1, -9), -9);
+}
+
+TEST(Bitmap, AccessFromManyThreadsCountsExactly) {
+  TestBitmap b;
+  ASSERT_EQ(b.Create(64, 64, 8), VK_SUCCESS);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      uint8_t row[64];
+      for (int i = 0; i < 2000; ++i) {
+        const int s = V_IntAccessBitmap(b.get(), 0);
+        V_IntReleaseBitmap(b.get(), 1, s == VK_SUCCESS ? V_GetBitmapRow(b.get(), row, i % 64, 64) : s);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(b->AccessCount, 0);
 }
 
 }  // namespace
