@@ -137,8 +137,9 @@ void CfbFile::InitNew() {
 }
 
 void CfbFile::Flush() {
-  // A file opened for reading is never written, whatever its handle allows.
-  if (!IsComplete() || !writable) return;
+  // A file opened for reading, or one that failed to open, is never
+  // written, whatever its handle allows.
+  if (!IsComplete() || !writable || result != CfbResult::Ok) return;
   const uint64_t size = SectorSize();
   if (header->dirty) {
     KernelBuffer bytes;

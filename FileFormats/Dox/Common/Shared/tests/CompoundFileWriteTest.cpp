@@ -374,6 +374,15 @@ TEST(CfbWriteTest, FlushOfAFileOpenedForReadingWritesNothing) {
   CfbFile_Flush(&f);
   CfbFile_Delete(&f);
   EXPECT_EQ(writable_handle.Finish(), original);
+
+  // Nor is a file that was rejected when opened for writing.
+  const Bytes text(1000, 'x');
+  MemoryFile other(text, true);
+  CfbFile_NewFromHandle(&f, other.handle());
+  EXPECT_FALSE(CfbFile_OpenPtr(&f, true, false));
+  CfbFile_Flush(&f);
+  CfbFile_Delete(&f);
+  EXPECT_EQ(other.Finish(), text);
 }
 
 TEST(CfbWriteTest, ReloadAndFlushWithoutChangesRewritesOnlyTheFirstDirectorySector) {
