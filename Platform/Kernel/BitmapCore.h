@@ -76,14 +76,11 @@ struct ScopedBitmap {
   ScopedBitmap(const ScopedBitmap&) = delete;
   ScopedBitmap& operator=(const ScopedBitmap&) = delete;
   ~ScopedBitmap() { ReleaseOwned(&h); }
-  BITMAPHANDLE* get() { return &h; }
   // Moves the bitmap into dst (an uninitialised record) and forgets it.
   void MoveTo(BITMAPHANDLE* dst) {
     std::memcpy(dst, &h, sizeof(h));
     std::memset(&h, 0, sizeof(h));
   }
-  // Replaces dst's pixels and description (dst keeps its resolutions).
-  void ReplaceInto(BITMAPHANDLE* dst) { ReplaceBitmap(dst, &h); }
 };
 
 inline uint8_t* RowPtr(const BITMAPHANDLE& b, int64_t row) {
