@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the fuzz seeds of the compound-file reader: small files laid out by
-hand (valid ones with mini and big streams and a storage, other sector sizes,
-a DIFAT) and damaged variants (cyclic chains, a looping directory, sizes past
-the end, a cut header)."""
+hand (valid ones with mini and big streams and a storage, other sector sizes)
+and damaged variants (cyclic chains, a looping directory, sizes past the end,
+a cut header), plus two of the LibreOffice fixtures of the storage tests."""
 import os
 import struct
 
@@ -114,6 +114,13 @@ def main():
     seeds["chain_out_of_range.cfb"] = d
     seeds["cut_header.cfb"] = data[:200]
     seeds["cut_body.cfb"] = data[: len(data) // 2]
+    # The LibreOffice documents of the storage tests are real-world seeds.
+    fixtures = os.path.join(HERE, "..", "..", "FileFormats", "Dox", "Common", "Shared", "tests", "fixtures")
+    for name in ("short.doc", "sheet.xls"):
+        path = os.path.join(fixtures, name)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                seeds["libreoffice_" + name] = f.read()
     for name, content in seeds.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(bytes(content))
