@@ -119,6 +119,15 @@ void BitmapTarget::Load(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* ds
   }
 }
 
+void BitmapTarget::WriteIndex(uint8_t* row, int32_t px, uint8_t index) const {
+  if (bitmap_->BitsPerPixel == 8) {
+    row[px] = index;
+  } else {
+    const uint8_t bit = uint8_t(0x80 >> (px & 7));
+    row[px >> 3] = index ? uint8_t(row[px >> 3] | bit) : uint8_t(row[px >> 3] & ~bit);
+  }
+}
+
 uint8_t BitmapTarget::NearestIndex(uint32_t rgb) {
   rgb &= 0xFFFFFFu;
   const uint32_t slot = (rgb * 2654435761u) >> 20;
@@ -182,14 +191,7 @@ void BitmapTarget::Store(int32_t x, int32_t y, int32_t w, int32_t h, const uint3
         &loaded_[size_t(y + r - loadedY_) * size_t(loadedStride_) + size_t(x - loadedX_)];
     for (int32_t i = 0; i < w; ++i) {
       if (((s[i] ^ before[i]) & 0xFFFFFFu) == 0) continue;  // untouched: keep the index
-      const uint8_t index = NearestIndex(s[i]);
-      const int32_t px = x + i;
-      if (bpp == 8) {
-        d[px] = index;
-      } else {
-        const uint8_t bit = uint8_t(0x80 >> (px & 7));
-        d[px >> 3] = index ? uint8_t(d[px >> 3] | bit) : uint8_t(d[px >> 3] & ~bit);
-      }
+      WriteIndex(d, x + i, NearestIndex(s[i]));
     }
   }
 }
@@ -266,13 +268,7 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
       const uint32_t mixed = Blend(old >> 16 & 255, c.r, a) << 16 | Blend(old >> 8 & 255, c.g, a) << 8 |
                              Blend(old & 255, c.b, a);
       if (mixed == (old & 0xFFFFFFu)) continue;
-      const uint8_t next = NearestIndex(mixed);
-      if (bpp == 8) {
-        row[px] = next;
-      } else {
-        const uint8_t bit = uint8_t(0x80 >> (px & 7));
-        row[px >> 3] = next ? uint8_t(row[px >> 3] | bit) : uint8_t(row[px >> 3] & ~bit);
-      }
+      WriteIndex(row, px, NearestIndex(mixed));
     }
   }
 }

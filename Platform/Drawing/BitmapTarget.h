@@ -36,6 +36,7 @@ class BitmapTarget {
  private:
   uint8_t* Row(int32_t y) const;
   uint8_t NearestIndex(uint32_t rgb);
+  void WriteIndex(uint8_t* row, int32_t px, uint8_t index) const;
 
   BITMAPHANDLE* bitmap_;
   uint32_t lut_[256];  // palette index -> xRGB

@@ -1,5 +1,4 @@
 // Engine state: objects, transforms, page units, clip and saved states.
-#include "Guard.h"
 #include "DrawEngine.h"
 
 #include <cairo.h>
@@ -10,6 +9,7 @@
 
 #include "FontImpl.h"
 #include "GraphicsPathImpl.h"
+#include "Guard.h"
 #include "TextLayout.h"
 #include "vkstatus.h"
 

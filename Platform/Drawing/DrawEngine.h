@@ -158,6 +158,14 @@ class EngineImpl final : public Object<Engine> {
   bool PrepareTile(int32_t w, int32_t h);
   void ApplyClip(cairo_t* cr, int32_t tileX, int32_t tileY) const;
   int32_t CombineClip(const PolygonRegion& region, int32_t mode);
+  template <class Char>
+  int32_t DrawTextAny(const Char* text, int32_t length, Font* font, Brush* brush, const PointD* origin,
+                      const RectD* layout, StringFormat* format);
+  template <class Char>
+  int32_t MeasureAny(const Char* text, int32_t length, Font* font, double* size);
+  template <class Char>
+  int32_t MeasureLayoutAny(const Char* text, int32_t length, Font* font, const RectD* layout, StringFormat* format,
+                           RectD* out, int32_t* charsFitted, int32_t* linesFilled);
   bool DrawGlyphsDirect(const struct TextBlock& block, FontImpl* font, const Color& color);
   int32_t DrawTextLines(const struct DecodedText& text, FontImpl* font, Brush* brush, const PointD* origin,
                         const RectD* layout, StringFormat* format);

@@ -4,6 +4,7 @@
 
 #include "DrawEngine.h"
 #include "FontFace.h"
+#include "Guard.h"
 #include "vkdrw.h"
 #include "vkstatus.h"
 
@@ -14,14 +15,10 @@ VK_API(int32_t) V_Drw_GetDefaultEngine(void) { return vkdrw::EngineKindRaster; }
 VK_API(int32_t) V_Drw_Create(int32_t kind, vkdrw::Engine** out) {
   if (!out) return VK_ERR_INVALID_PARAMETER;
   if (kind != vkdrw::EngineKindRaster) return VK_ERR_NOT_AVAILABLE;
-  try {
+  return vkdrw::Guard([&]() -> int32_t {
     *out = new EngineImpl(nullptr);
     return 1;
-  } catch (const std::bad_alloc&) {
-    return VK_ERR_NO_MEMORY;
-  } catch (...) {
-    return VK_ERR_EXCEPTION;
-  }
+  });
 }
 
 VK_API(int32_t) V_Drw_FromBitmap(int32_t kind, vkdrw::Engine** out, BITMAPHANDLE* bitmap) {
@@ -29,14 +26,10 @@ VK_API(int32_t) V_Drw_FromBitmap(int32_t kind, vkdrw::Engine** out, BITMAPHANDLE
   if (kind != vkdrw::EngineKindRaster) return VK_ERR_NOT_AVAILABLE;
   const int32_t rc = vkdrw::BitmapTarget::Check(bitmap);
   if (rc != 1) return rc;
-  try {
+  return vkdrw::Guard([&]() -> int32_t {
     *out = new EngineImpl(bitmap);
     return 1;
-  } catch (const std::bad_alloc&) {
-    return VK_ERR_NO_MEMORY;
-  } catch (...) {
-    return VK_ERR_EXCEPTION;
-  }
+  });
 }
 
 VK_API(int32_t) V_Drw_Destroy(vkdrw::Engine* engine) {
@@ -59,12 +52,10 @@ VK_API(int32_t) V_Drw_Engine_NewFontA(vkdrw::Engine* engine, vkdrw::Font** out, 
   if (!engine || !out || !name || !std::isfinite(pointSize) || !std::isfinite(resolution) || pointSize <= 0 ||
       resolution <= 0)
     return VK_ERR_INVALID_PARAMETER;
-  try {
+  return vkdrw::Guard([&]() -> int32_t {
     const double pixels = pointSize * resolution / vkdrw::FontManagerImpl::Instance().GetUnitsPerInch();
     double dpi = engine->GetDpi();
     if (!std::isfinite(dpi) || dpi <= 0) dpi = 96.0;
     return engine->CreateFont(out, nullptr, name, style, pixels * 72.0 / dpi);
-  } catch (...) {
-    return VK_ERR_EXCEPTION;
-  }
+  });
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "FontTables.h"
+#include "TextLayout.h"
 #include "vkstatus.h"
 
 namespace vkdrw {
@@ -88,6 +89,23 @@ std::string FcString(FcPattern* p, const char* object, int n) {
   FcChar8* s = nullptr;
   if (FcPatternGetString(p, object, n, &s) != FcResultMatch || !s) return {};
   return reinterpret_cast<const char*>(s);
+}
+
+// Substitutes and matches a pattern (consumed) in our configuration.
+FcPattern* Match(FcPattern* pat) {
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(Config(), pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(Config(), pat, &res);
+  FcPatternDestroy(pat);
+  return match;
+}
+
+int MatchIndex(FcPattern* match) {
+  int index = 0;
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  return index & 0xffff;  // the high bits name a variation instance
 }
 
 int Score(const Face* f, uint32_t style) {
@@ -233,17 +251,8 @@ ResolvedFace FaceTable::Resolve(const std::string& family, uint32_t style, FontC
                      reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, (style & FontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, (style & FontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(Config(), pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult res = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(Config(), pat, &res);
-  FcPatternDestroy(pat);
-  if (match) {
-    const std::string file = FcString(match, FC_FILE, 0);
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (const Face* f = FaceForFile(file, index & 0xffff)) {
+  if (FcPattern* match = Match(pat)) {
+    if (const Face* f = FaceForFile(FcString(match, FC_FILE, 0), MatchIndex(match))) {
       result.face = f;
       // Report the face's own spelling of the requested family when it has
       // that name (localised or alternate names), else its first family.
@@ -284,22 +293,13 @@ const Face* FaceTable::FaceCovering(const std::vector<uint32_t>& cps) {
   FcCharSet* cs = FcCharSetCreate();
   for (uint32_t cp : cps) FcCharSetAddChar(cs, cp);
   FcPatternAddCharSet(pat, FC_CHARSET, cs);
-  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(Config(), pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult res = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(Config(), pat, &res);
-  FcPatternDestroy(pat);
   const Face* face = nullptr;
-  if (match) {
+  if (FcPattern* match = Match(pat)) {
     FcCharSet* have = nullptr;
     if (FcPatternGetCharSet(match, FC_CHARSET, 0, &have) == FcResultMatch && have &&
         FcCharSetIsSubset(cs, have)) {
-      const std::string file = FcString(match, FC_FILE, 0);
-      int index = 0;
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
       std::lock_guard<std::mutex> lock(mutex_);
-      face = FaceForFile(file, index & 0xffff);
+      face = FaceForFile(FcString(match, FC_FILE, 0), MatchIndex(match));
     }
     FcPatternDestroy(match);
   }
@@ -404,17 +404,9 @@ const Face* FontManagerImpl::Registered(const std::string& name) {
 int32_t FontManagerImpl::GetFaceNameFor(const wchar_t* family, char* buffer, int32_t capacity) {
   if (!family || !buffer || capacity <= 0) return VK_ERR_INVALID_PARAMETER;
   std::string utf8;
-  for (const wchar_t* p = family; *p; ++p) {
-    const uint32_t c = uint32_t(*p);
-    if (c < 0x80) utf8 += char(c);
-    else if (c < 0x800) { utf8 += char(0xC0 | c >> 6); utf8 += char(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) {
-      utf8 += char(0xE0 | c >> 12); utf8 += char(0x80 | (c >> 6 & 0x3F)); utf8 += char(0x80 | (c & 0x3F));
-    } else {
-      utf8 += char(0xF0 | (c >> 18 & 7)); utf8 += char(0x80 | (c >> 12 & 0x3F));
-      utf8 += char(0x80 | (c >> 6 & 0x3F)); utf8 += char(0x80 | (c & 0x3F));
-    }
-  }
+  DecodedText t;
+  if (!DecodeWide(family, -1, t)) return VK_ERR_INVALID_PARAMETER;
+  for (uint32_t c : t.cps) AppendUtf8(utf8, c);
   ResolvedFace r = FaceTable::Instance().Resolve(utf8, 0, nullptr);
   if (!r.face) return VK_ERR_NOT_AVAILABLE;
   return CopyName(r.family, buffer, capacity);

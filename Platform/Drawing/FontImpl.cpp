@@ -1,4 +1,3 @@
-#include "Guard.h"
 #include "FontImpl.h"
 
 #include <hb.h>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "FontTables.h"
+#include "Guard.h"
 #include "TextLayout.h"
 #include "vkstatus.h"
 

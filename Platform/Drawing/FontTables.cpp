@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FontFace.h"
+#include "TextLayout.h"
 
 namespace vkdrw {
 
@@ -27,13 +28,6 @@ struct TableBlob {
   TableBlob(const TableBlob&) = delete;
   TableBlob& operator=(const TableBlob&) = delete;
 };
-
-void AppendUtf8(std::string& s, uint32_t c) {
-  if (c < 0x80) s += char(c);
-  else if (c < 0x800) { s += char(0xC0 | c >> 6); s += char(0x80 | (c & 0x3F)); }
-  else if (c < 0x10000) { s += char(0xE0 | c >> 12); s += char(0x80 | (c >> 6 & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-  else { s += char(0xF0 | c >> 18); s += char(0x80 | (c >> 12 & 0x3F)); s += char(0x80 | (c >> 6 & 0x3F)); s += char(0x80 | (c & 0x3F)); }
-}
 
 // Family name: Windows English name 1, then any Windows name 1, then Mac.
 std::string FamilyName(const BeReader& r) {

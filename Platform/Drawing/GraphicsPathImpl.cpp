@@ -1,10 +1,10 @@
-#include "Guard.h"
 #include "GraphicsPathImpl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
+#include "Guard.h"
 #include "PolygonRegion.h"
 #include "TextDrawing.h"
 #include "vkstatus.h"
@@ -113,40 +113,38 @@ int32_t GraphicsPathImpl::AddRectangleRect(const RectD* r) {
   return AddRectangle(r->x, r->y, r->width, r->height);
 }
 
-int32_t GraphicsPathImpl::Slot20(Engine* e, const wchar_t* text, int32_t length, Font* font,
-                                 const PointD* origin, StringFormat* format) {
+namespace {
+
+template <class Char>
+int32_t AddStringOutline(Engine* e, const Char* text, int32_t length, Font* font, const PointD* origin,
+                  const RectD* layout, StringFormat* format, PathGeometry& geometry) {
   return Guard([&]() -> int32_t {
     DecodedText t;
-    if (!origin || !DecodeWide(text, length, t)) return VK_ERR_INVALID_PARAMETER;
-    return AddTextOutline(e, t, font, origin, nullptr, format, geometry);
+    if ((!origin && !layout) || !Decode(text, length, t)) return VK_ERR_INVALID_PARAMETER;
+    return AddTextOutline(e, t, font, origin, layout, format, geometry);
   });
+}
+
+}  // namespace
+
+int32_t GraphicsPathImpl::Slot20(Engine* e, const wchar_t* text, int32_t length, Font* font,
+                                 const PointD* origin, StringFormat* format) {
+  return AddStringOutline(e, text, length, font, origin, nullptr, format, geometry);
 }
 
 int32_t GraphicsPathImpl::Slot21(Engine* e, const char* text, int32_t length, Font* font,
                                  const PointD* origin, StringFormat* format) {
-  return Guard([&]() -> int32_t {
-    DecodedText t;
-    if (!origin || !DecodeUtf8(text, length, t)) return VK_ERR_INVALID_PARAMETER;
-    return AddTextOutline(e, t, font, origin, nullptr, format, geometry);
-  });
+  return AddStringOutline(e, text, length, font, origin, nullptr, format, geometry);
 }
 
 int32_t GraphicsPathImpl::Slot22(Engine* e, const wchar_t* text, int32_t length, Font* font,
                                  const RectD* layout, StringFormat* format) {
-  return Guard([&]() -> int32_t {
-    DecodedText t;
-    if (!layout || !DecodeWide(text, length, t)) return VK_ERR_INVALID_PARAMETER;
-    return AddTextOutline(e, t, font, nullptr, layout, format, geometry);
-  });
+  return AddStringOutline(e, text, length, font, nullptr, layout, format, geometry);
 }
 
 int32_t GraphicsPathImpl::Slot23(Engine* e, const char* text, int32_t length, Font* font,
                                  const RectD* layout, StringFormat* format) {
-  return Guard([&]() -> int32_t {
-    DecodedText t;
-    if (!layout || !DecodeUtf8(text, length, t)) return VK_ERR_INVALID_PARAMETER;
-    return AddTextOutline(e, t, font, nullptr, layout, format, geometry);
-  });
+  return AddStringOutline(e, text, length, font, nullptr, layout, format, geometry);
 }
 
 int32_t GraphicsPathImpl::AddPoints(const PointD* points, const int32_t* types, int32_t count) {

@@ -297,26 +297,16 @@ void PathGeometry::Flatten(const Affine& m, double tol, std::vector<Polygon>& ou
 void PathGeometry::FlattenInPlace(double tol) {
   std::vector<Figure> figs;
   Figures(figs);
-  const Affine m;
+  std::vector<Polygon> polys;
+  Flatten(Affine(), tol, polys);
   std::vector<PointD> np;
   std::vector<int32_t> nt;
-  for (const Figure& f : figs) {
-    Polygon poly;
-    poly.push_back(m.Apply(points[f.begin]));
-    for (size_t k = f.begin + 1; k < f.end; ++k) {
-      if (IsBezier(types[k]) && k + 2 < f.end) {
-        FlattenCubic(poly.back(), m.Apply(points[k]), m.Apply(points[k + 1]), m.Apply(points[k + 2]),
-                     tol, poly, 0);
-        k += 2;
-      } else {
-        poly.push_back(m.Apply(points[k]));
-      }
-    }
-    for (size_t k = 0; k < poly.size(); ++k) {
-      np.push_back(poly[k]);
+  for (size_t f = 0; f < polys.size(); ++f) {
+    for (size_t k = 0; k < polys[f].size(); ++k) {
+      np.push_back(polys[f][k]);
       nt.push_back(k == 0 ? PathTypeMove : PathTypeLine);
     }
-    if (f.closed) nt.back() |= PathTypeCloseBit;
+    if (figs[f].closed) nt.back() |= PathTypeCloseBit;
   }
   points.swap(np);
   types.swap(nt);

@@ -1,5 +1,4 @@
 // Measuring, drawing and outlining text through one shared layout.
-#include "Guard.h"
 #include "TextDrawing.h"
 
 #include <cairo.h>
@@ -11,6 +10,7 @@
 #include "BrushSource.h"
 #include "FontImpl.h"
 #include "GlyphCache.h"
+#include "Guard.h"
 #include "RenderTiles.h"
 #include "vkstatus.h"
 
@@ -291,48 +291,41 @@ FontImpl* OurFont(Font* font) { return dynamic_cast<FontImpl*>(font); }
 
 }  // namespace
 
-int32_t EngineImpl::DrawStringInRectW(const wchar_t* text, int32_t length, Font* font, Brush* brush,
-                                      const RectD* layout, StringFormat* format) {
+template <class Char>
+int32_t EngineImpl::DrawTextAny(const Char* text, int32_t length, Font* font, Brush* brush, const PointD* origin,
+                                const RectD* layout, StringFormat* format) {
   return Guard([&]() -> int32_t {
     DecodedText t;
     FontImpl* f = OurFont(font);
-    if (!f || !brush || !layout || !IsFiniteRect(*layout) || !DecodeWide(text, length, t))
+    if (!f || !brush || (origin && !IsFinitePoint(*origin)) || (layout && !IsFiniteRect(*layout)) ||
+        !Decode(text, length, t))
       return VK_ERR_INVALID_PARAMETER;
-    return DrawTextLines(t, f, brush, nullptr, layout, format);
+    return DrawTextLines(t, f, brush, origin, layout, format);
   });
+}
+
+int32_t EngineImpl::DrawStringInRectW(const wchar_t* text, int32_t length, Font* font, Brush* brush,
+                                      const RectD* layout, StringFormat* format) {
+  if (!layout) return VK_ERR_INVALID_PARAMETER;
+  return DrawTextAny(text, length, font, brush, nullptr, layout, format);
 }
 
 int32_t EngineImpl::DrawStringInRect(const char* text, int32_t length, Font* font, Brush* brush,
                                      const RectD* layout, StringFormat* format) {
-  return Guard([&]() -> int32_t {
-    DecodedText t;
-    FontImpl* f = OurFont(font);
-    if (!f || !brush || !layout || !IsFiniteRect(*layout) || !DecodeUtf8(text, length, t))
-      return VK_ERR_INVALID_PARAMETER;
-    return DrawTextLines(t, f, brush, nullptr, layout, format);
-  });
+  if (!layout) return VK_ERR_INVALID_PARAMETER;
+  return DrawTextAny(text, length, font, brush, nullptr, layout, format);
 }
 
 int32_t EngineImpl::DrawStringAtW(const wchar_t* text, int32_t length, Font* font, Brush* brush,
                                   const PointD* origin, StringFormat* format) {
-  return Guard([&]() -> int32_t {
-    DecodedText t;
-    FontImpl* f = OurFont(font);
-    if (!f || !brush || !origin || !IsFinitePoint(*origin) || !DecodeWide(text, length, t))
-      return VK_ERR_INVALID_PARAMETER;
-    return DrawTextLines(t, f, brush, origin, nullptr, format);
-  });
+  if (!origin) return VK_ERR_INVALID_PARAMETER;
+  return DrawTextAny(text, length, font, brush, origin, nullptr, format);
 }
 
 int32_t EngineImpl::DrawStringAt(const char* text, int32_t length, Font* font, Brush* brush,
                                  const PointD* origin, StringFormat* format) {
-  return Guard([&]() -> int32_t {
-    DecodedText t;
-    FontImpl* f = OurFont(font);
-    if (!f || !brush || !origin || !IsFinitePoint(*origin) || !DecodeUtf8(text, length, t))
-      return VK_ERR_INVALID_PARAMETER;
-    return DrawTextLines(t, f, brush, origin, nullptr, format);
-  });
+  if (!origin) return VK_ERR_INVALID_PARAMETER;
+  return DrawTextAny(text, length, font, brush, origin, nullptr, format);
 }
 
 int32_t EngineImpl::DrawStringExW(const wchar_t* text, int32_t length, const wchar_t*, Font* font, Brush* brush,
@@ -390,48 +383,48 @@ int32_t MeasureLayout(const DecodedText& t, FontImpl* f, double dpi, const RectD
 
 }  // namespace
 
-int32_t EngineImpl::MeasureStringW(const wchar_t* text, int32_t length, Font* font, double* size) {
+template <class Char>
+int32_t EngineImpl::MeasureAny(const Char* text, int32_t length, Font* font, double* size) {
   return Guard([&]() -> int32_t {
     DecodedText t;
     FontImpl* f = OurFont(font);
-    if (!f || !size || !DecodeWide(text, length, t)) return VK_ERR_INVALID_PARAMETER;
+    if (!f || !size || !Decode(text, length, t)) return VK_ERR_INVALID_PARAMETER;
     return MeasureDecoded(t, f, dpi_, size);
   });
 }
 
-int32_t EngineImpl::MeasureString(const char* text, int32_t length, Font* font, double* size) {
+// Wide counts are characters (a surrogate pair counts once); UTF-8 counts
+// are bytes, so callers can continue at the returned offset.
+template <class Char>
+int32_t EngineImpl::MeasureLayoutAny(const Char* text, int32_t length, Font* font, const RectD* layout,
+                                     StringFormat* format, RectD* out, int32_t* charsFitted, int32_t* linesFilled) {
   return Guard([&]() -> int32_t {
     DecodedText t;
     FontImpl* f = OurFont(font);
-    if (!f || !size || !DecodeUtf8(text, length, t)) return VK_ERR_INVALID_PARAMETER;
-    return MeasureDecoded(t, f, dpi_, size);
+    if (!f || !layout || !out || !IsFiniteRect(*layout) || !Decode(text, length, t))
+      return VK_ERR_INVALID_PARAMETER;
+    return MeasureLayout(t, f, dpi_, layout, format, out, charsFitted, linesFilled, sizeof(Char) == 1);
   });
+}
+
+int32_t EngineImpl::MeasureStringW(const wchar_t* text, int32_t length, Font* font, double* size) {
+  return MeasureAny(text, length, font, size);
+}
+
+int32_t EngineImpl::MeasureString(const char* text, int32_t length, Font* font, double* size) {
+  return MeasureAny(text, length, font, size);
 }
 
 int32_t EngineImpl::MeasureStringLayoutW(const wchar_t* text, int32_t length, Font* font, const RectD* layout,
                                          StringFormat* format, RectD* out, int32_t* charsFitted,
                                          int32_t* linesFilled) {
-  return Guard([&]() -> int32_t {
-    DecodedText t;
-    FontImpl* f = OurFont(font);
-    if (!f || !layout || !out || !IsFiniteRect(*layout) || !DecodeWide(text, length, t))
-      return VK_ERR_INVALID_PARAMETER;
-    // Wide counts are characters: a surrogate pair counts once.
-    return MeasureLayout(t, f, dpi_, layout, format, out, charsFitted, linesFilled, false);
-  });
+  return MeasureLayoutAny(text, length, font, layout, format, out, charsFitted, linesFilled);
 }
 
 int32_t EngineImpl::MeasureStringLayout(const char* text, int32_t length, Font* font, const RectD* layout,
                                         StringFormat* format, RectD* out, int32_t* charsFitted,
                                         int32_t* linesFilled) {
-  return Guard([&]() -> int32_t {
-    DecodedText t;
-    FontImpl* f = OurFont(font);
-    if (!f || !layout || !out || !IsFiniteRect(*layout) || !DecodeUtf8(text, length, t))
-      return VK_ERR_INVALID_PARAMETER;
-    // UTF-8 counts are bytes, so callers can continue at the returned offset.
-    return MeasureLayout(t, f, dpi_, layout, format, out, charsFitted, linesFilled, true);
-  });
+  return MeasureLayoutAny(text, length, font, layout, format, out, charsFitted, linesFilled);
 }
 
 int32_t AddTextOutline(Engine* engine, const DecodedText& text, Font* font, const PointD* origin,

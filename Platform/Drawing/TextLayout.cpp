@@ -87,6 +87,24 @@ bool DecodeUtf8(const char* text, int32_t length, DecodedText& out) {
   return true;
 }
 
+void AppendUtf8(std::string& s, uint32_t c) {
+  if (c < 0x80) {
+    s += char(c);
+  } else if (c < 0x800) {
+    s += char(0xC0 | c >> 6);
+    s += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += char(0xE0 | c >> 12);
+    s += char(0x80 | (c >> 6 & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  } else {
+    s += char(0xF0 | (c >> 18 & 7));
+    s += char(0x80 | (c >> 12 & 0x3F));
+    s += char(0x80 | (c >> 6 & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  }
+}
+
 LineMetrics MetricsAt(const Face* face, double size) {
   const double k = size / face->upem;
   return {face->Ascent() * k, face->Descent() * k, face->LineSpacing() * k};

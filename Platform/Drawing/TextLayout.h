@@ -4,6 +4,7 @@
 #define VKDRW_TEXTLAYOUT_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "vkdrw_objects.h"
@@ -23,6 +24,10 @@ struct DecodedText {
 // negative length means NUL-terminated. False for bad arguments.
 bool DecodeWide(const wchar_t* text, int32_t length, DecodedText& out);
 bool DecodeUtf8(const char* text, int32_t length, DecodedText& out);
+inline bool Decode(const wchar_t* text, int32_t length, DecodedText& out) { return DecodeWide(text, length, out); }
+inline bool Decode(const char* text, int32_t length, DecodedText& out) { return DecodeUtf8(text, length, out); }
+// UTF-8 of one code point.
+void AppendUtf8(std::string& out, uint32_t codepoint);
 
 struct GlyphItem {
   uint32_t glyph;
