@@ -11,6 +11,7 @@
 
 #include "TestFiles.h"
 #include "ZipFiles.h"
+#include "ZipRecovery.h"
 #include "vkkrn.h"
 
 namespace {
@@ -334,4 +335,92 @@ TEST(ZipRead, OverlappingEntriesStayBounded) {
   }
   EXPECT_EQ(V_GetMemoryInUse(), before);
   unzClose(archive);
+}
+
+TEST(ZipRecovery, DamagedCentralDirectoryIsReadFromLocalHeaders) {
+  const ScratchDir& fx = Fixtures();
+  for (const char* name : {"damaged-cd.zip", "cd-offset-beyond-end.zip", "truncated-before-eocd.zip",
+                           "streamed-damaged-cd.zip", "streamed.zip", "deflated.zip", "zip-tool.zip"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> bytes = ReadBytes(fx.File(name));
+    ASSERT_FALSE(bytes.empty());
+    uint8_t* rebuilt = nullptr;
+    unzFile archive = Unzip_OpenMemoryRecovering(bytes.data(), bytes.size(), &rebuilt);
+    ExpectAllEntries(archive);
+    unzClose(archive);
+    std::free(rebuilt);
+  }
+  // An intact archive is opened as it is.
+  const std::vector<uint8_t> intact = ReadBytes(fx.File("deflated.zip"));
+  uint8_t* rebuilt = reinterpret_cast<uint8_t*>(1);
+  unzFile archive = Unzip_OpenMemoryRecovering(intact.data(), intact.size(), &rebuilt);
+  EXPECT_EQ(rebuilt, nullptr);
+  unzClose(archive);
+}
+
+TEST(ZipRecovery, RebuiltArchiveIsReadByUnzip) {
+  const std::vector<uint8_t> bytes = ReadBytes(Fixtures().File("streamed-damaged-cd.zip"));
+  uint8_t* rebuilt = nullptr;
+  uint64_t size = 0;
+  ASSERT_EQ(Zip_RebuildFromLocalHeaders(bytes.data(), bytes.size(), 0, &rebuilt, &size), 1);
+  ScratchDir dir;
+  WriteBytes(dir.File("rebuilt.zip"), std::vector<uint8_t>(rebuilt, rebuilt + size));
+  std::free(rebuilt);
+  std::string out;
+  EXPECT_EQ(RunCommand("unzip -t " + dir.File("rebuilt.zip"), &out), 0) << out;
+  EXPECT_NE(PythonListing(dir.File("rebuilt.zip")).find("big.txt 174000 " + Crc(Expected().at("big.txt"))),
+            std::string::npos);
+}
+
+TEST(ZipRecovery, PartialAndHostileInput) {
+  const ScratchDir& fx = Fixtures();
+  // Half an archive: the complete entries come back, the cut one does not.
+  const std::vector<uint8_t> half = ReadBytes(fx.File("truncated-half.zip"));
+  uint8_t* rebuilt = nullptr;
+  unzFile archive = Unzip_OpenMemoryRecovering(half.data(), half.size(), &rebuilt);
+  ASSERT_NE(archive, nullptr);
+  int status = 0;
+  EXPECT_EQ(ReadEntry(archive, "a.txt", &status), "alpha");
+  EXPECT_EQ(ReadEntry(archive, "big.txt", &status), "");
+  EXPECT_EQ(status, VK_ERR_PAGE_RANGE);
+  unzClose(archive);
+  std::free(rebuilt);
+
+  const int64_t blocks = V_GetMemoryBlockCount();
+  for (const char* name : {"not-a-zip.zip", "huge-declared-size.zip", "size-smaller-than-data.zip", "bad-crc.zip"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> bytes = ReadBytes(fx.File(name));
+    uint8_t* out = nullptr;
+    uint64_t size = 0;
+    const int rebuiltStatus = Zip_RebuildFromLocalHeaders(bytes.data(), bytes.size(), 1 << 20, &out, &size);
+    if (rebuiltStatus == 1) {
+      unzFile a = Unzip_OpenMemory(out, size);
+      ASSERT_NE(a, nullptr);
+      // Whatever comes back reads as it was, or is refused.
+      for (const auto& [entry, content] : Expected()) {
+        const std::string text = ReadEntry(a, entry.c_str(), &status, 1 << 20);
+        if (status == 1) EXPECT_EQ(text, content) << entry;
+      }
+      unzClose(a);
+    } else {
+      EXPECT_LT(rebuiltStatus, 0);
+      EXPECT_EQ(out, nullptr);
+    }
+    std::free(out);
+  }
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+  // Every prefix: no crash, and entries that come back are whole.
+  const std::vector<uint8_t> whole = ReadBytes(fx.File("streamed.zip"));
+  for (size_t n = 0; n < whole.size(); n += 211) {
+    uint8_t* out = nullptr;
+    unzFile a = Unzip_OpenMemoryRecovering(whole.data(), n, &out);
+    if (a) {
+      const std::string text = ReadEntry(a, "big.txt", &status);
+      if (status == 1) EXPECT_EQ(text, Expected().at("big.txt"));
+      unzClose(a);
+    }
+    std::free(out);
+  }
+  EXPECT_EQ(Unzip_OpenMemoryRecovering(nullptr, 4, &rebuilt), nullptr);
+  EXPECT_EQ(Zip_RebuildFromLocalHeaders(nullptr, 4, 0, &rebuilt, nullptr), VK_ERR_INVALID_PARAMETER);
 }

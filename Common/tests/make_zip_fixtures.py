@@ -8,6 +8,7 @@
 Readable fixtures come from Python's zipfile and, when present, the zip tool;
 hostile ones are those archives with bytes patched by hand.
 """
+import io
 import os
 import shutil
 import struct
@@ -27,6 +28,21 @@ def write_zip(path, entries, compression, force_zip64=False):
             info.compress_type = compression
             with z.open(info, "w", force_zip64=force_zip64) as f:
                 f.write(data)
+
+
+class Unseekable(io.RawIOBase):
+    """A stream zipfile cannot seek back in: sizes go into data descriptors."""
+
+    def __init__(self):
+        super().__init__()
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self.data += b
+        return len(b)
 
 
 def patch(data, offset, fmt, value):
@@ -107,6 +123,16 @@ def write_all(out):
     body = src[:cd] + entry + twin
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2, len(entry) * 2, cd, 0)
     hostile["overlapping-entries.zip"] = body + end
+
+    # Written as a stream (sizes after the data), then its directory damaged.
+    stream = Unseekable()
+    with zipfile.ZipFile(stream, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries.items():
+            z.writestr(zipfile.ZipInfo(name, (2024, 5, 1, 12, 0, 0)), data, zipfile.ZIP_DEFLATED)
+    streamed = bytes(stream.data)
+    eocd, count, size, cd = central_directory(streamed)
+    hostile["streamed.zip"] = streamed
+    hostile["streamed-damaged-cd.zip"] = patch(streamed, cd, "<I", 0)
 
     for name, data in hostile.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -1,12 +1,15 @@
-// Outside bytes as an Office package: open the archive from memory, read every
+// Outside bytes as an Office package: open the archive from memory (rebuilt
+// from its local headers when its directory is damaged), read every
 // entry with the bounded reader, parse XML parts and save them again.
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "XmlOutput.h"
 #include "ZipFiles.h"
+#include "ZipRecovery.h"
 #include "vkkrn.h"
 
 namespace {
@@ -16,7 +19,9 @@ constexpr int kMaxEntries = 512;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!data) return 0;
-  unzFile archive = Unzip_OpenMemory(data, size);
+  // Damaged archives are read from their local headers.
+  uint8_t* rebuilt = nullptr;
+  unzFile archive = Unzip_OpenMemoryRecovering(data, size, &rebuilt);
   if (!archive) return 0;
   int entries = 0;
   for (int more = unzGoToFirstFile(archive); more == UNZ_OK && entries < kMaxEntries;
@@ -40,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     V_LocalFree(part, VK_SRC);
   }
   unzClose(archive);
+  std::free(rebuilt);
   return 0;
 }
