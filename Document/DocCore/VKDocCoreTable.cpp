@@ -256,50 +256,66 @@ int TableCanUnmerge(const CVKDocCoreElement& table, const DocCoreCellRegion& reg
   return 0;
 }
 
-int TableUnmerge(const CVKDocCoreElement& table, const DocCoreCellRegion& region) {
-  VK_CHECK(TableCanUnmerge(table, region));
+namespace {
+
+// Builds the covered area of region and visits the places of its bounds row
+// by row (only the flagged ones when onlyFlagged), stopping at a failure.
+template <class Visit>
+int ForEachPlace(const CVKDocCoreElement& table, const DocCoreCellRegion& region, bool onlyFlagged, Visit visit) {
   CVKDocCoreTableRegion area;
   VK_CHECK(area.Build(table, region));
   CVKDocCoreTableAccessor accessor;
   VK_CHECK(accessor.Open(table));
   for (int64_t r = area.top; r < area.bottom; ++r) {
     for (int64_t c = area.left; c < area.right; ++c) {
-      if (!area.Flagged(r, c)) continue;
+      if (onlyFlagged && !area.Flagged(r, c)) continue;
       ElementPtr cell;
       VK_CHECK(accessor.GetCell(r, c, &cell));
-      VK_CHECK(cell->SetUINT32("rowSpan", 1));
-      VK_CHECK(cell->SetUINT32("colSpan", 1));
-      VK_CHECK(cell->DeleteAttribute("linkPoint"));
-      VK_CHECK(cell->SetUINT32("status", 0));
+      VK_CHECK(visit(area, *cell, r, c));
     }
   }
   return VK_SUCCESS;
 }
 
+}  // namespace
+
+int TableUnmerge(const CVKDocCoreElement& table, const DocCoreCellRegion& region) {
+  VK_CHECK(TableCanUnmerge(table, region));
+  return ForEachPlace(table, region, true, [](const CVKDocCoreTableRegion&, CVKDocCoreElement& cell, int64_t, int64_t) {
+    VK_CHECK(cell.SetUINT32("rowSpan", 1));
+    VK_CHECK(cell.SetUINT32("colSpan", 1));
+    VK_CHECK(cell.DeleteAttribute("linkPoint"));
+    return cell.SetUINT32("status", 0);
+  });
+}
+
 // ---- sizes ----
 
-int TableSetColumnWidth(const CVKDocCoreElement& table, int32_t column, double width) {
+namespace {
+
+// Sets key on every cell of one column (byColumn) or one row, in grid order.
+int SetLine(const CVKDocCoreElement& table, bool byColumn, int32_t index, const char* key, double value) {
   CVKDocCoreTableAccessor accessor;
   VK_CHECK(accessor.Open(table));
-  if (static_cast<uint32_t>(column) >= accessor.columns) return VK_ERR_INVALID_PARAMETER;
-  for (uint32_t r = 0; r < accessor.rows; ++r) {
+  const uint32_t lines = byColumn ? accessor.columns : accessor.rows;
+  const uint32_t length = byColumn ? accessor.rows : accessor.columns;
+  if (static_cast<uint32_t>(index) >= lines) return VK_ERR_INVALID_PARAMETER;
+  for (uint32_t i = 0; i < length; ++i) {
     ElementPtr cell;
-    VK_CHECK(accessor.GetCell(r, column, &cell));
-    VK_CHECK(cell->SetDOUBLE("_width", width));
+    VK_CHECK(byColumn ? accessor.GetCell(i, index, &cell) : accessor.GetCell(index, i, &cell));
+    VK_CHECK(cell->SetDOUBLE(key, value));
   }
   return VK_SUCCESS;
 }
 
+}  // namespace
+
+int TableSetColumnWidth(const CVKDocCoreElement& table, int32_t column, double width) {
+  return SetLine(table, true, column, "_width", width);
+}
+
 int TableSetRowHeight(const CVKDocCoreElement& table, int32_t row, double height) {
-  CVKDocCoreTableAccessor accessor;
-  VK_CHECK(accessor.Open(table));
-  if (static_cast<uint32_t>(row) >= accessor.rows) return VK_ERR_INVALID_PARAMETER;
-  for (uint32_t c = 0; c < accessor.columns; ++c) {
-    ElementPtr cell;
-    VK_CHECK(accessor.GetCell(row, c, &cell));
-    VK_CHECK(cell->SetDOUBLE("_height", height));
-  }
-  return VK_SUCCESS;
+  return SetLine(table, false, row, "_height", height);
 }
 
 // ---- borders and shading ----
@@ -376,32 +392,14 @@ int WalkOne(const CVKDocCoreTableRegion& a, CVKDocCoreElement& cell, int64_t r, 
 
 int TableSetBorder(const CVKDocCoreElement& table, const DocCoreCellRegion& region, int32_t side,
                    const BorderSetting& setting) {
-  CVKDocCoreTableRegion area;
-  VK_CHECK(area.Build(table, region));
-  CVKDocCoreTableAccessor accessor;
-  VK_CHECK(accessor.Open(table));
-  for (int64_t r = area.top; r < area.bottom; ++r) {
-    for (int64_t c = area.left; c < area.right; ++c) {
-      ElementPtr cell;
-      VK_CHECK(accessor.GetCell(r, c, &cell));
-      VK_CHECK(WalkOne(area, *cell, r, c, side, setting));
-    }
-  }
-  return VK_SUCCESS;
+  return ForEachPlace(table, region, false,
+                      [&](const CVKDocCoreTableRegion& area, CVKDocCoreElement& cell, int64_t r, int64_t c) {
+                        return WalkOne(area, cell, r, c, side, setting);
+                      });
 }
 
 int TableSetCellColor(const CVKDocCoreElement& table, const DocCoreCellRegion& region, DocCoreColor color) {
-  CVKDocCoreTableRegion area;
-  VK_CHECK(area.Build(table, region));
-  CVKDocCoreTableAccessor accessor;
-  VK_CHECK(accessor.Open(table));
-  for (int64_t r = 0; r < area.rows; ++r) {
-    for (int64_t c = 0; c < area.columns; ++c) {
-      if (!area.Flagged(r, c)) continue;
-      ElementPtr cell;
-      VK_CHECK(accessor.GetCell(r, c, &cell));
-      VK_CHECK(cell->SetCOLOR("_backgroundColor", color));
-    }
-  }
-  return VK_SUCCESS;
+  return ForEachPlace(table, region, true, [&](const CVKDocCoreTableRegion&, CVKDocCoreElement& cell, int64_t, int64_t) {
+    return cell.SetCOLOR("_backgroundColor", color);
+  });
 }

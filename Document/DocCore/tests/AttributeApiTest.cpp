@@ -10,18 +10,7 @@
 
 namespace {
 
-class AttributeApi : public DocCoreTest {
- protected:
-  void SetUp() override {
-    DocCoreTest::SetUp();
-    ASSERT_EQ(V_DC_CreateDocument(doc.out()), 1);
-  }
-  void TearDown() override {
-    V_DC_DeleteHandle(*doc.out());
-    DocCoreTest::TearDown();
-  }
-  Handle doc;
-};
+using AttributeApi = PlainDocumentTest;
 
 TEST_F(AttributeApi, FixedSizeValuesRoundTrip) {
   EXPECT_EQ(V_DC_SetUINT32(doc, "u32", 0xFFFFFFF0u), 1);

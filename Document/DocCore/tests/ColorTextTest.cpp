@@ -5,16 +5,8 @@
 
 namespace {
 
-class ColorText : public DocCoreTest {
+class ColorText : public PlainDocumentTest {
  protected:
-  void SetUp() override {
-    DocCoreTest::SetUp();
-    ASSERT_EQ(V_DC_CreateDocument(doc.out()), 1);
-  }
-  void TearDown() override {
-    V_DC_DeleteHandle(*doc.out());
-    DocCoreTest::TearDown();
-  }
   std::string Format(const DocCoreColor& c) {
     EXPECT_EQ(V_DC_SetCOLOR(doc, "c", &c), 1);
     int32_t length = -1;
@@ -25,7 +17,6 @@ class ColorText : public DocCoreTest {
     EXPECT_EQ(written, length);
     return buffer;
   }
-  Handle doc;
 };
 
 struct ParseCase {

@@ -36,3 +36,34 @@ std::string ExportText(DocCoreHandle doc) {
   unlink(path.c_str());
   return text;
 }
+
+size_t CollectionSize(DocCoreHandle owner, const char* key) {
+  Handle collection, it;
+  if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return size_t(-1);
+  V_DC_IterateElementChildren(collection, it.out());
+  size_t n = 0;
+  for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) ++n;
+  return n;
+}
+
+void PlainDocumentTest::SetUp() {
+  DocCoreTest::SetUp();
+  ASSERT_EQ(V_DC_CreateDocument(doc.out()), 1);
+}
+
+void PlainDocumentTest::TearDown() {
+  V_DC_DeleteHandle(*doc.out());
+  DocCoreTest::TearDown();
+}
+
+void EditDocumentTest::SetUp() {
+  DocCoreTest::SetUp();
+  ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
+  ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+}
+
+void EditDocumentTest::TearDown() {
+  V_DC_DeleteHandle(*section.out());
+  V_DC_DeleteHandle(*doc.out());
+  DocCoreTest::TearDown();
+}

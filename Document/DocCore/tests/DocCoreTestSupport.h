@@ -42,6 +42,22 @@ class Handle {
   DocCoreHandle h_ = nullptr;
 };
 
+// A document of V_DC_CreateDocument for each test.
+class PlainDocumentTest : public DocCoreTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  Handle doc;
+};
+
+// An editable document of V_DCE_CreateDocument and its first section.
+class EditDocumentTest : public DocCoreTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  Handle doc, section;
+};
+
 inline const char* NumKey(uintptr_t n) { return reinterpret_cast<const char*>(n); }
 
 std::string TempPath(const std::string& name);
@@ -49,5 +65,7 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string GetString(DocCoreHandle h, const char* key);
 std::string ExportText(DocCoreHandle doc);
+// Members of the collection under key, or size_t(-1) when there is none.
+size_t CollectionSize(DocCoreHandle owner, const char* key);
 
 #endif

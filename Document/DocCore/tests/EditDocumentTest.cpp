@@ -6,26 +6,8 @@
 
 namespace {
 
-class EditDocument : public DocCoreTest {
+class EditDocument : public EditDocumentTest {
  protected:
-  void SetUp() override {
-    DocCoreTest::SetUp();
-    ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
-    ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
-  }
-  void TearDown() override {
-    V_DC_DeleteHandle(*section.out());
-    V_DC_DeleteHandle(*doc.out());
-    DocCoreTest::TearDown();
-  }
-  size_t Count(DocCoreHandle owner, const char* key) {
-    Handle collection, it;
-    if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return size_t(-1);
-    V_DC_IterateElementChildren(collection, it.out());
-    size_t n = 0;
-    for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) ++n;
-    return n;
-  }
   uint32_t U32(DocCoreHandle h, const char* key) {
     uint32_t v = 0xDEAD;
     EXPECT_EQ(V_DC_GetUINT32(h, key, &v), 1) << key;
@@ -36,7 +18,6 @@ class EditDocument : public DocCoreTest {
     EXPECT_EQ(V_DC_GetDOUBLE(h, key, &v), 1) << key;
     return v;
   }
-  Handle doc, section;
 };
 
 TEST_F(EditDocument, NewDocumentHasOneSectionWithSixMarginals) {
@@ -53,9 +34,9 @@ TEST_F(EditDocument, NewDocumentHasOneSectionWithSixMarginals) {
   EXPECT_EQ(Dbl(section, "_width"), 8.5);
   EXPECT_EQ(Dbl(section, "_height"), 11);
   EXPECT_EQ(Dbl(section, "_headerWhitespace"), 0.5);
-  EXPECT_EQ(Count(section, "marginals"), 6u);
-  EXPECT_EQ(Count(section, "content"), 0u);
-  EXPECT_EQ(Count(doc, "lists"), 0u);
+  EXPECT_EQ(CollectionSize(section, "marginals"), 6u);
+  EXPECT_EQ(CollectionSize(section, "content"), 0u);
+  EXPECT_EQ(CollectionSize(doc, "lists"), 0u);
   Handle m;
   ASSERT_EQ(V_DCE_GetMarginal(doc, section, 1, 2, m.out()), 1);
   EXPECT_EQ(U32(m, "type"), 1u);
@@ -75,8 +56,8 @@ TEST_F(EditDocument, ParagraphsCopyTheDefaultsAsTheyStandWhenMade) {
   EXPECT_EQ(GetString(before, "listId"), "");
   EXPECT_EQ(GetString(before, "_fontFamily"), "Arial");
   EXPECT_EQ(Dbl(before, "_spaceBefore"), 6);
-  EXPECT_EQ(Count(before, "stops"), 0u);
-  EXPECT_EQ(Count(before, "content"), 0u);
+  EXPECT_EQ(CollectionSize(before, "stops"), 0u);
+  EXPECT_EQ(CollectionSize(before, "content"), 0u);
   // Without the defaults the creators fail.
   ASSERT_EQ(V_DC_DeleteAttribute(doc, "defaultTextProps"), 1);
   Handle failed;
@@ -126,7 +107,7 @@ TEST_F(EditDocument, AppendsAndTheirFailures) {
   ASSERT_EQ(V_DCE_CreateText(doc, "x", run.out()), 1);
   EXPECT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
   EXPECT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
-  EXPECT_EQ(Count(section, "content"), 1u);
+  EXPECT_EQ(CollectionSize(section, "content"), 1u);
   EXPECT_EQ(V_DCE_AppendToContent(doc, run, paragraph), -1860) << "a run has no content";
   ASSERT_EQ(V_DCE_CreateTable(doc, 1, 1, table.out()), 1);
   ASSERT_EQ(V_DCE_GetTableCell(doc, table, 0, 0, cell.out()), 1);
@@ -156,7 +137,7 @@ TEST_F(EditDocument, ListsShareTheIdentifierSequence) {
   }
   EXPECT_EQ(V_DC_MoreElementChildren(it), 0);
   EXPECT_EQ(V_DCE_AppendToLists(doc, doc, first), 1);
-  EXPECT_EQ(Count(doc, "lists"), 1u);
+  EXPECT_EQ(CollectionSize(doc, "lists"), 1u);
 
   ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
   ASSERT_EQ(V_DCE_SetParagraphList(doc, paragraph, first, 3), 1);
@@ -182,7 +163,7 @@ TEST_F(EditDocument, TabStopsHoldOnlyTheirPosition) {
   EXPECT_EQ(V_DC_MoreAttributeKeys(it), 0) << "exactly one attribute";
   ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
   EXPECT_EQ(V_DCE_AppendToStops(doc, paragraph, stop), 1);
-  EXPECT_EQ(Count(paragraph, "stops"), 1u);
+  EXPECT_EQ(CollectionSize(paragraph, "stops"), 1u);
   EXPECT_EQ(V_DCE_AppendToStops(doc, section, stop), -1860);
 }
 

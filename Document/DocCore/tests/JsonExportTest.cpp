@@ -52,18 +52,8 @@ bool PythonParses(const std::string& path) {
   return std::system(command.c_str()) == 0;
 }
 
-class JsonExport : public DocCoreTest {
+class JsonExport : public EditDocumentTest {
  protected:
-  void SetUp() override {
-    DocCoreTest::SetUp();
-    ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
-    ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
-  }
-  void TearDown() override {
-    V_DC_DeleteHandle(*section.out());
-    V_DC_DeleteHandle(*doc.out());
-    DocCoreTest::TearDown();
-  }
   void Append(DocCoreHandle container, int (*make)(DocCoreHandle, DocCoreHandle*)) {
     Handle block;
     ASSERT_EQ(make(doc, block.out()), 1);
@@ -96,7 +86,6 @@ class JsonExport : public DocCoreTest {
     }
     return kinds;
   }
-  Handle doc, section;
 };
 
 TEST_F(JsonExport, NewDocumentTextIsExact) {

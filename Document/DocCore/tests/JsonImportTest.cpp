@@ -24,14 +24,6 @@ class JsonImport : public DocCoreTest {
     EXPECT_EQ(V_DC_GetElementChild(it, block.out()), 1);
     return block;
   }
-  size_t Count(DocCoreHandle owner, const char* key) {
-    Handle collection, it;
-    if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return size_t(-1);
-    V_DC_IterateElementChildren(collection, it.out());
-    size_t n = 0;
-    for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) ++n;
-    return n;
-  }
   static std::string InBlock(const std::string& block) {
     return R"({"version":"1.0","main":[{"type":1,"blockType":1,"attributes":[],"marginals":[],"content":[)" + block +
            R"(],"id":"1"}],"lists":[]})";
@@ -47,8 +39,8 @@ TEST_F(JsonImport, StatusOfTheTextAsAWhole) {
   EXPECT_EQ(Import(std::string("{}\0garbage", 10), &doc), 1);
   EXPECT_EQ(Import("[]", &doc), 1);
   EXPECT_EQ(GetString(doc, "version"), "");
-  EXPECT_EQ(Count(doc, "main"), 0u);
-  EXPECT_EQ(Count(doc, "lists"), 0u);
+  EXPECT_EQ(CollectionSize(doc, "main"), 0u);
+  EXPECT_EQ(CollectionSize(doc, "lists"), 0u);
   EXPECT_EQ(V_DCE_ImportJSON(nullptr, doc.out()), -13);
   EXPECT_EQ(V_DCE_ImportJSON("x", nullptr), -13);
   EXPECT_EQ(V_DCE_ImportJSON("/nonexistent-dir/none.json", doc.out()), -14);
@@ -98,12 +90,12 @@ TEST_F(JsonImport, SegmentedForms) {
   ASSERT_EQ(Import(twoSegments, &doc), 1);
   Handle section, header;
   ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
-  EXPECT_EQ(Count(doc, "main"), 1u);
-  EXPECT_EQ(Count(section, "content"), 2u);
-  EXPECT_EQ(Count(doc, "lists"), 2u);
+  EXPECT_EQ(CollectionSize(doc, "main"), 1u);
+  EXPECT_EQ(CollectionSize(section, "content"), 2u);
+  EXPECT_EQ(CollectionSize(doc, "lists"), 2u);
   ASSERT_EQ(V_DCE_GetMarginal(doc, section, 0, 0, header.out()), 1);
-  EXPECT_EQ(Count(header, "lists"), 1u);
-  EXPECT_EQ(Count(header, "content"), 1u);
+  EXPECT_EQ(CollectionSize(header, "lists"), 1u);
+  EXPECT_EQ(CollectionSize(header, "content"), 1u);
 }
 
 TEST_F(JsonImport, LenientMembersAndElementShapes) {
@@ -149,7 +141,7 @@ TEST_F(JsonImport, LenientMembersAndElementShapes) {
                    &doc),
             1);
   Handle paragraph = FirstBlock(doc);
-  EXPECT_EQ(Count(paragraph, "content"), 3u) << "type 1 is left out; a non-object reads as an empty run";
+  EXPECT_EQ(CollectionSize(paragraph, "content"), 3u) << "type 1 is left out; a non-object reads as an empty run";
   EXPECT_EQ(GetString(paragraph, "listId"), "");
   uint32_t blockType = 9;
   EXPECT_EQ(V_DC_GetUINT32(paragraph, "blockType", &blockType), 1);
@@ -158,7 +150,7 @@ TEST_F(JsonImport, LenientMembersAndElementShapes) {
   // Wrong kinds read as empty.
   ASSERT_EQ(Import(R"({"version":5,"main":{"a":1},"lists":"x"})", &doc), 1);
   EXPECT_EQ(GetString(doc, "version"), "");
-  EXPECT_EQ(Count(doc, "main"), 0u);
+  EXPECT_EQ(CollectionSize(doc, "main"), 0u);
 }
 
 struct TripleCase {
@@ -251,7 +243,7 @@ TEST_F(JsonImport, IdentifiersComeFromTheTextAndTheCounterStartsAtZero) {
   ASSERT_EQ(V_DC_IterateElementChildren(lists, it.out()), 1);
   ASSERT_EQ(V_DC_GetElementChild(it, imported.out()), 1);
   EXPECT_EQ(GetString(imported, "id"), "2");
-  EXPECT_EQ(Count(imported, "levels"), 1u);
+  EXPECT_EQ(CollectionSize(imported, "levels"), 1u);
   ASSERT_EQ(V_DCE_CreateList(doc, 1, list.out()), 1);
   EXPECT_EQ(GetString(list, "id"), "1");
 }

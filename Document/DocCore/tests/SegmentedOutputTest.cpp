@@ -42,18 +42,8 @@ static_assert(offsetof(DocCoreOutputRecord, chunkSize) == 4 && offsetof(DocCoreO
                   offsetof(DocCoreOutputRecord, callback) == 56 && offsetof(DocCoreOutputRecord, userData) == 64,
               "host record offsets");
 
-class SegmentedOutput : public DocCoreTest {
+class SegmentedOutput : public EditDocumentTest {
  protected:
-  void SetUp() override {
-    DocCoreTest::SetUp();
-    ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
-    ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
-  }
-  void TearDown() override {
-    V_DC_DeleteHandle(*section.out());
-    V_DC_DeleteHandle(*doc.out());
-    DocCoreTest::TearDown();
-  }
   void AddParagraph(DocCoreHandle d, DocCoreHandle s, const char* text) {
     Handle p, r;
     ASSERT_EQ(V_DCE_CreateParagraph(d, p.out()), 1);
@@ -76,7 +66,6 @@ class SegmentedOutput : public DocCoreTest {
     ASSERT_EQ(V_DCE_WriteSegmentedJSON(doc), 1);
     ASSERT_EQ(V_DCE_CloseSegmentedJSON(doc), 1);
   }
-  Handle doc, section;
 };
 
 TEST_F(SegmentedOutput, OpenAndCloseWithoutSegmentsDeliversNothing) {
