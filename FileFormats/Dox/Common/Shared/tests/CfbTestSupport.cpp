@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "vkkrn_io.h"
 
 MemoryFile::MemoryFile() { Start(nullptr, true); }
@@ -51,6 +54,10 @@ OpenedCfb::OpenedCfb(const Bytes& bytes, bool writable) : memory(bytes, writable
 OpenedCfb::~OpenedCfb() { CfbFile_Delete(&file); }
 
 Bytes OpenedCfb::Read(const std::string& path) { return ReadWholeStream(&file, path); }
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
 
 Bytes PatternBytes(size_t count, uint32_t seed) {
   Bytes out(count);

@@ -74,6 +74,8 @@ struct SyntheticCfb {
   uint64_t EntryOffset(const std::string& name) const;
 };
 
+// A path in the test temporary folder, unique to this process.
+std::string TempPath(const std::string& name);
 Bytes PatternBytes(size_t count, uint32_t seed);
 uint32_t GetLe32(const Bytes& bytes, size_t offset);
 void PutLe32(Bytes& bytes, size_t offset, uint32_t value);

@@ -108,7 +108,7 @@ TEST(CfbReadTest, SectorShifts21To30KeepOnlyWhatTheFileHolds) {
     } else {
       Bytes head = OverlappedFile(21, small, 100);
       head[0x1E] = static_cast<uint8_t>(shift);
-      path = ::testing::TempDir() + "cfb_shift_" + std::to_string(shift) + ".cfb";
+      path = TempPath("cfb_shift_") + std::to_string(shift) + ".cfb";
       FILE* f = fopen(path.c_str(), "wb");
       ASSERT_NE(f, nullptr);
       fwrite(head.data(), 1, 512, f);

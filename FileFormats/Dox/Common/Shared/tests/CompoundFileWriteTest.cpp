@@ -435,7 +435,7 @@ TEST(CfbWriteTest, ModifyingAnExistingFileKeepsEverythingElse) {
 }
 
 TEST(CfbWriteTest, PathBackEnd) {
-  const std::string path = ::testing::TempDir() + "cfb_path_back_end.cfb";
+  const std::string path = TempPath("cfb_path_back_end.cfb");
   CfbFile* f = nullptr;
   CfbFile_NewFromPathMode(&f, path.c_str(), CfbDocKind::WordProcessing);
   ASSERT_NE(f, nullptr);
@@ -463,7 +463,7 @@ TEST(CfbWriteTest, PathBackEnd) {
   CfbFile_Delete(&f);
   remove(path.c_str());
 
-  CfbFile_NewFromPath(&f, (::testing::TempDir() + "missing-folder/x/y.cfb").c_str());
+  CfbFile_NewFromPath(&f, (TempPath("missing-folder/x/y.cfb")).c_str());
   EXPECT_FALSE(CfbFile_OpenPtr(&f, false, false));
   EXPECT_EQ(CfbFile_Result(&f), CfbResult::OpenFailed);
   ::testing::internal::CaptureStderr();
