@@ -154,7 +154,10 @@ int CVKDocCoreAttributes::SetAttributeByAtom(uint32_t atom, const AttributePtr& 
   size_t i = atom >= kFirstStringAtom ? atom - kFirstStringAtom : atom - 1;
   try {
     if (i >= slots.size()) {
-      if (i >= slots.capacity()) slots.reserve(std::max(i + 1, slots.capacity() * 3 / 2));
+      // The first allocation makes room for every name the document knows so
+      // far; elements of one document mostly use the same keys.
+      size_t want = slots.capacity() ? slots.capacity() * 3 / 2 : Atoms().NameCount();
+      if (i >= slots.capacity()) slots.reserve(std::max(i + 1, atom >= kFirstStringAtom ? want : i + 1));
       slots.resize(i + 1);
     }
   } catch (...) {

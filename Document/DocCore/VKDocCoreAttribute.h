@@ -70,6 +70,7 @@ class CVKDocCoreAtomTable {
     return atom >= kFirstStringAtom && atom <= kLastAtom && i < names_.size() ? &names_[i] : nullptr;
   }
   uint32_t FindName(std::string_view name) const;
+  size_t NameCount() const { return names_.size(); }
   uint32_t AddName(std::string_view name);
 
  private:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "VKDocCoreColor.h"
@@ -194,10 +195,21 @@ class Rebuilder {
     uint32_t atom;
     AttributePtr value;
   };
-  std::unordered_map<std::string, Cached> cache_;
+  struct TripleKey {
+    int word;
+    std::string_view key;
+    std::string_view value;
+    bool operator==(const TripleKey& o) const { return word == o.word && key == o.key && value == o.value; }
+  };
+  struct TripleHash {
+    size_t operator()(const TripleKey& k) const {
+      std::hash<std::string_view> h;
+      return h(k.value) * 31 + h(k.key) * 7 + static_cast<size_t>(k.word);
+    }
+  };
+  std::unordered_map<TripleKey, Cached, TripleHash> cache_;
   std::unordered_map<uint32_t, AttributePtr> u32Cache_;
   AttributePtr sharedText_;
-  std::string cacheKey_;
   std::string name_;
 };
 
@@ -317,11 +329,9 @@ int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
   TypeWord word = ParseTypeWord(type);
   if (word == kUnknown) return VK_SUCCESS;
 
-  cacheKey_.assign(1, static_cast<char>('0' + word));
-  cacheKey_.append(key.data, key.size);
-  cacheKey_.push_back('\0');
-  cacheKey_.append(value.data, value.size);
-  auto found = cache_.find(cacheKey_);
+  // The texts stay in the parsed tree for the whole import: views are enough.
+  const TripleKey cacheKey{word, std::string_view(key.data, key.size), std::string_view(value.data, value.size)};
+  auto found = cache_.find(cacheKey);
   if (found != cache_.end()) return element.SetAttributeByAtom(found->second.atom, found->second.value);
 
   name_.assign(1, '_');
@@ -335,7 +345,7 @@ int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
   }
   uint32_t atom = element.Atoms().AddName(name_);
   VK_CHECK(element.SetAttributeByAtom(atom, attribute));
-  cache_.emplace(cacheKey_, Cached{atom, attribute});
+  cache_.emplace(cacheKey, Cached{atom, attribute});
   return VK_SUCCESS;
 }
 
