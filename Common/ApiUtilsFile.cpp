@@ -13,7 +13,9 @@ namespace {
 constexpr int kWriteCreateTruncate = 0x241;
 constexpr int kReadWriteCreateTruncateLarge = 0x8242;
 constexpr int kModeRead = 256;
-constexpr int kModeWrite = 128;
+// Files we create stay readable and writable by their owner: 256 alone would
+// leave an output that the next save of the same name cannot open.
+constexpr int kModeCreate = 0600;
 constexpr int64_t kChunk = 0x7FFFFFFF;
 constexpr int32_t kCopyBuffer = 8192;
 
@@ -27,9 +29,9 @@ class KindFile {
  public:
   KindFile(const char* path, int32_t kind) : kind_(kind) {
     switch (kind) {
-      case kApiFileRedirected: handle_ = V_RedirectedOpenA(path, kWriteCreateTruncate, kModeRead); break;
+      case kApiFileRedirected: handle_ = V_RedirectedOpenA(path, kWriteCreateTruncate, kModeCreate); break;
       case kApiFileTemp:
-      case kApiFileTemp2: handle_ = V_RedirectedTempFileOpenA(path, kWriteCreateTruncate, kModeRead); break;
+      case kApiFileTemp2: handle_ = V_RedirectedTempFileOpenA(path, kWriteCreateTruncate, kModeCreate); break;
       case kApiFileOs: handle_ = V_OsCreat(path, 0); break;
       default: break;
     }
@@ -238,7 +240,7 @@ int ApiUtils_CopyRedirectedToFile(int64_t source, const char* targetPath) {
 
 int ApiUtils_CopyRedirectedToRedirected(int64_t source, const char* targetPath) {
   if (!targetPath || source == VK_INVALID_RHANDLE || source == 0) return VK_ERR_INVALID_PARAMETER;
-  const VKRHANDLE target = V_RedirectedOpenA(targetPath, kReadWriteCreateTruncateLarge, kModeWrite);
+  const VKRHANDLE target = V_RedirectedOpenA(targetPath, kReadWriteCreateTruncateLarge, kModeCreate);
   if (target == VK_INVALID_RHANDLE) return VK_ERR_FILE_CREATE;
   const int status = CopyFromStart(static_cast<VKRHANDLE>(source),
                                    [target](const uint8_t* p, int32_t n) { return V_RedirectedWrite(target, p, n); });

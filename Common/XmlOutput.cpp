@@ -15,6 +15,9 @@ constexpr uint64_t kDoublingLimit = 0x2000000;  // 32 MiB
 constexpr int kCreateReadWrite = 0x42;
 constexpr int kCreateReadWriteTruncate = 0x242;
 constexpr int kModeRead = 256;
+// Files we create stay readable and writable by their owner, so the next save
+// of the same name can open them again.
+constexpr int kModeCreate = 0600;
 
 }  // namespace
 
@@ -76,12 +79,12 @@ int Xml_SaveToFileByKind(const pugi::xml_document& document, const char* path, i
     }
     case kXmlFileRedirected: {
       // Truncate so that a shorter document leaves no tail of an older one.
-      const VKRHANDLE handle = V_RedirectedOpenA(path, kCreateReadWriteTruncate, kModeRead);
+      const VKRHANDLE handle = V_RedirectedOpenA(path, kCreateReadWriteTruncate, kModeCreate);
       if (handle == VK_INVALID_RHANDLE) return 0;
       return Xml_SaveToRedirectedHandle(document, handle, indent, flags, encoding);
     }
     case kXmlFileTemp: {
-      const VKRHANDLE handle = V_RedirectedTempFileOpenA(path, kCreateReadWriteTruncate, kModeRead);
+      const VKRHANDLE handle = V_RedirectedTempFileOpenA(path, kCreateReadWriteTruncate, kModeCreate);
       if (handle == VK_INVALID_RHANDLE || handle == 0) return 0;
       xml_writer_redirected_temp writer(handle);
       document.save(writer, indent, flags, encoding);

@@ -211,6 +211,17 @@ TEST(ApiUtilsFile, WriteFileEveryKindAndReadBack) {
   EXPECT_LT(ApiUtils_WriteFile("x", 1, (dir.File("no/such/dir/f")).c_str(), 0), 0);
 }
 
+TEST(ApiUtilsFile, CreatedFilesStayWritableByTheirOwner) {
+  ScratchDir dir;
+  for (int32_t kind : {0, 1, 3}) {
+    const std::string path = dir.File("fresh" + std::to_string(kind));
+    ASSERT_EQ(ApiUtils_WriteFile("a", 1, path.c_str(), kind), 1);
+    const auto perms = std::filesystem::status(path).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none) << kind;
+    EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none) << kind;
+  }
+}
+
 TEST(ApiUtilsFile, ReadWholeFileEdgeCases) {
   ScratchDir dir;
   uint8_t* data = nullptr;

@@ -219,3 +219,24 @@ TEST(FilterData, AllocationFailureLeavesSlotUnchanged) {
   EXPECT_EQ(slot.Kind, 1);
   EXPECT_EQ(Val(slot.Size), 10u);
 }
+
+TEST(FilterData, FailedListGrowthLeavesSlotUnchanged) {
+  Block a{VK_TAG('D', 'O', 'X', 'M'), 1};
+  Block b{VK_TAG('T', 'X', 'T', '0'), 2};
+  Block c{VK_TAG('x', 's', 'l', 'x'), 3};
+  FilterDataSlot slot = MakeSlot();
+  FilterDataList* list = MakeList({{&a, 1, 1, 0}, {&b, 2, 2, 0}});
+  slot.Block = list;
+  slot.Kind = VK_KIND_LIST;
+  const int64_t limit = V_GetMemoryLimit();
+  V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + 8);
+  const int status = FilterData_AddBlock(&slot, 3, &c, 8);
+  V_SetMemoryLimit(limit);
+  EXPECT_EQ(status, VK_ERR_NO_MEMORY);
+  EXPECT_EQ(Val(slot.Block), static_cast<void*>(list));
+  EXPECT_EQ(list->Count, 2);
+  EXPECT_EQ(list->TotalSize, FilterDataList_Size(2));
+  EXPECT_EQ(FilterData_FindBlock(&slot, c.tag), nullptr);
+  EXPECT_EQ(FilterData_FindBlock(&slot, b.tag), &b);
+  FreeSlotList(slot);
+}

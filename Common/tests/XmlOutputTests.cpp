@@ -145,6 +145,12 @@ TEST(XmlSave, FilesOfEveryKind) {
     EXPECT_TRUE(back.load_string(ToString(ReadBytes(path)).c_str()));
     EXPECT_TRUE(back.child("s"));
   }
+  for (int32_t kind : {kXmlFileRedirected, kXmlFileTemp}) {
+    const std::string fresh = dir.File("fresh" + std::to_string(kind) + ".xml");
+    ASSERT_EQ(Xml_SaveToFileByKind(small, fresh.c_str(), kind, "", 0, pugi::encoding_utf8), 1);
+    EXPECT_NE(std::filesystem::status(fresh).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+  }
   const std::string text = dir.File("text.xml");
   ASSERT_EQ(Xml_SaveToFileByKind(doc, text.c_str(), kXmlFileStdio, "  ",
                                  pugi::format_default | pugi::format_save_file_text, pugi::encoding_utf8),
