@@ -156,6 +156,8 @@ class EngineImpl final : public Object<Engine> {
   template <class Draw>
   int32_t RenderTiles(RectD deviceBounds, const Color* solid, Draw&& draw);
   bool PrepareTile(int32_t w, int32_t h);
+  bool WithinCairoRange(const RectD& deviceBounds) const;
+  int32_t DrawClippedToTarget(Pen* pen, Brush* brush, const PathGeometry& g, double pad);
   void ApplyClip(cairo_t* cr, int32_t tileX, int32_t tileY) const;
   int32_t CombineClip(const PolygonRegion& region, int32_t mode);
   template <class Char>

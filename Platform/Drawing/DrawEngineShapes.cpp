@@ -4,10 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
-#include "Guard.h"
 #include "BrushSource.h"
 #include "GraphicsPathImpl.h"
+#include "Guard.h"
 #include "RenderTiles.h"
 #include "vkstatus.h"
 
@@ -243,6 +244,7 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     double pad = 2;
     if (ps.visible) pad += ps.hairline ? 1 : ps.width * device.MaxScale() * 5;
     b = {b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad};
+    if (target_ && !WithinCairoRange(b)) return DrawClippedToTarget(pen, brush, g, pad);
     const bool smoothing = state_.smoothing == SmoothingOn;
     auto fillPath = [&](cairo_t* cr, const Affine& base) {
       const cairo_matrix_t cm = CairoMatrix(base);
@@ -269,6 +271,94 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     }
     return rc;
   });
+}
+
+// Cairo keeps device coordinates in 24.8 fixed point: far beyond a few
+// million pixels they wrap, and shapes reaching that far would vanish.
+bool EngineImpl::WithinCairoRange(const RectD& b) const {
+  constexpr double kLimit = 4e6;
+  return b.x > -kLimit && b.y > -kLimit && b.x + b.width < kLimit && b.y + b.height < kLimit;
+}
+
+namespace {
+
+// Liang-Barsky: the part of segment a-b inside r, if any.
+bool ClipSegment(PointD& a, PointD& b, const RectD& r) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - r.x, r.x + r.width - a.x, a.y - r.y, r.y + r.height - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const PointD a0 = a;
+  a = {a0.x + t0 * dx, a0.y + t0 * dy};
+  b = {a0.x + t1 * dx, a0.y + t1 * dy};
+  return true;
+}
+
+}  // namespace
+
+// Geometry reaching far outside the bitmap is cut to the bitmap (plus the
+// pen's reach) in device space first, then drawn without a transform.
+int32_t EngineImpl::DrawClippedToTarget(Pen* pen, Brush* brush, const PathGeometry& g, double pad) {
+  const Affine device = DeviceTransform();
+  const RectD keep{-pad - 16, -pad - 16, target_->Width() + 2 * pad + 32, target_->Height() + 2 * pad + 32};
+  PathGeometry fill, stroke;
+  if (brush) {
+    PolygonRegion region = PolygonRegion::FromPath(g, device, 0.1);
+    region.Combine(PolygonRegion::FromRect(keep), CombineIntersect);
+    region.ToPath(fill);
+  }
+  if (pen) {
+    std::vector<Polygon> polys;
+    std::vector<PathGeometry::Figure> figs;
+    g.Figures(figs);
+    g.Flatten(device, 0.1, polys);
+    for (size_t f = 0; f < polys.size(); ++f) {
+      Polygon& p = polys[f];
+      if (figs[f].closed && p.size() > 1) p.push_back(p.front());
+      for (size_t i = 0; i + 1 < p.size(); ++i) {
+        PointD a = p[i], z = p[i + 1];
+        if (ClipSegment(a, z, keep)) stroke.AddLine(a, z);  // consecutive pieces join
+      }
+      stroke.StartFigure();
+    }
+  }
+  // Draw in device pixels: the pen's width and gradients go to device space.
+  std::unique_ptr<PenImpl> devicePen;
+  if (pen) {
+    devicePen.reset(new PenImpl(ColorFromWord(pen->GetColor()), pen->GetDashStyle(), 0));
+    const double w = pen->GetWidth();
+    devicePen->width = w > 0 ? w * std::sqrt(std::fabs(device.Det())) : 0;
+    if (auto* impl = dynamic_cast<PenImpl*>(pen)) {
+      devicePen->customDashes = impl->customDashes;
+      devicePen->lineCap = impl->lineCap;
+      devicePen->lineJoin = impl->lineJoin;
+    }
+  }
+  std::unique_ptr<GradientBrushImpl> deviceGradient;
+  if (auto* grad = dynamic_cast<GradientBrushImpl*>(brush)) {
+    deviceGradient.reset(new GradientBrushImpl(*grad));
+    deviceGradient->start = device.Apply(grad->start);
+    deviceGradient->end = device.Apply(grad->end);
+    brush = deviceGradient.get();
+  }
+  const GraphicsState saved = state_;
+  state_.world = Affine();
+  state_.pageUnit = PagePixel;
+  state_.pageScale = 1.0;
+  int32_t rc = fill.Empty() ? 1 : DrawGeometry(nullptr, brush, fill);
+  if (rc == 1 && !stroke.Empty()) rc = DrawGeometry(devicePen.get(), nullptr, stroke);
+  state_ = saved;
+  return rc;
 }
 
 int32_t EngineImpl::Slot7(const Color* color) {

@@ -271,6 +271,19 @@ TEST(DrawShapes, ArcsPiesAndTransforms) {
   EXPECT_EQ(bmp.Rgb(25, 60), kWhite);
 }
 
+TEST(DrawShapes, ShapesReachingFarBeyondThePageStillDraw) {
+  TestBitmap bmp(100, 100, 24);
+  EngineHolder e(&bmp.h);
+  EXPECT_EQ(e.e->DrawLine(e.Pen(kBlack, 2), -1e12, 50, 1e12, 50), 1);
+  for (int x : {0, 50, 99}) EXPECT_EQ(bmp.Rgb(x, 50), kBlack) << x;
+  EXPECT_EQ(bmp.Rgb(50, 52), kWhite);
+  const vkdrw::PointD pts[3] = {{-1e10, 20}, {1e10, 20}, {0, -1e10}};  // everything above y = 20
+  EXPECT_EQ(e.e->DrawPolygon(nullptr, e.Brush(kRed), pts, 3, 0), 1);
+  EXPECT_EQ(bmp.Rgb(50, 10), kRed);
+  EXPECT_EQ(bmp.Rgb(50, 30), kWhite);
+  EXPECT_EQ(bmp.Rgb(0, 19), kRed);
+}
+
 TEST(DrawShapes, BadInputGivesStatusesNotCrashes) {
   TestBitmap bmp(10, 10, 24);
   EngineHolder e(&bmp.h);
