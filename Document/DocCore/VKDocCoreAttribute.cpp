@@ -391,9 +391,10 @@ int CVKDocCoreAttributes::CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes
     if (!value) continue;
     uint32_t atom = kFirstStringAtom + static_cast<uint32_t>(i);
     if (!sameAtoms) {
-      std::string name = source->Atoms().GetAtomName(atom);
+      const std::string* name = source->Atoms().StringAtomName(atom);
+      if (!name) continue;  // a slot stored by number that names no text
       try {
-        atom = name.empty() ? 0 : Atoms().AddName(name);
+        atom = Atoms().AddName(*name);
       } catch (...) {
         return VK_ERR_NO_MEMORY;
       }

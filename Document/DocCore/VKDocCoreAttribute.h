@@ -64,10 +64,11 @@ class CVKDocCoreAtomTable {
   uint32_t AddAtom(const char* key);
   // Name form for string atoms, "#n" for integer atoms, empty when unknown.
   std::string GetAtomName(uint32_t atom) const;
-  // The stored name of a string atom, or null.
+  // The stored name of a string atom, or null; unlike the text form this
+  // also names atoms beyond 0xFFFF, so no attribute is lost on export or copy.
   const std::string* StringAtomName(uint32_t atom) const {
     size_t i = atom - kFirstStringAtom;
-    return atom >= kFirstStringAtom && atom <= kLastAtom && i < names_.size() ? &names_[i] : nullptr;
+    return atom >= kFirstStringAtom && i < names_.size() ? &names_[i] : nullptr;
   }
   uint32_t FindName(std::string_view name) const;
   size_t NameCount() const { return names_.size(); }

@@ -333,3 +333,24 @@ TEST_F(AttributeApi, ChildIterationWalksInAppendOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AttributeApi, NamesBeyondTheLastTextAtomAreKept) {
+  // 16,384 names have a text form; later ones still hold values, copy and export.
+  Handle edit, section, paragraph, other;
+  ASSERT_EQ(V_DCE_CreateDocument(edit.out()), 1);
+  ASSERT_EQ(V_DCE_GetSection(edit, 0, section.out()), 1);
+  ASSERT_EQ(V_DCE_CreateParagraph(edit, paragraph.out()), 1);
+  for (int i = 0; i < 16400; ++i) ASSERT_EQ(V_DC_SetUINT32(section, ("k" + std::to_string(i)).c_str(), 1), 1);
+  ASSERT_EQ(V_DC_SetUINT32(paragraph, "_late", 77), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(edit, section, paragraph), 1);
+  EXPECT_NE(ExportText(edit).find("{\"type\":\"uint32\",\"value\":\"77\",\"key\":\"late\"}"), std::string::npos);
+  ASSERT_EQ(V_DC_CreateDocument(other.out()), 1);
+  ASSERT_EQ(V_DC_CopyAttributes(other, paragraph), 1);
+  uint32_t v = 0;
+  EXPECT_EQ(V_DC_GetUINT32(other, "_late", &v), 1);
+  EXPECT_EQ(v, 77u);
+}
+
+}  // namespace
