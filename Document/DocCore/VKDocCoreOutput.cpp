@@ -61,11 +61,11 @@ int CVKDocCoreEditDocumentOutput::Write(const void* bytes, uint32_t length) {
       int status = Flush();
       if (status <= 0) return status;
     }
-    uint32_t piece = capacity_ - fill_ < length ? capacity_ - fill_ : length;
-    std::memcpy(buffer_ + fill_, p, piece);
-    fill_ += piece;
-    p += piece;
-    length -= piece;
+    uint32_t count = capacity_ - fill_ < length ? capacity_ - fill_ : length;
+    std::memcpy(buffer_ + fill_, p, count);
+    fill_ += count;
+    p += count;
+    length -= count;
   }
   return VK_SUCCESS;
 }
