@@ -44,6 +44,8 @@ int RunCleanups(Match match) {
       c = *it;
       r.erase(std::next(it).base());
     }
+    // A module unloaded without notice leaves its entries behind: skip them.
+    if (ModuleOf(reinterpret_cast<const void*>(c.function)) != c.moduleBase) continue;
     c.function(c.argument1, c.argument2);
     ++ran;
   }

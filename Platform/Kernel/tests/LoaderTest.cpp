@@ -181,6 +181,21 @@ TEST(LoaderTest, ModuleGlueFillsTableAndUnloadRunsItsCleanups) {
   EXPECT_EQ(V_KrnNotify(1, 0, 0, 0, 0, 0), VK_SUCCESS);  // other codes ignored
 }
 
+TEST(LoaderTest, CleanupsOfAModuleGoneWithoutNoticeAreSkipped) {
+  V_KernelCleanup();
+  void* module = LoadLibrary(kModule);
+  ASSERT_NE(module, nullptr);
+  auto bare = reinterpret_cast<int (*)(int*)>(GetProcAddress(module, "TestModule_RegisterWithoutGlue"));
+  ASSERT_NE(bare, nullptr);
+  int count = 0;
+  EXPECT_EQ(bare(&count), VK_SUCCESS);
+  EXPECT_EQ(FreeLibrary(module), 1);  // no notice: the entry stays behind
+  EXPECT_EQ(V_GetCleanupCount(), 1);
+  EXPECT_EQ(V_KernelCleanup(), 0);  // its code is gone: dropped, not called
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(V_GetCleanupCount(), 0);
+}
+
 TEST(LoaderTest, KernelCleanupResetsModuleTable) {
   void* module = LoadLibrary(kModule);
   ASSERT_NE(module, nullptr);

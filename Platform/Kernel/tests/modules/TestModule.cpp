@@ -36,6 +36,12 @@ extern "C" VK_EXPORT int TestModule_RegisterOwnCleanup(int* counter) {
   return RegisterCleanupFunction(12, ModuleCleanup, counter, nullptr);
 }
 
+// Registers straight with the kernel, leaving the dispatch table empty, so the
+// module unloads without notice.
+extern "C" VK_EXPORT int TestModule_RegisterWithoutGlue(int* counter) {
+  return V_RegisterCleanupFunction(13, ModuleCleanup, counter, nullptr);
+}
+
 __attribute__((destructor)) static void Module_NotifyUnload() {
   if (g_table.pfn[0])
     reinterpret_cast<VK_KRN_NOTIFY>(g_table.pfn[0])(g_moduleId, 0, 0, 0, 1, 0);
