@@ -167,7 +167,7 @@ int32_t EngineImpl::CreateStringFormat(StringFormat** out, int32_t alignment, in
   return Make<StringFormatImpl>(out, alignment, lineAlignment, flags);
 }
 
-Affine EngineImpl::DeviceTransform() const {
+double EngineImpl::PageFactor() const {
   double unit = 1.0;
   switch (state_.pageUnit) {
     case PagePoint: unit = dpi_ / 72.0; break;
@@ -176,9 +176,16 @@ Affine EngineImpl::DeviceTransform() const {
     case PageMillimeter: unit = dpi_ / 25.4; break;
     default: break;
   }
-  const double s = unit * state_.pageScale;
+  return unit * state_.pageScale;
+}
+
+Affine EngineImpl::DeviceTransform() const {
+  const double s = PageFactor();
   return s == 1.0 ? state_.world : state_.world.Then(Affine::Scale(s, s));
 }
+
+// Text keeps its size in points whatever the page unit.
+double EngineImpl::TextDpi() const { return dpi_ / PageFactor(); }
 
 int32_t EngineImpl::SetTransform(const Matrix* m) {
   if (!m) return VK_ERR_INVALID_PARAMETER;

@@ -132,6 +132,8 @@ class EngineImpl final : public Object<Engine> {
 
   // World to device pixels: world transform, then the page unit.
   Affine DeviceTransform() const;
+  double PageFactor() const;  // device pixels per world unit from the page unit and scale
+  double TextDpi() const;
   // Largest tile edge; tests lower it to compare banded with whole drawing.
   void SetTileLimit(int32_t limit) { tileLimit_ = limit > 0 ? limit : 2048; }
 

@@ -211,7 +211,7 @@ int32_t EngineImpl::DrawTextLines(const DecodedText& text, FontImpl* font, Brush
                                   const RectD* layout, StringFormat* format) {
   return Guard([&]() -> int32_t {
     TextBlock b;
-    LayoutTextBlock(text, font, dpi_, format, origin, layout, b);
+    LayoutTextBlock(text, font, TextDpi(), format, origin, layout, b);
     if (b.visible == 0) return 1;
     Color solid{};
     const bool isSolid = SolidColor(brush, solid);
@@ -389,7 +389,7 @@ int32_t EngineImpl::MeasureAny(const Char* text, int32_t length, Font* font, dou
     DecodedText t;
     FontImpl* f = OurFont(font);
     if (!f || !size || !Decode(text, length, t)) return VK_ERR_INVALID_PARAMETER;
-    return MeasureDecoded(t, f, dpi_, size);
+    return MeasureDecoded(t, f, TextDpi(), size);
   });
 }
 
@@ -403,7 +403,7 @@ int32_t EngineImpl::MeasureLayoutAny(const Char* text, int32_t length, Font* fon
     FontImpl* f = OurFont(font);
     if (!f || !layout || !out || !IsFiniteRect(*layout) || !Decode(text, length, t))
       return VK_ERR_INVALID_PARAMETER;
-    return MeasureLayout(t, f, dpi_, layout, format, out, charsFitted, linesFilled, sizeof(Char) == 1);
+    return MeasureLayout(t, f, TextDpi(), layout, format, out, charsFitted, linesFilled, sizeof(Char) == 1);
   });
 }
 

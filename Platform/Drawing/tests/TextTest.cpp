@@ -126,6 +126,13 @@ TEST(Text, MeasuredBoxHoldsTheInk) {
   ASSERT_EQ(e.e->MeasureString("ab", 2, f, size), 1);
   EXPECT_DOUBLE_EQ(ws[0], size[0]);
   EXPECT_EQ(e.e->MeasureString("ab", 2, nullptr, size), VK_ERR_INVALID_PARAMETER);
+  // In inches a 24-point line measures a third of an inch and more.
+  double px[2];
+  ASSERT_EQ(e.e->MeasureString("ab", 2, f, px), 1);
+  ASSERT_EQ(e.e->SetPageMode(vkdrw::PageInch), 1);
+  ASSERT_EQ(e.e->MeasureString("ab", 2, f, size), 1);
+  EXPECT_NEAR(size[0], px[0] / 96, 1e-9);
+  EXPECT_NEAR(size[1], px[1] / 96, 1e-9);
 }
 
 TEST(Text, AnchorsTopBaselineBottom) {
