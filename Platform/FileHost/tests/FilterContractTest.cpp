@@ -415,3 +415,40 @@ TEST(PictureIntoEngine, DrawsThePageThroughTheCallersEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Wide(const std::string& s) {
+  std::string w;
+  for (char c : s) w += c, w += '\0';
+  return w;
+}
+
+TEST(Identification, ContentAndExtensionPickThePlugIn) {
+  ScratchDir dir;
+  const std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* library;
+  } cases[] = {
+      {"report.docx", std::string("PK\x03\x04", 4) + std::string(26, '\0') + "word/document.xml", "libvfdox.so"},
+      {"renamed.bin", std::string("PK\x03\x04", 4) + std::string(26, '\0') + "xl/workbook.xml", "libvfxlx.so"},
+      {"book.epub", std::string("PK\x03\x04", 4) + std::string(26, '\0') + "mimetypeapplication/epub+zip", "libvfpub.so"},
+      {"letter.doc", ole + std::string(600, '\0') + Wide("WordDocument"), "libvfdoc.so"},
+      {"sheet.dat", ole + std::string(600, '\0') + Wide("Workbook"), "libvfxls.so"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / c.name;
+    WriteFile(path, c.bytes);
+    VkFileHostDocument* doc = nullptr;
+    const int st = V_FileHostOpenA(path.c_str(), nullptr, nullptr, &doc);
+    // Damaged containers: whether or not the plug-in is installed yet, the
+    // host fails and names it.
+    EXPECT_LT(st, 0) << c.name;
+    EXPECT_NE(nullptr, std::strstr(V_FileHostLastError(), c.library)) << c.name << ": " << V_FileHostLastError();
+    if (doc) V_FileHostClose(doc);
+  }
+}
+
+}  // namespace
