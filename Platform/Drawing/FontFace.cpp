@@ -193,6 +193,7 @@ const Face* FaceTable::MakeFace(hb_blob_t* blob, const std::string& file, int in
 }
 
 const Face* FaceTable::FaceForFile(const std::string& file, int index) {
+  if (file.compare(0, 4, "mem:") == 0) return nullptr;  // not a path
   for (const Face* f : faces_)
     if (!f->file.empty() && f->file == file && f->index == index) return f;
   hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.c_str());
@@ -218,6 +219,14 @@ std::vector<const Face*> FaceTable::LoadMemory(const void* data, size_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<const Face*> out;
   if (!data || size < 12 || size > 0x7fffffff) return out;
+  // The same bytes added again (a font loaded on every fall-back) reuse
+  // their faces: faces live as long as the process.
+  uint64_t hash = 1469598103934665603ull;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+  const std::string key = "mem:" + std::to_string(hash) + ":" + std::to_string(size);
+  for (const Face* f : faces_)
+    if (f->file == key) out.push_back(f);
+  if (!out.empty()) return out;
   char* copy = static_cast<char*>(malloc(size));
   if (!copy) return out;
   std::memcpy(copy, data, size);
@@ -228,7 +237,7 @@ std::vector<const Face*> FaceTable::LoadMemory(const void* data, size_t size) {
   }
   const unsigned count = hb_face_count(blob);
   for (unsigned i = 0; i < count && i < 256; ++i)
-    if (const Face* f = MakeFace(blob, std::string(), int(i))) out.push_back(f);
+    if (const Face* f = MakeFace(blob, key, int(i))) out.push_back(f);
   hb_blob_destroy(blob);
   return out;
 }

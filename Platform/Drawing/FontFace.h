@@ -20,7 +20,7 @@ namespace vkdrw {
 // One face of a font file. Immutable once made and never freed, so fonts
 // and measuring threads can hold plain pointers.
 struct Face {
-  std::string file;         // empty for fonts added from memory
+  std::string file;         // path, or "mem:<hash>:<size>" for fonts added from memory
   int index = 0;            // face inside a collection file
   std::string family;       // the face's own family name
   uint32_t style = 0;       // the face's real bold/italic bits
