@@ -75,18 +75,22 @@ bool RedirectedReadGoal() {
     return total;
   };
   plain();  // page cache warm-up
+  // Runs of four passes, alternating which side goes first; the best run of
+  // each side is compared, which leaves out a busy machine's interruptions.
+  constexpr int kPasses = 4;
   double bestPlain = 1e9, bestRedirected = 1e9;
-  for (int run = 0; run < 15; ++run) {
-    // Alternate the order so neither side always runs on a warmer cache.
+  for (int run = 0; run < 11; ++run) {
     for (int side = 0; side < 2; ++side) {
       const bool redirectedTurn = (side == 0) == (run % 2 == 0);
       const auto t = Clock::now();
-      if ((redirectedTurn ? redirected() : plain()) != kFile) return false;
+      for (int pass = 0; pass < kPasses; ++pass)
+        if ((redirectedTurn ? redirected() : plain()) != kFile) return false;
       double& best = redirectedTurn ? bestRedirected : bestPlain;
       best = std::min(best, Seconds(t));
     }
   }
-  printf("256 MiB read: plain %.4f s, redirected %.4f s\n", bestPlain, bestRedirected);
+  printf("256 MiB read x %d: plain %.4f s, redirected %.4f s\n", kPasses, bestPlain,
+         bestRedirected);
   return Report("redirected read / plain read(2)", bestRedirected / bestPlain, 1.05, "x");
 }
 
