@@ -907,6 +907,15 @@ VK_EXPORT int V_SaveFileA(const char* name, BITMAPHANDLE* bitmap, int32_t format
 /* Encode into a kernel global memory handle (V_GlobalFree) and its size. */
 VK_EXPORT int V_SaveBitmapMemoryA(void** handle, BITMAPHANDLE* bitmap, int32_t format,
                                   int32_t bpp, int32_t quality, uint64_t* size);
+/* A picture embedded at offset of a file the caller holds open (OS
+ * descriptor from V_ExtractRedirectedFileHandle): load byteCount bytes from
+ * there / save there and report the bytes written. The file position moves. */
+VK_EXPORT int V_LoadFileOffsetA(intptr_t osHandle, int64_t offset, uint64_t byteCount, BITMAPHANDLE* bitmap,
+                                uint32_t bitmapSize, int32_t bpp, int32_t order, uint32_t flags, void* reserved1,
+                                void* reserved2, void* reserved3, void* reserved4);
+VK_EXPORT int V_SaveFileOffsetA(intptr_t osHandle, int64_t offset, uint64_t* savedBytes, BITMAPHANDLE* bitmap,
+                                int32_t format, int32_t bpp, int32_t quality, uint32_t flags, void* reserved1,
+                                void* reserved2, void* reserved3);
 /* Units: 0 pixels, 1 inches, 2 millimetres. */
 VK_EXPORT double V_ConvertUnit(int32_t horizontal, int32_t fromDpi, int32_t fromUnit,
                                int32_t toDpi, int32_t toUnit, double value);

@@ -2,6 +2,8 @@
 // and depth it writes, plus its answers to bad input.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cmath>
 #include <thread>
 
@@ -360,6 +362,45 @@ TEST(Options, DefaultsUnitsAndPerThreadRasterizing) {
   EXPECT_DOUBLE_EQ(11.0, page.PageHeight);
   EXPECT_DOUBLE_EQ(1.0, page.LeftMargin);
   EXPECT_EQ(1, page.Unit);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OffsetFiles, PicturesEmbeddedInAnOpenFile) {
+  ScratchDir dir;
+  const std::string path = dir / "pages.ld";
+  WriteFile(path, std::string(100, 'H'));
+  VKRHANDLE h = V_RedirectedOpenA(path.c_str(), O_RDWR, 0600);
+  ASSERT_NE(VK_INVALID_RHANDLE, h);
+  const intptr_t fd = V_ExtractRedirectedFileHandle(h);
+  ASSERT_GE(fd, 0);
+  Bitmap one, colour;
+  MakePattern(&one.h, 1);
+  MakePattern(&colour.h, 24);
+  uint64_t firstBytes = 0, secondBytes = 0;
+  ASSERT_EQ(VK_SUCCESS, V_SaveFileOffsetA(fd, 100, &firstBytes, &one.h, 29, 1, 0, 0, nullptr, nullptr, nullptr));
+  ASSERT_GT(firstBytes, 0u);
+  const int64_t second = 100 + static_cast<int64_t>(firstBytes);
+  ASSERT_EQ(VK_SUCCESS, V_SaveFileOffsetA(fd, second, &secondBytes, &colour.h, 17, 24, 0, 0, nullptr, nullptr, nullptr));
+  Bitmap a, b;
+  ASSERT_EQ(VK_SUCCESS, V_LoadFileOffsetA(fd, 100, firstBytes, &a.h, VK_BITMAPHANDLE_SIZE, 0, 1, 3, nullptr, nullptr,
+                                          nullptr, nullptr));
+  ASSERT_EQ(VK_SUCCESS, V_LoadFileOffsetA(fd, second, secondBytes, &b.h, VK_BITMAPHANDLE_SIZE, 0, 1, 3, nullptr,
+                                          nullptr, nullptr, nullptr));
+  EXPECT_EQ(1, a.h.BitsPerPixel);
+  EXPECT_EQ(RowBytes(&one.h, 4), RowBytes(&a.h, 4));
+  EXPECT_EQ(RowBytes(&colour.h, 9), RowBytes(&b.h, 9));
+  // The bytes before the pictures are untouched; a wrong count fails.
+  EXPECT_EQ(std::string(100, 'H'), ReadFile(path).substr(0, 100));
+  Bitmap c;
+  EXPECT_LT(V_LoadFileOffsetA(fd, 100, firstBytes / 2, &c.h, VK_BITMAPHANDLE_SIZE, 0, 1, 3, nullptr, nullptr, nullptr,
+                              nullptr), 0);
+  EXPECT_FALSE(c.Allocated());
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_LoadFileOffsetA(-1, 0, 10, &c.h, VK_BITMAPHANDLE_SIZE, 0, 1, 3, nullptr, nullptr,
+                                                    nullptr, nullptr));
+  V_RedirectedClose(h);
 }
 
 }  // namespace
