@@ -100,6 +100,50 @@ TEST(DrawShapes, DashPeriodFollowsPenWidth) {
   EXPECT_EQ(custom->SetDashPattern(nullptr, 2), VK_ERR_INVALID_PARAMETER);
 }
 
+TEST(DrawShapes, CapsJoinsAndInsetPens) {
+  struct Case { int cap; int first, last; };  // ink columns of a line from x 10 to 20, width 4
+  const Case cases[] = {{vkdrw::CapFlat, 10, 19}, {vkdrw::CapSquare, 8, 21}, {vkdrw::CapRound, 8, 21}};
+  for (const Case& c : cases) {
+    TestBitmap bmp(40, 20, 24);
+    EngineHolder e(&bmp.h);
+    vkdrw::Pen* pen = e.Pen(kBlack, 4);
+    ASSERT_EQ(pen->SetLineCap(c.cap), 1);
+    ASSERT_EQ(e.e->DrawLine(pen, 10, 10, 20, 10), 1);
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(bmp.Ink(kWhite, x0, y0, x1, y1));
+    EXPECT_EQ(x0, c.first) << "cap " << c.cap;
+    EXPECT_EQ(x1, c.last) << "cap " << c.cap;
+    EXPECT_EQ(y0, 8);
+    EXPECT_EQ(y1, 11);
+    // A round cap leaves the far corner of the square one blank.
+    if (c.cap == vkdrw::CapRound) EXPECT_EQ(bmp.Rgb(21, 8), kWhite);
+    if (c.cap == vkdrw::CapSquare) EXPECT_EQ(bmp.Rgb(21, 8), kBlack);
+  }
+  // Miter joins reach the corner, bevel joins cut it.
+  for (int join : {vkdrw::JoinMiter, vkdrw::JoinBevel}) {
+    TestBitmap bmp(40, 40, 24);
+    EngineHolder e(&bmp.h);
+    vkdrw::Pen* pen = e.Pen(kBlack, 6);
+    ASSERT_EQ(pen->SetLineJoin(join), 1);
+    const vkdrw::PointD pts[3] = {{5, 20}, {20, 20}, {20, 35}};
+    ASSERT_EQ(e.e->DrawLines(pen, pts, 3), 1);
+    EXPECT_EQ(bmp.Rgb(22, 17), join == vkdrw::JoinMiter ? kBlack : kWhite) << "join " << join;
+  }
+  // Inset pens stay inside the shape.
+  TestBitmap bmp(40, 40, 24);
+  EngineHolder e(&bmp.h);
+  vkdrw::Pen* pen = e.Pen(kBlack, 4);
+  ASSERT_EQ(pen->SetAlignment(vkdrw::PenAlignInset), 1);
+  ASSERT_EQ(e.e->DrawRectangle(pen, nullptr, 10, 10, 20, 20), 1);
+  int x0, y0, x1, y1;
+  ASSERT_TRUE(bmp.Ink(kWhite, x0, y0, x1, y1));
+  EXPECT_EQ(x0, 10);
+  EXPECT_EQ(y0, 10);
+  EXPECT_EQ(x1, 29);
+  EXPECT_EQ(bmp.Rgb(13, 20), kBlack);
+  EXPECT_EQ(bmp.Rgb(14, 20), kWhite);
+}
+
 TEST(DrawShapes, ClipCombinations) {
   // Clip A = [0,20)x[0,20), B = [10,30)x[0,20); probe x = 5 (A only),
   // 15 (both), 25 (B only), 35 (neither).
