@@ -25,7 +25,8 @@ const char* UsageText() {
          "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--password P]\n"
          "       vkdoc --version\n"
          "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif.\n"
-         "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given.\n";
+         "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given.\n"
+         "--dpi sets the resolution documents are rendered at; pictures keep their own size.\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {
