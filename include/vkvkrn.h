@@ -327,7 +327,13 @@ typedef struct VecPolyPoint {
   uint8_t* types;
 } VecPolyPoint;
 
-/* Typed descriptors of the line and rectangle kinds. */
+/* Typed descriptors of the vertex, line and rectangle kinds. */
+typedef struct VecVertexObject {
+  VecObject header; /* size 128, kind 1 */
+  VecPoint point;
+  VecPenDesc pen;
+} VecVertexObject;
+
 typedef struct VecLineObject {
   VecObject header; /* size 156, kind 2 */
   VecPoint p1;
@@ -429,6 +435,7 @@ static_assert(sizeof(VecObject) == 32, "VecObject");
 static_assert(sizeof(VecLayerDesc) == 84, "VecLayerDesc");
 static_assert(sizeof(VecEventRecord) == 92, "VecEventRecord");
 static_assert(sizeof(VecPolyPoint) == 20, "VecPolyPoint");
+static_assert(sizeof(VecVertexObject) == 128, "VecVertexObject");
 static_assert(sizeof(VecLineObject) == 156, "VecLineObject");
 static_assert(sizeof(VecRectangleObject) == 448, "VecRectangleObject");
 static_assert(sizeof(VecPolylineObject) == 112, "VecPolylineObject");
@@ -624,5 +631,22 @@ VK_API(intptr_t) VORK_Load(void);
 /* Point lists. */
 VK_API(int) V_VecCreatePolyPoint(const VecObject* object, VecPolyPoint* out);
 VK_API(void) V_VecFreePolyPoint(VecPolyPoint* list);
+
+/* Hit testing. */
+VK_API(int) V_VecHitTest(VecDrawing* d, const VecDevicePoint* point, VecObject* out);
+VK_API(int) V_VecSetHitTest(VecDrawing* d, const VecHitTestSettings* settings);
+VK_API(int) V_VecGetHitTest(VecDrawing* d, VecHitTestSettings* out);
+
+/* Vector dumps ("VECDUMP4") and raster dump records ("RASDUMP1") over the
+ * kernel's redirected I/O handles. */
+#define VEC_DUMP_BYTES 0x33u
+#define VEC_DUMP_BLOCK 0x55u
+VK_API(int) V_VecDumpSave(intptr_t stream, uint32_t tag, uint32_t length, const void* data);
+VK_API(int) V_VecDumpLoad(intptr_t stream, void* destination, uint32_t size, int allocationMode);
+VK_API(int) V_VecArrayDumpSave(intptr_t stream, const VecArray* array, int mode);
+VK_API(int) V_VecDumpSaveVector(intptr_t stream, VecDrawing* d);
+VK_API(int) V_VecDumpLoadVector(intptr_t stream, VecDrawing* d);
+VK_API(int) V_VecDumpSaveRaster(intptr_t stream, BITMAPHANDLE* bitmap);
+VK_API(int) V_VecDumpLoadRaster(intptr_t stream, BITMAPHANDLE* bitmap, uint32_t bitmapSize);
 
 #endif

@@ -1,5 +1,7 @@
 // The line kind: two vertices and a pen.
 #include "Render.h"
+#include "VecDump.h"
+#include "VecHitTest.h"
 #include "VecKindOps.h"
 
 namespace {
@@ -45,6 +47,15 @@ int Draw(Render* r, const VecStoredObject* rec) {
   return VK_SUCCESS;
 }
 
+int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2], void*,
+            void*, uint32_t mode, const VecStoredObject* rec) {
+  if (mode == 0) return 0;
+  VecPoint a, b;
+  if (VecGetVertex(d, Body(rec)->vertices[0], &a) != VK_SUCCESS || VecGetVertex(d, Body(rec)->vertices[1], &b) != VK_SUCCESS)
+    return 0;
+  return HitTestNearSegment(d, p, ctx, point, &a, &b, nullptr, nullptr);
+}
+
 }  // namespace
 
 void VecFillLineKind(VecKindOps& o) {
@@ -70,6 +81,8 @@ void VecFillLineKind(VecKindOps& o) {
   o.GetToDescriptor = VecTwoPointGet;
   o.UpdateBounds = [](VecDrawing* d, VecStoredObject* rec) { VecComputeBounds(d, rec, 2, Body(rec)->vertices, nullptr); };
   o.Store = Store;
+  o.HitTest = HitTest;
+  o.DumpSave = [](void* s, const VecStoredObject* rec) { return VecDumpPlainBody(s, rec, 12); };
   o.GetVertexRefs = [](const VecStoredObject* rec, int32_t* count, int32_t** indices) {
     *count = 2;
     *indices = const_cast<int32_t*>(Body(rec)->vertices);

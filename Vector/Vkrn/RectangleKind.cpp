@@ -1,5 +1,7 @@
 // The rectangle kind: two opposite corners, a pen and a brush.
 #include "Render.h"
+#include "VecDump.h"
+#include "VecHitTest.h"
 #include "VecKindOps.h"
 
 namespace {
@@ -65,6 +67,27 @@ int Draw(Render* r, const VecStoredObject* rec) {
   return VK_SUCCESS;
 }
 
+int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2],
+            void* buffer, void*, uint32_t mode, const VecStoredObject* rec) {
+  const RectBody* b = Body(rec);
+  if (mode != 0) {
+    VecPoint A, B;
+    if (VecGetVertex(d, b->vertices[0], &A) != VK_SUCCESS || VecGetVertex(d, b->vertices[1], &B) != VK_SUCCESS)
+      return 0;
+    VecPoint second = A, fourth = B;
+    second.y = B.y;
+    fourth.y = A.y;
+    const VecPoint ring[5] = {A, second, B, fourth, A};
+    for (int i = 0; i < 4; i++)
+      if (HitTestNearSegment(d, p, ctx, point, &ring[i], &ring[i + 1], nullptr, nullptr)) return 1;
+    return 0;
+  }
+  if (!(d->hitTest.mode & 1)) return 0;
+  auto* buf = static_cast<VecDeviceBuffer*>(buffer);
+  if (VecProjectBox(d, p, ctx, b->vertices, nullptr, buf) != 1) return 0;
+  return HitTestPointInPolygon(point, static_cast<const VecDevicePoint*>(buf->points.pStorage), buf->points.nLive, 1);
+}
+
 }  // namespace
 
 void VecFillRectangleKind(VecKindOps& o) {
@@ -93,6 +116,8 @@ void VecFillRectangleKind(VecKindOps& o) {
   o.GetToDescriptor = GetToDescriptor;
   o.UpdateBounds = [](VecDrawing* d, VecStoredObject* rec) { VecComputeBounds(d, rec, 2, Body(rec)->vertices, nullptr); };
   o.Store = Store;
+  o.HitTest = HitTest;
+  o.DumpSave = [](void* s, const VecStoredObject* rec) { return VecDumpPlainBody(s, rec, 16); };
   o.GetVertexRefs = [](const VecStoredObject* rec, int32_t* count, int32_t** indices) {
     *count = 2;
     *indices = const_cast<int32_t*>(Body(rec)->vertices);

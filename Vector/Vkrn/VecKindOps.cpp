@@ -73,6 +73,7 @@ void FillDescriptorOnlyKind(VecKindOps& o) {
 void VecKindOpsInit() {
   std::call_once(g_once, [] {
     for (uint32_t k = 1; k <= 19; k++) FillNotHandled(g_table[k]);
+    VecFillVertexKind(g_table[VEC_KIND_VERTEX]);
     VecFillLineKind(g_table[VEC_KIND_LINE]);
     VecFillRectangleKind(g_table[VEC_KIND_RECTANGLE]);
     FillDescriptorOnlyKind(g_table[VEC_KIND_DESCRIPTOR_ONLY]);

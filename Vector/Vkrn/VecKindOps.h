@@ -36,6 +36,7 @@ struct alignas(8) VecDescriptorBuffer {
 };
 
 // Rows filled by the kind files.
+void VecFillVertexKind(VecKindOps& ops);
 void VecFillLineKind(VecKindOps& ops);
 void VecFillRectangleKind(VecKindOps& ops);
 
