@@ -116,8 +116,12 @@ TEST(DrawShapes, CapsJoinsAndInsetPens) {
     EXPECT_EQ(y0, 8);
     EXPECT_EQ(y1, 11);
     // A round cap leaves the far corner of the square one blank.
-    if (c.cap == vkdrw::CapRound) EXPECT_EQ(bmp.Rgb(21, 8), kWhite);
-    if (c.cap == vkdrw::CapSquare) EXPECT_EQ(bmp.Rgb(21, 8), kBlack);
+    if (c.cap == vkdrw::CapRound) {
+      EXPECT_EQ(bmp.Rgb(21, 8), kWhite);
+    }
+    if (c.cap == vkdrw::CapSquare) {
+      EXPECT_EQ(bmp.Rgb(21, 8), kBlack);
+    }
   }
   // Miter joins reach the corner, bevel joins cut it.
   for (int join : {vkdrw::JoinMiter, vkdrw::JoinBevel}) {

@@ -204,7 +204,9 @@ TEST(Text, WrappingAndFitting) {
     EXPECT_EQ(lines, c.lines) << c.width << "x" << c.height;
     EXPECT_NEAR(out.height, c.measuredHeight, 1e-6);
     EXPECT_EQ(out.x, 5);
-    if (c.width > 0) EXPECT_LE(out.width, c.width + 1e-9);
+    if (c.width > 0) {
+      EXPECT_LE(out.width, c.width + 1e-9);
+    }
   }
   // A surrogate pair counts as one fitted character.
   const wchar_t pair[] = {L'a', 0xD835, 0xDC00, L'b', 0};
