@@ -1,4 +1,5 @@
 // Exported entry points of the file host.
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -361,6 +362,23 @@ VK_API(int) V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRec
     FreeLibrary(module);
   }
   return st;
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostGetMetaData(VkFileHostDocument* document, MetaDataItem* items, int32_t capacity,
+                                  int32_t* count) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  if (!document || !document->doc || !count || capacity < 0 || (capacity > 0 && !items))
+    return VK_ERR_INVALID_PARAMETER;
+  *count = 0;
+  std::vector<MetaDataItem> found;
+  const int st = document->doc->ReadMetaData(document->password, found);
+  if (st != VK_SUCCESS) return st;
+  const int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(found.size()));
+  std::copy(found.begin(), found.begin() + n, items);
+  *count = static_cast<int32_t>(found.size());
+  return n < static_cast<int32_t>(found.size()) ? VK_ERR_BUFFER_TOO_SMALL : VK_SUCCESS;
   VK_GUARD_END
 }
 

@@ -1,6 +1,7 @@
 #include "HostDocument.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "BitmapBridge.h"
@@ -12,6 +13,7 @@
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkkrn_io.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace vkfil {
@@ -315,6 +317,68 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   }
   if (params.engine) return VK_SUCCESS;
   return sink.Finish();
+}
+
+namespace {
+
+// The plug-in finds the item array at offset 12 of the holder.
+#pragma pack(push, 1)
+struct ItemHolder {
+  uint8_t reserved[12];
+  MetaDataItem* items;
+  int32_t count;
+};
+#pragma pack(pop)
+static_assert(offsetof(ItemHolder, items) == 12, "item array at 12");
+
+constexpr int32_t kMaxMetaDataItems = 256;
+
+int MakeRoomForItems(void* holder, int32_t count) {
+  auto* h = static_cast<ItemHolder*>(holder);
+  if (!h || count < 0 || count > kMaxMetaDataItems || h->items) return VK_ERR_INVALID_PARAMETER;
+  h->items = static_cast<MetaDataItem*>(V_LocalAllocInit(static_cast<size_t>(count ? count : 1), sizeof(MetaDataItem), VK_SRC));
+  if (!h->items) return VK_ERR_NO_MEMORY;
+  h->count = count;
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+int HostDocument::ReadMetaData(PasswordSource* password, std::vector<MetaDataItem>& items) {
+  items.clear();
+  if (m_image || !m_module || !m_module->metaData) return VK_SUCCESS;
+  ItemHolder holder;
+  std::memset(&holder, 0, sizeof holder);
+  PasswordBridge bridge;
+  bridge.Bind(password);
+  MetaDataRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.FileName = m_path.c_str();
+  request.Holder = &holder;
+  request.Callback = MakeRoomForItems;
+  request.Slot = m_slot.Record();
+  request.Password = &bridge.record;
+  int st;
+  {
+    std::unique_lock<std::recursive_mutex> fileLock(m_fileLock, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> processLock(m_module->processLock, std::defer_lock);
+    if (m_entry.concurrency == VK_CONCURRENT_GLOBAL) processLock.lock();
+    else if (m_entry.concurrency == VK_CONCURRENT_PER_FILE) fileLock.lock();
+    st = m_module->metaData(&request);
+  }
+  if (holder.items) {
+    for (int32_t i = 0; i < holder.count; ++i) {
+      MetaDataItem item = holder.items[i];
+      item.Name[sizeof item.Name - 1] = 0;
+      item.Value[sizeof item.Value - 1] = 0;
+      if (item.Name[0]) items.push_back(item);
+    }
+    V_LocalFree(holder.items, VK_SRC);
+  }
+  if (st != VK_SUCCESS)
+    return HostError(st, "%s: %s could not read the document properties (%s)", m_path.c_str(),
+                     m_entry.library.c_str(), V_StatusText(st));
+  return VK_SUCCESS;
 }
 
 }  // namespace vkfil

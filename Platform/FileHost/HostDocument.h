@@ -54,6 +54,9 @@ class HostDocument {
   // to params.forward).
   int LoadPage(const PageParams& params, BITMAPHANDLE* bitmap);
   FilterSlot& Slot() { return m_slot; }
+  // Named document properties through the plug-in (none for pictures or
+  // plug-ins that keep none).
+  int ReadMetaData(PasswordSource* password, std::vector<MetaDataItem>& items);
 
  private:
   HostDocument();

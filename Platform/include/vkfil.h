@@ -976,6 +976,11 @@ VK_EXPORT int V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoa
                                  BITMAPHANDLE* bitmap);
 /* Document-core output (DocCoreOutputRecord filled by the caller). */
 VK_EXPORT int V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRecord* output);
+/* Document properties ("author", "title", ...) through the plug-in's
+ * fltReadFileMetaDataItems; *count gets how many there are (-290 when items
+ * has room for fewer). Pictures and plug-ins without properties give 0. */
+VK_EXPORT int V_FileHostGetMetaData(VkFileHostDocument* document, MetaDataItem* items, int32_t capacity,
+                                    int32_t* count);
 VK_EXPORT int V_FileHostClose(VkFileHostDocument* document);
 /* Last failure text of the calling thread (empty when none). */
 VK_EXPORT const char* V_FileHostLastError(void);

@@ -114,6 +114,14 @@ int RunInfo(const vkdoc::Options& o) {
   char compression[sizeof s.info.Compression + 1] = {0};
   std::memcpy(compression, s.info.Compression, sizeof s.info.Compression);
   if (*compression) std::printf("compression: %s\n", compression);
+  MetaDataItem items[16];
+  int32_t count = 0;
+  st = V_FileHostGetMetaData(s.doc, items, 16, &count);
+  if (st != VK_SUCCESS && st != VK_ERR_BUFFER_TOO_SMALL) return Fail(st, o.input.c_str());
+  for (int32_t i = 0; i < count && i < 16; ++i) {
+    const std::string label = std::string(items[i].Name) + ":";
+    std::printf("%-13s%s\n", label.c_str(), items[i].Value);
+  }
   return 0;
 }
 

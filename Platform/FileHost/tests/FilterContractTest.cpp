@@ -369,6 +369,24 @@ TEST_F(FilterContract, MissingPlugInsEntryPointsAndUnknownFiles) {
   EXPECT_EQ(VK_ERR_RECORD_SIZE, V_RegisterFilter(&r));
 }
 
+TEST_F(FilterContract, DocumentPropertiesComeThroughTheItemCallback) {
+  const std::string path = Doc("props.vkt", "pages=4");
+  VkFileHostDocument* doc = nullptr;
+  ASSERT_EQ(VK_SUCCESS, Open(path, &doc));
+  MetaDataItem items[4];
+  int32_t count = -1;
+  ASSERT_EQ(VK_SUCCESS, V_FileHostGetMetaData(doc, items, 4, &count)) << V_FileHostLastError();
+  ASSERT_EQ(2, count);
+  EXPECT_STREQ("author", items[0].Name);
+  EXPECT_STREQ("vkfil tests", items[0].Value);
+  EXPECT_STREQ("title", items[1].Name);
+  EXPECT_STREQ("4 pages", items[1].Value);
+  EXPECT_EQ(VK_ERR_BUFFER_TOO_SMALL, V_FileHostGetMetaData(doc, items, 1, &count));
+  EXPECT_EQ(2, count);
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_FileHostGetMetaData(doc, nullptr, 2, &count));
+  V_FileHostClose(doc);
+}
+
 TEST_F(FilterContract, LoadFileRasterisesADocumentPageAtTheThreadsResolution) {
   const std::string path = Doc("f.vkt", "pages=2 width=20 height=10");
   FilterLoadOptions o;

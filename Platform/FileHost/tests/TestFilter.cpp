@@ -308,6 +308,26 @@ VK_API(int) fltLoad(FilterLoadRecord* r) {
   return Poll(r->Status);
 }
 
+// Two properties, as the Office plug-ins hand them over.
+VK_API(int) fltReadFileMetaDataItems(MetaDataRequest* request) {
+  if (!request || !request->FileName || !request->Holder || !request->Callback) return VK_ERR_INVALID_PARAMETER;
+  VKRHANDLE h = V_RedirectedOpenA(request->FileName, O_RDONLY, 0400);
+  if (h == VK_INVALID_RHANDLE) return VK_ERR_FILE_OPEN;
+  TestBlock b;
+  int st = ParseHandle(h, request->FileName, b);
+  V_RedirectedClose(h);
+  if (st != VK_SUCCESS) return st;
+  st = request->Callback(request->Holder, 2);
+  if (st != VK_SUCCESS) return st;
+  MetaDataItem* items;
+  std::memcpy(&items, static_cast<uint8_t*>(request->Holder) + 12, sizeof items);
+  std::snprintf(items[0].Name, sizeof items[0].Name, "author");
+  std::snprintf(items[0].Value, sizeof items[0].Value, "vkfil tests");
+  std::snprintf(items[1].Name, sizeof items[1].Name, "title");
+  std::snprintf(items[1].Value, sizeof items[1].Value, "%d pages", b.pages);
+  return VK_SUCCESS;
+}
+
 VK_API(int) fltFreeData(void* block, int32_t flag) {
   if (flag != 0 || !block) return VK_SUCCESS;
   if (*static_cast<uint32_t*>(block) != kTag) {
