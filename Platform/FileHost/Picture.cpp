@@ -1,5 +1,6 @@
 #include "Picture.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,8 @@ bool IsSupportedDepth(int32_t bpp) {
 int Picture::Allocate(int32_t w, int32_t h, int32_t depth) {
   if (w <= 0 || h <= 0 || !IsSupportedDepth(depth)) return VK_ERR_BAD_POSITION;
   if (static_cast<int64_t>(w) * h > kMaxPixels) return VK_ERR_BAD_POSITION;
+  // Kernel bitmaps address their storage with 31-bit sizes.
+  if ((static_cast<int64_t>(w) * depth + 31) / 32 * 4 * h > INT32_MAX) return VK_ERR_BAD_POSITION;
   width = w;
   height = h;
   bpp = depth;
