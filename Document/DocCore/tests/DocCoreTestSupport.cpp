@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -28,13 +29,21 @@ std::string GetString(DocCoreHandle h, const char* key) {
   return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
+bool PythonParses(const std::string& path) {
+  const std::string command =
+      "python3 -c \"import json,sys; json.load(open(sys.argv[1],encoding='utf-8'))\" '" + path + "'";
+  return std::system(command.c_str()) == 0;
+}
+
 std::string ExportText(DocCoreHandle doc) {
   std::string path = TempPath("export.json");
   int status = V_DCE_ExportJSON(doc, path.c_str());
   if (status != 1) return "<export failed " + std::to_string(status) + ">";
   std::string text = ReadFile(path);
+  // Every export of the tests is also read by an independent parser.
+  const bool parsed = PythonParses(path);
   unlink(path.c_str());
-  return text;
+  return parsed ? text : "<python's json module rejected the export>";
 }
 
 size_t CollectionSize(DocCoreHandle owner, const char* key) {

@@ -64,7 +64,9 @@ std::string TempPath(const std::string& name);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string GetString(DocCoreHandle h, const char* key);
+// Exports doc and returns the text once Python's json module has read it too.
 std::string ExportText(DocCoreHandle doc);
+bool PythonParses(const std::string& path);
 // Members of the collection under key, or size_t(-1) when there is none.
 size_t CollectionSize(DocCoreHandle owner, const char* key);
 

@@ -47,10 +47,6 @@ std::string Marginals() {
   return s + "]";
 }
 
-bool PythonParses(const std::string& path) {
-  std::string command = "python3 -c \"import json,sys; json.load(open(sys.argv[1],encoding='utf-8'))\" '" + path + "'";
-  return std::system(command.c_str()) == 0;
-}
 
 class JsonExport : public EditDocumentTest {
  protected:
@@ -157,6 +153,8 @@ TEST_F(JsonExport, InlineObjectsListsStopsAndCells) {
   std::string path = TempPath("python.json");
   WriteFile(path, text);
   EXPECT_TRUE(PythonParses(path));
+  WriteFile(path, text.substr(0, text.size() - 1));
+  EXPECT_FALSE(PythonParses(path)) << "the independent reader does reject broken text";
   unlink(path.c_str());
 }
 

@@ -115,6 +115,7 @@ TEST_F(SegmentedOutput, BothSinksDeliverTheSameBytesAndTheTextImportsAsTheWhole)
   ASSERT_EQ(V_DCE_CreateSegmentedJSON(doc, path.c_str()), 1);
   WriteTwoSegments();
   const std::string fileBytes = ReadFile(path);
+  EXPECT_TRUE(PythonParses(path));
 
   Handle second, secondSection;
   ASSERT_EQ(V_DCE_CreateDocument(second.out()), 1);
