@@ -157,12 +157,18 @@ TEST(VecDump, BitmapBrushTravelsAsRasterRecord) {
   uint32_t slot;
   std::memcpy(&slot, &*(at - 4), 4);
   EXPECT_EQ(slot, 1u);
+  // VK_VECDUMP_SEEDS=<dir> writes the fuzz target's seeds.
   if (const char* dir = std::getenv("VK_VECDUMP_SEEDS")) {
     std::ofstream(std::string(dir) + "/drawing.vecdump", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     Drawing empty;
     std::vector<uint8_t> none = Save(empty.get());
     std::ofstream(std::string(dir) + "/empty.vecdump", std::ios::binary)
+        .write(reinterpret_cast<const char*>(none.data()), std::streamsize(none.size()));
+    std::ofstream(std::string(dir) + "/truncated.vecdump", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), 3000);
+    std::memcpy(none.data(), "VECDUMP3", 8);
+    std::ofstream(std::string(dir) + "/older.vecdump", std::ios::binary)
         .write(reinterpret_cast<const char*>(none.data()), std::streamsize(none.size()));
   }
 }
