@@ -196,13 +196,7 @@ int HostDocument::OpenWithPlugin(const OpenParams& params) {
   PasswordBridge password;
   password.Bind(params.password);
   record.Password = &password.record;
-  {
-    std::unique_lock<std::recursive_mutex> fileLock(m_fileLock, std::defer_lock);
-    std::unique_lock<std::recursive_mutex> processLock(m_module->processLock, std::defer_lock);
-    if (m_entry.concurrency == VK_CONCURRENT_GLOBAL) processLock.lock();
-    else if (m_entry.concurrency == VK_CONCURRENT_PER_FILE) fileLock.lock();
-    st = m_module->info(&record);
-  }
+  st = CallPlugin([&] { return m_module->info(&record); });
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
     return HostError(st, "%s: %s could not read the file (%s)", m_path.c_str(), m_entry.library.c_str(),
@@ -303,13 +297,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   password.Bind(params.password);
   record.Password = &password.record;
   InstallHostFunctions(record);
-  {
-    std::unique_lock<std::recursive_mutex> fileLock(m_fileLock, std::defer_lock);
-    std::unique_lock<std::recursive_mutex> processLock(m_module->processLock, std::defer_lock);
-    if (m_entry.concurrency == VK_CONCURRENT_GLOBAL) processLock.lock();
-    else if (m_entry.concurrency == VK_CONCURRENT_PER_FILE) fileLock.lock();
-    st = m_module->load(&record);
-  }
+  st = CallPlugin([&] { return m_module->load(&record); });
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_USER_ABORT) return HostError(st, "cancelled");
     return HostError(st, "%s: %s could not render page %d (%s)", m_path.c_str(), m_entry.library.c_str(),
@@ -358,14 +346,7 @@ int HostDocument::ReadMetaData(PasswordSource* password, std::vector<MetaDataIte
   request.Callback = MakeRoomForItems;
   request.Slot = m_slot.Record();
   request.Password = &bridge.record;
-  int st;
-  {
-    std::unique_lock<std::recursive_mutex> fileLock(m_fileLock, std::defer_lock);
-    std::unique_lock<std::recursive_mutex> processLock(m_module->processLock, std::defer_lock);
-    if (m_entry.concurrency == VK_CONCURRENT_GLOBAL) processLock.lock();
-    else if (m_entry.concurrency == VK_CONCURRENT_PER_FILE) fileLock.lock();
-    st = m_module->metaData(&request);
-  }
+  const int st = CallPlugin([&] { return m_module->metaData(&request); });
   if (holder.items) {
     for (int32_t i = 0; i < holder.count; ++i) {
       MetaDataItem item = holder.items[i];

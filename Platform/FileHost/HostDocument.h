@@ -64,6 +64,15 @@ class HostDocument {
   int OpenWithPlugin(const OpenParams& params);
   int LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap);
   void FillInfoRecord(FilterInfoRecord& record, const OpenParams& params, FilterLoadOptions& options);
+  // Runs one filter call under the lock the plug-in's concurrency asks for.
+  template <typename Call>
+  int CallPlugin(Call&& call) {
+    std::unique_lock<std::recursive_mutex> fileLock(m_fileLock, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> processLock(m_module->processLock, std::defer_lock);
+    if (m_entry.concurrency == VK_CONCURRENT_GLOBAL) processLock.lock();
+    else if (m_entry.concurrency == VK_CONCURRENT_PER_FILE) fileLock.lock();
+    return call();
+  }
 
   std::string m_path;
   FilterEntry m_entry;
