@@ -356,6 +356,15 @@ typedef struct VecPolylineObject {
   VecPenDesc pen;
 } VecPolylineObject;
 
+typedef struct VecPolygonObject {
+  VecObject header; /* size 408, kind 6 */
+  VecPoint* points;
+  int32_t count;
+  VecPenDesc pen;
+  VecBrushDesc brush;
+  uint32_t fillMode; /* 1 alternate, else winding */
+} VecPolygonObject;
+
 typedef struct VecEllipseObject {
   VecObject header; /* size 436, kind 7 */
   VecPoint centre;
@@ -439,6 +448,7 @@ static_assert(sizeof(VecVertexObject) == 128, "VecVertexObject");
 static_assert(sizeof(VecLineObject) == 156, "VecLineObject");
 static_assert(sizeof(VecRectangleObject) == 448, "VecRectangleObject");
 static_assert(sizeof(VecPolylineObject) == 112, "VecPolylineObject");
+static_assert(sizeof(VecPolygonObject) == 408, "VecPolygonObject");
 static_assert(sizeof(VecEllipseObject) == 436, "VecEllipseObject");
 static_assert(sizeof(VecCircleObject) == 428, "VecCircleObject");
 static_assert(sizeof(VecArcObject) == 152, "VecArcObject");

@@ -132,20 +132,60 @@ void ScrubBrush(VecBrushDesc& b) {
   }
 }
 
-bool KindLoadable(uint32_t kind) {
-  return kind == VEC_KIND_VERTEX || kind == VEC_KIND_LINE || kind == VEC_KIND_RECTANGLE;
+bool KindLoadable(uint32_t kind) { return kind >= VEC_KIND_VERTEX && kind <= VEC_KIND_POLYGON; }
+
+// Kinds whose body starts with a pointer to `count` vertex indices.
+bool HasIndexArray(uint32_t kind) { return kind >= VEC_KIND_POLYLINE && kind <= VEC_KIND_POLYGON; }
+
+struct IndexArray {
+  int32_t* indices;
+  int32_t count;
+};
+IndexArray IndexArrayOf(const VecStoredObject* rec) {
+  IndexArray a;
+  std::memcpy(&a.indices, rec->body, 8);
+  std::memcpy(&a.count, rec->body + 8, 4);
+  return a;
+}
+
+// Takes the blocks a stored body owns.
+bool ClaimBody(Loader& L, VecStoredObject* rec) {
+  if (!HasIndexArray(rec->header.kind)) return true;
+  IndexArray a = IndexArrayOf(rec);
+  if (a.count <= 0 || !L.Claim(a.indices, uint64_t(a.count) * 4)) {
+    std::memset(rec->body, 0, 12);  // owns nothing
+    return false;
+  }
+  return true;
 }
 
 bool VertexLive(const VecDrawing& d, int32_t index) {
   return VecLiveAt<VecPoint>(d.attribs.vertices, index) != nullptr;
 }
 
-bool CheckObjects(const VecDrawing& d, VecContainer& c, int32_t index, uint32_t kind) {
+bool CheckObjects(Loader& L, const VecDrawing& d, VecContainer& c, int32_t index, uint32_t kind) {
+  // Every body's blocks are claimed first, so that a failed load frees each
+  // block exactly once.
+  bool ok = true;
+  for (int32_t j = 0; j < c.objects.nSlotsInUse; j++) {
+    auto* rec = VecLiveAt<VecStoredObject>(c.objects, j);
+    if (!rec) continue;
+    if (!KindLoadable(rec->header.kind)) {
+      rec->header.kind = 0;
+      ok = false;
+    } else if (!ClaimBody(L, rec)) {
+      ok = false;
+    }
+  }
+  if (!ok) return false;
   for (int32_t j = 0; j < c.objects.nSlotsInUse; j++) {
     auto* rec = VecLiveAt<VecStoredObject>(c.objects, j);
     if (!rec) continue;
     VecObject& h = rec->header;
-    if (!KindLoadable(h.kind) || h.slot != j) return false;
+    if (h.slot != j) return false;
+    const int32_t n = HasIndexArray(h.kind) ? IndexArrayOf(rec).count : 0;
+    if ((h.kind == VEC_KIND_BEZIER && (n < 4 || (n - 1) % 3 != 0)) || (h.kind == VEC_KIND_POLYGON && n < 3))
+      return false;
     if (kind == 1 && (h.layer != index)) return false;
     if (kind == 2 && (h.layer != -1 || h.group != index)) return false;
     rec->extended = nullptr;  // extended data is not carried
@@ -170,7 +210,7 @@ bool CheckContainers(Loader& L, const VecDrawing& d, VecArray& table, uint32_t k
       continue;
     }
     c->name[sizeof(c->name) - 1] = 0;
-    if (c->containerKind != kind || c->index != i || !CheckObjects(d, *c, i, kind)) ok = false;
+    if (c->containerKind != kind || c->index != i || !CheckObjects(L, d, *c, i, kind)) ok = false;
   }
   return ok;
 }
@@ -183,8 +223,20 @@ void ReleaseImage(Loader& L, VecDrawing& img) {
     if (storage) L.claimed.erase(storage);
   };
   for (VecArray* t : {&img.layers, &img.groups}) {
-    for (int32_t i = 0; t->pStorage && i < t->nSlotsInUse && i < t->nCapacity; i++)
-      if (auto* c = VecLiveAt<VecContainer>(*t, i)) unclaim(c->objects);
+    for (int32_t i = 0; t->pStorage && i < t->nSlotsInUse; i++) {
+      auto* c = VecLiveAt<VecContainer>(*t, i);
+      if (!c) continue;
+      void* objects = c->objects.pStorage;
+      if (!objects || !L.claimed.count(objects)) continue;  // never taken: its bodies were not either
+      for (int32_t j = 0; j < c->objects.nSlotsInUse; j++) {
+        auto* rec = VecLiveAt<VecStoredObject>(c->objects, j);
+        if (rec && HasIndexArray(rec->header.kind)) {
+          void* indices = IndexArrayOf(rec).indices;
+          if (indices) L.claimed.erase(indices);
+        }
+      }
+      unclaim(c->objects);
+    }
   }
   for (VecArray* a : {&img.attribs.vertices, &img.attribs.pens, &img.attribs.brushes, &img.attribs.fonts,
                       &img.attribs.bitmaps, &img.layers, &img.groups, &img.pending})

@@ -76,6 +76,8 @@ void VecKindOpsInit() {
     VecFillVertexKind(g_table[VEC_KIND_VERTEX]);
     VecFillLineKind(g_table[VEC_KIND_LINE]);
     VecFillRectangleKind(g_table[VEC_KIND_RECTANGLE]);
+    VecFillPolylineKind(g_table[VEC_KIND_POLYLINE]);
+    VecFillPolygonKind(g_table[VEC_KIND_POLYGON]);
     FillDescriptorOnlyKind(g_table[VEC_KIND_DESCRIPTOR_ONLY]);
     // Polylines and Bezier chains share their row, as do pies and chords.
     g_table[VEC_KIND_BEZIER] = g_table[VEC_KIND_POLYLINE];

@@ -39,6 +39,8 @@ struct alignas(8) VecDescriptorBuffer {
 void VecFillVertexKind(VecKindOps& ops);
 void VecFillLineKind(VecKindOps& ops);
 void VecFillRectangleKind(VecKindOps& ops);
+void VecFillPolylineKind(VecKindOps& ops);
+void VecFillPolygonKind(VecKindOps& ops);
 
 // Common steps of the kinds that keep vertices, a pen and a brush.
 int VecStoreRecord(VecDrawing* d, VecContainer* c, const void* desc, VecStoredObject* rec, VecObject* out,

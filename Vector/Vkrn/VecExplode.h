@@ -1,0 +1,26 @@
+// Builders and breakers the kinds' explosions share. New objects go into the
+// layer, or into the group when the layer index is -1, with the flags word
+// and draw mode of the object they replace.
+#pragma once
+
+#include "VecInternal.h"
+
+struct VecExplodeTarget {
+  VecDrawing* drawing;
+  int32_t layer;
+  int32_t group;
+  uint32_t flags;
+  int32_t drawMode;
+  const VecPenDesc* pen;
+};
+
+// The target of an object, from its header.
+VecExplodeTarget VecExplodeTargetOf(VecDrawing* d, const VecObject& header, const VecPenDesc* pen);
+int VecAddLineObject(const VecExplodeTarget& t, const VecPoint ends[2], VecObject* out);
+int VecAddBezierObject(const VecExplodeTarget& t, const VecPoint points[4], VecObject* out);
+int VecExplodeToLines(const VecExplodeTarget& t, int closed, int count, const VecPoint* points);
+int VecExplodeBezierChain(const VecExplodeTarget& t, int count, const VecPoint* points, uint32_t explodeFlags);
+int VecExplodePolyPoint(const VecExplodeTarget& t, const VecPolyPoint* list);
+// Puts the exploded object on the pending list after a creation answered 1
+// or 2: 2 when something was skipped and the entry was added.
+int VecFinishExplode(VecDrawing* d, const VecObject* handle, int result);
