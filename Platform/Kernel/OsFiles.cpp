@@ -109,8 +109,8 @@ int GetLastError(void) {
     case EACCES: case EPERM: case EROFS: case EISDIR: return -5;
     case EBADF: return -6;
     case ENOMEM: return -8;
-    case EBUSY: case ETXTBSY: return -32;
-    case EAGAIN: return -33;
+    case EBUSY: case ETXTBSY: return VK_ERR_SHARING_VIOLATION;
+    case EAGAIN: return VK_ERR_LOCK_VIOLATION;
     case EEXIST: return -80;
     case EINVAL: return -87;
     case ENOSPC: case EDQUOT: return -112;

@@ -105,7 +105,70 @@ enum VkStatus {
   VK_ERR_VEC_BAD_BITMAP = -510,       /* bitmap index outside its pool */
   VK_ERR_VEC_BAD_VERTEX = -511,       /* vertex index outside its pool */
   VK_ERR_VEC_NO_GROUP = -518,         /* no such group */
-  VK_ERR_VEC_GROUP_NAME_TAKEN = -519  /* a group of that name exists */
+  VK_ERR_VEC_GROUP_NAME_TAKEN = -519, /* a group of that name exists */
+
+  /* GetLastError answers after a failed open (negative Windows errors). */
+  VK_ERR_SHARING_VIOLATION = -32,     /* file in use; open is retried with mode 0600 */
+  VK_ERR_LOCK_VIOLATION = -33,        /* file region locked; retried likewise */
+
+  /* DCT/CMP codec internals. */
+  VK_ERR_CODEC_QUALITY = -21,         /* quality setting out of range */
+  VK_ERR_CODEC_31 = -31,              /* codec internal failure */
+  VK_ERR_CODEC_34 = -34,
+  VK_ERR_CODEC_35 = -35,
+  VK_ERR_CODEC_36 = -36,
+  VK_ERR_CODEC_38 = -38,
+  VK_ERR_CODEC_39 = -39,
+  VK_ERR_CODEC_40 = -40,
+  VK_ERR_CODEC_41 = -41,
+  VK_ERR_CODEC_SIZE = -44,            /* image size not accepted */
+  VK_ERR_CODEC_45 = -45,
+  VK_ERR_CODEC_46 = -46,
+  VK_ERR_CODEC_48 = -48,
+  VK_ERR_CODEC_NO_TABLE = -49,        /* a needed table is missing */
+  VK_ERR_CODEC_TABLE_MISSING = -50,   /* table reference without a table */
+  VK_ERR_CODEC_TOO_MANY_TABLES = -51, /* more tables than allowed */
+  VK_ERR_CODEC_NO_READ_CALLBACK = -53,/* no read callback given */
+  VK_ERR_CODEC_54 = -54,
+  VK_ERR_CODEC_55 = -55,
+  VK_ERR_CODEC_56 = -56,
+  VK_ERR_CODEC_ENDED_EARLY = -57,     /* compressed data ended early */
+  VK_ERR_CODEC_ZERO_BAND = -58,       /* band limit of zero */
+  VK_ERR_CODEC_59 = -59,
+  VK_ERR_CODEC_62 = -62,
+
+  /* CMP / Exif stamps and tags, FlashPix, JPEG-LS. */
+  VK_ERR_CMP_STAMP = -65,
+  VK_ERR_CMP_141 = -141,
+  VK_ERR_CMP_142 = -142,
+  VK_ERR_TAG_ABSENT = -404,           /* TIFF tag or comment absent */
+  VK_ERR_CMP_801 = -801,
+  VK_ERR_CMP_808 = -808,
+  VK_ERR_CMP_809 = -809,
+  VK_ERR_CMP_810 = -810,
+  VK_ERR_CMP_1588 = -1588,
+  VK_ERR_CMP_1893 = -1893,
+  VK_ERR_UNSUPPORTED_LAYOUT = -1904,  /* CMP layout or PST encoding not supported */
+
+  /* Recognition-engine instance errors. */
+  VK_ERR_ENGINE_RESULT_STATE = -1503, /* result buffer in the wrong state */
+  VK_ERR_ENGINE_NORMALISE = -1505,    /* normalisation failed (-1505 .. -1511: */
+  VK_ERR_ENGINE_1506 = -1506,         /*  normalisation, occupancy, crack) */
+  VK_ERR_ENGINE_1507 = -1507,
+  VK_ERR_ENGINE_1508 = -1508,
+  VK_ERR_ENGINE_1509 = -1509,
+  VK_ERR_ENGINE_1510 = -1510,
+  VK_ERR_ENGINE_CRACK = -1511,
+  VK_ERR_ENGINE_PROTOTYPE = -1512,    /* prototype file unusable (-1512 .. -1522) */
+  VK_ERR_ENGINE_PROTOTYPE_LAST = -1522,
+  VK_ERR_ENGINE_HEAP_FULL = -1527,    /* engine heap full */
+  VK_ERR_ENGINE_MODE = -1530,         /* bad mode */
+  VK_ERR_ENGINE_MODE_2 = -1531,       /* bad mode */
+
+  /* PST. */
+  VK_ERR_PST_NO_ATTACHMENT = -1870,   /* attachment entry absent */
+  VK_ERR_PST_ABSENT = -1952,          /* property or row absent */
+  VK_ERR_PST_TOO_LONG = -1953         /* value too long */
 };
 
 #ifdef __cplusplus
