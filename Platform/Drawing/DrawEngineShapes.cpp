@@ -142,6 +142,12 @@ void EngineImpl::ApplyClip(cairo_t* cr, int32_t tileX, int32_t tileY) const {
   cairo_identity_matrix(cr);
 }
 
+namespace {
+// Set while geometry already cut to the target is drawn: a pen wide enough
+// to reach out of range again must not send it round once more.
+thread_local bool inClippedDraw = false;
+}  // namespace
+
 int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) {
   return Guard([&]() -> int32_t {
     if (g.Empty()) return 1;
@@ -156,7 +162,7 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     double pad = 2;
     if (ps.visible) pad += ps.hairline ? 1 : ps.width * device.MaxScale() * 5;
     b = {b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad};
-    if (target_ && !WithinCairoRange(b)) return DrawClippedToTarget(pen, brush, g, pad);
+    if (target_ && !inClippedDraw && !WithinCairoRange(b)) return DrawClippedToTarget(pen, brush, g, pad);
     const bool smoothing = state_.smoothing == SmoothingOn;
     auto fillPath = [&](cairo_t* cr, const Affine& base) {
       const cairo_matrix_t cm = CairoMatrix(base);
@@ -222,6 +228,8 @@ bool ClipSegment(PointD& a, PointD& b, const RectD& r) {
 // pen's reach) in device space first, then drawn without a transform.
 int32_t EngineImpl::DrawClippedToTarget(Pen* pen, Brush* brush, const PathGeometry& g, double pad) {
   const Affine device = DeviceTransform();
+  // A pen wider than the page reaches no further than the page itself.
+  pad = std::min(pad, 2.0 * std::max(target_->Width(), target_->Height()));
   const RectD keep{-pad - 16, -pad - 16, target_->Width() + 2 * pad + 32, target_->Height() + 2 * pad + 32};
   PathGeometry fill, stroke;
   if (brush) {
@@ -267,8 +275,10 @@ int32_t EngineImpl::DrawClippedToTarget(Pen* pen, Brush* brush, const PathGeomet
   state_.world = Affine();
   state_.pageUnit = PagePixel;
   state_.pageScale = 1.0;
+  inClippedDraw = true;
   int32_t rc = fill.Empty() ? 1 : DrawGeometry(nullptr, brush, fill);
   if (rc == 1 && !stroke.Empty()) rc = DrawGeometry(devicePen.get(), nullptr, stroke);
+  inClippedDraw = false;
   state_ = saved;
   return rc;
 }

@@ -3,6 +3,7 @@
 #include "vkkrn_memory.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,9 @@ struct Shard {
   std::mutex mutex;
   std::unordered_map<Key, Site, KeyHash> live;
   std::unordered_set<std::string> files;
+  // Callers pass the same __FILE__ literal again and again: remember the
+  // interned copy by address so the hot path neither hashes nor allocates.
+  std::unordered_map<const char*, const std::string*> filesByAddress;
 };
 
 constexpr size_t kShards = 16;
@@ -45,6 +49,18 @@ Shard& ShardOf(const void* object) {
   return Shards()[(bits >> 4 ^ bits >> 12) % kShards];
 }
 
+const std::string* InternFile(Shard& shard, const char* file) {
+  if (!file) file = "";
+  auto found = shard.filesByAddress.find(file);
+  // The text is compared too: a module loaded where an unloaded one was may
+  // reuse the address for another name.
+  if (found != shard.filesByAddress.end() && std::strcmp(found->second->c_str(), file) == 0)
+    return found->second;
+  const std::string* name = &*shard.files.insert(file).first;
+  shard.filesByAddress[file] = name;
+  return name;
+}
+
 bool ValidKind(int kind) {
   return kind == VK_RESOURCE_HANDLE || kind == VK_RESOURCE_OBJECT || kind == VK_RESOURCE_ARRAY;
 }
@@ -56,8 +72,7 @@ int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
   try {
     Shard& shard = ShardOf(object);
     std::lock_guard<std::mutex> lock(shard.mutex);
-    const std::string* name = &*shard.files.insert(file ? file : "").first;
-    shard.live[Key{kind, object}] = Site{line, name};
+    shard.live[Key{kind, object}] = Site{line, InternFile(shard, file)};
     return VK_SUCCESS;
   } catch (...) {
     return VK_ERR_NO_MEMORY;
