@@ -28,7 +28,9 @@ struct GraphicsState {
   int32_t textHint = TextHintAntiAlias;
 };
 
-class EngineImpl final : public Object<Engine> {
+// Not final: the SVG engine keeps this state and measuring and replaces the
+// output (DrawGeometry, DrawTextLines, DrawImage).
+class EngineImpl : public Object<Engine> {
  public:
   explicit EngineImpl(BITMAPHANDLE* bitmap);
   ~EngineImpl() override;
@@ -151,8 +153,12 @@ class EngineImpl final : public Object<Engine> {
   }
 
   // Shapes: fill with the brush, then outline with the pen.
-  int32_t DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g);
+  virtual int32_t DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g);
   const GraphicsState& state() const { return state_; }
+
+ protected:
+  virtual int32_t DrawTextLines(const struct DecodedText& text, FontImpl* font, Brush* brush, const PointD* origin,
+                                const RectD* layout, StringFormat* format);
 
  private:
   template <class Draw>
@@ -171,8 +177,6 @@ class EngineImpl final : public Object<Engine> {
   int32_t MeasureLayoutAny(const Char* text, int32_t length, Font* font, const RectD* layout, StringFormat* format,
                            RectD* out, int32_t* charsFitted, int32_t* linesFilled);
   bool DrawGlyphsDirect(const struct TextBlock& block, FontImpl* font, const Color& color);
-  int32_t DrawTextLines(const struct DecodedText& text, FontImpl* font, Brush* brush, const PointD* origin,
-                        const RectD* layout, StringFormat* format);
 
   GraphicsState state_;
   double dpi_ = 96.0;

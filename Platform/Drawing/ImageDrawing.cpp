@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Guard.h"
+#include "ImageSource.h"
 #include "RenderTiles.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
@@ -118,6 +119,10 @@ cairo_surface_t* ConvertSource(const BITMAPHANDLE& b, const SourceRect& r) {
 }
 
 }  // namespace
+
+cairo_surface_t* BitmapToSurface(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  return ConvertSource(b, SourceRect{x0, y0, x1, y1});
+}
 
 int32_t EngineImpl::DrawImage(BITMAPHANDLE* bm, const RectD* dest, const RectD* source, double opacity) {
   return Guard([&]() -> int32_t {

@@ -181,4 +181,25 @@ VK_API(int32_t) V_Drw_GetFontManager(int32_t kind, vkdrw::FontManager** out);
 VK_API(int32_t) V_Drw_Engine_NewFontA(vkdrw::Engine* engine, vkdrw::Font** out, const char* name,
                                       uint32_t style, double pointSize, double resolution);
 
+/* SVG engines (kind 10): drawing calls become elements of a libvksvg
+ * document (vksvg.h). Packed 44-byte request. */
+#pragma pack(push, 1)
+typedef struct VKDRWSVGREQUEST {
+  uint32_t uReserved;            /* 0 */
+  double dWidth, dHeight;        /* page in pixels */
+  double dXResolution, dYResolution; /* dots per inch; 0 = 96 */
+  uint32_t uFlags;               /* 256 */
+  uint32_t uReserved2;           /* 0 */
+} VKDRWSVGREQUEST;
+#pragma pack(pop)
+typedef struct VKSVGNODE* HVKSVGNODE;
+/* A kind-10 engine and the document it draws into, both the caller's:
+ * the engine is released with V_Draw_DestroySvgEngine, the document with
+ * V_SvgFreeNode (in either order). Outputs are written only on success. */
+VK_API(int32_t) V_Draw_ToSvg(vkdrw::Engine** outEngine, HVKSVGNODE* outTree, const VKDRWSVGREQUEST* request);
+VK_API(int32_t) V_Draw_DestroySvgEngine(vkdrw::Engine* engine);
+/* Record {12, zone index, first character index} for the text runs that
+ * follow on this thread (written as vork:zone / vork:char); null clears. */
+VK_API(int32_t) V_Draw_SetTextExtraParams(const int32_t* record);
+
 #endif
