@@ -296,6 +296,12 @@ typedef struct VecGroup {
   int32_t index;
 } VecGroup;
 
+typedef struct VecGroupDesc {
+  uint32_t uStructSize; /* 76 */
+  char name[64];
+  uint64_t userValue;
+} VecGroupDesc;
+
 typedef struct VecLayerDesc {
   uint32_t uStructSize; /* 84 */
   char name[64];
@@ -442,6 +448,7 @@ static_assert(offsetof(VecDrawing, layers) == 920, "VecDrawing.layers");
 static_assert(offsetof(VecDrawing, eventDepth) == 1056, "VecDrawing.eventDepth");
 static_assert(sizeof(VecObject) == 32, "VecObject");
 static_assert(sizeof(VecLayerDesc) == 84, "VecLayerDesc");
+static_assert(sizeof(VecGroupDesc) == 76, "VecGroupDesc");
 static_assert(sizeof(VecEventRecord) == 92, "VecEventRecord");
 static_assert(sizeof(VecPolyPoint) == 20, "VecPolyPoint");
 static_assert(sizeof(VecVertexObject) == 128, "VecVertexObject");
@@ -460,6 +467,8 @@ static_assert(sizeof(VecSplineObject) == 116, "VecSplineObject");
 
 typedef int (*VecEnumObjectsCallback)(VecDrawing* drawing, VecObject* object, void* user);
 typedef int (*VecEnumLayersCallback)(VecDrawing* drawing, VecLayer* layer, void* user);
+typedef int (*VecEnumRawCallback)(VecDrawing* drawing, void* descriptor, void* user);
+typedef int (*VecEnumGroupsCallback)(VecDrawing* drawing, VecGroup* group, void* user);
 typedef int (*VecEnumVerticesCallback)(VecDrawing* drawing, VecPoint* vertex, void* user);
 
 /* Growable arrays and output buffers. */
@@ -605,6 +614,9 @@ VK_API(int) V_VecIsObjectInsideParallelogram(VecDrawing* d, const VecObject* han
                                              const VecPoint* max, uint32_t flags);
 VK_API(int) V_VecIsObjectInsideRect(VecDrawing* d, const VecObject* handle, const VecRect* rect, uint32_t flags);
 VK_API(VecPolyPoint*) V_VecObjectGetPolyPoint(VecDrawing* d, const VecObject* handle);
+/* Every visible object of the visible layers as a temporary typed descriptor;
+ * no change events. */
+VK_API(int) V_VecEnumObjectsRaw(VecDrawing* d, VecEnumRawCallback callback, void* user);
 
 /* Layers. */
 VK_API(int) V_VecAddLayerA(VecDrawing* d, VecLayerDesc* desc, VecLayer* out, uint32_t flags);
@@ -621,6 +633,21 @@ VK_API(int) V_VecSetLayerA(VecDrawing* d, const VecLayer* layer, const VecLayerD
 VK_API(int) V_VecSetActiveLayer(VecDrawing* d, const VecLayer* layer);
 VK_API(int) V_VecGetActiveLayer(VecDrawing* d, VecLayer* out);
 VK_API(int) V_VecEnumLayers(VecDrawing* d, VecEnumLayersCallback callback, void* user);
+
+/* Groups: named containers shown through clones. */
+VK_API(int) V_VecAddGroupA(VecDrawing* d, VecGroupDesc* desc, VecGroup* out, uint32_t flags);
+VK_API(int) V_VecDeleteGroup(VecDrawing* d, const VecGroup* group);
+VK_API(int) V_VecDeleteGroupClones(VecDrawing* d, const VecGroup* group, uint32_t flags);
+VK_API(int) V_VecEmptyGroup(VecDrawing* d, const VecGroup* group);
+VK_API(int) V_VecCopyGroup(VecDrawing* dst, const VecGroup* target, VecDrawing* src, const VecGroup* source,
+                           uint32_t flags);
+VK_API(int) V_VecGetGroupByNameA(VecDrawing* d, const char* name, VecGroup* out);
+VK_API(int) V_VecGetGroupCount(VecDrawing* d);
+VK_API(int) V_VecGetGroupByIndex(VecDrawing* d, int32_t n, VecGroup* out);
+VK_API(int) V_VecGetGroupA(VecDrawing* d, const VecGroup* group, VecGroupDesc* out);
+VK_API(int) V_VecFreeGroupA(VecGroupDesc* desc);
+VK_API(int) V_VecSetGroupA(VecDrawing* d, const VecGroup* group, const VecGroupDesc* desc);
+VK_API(int) V_VecEnumGroups(VecDrawing* d, VecEnumGroupsCallback callback, void* user);
 
 /* Camera, parallelogram and bind-vertices mode. */
 VK_API(int) V_VecGetCamera(VecDrawing* d, VecCamera* out);

@@ -1,6 +1,7 @@
 // The line kind: two vertices and a pen.
 #include "Render.h"
 #include "VecDump.h"
+#include "VecEnumRaw.h"
 #include "VecHitTest.h"
 #include "VecKindOps.h"
 
@@ -60,6 +61,14 @@ int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext
 
 void VecFillLineKind(VecKindOps& o) {
   o.Draw = Draw;
+  o.EnumRaw = [](void* c, const VecStoredObject* rec) {
+    return VecRawEnumerate(c, rec, sizeof(VecLineObject), [](VecRawEnumContext* ctx, void* desc) {
+      auto* o = static_cast<VecLineObject*>(desc);
+      VecRawPoints(ctx, &o->p1, 1);
+      VecRawPoints(ctx, &o->p2, 1);
+      VecRawPen(ctx, &o->pen);
+    });
+  };
   o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc*, VecFontDesc*) {
     if (pen) *pen = static_cast<const VecLineObject*>(desc)->pen;
     return 1;

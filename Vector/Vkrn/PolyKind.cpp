@@ -5,6 +5,7 @@
 #include "Render.h"
 #include "VecDump.h"
 #include "VecExplode.h"
+#include "VecEnumRaw.h"
 #include "VecHitTest.h"
 #include "VecKindOps.h"
 #include "vkkrn_memory.h"
@@ -223,6 +224,24 @@ int DumpSave(void* stream, const VecStoredObject* rec) {
 void Fill(VecKindOps& o, bool polygon) {
   o.Draw = Draw;
   o.DumpSave = DumpSave;
+  if (polygon) {
+    o.EnumRaw = [](void* c, const VecStoredObject* rec) {
+      return VecRawEnumerate(c, rec, sizeof(VecPolygonObject), [](VecRawEnumContext* ctx, void* desc) {
+        auto* o = static_cast<VecPolygonObject*>(desc);
+        VecRawPoints(ctx, o->points, o->count);
+        VecRawPen(ctx, &o->pen);
+        VecRawBrush(ctx, &o->brush);
+      });
+    };
+  } else {
+    o.EnumRaw = [](void* c, const VecStoredObject* rec) {
+      return VecRawEnumerate(c, rec, sizeof(VecPolylineObject), [](VecRawEnumContext* ctx, void* desc) {
+        auto* o = static_cast<VecPolylineObject*>(desc);
+        VecRawPoints(ctx, o->points, o->count);
+        VecRawPen(ctx, &o->pen);
+      });
+    };
+  }
   if (polygon) {
     o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc*) {
       auto* p = static_cast<const VecPolygonObject*>(desc);

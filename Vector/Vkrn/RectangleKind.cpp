@@ -1,6 +1,7 @@
 // The rectangle kind: two opposite corners, a pen and a brush.
 #include "Render.h"
 #include "VecDump.h"
+#include "VecEnumRaw.h"
 #include "VecHitTest.h"
 #include "VecKindOps.h"
 
@@ -92,6 +93,15 @@ int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext
 
 void VecFillRectangleKind(VecKindOps& o) {
   o.Draw = Draw;
+  o.EnumRaw = [](void* c, const VecStoredObject* rec) {
+    return VecRawEnumerate(c, rec, sizeof(VecRectangleObject), [](VecRawEnumContext* ctx, void* desc) {
+      auto* o = static_cast<VecRectangleObject*>(desc);
+      VecRawPoints(ctx, &o->p1, 1);
+      VecRawPoints(ctx, &o->p2, 1);
+      VecRawPen(ctx, &o->pen);
+      VecRawBrush(ctx, &o->brush);
+    });
+  };
   o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc*) {
     auto* r = static_cast<const VecRectangleObject*>(desc);
     if (pen) *pen = r->pen;

@@ -244,6 +244,10 @@ VK_API(int) V_VecCopy(VecDrawing* dst, const VecDrawing* srcIn, uint32_t flags) 
     if (status == VK_SUCCESS || status == 2) {
       status = VecCopyLayers(dst, src, flags | 0x28);
       if (status == 2) skipped = true;
+      if (status == VK_SUCCESS || status == 2) {
+        int b = VecUpdateAllGroupBounds(dst);
+        if (b != VK_SUCCESS) status = b;
+      }
     }
     if (status != VK_SUCCESS && status != 2) {
       uint32_t lockedNow = dst->locked;

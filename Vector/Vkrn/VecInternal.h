@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "vkvkrn.h"
@@ -236,10 +237,37 @@ int VecTransformObject(VecDrawing* d, const VecTransformContext* ctx, VecStoredO
 VecContainer* VecLayerAt(const VecDrawing* d, int32_t index);
 VecContainer* VecGroupAt(const VecDrawing* d, int32_t index);
 
-// Emptying the drawing's groups (the group code owns the per-group events).
+// Groups.
 int VecDeleteAllGroups(VecDrawing* d);
+int VecUpdateGroupBounds(VecDrawing* d, const VecGroup* group);
+int VecUpdateAllGroupBounds(VecDrawing* d);
+int VecRemoveGroup(VecDrawing* d, const VecGroup* group);
+int VecCopyCloneGroup(VecDrawing* dst, VecGroup* out, VecDrawing* src, const VecObject* clone);
+
+// A free container name: the wanted one, or with flag 4 the wanted one
+// followed by 0, 1, 2 ... (cut so that the result keeps 63 characters).
+template <typename Taken>
+bool VecPickUniqueName(char (&out)[64], const char* wanted, uint32_t flags, int limit, Taken taken) {
+  char base[64];
+  std::strncpy(base, wanted, 63);
+  base[63] = 0;
+  std::memcpy(out, base, sizeof(base));
+  for (int n = 0; taken(out); n++) {
+    if (!(flags & 4) || n >= limit) return false;
+    char digits[12];
+    const size_t nd = static_cast<size_t>(std::snprintf(digits, sizeof(digits), "%d", n));
+    size_t keep = std::strlen(base);
+    if (keep + nd > 63) keep = 63 - nd;
+    std::memcpy(out, base, keep);
+    std::memcpy(out + keep, digits, nd + 1);
+  }
+  return true;
+}
 
 // Layers.
+// Appends an empty layer (kind 1) or group (kind 2); its index or a failure.
+int32_t VecAppendContainer(VecArray* table, const char (&name)[64], uint32_t kind, uint32_t visible, uint32_t locked,
+                           uint64_t userValue);
 int VecCopyLayers(VecDrawing* dst, const VecDrawing* src, uint32_t flags);
 int VecCopyAllObjects(VecDrawing* dst, const VecDrawing* src, uint32_t flags);
 

@@ -23,45 +23,39 @@ static void CopyName(char (&dst)[64], const char* src) {
   dst[sizeof(dst) - 1] = 0;
 }
 
+int32_t VecAppendContainer(VecArray* table, const char (&name)[64], uint32_t kind, uint32_t visible, uint32_t locked,
+                           uint64_t userValue) {
+  VecContainer c;
+  std::memset(&c, 0, sizeof(c));
+  c.uStructSize = sizeof(VecContainer);
+  std::memcpy(c.name, name, sizeof(c.name));
+  c.visible = visible;
+  c.locked = locked;
+  c.userValue = userValue;
+  c.containerKind = kind;
+  VecResetObjectTable(&c.objects, kind);
+  int32_t index = V_VecArrayAdd(table, &c, sizeof(c));
+  if (index >= 0) VecAt<VecContainer>(*table, index)->index = index;
+  return index;
+}
+
 VK_API(int) V_VecAddLayerA(VecDrawing* d, VecLayerDesc* desc, VecLayer* out, uint32_t flags) {
   if (!d || !desc) return VK_ERR_INVALID_PARAMETER;
   if (d->locked) return VK_ERR_VEC_LOCKED;
   return VecGuard([&]() -> int {
     int r = VecFireEvent(d, 0, 1, 10026, nullptr, nullptr, nullptr, desc, nullptr, nullptr, nullptr, nullptr, flags);
     if (r != VK_SUCCESS) return r;
-    char base[64], name[64];
-    CopyName(base, desc->name);
-    std::memcpy(name, base, sizeof(name));
-    int status = VK_SUCCESS;
-    for (int n = 0; FindLayerByName(d, name) >= 0; n++) {
-      if (!(flags & 4) || n >= 1000) {
-        status = VK_ERR_VEC_LAYER_NAME_TAKEN;
-        break;
-      }
-      char digits[8];
-      int nd = std::snprintf(digits, sizeof(digits), "%d", n);
-      size_t keep = std::strlen(base);
-      if (keep + nd > 63) keep = 63 - nd;
-      std::memcpy(name, base, keep);
-      std::memcpy(name + keep, digits, nd + 1);
-    }
+    char name[64];
+    int status = VecPickUniqueName(name, desc->name, flags, 1000, [&](const char* n) { return FindLayerByName(d, n) >= 0; })
+                     ? VK_SUCCESS
+                     : VK_ERR_VEC_LAYER_NAME_TAKEN;
     VecLayer handle{sizeof(VecLayer), -1};
     if (status == VK_SUCCESS) {
       std::memcpy(desc->name, name, sizeof(name));
-      VecContainer c;
-      std::memset(&c, 0, sizeof(c));
-      c.uStructSize = sizeof(VecContainer);
-      std::memcpy(c.name, name, sizeof(name));
-      c.visible = desc->visible;
-      c.locked = desc->locked;
-      c.userValue = desc->userValue;
-      c.containerKind = 1;
-      VecResetObjectTable(&c.objects, 1);
-      int32_t index = V_VecArrayAdd(&d->layers, &c, sizeof(c));
+      int32_t index = VecAppendContainer(&d->layers, name, 1, desc->visible, desc->locked, desc->userValue);
       if (index < 0) {
         status = index;
       } else {
-        VecLayerAt(d, index)->index = index;
         handle.index = index;
         if (out) *out = handle;
       }

@@ -3,6 +3,8 @@
 
 #include "Render.h"
 #include "VecDump.h"
+#include "VecEnumRaw.h"
+#include "VecExplode.h"
 #include "VecHitTest.h"
 #include "VecKindOps.h"
 
@@ -86,24 +88,11 @@ int Explode(VecDrawing* d, const VecObject* handle, uint32_t flags) {
   v.header.kind = VEC_KIND_VERTEX;
   int r = V_VecGetObjectA(d, handle, VEC_KIND_VERTEX, &v);
   if (r != VK_SUCCESS) return r;
-  VecLineObject line;
-  std::memset(&line, 0, sizeof(line));
-  line.header = v.header;
-  line.header.uStructSize = sizeof(line);
-  line.header.kind = VEC_KIND_LINE;
-  line.p1 = line.p2 = v.point;
-  line.pen = v.pen;
-  VecObject made;
-  if (v.header.layer >= 0) {
-    VecLayer layer{sizeof(VecLayer), v.header.layer};
-    r = V_VecAddObjectA(d, &layer, VEC_KIND_LINE, &line, &made);
-  } else {
-    VecGroup group{sizeof(VecGroup), v.header.group};
-    r = V_VecAddObjectToGroupA(d, &group, VEC_KIND_LINE, &line, &made);
-  }
-  if (r != VK_SUCCESS && r != 2) return r;
-  int p = VecPendingAdd(d, handle, 1, 0);
-  return (r == 2 && p == VK_SUCCESS) ? 2 : p;
+  VecExplodeTarget t = VecExplodeTargetOf(d, v.header, &v.pen);
+  t.layer = handle->layer;
+  t.group = handle->group;
+  const VecPoint ends[2] = {v.point, v.point};
+  return VecFinishExplode(d, handle, VecAddLineObject(t, ends, nullptr));
 }
 
 }  // namespace
@@ -111,6 +100,13 @@ int Explode(VecDrawing* d, const VecObject* handle, uint32_t flags) {
 void VecFillVertexKind(VecKindOps& o) {
   o.Draw = Draw;
   o.DumpSave = [](void* s, const VecStoredObject* rec) { return VecDumpPlainBody(s, rec, 8); };
+  o.EnumRaw = [](void* c, const VecStoredObject* rec) {
+    return VecRawEnumerate(c, rec, sizeof(VecVertexObject), [](VecRawEnumContext* ctx, void* desc) {
+      auto* o = static_cast<VecVertexObject*>(desc);
+      VecRawPoints(ctx, &o->point, 1);
+      VecRawPen(ctx, &o->pen);
+    });
+  };
   o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc*, VecFontDesc*) {
     if (pen) *pen = static_cast<const VecVertexObject*>(desc)->pen;
     return 1;

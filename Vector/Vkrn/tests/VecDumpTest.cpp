@@ -62,6 +62,13 @@ void Populate(VecDrawing* d, bool tiles = true) {
   v.point = {40, 10, 0, 0};
   v.pen = Pen(0x00FFFF);
   ASSERT_EQ(V_VecAddObjectA(d, &b, VEC_KIND_VERTEX, &v, nullptr), 1);
+  VecGroupDesc gd{};
+  gd.uStructSize = sizeof(gd);
+  std::strcpy(gd.name, "block");
+  VecGroup g{};
+  ASSERT_EQ(V_VecAddGroupA(d, &gd, &g, 0), 1);
+  VecLineObject inGroup = Line(1, 2, 3, 4);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d, &g, VEC_KIND_LINE, &inGroup, nullptr), 1);
   // A rectangle painted with bitmap tiles: the bitmap travels as a raster record.
   if (!tiles) return;
   VecRectangleObject tiled = Rect(35, 30, 55, 45, 0);
@@ -106,6 +113,7 @@ TEST(VecDump, RoundTripIsIdenticalAndDrawsTheSame) {
   Drawing e;
   ASSERT_EQ(Load(e.get(), bytes), 1);
   EXPECT_EQ(V_VecGetLayerCount(e.get()), 2);
+  EXPECT_EQ(V_VecGetGroupCount(e.get()), 1);
   EXPECT_EQ(Save(e.get()), bytes);  // no pointer-carrying attribute: the same bytes
   EXPECT_EQ(Render(d.get(), 60, 60), Render(e.get(), 60, 60));
   Image check(60, 60);

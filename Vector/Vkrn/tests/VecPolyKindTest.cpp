@@ -228,3 +228,68 @@ TEST(VecPolyKind, RenderAndDumpRoundTrip) {
     }
   }
 }
+
+TEST(VecEnumRaw, VisibleObjectsAsDescriptors) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  VecLineObject l = Line(1, 2, 3, 4, 0x123456);
+  Poly tri(VEC_KIND_POLYGON, {{0, 0}, {10, 0}, {5, 8}}, 0x00FF00);
+  VecRectangleObject hidden = Rect(0, 0, 5, 5, 0);
+  hidden.header.flags = VEC_OBJ_HIDDEN;
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_LINE, &l, nullptr), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYGON, &tri.o, nullptr), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_RECTANGLE, &hidden, nullptr), 1);
+  VecLayer b = AddLayer(d.get(), "B");
+  VecLineObject off = Line(9, 9, 9, 9);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), &b, VEC_KIND_LINE, &off, nullptr), 1);
+  VecLayerDesc desc{};
+  V_VecGetLayerA(d.get(), &b, &desc);
+  desc.visible = 0;
+  V_VecSetLayerA(d.get(), &b, &desc);
+  VecGroupDesc g{};
+  g.uStructSize = sizeof(g);
+  std::strcpy(g.name, "G");
+  VecGroup gh{};
+  ASSERT_EQ(V_VecAddGroupA(d.get(), &g, &gh, 0), 1);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &gh, VEC_KIND_LINE, &off, nullptr), 1);
+  struct Seen {
+    std::vector<uint32_t> kinds;
+    double lineX2 = 0;
+    uint32_t penColour = 0;
+    int32_t triCount = 0;
+    double triY = 0;
+  } seen;
+  ASSERT_EQ(V_VecEnumObjectsRaw(
+                d.get(),
+                [](VecDrawing*, void* desc, void* u) {
+                  auto* s = static_cast<Seen*>(u);
+                  auto* h = static_cast<VecObject*>(desc);
+                  s->kinds.push_back(h->kind);
+                  if (h->kind == VEC_KIND_LINE) {
+                    s->lineX2 = static_cast<VecLineObject*>(desc)->p2.x;
+                    s->penColour = static_cast<VecLineObject*>(desc)->pen.u.log.colour;
+                  }
+                  if (h->kind == VEC_KIND_POLYGON) {
+                    s->triCount = static_cast<VecPolygonObject*>(desc)->count;
+                    s->triY = static_cast<VecPolygonObject*>(desc)->points[2].y;
+                  }
+                  return 1;
+                },
+                &seen),
+            1);
+  ASSERT_EQ(seen.kinds.size(), 2u);
+  EXPECT_EQ(seen.kinds[0], uint32_t(VEC_KIND_LINE));
+  EXPECT_EQ(seen.kinds[1], uint32_t(VEC_KIND_POLYGON));
+  EXPECT_EQ(seen.lineX2, 3);
+  EXPECT_EQ(seen.penColour, 0x123456u);
+  EXPECT_EQ(seen.triCount, 3);
+  EXPECT_EQ(seen.triY, 8);
+  // A callback answer other than 1 stops the walk and is answered.
+  int calls = 0;
+  EXPECT_EQ(V_VecEnumObjectsRaw(
+                d.get(), [](VecDrawing*, void*, void* u) { return ++*static_cast<int*>(u), 7; }, &calls),
+            7);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(V_VecEnumObjectsRaw(nullptr, [](VecDrawing*, void*, void*) { return 1; }, nullptr), -13);
+  EXPECT_EQ(V_VecEnumObjectsRaw(d.get(), nullptr, nullptr), -13);
+}
