@@ -1,36 +1,109 @@
 // Registry of live objects by kind, with the source line and file that
 // registered them, so tests and shutdown can report what leaked.
+//
+// Every tracked allocation of every library passes through here, so the
+// table is a flat open-addressing hash per shard: no allocation per entry
+// and one cache line per probe in the common case.
 #include "vkkrn_memory.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
-struct Site {
-  int line;
+struct Entry {
+  const void* object;  // null: free slot
   const std::string* file;  // interned: the caller's text may be unloaded
+  int32_t kind;
+  int32_t line;
 };
 
-struct Key {
-  int kind;
-  const void* object;
-  bool operator==(const Key& o) const { return kind == o.kind && object == o.object; }
-};
+size_t HashOf(const void* object, int kind) {
+  uint64_t x = reinterpret_cast<uintptr_t>(object) ^ (static_cast<uint64_t>(kind) << 59);
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  return static_cast<size_t>(x);
+}
 
-struct KeyHash {
-  size_t operator()(const Key& k) const {
-    return std::hash<const void*>()(k.object) * 31u + static_cast<size_t>(k.kind);
+// Linear probing with backward-shift deletion, so no tombstones build up.
+class LiveTable {
+ public:
+  bool Insert(const Entry& e) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    size_t i = HashOf(e.object, e.kind) & mask_;
+    while (slots_[i].object) {
+      if (slots_[i].object == e.object && slots_[i].kind == e.kind) {
+        slots_[i] = e;
+        return true;
+      }
+      i = (i + 1) & mask_;
+    }
+    slots_[i] = e;
+    ++count_;
+    return true;
   }
+
+  bool Erase(const void* object, int kind) {
+    if (slots_.empty()) return false;
+    size_t i = HashOf(object, kind) & mask_;
+    while (slots_[i].object) {
+      if (slots_[i].object == object && slots_[i].kind == kind) {
+        ShiftBack(i);
+        --count_;
+        return true;
+      }
+      i = (i + 1) & mask_;
+    }
+    return false;
+  }
+
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const Entry& e : slots_)
+      if (e.object) visit(e);
+  }
+
+ private:
+  void Grow() {
+    std::vector<Entry> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const Entry& e : old)
+      if (e.object) Insert(e);
+  }
+
+  void ShiftBack(size_t hole) {
+    size_t i = hole;
+    for (;;) {
+      i = (i + 1) & mask_;
+      if (!slots_[i].object) break;
+      const size_t home = HashOf(slots_[i].object, slots_[i].kind) & mask_;
+      // Move the entry into the hole unless its home lies cyclically in (hole, i].
+      const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+      if (stays) continue;
+      slots_[hole] = slots_[i];
+      hole = i;
+    }
+    slots_[hole] = Entry{};
+  }
+
+  std::vector<Entry> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
 };
 
 struct Shard {
   std::mutex mutex;
-  std::unordered_map<Key, Site, KeyHash> live;
+  LiveTable live;
   std::unordered_set<std::string> files;
   // Callers pass the same __FILE__ literal again and again: remember the
   // interned copy by address so the hot path neither hashes nor allocates.
@@ -72,7 +145,7 @@ int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
   try {
     Shard& shard = ShardOf(object);
     std::lock_guard<std::mutex> lock(shard.mutex);
-    shard.live[Key{kind, object}] = Site{line, InternFile(shard, file)};
+    shard.live.Insert(Entry{object, InternFile(shard, file), kind, line});
     return VK_SUCCESS;
   } catch (...) {
     return VK_ERR_NO_MEMORY;
@@ -83,7 +156,7 @@ int V_ResourceRemove(int kind, const void* object, int, const char*) {
   if (!ValidKind(kind) || !object) return VK_ERR_INVALID_PARAMETER;
   Shard& shard = ShardOf(object);
   std::lock_guard<std::mutex> lock(shard.mutex);
-  return shard.live.erase(Key{kind, object}) ? VK_SUCCESS : VK_FALSE_OR_NOT_FOUND;
+  return shard.live.Erase(object, kind) ? VK_SUCCESS : VK_FALSE_OR_NOT_FOUND;
 }
 
 namespace {
@@ -94,11 +167,11 @@ int64_t ForEachLive(int kind, Visit visit) {
   for (size_t i = 0; i < kShards; ++i) {
     Shard& shard = Shards()[i];
     std::lock_guard<std::mutex> lock(shard.mutex);
-    for (const auto& entry : shard.live) {
-      if (kind != 0 && entry.first.kind != kind) continue;
+    shard.live.ForEach([&](const Entry& e) {
+      if (kind != 0 && e.kind != kind) return;
       ++count;
-      visit(entry.first, entry.second);
-    }
+      visit(e);
+    });
   }
   return count;
 }
@@ -106,12 +179,12 @@ int64_t ForEachLive(int kind, Visit visit) {
 }  // namespace
 
 int64_t V_ResourceCount(int kind) {
-  return ForEachLive(kind, [](const Key&, const Site&) {});
+  return ForEachLive(kind, [](const Entry&) {});
 }
 
 int64_t V_ResourceDump(int kind) {
-  return ForEachLive(kind, [](const Key& key, const Site& site) {
-    fprintf(stderr, "live resource kind %d at %p from %s:%d\n", key.kind, key.object,
-            site.file->c_str(), site.line);
+  return ForEachLive(kind, [](const Entry& e) {
+    fprintf(stderr, "live resource kind %d at %p from %s:%d\n", e.kind, e.object, e.file->c_str(),
+            e.line);
   });
 }

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "vkkrn.h"
+
+// Random adds and removes against a reference set: every entry stays
+// findable however the probe chains were shifted by earlier removals.
+TEST(ResourceTracker, MatchesReferenceUnderRandomChurn) {
+  const int64_t base = V_ResourceCount(0);
+  std::vector<char> objects(4096);
+  std::set<std::pair<int, const void*>> live;
+  std::mt19937 rng(7);
+  const int kinds[] = {VK_RESOURCE_HANDLE, VK_RESOURCE_OBJECT, VK_RESOURCE_ARRAY};
+  for (int step = 0; step < 200000; ++step) {
+    const void* obj = &objects[rng() % objects.size()];
+    const int kind = kinds[rng() % 3];
+    if (rng() % 2) {
+      EXPECT_EQ(V_ResourceAdd(kind, obj, __LINE__, __FILE__), VK_SUCCESS);
+      live.insert({kind, obj});
+    } else {
+      const bool had = live.erase({kind, obj}) > 0;
+      EXPECT_EQ(V_ResourceRemove(kind, obj, VK_SRC), had ? VK_SUCCESS : VK_FALSE_OR_NOT_FOUND);
+    }
+  }
+  EXPECT_EQ(V_ResourceCount(0), base + static_cast<int64_t>(live.size()));
+  for (const auto& e : live) EXPECT_EQ(V_ResourceRemove(e.first, e.second, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceCount(0), base);
+}
+
+TEST(ResourceTracker, ThreadsTrackTheirOwnObjects) {
+  const int64_t base = V_ResourceCount(0);
+  constexpr int kThreads = 8, kEach = 20000;
+  std::vector<std::vector<int>> blocks(kThreads, std::vector<int>(kEach));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int& b : blocks[t]) V_ResourceAdd(VK_RESOURCE_OBJECT, &b, VK_SRC);
+      for (int i = 0; i < kEach; i += 2) V_ResourceRemove(VK_RESOURCE_OBJECT, &blocks[t][i], VK_SRC);
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(V_ResourceCount(0), base + kThreads * kEach / 2);
+  for (auto& v : blocks)
+    for (int i = 1; i < kEach; i += 2) EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &v[i], VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceCount(0), base);
+}
+
+TEST(ResourceTracker, RefusesNullObjectsAndUnknownKinds) {
+  int x = 0;
+  EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, nullptr, VK_SRC), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_ResourceAdd(9, &x, VK_SRC), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_ResourceRemove(9, &x, VK_SRC), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &x, VK_SRC), VK_FALSE_OR_NOT_FOUND);
+}
