@@ -207,7 +207,7 @@ VK_API(int32_t) V_SvgLoadDocument(const char* fileName, HVKSVGNODE* out, int32_t
   if (!fileName || !*fileName || !out || flags) return VK_ERR_INVALID_PARAMETER;
   return SvgGuard([&]() -> int32_t {
     VKRHANDLE h = V_RedirectedOpenA(fileName, O_RDONLY, 0);
-    if (!h) return VK_ERR_FILE_OPEN;
+    if (h == VKRHANDLE(-1)) return VK_ERR_FILE_OPEN;
     std::string data;
     char buf[65536];
     int32_t n;
@@ -229,7 +229,7 @@ VK_API(int32_t) V_SvgSaveDocumentA(const char* fileName, HVKSVGNODE document, in
   return SvgGuard([&]() -> int32_t {
     const std::string text = Serialise(*document->doc);
     VKRHANDLE h = V_RedirectedOpenA(fileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!h) return VK_ERR_FILE_CREATE;
+    if (h == VKRHANDLE(-1)) return VK_ERR_FILE_CREATE;
     int64_t written = V_RedirectedWriteBig(h, text.data(), int64_t(text.size()));
     const int closed = V_RedirectedClose(h);
     if (written != int64_t(text.size()) || closed < 0) {

@@ -248,11 +248,16 @@ VK_API(int32_t) V_SvgFreeElement(VKSVGELEMENT* element) {
 VK_API(int32_t) V_SvgSelectNodesA(HVKSVGNODE node, const char* xpath, HVKSVGITERATOR* out) {
   if (!node || !xpath || !*xpath || !out) return VK_ERR_INVALID_PARAMETER;
   return SvgGuard([&]() -> int32_t {
-    pugi::xpath_query query(xpath);
-    if (!query) return VK_ERR_INVALID_PARAMETER;
+    std::unique_ptr<pugi::xpath_query> query;
+    try {
+      query = std::make_unique<pugi::xpath_query>(xpath);
+    } catch (const pugi::xpath_exception&) {
+      return VK_ERR_INVALID_PARAMETER;
+    }
+    if (!*query) return VK_ERR_INVALID_PARAMETER;
     auto it = std::make_unique<VKSVGITERATOR>();
     it->doc = node->doc;
-    for (const pugi::xpath_node& x : query.evaluate_node_set(node->node))
+    for (const pugi::xpath_node& x : query->evaluate_node_set(node->node))
       if (x.node()) it->nodes.push_back({node->doc, x.node()});
     *out = it.release();
     return 1;
