@@ -10,6 +10,8 @@ constexpr uint16_t kHaveScale = 0x0008;
 constexpr uint16_t kMoreComponents = 0x0020;
 constexpr uint16_t kHaveXYScale = 0x0040;
 constexpr uint16_t kHaveTwoByTwo = 0x0080;
+// Copyright, family, style, unique id, full name, version, PostScript name.
+constexpr uint16_t kSubsetHighestNameId = 6;
 
 template <typename T>
 T* AllocArray(uint32_t count) {
@@ -467,6 +469,9 @@ int FontObj::Subset(const uint16_t* glyphs, uint16_t count) {
   cmap.Subset(list.Items(), static_cast<uint16_t>(unique));
   cmap.LimitGlyphs(static_cast<uint16_t>(newCount));
   cmap.GetCharRange(&os2.rec.usFirstCharIndex, &os2.rec.usLastCharIndex);
+  // An embedded subset carries the names that identify it, not the licence
+  // and description texts, which can outweigh its glyphs.
+  name.KeepNameIds(kSubsetHighestNameId);
   ReleaseSource();
   return 1;
 }

@@ -138,7 +138,9 @@ int64_t TtfParser::ReadTable(uint32_t tag, uint32_t offset, void* out, uint32_t 
     const TtfTableRecord* r = FindRecord(tag);
     if (!r) return 0;
     start = r->offset;
-    tableLength = r->length;
+    // A record may claim more than the source holds: the table is what is there.
+    uint64_t size = static_cast<uint64_t>(SourceSize());
+    tableLength = start >= size ? 0 : std::min<uint64_t>(r->length, size - start);
   }
   if (!out) return static_cast<int64_t>(tableLength);
   if (offset >= tableLength) return VK_ERR_INVALID_PARAMETER;

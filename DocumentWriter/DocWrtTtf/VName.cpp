@@ -229,3 +229,40 @@ int VName::SetFontName(const char* family, const char* style) {
   length = newLength;
   return 1;
 }
+
+int VName::KeepNameIds(uint16_t highest) {
+  if (!bytes || length < 6) return 1;
+  uint16_t count = Be16(bytes + 2), stringOffset = Be16(bytes + 4);
+  if (stringOffset > length) return 1;
+  NameRecordList kept;
+  AccountedBuffer storage(1024), table(1024);
+  for (uint32_t i = 0; i < count && 6 + 12 * uint64_t(i + 1) <= length; ++i) {
+    const uint8_t* p = bytes + 6 + 12 * i;
+    NameRecord r{Be16(p), Be16(p + 2), Be16(p + 4), Be16(p + 6), Be16(p + 8), Be16(p + 10)};
+    if (r.nameId > highest || uint64_t(stringOffset) + r.offset + r.length > length) continue;
+    uint64_t at = storage.length;
+    if (at + r.length > 0xFFFF) continue;
+    int rc = storage.AppendBytes(bytes + stringOffset + r.offset, r.length);
+    if (rc != 1) return rc;
+    r.offset = static_cast<uint16_t>(at);
+    rc = kept.Append(r);
+    if (rc != 1) return rc;
+  }
+  uint16_t keptCount = static_cast<uint16_t>(kept.records.Count());
+  int rc = table.AppendU16BE(0);
+  if (rc == 1) rc = table.AppendU16BE(keptCount);
+  if (rc == 1) rc = table.AppendU16BE(static_cast<uint16_t>(6 + 12 * keptCount));
+  for (uint32_t i = 0; i < keptCount && rc == 1; ++i) {
+    const NameRecord& r = kept.records[i];
+    for (uint16_t v : {r.platformId, r.encodingId, r.languageId, r.nameId, r.length, r.offset})
+      if (rc == 1) rc = table.AppendU16BE(v);
+  }
+  if (rc == 1) rc = table.AppendBytes(storage.Bytes(), storage.length);
+  if (rc != 1) return rc;
+  uint32_t newLength = static_cast<uint32_t>(table.length);
+  void* block = table.Detach();
+  V_LocalFree(bytes, VK_SRC);
+  bytes = static_cast<uint8_t*>(block);
+  length = newLength;
+  return 1;
+}

@@ -21,6 +21,9 @@ class VName final : public VFontTable {
   int Write(FontObj& font) override;
   int GetName(int nameId, int language, char** text) const;
   int SetFontName(const char* family, const char* style);
+  // Drops the records above a name id (licence texts and the like) and their
+  // strings; the table is unchanged when anything fails.
+  int KeepNameIds(uint16_t highest);
   static int DecodeString(const uint8_t* storage, const NameRecord& record, char** text);
 };
 

@@ -1,0 +1,128 @@
+// Subsetting DejaVu Sans to 100 glyphs, against Debian's hb-subset doing the
+// same: each tool runs once as a whole process (start-up included). Goals:
+// our time at most theirs, our file at most 1.2 times theirs.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vkdocwrt_ttf.h"
+
+namespace {
+
+const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kHbSubset = "/usr/bin/hb-subset";
+
+// The subset itself, as the child process runs it.
+std::vector<uint8_t> ReadWhole(const char* path) {
+  std::vector<uint8_t> bytes;
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return bytes;
+  std::fseek(file, 0, SEEK_END);
+  long size = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
+  std::fclose(file);
+  return bytes;
+}
+
+int SubsetMain(const char* in, const char* out, const char* gidList) {
+  std::vector<uint8_t> bytes = ReadWhole(in);
+  if (bytes.empty()) return 1;
+  std::vector<uint16_t> gids;
+  for (const char* p = gidList; *p;) {
+    gids.push_back(static_cast<uint16_t>(std::strtoul(p, const_cast<char**>(&p), 10)));
+    if (*p == ',') ++p;
+  }
+  TtfFontHandle h{};
+  int rc = V_TtfFontObjectCreate(&h);
+  if (rc == 1) rc = V_TtfFontLoadFromBuffer(&h, bytes.data(), bytes.size(), 0);
+  if (rc == 1) rc = V_TtfFontSubset(&h, gids.data(), static_cast<uint16_t>(gids.size()));
+  if (rc == 1) rc = V_TtfFontSave(&h, out);
+  V_TtfFontObjectDestroy(&h);
+  return rc == 1 ? 0 : 1;
+}
+
+// Wall time of one run of a program, in milliseconds; -1 when it fails.
+double TimeProcess(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+long FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--subset") return SubsetMain(argv[2], argv[3], argv[4]);
+  if (access(kHbSubset, X_OK) != 0) {
+    std::fprintf(stderr, "bench_ttf: %s missing (package libharfbuzz-bin)\n", kHbSubset);
+    return 2;
+  }
+  // 100 glyphs: those of the printable ASCII characters and six accented letters.
+  std::string gids;
+  {
+    std::vector<uint8_t> bytes = ReadWhole(kFont);
+    TtfFontHandle h{};
+    V_TtfFontObjectCreate(&h);
+    if (V_TtfFontLoadFromBuffer(&h, bytes.data(), bytes.size(), 0) != 1) return 2;
+    const wchar_t extra[] = L"\u00e9\u00e8\u00e0\u00e7\u00f1\u00f6";
+    int count = 0;
+    for (wchar_t c = 0x21; c <= 0x7E; ++c, ++count) gids += std::to_string(V_TtfUnicharToGID(&h, c)) + ",";
+    for (const wchar_t* p = extra; *p; ++p, ++count) gids += std::to_string(V_TtfUnicharToGID(&h, *p)) + ",";
+    gids.pop_back();
+    V_TtfFontObjectDestroy(&h);
+    if (count != 100) return 2;
+  }
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 2;
+  self[n] = 0;
+  std::string dir = "/tmp/bench_ttf_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  std::string ours = dir + "/ours.ttf", theirs = dir + "/theirs.ttf";
+  // Warm the page cache for both programs' libraries and the font alike.
+  TimeProcess({self, "--subset", kFont, ours, gids});
+  TimeProcess({kHbSubset, "--gids=" + gids, "--output-file=" + theirs, kFont});
+  double ourTime = TimeProcess({self, "--subset", kFont, ours, gids});
+  double theirTime = TimeProcess({kHbSubset, "--gids=" + gids, "--output-file=" + theirs, kFont});
+  long ourSize = FileSize(ours), theirSize = FileSize(theirs);
+  std::printf("bench_ttf: subset of DejaVu Sans to 100 glyphs\n");
+  std::printf("  ours:      %8.2f ms  %8ld bytes\n", ourTime, ourSize);
+  std::printf("  hb-subset: %8.2f ms  %8ld bytes\n", theirTime, theirSize);
+  unlink(ours.c_str());
+  unlink(theirs.c_str());
+  rmdir(dir.c_str());
+  bool ok = ourTime > 0 && theirTime > 0 && ourSize > 0 && theirSize > 0;
+  if (ok && ourTime > theirTime) {
+    std::printf("  MISS: time %.2f ms above %.2f ms\n", ourTime, theirTime);
+    ok = false;
+  }
+  if (ok && ourSize > theirSize * 1.2) {
+    std::printf("  MISS: size %ld above 1.2 x %ld\n", ourSize, theirSize);
+    ok = false;
+  }
+  if (ok) std::printf("  goals met\n");
+  return ok ? 0 : 1;
+}
