@@ -327,6 +327,20 @@ struct VecEventRecord {
   uint8_t reserved[8];
 };
 
+typedef struct VecHyperlink {
+  uint32_t active;
+  VecObject target;
+  uint32_t objectMode; /* not 0: following hands the target over (event 10049) */
+  uint8_t callerData[236];
+} VecHyperlink;
+
+typedef struct VecTooltipDesc {
+  int32_t x, y;
+  VecLogPen textPen;
+  VecLogBrush background;
+  VecLogFont font;
+} VecTooltipDesc;
+
 typedef struct VecPolyPoint {
   int32_t count;
   VecPoint* points;
@@ -451,6 +465,8 @@ static_assert(sizeof(VecLayerDesc) == 84, "VecLayerDesc");
 static_assert(sizeof(VecGroupDesc) == 76, "VecGroupDesc");
 static_assert(sizeof(VecEventRecord) == 92, "VecEventRecord");
 static_assert(sizeof(VecPolyPoint) == 20, "VecPolyPoint");
+static_assert(sizeof(VecHyperlink) == 276, "VecHyperlink");
+static_assert(sizeof(VecTooltipDesc) == 100, "VecTooltipDesc");
 static_assert(sizeof(VecVertexObject) == 128, "VecVertexObject");
 static_assert(sizeof(VecLineObject) == 156, "VecLineObject");
 static_assert(sizeof(VecRectangleObject) == 448, "VecRectangleObject");
@@ -668,6 +684,23 @@ VK_API(intptr_t) VORK_Load(void);
 /* Point lists. */
 VK_API(int) V_VecCreatePolyPoint(const VecObject* object, VecPolyPoint* out);
 VK_API(void) V_VecFreePolyPoint(VecPolyPoint* list);
+
+/* Extended object data of layer objects. */
+VK_API(int) V_VecSetObjectTooltipA(VecDrawing* d, const VecObject* object, const char* text);
+VK_API(int) V_VecGetObjectTooltipA(VecDrawing* d, const VecObject* object, char* buffer, uint32_t size);
+VK_API(int) V_VecShowObjectTooltipA(VecDrawing* d, const VecObject* object, const VecTooltipDesc* tooltip);
+VK_API(int) V_VecHideObjectTooltip(VecDrawing* d, const VecObject* object);
+VK_API(int) V_VecSetObjectDescriptionA(VecDrawing* d, const VecObject* object, const char* text);
+VK_API(int) V_VecGetObjectDescriptionA(VecDrawing* d, const VecObject* object, char* buffer, uint32_t size);
+VK_API(int) V_VecAddHyperlinkA(VecDrawing* d, const VecObject* object, const VecHyperlink* link);
+VK_API(int) V_VecSetHyperlinkA(VecDrawing* d, const VecObject* object, uint32_t index, const VecHyperlink* link);
+VK_API(int) V_VecGetHyperlinkA(VecDrawing* d, const VecObject* object, uint32_t index, VecHyperlink* out);
+VK_API(int) V_VecGetHyperlinkCount(VecDrawing* d, const VecObject* object);
+VK_API(int) V_VecGotoHyperlink(VecDrawing* d, const VecObject* object, uint32_t index);
+VK_API(int) V_VecSetObjectViewContext(VecDrawing* d, const VecObject* object, const VecPoint* lower,
+                                      const VecPoint* upper);
+VK_API(int) V_VecGetObjectViewContext(VecDrawing* d, const VecObject* object, VecPoint* lower, VecPoint* upper);
+VK_API(int) V_VecRemoveObjectViewContext(VecDrawing* d, const VecObject* object);
 
 /* Hit testing. */
 VK_API(int) V_VecHitTest(VecDrawing* d, const VecDevicePoint* point, VecObject* out);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VecDump.h"
+#include "VecExtended.h"
 #include "VecKindOps.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -132,6 +133,14 @@ void ScrubBrush(VecBrushDesc& b) {
   }
 }
 
+// Gives back the blocks an extended record claimed.
+void ReleaseExtended(Loader& L, VecExtendedData* x) {
+  for (void* p : {static_cast<void*>(x->description), static_cast<void*>(x->tooltip),
+                  static_cast<void*>(x->tooltipText), static_cast<void*>(x->tooltipFrame),
+                  static_cast<void*>(x->hyperlinks), static_cast<void*>(x)})
+    if (p) L.claimed.erase(p);
+}
+
 bool KindLoadable(uint32_t kind) { return kind >= VEC_KIND_VERTEX && kind <= VEC_KIND_POLYGON; }
 
 // Kinds whose body starts with a pointer to `count` vertex indices.
@@ -148,8 +157,41 @@ IndexArray IndexArrayOf(const VecStoredObject* rec) {
   return a;
 }
 
+// Takes the extended record of an object and the blocks it owns; a record
+// that does not check out is dropped (its blocks stay unclaimed and go).
+bool ClaimExtended(Loader& L, VecStoredObject* rec) {
+  void* p = rec->extended;
+  if (!p) return true;
+  rec->extended = nullptr;
+  if (!L.Claim(p, sizeof(VecExtendedData))) return false;
+  std::vector<void*> taken{p};
+  auto* x = static_cast<VecExtendedData*>(p);
+  auto fail = [&]() {
+    for (void* t : taken) L.claimed.erase(t);
+    return false;
+  };
+  for (char* text : {x->description, x->tooltip}) {
+    if (!text) continue;
+    auto it = L.blocks.find(text);
+    if (it == L.blocks.end() || L.claimed.count(text)) return fail();
+    L.claimed[text] = true;
+    taken.push_back(text);
+    text[it->second - 1] = 0;  // always terminated
+  }
+  for (void* h : {static_cast<void*>(x->tooltipText), static_cast<void*>(x->tooltipFrame)}) {
+    if (!L.Claim(h, h ? sizeof(VecObject) : 0)) return fail();
+    if (h) taken.push_back(h);
+  }
+  void* links = x->hyperlinks;
+  if (!L.Claim(links, links ? uint64_t(x->hyperlinkCount) * sizeof(VecHyperlink) : 0)) return fail();
+  if (!links) x->hyperlinkCount = 0;
+  rec->extended = p;
+  return true;
+}
+
 // Takes the blocks a stored body owns.
 bool ClaimBody(Loader& L, VecStoredObject* rec) {
+  if (!ClaimExtended(L, rec)) return false;
   if (!HasIndexArray(rec->header.kind)) return true;
   IndexArray a = IndexArrayOf(rec);
   if (a.count <= 0 || !L.Claim(a.indices, uint64_t(a.count) * 4)) {
@@ -172,6 +214,7 @@ bool CheckObjects(Loader& L, const VecDrawing& d, VecContainer& c, int32_t index
     if (!rec) continue;
     if (!KindLoadable(rec->header.kind)) {
       rec->header.kind = 0;
+      rec->extended = nullptr;
       ok = false;
     } else if (!ClaimBody(L, rec)) {
       ok = false;
@@ -188,7 +231,6 @@ bool CheckObjects(Loader& L, const VecDrawing& d, VecContainer& c, int32_t index
       return false;
     if (kind == 1 && (h.layer != index)) return false;
     if (kind == 2 && (h.layer != -1 || h.group != index)) return false;
-    rec->extended = nullptr;  // extended data is not carried
     int32_t count = 0;
     int32_t* refs = nullptr;
     if (VecKindOpsFor(h.kind).GetVertexRefs(rec, &count, &refs) != VK_SUCCESS) return false;
@@ -230,6 +272,7 @@ void ReleaseImage(Loader& L, VecDrawing& img) {
       if (!objects || !L.claimed.count(objects)) continue;  // never taken: its bodies were not either
       for (int32_t j = 0; j < c->objects.nSlotsInUse; j++) {
         auto* rec = VecLiveAt<VecStoredObject>(c->objects, j);
+        if (rec && rec->extended) ReleaseExtended(L, static_cast<VecExtendedData*>(rec->extended));
         if (rec && HasIndexArray(rec->header.kind)) {
           void* indices = IndexArrayOf(rec).indices;
           if (indices) L.claimed.erase(indices);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "VecDump.h"
+#include "VecExtended.h"
 #include "VecKindOps.h"
 #include "vkfil.h"
 #include "vkregion.h"
@@ -39,11 +40,31 @@ int ArrayPart(VecDumpStream* s, const VecArray* a, int mode) {
   }
 }
 
+void DumpText(VecDumpStream* s, const char* text) {
+  const uint32_t n = text ? static_cast<uint32_t>(std::strlen(text)) + 1 : 0;
+  VecDumpBlock(s, n);
+  if (n) VecDumpBytes(s, text, n);
+}
+
+void DumpExtended(VecDumpStream* s, const VecExtendedData* x) {
+  VecDumpBlock(s, x ? sizeof(VecExtendedData) : 0);
+  if (!x) return;
+  DumpText(s, x->description);
+  DumpText(s, x->tooltip);
+  for (const VecObject* h : {x->tooltipText, x->tooltipFrame}) {
+    VecDumpBlock(s, h ? sizeof(VecObject) : 0);
+    if (h) VecDumpBytes(s, h, sizeof(VecObject));
+  }
+  const uint32_t links = x->hyperlinks ? x->hyperlinkCount * uint32_t(sizeof(VecHyperlink)) : 0;
+  VecDumpBlock(s, links);
+  if (links) VecDumpBytes(s, x->hyperlinks, links);
+  VecDumpBytes(s, &x->hyperlinkCount, sizeof(VecExtendedData) - offsetof(VecExtendedData, hyperlinkCount));
+}
+
 int DumpObject(VecDumpStream* s, const VecStoredObject* rec) {
   if (!VecKindValid(rec->header.kind)) return VK_ERR_VEC_BAD_KIND;
   VecDumpBytes(s, rec, offsetof(VecStoredObject, extended));
-  // Extended object data is not carried by this writer: the loader drops it.
-  VecDumpBlock(s, 0);
+  DumpExtended(s, static_cast<const VecExtendedData*>(rec->extended));
   return VecKindOpsFor(rec->header.kind).DumpSave(s, rec);
 }
 

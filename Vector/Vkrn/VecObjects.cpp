@@ -2,7 +2,9 @@
 // and the object lookups the rest of the kernel uses.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include "VecExtended.h"
 #include "VecKindOps.h"
 
 VecContainer* VecLayerAt(const VecDrawing* d, int32_t index) { return VecLiveAt<VecContainer>(d->layers, index); }
@@ -154,7 +156,11 @@ int VecRemoveObject(VecDrawing* d, const VecObject* h, int remove) {
   }
   if (!VecKindValid(rec->header.kind)) return VK_ERR_VEC_BAD_KIND;
   int r = VecKindOpsFor(rec->header.kind).Release(d, rec);
-  if (remove && r == VK_SUCCESS) V_VecArrayRemove(&c->objects, h->slot);
+  if (remove && r == VK_SUCCESS) {
+    VecExtendedFree(static_cast<VecExtendedData*>(rec->extended));
+    rec->extended = nullptr;
+    V_VecArrayRemove(&c->objects, h->slot);
+  }
   return r;
 }
 
@@ -590,6 +596,13 @@ VK_API(int) V_VecCopyObject(VecDrawing* dst, const VecLayer* layer, VecObject* o
       status = VecStoreObject(dst, target, sh->kind, desc.bytes, out, -1, &scratch);
     }
     ops.FreeDescriptor(desc.bytes);
+    // The description travels with the copy.
+    const int length = status == VK_SUCCESS ? V_VecGetObjectDescriptionA(src, sh, nullptr, 0) : 0;
+    if (length > 0) {
+      std::vector<char> text(static_cast<size_t>(length));
+      V_VecGetObjectDescriptionA(src, sh, text.data(), static_cast<uint32_t>(length));
+      status = V_VecSetObjectDescriptionA(dst, out, text.data());
+    }
     VecFireEvent(dst, 1, status, 10040, status == VK_SUCCESS ? out : nullptr, nullptr, &lh);
     return status;
   });
