@@ -1,0 +1,14 @@
+# PDF writer: the writer operations and the object layer beneath them.
+find_package(ZLIB REQUIRED)
+list(APPEND VKDOCWRT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PdfMemBuf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtDoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtPages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfMd5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtSecurity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtDocObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtIcc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtGraphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtAssembly.cpp)
+list(APPEND VKDOCWRT_PRIVATE_LIBS ZLIB::ZLIB vkcommon)
