@@ -120,30 +120,38 @@ cairo_surface_t* ConvertSource(const BITMAPHANDLE& b, const SourceRect& r) {
 
 }  // namespace
 
+int32_t CheckImage(const BITMAPHANDLE* bm, const RectD* dest, const RectD* source, double& opacity, ImagePart* part) {
+  if (!bm || !dest || !IsFiniteRect(*dest) || std::isnan(opacity) || (source && !IsFiniteRect(*source)))
+    return VK_ERR_INVALID_PARAMETER;
+  if (!ReadableDepth(bm->BitsPerPixel)) return VK_ERR_UNSUPPORTED_DEPTH;
+  if (!bm->Data) return VK_ERR_NO_BITMAP_DATA;
+  if (bm->Width <= 0 || bm->Height <= 0) return VK_ERR_EMPTY_BITMAP;
+  if (bm->BytesPerLine < (int64_t(bm->Width) * bm->BitsPerPixel + 7) / 8) return VK_ERR_INVALID_PARAMETER;
+  if (bm->DataSize > 0 && bm->DataSize < int64_t(bm->BytesPerLine) * bm->Height) return VK_ERR_INVALID_PARAMETER;
+  RectD src{0, 0, double(bm->Width), double(bm->Height)};
+  if (source && (source->x != 0 || source->y != 0 || source->width != 0 || source->height != 0)) src = *source;
+  if (!(src.width > 0) || !(src.height > 0)) return VK_ERR_INVALID_PARAMETER;
+  if (opacity < 0) opacity = 1.0;  // "transparent overlay" marker: draw as is
+  if (opacity > 1) opacity = 1.0;
+  if (opacity == 0 || dest->width == 0 || dest->height == 0 || !part) return 0;
+  *part = {src, std::max(0, int32_t(std::floor(std::max(src.x, -1e9)))),
+           std::max(0, int32_t(std::floor(std::max(src.y, -1e9)))),
+           int32_t(std::min<double>(bm->Width, std::ceil(src.x + src.width))),
+           int32_t(std::min<double>(bm->Height, std::ceil(src.y + src.height)))};
+  return part->x1 <= part->x0 || part->y1 <= part->y0 ? 0 : 1;
+}
+
 cairo_surface_t* BitmapToSurface(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return ConvertSource(b, SourceRect{x0, y0, x1, y1});
 }
 
 int32_t EngineImpl::DrawImage(BITMAPHANDLE* bm, const RectD* dest, const RectD* source, double opacity) {
   return Guard([&]() -> int32_t {
-    if (!bm || !dest || !IsFiniteRect(*dest) || std::isnan(opacity) || (source && !IsFiniteRect(*source)))
-      return VK_ERR_INVALID_PARAMETER;
-    if (!ReadableDepth(bm->BitsPerPixel)) return VK_ERR_UNSUPPORTED_DEPTH;
-    if (!bm->Data) return VK_ERR_NO_BITMAP_DATA;
-    if (bm->Width <= 0 || bm->Height <= 0) return VK_ERR_EMPTY_BITMAP;
-    if (bm->BytesPerLine < (int64_t(bm->Width) * bm->BitsPerPixel + 7) / 8) return VK_ERR_INVALID_PARAMETER;
-    if (bm->DataSize > 0 && bm->DataSize < int64_t(bm->BytesPerLine) * bm->Height) return VK_ERR_INVALID_PARAMETER;
-    RectD src{0, 0, double(bm->Width), double(bm->Height)};
-    if (source && (source->x != 0 || source->y != 0 || source->width != 0 || source->height != 0)) src = *source;
-    if (!(src.width > 0) || !(src.height > 0)) return VK_ERR_INVALID_PARAMETER;
-    if (opacity < 0) opacity = 1.0;  // "transparent overlay" marker: draw as is
-    if (opacity > 1) opacity = 1.0;
-    if (opacity == 0 || dest->width == 0 || dest->height == 0 || !target_) return 1;
-    SourceRect r{std::max(0, int32_t(std::floor(std::max(src.x, -1e9)))),
-                 std::max(0, int32_t(std::floor(std::max(src.y, -1e9)))),
-                 int32_t(std::min<double>(bm->Width, std::ceil(src.x + src.width))),
-                 int32_t(std::min<double>(bm->Height, std::ceil(src.y + src.height)))};
-    if (r.x1 <= r.x0 || r.y1 <= r.y0) return 1;
+    ImagePart part;
+    const int32_t checked = CheckImage(bm, dest, source, opacity, target_ ? &part : nullptr);
+    if (checked != 1) return checked == 0 ? 1 : checked;
+    const RectD src = part.source;
+    const SourceRect r{part.x0, part.y0, part.x1, part.y1};
     const Affine device = DeviceTransform();
     if (!device.IsInvertible()) return 1;
     PathGeometry box;

@@ -313,24 +313,11 @@ int32_t SvgEngine::DrawLines(Pen* pen, const PointD* points, int32_t count) {
 
 int32_t SvgEngine::DrawImage(BITMAPHANDLE* bm, const RectD* dest, const RectD* source, double opacity) {
   return Guard([&]() -> int32_t {
-    if (!bm || !dest || !IsFiniteRect(*dest) || std::isnan(opacity) || (source && !IsFiniteRect(*source)))
-      return VK_ERR_INVALID_PARAMETER;
-    if (!ReadableDepth(bm->BitsPerPixel)) return VK_ERR_UNSUPPORTED_DEPTH;
-    if (!bm->Data) return VK_ERR_NO_BITMAP_DATA;
-    if (bm->Width <= 0 || bm->Height <= 0) return VK_ERR_EMPTY_BITMAP;
-    if (bm->BytesPerLine < (int64_t(bm->Width) * bm->BitsPerPixel + 7) / 8) return VK_ERR_INVALID_PARAMETER;
-    if (bm->DataSize > 0 && bm->DataSize < int64_t(bm->BytesPerLine) * bm->Height) return VK_ERR_INVALID_PARAMETER;
-    RectD src{0, 0, double(bm->Width), double(bm->Height)};
-    if (source && (source->x != 0 || source->y != 0 || source->width != 0 || source->height != 0)) src = *source;
-    if (!(src.width > 0) || !(src.height > 0)) return VK_ERR_INVALID_PARAMETER;
-    if (opacity < 0 || opacity > 1) opacity = 1.0;  // negative: overlay marker, drawn as is
-    if (opacity == 0 || dest->width == 0 || dest->height == 0) return 1;
-    const int32_t x0 = std::max(0, int32_t(std::floor(std::max(src.x, -1e9))));
-    const int32_t y0 = std::max(0, int32_t(std::floor(std::max(src.y, -1e9))));
-    const int32_t x1 = int32_t(std::min<double>(bm->Width, std::ceil(src.x + src.width)));
-    const int32_t y1 = int32_t(std::min<double>(bm->Height, std::ceil(src.y + src.height)));
-    if (x1 <= x0 || y1 <= y0) return 1;
-    cairo_surface_t* image = BitmapToSurface(*bm, x0, y0, x1, y1);
+    ImagePart part;
+    const int32_t checked = CheckImage(bm, dest, source, opacity, &part);
+    if (checked != 1) return checked == 0 ? 1 : checked;
+    // Whole source pixels only: a fractional source edge is rounded outwards.
+    cairo_surface_t* image = BitmapToSurface(*bm, part.x0, part.y0, part.x1, part.y1);
     if (!image) return VK_ERR_NO_MEMORY;
     std::string png;
     const cairo_status_t st = cairo_surface_write_to_png_stream(image, AppendPng, &png);
