@@ -82,6 +82,16 @@ typedef vkdoccore::DocCoreEngine DocCoreEngineObject;
 typedef struct DocCoreEngineObject DocCoreEngineObject;
 #endif
 
+/* The drawing library's engine interface (vkdrw.h). */
+#ifdef __cplusplus
+namespace vkdrw {
+class Engine;
+}
+typedef vkdrw::Engine DocCoreDrawEngine;
+#else
+typedef struct DocCoreDrawEngine DocCoreDrawEngine;
+#endif
+
 VK_BEGIN_C
 
 /* Handles and documents */
@@ -199,6 +209,90 @@ VK_EXPORT int32_t V_DCE_CloseSegmentedJSON(DocCoreHandle doc);
 /* Engine object */
 VK_EXPORT int32_t V_DC_CreateDocumentEngine(DocCoreEngineObject** engine);
 VK_EXPORT int32_t V_DC_DestroyDocumentEngine(DocCoreEngineObject* engine);
+
+/* Recording drawing engine: every drawing call appends one element to the
+ * document (draw kind under "#4"). Kind 12, or the caller's kind for the
+ * alias. -13 for a handle that is not a plain document. Destroying null or
+ * an engine of another origin does nothing; both answer 1. */
+VK_EXPORT int32_t V_DC_CreateDrawEngine(DocCoreHandle document, DocCoreDrawEngine** engine);
+VK_EXPORT int32_t V_DC_CreateDrawEngineAlias(DocCoreHandle document, int32_t kind, DocCoreDrawEngine** engine);
+VK_EXPORT int32_t V_DC_DestroyDrawEngine(DocCoreDrawEngine* engine);
+
+/* The vector kernel, bound on first use (vkvkrn.h gives the types). Each
+ * V_Call_Vec* takes the arguments of the V_Vec* function of the same name
+ * and returns its result; -16 while the vector kernel cannot be loaded or
+ * lacks one of the bound functions (null from V_Call_VecObjectGetPolyPoint).
+ * The three whose kernel function returns nothing answer 1 once called. */
+struct VecDrawing;
+struct VecPoint;
+struct VecUnit;
+struct VecObject;
+struct VecPolyPoint;
+struct VecGroup;
+struct VecGroupDesc;
+struct VecPenDesc;
+struct VecLogPen;
+struct VecBrushDesc;
+struct VecLogBrush;
+struct VecCamera;
+struct VecDevicePoint;
+struct VecArray;
+struct VecLayer;
+struct VecLayerDesc;
+struct VecDisplayOptions;
+struct VecHyperlink;
+typedef int (*DocCoreVecEnumCallback)(struct VecDrawing* drawing, struct VecObject* object, void* user);
+VK_EXPORT int32_t DocCore_EnsureVectorKernel(void);
+VK_EXPORT int V_Call_VecGetParallelogram(struct VecDrawing* d, struct VecPoint* lower, struct VecPoint* upper);
+VK_EXPORT int V_Call_VecGetUnit(struct VecDrawing* d, struct VecUnit* out);
+VK_EXPORT int V_Call_VecEnumObjects(struct VecDrawing* d, DocCoreVecEnumCallback callback, void* user, uint32_t flags);
+VK_EXPORT int V_Call_VecGetObjectA(struct VecDrawing* d, const struct VecObject* handle, uint32_t kind, void* out);
+VK_EXPORT struct VecPolyPoint* V_Call_VecObjectGetPolyPoint(struct VecDrawing* d, const struct VecObject* handle);
+VK_EXPORT int V_Call_VecCreatePolyPoint(const struct VecObject* object, struct VecPolyPoint* out);
+VK_EXPORT int V_Call_VecEnumObjectsInGroup(struct VecDrawing* d, const struct VecGroup* group,
+                                           DocCoreVecEnumCallback callback, void* user, uint32_t flags);
+VK_EXPORT int V_Call_VecFreeObject(uint32_t kind, void* desc);
+VK_EXPORT int V_Call_VecGetLogPen(const struct VecPenDesc* pen, struct VecLogPen* out);
+VK_EXPORT int V_Call_VecGetLogBrush(const struct VecBrushDesc* brush, struct VecLogBrush* out);
+VK_EXPORT int V_Call_VecFree(struct VecDrawing* d);
+VK_EXPORT int V_Call_VecInit(struct VecDrawing* d);
+VK_EXPORT int V_Call_VecSetBackgroundColor(struct VecDrawing* d, uint32_t colour);
+VK_EXPORT int V_Call_VecGetSize(struct VecDrawing* d, int mode, uint32_t* width, uint32_t* height);
+VK_EXPORT int V_Call_VecSetCamera(struct VecDrawing* d, const struct VecCamera* camera);
+VK_EXPORT int V_Call_VecSetPan(struct VecDrawing* d, const struct VecDevicePoint* pan);
+VK_EXPORT int V_Call_VecDrawRealize(struct BITMAPHANDLE* bitmap, struct VecDrawing* d, uint32_t flags);
+VK_EXPORT int V_Call_VecAddHyperlinkA(struct VecDrawing* d, const struct VecObject* handle,
+                                      const struct VecHyperlink* link);
+VK_EXPORT int V_Call_VecAddGroupA(struct VecDrawing* d, struct VecGroupDesc* desc, struct VecGroup* out, uint32_t flags);
+VK_EXPORT int V_Call_VecArrayReset(struct VecArray* array, uint32_t elementSize, uint32_t growStep, uint32_t marker);
+VK_EXPORT int V_Call_VecAddObjectToGroupA(struct VecDrawing* d, const struct VecGroup* group, uint32_t kind, void* desc,
+                                          struct VecObject* out);
+VK_EXPORT int V_Call_VecInitObject(struct VecObject* object);
+VK_EXPORT int V_Call_VecAddObjectA(struct VecDrawing* d, const struct VecLayer* layer, uint32_t kind, void* desc,
+                                   struct VecObject* out);
+VK_EXPORT int V_Call_VecSetDisplayOptions(struct VecDrawing* d, const struct VecDisplayOptions* options);
+VK_EXPORT int V_Call_VecGetDisplayOptions(struct VecDrawing* d, struct VecDisplayOptions* options);
+VK_EXPORT int V_Call_VecArrayFree(struct VecArray* array);
+VK_EXPORT int V_Call_VecGetObjectParallelogram(struct VecDrawing* d, const struct VecObject* handle, struct VecPoint* min,
+                                               struct VecPoint* max, uint32_t flags);
+VK_EXPORT int V_Call_VecArrayAddFast(struct VecArray* array, const void* data, uint32_t length);
+VK_EXPORT int V_Call_VecAddLayerA(struct VecDrawing* d, struct VecLayerDesc* desc, struct VecLayer* out, uint32_t flags);
+VK_EXPORT int V_Call_VecSetRotation(struct VecDrawing* d, const struct VecPoint* angles, struct VecObject* object,
+                                    const struct VecPoint* centre, uint32_t flags);
+VK_EXPORT int V_Call_VecSetScale(struct VecDrawing* d, const struct VecPoint* factors, struct VecObject* object,
+                                 const struct VecPoint* centre, uint32_t flags);
+VK_EXPORT int V_Call_VecSetTranslation(struct VecDrawing* d, const struct VecPoint* translation, struct VecObject* object,
+                                       uint32_t flags);
+VK_EXPORT int V_Call_VecSetParallelogram(struct VecDrawing* d, const struct VecPoint* lower, const struct VecPoint* upper);
+VK_EXPORT int V_Call_VecSetOrigin(struct VecDrawing* d, const struct VecPoint* origin);
+VK_EXPORT int V_Call_VecSetActiveLayer(struct VecDrawing* d, const struct VecLayer* layer);
+VK_EXPORT int V_Call_VecFreePolyPoint(struct VecPolyPoint* list);
+VK_EXPORT int V_Call_VecDeleteObject(struct VecDrawing* d, const struct VecObject* handle, uint32_t flags);
+
+/* Replays a renderer's recorded elements onto its target engine; -13 for a
+ * handle that is not a renderer. */
+VK_EXPORT int32_t V_DC_Render(DocCoreHandle renderer);
+VK_EXPORT int32_t V_DC_DestroyRenderer(DocCoreHandle renderer);
 
 VK_END_C
 

@@ -4,6 +4,8 @@
 #include "VKDocCoreApiGuard.h"
 #include "VKDocCoreColor.h"
 #include "VKDocCoreElement.h"
+#include "VKDocCoreDrawEngine.h"
+#include "VKDocCoreRenderer.h"
 #include "vkbitmap.h"
 #include "vkbitmap_handle.h"
 #include "vkdoccore.h"
@@ -376,5 +378,47 @@ VK_API(int32_t) V_DC_GetElementChild(DocCoreHandle iterator, DocCoreHandle* chil
     if (!it->More()) return 0;
     if (!child) return VK_ERR_INVALID_PARAMETER;
     return DocCoreHandle_Store(it->Current(), child);
+  });
+}
+
+// ---- recording drawing engine and renderer ----
+
+VK_API(int32_t) V_DC_CreateDrawEngineAlias(DocCoreHandle document, int32_t kind, DocCoreDrawEngine** engine) {
+  return VkGuard([&]() -> int32_t {
+    if (!engine || !document) return VK_ERR_INVALID_PARAMETER;
+    V_SHARED_PTR<CVKDocCoreDocument> doc = DocCoreHandle_GetDocument(document);
+    if (!doc) return VK_ERR_INVALID_PARAMETER;
+    return CVKDocCoreDrawEngine::Create(doc, kind, engine);
+  });
+}
+
+VK_API(int32_t) V_DC_CreateDrawEngine(DocCoreHandle document, DocCoreDrawEngine** engine) {
+  return V_DC_CreateDrawEngineAlias(document, CVKDocCoreDrawEngine::kDefaultKind, engine);
+}
+
+VK_API(int32_t) V_DC_DestroyDrawEngine(DocCoreDrawEngine* engine) {
+  return VkGuard([&]() -> int32_t {
+    auto* recording = dynamic_cast<CVKDocCoreDrawEngine*>(engine);
+    if (!recording) return VK_SUCCESS;
+    recording->released = true;
+    delete recording;
+    return VK_SUCCESS;
+  });
+}
+
+VK_API(int32_t) V_DC_Render(DocCoreHandle renderer) {
+  return VkGuard([&]() -> int32_t {
+    V_SHARED_PTR<CVKDocCoreRenderer> object = DocCoreHandle_GetRenderer(renderer);
+    if (!object) return VK_ERR_INVALID_PARAMETER;
+    return object->Render();
+  });
+}
+
+VK_API(int32_t) V_DC_DestroyRenderer(DocCoreHandle renderer) {
+  return VkGuard([&]() -> int32_t {
+    if (!renderer) return VK_SUCCESS;
+    if (!DocCoreHandle_GetRenderer(renderer)) return VK_ERR_INVALID_PARAMETER;
+    DocCoreHandle_Delete(renderer);
+    return VK_SUCCESS;
   });
 }

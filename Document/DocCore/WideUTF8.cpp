@@ -56,6 +56,7 @@ UTF8_2_WIDE::UTF8_2_WIDE(const char* utf8, int32_t count) {
   }
   buffer[converted] = 0;
   text = buffer;
+  length = converted;
 }
 
 UTF8_2_WIDE::~UTF8_2_WIDE() {

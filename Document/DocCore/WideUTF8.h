@@ -25,6 +25,7 @@ class UTF8_2_WIDE {
   UTF8_2_WIDE& operator=(const UTF8_2_WIDE&) = delete;
 
   wchar_t* text = nullptr;
+  int32_t length = 0;  // wide characters produced
 };
 
 #endif
