@@ -34,23 +34,36 @@ bool IsRightToLeft(uint32_t c) {
 }
 
 struct Walker {
-  vkdrw::Engine* engine;
+  vkdrw::Engine* engine = nullptr;
   std::vector<VKSVGGLYPH> glyphs;
   std::string text;
   double penX = 0, penY = 0;
   int32_t status = 1;
 
+  // One font per run of characters with the same family, style and size.
+  vkdrw::Font* font = nullptr;
+  std::string fontKey;
+
+  ~Walker() {
+    if (font) engine->DisposeObject(font);
+  }
+
   double Advance(uint32_t code, const VKSVGSTYLE& style, const std::string& family) {
-    vkdrw::Font* font = nullptr;
     const uint32_t flags = (style.nFontWeight >= 600 ? vkdrw::FontStyleBold : 0) | (style.bItalic ? vkdrw::FontStyleItalic : 0);
     double dpi = engine->GetDpi();
     if (!(dpi > 0) || !std::isfinite(dpi)) dpi = 96;
     const double em = std::fabs(style.dFontSize) * 72.0 / dpi;
-    if (engine->CreateFont(&font, nullptr, family.empty() ? "Arial" : family.c_str(), flags, em) != 1 || !font) return 0;
+    const std::string key = family + '\n' + std::to_string(flags) + '\n' + std::to_string(em);
+    if (key != fontKey) {
+      if (font) engine->DisposeObject(font);
+      font = nullptr;
+      fontKey = key;
+      if (engine->CreateFont(&font, nullptr, family.empty() ? "Arial" : family.c_str(), flags, em) != 1) font = nullptr;
+    }
+    if (!font) return 0;
     wchar_t w[2] = {wchar_t(code), 0};
     double size[2] = {0, 0};
     if (engine->MeasureStringW(w, 1, font, size) != 1) size[0] = 0;
-    engine->DisposeObject(font);
     return std::isfinite(size[0]) ? size[0] : 0;
   }
 
@@ -110,7 +123,8 @@ VK_API(int32_t) V_SvgGetTextElementData(const VKSVGELEMENT* element, vkdrw::Engi
   if (!d || !engine || !data || element->nType != VKSVG_TEXT) return VK_ERR_INVALID_PARAMETER;
   if (data->uStructSize != sizeof(VKSVGTEXTDATA)) return VK_ERR_RECORD_SIZE;
   return SvgGuard([&]() -> int32_t {
-    Walker w{engine, {}, {}, 0, 0, 1};
+    Walker w;
+    w.engine = engine;
     w.Walk(d->node.node, 0);
     if (w.status != 1) return w.status;
     auto glyphs = std::make_unique<VKSVGGLYPH[]>(w.glyphs.size() ? w.glyphs.size() : 1);

@@ -25,6 +25,12 @@ void DrawScene(vkdrw::Engine* e) {
   ASSERT_EQ(e->DrawLine(o.Pen(0x0080FF, 5, vkdrw::DashDash), 90, 150, 230, 150), 1);
   const vkdrw::PointD b[4] = {{90, 120}, {120, 70}, {170, 150}, {200, 90}};
   ASSERT_EQ(e->DrawBezier(o.Pen(0x404040, 2), &b[0], &b[1], &b[2], &b[3]), 1);
+  vkdrw::LinearGradientBrush* grad = nullptr;
+  const vkdrw::PointD g0{100, 70}, g1{140, 70};
+  const vkdrw::Color c0{255, 255, 0, 0}, c1{255, 0, 0, 255};
+  ASSERT_EQ(e->CreateLinearGradientBrush(&grad, &g0, &g1, &c0, &c1), 1);
+  o.kept.push_back(grad);
+  ASSERT_EQ(e->DrawRectangle(nullptr, grad, 90, 65, 60, 20), 1);
   // Under a transform and a clip.
   const uint64_t saved = e->SaveState();
   const vkdrw::RectD clip{150, 80, 60, 40};
