@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <unordered_map>
 
 #include "SvgApiGuard.h"
 #include "SvgNode.h"
@@ -87,10 +87,20 @@ int32_t ExpandUses(Document& d) {
       return false;
     });
     if (uses.empty()) return 1;
+    std::unordered_map<std::string, pugi::xml_node> ids;
+    d.xml.find_node([&](pugi::xml_node n) {
+      const char* id = n.attribute("id").value();
+      if (*id) ids.emplace(id, n);
+      return false;
+    });
     for (pugi::xml_node u : uses) {
       std::string href = RefId(u.attribute("href").value());
       if (href.empty()) href = RefId(u.attribute("xlink:href").value());
-      pugi::xml_node target = FindById(d.Root(), href.c_str());
+      const auto found = ids.find(href);
+      pugi::xml_node target = found == ids.end() ? pugi::xml_node() : found->second;
+      // A target that holds the <use> itself would copy forever.
+      for (pugi::xml_node p = u; p && target; p = p.parent())
+        if (p == target) target = pugi::xml_node();
       pugi::xml_node g = u.parent().insert_child_before("g", u);
       for (pugi::xml_attribute a : u.attributes()) {
         const char* n = a.name();
@@ -103,7 +113,7 @@ int32_t ExpandUses(Document& d) {
       const double x = ParseLength(u.attribute("x").value(), 0), y = ParseLength(u.attribute("y").value(), 0);
       if (x != 0 || y != 0) tf += " translate(" + FormatNumber(x) + " " + FormatNumber(y) + ")";
       if (!tf.empty()) g.append_attribute("transform") = tf.c_str();
-      if (target && target != u && !target.find_node([&](pugi::xml_node n) { return n == u; })) {
+      if (target) {
         made += 1 + CountNodes(target);
         if (made > kMaxExpandedNodes) return VK_ERR_FORMAT;
         pugi::xml_node copy = g.append_copy(target);

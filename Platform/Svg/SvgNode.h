@@ -13,10 +13,12 @@
 
 namespace vksvg {
 
-// Hostile input limits: bytes read, element nesting, elements made by <use>.
+// Hostile input limits: bytes read, element nesting, elements made by
+// <use>, segments of one path.
 constexpr size_t kMaxInputBytes = size_t(256) << 20;
 constexpr int kMaxDepth = 512;
 constexpr size_t kMaxExpandedNodes = 1u << 20;
+constexpr size_t kMaxPathSegments = 1u << 21;  // per path: 2M x 56 bytes
 
 struct Document {
   pugi::xml_document xml;

@@ -278,7 +278,7 @@ bool ParsePathData(const char* s, std::vector<VKSVGSEGMENT>& out) {
       }
       default: return false;
     }
-    if (out.size() > (size_t(1) << 24)) return false;
+    if (out.size() > kMaxPathSegments) return false;
     prev = up;
   }
 }
