@@ -6,6 +6,7 @@
 #include "PdfMd5.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtDocObjects.h"
+#include "PdfWrtOutlines.h"
 #include "PdfWrtSecurity.h"
 #include "vkkrn.h"
 
@@ -122,6 +123,7 @@ int32_t pdfwrt_assignObjectNumbers(PDFWRTDoc* doc, int32_t* openAction) {
     if (doc->security.on) doc->security.objectNumber = n++;
     n = pdfwrt_numberResources(doc, n, 0, 0);
     if (n < 0) return n;
+    if (doc->outlineCount) pdfwrt_numberOutlines(&n, doc->firstOutline);
     doc->wellKnownObjects[kObjInfo] = n++;
     if (doc->pdfA) {
       doc->wellKnownObjects[kObjMetadata] = n++;
@@ -147,6 +149,7 @@ int32_t pdfwrt_assignObjectNumbers(PDFWRTDoc* doc, int32_t* openAction) {
     n += 2;
     if (doc->outlineCount) doc->wellKnownObjects[kObjOutlines] = n++;
     *openAction = WantsOpenAction(doc) ? n++ : -1;
+    if (doc->outlineCount) pdfwrt_numberOutlines(&n, doc->firstOutline);
     if (doc->security.on) doc->security.objectNumber = n++;
     n = pdfwrt_numberResources(doc, n, first, 1);
     if (n < 0) return n;
@@ -198,6 +201,7 @@ int pdfwrt_writeBody(PDFWRTDoc* doc, int32_t firstPage, int32_t section) {
     pdfwrt_writeContentStream(doc, p);
     ProgressByStep(doc, pageStep);
   }
+  if (doc->outlineCount && (!linearized || section == 0)) pdfwrt_writeOutlines(doc, doc->firstOutline);
   return 1;
 }
 
@@ -328,6 +332,7 @@ int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_
 
   if (!doc->linearize) {
     pdfwrt_writeCatalog(doc, WellKnown(doc, kObjCatalog), openAction, initialObject);
+    if (doc->outlineCount) pdfwrt_writeOutlinesRoot(doc, WellKnown(doc, kObjOutlines));
     pdfwrt_writePageTree(doc, WellKnown(doc, kObjPageTree));
     pdfwrt_writeProcSet(doc, WellKnown(doc, kObjProcSet));
     if (doc->security.on && (rc = pdfwrt_writeEncryptDict(doc)) < 0) return Fail(doc, rc);
@@ -350,6 +355,7 @@ int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_
     blanks += '\n';
     pdfwrt_writeRaw(doc, blanks.data(), blanks.size());
     pdfwrt_writeCatalog(doc, WellKnown(doc, kObjCatalog), openAction, initialObject);
+    if (doc->outlineCount) pdfwrt_writeOutlinesRoot(doc, WellKnown(doc, kObjOutlines));
     if (doc->security.on && (rc = pdfwrt_writeEncryptDict(doc)) < 0) return Fail(doc, rc);
     doc->hintStreamOffset = doc->position;
     pdfwrt_writeHintStream(doc);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "PdfWrtOutlines.h"
 #include "vkkrn.h"
 
 const uint8_t kPdfFileId[16] = {0x5c, 0x1e, 0x97, 0x3a, 0x0d, 0xb4, 0x62, 0xf8,
@@ -166,6 +167,8 @@ const char* pdfwrt_getOutputBuffer(PDFWRTDoc* doc, int32_t* size) {
 void pdfwrt_close(PDFWRTDoc* doc) {
   if (!doc) return;
   if (!doc->memoryOutput) pdfwrt_closeOutput(doc);
+  if (doc->firstOutline) pdfwrt_freeOutlines(doc->firstOutline);
+  doc->firstOutline = doc->lastOutline = nullptr;
   pdfwrt_freePages(doc);
   if (doc->filterName) V_LocalFree(doc->filterName, __LINE__, __FILE__);
   pdfwrt_memBufDestroy(doc->scratchStream);

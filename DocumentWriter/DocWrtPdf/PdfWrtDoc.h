@@ -12,6 +12,8 @@
 #include "PdfWrtUtils.h"
 #include "vkkrn_io.h"
 
+struct PDFWRTOutline;
+
 struct PdfListNode {
   int32_t index;
   PdfListNode* next;
@@ -152,6 +154,9 @@ struct PDFWRTDoc {
   int32_t highestObject;
 
   int32_t outlineCount;
+  PDFWRTOutline* firstOutline;
+  PDFWRTOutline* lastOutline;
+  int32_t hexTitles;  // titles given as hexadecimal text
 
   // author, title, subject, producer, keywords, creator
   PDFWRTInfoString info[6];
