@@ -1,0 +1,433 @@
+// Agile encryption of OOXML packages: the XML descriptor, the password hash,
+// the intermediate key, the data-integrity HMAC and the 4096-byte segments.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/hmac.h>
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "CryptoLib.h"
+#include "Decrypter.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr uint8_t kBlockKeyVerifierInput[8] = {0xFE, 0xA7, 0xD2, 0x76, 0x3B, 0x4B, 0x9E, 0x79};
+constexpr uint8_t kBlockKeyVerifierValue[8] = {0xD7, 0xAA, 0x0F, 0x6D, 0x30, 0x61, 0x34, 0x4E};
+constexpr uint8_t kBlockKeyKeyValue[8] = {0x14, 0x6E, 0x0B, 0xE7, 0xAB, 0xAC, 0xD0, 0xD6};
+constexpr uint8_t kBlockKeyHmacKey[8] = {0x5F, 0xB2, 0xAD, 0x01, 0x0C, 0xB9, 0xE1, 0xF6};
+constexpr uint8_t kBlockKeyHmacValue[8] = {0xA0, 0x67, 0x7F, 0x02, 0xB2, 0x2C, 0x84, 0x33};
+
+constexpr int64_t kSegmentBytes = 4096;
+constexpr uint32_t kAesBlockBytes = 16;
+// Beyond the largest spin count the format allows, a descriptor is hostile.
+constexpr int32_t kMaxSpinCount = 10000000;
+constexpr uint32_t kMaxSaltBytes = 1024;
+
+void PutLe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t RoundUp(uint32_t n, uint32_t block) { return (n + block - 1) / block * block; }
+
+void FreeBlock(uint8_t*& block, size_t wipe) {
+  if (!block) return;
+  if (wipe) std::memset(block, 0, wipe);
+  V_LocalFree(block, __LINE__, __FILE__);
+  block = nullptr;
+}
+
+uint32_t ReadUnsigned(const pugi::xml_node& node, const char* name) {
+  const char* text = node.attribute(name).value();
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || value < 0 || value > 0xFFFFFFFFLL) return 0;
+  return static_cast<uint32_t>(value);
+}
+
+int32_t ReadSigned(const pugi::xml_node& node, const char* name) {
+  const char* text = node.attribute(name).value();
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text) return 0;
+  if (value > 0x7FFFFFFFLL) return 0x7FFFFFFF;
+  if (value < -0x7FFFFFFFLL) return -0x7FFFFFFF;
+  return static_cast<int32_t>(value);
+}
+
+void CopyText(char* out, size_t maxCharacters, const char* text) {
+  std::strncpy(out, text, maxCharacters);
+  out[maxCharacters] = '\0';
+}
+
+void ReadCommon(const pugi::xml_node& node, AgileKeyParams* params) {
+  params->saltSize = ReadUnsigned(node, "saltSize");
+  params->blockSize = ReadUnsigned(node, "blockSize");
+  params->keyBits = ReadUnsigned(node, "keyBits");
+  params->hashSize = ReadUnsigned(node, "hashSize");
+  CopyText(params->cipherAlgorithm, 8, node.attribute("cipherAlgorithm").value());
+  CopyText(params->cipherChaining, 15, node.attribute("cipherChaining").value());
+  CopyText(params->hashAlgorithm, 10, node.attribute("hashAlgorithm").value());
+}
+
+// The values every later step relies on: AES with its block and key sizes, a
+// known digest written into exactly its own size, a salt of sane length.
+bool ParamsUsable(const AgileKeyParams& p) {
+  return std::strcmp(p.cipherAlgorithm, "AES") == 0 && p.blockSize == kAesBlockBytes &&
+         (p.keyBits == 128 || p.keyBits == 192 || p.keyBits == 256) && p.hashSize != 0 &&
+         static_cast<int>(p.hashSize) == Decrypter_DigestLength(p.hashAlgorithm) && p.saltSize != 0 &&
+         p.saltSize <= kMaxSaltBytes;
+}
+
+AesMode ChainingOf(const AgileKeyParams& p) {
+  return std::strcmp(p.cipherChaining, "ChainingModeCBC") == 0 ? AesMode::Cbc : AesMode::Cfb8;
+}
+
+// Fills an IV of blockSize bytes from the given bytes, padded with 0x36.
+void MakeIv(uint8_t* iv, uint32_t blockSize, const uint8_t* bytes, uint32_t available) {
+  const uint32_t n = available < blockSize ? available : blockSize;
+  std::memcpy(iv, bytes, n);
+  std::memset(iv + n, 0x36, blockSize - n);
+}
+
+int Decrypt(const AgileKeyParams& p, const uint8_t* key, const uint8_t* iv, const uint8_t* in, uint8_t* out,
+            int32_t n) {
+  if (n <= 0) return VK_SUCCESS;
+  // CBC works on whole blocks; the values are decoded padded to whole blocks.
+  if (ChainingOf(p) == AesMode::Cbc && n % kAesBlockBytes != 0) return VK_ERR_FORMAT;
+  return CryptoLib_AesDecrypt(ChainingOf(p), key, static_cast<int>(p.keyBits), iv, in, out, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+int Decrypter_Base64Decode(const char* text, uint8_t** output, uint32_t expectedLength) {
+  if (!output) return VK_ERR_INVALID_PARAMETER;
+  *output = static_cast<uint8_t*>(V_LocalAllocInit(size_t{expectedLength} + 1, 1, __LINE__, __FILE__));
+  if (!*output) return VK_ERR_NO_MEMORY;
+  if (!text) return VK_SUCCESS;
+  uint8_t* out = *output;
+  size_t written = 0;
+  auto emit = [&](uint32_t group) {
+    const uint8_t bytes[3] = {static_cast<uint8_t>(group >> 16), static_cast<uint8_t>(group >> 8),
+                              static_cast<uint8_t>(group)};
+    for (uint8_t b : bytes)
+      if (written < expectedLength) out[written++] = b;
+  };
+  uint32_t group = 0;
+  int count = 0;
+  for (const char* c = text; *c; ++c) {
+    int value;
+    if (*c >= 'A' && *c <= 'Z') value = *c - 'A';
+    else if (*c >= 'a' && *c <= 'z') value = *c - 'a' + 26;
+    else if (*c >= '0' && *c <= '9') value = *c - '0' + 52;
+    else if (*c == '+') value = 62;
+    else if (*c == '/') value = 63;
+    else if (*c == '=') {
+      if (count > 0) emit(group << (6 * (4 - count)));
+      return VK_SUCCESS;
+    } else continue;
+    group = group << 6 | static_cast<uint32_t>(value);
+    if (++count == 4) {
+      emit(group);
+      group = 0;
+      count = 0;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+void Decrypter_FreeAgileInfo(AgileEncryptionInfo* info) {
+  if (!info) return;
+  for (AgileKeyParams* p : {&info->keyData, &info->passwordKey}) {
+    FreeBlock(p->saltValue, 0);
+    FreeBlock(p->value1, static_cast<size_t>(p->value1Length));
+    FreeBlock(p->value2, static_cast<size_t>(p->value2Length));
+    p->value1Length = p->value2Length = 0;
+  }
+  FreeBlock(info->encryptedKeyValue, static_cast<size_t>(info->encryptedKeyValueLength));
+  info->encryptedKeyValueLength = 0;
+}
+
+int Decrypter_ParseAgileInfo(pugi::xml_document* document, AgileEncryptionInfo* info) {
+  if (!document || !info) return VK_ERR_INVALID_PARAMETER;
+  pugi::xml_node root = document->first_child();
+  while (root && root.type() != pugi::node_element) root = root.next_sibling();
+  pugi::xml_node keyData, dataIntegrity, encryptedKey;
+  for (pugi::xml_node child : root.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (std::strcmp(child.name(), "keyData") == 0) keyData = child;
+    else if (std::strcmp(child.name(), "dataIntegrity") == 0) dataIntegrity = child;
+    else if (std::strcmp(child.name(), "keyEncryptors") == 0) {
+      for (pugi::xml_node encryptor : child.children("keyEncryptor"))
+        for (pugi::xml_node key : encryptor.children("p:encryptedKey")) encryptedKey = key;
+    }
+  }
+  if (!keyData || !encryptedKey) return VK_ERR_FORMAT;
+
+  AgileKeyParams& kd = info->keyData;
+  ReadCommon(keyData, &kd);
+  AgileKeyParams& pk = info->passwordKey;
+  ReadCommon(encryptedKey, &pk);
+  pk.spinCount = ReadSigned(encryptedKey, "spinCount");
+  if (!ParamsUsable(kd) || !ParamsUsable(pk) || pk.spinCount > kMaxSpinCount || kd.keyBits != pk.keyBits)
+    return VK_ERR_FORMAT;
+
+  // Encrypted values are decoded to whole cipher blocks: a value whose size
+  // is not a multiple of the block (a 192-bit key, a 20-byte SHA-1 hash) is
+  // stored padded, and CBC needs every byte of its last block.
+  const uint32_t r = RoundUp(pk.hashSize, pk.blockSize);
+  int status = Decrypter_Base64Decode(keyData.attribute("saltValue").value(), &kd.saltValue, kd.saltSize);
+  if (status != VK_SUCCESS) return status;
+  status = Decrypter_Base64Decode(encryptedKey.attribute("saltValue").value(), &pk.saltValue, pk.saltSize);
+  if (status != VK_SUCCESS) return status;
+  const uint32_t inputLength = RoundUp(pk.saltSize, pk.blockSize);
+  status = Decrypter_Base64Decode(encryptedKey.attribute("encryptedVerifierHashInput").value(), &pk.value1,
+                                  inputLength);
+  if (status != VK_SUCCESS) return status;
+  pk.value1Length = static_cast<int32_t>(inputLength);
+  status = Decrypter_Base64Decode(encryptedKey.attribute("encryptedVerifierHashValue").value(), &pk.value2, r);
+  if (status != VK_SUCCESS) return status;
+  pk.value2Length = static_cast<int32_t>(r);
+  const uint32_t keyLength = RoundUp(pk.keyBits / 8, pk.blockSize);
+  status = Decrypter_Base64Decode(encryptedKey.attribute("encryptedKeyValue").value(), &info->encryptedKeyValue,
+                                  keyLength);
+  if (status != VK_SUCCESS) return status;
+  info->encryptedKeyValueLength = static_cast<int32_t>(keyLength);
+  if (dataIntegrity) {
+    const uint32_t hmacLength = RoundUp(kd.hashSize, kd.blockSize);
+    status = Decrypter_Base64Decode(dataIntegrity.attribute("encryptedHmacKey").value(), &kd.value1, hmacLength);
+    if (status != VK_SUCCESS) return status;
+    kd.value1Length = static_cast<int32_t>(hmacLength);
+    status = Decrypter_Base64Decode(dataIntegrity.attribute("encryptedHmacValue").value(), &kd.value2, hmacLength);
+    if (status != VK_SUCCESS) return status;
+    kd.value2Length = static_cast<int32_t>(hmacLength);
+  }
+  return VK_SUCCESS;
+}
+
+int Decrypter_AgileHashPassword(const char* password, const AgileKeyParams* params, uint8_t* hash) {
+  if (!password || !params || !hash) return VK_ERR_INVALID_PARAMETER;
+  uint8_t* passwordBytes = nullptr;
+  int32_t passwordLength = 0;
+  const int status = Decrypter_PasswordBytes(password, &passwordBytes, &passwordLength);
+  if (status != VK_SUCCESS) return status;
+  const size_t hashSize = params->hashSize;
+  uint8_t work[4 + 64];
+  {
+    NamedDigest digest(params->hashAlgorithm);
+    digest.Update(params->saltValue, params->saltSize);
+    digest.Update(passwordBytes, static_cast<size_t>(passwordLength));
+    digest.Final(work + 4);
+  }
+  FreeBlock(passwordBytes, static_cast<size_t>(passwordLength));
+  // Iterations hash a stack buffer in place: no allocation per round.
+  for (int32_t i = 0; i < params->spinCount; ++i) {
+    PutLe32(work, static_cast<uint32_t>(i));
+    NamedDigest digest(params->hashAlgorithm);
+    digest.Update(work, 4 + hashSize);
+    digest.Final(work + 4);
+  }
+  std::memcpy(hash, work + 4, hashSize);
+  std::memset(work, 0, sizeof(work));
+  return VK_SUCCESS;
+}
+
+int Decrypter_AgileKeyDecrypt(const uint8_t* input, int32_t length, const uint8_t* passwordHash,
+                              const uint8_t* blockKey, const AgileKeyParams* params, uint8_t** output) {
+  if (!input || length < 0 || !passwordHash || !blockKey || !params || !output) return VK_ERR_INVALID_PARAMETER;
+  const AgileKeyParams& p = *params;
+  uint8_t derived[64];
+  {
+    NamedDigest digest(p.hashAlgorithm);
+    digest.Update(passwordHash, p.hashSize);
+    digest.Update(blockKey, 8);
+    digest.Final(derived);
+  }
+  uint8_t key[32];
+  const uint32_t keyBytes = p.keyBits / 8;
+  const uint32_t fromHash = p.hashSize < keyBytes ? p.hashSize : keyBytes;
+  std::memcpy(key, derived, fromHash);
+  std::memset(key + fromHash, 0x36, keyBytes - fromHash);
+  uint8_t iv[kAesBlockBytes];
+  MakeIv(iv, p.blockSize, p.saltValue, p.saltSize);
+  if (!*output) {
+    *output = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(length) + 1, 1, __LINE__, __FILE__));
+    if (!*output) return VK_ERR_NO_MEMORY;
+  }
+  const int status = Decrypt(p, key, iv, input, *output, length);
+  std::memset(derived, 0, sizeof(derived));
+  std::memset(key, 0, sizeof(key));
+  return status;
+}
+
+int Decrypter_AgileDataDecrypt(const uint8_t* input, int32_t length, const uint8_t* key,
+                               const uint8_t* blockKey, int32_t blockKeyLength, const AgileKeyParams* params,
+                               uint8_t** output) {
+  if (!input || length < 0 || !key || !blockKey || blockKeyLength < 0 || !params || !output)
+    return VK_ERR_INVALID_PARAMETER;
+  const AgileKeyParams& p = *params;
+  uint8_t digest[64];
+  NamedDigest hash(p.hashAlgorithm);
+  hash.Update(p.saltValue, p.saltSize);
+  hash.Update(blockKey, static_cast<size_t>(blockKeyLength));
+  hash.Final(digest);
+  uint8_t iv[kAesBlockBytes];
+  MakeIv(iv, p.blockSize, digest, p.hashSize);
+  if (!*output) {
+    *output = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(length) + 1, 1, __LINE__, __FILE__));
+    if (!*output) return VK_ERR_NO_MEMORY;
+  }
+  return Decrypt(p, key, iv, input, *output, length);
+}
+
+int Decrypter_AgileCheckVerifier(const AgileKeyParams* params, const uint8_t* passwordHash, int32_t* match) {
+  if (!params || !passwordHash || !match) return VK_ERR_INVALID_PARAMETER;
+  *match = 0;
+  const AgileKeyParams& p = *params;
+  uint8_t* input = nullptr;
+  uint8_t* value = nullptr;
+  int status = Decrypter_AgileKeyDecrypt(p.value1, p.value1Length, passwordHash, kBlockKeyVerifierInput, &p, &input);
+  if (status == VK_SUCCESS)
+    status = Decrypter_AgileKeyDecrypt(p.value2, p.value2Length, passwordHash, kBlockKeyVerifierValue, &p, &value);
+  if (status == VK_SUCCESS) {
+    uint8_t expected[64] = {};
+    NamedDigest digest(p.hashAlgorithm);
+    digest.Update(input, p.saltSize);
+    digest.Final(expected);
+    // X padded with zeros to R, against the decrypted value.
+    const int32_t r = p.value2Length;
+    int32_t equal = 1;
+    for (int32_t i = 0; i < r; ++i)
+      if ((i < static_cast<int32_t>(p.hashSize) ? expected[i] : 0) != value[i]) equal = 0;
+    *match = equal;
+  }
+  FreeBlock(input, static_cast<size_t>(p.value1Length));
+  FreeBlock(value, static_cast<size_t>(p.value2Length));
+  return status;
+}
+
+int Decrypter_AgileCheckIntegrity(const AgileKeyParams* keyData, const uint8_t* key, const uint8_t* package,
+                                  int32_t packageLength, int32_t* match) {
+  if (!keyData || !key || !package || packageLength < 0 || !match) return VK_ERR_INVALID_PARAMETER;
+  *match = 0;
+  const AgileKeyParams& p = *keyData;
+  const EVP_MD* md = nullptr;
+  if (std::strcmp(p.hashAlgorithm, "SHA1") == 0) md = CryptoLib_EVP_sha1();
+  else if (std::strcmp(p.hashAlgorithm, "SHA256") == 0) md = CryptoLib_EVP_sha256();
+  else if (std::strcmp(p.hashAlgorithm, "SHA384") == 0) md = CryptoLib_EVP_sha384();
+  else if (std::strcmp(p.hashAlgorithm, "SHA512") == 0) md = CryptoLib_EVP_sha512();
+  if (!md) return VK_ERR_FORMAT;
+  uint8_t* hmacKey = nullptr;
+  uint8_t* hmacValue = nullptr;
+  int status = Decrypter_AgileDataDecrypt(p.value1, p.value1Length, key, kBlockKeyHmacKey, 8, &p, &hmacKey);
+  if (status == VK_SUCCESS)
+    status = Decrypter_AgileDataDecrypt(p.value2, p.value2Length, key, kBlockKeyHmacValue, 8, &p, &hmacValue);
+  if (status == VK_SUCCESS) {
+    HMAC_CTX* context = CryptoLib_HMAC_CTX_new();
+    uint8_t mac[64] = {};
+    unsigned int macLength = 0;
+    if (!context || CryptoLib_HMAC_Init_ex(context, hmacKey, static_cast<int>(p.hashSize), md, nullptr) != 1 ||
+        CryptoLib_HMAC_Update(context, package, static_cast<size_t>(packageLength)) != 1 ||
+        CryptoLib_HMAC_Final(context, mac, &macLength) != 1)
+      status = VK_ERR_NO_MEMORY;
+    if (context) CryptoLib_HMAC_CTX_free(context);
+    if (status == VK_SUCCESS) *match = std::memcmp(mac, hmacValue, p.hashSize) == 0 ? 1 : 0;
+  }
+  FreeBlock(hmacKey, static_cast<size_t>(p.value1Length));
+  FreeBlock(hmacValue, 0);
+  return status;
+}
+
+int Decrypter_AgileDecryptSegments(const AgileKeyParams* keyData, const uint8_t* package, int32_t packageLength,
+                                   int32_t* kind, const uint8_t* key, uint8_t** output, uint64_t* size) {
+  if (!keyData || !package || !kind || !key || !output || !size) return VK_ERR_INVALID_PARAMETER;
+  *output = nullptr;
+  if (packageLength < 8) return VK_ERR_FORMAT;
+  const AgileKeyParams& p = *keyData;
+  uint32_t low = 0;
+  std::memcpy(&low, package, 4);
+  const int32_t streamSize = static_cast<int32_t>(low);
+  const int64_t m = streamSize / kSegmentBytes;
+  const int64_t t = streamSize % kSegmentBytes;
+  const int64_t tr = t > 0 ? (t + p.blockSize - 1) / p.blockSize * p.blockSize : 0;
+  // Every segment the size declares must be present.
+  if (streamSize <= 0 || 8 + m * kSegmentBytes + tr > packageLength) return VK_ERR_FORMAT;
+  uint8_t* out = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(streamSize), 1, __LINE__, __FILE__));
+  if (!out) return VK_ERR_NO_MEMORY;
+  // The kind window: the last full segment then the partial one, decrypted.
+  uint8_t* window = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(kSegmentBytes + tr) + 1, 1, __LINE__, __FILE__));
+  if (!window) {
+    V_LocalFree(out, __LINE__, __FILE__);
+    return VK_ERR_NO_MEMORY;
+  }
+  uint8_t* tail = window + (m >= 1 ? kSegmentBytes : 0);
+  uint8_t blockKey[4];
+  int status = VK_SUCCESS;
+  if (t > 0) {
+    PutLe32(blockKey, static_cast<uint32_t>(m));
+    status = Decrypter_AgileDataDecrypt(package + 8 + m * kSegmentBytes, static_cast<int32_t>(tr), key, blockKey, 4,
+                                        &p, &tail);
+    if (status == VK_SUCCESS) {
+      std::memcpy(out + m * kSegmentBytes, tail, static_cast<size_t>(t));
+      std::memset(tail + t, 0, static_cast<size_t>(tr - t));
+    }
+  }
+  if (status == VK_SUCCESS && m == 0 && Decrypter_PackageKind(out, streamSize, kind) != VK_SUCCESS)
+    status = VK_ERR_FORMAT;
+  for (int64_t i = m - 1; status == VK_SUCCESS && i >= 0; --i) {
+    PutLe32(blockKey, static_cast<uint32_t>(i));
+    uint8_t* segment = out + i * kSegmentBytes;
+    status = Decrypter_AgileDataDecrypt(package + 8 + i * kSegmentBytes, static_cast<int32_t>(kSegmentBytes), key,
+                                        blockKey, 4, &p, &segment);
+    if (status == VK_SUCCESS && i == m - 1) {
+      std::memcpy(window, segment, kSegmentBytes);
+      if (Decrypter_PackageKind(window, static_cast<int32_t>(kSegmentBytes + tr), kind) != VK_SUCCESS)
+        status = VK_ERR_FORMAT;
+    }
+  }
+  V_LocalFree(window, __LINE__, __FILE__);
+  if (status != VK_SUCCESS) {
+    V_LocalFree(out, __LINE__, __FILE__);
+    return status;
+  }
+  *output = out;
+  *size = static_cast<uint64_t>(static_cast<int64_t>(streamSize));
+  return VK_SUCCESS;
+}
+
+int Decrypter_AgileDeriveKey(pugi::xml_document* document, const uint8_t* package, int32_t packageLength,
+                             const char* password, int32_t* kind, uint8_t** output, uint64_t* size) {
+  AgileEncryptionInfo info;
+  std::memset(&info, 0, sizeof(info));
+  int status = Decrypter_ParseAgileInfo(document, &info);
+  uint8_t* hash = nullptr;
+  uint8_t* key = nullptr;
+  const size_t hashSize = info.passwordKey.hashSize;
+  if (status == VK_SUCCESS) {
+    hash = static_cast<uint8_t*>(V_LocalAllocInit(hashSize + 1, 1, __LINE__, __FILE__));
+    status = hash ? Decrypter_AgileHashPassword(password, &info.passwordKey, hash) : VK_ERR_NO_MEMORY;
+  }
+  int32_t match = 0;
+  if (status == VK_SUCCESS) status = Decrypter_AgileCheckVerifier(&info.passwordKey, hash, &match);
+  if (status == VK_SUCCESS && !match) status = VK_ERR_WRONG_PASSWORD;
+  if (status == VK_SUCCESS)
+    status = Decrypter_AgileKeyDecrypt(info.encryptedKeyValue, info.encryptedKeyValueLength, hash, kBlockKeyKeyValue,
+                                       &info.passwordKey, &key);
+  if (status == VK_SUCCESS && info.keyData.value1Length > 0 && info.keyData.value2Length > 0) {
+    status = Decrypter_AgileCheckIntegrity(&info.keyData, key, package, packageLength, &match);
+    // The password was right, so a mismatch means altered or damaged data.
+    if (status == VK_SUCCESS && !match) status = VK_ERR_FORMAT;
+  }
+  if (status == VK_SUCCESS)
+    status = Decrypter_AgileDecryptSegments(&info.keyData, package, packageLength, kind, key, output, size);
+  FreeBlock(key, static_cast<size_t>(info.encryptedKeyValueLength));
+  FreeBlock(hash, hashSize);
+  Decrypter_FreeAgileInfo(&info);
+  return status;
+}
