@@ -376,6 +376,13 @@ typedef struct VecPolylineObject {
   VecPenDesc pen;
 } VecPolylineObject;
 
+typedef struct VecRasterObject {
+  VecObject header; /* size 376, kind 15 */
+  VecPoint p1;
+  VecPoint p2;
+  VecBitmapDesc bitmap; /* owns its data when the handle's allocated bit is set */
+} VecRasterObject;
+
 typedef struct VecPolygonObject {
   VecObject header; /* size 408, kind 6 */
   VecPoint* points;
@@ -472,6 +479,7 @@ static_assert(sizeof(VecLineObject) == 156, "VecLineObject");
 static_assert(sizeof(VecRectangleObject) == 448, "VecRectangleObject");
 static_assert(sizeof(VecPolylineObject) == 112, "VecPolylineObject");
 static_assert(sizeof(VecPolygonObject) == 408, "VecPolygonObject");
+static_assert(sizeof(VecRasterObject) == 376, "VecRasterObject");
 static_assert(sizeof(VecEllipseObject) == 436, "VecEllipseObject");
 static_assert(sizeof(VecCircleObject) == 428, "VecCircleObject");
 static_assert(sizeof(VecArcObject) == 152, "VecArcObject");

@@ -68,8 +68,12 @@ int Draw(Render* r, const VecStoredObject* rec) {
   return VK_SUCCESS;
 }
 
-int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2],
-            void* buffer, void*, uint32_t mode, const VecStoredObject* rec) {
+}  // namespace
+
+// Edges in the outline pass, the box in the interior pass; shared with the
+// raster kind, whose body also starts with the two corner vertices.
+int VecBoxHitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2],
+                  void* buffer, void*, uint32_t mode, const VecStoredObject* rec) {
   const RectBody* b = Body(rec);
   if (mode != 0) {
     VecPoint A, B;
@@ -88,8 +92,6 @@ int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext
   if (VecProjectBox(d, p, ctx, b->vertices, nullptr, buf) != 1) return 0;
   return HitTestPointInPolygon(point, static_cast<const VecDevicePoint*>(buf->points.pStorage), buf->points.nLive, 1);
 }
-
-}  // namespace
 
 void VecFillRectangleKind(VecKindOps& o) {
   o.Draw = Draw;
@@ -126,7 +128,7 @@ void VecFillRectangleKind(VecKindOps& o) {
   o.GetToDescriptor = GetToDescriptor;
   o.UpdateBounds = [](VecDrawing* d, VecStoredObject* rec) { VecComputeBounds(d, rec, 2, Body(rec)->vertices, nullptr); };
   o.Store = Store;
-  o.HitTest = HitTest;
+  o.HitTest = VecBoxHitTest;
   o.DumpSave = [](void* s, const VecStoredObject* rec) { return VecDumpPlainBody(s, rec, 16); };
   o.GetVertexRefs = [](const VecStoredObject* rec, int32_t* count, int32_t** indices) {
     *count = 2;

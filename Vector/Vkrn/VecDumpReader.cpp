@@ -141,7 +141,9 @@ void ReleaseExtended(Loader& L, VecExtendedData* x) {
     if (p) L.claimed.erase(p);
 }
 
-bool KindLoadable(uint32_t kind) { return kind >= VEC_KIND_VERTEX && kind <= VEC_KIND_POLYGON; }
+bool KindLoadable(uint32_t kind) {
+  return (kind >= VEC_KIND_VERTEX && kind <= VEC_KIND_POLYGON) || kind == VEC_KIND_RASTER;
+}
 
 // Kinds whose body starts with a pointer to `count` vertex indices.
 bool HasIndexArray(uint32_t kind) { return kind >= VEC_KIND_POLYLINE && kind <= VEC_KIND_POLYGON; }

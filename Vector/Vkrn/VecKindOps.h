@@ -41,6 +41,11 @@ void VecFillLineKind(VecKindOps& ops);
 void VecFillRectangleKind(VecKindOps& ops);
 void VecFillPolylineKind(VecKindOps& ops);
 void VecFillPolygonKind(VecKindOps& ops);
+void VecFillRasterKind(VecKindOps& ops);
+int VecBoxHitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2],
+                  void* buffer, void* reserved, uint32_t mode, const VecStoredObject* rec);
+// The pen that paints a raster projecting to one device pixel.
+int VecRasterDotPen(VecDrawing* d, const VecStoredObject* raster, VecPenDesc* pen);
 
 // Common steps of the kinds that keep vertices, a pen and a brush.
 int VecStoreRecord(VecDrawing* d, VecContainer* c, const void* desc, VecStoredObject* rec, VecObject* out,

@@ -27,6 +27,9 @@ int VecDrawCullTest(Render* r, const VecStoredObject* rec, int32_t penIndex) {
   if (r->useObjectPen && penIndex != -1) {
     VecPenDesc pen;
     if (VecGetPen(d, penIndex, &pen) == VK_SUCCESS) r->SelectObjectPen(&pen, r->currentPass, &d->marker, 0);
+  } else if (r->useObjectPen && rec->header.kind == VEC_KIND_RASTER) {
+    VecPenDesc pen;
+    if (VecRasterDotPen(d, rec, &pen) == VK_SUCCESS) r->SelectObjectPen(&pen, r->currentPass, &d->marker, 0);
   }
   r->MoveTo(static_cast<int>(left), static_cast<int>(top), nullptr);
   r->LineTo(static_cast<int>(right), static_cast<int>(bottom));
