@@ -77,13 +77,13 @@ int FontObj::AttachFile(const char* path, int32_t face) {
 int FontObj::OpenSource() {
   if (mode == 1) {
     vkdrw::Engine* created = nullptr;
-    int rc = V_Drw_Create(V_Drw_GetDefaultEngine(), &created);
+    int rc = TtfCreateEngine(&created);
     if (rc != 1 || !created) return rc;
     vkdrw::Font* font = nullptr;
     rc = created->CreateFont(&font, nullptr, request.lfFaceName, TtfRequestStyle(request),
                              TtfRequestEmSize(created, request));
     if (rc != 1) {
-      V_Drw_Destroy(created);
+      TtfDestroyEngine(created);
       return rc;
     }
     engine = created;
@@ -99,7 +99,7 @@ void FontObj::CloseSource() {
   if (mode == 1) {
     if (drawingFont && engine) engine->DisposeObject(drawingFont);
     drawingFont = nullptr;
-    if (engine) V_Drw_Destroy(engine);
+    if (engine) TtfDestroyEngine(engine);
     engine = nullptr;
   }
   for (uint32_t i = 0; i < kTableIdCount; ++i) {
@@ -423,6 +423,7 @@ int FontObj::OpenOutput(const char* path) {
   writeBuffer.length = 0;
   writeFree = kTtfWriteBufferSize;
   outputOpen = 1;
+  outputFilePos_ = 0;
   return 1;
 }
 
@@ -434,6 +435,7 @@ int FontObj::Write(const void* bytes, uint32_t count) {
     int rc = Flush();
     if (rc != 1) return rc;
     if (V_RedirectedWriteBig(output, p, count) != count) return VK_ERR_FILE_WRITE;
+    outputFilePos_ += count;
     return 1;
   }
   if (count <= writeFree) {
@@ -446,6 +448,7 @@ int FontObj::Write(const void* bytes, uint32_t count) {
   std::memcpy(writeBuffer.Bytes() + writeBuffer.length, p, first);
   if (V_RedirectedWrite(output, writeBuffer.Bytes(), kTtfWriteBufferSize) != int32_t(kTtfWriteBufferSize))
     return VK_ERR_FILE_WRITE;
+  outputFilePos_ += kTtfWriteBufferSize;
   std::memcpy(writeBuffer.Bytes(), p + first, count - first);
   writeBuffer.length = count - first;
   writeFree = kTtfWriteBufferSize - static_cast<uint32_t>(writeBuffer.length);
@@ -454,7 +457,7 @@ int FontObj::Write(const void* bytes, uint32_t count) {
 
 int64_t FontObj::Tell() {
   if (!outputOpen) return 0;
-  return V_RedirectedSeek(output, 0, VK_SEEK_CUR) + static_cast<int64_t>(writeBuffer.length);
+  return outputFilePos_ + static_cast<int64_t>(writeBuffer.length);
 }
 
 int FontObj::Flush() {
@@ -464,6 +467,7 @@ int FontObj::Flush() {
     writeBuffer.length = 0;
     writeFree = kTtfWriteBufferSize;
     if (V_RedirectedWrite(output, writeBuffer.Bytes(), n) != n) return V_OsGetLastError(VK_ERR_FILE_WRITE);
+    outputFilePos_ += n;
   }
   return 1;
 }
@@ -471,12 +475,16 @@ int FontObj::Flush() {
 int FontObj::Seek(int64_t position) {
   int rc = Flush();
   if (rc != 1) return rc;
-  return V_RedirectedSeek(output, position, VK_SEEK_SET) == position ? 1 : VK_ERR_FILE_SEEK;
+  if (V_RedirectedSeek(output, position, VK_SEEK_SET) != position) return VK_ERR_FILE_SEEK;
+  outputFilePos_ = position;
+  return 1;
 }
 
 int FontObj::ReadBack(void* out, uint32_t count) {
   if (!outputOpen) return VK_ERR_FILE_WRITE;
-  return V_RedirectedRead(output, out, static_cast<int32_t>(count)) == int32_t(count) ? 1 : VK_ERR_FILE_READ;
+  int32_t got = V_RedirectedRead(output, out, static_cast<int32_t>(count));
+  if (got > 0) outputFilePos_ += got;
+  return got == int32_t(count) ? 1 : VK_ERR_FILE_READ;
 }
 
 int FontObj::CloseOutput() {
@@ -503,6 +511,7 @@ uint32_t FontObj::SumOutput(int64_t start, uint64_t length) {
     // The padding after the last table may not exist yet: read what is there.
     int64_t got = V_RedirectedReadBig(output, chunk, n);
     if (got < 0) failed = true;
+    else outputFilePos_ += got;
     for (uint32_t i = 0; i + 4 <= n; i += 4)
       sum += uint32_t(chunk[i]) << 24 | uint32_t(chunk[i + 1]) << 16 | uint32_t(chunk[i + 2]) << 8 | chunk[i + 3];
     left -= n;

@@ -123,11 +123,17 @@ class FontObj {
   int DrawingRead(uint32_t id, void* out, uint32_t length, int64_t* count);
   const TtfTableRecord* cachedRecord_[kTableIdCount] = {};
   uint32_t recordsCached_ = 0;
+  // Position of the output file itself (the buffered bytes come after it):
+  // kept here so that asking for the position costs no system call.
+  int64_t outputFilePos_ = 0;
 };
 
 // Style flags and em size of a request, shared by the glyph lookup and the
 // drawing-library source.
 uint32_t TtfRequestStyle(const LOGFONT& request);
 double TtfRequestEmSize(vkdrw::Engine* engine, const LOGFONT& request);
+// A drawing engine of the default kind, or a status (DrawingEngine.cpp).
+int TtfCreateEngine(vkdrw::Engine** engine);
+void TtfDestroyEngine(vkdrw::Engine* engine);
 
 #endif

@@ -86,20 +86,20 @@ int LookupGlyphs(const wchar_t* text, uint16_t* glyphs, uint32_t* count, const L
   if (!enable) return VK_ERR_NOT_AVAILABLE;
   if (!text || !glyphs || !request) return VK_ERR_NULL_POINTER;
   vkdrw::Engine* engine = nullptr;
-  int rc = V_Drw_Create(V_Drw_GetDefaultEngine(), &engine);
+  int rc = TtfCreateEngine(&engine);
   if (rc != 1 || !engine) return rc;
   int32_t length = static_cast<int32_t>(std::wcslen(text));
   vkdrw::Font* font = nullptr;
   rc = engine->CreateFont(&font, nullptr, request->lfFaceName, TtfRequestStyle(*request),
                           TtfRequestEmSize(engine, *request));
   if (rc != 1) {
-    V_Drw_Destroy(engine);
+    TtfDestroyEngine(engine);
     return rc;
   }
   rc = font->GetGlyphIndices(engine, text, length, glyphs);
   if (rc == 1 && count) *count = static_cast<uint32_t>(length);
   engine->DisposeObject(font);
-  V_Drw_Destroy(engine);
+  TtfDestroyEngine(engine);
   return rc;
 }
 

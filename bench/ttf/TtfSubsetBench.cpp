@@ -1,6 +1,8 @@
 // Subsetting DejaVu Sans to 100 glyphs, against Debian's hb-subset doing the
 // same: each tool runs once as a whole process (start-up included). Goals:
 // our time at most theirs, our file at most 1.2 times theirs.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,22 +22,37 @@ const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kHbSubset = "/usr/bin/hb-subset";
 
 // The subset itself, as the child process runs it.
-std::vector<uint8_t> ReadWhole(const char* path) {
-  std::vector<uint8_t> bytes;
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return bytes;
-  std::fseek(file, 0, SEEK_END);
-  long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-  if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
-  std::fclose(file);
+// The font file mapped into memory; the library takes its own copy.
+struct FileBytes {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes(FileBytes&& o) noexcept : data(o.data), size(o.size) { o.data = nullptr; }
+  ~FileBytes() {
+    if (data) munmap(const_cast<uint8_t*>(data), size);
+  }
+};
+
+FileBytes ReadWhole(const char* path) {
+  FileBytes bytes;
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return bytes;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      bytes.data = static_cast<const uint8_t*>(map);
+      bytes.size = static_cast<size_t>(st.st_size);
+    }
+  }
+  close(fd);
   return bytes;
 }
 
 int SubsetMain(const char* in, const char* out, const char* gidList) {
-  std::vector<uint8_t> bytes = ReadWhole(in);
-  if (bytes.empty()) return 1;
+  FileBytes bytes = ReadWhole(in);
+  if (!bytes.size) return 1;
   std::vector<uint16_t> gids;
   for (const char* p = gidList; *p;) {
     gids.push_back(static_cast<uint16_t>(std::strtoul(p, const_cast<char**>(&p), 10)));
@@ -42,7 +60,7 @@ int SubsetMain(const char* in, const char* out, const char* gidList) {
   }
   TtfFontHandle h{};
   int rc = V_TtfFontObjectCreate(&h);
-  if (rc == 1) rc = V_TtfFontLoadFromBuffer(&h, bytes.data(), bytes.size(), 0);
+  if (rc == 1) rc = V_TtfFontLoadFromBuffer(&h, bytes.data, bytes.size, 0);
   if (rc == 1) rc = V_TtfFontSubset(&h, gids.data(), static_cast<uint16_t>(gids.size()));
   if (rc == 1) rc = V_TtfFontSave(&h, out);
   V_TtfFontObjectDestroy(&h);
@@ -83,10 +101,10 @@ int main(int argc, char** argv) {
   // 100 glyphs: those of the printable ASCII characters and six accented letters.
   std::string gids;
   {
-    std::vector<uint8_t> bytes = ReadWhole(kFont);
+    FileBytes bytes = ReadWhole(kFont);
     TtfFontHandle h{};
     V_TtfFontObjectCreate(&h);
-    if (V_TtfFontLoadFromBuffer(&h, bytes.data(), bytes.size(), 0) != 1) return 2;
+    if (V_TtfFontLoadFromBuffer(&h, bytes.data, bytes.size, 0) != 1) return 2;
     const wchar_t extra[] = L"\u00e9\u00e8\u00e0\u00e7\u00f1\u00f6";
     int count = 0;
     for (wchar_t c = 0x21; c <= 0x7E; ++c, ++count) gids += std::to_string(V_TtfUnicharToGID(&h, c)) + ",";
