@@ -71,7 +71,7 @@ class DocumentWriterLDImpl : public DocumentWriterLD {
   int ReadZoneBlock(LdPageRecord* out);
   int ReadCharBlock(LdPageRecord* out);
   int ReadFontBlock(LdPageRecord* out);
-  int LoadBitmap(uint64_t byteCount, uint64_t kib, BITMAPHANDLE** out);
+  int LoadBitmap(uint64_t byteCount, uint64_t kib, BITMAPHANDLE** out);  // out: a local, not a packed field
   int SaveBitmap(BITMAPHANDLE* bitmap, uint64_t* savedBytes);
   int BeginEntry(const LdEntryInfo& info, int64_t* entryOffset, uint32_t* entryIndex);
   int CommitEntry(int64_t entryOffset, uint32_t entryIndex);
@@ -98,8 +98,8 @@ class DocumentWriterLDImpl : public DocumentWriterLD {
 
 // Size estimate of a page image in KiB (0 without allocated pixels).
 uint64_t BitmapKiB(const BITMAPHANDLE* bitmap);
-// Releases a bitmap handle the record owns or merely points at.
-void FreeRecordBitmap(BITMAPHANDLE** bitmap, uint32_t owned);
+// Releases the bitmap handle a record points at (its pixels too when owned); null result for the field.
+BITMAPHANDLE* FreeRecordBitmap(BITMAPHANDLE* bitmap, uint32_t owned);
 
 }  // namespace LD
 }  // namespace Internal

@@ -1,3 +1,13 @@
-# Document writer utilities shared by every output format.
+# Document writer engine: writer API, options, settings, function table, page
+# input, text organisation, the intermediate OCR document and the OCR bridge.
 list(APPEND VKDOCWRT_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/AccountedBuffer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/AccountedBuffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OcrDocument.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WriterOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WriterSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WriterFunctionTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VKDocWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VKDocWriterPages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TxtOrg.cpp)
+list(APPEND VKDOCWRT_LIBS vkdoccore vkfil vkdrw)
+list(APPEND VKDOCWRT_PRIVATE_LIBS vkcommon)

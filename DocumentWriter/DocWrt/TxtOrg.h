@@ -1,0 +1,90 @@
+// Text organisation: positioned text pieces sorted into reading order, joined
+// into runs and marked where lines end, for the flow-document writers and the
+// OCR text pass.
+#ifndef VK_DOCWRT_TXTORG_H
+#define VK_DOCWRT_TXTORG_H
+
+#include "vkdocwrt.h"
+
+#pragma pack(push, 1)
+struct TxtOrgItem {
+  double dX;
+  double dY;
+  int32_t nLineY;
+  int32_t nUser1;
+  wchar_t* pszText;  // taken over by AddItem; allocate with TxtOrg::NewText
+  int32_t bConverted;
+  char szFaceName[32];
+  LOGFONT Font;
+  LOGPEN Pen;
+  LOGBRUSH Brush;
+  double dWidth;
+  double dMaxGap;
+  double dScale;
+  int32_t nTag;
+  int32_t bEndsLine;
+  int32_t nUser2;
+  int32_t nUser3;
+  double dUser4;
+};
+#pragma pack(pop)
+static_assert(sizeof(TxtOrgItem) == 208, "TxtOrgItem is 208 bytes");
+
+struct TxtOrgEntry {
+  int32_t nTag;
+  double dX;
+  double dY;
+  int32_t nLineY;
+  int32_t nUser1;
+  wchar_t* pszText;
+  int32_t bConverted;
+  char szFaceName[32];
+  LOGFONT Font;
+  LOGPEN Pen;
+  LOGBRUSH Brush;
+  double dWidth;
+  double dMaxGap;
+  double dScale;
+  int32_t bEndsLine;
+  int32_t bClosed;
+  double dLineExtent;
+  double dRunExtent;
+  int32_t nUser2;
+  int32_t nUser3;
+  double dUser4;
+};
+
+struct TxtOrg {
+  TxtOrgEntry* Items = nullptr;
+  uint32_t Count = 0;
+  uint32_t nXResolution = 0;
+  int32_t nYResolution = 0;
+  uint32_t nLineWeight = 0;
+
+  // Kernel copy of a wide text for AddItem; null when memory runs out.
+  static wchar_t* NewText(const wchar_t* text);
+  static void FreeText(wchar_t* text);
+
+  int Init(uint32_t xResolution, int32_t yResolution, uint32_t lineWeight);
+  int AddItem(TxtOrgItem* item, int merge);
+  void Free(int freeTexts);
+  int Organize();
+  void GetItem(uint32_t index, TxtOrgItem* out) const;
+  int GetItemChecked(uint32_t index, TxtOrgItem* out) const;
+  int CheckTempFontItem(uint32_t index, TxtOrgItem* out);
+  int MarkLineEnds();
+  int UnifyFontHeight();
+  int GetLineEndGap(uint32_t index, double* out) const;
+  int GetLineExtent(uint32_t index, double* left, int32_t* wraps) const;
+  int GetSpaceAfter(uint32_t index, double* out) const;
+  int SetItemTag(uint32_t index, int32_t value);
+  int CompareItems(const TxtOrgEntry& a, const TxtOrgEntry& b) const;
+
+ private:
+  double Points(int32_t fontHeight) const;
+  double HalfHeight(const TxtOrgEntry& item) const;
+};
+
+int IsAsciiText(const wchar_t* text);
+
+#endif

@@ -1,0 +1,40 @@
+#include "WriterFunctionTable.h"
+
+#include <cstring>
+
+namespace {
+
+// Rows of the format writers. A writer that is not part of the build leaves
+// its row empty, and the engine answers for the missing slots.
+const DocWriterFunctionTable* FormatRow(int format) {
+  switch (format) {
+    case DOCUMENTFORMAT_PDF:
+    case DOCUMENTFORMAT_RTF:
+    case DOCUMENTFORMAT_HTML:
+    case DOCUMENTFORMAT_EPUB:
+    case DOCUMENTFORMAT_MOBI:
+    case DOCUMENTFORMAT_TEXT:
+    case DOCUMENTFORMAT_DOCX:
+    case DOCUMENTFORMAT_XLS:
+    case DOCUMENTFORMAT_ALTOXML:
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+DocWriterFunction DocWriter_GetWriterFunction(int format, int slot) {
+  const DocWriterFunctionTable* row = FormatRow(format);
+  if (!row || slot < 0 || slot >= 23) return nullptr;
+  DocWriterFunction slots[23];
+  static_assert(sizeof slots == sizeof *row, "slot array");
+  std::memcpy(slots, row, sizeof slots);
+  return slots[slot];
+}
+
+void DocWriter_FillFunctionTable(int format, DocWriterFunctionTable* table) {
+  DocWriterFunction slots[23];
+  for (int k = 0; k < 23; ++k) slots[k] = DocWriter_GetWriterFunction(format, k);
+  std::memcpy(table, slots, sizeof slots);
+}
