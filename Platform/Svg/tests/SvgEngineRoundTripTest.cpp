@@ -262,3 +262,45 @@ TEST(SvgEngine, DocumentOutlivesEngineAndTheOtherWayRound) {
   EXPECT_EQ(s.nodes.size(), 1u);  // the defs
   V_SvgFreeNode(t);
 }
+
+TEST(SvgEngine, PaintsPatternsDashesPageUnitsAndClear) {
+  SvgEngineHolder s(300, 200, 100);
+  Objects o(s.e);
+  const vkdrw::Color white{255, 255, 255, 255}, fore{255, 0, 0, 0}, back{255, 255, 255, 0};
+  ASSERT_EQ(s.e->Clear(&white), 1);
+  vkdrw::HatchBrush* hatch = nullptr;
+  ASSERT_EQ(s.e->CreateHatchBrush(&hatch, vkdrw::HatchHorizontal, &fore, &back), 1);
+  o.kept.push_back(hatch);
+  ASSERT_EQ(s.e->DrawEllipse(o.Pen(kRed, 4, vkdrw::DashDashDot), hatch, 0, 0, 10, 10), 1);
+  ASSERT_EQ(s.e->SetPageMode(vkdrw::PageInch), 1);
+  ASSERT_EQ(s.e->DrawRectangle(nullptr, o.Brush(kBlue), 1, 0.5, 1, 1), 1);
+  ASSERT_EQ(s.e->SetPageMode(vkdrw::PageWorld), 1);
+  EXPECT_EQ(s.e->DrawRectangle(nullptr, nullptr, NAN, 0, 1, 1), VK_ERR_INVALID_PARAMETER);
+
+  Selection all(s.tree, "*");
+  ASSERT_EQ(all.nodes.size(), 4u);  // defs, cleared page, ellipse, rectangle
+  {
+    Element page(all.nodes[1]);
+    ASSERT_EQ(page.e.nType, VKSVG_POLYGON);
+    ASSERT_EQ(page.e.nPoints, 4);
+    EXPECT_DOUBLE_EQ(page.e.pPoints[2].x, 300);
+    EXPECT_DOUBLE_EQ(page.e.pPoints[2].y, 200);
+    EXPECT_EQ(page.e.Style.uFillColor, 0xFFFFFFu);
+  }
+  {
+    Element el(all.nodes[2]);
+    EXPECT_EQ(el.e.Style.nFillKind, VKSVG_PAINT_URL);
+    EXPECT_EQ(el.e.Style.bDashed, 1);
+    char dash[64];
+    ASSERT_EQ(V_SvgGetElementAttributeValueA(&el.e, "stroke-dasharray", dash, sizeof dash), 1);
+    EXPECT_STREQ(dash, "12 4 4 4");  // pen widths x 4
+    Selection pattern(s.tree, "defs/pattern");
+    EXPECT_EQ(pattern.nodes.size(), 1u);
+  }
+  {
+    Element r(all.nodes[3]);
+    ASSERT_EQ(r.e.nTransforms, 1);
+    EXPECT_DOUBLE_EQ(r.e.pTransforms[0].dValues[0], 100);  // one inch at 100 dpi
+    EXPECT_DOUBLE_EQ(r.e.dGeometry[1], 0.5);
+  }
+}
