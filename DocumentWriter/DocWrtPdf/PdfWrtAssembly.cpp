@@ -6,6 +6,7 @@
 #include "PdfMd5.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtDocObjects.h"
+#include "PdfWrtAnnots.h"
 #include "PdfWrtOutlines.h"
 #include "PdfWrtSecurity.h"
 #include "vkkrn.h"
@@ -107,6 +108,11 @@ int32_t pdfwrt_numberResources(PDFWRTDoc* doc, int32_t n, int32_t firstPage, int
     if (rc < 0) return rc;
     n += 2;
   }
+  for (uint64_t i = 0; i < doc->annotInfos.Count(); ++i) {
+    PDFWRTAnnotInfo& a = doc->annotInfos[i];
+    if (linearized && (a.ownerPage == firstPage) != (section == 1)) continue;
+    a.objectNumber = n++;
+  }
   return n;
 }
 
@@ -200,6 +206,11 @@ int pdfwrt_writeBody(PDFWRTDoc* doc, int32_t firstPage, int32_t section) {
     pdfwrt_writePage(doc, p);
     pdfwrt_writeContentStream(doc, p);
     ProgressByStep(doc, pageStep);
+  }
+  for (uint64_t i = 0; i < doc->annotInfos.Count(); ++i) {
+    PDFWRTAnnotInfo& a = doc->annotInfos[i];
+    if (linearized && (a.ownerPage == firstPage) != (section == 1)) continue;
+    pdfwrt_writeAnnotObject(doc, &a);
   }
   if (doc->outlineCount && (!linearized || section == 0)) pdfwrt_writeOutlines(doc, doc->firstOutline);
   return 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "PdfWrtAnnots.h"
 #include "PdfWrtOutlines.h"
 #include "vkkrn.h"
 
@@ -169,6 +170,7 @@ void pdfwrt_close(PDFWRTDoc* doc) {
   if (!doc->memoryOutput) pdfwrt_closeOutput(doc);
   if (doc->firstOutline) pdfwrt_freeOutlines(doc->firstOutline);
   doc->firstOutline = doc->lastOutline = nullptr;
+  pdfwrt_freeAnnots(doc);
   pdfwrt_freePages(doc);
   if (doc->filterName) V_LocalFree(doc->filterName, __LINE__, __FILE__);
   pdfwrt_memBufDestroy(doc->scratchStream);

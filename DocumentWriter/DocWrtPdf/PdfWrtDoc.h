@@ -67,6 +67,28 @@ struct PDFWRTExtGState {
   float fillAlpha;
 };
 
+enum PdfAnnotKind : int32_t { PDFWRT_ANNOT_TEXT = 0, PDFWRT_ANNOT_URI = 1, PDFWRT_ANNOT_GOTO = 2, PDFWRT_ANNOT_ACTION = 3 };
+
+struct PdfRawObject;
+
+struct PDFWRTAnnotInfo {
+  int32_t objectNumber;
+  int32_t pageNumber;  // page link: destination page
+  int32_t firstPage;
+  int32_t kind;
+  int32_t flags;
+  float x1, y1, x2, y2;
+  float red, green, blue;
+  char* border;
+  char* borderStyle;
+  uint8_t* text;
+  int64_t textLength;
+  uint8_t* title;
+  int64_t titleLength;
+  PdfRawObject* raw;
+  int32_t ownerPage;  // the page whose /Annots lists it
+};
+
 struct PDFWRTLimits {
   int32_t pages, fonts, images, annotations, objects;
 };
@@ -135,6 +157,7 @@ struct PDFWRTDoc {
   int32_t imageCount;
   int32_t fontCount;
   int32_t annotCount;
+  AccountedArray<PDFWRTAnnotInfo> annotInfos{512, true};
   int32_t procSetImageFlags;  // 1 ImageB, 2 ImageC, 4 ImageI
   int32_t inlineImageCount;
   AccountedArray<PDFWRTExtGState> extGStates{16, true};

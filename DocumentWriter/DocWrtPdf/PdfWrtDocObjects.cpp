@@ -33,11 +33,6 @@ void WriteDestination(PDFWRTDoc* doc) {
   }
 }
 
-void WriteList(PDFWRTDoc* doc, const PdfListNode* node, const char* format, int32_t (*number)(PDFWRTDoc*, int32_t)) {
-  for (; node; node = node->next)
-    if (node->index >= 0) pdfwrt_printf(doc, format, number(doc, node->index));
-}
-
 std::string XmlEscaped(const PDFWRTInfoString& s) {
   std::string out;
   if (!s.text) return out;
@@ -122,10 +117,15 @@ uint64_t pdfwrt_writePage(PDFWRTDoc* doc, const PDFWRTPageInfo* page) {
                 page->cropBox ? page->cropBox : "0 0 612 792");
   if (page->rotation != 0) pdfwrt_printf(doc, "/Rotate %d\n", page->rotation);
   pdfwrt_printf(doc, "/Contents %d 0 R\n", page->contentNumber);
+  if (page->annotCount > 0) {
+    pdfwrt_write(doc, "/Annots [ ");
+    for (const PdfListNode* node = page->annots; node; node = node->next)
+      if (node->index >= 0) pdfwrt_printf(doc, "%d 0 R ", doc->annotInfos[node->index].objectNumber);
+    pdfwrt_write(doc, "]\n");
+  }
   if (page->duration > 0) pdfwrt_printf(doc, "/Dur %.3f\n", page->duration);
   if (page->transition) pdfwrt_printf(doc, "/Trans << %s >>\n", page->transition);
   pdfwrt_write(doc, ">>\nendobj\n");
-  (void)WriteList;
   return doc->position;
 }
 
