@@ -223,3 +223,44 @@ TEST(PdfWrtFile, FileOutputWritesDirectly) {
   EXPECT_EQ(pdfwrt_open(bad, nullptr), VK_ERR_FILE_CREATE);
   pdfwrt_close(bad);
 }
+
+namespace {
+struct ProgressLog {
+  int calls = 0;
+  int last = 0;
+};
+int StopAfterFirst(int32_t percent, void* user) {
+  auto* log = static_cast<ProgressLog*>(user);
+  log->calls++;
+  log->last = percent;
+  return 0;
+}
+int KeepGoing(int32_t percent, void* user) {
+  auto* log = static_cast<ProgressLog*>(user);
+  EXPECT_GE(percent, log->last);
+  EXPECT_LE(percent, 100);
+  log->calls++;
+  log->last = percent;
+  return 1;
+}
+}  // namespace
+
+TEST(PdfWrtFile, ProgressStopsReportingButNotWriting) {
+  for (bool stop : {true, false}) {
+    PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(pdfwrt_open(doc, nullptr), 1);
+    ProgressLog log;
+    pdfwrt_setProgress(doc, stop ? StopAfterFirst : KeepGoing, &log);
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(pdfwrt_initPage(doc, i, 0, "0 0 100 100", "0 0 100 100"), 0);
+    ASSERT_EQ(pdfwrt_writeFile(doc, nullptr, nullptr, 0, 0), 1);
+    const std::string path = TempPath(stop ? "progress_stop.pdf" : "progress.pdf");
+    ASSERT_EQ(pdfwrt_saveOutputAs(doc, path.c_str()), 1);
+    pdfwrt_close(doc);
+    if (stop)
+      EXPECT_EQ(log.calls, 1);
+    else
+      EXPECT_GT(log.calls, 5);
+    std::string out;
+    EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out), 0) << out;
+  }
+}
