@@ -2,23 +2,15 @@
 
 #include "DocWrtTtf/CmapSubtables.h"
 #include "DocWrtTtf/FontObj.h"
+#include "DocWrtTtf/TtfMemory.h"
 #include "vkkrn.h"
 
-namespace {
-template <typename T>
-T* AllocWords(uint32_t count) {
-  return static_cast<T*>(V_LocalAlloc(count ? count : 1, sizeof(T), VK_SRC));
-}
-void FreeBlock(void* block) {
-  if (block) V_LocalFree(block, VK_SRC);
-}
-}  // namespace
 
 VCmap4::~VCmap4() {
-  FreeBlock(endCode);
-  FreeBlock(startCode);
-  FreeBlock(idDelta);
-  FreeBlock(rangeOffsets);
+  TtfFree(endCode);
+  TtfFree(startCode);
+  TtfFree(idDelta);
+  TtfFree(rangeOffsets);
 }
 
 uint32_t VCmap4::GlyphCount() const {
@@ -41,23 +33,23 @@ int VCmap4::Read(FontObj& font) {
   searchRange = header[3];
   entrySelector = header[4];
   rangeShift = header[5];
-  endCode = AllocWords<uint16_t>(segments);
+  endCode = TtfAlloc<uint16_t>(segments);
   if (!endCode) return VK_ERR_NO_MEMORY;
   rc = font.ReadArray16(kTableCmap, endCode, segments);
   if (rc == 1) rc = font.ReadU16(kTableCmap, &reservedPad);
   if (rc != 1) return rc;
-  startCode = AllocWords<uint16_t>(segments);
+  startCode = TtfAlloc<uint16_t>(segments);
   if (!startCode) return VK_ERR_NO_MEMORY;
   rc = font.ReadArray16(kTableCmap, startCode, segments);
   if (rc != 1) return rc;
-  idDelta = AllocWords<int16_t>(segments);
+  idDelta = TtfAlloc<int16_t>(segments);
   if (!idDelta) return VK_ERR_NO_MEMORY;
   rc = font.ReadArray16(kTableCmap, reinterpret_cast<uint16_t*>(idDelta), segments);
   if (rc != 1) return rc;
   int32_t glyphBytes = int32_t(length) - 16 - 8 * int32_t(segments);
   if (glyphBytes < 0) return kTtfInvalidData;
   uint32_t values = segments + static_cast<uint32_t>(glyphBytes / 2);
-  rangeOffsets = AllocWords<uint16_t>(values);
+  rangeOffsets = TtfAlloc<uint16_t>(values);
   if (!rangeOffsets) return VK_ERR_NO_MEMORY;
   rc = font.ReadArray16(kTableCmap, rangeOffsets, values);
   if (rc != 1) return rc;
@@ -213,15 +205,15 @@ int VCmap4::KeepGlyphs(const GlyphSet& set) {
   if (status == 1 && 16 + 8 * newSegCount + 2 * glyphArray.Count() > 0xFFFF) status = kTtfInvalidData;
   if (status != 1) return status;
   uint32_t total = static_cast<uint32_t>(newSegCount + glyphArray.Count());
-  auto* newStart = AllocWords<uint16_t>(static_cast<uint32_t>(newSegCount));
-  auto* newEnd = AllocWords<uint16_t>(static_cast<uint32_t>(newSegCount));
-  auto* newDelta = AllocWords<int16_t>(static_cast<uint32_t>(newSegCount));
-  auto* newRange = AllocWords<uint16_t>(total);
+  auto* newStart = TtfAlloc<uint16_t>(static_cast<uint32_t>(newSegCount));
+  auto* newEnd = TtfAlloc<uint16_t>(static_cast<uint32_t>(newSegCount));
+  auto* newDelta = TtfAlloc<int16_t>(static_cast<uint32_t>(newSegCount));
+  auto* newRange = TtfAlloc<uint16_t>(total);
   if (!newStart || !newEnd || !newDelta || !newRange) {
-    FreeBlock(newStart);
-    FreeBlock(newEnd);
-    FreeBlock(newDelta);
-    FreeBlock(newRange);
+    TtfFree(newStart);
+    TtfFree(newEnd);
+    TtfFree(newDelta);
+    TtfFree(newRange);
     return VK_ERR_NO_MEMORY;
   }
   for (uint64_t j = 0; j < newSegCount; ++j) {
@@ -232,10 +224,10 @@ int VCmap4::KeepGlyphs(const GlyphSet& set) {
     newRange[j] = m ? static_cast<uint16_t>(2 * (m - 1 + newSegCount - j)) : 0;
   }
   for (uint64_t k = 0; k < glyphArray.Count(); ++k) newRange[newSegCount + k] = glyphArray[k];
-  FreeBlock(startCode);
-  FreeBlock(endCode);
-  FreeBlock(idDelta);
-  FreeBlock(rangeOffsets);
+  TtfFree(startCode);
+  TtfFree(endCode);
+  TtfFree(idDelta);
+  TtfFree(rangeOffsets);
   startCode = newStart;
   endCode = newEnd;
   idDelta = newDelta;

@@ -175,6 +175,15 @@ int FontObj::ReadTableDataAt(uint32_t id, uint32_t offset, void* out, uint32_t l
   return count < static_cast<int64_t>(length) ? VK_ERR_TTF_SHORT_DATA : 1;
 }
 
+int FontObj::TableLength(uint32_t id, uint32_t* length) {
+  readPos[id] = 0;
+  int64_t size = 0;
+  int rc = ReadTableData(id, nullptr, 0, &size);
+  if (rc != 1) return rc;
+  *length = size > 0 ? static_cast<uint32_t>(size) : 0;
+  return 1;
+}
+
 uint64_t FontObj::Remaining(uint32_t id) {
   int64_t size = 0;
   uint32_t position = readPos[id];

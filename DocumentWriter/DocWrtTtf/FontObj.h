@@ -75,6 +75,8 @@ class FontObj {
   // Reads at the table's read position; a null buffer asks the table's size.
   int ReadTableData(uint32_t id, void* out, uint32_t length, int64_t* count);
   int ReadTableDataAt(uint32_t id, uint32_t offset, void* out, uint32_t length);
+  // Sets the table's read position to 0 and asks its size.
+  int TableLength(uint32_t id, uint32_t* length);
   // Big-endian value of 1 to 4 bytes; bytes past the table's end read as 0.
   int ReadValue(uint32_t id, uint32_t size, uint32_t* value);
   int ReadU16(uint32_t id, uint16_t* value);

@@ -23,19 +23,10 @@ constexpr uint8_t kOs2Fields[51] = {
 // 1904-01-01 to 1970-01-01 in seconds.
 constexpr int64_t kMacEpochOffset = 2082844800;
 
-int AskLength(FontObj& font, uint32_t id, uint32_t* length) {
-  int64_t size = 0;
-  int rc = font.ReadTableData(id, nullptr, 0, &size);
-  if (rc != 1) return rc;
-  *length = size > 0 ? static_cast<uint32_t>(size) : 0;
-  return 1;
-}
-
 template <typename Table>
 int ReadHeader(FontObj& font, Table& table, const uint8_t* types, uint32_t count, void* record) {
-  int rc = AskLength(font, table.tableId, &table.length);
+  int rc = font.TableLength(table.tableId, &table.length);
   if (rc != 1) return rc;
-  font.SetReadPos(table.tableId, 0);
   return font.ReadFields(table.tableId, types, count, record);
 }
 }  // namespace
@@ -79,7 +70,7 @@ int VMaxp::Write(FontObj& font) {
 
 int VOs2::Read(FontObj& font) {
   uint32_t size = 0;
-  int rc = AskLength(font, kTableOs2, &size);
+  int rc = font.TableLength(kTableOs2, &size);
   if (rc != 1) return rc;
   if (size == 0) return 1;
   if (size < 68) return kTtfInvalidData;
@@ -106,7 +97,7 @@ int VOs2::Write(FontObj& font) {
 
 int VByteTable::Read(FontObj& font) {
   uint32_t size = 0;
-  if (AskLength(font, tableId, &size) != 1) return -32;
+  if (font.TableLength(tableId, &size) != 1) return -32;
   length = savedLength = size;
   if (size == 0) return 1;
   int rc = bytes.Resize(size);
@@ -126,10 +117,9 @@ int VByteTable::Write(FontObj& font) {
 
 int VFontTable::VerifyChecksum(FontObj& font, uint32_t expected) {
   uint32_t remembered = font.ReadPos(tableId);
-  font.SetReadPos(tableId, 0);
   uint32_t size = 0;
   int result = 0;
-  if (AskLength(font, tableId, &size) == 1) {
+  if (font.TableLength(tableId, &size) == 1) {
     AccountedBuffer block(0);
     if (block.Resize((uint64_t(size) + 3) & ~uint64_t(3)) == 1) {
       std::memset(block.Bytes(), 0, block.length);

@@ -2,6 +2,7 @@
 
 #include "ModuleGlue.h"
 #include "DocWrtTtf/FontObj.h"
+#include "DocWrtTtf/TtfMemory.h"
 #include "vkkrn.h"
 
 namespace {
@@ -13,20 +14,13 @@ constexpr uint16_t kHaveTwoByTwo = 0x0080;
 // Copyright, family, style, unique id, full name, version, PostScript name.
 constexpr uint16_t kSubsetHighestNameId = 6;
 
-template <typename T>
-T* AllocArray(uint32_t count) {
-  return static_cast<T*>(V_LocalAlloc(count ? count : 1, sizeof(T), VK_SRC));
-}
-void FreeBlock(void* block) {
-  if (block) V_LocalFree(block, VK_SRC);
-}
 }  // namespace
 
 void GlyphElm::Clear() {
-  FreeBlock(endPts);
-  FreeBlock(instructions);
-  FreeBlock(components);
-  FreeBlock(rest);
+  TtfFree(endPts);
+  TtfFree(instructions);
+  TtfFree(components);
+  TtfFree(rest);
   endPts = nullptr;
   instructions = nullptr;
   components = nullptr;
@@ -56,24 +50,24 @@ int GlyphElm::Read(FontObj& font, uint16_t id, uint32_t offset, uint32_t glyphLe
   yMin = static_cast<int16_t>(header[2]);
   xMax = static_cast<int16_t>(header[3]);
   yMax = static_cast<int16_t>(header[4]);
-  FreeBlock(endPts);
+  TtfFree(endPts);
   endPts = nullptr;
   if (numberOfContours == -1) {
-    FreeBlock(rest);
-    FreeBlock(components);
+    TtfFree(rest);
+    TtfFree(components);
     rest = nullptr;
     components = nullptr;
     componentCount = 0;
     restLength = static_cast<uint16_t>(glyphLength - 10);
     if (restLength == 0) return 1;
-    rest = AllocArray<uint8_t>(restLength);
+    rest = TtfAlloc<uint8_t>(restLength);
     if (!rest) return VK_ERR_NO_MEMORY;
     int64_t got = 0;
     rc = font.ReadTableData(kTableGlyf, rest, restLength, &got);
     if (rc != 1) return rc;
     if (got < restLength) std::memset(rest + std::max<int64_t>(got, 0), 0, restLength - std::max<int64_t>(got, 0));
     // At most one component per four bytes of records.
-    components = AllocArray<uint16_t>(restLength / 4 + 1);
+    components = TtfAlloc<uint16_t>(restLength / 4 + 1);
     if (!components) return VK_ERR_NO_MEMORY;
     uint32_t pos = 0;
     for (;;) {
@@ -94,7 +88,7 @@ int GlyphElm::Read(FontObj& font, uint16_t id, uint32_t offset, uint32_t glyphLe
     malformed = 1;
     return VK_ERR_MALFORMED_GLYPH;
   }
-  endPts = AllocArray<uint16_t>(static_cast<uint32_t>(numberOfContours));
+  endPts = TtfAlloc<uint16_t>(static_cast<uint32_t>(numberOfContours));
   if (!endPts) return VK_ERR_NO_MEMORY;
   rc = font.ReadArray16(kTableGlyf, endPts, static_cast<uint32_t>(numberOfContours));
   if (rc == 1) rc = font.ReadU16(kTableGlyf, &instructionLength);
@@ -103,19 +97,19 @@ int GlyphElm::Read(FontObj& font, uint16_t id, uint32_t offset, uint32_t glyphLe
     malformed = 1;
     return VK_ERR_MALFORMED_GLYPH;
   }
-  FreeBlock(instructions);
+  TtfFree(instructions);
   instructions = nullptr;
   int64_t got = 0;
   if (instructionLength) {
-    instructions = AllocArray<uint8_t>(instructionLength);
+    instructions = TtfAlloc<uint8_t>(instructionLength);
     if (!instructions) return VK_ERR_NO_MEMORY;
     rc = font.ReadTableData(kTableGlyf, instructions, instructionLength, &got);
     if (rc != 1) return rc;
     if (got < instructionLength) std::memset(instructions + std::max<int64_t>(got, 0), 0, instructionLength - std::max<int64_t>(got, 0));
   }
   restLength = static_cast<uint16_t>(glyphLength - fixedPart - instructionLength);
-  FreeBlock(rest);
-  rest = AllocArray<uint8_t>(restLength);
+  TtfFree(rest);
+  rest = TtfAlloc<uint8_t>(restLength);
   if (!rest) return VK_ERR_NO_MEMORY;
   if (restLength) {
     rc = font.ReadTableData(kTableGlyf, rest, restLength, &got);
@@ -155,11 +149,8 @@ void VLoca::FreeOffsets() {
 }
 
 int VLoca::Read(FontObj& font) {
-  int64_t size = 0;
-  font.SetReadPos(kTableLoca, 0);
-  int rc = font.ReadTableData(kTableLoca, nullptr, 0, &size);
+  int rc = font.TableLength(kTableLoca, &length);
   if (rc != 1) return rc;
-  length = size > 0 ? static_cast<uint32_t>(size) : 0;
   FreeOffsets();
   uint32_t entries = uint32_t(numGlyphs) + 1;
   offsets = NewTrackedArray<uint32_t>(VK_SRC, entries);
@@ -216,26 +207,23 @@ int VLoca::Write(FontObj& font) {
 VHmtx::~VHmtx() { Free(); }
 
 void VHmtx::Free() {
-  FreeBlock(metrics);
-  FreeBlock(extraBearings);
+  TtfFree(metrics);
+  TtfFree(extraBearings);
   metrics = nullptr;
   extraBearings = nullptr;
   metricsCount = extraCount = 0;
 }
 
 int VHmtx::Read(FontObj& font) {
-  int64_t size = 0;
-  font.SetReadPos(kTableHmtx, 0);
-  int rc = font.ReadTableData(kTableHmtx, nullptr, 0, &size);
+  int rc = font.TableLength(kTableHmtx, &length);
   if (rc != 1) return rc;
-  length = size > 0 ? static_cast<uint32_t>(size) : 0;
   Free();
-  metrics = AllocArray<uint16_t>(2u * numberOfHMetrics);
+  metrics = TtfAlloc<uint16_t>(2u * numberOfHMetrics);
   if (!metrics) return VK_ERR_NO_MEMORY;
   metricsCount = numberOfHMetrics;
   if (numberOfHMetrics < numGlyphs) {
     extraCount = static_cast<uint16_t>(numGlyphs - numberOfHMetrics);
-    extraBearings = AllocArray<int16_t>(extraCount);
+    extraBearings = TtfAlloc<int16_t>(extraCount);
     if (!extraBearings) {
       Free();
       return VK_ERR_NO_MEMORY;
@@ -265,7 +253,7 @@ int VHmtx::Write(FontObj& font) {
 
 VGlyp::~VGlyp() {
   FreeElements();
-  for (uint64_t i = 0; i < added.Count(); ++i) FreeBlock(added[i].data);
+  for (uint64_t i = 0; i < added.Count(); ++i) TtfFree(added[i].data);
   MemBuffer_Free(&added);
 }
 
@@ -291,10 +279,8 @@ int VGlyp::GlyphRange(uint32_t id, uint32_t* offset, uint32_t* glyphLength) cons
 }
 
 int VGlyp::Read(FontObj& font) {
-  int64_t size = 0;
-  int rc = font.ReadTableData(kTableGlyf, nullptr, 0, &size);
+  int rc = font.TableLength(kTableGlyf, &length);
   if (rc != 1) return rc;
-  length = size > 0 ? static_cast<uint32_t>(size) : 0;
   if (!elements) return VK_ERR_NULL_POINTER;
   for (uint32_t i = 0; i < elementCount; ++i) {
     if (elements[i].dropped) continue;
@@ -359,7 +345,7 @@ int VGlyp::Write(FontObj& font) {
 int VGlyp::AddGlyph(uint32_t glyphId, const void* data, int32_t dataLength) {
   if (glyphId >= numGlyphs) return VK_ERR_INVALID_PARAMETER;
   uint32_t size = dataLength > 0 ? static_cast<uint32_t>(dataLength) : 0;
-  uint8_t* copy = AllocArray<uint8_t>(size);
+  uint8_t* copy = TtfAlloc<uint8_t>(size);
   if (!copy) return VK_ERR_NO_MEMORY;
   if (size && data) std::memcpy(copy, data, size);
   auto* begin = added.Items();
@@ -367,12 +353,12 @@ int VGlyp::AddGlyph(uint32_t glyphId, const void* data, int32_t dataLength) {
                               [](const TtfAddedGlyph& a, uint32_t v) { return a.glyphId < v; });
   uint64_t index = static_cast<uint64_t>(it - begin);
   if (index < added.Count() && added[index].glyphId == glyphId) {
-    FreeBlock(added[index].data);
+    TtfFree(added[index].data);
     added[index] = {glyphId, size, copy};
     return 1;
   }
   int rc = added.Insert(index, {glyphId, size, copy});
-  if (rc != 1) FreeBlock(copy);
+  if (rc != 1) TtfFree(copy);
   return rc;
 }
 

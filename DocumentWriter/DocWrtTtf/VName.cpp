@@ -38,11 +38,6 @@ struct WideTextBuffer {
   }
 };
 
-struct NameRecordList {
-  AccountedArray<NameRecord> records{32};
-  int Append(const NameRecord& r) { return records.Append(r); }
-};
-
 int AddWindowsRecords(NameRecordList& list, AccountedBuffer& storage, uint16_t language,
                       const AccountedArray<uint32_t>* strings[6]) {
   for (uint16_t n = 0; n < 6; ++n) {
@@ -62,27 +57,49 @@ int AddWindowsRecords(NameRecordList& list, AccountedBuffer& storage, uint16_t l
 }
 }  // namespace
 
+// The table from its records and string storage; replaces the bytes only
+// when it could be built.
+int VName::ReplaceTable(const NameRecordList& list, const AccountedBuffer& storage) {
+  AccountedBuffer table(1024);
+  uint16_t count = static_cast<uint16_t>(list.records.Count());
+  int rc = table.AppendU16BE(0);
+  if (rc == 1) rc = table.AppendU16BE(count);
+  if (rc == 1) rc = table.AppendU16BE(static_cast<uint16_t>(count * 12 + 6));
+  for (uint32_t i = 0; i < count && rc == 1; ++i) {
+    const NameRecord& r = list.records[i];
+    for (uint16_t v : {r.platformId, r.encodingId, r.languageId, r.nameId, r.length, r.offset})
+      if (rc == 1) rc = table.AppendU16BE(v);
+  }
+  if (rc == 1) rc = table.AppendBytes(storage.Bytes(), storage.length);
+  if (rc != 1) return rc;
+  uint32_t newLength = static_cast<uint32_t>(table.length);
+  void* block = table.Detach();
+  if (bytes) V_LocalFree(bytes, VK_SRC);
+  bytes = static_cast<uint8_t*>(block);
+  length = newLength;
+  return 1;
+}
+
 VName::~VName() {
   if (bytes) V_LocalFree(bytes, VK_SRC);
 }
 
 int VName::Read(FontObj& font) {
   if (length) return 1;
-  font.SetReadPos(kTableName, 0);
-  int64_t size = 0;
-  int rc = font.ReadTableData(kTableName, nullptr, 0, &size);
+  uint32_t size = 0;
+  int rc = font.TableLength(kTableName, &size);
   if (rc != 1) return rc;
-  if (size <= 0) return VK_ERR_TTF_NO_TABLE;
+  if (size == 0) return VK_ERR_TTF_NO_TABLE;
   uint8_t* block = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(size), 1, VK_SRC));
   if (!block) return VK_ERR_NO_MEMORY;
-  rc = font.ReadTableDataAt(kTableName, 0, block, static_cast<uint32_t>(size));
+  rc = font.ReadTableDataAt(kTableName, 0, block, size);
   if (rc != 1 && rc != VK_ERR_TTF_SHORT_DATA) {
     V_LocalFree(block, VK_SRC);
     return rc;
   }
   if (bytes) V_LocalFree(bytes, VK_SRC);
   bytes = block;
-  length = static_cast<uint32_t>(size);
+  length = size;
   return 1;
 }
 
@@ -167,7 +184,7 @@ int VName::GetName(int nameId, int language, char** text) const {
 
 int VName::SetFontName(const char* family, const char* style) {
   const char* styleText = style ? style : "Regular";
-  AccountedBuffer fullName(64), postScriptName(64), storage(1024), table(1024);
+  AccountedBuffer fullName(64), postScriptName(64), storage(1024);
   size_t familyLength = std::strlen(family), styleLength = std::strlen(styleText);
   if (!fullName.AppendText(family, familyLength) || !fullName.AppendText(" ", 1) ||
       !fullName.AppendText(styleText, styleLength) || !postScriptName.AppendText(family, familyLength) ||
@@ -211,23 +228,7 @@ int VName::SetFontName(const char* family, const char* style) {
   if (rc != 1) return rc;
   // Offsets are 16-bit: names too long for them cannot be stored.
   if (storage.length > 0xFFFF) return VK_ERR_INVALID_PARAMETER;
-  uint16_t count = static_cast<uint16_t>(list.records.Count());
-  rc = table.AppendU16BE(0);
-  if (rc == 1) rc = table.AppendU16BE(count);
-  if (rc == 1) rc = table.AppendU16BE(static_cast<uint16_t>(count * 12 + 6));
-  for (uint32_t i = 0; i < count && rc == 1; ++i) {
-    const NameRecord& r = list.records[i];
-    for (uint16_t v : {r.platformId, r.encodingId, r.languageId, r.nameId, r.length, r.offset})
-      if (rc == 1) rc = table.AppendU16BE(v);
-  }
-  if (rc == 1) rc = table.AppendBytes(storage.Bytes(), storage.length);
-  if (rc != 1) return rc;
-  uint32_t newLength = static_cast<uint32_t>(table.length);
-  void* block = table.Detach();
-  if (bytes) V_LocalFree(bytes, VK_SRC);
-  bytes = static_cast<uint8_t*>(block);
-  length = newLength;
-  return 1;
+  return ReplaceTable(list, storage);
 }
 
 int VName::KeepNameIds(uint16_t highest) {
@@ -235,7 +236,7 @@ int VName::KeepNameIds(uint16_t highest) {
   uint16_t count = Be16(bytes + 2), stringOffset = Be16(bytes + 4);
   if (stringOffset > length) return 1;
   NameRecordList kept;
-  AccountedBuffer storage(1024), table(1024);
+  AccountedBuffer storage(1024);
   for (uint32_t i = 0; i < count && 6 + 12 * uint64_t(i + 1) <= length; ++i) {
     const uint8_t* p = bytes + 6 + 12 * i;
     NameRecord r{Be16(p), Be16(p + 2), Be16(p + 4), Be16(p + 6), Be16(p + 8), Be16(p + 10)};
@@ -248,21 +249,5 @@ int VName::KeepNameIds(uint16_t highest) {
     rc = kept.Append(r);
     if (rc != 1) return rc;
   }
-  uint16_t keptCount = static_cast<uint16_t>(kept.records.Count());
-  int rc = table.AppendU16BE(0);
-  if (rc == 1) rc = table.AppendU16BE(keptCount);
-  if (rc == 1) rc = table.AppendU16BE(static_cast<uint16_t>(6 + 12 * keptCount));
-  for (uint32_t i = 0; i < keptCount && rc == 1; ++i) {
-    const NameRecord& r = kept.records[i];
-    for (uint16_t v : {r.platformId, r.encodingId, r.languageId, r.nameId, r.length, r.offset})
-      if (rc == 1) rc = table.AppendU16BE(v);
-  }
-  if (rc == 1) rc = table.AppendBytes(storage.Bytes(), storage.length);
-  if (rc != 1) return rc;
-  uint32_t newLength = static_cast<uint32_t>(table.length);
-  void* block = table.Detach();
-  V_LocalFree(bytes, VK_SRC);
-  bytes = static_cast<uint8_t*>(block);
-  length = newLength;
-  return 1;
+  return ReplaceTable(kept, storage);
 }

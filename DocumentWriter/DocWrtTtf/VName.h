@@ -11,6 +11,12 @@ struct NameRecord {
   uint16_t platformId, encodingId, languageId, nameId, length, offset;
 };
 
+// Records of a table being built, grown with memory accounting.
+struct NameRecordList {
+  AccountedArray<NameRecord> records{32};
+  int Append(const NameRecord& r) { return records.Append(r); }
+};
+
 class VName final : public VFontTable {
  public:
   uint8_t* bytes = nullptr;
@@ -24,6 +30,7 @@ class VName final : public VFontTable {
   // Drops the records above a name id (licence texts and the like) and their
   // strings; the table is unchanged when anything fails.
   int KeepNameIds(uint16_t highest);
+  int ReplaceTable(const NameRecordList& list, const AccountedBuffer& storage);
   static int DecodeString(const uint8_t* storage, const NameRecord& record, char** text);
 };
 

@@ -10,12 +10,6 @@ using namespace ttftest;
 
 namespace {
 
-FontObj* Obj(TtfFontHandle* h) {
-  void* p;
-  std::memcpy(&p, reinterpret_cast<uint8_t*>(h) + 4, sizeof p);
-  return static_cast<FontObj*>(p);
-}
-
 VCmapGen* Find(VCmap& cmap, uint32_t kind) {
   for (int i = 0; i < cmap.count; ++i)
     if (cmap.subtables[i] && cmap.subtables[i]->kind == kind) return cmap.subtables[i];
@@ -38,7 +32,7 @@ TEST_F(CmapFormatsTest, FormatZeroAndFourteenAgreeWithFreeType) {
   ScopedFont h;
   ASSERT_EQ(1, V_TtfFontLoadFromBuffer(&h, bytes_.data(), bytes_.size(), 0));
   FreeTypeFace ft(path_, 0);
-  VCmap& cmap = Obj(&h)->cmap;
+  VCmap& cmap = ObjectOf(&h)->cmap;
   VCmapGen* f0 = Find(cmap, kCmapKind0);
   auto* f14 = static_cast<VCmap14*>(Find(cmap, kCmapKind14));
   ASSERT_NE(nullptr, f0);
@@ -77,7 +71,7 @@ TEST_F(CmapFormatsTest, SubsetKeepsTheVariationsOfKeptGlyphs) {
   uint16_t ids[] = {static_cast<uint16_t>(V_TtfUnicharToGID(&h, 'B')), static_cast<uint16_t>(V_TtfUnicharToGID(&h, 'x')),
                     static_cast<uint16_t>(V_TtfUnicharToGID(&h, 'A'))};
   ASSERT_EQ(1, V_TtfFontSubset(&h, ids, 3));
-  auto* f14 = static_cast<VCmap14*>(Find(Obj(&h)->cmap, kCmapKind14));
+  auto* f14 = static_cast<VCmap14*>(Find(ObjectOf(&h)->cmap, kCmapKind14));
   ASSERT_NE(nullptr, f14);
   // 0xFE00 keeps B -> x (y is gone), 0xFE01 loses its only mapping, 0xE0100 keeps its defaults.
   EXPECT_EQ(2u, f14->numRecords);

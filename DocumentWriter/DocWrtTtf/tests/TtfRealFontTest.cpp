@@ -12,12 +12,6 @@ using namespace ttftest;
 
 namespace {
 
-FontObj* Obj(TtfFontHandle* h) {
-  void* p;
-  std::memcpy(&p, reinterpret_cast<uint8_t*>(h) + 4, sizeof p);
-  return static_cast<FontObj*>(p);
-}
-
 class RealFontTest : public ::testing::TestWithParam<InstalledFont> {};
 
 TEST_P(RealFontTest, EverySubtableAgreesWithFreeType) {
@@ -28,7 +22,7 @@ TEST_P(RealFontTest, EverySubtableAgreesWithFreeType) {
   ASSERT_EQ(1, V_TtfFontLoadFromBuffer(&h, bytes.data(), bytes.size(), font.face));
   FreeTypeFace ft(font.path, font.face);
   ASSERT_TRUE(ft.ok());
-  VCmap& cmap = Obj(&h)->cmap;
+  VCmap& cmap = ObjectOf(&h)->cmap;
   ASSERT_EQ(ft.face()->num_charmaps, cmap.count);
   for (int i = 0; i < cmap.count; ++i) {
     VCmapGen* sub = cmap.subtables[i];

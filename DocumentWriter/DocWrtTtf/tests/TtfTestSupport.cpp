@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,12 @@ std::vector<uint8_t> SaveToMemory(TtfFontHandle* handle, int* status) {
     V_GlobalFree(buffer);
   }
   return bytes;
+}
+
+FontObj* ObjectOf(TtfFontHandle* handle) {
+  void* object;
+  std::memcpy(&object, reinterpret_cast<uint8_t*>(handle) + offsetof(TtfFontHandle, object), sizeof object);
+  return static_cast<FontObj*>(object);
 }
 
 }  // namespace ttftest

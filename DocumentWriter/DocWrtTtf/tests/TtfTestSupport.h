@@ -14,6 +14,8 @@
 
 #include "vkdocwrt_ttf.h"
 
+class FontObj;
+
 namespace ttftest {
 
 std::vector<uint8_t> ReadFile(const std::string& path);
@@ -63,6 +65,8 @@ struct ScopedFont {
 };
 
 std::vector<uint8_t> SaveToMemory(TtfFontHandle* handle, int* status);
+// The font object behind a handle (white-box tests).
+FontObj* ObjectOf(TtfFontHandle* handle);
 
 }  // namespace ttftest
 
