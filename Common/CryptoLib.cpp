@@ -213,20 +213,30 @@ namespace {
 
 bool AesKeyBitsValid(int bits) { return bits == 128 || bits == 192 || bits == 256; }
 
-bool CipherDecrypt(AesMode mode, const uint8_t* key, int keyBits, const uint8_t* iv,
-                   const uint8_t* in, uint8_t* out, size_t n) {
+using DecryptInitFn = int (*)(EVP_CIPHER_CTX*, const EVP_CIPHER*, ENGINE*, const unsigned char*,
+                              const unsigned char*);
+
+// A cipher context keyed for mode and key; null when the library has none.
+EVP_CIPHER_CTX* NewCipherContext(AesMode mode, const uint8_t* key, int keyBits) {
+  if (!g_haveCiphers) return nullptr;
   const int sizeIndex = keyBits == 128 ? 0 : keyBits == 192 ? 1 : 2;
   const int base = mode == AesMode::Cbc ? kAes128Cbc : mode == AesMode::Cfb8 ? kAes128Cfb8 : kAes128Ecb;
   const EVP_CIPHER* cipher = Cipher<const EVP_CIPHER* (*)()>(base + sizeIndex)();
-  EVP_CIPHER_CTX* context = Cipher<EVP_CIPHER_CTX* (*)()>(kCtxNew)();
-  if (!cipher || !context) {
-    if (context) Cipher<void (*)(EVP_CIPHER_CTX*)>(kCtxFree)(context);
-    return false;
+  EVP_CIPHER_CTX* context = cipher ? Cipher<EVP_CIPHER_CTX* (*)()>(kCtxNew)() : nullptr;
+  if (!context) return nullptr;
+  if (Cipher<DecryptInitFn>(kDecryptInit)(context, cipher, nullptr, key, nullptr) != 1) {
+    Cipher<void (*)(EVP_CIPHER_CTX*)>(kCtxFree)(context);
+    return nullptr;
   }
-  bool ok = Cipher<int (*)(EVP_CIPHER_CTX*, const EVP_CIPHER*, ENGINE*, const unsigned char*,
-                           const unsigned char*)>(kDecryptInit)(context, cipher, nullptr, key,
-                                                                mode == AesMode::Ecb ? nullptr : iv) == 1;
-  if (ok) Cipher<int (*)(EVP_CIPHER_CTX*, int)>(kSetPadding)(context, 0);
+  Cipher<int (*)(EVP_CIPHER_CTX*, int)>(kSetPadding)(context, 0);
+  return context;
+}
+
+// Runs a keyed context over n bytes from the given IV.
+bool ContextDecrypt(EVP_CIPHER_CTX* context, AesMode mode, const uint8_t* iv, const uint8_t* in, uint8_t* out,
+                    size_t n) {
+  bool ok = Cipher<DecryptInitFn>(kDecryptInit)(context, nullptr, nullptr, nullptr,
+                                                mode == AesMode::Ecb ? nullptr : iv) == 1;
   // Updates of at most 1 GiB keep the int length in range.
   while (ok && n > 0) {
     const size_t chunk = n < (size_t{1} << 30) ? n : (size_t{1} << 30);
@@ -238,6 +248,14 @@ bool CipherDecrypt(AesMode mode, const uint8_t* key, int keyBits, const uint8_t*
     out += chunk;
     n -= chunk;
   }
+  return ok;
+}
+
+bool CipherDecrypt(AesMode mode, const uint8_t* key, int keyBits, const uint8_t* iv, const uint8_t* in,
+                   uint8_t* out, size_t n) {
+  EVP_CIPHER_CTX* context = NewCipherContext(mode, key, keyBits);
+  if (!context) return false;
+  const bool ok = ContextDecrypt(context, mode, iv, in, out, n);
   Cipher<void (*)(EVP_CIPHER_CTX*)>(kCtxFree)(context);
   return ok;
 }
@@ -267,6 +285,23 @@ int CryptoLib_AesDecrypt(AesMode mode, const uint8_t* key, int keyBits, const ui
       return VK_ERR_FORMAT;
   }
   return VK_SUCCESS;
+}
+
+AesDecryptor::AesDecryptor(AesMode mode, const uint8_t* key, int keyBits) : mode_(mode), keyBits_(keyBits) {
+  if (!AesKeyBitsValid(keyBits)) return;
+  std::memcpy(key_, key, static_cast<size_t>(keyBits / 8));
+  context_ = NewCipherContext(mode, key, keyBits);
+}
+
+AesDecryptor::~AesDecryptor() {
+  if (context_) Cipher<void (*)(EVP_CIPHER_CTX*)>(kCtxFree)(static_cast<EVP_CIPHER_CTX*>(context_));
+  std::memset(key_, 0, sizeof(key_));
+}
+
+int AesDecryptor::Decrypt(const uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) {
+  if (context_ && n > 0 && ContextDecrypt(static_cast<EVP_CIPHER_CTX*>(context_), mode_, iv, in, out, n))
+    return VK_SUCCESS;
+  return CryptoLib_AesDecrypt(mode_, key_, keyBits_, iv, in, out, n);
 }
 
 // ---- Digests ---------------------------------------------------------------------

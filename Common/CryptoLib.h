@@ -69,6 +69,23 @@ enum class AesMode { Cbc, Cfb8, Ecb };
 int CryptoLib_AesDecrypt(AesMode mode, const uint8_t* key, int keyBits, const uint8_t* iv,
                          const uint8_t* in, uint8_t* out, size_t n);
 
+// One key for many buffers, each with its own IV (the segments of a
+// package): the cipher context and key schedule are set up once.
+class AesDecryptor {
+public:
+  AesDecryptor(AesMode mode, const uint8_t* key, int keyBits);
+  ~AesDecryptor();
+  AesDecryptor(const AesDecryptor&) = delete;
+  AesDecryptor& operator=(const AesDecryptor&) = delete;
+  int Decrypt(const uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n);
+
+private:
+  AesMode mode_;
+  int keyBits_;
+  uint8_t key_[32] = {};
+  void* context_ = nullptr;  // the library's cipher context, when it has them
+};
+
 // Digests by name: "SHA1", "SHA256", "SHA384", "SHA512", "MD5" (exact). Length
 // of the named digest, 0 for any other name.
 int Decrypter_DigestLength(const char* name);

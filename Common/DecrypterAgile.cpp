@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +37,19 @@ void PutLe32(uint8_t* p, uint32_t v) {
 }
 
 uint32_t RoundUp(uint32_t n, uint32_t block) { return (n + block - 1) / block * block; }
+
+// A package-sized output. First touches of fresh pages dominate the cost of
+// a large decryption, so large blocks ask for huge pages where they can.
+uint8_t* AllocateOutput(size_t bytes) {
+  auto* block = static_cast<uint8_t*>(V_LocalAlloc(bytes, 1, __LINE__, __FILE__));
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (block && bytes >= 2 * kHuge) {
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  return block;
+}
 
 void FreeBlock(uint8_t*& block, size_t wipe) {
   if (!block) return;
@@ -94,6 +109,16 @@ void MakeIv(uint8_t* iv, uint32_t blockSize, const uint8_t* bytes, uint32_t avai
   const uint32_t n = available < blockSize ? available : blockSize;
   std::memcpy(iv, bytes, n);
   std::memset(iv + n, 0x36, blockSize - n);
+}
+
+// hash(keyData salt || block key), cut or padded to the block.
+void DataIv(const AgileKeyParams& p, const uint8_t* blockKey, int32_t blockKeyLength, uint8_t* iv) {
+  uint8_t digest[64];
+  NamedDigest hash(p.hashAlgorithm);
+  hash.Update(p.saltValue, p.saltSize);
+  hash.Update(blockKey, static_cast<size_t>(blockKeyLength));
+  hash.Final(digest);
+  MakeIv(iv, p.blockSize, digest, p.hashSize);
 }
 
 int Decrypt(const AgileKeyParams& p, const uint8_t* key, const uint8_t* iv, const uint8_t* in, uint8_t* out,
@@ -272,13 +297,8 @@ int Decrypter_AgileDataDecrypt(const uint8_t* input, int32_t length, const uint8
   if (!input || length < 0 || !key || !blockKey || blockKeyLength < 0 || !params || !output)
     return VK_ERR_INVALID_PARAMETER;
   const AgileKeyParams& p = *params;
-  uint8_t digest[64];
-  NamedDigest hash(p.hashAlgorithm);
-  hash.Update(p.saltValue, p.saltSize);
-  hash.Update(blockKey, static_cast<size_t>(blockKeyLength));
-  hash.Final(digest);
   uint8_t iv[kAesBlockBytes];
-  MakeIv(iv, p.blockSize, digest, p.hashSize);
+  DataIv(p, blockKey, blockKeyLength, iv);
   if (!*output) {
     *output = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(length) + 1, 1, __LINE__, __FILE__));
     if (!*output) return VK_ERR_NO_MEMORY;
@@ -358,7 +378,8 @@ int Decrypter_AgileDecryptSegments(const AgileKeyParams* keyData, const uint8_t*
   const int64_t tr = t > 0 ? (t + p.blockSize - 1) / p.blockSize * p.blockSize : 0;
   // Every segment the size declares must be present.
   if (streamSize <= 0 || 8 + m * kSegmentBytes + tr > packageLength) return VK_ERR_FORMAT;
-  uint8_t* out = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(streamSize), 1, __LINE__, __FILE__));
+  // Every byte of the output is written below, so it is not zeroed first.
+  uint8_t* out = AllocateOutput(static_cast<size_t>(streamSize));
   if (!out) return VK_ERR_NO_MEMORY;
   // The kind window: the last full segment then the partial one, decrypted.
   uint8_t* window = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(kSegmentBytes + tr) + 1, 1, __LINE__, __FILE__));
@@ -380,11 +401,14 @@ int Decrypter_AgileDecryptSegments(const AgileKeyParams* keyData, const uint8_t*
   }
   if (status == VK_SUCCESS && m == 0 && Decrypter_PackageKind(out, streamSize, kind) != VK_SUCCESS)
     status = VK_ERR_FORMAT;
+  // One keyed cipher for all full segments; each has its own IV.
+  AesDecryptor segments(ChainingOf(p), key, static_cast<int>(p.keyBits));
   for (int64_t i = m - 1; status == VK_SUCCESS && i >= 0; --i) {
     PutLe32(blockKey, static_cast<uint32_t>(i));
+    uint8_t iv[kAesBlockBytes];
+    DataIv(p, blockKey, 4, iv);
     uint8_t* segment = out + i * kSegmentBytes;
-    status = Decrypter_AgileDataDecrypt(package + 8 + i * kSegmentBytes, static_cast<int32_t>(kSegmentBytes), key,
-                                        blockKey, 4, &p, &segment);
+    status = segments.Decrypt(iv, package + 8 + i * kSegmentBytes, segment, static_cast<size_t>(kSegmentBytes));
     if (status == VK_SUCCESS && i == m - 1) {
       std::memcpy(window, segment, kSegmentBytes);
       if (Decrypter_PackageKind(window, static_cast<int32_t>(kSegmentBytes + tr), kind) != VK_SUCCESS)
