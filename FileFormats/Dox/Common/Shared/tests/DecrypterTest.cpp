@@ -10,8 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CfbTestSupport.h"
 #include "CryptoLib.h"
 #include "Decrypter.h"
 #include "OfficeMetaData.h"
@@ -110,6 +112,67 @@ TEST(DecrypterDetect, ShortAndForeignFiles) {
   }
   std::remove(shortFile.c_str());
   std::remove(foreign.c_str());
+}
+
+// Compound files built by hand, for the flags of the binary formats.
+struct SynthDetectCase {
+  const char* label;
+  std::vector<SynthNode> streams;
+  int status;
+  int32_t kind;
+  int32_t encrypted;  // 7: left unchanged
+};
+
+SynthNode Stream(const char* name, Bytes data) { return SynthNode{name, false, std::move(data), {}}; }
+
+Bytes Words(std::initializer_list<uint16_t> words, size_t pad = 0) {
+  Bytes bytes;
+  for (uint16_t w : words) {
+    bytes.push_back(static_cast<uint8_t>(w));
+    bytes.push_back(static_cast<uint8_t>(w >> 8));
+  }
+  bytes.resize(bytes.size() + pad, 0);
+  return bytes;
+}
+
+TEST(DecrypterDetect, FlagsOfBinaryFormatsAndVersions) {
+  Bytes word(64, 0);
+  word[11] = 0x81;
+  Bytes wordEncrypted(64, 0);
+  wordEncrypted[11] = 0x01;
+  const Bytes userToken = Words({0, 0x0FF6, 0x14, 0, 0, 0, 0xC4DF, 0xF3D1}, 8);
+  const Bytes userOther = Words({0, 0x0FF6, 0x14, 0, 0, 0, 0x1234, 0x5678}, 8);
+  const Bytes userOldType = Words({0, 0x0123, 0x14, 0, 0, 0, 0xC4DF, 0xF3D1}, 8);
+  const Bytes bookPlain = Words({0x0809, 4, 0, 0, 0x00E1, 2, 0, 0x000A, 0});
+  const Bytes bookFilepass = Words({0x0809, 4, 0, 0, 0x002F, 2, 1, 0x000A, 0});
+  const Bytes bookNoBof = Words({0x0001, 0, 0x002F, 0});
+  const Bytes bookCut = Words({0x0809, 4, 0, 0, 0x00E1, 2, 0});
+  const SynthDetectCase cases[] = {
+      {"word obfuscated", {Stream("WordDocument", word)}, VK_SUCCESS, kOfficeWordBinary, 0},
+      {"word encrypted", {Stream("WordDocument", wordEncrypted)}, VK_SUCCESS, kOfficeWordBinary, 1},
+      {"ppt token", {Stream("Current User", userToken)}, VK_SUCCESS, kOfficePowerPointBinary, 1},
+      {"ppt summary", {Stream("Current User", userOther), Stream("EncryptedSummary", Bytes(8))}, VK_SUCCESS,
+       kOfficePowerPointBinary, 1},
+      {"ppt plain", {Stream("Current User", userOther)}, VK_SUCCESS, kOfficePowerPointBinary, 0},
+      {"ppt old record", {Stream("Current User", userOldType)}, VK_SUCCESS, kOfficePowerPointBinary, 7},
+      {"xls plain", {Stream("Workbook", bookPlain)}, VK_SUCCESS, kOfficeExcelBinary, 0},
+      {"xls filepass", {Stream("Workbook", bookFilepass)}, VK_SUCCESS, kOfficeExcelBinary, 1},
+      {"xls no bof", {Stream("Workbook", bookNoBof)}, VK_SUCCESS, kOfficeExcelBinary, 7},
+      {"xls cut", {Stream("Workbook", bookCut)}, VK_ERR_FILE_READ, kOfficeExcelBinary, 0},
+      {"extensible", {Stream("EncryptionInfo", Words({4, 3}, 8)), Stream("EncryptedPackage", Bytes(16))},
+       VK_SUCCESS, kOfficeOpenXml, 0},
+      {"standard 3.2", {Stream("EncryptionInfo", Words({3, 2}, 8)), Stream("EncryptedPackage", Bytes(16))},
+       VK_SUCCESS, kOfficeOpenXml, 1},
+      {"info alone", {Stream("EncryptionInfo", Words({4, 4}, 8))}, VK_ERR_FORMAT, -1, 7},
+  };
+  for (const SynthDetectCase& c : cases) {
+    SyntheticCfb builder(9);
+    MemoryFile file(builder.Build(c.streams));
+    int32_t kind = -1, encrypted = 7;
+    EXPECT_EQ(Decrypter_DetectEncryption(file.handle(), &kind, &encrypted), c.status) << c.label;
+    EXPECT_EQ(kind, c.kind) << c.label;
+    EXPECT_EQ(encrypted, c.encrypted) << c.label;
+  }
 }
 
 // ---- Package decryption -------------------------------------------------------------
@@ -439,6 +502,46 @@ TEST(DecrypterHostile, StandardHeadersAndTruncatedPackages) {
             VK_ERR_FORMAT);
   EXPECT_EQ(output, nullptr);
   CryptoLib_Unload();
+}
+
+TEST(DecrypterHostile, TruncatedFilesFailCleanly) {
+  const std::string path = ::testing::TempDir() + "/decrypt_truncated.docx";
+  for (const char* name : {"agile.docx", "standard.pptx"}) {
+    const std::vector<uint8_t> bytes = ReadBytes(Fixture(name));
+    for (size_t keep : {size_t{600}, bytes.size() / 2, bytes.size() - 700}) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(keep));
+      OpenFile file(path);
+      uint8_t* output = nullptr;
+      uint64_t size = 0;
+      int32_t kind = -1;
+      EXPECT_LT(Decrypter_DecryptPackage(file.get(), kPassword, &output, &size, &kind), 0) << name << " " << keep;
+      if (output) V_LocalFree(output, __LINE__, __FILE__);
+    }
+  }
+  std::remove(path.c_str());
+}
+
+TEST(DecrypterTempFile, ConcurrentDecryptionsAreSerialised) {
+  PasswordSource source = {};
+  source.Password = kPassword;
+  TempResult results[4];
+  std::vector<std::thread> threads;
+  const char* files[] = {"agile.docx", "standard.docx", "agile.docx", "standard.docx"};
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { results[i] = ToTemp(files[i], kPackageDocx, &source, nullptr, nullptr); });
+  for (std::thread& thread : threads) thread.join();
+  const std::vector<uint8_t> plain = ReadBytes(Fixture("plain.docx"));
+  for (const TempResult& result : results) {
+    ASSERT_EQ(result.status, VK_SUCCESS);
+    VKRHANDLE temp = V_RedirectedTempFileOpenA(result.path.c_str(), 0, 256);
+    std::vector<uint8_t> bytes(plain.size());
+    EXPECT_EQ(V_RedirectedRead(temp, bytes.data(), static_cast<int32_t>(bytes.size())),
+              static_cast<int32_t>(plain.size()));
+    EXPECT_EQ(bytes, plain);
+    V_RedirectedClose(temp);
+    V_DeleteTempFileA(result.path.c_str());
+  }
 }
 
 // ---- Document properties ----------------------------------------------------------------
