@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "PdfRawObjects.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtSecurity.h"
 #include "vkkrn.h"
@@ -43,6 +44,7 @@ void FreeRecord(PDFWRTAnnotInfo& a) {
     if (*p) V_LocalFree(*p, __LINE__, __FILE__);
     *p = nullptr;
   }
+  PdfRawObject_Release(a.raw);
   a.raw = nullptr;
 }
 
@@ -178,6 +180,10 @@ int pdfwrt_addTextNoteFromFile(PDFWRTDoc* doc, const char* title, const char* pa
 uint64_t pdfwrt_writeAnnotObject(PDFWRTDoc* doc, PDFWRTAnnotInfo* a) {
   if (!pdfwrt_beginObject(doc, a->objectNumber)) return doc->position;
   const int32_t n = a->objectNumber;
+  if (a->raw) {
+    pdfwrt_writeRawTree(doc, a->raw, n);
+    return doc->position;
+  }
   pdfwrt_write(doc, "<<\n/Type /Annot\n");
   const char* subtype = a->kind == PDFWRT_ANNOT_TEXT ? "/Subtype /Text\n" : "/Subtype /Link\n";
   if (a->kind >= PDFWRT_ANNOT_TEXT && a->kind <= PDFWRT_ANNOT_ACTION) {
@@ -217,6 +223,23 @@ uint64_t pdfwrt_writeAnnotObject(PDFWRTDoc* doc, PDFWRTAnnotInfo* a) {
     pdfwrt_write(doc, "/Border [0 0 1]\n");
   pdfwrt_printf(doc, "/C [%.4f %.4f %.4f]\n/F %d\n>>\nendobj\n", a->red, a->green, a->blue, a->flags);
   return doc->position;
+}
+
+int pdfwrt_addRawAnnot(PDFWRTDoc* doc, int32_t page, PdfRawObject* raw) {
+  if (!doc || !raw) return VK_ERR_NULL_POINTER;
+  const uint64_t index = doc->annotInfos.Count();
+  if (index >= doc->annotInfos.capacity && doc->annotInfos.Reserve(index + 1) != 1) return VK_ERR_NO_MEMORY;
+  const int rc = pdfwrt_attachAnnotToPage(doc, page);
+  if (rc != 1) return rc;
+  PDFWRTAnnotInfo& a = doc->annotInfos.Items()[index];
+  a = PDFWRTAnnotInfo{};
+  a.pageNumber = page;
+  a.ownerPage = page;
+  a.firstPage = page == 1;
+  a.raw = raw;  // the record owns the reference from now on
+  doc->annotInfos.length = index + 1;
+  doc->annotCount = static_cast<int32_t>(index + 1);
+  return 1;
 }
 
 int pdfwrt_freeAnnots(PDFWRTDoc* doc) {

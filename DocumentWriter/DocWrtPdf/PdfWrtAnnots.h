@@ -7,6 +7,7 @@
 
 struct PDFWRTDoc;
 struct PDFWRTAnnotInfo;
+struct PdfRawObject;
 
 struct PDFWRTAnnotStyle {
   int32_t flags;
@@ -26,6 +27,8 @@ int pdfwrt_addActionLink(PDFWRTDoc* doc, const char* action, const PDFWRTAnnotSt
 int pdfwrt_addTextNoteFromFile(PDFWRTDoc* doc, const char* title, const char* path, const PDFWRTAnnotStyle* style,
                                float x1, float y1, float x2, float y2);
 int pdfwrt_attachAnnotToPage(PDFWRTDoc* doc, int32_t page);
+// A converted annotation of page; the record takes over the reference.
+int pdfwrt_addRawAnnot(PDFWRTDoc* doc, int32_t page, PdfRawObject* raw);
 uint64_t pdfwrt_writeAnnotObject(PDFWRTDoc* doc, PDFWRTAnnotInfo* annot);
 int pdfwrt_freeAnnots(PDFWRTDoc* doc);
 int pdfwrt_setPageTransition(PDFWRTDoc* doc, uint32_t style, int32_t dimension, int32_t motion, float duration,

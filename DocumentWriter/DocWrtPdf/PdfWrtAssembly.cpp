@@ -6,6 +6,7 @@
 #include "PdfMd5.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtDocObjects.h"
+#include "PdfRawObjects.h"
 #include "PdfWrtAnnots.h"
 #include "PdfWrtOutlines.h"
 #include "PdfWrtSecurity.h"
@@ -112,6 +113,7 @@ int32_t pdfwrt_numberResources(PDFWRTDoc* doc, int32_t n, int32_t firstPage, int
     PDFWRTAnnotInfo& a = doc->annotInfos[i];
     if (linearized && (a.ownerPage == firstPage) != (section == 1)) continue;
     a.objectNumber = n++;
+    if (a.raw) n = PdfRawObject_Number(doc, n, a.raw);
   }
   return n;
 }

@@ -89,6 +89,12 @@ struct PDFWRTAnnotInfo {
   int32_t ownerPage;  // the page whose /Annots lists it
 };
 
+struct PDFWRTRawObjectEntry {
+  int32_t number;
+  int32_t written;
+  PdfRawObject* object;
+};
+
 struct PDFWRTLimits {
   int32_t pages, fonts, images, annotations, objects;
 };
@@ -158,6 +164,7 @@ struct PDFWRTDoc {
   int32_t fontCount;
   int32_t annotCount;
   AccountedArray<PDFWRTAnnotInfo> annotInfos{512, true};
+  AccountedArray<PDFWRTRawObjectEntry> rawObjects{16, true};
   int32_t procSetImageFlags;  // 1 ImageB, 2 ImageC, 4 ImageI
   int32_t inlineImageCount;
   AccountedArray<PDFWRTExtGState> extGStates{16, true};

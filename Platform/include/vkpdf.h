@@ -1,0 +1,93 @@
+/* Stand-in for the outside PDF library: the services the PDF writer calls and
+ * the reference-counted raw object record shared with it. */
+#ifndef VKPDF_H
+#define VKPDF_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include "vkexport.h"
+#include "vkstatus.h"
+
+enum PdfRawKind {
+  PDFRAW_NULL = 0,
+  PDFRAW_BOOLEAN = 1,
+  PDFRAW_INTEGER = 2,
+  PDFRAW_REAL = 3,
+  PDFRAW_STRING = 4,
+  PDFRAW_NAME = 5,
+  PDFRAW_ARRAY = 6,
+  PDFRAW_DICTIONARY = 7,
+  PDFRAW_STREAM = 8,
+  PDFRAW_REFERENCE = 9,
+  PDFRAW_MARK = 10,
+  PDFRAW_KEYWORD = 11
+};
+
+struct PdfRawObject;
+
+#pragma pack(push, 1)
+typedef struct PdfRawEntry {
+  struct PdfRawObject* key;
+  struct PdfRawObject* value;
+} PdfRawEntry;
+
+/* 80 bytes, the library's layout: value by kind from offset 16, tag last. */
+typedef struct PdfRawObject {
+  uint32_t size; /* 80 */
+  uint32_t kind;
+  int64_t refCount;
+  union {
+    int32_t boolean;
+    int64_t integer;
+    double real;
+    char* text; /* names (with their slash) and keywords */
+    struct {
+      uint64_t length;
+      uint8_t* bytes;
+      int32_t raw; /* bytes are already encoded PDF text */
+    } string;
+    struct {
+      uint32_t count;
+      struct PdfRawObject** items; /* unaligned */
+    } array;
+    struct {
+      uint32_t count;
+      uint32_t capacity;
+      PdfRawEntry* entries;
+      uint64_t dataLength; /* streams only */
+      uint64_t dataLength2;
+      uint8_t* data;
+    } dict;
+    struct {
+      void* owned;
+      int32_t number;
+      struct PdfRawObject* target; /* unaligned */
+    } ref;
+    uint8_t value[56];
+  } u;
+  char* tag;
+} PdfRawObject;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(PdfRawObject) == 80, "raw object record is 80 bytes");
+static_assert(offsetof(PdfRawObject, u) == 16, "value at 16");
+static_assert(offsetof(PdfRawObject, tag) == 72, "tag at 72");
+#endif
+
+/* Annotation list record handed between the engine, the writer and the library. */
+typedef struct PdfAnnotationList {
+  uint32_t size; /* 16 */
+  uint32_t reserved;
+  void* items;
+} PdfAnnotationList;
+
+/* Deep copy of an annotation list; converting annotations into raw objects.
+ * This stand-in has no annotation model: both answer VK_ERR_NOT_AVAILABLE. */
+VK_API(int) V_PdfToolsCopyAnnotations(const PdfAnnotationList* source, PdfAnnotationList* destination, int reserved);
+VK_API(int) V_PdfToolsConvertToObjects(void* objects, const void* fontFactory, const PdfAnnotationList* list,
+                                       int reserved);
+/* kind 6 an annotation list, kind 19 converted objects; null does nothing. */
+VK_API(void) V_PdfToolsFree(void* object, int kind);
+
+#endif
