@@ -4,6 +4,12 @@
 
 namespace {
 
+struct RowOverride {
+  int format;
+  const DocWriterFunctionTable* row;
+};
+RowOverride g_overrides[16];
+
 // Rows of the format writers. A writer that is not part of the build leaves
 // its row empty, and the engine answers for the missing slots.
 const DocWriterFunctionTable* FormatRow(int format) {
@@ -24,8 +30,21 @@ const DocWriterFunctionTable* FormatRow(int format) {
 
 }  // namespace
 
+void DocWriter_SetWriterRow(int format, const DocWriterFunctionTable* row) {
+  for (RowOverride& entry : g_overrides)
+    if (entry.row && entry.format == format) entry.row = nullptr;
+  if (!row) return;
+  for (RowOverride& entry : g_overrides)
+    if (!entry.row) {
+      entry = {format, row};
+      return;
+    }
+}
+
 DocWriterFunction DocWriter_GetWriterFunction(int format, int slot) {
   const DocWriterFunctionTable* row = FormatRow(format);
+  for (const RowOverride& entry : g_overrides)
+    if (entry.row && entry.format == format) row = entry.row;
   if (!row || slot < 0 || slot >= 23) return nullptr;
   DocWriterFunction slots[23];
   static_assert(sizeof slots == sizeof *row, "slot array");

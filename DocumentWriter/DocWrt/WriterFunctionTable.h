@@ -48,5 +48,8 @@ using DocWriterFunction = void (*)();
 // Slot k of format's row, or null when the format does not supply it.
 DocWriterFunction DocWriter_GetWriterFunction(int format, int slot);
 void DocWriter_FillFunctionTable(int format, DocWriterFunctionTable* table);
+// Puts a row in place of a format's built-in one (null restores it); writers
+// opened afterwards use it. For hosts of a writer outside the table and tests.
+void DocWriter_SetWriterRow(int format, const DocWriterFunctionTable* row);
 
 #endif

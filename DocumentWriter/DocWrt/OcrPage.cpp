@@ -1,0 +1,182 @@
+#include "OcrPage.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "vkkrn.h"
+
+namespace {
+
+bool SwapsAxes(int32_t view) { return view >= 5 && view <= 8; }
+
+VK_RECT ScaleRect(const VK_RECT& r, double xScale, double yScale) {
+  return {static_cast<int32_t>(r.left * xScale + 0.5), static_cast<int32_t>(r.top * yScale + 0.5),
+          static_cast<int32_t>(r.right * xScale + 0.5), static_cast<int32_t>(r.bottom * yScale + 0.5)};
+}
+
+bool IsOverlay(const OcrZoneRecord& zone) { return std::strncmp(zone.Name, "OVERLAY", 7) == 0; }
+
+// A local bitmap released on every path.
+struct LocalBitmap {
+  BITMAPHANDLE h;
+  LocalBitmap() { std::memset(&h, 0, sizeof h); }
+  ~LocalBitmap() {
+    if (h.Flags & 1u) V_FreeBitmap(&h);
+  }
+};
+
+void DrawRectangleLines(DocWriterContext* writer, const VK_RECT& r) {
+  OcrDrawBorderLine(writer, 1, 1, 0, r.left, r.bottom, r.left, r.top, 1);
+  OcrDrawBorderLine(writer, 1, 1, 0, r.left, r.top, r.right, r.top, 0);
+  OcrDrawBorderLine(writer, 1, 1, 0, r.right, r.top, r.right, r.bottom, 1);
+  OcrDrawBorderLine(writer, 1, 1, 0, r.right, r.bottom, r.left, r.bottom, 0);
+}
+
+// Cuts a zone out of the 24-bit working copy and hands it to the writer.
+int WriteZonePicture(DocWriterContext* writer, BITMAPHANDLE* image, LocalBitmap* copy, const OcrZoneRecord& zone,
+                     double xScale, double yScale) {
+  if (zone.Bounds.left == zone.Bounds.right || zone.Bounds.top == zone.Bounds.bottom) return VK_SUCCESS;
+  if (!(copy->h.Flags & 1u)) {
+    int status = V_ColorResBitmap(image, &copy->h, sizeof copy->h, 24, 6, nullptr, nullptr, 0);
+    if (status != VK_SUCCESS) return status;
+    if (copy->h.ViewPerspective != 1) {
+      status = V_ChangeBitmapViewPerspective(nullptr, &copy->h, sizeof copy->h, 1);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  VK_RECT scaled = ScaleRect(zone.Bounds, xScale, yScale);
+  LocalBitmap picture;
+  int status = V_CopyBitmapRect(&picture.h, &copy->h, sizeof picture.h, scaled.left, scaled.top,
+                                std::abs(scaled.right - scaled.left), std::abs(scaled.bottom - scaled.top));
+  if (status != VK_SUCCESS) return status;
+  return V_DocWriterAddBitmap(writer, &scaled, &picture.h, 0.0f);
+}
+
+void WriteCellBorders(DocWriterContext* writer, const LdZoneItem& zone, double xScale, double yScale, int format) {
+  bool flowFormat = format == DOCUMENTFORMAT_HTML || format == DOCUMENTFORMAT_EPUB || format == DOCUMENTFORMAT_MOBI ||
+                    format == DOCUMENTFORMAT_SVG;
+  for (uint32_t i = 0; i < zone.CellCount; ++i) {
+    const OcrZoneCellRecord& cell = zone.Cells[i];
+    VK_RECT r = ScaleRect(cell.Bounds, xScale, yScale);
+    bool uniform = cell.LeftBorderWidth == cell.TopBorderWidth && cell.TopBorderWidth == cell.RightBorderWidth &&
+                   cell.RightBorderWidth == cell.BottomBorderWidth && cell.LeftBorderColor == cell.TopBorderColor &&
+                   cell.TopBorderColor == cell.RightBorderColor && cell.RightBorderColor == cell.BottomBorderColor &&
+                   cell.LeftBorderStyle == cell.TopBorderStyle && cell.TopBorderStyle == cell.RightBorderStyle &&
+                   cell.RightBorderStyle == cell.BottomBorderStyle;
+    if (uniform && !flowFormat) {
+      int width = cell.LeftBorderWidth;
+      int style = cell.LeftBorderStyle;
+      if (width <= 0 || style == 0) continue;
+      LOGPEN pen = {0, {0, 0}, static_cast<uint32_t>(cell.LeftBorderColor)};
+      LOGBRUSH brush = {1, 0, 0};
+      if (style == 2) {
+        int h = width > 3 ? width / 2 : 1;
+        for (int sign : {-1, 1}) {
+          VK_POINT a = {r.left + sign * h, r.top + sign * h}, b = {r.right + sign * h, r.bottom + sign * h};
+          V_DocWriterAddRectangle(writer, &a, &b, &pen, &brush, nullptr);
+        }
+      } else {
+        VK_POINT a = {r.left, r.top}, b = {r.right, r.bottom};
+        V_DocWriterAddRectangle(writer, &a, &b, &pen, &brush, nullptr);
+      }
+      continue;
+    }
+    OcrDrawBorderLine(writer, cell.LeftBorderWidth, cell.LeftBorderStyle, cell.LeftBorderColor, r.left, r.bottom,
+                      r.left, r.top, 1);
+    OcrDrawBorderLine(writer, cell.TopBorderWidth, cell.TopBorderStyle, cell.TopBorderColor, r.left, r.top, r.right,
+                      r.top, 0);
+    OcrDrawBorderLine(writer, cell.RightBorderWidth, cell.RightBorderStyle, cell.RightBorderColor, r.right, r.top,
+                      r.right, r.bottom, 1);
+    OcrDrawBorderLine(writer, cell.BottomBorderWidth, cell.BottomBorderStyle, cell.BottomBorderColor, r.right,
+                      r.bottom, r.left, r.bottom, 0);
+  }
+}
+
+}  // namespace
+
+void OcrDrawBorderLine(DocWriterContext* writer, int width, int style, uint32_t colour, int x1, int y1, int x2,
+                       int y2, int vertical) {
+  if (width <= 0 || style == 0) return;
+  int penStyle = style == 3 ? 1 : style == 4 ? 2 : 0;
+  int penWidth = width <= 3 ? 1 : width / 2;
+  int d = style == 2 ? (width <= 3 ? 1 : width / 2) : 0;
+  LOGPEN pen = {static_cast<uint32_t>(penStyle), {penWidth, penWidth}, colour};
+  int dx = vertical ? d : 0;
+  int dy = vertical ? 0 : d;
+  VK_POINT a = {x1 - dx, y1 - dy}, b = {x2 - dx, y2 - dy};
+  V_DocWriterAddLine(writer, &a, &b, &pen);
+  if (style == 2) {
+    VK_POINT c = {x1 + dx, y1 + dy}, e = {x2 + dx, y2 + dy};
+    V_DocWriterAddLine(writer, &c, &e, &pen);
+  }
+}
+
+int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE* image, double xScale,
+                      double yScale, int format, int pass) {
+  if (!page->bRecognized) {
+    if (pass == 1) return VK_SUCCESS;
+    LocalBitmap copy;
+    int status = V_ColorResBitmap(image, &copy.h, sizeof copy.h, 24, 6, nullptr, nullptr, 0);
+    if (status != VK_SUCCESS) return status;
+    VK_RECT whole = {0, 0, image->Width, image->Height};
+    if (SwapsAxes(image->ViewPerspective)) std::swap(whole.right, whole.bottom);
+    VK_RECT scaled = ScaleRect(whole, xScale, yScale);
+    return V_DocWriterAddBitmap(writer, &scaled, &copy.h, 0.0f);
+  }
+  LocalBitmap copy;
+  LdZoneItem* zones = page->pZones;
+  uint32_t count = zones ? page->nZoneCount : 0;
+  if (pass == 0) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const LdZoneItem& zone = zones[i];
+      if (zone.Zone.ZoneType != 1) continue;
+      if (zone.CellCount > 0 && zone.Cells) break;  // detected cells are drawn over the text
+      VK_RECT r = ScaleRect(zone.Zone.Bounds, xScale, yScale);
+      if (!(page->uPageFlags & 0x20)) {
+        if (r.left > 0) --r.left;
+        if (r.top > 0) --r.top;
+        ++r.right;
+        ++r.bottom;
+      }
+      DrawRectangleLines(writer, r);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      if (zones[i].Zone.ZoneType != 2 || IsOverlay(zones[i].Zone)) continue;
+      int status = WriteZonePicture(writer, image, &copy, zones[i].Zone, xScale, yScale);
+      if (status != VK_SUCCESS) return status;
+    }
+    return VK_SUCCESS;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const LdZoneItem& zone = zones[i];
+    int type = zone.Zone.ZoneType;
+    if ((type == 2 && IsOverlay(zone.Zone)) || type == 7) {
+      int status = WriteZonePicture(writer, image, &copy, zone.Zone, xScale, yScale);
+      if (status != VK_SUCCESS) return status;
+    } else if (type == 1 && zone.CellCount > 0 && zone.Cells) {
+      WriteCellBorders(writer, zone, xScale, yScale, format);
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int OcrWritePage(DocWriterContext* writer, const char* fileName, LdPageRecord* page, BITMAPHANDLE* image,
+                 int imageOverText, int writeImages, int framedText, int format, const DOCWRTOCREXTRA* extra) {
+  (void)fileName;
+  (void)imageOverText;
+  (void)framedText;
+  (void)extra;
+  // SVG output of recognised pages needs the drawing library's SVG engine.
+  if (format == DOCUMENTFORMAT_SVG) return VK_ERR_NOT_AVAILABLE;
+  double xScale = 1, yScale = 1;
+  if (image->XResolution > image->YResolution && image->YResolution > 0)
+    yScale = static_cast<double>(image->XResolution) / image->YResolution;
+  else if (image->YResolution > image->XResolution && image->XResolution > 0)
+    xScale = static_cast<double>(image->YResolution) / image->XResolution;
+  if (!writeImages) return VK_SUCCESS;  // the text pass is not part of this build yet
+  int status = OcrWriteImagePass(writer, page, image, xScale, yScale, format, 0);
+  if (status != VK_SUCCESS) return status;
+  return OcrWriteImagePass(writer, page, image, xScale, yScale, format, 1);
+}

@@ -1,0 +1,15 @@
+// Writing one recognised page into a writer: the image passes under and over
+// the text and the text pass.
+#ifndef VK_DOCWRT_OCRPAGE_H
+#define VK_DOCWRT_OCRPAGE_H
+
+#include "vkdocwrt.h"
+
+int OcrWritePage(DocWriterContext* writer, const char* fileName, LdPageRecord* page, BITMAPHANDLE* image,
+                 int imageOverText, int writeImages, int framedText, int format, const DOCWRTOCREXTRA* extra);
+int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE* image, double xScale,
+                      double yScale, int format, int pass);
+void OcrDrawBorderLine(DocWriterContext* writer, int width, int style, uint32_t colour, int x1, int y1, int x2,
+                       int y2, int vertical);
+
+#endif

@@ -1,0 +1,186 @@
+// Recognised pages through the bridge into a recording RTF row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DocWrtTestSupport.h"
+#include "OcrPage.h"
+#include "WriterContext.h"
+#include "vkkrn.h"
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+DOCWRTPAGEPROP g_lastPage;
+int g_state = 0;
+
+void Note(const std::string& call) { g_calls->push_back(call); }
+
+DocWriterFunctionTable RecordingRow() {
+  DocWriterFunctionTable row;
+  std::memset(&row, 0, sizeof row);
+  row.pWriterBeginDocument = [](void** data, const char*, int, DocWriterSettings*) {
+    *data = &g_state;
+    Note("begin");
+    return 1;
+  };
+  row.pWriterEndDocument = [](void*, int) {
+    Note("end");
+    return 1;
+  };
+  row.pWriterFreeDocument = [](void*) {
+    Note("free");
+    return 1;
+  };
+  row.pWriterBeginPage = [](void*, DOCWRTPAGEPROP* p, int, int) {
+    g_lastPage = *p;
+    Note("page");
+    return 1;
+  };
+  row.pWriterBitmap = [](void*, const VK_RECT* r, BITMAPHANDLE* b, float) {
+    Note("bitmap " + std::to_string(r->right) + "x" + std::to_string(r->bottom) + " " +
+         std::to_string(b->BitsPerPixel));
+    return 1;
+  };
+  row.pWriterLine = [](void*, const VK_POINT* a, const VK_POINT* b, const LOGPEN* pen) {
+    Note("line " + std::to_string(pen->lopnWidth.x));
+    return 1;
+  };
+  row.pWriterRectangle = [](void*, const VK_POINT*, const VK_POINT*, const LOGPEN*, const LOGBRUSH* brush) {
+    Note("rectangle " + std::to_string(brush->lbStyle));
+    return 1;
+  };
+  return row;
+}
+
+struct Progress {
+  std::vector<std::string> steps;
+  int stopStep = -1;
+  int stopPage = -1;
+};
+
+int OnProgress(void* user, int step, int page) {
+  auto* p = static_cast<Progress*>(user);
+  p->steps.push_back(std::to_string(step) + ":" + std::to_string(page));
+  return step == p->stopStep && page == p->stopPage ? 0 : 1;
+}
+
+class OcrBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls = &calls_;
+    row_ = RecordingRow();
+    DocWriter_SetWriterRow(DOCUMENTFORMAT_RTF, &row_);
+    ld_ = TempPath("bridge.ld");
+    out_ = TempPath("bridge.rtf");
+    MakeBitmap(&image_, 40, 20, 24);
+    ASSERT_EQ(VK_SUCCESS, V_DocWriter_CreateLDObject(&doc_));
+    ASSERT_EQ(VK_SUCCESS, doc_->Open(ld_.c_str(), 0, 0));
+  }
+  void TearDown() override {
+    DocWriter_SetWriterRow(DOCUMENTFORMAT_RTF, nullptr);
+    V_DocWriter_DestroyLDObject(doc_);
+    V_FreeBitmap(&image_);
+    std::remove(ld_.c_str());
+    g_calls = nullptr;
+  }
+  void AddPages(int count, bool recognised, bool withImage) {
+    for (int i = 0; i < count; ++i) {
+      TestPage page(0, 0, 0, 15);
+      page.record.bRecognized = recognised;
+      if (withImage) page.record.pBitmap = &image_;
+      ASSERT_EQ(VK_SUCCESS, doc_->WritePage(page.Record()));
+    }
+  }
+  std::vector<std::string> calls_;
+  DocWriterFunctionTable row_;
+  std::string ld_, out_;
+  BITMAPHANDLE image_;
+  DocumentWriterLD* doc_ = nullptr;
+};
+
+TEST_F(OcrBridgeTest, UnrecognisedPagesBecomeImagesWithProgress) {
+  AddPages(2, false, true);
+  Progress progress;
+  DOCWRTOCRCALLBACKS callbacks = {OnProgress, nullptr};
+  // 200 x 100 dpi: the page is drawn twice as high.
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFromOcr(doc_, &progress, 0, &callbacks, out_.c_str(), DOCUMENTFORMAT_RTF, nullptr,
+                                           nullptr, nullptr, nullptr));
+  EXPECT_EQ((std::vector<std::string>{"begin", "page", "bitmap 40x40 24", "page", "bitmap 40x40 24", "end"}), calls_);
+  EXPECT_EQ((std::vector<std::string>{"0:-1", "1:-1", "2:0", "3:0", "2:1", "3:1", "4:-1", "5:-1"}), progress.steps);
+  // Margins 40/30/100/50 reach the page as 40, 30, min(40,100) and min(25,30), the last two scaled by 0.75.
+  EXPECT_EQ(40u, g_lastPage.uLeftMargin);
+  EXPECT_EQ(30u, g_lastPage.uTopMargin);
+  EXPECT_EQ(30u, g_lastPage.uRightMargin);
+  EXPECT_EQ(18u, g_lastPage.uBottomMargin);
+}
+
+TEST_F(OcrBridgeTest, StoppingAtTheThirdPageKeepsTwo) {
+  AddPages(3, false, true);
+  Progress progress;
+  progress.stopStep = 2;
+  progress.stopPage = 2;
+  DOCWRTOCRCALLBACKS callbacks = {OnProgress, nullptr};
+  EXPECT_EQ(0, V_DocWriterFromOcr(doc_, &progress, 0, &callbacks, out_.c_str(), DOCUMENTFORMAT_RTF, nullptr, nullptr,
+                                  nullptr, nullptr));
+  EXPECT_EQ(2, std::count(calls_.begin(), calls_.end(), std::string("page")));
+  EXPECT_EQ("end", calls_.back());
+  EXPECT_EQ("5:-1", progress.steps.back());
+  EXPECT_EQ(0, std::count(progress.steps.begin(), progress.steps.end(), std::string("4:-1")));
+}
+
+TEST_F(OcrBridgeTest, PageWithoutImageFailsAfterFinishing) {
+  AddPages(1, false, true);
+  AddPages(1, false, false);
+  EXPECT_EQ(VK_ERR_NO_BITMAP_DATA, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_RTF,
+                                                      nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(1, std::count(calls_.begin(), calls_.end(), std::string("page")));
+  EXPECT_EQ("end", calls_.back());
+}
+
+TEST_F(OcrBridgeTest, EmptyDocumentAndRefusals) {
+  EXPECT_EQ(VK_ERR_NULL_POINTER, V_DocWriterFromOcr(nullptr, nullptr, 0, nullptr, out_.c_str(), 3, nullptr, nullptr,
+                                                    nullptr, nullptr));
+  for (int format : {0, 13, 4096})
+    EXPECT_EQ(VK_ERR_NOT_AVAILABLE,
+              V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), format, nullptr, nullptr, nullptr, nullptr));
+  LdEntryInfo empty = {28, 0, LD_ENTRY_EMPTYPAGE, 1, 1, 96, 96};
+  ASSERT_EQ(VK_SUCCESS, doc_->WriteEntry2(&empty));
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_RTF,
+                                                     nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ("end", calls_.back());
+  LdPageRecord page;
+  std::memset(&page, 0, sizeof page);
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcrPage(&page, nullptr, nullptr, out_.c_str(), 3, nullptr, nullptr));
+  EXPECT_EQ(VK_ERR_NO_BITMAP_DATA,
+            V_DocWriterFromOcrPage(&page, nullptr, nullptr, out_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr));
+}
+
+TEST_F(OcrBridgeTest, TablesAndPicturesOfRecognisedPages) {
+  TestPage page(3, 0, 0, 1);
+  page.record.pBitmap = &image_;
+  page.zones[0].Zone.ZoneType = 2;  // picture under the text
+  page.zones[0].Zone.Bounds = {0, 0, 10, 10};
+  page.zones[1].Zone.ZoneType = 2;  // overlay picture over the text
+  std::strcpy(page.zones[1].Zone.Name, "OVERLAY1");
+  page.zones[1].Zone.Bounds = {5, 5, 5, 15};  // zero width: skipped
+  page.zones[2].Zone.ZoneType = 1;  // table with one double-bordered cell
+  OcrZoneCellRecord cell;
+  std::memset(&cell, 0, sizeof cell);
+  cell.Bounds = {0, 0, 20, 10};
+  cell.LeftBorderWidth = cell.TopBorderWidth = cell.RightBorderWidth = cell.BottomBorderWidth = 2;
+  cell.LeftBorderStyle = cell.TopBorderStyle = cell.RightBorderStyle = cell.BottomBorderStyle = 1;
+  page.zones[2].CellCount = 1;
+  page.zones[2].Cells = &cell;
+  page.record.uZoneBlockBytes += 80;
+  ASSERT_EQ(VK_SUCCESS, doc_->WritePage(page.Record()));
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_RTF, nullptr,
+                                           nullptr, nullptr, nullptr));
+  EXPECT_EQ((std::vector<std::string>{"begin", "page", "bitmap 10x20 24", "rectangle 1", "end"}), calls_);
+}
+
+}  // namespace
