@@ -288,6 +288,11 @@ VK_EXPORT int V_Call_VecSetOrigin(struct VecDrawing* d, const struct VecPoint* o
 VK_EXPORT int V_Call_VecSetActiveLayer(struct VecDrawing* d, const struct VecLayer* layer);
 VK_EXPORT int V_Call_VecFreePolyPoint(struct VecPolyPoint* list);
 VK_EXPORT int V_Call_VecDeleteObject(struct VecDrawing* d, const struct VecObject* handle, uint32_t flags);
+/* A vector drawing as a recorded document: its extent centred in the page
+ * box {0, 0, width, height} (key "#1"), aspect kept, y downwards; the
+ * background under "#62". extent (optional) receives x, y, width, height. */
+VK_EXPORT int32_t V_DC_DocumentFromVector(struct VecDrawing* drawing, double pageWidth, double pageHeight,
+                                          void* reserved, DocCoreHandle* document, double* extent);
 
 /* Replays a renderer's recorded elements onto its target engine; -13 for a
  * handle that is not a renderer. */

@@ -1,0 +1,307 @@
+// Vector drawings to documents: every vector object is replayed as calls of
+// a recording engine on a new document, scaled into a page box, y downwards.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "VKDocCoreApiGuard.h"
+#include "VKDocCoreDrawEngine.h"
+#include "vkmatrix.h"
+#include "vkvkrn.h"
+
+namespace {
+
+constexpr uint32_t kSkipFlag = 2;  // hidden objects add nothing
+
+vkdrw::Color FromVector(uint32_t bgr, uint8_t alpha = 255) {
+  return vkdrw::Color{alpha, static_cast<uint8_t>(bgr), static_cast<uint8_t>(bgr >> 8), static_cast<uint8_t>(bgr >> 16)};
+}
+
+class CVKDocCoreVectorEngine {
+ public:
+  ~CVKDocCoreVectorEngine() {
+    V_DC_DestroyDrawEngine(engine_);
+    V_DC_DeleteHandle(document_);
+  }
+
+  int Begin(VecDrawing* drawing, double pageWidth, double pageHeight, const double extent[4]);
+  int DrawObject(VecDrawing* drawing, VecObject* header);
+  DocCoreHandle Release() {
+    DocCoreHandle d = document_;
+    document_ = nullptr;
+    return d;
+  }
+
+  // Colour of the pen's raster operation against the background.
+  vkdrw::Color RopColour(uint32_t p, int32_t rop) const;
+
+ private:
+  vkdrw::PointD Map(const VecPoint& p) const {
+    return {page_.m11 * p.x + page_.m21 * p.y + page_.dx, page_.m12 * p.x + page_.m22 * p.y + page_.dy};
+  }
+  int MakePen(const VecPenDesc& desc, int32_t rop, vkdrw::Pen** out);
+  int MakeBrush(const VecBrushDesc* desc, int32_t rop, const VecPenDesc* pen, vkdrw::Brush** out);
+  int DrawPolyPoint(const VecObject* object, vkdrw::Pen* pen, vkdrw::Brush* brush);
+  int DrawByKind(uint32_t kind, const uint8_t* record, int32_t rop);
+
+  vkdrw::Engine* engine_ = nullptr;
+  DocCoreHandle document_ = nullptr;
+  VK_MATRIX page_{};
+  uint32_t background_ = 0xFFFFFF;
+};
+
+vkdrw::Color CVKDocCoreVectorEngine::RopColour(uint32_t p, int32_t rop) const {
+  p &= 0xFFFFFF;
+  uint32_t d = background_ & 0xFFFFFF, r = p;
+  switch (rop) {
+    case 1: r = 0; break;
+    case 2: r = ~(p | d); break;
+    case 3: r = ~p & d; break;
+    case 4: r = ~p; break;
+    case 5: r = p & ~d; break;
+    case 6: r = ~d; break;
+    case 7: r = p ^ d; break;
+    case 8: r = ~(p & d); break;
+    case 9: r = p & d; break;
+    case 10: r = ~(p ^ d); break;
+    case 11: return vkdrw::Color{0, 0, 0, 0};
+    case 12: r = ~p | d; break;
+    case 14: r = p | ~d; break;
+    case 15: r = p | d; break;
+    case 16: return vkdrw::Color{255, 255, 255, 255};
+    default: break;  // 13, 0, negative and beyond 16: the pen colour itself
+  }
+  return FromVector(r & 0xFFFFFF);
+}
+
+int CVKDocCoreVectorEngine::Begin(VecDrawing* drawing, double pageWidth, double pageHeight, const double extent[4]) {
+  VK_TRY(V_DC_CreateDocument(&document_));
+  double box[4] = {0, 0, pageWidth, pageHeight};
+  VK_TRY(V_DC_SetRECTD(document_, DrawKey(1), box));
+  if (drawing->stateFlags & 0x20) background_ = drawing->backgroundColour & 0xFFFFFF;
+  vkdrw::Color bg = FromVector(background_);
+  DocCoreColor colour{bg.a, bg.r, bg.g, bg.b};
+  VK_TRY(V_DC_SetCOLOR(document_, DrawKey(62), &colour));
+  VK_TRY(V_DC_CreateDrawEngine(document_, &engine_));
+  engine_->SetSmoothingMode(vkdrw::SmoothingOn);
+  engine_->SetRenderingHint(vkdrw::TextHintAntiAlias);
+  engine_->SetPageMode(vkdrw::PagePixel);
+  // A flat extent would divide by zero: scale by the other side, or 1.
+  double sx = extent[2] > 0 ? pageWidth / extent[2] : 0, sy = extent[3] > 0 ? pageHeight / extent[3] : 0;
+  double s = sx > 0 && sy > 0 ? std::min(sx, sy) : (sx > 0 ? sx : (sy > 0 ? sy : 1));
+  V_Matrix_Identity(&page_);
+  V_Matrix_Translate(&page_, -(extent[0] + extent[2] / 2), -(extent[1] + extent[3] / 2));
+  V_Matrix_Scale(&page_, s, -s);
+  V_Matrix_Translate(&page_, pageWidth / 2, pageHeight / 2);
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreVectorEngine::MakePen(const VecPenDesc& desc, int32_t rop, vkdrw::Pen** out) {
+  *out = nullptr;
+  bool ext = desc.extended != 0;
+  uint32_t style = ext ? desc.u.ext.style : desc.u.log.style;
+  double width = ext ? desc.u.ext.width : desc.u.log.widthX;
+  uint32_t colour = ext ? desc.u.ext.colour : desc.u.log.colour;
+  uint32_t kind = style & 0xF;
+  int32_t dash = 0;
+  vkdrw::Color c = RopColour(colour, rop);
+  if (kind >= 1 && kind <= 4) {
+    dash = static_cast<int32_t>(kind);
+  } else if (kind == 5) {
+    c = vkdrw::Color{0, 0, 0, 0};
+  } else if (kind == 7 && ext) {
+    dash = vkdrw::DashCustom;
+  } else if (!ext && kind > 6) {
+    return VK_SUCCESS;  // no pen
+  }
+  double scale = std::hypot(page_.m11, page_.m12);
+  width = width <= 1 ? 0 : width * scale;
+  VK_TRY(engine_->CreatePen(out, &c, dash, width));
+  if (dash == vkdrw::DashCustom) {
+    uint32_t n = std::min<uint32_t>(desc.u.ext.dashCount, 8);
+    double dashes[8];
+    for (uint32_t i = 0; i < n; ++i) dashes[i] = desc.u.ext.dashes[i];
+    (*out)->SetDashPattern(dashes, static_cast<int32_t>(n));
+  }
+  uint32_t cap = (style >> 8) & 0xF, join = (style >> 12) & 0xF;
+  (*out)->SetLineCap(cap == 1 ? 1 : cap == 2 ? 0 : 2);
+  (*out)->SetLineJoin(join == 1 ? 1 : join == 2 ? 0 : 2);
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreVectorEngine::MakeBrush(const VecBrushDesc* desc, int32_t rop, const VecPenDesc* pen,
+                                      vkdrw::Brush** out) {
+  *out = nullptr;
+  if (!desc && !pen) return VK_ERR_INVALID_PARAMETER;
+  VecLogPen logPen{};
+  if (pen) V_Call_VecGetLogPen(pen, &logPen);
+  vkdrw::SolidBrush* solid = nullptr;
+  if (!desc) {
+    vkdrw::Color c = FromVector(logPen.colour);
+    VK_TRY(engine_->CreateSolidBrush(&solid, &c));
+    *out = solid;
+    return VK_SUCCESS;
+  }
+  VecLogBrush brush{};
+  V_Call_VecGetLogBrush(desc, &brush);
+  if (brush.style == 0) {
+    vkdrw::Color c = RopColour(brush.colour, rop);
+    VK_TRY(engine_->CreateSolidBrush(&solid, &c));
+    *out = solid;
+  } else if (brush.style == 2) {
+    static const int32_t kHatch[6] = {4, 5, 3, 2, 0, 1};
+    if (brush.hatch > 5) return VK_SUCCESS;
+    vkdrw::Color fore = RopColour(brush.colour, rop), back{0, 0, 0, 0};
+    vkdrw::HatchBrush* hatch = nullptr;
+    VK_TRY(engine_->CreateHatchBrush(&hatch, kHatch[brush.hatch], &fore, &back));
+    *out = hatch;
+  } else {
+    vkdrw::Color c = pen ? FromVector(logPen.colour) : vkdrw::Color{0, 0, 0, 0};
+    VK_TRY(engine_->CreateSolidBrush(&solid, &c));
+    *out = solid;
+  }
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreVectorEngine::DrawPolyPoint(const VecObject* object, vkdrw::Pen* pen, vkdrw::Brush* brush) {
+  VecPolyPoint list{};
+  VK_TRY(V_Call_VecCreatePolyPoint(object, &list));
+  std::vector<vkdrw::PointD> points(list.count > 0 ? static_cast<size_t>(list.count) : 0);
+  std::vector<int32_t> types(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    points[i] = Map(list.points[i]);
+    uint8_t b = list.types[i];
+    int32_t t = (b & 0xFE) == 2 ? 2 : (b & 0xFE) == 6 ? 4 : (b & 0xFE) == 10 ? 6 : 0;
+    types[i] = t | (b & 1);
+  }
+  V_Call_VecFreePolyPoint(&list);
+  int status = engine_->DrawPointsWithTypes(pen, brush, points.data(), types.data(),
+                                            static_cast<int32_t>(points.size()), vkdrw::FillWinding);
+  return status;
+}
+
+int CVKDocCoreVectorEngine::DrawByKind(uint32_t kind, const uint8_t* record, int32_t rop) {
+  struct Objects {
+    vkdrw::Engine* engine;
+    vkdrw::Pen* pen = nullptr;
+    vkdrw::Brush* brush = nullptr;
+    ~Objects() {
+      if (pen) engine->DisposeObject(pen);
+      if (brush) engine->DisposeObject(brush);
+    }
+  } o{engine_};
+  engine_->ResetTransform();
+  auto points = [&](const VecPoint* p, int32_t n) {
+    std::vector<vkdrw::PointD> out(n > 0 ? static_cast<size_t>(n) : 0);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = Map(p[i]);
+    return out;
+  };
+  switch (kind) {
+    case 2: {
+      auto* r = reinterpret_cast<const VecLineObject*>(record);
+      VK_TRY(MakePen(r->pen, rop, &o.pen));
+      vkdrw::PointD a = Map(r->p1), b = Map(r->p2);
+      return o.pen ? engine_->DrawLine(o.pen, a.x, a.y, b.x, b.y) : VK_SUCCESS;
+    }
+    case 3: {
+      auto* r = reinterpret_cast<const VecRectangleObject*>(record);
+      VK_TRY(MakePen(r->pen, rop, &o.pen));
+      VK_TRY(MakeBrush(&r->brush, rop, &r->pen, &o.brush));
+      vkdrw::PointD a = Map(r->p1), b = Map(r->p2);
+      return engine_->DrawRectangle(o.pen, o.brush, std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                                    std::fabs(b.y - a.y));
+    }
+    case 4: case 5: {
+      auto* r = reinterpret_cast<const VecPolylineObject*>(record);
+      VK_TRY(MakePen(r->pen, rop, &o.pen));
+      auto p = points(r->points, r->count);
+      int32_t n = static_cast<int32_t>(p.size());
+      return kind == 4 ? engine_->DrawLines(o.pen, p.data(), n) : engine_->DrawBeziers(o.pen, p.data(), n);
+    }
+    case 6: {
+      auto* r = reinterpret_cast<const VecPolygonObject*>(record);
+      VK_TRY(MakePen(r->pen, rop, &o.pen));
+      VK_TRY(MakeBrush(&r->brush, rop, &r->pen, &o.brush));
+      auto p = points(r->points, r->count);
+      return engine_->DrawPolygon(o.pen, o.brush, p.data(), static_cast<int32_t>(p.size()), r->fillMode == 2 ? 1 : 0);
+    }
+    case 7: case 8: case 11: case 12: {
+      // Pen and brush sit at the same place in the four closed kinds.
+      auto* r = reinterpret_cast<const VecEllipseObject*>(record);
+      VK_TRY(MakePen(r->pen, rop, &o.pen));
+      VK_TRY(MakeBrush(&r->brush, rop, &r->pen, &o.brush));
+      return DrawPolyPoint(&r->header, o.pen, o.brush);
+    }
+    case 9: case 10: {
+      auto* r = reinterpret_cast<const VecArcObject*>(record);
+      VK_TRY(MakePen(r->pen, rop, &o.pen));
+      return DrawPolyPoint(&r->header, o.pen, nullptr);
+    }
+    case 18: {
+      auto* r = reinterpret_cast<const VecTypedBezierObject*>(record);
+      VK_TRY(MakePen(r->pen, rop, &o.pen));
+      return DrawPolyPoint(&r->header, o.pen, nullptr);
+    }
+    case 19: {
+      auto* r = reinterpret_cast<const VecSplineObject*>(record);
+      VK_TRY(MakePen(r->pen, rop, &o.pen));
+      return DrawPolyPoint(&r->header, o.pen, nullptr);
+    }
+    default:
+      return VK_SUCCESS;  // kinds not converted here add nothing
+  }
+}
+
+int CVKDocCoreVectorEngine::DrawObject(VecDrawing* drawing, VecObject* header) {
+  alignas(16) static thread_local uint8_t record[8192];
+  std::memset(record, 0, sizeof record);
+  uint32_t kind = header->kind;
+  VK_TRY(V_Call_VecGetObjectA(drawing, header, kind, record));
+  auto* copied = reinterpret_cast<VecObject*>(record);
+  int status = VK_SUCCESS;
+  if (!(copied->flags & kSkipFlag) && kind < 20) status = DrawByKind(kind, record, copied->drawMode);
+  V_Call_VecFreeObject(kind, record);
+  engine_->ResetTransform();
+  engine_->ResetClip();
+  return status;
+}
+
+struct EnumContext {
+  CVKDocCoreVectorEngine* engine;
+  int status;
+};
+
+int DrawEach(VecDrawing* drawing, VecObject* header, void* user) {
+  auto* context = static_cast<EnumContext*>(user);
+  int status = context->engine->DrawObject(drawing, header);
+  if (status <= 0) {
+    context->status = status;
+    return status;
+  }
+  return 1;
+}
+
+}  // namespace
+
+VK_API(int32_t) V_DC_DocumentFromVector(VecDrawing* drawing, double pageWidth, double pageHeight, void* unused,
+                                        DocCoreHandle* document, double* extentOut) {
+  (void)unused;
+  return VkGuard([&]() -> int32_t {
+    if (!drawing || !document) return VK_ERR_INVALID_PARAMETER;
+    VecPoint lower{}, upper{};
+    int status = V_Call_VecGetParallelogram(drawing, &lower, &upper);
+    if (status < 1) return status;
+    double extent[4] = {std::min(lower.x, upper.x), std::min(lower.y, upper.y), std::fabs(upper.x - lower.x),
+                        std::fabs(upper.y - lower.y)};
+    if (extentOut) std::memcpy(extentOut, extent, sizeof extent);
+    CVKDocCoreVectorEngine converter;
+    VK_TRY(converter.Begin(drawing, pageWidth, pageHeight, extent));
+    EnumContext context{&converter, VK_SUCCESS};
+    status = V_Call_VecEnumObjects(drawing, DrawEach, &context, 0);
+    if (context.status <= 0) return context.status;
+    if (status < 1) return status;
+    *document = converter.Release();
+    return VK_SUCCESS;
+  });
+}
