@@ -198,6 +198,20 @@ int CVKDocCoreVectorEngine::DrawByKind(uint32_t kind, const uint8_t* record, int
     return out;
   };
   switch (kind) {
+    case 1: {
+      auto* r = reinterpret_cast<const VecVertexObject*>(record);
+      VK_TRY(MakeBrush(nullptr, rop, &r->pen, &o.brush));
+      vkdrw::PointD c = Map(r->point);
+      return engine_->DrawEllipse(nullptr, o.brush, c.x - 0.5, c.y - 0.5, 1, 1);
+    }
+    case 15: {
+      auto* r = reinterpret_cast<const VecRasterObject*>(record);
+      BITMAPHANDLE bitmap = r->bitmap.bitmap;  // the engine copies what it records
+      vkdrw::PointD a = Map(r->p1), b = Map(r->p2);
+      vkdrw::RectD dest{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+      vkdrw::RectD source{0, 0, static_cast<double>(bitmap.Width), static_cast<double>(bitmap.Height)};
+      return engine_->DrawImage(&bitmap, &dest, &source, 1.0);
+    }
     case 2: {
       auto* r = reinterpret_cast<const VecLineObject*>(record);
       VK_TRY(MakePen(r->pen, rop, &o.pen));

@@ -2,6 +2,7 @@
 // it is there, -16 when it is missing or lacks one of the bound functions.
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "../VKDocCoreVectorBinding.h"
@@ -96,4 +97,13 @@ TEST_F(VectorBindingTest, EveryForwarderReachesTheKernel) {
   EXPECT_EQ(drawing.uStructSize, sizeof(VecDrawing));
   EXPECT_EQ(V_Call_VecSetBackgroundColor(&drawing, 0x00112233), 1);
   EXPECT_EQ(V_Call_VecFree(&drawing), 1);
+}
+
+TEST_F(VectorBindingTest, ThreadsBindingAtOnceAllSucceed) {
+  VectorBinding_UseLibraryFile(nullptr);
+  int results[4] = {};
+  std::vector<std::thread> threads;
+  for (int& r : results) threads.emplace_back([&r] { r = V_Call_VecInit(nullptr); });
+  for (auto& t : threads) t.join();
+  for (int r : results) EXPECT_EQ(r, -13);  // every call reached the kernel
 }

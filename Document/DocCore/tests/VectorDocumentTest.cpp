@@ -100,6 +100,33 @@ TEST_F(DocCoreTest, VectorDrawingBecomesADocument) {
   EXPECT_DOUBLE_EQ(r[3], 60);
 }
 
+TEST_F(DocCoreTest, VertexAndHiddenKindsOfAVectorDrawing) {
+  VectorDrawing v;
+  VecVertexObject vertex{};
+  V_Call_VecInitObject(&vertex.header);
+  vertex.header.uStructSize = sizeof vertex;
+  vertex.header.kind = 1;
+  vertex.point = {5, 5, 0, 0};
+  vertex.pen = Pen(0xFF0000, 1);
+  ASSERT_EQ(V_Call_VecAddObjectA(v.d.get(), nullptr, 1, &vertex, nullptr), 1);
+  VecPoint lower{0, 0, 0, 0}, upper{10, 10, 0, 0};
+  ASSERT_EQ(V_Call_VecSetParallelogram(v.d.get(), &lower, &upper), 1);
+  Handle doc;
+  ASSERT_EQ(V_DC_DocumentFromVector(v.d.get(), 100, 100, nullptr, doc.out(), nullptr), 1);
+  auto document = DocCoreHandle_GetDocument(doc);
+  ASSERT_EQ(document->ChildItems().size(), 1u);
+  ElementPtr e = document->ChildItems().front();
+  EXPECT_EQ(U32(e, 4), 4u);
+  EXPECT_FALSE(HasKey(e, 27));
+  DocCoreColor c{};
+  ASSERT_EQ(e->GetCOLOR(DrawKey(35), &c), 1);
+  EXPECT_EQ(c.blue, 255);  // the vertex's pen colour
+  double r[4];
+  ASSERT_EQ(e->GetRECTD(DrawKey(13), r), 1);
+  EXPECT_DOUBLE_EQ(r[0], 49.5);
+  EXPECT_DOUBLE_EQ(r[2], 1);
+}
+
 TEST_F(DocCoreTest, VectorConversionRefusesBadInput) {
   Handle doc;
   EXPECT_EQ(V_DC_DocumentFromVector(nullptr, 100, 100, nullptr, doc.out(), nullptr), -13);
