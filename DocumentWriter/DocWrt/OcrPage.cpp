@@ -165,9 +165,6 @@ int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE
 int OcrWritePage(DocWriterContext* writer, const char* fileName, LdPageRecord* page, BITMAPHANDLE* image,
                  int imageOverText, int writeImages, int framedText, int format, const DOCWRTOCREXTRA* extra) {
   (void)fileName;
-  (void)imageOverText;
-  (void)framedText;
-  (void)extra;
   // SVG output of recognised pages needs the drawing library's SVG engine.
   if (format == DOCUMENTFORMAT_SVG) return VK_ERR_NOT_AVAILABLE;
   double xScale = 1, yScale = 1;
@@ -175,8 +172,12 @@ int OcrWritePage(DocWriterContext* writer, const char* fileName, LdPageRecord* p
     yScale = static_cast<double>(image->XResolution) / image->YResolution;
   else if (image->YResolution > image->XResolution && image->XResolution > 0)
     xScale = static_cast<double>(image->YResolution) / image->XResolution;
-  if (!writeImages) return VK_SUCCESS;  // the text pass is not part of this build yet
+  if (!writeImages) {
+    if (page->bRecognized) OcrWriteText(writer, page, image, imageOverText, format, xScale, yScale, framedText, extra);
+    return VK_SUCCESS;
+  }
   int status = OcrWriteImagePass(writer, page, image, xScale, yScale, format, 0);
   if (status != VK_SUCCESS) return status;
+  if (page->bRecognized) OcrWriteText(writer, page, image, imageOverText, format, xScale, yScale, framedText, extra);
   return OcrWriteImagePass(writer, page, image, xScale, yScale, format, 1);
 }

@@ -54,6 +54,14 @@ DocWriterFunctionTable RecordingRow() {
     Note("rectangle " + std::to_string(brush->lbStyle));
     return 1;
   };
+  row.pWriterText = [](void*, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*, LOGBRUSH*, double*,
+                       double, double, double, double, double, double, int alignment, int, int flags) {
+    std::string narrow;
+    for (const wchar_t* p = text; *p; ++p) narrow += static_cast<char>(*p);
+    Note("text " + narrow + " " + std::to_string(font->lfHeight) + " " + std::to_string(font->lfEscapement) + " " +
+         std::to_string(alignment) + " " + std::to_string(flags) + " " + font->lfFaceName);
+    return 1;
+  };
   return row;
 }
 
@@ -181,6 +189,35 @@ TEST_F(OcrBridgeTest, TablesAndPicturesOfRecognisedPages) {
   ASSERT_EQ(VK_SUCCESS, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_RTF, nullptr,
                                            nullptr, nullptr, nullptr));
   EXPECT_EQ((std::vector<std::string>{"begin", "page", "bitmap 10x20 24", "rectangle 1", "end"}), calls_);
+}
+
+TEST_F(OcrBridgeTest, CharactersBecomeRunsWithFontsAndSpaces) {
+  for (int view : {1, 4}) {
+    calls_.clear();
+    DocumentWriterLD* doc = nullptr;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriter_CreateLDObject(&doc));
+    ASSERT_EQ(VK_SUCCESS, doc->Open(ld_.c_str(), 0, 0));
+    TestPage page(1, 0, 5, 2);
+    page.record.pBitmap = &image_;
+    page.zones[0].Zone.ViewPerspective = view;
+    page.chars[0][1].Positions = 4;  // B ends a word
+    page.chars[0][3].FontSize = 18;  // D and E are larger
+    page.chars[0][4].FontSize = 18;
+    for (auto& c : page.chars[0]) c.FontIndex = 1;
+    ASSERT_EQ(VK_SUCCESS, doc->WritePage(page.Record()));
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterFromOcr(doc, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_RTF, nullptr,
+                                             nullptr, nullptr, nullptr));
+    V_DocWriter_DestroyLDObject(doc);
+    std::vector<std::string> texts;
+    for (const auto& call : calls_)
+      if (call.rfind("text", 0) == 0) texts.push_back(call);
+    // Page flags 24: a space at every word end and base-line alignment; 200 x 100 dpi doubles the height.
+    std::string turn = view == 4 ? "900" : "0";
+    EXPECT_EQ((std::vector<std::string>{"text AB C -31 " + turn + " 24 4 Times New Roman",
+                                        "text DE -50 " + turn + " 24 5 Times New Roman"}),
+              texts)
+        << view;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+// The text pass of a recognised page: characters of each zone joined into
+// runs with their fonts, styles and positions and handed to the writer.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "OcrPage.h"
+#include "WriterContext.h"
+#include "vkkrn.h"
+
+namespace {
+
+constexpr size_t kRunLimit = 7999;
+
+bool EndsLineOrZone(const OcrCharacterRecord& c) { return (c.Positions & 1u) || (c.Positions & 8u); }
+
+struct TextPass {
+  DocWriterContext* writer;
+  const LdPageRecord* page;
+  const BITMAPHANDLE* image;
+  int format;
+  double xScale, yScale;
+  bool anchored, baseLine, spaceAtWordEnd;
+  int alignment;
+  LOGFONT font;
+  bool haveFont = false;
+  float fontSize = 0;
+  uint32_t fontStyles = 0;
+  int32_t fontIndex = -1;
+  int32_t rotation = 0;
+  std::vector<wchar_t> text;
+  bool runStarted = false;
+  VK_RECT runRect{};
+  int32_t runTop = 0;
+  bool haveRunTop = false;
+  int previousRight = 0;
+  bool wroteRunInZone = false;
+
+  int32_t Top(const OcrCharacterRecord& c) const { return baseLine ? c.Bounds.top + c.Base : c.Bounds.top; }
+
+  void FaceName(int32_t index, char* out) const {
+    out[0] = 0;
+    if (index < 0 || !page->pFontNames || static_cast<uint32_t>(index) >= page->nFontCount) return;
+    const uint32_t* slot = page->pFontNames + static_cast<size_t>(index) * LD_FONTNAME_CHARS;
+    wchar_t wide[LD_FONTNAME_CHARS] = {};
+    for (int k = 0; k < LD_FONTNAME_CHARS - 1 && slot[k]; ++k) wide[k] = static_cast<wchar_t>(slot[k]);
+    char utf8[385];
+    if (V_WideToUTF8(wide, -1, utf8, sizeof utf8) < 0) return;
+    size_t length = strnlen(utf8, 31);
+    // Cut on a character boundary.
+    while (length > 0 && (static_cast<uint8_t>(utf8[length]) & 0xC0) == 0x80) --length;
+    std::memcpy(out, utf8, length);
+    out[length] = 0;
+  }
+
+  void BuildFont(const OcrCharacterRecord& c) {
+    int32_t yRes = static_cast<int32_t>(image->YResolution * yScale);
+    int32_t height = -MulDiv(static_cast<int32_t>(c.FontSize + 0.5f), yRes, 72);
+    if (haveFont && c.FontSize == fontSize && c.FontStyles == fontStyles && c.FontIndex == fontIndex &&
+        font.lfHeight == height && font.lfEscapement == rotation)
+      return;
+    std::memset(&font, 0, sizeof font);
+    font.lfHeight = height;
+    font.lfWeight = (c.FontStyles & 1u) ? 700 : 400;
+    font.lfItalic = (c.FontStyles & 2u) != 0;
+    font.lfUnderline = (c.FontStyles & 4u) != 0;
+    font.lfStrikeOut = (c.FontStyles & 0x100u) != 0;
+    font.lfEscapement = font.lfOrientation = rotation;
+    FaceName(c.FontIndex, font.lfFaceName);
+    haveFont = true;
+    fontSize = c.FontSize;
+    fontStyles = c.FontStyles;
+    fontIndex = c.FontIndex;
+  }
+
+  // Smallest top from the run's first character up to a line or zone end or a size jump.
+  int32_t RunTop(const OcrCharacterRecord* chars, uint32_t count, uint32_t first) {
+    bool restart = !haveRunTop ||
+                   (first > 0 && std::fabs(chars[first].FontSize - chars[first - 1].FontSize) > 1.0f);
+    int32_t top = runTop;
+    bool counted = !restart;
+    uint32_t i = first;
+    for (; i < count; ++i) {
+      const OcrCharacterRecord& c = chars[i];
+      if (c.Code != 126) {
+        if (!counted || Top(c) < top) top = Top(c);
+        counted = true;
+      }
+      if (EndsLineOrZone(c)) break;
+      if (i + 1 < count && std::fabs(chars[i + 1].FontSize - c.FontSize) >= 2.0f) break;
+    }
+    if (!counted) top = Top(chars[i < count ? i : count - 1]);
+    runTop = top;
+    haveRunTop = true;
+    return top;
+  }
+
+  void WriteRun(const OcrCharacterRecord& last, uint32_t backColour, int32_t x, int32_t y, bool lastRunOfZone) {
+    if (text.empty()) return;
+    text.push_back(0);
+    VK_RECT r = {static_cast<int32_t>(runRect.left * xScale + 0.5), static_cast<int32_t>(runRect.top * yScale + 0.5),
+                 static_cast<int32_t>(runRect.right * xScale + 0.5),
+                 static_cast<int32_t>(runRect.bottom * yScale + 0.5)};
+    int flags = 4;
+    if (last.Positions & (2u | 8u | 0x20u)) flags |= 1;
+    LOGPEN pen = {0, {0, 0}, last.Color};
+    LOGBRUSH brush = {0, backColour, 0};
+    double width = std::abs(r.right - r.left);
+    if (anchored) {
+      if (wroteRunInZone && r.left - previousRight <= (lastRunOfZone ? 9 : 8) && r.left > previousRight) r.left -= 1;
+      V_DocWriterAddText(writer, text.data(), &font, &pen, &brush, nullptr, r.right, y, width, 0, width,
+                         1.0, alignment, flags);
+    } else {
+      V_DocWriterAddText(writer, text.data(), &font, &pen, &brush, nullptr, x, y, width, 0, width, 1.0, alignment,
+                         flags);
+    }
+    previousRight = r.right;
+    wroteRunInZone = true;
+    text.clear();
+  }
+
+  void WriteZone(const LdZoneItem& zone, const LdCharacterList& list) {
+    const OcrCharacterRecord* chars = list.Characters;
+    uint32_t count = list.Count;
+    int view = zone.Zone.ViewPerspective;
+    rotation = (view == 4 || view == 8) ? 900 : (view == 2 || view == 6) ? -900 : 0;
+    bool vertical = zone.Zone.TextDirection == 2 && zone.Zone.Language != 1;
+    uint32_t backColour = format == DOCUMENTFORMAT_PDF ? chars[0].Color : zone.Zone.BackColor;
+    haveRunTop = false;
+    wroteRunInZone = false;
+    int32_t runX = 0, runY = 0;
+    uint32_t first = 0;
+    bool startRun = true;
+    for (uint32_t i = 0; i < count; ++i) {
+      const OcrCharacterRecord& c = chars[i];
+      if (startRun) {
+        first = i;
+        int32_t top = RunTop(chars, count, first);
+        runX = static_cast<int32_t>((anchored ? c.Bounds.right : c.Bounds.left) * xScale);
+        runY = static_cast<int32_t>(top * yScale);
+        if (vertical) std::swap(runX, runY);
+        runStarted = false;
+        startRun = false;
+      }
+      text.push_back(static_cast<wchar_t>(c.Code));
+      if (c.Code != 126) {
+        if (!runStarted) {
+          runRect = c.Bounds;
+          runStarted = true;
+        } else {
+          runRect.left = std::min(runRect.left, c.Bounds.left);
+          runRect.top = std::min(runRect.top, c.Bounds.top);
+          runRect.right = std::max(runRect.right, c.Bounds.right);
+          runRect.bottom = std::max(runRect.bottom, c.Bounds.bottom);
+        }
+      }
+      BuildFont(c);
+      int t = static_cast<int>(c.FontSize * std::max(image->XResolution, image->YResolution) / 72.0 + 0.5);
+      int m = std::max(1, t);
+      bool endRun = EndsLineOrZone(c) || i + 1 == count || text.size() >= kRunLimit;
+      if (!endRun) {
+        const OcrCharacterRecord& next = chars[i + 1];
+        bool sameLook = format == DOCUMENTFORMAT_TEXT ||
+                        (std::fabs(next.FontSize - c.FontSize) <= 1.0f && next.FontStyles == c.FontStyles);
+        bool near;
+        if (rotation == 0 && !vertical)
+          near = std::abs(anchored ? next.Bounds.right - c.Bounds.right : next.Bounds.left - c.Bounds.right) <= m;
+        else
+          near = std::abs(next.Bounds.top - c.Bounds.top) <= 2 * m;
+        if (!sameLook || !near) endRun = true;
+        if (!endRun && (c.Positions & 4u) && format != DOCUMENTFORMAT_TEXT &&
+            (std::fabs(next.FontSize - c.FontSize) > 1.0f || next.FontStyles != c.FontStyles || next.Color != c.Color))
+          endRun = true;
+        if (!endRun && (c.Positions & 4u)) {
+          bool skip = next.Code == ' ' || (next.Code == '.' && c.Code == '.') || (next.Code == '_' && c.Code == '_') ||
+                      (vertical && std::abs(next.Bounds.top - c.Bounds.bottom) <= m);
+          int gap = anchored ? next.Bounds.right - c.Bounds.right : next.Bounds.left - c.Bounds.right;
+          bool wide = rotation == 0 && !vertical && std::abs(gap) > 2;
+          if (!skip && (t < 3 || spaceAtWordEnd || wide)) text.push_back(L' ');
+        }
+        if (!endRun && c.Code > 255 && next.Code > 255 && rotation == 0 && !vertical) {
+          int gap = next.Bounds.left - c.Bounds.right;
+          while (gap >= m - 1 && gap >= m && text.size() < kRunLimit) {
+            text.push_back(L' ');
+            gap -= m;
+          }
+        }
+      }
+      if (endRun) {
+        WriteRun(c, backColour, runX, runY, i + 1 == count);
+        startRun = true;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void OcrWriteText(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE* image, int imageOverText, int format,
+                  double xScale, double yScale, int framedText, const DOCWRTOCREXTRA* extra) {
+  (void)imageOverText;
+  (void)framedText;
+  (void)extra;
+  if (!page->pCharLists || !page->pZones || page->nZoneCount == 0) return;
+  TextPass pass{writer, page, image, format, xScale, yScale, false, false, false, 0};
+  pass.anchored = (page->uPageFlags & 0x02u) && format != DOCUMENTFORMAT_HTML && format != DOCUMENTFORMAT_EMF;
+  pass.baseLine = (page->uPageFlags & 0x10u) != 0;
+  pass.spaceAtWordEnd = (page->uPageFlags & 0x08u) != 0;
+  pass.alignment = pass.baseLine ? 24 : 0;
+  try {
+    pass.text.reserve(kRunLimit + 1);
+  } catch (...) {
+    return;
+  }
+  for (uint32_t i = 0; i < page->nCharListCount; ++i) {
+    const LdCharacterList& list = page->pCharLists[i];
+    if (!list.Characters || list.Count == 0) continue;
+    const LdZoneItem* zone = &page->pZones[0];
+    for (uint32_t z = 0; z < page->nZoneCount; ++z)
+      if (page->pZones[z].Zone.Id == static_cast<int32_t>(i)) zone = &page->pZones[z];
+    pass.WriteZone(*zone, list);
+    DocWriterProgress& progress = writer->SecondaryProgress;
+    if (progress.pfnStatus && !progress.bCancelled && progress.nPercent <= 98) {
+      progress.nPercent += static_cast<int>((i + 1) * 100.0 / page->nCharListCount);
+      if (progress.pfnStatus(progress.nPercent, progress.pUserData) != 1) progress.bCancelled = 1;
+    }
+  }
+}
