@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,11 +74,8 @@ double TimeProcess(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   auto end = std::chrono::steady_clock::now();
@@ -123,8 +121,8 @@ int main(int argc, char** argv) {
   // Warm the page cache for both programs' libraries and the font alike.
   TimeProcess({self, "--subset", kFont, ours, gids});
   TimeProcess({kHbSubset, "--gids=" + gids, "--output-file=" + theirs, kFont});
-  double ourTime = TimeProcess({self, "--subset", kFont, ours, gids});
   double theirTime = TimeProcess({kHbSubset, "--gids=" + gids, "--output-file=" + theirs, kFont});
+  double ourTime = TimeProcess({self, "--subset", kFont, ours, gids});
   long ourSize = FileSize(ours), theirSize = FileSize(theirs);
   std::printf("bench_ttf: subset of DejaVu Sans to 100 glyphs\n");
   std::printf("  ours:      %8.2f ms  %8ld bytes\n", ourTime, ourSize);
