@@ -378,75 +378,82 @@ int DocumentWriterLDImpl::SaveBitmap(BITMAPHANDLE* bitmap, uint64_t* savedBytes)
   return status;
 }
 
-int DocumentWriterLDImpl::ReadZoneBlock(LdPageRecord* out) {
-  uint64_t blockLeft = out->uZoneBlockBytes;
-  uint32_t count = 0;
-  if (blockLeft < 4 || ReadExact(&count, 4) != VK_SUCCESS) return VK_ERR_FILE_READ;
-  blockLeft -= 4;
-  if (uint64_t{count} * (kLdZoneBytes + 4) > blockLeft) return VK_ERR_FILE_READ;
+// Reads a block's u32 count; each counted item needs at least itemBytes of the block.
+int DocumentWriterLDImpl::ReadCount(uint64_t* blockLeft, uint64_t itemBytes, uint32_t* count) {
+  *count = 0;
+  if (*blockLeft < 4 || ReadExact(count, 4) != VK_SUCCESS) return VK_ERR_FILE_READ;
+  *blockLeft -= 4;
+  return uint64_t{*count} * itemBytes > *blockLeft ? VK_ERR_FILE_READ : VK_SUCCESS;
+}
+
+// Reads count records of T that the block must hold into a new zeroed kernel array.
+template <typename T>
+int DocumentWriterLDImpl::ReadRecords(uint64_t* blockLeft, uint64_t count, T** out) {
+  *out = nullptr;
+  uint64_t bytes = count * sizeof(T);
+  if (bytes > *blockLeft) return VK_ERR_FILE_READ;
   if (count == 0) return VK_SUCCESS;
+  *out = AllocArray<T>(count);
+  if (!*out) return VK_ERR_NO_MEMORY;
+  *blockLeft -= bytes;
+  return ReadExact(*out, bytes);
+}
+
+int DocumentWriterLDImpl::ReadZoneBlock(LdPageRecord* out) {
+  uint64_t left = out->uZoneBlockBytes;
+  uint32_t count = 0;
+  int status = ReadCount(&left, kLdZoneBytes + 4, &count);
+  if (status != VK_SUCCESS || count == 0) return status;
   out->pZones = AllocArray<LdZoneItem>(count);
   if (!out->pZones) return VK_ERR_NO_MEMORY;
   out->nZoneCount = count;
   for (uint32_t i = 0; i < count; ++i) {
     LdZoneItem& zone = out->pZones[i];
     if (ReadExact(&zone.Zone, kLdZoneBytes) != VK_SUCCESS) return VK_ERR_FILE_READ;
+    left -= kLdZoneBytes;
     uint32_t cells = 0;
-    if (ReadExact(&cells, 4) != VK_SUCCESS) return VK_ERR_FILE_READ;
-    blockLeft -= kLdZoneBytes + 4;
-    if (uint64_t{cells} * kLdCellBytes > blockLeft) return VK_ERR_FILE_READ;
-    if (cells == 0) continue;
-    zone.Cells = AllocArray<OcrZoneCellRecord>(cells);
-    if (!zone.Cells) return VK_ERR_NO_MEMORY;
-    zone.CellCount = cells;
-    if (ReadExact(zone.Cells, uint64_t{cells} * kLdCellBytes) != VK_SUCCESS) return VK_ERR_FILE_READ;
-    blockLeft -= uint64_t{cells} * kLdCellBytes;
+    OcrZoneCellRecord* records = nullptr;
+    status = ReadCount(&left, kLdCellBytes, &cells);
+    if (status == VK_SUCCESS) status = ReadRecords(&left, cells, &records);
+    zone.Cells = records;
+    zone.CellCount = records ? cells : 0;
+    if (status != VK_SUCCESS) return status;
   }
-  return SkipForward(blockLeft);
+  return SkipForward(left);
 }
 
 int DocumentWriterLDImpl::ReadCharBlock(LdPageRecord* out) {
-  uint64_t blockLeft = out->uCharBlockBytes;
+  uint64_t left = out->uCharBlockBytes;
   uint32_t count = 0;
-  if (blockLeft < 4 || ReadExact(&count, 4) != VK_SUCCESS) return VK_ERR_FILE_READ;
-  blockLeft -= 4;
-  if (uint64_t{count} * 4 > blockLeft) return VK_ERR_FILE_READ;
-  if (count == 0) return VK_SUCCESS;
+  int status = ReadCount(&left, 4, &count);
+  if (status != VK_SUCCESS || count == 0) return status;
   out->pCharLists = AllocArray<LdCharacterList>(count);
   if (!out->pCharLists) return VK_ERR_NO_MEMORY;
   out->nCharListCount = count;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t chars = 0;
-    if (ReadExact(&chars, 4) != VK_SUCCESS) return VK_ERR_FILE_READ;
-    blockLeft -= 4;
-    if (uint64_t{chars} * kLdCharBytes > blockLeft) return VK_ERR_FILE_READ;
-    if (chars == 0) continue;
-    LdCharacterList& list = out->pCharLists[i];
-    list.Characters = AllocArray<OcrCharacterRecord>(chars);
-    if (!list.Characters) return VK_ERR_NO_MEMORY;
-    list.Count = chars;
-    if (ReadExact(list.Characters, uint64_t{chars} * kLdCharBytes) != VK_SUCCESS) return VK_ERR_FILE_READ;
-    blockLeft -= uint64_t{chars} * kLdCharBytes;
+    OcrCharacterRecord* records = nullptr;
+    status = ReadCount(&left, kLdCharBytes, &chars);
+    if (status == VK_SUCCESS) status = ReadRecords(&left, chars, &records);
+    out->pCharLists[i].Characters = records;
+    out->pCharLists[i].Count = records ? chars : 0;
+    if (status != VK_SUCCESS) return status;
   }
-  return SkipForward(blockLeft);
+  return SkipForward(left);
 }
 
 int DocumentWriterLDImpl::ReadFontBlock(LdPageRecord* out) {
-  uint64_t blockLeft = out->uFontBlockBytes;
+  uint64_t left = out->uFontBlockBytes;
   uint32_t count = 0;
-  if (blockLeft < 4 || ReadExact(&count, 4) != VK_SUCCESS) return VK_ERR_FILE_READ;
-  blockLeft -= 4;
-  if (uint64_t{count} * kLdFontSlotBytes > blockLeft) return VK_ERR_FILE_READ;
-  if (count > 0) {
-    out->pFontNames = AllocArray<uint32_t>(uint64_t{count} * LD_FONTNAME_CHARS);
-    if (!out->pFontNames) return VK_ERR_NO_MEMORY;
-    out->nFontCount = count;
-    if (ReadExact(out->pFontNames, uint64_t{count} * kLdFontSlotBytes) != VK_SUCCESS) return VK_ERR_FILE_READ;
-    // Slots from a file end in a NUL whatever the file says.
-    for (uint32_t i = 0; i < count; ++i) out->pFontNames[(i + 1) * LD_FONTNAME_CHARS - 1] = 0;
-    blockLeft -= uint64_t{count} * kLdFontSlotBytes;
-  }
-  return SkipForward(blockLeft);
+  uint32_t* names = nullptr;
+  int status = ReadCount(&left, kLdFontSlotBytes, &count);
+  if (status == VK_SUCCESS) status = ReadRecords(&left, uint64_t{count} * LD_FONTNAME_CHARS, &names);
+  out->pFontNames = names;
+  out->nFontCount = names ? count : 0;
+  if (status != VK_SUCCESS) return status;
+  // Slots from a file end in a NUL whatever the file says.
+  for (uint32_t i = 0; names && i < count; ++i) names[(i + 1) * LD_FONTNAME_CHARS - 1] = 0;
+  return SkipForward(left);
 }
 
 int DocumentWriterLDImpl::ReadPage(int32_t index, LdPageRecord* out, int32_t skipImageAndText) {

@@ -68,6 +68,9 @@ class DocumentWriterLDImpl : public DocumentWriterLD {
   int SkipForward(uint64_t count);
   uint64_t BytesLeft();
   int ReadInfo(int64_t index, LdEntryInfo* out, int32_t kind);
+  int ReadCount(uint64_t* blockLeft, uint64_t itemBytes, uint32_t* count);
+  template <typename T>
+  int ReadRecords(uint64_t* blockLeft, uint64_t count, T** out);
   int ReadZoneBlock(LdPageRecord* out);
   int ReadCharBlock(LdPageRecord* out);
   int ReadFontBlock(LdPageRecord* out);
