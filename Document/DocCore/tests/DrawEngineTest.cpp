@@ -18,6 +18,12 @@ TEST_F(DrawEngineTest, KindsAndRefusedHandles) {
   vkdrw::Engine* out = reinterpret_cast<vkdrw::Engine*>(0x1);
   EXPECT_EQ(V_DC_CreateDrawEngine(edit, &out), -13);
   EXPECT_EQ(V_DC_CreateDrawEngine(nullptr, &out), -13);
+  vkdrw::Pen* pen = NewPen(0, 0, 0);
+  ASSERT_EQ(engine->DrawLine(pen, 0, 0, 1, 1), 1);
+  Handle it;
+  ASSERT_EQ(V_DC_IterateElementChildren(doc, it.out()), 1);
+  ASSERT_EQ(V_DC_GetElementChild(it, child.out()), 1);
+  EXPECT_EQ(V_DC_CreateDrawEngine(child, &out), -13);
   EXPECT_EQ(V_DC_CreateDrawEngine(doc, nullptr), -13);
   EXPECT_EQ(out, reinterpret_cast<vkdrw::Engine*>(0x1));
   EXPECT_EQ(V_DC_DestroyDrawEngine(nullptr), 1);
