@@ -133,6 +133,74 @@ void ScrubBrush(VecBrushDesc& b) {
   }
 }
 
+// Pool indices a stored body holds besides its vertices.
+struct PoolRefs {
+  int32_t pen = -1, brush = -1, bitmap = -1;
+};
+PoolRefs PoolRefsOf(const VecStoredObject* rec) {
+  auto at = [&](int offset) {
+    int32_t v;
+    std::memcpy(&v, rec->body + offset, 4);
+    return v;
+  };
+  PoolRefs r;
+  switch (rec->header.kind) {
+    case VEC_KIND_VERTEX: r.pen = at(4); break;
+    case VEC_KIND_LINE: r.pen = at(8); break;
+    case VEC_KIND_RECTANGLE: r.pen = at(8), r.brush = at(12); break;
+    case VEC_KIND_POLYLINE:
+    case VEC_KIND_BEZIER: r.pen = at(12); break;
+    case VEC_KIND_POLYGON: r.pen = at(12), r.brush = at(16); break;
+    case VEC_KIND_RASTER: r.bitmap = at(8); break;
+    default: break;
+  }
+  return r;
+}
+
+// Every pool index an object holds must name a live entry; the reference
+// counts are then rebuilt from the objects, so that deleting them later
+// can neither fail half-way nor free an entry still in use.
+bool RebuildReferenceCounts(VecDrawing& img) {
+  std::vector<int32_t> vertices(size_t(img.attribs.vertices.nSlotsInUse), 0);
+  std::vector<int32_t> pens(size_t(img.attribs.pens.nSlotsInUse), 0);
+  std::vector<int32_t> brushes(size_t(img.attribs.brushes.nSlotsInUse), 0);
+  std::vector<int32_t> bitmaps(size_t(img.attribs.bitmaps.nSlotsInUse), 0);
+  auto count = [](const VecArray& pool, std::vector<int32_t>& n, int32_t index) {
+    if (index < 0 || !VecLiveAt<uint8_t>(pool, index)) return false;
+    if (n[size_t(index)] == INT32_MAX) return false;
+    n[size_t(index)]++;
+    return true;
+  };
+  for (VecArray* table : {&img.layers, &img.groups})
+    for (int32_t i = 0; i < table->nSlotsInUse; i++) {
+      auto* c = VecLiveAt<VecContainer>(*table, i);
+      for (int32_t j = 0; c && j < c->objects.nSlotsInUse; j++) {
+        auto* rec = VecLiveAt<VecStoredObject>(c->objects, j);
+        if (!rec) continue;
+        int32_t n = 0;
+        int32_t* refs = nullptr;
+        VecKindOpsFor(rec->header.kind).GetVertexRefs(rec, &n, &refs);
+        for (int32_t k = 0; k < n; k++)
+          if (!count(img.attribs.vertices, vertices, refs[k])) return false;
+        PoolRefs p = PoolRefsOf(rec);
+        if ((p.pen != -1 && !count(img.attribs.pens, pens, p.pen)) ||
+            (p.brush != -1 && !count(img.attribs.brushes, brushes, p.brush)) ||
+            (p.bitmap != -1 && !count(img.attribs.bitmaps, bitmaps, p.bitmap)))
+          return false;
+      }
+    }
+  for (int32_t i = 0; i < img.attribs.vertices.nSlotsInUse; i++)
+    if (auto* v = VecLiveAt<VecPoint>(img.attribs.vertices, i))
+      v->word = int32_t((uint32_t(v->word) & 0x80000000u) | uint32_t(vertices[size_t(i)]));
+  for (int32_t i = 0; i < img.attribs.pens.nSlotsInUse; i++)
+    if (auto* e = VecLiveAt<VecPenEntry>(img.attribs.pens, i)) e->refCount = pens[size_t(i)];
+  for (int32_t i = 0; i < img.attribs.brushes.nSlotsInUse; i++)
+    if (auto* e = VecLiveAt<VecBrushEntry>(img.attribs.brushes, i)) e->refCount = brushes[size_t(i)];
+  for (int32_t i = 0; i < img.attribs.bitmaps.nSlotsInUse; i++)
+    if (auto* e = VecLiveAt<VecBitmapEntry>(img.attribs.bitmaps, i)) e->refCount = bitmaps[size_t(i)];
+  return true;
+}
+
 // Gives back the blocks an extended record claimed.
 void ReleaseExtended(Loader& L, VecExtendedData* x) {
   for (void* p : {static_cast<void*>(x->description), static_cast<void*>(x->tooltip),
@@ -332,6 +400,7 @@ int CheckImage(Loader& L, VecDrawing& img) {
       std::memset(&e->bitmap.bitmap, 0, sizeof(e->bitmap.bitmap));
   if (!CheckContainers(L, img, img.layers, 1)) ok = false;
   if (!CheckContainers(L, img, img.groups, 2)) ok = false;
+  if (ok && !RebuildReferenceCounts(img)) ok = false;
   if (img.activeLayer != -1 && !VecLayerAt(&img, img.activeLayer)) img.activeLayer = -1;
   return ok ? VK_SUCCESS : VK_ERR_DUMP_CHUNKS;
 }

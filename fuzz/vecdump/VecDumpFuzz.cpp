@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (V_VecDumpLoadVector(h, &d) == VK_SUCCESS) Exercise(&d);
     V_RedirectedClose(h);
   }
+  // A dump may carry a locked drawing; freeing refuses locked ones.
+  V_VecSetLocked(&d, 0);
   V_VecFree(&d);
   V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
   return 0;
