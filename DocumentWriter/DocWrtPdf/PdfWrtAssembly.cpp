@@ -8,6 +8,7 @@
 #include "PdfWrtDocObjects.h"
 #include "PdfRawObjects.h"
 #include "PdfWrtAnnots.h"
+#include "PdfWrtImages.h"
 #include "PdfWrtOutlines.h"
 #include "PdfWrtSecurity.h"
 #include "vkkrn.h"
@@ -109,6 +110,12 @@ int32_t pdfwrt_numberResources(PDFWRTDoc* doc, int32_t n, int32_t firstPage, int
     if (rc < 0) return rc;
     n += 2;
   }
+  for (uint64_t i = 0; i < doc->imageInfos.Count(); ++i) {
+    PDFWRTImageInfo& e = doc->imageInfos[i];
+    if (linearized && (e.firstPage != 0) != (section == 1)) continue;
+    e.objectNumber = n++;
+    if (e.hasSoftMask) e.maskObjectNumber = n++;
+  }
   for (uint64_t i = 0; i < doc->annotInfos.Count(); ++i) {
     PDFWRTAnnotInfo& a = doc->annotInfos[i];
     if (linearized && (a.ownerPage == firstPage) != (section == 1)) continue;
@@ -208,6 +215,12 @@ int pdfwrt_writeBody(PDFWRTDoc* doc, int32_t firstPage, int32_t section) {
     pdfwrt_writePage(doc, p);
     pdfwrt_writeContentStream(doc, p);
     ProgressByStep(doc, pageStep);
+  }
+  for (uint64_t i = 0; i < doc->imageInfos.Count(); ++i) {
+    PDFWRTImageInfo& e = doc->imageInfos[i];
+    if (linearized && (e.firstPage != 0) != (section == 1)) continue;
+    const int64_t rc = pdfwrt_writeImageObject(doc, &e);
+    if (rc < 0) return static_cast<int>(rc);
   }
   for (uint64_t i = 0; i < doc->annotInfos.Count(); ++i) {
     PDFWRTAnnotInfo& a = doc->annotInfos[i];

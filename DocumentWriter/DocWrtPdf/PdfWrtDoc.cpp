@@ -5,6 +5,7 @@
 #include <new>
 
 #include "PdfWrtAnnots.h"
+#include "PdfWrtImages.h"
 #include "PdfWrtOutlines.h"
 #include "vkkrn.h"
 
@@ -170,6 +171,7 @@ void pdfwrt_close(PDFWRTDoc* doc) {
   if (!doc->memoryOutput) pdfwrt_closeOutput(doc);
   if (doc->firstOutline) pdfwrt_freeOutlines(doc->firstOutline);
   doc->firstOutline = doc->lastOutline = nullptr;
+  pdfwrt_freeImages(doc);
   pdfwrt_freeAnnots(doc);
   pdfwrt_freePages(doc);
   if (doc->filterName) V_LocalFree(doc->filterName, __LINE__, __FILE__);

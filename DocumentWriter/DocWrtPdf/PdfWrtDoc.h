@@ -89,6 +89,27 @@ struct PDFWRTAnnotInfo {
   int32_t ownerPage;  // the page whose /Annots lists it
 };
 
+struct PDFWRTImageInfo {
+  int32_t objectNumber;
+  char* name;  // "IMpdfwrt<index>"
+  int32_t kind;  // 0 JPEG file, 3 file read through the file host, 7 JPEG 2000 file
+  int32_t imageMask;
+  int32_t invert;
+  int32_t frameMarker;
+  int32_t variant;
+  int32_t width, height;
+  float xResolution, yResolution;
+  int32_t components;
+  int32_t bitsPerComponent;
+  int64_t dataLength;
+  char* path;
+  int32_t firstPage;
+  int32_t hasSoftMask;
+  char maskFile[264];
+  int64_t maskLength;
+  int32_t maskObjectNumber;
+};
+
 struct PDFWRTRawObjectEntry {
   int32_t number;
   int32_t written;
@@ -161,6 +182,8 @@ struct PDFWRTDoc {
   pdfwrtMemBuf* currentContent;
 
   int32_t imageCount;
+  AccountedArray<PDFWRTImageInfo> imageInfos{10240, true};
+  int32_t imageVariant;
   int32_t fontCount;
   int32_t annotCount;
   AccountedArray<PDFWRTAnnotInfo> annotInfos{512, true};

@@ -112,6 +112,15 @@ uint64_t pdfwrt_writePage(PDFWRTDoc* doc, const PDFWRTPageInfo* page) {
     }
     pdfwrt_write(doc, ">>\n");
   }
+  if (page->imageCount > 0) {
+    pdfwrt_write(doc, "/XObject <<\n");
+    for (const PdfListNode* node = page->images; node; node = node->next) {
+      if (node->index < 0) continue;
+      const PDFWRTImageInfo& e = doc->imageInfos[node->index];
+      pdfwrt_printf(doc, "/%s %d 0 R\n", e.name, e.objectNumber);
+    }
+    pdfwrt_write(doc, ">>\n");
+  }
   pdfwrt_printf(doc, "/ProcSet %d 0 R >>\n", doc->wellKnownObjects[kObjProcSet]);
   pdfwrt_printf(doc, "/MediaBox [%s]\n/CropBox [%s]\n", page->mediaBox ? page->mediaBox : "0 0 612 792",
                 page->cropBox ? page->cropBox : "0 0 612 792");
