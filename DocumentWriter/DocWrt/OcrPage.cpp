@@ -1,5 +1,6 @@
 #include "OcrPage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -34,9 +35,48 @@ void DrawRectangleLines(DocWriterContext* writer, const VK_RECT& r) {
   OcrDrawBorderLine(writer, 1, 1, 0, r.right, r.bottom, r.left, r.bottom, 0);
 }
 
+// Paints the recognised text lines that lie on a picture with the background,
+// so that the text is not shown twice. Detected background colours are not
+// available here: the lines are painted white.
+void EraseText(const LdPageRecord* page, BITMAPHANDLE* picture, const VK_RECT& pictureRect, double xScale,
+               double yScale) {
+  if (!page->pZones || !page->pCharLists) return;
+  uint32_t white = 0xFFFFFF;
+  for (uint32_t z = 0; z < page->nZoneCount; ++z) {
+    const OcrZoneRecord& zone = page->pZones[z].Zone;
+    if (zone.ZoneType == 2 || zone.ZoneType == 7) continue;
+    if (zone.Id < 0 || static_cast<uint32_t>(zone.Id) >= page->nCharListCount) continue;
+    const LdCharacterList& list = page->pCharLists[zone.Id];
+    VK_RECT line = {0, 0, 0, 0};
+    bool haveLine = false;
+    for (uint32_t i = 0; list.Characters && i < list.Count; ++i) {
+      const VK_RECT& b = list.Characters[i].Bounds;
+      if (!haveLine) {
+        line = b;
+        haveLine = true;
+      } else {
+        line = {std::min(line.left, b.left), std::min(line.top, b.top), std::max(line.right, b.right),
+                std::max(line.bottom, b.bottom)};
+      }
+      if (!(list.Characters[i].Positions & 1u)) continue;
+      VK_RECT scaled = ScaleRect(line, xScale, yScale);
+      VK_RECT meet;
+      if (IntersectRect(&meet, &scaled, &pictureRect)) {
+        VK_RECT local = {meet.left - (pictureRect.left - 1), meet.top - (pictureRect.top - 1),
+                         meet.right - (pictureRect.left - 1), meet.bottom - (pictureRect.top - 1)};
+        if (V_SetBitmapRgnRect(picture, &local, VK_RGNM_SET) == VK_SUCCESS) {
+          V_FillBitmap(picture, white);
+          V_FreeBitmapRgn(picture);
+        }
+      }
+      haveLine = false;
+    }
+  }
+}
+
 // Cuts a zone out of the 24-bit working copy and hands it to the writer.
-int WriteZonePicture(DocWriterContext* writer, BITMAPHANDLE* image, LocalBitmap* copy, const OcrZoneRecord& zone,
-                     double xScale, double yScale) {
+int WriteZonePicture(DocWriterContext* writer, const LdPageRecord* page, BITMAPHANDLE* image, LocalBitmap* copy,
+                     const OcrZoneRecord& zone, double xScale, double yScale, int pass) {
   if (zone.Bounds.left == zone.Bounds.right || zone.Bounds.top == zone.Bounds.bottom) return VK_SUCCESS;
   if (!(copy->h.Flags & 1u)) {
     int status = V_ColorResBitmap(image, &copy->h, sizeof copy->h, 24, 6, nullptr, nullptr, 0);
@@ -51,6 +91,7 @@ int WriteZonePicture(DocWriterContext* writer, BITMAPHANDLE* image, LocalBitmap*
   int status = V_CopyBitmapRect(&picture.h, &copy->h, sizeof picture.h, scaled.left, scaled.top,
                                 std::abs(scaled.right - scaled.left), std::abs(scaled.bottom - scaled.top));
   if (status != VK_SUCCESS) return status;
+  if (pass == 0) EraseText(page, &picture.h, scaled, xScale, yScale);
   return V_DocWriterAddBitmap(writer, &scaled, &picture.h, 0.0f);
 }
 
@@ -144,7 +185,7 @@ int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE
     }
     for (uint32_t i = 0; i < count; ++i) {
       if (zones[i].Zone.ZoneType != 2 || IsOverlay(zones[i].Zone)) continue;
-      int status = WriteZonePicture(writer, image, &copy, zones[i].Zone, xScale, yScale);
+      int status = WriteZonePicture(writer, page, image, &copy, zones[i].Zone, xScale, yScale, 0);
       if (status != VK_SUCCESS) return status;
     }
     return VK_SUCCESS;
@@ -153,7 +194,7 @@ int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE
     const LdZoneItem& zone = zones[i];
     int type = zone.Zone.ZoneType;
     if ((type == 2 && IsOverlay(zone.Zone)) || type == 7) {
-      int status = WriteZonePicture(writer, image, &copy, zone.Zone, xScale, yScale);
+      int status = WriteZonePicture(writer, page, image, &copy, zone.Zone, xScale, yScale, 1);
       if (status != VK_SUCCESS) return status;
     } else if (type == 1 && zone.CellCount > 0 && zone.Cells) {
       WriteCellBorders(writer, zone, xScale, yScale, format);

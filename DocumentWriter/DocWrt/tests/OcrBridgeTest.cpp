@@ -16,6 +16,13 @@ namespace {
 
 std::vector<std::string>* g_calls = nullptr;
 DOCWRTPAGEPROP g_lastPage;
+std::vector<uint32_t> g_pixels;  // pixels (5, 5) and (5, 15) of each bitmap, 24-bit
+
+uint32_t Pixel(const BITMAPHANDLE* b, int x, int y) {
+  if (x >= b->Width || y >= b->Height) return 0xDEAD;
+  const uint8_t* p = b->Data + static_cast<size_t>(y) * b->BytesPerLine + x * 3;
+  return p[0] | (p[1] << 8) | (p[2] << 16);
+}
 int g_state = 0;
 
 void Note(const std::string& call) { g_calls->push_back(call); }
@@ -42,6 +49,8 @@ DocWriterFunctionTable RecordingRow() {
     return 1;
   };
   row.pWriterBitmap = [](void*, const VK_RECT* r, BITMAPHANDLE* b, float) {
+    g_pixels.push_back(Pixel(b, 5, 5));
+    g_pixels.push_back(Pixel(b, 5, 15));
     Note("bitmap " + std::to_string(r->right) + "x" + std::to_string(r->bottom) + " " +
          std::to_string(b->BitsPerPixel));
     return 1;
@@ -218,6 +227,21 @@ TEST_F(OcrBridgeTest, CharactersBecomeRunsWithFontsAndSpaces) {
               texts)
         << view;
   }
+}
+
+TEST_F(OcrBridgeTest, TextOnAPictureIsPaintedOver) {
+  TestPage page(2, 0, 2, 1);
+  page.record.pBitmap = &image_;
+  page.zones[0].Zone.ZoneType = 2;
+  page.zones[0].Zone.Bounds = {0, 0, 20, 10};
+  page.zones[1].Zone.ZoneType = 0;  // its line {0, 5, 18, 20} lies on the picture
+  ASSERT_EQ(VK_SUCCESS, doc_->WritePage(page.Record()));
+  g_pixels.clear();
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_RTF, nullptr,
+                                           nullptr, nullptr, nullptr));
+  ASSERT_EQ(2u, g_pixels.size());
+  EXPECT_NE(0xFFFFFFu, g_pixels[0]);  // above the line: the picture
+  EXPECT_EQ(0xFFFFFFu, g_pixels[1]);  // on the line: painted white
 }
 
 }  // namespace
