@@ -321,8 +321,13 @@ int WriteLinearization(PDFWRTDoc* doc, int32_t highest, uint64_t reserved, uint6
   return 1;
 }
 
+// A file that could not be completed must not stay behind looking whole.
 int Fail(PDFWRTDoc* doc, int rc) {
-  if (!doc->memoryOutput) pdfwrt_closeOutput(doc);
+  if (!doc->memoryOutput) {
+    const bool opened = doc->output != 0 && doc->output != -1;
+    pdfwrt_closeOutput(doc);
+    if (opened) DeleteFile(doc->outputName);
+  }
   return rc;
 }
 

@@ -116,3 +116,21 @@ TEST(PdfWrtImages, InlineImageSamples) {
   EXPECT_TRUE(black.r < 30 && black.g < 30);
   EXPECT_TRUE(white.r > 230 && white.g > 230);
 }
+
+TEST(PdfWrtImages, FailedAssemblyLeavesNoFile) {
+  // A JPEG that disappears before assembly makes the file fail; in file
+  // output mode the partial file is removed.
+  const std::string jpeg = TempPath("vanishing.jpg");
+  RunCommand("cp '" + MakeJpeg() + "' '" + jpeg + "'");
+  PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+  const std::string path = TempPath("partial.pdf");
+  pdfwrt_setOutputPath(doc, path.c_str());
+  ASSERT_EQ(pdfwrt_open(doc, nullptr), 1);
+  ASSERT_EQ(pdfwrt_initPage(doc, 1, 0, "0 0 200 100", "0 0 200 100"), 0);
+  float w = 0, h = 0, sx = 0, sy = 0;
+  ASSERT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), kPdfImageJpeg, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr), 0);
+  RunCommand("rm -f '" + jpeg + "'");
+  EXPECT_EQ(pdfwrt_writeFile(doc, nullptr, nullptr, 0, 0), VK_ERR_FILE_OPEN);
+  pdfwrt_close(doc);
+  EXPECT_FALSE(FileExists(path));
+}
