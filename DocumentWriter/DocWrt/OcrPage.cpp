@@ -1,4 +1,5 @@
 #include "OcrPage.h"
+#include "TextGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,10 +13,7 @@ namespace {
 
 bool SwapsAxes(int32_t view) { return view >= 5 && view <= 8; }
 
-VK_RECT ScaleRect(const VK_RECT& r, double xScale, double yScale) {
-  return {static_cast<int32_t>(r.left * xScale + 0.5), static_cast<int32_t>(r.top * yScale + 0.5),
-          static_cast<int32_t>(r.right * xScale + 0.5), static_cast<int32_t>(r.bottom * yScale + 0.5)};
-}
+VK_RECT ScaleRect(const VK_RECT& r, double xScale, double yScale) { return DocWriter_ScaleRect(r, xScale, yScale); }
 
 bool IsOverlay(const OcrZoneRecord& zone) { return std::strncmp(zone.Name, "OVERLAY", 7) == 0; }
 

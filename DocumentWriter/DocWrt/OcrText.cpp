@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OcrPage.h"
+#include "TextGeometry.h"
 #include "WriterContext.h"
 #include "vkkrn.h"
 
@@ -101,9 +102,7 @@ struct TextPass {
   void WriteRun(const OcrCharacterRecord& last, uint32_t backColour, int32_t x, int32_t y, bool lastRunOfZone) {
     if (text.empty()) return;
     text.push_back(0);
-    VK_RECT r = {static_cast<int32_t>(runRect.left * xScale + 0.5), static_cast<int32_t>(runRect.top * yScale + 0.5),
-                 static_cast<int32_t>(runRect.right * xScale + 0.5),
-                 static_cast<int32_t>(runRect.bottom * yScale + 0.5)};
+    VK_RECT r = DocWriter_ScaleRect(runRect, xScale, yScale);
     int flags = 4;
     if (last.Positions & (2u | 8u | 0x20u)) flags |= 1;
     LOGPEN pen = {0, {0, 0}, last.Color};
@@ -111,8 +110,8 @@ struct TextPass {
     double width = std::abs(r.right - r.left);
     if (anchored) {
       if (wroteRunInZone && r.left - previousRight <= (lastRunOfZone ? 9 : 8) && r.left > previousRight) r.left -= 1;
-      V_DocWriterAddText(writer, text.data(), &font, &pen, &brush, nullptr, r.right, y, width, 0, width,
-                         1.0, alignment, flags);
+      DocWriterRunState run = {writer, &font, &pen, &brush, alignment, flags};
+      DocWriter_AddTextRun(&r, text.data(), y, &run);
     } else {
       V_DocWriterAddText(writer, text.data(), &font, &pen, &brush, nullptr, x, y, width, 0, width, 1.0, alignment,
                          flags);

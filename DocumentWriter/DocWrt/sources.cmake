@@ -10,6 +10,7 @@ list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VKDocWriterPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TxtOrg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OcrPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OcrText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OcrBridge.cpp)
 list(APPEND VKDOCWRT_LIBS vkdoccore vkfil vkdrw)

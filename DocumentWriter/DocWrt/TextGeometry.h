@@ -1,0 +1,29 @@
+// Text and geometry helpers the OCR text pass lays runs out with.
+#ifndef VK_DOCWRT_TEXTGEOMETRY_H
+#define VK_DOCWRT_TEXTGEOMETRY_H
+
+#include "vkdocwrt.h"
+
+// The writer, font, pen, brush and ints that every run of a pass shares.
+struct DocWriterRunState {
+  DocWriterContext* writer;
+  LOGFONT* font;
+  LOGPEN* pen;
+  LOGBRUSH* brush;
+  int alignment;
+  int flags;
+};
+
+int DocWriter_SetFaceName(const wchar_t* faceName, LOGFONT* font);
+int DocWriter_AddTextRun(const VK_RECT* rect, const wchar_t* text, double y, const DocWriterRunState* run);
+void DocWriter_UnionRect(VK_RECT* destination, const VK_RECT* a, const VK_RECT* b);
+VK_RECT DocWriter_ScaleRect(const VK_RECT& rect, double xScale, double yScale);
+
+// Orderings of recognised characters for the standard sort (true: a before b).
+bool DocWriter_ByBaselineDescending(const OcrCharacterRecord& a, const OcrCharacterRecord& b);
+bool DocWriter_ByBaselineThenLeft(const OcrCharacterRecord& a, const OcrCharacterRecord& b);
+bool DocWriter_ByLeftDescending(const OcrCharacterRecord& a, const OcrCharacterRecord& b);
+// By left ascending; a line end of the earlier of the two moves to the later one.
+bool DocWriter_ByLeftMovingLineEnd(OcrCharacterRecord& a, OcrCharacterRecord& b);
+
+#endif

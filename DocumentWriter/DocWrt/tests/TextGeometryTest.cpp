@@ -1,0 +1,67 @@
+#include "TextGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+OcrCharacterRecord Char(int left, int top, int base, uint32_t positions) {
+  OcrCharacterRecord c;
+  std::memset(&c, 0, sizeof c);
+  c.Bounds = {left, top, left + 5, top + 10};
+  c.Base = base;
+  c.Positions = positions;
+  return c;
+}
+
+TEST(TextGeometryTest, RectanglesScaleAndUnite) {
+  VK_RECT scaled = DocWriter_ScaleRect({10, 20, 30, 41}, 1.5, 0.5);
+  EXPECT_EQ(15, scaled.left);
+  EXPECT_EQ(10, scaled.top);
+  EXPECT_EQ(45, scaled.right);
+  EXPECT_EQ(21, scaled.bottom);
+  VK_RECT empty = {0, 0, 0, 0}, a = {5, 5, 10, 10}, b = {1, 7, 20, 8};
+  DocWriter_UnionRect(&empty, &a, &b);
+  EXPECT_EQ(1, empty.left);
+  EXPECT_EQ(20, empty.right);  // an empty destination becomes b
+  VK_RECT some = {1, 1, 2, 2};
+  DocWriter_UnionRect(&some, &a, &b);
+  EXPECT_EQ(1, some.left);
+  EXPECT_EQ(5, some.top);
+  EXPECT_EQ(20, some.right);
+  EXPECT_EQ(10, some.bottom);
+}
+
+TEST(TextGeometryTest, CharacterOrderings) {
+  std::vector<OcrCharacterRecord> chars = {Char(30, 0, 8, 0), Char(10, 0, 8, 1), Char(20, 10, 8, 0)};
+  std::sort(chars.begin(), chars.end(), DocWriter_ByBaselineThenLeft);
+  EXPECT_EQ(10, chars[0].Bounds.left);
+  EXPECT_EQ(30, chars[1].Bounds.left);
+  EXPECT_EQ(20, chars[2].Bounds.left);
+  std::sort(chars.begin(), chars.end(), DocWriter_ByBaselineDescending);
+  EXPECT_EQ(20, chars[0].Bounds.left);
+  OcrCharacterRecord word = Char(10, 0, 0, 4), other = Char(10, 0, 0, 0);
+  EXPECT_TRUE(DocWriter_ByLeftDescending(other, word));
+  EXPECT_FALSE(DocWriter_ByLeftDescending(word, other));
+  OcrCharacterRecord end = Char(5, 0, 0, 1), after = Char(9, 0, 0, 0);
+  EXPECT_TRUE(DocWriter_ByLeftMovingLineEnd(end, after));
+  EXPECT_EQ(0u, end.Positions);
+  EXPECT_EQ(1u, after.Positions);
+}
+
+TEST(TextGeometryTest, FaceNamesFitTheFont) {
+  LOGFONT font;
+  std::memset(&font, 0x41, sizeof font);
+  EXPECT_EQ(1, DocWriter_SetFaceName(L"Arial", &font));
+  EXPECT_STREQ("Arial", font.lfFaceName);
+  EXPECT_EQ(1, DocWriter_SetFaceName(L"A face name far longer than thirty-one bytes", &font));
+  EXPECT_LT(std::strlen(font.lfFaceName), 32u);
+  DocWriterRunState run = {nullptr, &font, nullptr, nullptr, 0, 0};
+  VK_RECT r = {0, 0, 10, 10};
+  EXPECT_EQ(-1, DocWriter_AddTextRun(&r, L"", 0, &run));
+}
+
+}  // namespace
