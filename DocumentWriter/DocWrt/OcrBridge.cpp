@@ -127,6 +127,27 @@ int WritePages(DocWriterContext* writer, DocumentWriterLD* object, void* user, c
   return VK_SUCCESS;
 }
 
+// The fonts of the first page go to the writer; a document without entries
+// still gives an (empty) output document.
+int HandOverFonts(DocWriterContext* writer, DocumentWriterLD* object) {
+  PageFonts fonts;
+  if (object->GetPageCount() != 0) {
+    LdEntryInfo info;
+    int status = object->GetEntryInfo(1, &info);
+    if (status != VK_SUCCESS) return status;
+    if (info.nKind != LD_ENTRY_OCRPAGE) return VK_ERR_NOT_AVAILABLE;
+    LdPageRecord first;
+    std::memset(&first, 0, sizeof first);
+    first.Info.uStructSize = sizeof first;
+    status = object->ReadPage(1, &first, 1);
+    if (status != VK_SUCCESS) return status;
+    fonts.Take(first);
+    object->FreePage(&first);
+  }
+  int status = V_DocWriterSetFonts(writer, fonts.pointers, fonts.count);
+  return status > 0 ? VK_SUCCESS : status;
+}
+
 }  // namespace
 
 VK_API(int) V_DocWriterFromOcr(DocumentWriterLD* object, void* userData, intptr_t reserved,
@@ -154,22 +175,7 @@ VK_API(int) V_DocWriterFromOcr(DocumentWriterLD* object, void* userData, intptr_
     if (pfnStatus) V_DocWriterSetCallBack(writer, pfnStatus, statusUserData);
 
     status = Progress(callbacks, userData, 1, -1);
-    LdEntryInfo info;
-    if (status == VK_SUCCESS) status = object->GetEntryInfo(1, &info);
-    if (status == VK_SUCCESS && info.nKind != LD_ENTRY_OCRPAGE) status = VK_ERR_NOT_AVAILABLE;
-    if (status == VK_SUCCESS) {
-      LdPageRecord first;
-      std::memset(&first, 0, sizeof first);
-      first.Info.uStructSize = sizeof first;
-      status = object->ReadPage(1, &first, 1);
-      if (status == VK_SUCCESS) {
-        PageFonts fonts;
-        fonts.Take(first);
-        object->FreePage(&first);
-        status = V_DocWriterSetFonts(writer, fonts.pointers, fonts.count);
-        if (status > 0) status = VK_SUCCESS;
-      }
-    }
+    if (status == VK_SUCCESS) status = HandOverFonts(writer, object);
     if (status != VK_SUCCESS) {
       V_DocWriterFinishA(writer);
       return status;

@@ -136,6 +136,15 @@ TEST_F(OcrBridgeTest, UnrecognisedPagesBecomeImagesWithProgress) {
   EXPECT_EQ(18u, g_lastPage.uBottomMargin);
 }
 
+TEST_F(OcrBridgeTest, DocumentWithoutPagesGivesAnEmptyDocument) {
+  Progress progress;
+  DOCWRTOCRCALLBACKS callbacks = {OnProgress, nullptr};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFromOcr(doc_, &progress, 0, &callbacks, out_.c_str(), DOCUMENTFORMAT_RTF, nullptr,
+                                           nullptr, nullptr, nullptr));
+  EXPECT_EQ((std::vector<std::string>{"begin", "end"}), calls_);
+  EXPECT_EQ((std::vector<std::string>{"0:-1", "1:-1", "4:-1", "5:-1"}), progress.steps);
+}
+
 TEST_F(OcrBridgeTest, StoppingAtTheThirdPageKeepsTwo) {
   AddPages(3, false, true);
   Progress progress;
