@@ -506,10 +506,13 @@ int LoadVector(VKRHANDLE stream, VecDrawing* d) {
     std::memcpy(&img, image.data(), sizeof(img));
     r = CheckImage(L, img);
   }
-  if (r == VK_SUCCESS) r = ReadRasterSection(stream, img);
+  // Only a checked image has its bitmap handles cleared for the raster
+  // records; before that they are bytes of the file and never freed.
+  const bool checked = r == VK_SUCCESS;
+  if (checked) r = ReadRasterSection(stream, img);
   FreeQuietly(d);
   if (r != VK_SUCCESS) {
-    FreeImageBitmaps(img);
+    if (checked) FreeImageBitmaps(img);
     ReleaseImage(L, img);
     L.FreeUnclaimed();
     DropPalette(palette);

@@ -307,3 +307,31 @@ TEST(VecDump, RasterRecords) {
   DumpSource shortSrc("rasdump-cut", cut);
   EXPECT_EQ(V_VecDumpLoadRaster(shortSrc.h, &back, sizeof(back)), -7);
 }
+
+TEST(VecDump, WrongReferenceCountsAreRebuilt) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  VecLineObject a = Line(0, 0, 1, 1, 0x112233), b = Line(2, 2, 3, 3, 0x112233);
+  VecObject ha{}, hb{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_LINE, &a, &ha), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_LINE, &b, &hb), 1);
+  // Both lines share one pooled pen; a damaged dump claims one reference.
+  auto* pen = static_cast<int32_t*>(V_VecArrayGet(&d->attribs.pens, 0));
+  ASSERT_NE(pen, nullptr);
+  int32_t saved;
+  std::memcpy(&saved, reinterpret_cast<uint8_t*>(pen) + sizeof(VecPenDesc), 4);
+  ASSERT_EQ(saved, 2);
+  const int32_t one = 1;
+  std::memcpy(reinterpret_cast<uint8_t*>(pen) + sizeof(VecPenDesc), &one, 4);
+  std::vector<uint8_t> bytes = Save(d.get());
+  std::memcpy(reinterpret_cast<uint8_t*>(pen) + sizeof(VecPenDesc), &saved, 4);
+  Drawing e;
+  ASSERT_EQ(Load(e.get(), bytes), 1);
+  EXPECT_EQ(V_VecDeleteObject(e.get(), &ha, 0), 1);
+  VecLineObject back{};
+  back.header = hb;
+  back.header.uStructSize = sizeof(back);
+  ASSERT_EQ(V_VecGetObjectA(e.get(), &hb, VEC_KIND_LINE, &back), 1);  // its pen is still there
+  EXPECT_EQ(back.pen.u.log.colour, 0x112233u);
+  EXPECT_EQ(V_VecDeleteObject(e.get(), &hb, 0), 1);
+}
