@@ -315,3 +315,30 @@ int64_t pdfwrt_writeImageObject(PDFWRTDoc* doc, PDFWRTImageInfo* e) {
   pdfwrt_write(doc, "\nendstream\nendobj\n");
   return static_cast<int64_t>(doc->position);
 }
+
+void pdfwrt_fixJbig2PageAssociation(uint8_t* data, uint64_t length) {
+  uint64_t at = 0;
+  while (length - at > 5) {
+    const uint8_t* h = data + at;
+    const uint64_t left = length - at;
+    const uint32_t referred = h[5] >> 5;
+    uint64_t page, end;
+    if (referred <= 4) {
+      if (left <= referred + 11) return;
+      page = 6 + referred;
+      end = 7 + referred;
+    } else {
+      if (left <= 9) return;
+      const uint32_t n = (uint32_t(h[5]) << 24 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 8 | h[8]) & 0x1FFFFFFF;
+      const uint64_t k = n + (n + 8) / 8;
+      if (left <= k + 14) return;
+      page = 9 + k;
+      end = 10 + k;
+    }
+    if (data[at + page] == 0) data[at + page] = 1;
+    const uint8_t* d = data + at + end;
+    const uint64_t dataLength = uint64_t(d[0]) << 24 | uint64_t(d[1]) << 16 | uint64_t(d[2]) << 8 | d[3];
+    if (end + 4 + dataLength > left) return;
+    at += end + 4 + dataLength;
+  }
+}

@@ -22,5 +22,7 @@ int pdfwrt_inlineImage(PDFWRTDoc* doc, const uint8_t* samples, uint64_t count, i
                        float heightPoints, int32_t colorModel, int32_t wrap);
 void pdfwrt_freeImages(PDFWRTDoc* doc);
 int64_t pdfwrt_writeImageObject(PDFWRTDoc* doc, PDFWRTImageInfo* entry);
+// Embedded JBIG2 data: segments associated with page 0 move to page 1.
+void pdfwrt_fixJbig2PageAssociation(uint8_t* data, uint64_t length);
 
 #endif

@@ -134,3 +134,19 @@ TEST(PdfWrtImages, FailedAssemblyLeavesNoFile) {
   pdfwrt_close(doc);
   EXPECT_FALSE(FileExists(path));
 }
+
+TEST(PdfWrtImages, Jbig2SegmentsMoveToPageOne) {
+  // Two short-form segments (number, flags, referred byte, page, length, data)
+  // and a truncated third header that is left alone.
+  std::vector<uint8_t> data = {0, 0, 0, 1, 0x30, 0x00, 0, 0, 0, 0, 2, 0xAA, 0xBB,
+                               0, 0, 0, 2, 0x31, 0x00, 1, 0, 0, 0, 0,
+                               0, 0, 0, 3, 0x00, 0x00};
+  pdfwrt_fixJbig2PageAssociation(data.data(), data.size());
+  EXPECT_EQ(data[6], 1) << "page 0 becomes 1";
+  EXPECT_EQ(data[19], 1) << "page 1 stays 1";
+  EXPECT_EQ(data[11], 0xAA) << "segment data untouched";
+  EXPECT_EQ(data[29], 0x00);
+  std::vector<uint8_t> tiny = {0, 0, 0};
+  pdfwrt_fixJbig2PageAssociation(tiny.data(), tiny.size());
+  EXPECT_EQ(tiny[2], 0);
+}
