@@ -271,7 +271,7 @@ VK_API(int32_t) V_SvgFreeMemory(void* memory) {
 }
 
 VK_API(int32_t) V_SvgFreeNode(HVKSVGNODE node) {
-  delete node;
+  if (node && node->owned) delete node;
   return 1;
 }
 

@@ -153,6 +153,7 @@ int32_t FillElement(HVKSVGNODE node, VKSVGELEMENT& e) {
   e.uStructSize = size;
   auto d = std::make_unique<ElementData>();
   d->node = *node;
+  d->node.owned = false;
   pugi::xml_node n = node->node;
   e.nType = ElementType(n);
   e.hNode = &d->node;
@@ -218,7 +219,7 @@ VK_API(int32_t) V_SvgEnumerateElements(HVKSVGNODE node, int32_t flags, VKSVGENUM
   return SvgGuard([&]() -> int32_t {
     for (pugi::xml_node c = node->node.first_child(); c; c = c.next_sibling()) {
       if (c.type() != pugi::node_element) continue;
-      VKSVGNODE child{node->doc, c};
+      VKSVGNODE child{node->doc, c, false};
       const int32_t rc = callback(&child, context);
       if (rc != 1) return rc;
     }
@@ -258,7 +259,7 @@ VK_API(int32_t) V_SvgSelectNodesA(HVKSVGNODE node, const char* xpath, HVKSVGITER
     auto it = std::make_unique<VKSVGITERATOR>();
     it->doc = node->doc;
     for (const pugi::xpath_node& x : query->evaluate_node_set(node->node))
-      if (x.node()) it->nodes.push_back({node->doc, x.node()});
+      if (x.node()) it->nodes.push_back({node->doc, x.node(), false});
     *out = it.release();
     return 1;
   });

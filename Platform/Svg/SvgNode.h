@@ -58,6 +58,9 @@ std::string RefId(const char* value);
 struct VKSVGNODE {
   std::shared_ptr<vksvg::Document> doc;
   pugi::xml_node node;
+  // Handles lent to callbacks, iterators and element records are not the
+  // caller's: V_SvgFreeNode leaves them alone.
+  bool owned = true;
 };
 
 struct VKSVGITERATOR {

@@ -69,7 +69,7 @@ struct Walker {
 
   void Walk(pugi::xml_node n, int depth) {
     if (depth > kMaxDepth || status != 1) return;
-    VKSVGNODE handle{nullptr, n};
+    VKSVGNODE handle{nullptr, n, false};
     VKSVGELEMENT e{};
     e.uStructSize = sizeof e;
     if (FillElement(&handle, e) != 1) { status = VK_ERR_FORMAT; return; }

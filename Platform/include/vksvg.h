@@ -152,7 +152,8 @@ VK_API(int32_t) V_SvgSaveDocumentA(const char* fileName, HVKSVGNODE document, in
 VK_API(int32_t) V_SvgSaveDocumentMemoryA(HVKSVGNODE document, const VKSVGSAVEOPTIONS* options, void** memory,
                                          uint64_t* bytes);
 VK_API(int32_t) V_SvgFreeMemory(void* memory);
-/* Frees a document (root handle) or a node handle; null is ignored. */
+/* Frees a document (root handle) or a node handle; null and handles lent
+ * by callbacks, iterators and element records are ignored. */
 VK_API(int32_t) V_SvgFreeNode(HVKSVGNODE node);
 VK_API(int32_t) V_SvgCopyDocument(HVKSVGNODE document, HVKSVGNODE* out);
 /* Flat = every <use> replaced by a copy of what it references. */

@@ -314,6 +314,10 @@ TEST(SvgDocument, EnumerationStopsOnTheCallbacksAnswer) {
   Selection s(d.h, "rect");
   EXPECT_EQ(V_SvgGetElementA(s.nodes[0], &wrong), VK_ERR_RECORD_SIZE);
   EXPECT_EQ(V_SvgIsVorkTextPathHandle(s.nodes[0]), 0);
+  EXPECT_EQ(V_SvgFreeNode(s.nodes[0]), 1);  // lent by the iterator: left alone
+  Element again(s.nodes[0]);
+  EXPECT_EQ(again.rc, 1);
+  EXPECT_EQ(V_SvgFreeNode(again.e.hNode), 1);
   VKSVGSAVEOPTIONS bad{};
   void* mem = nullptr;
   uint64_t n = 0;
