@@ -159,9 +159,9 @@ int pdfwrt_placeImage(PDFWRTDoc* doc, const char* path, int32_t kind, float* wid
     } else {
       return VK_ERR_FILE_SEEK;
     }
-    if (entry.width <= 0 || entry.height <= 0) {
-      if (kind == kPdfImageJpeg) return -2;
-    }
+    // Without pixel dimensions the placement cannot be scaled (JPEG 2000
+    // dimensions come with the caller's bitmap, not yet handed over here).
+    if (entry.width <= 0 || entry.height <= 0) return kind == kPdfImageJpeg ? -2 : VK_ERR_NOT_AVAILABLE;
     if (entry.components == 1) doc->procSetImageFlags |= 1;
     if (entry.components > 2) doc->procSetImageFlags |= 2;
     char name[32];

@@ -150,3 +150,16 @@ TEST(PdfWrtImages, Jbig2SegmentsMoveToPageOne) {
   pdfwrt_fixJbig2PageAssociation(tiny.data(), tiny.size());
   EXPECT_EQ(tiny[2], 0);
 }
+
+TEST(PdfWrtImages, KindsWithoutDimensionsAreRefused) {
+  const std::string jpeg = MakeJpeg();
+  PDFWRTDoc* doc = NewDoc(1);
+  float w = 0, h = 0, sx = 0, sy = 0;
+  EXPECT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), kPdfImageJpeg2000, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr),
+            VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), kPdfImageFile, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr),
+            VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), 5, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr), VK_ERR_FILE_SEEK);
+  EXPECT_EQ(doc->imageInfos.Count(), 0u);
+  pdfwrt_close(doc);
+}
