@@ -598,8 +598,6 @@ int DocumentWriterLDImpl::WriteBitmapField(BITMAPHANDLE* bitmap, int64_t lengthF
   int status = SaveBitmap(bitmap, &saved);
   if (status != VK_SUCCESS) return status;
   *bitmapBytes = saved;
-  int64_t end = Tell();
-  (void)end;
   if (SeekTo(lengthFieldOffset) != VK_SUCCESS) return VK_ERR_FILE_SEEK;
   if (WriteExact(&saved, sizeof saved) != VK_SUCCESS) return VK_ERR_FILE_WRITE;
   return seek_(handle_, 0, VK_SEEK_END) < 0 ? VK_ERR_FILE_SEEK : VK_SUCCESS;
@@ -631,72 +629,69 @@ int DocumentWriterLDImpl::WritePageBlocks(const LdPageRecord* record) {
   return status;
 }
 
-int DocumentWriterLDImpl::WritePage(LdPageRecord* record) {
-  if (!record || record->Info.nKind != LD_ENTRY_OCRPAGE) return VK_ERR_INVALID_PARAMETER;
+// Appends one entry: the information, then what body writes; a failure cuts
+// the entry off again, success counts it in the header.
+template <typename Body>
+int DocumentWriterLDImpl::WriteEntry(const LdEntryInfo& info, Body body) {
   int64_t offset = -1;
   uint32_t index = 0;
-  int status = BeginEntry(record->Info, &offset, &index);
+  int status = BeginEntry(info, &offset, &index);
+  if (status == VK_SUCCESS) status = body();
   if (status != VK_SUCCESS) return offset >= 0 ? AbandonEntry(offset, status) : status;
-  record->uBitmapKiB = BitmapKiB(record->pBitmap);
-  int64_t fixedAt = Tell();
-  status = WriteExact(&record->bRecognized, kLdPageFixedBytes);
-  if (status == VK_SUCCESS) {
-    uint64_t saved = record->uBitmapBytes;
-    status = WriteBitmapField(record->pBitmap, fixedAt + 4, &saved);
-    record->uBitmapBytes = saved;
-  }
-  if (status == VK_SUCCESS) status = WritePageBlocks(record);
-  if (status != VK_SUCCESS) return AbandonEntry(offset, status);
   return CommitEntry(offset, index);
+}
+
+// Writes an entry's fixed fields, then its image; the image length field at
+// lengthAt (bytes into the fields) receives what the file host wrote.
+int DocumentWriterLDImpl::WriteFieldsAndImage(const void* fields, size_t fieldBytes, size_t lengthAt,
+                                              BITMAPHANDLE* bitmap, uint64_t* bitmapBytes) {
+  int64_t fixedAt = Tell();
+  if (fixedAt < 0) return VK_ERR_FILE_SEEK;
+  int status = WriteExact(fields, fieldBytes);
+  if (status == VK_SUCCESS) status = WriteBitmapField(bitmap, fixedAt + static_cast<int64_t>(lengthAt), bitmapBytes);
+  return status;
+}
+
+int DocumentWriterLDImpl::WritePage(LdPageRecord* record) {
+  if (!record || record->Info.nKind != LD_ENTRY_OCRPAGE) return VK_ERR_INVALID_PARAMETER;
+  return WriteEntry(record->Info, [&] {
+    record->uBitmapKiB = BitmapKiB(record->pBitmap);
+    uint64_t saved = record->uBitmapBytes;
+    int status = WriteFieldsAndImage(&record->bRecognized, kLdPageFixedBytes, 4, record->pBitmap, &saved);
+    record->uBitmapBytes = saved;
+    return status == VK_SUCCESS ? WritePageBlocks(record) : status;
+  });
 }
 
 int DocumentWriterLDImpl::WriteEntry1(LdSvgEntry* record) {
   if (!record || record->Info.nKind != LD_ENTRY_SVGPAGE) return VK_ERR_INVALID_PARAMETER;
-  int64_t offset = -1;
-  uint32_t index = 0;
-  int status = BeginEntry(record->Info, &offset, &index);
-  if (status != VK_SUCCESS) return offset >= 0 ? AbandonEntry(offset, status) : status;
-  record->uBitmapKiB = BitmapKiB(record->pBitmap);
-  int64_t fixedAt = Tell();
-  uint64_t dataBytes = record->pData ? record->uDataBytes : 0;
-  uint64_t fields[3] = {record->uBitmapBytes, record->uBitmapKiB, dataBytes};
-  status = WriteExact(fields, sizeof fields);
-  if (status == VK_SUCCESS) {
+  return WriteEntry(record->Info, [&] {
+    record->uBitmapKiB = BitmapKiB(record->pBitmap);
+    uint64_t dataBytes = record->pData ? record->uDataBytes : 0;
+    uint64_t fields[3] = {record->uBitmapBytes, record->uBitmapKiB, dataBytes};
     uint64_t saved = record->uBitmapBytes;
-    status = WriteBitmapField(record->pBitmap, fixedAt, &saved);
+    int status = WriteFieldsAndImage(fields, sizeof fields, 0, record->pBitmap, &saved);
     record->uBitmapBytes = saved;
-  }
-  if (status == VK_SUCCESS && dataBytes) status = WriteExact(record->pData, dataBytes);
-  if (status != VK_SUCCESS) return AbandonEntry(offset, status);
-  return CommitEntry(offset, index);
+    if (status == VK_SUCCESS && dataBytes) status = WriteExact(record->pData, dataBytes);
+    return status;
+  });
 }
 
 int DocumentWriterLDImpl::WriteEntry3(LdRasterEntry* record) {
   if (!record || record->Info.nKind != LD_ENTRY_RASTERPAGE) return VK_ERR_INVALID_PARAMETER;
-  int64_t offset = -1;
-  uint32_t index = 0;
-  int status = BeginEntry(record->Info, &offset, &index);
-  if (status != VK_SUCCESS) return offset >= 0 ? AbandonEntry(offset, status) : status;
-  record->uBitmapKiB = BitmapKiB(record->pBitmap);
-  int64_t fixedAt = Tell();
-  uint64_t fields[2] = {record->uBitmapBytes, record->uBitmapKiB};
-  status = WriteExact(fields, sizeof fields);
-  if (status == VK_SUCCESS) {
+  return WriteEntry(record->Info, [&] {
+    record->uBitmapKiB = BitmapKiB(record->pBitmap);
+    uint64_t fields[2] = {record->uBitmapBytes, record->uBitmapKiB};
     uint64_t saved = record->uBitmapBytes;
-    status = WriteBitmapField(record->pBitmap, fixedAt, &saved);
+    int status = WriteFieldsAndImage(fields, sizeof fields, 0, record->pBitmap, &saved);
     record->uBitmapBytes = saved;
-  }
-  if (status != VK_SUCCESS) return AbandonEntry(offset, status);
-  return CommitEntry(offset, index);
+    return status;
+  });
 }
 
 int DocumentWriterLDImpl::WriteEntry2(LdEntryInfo* record) {
   if (!record || record->nKind != LD_ENTRY_EMPTYPAGE) return VK_ERR_INVALID_PARAMETER;
-  int64_t offset = -1;
-  uint32_t index = 0;
-  int status = BeginEntry(*record, &offset, &index);
-  if (status != VK_SUCCESS) return offset >= 0 ? AbandonEntry(offset, status) : status;
-  return CommitEntry(offset, index);
+  return WriteEntry(*record, [] { return VK_SUCCESS; });
 }
 
 void DocumentWriterLDImpl::FreePage(LdPageRecord* record) {

@@ -79,6 +79,10 @@ class DocumentWriterLDImpl : public DocumentWriterLD {
   int BeginEntry(const LdEntryInfo& info, int64_t* entryOffset, uint32_t* entryIndex);
   int CommitEntry(int64_t entryOffset, uint32_t entryIndex);
   int AbandonEntry(int64_t entryOffset, int status);
+  template <typename Body>
+  int WriteEntry(const LdEntryInfo& info, Body body);
+  int WriteFieldsAndImage(const void* fields, size_t fieldBytes, size_t lengthAt, BITMAPHANDLE* bitmap,
+                          uint64_t* bitmapBytes);
   int WriteBitmapField(BITMAPHANDLE* bitmap, int64_t lengthFieldOffset, uint64_t* bitmapBytes);
   int WritePageBlocks(const LdPageRecord* record);
   int CopyToEnd(DocumentWriterLDImpl* other);
