@@ -9,6 +9,7 @@
 
 #include "DocWrtTestSupport.h"
 #include "WriterContext.h"
+#include "vkfil.h"
 #include "vkkrn.h"
 
 namespace {
@@ -165,6 +166,51 @@ TEST_F(PageInputTest, FinishEndsTheDocumentAndReportsDone) {
   EXPECT_TRUE(fake_.ended);
   EXPECT_FALSE(fake_.freed);
   EXPECT_EQ((std::vector<int>{5, 100, 100}), seen);
+}
+
+}  // namespace
+
+namespace {
+
+// Image over text: the page image goes to a temporary file, halved as asked,
+// and the file is deleted when the writer is finished.
+TEST(ImageOverTextTest, PageImageIsSavedHalved) {
+  DocWriterFunctionTable row;
+  std::memset(&row, 0, sizeof row);
+  row.pWriterBeginPage = [](void*, DOCWRTPAGEPROP*, int, int) { return 1; };
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_PDF, &row);
+  VKDOCWRTPDFOPTIONS options;
+  std::memset(&options, 0, sizeof options);
+  options.PdfOptions.Options.uStructSize = 244;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options.PdfOptions.Options));
+  options.PdfOptions.Options.uStructSize = 292;
+  options.PdfOptions.bImageOverText = 1;
+  options.PdfOptions.uFlags = DOCWRT_IMAGEOVERTEXT_SIZE_HALF;
+  DocWriterContext* writer = nullptr;
+  std::string path = TempPath("iot.pdf");
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options,
+                                         nullptr, nullptr));
+  BITMAPHANDLE bitmap;
+  MakeBitmap(&bitmap, 40, 20, 24);
+  DOCWRTRASTERPAGE page = {{16, 0}, &bitmap};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddRasterPage(writer, 0, &page, nullptr));
+  DOCWRTEMPTYPAGE empty = {{32, 0}, 1, 1, 72, 72};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr));
+  char** list = writer->Options.pdf.pImgTmpFileList;
+  ASSERT_EQ(2, writer->Options.pdf.nImgCount);
+  ASSERT_NE(nullptr, list[0]);
+  EXPECT_EQ(nullptr, list[1]);  // the empty page has no image
+  std::string saved = list[0];
+  BITMAPHANDLE back;
+  std::memset(&back, 0, sizeof back);
+  ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(saved.c_str(), &back, sizeof back, 0, 1, nullptr, nullptr));
+  EXPECT_EQ(20, back.Width);
+  EXPECT_EQ(10, back.Height);
+  V_FreeBitmap(&back);
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  EXPECT_TRUE(ReadBytes(saved).empty());  // deleted with the writer
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_PDF, nullptr);
+  V_FreeBitmap(&bitmap);
 }
 
 }  // namespace
