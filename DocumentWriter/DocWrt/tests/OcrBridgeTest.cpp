@@ -238,6 +238,30 @@ TEST_F(OcrBridgeTest, CharactersBecomeRunsWithFontsAndSpaces) {
   }
 }
 
+TEST_F(OcrBridgeTest, SinglePageToText) {
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, &row_);
+  TestPage page(1, 0, 3, 1);
+  page.record.pBitmap = &image_;
+  for (auto& c : page.chars[0]) c.FontIndex = 0;
+  EXPECT_EQ(VK_SUCCESS,
+            V_DocWriterFromOcrPage(page.Record(), nullptr, nullptr, out_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr));
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"begin", "page", "text ABC -31 0 24 5 Arial", "end"}), calls_);
+  // Without an image the loader is asked for one.
+  calls_.clear();
+  page.record.pBitmap = nullptr;
+  DOCWRTOCRPAGELOADER loader = {[](void* user, int, int index, BITMAPHANDLE* bitmap) {
+    EXPECT_EQ(0, index);
+    MakeBitmap(bitmap, 8, 8, 24);
+    return 1;
+  }};
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, &row_);
+  EXPECT_EQ(VK_SUCCESS,
+            V_DocWriterFromOcrPage(page.Record(), nullptr, &loader, out_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr));
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, nullptr);
+  EXPECT_EQ(4u, calls_.size());
+}
+
 TEST_F(OcrBridgeTest, TextOnAPictureIsPaintedOver) {
   TestPage page(2, 0, 2, 1);
   page.record.pBitmap = &image_;
