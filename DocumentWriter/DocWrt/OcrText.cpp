@@ -28,6 +28,7 @@ struct TextPass {
   int alignment;
   LOGFONT font;
   bool haveFont = false;
+  bool narrow = false;  // a tall narrow zone keeps its font
   float fontSize = 0;
   uint32_t fontStyles = 0;
   int32_t fontIndex = -1;
@@ -58,6 +59,11 @@ struct TextPass {
   }
 
   void BuildFont(const OcrCharacterRecord& c) {
+    if (narrow && haveFont) {
+      float larger = std::max(c.FontSize, fontSize), smaller = std::min(c.FontSize, fontSize);
+      if (!(std::fabs(c.FontSize - fontSize) > 1.0f && larger >= 2 * smaller)) return;
+      narrow = false;  // a real size jump ends the narrow-zone treatment
+    }
     int32_t yRes = static_cast<int32_t>(image->YResolution * yScale);
     int32_t height = -MulDiv(static_cast<int32_t>(c.FontSize + 0.5f), yRes, 72);
     if (haveFont && c.FontSize == fontSize && c.FontStyles == fontStyles && c.FontIndex == fontIndex &&
@@ -130,6 +136,10 @@ struct TextPass {
     uint32_t backColour = format == DOCUMENTFORMAT_PDF ? chars[0].Color : zone.Zone.BackColor;
     haveRunTop = false;
     wroteRunInZone = false;
+    int zoneWidth = std::abs(zone.Zone.Bounds.right - zone.Zone.Bounds.left);
+    int zoneHeight = std::abs(zone.Zone.Bounds.bottom - zone.Zone.Bounds.top);
+    narrow = zoneHeight > 0 && static_cast<double>(zoneWidth) / zoneHeight < 0.32;
+    if (narrow) haveFont = false;
     int32_t runX = 0, runY = 0;
     uint32_t first = 0;
     bool startRun = true;

@@ -262,6 +262,30 @@ TEST_F(OcrBridgeTest, SinglePageToText) {
   EXPECT_EQ(4u, calls_.size());
 }
 
+TEST_F(OcrBridgeTest, NarrowZonesKeepTheirFont) {
+  for (bool narrowZone : {false, true}) {
+    calls_.clear();
+    DocumentWriterLD* doc = nullptr;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriter_CreateLDObject(&doc));
+    ASSERT_EQ(VK_SUCCESS, doc->Open(ld_.c_str(), 0, 0));
+    TestPage page(1, 0, 2, 1);
+    page.record.pBitmap = &image_;
+    page.zones[0].Zone.Bounds = narrowZone ? VK_RECT{0, 0, 10, 100} : VK_RECT{0, 0, 100, 50};
+    page.chars[0][1].FontSize = 12;  // 10.5 then 12 points: two runs
+    for (auto& c : page.chars[0]) c.FontIndex = 0;
+    ASSERT_EQ(VK_SUCCESS, doc->WritePage(page.Record()));
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterFromOcr(doc, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_RTF, nullptr,
+                                             nullptr, nullptr, nullptr));
+    V_DocWriter_DestroyLDObject(doc);
+    std::vector<std::string> texts;
+    for (const auto& call : calls_)
+      if (call.rfind("text", 0) == 0) texts.push_back(call);
+    std::string second = narrowZone ? "-31" : "-33";
+    EXPECT_EQ((std::vector<std::string>{"text A -31 0 24 4 Arial", "text B " + second + " 0 24 5 Arial"}), texts)
+        << narrowZone;
+  }
+}
+
 TEST_F(OcrBridgeTest, TextOnAPictureIsPaintedOver) {
   TestPage page(2, 0, 2, 1);
   page.record.pBitmap = &image_;
