@@ -5,6 +5,7 @@
 #ifndef VK_COMMON_DECRYPTER_H
 #define VK_COMMON_DECRYPTER_H
 
+#include "Rc4.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -147,13 +148,6 @@ int Decrypter_StandardDecryptPackage(const StandardEncryptionHeader* header, con
                                      int32_t packageLength, int32_t* kind, const uint8_t* key,
                                      uint8_t** output, uint64_t* size);
 
-struct Rc4State {
-  uint8_t s[256];
-  uint8_t x;
-  uint8_t y;
-};
-static_assert(sizeof(Rc4State) == 258, "RC4 state is 258 bytes");
-void Rc4_SetKey(const uint8_t* key, int32_t keyLength, Rc4State* state);
-void Rc4_Process(uint8_t* buffer, int32_t length, Rc4State* state);
+// RC4 for the legacy binary formats comes from Rc4.h.
 
 #endif

@@ -208,33 +208,3 @@ int Decrypter_StandardDeriveKey(const uint8_t* info, int32_t infoLength, const u
   FreeSecret(key, keyBytes);
   return status;
 }
-
-void Rc4_SetKey(const uint8_t* key, int32_t keyLength, Rc4State* state) {
-  if (!key || keyLength < 1 || !state) return;
-  for (int i = 0; i < 256; ++i) state->s[i] = static_cast<uint8_t>(i);
-  uint8_t j = 0;
-  for (int i = 0; i < 256; ++i) {
-    j = static_cast<uint8_t>(j + state->s[i] + key[i % keyLength]);
-    const uint8_t t = state->s[i];
-    state->s[i] = state->s[j];
-    state->s[j] = t;
-  }
-  state->x = 0;
-  state->y = 0;
-}
-
-void Rc4_Process(uint8_t* buffer, int32_t length, Rc4State* state) {
-  if (!buffer || length <= 0 || !state) return;
-  uint8_t x = state->x, y = state->y;
-  uint8_t* s = state->s;
-  for (int32_t i = 0; i < length; ++i) {
-    x = static_cast<uint8_t>(x + 1);
-    y = static_cast<uint8_t>(y + s[x]);
-    const uint8_t t = s[x];
-    s[x] = s[y];
-    s[y] = t;
-    buffer[i] ^= s[static_cast<uint8_t>(s[x] + s[y])];
-  }
-  state->x = x;
-  state->y = y;
-}

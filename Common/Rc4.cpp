@@ -3,6 +3,7 @@
 #include <utility>
 
 void Rc4_SetKey(const uint8_t* key, int32_t keyLength, Rc4State* state) {
+  if (!state) return;
   for (int i = 0; i < 256; ++i) state->s[i] = static_cast<uint8_t>(i);
   state->x = 0;
   state->y = 0;
@@ -15,6 +16,7 @@ void Rc4_SetKey(const uint8_t* key, int32_t keyLength, Rc4State* state) {
 }
 
 void Rc4_Process(uint8_t* buffer, int32_t length, Rc4State* state) {
+  if (!buffer || length <= 0 || !state) return;
   uint8_t x = state->x, y = state->y;
   for (int32_t n = 0; n < length; ++n) {
     x = static_cast<uint8_t>(x + 1);
