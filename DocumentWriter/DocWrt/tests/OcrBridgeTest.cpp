@@ -286,6 +286,23 @@ TEST_F(OcrBridgeTest, NarrowZonesKeepTheirFont) {
   }
 }
 
+TEST_F(OcrBridgeTest, LongZonesAreSplitIntoRuns) {
+  TestPage page(1, 0, 9000, 1);
+  page.record.pBitmap = &image_;
+  for (auto& c : page.chars[0]) c.FontIndex = 0;
+  ASSERT_EQ(VK_SUCCESS, doc_->WritePage(page.Record()));
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_RTF, nullptr,
+                                           nullptr, nullptr, nullptr));
+  size_t runs = 0, characters = 0;
+  for (const auto& call : calls_) {
+    if (call.rfind("text ", 0) != 0) continue;
+    ++runs;
+    characters += call.find(' ', 5) - 5;
+  }
+  EXPECT_GE(runs, 2u);
+  EXPECT_EQ(9000u, characters);
+}
+
 TEST_F(OcrBridgeTest, TextOnAPictureIsPaintedOver) {
   TestPage page(2, 0, 2, 1);
   page.record.pBitmap = &image_;
