@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "FilterContract.h"
@@ -69,6 +70,10 @@ void DestroyBlock(void* block) { DeleteTrackedObject(VK_SRC, static_cast<Block*>
 // The slot's block, parsed from file when the slot has none. *temporary is
 // set when there is no slot to keep it in.
 int GetBlock(FilterDataSlot* slot, VKRHANDLE file, const RenderSettings& settings, Block** out, bool* temporary) {
+  // Concurrent first loads of one file must not each parse and add a block:
+  // the plug-in's own lock makes finding or creating the slot's block atomic.
+  static std::mutex slotMutex;
+  std::lock_guard<std::mutex> hold(slotMutex);
   *temporary = false;
   if (auto* found = static_cast<Block*>(FilterData_FindBlock(slot, kTestPluginTag))) {
     *out = found;
