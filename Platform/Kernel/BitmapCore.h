@@ -8,22 +8,14 @@
 #include <cstring>
 #include <new>
 #include "vkbitmap.h"
+#include "vkguard.h"
 
 namespace vkimg {
 
 constexpr int kMaxPaletteEntries = 256;
 
 // Runs an exported call body: no exception leaves the kernel.
-template <class F>
-int Guard(F&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return VK_ERR_NO_MEMORY;
-  } catch (...) {
-    return VK_ERR_EXCEPTION;
-  }
-}
+using vk::Guard;
 
 inline bool IsSupportedDepth(int bpp) {
   switch (bpp) {

@@ -210,12 +210,12 @@ using namespace vksvg;
 
 VK_API(int32_t) V_SvgLoadDocumentMemory(const void* data, uint32_t bytes, HVKSVGNODE* out, int32_t flags) {
   if (!data || !bytes || !out || flags) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&] { return Parse(data, bytes, out); });
+  return Guard([&] { return Parse(data, bytes, out); });
 }
 
 VK_API(int32_t) V_SvgLoadDocument(const char* fileName, HVKSVGNODE* out, int32_t flags) {
   if (!fileName || !*fileName || !out || flags) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     VKRHANDLE h = V_RedirectedOpenA(fileName, O_RDONLY, 0);
     if (h == VKRHANDLE(-1)) return VK_ERR_FILE_OPEN;
     std::string data;
@@ -236,7 +236,7 @@ VK_API(int32_t) V_SvgLoadDocument(const char* fileName, HVKSVGNODE* out, int32_t
 
 VK_API(int32_t) V_SvgSaveDocumentA(const char* fileName, HVKSVGNODE document, int32_t flags) {
   if (!fileName || !*fileName || !document || flags) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     const std::string text = Serialise(*document->doc);
     VKRHANDLE h = V_RedirectedOpenA(fileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (h == VKRHANDLE(-1)) return VK_ERR_FILE_CREATE;
@@ -254,7 +254,7 @@ VK_API(int32_t) V_SvgSaveDocumentMemoryA(HVKSVGNODE document, const VKSVGSAVEOPT
                                          uint64_t* bytes) {
   if (!document || !memory || !bytes) return VK_ERR_INVALID_PARAMETER;
   if (options && options->uStructSize != sizeof(VKSVGSAVEOPTIONS)) return VK_ERR_RECORD_SIZE;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     const std::string text = Serialise(*document->doc);
     void* m = std::malloc(text.size() + 1);
     if (!m) return VK_ERR_NO_MEMORY;
@@ -277,7 +277,7 @@ VK_API(int32_t) V_SvgFreeNode(HVKSVGNODE node) {
 
 VK_API(int32_t) V_SvgCopyDocument(HVKSVGNODE document, HVKSVGNODE* out) {
   if (!document || !out) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     auto c = Clone(*document->doc);
     *out = new VKSVGNODE{c, c->Root()};
     return 1;
@@ -286,12 +286,12 @@ VK_API(int32_t) V_SvgCopyDocument(HVKSVGNODE document, HVKSVGNODE* out) {
 
 VK_API(int32_t) V_SvgIsFlatDocument(HVKSVGNODE document, int32_t* isFlat) {
   if (!document || !isFlat) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&] { *isFlat = HasUse(document->doc->Root()) ? 0 : 1; return 1; });
+  return Guard([&] { *isFlat = HasUse(document->doc->Root()) ? 0 : 1; return 1; });
 }
 
 VK_API(int32_t) V_SvgFlatDocument(HVKSVGNODE document, HVKSVGNODE* out, int32_t flags) {
   if (!document || !out || flags) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     auto c = Clone(*document->doc);
     const int32_t rc = ExpandUses(*c);
     if (rc != 1) return rc;
@@ -302,7 +302,7 @@ VK_API(int32_t) V_SvgFlatDocument(HVKSVGNODE document, HVKSVGNODE* out, int32_t 
 
 VK_API(int32_t) V_SvgMergeDocuments(HVKSVGNODE target, HVKSVGNODE source, int32_t flags) {
   if (!target || !source || flags || target->doc == source->doc) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     Document& t = *target->doc;
     if (Depth(t.Root()) + kMaxDepth / 2 > kMaxDepth * 2) return VK_ERR_FORMAT;
     pugi::xml_node g = t.Root().append_child("g");
@@ -343,7 +343,7 @@ VK_API(int32_t) V_SvgMergeDocuments(HVKSVGNODE target, HVKSVGNODE source, int32_
 
 VK_API(int32_t) V_SvgGetBounds(HVKSVGNODE document, VKSVGBOUNDS* bounds, int32_t flags) {
   if (!document || !bounds || flags) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&] { return ReadBounds(*document->doc, *bounds); });
+  return Guard([&] { return ReadBounds(*document->doc, *bounds); });
 }
 
 VK_API(int32_t) V_SvgBeginRenderOptimizeDocument(HVKSVGNODE document) {
@@ -356,7 +356,7 @@ VK_API(int32_t) V_SvgEndRenderOptimizeDocument(HVKSVGNODE document) {
 
 VK_API(int32_t) V_SvgGetBaseTransform(HVKSVGNODE document, VK_MATRIX* out) {
   if (!document || !out) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     // User units are page pixels: the bounds' resolution carries the size.
     *out = VK_MATRIX{1, 0, 0, 1, 0, 0, 0, 0};
     return 1;

@@ -216,7 +216,7 @@ using namespace vksvg;
 
 VK_API(int32_t) V_SvgEnumerateElements(HVKSVGNODE node, int32_t flags, VKSVGENUMPROC callback, void* context) {
   if (!node || !callback || flags) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     for (pugi::xml_node c = node->node.first_child(); c; c = c.next_sibling()) {
       if (c.type() != pugi::node_element) continue;
       VKSVGNODE child{node->doc, c, false};
@@ -234,7 +234,7 @@ VK_API(int32_t) V_SvgGetElementType(HVKSVGNODE node) {
 VK_API(int32_t) V_SvgGetElementA(HVKSVGNODE node, VKSVGELEMENT* element) {
   if (!node || !element) return VK_ERR_INVALID_PARAMETER;
   if (element->uStructSize != sizeof(VKSVGELEMENT)) return VK_ERR_RECORD_SIZE;
-  return SvgGuard([&] { return FillElement(node, *element); });
+  return Guard([&] { return FillElement(node, *element); });
 }
 
 VK_API(int32_t) V_SvgFreeElement(VKSVGELEMENT* element) {
@@ -248,7 +248,7 @@ VK_API(int32_t) V_SvgFreeElement(VKSVGELEMENT* element) {
 
 VK_API(int32_t) V_SvgSelectNodesA(HVKSVGNODE node, const char* xpath, HVKSVGITERATOR* out) {
   if (!node || !xpath || !*xpath || !out) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     std::unique_ptr<pugi::xpath_query> query;
     try {
       query = std::make_unique<pugi::xpath_query>(xpath);
@@ -281,12 +281,12 @@ VK_API(int32_t) V_SvgGetElementAttributeValueA(const VKSVGELEMENT* element, cons
                                                uint32_t size) {
   const ElementData* d = DataOf(element);
   if (!d) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&] { return CopyAttr(d->node.node, name, buffer, size); });
+  return Guard([&] { return CopyAttr(d->node.node, name, buffer, size); });
 }
 
 VK_API(int32_t) V_SvgGetNodeAttrValue(HVKSVGNODE node, const char* name, char* buffer, uint32_t size) {
   if (!node) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&] { return CopyAttr(node->node, name, buffer, size); });
+  return Guard([&] { return CopyAttr(node->node, name, buffer, size); });
 }
 
 VK_API(int32_t) V_SvgGetLogPen(const VKSVGELEMENT* element, VKSVGLOGPEN* pen) {
@@ -324,7 +324,7 @@ VK_API(int32_t) V_SvgGetLogBrush(const VKSVGELEMENT* element, VKSVGLOGBRUSH* bru
 
 VK_API(int32_t) V_SvgGetLogFont(const VKSVGELEMENT* element, VKSVGLOGFONT* font) {
   if (!DataOf(element) || !font) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     const VKSVGSTYLE& s = element->Style;
     *font = VKSVGLOGFONT{};
     font->lfHeight = -int32_t(std::fmin(std::fabs(s.dFontSize), 1e6) + 0.5);
@@ -350,7 +350,7 @@ VK_API(int32_t) V_SvgIsVorkTextPathHandle(HVKSVGNODE node) {
 
 VK_API(int32_t) V_SvgCalculateBounds(HVKSVGNODE document, int32_t flags) {
   if (!document || flags) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     pugi::xml_node root = document->doc->Root();
     double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())

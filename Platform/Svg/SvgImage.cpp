@@ -74,7 +74,7 @@ using namespace vksvg;
 VK_API(int32_t) V_SvgGetBitmapHandle(const VKSVGELEMENT* element, BITMAPHANDLE* bitmap) {
   const ElementData* d = DataOf(element);
   if (!d || !bitmap || element->nType != VKSVG_IMAGE) return VK_ERR_INVALID_PARAMETER;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     pugi::xml_node n = d->node.node;
     const char* href = n.attribute("href").as_string(nullptr);
     if (!href) href = n.attribute("xlink:href").value();

@@ -122,7 +122,7 @@ VK_API(int32_t) V_SvgGetTextElementData(const VKSVGELEMENT* element, vkdrw::Engi
   const ElementData* d = DataOf(element);
   if (!d || !engine || !data || element->nType != VKSVG_TEXT) return VK_ERR_INVALID_PARAMETER;
   if (data->uStructSize != sizeof(VKSVGTEXTDATA)) return VK_ERR_RECORD_SIZE;
-  return SvgGuard([&]() -> int32_t {
+  return Guard([&]() -> int32_t {
     Walker w;
     w.engine = engine;
     w.Walk(d->node.node, 0);
