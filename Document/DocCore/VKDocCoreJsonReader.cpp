@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,52 +21,44 @@ using Document = rapidjson::Document;
 
 constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
 constexpr size_t kReadChunk = 65536;
+// The parsed tree is about as large as its text: big pool chunks and a deep
+// enough parse stack keep malloc and stack regrowth out of the parse.
+constexpr size_t kMinPoolChunk = 64 * 1024;
+constexpr size_t kMaxPoolChunk = 16 * 1024 * 1024;
+constexpr size_t kParseStack = 256 * 1024;
 
-// Reads a redirected file in chunks for the parser; a zero byte ends the
-// text as it would in a zero-terminated buffer. A read that comes back short
-// of the file's size is remembered.
-class RedirectedReadStream {
- public:
-  typedef char Ch;
-  RedirectedReadStream(VKRHANDLE file, int64_t size, char* buffer) : file_(file), left_(size), buffer_(buffer) {
-    Refill();
-  }
-  Ch Peek() const { return *current_; }
-  Ch Take() {
-    Ch c = *current_;
-    if (c != '\0') {
-      ++count_;
-      if (++current_ == last_) Refill();
-    }
-    return c;
-  }
-  size_t Tell() const { return count_; }
-  bool ShortRead() const { return shortRead_; }
-  Ch* PutBegin() { return nullptr; }
-  void Put(Ch) {}
-  void Flush() {}
-  size_t PutEnd(Ch*) { return 0; }
+size_t PoolChunkFor(int64_t textSize) {
+  if (textSize < static_cast<int64_t>(kMinPoolChunk)) return kMinPoolChunk;
+  if (textSize > static_cast<int64_t>(kMaxPoolChunk)) return kMaxPoolChunk;
+  return static_cast<size_t>(textSize);
+}
 
- private:
-  void Refill() {
-    int32_t want = static_cast<int32_t>(left_ < static_cast<int64_t>(kReadChunk) ? left_ : kReadChunk);
-    int32_t got = want > 0 ? V_RedirectedRead(file_, buffer_, want) : 0;
-    if (got != want) shortRead_ = true;
-    if (got < 0) got = 0;
-    left_ -= got;
-    buffer_[got] = '\0';  // the end of the file reads as the end of the text
-    current_ = buffer_;
-    last_ = got > 0 ? buffer_ + got : buffer_ + 1;
-  }
-
-  VKRHANDLE file_;
-  int64_t left_;
-  char* buffer_;
-  char* current_ = nullptr;
-  char* last_ = nullptr;
-  size_t count_ = 0;
-  bool shortRead_ = false;
+// Reads the whole redirected file into one zero-terminated buffer, so the
+// parser can decode strings in place instead of copying each one into the
+// tree. A zero byte ends the text. Returns VK_ERR_FILE_READ when a read
+// comes back short of the file's size.
+struct LocalBuffer {
+  void operator()(char* p) const { V_LocalFree(p, VK_SRC); }
 };
+using TextBuffer = std::unique_ptr<char, LocalBuffer>;
+
+int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
+  if (size < 0) size = 0;
+  if (static_cast<uint64_t>(size) >= SIZE_MAX / 2) return VK_ERR_NO_MEMORY;
+  TextBuffer buffer(static_cast<char*>(V_LocalAlloc(static_cast<size_t>(size) + 1, 1, VK_SRC)));
+  if (!buffer) return VK_ERR_NO_MEMORY;
+  int64_t done = 0;
+  while (done < size) {
+    const int64_t left = size - done;
+    const int32_t want = static_cast<int32_t>(left < static_cast<int64_t>(kReadChunk) ? left : kReadChunk);
+    const int32_t got = V_RedirectedRead(file, buffer.get() + done, want);
+    if (got != want) return VK_ERR_FILE_READ;
+    done += got;
+  }
+  buffer.get()[size] = '\0';
+  *out = std::move(buffer);
+  return VK_SUCCESS;
+}
 
 // Forwards SAX events to the document while refusing values nested deeper
 // than kMaxJsonDepth, so hostile nesting cannot exhaust the stack.
@@ -93,13 +86,13 @@ class DepthLimitedHandler {
   unsigned depth_ = 0;
 };
 
-template <class Stream>
+template <unsigned Flags, class Stream>
 bool ParseStream(Document& doc, Stream& stream) {
   rapidjson::Reader reader;
   bool ok = false;
   auto generator = [&](Document& target) {
     DepthLimitedHandler handler(target);
-    ok = !reader.Parse<kParseFlags>(stream, handler).IsError();
+    ok = !reader.Parse<Flags>(stream, handler).IsError();
     return ok;
   };
   doc.Populate(generator);
@@ -604,21 +597,21 @@ int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
 }  // namespace
 
 int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text) {
-  Document json;
+  rapidjson::MemoryPoolAllocator<> pool(PoolChunkFor(static_cast<int64_t>(std::strlen(text))));
+  Document json(&pool, kParseStack);
   rapidjson::StringStream stream(text);
-  if (!ParseStream(json, stream)) return VK_ERR_FORMAT;
+  if (!ParseStream<kParseFlags>(json, stream)) return VK_ERR_FORMAT;
   return RebuildGuarded(doc, json);
 }
 
 int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size) {
-  char* buffer = static_cast<char*>(V_LocalAlloc(kReadChunk + 1, 1, VK_SRC));
-  if (!buffer) return VK_ERR_NO_MEMORY;
-  Document json;
-  RedirectedReadStream stream(file, size, buffer);
-  const bool parsed = ParseStream(json, stream);
-  V_LocalFree(buffer, VK_SRC);
-  if (stream.ShortRead()) return VK_ERR_FILE_READ;
-  if (!parsed) return VK_ERR_FORMAT;
+  TextBuffer text;
+  VK_CHECK(ReadWholeFile(file, size, &text));
+  // The tree points into the text buffer, which outlives the rebuild.
+  rapidjson::MemoryPoolAllocator<> pool(PoolChunkFor(size));
+  Document json(&pool, kParseStack);
+  rapidjson::InsituStringStream stream(text.get());
+  if (!ParseStream<kParseFlags | rapidjson::kParseInsituFlag>(json, stream)) return VK_ERR_FORMAT;
   return RebuildGuarded(doc, json);
 }
 
