@@ -152,6 +152,12 @@ PoolRefs PoolRefsOf(const VecStoredObject* rec) {
     case VEC_KIND_BEZIER: r.pen = at(12); break;
     case VEC_KIND_POLYGON: r.pen = at(12), r.brush = at(16); break;
     case VEC_KIND_RASTER: r.bitmap = at(8); break;
+    case VEC_KIND_ARC:
+    case VEC_KIND_ELLIPTICAL_ARC: r.pen = at(4); break;
+    case VEC_KIND_ELLIPSE:
+    case VEC_KIND_CIRCLE:
+    case VEC_KIND_PIE:
+    case VEC_KIND_CHORD: r.pen = at(4), r.brush = at(8); break;
     default: break;
   }
   return r;
@@ -210,7 +216,7 @@ void ReleaseExtended(Loader& L, VecExtendedData* x) {
 }
 
 bool KindLoadable(uint32_t kind) {
-  return (kind >= VEC_KIND_VERTEX && kind <= VEC_KIND_POLYGON) || kind == VEC_KIND_RASTER;
+  return (kind >= VEC_KIND_VERTEX && kind <= VEC_KIND_POLYGON) || VecIsConicKind(kind) || kind == VEC_KIND_RASTER;
 }
 
 // Kinds whose body starts with a pointer to `count` vertex indices.
@@ -261,6 +267,9 @@ bool ClaimExtended(Loader& L, VecStoredObject* rec) {
 
 // Takes the blocks a stored body owns.
 bool ClaimBody(Loader& L, VecStoredObject* rec) {
+  // A conic's outline is rebuilt from its shape; whatever the dump put in its
+  // place is left to the loader to free.
+  if (VecIsConicKind(rec->header.kind)) VecConicDropOutline(rec, 0);
   if (!ClaimExtended(L, rec)) return false;
   if (!HasIndexArray(rec->header.kind)) return true;
   IndexArray a = IndexArrayOf(rec);
@@ -269,6 +278,24 @@ bool ClaimBody(Loader& L, VecStoredObject* rec) {
     return false;
   }
   return true;
+}
+
+// Each conic object gets its outline back; on a failure none keeps one.
+bool RebuildOutlines(VecDrawing& img) {
+  bool ok = true;
+  auto each = [&](auto&& step) {
+    for (VecArray* table : {&img.layers, &img.groups})
+      for (int32_t i = 0; i < table->nSlotsInUse; i++)
+        if (auto* c = VecLiveAt<VecContainer>(*table, i))
+          for (int32_t j = 0; j < c->objects.nSlotsInUse; j++)
+            if (auto* rec = VecLiveAt<VecStoredObject>(c->objects, j))
+              if (VecIsConicKind(rec->header.kind)) step(rec);
+  };
+  each([&](VecStoredObject* rec) {
+    if (ok && VecConicRebuildOutline(&img, rec) != VK_SUCCESS) ok = false;
+  });
+  if (!ok) each([](VecStoredObject* rec) { VecConicDropOutline(rec, 1); });
+  return ok;
 }
 
 bool VertexLive(const VecDrawing& d, int32_t index) {
@@ -401,6 +428,7 @@ int CheckImage(Loader& L, VecDrawing& img) {
   if (!CheckContainers(L, img, img.layers, 1)) ok = false;
   if (!CheckContainers(L, img, img.groups, 2)) ok = false;
   if (ok && !RebuildReferenceCounts(img)) ok = false;
+  if (ok && !RebuildOutlines(img)) ok = false;
   if (img.activeLayer != -1 && !VecLayerAt(&img, img.activeLayer)) img.activeLayer = -1;
   return ok ? VK_SUCCESS : VK_ERR_DUMP_CHUNKS;
 }

@@ -78,6 +78,7 @@ void VecKindOpsInit() {
     VecFillRectangleKind(g_table[VEC_KIND_RECTANGLE]);
     VecFillPolylineKind(g_table[VEC_KIND_POLYLINE]);
     VecFillPolygonKind(g_table[VEC_KIND_POLYGON]);
+    VecFillConicKinds(g_table);
     VecFillRasterKind(g_table[VEC_KIND_RASTER]);
     FillDescriptorOnlyKind(g_table[VEC_KIND_DESCRIPTOR_ONLY]);
     // Polylines and Bezier chains share their row, as do pies and chords.

@@ -42,6 +42,13 @@ void VecFillRectangleKind(VecKindOps& ops);
 void VecFillPolylineKind(VecKindOps& ops);
 void VecFillPolygonKind(VecKindOps& ops);
 void VecFillRasterKind(VecKindOps& ops);
+// Kinds 7 to 12, filled from the whole table.
+void VecFillConicKinds(VecKindOps* table);
+bool VecIsConicKind(uint32_t kind);
+// Clears the outline pointer of a conic body, freeing the outline when asked.
+void VecConicDropOutline(VecStoredObject* rec, int free);
+// Builds the outline of a loaded conic object, whose dump carries none.
+int VecConicRebuildOutline(VecDrawing* d, VecStoredObject* rec);
 int VecBoxHitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2],
                   void* buffer, void* reserved, uint32_t mode, const VecStoredObject* rec);
 // The pen that paints a raster projecting to one device pixel.
