@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "VecDumpStreams.h"
@@ -110,6 +111,10 @@ TEST(VecConicKind, StoreReadBackAndSweepNormalised) {
   FitView(d.get(), 20, 20);
   Image img(20, 20);
   EXPECT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+  VecDevicePoint p = Device(d.get(), 5, 5);
+  VecObject got{};
+  V_VecHitTest(d.get(), &p, &got);
+  EXPECT_EQ(V_VecExplodeObject(d.get(), &h, 0x400), 1);
 }
 
 TEST(VecConicKind, CopyAndTransform) {
@@ -197,6 +202,18 @@ TEST(VecConicKind, RenderHitTestExplodeAndDump) {
   for (int y = 0; y < 60; y++)
     for (int x = 0; x < 60; x++) ASSERT_EQ(img.At(x, y), b.At(x, y)) << x << "," << y;
   EXPECT_EQ(Get<VecPieObject>(f.get(), hc).header.kind, uint32_t(VEC_KIND_CHORD));
+  // Damaged dumps load or refuse, never crash; a loaded one still draws.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 100; round++) {
+    std::vector<uint8_t> bad = bytes;
+    for (int k = 0; k < 3; k++) bad[24 + rng() % (bad.size() - 24)] ^= uint8_t(1u << (rng() % 8));
+    Drawing g;
+    DumpSource src("conic-dump-bad", bad);
+    if (V_VecDumpLoadVector(src.h, g.get()) == 1) {
+      Image c(20, 20);
+      V_VecRealize(&c.h, g.get(), 1);
+    }
+  }
 
   ASSERT_EQ(V_VecExplodeObject(d.get(), &he, 0), 1);
   EXPECT_EQ(CountObjects(d.get()), 4);
