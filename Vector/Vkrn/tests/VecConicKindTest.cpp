@@ -130,6 +130,14 @@ TEST(VecConicKind, CopyAndTransform) {
   EXPECT_EQ(back.header.kind, uint32_t(VEC_KIND_ELLIPSE));
   EXPECT_NEAR(back.radiusX, 4, 1e-9);  // doubled, then swapped
   EXPECT_NEAR(back.radiusY, 8, 1e-9);
+  // A circle stays a circle under any turn about Z.
+  auto round = Conic<VecCircleObject>(VEC_KIND_CIRCLE, 0, 0);
+  round.radius = 3;
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CIRCLE, &round, &h), 1);
+  VecPoint r45{0, 0, 45, 0};
+  ASSERT_EQ(V_VecSetRotation(d.get(), &r45, &h, nullptr, 0), 1);
+  EXPECT_NEAR(Get<VecCircleObject>(d.get(), h).radius, 3, 1e-9);
+  EXPECT_EQ(Get<VecCircleObject>(d.get(), h).header.kind, uint32_t(VEC_KIND_CIRCLE));
   VecArcObject a = Arc(0, 0, 10, 30, 90);
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_ARC, &a, &h), 1);
   VecPoint r350{0, 0, 350, 0};
