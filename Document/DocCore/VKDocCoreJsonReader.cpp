@@ -21,18 +21,6 @@ using Document = rapidjson::Document;
 
 constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
 constexpr size_t kReadChunk = 65536;
-// The parsed tree is about as large as its text: big pool chunks and a deep
-// enough parse stack keep malloc and stack regrowth out of the parse.
-constexpr size_t kMinPoolChunk = 64 * 1024;
-constexpr size_t kMaxPoolChunk = 16 * 1024 * 1024;
-constexpr size_t kParseStack = 256 * 1024;
-
-size_t PoolChunkFor(int64_t textSize) {
-  if (textSize < static_cast<int64_t>(kMinPoolChunk)) return kMinPoolChunk;
-  if (textSize > static_cast<int64_t>(kMaxPoolChunk)) return kMaxPoolChunk;
-  return static_cast<size_t>(textSize);
-}
-
 // Reads the whole redirected file into one zero-terminated buffer, so the
 // parser can decode strings in place instead of copying each one into the
 // tree. A zero byte ends the text. Returns VK_ERR_FILE_READ when a read
@@ -597,8 +585,7 @@ int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
 }  // namespace
 
 int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text) {
-  rapidjson::MemoryPoolAllocator<> pool(PoolChunkFor(static_cast<int64_t>(std::strlen(text))));
-  Document json(&pool, kParseStack);
+  Document json;
   rapidjson::StringStream stream(text);
   if (!ParseStream<kParseFlags>(json, stream)) return VK_ERR_FORMAT;
   return RebuildGuarded(doc, json);
@@ -608,8 +595,7 @@ int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size) {
   TextBuffer text;
   VK_CHECK(ReadWholeFile(file, size, &text));
   // The tree points into the text buffer, which outlives the rebuild.
-  rapidjson::MemoryPoolAllocator<> pool(PoolChunkFor(size));
-  Document json(&pool, kParseStack);
+  Document json;
   rapidjson::InsituStringStream stream(text.get());
   if (!ParseStream<kParseFlags | rapidjson::kParseInsituFlag>(json, stream)) return VK_ERR_FORMAT;
   return RebuildGuarded(doc, json);
