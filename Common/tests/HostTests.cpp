@@ -9,28 +9,13 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "TestPackage.h"
 #include "TestPlugin.h"
 #include "ZipFiles.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
 namespace {
-
-std::vector<uint8_t> Package(const std::string& pagesXml) {
-  ZipFileFuncs* table = nullptr;
-  zipFile zip = Zip_CreateInMemory(&table);
-  zip_fileinfo fi{};
-  EXPECT_EQ(zipOpenNewFileInZip(zip, "pages.xml", &fi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
-  EXPECT_EQ(zipWriteInFileInZip(zip, pagesXml.data(), static_cast<unsigned>(pagesXml.size())), ZIP_OK);
-  zipCloseFileInZip(zip);
-  zipClose(zip, nullptr);
-  uint8_t* bytes = nullptr;
-  uint64_t size = 0;
-  Zip_TakeMemoryResult(table, &bytes, &size);
-  std::vector<uint8_t> out(bytes, bytes + size);
-  std::free(bytes);
-  return out;
-}
 
 bool PageIs(const BITMAPHANDLE& bitmap, int32_t width, int32_t height, uint8_t b, uint8_t g, uint8_t r) {
   if (bitmap.Width != width || bitmap.Height != height || bitmap.BitsPerPixel != 24 || !bitmap.Data) return false;

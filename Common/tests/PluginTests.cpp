@@ -11,6 +11,7 @@
 
 #include "FilterData.h"
 #include "TestFiles.h"
+#include "TestPackage.h"
 #include "TestPlugin.h"
 #include "ZipFiles.h"
 #include "vkkrn.h"
@@ -36,23 +37,6 @@ struct Plugin {
     return info && load && freeData && registerCleanup && dlsym(module, "VORK_Load");
   }
 };
-
-// A package written with our own zip writer.
-std::vector<uint8_t> Package(const std::string& pagesXml, const char* partName = "pages.xml") {
-  ZipFileFuncs* table = nullptr;
-  zipFile zip = Zip_CreateInMemory(&table);
-  zip_fileinfo fi{};
-  EXPECT_EQ(zipOpenNewFileInZip(zip, partName, &fi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
-  EXPECT_EQ(zipWriteInFileInZip(zip, pagesXml.data(), static_cast<unsigned>(pagesXml.size())), ZIP_OK);
-  zipCloseFileInZip(zip);
-  zipClose(zip, nullptr);
-  uint8_t* bytes = nullptr;
-  uint64_t size = 0;
-  Zip_TakeMemoryResult(table, &bytes, &size);
-  std::vector<uint8_t> out(bytes, bytes + size);
-  std::free(bytes);
-  return out;
-}
 
 const char kPages[] =
     "<pages><page w='40' h='30' color='FF0000'/><page w='20' h='1' color='00FF00'/>"

@@ -210,29 +210,7 @@ VK_API(int) V_VecEmptyGroup(VecDrawing* d, const VecGroup* group) {
   return VecGuard([&]() -> int {
     int r = VecFireEvent(d, 0, 1, 10035, nullptr, nullptr, nullptr, nullptr, group);
     if (r != VK_SUCCESS) return r;
-    int status = VK_SUCCESS;
-    bool skipped = false;
-    for (int32_t j = 0;; j++) {
-      VecContainer* g = VecGroupAt(d, group->index);
-      if (!g || j >= g->objects.nSlotsInUse) break;
-      auto* rec = VecLiveAt<VecStoredObject>(g->objects, j);
-      if (!rec) continue;
-      VecObject h = rec->header;
-      h.uStructSize = sizeof(VecObject);
-      int e = V_VecDeleteObject(d, &h, 8);
-      if (e == 2) {
-        skipped = true;
-      } else if (e != VK_SUCCESS) {
-        status = e;
-        break;
-      }
-    }
-    if (status == VK_SUCCESS && !skipped) {
-      VecContainer* g = VecGroupAt(d, group->index);
-      V_VecArrayFree(&g->objects);
-      VecResetObjectTable(&g->objects, 2);
-    }
-    if (status == VK_SUCCESS && skipped) status = 2;
+    const int status = VecEmptyContainer(d, VecGroupAt, group->index, 2);
     VecFireEvent(d, 1, status, 10035, nullptr, nullptr, nullptr, nullptr, group);
     return status;
   });

@@ -236,6 +236,8 @@ int VecTransformObject(VecDrawing* d, const VecTransformContext* ctx, VecStoredO
                        int mark);
 VecContainer* VecLayerAt(const VecDrawing* d, int32_t index);
 VecContainer* VecGroupAt(const VecDrawing* d, int32_t index);
+int VecEmptyContainer(VecDrawing* d, VecContainer* (*at)(const VecDrawing*, int32_t), int32_t index,
+                      int tableKind);
 
 // Groups.
 int VecDeleteAllGroups(VecDrawing* d);

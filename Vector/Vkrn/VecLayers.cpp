@@ -66,6 +66,34 @@ VK_API(int) V_VecAddLayerA(VecDrawing* d, VecLayerDesc* desc, VecLayer* out, uin
   });
 }
 
+// Deletes every object of a layer or group. The container is looked up again
+// after each deletion, since event handlers may change the drawing. Its table
+// is emptied unless a handler skipped an object; 2 then.
+int VecEmptyContainer(VecDrawing* d, VecContainer* (*at)(const VecDrawing*, int32_t), int32_t index,
+                      int tableKind) {
+  bool skipped = false;
+  for (int32_t j = 0;; j++) {
+    VecContainer* c = at(d, index);
+    if (!c || j >= c->objects.nSlotsInUse) break;
+    auto* rec = VecLiveAt<VecStoredObject>(c->objects, j);
+    if (!rec) continue;
+    VecObject h = rec->header;
+    h.uStructSize = sizeof(VecObject);
+    const int e = V_VecDeleteObject(d, &h, 8);
+    if (e == 2) {
+      skipped = true;
+    } else if (e != VK_SUCCESS) {
+      return e;
+    }
+  }
+  if (skipped) return 2;
+  if (VecContainer* c = at(d, index)) {
+    V_VecArrayFree(&c->objects);
+    VecResetObjectTable(&c->objects, tableKind);
+  }
+  return VK_SUCCESS;
+}
+
 VK_API(int) V_VecEmptyLayer(VecDrawing* d, const VecLayer* layer) {
   if (!d || !layer) return VK_ERR_INVALID_PARAMETER;
   if (d->locked) return VK_ERR_VEC_LOCKED;
@@ -75,30 +103,7 @@ VK_API(int) V_VecEmptyLayer(VecDrawing* d, const VecLayer* layer) {
   return VecGuard([&]() -> int {
     int r = VecFireEvent(d, 0, 1, 10028, nullptr, nullptr, layer);
     if (r != VK_SUCCESS) return r;
-    int status = VK_SUCCESS;
-    bool skipped = false;
-    for (int32_t j = 0;; j++) {
-      VecContainer* c = VecLayerAt(d, layer->index);
-      if (!c || j >= c->objects.nSlotsInUse) break;
-      auto* rec = VecLiveAt<VecStoredObject>(c->objects, j);
-      if (!rec) continue;
-      VecObject h = rec->header;
-      int e = V_VecDeleteObject(d, &h, 8);
-      if (e == 2) {
-        skipped = true;
-      } else if (e != VK_SUCCESS) {
-        status = e;
-        break;
-      }
-    }
-    if (status == VK_SUCCESS) {
-      if (skipped) {
-        status = 2;
-      } else if (VecContainer* c = VecLayerAt(d, layer->index)) {
-        V_VecArrayFree(&c->objects);
-        VecResetObjectTable(&c->objects, 1);
-      }
-    }
+    const int status = VecEmptyContainer(d, VecLayerAt, layer->index, 1);
     VecFireEvent(d, 1, status, 10028, nullptr, nullptr, layer);
     return status;
   });
