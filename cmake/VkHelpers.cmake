@@ -79,3 +79,13 @@ endfunction()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
+
+# Includes every <dir>/<prefix>*.cmake in name order. Folders worked on by
+# several people at once keep one fragment per area, so no two edit one list.
+macro(vk_include_fragments dir prefix)
+  file(GLOB _vk_fragments CONFIGURE_DEPENDS ${dir}/${prefix}*.cmake)
+  list(SORT _vk_fragments)
+  foreach(_vk_fragment IN LISTS _vk_fragments)
+    include(${_vk_fragment})
+  endforeach()
+endmacro()
