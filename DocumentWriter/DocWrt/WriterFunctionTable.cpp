@@ -15,6 +15,7 @@ RowOverride g_overrides[16];
 const DocWriterFunctionTable* FormatRow(int format) {
   switch (format) {
     case DOCUMENTFORMAT_PDF:
+      return PdfWriterRow();
     case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_HTML:
     case DOCUMENTFORMAT_EPUB:

@@ -43,6 +43,10 @@ struct DocWriterFunctionTable {
 };
 static_assert(sizeof(DocWriterFunctionTable) == 23 * sizeof(void*), "23 writer slots");
 
+// Rows supplied by the format writers built into the library (null when a
+// writer has none yet).
+const DocWriterFunctionTable* PdfWriterRow();
+
 using DocWriterFunction = void (*)();
 
 // Slot k of format's row, or null when the format does not supply it.

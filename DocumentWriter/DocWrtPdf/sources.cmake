@@ -15,5 +15,6 @@ list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PdfWrtAnnots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfRawObjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfWrtImages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtAssembly.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtAssembly.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWriterRow.cpp)
 list(APPEND VKDOCWRT_PRIVATE_LIBS ZLIB::ZLIB vkcommon)

@@ -80,6 +80,11 @@ void VecKindOpsInit() {
     VecFillPolygonKind(g_table[VEC_KIND_POLYGON]);
     VecFillConicKinds(g_table);
     VecFillRasterKind(g_table[VEC_KIND_RASTER]);
+    VecFillPolyDrawKind(g_table[VEC_KIND_POLYDRAW]);
+    VecFillTextKind(g_table[VEC_KIND_TEXT]);
+    VecFillCloneKind(g_table[VEC_KIND_CLONE]);
+    VecFillTypedBezierKind(g_table[VEC_KIND_TYPED_BEZIER]);
+    VecFillSplineKind(g_table[VEC_KIND_SPLINE]);
     FillDescriptorOnlyKind(g_table[VEC_KIND_DESCRIPTOR_ONLY]);
     // Polylines and Bezier chains share their row, as do pies and chords.
     g_table[VEC_KIND_BEZIER] = g_table[VEC_KIND_POLYLINE];

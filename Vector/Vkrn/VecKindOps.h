@@ -42,6 +42,11 @@ void VecFillRectangleKind(VecKindOps& ops);
 void VecFillPolylineKind(VecKindOps& ops);
 void VecFillPolygonKind(VecKindOps& ops);
 void VecFillRasterKind(VecKindOps& ops);
+void VecFillPolyDrawKind(VecKindOps& ops);
+void VecFillTextKind(VecKindOps& ops);
+void VecFillCloneKind(VecKindOps& ops);
+void VecFillTypedBezierKind(VecKindOps& ops);
+void VecFillSplineKind(VecKindOps& ops);
 // Kinds 7 to 12, filled from the whole table.
 void VecFillConicKinds(VecKindOps* table);
 bool VecIsConicKind(uint32_t kind);

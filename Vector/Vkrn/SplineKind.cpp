@@ -1,0 +1,5 @@
+// The spline kind.
+#include "VecKindOps.h"
+
+// Not handled yet: the row keeps the answers of an unhandled kind.
+void VecFillSplineKind(VecKindOps&) {}

@@ -1,0 +1,5 @@
+// The text kind.
+#include "VecKindOps.h"
+
+// Not handled yet: the row keeps the answers of an unhandled kind.
+void VecFillTextKind(VecKindOps&) {}

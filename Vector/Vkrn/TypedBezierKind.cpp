@@ -1,0 +1,5 @@
+// The typed Bezier kind.
+#include "VecKindOps.h"
+
+// Not handled yet: the row keeps the answers of an unhandled kind.
+void VecFillTypedBezierKind(VecKindOps&) {}
