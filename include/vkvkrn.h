@@ -446,6 +446,44 @@ typedef struct VecSplineObject {
   uint32_t flags; /* 0x20 quadratic B-spline, else natural cubic spline */
 } VecSplineObject;
 
+/* Polydraw (kind 13): a free path; one type byte per point (6 move-to,
+ * 2 line-to, 4 Bezier-to, +1 closes the figure). The descriptor owns both
+ * arrays. Object flags: 0x10 clip object, 0x20 alternate filling. */
+typedef struct VecPolyDrawObject {
+  VecObject header; /* size 412, kind 13 */
+  VecPoint* points;
+  int32_t count;
+  uint8_t* types;
+  VecPenDesc pen;
+  VecBrushDesc brush;
+} VecPolyDrawObject;
+
+/* Text (kind 14): lines of 8-bit text separated by line feeds, placed at a
+ * base point; the pen colour is the text colour. The descriptor owns the text. */
+typedef struct VecTextObject {
+  VecObject header; /* size 512, kind 14 */
+  VecPoint base;
+  char* text;
+  uint32_t flags;   /* 1 right, 2 centre, 4 bottom, 8 vertical centre, 0x20 outline, 0x80 points ... */
+  double height;    /* 0: the font's own size */
+  double width;     /* 0: the font's natural width */
+  VecPenDesc pen;
+  VecBrushDesc brush;
+  VecFontDesc font; /* escapement in tenths of a degree is the angle */
+} VecTextObject;
+
+/* Clone (kind 17): a group shown at a position, scaled and rotated. */
+typedef struct VecCloneObject {
+  VecObject header; /* size 488, kind 17 */
+  VecPoint position;
+  VecGroup group;
+  uint32_t cloneFlags; /* 1 own pen, 2 own brush, 4 about the origin, 8 nested clones keep theirs */
+  VecPenDesc pen;
+  VecBrushDesc brush;
+  VecPoint scale;
+  VecPoint rotation; /* degrees about X, Y, Z */
+} VecCloneObject;
+
 #pragma pack(pop)
 
 #ifdef __cplusplus
@@ -487,6 +525,10 @@ static_assert(sizeof(VecEllipticalArcObject) == 160, "VecEllipticalArcObject");
 static_assert(sizeof(VecPieObject) == 444, "VecPieObject");
 static_assert(sizeof(VecTypedBezierObject) == 120, "VecTypedBezierObject");
 static_assert(sizeof(VecSplineObject) == 116, "VecSplineObject");
+static_assert(sizeof(VecPolyDrawObject) == 412, "VecPolyDrawObject");
+static_assert(sizeof(VecTextObject) == 512, "VecTextObject");
+static_assert(sizeof(VecCloneObject) == 488, "VecCloneObject");
+static_assert(offsetof(VecCloneObject, group) == 60, "VecCloneObject.group");
 #endif
 
 typedef int (*VecEnumObjectsCallback)(VecDrawing* drawing, VecObject* object, void* user);
@@ -692,6 +734,8 @@ VK_API(intptr_t) VORK_Load(void);
 /* Point lists. */
 VK_API(int) V_VecCreatePolyPoint(const VecObject* object, VecPolyPoint* out);
 VK_API(void) V_VecFreePolyPoint(VecPolyPoint* list);
+/* Extent of a text descriptor laid out at its height and width (x, y, z of `out`). */
+VK_API(int) V_VecCalculateTextParallelogram(VecDrawing* d, const VecTextObject* text, VecPoint* out);
 
 /* Extended object data of layer objects. */
 VK_API(int) V_VecSetObjectTooltipA(VecDrawing* d, const VecObject* object, const char* text);
