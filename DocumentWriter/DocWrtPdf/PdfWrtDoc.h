@@ -9,10 +9,14 @@
 
 #include "DocWrt/AccountedBuffer.h"
 #include "PdfMemBuf.h"
+#include "PdfWrtFontTypes.h"
 #include "PdfWrtUtils.h"
 #include "vkkrn_io.h"
 
 struct PDFWRTOutline;
+namespace vkdrw {
+class Engine;
+}
 
 struct PdfListNode {
   int32_t index;
@@ -184,6 +188,8 @@ struct PDFWRTDoc {
   int32_t imageCount;
   AccountedArray<PDFWRTImageInfo> imageInfos{10240, true};
   int32_t imageVariant;
+  int32_t oneBitCompression;  // how 1-bit gray images are coded (0 Flate .. 5 JBIG2)
+  int32_t colorCompression;  // 1 and 3 code deeper lossless images with LZW
   int32_t fontCount;
   int32_t annotCount;
   AccountedArray<PDFWRTAnnotInfo> annotInfos{512, true};
@@ -218,6 +224,13 @@ struct PDFWRTDoc {
   void* progressUser;
   PdfProgressCallback progress;
   int32_t progressStopped;
+
+  // Fonts and the text state (PdfWrtFonts.h, PdfWrtText.h).
+  PDFWRTFontState fonts;
+
+  // The drawing engine the font code measures with, and its kind.
+  vkdrw::Engine* drawingEngine;
+  int32_t engineKind;
 };
 
 enum PdfInfoSlot { kInfoAuthor, kInfoTitle, kInfoSubject, kInfoProducer, kInfoKeywords, kInfoCreator };
