@@ -12,17 +12,18 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
 
+// Sixteen bytes, so a probe rarely crosses a cache line.
 struct Entry {
   const void* object;  // null: free slot
-  const std::string* file;  // interned: the caller's text may be unloaded
-  int32_t kind;
   int32_t line;
+  uint16_t file;  // index into the shard's interned names: the caller's text may be unloaded
+  int16_t kind;
 };
+static_assert(sizeof(Entry) == 16, "one quarter of a cache line");
 
 size_t HashOf(const void* object, int kind) {
   uint64_t x = reinterpret_cast<uintptr_t>(object) ^ (static_cast<uint64_t>(kind) << 59);
@@ -104,10 +105,13 @@ class LiveTable {
 struct Shard {
   std::mutex mutex;
   LiveTable live;
-  std::unordered_set<std::string> files;
+  std::unordered_map<std::string, uint16_t> files;
+  std::vector<const std::string*> names;  // by index; 0 is ""
   // Callers pass the same __FILE__ literal again and again: remember the
   // interned copy by address so the hot path neither hashes nor allocates.
-  std::unordered_map<const char*, const std::string*> filesByAddress;
+  std::unordered_map<const char*, uint16_t> filesByAddress;
+  const char* lastAddress = nullptr;
+  uint16_t lastFile = 0;
 };
 
 constexpr size_t kShards = 16;
@@ -122,16 +126,36 @@ Shard& ShardOf(const void* object) {
   return Shards()[(bits >> 4 ^ bits >> 12) % kShards];
 }
 
-const std::string* InternFile(Shard& shard, const char* file) {
+constexpr size_t kMaxFileNames = 65535;
+
+const std::string& FileName(const Shard& shard, uint16_t index) {
+  static const std::string kNone;
+  return index < shard.names.size() ? *shard.names[index] : kNone;
+}
+
+uint16_t InternFile(Shard& shard, const char* file) {
   if (!file) file = "";
-  auto found = shard.filesByAddress.find(file);
   // The text is compared too: a module loaded where an unloaded one was may
   // reuse the address for another name.
-  if (found != shard.filesByAddress.end() && std::strcmp(found->second->c_str(), file) == 0)
-    return found->second;
-  const std::string* name = &*shard.files.insert(file).first;
-  shard.filesByAddress[file] = name;
-  return name;
+  if (file == shard.lastAddress && FileName(shard, shard.lastFile) == file) return shard.lastFile;
+  auto found = shard.filesByAddress.find(file);
+  uint16_t index = 0;
+  if (found != shard.filesByAddress.end() && FileName(shard, found->second) == file) {
+    index = found->second;
+  } else {
+    if (shard.names.empty()) shard.names.push_back(&shard.files.emplace("", 0).first->first);
+    auto named = shard.files.find(file);
+    if (named != shard.files.end()) {
+      index = named->second;
+    } else if (shard.names.size() < kMaxFileNames) {
+      index = static_cast<uint16_t>(shard.names.size());
+      shard.names.push_back(&shard.files.emplace(file, index).first->first);
+    }  // beyond that many names, entries go unnamed
+    shard.filesByAddress[file] = index;
+  }
+  shard.lastAddress = file;
+  shard.lastFile = index;
+  return index;
 }
 
 bool ValidKind(int kind) {
@@ -145,7 +169,7 @@ int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
   try {
     Shard& shard = ShardOf(object);
     std::lock_guard<std::mutex> lock(shard.mutex);
-    shard.live.Insert(Entry{object, InternFile(shard, file), kind, line});
+    shard.live.Insert(Entry{object, line, InternFile(shard, file), static_cast<int16_t>(kind)});
     return VK_SUCCESS;
   } catch (...) {
     return VK_ERR_NO_MEMORY;
@@ -170,7 +194,7 @@ int64_t ForEachLive(int kind, Visit visit) {
     shard.live.ForEach([&](const Entry& e) {
       if (kind != 0 && e.kind != kind) return;
       ++count;
-      visit(e);
+      visit(shard, e);
     });
   }
   return count;
@@ -179,12 +203,12 @@ int64_t ForEachLive(int kind, Visit visit) {
 }  // namespace
 
 int64_t V_ResourceCount(int kind) {
-  return ForEachLive(kind, [](const Entry&) {});
+  return ForEachLive(kind, [](const Shard&, const Entry&) {});
 }
 
 int64_t V_ResourceDump(int kind) {
-  return ForEachLive(kind, [](const Entry& e) {
-    fprintf(stderr, "live resource kind %d at %p from %s:%d\n", e.kind, e.object, e.file->c_str(),
+  return ForEachLive(kind, [](const Shard& shard, const Entry& e) {
+    fprintf(stderr, "live resource kind %d at %p from %s:%d\n", e.kind, e.object, FileName(shard, e.file).c_str(),
             e.line);
   });
 }
