@@ -1,4 +1,5 @@
 // The line kind: two vertices and a pen.
+#include "DashStepper.h"
 #include "Render.h"
 #include "VecDump.h"
 #include "VecEnumRaw.h"
@@ -37,14 +38,16 @@ int Draw(Render* r, const VecStoredObject* rec) {
                          &r->pointBuffer) != 1 ||
       !r->pointBuffer.inFront)
     return VK_SUCCESS;
+  bool dashed = false;
   if (r->useObjectPen || (rec->header.flags & 0x40)) {
     VecPenDesc pen;
     int s = VecGetPen(r->drawing, b->pen, &pen);
     if (s != VK_SUCCESS) return s;
+    dashed = VecPenIsWideDashed(pen);
     r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
   }
-  // Wide dashed pens use the engine's own dash layout.
-  r->Polyline(r->Points(), static_cast<unsigned>(r->PointCount()));
+  if (dashed) r->DashedPolyline(r->Points(), r->PointCount());
+  else r->Polyline(r->Points(), static_cast<unsigned>(r->PointCount()));
   return VK_SUCCESS;
 }
 

@@ -2,6 +2,7 @@
 // vertices with a pen, and for polygons a brush and a fill mode. The vertex
 // index array of a stored record and the points array of a descriptor are
 // kernel blocks, so that dumps can hand them over.
+#include "DashStepper.h"
 #include "Render.h"
 #include "VecDump.h"
 #include "VecExplode.h"
@@ -196,15 +197,30 @@ int Draw(Render* r, const VecStoredObject* rec) {
   }
   if (withPen) r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
   const unsigned n = static_cast<unsigned>(r->PointCount());
-  // Dashed pens use the engine's own dash layout.
+  const bool dashed = withPen && VecPenIsWideDashed(pen);
   if (kind == VEC_KIND_POLYLINE) {
-    r->Polyline(r->Points(), n);
+    if (dashed) r->DashedPolyline(r->Points(), int(n));
+    else r->Polyline(r->Points(), n);
   } else if (kind == VEC_KIND_BEZIER) {
-    r->PolyBezier(r->Points(), n);
+    if (dashed) r->DashedPolyBezier(r->Points(), int(n));
+    else r->PolyBezier(r->Points(), n);
   } else {
     int saved = r->GetPolyFillMode();
     r->SetPolyFillMode(b.fillMode == 1 ? 1 : 2);
-    r->Polygon(r->Points(), n);
+    if (!dashed) {
+      r->Polygon(r->Points(), n);
+    } else {
+      // Fill with a null pen, then lay out the dashed outline, closed.
+      RenderPen* null = r->CreatePen(5, 0, 0);
+      RenderPen* previous = null ? r->SetPen(null) : nullptr;
+      r->Polygon(r->Points(), n);
+      if (null) {
+        r->SetPen(previous);
+        r->DeletePen(null);
+      }
+      r->DashedPolyline(r->Points(), int(n));
+      if (n > 0) r->DashedLineTo(r->Points()[0].x, r->Points()[0].y);
+    }
     r->SetPolyFillMode(saved);
   }
   return VK_SUCCESS;

@@ -96,6 +96,19 @@ class Render {
 
   void PolyDrawPath(const VecDevicePoint* points, const uint8_t* types, int count);
 
+  // Outlines of wide dashed pens, laid out dash by dash (DashStepper.cpp).
+  int DashedLineTo(int x, int y);
+  int DashedPolyline(const VecDevicePoint* points, int count);
+  int DashedPolyBezier(const VecDevicePoint* points, int count);
+  int DashedPolyDraw(const VecDevicePoint* points, const uint8_t* types, int count);
+  // Steps of the special brushes (RenderFill.cpp).
+  int OutlineBounds(double min[2], double max[2]);
+  int ClipToOutline(int on, const uint8_t* types, uint32_t outlineFlags);
+  void ResetFillBrush(int useOverride, const VecMarker* marker);
+  int DrawPattern(const double min[2], const double max[2], const VecPatternBrush* pattern);
+  int DashAlongLine(const double start[2], const double end[2], const double* lengths, int count, int firstDrawn,
+                    double angle);
+
   // State the kinds read.
   VecDrawing* drawing = nullptr;
   VecTransformContext viewTransform;

@@ -50,6 +50,7 @@ VK_API(int) V_VecArrayAdd(VecArray* a, const void* data, uint32_t length) {
 }
 
 VK_API(int) V_VecArrayAddFast(VecArray* a, const void* data, uint32_t length) {
+  if (!a || !data) return VK_ERR_INVALID_PARAMETER;
   int32_t index = a->nLive;
   if (index >= a->nCapacity) {
     int64_t cap = static_cast<int64_t>(a->nCapacity) + (a->uGrowStep ? a->uGrowStep : 1);

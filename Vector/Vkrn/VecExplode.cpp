@@ -5,21 +5,12 @@
 
 namespace {
 
-int Add(const VecExplodeTarget& t, uint32_t kind, void* desc, VecObject* out) {
-  if (t.layer == -1) {
-    VecGroup g{sizeof(VecGroup), t.group};
-    return V_VecAddObjectToGroupA(t.drawing, &g, kind, desc, out);
-  }
-  VecLayer l{sizeof(VecLayer), t.layer};
-  return V_VecAddObjectA(t.drawing, &l, kind, desc, out);
-}
-
 // Objects added by one breaker, withdrawn together when a later step fails.
 struct Added {
   VecDrawing* d;
   std::vector<VecObject> handles;
   int Withdraw(int status) {
-    for (const VecObject& h : handles) VecPendingAdd(d, &h, 1, 0);
+    VecWithdrawObjects(d, handles.data(), handles.size());
     return status;
   }
 };
@@ -48,6 +39,10 @@ int BezierToLines(const VecExplodeTarget& t, const VecPoint p[4], Added& added) 
   double s = 0;
   for (int i = 0; i < 11; i++, s += 0.1) {
     VecPoint next = BezierAt(p, s);
+    // The cubic's coefficients do not give the end points back exactly (and
+    // ten steps of 0.1 fall short of 1): the ends are the control points.
+    if (i == 0) next.x = p[0].x, next.y = p[0].y;
+    if (i == 10) next.x = p[3].x, next.y = p[3].y;
     VecPoint ends[2] = {prev, next};
     VecObject h{};
     int r = VecAddLineObject(t, ends, &h);
@@ -60,6 +55,19 @@ int BezierToLines(const VecExplodeTarget& t, const VecPoint p[4], Added& added) 
 }
 
 }  // namespace
+
+int VecAddObjectTo(const VecExplodeTarget& t, uint32_t kind, void* desc, VecObject* out) {
+  if (t.layer == -1) {
+    VecGroup g{sizeof(VecGroup), t.group};
+    return V_VecAddObjectToGroupA(t.drawing, &g, kind, desc, out);
+  }
+  VecLayer l{sizeof(VecLayer), t.layer};
+  return V_VecAddObjectA(t.drawing, &l, kind, desc, out);
+}
+
+void VecWithdrawObjects(VecDrawing* d, const VecObject* handles, size_t count) {
+  for (size_t i = 0; i < count; i++) VecPendingAdd(d, &handles[i], 1, 0);
+}
 
 VecExplodeTarget VecExplodeTargetOf(VecDrawing* d, const VecObject& h, const VecPenDesc* pen) {
   return VecExplodeTarget{d, h.layer, h.group, h.flags, h.drawMode, pen};
@@ -76,7 +84,7 @@ int VecAddLineObject(const VecExplodeTarget& t, const VecPoint ends[2], VecObjec
   line.p1 = ends[0];
   line.p2 = ends[1];
   line.pen = *t.pen;
-  return Add(t, VEC_KIND_LINE, &line, out);
+  return VecAddObjectTo(t, VEC_KIND_LINE, &line, out);
 }
 
 int VecAddBezierObject(const VecExplodeTarget& t, const VecPoint points[4], VecObject* out) {
@@ -91,7 +99,7 @@ int VecAddBezierObject(const VecExplodeTarget& t, const VecPoint points[4], VecO
   b.points = copy;
   b.count = 4;
   b.pen = *t.pen;
-  return Add(t, VEC_KIND_BEZIER, &b, out);
+  return VecAddObjectTo(t, VEC_KIND_BEZIER, &b, out);
 }
 
 int VecExplodeToLines(const VecExplodeTarget& t, int closed, int count, const VecPoint* points) {

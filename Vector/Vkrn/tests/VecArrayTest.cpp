@@ -86,3 +86,16 @@ TEST(VecWriter, FlushesBeforeOverflowAndOnClose) {
   EXPECT_EQ(s.calls[1], 100u);
   EXPECT_EQ(w.pBuffer, nullptr);
 }
+
+TEST(VecArray, AddFastRefusesNullArguments) {
+  uint32_t v = 5;
+  EXPECT_EQ(V_VecArrayAddFast(nullptr, &v, 4), VK_ERR_INVALID_PARAMETER);
+  VecArray a;
+  V_VecArrayReset(&a, 4, 2, VEC_EMPTY_MARKER);
+  EXPECT_EQ(V_VecArrayAddFast(&a, nullptr, 4), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(a.nLive, 0);
+  EXPECT_EQ(a.pStorage, nullptr);
+  EXPECT_EQ(V_VecArrayAddFast(&a, &v, 4), 0);
+  EXPECT_EQ(*static_cast<uint32_t*>(V_VecArrayGet(&a, 0)), 5u);
+  V_VecArrayFree(&a);
+}

@@ -1,0 +1,1 @@
+target_sources(vkvkrn_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/VecCurveKindsTest.cpp)
