@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "vkdrw.h"
 #include "vkkrn.h"
 
 namespace {
@@ -16,6 +17,14 @@ bool SwapsAxes(int32_t view) { return view >= 5 && view <= 8; }
 VK_RECT ScaleRect(const VK_RECT& r, double xScale, double yScale) { return DocWriter_ScaleRect(r, xScale, yScale); }
 
 bool IsOverlay(const OcrZoneRecord& zone) { return std::strncmp(zone.Name, "OVERLAY", 7) == 0; }
+
+// A drawing engine released on every path.
+struct DrawingEngine {
+  vkdrw::Engine* engine = nullptr;
+  ~DrawingEngine() {
+    if (engine) V_Drw_Destroy(engine);
+  }
+};
 
 // A local bitmap released on every path.
 struct LocalBitmap {
@@ -211,12 +220,20 @@ int OcrWritePage(DocWriterContext* writer, const char* fileName, LdPageRecord* p
     yScale = static_cast<double>(image->XResolution) / image->YResolution;
   else if (image->YResolution > image->XResolution && image->XResolution > 0)
     xScale = static_cast<double>(image->YResolution) / image->XResolution;
+  // The engine that text runs are measured with.
+  DrawingEngine engine;
+  if (V_DocWriterGetEngineType(writer) == 1) {
+    int status = V_Drw_Create(V_Drw_GetDefaultEngine(), &engine.engine);
+    if (status != VK_SUCCESS) return status;
+  }
   if (!writeImages) {
-    if (page->bRecognized) OcrWriteText(writer, page, image, imageOverText, format, xScale, yScale, framedText, extra);
+    if (page->bRecognized)
+      OcrWriteText(writer, engine.engine, page, image, imageOverText, format, xScale, yScale, framedText, extra);
     return VK_SUCCESS;
   }
   int status = OcrWriteImagePass(writer, page, image, xScale, yScale, format, 0);
   if (status != VK_SUCCESS) return status;
-  if (page->bRecognized) OcrWriteText(writer, page, image, imageOverText, format, xScale, yScale, framedText, extra);
+  if (page->bRecognized)
+    OcrWriteText(writer, engine.engine, page, image, imageOverText, format, xScale, yScale, framedText, extra);
   return OcrWriteImagePass(writer, page, image, xScale, yScale, format, 1);
 }

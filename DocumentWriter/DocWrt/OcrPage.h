@@ -5,13 +5,18 @@
 
 #include "vkdocwrt.h"
 
+namespace vkdrw {
+class Engine;
+}
+
 int OcrWritePage(DocWriterContext* writer, const char* fileName, LdPageRecord* page, BITMAPHANDLE* image,
                  int imageOverText, int writeImages, int framedText, int format, const DOCWRTOCREXTRA* extra);
 int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE* image, double xScale,
                       double yScale, int format, int pass);
 // The text pass: runs of recognised characters handed to V_DocWriterAddText.
-void OcrWriteText(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE* image, int imageOverText, int format,
-                  double xScale, double yScale, int framedText, const DOCWRTOCREXTRA* extra);
+void OcrWriteText(DocWriterContext* writer, vkdrw::Engine* engine, LdPageRecord* page, BITMAPHANDLE* image,
+                  int imageOverText, int format, double xScale, double yScale, int framedText,
+                  const DOCWRTOCREXTRA* extra);
 void OcrDrawBorderLine(DocWriterContext* writer, int width, int style, uint32_t colour, int x1, int y1, int x2,
                        int y2, int vertical);
 

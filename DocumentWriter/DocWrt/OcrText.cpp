@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "OcrPage.h"
+#include "OcrTextRun.h"
+#include "OcrZoneNesting.h"
 #include "TextGeometry.h"
 #include "WriterContext.h"
 #include "vkkrn.h"
@@ -20,13 +22,16 @@ bool EndsLineOrZone(const OcrCharacterRecord& c) { return (c.Positions & 1u) || 
 
 struct TextPass {
   DocWriterContext* writer;
+  vkdrw::Engine* engine;
+  int engineType;
   const LdPageRecord* page;
   const BITMAPHANDLE* image;
   int format;
   double xScale, yScale;
   bool anchored, baseLine, spaceAtWordEnd;
-  int alignment;
-  LOGFONT font;
+  OcrTextContext& ctx;
+  LOGFONT& font;
+  OcrFontTable fonts;
   bool haveFont = false;
   bool narrow = false;  // a tall narrow zone keeps its font
   float fontSize = 0;
@@ -34,6 +39,7 @@ struct TextPass {
   int32_t fontIndex = -1;
   int32_t rotation = 0;
   std::vector<wchar_t> text;
+  std::vector<int16_t> orientation;
   bool runStarted = false;
   VK_RECT runRect{};
   int32_t runTop = 0;
@@ -105,41 +111,77 @@ struct TextPass {
     return top;
   }
 
-  void WriteRun(const OcrCharacterRecord& last, uint32_t backColour, int32_t x, int32_t y, bool lastRunOfZone) {
+  void WriteRun(const OcrCharacterRecord& last, int32_t x, int32_t y, bool lastRunOfZone, bool vertical,
+                int32_t firstChar) {
     if (text.empty()) return;
     text.push_back(0);
     VK_RECT r = DocWriter_ScaleRect(runRect, xScale, yScale);
-    int flags = 4;
+    uint32_t flags = 4;
     if (last.Positions & (2u | 8u | 0x20u)) flags |= 1;
-    LOGPEN pen = {0, {0, 0}, last.Color};
-    LOGBRUSH brush = {0, backColour, 0};
-    double width = std::abs(r.right - r.left);
+    if (vertical) flags |= 2;
+    if (ctx.handwriting && lastRunOfZone) flags |= 0x10;
+    ctx.runFlags = flags;
+    ctx.paragraphFlag = (flags & 1u) != 0;
+    ctx.pen = {0, {0, 0}, last.Color};
+    ctx.styleKey = static_cast<int>(last.FontStyles);
+    ctx.endMark = last.Positions != 0;
+    ctx.lastRun = lastRunOfZone;
+    ctx.firstChar = firstChar;
     if (anchored) {
       if (wroteRunInZone && r.left - previousRight <= (lastRunOfZone ? 9 : 8) && r.left > previousRight) r.left -= 1;
-      DocWriterRunState run = {writer, &font, &pen, &brush, alignment, flags};
+      DocWriterRunState run = {writer, &font, &ctx.pen, &ctx.brush, ctx.alignment, static_cast<int>(flags)};
       DocWriter_AddTextRun(&r, text.data(), y, &run);
     } else {
-      V_DocWriterAddText(writer, text.data(), &font, &pen, &brush, nullptr, x, y, width, 0, width, 1.0, alignment,
-                         flags);
+      OcrFitTextRun(engine, engineType, r, text.data(), orientation.data(), x, y, rotation, fonts, last.FontIndex,
+                    &ctx);
     }
     previousRight = r.right;
     wroteRunInZone = true;
     text.clear();
+    orientation.clear();
   }
 
-  void WriteZone(const LdZoneItem& zone, const LdCharacterList& list) {
+  // Handwriting runs were collected by the organiser: one height for all, then written.
+  void FlushOrganiser() {
+    TxtOrg& org = ctx.organiser;
+    if (ctx.imageOverText || format == DOCUMENTFORMAT_TEXT) return;
+    org.UnifyFontHeight();
+    for (uint32_t i = 0; i < org.Count; ++i) {
+      TxtOrgItem item;
+      if (org.CheckTempFontItem(i, &item) != VK_SUCCESS || !item.pszText) continue;
+      V_DocWriterAddText(writer, item.pszText, &item.Font, &item.Pen, &item.Brush, nullptr, item.dX, item.dY,
+                         item.dWidth, item.dMaxGap, item.dUser4, 1.0, item.nUser3, item.nUser2);
+    }
+  }
+
+  void WriteZone(const LdZoneItem& zone, const LdCharacterList& list, int zoneIndex) {
     const OcrCharacterRecord* chars = list.Characters;
     uint32_t count = list.Count;
     int view = zone.Zone.ViewPerspective;
     rotation = (view == 4 || view == 8) ? 900 : (view == 2 || view == 6) ? -900 : 0;
     bool vertical = zone.Zone.TextDirection == 2 && zone.Zone.Language != 1;
-    uint32_t backColour = format == DOCUMENTFORMAT_PDF ? chars[0].Color : zone.Zone.BackColor;
+    ctx.brush = {0, format == DOCUMENTFORMAT_PDF ? chars[0].Color : zone.Zone.BackColor, 0};
     haveRunTop = false;
     wroteRunInZone = false;
     int zoneWidth = std::abs(zone.Zone.Bounds.right - zone.Zone.Bounds.left);
     int zoneHeight = std::abs(zone.Zone.Bounds.bottom - zone.Zone.Bounds.top);
+    ctx.zoneWidth = zoneWidth;
+    ctx.zoneLanguage = zone.Zone.Language;
+    ctx.zoneIndex = zoneIndex;
+    ctx.fittedOnce = 0;
     narrow = zoneHeight > 0 && static_cast<double>(zoneWidth) / zoneHeight < 0.32;
-    if (narrow) haveFont = false;
+    ctx.narrow = narrow;
+    if (narrow) {
+      haveFont = false;
+      ctx.faceChoice = -1;
+      ctx.kept = 0;
+    }
+    ctx.handwriting = zone.Zone.ZoneType == 5;
+    bool collect = ctx.handwriting && !(format == DOCUMENTFORMAT_PDF && ctx.imageOverText);
+    if (collect) {
+      ctx.organiser.Free(1);
+      ctx.organiser.Init(0, 0, 0);
+    }
     int32_t runX = 0, runY = 0;
     uint32_t first = 0;
     bool startRun = true;
@@ -154,7 +196,9 @@ struct TextPass {
         runStarted = false;
         startRun = false;
       }
+      int16_t turn = static_cast<int16_t>(c.Orientation);
       text.push_back(static_cast<wchar_t>(c.Code));
+      orientation.push_back(turn);
       if (c.Code != 126) {
         if (!runStarted) {
           runRect = c.Bounds;
@@ -167,7 +211,9 @@ struct TextPass {
         }
       }
       BuildFont(c);
-      int t = static_cast<int>(c.FontSize * std::max(image->XResolution, image->YResolution) / 72.0 + 0.5);
+      int t = ctx.handwriting
+                  ? std::abs(font.lfHeight)
+                  : static_cast<int>(c.FontSize * std::max(image->XResolution, image->YResolution) / 72.0 + 0.5);
       int m = std::max(1, t);
       bool endRun = EndsLineOrZone(c) || i + 1 == count || text.size() >= kRunLimit;
       if (!endRun) {
@@ -188,53 +234,85 @@ struct TextPass {
                       (vertical && std::abs(next.Bounds.top - c.Bounds.bottom) <= m);
           int gap = anchored ? next.Bounds.right - c.Bounds.right : next.Bounds.left - c.Bounds.right;
           bool wide = rotation == 0 && !vertical && std::abs(gap) > 2;
-          if (!skip && (t < 3 || spaceAtWordEnd || wide)) text.push_back(L' ');
+          if (!skip && (t < 3 || spaceAtWordEnd || wide)) {
+            text.push_back(L' ');
+            orientation.push_back(turn);
+          }
         }
         if (!endRun && c.Code > 255 && next.Code > 255 && rotation == 0 && !vertical) {
           int gap = next.Bounds.left - c.Bounds.right;
           while (gap >= m - 1 && gap >= m && text.size() < kRunLimit) {
             text.push_back(L' ');
+            orientation.push_back(turn);
             gap -= m;
           }
         }
       }
       if (endRun) {
-        WriteRun(c, backColour, runX, runY, i + 1 == count);
+        WriteRun(c, runX, runY, i + 1 == count, vertical, static_cast<int32_t>(first));
         startRun = true;
       }
     }
+    ctx.firstChar = -1;
+    if (collect) {
+      FlushOrganiser();
+      ctx.organiser.Free(1);
+    }
+    ctx.handwriting = 0;
   }
 };
 
 }  // namespace
 
-void OcrWriteText(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE* image, int imageOverText, int format,
-                  double xScale, double yScale, int framedText, const DOCWRTOCREXTRA* extra) {
-  (void)imageOverText;
-  (void)framedText;
-  (void)extra;
+void OcrWriteText(DocWriterContext* writer, vkdrw::Engine* engine, LdPageRecord* page, BITMAPHANDLE* image,
+                  int imageOverText, int format, double xScale, double yScale, int framedText,
+                  const DOCWRTOCREXTRA* extra) {
   if (!page->pCharLists || !page->pZones || page->nZoneCount == 0) return;
-  TextPass pass{writer, page, image, format, xScale, yScale, false, false, false, 0};
-  pass.anchored = (page->uPageFlags & 0x02u) && format != DOCUMENTFORMAT_HTML && format != DOCUMENTFORMAT_EMF;
-  pass.baseLine = (page->uPageFlags & 0x10u) != 0;
-  pass.spaceAtWordEnd = (page->uPageFlags & 0x08u) != 0;
-  pass.alignment = pass.baseLine ? 24 : 0;
+  OcrTextContext ctx;
+  std::vector<OcrFitCache> caches;
   try {
-    pass.text.reserve(kRunLimit + 1);
+    caches.assign(page->nFontCount, OcrFitCache{});
   } catch (...) {
     return;
   }
-  for (uint32_t i = 0; i < page->nCharListCount; ++i) {
-    const LdCharacterList& list = page->pCharLists[i];
+  ctx.writer = writer;
+  ctx.format = format;
+  ctx.zoneWidth = image->Width;
+  ctx.caches = caches.empty() ? nullptr : caches.data();
+  ctx.cacheCount = static_cast<uint32_t>(caches.size());
+  ctx.imageOverText = imageOverText;
+  ctx.anchoredDirect = (page->uPageFlags & 0x02u) && format != DOCUMENTFORMAT_HTML && format != DOCUMENTFORMAT_EMF;
+  ctx.alignment = (page->uPageFlags & 0x10u) ? 24 : 0;
+  bool flowFormat = format == DOCUMENTFORMAT_DOC || format == DOCUMENTFORMAT_RTF || format == DOCUMENTFORMAT_DOCX;
+  ctx.framedOff = flowFormat && !framedText;
+  ctx.cameraPages = extra && extra->uStructSize >= sizeof(DOCWRTOCREXTRA) ? extra->bMobileImagePreprocess : 0;
+  TextPass pass{writer, engine, V_DocWriterGetEngineType(writer), page, image, format, xScale, yScale,
+                false, false, false, ctx, ctx.font, {page->pFontNames, page->pFontNames ? page->nFontCount : 0}};
+  pass.anchored = ctx.anchoredDirect != 0;
+  pass.baseLine = (page->uPageFlags & 0x10u) != 0;
+  pass.spaceAtWordEnd = (page->uPageFlags & 0x08u) != 0;
+  try {
+    pass.text.reserve(kRunLimit + 1);
+    pass.orientation.reserve(kRunLimit + 1);
+  } catch (...) {
+    return;
+  }
+  OcrZoneLayout layout;
+  const LdPageRecord* source = page;
+  if (OcrNestZones(page, format, framedText, ctx.cameraPages, &layout)) source = &layout.page;
+  pass.page = source;
+  for (uint32_t i = 0; i < source->nCharListCount; ++i) {
+    const LdCharacterList& list = source->pCharLists[i];
     if (!list.Characters || list.Count == 0) continue;
-    const LdZoneItem* zone = &page->pZones[0];
-    for (uint32_t z = 0; z < page->nZoneCount; ++z)
-      if (page->pZones[z].Zone.Id == static_cast<int32_t>(i)) zone = &page->pZones[z];
-    pass.WriteZone(*zone, list);
+    int zoneIndex = 0;
+    for (uint32_t z = 0; z < source->nZoneCount; ++z)
+      if (source->pZones[z].Zone.Id == static_cast<int32_t>(i)) zoneIndex = static_cast<int>(z);
+    pass.WriteZone(source->pZones[zoneIndex], list, zoneIndex);
     DocWriterProgress& progress = writer->SecondaryProgress;
     if (progress.pfnStatus && !progress.bCancelled && progress.nPercent <= 98) {
-      progress.nPercent += static_cast<int>((i + 1) * 100.0 / page->nCharListCount);
+      progress.nPercent += static_cast<int>((i + 1) * 100.0 / source->nCharListCount);
       if (progress.pfnStatus(progress.nPercent, progress.pUserData) != 1) progress.bCancelled = 1;
     }
   }
+  ctx.organiser.Free(1);
 }

@@ -229,10 +229,12 @@ TEST_F(OcrBridgeTest, CharactersBecomeRunsWithFontsAndSpaces) {
     std::vector<std::string> texts;
     for (const auto& call : calls_)
       if (call.rfind("text", 0) == 0) texts.push_back(call);
-    // Page flags 24: a space at every word end and base-line alignment; 200 x 100 dpi doubles the height.
+    // Page flags 24: a space at every word end and base-line alignment; the heights are fitted to the
+    // characters' extent (their width, or their height for turned text).
     std::string turn = view == 4 ? "900" : "0";
-    EXPECT_EQ((std::vector<std::string>{"text AB C -31 " + turn + " 24 4 Times New Roman",
-                                        "text DE -50 " + turn + " 24 5 Times New Roman"}),
+    std::string first = view == 4 ? "14" : "13", second = view == 4 ? "25" : "15";
+    EXPECT_EQ((std::vector<std::string>{"text AB C " + first + " " + turn + " 24 4 Times New Roman",
+                                        "text DE " + second + " " + turn + " 24 5 Times New Roman"}),
               texts)
         << view;
   }
@@ -246,7 +248,8 @@ TEST_F(OcrBridgeTest, SinglePageToText) {
   EXPECT_EQ(VK_SUCCESS,
             V_DocWriterFromOcrPage(page.Record(), nullptr, nullptr, out_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr));
   DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, nullptr);
-  EXPECT_EQ((std::vector<std::string>{"begin", "page", "text ABC -31 0 24 5 Arial", "end"}), calls_);
+  // Text output takes one height step toward the extent.
+  EXPECT_EQ((std::vector<std::string>{"begin", "page", "text ABC 30 0 24 5 Arial", "end"}), calls_);
   // Without an image the loader is asked for one.
   calls_.clear();
   page.record.pBitmap = nullptr;
@@ -280,8 +283,9 @@ TEST_F(OcrBridgeTest, NarrowZonesKeepTheirFont) {
     std::vector<std::string> texts;
     for (const auto& call : calls_)
       if (call.rfind("text", 0) == 0) texts.push_back(call);
-    std::string second = narrowZone ? "-31" : "-33";
-    EXPECT_EQ((std::vector<std::string>{"text A -31 0 24 4 Arial", "text B " + second + " 0 24 5 Arial"}), texts)
+    // A narrow zone starts B from the height A settled at; elsewhere B starts from its own size.
+    std::string second = narrowZone ? "12" : "15";
+    EXPECT_EQ((std::vector<std::string>{"text A 12 0 24 4 Arial", "text B " + second + " 0 24 5 Arial"}), texts)
         << narrowZone;
   }
 }

@@ -1,0 +1,360 @@
+// Fitting recognised text runs to the extent their characters covered on the
+// page: face choice, height stepping, spreading and writing.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "OcrTextRun.h"
+#include "TextGeometry.h"
+#include "TextMeasure.h"
+#include "WriterContext.h"
+#include "vkdrw.h"
+#include "vkkrn.h"
+
+namespace {
+
+constexpr int kRelatedStep1 = 6;
+constexpr int kRelatedStep2 = 10;
+constexpr int kFontGroup = 14;
+
+bool ValidEntry(const OcrFontTable& fonts, int index) {
+  return fonts.names && index >= 0 && static_cast<uint32_t>(index) < fonts.count;
+}
+
+const uint32_t* EntryName(const OcrFontTable& fonts, int index) {
+  return fonts.names + static_cast<size_t>(index) * LD_FONTNAME_CHARS;
+}
+
+bool SameEntryName(const OcrFontTable& fonts, int a, int b) {
+  return std::memcmp(EntryName(fonts, a), EntryName(fonts, b), LD_FONTNAME_CHARS * sizeof(uint32_t)) == 0;
+}
+
+bool OneCharacterRepeated(const wchar_t* text, size_t n) {
+  for (size_t i = 1; i < n; ++i)
+    if (text[i] != text[0]) return false;
+  return true;
+}
+
+struct Measurement {
+  int d = 0;      // extent minus total
+  int total = 0;
+  int x = 0;      // start adjusted by the leading bearing
+};
+
+Measurement Measure(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, const wchar_t* text,
+                    const LOGFONT& font, int horizontal, int format, int* ints, double* doubles, int x) {
+  Measurement m;
+  m.x = x;
+  m.d = DocWriter_MeasureText(engine, engineType, &rect, text, &font, horizontal ? 1 : 0, format, ints, doubles, &m.x,
+                              &m.total);
+  return m;
+}
+
+bool RefitWanted(int d, int q, size_t n, int format, const OcrTextContext& c) {
+  int ad = std::abs(d), aq = std::abs(q);
+  if (ad > 35 && aq > 5) return true;
+  if (ad > 35 && aq <= 5)
+    return format == DOCUMENTFORMAT_PDF || format == DOCUMENTFORMAT_RTF || format == DOCUMENTFORMAT_HTML ||
+           format == DOCUMENTFORMAT_XPS;
+  return (n <= 4 || ad == aq) && aq > 5 && (!c.narrow || !c.kept);
+}
+
+// Drawing objects of an SVG run, released through their engine.
+struct SvgRunObjects {
+  vkdrw::Engine* engine;
+  vkdrw::SolidBrush* brush = nullptr;
+  vkdrw::Font* font = nullptr;
+  vkdrw::StringFormat* format = nullptr;
+  ~SvgRunObjects() {
+    if (brush) engine->DisposeObject(brush);
+    if (font) engine->DisposeObject(font);
+    if (format) engine->DisposeObject(format);
+  }
+  bool Make(const OcrTextContext& c) {
+    uint32_t colour = c.pen.lopnColor;
+    vkdrw::Color rgba = {255, static_cast<uint8_t>(colour & 0xFF), static_cast<uint8_t>((colour >> 8) & 0xFF),
+                         static_cast<uint8_t>((colour >> 16) & 0xFF)};
+    double dpi = engine->GetDpi();
+    if (!(dpi > 0)) return false;
+    if (engine->CreateSolidBrush(&brush, &rgba) != VK_SUCCESS) return false;
+    if (engine->CreateFont(&font, nullptr, c.font.lfFaceName, DocWriter_FontStyle(c.font),
+                           c.font.lfHeight * 72.0 / dpi) != VK_SUCCESS)
+      return false;
+    if (engine->CreateStringFormat(&format, 0, 2, 0) != VK_SUCCESS) return false;
+    if (c.endMark) format->SetFlags(format->GetFlags() | vkdrw::FormatEndMark);
+    return true;
+  }
+};
+
+void DrawSvgRun(vkdrw::Engine* engine, SvgRunObjects& objects, OcrTextContext* c, const wchar_t* text, int n,
+                double x, double y, const VK_MATRIX* stretch) {
+  if (!objects.font || !objects.brush || !objects.format) return;
+  if (stretch) engine->SetTransform(stretch);
+  vkdrw::PointD origin = {x, y};
+  DocWriter_SetTextExtraParams(engine, &c->zoneIndex, &c->firstChar, 1);
+  engine->DrawStringAtW(text, n, objects.font, objects.brush, &origin, objects.format);
+  DocWriter_SetTextExtraParams(engine, &c->zoneIndex, &c->firstChar, 0);
+  // The stretch belongs to this run only.
+  if (stretch) engine->ResetTransform();
+}
+
+}  // namespace
+
+void OcrSetFaceFromTable(const OcrFontTable& fonts, int index, LOGFONT* font) {
+  wchar_t wide[LD_FONTNAME_CHARS] = {};
+  if (ValidEntry(fonts, index)) {
+    const uint32_t* name = EntryName(fonts, index);
+    for (int k = 0; k < LD_FONTNAME_CHARS - 1 && name[k]; ++k) wide[k] = static_cast<wchar_t>(name[k]);
+  }
+  DocWriter_SetFaceName(wide, font);
+}
+
+void OcrFontCacheSet(OcrFitCache* caches, uint32_t cacheCount, int fontIndex, int sizeKey, int height, int styleKey,
+                     int face) {
+  if (!caches || fontIndex < 0 || static_cast<uint32_t>(fontIndex) >= cacheCount || sizeKey == 0) return;
+  OcrFitCacheEntry* entries = caches[fontIndex].entries;
+  for (int i = 0; i < kOcrFitCacheEntries; ++i) {
+    OcrFitCacheEntry& e = entries[i];
+    if (e.sizeKey == 0) {
+      e = {sizeKey, height, face, styleKey};
+      return;
+    }
+    if (e.sizeKey == sizeKey && e.styleKey == styleKey) return;
+  }
+}
+
+int OcrPickFontVariant(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, const wchar_t* text,
+                       const OcrFontTable& fonts, int b, OcrTextContext* c, int horizontal) {
+  if (b % kFontGroup > 3 || c->imageOverText || c->cameraPages) {
+    OcrSetFaceFromTable(fonts, b, &c->font);
+    return b;
+  }
+  // Ties go to b, then b + 10, then b + 6.
+  int candidates[3] = {b, b + kRelatedStep2, b + kRelatedStep1};
+  int usable = 1;
+  for (int k = 1; k < 3; ++k) {
+    if (ValidEntry(fonts, candidates[k]) && !SameEntryName(fonts, b, candidates[k]))
+      candidates[usable++] = candidates[k];
+  }
+  if (usable == 1) {
+    OcrSetFaceFromTable(fonts, b, &c->font);
+    return b;
+  }
+  size_t n = std::wcslen(text);
+  int start = c->font.lfHeight;
+  int best = b, bestHeight = start;
+  long bestScore = -1;
+  for (int k = 0; k < usable; ++k) {
+    LOGFONT trial = c->font;
+    trial.lfHeight = start;
+    OcrSetFaceFromTable(fonts, candidates[k], &trial);
+    Measurement m = Measure(engine, engineType, rect, text, trial, horizontal, c->format, nullptr, nullptr, 0);
+    while (m.d < 0 && trial.lfHeight < -1 && c->framedOff && n <= 74) {
+      ++trial.lfHeight;
+      m = Measure(engine, engineType, rect, text, trial, horizontal, c->format, nullptr, nullptr, 0);
+    }
+    long score = std::labs(m.d);
+    if (bestScore < 0 || score < bestScore) {
+      bestScore = score;
+      best = candidates[k];
+      bestHeight = trial.lfHeight;
+    }
+  }
+  OcrSetFaceFromTable(fonts, best, &c->font);
+  c->font.lfHeight = bestHeight;
+  return best;
+}
+
+void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, const wchar_t* text,
+                   const int16_t* orientation, double x, double y, int rotation, const OcrFontTable& fonts,
+                   int fontIndex, OcrTextContext* c) {
+  if (!text || !*text || !c) return;
+  const size_t n = std::wcslen(text);
+  const int format = c->format;
+  const bool horizontal = !(c->runFlags & 2u) && rotation == 0;
+  const int extent = horizontal ? std::abs(rect.right - rect.left) : std::abs(rect.bottom - rect.top);
+  const bool pdfImageOverText = format == DOCUMENTFORMAT_PDF && c->imageOverText;
+  const bool charByChar = format == DOCUMENTFORMAT_PDF && !horizontal && rotation == 0;
+
+  // Face and height.
+  const int sizeKey = c->font.lfHeight;
+  bool cached = false;
+  if (format == DOCUMENTFORMAT_TEXT || c->handwriting) {
+    if (c->handwriting) std::strcpy(c->font.lfFaceName, "Arial");
+  } else if (c->narrow && c->lastRun && n <= 9 && c->faceChoice >= 0) {
+    cached = true;
+    c->kept = 1;
+  } else if (ValidEntry(fonts, fontIndex)) {
+    int choice = -1;
+    bool hit = false;
+    if (c->caches && static_cast<uint32_t>(fontIndex) < c->cacheCount) {
+      for (const OcrFitCacheEntry& e : c->caches[fontIndex].entries) {
+        if (e.sizeKey == 0) break;
+        if (e.sizeKey != sizeKey || e.styleKey != c->styleKey) continue;
+        hit = true;
+        c->font.lfHeight = e.height;
+        if (e.face >= 0) {
+          OcrSetFaceFromTable(fonts, e.face, &c->font);
+          choice = e.face;
+          cached = true;
+        }
+        break;
+      }
+    }
+    if (!hit || choice < 0) choice = OcrPickFontVariant(engine, engineType, rect, text, fonts, fontIndex, c, horizontal);
+    c->faceChoice = choice;
+  }
+
+  int limit = std::max(15, static_cast<int>(std::fabs(0.7 * c->font.lfHeight)));
+  if (c->handwriting && format != DOCUMENTFORMAT_TEXT) limit = std::max(limit, 100);
+
+  std::vector<int> ints, trialInts;
+  std::vector<double> doubles, trialDoubles;
+  try {
+    ints.resize(n);
+    doubles.resize(n);
+    trialInts.resize(n);
+    trialDoubles.resize(n);
+  } catch (...) {
+    return;  // nothing is written for this run
+  }
+  const int startX = static_cast<int>(x);
+  Measurement m = Measure(engine, engineType, rect, text, c->font, horizontal, format, ints.data(), doubles.data(),
+                          startX);
+  int d = m.d, total = m.total, xPrime = m.x;
+  const int count = static_cast<int>(n);
+  bool undone = false, settled = false;
+  int steps = 0;
+  int& height = c->font.lfHeight;
+  for (;;) {
+    int q = d / count, r = d % count;
+    bool refit = cached && RefitWanted(d, q, n, format, *c);
+    double fill = c->zoneWidth ? static_cast<double>(total) / c->zoneWidth : 0.0;
+    if (pdfImageOverText) fill = 0;
+    if (c->fittedOnce && (pdfImageOverText || fill <= 0.9)) break;
+    if (cached && !refit) break;
+    if (q == 0 && std::abs(r) <= 3) {
+      settled = true;
+      break;
+    }
+    if (height == 0) {
+      height = 1;
+      settled = true;
+      break;
+    }
+    if (steps >= limit || undone) {
+      settled = true;
+      break;
+    }
+    int s = height <= 0 ? 1 : -1;  // adding s makes the font smaller
+    height += (d < 0 || fill > 0.9) ? s : -s;
+    ++steps;
+    if (format == DOCUMENTFORMAT_TEXT) {
+      if (height == 0) height = 1;
+      break;
+    }
+    Measurement next = Measure(engine, engineType, rect, text, c->font, horizontal, format, trialInts.data(),
+                               trialDoubles.data(), startX);
+    if (d > 0 && next.d < 0 && c->framedOff) {
+      ++height;  // the step went past the extent: take it back
+      d = next.d;
+      undone = true;
+    } else {
+      d = next.d;
+      total = next.total;
+      xPrime = next.x;
+      ints.swap(trialInts);
+      doubles.swap(trialDoubles);
+    }
+  }
+  if (settled && format != DOCUMENTFORMAT_TEXT && n > 9 && !OneCharacterRepeated(text, n))
+    OcrFontCacheSet(c->caches, c->cacheCount, fontIndex, sizeKey, height, c->styleKey, c->faceChoice);
+
+  const bool svg = format == DOCUMENTFORMAT_SVG && engine;
+  SvgRunObjects svgObjects{engine};
+  const int q = d / count, r = d % count;
+  if (rotation == 0 && !charByChar) {
+    if (format == DOCUMENTFORMAT_PDF) {
+      for (size_t j = 0; j < n; ++j) doubles[j] = ints[j] + q + static_cast<double>(r) / count;
+    } else {
+      int sum = 0;
+      for (size_t j = 0; j < n; ++j) {
+        ints[j] += q;
+        sum += r;
+        if (std::abs(sum) >= count) {
+          int sign = sum > 0 ? 1 : -1;
+          ints[j] += sign;
+          sum -= sign * count;
+        }
+        doubles[j] = ints[j];
+      }
+    }
+  }
+
+  const int settledHeight = height;
+  if (charByChar) {
+    height = std::abs(height);
+    uint32_t flags = c->runFlags & ~1u;
+    for (size_t j = 0; j < n; ++j) {
+      c->font.lfEscapement = c->font.lfOrientation = -10 * (orientation ? orientation[j] : 0);
+      double advance = doubles[j];
+      if (j > 0 && orientation && orientation[j] == 0 && orientation[j - 1] != 0 && text[j] != L' ') y += advance;
+      wchar_t one[2] = {text[j], 0};
+      V_DocWriterAddText(c->writer, one, &c->font, &c->pen, &c->brush, nullptr, xPrime, y, advance, 0, advance, 1.0,
+                         c->alignment, static_cast<int>(j + 1 == n ? c->runFlags : flags));
+      c->font.lfEscapement = c->font.lfOrientation = 0;
+      y += advance;
+    }
+  } else {
+    height = std::abs(height);
+    const double rectHeight = std::abs(rect.bottom - rect.top);
+    if (svg) {
+      svgObjects.Make(*c);
+      if (rotation > 0) {
+        DrawSvgRun(engine, svgObjects, c, text, count, xPrime + doubles[0], rect.bottom, nullptr);
+      } else if (rotation < 0) {
+        DrawSvgRun(engine, svgObjects, c, text, count, xPrime, rect.top, nullptr);
+      } else {
+        VK_MATRIX stretch{};
+        bool stretched = horizontal && extent != 0;
+        if (stretched) {
+          double k = static_cast<double>(d) / extent;
+          stretch = {1.005 + k, 0, 0, 1, -xPrime * k, 0, 3, 0};
+        }
+        DrawSvgRun(engine, svgObjects, c, text, count, xPrime, y, stretched ? &stretch : nullptr);
+      }
+    } else if (rotation > 0) {
+      V_DocWriterAddText(c->writer, text, &c->font, &c->pen, &c->brush, doubles.data(), xPrime + doubles[0],
+                         rect.bottom, total, 0, rectHeight, 1.0, c->alignment, static_cast<int>(c->runFlags));
+    } else if (rotation < 0) {
+      V_DocWriterAddText(c->writer, text, &c->font, &c->pen, &c->brush, doubles.data(), xPrime, rect.top, total, 0,
+                         rectHeight, 1.0, c->alignment, static_cast<int>(c->runFlags));
+    } else if (c->handwriting && format != DOCUMENTFORMAT_TEXT && !pdfImageOverText) {
+      TxtOrgItem item;
+      std::memset(&item, 0, sizeof item);
+      item.dX = xPrime;
+      item.dY = y;
+      item.pszText = TxtOrg::NewText(text);
+      if (item.pszText) {
+        item.Font = c->font;
+        item.Pen = c->pen;
+        item.Brush = c->brush;
+        item.dWidth = total;
+        item.dMaxGap = doubles[0];
+        item.dScale = 0;
+        item.nUser2 = static_cast<int32_t>(c->runFlags);
+        item.nUser3 = c->alignment;
+        item.dUser4 = extent;
+        if (c->organiser.AddItem(&item, 0) != VK_SUCCESS) TxtOrg::FreeText(item.pszText);
+      }
+    } else {
+      V_DocWriterAddText(c->writer, text, &c->font, &c->pen, &c->brush, doubles.data(), xPrime, y, total, ints[0],
+                         extent, 1.0, c->alignment, static_cast<int>(c->runFlags));
+    }
+  }
+  if (c->handwriting && n > 3) c->fittedOnce = 1;
+  c->font.lfHeight = c->narrow ? -std::abs(settledHeight) : sizeKey;
+}

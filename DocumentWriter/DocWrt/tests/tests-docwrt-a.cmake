@@ -1,0 +1,1 @@
+target_sources(docwrt_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/OcrTextFitTest.cpp)
