@@ -27,6 +27,7 @@ class CVKDocCoreVectorEngine {
 
   int Begin(VecDrawing* drawing, double pageWidth, double pageHeight, const double extent[4]);
   int DrawObject(VecDrawing* drawing, VecObject* header);
+  int DrawClone(VecDrawing* drawing, const VecCloneObject& clone);
   DocCoreHandle Release() {
     DocCoreHandle d = document_;
     document_ = nullptr;
@@ -37,19 +38,45 @@ class CVKDocCoreVectorEngine {
   vkdrw::Color RopColour(uint32_t p, int32_t rop) const;
 
  private:
+  // Drawing units to page units: the page transform, then the transform of
+  // the clones being drawn.
   vkdrw::PointD Map(const VecPoint& p) const {
-    return {page_.m11 * p.x + page_.m21 * p.y + page_.dx, page_.m12 * p.x + page_.m22 * p.y + page_.dy};
+    const VK_MATRIX& m = Combined();
+    return {m.m11 * p.x + m.m21 * p.y + m.dx, m.m12 * p.x + m.m22 * p.y + m.dy};
   }
+  const VK_MATRIX& Combined() const {
+    if (dirty_) {
+      combined_ = page_;
+      V_Matrix_Multiply(&combined_, &clone_);
+      dirty_ = false;
+    }
+    return combined_;
+  }
+  // The pen and brush of a kind: those a clone imposes come first.
   int MakePen(const VecPenDesc& desc, int32_t rop, vkdrw::Pen** out);
   int MakeBrush(const VecBrushDesc* desc, int32_t rop, const VecPenDesc* pen, vkdrw::Brush** out);
+  int MakeFont(const VecFontDesc& desc, vkdrw::Font** out);
+  int DrawPointsAndTypes(const VecPoint* points, const uint8_t* types, int32_t count, vkdrw::Pen* pen,
+                         vkdrw::Brush* brush, int32_t fillMode);
   int DrawPolyPoint(const VecObject* object, vkdrw::Pen* pen, vkdrw::Brush* brush);
-  int DrawByKind(uint32_t kind, const uint8_t* record, int32_t rop);
+  int DrawText(const VecTextObject& text, int32_t rop, vkdrw::Pen** pen, vkdrw::Brush** brush);
+  int DrawByKind(VecDrawing* drawing, uint32_t kind, const uint8_t* record, int32_t rop);
 
   vkdrw::Engine* engine_ = nullptr;
   DocCoreHandle document_ = nullptr;
   VK_MATRIX page_{};
+  VK_MATRIX clone_{};
+  mutable VK_MATRIX combined_{};
+  mutable bool dirty_ = true;
+  const VecPenDesc* penOverride_ = nullptr;
+  const VecBrushDesc* brushOverride_ = nullptr;
+  int cloneDepth_ = 0;
   uint32_t background_ = 0xFFFFFF;
 };
+
+// Clones of clones nest; a group that shows itself through a clone must not
+// recurse for ever.
+constexpr int kMaxCloneDepth = 16;
 
 vkdrw::Color CVKDocCoreVectorEngine::RopColour(uint32_t p, int32_t rop) const {
   p &= 0xFFFFFF;
@@ -94,11 +121,14 @@ int CVKDocCoreVectorEngine::Begin(VecDrawing* drawing, double pageWidth, double 
   V_Matrix_Translate(&page_, -(extent[0] + extent[2] / 2), -(extent[1] + extent[3] / 2));
   V_Matrix_Scale(&page_, s, -s);
   V_Matrix_Translate(&page_, pageWidth / 2, pageHeight / 2);
+  V_Matrix_Identity(&clone_);
+  dirty_ = true;
   return VK_SUCCESS;
 }
 
-int CVKDocCoreVectorEngine::MakePen(const VecPenDesc& desc, int32_t rop, vkdrw::Pen** out) {
+int CVKDocCoreVectorEngine::MakePen(const VecPenDesc& own, int32_t rop, vkdrw::Pen** out) {
   *out = nullptr;
+  const VecPenDesc& desc = penOverride_ ? *penOverride_ : own;
   bool ext = desc.extended != 0;
   uint32_t style = ext ? desc.u.ext.style : desc.u.log.style;
   double width = ext ? desc.u.ext.width : desc.u.log.widthX;
@@ -133,6 +163,8 @@ int CVKDocCoreVectorEngine::MakePen(const VecPenDesc& desc, int32_t rop, vkdrw::
 int CVKDocCoreVectorEngine::MakeBrush(const VecBrushDesc* desc, int32_t rop, const VecPenDesc* pen,
                                       vkdrw::Brush** out) {
   *out = nullptr;
+  if (brushOverride_) desc = brushOverride_;
+  if (penOverride_ && pen) pen = penOverride_;
   if (!desc && !pen) return VK_ERR_INVALID_PARAMETER;
   VecLogPen logPen{};
   if (pen) V_Call_VecGetLogPen(pen, &logPen);
@@ -164,24 +196,69 @@ int CVKDocCoreVectorEngine::MakeBrush(const VecBrushDesc* desc, int32_t rop, con
   return VK_SUCCESS;
 }
 
+int CVKDocCoreVectorEngine::MakeFont(const VecFontDesc& desc, vkdrw::Font** out) {
+  *out = nullptr;
+  const VecLogFont& f = desc.font;
+  uint32_t style = (f.weight > 449 ? 1u : 0u) | (f.italic ? 2u : 0u) | (f.underline ? 4u : 0u) | (f.strikeOut ? 8u : 0u);
+  const VK_MATRIX& m = Combined();
+  double em = f.height * 72.0 / -96.0 * std::hypot(m.m21, m.m22);
+  char face[sizeof f.faceName + 1] = {};
+  std::memcpy(face, f.faceName, sizeof f.faceName);
+  return engine_->CreateFont(out, nullptr, face, style, std::fabs(em));
+}
+
+// The kernel's point types (6 move, 2 line, 4 Bezier, bit 0 closes) are the
+// engine's own codes; anything else starts a figure.
+int CVKDocCoreVectorEngine::DrawPointsAndTypes(const VecPoint* points, const uint8_t* types, int32_t count,
+                                               vkdrw::Pen* pen, vkdrw::Brush* brush, int32_t fillMode) {
+  if (count <= 0 || !points || !types) return VK_SUCCESS;
+  std::vector<vkdrw::PointD> mapped(static_cast<size_t>(count));
+  std::vector<int32_t> engineTypes(mapped.size());
+  for (size_t i = 0; i < mapped.size(); ++i) {
+    mapped[i] = Map(points[i]);
+    const uint8_t b = types[i];
+    const int32_t t = b & 6;
+    engineTypes[i] = (t == VEC_PT_LINETO || t == VEC_PT_BEZIERTO || t == VEC_PT_MOVETO ? t : 0) | (b & VEC_PT_CLOSE);
+  }
+  return engine_->DrawPointsWithTypes(pen, brush, mapped.data(), engineTypes.data(), count, fillMode);
+}
+
 int CVKDocCoreVectorEngine::DrawPolyPoint(const VecObject* object, vkdrw::Pen* pen, vkdrw::Brush* brush) {
   VecPolyPoint list{};
   VK_TRY(V_Call_VecCreatePolyPoint(object, &list));
-  std::vector<vkdrw::PointD> points(list.count > 0 ? static_cast<size_t>(list.count) : 0);
-  std::vector<int32_t> types(points.size());
-  for (size_t i = 0; i < points.size(); ++i) {
-    points[i] = Map(list.points[i]);
-    uint8_t b = list.types[i];
-    int32_t t = (b & 0xFE) == 2 ? 2 : (b & 0xFE) == 6 ? 4 : (b & 0xFE) == 10 ? 6 : 0;
-    types[i] = t | (b & 1);
-  }
+  int status = DrawPointsAndTypes(list.points, list.types, list.count, pen, brush, vkdrw::FillWinding);
   V_Call_VecFreePolyPoint(&list);
-  int status = engine_->DrawPointsWithTypes(pen, brush, points.data(), types.data(),
-                                            static_cast<int32_t>(points.size()), vkdrw::FillWinding);
   return status;
 }
 
-int CVKDocCoreVectorEngine::DrawByKind(uint32_t kind, const uint8_t* record, int32_t rop) {
+int CVKDocCoreVectorEngine::DrawText(const VecTextObject& text, int32_t rop, vkdrw::Pen** pen, vkdrw::Brush** brush) {
+  if (!text.text) return VK_SUCCESS;
+  VK_TRY(MakePen(text.pen, rop, pen));
+  VK_TRY(MakeBrush(nullptr, rop, &text.pen, brush));  // the text takes the pen's colour
+  vkdrw::Font* font = nullptr;
+  VK_TRY(MakeFont(text.font, &font));
+  vkdrw::StringFormat* format = nullptr;
+  const int32_t h = text.flags & 1 ? 2 : text.flags & 2 ? 1 : 0;
+  const int32_t v = text.flags & 4 ? 2 : text.flags & 8 ? 4 : 0;
+  int status = engine_->CreateStringFormat(&format, h, v, 32);
+  if (status >= 1) {
+    const vkdrw::PointD at = Map(text.base);
+    const double angle = text.font.font.escapement / 10.0;
+    if (angle != 0) {
+      // Counter-clockwise on the page, whose y axis points down.
+      VK_MATRIX turn;
+      V_Matrix_Identity(&turn);
+      V_Matrix_RotateAt(&turn, -angle, at.x, at.y);
+      engine_->SetTransform(&turn);
+    }
+    status = engine_->DrawStringAt(text.text, -1, font, *brush, &at, format);
+  }
+  if (format) engine_->DisposeObject(format);
+  engine_->DisposeObject(font);
+  return status;
+}
+
+int CVKDocCoreVectorEngine::DrawByKind(VecDrawing* drawing, uint32_t kind, const uint8_t* record, int32_t rop) {
   struct Objects {
     vkdrw::Engine* engine;
     vkdrw::Pen* pen = nullptr;
@@ -222,9 +299,16 @@ int CVKDocCoreVectorEngine::DrawByKind(uint32_t kind, const uint8_t* record, int
       auto* r = reinterpret_cast<const VecRectangleObject*>(record);
       VK_TRY(MakePen(r->pen, rop, &o.pen));
       VK_TRY(MakeBrush(&r->brush, rop, &r->pen, &o.brush));
-      vkdrw::PointD a = Map(r->p1), b = Map(r->p2);
-      return engine_->DrawRectangle(o.pen, o.brush, std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
-                                    std::fabs(b.y - a.y));
+      const VK_MATRIX& m = Combined();
+      if (std::fabs(m.m12) < 1e-5 && std::fabs(m.m21) < 1e-5) {
+        vkdrw::PointD a = Map(r->p1), b = Map(r->p2);
+        return engine_->DrawRectangle(o.pen, o.brush, std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                                      std::fabs(b.y - a.y));
+      }
+      // Turned by a clone: the four corners as a closed figure.
+      const VecPoint corners[4] = {r->p1, {r->p2.x, r->p1.y, r->p1.z, 0}, r->p2, {r->p1.x, r->p2.y, r->p1.z, 0}};
+      const uint8_t types[4] = {VEC_PT_MOVETO, VEC_PT_LINETO, VEC_PT_LINETO, VEC_PT_LINETO | VEC_PT_CLOSE};
+      return DrawPointsAndTypes(corners, types, 4, o.pen, o.brush, vkdrw::FillWinding);
     }
     case 4: case 5: {
       auto* r = reinterpret_cast<const VecPolylineObject*>(record);
@@ -262,19 +346,80 @@ int CVKDocCoreVectorEngine::DrawByKind(uint32_t kind, const uint8_t* record, int
       VK_TRY(MakePen(r->pen, rop, &o.pen));
       return DrawPolyPoint(&r->header, o.pen, nullptr);
     }
+    case 13: {
+      auto* r = reinterpret_cast<const VecPolyDrawObject*>(record);
+      VK_TRY(MakePen(r->pen, rop, &o.pen));
+      VK_TRY(MakeBrush(&r->brush, rop, &r->pen, &o.brush));
+      const int32_t fill = r->header.flags & 0x20 ? vkdrw::FillAlternate : vkdrw::FillWinding;
+      return DrawPointsAndTypes(r->points, r->types, r->count, o.pen, o.brush, fill);
+    }
+    case 14:
+      return DrawText(*reinterpret_cast<const VecTextObject*>(record), rop, &o.pen, &o.brush);
+    case 17:
+      return DrawClone(drawing, *reinterpret_cast<const VecCloneObject*>(record));
     default:
-      return VK_SUCCESS;  // kinds not converted here add nothing
+      return VK_SUCCESS;  // kind 16 and kinds not converted here add nothing
   }
 }
 
+struct CloneContext {
+  CVKDocCoreVectorEngine* engine;
+  int status;
+};
+
+int DrawCloned(VecDrawing* drawing, VecObject* header, void* user) {
+  auto* context = static_cast<CloneContext*>(user);
+  int status = context->engine->DrawObject(drawing, header);
+  if (status <= 0) {
+    context->status = status;
+    return status;
+  }
+  return 1;
+}
+
+int CVKDocCoreVectorEngine::DrawClone(VecDrawing* drawing, const VecCloneObject& clone) {
+  if (!(clone.cloneFlags & 4)) return VK_SUCCESS;
+  if (cloneDepth_ >= kMaxCloneDepth) return VK_SUCCESS;
+  const VK_MATRIX saved = clone_;
+  const VecPenDesc* savedPen = penOverride_;
+  const VecBrushDesc* savedBrush = brushOverride_;
+  // Scaled and turned about the drawing's origin, then moved to the clone's
+  // position, all in page units; the outer clones' transform follows.
+  const VecPoint origin{0, 0, 0, 0};
+  const vkdrw::PointD o = Map(origin), at = Map(clone.position);
+  VK_MATRIX m;
+  V_Matrix_Identity(&m);
+  V_Matrix_Translate(&m, -o.x, -o.y);
+  V_Matrix_Rotate(&m, -clone.rotation.z);
+  V_Matrix_Scale(&m, clone.scale.x, clone.scale.y);
+  V_Matrix_Translate(&m, o.x, o.y);
+  V_Matrix_Translate(&m, at.x - o.x, at.y - o.y);
+  V_Matrix_Multiply(&m, &saved);
+  clone_ = m;
+  dirty_ = true;
+  if ((clone.cloneFlags & 2) && !brushOverride_) brushOverride_ = &clone.brush;
+  if ((clone.cloneFlags & 1) && !penOverride_) penOverride_ = &clone.pen;
+  ++cloneDepth_;
+  CloneContext context{this, VK_SUCCESS};
+  int status = V_Call_VecEnumObjectsInGroup(drawing, &clone.group, DrawCloned, &context, 0);
+  --cloneDepth_;
+  clone_ = saved;
+  dirty_ = true;
+  penOverride_ = savedPen;
+  brushOverride_ = savedBrush;
+  if (context.status <= 0) return context.status;
+  return status;
+}
+
 int CVKDocCoreVectorEngine::DrawObject(VecDrawing* drawing, VecObject* header) {
-  alignas(16) static thread_local uint8_t record[8192];
-  std::memset(record, 0, sizeof record);
+  // One record per level: a clone's record stays in use while its group's
+  // objects are drawn.
+  alignas(16) uint8_t record[2048] = {};
   uint32_t kind = header->kind;
   VK_TRY(V_Call_VecGetObjectA(drawing, header, kind, record));
   auto* copied = reinterpret_cast<VecObject*>(record);
   int status = VK_SUCCESS;
-  if (!(copied->flags & kSkipFlag) && kind < 20) status = DrawByKind(kind, record, copied->drawMode);
+  if (!(copied->flags & kSkipFlag) && kind < 20) status = DrawByKind(drawing, kind, record, copied->drawMode);
   V_Call_VecFreeObject(kind, record);
   engine_->ResetTransform();
   engine_->ResetClip();
