@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "FontMetrics.h"
 #include "OcrDocument.h"
 #include "WriterContext.h"
 #include "WriterOptions.h"
@@ -293,14 +294,44 @@ VK_API(int) V_DocWriterInitA(DocWriterContext** phDocument, const char* pszFileN
   }
 }
 
+// Advance widths of the caller's faces for the user-defined formats; without
+// a table the writer works without metrics.
+static int LoadFontMetrics(DocWriterContext* c, const char** names, int count) {
+  char path[VK_MAX_PATH + 1] = {0};
+  bool built = DocWriter_BuildFontMetrics(names, count, "", path, sizeof path, c->nEngineType) == VK_SUCCESS;
+  for (int step : {50, 20}) {
+    int ceiling = step == 50 ? 49 : 79;
+    if (c->nPercent <= ceiling) c->nPercent += step;
+    if (c->nPercent <= 99 && c->pfnStatusCallback && !c->bCancelled) {
+      int answer = DocWriter_Report(c, c->nPercent);
+      if (answer != VK_SUCCESS) {
+        if (built) DeleteFile(path);
+        return answer;
+      }
+    }
+  }
+  void* block = built ? DocWriter_LoadFontMetrics(path) : nullptr;
+  if (!block) return VK_SUCCESS;
+  uint32_t entries = DocWriter_FontMetricsCount(block);
+  c->bFontsSet = 1;
+  c->nFontCount = static_cast<int32_t>(entries);
+  c->pFontData = block;
+  c->pFontNamesEnd = static_cast<uint8_t*>(block) + 4 + kFontMetricsNameBytes * entries;
+  c->Settings.pFontData = block;
+  return VK_SUCCESS;
+}
+
 VK_API(int) V_DocWriterSetFonts(DocWriterContext* c, const char** ppszFontNames, int nCount) {
   try {
     if (!c) return VK_ERR_INVALID_PARAMETER;
     if (c->bFontsSet) return 8;
-    // Font files for the formats above 13 come from the font metrics table,
-    // which this build does not carry; the list is not looked at.
-    (void)ppszFontNames;
-    (void)nCount;
+    if (c->nFormat > DOCUMENTFORMAT_ALTOXML && ppszFontNames && nCount > 0) {
+      int status = LoadFontMetrics(c, ppszFontNames, nCount);
+      if (status != VK_SUCCESS) {
+        DocWriter_Teardown(c);
+        return status;
+      }
+    }
     if (c->nFormat == DOCUMENTFORMAT_VKD || c->nFormat == DOCUMENTFORMAT_SVG || c->bDocumentBegun) return VK_SUCCESS;
     int status = DocWriter_BeginDocument(c);
     if (status != VK_SUCCESS) {

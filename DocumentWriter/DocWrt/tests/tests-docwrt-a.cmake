@@ -1,1 +1,2 @@
-target_sources(docwrt_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/OcrTextFitTest.cpp)
+target_sources(docwrt_engine_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/OcrTextFitTest.cpp
+                                           ${CMAKE_CURRENT_LIST_DIR}/FontMetricsTest.cpp)
