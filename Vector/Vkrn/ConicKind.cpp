@@ -8,6 +8,8 @@
 #include "VecExplode.h"
 #include "VecHitTest.h"
 #include "VecKindOps.h"
+#include "VecPolyDraw.h"
+#include "VecText.h"
 #include <utility>
 
 #include "vkkrn_memory.h"
@@ -292,19 +294,41 @@ bool TurnShape(uint32_t kind, const VecTransformContext* ctx, Params* p) {
   return true;
 }
 
-// Without the polydraw kind an object that stops being a conic is reported
-// as not handled, as the rectangle kind does.
+// A conic that a transformation would distort becomes a polydraw of its
+// outline. Unless the caller asked for the vertices to be moved here, it
+// moves the collected vertices afterwards, the new polydraw's included, so
+// the polydraw is made of the outline as it was.
+int ReplaceByOutline(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices) {
+  const VecPolyPoint* outline = Outline(rec);
+  if (!outline || outline->count <= 0) return VK_ERR_VEC_BAD_KIND;
+  VecPolyPoint list;
+  int r = VecPolyPointAlloc(outline->count, &list);
+  if (r != VK_SUCCESS) return r;
+  std::memcpy(list.types, outline->types, size_t(outline->count));
+  for (int32_t i = 0; i < outline->count; i++) {
+    list.points[i] = outline->points[i];
+    if (transformVertices) VecTransformPoint(ctx, &list.points[i], &outline->points[i]);
+  }
+  const Layout& l = LayoutOf(rec->header.kind);
+  const VecStoredObject image = *rec;
+  r = VecReplaceWithPolyDraw(d, rec, &list, PenIndex(rec), l.brush >= 0 ? At<int32_t>(rec, l.brush) : -1, &image,
+                             sizeof(image));
+  VecPolyPointClear(&list);
+  if (r == VK_SUCCESS && !transformVertices) VecTransformBounds(&ctx->forward, rec);
+  return r;
+}
+
 int Transform(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices) {
+  Params p{};
+  ReadShape(rec, &p);
+  if (!UniformScale(ctx) || !TurnShape(rec->header.kind, ctx, &p))
+    return ReplaceByOutline(d, ctx, rec, transformVertices);
   int r = VecTransformRecordVertices(d, ctx, rec, transformVertices);
   if (r != VK_SUCCESS) return r;
   VecPolyPoint* outline = Outline(rec);
   for (int32_t i = 0; outline && i < outline->count; i++)
     VecTransformPoint(ctx, &outline->points[i], &outline->points[i]);
   OutlineBounds(d, rec);
-  if (!UniformScale(ctx)) return VK_ERR_VEC_BAD_KIND;
-  Params p{};
-  ReadShape(rec, &p);
-  if (!TurnShape(rec->header.kind, ctx, &p)) return VK_ERR_VEC_BAD_KIND;
   WriteShape(rec, p);
   return VK_SUCCESS;
 }
@@ -471,3 +495,5 @@ void VecFillConicKinds(VecKindOps* table) {
   Fill(table[VEC_KIND_PIE], VEC_KIND_PIE, EnumRawOf<VecPieObject>);
   Fill(table[VEC_KIND_CHORD], VEC_KIND_CHORD, EnumRawOf<VecPieObject>);
 }
+
+VecPolyPoint* VecConicCachedOutline(const VecStoredObject* rec) { return Outline(rec); }

@@ -1,5 +1,517 @@
-// The polydraw kind.
-#include "VecKindOps.h"
+// The polydraw kind: a free path of move-to, line-to and Bezier-to points
+// with a pen and a brush. With the clip flag it is not painted but clips
+// what is drawn after it.
+#include <algorithm>
+#include <vector>
 
-// Not handled yet: the row keeps the answers of an unhandled kind.
-void VecFillPolyDrawKind(VecKindOps&) {}
+#include "Render.h"
+#include "VecDump.h"
+#include "VecEnumRaw.h"
+#include "VecExplode.h"
+#include "VecHitTest.h"
+#include "VecKindOps.h"
+#include "VecPolyDraw.h"
+#include "vkkrn_memory.h"
+
+namespace {
+
+constexpr uint32_t kClip = 0x10;
+constexpr uint32_t kAlternate = 0x20;
+
+#pragma pack(push, 4)
+struct PolyDrawBody {
+  int32_t* indices;
+  int32_t count;
+  uint8_t* types;
+  int32_t pen;
+  int32_t brush;
+};
+#pragma pack(pop)
+static_assert(sizeof(PolyDrawBody) == 28, "polydraw body");
+
+PolyDrawBody Read(const VecStoredObject* rec) {
+  PolyDrawBody b;
+  std::memcpy(&b, rec->body, sizeof(b));
+  return b;
+}
+void Write(VecStoredObject* rec, const PolyDrawBody& b) { std::memcpy(rec->body, &b, sizeof(b)); }
+
+const VecPolyDrawObject* Desc(const void* p) { return static_cast<const VecPolyDrawObject*>(p); }
+
+void FreeArrays(PolyDrawBody& b) {
+  V_LocalFree(b.indices, VK_SRC);
+  V_LocalFree(b.types, VK_SRC);
+  b.indices = nullptr;
+  b.types = nullptr;
+}
+
+int Validate(void* desc) {
+  auto* o = static_cast<VecPolyDrawObject*>(desc);
+  if (o->count <= 0) return VK_SUCCESS;
+  if (!o->types || !o->points) return VK_ERR_INVALID_PARAMETER;
+  o->types[0] = 6;
+  for (int32_t i = 0; i < o->count;) {
+    const uint8_t t = o->types[i];
+    if (t > 6 || t < 2) return VK_ERR_INVALID_PARAMETER;
+    if (t == 4 || t == 5) {
+      if (o->count - i < 3) return VK_ERR_INVALID_PARAMETER;
+      i += 3;
+    } else {
+      i++;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int Store(VecDrawing* d, VecContainer* c, const void* desc, VecObject* out, int32_t slot) {
+  const VecPolyDrawObject* in = Desc(desc);
+  if (in->count < 1 && !(in->header.flags & kClip)) return VK_SUCCESS;
+  VecStoredObject rec;
+  std::memset(&rec, 0, sizeof(rec));
+  PolyDrawBody b{};
+  b.count = in->count > 0 ? in->count : 0;
+  b.pen = b.brush = -1;
+  if (b.count > 0) {
+    b.indices = static_cast<int32_t*>(V_LocalAlloc(size_t(b.count), sizeof(int32_t), VK_SRC));
+    b.types = static_cast<uint8_t*>(V_LocalAlloc(size_t(b.count), 1, VK_SRC));
+    if (!b.indices || !b.types) {
+      FreeArrays(b);
+      return VK_ERR_NO_MEMORY;
+    }
+    std::memcpy(b.types, in->types, size_t(b.count));
+  }
+  int r = VecAttribAdd(d, b.count, in->points, b.indices, &in->pen, &b.pen, &in->brush, &b.brush, nullptr, nullptr,
+                       nullptr, nullptr);
+  if (r != VK_SUCCESS) {
+    FreeArrays(b);
+    return r;
+  }
+  Write(&rec, b);
+  VecComputeBounds(d, &rec, b.count, b.indices, nullptr);
+  r = VecStoreRecord(d, c, desc, &rec, out, slot);
+  if (r != VK_SUCCESS) {
+    VecAttribRelease(d, b.count, b.indices, b.pen, b.brush, -1, -1, 0);
+    FreeArrays(b);
+  }
+  return r;
+}
+
+int Release(VecDrawing* d, VecStoredObject* rec) {
+  PolyDrawBody b = Read(rec);
+  int r = VecAttribRelease(d, b.count, b.indices, b.pen, b.brush, -1, -1, 0);
+  FreeArrays(b);
+  b.count = 0;
+  Write(rec, b);
+  return r;
+}
+
+void FreeDescriptor(void* desc) {
+  auto* o = static_cast<VecPolyDrawObject*>(desc);
+  if (o->count > 0) {
+    V_LocalFree(o->points, VK_SRC);
+    V_LocalFree(o->types, VK_SRC);
+  }
+  o->points = nullptr;
+  o->types = nullptr;
+}
+
+int GetToDescriptor(VecDrawing* d, const VecStoredObject* rec, void* out) {
+  PolyDrawBody b = Read(rec);
+  auto* o = static_cast<VecPolyDrawObject*>(out);
+  o->points = nullptr;
+  o->types = nullptr;
+  o->count = 0;
+  if (!b.types) return VK_SUCCESS;
+  o->count = b.count;
+  o->points = static_cast<VecPoint*>(V_LocalAlloc(size_t(b.count), sizeof(VecPoint), VK_SRC));
+  o->types = static_cast<uint8_t*>(V_LocalAlloc(size_t(b.count), 1, VK_SRC));
+  int r = (o->points && o->types) ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+  if (r == VK_SUCCESS) {
+    std::memcpy(o->types, b.types, size_t(b.count));
+    r = VecGetVertices(d, b.count, b.indices, o->points);
+  }
+  if (r == VK_SUCCESS) r = VecGetPen(d, b.pen, &o->pen);
+  if (r == VK_SUCCESS) r = VecGetBrush(d, b.brush, &o->brush);
+  if (r != VK_SUCCESS) {
+    V_LocalFree(o->points, VK_SRC);
+    V_LocalFree(o->types, VK_SRC);
+    o->points = nullptr;
+    o->types = nullptr;
+    o->count = 0;
+  }
+  return r;
+}
+
+// A descriptor of another length takes new vertices and types; the stored
+// object then follows the descriptor's shape.
+int Resize(VecDrawing* d, PolyDrawBody& b, const VecPolyDrawObject* in) {
+  const int32_t n = in->count > 0 ? in->count : 0;
+  PolyDrawBody nb = b;
+  nb.indices = nullptr;
+  nb.types = nullptr;
+  nb.count = n;
+  if (n > 0) {
+    if (!in->points || !in->types) return VK_ERR_INVALID_PARAMETER;
+    nb.indices = static_cast<int32_t*>(V_LocalAlloc(size_t(n), sizeof(int32_t), VK_SRC));
+    nb.types = static_cast<uint8_t*>(V_LocalAlloc(size_t(n), 1, VK_SRC));
+    if (!nb.indices || !nb.types) {
+      FreeArrays(nb);
+      return VK_ERR_NO_MEMORY;
+    }
+    std::memcpy(nb.types, in->types, size_t(n));
+    int r = VecAttribAdd(d, n, in->points, nb.indices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr);
+    if (r != VK_SUCCESS) {
+      FreeArrays(nb);
+      return r;
+    }
+  }
+  if (b.count > 0 && b.indices) VecVertexReleaseList(d, b.count, b.indices);
+  FreeArrays(b);
+  b = nb;
+  return VK_SUCCESS;
+}
+
+int SetFromDescriptor(VecDrawing* d, VecStoredObject* rec, const void* desc) {
+  PolyDrawBody b = Read(rec);
+  const VecPolyDrawObject* in = Desc(desc);
+  int r;
+  if (in->count != b.count || !b.types) {
+    r = Resize(d, b, in);
+  } else {
+    if (b.count > 0 && (!in->points || !in->types)) return VK_ERR_INVALID_PARAMETER;
+    r = VecReplaceVertices(d, b.count, in->points, b.indices, nullptr);
+    if (r == VK_SUCCESS && b.count > 0) std::memcpy(b.types, in->types, size_t(b.count));
+  }
+  if (r == VK_SUCCESS) r = VecReplacePen(d, &in->pen, &b.pen);
+  if (r == VK_SUCCESS) r = VecReplaceBrush(d, &in->brush, &b.brush);
+  Write(rec, b);
+  VecComputeBounds(d, rec, b.count, b.indices, nullptr);
+  return r;
+}
+
+int Duplicate(void* dst, const void* src) {
+  const VecPolyDrawObject* s = Desc(src);
+  VecPoint* points = nullptr;
+  uint8_t* types = nullptr;
+  if (s->count >= 1) {
+    if (!s->points || !s->types) return VK_ERR_INVALID_PARAMETER;
+    points = static_cast<VecPoint*>(V_LocalAlloc(size_t(s->count), sizeof(VecPoint), VK_SRC));
+    types = static_cast<uint8_t*>(V_LocalAlloc(size_t(s->count), 1, VK_SRC));
+    if (!points || !types) {
+      V_LocalFree(points, VK_SRC);
+      V_LocalFree(types, VK_SRC);
+      return VK_ERR_NO_MEMORY;
+    }
+    std::memcpy(points, s->points, size_t(s->count) * sizeof(VecPoint));
+    std::memcpy(types, s->types, size_t(s->count));
+  }
+  std::memmove(dst, src, sizeof(VecPolyDrawObject));
+  auto* o = static_cast<VecPolyDrawObject*>(dst);
+  o->points = points;
+  o->types = types;
+  return VK_SUCCESS;
+}
+
+int Explode(VecDrawing* d, const VecObject* handle, uint32_t) {
+  VecPolyDrawObject o;
+  std::memset(&o, 0, sizeof(o));
+  o.header = *handle;
+  o.header.uStructSize = sizeof(o);
+  int r = V_VecGetObjectA(d, handle, VEC_KIND_POLYDRAW, &o);
+  if (r != VK_SUCCESS) return r;
+  int pieces = 0;
+  for (int32_t i = 0; i < o.count;) {
+    const uint8_t t = o.types[i];
+    if (t == 4 || t == 5) pieces++, i += 3;
+    else pieces += (t == 2 || t == 3) ? 1 : 0, i++;
+  }
+  if (pieces == 0) {
+    FreeDescriptor(&o);
+    return VK_SUCCESS;
+  }
+  VecExplodeTarget target = VecExplodeTargetOf(d, o.header, &o.pen);
+  target.layer = handle->layer;
+  target.group = handle->group;
+  std::vector<VecObject> made;
+  bool skipped = false;
+  const VecPoint* cur = nullptr;
+  r = VK_SUCCESS;
+  for (int32_t i = 0; i < o.count && r == VK_SUCCESS;) {
+    const uint8_t t = o.types[i];
+    VecObject h{};
+    if (t == 6 || t == 7) {
+      cur = &o.points[i++];
+      continue;
+    }
+    if (t == 2 || t == 3) {
+      if (cur) {
+        VecPoint ends[2] = {*cur, o.points[i]};
+        r = VecAddLineObject(target, ends, &h);
+      }
+      cur = &o.points[i++];
+    } else if (t == 4 || t == 5) {
+      if (cur && i + 2 < o.count) {
+        VecPoint piece[4] = {*cur, o.points[i], o.points[i + 1], o.points[i + 2]};
+        r = VecAddBezierObject(target, piece, &h);
+        cur = &o.points[i + 2];
+      }
+      i += 3;
+    } else {
+      i++;
+      continue;
+    }
+    if (r == 2) skipped = true, r = VK_SUCCESS;
+    else if (r == VK_SUCCESS && h.uStructSize) made.push_back(h);
+  }
+  FreeDescriptor(&o);
+  if (r != VK_SUCCESS) {
+    for (const VecObject& h : made) VecPendingAdd(d, &h, 1, 0);
+    return r;
+  }
+  return VecFinishExplode(d, handle, skipped ? 2 : VK_SUCCESS);
+}
+
+int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2],
+            void* buffer, void*, uint32_t mode, const VecStoredObject* rec) {
+  VecPolyPoint list;
+  if (VecPolyPointFromPolyDraw(d, rec, &list) != VK_SUCCESS) return 0;
+  const bool closed = list.count >= 1 && (list.types[list.count - 1] & 1);
+  int hit = HitTestPolyPoints(d, p, ctx, point, static_cast<VecDeviceBuffer*>(buffer), &list, closed ? 1 : 0,
+                              static_cast<int>(mode), (rec->header.flags & kAlternate) ? 1 : 2);
+  VecPolyPointClear(&list);
+  return hit;
+}
+
+VecBrushDesc NullBrush() {
+  VecBrushDesc b;
+  std::memset(&b, 0, sizeof(b));
+  b.uStructSize = sizeof(b);
+  b.u.plain.style = 1;
+  return b;
+}
+
+// Gradients fill the object's box, clipped to the object itself.
+void GradientFill(Render* r, const VecStoredObject* rec, const VecBrushDesc& brush) {
+  const int alternate = (rec->header.flags & kAlternate) ? 1 : 0;
+  r->SelectClipObject(rec->header.slot, alternate);
+  VecPoint corners[2] = {rec->boundsMin, rec->boundsMax};
+  if (VecProjectVertices(r->drawing, &r->viewProjection, &r->viewTransform, 2, nullptr, corners, &r->pointBuffer) ==
+          1 &&
+      r->PointCount() == 2) {
+    const VecDevicePoint* q = r->Points();
+    VecRect box{std::min(q[0].x, q[1].x), std::min(q[0].y, q[1].y), std::max(q[0].x, q[1].x),
+                std::max(q[0].y, q[1].y)};
+    // The plain record carries the two colours after its marker word.
+    r->GradientFillRect(&box, brush.u.plain.colour, static_cast<uint32_t>(brush.u.plain.hatch), 256);
+  }
+  r->SelectClipObject(-1, alternate);
+}
+
+int Draw(Render* r, const VecStoredObject* rec) {
+  const PolyDrawBody b = Read(rec);
+  const uint32_t flags = rec->header.flags;
+  if (flags & kClip) {
+    r->SelectClipObject(rec->header.slot, (flags & kAlternate) ? 1 : 0);
+    return VK_SUCCESS;
+  }
+  if (VecDrawCullTest(r, rec, b.pen)) return VK_SUCCESS;
+  if (!b.types || b.count <= 0) return VK_SUCCESS;
+  if (VecProjectVertices(r->drawing, &r->viewProjection, &r->viewTransform, b.count, b.indices, nullptr,
+                         &r->pointBuffer) != 1 ||
+      !r->pointBuffer.inFront || r->PointCount() != b.count)
+    return VK_SUCCESS;
+  bool closed = false;
+  for (int32_t i = 0; i < b.count && !closed; i++) closed = b.types[i] & 1;
+  const bool withPen = r->useObjectPen || (flags & 0x40);
+  VecPenDesc pen;
+  if (withPen) {
+    int s = VecGetPen(r->drawing, b.pen, &pen);
+    if (s != VK_SUCCESS) return s;
+  }
+  if (r->useObjectBrush || (flags & 0x80)) {
+    VecBrushDesc brush;
+    int s = VecGetBrush(r->drawing, b.brush, &brush);
+    if (s != VK_SUCCESS) return s;
+    const uint32_t word = brush.u.plain.style;  // the word after the kind
+    if (brush.kind == 0 && word == 0xFFFFFF) {
+      VecBrushDesc none = NullBrush();
+      r->SelectObjectBrush(&none, r->currentPass, &r->drawing->marker);
+    } else if ((brush.kind == 0 && closed) || (brush.kind != 0 && (closed || (brush.kind == 3 && word == 0xFFFFFF)))) {
+      r->FillObject(&brush, r->currentPass, &r->drawing->marker, flags, b.types);
+    }
+  }
+  if (withPen) r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
+  r->DrawPolyDraw(r->Points(), b.types, b.count, 0, (flags & kAlternate) ? 1 : 0, (flags & 0x08) ? 1 : 0, 0);
+  VecBrushDesc brush;
+  if (VecGetBrush(r->drawing, b.brush, &brush) == VK_SUCCESS && brush.kind == 0 && brush.u.plain.style == 0xFFFFFF)
+    GradientFill(r, rec, brush);
+  return VK_SUCCESS;
+}
+
+int DumpSave(void* stream, const VecStoredObject* rec) {
+  auto* s = static_cast<VecDumpStream*>(stream);
+  const PolyDrawBody b = Read(rec);
+  const uint64_t zero = 0;
+  const uint32_t n = b.count > 0 ? static_cast<uint32_t>(b.count) : 0;
+  if (n && b.indices) {
+    VecDumpBlock(s, n * 4);
+    VecDumpBytes(s, b.indices, n * 4);
+  } else {
+    VecDumpBytes(s, &zero, 8);
+  }
+  VecDumpBytes(s, &b.count, 4);
+  if (n && b.types) {
+    VecDumpBlock(s, n);
+    VecDumpBytes(s, b.types, n);
+  } else {
+    VecDumpBytes(s, &zero, 8);
+  }
+  VecDumpBytes(s, &b.pen, 8);
+  return VecDumpPadObject(s, 152);
+}
+
+}  // namespace
+
+int VecPolyPointFromPolyDraw(VecDrawing* d, const VecStoredObject* rec, VecPolyPoint* list) {
+  const PolyDrawBody b = Read(rec);
+  VecPolyPointInit(list);
+  if (!b.types || b.count <= 0) return VK_SUCCESS;
+  int r = VecPolyPointAlloc(b.count, list);
+  if (r != VK_SUCCESS) return r;
+  std::memcpy(list->types, b.types, size_t(b.count));
+  r = VecGetVertices(d, b.count, b.indices, list->points);
+  if (r != VK_SUCCESS) VecPolyPointClear(list);
+  return r;
+}
+
+void VecTransformPolyPoint(const VecTransformContext* ctx, VecPolyPoint* list) {
+  for (int32_t i = 0; list && i < list->count; i++) VecTransformPoint(ctx, &list->points[i], &list->points[i]);
+}
+
+int VecPolyPointToPolyDraw(VecDrawing* d, const VecTransformContext* ctx, const VecStoredObject* rec,
+                           int32_t penIndex, int32_t brushIndex, const VecPolyPoint* list, int copy,
+                           VecPolyDrawObject* out) {
+  std::memset(out, 0, sizeof(*out));
+  V_VecInitObject(&out->header);
+  out->header.uStructSize = sizeof(VecPolyDrawObject);
+  out->header.kind = VEC_KIND_POLYDRAW;
+  out->header.drawMode = rec->header.drawMode;
+  out->header.flags = rec->header.flags;
+  out->header.reserved = rec->header.reserved;
+  out->count = list->count;
+  if (copy && list->count > 0) {
+    out->points = static_cast<VecPoint*>(V_LocalAlloc(size_t(list->count), sizeof(VecPoint), VK_SRC));
+    out->types = static_cast<uint8_t*>(V_LocalAlloc(size_t(list->count), 1, VK_SRC));
+    if (!out->points || !out->types) {
+      FreeDescriptor(out);
+      out->count = 0;
+      return VK_ERR_NO_MEMORY;
+    }
+    for (int32_t i = 0; i < list->count; i++) {
+      out->points[i] = list->points[i];
+      if (ctx) VecTransformPoint(ctx, &out->points[i], &list->points[i]);
+    }
+    std::memcpy(out->types, list->types, size_t(list->count));
+  } else if (!copy) {
+    out->points = list->points;
+    out->types = list->types;
+  }
+  int r = VecGetPen(d, penIndex, &out->pen);
+  if (r == VK_SUCCESS && brushIndex != -1) r = VecGetBrush(d, brushIndex, &out->brush);
+  if (r == VK_SUCCESS && brushIndex == -1) {
+    out->brush = NullBrush();
+    out->brush.u.plain.colour = out->pen.extended ? out->pen.u.ext.colour : out->pen.u.log.colour;
+  }
+  if (r != VK_SUCCESS && copy) FreeDescriptor(out);
+  return r;
+}
+
+int VecReplaceWithPolyDraw(VecDrawing* d, const VecStoredObject* rec, const VecPolyPoint* list, int32_t penIndex,
+                           int32_t brushIndex, const VecStoredObject* image, uint32_t imageLength) {
+  VecPolyDrawObject o;
+  int r = VecPolyPointToPolyDraw(d, nullptr, rec, penIndex, brushIndex, list, 0, &o);
+  if (r != VK_SUCCESS) return r;
+  if (list->count <= 0) return VK_SUCCESS;
+  const VecObject handle = rec->header;
+  VecContainer* c = handle.layer == -1 ? VecGroupAt(d, handle.group) : VecLayerAt(d, handle.layer);
+  if (!c) return handle.layer == -1 ? VK_ERR_VEC_NO_GROUP : VK_ERR_VEC_NO_LAYER;
+  if (o.header.flags & VEC_OBJ_SELECTED) {
+    // The selection comes back when the outermost change closes.
+    r = VecPendingAdd(d, &handle, 0, o.header.flags);
+    if (r != VK_SUCCESS) return r;
+    o.header.flags &= ~VEC_OBJ_SELECTED;
+  }
+  VecStoredObject old;
+  std::memset(&old, 0, sizeof(old));
+  std::memcpy(&old, image, std::min<uint32_t>(imageLength, sizeof(old)));
+  void* extended = old.extended;
+  VecObject made{};
+  r = Store(d, c, &o, &made, handle.slot);
+  if (r != VK_SUCCESS) return r;
+  // The slot keeps the old object's extended data.
+  if (auto* now = VecAt<VecStoredObject>(c->objects, handle.slot)) now->extended = extended;
+  if (VecKindValid(old.header.kind)) VecKindOpsFor(old.header.kind).Release(d, &old);
+  if (auto* now = VecAt<VecStoredObject>(c->objects, handle.slot)) {
+    const PolyDrawBody b = Read(now);
+    VecComputeBounds(d, now, b.count, b.indices, nullptr);
+  }
+  return VK_SUCCESS;
+}
+
+int VecPolyPointDumpSave(void* stream, const VecPolyPoint* list) {
+  auto* s = static_cast<VecDumpStream*>(stream);
+  if (!list) return VecDumpBlock(s, 0);
+  VecDumpBlock(s, sizeof(VecPolyPoint));
+  VecDumpBytes(s, &list->count, 4);
+  const uint32_t n = list->count > 0 ? static_cast<uint32_t>(list->count) : 0;
+  VecDumpBlock(s, n && list->points ? n * uint32_t(sizeof(VecPoint)) : 0);
+  if (n && list->points) VecDumpBytes(s, list->points, n * uint32_t(sizeof(VecPoint)));
+  VecDumpBlock(s, n && list->types ? n : 0);
+  if (n && list->types) VecDumpBytes(s, list->types, n);
+  return VK_SUCCESS;
+}
+
+void VecFillPolyDrawKind(VecKindOps& o) {
+  o.Draw = Draw;
+  o.DumpSave = DumpSave;
+  o.EnumRaw = [](void* c, const VecStoredObject* rec) {
+    return VecRawEnumerate(c, rec, sizeof(VecPolyDrawObject), [](VecRawEnumContext* ctx, void* desc) {
+      auto* p = static_cast<VecPolyDrawObject*>(desc);
+      VecRawPoints(ctx, p->points, p->count);
+      VecRawPen(ctx, &p->pen);
+      VecRawBrush(ctx, &p->brush);
+    });
+  };
+  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc*) {
+    if (pen) *pen = Desc(desc)->pen;
+    if (brush) *brush = Desc(desc)->brush;
+    return 1;
+  };
+  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc* brush, const VecFontDesc*) {
+    auto* p = static_cast<VecPolyDrawObject*>(desc);
+    if (pen) p->pen = *pen;
+    if (brush) p->brush = *brush;
+    return 1;
+  };
+  o.Release = Release;
+  o.Transform = VecTransformRecordVertices;
+  o.DuplicateDescriptor = Duplicate;
+  o.ValidateDescriptor = Validate;
+  o.Explode = Explode;
+  o.FreeDescriptor = FreeDescriptor;
+  o.SetFromDescriptor = SetFromDescriptor;
+  o.GetToDescriptor = GetToDescriptor;
+  o.UpdateBounds = [](VecDrawing* d, VecStoredObject* rec) {
+    const PolyDrawBody b = Read(rec);
+    VecComputeBounds(d, rec, b.count, b.indices, nullptr);
+  };
+  o.Store = Store;
+  o.HitTest = HitTest;
+  o.GetVertexRefs = [](const VecStoredObject* rec, int32_t* count, int32_t** indices) {
+    const PolyDrawBody b = Read(rec);
+    *count = b.count;
+    *indices = b.indices;
+    return 1;
+  };
+}

@@ -2,6 +2,7 @@
 #include "Render.h"
 #include "VecDump.h"
 #include "VecEnumRaw.h"
+#include "VecExplode.h"
 #include "VecHitTest.h"
 #include "VecKindOps.h"
 
@@ -38,12 +39,57 @@ int SetFromDescriptor(VecDrawing* d, VecStoredObject* rec, const void* desc) {
   return r;
 }
 
-// A rotation off the axes would need the polygon kind to keep the shape;
-// until it exists such a transformation is reported as not handled.
+// A rotation off the axes turns the rectangle into a polygon of its four
+// corners in the same slot; the bounds then follow the new object.
 int Transform(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices) {
-  int r = VecTransformRecordVertices(d, ctx, rec, transformVertices);
+  if (!VecRotationIsOblique(ctx, 1)) return VecTransformRecordVertices(d, ctx, rec, transformVertices);
+  {
+    const RectBody* b = Body(rec);
+    VecPoint c[2];
+    VecPoint corners[4];
+    VecPolygonObject poly;
+    std::memset(&poly, 0, sizeof(poly));
+    int r = VecGetVertices(d, 2, b->vertices, c);
+    if (r == VK_SUCCESS) r = VecGetPen(d, b->pen, &poly.pen);
+    if (r == VK_SUCCESS) r = VecGetBrush(d, b->brush, &poly.brush);
+    if (r != VK_SUCCESS) return r;
+    corners[0] = c[0];
+    corners[1] = {c[1].x, c[0].y, c[0].z, 0};
+    corners[2] = c[1];
+    corners[3] = {c[0].x, c[1].y, c[1].z, 0};
+    for (VecPoint& p : corners)
+      if (transformVertices) VecTransformPoint(ctx, &p, &p);
+    poly.header = rec->header;
+    poly.header.uStructSize = sizeof(poly);
+    poly.header.kind = VEC_KIND_POLYGON;
+    poly.points = corners;
+    poly.count = 4;
+    VecContainer* container = rec->header.layer == -1 ? VecGroupAt(d, rec->header.group) : VecLayerAt(d, rec->header.layer);
+    if (!container) return rec->header.layer == -1 ? VK_ERR_VEC_NO_GROUP : VK_ERR_VEC_NO_LAYER;
+    VecStoredObject old = *rec;
+    VecObject made{};
+    r = VecStoreObject(d, container, VEC_KIND_POLYGON, &poly, &made, rec->header.slot, &made);
+    if (r != VK_SUCCESS) return r;
+    rec->extended = old.extended;  // the slot keeps its extended data
+    Release(d, &old);
+  }
+  if (!transformVertices) VecTransformBounds(&ctx->forward, rec);
+  return VK_SUCCESS;
+}
+
+// Four lines around the edge, whatever the explode flags.
+int Explode(VecDrawing* d, const VecObject* handle, uint32_t) {
+  VecRectangleObject o;
+  std::memset(&o, 0, sizeof(o));
+  o.header = *handle;
+  o.header.uStructSize = sizeof(o);
+  int r = V_VecGetObjectA(d, handle, VEC_KIND_RECTANGLE, &o);
   if (r != VK_SUCCESS) return r;
-  return VecRotationIsOblique(ctx, 1) ? VK_ERR_VEC_BAD_KIND : VK_SUCCESS;
+  const VecPoint edge[4] = {o.p1, {o.p1.x, o.p2.y, o.p1.z, 0}, o.p2, {o.p2.x, o.p1.y, o.p2.z, 0}};
+  VecExplodeTarget t = VecExplodeTargetOf(d, o.header, &o.pen);
+  t.layer = handle->layer;
+  t.group = handle->group;
+  return VecFinishExplode(d, handle, VecExplodeToLines(t, 1, 4, edge));
 }
 
 int Draw(Render* r, const VecStoredObject* rec) {
@@ -123,6 +169,7 @@ void VecFillRectangleKind(VecKindOps& o) {
     return 1;
   };
   o.ValidateDescriptor = [](void*) { return 1; };
+  o.Explode = Explode;
   o.FreeDescriptor = [](void*) {};
   o.SetFromDescriptor = SetFromDescriptor;
   o.GetToDescriptor = GetToDescriptor;

@@ -1,5 +1,747 @@
-// The text kind.
-#include "VecKindOps.h"
+// The text kind: lines of 8-bit text at a base point with a font, drawn as
+// text or, in outline mode, as the filled glyph outlines laid out on a
+// temporary renderer.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
-// Not handled yet: the row keeps the answers of an unhandled kind.
-void VecFillTextKind(VecKindOps&) {}
+#include "DRWRender.h"
+#include "VecDump.h"
+#include "VecEnumRaw.h"
+#include "VecExplode.h"
+#include "VecHitTest.h"
+#include "VecKindOps.h"
+#include "VecPolyDraw.h"
+#include "VecText.h"
+#include "vkkrn_memory.h"
+
+namespace {
+
+constexpr uint32_t kBoxHit = 0x10;
+constexpr uint32_t kOutline = 0x20;
+constexpr uint32_t kPoints = 0x80;
+constexpr uint32_t kTaller = 0x100;
+constexpr uint32_t kWidthFit = 0x400;
+constexpr uint32_t kHeightFit = 0x1000;
+constexpr double kPi = 3.142857142857143;
+
+#pragma pack(push, 4)
+struct TextBody {
+  int32_t base;
+  char* text;
+  uint32_t flags;
+  double height;
+  double width;
+  int32_t angle;
+  int32_t pen, brush, font;
+  VecPolyPoint* cache;
+};
+#pragma pack(pop)
+static_assert(sizeof(TextBody) == 56, "text body");
+
+TextBody Read(const VecStoredObject* rec) {
+  TextBody b;
+  std::memcpy(&b, rec->body, sizeof(b));
+  return b;
+}
+void Write(VecStoredObject* rec, const TextBody& b) { std::memcpy(rec->body, &b, sizeof(b)); }
+const VecTextObject* Desc(const void* p) { return static_cast<const VecTextObject*>(p); }
+
+bool OutlineMode(const VecDrawing* d, uint32_t flags) { return (flags & kOutline) || d->displayOptions[0] == 1; }
+
+char* CopyText(const char* text) {
+  if (!text || !*text) return nullptr;
+  const size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(V_LocalAlloc(n, 1, VK_SRC));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+void FreeCache(VecPolyPoint*& cache) {
+  if (!cache) return;
+  VecPolyPointClear(cache);
+  V_LocalFree(cache, VK_SRC);
+  cache = nullptr;
+}
+
+int CacheOutline(const VecTextObject* text, VecPolyPoint** slot, int normalise) {
+  auto* list = static_cast<VecPolyPoint*>(V_LocalAllocInit(1, sizeof(VecPolyPoint), VK_SRC));
+  if (!list) return VK_ERR_NO_MEMORY;
+  int r = VecTextOutline(list, text, nullptr, nullptr, normalise);
+  if (r != VK_SUCCESS) {
+    FreeCache(list);
+    *slot = nullptr;
+    return r;
+  }
+  *slot = list;
+  return VK_SUCCESS;
+}
+
+// The lines of a text: a carriage return starts the line's text over.
+std::vector<std::string> SplitLines(const char* text) {
+  std::vector<std::string> lines(1);
+  bool restart = false;
+  for (const char* p = text; *p; p++) {
+    if (*p == '\n') {
+      lines.emplace_back();
+      restart = false;
+    } else if (*p == '\r') {
+      restart = true;
+    } else {
+      if (restart) lines.back().clear(), restart = false;
+      lines.back() += *p;
+    }
+  }
+  return lines;
+}
+
+VecLogFont LogicalFont(Render* r, const VecFontDesc& font, bool widthFit, double width, double height) {
+  VecLogFont L;
+  std::memset(&L, 0, sizeof(L));
+  if (std::fabs(height) < 0.001 && std::fabs(width) < 0.001) {
+    L.height = -font.font.height;
+  } else {
+    L.height = static_cast<int32_t>(height + 0.49);
+    if (L.height == 0) L.height = 1;
+  }
+  if (width > 0) L.width = static_cast<int32_t>(width + (widthFit ? 0.1 : 0.5));
+  L.escapement = font.font.escapement;
+  L.orientation = font.font.orientation;
+  L.weight = font.font.weight;
+  L.italic = font.font.italic;
+  L.underline = font.font.underline;
+  L.strikeOut = font.font.strikeOut;
+  L.charSet = font.font.charSet ? font.font.charSet : 1;
+  if (widthFit) L.pitchAndFamily = 1;
+  std::memcpy(L.faceName, font.font.faceName, sizeof(L.faceName));
+  L.faceName[31] = 0;
+  if (!L.faceName[0]) r->GetDefaultFace(L.faceName, 0, 0);
+  return L;
+}
+
+RenderFont* BuildTextFont(DRWRender* r, const VecFontDesc& font, bool widthFit, bool heightFit, double width,
+                          double height) {
+  VecLogFont L = LogicalFont(r, font, widthFit, width, height);
+  RenderFont* f = r->CreateFontIndirect(&L);
+  if (!f) return nullptr;
+  if (widthFit && width > 0) r->FitFontToSpaceWidth(&f, &L, width);
+  if (heightFit) r->ScaleFontToMetrics(&f, &L, width, std::fabs(height));
+  return f;
+}
+
+// Scratch of one layout, released on every way out.
+struct Layout {
+  DRWRender* renderer = nullptr;
+  RenderFont* font = nullptr;
+  RenderFont* previous = nullptr;
+  std::vector<VecDevicePoint> points;
+  std::vector<uint8_t> types;
+  ~Layout() {
+    if (!renderer) return;
+    renderer->AbortPath();
+    if (font) {
+      renderer->SetFont(previous);
+      renderer->DeleteFont(font);
+    }
+    DestroyRenderer(renderer);
+  }
+};
+
+int Store(VecDrawing* d, VecContainer* c, const void* desc, VecObject* out, int32_t slot) {
+  const VecTextObject* in = Desc(desc);
+  VecStoredObject rec;
+  std::memset(&rec, 0, sizeof(rec));
+  TextBody b{};
+  b.pen = b.brush = b.font = -1;
+  int r = VecAttribAdd(d, 1, &in->base, &b.base, &in->pen, &b.pen, &in->brush, &b.brush, &in->font, &b.font, nullptr,
+                       nullptr);
+  if (r != VK_SUCCESS) return r;
+  auto undo = [&](int status) {
+    FreeCache(b.cache);
+    V_LocalFree(b.text, VK_SRC);
+    VecAttribRelease(d, 1, &b.base, b.pen, b.brush, b.font, -1, 0);
+    return status;
+  };
+  b.flags = in->flags;
+  b.height = in->height;
+  b.width = in->width;
+  b.angle = in->font.font.escapement;
+  b.text = CopyText(in->text);
+  if (in->text && *in->text && !b.text) return undo(VK_ERR_NO_MEMORY);
+  if (OutlineMode(d, b.flags)) {
+    r = CacheOutline(in, &b.cache, 0);
+    if (r != VK_SUCCESS) return undo(r);
+  }
+  Write(&rec, b);
+  VecKindOpsFor(VEC_KIND_TEXT).UpdateBounds(d, &rec);
+  r = VecStoreRecord(d, c, desc, &rec, out, slot);
+  return r == VK_SUCCESS ? r : undo(r);
+}
+
+int Release(VecDrawing* d, VecStoredObject* rec) {
+  TextBody b = Read(rec);
+  int r = VecAttribRelease(d, 1, &b.base, b.pen, b.brush, b.font, -1, 0);
+  V_LocalFree(b.text, VK_SRC);
+  b.text = nullptr;
+  FreeCache(b.cache);
+  Write(rec, b);
+  return r;
+}
+
+int GetToDescriptor(VecDrawing* d, const VecStoredObject* rec, void* out) {
+  const TextBody b = Read(rec);
+  auto* o = static_cast<VecTextObject*>(out);
+  o->text = nullptr;
+  if (b.text) {
+    o->text = CopyText(b.text);
+    if (!o->text) return VK_ERR_NO_MEMORY;
+  }
+  o->flags = b.flags;
+  o->height = b.height;
+  o->width = b.width;
+  int r = VecGetVertex(d, b.base, &o->base);
+  if (r == VK_SUCCESS) r = VecGetPen(d, b.pen, &o->pen);
+  if (r == VK_SUCCESS) r = VecGetBrush(d, b.brush, &o->brush);
+  if (r == VK_SUCCESS) r = VecGetFont(d, b.font, &o->font);
+  if (r == VK_SUCCESS) {
+    o->font.uStructSize = sizeof(VecFontDesc);
+    o->font.font.escapement = b.angle;
+  } else {
+    V_LocalFree(o->text, VK_SRC);
+    o->text = nullptr;
+  }
+  return r;
+}
+
+void FreeDescriptor(void* desc) {
+  auto* o = static_cast<VecTextObject*>(desc);
+  V_LocalFree(o->text, VK_SRC);
+  o->text = nullptr;
+}
+
+void ComputeFromList(VecDrawing* d, VecStoredObject* rec, const VecPolyPoint* list, int32_t base) {
+  if (list->count >= 1) VecComputeBounds(d, rec, list->count, nullptr, list->points);
+  else VecComputeBounds(d, rec, 1, &base, nullptr);
+}
+
+// Bounds come from the outline: the kept one, or one laid out for the purpose.
+void UpdateBounds(VecDrawing* d, VecStoredObject* rec) {
+  const TextBody b = Read(rec);
+  if (b.cache) {
+    ComputeFromList(d, rec, b.cache, b.base);
+    return;
+  }
+  VecTextObject t;
+  std::memset(&t, 0, sizeof(t));
+  t.header = rec->header;
+  if (GetToDescriptor(d, rec, &t) != VK_SUCCESS) return;
+  VecPolyPoint* cache = nullptr;
+  int r = CacheOutline(&t, &cache, 0);
+  FreeDescriptor(&t);
+  if (r != VK_SUCCESS) return;
+  if (cache->count >= 1) VecComputeBounds(d, rec, cache->count, nullptr, cache->points);
+  else VecUpdateCentre(rec);
+  FreeCache(cache);
+}
+
+int SetFromDescriptor(VecDrawing* d, VecStoredObject* rec, const void* desc) {
+  const VecTextObject* in = Desc(desc);
+  TextBody b = Read(rec);
+  int moved = 0;
+  int r = VecReplaceVertices(d, 1, &in->base, &b.base, &moved);
+  if (r != VK_SUCCESS) return r;
+  bool changed = moved != 0;
+  const bool hasText = in->text && *in->text;
+  if (!hasText ? b.text != nullptr : (!b.text || std::strcmp(b.text, in->text) != 0)) {
+    char* copy = hasText ? CopyText(in->text) : nullptr;
+    if (hasText && !copy) {
+      Write(rec, b);
+      return VK_ERR_NO_MEMORY;
+    }
+    V_LocalFree(b.text, VK_SRC);
+    b.text = copy;
+    changed = true;
+  }
+  if (in->flags != b.flags) {
+    b.flags = in->flags | (b.flags & (kPoints | kWidthFit | kHeightFit));
+    changed = true;
+  }
+  if (in->height != b.height || in->width != b.width) {
+    b.height = in->height;
+    b.width = in->width;
+    changed = true;
+  }
+  int fontChanged = 0;
+  r = VecReplaceFont(d, &in->font, &b.font, &fontChanged);
+  if (r != VK_SUCCESS) {
+    Write(rec, b);
+    return r;
+  }
+  if (fontChanged) b.angle = in->font.font.escapement, changed = true;
+  if (changed) {
+    FreeCache(b.cache);
+    if (OutlineMode(d, b.flags)) {
+      VecTextObject t = *in;
+      t.text = b.text;
+      t.flags = b.flags;
+      r = CacheOutline(&t, &b.cache, 0);
+    }
+  }
+  if (r == VK_SUCCESS) r = VecReplacePen(d, &in->pen, &b.pen);
+  if (r == VK_SUCCESS) r = VecReplaceBrush(d, &in->brush, &b.brush);
+  Write(rec, b);
+  UpdateBounds(d, rec);
+  return r;
+}
+
+int Duplicate(void* dst, const void* src) {
+  const VecTextObject* s = Desc(src);
+  char* copy = CopyText(s->text);
+  if (s->text && *s->text && !copy) return VK_ERR_NO_MEMORY;
+  std::memmove(dst, src, sizeof(VecTextObject));
+  static_cast<VecTextObject*>(dst)->text = copy;
+  return VK_SUCCESS;
+}
+
+bool Uniform(const VecTransformContext* ctx) {
+  return ctx->scale.x == ctx->scale.y && ctx->scale.y == ctx->scale.z;
+}
+
+// A temporary descriptor whose brush takes the pen's colour: the brush that
+// fills an outline made for a rotation the font cannot follow.
+int OutlineNow(VecDrawing* d, VecStoredObject* rec, int normalise) {
+  TextBody b = Read(rec);
+  VecTextObject t;
+  std::memset(&t, 0, sizeof(t));
+  t.header = rec->header;
+  int r = GetToDescriptor(d, rec, &t);
+  if (r != VK_SUCCESS) return r;
+  t.brush.kind = 0;
+  t.brush.u.plain.style = 0;
+  t.brush.u.plain.colour = t.pen.extended ? t.pen.u.ext.colour : t.pen.u.log.colour;
+  r = VecReplaceBrush(d, &t.brush, &b.brush);
+  if (r == VK_SUCCESS) r = CacheOutline(&t, &b.cache, normalise);
+  FreeDescriptor(&t);
+  Write(rec, b);
+  return r;
+}
+
+int Transform(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int transformVertices) {
+  const bool uniform = Uniform(ctx);
+  {
+    TextBody b = Read(rec);
+    if (uniform) b.height *= ctx->scale.x, b.width *= ctx->scale.x;
+    Write(rec, b);
+  }
+  if (!Read(rec).cache && (ctx->rotation.x != 0 || ctx->rotation.y != 0)) {
+    int r = OutlineNow(d, rec, 1);
+    if (r != VK_SUCCESS) return r;
+  }
+  TextBody b = Read(rec);
+  if (transformVertices) {
+    VecPoint* v = VecLiveAt<VecPoint>(d->attribs.vertices, b.base);
+    if (v) VecTransformPoint(ctx, v, v);
+  }
+  if (uniform && !VecRotationIsOblique(ctx, 0) && (ctx->rotation.z == 0 || (rec->header.flags & VEC_OBJ_TRANSFORMED))) {
+    VecTransformPolyPoint(ctx, b.cache);
+    UpdateBounds(d, rec);
+    return VK_SUCCESS;
+  }
+  if (b.cache) {
+    if (!b.text) {
+      UpdateBounds(d, rec);
+      return VK_SUCCESS;
+    }
+    // Unless the caller moves the vertices here, it moves the new
+    // polydraw's afterwards: the outline goes in as it is.
+    if (transformVertices) VecTransformPolyPoint(ctx, b.cache);
+    const VecStoredObject image = *rec;
+    int r = VecReplaceWithPolyDraw(d, rec, b.cache, b.pen, b.brush, &image, sizeof(image));
+    if (r == VK_SUCCESS && !transformVertices) VecTransformBounds(&ctx->forward, rec);
+    return r;
+  }
+  // The caller moves the base vertex by the whole transformation, its
+  // translation included, so it is not moved by the translation here too.
+  b.angle += static_cast<int32_t>(10 * ctx->rotation.z);
+  if (!uniform) b.height *= ctx->scale.y, b.width *= ctx->scale.x;
+  Write(rec, b);
+  UpdateBounds(d, rec);
+  return VK_SUCCESS;
+}
+
+int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2],
+            void* buffer, void*, uint32_t mode, const VecStoredObject* rec) {
+  const TextBody b = Read(rec);
+  if (!(b.flags & kBoxHit) && b.cache)
+    return HitTestPolyPoints(d, p, ctx, point, static_cast<VecDeviceBuffer*>(buffer), b.cache, 1,
+                             static_cast<int>(mode), 1);
+  const VecPoint& lo = rec->boundsMin;
+  const VecPoint& hi = rec->boundsMax;
+  const VecPoint corners[4] = {lo, {lo.x, hi.y, lo.z, 0}, hi, {hi.x, lo.y, hi.z, 0}};
+  VecDevicePoint box[4];
+  for (int i = 0; i < 4; i++) HitTestDevicePoint(p, ctx, &corners[i], &box[i]);
+  return HitTestPointInPolygon(point, box, 4, 1);
+}
+
+int DrawOutline(Render* r, const VecStoredObject* rec, const TextBody& b) {
+  const uint32_t flags = rec->header.flags;
+  if (VecProjectVertices(r->drawing, &r->viewProjection, &r->viewTransform, b.cache->count, nullptr, b.cache->points,
+                         &r->pointBuffer) != 1 ||
+      !r->pointBuffer.inFront)
+    return VK_SUCCESS;
+  const bool filled = !(r->drawing->stateFlags & 0x8000);
+  VecPenDesc pen;
+  const bool withPen = r->useObjectPen || (flags & 0x40);
+  if (withPen) {
+    int s = VecGetPen(r->drawing, b.pen, &pen);
+    if (s != VK_SUCCESS) return s;
+  }
+  if (r->useObjectBrush || (flags & 0x80)) {
+    VecBrushDesc brush;
+    int s = VecGetBrush(r->drawing, b.brush, &brush);
+    if (s != VK_SUCCESS) return s;
+    if (filled) r->FillObject(&brush, r->currentPass, &r->drawing->marker, flags, b.cache->types);
+    else r->SelectObjectBrush(&brush, r->currentPass, &r->drawing->marker);
+  }
+  if (withPen) r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
+  if (filled)
+    r->DrawPolyDraw(r->Points(), b.cache->types, std::min(r->PointCount(), b.cache->count), 1, 0,
+                    (flags & 0x08) ? 1 : 0, 0);
+  return VK_SUCCESS;
+}
+
+int DrawText(Render* r, VecStoredObject* rec, const TextBody& b) {
+  VecDrawing* d = r->drawing;
+  VecFontDesc font;
+  int s = VecGetFont(d, b.font, &font);
+  if (s != VK_SUCCESS) return s;
+  const double height = (b.flags & kTaller) ? b.height * 1.2 : b.height;
+  if (r->currentPass != 0) font.font.underline = 1;
+  r->SetTextColor(r->GetPenColor());
+  const int32_t angle = b.angle + 10 * static_cast<int32_t>(r->viewTransform.rotation.z);
+  font.font.escapement = font.font.orientation = angle;
+  if (!r->SelectObjectFont(&font, b.flags, nullptr, b.width, height)) return VK_SUCCESS;
+  int32_t m[8] = {};
+  r->GetTextMetrics(m);
+  const int32_t H = m[0], D = m[2];
+  const int32_t offset = (b.flags & 0x4) ? 0 : ((b.flags & 0x8) ? H / 2 : 0);
+  VecPoint base;
+  if (VecGetVertex(d, b.base, &base) != VK_SUCCESS) return VK_SUCCESS;
+  VecDevicePoint dev0{0, 0}, dmax{0, 0}, dmin{0, 0};
+  HitTestDevicePoint(&r->viewProjection, &r->viewTransform, &base, &dev0);
+  int n = 0;
+  for (const char* p = b.text; *p; p++) n += *p == '\n';
+  if (b.angle != 0) UpdateBounds(d, rec);
+  HitTestDevicePoint(&r->viewProjection, &r->viewTransform, &rec->boundsMax, &dmax);
+  HitTestDevicePoint(&r->viewProjection, &r->viewTransform, &rec->boundsMin, &dmin);
+  const int32_t left = std::min(dmax.x, dmin.x);
+  int32_t x0 = dev0.x, y0 = dev0.y;
+  unsigned align;
+  switch (b.flags & 0x80F) {
+    case 0: align = 0; break;
+    case 1: align = 2; break;
+    case 2: align = 6; break;
+    case 4:
+    case 5:
+    case 6:
+      align = 8;
+      x0 = left;
+      y0 = std::max(dev0.y, std::min(dmax.y, dmin.y)) - n * H;
+      break;
+    case 10: align = 30, y0 = dev0.y + D / 2; break;
+    case 0x800: align = 24; break;
+    case 0x801: align = 26; break;
+    case 0x802: align = 30; break;
+    default: align = 24, x0 = left; break;
+  }
+  r->SetTextAlign(align);
+  const double a = angle / 10.0 * kPi / 180;
+  const double advance = H + offset;
+  const double dx = std::sin(a) * advance, dy = std::cos(a) * advance;
+  int line = 0;
+  for (const char* p = b.text; *p;) {
+    if (*p == '\n') {
+      line++, p++;
+      continue;
+    }
+    if (*p == '\r') {
+      p++;
+      continue;
+    }
+    const char* start = p;
+    while (*p && *p != '\n' && *p != '\r') p++;
+    r->TextOut(static_cast<int>(x0 + line * dx), static_cast<int>(y0 + line * dy), start, static_cast<int>(p - start));
+  }
+  return VK_SUCCESS;
+}
+
+int Draw(Render* r, const VecStoredObject* constRec) {
+  auto* rec = const_cast<VecStoredObject*>(constRec);  // bounds and outline are refreshed while drawing
+  VecDrawing* d = r->drawing;
+  TextBody b = Read(rec);
+  if (d->camera.target.x != 0 && d->camera.target.y != 0 && VecDrawCullTest(r, rec, b.pen)) return VK_SUCCESS;
+  if (!b.cache) {
+    if (!b.text) return VK_SUCCESS;
+    const VecPoint& rot = r->viewTransform.rotation;
+    if (rot.x != 0 || rot.y != 0 || VecCameraIsTurned(&d->camera)) {
+      int s = OutlineNow(d, rec, 1);
+      if (s != VK_SUCCESS) return s;
+      b = Read(rec);
+      if (b.cache) UpdateBounds(d, rec);
+    }
+  }
+  if (b.cache) return DrawOutline(r, rec, b);
+  VecPenDesc pen;
+  if (r->useObjectPen || (rec->header.flags & 0x40)) {
+    int s = VecGetPen(d, b.pen, &pen);
+    if (s != VK_SUCCESS) return s;
+    r->SelectObjectPen(&pen, r->currentPass, &d->marker, 0);
+  }
+  if (r->useObjectBrush || (rec->header.flags & 0x80)) {
+    VecBrushDesc brush;
+    int s = VecGetBrush(d, b.brush, &brush);
+    if (s != VK_SUCCESS) return s;
+    r->SelectObjectBrush(&brush, r->currentPass, &d->marker);
+  }
+  return DrawText(r, rec, b);
+}
+
+int Explode(VecDrawing* d, const VecObject* handle, uint32_t flags) {
+  if (!(flags & 0x400)) return VK_SUCCESS;
+  VecTextObject t;
+  std::memset(&t, 0, sizeof(t));
+  t.header = *handle;
+  t.header.uStructSize = sizeof(t);
+  int r = V_VecGetObjectA(d, handle, VEC_KIND_TEXT, &t);
+  if (r != VK_SUCCESS) return r;
+  if (OutlineMode(d, t.flags)) {
+    FreeDescriptor(&t);
+    return VK_SUCCESS;
+  }
+  VecPolyPoint list;
+  VecPolyPointInit(&list);
+  r = V_VecCreatePolyPoint(&t.header, &list);
+  if (r == VK_SUCCESS) {
+    VecExplodeTarget target = VecExplodeTargetOf(d, t.header, &t.pen);
+    target.layer = handle->layer;
+    target.group = handle->group;
+    r = VecExplodePolyPoint(target, &list);
+  }
+  VecPolyPointClear(&list);
+  FreeDescriptor(&t);
+  return VecFinishExplode(d, handle, r);
+}
+
+int EnumRaw(void* context, const VecStoredObject* rec) {
+  auto* ctx = static_cast<VecRawEnumContext*>(context);
+  VecTextObject t;
+  std::memset(&t, 0, sizeof(t));
+  t.header = rec->header;
+  t.header.uStructSize = sizeof(t);
+  int r = GetToDescriptor(ctx->drawing, rec, &t);
+  if (r != VK_SUCCESS) return r;
+  const VecPoint base = t.base;
+  VecRawPoints(ctx, &t.base, 1);
+  VecRawPen(ctx, &t.pen);
+  VecRawBrush(ctx, &t.brush);
+  const VecTransformContext& tc = ctx->transform;
+  if (Uniform(&tc)) {
+    t.height *= tc.scale.x;
+    t.width *= tc.scale.x;
+    if (!VecRotationIsOblique(&tc, 0) && tc.rotation.z == 0) {
+      r = ctx->callback(ctx->drawing, &t, ctx->user);
+      FreeDescriptor(&t);
+      return r;
+    }
+  }
+  // A text without an outline of its own is laid out for the purpose.
+  VecPolyPoint* cache = Read(rec).cache;
+  VecPolyPoint* own = nullptr;
+  if (!cache) {
+    VecTextObject plain = t;
+    plain.base = base;
+    r = CacheOutline(&plain, &own, 1);
+    cache = own;
+  }
+  if (r == VK_SUCCESS) {
+    VecPolyDrawObject p;
+    r = VecPolyPointToPolyDraw(ctx->drawing, &tc, rec, Read(rec).pen, Read(rec).brush, cache, 1, &p);
+    if (r == VK_SUCCESS) {
+      p.header.slot = rec->header.slot;
+      p.header.layer = rec->header.layer;
+      p.header.group = rec->header.group;
+      p.pen = t.pen;
+      p.brush = t.brush;
+      r = ctx->callback(ctx->drawing, &p, ctx->user);
+      V_VecFreeObject(VEC_KIND_POLYDRAW, &p);
+    }
+  }
+  FreeCache(own);
+  FreeDescriptor(&t);
+  return r;
+}
+
+int DumpSave(void* stream, const VecStoredObject* rec) {
+  auto* s = static_cast<VecDumpStream*>(stream);
+  const TextBody b = Read(rec);
+  VecDumpBytes(s, &b.base, 4);
+  const uint32_t n = b.text ? static_cast<uint32_t>(std::strlen(b.text)) + 1 : 0;
+  VecDumpBlock(s, n);
+  if (n) VecDumpBytes(s, b.text, n);
+  VecDumpBytes(s, rec->body + 12, 36);
+  VecPolyPointDumpSave(s, b.cache);
+  return VecDumpPadObject(s, 180);
+}
+
+}  // namespace
+
+int VecTextOutline(VecPolyPoint* list, const VecTextObject* text, double* leftOut, double* topOut, int normalise) {
+  VecPolyPointInit(list);
+  if (!text->text || !*text->text) return VK_SUCCESS;
+  const std::vector<std::string> lines = SplitLines(text->text);
+  double h = text->height, w = text->width, scale = 1;
+  if (h == 0) {
+    w = 0;
+  } else if (!normalise && h > 2) {
+  } else {
+    w = w * 100 / h;
+    scale = 100 / h;
+    h = 100;
+  }
+  Layout L;
+  int status = VK_SUCCESS;
+  L.renderer = CreateRenderer(&status);
+  if (!L.renderer) return status != VK_SUCCESS ? status : VK_ERR_NO_MEMORY;
+  DRWRender* r = L.renderer;
+  if (text->flags & kPoints) h = -(h * r->GetDpi() / 72);
+  L.font = BuildTextFont(r, text->font, text->flags & kWidthFit, text->flags & kHeightFit, w, h);
+  if (!L.font) return VK_ERR_NO_MEMORY;
+  L.previous = r->SetFont(L.font);
+  int32_t m[8] = {};
+  r->GetTextMetrics(m);
+  unsigned horizontal = (text->flags & 3) == 1 ? 2 : ((text->flags & 3) == 2 ? 6 : 0), vertical = 0;
+  int32_t offset = 0;
+  switch (text->flags & 0x80C) {
+    case 8: vertical = 8, offset = m[2]; break;
+    case 0x800: vertical = 24; break;
+    case 4: vertical = 8; break;
+    default: break;
+  }
+  r->SetTextAlign(horizontal + vertical);
+  int s = r->BeginPath();
+  if (s != VK_SUCCESS) return s;
+  VecLogFont current;
+  std::memset(&current, 0, sizeof(current));
+  r->GetLogFont(&current);
+  const double a = current.escapement / 10.0 * kPi / 180;
+  const double sn = std::sin(a), cs = std::cos(a), H = m[0];
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool any = false;
+  for (size_t i = 0; i < lines.size(); i++) {
+    const int x = static_cast<int>(i * H * sn);
+    const int y = static_cast<int>(offset + i * H * cs);
+    const int yr = static_cast<int>(i * H * cs);
+    const std::string& line = lines[i];
+    int32_t size[2] = {0, 0};
+    if (!line.empty()) {
+      r->TextOut(x, y, line.data(), static_cast<int>(line.size()));
+      r->GetTextExtent(line.data(), static_cast<int>(line.size()), size);
+    }
+    if (size[0] <= 0 || size[1] <= 0) continue;  // an empty rectangle adds nothing
+    if (!any) left = x, top = yr, right = x + size[0], bottom = yr + size[1], any = true;
+    else
+      left = std::min(left, x), top = std::min(top, yr), right = std::max(right, x + size[0]),
+      bottom = std::max(bottom, yr + size[1]);
+  }
+  if (r->EndPath() != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+  const int n = r->GetPath(nullptr, nullptr, 0);
+  if (n < 0) return VK_ERR_NO_MEMORY;
+  L.points.resize(size_t(n) + 2);
+  L.types.resize(size_t(n) + 2);
+  if (n > 0 && r->GetPath(L.points.data(), L.types.data(), n) != 1) return VK_ERR_NO_MEMORY;
+  VecDevicePoint* p = L.points.data();
+  p[n] = {left, top};
+  p[n + 1] = {right, bottom};
+  L.types[size_t(n)] = L.types[size_t(n) + 1] = 6;
+  if (n > 0) {
+    if ((text->flags & 3) == 1 && p[0].x < 0 && p[n - 1].x < 1) p[n].x = -p[n].x, p[n + 1].x = -p[n + 1].x;
+    if (p[0].y < 0 && p[n - 1].y < 1) p[n].y = -p[n].y, p[n + 1].y = -p[n + 1].y;
+  } else {
+    const int32_t wide = right - left, tall = bottom - top;
+    const int32_t x0 = horizontal == 2 ? left - right : (horizontal == 6 ? wide / 2 : 0);
+    const uint32_t v = text->flags & 0x80C;
+    const int32_t y0 = v == 4 ? 0 : (v == 8 ? tall / -2 : (v != 0 ? -m[2] : top - bottom));
+    p[0] = {x0, y0};
+    p[1] = {x0 + wide, y0 + tall};
+  }
+  if (leftOut) *leftOut = left / scale;
+  if (topOut) *topOut = top / scale;
+  int rr = VecPolyPointAlloc(n + 2, list);
+  if (rr != VK_SUCCESS) return rr;
+  for (int i = 0; i < n + 2; i++) {
+    list->points[i] = {p[i].x / scale + text->base.x, -p[i].y / scale + text->base.y, text->base.z, 0};
+    // Figures start with a move-to whatever the engine calls it.
+    list->types[i] = L.types[size_t(i)] < 2 ? 6 : L.types[size_t(i)];
+  }
+  return VK_SUCCESS;
+}
+
+VecPolyPoint* VecTextCachedOutline(const VecStoredObject* rec) { return Read(rec).cache; }
+
+VK_API(int) V_VecCalculateTextParallelogram(VecDrawing* d, const VecTextObject* text, VecPoint* out) {
+  if (!d || !text || !out) return VK_ERR_INVALID_PARAMETER;
+  return VecGuard([&]() -> int {
+    VecPolyPoint list;
+    double left = 0, top = 0;
+    const bool outline = OutlineMode(d, text->flags);
+    int r = VecTextOutline(&list, text, outline ? nullptr : &left, outline ? nullptr : &top, 0);
+    if (r != VK_SUCCESS) return r;
+    VecPoint lo{0, 0, 0, 0}, hi{0, 0, 0, 0};
+    for (int32_t i = 0; i < list.count; i++) {
+      if (i == 0) lo = hi = list.points[0];
+      V_VecPointMin(&lo, &lo, &list.points[i]);
+      V_VecPointMax(&hi, &hi, &list.points[i]);
+    }
+    VecPolyPointClear(&list);
+    *out = {hi.x - lo.x + left, hi.y - lo.y + top, hi.z - lo.z, 0};
+    return static_cast<int>(VK_SUCCESS);
+  });
+}
+
+void VecFillTextKind(VecKindOps& o) {
+  o.Draw = Draw;
+  o.DumpSave = DumpSave;
+  o.EnumRaw = EnumRaw;
+  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc* font) {
+    if (pen) *pen = Desc(desc)->pen;
+    if (brush) *brush = Desc(desc)->brush;
+    if (font) *font = Desc(desc)->font;
+    return 1;
+  };
+  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc* brush, const VecFontDesc* font) {
+    auto* t = static_cast<VecTextObject*>(desc);
+    if (pen) t->pen = *pen;
+    if (brush) t->brush = *brush;
+    if (font) t->font = *font;
+    return 1;
+  };
+  o.Release = Release;
+  o.Transform = Transform;
+  o.DuplicateDescriptor = Duplicate;
+  o.ValidateDescriptor = [](void* desc) {
+    return Desc(desc)->text ? static_cast<int>(VK_SUCCESS) : static_cast<int>(VK_ERR_INVALID_PARAMETER);
+  };
+  o.Explode = Explode;
+  o.FreeDescriptor = FreeDescriptor;
+  o.SetFromDescriptor = SetFromDescriptor;
+  o.GetToDescriptor = GetToDescriptor;
+  o.UpdateBounds = UpdateBounds;
+  o.Store = Store;
+  o.HitTest = HitTest;
+  o.GetVertexRefs = [](const VecStoredObject* rec, int32_t* count, int32_t** indices) {
+    *count = 1;
+    *indices = const_cast<int32_t*>(reinterpret_cast<const int32_t*>(rec->body));
+    return 1;
+  };
+}

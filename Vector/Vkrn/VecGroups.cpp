@@ -18,10 +18,10 @@ int32_t FindGroupByName(const VecDrawing* d, const char* name) {
   return -1;
 }
 
-// The group a clone's stored body names (its first word).
+// The group a clone's stored body names (after its position vertex).
 int32_t CloneGroup(const VecStoredObject* rec) {
   int32_t g;
-  std::memcpy(&g, rec->body, sizeof(g));
+  std::memcpy(&g, rec->body + 4, sizeof(g));
   return g;
 }
 

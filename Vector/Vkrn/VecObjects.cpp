@@ -6,6 +6,7 @@
 
 #include "VecExtended.h"
 #include "VecKindOps.h"
+#include "VecText.h"
 
 VecContainer* VecLayerAt(const VecDrawing* d, int32_t index) { return VecLiveAt<VecContainer>(d->layers, index); }
 VecContainer* VecGroupAt(const VecDrawing* d, int32_t index) { return VecLiveAt<VecContainer>(d->groups, index); }
@@ -583,6 +584,12 @@ VK_API(int) V_VecCopyObject(VecDrawing* dst, const VecLayer* layer, VecObject* o
     int r = V_VecGetObjectA(src, sh, sh->kind, desc.bytes);
     if (r != VK_SUCCESS) return r;
     const VecKindOps& ops = VecKindOpsFor(sh->kind);
+    if (sh->kind == VEC_KIND_CLONE) {
+      // The copy shows the destination's group of the same name.
+      auto* clone = reinterpret_cast<VecCloneObject*>(desc.bytes);
+      r = VecCopyCloneGroup(dst, &clone->group, src, sh);
+      if (r != VK_SUCCESS) return r;
+    }
     *out = *sh;
     VecLayer lh{sizeof(VecLayer), index};
     r = VecFireEvent(dst, 0, 1, 10040, out, nullptr, &lh);
@@ -780,11 +787,13 @@ VK_API(int) V_VecIsObjectInsideRect(VecDrawing* d, const VecObject* h, const Vec
   });
 }
 
-// Only the curve and text kinds cache a point list, and they keep it in their
-// own body; kinds without a cache answer null.
+// Only the conic and text kinds cache a point list, and they keep it in
+// their own body; kinds without a cache answer null.
 VK_API(VecPolyPoint*) V_VecObjectGetPolyPoint(VecDrawing* d, const VecObject* h) {
   if (!d || !h) return nullptr;
   int32_t st;
-  if (!ResolveLive(d, h, 0, &st)) return nullptr;
-  return nullptr;
+  const VecStoredObject* rec = ResolveLive(d, h, 0, &st);
+  if (!rec) return nullptr;
+  if (rec->header.kind == VEC_KIND_TEXT) return VecTextCachedOutline(rec);
+  return VecIsConicKind(rec->header.kind) ? VecConicCachedOutline(rec) : nullptr;
 }

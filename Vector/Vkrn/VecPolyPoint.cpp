@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "VecText.h"
 #include "VecInternal.h"
 #include "vkkrn_memory.h"
 
@@ -222,7 +223,8 @@ VK_API(int) V_VecCreatePolyPoint(const VecObject* object, VecPolyPoint* out) {
         if (o->count < 3 || !o->points) return VK_ERR_INVALID_PARAMETER;
         return VecPolyPointFromSpline(out, o->count, o->points, o->flags);
       }
-      default: return VK_ERR_VEC_BAD_KIND;  // text outlines come with the text kind
+      case VEC_KIND_TEXT: return VecTextOutline(out, reinterpret_cast<const VecTextObject*>(object), nullptr, nullptr, 1);
+      default: return VK_ERR_VEC_BAD_KIND;
     }
   });
 }
