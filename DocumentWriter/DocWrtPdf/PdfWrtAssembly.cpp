@@ -114,7 +114,7 @@ int32_t pdfwrt_numberResources(PDFWRTDoc* doc, int32_t n, int32_t firstPage, int
     PDFWRTImageInfo& e = doc->imageInfos[i];
     if (linearized && (e.firstPage != 0) != (section == 1)) continue;
     e.objectNumber = n++;
-    if (e.hasSoftMask) e.maskObjectNumber = n++;
+    if (e.hasSoftMask && !doc->pdfA) e.maskObjectNumber = n++;
   }
   for (uint64_t i = 0; i < doc->annotInfos.Count(); ++i) {
     PDFWRTAnnotInfo& a = doc->annotInfos[i];
@@ -221,6 +221,10 @@ int pdfwrt_writeBody(PDFWRTDoc* doc, int32_t firstPage, int32_t section) {
     if (linearized && (e.firstPage != 0) != (section == 1)) continue;
     const int64_t rc = pdfwrt_writeImageObject(doc, &e);
     if (rc < 0) return static_cast<int>(rc);
+    if (e.hasSoftMask && !doc->pdfA) {
+      const int mask = pdfwrt_writeSoftMaskObject(doc, &e);
+      if (mask < 0) return mask;
+    }
   }
   for (uint64_t i = 0; i < doc->annotInfos.Count(); ++i) {
     PDFWRTAnnotInfo& a = doc->annotInfos[i];

@@ -1,43 +1,47 @@
 #include "PdfWrtImages.h"
 
+#include <fcntl.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include <string>
 
-#include <zlib.h>
-
+#include "ApiUtils.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtGraphics.h"
-#include "PdfWrtSecurity.h"
+#include "PdfWrtHostIo.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
 #include "vkkrn.h"
 
 namespace {
 
 constexpr float kEpsilon = 0.00001f;
-constexpr int kReadOnly = 0;
 
-// Reads the whole file through the redirected I/O; false when it cannot.
-bool ReadFile(const char* path, std::string* out) {
-  VKRHANDLE h = V_RedirectedOpenA(path, kReadOnly, 0);
-  if (h == -1 || h == 0) return false;
+// Size of a file through the redirected I/O, 0 when it cannot be opened.
+int64_t FileSize(const char* path) {
+  VKRHANDLE h = V_RedirectedOpenA(path, O_RDONLY, 0);
+  if (h == VK_INVALID_RHANDLE || h == 0) return 0;
   const int64_t size = V_RedirectedSeek(h, 0, VK_SEEK_END);
-  bool ok = size >= 0 && V_RedirectedSeek(h, 0, VK_SEEK_SET) == 0;
-  if (ok) {
-    out->resize(static_cast<size_t>(size));
-    ok = size == 0 || V_RedirectedReadBig(h, &(*out)[0], size) == size;
-  }
   V_RedirectedClose(h);
-  return ok;
+  return size > 0 ? size : 0;
 }
 
-struct JpegReader {
-  const std::string& bytes;
-  size_t at = 0;
+// Bounds-checked reading of an open JPEG file, one byte at a time through a
+// small buffer.
+class JpegReader {
+ public:
+  explicit JpegReader(VKRHANDLE h) : m_file(h) {}
   bool Byte(int* v) {
-    if (at >= bytes.size()) return false;
-    *v = static_cast<uint8_t>(bytes[at++]);
+    if (m_at == m_end) {
+      const int32_t got = V_RedirectedRead(m_file, m_buffer, sizeof m_buffer);
+      if (got <= 0) return false;
+      m_at = 0;
+      m_end = got;
+    }
+    *v = m_buffer[m_at++];
     return true;
   }
   bool Word(int* v) {
@@ -46,50 +50,39 @@ struct JpegReader {
     *v = hi << 8 | lo;
     return true;
   }
-  bool Skip(size_t n) {
-    if (n > bytes.size() - at) return false;
-    at += n;
-    return true;
+  bool Skip(int64_t n) {
+    const int64_t buffered = m_end - m_at;
+    if (n <= buffered) {
+      m_at += static_cast<int32_t>(n);
+      return true;
+    }
+    n -= buffered;
+    m_at = m_end = 0;
+    const int64_t here = V_RedirectedSeek(m_file, 0, VK_SEEK_CUR);
+    const int64_t size = V_RedirectedSeek(m_file, 0, VK_SEEK_END);
+    if (here < 0 || size < 0 || n > size - here) return false;
+    return V_RedirectedSeek(m_file, here + n, VK_SEEK_SET) == here + n;
   }
+
+ private:
+  VKRHANDLE m_file;
+  uint8_t m_buffer[4096];
+  int32_t m_at = 0, m_end = 0;
 };
 
 bool IsStartOfFrame(int m) {
   return (m >= 0xC0 && m <= 0xC3) || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) || (m >= 0xCD && m <= 0xCF);
 }
 
-void AddToPage(PDFWRTDoc* doc, int32_t index, int* status) {
-  PDFWRTPageInfo* page = pdfwrt_page(doc, doc->currentPage);
-  if (!page) {
-    *status = VK_ERR_NULL_POINTER;
-    return;
-  }
-  for (PdfListNode* n = page->images; n; n = n->next)
-    if (n->index == index) return;
-  if (pdfwrt_listAppend(&page->images, index) != 1) {
-    *status = VK_ERR_NO_MEMORY;
-    return;
-  }
-  page->imageCount++;
-}
-
-void Place(PDFWRTDoc* doc, float x, float y, float angle, float w, float h) {
-  pdfwrt_translate(doc, x, y);
-  if (angle < -0.001f || angle > 0.001f) pdfwrt_rotate(doc, angle);
-  pdfwrt_scale(doc, w, h);
-}
-
-}  // namespace
-
-int pdfwrt_readJpegHeader(const char* path, PDFWRTImageInfo* entry) {
-  std::string bytes;
-  if (!path || !ReadFile(path, &bytes)) return -1;
-  JpegReader r{bytes};
+int ScanJpeg(JpegReader& r, PDFWRTImageInfo* entry) {
   int a, b;
-  if (!r.Byte(&a) || !r.Byte(&b) || a != 0xFF || b != 0xD8) return -2;
+  if (!r.Byte(&a) || !r.Byte(&b) || b != 0xD8) return -2;
+  // A premature end reads as the end of the image; the caller then finds no
+  // dimensions unless a frame header came first.
   for (;;) {
     int c;
     do {
-      if (!r.Byte(&c)) return 0xD9;  // premature end: as at the end of the image
+      if (!r.Byte(&c)) return 0xD9;
     } while (c != 0xFF);
     int marker;
     do {
@@ -106,88 +99,153 @@ int pdfwrt_readJpegHeader(const char* path, PDFWRTImageInfo* entry) {
       entry->bitsPerComponent = precision;
       entry->width = width;
       entry->height = height;
-      if (!r.Skip(static_cast<size_t>(components) * 3)) return 0xD9;
-    } else {
-      if (length < 2 || !r.Skip(static_cast<size_t>(length - 2))) return 0xD9;
+      if (!r.Skip(static_cast<int64_t>(components) * 3)) return 0xD9;
+    } else if (length < 2 || !r.Skip(length - 2)) {
+      return 0xD9;
     }
   }
 }
 
-int pdfwrt_findImage(PDFWRTDoc* doc, const char* path, int32_t variant, int32_t* index) {
-  for (uint64_t i = 0; i < doc->imageInfos.Count(); ++i) {
-    const PDFWRTImageInfo& e = doc->imageInfos[i];
-    if (e.variant == variant && e.path && std::strcmp(e.path, path) == 0) {
-      *index = static_cast<int32_t>(i);
-      return 0;
+// The alpha channel of the bitmap as bare 8-bit samples, through the file
+// host; false when either step fails (the image is then placed unmasked).
+bool CaptureAlpha(const BITMAPHANDLE* bitmap, std::string* mask) {
+  BITMAPHANDLE alpha;
+  std::memset(&alpha, 0, sizeof alpha);
+  if (V_GetBitmapAlpha(bitmap, &alpha, VK_BITMAPHANDLE_SIZE) != VK_SUCCESS) return false;
+  PdfHostCapture capture;
+  int rc = capture.Start();
+  if (rc == VK_SUCCESS) rc = V_SaveFileA("Memory", &alpha, VK_FMT_RAW_SAMPLES, 8, 0, 8);
+  capture.Stop();
+  V_FreeBitmap(&alpha);
+  if (rc != VK_SUCCESS || capture.Size() <= 0) return false;
+  mask->assign(reinterpret_cast<const char*>(capture.Bytes()), static_cast<size_t>(capture.Size()));
+  return true;
+}
+
+// The entry's soft mask matches the wanted one (none, or the same bytes).
+bool SameMask(const PDFWRTImageInfo& e, const std::string* mask) {
+  if (!mask) return e.hasSoftMask == 0;
+  if (!e.hasSoftMask || e.maskLength != static_cast<int64_t>(mask->size())) return false;
+  uint8_t* bytes = nullptr;
+  uint64_t size = 0;
+  if (ApiUtils_ReadWholeFile(e.maskFile, &bytes, &size) != VK_SUCCESS) return false;
+  const bool same = size == mask->size() && std::memcmp(bytes, mask->data(), size) == 0;
+  V_LocalFree(bytes, __LINE__, __FILE__);
+  return same;
+}
+
+// Fills name, path and mask of a new entry; on failure nothing stays owned.
+int FinishEntry(PDFWRTImageInfo* entry, int32_t index, const char* path, const std::string* mask) {
+  entry->name = entry->path = nullptr;
+  entry->hasSoftMask = 0;
+  entry->maskFile[0] = 0;
+  entry->maskLength = 0;
+  char name[32];
+  std::snprintf(name, sizeof name, "IMpdfwrt%d", index);
+  int rc = pdfwrt_duplicateString(&entry->name, name);
+  if (rc == 1) rc = pdfwrt_duplicateString(&entry->path, path);
+  if (rc == 1 && mask) {
+    rc = pdfwrt_writeTempFile(mask->data(), mask->size(), entry->maskFile);
+    if (rc == 1) {
+      entry->hasSoftMask = 1;
+      entry->maskLength = static_cast<int64_t>(mask->size());
     }
   }
-  *index = static_cast<int32_t>(doc->imageInfos.Count());
+  if (rc != 1) {
+    if (entry->name) V_LocalFree(entry->name, __LINE__, __FILE__);
+    if (entry->path) V_LocalFree(entry->path, __LINE__, __FILE__);
+    entry->name = entry->path = nullptr;
+    return rc < 0 ? rc : VK_ERR_NO_MEMORY;
+  }
   return 1;
 }
 
-int32_t pdfwrt_setImageVariant(PDFWRTDoc* doc, int32_t variant) {
-  const int32_t previous = doc->imageVariant;
-  if (variant >= 0) doc->imageVariant = variant;
-  return previous;
+int AppendEntry(PDFWRTDoc* doc, PDFWRTImageInfo* entry) {
+  const int rc = doc->imageInfos.Append(*entry);
+  if (rc != 1) {
+    V_LocalFree(entry->name, __LINE__, __FILE__);
+    V_LocalFree(entry->path, __LINE__, __FILE__);
+    if (entry->hasSoftMask) V_DeleteTempFileA(entry->maskFile);
+    return rc;
+  }
+  doc->imageCount = static_cast<int32_t>(doc->imageInfos.Count());
+  return 1;
 }
 
-int pdfwrt_placeImage(PDFWRTDoc* doc, const char* path, int32_t kind, float* width, float* height, float* xScale,
-                      float x, float y, float angle, float* yScale, int32_t flags, int32_t* added) {
-  if (!doc || !path || !width || !height || !xScale || !yScale) return VK_ERR_NULL_POINTER;
-  if (added) *added = 0;
-  if (kind != kPdfImageFile) pdfwrt_setImageVariant(doc, 0);
-  int32_t index = 0;
-  const bool linearFirst = doc->linearize && doc->currentPage == (doc->viewer.initialPage >= 1 ? doc->viewer.initialPage : 1);
-  if (pdfwrt_findImage(doc, path, doc->imageVariant, &index) != 0) {
-    PDFWRTImageInfo entry{};
-    entry.imageMask = (flags >> 1) & 1;
-    entry.invert = (flags >> 2) & 1;
-    entry.variant = doc->imageVariant;
-    std::string bytes;
-    entry.dataLength = ReadFile(path, &bytes) ? static_cast<int64_t>(bytes.size()) : 0;
-    if (kind == kPdfImageJpeg) {
-      const int rc = pdfwrt_readJpegHeader(path, &entry);
-      if (rc < 0) return rc;
-      if (entry.frameMarker != 0xC0) pdfwrt_raiseVersion(doc, 1, 3);
-    } else if (kind == kPdfImageJpeg2000) {
-      pdfwrt_raiseVersion(doc, 1, 5);
-      // The dimensions come from the caller's bitmap; JPX data carry their own.
-      entry.components = 3;
-      entry.bitsPerComponent = 8;
-    } else if (kind == kPdfImageFile) {
-      return VK_ERR_NOT_AVAILABLE;  // needs the file host's loader, not wired here yet
+// A new entry for a file not placed before (same variant).
+int NewEntry(PDFWRTDoc* doc, const char* path, int32_t kind, int32_t flags, const BITMAPHANDLE* bitmap,
+             const std::string* mask, int32_t* index) {
+  PDFWRTImageInfo entry{};
+  entry.imageMask = (flags & kPlaceStencil) ? 1 : 0;
+  entry.invert = (flags & kPlaceInvert) ? 1 : 0;
+  entry.variant = doc->imageVariant;
+  entry.dataLength = FileSize(path);
+  if (kind == kPdfImageJpeg) {
+    const int rc = pdfwrt_readJpegHeader(path, &entry);
+    if (rc < 0) return rc;
+    if (entry.frameMarker != 0xC0) pdfwrt_raiseVersion(doc, 1, 3);
+  } else if (kind == kPdfImageFile) {
+    const int rc = pdfwrt_readImageFileInfo(path, &entry);
+    if (rc != 0) return rc;
+  } else if (kind == kPdfImageJpeg2000) {
+    pdfwrt_raiseVersion(doc, 1, 5);
+    // The data are not parsed: size, resolution and colours come with the bitmap.
+    if (bitmap) {
+      entry.width = bitmap->Width;
+      entry.height = bitmap->Height;
+      entry.xResolution = static_cast<float>(bitmap->XResolution);
+      entry.yResolution = static_cast<float>(bitmap->YResolution);
+      entry.components = V_IsGrayScaleBitmap(bitmap) > 0 ? 1 : 3;
     } else {
-      return VK_ERR_FILE_SEEK;
+      entry.components = 3;
     }
-    // Without pixel dimensions the placement cannot be scaled (JPEG 2000
-    // dimensions come with the caller's bitmap, not yet handed over here).
-    if (entry.width <= 0 || entry.height <= 0) return kind == kPdfImageJpeg ? -2 : VK_ERR_NOT_AVAILABLE;
-    if (entry.components == 1) doc->procSetImageFlags |= 1;
-    if (entry.components > 2) doc->procSetImageFlags |= 2;
-    char name[32];
-    std::snprintf(name, sizeof name, "IMpdfwrt%d", index);
-    if (pdfwrt_duplicateString(&entry.name, name) != 1) return VK_ERR_NO_MEMORY;
-    if (pdfwrt_duplicateString(&entry.path, path) != 1) {
-      V_LocalFree(entry.name, __LINE__, __FILE__);
-      return VK_ERR_NO_MEMORY;
-    }
-    entry.kind = kind;
-    entry.firstPage = linearFirst;
-    const int rc = doc->imageInfos.Append(entry);
-    if (rc != 1) {
-      V_LocalFree(entry.name, __LINE__, __FILE__);
-      V_LocalFree(entry.path, __LINE__, __FILE__);
-      return rc;
-    }
-    doc->imageCount = static_cast<int32_t>(doc->imageInfos.Count());
-    if (added) *added = 1;
-  } else if (linearFirst) {
-    doc->imageInfos[index].firstPage = 1;
+    entry.bitsPerComponent = 8;
+  } else if (kind == 5) {
+    return VK_ERR_NO_MEMORY;  // that image kind is not built in
+  } else {
+    return VK_ERR_FILE_SEEK;
   }
-  int status = 0;
-  AddToPage(doc, index, &status);
-  if (status != 0) return status;
-  const PDFWRTImageInfo& e = doc->imageInfos[index];
+  // Without pixel dimensions the placement could only scale by zero.
+  if (entry.width <= 0 || entry.height <= 0) return kind == kPdfImageJpeg ? -2 : VK_ERR_NOT_AVAILABLE;
+  if (entry.components == 1) doc->procSetImageFlags |= 1;
+  if (entry.components > 2) doc->procSetImageFlags |= 2;
+  entry.kind = kind;
+  *index = static_cast<int32_t>(doc->imageInfos.Count());
+  const int rc = FinishEntry(&entry, *index, path, mask);
+  return rc == 1 ? AppendEntry(doc, &entry) : rc;
+}
+
+// The entry at `found` has the right file but another mask: a copy of it
+// with this mask, unless an earlier copy already has it.
+int EntryWithMask(PDFWRTDoc* doc, int32_t found, const char* path, const std::string* mask, int32_t* index,
+                  bool* created) {
+  const int32_t variant = doc->imageInfos[found].variant;
+  for (uint64_t i = static_cast<uint64_t>(found) + 1; i < doc->imageInfos.Count(); ++i) {
+    const PDFWRTImageInfo& e = doc->imageInfos[i];
+    if (e.variant == variant && e.path && std::strcmp(e.path, path) == 0 && SameMask(e, mask)) {
+      *index = static_cast<int32_t>(i);
+      return 1;
+    }
+  }
+  PDFWRTImageInfo copy = doc->imageInfos[found];
+  *index = static_cast<int32_t>(doc->imageInfos.Count());
+  int rc = FinishEntry(&copy, *index, path, mask);
+  if (rc == 1) rc = AppendEntry(doc, &copy);
+  *created = rc == 1;
+  return rc;
+}
+
+int AddToPage(PDFWRTDoc* doc, int32_t index) {
+  PDFWRTPageInfo* page = pdfwrt_page(doc, doc->currentPage);
+  if (!page) return VK_ERR_NULL_POINTER;
+  for (PdfListNode* n = page->images; n; n = n->next)
+    if (n->index == index) return 0;
+  if (pdfwrt_listAppend(&page->images, index) != 1) return VK_ERR_NO_MEMORY;
+  page->imageCount++;
+  return 0;
+}
+
+void FitSize(const PDFWRTImageInfo& e, float* width, float* height, float* xScale, float* yScale) {
   const float W = static_cast<float>(e.width), H = static_cast<float>(e.height);
   const float givenWidth = *width;
   if (std::fabs(*width) > kEpsilon) {
@@ -218,10 +276,103 @@ int pdfwrt_placeImage(PDFWRTDoc* doc, const char* path, int32_t kind, float* wid
     *height = H;
     *yScale = 1;
   }
-  if (flags & 1) pdfwrt_save(doc);
+}
+
+void Place(PDFWRTDoc* doc, float x, float y, float angle, float w, float h) {
+  pdfwrt_translate(doc, x, y);
+  if (angle < -0.001f || angle > 0.001f) pdfwrt_rotate(doc, angle);
+  pdfwrt_scale(doc, w, h);
+}
+
+}  // namespace
+
+int pdfwrt_readJpegHeader(const char* path, PDFWRTImageInfo* entry) {
+  if (!path || !entry) return -1;
+  VKRHANDLE h = V_RedirectedOpenA(path, O_RDONLY, 0);
+  if (h == VK_INVALID_RHANDLE || h == 0) return -1;
+  JpegReader reader(h);
+  const int rc = ScanJpeg(reader, entry);
+  V_RedirectedClose(h);
+  return rc;
+}
+
+int pdfwrt_readImageFileInfo(const char* path, PDFWRTImageInfo* entry) {
+  FilterFileInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.uStructSize = sizeof info;
+  const int rc = V_FileInfoA(path, &info, sizeof info, 0, nullptr);
+  if (rc != VK_SUCCESS) return rc;
+  entry->width = info.Width;
+  entry->height = info.Height;
+  entry->bitsPerComponent = info.BitsPerPixel;
+  entry->dataLength = static_cast<int64_t>(info.SizeDisk);
+  entry->components = info.BitsPerPixel >= 24 ? 3 : 1;
+  return 0;
+}
+
+int pdfwrt_writeTempFile(const void* data, uint64_t length, char* name) {
+  if (!name) return VK_ERR_INVALID_PARAMETER;
+  name[0] = 0;
+  int rc = V_GetTempFileName4UTF8(nullptr, name, 264, 0, "bjp", "tmp");
+  if (rc != VK_SUCCESS) return rc;
+  rc = ApiUtils_WriteFile(data, length, name, kApiFileTemp2);
+  if (rc != VK_SUCCESS) {
+    V_DeleteTempFileA(name);
+    name[0] = 0;
+    return rc;
+  }
+  return 1;
+}
+
+int pdfwrt_findImage(PDFWRTDoc* doc, const char* path, int32_t variant, int32_t* index) {
+  for (uint64_t i = 0; i < doc->imageInfos.Count(); ++i) {
+    const PDFWRTImageInfo& e = doc->imageInfos[i];
+    if (e.variant == variant && e.path && std::strcmp(e.path, path) == 0) {
+      *index = static_cast<int32_t>(i);
+      return 0;
+    }
+  }
+  *index = static_cast<int32_t>(doc->imageInfos.Count());
+  return 1;
+}
+
+int32_t pdfwrt_setImageVariant(PDFWRTDoc* doc, int32_t variant) {
+  const int32_t previous = doc->imageVariant;
+  if (variant >= 0) doc->imageVariant = variant;
+  return previous;
+}
+
+int pdfwrt_placeImage(PDFWRTDoc* doc, const char* path, int32_t kind, float* width, float* height, float* xScale,
+                      float x, float y, float angle, float* yScale, int32_t flags, int32_t* added, int32_t keepAlpha,
+                      const BITMAPHANDLE* bitmap) {
+  if (!doc || !path || !width || !height || !xScale || !yScale) return VK_ERR_NULL_POINTER;
+  if (added) *added = 0;
+  if (kind != kPdfImageFile) pdfwrt_setImageVariant(doc, 0);
+  std::string maskBytes;
+  const std::string* mask = keepAlpha && bitmap && CaptureAlpha(bitmap, &maskBytes) ? &maskBytes : nullptr;
+  const bool linearFirst =
+      doc->linearize && doc->currentPage == (doc->viewer.initialPage >= 1 ? doc->viewer.initialPage : 1);
+  int32_t index = 0;
+  bool created = false;
+  if (pdfwrt_findImage(doc, path, doc->imageVariant, &index) != 0) {
+    const int rc = NewEntry(doc, path, kind, flags, bitmap, mask, &index);
+    if (rc != 1) return rc;
+    created = true;
+  } else if (!SameMask(doc->imageInfos[index], mask)) {
+    // A placement never borrows another placement's mask, nor drops its own.
+    const int rc = EntryWithMask(doc, index, path, mask, &index, &created);
+    if (rc != 1) return rc;
+  }
+  if (linearFirst) doc->imageInfos[index].firstPage = 1;
+  if (added) *added = created ? 1 : 0;
+  const int rc = AddToPage(doc, index);
+  if (rc != 0) return rc;
+  const PDFWRTImageInfo& e = doc->imageInfos[index];
+  FitSize(e, width, height, xScale, yScale);
+  if (flags & kPlaceWrap) pdfwrt_save(doc);
   Place(doc, x, y, angle, *width, *height);
   pdfwrt_content_printf(doc, "/%s Do\n", e.name);
-  if (flags & 1) pdfwrt_restore(doc);
+  if (flags & kPlaceWrap) pdfwrt_restore(doc);
   return 0;
 }
 
@@ -270,75 +421,6 @@ void pdfwrt_freeImages(PDFWRTDoc* doc) {
     if (e.path) V_LocalFree(e.path, __LINE__, __FILE__);
     if (e.hasSoftMask && e.maskFile[0]) V_DeleteTempFileA(e.maskFile);
     e.name = e.path = nullptr;
-  }
-}
-
-int64_t pdfwrt_writeImageObject(PDFWRTDoc* doc, PDFWRTImageInfo* e) {
-  if (e->kind != kPdfImageJpeg && e->kind != kPdfImageJpeg2000) return VK_ERR_NOT_AVAILABLE;
-  std::string bytes;
-  if (!ReadFile(e->path, &bytes)) return VK_ERR_FILE_OPEN;
-  if (!pdfwrt_beginObject(doc, e->objectNumber)) return VK_ERR_NO_MEMORY;
-  pdfwrt_printf(doc, "<<\n/Type /XObject\n/Subtype /Image\n/Name /%s\n/Width %d\n/Height %d\n", e->name, e->width,
-                e->height);
-  AccountedBuffer packed(1024);
-  uint8_t* data = reinterpret_cast<uint8_t*>(&bytes[0]);
-  uint64_t length = bytes.size();
-  if (e->kind == kPdfImageJpeg) {
-    const uint64_t room = length / 100 * 97;
-    uLongf size = static_cast<uLongf>(room);
-    if (room && packed.Reserve(room) == 1 &&
-        compress2(packed.Bytes(), &size, data, static_cast<uLong>(length), doc->pdfA ? 1 : Z_DEFAULT_COMPRESSION) == Z_OK) {
-      data = packed.Bytes();
-      length = size;
-      pdfwrt_write(doc, "/Filter [/FlateDecode /DCTDecode]\n");
-    } else {
-      pdfwrt_write(doc, "/Filter /DCTDecode\n");
-    }
-  } else {
-    pdfwrt_write(doc, "/Filter /JPXDecode\n");
-  }
-  if (e->invert) {
-    const char* decode = e->components == 3 ? "[1 0 1 0 1 0]" : e->components == 4 ? "[1 0 1 0 1 0 1 0]" : "[1 0]";
-    pdfwrt_printf(doc, "/Decode %s\n", decode);
-  }
-  pdfwrt_printf(doc, "/BitsPerComponent %d\n", e->bitsPerComponent > 8 ? 8 : e->bitsPerComponent);
-  if (e->imageMask && e->components == 1 && e->bitsPerComponent == 1) {
-    pdfwrt_write(doc, "/ImageMask true\n");
-  } else if (e->kind != kPdfImageJpeg2000) {
-    const char* space = e->components == 4 ? "DeviceCMYK" : e->components == 3 ? "DeviceRGB" : "DeviceGray";
-    pdfwrt_printf(doc, "/ColorSpace /%s\n", space);
-  }
-  pdfwrt_printf(doc, "/Length %ld\n>>\nstream\n", static_cast<long>(length));
-  pdfwrt_encryptForObject(doc, e->objectNumber, data, length);
-  const int rc = pdfwrt_writeRaw(doc, data, length);
-  if (rc < 0) return rc;
-  pdfwrt_write(doc, "\nendstream\nendobj\n");
-  return static_cast<int64_t>(doc->position);
-}
-
-void pdfwrt_fixJbig2PageAssociation(uint8_t* data, uint64_t length) {
-  uint64_t at = 0;
-  while (length - at > 5) {
-    const uint8_t* h = data + at;
-    const uint64_t left = length - at;
-    const uint32_t referred = h[5] >> 5;
-    uint64_t page, end;
-    if (referred <= 4) {
-      if (left <= referred + 11) return;
-      page = 6 + referred;
-      end = 7 + referred;
-    } else {
-      if (left <= 9) return;
-      const uint32_t n = (uint32_t(h[5]) << 24 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 8 | h[8]) & 0x1FFFFFFF;
-      const uint64_t k = n + (n + 8) / 8;
-      if (left <= k + 14) return;
-      page = 9 + k;
-      end = 10 + k;
-    }
-    if (data[at + page] == 0) data[at + page] = 1;
-    const uint8_t* d = data + at + end;
-    const uint64_t dataLength = uint64_t(d[0]) << 24 | uint64_t(d[1]) << 16 | uint64_t(d[2]) << 8 | d[3];
-    if (end + 4 + dataLength > left) return;
-    at += end + 4 + dataLength;
+    e.hasSoftMask = 0;
   }
 }

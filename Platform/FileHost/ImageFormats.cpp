@@ -66,6 +66,17 @@ int EncodeImage(const Picture& pic, int32_t format, int32_t quality, std::vector
 }
 
 int RawSamplesEncode(const Picture& src, bool alphaOnly, std::vector<uint8_t>& out) {
+  if (alphaOnly && src.bpp <= 8) {
+    // An alpha channel already taken out as a grey bitmap: its grey levels.
+    std::vector<uint8_t> bgra(static_cast<size_t>(src.width) * 4);
+    out.clear();
+    out.reserve(static_cast<size_t>(src.width) * static_cast<size_t>(src.height));
+    for (int32_t y = 0; y < src.height; ++y) {
+      RowToBgra(src, y, bgra.data());
+      for (int32_t x = 0; x < src.width; ++x) out.push_back(bgra[4 * static_cast<size_t>(x) + 1]);
+    }
+    return VK_SUCCESS;
+  }
   if (alphaOnly && src.bpp != 32 && src.bpp != 64) return VK_ERR_UNSUPPORTED_DEPTH;
   Picture converted;
   const Picture* pic = &src;

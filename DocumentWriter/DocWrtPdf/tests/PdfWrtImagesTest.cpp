@@ -155,11 +155,16 @@ TEST(PdfWrtImages, KindsWithoutDimensionsAreRefused) {
   const std::string jpeg = MakeJpeg();
   PDFWRTDoc* doc = NewDoc(1);
   float w = 0, h = 0, sx = 0, sy = 0;
+  // JPEG 2000 data are not parsed: without the bitmap there is no size.
   EXPECT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), kPdfImageJpeg2000, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr),
             VK_ERR_NOT_AVAILABLE);
-  EXPECT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), kPdfImageFile, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr),
-            VK_ERR_NOT_AVAILABLE);
-  EXPECT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), 5, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr), VK_ERR_FILE_SEEK);
+  EXPECT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), 5, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr), VK_ERR_NO_MEMORY);
+  EXPECT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), 6, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr), VK_ERR_FILE_SEEK);
   EXPECT_EQ(doc->imageInfos.Count(), 0u);
+  // Any file the file host reads has its size in the file information.
+  EXPECT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), kPdfImageFile, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr), 0);
+  ASSERT_EQ(doc->imageInfos.Count(), 1u);
+  EXPECT_EQ(doc->imageInfos[0].width, 40);
+  EXPECT_EQ(doc->imageInfos[0].components, 3);
   pdfwrt_close(doc);
 }

@@ -1,0 +1,4 @@
+# PDF writer images: image objects with their filters, palettes and soft masks.
+list(APPEND VKDOCWRT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtImageObjects.cpp)
+list(APPEND VKDOCWRT_PRIVATE_LIBS vkfil)
