@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kMaxGroupDepth = 64;
 
 int32_t FindGroupByName(const VecDrawing* d, const char* name) {
   for (int32_t i = 0; i < d->groups.nSlotsInUse; i++) {
@@ -29,7 +28,7 @@ struct CloneWalk {
   int mode;  // 0 delete, 1 refresh
   int32_t group;
   bool skipped;
-  int depth;
+  std::vector<char>* walked;  // refresh: groups whose clones are already done
 };
 
 int DeleteClonesProc(VecDrawing* d, VecObject* h, void* user) {
@@ -44,23 +43,25 @@ int DeleteClonesProc(VecDrawing* d, VecObject* h, void* user) {
     if (r == 2) c->skipped = true;
     return (r == VK_SUCCESS || r == 2) ? VK_SUCCESS : r;
   }
-  // Refresh: the clones inside the instanced group first. Cycles of groups
-  // through clones end at the depth limit.
-  if (c->depth >= kMaxGroupDepth) return VK_SUCCESS;
+  // Refresh: the clones inside the instanced group first, each group once,
+  // so that cycles of groups through clones end.
   VecGroup inner{sizeof(VecGroup), CloneGroup(rec)};
-  if (VecGroupAt(d, inner.index)) {
-    CloneWalk deeper{1, inner.index, false, c->depth + 1};
-    V_VecEnumObjectsInGroup(d, &inner, DeleteClonesProc, &deeper, 0);
+  if (VecGroupAt(d, inner.index) && !(*c->walked)[size_t(inner.index)]) {
+    (*c->walked)[size_t(inner.index)] = 1;
+    V_VecEnumObjectsInGroup(d, &inner, DeleteClonesProc, c, 0);
   }
   rec = VecResolveObject(d, h, 0, &status);
   if (rec) VecKindOpsFor(VEC_KIND_CLONE).UpdateBounds(d, rec);
   return VK_SUCCESS;
 }
 
-int UpdateGroupBounds(VecDrawing* d, int32_t index, int depth) {
+// Bounds of one group, after those of the groups its clones show; `state`
+// marks groups in progress (1, a cycle when met again) and done (2).
+int GroupBounds(VecDrawing* d, int32_t index, std::vector<char>& state) {
   VecContainer* g = VecGroupAt(d, index);
   if (!g) return VK_ERR_VEC_NO_GROUP;
-  if (depth > kMaxGroupDepth) return VK_SUCCESS;
+  if (state[size_t(index)]) return VK_SUCCESS;
+  state[size_t(index)] = 1;
   V_VecPointReset(&g->boundsMin);
   V_VecPointReset(&g->boundsMax);
   bool first = true;
@@ -68,10 +69,14 @@ int UpdateGroupBounds(VecDrawing* d, int32_t index, int depth) {
     auto* rec = VecLiveAt<VecStoredObject>(g->objects, j);
     if (!rec) continue;
     if (rec->header.kind == VEC_KIND_CLONE && CloneGroup(rec) != index) {
-      int r = UpdateGroupBounds(d, CloneGroup(rec), depth + 1);
-      if (r != VK_SUCCESS) return r;
+      const int32_t shown = CloneGroup(rec);
+      if (shown >= 0 && shown < d->groups.nSlotsInUse && !state[size_t(shown)]) {
+        int r = GroupBounds(d, shown, state);
+        if (r != VK_SUCCESS) return r;
+      }
       g = VecGroupAt(d, index);
       rec = VecLiveAt<VecStoredObject>(g->objects, j);
+      VecKindOpsFor(VEC_KIND_CLONE).UpdateBounds(d, rec);  // its group's box just changed
     }
     if (first) {
       g->boundsMin = rec->boundsMin;
@@ -82,7 +87,17 @@ int UpdateGroupBounds(VecDrawing* d, int32_t index, int depth) {
       V_VecPointMax(&g->boundsMax, &g->boundsMax, &rec->boundsMax);
     }
   }
-  CloneWalk refresh{1, index, false, 0};
+  state[size_t(index)] = 2;
+  return VK_SUCCESS;
+}
+
+int UpdateGroupBounds(VecDrawing* d, int32_t index) {
+  if (!VecGroupAt(d, index)) return VK_ERR_VEC_NO_GROUP;
+  std::vector<char> state(size_t(d->groups.nSlotsInUse), 0);
+  int r = GroupBounds(d, index, state);
+  if (r != VK_SUCCESS) return r;
+  std::vector<char> walked(size_t(d->groups.nSlotsInUse), 0);
+  CloneWalk refresh{1, index, false, &walked};
   return V_VecEnumObjects(d, DeleteClonesProc, &refresh, 0);
 }
 
@@ -90,12 +105,12 @@ bool NameTaken(const VecDrawing* d, const char* name) { return FindGroupByName(d
 
 }  // namespace
 
-int VecUpdateGroupBounds(VecDrawing* d, const VecGroup* group) { return UpdateGroupBounds(d, group->index, 0); }
+int VecUpdateGroupBounds(VecDrawing* d, const VecGroup* group) { return UpdateGroupBounds(d, group->index); }
 
 int VecUpdateAllGroupBounds(VecDrawing* d) {
   for (int32_t i = 0; i < d->groups.nSlotsInUse; i++) {
     if (!VecGroupAt(d, i)) continue;
-    int r = UpdateGroupBounds(d, i, 0);
+    int r = UpdateGroupBounds(d, i);
     if (r != VK_SUCCESS) return r;
   }
   return VK_SUCCESS;
@@ -195,7 +210,7 @@ VK_API(int) V_VecDeleteGroupClones(VecDrawing* d, const VecGroup* group, uint32_
   return VecGuard([&]() -> int {
     int r = VecFireEvent(d, 0, 1, 10034, nullptr, nullptr, nullptr, nullptr, group);
     if (r != VK_SUCCESS) return r;
-    CloneWalk walk{0, group->index, false, 0};
+    CloneWalk walk{0, group->index, false, nullptr};
     int status = V_VecEnumObjects(d, DeleteClonesProc, &walk, flags);
     if (status == VK_SUCCESS && walk.skipped) status = 2;
     VecFireEvent(d, 1, status, 10034, nullptr, nullptr, nullptr, nullptr, group);
