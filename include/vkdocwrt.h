@@ -627,4 +627,28 @@ VK_API(int) V_DocWriterFromOcrPage(LdPageRecord* page, void* userData, const DOC
                                    const char* fileName, int format, DOCWRTOPTIONS* options,
                                    const DOCWRTOCREXTRA* extra);
 
+/* Whole intermediate OCR documents. */
+#define DOCWRTVKDDOCUMENTTYPE_OCR 0    /* every entry an OCR page */
+#define DOCWRTVKDDOCUMENTTYPE_SVG 1    /* every entry an SVG page */
+#define DOCWRTVKDDOCUMENTTYPE_RASTER 2 /* every entry a raster page */
+#define DOCWRTVKDDOCUMENTTYPE_MIXED 3  /* entries of different kinds */
+typedef struct DOCWRTVKDFILEINFO {
+  uint32_t uStructSize; /* 12 */
+  uint32_t DocumentType; /* left as it is when every entry is an empty page */
+  uint32_t nPageCount;
+} DOCWRTVKDFILEINFO;
+DOCWRT_STATIC_ASSERT(sizeof(DOCWRTVKDFILEINFO) == 12, "DOCWRTVKDFILEINFO");
+
+/* Appends the object's entries to a valid file at path, else writes a new one. */
+VK_API(int) V_SaveToLD(DocumentWriterLD* source, const char* path);
+VK_API(int) V_DocWriterGetVkdFileInfo(const char* path, DOCWRTVKDFILEINFO* info);
+VK_API(int) V_DocWriterAppendVkdA(const char* sourcePath, const char* destinationPath);
+VK_API(int) V_DocWriterConvertInternal(const char* sourcePath, const char* outputPath, int format,
+                                       DOCWRTOPTIONS* options, STATUSCALLBACK pfnStatus, void* pUserData,
+                                       int reserved);
+VK_API(int) V_DocWriterConvertA(const char* sourcePath, const char* outputPath, int format,
+                                DOCWRTOPTIONS* options, STATUSCALLBACK pfnStatus, void* pUserData);
+/* The recognised text as JSON (pages, paragraphs, lines, words). */
+VK_API(int) V_SaveToJSON(DocumentWriterLD* object, const char* path, DOCWRTJSONOPTIONS* options);
+
 #endif

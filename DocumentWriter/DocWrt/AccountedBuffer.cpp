@@ -116,6 +116,40 @@ int AccountedBuffer::AppendText(const char* text, size_t count) {
   return 1;
 }
 
+int AccountedBuffer::AssignString(const char* text) {
+  if (!valid || !text) return 0;
+  size_t count = std::strlen(text);
+  // A string inside the buffer moves with it when the buffer grows.
+  const uint8_t* begin = Bytes();
+  bool inside = begin && reinterpret_cast<const uint8_t*>(text) >= begin &&
+                reinterpret_cast<const uint8_t*>(text) < begin + capacity;
+  size_t offset = inside ? static_cast<size_t>(reinterpret_cast<const uint8_t*>(text) - begin) : 0;
+  length = 0;
+  int rc = Reserve(count + 1);
+  if (rc != 1) {
+    valid = 0;
+    return rc;
+  }
+  const char* source = inside ? reinterpret_cast<const char*>(Bytes()) + offset : text;
+  std::memmove(Bytes(), source, count + 1);
+  length = count;
+  return 1;
+}
+
+int AccountedBuffer::AppendChar(char ch) {
+  if (!valid) return 0;
+  if (length > 0 && Bytes()[length - 1] == 0) --length;
+  if (ch == 0) return AppendText(nullptr, 0);
+  int rc = Reserve(length + 2);
+  if (rc != 1) {
+    valid = 0;
+    return 0;
+  }
+  Bytes()[length++] = static_cast<uint8_t>(ch);
+  Bytes()[length] = 0;
+  return 1;
+}
+
 void* AccountedBuffer::Detach() {
   void* block = data;
   if (account.accounted && account.size)

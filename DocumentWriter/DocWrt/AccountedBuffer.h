@@ -57,6 +57,11 @@ struct AccountedBuffer : AccountedStorage {
   // Text appends keep a NUL after the counted length; after a failed growth
   // the buffer is marked invalid and further appends do nothing.
   int AppendText(const char* text, size_t count);
+  // Replaces the text with a NUL-terminated string (which may lie in the
+  // buffer itself): 1, 0 for an invalid buffer, or the failure status.
+  int AssignString(const char* text);
+  // 1, or 0 when the buffer is invalid or cannot grow. A NUL byte leaves the text as it is.
+  int AppendChar(char ch);
   // Hands the block to the caller (free with V_LocalFree) and empties the buffer.
   void* Detach();
 };

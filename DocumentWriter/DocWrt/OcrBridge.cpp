@@ -6,6 +6,11 @@
 #include "WriterContext.h"
 #include "vkkrn.h"
 
+// The ALTO conversion belongs to the ALTO writer; a library built without it
+// answers format 13 as it answers any format whose writer is missing.
+extern "C" VK_EXPORT int V_ConvertToAltoXml(DocumentWriterLD* object, const char* fileName,
+                                            DOCWRTALTOXMLOPTIONS* options) __attribute__((weak));
+
 namespace {
 
 constexpr int kMaxFonts = 12;
@@ -158,10 +163,14 @@ VK_API(int) V_DocWriterFromOcr(DocumentWriterLD* object, void* userData, intptr_
   DocWriterContext* writer = nullptr;
   try {
     if (!object) return VK_ERR_NULL_POINTER;
-    // The document's own format, ALTO XML and JSON are made without a writer
-    // by functions that are not part of this build.
-    if (format == DOCUMENTFORMAT_VKD || format == DOCUMENTFORMAT_ALTOXML || format == DOCUMENTFORMAT_JSON)
-      return VK_ERR_NOT_AVAILABLE;
+    // The document's own format, ALTO XML and JSON are made from the object without a writer.
+    if (format == DOCUMENTFORMAT_VKD) return V_SaveToLD(object, fileName);
+    if (format == DOCUMENTFORMAT_JSON)
+      return V_SaveToJSON(object, fileName, reinterpret_cast<DOCWRTJSONOPTIONS*>(options));
+    if (format == DOCUMENTFORMAT_ALTOXML) {
+      if (!V_ConvertToAltoXml) return VK_ERR_NOT_AVAILABLE;
+      return V_ConvertToAltoXml(object, fileName, reinterpret_cast<DOCWRTALTOXMLOPTIONS*>(options));
+    }
     int status = Progress(callbacks, userData, 0, -1);
     if (status != VK_SUCCESS) return status;
     LdFileHeader header;

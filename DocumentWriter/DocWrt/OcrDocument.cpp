@@ -744,19 +744,13 @@ bool DocumentWriterLDImpl::IsStoredInOrder() const {
   return true;
 }
 
+// Copies from the current position to the end the file has now: when both
+// objects hold the same file, the copy must not chase its own output.
 int DocumentWriterLDImpl::CopyToEnd(DocumentWriterLDImpl* other) {
-  std::vector<uint8_t> buffer;
-  try {
-    buffer.resize(kCopyPiece);
-  } catch (const std::bad_alloc&) {
-    return VK_ERR_NO_MEMORY;
-  }
-  for (;;) {
-    int32_t got = other->read_(other->handle_, buffer.data(), static_cast<int32_t>(buffer.size()));
-    if (got == 0) return VK_SUCCESS;
-    if (got < 0) return VK_ERR_FILE_READ;
-    if (write_(handle_, buffer.data(), got) != got) return VK_ERR_FILE_WRITE;
-  }
+  int64_t start = other->Tell();
+  int64_t end = other->seek_(other->handle_, 0, VK_SEEK_END);
+  if (start < 0 || end < start || other->SeekTo(start) != VK_SUCCESS) return VK_ERR_FILE_SEEK;
+  return CopyBytes(other, static_cast<uint64_t>(end - start));
 }
 
 int DocumentWriterLDImpl::CopyBytes(DocumentWriterLDImpl* other, uint64_t length) {
@@ -801,8 +795,10 @@ int DocumentWriterLDImpl::Append(DocumentWriterLD* otherObject) {
     int status = other->SeekToEntry(1);
     if (status == VK_SUCCESS) status = SeekToEntry(-1);
     if (status != VK_SUCCESS) return status;
+    int64_t oldEnd = Tell();
     status = other->IsStoredInOrder() ? CopyToEnd(other) : CopyEntriesByIndex(other);
-    if (status != VK_SUCCESS) return status;
+    // A copy that stops half-way is cut off again: the file keeps its entries.
+    if (status != VK_SUCCESS) return AbandonEntry(oldEnd, status);
     header_.entryCount += other->header_.entryCount;
     SeekTo(0);
     if (WriteExact(&header_, sizeof header_) != VK_SUCCESS) return VK_ERR_FILE_WRITE;

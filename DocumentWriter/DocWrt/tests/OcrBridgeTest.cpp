@@ -171,9 +171,17 @@ TEST_F(OcrBridgeTest, PageWithoutImageFailsAfterFinishing) {
 TEST_F(OcrBridgeTest, EmptyDocumentAndRefusals) {
   EXPECT_EQ(VK_ERR_NULL_POINTER, V_DocWriterFromOcr(nullptr, nullptr, 0, nullptr, out_.c_str(), 3, nullptr, nullptr,
                                                     nullptr, nullptr));
-  for (int format : {0, 13, 4096})
-    EXPECT_EQ(VK_ERR_NOT_AVAILABLE,
+  // The object's own format and JSON are written without a writer; ALTO
+  // needs the ALTO writer, which this library does not carry.
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_ALTOXML,
+                                                     nullptr, nullptr, nullptr, nullptr));
+  for (int format : {DOCUMENTFORMAT_VKD, DOCUMENTFORMAT_JSON}) {
+    EXPECT_EQ(VK_SUCCESS,
               V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), format, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(format == DOCUMENTFORMAT_VKD ? 28u : 2u, ReadBytes(out_).size()) << format;
+    std::remove(out_.c_str());
+  }
+  EXPECT_TRUE(calls_.empty());
   LdEntryInfo empty = {28, 0, LD_ENTRY_EMPTYPAGE, 1, 1, 96, 96};
   ASSERT_EQ(VK_SUCCESS, doc_->WriteEntry2(&empty));
   EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_RTF,
