@@ -52,12 +52,26 @@ void Render::End() { V_VecArrayFree(&pointBuffer.points); }
 
 int Render::SelectClipObject(int index, int alternateFill) {
   if (index == -1) return ResetClip();
-  // Clip objects are polydraws; no stored kind in this library qualifies yet.
+  // Clip objects are polydraws with the clip flag in the first layer slot.
   VecContainer* first = drawing && drawing->layers.nSlotsInUse ? VecAt<VecContainer>(drawing->layers, 0) : nullptr;
   if (!first || !VecSlotLive(first, drawing->layers)) return VK_SUCCESS;
   auto* rec = VecLiveAt<VecStoredObject>(first->objects, index);
   if (!rec || rec->header.kind != VEC_KIND_POLYDRAW || !(rec->header.flags & 0x10)) return VK_SUCCESS;
-  (void)alternateFill;
+  int32_t* indices;
+  int32_t count;
+  uint8_t* types;
+  std::memcpy(&indices, rec->body, sizeof(indices));
+  std::memcpy(&count, rec->body + 8, sizeof(count));
+  std::memcpy(&types, rec->body + 12, sizeof(types));
+  if (count <= 0 || !types) return ResetClip();
+  if (VecProjectVertices(drawing, &viewProjection, &viewTransform, count, indices, nullptr, &pointBuffer) != 1)
+    return VK_SUCCESS;
+  BeginPath();
+  PolyDrawPath(Points(), types, std::min(PointCount(), count));
+  EndPath();
+  SetPolyFillMode(alternateFill ? 1 : 2);
+  SelectClipPath((rec->header.flags & 0x400) ? 4 : static_cast<int>(drawing->displayOptions[4]));
+  AbortPath();
   return VK_SUCCESS;
 }
 
@@ -145,54 +159,6 @@ void Render::SelectObjectBrush(const VecBrushDesc* brush, int useOverride, const
   }
 }
 
-// Plain brushes are selected for the outline call to fill; gradients are
-// drawn here, clipped to the outline. Bitmap tiles and patterns with cells
-// come with the fill-style code.
-int Render::FillObject(const VecBrushDesc* brush, int useOverride, const VecMarker* marker, uint32_t outlineFlags,
-                       const uint8_t* types) {
-  switch (brush->kind) {
-    case 0: SelectObjectBrush(brush, useOverride, marker); return VK_SUCCESS;
-    case 2: {
-      int n = PointCount();
-      if (n <= 0) return VK_SUCCESS;
-      const VecDevicePoint* p = Points();
-      int32_t x0 = p[0].x, y0 = p[0].y, x1 = p[0].x, y1 = p[0].y;
-      for (int i = 1; i < n; i++) {
-        x0 = std::min(x0, p[i].x);
-        y0 = std::min(y0, p[i].y);
-        x1 = std::max(x1, p[i].x);
-        y1 = std::max(y1, p[i].y);
-      }
-      if (types) {
-        DrawPolyDraw(p, types, n, 1, 0, (outlineFlags >> 8) & 1, 1);
-      } else {
-        BeginPath();
-        Polygon(p, static_cast<unsigned>(n));
-        EndPath();
-        SelectClipPath(0);
-      }
-      VecRect r{x0, y0, x1, y1};
-      const VecGradientBrush& g = brush->u.gradient;
-      GradientFill(&r, static_cast<int>(g.style), g.colour1, g.colour2, g.steps);
-      VecBrushDesc hollow;
-      std::memset(&hollow, 0, sizeof(hollow));
-      hollow.uStructSize = sizeof(hollow);
-      hollow.u.plain = useOverride ? VecLogBrush{2, 0, 4} : VecLogBrush{1, 0, 0};
-      SelectObjectBrush(&hollow, useOverride, marker);
-      ResetClip();
-      return VK_SUCCESS;
-    }
-    case 3:
-      if (brush->u.pattern.cellSize <= 1) {
-        VecBrushDesc copy = *brush;
-        copy.u.pattern.background.colour = brush->u.pattern.linePen.colour;
-        SelectObjectBrush(&copy, useOverride, marker);
-      }
-      return VK_SUCCESS;
-    default: return VK_SUCCESS;
-  }
-}
-
 int Render::SelectObjectFont(const VecFontDesc* font, unsigned, double* deviceWidth, double width, double height) {
   VecLogFont L = font->font;
   VecPoint p1{0, 0, 0, 0}, p2{width, height != 0 ? height : static_cast<double>(L.height), 0, 0}, t1, t2;
@@ -256,7 +222,6 @@ void Render::PolyDrawPath(const VecDevicePoint* pts, const uint8_t* types, int c
   }
 }
 
-// Wide dashed outlines are laid out by the engine's own dash styles here.
 int Render::DrawPolyDraw(const VecDevicePoint* pts, const uint8_t* types, int count, int closed, int alternateFill,
                          int fillThenOutline, int clipFirst) {
   bool filled;
@@ -271,6 +236,7 @@ int Render::DrawPolyDraw(const VecDevicePoint* pts, const uint8_t* types, int co
   }
   RenderLogPen P;
   GetLogPen(&P);
+  const bool dashed = !fillThenOutline && (P.style & 0xF) >= 1 && (P.style & 0xF) <= 4 && P.width > 1;
   for (int pass = 0; pass < passes; pass++, filled = false) {
     if (!filled) {
       PolyDrawPath(pts, types, count);
@@ -284,10 +250,14 @@ int Render::DrawPolyDraw(const VecDevicePoint* pts, const uint8_t* types, int co
       FillPath();
     } else {
       SetPolyFillMode(alternateFill ? 1 : 2);
-      if ((P.style & 0xF) == 5)
+      if (dashed) {
         FillPath();
-      else
+        DashedPolyDraw(pts, types, count);
+      } else if ((P.style & 0xF) == 5) {
+        FillPath();
+      } else {
         StrokeAndFillPath();
+      }
     }
     AbortPath();
   }

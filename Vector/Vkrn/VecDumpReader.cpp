@@ -135,7 +135,8 @@ void ScrubBrush(VecBrushDesc& b) {
 
 // Pool indices a stored body holds besides its vertices.
 struct PoolRefs {
-  int32_t pen = -1, brush = -1, bitmap = -1;
+  int32_t pen = -1, brush = -1, bitmap = -1, font = -1;
+  int32_t vertex = -1;  // a vertex the kind does not report as its own
 };
 PoolRefs PoolRefsOf(const VecStoredObject* rec) {
   auto at = [&](int offset) {
@@ -158,6 +159,11 @@ PoolRefs PoolRefsOf(const VecStoredObject* rec) {
     case VEC_KIND_CIRCLE:
     case VEC_KIND_PIE:
     case VEC_KIND_CHORD: r.pen = at(4), r.brush = at(8); break;
+    case VEC_KIND_TYPED_BEZIER:
+    case VEC_KIND_SPLINE: r.pen = at(12); break;
+    case VEC_KIND_POLYDRAW: r.pen = at(20), r.brush = at(24); break;
+    case VEC_KIND_TEXT: r.pen = at(36), r.brush = at(40), r.font = at(44); break;
+    case VEC_KIND_CLONE: r.vertex = at(0), r.pen = at(12), r.brush = at(16); break;
     default: break;
   }
   return r;
@@ -171,6 +177,7 @@ bool RebuildReferenceCounts(VecDrawing& img) {
   std::vector<int32_t> pens(size_t(img.attribs.pens.nSlotsInUse), 0);
   std::vector<int32_t> brushes(size_t(img.attribs.brushes.nSlotsInUse), 0);
   std::vector<int32_t> bitmaps(size_t(img.attribs.bitmaps.nSlotsInUse), 0);
+  std::vector<int32_t> fonts(size_t(img.attribs.fonts.nSlotsInUse), 0);
   auto count = [](const VecArray& pool, std::vector<int32_t>& n, int32_t index) {
     if (index < 0 || !VecLiveAt<uint8_t>(pool, index)) return false;
     if (n[size_t(index)] == INT32_MAX) return false;
@@ -191,7 +198,9 @@ bool RebuildReferenceCounts(VecDrawing& img) {
         PoolRefs p = PoolRefsOf(rec);
         if ((p.pen != -1 && !count(img.attribs.pens, pens, p.pen)) ||
             (p.brush != -1 && !count(img.attribs.brushes, brushes, p.brush)) ||
-            (p.bitmap != -1 && !count(img.attribs.bitmaps, bitmaps, p.bitmap)))
+            (p.bitmap != -1 && !count(img.attribs.bitmaps, bitmaps, p.bitmap)) ||
+            (p.font != -1 && !count(img.attribs.fonts, fonts, p.font)) ||
+            (p.vertex != -1 && !count(img.attribs.vertices, vertices, p.vertex)))
           return false;
       }
     }
@@ -204,6 +213,8 @@ bool RebuildReferenceCounts(VecDrawing& img) {
     if (auto* e = VecLiveAt<VecBrushEntry>(img.attribs.brushes, i)) e->refCount = brushes[size_t(i)];
   for (int32_t i = 0; i < img.attribs.bitmaps.nSlotsInUse; i++)
     if (auto* e = VecLiveAt<VecBitmapEntry>(img.attribs.bitmaps, i)) e->refCount = bitmaps[size_t(i)];
+  for (int32_t i = 0; i < img.attribs.fonts.nSlotsInUse; i++)
+    if (auto* e = VecLiveAt<VecFontEntry>(img.attribs.fonts, i)) e->refCount = fonts[size_t(i)];
   return true;
 }
 
@@ -216,11 +227,15 @@ void ReleaseExtended(Loader& L, VecExtendedData* x) {
 }
 
 bool KindLoadable(uint32_t kind) {
-  return (kind >= VEC_KIND_VERTEX && kind <= VEC_KIND_POLYGON) || VecIsConicKind(kind) || kind == VEC_KIND_RASTER;
+  return (kind >= VEC_KIND_VERTEX && kind <= VEC_KIND_POLYGON) || VecIsConicKind(kind) || kind == VEC_KIND_RASTER ||
+         kind == VEC_KIND_TYPED_BEZIER || kind == VEC_KIND_SPLINE || kind == VEC_KIND_POLYDRAW ||
+         kind == VEC_KIND_TEXT || kind == VEC_KIND_CLONE;
 }
 
 // Kinds whose body starts with a pointer to `count` vertex indices.
-bool HasIndexArray(uint32_t kind) { return kind >= VEC_KIND_POLYLINE && kind <= VEC_KIND_POLYGON; }
+bool HasIndexArray(uint32_t kind) {
+  return (kind >= VEC_KIND_POLYLINE && kind <= VEC_KIND_POLYGON) || kind == VEC_KIND_SPLINE;
+}
 
 struct IndexArray {
   int32_t* indices;
@@ -265,12 +280,117 @@ bool ClaimExtended(Loader& L, VecStoredObject* rec) {
   return true;
 }
 
+// A typed Bezier chain owns its degrees (segment count of them, each 2 to
+// 65535) and 1 + their sum vertex indices.
+void* DegreesOf(const VecStoredObject* rec) {
+  void* p;
+  std::memcpy(&p, rec->body + 16, 8);
+  return p;
+}
+bool ClaimTypedBezier(Loader& L, VecStoredObject* rec) {
+  IndexArray a = IndexArrayOf(rec);
+  auto* degrees = static_cast<uint32_t*>(DegreesOf(rec));
+  const bool tookDegrees = a.count > 0 && degrees && L.Claim(degrees, uint64_t(a.count) * 4);
+  bool ok = tookDegrees;
+  int64_t total = 1;
+  for (int32_t i = 0; ok && i < a.count; i++) {
+    ok = degrees[i] >= 2 && degrees[i] <= 0xFFFF;
+    total += degrees[i];
+  }
+  ok = ok && total <= INT32_MAX && L.Claim(a.indices, uint64_t(total) * 4);
+  if (!ok) {
+    if (tookDegrees) L.claimed.erase(degrees);
+    std::memset(rec->body, 0, 24);  // owns nothing
+  }
+  return ok;
+}
+
+template <class T>
+T BodyAt(const VecStoredObject* rec, int offset) {
+  T v;
+  std::memcpy(&v, rec->body + offset, sizeof(T));
+  return v;
+}
+
+// A polydraw owns `count` vertex indices and as many type bytes.
+bool ClaimPolyDraw(Loader& L, VecStoredObject* rec) {
+  auto* indices = BodyAt<void*>(rec, 0);
+  const int32_t count = BodyAt<int32_t>(rec, 8);
+  auto* types = BodyAt<void*>(rec, 12);
+  const uint64_t n = count > 0 ? uint64_t(count) : 0;
+  const bool tookIndices = count >= 0 && L.Claim(indices, n * 4);
+  const bool ok = tookIndices && L.Claim(types, n);
+  if (!ok) {
+    if (tookIndices && indices) L.claimed.erase(indices);
+    std::memset(rec->body, 0, 20);  // owns nothing
+  }
+  return ok;
+}
+
+// A text owns its characters and its outline (a point list with its points
+// and types).
+bool ClaimText(Loader& L, VecStoredObject* rec) {
+  auto* text = BodyAt<char*>(rec, 4);
+  auto* cache = BodyAt<VecPolyPoint*>(rec, 48);
+  std::vector<void*> taken;
+  bool ok = true;
+  if (text) {
+    auto it = L.blocks.find(text);
+    ok = it != L.blocks.end() && !L.claimed.count(text);
+    if (ok) {
+      L.claimed[text] = true;
+      taken.push_back(text);
+      text[it->second - 1] = 0;  // always terminated
+    }
+  }
+  if (ok && cache) {
+    ok = L.Claim(cache, sizeof(VecPolyPoint)) && cache->count >= 0;
+    if (L.claimed.count(cache)) taken.push_back(cache);
+    const uint64_t n = ok ? uint64_t(cache->count) : 0;
+    ok = ok && L.Claim(cache->points, n * sizeof(VecPoint));
+    if (ok && cache->points) taken.push_back(cache->points);
+    ok = ok && L.Claim(cache->types, n);
+    if (ok && cache->types) taken.push_back(cache->types);
+  }
+  if (!ok) {
+    for (void* t : taken) L.claimed.erase(t);
+    std::memset(rec->body + 4, 0, 8);
+    std::memset(rec->body + 48, 0, 8);
+  }
+  return ok;
+}
+
+// Blocks of the kinds above, given back for the cleanup of a failed load.
+void UnclaimBody(Loader& L, const VecStoredObject* rec) {
+  std::vector<void*> blocks;
+  if (rec->header.kind == VEC_KIND_POLYDRAW) blocks = {BodyAt<void*>(rec, 0), BodyAt<void*>(rec, 12)};
+  if (rec->header.kind == VEC_KIND_TEXT) {
+    auto* cache = BodyAt<VecPolyPoint*>(rec, 48);
+    blocks = {BodyAt<void*>(rec, 4), cache};
+    if (cache && L.claimed.count(cache)) blocks.insert(blocks.end(), {cache->points, cache->types});
+  }
+  for (void* b : blocks)
+    if (b) L.claimed.erase(b);
+}
+
+// A clone shows a live group other than the one holding it.
+bool CloneLoadable(const VecDrawing& d, const VecStoredObject* rec) {
+  const int32_t group = BodyAt<int32_t>(rec, 4);
+  auto* g = VecLiveAt<VecContainer>(d.groups, group);
+  if (!g || g->containerKind != 2) return false;
+  if (rec->header.layer == -1 && rec->header.group == group) return false;
+  return VecLiveAt<VecPoint>(d.attribs.vertices, BodyAt<int32_t>(rec, 0)) != nullptr;
+}
+
 // Takes the blocks a stored body owns.
 bool ClaimBody(Loader& L, VecStoredObject* rec) {
   // A conic's outline is rebuilt from its shape; whatever the dump put in its
   // place is left to the loader to free.
   if (VecIsConicKind(rec->header.kind)) VecConicDropOutline(rec, 0);
   if (!ClaimExtended(L, rec)) return false;
+  if (rec->header.kind == VEC_KIND_TYPED_BEZIER) return ClaimTypedBezier(L, rec);
+  if (rec->header.kind == VEC_KIND_POLYDRAW) return ClaimPolyDraw(L, rec);
+  if (rec->header.kind == VEC_KIND_TEXT) return ClaimText(L, rec);
   if (!HasIndexArray(rec->header.kind)) return true;
   IndexArray a = IndexArrayOf(rec);
   if (a.count <= 0 || !L.Claim(a.indices, uint64_t(a.count) * 4)) {
@@ -324,8 +444,10 @@ bool CheckObjects(Loader& L, const VecDrawing& d, VecContainer& c, int32_t index
     VecObject& h = rec->header;
     if (h.slot != j) return false;
     const int32_t n = HasIndexArray(h.kind) ? IndexArrayOf(rec).count : 0;
-    if ((h.kind == VEC_KIND_BEZIER && (n < 4 || (n - 1) % 3 != 0)) || (h.kind == VEC_KIND_POLYGON && n < 3))
+    if ((h.kind == VEC_KIND_BEZIER && (n < 4 || (n - 1) % 3 != 0)) || (h.kind == VEC_KIND_POLYGON && n < 3) ||
+        (h.kind == VEC_KIND_SPLINE && n < 3))
       return false;
+    if (h.kind == VEC_KIND_CLONE && !CloneLoadable(d, rec)) return false;
     if (kind == 1 && (h.layer != index)) return false;
     if (kind == 2 && (h.layer != -1 || h.group != index)) return false;
     int32_t count = 0;
@@ -370,10 +492,12 @@ void ReleaseImage(Loader& L, VecDrawing& img) {
       for (int32_t j = 0; j < c->objects.nSlotsInUse; j++) {
         auto* rec = VecLiveAt<VecStoredObject>(c->objects, j);
         if (rec && rec->extended) ReleaseExtended(L, static_cast<VecExtendedData*>(rec->extended));
-        if (rec && HasIndexArray(rec->header.kind)) {
+        if (rec) UnclaimBody(L, rec);
+        if (rec && (HasIndexArray(rec->header.kind) || rec->header.kind == VEC_KIND_TYPED_BEZIER)) {
           void* indices = IndexArrayOf(rec).indices;
           if (indices) L.claimed.erase(indices);
         }
+        if (rec && rec->header.kind == VEC_KIND_TYPED_BEZIER && DegreesOf(rec)) L.claimed.erase(DegreesOf(rec));
       }
       unclaim(c->objects);
     }

@@ -1,1 +1,1 @@
-list(APPEND VKRN_SOURCES DashStepper.cpp)
+list(APPEND VKRN_SOURCES DashStepper.cpp RenderFill.cpp)

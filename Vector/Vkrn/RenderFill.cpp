@@ -1,0 +1,320 @@
+// Fill styles: plain brushes go to the engine; bitmap tiles, gradients and
+// patterns are drawn here over the outline's box, clipped to the outline
+// that the kind left in the point buffer.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Render.h"
+#include "vkkrn_memory.h"
+
+namespace {
+
+// Degrees to radians as the stored patterns were made: with 22/7 for pi.
+constexpr double kPatternPi = 3.142857142857143;
+// Lines of one pattern or hatch family; more cannot be seen on any device.
+constexpr double kMaxLines = 1 << 20;
+// Pieces of one dashed hatch line.
+constexpr int kMaxDashPieces = 1 << 20;
+
+double Radians(double degrees) { return degrees * kPatternPi / 180; }
+
+// The first grid position at or after `from` that keeps the grid's phase
+// from `origin`; lets huge outlines cover only what the device shows.
+int64_t GridStart(int64_t origin, int64_t from, int64_t step) {
+  if (from <= origin) return origin;
+  return origin + ((from - origin) / step) * step;
+}
+
+struct Grid {
+  int64_t x0, x1, y0, y1;
+};
+
+// Cells of `stepX` x `stepY` from the box's top left corner, limited to the
+// viewport of the drawing (the clip hides the rest anyway).
+Grid CellGrid(const Render* r, const double min[2], const double max[2], int64_t stepX, int64_t stepY) {
+  Grid g{static_cast<int64_t>(std::trunc(min[0])), static_cast<int64_t>(std::trunc(max[0])),
+         static_cast<int64_t>(std::trunc(min[1])), static_cast<int64_t>(std::trunc(max[1]))};
+  if (r->drawing) {
+    const VecRect& v = r->drawing->viewport;
+    const int64_t left = std::min(v.left, v.right), right = std::max(v.left, v.right);
+    const int64_t top = std::min(v.top, v.bottom), bottom = std::max(v.top, v.bottom);
+    g.x0 = GridStart(g.x0, left - stepX, stepX);
+    g.y0 = GridStart(g.y0, top - stepY, stepY);
+    g.x1 = std::min(g.x1, right + stepX);
+    g.y1 = std::min(g.y1, bottom + stepY);
+  }
+  return g;
+}
+
+int Trunc(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int>(v);
+}
+
+struct PointD {
+  double x, y;
+};
+
+// Lines of a hatch, two columns of end points turned about the centre.
+struct HatchLines {
+  std::vector<PointD> left, right;
+};
+
+}  // namespace
+
+int Render::OutlineBounds(double min[2], double max[2]) {
+  const int n = PointCount();
+  const VecDevicePoint* p = Points();
+  if (n <= 0 || !p) return VK_ERR_INVALID_PARAMETER;
+  min[0] = max[0] = p[0].x;
+  min[1] = max[1] = p[0].y;
+  for (int i = 1; i < n; i++) {
+    min[0] = std::min(min[0], double(p[i].x));
+    min[1] = std::min(min[1], double(p[i].y));
+    max[0] = std::max(max[0], double(p[i].x));
+    max[1] = std::max(max[1], double(p[i].y));
+  }
+  return VK_SUCCESS;
+}
+
+int Render::ClipToOutline(int on, const uint8_t* types, uint32_t outlineFlags) {
+  if (!on) return ResetClip();
+  const int n = PointCount();
+  if (types) {
+    DrawPolyDraw(Points(), types, n, 1, 0, (outlineFlags >> 8) & 1, 1);
+  } else {
+    BeginPath();
+    Polygon(Points(), static_cast<unsigned>(n));
+    EndPath();
+    SelectClipPath(0);
+    // The clip holds the outline now; left open, the path would swallow the fill.
+    AbortPath();
+  }
+  return VK_SUCCESS;
+}
+
+void Render::ResetFillBrush(int useOverride, const VecMarker* marker) {
+  VecBrushDesc b;
+  std::memset(&b, 0, sizeof(b));
+  b.uStructSize = sizeof(b);
+  b.kind = 0;
+  b.u.plain = useOverride ? VecLogBrush{2, 0, 4} : VecLogBrush{1, 0, 0};
+  SelectObjectBrush(&b, useOverride, marker);
+}
+
+int Render::DashAlongLine(const double start[2], const double end[2], const double* lengths, int count,
+                          int firstDrawn, double a) {
+  if (!lengths || count < 1) return VK_SUCCESS;
+  double total = 0;
+  for (int i = 0; i < count; i++) total += std::fabs(lengths[i]);
+  if (!(total > 0) || !std::isfinite(total)) return VK_SUCCESS;
+  double fx = std::fabs(std::cos(a)), fy = std::fabs(std::sin(a));
+  if (fx < 1e-9) fx = 0;
+  if (fy < 1e-9) fy = 0;
+  const double dirX = start[0] <= end[0] ? 1 : -1, dirY = start[1] <= end[1] ? 1 : -1;
+  double x = start[0], y = start[1];
+  bool drawn = firstDrawn != 0;
+  int g = 0;
+  auto passedX = [&] { return dirX > 0 ? x > end[0] : x < end[0]; };
+  auto passedY = [&] { return dirY > 0 ? y > end[1] : y < end[1]; };
+  for (int pieces = 0; pieces < kMaxDashPieces; pieces++) {
+    const double L = std::fabs(lengths[g]);
+    x += dirX * fx * L;
+    y += dirY * fy * L;
+    if (drawn) LineTo(Trunc(x), Trunc(y));
+    else MoveTo(Trunc(x), Trunc(y), nullptr);
+    if (passedX()) break;
+    drawn = !drawn;
+    g = (g + 1) % count;
+    if (passedY()) break;
+  }
+  return VK_SUCCESS;
+}
+
+namespace {
+
+// Parallel lines `step` apart covering a square of side `side` about the
+// centre, turned by `a`; the clip trims them to the outline.
+// Row i is moved by scale x (origin + i x shift).
+bool TurnedLines(double cx, double cy, double side, double step, double a, double scale, const PointD& origin,
+                 const PointD& shift, HatchLines& out) {
+  if (!(step > 0) || !std::isfinite(step) || !std::isfinite(side) || side / step > kMaxLines) return false;
+  const double c = std::cos(a), s = std::sin(a);
+  for (int column = 0; column < 2; column++) {
+    const double X = column == 0 ? cx - side / 2 : cx + side / 2;
+    std::vector<PointD>& v = column == 0 ? out.left : out.right;
+    double ox = origin.x, oy = origin.y;
+    for (double y = cy - side / 2; y < cy + side / 2; y += step) {
+      v.push_back({(X - cx) * c - (y - cy) * s + cx + scale * ox, (X - cx) * s + (y - cy) * c + cy + scale * oy});
+      ox += shift.x;
+      oy += shift.y;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int Render::DrawPattern(const double min[2], const double max[2], const VecPatternBrush* pattern) {
+  const int64_t size = pattern->cellSize;
+  const double D = std::hypot(max[0] - min[0], max[1] - min[1]);
+  const double cx = (min[0] + max[0]) / 2, cy = (min[1] + max[1]) / 2;
+  switch (pattern->patternKind) {
+    case 1:
+    case 2:
+    case 3:
+    case 5: {
+      if (size < 1) return VK_SUCCESS;
+      const auto* shape = static_cast<const int32_t*>(pattern->slots);
+      const int n = pattern->patternKind == 5 ? pattern->count : 0;
+      if (pattern->patternKind == 5 && (n < 1 || !shape)) return VK_SUCCESS;
+      std::unique_ptr<VecDevicePoint[]> moved;
+      if (n > 0) {
+        moved.reset(new (std::nothrow) VecDevicePoint[size_t(n)]);
+        if (!moved) return VK_ERR_NO_MEMORY;
+      }
+      const Grid g = CellGrid(this, min, max, size, size);
+      for (int64_t y = g.y0; y < g.y1; y += size) {
+        for (int64_t x = g.x0; x < g.x1; x += size) {
+          const int l = Trunc(double(x)), t = Trunc(double(y)), r = Trunc(double(x + size)),
+                    b = Trunc(double(y + size));
+          switch (pattern->patternKind) {
+            case 1: Rectangle(l, t, r, b); break;
+            case 2: Ellipse(l, t, r, b); break;
+            case 3: {
+              const VecDevicePoint tri[3] = {{l, b}, {Trunc(double(x) + std::trunc(size * 0.5)), t}, {r, b}};
+              Polygon(tri, 3);
+              break;
+            }
+            default:
+              for (int i = 0; i < n; i++)
+                moved[size_t(i)] = {Trunc(double(shape[2 * i]) + double(x)), Trunc(double(shape[2 * i + 1]) + double(y))};
+              Polygon(moved.get(), static_cast<unsigned>(n));
+              break;
+          }
+        }
+      }
+      return VK_SUCCESS;
+    }
+    case 4: {
+      if (D == 0 || size < 1) return VK_SUCCESS;
+      HatchLines lines;
+      try {
+        if (!TurnedLines(cx, cy, D, double(size), Radians(pattern->angle), 0, PointD{0, 0}, PointD{0, 0}, lines))
+          return VK_ERR_NO_MEMORY;
+      } catch (const std::bad_alloc&) {
+        return VK_ERR_NO_MEMORY;
+      }
+      for (size_t i = 0; i < lines.left.size() && i < lines.right.size(); i++) {
+        MoveTo(Trunc(lines.left[i].x), Trunc(lines.left[i].y), nullptr);
+        LineTo(Trunc(lines.right[i].x), Trunc(lines.right[i].y));
+      }
+      return VK_SUCCESS;
+    }
+    case 0xFFFFFF: break;
+    default: return VK_SUCCESS;
+  }
+  // Custom hatch: families of dashed parallel lines.
+  if (D == 0 || !pattern->slots || pattern->count < 1) return VK_SUCCESS;
+  const auto* slots = static_cast<const uint64_t*>(pattern->slots);
+  const int64_t count = pattern->count;
+  double angle = Radians(pattern->angle), originX = 0, originY = 0, offsetX = 0, offsetY = 0, k = 0;
+  try {
+    for (int64_t index = 0; index < count;) {
+      int32_t c;
+      std::memcpy(&c, &slots[index], 4);
+      if (c < 0 || c >= count - index) break;  // the family would run past the slots
+      double v[5] = {angle, originX, originY, offsetX, offsetY};
+      std::vector<double> dashes;
+      for (int32_t i = 0; i < c; i++) {
+        double value;
+        std::memcpy(&value, &slots[index + 1 + i], 8);
+        if (i < 5) v[i] = value;
+        else dashes.push_back(value);
+      }
+      angle = v[0], originX = v[1], originY = v[2], offsetX = v[3], offsetY = v[4];
+      if (index == 0) k = std::fabs(offsetX != 0 ? D / (10 * offsetX) : D / (10 * offsetY));
+      for (double& d : dashes) d *= k;
+      const double step = k * std::max(std::fabs(offsetX), std::fabs(offsetY));
+      HatchLines lines;
+      // Each family spans twice the diagonal, so that any turn covers the box.
+      if (TurnedLines(cx, cy, 2 * D, step, angle, k, PointD{originX, originY},
+                      PointD{offsetX * std::cos(angle), offsetY * std::sin(angle)}, lines)) {
+        for (size_t i = 0; i < lines.left.size() && i < lines.right.size(); i++) {
+          const double from[2] = {lines.left[i].x, lines.left[i].y}, to[2] = {lines.right[i].x, lines.right[i].y};
+          MoveTo(Trunc(from[0]), Trunc(from[1]), nullptr);
+          if (dashes.size() >= 2) DashAlongLine(from, to, dashes.data(), static_cast<int>(dashes.size()), 1, angle);
+          else LineTo(Trunc(to[0]), Trunc(to[1]));
+        }
+      }
+      index += int64_t(c) + 1;
+    }
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}
+
+int Render::FillObject(const VecBrushDesc* brush, int useOverride, const VecMarker* marker, uint32_t outlineFlags,
+                       const uint8_t* types) {
+  double min[2], max[2];
+  switch (brush->kind) {
+    case 0: SelectObjectBrush(brush, useOverride, marker); return VK_SUCCESS;
+    case 1: {
+      const BITMAPHANDLE& bm = brush->u.bitmap;
+      if (!(bm.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;
+      const bool turned = bm.ViewPerspective >= 5 && bm.ViewPerspective <= 8;
+      const int32_t w = turned ? bm.Height : bm.Width, h = turned ? bm.Width : bm.Height;
+      if (w < 1 || h < 1 || OutlineBounds(min, max) != VK_SUCCESS) return VK_SUCCESS;
+      ClipToOutline(1, types, outlineFlags);
+      const Grid g = CellGrid(this, min, max, w, h);
+      const VecRect source{0, 0, w, h};
+      for (int64_t y = g.y0; y < g.y1; y += h)
+        for (int64_t x = g.x0; x < g.x1; x += w) {
+          const VecRect dst{Trunc(double(x)), Trunc(double(y)), Trunc(double(x + w)), Trunc(double(y + h))};
+          DrawBitmap(const_cast<BITMAPHANDLE*>(&bm), &source, &dst);
+        }
+      break;
+    }
+    case 2: {
+      if (OutlineBounds(min, max) != VK_SUCCESS) return VK_SUCCESS;
+      const VecRect r{Trunc(std::ceil(min[0])), Trunc(std::ceil(min[1])), Trunc(std::ceil(max[0])),
+                      Trunc(std::ceil(max[1]))};
+      ClipToOutline(1, types, outlineFlags);
+      const VecGradientBrush& gb = brush->u.gradient;
+      GradientFill(&r, static_cast<int>(gb.style), gb.colour1, gb.colour2, gb.steps);
+      break;
+    }
+    case 3: {
+      const VecPatternBrush& p = brush->u.pattern;
+      if (p.cellSize <= 1) {
+        VecBrushDesc copy = *brush;
+        copy.u.pattern.background.colour = p.linePen.colour;
+        SelectObjectBrush(&copy, useOverride, marker);
+        return VK_SUCCESS;
+      }
+      if (OutlineBounds(min, max) != VK_SUCCESS) return VK_SUCCESS;
+      VecPenDesc line;
+      std::memset(&line, 0, sizeof(line));
+      line.uStructSize = sizeof(line);
+      line.extended = 1;
+      line.u.ext.style = p.linePen.style;
+      line.u.ext.width = static_cast<uint32_t>(p.linePen.widthX);
+      line.u.ext.colour = p.linePen.colour;
+      SelectObjectPen(&line, currentPass, drawing ? &drawing->marker : nullptr, 1);
+      SelectObjectBrush(brush, useOverride, marker);
+      ClipToOutline(1, types, outlineFlags);
+      DrawPattern(min, max, &p);
+      break;
+    }
+    default: return VK_SUCCESS;
+  }
+  ResetFillBrush(useOverride, marker);
+  ResetClip();
+  return VK_SUCCESS;
+}

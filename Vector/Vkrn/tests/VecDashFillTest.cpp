@@ -1,0 +1,275 @@
+// Dashes of wide pens and the special fill styles, judged on pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "DashStepper.h"
+#include "VecCurveTestUtil.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// A 40 x 40 view, 1:1, white background.
+struct View {
+  Drawing d;
+  View() {
+    FitView(d.get(), 40, 40);
+    AddLayer(d.get(), "A");
+    V_VecSetBackgroundColor(d.get(), kWhite);
+  }
+};
+
+void AddLine(VecDrawing* d, double x1, double y1, double x2, double y2, const VecPenDesc& pen) {
+  VecLineObject o = Line(x1, y1, x2, y2);
+  o.pen = pen;
+  ASSERT_EQ(V_VecAddObjectA(d, nullptr, VEC_KIND_LINE, &o, nullptr), 1);
+}
+
+// The square (5, 5) to (35, 35) in logical units: device rows and columns 5 to 35.
+void AddSquare(VecDrawing* d, const VecBrushDesc& brush, uint32_t outline = 0x000000) {
+  static const VecPoint pts[4] = {{5, 5, 0, 0}, {35, 5, 0, 0}, {35, 35, 0, 0}, {5, 35, 0, 0}};
+  VecPolygonObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof(o);
+  o.header.kind = VEC_KIND_POLYGON;
+  o.points = const_cast<VecPoint*>(pts);
+  o.count = 4;
+  o.pen = Pen(outline);
+  o.brush = brush;
+  o.fillMode = 1;
+  ASSERT_EQ(V_VecAddObjectA(d, nullptr, VEC_KIND_POLYGON, &o, nullptr), 1);
+}
+
+VecBrushDesc Pattern(uint32_t kind, int32_t cell, double angle, uint32_t line, uint32_t background) {
+  VecBrushDesc b{};
+  b.uStructSize = sizeof(b);
+  b.kind = 3;
+  b.u.pattern.patternKind = kind;
+  b.u.pattern.linePen = {0, 1, 0, line};
+  b.u.pattern.background = {0, background, 0};
+  b.u.pattern.cellSize = cell;
+  b.u.pattern.angle = angle;
+  return b;
+}
+
+// Rows (or columns) of the square's middle column (row) that show the colour.
+int CountLines(const Image& img, uint32_t colour, bool rows) {
+  int n = 0;
+  bool inside = false;
+  for (int i = 7; i <= 33; i++) {
+    const bool ink = Inked(rows ? img.At(20, i) : img.At(i, 20), colour);
+    if (ink && !inside) n++;
+    inside = ink;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(VecDashes, PatternsAndBezierLengths) {
+  int lengths[6];
+  ASSERT_EQ(DashPatternOf(1, 3, lengths), 2);
+  EXPECT_EQ(lengths[0], 6);
+  EXPECT_EQ(lengths[1], 6);
+  ASSERT_EQ(DashPatternOf(3, 2, lengths), 4);
+  EXPECT_EQ(lengths[2], 1);
+  EXPECT_EQ(lengths[3], 4);
+  ASSERT_EQ(DashPatternOf(2, 0, lengths), 2);  // width 0 counts as 1
+  EXPECT_EQ(lengths[1], 2);
+  EXPECT_EQ(DashPatternOf(7, 4, lengths), 0);  // user dashes: none in a logical pen
+  EXPECT_EQ(DashPatternOf(0x10006, 4, lengths), 0);
+  // A straight cubic: half its length is at t = 0.5.
+  const double straight[8] = {0, 0, 10, 0, 20, 0, 30, 0};
+  double t = 0, used = 0;
+  BezierParamAtLength(straight, 15, &t, &used);
+  EXPECT_NEAR(t, 0.5, 1e-9);
+  EXPECT_NEAR(used, 15, 0.5);
+  BezierParamAtLength(straight, 100, &t, &used);  // longer than the curve: all of it
+  EXPECT_EQ(t, 1);
+  EXPECT_NEAR(used, 30, 1e-9);
+  double curve[8] = {0, 0, 10, 0, 20, 0, 30, 0}, first[8];
+  BezierSplitAt(curve, first, 0.25);
+  EXPECT_NEAR(first[6], 7.5, 1e-9);
+  EXPECT_NEAR(curve[0], 7.5, 1e-9);
+  int32_t remaining = 10;
+  double whole[8] = {0, 0, 10, 0, 20, 0, 30, 0};
+  EXPECT_NEAR(BezierDashStep(whole, &remaining), 1.0 / 3, 0.02);
+  EXPECT_EQ(remaining, 0);
+  // A curve that never flattens (NaN) ends the search instead of recursing on.
+  const double broken[8] = {NAN, 0, 10, 0, 20, 0, 30, 0};
+  BezierParamAtLength(broken, 5, &t, &used);
+  EXPECT_EQ(used, 0);
+}
+
+TEST(VecDashes, WideDashedLinesShowTheirPattern) {
+  View v;
+  // Dash pen of width 3 on a 30-pixel line: 6 on, 6 off, starting with a dash.
+  AddLine(v.d.get(), 5, 30, 35, 30, Pen(0xFF0000, 3, 1));
+  // Dot pen of width 4: one-pixel dots, eight-pixel gaps.
+  AddLine(v.d.get(), 5, 15, 35, 15, Pen(0xFF0000, 4, 2));
+  Image img(40, 40);
+  ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+  const int dashRow = 10, dotRow = 25;
+  for (int x : {6, 9, 18, 21, 30, 33}) EXPECT_TRUE(Inked(img.At(x, dashRow), 0xFF0000)) << x;
+  for (int x : {12, 15, 24, 27}) EXPECT_EQ(img.At(x, dashRow), kWhite) << x;
+  for (int x : {5, 14, 23, 32}) EXPECT_TRUE(Inked(img.At(x, dotRow), 0xFF0000)) << x;
+  for (int x : {7, 9, 11, 16, 20, 26, 30}) EXPECT_EQ(img.At(x, dotRow), kWhite) << x;
+  // A thin dashed pen is left to the drawing engine and still shows gaps.
+  View thin;
+  AddLine(thin.d.get(), 5, 30, 35, 30, Pen(0xFF0000, 1, 1));
+  Image t(40, 40);
+  ASSERT_EQ(V_VecRealize(&t.h, thin.d.get(), 1), 1);
+  int blank = 0;
+  for (int x = 6; x < 34; x++) blank += t.At(x, dashRow) == kWhite;
+  EXPECT_GT(blank, 0);
+}
+
+TEST(VecDashes, PolylinePhaseRunsOnAroundCorners) {
+  View v;
+  // 4 pixels right, then down: the first dash (8 long at width 4) turns the corner.
+  std::vector<VecPoint> pts{{5, 35, 0, 0}, {9, 35, 0, 0}, {9, 5, 0, 0}};
+  VecPolylineObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof(o);
+  o.header.kind = VEC_KIND_POLYLINE;
+  o.points = pts.data();
+  o.count = 3;
+  o.pen = Pen(0x0000FF, 4, 1);
+  ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_POLYLINE, &o, nullptr), 1);
+  Image img(40, 40);
+  ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+  // Down the second leg (device column 9): 4 more dash pixels, 8 of gap, 8 of dash.
+  EXPECT_TRUE(Inked(img.At(9, 7), 0x0000FF));
+  EXPECT_EQ(img.At(9, 12), kWhite);
+  EXPECT_TRUE(Inked(img.At(9, 18), 0x0000FF));
+  EXPECT_EQ(img.At(9, 26), kWhite);
+}
+
+TEST(VecFillStyles, GradientGoesLeftToRightAndKeepsTheOutlineFromPaintingOver) {
+  View v;
+  VecBrushDesc g{};
+  g.uStructSize = sizeof(g);
+  g.kind = 2;
+  g.u.gradient = {0x0000FF, 0xFF0000, 256, 7};
+  AddSquare(v.d.get(), g);
+  Image img(40, 40);
+  ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+  const uint32_t left = img.At(8, 20), right = img.At(32, 20);
+  EXPECT_GT(left & 0xFF, 0xC0u);  // mostly red
+  EXPECT_LT((left >> 16) & 0xFF, 0x40u);
+  EXPECT_GT((right >> 16) & 0xFF, 0xC0u);  // mostly blue
+  EXPECT_LT(right & 0xFF, 0x40u);
+  EXPECT_EQ(img.At(2, 20), kWhite);
+  EXPECT_EQ(img.At(37, 20), kWhite);
+}
+
+TEST(VecFillStyles, PatternsDrawTheirFiguresInsideTheOutline) {
+  {
+    // Cell size 1 or less fills like a plain brush in the line colour.
+    View v;
+    AddSquare(v.d.get(), Pattern(1, 1, 0, 0x00FF00, 0x0000FF));
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    EXPECT_EQ(img.At(20, 20), 0x00FF00u);
+  }
+  {
+    // Squares of 10 pixels from the box's corner: black grid, green cells.
+    View v;
+    AddSquare(v.d.get(), Pattern(1, 10, 0, 0x000000, 0x00FF00));
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    EXPECT_EQ(img.At(10, 10), 0x00FF00u);
+    EXPECT_EQ(img.At(20, 20), 0x00FF00u);
+    EXPECT_TRUE(Inked(img.At(15, 10), 0x000000));  // a cell border
+    EXPECT_TRUE(Inked(img.At(25, 20), 0x000000));
+    EXPECT_EQ(img.At(2, 2), kWhite);
+  }
+  for (double angle : {0.0, 90.0}) {
+    // Parallel lines 6 apart: horizontal at 0 degrees, vertical at 90.
+    View v;
+    AddSquare(v.d.get(), Pattern(4, 6, angle, 0x0000FF, 0xFFFFFF));
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    const bool horizontal = angle == 0;
+    const int across = CountLines(img, 0x0000FF, horizontal);
+    EXPECT_GE(across, 4) << angle;
+    EXPECT_LE(across, 6) << angle;
+    // The first line met runs unbroken across the square.
+    int at = 7;
+    while (at < 33 && !Inked(horizontal ? img.At(20, at) : img.At(at, 20), 0x0000FF)) at++;
+    for (int i = 8; i <= 32; i += 4) EXPECT_TRUE(Inked(horizontal ? img.At(i, at) : img.At(at, i), 0x0000FF)) << i;
+    EXPECT_EQ(img.At(2, 20), kWhite);
+    EXPECT_EQ(img.At(20, 38), kWhite);
+  }
+  {
+    // A polygon figure (a 4 x 4 square at each cell's corner) in 8-pixel cells.
+    View v;
+    VecBrushDesc b = Pattern(5, 8, 0, 0x0000FF, 0xFFFFFF);
+    int32_t shape[8] = {0, 0, 4, 0, 4, 4, 0, 4};
+    b.u.pattern.count = 4;
+    b.u.pattern.slots = shape;
+    AddSquare(v.d.get(), b);
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    // The second cell's figure spans device 13 to 17 (lines fall on the pixel before).
+    EXPECT_TRUE(Inked(img.At(12, 6), 0x0000FF));
+    EXPECT_TRUE(Inked(img.At(16, 6), 0x0000FF));
+    EXPECT_EQ(img.At(14, 6), kWhite);  // its inside: the background brush
+    EXPECT_EQ(img.At(18, 10), kWhite);  // between figures
+  }
+}
+
+TEST(VecFillStyles, CustomHatchAndBitmapTiles) {
+  {
+    // One family: lines along x, one tenth of the diagonal apart, dashed.
+    View v;
+    VecBrushDesc b = Pattern(0xFFFFFF, 4, 0, 0x0000FF, 0xFFFFFF);
+    uint64_t slots[9] = {};
+    const int32_t count = 7;
+    std::memcpy(&slots[0], &count, 4);
+    const double values[7] = {0, 0, 0, 0, 1, 0.5, 0.25};
+    std::memcpy(&slots[1], values, sizeof(values));
+    b.u.pattern.count = 8;
+    b.u.pattern.slots = slots;
+    AddSquare(v.d.get(), b);
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    int inked = 0, outside = 0;
+    for (int y = 0; y < 40; y++)
+      for (int x = 0; x < 40; x++) {
+        const bool in = x > 6 && x < 34 && y > 6 && y < 34, out = x < 4 || x > 36 || y < 4 || y > 36;
+        if (in) inked += Inked(img.At(x, y), 0x0000FF);
+        if (out) outside += img.At(x, y) != kWhite;
+      }
+    EXPECT_GT(inked, 40);
+    EXPECT_EQ(outside, 0);
+  }
+  {
+    // A 4 x 4 red tile repeats over the square; without a bitmap nothing is filled.
+    View v;
+    VecBrushDesc b{};
+    b.uStructSize = sizeof(b);
+    b.kind = 1;
+    ASSERT_EQ(V_CreateBitmap(&b.u.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, 4, 4, 24, VK_ORDER_BGR,
+                             nullptr, VK_VIEW_TOPLEFT, nullptr, 0),
+              1);
+    V_FillBitmap(&b.u.bitmap, 0x0000FF);
+    AddSquare(v.d.get(), b);
+    V_FreeBitmap(&b.u.bitmap);
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    EXPECT_EQ(img.At(12, 12), 0x0000FFu);
+    EXPECT_EQ(img.At(30, 22), 0x0000FFu);
+    EXPECT_EQ(img.At(2, 2), kWhite);
+    View e;
+    VecBrushDesc none{};
+    none.uStructSize = sizeof(none);
+    none.kind = 1;
+    AddSquare(e.d.get(), none);
+    Image blank(40, 40);
+    ASSERT_EQ(V_VecRealize(&blank.h, e.d.get(), 1), 1);
+    EXPECT_NE(blank.At(20, 20), 0x0000FFu);
+  }
+}
