@@ -1,6 +1,8 @@
 // Intermediate OCR document reader fuzz target: open the bytes as a
 // "VORKOCRDocument" file, read every entry of every kind, append the
-// document to a fresh one and read that back.
+// document to a fresh one and read that back; then the whole-file
+// operations: file information, a saved copy, the JSON export and a
+// conversion back to the intermediate format.
 #include <unistd.h>
 
 #include <cstddef>
@@ -58,6 +60,9 @@ void ReadAll(DocumentWriterLD* doc) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input = ScratchPath("in");
   std::string joined = ScratchPath("joined");
+  std::string copy = ScratchPath("copy");
+  std::string json = ScratchPath("json");
+  std::string converted = ScratchPath("converted");
   FILE* file = std::fopen(input.c_str(), "wb");
   if (!file) return 0;
   if (size) std::fwrite(data, 1, size, file);
@@ -70,11 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (doc->Open(input.c_str(), 1, 0) == 1) {
       ReadAll(doc);
       if (target->Open(joined.c_str(), 0, 0) == 1 && target->Append(doc) == 1) ReadAll(target);
+      V_SaveToLD(doc, copy.c_str());
+      V_SaveToJSON(doc, json.c_str(), nullptr);
     }
   }
+  DOCWRTVKDFILEINFO info = {sizeof info, 0, 0};
+  V_DocWriterGetVkdFileInfo(input.c_str(), &info);
+  V_DocWriterConvertA(input.c_str(), converted.c_str(), DOCUMENTFORMAT_VKD, nullptr, nullptr, nullptr);
   if (target) V_DocWriter_DestroyLDObject(target);
   if (doc) V_DocWriter_DestroyLDObject(doc);
   std::remove(input.c_str());
   std::remove(joined.c_str());
+  std::remove(copy.c_str());
+  std::remove(json.c_str());
+  std::remove(converted.c_str());
   return 0;
 }

@@ -347,4 +347,35 @@ TEST_F(JsonExportTest, BridgeHandsTheIntermediateAndJsonFormatsOver) {
   EXPECT_EQ(0, progress);
 }
 
+// Writes a fuzz seed of recognised text when DOCWRT_SEED_DIR names a folder (fuzz/ocrdoc/seeds).
+TEST(JsonExportSeeds, WriteSeedsWhenAsked) {
+  const char* folder = std::getenv("DOCWRT_SEED_DIR");
+  if (!folder) GTEST_SKIP() << "DOCWRT_SEED_DIR not set";
+  std::string path = std::string(folder) + "/text.ld";
+  std::remove(path.c_str());
+  DocumentWriterLD* doc = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriter_CreateLDObject(&doc));
+  ASSERT_EQ(VK_SUCCESS, doc->Open(path.c_str(), 0, 0));
+  TextPage first = SampleFirstPage();
+  ASSERT_EQ(VK_SUCCESS, doc->WritePage(first.Record()));
+  LdEntryInfo empty = {28, 0, LD_ENTRY_EMPTYPAGE, 10, 10, 96, 96};
+  ASSERT_EQ(VK_SUCCESS, doc->WriteEntry2(&empty));
+  TextPage second;
+  second.lists.push_back({Char('Q', 0, 0, 60, 10, 4 | 8, 2, 10.0f, 0)});
+  ASSERT_EQ(VK_SUCCESS, doc->WritePage(second.Record()));
+  V_DocWriter_DestroyLDObject(doc);
+  // Damaged forms: cut inside the character block, a list count beyond its
+  // block, and a header that promises more entries than follow.
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  const size_t charBlock = 28 + 92 + 4 + 2 * 404;
+  WriteBytes(std::string(folder) + "/text-cut.ld", std::vector<uint8_t>(bytes.begin(), bytes.begin() + charBlock + 100));
+  std::vector<uint8_t> damaged = bytes;
+  damaged[charBlock + 4] = 0xFF;
+  damaged[charBlock + 5] = 0xFF;
+  WriteBytes(std::string(folder) + "/text-badcount.ld", damaged);
+  damaged = bytes;
+  damaged[21] = 0x10;
+  WriteBytes(std::string(folder) + "/text-manyentries.ld", damaged);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,14 @@ TEST_F(LdFileTest, SaveToNewPathCopiesEveryKindWithIndexesOneToN) {
   V_DocWriter_DestroyLDObject(copy);
   V_DocWriter_DestroyLDObject(doc);
   std::remove(TempPath("ldfiles_copy").c_str());
+}
+
+// Writes fuzz seeds of collected pages when DOCWRT_SEED_DIR names a folder (fuzz/ocrdoc/seeds).
+TEST_F(LdFileTest, WriteSeedsWhenAsked) {
+  const char* folder = std::getenv("DOCWRT_SEED_DIR");
+  if (!folder) GTEST_SKIP() << "DOCWRT_SEED_DIR not set";
+  Make(std::string(folder) + "/collected.ld", "ersre");
+  Make(std::string(folder) + "/indexes.ld", "eee", 9);
 }
 
 TEST_F(LdFileTest, SaveToValidFileAppendsAndToItsOwnFileDoubles) {
