@@ -13,6 +13,8 @@
 #include "DocWrtTestSupport.h"
 #include "vkkrn.h"
 
+extern "C" int V_ConvertToAltoXml(DocumentWriterLD*, const char*, DOCWRTALTOXMLOPTIONS*) __attribute__((weak));
+
 namespace {
 
 // Prints the export as one record per line, numbers in Python's shortest
@@ -341,9 +343,11 @@ TEST_F(JsonExportTest, BridgeHandsTheIntermediateAndJsonFormatsOver) {
   EXPECT_EQ(1u, info.nPageCount);
   EXPECT_EQ(0u, info.DocumentType);
   std::remove(copy.c_str());
-  // No ALTO converter in this library: answered as a missing writer.
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcr(doc_, &progress, 0, &callbacks, copy.c_str(),
-                                                     DOCUMENTFORMAT_ALTOXML, nullptr, nullptr, nullptr, nullptr));
+  // Without the ALTO writer in the library the format answers as a missing writer.
+  if (!V_ConvertToAltoXml)
+    EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcr(doc_, &progress, 0, &callbacks, copy.c_str(),
+                                                       DOCUMENTFORMAT_ALTOXML, nullptr, nullptr, nullptr, nullptr));
+  std::remove(copy.c_str());
   EXPECT_EQ(0, progress);
 }
 

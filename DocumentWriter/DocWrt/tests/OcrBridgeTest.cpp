@@ -12,6 +12,8 @@
 #include "WriterContext.h"
 #include "vkkrn.h"
 
+extern "C" int V_ConvertToAltoXml(DocumentWriterLD*, const char*, DOCWRTALTOXMLOPTIONS*) __attribute__((weak));
+
 namespace {
 
 std::vector<std::string>* g_calls = nullptr;
@@ -172,9 +174,10 @@ TEST_F(OcrBridgeTest, EmptyDocumentAndRefusals) {
   EXPECT_EQ(VK_ERR_NULL_POINTER, V_DocWriterFromOcr(nullptr, nullptr, 0, nullptr, out_.c_str(), 3, nullptr, nullptr,
                                                     nullptr, nullptr));
   // The object's own format and JSON are written without a writer; ALTO
-  // needs the ALTO writer, which this library does not carry.
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), DOCUMENTFORMAT_ALTOXML,
-                                                     nullptr, nullptr, nullptr, nullptr));
+  // needs the ALTO writer.
+  if (!V_ConvertToAltoXml)
+    EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(),
+                                                       DOCUMENTFORMAT_ALTOXML, nullptr, nullptr, nullptr, nullptr));
   for (int format : {DOCUMENTFORMAT_VKD, DOCUMENTFORMAT_JSON}) {
     EXPECT_EQ(VK_SUCCESS,
               V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), format, nullptr, nullptr, nullptr, nullptr));
