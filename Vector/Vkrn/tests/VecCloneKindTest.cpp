@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "VecDumpStreams.h"
+#include "VecKindTestUtil.h"
+
+namespace {
+
+VecGroup NewGroup(VecDrawing* d, const char* name) {
+  VecGroupDesc desc{};
+  desc.uStructSize = sizeof(desc);
+  std::strncpy(desc.name, name, 63);
+  VecGroup g{8, -1};
+  EXPECT_EQ(V_VecAddGroupA(d, &desc, &g, 0), 1);
+  return g;
+}
+
+VecCloneObject Clone(VecGroup g, double x, double y, double turn = 0, uint32_t flags = 0) {
+  VecCloneObject c{};
+  V_VecInitObject(&c.header);
+  c.header.uStructSize = sizeof(c);
+  c.header.kind = VEC_KIND_CLONE;
+  c.position = {x, y, 0, 0};
+  c.group = g;
+  c.cloneFlags = flags;
+  c.pen = Pen(0x00FF00);
+  c.brush = Brush(0x00FF00);
+  c.scale = {1, 1, 1, 0};
+  c.rotation = {0, 0, turn, 0};
+  return c;
+}
+
+// Group "Block": a red square from (0, 0) to (10, 10).
+VecGroup Block(VecDrawing* d) {
+  VecGroup g = NewGroup(d, "Block");
+  VecRectangleObject r = Rect(0, 0, 10, 10, 0x0000FF, 0x0000FF);
+  EXPECT_EQ(V_VecAddObjectToGroupA(d, &g, VEC_KIND_RECTANGLE, &r, nullptr), 1);
+  return g;
+}
+
+void Box(VecDrawing* d, const VecObject& h, VecPoint* lo, VecPoint* hi) {
+  ASSERT_EQ(V_VecGetObjectParallelogram(d, &h, lo, hi, 0), 1);
+}
+
+}  // namespace
+
+TEST(VecCloneKind, StoreBoundsAndDescriptor) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  VecGroup g = Block(d.get());
+  VecCloneObject c = Clone(g, 20, 5);
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
+  VecPoint lo, hi;
+  Box(d.get(), h, &lo, &hi);
+  EXPECT_NEAR(lo.x, 20, 1e-9);
+  EXPECT_NEAR(hi.y, 15, 1e-9);
+  auto back = ReadObject<VecCloneObject>(d.get(), h);
+  EXPECT_EQ(back.group.index, g.index);
+  EXPECT_EQ(back.group.uStructSize, 8u);
+  EXPECT_EQ(back.position.x, 20);
+  EXPECT_EQ(back.scale.y, 1);
+  // A turn of 90 degrees about the group's centre.
+  back.rotation.z = 90;
+  back.position = {0, 0, 0, 0};
+  ASSERT_EQ(V_VecSetObjectA(d.get(), &h, VEC_KIND_CLONE, &back), 1);
+  Box(d.get(), h, &lo, &hi);
+  EXPECT_NEAR(lo.x, 0, 1e-9);
+  EXPECT_NEAR(hi.x, 10, 1e-9);
+  // About the origin instead: the square lands left of the Y axis.
+  back.cloneFlags = 0x04;
+  ASSERT_EQ(V_VecSetObjectA(d.get(), &h, VEC_KIND_CLONE, &back), 1);
+  Box(d.get(), h, &lo, &hi);
+  EXPECT_NEAR(lo.x, -10, 1e-9);
+  EXPECT_NEAR(hi.x, 0, 1e-9);
+  // No such group: refused, the clone unchanged.
+  back.group.index = 7;
+  EXPECT_EQ(V_VecSetObjectA(d.get(), &h, VEC_KIND_CLONE, &back), -518);
+  EXPECT_EQ(ReadObject<VecCloneObject>(d.get(), h).group.index, g.index);
+  VecCloneObject lost = Clone(VecGroup{8, 9}, 0, 0);
+  EXPECT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &lost, nullptr), -518);
+  // A group never holds a clone of itself.
+  VecCloneObject self = Clone(g, 0, 0);
+  EXPECT_EQ(V_VecAddObjectToGroupA(d.get(), &g, VEC_KIND_CLONE, &self, nullptr), -13);
+  VecCloneObject dup{};
+  ASSERT_EQ(V_VecDuplicateObjectDescriptor(VEC_KIND_CLONE, &dup, &c), 1);
+  EXPECT_EQ(dup.group.index, g.index);
+}
+
+TEST(VecCloneKind, DrawsHitTestsAndImposesPen) {
+  Drawing d;
+  WhiteCanvas(d.get(), 60, 60);
+  VecGroup g = Block(d.get());
+  VecCloneObject shifted = Clone(g, 30, 0);
+  VecCloneObject green = Clone(g, 30, 30, 0, 0x03);
+  VecObject h1{}, h2{}, got{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &shifted, &h1), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &green, &h2), 1);
+  KindImage img(60, 60);
+  ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+  EXPECT_EQ(img.At(35, 55), 0x0000FFu);  // logical (35, 5): the first clone
+  EXPECT_EQ(img.At(5, 55), 0xFFFFFFu);   // the group's own place: groups are not drawn
+  EXPECT_EQ(img.At(35, 25), 0x00FF00u);  // logical (35, 35): the clone's pen and brush
+  EXPECT_EQ(img.Count(0x00FF00, 0, 0, 60, 60), img.Count(0x00FF00, 29, 19, 42, 32));
+  VecDevicePoint p = DeviceOf(d.get(), 35, 5);
+  ASSERT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
+  EXPECT_EQ(got.slot, h1.slot);
+  EXPECT_EQ(got.kind, uint32_t(VEC_KIND_CLONE));
+  p = DeviceOf(d.get(), 5, 5);
+  EXPECT_EQ(V_VecHitTest(d.get(), &p, &got), -505);
+  // Raw enumeration hands out the group's objects where the clones put them.
+  struct Seen {
+    std::vector<double> x;
+    std::vector<uint32_t> fill;
+  } seen;
+  ASSERT_EQ(V_VecEnumObjectsRaw(
+                d.get(),
+                [](VecDrawing*, void* desc, void* u) {
+                  auto* r = static_cast<VecRectangleObject*>(desc);
+                  EXPECT_EQ(r->header.kind, uint32_t(VEC_KIND_RECTANGLE));
+                  static_cast<Seen*>(u)->x.push_back(r->p1.x);
+                  static_cast<Seen*>(u)->fill.push_back(r->brush.u.plain.colour);
+                  return 1;
+                },
+                &seen),
+            1);
+  EXPECT_EQ(seen.x, (std::vector<double>{30, 30}));
+  EXPECT_EQ(seen.fill, (std::vector<uint32_t>{0x0000FF, 0x00FF00}));
+}
+
+TEST(VecCloneKind, ExplodeTransformDeleteAndCopy) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  VecGroup g = Block(d.get());
+  VecLineObject l = Line(0, 0, 10, 0);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &g, VEC_KIND_LINE, &l, nullptr), 1);
+  VecCloneObject c = Clone(g, 100, 0);
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
+  ASSERT_EQ(V_VecExplodeObject(d.get(), &h, 0), 1);
+  std::vector<VecObject> all = AllObjects(d.get());
+  ASSERT_EQ(all.size(), 2u);
+  auto r = ReadObject<VecRectangleObject>(d.get(), all[0]);
+  EXPECT_EQ(r.p1.x, 100);
+  EXPECT_EQ(r.p2.x, 110);
+  auto line = ReadObject<VecLineObject>(d.get(), all[1]);
+  EXPECT_EQ(line.p2.x, 110);
+  VecGroup gg = g;
+  int n = 0;
+  V_VecEnumObjectsInGroup(
+      d.get(), &gg, [](VecDrawing*, VecObject*, void* u) { return ++*static_cast<int*>(u), 1; }, &n, 0);
+  EXPECT_EQ(n, 2);  // the group is unchanged
+
+  // Transforming a clone puts transformed copies in its place, once.
+  {
+    ASSERT_EQ(V_VecDeleteObject(d.get(), nullptr, 0), 1);
+    ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
+    VecPoint t{0, 50, 0, 0};
+    ASSERT_EQ(V_VecSetTranslation(d.get(), &t, &h, 0), 1);
+    all = AllObjects(d.get());
+    ASSERT_EQ(all.size(), 2u);
+    r = ReadObject<VecRectangleObject>(d.get(), all[0]);
+    EXPECT_EQ(r.p1.x, 100);
+    EXPECT_EQ(r.p1.y, 50);
+    ASSERT_EQ(V_VecDeleteObject(d.get(), nullptr, 0), 1);
+    ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
+    ASSERT_EQ(V_VecSelectObject(d.get(), &h, 1), 1);
+    ASSERT_EQ(V_VecSetTranslation(d.get(), &t, nullptr, 1), 1);  // every selected object
+    all = AllObjects(d.get());
+    ASSERT_EQ(all.size(), 2u);
+    r = ReadObject<VecRectangleObject>(d.get(), all[0]);
+    EXPECT_EQ(r.p1.x, 100);
+    EXPECT_EQ(r.p1.y, 50);
+    EXPECT_EQ(r.p2.y, 60);
+  }
+
+  // Copying a drawing: the copy's clones show the copied group, by name.
+  ASSERT_EQ(V_VecDeleteObject(d.get(), nullptr, 0), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
+  Drawing e;
+  ASSERT_EQ(V_VecCopy(e.get(), d.get(), 0), 1);
+  std::vector<VecObject> copied = AllObjects(e.get());
+  ASSERT_EQ(copied.size(), 1u);
+  auto cc = ReadObject<VecCloneObject>(e.get(), copied[0]);
+  VecGroupDesc desc{};
+  ASSERT_EQ(V_VecGetGroupA(e.get(), &cc.group, &desc), 1);
+  EXPECT_STREQ(desc.name, "Block");
+  // A clone copied into another drawing brings its group along.
+  Drawing f;
+  AddLayer(f.get(), "F");
+  VecObject fc{};
+  ASSERT_EQ(V_VecCopyObject(f.get(), nullptr, &fc, d.get(), &h), 1);
+  auto fcd = ReadObject<VecCloneObject>(f.get(), fc);
+  ASSERT_EQ(V_VecGetGroupA(f.get(), &fcd.group, &desc), 1);
+  EXPECT_STREQ(desc.name, "Block");
+  EXPECT_EQ(V_VecGetGroupCount(f.get()), 1);
+
+  // Deleting the group deletes its clones first.
+  ASSERT_EQ(V_VecDeleteGroup(d.get(), &g), 1);
+  EXPECT_EQ(AllObjects(d.get()).size(), 0u);
+}
+
+TEST(VecCloneKind, CyclesOfGroupsEnd) {
+  Drawing d;
+  WhiteCanvas(d.get(), 40, 40);
+  VecGroup a = Block(d.get());
+  VecGroup b = NewGroup(d.get(), "Other");
+  VecCloneObject ab = Clone(b, 1, 1), ba = Clone(a, 2, 2);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &a, VEC_KIND_CLONE, &ab, nullptr), 1);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &b, VEC_KIND_CLONE, &ba, nullptr), 1);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &b, VEC_KIND_CLONE, &ba, nullptr), 1);
+  VecCloneObject top = Clone(a, 5, 5);
+  VecObject h{}, got{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &top, &h), 1);
+  KindImage img(40, 40);
+  ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+  EXPECT_EQ(img.At(10, 30), 0x0000FFu);  // logical (10, 10)
+  VecDevicePoint p = DeviceOf(d.get(), 10, 10);
+  EXPECT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
+  int raw = 0;
+  EXPECT_EQ(V_VecEnumObjectsRaw(
+                d.get(), [](VecDrawing*, void*, void* u) { return ++*static_cast<int*>(u), 1; }, &raw),
+            1);
+  EXPECT_GE(raw, 1);
+  DumpSink sink("clone-cycle");
+  ASSERT_EQ(V_VecDumpSaveVector(sink.h, d.get()), 1);
+  std::vector<uint8_t> bytes = sink.Finish();
+  Drawing f;
+  {
+    DumpSource src("clone-cycle-in", bytes);
+    ASSERT_EQ(V_VecDumpLoadVector(src.h, f.get()), 1);
+  }
+  DumpSink again("clone-cycle-2");
+  ASSERT_EQ(V_VecDumpSaveVector(again.h, f.get()), 1);
+  EXPECT_EQ(again.Finish(), bytes);
+  KindImage loaded(40, 40);
+  ASSERT_EQ(V_VecRealize(&loaded.h, f.get(), 1), 1);
+  for (int y = 0; y < 40; y++)
+    for (int x = 0; x < 40; x++) ASSERT_EQ(img.At(x, y), loaded.At(x, y)) << x << "," << y;
+  // Copying recomputes every group's bounds, through the cycle too.
+  Drawing copy;
+  ASSERT_EQ(V_VecCopy(copy.get(), d.get(), 0), 1);
+  EXPECT_EQ(AllObjects(copy.get()).size(), 1u);
+  EXPECT_EQ(V_VecExplodeObject(d.get(), &h, 0x400), 1);
+  EXPECT_GE(AllObjects(d.get()).size(), 1u);
+
+  // Damaged or cut dumps of clones, texts and paths load or refuse, never
+  // crash; what loads still draws, hit tests and empties.
+  VecTextObject t{};
+  V_VecInitObject(&t.header);
+  t.header.uStructSize = sizeof(t);
+  t.header.kind = VEC_KIND_TEXT;
+  t.text = const_cast<char*>("Ab");
+  t.flags = 0x20;
+  t.height = 10;
+  t.pen = Pen(0);
+  t.brush = Brush(0);
+  t.font.uStructSize = sizeof(VecFontDesc);
+  ASSERT_EQ(V_VecAddObjectA(f.get(), nullptr, VEC_KIND_TEXT, &t, nullptr), 1);
+  VecPoint pts[4] = {{0, 0, 0, 0}, {5, 9, 0, 0}, {9, 5, 0, 0}, {20, 20, 0, 0}};
+  uint8_t types[4] = {6, 4, 4, 5};
+  VecPolyDrawObject pd{};
+  V_VecInitObject(&pd.header);
+  pd.header.uStructSize = sizeof(pd);
+  pd.header.kind = VEC_KIND_POLYDRAW;
+  pd.points = pts;
+  pd.types = types;
+  pd.count = 4;
+  pd.pen = Pen(0);
+  pd.brush = Brush(0);
+  ASSERT_EQ(V_VecAddObjectA(f.get(), nullptr, VEC_KIND_POLYDRAW, &pd, nullptr), 1);
+  DumpSink all("kinds-all");
+  ASSERT_EQ(V_VecDumpSaveVector(all.h, f.get()), 1);
+  bytes = all.Finish();
+  std::mt19937 rng(11);
+  for (int round = 0; round < 150; round++) {
+    std::vector<uint8_t> bad = bytes;
+    if (round % 10 == 0) {
+      bad.resize(24 + rng() % (bad.size() - 24));
+    } else {
+      for (int k = 0; k < 3; k++) bad[24 + rng() % (bad.size() - 24)] ^= uint8_t(1u << (rng() % 8));
+    }
+    Drawing g;
+    DumpSource src("kinds-bad", bad);
+    if (V_VecDumpLoadVector(src.h, g.get()) != 1) continue;
+    KindImage c(20, 20);
+    V_VecRealize(&c.h, g.get(), 1);
+    VecDevicePoint q{10, 10};
+    V_VecHitTest(g.get(), &q, &got);
+    V_VecDeleteObject(g.get(), nullptr, 0);
+  }
+}
+
+TEST(VecCloneKind, NestedClonesFollowTheirGroups) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  VecGroup inner = Block(d.get());
+  VecGroup outer = NewGroup(d.get(), "Outer");
+  VecCloneObject in = Clone(inner, 100, 0);
+  VecObject hi{};
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &outer, VEC_KIND_CLONE, &in, &hi), 1);
+  VecCloneObject top = Clone(outer, 0, 50);
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &top, &h), 1);
+  VecPoint lo, hi2;
+  Box(d.get(), h, &lo, &hi2);
+  EXPECT_NEAR(lo.x, 100, 1e-9);
+  EXPECT_NEAR(lo.y, 50, 1e-9);
+  // The inner group grows; a copy of the drawing recomputes every box.
+  VecLineObject l = Line(0, 0, 30, 0);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &inner, VEC_KIND_LINE, &l, nullptr), 1);
+  Drawing e;
+  ASSERT_EQ(V_VecCopy(e.get(), d.get(), 0), 1);
+  std::vector<VecObject> all = AllObjects(e.get());
+  ASSERT_EQ(all.size(), 1u);
+  Box(e.get(), all[0], &lo, &hi2);
+  EXPECT_NEAR(hi2.x, 130, 1e-9);
+}

@@ -1,0 +1,63 @@
+// Rendering and lookup helpers of the object kind tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "VecTestUtil.h"
+#include "vkbitmap.h"
+
+// A 24-bit image the drawing is realised into.
+struct KindImage {
+  BITMAPHANDLE h{};
+  KindImage(int w, int hh) {
+    V_CreateBitmap(&h, sizeof(h), VK_MEMORY_CONVENTIONAL, w, hh, 24, VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, nullptr,
+                   0);
+  }
+  ~KindImage() { V_FreeBitmap(&h); }
+  uint32_t At(int x, int y) const { return static_cast<uint32_t>(V_GetPixelColor(&h, y, x)) & 0xFFFFFF; }
+  // Pixels of `colour` inside [x0, x1) x [y0, y1).
+  int Count(uint32_t colour, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) n += At(x, y) == colour;
+    return n;
+  }
+};
+
+inline VecDevicePoint DeviceOf(VecDrawing* d, double x, double y) {
+  VecPoint p{x, y, 0, 0};
+  VecDevicePoint out{};
+  V_VecLogicalToPhysical(d, &out, &p);
+  return out;
+}
+
+inline std::vector<VecObject> AllObjects(VecDrawing* d) {
+  std::vector<VecObject> all;
+  V_VecEnumObjects(
+      d,
+      [](VecDrawing*, VecObject* o, void* u) {
+        static_cast<std::vector<VecObject>*>(u)->push_back(*o);
+        return 1;
+      },
+      &all, 0);
+  return all;
+}
+
+// Reads an object into a descriptor the caller frees with V_VecFreeObject.
+template <class T>
+T ReadObject(VecDrawing* d, const VecObject& h) {
+  T o{};
+  o.header = h;
+  o.header.uStructSize = sizeof(T);
+  EXPECT_EQ(V_VecGetObjectA(d, &h, h.kind, &o), 1);
+  return o;
+}
+
+// A drawing of w x h logical units on as many pixels, white, with one layer.
+inline void WhiteCanvas(VecDrawing* d, int w, int h) {
+  FitView(d, w, h);
+  AddLayer(d, "A");
+  V_VecSetBackgroundColor(d, 0xFFFFFF);
+}

@@ -1,0 +1,1 @@
+target_sources(vkvkrn_tests PRIVATE VecPolyDrawKindTest.cpp VecTextKindTest.cpp VecCloneKindTest.cpp)
