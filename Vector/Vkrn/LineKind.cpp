@@ -72,14 +72,7 @@ void VecFillLineKind(VecKindOps& o) {
       VecRawPen(ctx, &o->pen);
     });
   };
-  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc*, VecFontDesc*) {
-    if (pen) *pen = static_cast<const VecLineObject*>(desc)->pen;
-    return 1;
-  };
-  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc*, const VecFontDesc*) {
-    if (pen) static_cast<VecLineObject*>(desc)->pen = *pen;
-    return 1;
-  };
+  VecFillPenAttributes<VecLineObject>(o);
   o.Release = Release;
   o.Transform = VecTransformRecordVertices;
   o.DuplicateDescriptor = [](void* dst, const void* src) {

@@ -23,12 +23,8 @@ struct PolyBody {
 };
 #pragma pack(pop)
 
-PolyBody Read(const VecStoredObject* rec) {
-  PolyBody b;
-  std::memcpy(&b, rec->body, sizeof(b));
-  return b;
-}
-void Write(VecStoredObject* rec, const PolyBody& b) { std::memcpy(rec->body, &b, sizeof(b)); }
+PolyBody Read(const VecStoredObject* rec) { return VecReadBody<PolyBody>(rec); }
+void Write(VecStoredObject* rec, const PolyBody& b) { VecWriteBody(rec, b); }
 
 bool IsPolygon(const void* p) { return static_cast<const VecObject*>(p)->kind == VEC_KIND_POLYGON; }
 
@@ -272,14 +268,7 @@ void Fill(VecKindOps& o, bool polygon) {
       return 1;
     };
   } else {
-    o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc*, VecFontDesc*) {
-      if (pen) *pen = Head(desc)->pen;
-      return 1;
-    };
-    o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc*, const VecFontDesc*) {
-      if (pen) static_cast<VecPolylineObject*>(desc)->pen = *pen;
-      return 1;
-    };
+    VecFillPenAttributes<VecPolylineObject>(o);
   }
   o.Release = Release;
   o.Transform = VecTransformRecordVertices;

@@ -30,12 +30,8 @@ struct SplineBody {
 #pragma pack(pop)
 static_assert(sizeof(SplineBody) == 20, "spline body");
 
-SplineBody Read(const VecStoredObject* rec) {
-  SplineBody b;
-  std::memcpy(&b, rec->body, sizeof(b));
-  return b;
-}
-void Write(VecStoredObject* rec, const SplineBody& b) { std::memcpy(rec->body, &b, sizeof(b)); }
+SplineBody Read(const VecStoredObject* rec) { return VecReadBody<SplineBody>(rec); }
+void Write(VecStoredObject* rec, const SplineBody& b) { VecWriteBody(rec, b); }
 
 void FreeDescriptor(void* desc) {
   auto* o = static_cast<VecSplineObject*>(desc);
@@ -160,14 +156,7 @@ int Explode(VecDrawing* d, const VecObject* handle, uint32_t) {
 int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2], void*,
             void*, uint32_t mode, const VecStoredObject* rec) {
   const SplineBody b = Read(rec);
-  if (mode != 1 || b.count < 1) return 0;
-  VecPoint prev, cur;
-  for (int32_t i = 0; i < b.count; i++) {
-    if (VecGetVertex(d, b.indices[i], &cur) != VK_SUCCESS) return 0;
-    if (i > 0 && HitTestNearSegment(d, p, ctx, point, &prev, &cur, nullptr, nullptr)) return 1;
-    prev = cur;
-  }
-  return 0;
+  return mode == 1 ? HitTestVertexPolyline(d, p, ctx, point, b.count, b.indices) : 0;
 }
 
 int Draw(Render* r, const VecStoredObject* rec) {
@@ -287,15 +276,10 @@ int VecExplodeSpline(const VecExplodeTarget& t, int count, const VecPoint* point
   for (size_t i = 1; i < curve.size(); i++) {
     const VecPoint ends[2] = {{double(curve[i - 1].x), double(curve[i - 1].y), 0, 0},
                               {double(curve[i].x), double(curve[i].y), 0, 0}};
-    VecObject h{};
-    const int r = VecAddLineObject(t, ends, &h);
-    if (r == 2) {
-      skipped = true;
-    } else if (r != VK_SUCCESS) {
+    const int r = VecAddBreakerLine(t, ends, &added, &skipped);
+    if (r != VK_SUCCESS) {
       VecWithdrawObjects(t.drawing, added.data(), added.size());
       return r;
-    } else {
-      added.push_back(h);
     }
   }
   return skipped ? 2 : VK_SUCCESS;
@@ -311,14 +295,7 @@ void VecFillSplineKind(VecKindOps& o) {
       VecRawPen(ctx, &s->pen);
     });
   };
-  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc*, VecFontDesc*) {
-    if (pen) *pen = static_cast<const VecSplineObject*>(desc)->pen;
-    return 1;
-  };
-  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc*, const VecFontDesc*) {
-    if (pen) static_cast<VecSplineObject*>(desc)->pen = *pen;
-    return 1;
-  };
+  VecFillPenAttributes<VecSplineObject>(o);
   o.Release = Release;
   o.Transform = VecTransformRecordVertices;
   o.DuplicateDescriptor = Duplicate;

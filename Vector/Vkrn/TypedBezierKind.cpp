@@ -30,12 +30,8 @@ struct ChainBody {
 #pragma pack(pop)
 static_assert(sizeof(ChainBody) == 24, "typed Bezier body");
 
-ChainBody Read(const VecStoredObject* rec) {
-  ChainBody b;
-  std::memcpy(&b, rec->body, sizeof(b));
-  return b;
-}
-void Write(VecStoredObject* rec, const ChainBody& b) { std::memcpy(rec->body, &b, sizeof(b)); }
+ChainBody Read(const VecStoredObject* rec) { return VecReadBody<ChainBody>(rec); }
+void Write(VecStoredObject* rec, const ChainBody& b) { VecWriteBody(rec, b); }
 
 // 1 + the sum of the degrees, or -1 when a degree is out of range or the
 // total does not fit.
@@ -202,15 +198,7 @@ int Explode(VecDrawing* d, const VecObject* handle, uint32_t flags) {
 int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2], void*,
             void*, uint32_t mode, const VecStoredObject* rec) {
   const ChainBody b = Read(rec);
-  const int32_t total = StoredTotal(b);
-  if (mode != 1) return 0;
-  VecPoint prev, cur;
-  for (int32_t i = 0; i < total; i++) {
-    if (VecGetVertex(d, b.indices[i], &cur) != VK_SUCCESS) return 0;
-    if (i > 0 && HitTestNearSegment(d, p, ctx, point, &prev, &cur, nullptr, nullptr)) return 1;
-    prev = cur;
-  }
-  return 0;
+  return mode == 1 ? HitTestVertexPolyline(d, p, ctx, point, StoredTotal(b), b.indices) : 0;
 }
 
 // The point of a segment of degree n at t = j / 65, by de Casteljau in
@@ -325,15 +313,10 @@ int VecExplodeTypedBezier(const VecExplodeTarget& t, int segments, const VecPoin
         });
         const VecPoint next{work[0], work[1], 0, 0};
         const VecPoint ends[2] = {prev, next};
-        VecObject h{};
-        const int r = VecAddLineObject(t, ends, &h);
-        if (r == 2) {
-          skipped = true;
-        } else if (r != VK_SUCCESS) {
+        const int r = VecAddBreakerLine(t, ends, &added, &skipped);
+        if (r != VK_SUCCESS) {
           VecWithdrawObjects(t.drawing, added.data(), added.size());
           return r;
-        } else {
-          added.push_back(h);
         }
         prev = next;
       }
@@ -353,14 +336,7 @@ void VecFillTypedBezierKind(VecKindOps& o) {
       VecRawPen(ctx, &s->pen);
     });
   };
-  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc*, VecFontDesc*) {
-    if (pen) *pen = static_cast<const VecTypedBezierObject*>(desc)->pen;
-    return 1;
-  };
-  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc*, const VecFontDesc*) {
-    if (pen) static_cast<VecTypedBezierObject*>(desc)->pen = *pen;
-    return 1;
-  };
+  VecFillPenAttributes<VecTypedBezierObject>(o);
   o.Release = Release;
   o.Transform = VecTransformRecordVertices;
   o.DuplicateDescriptor = Duplicate;

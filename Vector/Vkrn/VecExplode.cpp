@@ -44,11 +44,8 @@ int BezierToLines(const VecExplodeTarget& t, const VecPoint p[4], Added& added) 
     if (i == 0) next.x = p[0].x, next.y = p[0].y;
     if (i == 10) next.x = p[3].x, next.y = p[3].y;
     VecPoint ends[2] = {prev, next};
-    VecObject h{};
-    int r = VecAddLineObject(t, ends, &h);
-    if (r == 2) skipped = true;
-    else if (r != VK_SUCCESS) return r;
-    else added.handles.push_back(h);
+    int r = VecAddBreakerLine(t, ends, &added.handles, &skipped);
+    if (r != VK_SUCCESS) return r;
     prev = next;
   }
   return skipped ? 2 : VK_SUCCESS;
@@ -63,6 +60,18 @@ int VecAddObjectTo(const VecExplodeTarget& t, uint32_t kind, void* desc, VecObje
   }
   VecLayer l{sizeof(VecLayer), t.layer};
   return V_VecAddObjectA(t.drawing, &l, kind, desc, out);
+}
+
+int VecAddBreakerLine(const VecExplodeTarget& t, const VecPoint ends[2], std::vector<VecObject>* added,
+                      bool* skipped) {
+  VecObject h{};
+  const int r = VecAddLineObject(t, ends, &h);
+  if (r == 2) {
+    *skipped = true;
+    return VK_SUCCESS;
+  }
+  if (r == VK_SUCCESS) added->push_back(h);
+  return r;
 }
 
 void VecWithdrawObjects(VecDrawing* d, const VecObject* handles, size_t count) {
@@ -109,11 +118,8 @@ int VecExplodeToLines(const VecExplodeTarget& t, int closed, int count, const Ve
   const int lines = count - 1 + (closed ? 1 : 0);
   for (int i = 0; i < lines; i++) {
     VecPoint ends[2] = {points[i], points[(i + 1) % count]};
-    VecObject h{};
-    int r = VecAddLineObject(t, ends, &h);
-    if (r == 2) skipped = true;
-    else if (r != VK_SUCCESS) return added.Withdraw(r);
-    else added.handles.push_back(h);
+    int r = VecAddBreakerLine(t, ends, &added.handles, &skipped);
+    if (r != VK_SUCCESS) return added.Withdraw(r);
   }
   return skipped ? 2 : VK_SUCCESS;
 }

@@ -25,6 +25,10 @@ int VecExplodeBezierChain(const VecExplodeTarget& t, int count, const VecPoint* 
 int VecExplodePolyPoint(const VecExplodeTarget& t, const VecPolyPoint* list);
 // Adds a descriptor of `kind` to the target's layer or group.
 int VecAddObjectTo(const VecExplodeTarget& t, uint32_t kind, void* desc, VecObject* out);
+// One line of a breaker: added to `added`, or, when the add answers 2,
+// remembered in `skipped`; any other failure is returned.
+int VecAddBreakerLine(const VecExplodeTarget& t, const VecPoint ends[2], std::vector<VecObject>* added,
+                      bool* skipped);
 // Puts added objects on the pending list for deletion.
 void VecWithdrawObjects(VecDrawing* d, const VecObject* handles, size_t count);
 int VecAddTypedBezierObject(const VecExplodeTarget& t, const VecPoint* points, VecObject* out, uint32_t degree);

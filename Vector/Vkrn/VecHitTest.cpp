@@ -240,3 +240,14 @@ VK_API(int) V_VecGetHitTest(VecDrawing* d, VecHitTestSettings* out) {
   out->mode = d->hitTest.mode;
   return VK_SUCCESS;
 }
+
+int HitTestVertexPolyline(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx,
+                          const double point[2], int count, const int32_t* indices) {
+  VecPoint prev, cur;
+  for (int i = 0; i < count; i++) {
+    if (VecGetVertex(d, indices[i], &cur) != VK_SUCCESS) return 0;
+    if (i > 0 && HitTestNearSegment(d, p, ctx, point, &prev, &cur, nullptr, nullptr)) return 1;
+    prev = cur;
+  }
+  return 0;
+}

@@ -21,6 +21,9 @@ int HitTestObject(VecDrawing* d, const VecViewProjection* p, const VecTransformC
 int HitTestObjectChecked(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx,
                          const double point[2], VecDeviceBuffer* buffer, void* reserved, int mode,
                          const VecStoredObject* rec);
+// The open polygon through `count` vertices: 1 when a side is hit.
+int HitTestVertexPolyline(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx,
+                          const double point[2], int count, const int32_t* indices);
 // A logical point through the view transform into device pixels.
 int HitTestDevicePoint(const VecViewProjection* p, const VecTransformContext* ctx, const VecPoint* in,
                        VecDevicePoint* out);

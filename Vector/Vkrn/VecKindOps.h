@@ -59,6 +59,33 @@ int VecBoxHitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformC
 // The pen that paints a raster projecting to one device pixel.
 int VecRasterDotPen(VecDrawing* d, const VecStoredObject* raster, VecPenDesc* pen);
 
+// The typed body of a stored record (it starts at offset 124, so it is read
+// and written by copy rather than through a cast).
+template <typename Body>
+Body VecReadBody(const VecStoredObject* rec) {
+  static_assert(sizeof(Body) <= sizeof(rec->body), "body");
+  Body b;
+  std::memcpy(&b, rec->body, sizeof(b));
+  return b;
+}
+template <typename Body>
+void VecWriteBody(VecStoredObject* rec, const Body& b) {
+  std::memcpy(rec->body, &b, sizeof(b));
+}
+
+// GetAttributes and SetAttributes of kinds whose one attribute is a pen.
+template <typename Desc>
+void VecFillPenAttributes(VecKindOps& o) {
+  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc*, VecFontDesc*) {
+    if (pen) *pen = static_cast<const Desc*>(desc)->pen;
+    return 1;
+  };
+  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc*, const VecFontDesc*) {
+    if (pen) static_cast<Desc*>(desc)->pen = *pen;
+    return 1;
+  };
+}
+
 // Common steps of the kinds that keep vertices, a pen and a brush.
 int VecStoreRecord(VecDrawing* d, VecContainer* c, const void* desc, VecStoredObject* rec, VecObject* out,
                    int32_t slot);
