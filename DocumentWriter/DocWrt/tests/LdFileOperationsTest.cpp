@@ -416,13 +416,42 @@ TEST_F(ConvertTest, ConvertingOntoTheSourceIsRefused) {
   EXPECT_EQ(before, ReadBytes(source_));
 }
 
+void WriteSvgPages(const std::string& path, const std::vector<std::string>& documents) {
+  std::remove(path.c_str());
+  DocumentWriterLD* doc = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriter_CreateLDObject(&doc));
+  ASSERT_EQ(VK_SUCCESS, doc->Open(path.c_str(), 0, 0));
+  for (const std::string& svg : documents) {
+    LdSvgEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    entry.Info = {72, 0, LD_ENTRY_SVGPAGE, 72, 72, 72, 72};
+    entry.pData = reinterpret_cast<uint8_t*>(const_cast<char*>(svg.data()));
+    entry.uDataBytes = svg.size();
+    ASSERT_EQ(VK_SUCCESS, doc->WriteEntry1(&entry));
+  }
+  V_DocWriter_DestroyLDObject(doc);
+}
+
 TEST_F(ConvertTest, SvgPagesReachTheSvgWriterFlat) {
-  Make(source_, "s");
+  // A shape drawn through a reference arrives expanded.
+  WriteSvgPages(source_, {"<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                          "width='72' height='72'><defs><rect id='r' width='10' height='20'/></defs>"
+                          "<use xlink:href='#r' x='5' y='6'/></svg>"});
   int status = V_DocWriterConvertA(source_.c_str(), out_.c_str(), DOCUMENTFORMAT_SVG, nullptr, nullptr, nullptr);
   if (status == VK_ERR_NOT_AVAILABLE) GTEST_SKIP() << "SVG pages are not wired in this build";
   ASSERT_EQ(VK_SUCCESS, status);
-  std::vector<uint8_t> svg = ReadBytes(out_);
-  EXPECT_NE(std::string::npos, std::string(svg.begin(), svg.end()).find("<svg"));
+  std::vector<uint8_t> bytes = ReadBytes(out_);
+  std::string svg(bytes.begin(), bytes.end());
+  EXPECT_NE(std::string::npos, svg.find("<svg"));
+  EXPECT_EQ(std::string::npos, svg.find("<use"));
+  EXPECT_NE(std::string::npos, svg.find("height=\"20\""));
+}
+
+TEST_F(ConvertTest, SvgDataThatDoesNotParseStopsTheConversion) {
+  WriteSvgPages(source_, {"<svg xmlns='http://www.w3.org/2000/svg' width='72' height='72'/>", "<svg <<<"});
+  std::remove(out_.c_str());
+  EXPECT_GT(0, V_DocWriterConvertA(source_.c_str(), out_.c_str(), DOCUMENTFORMAT_PDF, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(Exists(out_));
 }
 
 }  // namespace
