@@ -6,6 +6,7 @@
 #include "PdfMd5.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtDocObjects.h"
+#include "PdfWrtFonts.h"
 #include "PdfRawObjects.h"
 #include "PdfWrtAnnots.h"
 #include "PdfWrtImages.h"
@@ -110,6 +111,7 @@ int32_t pdfwrt_numberResources(PDFWRTDoc* doc, int32_t n, int32_t firstPage, int
     if (rc < 0) return rc;
     n += 2;
   }
+  n = pdfwrt_numberFonts(doc, n, section);
   for (uint64_t i = 0; i < doc->imageInfos.Count(); ++i) {
     PDFWRTImageInfo& e = doc->imageInfos[i];
     if (linearized && (e.firstPage != 0) != (section == 1)) continue;
@@ -216,6 +218,7 @@ int pdfwrt_writeBody(PDFWRTDoc* doc, int32_t firstPage, int32_t section) {
     pdfwrt_writeContentStream(doc, p);
     ProgressByStep(doc, pageStep);
   }
+  pdfwrt_writeFonts(doc, section);
   for (uint64_t i = 0; i < doc->imageInfos.Count(); ++i) {
     PDFWRTImageInfo& e = doc->imageInfos[i];
     if (linearized && (e.firstPage != 0) != (section == 1)) continue;
@@ -340,6 +343,7 @@ int Fail(PDFWRTDoc* doc, int rc) {
 int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_t strong, int32_t permissions) {
   if (!doc) return VK_ERR_NULL_POINTER;
   if (doc->linearize && !doc->memoryOutput) return VK_ERR_INVALID_PARAMETER;
+  if (doc->fonts.type0Count > 0) pdfwrt_raiseVersion(doc, 1, 2);
   pdfwrt_setupSecurity(doc, user, owner, strong, permissions);
   doc->position = 0;
   int rc;

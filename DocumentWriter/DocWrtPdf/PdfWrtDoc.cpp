@@ -5,6 +5,7 @@
 #include <new>
 
 #include "PdfWrtAnnots.h"
+#include "PdfWrtFonts.h"
 #include "PdfWrtImages.h"
 #include "PdfWrtOutlines.h"
 #include "vkkrn.h"
@@ -82,7 +83,7 @@ PDFWRTDoc* pdfwrt_create(int32_t id2, const PDFWRTLimits* limits, int32_t linear
   std::memcpy(doc->fileId, kPdfFileId, sizeof doc->fileId);
   doc->encrypt = encrypt;
   const int32_t nPages = Limit(limits, &PDFWRTLimits::pages, pages, 20000);
-  (void)Limit(limits, &PDFWRTLimits::fonts, fonts, 3000);
+  doc->fonts.requestedFonts = Limit(limits, &PDFWRTLimits::fonts, fonts, 3000);
   (void)Limit(limits, &PDFWRTLimits::images, images, 100000);
   (void)Limit(limits, &PDFWRTLimits::annotations, annotations, 2000);
   const int32_t nObjects = (limits && limits->objects) ? limits->objects : (objects ? objects : 100000);
@@ -173,6 +174,7 @@ void pdfwrt_close(PDFWRTDoc* doc) {
   doc->firstOutline = doc->lastOutline = nullptr;
   pdfwrt_freeImages(doc);
   pdfwrt_freeAnnots(doc);
+  pdfwrt_freeFonts(doc);
   pdfwrt_freePages(doc);
   if (doc->filterName) V_LocalFree(doc->filterName, __LINE__, __FILE__);
   pdfwrt_memBufDestroy(doc->scratchStream);

@@ -9,10 +9,14 @@
 
 #include "DocWrt/AccountedBuffer.h"
 #include "PdfMemBuf.h"
+#include "PdfWrtFontTypes.h"
 #include "PdfWrtUtils.h"
 #include "vkkrn_io.h"
 
 struct PDFWRTOutline;
+namespace vkdrw {
+class Engine;
+}
 
 struct PdfListNode {
   int32_t index;
@@ -220,6 +224,13 @@ struct PDFWRTDoc {
   void* progressUser;
   PdfProgressCallback progress;
   int32_t progressStopped;
+
+  // Fonts and the text state (PdfWrtFonts.h, PdfWrtText.h).
+  PDFWRTFontState fonts;
+
+  // The drawing engine the font code measures with, and its kind.
+  vkdrw::Engine* drawingEngine;
+  int32_t engineKind;
 };
 
 enum PdfInfoSlot { kInfoAuthor, kInfoTitle, kInfoSubject, kInfoProducer, kInfoKeywords, kInfoCreator };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "PdfWrtDoc.h"
+#include "PdfWrtFonts.h"
 #include "PdfWrtSecurity.h"
 #include "vkkrn.h"
 
@@ -112,6 +113,7 @@ uint64_t pdfwrt_writePage(PDFWRTDoc* doc, const PDFWRTPageInfo* page) {
     }
     pdfwrt_write(doc, ">>\n");
   }
+  pdfwrt_writeFontResources(doc, page);
   if (page->imageCount > 0) {
     pdfwrt_write(doc, "/XObject <<\n");
     for (const PdfListNode* node = page->images; node; node = node->next) {
