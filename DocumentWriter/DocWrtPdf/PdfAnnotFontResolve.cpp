@@ -150,7 +150,7 @@ int PdfFontFactory::ResolveFamily(FontRequest* request, const char* familyText, 
   const std::string n(alias ? alias : familyText);
   request->style = static_cast<uint8_t>((request->style & 3) | 0xA8);  // all three states unknown
   const StyleBytes saved(request);
-  MissingFontEntry* entry = n.empty() ? nullptr : FindMissingEntry(n.c_str());
+  const MissingFontEntry* entry = n.empty() ? nullptr : FindMissingEntry(n.c_str());
   if (entry) {
     if (entry->familyState == 0) return 2;
     if (entry->boldState == 0) request->style &= ~kRequestBold;
@@ -165,7 +165,8 @@ int PdfFontFactory::ResolveFamily(FontRequest* request, const char* familyText, 
   if (r == 1) return 1;
   if (!(bold && italic)) {
     if (r == 3) {
-      MarkStyleMissing(n.c_str(), entry, &request->style);
+      // Looked up again: the attempts may have grown the registry.
+      MarkStyleMissing(n.c_str(), nullptr, &request->style);
       if (italic) {
         request->style &= ~kRequestItalic;
         request->fallback |= kFallbackItalicDropped;
@@ -182,7 +183,7 @@ int PdfFontFactory::ResolveFamily(FontRequest* request, const char* familyText, 
     saved.RestoreTo(request);
     return TryNameToken(request, n.c_str(), checkName);
   }
-  if (r == 3) MarkStyleMissing(n.c_str(), entry, &request->style);
+  if (r == 3) MarkStyleMissing(n.c_str(), nullptr, &request->style);
   // Bold and italic: give up one of them at a time.
   request->style &= ~kRequestItalic;
   request->fallback |= kFallbackItalicDropped;

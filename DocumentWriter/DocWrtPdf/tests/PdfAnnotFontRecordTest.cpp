@@ -5,6 +5,7 @@
 
 #include "PdfAnnotFontTestSupport.h"
 #include "vkkrn.h"
+#include "vkmatrix.h"
 
 using namespace annot_test;
 
@@ -308,4 +309,60 @@ TEST(PdfAnnotFontRecord, FontFilesThatCannotBeReadGiveTheirStatus) {
     EXPECT_EQ(1, r->EnsureTtfFont());
     EXPECT_EQ(1, r->EnsureTtfFont());  // loaded once
   }
+}
+
+TEST(PdfAnnotFontRecord, GlyphRectsFollowTheMatrix) {
+  FactoryPtr f = NewFactory();
+  uint64_t index = 0;
+  ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontSimple, &kRegular, &index, 1));
+  PdfFontRecord* r = f->Record(index);
+  GlyphBox plain;
+  ASSERT_EQ(1, r->GetGlyphBox(r->GetGlyphId('M'), 'M', &plain));
+  // Glyph 0 with a code looks the glyph up.
+  GlyphBox byCode = r->GetGlyphRect(0, 'M', nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(plain.left, byCode.left);
+  EXPECT_DOUBLE_EQ(plain.top, byCode.top);
+  VK_MATRIX m;
+  V_Matrix_Set(&m, 10, 0, 0, 10, 100, 200);
+  GlyphBox out;
+  const GlyphBox t = r->GetGlyphRect(r->GetGlyphId('M'), 'M', &out, &m);
+  EXPECT_DOUBLE_EQ(t.left, out.left);
+  EXPECT_NEAR(100 + 10 * plain.left, t.left, 1e-9);
+  EXPECT_NEAR(100 + 10 * plain.right, t.right, 1e-9);
+  EXPECT_NEAR(200 + 10 * plain.bottom, t.bottom, 1e-9);
+  EXPECT_NEAR(200 + 10 * plain.top, t.top, 1e-9);
+}
+
+TEST(PdfAnnotFontRecord, NullArgumentsGiveTheirStatus) {
+  FactoryPtr f = NewFactory();
+  uint64_t index = 0;
+  EXPECT_EQ(VK_ERR_NULL_POINTER, f->CreateFontRecord(nullptr, "F", "F", 1, 0, &index));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, f->FindOrLoadFont("F", nullptr, 1, &kRegular, &index, 1));
+  FontRecordRef ref{0, 0};
+  EXPECT_EQ(VK_ERR_NULL_POINTER, f->GetFontVariant(&ref, 1, nullptr));
+  EXPECT_EQ(nullptr, f->Record(0));
+  PdfFontRecord::Destroy(VK_SRC, nullptr);
+  // A record without a drawing font answers without looking anything up.
+  PdfFontRecord bare;
+  EXPECT_EQ(0, bare.GetGlyphId('A'));
+  EXPECT_EQ(0.0, bare.GetGlyphAdvance('A', 3));
+  EXPECT_EQ(0, bare.GetGlyphCount());
+  GlyphBox b;
+  EXPECT_EQ(VK_ERR_NULL_POINTER, bare.GetGlyphBox(3, 'A', &b));
+  AccountedBuffer file(0);
+  int32_t face = 0;
+  EXPECT_EQ(VK_ERR_NULL_POINTER, bare.ReadFontFile(&file, &face));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, bare.EnsureTtfFont());
+  EXPECT_EQ(0u, bare.GetCodeForGlyph(3));
+  bare.EnsureXHeightCapHeight();
+  EXPECT_EQ(0, +bare.metrics.capHeight);
+  FontFileData data{nullptr, 0, 0};
+  EXPECT_EQ(VK_ERR_NULL_POINTER, bare.BuildFontFile(nullptr, nullptr));
+  EXPECT_EQ(2, bare.BuildFontFile(nullptr, &data));
+  ShapedGlyphArray glyphs;
+  uint64_t count = 0;
+  EXPECT_EQ(VK_ERR_NULL_POINTER, bare.ShapeText("a", 1, &glyphs, &count, 0));
+  AccountedBuffer marks(64);
+  EXPECT_EQ(VK_ERR_NULL_POINTER, PdfMark::WriteFontObjects(&marks, nullptr, nullptr, 0));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, PdfMark::WriteSimpleWidths(nullptr, &bare));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,4 +153,28 @@ TEST(PdfAnnotFontShaping, EmptyTextAndBadInput) {
   EXPECT_EQ(VK_ERR_TTF_SHORT_DATA, fx.factory->Record(index)->ShapeText("ab", 2, &out, &count, 0));
   EXPECT_EQ(before, out.Count());
   EXPECT_EQ(0u, count);
+}
+
+TEST(PdfAnnotFontShaping, ThreadsShapeOneAtATimeWithTheSameResult) {
+  const std::string text = "Shaping \xCE\xA9 \xD0\x96 office";
+  Fixture reference("DejaVu Sans");
+  ASSERT_NE(nullptr, reference.record);
+  ShapedGlyphArray expected;
+  uint64_t count = 0;
+  ASSERT_EQ(1, reference.record->ShapeText(text.data(), text.size(), &expected, &count, 0));
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      Fixture fx("DejaVu Sans");  // a record is used by one thread at a time
+      for (int round = 0; round < 5; ++round) {
+        ShapedGlyphArray out;
+        uint64_t n = 0;
+        if (!fx.record || fx.record->ShapeText(text.data(), text.size(), &out, &n, 0) != 1 || n != count ||
+            std::memcmp(out.Items(), expected.Items(), n * sizeof(ShapedGlyph)) != 0)
+          ++mismatches;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(0, mismatches.load());
 }
