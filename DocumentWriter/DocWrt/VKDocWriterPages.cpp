@@ -185,12 +185,6 @@ VK_API(int) V_DocWriterAddRasterPage(DocWriterContext* c, int nIndex, const DOCW
   }
 }
 
-VK_API(int) V_DocWriterAddSvgPage(DocWriterContext* c, int, const DOCWRTSVGPAGE* page) {
-  if (!c || !page) return VK_ERR_INVALID_PARAMETER;
-  // SVG pages need the SVG library, which this build does not link yet.
-  return VK_ERR_NOT_AVAILABLE;
-}
-
 VK_API(int) V_DocWriterInsertPage(DocWriterContext* c, int nPageType, void* pPage, int nIndex) {
   if (!c || !pPage) return VK_ERR_INVALID_PARAMETER;
   DOCWRTPAGEPROP zero;

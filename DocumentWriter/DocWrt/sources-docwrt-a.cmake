@@ -4,3 +4,8 @@ list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OcrTextFit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OcrZoneNesting.cpp)
 list(APPEND VKDOCWRT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FontMetrics.cpp)
+# SVG pages walked into writer calls.
+list(APPEND VKDOCWRT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/VKDocWriterSvg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SvgPageText.cpp)
+list(APPEND VKDOCWRT_LIBS vksvg)

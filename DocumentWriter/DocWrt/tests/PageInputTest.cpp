@@ -131,7 +131,9 @@ TEST_F(PageInputTest, DrawingCallsReachTheirSlotsOrAnswerMissing) {
   VK_RECT rect = {0, 0, 1, 1};
   EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterAddBitmap(writer_, &rect, nullptr, 0));
   EXPECT_EQ(VK_SUCCESS, V_DocWriterAddEmfPage(writer_, 0, nullptr));
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterAddSvgPage(writer_, 0, reinterpret_cast<DOCWRTSVGPAGE*>(&rect)));
+  DOCWRTSVGPAGE svg;
+  std::memset(&svg, 0, sizeof svg);  // no document: refused without a page restriction
+  EXPECT_EQ(VK_ERR_FILE_NOT_OPENED, V_DocWriterAddSvgPage(writer_, 0, &svg));
   EXPECT_EQ(2u, fake_.calls.size());
 
   fake_.throwOnText = true;
