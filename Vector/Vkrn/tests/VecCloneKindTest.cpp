@@ -57,7 +57,7 @@ TEST(VecCloneKind, StoreBoundsAndDescriptor) {
   Box(d.get(), h, &lo, &hi);
   EXPECT_NEAR(lo.x, 20, 1e-9);
   EXPECT_NEAR(hi.y, 15, 1e-9);
-  auto back = ReadObject<VecCloneObject>(d.get(), h);
+  auto back = Get<VecCloneObject>(d.get(), h);
   EXPECT_EQ(back.group.index, g.index);
   EXPECT_EQ(back.group.uStructSize, 8u);
   EXPECT_EQ(back.position.x, 20);
@@ -78,7 +78,7 @@ TEST(VecCloneKind, StoreBoundsAndDescriptor) {
   // No such group: refused, the clone unchanged.
   back.group.index = 7;
   EXPECT_EQ(V_VecSetObjectA(d.get(), &h, VEC_KIND_CLONE, &back), -518);
-  EXPECT_EQ(ReadObject<VecCloneObject>(d.get(), h).group.index, g.index);
+  EXPECT_EQ(Get<VecCloneObject>(d.get(), h).group.index, g.index);
   VecCloneObject lost = Clone(VecGroup{8, 9}, 0, 0);
   EXPECT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &lost, nullptr), -518);
   // A group never holds a clone of itself.
@@ -104,11 +104,11 @@ TEST(VecCloneKind, DrawsHitTestsAndImposesPen) {
   EXPECT_EQ(img.At(5, 55), 0xFFFFFFu);   // the group's own place: groups are not drawn
   EXPECT_EQ(img.At(35, 25), 0x00FF00u);  // logical (35, 35): the clone's pen and brush
   EXPECT_EQ(img.Count(0x00FF00, 0, 0, 60, 60), img.Count(0x00FF00, 29, 19, 42, 32));
-  VecDevicePoint p = DeviceOf(d.get(), 35, 5);
+  VecDevicePoint p = Device(d.get(), 35, 5);
   ASSERT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
   EXPECT_EQ(got.slot, h1.slot);
   EXPECT_EQ(got.kind, uint32_t(VEC_KIND_CLONE));
-  p = DeviceOf(d.get(), 5, 5);
+  p = Device(d.get(), 5, 5);
   EXPECT_EQ(V_VecHitTest(d.get(), &p, &got), -505);
   // Raw enumeration hands out the group's objects where the clones put them.
   struct Seen {
@@ -140,12 +140,12 @@ TEST(VecCloneKind, ExplodeTransformDeleteAndCopy) {
   VecObject h{};
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
   ASSERT_EQ(V_VecExplodeObject(d.get(), &h, 0), 1);
-  std::vector<VecObject> all = AllObjects(d.get());
+  std::vector<VecObject> all = Objects(d.get());
   ASSERT_EQ(all.size(), 2u);
-  auto r = ReadObject<VecRectangleObject>(d.get(), all[0]);
+  auto r = Get<VecRectangleObject>(d.get(), all[0]);
   EXPECT_EQ(r.p1.x, 100);
   EXPECT_EQ(r.p2.x, 110);
-  auto line = ReadObject<VecLineObject>(d.get(), all[1]);
+  auto line = Get<VecLineObject>(d.get(), all[1]);
   EXPECT_EQ(line.p2.x, 110);
   VecGroup gg = g;
   int n = 0;
@@ -159,18 +159,18 @@ TEST(VecCloneKind, ExplodeTransformDeleteAndCopy) {
     ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
     VecPoint t{0, 50, 0, 0};
     ASSERT_EQ(V_VecSetTranslation(d.get(), &t, &h, 0), 1);
-    all = AllObjects(d.get());
+    all = Objects(d.get());
     ASSERT_EQ(all.size(), 2u);
-    r = ReadObject<VecRectangleObject>(d.get(), all[0]);
+    r = Get<VecRectangleObject>(d.get(), all[0]);
     EXPECT_EQ(r.p1.x, 100);
     EXPECT_EQ(r.p1.y, 50);
     ASSERT_EQ(V_VecDeleteObject(d.get(), nullptr, 0), 1);
     ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
     ASSERT_EQ(V_VecSelectObject(d.get(), &h, 1), 1);
     ASSERT_EQ(V_VecSetTranslation(d.get(), &t, nullptr, 1), 1);  // every selected object
-    all = AllObjects(d.get());
+    all = Objects(d.get());
     ASSERT_EQ(all.size(), 2u);
-    r = ReadObject<VecRectangleObject>(d.get(), all[0]);
+    r = Get<VecRectangleObject>(d.get(), all[0]);
     EXPECT_EQ(r.p1.x, 100);
     EXPECT_EQ(r.p1.y, 50);
     EXPECT_EQ(r.p2.y, 60);
@@ -181,9 +181,9 @@ TEST(VecCloneKind, ExplodeTransformDeleteAndCopy) {
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
   Drawing e;
   ASSERT_EQ(V_VecCopy(e.get(), d.get(), 0), 1);
-  std::vector<VecObject> copied = AllObjects(e.get());
+  std::vector<VecObject> copied = Objects(e.get());
   ASSERT_EQ(copied.size(), 1u);
-  auto cc = ReadObject<VecCloneObject>(e.get(), copied[0]);
+  auto cc = Get<VecCloneObject>(e.get(), copied[0]);
   VecGroupDesc desc{};
   ASSERT_EQ(V_VecGetGroupA(e.get(), &cc.group, &desc), 1);
   EXPECT_STREQ(desc.name, "Block");
@@ -192,14 +192,14 @@ TEST(VecCloneKind, ExplodeTransformDeleteAndCopy) {
   AddLayer(f.get(), "F");
   VecObject fc{};
   ASSERT_EQ(V_VecCopyObject(f.get(), nullptr, &fc, d.get(), &h), 1);
-  auto fcd = ReadObject<VecCloneObject>(f.get(), fc);
+  auto fcd = Get<VecCloneObject>(f.get(), fc);
   ASSERT_EQ(V_VecGetGroupA(f.get(), &fcd.group, &desc), 1);
   EXPECT_STREQ(desc.name, "Block");
   EXPECT_EQ(V_VecGetGroupCount(f.get()), 1);
 
   // Deleting the group deletes its clones first.
   ASSERT_EQ(V_VecDeleteGroup(d.get(), &g), 1);
-  EXPECT_EQ(AllObjects(d.get()).size(), 0u);
+  EXPECT_EQ(Objects(d.get()).size(), 0u);
 }
 
 TEST(VecCloneKind, CyclesOfGroupsEnd) {
@@ -217,7 +217,7 @@ TEST(VecCloneKind, CyclesOfGroupsEnd) {
   KindImage img(40, 40);
   ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
   EXPECT_EQ(img.At(10, 30), 0x0000FFu);  // logical (10, 10)
-  VecDevicePoint p = DeviceOf(d.get(), 10, 10);
+  VecDevicePoint p = Device(d.get(), 10, 10);
   EXPECT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
   int raw = 0;
   EXPECT_EQ(V_VecEnumObjectsRaw(
@@ -242,9 +242,9 @@ TEST(VecCloneKind, CyclesOfGroupsEnd) {
   // Copying recomputes every group's bounds, through the cycle too.
   Drawing copy;
   ASSERT_EQ(V_VecCopy(copy.get(), d.get(), 0), 1);
-  EXPECT_EQ(AllObjects(copy.get()).size(), 1u);
+  EXPECT_EQ(Objects(copy.get()).size(), 1u);
   EXPECT_EQ(V_VecExplodeObject(d.get(), &h, 0x400), 1);
-  EXPECT_GE(AllObjects(d.get()).size(), 1u);
+  EXPECT_GE(Objects(d.get()).size(), 1u);
 
   // Damaged or cut dumps of clones, texts and paths load or refuse, never
   // crash; what loads still draws, hit tests and empties.
@@ -313,7 +313,7 @@ TEST(VecCloneKind, NestedClonesFollowTheirGroups) {
   ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &inner, VEC_KIND_LINE, &l, nullptr), 1);
   Drawing e;
   ASSERT_EQ(V_VecCopy(e.get(), d.get(), 0), 1);
-  std::vector<VecObject> all = AllObjects(e.get());
+  std::vector<VecObject> all = Objects(e.get());
   ASSERT_EQ(all.size(), 1u);
   Box(e.get(), all[0], &lo, &hi2);
   EXPECT_NEAR(hi2.x, 130, 1e-9);

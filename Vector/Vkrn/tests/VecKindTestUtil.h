@@ -1,11 +1,11 @@
-// Rendering and lookup helpers of the object kind tests.
+// Rendering helpers of the object kind tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "VecTestUtil.h"
+#include "VecCurveTestUtil.h"
 #include "vkbitmap.h"
 
 // A 24-bit image the drawing is realised into.
@@ -25,35 +25,6 @@ struct KindImage {
     return n;
   }
 };
-
-inline VecDevicePoint DeviceOf(VecDrawing* d, double x, double y) {
-  VecPoint p{x, y, 0, 0};
-  VecDevicePoint out{};
-  V_VecLogicalToPhysical(d, &out, &p);
-  return out;
-}
-
-inline std::vector<VecObject> AllObjects(VecDrawing* d) {
-  std::vector<VecObject> all;
-  V_VecEnumObjects(
-      d,
-      [](VecDrawing*, VecObject* o, void* u) {
-        static_cast<std::vector<VecObject>*>(u)->push_back(*o);
-        return 1;
-      },
-      &all, 0);
-  return all;
-}
-
-// Reads an object into a descriptor the caller frees with V_VecFreeObject.
-template <class T>
-T ReadObject(VecDrawing* d, const VecObject& h) {
-  T o{};
-  o.header = h;
-  o.header.uStructSize = sizeof(T);
-  EXPECT_EQ(V_VecGetObjectA(d, &h, h.kind, &o), 1);
-  return o;
-}
 
 // A drawing of w x h logical units on as many pixels, white, with one layer.
 inline void WhiteCanvas(VecDrawing* d, int w, int h) {

@@ -69,16 +69,16 @@ TEST(VecPolyDrawKind, StoreReadCopyAndTransform) {
   Path empty({}, {});
   VecObject h{};
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &empty.o, &h), 1);
-  EXPECT_EQ(AllObjects(d.get()).size(), 0u);
+  EXPECT_EQ(Objects(d.get()).size(), 0u);
   empty.o.header.flags = 0x10;
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &empty.o, &h), 1);
-  auto clip = ReadObject<VecPolyDrawObject>(d.get(), h);
+  auto clip = Get<VecPolyDrawObject>(d.get(), h);
   EXPECT_EQ(clip.count, 0);
   EXPECT_EQ(clip.points, nullptr);
 
   Path curve({P(0, 0), P(10, 0), P(10, 10), P(20, 10), P(20, 0)}, {6, 2, 4, 4, 5}, 0x00FF00);
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &curve.o, &h), 1);
-  auto back = ReadObject<VecPolyDrawObject>(d.get(), h);
+  auto back = Get<VecPolyDrawObject>(d.get(), h);
   ASSERT_EQ(back.count, 5);
   EXPECT_EQ(std::vector<uint8_t>(back.types, back.types + 5), (std::vector<uint8_t>{6, 2, 4, 4, 5}));
   EXPECT_EQ(back.points[3].x, 20);
@@ -96,7 +96,7 @@ TEST(VecPolyDrawKind, StoreReadCopyAndTransform) {
 
   VecPoint t{5, 7, 0, 0};
   ASSERT_EQ(V_VecSetTranslation(d.get(), &t, &h, 0), 1);
-  back = ReadObject<VecPolyDrawObject>(d.get(), h);
+  back = Get<VecPolyDrawObject>(d.get(), h);
   EXPECT_EQ(back.points[0].x, 5);
   EXPECT_EQ(back.points[4].y, 7);
   // A descriptor of another length reshapes the object.
@@ -105,7 +105,7 @@ TEST(VecPolyDrawKind, StoreReadCopyAndTransform) {
   line.o.header.uStructSize = sizeof(line.o);
   ASSERT_EQ(V_VecSetObjectA(d.get(), &h, VEC_KIND_POLYDRAW, &line.o), 1);
   V_VecFreeObject(VEC_KIND_POLYDRAW, &back);
-  back = ReadObject<VecPolyDrawObject>(d.get(), h);
+  back = Get<VecPolyDrawObject>(d.get(), h);
   EXPECT_EQ(back.count, 2);
   EXPECT_EQ(back.points[1].x, 2);
   V_VecFreeObject(VEC_KIND_POLYDRAW, &back);
@@ -114,7 +114,7 @@ TEST(VecPolyDrawKind, StoreReadCopyAndTransform) {
   AddLayer(e.get(), "B");
   VecObject c{};
   ASSERT_EQ(V_VecCopyObject(e.get(), nullptr, &c, d.get(), &h), 1);
-  auto copied = ReadObject<VecPolyDrawObject>(e.get(), c);
+  auto copied = Get<VecPolyDrawObject>(e.get(), c);
   EXPECT_EQ(copied.count, 2);
   EXPECT_EQ(copied.points[1].y, 2);
   V_VecFreeObject(VEC_KIND_POLYDRAW, &copied);
@@ -136,15 +136,15 @@ TEST(VecPolyDrawKind, RenderHitTestAndClip) {
   EXPECT_EQ(img.At(5, 40), 0xFFFFFFu);
   EXPECT_EQ(img.At(52, 46), 0xFFFFFFu);  // inside the open corner: no fill
   EXPECT_GT(img.Count(0x000000, 40, 34, 58, 52), 10);
-  VecDevicePoint p = DeviceOf(d.get(), 20, 20);
+  VecDevicePoint p = Device(d.get(), 20, 20);
   ASSERT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
   EXPECT_EQ(got.slot, h.slot);
-  p = DeviceOf(d.get(), 55, 18);  // on the open figure's edge
+  p = Device(d.get(), 55, 18);  // on the open figure's edge
   ASSERT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
   EXPECT_EQ(got.slot, ho.slot);
-  p = DeviceOf(d.get(), 50, 15);  // inside its corner: an open figure has no inside
+  p = Device(d.get(), 50, 15);  // inside its corner: an open figure has no inside
   EXPECT_EQ(V_VecHitTest(d.get(), &p, &got), -505);
-  p = DeviceOf(d.get(), 45, 45);
+  p = Device(d.get(), 45, 45);
   EXPECT_EQ(V_VecHitTest(d.get(), &p, &got), -505);
 
   // A clip object limits what follows it and is not painted itself.
@@ -169,12 +169,12 @@ TEST(VecPolyDrawKind, ExplodeKeepsCurvesAsBezierPieces) {
   VecObject h{};
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &p.o, &h), 1);
   ASSERT_EQ(V_VecExplodeObject(d.get(), &h, 0x400), 1);
-  std::vector<VecObject> all = AllObjects(d.get());
+  std::vector<VecObject> all = Objects(d.get());
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].kind, uint32_t(VEC_KIND_LINE));
   EXPECT_EQ(all[1].kind, uint32_t(VEC_KIND_LINE));
   ASSERT_EQ(all[2].kind, uint32_t(VEC_KIND_BEZIER));
-  auto bez = ReadObject<VecPolylineObject>(d.get(), all[2]);
+  auto bez = Get<VecPolylineObject>(d.get(), all[2]);
   ASSERT_EQ(bez.count, 4);
   EXPECT_EQ(bez.points[0].x, 20);
   EXPECT_EQ(bez.points[3].x, 40);
@@ -183,7 +183,7 @@ TEST(VecPolyDrawKind, ExplodeKeepsCurvesAsBezierPieces) {
   Path moves({P(0, 0), P(5, 5)}, {6, 6});
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &moves.o, &h), 1);
   ASSERT_EQ(V_VecExplodeObject(d.get(), &h, 0), 1);
-  EXPECT_EQ(AllObjects(d.get()).size(), 4u);
+  EXPECT_EQ(Objects(d.get()).size(), 4u);
 }
 
 TEST(VecPolyDrawKind, DumpRoundTripAndRawEnumeration) {
@@ -258,7 +258,7 @@ TEST(VecPolyDrawKind, ShapesTurnedOffTheAxesAreReplaced) {
   EXPECT_EQ(h.kind, uint32_t(VEC_KIND_POLYDRAW));
   EXPECT_EQ(V_VecIsObjectSelected(d.get(), &h), 1);  // the selection came back
   EXPECT_EQ(V_VecObjectGetPolyPoint(d.get(), &h), nullptr);
-  auto p = ReadObject<VecPolyDrawObject>(d.get(), h);
+  auto p = Get<VecPolyDrawObject>(d.get(), h);
   ASSERT_EQ(p.count, points);
   EXPECT_EQ(p.brush.u.plain.colour, 0xFF00u);
   // The first outline point turned once by 45 degrees about the centre.
@@ -276,7 +276,7 @@ TEST(VecPolyDrawKind, ShapesTurnedOffTheAxesAreReplaced) {
   VecPoint r30{0, 0, 30, 0}, origin{0, 0, 0, 0};
   ASSERT_EQ(V_VecSetRotation(d.get(), &r30, &h, &origin, 0), 1);
   EXPECT_EQ(h.kind, uint32_t(VEC_KIND_POLYGON));
-  auto poly = ReadObject<VecPolygonObject>(d.get(), h);
+  auto poly = Get<VecPolygonObject>(d.get(), h);
   ASSERT_EQ(poly.count, 4);
   EXPECT_NEAR(poly.points[2].x, 10 * std::cos(M_PI / 6) - 10 * std::sin(M_PI / 6), 1e-6);
   EXPECT_NEAR(poly.points[2].y, 10 * std::sin(M_PI / 6) + 10 * std::cos(M_PI / 6), 1e-6);

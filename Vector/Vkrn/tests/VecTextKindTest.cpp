@@ -91,7 +91,7 @@ TEST(VecTextKind, StoreReadCopyAndTransform) {
   t.font.font.escapement = 150;
   VecObject h{};
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &t, &h), 1);
-  auto back = ReadObject<VecTextObject>(d.get(), h);
+  auto back = Get<VecTextObject>(d.get(), h);
   ASSERT_NE(back.text, nullptr);
   EXPECT_STREQ(back.text, "Hello\nworld");
   EXPECT_NE(back.text, t.text);
@@ -103,14 +103,14 @@ TEST(VecTextKind, StoreReadCopyAndTransform) {
   back.flags = 0;
   ASSERT_EQ(V_VecSetObjectA(d.get(), &h, VEC_KIND_TEXT, &back), 1);
   V_VecFreeObject(VEC_KIND_TEXT, &back);
-  back = ReadObject<VecTextObject>(d.get(), h);
+  back = Get<VecTextObject>(d.get(), h);
   EXPECT_EQ(back.flags, 0x80u);
   V_VecFreeObject(VEC_KIND_TEXT, &back);
   // Uniform scale 2 with a turn of 30 degrees: sizes doubled once, angle + 300.
   VecPoint s{2, 2, 2, 0}, r{0, 0, 30, 0};
   ASSERT_EQ(V_VecSetScale(d.get(), &s, &h, nullptr, 0), 1);
   ASSERT_EQ(V_VecSetRotation(d.get(), &r, &h, nullptr, 0), 1);
-  back = ReadObject<VecTextObject>(d.get(), h);
+  back = Get<VecTextObject>(d.get(), h);
   EXPECT_EQ(h.kind, uint32_t(VEC_KIND_TEXT));
   EXPECT_EQ(back.height, 40);
   EXPECT_EQ(back.font.font.escapement, 450);
@@ -123,7 +123,7 @@ TEST(VecTextKind, StoreReadCopyAndTransform) {
   VecPoint tilt{30, 0, 0, 0};
   ASSERT_EQ(V_VecSetRotation(d.get(), &tilt, &ho, nullptr, 0), 1);
   EXPECT_EQ(ho.kind, uint32_t(VEC_KIND_POLYDRAW));
-  auto poly = ReadObject<VecPolyDrawObject>(d.get(), ho);
+  auto poly = Get<VecPolyDrawObject>(d.get(), ho);
   EXPECT_EQ(poly.count, outlinePoints);
   V_VecFreeObject(VEC_KIND_POLYDRAW, &poly);
   // Copies carry the text.
@@ -131,7 +131,7 @@ TEST(VecTextKind, StoreReadCopyAndTransform) {
   AddLayer(e.get(), "B");
   VecObject c{};
   ASSERT_EQ(V_VecCopyObject(e.get(), nullptr, &c, d.get(), &h), 1);
-  auto copied = ReadObject<VecTextObject>(e.get(), c);
+  auto copied = Get<VecTextObject>(e.get(), c);
   EXPECT_STREQ(copied.text, "Hello\nworld");
   V_VecFreeObject(VEC_KIND_TEXT, &copied);
 }
@@ -157,7 +157,7 @@ TEST(VecTextKind, RenderHitTestAndExplode) {
   // The outline text is hit on its glyphs; the plain one on its box.
   const VecPolyPoint* cache = V_VecObjectGetPolyPoint(d.get(), &ho);
   ASSERT_NE(cache, nullptr);
-  VecDevicePoint p = DeviceOf(d.get(), cache->points[0].x, cache->points[0].y);
+  VecDevicePoint p = Device(d.get(), cache->points[0].x, cache->points[0].y);
   ASSERT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
   EXPECT_EQ(got.slot, ho.slot);
   p = {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
@@ -169,9 +169,9 @@ TEST(VecTextKind, RenderHitTestAndExplode) {
   // Exploding: an outline text stays; a plain text becomes lines.
   ASSERT_EQ(V_VecExplodeObject(d.get(), &ho, 0x400), 1);
   ASSERT_EQ(V_VecExplodeObject(d.get(), &hp, 0), 1);
-  EXPECT_EQ(AllObjects(d.get()).size(), 2u);
+  EXPECT_EQ(Objects(d.get()).size(), 2u);
   ASSERT_EQ(V_VecExplodeObject(d.get(), &hp, 0x400), 1);
-  std::vector<VecObject> all = AllObjects(d.get());
+  std::vector<VecObject> all = Objects(d.get());
   ASSERT_GT(all.size(), 10u);
   EXPECT_EQ(all[0].kind, uint32_t(VEC_KIND_TEXT));
   for (size_t i = 1; i < all.size(); i++) ASSERT_EQ(all[i].kind, uint32_t(VEC_KIND_LINE));
@@ -186,7 +186,7 @@ TEST(VecTextKind, DumpRoundTripAndRawEnumeration) {
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &a, &h), 1);
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &b, &h), 1);
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &empty, &he), 1);
-  auto e = ReadObject<VecTextObject>(d.get(), he);
+  auto e = Get<VecTextObject>(d.get(), he);
   EXPECT_EQ(e.text, nullptr);
   DumpSink sink("text-dump");
   ASSERT_EQ(V_VecDumpSaveVector(sink.h, d.get()), 1);
@@ -199,9 +199,9 @@ TEST(VecTextKind, DumpRoundTripAndRawEnumeration) {
   DumpSink again("text-dump-2");
   ASSERT_EQ(V_VecDumpSaveVector(again.h, f.get()), 1);
   EXPECT_EQ(again.Finish(), bytes);
-  e = ReadObject<VecTextObject>(f.get(), he);
+  e = Get<VecTextObject>(f.get(), he);
   EXPECT_EQ(e.text, nullptr);
-  auto loaded = ReadObject<VecTextObject>(f.get(), h);
+  auto loaded = Get<VecTextObject>(f.get(), h);
   EXPECT_STREQ(loaded.text, "Cd");
   V_VecFreeObject(VEC_KIND_TEXT, &loaded);
   KindImage x(100, 40), y(100, 40);
@@ -235,7 +235,7 @@ TEST(VecTextKind, CameraTiltMakesAnOutlineForGoodAndTallerDrawKeepsHeight) {
   KindImage img(80, 40);
   ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
   EXPECT_GT(img.Count(0x0000FF, 0, 0, 80, 40), 20);
-  auto back = ReadObject<VecTextObject>(d.get(), h);
+  auto back = Get<VecTextObject>(d.get(), h);
   EXPECT_EQ(back.height, 16);  // drawn 1.2 times higher, stored as it was
   V_VecFreeObject(VEC_KIND_TEXT, &back);
   EXPECT_EQ(V_VecObjectGetPolyPoint(d.get(), &h), nullptr);
@@ -248,7 +248,7 @@ TEST(VecTextKind, CameraTiltMakesAnOutlineForGoodAndTallerDrawKeepsHeight) {
   const VecPolyPoint* cache = V_VecObjectGetPolyPoint(d.get(), &h);
   ASSERT_NE(cache, nullptr);
   EXPECT_GT(cache->count, 2);
-  back = ReadObject<VecTextObject>(d.get(), h);
+  back = Get<VecTextObject>(d.get(), h);
   EXPECT_EQ(back.brush.u.plain.colour, 0x0000FFu);  // the brush took the pen's colour
   V_VecFreeObject(VEC_KIND_TEXT, &back);
   cam.tilt = 0;
