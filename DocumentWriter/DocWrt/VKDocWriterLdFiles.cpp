@@ -11,6 +11,20 @@ constexpr int kOpenCreate = 0;
 constexpr int kOpenRead = 1;
 constexpr int kOpenReadWrite = 2;
 
+// Reads an SVG or raster entry of source into a record of its own and writes it to destination.
+template <typename Entry>
+int CopyRecord(DocumentWriterLD* source, DocumentWriterLD* destination, uint32_t index,
+               int (DocumentWriterLD::*read)(uint32_t, Entry*), int (DocumentWriterLD::*write)(Entry*),
+               void (DocumentWriterLD::*release)(Entry*)) {
+  Entry entry;
+  std::memset(&entry, 0, sizeof entry);
+  entry.Info.uStructSize = sizeof entry;
+  int status = (source->*read)(index, &entry);
+  if (status == VK_SUCCESS) status = (destination->*write)(&entry);
+  (source->*release)(&entry);
+  return status;
+}
+
 // Reads entry index of source and writes it to destination, which numbers it
 // by its position in the source.
 int CopyEntry(DocumentWriterLD* source, DocumentWriterLD* destination, int32_t index) {
@@ -19,7 +33,6 @@ int CopyEntry(DocumentWriterLD* source, DocumentWriterLD* destination, int32_t i
   info.uStructSize = sizeof info;
   int status = source->GetEntryInfo(index, &info);
   if (status != VK_SUCCESS) return status;
-  auto unsignedIndex = static_cast<uint32_t>(index);
   switch (info.nKind) {
     case LD_ENTRY_OCRPAGE: {
       LdPageRecord page;
@@ -30,26 +43,15 @@ int CopyEntry(DocumentWriterLD* source, DocumentWriterLD* destination, int32_t i
       source->FreePage(&page);
       return status;
     }
-    case LD_ENTRY_SVGPAGE: {
-      LdSvgEntry entry;
-      std::memset(&entry, 0, sizeof entry);
-      entry.Info.uStructSize = sizeof entry;
-      status = source->ReadEntry1(unsignedIndex, &entry);
-      if (status == VK_SUCCESS) status = destination->WriteEntry1(&entry);
-      source->FreeEntry1(&entry);
-      return status;
-    }
+    case LD_ENTRY_SVGPAGE:
+      return CopyRecord<LdSvgEntry>(source, destination, static_cast<uint32_t>(index), &DocumentWriterLD::ReadEntry1,
+                                    &DocumentWriterLD::WriteEntry1, &DocumentWriterLD::FreeEntry1);
     case LD_ENTRY_EMPTYPAGE:
       return destination->WriteEntry2(&info);
-    case LD_ENTRY_RASTERPAGE: {
-      LdRasterEntry entry;
-      std::memset(&entry, 0, sizeof entry);
-      entry.Info.uStructSize = sizeof entry;
-      status = source->ReadEntry3(unsignedIndex, &entry);
-      if (status == VK_SUCCESS) status = destination->WriteEntry3(&entry);
-      source->FreeEntry3(&entry);
-      return status;
-    }
+    case LD_ENTRY_RASTERPAGE:
+      return CopyRecord<LdRasterEntry>(source, destination, static_cast<uint32_t>(index),
+                                       &DocumentWriterLD::ReadEntry3, &DocumentWriterLD::WriteEntry3,
+                                       &DocumentWriterLD::FreeEntry3);
     default:
       return VK_ERR_INVALID_PARAMETER;
   }
