@@ -2,6 +2,7 @@
 // chords (12): a centre vertex, radii and angles kept exact, and a cached
 // Bezier outline in drawing coordinates that drawing, hit testing and
 // exploding work on.
+#include "DashStepper.h"
 #include "Render.h"
 #include "VecDump.h"
 #include "VecEnumRaw.h"
@@ -350,7 +351,8 @@ int Draw(Render* r, const VecStoredObject* rec) {
   }
   if (IsOpen(kind)) {
     if (withPen) r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
-    r->PolyBezier(r->Points(), static_cast<unsigned>(r->PointCount()));
+    if (withPen && VecPenIsWideDashed(pen)) r->DashedPolyBezier(r->Points(), r->PointCount());
+    else r->PolyBezier(r->Points(), static_cast<unsigned>(r->PointCount()));
     return VK_SUCCESS;
   }
   if (r->useObjectBrush || (rec->header.flags & 0x80)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "Render.h"
 #include "vkkrn_memory.h"
@@ -343,4 +344,23 @@ int Render::DashedPolyDraw(const VecDevicePoint* points, const uint8_t* types, i
     }
   }
   return VK_SUCCESS;
+}
+
+void VecFillAndDashPolygon(Render* r, const VecDevicePoint* points, int count, bool keepPhase) {
+  RenderPen* null = r->CreatePen(5, 0, 0);
+  RenderPen* previous = null ? r->SetPen(null) : nullptr;
+  r->Polygon(points, static_cast<unsigned>(count));
+  if (null) {
+    r->SetPen(previous);
+    r->DeletePen(null);
+  }
+  if (count < 1) return;
+  if (!keepPhase) {
+    r->DashedPolyline(points, count);
+    r->DashedLineTo(points[0].x, points[0].y);
+    return;
+  }
+  std::vector<VecDevicePoint> ring(points, points + count);
+  ring.push_back(points[0]);
+  r->DashedPolyline(ring.data(), static_cast<int>(ring.size()));
 }

@@ -35,5 +35,9 @@ double BezierDashStep(const double curve[8], int32_t* remaining);
 // The dash lengths of a pen style (low four bits) and width; 0 for solid.
 int DashPatternOf(uint32_t style, uint32_t width, int lengths[6]);
 
+// A shape filled under a null pen, then outlined in dashes: with
+// `keepPhase` the closing side continues the pattern, otherwise it starts
+// it anew.
+void VecFillAndDashPolygon(Render* r, const VecDevicePoint* points, int count, bool keepPhase);
 // A pen whose outline the kernel lays out: dash styles 1 to 4, wider than 1.
 bool VecPenIsWideDashed(const VecPenDesc& pen);

@@ -203,20 +203,8 @@ int Draw(Render* r, const VecStoredObject* rec) {
   } else {
     int saved = r->GetPolyFillMode();
     r->SetPolyFillMode(b.fillMode == 1 ? 1 : 2);
-    if (!dashed) {
-      r->Polygon(r->Points(), n);
-    } else {
-      // Fill with a null pen, then lay out the dashed outline, closed.
-      RenderPen* null = r->CreatePen(5, 0, 0);
-      RenderPen* previous = null ? r->SetPen(null) : nullptr;
-      r->Polygon(r->Points(), n);
-      if (null) {
-        r->SetPen(previous);
-        r->DeletePen(null);
-      }
-      r->DashedPolyline(r->Points(), int(n));
-      if (n > 0) r->DashedLineTo(r->Points()[0].x, r->Points()[0].y);
-    }
+    if (dashed) VecFillAndDashPolygon(r, r->Points(), int(n), false);
+    else r->Polygon(r->Points(), n);
     r->SetPolyFillMode(saved);
   }
   return VK_SUCCESS;

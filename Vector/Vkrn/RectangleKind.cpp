@@ -1,4 +1,5 @@
 // The rectangle kind: two opposite corners, a pen and a brush.
+#include "DashStepper.h"
 #include "Render.h"
 #include "VecDump.h"
 #include "VecEnumRaw.h"
@@ -110,7 +111,8 @@ int Draw(Render* r, const VecStoredObject* rec) {
     r->FillObject(&brush, r->currentPass, &r->drawing->marker, rec->header.flags, nullptr);
   }
   if (withPen) r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
-  r->Polygon(r->Points(), static_cast<unsigned>(r->PointCount()));
+  if (withPen && VecPenIsWideDashed(pen)) VecFillAndDashPolygon(r, r->Points(), r->PointCount(), true);
+  else r->Polygon(r->Points(), static_cast<unsigned>(r->PointCount()));
   return VK_SUCCESS;
 }
 

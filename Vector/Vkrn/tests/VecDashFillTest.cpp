@@ -147,6 +147,57 @@ TEST(VecDashes, PolylinePhaseRunsOnAroundCorners) {
   EXPECT_EQ(img.At(9, 26), kWhite);
 }
 
+TEST(VecDashes, CurvesAndShapesOfEveryKindShowThePattern) {
+  // Straight curves of each kind along device row 10, x 5 to 35, dash pen of width 3.
+  const VecPenDesc dash = Pen(0xFF0000, 3, 1);
+  std::vector<VecPoint> four{{5, 30, 0, 0}, {15, 30, 0, 0}, {25, 30, 0, 0}, {35, 30, 0, 0}};
+  std::vector<VecPoint> three{{5, 30, 0, 0}, {20, 30, 0, 0}, {35, 30, 0, 0}};
+  std::vector<uint32_t> degree{3};
+  for (uint32_t kind : {uint32_t(VEC_KIND_BEZIER), uint32_t(VEC_KIND_SPLINE), uint32_t(VEC_KIND_TYPED_BEZIER)}) {
+    View v;
+    if (kind == VEC_KIND_BEZIER) {
+      VecPolylineObject o{};
+      V_VecInitObject(&o.header);
+      o.header = {sizeof(o), kind, 0, -1, -1, 13, 0, 0};
+      o.points = four.data();
+      o.count = 4;
+      o.pen = dash;
+      ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, kind, &o, nullptr), 1);
+    } else if (kind == VEC_KIND_SPLINE) {
+      VecSplineObject o{};
+      o.header = {sizeof(o), kind, 0, -1, -1, 13, 0, 0};
+      o.points = three.data();
+      o.count = 3;
+      o.pen = dash;
+      ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, kind, &o, nullptr), 1);
+    } else {
+      VecTypedBezierObject o{};
+      o.header = {sizeof(o), kind, 0, -1, -1, 13, 0, 0};
+      o.points = four.data();
+      o.segmentCount = 1;
+      o.degrees = degree.data();
+      o.pen = dash;
+      ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, kind, &o, nullptr), 1);
+    }
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    for (int x : {7, 9, 19, 21, 31}) EXPECT_TRUE(Inked(img.At(x, 10), 0xFF0000)) << kind << " " << x;
+    for (int x : {13, 15, 25, 27}) EXPECT_EQ(img.At(x, 10), kWhite) << kind << " " << x;
+  }
+  // A rectangle keeps its fill under a dashed outline.
+  View v;
+  VecRectangleObject r = Rect(5, 5, 35, 35, 0x00FF00);
+  r.pen = Pen(0x000000, 3, 1);
+  ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_RECTANGLE, &r, nullptr), 1);
+  Image img(40, 40);
+  ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+  EXPECT_EQ(img.At(20, 20), 0x00FF00u);
+  int dark = 0, light = 0;
+  for (int x = 6; x < 34; x++) (img.At(x, 35) == 0 ? dark : light)++;
+  EXPECT_GT(dark, 6);
+  EXPECT_GT(light, 6);
+}
+
 TEST(VecFillStyles, GradientGoesLeftToRightAndKeepsTheOutlineFromPaintingOver) {
   View v;
   VecBrushDesc g{};
