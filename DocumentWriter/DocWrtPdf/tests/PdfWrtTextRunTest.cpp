@@ -11,6 +11,8 @@
 #include "DocWrtPdf/PdfWriterData.h"
 #include "DocWrtPdf/PdfWrtAssembly.h"
 #include "DocWrtPdf/PdfWrtDoc.h"
+#include "DocWrtPdf/PdfAnnotFont.h"
+#include "DocWrtPdf/PdfWrtFontFactory.h"
 #include "DocWrtPdf/PdfWrtFonts.h"
 #include "DocWrtPdf/PdfWrtTextRun.h"
 #include "PdfTestSupport.h"
@@ -323,4 +325,31 @@ TEST(PdfWrtTextRun, RunEdgesAndBadInput) {
   EXPECT_NE(text.find("ab"), std::string::npos) << text;
   EXPECT_NE(text.find("Fallback \xC3\xA9"), std::string::npos) << text;
   EXPECT_EQ(text.find("gone"), std::string::npos);
+}
+
+TEST(PdfWrtTextRun, AnnotationFactorySeededWithTheDocumentFonts) {
+  Writer w;
+  ASSERT_EQ(w.Text(L"Hello", Font("Liberation Sans"), 300, 300), 1);
+  ASSERT_EQ(w.Text(L"\u041C\u0438\u0440", Font("DejaVu Sans"), 300, 500), 1);
+  PdfFontFactory* factory = nullptr;
+  EXPECT_EQ(pdfwrt_createFontFactory(nullptr, &factory), VK_ERR_NULL_POINTER);
+  ASSERT_EQ(pdfwrt_createFontFactory(w.data.doc, &factory), 1);
+  ASSERT_NE(factory, nullptr);
+  ASSERT_EQ(factory->Count(), 2u);
+  PdfFontRecord* simple = factory->Record(0);
+  PdfFontRecord* composite = factory->Record(1);
+  EXPECT_EQ(simple->ownerIndex, 0);
+  EXPECT_EQ(simple->owner, &w.data.doc->fonts.fontInfos[0]);
+  EXPECT_EQ(std::string(simple->ObjectNameText()).rfind("{DocWrtPdf1.0.", 0), 0u) << simple->ObjectNameText();
+  EXPECT_EQ(simple->firstChar, static_cast<uint32_t>('H'));
+  EXPECT_EQ(simple->lastChar, static_cast<uint32_t>('o'));
+  EXPECT_EQ(simple->usedGlyphs.Count(), 4u);  // H e l o
+  EXPECT_EQ(composite->owner, &w.data.doc->fonts.type0Fonts[0]);
+  EXPECT_EQ(std::string(composite->ObjectNameText()).rfind("{DocWrtPdf0.0.", 0), 0u) << composite->ObjectNameText();
+  EXPECT_EQ(composite->usedGlyphs.Count(), 3u);
+  EXPECT_EQ(pdfwrt_attachFontFactory(nullptr, factory), VK_ERR_NULL_POINTER);
+  EXPECT_EQ(pdfwrt_attachFontFactory(w.data.doc, factory), 1);
+  EXPECT_STREQ(factory->tag, "PdfFont");
+  EXPECT_EQ(pdfwrt_freeFontFactory(w.data.doc, nullptr), VK_ERR_NULL_POINTER);
+  EXPECT_EQ(pdfwrt_freeFontFactory(w.data.doc, factory), 1);
 }
