@@ -284,6 +284,10 @@ DocWriterFunctionTable RecordingRow() {
                        std::to_string(yr));
     return 1;
   };
+  row.pWriterAnnotations = [](void*, void* list) {
+    g_calls->push_back("annotations " + std::to_string(static_cast<DOCWRTANNOTATIONLIST*>(list)->uCount));
+    return 1;
+  };
   row.pWriterBitmap = [](void*, const VK_RECT* r, BITMAPHANDLE* b, float) {
     g_calls->push_back("bitmap " + std::to_string(r->right) + "x" + std::to_string(r->bottom) + " " +
                        std::to_string(b->BitsPerPixel));
@@ -338,6 +342,28 @@ TEST_F(ConvertTest, CollectedPagesBecomeWriterPages) {
   // The raster page keeps its 200 x 100 dpi: 8 x 4 pixels are 3 x 3 points.
   EXPECT_EQ((std::vector<std::string>{"begin", "page 3x3 @200,100", "bitmap 8x4 24", "page 2x8 @96,96", "end"}),
             calls_);
+}
+
+TEST_F(ConvertTest, PdfAnnotationsFollowThePagesWithCallbackAndReserved) {
+  WriteEmptyPages({{96, 96, 96, 96}});
+  VKDOCWRTPDFOPTIONS options;
+  std::memset(&options, 0, sizeof options);
+  options.PdfOptions.Options.uStructSize = sizeof options;
+  uint8_t annotation = 0;
+  options.annotations = {16, 3, &annotation};
+  std::vector<int> percents;
+  auto callback = [](int percent, void* user) {
+    static_cast<std::vector<int>*>(user)->push_back(percent);
+    return 1;
+  };
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterConvertInternal(source_.c_str(), out_.c_str(), DOCUMENTFORMAT_PDF,
+                                                   &options.PdfOptions.Options, callback, &percents, 12345));
+  ASSERT_GE(calls_.size(), 4u);
+  EXPECT_EQ("page 72x72 @96,96", calls_[calls_.size() - 3]);
+  EXPECT_EQ("annotations 3", calls_[calls_.size() - 2]);
+  EXPECT_EQ("end", calls_.back());
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(100, percents.back());
 }
 
 TEST_F(ConvertTest, CollectedPagesToTheIntermediateFormatAreSaved) {
