@@ -15,11 +15,6 @@ using namespace annot_test;
 
 namespace {
 
-struct FactoryDeleter {
-  void operator()(PdfFontFactory* f) const { PdfFontFactory::Destroy(VK_SRC, f); }
-};
-using FactoryPtr = std::unique_ptr<PdfFontFactory, FactoryDeleter>;
-
 std::vector<std::pair<uint32_t, size_t>> CodePoints(const std::string& s) {
   std::vector<std::pair<uint32_t, size_t>> out;  // code point, byte offset
   for (size_t i = 0; i < s.size();) {
@@ -98,9 +93,8 @@ bool HaveTools() {
 
 TEST(PdfAnnotDistill, AnnotationTextInManyScriptsRendersAndExtracts) {
   if (!HaveTools()) GTEST_SKIP() << "gs, qpdf or mutool missing";
-  PdfFontFactory* raw = nullptr;
-  ASSERT_EQ(1, PdfFontFactory::Create(&raw, VK_SRC));
-  FactoryPtr f(raw);
+  FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   FontRequest request;
   SetBufferText(&request.family, "sans-serif, DejaVu Sans");
   request.kind = kAnnotFontComposite;

@@ -10,17 +10,6 @@ using namespace annot_test;
 
 namespace {
 
-struct FactoryDeleter {
-  void operator()(PdfFontFactory* f) const { PdfFontFactory::Destroy(VK_SRC, f); }
-};
-using FactoryPtr = std::unique_ptr<PdfFontFactory, FactoryDeleter>;
-
-FactoryPtr NewFactory() {
-  PdfFontFactory* f = nullptr;
-  EXPECT_EQ(1, PdfFontFactory::Create(&f, VK_SRC));
-  return FactoryPtr(f);
-}
-
 std::string PdfString(const std::string& bytes) {
   AccountedBuffer b(64);
   EXPECT_EQ(1, PdfMark::AppendPdfString(&b, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -105,6 +94,7 @@ TEST(PdfAnnotPdfmark, LargeStreamsArePutInChunks) {
 
 TEST(PdfAnnotPdfmark, CompositeWidthsAndToUnicode) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   std::vector<uint16_t> advances(12, 250);
   advances[3] = advances[4] = 500;
   advances[5] = 600;
@@ -152,6 +142,7 @@ TEST(PdfAnnotPdfmark, CompositeWidthsAndToUnicode) {
 
 TEST(PdfAnnotPdfmark, CMapBlocksHoldAHundredEntries) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   PdfFontRecord* r = FakeRecord(f.get(), std::vector<uint16_t>(400, 500), kAnnotFontComposite);
   for (uint32_t i = 0; i < 150; ++i) r->AddUsedGlyph(0x100 + i, 2 * i + 1);
   AccountedBuffer b(1 << 16);
@@ -164,6 +155,7 @@ TEST(PdfAnnotPdfmark, CMapBlocksHoldAHundredEntries) {
 
 TEST(PdfAnnotPdfmark, SimpleFontsCarryWidths) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   PdfFontRecord* r = FakeRecord(f.get(), std::vector<uint16_t>{300, 400, 500, 600, 700, 800, 900, 1000}, 1);
   r->AddUsedGlyph(0x41, 7);  // the fake font maps every character to glyph 7
   r->AddUsedGlyph(0x43, 7);
@@ -182,6 +174,7 @@ TEST(PdfAnnotPdfmark, SimpleFontsCarryWidths) {
 
 TEST(PdfAnnotPdfmark, FontFileIsASubsetFontToolsReads) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   const uint8_t regular = 0;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontComposite, &regular, &index, 1));
@@ -219,6 +212,7 @@ TEST(PdfAnnotPdfmark, FontFileIsASubsetFontToolsReads) {
 
 TEST(PdfAnnotPdfmark, SubsetTagsDifferWithinAFactory) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   PdfFontRecord* a = FakeRecord(f.get(), {500}, 0);
   PdfFontRecord* b = FakeRecord(f.get(), {500}, 0);
   uint8_t bytes[8] = {0, 0, 0, 1, 0, 0, 0, 2};  // the first half sums to 1
@@ -232,6 +226,7 @@ TEST(PdfAnnotPdfmark, SubsetTagsDifferWithinAFactory) {
 
 TEST(PdfAnnotPdfmark, RestrictedFontsAreNeitherSubsetNorSaved) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   std::vector<uint8_t> file = ReadFile(kDejaVuSans);
   ASSERT_GT(file.size(), 12u);
   // Set OS/2 fsType to 2 (restricted licence embedding).

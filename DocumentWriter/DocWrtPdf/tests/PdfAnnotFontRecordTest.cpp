@@ -11,23 +11,13 @@ using namespace annot_test;
 
 namespace {
 
-struct FactoryDeleter {
-  void operator()(PdfFontFactory* f) const { PdfFontFactory::Destroy(VK_SRC, f); }
-};
-using FactoryPtr = std::unique_ptr<PdfFontFactory, FactoryDeleter>;
-
-FactoryPtr NewFactory() {
-  PdfFontFactory* f = nullptr;
-  EXPECT_EQ(1, PdfFontFactory::Create(&f, VK_SRC));
-  return FactoryPtr(f);
-}
-
 const uint8_t kRegular = 0, kBold = kRequestBold, kItalic = kRequestItalic;
 
 }  // namespace
 
 TEST(PdfAnnotFontFactory, CreatesItsEngineTagAndPrefix) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   ASSERT_TRUE(f);
   EXPECT_STREQ("PdfFont", f->tag);
   EXPECT_EQ(3, f->reserved16);
@@ -41,6 +31,7 @@ TEST(PdfAnnotFontFactory, CreatesItsEngineTagAndPrefix) {
 
 TEST(PdfAnnotFontFactory, LoadsAnInstalledFontIntoARecord) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 99;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontSimple, &kRegular, &index, 1));
   ASSERT_EQ(0u, index);
@@ -67,6 +58,7 @@ TEST(PdfAnnotFontFactory, LoadsAnInstalledFontIntoARecord) {
 
 TEST(PdfAnnotFontFactory, KeepsTheWholeFamilyTextAndAddsTheStyleSuffix) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans,Bold", "DejaVuSans", kAnnotFontSimple, &kBold, &index, 1));
   PdfFontRecord* r = f->Record(index);
@@ -86,6 +78,7 @@ TEST(PdfAnnotFontFactory, KeepsTheWholeFamilyTextAndAddsTheStyleSuffix) {
 
 TEST(PdfAnnotFontFactory, RefusesOtherFamiliesAndMissingStyles) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   EXPECT_EQ(4, f->LoadFont("NoSuchFamilyXyz", "NoSuchFamilyXyz", kAnnotFontSimple, &kRegular, &index, 1));
   // Noto Music has no bold face: the regular one comes back.
@@ -99,6 +92,7 @@ TEST(PdfAnnotFontFactory, RefusesOtherFamiliesAndMissingStyles) {
 
 TEST(PdfAnnotFontFactory, CompositeNamesGetAZeroWhenTheyEndLikeTheFamily) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t a = 0, b = 0;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontComposite, &kRegular, &a, 1));
   EXPECT_STREQ("DejaVuSans0", f->Record(a)->NameText());
@@ -109,6 +103,7 @@ TEST(PdfAnnotFontFactory, CompositeNamesGetAZeroWhenTheyEndLikeTheFamily) {
 
 TEST(PdfAnnotFontFactory, FindOrLoadReusesARecordOfTheSameFamilyAndKind) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t a = 0, b = 0, c = 0;
   ASSERT_EQ(1, f->FindOrLoadFont("DejaVu Sans", "DejaVuSans", 1, &kRegular, &a, 1));
   ASSERT_EQ(1, f->FindOrLoadFont("DejaVu Sans", "Other", 1, &kRegular, &b, 1));
@@ -123,6 +118,7 @@ TEST(PdfAnnotFontFactory, FindOrLoadReusesARecordOfTheSameFamilyAndKind) {
 
 TEST(PdfAnnotFontRecord, GlyphIdsAdvancesAndBoxesAgreeWithHarfBuzz) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontComposite, &kRegular, &index, 1));
   PdfFontRecord* r = f->Record(index);
@@ -158,6 +154,7 @@ TEST(PdfAnnotFontRecord, GlyphIdsAdvancesAndBoxesAgreeWithHarfBuzz) {
 
 TEST(PdfAnnotFontRecord, MetricsCapAndXHeight) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontSimple, &kRegular, &index, 1));
   PdfFontRecord* r = f->Record(index);
@@ -183,6 +180,7 @@ TEST(PdfAnnotFontRecord, MetricsCapAndXHeight) {
 
 TEST(PdfAnnotFontRecord, UsedGlyphsStaySortedAndUnique) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontSimple, &kRegular, &index, 1));
   PdfFontRecord* r = f->Record(index);
@@ -204,6 +202,7 @@ TEST(PdfAnnotFontRecord, UsedGlyphsStaySortedAndUnique) {
 TEST(PdfAnnotFontRecord, PicksTheFaceOfACollectionByFamily) {
   if (!FileExists(kWenQuanYi)) GTEST_SKIP() << "no CJK collection installed";
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   ASSERT_EQ(1, f->LoadFont("WenQuanYi Micro Hei Mono", "WenQuanYiMicroHeiMono", kAnnotFontComposite, &kRegular,
                            &index, 1));
@@ -220,6 +219,7 @@ TEST(PdfAnnotFontRecord, PicksTheFaceOfACollectionByFamily) {
 
 TEST(PdfAnnotFontRecord, VariantsShareTheDrawingFont) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontSimple, &kRegular, &index, 1));
   PdfFontRecord* source = f->Record(index);
@@ -254,6 +254,7 @@ TEST(PdfAnnotFontRecord, VariantsShareTheDrawingFont) {
 
 TEST(PdfAnnotFontRecord, FontFilesThatCannotBeReadGiveTheirStatus) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   // An hmtx shorter than numberOfHMetrics says fails the record; the font goes with it.
   {
     FakeFont* font = MakeFakeFont({500, 600});
@@ -313,6 +314,7 @@ TEST(PdfAnnotFontRecord, FontFilesThatCannotBeReadGiveTheirStatus) {
 
 TEST(PdfAnnotFontRecord, GlyphRectsFollowTheMatrix) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontSimple, &kRegular, &index, 1));
   PdfFontRecord* r = f->Record(index);
@@ -335,6 +337,7 @@ TEST(PdfAnnotFontRecord, GlyphRectsFollowTheMatrix) {
 
 TEST(PdfAnnotFontRecord, NullArgumentsGiveTheirStatus) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   EXPECT_EQ(VK_ERR_NULL_POINTER, f->CreateFontRecord(nullptr, "F", "F", 1, 0, &index));
   EXPECT_EQ(VK_ERR_NULL_POINTER, f->FindOrLoadFont("F", nullptr, 1, &kRegular, &index, 1));

@@ -10,17 +10,6 @@ using namespace annot_test;
 
 namespace {
 
-struct FactoryDeleter {
-  void operator()(PdfFontFactory* f) const { PdfFontFactory::Destroy(VK_SRC, f); }
-};
-using FactoryPtr = std::unique_ptr<PdfFontFactory, FactoryDeleter>;
-
-FactoryPtr NewFactory() {
-  PdfFontFactory* f = nullptr;
-  EXPECT_EQ(1, PdfFontFactory::Create(&f, VK_SRC));
-  return FactoryPtr(f);
-}
-
 struct Request : FontRequest {
   Request(const char* familyText, uint8_t wanted, int32_t fontKind = kAnnotFontComposite) {
     SetBufferText(&family, familyText);
@@ -46,6 +35,7 @@ TEST(PdfAnnotFontResolve, GenericFamiliesHaveAliases) {
 
 TEST(PdfAnnotFontResolve, InstalledFamilyResolvesDirectly) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   Request r("DejaVu Sans", 0);
   ASSERT_EQ(1, f->ResolveRequest(&r));
   PdfFontRecord* rec = f->Record(r.fontIndex);
@@ -57,6 +47,7 @@ TEST(PdfAnnotFontResolve, InstalledFamilyResolvesDirectly) {
 
 TEST(PdfAnnotFontResolve, QuotedFamilyLoadsWithoutQuotesAndSpaces) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   Request r("'DejaVu Serif'", 0, kAnnotFontSimple);
   ASSERT_EQ(1, f->ResolveRequest(&r));
   PdfFontRecord* rec = f->Record(r.fontIndex);
@@ -66,6 +57,7 @@ TEST(PdfAnnotFontResolve, QuotedFamilyLoadsWithoutQuotesAndSpaces) {
 
 TEST(PdfAnnotFontResolve, BoldTriesTheStyledTokenFirst) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   Request r("DejaVu Sans", kRequestBold, kAnnotFontSimple);
   ASSERT_EQ(1, f->ResolveRequest(&r));
   PdfFontRecord* rec = f->Record(r.fontIndex);
@@ -78,6 +70,7 @@ TEST(PdfAnnotFontResolve, BoldTriesTheStyledTokenFirst) {
 
 TEST(PdfAnnotFontResolve, CommaListTriesEachPart) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   Request r("NoSuchFamilyXyz,DejaVu Serif", 0, kAnnotFontSimple);
   ASSERT_EQ(1, f->ResolveRequest(&r));
   EXPECT_STREQ("DejaVu Serif", r.FamilyText());
@@ -95,6 +88,7 @@ TEST(PdfAnnotFontResolve, CommaListTriesEachPart) {
 
 TEST(PdfAnnotFontResolve, AMissingFamilyIsRememberedAndFallsBack) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   Request r("NoSuchFamilyXyz", 0, kAnnotFontSimple);
   ASSERT_EQ(1, f->ResolveRequest(&r));  // the font mapper or "Arial"
   ASSERT_NE(nullptr, f->FindMissingEntry("NoSuchFamilyXyz"));
@@ -108,6 +102,7 @@ TEST(PdfAnnotFontResolve, AMissingFamilyIsRememberedAndFallsBack) {
 
 TEST(PdfAnnotFontResolve, BoldItalicOnAFamilyWithOnlyBoldKeepsBold) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   // Noto Kufi Arabic has a regular and a bold face only.
   Request r("Noto Kufi Arabic", kRequestBold | kRequestItalic, kAnnotFontComposite);
   ASSERT_EQ(1, f->ResolveRequest(&r));
@@ -126,6 +121,7 @@ TEST(PdfAnnotFontResolve, BoldItalicOnAFamilyWithOnlyBoldKeepsBold) {
 
 TEST(PdfAnnotFontResolve, RegistryEntries) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   EXPECT_EQ(nullptr, f->FindMissingEntry("A"));
   ASSERT_EQ(1, f->MarkFamilyMissing("A"));
   ASSERT_EQ(1, f->MarkFamilyMissing("A"));
@@ -148,6 +144,7 @@ TEST(PdfAnnotFontResolve, RegistryEntries) {
 TEST(PdfAnnotFontResolve, CharacterFallBackLoadsACoveringInstalledFont) {
   if (!FileExists(kWenQuanYi)) GTEST_SKIP() << "no CJK font installed";
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   uint64_t index = 0;
   const uint8_t regular = 0;
   ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontComposite, &regular, &index, 1));
@@ -175,6 +172,7 @@ TEST(PdfAnnotFontResolve, CharacterFallBackLoadsACoveringInstalledFont) {
 
 TEST(PdfAnnotFontResolve, CharacterBelow256GivesASimpleRecord) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   FontRecordRef ref{0, 0};
   ASSERT_EQ(1, f->FindFontForCharacter(0xE9, 0, 0, 0, &ref));
   EXPECT_EQ(kAnnotFontSimple, ref.kind);
@@ -183,6 +181,7 @@ TEST(PdfAnnotFontResolve, CharacterBelow256GivesASimpleRecord) {
 
 TEST(PdfAnnotFontResolve, ACharacterNoFontCoversIsReportedNotDropped) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   FontRecordRef ref{5, 5};
   // U+10FFFD is a private-use character of plane 16 that no installed font maps.
   EXPECT_EQ(VK_ERR_NULL_POINTER, f->FindFontForCharacter(0x10FFFD, 0, 0, 0, &ref));
@@ -192,6 +191,7 @@ TEST(PdfAnnotFontResolve, ACharacterNoFontCoversIsReportedNotDropped) {
 
 TEST(PdfAnnotFontResolve, CompatibleFontCallbackChecksItsArguments) {
   FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
   CompatibleFontSearch s{3, 0, nullptr, 0, f.get()};
   EXPECT_EQ(VK_ERR_NULL_POINTER, PdfFontFactory::CompatibleFontCallback(nullptr, nullptr, "x", 0));
   EXPECT_EQ(VK_ERR_NULL_POINTER, PdfFontFactory::CompatibleFontCallback(&s, nullptr, nullptr, 0));

@@ -15,18 +15,11 @@ using namespace annot_test;
 
 namespace {
 
-struct FactoryDeleter {
-  void operator()(PdfFontFactory* f) const { PdfFontFactory::Destroy(VK_SRC, f); }
-};
-using FactoryPtr = std::unique_ptr<PdfFontFactory, FactoryDeleter>;
-
 struct Fixture {
   FactoryPtr factory;
   PdfFontRecord* record = nullptr;
-  explicit Fixture(const char* family) {
-    PdfFontFactory* f = nullptr;
-    EXPECT_EQ(1, PdfFontFactory::Create(&f, VK_SRC));
-    factory.reset(f);
+  explicit Fixture(const char* family) : factory(NewFactory()) {
+    if (!factory) return;
     uint64_t index = 0;
     const uint8_t regular = 0;
     if (factory->LoadFont(family, family, kAnnotFontComposite, &regular, &index, 1) == 1)

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "vkkrn.h"
+
 namespace annot_test {
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -113,6 +115,13 @@ int32_t FakeFont::Slot15(vkdrw::Engine*, uint32_t table, uint32_t position, void
   std::memcpy(buffer, t.data() + position, n);
   *length = n;
   return 1;
+}
+
+void FactoryDeleter::operator()(PdfFontFactory* f) const { PdfFontFactory::Destroy(VK_SRC, f); }
+
+FactoryPtr NewFactory() {
+  PdfFontFactory* f = nullptr;
+  return FactoryPtr(PdfFontFactory::Create(&f, VK_SRC) == 1 ? f : nullptr);
 }
 
 FakeFont* MakeFakeFont(const std::vector<uint16_t>& advances) {

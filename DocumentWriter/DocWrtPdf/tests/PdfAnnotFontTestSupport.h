@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ class FakeFont : public vkdrw::Font {
 
 // A fake font with a head (unitsPerEm 1000), hhea and an hmtx of the given advances.
 FakeFont* MakeFakeFont(const std::vector<uint16_t>& advances);
+
+struct FactoryDeleter {
+  void operator()(PdfFontFactory* f) const;
+};
+using FactoryPtr = std::unique_ptr<PdfFontFactory, FactoryDeleter>;
+// A new factory with its engine (null when it cannot be made).
+FactoryPtr NewFactory();
 
 // The object-layer text of a buffer.
 inline std::string Text(const AccountedBuffer& b) { return std::string(BufferText(b), b.length); }
