@@ -224,3 +224,162 @@ TEST_F(SvgPageTest, EngineDrawnPageKeepsItsGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Document {
+  HVKSVGNODE h;
+  explicit Document(const std::string& body) : h(Load(Svg(body))) {}
+  ~Document() { V_SvgFreeNode(h); }
+};
+
+TEST_F(SvgPageTest, RoundedRectanglesAndSmallCircles) {
+  Open(DOCUMENTFORMAT_RTF);
+  // Radii of 1 or less give a plain rectangle (the library already clamps radii to half the sides).
+  Document narrow("<rect x='10' y='10' width='3' height='20' rx='1' ry='2' fill='red'/>");
+  EXPECT_EQ((std::vector<std::string>{"rectangle 10,10 13,30 pen5/0/0 brush0/255"}), Page(narrow.h));
+  Document rounded("<rect x='10' y='20' width='100' height='50' rx='10' ry='5'/>");
+  EXPECT_EQ((std::vector<std::string>{"polydraw 17 first 20,20 type 6 last 20,20 type 5"}), Page(rounded.h));
+  Document circles("<circle cx='50' cy='40' r='0.4'/><circle cx='50' cy='40' r='7.6'/>"
+                   "<ellipse cx='20' cy='30' rx='5' ry='9' transform='matrix(2 0 0 3 0 0)'/>");
+  EXPECT_EQ((std::vector<std::string>{"ellipse 50,40 0/0 brush0/0", "ellipse 50,40 8/8 brush0/0",
+                                      "ellipse 40,90 10/27 brush0/0"}),
+            Page(circles.h));
+}
+
+TEST_F(SvgPageTest, OpacityBrackets) {
+  Open(DOCUMENTFORMAT_RTF);
+  keepOpacity_ = true;
+  Document faint("<polygon points='0,0 10,0 10,10' opacity='0.005'/>");
+  EXPECT_EQ((std::vector<std::string>{"polygon 0,0 10,0 10,10"}), Page(faint.h));
+  Document half("<polygon points='0,0 10,0 10,10' opacity='0.5'/>");
+  EXPECT_EQ((std::vector<std::string>{"opacity 50", "polygon 0,0 10,0 10,10", "opacity 100"}), Page(half.h));
+  Document fill("<polygon points='0,0 10,0 10,10' fill-opacity='0.25'/>");
+  EXPECT_EQ((std::vector<std::string>{"opacity 25", "polygon 0,0 10,0 10,10", "opacity 100"}), Page(fill.h));
+}
+
+TEST_F(SvgPageTest, TextRunsLinesAndRepeats) {
+  Open(DOCUMENTFORMAT_RTF);
+  Document twice("<text x='10' y='20' font-family='DejaVu Sans' font-size='12'>Hi</text>"
+                 "<text x='10' y='20' font-family='DejaVu Sans' font-size='12'>Hi</text>");
+  std::vector<std::string> drawn = Page(twice.h);
+  ASSERT_EQ(1u, drawn.size()) << ::testing::PrintToString(drawn);
+  EXPECT_EQ(0u, drawn[0].find("text 'Hi' 10.00,20.00 w"));
+  // Glyphs on two lines become two runs; the first is written at its own start.
+  Document lines("<text font-family='DejaVu Sans' font-size='10' x='5 12 40 47' y='30 30 60 60'>abcd</text>");
+  drawn = Page(lines.h);
+  ASSERT_EQ(2u, drawn.size()) << ::testing::PrintToString(drawn);
+  EXPECT_EQ(0u, drawn[0].find("text 'ab' 5.00,30.00 "));
+  EXPECT_EQ(0u, drawn[1].find("text 'cd' 40.00,60.00 "));
+  EXPECT_NE(std::string::npos, drawn[1].find(" h10 esc0 DejaVu Sans 24/0"));
+  // A turned text carries its escapement.
+  Document turned("<text x='50' y='50' font-size='10' transform='rotate(-90 50 50)'>up</text>");
+  drawn = Page(turned.h);
+  ASSERT_EQ(1u, drawn.size());
+  EXPECT_NE(std::string::npos, drawn[0].find(" esc900 ")) << drawn[0];
+}
+
+TEST_F(SvgPageTest, ClipPathsOnFlowAndPdfWriters) {
+  const std::string body =
+      "<defs><clipPath id='far'><rect x='150' y='80' width='10' height='10'/></clipPath></defs>"
+      "<rect x='0' y='0' width='20' height='20' clip-path='url(#far)'/>"
+      "<text x='150' y='85' font-size='8' clip-path='url(#far)'>in</text>";
+  Document document(body);
+  Open(DOCUMENTFORMAT_HTML);
+  std::vector<std::string> drawn = Page(document.h);
+  ASSERT_EQ(9u, drawn.size()) << ::testing::PrintToString(drawn);
+  // The rectangle lies away from the text: bracketed but not drawn; the text is.
+  EXPECT_EQ((std::vector<std::string>{"state 1", "clip 1", "clip 0", "state 0", "state 1", "clip 1", "clip 0"}),
+            std::vector<std::string>(drawn.begin(), drawn.begin() + 7));
+  EXPECT_EQ(0u, drawn[7].find("text 'in' 150.00,85.00"));
+  EXPECT_EQ("state 0", drawn[8]);
+}
+
+TEST_F(SvgPageTest, PdfClipsAreDrawnWithoutPenOrBrush) {
+  Document document("<defs><clipPath id='c'><rect x='1' y='2' width='3' height='4'/></clipPath></defs>"
+                    "<rect x='0' y='0' width='20' height='20' clip-path='url(#c)'/>");
+  Open(DOCUMENTFORMAT_PDF);
+  EXPECT_EQ((std::vector<std::string>{"state 1", "clip 1", "rectangle 1,2 4,6 nopen nobrush", "clip 0",
+                                      "rectangle 0,0 20,20 pen5/0/0 brush0/0", "state 0"}),
+            Page(document.h));
+}
+
+TEST_F(SvgPageTest, PagesWithoutDocumentAreRefusedWithoutRestriction) {
+  Open(DOCUMENTFORMAT_RTF);
+  Page(nullptr, VK_ERR_FILE_NOT_OPENED);
+  EXPECT_EQ(VK_ERR_FILE_NOT_OPENED, writer_->nStatus);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_DocWriterAddSvgPage(writer_, 0, nullptr));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_DocWriterAddSvgPage(nullptr, 0, nullptr));
+  writer_->nStatus = VK_SUCCESS;
+  // With a restriction an empty page of the options' size is started.
+  writer_->Options.common.PageRestriction = 1;
+  writer_->Options.common.dEmptyPageWidth = 2;
+  writer_->Options.common.dEmptyPageHeight = 0;
+  writer_->Options.common.nEmptyPageResolution = 100;
+  Page(nullptr, VK_SUCCESS);
+  EXPECT_EQ((std::vector<std::string>{"page 144x792 100/100"}), calls_);
+}
+
+TEST_F(SvgPageTest, SvgOutputKeepsTheLastPage) {
+  Open(DOCUMENTFORMAT_SVG);
+  Document first("<rect x='1' y='1' width='5' height='5'/>");
+  Document second("<circle cx='9' cy='9' r='4'/>");
+  Page(first.h);
+  Page(second.h);
+  std::string expected = TempPath("second.svg");
+  ASSERT_EQ(VK_SUCCESS, V_SvgSaveDocumentA(expected.c_str(), second.h, 0));
+  EXPECT_EQ(ReadBytes(expected), ReadBytes(out_));
+  std::remove(expected.c_str());
+}
+
+TEST_F(SvgPageTest, OcrDocumentStoresTheSerialisedPage) {
+  Open(DOCUMENTFORMAT_VKD);
+  Document page("<rect x='1' y='1' width='5' height='5'/>");
+  Page(page.h);
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer_));
+  writer_ = nullptr;
+  DocumentWriterLD* doc = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriter_CreateLDObject(&doc));
+  ASSERT_EQ(VK_SUCCESS, doc->Open(out_.c_str(), 1, 0));
+  LdSvgEntry entry;
+  std::memset(&entry, 0, sizeof entry);
+  ASSERT_EQ(VK_SUCCESS, doc->ReadEntry1(1, &entry));
+  EXPECT_EQ(LD_ENTRY_SVGPAGE, entry.Info.nKind);
+  EXPECT_EQ(200, entry.Info.nWidth);
+  EXPECT_EQ(100, entry.Info.nHeight);
+  EXPECT_EQ(96, entry.Info.nXResolution);
+  void* memory = nullptr;
+  uint64_t bytes = 0;
+  VKSVGSAVEOPTIONS options;
+  std::memset(&options, 0, sizeof options);
+  options.uStructSize = sizeof options;
+  ASSERT_EQ(VK_SUCCESS, V_SvgSaveDocumentMemoryA(page.h, &options, &memory, &bytes));
+  const uint64_t stored = entry.uDataBytes;
+  ASSERT_EQ(bytes, stored);
+  EXPECT_EQ(0, std::memcmp(memory, entry.pData, bytes));
+  V_SvgFreeMemory(memory);
+  doc->FreeEntry1(&entry);
+  V_DocWriter_DestroyLDObject(doc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SvgPageTest, PdfTextKeepsScaleFactorsAndWritesOtherCharactersAlone) {
+  Open(DOCUMENTFORMAT_PDF);
+  Document document(
+      "<text x='10 20 30 40' y='50' font-size='20' font-family='Subset[Bold]' original_font_name='Serif-Bold' "
+      "transform='scale(2 4)'>Ab\xC3\xA9z</text>");
+  std::vector<std::string> drawn = Page(document.h);
+  ASSERT_EQ(3u, drawn.size()) << ::testing::PrintToString(drawn);
+  // x, y of the glyph, then the x factor, 0, the extent and the y factor; flags 8.
+  EXPECT_EQ(0u, drawn[0].find("text 'Ab' 20.00,200.00 w2.00 g0.00 e20.00 s4.00 h5 esc0 Serif-Bold 24/8")) << drawn[0];
+  EXPECT_NE(std::string::npos, drawn[0].find(" adv"));
+  EXPECT_EQ(0u, drawn[1].find("text '\xE9' 60.00,200.00 w2.00 g0.00 e")) << drawn[1];
+  EXPECT_EQ(std::string::npos, drawn[1].find(" adv"));
+  EXPECT_EQ(0u, drawn[2].find("text 'z' 80.00,200.00 w2.00 g0.00 e")) << drawn[2];
+}
+
+}  // namespace
