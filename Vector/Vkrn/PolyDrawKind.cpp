@@ -291,10 +291,17 @@ VecBrushDesc NullBrush() {
   return b;
 }
 
-// Gradients fill the object's box, clipped to the object itself.
-void GradientFill(Render* r, const VecStoredObject* rec, const VecBrushDesc& brush) {
-  const int alternate = (rec->header.flags & kAlternate) ? 1 : 0;
-  r->SelectClipObject(rec->header.slot, alternate);
+// Gradients fill the object's box, clipped to the object's own outline (its
+// device points are still in the buffer). Going through the clip-object
+// selection would clip only objects flagged as clip objects and let the
+// gradient cover the whole box.
+void GradientFill(Render* r, const VecStoredObject* rec, const uint8_t* types, const VecBrushDesc& brush) {
+  r->BeginPath();
+  r->PolyDrawPath(r->Points(), types, r->PointCount());
+  r->EndPath();
+  r->SetPolyFillMode((rec->header.flags & kAlternate) ? 1 : 2);
+  r->SelectClipPath(0);
+  r->AbortPath();
   VecPoint corners[2] = {rec->boundsMin, rec->boundsMax};
   if (VecProjectVertices(r->drawing, &r->viewProjection, &r->viewTransform, 2, nullptr, corners, &r->pointBuffer) ==
           1 &&
@@ -305,7 +312,7 @@ void GradientFill(Render* r, const VecStoredObject* rec, const VecBrushDesc& bru
     // The plain record carries the two colours after its marker word.
     r->GradientFillRect(&box, brush.u.plain.colour, static_cast<uint32_t>(brush.u.plain.hatch), 256);
   }
-  r->SelectClipObject(-1, alternate);
+  r->SelectClipObject(-1, 0);
 }
 
 int Draw(Render* r, const VecStoredObject* rec) {
@@ -345,7 +352,7 @@ int Draw(Render* r, const VecStoredObject* rec) {
   r->DrawPolyDraw(r->Points(), b.types, b.count, 0, (flags & kAlternate) ? 1 : 0, (flags & 0x08) ? 1 : 0, 0);
   VecBrushDesc brush;
   if (VecGetBrush(r->drawing, b.brush, &brush) == VK_SUCCESS && brush.kind == 0 && brush.u.plain.style == 0xFFFFFF)
-    GradientFill(r, rec, brush);
+    GradientFill(r, rec, b.types, brush);
   return VK_SUCCESS;
 }
 

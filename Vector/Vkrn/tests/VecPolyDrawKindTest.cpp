@@ -288,3 +288,21 @@ TEST(VecPolyDrawKind, ShapesTurnedOffTheAxesAreReplaced) {
   ASSERT_EQ(V_VecSetRotation(d.get(), &r90, &h, &origin, 0), 1);
   EXPECT_EQ(h.kind, uint32_t(VEC_KIND_RECTANGLE));
 }
+
+TEST(VecPolyDrawKind, GradientMarkerFillsTheOutlineOnly) {
+  Drawing d;
+  WhiteCanvas(d.get(), 60, 60);
+  // A triangle whose plain brush carries the gradient marker word and two colours.
+  Path tri({P(10, 10), P(50, 10), P(30, 50), P(10, 10)}, {6, 2, 2, 3});
+  tri.o.brush.u.plain = {0xFFFFFF, 0xFF0000, 0x0000FF};
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &tri.o, &h), 1);
+  KindImage img(60, 60);
+  ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+  const uint32_t left = img.At(15, 47), right = img.At(45, 47);  // logical y 13, near the base
+  EXPECT_NE(left, 0xFFFFFFu);
+  EXPECT_NE(right, 0xFFFFFFu);
+  EXPECT_NE(left, right);
+  EXPECT_EQ(img.At(12, 15), 0xFFFFFFu);  // beside the apex, outside the triangle
+  EXPECT_EQ(img.At(48, 15), 0xFFFFFFu);
+}
