@@ -256,3 +256,56 @@ TEST(VecCurveKinds, BezierPiecesExplodeToLinesEndingOnTheLastPoint) {
   EXPECT_EQ(last.p2.x, 9.9);
   EXPECT_EQ(last.p2.y, 0.1);
 }
+
+TEST(VecCurveKinds, RawEnumerationAndGroups) {
+  Drawing d;
+  FitView(d.get(), 60, 60);
+  AddLayer(d.get(), "A");
+  Spline s({{10, 10}, {30, 40}, {50, 10}}, 0x20);
+  Chain c({{0, 0}, {5, 5}, {10, 0}, {15, 5}, {20, 5}, {25, 0}}, {2, 3});
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_SPLINE, &s.o, nullptr), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TYPED_BEZIER, &c.o, nullptr), 1);
+  struct Seen {
+    int splines = 0, chains = 0;
+    double splineX = 0;
+    uint32_t lastDegree = 0;
+  } seen;
+  ASSERT_EQ(V_VecEnumObjectsRaw(
+                d.get(),
+                [](VecDrawing*, void* desc, void* u) {
+                  auto* k = static_cast<Seen*>(u);
+                  auto* h = static_cast<VecObject*>(desc);
+                  if (h->kind == VEC_KIND_SPLINE) {
+                    auto* o = static_cast<VecSplineObject*>(desc);
+                    k->splines++;
+                    k->splineX = o->count == 3 ? o->points[2].x : -1;
+                  } else if (h->kind == VEC_KIND_TYPED_BEZIER) {
+                    auto* o = static_cast<VecTypedBezierObject*>(desc);
+                    k->chains++;
+                    k->lastDegree = o->segmentCount == 2 ? o->degrees[1] : 0;
+                  }
+                  return 1;
+                },
+                &seen),
+            1);
+  EXPECT_EQ(seen.splines, 1);
+  EXPECT_EQ(seen.chains, 1);
+  EXPECT_NEAR(seen.splineX, 50, 1e-9);
+  EXPECT_EQ(seen.lastDegree, 3u);
+  // In a group: stored, read back and deleted with it, vertices and all.
+  VecGroupDesc gd{};
+  gd.uStructSize = sizeof(gd);
+  std::strcpy(gd.name, "G");
+  VecGroup g{8, -1};
+  ASSERT_EQ(V_VecAddGroupA(d.get(), &gd, &g, 0), 1);
+  VecObject inGroup{};
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &g, VEC_KIND_TYPED_BEZIER, &c.o, &inGroup), 1);
+  EXPECT_EQ(inGroup.layer, -1);
+  auto back = Get<VecTypedBezierObject>(d.get(), inGroup);
+  EXPECT_EQ(back.points[5].x, 25);
+  V_VecFreeObject(VEC_KIND_TYPED_BEZIER, &back);
+  ASSERT_EQ(V_VecDeleteGroup(d.get(), &g), 1);
+  int vertices = 0;
+  V_VecEnumVertices(d.get(), [](VecDrawing*, VecPoint*, void* u) { return ++*static_cast<int*>(u), 1; }, &vertices, 0);
+  EXPECT_EQ(vertices, 3 + 6);
+}
