@@ -340,8 +340,9 @@ int MergeGlyphItems(PDFWRTType0Font* font, const wchar_t* text, int32_t units, c
   if (!items) return -1;
   if (font->glyphCount) std::memcpy(items, font->glyphs, font->glyphCount * sizeof(PDFWRTGlyphItem));
   pdfwrt_fillGlyphItems(items + font->glyphCount, text, units, glyphs, count);
-  const int32_t unique = pdfwrt_uniqueGlyphItems(items, total);
-  // A font of more than 65535 glyphs cannot arise: ids are 16-bit.
+  int32_t unique = pdfwrt_uniqueGlyphItems(items, total);
+  // Every 16-bit id at once would not fit the count; the last id goes.
+  if (unique > 0xFFFF) unique = 0xFFFF;
   if (font->glyphs) V_LocalFree(font->glyphs, __LINE__, __FILE__);
   font->glyphs = items;
   font->glyphCount = static_cast<uint16_t>(unique);

@@ -35,8 +35,8 @@ LOGFONT Font(const char* face, int height = 50) {
 struct Writer {
   PdfWriterData data{};
   vkdrw::Engine* engine = nullptr;
-  explicit Writer(bool withEngine = true) {
-    data.doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+  explicit Writer(bool withEngine = true, int linearize = 0, int pdfA = 0, int encrypt = 0) {
+    data.doc = pdfwrt_create(0, nullptr, linearize, pdfA, 0, 0, 0, 0, 0, encrypt);
     EXPECT_EQ(pdfwrt_open(data.doc, nullptr), 1);
     pdfwrt_setCompression(data.doc, 1);
     if (withEngine) {
@@ -61,8 +61,8 @@ struct Writer {
     return PdfWriter_Text(&data, text, &font, nullptr, &pen, brush ? brush : &solid, advances, x, y, 0, 0, width, 1.0,
                           24, 0, 0);
   }
-  std::string Save(const std::string& name) {
-    EXPECT_EQ(pdfwrt_writeFile(data.doc, nullptr, nullptr, 0, 0), 1);
+  std::string Save(const std::string& name, const char* user = nullptr, const char* owner = nullptr) {
+    EXPECT_EQ(pdfwrt_writeFile(data.doc, user, owner, 1, -3904 | 4 | 16), 1);
     const std::string path = TempPath(name);
     EXPECT_EQ(pdfwrt_saveOutputAs(data.doc, path.c_str()), 1);
     return path;
@@ -352,4 +352,45 @@ TEST(PdfWrtTextRun, AnnotationFactorySeededWithTheDocumentFonts) {
   EXPECT_STREQ(factory->tag, "PdfFont");
   EXPECT_EQ(pdfwrt_freeFontFactory(w.data.doc, nullptr), VK_ERR_NULL_POINTER);
   EXPECT_EQ(pdfwrt_freeFontFactory(w.data.doc, factory), 1);
+}
+
+TEST(PdfWrtTextRun, LinearizedEncryptedAndPdfADocuments) {
+  struct Case {
+    const char* name;
+    int linearize, pdfA, encrypt;
+  };
+  const Case cases[] = {{"linearized.pdf", 1, 0, 0}, {"encrypted.pdf", 0, 0, 1}, {"pdfa.pdf", 0, 1, 0}};
+  for (const Case& c : cases) {
+    Writer w(true, c.linearize, c.pdfA, c.encrypt);
+    w.data.pdfa = c.pdfA;
+    ASSERT_EQ(w.Text(L"First page", Font("Liberation Sans"), 300, 300), 1) << c.name;
+    ASSERT_EQ(w.Text(L"\u0391\u03B8\u03AE\u03BD\u03B1", Font("DejaVu Sans"), 300, 500), 1) << c.name;
+    ASSERT_EQ(pdfwrt_initPage(w.data.doc, 2, 0, "0 0 612 792", "0 0 612 792"), 0);
+    ASSERT_EQ(w.Text(L"Second \u0436", Font("DejaVu Sans"), 300, 300), 1) << c.name;
+    const std::string pdf = c.encrypt ? w.Save(c.name, "user", "owner") : w.Save(c.name);
+    std::string out;
+    const std::string password = c.encrypt ? " --password=user" : "";
+    // The hint tables of linearized files are placeholders: qpdf warns about
+    // their contents only.
+    const int status = RunCommand("qpdf --check" + password + " '" + pdf + "'", &out);
+    EXPECT_TRUE(status == 0 || (c.linearize && status == 3)) << c.name << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    if (c.linearize) EXPECT_NE(out.find("File is linearized"), std::string::npos) << out;
+    EXPECT_EQ(RunCommand("pdftotext -q" + std::string(c.encrypt ? " -upw user" : "") + " '" + pdf + "' -", &out), 0);
+    std::string lines;
+    for (size_t at = 0; at < out.size();) {
+      const size_t end = out.find('\n', at) == std::string::npos ? out.size() : out.find('\n', at);
+      if (end > at) lines += out.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(Trimmed(lines), "First page\n\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1\n\fSecond \xD0\xB6") << c.name;
+    if (c.pdfA) {
+      // PDF/A embeds the simple font as well.
+      EXPECT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + pdf + ".qdf'"), 0);
+      const std::string qdf = ReadFileBytes(pdf + ".qdf");
+      size_t n = 0;
+      for (size_t at = qdf.find("/FontFile2"); at != std::string::npos; at = qdf.find("/FontFile2", at + 1)) ++n;
+      EXPECT_EQ(n, 2u);
+    }
+  }
 }
