@@ -373,11 +373,11 @@ void UnclaimBody(Loader& L, const VecStoredObject* rec) {
     if (b) L.claimed.erase(b);
 }
 
-// A clone shows a live group other than the one holding it.
+// A clone never shows the group holding it. One whose group is gone (a
+// clone in a hidden layer outlives its group) loads and shows nothing, as
+// it did before it was saved.
 bool CloneLoadable(const VecDrawing& d, const VecStoredObject* rec) {
   const int32_t group = BodyAt<int32_t>(rec, 4);
-  auto* g = VecLiveAt<VecContainer>(d.groups, group);
-  if (!g || g->containerKind != 2) return false;
   if (rec->header.layer == -1 && rec->header.group == group) return false;
   return VecLiveAt<VecPoint>(d.attribs.vertices, BodyAt<int32_t>(rec, 0)) != nullptr;
 }

@@ -318,3 +318,50 @@ TEST(VecCloneKind, NestedClonesFollowTheirGroups) {
   Box(e.get(), all[0], &lo, &hi2);
   EXPECT_NEAR(hi2.x, 130, 1e-9);
 }
+
+TEST(VecCloneKind, DeletingAGroupTakesItsVisibleClones) {
+  Drawing d;
+  VecLayer shown = AddLayer(d.get(), "Shown");
+  VecLayerDesc hiddenDesc{};
+  hiddenDesc.uStructSize = sizeof(hiddenDesc);
+  std::strcpy(hiddenDesc.name, "Hidden");
+  VecLayer hidden{8, -1};
+  ASSERT_EQ(V_VecAddLayerA(d.get(), &hiddenDesc, &hidden, 0), 1);
+  VecGroup g = Block(d.get());
+  VecCloneObject c = Clone(g, 10, 10);
+  VecObject a{}, b{}, kept{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), &shown, VEC_KIND_CLONE, &c, &a), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), &shown, VEC_KIND_CLONE, &c, &b), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), &hidden, VEC_KIND_CLONE, &c, &kept), 1);
+  // A callback that skips one deletion keeps the group.
+  V_VecSetEventCallbackA(
+      d.get(),
+      [](VecDrawing*, uint32_t, VecEventRecord* e, void*) {
+        return (e->code == 10039 && e->phase == 0 && e->object && e->object->slot == 1) ? 2 : 1;
+      },
+      nullptr, nullptr, nullptr);
+  EXPECT_EQ(V_VecDeleteGroup(d.get(), &g), 2);
+  EXPECT_EQ(V_VecGetGroupCount(d.get()), 1);
+  V_VecSetEventCallbackA(d.get(), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(V_VecDeleteGroup(d.get(), &g), 1);
+  EXPECT_EQ(V_VecGetGroupCount(d.get()), 0);
+  EXPECT_EQ(Objects(d.get()).size(), 0u);
+  // The clone in the hidden layer survives, shows nothing, and saves and loads.
+  VecCloneObject out{};
+  out.header = kept;
+  out.header.uStructSize = sizeof(out);
+  EXPECT_EQ(V_VecGetObjectA(d.get(), &kept, VEC_KIND_CLONE, &out), -518);
+  VecLayerDesc on = hiddenDesc;
+  on.visible = 1;
+  ASSERT_EQ(V_VecSetLayerA(d.get(), &hidden, &on), 1);
+  FitView(d.get(), 20, 20);
+  KindImage img(20, 20);
+  ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+  DumpSink sink("orphan-clone");
+  ASSERT_EQ(V_VecDumpSaveVector(sink.h, d.get()), 1);
+  std::vector<uint8_t> bytes = sink.Finish();
+  Drawing f;
+  DumpSource src("orphan-clone-in", bytes);
+  ASSERT_EQ(V_VecDumpLoadVector(src.h, f.get()), 1);
+  EXPECT_EQ(Objects(f.get()).size(), 1u);
+}
