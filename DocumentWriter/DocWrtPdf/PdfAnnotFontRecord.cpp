@@ -114,7 +114,8 @@ int PdfFontRecord::ReadFontFile(AccountedBuffer* out, int32_t* face) {
   if (font->GetFontFile(out->Bytes(), size) != size) return VK_ERR_TTF_SHORT_DATA;
   *face = 0;
   if (std::memcmp(out->Bytes(), "ttcf", 4) != 0) return 1;
-  for (int32_t i = 0;; ++i) {
+  // A collection has at most 65535 faces that could be read.
+  for (int32_t i = 0; i < 0x10000; ++i) {
     TtfFontHandle h{};
     if (V_TtfReadfontdirectoryFromBuffer(&h, out->Bytes(), out->length, i) != 1) return 2;
     char* text = nullptr;
@@ -126,6 +127,7 @@ int PdfFontRecord::ReadFontFile(AccountedBuffer* out, int32_t* face) {
       return 1;
     }
   }
+  return 2;
 }
 
 int PdfFontRecord::EnsureTtfFont() {

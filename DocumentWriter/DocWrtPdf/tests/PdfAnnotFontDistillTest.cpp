@@ -119,6 +119,16 @@ TEST(PdfAnnotDistill, AnnotationTextInManyScriptsRendersAndExtracts) {
     y -= 50;
   }
   ASSERT_GE(layout.fontsUsed.size(), FileExists(kWenQuanYi) ? 2u : 1u);
+  // One more line in a simple TrueType font: one-byte codes and a /Widths array.
+  uint64_t simple = 0;
+  const uint8_t regular = 0;
+  ASSERT_EQ(1, f->LoadFont("DejaVu Serif", "DejaVuSerif", kAnnotFontSimple, &regular, &simple, 1));
+  const std::string latin1 = "caf\xE9 cr\xE8me";
+  for (uint8_t c : latin1) ASSERT_EQ(1, f->Record(simple)->AddUsedGlyph(c, f->Record(simple)->GetGlyphId(c)));
+  layout.content += "BT /F" + std::to_string(layout.fontsUsed.size()) + " 20 Tf 1 0 0 1 10 " + std::to_string(y) +
+                    " Tm (caf\\351 cr\\350me) Tj ET\n";
+  layout.fontsUsed.push_back(simple);
+  lines.push_back({"caf\xC3\xA9 cr\xC3\xA8me", true});
 
   AccountedBuffer marks(1 << 16);
   PdfMark::AppendString(&marks, "%!PS\n<< /PageSize [612 792] >> setpagedevice\n");

@@ -70,6 +70,14 @@ TEST(PdfAnnotPdfmark, ObjectNames) {
   EXPECT_EQ(VK_ERR_INDEX_RANGE, PdfMark::MakeObjectName(&out, &base, "s"));
   SetBufferText(&base, "");
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, PdfMark::MakeObjectName(&out, &base, "s"));
+  // Names longer than any fixed buffer.
+  const std::string longName = "{" + std::string(600, 'N') + "}";
+  SetBufferText(&base, longName.c_str());
+  ASSERT_EQ(1, PdfMark::MakeObjectName(&out, &base, "FontDescriptor"));
+  EXPECT_EQ(longName.substr(0, 601) + ".FontDescriptor}", Text(out));
+  AccountedBuffer longMarks(64), longDeclared(32);
+  ASSERT_EQ(1, PdfMark::DeclareNamedObject(&longMarks, &longDeclared, &base, "W", "/array"));
+  EXPECT_EQ("\n[/_objdef " + longName.substr(0, 601) + ".W} /type /array /OBJ pdfmark\n", Text(longMarks));
   AccountedBuffer marks(64), name(32);
   SetBufferText(&base, "{F}");
   ASSERT_EQ(1, PdfMark::DeclareNamedObject(&marks, &name, &base, "W", "/array"));

@@ -299,6 +299,10 @@ TEST(PdfAnnotFontRecord, FontFilesThatCannotBeReadGiveTheirStatus) {
   EXPECT_EQ(0xDE00, int(font->lastUnits[1]));
   EXPECT_EQ(7, r->GetGlyphId('A'));
   EXPECT_EQ(1u, font->lastUnits.size());
+  // A collection header whose faces lie outside the file.
+  font->fileFails = false;
+  font->file = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 12, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(2, r->ReadFontFile(&file, &face));
   // A collection none of whose faces carries the family.
   if (FileExists(kWenQuanYi)) {
     font->fileFails = false;
