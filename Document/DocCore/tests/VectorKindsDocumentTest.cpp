@@ -90,13 +90,6 @@ Handle Convert(VecDrawing* d) {
 
 size_t ElementCount(DocCoreHandle doc) { return DocCoreHandle_GetDocument(doc)->ChildItems().size(); }
 
-// Kinds that a vector kernel without them answers with "not available".
-#define ADD_OR_SKIP(call)                                                        \
-  do {                                                                           \
-    int added_ = (call);                                                         \
-    if (added_ == VK_ERR_NOT_AVAILABLE) GTEST_SKIP() << "kind not in the kernel"; \
-    ASSERT_EQ(added_, 1);                                                        \
-  } while (0)
 
 }  // namespace
 
@@ -130,7 +123,7 @@ TEST_F(DocCoreTest, ConvertedPolyDrawKeepsMovesLinesAndFill) {
   poly.count = 5;
   poly.pen = Pen(0x000000, 1);
   poly.brush = Brush(0x00FF00);  // green
-  ADD_OR_SKIP(V_Call_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_POLYDRAW, &poly, nullptr));
+  ASSERT_EQ(V_Call_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_POLYDRAW, &poly, nullptr), 1);
   Handle doc = Convert(v.d.get());
   ASSERT_EQ(ElementCount(doc), 1u);
   Page page(doc);
@@ -155,7 +148,7 @@ TEST_F(DocCoreTest, ConvertedTextIsRecordedWithItsString) {
   t.font.font.height = -24;
   t.font.font.weight = 700;
   std::strcpy(t.font.font.faceName, "Liberation Sans");
-  ADD_OR_SKIP(V_Call_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_TEXT, &t, nullptr));
+  ASSERT_EQ(V_Call_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_TEXT, &t, nullptr), 1);
   Handle doc = Convert(v.d.get());
   auto document = DocCoreHandle_GetDocument(doc);
   ASSERT_EQ(document->ChildItems().size(), 1u);
@@ -205,7 +198,7 @@ TEST_F(DocCoreTest, ConvertedCloneShowsItsGroupMovedAndImposesItsBrush) {
     clone.pen = Pen(0x000000, 1);
     clone.brush = Brush(0x00FF00);
     clone.scale = {2, 2, 1, 0};
-    ADD_OR_SKIP(V_Call_VecAddObjectA(w.d.get(), nullptr, VEC_KIND_CLONE, &clone, nullptr));
+    ASSERT_EQ(V_Call_VecAddObjectA(w.d.get(), nullptr, VEC_KIND_CLONE, &clone, nullptr), 1);
     Handle doc = Convert(w.d.get());
     Page page(doc);
     // The 10 x 10 tile, doubled and moved to (50, 50): drawing (50..70, 50..70).
@@ -234,9 +227,8 @@ TEST_F(DocCoreTest, CloneOfItsOwnGroupStopsNesting) {
   clone.scale = {1, 1, 1, 0};
   // The kernel may refuse a clone inside the group it shows; when it takes
   // one, the conversion must still end.
-  int added = V_Call_VecAddObjectToGroupA(v.d.get(), &group, VEC_KIND_CLONE, &clone, nullptr);
-  if (added == VK_ERR_NOT_AVAILABLE) GTEST_SKIP() << "kind not in the kernel";
-  ADD_OR_SKIP(V_Call_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_CLONE, &clone, nullptr));
+  V_Call_VecAddObjectToGroupA(v.d.get(), &group, VEC_KIND_CLONE, &clone, nullptr);
+  ASSERT_EQ(V_Call_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_CLONE, &clone, nullptr), 1);
   Handle doc;
   EXPECT_EQ(V_DC_DocumentFromVector(v.d.get(), kSide, kSide, nullptr, doc.out(), nullptr), 1);
 }
