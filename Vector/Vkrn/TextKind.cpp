@@ -15,6 +15,7 @@
 #include "VecPolyDraw.h"
 #include "VecText.h"
 #include "vkkrn_memory.h"
+#include "vkmatrix.h"
 
 namespace {
 
@@ -456,9 +457,20 @@ int DrawText(Render* r, VecStoredObject* rec, const TextBody& b) {
     default: align = 24, x0 = left; break;
   }
   r->SetTextAlign(align);
-  const double a = angle / 10.0 * kPi / 180;
+  // The engine's fonts ignore the escapement: the lines are written level
+  // from the start point and the device turns them about it.
   const double advance = H + offset;
-  const double dx = std::sin(a) * advance, dy = std::cos(a) * advance;
+  const double dx = 0, dy = advance;
+  vkdrw::Matrix saved{};
+  r->GetTransform(&saved);
+  const bool turned = angle % 3600 != 0;
+  if (turned) {
+    vkdrw::Matrix m;
+    V_Matrix_Identity(&m);
+    V_Matrix_RotateAt(&m, -angle / 10.0, x0, y0);
+    V_Matrix_Multiply(&m, &saved);
+    r->SetTransform(&m);
+  }
   int line = 0;
   for (const char* p = b.text; *p;) {
     if (*p == '\n') {
@@ -473,6 +485,7 @@ int DrawText(Render* r, VecStoredObject* rec, const TextBody& b) {
     while (*p && *p != '\n' && *p != '\r') p++;
     r->TextOut(static_cast<int>(x0 + line * dx), static_cast<int>(y0 + line * dy), start, static_cast<int>(p - start));
   }
+  if (turned) r->SetTransform(&saved);
   return VK_SUCCESS;
 }
 
@@ -631,11 +644,9 @@ int VecTextOutline(VecPolyPoint* list, const VecTextObject* text, double* leftOu
   r->SetTextAlign(horizontal + vertical);
   int s = r->BeginPath();
   if (s != VK_SUCCESS) return s;
-  VecLogFont current;
-  std::memset(&current, 0, sizeof(current));
-  r->GetLogFont(&current);
-  const double a = current.escapement / 10.0 * kPi / 180;
-  const double sn = std::sin(a), cs = std::cos(a), H = m[0];
+  // The engine's fonts do not turn their glyphs: the lines are laid out
+  // level and the whole path is turned by the escapement below.
+  const double sn = 0, cs = 1, H = m[0];
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   bool any = false;
   for (size_t i = 0; i < lines.size(); i++) {
@@ -679,8 +690,17 @@ int VecTextOutline(VecPolyPoint* list, const VecTextObject* text, double* leftOu
   if (topOut) *topOut = top / scale;
   int rr = VecPolyPointAlloc(n + 2, list);
   if (rr != VK_SUCCESS) return rr;
+  const double turn = text->font.font.escapement / 10.0 * kPi / 180;
+  const double ts = std::sin(turn), tc = std::cos(turn);
   for (int i = 0; i < n + 2; i++) {
-    list->points[i] = {p[i].x / scale + text->base.x, -p[i].y / scale + text->base.y, text->base.z, 0};
+    double x = p[i].x, y = p[i].y;
+    if (i < n && turn != 0) {
+      // Counter-clockwise on a device whose y axis points down.
+      const double tx = x * tc + y * ts;
+      y = -x * ts + y * tc;
+      x = tx;
+    }
+    list->points[i] = {x / scale + text->base.x, -y / scale + text->base.y, text->base.z, 0};
     // Figures start with a move-to whatever the engine calls it.
     list->types[i] = L.types[size_t(i)] < 2 ? 6 : L.types[size_t(i)];
   }

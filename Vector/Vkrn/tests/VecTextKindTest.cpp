@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -254,4 +255,43 @@ TEST(VecTextKind, CameraTiltMakesAnOutlineForGoodAndTallerDrawKeepsHeight) {
   cam.tilt = 0;
   ASSERT_EQ(V_VecSetCamera(d.get(), &cam), 1);
   EXPECT_EQ(V_VecObjectGetPolyPoint(d.get(), &h), cache);
+}
+
+TEST(VecTextKind, AngleTurnsTextAndOutline) {
+  Drawing d;
+  WhiteCanvas(d.get(), 80, 80);
+  VecTextObject flat = Text("HHHHH", 10, 40, 14, 0, 0x0000FF);
+  VecTextObject up = Text("HHHHH", 40, 10, 14, 0, 0xFF0000);
+  up.font.font.escapement = 900;
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &up, &h), 1);
+  KindImage img(80, 80);
+  ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+  int x0 = 80, x1 = -1, y0 = 80, y1 = -1;
+  for (int y = 0; y < 80; y++)
+    for (int x = 0; x < 80; x++)
+      if (img.At(x, y) == 0xFF0000u) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  ASSERT_GE(x1, 0);
+  EXPECT_GT(y1 - y0, 2 * (x1 - x0));  // written upwards
+  EXPECT_LE(y1, 80 - 10 + 2);         // from the base point up
+  // The outline turns the same way.
+  VecPolyPoint a{}, b{};
+  ASSERT_EQ(V_VecCreatePolyPoint(&flat.header, &a), 1);
+  ASSERT_EQ(V_VecCreatePolyPoint(&up.header, &b), 1);
+  auto extent = [](const VecPolyPoint& l, double* w, double* hgt) {
+    double lx = 1e9, hx = -1e9, ly = 1e9, hy = -1e9;
+    for (int i = 0; i + 2 < l.count; i++)
+      lx = std::min(lx, l.points[i].x), hx = std::max(hx, l.points[i].x), ly = std::min(ly, l.points[i].y),
+      hy = std::max(hy, l.points[i].y);
+    *w = hx - lx;
+    *hgt = hy - ly;
+  };
+  double wa, ha, wb, hb;
+  extent(a, &wa, &ha);
+  extent(b, &wb, &hb);
+  EXPECT_GT(wa, 2 * ha);
+  EXPECT_GT(hb, 2 * wb);
+  EXPECT_NEAR(wa, hb, 1);
+  V_VecFreePolyPoint(&a);
+  V_VecFreePolyPoint(&b);
 }
