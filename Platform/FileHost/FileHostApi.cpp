@@ -56,7 +56,9 @@ int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t qual
   if (!bitmap) return VK_ERR_INVALID_PARAMETER;
   if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
   if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
-  if (format != VK_FMT_RAW_SAMPLES && CodecForFormat(format) == Codec::None)
+  // Save-only formats have no codec that reads them.
+  const bool saveOnly = format == VK_FMT_RAW_SAMPLES || format == VK_FMT_JPEG2000;
+  if (!saveOnly && CodecForFormat(format) == Codec::None)
     return HostError(VK_ERR_NOT_AVAILABLE, "image format %d is not available", format);
   Picture pic;
   int st = BitmapToPicture(bitmap, pic);
@@ -64,7 +66,10 @@ int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t qual
   if (alphaOnly) return RawSamplesEncode(pic, true, out);
   if (bpp != 0 && bpp != pic.bpp) {
     Picture converted;
-    st = ConvertDepth(pic, bpp, converted);
+    // A drawing of few colours keeps them at a lower depth; only pictures
+    // with more colours than the depth holds become grey.
+    st = bpp <= 8 && (pic.bpp > 8 || bpp < pic.bpp) ? ConvertToExactPalette(pic, bpp, converted) : VK_ERR_FORMAT;
+    if (st == VK_ERR_FORMAT) st = ConvertDepth(pic, bpp, converted);
     if (st != VK_SUCCESS) return st;
     pic = std::move(converted);
   }

@@ -1,8 +1,10 @@
 #include "Picture.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "vkstatus.h"
 
@@ -204,6 +206,49 @@ int ConvertDepth(const Picture& in, int32_t bpp, Picture& out) {
         }
       }
     }
+  }
+  return VK_SUCCESS;
+}
+
+int ConvertToExactPalette(const Picture& in, int32_t bpp, Picture& out) {
+  if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8) return VK_ERR_UNSUPPORTED_DEPTH;
+  if (&in == &out) return VK_ERR_INVALID_PARAMETER;
+  const size_t limit = size_t(1) << bpp;
+  auto colourAt = [](const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; };
+  std::vector<uint32_t> colours;  // 0x00RRGGBB
+  std::unordered_map<uint32_t, int> index;
+  std::vector<uint8_t> bgra;
+  try {
+    bgra.resize(static_cast<size_t>(in.width) * 4);
+    for (int32_t y = 0; y < in.height; ++y) {
+      RowToBgra(in, y, bgra.data());
+      uint32_t last = 0xFFFFFFFFu;
+      for (int32_t x = 0; x < in.width; ++x) {
+        const uint32_t c = colourAt(&bgra[4 * static_cast<size_t>(x)]);
+        if (c == last || !index.emplace(c, 0).second) continue;
+        last = c;
+        if (colours.size() == limit) return VK_ERR_FORMAT;
+        colours.push_back(c);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  // Darkest first, so black and white come out as the usual grey ramp.
+  auto luma = [](uint32_t c) { return 299 * (c >> 16 & 255) + 587 * (c >> 8 & 255) + 114 * (c & 255); };
+  std::stable_sort(colours.begin(), colours.end(), [&](uint32_t a, uint32_t b) { return luma(a) < luma(b); });
+  for (size_t i = 0; i < colours.size(); ++i) index[colours[i]] = static_cast<int>(i);
+  out = Picture{};
+  out.xdpi = in.xdpi;
+  out.ydpi = in.ydpi;
+  int st = out.Allocate(in.width, in.height, bpp);
+  if (st != VK_SUCCESS) return st;
+  out.palette.assign(limit, VK_RGBQUAD{});
+  for (size_t i = 0; i < colours.size(); ++i)
+    out.palette[i] = VK_RGBQUAD{uint8_t(colours[i]), uint8_t(colours[i] >> 8), uint8_t(colours[i] >> 16), 0};
+  for (int32_t y = 0; y < in.height; ++y) {
+    RowToBgra(in, y, bgra.data());
+    for (int32_t x = 0; x < in.width; ++x) PutIndex(out.Row(y), x, bpp, index[colourAt(&bgra[4 * static_cast<size_t>(x)])]);
   }
   return VK_SUCCESS;
 }

@@ -43,6 +43,9 @@ void RowToBgra(const Picture& pic, int32_t y, uint8_t* out);
 // Converts pic to depth bpp (1 and 4 become grey, 8 keeps a palette when the
 // source has one that fits, else grey). Same depth: copy.
 int ConvertDepth(const Picture& in, int32_t bpp, Picture& out);
+// To an indexed depth with a palette of exactly the picture's colours;
+// VK_ERR_FORMAT when there are more than the depth holds.
+int ConvertToExactPalette(const Picture& in, int32_t bpp, Picture& out);
 // Indexed to indexed depth, indices unchanged (narrowing needs every index to
 // fit); the palette is cut or padded.
 int ConvertDepthIndexed(const Picture& in, int32_t bpp, Picture& out);
