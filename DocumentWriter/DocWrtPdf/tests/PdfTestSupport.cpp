@@ -49,7 +49,12 @@ Raster RenderPage(const std::string& pdf, int page, int dpi, const std::string& 
   if (!password.empty()) command += "-upw '" + password + "' ";
   command += "'" + pdf + "' '" + prefix + "'";
   if (RunCommand(command) != 0) return raster;
-  const std::string bytes = ReadFileBytes(prefix + ".ppm");
+  return ReadPpm(prefix + ".ppm");
+}
+
+Raster ReadPpm(const std::string& path) {
+  Raster raster;
+  const std::string bytes = ReadFileBytes(path);
   int maxValue = 0, consumed = 0;
   if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &raster.width, &raster.height, &maxValue, &consumed) != 3)
     return Raster{};

@@ -25,5 +25,7 @@ struct Raster {
   }
 };
 Raster RenderPage(const std::string& pdf, int page, int dpi, const std::string& password = "");
+// A binary RGB file (P6) as written by pdftoppm or mutool; empty on failure.
+Raster ReadPpm(const std::string& path);
 
 #endif

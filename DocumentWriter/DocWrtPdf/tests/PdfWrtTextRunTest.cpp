@@ -98,18 +98,10 @@ void ExpectValid(const std::string& pdf) {
 }
 
 Raster MuPdfRender(const std::string& pdf, int dpi) {
-  Raster raster;
   const std::string pnm = pdf + ".pnm";
-  if (RunCommand("mutool draw -q -c rgb -r " + std::to_string(dpi) + " -o '" + pnm + "' '" + pdf + "' 1") != 0) return raster;
-  const std::string bytes = ReadFileBytes(pnm);
-  int maxValue = 0, consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &raster.width, &raster.height, &maxValue, &consumed) != 3)
+  if (RunCommand("mutool draw -q -c rgb -r " + std::to_string(dpi) + " -o '" + pnm + "' '" + pdf + "' 1") != 0)
     return Raster{};
-  const size_t start = static_cast<size_t>(consumed) + 1;
-  const size_t size = static_cast<size_t>(raster.width) * raster.height * 3;
-  if (bytes.size() < start + size) return Raster{};
-  raster.pixels.assign(bytes.begin() + start, bytes.begin() + start + size);
-  return raster;
+  return ReadPpm(pnm);
 }
 
 bool Dark(Rgb c) { return c.r < 128 && c.g < 128 && c.b < 128; }
