@@ -237,19 +237,8 @@ TEST(PdfAnnotPdfmark, RestrictedFontsAreNeitherSubsetNorSaved) {
   ASSERT_TRUE(f);
   std::vector<uint8_t> file = ReadFile(kDejaVuSans);
   ASSERT_GT(file.size(), 12u);
-  // Set OS/2 fsType to 2 (restricted licence embedding).
-  const uint16_t tables = uint16_t(file[4] << 8 | file[5]);
-  bool patched = false;
-  for (uint16_t i = 0; i < tables; ++i) {
-    const uint8_t* rec = &file[12 + 16 * i];
-    if (std::memcmp(rec, "OS/2", 4) == 0) {
-      const uint32_t at = uint32_t(rec[8]) << 24 | uint32_t(rec[9]) << 16 | uint32_t(rec[10]) << 8 | rec[11];
-      file[at + 8] = 0;
-      file[at + 9] = 2;
-      patched = true;
-    }
-  }
-  ASSERT_TRUE(patched);
+  // OS/2 fsType 2: restricted licence embedding.
+  ASSERT_TRUE(PatchTable16(&file, "OS/2", 8, 2));
   FakeFont* font = MakeFakeFont({500});
   font->file = file;
   uint64_t index = 0;

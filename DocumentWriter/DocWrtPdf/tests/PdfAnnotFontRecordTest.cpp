@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 #include "PdfAnnotFontTestSupport.h"
 #include "vkkrn.h"
@@ -372,4 +373,46 @@ TEST(PdfAnnotFontRecord, NullArgumentsGiveTheirStatus) {
   AccountedBuffer marks(64);
   EXPECT_EQ(VK_ERR_NULL_POINTER, PdfMark::WriteFontObjects(&marks, nullptr, nullptr, 0));
   EXPECT_EQ(VK_ERR_NULL_POINTER, PdfMark::WriteSimpleWidths(nullptr, &bare));
+}
+
+TEST(PdfAnnotFontFactory, AnUnderlinedFaceIsNotARegularOne) {
+  std::vector<uint8_t> file = ReadFile(kDejaVuSans);
+  ASSERT_TRUE(PatchTable16(&file, "head", 44, 4));  // macStyle: underline
+  const std::string path = "/tmp/pdf-annot-underlined-" + std::to_string(getpid()) + ".ttf";
+  ASSERT_TRUE(WriteFile(path, std::string(file.begin(), file.end())));
+  vkdrw::FontManager* manager = nullptr;
+  ASSERT_EQ(1, V_Drw_GetFontManager(V_Drw_GetDefaultEngine(), &manager));
+  ASSERT_EQ(1, manager->RegisterFontFile("PdfAnnotUnderlinedFace", path.c_str()));
+  FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
+  uint64_t index = 0;
+  EXPECT_EQ(3, f->LoadFont("PdfAnnotUnderlinedFace", "U", kAnnotFontSimple, &kRegular, &index, 1));
+  EXPECT_EQ(0u, f->Count());
+  vkdrw::Font* font = nullptr;
+  ASSERT_EQ(1, f->engine->CreateFont(&font, nullptr, "PdfAnnotUnderlinedFace", 0, 12.0));
+  EXPECT_EQ(4u, GetFontStyleBits(f->engine, font));
+  f->engine->DisposeObject(font);
+  manager->UnregisterFont("PdfAnnotUnderlinedFace");
+  std::remove(path.c_str());
+}
+
+TEST(PdfAnnotFontFactory, FontNamesMatchExactlyOrAsTheClassicEquivalents) {
+  vkdrw::FontManager* manager = nullptr;
+  ASSERT_EQ(1, V_Drw_GetFontManager(V_Drw_GetDefaultEngine(), &manager));
+  ASSERT_EQ(1, manager->RegisterFontFile("Arial", kDejaVuSans));
+  FactoryPtr f = NewFactory();
+  ASSERT_TRUE(f);
+  vkdrw::Font* font = nullptr;
+  ASSERT_EQ(1, f->engine->CreateFont(&font, nullptr, "Arial", 0, 12.0));
+  EXPECT_TRUE(FontNameMatches(font, "Arial"));
+  EXPECT_TRUE(FontNameMatches(font, "Helvetica"));
+  EXPECT_FALSE(FontNameMatches(font, "helvetica"));
+  EXPECT_FALSE(FontNameMatches(font, "Times"));
+  EXPECT_FALSE(FontNameMatches(font, "arial"));
+  f->engine->DisposeObject(font);
+  manager->UnregisterFont("Arial");
+  // A font whose name cannot be read matches anything.
+  FakeFont unnamed;
+  unnamed.familyName = std::string(3000, 'x');  // longer than the name buffer
+  EXPECT_TRUE(FontNameMatches(&unnamed, "Anything"));
 }

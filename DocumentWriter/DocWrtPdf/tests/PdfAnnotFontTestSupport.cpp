@@ -117,6 +117,22 @@ int32_t FakeFont::Slot15(vkdrw::Engine*, uint32_t table, uint32_t position, void
   return 1;
 }
 
+bool PatchTable16(std::vector<uint8_t>* file, const char* tag, uint32_t offset, uint16_t value) {
+  std::vector<uint8_t>& f = *file;
+  if (f.size() < 12) return false;
+  const uint16_t tables = uint16_t(f[4] << 8 | f[5]);
+  for (uint16_t i = 0; i < tables && 12 + 16u * (i + 1) <= f.size(); ++i) {
+    const uint8_t* rec = &f[12 + 16 * i];
+    if (std::memcmp(rec, tag, 4) != 0) continue;
+    const uint32_t at = uint32_t(rec[8]) << 24 | uint32_t(rec[9]) << 16 | uint32_t(rec[10]) << 8 | rec[11];
+    if (uint64_t(at) + offset + 2 > f.size()) return false;
+    f[at + offset] = uint8_t(value >> 8);
+    f[at + offset + 1] = uint8_t(value);
+    return true;
+  }
+  return false;
+}
+
 void FactoryDeleter::operator()(PdfFontFactory* f) const { PdfFontFactory::Destroy(VK_SRC, f); }
 
 FactoryPtr NewFactory() {

@@ -80,6 +80,9 @@ using FactoryPtr = std::unique_ptr<PdfFontFactory, FactoryDeleter>;
 // A new factory with its engine (null when it cannot be made).
 FactoryPtr NewFactory();
 
+// Sets the big-endian 16-bit value at an offset of a table of an sfnt file; false without the table.
+bool PatchTable16(std::vector<uint8_t>* file, const char* tag, uint32_t offset, uint16_t value);
+
 // The object-layer text of a buffer.
 inline std::string Text(const AccountedBuffer& b) { return std::string(BufferText(b), b.length); }
 
