@@ -39,18 +39,23 @@ void FreeDescriptor(void* desc) {
   o->points = nullptr;
 }
 
+// The box of the curve; of the control points when memory for the curve is
+// short (Store must not fail half-way through here).
 void UpdateBounds(VecDrawing* d, VecStoredObject* rec) {
   const SplineBody b = Read(rec);
   if (b.count < 1 || !b.indices) return;
-  std::vector<VecPoint> control(size_t(b.count));
-  if (VecGetVertices(d, b.count, b.indices, control.data()) != VK_SUCCESS) return;
-  VecPolyPoint list;
-  if (VecPolyPointFromSpline(&list, b.count, control.data(), b.flags) != VK_SUCCESS) {
-    VecComputeBounds(d, rec, b.count, nullptr, control.data());
-    return;
+  try {
+    std::vector<VecPoint> control(static_cast<size_t>(b.count));
+    if (VecGetVertices(d, b.count, b.indices, control.data()) != VK_SUCCESS) return;
+    VecPolyPoint list;
+    if (VecPolyPointFromSpline(&list, b.count, control.data(), b.flags) == VK_SUCCESS) {
+      VecComputeBounds(d, rec, list.count, nullptr, list.points);
+      VecPolyPointClear(&list);
+      return;
+    }
+  } catch (const std::bad_alloc&) {
   }
-  VecComputeBounds(d, rec, list.count, nullptr, list.points);
-  VecPolyPointClear(&list);
+  VecComputeBounds(d, rec, b.count, b.indices, nullptr);
 }
 
 int Store(VecDrawing* d, VecContainer* c, const void* desc, VecObject* out, int32_t slot) {
@@ -268,21 +273,27 @@ void VecSplineCurve(const VecDevicePoint* P, int n, uint32_t flags, std::vector<
 
 int VecExplodeSpline(const VecExplodeTarget& t, int count, const VecPoint* points, uint32_t splineFlags) {
   if (count < 2 || !points) return VK_SUCCESS;
-  std::vector<VecDevicePoint> control(static_cast<size_t>(count)), curve;
-  for (int i = 0; i < count; i++) control[size_t(i)] = {VecSplineRound(points[i].x), VecSplineRound(points[i].y)};
-  VecSplineCurve(control.data(), count, splineFlags, curve);
   std::vector<VecObject> added;
-  bool skipped = false;
-  for (size_t i = 1; i < curve.size(); i++) {
-    const VecPoint ends[2] = {{double(curve[i - 1].x), double(curve[i - 1].y), 0, 0},
-                              {double(curve[i].x), double(curve[i].y), 0, 0}};
-    const int r = VecAddBreakerLine(t, ends, &added, &skipped);
-    if (r != VK_SUCCESS) {
-      VecWithdrawObjects(t.drawing, added.data(), added.size());
-      return r;
+  try {
+    std::vector<VecDevicePoint> control(static_cast<size_t>(count)), curve;
+    for (int i = 0; i < count; i++) control[size_t(i)] = {VecSplineRound(points[i].x), VecSplineRound(points[i].y)};
+    VecSplineCurve(control.data(), count, splineFlags, curve);
+    added.reserve(curve.size());
+    bool skipped = false;
+    for (size_t i = 1; i < curve.size(); i++) {
+      const VecPoint ends[2] = {{double(curve[i - 1].x), double(curve[i - 1].y), 0, 0},
+                                {double(curve[i].x), double(curve[i].y), 0, 0}};
+      const int r = VecAddBreakerLine(t, ends, &added, &skipped);
+      if (r != VK_SUCCESS) {
+        VecWithdrawObjects(t.drawing, added.data(), added.size());
+        return r;
+      }
     }
+    return skipped ? 2 : VK_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    VecWithdrawObjects(t.drawing, added.data(), added.size());
+    return VK_ERR_NO_MEMORY;
   }
-  return skipped ? 2 : VK_SUCCESS;
 }
 
 void VecFillSplineKind(VecKindOps& o) {

@@ -284,10 +284,11 @@ int VecAddTypedBezierObject(const VecExplodeTarget& t, const VecPoint* points, V
   return VecAddObjectTo(t, VEC_KIND_TYPED_BEZIER, &o, out);
 }
 
-int VecExplodeTypedBezier(const VecExplodeTarget& t, int segments, const VecPoint* points, uint32_t explodeFlags,
-                          const uint32_t* degrees) {
-  if (segments < 1 || !points || !degrees) return VK_SUCCESS;
-  std::vector<VecObject> added;
+namespace {
+
+// The segments in turn; on a failure the objects added so far are withdrawn.
+int ExplodeSegments(const VecExplodeTarget& t, int segments, const VecPoint* points, uint32_t explodeFlags,
+                    const uint32_t* degrees, std::vector<VecObject>& added) {
   bool skipped = false;
   int64_t start = 0;
   for (int k = 0; k < segments; k++) {
@@ -324,6 +325,20 @@ int VecExplodeTypedBezier(const VecExplodeTarget& t, int segments, const VecPoin
     start += n;
   }
   return skipped ? 2 : VK_SUCCESS;
+}
+
+}  // namespace
+
+int VecExplodeTypedBezier(const VecExplodeTarget& t, int segments, const VecPoint* points, uint32_t explodeFlags,
+                          const uint32_t* degrees) {
+  if (segments < 1 || !points || !degrees) return VK_SUCCESS;
+  std::vector<VecObject> added;
+  try {
+    return ExplodeSegments(t, segments, points, explodeFlags, degrees, added);
+  } catch (const std::bad_alloc&) {
+    VecWithdrawObjects(t.drawing, added.data(), added.size());
+    return VK_ERR_NO_MEMORY;
+  }
 }
 
 void VecFillTypedBezierKind(VecKindOps& o) {
