@@ -192,6 +192,12 @@ int PdfWriter_Text(void* record, const wchar_t* text, LOGFONT* font, const char*
 
   std::vector<uint16_t> glyphs;
   uint32_t glyphCount = 0;
+  // The face and the style its name implies are settled before glyph ids are
+  // taken, so that the ids, the shown glyphs and the embedded file agree.
+  pdfwrt_normalizeFaceName(font);
+  const std::string settled = FaceOf(font);
+  if (settled.find("Bold") != std::string::npos) font->lfWeight = 700;
+  if (settled.find("Italic") != std::string::npos) font->lfItalic = 1;
   if (glyphMode) {
     glyphs.assign(static_cast<size_t>(count) + 1, 0);
     LOGFONT copy;
