@@ -13,6 +13,7 @@ struct PDFWRTDoc;
 struct PDFWRTOutline;
 struct DocWriterSettings;
 struct DocWriterPdfSettings;
+struct PdfAnnotationList;
 
 struct AutoBookmarkLevel {
   int32_t useStyles;
@@ -98,8 +99,9 @@ struct PdfWriterData {
   int32_t aborted;
   int32_t forceOptimizedFonts, oneBitCompression, colorCompression;
   int32_t rowWidth;  // sorts bookmark runs of the current page
-  void* drawingEngine;  // vkdrw::Engine*
   int32_t engineKind;
+  PdfAnnotationList* annotations;  // the copied annotation list, or null
+  int32_t completed;  // the file was written whole
 };
 
 // The writer operations (one per slot of the writer table).

@@ -1,0 +1,7 @@
+# PDF writer operations: the writer row, its drawing, bookmarks and image store.
+list(APPEND VKDOCWRT_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWriterOps.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWriterDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWriterBookmarks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWriterImageStore.cpp)
+list(APPEND VKDOCWRT_PRIVATE_LIBS vkpdf)
