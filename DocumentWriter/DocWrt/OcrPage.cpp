@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "OcrTableCells.h"
 #include "vkdrw.h"
+#include "vksvg.h"
 #include "vkkrn.h"
 
 namespace {
@@ -26,6 +28,16 @@ struct DrawingEngine {
   }
 };
 
+// An SVG engine and the document it draws, released on every path.
+struct SvgDrawing {
+  vkdrw::Engine* engine = nullptr;
+  HVKSVGNODE tree = nullptr;
+  ~SvgDrawing() {
+    if (engine) V_Draw_DestroySvgEngine(engine);
+    if (tree) V_SvgFreeNode(tree);
+  }
+};
+
 // A local bitmap released on every path.
 struct LocalBitmap {
   BITMAPHANDLE h;
@@ -35,11 +47,21 @@ struct LocalBitmap {
   }
 };
 
-void DrawRectangleLines(DocWriterContext* writer, const VK_RECT& r) {
-  OcrDrawBorderLine(writer, 1, 1, 0, r.left, r.bottom, r.left, r.top, 1);
-  OcrDrawBorderLine(writer, 1, 1, 0, r.left, r.top, r.right, r.top, 0);
-  OcrDrawBorderLine(writer, 1, 1, 0, r.right, r.top, r.right, r.bottom, 1);
-  OcrDrawBorderLine(writer, 1, 1, 0, r.right, r.bottom, r.left, r.bottom, 0);
+void DrawRectangleLines(DocWriterContext* writer, vkdrw::Engine* engine, const VK_RECT& r, int format) {
+  OcrDrawBorderLine(writer, engine, 1, 1, 0, r.left, r.bottom, r.left, r.top, 1, format);
+  OcrDrawBorderLine(writer, engine, 1, 1, 0, r.left, r.top, r.right, r.top, 0, format);
+  OcrDrawBorderLine(writer, engine, 1, 1, 0, r.right, r.top, r.right, r.bottom, 1, format);
+  OcrDrawBorderLine(writer, engine, 1, 1, 0, r.right, r.bottom, r.left, r.bottom, 0, format);
+}
+
+// A picture into the SVG engine or to the writer.
+int PutPicture(DocWriterContext* writer, vkdrw::Engine* engine, BITMAPHANDLE* picture, const VK_RECT& r) {
+  if (!engine) return V_DocWriterAddBitmap(writer, &r, picture, 0.0f);
+  vkdrw::RectD destination = {static_cast<double>(r.left), static_cast<double>(r.top),
+                              static_cast<double>(std::abs(r.right - r.left)),
+                              static_cast<double>(std::abs(r.bottom - r.top))};
+  vkdrw::RectD source = {0, 0, static_cast<double>(picture->Width), static_cast<double>(picture->Height)};
+  return engine->DrawImage(picture, &destination, &source, 1.0);
 }
 
 // Paints the recognised text lines that lie on a picture with the background,
@@ -82,8 +104,8 @@ void EraseText(const LdPageRecord* page, BITMAPHANDLE* picture, const VK_RECT& p
 }
 
 // Cuts a zone out of the 24-bit working copy and hands it to the writer.
-int WriteZonePicture(DocWriterContext* writer, const LdPageRecord* page, BITMAPHANDLE* image, LocalBitmap* copy,
-                     const OcrZoneRecord& zone, double xScale, double yScale, int pass) {
+int WriteZonePicture(DocWriterContext* writer, vkdrw::Engine* engine, const LdPageRecord* page, BITMAPHANDLE* image,
+                     LocalBitmap* copy, const OcrZoneRecord& zone, double xScale, double yScale, int pass) {
   if (zone.Bounds.left == zone.Bounds.right || zone.Bounds.top == zone.Bounds.bottom) return VK_SUCCESS;
   if (!(copy->h.Flags & 1u)) {
     int status = V_ColorResBitmap(image, &copy->h, sizeof copy->h, 24, 6, nullptr, nullptr, 0);
@@ -99,10 +121,11 @@ int WriteZonePicture(DocWriterContext* writer, const LdPageRecord* page, BITMAPH
                                 std::abs(scaled.right - scaled.left), std::abs(scaled.bottom - scaled.top));
   if (status != VK_SUCCESS) return status;
   if (pass == 0) EraseText(page, &picture.h, scaled, xScale, yScale);
-  return V_DocWriterAddBitmap(writer, &scaled, &picture.h, 0.0f);
+  return PutPicture(writer, engine, &picture.h, scaled);
 }
 
-void WriteCellBorders(DocWriterContext* writer, const LdZoneItem& zone, double xScale, double yScale, int format) {
+void WriteCellBorders(DocWriterContext* writer, vkdrw::Engine* engine, const LdZoneItem& zone, double xScale,
+                      double yScale, int format) {
   bool flowFormat = format == DOCUMENTFORMAT_HTML || format == DOCUMENTFORMAT_EPUB || format == DOCUMENTFORMAT_MOBI ||
                     format == DOCUMENTFORMAT_SVG;
   for (uint32_t i = 0; i < zone.CellCount; ++i) {
@@ -131,28 +154,39 @@ void WriteCellBorders(DocWriterContext* writer, const LdZoneItem& zone, double x
       }
       continue;
     }
-    OcrDrawBorderLine(writer, cell.LeftBorderWidth, cell.LeftBorderStyle, cell.LeftBorderColor, r.left, r.bottom,
-                      r.left, r.top, 1);
-    OcrDrawBorderLine(writer, cell.TopBorderWidth, cell.TopBorderStyle, cell.TopBorderColor, r.left, r.top, r.right,
-                      r.top, 0);
-    OcrDrawBorderLine(writer, cell.RightBorderWidth, cell.RightBorderStyle, cell.RightBorderColor, r.right, r.top,
-                      r.right, r.bottom, 1);
-    OcrDrawBorderLine(writer, cell.BottomBorderWidth, cell.BottomBorderStyle, cell.BottomBorderColor, r.right,
-                      r.bottom, r.left, r.bottom, 0);
+    OcrDrawBorderLine(writer, engine, cell.LeftBorderWidth, cell.LeftBorderStyle, cell.LeftBorderColor, r.left,
+                      r.bottom, r.left, r.top, 1, format);
+    OcrDrawBorderLine(writer, engine, cell.TopBorderWidth, cell.TopBorderStyle, cell.TopBorderColor, r.left, r.top,
+                      r.right, r.top, 0, format);
+    OcrDrawBorderLine(writer, engine, cell.RightBorderWidth, cell.RightBorderStyle, cell.RightBorderColor, r.right,
+                      r.top, r.right, r.bottom, 1, format);
+    OcrDrawBorderLine(writer, engine, cell.BottomBorderWidth, cell.BottomBorderStyle, cell.BottomBorderColor, r.right,
+                      r.bottom, r.left, r.bottom, 0, format);
   }
 }
 
 }  // namespace
 
-void OcrDrawBorderLine(DocWriterContext* writer, int width, int style, uint32_t colour, int x1, int y1, int x2,
-                       int y2, int vertical) {
+void OcrDrawBorderLine(DocWriterContext* writer, vkdrw::Engine* engine, int width, int style, uint32_t colour,
+                       int x1, int y1, int x2, int y2, int vertical, int format) {
+  (void)format;
   if (width <= 0 || style == 0) return;
   int penStyle = style == 3 ? 1 : style == 4 ? 2 : 0;
   int penWidth = width <= 3 ? 1 : width / 2;
   int d = style == 2 ? (width <= 3 ? 1 : width / 2) : 0;
-  LOGPEN pen = {static_cast<uint32_t>(penStyle), {penWidth, penWidth}, colour};
   int dx = vertical ? d : 0;
   int dy = vertical ? 0 : d;
+  if (engine) {
+    vkdrw::Color rgba = {255, static_cast<uint8_t>(colour & 0xFF), static_cast<uint8_t>((colour >> 8) & 0xFF),
+                         static_cast<uint8_t>((colour >> 16) & 0xFF)};
+    vkdrw::Pen* pen = nullptr;
+    if (engine->CreatePen(&pen, &rgba, penStyle, width * 0.5) != VK_SUCCESS || !pen) return;
+    engine->DrawLine(pen, x1 - dx, y1 - dy, x2 - dx, y2 - dy);
+    if (style == 2) engine->DrawLine(pen, x1 + dx, y1 + dy, x2 + dx, y2 + dy);
+    engine->DisposeObject(pen);
+    return;
+  }
+  LOGPEN pen = {static_cast<uint32_t>(penStyle), {penWidth, penWidth}, colour};
   VK_POINT a = {x1 - dx, y1 - dy}, b = {x2 - dx, y2 - dy};
   V_DocWriterAddLine(writer, &a, &b, &pen);
   if (style == 2) {
@@ -161,8 +195,8 @@ void OcrDrawBorderLine(DocWriterContext* writer, int width, int style, uint32_t 
   }
 }
 
-int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE* image, double xScale,
-                      double yScale, int format, int pass) {
+int OcrWriteImagePass(DocWriterContext* writer, vkdrw::Engine* engine, LdPageRecord* page, BITMAPHANDLE* image,
+                      double xScale, double yScale, int format, int pass) {
   if (!page->bRecognized) {
     if (pass == 1) return VK_SUCCESS;
     LocalBitmap copy;
@@ -171,16 +205,22 @@ int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE
     VK_RECT whole = {0, 0, image->Width, image->Height};
     if (SwapsAxes(image->ViewPerspective)) std::swap(whole.right, whole.bottom);
     VK_RECT scaled = ScaleRect(whole, xScale, yScale);
-    return V_DocWriterAddBitmap(writer, &scaled, &copy.h, 0.0f);
+    return PutPicture(writer, engine, &copy.h, scaled);
   }
   LocalBitmap copy;
   LdZoneItem* zones = page->pZones;
   uint32_t count = zones ? page->nZoneCount : 0;
   if (pass == 0) {
+    std::vector<VK_RECT> tables;
+    bool withCells = false;
     for (uint32_t i = 0; i < count; ++i) {
       const LdZoneItem& zone = zones[i];
       if (zone.Zone.ZoneType != 1) continue;
-      if (zone.CellCount > 0 && zone.Cells) break;  // detected cells are drawn over the text
+      if (zone.CellCount > 0 && zone.Cells) {
+        withCells = true;  // detected cells are drawn over the text
+        break;
+      }
+      tables.push_back(zone.Zone.Bounds);
       VK_RECT r = ScaleRect(zone.Zone.Bounds, xScale, yScale);
       if (!(page->uPageFlags & 0x20)) {
         if (r.left > 0) --r.left;
@@ -188,11 +228,19 @@ int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE
         ++r.right;
         ++r.bottom;
       }
-      DrawRectangleLines(writer, r);
+      DrawRectangleLines(writer, engine, r, format);
+    }
+    if (!withCells && !tables.empty()) {
+      // The ruling lines of tables without cells give their cells.
+      std::vector<std::vector<VK_RECT>> cells;
+      int status = OcrDetectTableCells(image, tables, &cells);
+      if (status != VK_SUCCESS) return status;
+      for (const auto& table : cells)
+        for (const VK_RECT& cell : table) DrawRectangleLines(writer, engine, ScaleRect(cell, xScale, yScale), format);
     }
     for (uint32_t i = 0; i < count; ++i) {
       if (zones[i].Zone.ZoneType != 2 || IsOverlay(zones[i].Zone)) continue;
-      int status = WriteZonePicture(writer, page, image, &copy, zones[i].Zone, xScale, yScale, 0);
+      int status = WriteZonePicture(writer, engine, page, image, &copy, zones[i].Zone, xScale, yScale, 0);
       if (status != VK_SUCCESS) return status;
     }
     return VK_SUCCESS;
@@ -201,10 +249,10 @@ int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE
     const LdZoneItem& zone = zones[i];
     int type = zone.Zone.ZoneType;
     if ((type == 2 && IsOverlay(zone.Zone)) || type == 7) {
-      int status = WriteZonePicture(writer, page, image, &copy, zone.Zone, xScale, yScale, 1);
+      int status = WriteZonePicture(writer, engine, page, image, &copy, zone.Zone, xScale, yScale, 1);
       if (status != VK_SUCCESS) return status;
     } else if (type == 1 && zone.CellCount > 0 && zone.Cells) {
-      WriteCellBorders(writer, zone, xScale, yScale, format);
+      WriteCellBorders(writer, engine, zone, xScale, yScale, format);
     }
   }
   return VK_SUCCESS;
@@ -212,28 +260,45 @@ int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE
 
 int OcrWritePage(DocWriterContext* writer, const char* fileName, LdPageRecord* page, BITMAPHANDLE* image,
                  int imageOverText, int writeImages, int framedText, int format, const DOCWRTOCREXTRA* extra) {
-  (void)fileName;
-  // SVG output of recognised pages needs the drawing library's SVG engine.
-  if (format == DOCUMENTFORMAT_SVG) return VK_ERR_NOT_AVAILABLE;
   double xScale = 1, yScale = 1;
-  if (image->XResolution > image->YResolution && image->YResolution > 0)
+  int width = image->Width, height = image->Height;
+  if (SwapsAxes(image->ViewPerspective)) std::swap(width, height);
+  if (image->XResolution > image->YResolution && image->YResolution > 0) {
     yScale = static_cast<double>(image->XResolution) / image->YResolution;
-  else if (image->YResolution > image->XResolution && image->XResolution > 0)
+    height = static_cast<int>(height * yScale);
+  } else if (image->YResolution > image->XResolution && image->XResolution > 0) {
     xScale = static_cast<double>(image->YResolution) / image->XResolution;
-  // The engine that text runs are measured with.
+    width = static_cast<int>(width * xScale);
+  }
+  const double resolution = std::max(image->XResolution, image->YResolution);
+  // SVG output draws into an SVG engine; other writers measure text with a drawing engine.
   DrawingEngine engine;
-  if (V_DocWriterGetEngineType(writer) == 1) {
+  SvgDrawing svg;
+  const bool toSvg = format == DOCUMENTFORMAT_SVG;
+  if (toSvg) {
+    VKDRWSVGREQUEST request = {0, static_cast<double>(width), static_cast<double>(height), resolution, resolution,
+                               256, 0};
+    int status = V_Draw_ToSvg(&svg.engine, &svg.tree, &request);
+    if (status != VK_SUCCESS) return status;
+  } else if (V_DocWriterGetEngineType(writer) == 1) {
     int status = V_Drw_Create(V_Drw_GetDefaultEngine(), &engine.engine);
     if (status != VK_SUCCESS) return status;
   }
+  vkdrw::Engine* drawing = toSvg ? svg.engine : nullptr;
+  vkdrw::Engine* measuring = toSvg ? svg.engine : engine.engine;
+  int status = VK_SUCCESS;
   if (!writeImages) {
     if (page->bRecognized)
-      OcrWriteText(writer, engine.engine, page, image, imageOverText, format, xScale, yScale, framedText, extra);
-    return VK_SUCCESS;
+      OcrWriteText(writer, measuring, page, image, imageOverText, format, xScale, yScale, framedText, extra);
+  } else {
+    status = OcrWriteImagePass(writer, drawing, page, image, xScale, yScale, format, 0);
+    if (status == VK_SUCCESS) {
+      if (page->bRecognized)
+        OcrWriteText(writer, measuring, page, image, imageOverText, format, xScale, yScale, framedText, extra);
+      status = OcrWriteImagePass(writer, drawing, page, image, xScale, yScale, format, 1);
+    }
   }
-  int status = OcrWriteImagePass(writer, page, image, xScale, yScale, format, 0);
-  if (status != VK_SUCCESS) return status;
-  if (page->bRecognized)
-    OcrWriteText(writer, engine.engine, page, image, imageOverText, format, xScale, yScale, framedText, extra);
-  return OcrWriteImagePass(writer, page, image, xScale, yScale, format, 1);
+  if (!toSvg) return status;
+  int saved = V_SvgSaveDocumentA(fileName, svg.tree, 0);
+  return status != VK_SUCCESS ? status : saved;
 }

@@ -11,13 +11,15 @@ class Engine;
 
 int OcrWritePage(DocWriterContext* writer, const char* fileName, LdPageRecord* page, BITMAPHANDLE* image,
                  int imageOverText, int writeImages, int framedText, int format, const DOCWRTOCREXTRA* extra);
-int OcrWriteImagePass(DocWriterContext* writer, LdPageRecord* page, BITMAPHANDLE* image, double xScale,
-                      double yScale, int format, int pass);
+// Pictures, table outlines and cell borders under (pass 0) or over (pass 1)
+// the text, to the writer or into an SVG engine.
+int OcrWriteImagePass(DocWriterContext* writer, vkdrw::Engine* engine, LdPageRecord* page, BITMAPHANDLE* image,
+                      double xScale, double yScale, int format, int pass);
 // The text pass: runs of recognised characters handed to V_DocWriterAddText.
 void OcrWriteText(DocWriterContext* writer, vkdrw::Engine* engine, LdPageRecord* page, BITMAPHANDLE* image,
                   int imageOverText, int format, double xScale, double yScale, int framedText,
                   const DOCWRTOCREXTRA* extra);
-void OcrDrawBorderLine(DocWriterContext* writer, int width, int style, uint32_t colour, int x1, int y1, int x2,
-                       int y2, int vertical);
+void OcrDrawBorderLine(DocWriterContext* writer, vkdrw::Engine* engine, int width, int style, uint32_t colour,
+                       int x1, int y1, int x2, int y2, int vertical, int format);
 
 #endif
