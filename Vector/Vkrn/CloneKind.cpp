@@ -169,6 +169,8 @@ int SetFromDescriptor(VecDrawing* d, VecStoredObject* rec, const void* desc) {
 thread_local int t_drawDepth = 0;
 
 int Draw(Render* r, const VecStoredObject* rec) {
+  // The box follows the group, which may have grown since the clone was stored.
+  UpdateBounds(r->drawing, const_cast<VecStoredObject*>(rec));
   if (VecDrawCullTest(r, rec, -1)) return VK_SUCCESS;
   const CloneBody b = Read(rec);
   VecTransformContext clone;

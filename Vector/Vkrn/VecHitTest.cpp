@@ -169,6 +169,9 @@ int HitTestPolyPoints(VecDrawing* d, const VecViewProjection* p, const VecTransf
 
 int HitTestObject(VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, const double point[2],
                   VecDeviceBuffer* buffer, void* reserved, int mode, const VecStoredObject* rec) {
+  // A clone's box follows its group, which may have grown since.
+  if (rec->header.kind == VEC_KIND_CLONE)
+    VecKindOpsFor(VEC_KIND_CLONE).UpdateBounds(d, const_cast<VecStoredObject*>(rec));
   VecDevicePoint a, b;
   HitTestDevicePoint(p, ctx, &rec->boundsMin, &a);
   HitTestDevicePoint(p, ctx, &rec->boundsMax, &b);

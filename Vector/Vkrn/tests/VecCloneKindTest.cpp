@@ -365,3 +365,21 @@ TEST(VecCloneKind, DeletingAGroupTakesItsVisibleClones) {
   ASSERT_EQ(V_VecDumpLoadVector(src.h, f.get()), 1);
   EXPECT_EQ(Objects(f.get()).size(), 1u);
 }
+
+TEST(VecCloneKind, ClonesFollowAGroupThatGrows) {
+  Drawing d;
+  WhiteCanvas(d.get(), 60, 60);
+  VecGroup g = Block(d.get());
+  VecCloneObject c = Clone(g, 0, 0);
+  VecObject h{}, got{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
+  VecRectangleObject far = Rect(40, 40, 50, 50, 0x00FF00, 0x00FF00);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &g, VEC_KIND_RECTANGLE, &far, nullptr), 1);
+  VecDevicePoint p = Device(d.get(), 45, 45);
+  ASSERT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
+  EXPECT_EQ(got.slot, h.slot);
+  KindImage img(60, 60);
+  ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+  EXPECT_EQ(img.At(45, 15), 0x00FF00u);
+  EXPECT_EQ(img.At(5, 55), 0x0000FFu);
+}
