@@ -57,7 +57,7 @@ int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t qual
   if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
   if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
   // Save-only formats have no codec that reads them.
-  const bool saveOnly = format == VK_FMT_RAW_SAMPLES || format == VK_FMT_JPEG2000;
+  const bool saveOnly = format == VK_FMT_RAW_SAMPLES || format == VK_FMT_JPEG2000 || format == VK_FMT_JBIG2;
   if (!saveOnly && CodecForFormat(format) == Codec::None)
     return HostError(VK_ERR_NOT_AVAILABLE, "image format %d is not available", format);
   Picture pic;

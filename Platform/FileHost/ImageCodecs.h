@@ -44,6 +44,8 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
 int GifEncode(const Picture& pic, std::vector<uint8_t>& out);
 // JP2 file; quality is the toolkit factor (2 best .. 255 smallest).
 int Jpeg2000Encode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);
+// JBIG2 generic region in the embedded form (page 1), black as 1.
+int Jbig2Encode(const Picture& pic, std::vector<uint8_t>& out);
 // Rows top-down, packed to whole bytes, R,G,B order (alphaOnly: the alpha
 // samples of a 32-bit picture).
 int RawSamplesEncode(const Picture& pic, bool alphaOnly, std::vector<uint8_t>& out);

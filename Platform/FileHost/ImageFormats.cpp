@@ -62,6 +62,7 @@ int EncodeImage(const Picture& pic, int32_t format, int32_t quality, std::vector
       return TiffEncode(pic, pic.bpp == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW, 0, false, out);
     case VK_FMT_RAW_SAMPLES: return RawSamplesEncode(pic, false, out);
     case VK_FMT_JPEG2000: return Jpeg2000Encode(pic, quality, out);
+    case VK_FMT_JBIG2: return Jbig2Encode(pic, out);
     default: return VK_ERR_NOT_AVAILABLE;
   }
 }

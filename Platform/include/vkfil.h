@@ -925,8 +925,8 @@ VK_EXPORT int V_NormalisePageSettings(int32_t unit, void* settings, int32_t flag
 VK_EXPORT int V_GetDefaultLoadFileOption(FilterLoadOptions* options);
 VK_EXPORT int V_GetRasterizeDocOptions(RenderSettings* settings);
 VK_EXPORT int V_SetRasterizeDocOptions(const RenderSettings* settings);
-/* JBIG2 encoder options of the calling thread (there is no JBIG2 encoder
- * here: format 183 saves answer -16). */
+/* JBIG2 encoder options of the calling thread: format 183 saves code one
+ * generic region with the adaptive pixels at bytes 9-16. */
 VK_EXPORT int V_GetJBIG2Options(VK_JBIG2OPTIONS* options);
 VK_EXPORT int V_SetJBIG2Options(const VK_JBIG2OPTIONS* options);
 

@@ -162,6 +162,9 @@ TEST(PdfWrtImageFilters, OneBitImagesInEveryCodingRenderTheirPixels) {
       {"g4", kOneBitG4, kBlackWhite, "<</K -1\n/Columns 45\n>>]", "/ColorSpace [ /DeviceGray ]", "ccitt"},
       {"g4-white-first", kOneBitG4, kWhiteBlack, "<</K -1\n/Columns 45\n>>]", "/ColorSpace [ /DeviceGray ]",
        "ccitt"},
+      {"jbig2", kOneBitJbig2, kBlackWhite, "/Filter [/JBIG2Decode]\n", "/ColorSpace [ /DeviceGray ]", "jbig2"},
+      {"jbig2-white-first", kOneBitJbig2, kWhiteBlack, "/Filter [/JBIG2Decode]\n", "/ColorSpace [ /DeviceGray ]",
+       "jbig2"},
       {"lzw", kOneBitLzw, kBlackWhite, "/LZWDecode]\n", "/ColorSpace [ /Indexed /DeviceRGB 1 <", nullptr},
       // A coloured palette is not grey: fax coding would lose the colours.
       {"g4-coloured", kOneBitG4, kRedBlue, "/Filter /FlateDecode ", "/ColorSpace [ /Indexed /DeviceRGB 1 <",
@@ -238,18 +241,19 @@ TEST(PdfWrtImageFilters, DeeperImagesFlateOrLzwWithTheirPalettes) {
   }
 }
 
-TEST(PdfWrtImageFilters, Jbig2WithoutAnEncoderFailsTheFileWhole) {
+TEST(PdfWrtImageFilters, AnImageFileThatVanishesFailsTheFileWhole) {
   Bitmap b;
   MakeBitmap(&b, 1, kBlackWhite, [](int x, int y) { return Ink(x, y) ? Colour(255, 255, 255) : 0u; });
-  const std::string file = StoreLossless(&b, "jbig2.png");
+  const std::string file = StoreLossless(&b, "vanishing.png");
   PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
-  const std::string pdf = TempPath("jbig2-partial.pdf");
+  const std::string pdf = TempPath("vanishing-partial.pdf");
   pdfwrt_setOutputPath(doc, pdf.c_str());
   ASSERT_EQ(pdfwrt_open(doc, nullptr), 1);
   ASSERT_EQ(pdfwrt_initPage(doc, 1, 0, "0 0 45 20", "0 0 45 20"), 0);
   doc->oneBitCompression = kOneBitJbig2;
   ASSERT_EQ(PlaceWhole(doc, file, kPdfImageFile), 0);
-  EXPECT_EQ(pdfwrt_writeFile(doc, nullptr, nullptr, 0, 0), VK_ERR_IMAGE_FORMAT_824);
+  RunCommand("rm -f '" + file + "'");
+  EXPECT_LT(pdfwrt_writeFile(doc, nullptr, nullptr, 0, 0), 0);
   pdfwrt_close(doc);
   EXPECT_FALSE(FileExists(pdf));
 }

@@ -89,6 +89,7 @@ TEST(PdfStreams, DecodedByAnIndependentRenderer) {
       {"lzw24", VK_FMT_TIFF_LZW, 24, "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /LZWDecode"},
       {"lzw32", VK_FMT_TIFF_LZW, 32, "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /LZWDecode"},
       {"raw24", VK_FMT_RAW_SAMPLES, 24, "/ColorSpace /DeviceRGB /BitsPerComponent 8"},
+      {"jbig2", VK_FMT_JBIG2, 1, "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -131,8 +132,17 @@ TEST(PdfStreams, Jbig2OptionsRecordDefaultsAndThreadScope) {
   Bitmap b;
   MakeBitmap(&b.h, 1);
   ScratchDir dir;
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_SaveBitmapA((dir / "j").c_str(), &b.h, VK_FMT_JBIG2, 0, 2, nullptr));
-  EXPECT_FALSE(Exists(dir / "j"));
+  // Adaptive pixels the decoder has not reached yet are replaced by the
+  // nominal ones: the data still decode (see DecodedByAnIndependentRenderer).
+  again.uStructSize = sizeof again;
+  again.GenericAt[1] = 1;
+  ASSERT_EQ(VK_SUCCESS, V_SetJBIG2Options(&again));
+  ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA((dir / "j").c_str(), &b.h, VK_FMT_JBIG2, 0, 2, nullptr));
+  const std::string bytes = ReadFile(dir / "j");
+  ASSERT_GT(bytes.size(), 60u);
+  EXPECT_EQ(bytes.compare(bytes.size() - 11, 11, std::string("\0\0\0\2\x31\0\1\0\0\0\0", 11)), 0)
+      << "ends with the end-of-page segment";
+  EXPECT_EQ(0, std::memcmp(at, bytes.data() + 30 + 11 + 18, 8)) << "nominal adaptive pixels";
 }
 
 }  // namespace
