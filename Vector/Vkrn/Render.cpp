@@ -252,6 +252,7 @@ int Render::DrawPolyDraw(const VecDevicePoint* pts, const uint8_t* types, int co
       SetPolyFillMode(alternateFill ? 1 : 2);
       if (dashed) {
         FillPath();
+        AbortPath();  // the dashes are drawn, not added to the filled path
         DashedPolyDraw(pts, types, count);
       } else if ((P.style & 0xF) == 5) {
         FillPath();

@@ -196,6 +196,28 @@ TEST(VecDashes, CurvesAndShapesOfEveryKindShowThePattern) {
   for (int x = 6; x < 34; x++) (img.At(x, 35) == 0 ? dark : light)++;
   EXPECT_GT(dark, 6);
   EXPECT_GT(light, 6);
+  // A circle: its outline is cut into dashes along the curve, its inside filled.
+  View c;
+  VecCircleObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof(o);
+  o.header.kind = VEC_KIND_CIRCLE;
+  o.centre = {20, 20, 0, 0};
+  o.radius = 12;
+  o.pen = Pen(0x000000, 3, 1);
+  o.brush = Brush(0x00FF00);
+  ASSERT_EQ(V_VecAddObjectA(c.d.get(), nullptr, VEC_KIND_CIRCLE, &o, nullptr), 1);
+  Image ring(40, 40);
+  ASSERT_EQ(V_VecRealize(&ring.h, c.d.get(), 1), 1);
+  EXPECT_EQ(ring.At(20, 20), 0x00FF00u);
+  dark = light = 0;
+  for (int step = 0; step < 360; step += 3) {
+    const double a = step * 3.14159265358979 / 180;
+    const uint32_t px = ring.At(int(std::lround(19.5 + 12 * std::cos(a))), int(std::lround(19.5 + 12 * std::sin(a))));
+    (px == 0 ? dark : light)++;
+  }
+  EXPECT_GT(dark, 20);
+  EXPECT_GT(light, 20);
 }
 
 TEST(VecFillStyles, GradientGoesLeftToRightAndKeepsTheOutlineFromPaintingOver) {
