@@ -76,11 +76,18 @@ int BuildMatrix(VecDrawing* d, const CloneBody& b, VecTransformContext* ctx) {
   return VK_SUCCESS;
 }
 
-// `first` applies before `then`.
+// `first` applies before `then`. Besides the matrix, the parts the kinds
+// read (is the turn oblique, is the scale uniform, by how much to turn text)
+// combine: scales multiply, angles, centres and translations add.
 void Chain(VecTransformContext* out, const VecTransformContext& first, const VecTransformContext& then) {
-  *out = then;
-  V_VecMatrixMultiply(&out->forward, &then.forward, &first.forward);
-  VecInvertTransform(out);
+  VecTransformContext c = then;
+  c.scale = {first.scale.x * then.scale.x, first.scale.y * then.scale.y, first.scale.z * then.scale.z, 0};
+  V_VecPointAdd(&c.rotation, &first.rotation, &then.rotation);
+  V_VecPointAdd(&c.centre, &first.centre, &then.centre);
+  V_VecPointAdd(&c.translation, &first.translation, &then.translation);
+  V_VecMatrixMultiply(&c.forward, &then.forward, &first.forward);
+  VecInvertTransform(&c);
+  *out = c;
 }
 
 void UpdateBounds(VecDrawing* d, VecStoredObject* rec) {

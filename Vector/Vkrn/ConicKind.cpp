@@ -407,8 +407,19 @@ int DumpSave(void* stream, const VecStoredObject* rec) {
   return VecDumpPadObject(s, l.padFrom);
 }
 
+// Under a scale or turn the kind cannot follow, the enumerator gets a
+// polydraw of the outline instead.
 template <class T>
 int EnumRawOf(void* c, const VecStoredObject* rec) {
+  const VecTransformContext& tc = static_cast<VecRawEnumContext*>(c)->transform;
+  Params probe{};
+  ReadShape(rec, &probe);
+  if (!UniformScale(&tc) || !TurnShape(rec->header.kind, &tc, &probe)) {
+    const VecPolyPoint* outline = Outline(rec);
+    if (!outline) return VK_SUCCESS;
+    const Layout& l = LayoutOf(rec->header.kind);
+    return VecRawEnumPolyPoint(c, rec, outline, PenIndex(rec), l.brush >= 0 ? At<int32_t>(rec, l.brush) : -1);
+  }
   return VecRawEnumerate(c, rec, sizeof(T), [](VecRawEnumContext* ctx, void* desc) {
     Params p = FromDesc(desc);
     VecRawPoints(ctx, &p.centre, 1);

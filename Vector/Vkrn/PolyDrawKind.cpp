@@ -466,6 +466,22 @@ int VecReplaceWithPolyDraw(VecDrawing* d, const VecStoredObject* rec, const VecP
   return VK_SUCCESS;
 }
 
+int VecRawEnumPolyPoint(void* context, const VecStoredObject* rec, const VecPolyPoint* list, int32_t penIndex,
+                        int32_t brushIndex) {
+  auto* ctx = static_cast<VecRawEnumContext*>(context);
+  VecPolyDrawObject p;
+  int r = VecPolyPointToPolyDraw(ctx->drawing, &ctx->transform, rec, penIndex, brushIndex, list, 1, &p);
+  if (r != VK_SUCCESS) return r;
+  p.header.slot = rec->header.slot;
+  p.header.layer = rec->header.layer;
+  p.header.group = rec->header.group;
+  VecRawPen(ctx, &p.pen);
+  if (brushIndex != -1) VecRawBrush(ctx, &p.brush);
+  r = ctx->callback(ctx->drawing, &p, ctx->user);
+  FreeDescriptor(&p);
+  return r;
+}
+
 int VecPolyPointDumpSave(void* stream, const VecPolyPoint* list) {
   auto* s = static_cast<VecDumpStream*>(stream);
   if (!list) return VecDumpBlock(s, 0);

@@ -55,9 +55,9 @@ int Transform(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* re
     if (r == VK_SUCCESS) r = VecGetBrush(d, b->brush, &poly.brush);
     if (r != VK_SUCCESS) return r;
     corners[0] = c[0];
-    corners[1] = {c[1].x, c[0].y, c[0].z, 0};
+    corners[1] = {c[0].x, c[1].y, c[1].z, 0};
     corners[2] = c[1];
-    corners[3] = {c[0].x, c[1].y, c[1].z, 0};
+    corners[3] = {c[1].x, c[0].y, c[0].z, 0};
     for (VecPoint& p : corners)
       if (transformVertices) VecTransformPoint(ctx, &p, &p);
     poly.header = rec->header;
@@ -76,6 +76,29 @@ int Transform(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* re
   }
   if (!transformVertices) VecTransformBounds(&ctx->forward, rec);
   return VK_SUCCESS;
+}
+
+// Turned off the axes, the enumerator gets the four corners as a polygon.
+int EnumRawAsPolygon(void* c, const VecStoredObject* rec) {
+  auto* ctx = static_cast<VecRawEnumContext*>(c);
+  const RectBody* b = Body(rec);
+  VecPoint p[2];
+  VecPolygonObject poly;
+  std::memset(&poly, 0, sizeof(poly));
+  int r = VecGetVertices(ctx->drawing, 2, b->vertices, p);
+  if (r == VK_SUCCESS) r = VecGetPen(ctx->drawing, b->pen, &poly.pen);
+  if (r == VK_SUCCESS) r = VecGetBrush(ctx->drawing, b->brush, &poly.brush);
+  if (r != VK_SUCCESS) return r;
+  VecPoint corners[4] = {p[0], {p[0].x, p[1].y, p[1].z, 0}, p[1], {p[1].x, p[0].y, p[0].z, 0}};
+  VecRawPoints(ctx, corners, 4);
+  VecRawPen(ctx, &poly.pen);
+  VecRawBrush(ctx, &poly.brush);
+  poly.header = rec->header;
+  poly.header.uStructSize = sizeof(poly);
+  poly.header.kind = VEC_KIND_POLYGON;
+  poly.points = corners;
+  poly.count = 4;
+  return ctx->callback(ctx->drawing, &poly, ctx->user);
 }
 
 // Four lines around the edge, whatever the explode flags.
@@ -144,6 +167,7 @@ int VecBoxHitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformC
 void VecFillRectangleKind(VecKindOps& o) {
   o.Draw = Draw;
   o.EnumRaw = [](void* c, const VecStoredObject* rec) {
+    if (VecRotationIsOblique(&static_cast<VecRawEnumContext*>(c)->transform, 1)) return EnumRawAsPolygon(c, rec);
     return VecRawEnumerate(c, rec, sizeof(VecRectangleObject), [](VecRawEnumContext* ctx, void* desc) {
       auto* o = static_cast<VecRectangleObject*>(desc);
       VecRawPoints(ctx, &o->p1, 1);

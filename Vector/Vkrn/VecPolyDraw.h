@@ -20,3 +20,8 @@ int VecPolyPointFromPolyDraw(VecDrawing* d, const VecStoredObject* rec, VecPolyP
 void VecTransformPolyPoint(const VecTransformContext* ctx, VecPolyPoint* list);
 // A point list as dump chunks (a null list is a block of length 0).
 int VecPolyPointDumpSave(void* stream, const VecPolyPoint* list);
+// Raw enumeration of an object as a polydraw of the list (moved by the
+// enumerator's transform), with the object's pen and, unless the brush index
+// is -1, its brush exchanged with the enumerator; -1 gives a hollow brush.
+int VecRawEnumPolyPoint(void* context, const VecStoredObject* rec, const VecPolyPoint* list, int32_t penIndex,
+                        int32_t brushIndex);

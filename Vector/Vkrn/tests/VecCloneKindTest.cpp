@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -382,4 +383,51 @@ TEST(VecCloneKind, ClonesFollowAGroupThatGrows) {
   ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
   EXPECT_EQ(img.At(45, 15), 0x00FF00u);
   EXPECT_EQ(img.At(5, 55), 0x0000FFu);
+}
+
+TEST(VecCloneKind, TurnedClonesHandOutShapesTheKindsCanHold) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  VecGroup g = Block(d.get());  // the square (0, 0)-(10, 10), centre (5, 5)
+  VecEllipseObject e{};
+  V_VecInitObject(&e.header);
+  e.header.uStructSize = sizeof(e);
+  e.header.kind = VEC_KIND_ELLIPSE;
+  e.centre = {5, 5, 0, 0};
+  e.radiusX = 4;
+  e.radiusY = 2;
+  e.pen = Pen(0);
+  e.brush = Brush(0xFF);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &g, VEC_KIND_ELLIPSE, &e, nullptr), 1);
+  VecCloneObject c = Clone(g, 100, 0, 30, 0x04);  // turned 30 degrees about the origin
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &c, &h), 1);
+  struct Seen {
+    std::vector<uint32_t> kinds;
+    VecPoint corner{};
+  } seen;
+  ASSERT_EQ(V_VecEnumObjectsRaw(
+                d.get(),
+                [](VecDrawing*, void* desc, void* u) {
+                  auto* s = static_cast<Seen*>(u);
+                  s->kinds.push_back(static_cast<VecObject*>(desc)->kind);
+                  if (s->kinds.back() == VEC_KIND_POLYGON) s->corner = static_cast<VecPolygonObject*>(desc)->points[2];
+                  return 1;
+                },
+                &seen),
+            1);
+  EXPECT_EQ(seen.kinds, (std::vector<uint32_t>{VEC_KIND_POLYGON, VEC_KIND_POLYDRAW}));
+  const double s30 = 0.5, c30 = std::sqrt(3.0) / 2;
+  EXPECT_NEAR(seen.corner.x, 100 + 10 * c30 - 10 * s30, 1e-9);
+  EXPECT_NEAR(seen.corner.y, 10 * s30 + 10 * c30, 1e-9);
+  // Exploding puts the same shapes in the layer.
+  ASSERT_EQ(V_VecExplodeObject(d.get(), &h, 0), 1);
+  std::vector<VecObject> all = Objects(d.get());
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].kind, uint32_t(VEC_KIND_POLYGON));
+  EXPECT_EQ(all[1].kind, uint32_t(VEC_KIND_POLYDRAW));
+  auto poly = Get<VecPolygonObject>(d.get(), all[0]);
+  EXPECT_NEAR(poly.points[2].x, seen.corner.x, 1e-9);
+  EXPECT_EQ(poly.brush.u.plain.colour, 0x0000FFu);
+  V_VecFreeObject(VEC_KIND_POLYGON, &poly);
 }
