@@ -295,3 +295,32 @@ TEST(VecTextKind, AngleTurnsTextAndOutline) {
   V_VecFreePolyPoint(&a);
   V_VecFreePolyPoint(&b);
 }
+
+TEST(VecTextKind, HorizontalAlignmentAroundTheBasePoint) {
+  struct Case {
+    uint32_t flags;
+    double inkLeft, inkRight;  // expected ink span relative to the base x, in ink widths
+  } cases[] = {{0, 0, 1}, {1, -1, 0}, {2, -0.5, 0.5}};
+  for (const Case& c : cases) {
+    Drawing d;
+    WhiteCanvas(d.get(), 120, 40);
+    VecTextObject t = Text("HHHH", 60, 20, 16, c.flags, 0x0000FF);
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &t, &h), 1);
+    KindImage img(120, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+    int x0 = 120, x1 = -1;
+    for (int y = 0; y < 40; y++)
+      for (int x = 0; x < 120; x++)
+        if (img.At(x, y) == 0x0000FFu) x0 = std::min(x0, x), x1 = std::max(x1, x);
+    ASSERT_GE(x1, 0) << c.flags;
+    const double w = x1 - x0 + 1;
+    EXPECT_NEAR(x0, 60 + c.inkLeft * w, 4) << c.flags;
+    EXPECT_NEAR(x1 + 1, 60 + c.inkRight * w, 4) << c.flags;
+    // The box the kind keeps covers the ink.
+    VecRect box{};
+    ASSERT_EQ(V_VecGetObjectRect(d.get(), &h, &box, 0), 1);
+    EXPECT_LE(box.left, x0 + 1) << c.flags;
+    EXPECT_GE(box.right, x1 - 1) << c.flags;
+  }
+}
