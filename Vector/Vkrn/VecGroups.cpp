@@ -273,6 +273,16 @@ VK_API(int) V_VecCopyGroup(VecDrawing* dst, const VecGroup* target, VecDrawing* 
       std::memcpy(desc.bytes, &rec->header, sizeof(VecObject));
       status = V_VecGetObjectA(src, &rec->header, kind, desc.bytes);
       if (status != VK_SUCCESS) break;
+      if (kind == VEC_KIND_CLONE && dst != src) {
+        // Group indices differ between drawings; the copy shows the group
+        // of the same name in `dst`.
+        const VecObject clone = rec->header;
+        status = VecCopyCloneGroup(dst, &reinterpret_cast<VecCloneObject*>(desc.bytes)->group, src, &clone);
+        if (status != VK_SUCCESS) {
+          V_VecFreeObject(kind, desc.bytes);
+          break;
+        }
+      }
       status = V_VecAddObjectToGroupA(dst, target, kind, desc.bytes, nullptr);
       V_VecFreeObject(kind, desc.bytes);
       if (status == 2) skipped = true, status = VK_SUCCESS;

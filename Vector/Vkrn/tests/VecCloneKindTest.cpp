@@ -431,3 +431,29 @@ TEST(VecCloneKind, TurnedClonesHandOutShapesTheKindsCanHold) {
   EXPECT_EQ(poly.brush.u.plain.colour, 0x0000FFu);
   V_VecFreeObject(VEC_KIND_POLYGON, &poly);
 }
+
+TEST(VecCloneKind, CopiedDrawingsMatchGroupsByName) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  VecGroup gone = NewGroup(d.get(), "Gone");
+  VecGroup inner = Block(d.get());
+  VecGroup outer = NewGroup(d.get(), "Outer");
+  ASSERT_EQ(V_VecDeleteGroup(d.get(), &gone), 1);  // the slots of the copy shift by one
+  VecCloneObject in = Clone(inner, 20, 0);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &outer, VEC_KIND_CLONE, &in, nullptr), 1);
+  VecCloneObject top = Clone(outer, 0, 30);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &top, nullptr), 1);
+  Drawing e;
+  ASSERT_EQ(V_VecCopy(e.get(), d.get(), 0), 1);
+  ASSERT_EQ(V_VecGetGroupCount(e.get()), 2);
+  std::vector<VecObject> all = Objects(e.get());
+  ASSERT_EQ(all.size(), 1u);
+  auto c = Get<VecCloneObject>(e.get(), all[0]);
+  VecGroupDesc desc{};
+  ASSERT_EQ(V_VecGetGroupA(e.get(), &c.group, &desc), 1);
+  EXPECT_STREQ(desc.name, "Outer");
+  VecPoint lo, hi;
+  Box(e.get(), all[0], &lo, &hi);
+  EXPECT_NEAR(lo.x, 20, 1e-9);
+  EXPECT_NEAR(hi.y, 40, 1e-9);
+}
