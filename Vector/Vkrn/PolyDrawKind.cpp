@@ -315,13 +315,31 @@ void GradientFill(Render* r, const VecStoredObject* rec, const uint8_t* types, c
   r->SelectClipObject(-1, 0);
 }
 
+// A clip object becomes the clip of what is drawn after it. It sets the
+// clip from its own points rather than by slot index through the renderer,
+// which looks in the first layer only and would take another layer's (or a
+// clone's group's) object at that slot for this one.
+int ClipToSelf(Render* r, const VecStoredObject* rec, const PolyDrawBody& b) {
+  if (b.count <= 0 || !b.types) {
+    r->ResetClip();
+    return VK_SUCCESS;
+  }
+  if (VecProjectVertices(r->drawing, &r->viewProjection, &r->viewTransform, b.count, b.indices, nullptr,
+                         &r->pointBuffer) != 1)
+    return VK_SUCCESS;
+  r->BeginPath();
+  r->PolyDrawPath(r->Points(), b.types, std::min(r->PointCount(), b.count));
+  r->EndPath();
+  r->SetPolyFillMode((rec->header.flags & kAlternate) ? 1 : 2);
+  r->SelectClipPath((rec->header.flags & VEC_OBJ_CLIP) ? 4 : static_cast<int>(r->drawing->displayOptions[4]));
+  r->AbortPath();
+  return VK_SUCCESS;
+}
+
 int Draw(Render* r, const VecStoredObject* rec) {
   const PolyDrawBody b = Read(rec);
   const uint32_t flags = rec->header.flags;
-  if (flags & kClip) {
-    r->SelectClipObject(rec->header.slot, (flags & kAlternate) ? 1 : 0);
-    return VK_SUCCESS;
-  }
+  if (flags & kClip) return ClipToSelf(r, rec, b);
   if (VecDrawCullTest(r, rec, b.pen)) return VK_SUCCESS;
   if (!b.types || b.count <= 0) return VK_SUCCESS;
   if (VecProjectVertices(r->drawing, &r->viewProjection, &r->viewTransform, b.count, b.indices, nullptr,

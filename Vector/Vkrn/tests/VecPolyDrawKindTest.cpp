@@ -160,6 +160,20 @@ TEST(VecPolyDrawKind, RenderHitTestAndClip) {
   EXPECT_EQ(clipped.At(5, 5), 0xFFFFFFu);
   EXPECT_EQ(clipped.At(55, 55), 0xFFFFFFu);
   EXPECT_EQ(clipped.Count(0x00FF00, 0, 0, 60, 60), 0);
+
+  // The same in a second layer, whose slot 0 the first layer also uses.
+  Drawing two;
+  WhiteCanvas(two.get(), 60, 60);
+  VecRectangleObject small = Rect(0, 0, 5, 5, 0xFF0000, 0xFF0000);
+  ASSERT_EQ(V_VecAddObjectA(two.get(), nullptr, VEC_KIND_RECTANGLE, &small, &h), 1);
+  AddLayer(two.get(), "B");
+  ASSERT_EQ(V_VecAddObjectA(two.get(), nullptr, VEC_KIND_POLYDRAW, &window.o, &h), 1);
+  ASSERT_EQ(V_VecAddObjectA(two.get(), nullptr, VEC_KIND_RECTANGLE, &all, &h), 1);
+  KindImage second(60, 60);
+  ASSERT_EQ(V_VecRealize(&second.h, two.get(), 1), 1);
+  EXPECT_EQ(second.At(30, 30), 0x0000FFu);
+  EXPECT_EQ(second.At(55, 5), 0xFFFFFFu);
+  EXPECT_EQ(second.At(2, 57), 0xFF0000u);  // the first layer's square, drawn before the clip
 }
 
 TEST(VecPolyDrawKind, ExplodeKeepsCurvesAsBezierPieces) {
