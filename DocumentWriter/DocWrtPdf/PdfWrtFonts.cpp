@@ -331,6 +331,15 @@ bool EmbedVerdict(PDFWRTDoc* doc, const LOGFONT* logFont, int* verdict) {
   return true;
 }
 
+// Keeps the first item of each run of equal glyph ids; the new count.
+int32_t ReduceSorted(PDFWRTGlyphItem* items, int32_t count) {
+  if (count <= 0) return 0;
+  int32_t out = 1;
+  for (int32_t i = 1; i < count; ++i)
+    if (items[i].glyph != items[out - 1].glyph) items[out++] = items[i];
+  return out;
+}
+
 // Glyph items for a run appended to existing ones, sorted and reduced.
 int MergeGlyphItems(PDFWRTType0Font* font, const wchar_t* text, int32_t units, const uint16_t* glyphs,
                     int32_t count) {
@@ -340,7 +349,12 @@ int MergeGlyphItems(PDFWRTType0Font* font, const wchar_t* text, int32_t units, c
   if (!items) return -1;
   if (font->glyphCount) std::memcpy(items, font->glyphs, font->glyphCount * sizeof(PDFWRTGlyphItem));
   pdfwrt_fillGlyphItems(items + font->glyphCount, text, units, glyphs, count);
-  int32_t unique = pdfwrt_uniqueGlyphItems(items, total);
+  // The items held are sorted and unique: only the new ones are sorted, then
+  // merged behind equal old ones so that the first character seen stays.
+  const auto byGlyph = [](const PDFWRTGlyphItem& a, const PDFWRTGlyphItem& b) { return a.glyph < b.glyph; };
+  std::stable_sort(items + font->glyphCount, items + total, byGlyph);
+  std::inplace_merge(items, items + font->glyphCount, items + total, byGlyph);
+  int32_t unique = ReduceSorted(items, total);
   // Every 16-bit id at once would not fit the count; the last id goes.
   if (unique > 0xFFFF) unique = 0xFFFF;
   if (font->glyphs) V_LocalFree(font->glyphs, __LINE__, __FILE__);
@@ -462,10 +476,7 @@ int32_t pdfwrt_uniqueGlyphItems(PDFWRTGlyphItem* items, int32_t count) {
   // Stable, so the first character seen for a glyph keeps it.
   std::stable_sort(items, items + count,
                    [](const PDFWRTGlyphItem& a, const PDFWRTGlyphItem& b) { return a.glyph < b.glyph; });
-  int32_t out = 1;
-  for (int32_t i = 1; i < count; ++i)
-    if (items[i].glyph != items[out - 1].glyph) items[out++] = items[i];
-  return out;
+  return ReduceSorted(items, count);
 }
 
 // Widths and metrics ---------------------------------------------------------

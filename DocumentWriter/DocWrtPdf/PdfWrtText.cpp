@@ -173,14 +173,6 @@ int pdfwrt_showText(PDFWRTDoc* doc, const uint8_t* bytes, const wchar_t* text, i
                     const double* advances, double scaleX, double scaleY, const LOGFONT* font) {
   if (n <= 0) return 1;
   if (!doc || !font || (glyphMode ? !text : !bytes)) return VK_ERR_INVALID_PARAMETER;
-  if (scaleX != 1.0 || scaleY != 1.0)
-    pdfwrt_concatTextMatrix(doc, static_cast<float>(scaleX), 0, 0, static_cast<float>(scaleY), 0, 0);
-  EngineFont engineFont;
-  if (doc->engineKind == 1 && doc->drawingEngine) {
-    engineFont.engine = doc->drawingEngine;
-    const int rc = pdfwrt_createEngineFont(doc->drawingEngine, font, &engineFont.font);
-    if (rc != 1) return rc;
-  }
   std::vector<uint16_t> glyphs;
   uint32_t glyphCount = 0;
   if (glyphMode) {
@@ -189,13 +181,32 @@ int pdfwrt_showText(PDFWRTDoc* doc, const uint8_t* bytes, const wchar_t* text, i
     std::vector<wchar_t> run(text, text + n);
     run.push_back(0);
     if (V_TtfGetGlyphs(run.data(), glyphs.data(), &glyphCount, &copy, doc->engineKind) != 1) glyphCount = 0;
-    if (glyphCount > static_cast<uint32_t>(n)) glyphCount = static_cast<uint32_t>(n);
+  }
+  return pdfwrt_showTextGlyphs(doc, bytes, text, n, glyphMode, glyphs.data(), glyphCount, advances, scaleX, scaleY,
+                               font);
+}
+
+int pdfwrt_showTextGlyphs(PDFWRTDoc* doc, const uint8_t* bytes, const wchar_t* text, int32_t n, int glyphMode,
+                          const uint16_t* glyphs, uint32_t glyphCount, const double* advances, double scaleX,
+                          double scaleY, const LOGFONT* font) {
+  if (n <= 0) return 1;
+  if (!doc || !font || (glyphMode ? !text || (glyphCount && !glyphs) : !bytes)) return VK_ERR_INVALID_PARAMETER;
+  if (scaleX != 1.0 || scaleY != 1.0)
+    pdfwrt_concatTextMatrix(doc, static_cast<float>(scaleX), 0, 0, static_cast<float>(scaleY), 0, 0);
+  if (glyphCount > static_cast<uint32_t>(n)) glyphCount = static_cast<uint32_t>(n);
+  const PDFWRTFontInfo* current = pdfwrt_currentFont(doc);
+  const bool tableWidths = !glyphMode && current && current->widths;
+  // The engine font gives natural advances where no width table does; it is
+  // only made when the caller's advances are to be met.
+  EngineFont engineFont;
+  if (advances && !tableWidths && doc->engineKind == 1 && doc->drawingEngine) {
+    engineFont.engine = doc->drawingEngine;
+    const int rc = pdfwrt_createEngineFont(doc->drawingEngine, font, &engineFont.font);
+    if (rc != 1) return rc;
   }
   const int32_t count = glyphMode ? static_cast<int32_t>(glyphCount) : n;
   if (count <= 0) return 1;
   char hex[8];
-  const PDFWRTFontInfo* current = pdfwrt_currentFont(doc);
-  const bool tableWidths = !glyphMode && current && current->widths;
   // Natural advances are needed to move each character to the caller's
   // position; glyph runs without an engine font are shown as they come.
   if (!advances || (!tableWidths && !engineFont.font)) {
@@ -235,12 +246,12 @@ int pdfwrt_showText(PDFWRTDoc* doc, const uint8_t* bytes, const wchar_t* text, i
       std::snprintf(hex, sizeof hex, "<%04X>", glyphs[i]);
       s += hex;
     } else {
-      char* escaped = pdfwrt_escapeBytes(bytes + i, 1, nullptr);
-      if (!escaped) return -1;
+      const char c = static_cast<char>(bytes[i]);
       s += '(';
-      s += escaped;
+      if (c == '(' || c == ')' || c == '\\') s += '\\';
+      s += c == '\r' ? 'r' : c;
+      if (c == '\r') s.insert(s.size() - 1, 1, '\\');
       s += ')';
-      V_LocalFree(escaped, __LINE__, __FILE__);
     }
     if (i + 1 < count) {
       char adjust[48];

@@ -36,6 +36,11 @@ int pdfwrt_showString(PDFWRTDoc* doc, const char* text, int hex);
 // optional advances in page pixels. 1, -1, or the engine's status.
 int pdfwrt_showText(PDFWRTDoc* doc, const uint8_t* bytes, const wchar_t* text, int32_t n, int glyphMode,
                     const double* advances, double scaleX, double scaleY, const LOGFONT* font);
+// The same with the glyph ids of a glyph-mode run already known (count of
+// them in glyphCount), so the text is not mapped a second time.
+int pdfwrt_showTextGlyphs(PDFWRTDoc* doc, const uint8_t* bytes, const wchar_t* text, int32_t n, int glyphMode,
+                          const uint16_t* glyphIds, uint32_t glyphCount, const double* advances, double scaleX,
+                          double scaleY, const LOGFONT* font);
 
 // Escaped copies (kernel blocks, V_LocalFree); null for a null text or no memory.
 char* pdfwrt_escapeString(const char* text);

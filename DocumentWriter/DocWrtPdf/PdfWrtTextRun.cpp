@@ -225,7 +225,8 @@ int PdfWriter_Text(void* record, const wchar_t* text, LOGFONT* font, const char*
                                      py + ascent * sy, h * sy);
   }
   if (fauxItalic) pdfwrt_skewText(doc, 0, 20);
-  pdfwrt_showText(doc, bytes.data(), chars.data(), count, glyphMode, advances, scaleX, scaleY, font);
+  pdfwrt_showTextGlyphs(doc, bytes.data(), chars.data(), count, glyphMode, glyphs.data(), glyphCount, advances, scaleX,
+                        scaleY, font);
   pdfwrt_endText(doc);
   return 1;
 }
