@@ -167,7 +167,9 @@ TEST(PdfAnnotDistill, AnnotationTextInManyScriptsRendersAndExtracts) {
   std::string text;
   ASSERT_EQ(0, RunCommand("mutool draw -q -F txt -o - " + pdf + " 1 2>/dev/null", &text));
   for (const Line& line : lines)
-    if (line.extract) EXPECT_NE(std::string::npos, text.find(line.text)) << line.text << "\n" << text;
+    if (line.extract) {
+      EXPECT_NE(std::string::npos, text.find(line.text)) << line.text << "\n" << text;
+    }
   // And draws every line: ink in each line's band of the annotation.
   ASSERT_EQ(0, RunCommand("mutool draw -q -r 72 -c gray -o " + png + " " + pdf + " 1 2>/dev/null"));
   const std::vector<uint8_t> image = ReadFile(png);

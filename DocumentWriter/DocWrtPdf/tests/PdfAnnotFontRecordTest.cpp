@@ -120,9 +120,8 @@ TEST(PdfAnnotFontFactory, FindOrLoadReusesARecordOfTheSameFamilyAndKind) {
 TEST(PdfAnnotFontRecord, GlyphIdsAdvancesAndBoxesAgreeWithHarfBuzz) {
   FactoryPtr f = NewFactory();
   ASSERT_TRUE(f);
-  uint64_t index = 0;
-  ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontComposite, &kRegular, &index, 1));
-  PdfFontRecord* r = f->Record(index);
+  PdfFontRecord* r = LoadRecord(f.get(), "DejaVu Sans", "DejaVuSans", kAnnotFontComposite);
+  ASSERT_NE(nullptr, r);
   HbFont hb(kDejaVuSans);
   for (uint32_t code : {0x41u, 0xE9u, 0x3A9u, 0x416u, 0x301u, 0x20ACu}) {
     SCOPED_TRACE(code);
@@ -156,9 +155,8 @@ TEST(PdfAnnotFontRecord, GlyphIdsAdvancesAndBoxesAgreeWithHarfBuzz) {
 TEST(PdfAnnotFontRecord, MetricsCapAndXHeight) {
   FactoryPtr f = NewFactory();
   ASSERT_TRUE(f);
-  uint64_t index = 0;
-  ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontSimple, &kRegular, &index, 1));
-  PdfFontRecord* r = f->Record(index);
+  PdfFontRecord* r = LoadRecord(f.get(), "DejaVu Sans", "DejaVuSans", kAnnotFontSimple);
+  ASSERT_NE(nullptr, r);
   ASSERT_EQ(1, r->EnsureMetrics());
   EXPECT_NE(0u, +r->metrics.weightClass);
   const int32_t xHeight = r->metrics.xHeight, capHeight = r->metrics.capHeight;
@@ -174,17 +172,20 @@ TEST(PdfAnnotFontRecord, MetricsCapAndXHeight) {
   EXPECT_EQ(y1, +r->metrics.xHeight);
   ASSERT_TRUE(hb.Extents(hb.Glyph('M'), &x0, &y0, &x1, &y1));
   EXPECT_EQ(y1, +r->metrics.capHeight);
-  if (xHeight) EXPECT_NEAR(xHeight, +r->metrics.xHeight, 2);
-  if (capHeight) EXPECT_NEAR(capHeight, +r->metrics.capHeight, 2);
+  if (xHeight) {
+    EXPECT_NEAR(xHeight, +r->metrics.xHeight, 2);
+  }
+  if (capHeight) {
+    EXPECT_NEAR(capHeight, +r->metrics.capHeight, 2);
+  }
   EXPECT_DOUBLE_EQ(double(y1) / r->unitsPerEm, r->GetCapHeightRatio());
 }
 
 TEST(PdfAnnotFontRecord, UsedGlyphsStaySortedAndUnique) {
   FactoryPtr f = NewFactory();
   ASSERT_TRUE(f);
-  uint64_t index = 0;
-  ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontSimple, &kRegular, &index, 1));
-  PdfFontRecord* r = f->Record(index);
+  PdfFontRecord* r = LoadRecord(f.get(), "DejaVu Sans", "DejaVuSans", kAnnotFontSimple);
+  ASSERT_NE(nullptr, r);
   const uint32_t adds[][2] = {{65, 5}, {66, 5}, {67, 3}, {90, 9}, {70, 7}, {71, 4}, {72, 7}, {73, 8}, {74, 6}, {40, 9}};
   for (const auto& a : adds) ASSERT_EQ(1, r->AddUsedGlyph(a[0], a[1]));
   ASSERT_EQ(7u, r->usedGlyphs.Count());
@@ -320,9 +321,8 @@ TEST(PdfAnnotFontRecord, FontFilesThatCannotBeReadGiveTheirStatus) {
 TEST(PdfAnnotFontRecord, GlyphRectsFollowTheMatrix) {
   FactoryPtr f = NewFactory();
   ASSERT_TRUE(f);
-  uint64_t index = 0;
-  ASSERT_EQ(1, f->LoadFont("DejaVu Sans", "DejaVuSans", kAnnotFontSimple, &kRegular, &index, 1));
-  PdfFontRecord* r = f->Record(index);
+  PdfFontRecord* r = LoadRecord(f.get(), "DejaVu Sans", "DejaVuSans", kAnnotFontSimple);
+  ASSERT_NE(nullptr, r);
   GlyphBox plain;
   ASSERT_EQ(1, r->GetGlyphBox(r->GetGlyphId('M'), 'M', &plain));
   // Glyph 0 with a code looks the glyph up.

@@ -140,6 +140,12 @@ FactoryPtr NewFactory() {
   return FactoryPtr(PdfFontFactory::Create(&f, VK_SRC) == 1 ? f : nullptr);
 }
 
+PdfFontRecord* LoadRecord(PdfFontFactory* f, const char* family, const char* name, int kind) {
+  uint64_t index = 0;
+  const uint8_t regular = 0;
+  return f && f->LoadFont(family, name, kind, &regular, &index, 1) == 1 ? f->Record(index) : nullptr;
+}
+
 FakeFont* MakeFakeFont(const std::vector<uint16_t>& advances) {
   auto* f = new FakeFont();
   std::vector<uint8_t> head(54, 0);

@@ -83,6 +83,10 @@ FactoryPtr NewFactory();
 // Sets the big-endian 16-bit value at an offset of a table of an sfnt file; false without the table.
 bool PatchTable16(std::vector<uint8_t>* file, const char* tag, uint32_t offset, uint16_t value);
 
+// A record of the factory for an installed family, regular style, name
+// check on; null when it cannot be loaded.
+PdfFontRecord* LoadRecord(PdfFontFactory* f, const char* family, const char* name, int kind);
+
 // The object-layer text of a buffer.
 inline std::string Text(const AccountedBuffer& b) { return std::string(BufferText(b), b.length); }
 
