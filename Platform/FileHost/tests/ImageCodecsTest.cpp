@@ -260,7 +260,7 @@ TEST(SaveBitmap, FailuresLeaveNoFile) {
   MakePattern(&src.h, 24);
   const BadSave cases[] = {
       {"unknown-format", 9999, 0, false, VK_ERR_NOT_AVAILABLE},
-      {"jbig2", VK_FMT_JBIG2, 0, false, VK_ERR_NOT_AVAILABLE},
+      {"emf", VK_FMT_EMF, 0, false, VK_ERR_NOT_AVAILABLE},  // a format the host does not write
       {"bad-depth", VK_FMT_PNG, 3, false, VK_ERR_UNSUPPORTED_DEPTH},
       {"no-folder", VK_FMT_PNG, 0, true, 0},
   };
