@@ -45,6 +45,10 @@ void pdfwrt_freeImages(PDFWRTDoc* doc);
 // A temporary file ("bjp*.tmp") holding the bytes; 1 or a status.
 int pdfwrt_writeTempFile(const void* data, uint64_t length, char* name);
 
+// Identity of encoded image data in the image store: the wrapping sum of the
+// bytes read as little-endian 64-bit words, the last one padded with zeros.
+uint64_t pdfwrt_imageChecksum(const uint8_t* bytes, int64_t size);
+
 // Image objects, written at assembly.
 int64_t pdfwrt_writeImageObject(PDFWRTDoc* doc, PDFWRTImageInfo* entry);
 int pdfwrt_writeSoftMaskObject(PDFWRTDoc* doc, PDFWRTImageInfo* entry);

@@ -10,7 +10,7 @@
 #include "DocWrtPdf/PdfWrtAssembly.h"
 #include "DocWrtPdf/PdfWrtDoc.h"
 #include "DocWrtPdf/PdfWrtImages.h"
-#include "PdfTestSupport.h"
+#include "PdfImageTestSupport.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkstatus.h"
@@ -71,25 +71,6 @@ std::string Write(PDFWRTDoc* doc, const std::string& name, int* status = nullptr
   return path;
 }
 
-Raster ParsePpm(const std::string& bytes) {
-  Raster raster;
-  int maxValue = 0, consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &raster.width, &raster.height, &maxValue, &consumed) != 3)
-    return Raster{};
-  const size_t start = static_cast<size_t>(consumed) + 1;
-  const size_t size = static_cast<size_t>(raster.width) * raster.height * 3;
-  if (bytes.size() < start + size) return Raster{};
-  raster.pixels.assign(bytes.begin() + start, bytes.begin() + start + size);
-  return raster;
-}
-
-Raster RenderMupdf(const std::string& pdf, const std::string& password = "") {
-  const std::string ppm = pdf + ".mu.ppm";
-  const std::string option = password.empty() ? "" : "-p '" + password + "' ";
-  if (RunCommand("mutool draw -q -r 72 " + option + "-o '" + ppm + "' '" + pdf + "'") != 0) return Raster{};
-  return ParsePpm(ReadFileBytes(ppm));
-}
-
 // The page as poppler renders it at ten times the image's resolution,
 // sampled at the centre of each image pixel (edges of scaled samples are
 // smoothed, centres are not).
@@ -136,7 +117,7 @@ void ExpectPixels(const std::string& pdf, const std::function<uint32_t(int, int)
   std::string first;
   EXPECT_EQ(WrongPixels(RenderPoppler(pdf, password), page, tolerance, &first), 0) << label << " (poppler) "
                                                                                    << first;
-  EXPECT_EQ(WrongPixels(RenderMupdf(pdf, password), page, tolerance, &first), 0) << label << " (mupdf) " << first;
+  EXPECT_EQ(WrongPixels(RenderMupdf(pdf, 72, password), page, tolerance, &first), 0) << label << " (mupdf) " << first;
 }
 
 const VK_RGBQUAD kBlackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};

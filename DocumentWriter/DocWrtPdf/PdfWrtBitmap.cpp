@@ -1,0 +1,216 @@
+// The bitmap operation of the PDF writer: a bitmap handed over by the
+// document writer becomes an image on the current page. Larger bitmaps are
+// encoded through the file host (lossy or lossless, as the options and the
+// bitmap's colours decide), stored once per distinct encoding and placed as
+// an image object; tiny ones become inline images or a filled rectangle.
+#include <cstring>
+#include <vector>
+
+#include "PdfWriterData.h"
+#include "PdfWrtDoc.h"
+#include "PdfWrtGraphics.h"
+#include "PdfWrtHostIo.h"
+#include "PdfWrtImages.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+
+namespace {
+
+constexpr int kDibHeaderSize = 40;
+
+// The stored copy of these bytes: found in the ordered store or added at its place.
+StoredImage* FindOrStore(PdfWriterData* data, const uint8_t* bytes, int64_t size, int* status) {
+  const uint64_t sum = pdfwrt_imageChecksum(bytes, size);
+  StoredImage* before = nullptr;
+  for (StoredImage* e = data->storedImages; e; e = e->next) {
+    const int order = PdfWriter_CompareStoredImage(bytes, size, sum, e);
+    if (order == 0) return e;
+    if (order < 0) break;
+    before = e;
+  }
+  *status = VK_SUCCESS;
+  return PdfWriter_StoreImage(data, bytes, size, sum, before, status);
+}
+
+bool ValidBitmap(const BITMAPHANDLE* b) {
+  if (b->uStructSize != VK_BITMAPHANDLE_SIZE || !b->Data || b->Width <= 0 || b->Height <= 0) return false;
+  const int64_t row = (static_cast<int64_t>(b->Width) * b->BitsPerPixel + 7) / 8;
+  return b->BytesPerLine >= row && b->DataSize >= static_cast<int64_t>(b->BytesPerLine) * b->Height;
+}
+
+struct Decision {
+  bool lossy = false;
+  bool gray = false;
+  bool alpha = false;
+  bool fewColours = false;
+  uint32_t colours = 0;
+};
+
+int Decide(const PdfWriterData* data, const BITMAPHANDLE* b, Decision* d) {
+  const int rc = V_GetBitmapColorCount(b, &d->colours, 0);
+  if (rc != VK_SUCCESS) return rc;
+  const int32_t bpp = b->BitsPerPixel;
+  if (bpp == 32) {
+    // A single colour is kept with its alpha; it is no drawing of few colours.
+    d->alpha = d->colours == 1 || V_BitmapHasMeaningfulAlpha(b) > 0;
+    d->fewColours = d->colours != 1 && d->colours <= 16 && !d->alpha;
+  } else {
+    d->fewColours = d->colours <= 16;
+  }
+  const int32_t cc = data->colorCompression;
+  if (cc == 4 || cc == 7) {
+    d->lossy = bpp > 1;
+    d->gray = d->lossy && V_IsGrayScaleBitmap(b) > 0;
+  } else if (cc == 0 || cc == 1 || cc == 5 || cc == 6) {
+    d->gray = V_IsGrayScaleBitmap(b) > 0;
+    d->lossy = (!d->fewColours && (bpp == 16 || bpp == 24 || bpp == 32)) ||
+               (d->gray && (bpp == 8 || bpp == 12 || bpp == 16));
+  }
+  if (b->Width <= 3 || b->Height <= 3) d->lossy = false;
+  return VK_SUCCESS;
+}
+
+int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float angle, float X, float Y,
+                bool* attempted) {
+  float W = static_cast<float>((r->right - r->left + 1) * 72.0 / data->xResolution);
+  float H = static_cast<float>((r->bottom - r->top + 1) * 72.0 / data->yResolution);
+  Decision d;
+  int rc = Decide(data, b, &d);
+  if (rc != VK_SUCCESS) return rc;
+  const bool jpeg2000 = data->colorCompression >= 5 && data->colorCompression <= 7;
+  int32_t kind = jpeg2000 ? kPdfImageJpeg2000 : kPdfImageJpeg;
+  PdfHostCapture capture;
+  rc = capture.Start();
+  if (rc != VK_SUCCESS) return rc;
+  const int32_t bpp = b->BitsPerPixel;
+  if (d.lossy) {
+    const int32_t depth = d.gray ? 8 : (bpp == 16 || bpp == 32) ? 24 : 0;
+    rc = V_SaveBitmapA("Memory", b, jpeg2000 ? VK_FMT_JPEG2000 : VK_FMT_JPEG_420, depth,
+                       data->quality < 2 ? 2 : data->quality, nullptr);
+    if (rc == VK_ERR_NOT_AVAILABLE) rc = VK_ERR_IMAGE_FORMAT_356;
+  } else {
+    const int32_t depth = d.fewColours ? (d.colours <= 2 ? 1 : 4) : bpp == 32 ? 24 : 0;
+    rc = V_SaveFileA("Memory", b, VK_FMT_LOSSLESS, depth, 0, 2);
+    if (rc == VK_ERR_NOT_AVAILABLE) rc = VK_ERR_IMAGE_FORMAT_359;
+    kind = kPdfImageFile;
+  }
+  capture.Stop();
+  if (rc != VK_SUCCESS) return rc;
+  if (capture.Size() <= 0) return VK_ERR_NO_MEMORY;
+  PdfRedirectSuspension suspended;
+  int status = VK_SUCCESS;
+  StoredImage* stored = FindOrStore(data, capture.Bytes(), capture.Size(), &status);
+  if (!stored) return status != VK_SUCCESS ? status : VK_ERR_NO_MEMORY;
+  float xScale = 0, yScale = 0;
+  int32_t added = 0;
+  *attempted = true;
+  rc = pdfwrt_placeImage(data->doc, stored->path, kind, &W, &H, &xScale, X, Y - H, angle, &yScale, 0, &added,
+                         d.alpha ? 1 : 0, b);
+  return rc == 0 ? 1 : 0;
+}
+
+// Locked DIB of the bitmap, freed with the object.
+struct Dib {
+  void* block = nullptr;
+  uint8_t* bytes = nullptr;
+  explicit Dib(const BITMAPHANDLE* b) {
+    block = V_ConvertToDIB(b, VK_BITMAPHANDLE_SIZE);
+    if (block) bytes = static_cast<uint8_t*>(WinGlobalLock(block));
+  }
+  Dib(const Dib&) = delete;
+  Dib& operator=(const Dib&) = delete;
+  ~Dib() {
+    if (bytes) WinGlobalUnlock(block);
+    if (block) V_GlobalFree(block);
+  }
+};
+
+int RawPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float angle, float X, float Y,
+            bool* attempted) {
+  const float W = r->right == r->left ? 1.0f : static_cast<float>((r->right - r->left) * 72.0 / data->xResolution);
+  const float H = r->bottom == r->top ? 1.0f : static_cast<float>((r->bottom - r->top) * 72.0 / data->yResolution);
+  int rc = V_ColorResBitmap(b, b, VK_BITMAPHANDLE_SIZE, 24, 0, nullptr, nullptr, 0);
+  if (rc != VK_SUCCESS) return rc;
+  Dib dib(b);
+  if (!dib.bytes) return VK_ERR_NO_MEMORY;
+  const int32_t w = b->Width, h = b->Height;
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
+  const uint8_t* rows = dib.bytes + kDibHeaderSize;
+  PDFWRTDoc* doc = data->doc;
+  *attempted = true;
+  if (w == 1 && h == 1) {
+    const uint32_t colour = uint32_t(rows[2]) | uint32_t(rows[1]) << 8 | uint32_t(rows[0]) << 16;
+    LOGPEN pen{0, {0, 0}, colour};
+    LOGBRUSH brush{0, colour, 0};
+    PdfWriter_ApplyPen(data, &pen);
+    PdfWriter_ApplyBrush(data, &brush);
+    pdfwrt_rect(doc, X, Y - H, W, H);
+    pdfwrt_fillStroke(doc);
+    return 1;
+  }
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(w) * h * 3);
+  // Stored rows run bottom up and each is read backwards: the half turn
+  // below puts both right.
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = rows + static_cast<size_t>(y) * stride;
+    for (int32_t x = w - 1; x >= 0; --x) {
+      const uint8_t* p = row + 3 * static_cast<size_t>(x);
+      rgb.push_back(p[2]), rgb.push_back(p[1]), rgb.push_back(p[0]);
+    }
+  }
+  if (rgb.empty()) return VK_ERR_NO_MEMORY;
+  pdfwrt_inlineImage(doc, rgb.data(), rgb.size(), w, h, 8, X + W, Y, angle + 180, W, H, 2, 0);
+  return 1;
+}
+
+}  // namespace
+
+uint64_t pdfwrt_imageChecksum(const uint8_t* bytes, int64_t size) {
+  uint64_t sum = 0;
+  int64_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word = 0;
+    for (int k = 7; k >= 0; --k) word = word << 8 | bytes[i + k];
+    sum += word;
+  }
+  uint64_t word = 0;
+  for (int64_t k = size - 1; k >= i; --k) word = word << 8 | bytes[k];
+  return sum + word;
+}
+
+int PdfWriter_Bitmap(void* record, const VK_RECT* destination, BITMAPHANDLE* bitmap, float angle) {
+  if (!record) return VK_ERR_INVALID_PARAMETER;
+  auto* data = static_cast<PdfWriterData*>(record);
+  if (!data->writeImages) return 1;
+  if (!data->doc || !destination || !bitmap || data->xResolution <= 0 || data->yResolution <= 0)
+    return VK_ERR_INVALID_PARAMETER;
+  // A handle whose storage does not hold its rows is refused before any
+  // operator is written.
+  if (!ValidBitmap(bitmap)) return bitmap->Width <= 0 || bitmap->Height <= 0 ? VK_ERR_EMPTY_BITMAP
+                                                                               : VK_ERR_INVALID_PARAMETER;
+  PdfWriter_DecimalGuard();
+  PDFWRTDoc* doc = data->doc;
+  // The image objects written at assembly code with the document's options.
+  doc->oneBitCompression = data->oneBitCompression;
+  doc->colorCompression = data->colorCompression;
+  pdfwrt_save(doc);
+  VK_POINT corner{destination->left, destination->top};
+  if (angle < -0.001f || angle > 0.001f) {
+    const int cx = static_cast<int>((destination->left + destination->right) * 0.5);
+    const int cy = static_cast<int>((destination->top + destination->bottom) * 0.5);
+    PdfWriter_RotatePoints(&corner, 1, cx, cy, angle);
+  }
+  float xy[2];
+  PdfWriter_ConvertPoints(data, &corner, 1, xy);
+  const int64_t pixels = static_cast<int64_t>(bitmap->Width) * bitmap->Height;
+  const bool encoded = data->hasQuality && ((bitmap->Width > 3 && bitmap->Height > 3) || pixels > 1024);
+  bool attempted = false;
+  const int rc = encoded ? EncodedPath(data, destination, bitmap, angle, xy[0], xy[1], &attempted)
+                         : RawPath(data, destination, bitmap, angle, xy[0], xy[1], &attempted);
+  if (attempted) pdfwrt_stroke(doc);
+  // The saved state is closed on failures too, so the page stays balanced.
+  pdfwrt_restore(doc);
+  return rc;
+}
