@@ -102,6 +102,9 @@ PDFWRTDoc* pdfwrt_create(int32_t id2, const PDFWRTLimits* limits, int32_t linear
   doc->id2 = id2;
   doc->linearize = linearize;
   if (ok) ok = pdfwrt_duplicateString(&doc->filterName, "/FlateDecode") == 1;
+  static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (ok) ok = pdfwrt_setMonthNames(doc, kMonths) == 0;
   if (ok) ok = (doc->scratchStream = pdfwrt_memBufCreate()) != nullptr;
   if (!ok) {
     pdfwrt_close(doc);
@@ -176,6 +179,7 @@ void pdfwrt_close(PDFWRTDoc* doc) {
   pdfwrt_freeAnnots(doc);
   pdfwrt_freeFonts(doc);
   pdfwrt_freePages(doc);
+  pdfwrt_freeMonthNames(doc);
   if (doc->filterName) V_LocalFree(doc->filterName, __LINE__, __FILE__);
   pdfwrt_memBufDestroy(doc->scratchStream);
   pdfwrt_memBufDestroy(doc->outputStream);

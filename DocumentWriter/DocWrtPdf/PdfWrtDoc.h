@@ -10,6 +10,7 @@
 #include "DocWrt/AccountedBuffer.h"
 #include "PdfMemBuf.h"
 #include "PdfWrtFontTypes.h"
+#include "PdfWrtPlot.h"
 #include "PdfWrtUtils.h"
 #include "vkkrn_io.h"
 
@@ -43,6 +44,7 @@ struct PDFWRTPageInfo {
   char* cropBox;
   float duration;  // seconds, -1.0 none
   char* transition;
+  PDFWRTPlotDomain* domain;  // the page's default plot domain
 };
 
 constexpr int32_t kPageFinalized = 1;
@@ -227,6 +229,8 @@ struct PDFWRTDoc {
 
   // Fonts and the text state (PdfWrtFonts.h, PdfWrtText.h).
   PDFWRTFontState fonts;
+
+  PDFWRTPlotState plot;
 
   // The drawing engine the font code measures with, and its kind.
   vkdrw::Engine* drawingEngine;

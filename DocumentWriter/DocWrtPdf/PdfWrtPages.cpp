@@ -82,6 +82,11 @@ int pdfwrt_initPage(PDFWRTDoc* doc, int32_t n, int32_t orientation, const char* 
   doc->rotation = orientation == 2 ? 90 : orientation == 1 ? 270 : 0;
   p.rotation = doc->rotation;
   if (pdfwrt_setPageBoxes(doc, mediaBox, cropBox) != 1) return -1;
+  p.domain = pdfwrt_newPageDomain(doc->mediaBoxText);
+  if (p.domain) {
+    doc->plot.pageDomain = p.domain;
+    pdfwrt_setPlotDomain(doc, p.domain);
+  }
   p.content = pdfwrt_memBufCreate();
   doc->currentContent = p.content;
   return p.content ? 0 : -1;
@@ -93,6 +98,10 @@ int pdfwrt_switchPage(PDFWRTDoc* doc, int32_t n) {
   if (p->flags & kPageFinalized) return -2;
   doc->currentPage = n;
   doc->currentContent = p->content;
+  if (p->domain) {
+    doc->plot.pageDomain = p->domain;
+    pdfwrt_setPlotDomain(doc, p->domain);
+  }
   std::snprintf(doc->mediaBoxText, 63, "%s", p->mediaBox ? p->mediaBox : "");
   std::snprintf(doc->cropBoxText, 63, "%s", p->cropBox ? p->cropBox : "");
   return 0;
@@ -164,10 +173,12 @@ int pdfwrt_freePages(PDFWRTDoc* doc) {
     pdfwrt_listFree(&p.fonts);
     pdfwrt_listFree(&p.images);
     pdfwrt_listFree(&p.annots);
+    pdfwrt_freePlotDomain(p.domain);
     for (char** text : {&p.mediaBox, &p.cropBox, &p.transition})
       if (*text) V_LocalFree(*text, __LINE__, __FILE__);
     MarkFree(doc, i, i + 1);
   }
   doc->currentContent = nullptr;
+  doc->plot.pageDomain = doc->plot.domain = nullptr;
   return 0;
 }
