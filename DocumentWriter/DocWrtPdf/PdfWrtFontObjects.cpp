@@ -455,6 +455,9 @@ uint8_t* pdfwrt_buildFontFile(PDFWRTDoc* doc, const LOGFONT* logFont, int64_t* l
   RedirectionPause pause;
   if (temporary) return doc->engineKind != 0 ? pdfwrt_getEngineFontFile(doc, logFont, length, compressedLength) : nullptr;
   if (items && count <= 0) return nullptr;
+  // Only the drawing library finds the installed font of a LOGFONT; another
+  // source mode would load no tables and give an empty font file.
+  if (doc->engineKind != TTF_SOURCE_DRAWING) return nullptr;
   TempFile temp;
   {
     TtfFont font;

@@ -464,3 +464,33 @@ TEST(PdfWrtType1, Type1FontObjectIsWrittenWithItsSections) {
   std::snprintf(ref, sizeof ref, "/FontFile %d 0 R", file->objectNumber);
   EXPECT_NE(bytes.find(ref), std::string::npos) << bytes;
 }
+
+TEST(PdfWrtFontObjects, FontsThatCannotBeLoadedStayConsistentAndExtractable) {
+  Doc d;
+  // No drawing engine: the font library cannot load the face, so neither a
+  // font file nor widths can be made.
+  LOGFONT f = Font("Symbol");
+  const uint16_t glyphs[] = {3, 5};
+  ASSERT_EQ(pdfwrt_setUnicodeFont(d.doc, "Symbol", &f, 0, L"xy", glyphs, 12, 2), 0);
+  int64_t length = -1, packed = -1;
+  PDFWRTGlyphItem items[] = {{3, 'x'}};
+  EXPECT_EQ(pdfwrt_buildFontFile(d.doc, &f, &length, &packed, 1, items, 0), nullptr);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(pdfwrt_buildFontFile(d.doc, &f, &length, &packed, 1, items, 1), nullptr);
+  EXPECT_EQ(pdfwrt_buildCIDWidths(&f, items, 1, nullptr, 1), nullptr);
+  pdfwrt_beginText(d.doc);
+  pdfwrt_setTextPos(d.doc, 10, 50);
+  ASSERT_EQ(pdfwrt_showString(d.doc, "00030005", 1), 1);
+  pdfwrt_endText(d.doc);
+  ASSERT_EQ(pdfwrt_writeFile(d.doc, nullptr, nullptr, 0, 0), 1);
+  const std::string path = TempPath("unloadable.pdf");
+  ASSERT_EQ(pdfwrt_saveOutputAs(d.doc, path.c_str()), 1);
+  const std::string bytes = ReadFileBytes(path);
+  EXPECT_EQ(bytes.find("/FontFile2"), std::string::npos);
+  EXPECT_EQ(bytes.find("/W "), std::string::npos);
+  EXPECT_NE(bytes.find("/Type /FontDescriptor"), std::string::npos);
+  std::string out;
+  EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out), 0) << out;
+  EXPECT_EQ(RunCommand("pdftotext -q '" + path + "' -", &out), 0);
+  EXPECT_EQ(out.substr(0, 2), "xy");
+}
