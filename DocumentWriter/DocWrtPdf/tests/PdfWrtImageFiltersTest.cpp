@@ -359,3 +359,48 @@ TEST(PdfWrtImageFilters, HostImageKindsAndBadFiles) {
   std::string out;
   EXPECT_EQ(RunCommand("qpdf --check '" + pdf + "'", &out), 0) << out;
 }
+
+TEST(PdfWrtImageFilters, MaskedImagesInBothSectionsOfALinearizedFile) {
+  Bitmap masked;
+  ASSERT_EQ(V_CreateBitmap(&masked.h, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, kW, kH, 32, VK_ORDER_BGR,
+                           nullptr, VK_VIEW_TOPLEFT, nullptr, 0),
+            VK_SUCCESS);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      uint8_t* p = masked.h.Data + static_cast<size_t>(y) * masked.h.BytesPerLine + 4 * x;
+      p[0] = 255, p[1] = 0, p[2] = 0, p[3] = x < kW / 2 ? 255 : 0;  // blue, right half transparent
+    }
+  const std::string file = StoreLossless(&masked, "linear-masked.png");
+  Bitmap plain;
+  auto ink = [](int x, int y) { return Ink(x, y) ? Colour(255, 255, 255) : 0u; };
+  MakeBitmap(&plain, 1, kBlackWhite, ink);
+  const std::string plainFile = StoreLossless(&plain, "linear-plain.png");
+  for (const char* password : {"", "user"}) {
+    PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 1, 0, 0, 0, 0, 0, 0, *password != 0);
+    ASSERT_EQ(pdfwrt_open(doc, nullptr), 1);
+    pdfwrt_setCompression(doc, 1);
+    doc->oneBitCompression = kOneBitJbig2;
+    for (int page = 1; page <= 2; ++page) {
+      ASSERT_EQ(pdfwrt_initPage(doc, page, 0, "0 0 45 20", "0 0 45 20"), 0);
+      ASSERT_EQ(PlaceWhole(doc, page == 1 ? file : plainFile, kPdfImageFile, page == 1, &masked.h), 0);
+    }
+    EXPECT_EQ(doc->imageInfos[0].firstPage, 1);
+    EXPECT_EQ(doc->imageInfos[1].firstPage, 0);
+    ASSERT_EQ(pdfwrt_writeFile(doc, *password ? password : nullptr, *password ? "owner" : nullptr, 1, -4), 1);
+    const std::string pdf = TempPath(std::string("linear-images") + password + ".pdf");
+    ASSERT_EQ(pdfwrt_saveOutputAs(doc, pdf.c_str()), 1);
+    pdfwrt_close(doc);
+    std::string out;
+    const std::string option = *password ? "--password=user " : "";
+    const int status = RunCommand("qpdf " + option + "--check '" + pdf + "'", &out);
+    EXPECT_TRUE(status == 0 || status == 3) << out;  // hint tables are placeholders
+    EXPECT_NE(out.find("File is linearized"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    std::string first;
+    auto half = [](int x, int) { return x < kW / 2 ? Colour(0, 0, 255) : Colour(255, 255, 255); };
+    EXPECT_EQ(WrongPixels(RenderMupdf(pdf, 72, password), half, 3, &first), 0) << password << " " << first;
+    const std::string pdf2 = pdf + ".p2.pdf";
+    RunCommand("qpdf " + option + "--decrypt --pages . 2 -- '" + pdf + "' '" + pdf2 + "'");
+    EXPECT_EQ(WrongPixels(RenderMupdf(pdf2, 72), ink, 0, &first), 0) << password << " page 2 " << first;
+  }
+}
