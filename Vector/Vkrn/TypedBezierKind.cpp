@@ -209,6 +209,14 @@ void SegmentSample(float* work, uint16_t n, int j, Load load) {
   VecBezierPointAt(work, n, float(kSteps - j), float(j));
 }
 
+// Towards zero, held to 32 bits (curves of far-off points leave the range).
+int32_t TruncToInt(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 int Draw(Render* r, const VecStoredObject* rec) {
   const ChainBody b = Read(rec);
   if (VecDrawCullTest(r, rec, b.pen)) return VK_SUCCESS;
@@ -242,7 +250,7 @@ int Draw(Render* r, const VecStoredObject* rec) {
             w[2 * i + 1] = float(s[i].y);
           }
         });
-        const VecDevicePoint q{static_cast<int32_t>(work[0]), static_cast<int32_t>(work[1])};
+        const VecDevicePoint q{TruncToInt(work[0]), TruncToInt(work[1])};
         if (dashed) samples[size_t(j)] = q;
         else r->LineTo(q.x, q.y);
       }
