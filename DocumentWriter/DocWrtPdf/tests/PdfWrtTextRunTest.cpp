@@ -386,3 +386,28 @@ TEST(PdfWrtTextRun, LinearizedEncryptedAndPdfADocuments) {
     }
   }
 }
+
+TEST(PdfWrtTextRun, TopAndBottomAlignmentMoveTheBaseline) {
+  // 300 dpi, 50-pixel font: the baseline lies one ascent below a top
+  // reference and one descent above a bottom one.
+  double baselines[3] = {};
+  const int alignments[3] = {24, 0, 8};
+  for (int i = 0; i < 3; ++i) {
+    Writer w;
+    LOGFONT font = Font("Liberation Sans");
+    LOGPEN pen{};
+    LOGBRUSH brush{0, 0, 0};
+    ASSERT_EQ(PdfWriter_Text(&w.data, L"x", &font, nullptr, &pen, &brush, nullptr, 300, 300, 0, 0, 50, 1,
+                             alignments[i], 0, 0),
+              1);
+    const std::string content = w.Content();
+    const size_t tm = content.find(" Tm\n");
+    ASSERT_NE(tm, std::string::npos) << content;
+    const size_t start = content.rfind(' ', tm - 1);
+    baselines[i] = std::stod(content.substr(start + 1, tm - start - 1));
+  }
+  EXPECT_DOUBLE_EQ(baselines[0], 792 - 300 * 72.0 / 300);
+  // Liberation Sans: ascent 0.905 em, descent 0.212 em of the 50-pixel size.
+  EXPECT_NEAR(baselines[0] - baselines[1], 0.905 * 50 * 72 / 300, 0.5);
+  EXPECT_NEAR(baselines[2] - baselines[0], 0.212 * 50 * 72 / 300, 0.5);
+}
