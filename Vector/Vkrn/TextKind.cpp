@@ -417,7 +417,9 @@ int DrawText(Render* r, VecStoredObject* rec, const TextBody& b) {
   VecFontDesc font;
   int s = VecGetFont(d, b.font, &font);
   if (s != VK_SUCCESS) return s;
-  const double height = (b.flags & kTaller) ? b.height * 1.2 : b.height;
+  double height = (b.flags & kTaller) ? b.height * 1.2 : b.height;
+  // A height in points becomes as many device pixels as the outline gives it.
+  if (b.flags & kPoints) height = height * r->GetDpi() / 72;
   if (r->currentPass != 0) font.font.underline = 1;
   r->SetTextColor(r->GetPenColor());
   const int32_t angle = b.angle + 10 * static_cast<int32_t>(r->viewTransform.rotation.z);

@@ -324,3 +324,27 @@ TEST(VecTextKind, HorizontalAlignmentAroundTheBasePoint) {
     EXPECT_GE(box.right, x1 - 1) << c.flags;
   }
 }
+
+TEST(VecTextKind, HeightInPointsFollowsTheDeviceResolution) {
+  // On a 144 dpi device 18 points are 36 pixels: as high as a text of 36
+  // units on a drawing of one unit per pixel.
+  Drawing d;
+  WhiteCanvas(d.get(), 160, 60);
+  VecTextObject points = Text("HH", 10, 50, 18, 0x80, 0x0000FF);
+  VecTextObject units = Text("HH", 90, 50, 36, 0, 0x00FF00);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &points, nullptr), 1);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &units, nullptr), 1);
+  KindImage img(160, 60);
+  img.h.XResolution = img.h.YResolution = 144;
+  ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+  auto rows = [&](uint32_t colour) {
+    int y0 = 60, y1 = -1;
+    for (int y = 0; y < 60; y++)
+      for (int x = 0; x < 160; x++)
+        if (img.At(x, y) == colour) y0 = std::min(y0, y), y1 = std::max(y1, y);
+    return y1 - y0 + 1;
+  };
+  const int a = rows(0x0000FF), b = rows(0x00FF00);
+  EXPECT_GT(b, 15);
+  EXPECT_NEAR(a, b, 1);
+}
