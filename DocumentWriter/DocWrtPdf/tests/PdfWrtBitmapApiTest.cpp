@@ -1,0 +1,112 @@
+// Bitmaps through the public writer API into a PDF file: the options pick
+// the codings, MuPDF renders the page, qpdf and pdfimages read the file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "DocWrt/WriterContext.h"
+#include "PdfImageTestSupport.h"
+#include "vkbitmap.h"
+#include "vkdocwrt.h"
+#include "vkstatus.h"
+
+namespace {
+
+uint32_t Colour(int r, int g, int b) { return static_cast<uint32_t>(r | (g << 8) | (b << 16)); }
+
+struct Bitmap {
+  BITMAPHANDLE h;
+  Bitmap() { std::memset(&h, 0, sizeof h); }
+  ~Bitmap() { V_FreeBitmap(&h); }
+};
+
+void Make(Bitmap* b, int w, int h, int bpp, uint32_t (*colour)(int, int)) {
+  ASSERT_EQ(V_CreateBitmap(&b->h, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, w, h, bpp, VK_ORDER_BGR, nullptr,
+                           VK_VIEW_TOPLEFT, nullptr, 0),
+            VK_SUCCESS);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ASSERT_EQ(V_PutPixelColor(&b->h, y, x, colour(x, y)), VK_SUCCESS);
+}
+
+uint32_t Photo(int x, int y) { return Colour(x * 2, y * 2, 255 - x); }
+uint32_t Checks(int x, int y) { return (x / 10 + y / 10) % 2 ? Colour(255, 255, 255) : Colour(0, 0, 0); }
+
+std::string Write(const std::string& name, int32_t oneBit, int32_t colour, bool drop = false) {
+  VKDOCWRTPDFOPTIONS options;
+  std::memset(&options, 0, sizeof options);
+  options.PdfOptions.Options.uStructSize = 260;
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options.PdfOptions.Options));
+  options.PdfOptions.Options.uStructSize = 260;
+  options.PdfOptions.OneBitCompression = oneBit;
+  options.PdfOptions.ColorImgCompression = colour;
+  if (drop) options.PdfOptions.uFlags |= 0x80;
+  const std::string path = TempPath(name);
+  std::remove(path.c_str());
+  DocWriterContext* writer = nullptr;
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options,
+                                         nullptr, nullptr));
+  DOCWRTEMPTYPAGE page = {{32, 0}, 2.0, 1.0, 100, 100};  // 200 x 100 pixels
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterAddEmptyPage(writer, 0, &page, nullptr));
+  Bitmap photo, checks;
+  Make(&photo, 100, 100, 24, Photo);
+  Make(&checks, 100, 100, 1, Checks);
+  const VK_RECT left{0, 0, 99, 99}, right{100, 0, 199, 99};
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer, &left, &photo.h, 0));
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer, &right, &checks.h, 0));
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  std::string out;
+  EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out), 0) << out;
+  return path;
+}
+
+int Worst(const Raster& r, int x0, uint32_t (*want)(int, int)) {
+  int worst = 0;
+  for (int y = 2; y < 98; ++y)
+    for (int x = 2; x < 98; ++x) {
+      if (want == Checks && (x % 10 == 0 || x % 10 == 9 || y % 10 == 0 || y % 10 == 9)) continue;
+      const Rgb p = r.At(x0 + x, y);
+      const uint32_t c = want(x, y);
+      worst = std::max({worst, std::abs(p.r - int(c & 255)), std::abs(p.g - int(c >> 8 & 255)),
+                        std::abs(p.b - int(c >> 16 & 255))});
+    }
+  return worst;
+}
+
+}  // namespace
+
+TEST(PdfWrtBitmapApi, OptionsChooseTheCodings) {
+  struct Case {
+    const char* name;
+    int32_t oneBit, colour;
+    const char* photo;   // pdfimages -list encodings
+    const char* checks;
+    int tolerance;
+  } cases[] = {
+      {"api-default.pdf", 0, 0, "jpeg", "image", 40},
+      {"api-g4-lossless.pdf", 3, 2, "image", "ccitt", 0},
+      {"api-jbig2-jpx.pdf", 5, 5, "jpx", "jbig2", 40},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = Write(c.name, c.oneBit, c.colour);
+    std::string list;
+    EXPECT_EQ(RunCommand("pdfimages -list '" + pdf + "'", &list), 0);
+    EXPECT_NE(list.find(std::string("  ") + c.photo + " "), std::string::npos) << c.name << "\n" << list;
+    EXPECT_NE(list.find(std::string("  ") + c.checks + " "), std::string::npos) << c.name << "\n" << list;
+    const Raster r = RenderMupdf(pdf, 100);
+    ASSERT_EQ(r.width, 200) << c.name;
+    EXPECT_LE(Worst(r, 0, Photo), c.tolerance) << c.name;
+    EXPECT_LE(Worst(r, 100, Checks), 0) << c.name;
+  }
+}
+
+TEST(PdfWrtBitmapApi, DroppedImagesLeaveAnEmptyPage) {
+  const std::string pdf = Write("api-dropped.pdf", 0, 0, true);
+  std::string list;
+  EXPECT_EQ(RunCommand("pdfimages -list '" + pdf + "'", &list), 0);
+  EXPECT_EQ(list.find(" image "), std::string::npos) << list;
+  const Raster r = RenderMupdf(pdf, 100);
+  ASSERT_EQ(r.width, 200);
+  EXPECT_EQ(Worst(r, 0, [](int, int) { return Colour(255, 255, 255); }), 0);
+}
