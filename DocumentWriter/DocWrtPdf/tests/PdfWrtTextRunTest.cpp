@@ -411,3 +411,32 @@ TEST(PdfWrtTextRun, TopAndBottomAlignmentMoveTheBaseline) {
   EXPECT_NEAR(baselines[0] - baselines[1], 0.905 * 50 * 72 / 300, 0.5);
   EXPECT_NEAR(baselines[2] - baselines[0], 0.212 * 50 * 72 / 300, 0.5);
 }
+
+TEST(PdfWrtTextRun, TemporaryFontsAreEmbeddedWholeFromTheEngine) {
+  // A font file only the drawing library knows, under a ".tmp" name.
+  const std::string copy = TempPath("soft.ttf");
+  ASSERT_EQ(RunCommand("cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf '" + copy + "'"), 0);
+  vkdrw::FontManager* manager = nullptr;
+  ASSERT_EQ(V_Drw_GetFontManager(V_Drw_GetDefaultEngine(), &manager), 1);
+  ASSERT_EQ(manager->RegisterFontFile("Soft01.tmp", copy.c_str()), 1);
+  Writer w;
+  ASSERT_EQ(w.Text(L"Plain ASCII", Font("Soft01.tmp"), 300, 300), 1);
+  // ASCII in a symbol character set goes out as glyph ids too.
+  LOGFONT symbol = Font("DejaVu Sans");
+  symbol.lfCharSet = 2;
+  ASSERT_EQ(w.Text(L"abc", symbol, 300, 500), 1);
+  EXPECT_EQ(w.Content().find("(Plain"), std::string::npos);
+  EXPECT_EQ(w.Content().find("(abc)"), std::string::npos);
+  const std::string pdf = w.Save("temporary.pdf");
+  ExpectValid(pdf);
+  EXPECT_EQ(Poppler(pdf), "Plain ASCII\n\nabc");
+  const std::string dir = TempPath("soft_fonts");
+  std::string out;
+  ASSERT_EQ(RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir + "' && mutool extract '" + pdf +
+                           "' && ls -l",
+                       &out),
+            0);
+  // The whole file, not a subset: its size is the original's.
+  const std::string original = ReadFileBytes(copy);
+  EXPECT_NE(out.find(" " + std::to_string(original.size()) + " "), std::string::npos) << out;
+}
