@@ -1,0 +1,1 @@
+list(APPEND VKRN_SOURCES VecTextLayout.cpp)
