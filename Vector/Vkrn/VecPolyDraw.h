@@ -4,6 +4,8 @@
 
 #include "VecInternal.h"
 
+// A hollow brush record (plain kind, style 1, colour 0).
+VecBrushDesc VecNullBrush();
 // A polydraw descriptor of the list, with the header words of `rec` and the
 // pen and brush at those pool indices (brush -1: hollow in the pen's colour).
 // With `copy` the arrays are new (points moved by `ctx` when given), else

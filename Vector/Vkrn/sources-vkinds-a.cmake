@@ -1,1 +1,1 @@
-list(APPEND VKRN_SOURCES VecTextLayout.cpp)
+list(APPEND VKRN_SOURCES VecTextLayout.cpp VecPolyDraw.cpp)
