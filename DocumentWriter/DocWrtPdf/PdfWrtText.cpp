@@ -10,6 +10,7 @@
 #include "PdfWrtEngineFont.h"
 #include "PdfWrtFonts.h"
 #include "PdfWrtGraphics.h"
+#include "PdfWrtPlot.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
 
@@ -105,6 +106,14 @@ void pdfwrt_setTextPos(PDFWRTDoc* doc, float x, float y) {
 }
 
 void pdfwrt_moveText(PDFWRTDoc* doc, float x, float y) { pdfwrt_content_printf(doc, "%.3f %.3f Td\n", x, y); }
+
+void pdfwrt_setTextPosDomain(PDFWRTDoc* doc, float x, float y) {
+  pdfwrt_setTextPos(doc, pdfwrt_domainX(doc, x), pdfwrt_domainY(doc, y));
+}
+
+void pdfwrt_moveTextDomain(PDFWRTDoc* doc, float x, float y) {
+  pdfwrt_moveText(doc, pdfwrt_domainX(doc, x), pdfwrt_domainY(doc, y));
+}
 
 void pdfwrt_nextLine(PDFWRTDoc* doc) { pdfwrt_content_puts(doc, "T*\n"); }
 
@@ -370,4 +379,15 @@ double pdfwrt_fitTextBox(PDFWRTDoc* doc, const PdfTextBoxOptions* options, const
   std::vector<char> copy(text, text + std::strlen(text) + 1);
   pdfwrt_layoutTextBox(doc, options, copy.data(), x, y, width, height, angle, lineDistance, nullptr);
   return size;
+}
+
+double pdfwrt_fitTextBoxDomain(PDFWRTDoc* doc, const PdfTextBoxOptions* options, const char* text, double x, double y,
+                               double width, double height, double angle, double startSize, double sizeStep,
+                               double lineDistance) {
+  if (!doc) return startSize;
+  const double x0 = pdfwrt_domainX(doc, static_cast<float>(x)), y0 = pdfwrt_domainY(doc, static_cast<float>(y));
+  const double x1 = pdfwrt_domainX(doc, static_cast<float>(x + width));
+  const double y1 = pdfwrt_domainY(doc, static_cast<float>(y + height));
+  return pdfwrt_fitTextBox(doc, options, text, x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, std::fabs(x1 - x0),
+                           std::fabs(y1 - y0), angle, startSize, sizeStep, lineDistance);
 }

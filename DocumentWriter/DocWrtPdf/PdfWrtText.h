@@ -27,6 +27,9 @@ void pdfwrt_rotateText(PDFWRTDoc* doc, double degrees);
 void pdfwrt_skewText(PDFWRTDoc* doc, double angle1, double angle2);
 void pdfwrt_setTextPos(PDFWRTDoc* doc, float x, float y);
 void pdfwrt_moveText(PDFWRTDoc* doc, float x, float y);
+// The same with x and y in units of the current plot domain.
+void pdfwrt_setTextPosDomain(PDFWRTDoc* doc, float x, float y);
+void pdfwrt_moveTextDomain(PDFWRTDoc* doc, float x, float y);
 void pdfwrt_nextLine(PDFWRTDoc* doc);
 int pdfwrt_nextLineShow(PDFWRTDoc* doc, const char* text);
 // "(" escaped ")" for text, "<" text ">" when hex; -1 when out of memory.
@@ -65,5 +68,9 @@ const char* pdfwrt_layoutTextBox(PDFWRTDoc* doc, const PdfTextBoxOptions* option
 double pdfwrt_fitTextBox(PDFWRTDoc* doc, const PdfTextBoxOptions* options, const char* text, double x, double y,
                          double width, double height, double angle, double startSize, double sizeStep,
                          double lineDistance);
+// pdfwrt_fitTextBox with the box (x, y, width, height) in plot-domain units.
+double pdfwrt_fitTextBoxDomain(PDFWRTDoc* doc, const PdfTextBoxOptions* options, const char* text, double x, double y,
+                               double width, double height, double angle, double startSize, double sizeStep,
+                               double lineDistance);
 
 #endif

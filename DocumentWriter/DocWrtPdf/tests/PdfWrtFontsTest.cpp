@@ -9,6 +9,7 @@
 #include "DocWrtPdf/PdfWrtFontNames.h"
 #include "DocWrtPdf/PdfWrtFontObjects.h"
 #include "DocWrtPdf/PdfWrtFonts.h"
+#include "DocWrtPdf/PdfWrtPlot.h"
 #include "DocWrtPdf/PdfWrtText.h"
 #include "DocWrtPdf/PdfWrtType1.h"
 #include "PdfTestSupport.h"
@@ -493,4 +494,21 @@ TEST(PdfWrtFontObjects, FontsThatCannotBeLoadedStayConsistentAndExtractable) {
   EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out), 0) << out;
   EXPECT_EQ(RunCommand("pdftotext -q '" + path + "' -", &out), 0);
   EXPECT_EQ(out.substr(0, 2), "xy");
+}
+
+TEST(PdfWrtText, PositionsInPlotDomainUnits) {
+  Doc d;
+  const float x = pdfwrt_domainX(d.doc, 1), y = pdfwrt_domainY(d.doc, 0.5f);
+  pdfwrt_setTextPosDomain(d.doc, 1, 0.5f);
+  pdfwrt_moveTextDomain(d.doc, 1, 0.5f);
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "1 0 0 1 %.4f %.4f Tm\n%.3f %.3f Td\n", x, y, x, y);
+  EXPECT_EQ(d.Content(), expected);
+  EXPECT_NE(x, 1.0f);  // the page's domain is not the identity
+  d.ClearContent();
+  ASSERT_EQ(pdfwrt_setFont(d.doc, "F", "WinAnsiEncoding", 0, nullptr, "", -1, 10, "F", nullptr, 0), 0);
+  d.ClearContent();
+  PdfTextBoxOptions options{0, 0, 0, 0};
+  EXPECT_DOUBLE_EQ(pdfwrt_fitTextBoxDomain(d.doc, &options, "ab", 0.5, 0.5, 1, 0.5, 0, 10, 1, -1.2), 10);
+  EXPECT_NE(d.Content().find("(ab) Tj"), std::string::npos) << d.Content();
 }
