@@ -1,0 +1,42 @@
+// Image inputs of the PDF writer: any bytes read as a JPEG file placed on a
+// page (header scan, placement, image object) and as embedded JBIG2 data
+// whose page associations are fixed up.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "DocWrtPdf/PdfWrtAssembly.h"
+#include "DocWrtPdf/PdfWrtDoc.h"
+#include "DocWrtPdf/PdfWrtImages.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> jbig2(data, data + size);
+  pdfwrt_fixJbig2PageAssociation(jbig2.data(), jbig2.size());
+  for (size_t i = 0; i < size; ++i)
+    if (jbig2[i] != data[i] && !(data[i] == 0 && jbig2[i] == 1)) std::abort();  // only 0 becomes 1
+
+  char path[] = "/tmp/fuzz_pdf_images_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return 0;
+  const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
+  close(fd);
+  if (written) {
+    PDFWRTImageInfo entry{};
+    const int marker = pdfwrt_readJpegHeader(path, &entry);
+    if (marker != -2 && marker != 0xD9 && marker != 0xDA) std::abort();
+    PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (doc && pdfwrt_open(doc, nullptr) == 1 && pdfwrt_initPage(doc, 1, 0, "0 0 100 100", "0 0 100 100") == 0) {
+      float w = 50, h = 0, sx = 0, sy = 0;
+      if (pdfwrt_placeImage(doc, path, kPdfImageJpeg, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr) == 0 &&
+          doc->imageInfos.Count() != 1)
+        std::abort();
+      pdfwrt_writeFile(doc, nullptr, nullptr, 0, 0);
+    }
+    if (doc) pdfwrt_close(doc);
+  }
+  unlink(path);
+  return 0;
+}
