@@ -31,8 +31,10 @@ VecPoint BezierAt(const VecPoint p[4], double t) {
   return out;
 }
 
-// Eleven lines along one cubic piece, the first of zero length.
-int BezierToLines(const VecExplodeTarget& t, const VecPoint p[4], Added& added) {
+// Eleven lines along one cubic piece, the first of zero length. Curves
+// flattened from a point list (conics, paths, text) leave that first line
+// out: ten lines per piece.
+int BezierToLines(const VecExplodeTarget& t, const VecPoint p[4], Added& added, bool dropFirst) {
   VecPoint prev = p[0];
   prev.word = 0;
   bool skipped = false;
@@ -44,8 +46,10 @@ int BezierToLines(const VecExplodeTarget& t, const VecPoint p[4], Added& added) 
     if (i == 0) next.x = p[0].x, next.y = p[0].y;
     if (i == 10) next.x = p[3].x, next.y = p[3].y;
     VecPoint ends[2] = {prev, next};
-    int r = VecAddBreakerLine(t, ends, &added.handles, &skipped);
-    if (r != VK_SUCCESS) return r;
+    if (i > 0 || !dropFirst) {
+      int r = VecAddBreakerLine(t, ends, &added.handles, &skipped);
+      if (r != VK_SUCCESS) return r;
+    }
     prev = next;
   }
   return skipped ? 2 : VK_SUCCESS;
@@ -129,7 +133,7 @@ int VecExplodeBezierChain(const VecExplodeTarget& t, int count, const VecPoint* 
   for (int i = 0; i + 3 < count; i += 3) {
     int r;
     if (explodeFlags & 0x400) {
-      r = BezierToLines(t, points + i, added);
+      r = BezierToLines(t, points + i, added, false);
     } else {
       VecObject h{};
       r = VecAddBezierObject(t, points + i, &h);
@@ -163,7 +167,7 @@ int VecExplodePolyPoint(const VecExplodeTarget& t, const VecPolyPoint* list) {
       case 5:
         if (cur && i + 2 < list->count) {
           VecPoint piece[4] = {*cur, list->points[i], list->points[i + 1], list->points[i + 2]};
-          r = BezierToLines(t, piece, added);
+          r = BezierToLines(t, piece, added, true);
           cur = &list->points[i + 2];
         }
         i += 3;

@@ -233,7 +233,7 @@ TEST(VecTypedBezierKind, RenderHitTestAndExplode) {
   EXPECT_EQ(last.p2.y, 10);
 }
 
-TEST(VecCurveKinds, BezierPiecesExplodeToLinesEndingOnTheLastPoint) {
+TEST(VecCurveKinds, BezierPiecesExplodeToLinesEndingOnTheirLastPoints) {
   Drawing d;
   AddLayer(d.get(), "A");
   std::vector<VecPoint> pts{{0.3, 0.7, 0, 0}, {1.9, 5.1, 0, 0}, {7.7, 5.3, 0, 0}, {9.9, 0.1, 0, 0}};
@@ -255,6 +255,30 @@ TEST(VecCurveKinds, BezierPiecesExplodeToLinesEndingOnTheLastPoint) {
   auto last = Get<VecLineObject>(d.get(), all.back());
   EXPECT_EQ(last.p2.x, 9.9);
   EXPECT_EQ(last.p2.y, 0.1);
+  // Curves of a flattened outline give ten lines a piece: an ellipse of four
+  // pieces becomes 40 lines, closing on its first point.
+  Drawing e;
+  AddLayer(e.get(), "A");
+  VecEllipseObject el{};
+  V_VecInitObject(&el.header);
+  el.header.uStructSize = sizeof(el);
+  el.header.kind = VEC_KIND_ELLIPSE;
+  el.centre = {20, 10, 0, 0};
+  el.radiusX = 8;
+  el.radiusY = 4;
+  el.pen = Pen(0);
+  el.brush = Brush(0xFF);
+  ASSERT_EQ(V_VecAddObjectA(e.get(), nullptr, VEC_KIND_ELLIPSE, &el, &h), 1);
+  ASSERT_EQ(V_VecExplodeObject(e.get(), &h, 0x400), 1);
+  all = Objects(e.get());
+  ASSERT_EQ(all.size(), 40u);
+  for (const VecObject& o : all) {
+    auto line = Get<VecLineObject>(e.get(), o);
+    EXPECT_FALSE(line.p1.x == line.p2.x && line.p1.y == line.p2.y);
+  }
+  auto closing = Get<VecLineObject>(e.get(), all.back());
+  EXPECT_EQ(closing.p2.x, 12);
+  EXPECT_EQ(closing.p2.y, 10);
 }
 
 TEST(VecCurveKinds, RawEnumerationAndGroups) {
