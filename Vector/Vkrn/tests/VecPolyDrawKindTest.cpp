@@ -320,3 +320,33 @@ TEST(VecPolyDrawKind, GradientMarkerFillsTheOutlineOnly) {
   EXPECT_EQ(img.At(12, 15), 0xFFFFFFu);  // beside the apex, outside the triangle
   EXPECT_EQ(img.At(48, 15), 0xFFFFFFu);
 }
+
+TEST(VecPolyDrawKind, HitTestFollowsTheCurveNotItsControlPoints) {
+  Drawing d;
+  WhiteCanvas(d.get(), 100, 100);
+  // An open arch from (10, 10) to (90, 10) whose control points sit at y 90.
+  Path arch({P(10, 10), P(10, 90), P(90, 90), P(90, 10)}, {6, 4, 4, 4});
+  VecObject h{}, got{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &arch.o, &h), 1);
+  VecDevicePoint p = Device(d.get(), 50, 70);  // the curve's top: 10 + 0.75 * 80
+  EXPECT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
+  p = Device(d.get(), 12, 88);  // near a control point, far from the curve
+  EXPECT_EQ(V_VecHitTest(d.get(), &p, &got), -505);
+  // Even-odd or winding filling follows flag 0x20 in the interior pass.
+  Path twice({P(10, 10), P(60, 10), P(60, 60), P(10, 60), P(20, 20), P(50, 20), P(50, 50), P(20, 50)},
+             {6, 2, 2, 3, 6, 2, 2, 3});
+  Drawing e;
+  WhiteCanvas(e.get(), 100, 100);
+  ASSERT_EQ(V_VecAddObjectA(e.get(), nullptr, VEC_KIND_POLYDRAW, &twice.o, &h), 1);
+  p = Device(e.get(), 35, 35);
+  EXPECT_EQ(V_VecHitTest(e.get(), &p, &got), 1);  // winding: the inner square is inside
+  twice.o.header.flags = 0x20;
+  Drawing f;
+  WhiteCanvas(f.get(), 100, 100);
+  ASSERT_EQ(V_VecAddObjectA(f.get(), nullptr, VEC_KIND_POLYDRAW, &twice.o, &h), 1);
+  EXPECT_EQ(V_VecHitTest(f.get(), &p, &got), -505);  // alternate: a hole
+  KindImage img(100, 100);
+  ASSERT_EQ(V_VecRealize(&img.h, f.get(), 1), 1);
+  EXPECT_EQ(img.At(35, 65), 0xFFFFFFu);
+  EXPECT_EQ(img.At(15, 85), 0xFF0000u);
+}
