@@ -97,6 +97,11 @@ TEST(VecDashes, PatternsAndBezierLengths) {
   double whole[8] = {0, 0, 10, 0, 20, 0, 30, 0};
   EXPECT_NEAR(BezierDashStep(whole, &remaining), 1.0 / 3, 0.02);
   EXPECT_EQ(remaining, 0);
+  // A piece shorter than the dash is taken whole; the rest of the dash carries on.
+  const double shortPiece[8] = {0, 0, 1, 0, 3, 0, 5, 0};
+  remaining = 10;
+  EXPECT_EQ(BezierDashStep(shortPiece, &remaining), 1);
+  EXPECT_EQ(remaining, 5);
   // A curve that never flattens (NaN) ends the search instead of recursing on.
   const double broken[8] = {NAN, 0, 10, 0, 20, 0, 30, 0};
   BezierParamAtLength(broken, 5, &t, &used);
