@@ -47,8 +47,40 @@ struct Decision {
   uint32_t colours = 0;
 };
 
+// The decisions only ask whether there are 1, at most 2 or at most 16
+// colours: a photograph is told apart after a few pixels instead of after
+// counting all of its colours. Other depths ask the image library.
+constexpr uint32_t kManyColours = 17;
+
+int CountColours(const BITMAPHANDLE* b, uint32_t* count) {
+  const int32_t bpp = b->BitsPerPixel;
+  if (bpp != 24 && bpp != 32) return V_GetBitmapColorCount(b, count, 0);
+  const int step = bpp / 8;
+  uint32_t seen[kManyColours];
+  uint32_t n = 0;
+  for (int32_t y = 0; y < b->Height; ++y) {
+    const uint8_t* p = b->Data + static_cast<size_t>(y) * b->BytesPerLine;
+    uint32_t last = n ? seen[n - 1] : 0xFFFFFFFFu;
+    for (int32_t x = 0; x < b->Width; ++x, p += step) {
+      const uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+      if (c == last) continue;
+      last = c;
+      uint32_t i = 0;
+      while (i < n && seen[i] != c) ++i;
+      if (i < n) continue;
+      seen[n++] = c;
+      if (n == kManyColours) {
+        *count = n;
+        return VK_SUCCESS;
+      }
+    }
+  }
+  *count = n;
+  return VK_SUCCESS;
+}
+
 int Decide(const PdfWriterData* data, const BITMAPHANDLE* b, Decision* d) {
-  const int rc = V_GetBitmapColorCount(b, &d->colours, 0);
+  const int rc = CountColours(b, &d->colours);
   if (rc != VK_SUCCESS) return rc;
   const int32_t bpp = b->BitsPerPixel;
   if (bpp == 32) {
