@@ -9,6 +9,15 @@
 #include "vkdocwrt.h"
 #include "vksvg.h"
 
+// A document value as an int: truncated toward zero, held to the int range
+// (NaN gives 0), so that hostile geometry cannot overflow a conversion.
+inline int32_t SvgToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(v);
+}
+
 // A 2-D affine map as SVG writes it: x' = a x + c y + e, y' = b x + d y + f.
 struct SvgAffine {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;

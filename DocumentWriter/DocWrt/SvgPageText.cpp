@@ -37,7 +37,7 @@ struct FontData {
 
 // Escapement in tenths of a degree of a clockwise turn (y down) by degrees.
 int Escapement(double degrees) {
-  int value = static_cast<int>((360.0 - degrees) * 10) % 3600;
+  int value = SvgToInt((360.0 - degrees) * 10) % 3600;
   return value < 0 ? value + 3600 : value;
 }
 
@@ -131,8 +131,7 @@ int DocWriter_SvgText(DocWriterContext* c, SvgPageState* s, const VKSVGELEMENT& 
       left = std::min(left, p.x), right = std::max(right, p.x);
       top = std::min(top, p.y), bottom = std::max(bottom, p.y);
     }
-    s->TextRect = {static_cast<int32_t>(left) - 10, static_cast<int32_t>(top) - 10, static_cast<int32_t>(right) + 10,
-                   static_cast<int32_t>(bottom) + 10};
+    s->TextRect = {SvgToInt(left - 10), SvgToInt(top - 10), SvgToInt(right + 10), SvgToInt(bottom + 10)};
   }
   DocWriter_SvgApplyClip(c, s, e);
   const bool pdf = c->nFormat == DOCUMENTFORMAT_PDF;
@@ -173,7 +172,7 @@ int DocWriter_SvgText(DocWriterContext* c, SvgPageState* s, const VKSVGELEMENT& 
 
   bool opacitySent = false;
   if (opacity < 0.99 && c->FunctionTable.pWriterOpacity) {
-    c->FunctionTable.pWriterOpacity(c->pWriterData, static_cast<int>(opacity * 100 + 0.5));
+    c->FunctionTable.pWriterOpacity(c->pWriterData, SvgToInt(opacity * 100 + 0.5));
     opacitySent = true;
   }
   std::wstring wide = Widen(text.c_str());
@@ -182,7 +181,7 @@ int DocWriter_SvgText(DocWriterContext* c, SvgPageState* s, const VKSVGELEMENT& 
   status = VK_SUCCESS;
   if (n > 0 && pdf) {
     PdfFace(e.hNode, svgFont.f.pszFaceName, &font);
-    font.lfHeight = std::max(1, static_cast<int>(font.lfHeight / yFactor + 0.5));
+    font.lfHeight = std::max(1, SvgToInt(font.lfHeight / yFactor + 0.5));
     std::vector<double> advances(n);
     for (size_t i = 0; i < n; ++i)
       advances[i] = (i + 1 < n ? at[i + 1].x - at[i].x : td.pGlyphs[i].dWidth) / xFactor;

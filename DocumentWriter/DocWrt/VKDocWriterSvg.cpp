@@ -78,20 +78,26 @@ int DocWriter_SvgPenAndBrush(const VKSVGELEMENT& e, LOGPEN* pen, LOGBRUSH* brush
 
 namespace {
 
-// Opacity around one element: sent before drawing, reset to 100 after.
+// Opacity of an element before it is drawn (answers whether one was sent),
+// or back to 100 afterwards.
+bool DocWriter_SvgOpacity(DocWriterContext* c, const VKSVGELEMENT& e, bool before) {
+  if (!c->FunctionTable.pWriterOpacity) return false;
+  if (!before) return c->FunctionTable.pWriterOpacity(c->pWriterData, 100), true;
+  double opacity = std::isnan(e.Style.dOpacity) ? e.Style.dFillOpacity : e.Style.dOpacity;
+  int value = std::isnan(opacity) ? 100 : SvgToInt(opacity * 100);
+  if (value <= 0) return false;
+  c->FunctionTable.pWriterOpacity(c->pWriterData, value);
+  return true;
+}
+
 struct OpacityBracket {
   DocWriterContext* c;
-  bool sent = false;
-  OpacityBracket(DocWriterContext* context, const VKSVGELEMENT& e) : c(context) {
-    if (!c->FunctionTable.pWriterOpacity) return;
-    double opacity = std::isnan(e.Style.dOpacity) ? e.Style.dFillOpacity : e.Style.dOpacity;
-    int value = std::isnan(opacity) ? 100 : static_cast<int>(opacity * 100);
-    if (value <= 0) return;
-    c->FunctionTable.pWriterOpacity(c->pWriterData, value);
-    sent = true;
-  }
+  const VKSVGELEMENT& e;
+  bool sent;
+  OpacityBracket(DocWriterContext* context, const VKSVGELEMENT& element)
+      : c(context), e(element), sent(DocWriter_SvgOpacity(context, element, true)) {}
   ~OpacityBracket() {
-    if (sent) c->FunctionTable.pWriterOpacity(c->pWriterData, 100);
+    if (sent) DocWriter_SvgOpacity(c, e, false);
   }
 };
 
@@ -186,7 +192,7 @@ void RoundedRectangle(double x, double y, double w, double h, double rx, double 
                       PathPoints* out) {
   auto add = [&](double px, double py, uint8_t type) {
     VK_POINTD p = m.Apply(px, py);
-    out->points.push_back({static_cast<int32_t>(p.x + 0.5), static_cast<int32_t>(p.y + 0.5)});
+    out->points.push_back({SvgToInt(p.x + 0.5), SvgToInt(p.y + 0.5)});
     out->types.push_back(type);
   };
   add(x + rx, y, 6);
@@ -366,14 +372,14 @@ int DrawCircleOrEllipse(DocWriterContext* c, SvgPageState* s, const VKSVGELEMENT
   SvgAffine scale = ReducedScale(e);
   if (e.nType == VKSVG_CIRCLE) {
     double r = g[2] * scale.a * s->page.a;
-    uint32_t radius = static_cast<uint32_t>(std::fabs(r) + 0.5);
+    uint32_t radius = static_cast<uint32_t>(SvgToInt(std::fabs(r) + 0.5));
     OpacityBracket opacity(c, e);
     return c->FunctionTable.pWriterEllipse(c->pWriterData, &centre, radius, radius, pen, brush);
   }
   VK_POINTD radii = scale.ApplyVector(g[2], g[3]);
   radii = s->page.ApplyVector(radii.x, radii.y);
-  return c->FunctionTable.pWriterEllipse(c->pWriterData, &centre, static_cast<uint32_t>(std::fabs(radii.x) + 0.5),
-                                         static_cast<uint32_t>(std::fabs(radii.y) + 0.5), pen, brush);
+  return c->FunctionTable.pWriterEllipse(c->pWriterData, &centre, static_cast<uint32_t>(SvgToInt(std::fabs(radii.x) + 0.5)),
+                                         static_cast<uint32_t>(SvgToInt(std::fabs(radii.y) + 0.5)), pen, brush);
 }
 
 std::vector<VK_POINT> Points(const VKSVGELEMENT& e, const SvgAffine& m) {
@@ -416,9 +422,9 @@ int DrawPath(DocWriterContext* c, SvgPageState* s, const VKSVGELEMENT& e, const 
   if (!IsPdf(c) && s->bClipActive) {
     VK_RECT box = Bounds(path.points.data(), n), meet;
     if (!Meets(box, s->ClipRect, &meet)) return VK_SUCCESS;
-    double w = std::fabs(static_cast<double>(box.right - box.left)), h = std::fabs(static_cast<double>(box.bottom - box.top));
-    if (std::fabs(static_cast<double>(meet.right - meet.left)) < w / 4 ||
-        std::fabs(static_cast<double>(meet.bottom - meet.top)) < h / 4)
+    auto span = [](int32_t a, int32_t b) { return std::fabs(static_cast<double>(b) - a); };
+    if (span(meet.left, meet.right) < span(box.left, box.right) / 4 ||
+        span(meet.top, meet.bottom) < span(box.top, box.bottom) / 4)
       return VK_SUCCESS;
   }
   OpacityBracket opacity(c, e);
@@ -455,7 +461,7 @@ int TurnBitmap(BITMAPHANDLE* b, int degrees) {
 // Mirrors and turns the bitmap as the matrix does.
 int AdjustBitmap(BITMAPHANDLE* b, const SvgAffine& m) {
   double angle = std::atan2(m.b, m.d) * 180 / kPi;
-  int whole = static_cast<int>(angle);
+  int whole = SvgToInt(angle);
   SvgAffine unturned = m;
   if (whole != 0) {
     double r = -whole * kPi / 180, cs = std::cos(r), sn = std::sin(r);
@@ -475,16 +481,16 @@ int DrawImage(DocWriterContext* c, SvgPageState* s, const VKSVGELEMENT& e) {
   int status = V_SvgGetBitmapHandle(&e, &bitmap.h);
   if (status != VK_SUCCESS) return status;
   const double* g = e.dGeometry;
-  VK_RECT r = {static_cast<int32_t>(g[0]), static_cast<int32_t>(g[1]), static_cast<int32_t>(g[0] + g[2] + 0.5),
-               static_cast<int32_t>(g[1] + g[3] + 0.5)};
+  VK_RECT r = {SvgToInt(g[0]), SvgToInt(g[1]), SvgToInt(g[0] + g[2] + 0.5),
+               SvgToInt(g[1] + g[3] + 0.5)};
   float angle = 0;
   SvgAffine outer;  // containers and page
   for (auto it = s->groups.rbegin(); it != s->groups.rend(); ++it) outer = outer.Then(*it);
   outer = outer.Then(s->page);
   auto corners = [&](const SvgAffine& m) {
     VK_POINTD a = m.Apply(g[0], g[1]), b = m.Apply(g[0] + g[2], g[1] + g[3]);
-    r = {static_cast<int32_t>(std::min(a.x, b.x) + 0.5), static_cast<int32_t>(std::min(a.y, b.y) + 0.5),
-         static_cast<int32_t>(std::max(a.x, b.x) + 0.5), static_cast<int32_t>(std::max(a.y, b.y) + 0.5)};
+    r = {SvgToInt(std::min(a.x, b.x) + 0.5), SvgToInt(std::min(a.y, b.y) + 0.5),
+         SvgToInt(std::max(a.x, b.x) + 0.5), SvgToInt(std::max(a.y, b.y) + 0.5)};
     return AdjustBitmap(&bitmap.h, m);
   };
   if (e.nTransforms == 0 || e.pTransforms[0].nType == VKSVG_TF_MATRIX) {
@@ -496,18 +502,18 @@ int DrawImage(DocWriterContext* c, SvgPageState* s, const VKSVGELEMENT& e) {
     for (int i = 0; i < e.nTransforms && status == VK_SUCCESS; ++i) {
       const VKSVGTRANSFORM& t = e.pTransforms[i];
       if (t.nType == VKSVG_TF_TRANSLATE) {
-        int dx = static_cast<int>(t.dValues[0] + outer.e + 0.5), dy = static_cast<int>(t.dValues[1] + outer.f + 0.5);
-        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        double dx = SvgToInt(t.dValues[0] + outer.e + 0.5), dy = SvgToInt(t.dValues[1] + outer.f + 0.5);
+        r = {SvgToInt(r.left + dx), SvgToInt(r.top + dy), SvgToInt(r.right + dx), SvgToInt(r.bottom + dy)};
       } else if (t.nType == VKSVG_TF_SCALE) {
-        r.right = static_cast<int32_t>(r.left + g[2] * t.dValues[0] * sx + 0.5);
-        r.bottom = static_cast<int32_t>(r.top + g[3] * t.dValues[1] * sy + 0.5);
+        r.right = SvgToInt(r.left + g[2] * t.dValues[0] * sx + 0.5);
+        r.bottom = SvgToInt(r.top + g[3] * t.dValues[1] * sy + 0.5);
         if (t.dValues[0] < 0) status = V_ReverseBitmap(&bitmap.h);
         if (status == VK_SUCCESS && t.dValues[1] < 0) status = V_FlipBitmap(&bitmap.h);
       } else if (t.nType == VKSVG_TF_ROTATE) {
         angle = static_cast<float>(t.dValues[0]);
       }
     }
-    if (status == VK_SUCCESS) status = TurnBitmap(&bitmap.h, static_cast<int>(pageRotation));
+    if (status == VK_SUCCESS) status = TurnBitmap(&bitmap.h, SvgToInt(pageRotation));
   }
   if (status != VK_SUCCESS) return status;
   if (!IsPdf(c) && s->bClipActive && !V_Rect_IsEmpty(&s->ClipRect)) {
@@ -712,8 +718,8 @@ int StoreInOcrDocument(DocWriterContext* c, int index, const DOCWRTSVGPAGE* page
   const VKSVGBOUNDS& b = prepared.bounds;
   LdSvgEntry entry;
   std::memset(&entry, 0, sizeof entry);
-  entry.Info = {72, index, LD_ENTRY_SVGPAGE, static_cast<int32_t>(b.dWidth + 0.5), static_cast<int32_t>(b.dHeight + 0.5),
-                static_cast<int32_t>(b.dXResolution + 0.5), static_cast<int32_t>(b.dYResolution + 0.5)};
+  entry.Info = {72, index, LD_ENTRY_SVGPAGE, SvgToInt(b.dWidth + 0.5), SvgToInt(b.dHeight + 0.5),
+                SvgToInt(b.dXResolution + 0.5), SvgToInt(b.dYResolution + 0.5)};
   entry.uDataBytes = bytes;
   entry.pData = static_cast<uint8_t*>(memory);
   entry.pBitmap = page->pOverlayBitmap;
@@ -739,7 +745,7 @@ int EmptySvgPage(DocWriterContext* c, const DOCWRTSVGPAGE* page) {
     int resolution = options.nEmptyPageResolution > 0 ? options.nEmptyPageResolution : V_GetScreenDpiX();
     double width = options.dEmptyPageWidth > 0 ? options.dEmptyPageWidth : 8.5;
     double height = options.dEmptyPageHeight > 0 ? options.dEmptyPageHeight : 11.0;
-    status = DocWriter_BeginPage(c, static_cast<int>(width * resolution + 0.5), static_cast<int>(height * resolution + 0.5),
+    status = DocWriter_BeginPage(c, SvgToInt(width * resolution + 0.5), SvgToInt(height * resolution + 0.5),
                                  &properties, resolution, resolution);
   }
   if (IsPdf(c) && page->hAnnObject && c->FunctionTable.pWriterPageFlag) {
@@ -752,12 +758,14 @@ int EmptySvgPage(DocWriterContext* c, const DOCWRTSVGPAGE* page) {
 
 int WalkSvgPage(DocWriterContext* c, const PreparedDocument& prepared) {
   const VKSVGBOUNDS& b = prepared.bounds;
-  c->nPageXResolution = static_cast<int32_t>(b.dXResolution + 0.5);
-  c->nPageYResolution = static_cast<int32_t>(b.dYResolution + 0.5);
+  c->nPageXResolution = SvgToInt(b.dXResolution + 0.5);
+  c->nPageYResolution = SvgToInt(b.dYResolution + 0.5);
+  if (c->nPageXResolution < 1) c->nPageXResolution = 96;  // bounds without a resolution
+  if (c->nPageYResolution < 1) c->nPageYResolution = 96;
   DOCWRTPAGEPROP properties;
   std::memset(&properties, 0, sizeof properties);
-  int right = static_cast<int>(b.dX + b.dWidth + 0.5), bottom = static_cast<int>(b.dY + b.dHeight + 0.5);
-  properties.PageDimensions = {static_cast<int32_t>(b.dX + 0.5), static_cast<int32_t>(b.dY + 0.5),
+  int right = SvgToInt(b.dX + b.dWidth + 0.5), bottom = SvgToInt(b.dY + b.dHeight + 0.5);
+  properties.PageDimensions = {SvgToInt(b.dX + 0.5), SvgToInt(b.dY + 0.5),
                                MulDiv(right, 72, c->nPageXResolution), MulDiv(bottom, 72, c->nPageYResolution)};
   int answer = ReportStep(c, 1, 99);
   if (answer != VK_SUCCESS) return answer;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BareWriterRow.h"
 #include "DocWrtTestSupport.h"
 #include "OcrTableCells.h"
 #include "OcrZoneNesting.h"
@@ -17,18 +18,9 @@
 namespace {
 
 std::vector<std::string>* g_calls = nullptr;
-int g_state = 0;
 
 DocWriterFunctionTable Row() {
-  DocWriterFunctionTable row;
-  std::memset(&row, 0, sizeof row);
-  row.pWriterBeginDocument = [](void** data, const char*, int, DocWriterSettings*) {
-    *data = &g_state;
-    return 1;
-  };
-  row.pWriterEndDocument = [](void*, int) { return 1; };
-  row.pWriterFreeDocument = [](void*) { return 1; };
-  row.pWriterBeginPage = [](void*, DOCWRTPAGEPROP*, int, int) { return 1; };
+  DocWriterFunctionTable row = BareWriterRow();
   row.pWriterBitmap = [](void*, const VK_RECT*, BITMAPHANDLE*, float) { return 1; };
   row.pWriterLine = [](void*, const VK_POINT* a, const VK_POINT* b, const LOGPEN*) {
     g_calls->push_back("line " + std::to_string(a->x) + "," + std::to_string(a->y) + " " + std::to_string(b->x) + "," +

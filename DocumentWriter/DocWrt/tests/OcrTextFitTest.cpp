@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BareWriterRow.h"
 #include "DocWrtTestSupport.h"
 #include "OcrTextRun.h"
 #include "TextMeasure.h"
@@ -25,18 +26,9 @@ struct TextCall {
   int alignment, flags;
 };
 std::vector<TextCall>* g_texts = nullptr;
-int g_state = 0;
 
 DocWriterFunctionTable TextRow() {
-  DocWriterFunctionTable row;
-  std::memset(&row, 0, sizeof row);
-  row.pWriterBeginDocument = [](void** data, const char*, int, DocWriterSettings*) {
-    *data = &g_state;
-    return 1;
-  };
-  row.pWriterEndDocument = [](void*, int) { return 1; };
-  row.pWriterFreeDocument = [](void*) { return 1; };
-  row.pWriterBeginPage = [](void*, DOCWRTPAGEPROP*, int, int) { return 1; };
+  DocWriterFunctionTable row = BareWriterRow();
   row.pWriterText = [](void*, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*, LOGBRUSH*, double* advances,
                        double x, double y, double width, double gap, double extent, double yScale, int alignment, int,
                        int flags) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BareWriterRow.h"
 #include "DocWrtTestSupport.h"
 #include "WriterContext.h"
 #include "vkdrw.h"
@@ -16,7 +17,6 @@
 namespace {
 
 std::vector<std::string>* g_calls = nullptr;
-int g_state = 0;
 
 void Note(const std::string& s) { g_calls->push_back(s); }
 std::string Pt(const VK_POINT* p) { return std::to_string(p->x) + "," + std::to_string(p->y); }
@@ -35,14 +35,7 @@ std::string Num(double v) {
 }
 
 DocWriterFunctionTable RecordingRow() {
-  DocWriterFunctionTable row;
-  std::memset(&row, 0, sizeof row);
-  row.pWriterBeginDocument = [](void** data, const char*, int, DocWriterSettings*) {
-    *data = &g_state;
-    return 1;
-  };
-  row.pWriterEndDocument = [](void*, int) { return 1; };
-  row.pWriterFreeDocument = [](void*) { return 1; };
+  DocWriterFunctionTable row = BareWriterRow();
   row.pWriterBeginPage = [](void*, DOCWRTPAGEPROP* p, int x, int y) {
     Note("page " + std::to_string(p->PageDimensions.right) + "x" + std::to_string(p->PageDimensions.bottom) + " " +
          std::to_string(x) + "/" + std::to_string(y));
