@@ -409,7 +409,8 @@ int DocumentWriterLDImpl::ReadZoneBlock(LdPageRecord* out) {
   out->nZoneCount = count;
   for (uint32_t i = 0; i < count; ++i) {
     LdZoneItem& zone = out->pZones[i];
-    if (ReadExact(&zone.Zone, kLdZoneBytes) != VK_SUCCESS) return VK_ERR_FILE_READ;
+    // Cells of earlier zones may have used the room the count promised.
+    if (left < kLdZoneBytes || ReadExact(&zone.Zone, kLdZoneBytes) != VK_SUCCESS) return VK_ERR_FILE_READ;
     left -= kLdZoneBytes;
     uint32_t cells = 0;
     OcrZoneCellRecord* records = nullptr;

@@ -258,6 +258,31 @@ TEST_F(LdFileTest, FailedAppendLeavesNoFileAndNoHalfEntry) {
   EXPECT_EQ(before, ReadBytes(other_));
 }
 
+TEST_F(LdFileTest, ZoneCellsThatUseUpTheBlockLeaveNoRoomForTheNextZone) {
+  // Zone 0 claims five cells: they fill the room the block kept for zone 1,
+  // whose record then has no bytes left in the block. What follows in the
+  // file would read as a cell count of 0x40000000.
+  std::remove(source_.c_str());
+  DocumentWriterLD* doc = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriter_CreateLDObject(&doc));
+  ASSERT_EQ(VK_SUCCESS, doc->Open(source_.c_str(), 0, 0));
+  TestPage page(2, 0, 3, 0);
+  uint32_t huge = 0x40000000;
+  std::memcpy(page.chars[0][2].Reserved8 + 12, &huge, 4);
+  ASSERT_EQ(VK_SUCCESS, doc->WritePage(page.Record()));
+  V_DocWriter_DestroyLDObject(doc);
+  std::vector<uint8_t> bytes = ReadBytes(source_);
+  const size_t zoneBlock = 28 + 92;
+  uint32_t five = 5;
+  std::memcpy(bytes.data() + zoneBlock + 4 + 400, &five, 4);
+  WriteBytes(source_, bytes);
+  doc = OpenObject(source_);
+  LdPageRecord read;
+  EXPECT_EQ(VK_ERR_FILE_READ, doc->ReadPage(1, &read, 0));
+  doc->FreePage(&read);
+  V_DocWriter_DestroyLDObject(doc);
+}
+
 // --- Conversion -------------------------------------------------------------
 
 std::vector<std::string>* g_calls = nullptr;
