@@ -15,6 +15,7 @@
 #include "WriterContext.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
+#include "vksvg.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ std::vector<uint32_t> FontTable(const std::vector<std::string>& names) {
   for (size_t i = 0; i < names.size(); ++i)
     for (size_t k = 0; k < names[i].size(); ++k) table[i * LD_FONTNAME_CHARS + k] = static_cast<uint8_t>(names[i][k]);
   return table;
+}
+
+size_t CountOf(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
 }
 
 class OcrTextFitTest : public ::testing::Test {
@@ -129,6 +136,40 @@ TEST_F(OcrTextFitTest, MeasuresAdvancesAndBearings) {
   // A wider face or a larger height measures wider.
   EXPECT_GT(Total(L"Wide", -80), Total(L"Wide", -40));
   EXPECT_GT(Total(L"iiii", -40, "DejaVu Sans Mono"), Total(L"iiii", -40, "DejaVu Sans"));
+}
+
+TEST_F(OcrTextFitTest, TextExtraParamsReachOnlySvgEngines) {
+  int zone = 3, first = 17, none = -1;
+  EXPECT_EQ(1, DocWriter_SetTextExtraParams(engine_, &zone, &first, 1));  // a raster engine answers its kind
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, DocWriter_SetTextExtraParams(nullptr, &zone, &first, 1));
+  vkdrw::Engine* svg = nullptr;
+  HVKSVGNODE tree = nullptr;
+  VKDRWSVGREQUEST request = {0, 100, 50, 96, 96, 256, 0};
+  ASSERT_EQ(VK_SUCCESS, V_Draw_ToSvg(&svg, &tree, &request));
+  vkdrw::Font* font = nullptr;
+  vkdrw::SolidBrush* brush = nullptr;
+  vkdrw::StringFormat* format = nullptr;
+  vkdrw::Color black = {255, 0, 0, 0};
+  ASSERT_EQ(VK_SUCCESS, svg->CreateFont(&font, nullptr, "DejaVu Sans", 0, 10));
+  ASSERT_EQ(VK_SUCCESS, svg->CreateSolidBrush(&brush, &black));
+  ASSERT_EQ(VK_SUCCESS, svg->CreateStringFormat(&format, 0, 0, 0));
+  vkdrw::PointD origin = {5, 20};
+  EXPECT_EQ(VK_SUCCESS, DocWriter_SetTextExtraParams(svg, &zone, &first, 1));
+  svg->DrawStringAtW(L"tagged", -1, font, brush, &origin, format);
+  EXPECT_EQ(VK_SUCCESS, DocWriter_SetTextExtraParams(svg, &zone, &first, 0));
+  svg->DrawStringAtW(L"plain", -1, font, brush, &origin, format);
+  EXPECT_EQ(VK_SUCCESS, DocWriter_SetTextExtraParams(svg, &none, &first, 1));  // -1: no tag
+  svg->DrawStringAtW(L"untagged", -1, font, brush, &origin, format);
+  for (vkdrw::Disposable* o : std::initializer_list<vkdrw::Disposable*>{font, brush, format}) svg->DisposeObject(o);
+  void* memory = nullptr;
+  uint64_t bytes = 0;
+  ASSERT_EQ(VK_SUCCESS, V_SvgSaveDocumentMemoryA(tree, nullptr, &memory, &bytes));
+  std::string text(static_cast<const char*>(memory), bytes);
+  V_SvgFreeMemory(memory);
+  V_Draw_DestroySvgEngine(svg);
+  V_SvgFreeNode(tree);
+  EXPECT_EQ(1u, CountOf(text, "vork:zone=\"3\""));
+  EXPECT_NE(std::string::npos, text.find("vork:char=\"17\""));
 }
 
 TEST_F(OcrTextFitTest, ShortRunThatFitsKeepsItsHeight) {
