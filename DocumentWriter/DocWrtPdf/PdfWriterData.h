@@ -138,11 +138,10 @@ int PdfWriter_CompareWithFile(const uint8_t* bytes, int64_t length, intptr_t fil
 // 1 when the file at path has exactly these bytes, else 0.
 int PdfWriter_SameContent(const uint8_t* bytes, const char* path, int64_t length);
 
-// Slots owned by the text and image units; null until they are built in.
-extern int PdfWriter_Text(void* record, const wchar_t* text, LOGFONT* font, const char* reserved, LOGPEN* pen,
-                          LOGBRUSH* brush, double* advances, double x, double y, double width, double maxGap,
-                          double extent, double yScale, int alignment, int pdfA, int flags) __attribute__((weak));
-extern int PdfWriter_Bitmap(void* record, const VK_RECT* destination, BITMAPHANDLE* bitmap, float angle)
-    __attribute__((weak));
+// The text and bitmap slots, built by the text and image units.
+int PdfWriter_Text(void* record, const wchar_t* text, LOGFONT* font, const char* reserved, LOGPEN* pen,
+                   LOGBRUSH* brush, double* advances, double x, double y, double width, double maxGap, double extent,
+                   double yScale, int alignment, int pdfA, int flags);
+int PdfWriter_Bitmap(void* record, const VK_RECT* destination, BITMAPHANDLE* bitmap, float angle);
 
 #endif

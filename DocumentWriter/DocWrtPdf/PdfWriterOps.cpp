@@ -407,7 +407,6 @@ int PdfWriter_ImageOverText(PdfWriterData* data) {
   if (!data->imageOverText || !data->pageImageFiles || data->pageNumber < 1) return VK_SUCCESS;
   const auto* files = static_cast<const PageImageFiles*>(data->pageImageFiles);
   if (!files->names || data->pageNumber > files->count || !files->names[data->pageNumber - 1]) return VK_SUCCESS;
-  if (!PdfWriter_Bitmap) return VK_ERR_NOT_AVAILABLE;
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);
   VK_REDIRECT_TABLE saved;

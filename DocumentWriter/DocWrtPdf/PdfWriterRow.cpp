@@ -27,8 +27,6 @@ DocWriterFunctionTable MakeRow() {
   row.pWriterEllipse = PdfWriter_Ellipse;
   row.pWriterRectangle = PdfWriter_Rectangle;
   row.pWriterPie = PdfWriter_Pie;
-  // Text and bitmaps come from their own units; until those are built in
-  // the slots stay empty and the engine answers that they are missing.
   row.pWriterText = PdfWriter_Text;
   row.pWriterBitmap = PdfWriter_Bitmap;
   row.pWriterClipPath = PdfWriter_ClipPath;

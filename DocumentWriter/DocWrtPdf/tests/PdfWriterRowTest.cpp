@@ -11,6 +11,7 @@
 #include "DocWrtPdf/PdfWriterOps.h"
 #include "DocWrtPdf/PdfWrtDoc.h"
 #include "PdfTestSupport.h"
+#include "vkbitmap.h"
 #include "vkdocwrt.h"
 
 namespace {
@@ -322,6 +323,64 @@ TEST_F(PdfWriterRowTest, CustomBookmarkOnPageOneIsTheRoot) {
   ASSERT_EQ(VK_SUCCESS, Finish());
   ASSERT_TRUE(QpdfCheck(path_));
   EXPECT_EQ("Root(Child one,Child two)", Outlines(path_));
+}
+
+// A solid 24-bit bitmap of width x height at dpi.
+void SolidBitmap(BITMAPHANDLE* bitmap, int width, int height, int dpi, uint8_t b, uint8_t g, uint8_t r) {
+  std::memset(bitmap, 0, sizeof *bitmap);
+  ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(bitmap, sizeof *bitmap, VK_MEMORY_CONVENTIONAL, width, height, 24, 1, nullptr,
+                                       1, nullptr, 0));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = bitmap->Data + static_cast<size_t>(y) * bitmap->BytesPerLine + x * 3;
+      p[0] = b, p[1] = g, p[2] = r;
+    }
+  bitmap->XResolution = bitmap->YResolution = dpi;
+}
+
+TEST_F(PdfWriterRowTest, RasterPageAndTextReachTheFile) {
+  ASSERT_EQ(VK_SUCCESS, Open());
+  BITMAPHANDLE bitmap;
+  SolidBitmap(&bitmap, 200, 200, 100, 0, 0, 255);
+  DOCWRTRASTERPAGE page = {{16, 0}, &bitmap};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddRasterPage(writer_, 0, &page, nullptr));
+  LOGFONT font;
+  std::memset(&font, 0, sizeof font);
+  font.lfHeight = 20;
+  font.lfWeight = 400;
+  std::strcpy(font.lfFaceName, "Arial");
+  LOGPEN pen = Pen(0);
+  LOGBRUSH brush = Brush(0xFFFFFF);
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterAddText(writer_, L"Hello", &font, &pen, &brush, nullptr, 10, 150, 80, 0, 0, 1, 24, 0));
+  ASSERT_EQ(VK_SUCCESS, Finish());
+  V_FreeBitmap(&bitmap);
+  ASSERT_TRUE(QpdfCheck(path_));
+  Raster r = MuDraw(path_, 100);
+  ASSERT_EQ(200, r.width);
+  EXPECT_TRUE(Near(kRed, r.At(100, 40)));
+  std::string text;
+  ASSERT_EQ(0, RunCommand("pdftotext '" + path_ + "' -", &text));
+  EXPECT_NE(std::string::npos, text.find("Hello")) << text;
+}
+
+TEST_F(PdfWriterRowTest, ImageOverTextCoversThePage) {
+  std::memset(&options_, 0, sizeof options_);
+  options_.PdfOptions.Options.uStructSize = 244;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options_.PdfOptions.Options));
+  options_.PdfOptions.Options.uStructSize = 292;
+  options_.PdfOptions.bImageOverText = 1;
+  ASSERT_EQ(VK_SUCCESS, Open());
+  BITMAPHANDLE bitmap;
+  SolidBitmap(&bitmap, 200, 200, 100, 255, 0, 0);
+  DOCWRTRASTERPAGE page = {{16, 0}, &bitmap};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddRasterPage(writer_, 0, &page, nullptr));
+  ASSERT_EQ(VK_SUCCESS, Finish());
+  V_FreeBitmap(&bitmap);
+  ASSERT_TRUE(QpdfCheck(path_));
+  Raster r = MuDraw(path_, 100);
+  ASSERT_EQ(200, r.width);
+  EXPECT_TRUE(Near(kBlue, r.At(100, 100)));
+  EXPECT_TRUE(Near(kBlue, r.At(5, 195)));
 }
 
 TEST(PdfWriterSlotsTest, NullRecordIsRefused) {
