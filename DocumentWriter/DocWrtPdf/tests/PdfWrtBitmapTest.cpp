@@ -155,7 +155,12 @@ TEST(PdfWrtBitmap, EncodingFollowsTheOptionsAndTheColours) {
     const std::string list = ImageList(pdf);
     EXPECT_NE(list.find(c.listed), std::string::npos) << c.name << "\n" << list;
     EXPECT_LE(WorstDifference(pdf, 45, 20, c.colour), c.tolerance) << c.name;
-    if (c.colorCompression >= 5) EXPECT_EQ(ReadFileBytes(pdf).compare(0, 8, "%PDF-1.5"), 0) << c.name;
+    if (c.colorCompression >= 5) {
+      const std::string bytes = ReadFileBytes(pdf);
+      EXPECT_EQ(bytes.compare(0, 8, "%PDF-1.5"), 0) << c.name;
+      EXPECT_NE(bytes.find("/Filter /JPXDecode\n"), std::string::npos) << c.name;
+      EXPECT_EQ(bytes.find("/ColorSpace"), std::string::npos) << c.name << ": JPEG 2000 data carry their own";
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "DocWrtPdf/PdfWrtAssembly.h"
 #include "DocWrtPdf/PdfWrtDoc.h"
 #include "DocWrtPdf/PdfWrtImages.h"
@@ -29,14 +31,15 @@ std::string Finish(PDFWRTDoc* doc, const std::string& name) {
 
 // A 40 x 20 JPEG, left half red and right half blue, made by poppler from a
 // page of our own.
-std::string MakeJpeg() {
+std::string MakeJpeg(bool progressive = false) {
   PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
   EXPECT_EQ(pdfwrt_open(doc, nullptr), 1);
   EXPECT_EQ(pdfwrt_initPage(doc, 1, 0, "0 0 40 20", "0 0 40 20"), 0);
   pdfwrt_content_puts(doc, "1 0 0 rg 0 0 20 20 re f 0 0 1 rg 20 0 20 20 re f\n");
   const std::string pdf = Finish(doc, "jpeg_source.pdf");
-  const std::string jpeg = TempPath("source");
-  EXPECT_EQ(RunCommand("pdftoppm -r 72 -jpeg -jpegopt quality=95 -singlefile '" + pdf + "' '" + jpeg + "'"), 0);
+  const std::string jpeg = TempPath(progressive ? "progressive" : "source");
+  const std::string options = progressive ? "quality=95,progressive=y" : "quality=95";
+  EXPECT_EQ(RunCommand("pdftoppm -r 72 -jpeg -jpegopt " + options + " -singlefile '" + pdf + "' '" + jpeg + "'"), 0);
   return jpeg + ".jpg";
 }
 
@@ -167,4 +170,38 @@ TEST(PdfWrtImages, KindsWithoutDimensionsAreRefused) {
   EXPECT_EQ(doc->imageInfos[0].width, 40);
   EXPECT_EQ(doc->imageInfos[0].components, 3);
   pdfwrt_close(doc);
+}
+
+TEST(PdfWrtImages, ProgressiveJpegRaisesTheVersionAndDeflatesWhenThatPays) {
+  for (bool progressive : {false, true}) {
+    const std::string jpeg = MakeJpeg(progressive);
+    PDFWRTImageInfo entry{};
+    EXPECT_EQ(pdfwrt_readJpegHeader(jpeg.c_str(), &entry), 0xDA);
+    EXPECT_EQ(entry.frameMarker, progressive ? 0xC2 : 0xC0);
+    PDFWRTDoc* doc = NewDoc(1);
+    float w = 40, h = 20, sx = 0, sy = 0;
+    ASSERT_EQ(pdfwrt_placeImage(doc, jpeg.c_str(), kPdfImageJpeg, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr), 0);
+    const std::string path = Finish(doc, progressive ? "progressive.pdf" : "baseline.pdf");
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes.compare(0, 7, "%PDF-1."), 0);
+    if (progressive) EXPECT_EQ(bytes[7], '3') << bytes.substr(0, 8);
+    else EXPECT_LT(bytes[7], '3') << bytes.substr(0, 8);
+    // The deflate layer is kept only when it saves at least 3 %.
+    const std::string data = ReadFileBytes(jpeg);
+    uLongf packed = compressBound(data.size());
+    std::vector<uint8_t> out(packed);
+    ASSERT_EQ(compress2(out.data(), &packed, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+                        Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    const bool pays = packed <= data.size() / 100 * 97;
+    EXPECT_EQ(bytes.find("/Filter [/FlateDecode /DCTDecode]\n") != std::string::npos, pays);
+    EXPECT_EQ(bytes.find("/Filter /DCTDecode\n") != std::string::npos, !pays);
+    std::string out2;
+    EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out2), 0) << out2;
+    const Raster r = RenderPage(path, 1, 72);
+    ASSERT_EQ(r.width, 200);
+    const Rgb left = r.At(10, 90), right = r.At(30, 90);
+    EXPECT_TRUE(left.r > 200 && left.b < 60) << left.r << "," << left.g << "," << left.b;
+    EXPECT_TRUE(right.b > 200 && right.r < 60) << right.r << "," << right.g << "," << right.b;
+  }
 }
