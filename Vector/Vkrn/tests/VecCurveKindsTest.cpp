@@ -1,11 +1,19 @@
 // The spline and typed Bezier kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "VecCurveTestUtil.h"
 #include "VecExplode.h"
+#include "vkkrn_memory.h"
+
+// Room for the typed descriptor of either curve kind.
+union VecDescriptorLike {
+  VecSplineObject spline;
+  VecTypedBezierObject chain;
+};
 
 
 TEST(VecSplineKind, CurvesInWholeUnits) {
@@ -332,4 +340,51 @@ TEST(VecCurveKinds, RawEnumerationAndGroups) {
   int vertices = 0;
   V_VecEnumVertices(d.get(), [](VecDrawing*, VecPoint*, void* u) { return ++*static_cast<int*>(u), 1; }, &vertices, 0);
   EXPECT_EQ(vertices, 3 + 6);
+}
+
+TEST(VecCurveKinds, ShortOfMemoryTheyFailCleanly) {
+  // Under a limit that grows a little at a time every step of a store, a
+  // copy and a read can fail; each failure leaves the drawing as it was.
+  for (int kind : {VEC_KIND_SPLINE, VEC_KIND_TYPED_BEZIER}) {
+    Spline s({{0, 0}, {10, 10}, {20, 0}, {30, 10}});
+    Chain c({{0, 0}, {5, 5}, {10, 0}, {15, 5}, {20, 5}, {25, 0}}, {2, 3});
+    void* desc = kind == VEC_KIND_SPLINE ? static_cast<void*>(&s.o) : static_cast<void*>(&c.o);
+    // 1 when the store succeeded under `extra` bytes more than in use.
+    auto attempt = [&](int64_t extra) {
+      Drawing d;
+      AddLayer(d.get(), "A");
+      V_SetMemoryLimit(V_GetMemoryInUse() + extra);
+      VecObject h{};
+      const int r = V_VecAddObjectA(d.get(), nullptr, uint32_t(kind), desc, &h);
+      V_SetMemoryLimit(0);
+      if (r == 1) return true;
+      EXPECT_EQ(r, VK_ERR_NO_MEMORY) << kind << " " << extra;
+      EXPECT_TRUE(Objects(d.get()).empty());
+      int vertices = 0;
+      V_VecEnumVertices(d.get(), [](VecDrawing*, VecPoint*, void* u) { return ++*static_cast<int*>(u), 1; },
+                        &vertices, 0);
+      EXPECT_EQ(vertices, 0);
+      return false;
+    };
+    // Coarse steps find the amount the store needs; fine steps walk the
+    // last allocations before it.
+    int64_t enough = -1;
+    for (int64_t extra = 0; extra < (int64_t(1) << 22) && enough < 0; extra += 4096)
+      if (attempt(extra)) enough = extra;
+    ASSERT_GE(enough, 0) << kind;
+    for (int64_t extra = std::max<int64_t>(0, enough - 4096); extra < enough; extra += 8) attempt(extra);
+    // Reading back and duplicating under the limit: -1 and nothing held.
+    Drawing d;
+    AddLayer(d.get(), "A");
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, uint32_t(kind), desc, &h), 1);
+    VecDescriptorLike out{};
+    std::memcpy(&out, &h, sizeof(h));
+    V_SetMemoryLimit(V_GetMemoryInUse());
+    EXPECT_EQ(V_VecGetObjectA(d.get(), &h, uint32_t(kind), &out), VK_ERR_NO_MEMORY);
+    EXPECT_EQ(V_VecDuplicateObjectDescriptor(uint32_t(kind), &out, desc), VK_ERR_NO_MEMORY);
+    EXPECT_EQ(V_VecExplodeObject(d.get(), &h, 0x400), VK_ERR_NO_MEMORY);
+    V_SetMemoryLimit(0);
+    EXPECT_EQ(Objects(d.get()).size(), 1u);
+  }
 }
