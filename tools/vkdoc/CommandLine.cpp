@@ -24,8 +24,9 @@ const char* UsageText() {
          "       vkdoc render FILE [--page N] [--dpi D] [--password P] -o PAGE.png\n"
          "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--password P]\n"
          "       vkdoc --version\n"
-         "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif.\n"
-         "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given.\n"
+         "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif; convert also pdf.\n"
+         "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given;\n"
+         "a PDF holds every page (or the one --page names) as a page image.\n"
          "--dpi sets the resolution documents are rendered at; pictures keep their own size.\n";
 }
 

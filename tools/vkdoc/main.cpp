@@ -11,6 +11,7 @@
 
 #include "CommandLine.h"
 #include "vkbitmap.h"
+#include "vkdocwrt.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
@@ -130,10 +131,74 @@ std::string PageFileName(const std::string& out, int page) {
   return out.substr(0, dot) + "-" + std::to_string(page) + out.substr(dot);
 }
 
+bool IsPdfName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "pdf";
+}
+
+// Every page (or the asked one) as a page image of a PDF written through the
+// document writer. A failed conversion leaves no output behind.
+int RunConvertToPdf(const vkdoc::Options& o) {
+  Session s;
+  int st = s.Open(o);
+  if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
+  const int pages = s.info.TotalPages > 0 ? s.info.TotalPages : 1;
+  if (o.page > pages) {
+    std::fprintf(stderr, "vkdoc: %s has %d page(s); there is no page %d\n", o.input.c_str(), pages, o.page);
+    return 1;
+  }
+  VKDOCWRTPDFOPTIONS options;
+  std::memset(&options, 0, sizeof options);
+  options.PdfOptions.Options.uStructSize = 260;
+  st = V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options.PdfOptions.Options);
+  if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
+  options.PdfOptions.Options.uStructSize = 260;
+  options.PdfOptions.pwszCreator = const_cast<char*>("vkdoc");
+  DocWriterContext* writer = nullptr;
+  st = V_DocWriterInitA(&writer, o.output.c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options, StatusPoll,
+                        nullptr);
+  if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
+  const int first = o.page ? o.page : 1;
+  const int last = o.page ? o.page : pages;
+  for (int page = first; page <= last && st == VK_SUCCESS; ++page) {
+    FileHostLoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.Order = VK_ORDER_BGR;
+    if (o.dpi) {
+      V_GetRasterizeDocOptions(&request.Settings);
+      request.Settings.XResolution = o.dpi;
+      request.Settings.YResolution = o.dpi;
+    }
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    st = V_FileHostLoadPage(s.doc, &request, &bitmap);
+    if (st != VK_SUCCESS) break;
+    // Pictures without a resolution are taken at 96 dpi.
+    if (bitmap.XResolution <= 0) bitmap.XResolution = 96;
+    if (bitmap.YResolution <= 0) bitmap.YResolution = 96;
+    DOCWRTRASTERPAGE raster = {{sizeof raster, 0}, &bitmap};
+    st = V_DocWriterAddRasterPage(writer, 0, &raster, nullptr);
+    V_FreeBitmap(&bitmap);
+  }
+  const int finish = V_DocWriterFinishA(writer);
+  if (st == VK_SUCCESS) st = finish;
+  if (st != VK_SUCCESS) {
+    std::remove(o.output.c_str());
+    return Fail(st, o.output.c_str());
+  }
+  return 0;
+}
+
 int RunRenderOrConvert(const vkdoc::Options& o) {
+  if (o.command == "convert" && IsPdfName(o.output)) return RunConvertToPdf(o);
   const int32_t format = FormatForOutput(o.output);
   if (!format) {
-    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif)\n",
+    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf)\n",
                  o.output.c_str());
     return 2;
   }

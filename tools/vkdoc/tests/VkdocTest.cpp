@@ -128,6 +128,36 @@ TEST_F(Vkdoc, ConvertPicksTheFormatFromTheExtensionAndWritesEveryPage) {
   EXPECT_FALSE(Exists(P("all.png")));
 }
 
+// Output of a command run through the shell, stdout and stderr.
+Result Shell(const std::string& command) {
+  Result r{-1, {}};
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST_F(Vkdoc, ConvertToPdfWritesEachPageImage) {
+  Result r = RunVkdoc("convert " + P("pages.tif") + " -o " + P("pages.pdf"));
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_EQ(0, Shell("qpdf --check '" + P("pages.pdf") + "'").code);
+  EXPECT_EQ("3\n", Shell("qpdf --show-npages '" + P("pages.pdf") + "'").out);
+  // Page 2 drawn by MuPDF has page 2's grey level.
+  ASSERT_EQ(0, Shell("mutool draw -q -r 72 -o '" + P("drawn.png") + "' '" + P("pages.pdf") + "' 2").code);
+  EXPECT_NEAR(120, PixelLevel(P("drawn.png")), 3);
+  r = RunVkdoc("convert " + P("sample.png") + " --page 1 -o " + P("one.pdf"));
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_EQ("1\n", Shell("qpdf --show-npages '" + P("one.pdf") + "'").out);
+  EXPECT_NE(std::string::npos, Shell("pdfinfo '" + P("one.pdf") + "'").out.find("Creator:         vkdoc"));
+  r = RunVkdoc("convert " + P("sample.png") + " -o /nonexistent-dir/x.pdf");
+  EXPECT_NE(0, r.code);
+  EXPECT_FALSE(Exists("/nonexistent-dir/x.pdf"));
+}
+
 TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
   struct Case {
     std::string args;
