@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PdfWriterData.h"
+#include "PdfWrtBitmapCache.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtGraphics.h"
 #include "PdfWrtHostIo.h"
@@ -107,6 +108,16 @@ int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float an
                 bool* attempted) {
   float W = static_cast<float>((r->right - r->left + 1) * 72.0 / data->xResolution);
   float H = static_cast<float>((r->bottom - r->top + 1) * 72.0 / data->yResolution);
+  float xScale = 0, yScale = 0;
+  int32_t added = 0;
+  PdfEncodedBitmap known;
+  if (pdfwrt_findEncodedBitmap(data->doc, b, data->colorCompression, data->quality, &known)) {
+    PdfRedirectSuspension suspended;
+    *attempted = true;
+    const int rc = pdfwrt_placeImage(data->doc, known.path, known.kind, &W, &H, &xScale, X, Y - H, angle, &yScale, 0,
+                                     &added, known.alpha, b);
+    return rc == 0 ? 1 : 0;
+  }
   Decision d;
   int rc = Decide(data, b, &d);
   if (rc != VK_SUCCESS) return rc;
@@ -134,8 +145,10 @@ int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float an
   int status = VK_SUCCESS;
   StoredImage* stored = FindOrStore(data, capture.Bytes(), capture.Size(), &status);
   if (!stored) return status != VK_SUCCESS ? status : VK_ERR_NO_MEMORY;
-  float xScale = 0, yScale = 0;
-  int32_t added = 0;
+  std::memcpy(known.path, stored->path, sizeof known.path);
+  known.kind = kind;
+  known.alpha = d.alpha ? 1 : 0;
+  pdfwrt_rememberEncodedBitmap(data->doc, b, data->colorCompression, data->quality, known);
   *attempted = true;
   rc = pdfwrt_placeImage(data->doc, stored->path, kind, &W, &H, &xScale, X, Y - H, angle, &yScale, 0, &added,
                          d.alpha ? 1 : 0, b);

@@ -192,6 +192,7 @@ struct PDFWRTDoc {
   int32_t imageVariant;
   int32_t oneBitCompression;  // how 1-bit gray images are coded (0 Flate .. 5 JBIG2)
   int32_t colorCompression;  // 1 and 3 code deeper lossless images with LZW
+  struct PdfBitmapCache* bitmapCache;  // bitmaps already encoded (PdfWrtBitmapCache.h)
   int32_t fontCount;
   int32_t annotCount;
   AccountedArray<PDFWRTAnnotInfo> annotInfos{512, true};

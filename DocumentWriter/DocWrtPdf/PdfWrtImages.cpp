@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ApiUtils.h"
+#include "PdfWrtBitmapCache.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtGraphics.h"
 #include "PdfWrtHostIo.h"
@@ -415,6 +416,7 @@ int pdfwrt_inlineImage(PDFWRTDoc* doc, const uint8_t* samples, uint64_t count, i
 }
 
 void pdfwrt_freeImages(PDFWRTDoc* doc) {
+  pdfwrt_freeBitmapCache(doc);
   for (uint64_t i = 0; i < doc->imageInfos.Count(); ++i) {
     PDFWRTImageInfo& e = doc->imageInfos[i];
     if (e.name) V_LocalFree(e.name, __LINE__, __FILE__);

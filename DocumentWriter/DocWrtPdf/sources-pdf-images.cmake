@@ -2,5 +2,6 @@
 # filters, palettes and soft masks.
 list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PdfWrtBitmap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtBitmapCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfWrtImageObjects.cpp)
 list(APPEND VKDOCWRT_PRIVATE_LIBS vkfil)

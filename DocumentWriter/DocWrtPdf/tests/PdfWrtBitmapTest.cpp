@@ -227,6 +227,33 @@ TEST(PdfWrtBitmap, TheSameBitmapOnTwoPagesIsStoredOnce) {
   EXPECT_EQ(Count(ReadFileBytes(pdf), "/Subtype /Image\n"), 2u);
 }
 
+TEST(PdfWrtBitmap, ABitmapDrawnAgainIsNotEncodedAgain) {
+  Bitmap b;
+  Make(&b, 45, 20, 24, Photo);
+  Writer w(1);
+  ASSERT_EQ(w.Draw(&b.h, 0, 0), 1);
+  ASSERT_EQ(w.data.storedImageCount, 1);
+  // The stored file is the only copy of the encoding: were the bitmap
+  // encoded again, the store would compare against it and find it changed.
+  const std::string stored = w.data.storedImages->path;
+  const std::string original = ReadFileBytes(stored);
+  RunCommand("printf 'x' >> '" + stored + "'");
+  ASSERT_EQ(w.Draw(&b.h, 10, 10), 1);
+  EXPECT_EQ(w.data.storedImageCount, 1) << "placed from the earlier encoding";
+  EXPECT_EQ(w.data.doc->imageInfos.Count(), 1u);
+  RunCommand("truncate -s " + std::to_string(original.size()) + " '" + stored + "'");
+  // One changed pixel, or other settings, are a new encoding.
+  V_PutPixelColor(&b.h, 5, 5, Colour(0, 255, 0));
+  ASSERT_EQ(w.Draw(&b.h, 0, 0), 1);
+  EXPECT_EQ(w.data.storedImageCount, 2);
+  w.data.colorCompression = 2;
+  ASSERT_EQ(w.Draw(&b.h, 0, 0), 1);
+  EXPECT_EQ(w.data.storedImageCount, 3);
+  EXPECT_EQ(w.data.doc->imageInfos.Count(), 3u);
+  const std::string pdf = w.Finish("bitmap-again.pdf");
+  EXPECT_EQ(Count(ReadFileBytes(pdf), "/Subtype /Image\n"), 3u);
+}
+
 TEST(PdfWrtBitmap, AlphaBecomesASoftMask) {
   Bitmap b;
   ASSERT_EQ(V_CreateBitmap(&b.h, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 45, 20, 32, VK_ORDER_BGR, nullptr,
