@@ -175,11 +175,18 @@ int RawPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float angle,
             bool* attempted) {
   const float W = r->right == r->left ? 1.0f : static_cast<float>((r->right - r->left) * 72.0 / data->xResolution);
   const float H = r->bottom == r->top ? 1.0f : static_cast<float>((r->bottom - r->top) * 72.0 / data->yResolution);
-  int rc = V_ColorResBitmap(b, b, VK_BITMAPHANDLE_SIZE, 24, 0, nullptr, nullptr, 0);
+  // A 24-bit copy: the caller's bitmap is left as it was handed over.
+  BITMAPHANDLE rgb24;
+  std::memset(&rgb24, 0, sizeof rgb24);
+  const int rc = V_ColorResBitmap(b, &rgb24, VK_BITMAPHANDLE_SIZE, 24, 0, nullptr, nullptr, 0);
   if (rc != VK_SUCCESS) return rc;
-  Dib dib(b);
+  struct Owned {
+    BITMAPHANDLE* h;
+    ~Owned() { V_FreeBitmap(h); }
+  } owned{&rgb24};
+  Dib dib(&rgb24);
   if (!dib.bytes) return VK_ERR_NO_MEMORY;
-  const int32_t w = b->Width, h = b->Height;
+  const int32_t w = rgb24.Width, h = rgb24.Height;
   const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
   const uint8_t* rows = dib.bytes + kDibHeaderSize;
   PDFWRTDoc* doc = data->doc;

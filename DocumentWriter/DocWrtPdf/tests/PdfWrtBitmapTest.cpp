@@ -192,6 +192,10 @@ TEST(PdfWrtBitmap, TinyBitmapsAreInlineOrARectangle) {
     EXPECT_EQ(w.data.storedImageCount, 0);
     ASSERT_EQ(w.Draw(&wider.h, 40, 0), 1);
     EXPECT_EQ(w.data.storedImageCount, 1);
+    Bitmap grey;
+    Make(&grey, 2, 2, 8, [](int x, int) { return x ? Colour(255, 255, 255) : 0u; });
+    ASSERT_EQ(w.Draw(&grey.h, 60, 40), 1);
+    EXPECT_EQ(grey.h.BitsPerPixel, 8) << "the caller's bitmap is not converted";
     ASSERT_EQ(w.Draw(&dot.h, 80, 0), 1);
     EXPECT_NE(w.Content().find(" re\nB\n"), std::string::npos) << w.Content();
     const std::string pdf = w.Finish("bitmap-tiny.pdf");
