@@ -39,7 +39,6 @@ class OutputFileGuard {
   bool IsFile(const char* path) const;
 
  private:
-
   const char* path_;
   bool existed_ = false;
   struct stat before_ = {};
