@@ -139,6 +139,10 @@ TEST(PdfWrtBitmap, EncodingFollowsTheOptionsAndTheColours) {
       {"two-colours-1bit", 24, 0, TwoColours, "index   1   1  image", 0},
       {"gray-jpeg", 8, 4, gray, "gray    1   8  jpeg", 12},
       {"photo-lzw", 24, 3, Photo, "rgb     3   8  image", 0},
+      {"rgb16-lossless", 16, 2, Photo, "rgb     3   8  image", 8},
+      {"rgb16-jpeg", 16, 0, Photo, "rgb     3   8  jpeg", 40},
+      {"rgb48-lossless", 48, 2, Photo, "rgb     3   8  image", 1},
+      {"rgba64-lossless", 64, 2, Photo, "rgb     3   8  image", 1},
       {"photo-jpx", 24, 5, Photo, "rgb     3   8  jpx", 40},
       {"gray-jpx", 8, 7, gray, "gray    1   8  jpx", 12},
   };
