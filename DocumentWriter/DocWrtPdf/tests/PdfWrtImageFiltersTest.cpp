@@ -404,3 +404,31 @@ TEST(PdfWrtImageFilters, MaskedImagesInBothSectionsOfALinearizedFile) {
     EXPECT_EQ(WrongPixels(RenderMupdf(pdf2, 72), ink, 0, &first), 0) << password << " page 2 " << first;
   }
 }
+
+TEST(PdfWrtImageFilters, StencilMasksPaintTheFillColourAndInvertSwapsThem) {
+  Bitmap b;
+  auto ink = [](int x, int y) { return Ink(x, y) ? Colour(255, 255, 255) : 0u; };
+  MakeBitmap(&b, 1, kBlackWhite, ink);
+  const std::string file = StoreLossless(&b, "stencil.png");
+  for (int32_t mode : {kOneBitFlate, kOneBitG4}) {
+    for (bool invert : {false, true}) {
+      PDFWRTDoc* doc = NewDoc();
+      doc->oneBitCompression = mode;
+      pdfwrt_content_puts(doc, "1 0 0 rg\n");
+      float w = kW, h = kH, sx = 0, sy = 0;
+      const int32_t flags = kPlaceWrap | kPlaceStencil | (invert ? kPlaceInvert : 0);
+      ASSERT_EQ(pdfwrt_placeImage(doc, file.c_str(), kPdfImageFile, &w, &h, &sx, 0, 0, 0, &sy, flags, nullptr), 0);
+      const std::string name = std::string("stencil-") + std::to_string(mode) + (invert ? "-inverted" : "");
+      const std::string pdf = Write(doc, name + ".pdf");
+      const std::string bytes = ReadFileBytes(pdf);
+      EXPECT_NE(bytes.find("/ImageMask true\n"), std::string::npos) << name;
+      EXPECT_EQ(bytes.find("/Decode [1 0]\n") != std::string::npos, invert) << name;
+      // Samples of 0 (black) are painted unless inverted.
+      auto want = [&](int x, int y) {
+        const bool painted = (ink(x, y) == 0) != invert;
+        return painted ? Colour(255, 0, 0) : Colour(255, 255, 255);
+      };
+      ExpectPixels(pdf, want, 0, name);
+    }
+  }
+}
