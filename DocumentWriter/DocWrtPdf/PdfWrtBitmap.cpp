@@ -108,15 +108,19 @@ int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float an
                 bool* attempted) {
   float W = static_cast<float>((r->right - r->left + 1) * 72.0 / data->xResolution);
   float H = static_cast<float>((r->bottom - r->top + 1) * 72.0 / data->yResolution);
-  float xScale = 0, yScale = 0;
-  int32_t added = 0;
+  auto place = [&](const PdfEncodedBitmap& e) {
+    float xScale = 0, yScale = 0;
+    int32_t added = 0;
+    *attempted = true;
+    return pdfwrt_placeImage(data->doc, e.path, e.kind, &W, &H, &xScale, X, Y - H, angle, &yScale, 0, &added, e.alpha,
+                             b) == 0
+               ? 1
+               : 0;
+  };
   PdfEncodedBitmap known;
   if (pdfwrt_findEncodedBitmap(data->doc, b, data->colorCompression, data->quality, &known)) {
     PdfRedirectSuspension suspended;
-    *attempted = true;
-    const int rc = pdfwrt_placeImage(data->doc, known.path, known.kind, &W, &H, &xScale, X, Y - H, angle, &yScale, 0,
-                                     &added, known.alpha, b);
-    return rc == 0 ? 1 : 0;
+    return place(known);
   }
   Decision d;
   int rc = Decide(data, b, &d);
@@ -149,10 +153,7 @@ int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float an
   known.kind = kind;
   known.alpha = d.alpha ? 1 : 0;
   pdfwrt_rememberEncodedBitmap(data->doc, b, data->colorCompression, data->quality, known);
-  *attempted = true;
-  rc = pdfwrt_placeImage(data->doc, stored->path, kind, &W, &H, &xScale, X, Y - H, angle, &yScale, 0, &added,
-                         d.alpha ? 1 : 0, b);
-  return rc == 0 ? 1 : 0;
+  return place(known);
 }
 
 // Locked DIB of the bitmap, freed with the object.
