@@ -410,7 +410,12 @@ int DrawText(Render* r, VecStoredObject* rec, const TextBody& b) {
     }
     const char* start = p;
     while (*p && *p != '\n' && *p != '\r') p++;
-    r->TextOut(static_cast<int>(x0 + line * dx), static_cast<int>(y0 + line * dy), start, static_cast<int>(p - start));
+    // Far-off text from a damaged or extreme drawing is held to device range.
+    auto device = [](double v) {
+      if (!(v == v)) return 0;
+      return v <= -2147483648.0 ? INT32_MIN : v >= 2147483647.0 ? INT32_MAX : static_cast<int>(v);
+    };
+    r->TextOut(device(x0 + line * dx), device(y0 + line * dy), start, static_cast<int>(p - start));
   }
   if (turned) r->SetTransform(&saved);
   return VK_SUCCESS;
