@@ -7,6 +7,7 @@
 #include "PdfWrtDoc.h"
 #include "PdfWrtDocObjects.h"
 #include "PdfWrtFonts.h"
+#include "PdfWrtHints.h"
 #include "PdfRawObjects.h"
 #include "PdfWrtAnnots.h"
 #include "PdfWrtImages.h"
@@ -35,6 +36,9 @@ int32_t InitialPage(PDFWRTDoc* doc) {
 }
 
 bool WantsOpenAction(PDFWRTDoc* doc) { return doc->viewer.initialPage > 1 || doc->viewer.fitType != 0; }
+
+// Outlines shown when the file opens belong to its first-page section.
+bool OutlinesFirst(PDFWRTDoc* doc) { return doc->linearize && doc->outlineCount && doc->viewer.pageMode == 1; }
 
 void FillKids(PDFWRTDoc* doc) {
   doc->kidsCount = 0;
@@ -164,15 +168,20 @@ int32_t pdfwrt_assignObjectNumbers(PDFWRTDoc* doc, int32_t* openAction) {
     doc->firstLinearized = n;
     doc->wellKnownObjects[kObjCatalog] = n + 1;
     n += 2;
-    if (doc->outlineCount) doc->wellKnownObjects[kObjOutlines] = n++;
+    const bool outlinesFirst = OutlinesFirst(doc);
+    if (doc->outlineCount && !outlinesFirst) doc->wellKnownObjects[kObjOutlines] = n++;
     *openAction = WantsOpenAction(doc) ? n++ : -1;
-    if (doc->outlineCount) pdfwrt_numberOutlines(&n, doc->firstOutline);
+    if (doc->outlineCount && !outlinesFirst) pdfwrt_numberOutlines(&n, doc->firstOutline);
     if (doc->security.on) doc->security.objectNumber = n++;
     n = pdfwrt_numberResources(doc, n, first, 1);
     if (n < 0) return n;
     for (int32_t i = 1; i <= doc->pageCount; ++i)
       if (PDFWRTPageInfo* p = pdfwrt_page(doc, i)) p->parentNumber = WellKnown(doc, kObjPageTree);
     doc->wellKnownObjects[kObjProcSet] = n++;
+    if (outlinesFirst) {
+      doc->wellKnownObjects[kObjOutlines] = n++;
+      pdfwrt_numberOutlines(&n, doc->firstOutline);
+    }
     doc->hintStreamNumber = n++;
   }
   FillKids(doc);
@@ -234,7 +243,8 @@ int pdfwrt_writeBody(PDFWRTDoc* doc, int32_t firstPage, int32_t section) {
     if (linearized && (a.ownerPage == firstPage) != (section == 1)) continue;
     pdfwrt_writeAnnotObject(doc, &a);
   }
-  if (doc->outlineCount && (!linearized || section == 0)) pdfwrt_writeOutlines(doc, doc->firstOutline);
+  if (doc->outlineCount && (!linearized || (section == 0 && !OutlinesFirst(doc))))
+    pdfwrt_writeOutlines(doc, doc->firstOutline);
   return 1;
 }
 
@@ -394,7 +404,7 @@ int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_
     blanks += '\n';
     pdfwrt_writeRaw(doc, blanks.data(), blanks.size());
     pdfwrt_writeCatalog(doc, WellKnown(doc, kObjCatalog), openAction, initialObject);
-    if (doc->outlineCount) pdfwrt_writeOutlinesRoot(doc, WellKnown(doc, kObjOutlines));
+    if (doc->outlineCount && !OutlinesFirst(doc)) pdfwrt_writeOutlinesRoot(doc, WellKnown(doc, kObjOutlines));
     if (doc->security.on && (rc = pdfwrt_writeEncryptDict(doc)) < 0) return Fail(doc, rc);
     doc->hintStreamOffset = doc->position;
     pdfwrt_writeHintStream(doc);
@@ -404,6 +414,10 @@ int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_
     // The first page refers to the procedure set, so readers count it into
     // the first-page section.
     pdfwrt_writeProcSet(doc, WellKnown(doc, kObjProcSet));
+    if (OutlinesFirst(doc)) {
+      pdfwrt_writeOutlinesRoot(doc, WellKnown(doc, kObjOutlines));
+      pdfwrt_writeOutlines(doc, doc->firstOutline);
+    }
     doc->firstPageEnd = doc->position;
     if ((rc = pdfwrt_writeBody(doc, initial, 0)) < 0) return Fail(doc, rc);
     pdfwrt_writePageTree(doc, WellKnown(doc, kObjPageTree));
@@ -413,6 +427,7 @@ int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_
       pdfwrt_writeOutputIntents(doc, WellKnown(doc, kObjOutputIntents));
       pdfwrt_writeIccProfile(doc, WellKnown(doc, kObjIccProfile));
     }
+    if ((rc = pdfwrt_finishHintStream(doc, highest)) < 0) return Fail(doc, rc);
     const uint64_t xref = doc->position;
     pdfwrt_writeXref(doc, highest, 0, 0, &doc->mainXrefFirstEntry);
     if ((rc = WriteLinearization(doc, highest, reserved, xref)) < 0) return Fail(doc, rc);

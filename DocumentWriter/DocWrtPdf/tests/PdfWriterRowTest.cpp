@@ -244,7 +244,7 @@ TEST_F(PdfWriterRowTest, ProtectedFileOpensWithItsPasswordOnly) {
   }
 }
 
-TEST_F(PdfWriterRowTest, DISABLED_LinearizedFilePassesLinearizationCheck) {
+TEST_F(PdfWriterRowTest, LinearizedFilePassesLinearizationCheck) {
   options_.PdfOptions.bLinearized = 1;
   ASSERT_EQ(VK_SUCCESS, Open());
   for (int page = 0; page < 3; ++page) {
@@ -381,6 +381,63 @@ TEST_F(PdfWriterRowTest, ImageOverTextCoversThePage) {
   ASSERT_EQ(200, r.width);
   EXPECT_TRUE(Near(kBlue, r.At(100, 100)));
   EXPECT_TRUE(Near(kBlue, r.At(5, 195)));
+}
+
+// Linearized files of several kinds of content pass qpdf's linearization check.
+TEST_F(PdfWriterRowTest, LinearizedContentKinds) {
+  enum Kind { kOwnImages, kSharedImage, kTextRuns, kEncrypted, kBookmarks };
+  for (Kind kind : {kOwnImages, kSharedImage, kTextRuns, kEncrypted, kBookmarks}) {
+    SCOPED_TRACE(kind);
+    std::memset(&options_, 0, sizeof options_);
+    options_.PdfOptions.Options.uStructSize = 260;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options_.PdfOptions.Options));
+    options_.PdfOptions.Options.uStructSize = 260;
+    options_.PdfOptions.bLinearized = 1;
+    DOCWRTPDFCUSTOMBOOKMARK marks[2] = {{128, 1, 1, 10, 10, "One"}, {128, 1, 3, 10, 10, "Three"}};
+    if (kind == kEncrypted) {
+      options_.PdfOptions.bProtected = 1;
+      options_.PdfOptions.pszUserPassword = const_cast<char*>("u");
+      options_.PdfOptions.pszOwnerPassword = const_cast<char*>("o");
+      options_.PdfOptions.EncryptionMode = 1;
+    }
+    if (kind == kBookmarks) options_.PdfOptions.PdfBookmark = {32, nullptr, marks, 0, 1, 2};
+    ASSERT_EQ(VK_SUCCESS, Open());
+    BITMAPHANDLE shared;
+    SolidBitmap(&shared, 50, 50, 100, 0, 255, 0);
+    for (int p = 0; p < 4; ++p) {
+      if (kind == kOwnImages) {
+        BITMAPHANDLE own;
+        SolidBitmap(&own, 100, 100, 50, static_cast<uint8_t>(p * 60), 0, 255);
+        DOCWRTRASTERPAGE page = {{16, 0}, &own};
+        ASSERT_EQ(VK_SUCCESS, V_DocWriterAddRasterPage(writer_, 0, &page, nullptr));
+        V_FreeBitmap(&own);
+        continue;
+      }
+      ASSERT_EQ(VK_SUCCESS, AddPage());
+      VK_RECT box = {10, 10, 60, 60};
+      if (kind == kSharedImage) EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer_, &box, &shared, 0.0f));
+      if (kind == kTextRuns || kind == kEncrypted) {
+        LOGFONT font;
+        std::memset(&font, 0, sizeof font);
+        font.lfHeight = 20;
+        font.lfWeight = p == 2 ? 700 : 400;
+        std::strcpy(font.lfFaceName, p == 3 ? "Times New Roman" : "Arial");
+        LOGPEN pen = Pen(0);
+        LOGBRUSH brush = Brush(0xFFFFFF);
+        EXPECT_EQ(VK_SUCCESS, V_DocWriterAddText(writer_, L"Page text", &font, &pen, &brush, nullptr, 10, 100, 80, 0,
+                                                  0, 1, 24, 0));
+      }
+      VK_POINT a{20, 120}, b{120, 180};
+      LOGBRUSH red = Brush(0x0000FF);
+      EXPECT_EQ(VK_SUCCESS, V_DocWriterAddRectangle(writer_, &a, &b, &kNoPen, &red, nullptr));
+    }
+    V_FreeBitmap(&shared);
+    ASSERT_EQ(VK_SUCCESS, Finish());
+    std::string out;
+    const std::string password = kind == kEncrypted ? "--password=u " : "";
+    EXPECT_EQ(0, RunCommand("qpdf --check-linearization " + password + "'" + path_ + "'", &out)) << out;
+    EXPECT_EQ(0, RunCommand("qpdf --check " + password + "'" + path_ + "'", &out)) << out;
+  }
 }
 
 TEST(PdfWriterSlotsTest, NullRecordIsRefused) {
