@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OcrTableCells.h"
+#include "SvgDrawing.h"
 #include "vkdrw.h"
 #include "vksvg.h"
 #include "vkkrn.h"
@@ -25,16 +26,6 @@ struct DrawingEngine {
   vkdrw::Engine* engine = nullptr;
   ~DrawingEngine() {
     if (engine) V_Drw_Destroy(engine);
-  }
-};
-
-// An SVG engine and the document it draws, released on every path.
-struct SvgDrawing {
-  vkdrw::Engine* engine = nullptr;
-  HVKSVGNODE tree = nullptr;
-  ~SvgDrawing() {
-    if (engine) V_Draw_DestroySvgEngine(engine);
-    if (tree) V_SvgFreeNode(tree);
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "BareWriterRow.h"
 #include "DocWrtTestSupport.h"
+#include "SvgDrawing.h"
 #include "WriterContext.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
@@ -156,15 +157,7 @@ class SvgPageTest : public ::testing::Test {
   bool keepOpacity_ = false;
 };
 
-// An SVG engine and its document, released on every path.
-struct SvgDrawing {
-  vkdrw::Engine* engine = nullptr;
-  HVKSVGNODE tree = nullptr;
-  ~SvgDrawing() {
-    if (engine) V_Draw_DestroySvgEngine(engine);
-    if (tree) V_SvgFreeNode(tree);
-  }
-};
+
 
 TEST_F(SvgPageTest, EngineDrawnPageKeepsItsGeometry) {
   SvgDrawing drawing;
