@@ -4,6 +4,7 @@
 #include <string>
 
 #include "PdfMd5.h"
+#include "PdfWrtContentFile.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtDocObjects.h"
 #include "PdfWrtFonts.h"
@@ -224,7 +225,12 @@ int pdfwrt_writeBody(PDFWRTDoc* doc, int32_t firstPage, int32_t section) {
     PDFWRTPageInfo* p = pdfwrt_page(doc, i);
     if (!p || !InSection(i, firstPage, section, linearized)) continue;
     pdfwrt_writePage(doc, p);
-    pdfwrt_writeContentStream(doc, p);
+    if (doc->contentInMemory) {
+      pdfwrt_writeContentStream(doc, p);
+    } else {
+      const int rc = pdfwrt_writeContentFromFile(doc, p);
+      if (rc != 1) return rc < 0 ? rc : VK_ERR_FILE_READ;
+    }
     ProgressByStep(doc, pageStep);
   }
   pdfwrt_writeFonts(doc, section);

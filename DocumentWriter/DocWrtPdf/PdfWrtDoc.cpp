@@ -5,6 +5,7 @@
 #include <new>
 
 #include "PdfWrtAnnots.h"
+#include "PdfWrtContentFile.h"
 #include "PdfWrtFonts.h"
 #include "PdfWrtImages.h"
 #include "PdfWrtOutlines.h"
@@ -31,6 +32,7 @@ void ResetPageInfos(PDFWRTDoc* doc, uint64_t from, uint64_t to) {
     p.pageNumber = -1;
     p.rotation = rotation;
     p.duration = -1.0f;
+    p.contentFile = -1;
   }
 }
 
@@ -43,6 +45,8 @@ void SetDefaults(PDFWRTDoc* doc) {
   doc->memoryOutput = 1;
   doc->currentPage = 1;
   doc->pageCount = 1;
+  doc->contentInMemory = 1;
+  doc->contentFile = -1;
   doc->state = 1;
 }
 
@@ -282,6 +286,7 @@ void pdfwrt_writeAt(PDFWRTDoc* doc, uint64_t position, const char* text) {
 
 int pdfwrt_content_write(PDFWRTDoc* doc, const void* bytes, uint64_t length) {
   if (!doc) return VK_ERR_NULL_POINTER;
+  if (!doc->contentInMemory) return pdfwrt_contentFileWrite(doc, bytes, length);
   return pdfwrt_memBufAppend(doc->currentContent, bytes, length);
 }
 

@@ -45,6 +45,8 @@ struct PDFWRTPageInfo {
   float duration;  // seconds, -1.0 none
   char* transition;
   PDFWRTPlotDomain* domain;  // the page's default plot domain
+  VKRHANDLE contentFile;  // temporary-file content: its handle (-1 none) and name
+  char* contentFileName;
 };
 
 constexpr int32_t kPageFinalized = 1;
@@ -186,6 +188,9 @@ struct PDFWRTDoc {
   char mediaBoxText[64];
   char cropBoxText[64];
   pdfwrtMemBuf* currentContent;
+  int32_t contentInMemory;  // 0: page content goes to temporary files
+  VKRHANDLE contentFile;
+  char contentFileName[1024];
 
   int32_t imageCount;
   AccountedArray<PDFWRTImageInfo> imageInfos{10240, true};

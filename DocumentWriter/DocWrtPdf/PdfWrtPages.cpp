@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "PdfWrtContentFile.h"
 #include "PdfWrtDoc.h"
 #include "vkkrn.h"
 
@@ -19,6 +20,7 @@ void MarkFree(PDFWRTDoc* doc, uint64_t from, uint64_t to) {
     p.pageNumber = -1;
     p.rotation = rotation;
     p.duration = -1.0f;
+    p.contentFile = -1;
   }
 }
 
@@ -87,6 +89,7 @@ int pdfwrt_initPage(PDFWRTDoc* doc, int32_t n, int32_t orientation, const char* 
     doc->plot.pageDomain = p.domain;
     pdfwrt_setPlotDomain(doc, p.domain);
   }
+  if (!doc->contentInMemory) return pdfwrt_openContentFile(doc, &p);
   p.content = pdfwrt_memBufCreate();
   doc->currentContent = p.content;
   return p.content ? 0 : -1;
@@ -98,6 +101,9 @@ int pdfwrt_switchPage(PDFWRTDoc* doc, int32_t n) {
   if (p->flags & kPageFinalized) return -2;
   doc->currentPage = n;
   doc->currentContent = p->content;
+  doc->contentFile = p->contentFile;
+  if (p->contentFileName)
+    std::snprintf(doc->contentFileName, sizeof doc->contentFileName, "%s", p->contentFileName);
   if (p->domain) {
     doc->plot.pageDomain = p->domain;
     pdfwrt_setPlotDomain(doc, p->domain);
@@ -159,6 +165,12 @@ int pdfwrt_compressPageContent(PDFWRTDoc* doc, int32_t n) {
 int pdfwrt_finalizePage(PDFWRTDoc* doc, int32_t n) {
   PDFWRTPageInfo* p = pdfwrt_page(doc, n);
   if (!p || (p->flags & (kPageFinalized | kPageCompressed))) return 1;
+  if (!doc->contentInMemory) {
+    pdfwrt_closeContentFile(p);
+    if (doc->contentFile != -1 && doc->currentPage == n) doc->contentFile = -1;
+    p->flags |= kPageFinalized;
+    return 1;
+  }
   int rc = pdfwrt_compressPageContent(doc, n);
   p->flags |= kPageFinalized;
   return rc;
@@ -174,6 +186,7 @@ int pdfwrt_freePages(PDFWRTDoc* doc) {
     pdfwrt_listFree(&p.images);
     pdfwrt_listFree(&p.annots);
     pdfwrt_freePlotDomain(p.domain);
+    pdfwrt_freeContentFile(&p);
     for (char** text : {&p.mediaBox, &p.cropBox, &p.transition})
       if (*text) V_LocalFree(*text, __LINE__, __FILE__);
     MarkFree(doc, i, i + 1);

@@ -11,4 +11,5 @@ list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PdfWrtPlotTime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfWrtAxis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfWrtDiagnostics.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtHints.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtHints.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtContentFile.cpp)

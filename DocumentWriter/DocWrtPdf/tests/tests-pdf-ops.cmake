@@ -1,3 +1,3 @@
 vk_add_test(docwrt_pdf_ops_tests
-  SOURCES PdfTestSupport.cpp PdfWriterRowTest.cpp PdfWrtPlotTest.cpp
+  SOURCES PdfTestSupport.cpp PdfWriterRowTest.cpp PdfWrtPlotTest.cpp PdfWrtContentFileTest.cpp
   LIBS vkdocwrt_internal)
