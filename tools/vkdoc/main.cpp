@@ -98,6 +98,21 @@ struct Session {
     V_InitFileInfo(&info);
     return V_FileHostGetInfo(doc, &info, VK_FILEINFO_SIZE);
   }
+  // Page as a BGR bitmap; documents are rendered at --dpi when it is given.
+  int LoadPage(const vkdoc::Options& o, int page, BITMAPHANDLE* bitmap) {
+    FileHostLoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.Order = VK_ORDER_BGR;
+    if (o.dpi) {
+      V_GetRasterizeDocOptions(&request.Settings);
+      request.Settings.XResolution = o.dpi;
+      request.Settings.YResolution = o.dpi;
+    }
+    std::memset(bitmap, 0, sizeof *bitmap);
+    return V_FileHostLoadPage(doc, &request, bitmap);
+  }
 };
 
 int RunInfo(const vkdoc::Options& o) {
@@ -164,19 +179,8 @@ int RunConvertToPdf(const vkdoc::Options& o) {
   const int first = o.page ? o.page : 1;
   const int last = o.page ? o.page : pages;
   for (int page = first; page <= last && st == VK_SUCCESS; ++page) {
-    FileHostLoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.Order = VK_ORDER_BGR;
-    if (o.dpi) {
-      V_GetRasterizeDocOptions(&request.Settings);
-      request.Settings.XResolution = o.dpi;
-      request.Settings.YResolution = o.dpi;
-    }
     BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    st = V_FileHostLoadPage(s.doc, &request, &bitmap);
+    st = s.LoadPage(o, page, &bitmap);
     if (st != VK_SUCCESS) break;
     // Pictures without a resolution are taken at 96 dpi.
     if (bitmap.XResolution <= 0) bitmap.XResolution = 96;
@@ -217,19 +221,8 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   for (int page = first; page <= last; ++page) {
     const std::string target = all ? PageFileName(o.output, page) : o.output;
     if (terminal) std::fprintf(stderr, "page %d/%d -> %s ...", page, pages, target.c_str()), std::fflush(stderr);
-    FileHostLoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.Order = VK_ORDER_BGR;
-    if (o.dpi) {
-      V_GetRasterizeDocOptions(&request.Settings);
-      request.Settings.XResolution = o.dpi;
-      request.Settings.YResolution = o.dpi;
-    }
     BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    st = V_FileHostLoadPage(s.doc, &request, &bitmap);
+    st = s.LoadPage(o, page, &bitmap);
     if (st == VK_SUCCESS) {
       st = V_SaveBitmapA(target.c_str(), &bitmap, format, 0, 0, nullptr);
       V_FreeBitmap(&bitmap);

@@ -24,15 +24,7 @@ Raster MuDraw(const std::string& pdf, int dpi, const std::string& password = "")
   if (!password.empty()) command += "-p '" + password + "' ";
   command += "'" + pdf + "' 1";
   if (RunCommand(command) != 0) return raster;
-  const std::string bytes = ReadFileBytes(out);
-  int maxValue = 0, consumed = 0;
-  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &raster.width, &raster.height, &maxValue, &consumed) != 3)
-    return Raster{};
-  const size_t start = static_cast<size_t>(consumed) + 1;
-  const size_t size = static_cast<size_t>(raster.width) * raster.height * 3;
-  if (bytes.size() < start + size) return Raster{};
-  raster.pixels.assign(bytes.begin() + start, bytes.begin() + start + size);
-  return raster;
+  return ReadPpm(out);
 }
 
 bool QpdfCheck(const std::string& pdf, const std::string& extra = "") {
@@ -415,7 +407,9 @@ TEST_F(PdfWriterRowTest, LinearizedContentKinds) {
       }
       ASSERT_EQ(VK_SUCCESS, AddPage());
       VK_RECT box = {10, 10, 60, 60};
-      if (kind == kSharedImage) EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer_, &box, &shared, 0.0f));
+      if (kind == kSharedImage) {
+        EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer_, &box, &shared, 0.0f));
+      }
       if (kind == kTextRuns || kind == kEncrypted) {
         LOGFONT font;
         std::memset(&font, 0, sizeof font);

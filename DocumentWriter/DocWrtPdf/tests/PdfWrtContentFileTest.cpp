@@ -40,13 +40,17 @@ TEST_P(PdfWrtContentFileTest, PagesWrittenThroughFilesRender) {
   }
   EXPECT_TRUE(FileExists(names[0]));
   ASSERT_EQ(1, pdfwrt_writeFile(doc, nullptr, nullptr, 0, 0));
-  if (c.linearize) ASSERT_EQ(1, pdfwrt_saveOutputAs(doc, path.c_str()));
+  if (c.linearize) {
+    ASSERT_EQ(1, pdfwrt_saveOutputAs(doc, path.c_str()));
+  }
   pdfwrt_close(doc);
   EXPECT_FALSE(FileExists(names[0]));
   EXPECT_FALSE(FileExists(names[1]));
   std::string out;
   EXPECT_EQ(0, RunCommand("qpdf --check '" + path + "'", &out)) << out;
-  if (c.linearize) EXPECT_EQ(0, RunCommand("qpdf --check-linearization '" + path + "'", &out)) << out;
+  if (c.linearize) {
+    EXPECT_EQ(0, RunCommand("qpdf --check-linearization '" + path + "'", &out)) << out;
+  }
   Raster r = RenderPage(path, 2, 72);
   ASSERT_EQ(200, r.width);
   const Rgb inside = r.At(140, 60), outside = r.At(40, 60);

@@ -26,9 +26,10 @@ struct Result {
   std::string out;  // stdout and stderr
 };
 
-Result RunVkdoc(const std::string& args) {
+// Output of a command run through the shell, stdout and stderr.
+Result Shell(const std::string& command) {
   Result r{-1, {}};
-  FILE* p = popen((Bin() + " " + args + " 2>&1").c_str(), "r");
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (!p) return r;
   char buf[4096];
   size_t n;
@@ -37,6 +38,8 @@ Result RunVkdoc(const std::string& args) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
+
+Result RunVkdoc(const std::string& args) { return Shell(Bin() + " " + args); }
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -126,19 +129,6 @@ TEST_F(Vkdoc, ConvertPicksTheFormatFromTheExtensionAndWritesEveryPage) {
   ASSERT_EQ(0, r.code) << r.out;
   for (int page = 1; page <= 3; ++page) EXPECT_EQ(60 * page, PixelLevel(P("all-" + std::to_string(page) + ".png")));
   EXPECT_FALSE(Exists(P("all.png")));
-}
-
-// Output of a command run through the shell, stdout and stderr.
-Result Shell(const std::string& command) {
-  Result r{-1, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
 }
 
 TEST_F(Vkdoc, ConvertToPdfWritesEachPageImage) {
