@@ -25,8 +25,6 @@ struct Raster {
   }
 };
 Raster RenderPage(const std::string& pdf, int page, int dpi, const std::string& password = "");
-// Reads a binary PPM (P6) file; empty on failure.
-Raster ReadPpm(const std::string& path);
 // A binary RGB file (P6) as written by pdftoppm or mutool; empty on failure.
 Raster ReadPpm(const std::string& path);
 
