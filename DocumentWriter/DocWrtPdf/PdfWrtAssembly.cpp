@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "PdfMd5.h"
 #include "PdfWrtContentFile.h"
@@ -102,10 +103,42 @@ void Truncate(PDFWRTDoc* doc, uint64_t position) {
   }
 }
 
+// In a linearized file each later page's own images and annotations follow
+// it, so that a page and what only it uses are one run of objects (as its
+// hint table entry describes). The page that alone uses each image, or 0.
+std::vector<int32_t> ImageOwners(PDFWRTDoc* doc) {
+  std::vector<int32_t> owners(doc->imageInfos.Count(), 0);
+  for (int32_t i = 1; i <= doc->pageCount; ++i) {
+    const PDFWRTPageInfo* p = pdfwrt_page(doc, i);
+    if (!p) continue;
+    for (const PdfListNode* node = p->images; node; node = node->next) {
+      if (node->index < 0 || static_cast<size_t>(node->index) >= owners.size()) continue;
+      int32_t& owner = owners[static_cast<size_t>(node->index)];
+      owner = owner == 0 ? i : -1;
+    }
+  }
+  for (int32_t& owner : owners)
+    if (owner < 0) owner = 0;
+  return owners;
+}
+
+bool GroupedWithPage(PDFWRTDoc* doc, int32_t owner, int32_t firstPage, int32_t section) {
+  return doc->linearize && section == 0 && owner != 0 && owner != firstPage;
+}
+
 }  // namespace
 
 int32_t pdfwrt_numberResources(PDFWRTDoc* doc, int32_t n, int32_t firstPage, int32_t section) {
   const bool linearized = doc->linearize != 0;
+  const std::vector<int32_t> owners = ImageOwners(doc);
+  auto numberImage = [&](PDFWRTImageInfo& e) {
+    e.objectNumber = n++;
+    if (e.hasSoftMask && !doc->pdfA) e.maskObjectNumber = n++;
+  };
+  auto numberAnnot = [&](PDFWRTAnnotInfo& a) {
+    a.objectNumber = n++;
+    if (a.raw) n = PdfRawObject_Number(doc, n, a.raw);
+  };
   for (int32_t i = 1; i <= doc->pageCount; ++i) {
     PDFWRTPageInfo* p = pdfwrt_page(doc, i);
     if (!p || !InSection(i, firstPage, section, linearized)) continue;
@@ -115,19 +148,24 @@ int32_t pdfwrt_numberResources(PDFWRTDoc* doc, int32_t n, int32_t firstPage, int
     const int rc = pdfwrt_finalizePage(doc, i);
     if (rc < 0) return rc;
     n += 2;
+    if (!GroupedWithPage(doc, i, firstPage, section)) continue;
+    for (uint64_t k = 0; k < doc->imageInfos.Count(); ++k)
+      if (owners[k] == i && !doc->imageInfos[k].firstPage) numberImage(doc->imageInfos[k]);
+    for (uint64_t k = 0; k < doc->annotInfos.Count(); ++k)
+      if (doc->annotInfos[k].ownerPage == i) numberAnnot(doc->annotInfos[k]);
   }
   n = pdfwrt_numberFonts(doc, n, section);
   for (uint64_t i = 0; i < doc->imageInfos.Count(); ++i) {
     PDFWRTImageInfo& e = doc->imageInfos[i];
     if (linearized && (e.firstPage != 0) != (section == 1)) continue;
-    e.objectNumber = n++;
-    if (e.hasSoftMask && !doc->pdfA) e.maskObjectNumber = n++;
+    if (GroupedWithPage(doc, owners[i], firstPage, section)) continue;
+    numberImage(e);
   }
   for (uint64_t i = 0; i < doc->annotInfos.Count(); ++i) {
     PDFWRTAnnotInfo& a = doc->annotInfos[i];
     if (linearized && (a.ownerPage == firstPage) != (section == 1)) continue;
-    a.objectNumber = n++;
-    if (a.raw) n = PdfRawObject_Number(doc, n, a.raw);
+    if (GroupedWithPage(doc, a.ownerPage, firstPage, section)) continue;
+    numberAnnot(a);
   }
   return n;
 }
@@ -221,6 +259,16 @@ int pdfwrt_writeBody(PDFWRTDoc* doc, int32_t firstPage, int32_t section) {
   const bool linearized = doc->linearize != 0;
   const int32_t pages = doc->pageCount;
   const int32_t pageStep = CeilDiv(20, pages);
+  const std::vector<int32_t> owners = ImageOwners(doc);
+  auto writeImage = [&](PDFWRTImageInfo& e) -> int {
+    const int64_t rc = pdfwrt_writeImageObject(doc, &e);
+    if (rc < 0) return static_cast<int>(rc);
+    if (e.hasSoftMask && !doc->pdfA) {
+      const int mask = pdfwrt_writeSoftMaskObject(doc, &e);
+      if (mask < 0) return mask;
+    }
+    return 1;
+  };
   for (int32_t i = 1; i <= pages; ++i) {
     PDFWRTPageInfo* p = pdfwrt_page(doc, i);
     if (!p || !InSection(i, firstPage, section, linearized)) continue;
@@ -231,22 +279,29 @@ int pdfwrt_writeBody(PDFWRTDoc* doc, int32_t firstPage, int32_t section) {
       const int rc = pdfwrt_writeContentFromFile(doc, p);
       if (rc != 1) return rc < 0 ? rc : VK_ERR_FILE_READ;
     }
+    if (GroupedWithPage(doc, i, firstPage, section)) {
+      for (uint64_t k = 0; k < doc->imageInfos.Count(); ++k) {
+        if (owners[k] != i || doc->imageInfos[k].firstPage) continue;
+        const int rc = writeImage(doc->imageInfos[k]);
+        if (rc < 0) return rc;
+      }
+      for (uint64_t k = 0; k < doc->annotInfos.Count(); ++k)
+        if (doc->annotInfos[k].ownerPage == i) pdfwrt_writeAnnotObject(doc, &doc->annotInfos[k]);
+    }
     ProgressByStep(doc, pageStep);
   }
   pdfwrt_writeFonts(doc, section);
   for (uint64_t i = 0; i < doc->imageInfos.Count(); ++i) {
     PDFWRTImageInfo& e = doc->imageInfos[i];
     if (linearized && (e.firstPage != 0) != (section == 1)) continue;
-    const int64_t rc = pdfwrt_writeImageObject(doc, &e);
-    if (rc < 0) return static_cast<int>(rc);
-    if (e.hasSoftMask && !doc->pdfA) {
-      const int mask = pdfwrt_writeSoftMaskObject(doc, &e);
-      if (mask < 0) return mask;
-    }
+    if (GroupedWithPage(doc, owners[i], firstPage, section)) continue;
+    const int rc = writeImage(e);
+    if (rc < 0) return rc;
   }
   for (uint64_t i = 0; i < doc->annotInfos.Count(); ++i) {
     PDFWRTAnnotInfo& a = doc->annotInfos[i];
     if (linearized && (a.ownerPage == firstPage) != (section == 1)) continue;
+    if (GroupedWithPage(doc, a.ownerPage, firstPage, section)) continue;
     pdfwrt_writeAnnotObject(doc, &a);
   }
   if (doc->outlineCount && (!linearized || (section == 0 && !OutlinesFirst(doc))))

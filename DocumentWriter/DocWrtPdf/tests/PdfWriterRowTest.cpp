@@ -431,6 +431,20 @@ TEST_F(PdfWriterRowTest, LinearizedContentKinds) {
     const std::string password = kind == kEncrypted ? "--password=u " : "";
     EXPECT_EQ(0, RunCommand("qpdf --check-linearization " + password + "'" + path_ + "'", &out)) << out;
     EXPECT_EQ(0, RunCommand("qpdf --check " + password + "'" + path_ + "'", &out)) << out;
+    if (kind == kOwnImages) {
+      // A later page's own image follows the page and its content.
+      ASSERT_EQ(0, RunCommand("qpdf --show-pages --with-images '" + path_ + "'", &out));
+      int pageObject = 0, imageObject = 0, pages = 0, checked = 0;
+      for (size_t at = 0; (at = out.find("page ", at)) != std::string::npos; ++at) {
+        if (std::sscanf(out.c_str() + at, "page %d: %d 0 R", &pages, &pageObject) != 2) continue;
+        const size_t image = out.find(": ", out.find("/IM", at));
+        ASSERT_NE(std::string::npos, image) << out;
+        ASSERT_EQ(1, std::sscanf(out.c_str() + image, ": %d 0 R", &imageObject));
+        if (pages >= 2) EXPECT_EQ(pageObject + 2, imageObject) << out;
+        ++checked;
+      }
+      EXPECT_EQ(4, checked) << out;
+    }
   }
 }
 
