@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -264,7 +265,10 @@ int main() {
   const bool timeOk = bestOurs <= bestCairo, sizeOk = ourSize > 0 && ourSize <= cairoSize;
   if (!timeOk) std::printf("MISSED: time %.3f s > %.3f s\n", bestOurs, bestCairo);
   if (!sizeOk) std::printf("MISSED: size %ld > %ld bytes\n", ourSize, cairoSize);
-  std::remove(ours.c_str());
-  std::remove(cairo.c_str());
+  // BENCH_PDFWRT_KEEP keeps both files for a look.
+  if (!std::getenv("BENCH_PDFWRT_KEEP")) {
+    std::remove(ours.c_str());
+    std::remove(cairo.c_str());
+  }
   return timeOk && sizeOk ? 0 : 1;
 }
