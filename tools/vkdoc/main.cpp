@@ -98,6 +98,17 @@ struct Session {
     V_InitFileInfo(&info);
     return V_FileHostGetInfo(doc, &info, VK_FILEINFO_SIZE);
   }
+  // Opens the input and checks the asked page; 0, or the exit code.
+  int OpenPages(const vkdoc::Options& o, int* pages) {
+    const int st = Open(o);
+    if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
+    *pages = info.TotalPages > 0 ? info.TotalPages : 1;
+    if (o.page > *pages) {
+      std::fprintf(stderr, "vkdoc: %s has %d page(s); there is no page %d\n", o.input.c_str(), *pages, o.page);
+      return 1;
+    }
+    return 0;
+  }
   // Page as a BGR bitmap; documents are rendered at --dpi when it is given.
   int LoadPage(const vkdoc::Options& o, int page, BITMAPHANDLE* bitmap) {
     FileHostLoadRequest request;
@@ -158,13 +169,9 @@ bool IsPdfName(const std::string& name) {
 // document writer. A failed conversion leaves no output behind.
 int RunConvertToPdf(const vkdoc::Options& o) {
   Session s;
-  int st = s.Open(o);
-  if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
-  const int pages = s.info.TotalPages > 0 ? s.info.TotalPages : 1;
-  if (o.page > pages) {
-    std::fprintf(stderr, "vkdoc: %s has %d page(s); there is no page %d\n", o.input.c_str(), pages, o.page);
-    return 1;
-  }
+  int pages = 0;
+  if (const int code = s.OpenPages(o, &pages)) return code;
+  int st = VK_SUCCESS;
   VKDOCWRTPDFOPTIONS options;
   std::memset(&options, 0, sizeof options);
   options.PdfOptions.Options.uStructSize = 260;
@@ -207,13 +214,9 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
     return 2;
   }
   Session s;
-  int st = s.Open(o);
-  if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
-  const int pages = s.info.TotalPages > 0 ? s.info.TotalPages : 1;
-  if (o.page > pages) {
-    std::fprintf(stderr, "vkdoc: %s has %d page(s); there is no page %d\n", o.input.c_str(), pages, o.page);
-    return 1;
-  }
+  int pages = 0;
+  if (const int code = s.OpenPages(o, &pages)) return code;
+  int st = VK_SUCCESS;
   const bool all = o.command == "convert" && o.page == 0 && pages > 1;
   const int first = o.page ? o.page : 1;
   const int last = all ? pages : first;
