@@ -12,6 +12,7 @@
 #include "PdfWrtAssembly.h"
 #include "PdfWrtDoc.h"
 #include "PdfWrtGraphics.h"
+#include "PdfWrtFontFactory.h"
 #include "PdfWrtOutlines.h"
 #include "PdfWrtSecurity.h"
 #include "vkdrw.h"
@@ -19,11 +20,6 @@
 #include "vkkrn.h"
 #include "vkpdf.h"
 
-struct PdfFontFactory;
-// The annotation font set of the font unit; absent until it is built in.
-extern int pdfwrt_createFontFactory(PDFWRTDoc* doc, PdfFontFactory** out) __attribute__((weak));
-extern int pdfwrt_attachFontFactory(PDFWRTDoc* doc, PdfFontFactory* factory) __attribute__((weak));
-extern int pdfwrt_freeFontFactory(PDFWRTDoc* doc, PdfFontFactory* factory) __attribute__((weak));
 
 namespace {
 
@@ -184,8 +180,6 @@ int Report(PdfWriterData* data, int32_t step, int32_t ceiling) {
 // Places the converted annotations on their pages and attaches the font set.
 int PlaceAnnotations(PdfWriterData* data) {
   PDFWRTDoc* doc = data->doc;
-  if (!pdfwrt_createFontFactory || !pdfwrt_attachFontFactory || !pdfwrt_freeFontFactory)
-    return VK_ERR_NOT_AVAILABLE;
   PdfFontFactory* fonts = nullptr;
   int rc = pdfwrt_createFontFactory(doc, &fonts);
   if (rc != VK_SUCCESS) return rc;

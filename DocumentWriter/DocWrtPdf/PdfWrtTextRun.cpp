@@ -18,13 +18,6 @@
 #include "PdfWrtTextRun.h"
 #include "vkkrn.h"
 
-// The writer operations around this unit may be built without it and the
-// other way round; their helpers are looked up when the library is loaded.
-#pragma weak PdfWriter_DecimalGuard
-#pragma weak PdfWriter_ApplyPen
-#pragma weak PdfWriter_ApplyBrush
-#pragma weak PdfWriter_AddBookmarkCandidate
-
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -33,26 +26,11 @@ constexpr int kAlignBaseline = 24;
 constexpr int kFlagScales = 8;
 constexpr uint8_t kSymbolCharset = 2;
 
-float Component(uint32_t color, int shift) { return static_cast<float>(((color >> shift) & 0xFF) / 255.0); }
-
 void ApplyPen(PdfWriterData* data, const LOGPEN* pen) {
-  if (!pen) return;
-  if (PdfWriter_ApplyPen) {
-    PdfWriter_ApplyPen(data, pen);
-    return;
-  }
-  const uint32_t c = pen->lopnColor;
-  pdfwrt_setRGBColorStroke(data->doc, Component(c, 0), Component(c, 8), Component(c, 16));
+  if (pen) PdfWriter_ApplyPen(data, pen);
 }
 
-void ApplyBrush(PdfWriterData* data, const LOGBRUSH* brush) {
-  if (PdfWriter_ApplyBrush) {
-    PdfWriter_ApplyBrush(data, brush);
-    return;
-  }
-  const uint32_t c = brush && brush->lbStyle == 0 ? brush->lbColor : kWhite;
-  pdfwrt_setRGBColorFill(data->doc, Component(c, 0), Component(c, 8), Component(c, 16));
-}
+void ApplyBrush(PdfWriterData* data, const LOGBRUSH* brush) { PdfWriter_ApplyBrush(data, brush); }
 
 void FillRect(PDFWRTDoc* doc, double x, double y, double w, double h) {
   pdfwrt_rect(doc, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
@@ -151,7 +129,7 @@ int PdfWriter_Text(void* record, const wchar_t* text, LOGFONT* font, const char*
   if (!(flags & kFlagScales)) scaleX = scaleY = 1.0;
   auto* data = static_cast<PdfWriterData*>(record);
   if (!data) return VK_ERR_INVALID_PARAMETER;
-  if (PdfWriter_DecimalGuard) PdfWriter_DecimalGuard();
+  PdfWriter_DecimalGuard();
   if (!data->writeText) return 1;
   if (!data->doc || !font || data->xResolution <= 0 || data->yResolution <= 0) return VK_ERR_INVALID_PARAMETER;
   PDFWRTDoc* doc = data->doc;
@@ -215,7 +193,7 @@ int PdfWriter_Text(void* record, const wchar_t* text, LOGFONT* font, const char*
   pdfwrt_setTextPos(doc, static_cast<float>(px), static_cast<float>(py));
   if (font->lfEscapement != 0) {
     pdfwrt_rotateText(doc, font->lfEscapement / 10.0);
-  } else if (data->autoMode && PdfWriter_AddBookmarkCandidate) {
+  } else if (data->autoMode) {
     const int bold = font->lfWeight > 699 ? 1 : 0;
     if (glyphMode)
       PdfWriter_AddBookmarkCandidate(data, 1, chars.data(), font->lfFaceName, bold, font->lfItalic, px,
