@@ -3,35 +3,7 @@
 #include <memory>
 
 #include "DrawTestSupport.h"
-#include "vkvkrn.h"
-
-namespace {
-
-VecPenDesc Pen(uint32_t bgr, int32_t width) {
-  VecPenDesc p{};
-  p.uStructSize = sizeof p;
-  p.u.log.widthX = width;
-  p.u.log.colour = bgr;
-  return p;
-}
-
-struct VectorDrawing {
-  VectorDrawing() {
-    EXPECT_EQ(V_Call_VecInit(d.get()), 1);
-    VecLayerDesc layer{};
-    layer.uStructSize = sizeof layer;
-    std::strcpy(layer.name, "main");
-    layer.visible = 1;
-    VecLayer out{};
-    out.uStructSize = sizeof out;
-    EXPECT_EQ(V_Call_VecAddLayerA(d.get(), &layer, &out, 0), 1);
-    EXPECT_EQ(V_Call_VecSetActiveLayer(d.get(), &out), 1);
-  }
-  ~VectorDrawing() { V_Call_VecFree(d.get()); }
-  std::unique_ptr<VecDrawing> d{new VecDrawing};
-};
-
-}  // namespace
+#include "VectorTestSupport.h"
 
 TEST_F(DocCoreTest, VectorDrawingBecomesADocument) {
   VectorDrawing v;
@@ -42,7 +14,7 @@ TEST_F(DocCoreTest, VectorDrawingBecomesADocument) {
   line.header.drawMode = 7;  // xor against the white background
   line.p1 = {10, 20, 0, 0};
   line.p2 = {110, 70, 0, 0};
-  line.pen = Pen(0x0000FF, 1);
+  line.pen = VecTestPen(0x0000FF, 1);
   ASSERT_EQ(V_Call_VecAddObjectA(v.d.get(), nullptr, 2, &line, nullptr), 1);
 
   VecRectangleObject rect{};
@@ -51,7 +23,7 @@ TEST_F(DocCoreTest, VectorDrawingBecomesADocument) {
   rect.header.kind = 3;
   rect.p1 = {20, 30, 0, 0};
   rect.p2 = {40, 60, 0, 0};
-  rect.pen = Pen(0, 1);
+  rect.pen = VecTestPen(0, 1);
   rect.brush.uStructSize = sizeof rect.brush;
   rect.brush.u.plain.colour = 0x00FF00;
   ASSERT_EQ(V_Call_VecAddObjectA(v.d.get(), nullptr, 3, &rect, nullptr), 1);
@@ -107,7 +79,7 @@ TEST_F(DocCoreTest, VertexAndHiddenKindsOfAVectorDrawing) {
   vertex.header.uStructSize = sizeof vertex;
   vertex.header.kind = 1;
   vertex.point = {5, 5, 0, 0};
-  vertex.pen = Pen(0xFF0000, 1);
+  vertex.pen = VecTestPen(0xFF0000, 1);
   ASSERT_EQ(V_Call_VecAddObjectA(v.d.get(), nullptr, 1, &vertex, nullptr), 1);
   VecPoint lower{0, 0, 0, 0}, upper{10, 10, 0, 0};
   ASSERT_EQ(V_Call_VecSetParallelogram(v.d.get(), &lower, &upper), 1);

@@ -7,19 +7,11 @@
 #include "../VKDocCoreRenderer.h"
 #include "DrawTestSupport.h"
 #include "vkbitmap.h"
-#include "vkvkrn.h"
+#include "VectorTestSupport.h"
 
 namespace {
 
 constexpr int kSide = 200;
-
-VecPenDesc Pen(uint32_t bgr, int32_t width) {
-  VecPenDesc p{};
-  p.uStructSize = sizeof p;
-  p.u.log.widthX = width;
-  p.u.log.colour = bgr;
-  return p;
-}
 
 VecBrushDesc Brush(uint32_t bgr) {
   VecBrushDesc b{};
@@ -36,24 +28,10 @@ void Init(T& object, uint32_t kind) {
   object.header.kind = kind;
 }
 
-// A drawing of one layer whose extent (0, 0)-(100, 100) fills a 200 x 200
-// page: drawing point (x, y) lands on page pixel (2x, 200 - 2y).
-struct VectorDrawing {
-  VectorDrawing() {
-    EXPECT_EQ(V_Call_VecInit(d.get()), 1);
-    VecLayerDesc desc{};
-    desc.uStructSize = sizeof desc;
-    std::strcpy(desc.name, "main");
-    desc.visible = 1;
-    layer.uStructSize = sizeof layer;
-    EXPECT_EQ(V_Call_VecAddLayerA(d.get(), &desc, &layer, 0), 1);
-    EXPECT_EQ(V_Call_VecSetActiveLayer(d.get(), &layer), 1);
-    VecPoint lower{0, 0, 0, 0}, upper{100, 100, 0, 0};
-    EXPECT_EQ(V_Call_VecSetParallelogram(d.get(), &lower, &upper), 1);
-  }
-  ~VectorDrawing() { V_Call_VecFree(d.get()); }
-  std::unique_ptr<VecDrawing> d{new VecDrawing};
-  VecLayer layer{};
+// Drawing extent (0, 0)-(100, 100) on a 200 x 200 page: drawing point (x, y)
+// lands on page pixel (2x, 200 - 2y).
+struct PageDrawing : VectorDrawing {
+  PageDrawing() { SetExtent(0, 0, 100, 100); }
 };
 
 // The converted document replayed onto a white 24-bit page.
@@ -94,12 +72,12 @@ size_t ElementCount(DocCoreHandle doc) { return DocCoreHandle_GetDocument(doc)->
 }  // namespace
 
 TEST_F(DocCoreTest, ConvertedCircleIsFilledWhereTheDrawingPutIt) {
-  VectorDrawing v;
+  PageDrawing v;
   VecCircleObject circle{};
   Init(circle, VEC_KIND_CIRCLE);
   circle.centre = {50, 50, 0, 0};
   circle.radius = 20;
-  circle.pen = Pen(0x000000, 1);
+  circle.pen = VecTestPen(0x000000, 1);
   circle.brush = Brush(0x0000FF);  // red
   ASSERT_EQ(V_Call_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_CIRCLE, &circle, nullptr), 1);
   Handle doc = Convert(v.d.get());
@@ -112,7 +90,7 @@ TEST_F(DocCoreTest, ConvertedCircleIsFilledWhereTheDrawingPutIt) {
 }
 
 TEST_F(DocCoreTest, ConvertedPolyDrawKeepsMovesLinesAndFill) {
-  VectorDrawing v;
+  PageDrawing v;
   // A closed triangle, then a separate open line figure.
   VecPoint points[5] = {{10, 10, 0, 0}, {60, 10, 0, 0}, {10, 60, 0, 0}, {70, 90, 0, 0}, {90, 90, 0, 0}};
   uint8_t types[5] = {VEC_PT_MOVETO, VEC_PT_LINETO, VEC_PT_LINETO | VEC_PT_CLOSE, VEC_PT_MOVETO, VEC_PT_LINETO};
@@ -121,7 +99,7 @@ TEST_F(DocCoreTest, ConvertedPolyDrawKeepsMovesLinesAndFill) {
   poly.points = points;
   poly.types = types;
   poly.count = 5;
-  poly.pen = Pen(0x000000, 1);
+  poly.pen = VecTestPen(0x000000, 1);
   poly.brush = Brush(0x00FF00);  // green
   ASSERT_EQ(V_Call_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_POLYDRAW, &poly, nullptr), 1);
   Handle doc = Convert(v.d.get());
@@ -137,13 +115,13 @@ TEST_F(DocCoreTest, ConvertedPolyDrawKeepsMovesLinesAndFill) {
 }
 
 TEST_F(DocCoreTest, ConvertedTextIsRecordedWithItsString) {
-  VectorDrawing v;
+  PageDrawing v;
   static char text[] = "Vector";
   VecTextObject t{};
   Init(t, VEC_KIND_TEXT);
   t.base = {20, 50, 0, 0};
   t.text = text;
-  t.pen = Pen(0x000000, 1);
+  t.pen = VecTestPen(0x000000, 1);
   t.font.uStructSize = sizeof t.font;
   t.font.font.height = -24;
   t.font.font.weight = 700;
@@ -164,7 +142,7 @@ TEST_F(DocCoreTest, ConvertedTextIsRecordedWithItsString) {
 }
 
 TEST_F(DocCoreTest, ConvertedCloneShowsItsGroupMovedAndImposesItsBrush) {
-  VectorDrawing v;
+  PageDrawing v;
   VecGroupDesc desc{};
   desc.uStructSize = sizeof desc;
   std::strcpy(desc.name, "tile");
@@ -175,7 +153,7 @@ TEST_F(DocCoreTest, ConvertedCloneShowsItsGroupMovedAndImposesItsBrush) {
   Init(rect, VEC_KIND_RECTANGLE);
   rect.p1 = {0, 0, 0, 0};
   rect.p2 = {10, 10, 0, 0};
-  rect.pen = Pen(0x000000, 1);
+  rect.pen = VecTestPen(0x000000, 1);
   rect.brush = Brush(0x0000FF);
   ASSERT_EQ(V_Call_VecAddObjectToGroupA(v.d.get(), &group, VEC_KIND_RECTANGLE, &rect, nullptr), 1);
 
@@ -185,7 +163,7 @@ TEST_F(DocCoreTest, ConvertedCloneShowsItsGroupMovedAndImposesItsBrush) {
     uint32_t fill;
   } cases[] = {{4, true, 0xFF0000u}, {4 | 2, true, 0x00FF00u}, {0, false, 0}};
   for (const Case& c : cases) {
-    VectorDrawing w;
+    PageDrawing w;
     VecGroup g{};
     g.uStructSize = sizeof g;
     ASSERT_EQ(V_Call_VecAddGroupA(w.d.get(), &desc, &g, 0), 1);
@@ -195,7 +173,7 @@ TEST_F(DocCoreTest, ConvertedCloneShowsItsGroupMovedAndImposesItsBrush) {
     clone.position = {50, 50, 0, 0};
     clone.group = g;
     clone.cloneFlags = c.flags;
-    clone.pen = Pen(0x000000, 1);
+    clone.pen = VecTestPen(0x000000, 1);
     clone.brush = Brush(0x00FF00);
     clone.scale = {2, 2, 1, 0};
     ASSERT_EQ(V_Call_VecAddObjectA(w.d.get(), nullptr, VEC_KIND_CLONE, &clone, nullptr), 1);
@@ -213,7 +191,7 @@ TEST_F(DocCoreTest, ConvertedCloneShowsItsGroupMovedAndImposesItsBrush) {
 }
 
 TEST_F(DocCoreTest, CloneOfItsOwnGroupStopsNesting) {
-  VectorDrawing v;
+  PageDrawing v;
   VecGroupDesc desc{};
   desc.uStructSize = sizeof desc;
   std::strcpy(desc.name, "self");
