@@ -19,14 +19,6 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &s) == 0;
 }
 
-uint32_t HeaderCount(const std::string& path) {
-  std::vector<uint8_t> bytes = ReadBytes(path);
-  if (bytes.size() < 28) return 0xFFFFFFFF;
-  uint32_t count;
-  std::memcpy(&count, bytes.data() + 20, 4);
-  return count;
-}
-
 // Entries of a file as (kind, width) pairs, read through a fresh object.
 std::vector<std::pair<int, int>> Entries(const std::string& path) {
   std::vector<std::pair<int, int>> out;
