@@ -74,6 +74,27 @@ run convert "$samples/page.png" -o "$out/page.bmp"
 run info "$out/page.jpg"
 run render "$samples/scan.tif" --page 2 -o "$out/scan-page2.png"
 run convert "$samples/scan.tif" -o "$out/scan.png"
+run convert "$samples/page.png" -o "$out/page.pdf"
+
+# Searchable PDF: a page drawn here with Liberation Sans, saved as an
+# intermediate OCR document carrying the words and boxes a recognition engine
+# would have found, becomes a PDF whose page image lies over that text.
+rm -f "$out/searchable.pdf"
+"$dir/bin/vkdoc_make_ocr_sample" "$samples/sample.vkd"
+run info "$samples/sample.vkd"
+run convert "$samples/sample.vkd" -o "$out/searchable.pdf"
+echo "+ pdftotext $out/searchable.pdf -"
+text=$(pdftotext "$out/searchable.pdf" -)
+printf '%s\n' "$text"
+flat=$(printf '%s' "$text" | tr -s ' \n\t\f' '    ' | tr -s ' ')
+for line in "Searchable PDF from the vkdoc writer" "The quick brown fox jumps over the lazy dog." \
+            "Invoice 2026-0417 total 1234.56 EUR"; do
+  case "$flat" in
+    *"$line"*) ;;
+    *) echo "demo: '$line' is not in the text of $out/searchable.pdf" >&2; exit 1 ;;
+  esac
+done
+echo "demo: the words of the recognised page come back from $out/searchable.pdf"
 
 # Bad input: a clear message and a non-zero exit, nothing written.
 head -c 64 "$samples/page.png" > "$samples/cut.png"

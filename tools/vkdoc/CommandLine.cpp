@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,15 @@ bool ParsePositive(const char* text, int max, int& out) {
 
 }  // namespace
 
+std::string LowerExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
 const char* UsageText() {
   return "usage: vkdoc info FILE [--password P]\n"
          "       vkdoc render FILE [--page N] [--dpi D] [--password P] -o PAGE.png\n"
@@ -27,7 +37,9 @@ const char* UsageText() {
          "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif; convert also pdf.\n"
          "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given;\n"
          "a PDF holds every page (or the one --page names) as a page image.\n"
-         "--dpi sets the resolution documents are rendered at; pictures keep their own size.\n";
+         "--dpi sets the resolution documents are rendered at; pictures keep their own size.\n"
+         "An intermediate OCR document (.vkd) converts to PDF only: its recognised pages\n"
+         "become page images with their words as searchable text under them.\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {

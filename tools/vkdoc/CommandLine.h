@@ -18,5 +18,7 @@ struct Options {
 // Empty string on success, else the message to print (usage error).
 std::string ParseCommandLine(int argc, char** argv, Options& options);
 const char* UsageText();
+// The file name's extension in lower case, "" when it has none.
+std::string LowerExtension(const std::string& name);
 
 }  // namespace vkdoc

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "VkdCommands.h"
 #include "vkbitmap.h"
 #include "vkdocwrt.h"
 #include "vkfil.h"
@@ -53,11 +54,7 @@ const char* FormatName(int32_t format) {
 
 // Save format from the output name's extension; 0 when unknown.
 int32_t FormatForOutput(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  const size_t slash = name.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = vkdoc::LowerExtension(name);
   if (ext == "png") return VK_FMT_PNG;
   if (ext == "jpg" || ext == "jpeg") return VK_FMT_JPEG;
   if (ext == "tif" || ext == "tiff") return VK_FMT_TIFF;
@@ -157,13 +154,7 @@ std::string PageFileName(const std::string& out, int page) {
   return out.substr(0, dot) + "-" + std::to_string(page) + out.substr(dot);
 }
 
-bool IsPdfName(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == "pdf";
-}
+bool IsPdfName(const std::string& name) { return vkdoc::LowerExtension(name) == "pdf"; }
 
 // Every page (or the asked one) as a page image of a PDF written through the
 // document writer. A failed conversion leaves no output behind.
@@ -236,6 +227,13 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   return 0;
 }
 
+int RunVkd(const vkdoc::Options& o, const DOCWRTVKDFILEINFO& info) {
+  if (o.command == "info") return vkdoc::RunVkdInfo(o, info);
+  if (o.command == "convert") return vkdoc::RunVkdConvert(o, info, StatusPoll);
+  std::fprintf(stderr, "vkdoc: %s is an intermediate OCR document; convert it to PDF instead\n", o.input.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,7 +252,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::signal(SIGINT, OnInterrupt);
-  const int code = options.command == "info" ? RunInfo(options) : RunRenderOrConvert(options);
+  DOCWRTVKDFILEINFO vkd;
+  int code;
+  if (vkdoc::ReadVkdInfo(options.input, &vkd)) {
+    code = RunVkd(options, vkd);
+  } else if (vkdoc::LowerExtension(options.input) == "vkd") {
+    std::fprintf(stderr, "vkdoc: %s is not a readable intermediate OCR document\n", options.input.c_str());
+    code = 1;
+  } else {
+    code = options.command == "info" ? RunInfo(options) : RunRenderOrConvert(options);
+  }
   V_FileHostShutdown();
   return code;
 }

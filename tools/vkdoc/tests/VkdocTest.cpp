@@ -5,6 +5,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +17,12 @@
 
 namespace {
 
-std::string Bin() {
+std::string BinDir() {
   const char* dir = std::getenv("VK_BIN_DIR");
-  return std::string(dir ? dir : "bin") + "/vkdoc";
+  return dir ? dir : "bin";
 }
+
+std::string Bin() { return BinDir() + "/vkdoc"; }
 
 struct Result {
   int code;
@@ -44,6 +47,23 @@ Result RunVkdoc(const std::string& args) { return Shell(Bin() + " " + args); }
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
+}
+
+// A command that must fail: its exit code, what it says, and a file it must not leave.
+struct FailureCase {
+  std::string args;
+  int code;
+  const char* says;
+  std::string mustNotExist;
+};
+
+void ExpectFailure(const FailureCase& c) {
+  Result r = RunVkdoc(c.args);
+  EXPECT_EQ(c.code, r.code) << c.args << "\n" << r.out;
+  EXPECT_NE(std::string::npos, r.out.find(c.says)) << c.args << "\n" << r.out;
+  if (!c.mustNotExist.empty()) {
+    EXPECT_FALSE(Exists(c.mustNotExist)) << c.args;
+  }
 }
 
 class Vkdoc : public ::testing::Test {
@@ -149,12 +169,7 @@ TEST_F(Vkdoc, ConvertToPdfWritesEachPageImage) {
 }
 
 TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
-  struct Case {
-    std::string args;
-    int code;
-    const char* says;
-    std::string mustNotExist;
-  } cases[] = {
+  const FailureCase cases[] = {
       {"", 2, "no command", ""},
       {"frobnicate x", 2, "unknown command", ""},
       {"render " + P("sample.png"), 2, "needs -o", ""},
@@ -179,14 +194,95 @@ TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
     std::fputs("just some bytes", f);
     std::fclose(f);
   }
-  for (const Case& c : cases) {
-    Result r = RunVkdoc(c.args);
-    EXPECT_EQ(c.code, r.code) << c.args << "\n" << r.out;
-    EXPECT_NE(std::string::npos, r.out.find(c.says)) << c.args << "\n" << r.out;
-    if (!c.mustNotExist.empty()) {
-      EXPECT_FALSE(Exists(c.mustNotExist)) << c.args;
+  for (const FailureCase& c : cases) ExpectFailure(c);
+}
+
+// Whitespace runs as one space, as text extraction may lay words out.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
+    if (!space) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  return out;
+}
+
+void CopyBytes(const std::string& from, const std::string& to, long count) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  ASSERT_NE(nullptr, in);
+  std::vector<char> bytes(1 << 22);
+  const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
+  std::fclose(in);
+  FILE* out = std::fopen(to.c_str(), "wb");
+  ASSERT_NE(nullptr, out);
+  std::fwrite(bytes.data(), 1, count < 0 ? n : std::min(n, static_cast<size_t>(count)), out);
+  std::fclose(out);
+}
+
+TEST_F(Vkdoc, RecognisedDocumentBecomesSearchablePdf) {
+  Result r = Shell(BinDir() + "/vkdoc_make_ocr_sample " + P("page.vkd"));
+  ASSERT_EQ(0, r.code) << r.out;
+  // Known by its content, whatever its name.
+  CopyBytes(P("page.vkd"), P("page.data"), -1);
+  for (const char* name : {"page.vkd", "page.data"}) {
+    r = RunVkdoc(std::string("info ") + P(name));
+    ASSERT_EQ(0, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("intermediate OCR document")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("pages:       1")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("kind:        recognised pages")) << r.out;
+    const std::string pdf = P(std::string(name) + ".pdf");
+    r = RunVkdoc(std::string("convert ") + P(name) + " -o " + pdf);
+    ASSERT_EQ(0, r.code) << r.out;
+    EXPECT_EQ(0, Shell("qpdf --check '" + pdf + "'").code);
+    EXPECT_EQ("1\n", Shell("qpdf --show-npages '" + pdf + "'").out);
+    // The words come back from poppler's and MuPDF's text extraction.
+    for (const std::string& extract : {"pdftotext -q '" + pdf + "' -", "mutool draw -q -F txt '" + pdf + "'"}) {
+      const std::string text = Squeezed(Shell(extract).out);
+      for (const char* line : {"Searchable PDF from the vkdoc writer", "The quick brown fox jumps over the lazy dog.",
+                               "Invoice 2026-0417 total 1234.56 EUR"})
+        EXPECT_NE(std::string::npos, text.find(line)) << extract << "\n" << text;
     }
   }
+  // The page image is what shows: the drawn text's ink is on the rendered page.
+  ASSERT_EQ(0, Shell("mutool draw -q -r 150 -o '" + P("shown.png") + "' '" + P("page.vkd.pdf") + "' 1").code);
+  BITMAPHANDLE b;
+  std::memset(&b, 0, sizeof b);
+  ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(P("shown.png").c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr));
+  int ink = 0;
+  for (int y = 80; y < 110 && y < b.Height; ++y)
+    for (int x = 90; x < 400 && x < b.Width; ++x) ink += (V_GetPixelColor(&b, y, x) & 255) < 100;
+  V_FreeBitmap(&b);
+  EXPECT_GT(ink, 300);
+}
+
+TEST_F(Vkdoc, RecognisedDocumentFailuresLeaveNoOutput) {
+  ASSERT_EQ(0, Shell(BinDir() + "/vkdoc_make_ocr_sample " + P("page.vkd")).code);
+  struct stat st;
+  ASSERT_EQ(0, ::stat(P("page.vkd").c_str(), &st));
+  CopyBytes(P("page.vkd"), P("head.vkd"), 12);
+  CopyBytes(P("page.vkd"), P("half.vkd"), st.st_size / 2);
+  // A page whose font count runs past the file: the document opens, its page cannot be read.
+  CopyBytes(P("page.vkd"), P("fonts.vkd"), -1);
+  {
+    FILE* f = std::fopen(P("fonts.vkd").c_str(), "r+b");
+    ASSERT_NE(nullptr, f);
+    const uint32_t huge = 0x7FFFFFFF;
+    std::fseek(f, st.st_size - 28 - 512 - 4, SEEK_SET);
+    std::fwrite(&huge, 4, 1, f);
+    std::fclose(f);
+  }
+  const FailureCase cases[] = {
+      {"info " + P("head.vkd"), 1, "not a readable intermediate OCR document", ""},
+      {"convert " + P("head.vkd") + " -o " + P("head.pdf"), 1, "not a readable", P("head.pdf")},
+      {"convert " + P("half.vkd") + " -o " + P("half.pdf"), 1, "not a readable", P("half.pdf")},
+      {"convert " + P("fonts.vkd") + " -o " + P("fonts.pdf"), 1, "cannot convert", P("fonts.pdf")},
+      {"convert " + P("page.vkd") + " -o " + P("page.png"), 2, "PDF only", P("page.png")},
+      {"convert " + P("page.vkd") + " --page 1 -o " + P("p.pdf"), 2, "do not apply", P("p.pdf")},
+      {"render " + P("page.vkd") + " -o " + P("r.png"), 2, "convert it to PDF", P("r.png")},
+      {"convert " + P("page.vkd") + " -o " + P("nodir/x.pdf"), 1, "cannot convert", P("nodir/x.pdf")},
+  };
+  for (const FailureCase& c : cases) ExpectFailure(c);
 }
 
 TEST_F(Vkdoc, VersionAndHelp) {
