@@ -90,9 +90,12 @@ struct TextPass {
   }
 
   // Smallest top from the run's first character up to a line or zone end or a size jump.
+  // Runs of one line share it; a new line starts its own, or every line of a
+  // zone would be written at the first line's height.
   int32_t RunTop(const OcrCharacterRecord* chars, uint32_t count, uint32_t first) {
     bool restart = !haveRunTop ||
-                   (first > 0 && std::fabs(chars[first].FontSize - chars[first - 1].FontSize) > 1.0f);
+                   (first > 0 && std::fabs(chars[first].FontSize - chars[first - 1].FontSize) > 1.0f) ||
+                   (first > 0 && EndsLineOrZone(chars[first - 1]));
     int32_t top = runTop;
     bool counted = !restart;
     uint32_t i = first;

@@ -26,6 +26,7 @@ uint32_t Pixel(const BITMAPHANDLE* b, int x, int y) {
   return p[0] | (p[1] << 8) | (p[2] << 16);
 }
 int g_state = 0;
+std::vector<double> g_textY;  // y of each text call
 
 void Note(const std::string& call) { g_calls->push_back(call); }
 
@@ -66,7 +67,8 @@ DocWriterFunctionTable RecordingRow() {
     return 1;
   };
   row.pWriterText = [](void*, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*, LOGBRUSH*, double*,
-                       double, double, double, double, double, double, int alignment, int, int flags) {
+                       double, double y, double, double, double, double, int alignment, int, int flags) {
+    g_textY.push_back(y);
     std::string narrow;
     for (const wchar_t* p = text; *p; ++p) narrow += static_cast<char>(*p);
     Note("text " + narrow + " " + std::to_string(font->lfHeight) + " " + std::to_string(font->lfEscapement) + " " +
@@ -249,6 +251,24 @@ TEST_F(OcrBridgeTest, CharactersBecomeRunsWithFontsAndSpaces) {
               texts)
         << view;
   }
+}
+
+TEST_F(OcrBridgeTest, EachLineOfAZoneStartsAtItsOwnTop) {
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, &row_);
+  TestPage page(1, 0, 4, 1);
+  page.record.pBitmap = &image_;
+  page.zones[0].Zone.Bounds = {0, 0, 100, 80};
+  page.chars[0][1].Positions = 1;  // AB ends the first line
+  for (int c = 2; c < 4; ++c) page.chars[0][c].Bounds = {(c - 2) * 10, 45, (c - 2) * 10 + 8, 60};
+  for (auto& c : page.chars[0]) c.FontIndex = 0;
+  g_textY.clear();
+  EXPECT_EQ(VK_SUCCESS,
+            V_DocWriterFromOcrPage(page.Record(), nullptr, nullptr, out_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr));
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, nullptr);
+  ASSERT_EQ(2u, g_textY.size());
+  // CD 40 units below AB (tops 5 and 45), not on AB's line.
+  EXPECT_LT(g_textY[0], g_textY[1]);
+  EXPECT_DOUBLE_EQ(g_textY[1] / g_textY[0], (45.0 + page.chars[0][2].Base) / (5.0 + page.chars[0][0].Base));
 }
 
 TEST_F(OcrBridgeTest, SinglePageToText) {
