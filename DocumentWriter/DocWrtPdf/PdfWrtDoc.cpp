@@ -17,7 +17,7 @@ const uint8_t kPdfFileId[16] = {0x5c, 0x1e, 0x97, 0x3a, 0x0d, 0xb4, 0x62, 0xf8,
 namespace {
 
 constexpr int kOpenOutputFlags = 0x8242;  // read-write, created and truncated
-constexpr int kOutputMode = 0600;
+constexpr int kOutputMode = 0666;  // an ordinary document: the umask decides
 
 int32_t Limit(const PDFWRTLimits* limits, int32_t PDFWRTLimits::*field, int32_t given, int32_t fallback) {
   if (limits && limits->*field > 0) return limits->*field;
@@ -138,7 +138,10 @@ int pdfwrt_open(PDFWRTDoc* doc, const char* author) {
 
 int pdfwrt_openOutput(PDFWRTDoc* doc) {
   if (!doc->outputNameSet) {
-    std::snprintf(doc->outputName, sizeof doc->outputName, "/tmp/_pdfwrt123-%d.pdf", doc->instanceId);
+    // No name given: a fresh temporary file of the kernel's, made private
+    // and unique, rather than a fixed name others could guess or plant.
+    if (V_GetTempFileName3UTF8(doc->outputName, sizeof doc->outputName, "_pdfwrt", ".pdf") != VK_SUCCESS)
+      return VK_ERR_FILE_CREATE;
     doc->outputNameSet = 1;
   }
   if (std::strcmp(doc->outputName, "-") == 0 || doc->useStdout) {

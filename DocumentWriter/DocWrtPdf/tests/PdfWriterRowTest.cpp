@@ -2,6 +2,8 @@
 // rendered by MuPDF.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -199,6 +201,12 @@ TEST_F(PdfWriterRowTest, DocumentWithoutPagesGetsALetterPage) {
   ASSERT_EQ(VK_SUCCESS, Open());
   ASSERT_EQ(VK_SUCCESS, Finish());
   EXPECT_TRUE(QpdfCheck(path_));
+  // An ordinary document: its permissions are what the umask leaves of rw-rw-rw-.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(path_.c_str(), &st));
+  EXPECT_EQ(static_cast<mode_t>(0666 & ~mask), st.st_mode & 0777);
   std::string out;
   ASSERT_EQ(0, RunCommand("pdfinfo '" + path_ + "'", &out));
   EXPECT_NE(std::string::npos, out.find("612 x 792"));
