@@ -3,9 +3,13 @@
 //
 // Every tracked allocation of every library passes through here, so the
 // table is a flat open-addressing hash per shard: no allocation per entry
-// and one cache line per probe in the common case.
+// and one cache line per probe in the common case. That line is mostly cold,
+// so a thread's registrations wait in a short list of its own and enter the
+// table in batches, their slots fetched ahead; every other call settles the
+// waiting registrations first.
 #include "vkkrn_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +53,11 @@ class LiveTable {
     slots_[i] = e;
     ++count_;
     return true;
+  }
+
+  // Asks for the home slot's cache line ahead of an Insert.
+  void Prefetch(const void* object, int kind) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[HashOf(object, kind) & mask_], 1);
   }
 
   bool Erase(const void* object, int kind) {
@@ -164,12 +173,134 @@ bool ValidKind(int kind) {
 
 }  // namespace
 
+namespace {
+
+struct Waiting {
+  const void* object;
+  const char* file;
+  int32_t line;
+  int32_t kind;
+};
+
+// The registrations a thread has made and not yet put in the table.
+struct WaitingList {
+  std::mutex mutex;
+  std::vector<Waiting> items;
+};
+
+constexpr size_t kBatch = 256;
+
+std::mutex& ListsMutex() {
+  static std::mutex* mutex = new std::mutex;  // outlives every static destructor
+  return *mutex;
+}
+
+std::vector<WaitingList*>& Lists() {
+  static auto* lists = new std::vector<WaitingList*>;
+  return *lists;
+}
+
+// Puts a batch in the table, shard by shard, fetching slots a few entries ahead.
+void Settle(std::vector<Waiting>& batch) {
+  // Group by shard in one counting pass.
+  uint16_t shardOf[kBatch * 2];
+  size_t start[kShards + 1] = {};
+  const size_t n = std::min(batch.size(), sizeof shardOf / sizeof shardOf[0]);
+  for (size_t k = 0; k < n; ++k) {
+    shardOf[k] = static_cast<uint16_t>(&ShardOf(batch[k].object) - Shards());
+    ++start[shardOf[k] + 1];
+  }
+  for (size_t s = 0; s < kShards; ++s) start[s + 1] += start[s];
+  Waiting grouped[kBatch * 2];
+  size_t next[kShards];
+  std::copy(start, start + kShards, next);
+  for (size_t k = 0; k < n; ++k) grouped[next[shardOf[k]]++] = batch[k];
+  constexpr size_t kAhead = 12;
+  for (size_t s = 0; s < kShards; ++s) {
+    const size_t from = start[s], to = start[s + 1];
+    if (from == to) continue;
+    Shard& shard = Shards()[s];
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    for (size_t k = from; k < std::min(to, from + kAhead); ++k) shard.live.Prefetch(grouped[k].object, grouped[k].kind);
+    for (size_t k = from; k < to; ++k) {
+      if (k + kAhead < to) shard.live.Prefetch(grouped[k + kAhead].object, grouped[k + kAhead].kind);
+      const Waiting& w = grouped[k];
+      shard.live.Insert(Entry{w.object, w.line, InternFile(shard, w.file), static_cast<int16_t>(w.kind)});
+    }
+  }
+  batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(n));
+  if (!batch.empty()) Settle(batch);  // larger than one batch: the rest in turn
+}
+
+void SettleList(WaitingList& list) {
+  std::vector<Waiting> batch;
+  {
+    std::lock_guard<std::mutex> lock(list.mutex);
+    if (list.items.empty()) return;
+    batch.swap(list.items);
+    list.items.reserve(kBatch);
+  }
+  Settle(batch);
+}
+
+void SettleAll() {
+  std::lock_guard<std::mutex> lock(ListsMutex());
+  for (WaitingList* list : Lists()) SettleList(*list);
+}
+
+thread_local WaitingList* t_list = nullptr;
+thread_local bool t_ended = false;  // plain flags stay readable while a thread ends
+
+// The calling thread's list: registered while the thread lives, settled and
+// withdrawn when it ends.
+struct ThreadList {
+  ThreadList() {
+    list->items.reserve(kBatch);
+    std::lock_guard<std::mutex> lock(ListsMutex());
+    Lists().push_back(list);
+  }
+  ~ThreadList() {
+    t_ended = true;
+    t_list = nullptr;
+    std::lock_guard<std::mutex> lock(ListsMutex());
+    SettleList(*list);
+    auto& lists = Lists();
+    lists.erase(std::remove(lists.begin(), lists.end(), list), lists.end());
+    delete list;
+  }
+  WaitingList* list = new WaitingList;
+};
+
+// Null once the thread's own list is gone: destructors that run after it
+// register straight into the table.
+WaitingList* OwnList() {
+  if (t_ended) return nullptr;
+  if (!t_list) {
+    thread_local ThreadList own;
+    t_list = own.list;
+  }
+  return t_list;
+}
+
+}  // namespace
+
 int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
   if (!ValidKind(kind) || !object) return VK_ERR_INVALID_PARAMETER;
   try {
-    Shard& shard = ShardOf(object);
-    std::lock_guard<std::mutex> lock(shard.mutex);
-    shard.live.Insert(Entry{object, line, InternFile(shard, file), static_cast<int16_t>(kind)});
+    WaitingList* list = OwnList();
+    if (!list) {
+      Shard& shard = ShardOf(object);
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      shard.live.Insert(Entry{object, line, InternFile(shard, file), static_cast<int16_t>(kind)});
+      return VK_SUCCESS;
+    }
+    bool full;
+    {
+      std::lock_guard<std::mutex> lock(list->mutex);
+      list->items.push_back(Waiting{object, file, line, kind});
+      full = list->items.size() >= kBatch;
+    }
+    if (full) SettleList(*list);
     return VK_SUCCESS;
   } catch (...) {
     return VK_ERR_NO_MEMORY;
@@ -178,7 +309,22 @@ int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
 
 int V_ResourceRemove(int kind, const void* object, int, const char*) {
   if (!ValidKind(kind) || !object) return VK_ERR_INVALID_PARAMETER;
+  try {
+    if (WaitingList* list = OwnList()) SettleList(*list);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
   Shard& shard = ShardOf(object);
+  {
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if (shard.live.Erase(object, kind)) return VK_SUCCESS;
+  }
+  // Registered by another thread and still waiting there: settle every list.
+  try {
+    SettleAll();
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
   std::lock_guard<std::mutex> lock(shard.mutex);
   return shard.live.Erase(object, kind) ? VK_SUCCESS : VK_FALSE_OR_NOT_FOUND;
 }
@@ -187,6 +333,7 @@ namespace {
 
 template <typename Visit>
 int64_t ForEachLive(int kind, Visit visit) {
+  SettleAll();
   int64_t count = 0;
   for (size_t i = 0; i < kShards; ++i) {
     Shard& shard = Shards()[i];

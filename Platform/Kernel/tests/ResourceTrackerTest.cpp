@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -47,6 +49,37 @@ TEST(ResourceTracker, ThreadsTrackTheirOwnObjects) {
   EXPECT_EQ(V_ResourceCount(0), base + kThreads * kEach / 2);
   for (auto& v : blocks)
     for (int i = 1; i < kEach; i += 2) EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &v[i], VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceCount(0), base);
+}
+
+// Registrations a live thread has not yet settled are counted and can be
+// removed from any other thread.
+TEST(ResourceTracker, OtherThreadsSeeAndRemoveWhatALiveThreadAdded) {
+  const int64_t base = V_ResourceCount(0);
+  int objects[10];
+  std::mutex m;
+  std::condition_variable cv;
+  bool added = false, done = false;
+  std::thread worker([&] {
+    for (int& o : objects) EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, &o, VK_SRC), VK_SUCCESS);
+    std::unique_lock<std::mutex> lock(m);
+    added = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return done; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return added; });
+  }
+  EXPECT_EQ(V_ResourceCount(0), base + 10);
+  for (int& o : objects) EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &o, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceCount(0), base);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+  }
+  cv.notify_all();
+  worker.join();
   EXPECT_EQ(V_ResourceCount(0), base);
 }
 
