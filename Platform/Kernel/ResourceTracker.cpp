@@ -81,10 +81,11 @@ class LiveTable {
   }
 
  private:
+  // The bigger array is allocated before the table is touched, so a failed
+  // growth leaves every entry in place.
   void Grow() {
-    std::vector<Entry> old;
+    std::vector<Entry> old(slots_.empty() ? 64 : slots_.size() * 2, Entry{});
     old.swap(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
     mask_ = slots_.size() - 1;
     count_ = 0;
     for (const Entry& e : old)
