@@ -7,6 +7,8 @@
 // so a thread's registrations wait in a short list of its own and enter the
 // table in batches, their slots fetched ahead; every other call settles the
 // waiting registrations first.
+#include "ResourceTracker.h"
+
 #include "vkkrn_memory.h"
 
 #include <algorithm>
@@ -201,47 +203,59 @@ std::vector<WaitingList*>& Lists() {
   return *lists;
 }
 
-// Puts a batch in the table, shard by shard, fetching slots a few entries ahead.
+// Puts a batch in the table, shard by shard, fetching slots a few entries
+// ahead, and takes what it put there off the batch. Should an insertion fail,
+// the entries not yet in the table stay on the batch.
 void Settle(std::vector<Waiting>& batch) {
-  // Group by shard in one counting pass.
-  uint16_t shardOf[kBatch * 2];
-  size_t start[kShards + 1] = {};
-  const size_t n = std::min(batch.size(), sizeof shardOf / sizeof shardOf[0]);
-  for (size_t k = 0; k < n; ++k) {
-    shardOf[k] = static_cast<uint16_t>(&ShardOf(batch[k].object) - Shards());
-    ++start[shardOf[k] + 1];
-  }
-  for (size_t s = 0; s < kShards; ++s) start[s + 1] += start[s];
-  Waiting grouped[kBatch * 2];
-  size_t next[kShards];
-  std::copy(start, start + kShards, next);
-  for (size_t k = 0; k < n; ++k) grouped[next[shardOf[k]]++] = batch[k];
-  constexpr size_t kAhead = 12;
-  for (size_t s = 0; s < kShards; ++s) {
-    const size_t from = start[s], to = start[s + 1];
-    if (from == to) continue;
-    Shard& shard = Shards()[s];
-    std::lock_guard<std::mutex> lock(shard.mutex);
-    for (size_t k = from; k < std::min(to, from + kAhead); ++k) shard.live.Prefetch(grouped[k].object, grouped[k].kind);
-    for (size_t k = from; k < to; ++k) {
-      if (k + kAhead < to) shard.live.Prefetch(grouped[k + kAhead].object, grouped[k + kAhead].kind);
-      const Waiting& w = grouped[k];
-      shard.live.Insert(Entry{w.object, w.line, InternFile(shard, w.file), static_cast<int16_t>(w.kind)});
+  while (!batch.empty()) {
+    // Group by shard in one counting pass.
+    uint16_t shardOf[kBatch * 2];
+    uint16_t origin[kBatch * 2];  // grouped position -> batch position
+    size_t start[kShards + 1] = {};
+    const size_t n = std::min(batch.size(), sizeof shardOf / sizeof shardOf[0]);
+    for (size_t k = 0; k < n; ++k) {
+      shardOf[k] = static_cast<uint16_t>(&ShardOf(batch[k].object) - Shards());
+      ++start[shardOf[k] + 1];
     }
+    for (size_t s = 0; s < kShards; ++s) start[s + 1] += start[s];
+    size_t next[kShards];
+    std::copy(start, start + kShards, next);
+    for (size_t k = 0; k < n; ++k) origin[next[shardOf[k]]++] = static_cast<uint16_t>(k);
+    constexpr size_t kAhead = 12;
+    size_t placed = 0;  // grouped positions below this are in the table
+    try {
+      for (size_t s = 0; s < kShards; ++s) {
+        const size_t from = start[s], to = start[s + 1];
+        if (from == to) continue;
+        Shard& shard = Shards()[s];
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        for (size_t k = from; k < std::min(to, from + kAhead); ++k)
+          shard.live.Prefetch(batch[origin[k]].object, batch[origin[k]].kind);
+        for (size_t k = from; k < to; ++k, ++placed) {
+          if (k + kAhead < to) shard.live.Prefetch(batch[origin[k + kAhead]].object, batch[origin[k + kAhead]].kind);
+          const Waiting& w = batch[origin[k]];
+          shard.live.Insert(Entry{w.object, w.line, InternFile(shard, w.file), static_cast<int16_t>(w.kind)});
+        }
+      }
+    } catch (...) {
+      bool done[kBatch * 2] = {};
+      for (size_t k = 0; k < placed; ++k) done[origin[k]] = true;
+      size_t kept = 0;
+      for (size_t k = 0; k < batch.size(); ++k)
+        if (k >= n || !done[k]) batch[kept++] = batch[k];
+      batch.resize(kept);
+      throw;
+    }
+    batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(n));
   }
-  batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(n));
-  if (!batch.empty()) Settle(batch);  // larger than one batch: the rest in turn
 }
 
+// Settles under the list's own lock, so that a registration is always either
+// waiting on its list or in the table, never between the two where another
+// thread's removal would miss it.
 void SettleList(WaitingList& list) {
-  std::vector<Waiting> batch;
-  {
-    std::lock_guard<std::mutex> lock(list.mutex);
-    if (list.items.empty()) return;
-    batch.swap(list.items);
-    list.items.reserve(kBatch);
-  }
-  Settle(batch);
+  std::lock_guard<std::mutex> lock(list.mutex);
+  Settle(list.items);
 }
 
 void SettleAll() {
@@ -264,7 +278,11 @@ struct ThreadList {
     t_ended = true;
     t_list = nullptr;
     std::lock_guard<std::mutex> lock(ListsMutex());
-    SettleList(*list);
+    try {
+      SettleList(*list);
+    } catch (...) {
+      return;  // out of memory: the list stays on for a later settle to empty
+    }
     auto& lists = Lists();
     lists.erase(std::remove(lists.begin(), lists.end(), list), lists.end());
     delete list;
@@ -285,6 +303,19 @@ WaitingList* OwnList() {
 
 }  // namespace
 
+void vkkrn::SettleResourceRegistrations() {
+  std::lock_guard<std::mutex> lock(ListsMutex());
+  for (WaitingList* list : Lists()) {
+    std::lock_guard<std::mutex> listLock(list->mutex);
+    try {
+      Settle(list->items);
+    } catch (...) {
+      // Out of memory: keep the registrations, without the names about to go.
+      for (Waiting& w : list->items) w.file = nullptr;
+    }
+  }
+}
+
 int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
   if (!ValidKind(kind) || !object) return VK_ERR_INVALID_PARAMETER;
   try {
@@ -301,7 +332,13 @@ int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
       list->items.push_back(Waiting{object, file, line, kind});
       full = list->items.size() >= kBatch;
     }
-    if (full) SettleList(*list);
+    if (full) {
+      try {
+        SettleList(*list);
+      } catch (...) {
+        // The registration is kept on the list; a later call settles it.
+      }
+    }
     return VK_SUCCESS;
   } catch (...) {
     return VK_ERR_NO_MEMORY;
@@ -334,7 +371,7 @@ namespace {
 
 template <typename Visit>
 int64_t ForEachLive(int kind, Visit visit) {
-  SettleAll();
+  vkkrn::SettleResourceRegistrations();  // never throws: these calls report no failure
   int64_t count = 0;
   for (size_t i = 0; i < kShards; ++i) {
     Shard& shard = Shards()[i];

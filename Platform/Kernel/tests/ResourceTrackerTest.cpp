@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -80,6 +81,30 @@ TEST(ResourceTracker, OtherThreadsSeeAndRemoveWhatALiveThreadAdded) {
   }
   cv.notify_all();
   worker.join();
+  EXPECT_EQ(V_ResourceCount(0), base);
+}
+
+// One thread adds while another removes each object as soon as it is
+// announced: batches the adding thread is putting in the table at that moment
+// must still be found.
+TEST(ResourceTracker, RemovalRacingTheAddersOwnSettleFindsTheObject) {
+  const int64_t base = V_ResourceCount(0);
+  constexpr int kCount = 50000;
+  std::vector<int> objects(kCount);
+  std::atomic<int> announced{0};
+  std::thread adder([&] {
+    for (int i = 0; i < kCount; ++i) {
+      EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, &objects[i], VK_SRC), VK_SUCCESS);
+      announced.store(i + 1, std::memory_order_release);
+    }
+  });
+  int missed = 0;
+  for (int i = 0; i < kCount; ++i) {
+    while (announced.load(std::memory_order_acquire) <= i) std::this_thread::yield();
+    if (V_ResourceRemove(VK_RESOURCE_OBJECT, &objects[i], VK_SRC) != VK_SUCCESS) ++missed;
+  }
+  adder.join();
+  EXPECT_EQ(missed, 0);
   EXPECT_EQ(V_ResourceCount(0), base);
 }
 
