@@ -15,6 +15,7 @@
 
 #include "Guard.h"
 #include "KernelPaths.h"
+#include "ResourceTracker.h"
 #include "vkkrn_loader.h"
 
 namespace {
@@ -90,6 +91,7 @@ int Close(void* module) {
     if (it == Handles().end()) return 0;
     if (--it->second == 0) Handles().erase(it);
   }
+  vkkrn::SettleResourceRegistrations();
   return dlclose(module) == 0 ? 1 : 0;
 }
 

@@ -196,6 +196,23 @@ TEST(LoaderTest, CleanupsOfAModuleGoneWithoutNoticeAreSkipped) {
   EXPECT_EQ(V_GetCleanupCount(), 0);
 }
 
+// A registration still waiting to be settled when its module unloads keeps
+// the module's file name: the text is copied before the code goes away.
+TEST(LoaderTest, ResourcesRegisteredByAnUnloadedModuleKeepTheirFileName) {
+  void* module = LoadLibrary(kModule);
+  ASSERT_NE(module, nullptr);
+  auto track = reinterpret_cast<int (*)(const void*)>(GetProcAddress(module, "TestModule_TrackObject"));
+  ASSERT_NE(track, nullptr);
+  int object = 0;
+  ASSERT_EQ(track(&object), VK_SUCCESS);
+  ASSERT_EQ(FreeLibrary(module), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(V_ResourceDump(VK_RESOURCE_OBJECT), V_ResourceCount(VK_RESOURCE_OBJECT));
+  const std::string dump = testing::internal::GetCapturedStderr();
+  EXPECT_NE(dump.find("TestModule.cpp"), std::string::npos) << dump;
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &object, VK_SRC), VK_SUCCESS);
+}
+
 TEST(LoaderTest, KernelCleanupResetsModuleTable) {
   void* module = LoadLibrary(kModule);
   ASSERT_NE(module, nullptr);

@@ -46,3 +46,9 @@ __attribute__((destructor)) static void Module_NotifyUnload() {
   if (g_table.pfn[0])
     reinterpret_cast<VK_KRN_NOTIFY>(g_table.pfn[0])(g_moduleId, 0, 0, 0, 1, 0);
 }
+
+// Registers an object under this module's own file name, which goes away
+// with the module.
+extern "C" VK_EXPORT int TestModule_TrackObject(const void* object) {
+  return V_ResourceAdd(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
+}
