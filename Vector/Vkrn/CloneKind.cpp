@@ -365,17 +365,7 @@ void VecFillCloneKind(VecKindOps& o) {
   o.Draw = Draw;
   o.DumpSave = DumpSave;
   o.EnumRaw = EnumRaw;
-  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc*) {
-    if (pen) *pen = Desc(desc)->pen;
-    if (brush) *brush = Desc(desc)->brush;
-    return 1;
-  };
-  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc* brush, const VecFontDesc*) {
-    auto* c = static_cast<VecCloneObject*>(desc);
-    if (pen) c->pen = *pen;
-    if (brush) c->brush = *brush;
-    return 1;
-  };
+  VecFillPenBrushAttributes<VecCloneObject>(o);
   o.Release = Release;
   o.Transform = [](VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec, int) {
     const VecObject h = rec->header;

@@ -413,17 +413,7 @@ void VecFillPolyDrawKind(VecKindOps& o) {
       VecRawBrush(ctx, &p->brush);
     });
   };
-  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc*) {
-    if (pen) *pen = Desc(desc)->pen;
-    if (brush) *brush = Desc(desc)->brush;
-    return 1;
-  };
-  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc* brush, const VecFontDesc*) {
-    auto* p = static_cast<VecPolyDrawObject*>(desc);
-    if (pen) p->pen = *pen;
-    if (brush) p->brush = *brush;
-    return 1;
-  };
+  VecFillPenBrushAttributes<VecPolyDrawObject>(o);
   o.Release = Release;
   o.Transform = VecTransformRecordVertices;
   o.DuplicateDescriptor = Duplicate;

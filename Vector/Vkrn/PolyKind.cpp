@@ -243,18 +243,7 @@ void Fill(VecKindOps& o, bool polygon) {
     };
   }
   if (polygon) {
-    o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc*) {
-      auto* p = static_cast<const VecPolygonObject*>(desc);
-      if (pen) *pen = p->pen;
-      if (brush) *brush = p->brush;
-      return 1;
-    };
-    o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc* brush, const VecFontDesc*) {
-      auto* p = static_cast<VecPolygonObject*>(desc);
-      if (pen) p->pen = *pen;
-      if (brush) p->brush = *brush;
-      return 1;
-    };
+    VecFillPenBrushAttributes<VecPolygonObject>(o);
   } else {
     VecFillPenAttributes<VecPolylineObject>(o);
   }

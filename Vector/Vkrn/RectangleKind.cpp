@@ -176,18 +176,7 @@ void VecFillRectangleKind(VecKindOps& o) {
       VecRawBrush(ctx, &o->brush);
     });
   };
-  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc*) {
-    auto* r = static_cast<const VecRectangleObject*>(desc);
-    if (pen) *pen = r->pen;
-    if (brush) *brush = r->brush;
-    return 1;
-  };
-  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc* brush, const VecFontDesc*) {
-    auto* r = static_cast<VecRectangleObject*>(desc);
-    if (pen) r->pen = *pen;
-    if (brush) r->brush = *brush;
-    return 1;
-  };
+  VecFillPenBrushAttributes<VecRectangleObject>(o);
   o.Release = Release;
   o.Transform = Transform;
   o.DuplicateDescriptor = [](void* dst, const void* src) {

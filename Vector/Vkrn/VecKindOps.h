@@ -86,6 +86,23 @@ void VecFillPenAttributes(VecKindOps& o) {
   };
 }
 
+// The same for kinds that keep a pen and a brush.
+template <typename Desc>
+void VecFillPenBrushAttributes(VecKindOps& o) {
+  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc* brush, VecFontDesc*) {
+    auto* p = static_cast<const Desc*>(desc);
+    if (pen) *pen = p->pen;
+    if (brush) *brush = p->brush;
+    return 1;
+  };
+  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc* brush, const VecFontDesc*) {
+    auto* p = static_cast<Desc*>(desc);
+    if (pen) p->pen = *pen;
+    if (brush) p->brush = *brush;
+    return 1;
+  };
+}
+
 // Common steps of the kinds that keep vertices, a pen and a brush.
 int VecStoreRecord(VecDrawing* d, VecContainer* c, const void* desc, VecStoredObject* rec, VecObject* out,
                    int32_t slot);

@@ -107,14 +107,7 @@ void VecFillVertexKind(VecKindOps& o) {
       VecRawPen(ctx, &o->pen);
     });
   };
-  o.GetAttributes = [](const void* desc, VecPenDesc* pen, VecBrushDesc*, VecFontDesc*) {
-    if (pen) *pen = static_cast<const VecVertexObject*>(desc)->pen;
-    return 1;
-  };
-  o.SetAttributes = [](void* desc, const VecPenDesc* pen, const VecBrushDesc*, const VecFontDesc*) {
-    if (pen) static_cast<VecVertexObject*>(desc)->pen = *pen;
-    return 1;
-  };
+  VecFillPenAttributes<VecVertexObject>(o);
   o.Release = [](VecDrawing* d, VecStoredObject* rec) {
     return VecAttribRelease(d, 1, &Body(rec)->vertex, Body(rec)->pen, -1, -1, -1, 0);
   };
