@@ -31,12 +31,8 @@ struct CloneBody {
 #pragma pack(pop)
 static_assert(sizeof(CloneBody) == 76, "clone body");
 
-CloneBody Read(const VecStoredObject* rec) {
-  CloneBody b;
-  std::memcpy(&b, rec->body, sizeof(b));
-  return b;
-}
-void Write(VecStoredObject* rec, const CloneBody& b) { std::memcpy(rec->body, &b, sizeof(b)); }
+CloneBody Read(const VecStoredObject* rec) { return VecReadBody<CloneBody>(rec); }
+void Write(VecStoredObject* rec, const CloneBody& b) { VecWriteBody(rec, b); }
 
 const VecCloneObject* Desc(const void* p) { return static_cast<const VecCloneObject*>(p); }
 

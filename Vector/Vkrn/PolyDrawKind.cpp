@@ -29,12 +29,8 @@ struct PolyDrawBody {
 #pragma pack(pop)
 static_assert(sizeof(PolyDrawBody) == 28, "polydraw body");
 
-PolyDrawBody Read(const VecStoredObject* rec) {
-  PolyDrawBody b;
-  std::memcpy(&b, rec->body, sizeof(b));
-  return b;
-}
-void Write(VecStoredObject* rec, const PolyDrawBody& b) { std::memcpy(rec->body, &b, sizeof(b)); }
+PolyDrawBody Read(const VecStoredObject* rec) { return VecReadBody<PolyDrawBody>(rec); }
+void Write(VecStoredObject* rec, const PolyDrawBody& b) { VecWriteBody(rec, b); }
 
 const VecPolyDrawObject* Desc(const void* p) { return static_cast<const VecPolyDrawObject*>(p); }
 

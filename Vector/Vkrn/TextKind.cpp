@@ -38,12 +38,8 @@ struct TextBody {
 #pragma pack(pop)
 static_assert(sizeof(TextBody) == 56, "text body");
 
-TextBody Read(const VecStoredObject* rec) {
-  TextBody b;
-  std::memcpy(&b, rec->body, sizeof(b));
-  return b;
-}
-void Write(VecStoredObject* rec, const TextBody& b) { std::memcpy(rec->body, &b, sizeof(b)); }
+TextBody Read(const VecStoredObject* rec) { return VecReadBody<TextBody>(rec); }
+void Write(VecStoredObject* rec, const TextBody& b) { VecWriteBody(rec, b); }
 const VecTextObject* Desc(const void* p) { return static_cast<const VecTextObject*>(p); }
 
 char* CopyText(const char* text) {
