@@ -127,21 +127,20 @@ char* pdfwrt_escapeUtf16(const uint16_t* text, int32_t* length) {
   if (!text) return nullptr;
   size_t units = 0;
   while (text[units]) ++units;
-  auto* out = static_cast<char*>(V_LocalAlloc(4 * units + 3, 1, __LINE__, __FILE__));
-  if (!out) return nullptr;
-  int32_t n = 0;
-  out[n++] = static_cast<char>(0xFE);
-  out[n++] = static_cast<char>(0xFF);
-  auto put = [&](uint8_t b) {
-    if (b == '\\' || b == '\r' || b == '(' || b == ')') out[n++] = '\\';
-    out[n++] = static_cast<char>(b);
-  };
+  auto* bytes = static_cast<uint8_t*>(V_LocalAlloc(2 * units + 2, 1, __LINE__, __FILE__));
+  if (!bytes) return nullptr;
+  bytes[0] = 0xFE;
+  bytes[1] = 0xFF;
   for (size_t i = 0; i < units; ++i) {
-    put(static_cast<uint8_t>(text[i] >> 8));
-    put(static_cast<uint8_t>(text[i] & 0xFF));
+    bytes[2 + 2 * i] = static_cast<uint8_t>(text[i] >> 8);
+    bytes[3 + 2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
   }
-  out[n] = 0;
-  if (length) *length = n;
+  // A CR byte goes out as \r: a backslash before a raw CR would be read as a
+  // line continuation and drop the byte, shifting every later code unit.
+  int64_t n = 0;
+  char* out = pdfwrt_escapeBytes(bytes, static_cast<int64_t>(2 * units + 2), &n);
+  V_LocalFree(bytes, __LINE__, __FILE__);
+  if (out && length) *length = static_cast<int32_t>(n);
   return out;
 }
 

@@ -277,11 +277,11 @@ TEST(PdfWrtFontNames, NormalisationFamiliesAndStyles) {
 TEST(PdfWrtText, EscapingAndStringOperands) {
   EXPECT_EQ(Take(pdfwrt_escapeString("a(b)c\\d\re")), "a\\(b\\)c\\\\d\\re");
   EXPECT_EQ(pdfwrt_escapeString(nullptr), nullptr);
-  const uint16_t wide[] = {0x0028, 0x5C00, 0x41, 0};
+  const uint16_t wide[] = {0x0028, 0x5C00, 0x41, 0x0D29, 0};
   int32_t length = 0;
   char* escaped = pdfwrt_escapeUtf16(wide, &length);
   ASSERT_NE(escaped, nullptr);
-  EXPECT_EQ(std::string(escaped, length), std::string("\xFE\xFF\x00\\(\\\\\x00\x00" "A", 10));
+  EXPECT_EQ(std::string(escaped, length), std::string("\xFE\xFF\x00\\(\\\\\x00\x00" "A\\r\\)", 14));
   V_LocalFree(escaped, __LINE__, __FILE__);
 }
 
