@@ -137,13 +137,11 @@ int PdfWriter_Text(void* record, const wchar_t* text, LOGFONT* font, const char*
   const int32_t count = static_cast<int32_t>(chars.size() - 1);
 
   const bool baseline = (alignment & kAlignBaseline) == kAlignBaseline;
-  if (font->lfEscapement == 0 && !baseline && doc->engineKind != 0) {
-    int32_t ascent = 0, descent = 0;
+  // One engine font answers both the alignment and the bookmark candidate's top.
+  int32_t ascent = 0, descent = 0;
+  if (font->lfEscapement == 0 && doc->engineKind != 0 && (!baseline || data->autoMode)) {
     pdfwrt_engineFontMetrics(doc->drawingEngine, font, &ascent, &descent);
-    if ((alignment & kAlignBaseline) == kAlignBottom)
-      y -= descent;
-    else
-      y += ascent;
+    if (!baseline) y += (alignment & kAlignBaseline) == kAlignBottom ? -descent : ascent;
   }
   const double sx = 72.0 / data->xResolution, sy = 72.0 / data->yResolution;
   const double px = x * sx, py = data->pageBox[3] - y * sy;
@@ -164,8 +162,6 @@ int PdfWriter_Text(void* record, const wchar_t* text, LOGFONT* font, const char*
   const std::string face = FaceOf(font);
   int glyphMode = (count > 0 && !IsAsciiText(chars.data())) || pdfwrt_isSymbolFace(face.c_str()) ||
                   font->lfCharSet == kSymbolCharset || pdfwrt_isTemporaryFace(face.c_str());
-  int32_t ascent = 0, descent = 0;
-  if (doc->engineKind != 0) pdfwrt_engineFontMetrics(doc->drawingEngine, font, &ascent, &descent);
   if (count == 0) return 1;
 
   std::vector<uint16_t> glyphs;
