@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "TextGeometry.h"
+
 namespace {
 
 constexpr uint32_t kLineEnd = 0x1;
@@ -35,10 +37,7 @@ void AppendList(const LdCharacterList* list, std::vector<OcrCharacterRecord>* ou
 }  // namespace
 
 void OcrRelayoutLines(std::vector<OcrCharacterRecord>& section) {
-  std::stable_sort(section.begin(), section.end(), [](const OcrCharacterRecord& a, const OcrCharacterRecord& b) {
-    if (Baseline(a) != Baseline(b)) return Baseline(a) < Baseline(b);
-    return a.Bounds.left < b.Bounds.left;
-  });
+  std::stable_sort(section.begin(), section.end(), DocWriter_ByBaselineThenLeft);
   bool havePrevious = false;
   int32_t previousTop = 0, previousBase = 0;
   size_t start = 0;
