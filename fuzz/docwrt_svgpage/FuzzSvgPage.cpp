@@ -10,28 +10,20 @@
 #include <string>
 
 #include "WriterContext.h"
+#include "tests/BareWriterRow.h"
 #include "vkdocwrt.h"
 #include "vksvg.h"
 
 namespace {
 
 volatile unsigned long g_sink = 0;  // reads every argument; wraps freely
-int g_state = 0;
 
 void Touch(const VK_POINT* p, int n) {
   for (int i = 0; p && i < n; ++i) g_sink = g_sink + static_cast<uint32_t>(p[i].x) + static_cast<uint32_t>(p[i].y);
 }
 
 DocWriterFunctionTable ReadingRow() {
-  DocWriterFunctionTable row;
-  std::memset(&row, 0, sizeof row);
-  row.pWriterBeginDocument = [](void** data, const char*, int, DocWriterSettings*) {
-    *data = &g_state;
-    return 1;
-  };
-  row.pWriterEndDocument = [](void*, int) { return 1; };
-  row.pWriterFreeDocument = [](void*) { return 1; };
-  row.pWriterBeginPage = [](void*, DOCWRTPAGEPROP*, int, int) { return 1; };
+  DocWriterFunctionTable row = BareWriterRow();
   row.pWriterPolyline = [](void*, const VK_POINT* p, int n, const LOGPEN*) { return Touch(p, n), 1; };
   row.pWriterPolygon = [](void*, const VK_POINT* p, int n, const LOGPEN*, const LOGBRUSH*, void*) {
     return Touch(p, n), 1;
