@@ -142,20 +142,15 @@ TEST_F(DocCoreTest, ConvertedTextIsRecordedWithItsString) {
 }
 
 TEST_F(DocCoreTest, ConvertedCloneShowsItsGroupMovedAndImposesItsBrush) {
-  PageDrawing v;
   VecGroupDesc desc{};
   desc.uStructSize = sizeof desc;
   std::strcpy(desc.name, "tile");
-  VecGroup group{};
-  group.uStructSize = sizeof group;
-  ASSERT_EQ(V_Call_VecAddGroupA(v.d.get(), &desc, &group, 0), 1);
   VecRectangleObject rect{};
   Init(rect, VEC_KIND_RECTANGLE);
   rect.p1 = {0, 0, 0, 0};
   rect.p2 = {10, 10, 0, 0};
   rect.pen = VecTestPen(0x000000, 1);
   rect.brush = Brush(0x0000FF);
-  ASSERT_EQ(V_Call_VecAddObjectToGroupA(v.d.get(), &group, VEC_KIND_RECTANGLE, &rect, nullptr), 1);
 
   struct Case {
     uint32_t flags;
