@@ -1,6 +1,8 @@
 #include "PdfRawObjects.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <cstring>
@@ -48,9 +50,20 @@ int32_t PlaceholderFont(PDFWRTDoc* doc, const char* tag) {
   const size_t prefix = sizeof kPlaceholderPrefix - 1;
   if (text.size() <= 12 || text.compare(0, prefix, kPlaceholderPrefix) != 0) return 0;
   if ((text[prefix] != '0' && text[prefix] != '1') || text[prefix + 1] != '.') return 0;
-  // No font tables yet: no placeholder designates anything.
-  (void)doc;
-  return 0;
+  // The index runs up to the first non-digit ("DocWrtPdf1.3.Helvetica").
+  int64_t index = 0;
+  size_t at = prefix + 2;
+  if (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))) return 0;
+  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+    index = index * 10 + (text[at] - '0');
+    if (index > INT32_MAX) return 0;
+  }
+  const PDFWRTFontState& fonts = doc->fonts;
+  if (text[prefix] == '1')
+    return index < fonts.fontInfoCount && static_cast<uint64_t>(index) < fonts.fontInfos.Count()
+               ? fonts.fontInfos[index].objectNumber
+               : 0;
+  return fonts.type0Fonts && index < fonts.type0Count ? fonts.type0Fonts[index].objectNumber : 0;
 }
 
 bool Registered(PDFWRTDoc* doc, const PdfRawObject* o, uint64_t* index) {

@@ -165,3 +165,70 @@ TEST(PdfRawObjects, ConvertedAnnotationWritesItsObjectsOnce) {
   const Rgb c = r.At(30, 80);
   EXPECT_TRUE(c.b > 200 && c.r < 60) << c.r << "," << c.g << "," << c.b << " (appearance drawn)";
 }
+
+namespace {
+
+char* Tag(const char* text) {
+  const size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(V_LocalAlloc(n, 1, __LINE__, __FILE__));
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+}  // namespace
+
+TEST(PdfRawObjects, PlaceholderTagsStandForTheWritersFonts) {
+  PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->fonts.fontInfos.Resize(2), 1);
+  doc->fonts.fontInfos[0].objectNumber = 7;  // the second is not numbered yet
+  doc->fonts.fontInfoCount = 2;
+  PDFWRTType0Font composite{};
+  composite.objectNumber = 11;
+  doc->fonts.type0Fonts = &composite;
+  doc->fonts.type0Count = 1;
+
+  struct Case {
+    const char* tag;
+    uint32_t kind;
+    int32_t number;
+  } cases[] = {
+      {"DocWrtPdf1.0.Helvetica", PDFRAW_REFERENCE, 7},
+      {"{DocWrtPdf0.0.Arial}", PDFRAW_REFERENCE, 11},
+      {"DocWrtPdf1.1.Courier", PDFRAW_NULL, 0},  // no object number yet
+      {"DocWrtPdf1.2.Courier", PDFRAW_NULL, 0},  // beyond the table
+      {"DocWrtPdf0.1.Courier", PDFRAW_NULL, 0},
+      {"DocWrtPdf1.x.Courier", PDFRAW_NULL, 0},
+      {"DocWrtPdf1.0", PDFRAW_NULL, 0},  // too short
+  };
+  for (const Case& c : cases) {
+    PdfRawObject* o = Object(PDFRAW_NULL);
+    o->tag = Tag(c.tag);
+    EXPECT_EQ(PdfRawObject_Number(doc, 20, o), 20) << c.tag;
+    EXPECT_EQ(o->kind, c.kind) << c.tag;
+    if (c.kind == PDFRAW_REFERENCE) EXPECT_EQ(o->u.ref.number, c.number) << c.tag;
+    o->kind = PDFRAW_NULL;
+    PdfRawObject_Release(o);
+  }
+
+  // A tagged dictionary: a font placeholder takes the font's number, any
+  // other tag the next free one.
+  PdfRawObject* font = Object(PDFRAW_DICTIONARY);
+  font->tag = Tag("{DocWrtPdf1.0.Helvetica}");
+  PdfRawObject* other = Object(PDFRAW_DICTIONARY);
+  other->tag = Tag("Appearance");
+  EXPECT_EQ(PdfRawObject_Number(doc, 20, font), 20);
+  EXPECT_EQ(PdfRawObject_Number(doc, 20, other), 21);
+  ASSERT_EQ(doc->rawObjects.Count(), 2u);
+  EXPECT_EQ(doc->rawObjects[0].number, 7);
+  EXPECT_EQ(doc->rawObjects[1].number, 20);
+  PdfRawObject_Release(font);
+  PdfRawObject_Release(other);
+
+  doc->fonts.type0Fonts = nullptr;
+  doc->fonts.type0Count = 0;
+  doc->fonts.fontInfoCount = 0;
+  doc->fonts.fontInfos.Clear();
+  doc->rawObjects.Clear();
+  pdfwrt_close(doc);
+}
