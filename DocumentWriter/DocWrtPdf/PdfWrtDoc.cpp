@@ -24,18 +24,6 @@ int32_t Limit(const PDFWRTLimits* limits, int32_t PDFWRTLimits::*field, int32_t 
   return given > 0 ? given : fallback;
 }
 
-void ResetPageInfos(PDFWRTDoc* doc, uint64_t from, uint64_t to) {
-  for (uint64_t i = from; i < to; ++i) {
-    PDFWRTPageInfo& p = doc->pageInfos[i];
-    const int32_t rotation = p.rotation;
-    p = PDFWRTPageInfo{};
-    p.pageNumber = -1;
-    p.rotation = rotation;
-    p.duration = -1.0f;
-    p.contentFile = -1;
-  }
-}
-
 void SetDefaults(PDFWRTDoc* doc) {
   doc->instanceId = -1;
   doc->major = 1;
@@ -99,7 +87,7 @@ PDFWRTDoc* pdfwrt_create(int32_t id2, const PDFWRTLimits* limits, int32_t linear
             doc->wellKnownObjects.Resize(kObjWellKnownSlots) == 1;
   if (ok) {
     doc->objectOffsets.length = 0;
-    ResetPageInfos(doc, 0, doc->pageInfos.capacity);
+    pdfwrt_markPagesFree(doc, 0, doc->pageInfos.capacity);
     doc->pageInfos.length = doc->pageInfos.capacity;
   }
   SetDefaults(doc);

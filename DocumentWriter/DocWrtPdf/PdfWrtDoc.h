@@ -275,6 +275,7 @@ pdfwrtMemBuf* pdfwrt_swapContentStream(PDFWRTDoc* doc, pdfwrtMemBuf* stream);
 int pdfwrt_finalizePage(PDFWRTDoc* doc, int32_t page);
 int pdfwrt_compressPageContent(PDFWRTDoc* doc, int32_t page);
 int pdfwrt_freePages(PDFWRTDoc* doc);
+void pdfwrt_markPagesFree(PDFWRTDoc* doc, uint64_t from, uint64_t to);  // unused slots, rotation kept
 PDFWRTPageInfo* pdfwrt_page(PDFWRTDoc* doc, int32_t page);  // null unless initialized
 int pdfwrt_listAppend(PdfListNode** list, int32_t index);
 void pdfwrt_listFree(PdfListNode** list);

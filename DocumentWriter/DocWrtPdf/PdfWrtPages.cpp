@@ -12,18 +12,6 @@
 
 namespace {
 
-void MarkFree(PDFWRTDoc* doc, uint64_t from, uint64_t to) {
-  for (uint64_t i = from; i < to; ++i) {
-    PDFWRTPageInfo& p = doc->pageInfos[i];
-    const int32_t rotation = p.rotation;
-    p = PDFWRTPageInfo{};
-    p.pageNumber = -1;
-    p.rotation = rotation;
-    p.duration = -1.0f;
-    p.contentFile = -1;
-  }
-}
-
 void CopyBox(char* target, const char* text) {
   std::snprintf(target, 64, "%s", text ? text : "");
 }
@@ -37,6 +25,18 @@ int ReplaceHeapText(char** slot, const char* text) {
 }
 
 }  // namespace
+
+void pdfwrt_markPagesFree(PDFWRTDoc* doc, uint64_t from, uint64_t to) {
+  for (uint64_t i = from; i < to; ++i) {
+    PDFWRTPageInfo& p = doc->pageInfos[i];
+    const int32_t rotation = p.rotation;
+    p = PDFWRTPageInfo{};
+    p.pageNumber = -1;
+    p.rotation = rotation;
+    p.duration = -1.0f;
+    p.contentFile = -1;
+  }
+}
 
 PDFWRTPageInfo* pdfwrt_page(PDFWRTDoc* doc, int32_t page) {
   if (!doc || page < 1 || static_cast<uint64_t>(page) >= doc->pageInfos.length) return nullptr;
@@ -67,7 +67,7 @@ int pdfwrt_initPage(PDFWRTDoc* doc, int32_t n, int32_t orientation, const char* 
   if (static_cast<uint64_t>(n) >= old) {
     int rc = doc->pageInfos.Resize(static_cast<uint64_t>(n) + 1);
     if (rc != 1) return rc;
-    MarkFree(doc, old, doc->pageInfos.length);
+    pdfwrt_markPagesFree(doc, old, doc->pageInfos.length);
   }
   if (static_cast<uint64_t>(n) >= doc->kidsIndex.capacity) {
     int rc = doc->kidsIndex.Reserve(static_cast<uint64_t>(n) + 1);
@@ -189,7 +189,7 @@ int pdfwrt_freePages(PDFWRTDoc* doc) {
     pdfwrt_freeContentFile(&p);
     for (char** text : {&p.mediaBox, &p.cropBox, &p.transition})
       if (*text) V_LocalFree(*text, __LINE__, __FILE__);
-    MarkFree(doc, i, i + 1);
+    pdfwrt_markPagesFree(doc, i, i + 1);
   }
   doc->currentContent = nullptr;
   doc->plot.pageDomain = doc->plot.domain = nullptr;
