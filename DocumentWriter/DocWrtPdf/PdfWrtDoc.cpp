@@ -76,8 +76,6 @@ PDFWRTDoc* pdfwrt_create(int32_t id2, const PDFWRTLimits* limits, int32_t linear
   doc->encrypt = encrypt;
   const int32_t nPages = Limit(limits, &PDFWRTLimits::pages, pages, 20000);
   doc->fonts.requestedFonts = Limit(limits, &PDFWRTLimits::fonts, fonts, 3000);
-  (void)Limit(limits, &PDFWRTLimits::images, images, 100000);
-  (void)Limit(limits, &PDFWRTLimits::annotations, annotations, 2000);
   const int32_t nObjects = (limits && limits->objects) ? limits->objects : (objects ? objects : 100000);
   // Tables start small and grow by their step; a huge limit must not reserve
   // gigabytes up front.
