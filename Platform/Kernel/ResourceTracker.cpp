@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -270,9 +271,11 @@ thread_local bool t_ended = false;  // plain flags stay readable while a thread 
 // withdrawn when it ends.
 struct ThreadList {
   ThreadList() {
-    list->items.reserve(kBatch);
+    std::unique_ptr<WaitingList> owned(new WaitingList);  // freed if registering it fails
+    owned->items.reserve(kBatch);
     std::lock_guard<std::mutex> lock(ListsMutex());
-    Lists().push_back(list);
+    Lists().push_back(owned.get());
+    list = owned.release();
   }
   ~ThreadList() {
     t_ended = true;
@@ -287,7 +290,7 @@ struct ThreadList {
     lists.erase(std::remove(lists.begin(), lists.end(), list), lists.end());
     delete list;
   }
-  WaitingList* list = new WaitingList;
+  WaitingList* list = nullptr;
 };
 
 // Null once the thread's own list is gone: destructors that run after it
