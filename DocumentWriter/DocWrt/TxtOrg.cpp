@@ -135,6 +135,7 @@ void TxtOrg::Free(int freeTexts) {
   }
   Items = nullptr;
   Count = 0;
+  Capacity = 0;
 }
 
 int TxtOrg::AddItem(TxtOrgItem* item, int merge) {
@@ -158,13 +159,18 @@ int TxtOrg::AddItem(TxtOrgItem* item, int merge) {
       return VK_SUCCESS;
     }
   }
-  auto* grown = static_cast<TxtOrgEntry*>(
-      V_LocalReallocInit(Items, Count * sizeof(TxtOrgEntry), (Count + 1) * sizeof(TxtOrgEntry), VK_SRC));
-  if (!grown) {
-    Free(1);
-    return VK_ERR_NO_MEMORY;
+  if (Count == Capacity) {
+    // Grown by doubling: a page adds its runs one at a time.
+    uint32_t capacity = Capacity ? Capacity * 2 : 16;
+    auto* grown = static_cast<TxtOrgEntry*>(
+        V_LocalReallocInit(Items, Capacity * sizeof(TxtOrgEntry), capacity * sizeof(TxtOrgEntry), VK_SRC));
+    if (!grown) {
+      Free(1);
+      return VK_ERR_NO_MEMORY;
+    }
+    Items = grown;
+    Capacity = capacity;
   }
-  Items = grown;
   TxtOrgEntry& entry = Items[Count];
   std::memset(&entry, 0, sizeof entry);
   entry.nTag = item->nTag;
@@ -316,6 +322,7 @@ int TxtOrg::Organize() {
   V_LocalFree(Items, VK_SRC);
   Items = items;
   Count = static_cast<uint32_t>(output.size());
+  Capacity = Count;
   return status;
 }
 

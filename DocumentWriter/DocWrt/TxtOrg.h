@@ -57,6 +57,7 @@ struct TxtOrgEntry {
 struct TxtOrg {
   TxtOrgEntry* Items = nullptr;
   uint32_t Count = 0;
+  uint32_t Capacity = 0;  // entries Items has room for
   uint32_t nXResolution = 0;
   int32_t nYResolution = 0;
   uint32_t nLineWeight = 0;

@@ -160,3 +160,15 @@ TEST_F(TxtOrgTest, RotatedPiecesKeepTheirOwnLines) {
 }
 
 }  // namespace
+
+TEST_F(TxtOrgTest, ManyItemsKeepTheirOrderAndTexts) {
+  for (int i = 0; i < 100; ++i) {
+    Add(Piece(std::to_wstring(i).c_str(), 10, 20.0 * i, 30, 2));
+  }
+  ASSERT_EQ(100u, org_.Count);
+  for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(std::to_wstring(i), TextOf(org_, i)) << i;
+  ASSERT_EQ(1, org_.Organize());
+  ASSERT_EQ(100u, org_.Count);
+  EXPECT_EQ(L"0", TextOf(org_, 0));
+  EXPECT_EQ(L"99", TextOf(org_, 99));
+}
