@@ -225,17 +225,9 @@ TEST(VecCloneKind, CyclesOfGroupsEnd) {
                 d.get(), [](VecDrawing*, void*, void* u) { return ++*static_cast<int*>(u), 1; }, &raw),
             1);
   EXPECT_GE(raw, 1);
-  DumpSink sink("clone-cycle");
-  ASSERT_EQ(V_VecDumpSaveVector(sink.h, d.get()), 1);
-  std::vector<uint8_t> bytes = sink.Finish();
   Drawing f;
-  {
-    DumpSource src("clone-cycle-in", bytes);
-    ASSERT_EQ(V_VecDumpLoadVector(src.h, f.get()), 1);
-  }
-  DumpSink again("clone-cycle-2");
-  ASSERT_EQ(V_VecDumpSaveVector(again.h, f.get()), 1);
-  EXPECT_EQ(again.Finish(), bytes);
+  std::vector<uint8_t> bytes;
+  ASSERT_NO_FATAL_FAILURE(DumpRoundTrip("clone-cycle", d.get(), f.get(), &bytes));
   KindImage loaded(40, 40);
   ASSERT_EQ(V_VecRealize(&loaded.h, f.get(), 1), 1);
   for (int y = 0; y < 40; y++)

@@ -194,17 +194,9 @@ TEST(VecConicKind, RenderHitTestExplodeAndDump) {
   EXPECT_EQ(V_VecHitTest(d.get(), &p, &got), 1);
   EXPECT_EQ(got.slot, hp.slot);
 
-  DumpSink sink("conic-dump");
-  ASSERT_EQ(V_VecDumpSaveVector(sink.h, d.get()), 1);
-  std::vector<uint8_t> bytes = sink.Finish();
   Drawing f;
-  {
-    DumpSource src("conic-dump-in", bytes);
-    ASSERT_EQ(V_VecDumpLoadVector(src.h, f.get()), 1);
-  }
-  DumpSink again("conic-dump-2");
-  ASSERT_EQ(V_VecDumpSaveVector(again.h, f.get()), 1);
-  EXPECT_EQ(again.Finish(), bytes);
+  std::vector<uint8_t> bytes;
+  ASSERT_NO_FATAL_FAILURE(DumpRoundTrip("conic-dump", d.get(), f.get(), &bytes));
   Image b(60, 60);
   ASSERT_EQ(V_VecRealize(&b.h, f.get(), 1), 1);
   for (int y = 0; y < 60; y++)

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "vkkrn.h"
 #include "vkkrn_io.h"
+#include "vkvkrn.h"
 
 // Writes through a redirected handle, then hands the bytes back.
 struct DumpSink {
@@ -44,3 +46,18 @@ struct DumpSource {
     V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
   }
 };
+
+// Saves `from`, loads the dump into `to` and saves that again: both dumps
+// must be the same bytes, which are handed back in `bytes`.
+inline void DumpRoundTrip(const std::string& name, VecDrawing* from, VecDrawing* to, std::vector<uint8_t>* bytes) {
+  DumpSink sink(name.c_str());
+  ASSERT_EQ(V_VecDumpSaveVector(sink.h, from), 1);
+  *bytes = sink.Finish();
+  {
+    DumpSource src((name + "-in").c_str(), *bytes);
+    ASSERT_EQ(V_VecDumpLoadVector(src.h, to), 1);
+  }
+  DumpSink again((name + "-2").c_str());
+  ASSERT_EQ(V_VecDumpSaveVector(again.h, to), 1);
+  EXPECT_EQ(again.Finish(), *bytes);
+}

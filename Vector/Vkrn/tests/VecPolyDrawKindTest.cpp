@@ -210,17 +210,9 @@ TEST(VecPolyDrawKind, DumpRoundTripAndRawEnumeration) {
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &sq.o, &h), 1);
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &curve.o, &h), 1);
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &clip.o, &h), 1);
-  DumpSink sink("polydraw-dump");
-  ASSERT_EQ(V_VecDumpSaveVector(sink.h, d.get()), 1);
-  std::vector<uint8_t> bytes = sink.Finish();
   Drawing f;
-  {
-    DumpSource src("polydraw-dump-in", bytes);
-    ASSERT_EQ(V_VecDumpLoadVector(src.h, f.get()), 1);
-  }
-  DumpSink again("polydraw-dump-2");
-  ASSERT_EQ(V_VecDumpSaveVector(again.h, f.get()), 1);
-  EXPECT_EQ(again.Finish(), bytes);
+  std::vector<uint8_t> bytes;
+  ASSERT_NO_FATAL_FAILURE(DumpRoundTrip("polydraw-dump", d.get(), f.get(), &bytes));
   KindImage a(40, 40), b(40, 40);
   ASSERT_EQ(V_VecRealize(&a.h, d.get(), 1), 1);
   ASSERT_EQ(V_VecRealize(&b.h, f.get(), 1), 1);

@@ -200,17 +200,9 @@ TEST(VecPolyKind, RenderAndDumpRoundTrip) {
   EXPECT_EQ(a.At(49, 4), 0xFF0000u);   // its top
   EXPECT_EQ(a.At(49, 8), 0xFFFFFFu);   // below its arc
   EXPECT_EQ(a.At(5, 30), 0xFFFFFFu);
-  DumpSink sink("poly-dump");
-  ASSERT_EQ(V_VecDumpSaveVector(sink.h, d.get()), 1);
-  std::vector<uint8_t> bytes = sink.Finish();
   Drawing e;
-  {
-    DumpSource src("poly-dump-in", bytes);
-    ASSERT_EQ(V_VecDumpLoadVector(src.h, e.get()), 1);
-  }
-  DumpSink again("poly-dump-2");
-  ASSERT_EQ(V_VecDumpSaveVector(again.h, e.get()), 1);
-  EXPECT_EQ(again.Finish(), bytes);
+  std::vector<uint8_t> bytes;
+  ASSERT_NO_FATAL_FAILURE(DumpRoundTrip("poly-dump", d.get(), e.get(), &bytes));
   Image b(60, 60);
   ASSERT_EQ(V_VecRealize(&b.h, e.get(), 1), 1);
   for (int y = 0; y < 60; y++)

@@ -189,17 +189,9 @@ TEST(VecTextKind, DumpRoundTripAndRawEnumeration) {
   ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &empty, &he), 1);
   auto e = Get<VecTextObject>(d.get(), he);
   EXPECT_EQ(e.text, nullptr);
-  DumpSink sink("text-dump");
-  ASSERT_EQ(V_VecDumpSaveVector(sink.h, d.get()), 1);
-  std::vector<uint8_t> bytes = sink.Finish();
   Drawing f;
-  {
-    DumpSource src("text-dump-in", bytes);
-    ASSERT_EQ(V_VecDumpLoadVector(src.h, f.get()), 1);
-  }
-  DumpSink again("text-dump-2");
-  ASSERT_EQ(V_VecDumpSaveVector(again.h, f.get()), 1);
-  EXPECT_EQ(again.Finish(), bytes);
+  std::vector<uint8_t> bytes;
+  ASSERT_NO_FATAL_FAILURE(DumpRoundTrip("text-dump", d.get(), f.get(), &bytes));
   e = Get<VecTextObject>(f.get(), he);
   EXPECT_EQ(e.text, nullptr);
   auto loaded = Get<VecTextObject>(f.get(), h);
