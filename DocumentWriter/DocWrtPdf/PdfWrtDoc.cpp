@@ -130,11 +130,9 @@ int pdfwrt_openOutput(PDFWRTDoc* doc) {
       return VK_ERR_FILE_CREATE;
     doc->outputNameSet = 1;
   }
-  if (std::strcmp(doc->outputName, "-") == 0 || doc->useStdout) {
-    // Standard output is not supported: nothing is opened.
-    doc->useStdout = 1;
-    return 1;
-  }
+  // Standard output is not a target here: refuse at once rather than take
+  // the pages and fail on the first write.
+  if (std::strcmp(doc->outputName, "-") == 0 || doc->useStdout) return VK_ERR_NOT_AVAILABLE;
   VKRHANDLE h = V_RedirectedOpenA(doc->outputName, kOpenOutputFlags, kOutputMode);
   if (h == 0 || h == -1) return V_OsGetLastError(VK_ERR_FILE_CREATE);
   doc->output = h;

@@ -55,6 +55,14 @@ bool IsWhite(Rgb c) { return c.r > 240 && c.g > 240 && c.b > 240; }
 
 }  // namespace
 
+TEST(PdfWrtFile, StandardOutputIsRefusedAtOpen) {
+  PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
+  ASSERT_NE(doc, nullptr);
+  pdfwrt_setOutputPath(doc, "-");
+  EXPECT_EQ(pdfwrt_open(doc, "author"), VK_ERR_NOT_AVAILABLE);
+  pdfwrt_close(doc);
+}
+
 TEST(PdfWrtFile, PlainLayoutNumbersObjectsInOrder) {
   DocOptions o;
   o.compress = 0;
