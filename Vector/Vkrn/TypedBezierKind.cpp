@@ -279,11 +279,7 @@ int DumpSave(void* stream, const VecStoredObject* rec) {
 int VecAddTypedBezierObject(const VecExplodeTarget& t, const VecPoint* points, VecObject* out, uint32_t degree) {
   VecTypedBezierObject o;
   std::memset(&o, 0, sizeof(o));
-  V_VecInitObject(&o.header);
-  o.header.uStructSize = sizeof(o);
-  o.header.kind = VEC_KIND_TYPED_BEZIER;
-  o.header.drawMode = t.drawMode;
-  o.header.flags = t.flags;
+  VecInitExplodedHeader(t, VEC_KIND_TYPED_BEZIER, sizeof(o), &o.header);
   uint32_t degrees[1] = {degree};
   o.points = const_cast<VecPoint*>(points);
   o.segmentCount = 1;

@@ -57,6 +57,14 @@ int BezierToLines(const VecExplodeTarget& t, const VecPoint p[4], Added& added, 
 
 }  // namespace
 
+void VecInitExplodedHeader(const VecExplodeTarget& t, uint32_t kind, uint32_t size, VecObject* header) {
+  V_VecInitObject(header);
+  header->uStructSize = size;
+  header->kind = kind;
+  header->drawMode = t.drawMode;
+  header->flags = t.flags;
+}
+
 int VecAddObjectTo(const VecExplodeTarget& t, uint32_t kind, void* desc, VecObject* out) {
   if (t.layer == -1) {
     VecGroup g{sizeof(VecGroup), t.group};
@@ -89,11 +97,7 @@ VecExplodeTarget VecExplodeTargetOf(VecDrawing* d, const VecObject& h, const Vec
 int VecAddLineObject(const VecExplodeTarget& t, const VecPoint ends[2], VecObject* out) {
   VecLineObject line;
   std::memset(&line, 0, sizeof(line));
-  V_VecInitObject(&line.header);
-  line.header.uStructSize = sizeof(line);
-  line.header.kind = VEC_KIND_LINE;
-  line.header.drawMode = t.drawMode;
-  line.header.flags = t.flags;
+  VecInitExplodedHeader(t, VEC_KIND_LINE, sizeof(line), &line.header);
   line.p1 = ends[0];
   line.p2 = ends[1];
   line.pen = *t.pen;
@@ -103,11 +107,7 @@ int VecAddLineObject(const VecExplodeTarget& t, const VecPoint ends[2], VecObjec
 int VecAddBezierObject(const VecExplodeTarget& t, const VecPoint points[4], VecObject* out) {
   VecPolylineObject b;
   std::memset(&b, 0, sizeof(b));
-  V_VecInitObject(&b.header);
-  b.header.uStructSize = sizeof(b);
-  b.header.kind = VEC_KIND_BEZIER;
-  b.header.drawMode = t.drawMode;
-  b.header.flags = t.flags;
+  VecInitExplodedHeader(t, VEC_KIND_BEZIER, sizeof(b), &b.header);
   VecPoint copy[4] = {points[0], points[1], points[2], points[3]};
   b.points = copy;
   b.count = 4;

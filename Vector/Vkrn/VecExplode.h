@@ -23,6 +23,8 @@ int VecAddBezierObject(const VecExplodeTarget& t, const VecPoint points[4], VecO
 int VecExplodeToLines(const VecExplodeTarget& t, int closed, int count, const VecPoint* points);
 int VecExplodeBezierChain(const VecExplodeTarget& t, int count, const VecPoint* points, uint32_t explodeFlags);
 int VecExplodePolyPoint(const VecExplodeTarget& t, const VecPolyPoint* list);
+// Starts the header of a new `kind` object with the target's draw mode and flags.
+void VecInitExplodedHeader(const VecExplodeTarget& t, uint32_t kind, uint32_t size, VecObject* header);
 // Adds a descriptor of `kind` to the target's layer or group.
 int VecAddObjectTo(const VecExplodeTarget& t, uint32_t kind, void* desc, VecObject* out);
 // One line of a breaker: added to `added`, or, when the add answers 2,
