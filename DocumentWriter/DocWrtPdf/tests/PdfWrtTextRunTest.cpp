@@ -362,12 +362,11 @@ TEST(PdfWrtTextRun, LinearizedEncryptedAndPdfADocuments) {
     const std::string pdf = c.encrypt ? w.Save(c.name, "user", "owner") : w.Save(c.name);
     std::string out;
     const std::string password = c.encrypt ? " --password=user" : "";
-    // The hint tables of linearized files are placeholders: qpdf warns about
-    // their contents only.
-    const int status = RunCommand("qpdf --check" + password + " '" + pdf + "'", &out);
-    EXPECT_TRUE(status == 0 || (c.linearize && status == 3)) << c.name << out;
+    EXPECT_EQ(RunCommand("qpdf --check" + password + " '" + pdf + "'", &out), 0) << c.name << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
-    if (c.linearize) EXPECT_NE(out.find("File is linearized"), std::string::npos) << out;
+    if (c.linearize) {
+      EXPECT_NE(out.find("File is linearized"), std::string::npos) << out;
+    }
     EXPECT_EQ(RunCommand("pdftotext -q" + std::string(c.encrypt ? " -upw user" : "") + " '" + pdf + "' -", &out), 0);
     std::string lines;
     for (size_t at = 0; at < out.size();) {
