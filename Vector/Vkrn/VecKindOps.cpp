@@ -8,35 +8,6 @@ namespace {
 VecKindOps g_table[20];
 std::once_flag g_once;
 
-// Kinds whose operations are not built in this library yet refuse to be
-// stored, so none of their stored-object operations can ever run.
-int NotHandled() { return VK_ERR_VEC_BAD_KIND; }
-
-void FillNotHandled(VecKindOps& o) {
-  o.Draw = [](Render*, const VecStoredObject*) { return NotHandled(); };
-  o.DumpSave = [](void*, const VecStoredObject*) { return NotHandled(); };
-  o.EnumRaw = [](void*, const VecStoredObject*) { return NotHandled(); };
-  o.GetAttributes = [](const void*, VecPenDesc*, VecBrushDesc*, VecFontDesc*) { return NotHandled(); };
-  o.SetAttributes = [](void*, const VecPenDesc*, const VecBrushDesc*, const VecFontDesc*) { return NotHandled(); };
-  o.Release = [](VecDrawing*, VecStoredObject*) { return NotHandled(); };
-  o.Transform = [](VecDrawing*, const VecTransformContext*, VecStoredObject*, int) { return NotHandled(); };
-  o.DuplicateDescriptor = [](void*, const void*) { return NotHandled(); };
-  o.ValidateDescriptor = [](void*) { return NotHandled(); };
-  o.Explode = [](VecDrawing*, const VecObject*, uint32_t) { return NotHandled(); };
-  o.FreeDescriptor = [](void*) {};
-  o.SetFromDescriptor = [](VecDrawing*, VecStoredObject*, const void*) { return NotHandled(); };
-  o.GetToDescriptor = [](VecDrawing*, const VecStoredObject*, void*) { return NotHandled(); };
-  o.UpdateBounds = [](VecDrawing*, VecStoredObject*) {};
-  o.Store = [](VecDrawing*, VecContainer*, const void*, VecObject*, int32_t) { return NotHandled(); };
-  o.HitTest = [](VecDrawing*, const VecViewProjection*, const VecTransformContext*, const double*, void*, void*,
-                 uint32_t, const VecStoredObject*) { return 0; };
-  o.GetVertexRefs = [](const VecStoredObject*, int32_t* count, int32_t** indices) {
-    *count = 0;
-    *indices = nullptr;
-    return NotHandled();
-  };
-}
-
 // Kind 16 can be described, duplicated and freed, but never stored.
 void FillDescriptorOnlyKind(VecKindOps& o) {
   o.Draw = [](Render*, const VecStoredObject*) { return 1; };
@@ -72,7 +43,6 @@ void FillDescriptorOnlyKind(VecKindOps& o) {
 
 void VecKindOpsInit() {
   std::call_once(g_once, [] {
-    for (uint32_t k = 1; k <= 19; k++) FillNotHandled(g_table[k]);
     VecFillVertexKind(g_table[VEC_KIND_VERTEX]);
     VecFillLineKind(g_table[VEC_KIND_LINE]);
     VecFillRectangleKind(g_table[VEC_KIND_RECTANGLE]);
