@@ -56,9 +56,8 @@ void VecKindOpsInit() {
     VecFillTypedBezierKind(g_table[VEC_KIND_TYPED_BEZIER]);
     VecFillSplineKind(g_table[VEC_KIND_SPLINE]);
     FillDescriptorOnlyKind(g_table[VEC_KIND_DESCRIPTOR_ONLY]);
-    // Polylines and Bezier chains share their row, as do pies and chords.
+    // Polylines and Bezier chains share their row.
     g_table[VEC_KIND_BEZIER] = g_table[VEC_KIND_POLYLINE];
-    g_table[VEC_KIND_CHORD] = g_table[VEC_KIND_PIE];
   });
 }
 
