@@ -16,12 +16,13 @@ const DocWriterFunctionTable* FormatRow(int format) {
   switch (format) {
     case DOCUMENTFORMAT_PDF:
       return PdfWriterRow();
+    case DOCUMENTFORMAT_DOCX:
+      return DocxWriterRow();
     case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_HTML:
     case DOCUMENTFORMAT_EPUB:
     case DOCUMENTFORMAT_MOBI:
     case DOCUMENTFORMAT_TEXT:
-    case DOCUMENTFORMAT_DOCX:
     case DOCUMENTFORMAT_XLS:
     case DOCUMENTFORMAT_ALTOXML:
     default:

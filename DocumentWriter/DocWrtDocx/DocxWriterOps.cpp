@@ -1,0 +1,490 @@
+// DOCX writer: document and page life, text items and the page flush.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "DocWrt/WriterSettings.h"
+#include "DocxWriter.h"
+#include "vkdrw.h"
+#include "vkkrn.h"
+
+namespace vkdocx {
+
+DocxWriterState::~DocxWriterState() {
+  textA.Free(1);
+  textB.Free(1);
+  if (engine) V_Drw_Destroy(engine);
+}
+
+float ToTwips(const DocxWriterState& s, double pixels) {
+  float twips = static_cast<float>(pixels) * 72.0f * 20.0f;
+  return static_cast<float>(twips * s.scale / s.resolution);
+}
+
+long long ToPoints(const DocxWriterState& s, double pixels) {
+  return static_cast<long long>(pixels * 72.0 * s.scale / s.resolution + 0.5);
+}
+
+std::string Utf8(const wchar_t* text) {
+  std::string out;
+  if (!text) return out;
+  for (const wchar_t* p = text; *p; ++p) {
+    uint32_t c = static_cast<uint32_t>(*p);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    // Control characters other than tab are not allowed in XML text.
+    if (c < 0x20 && c != 9) c = 0x20;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+LineMetrics FontLineMetrics(DocxWriterState& s, const LOGFONT& font) {
+  LineMetrics m;
+  const int height = std::abs(font.lfHeight);
+  std::string key(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
+  key += '|' + std::to_string(height) + '|' + std::to_string(font.lfWeight > 699) + std::to_string(font.lfItalic != 0);
+  auto found = s.metricsCache.find(key);
+  if (found != s.metricsCache.end()) return found->second;
+  bool measured = false;
+  if (s.engine && height > 0) {
+    char face[sizeof font.lfFaceName + 1];
+    std::memcpy(face, font.lfFaceName, sizeof font.lfFaceName);
+    face[sizeof font.lfFaceName] = 0;
+    uint32_t style = 0;
+    if (font.lfWeight > 699) style |= vkdrw::FontStyleBold;
+    if (font.lfItalic) style |= vkdrw::FontStyleItalic;
+    vkdrw::Font* made = nullptr;
+    if (s.engine->CreateFont(&made, nullptr, face, style, height) == 1 && made) {
+      vkdrw::FontMetrics fm = made->GetMetrics(s.engine, 72.0);
+      const double units = made->GetEmSize();
+      const double k = units > 0 ? height / units : 0;
+      m.ascent = static_cast<int>(fm.ascent * k);
+      m.descent = static_cast<int>(fm.descent * k);
+      m.externalGap = std::max(0, static_cast<int>((fm.height - fm.ascent - fm.descent) * k));
+      measured = m.ascent > 0;
+      s.engine->DisposeObject(made);
+    }
+  }
+  if (!measured) {
+    // Typical Latin proportions when no engine can tell.
+    m.ascent = static_cast<int>(height * 0.8);
+    m.descent = height - m.ascent;
+  }
+  s.metricsCache.emplace(key, m);
+  return m;
+}
+
+namespace {
+
+DocxWriterState* State(void* data) { return static_cast<DocxWriterState*>(data); }
+
+void AppendSectionBreak(DocxWriterState& s) {
+  pugi::xml_node p = s.main.cursor.append_child("w:p");
+  WriteSectionProperties(s, p.append_child("w:pPr").append_child("w:sectPr"), false);
+}
+
+void CloseTextParagraph(DocxWriterState& s) {
+  if (s.flowOpen) s.main.Leave();
+  s.flowOpen = 0;
+}
+
+void EndPageSection(DocxWriterState& s) {
+  CloseShapeParagraph(s);
+  CloseTextParagraph(s);
+  if (!(s.firstPage && s.firstLine)) AppendSectionBreak(s);
+  s.firstPage = 0;
+  s.paragraphStarted = 0;
+  s.flowOpen = 0;
+}
+
+struct Item {
+  TxtOrgItem v;
+};
+
+void Fill(LineRecord& line, TxtOrgItem& item) {
+  line.pen = &item.Pen;
+  line.brush = &item.Brush;
+  line.font = &item.Font;
+  line.text = item.pszText;
+  line.x = item.dX;
+  line.y = item.dY;
+  line.baseline = item.nLineY;
+  line.descent = item.nUser1;
+  line.scale = item.dScale;
+}
+
+int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
+  const int mode = s.framed ? 1 : 2;
+  std::vector<TxtOrgItem> items(org.Count);
+  for (uint32_t i = 0; i < org.Count; ++i) org.GetItem(i, &items[i]);
+  const double toPixels = s.xResolution / 72.0;
+  double tabs[256] = {};
+  int tabTotal = 0, previousBlockTabs = -1;
+  bool stopsChanged = false, blockWritten = false, paragraphStarts = true, blockStart = true;
+  int gapFlag = 0;
+  double runningEnd = 0, frameWidth = 0, pitch = 0;
+  const size_t n = items.size();
+  for (size_t i = 0; i < n; ++i) {
+    TxtOrgItem& it = items[i];
+    TxtOrgItem* next = i + 1 < n ? &items[i + 1] : nullptr;
+    if (blockStart && !s.framed) {
+      stopsChanged = false;
+      int count = 0;
+      for (size_t k = i; k < n && count < 256; ++k) {
+        double stop = items[k].dX;
+        if (k > i) {
+          const TxtOrgItem& p = items[k - 1];
+          const TxtOrgItem* successor = k + 1 < n ? &items[k + 1] : nullptr;
+          if (p.dX + p.dWidth + 1.5 > items[k].dX && successor && successor->dY - items[k].dY <= 5)
+            stop = 1.1 * p.dWidth + p.dX;
+          else if (items[k].dX - p.dX - p.dWidth - 1.5 > items[k].dMaxGap)
+            stop = items[k].dX;
+          else
+            stop = 0;
+        }
+        stop *= toPixels;
+        if (tabs[count] != stop) stopsChanged = true;
+        tabs[count++] = stop;
+        const TxtOrgItem* successor = k + 1 < n ? &items[k + 1] : nullptr;
+        if (successor && successor->dY - items[k].dY > 4 && std::abs(successor->nLineY - items[k].nLineY) > 5) break;
+      }
+      if (count != tabTotal) stopsChanged = true;
+      tabTotal = count;
+    }
+    const bool newBlock =
+        next && std::fabs(next->dY - it.dY) > 4 && std::abs(next->nLineY - it.nLineY) > 5;
+    LineRecord line;
+    Fill(line, it);
+    double left = 0;
+    int32_t continues = 0;
+    if (paragraphStarts) {
+      if (org.GetLineEndGap(static_cast<uint32_t>(i), &frameWidth) != VK_SUCCESS) frameWidth = 10;
+      if (org.GetSpaceAfter(static_cast<uint32_t>(i), &pitch) != VK_SUCCESS) pitch = 0;
+    }
+    org.GetLineExtent(static_cast<uint32_t>(i), &left, &continues);
+    line.frameWidth = frameWidth;
+    line.pitch = pitch;
+    line.continues = continues;
+    line.gapBefore = gapFlag;
+    if (!s.framed) {
+      line.tabs = tabs;
+      line.tabCount = tabTotal;
+    }
+    if (blockStart) runningEnd = it.dX + it.dWidth;
+    if (newBlock) {
+      line.endsParagraph = (!blockWritten || paragraphStarts || (tabTotal == previousBlockTabs && !stopsChanged))
+                               ? it.bEndsLine
+                               : 1;
+    } else if (next) {
+      const double S = 1.5 * std::max(it.dMaxGap, next->dMaxGap);
+      const double gap = next->dX - (it.dX + it.dWidth);
+      if (gap > S || (previousBlockTabs >= 0 && tabTotal != previousBlockTabs))
+        line.endsParagraph = 1;
+      else if (next->dX >= runningEnd || next->dX < runningEnd - S)
+        line.endsParagraph = it.bEndsLine;
+      else
+        line.endsParagraph = 0;
+    } else {
+      line.endsParagraph = 1;
+    }
+    line.newBlock = newBlock;
+    int status = WriteLine(s, line, mode, next ? next->nLineY : -1, next ? std::abs(next->Font.lfHeight) : 0, 0,
+                           next ? next->dY : 0, left);
+    if (status != VK_SUCCESS) return status;
+    if (next) runningEnd = newBlock ? next->dX + next->dWidth : runningEnd + next->dWidth;
+    if (newBlock) {
+      blockWritten = true;
+      previousBlockTabs = tabTotal;
+    }
+    blockStart = newBlock;
+    if (it.bEndsLine) {
+      paragraphStarts = true;
+      gapFlag = 1;
+    } else {
+      paragraphStarts = !s.flowOpen;
+      gapFlag = next && next->dX - (it.dX + it.dWidth) > next->dMaxGap;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int ItemLayout(DocxWriterState& s, TxtOrg& org) {
+  const int mode = s.framed ? 1 : 2;
+  std::vector<TxtOrgItem> items(org.Count);
+  for (uint32_t i = 0; i < org.Count; ++i) org.GetItem(i, &items[i]);
+  const double toPixels = s.xResolution / 72.0;
+  double tabs[256] = {};
+  int tabTotal = 0;
+  bool lineStart = true;
+  int gapFlag = 0;
+  const size_t n = items.size();
+  auto endsLineAt = [&](size_t k) {
+    return k + 1 < n && static_cast<int>(items[k + 1].dY - items[k].dY) > 3 &&
+           items[k + 1].nLineY - items[k].nLineY > 5;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    TxtOrgItem& it = items[i];
+    TxtOrgItem* next = i + 1 < n ? &items[i + 1] : nullptr;
+    if (lineStart && !s.framed) {
+      tabTotal = 0;
+      for (size_t k = i; k < n && tabTotal < 256; ++k) {
+        tabs[tabTotal++] = items[k].dX * toPixels;
+        if (endsLineAt(k)) break;
+      }
+    }
+    LineRecord line;
+    Fill(line, it);
+    line.tabs = s.framed ? nullptr : tabs;
+    line.tabCount = s.framed ? 0 : tabTotal;
+    line.endsParagraph = next ? it.bEndsLine : 1;
+    line.continues = 1;
+    line.newBlock = s.framed || endsLineAt(i);
+    line.gapBefore = gapFlag;
+    line.metrics = FontLineMetrics(s, it.Font);
+    int status = WriteLine(s, line, mode, next ? next->nLineY : -1, next ? std::abs(next->Font.lfHeight) : 0, 1,
+                           next ? next->dY : 0, 0);
+    if (status != VK_SUCCESS) return status;
+    lineStart = endsLineAt(i);
+    gapFlag = 0;
+    if (next && next->dY - it.dY < 5) {
+      const double gap = next->dX - (it.dX + it.dWidth);
+      gapFlag = gap > 2 * next->dMaxGap;
+      s.spaceNeeded = gap > 0.75 * next->dMaxGap;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int FlushPage(DocxWriterState& s) {
+  if (s.textA.Count == 0 && s.textB.Count == 0) return VK_SUCCESS;
+  for (uint32_t i = 0; i < s.textB.Count; ++i) {
+    TxtOrgItem item;
+    s.textB.GetItem(i, &item);
+    LineRecord line;
+    Fill(line, item);
+    if (WriteLine(s, line, 8, -1, 0, 0, 0, 0) != VK_SUCCESS) break;
+  }
+  if (s.textA.Count == 0) return VK_SUCCESS;
+  TxtOrgItem first;
+  s.textA.GetItem(0, &first);
+  if (first.nUser2 & 4) {
+    if (s.framed) {
+      s.textA.MarkLineEnds();
+    } else if (s.textA.Organize() != VK_SUCCESS) {
+      return VK_SUCCESS;
+    }
+    return GroupedLayout(s, s.textA);
+  }
+  if (s.textA.Organize() != VK_SUCCESS) return VK_SUCCESS;
+  return ItemLayout(s, s.textA);
+}
+
+int FlushAndClear(DocxWriterState& s) {
+  int status = VK_SUCCESS;
+  if (s.pageOpen) status = FlushPage(s);
+  s.textA.Free(1);
+  s.textB.Free(1);
+  s.pageOpen = 0;
+  return status;
+}
+
+int PackageFinish(DocxWriterState& s) {
+  CloseShapeParagraph(s);
+  CloseTextParagraph(s);
+  WriteSectionProperties(s, s.main.cursor.append_child("w:sectPr"), true);
+  pugi::xml_document scratch;
+  BuildContentTypes(scratch, nullptr, 0);
+  s.zip.AddXmlPart("[Content_Types].xml", scratch);
+  scratch.reset();
+  BuildPackageRelationships(scratch);
+  s.zip.AddXmlPart("_rels/.rels", scratch);
+  scratch.reset();
+  BuildSettings(scratch, false);
+  s.zip.AddXmlPart("word/settings.xml", scratch);
+  s.zip.AddXmlPart("word/_rels/document.xml.rels", s.rels.doc);
+  s.zip.AddXmlPart("word/theme/theme.xml", s.theme.doc);
+  s.zip.AddXmlPart("word/styles.xml", s.styles.doc);
+  s.zip.AddXmlPart("word/document.xml", s.main.doc);
+  return s.zip.Finish();
+}
+
+}  // namespace
+
+int Docx_BeginDocument(void** data, const char* path, int, DocWriterSettings* settings) {
+  try {
+    if (!data || !settings) return VK_ERR_INVALID_PARAMETER;
+    if (!path || !*path) return VK_ERR_INVALID_PARAMETER;
+    auto* s = new (std::nothrow) DocxWriterState();
+    if (!s) return VK_ERR_NO_MEMORY;
+    V_ResourceAdd(VK_RESOURCE_OBJECT, s, VK_SRC);
+    *data = s;
+    int status = s->zip.Create(path);
+    if (status != VK_SUCCESS) return status;
+    s->main.cursor = StartMainDocument(s->main.doc);
+    s->rels.cursor = StartRelationships(s->rels.doc);
+    AddRelationship(s->rels.cursor, kRelTheme, "/word/theme/theme.xml", "rId3000");
+    AddRelationship(s->rels.cursor, kRelStyles, "/word/styles.xml", "rId3001");
+    AddRelationship(s->rels.cursor, kRelSettings, "/word/settings.xml", "rId3002");
+    BuildTheme(s->theme.doc);
+    BuildStyles(s->styles.doc);
+    s->framed = settings->Docx.TextMode == 2;
+    s->drawText = settings->bDrawText;
+    s->drawImages = settings->bDrawImages;
+    s->drawShapes = settings->bDrawShapes;
+    s->statusCallback = settings->Docx.Status.pfnStatus;
+    s->statusUser = settings->Docx.Status.pUserData;
+    s->measure = settings->nEngineType == 1;
+    if (s->measure) {
+      status = V_Drw_Create(V_Drw_GetDefaultEngine(), &s->engine);
+      if (status != VK_SUCCESS) {
+        s->engine = nullptr;
+        return status;
+      }
+    }
+    s->textA.Init(96, 96, 612);
+    s->textB.Init(96, 96, 612);
+    return VK_SUCCESS;
+  } catch (...) {
+    return VK_ERR_FILE_CREATE;
+  }
+}
+
+int Docx_Free(void* data) {
+  DocxWriterState* s = State(data);
+  if (!s) return VK_ERR_INVALID_PARAMETER;
+  try {
+    s->zip.Abandon();
+    V_ResourceRemove(VK_RESOURCE_OBJECT, s, VK_SRC);
+    delete s;
+  } catch (...) {
+    return 0;
+  }
+  return VK_SUCCESS;
+}
+
+int Docx_Finish(void* data, int) {
+  DocxWriterState* s = State(data);
+  if (!s) return VK_ERR_INVALID_PARAMETER;
+  int status;
+  try {
+    status = FlushAndClear(*s);
+    if (status == VK_SUCCESS) status = PackageFinish(*s);
+  } catch (...) {
+    status = 0;
+  }
+  Docx_Free(s);
+  return status;
+}
+
+int Docx_BeginPage(void* data, DOCWRTPAGEPROP* page, int xResolution, int yResolution) {
+  DocxWriterState* s = State(data);
+  if (!s || !page) return VK_ERR_INVALID_PARAMETER;
+  // Every conversion divides by the resolutions.
+  if (xResolution <= 0 || yResolution <= 0) return VK_ERR_INVALID_PARAMETER;
+  try {
+    int status = FlushAndClear(*s);
+    if (status != VK_SUCCESS) return status;
+    const VK_RECT& r = page->PageDimensions;
+    s->textA.Init(static_cast<uint32_t>(xResolution), yResolution, static_cast<uint32_t>(std::max(1, r.right - r.left + 1)));
+    s->textB.Init(static_cast<uint32_t>(xResolution), yResolution, 0);
+    EndPageSection(*s);
+    double width = std::trunc((r.right - r.left) * static_cast<double>(xResolution) / 72.0 + 10);
+    double height = std::trunc((r.bottom - r.top) * static_cast<double>(yResolution) / 72.0);
+    s->pageWidth = width > 0 ? static_cast<unsigned>(width) : 1;
+    s->pageHeight = height > 0 ? static_cast<unsigned>(height) : 1;
+    s->scale = 1;
+    if (s->pageHeight > static_cast<unsigned>(yResolution) * 22u ||
+        s->pageWidth > static_cast<unsigned>(xResolution) * 22u)
+      s->scale = s->pageWidth < s->pageHeight ? yResolution * 22.0 / s->pageHeight : xResolution * 22.0 / s->pageWidth;
+    s->resolution = yResolution;
+    s->marginLeft = page->uLeftMargin;
+    s->marginTop = page->uTopMargin;
+    s->marginRight = page->uRightMargin;
+    s->marginBottom = page->uBottomMargin;
+    s->background = page->BackgroundColor;
+    s->shapeParagraphOpen = 0;
+    s->xResolution = xResolution;
+    s->yResolution = yResolution;
+    s->pageOpen = 1;
+    return VK_SUCCESS;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int Docx_AddText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN* pen, LOGBRUSH* brush, double*,
+                 double x, double y, double naturalWidth, double spaceWidth, double width, double threshold,
+                 int positionFlags, int, int textFlags) {
+  DocxWriterState* s = State(data);
+  if (!s) return VK_ERR_INVALID_PARAMETER;
+  if (!s->drawText || !text || !*text) return VK_SUCCESS;
+  if (!font) return VK_ERR_INVALID_PARAMETER;
+  try {
+    TxtOrgItem item;
+    std::memset(&item, 0, sizeof item);
+    item.bEndsLine = (textFlags & 1) ? 1 : 0;
+    item.nUser2 = (textFlags & 4) ? 4 : 0;
+    const double rx = s->xResolution, ry = s->yResolution;
+    if (s->measure) {
+      LineMetrics m = FontLineMetrics(*s, *font);
+      if (positionFlags & 0x18) {
+        item.nLineY = static_cast<int32_t>(y);
+        y -= m.ascent;
+      } else {
+        item.nLineY = static_cast<int32_t>(m.ascent + y);
+      }
+      item.nUser1 = static_cast<int32_t>(m.internalGap * 0.5 + m.descent + m.externalGap);
+    }
+    item.dX = x * 72.0 / rx;
+    item.dY = y * 72.0 / ry;
+    double natural = naturalWidth * 72.0 / ry;
+    double space = spaceWidth * 72.0 / ry;
+    double advance = width * 72.0 / ry;
+    item.Font = *font;
+    if (pen) item.Pen = *pen;
+    if (brush) item.Brush = *brush;
+    if (s->measure && !s->framed && space == 0) space = std::abs(font->lfHeight) * 0.25 * 72.0 / ry;
+    (void)threshold;
+    double scale = natural != 0 ? advance / natural * 100.0 : 100.0;
+    if (scale > 900 || (scale > 90 && font->lfWeight <= 400 && (textFlags & 4))) {
+      advance = natural;
+      scale = 100;
+    }
+    item.dWidth = advance;
+    item.dMaxGap = space;
+    item.dScale = scale;
+    item.pszText = TxtOrg::NewText(text);
+    if (!item.pszText) return VK_ERR_NO_MEMORY;
+    TxtOrg& list = ((textFlags & 2) || font->lfEscapement != 0) ? s->textB : s->textA;
+    int status = list.AddItem(&item, 0);
+    if (status != VK_SUCCESS) TxtOrg::FreeText(item.pszText);
+    return status;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int Docx_SetOpacity(void* data, int percent) {
+  DocxWriterState* s = State(data);
+  if (!s) return VK_ERR_INVALID_PARAMETER;
+  s->opacity = static_cast<float>(percent / 100.0);
+  return VK_SUCCESS;
+}
+
+}  // namespace vkdocx

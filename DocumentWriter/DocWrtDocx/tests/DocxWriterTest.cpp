@@ -1,0 +1,206 @@
+// The DOCX writer through the writer API: package, text, shapes, pictures
+// and the faults of bad input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "DocWrt/WriterSettings.h"
+#include "DocxTestSupport.h"
+#include "DocxWriter.h"
+#include "vkdocwrt.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+
+using namespace docxtest;
+
+namespace {
+
+LOGFONT Font(int height, int weight = 400) {
+  LOGFONT f;
+  std::memset(&f, 0, sizeof f);
+  f.lfHeight = height;
+  f.lfWeight = weight;
+  std::snprintf(f.lfFaceName, sizeof f.lfFaceName, "%s", "Arial");
+  return f;
+}
+
+class DocxWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = TempPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".docx");
+    std::remove(path_.c_str());
+  }
+  void TearDown() override {
+    if (writer_) V_DocWriterFinishA(writer_);
+    std::remove(path_.c_str());
+  }
+  int Open(DOCWRTOPTIONS* options = nullptr) {
+    return V_DocWriterInitA(&writer_, path_.c_str(), DOCUMENTFORMAT_DOCX, options, nullptr, nullptr);
+  }
+  int AddPage(double width = 8.5, double height = 11, int dpi = 150) {
+    DOCWRTEMPTYPAGE page = {{32, 0}, width, height, dpi, dpi};
+    return V_DocWriterAddEmptyPage(writer_, 0, &page, nullptr);
+  }
+  // A word at (x, y), the top of its text; flag 1 ends its line.
+  int Text(const wchar_t* text, double x, double y, int flags = 0, int weight = 400) {
+    LOGFONT font = Font(36, weight);
+    LOGPEN pen = {0, {1, 0}, 0x0000FF};
+    LOGBRUSH brush = {0, 0xFFFFFF, 0};
+    double width = 22.0 * std::wcslen(text);
+    return V_DocWriterAddText(writer_, text, &font, &pen, &brush, nullptr, x, y, width, 12, width, 1.0, 0, flags);
+  }
+  int Finish() {
+    int rc = V_DocWriterFinishA(writer_);
+    writer_ = nullptr;
+    return rc;
+  }
+  std::string Document() { return Part(path_, "word/document.xml"); }
+
+  DocWriterContext* writer_ = nullptr;
+  std::string path_;
+};
+
+TEST_F(DocxWriterTest, PackageWithoutPicturesHoldsTheSevenPartsInOrder) {
+  ASSERT_EQ(VK_SUCCESS, Open());
+  ASSERT_EQ(VK_SUCCESS, AddPage());
+  ASSERT_EQ(VK_SUCCESS, Text(L"Hello", 150, 150));
+  ASSERT_EQ(VK_SUCCESS, Finish());
+  int status = 0;
+  std::string listing = Shell("unzip -Z1 '" + path_ + "'", &status);
+  ASSERT_EQ(0, status) << listing;
+  EXPECT_EQ(
+      "[Content_Types].xml\n_rels/.rels\nword/settings.xml\nword/_rels/document.xml.rels\nword/theme/theme.xml\n"
+      "word/styles.xml\nword/document.xml\n",
+      listing);
+  std::string test = Shell("unzip -t '" + path_ + "'", &status);
+  EXPECT_EQ(0, status) << test;
+  EXPECT_EQ(std::string::npos, test.find("warning")) << test;
+  std::string zip = Check("zip", path_, &status);
+  EXPECT_EQ(0, status) << zip;
+  EXPECT_NE(std::string::npos, zip.find("content-types True")) << zip;
+  EXPECT_NE(std::string::npos, zip.find("missing-targets 0")) << zip;
+  std::string rels = Part(path_, "word/_rels/document.xml.rels");
+  EXPECT_EQ(0u, rels.find("<?xml version=\"1.0\"?>\n"));
+  EXPECT_NE(std::string::npos, rels.find("Id=\"rId3000\""));
+  EXPECT_NE(std::string::npos, rels.find("Id=\"rId3002\""));
+}
+
+TEST_F(DocxWriterTest, LinesBecomeParagraphsWithIntegerValuesInSchemaOrder) {
+  ASSERT_EQ(VK_SUCCESS, Open());
+  ASSERT_EQ(VK_SUCCESS, AddPage());
+  ASSERT_EQ(VK_SUCCESS, Text(L"First", 150, 150));
+  ASSERT_EQ(VK_SUCCESS, Text(L"line", 290, 150, 1, 700));
+  ASSERT_EQ(VK_SUCCESS, Text(L"Second", 150, 300));
+  ASSERT_EQ(VK_SUCCESS, Text(L"line", 310, 300, 1));
+  ASSERT_EQ(VK_SUCCESS, AddPage());
+  ASSERT_EQ(VK_SUCCESS, Text(L"Page", 150, 150));
+  ASSERT_EQ(VK_SUCCESS, Text(L"two", 260, 150, 1));
+  ASSERT_EQ(VK_SUCCESS, Finish());
+  int status = 0;
+  std::string schema = Check("schema", path_, &status);
+  EXPECT_NE(std::string::npos, schema.find("schema-problems 0")) << schema;
+  std::string doc = Document();
+  EXPECT_EQ(std::string::npos, doc.find(".000000")) << "twips are integers";
+  EXPECT_EQ(std::string::npos, doc.find("w:line=\"\"")) << "no empty line value";
+  // 8.5 x 11 inches at 150 dpi: the page is (1275 + 10) pixels wide.
+  EXPECT_NE(std::string::npos, doc.find("<w:pgSz w:w=\"12336\" w:h=\"15840\""));
+  EXPECT_NE(std::string::npos, doc.find("<w:b w:val=\"true\""));
+  EXPECT_NE(std::string::npos, doc.find("<w:color w:val=\"ff0000\""));
+  std::string dump = Check("docx", path_, &status);
+  ASSERT_EQ(0, status) << dump;
+  EXPECT_TRUE(WordsInOrder(dump, {"First", "line", "Second", "line", "Page", "two"})) << dump;
+  EXPECT_NE(std::string::npos, dump.find("\"sections\": 2")) << dump;
+}
+
+TEST_F(DocxWriterTest, ShapesAndPicturesAreFloatingVmlWithTheirParts) {
+  ASSERT_EQ(VK_SUCCESS, Open());
+  ASSERT_EQ(VK_SUCCESS, AddPage(8.5, 11, 72));
+  LOGPEN pen = {5, {2, 2}, 0x00FF00};
+  LOGBRUSH hatch = {2, 0x0000FF, 3};
+  LOGBRUSH white = {0, 0xFFFFFF, 0};
+  VK_POINT a = {10, 20}, b = {46, 56};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddRectangle(writer_, &a, &b, &pen, &hatch, nullptr));
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddRectangle(writer_, &b, &a, &pen, &hatch, nullptr));
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddEllipse(writer_, &b, 10, 5, &pen, &white));
+  VK_POINT square[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddPolygon(writer_, square, 4, &pen, &white, nullptr));
+  uint8_t types[3] = {6, 2, 3};
+  VK_POINT flat[3] = {{5, 5}, {25, 5}, {40, 5}};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddPolydraw(writer_, flat, types, 3, &pen, &white));
+  BITMAPHANDLE image;
+  std::memset(&image, 0, sizeof image);
+  ASSERT_EQ(VK_SUCCESS, V_InitBitmap(&image, sizeof image, 16, 8, 24));
+  ASSERT_EQ(VK_SUCCESS, V_AllocateBitmap(&image, VK_MEMORY_CONVENTIONAL));
+  VK_RECT where = {100, 100, 164, 132};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer_, &where, &image, 0));
+  V_FreeBitmap(&image);
+  ASSERT_EQ(VK_SUCCESS, Finish());
+  std::string doc = Document();
+  EXPECT_NE(std::string::npos, doc.find("z-index:-99999;")) << "first shape";
+  EXPECT_NE(std::string::npos, doc.find("z-index:-99997.00")) << "an oval writes two decimals";
+  EXPECT_NE(std::string::npos, doc.find("margin-left:10.00pt;margin-top:20.00pt;width:36.00pt;height:36.00pt"));
+  EXPECT_NE(std::string::npos, doc.find("<v:stroke on=\"false\""));
+  EXPECT_NE(std::string::npos, doc.find("o:title=\"Light downward diagonal\""));
+  EXPECT_NE(std::string::npos, doc.find("filled=\"false\"")) << "white 4-point polygon";
+  EXPECT_NE(std::string::npos, doc.find("path=\"m 0,0 l 12342,0,21600,0 x e\"")) << doc;
+  int status = 0;
+  std::string listing = Shell("unzip -Z1 '" + path_ + "'", &status);
+  // One GIF for both hatched rectangles, numbered 2; the picture 3.
+  EXPECT_EQ(0u, listing.find("media/image2.gif\nmedia/image3.jpg\n")) << listing;
+  std::string zip = Check("zip", path_, &status);
+  EXPECT_NE(std::string::npos, zip.find("missing-targets 0")) << zip;
+  std::string gif = Shell("unzip -p '" + path_ + "' media/image2.gif | head -c 6");
+  EXPECT_EQ("GIF87a", gif);
+}
+
+TEST_F(DocxWriterTest, BadInputGivesStatusesAndLeavesNoFile) {
+  // A directory that does not exist: no package can be created.
+  std::string missing = TempPath("no-such-dir/out.docx");
+  DocWriterContext* w = nullptr;
+  int rc = V_DocWriterInitA(&w, missing.c_str(), DOCUMENTFORMAT_DOCX, nullptr, nullptr, nullptr);
+  if (rc == VK_SUCCESS) {
+    DOCWRTEMPTYPAGE page = {{32, 0}, 8.5, 11, 150, 150};
+    rc = V_DocWriterAddEmptyPage(w, 0, &page, nullptr);
+    V_DocWriterFinishA(w);
+  }
+  EXPECT_EQ(VK_ERR_FILE_CREATE, rc);
+  EXPECT_FALSE(FileExists(missing));
+
+}
+
+TEST_F(DocxWriterTest, RowOperationsRefuseBadArgumentsAndFreeCleanly) {
+  DocWriterSettings settings;
+  std::memset(&settings, 0, sizeof settings);
+  settings.bDrawText = settings.bDrawImages = settings.bDrawShapes = 1;
+  void* data = nullptr;
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, vkdocx::Docx_BeginDocument(&data, path_.c_str(), 0, nullptr));
+  EXPECT_EQ(nullptr, data);
+  // A long path is taken whole, not cut to a neighbouring file name.
+  std::string deep = TempPath("deep");
+  for (int i = 0; i < 5; ++i) deep += "/" + std::string(60, static_cast<char>('a' + i));
+  Shell("mkdir -p '" + deep + "'");
+  std::string longPath = deep + "/out.docx";
+  ASSERT_GT(longPath.size(), 300u);
+  ASSERT_EQ(VK_SUCCESS, vkdocx::Docx_BeginDocument(&data, longPath.c_str(), 0, &settings));
+  DOCWRTPAGEPROP page = {40, {0, 0, 612, 792}, 0, 0, 0, 0, 0xFFFFFF};
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, vkdocx::Docx_BeginPage(data, &page, 0, 150)) << "resolution 0";
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, vkdocx::Docx_BeginPage(data, nullptr, 150, 150));
+  ASSERT_EQ(VK_SUCCESS, vkdocx::Docx_BeginPage(data, &page, 150, 150));
+  LOGFONT font = Font(30);
+  EXPECT_EQ(VK_SUCCESS, vkdocx::Docx_AddText(data, L"", &font, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 1, 1, 1,
+                                             0, 0, 0));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, vkdocx::Docx_Polyline(data, nullptr, 2, nullptr));
+  VK_POINT one[1] = {{1, 1}};
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, vkdocx::Docx_Polyline(data, one, 1, nullptr));
+  EXPECT_TRUE(FileExists(longPath));
+  // Freed without finishing: no unfinished package is left as if it were one.
+  EXPECT_EQ(VK_SUCCESS, vkdocx::Docx_Free(data));
+  EXPECT_FALSE(FileExists(longPath));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, vkdocx::Docx_Free(nullptr));
+  Shell("rm -rf '" + TempPath("deep") + "'");
+}
+
+}  // namespace
