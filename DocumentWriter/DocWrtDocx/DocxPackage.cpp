@@ -1,5 +1,7 @@
 #include "DocxPackage.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +28,13 @@ const char kRelSettings[] = "http://schemas.openxmlformats.org/officeDocument/20
 const char kRelNumbering[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
 
 namespace {
+
+// Only a file this package made is removed again, never a device or a
+// directory that a caller named as the output.
+void RemoveOutput(const std::string& path) {
+  struct stat st;
+  if (!path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) DeleteFile(path.c_str());
+}
 
 const char kNsMc[] = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 const char kNsO[] = "urn:schemas-microsoft-com:office:office";
@@ -82,7 +91,9 @@ int DocxZip::Create(const char* path) {
 }
 
 int DocxZip::AddFile(const char* name, const void* data, size_t size) {
-  if (!zip_) return 0;
+  // After a failed entry the package is lost anyway; the zip library would
+  // also keep the header of every further entry it cannot start.
+  if (!zip_ || entryFailed_) return 0;
   zip_fileinfo info;
   std::memset(&info, 0, sizeof info);
   // The zip epoch: an all-zero date is no valid day and readers warn on it.
@@ -125,7 +136,7 @@ int DocxZip::Finish() {
   std::string().swap(scratch_);
   if (closed == ZIP_OK && !entryFailed_) return VK_SUCCESS;
   // A package with a missing or cut part is no document: leave nothing behind.
-  DeleteFile(path_.c_str());
+  RemoveOutput(path_);
   return entryFailed_ ? VK_ERR_FILE_WRITE : VK_ERR_FILE_CREATE;
 }
 
@@ -133,7 +144,7 @@ void DocxZip::Abandon() {
   if (!zip_) return;
   zipClose(static_cast<zipFile>(zip_), nullptr);
   zip_ = nullptr;
-  DeleteFile(path_.c_str());
+  RemoveOutput(path_);
 }
 
 // ---- roots and relationships ----

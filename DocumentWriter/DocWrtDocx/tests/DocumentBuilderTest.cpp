@@ -2,6 +2,9 @@
 // python-docx and LibreOffice, plain text byte for byte, and bad input.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -241,6 +244,25 @@ TEST_F(DocumentBuilderTest, ImageKindComesFromTheMediaType) {
                                                Paragraph(TextRun("survives"))))));
   EXPECT_NE(std::string::npos, Shell("unzip -Z1 '" + out_ + "'").find("media/image11.jpg"));
   EXPECT_NE(std::string::npos, Part(out_, "word/document.xml").find("survives"));
+}
+
+TEST_F(DocumentBuilderTest, APackageCutShortIsAFailureAndLeavesNoFile) {
+  std::vector<uint8_t> noise(65536);
+  uint32_t state = 7;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  WriteFile(json_, Document(Section(Paragraph(ImageRun("data:image/png;base64," + Base64(noise.data(), noise.size()))))));
+  struct rlimit old;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+  struct rlimit small = {16384, old.rlim_max};
+  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  DocumentBuilder* builder = nullptr;
+  int rc = V_DocumentBuilder_CreateA(&builder, json_.c_str(), out_.c_str(), DOCUMENTBUILDER_DOCX);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_LT(rc, 0);
+  EXPECT_EQ(nullptr, builder);
+  EXPECT_FALSE(FileExists(out_));
 }
 
 TEST_F(DocumentBuilderTest, BadArgumentsAndInputs) {

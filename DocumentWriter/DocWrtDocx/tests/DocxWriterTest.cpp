@@ -2,6 +2,9 @@
 // and the faults of bad input.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -156,6 +159,61 @@ TEST_F(DocxWriterTest, ShapesAndPicturesAreFloatingVmlWithTheirParts) {
   EXPECT_EQ("GIF87a", gif);
 }
 
+TEST_F(DocxWriterTest, OptionsAndPageGeometry) {
+  struct Case {
+    int textMode;
+    uint32_t flags;
+    double width;
+    const char* expected;  // in word/document.xml; null: the text must be missing
+  };
+  const Case cases[] = {
+      {0, 0, 8.5, "<w:t xml:space=\"preserve\">Hello</w:t>"},
+      {2, 0, 8.5, "<w:framePr "},
+      {0, 0x40, 8.5, nullptr},
+      // 30 inches wide: the page shrinks to 22 inches.
+      {0, 0, 30, "<w:pgSz w:w=\"31680\""},
+  };
+  for (const Case& c : cases) {
+    DOCWRTDOCOPTIONS options;
+    std::memset(&options, 0, sizeof options);
+    options.Options.uStructSize = 44;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_DOCX, &options.Options));
+    options.TextMode = c.textMode;
+    options.uFlags = c.flags;
+    ASSERT_EQ(VK_SUCCESS, Open(&options.Options));
+    ASSERT_EQ(VK_SUCCESS, AddPage(c.width, 11, 72));
+    ASSERT_EQ(VK_SUCCESS, Text(L"Hello", 100, 100, 1));
+    ASSERT_EQ(VK_SUCCESS, Finish());
+    std::string doc = Document();
+    if (c.expected)
+      EXPECT_NE(std::string::npos, doc.find(c.expected)) << c.expected << "\n" << doc;
+    else
+      EXPECT_EQ(std::string::npos, doc.find("Hello")) << doc;
+    int status = 0;
+    std::string schema = Check("schema", path_, &status);
+    EXPECT_NE(std::string::npos, schema.find("schema-problems 0")) << schema;
+  }
+}
+
+TEST_F(DocxWriterTest, VerticalTextComesFirstInItsOwnFrame) {
+  ASSERT_EQ(VK_SUCCESS, Open());
+  ASSERT_EQ(VK_SUCCESS, AddPage());
+  ASSERT_EQ(VK_SUCCESS, Text(L"across", 150, 150, 1));
+  LOGFONT font = Font(36);
+  font.lfEscapement = 900;
+  LOGPEN pen = {0, {1, 0}, 0};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddText(writer_, L"upward", &font, &pen, nullptr, nullptr, 600, 600, 100, 12, 100,
+                                           1.0, 0, 0));
+  ASSERT_EQ(VK_SUCCESS, Finish());
+  std::string doc = Document();
+  size_t vertical = doc.find("w:val=\"btLr\""), across = doc.find("across"), upward = doc.find("upward");
+  ASSERT_NE(std::string::npos, vertical);
+  EXPECT_LT(upward, across);
+  int status = 0;
+  std::string schema = Check("schema", path_, &status);
+  EXPECT_NE(std::string::npos, schema.find("schema-problems 0")) << schema;
+}
+
 TEST_F(DocxWriterTest, BadInputGivesStatusesAndLeavesNoFile) {
   // A directory that does not exist: no package can be created.
   std::string missing = TempPath("no-such-dir/out.docx");
@@ -169,6 +227,33 @@ TEST_F(DocxWriterTest, BadInputGivesStatusesAndLeavesNoFile) {
   EXPECT_EQ(VK_ERR_FILE_CREATE, rc);
   EXPECT_FALSE(FileExists(missing));
 
+}
+
+TEST_F(DocxWriterTest, APackageCutShortIsAFailureAndLeavesNoFile) {
+  BITMAPHANDLE image;
+  std::memset(&image, 0, sizeof image);
+  ASSERT_EQ(VK_SUCCESS, V_InitBitmap(&image, sizeof image, 200, 200, 32));
+  ASSERT_EQ(VK_SUCCESS, V_AllocateBitmap(&image, VK_MEMORY_CONVENTIONAL));
+  uint32_t state = 3;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 800; ++x)
+      image.Data[y * image.BytesPerLine + x] = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  struct rlimit old;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+  struct rlimit small = {16384, old.rlim_max};
+  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(VK_SUCCESS, Open());
+  ASSERT_EQ(VK_SUCCESS, AddPage());
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  VK_RECT where = {0, 0, 200, 200};
+  int added = V_DocWriterAddBitmap(writer_, &where, &image, 0);
+  int finished = Finish();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  V_FreeBitmap(&image);
+  EXPECT_LT(added, 0) << "the picture did not arrive";
+  EXPECT_LT(finished, 0);
+  EXPECT_FALSE(FileExists(path_));
 }
 
 TEST_F(DocxWriterTest, RowOperationsRefuseBadArgumentsAndFreeCleanly) {
