@@ -560,6 +560,17 @@ int BuildDocument(DocumnetBuilder** out, DocCoreHandle root, const char* outputP
   builder->SetOutputFile(outputPath);
   Walker walker{builder};
   status = walker.WalkTree(root, kDocument, nullptr);
+  if (status > 0 && !walker.begun) {
+    // A document without sections still gets its (empty) output.
+    PagePropsRecord page;
+    SectionPropsRecord section;
+    std::memset(&page, 0, sizeof page);
+    std::memset(&section, 0, sizeof section);
+    section.pageWidth = 8.5;
+    section.pageHeight = 11;
+    status = builder->BeginDocument(&page);
+    if (status == VK_SUCCESS) status = builder->SetSectionProps(&section);
+  }
   if (status <= 0) {
     // Nobody else holds the builder: it goes, with its unfinished output.
     DestroyBuilder(builder);

@@ -94,8 +94,10 @@ class DocxBuilder : public DocumnetBuilder {
     vkdocx::AddRelationship(rels, vkdocx::kRelStyles, "/word/styles.xml", "rId2");
     vkdocx::AddRelationship(rels, vkdocx::kRelSettings, "/word/settings.xml", "rId3");
     vkdocx::AddRelationship(rels, vkdocx::kRelNumbering, "/word/numbering.xml", "rId4");
+    // Only a colour that is there paints the page: a document without one
+    // would otherwise get a black background.
     const DocCoreColor& c = page->pageColor;
-    if (!(c.red == 255 && c.green == 255 && c.blue == 255))
+    if (c.alpha != 0 && !(c.red == 255 && c.green == 255 && c.blue == 255))
       SetAttr(root.insert_child_before("w:background", body), "w:color", Rgb(c).c_str());
     vkdocx::BuildTheme(theme_);
     vkdocx::BuildStyles(styles_);

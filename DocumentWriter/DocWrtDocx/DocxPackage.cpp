@@ -51,6 +51,10 @@ const char kMainType[] = "application/vnd.openxmlformats-officedocument.wordproc
 
 }  // namespace
 
+void RemoveOutputFile(const char* path) {
+  if (path) RemoveOutput(path);
+}
+
 // ---- attributes ----
 
 void SetAttr(pugi::xml_node node, const char* name, const char* value) { node.append_attribute(name) = value; }

@@ -71,6 +71,9 @@ class DocxZip {
   std::string scratch_;
 };
 
+// Removes an output file this system made, never a device or directory.
+void RemoveOutputFile(const char* path);
+
 // Attribute helpers: integers and six-decimal reals as the format writes them.
 void SetAttr(pugi::xml_node node, const char* name, const char* value);
 void SetAttr(pugi::xml_node node, const char* name, long long value);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DocumentBuilder.h"
+#include "DocxPackage.h"
 #include "vkkrn.h"
 
 namespace vkDocWrtBuilder_Text {
@@ -40,7 +41,12 @@ class TextBuilder : public DocumnetBuilder {
     if (file_ == 0) return 1;
     int closed = V_RedirectedClose(file_);
     file_ = 0;
-    return closed < 0 ? VK_ERR_FILE_WRITE : 1;
+    // Text that did not all arrive is no result: the file goes.
+    if (closed < 0 || failed_) {
+      vkdocx::RemoveOutputFile(output_);
+      return VK_ERR_FILE_WRITE;
+    }
+    return 1;
   }
   int BeginParagraph() override { return Write("\r\n"); }
   int AddText(const char* const* text) override { return text ? Write(*text) : 1; }
@@ -72,9 +78,12 @@ class TextBuilder : public DocumnetBuilder {
   int AddPageBreak() override { return 1; }
   int AddHorizontalLine() override { return 1; }
 
-  // A file still open when the builder goes is closed, not leaked.
+  // A file still open when the builder goes was never finished: it is
+  // closed and removed rather than left behind as if it were complete.
   ~TextBuilder() override {
-    if (file_ != 0) V_RedirectedClose(file_);
+    if (file_ == 0) return;
+    V_RedirectedClose(file_);
+    vkdocx::RemoveOutputFile(output_);
   }
 
  private:
@@ -86,7 +95,9 @@ class TextBuilder : public DocumnetBuilder {
     if (mode_ != 2) {
       if (length > 0x7FFFFFFF) return VK_ERR_FILE_WRITE;
       int32_t written = V_RedirectedWrite(file_, text, static_cast<int32_t>(length));
-      return written == static_cast<int32_t>(length) ? static_cast<int>(length) : VK_ERR_FILE_WRITE;
+      if (written == static_cast<int32_t>(length)) return static_cast<int>(length);
+      failed_ = true;
+      return VK_ERR_FILE_WRITE;
     }
     std::vector<wchar_t> wide(length + 1);
     int count = MultiByteToWideChar(65001, 0, text, static_cast<int>(length), wide.data(), static_cast<int>(length));
@@ -98,7 +109,9 @@ class TextBuilder : public DocumnetBuilder {
       units[2 * i + 1] = static_cast<uint8_t>((c >> 8) & 0xFF);
     }
     int32_t written = V_RedirectedWrite(file_, units.data(), static_cast<int32_t>(units.size()));
-    return written == static_cast<int32_t>(units.size()) ? written : VK_ERR_FILE_WRITE;
+    if (written == static_cast<int32_t>(units.size())) return written;
+    failed_ = true;
+    return VK_ERR_FILE_WRITE;
   }
 
   void* user_ = nullptr;
@@ -106,6 +119,7 @@ class TextBuilder : public DocumnetBuilder {
   int32_t kind_ = 0;
   int mode_ = 1;
   VKRHANDLE file_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace vkDocWrtBuilder_Text

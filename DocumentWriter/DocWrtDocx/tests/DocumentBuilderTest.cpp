@@ -263,6 +263,29 @@ TEST_F(DocumentBuilderTest, APackageCutShortIsAFailureAndLeavesNoFile) {
   EXPECT_LT(rc, 0);
   EXPECT_EQ(nullptr, builder);
   EXPECT_FALSE(FileExists(out_));
+
+  // The text builder: text that did not all arrive fails and goes.
+  std::string long_text(70000, 'x');
+  WriteFile(json_, Document(Section(Paragraph(TextRun(long_text)))));
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  signal(SIGXFSZ, SIG_IGN);
+  rc = V_DocumentBuilder_CreateA(&builder, json_.c_str(), out_.c_str(), DOCUMENTBUILDER_TEXT);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(VK_ERR_FILE_WRITE, rc);
+  EXPECT_EQ(nullptr, builder);
+  EXPECT_FALSE(FileExists(out_));
+}
+
+TEST_F(DocumentBuilderTest, DocumentsWithoutSectionsOrColoursStillMakePlainOutput) {
+  ASSERT_EQ(VK_SUCCESS, Build("{\"main\":[],\"lists\":[]}"));
+  ASSERT_TRUE(FileExists(out_));
+  int status = 0;
+  std::string dump = Check("docx", out_, &status);
+  EXPECT_NE(std::string::npos, dump.find("\"section\": [12240, 15840")) << dump;
+  // No "_color": no page background (a black page otherwise).
+  ASSERT_EQ(VK_SUCCESS, Build(Document(Section(Paragraph(TextRun("text"))))));
+  EXPECT_EQ(std::string::npos, Part(out_, "word/document.xml").find("w:background"));
 }
 
 TEST_F(DocumentBuilderTest, BadArgumentsAndInputs) {
