@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "vkdoccore.h"
 #include "vkdocwrt_builder.h"
+#include "vkkrn.h"
 
 namespace vkDocWrtBuilder {
 
@@ -163,6 +165,28 @@ class DocumnetBuilder {
   virtual int Reserved4() { return 1; }
   virtual ~DocumnetBuilder() = default;
 };
+
+// Creation and destruction shared by the builder kinds: tracked by the
+// kernel's resource tracker, statuses as the entry points give them.
+template <class Builder>
+int NewTrackedBuilder(DocumentBuilder** out) {
+  if (!out) return VK_ERR_NULL_POINTER;
+  auto* made = new (std::nothrow) Builder();
+  if (!made) {
+    *out = nullptr;
+    return VK_ERR_NO_MEMORY;
+  }
+  V_ResourceAdd(VK_RESOURCE_OBJECT, made, VK_SRC);
+  *out = made;
+  return VK_SUCCESS;
+}
+
+inline int DeleteTrackedBuilder(DocumentBuilder* builder) {
+  if (!builder) return VK_ERR_NULL_POINTER;
+  V_ResourceRemove(VK_RESOURCE_OBJECT, builder, VK_SRC);
+  delete builder;
+  return VK_SUCCESS;
+}
 
 }  // namespace vkDocWrtBuilder
 

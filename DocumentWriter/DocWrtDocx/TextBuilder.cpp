@@ -126,15 +126,7 @@ class TextBuilder : public DocumnetBuilder {
 
 VK_API(int32_t) V_TextBuilder_Create(DocumentBuilder** builder) {
   try {
-    if (!builder) return VK_ERR_NULL_POINTER;
-    auto* made = new (std::nothrow) vkDocWrtBuilder_Text::TextBuilder();
-    if (!made) {
-      *builder = nullptr;
-      return VK_ERR_NO_MEMORY;
-    }
-    V_ResourceAdd(VK_RESOURCE_OBJECT, made, VK_SRC);
-    *builder = made;
-    return VK_SUCCESS;
+    return vkDocWrtBuilder::NewTrackedBuilder<vkDocWrtBuilder_Text::TextBuilder>(builder);
   } catch (...) {
     return VK_ERR_EXCEPTION;
   }
@@ -142,10 +134,7 @@ VK_API(int32_t) V_TextBuilder_Create(DocumentBuilder** builder) {
 
 VK_API(int32_t) V_TextBuilder_Destroy(DocumentBuilder* builder) {
   try {
-    if (!builder) return VK_ERR_NULL_POINTER;
-    V_ResourceRemove(VK_RESOURCE_OBJECT, builder, VK_SRC);
-    delete builder;
-    return VK_SUCCESS;
+    return vkDocWrtBuilder::DeleteTrackedBuilder(builder);
   } catch (...) {
     return VK_ERR_EXCEPTION;
   }

@@ -54,6 +54,21 @@ double LibreOfficeSeconds(const std::string& html, std::string* command) {
   return Seconds(start);
 }
 
+// Prints our time, the anchor's and their ratio; true when the goal is met.
+bool Report(const std::string& what, double ours, const std::string& html) {
+  std::string command;
+  double anchor = LibreOfficeSeconds(html, &command);
+  if (anchor <= 0) {
+    std::printf("anchor failed: %s\n", command.c_str());
+    return false;
+  }
+  double ratio = ours / anchor;
+  std::printf("%s: %.3f s\n", what.c_str(), ours);
+  std::printf("anchor: %s: %.3f s\nratio %.3f (goal <= %.2f) %s\n", command.c_str(), anchor, ratio, kGoal,
+              ratio <= kGoal ? "ok" : "MISSED");
+  return ratio <= kGoal;
+}
+
 // ---- recognised pages ----
 
 struct Page {
@@ -149,17 +164,7 @@ bool BenchPages() {
     std::printf("V_DocWriterFromOcr failed: %d\n", rc);
     return false;
   }
-  std::string command;
-  double anchor = LibreOfficeSeconds(html, &command);
-  if (anchor <= 0) {
-    std::printf("anchor failed: %s\n", command.c_str());
-    return false;
-  }
-  double ratio = ours / anchor;
-  std::printf("%d recognised pages, V_DocWriterFromOcr to DOCX: %.3f s\n", kPages, ours);
-  std::printf("anchor: %s: %.3f s\nratio %.3f (goal <= %.2f) %s\n", command.c_str(), anchor, ratio, kGoal,
-              ratio <= kGoal ? "ok" : "MISSED");
-  return ratio <= kGoal;
+  return Report(std::to_string(kPages) + " recognised pages, V_DocWriterFromOcr to DOCX", ours, html);
 }
 
 // ---- document-core document ----
@@ -219,17 +224,9 @@ bool BenchBuilder() {
     std::printf("V_DocumentBuilder_CreateA failed: %d\n", rc);
     return false;
   }
-  std::string command;
-  double anchor = LibreOfficeSeconds(html, &command);
-  if (anchor <= 0) {
-    std::printf("anchor failed: %s\n", command.c_str());
-    return false;
-  }
-  double ratio = ours / anchor;
-  std::printf("%d paragraphs and %d tables, V_DocumentBuilder_CreateA to DOCX: %.3f s\n", kParagraphs, kTables, ours);
-  std::printf("anchor: %s: %.3f s\nratio %.3f (goal <= %.2f) %s\n", command.c_str(), anchor, ratio, kGoal,
-              ratio <= kGoal ? "ok" : "MISSED");
-  return ratio <= kGoal;
+  return Report(std::to_string(kParagraphs) + " paragraphs and " + std::to_string(kTables) +
+                    " tables, V_DocumentBuilder_CreateA to DOCX",
+                ours, html);
 }
 
 }  // namespace
