@@ -312,3 +312,53 @@ TEST_F(DocumentBuilderTest, BadArgumentsAndInputs) {
   EXPECT_EQ(0, Build(Document(Section(Paragraph(TextRun("one"))) + "," + Section(Paragraph(TextRun("two"))))));
   EXPECT_FALSE(FileExists(out_));
 }
+
+TEST_F(DocumentBuilderTest, PropertiesBecomeTheirWordprocessingValues) {
+  std::string runAttributes = Attr("uint32", "fontSize", "11") + "," + Attr("uint32", "underline", "7") + "," +
+                              Attr("uint32", "strikethrough", "2") + "," + Attr("string", "color", "#0000ff") + "," +
+                              Attr("string", "hyperlink", "https://example.org/a?b&c");
+  std::string paragraphAttributes = Attr("double", "firstLineIndent", "-0.25") + "," +
+                                    Attr("double", "leftIndent", "-0.5") + "," + Attr("double", "lineSpacing", "1.15");
+  std::string cell = "{\"point\":{\"column\":0,\"row\":0},\"colSpan\":1,\"rowSpan\":1,\"status\":0,\"attributes\":[" +
+                     Attr("double", "width", "2") + "," + Attr("double", "border-top-size", "0.5") + "," +
+                     Attr("string", "border-top-color", "#ff0000") + "," + Attr("uint32", "border-top-style", "0") +
+                     "],\"content\":[" + Paragraph(TextRun("cell")) + "]}";
+  std::string evenHeader = "{\"type\":0,\"position\":1,\"content\":[" + Paragraph(TextRun("even head")) + "]}";
+  std::string emptyFooter = "{\"type\":1,\"position\":0,\"content\":[]}";
+  std::string content = Paragraph(TextRun("linked", runAttributes) + "," + ImageRun(PngDataUrl()),
+                                  paragraphAttributes, "nowhere") +
+                        "," + Table(1, 1, cell);
+  ASSERT_EQ(VK_SUCCESS, Build(Document(Section(content, evenHeader + "," + emptyFooter))));
+  const std::string doc = Part(out_, "word/document.xml");
+  const struct {
+    const char* what;
+    const char* text;
+  } expected[] = {
+      {"font size 11", "<w:sz w:val=\"22\""},
+      {"underline 7", "<w:u w:val=\"single\""},
+      {"strikethrough 2", "<w:dstrike w:val=\"true\""},
+      {"colour", "<w:color w:val=\"0000ff\""},
+      {"hanging indent", "w:hanging=\"360\""},
+      {"negative left indent", "w:start=\"0\""},
+      {"1.15 lines", "w:line=\"276\""},
+      {"unknown list", "<w:numId w:val=\"12\""},
+      {"hyperlink", "<w:hyperlink r:id=\"rId11\""},
+      {"picture after the hyperlink", "r:embed=\"rId12\""},
+      {"its drawing id", "<wp:docPr id=\"13\""},
+      {"border", "<w:top w:val=\"single\" w:sz=\"4\" w:color=\"ff0000\""},
+      {"even header", "<w:headerReference w:type=\"even\" r:id=\"rId7\""},
+  };
+  for (const auto& e : expected) EXPECT_NE(std::string::npos, doc.find(e.text)) << e.what;
+  EXPECT_EQ(std::string::npos, doc.find("<w:strike ")) << "double strike only";
+  EXPECT_EQ(std::string::npos, doc.find("footerReference")) << "an empty footer is not written";
+  const std::string listing = Shell("unzip -Z1 '" + out_ + "'");
+  EXPECT_NE(std::string::npos, listing.find("word/header3.xml"));
+  EXPECT_EQ(std::string::npos, listing.find("footer"));
+  EXPECT_NE(std::string::npos, Part(out_, "word/_rels/document.xml.rels")
+                                   .find("Target=\"https://example.org/a?b&amp;c\" Id=\"rId11\" TargetMode=\"External\""));
+  int status = 0;
+  std::string zip = Check("zip", out_, &status);
+  EXPECT_NE(std::string::npos, zip.find("missing-targets 0")) << zip;
+  std::string schema = Check("schema", out_, &status);
+  EXPECT_NE(std::string::npos, schema.find("schema-problems 0")) << schema;
+}
