@@ -516,17 +516,7 @@ class DocxBuilder : public DocumnetBuilder {
     XmlPart& part = parts_[current_];
     part.doc.reset();
     pugi::xml_node r = part.doc.append_child(root);
-    static const char* const kPrefixes[][2] = {
-        {"mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
-        {"o", "urn:schemas-microsoft-com:office:office"},
-        {"r", vkdocx::kNsR},
-        {"m", "http://schemas.openxmlformats.org/officeDocument/2006/math"},
-        {"v", "urn:schemas-microsoft-com:vml"},
-        {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
-        {"w10", "urn:schemas-microsoft-com:office:word"},
-        {"w", vkdocx::kNsW},
-        {"wne", "http://schemas.microsoft.com/office/word/2006/wordml"}};
-    for (const auto& p : kPrefixes) SetAttr(r, (std::string("xmlns:") + p[0]).c_str(), p[1]);
+    vkdocx::DeclareWordPrefixes(r, false);
     part.cursor = r;
     // Relationships of a replaced marginal go with it.
     partRels_[current_].doc.reset();

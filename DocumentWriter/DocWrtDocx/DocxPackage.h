@@ -87,6 +87,9 @@ pugi::xml_node StartRelationships(pugi::xml_document& doc);
 void AddRelationship(pugi::xml_node relationships, const char* type, const std::string& target, const std::string& id,
                      bool external = false);
 
+// The Word namespace prefixes of the numbering part, or (numbering false)
+// those of header and footer roots.
+void DeclareWordPrefixes(pugi::xml_node root, bool numbering);
 void BuildTheme(pugi::xml_document& doc);
 void BuildStyles(pugi::xml_document& doc);
 void BuildNumbering(pugi::xml_document& doc);

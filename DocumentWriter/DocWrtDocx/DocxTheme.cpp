@@ -192,7 +192,7 @@ void BuildTheme(pugi::xml_document& doc) {
   doc.load_buffer(text.data(), text.size());
 }
 
-void BuildNumbering(pugi::xml_document& doc) {
+void DeclareWordPrefixes(pugi::xml_node root, bool numbering) {
   static const char* const kPrefixes[][2] = {
       {"wpc", "http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas"},
       {"cx", "http://schemas.microsoft.com/office/drawing/2014/chartex"},
@@ -226,8 +226,16 @@ void BuildNumbering(pugi::xml_document& doc) {
       {"wpi", "http://schemas.microsoft.com/office/word/2010/wordprocessingInk"},
       {"wne", "http://schemas.microsoft.com/office/word/2006/wordml"},
       {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"}};
+  for (const auto& p : kPrefixes) {
+    // Header and footer roots go without these two.
+    if (!numbering && (std::strcmp(p[0], "w16sdtdh") == 0 || std::strcmp(p[0], "wps") == 0)) continue;
+    SetAttr(root, (std::string("xmlns:") + p[0]).c_str(), p[1]);
+  }
+}
+
+void BuildNumbering(pugi::xml_document& doc) {
   pugi::xml_node root = doc.append_child("w:numbering");
-  for (const auto& p : kPrefixes) SetAttr(root, (std::string("xmlns:") + p[0]).c_str(), p[1]);
+  DeclareWordPrefixes(root, true);
   SetAttr(root, "mc:Ignorable", "w14 w15 w16se w16cid w16 w16cex w16sdtdh wp14");
   char hex[16];
   for (int id = 0; id < 18; ++id) {
