@@ -11,6 +11,7 @@
 
 namespace vkdrw {
 class Engine;
+class Font;
 }
 struct DocWriterSettings;
 
@@ -22,6 +23,13 @@ struct LineMetrics {
   int descent = 0;
   int internalGap = 0;
   int externalGap = 0;
+};
+
+// A font the drawing engine made for the page's text, with what was read of it.
+struct MeasuredFont {
+  LineMetrics metrics;
+  vkdrw::Font* font = nullptr;  // owned; null when the engine could not make it
+  int height = 0;               // pixels
 };
 
 // One line of text as the page flush hands it to the line writers.
@@ -81,7 +89,7 @@ struct DocxWriterState {
   int pageFlag = 0;
   int measure = 0;
   vkdrw::Engine* engine = nullptr;
-  std::map<std::string, LineMetrics> metricsCache;
+  std::map<std::string, MeasuredFont> fonts;
   int drawText = 1, drawImages = 1, drawShapes = 1;
 
   ~DocxWriterState();
@@ -99,6 +107,8 @@ void WriteSectionProperties(DocxWriterState& s, pugi::xml_node sectPr, bool fina
 void OpenShapeParagraph(DocxWriterState& s);
 void CloseShapeParagraph(DocxWriterState& s);
 LineMetrics FontLineMetrics(DocxWriterState& s, const LOGFONT& font);
+// Advance (a + b + c) of one character in page pixels; -1 when not measurable.
+double CharacterWidth(DocxWriterState& s, const LOGFONT& font, wchar_t c);
 
 // Writer row operations.
 int Docx_BeginDocument(void** data, const char* path, int, DocWriterSettings* settings);

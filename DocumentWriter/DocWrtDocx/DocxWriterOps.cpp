@@ -15,6 +15,8 @@ namespace vkdocx {
 DocxWriterState::~DocxWriterState() {
   textA.Free(1);
   textB.Free(1);
+  for (auto& entry : fonts)
+    if (entry.second.font && engine) engine->DisposeObject(entry.second.font);
   if (engine) V_Drw_Destroy(engine);
 }
 
@@ -54,14 +56,17 @@ std::string Utf8(const wchar_t* text) {
   return out;
 }
 
-LineMetrics FontLineMetrics(DocxWriterState& s, const LOGFONT& font) {
-  LineMetrics m;
+namespace {
+
+MeasuredFont& Measured(DocxWriterState& s, const LOGFONT& font) {
   const int height = std::abs(font.lfHeight);
   std::string key(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
   key += '|' + std::to_string(height) + '|' + std::to_string(font.lfWeight > 699) + std::to_string(font.lfItalic != 0);
-  auto found = s.metricsCache.find(key);
-  if (found != s.metricsCache.end()) return found->second;
-  bool measured = false;
+  auto found = s.fonts.find(key);
+  if (found != s.fonts.end()) return found->second;
+  MeasuredFont entry;
+  entry.height = height;
+  LineMetrics& m = entry.metrics;
   if (s.engine && height > 0) {
     char face[sizeof font.lfFaceName + 1];
     std::memcpy(face, font.lfFaceName, sizeof font.lfFaceName);
@@ -77,17 +82,30 @@ LineMetrics FontLineMetrics(DocxWriterState& s, const LOGFONT& font) {
       m.ascent = static_cast<int>(fm.ascent * k);
       m.descent = static_cast<int>(fm.descent * k);
       m.externalGap = std::max(0, static_cast<int>((fm.height - fm.ascent - fm.descent) * k));
-      measured = m.ascent > 0;
-      s.engine->DisposeObject(made);
+      entry.font = made;
     }
   }
-  if (!measured) {
+  if (m.ascent <= 0) {
     // Typical Latin proportions when no engine can tell.
     m.ascent = static_cast<int>(height * 0.8);
     m.descent = height - m.ascent;
   }
-  s.metricsCache.emplace(key, m);
-  return m;
+  return s.fonts.emplace(key, entry).first->second;
+}
+
+}  // namespace
+
+LineMetrics FontLineMetrics(DocxWriterState& s, const LOGFONT& font) { return Measured(s, font).metrics; }
+
+double CharacterWidth(DocxWriterState& s, const LOGFONT& font, wchar_t c) {
+  MeasuredFont& entry = Measured(s, font);
+  if (!entry.font || !s.engine) return -1;
+  vkdrw::AbcWidth abc{0, 0, 0};
+  const uint32_t code = static_cast<uint32_t>(c);
+  if (entry.font->GetCharABCWidths(s.engine, code, code, &abc) != 1) return -1;
+  // The engine answers at its own resolution for a font of that many points.
+  const double dpi = s.engine->GetDpi();
+  return dpi > 0 ? (abc.a + abc.b + abc.c) * 72.0 / dpi : -1;
 }
 
 namespace {
@@ -459,8 +477,15 @@ int Docx_AddText(void* data, const wchar_t* text, LOGFONT* font, const char*, LO
     item.Font = *font;
     if (pen) item.Pen = *pen;
     if (brush) item.Brush = *brush;
-    if (s->measure && !s->framed && space == 0) space = std::abs(font->lfHeight) * 0.25 * 72.0 / ry;
-    (void)threshold;
+    if (s->measure && !s->framed && space == 0) {
+      double blank = CharacterWidth(*s, *font, L' ');
+      // Without an engine answer a blank is taken as a quarter of the height.
+      space = (blank > 0 ? blank : std::abs(font->lfHeight) * 0.25) * 72.0 / ry;
+      if (text[0] && !text[1]) {
+        double own = CharacterWidth(*s, *font, text[0]);
+        if (own > threshold) advance = own * 72.0 / ry;
+      }
+    }
     double scale = natural != 0 ? advance / natural * 100.0 : 100.0;
     if (scale > 900 || (scale > 90 && font->lfWeight <= 400 && (textFlags & 4))) {
       advance = natural;

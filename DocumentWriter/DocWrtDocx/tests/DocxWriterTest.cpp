@@ -256,6 +256,27 @@ TEST_F(DocxWriterTest, APackageCutShortIsAFailureAndLeavesNoFile) {
   EXPECT_FALSE(FileExists(path_));
 }
 
+TEST_F(DocxWriterTest, BlanksAndLinesAreMeasuredWithTheDrawingEngine) {
+  DocWriterSettings settings;
+  std::memset(&settings, 0, sizeof settings);
+  settings.bDrawText = settings.bDrawImages = settings.bDrawShapes = 1;
+  settings.nEngineType = 1;
+  void* data = nullptr;
+  ASSERT_EQ(VK_SUCCESS, vkdocx::Docx_BeginDocument(&data, path_.c_str(), 0, &settings));
+  auto* state = static_cast<vkdocx::DocxWriterState*>(data);
+  LOGFONT font = Font(-100);
+  const double blank = vkdocx::CharacterWidth(*state, font, L' ');
+  const double wide = vkdocx::CharacterWidth(*state, font, L'W');
+  EXPECT_GT(blank, 15);
+  EXPECT_LT(blank, 45);
+  EXPECT_GT(wide, blank);
+  vkdocx::LineMetrics m = vkdocx::FontLineMetrics(*state, font);
+  EXPECT_GT(m.ascent, 50);
+  EXPECT_GT(m.descent, 5);
+  EXPECT_LE(m.ascent + m.descent, 130);
+  EXPECT_EQ(VK_SUCCESS, vkdocx::Docx_Free(data));
+}
+
 TEST_F(DocxWriterTest, RowOperationsRefuseBadArgumentsAndFreeCleanly) {
   DocWriterSettings settings;
   std::memset(&settings, 0, sizeof settings);
