@@ -16,10 +16,11 @@ const DocWriterFunctionTable* FormatRow(int format) {
   switch (format) {
     case DOCUMENTFORMAT_PDF:
       return PdfWriterRow();
-    case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_HTML:
     case DOCUMENTFORMAT_EPUB:
     case DOCUMENTFORMAT_MOBI:
+      return HtmlWriterRow();
+    case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_TEXT:
     case DOCUMENTFORMAT_DOCX:
     case DOCUMENTFORMAT_XLS:
