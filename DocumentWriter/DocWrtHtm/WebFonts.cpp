@@ -319,19 +319,21 @@ int MyVML::WriteFontFaces(std::string* rules) {
     };
     if (!data.empty()) {
       // Most compact first: a browser takes the first source it can read.
+      // A font a container cannot hold (0) just lacks that source; the
+      // document still gets the others.
       if (flags & kFontWoff2) {
         std::vector<uint8_t> packed;
         int st = WrEngine_MakeWoff2(data.data(), data.size(), &packed);
-        if (st != 1) return st;
-        st = add(packed, ".woff2", "font/woff2", "woff2");
-        if (st != 1) return st;
+        if (st < 0) return st;
+        if (st == 1) st = add(packed, ".woff2", "font/woff2", "woff2");
+        if (st != 1 && st != 0) return st;
       }
       if (flags & kFontWoff) {
         std::vector<uint8_t> packed;
         int st = WrEngine_MakeWoff(data.data(), data.size(), &packed);
-        if (st != 1) return st;
-        st = add(packed, ".woff", "font/woff", "woff");
-        if (st != 1) return st;
+        if (st < 0) return st;
+        if (st == 1) st = add(packed, ".woff", "font/woff", "woff");
+        if (st != 1 && st != 0) return st;
       }
       if (flags & kFontTtf) {
         int st = add(data, ".ttf", "font/ttf", "truetype");

@@ -195,7 +195,11 @@ int Mobi_Write(const std::string& output, const std::string& pageFile, const std
   Bytes head;
   head.resize(32, 0);
   std::string shortName = name.substr(0, 31);
-  for (size_t i = 0; i < shortName.size(); ++i) head[i] = shortName[i] == ' ' ? '_' : shortName[i];
+  // The database name is plain ASCII; the full title lives in record 0.
+  for (size_t i = 0; i < shortName.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(shortName[i]);
+    head[i] = c > 0x20 && c < 0x7F ? static_cast<uint8_t>(c) : '_';
+  }
   Put16(&head, 0);
   Put16(&head, 0);
   uint32_t now = static_cast<uint32_t>(std::time(nullptr));
