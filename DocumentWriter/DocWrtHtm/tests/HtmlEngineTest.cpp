@@ -3,10 +3,12 @@
 // xmllint, style sheets by tinycss2.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "DocWrtHtm/HtmlEngine.h"
 #include "HtmlTestSupport.h"
+#include "vkdrw.h"
 
 namespace {
 
@@ -230,4 +232,75 @@ TEST(HtmlEngineTest, BadCallsAndCleanFailures) {
   EXPECT_EQ(VK_ERR_FILE_CREATE, lost.EndDocument());
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(VK_ERR_NO_OUTPUT, lost.WriteText(L"x", {0, 0}, &f, &black, nullptr));
+}
+
+TEST(HtmlEngineTest, WhichFontsAreEmbedded) {
+  if (DejaVuSansPath().empty()) GTEST_SKIP() << "DejaVu Sans missing";
+  struct Drawing {
+    vkdrw::Engine* e = nullptr;
+    ~Drawing() { V_Drw_Destroy(e); }
+  } drawing;
+  ASSERT_EQ(1, V_Drw_Create(V_Drw_GetDefaultEngine(), &drawing.e));
+  struct Case {
+    const char* name;
+    bool embedFonts, embedAll, embedTemp;
+    const char* list;
+    const char* face;
+    int faces;
+  } cases[] = {
+      {"off", false, false, false, "", "DejaVu Sans", 0},
+      {"listed", false, false, false, "Arial;DejaVu Sans", "DejaVu Sans", 1},
+      {"list names another", false, false, false, "DejaVu Sans Mono", "DejaVu Sans", 0},
+      // A whole font over 150 KiB is not offered for embedding unless asked by name.
+      {"large font", true, false, false, "", "DejaVu Sans", 0},
+      {"all", false, true, false, "", "DejaVu Sans", 1},
+      {"temporary font off", false, true, false, "", "Sans.tmp", 0},
+      {"temporary font on", false, false, true, "", "Sans.TMP", 1},
+  };
+  std::string dir = FreshDirectory("embedding");
+  for (const Case& c : cases) {
+    std::string path = dir + "/e.html";
+    HtmlEngineOptions o = Plain();
+    o.embedFonts = c.embedFonts;
+    o.embedAll = c.embedAll;
+    o.embedTempFonts = c.embedTemp;
+    o.fontsToEmbed = c.list;
+    o.embedFontsAsData = true;
+    MyVML engine;
+    ASSERT_EQ(1, engine.BeginDocument(path.c_str(), o, drawing.e));
+    ASSERT_EQ(1, engine.BeginPage(72));
+    LOGFONT f = Font(c.face, 1200);
+    Colour black{{0, 0, 0, 0}};
+    ASSERT_EQ(1, engine.WriteText(L"Embedded?", {0, 0}, &f, &black, nullptr));
+    ASSERT_EQ(1, engine.WriteText(L"Twice", {0, 20}, &f, &black, nullptr));
+    ASSERT_EQ(1, engine.EndDocument());
+    std::string html = ReadText(path);
+    int faces = 0;
+    for (size_t at = html.find("@font-face"); at != std::string::npos; at = html.find("@font-face", at + 1)) ++faces;
+    EXPECT_EQ(c.faces, faces) << c.name;
+  }
+}
+
+TEST(HtmlEngineTest, BackgroundPictureKeepsItsOwnType) {
+  std::string dir = FreshDirectory("background");
+  std::string picture = dir + "/back.jpg";
+  FILE* f = std::fopen(picture.c_str(), "wb");
+  const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+  std::fwrite(jpeg, 1, sizeof jpeg, f);
+  std::fclose(f);
+  HtmlEngineOptions o = Plain();
+  o.backgroundPicture = picture;
+  MyVML engine;
+  std::string path = dir + "/bg.html";
+  ASSERT_EQ(1, engine.BeginDocument(path.c_str(), o, nullptr));
+  ASSERT_EQ(1, engine.EndDocument());
+  std::string html = ReadText(path);
+  EXPECT_NE(std::string::npos, html.find("background-image:url('data:image/jpeg;base64,/9j/4AAQSkZJRgA=')"));
+  EXPECT_NE(std::string::npos, html.find("div.background"));
+  std::string lint;
+  EXPECT_EQ(0, XmlLint(path, &lint)) << lint;
+  o.backgroundPicture = dir + "/missing.png";
+  MyVML missing;
+  EXPECT_GT(0, missing.BeginDocument((dir + "/m.html").c_str(), o, nullptr));
+  EXPECT_FALSE(missing.IsOpen());
 }
