@@ -11,6 +11,7 @@
 #include "DocWrt/WriterFunctionTable.h"
 #include "DocWrt/WriterSettings.h"
 #include "HtmlEngine.h"
+#include "ModuleGlue.h"
 #include "eWriters/EbookPackages.h"
 #include "vkdrw.h"
 #include "vkdrw_objects.h"
@@ -106,7 +107,7 @@ int HtmlWriter_BeginDocument(void** slot, const char* fileName, int, DocWriterSe
   *slot = nullptr;
   if (!fileName || !*fileName || !settings) return VK_ERR_INVALID_PARAMETER;
   return Guard([&]() -> int {
-    auto* s = new (std::nothrow) HtmlWriterState;
+    auto* s = NewTrackedObject<HtmlWriterState>(VK_SRC);
     if (!s) return VK_ERR_NO_MEMORY;
     *slot = s;
     int st = V_Drw_Create(V_Drw_GetDefaultEngine(), &s->drawing);
@@ -123,7 +124,7 @@ int HtmlWriter_BeginDocument(void** slot, const char* fileName, int, DocWriterSe
       s->tempName = name;
       engineFile = name;
     }
-    s->engine = new (std::nothrow) MyVML;
+    s->engine = NewTrackedObject<MyVML>(VK_SRC);
     if (!s->engine) {
       HtmlWriter_Free(s);
       *slot = nullptr;
@@ -153,8 +154,8 @@ int HtmlWriter_Free(void* data) {
   if (!s->tempName.empty()) V_DeleteTempFileUTF8(s->tempName.c_str());
   s->page.Free(1);
   if (s->drawing) V_Drw_Destroy(s->drawing);
-  delete s->engine;
-  delete s;
+  DeleteTrackedObject(VK_SRC, s->engine);
+  DeleteTrackedObject(VK_SRC, s);
   return 1;
 }
 
