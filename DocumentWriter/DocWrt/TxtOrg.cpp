@@ -143,8 +143,9 @@ int TxtOrg::AddItem(TxtOrgItem* item, int merge) {
   if (merge) {
     for (uint32_t i = 0; i < Count; ++i) {
       TxtOrgEntry& found = Items[i];
-      if (!SameText(found.pszText, item->pszText) || !SameFace(found.Font, item->Font) ||
-          found.Font.lfHeight != item->Font.lfHeight || found.dX != item->dX || found.dY != item->dY)
+      // Position first: it rules out nearly every earlier item cheaply.
+      if (found.dX != item->dX || found.dY != item->dY || found.Font.lfHeight != item->Font.lfHeight ||
+          !SameText(found.pszText, item->pszText) || !SameFace(found.Font, item->Font))
         continue;
       if (found.Pen.lopnColor != item->Pen.lopnColor) {
         found.dX = item->dX;

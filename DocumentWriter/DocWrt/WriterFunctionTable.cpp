@@ -18,10 +18,11 @@ const DocWriterFunctionTable* FormatRow(int format) {
       return PdfWriterRow();
     case DOCUMENTFORMAT_DOCX:
       return DocxWriterRow();
-    case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_HTML:
     case DOCUMENTFORMAT_EPUB:
     case DOCUMENTFORMAT_MOBI:
+      return HtmlWriterRow();
+    case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_TEXT:
     case DOCUMENTFORMAT_XLS:
     case DOCUMENTFORMAT_ALTOXML:

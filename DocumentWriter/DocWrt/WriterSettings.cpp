@@ -167,6 +167,14 @@ void BuildHtml(DocWriterSettings* s, const DOCWRTOPTIONS* options, int kind) {
     h.nImageFormat = 75;
     h.bEmbedCSS = 1;
   }
+  // Links are found and shown as browsers show them; FontEmbed 1 embeds the
+  // fonts whose licence allows it, 2 every font, 3 ignores the licence.
+  h.bDetectLinks = 1;
+  h.bUnderlineLinks = 1;
+  h.rgbLinkColor = 0xFF0000u;
+  h.bEmbedFontFaces = h.bFontEmbed1 || h.bFontEmbed3;
+  h.bEmbedAllFonts = h.bFontEmbed2;
+  h.bIgnoreEmbedPermission = h.bFontEmbed3;
 }
 
 }  // namespace
@@ -240,6 +248,8 @@ void DocWriter_FreeSettings(DocWriterSettings* s) {
   DocWriter_FreeString(&s->pszProducer);
   DocWriter_FreeString(&s->Pdf.pszUserPassword);
   DocWriter_FreeString(&s->Pdf.pszOwnerPassword);
+  DocWriter_FreeString(&s->Html.pszBackgroundPicture);
+  DocWriter_FreeString(&s->Html.pszFontsToEmbed);
   if (s->Pdf.pCustomBookmarks) V_LocalFree(s->Pdf.pCustomBookmarks, VK_SRC);
   s->Pdf.pCustomBookmarks = nullptr;
   char** alto = &s->Alto.FileName;

@@ -91,6 +91,13 @@ struct DocWriterHtmlSettings {
   int32_t nWriterKind;
   int32_t nImageFormat, bEmbedCSS, bEmbedImages, bEmbedFonts;
   uint32_t uFontFlags;
+  // Background picture, automatic links and web fonts of the HTML family
+  // (colours 0x00BBGGRR; the font list is ';'-separated face names).
+  char* pszBackgroundPicture;
+  int32_t bEmbedTempFonts, bDetectLinks, bUseLinkColor;
+  uint32_t rgbLinkColor;
+  int32_t bUnderlineLinks, bEmbedFontFaces, bIgnoreEmbedPermission, bEmbedAllFonts;
+  char* pszFontsToEmbed;
 };
 
 struct DocWriterSettings {

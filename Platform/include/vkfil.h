@@ -907,6 +907,14 @@ VK_EXPORT int V_SaveFileA(const char* name, BITMAPHANDLE* bitmap, int32_t format
 /* Encode into a kernel global memory handle (V_GlobalFree) and its size. */
 VK_EXPORT int V_SaveBitmapMemoryA(void** handle, BITMAPHANDLE* bitmap, int32_t format,
                                   int32_t bpp, int32_t quality, uint64_t* size);
+/* Encode into a caller buffer: *buffer holds *capacity bytes (may start null
+ * and 0); when the picture needs more, grow(userData, buffer, capacity,
+ * needed) must enlarge it to at least needed bytes and return 1. *written
+ * gets the picture's length. -1 when growing fails. */
+typedef int (*VK_BUFFER_GROW)(void* userData, uint8_t** buffer, uint64_t* capacity, uint64_t needed);
+VK_EXPORT int V_SaveBitmapBufferA(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
+                                  uint8_t** buffer, uint64_t* capacity, VK_BUFFER_GROW grow, void* userData,
+                                  uint64_t* written);
 /* A picture embedded at offset of a file the caller holds open (OS
  * descriptor from V_ExtractRedirectedFileHandle): load byteCount bytes from
  * there / save there and report the bytes written. The file position moves. */

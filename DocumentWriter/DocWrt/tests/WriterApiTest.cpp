@@ -97,8 +97,9 @@ TEST(WriterApiTest, FormatsWithoutWritersAnswerAsMissingSlots) {
     EXPECT_EQ(c.format, format);
     DOCWRTEMPTYPAGE empty = {{32, 0}, 1, 1, 72, 72};
     int page = V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr);
-    // PDF has its writer: its page is made.
-    EXPECT_EQ(c.format == DOCUMENTFORMAT_PDF ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE, page) << c.format;
+    // PDF and HTML have their writers: their pages are made.
+    bool written = c.format == DOCUMENTFORMAT_PDF || c.format == DOCUMENTFORMAT_HTML;
+    EXPECT_EQ(written ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE, page) << c.format;
     V_DocWriterFinishA(writer);
   }
   std::remove(path.c_str());
@@ -195,6 +196,9 @@ TEST(WriterApiTest, SettingsFollowTheOptions) {
   std::memset(&html, 0, sizeof html);
   html.Options.uStructSize = 56;
   html.Type = 5;
+  // Shapes on with neither form of output: the HTML writer refuses.
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_DocWriterInitA(&writer, path.c_str(), 4, &html.Options, nullptr, nullptr));
+  html.uFlags = DOCWRTDROPOBJECTSMODE_DROPSHAPES;
   ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), 4, &html.Options, nullptr, nullptr));
   EXPECT_EQ(0, writer->Settings.Html.bHtmlFlagA + writer->Settings.Html.bHtmlFlagB + writer->Settings.Html.bHtmlFlagC);
   EXPECT_EQ(0xFFFFFFu, writer->Settings.Html.rgbBackground);
