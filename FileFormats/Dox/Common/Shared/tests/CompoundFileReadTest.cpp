@@ -180,20 +180,72 @@ TEST(CfbReadTest, ReadAtPositionsAndByteReads) {
   EXPECT_EQ(CfbStream_Path(nullptr), "");
 }
 
-TEST(CfbReadTest, NamesAreCaseSensitiveAndControlPrefixIsDropped) {
+// Names compare as the format orders them: length first, control
+// characters included, then upper-cased; the short form of a name that
+// begins with a control character is accepted too.
+TEST(CfbReadTest, NamesCompareAsTheFormatDoes) {
   std::vector<SynthNode> nodes{{"\x05SummaryInformation", false, PatternBytes(10, 1), {}},
-                               {"Data", false, PatternBytes(10, 2), {}}};
+                               {"\x01" "CompObj", false, PatternBytes(11, 2), {}},
+                               {"Package", false, PatternBytes(12, 3), {}},
+                               {"Data", false, PatternBytes(13, 4), {}},
+                               {"VBA", true, {}, {{"dir", false, PatternBytes(14, 5), {}}}},
+                               {"dir", false, PatternBytes(15, 6), {}},
+                               {"x1", false, PatternBytes(16, 7), {}},
+                               {"_1", false, PatternBytes(17, 8), {}}};
   SyntheticCfb synth(9);
   Opened opened(synth.Build(nodes));
   ASSERT_TRUE(opened.ok);
-  EXPECT_TRUE(CfbFile::Exists(&opened.file, "SummaryInformation"));
-  EXPECT_FALSE(CfbFile::Exists(&opened.file, "\x05SummaryInformation"));
-  EXPECT_TRUE(CfbFile::Exists(&opened.file, "Data"));
-  EXPECT_FALSE(CfbFile::Exists(&opened.file, "data"));
+  struct Lookup {
+    const char* path;
+    uint32_t seed;  // 0: not found
+  };
+  const Lookup lookups[] = {
+      {"\x05SummaryInformation", 1}, {"SummaryInformation", 1}, {"summaryinformation", 1},
+      {"\x01" "CompObj", 2},            {"CompObj", 2},            {"Package", 3},
+      {"PACKAGE", 3},                 {"Data", 4},               {"data", 4},
+      {"VBA/dir", 5},                 {"vba/DIR", 5},            {"dir", 6},
+      {"x1", 7},                      {"X1", 7},                 {"_1", 8},
+      {"\x02" "CompObj", 0},            {"\x05" "Data", 0},           {"Packag", 0},
+      {"Packages", 0},                {"VBA/x1", 0},
+  };
+  for (const Lookup& l : lookups) {
+    EXPECT_EQ(CfbFile::Exists(&opened.file, l.path), l.seed != 0) << l.path;
+    if (l.seed != 0) {
+      EXPECT_EQ(opened.Read(l.path), PatternBytes(10 + l.seed - 1, l.seed)) << l.path;
+    }
+  }
+  std::vector<std::string> names;
+  CfbFile::ListEntries(names, &opened.file, "/");
+  EXPECT_EQ(names, (std::vector<std::string>{"x1", "_1", "dir", "VBA", "Data", "Package", "\x01" "CompObj",
+                                             "\x05SummaryInformation"}));
   EXPECT_TRUE(CfbFile::Exists(&opened.file, "/"));
   EXPECT_FALSE(CfbFile::Exists(&opened.file, ""));
   EXPECT_TRUE(CfbFile::IsStorage(&opened.file, "/"));
+  EXPECT_TRUE(CfbFile::IsStorage(&opened.file, "vba"));
   EXPECT_FALSE(CfbFile::IsStorage(&opened.file, "Data"));
+}
+
+// A writer that ordered its tree byte by byte: every name is still found.
+TEST(CfbReadTest, TreesOutOfOrderAreStillSearched) {
+  std::vector<SynthNode> nodes;
+  for (const char* name : {"Beta", "alfa", "zeta", "Gamma", "dir", "VBA"})
+    nodes.push_back({name, false, PatternBytes(20, static_cast<uint32_t>(nodes.size() + 1)), {}});
+  SyntheticCfb synth(9);
+  Bytes bytes = synth.Build(nodes);
+  // Swap two siblings' names in place: the tree is now out of order.
+  const uint64_t alfa = synth.EntryOffset("alfa"), zeta = synth.EntryOffset("zeta");
+  ASSERT_NE(alfa, 0u);
+  ASSERT_NE(zeta, 0u);
+  for (int i = 0; i < 8; ++i) std::swap(bytes[alfa + i], bytes[zeta + i]);
+  Opened opened(bytes, true);
+  ASSERT_TRUE(opened.ok);
+  EXPECT_EQ(opened.Read("zeta"), PatternBytes(20, 2));
+  EXPECT_EQ(opened.Read("alfa"), PatternBytes(20, 3));
+  for (const char* name : {"Beta", "Gamma", "dir", "VBA"}) EXPECT_TRUE(CfbFile::Exists(&opened.file, name)) << name;
+  // An entry found off the search path can be deleted too.
+  EXPECT_TRUE(CfbFile_DeleteEntry(&opened.file, "zeta"));
+  EXPECT_FALSE(CfbFile::Exists(&opened.file, "zeta"));
+  EXPECT_EQ(opened.Read("alfa"), PatternBytes(20, 3));
 }
 
 // ---- damaged files ---------------------------------------------------------
