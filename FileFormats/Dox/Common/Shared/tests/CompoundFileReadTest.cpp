@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 #include "CfbTestSupport.h"
 
@@ -387,6 +388,68 @@ TEST(CfbReadTest, TruncatedFileReadsZerosPastTheEnd) {
   const Bytes original = PatternBytes(8192, 3);
   EXPECT_TRUE(std::equal(content.begin(), content.begin() + 1000, original.begin()));
   EXPECT_TRUE(std::all_of(content.begin() + 1000, content.end(), [](uint8_t c) { return c == 0; }));
+}
+
+// A file cut short: a stream reads the bytes that lie in the file up to the
+// first missing one and reports that count, never its full size.
+TEST(CfbReadTest, TruncatedFileReadsShort) {
+  MemoryFile memory;
+  CfbFile* file = nullptr;
+  CfbFile_NewFromHandle(&file, memory.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&file, false, true));
+  const Bytes small = PatternBytes(1000, 1), big = PatternBytes(20000, 2);
+  for (const auto& stream : {std::make_pair("Small", &small), std::make_pair("Big", &big)}) {
+    CfbStream* s = nullptr;
+    CfbFile_OpenStreamTo(&s, &file, stream.first, true, 0);
+    CfbStream_WriteIfOpen(s, stream.second->data(), stream.second->size());
+    CfbStream_Free(s);
+  }
+  // The layout the cuts below rely on: tables in sectors 0 to 2, the mini
+  // stream in sectors 3 and 4, "Big" in sectors 5 to 44.
+  ASSERT_EQ(file->ministream_sectors, (std::vector<uint64_t>{3, 4}));
+  ASSERT_EQ(file->directory->FindOrCreateEntry("Big", false, 512, *file, 0)->start, 5u);
+  CfbFile_Flush(&file);
+  CfbFile_Delete(&file);
+  const Bytes whole = memory.Finish();
+  ASSERT_EQ(whole.size(), 46u * 512);
+
+  struct Cut {
+    const char* what;
+    size_t keep;
+    size_t small_read, big_read;
+  };
+  const Cut cuts[] = {
+      {"inside the 11th sector of Big", 6 * 512 + 10 * 512 + 100, 1000, 10 * 512 + 100},
+      {"inside the mini stream's second sector", 5 * 512 + 200, 512 + 200, 0},
+      {"at the start of Big", 6 * 512, 1000, 0},
+      {"in the padding of the last sector", whole.size() - 100, 1000, 20000},
+  };
+  for (const Cut& cut : cuts) {
+    Opened opened(Bytes(whole.begin(), whole.begin() + cut.keep));
+    ASSERT_TRUE(opened.ok) << cut.what;
+    for (const auto& stream : {std::make_tuple("Small", &small, cut.small_read),
+                               std::make_tuple("Big", &big, cut.big_read)}) {
+      const Bytes& original = *std::get<1>(stream);
+      const size_t expected = std::get<2>(stream);
+      // One read of the whole size.
+      CfbStream* s = nullptr;
+      CfbFile_OpenStreamTo(&s, &opened.file, std::get<0>(stream), false, 0);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(CfbStream::Size(s), original.size());
+      Bytes content(original.size(), 0xAA);
+      EXPECT_EQ(CfbStream_ReadIfOpen(s, content.data(), content.size()), expected)
+          << cut.what << ": " << std::get<0>(stream);
+      EXPECT_TRUE(std::equal(content.begin(), content.begin() + expected, original.begin())) << cut.what;
+      EXPECT_TRUE(std::all_of(content.begin() + expected, content.end(), [](uint8_t c) { return c == 0; }))
+          << cut.what;
+      // Byte by byte: the first missing byte ends the stream.
+      CfbStream_Seek(s, 0);
+      size_t count = 0;
+      while (CfbStream_GetByte(s) >= 0) ++count;
+      EXPECT_EQ(count, expected) << cut.what << ": " << std::get<0>(stream);
+      CfbStream_Free(s);
+    }
+  }
 }
 
 TEST(CfbReadTest, ReadBigSectorsStopsAtSectorBeyondTheEnd) {

@@ -565,15 +565,18 @@ int MakeRoom(void* holder, int32_t count) {
   return 1;
 }
 
-int ReadProperties(const std::string& file, Items& items, PasswordSource* source) {
+int ReadPropertiesAt(const std::string& path, Items& items, PasswordSource* source) {
   static_assert(offsetof(Items, holder) == 0, "holder first");
-  std::string path = Fixture(file);
   MetaDataRequest request = {};
   request.FileName = path.c_str();
   request.Holder = &items;
   request.Callback = MakeRoom;
   request.Password = source;
   return MetaData_ReadCoreXml(&request, 1, kAnyPackage);
+}
+
+int ReadProperties(const std::string& file, Items& items, PasswordSource* source) {
+  return ReadPropertiesAt(Fixture(file), items, source);
 }
 
 std::string Value(const Items& items, const char* name) {
@@ -632,6 +635,48 @@ TEST(OfficeMetaData, FormatDateLeavesBadDatesAlone) {
   char out[128] = "keep";
   MetaData_FormatDate(out, sizeof(out), "2021-03-04T05:06:07-01:30");
   EXPECT_STREQ(out, "03/04/2021 06:36:07 AM");
+}
+
+// Cut anywhere before the last byte of its streams, a protected package is
+// damaged, not an unprotected one: detection and the property reader say so.
+// Cut after it (in the padding of the last sector), it still reads.
+TEST(DecrypterHostile, TruncatedProtectedPackagesReportTheDamage) {
+  const std::string path = ::testing::TempDir() + "/decrypt_cut.docx";
+  PasswordSource source = {};
+  source.Password = kPassword;
+  struct Fixed {
+    const char* name;
+    size_t streamEnd;  // end of the last stream byte in the file, as olefile lays the sectors out
+  };
+  for (const Fixed& fixed : {Fixed{"agile.docx", 9062}, Fixed{"agile.xlsx", 12134}, Fixed{"standard.pptx", 26912}}) {
+    const char* name = fixed.name;
+    const std::vector<uint8_t> bytes = ReadBytes(Fixture(name));
+    const size_t cuts[] = {600, bytes.size() / 2, bytes.size() - 700, fixed.streamEnd - 1, fixed.streamEnd,
+                           bytes.size() - 1};
+    for (size_t keep : cuts) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(keep));
+      const bool whole = keep >= fixed.streamEnd;
+      int32_t kind = -1, encrypted = 0;
+      int status;
+      {
+        OpenFile file(path);
+        status = Decrypter_DetectEncryption(file.get(), &kind, &encrypted);
+      }
+      Items items;
+      const int properties = ReadPropertiesAt(path, items, &source);
+      if (whole) {
+        EXPECT_EQ(status, VK_SUCCESS) << name << " " << keep;
+        EXPECT_EQ(encrypted, 1) << name << " " << keep;
+        EXPECT_EQ(properties, VK_SUCCESS) << name << " " << keep;
+      } else {
+        EXPECT_EQ(status, VK_ERR_FILE_READ) << name << " " << keep;
+        EXPECT_EQ(properties, VK_ERR_FILE_READ) << name << " " << keep;
+        EXPECT_EQ(items.announced, -1) << name << " " << keep;
+      }
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
