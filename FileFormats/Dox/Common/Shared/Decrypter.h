@@ -2,8 +2,8 @@
 // decryption of ECMA-376 encrypted packages (agile and standard) into memory
 // or a temporary file, RC4 for the binary formats, and the kind of a
 // decrypted package. Every Office plug-in carries this code.
-#ifndef VK_COMMON_DECRYPTER_H
-#define VK_COMMON_DECRYPTER_H
+#ifndef VK_DOX_DECRYPTER_H
+#define VK_DOX_DECRYPTER_H
 
 #include "Rc4.h"
 #include <cstddef>
