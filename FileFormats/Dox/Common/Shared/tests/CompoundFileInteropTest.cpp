@@ -110,6 +110,27 @@ TEST_P(LibreOfficeFixture, EveryStreamMatchesOlefile) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LibreOfficeFixture, ::testing::Values("short.doc", "long.doc", "sheet.xls"));
 
+// A file opened for writing and flushed rewrites its first directory sector:
+// the property-set streams keep their real names there.
+TEST(CfbInteropTest, RewrittenDirectoryKeepsRealNames) {
+  const std::string source = SourceDir() + "/fixtures/short.doc";
+  const OleView before = ViewWithOlefile(source);
+  ASSERT_TRUE(before.ok);
+  ASSERT_EQ(before.streams.count("\x05SummaryInformation"), 1u);
+  std::ifstream in(source, std::ios::binary);
+  MemoryFile memory(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), true);
+  CfbFile* file = nullptr;
+  CfbFile_NewFromHandle(&file, memory.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&file, true, false));
+  CfbFile_Flush(&file);
+  CfbFile_Delete(&file);
+  const std::string path = WriteTemp("cfb_rewritten.doc", memory.Finish());
+  const OleView after = ViewWithOlefile(path);
+  ASSERT_TRUE(after.ok);
+  EXPECT_EQ(after.streams, before.streams);
+  remove(path.c_str());
+}
+
 // Content written through the storage and what olefile must find.
 struct Written {
   std::map<std::string, Bytes> streams;
