@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -393,47 +394,78 @@ int Decrypter_AgileCheckIntegrity(const AgileKeyParams* keyData, const uint8_t* 
 
 namespace {
 
-// The IVs of segments [first, end), 16 bytes each.
-void FillIvs(const SegmentIvs* source, int64_t first, int64_t end, uint8_t* ivs) {
-  for (int64_t i = first; i < end; ++i) source->Of(i, ivs + (i - first) * kAesBlockBytes);
-}
-
 // From this many segments (2 MiB) on, the IVs are hashed on a second thread
 // while the cipher runs: their digests cost a third of the cipher's time.
 constexpr int64_t kThreadedIvSegments = 512;
+// The cipher runs in pieces of this many segments (256 KiB), so that the
+// first blocks are corrected while the piece is still in the cache.
+constexpr int64_t kPieceSegments = 64;
+
+// Segment i's first block, decrypted against the previous segment's last
+// ciphertext block, corrected to the segment's own IV.
+void CorrectFirstBlock(const uint8_t* data, uint8_t* out, int64_t segment, const uint8_t* iv) {
+  const int64_t at = segment * kSegmentBytes;
+  const uint8_t* chained = data + at - kAesBlockBytes;
+  for (uint32_t k = 0; k < kAesBlockBytes; ++k) out[at + k] ^= chained[k] ^ iv[k];
+}
 
 // CBC: the segments are one cipher run over the whole package, as if they
-// were chained; then each segment's first block, which that run decrypted
-// against the previous segment's last ciphertext block, is corrected to the
+// were chained, and each segment's first block is then corrected to the
 // segment's own IV. The bulk costs what one cipher call costs.
 int DecryptChained(const AgileKeyParams& p, const uint8_t* key, const uint8_t* data, uint8_t* out, int64_t bytes) {
   const SegmentIvs source(p);
   const int64_t segments = (bytes + kSegmentBytes - 1) / kSegmentBytes;
   uint8_t iv[kAesBlockBytes];
   source.Of(0, iv);
-  // IVs of segments 1 onward, hashed beside the cipher when that pays.
-  uint8_t* ivs = segments > 1 ? static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(segments - 1),
-                                                                    kAesBlockBytes, __LINE__, __FILE__))
-                              : nullptr;
+  // For large packages a second thread hashes the IVs of segments 1 onward
+  // into ivs, in order, publishing how far it has come; once the cipher is
+  // through, this thread takes the ones it has not reached.
+  uint8_t* ivs = nullptr;
+  std::atomic<int64_t> next{1}, ready{1};
   std::thread helper;
-  if (ivs && segments >= kThreadedIvSegments) {
-    try {
-      helper = std::thread(FillIvs, &source, 1, segments, ivs);
-    } catch (...) {
-      // No thread to be had: the IVs are hashed here below.
+  if (segments >= kThreadedIvSegments) {
+    ivs = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(segments), kAesBlockBytes, __LINE__, __FILE__));
+    if (ivs) {
+      try {
+        helper = std::thread([&source, &next, &ready, ivs, segments] {
+          for (int64_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < segments;) {
+            source.Of(i, ivs + i * kAesBlockBytes);
+            ready.store(i + 1, std::memory_order_release);
+          }
+        });
+      } catch (...) {
+        // No thread to be had: the IVs are hashed here as the pieces go.
+      }
     }
   }
   const bool threaded = helper.joinable();
   AesDecryptor cipher(AesMode::Cbc, key, static_cast<int>(p.keyBits));
-  const int status = cipher.Decrypt(iv, data, out, static_cast<size_t>(bytes));
-  if (threaded) helper.join();
-  else if (ivs) FillIvs(&source, 1, segments, ivs);
-  for (int64_t i = 1; status == VK_SUCCESS && i < segments; ++i) {
-    const uint8_t* own = ivs ? ivs + (i - 1) * kAesBlockBytes : iv;
-    if (!ivs) source.Of(i, iv);
-    const int64_t at = i * kSegmentBytes;
-    const uint8_t* chained = data + at - kAesBlockBytes;
-    for (uint32_t k = 0; k < kAesBlockBytes; ++k) out[at + k] ^= chained[k] ^ own[k];
+  int status = VK_SUCCESS;
+  int64_t corrected = 1;  // segments below this one have their own IV
+  for (int64_t at = 0; status == VK_SUCCESS && at < bytes; at += kPieceSegments * kSegmentBytes) {
+    const int64_t n = std::min(kPieceSegments * kSegmentBytes, bytes - at);
+    // A piece continues the chain from the last ciphertext block before it.
+    status = cipher.Decrypt(at == 0 ? iv : data + at - kAesBlockBytes, data + at, out + at, static_cast<size_t>(n));
+    const int64_t end = (at + n + kSegmentBytes - 1) / kSegmentBytes;
+    const int64_t upTo = threaded ? std::min(end, ready.load(std::memory_order_acquire)) : end;
+    for (; corrected < upTo; ++corrected) {
+      if (threaded) {
+        CorrectFirstBlock(data, out, corrected, ivs + corrected * kAesBlockBytes);
+      } else {
+        uint8_t own[kAesBlockBytes];
+        source.Of(corrected, own);
+        CorrectFirstBlock(data, out, corrected, own);
+      }
+    }
+  }
+  if (threaded) {
+    // The thread takes no more segments; those it has not taken are hashed
+    // here while it finishes the one in hand.
+    const int64_t from = std::min(next.exchange(segments), segments);
+    for (int64_t i = from; i < segments; ++i) source.Of(i, ivs + i * kAesBlockBytes);
+    helper.join();
+    for (; status == VK_SUCCESS && corrected < segments; ++corrected)
+      CorrectFirstBlock(data, out, corrected, ivs + corrected * kAesBlockBytes);
   }
   if (ivs) V_LocalFree(ivs, __LINE__, __FILE__);
   return status;
