@@ -429,7 +429,8 @@ TEST(DecrypterBlocks, AgileSegmentsDecryptWithTheirOwnIvs) {
     std::strcpy(keyData.hashAlgorithm, "SHA512");
     keyData.saltValue = salt;
     for (size_t size : {size_t{300}, size_t{4096}, size_t{4097}, size_t{8192 + 37}, size_t{5 * 4096},
-                        size_t{70000}, size_t{512 * 4096 + 77}}) {
+                        size_t{70000}, size_t{100 * 4096 + 5},
+                        size_t{512 * 4096 + 77}}) {
       const std::vector<uint8_t> plain = DocxLikePackage(size);
       const std::vector<uint8_t> stream = EncryptSegments(plain, chaining.cipher, key, salt);
       int32_t kind = -1;
