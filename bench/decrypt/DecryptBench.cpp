@@ -1,15 +1,18 @@
 // Decrypting the segments of a 50 MiB agile package (the key derivation
-// excluded) must take at most 1.5 times what `openssl enc -d -aes-256-cbc`
-// needs for the same bytes. Exits non-zero on a miss.
+// excluded) against OpenSSL's EVP AES-256-CBC decrypting the same ciphertext
+// in this process: ours may take at most 1.3 times as long, the IV that every
+// 4096-byte segment needs included. Both write into a new block taken the
+// same way, as a decryption must. The first call of each, on fresh memory,
+// is reported and held to the goal as well as the best of five. Exits
+// non-zero on a miss.
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "CryptoLib.h"
@@ -20,7 +23,8 @@ namespace {
 
 constexpr size_t kPackageBytes = 50u << 20;
 constexpr size_t kSegment = 4096;
-constexpr double kGoal = 1.5;
+constexpr int kRuns = 5;
+constexpr double kGoal = 1.3;
 
 double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -41,18 +45,23 @@ std::vector<uint8_t> MakePlain() {
   return plain;
 }
 
+void SegmentIv(const uint8_t* salt, size_t segment, uint8_t* iv) {
+  uint8_t input[20], digest[64];
+  std::memcpy(input, salt, 16);
+  const uint32_t index = static_cast<uint32_t>(segment);
+  std::memcpy(input + 16, &index, 4);
+  SHA512(input, sizeof(input), digest);
+  std::memcpy(iv, digest, 16);
+}
+
 std::vector<uint8_t> Encrypt(const std::vector<uint8_t>& plain, const uint8_t* key, const uint8_t* salt) {
   std::vector<uint8_t> stream(8 + plain.size());
   const uint64_t size = plain.size();
   std::memcpy(stream.data(), &size, 8);
   EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
   for (size_t i = 0; i * kSegment < plain.size(); ++i) {
-    uint8_t input[20];
-    std::memcpy(input, salt, 16);
-    const uint32_t index = static_cast<uint32_t>(i);
-    std::memcpy(input + 16, &index, 4);
-    uint8_t iv[64];
-    SHA512(input, sizeof(input), iv);
+    uint8_t iv[16];
+    SegmentIv(salt, i, iv);
     int written = 0;
     EVP_EncryptInit_ex(context, EVP_aes_256_cbc(), nullptr, key, iv);
     EVP_CIPHER_CTX_set_padding(context, 0);
@@ -63,14 +72,40 @@ std::vector<uint8_t> Encrypt(const std::vector<uint8_t>& plain, const uint8_t* k
   return stream;
 }
 
-std::string Hex(const uint8_t* bytes, size_t n) {
-  std::string text;
-  char digits[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(digits, sizeof(digits), "%02x", bytes[i]);
-    text += digits;
-  }
-  return text;
+// The anchor: one EVP context, one update over the whole ciphertext, into a
+// new block. Returns the seconds taken, or -1 when the output is wrong.
+double AnchorCall(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& plain, const uint8_t* key,
+                  const uint8_t* salt) {
+  uint8_t iv[16];
+  SegmentIv(salt, 0, iv);
+  const double start = Seconds();
+  uint8_t* out = Decrypter_AllocateOutput(plain.size());
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  int written = 0;
+  const bool ok = out && context && EVP_DecryptInit_ex(context, EVP_aes_256_cbc(), nullptr, key, iv) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
+                  EVP_DecryptUpdate(context, out, &written, stream.data() + 8, static_cast<int>(plain.size())) == 1;
+  EVP_CIPHER_CTX_free(context);
+  const double elapsed = Seconds() - start;
+  // Chained across segments, only the first segment comes out plain.
+  const bool right = ok && written == static_cast<int>(plain.size()) && std::memcmp(out, plain.data(), kSegment) == 0;
+  if (out) V_LocalFree(out, __LINE__, __FILE__);
+  return right ? elapsed : -1;
+}
+
+double OurCall(const AgileKeyParams& keyData, const std::vector<uint8_t>& stream, const std::vector<uint8_t>& plain,
+               const uint8_t* key) {
+  int32_t kind = -1;
+  uint8_t* output = nullptr;
+  uint64_t size = 0;
+  const double start = Seconds();
+  const int status = Decrypter_AgileDecryptSegments(&keyData, stream.data(), static_cast<int32_t>(stream.size()),
+                                                    &kind, key, &output, &size);
+  const double elapsed = Seconds() - start;
+  const bool right = status == 1 && kind == kPackageDocx && size == plain.size() &&
+                     std::memcmp(output, plain.data(), plain.size()) == 0;
+  if (output) V_LocalFree(output, __LINE__, __FILE__);
+  return right ? elapsed : -1;
 }
 
 }  // namespace
@@ -96,51 +131,47 @@ int main() {
     std::fprintf(stderr, "crypto library unavailable\n");
     return 1;
   }
-  double ours = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    int32_t kind = -1;
-    uint8_t* output = nullptr;
-    uint64_t size = 0;
-    const double start = Seconds();
-    const int status = Decrypter_AgileDecryptSegments(&keyData, stream.data(), static_cast<int32_t>(stream.size()),
-                                                      &kind, key, &output, &size);
-    const double elapsed = Seconds() - start;
-    if (status != 1 || kind != kPackageDocx || size != plain.size() ||
-        std::memcmp(output, plain.data(), plain.size()) != 0) {
-      std::fprintf(stderr, "decryption failed: %d\n", status);
+  // The kernel's first supply of huge pages can need compacting, which would
+  // fall on whichever call came first: a block of the same size taken and
+  // released beforehand puts both on the same footing. Each call still
+  // writes into memory it has never touched.
+  if (uint8_t* block = Decrypter_AllocateOutput(plain.size())) {
+    std::memset(block, 1, plain.size());
+    V_LocalFree(block, __LINE__, __FILE__);
+  }
+  std::vector<double> ours, theirs;
+  for (int run = 0; run < kRuns; ++run) {
+    // Ours goes first in the first run (its first call is the one to
+    // report); then the order alternates.
+    double a, b;
+    if (run % 2 == 0) {
+      b = OurCall(keyData, stream, plain, key);
+      a = AnchorCall(stream, plain, key, salt);
+    } else {
+      a = AnchorCall(stream, plain, key, salt);
+      b = OurCall(keyData, stream, plain, key);
+    }
+    if (a < 0 || b < 0) {
+      std::fprintf(stderr, "%s decryption gave the wrong bytes\n", a < 0 ? "anchor" : "our");
+      CryptoLib_Unload();
       return 1;
     }
-    V_LocalFree(output, __LINE__, __FILE__);
-    if (elapsed < ours) ours = elapsed;
+    theirs.push_back(a);
+    ours.push_back(b);
   }
   CryptoLib_Unload();
 
-  // openssl decrypts the same ciphertext as one CBC run (its chaining
-  // differs per segment, which costs it nothing).
-  char path[] = "/tmp/vk-decrypt-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return 1;
-  FILE* file = fdopen(fd, "wb");
-  std::fwrite(stream.data() + 8, 1, plain.size(), file);
-  std::fclose(file);
-  uint8_t iv[16] = {};
-  const std::string command = "openssl enc -d -aes-256-cbc -nopad -K " + Hex(key, 32) + " -iv " + Hex(iv, 16) +
-                              " -in " + path + " -out /dev/null";
-  double theirs = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    const double start = Seconds();
-    const int rc = std::system(command.c_str());
-    const double elapsed = Seconds() - start;
-    if (rc != 0) {
-      std::remove(path);
-      std::fprintf(stderr, "openssl failed\n");
-      return 1;
-    }
-    if (elapsed < theirs) theirs = elapsed;
-  }
-  std::remove(path);
-  const double ratio = ours / theirs;
-  std::printf("agile segments, 50 MiB: %.1f ms; openssl enc -d: %.1f ms; ratio %.2f (goal <= %.1f)\n", ours * 1e3,
-              theirs * 1e3, ratio, kGoal);
-  return ratio <= kGoal ? 0 : 1;
+  const double firstRatio = ours[0] / theirs[0];
+  const double bestOurs = *std::min_element(ours.begin(), ours.end());
+  const double bestTheirs = *std::min_element(theirs.begin(), theirs.end());
+  const double bestRatio = bestOurs / bestTheirs;
+  std::printf("agile segments, 50 MiB, AES-256-CBC with a SHA-512 IV per 4096-byte segment\n");
+  std::printf("  ours:   Decrypter_AgileDecryptSegments (new output block)\n");
+  std::printf("  anchor: EVP_DecryptInit_ex + EVP_DecryptUpdate, aes-256-cbc, one context, same ciphertext,\n"
+              "          into a new block from Decrypter_AllocateOutput\n");
+  std::printf("  first call (fresh memory): ours %.1f ms, anchor %.1f ms, ratio %.2f (goal <= %.1f)\n", ours[0] * 1e3,
+              theirs[0] * 1e3, firstRatio, kGoal);
+  std::printf("  best of %d:                 ours %.1f ms, anchor %.1f ms, ratio %.2f (goal <= %.1f)\n", kRuns,
+              bestOurs * 1e3, bestTheirs * 1e3, bestRatio, kGoal);
+  return firstRatio <= kGoal && bestRatio <= kGoal ? 0 : 1;
 }

@@ -14,6 +14,8 @@ bool IsUsableHandle(CfbIoHandle handle) { return handle != 0 && handle != -1; }
 
 // Calls transfer(file position, bytes done, run length) for each run of
 // adjacent sectors that covers `length` bytes from chain[index] + offset.
+// A transfer that handles less than its run ends the walk: what follows a
+// gap is never counted.
 template <class Transfer>
 uint64_t ForEachRun(const std::vector<uint64_t>& chain, size_t index, uint64_t offset, uint64_t length,
                     uint64_t unit, Transfer transfer) {
@@ -25,8 +27,9 @@ uint64_t ForEachRun(const std::vector<uint64_t>& chain, size_t index, uint64_t o
       run += std::min(unit, length - done - run);
       ++next;
     }
-    transfer((chain[index] + 1) * unit + offset, done, run);
-    done += run;
+    const uint64_t handled = transfer((chain[index] + 1) * unit + offset, done, run);
+    done += handled;
+    if (handled < run) break;
     offset = 0;
     index = next;
   }
@@ -72,7 +75,7 @@ uint64_t CfbFile::ReadFileBytes(uint64_t position, uint8_t* buffer, uint64_t len
   }
   // Whatever could not be read holds zeros, never stale memory.
   if (done < length) memset(buffer + done, 0, length - done);
-  return inside;
+  return done;
 }
 
 uint64_t CfbFile::WriteFileBytes(uint64_t position, const uint8_t* data, uint64_t length) {
@@ -128,15 +131,19 @@ uint64_t CfbFile::WriteBigSectors(const std::vector<uint64_t>& sectors, uint64_t
 
 uint64_t CfbFile::ReadChainBytes(const std::vector<uint64_t>& chain, size_t index, uint64_t offset,
                                  uint8_t* buffer, uint64_t length) {
-  return ForEachRun(chain, index, offset, length, SectorSize(), [&](uint64_t at, uint64_t done, uint64_t run) {
-    ReadFileBytes(at, buffer + done, run);
-  });
+  const uint64_t got = ForEachRun(chain, index, offset, length, SectorSize(),
+                                  [&](uint64_t at, uint64_t done, uint64_t run) {
+                                    return ReadFileBytes(at, buffer + done, run);
+                                  });
+  // A chain that ends early or runs past the end of the file leaves zeros.
+  if (got < length) memset(buffer + got, 0, length - got);
+  return got;
 }
 
 uint64_t CfbFile::WriteChainBytes(const std::vector<uint64_t>& chain, size_t index, uint64_t offset,
                                   const uint8_t* data, uint64_t length) {
   return ForEachRun(chain, index, offset, length, SectorSize(), [&](uint64_t at, uint64_t done, uint64_t run) {
-    WriteFileBytes(at, data + done, run);
+    return WriteFileBytes(at, data + done, run);
   });
 }
 
@@ -153,8 +160,9 @@ uint64_t CfbFile::ReadMiniSectors(const std::vector<uint64_t>& sectors, uint8_t*
     const uint64_t k = offset / size;
     if (k >= ministream_sectors.size()) break;
     const uint64_t piece = std::min({size - offset % size, mini, max_length - copied});
-    ReadFileBytes((ministream_sectors[k] + 1) * size + offset % size, buffer + copied, piece);
-    copied += piece;
+    const uint64_t got = ReadFileBytes((ministream_sectors[k] + 1) * size + offset % size, buffer + copied, piece);
+    copied += got;
+    if (got < piece) break;  // the mini stream runs past the end of the file
   }
   return copied;
 }

@@ -88,8 +88,6 @@ void CfbDirectory::Load(const uint8_t* bytes, uint64_t length) {
         if (c == 0) break;
         e.name.push_back(static_cast<char>(c));
       }
-      // Property-set streams begin with a control character such as 0x05.
-      if (!e.name.empty() && static_cast<uint8_t>(e.name[0]) < 32) e.name.erase(0, 1);
     }
     e.valid = (type == kTypeStorage || type == kTypeStream || type == kTypeRoot) && name_length != 0;
     e.dir = type != kTypeStream;
@@ -165,10 +163,37 @@ void CfbDirectory::MarkDirty(uint64_t entry, uint64_t sector_size) {
     changed_sectors.push_back(k);
 }
 
+namespace {
+// The upper-case form of a name character (one byte per UTF-16 code unit
+// up to 0xFF), by the simple mapping the format's comparison uses.
+uint32_t UpperCodePoint(uint8_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20u;
+  if (c == 0xB5) return 0x039C;  // micro sign -> capital mu
+  if (c == 0xFF) return 0x0178;  // y with diaeresis
+  return c;
+}
+
+bool StartsWithControl(const std::string& name) {
+  return !name.empty() && static_cast<uint8_t>(name[0]) < 32;
+}
+}  // namespace
+
 int CfbDirectory::CompareNames(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  const int c = memcmp(a.data(), b.data(), a.size());
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const uint32_t x = UpperCodePoint(static_cast<uint8_t>(a[i]));
+    const uint32_t y = UpperCodePoint(static_cast<uint8_t>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+bool CfbDirectory::NameMatches(const std::string& stored, const std::string& wanted) {
+  if (CompareNames(stored, wanted) == 0) return true;
+  // Callers may leave out the control character that begins the names of
+  // property sets and OLE streams ("SummaryInformation").
+  return StartsWithControl(stored) && !StartsWithControl(wanted) && stored.size() == wanted.size() + 1 &&
+         CompareNames(stored.substr(1), wanted) == 0;
 }
 
 uint64_t CfbDirectory::FindSibling(uint64_t start, const std::string& name, uint64_t& closest) const {
@@ -190,7 +215,19 @@ uint64_t CfbDirectory::FindSibling(uint64_t start, const std::string& name, uint
 uint64_t CfbDirectory::FindChild(uint64_t storage, const std::string& name, uint64_t& closest) const {
   if (storage >= entries.size() || !entries[storage].valid || entries[storage].child >= entries.size())
     return 0;
-  return FindSibling(entries[storage].child, name, closest);
+  const uint64_t found = FindSibling(entries[storage].child, name, closest);
+  if (found != 0) return found;
+  // Not on the search path: a name given without its control character, or
+  // a tree that its writer did not order as the format says. The whole tree
+  // is searched, an exact name before a short one.
+  std::vector<uint64_t> siblings;
+  CollectSiblings(siblings, entries[storage].child);
+  uint64_t short_match = 0;
+  for (uint64_t i : siblings) {
+    if (CompareNames(entries[i].name, name) == 0) return i;
+    if (short_match == 0 && NameMatches(entries[i].name, name)) short_match = i;
+  }
+  return short_match;
 }
 
 int64_t CfbDirectory::Lookup(const std::string& path) const {
@@ -300,6 +337,11 @@ uint64_t CfbDirectory::FindSiblingOf(uint64_t entry, uint64_t tree_start) const 
     if (entries[i].next == entry || entries[i].prev == entry) return i;
     i = CompareNames(entries[i].name, entries[entry].name) <= 0 ? entries[i].next : entries[i].prev;
   }
+  // A tree out of order (the lookup found the entry off the search path).
+  std::vector<uint64_t> siblings;
+  CollectSiblings(siblings, tree_start);
+  for (uint64_t s : siblings)
+    if (entries[s].next == entry || entries[s].prev == entry) return s;
   return 0;
 }
 

@@ -13,7 +13,7 @@ class CfbFile;
 
 struct CfbDirEntry {
   bool valid = false;
-  std::string name;  // one byte per character
+  std::string name;  // as stored, one byte per character, control characters kept
   bool dir = false;  // storage or root
   uint64_t size = 0;
   uint64_t start = 0;
@@ -34,7 +34,13 @@ public:
              uint64_t ministream_start, uint64_t ministream_size);
   void MarkDirty(uint64_t entry, uint64_t sector_size);
 
+  // The order of every sibling tree, as the format lays it down: a shorter
+  // name first, then character by character upper-cased. The one comparison
+  // of names for reading and writing; 0 means the same name.
   static int CompareNames(const std::string& a, const std::string& b);
+  // Whether a stored name is the name asked for: the same name, or the same
+  // once the stored name's leading control character is left out.
+  static bool NameMatches(const std::string& stored, const std::string& wanted);
 
   uint64_t FindSibling(uint64_t start, const std::string& name, uint64_t& closest) const;
   uint64_t FindChild(uint64_t storage, const std::string& name, uint64_t& closest) const;

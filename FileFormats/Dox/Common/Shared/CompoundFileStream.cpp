@@ -49,14 +49,17 @@ uint64_t CfbStream::ReadMini(uint64_t position, uint8_t* buffer, uint64_t length
     const uint64_t piece = std::min(unit - offset, length - copied);
     const uint64_t at = blocks[i] * unit + offset;
     const uint64_t k = at / sector;
-    if (k < mini_stream.size())
-      file->ReadFileBytes((mini_stream[k] + 1) * sector + at % sector, buffer + copied, piece);
-    else
-      memset(buffer + copied, 0, piece);
-    copied += piece;
+    // Bytes that the mini stream or the file does not hold end the read.
+    const uint64_t got =
+        k < mini_stream.size()
+            ? file->ReadFileBytes((mini_stream[k] + 1) * sector + at % sector, buffer + copied, piece)
+            : 0;
+    copied += got;
+    if (got < piece) break;
     offset = 0;
     ++i;
   }
+  if (copied < length) memset(buffer + copied, 0, length - copied);
   return copied;
 }
 

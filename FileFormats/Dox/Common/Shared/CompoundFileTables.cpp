@@ -77,7 +77,8 @@ std::vector<uint64_t> CfbFile::ListFatSectors(bool load) {
       --i;
     }
     difat_sectors.push_back(sector);
-    ReadBigSector(sector, buffer.data(), size);
+    // A DIFAT sector cut off by the end of the file names nothing.
+    if (ReadBigSector(sector, buffer.data(), size) < size) break;
     CfbByteReader in(buffer.data(), size);
     uint64_t taken = 0;
     for (uint64_t t = 0; t < per_sector && i < num_bat; ++t, ++i, ++taken) {
@@ -86,6 +87,8 @@ std::vector<uint64_t> CfbFile::ListFatSectors(bool load) {
     }
     previous_complete = taken == per_sector;
   }
+  // FAT sectors that the DIFAT did not name are missing, not sector 0.
+  for (; i < num_bat; ++i) list[i] = kCfbFreeSect;
   return list;
 }
 

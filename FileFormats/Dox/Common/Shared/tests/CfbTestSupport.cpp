@@ -111,10 +111,7 @@ struct FlatEntry {
   uint32_t left = kFree, right = kFree, child = kFree, start = kEnd, size = 0;
 };
 
-bool NameLess(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
+bool NameLess(const std::string& a, const std::string& b) { return CfbDirectory::CompareNames(a, b) < 0; }
 
 struct Layout {
   uint64_t sector_size;

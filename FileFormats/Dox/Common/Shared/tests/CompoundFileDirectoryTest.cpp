@@ -42,7 +42,7 @@ TEST(CfbDirectoryTest, LoadDecodesNamesAndValidity) {
   EXPECT_FALSE(d.entries[5].valid) << "name length 0";
   EXPECT_FALSE(d.entries[6].valid) << "unknown type";
   EXPECT_EQ(d.entries[7].name, std::string(32, 'x')) << "a name of 32 characters without terminator";
-  EXPECT_EQ(d.entries[8].name, "Summary");
+  EXPECT_EQ(d.entries[8].name, "\x05Summary") << "the control character is part of the name";
   EXPECT_EQ(d.CountUnused(), 4u);
   EXPECT_EQ(d.TakeUnusedEntry(), 3u);
 }

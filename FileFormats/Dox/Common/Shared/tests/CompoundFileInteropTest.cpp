@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "CfbTestSupport.h"
 
@@ -106,6 +109,27 @@ TEST_P(LibreOfficeFixture, EveryStreamMatchesOlefile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LibreOfficeFixture, ::testing::Values("short.doc", "long.doc", "sheet.xls"));
+
+// A file opened for writing and flushed rewrites its first directory sector:
+// the property-set streams keep their real names there.
+TEST(CfbInteropTest, RewrittenDirectoryKeepsRealNames) {
+  const std::string source = SourceDir() + "/fixtures/short.doc";
+  const OleView before = ViewWithOlefile(source);
+  ASSERT_TRUE(before.ok);
+  ASSERT_EQ(before.streams.count("\x05SummaryInformation"), 1u);
+  std::ifstream in(source, std::ios::binary);
+  MemoryFile memory(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), true);
+  CfbFile* file = nullptr;
+  CfbFile_NewFromHandle(&file, memory.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&file, true, false));
+  CfbFile_Flush(&file);
+  CfbFile_Delete(&file);
+  const std::string path = WriteTemp("cfb_rewritten.doc", memory.Finish());
+  const OleView after = ViewWithOlefile(path);
+  ASSERT_TRUE(after.ok);
+  EXPECT_EQ(after.streams, before.streams);
+  remove(path.c_str());
+}
 
 // Content written through the storage and what olefile must find.
 struct Written {
@@ -225,6 +249,102 @@ TEST(CfbInteropTest, OlefileReadsFilesChangedAfterwards) {
   CfbFile_Flush(&file);
   CfbFile_Delete(&file);
   ExpectOlefileSees("cfb_changed.cfb", again.Finish(), model);
+}
+
+Bytes FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string FixtureScripts() {
+  const char* dir = getenv("VK_FIXTURE_SCRIPTS");
+  return dir ? dir : "../../../../../scripts/fixtures";
+}
+
+// Each component of a path without its leading control character.
+std::string ShortForm(const std::string& path) {
+  std::string out;
+  bool start = true;
+  for (char c : path) {
+    if (!(start && static_cast<uint8_t>(c) < 32)) out += c;
+    start = c == '/';
+  }
+  return out;
+}
+
+std::string ChangeCase(const std::string& path, bool up) {
+  std::string out = path;
+  for (char& c : out) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    const bool lower = (b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7);
+    const bool upper = (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7);
+    if (up && lower) c = static_cast<char>(b - 0x20);
+    if (!up && upper) c = static_cast<char>(b + 0x20);
+  }
+  return out;
+}
+
+// Files that our script writes with the format's name order, checked by
+// olefile: every stream opens by its real name, its short form and in
+// another letter case, and holds what olefile reads.
+TEST(CfbInteropTest, NamesOfIndependentlyWrittenFilesResolve) {
+  const std::string dir = TempPath("cfb_names");
+  const std::string command =
+      Python() + " '" + FixtureScripts() + "/make_cfb_name_fixtures.py' '" + dir + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const char* name : {"package_object.cfb", "vba_project.cfb", "latin1_names.cfb"}) {
+    const std::string path = dir + "/" + name;
+    const OleView view = ViewWithOlefile(path);
+    ASSERT_TRUE(view.ok) << name;
+    ASSERT_GE(view.streams.size(), 6u) << name;
+    OpenedCfb opened(FileBytes(path));
+    ASSERT_TRUE(opened.ok) << name;
+    std::vector<std::string> ours, theirs;
+    CfbFile_ListAllStreams(ours, &opened.file, "/");
+    for (const auto& s : view.streams) theirs.push_back("/" + s.first);
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, theirs) << name;
+    for (const auto& s : view.streams) {
+      for (const std::string& asked : {s.first, ShortForm(s.first), ChangeCase(s.first, true),
+                                       ChangeCase(s.first, false)}) {
+        EXPECT_EQ(opened.Read(asked), s.second) << name << ": " << asked;
+      }
+    }
+    remove(path.c_str());
+  }
+  rmdir(dir.c_str());
+}
+
+// What we write with such names is in the format's order (the dump checks
+// every tree) and reads back under every form of the names.
+TEST(CfbInteropTest, OlefileFindsOurTreesInTheFormatsOrder) {
+  MemoryFile memory;
+  CfbFile* file = nullptr;
+  CfbFile_NewFromHandle(&file, memory.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&file, false, true));
+  Written model;
+  uint32_t seed = 1;
+  for (const char* path : {"\x01" "CompObj", "Package", "\x05SummaryInformation", "\x03ObjInfo", "dir", "VBA/dir",
+                           "VBA/_VBA_PROJECT", "VBA/ThisDocument", "VBA/x1", "VBA/_1", "zeta", "Beta", "alfa",
+                           "Gamma", "\xFC" "ber", "\xDD" "ber", "\xE4pfel", "apfel", "\xFF", "z"})
+    WriteStream(&file, model, path, PatternBytes(100 + seed * 300, seed), 0), ++seed;
+  model.storages = {"VBA"};
+  // Creating a name that differs only in case opens the existing stream.
+  CfbStream* again = nullptr;
+  CfbFile_OpenStreamTo(&again, &file, "PACKAGE", true, 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(CfbStream::Size(again), model.streams["Package"].size());
+  CfbStream_Free(again);
+  CfbFile_Flush(&file);
+  CfbFile_Delete(&file);
+  const Bytes bytes = memory.Finish();
+  ExpectOlefileSees("cfb_names_written.cfb", bytes, model);
+  OpenedCfb reread(bytes);
+  ASSERT_TRUE(reread.ok);
+  for (const auto& s : model.streams) {
+    EXPECT_EQ(reread.Read(s.first), s.second) << s.first;
+    EXPECT_EQ(reread.Read(ChangeCase(ShortForm(s.first), true)), s.second) << s.first;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 #include "CfbTestSupport.h"
 
@@ -180,20 +181,72 @@ TEST(CfbReadTest, ReadAtPositionsAndByteReads) {
   EXPECT_EQ(CfbStream_Path(nullptr), "");
 }
 
-TEST(CfbReadTest, NamesAreCaseSensitiveAndControlPrefixIsDropped) {
+// Names compare as the format orders them: length first, control
+// characters included, then upper-cased; the short form of a name that
+// begins with a control character is accepted too.
+TEST(CfbReadTest, NamesCompareAsTheFormatDoes) {
   std::vector<SynthNode> nodes{{"\x05SummaryInformation", false, PatternBytes(10, 1), {}},
-                               {"Data", false, PatternBytes(10, 2), {}}};
+                               {"\x01" "CompObj", false, PatternBytes(11, 2), {}},
+                               {"Package", false, PatternBytes(12, 3), {}},
+                               {"Data", false, PatternBytes(13, 4), {}},
+                               {"VBA", true, {}, {{"dir", false, PatternBytes(14, 5), {}}}},
+                               {"dir", false, PatternBytes(15, 6), {}},
+                               {"x1", false, PatternBytes(16, 7), {}},
+                               {"_1", false, PatternBytes(17, 8), {}}};
   SyntheticCfb synth(9);
   Opened opened(synth.Build(nodes));
   ASSERT_TRUE(opened.ok);
-  EXPECT_TRUE(CfbFile::Exists(&opened.file, "SummaryInformation"));
-  EXPECT_FALSE(CfbFile::Exists(&opened.file, "\x05SummaryInformation"));
-  EXPECT_TRUE(CfbFile::Exists(&opened.file, "Data"));
-  EXPECT_FALSE(CfbFile::Exists(&opened.file, "data"));
+  struct Lookup {
+    const char* path;
+    uint32_t seed;  // 0: not found
+  };
+  const Lookup lookups[] = {
+      {"\x05SummaryInformation", 1}, {"SummaryInformation", 1}, {"summaryinformation", 1},
+      {"\x01" "CompObj", 2},            {"CompObj", 2},            {"Package", 3},
+      {"PACKAGE", 3},                 {"Data", 4},               {"data", 4},
+      {"VBA/dir", 5},                 {"vba/DIR", 5},            {"dir", 6},
+      {"x1", 7},                      {"X1", 7},                 {"_1", 8},
+      {"\x02" "CompObj", 0},            {"\x05" "Data", 0},           {"Packag", 0},
+      {"Packages", 0},                {"VBA/x1", 0},
+  };
+  for (const Lookup& l : lookups) {
+    EXPECT_EQ(CfbFile::Exists(&opened.file, l.path), l.seed != 0) << l.path;
+    if (l.seed != 0) {
+      EXPECT_EQ(opened.Read(l.path), PatternBytes(10 + l.seed - 1, l.seed)) << l.path;
+    }
+  }
+  std::vector<std::string> names;
+  CfbFile::ListEntries(names, &opened.file, "/");
+  EXPECT_EQ(names, (std::vector<std::string>{"x1", "_1", "dir", "VBA", "Data", "Package", "\x01" "CompObj",
+                                             "\x05SummaryInformation"}));
   EXPECT_TRUE(CfbFile::Exists(&opened.file, "/"));
   EXPECT_FALSE(CfbFile::Exists(&opened.file, ""));
   EXPECT_TRUE(CfbFile::IsStorage(&opened.file, "/"));
+  EXPECT_TRUE(CfbFile::IsStorage(&opened.file, "vba"));
   EXPECT_FALSE(CfbFile::IsStorage(&opened.file, "Data"));
+}
+
+// A writer that ordered its tree byte by byte: every name is still found.
+TEST(CfbReadTest, TreesOutOfOrderAreStillSearched) {
+  std::vector<SynthNode> nodes;
+  for (const char* name : {"Beta", "alfa", "zeta", "Gamma", "dir", "VBA"})
+    nodes.push_back({name, false, PatternBytes(20, static_cast<uint32_t>(nodes.size() + 1)), {}});
+  SyntheticCfb synth(9);
+  Bytes bytes = synth.Build(nodes);
+  // Swap two siblings' names in place: the tree is now out of order.
+  const uint64_t alfa = synth.EntryOffset("alfa"), zeta = synth.EntryOffset("zeta");
+  ASSERT_NE(alfa, 0u);
+  ASSERT_NE(zeta, 0u);
+  for (int i = 0; i < 8; ++i) std::swap(bytes[alfa + i], bytes[zeta + i]);
+  Opened opened(bytes, true);
+  ASSERT_TRUE(opened.ok);
+  EXPECT_EQ(opened.Read("zeta"), PatternBytes(20, 2));
+  EXPECT_EQ(opened.Read("alfa"), PatternBytes(20, 3));
+  for (const char* name : {"Beta", "Gamma", "dir", "VBA"}) EXPECT_TRUE(CfbFile::Exists(&opened.file, name)) << name;
+  // An entry found off the search path can be deleted too.
+  EXPECT_TRUE(CfbFile_DeleteEntry(&opened.file, "zeta"));
+  EXPECT_FALSE(CfbFile::Exists(&opened.file, "zeta"));
+  EXPECT_EQ(opened.Read("alfa"), PatternBytes(20, 3));
 }
 
 // ---- damaged files ---------------------------------------------------------
@@ -335,6 +388,68 @@ TEST(CfbReadTest, TruncatedFileReadsZerosPastTheEnd) {
   const Bytes original = PatternBytes(8192, 3);
   EXPECT_TRUE(std::equal(content.begin(), content.begin() + 1000, original.begin()));
   EXPECT_TRUE(std::all_of(content.begin() + 1000, content.end(), [](uint8_t c) { return c == 0; }));
+}
+
+// A file cut short: a stream reads the bytes that lie in the file up to the
+// first missing one and reports that count, never its full size.
+TEST(CfbReadTest, TruncatedFileReadsShort) {
+  MemoryFile memory;
+  CfbFile* file = nullptr;
+  CfbFile_NewFromHandle(&file, memory.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&file, false, true));
+  const Bytes small = PatternBytes(1000, 1), big = PatternBytes(20000, 2);
+  for (const auto& stream : {std::make_pair("Small", &small), std::make_pair("Big", &big)}) {
+    CfbStream* s = nullptr;
+    CfbFile_OpenStreamTo(&s, &file, stream.first, true, 0);
+    CfbStream_WriteIfOpen(s, stream.second->data(), stream.second->size());
+    CfbStream_Free(s);
+  }
+  // The layout the cuts below rely on: tables in sectors 0 to 2, the mini
+  // stream in sectors 3 and 4, "Big" in sectors 5 to 44.
+  ASSERT_EQ(file->ministream_sectors, (std::vector<uint64_t>{3, 4}));
+  ASSERT_EQ(file->directory->FindOrCreateEntry("Big", false, 512, *file, 0)->start, 5u);
+  CfbFile_Flush(&file);
+  CfbFile_Delete(&file);
+  const Bytes whole = memory.Finish();
+  ASSERT_EQ(whole.size(), 46u * 512);
+
+  struct Cut {
+    const char* what;
+    size_t keep;
+    size_t small_read, big_read;
+  };
+  const Cut cuts[] = {
+      {"inside the 11th sector of Big", 6 * 512 + 10 * 512 + 100, 1000, 10 * 512 + 100},
+      {"inside the mini stream's second sector", 5 * 512 + 200, 512 + 200, 0},
+      {"at the start of Big", 6 * 512, 1000, 0},
+      {"in the padding of the last sector", whole.size() - 100, 1000, 20000},
+  };
+  for (const Cut& cut : cuts) {
+    Opened opened(Bytes(whole.begin(), whole.begin() + cut.keep));
+    ASSERT_TRUE(opened.ok) << cut.what;
+    for (const auto& stream : {std::make_tuple("Small", &small, cut.small_read),
+                               std::make_tuple("Big", &big, cut.big_read)}) {
+      const Bytes& original = *std::get<1>(stream);
+      const size_t expected = std::get<2>(stream);
+      // One read of the whole size.
+      CfbStream* s = nullptr;
+      CfbFile_OpenStreamTo(&s, &opened.file, std::get<0>(stream), false, 0);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(CfbStream::Size(s), original.size());
+      Bytes content(original.size(), 0xAA);
+      EXPECT_EQ(CfbStream_ReadIfOpen(s, content.data(), content.size()), expected)
+          << cut.what << ": " << std::get<0>(stream);
+      EXPECT_TRUE(std::equal(content.begin(), content.begin() + expected, original.begin())) << cut.what;
+      EXPECT_TRUE(std::all_of(content.begin() + expected, content.end(), [](uint8_t c) { return c == 0; }))
+          << cut.what;
+      // Byte by byte: the first missing byte ends the stream.
+      CfbStream_Seek(s, 0);
+      size_t count = 0;
+      while (CfbStream_GetByte(s) >= 0) ++count;
+      EXPECT_EQ(count, expected) << cut.what << ": " << std::get<0>(stream);
+      CfbStream_Free(s);
+    }
+  }
 }
 
 TEST(CfbReadTest, ReadBigSectorsStopsAtSectorBeyondTheEnd) {

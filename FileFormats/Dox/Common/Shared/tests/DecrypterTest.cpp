@@ -3,8 +3,11 @@
 // hostile headers, and the document properties.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -362,6 +365,98 @@ TEST(DecrypterBlocks, PackageKindWalksTheCentralDirectory) {
   EXPECT_EQ(Decrypter_PackageKind(noise, 0, &kind), VK_ERR_FORMAT);
 }
 
+// Plain bytes that end in a zip central-directory entry under "word/".
+std::vector<uint8_t> DocxLikePackage(size_t size) {
+  std::vector<uint8_t> plain(size);
+  for (size_t i = 0; i < size; ++i) plain[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+  const char name[] = "word/document.xml";
+  uint8_t* header = plain.data() + size - 120;
+  std::memset(header, 0, 46 + sizeof(name) + 4);
+  std::memcpy(header, "PK\x01\x02", 4);
+  header[28] = sizeof(name) - 1;
+  std::memcpy(header + 46, name, sizeof(name) - 1);
+  std::memcpy(header + 46 + sizeof(name) - 1, "PK\x05\x06", 4);
+  return plain;
+}
+
+// An EncryptedPackage stream as the format lays it out: the size, then
+// 4096-byte segments, each encrypted from IV = SHA-512(salt || number).
+std::vector<uint8_t> EncryptSegments(const std::vector<uint8_t>& plain, const EVP_CIPHER* cipher, const uint8_t* key,
+                                     const uint8_t* salt) {
+  const size_t padded = (plain.size() + 15) / 16 * 16;
+  std::vector<uint8_t> stream(8 + padded, 0);
+  const uint64_t size = plain.size();
+  std::memcpy(stream.data(), &size, 8);
+  std::vector<uint8_t> input(plain);
+  input.resize(padded, 0);
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  for (size_t at = 0; at < padded; at += 4096) {
+    uint8_t ivInput[20], iv[64];
+    std::memcpy(ivInput, salt, 16);
+    const uint32_t index = static_cast<uint32_t>(at / 4096);
+    std::memcpy(ivInput + 16, &index, 4);
+    SHA512(ivInput, sizeof(ivInput), iv);
+    int written = 0;
+    EVP_EncryptInit_ex(context, cipher, nullptr, key, iv);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    EVP_EncryptUpdate(context, stream.data() + 8 + at, &written, input.data() + at,
+                      static_cast<int>(std::min<size_t>(4096, padded - at)));
+  }
+  EVP_CIPHER_CTX_free(context);
+  return stream;
+}
+
+// Every segment gets its own IV, whether the package ends on a segment
+// boundary, inside one, or inside a cipher block; for both chainings.
+TEST(DecrypterBlocks, AgileSegmentsDecryptWithTheirOwnIvs) {
+  ASSERT_EQ(CryptoLib_Load(), VK_SUCCESS);
+  uint8_t key[32], salt[16];
+  for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(7 * i + 1);
+  for (int i = 0; i < 16; ++i) salt[i] = static_cast<uint8_t>(200 - 3 * i);
+  struct Chaining {
+    const char* name;
+    const EVP_CIPHER* cipher;
+  };
+  for (const Chaining& chaining : {Chaining{"ChainingModeCBC", EVP_aes_256_cbc()},
+                                   Chaining{"ChainingModeCFB", EVP_aes_256_cfb8()}}) {
+    AgileKeyParams keyData = {};
+    keyData.saltSize = 16;
+    keyData.blockSize = 16;
+    keyData.keyBits = 256;
+    keyData.hashSize = 64;
+    std::strcpy(keyData.cipherAlgorithm, "AES");
+    std::strcpy(keyData.cipherChaining, chaining.name);
+    std::strcpy(keyData.hashAlgorithm, "SHA512");
+    keyData.saltValue = salt;
+    for (size_t size : {size_t{300}, size_t{4096}, size_t{4097}, size_t{8192 + 37}, size_t{5 * 4096},
+                        size_t{70000}, size_t{100 * 4096 + 5},
+                        size_t{512 * 4096 + 77}}) {
+      const std::vector<uint8_t> plain = DocxLikePackage(size);
+      const std::vector<uint8_t> stream = EncryptSegments(plain, chaining.cipher, key, salt);
+      int32_t kind = -1;
+      uint8_t* output = nullptr;
+      uint64_t outputSize = 0;
+      ASSERT_EQ(Decrypter_AgileDecryptSegments(&keyData, stream.data(), static_cast<int32_t>(stream.size()), &kind,
+                                               key, &output, &outputSize),
+                VK_SUCCESS)
+          << chaining.name << " " << size;
+      EXPECT_EQ(kind, kPackageDocx);
+      ASSERT_EQ(outputSize, size);
+      EXPECT_EQ(std::vector<uint8_t>(output, output + size), plain) << chaining.name << " " << size;
+      V_LocalFree(output, __LINE__, __FILE__);
+      // A wrong key gives no package kind and no output.
+      uint8_t wrong[32];
+      std::memcpy(wrong, key, 32);
+      wrong[5] ^= 1;
+      EXPECT_EQ(Decrypter_AgileDecryptSegments(&keyData, stream.data(), static_cast<int32_t>(stream.size()), &kind,
+                                               wrong, &output, &outputSize),
+                VK_ERR_FORMAT);
+      EXPECT_EQ(output, nullptr);
+    }
+  }
+  CryptoLib_Unload();
+}
+
 TEST(DecrypterBlocks, Rc4ContinuesOneKeystream) {
   // RFC 6229 style check: key "Key", plaintext "Plaintext" -> BBF316E8D940AF0AD3.
   Rc4State state;
@@ -565,15 +660,18 @@ int MakeRoom(void* holder, int32_t count) {
   return 1;
 }
 
-int ReadProperties(const std::string& file, Items& items, PasswordSource* source) {
+int ReadPropertiesAt(const std::string& path, Items& items, PasswordSource* source) {
   static_assert(offsetof(Items, holder) == 0, "holder first");
-  std::string path = Fixture(file);
   MetaDataRequest request = {};
   request.FileName = path.c_str();
   request.Holder = &items;
   request.Callback = MakeRoom;
   request.Password = source;
   return MetaData_ReadCoreXml(&request, 1, kAnyPackage);
+}
+
+int ReadProperties(const std::string& file, Items& items, PasswordSource* source) {
+  return ReadPropertiesAt(Fixture(file), items, source);
 }
 
 std::string Value(const Items& items, const char* name) {
@@ -632,6 +730,48 @@ TEST(OfficeMetaData, FormatDateLeavesBadDatesAlone) {
   char out[128] = "keep";
   MetaData_FormatDate(out, sizeof(out), "2021-03-04T05:06:07-01:30");
   EXPECT_STREQ(out, "03/04/2021 06:36:07 AM");
+}
+
+// Cut anywhere before the last byte of its streams, a protected package is
+// damaged, not an unprotected one: detection and the property reader say so.
+// Cut after it (in the padding of the last sector), it still reads.
+TEST(DecrypterHostile, TruncatedProtectedPackagesReportTheDamage) {
+  const std::string path = ::testing::TempDir() + "/decrypt_cut.docx";
+  PasswordSource source = {};
+  source.Password = kPassword;
+  struct Fixed {
+    const char* name;
+    size_t streamEnd;  // end of the last stream byte in the file, as olefile lays the sectors out
+  };
+  for (const Fixed& fixed : {Fixed{"agile.docx", 9062}, Fixed{"agile.xlsx", 12134}, Fixed{"standard.pptx", 26912}}) {
+    const char* name = fixed.name;
+    const std::vector<uint8_t> bytes = ReadBytes(Fixture(name));
+    const size_t cuts[] = {600, bytes.size() / 2, bytes.size() - 700, fixed.streamEnd - 1, fixed.streamEnd,
+                           bytes.size() - 1};
+    for (size_t keep : cuts) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(keep));
+      const bool whole = keep >= fixed.streamEnd;
+      int32_t kind = -1, encrypted = 0;
+      int status;
+      {
+        OpenFile file(path);
+        status = Decrypter_DetectEncryption(file.get(), &kind, &encrypted);
+      }
+      Items items;
+      const int properties = ReadPropertiesAt(path, items, &source);
+      if (whole) {
+        EXPECT_EQ(status, VK_SUCCESS) << name << " " << keep;
+        EXPECT_EQ(encrypted, 1) << name << " " << keep;
+        EXPECT_EQ(properties, VK_SUCCESS) << name << " " << keep;
+      } else {
+        EXPECT_EQ(status, VK_ERR_FILE_READ) << name << " " << keep;
+        EXPECT_EQ(properties, VK_ERR_FILE_READ) << name << " " << keep;
+        EXPECT_EQ(items.announced, -1) << name << " " << keep;
+      }
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

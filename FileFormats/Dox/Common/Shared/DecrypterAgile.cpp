@@ -7,8 +7,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "CryptoLib.h"
 #include "Decrypter.h"
@@ -38,9 +41,11 @@ void PutLe32(uint8_t* p, uint32_t v) {
 
 uint32_t RoundUp(uint32_t n, uint32_t block) { return (n + block - 1) / block * block; }
 
+}  // namespace
+
 // A package-sized output. First touches of fresh pages dominate the cost of
 // a large decryption, so large blocks ask for huge pages where they can.
-uint8_t* AllocateOutput(size_t bytes) {
+uint8_t* Decrypter_AllocateOutput(size_t bytes) {
   auto* block = static_cast<uint8_t*>(V_LocalAlloc(bytes, 1, __LINE__, __FILE__));
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;
   if (block && bytes >= 2 * kHuge) {
@@ -50,6 +55,8 @@ uint8_t* AllocateOutput(size_t bytes) {
   }
   return block;
 }
+
+namespace {
 
 void FreeBlock(uint8_t*& block, size_t wipe) {
   if (!block) return;
@@ -120,6 +127,27 @@ void DataIv(const AgileKeyParams& p, const uint8_t* blockKey, int32_t blockKeyLe
   hash.Final(digest);
   MakeIv(iv, p.blockSize, digest, p.hashSize);
 }
+
+// The IVs of the package's segments: the digest of the salt is taken once
+// and continued with each segment's number.
+class SegmentIvs {
+public:
+  explicit SegmentIvs(const AgileKeyParams& p) : p_(p), salted_(p.hashAlgorithm) {
+    salted_.Update(p.saltValue, p.saltSize);
+  }
+  void Of(int64_t segment, uint8_t* iv) const {
+    uint8_t blockKey[4], digest[64];
+    PutLe32(blockKey, static_cast<uint32_t>(segment));
+    NamedDigest hash = salted_;
+    hash.Update(blockKey, sizeof(blockKey));
+    hash.Final(digest);
+    MakeIv(iv, p_.blockSize, digest, p_.hashSize);
+  }
+
+private:
+  const AgileKeyParams& p_;
+  NamedDigest salted_;
+};
 
 int Decrypt(const AgileKeyParams& p, const uint8_t* key, const uint8_t* iv, const uint8_t* in, uint8_t* out,
             int32_t n) {
@@ -364,6 +392,102 @@ int Decrypter_AgileCheckIntegrity(const AgileKeyParams* keyData, const uint8_t* 
   return status;
 }
 
+namespace {
+
+// From this many segments (2 MiB) on, the IVs are hashed on a second thread
+// while the cipher runs: their digests cost a third of the cipher's time.
+constexpr int64_t kThreadedIvSegments = 512;
+// The cipher runs in pieces of this many segments (256 KiB), so that the
+// first blocks are corrected while the piece is still in the cache.
+constexpr int64_t kPieceSegments = 64;
+
+// Segment i's first block, decrypted against the previous segment's last
+// ciphertext block, corrected to the segment's own IV.
+void CorrectFirstBlock(const uint8_t* data, uint8_t* out, int64_t segment, const uint8_t* iv) {
+  const int64_t at = segment * kSegmentBytes;
+  const uint8_t* chained = data + at - kAesBlockBytes;
+  for (uint32_t k = 0; k < kAesBlockBytes; ++k) out[at + k] ^= chained[k] ^ iv[k];
+}
+
+// CBC: the segments are one cipher run over the whole package, as if they
+// were chained, and each segment's first block is then corrected to the
+// segment's own IV. The bulk costs what one cipher call costs.
+int DecryptChained(const AgileKeyParams& p, const uint8_t* key, const uint8_t* data, uint8_t* out, int64_t bytes) {
+  const SegmentIvs source(p);
+  const int64_t segments = (bytes + kSegmentBytes - 1) / kSegmentBytes;
+  uint8_t iv[kAesBlockBytes];
+  source.Of(0, iv);
+  // For large packages a second thread hashes the IVs of segments 1 onward
+  // into ivs, in order, publishing how far it has come; once the cipher is
+  // through, this thread takes the ones it has not reached.
+  uint8_t* ivs = nullptr;
+  std::atomic<int64_t> next{1}, ready{1};
+  std::thread helper;
+  if (segments >= kThreadedIvSegments) {
+    ivs = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(segments), kAesBlockBytes, __LINE__, __FILE__));
+    if (ivs) {
+      try {
+        helper = std::thread([&source, &next, &ready, ivs, segments] {
+          for (int64_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < segments;) {
+            source.Of(i, ivs + i * kAesBlockBytes);
+            ready.store(i + 1, std::memory_order_release);
+          }
+        });
+      } catch (...) {
+        // No thread to be had: the IVs are hashed here as the pieces go.
+      }
+    }
+  }
+  const bool threaded = helper.joinable();
+  AesDecryptor cipher(AesMode::Cbc, key, static_cast<int>(p.keyBits));
+  int status = VK_SUCCESS;
+  int64_t corrected = 1;  // segments below this one have their own IV
+  for (int64_t at = 0; status == VK_SUCCESS && at < bytes; at += kPieceSegments * kSegmentBytes) {
+    const int64_t n = std::min(kPieceSegments * kSegmentBytes, bytes - at);
+    // A piece continues the chain from the last ciphertext block before it.
+    status = cipher.Decrypt(at == 0 ? iv : data + at - kAesBlockBytes, data + at, out + at, static_cast<size_t>(n));
+    const int64_t end = (at + n + kSegmentBytes - 1) / kSegmentBytes;
+    const int64_t upTo = threaded ? std::min(end, ready.load(std::memory_order_acquire)) : end;
+    for (; corrected < upTo; ++corrected) {
+      if (threaded) {
+        CorrectFirstBlock(data, out, corrected, ivs + corrected * kAesBlockBytes);
+      } else {
+        uint8_t own[kAesBlockBytes];
+        source.Of(corrected, own);
+        CorrectFirstBlock(data, out, corrected, own);
+      }
+    }
+  }
+  if (threaded) {
+    // The thread takes no more segments; those it has not taken are hashed
+    // here while it finishes the one in hand.
+    const int64_t from = std::min(next.exchange(segments), segments);
+    for (int64_t i = from; i < segments; ++i) source.Of(i, ivs + i * kAesBlockBytes);
+    helper.join();
+    for (; status == VK_SUCCESS && corrected < segments; ++corrected)
+      CorrectFirstBlock(data, out, corrected, ivs + corrected * kAesBlockBytes);
+  }
+  if (ivs) V_LocalFree(ivs, __LINE__, __FILE__);
+  return status;
+}
+
+// Any other chaining: segment by segment, each from its own IV.
+int DecryptBySegment(const AgileKeyParams& p, const uint8_t* key, const uint8_t* data, uint8_t* out,
+                     int64_t bytes) {
+  const SegmentIvs ivs(p);
+  AesDecryptor cipher(ChainingOf(p), key, static_cast<int>(p.keyBits));
+  for (int64_t at = 0; at < bytes; at += kSegmentBytes) {
+    uint8_t iv[kAesBlockBytes];
+    ivs.Of(at / kSegmentBytes, iv);
+    const int64_t n = std::min<int64_t>(kSegmentBytes, bytes - at);
+    const int status = cipher.Decrypt(iv, data + at, out + at, static_cast<size_t>(n));
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
 int Decrypter_AgileDecryptSegments(const AgileKeyParams* keyData, const uint8_t* package, int32_t packageLength,
                                    int32_t* kind, const uint8_t* key, uint8_t** output, uint64_t* size) {
   if (!keyData || !package || !kind || !key || !output || !size) return VK_ERR_INVALID_PARAMETER;
@@ -378,44 +502,21 @@ int Decrypter_AgileDecryptSegments(const AgileKeyParams* keyData, const uint8_t*
   const int64_t tr = t > 0 ? (t + p.blockSize - 1) / p.blockSize * p.blockSize : 0;
   // Every segment the size declares must be present.
   if (streamSize <= 0 || 8 + m * kSegmentBytes + tr > packageLength) return VK_ERR_FORMAT;
-  // Every byte of the output is written below, so it is not zeroed first.
-  uint8_t* out = AllocateOutput(static_cast<size_t>(streamSize));
+  // The last segment is decrypted whole (padded to the block); every byte of
+  // the output is written, so it is not zeroed first.
+  const int64_t bytes = m * kSegmentBytes + tr;
+  uint8_t* out = Decrypter_AllocateOutput(static_cast<size_t>(bytes));
   if (!out) return VK_ERR_NO_MEMORY;
-  // The kind window: the last full segment then the partial one, decrypted.
-  uint8_t* window = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(kSegmentBytes + tr) + 1, 1, __LINE__, __FILE__));
-  if (!window) {
-    V_LocalFree(out, __LINE__, __FILE__);
-    return VK_ERR_NO_MEMORY;
+  int status = ChainingOf(p) == AesMode::Cbc ? DecryptChained(p, key, package + 8, out, bytes)
+                                             : DecryptBySegment(p, key, package + 8, out, bytes);
+  if (status == VK_SUCCESS) {
+    // The kind comes from the end of the package: the last full segment and
+    // the partial one, its padding cleared.
+    std::memset(out + streamSize, 0, static_cast<size_t>(bytes - streamSize));
+    const int64_t from = m >= 1 ? (m - 1) * kSegmentBytes : 0;
+    const int64_t length = m >= 1 ? bytes - from : streamSize;
+    if (Decrypter_PackageKind(out + from, static_cast<int32_t>(length), kind) != VK_SUCCESS) status = VK_ERR_FORMAT;
   }
-  uint8_t* tail = window + (m >= 1 ? kSegmentBytes : 0);
-  uint8_t blockKey[4];
-  int status = VK_SUCCESS;
-  if (t > 0) {
-    PutLe32(blockKey, static_cast<uint32_t>(m));
-    status = Decrypter_AgileDataDecrypt(package + 8 + m * kSegmentBytes, static_cast<int32_t>(tr), key, blockKey, 4,
-                                        &p, &tail);
-    if (status == VK_SUCCESS) {
-      std::memcpy(out + m * kSegmentBytes, tail, static_cast<size_t>(t));
-      std::memset(tail + t, 0, static_cast<size_t>(tr - t));
-    }
-  }
-  if (status == VK_SUCCESS && m == 0 && Decrypter_PackageKind(out, streamSize, kind) != VK_SUCCESS)
-    status = VK_ERR_FORMAT;
-  // One keyed cipher for all full segments; each has its own IV.
-  AesDecryptor segments(ChainingOf(p), key, static_cast<int>(p.keyBits));
-  for (int64_t i = m - 1; status == VK_SUCCESS && i >= 0; --i) {
-    PutLe32(blockKey, static_cast<uint32_t>(i));
-    uint8_t iv[kAesBlockBytes];
-    DataIv(p, blockKey, 4, iv);
-    uint8_t* segment = out + i * kSegmentBytes;
-    status = segments.Decrypt(iv, package + 8 + i * kSegmentBytes, segment, static_cast<size_t>(kSegmentBytes));
-    if (status == VK_SUCCESS && i == m - 1) {
-      std::memcpy(window, segment, kSegmentBytes);
-      if (Decrypter_PackageKind(window, static_cast<int32_t>(kSegmentBytes + tr), kind) != VK_SUCCESS)
-        status = VK_ERR_FORMAT;
-    }
-  }
-  V_LocalFree(window, __LINE__, __FILE__);
   if (status != VK_SUCCESS) {
     V_LocalFree(out, __LINE__, __FILE__);
     return status;

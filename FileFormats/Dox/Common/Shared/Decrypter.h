@@ -2,8 +2,8 @@
 // decryption of ECMA-376 encrypted packages (agile and standard) into memory
 // or a temporary file, RC4 for the binary formats, and the kind of a
 // decrypted package. Every Office plug-in carries this code.
-#ifndef VK_COMMON_DECRYPTER_H
-#define VK_COMMON_DECRYPTER_H
+#ifndef VK_DOX_DECRYPTER_H
+#define VK_DOX_DECRYPTER_H
 
 #include "Rc4.h"
 #include <cstddef>
@@ -118,6 +118,8 @@ int Decrypter_AgileCheckIntegrity(const AgileKeyParams* keyData, const uint8_t* 
 int Decrypter_AgileDecryptSegments(const AgileKeyParams* keyData, const uint8_t* package, int32_t packageLength,
                                    int32_t* kind, const uint8_t* key, uint8_t** output, uint64_t* size);
 void Decrypter_FreeAgileInfo(AgileEncryptionInfo* info);
+// A block for a decrypted package (V_LocalFree), on huge pages where it can.
+uint8_t* Decrypter_AllocateOutput(size_t bytes);
 
 // ---- Standard encryption and RC4 --------------------------------------------------
 

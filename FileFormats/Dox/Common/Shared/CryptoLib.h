@@ -1,8 +1,8 @@
 // Run-time binding of OpenSSL's libcrypto (never linked: a missing library
 // only costs the decryption of protected files), the wrappers the decryption
 // calls, and the digest operations built on them.
-#ifndef VK_COMMON_CRYPTOLIB_H
-#define VK_COMMON_CRYPTOLIB_H
+#ifndef VK_DOX_CRYPTOLIB_H
+#define VK_DOX_CRYPTOLIB_H
 
 #include <cstddef>
 #include <cstdint>

@@ -82,14 +82,16 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 bool IsAgile(uint16_t major, uint16_t minor) { return major == 4 && minor == 4; }
 bool IsStandard(uint16_t major, uint16_t minor) { return major >= 2 && major <= 4 && minor == 2; }
 
-// Reads a whole stream into a zero-filled kernel buffer. A stream cannot be
-// larger than the file that holds it, nor than the decryptors can address.
+// Reads a whole stream into a zero-filled kernel buffer. A stream larger
+// than the file that holds it is cut short (-7, as a short read would be);
+// one larger than the decryptors can address is refused (-9).
 int ReadWholeStream(StorageHolder& storage, const char* name, uint8_t** out, int32_t* length) {
   StreamHolder stream;
   int status = stream.Open(storage, name, VK_ERR_FILE_READ);
   if (status != VK_SUCCESS) return status;
   const uint64_t size = stream.Size();
-  if (size > storage.FileSize() || size >= static_cast<uint64_t>(INT32_MAX)) return VK_ERR_FORMAT;
+  if (size >= static_cast<uint64_t>(INT32_MAX)) return VK_ERR_FORMAT;
+  if (size > storage.FileSize()) return VK_ERR_FILE_READ;
   *out = static_cast<uint8_t*>(V_LocalAllocInit(size + 1, 1, __LINE__, __FILE__));
   if (!*out) return VK_ERR_NO_MEMORY;
   *length = static_cast<int32_t>(size);
