@@ -163,6 +163,20 @@ int CodeOneBit(const PDFWRTDoc* doc, BITMAPHANDLE* bitmap, ImageStream* s) {
   return VK_SUCCESS;
 }
 
+// Fax and JBIG2 coding know black and white only; two other colours (two
+// grey levels of a lossless page) keep their palette.
+bool IsBlackAndWhite(const BITMAPHANDLE* b) {
+  if (!b->Palette) return V_IsGrayScaleBitmap(b) > 0;
+  const VK_RGBQUAD* entries = b->Palette;
+  auto level = [](const VK_RGBQUAD& e) {
+    if (e.rgbRed == 0 && e.rgbGreen == 0 && e.rgbBlue == 0) return 0;
+    if (e.rgbRed == 255 && e.rgbGreen == 255 && e.rgbBlue == 255) return 1;
+    return -1;
+  };
+  const int first = level(entries[0]), second = level(entries[1]);
+  return first >= 0 && second >= 0 && first != second;
+}
+
 // Loads a file of the file host and codes it again.
 int CodeHostImage(PDFWRTDoc* doc, PDFWRTImageInfo* e, ImageStream* s, LoadedBitmap* bitmap) {
   {
@@ -182,7 +196,7 @@ int CodeHostImage(PDFWRTDoc* doc, PDFWRTImageInfo* e, ImageStream* s, LoadedBitm
   s->bitsPerComponent = bpp <= 8 ? bpp : 8;
   s->components = bpp >= 24 ? 3 : 1;
   const int32_t mode = doc->oneBitCompression;
-  if (bpp == 1 && V_IsGrayScaleBitmap(b) > 0 && mode >= kOneBitG3 && mode <= kOneBitJbig2) {
+  if (bpp == 1 && IsBlackAndWhite(b) && mode >= kOneBitG3 && mode <= kOneBitJbig2) {
     const int rc = CodeOneBit(doc, b, s);
     if (rc != VK_SUCCESS) return rc;
   } else if (bpp > 1 && bpp != 2 && (doc->colorCompression == 1 || doc->colorCompression == 3)) {
