@@ -12,6 +12,7 @@
 #include "PdfWrtGraphics.h"
 #include "PdfWrtHostIo.h"
 #include "PdfWrtImages.h"
+#include "PdfWrtPngCoder.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -127,11 +128,15 @@ int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float an
   if (rc != VK_SUCCESS) return rc;
   const bool jpeg2000 = data->colorCompression >= 5 && data->colorCompression <= 7;
   int32_t kind = jpeg2000 ? kPdfImageJpeg2000 : kPdfImageJpeg;
-  PdfHostCapture capture;
-  rc = capture.Start();
-  if (rc != VK_SUCCESS) return rc;
   const int32_t bpp = b->BitsPerPixel;
-  if (d.lossy) {
+  // Lossless colour and grey pages are coded here, in one pass.
+  std::vector<uint8_t> png;
+  const bool coded = !d.lossy && !d.fewColours && pdfwrt_codePng(b, &png);
+  PdfHostCapture capture;
+  if (!coded && (rc = capture.Start()) != VK_SUCCESS) return rc;
+  if (coded) {
+    kind = kPdfImageFile;
+  } else if (d.lossy) {
     const int32_t depth = d.gray ? 8 : (bpp == 16 || bpp == 32) ? 24 : 0;
     rc = V_SaveBitmapA("Memory", b, jpeg2000 ? VK_FMT_JPEG2000 : VK_FMT_JPEG_420, depth,
                        data->quality < 2 ? 2 : data->quality, nullptr);
@@ -142,12 +147,14 @@ int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float an
     if (rc == VK_ERR_NOT_AVAILABLE) rc = VK_ERR_IMAGE_FORMAT_359;
     kind = kPdfImageFile;
   }
-  capture.Stop();
+  if (!coded) capture.Stop();
   if (rc != VK_SUCCESS) return rc;
-  if (capture.Size() <= 0) return VK_ERR_NO_MEMORY;
+  const uint8_t* bytes = coded ? png.data() : capture.Bytes();
+  const int64_t size = coded ? static_cast<int64_t>(png.size()) : capture.Size();
+  if (size <= 0) return VK_ERR_NO_MEMORY;
   PdfRedirectSuspension suspended;
   int status = VK_SUCCESS;
-  StoredImage* stored = FindOrStore(data, capture.Bytes(), capture.Size(), &status);
+  StoredImage* stored = FindOrStore(data, bytes, size, &status);
   if (!stored) return status != VK_SUCCESS ? status : VK_ERR_NO_MEMORY;
   std::memcpy(known.path, stored->path, sizeof known.path);
   known.kind = kind;
