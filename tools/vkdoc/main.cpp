@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,9 +78,10 @@ int Stopped() {
   return signal ? 128 + signal : 130;
 }
 
-int Fail(int status, const char* what) {
+// detail: the host's text of the failure when another thread met it.
+int Fail(int status, const char* what, const char* detail = nullptr) {
   if (status == VK_ERR_USER_ABORT || vkdoc::StopSignal()) return Stopped();
-  const char* detail = V_FileHostLastError();
+  if (!detail) detail = V_FileHostLastError();
   // The host's text already names the file when it has one.
   if (detail && *detail)
     std::fprintf(stderr, "vkdoc: %s (status %d: %s)\n", detail, status, V_StatusText(status));
@@ -223,6 +225,34 @@ std::string PageFileName(const std::string& out, int page) {
 
 bool IsPdfName(const std::string& name) { return vkdoc::LowerExtension(name) == "pdf"; }
 
+// A page read on another thread, with the host's text of its failure
+// (which is kept per thread).
+struct LoadedPage {
+  int status = VK_SUCCESS;
+  BITMAPHANDLE bitmap;
+  std::string error;
+};
+
+std::future<LoadedPage> LoadAhead(Session& s, const vkdoc::Options& o, int page) {
+  return std::async(std::launch::async, [&s, &o, page] {
+    LoadedPage loaded;
+    loaded.status = s.LoadPage(o, page, &loaded.bitmap);
+    if (loaded.status != VK_SUCCESS) {
+      const char* error = V_FileHostLastError();
+      loaded.error = error ? error : "";
+      std::memset(&loaded.bitmap, 0, sizeof loaded.bitmap);
+    }
+    return loaded;
+  });
+}
+
+// Waits for a page read ahead and frees it.
+void DropAhead(std::future<LoadedPage>& next) {
+  if (!next.valid()) return;
+  LoadedPage loaded = next.get();
+  V_FreeBitmap(&loaded.bitmap);
+}
+
 bool IsJpeg(int32_t format) {
   return format == VK_FMT_JPEG || format == VK_FMT_JPEG_420 || format == VK_FMT_JPEG_422;
 }
@@ -252,23 +282,28 @@ int RunConvertToPdf(const vkdoc::Options& o) {
   if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
   const int first = o.page ? o.page : 1;
   const int last = o.page ? o.page : pages;
+  // The next page is read while the writer codes this one.
+  std::future<LoadedPage> next = LoadAhead(s, o, first);
   for (int page = first; page <= last && st == VK_SUCCESS; ++page) {
+    LoadedPage loaded = next.get();
+    if (page < last) next = LoadAhead(s, o, page + 1);
     if (vkdoc::StopSignal()) {
+      V_FreeBitmap(&loaded.bitmap);
       st = VK_ERR_USER_ABORT;
       break;
     }
-    BITMAPHANDLE bitmap;
-    st = s.LoadPage(o, page, &bitmap);
-    if (st != VK_SUCCESS) {
+    if (loaded.status != VK_SUCCESS) {
+      DropAhead(next);
       // Said before the writer ends, whose work would replace the host's text.
-      const int code = Fail(st, o.input.c_str());
+      const int code = Fail(loaded.status, o.input.c_str(), loaded.error.c_str());
       V_DocWriterFinishA(writer);
       return code;
     }
-    DOCWRTRASTERPAGE raster = {{sizeof raster, 0}, &bitmap};
+    DOCWRTRASTERPAGE raster = {{sizeof raster, 0}, &loaded.bitmap};
     st = V_DocWriterAddRasterPage(writer, 0, &raster, nullptr);
-    V_FreeBitmap(&bitmap);
+    V_FreeBitmap(&loaded.bitmap);
   }
+  DropAhead(next);
   const int finish = V_DocWriterFinishA(writer);
   if (st == VK_SUCCESS) st = finish;
   if (st == VK_SUCCESS && vkdoc::StopSignal()) st = VK_ERR_USER_ABORT;
