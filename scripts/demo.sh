@@ -75,6 +75,13 @@ run info "$out/page.jpg"
 run render "$samples/scan.tif" --page 2 -o "$out/scan-page2.png"
 run convert "$samples/scan.tif" -o "$out/scan.png"
 run convert "$samples/page.png" -o "$out/page.pdf"
+# A PNG stays lossless in the PDF: its image is not JPEG data.
+echo "+ pdfimages -list $out/page.pdf"
+images=$(pdfimages -list "$out/page.pdf")
+printf '%s\n' "$images"
+case "$images" in
+  *jpeg*) echo "demo: the PNG page was stored lossy in $out/page.pdf" >&2; exit 1 ;;
+esac
 
 # Searchable PDF: a page drawn here with Liberation Sans, saved as an
 # intermediate OCR document carrying the words and boxes a recognition engine
@@ -103,5 +110,9 @@ if run convert "$samples/cut.png" -o "$out/cut.png"; then
   exit 1
 fi
 test ! -e "$out/cut.png"
+if run info "$samples"; then
+  echo "demo: a directory was read as a document" >&2
+  exit 1
+fi
 echo "demo: outputs in $out/"
 ls -l "$out"

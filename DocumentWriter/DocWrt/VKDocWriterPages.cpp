@@ -76,9 +76,16 @@ int DocWriter_BeginPage(DocWriterContext* c, int width, int height, DOCWRTPAGEPR
   c->nPageXResolution = xResolution;
   c->nPageYResolution = yResolution;
   properties->PageDimensions = {0, 0, MulDiv(width, 72, xResolution), MulDiv(height, 72, yResolution)};
+  DocWriterPageSize sized;
+  sized.prop = *properties;
+  sized.prop.uStructSize = sizeof sized;
+  sized.widthPoints = xResolution > 0 ? width * 72.0 / xResolution : 0;
+  sized.heightPoints = yResolution > 0 ? height * 72.0 / yResolution : 0;
   int status = c->FunctionTable.pWriterBeginPage
-                   ? c->FunctionTable.pWriterBeginPage(c->pWriterData, properties, xResolution, yResolution)
+                   ? c->FunctionTable.pWriterBeginPage(c->pWriterData, &sized.prop, xResolution, yResolution)
                    : VK_ERR_NOT_AVAILABLE;
+  sized.prop.uStructSize = properties->uStructSize;
+  *properties = sized.prop;
   c->nStatus = status;
   if (c->pfnStatusCallback && !c->bCancelled) {
     answer = DocWriter_Report(c, 100);

@@ -7,6 +7,17 @@
 
 struct DocWriterSettings;
 
+// What BeginPage receives for a page the engine knows in pixels: the public
+// record, whose size field then holds sizeof(DocWriterPageSize), followed by
+// the page size in points before rounding to whole points. Writers that
+// keep fractions of a point (PDF) read it so a picture page is exactly its
+// picture's size.
+struct DocWriterPageSize {
+  DOCWRTPAGEPROP prop;
+  double widthPoints;
+  double heightPoints;
+};
+
 struct DocWriterFunctionTable {
   int (*pWriterBeginDocument)(void** writerData, const char* fileNameUtf8, int reserved, DocWriterSettings* settings);
   int (*pWriterEndDocument)(void* writerData, int documentOpen);

@@ -60,7 +60,7 @@ struct PdfWriterData {
   int32_t pageNumber;
   char outputPath[264];
   int32_t pageRect[4];
-  int32_t pageBox[4];
+  double pageBox[4];  // points; fractions kept for pages given in pixels
   PDFWRTDoc* doc;
   int32_t writeImages;
   int32_t drawShapes;

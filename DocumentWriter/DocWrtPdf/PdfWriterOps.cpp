@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "DocWrt/WriterFunctionTable.h"
 #include "DocWrt/WriterSettings.h"
 #include "PdfWriterData.h"
 #include "PdfWriterOps.h"
@@ -64,10 +66,23 @@ int32_t Permissions(const PdfWriterData* data) {
                             data->allowEdit, data->allowAnnotations, data->allowAssembly);
 }
 
+// Whole points print as integers, other sizes with four decimals at most.
+void AppendBoxNumber(std::string& text, double value) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%.4f", value);
+  std::string n(number);
+  while (n.back() == '0') n.pop_back();
+  if (n.back() == '.') n.pop_back();
+  if (n == "-0") n = "0";
+  if (!text.empty()) text += ' ';
+  text += n;
+}
+
 // Creates page n with the box text and makes it current.
-int OpenPage(PdfWriterData* data, int32_t n, const int32_t box[4]) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%d %d %d %d", box[0], box[1], box[2], box[3]);
+int OpenPage(PdfWriterData* data, int32_t n, const double box[4]) {
+  std::string boxText;
+  for (int i = 0; i < 4; ++i) AppendBoxNumber(boxText, box[i]);
+  const char* text = boxText.c_str();
   int rc = pdfwrt_initPage(data->doc, n, 0, text, text);
   if (rc < 0) return rc;
   rc = pdfwrt_selectPage(data->doc, n);
@@ -223,7 +238,7 @@ int Finish(PdfWriterData* data) {
   if (!doc) return VK_ERR_NULL_POINTER;
   int rc;
   if (data->pageNumber == 0) {
-    static const int32_t kLetter[4] = {0, 0, 612, 792};
+    static const double kLetter[4] = {0, 0, 612, 792};
     if ((rc = OpenPage(data, 1, kLetter)) < 0) return rc;
     data->pageNumber = 1;
   }
@@ -239,7 +254,6 @@ int Finish(PdfWriterData* data) {
   pdfwrt_setProgress(doc, data->aborted ? nullptr : data->progressCallback, data->progressUserData);
   doc->progressStopped = data->aborted;
 
-  pdfwrt_content_puts(doc, "B\n");
   pdfwrt_setInfoString(&doc->info[kInfoProducer], data->producer);
   pdfwrt_setInfoString(&doc->info[kInfoCreator], data->creator);
   pdfwrt_setInfoString(&doc->info[kInfoTitle], data->title);
@@ -321,6 +335,15 @@ int PdfWriter_BeginPage(void* record, DOCWRTPAGEPROP* page, int xResolution, int
   data->pageBox[1] = 0;
   data->pageBox[2] = r.right + r.left;
   data->pageBox[3] = r.bottom + r.top;
+  // A page the engine knows in pixels keeps its size to the fraction of a
+  // point, so that a picture fills its page exactly.
+  if (page->uStructSize == sizeof(DocWriterPageSize) && r.left == 0 && r.top == 0) {
+    const auto* sized = reinterpret_cast<const DocWriterPageSize*>(page);
+    if (sized->widthPoints > 0 && sized->heightPoints > 0) {
+      data->pageBox[2] = sized->widthPoints;
+      data->pageBox[3] = sized->heightPoints;
+    }
+  }
   if (!data->autoMode && (rc = PdfWriter_CustomBookmarksForPage(data)) != VK_SUCCESS) return rc;
   if ((rc = OpenPage(data, data->pageNumber, data->pageBox)) != VK_SUCCESS) return rc;
   if (data->pageNumber == 1 && data->autoMode && data->bookmarkLevels > 0) {

@@ -1,6 +1,12 @@
 #include "PdfWrtAssembly.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,25 +66,63 @@ void HexDigest(const uint8_t digest[16], char out[33]) {
   out[32] = 0;
 }
 
-void WriteIdentifier(PDFWRTDoc* doc) {
-  char hex[33];
+// Sixteen fresh bytes from the kernel; the clock and the process stand in
+// only when it has none to give.
+void FreshBytes(uint8_t out[16]) {
+  size_t got = 0;
+  while (got < 16) {
+    const ssize_t n = getrandom(out + got, 16 - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  if (got == 16) return;
+  std::random_device device;
+  for (size_t i = got; i < 16; ++i) out[i] = static_cast<uint8_t>(device());
+}
+
+// The file identifier, which the trailer's first /ID element carries and the
+// encryption key derives from. PDF/A output hashes its catalog and
+// information references with the creation time; any other file hashes the
+// time, its name, its size and fresh random bytes, so that no two files
+// (and no two files protected with the same password) share it.
+void MakeFileId(PDFWRTDoc* doc, int32_t highest) {
+  Md5Context ctx;
+  Md5_Init(&ctx);
+  char text[128];
   if (doc->pdfA) {
-    char text[128], date[32];
-    Md5Context ctx;
-    Md5_Init(&ctx);
+    char date[32];
     int n = std::snprintf(text, sizeof text, "/Root %d 0 R\n", WellKnown(doc, kObjCatalog));
     Md5_Update(&ctx, text, n);
     n = std::snprintf(text, sizeof text, "/Info %d 0 R\n", WellKnown(doc, kObjInfo));
     Md5_Update(&ctx, text, n);
     n = std::snprintf(text, sizeof text, "/CreationDate (D:%sZ)\n", pdfwrt_dateString(0, date));
     Md5_Update(&ctx, text, n);
-    Md5_Final(&ctx);
-    HexDigest(ctx.digest, hex);
-    pdfwrt_printf(doc, "/ID[<%s><%s>]\n", hex, hex);
-    return;
+  } else {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    int n = std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(now.tv_sec), now.tv_nsec);
+    Md5_Update(&ctx, text, n);
+    if (doc->outputNameSet || doc->outputName[0]) Md5_Update(&ctx, doc->outputName, std::strlen(doc->outputName));
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < doc->imageInfos.Count(); ++i) bytes += static_cast<uint64_t>(doc->imageInfos[i].dataLength);
+    n = std::snprintf(text, sizeof text, "%d pages %d objects %llu image bytes", doc->pageCount, highest,
+                      static_cast<unsigned long long>(bytes));
+    Md5_Update(&ctx, text, n);
+    uint8_t fresh[16];
+    FreshBytes(fresh);
+    Md5_Update(&ctx, fresh, sizeof fresh);
   }
+  Md5_Final(&ctx);
+  std::memcpy(doc->fileId, ctx.digest, sizeof doc->fileId);
+}
+
+void WriteIdentifier(PDFWRTDoc* doc) {
   // Second element: the same identifier (an empty second element is not
   // valid hexadecimal text for every reader).
+  char hex[33];
   HexDigest(doc->fileId, hex);
   pdfwrt_printf(doc, "/ID[<%s><%s>]\n", hex, hex);
 }
@@ -415,6 +459,14 @@ int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_
   if (!doc) return VK_ERR_NULL_POINTER;
   if (doc->linearize && !doc->memoryOutput) return VK_ERR_INVALID_PARAMETER;
   if (doc->fonts.type0Count > 0) pdfwrt_raiseVersion(doc, 1, 2);
+  // Numbering first: the identifier hashes numbers and the key derives from
+  // the identifier; both settle the version the header states.
+  doc->security.on = user && owner ? 1 : 0;
+  int32_t openAction = -1;
+  const int32_t highest = pdfwrt_assignObjectNumbers(doc, &openAction);
+  if (highest < 0) return Fail(doc, highest);
+  doc->highestObject = highest;
+  MakeFileId(doc, highest);
   pdfwrt_setupSecurity(doc, user, owner, strong, permissions);
   doc->position = 0;
   int rc;
@@ -430,10 +482,6 @@ int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_
   if (!offsets) return Fail(doc, VK_ERR_NO_MEMORY);
   offsets[0] = 0;
   offsets[1] = doc->position;
-  int32_t openAction = -1;
-  const int32_t highest = pdfwrt_assignObjectNumbers(doc, &openAction);
-  if (highest < 0) return Fail(doc, highest);
-  doc->highestObject = highest;
   if (!pdfwrt_reserveObjectOffsets(&doc->objectOffsets, static_cast<uint64_t>(highest) + 1))
     return Fail(doc, VK_ERR_NO_MEMORY);
   const int32_t initial = InitialPage(doc);

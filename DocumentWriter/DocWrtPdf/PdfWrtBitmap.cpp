@@ -12,6 +12,7 @@
 #include "PdfWrtGraphics.h"
 #include "PdfWrtHostIo.h"
 #include "PdfWrtImages.h"
+#include "PdfWrtPngCoder.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -104,14 +105,14 @@ int Decide(const PdfWriterData* data, const BITMAPHANDLE* b, Decision* d) {
   return VK_SUCCESS;
 }
 
-int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float angle, float X, float Y,
-                bool* attempted) {
-  float W = static_cast<float>((r->right - r->left + 1) * 72.0 / data->xResolution);
-  float H = static_cast<float>((r->bottom - r->top + 1) * 72.0 / data->yResolution);
+int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float angle, float X, float Y) {
+  // The rectangle's right and bottom are exclusive, as every caller draws
+  // them: a picture page's image spans exactly its page.
+  float W = static_cast<float>((r->right - r->left) * 72.0 / data->xResolution);
+  float H = static_cast<float>((r->bottom - r->top) * 72.0 / data->yResolution);
   auto place = [&](const PdfEncodedBitmap& e) {
     float xScale = 0, yScale = 0;
     int32_t added = 0;
-    *attempted = true;
     return pdfwrt_placeImage(data->doc, e.path, e.kind, &W, &H, &xScale, X, Y - H, angle, &yScale, 0, &added, e.alpha,
                              b) == 0
                ? 1
@@ -127,11 +128,15 @@ int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float an
   if (rc != VK_SUCCESS) return rc;
   const bool jpeg2000 = data->colorCompression >= 5 && data->colorCompression <= 7;
   int32_t kind = jpeg2000 ? kPdfImageJpeg2000 : kPdfImageJpeg;
-  PdfHostCapture capture;
-  rc = capture.Start();
-  if (rc != VK_SUCCESS) return rc;
   const int32_t bpp = b->BitsPerPixel;
-  if (d.lossy) {
+  // Lossless colour and grey pages are coded here, in one pass.
+  std::vector<uint8_t> png;
+  const bool coded = !d.lossy && !d.fewColours && pdfwrt_codePng(b, &png);
+  PdfHostCapture capture;
+  if (!coded && (rc = capture.Start()) != VK_SUCCESS) return rc;
+  if (coded) {
+    kind = kPdfImageFile;
+  } else if (d.lossy) {
     const int32_t depth = d.gray ? 8 : (bpp == 16 || bpp == 32) ? 24 : 0;
     rc = V_SaveBitmapA("Memory", b, jpeg2000 ? VK_FMT_JPEG2000 : VK_FMT_JPEG_420, depth,
                        data->quality < 2 ? 2 : data->quality, nullptr);
@@ -142,12 +147,14 @@ int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float an
     if (rc == VK_ERR_NOT_AVAILABLE) rc = VK_ERR_IMAGE_FORMAT_359;
     kind = kPdfImageFile;
   }
-  capture.Stop();
+  if (!coded) capture.Stop();
   if (rc != VK_SUCCESS) return rc;
-  if (capture.Size() <= 0) return VK_ERR_NO_MEMORY;
+  const uint8_t* bytes = coded ? png.data() : capture.Bytes();
+  const int64_t size = coded ? static_cast<int64_t>(png.size()) : capture.Size();
+  if (size <= 0) return VK_ERR_NO_MEMORY;
   PdfRedirectSuspension suspended;
   int status = VK_SUCCESS;
-  StoredImage* stored = FindOrStore(data, capture.Bytes(), capture.Size(), &status);
+  StoredImage* stored = FindOrStore(data, bytes, size, &status);
   if (!stored) return status != VK_SUCCESS ? status : VK_ERR_NO_MEMORY;
   std::memcpy(known.path, stored->path, sizeof known.path);
   known.kind = kind;
@@ -172,8 +179,7 @@ struct Dib {
   }
 };
 
-int RawPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float angle, float X, float Y,
-            bool* attempted) {
+int RawPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float angle, float X, float Y) {
   const float W = r->right == r->left ? 1.0f : static_cast<float>((r->right - r->left) * 72.0 / data->xResolution);
   const float H = r->bottom == r->top ? 1.0f : static_cast<float>((r->bottom - r->top) * 72.0 / data->yResolution);
   // A 24-bit copy: the caller's bitmap is left as it was handed over.
@@ -191,7 +197,6 @@ int RawPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float angle,
   const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
   const uint8_t* rows = dib.bytes + kDibHeaderSize;
   PDFWRTDoc* doc = data->doc;
-  *attempted = true;
   if (w == 1 && h == 1) {
     const uint32_t colour = uint32_t(rows[2]) | uint32_t(rows[1]) << 8 | uint32_t(rows[0]) << 16;
     LOGPEN pen{0, {0, 0}, colour};
@@ -259,10 +264,8 @@ int PdfWriter_Bitmap(void* record, const VK_RECT* destination, BITMAPHANDLE* bit
   PdfWriter_ConvertPoints(data, &corner, 1, xy);
   const int64_t pixels = static_cast<int64_t>(bitmap->Width) * bitmap->Height;
   const bool encoded = data->hasQuality && ((bitmap->Width > 3 && bitmap->Height > 3) || pixels > 1024);
-  bool attempted = false;
-  const int rc = encoded ? EncodedPath(data, destination, bitmap, angle, xy[0], xy[1], &attempted)
-                         : RawPath(data, destination, bitmap, angle, xy[0], xy[1], &attempted);
-  if (attempted) pdfwrt_stroke(doc);
+  const int rc = encoded ? EncodedPath(data, destination, bitmap, angle, xy[0], xy[1])
+                         : RawPath(data, destination, bitmap, angle, xy[0], xy[1]);
   // The saved state is closed on failures too, so the page stays balanced.
   pdfwrt_restore(doc);
   return rc;

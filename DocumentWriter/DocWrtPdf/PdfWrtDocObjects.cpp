@@ -124,8 +124,11 @@ uint64_t pdfwrt_writePage(PDFWRTDoc* doc, const PDFWRTPageInfo* page) {
     pdfwrt_write(doc, ">>\n");
   }
   pdfwrt_printf(doc, "/ProcSet %d 0 R >>\n", doc->wellKnownObjects[kObjProcSet]);
-  pdfwrt_printf(doc, "/MediaBox [%s]\n/CropBox [%s]\n", page->mediaBox ? page->mediaBox : "0 0 612 792",
-                page->cropBox ? page->cropBox : "0 0 612 792");
+  const char* mediaBox = page->mediaBox ? page->mediaBox : "0 0 612 792";
+  const char* cropBox = page->cropBox ? page->cropBox : "0 0 612 792";
+  pdfwrt_printf(doc, "/MediaBox [%s]\n", mediaBox);
+  // A crop box equal to the media box is what readers assume without one.
+  if (std::strcmp(mediaBox, cropBox) != 0) pdfwrt_printf(doc, "/CropBox [%s]\n", cropBox);
   if (page->rotation != 0) pdfwrt_printf(doc, "/Rotate %d\n", page->rotation);
   pdfwrt_printf(doc, "/Contents %d 0 R\n", page->contentNumber);
   if (page->annotCount > 0) {

@@ -163,8 +163,85 @@ int CodeOneBit(const PDFWRTDoc* doc, BITMAPHANDLE* bitmap, ImageStream* s) {
   return VK_SUCCESS;
 }
 
+// Fax and JBIG2 coding know black and white only; two other colours (two
+// grey levels of a lossless page) keep their palette.
+bool IsBlackAndWhite(const BITMAPHANDLE* b) {
+  if (!b->Palette) return V_IsGrayScaleBitmap(b) > 0;
+  const VK_RGBQUAD* entries = b->Palette;
+  auto level = [](const VK_RGBQUAD& e) {
+    if (e.rgbRed == 0 && e.rgbGreen == 0 && e.rgbBlue == 0) return 0;
+    if (e.rgbRed == 255 && e.rgbGreen == 255 && e.rgbBlue == 255) return 1;
+    return -1;
+  };
+  const int first = level(entries[0]), second = level(entries[1]);
+  return first >= 0 && second >= 0 && first != second;
+}
+
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The host codes lossless images as PNG: samples deflated with a predictor
+// chosen per row, which Flate with PNG predictors reads as they are. The
+// data of an 8-bit grey or RGB picture (not interlaced, no transparency) go
+// into the stream unchanged, sparing a decode and a second deflate. False,
+// with s untouched, for any other file.
+bool PassPngThrough(const PDFWRTDoc* doc, PDFWRTImageInfo* e, ImageStream* s) {
+  if (doc->colorCompression == 1 || doc->colorCompression == 3) return false;  // LZW asked for
+  KernelBytes file;
+  if (ApiUtils_ReadWholeFile(e->path, &file.data, &file.length) != VK_SUCCESS) return false;
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  const uint64_t n = file.length;
+  if (n < 8 || std::memcmp(file.data, kSignature, 8) != 0) return false;
+  uint32_t width = 0, height = 0;
+  int type = -1;
+  bool header = false;
+  uint64_t packed = 0;  // IDAT data moved together at the start of the block
+  for (uint64_t at = 8; at + 12 <= n;) {
+    const uint32_t length = Be32(file.data + at);
+    if (length > n - at - 12) return false;
+    const uint8_t* kind = file.data + at + 4;
+    uint8_t* data = file.data + at + 8;
+    if (std::memcmp(kind, "IHDR", 4) == 0) {
+      if (length != 13 || header) return false;
+      width = Be32(data), height = Be32(data + 4);
+      // 8 bits, compression 0, filter method 0, no interlacing.
+      if (data[8] != 8 || data[10] != 0 || data[11] != 0 || data[12] != 0) return false;
+      type = data[9];
+      header = true;
+    } else if (std::memcmp(kind, "IDAT", 4) == 0) {
+      if (!header) return false;
+      std::memmove(file.data + packed, data, length);
+      packed += length;
+    } else if (std::memcmp(kind, "tRNS", 4) == 0 || std::memcmp(kind, "PLTE", 4) == 0) {
+      return false;
+    } else if (std::memcmp(kind, "IEND", 4) == 0) {
+      break;
+    }
+    at += 12 + static_cast<uint64_t>(length);
+  }
+  if (!header || (type != 0 && type != 2) || packed == 0 || width == 0 || height == 0 || width > 0x7FFFFFFF ||
+      height > 0x7FFFFFFF)
+    return false;
+  const int32_t components = type == 2 ? 3 : 1;
+  std::snprintf(s->filter, sizeof s->filter,
+                "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors %d /BitsPerComponent 8 /Columns %u >>\n",
+                components, width);
+  s->bytes.Reset();
+  s->bytes.data = file.data;
+  s->bytes.length = packed;
+  file.data = nullptr;
+  file.length = 0;
+  s->bitsPerComponent = 8;
+  s->components = components;
+  e->width = static_cast<int32_t>(width);
+  e->height = static_cast<int32_t>(height);
+  return true;
+}
+
 // Loads a file of the file host and codes it again.
 int CodeHostImage(PDFWRTDoc* doc, PDFWRTImageInfo* e, ImageStream* s, LoadedBitmap* bitmap) {
+  if (PassPngThrough(doc, e, s)) return VK_SUCCESS;
   {
     PdfRedirectSuspension suspended;
     const int rc = V_LoadBitmapA(e->path, &bitmap->h, VK_BITMAPHANDLE_SIZE, 0, 0, nullptr, nullptr);
@@ -182,7 +259,7 @@ int CodeHostImage(PDFWRTDoc* doc, PDFWRTImageInfo* e, ImageStream* s, LoadedBitm
   s->bitsPerComponent = bpp <= 8 ? bpp : 8;
   s->components = bpp >= 24 ? 3 : 1;
   const int32_t mode = doc->oneBitCompression;
-  if (bpp == 1 && V_IsGrayScaleBitmap(b) > 0 && mode >= kOneBitG3 && mode <= kOneBitJbig2) {
+  if (bpp == 1 && IsBlackAndWhite(b) && mode >= kOneBitG3 && mode <= kOneBitJbig2) {
     const int rc = CodeOneBit(doc, b, s);
     if (rc != VK_SUCCESS) return rc;
   } else if (bpp > 1 && bpp != 2 && (doc->colorCompression == 1 || doc->colorCompression == 3)) {

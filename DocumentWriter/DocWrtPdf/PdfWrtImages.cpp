@@ -297,7 +297,40 @@ int pdfwrt_readJpegHeader(const char* path, PDFWRTImageInfo* entry) {
   return rc;
 }
 
+namespace {
+
+// The host codes lossless images as PNG, whose header says at once what
+// describing the file through the host would learn by decoding it all.
+// True for an 8-bit grey or RGB PNG, the entry then filled.
+bool ReadPngHeader(const char* path, PDFWRTImageInfo* entry) {
+  VKRHANDLE h = V_RedirectedOpenA(path, O_RDONLY, 0);
+  if (h == VK_INVALID_RHANDLE) return false;
+  uint8_t head[29];
+  const bool read = V_RedirectedRead(h, head, sizeof head) == static_cast<int32_t>(sizeof head);
+  V_RedirectedClose(h);
+  static const uint8_t kStart[16] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  if (!read || std::memcmp(head, kStart, sizeof kStart) != 0) return false;
+  auto be32 = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+  };
+  const uint32_t width = be32(16), height = be32(20);
+  const uint8_t depth = head[24], type = head[25];
+  if (depth != 8 || (type != 0 && type != 2) || width == 0 || height == 0 || width > 0x7FFFFFFF ||
+      height > 0x7FFFFFFF)
+    return false;
+  const int32_t bpp = type == 2 ? 24 : 8;
+  entry->width = static_cast<int32_t>(width);
+  entry->height = static_cast<int32_t>(height);
+  entry->bitsPerComponent = bpp;
+  entry->dataLength = static_cast<int64_t>(height) * ((static_cast<int64_t>(width) * bpp + 7) / 8);
+  entry->components = bpp >= 24 ? 3 : 1;
+  return true;
+}
+
+}  // namespace
+
 int pdfwrt_readImageFileInfo(const char* path, PDFWRTImageInfo* entry) {
+  if (ReadPngHeader(path, entry)) return 0;
   FilterFileInfo info;
   std::memset(&info, 0, sizeof info);
   info.uStructSize = sizeof info;

@@ -139,6 +139,9 @@ int pdfwrt_deflate(PDFWRTDoc* doc, const uint8_t* bytes, uint64_t length, uint8_
     V_LocalFree(block, __LINE__, __FILE__);
     return -1;
   }
+  // Pages wait compressed until assembly: they keep only the bytes they
+  // use, not the worst case compression was given room for.
+  if (auto* fitted = static_cast<uint8_t*>(V_LocalRealloc(block, size + 1, __LINE__, __FILE__))) block = fitted;
   *out = block;
   *outLength = size;
   return 1;

@@ -1,7 +1,6 @@
 #include "PdfWrtSecurity.h"
 
 #include <cstring>
-#include <random>
 
 #include "Rc4.h"
 #include "PdfMd5.h"
@@ -132,13 +131,6 @@ void pdfwrt_setupSecurity(PDFWRTDoc* doc, const char* user, const char* owner, i
   if (!user || !owner) {
     s.on = 0;
     return;
-  }
-  // A fixed identifier would give every file with the same passwords the
-  // same RC4 keystream; each encrypted file gets its own.
-  std::random_device random;
-  for (int i = 0; i < 16; i += 4) {
-    const uint32_t r = random();
-    std::memcpy(doc->fileId + i, &r, 4);
   }
   s.on = 1;
   s.revision = strong ? 3 : 2;

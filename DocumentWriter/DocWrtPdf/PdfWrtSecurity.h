@@ -14,8 +14,9 @@ void pdfwrt_computeUserEntry(int32_t strong, int32_t keyLength, const char* user
                              int32_t permissions, const uint8_t fileId[16], uint8_t out[32]);
 void pdfwrt_encryptObjectData(int32_t number, int32_t generation, const uint8_t* key, int32_t keyLength,
                               uint8_t* data, uint64_t length);
-// Turns encryption on with both passwords (a new random file identifier is
-// drawn so that no two files share a key); off when either is missing.
+// Turns encryption on with both passwords, keyed from the document's file
+// identifier (unique per file, set by assembly first); off when either is
+// missing.
 void pdfwrt_setupSecurity(PDFWRTDoc* doc, const char* user, const char* owner, int32_t strong, int32_t permissions);
 int pdfwrt_writeEncryptDict(PDFWRTDoc* doc);
 // Encrypts in place with the key of object n when encryption is on.

@@ -3,5 +3,6 @@
 list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PdfWrtBitmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfWrtBitmapCache.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtImageObjects.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtImageObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWrtPngCoder.cpp)
 list(APPEND VKDOCWRT_PRIVATE_LIBS vkfil)

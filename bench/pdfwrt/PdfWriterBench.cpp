@@ -1,10 +1,17 @@
 // A 500-page PDF of line art and images written through the document writer
-// API, against Cairo's PDF surface drawing the same content. Goals: our time
-// and our file size at most Cairo's. Exits 1 when a goal is missed.
+// API, against Cairo's PDF surface drawing the same content. Cairo keeps
+// images lossless, so the row that counts compares our lossless images with
+// it; our default (JPEG for photographs) is a second row for information.
+// Each writer runs in a child process of its own, which gives its peak
+// memory. Goals, like for like: our time and file size at most Cairo's and
+// our peak memory at most Cairo's plus 10 MB. Exits 1 when a goal is missed.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -107,13 +114,15 @@ long FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-int WriteOurs(const std::vector<Page>& pages, std::vector<BITMAPHANDLE>& images, const std::string& path) {
+int WriteOurs(const std::vector<Page>& pages, std::vector<BITMAPHANDLE>& images, const std::string& path,
+              bool lossless) {
   VKDOCWRTPDFOPTIONS options;
   std::memset(&options, 0, sizeof options);
   options.PdfOptions.Options.uStructSize = 260;
   int rc = V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options.PdfOptions.Options);
   if (rc != VK_SUCCESS) return rc;
   options.PdfOptions.Options.uStructSize = 260;
+  if (lossless) options.PdfOptions.ColorImgCompression = 2;
   DocWriterContext* writer = nullptr;
   rc = V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options, nullptr, nullptr);
   if (rc != VK_SUCCESS) return rc;
@@ -218,9 +227,19 @@ int WriteCairo(const std::vector<Page>& pages, const std::vector<std::vector<uin
   return status == CAIRO_STATUS_SUCCESS ? VK_SUCCESS : -1;
 }
 
-}  // namespace
 
-int main() {
+// What one writer did in its own process.
+struct Run {
+  double seconds = -1;
+  long bytes = -1;
+  long peakKb = -1;
+};
+
+enum Writer { kOursLossless, kOursDefault, kCairo };
+
+// Builds the content and writes it with one writer; the best time of three
+// rounds goes to the parent through fd.
+int WriteInChild(Writer writer, const std::string& path, int fd) {
   const std::vector<Page> pages = MakeContent();
   std::vector<std::vector<uint8_t>> rgb;
   std::vector<BITMAPHANDLE> bitmaps(kImages);
@@ -229,10 +248,8 @@ int main() {
     BITMAPHANDLE& b = bitmaps[k];
     std::memset(&b, 0, sizeof b);
     if (V_CreateBitmap(&b, sizeof b, VK_MEMORY_CONVENTIONAL, kImageSide, kImageSide, 24, 1, nullptr, 1, nullptr, 0) !=
-        VK_SUCCESS) {
-      std::fprintf(stderr, "bench_pdfwrt: cannot make a bitmap\n");
+        VK_SUCCESS)
       return 1;
-    }
     b.XResolution = b.YResolution = kDpi;
     for (int y = 0; y < kImageSide; ++y)
       for (int x = 0; x < kImageSide; ++x) {
@@ -241,34 +258,80 @@ int main() {
         q[0] = p[2], q[1] = p[1], q[2] = p[0];  // BGR
       }
   }
-  const std::string ours = "/tmp/bench_pdfwrt_ours.pdf", cairo = "/tmp/bench_pdfwrt_cairo.pdf";
-  double bestOurs = 1e9, bestCairo = 1e9;
+  double best = 1e9;
   for (int round = 0; round < 3; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    const int rc = WriteOurs(pages, bitmaps, ours);
-    bestOurs = std::min(bestOurs, Seconds(start));
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = writer == kCairo ? WriteCairo(pages, rgb, path) : WriteOurs(pages, bitmaps, path, writer == kOursLossless);
     if (rc != VK_SUCCESS) {
-      std::fprintf(stderr, "bench_pdfwrt: the writer failed with %d\n", rc);
+      std::fprintf(stderr, "bench_pdfwrt: writer %d failed with %d\n", static_cast<int>(writer), rc);
       return 1;
     }
-    start = std::chrono::steady_clock::now();
-    if (WriteCairo(pages, rgb, cairo) != VK_SUCCESS) {
-      std::fprintf(stderr, "bench_pdfwrt: cairo failed\n");
-      return 1;
-    }
-    bestCairo = std::min(bestCairo, Seconds(start));
+    best = std::min(best, Seconds(start));
   }
   for (BITMAPHANDLE& b : bitmaps) V_FreeBitmap(&b);
-  const long ourSize = FileSize(ours), cairoSize = FileSize(cairo);
-  std::printf("pdf writer, %d pages: ours %.3f s, %ld bytes; cairo %.3f s, %ld bytes\n", kPages, bestOurs, ourSize,
-              bestCairo, cairoSize);
-  const bool timeOk = bestOurs <= bestCairo, sizeOk = ourSize > 0 && ourSize <= cairoSize;
-  if (!timeOk) std::printf("MISSED: time %.3f s > %.3f s\n", bestOurs, bestCairo);
-  if (!sizeOk) std::printf("MISSED: size %ld > %ld bytes\n", ourSize, cairoSize);
-  // BENCH_PDFWRT_KEEP keeps both files for a look.
+  return write(fd, &best, sizeof best) == static_cast<ssize_t>(sizeof best) ? 0 : 1;
+}
+
+Run RunWriter(Writer writer, const std::string& path) {
+  Run run;
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    _exit(WriteInChild(writer, path, fds[1]));
+  }
+  close(fds[1]);
+  double seconds = -1;
+  const bool got = child > 0 && read(fds[0], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && got) {
+    run.seconds = seconds;
+    run.bytes = FileSize(path);
+    run.peakKb = usage.ru_maxrss;
+  }
+  return run;
+}
+
+}  // namespace
+
+int main() {
+  const std::string lossless = "/tmp/bench_pdfwrt_lossless.pdf", lossy = "/tmp/bench_pdfwrt_default.pdf",
+                    cairo = "/tmp/bench_pdfwrt_cairo.pdf";
+  const Run ours = RunWriter(kOursLossless, lossless);
+  const Run ourDefault = RunWriter(kOursDefault, lossy);
+  const Run theirs = RunWriter(kCairo, cairo);
+  if (ours.seconds < 0 || ourDefault.seconds < 0 || theirs.seconds < 0 || ours.bytes <= 0 || theirs.bytes <= 0) {
+    std::fprintf(stderr, "bench_pdfwrt: a writer failed\n");
+    return 1;
+  }
+  std::printf("pdf writer, %d pages of line art and a 256x256 RGB image each\n", kPages);
+  std::printf("anchor: Cairo's PDF surface (calls: cairo_pdf_surface_create, cairo_set_source_surface + cairo_paint, "
+              "cairo_stroke/cairo_fill; images lossless)\n");
+  std::printf("ours:   V_DocWriterInitA(DOCUMENTFORMAT_PDF), V_DocWriterAddEmptyPage, V_DocWriterAddBitmap, "
+              "V_DocWriterAddLine/Rectangle/Ellipse/Polyline, V_DocWriterFinishA\n");
+  auto row = [&](const char* label, const Run& r) {
+    std::printf("%-22s time %.3f s (ratio %.3f), size %ld bytes (ratio %.3f), peak %.1f MB (cairo %+.1f MB)\n", label,
+                r.seconds, r.seconds / theirs.seconds, r.bytes, static_cast<double>(r.bytes) / theirs.bytes,
+                r.peakKb / 1024.0, (r.peakKb - theirs.peakKb) / 1024.0);
+  };
+  std::printf("cairo                  time %.3f s, size %ld bytes, peak %.1f MB\n", theirs.seconds, theirs.bytes,
+              theirs.peakKb / 1024.0);
+  row("ours, lossless images", ours);
+  row("ours, default (JPEG)", ourDefault);
+  const bool timeOk = ours.seconds <= theirs.seconds, sizeOk = ours.bytes <= theirs.bytes,
+             memoryOk = ours.peakKb <= theirs.peakKb + 10 * 1024;
+  if (!timeOk) std::printf("MISSED: lossless time %.3f s > %.3f s\n", ours.seconds, theirs.seconds);
+  if (!sizeOk) std::printf("MISSED: lossless size %ld > %ld bytes\n", ours.bytes, theirs.bytes);
+  if (!memoryOk)
+    std::printf("MISSED: peak memory %.1f MB > cairo's %.1f MB + 10 MB\n", ours.peakKb / 1024.0, theirs.peakKb / 1024.0);
+  // BENCH_PDFWRT_KEEP keeps the files for a look.
   if (!std::getenv("BENCH_PDFWRT_KEEP")) {
-    std::remove(ours.c_str());
+    std::remove(lossless.c_str());
+    std::remove(lossy.c_str());
     std::remove(cairo.c_str());
   }
-  return timeOk && sizeOk ? 0 : 1;
+  return timeOk && sizeOk && memoryOk ? 0 : 1;
 }

@@ -1,8 +1,11 @@
 #include "VkdCommands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "Interrupts.h"
+#include "StagedOutput.h"
 #include "vkstatus.h"
 
 namespace vkdoc {
@@ -23,9 +26,9 @@ const char* KindName(uint32_t kind) {
 }
 
 int Failed(const Options& o, int status) {
-  if (status == VK_ERR_USER_ABORT) {
-    std::fprintf(stderr, "vkdoc: cancelled\n");
-    return 130;
+  if (status == VK_ERR_USER_ABORT || StopSignal()) {
+    std::fprintf(stderr, "vkdoc: stopped; no output written\n");
+    return StopSignal() ? 128 + StopSignal() : 130;
   }
   std::fprintf(stderr, "vkdoc: cannot convert %s to %s (status %d: %s)\n", o.input.c_str(), o.output.c_str(),
                status, V_StatusText(status));
@@ -71,10 +74,20 @@ int RunVkdConvert(const Options& o, const DOCWRTVKDFILEINFO& info, STATUSCALLBAC
   if (st != VK_SUCCESS) return Failed(o, st);
   options.bImageOverText = info.DocumentType == DOCWRTVKDDOCUMENTTYPE_OCR ? 1 : 0;
   options.pwszCreator = const_cast<char*>("vkdoc");
-  // The writer removes what a failed conversion wrote, and keeps a file it
-  // never touched.
-  st = V_DocWriterConvertA(o.input.c_str(), o.output.c_str(), DOCUMENTFORMAT_PDF, &options.Options, poll, nullptr);
-  return st == VK_SUCCESS ? 0 : Failed(o, st);
+  StagedOutput out(o.output);
+  if (!out.Reserve()) {
+    std::fprintf(stderr, "vkdoc: cannot convert %s to %s: %s\n", o.input.c_str(), o.output.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  st = V_DocWriterConvertA(o.input.c_str(), out.Path().c_str(), DOCUMENTFORMAT_PDF, &options.Options, poll, nullptr);
+  if (st == VK_SUCCESS && StopSignal()) st = VK_ERR_USER_ABORT;
+  if (st != VK_SUCCESS) return Failed(o, st);
+  if (!out.Commit()) {
+    std::fprintf(stderr, "vkdoc: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace vkdoc

@@ -1,15 +1,21 @@
 // vkdoc: the toolkit's command-line host. Describes files, renders pages and
 // converts between formats through the file host (libvkfil).
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
+#include "Interrupts.h"
+#include "ProtectedOffice.h"
+#include "StagedOutput.h"
 #include "VkdCommands.h"
 #include "vkbitmap.h"
 #include "vkdocwrt.h"
@@ -18,11 +24,14 @@
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+// Pictures that store no resolution are taken at this many dots per inch,
+// by info, render and convert alike (the host's own default).
+constexpr int kDefaultDpi = 96;
+// The resolution the kernel gives every new bitmap: a loaded page carrying
+// it may have had none stored.
+constexpr int kKernelBitmapDpi = 150;
 
-void OnInterrupt(int) { g_interrupted = true; }
-
-int StatusPoll(int32_t, void*) { return g_interrupted ? VK_ERR_USER_ABORT : VK_SUCCESS; }
+int StatusPoll(int32_t, void*) { return vkdoc::StopSignal() ? VK_ERR_USER_ABORT : VK_SUCCESS; }
 
 const char* FormatName(int32_t format) {
   switch (format) {
@@ -63,17 +72,45 @@ int32_t FormatForOutput(const std::string& name) {
   return 0;
 }
 
-int Fail(int status, const char* what) {
-  const char* detail = V_FileHostLastError();
-  if (status == VK_ERR_USER_ABORT) {
-    std::fprintf(stderr, "vkdoc: cancelled\n");
-    return 130;
-  }
+int Stopped() {
+  std::fprintf(stderr, "vkdoc: stopped; no output written\n");
+  const int signal = vkdoc::StopSignal();
+  return signal ? 128 + signal : 130;
+}
+
+// detail: the host's text of the failure when another thread met it.
+int Fail(int status, const char* what, const char* detail = nullptr) {
+  if (status == VK_ERR_USER_ABORT || vkdoc::StopSignal()) return Stopped();
+  if (!detail) detail = V_FileHostLastError();
   // The host's text already names the file when it has one.
   if (detail && *detail)
     std::fprintf(stderr, "vkdoc: %s (status %d: %s)\n", detail, status, V_StatusText(status));
   else
     std::fprintf(stderr, "vkdoc: %s: failed (status %d: %s)\n", what, status, V_StatusText(status));
+  return 1;
+}
+
+int CannotWrite(const std::string& target) {
+  std::fprintf(stderr, "vkdoc: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
+  return 1;
+}
+
+// A protected Office Open XML file is named, with what is missing to read it.
+int FailProtectedPackage(const vkdoc::Options& o, const vkdoc::ProtectedPackage& p) {
+  if (!o.hasPassword) {
+    std::fprintf(stderr,
+                 "vkdoc: %s: password-protected Office Open XML document (DOCX, XLSX or PPTX); give --password to "
+                 "tell which\n",
+                 o.input.c_str());
+  } else if (p.status != VK_SUCCESS) {
+    std::fprintf(stderr, "vkdoc: %s: password-protected Office Open XML document: cannot decrypt it (status %d: %s)\n",
+                 o.input.c_str(), p.status, V_StatusText(p.status));
+  } else {
+    std::fprintf(stderr,
+                 "vkdoc: %s: password-protected %s: the plug-in for this format is not installed (status %d: %s)\n",
+                 o.input.c_str(), p.format.empty() ? "Office Open XML document" : p.format.c_str(),
+                 VK_ERR_NOT_AVAILABLE, V_StatusText(VK_ERR_NOT_AVAILABLE));
+  }
   return 1;
 }
 
@@ -95,10 +132,19 @@ struct Session {
     V_InitFileInfo(&info);
     return V_FileHostGetInfo(doc, &info, VK_FILEINFO_SIZE);
   }
+  // Open's failure as an exit code.
+  int OpenFailed(const vkdoc::Options& o, int st) {
+    if (st == VK_ERR_FORMAT && !vkdoc::StopSignal()) {
+      const vkdoc::ProtectedPackage p =
+          vkdoc::InspectProtectedPackage(o.input, o.hasPassword ? o.password.c_str() : nullptr);
+      if (p.found) return FailProtectedPackage(o, p);
+    }
+    return Fail(st, o.input.c_str());
+  }
   // Opens the input and checks the asked page; 0, or the exit code.
   int OpenPages(const vkdoc::Options& o, int* pages) {
     const int st = Open(o);
-    if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
+    if (st != VK_SUCCESS) return OpenFailed(o, st);
     *pages = info.TotalPages > 0 ? info.TotalPages : 1;
     if (o.page > *pages) {
       std::fprintf(stderr, "vkdoc: %s has %d page(s); there is no page %d\n", o.input.c_str(), *pages, o.page);
@@ -119,14 +165,37 @@ struct Session {
       request.Settings.YResolution = o.dpi;
     }
     std::memset(bitmap, 0, sizeof *bitmap);
-    return V_FileHostLoadPage(doc, &request, bitmap);
+    const int st = V_FileHostLoadPage(doc, &request, bitmap);
+    if (st == VK_SUCCESS) SettleResolution(o, page, bitmap);
+    return st;
+  }
+  // A picture's page carries the resolution its file stores, else the
+  // default that info shows.
+  void SettleResolution(const vkdoc::Options& o, int page, BITMAPHANDLE* bitmap) {
+    if (info.IsDocumentFormat) return;  // rendered at the asked resolution
+    int x = bitmap->XResolution, y = bitmap->YResolution;
+    if (page == 1) {
+      x = info.XResolution, y = info.YResolution;
+    } else if (x <= 0 || y <= 0 || x == kKernelBitmapDpi || y == kKernelBitmapDpi) {
+      // The bitmap cannot tell a stored 150 dpi from none; the page's
+      // description can.
+      FilterFileInfo pageInfo;
+      V_InitFileInfo(&pageInfo);
+      FilterLoadOptions options;
+      V_InitLoadOptions(&options);
+      options.PageNumber = page;
+      if (V_FileInfoA(o.input.c_str(), &pageInfo, VK_FILEINFO_SIZE, 0, &options) == VK_SUCCESS)
+        x = pageInfo.XResolution, y = pageInfo.YResolution;
+    }
+    bitmap->XResolution = x > 0 ? x : kDefaultDpi;
+    bitmap->YResolution = y > 0 ? y : kDefaultDpi;
   }
 };
 
 int RunInfo(const vkdoc::Options& o) {
   Session s;
   int st = s.Open(o);
-  if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
+  if (st != VK_SUCCESS) return s.OpenFailed(o, st);
   std::printf("file:        %s\n", o.input.c_str());
   std::printf("format:      %s (%d)\n", FormatName(s.info.Format), s.info.Format);
   std::printf("pages:       %d\n", s.info.TotalPages);
@@ -156,12 +225,47 @@ std::string PageFileName(const std::string& out, int page) {
 
 bool IsPdfName(const std::string& name) { return vkdoc::LowerExtension(name) == "pdf"; }
 
+// A page read on another thread, with the host's text of its failure
+// (which is kept per thread).
+struct LoadedPage {
+  int status = VK_SUCCESS;
+  BITMAPHANDLE bitmap;
+  std::string error;
+};
+
+std::future<LoadedPage> LoadAhead(Session& s, const vkdoc::Options& o, int page) {
+  return std::async(std::launch::async, [&s, &o, page] {
+    LoadedPage loaded;
+    loaded.status = s.LoadPage(o, page, &loaded.bitmap);
+    if (loaded.status != VK_SUCCESS) {
+      const char* error = V_FileHostLastError();
+      loaded.error = error ? error : "";
+      std::memset(&loaded.bitmap, 0, sizeof loaded.bitmap);
+    }
+    return loaded;
+  });
+}
+
+// Waits for a page read ahead and frees it.
+void DropAhead(std::future<LoadedPage>& next) {
+  if (!next.valid()) return;
+  LoadedPage loaded = next.get();
+  V_FreeBitmap(&loaded.bitmap);
+}
+
+bool IsJpeg(int32_t format) {
+  return format == VK_FMT_JPEG || format == VK_FMT_JPEG_420 || format == VK_FMT_JPEG_422;
+}
+
 // Every page (or the asked one) as a page image of a PDF written through the
-// document writer. A failed conversion leaves no output behind.
+// document writer. Pictures stored without loss stay without loss; a failed
+// or stopped conversion leaves no output behind.
 int RunConvertToPdf(const vkdoc::Options& o) {
   Session s;
   int pages = 0;
   if (const int code = s.OpenPages(o, &pages)) return code;
+  vkdoc::StagedOutput out(o.output);
+  if (!out.Reserve()) return CannotWrite(o.output);
   int st = VK_SUCCESS;
   VKDOCWRTPDFOPTIONS options;
   std::memset(&options, 0, sizeof options);
@@ -170,29 +274,41 @@ int RunConvertToPdf(const vkdoc::Options& o) {
   if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
   options.PdfOptions.Options.uStructSize = 260;
   options.PdfOptions.pwszCreator = const_cast<char*>("vkdoc");
+  // JPEG pictures were lossy already; every other picture is kept exactly.
+  options.PdfOptions.ColorImgCompression = IsJpeg(s.info.Format) ? 0 : 2;
   DocWriterContext* writer = nullptr;
-  st = V_DocWriterInitA(&writer, o.output.c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options, StatusPoll,
+  st = V_DocWriterInitA(&writer, out.Path().c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options, StatusPoll,
                         nullptr);
   if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
   const int first = o.page ? o.page : 1;
   const int last = o.page ? o.page : pages;
+  // The next page is read while the writer codes this one.
+  std::future<LoadedPage> next = LoadAhead(s, o, first);
   for (int page = first; page <= last && st == VK_SUCCESS; ++page) {
-    BITMAPHANDLE bitmap;
-    st = s.LoadPage(o, page, &bitmap);
-    if (st != VK_SUCCESS) break;
-    // Pictures without a resolution are taken at 96 dpi.
-    if (bitmap.XResolution <= 0) bitmap.XResolution = 96;
-    if (bitmap.YResolution <= 0) bitmap.YResolution = 96;
-    DOCWRTRASTERPAGE raster = {{sizeof raster, 0}, &bitmap};
+    LoadedPage loaded = next.get();
+    if (page < last) next = LoadAhead(s, o, page + 1);
+    if (vkdoc::StopSignal()) {
+      V_FreeBitmap(&loaded.bitmap);
+      st = VK_ERR_USER_ABORT;
+      break;
+    }
+    if (loaded.status != VK_SUCCESS) {
+      DropAhead(next);
+      // Said before the writer ends, whose work would replace the host's text.
+      const int code = Fail(loaded.status, o.input.c_str(), loaded.error.c_str());
+      V_DocWriterFinishA(writer);
+      return code;
+    }
+    DOCWRTRASTERPAGE raster = {{sizeof raster, 0}, &loaded.bitmap};
     st = V_DocWriterAddRasterPage(writer, 0, &raster, nullptr);
-    V_FreeBitmap(&bitmap);
+    V_FreeBitmap(&loaded.bitmap);
   }
+  DropAhead(next);
   const int finish = V_DocWriterFinishA(writer);
   if (st == VK_SUCCESS) st = finish;
-  if (st != VK_SUCCESS) {
-    std::remove(o.output.c_str());
-    return Fail(st, o.output.c_str());
-  }
+  if (st == VK_SUCCESS && vkdoc::StopSignal()) st = VK_ERR_USER_ABORT;
+  if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
+  if (!out.Commit()) return CannotWrite(o.output);
   return 0;
 }
 
@@ -212,17 +328,30 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   const int first = o.page ? o.page : 1;
   const int last = all ? pages : first;
   const bool terminal = isatty(STDERR_FILENO);
+  // Every page file is staged; they all appear together once every page
+  // is written, and none does when one fails.
+  std::vector<std::unique_ptr<vkdoc::StagedOutput>> outputs;
   for (int page = first; page <= last; ++page) {
+    if (vkdoc::StopSignal()) return Stopped();
     const std::string target = all ? PageFileName(o.output, page) : o.output;
+    outputs.push_back(std::make_unique<vkdoc::StagedOutput>(target));
+    if (!outputs.back()->Reserve()) return CannotWrite(target);
     if (terminal) std::fprintf(stderr, "page %d/%d -> %s ...", page, pages, target.c_str()), std::fflush(stderr);
     BITMAPHANDLE bitmap;
     st = s.LoadPage(o, page, &bitmap);
     if (st == VK_SUCCESS) {
-      st = V_SaveBitmapA(target.c_str(), &bitmap, format, 0, 0, nullptr);
+      st = V_SaveBitmapA(outputs.back()->Path().c_str(), &bitmap, format, 0, 0, nullptr);
       V_FreeBitmap(&bitmap);
     }
     if (terminal) std::fprintf(stderr, st == VK_SUCCESS ? " done\n" : " failed\n");
     if (st != VK_SUCCESS) return Fail(st, target.c_str());
+  }
+  if (vkdoc::StopSignal()) return Stopped();
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i]->Commit()) continue;
+    const int code = CannotWrite(outputs[i]->Target());
+    for (size_t k = 0; k < i; ++k) std::remove(outputs[k]->Target().c_str());
+    return code;
   }
   return 0;
 }
@@ -232,6 +361,17 @@ int RunVkd(const vkdoc::Options& o, const DOCWRTVKDFILEINFO& info) {
   if (o.command == "convert") return vkdoc::RunVkdConvert(o, info, StatusPoll);
   std::fprintf(stderr, "vkdoc: %s is an intermediate OCR document; convert it to PDF instead\n", o.input.c_str());
   return 2;
+}
+
+// Only regular files are read: a FIFO or a device would block or never
+// end, and a folder is not a document. 0, or the exit code.
+int CheckInput(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 0;  // the host says why it cannot open it
+  if (S_ISREG(st.st_mode)) return 0;
+  std::fprintf(stderr, "vkdoc: %s is %s, not a regular file\n", path.c_str(),
+               S_ISDIR(st.st_mode) ? "a directory" : S_ISFIFO(st.st_mode) ? "a pipe (FIFO)" : "a device or socket");
+  return 1;
 }
 
 }  // namespace
@@ -251,7 +391,8 @@ int main(int argc, char** argv) {
     std::fputs(vkdoc::UsageText(), stdout);
     return 0;
   }
-  std::signal(SIGINT, OnInterrupt);
+  vkdoc::InstallStopHandlers();
+  if (const int code = CheckInput(options.input)) return code;
   DOCWRTVKDFILEINFO vkd;
   int code;
   if (vkdoc::ReadVkdInfo(options.input, &vkd)) {

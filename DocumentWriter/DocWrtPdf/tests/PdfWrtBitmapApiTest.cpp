@@ -52,7 +52,7 @@ std::string Write(const std::string& name, int32_t oneBit, int32_t colour, bool 
   Bitmap photo, checks;
   Make(&photo, 100, 100, 24, Photo);
   Make(&checks, 100, 100, 1, Checks);
-  const VK_RECT left{0, 0, 99, 99}, right{100, 0, 199, 99};
+  const VK_RECT left{0, 0, 100, 100}, right{100, 0, 200, 100};
   EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer, &left, &photo.h, 0));
   EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer, &right, &checks.h, 0));
   EXPECT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
@@ -109,4 +109,56 @@ TEST(PdfWrtBitmapApi, DroppedImagesLeaveAnEmptyPage) {
   const Raster r = RenderMupdf(pdf, 100);
   ASSERT_EQ(r.width, 200);
   EXPECT_EQ(Worst(r, 0, [](int, int) { return Colour(255, 255, 255); }), 0);
+}
+
+// A picture page is its picture: the page has the picture's size to the
+// fraction of a point and MuPDF, drawing it at the picture's resolution,
+// gives back every pixel of a lossless picture.
+TEST(PdfWrtBitmapApi, PicturePagesAreTheirPicturePixelForPixel) {
+  struct Case {
+    int width, height, dpi;
+    const char* mediaBox;
+  } cases[] = {
+      {1059, 596, 96, "/MediaBox [0 0 794.25 447]"},
+      {333, 222, 72, "/MediaBox [0 0 333 222]"},
+      {601, 401, 150, "/MediaBox [0 0 288.48 192.48]"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "picture-page-" + std::to_string(c.width) + ".pdf";
+    VKDOCWRTPDFOPTIONS options;
+    std::memset(&options, 0, sizeof options);
+    options.PdfOptions.Options.uStructSize = 260;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options.PdfOptions.Options));
+    options.PdfOptions.Options.uStructSize = 260;
+    options.PdfOptions.ColorImgCompression = 2;
+    const std::string path = TempPath(name);
+    DocWriterContext* writer = nullptr;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options,
+                                           nullptr, nullptr));
+    Bitmap picture;
+    Make(&picture, c.width, c.height, 24, [](int x, int y) { return Colour(x & 255, y & 255, (x ^ y) * 7 & 255); });
+    picture.h.XResolution = picture.h.YResolution = c.dpi;
+    DOCWRTRASTERPAGE page = {{sizeof page, 0}, &picture.h};
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterAddRasterPage(writer, 0, &page, nullptr));
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+    std::string out;
+    EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out), 0) << out;
+    EXPECT_NE(ReadFileBytes(path).find(c.mediaBox), std::string::npos) << name;
+    EXPECT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + path + "' '" + path + ".qdf'"), 0);
+    const std::string text = ReadFileBytes(path + ".qdf");
+    // The content draws the image and nothing else.
+    EXPECT_EQ(text.find("\nS\n"), std::string::npos) << name;
+    EXPECT_EQ(text.find("\nB\n"), std::string::npos) << name;
+    const Raster r = RenderMupdf(path, c.dpi);
+    ASSERT_EQ(r.width, c.width) << name;
+    ASSERT_EQ(r.height, c.height) << name;
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const Rgb p = r.At(x, y);
+        const uint32_t want = Colour(x & 255, y & 255, (x ^ y) * 7 & 255);
+        wrong += p.r != int(want & 255) || p.g != int(want >> 8 & 255) || p.b != int(want >> 16 & 255);
+      }
+    EXPECT_EQ(wrong, 0) << name;
+  }
 }

@@ -60,7 +60,7 @@ struct Writer {
     return c ? std::string(c->data, static_cast<size_t>(c->length)) : std::string();
   }
   int Draw(BITMAPHANDLE* b, int left, int top, float angle = 0) {
-    const VK_RECT r{left, top, left + b->Width - 1, top + b->Height - 1};
+    const VK_RECT r{left, top, left + b->Width, top + b->Height};
     return PdfWriter_Bitmap(&data, &r, b, angle);
   }
   std::string Finish(const std::string& name) {
@@ -153,7 +153,7 @@ TEST(PdfWrtBitmap, EncodingFollowsTheOptionsAndTheColours) {
     ASSERT_EQ(w.Draw(&b.h, 0, 0), 1) << c.name;
     const std::string content = w.Content();
     EXPECT_EQ(content.find("\nq\n"), 0u) << c.name << content;
-    EXPECT_NE(content.find("/IMpdfwrt0 Do\nS\nQ\n"), std::string::npos) << c.name << content;
+    EXPECT_NE(content.find(" cm\n/IMpdfwrt0 Do\nQ\n"), std::string::npos) << c.name << content;
     EXPECT_EQ(w.data.storedImageCount, 1);
     const std::string pdf = w.Finish(std::string("bitmap-") + c.name + ".pdf");
     const std::string list = ImageList(pdf);
@@ -179,6 +179,20 @@ TEST(PdfWrtBitmap, OneBitBitmapsNeverGoLossy) {
   EXPECT_EQ(WorstDifference(pdf, 45, 20, TwoColours), 0);
 }
 
+TEST(PdfWrtBitmap, TwoGreyLevelsAreNotFaxCoded) {
+  // A lossless grey page of two levels is coded at one bit per pixel; fax
+  // coding would turn its levels into black and white.
+  auto greys = [](int x, int) { return x % 7 < 3 ? Colour(120, 120, 120) : Colour(200, 200, 200); };
+  Bitmap b;
+  Make(&b, 45, 20, 8, greys);
+  Writer w(1, 2);
+  w.data.oneBitCompression = kOneBitG4;
+  ASSERT_EQ(w.Draw(&b.h, 0, 0), 1);
+  const std::string pdf = w.Finish("bitmap-two-greys.pdf");
+  EXPECT_NE(ImageList(pdf).find("index   1   1  image"), std::string::npos) << ImageList(pdf);
+  EXPECT_EQ(WorstDifference(pdf, 45, 20, greys), 0);
+}
+
 TEST(PdfWrtBitmap, TinyBitmapsAreInlineOrARectangle) {
   // 3 x 300 = 900 pixels: inline RGB samples; 3 x 400 = 1200: an image object.
   Bitmap narrow, wider, dot;
@@ -201,7 +215,10 @@ TEST(PdfWrtBitmap, TinyBitmapsAreInlineOrARectangle) {
     ASSERT_EQ(w.Draw(&grey.h, 60, 40), 1);
     EXPECT_EQ(grey.h.BitsPerPixel, 8) << "the caller's bitmap is not converted";
     ASSERT_EQ(w.Draw(&dot.h, 80, 0), 1);
-    EXPECT_NE(w.Content().find(" re\nB\n"), std::string::npos) << w.Content();
+    EXPECT_NE(w.Content().find(" re\nB\nQ\n"), std::string::npos) << w.Content();
+    // Only the dot's rectangle is painted: no operator paints a path that is not there.
+    EXPECT_EQ(Count(w.Content(), "\nS\n"), 0u) << w.Content();
+    EXPECT_EQ(Count(w.Content(), "\nB\n"), 1u) << w.Content();
     const std::string pdf = w.Finish("bitmap-tiny.pdf");
     Raster r = RenderPage(pdf, 1, 720);
     ASSERT_EQ(r.width, 1000);
@@ -296,7 +313,7 @@ TEST(PdfWrtBitmap, BadInputWritesNothing) {
   Writer w;
   Bitmap b;
   Make(&b, 45, 20, 24, Drawing);
-  const VK_RECT r{0, 0, 44, 19};
+  const VK_RECT r{0, 0, 45, 20};
   EXPECT_EQ(PdfWriter_Bitmap(nullptr, &r, &b.h, 0), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(PdfWriter_Bitmap(&w.data, &r, nullptr, 0), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(PdfWriter_Bitmap(&w.data, nullptr, &b.h, 0), VK_ERR_INVALID_PARAMETER);

@@ -187,8 +187,12 @@ TEST(PdfWrtImageFilters, DeeperImagesFlateOrLzwWithTheirPalettes) {
   const Case cases[] = {
       {"palette4", 4, 0, "/Filter /FlateDecode ", "/ColorSpace [ /Indexed /DeviceRGB 15 <"},
       {"palette4-lzw", 4, 1, "/LZWDecode]\n", "/ColorSpace [ /Indexed /DeviceRGB 15 <"},
+      {"gray8", 8, 2, "/DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns 45 >>\n",
+       "/ColorSpace /DeviceGray\n"},
       {"gray8-lzw", 8, 3, "/LZWDecode]\n", "/ColorSpace [ /Indexed /DeviceRGB 255 <"},
-      {"rgb24", 24, 0, "/Filter /FlateDecode ", "/ColorSpace /DeviceRGB\n"},
+      // The stored PNG's deflated rows go into the stream with their predictors.
+      {"rgb24", 24, 0, "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns 45 >>\n",
+       "/ColorSpace /DeviceRGB\n"},
       {"rgb24-lzw", 24, 1, "/LZWDecode]\n", "/ColorSpace /DeviceRGB\n"},
       {"rgb32", 32, 2, "/Filter /FlateDecode ", "/ColorSpace /DeviceRGB\n"},
   };

@@ -94,3 +94,62 @@ TEST(PdfWrtSecurity, EmptyPasswordsOpenWithoutAsking) {
   EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out), 0) << out;
   EXPECT_NE(out.find("R = 3"), std::string::npos) << out;
 }
+
+namespace {
+
+// The value after "label" on its line of qpdf's encryption report.
+std::string ReportValue(const std::string& report, const std::string& label) {
+  const size_t at = report.find(label);
+  if (at == std::string::npos) return "";
+  const size_t end = report.find('\n', at);
+  return report.substr(at + label.size(), end == std::string::npos ? std::string::npos : end - at - label.size());
+}
+
+std::string FirstId(const std::string& bytes) {
+  const size_t at = bytes.rfind("/ID[<");
+  return at == std::string::npos ? "" : bytes.substr(at + 5, 32);
+}
+
+}  // namespace
+
+// Two files protected with one password must not share their RC4 key: with
+// the same object numbers their keystreams would repeat, and XOR-ing the two
+// files would give away the plain text.
+TEST(PdfWrtSecurity, EveryFileHasItsOwnIdentifierAndKey) {
+  for (int strong : {0, 1}) {
+    std::string ids[2], keys[2];
+    for (int i = 0; i < 2; ++i) {
+      const std::string path = WriteEncrypted("same_pw_" + std::to_string(strong) + std::to_string(i) + ".pdf",
+                                              "same", "same-owner", strong, -3904);
+      ids[i] = FirstId(ReadFileBytes(path));
+      ASSERT_EQ(ids[i].size(), 32u);
+      std::string out;
+      ASSERT_EQ(RunCommand("qpdf --show-encryption --show-encryption-key --password=same '" + path + "'", &out), 0)
+          << out;
+      keys[i] = ReportValue(out, "Encryption key = ");
+      EXPECT_EQ(keys[i].size(), strong ? 32u : 10u) << out;
+      EXPECT_NE(RunCommand("qpdf --check --password=other '" + path + "'", &out), 0) << out;
+      EXPECT_NE(RunCommand("mutool draw -q -p other -o /dev/null '" + path + "' 1 2>&1", &out), 0) << out;
+      EXPECT_EQ(RunCommand("mutool draw -q -p same -o '" + path + ".png' '" + path + "' 1", &out), 0) << out;
+      EXPECT_TRUE(FileExists(path + ".png"));
+    }
+    EXPECT_NE(ids[0], ids[1]) << strong;
+    EXPECT_NE(keys[0], keys[1]) << strong;
+  }
+}
+
+// A file without protection gets a fresh identifier too, and both elements
+// of /ID are that identifier.
+TEST(PdfWrtSecurity, PlainFilesHaveFreshIdentifiers) {
+  std::string ids[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = WriteEncrypted("plain_id" + std::to_string(i) + ".pdf", nullptr, nullptr, 0, 0);
+    const std::string bytes = ReadFileBytes(path);
+    ids[i] = FirstId(bytes);
+    ASSERT_EQ(ids[i].size(), 32u);
+    EXPECT_NE(bytes.find("/ID[<" + ids[i] + "><" + ids[i] + ">]"), std::string::npos);
+    std::string out;
+    EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out), 0) << out;
+  }
+  EXPECT_NE(ids[0], ids[1]);
+}

@@ -1,11 +1,15 @@
 // vkdoc end to end: the installed binary on files the test makes.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +88,8 @@ class Vkdoc : public ::testing::Test {
                                          nullptr, VK_VIEW_TOPLEFT, nullptr, 0));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) V_PutPixelColor(&b, y, x, static_cast<uint32_t>((x * 8) | (y * 12) << 8 | 90 << 16));
+    // The picture stores no resolution.
+    b.XResolution = b.YResolution = 0;
     ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(path.c_str(), &b, VK_FMT_PNG, 0, 0, nullptr));
     V_FreeBitmap(&b);
   }
@@ -295,3 +301,192 @@ TEST_F(Vkdoc, VersionAndHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names in a folder, "." and ".." left out.
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d))
+    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += n + " ";
+  return out;
+}
+
+// Pages of size x size grey with a pattern LZW packs well but that still
+// takes time to decode and compress again.
+void MakeBigTiff(const std::string& path, int pages, uint32_t size) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(nullptr, t);
+  std::vector<uint8_t> row(size);
+  for (int p = 0; p < pages; ++p) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, size);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, size);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 64u);
+    for (uint32_t y = 0; y < size; ++y) {
+      for (uint32_t x = 0; x < size; ++x) row[x] = static_cast<uint8_t>((x * 7 + y * 3 + p) ^ (x >> 3));
+      TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+}
+
+// Page 2's strip points far past the end of the file.
+void BreakSecondPage(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(nullptr, t);
+  ASSERT_TRUE(TIFFSetDirectory(t, 1));
+  const uint64_t ifd = TIFFCurrentDirOffset(t);
+  TIFFClose(t);
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(nullptr, f);
+  std::fseek(f, static_cast<long>(ifd), SEEK_SET);
+  uint16_t count = 0;
+  ASSERT_EQ(1u, std::fread(&count, 2, 1, f));
+  bool patched = false;
+  for (uint16_t i = 0; i < count && !patched; ++i) {
+    uint8_t entry[12];
+    std::fseek(f, static_cast<long>(ifd + 2 + 12 * i), SEEK_SET);
+    ASSERT_EQ(1u, std::fread(entry, 12, 1, f));
+    if ((entry[0] | entry[1] << 8) != 273) continue;
+    const uint32_t far = 0x7FFFFF00u;
+    std::fseek(f, static_cast<long>(ifd + 2 + 12 * i + 8), SEEK_SET);
+    std::fwrite(&far, 4, 1, f);
+    patched = true;
+  }
+  std::fclose(f);
+  ASSERT_TRUE(patched);
+}
+
+}  // namespace
+
+TEST_F(Vkdoc, PicturesWithoutAResolutionAreTakenAt96DpiEverywhere) {
+  // sample.png stores no resolution; pages.tif neither.
+  Result r = RunVkdoc("info " + P("sample.png"));
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("resolution:  96 x 96 dpi")) << r.out;
+  ASSERT_EQ(0, RunVkdoc("convert " + P("sample.png") + " -o " + P("sample.pdf")).code);
+  // 30 x 20 pixels at 96 dpi: 22.5 x 15 points.
+  EXPECT_NE(std::string::npos, Shell("pdfinfo '" + P("sample.pdf") + "'").out.find("Page size:       22.5 x 15 pts"));
+  ASSERT_EQ(0, RunVkdoc("convert " + P("pages.tif") + " -o " + P("pages.pdf")).code);
+  const std::string sizes = Shell("pdfinfo -f 1 -l 3 '" + P("pages.pdf") + "'").out;
+  for (int page = 1; page <= 3; ++page)
+    EXPECT_NE(std::string::npos, sizes.find("Page    " + std::to_string(page) + " size:  12 x 6 pts")) << sizes;
+  // Written pictures carry the same resolution.
+  ASSERT_EQ(0, RunVkdoc("convert " + P("pages.tif") + " -o " + P("page.tif")).code);
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(VK_SUCCESS, V_FileInfoA(P("page-2.tif").c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr));
+  EXPECT_EQ(96, info.XResolution);
+}
+
+TEST_F(Vkdoc, LosslessPicturesStayLosslessInPdf) {
+  MakePng(P("wide.png"), 241, 97);
+  ASSERT_EQ(0, RunVkdoc("convert " + P("wide.png") + " -o " + P("wide.pdf")).code);
+  const std::string list = Shell("pdfimages -list '" + P("wide.pdf") + "'").out;
+  EXPECT_NE(std::string::npos, list.find("  image  ")) << list;
+  EXPECT_EQ(std::string::npos, list.find("jpeg")) << list;
+  // MuPDF at the picture's resolution gives back every pixel.
+  ASSERT_EQ(0, Shell("mutool draw -q -r 96 -c rgb -o '" + P("wide-drawn.png") + "' '" + P("wide.pdf") + "' 1").code);
+  BITMAPHANDLE a, b;
+  std::memset(&a, 0, sizeof a);
+  std::memset(&b, 0, sizeof b);
+  ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(P("wide.png").c_str(), &a, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr));
+  ASSERT_EQ(VK_SUCCESS,
+            V_LoadBitmapA(P("wide-drawn.png").c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr));
+  ASSERT_EQ(a.Width, b.Width);
+  ASSERT_EQ(a.Height, b.Height);
+  int wrong = 0;
+  for (int y = 0; y < a.Height; ++y)
+    for (int x = 0; x < a.Width; ++x) wrong += V_GetPixelColor(&a, y, x) != V_GetPixelColor(&b, y, x);
+  V_FreeBitmap(&a);
+  V_FreeBitmap(&b);
+  EXPECT_EQ(0, wrong);
+}
+
+TEST_F(Vkdoc, ProtectedOfficeDocumentsAreNamed) {
+  const std::string fixtures = VKDOC_DECRYPT_FIXTURES;
+  const FailureCase cases[] = {
+      {"info " + fixtures + "/agile.docx --password Secret-42", 1, "password-protected Word document (DOCX): the plug-in for this format is not installed", ""},
+      {"info " + fixtures + "/standard.xlsx --password Secret-42", 1, "password-protected Excel workbook (XLSX): the plug-in", ""},
+      {"info " + fixtures + "/agile.pptx --password Secret-42", 1, "password-protected PowerPoint presentation (PPTX)", ""},
+      {"info " + fixtures + "/standard.docx", 1, "give --password to tell which", ""},
+      {"info " + fixtures + "/agile.xlsx --password wrong", 1, "cannot decrypt it", ""},
+      {"convert " + fixtures + "/agile.docx --password Secret-42 -o " + P("doc.pdf"), 1, "Word document (DOCX)", P("doc.pdf")},
+  };
+  for (const FailureCase& c : cases) ExpectFailure(c);
+}
+
+TEST_F(Vkdoc, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(0, mkfifo(P("fifo").c_str(), 0600));
+  ASSERT_EQ(0, mkdir(P("folder").c_str(), 0700));
+  const auto start = std::chrono::steady_clock::now();
+  const FailureCase cases[] = {
+      {"info " + P("fifo"), 1, "is a pipe (FIFO), not a regular file", ""},
+      {"convert " + P("fifo") + " -o " + P("fifo.pdf"), 1, "not a regular file", P("fifo.pdf")},
+      {"info " + P("folder"), 1, "is a directory, not a regular file", ""},
+      {"convert " + P("folder") + " -o " + P("folder.png"), 1, "is a directory", P("folder.png")},
+  };
+  for (const FailureCase& c : cases) ExpectFailure(c);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "nothing waits on the pipe";
+}
+
+TEST_F(Vkdoc, AFailureOnPageTwoLeavesNoOutput) {
+  MakeBigTiff(P("broken.tif"), 3, 64);
+  BreakSecondPage(P("broken.tif"));
+  const std::vector<std::string> before = Listing(m_dir);
+  const FailureCase cases[] = {
+      {"convert " + P("broken.tif") + " -o " + P("broken.pdf"), 1, "page 2", P("broken.pdf")},
+      {"convert " + P("broken.tif") + " -o " + P("p.png"), 1, "page 2", P("p-1.png")},
+  };
+  for (const FailureCase& c : cases) ExpectFailure(c);
+  EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << "no page file, no temporary file";
+  // An earlier output of the same name survives a failed conversion whole.
+  ASSERT_EQ(0, RunVkdoc("convert " + P("sample.png") + " -o " + P("kept.pdf")).code);
+  const std::string earlier = Shell("md5sum < '" + P("kept.pdf") + "'").out;
+  EXPECT_EQ(1, RunVkdoc("convert " + P("broken.tif") + " -o " + P("kept.pdf")).code);
+  EXPECT_EQ(earlier, Shell("md5sum < '" + P("kept.pdf") + "'").out);
+}
+
+TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
+  MakeBigTiff(P("big.tif"), 40, 1200);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    for (const char* out : {"big.pdf", "big.png"}) {
+      const std::vector<std::string> before = Listing(m_dir);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const std::string bin = Bin(), in = P("big.tif"), target = P(out);
+        execl(bin.c_str(), bin.c_str(), "convert", in.c_str(), "-o", target.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      // Stop it once it is writing.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (Listing(m_dir).size() == before.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_EQ(0, kill(child, signal));
+      const auto sent = std::chrono::steady_clock::now();
+      int status = 0;
+      ASSERT_EQ(child, waitpid(child, &status, 0));
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5)) << out;
+      ASSERT_TRUE(WIFEXITED(status)) << out;
+      EXPECT_EQ(128 + signal, WEXITSTATUS(status)) << out;
+      EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << out;
+    }
+  }
+}
