@@ -1,0 +1,44 @@
+// Character sets and small text helpers of the spelling engine.
+#ifndef VK_SPELLCHECK_SPELLINGTEXT_H
+#define VK_SPELLCHECK_SPELLINGTEXT_H
+
+#include <wchar.h>
+
+#include "CharacterCase.h"
+
+namespace vkspellchecker {
+namespace Internal {
+
+inline bool IsApostropheLike(wchar_t c) {
+  return c == 0x27 || c == 0xB4 || c == 0x60 || c == 0x2018 || c == 0x2019;
+}
+inline bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+inline bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+inline bool IsCapitalAZ(wchar_t c) { return c >= L'A' && c <= L'Z'; }
+
+inline bool InP1(wchar_t c) {
+  if (c < 0x80) return c != 0 && wcschr(L"!#$%&()*+,-./:;<=>?@[]^_{}~\"`|", c) != nullptr;
+  return c == 0xB0 || c == 0xB4 || c == 0x2018 || c == 0xA9 || c == 0xA3 || c == 0xAE || c == 0xBB || c == 0xA2;
+}
+inline bool InP2(wchar_t c) { return IsDigit(c) || InP1(c); }
+
+inline bool IsCleaningDelimiter(wchar_t c, bool french) {
+  if (!french) return InP1(c) && c != L'!' && c != L'_';
+  if (c < 0x80) return c != 0 && wcschr(L"#$%&()+,-./<=>?@[]_{}~|", c) != nullptr;
+  return c == 0xB0 || c == 0xA9 || c == 0xA3 || c == 0xAE || c == 0xBB || c == 0xA2;
+}
+
+inline bool IsElisionLetter(wchar_t c) { return c < 0x80 && c != 0 && wcschr(L"CDJLMNSTYcdjlmnsty", c) != nullptr; }
+
+// Lower-cases in place; n characters.
+inline void LowerInPlace(wchar_t* s, int n) {
+  for (int i = 0; i < n; ++i) s[i] = FoldLower(s[i]);
+}
+inline void UpperInPlace(wchar_t* s, int n) {
+  for (int i = 0; i < n; ++i) s[i] = CharToUpper(s[i]);
+}
+
+}  // namespace Internal
+}  // namespace vkspellchecker
+
+#endif
