@@ -243,7 +243,7 @@ int32_t VorkSpellChecker::Check(const wchar_t* word, SpellResultRecord* result,
   wmemcpy(result->Word, word ? word : L"", n);
   result->Word[n] = 0;
   result->IsWordCorrect = 0;
-  memset(result->Suggestions, 0, sizeof(result->Suggestions));
+  for (int i = 0; i < SPELL_MAX_SUGGESTIONS; ++i) result->Suggestions[i][0] = 0;
   result->SuggestionCount = 0;
   result->IsUserWord = 0;
   try {

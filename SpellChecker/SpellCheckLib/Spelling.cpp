@@ -42,6 +42,8 @@ bool AnyOf(const wchar_t* s, int n, bool (*test)(wchar_t)) {
 }
 
 bool LooksLikeAddress(const Word& w) {
+  // Every pattern needs one of these characters.
+  if (!w.Contains(L'@') && !w.Contains(L'.') && !w.Contains(L':')) return false;
   Word lower(w.s, w.n);
   LowerInPlace(lower.s, lower.n);
   if (lower.Contains(L'@')) return true;
@@ -118,7 +120,7 @@ int Spelling::Run(const wchar_t* word, SpellResultRecord* result, const SpellChe
   int length = (int)wcslen(word);
   if (o.BusinessCardMode && length < o.MinimumWordLength) return VK_SUCCESS;
   Word w(word);
-  if (!dictionary_.InputConversion().empty()) {
+  if (!dictionary_.InputConversion().empty() && dictionary_.MayConvertInput(word)) {
     std::wstring converted = ConvertText(dictionary_.InputConversion(), word, kWordChars - 1);
     w.Set(converted.c_str(), (int)converted.size());
   }
@@ -268,7 +270,7 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
   // 11.
   if (!IsPlausible(c, o)) return;
 
-  std::wstring framed = prefix_ + std::wstring(c.s, (size_t)c.n) + suffix_;
+  auto framed = [&]() { return prefix_ + std::wstring(c.s, (size_t)c.n) + suffix_; };
   bool unchanged = (w.n == c.n && wmemcmp(w.s, c.s, (size_t)c.n) == 0) ||
                    (w.n == c.n + (int)suffix_.size() && wmemcmp(w.s, c.s, (size_t)c.n) == 0 &&
                     wmemcmp(w.s + c.n, suffix_.data(), suffix_.size()) == 0);
@@ -285,7 +287,7 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
       fixable = true;
     } else if (IsUserWordOrLower(c.s)) {
       result->IsUserWord = 1;
-      if (suggest) AddSingleSuggestion(word, framed.c_str(), result, o);
+      if (suggest) AddSingleSuggestion(word, framed().c_str(), result, o);
       return;
     } else if (CandidateTest(c.s, c.s, nullptr, &candidates_, o, kKindVerdict, false)) {
       fixable = true;
@@ -310,7 +312,7 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
   }
   if (!suggest) return;
   if (fixable) {
-    AddSingleSuggestion(word, framed.c_str(), result, o);
+    AddSingleSuggestion(word, framed().c_str(), result, o);
     return;
   }
   Suggest(c.s, word, result, o);

@@ -254,6 +254,8 @@ int WordDictionary::ReadSections(TextLineReader* reader) {
         if (ParsePair(line, &pair)) {
           (section == kReplace ? replacements_ : section == kInputConversion ? inputConversion_ : outputConversion_)
               .push_back(pair);
+          if (section == kInputConversion && pair.from[0] && inputStarts_.find(pair.from[0]) == std::wstring::npos)
+            inputStarts_.push_back(pair.from[0]);
         }
         break;
       }
@@ -474,7 +476,9 @@ const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {
   int keyLength = length + 2;
   uint64_t h = HashKey(key, keyLength) % (uint64_t)bucketCount_;
   for (const WordEntry* e = buckets_[h]; e; e = e->next) {
-    if (e->lineLength >= keyLength && wmemcmp(e->line, key, (size_t)keyLength) == 0) return e;
+    // The word length decides most entries of a chain before any comparison.
+    if (e->wordLength == length && e->lineLength >= keyLength && wmemcmp(e->line, key, (size_t)keyLength) == 0)
+      return e;
   }
   return nullptr;
 }

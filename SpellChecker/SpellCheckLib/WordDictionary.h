@@ -103,6 +103,12 @@ class WordDictionary {
   const WordListItem* Words() const { return wordList_; }
   int32_t WordCount() const { return wordCount_; }
   bool HasFlagSets() const { return !flagSets_.empty(); }
+  // False when no input conversion pair can start anywhere in the text.
+  bool MayConvertInput(const wchar_t* text) const {
+    for (const wchar_t* p = text; *p; ++p)
+      if (inputStarts_.find(*p) != std::wstring::npos) return true;
+    return false;
+  }
 
  private:
   int ReadSections(TextLineReader* reader);
@@ -130,6 +136,7 @@ class WordDictionary {
   std::vector<std::wstring> userWords_;
   int64_t pendingWordsOffset_ = 0;
   size_t textLength_ = 0;
+  std::wstring inputStarts_;  // first characters of the input conversion pairs
 };
 
 // Pair records of the conversion tables: the output of the walk that

@@ -1,7 +1,8 @@
 // The built-in spell checker against libhunspell on the same source
 // dictionary (en_US, converted at build time). Goals:
-// - IsWordCorrect on 200,000 tokens of the American word list (one in ten
-//   misspelt) at least as fast as Hunspell::spell;
+// - IsWordCorrect on 200,000 tokens (180,000 from the American word list,
+//   taken round again when it has fewer, and 20,000 seeded misspellings) at
+//   least as fast as Hunspell::spell;
 // - Spell on 2,000 seeded one-edit misspellings in at most twice the time of
 //   Hunspell::suggest;
 // - loading the dictionary in at most 1.5 times Hunspell's load.
@@ -78,7 +79,8 @@ int main() {
   // Verdicts.
   std::vector<std::string> words = Tokens(kWords, 1, 180000);
   std::vector<Misspelling> misspelt = Misspellings(words, 20000, 3);
-  std::vector<std::string> tokens = words;
+  std::vector<std::string> tokens;
+  for (size_t i = 0; tokens.size() < 180000 && !words.empty(); ++i) tokens.push_back(words[i % words.size()]);
   for (const Misspelling& m : misspelt) tokens.push_back(m.word);
   Random shuffle(5);
   for (size_t i = tokens.size() - 1; i > 0; --i) std::swap(tokens[i], tokens[shuffle.Next((uint32_t)i + 1)]);

@@ -129,6 +129,20 @@ TEST(WordDictionary, LetterFlagsMatchWholeNamesAndExpand) {
   EXPECT_TRUE(IsWord(l, L"undo"));
 }
 
+TEST(WordDictionary, MarkAndCarriageReturnsBeforeTheWords) {
+  // The word list is read from the header's file position, which the mark
+  // shifts by three bytes.
+  TempDictionary file("\xEF\xBB\xBF[Copyright]\r\nx\r\n[Try]\r\nab\r\n[Words]\r\nab/1//2\r\nba/\r\n");
+  WordDictionary d;
+  ASSERT_EQ(VK_SUCCESS, d.Load(file.path()));
+  EXPECT_STREQ(L"ab", d.Alphabet());
+  int32_t weight = 0;
+  EXPECT_EQ(1, d.Lookup(L"ab", nullptr, 0, &weight));
+  EXPECT_EQ(2, weight);
+  EXPECT_EQ(1, d.Lookup(L"ba", nullptr, 0, nullptr));
+  EXPECT_EQ(2, d.WordCount());
+}
+
 TEST(WordDictionary, RuleDetails) {
   TempDictionary file(
       "[Aliases]\n1\n2\n3\n"
