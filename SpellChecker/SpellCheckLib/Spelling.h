@@ -83,6 +83,7 @@ class Spelling {
   FormList unfound_;
   std::wstring prefix_;
   std::wstring suffix_;
+  int replacementBudget_ = 0;
 };
 
 }  // namespace Internal

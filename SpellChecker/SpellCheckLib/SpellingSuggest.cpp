@@ -46,6 +46,7 @@ int Levenshtein(const wchar_t* a, int n, const wchar_t* b, int m, bool caseless)
   return prev[(size_t)m];
 }
 
+const int kReplacementBudget = 1024;
 const int kNgramCaseFirst = 4;
 const int kNgramLongerText = 1;
 const int kNgramAnyLength = 2;
@@ -218,8 +219,12 @@ void Spelling::ApplyReplacement(const wchar_t* original, const std::wstring& wor
                                 const ReplacementPair& pair, const SpellCheckerOptionsRecord& o, int depth) {
   size_t fromLength = wcslen(pair.from);
   size_t toLength = wcslen(pair.to);
+  // Every combination of occurrences is tried; a word with many of them
+  // stops at a fixed number of candidates per pair instead of exploding.
   if (depth > 8) return;
   for (size_t at = word.find(pair.from, from); at != std::wstring::npos; at = word.find(pair.from, at + 1)) {
+    if (replacementBudget_ <= 0) return;
+    --replacementBudget_;
     std::wstring next = word.substr(0, at) + pair.to + word.substr(at + fromLength);
     if (next.size() >= (size_t)kWordChars) continue;
     TryGenerated(original, next.c_str(), o, kKindReplacement);
@@ -312,6 +317,7 @@ void Spelling::Suggest(const wchar_t* word, const wchar_t* converted, SpellResul
   const std::vector<ReplacementPair> pairs = dictionary_.ReplacementPairs();
   for (const ReplacementPair& pair : pairs) {
     if (!pair.from[0] || !pair.to[0]) continue;
+    replacementBudget_ = kReplacementBudget;
     ApplyReplacement(O, w, 0, pair, o, 0);
   }
   // 8. A long word whose space was read as another character.

@@ -202,6 +202,16 @@ TEST_F(Checker, Suggestions) {
   EXPECT_TRUE(Has(Suggestions(*Spell(L"thehouse")), L"the house"));
   // The replacement table: "fone" -> "phone".
   EXPECT_TRUE(Has(Suggestions(*Spell(L"fone")), L"phone"));
+  // A long word with 25 occurrences of one pair's from part ends in
+  // bounded time instead of trying every combination.
+  Start(2);
+  SpellCheckerOptionsRecord longWords = Defaults();
+  longWords.MaximumWordLength = 255;
+  EXPECT_EQ(VK_SUCCESS, checker_->AddReplacementPair(L"' x"));
+  std::wstring apostrophes;
+  for (wchar_t c = L'a'; c <= L'z'; ++c) apostrophes += std::wstring(c == L'a' ? L"" : L"'") + c;
+  auto many = Spell(apostrophes.c_str(), &longWords);
+  EXPECT_EQ(0, many->IsWordCorrect);
 
   SpellCheckerOptionsRecord o = Defaults();
   o.MaximumEditDistance = 0;
