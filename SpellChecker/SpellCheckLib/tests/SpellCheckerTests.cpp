@@ -200,6 +200,12 @@ TEST_F(Checker, Suggestions) {
   EXPECT_EQ(L"HELLO", Suggestions(*Spell(L"HWLLO")).at(0));
   EXPECT_TRUE(Has(Suggestions(*Spell(L"paris")), L"Paris"));
   EXPECT_TRUE(Has(Suggestions(*Spell(L"thehouse")), L"the house"));
+  SpellCheckerOptionsRecord noSplit = Defaults();
+  noSplit.WordSplitMode = 0;
+  EXPECT_FALSE(Has(Suggestions(*Spell(L"thehouse", &noSplit)), L"the house"));
+  // Long words get the space split even so: the character read in place of
+  // the space is dropped.
+  EXPECT_TRUE(Has(Suggestions(*Spell(L"spellingxnothing", &noSplit)), L"spelling nothing"));
   // The replacement table: "fone" -> "phone".
   EXPECT_TRUE(Has(Suggestions(*Spell(L"fone")), L"phone"));
   // A long word with 25 occurrences of one pair's from part ends in
@@ -245,6 +251,17 @@ TEST_F(Checker, UserWordsAndPairs) {
   EXPECT_EQ(VK_SUCCESS, checker_->AddReplacementPair(L"rn m"));
   EXPECT_EQ(VK_SUCCESS, checker_->AddReplacementPair(L"nospace"));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, checker_->AddReplacementPair(L""));
+}
+
+TEST_F(Checker, FrenchElisions) {
+  Start(3);
+  for (const wchar_t* w : {L"l'homme", L"L\u2019arbre", L"qu'il", L"'tis", L"d'xyzzy"}) EXPECT_EQ(1, Correct(w));
+  EXPECT_EQ(0, Correct(L"xyzzy"));
+  // "et/ou" read without its slash comes first in its group.
+  auto r = Spell(L"etzou");
+  ASSERT_GT(r->SuggestionCount, 0);
+  EXPECT_STREQ(L"et/ou", r->Suggestions[0]);
+  EXPECT_EQ(2147483647, r->SuggestionsWeights[0]);
 }
 
 TEST_F(Checker, GermanSharpSInRecognitionMode) {
