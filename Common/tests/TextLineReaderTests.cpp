@@ -151,6 +151,34 @@ TEST(TextLineReader, OffsetsLeadBackToTheLine) {
   unlink(path.c_str());
 }
 
+TEST(TextLineReader, LargeLinesAreAccountedAndRefusedCleanly) {
+  // A 9 MB line takes the buffer past the accounting threshold; with a
+  // kernel memory limit below it the read fails with -1 and the reader can
+  // still be freed without leaving a reservation behind.
+  std::string path = WriteTemp(std::string(9000000, 'z') + "\nend\n");
+  int64_t reservedBefore = V_GetMemoryReserved();
+  for (bool limited : {false, true}) {
+    if (limited) V_SetMemoryLimit(V_GetMemoryInUse() + 4000000);
+    TextLineReader* r = nullptr;
+    ASSERT_EQ(VK_SUCCESS, TextLineReader_Create(&r, VK_INVALID_RHANDLE, path.c_str(), 3));
+    TextLine line;
+    int st = TextLineReader_ReadLine(r, &line);
+    if (limited) {
+      EXPECT_EQ(VK_ERR_NO_MEMORY, st);
+    } else {
+      ASSERT_EQ(VK_SUCCESS, st);
+      EXPECT_EQ(9000001, line.length);
+      EXPECT_GT(V_GetMemoryReserved(), reservedBefore);
+      ASSERT_EQ(VK_SUCCESS, TextLineReader_ReadLine(r, &line));
+      EXPECT_EQ(std::string("end\n"), std::string((const char*)line.data, (size_t)line.length));
+    }
+    TextLineReader_Free(r);
+    V_SetMemoryLimit(0);
+    EXPECT_EQ(reservedBefore, V_GetMemoryReserved());
+  }
+  unlink(path.c_str());
+}
+
 TEST(TextLineReader, Tabs) {
   std::string path = WriteTemp("x");
   TextLineReader* r = nullptr;
