@@ -1,0 +1,200 @@
+#include "AffixRule.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "vkkrn_memory.h"
+
+namespace vkspellchecker {
+namespace Internal {
+
+uint8_t KeyByte(wchar_t c, bool suffix) {
+  uint32_t v = (uint32_t)c;
+  if (c < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  if (v < 0x80) return (uint8_t)v;
+  if (suffix) return (uint8_t)(0x80 | (v & 0x3F));
+  if (v < 0x800) return (uint8_t)(0xC0 | (v >> 6));
+  if (v < 0x10000) return (uint8_t)(0xE0 | (v >> 12));
+  return (uint8_t)(0xF0 | (v >> 18));
+}
+
+void AffixRule::CompileCondition(const wchar_t* text, bool suffix) {
+  for (uint32_t& m : condition) m = 0;
+  conditionLength = 0;
+  if (!text || (text[0] == L'.' && text[1] == 0)) return;
+  bool inGroup = false;
+  bool negative = false;
+  bool group[256] = {false};
+  for (const wchar_t* p = text; *p && conditionLength < 32; ++p) {
+    uint32_t bit = 1u << conditionLength;
+    if (inGroup) {
+      if (*p == L'^') {
+        negative = true;
+      } else if (*p == L']') {
+        for (int i = 0; i < 256; ++i) {
+          if (group[i] != negative) condition[i] |= bit;
+        }
+        inGroup = false;
+        ++conditionLength;
+      } else {
+        group[KeyByte(*p, suffix)] = true;
+      }
+    } else if (*p == L'[') {
+      inGroup = true;
+      negative = false;
+      for (bool& g : group) g = false;
+    } else if (*p == L'.') {
+      for (uint32_t& m : condition) m |= bit;
+      ++conditionLength;
+    } else {
+      condition[KeyByte(*p, suffix)] |= bit;
+      ++conditionLength;
+    }
+  }
+}
+
+bool AffixRule::ConditionHolds(const wchar_t* text, bool suffix) const {
+  for (int i = 0; i < conditionLength; ++i) {
+    if (!(condition[KeyByte(text[i], suffix)] & (1u << i))) return false;
+  }
+  return true;
+}
+
+bool AffixRule::KeyMatches(const wchar_t* word, int length, bool suffix) const {
+  if (keyLength > length) return false;
+  for (int i = 0; i < keyLength; ++i) {
+    wchar_t w = suffix ? word[length - 1 - i] : word[i];
+    if (key[i] != L'.' && key[i] != w) return false;
+  }
+  return true;
+}
+
+bool AffixRule::StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out,
+                               int* outLength) const {
+  int rest = length - affixLength;
+  if (rest < 1 || rest + stripLength < conditionLength) return false;
+  if (suffix) {
+    if (wmemcmp(word + rest, affix, (size_t)affixLength) != 0) return false;
+    wmemcpy(out, word, (size_t)rest);
+    wmemcpy(out + rest, strip, (size_t)stripLength);
+    int n = rest + stripLength;
+    if (!ConditionHolds(out + n - conditionLength, true)) return false;
+    out[n] = 0;
+    *outLength = n;
+  } else {
+    if (wmemcmp(word, affix, (size_t)affixLength) != 0) return false;
+    wmemcpy(out, strip, (size_t)stripLength);
+    wmemcpy(out + stripLength, word + affixLength, (size_t)rest);
+    int n = rest + stripLength;
+    if (!ConditionHolds(out, false)) return false;
+    out[n] = 0;
+    *outLength = n;
+  }
+  return true;
+}
+
+bool AffixRule::ApplyForGeneration(const wchar_t* stem, int length, bool suffix, wchar_t* out,
+                                   int outChars, int* outLength) const {
+  if (length < conditionLength) return false;
+  if (suffix) {
+    if (stripLength >= length) return false;
+    if (stripLength > 0 && wmemcmp(stem + length - stripLength, strip, (size_t)stripLength) != 0) return false;
+    if (!ConditionHolds(stem + length - conditionLength, true)) return false;
+    int keep = length - stripLength;
+    if (keep + affixLength >= outChars) return false;
+    wmemcpy(out, stem, (size_t)keep);
+    wmemcpy(out + keep, affix, (size_t)affixLength);
+    *outLength = keep + affixLength;
+  } else {
+    if (!ConditionHolds(stem, false)) return false;
+    int skip = std::min(stripLength, length);
+    int keep = length - skip;
+    if (keep + affixLength >= outChars) return false;
+    wmemcpy(out, affix, (size_t)affixLength);
+    wmemcpy(out + affixLength, stem + skip, (size_t)keep);
+    *outLength = keep + affixLength;
+  }
+  out[*outLength] = 0;
+  return true;
+}
+
+AffixTable::~AffixTable() { Clear(); }
+
+void AffixTable::Clear() {
+  for (AffixRule*& head : buckets) {
+    while (head) {
+      AffixRule* next = head->nextInList;
+      V_ResourceRemove(VK_RESOURCE_OBJECT, head, __LINE__, __FILE__);
+      delete head;
+      head = next;
+    }
+  }
+  for (AffixRule*& chain : byFlag) chain = nullptr;
+  ruleCount = 0;
+  headerCount = 0;
+}
+
+// Until BuildLists runs, every bucket is an unordered list in insertion order
+// (newest first), which is also the order of bucket 0 for good.
+void AffixTable::Insert(AffixRule* rule, bool suffix) {
+  int bucket = rule->keyLength > 0 ? KeyByte(rule->key[0], suffix) : 0;
+  // A key whose first character has no key byte cannot be reached.
+  if (rule->keyLength > 0 && bucket == 0) bucket = 0;
+  rule->nextInList = buckets[bucket];
+  buckets[bucket] = rule;
+  if (rule->keyLength > 0) {
+    AffixRule*& chain = byFlag[rule->flagNumber & 0xFF];
+    rule->nextSameFlag = chain;
+    chain = rule;
+  }
+  ++ruleCount;
+}
+
+namespace {
+
+// B extends A: B begins with A, "." in A matching anything.
+bool Extends(const AffixRule* a, const AffixRule* b) {
+  if (b->keyLength < a->keyLength) return false;
+  for (int i = 0; i < a->keyLength; ++i) {
+    if (a->key[i] != L'.' && a->key[i] != b->key[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AffixTable::BuildLists() {
+  std::vector<AffixRule*> rules;
+  for (int b = 1; b < 256; ++b) {
+    rules.clear();
+    for (AffixRule* r = buckets[b]; r; r = r->nextInList) rules.push_back(r);
+    if (rules.empty()) continue;
+    // Newest first already; a stable sort keeps equal keys newest first,
+    // as a search tree that sends equal keys left would.
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const AffixRule* x, const AffixRule* y) { return wcscmp(x->key, y->key) < 0; });
+    size_t n = rules.size();
+    for (size_t i = 0; i < n; ++i) {
+      AffixRule* p = rules[i];
+      p->nextInList = i + 1 < n ? rules[i + 1] : nullptr;
+      p->nextIfMatching = nullptr;
+      p->nextIfNotMatching = nullptr;
+      if (i + 1 < n && Extends(p, rules[i + 1])) p->nextIfMatching = rules[i + 1];
+      for (size_t j = i + 1; j < n; ++j) {
+        if (!Extends(p, rules[j])) {
+          p->nextIfNotMatching = rules[j];
+          break;
+        }
+      }
+    }
+    for (size_t i = 0; i < n; ++i) {
+      size_t j = i + 1;
+      while (j < n && Extends(rules[i], rules[j])) ++j;
+      if (j > i + 1) rules[j - 1]->nextIfNotMatching = nullptr;
+    }
+    buckets[b] = rules[0];
+  }
+}
+
+}  // namespace Internal
+}  // namespace vkspellchecker

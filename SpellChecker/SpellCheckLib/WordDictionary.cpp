@@ -1,0 +1,584 @@
+#include "WordDictionary.h"
+
+#include <string.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <new>
+
+#include "CharacterCase.h"
+#include "StringTokenizer.h"
+#include "TextLineReader.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace vkspellchecker {
+namespace Internal {
+
+namespace {
+
+// One dictionary line as read: the raw record, its wide text after the line
+// end was cut, and the same text trimmed of white space.
+struct LineState {
+  TextLine raw;
+  wchar_t* wide = nullptr;
+  int32_t wideCount = 0;
+  std::wstring text;
+  bool eof = false;
+};
+
+// Reads lines until a non-empty one or the end of the file.
+int NextLine(TextLineReader* reader, LineState* s) {
+  for (;;) {
+    int st = TextLineReader_ReadLine(reader, &s->raw);
+    if (st != VK_SUCCESS) return st;
+    if (s->raw.isLast && s->raw.length == 0) {
+      s->eof = true;
+      s->text.clear();
+      return VK_SUCCESS;
+    }
+    bool last = s->raw.isLast != 0;
+    st = TextLineReader_TrimLineEnd(reader, &s->raw);
+    if (st != VK_SUCCESS) return st;
+    st = TextLineReader_LineToUtf16(reader, &s->raw, &s->wide, &s->wideCount);
+    if (st != VK_SUCCESS) return st;
+    // Lines are kept whole, whatever their length.
+    const wchar_t* b = s->wide;
+    const wchar_t* e = s->wide + s->wideCount;
+    while (b < e && iswspace((wint_t)*b)) ++b;
+    while (e > b && iswspace((wint_t)e[-1])) --e;
+    s->text.assign(b, e);
+    if (!s->text.empty()) return VK_SUCCESS;
+    if (last) {
+      s->eof = true;
+      return VK_SUCCESS;
+    }
+  }
+}
+
+void CopyCut(wchar_t* out, int capacity, const wchar_t* text, size_t length) {
+  size_t n = std::min(length, (size_t)capacity - 1);
+  wmemcpy(out, text, n);
+  out[n] = 0;
+}
+
+bool ParsePair(const std::wstring& line, ReplacementPair* pair) {
+  size_t space = line.find(L' ');
+  if (space == std::wstring::npos) return false;
+  CopyCut(pair->from, kPairPartChars, line.data(), space);
+  CopyCut(pair->to, kPairPartChars, line.data() + space + 1, line.size() - space - 1);
+  return true;
+}
+
+bool AllDigits(const wchar_t* text, int length) {
+  if (length <= 0) return false;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return false;
+  }
+  return true;
+}
+
+int32_t DecimalValue(const wchar_t* text, int length) {
+  int64_t v = 0;
+  for (int i = 0; i < length && i < 19; ++i) {
+    v = v * 10 + (text[i] - L'0');
+    if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
+  }
+  return (int32_t)v;
+}
+
+uint16_t FlagNumberOf(const wchar_t* flag) {
+  int length = (int)wcslen(flag);
+  if (AllDigits(flag, length)) return (uint16_t)DecimalValue(flag, length);
+  if (length >= 2) return (uint16_t)(((uint32_t)flag[0] * 256u + (uint32_t)flag[1]) & 0xFFFF);
+  return KeyByte(flag[0], false);
+}
+
+// UTF-8 to wide characters; invalid sequences become U+FFFD.
+size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out) {
+  size_t o = 0;
+  size_t i = 0;
+  while (i < n) {
+    uint8_t b = in[i];
+    if (b < 0x80) {
+      out[o++] = b;
+      ++i;
+      continue;
+    }
+    int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? (b < 0xF0 ? 2 : -1) : b >= 0xC2 ? 1 : -1;
+    uint32_t v = extra == 3 ? b & 7 : extra == 2 ? b & 15 : b & 31;
+    bool ok = extra > 0;
+    if (ok) {
+      for (int k = 1; k <= extra; ++k) {
+        if (i + (size_t)k >= n || (in[i + k] & 0xC0) != 0x80) {
+          ok = false;
+          break;
+        }
+        v = v << 6 | (in[i + k] & 0x3F);
+      }
+    }
+    if (ok && ((extra == 2 && (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))) ||
+               (extra == 3 && (v < 0x10000 || v > 0x10FFFF)))) {
+      ok = false;
+    }
+    if (!ok) {
+      out[o++] = 0xFFFD;
+      ++i;
+      continue;
+    }
+    out[o++] = (wchar_t)v;
+    i += (size_t)extra + 1;
+  }
+  return o;
+}
+
+uint64_t HashKey(const wchar_t* key, int length) {
+  uint64_t h = 0;
+  for (int i = 0; i < length; ++i) {
+    uint64_t c = (uint64_t)(int64_t)key[i];
+    if (i < 4) {
+      h = (h << 8) | c;
+    } else {
+      h = (((h >> 27) & 31) | (h << 5)) ^ c;
+    }
+  }
+  return h;
+}
+
+}  // namespace
+
+std::wstring ConvertText(const std::vector<ReplacementPair>& pairs, const wchar_t* text, size_t maxChars) {
+  std::wstring out;
+  const wchar_t* p = text;
+  while (*p && out.size() < maxChars) {
+    // The greatest from part that is not greater than the rest of the text.
+    auto it = std::upper_bound(pairs.begin(), pairs.end(), p, [](const wchar_t* rest, const ReplacementPair& pair) {
+      return wcscmp(rest, pair.from) < 0;
+    });
+    if (it != pairs.begin()) {
+      const ReplacementPair& pair = *(it - 1);
+      size_t n = wcslen(pair.from);
+      if (n > 0 && wcsncmp(p, pair.from, n) == 0) {
+        out.append(pair.to);
+        p += n;
+        continue;
+      }
+    }
+    out.push_back(*p++);
+  }
+  if (out.size() > maxChars) out.resize(maxChars);
+  return out;
+}
+
+WordDictionary::WordDictionary()
+    : text_(nullptr), buckets_(nullptr), entries_(nullptr), wordList_(nullptr), wordCount_(0), bucketCount_(0) {
+  alphabet_[0] = 0;
+}
+
+WordDictionary::~WordDictionary() {
+  FreeIndex();
+  V_LocalFree(text_, __LINE__, __FILE__);
+}
+
+void WordDictionary::FreeIndex() {
+  V_LocalFree(buckets_, __LINE__, __FILE__);
+  V_LocalFree(entries_, __LINE__, __FILE__);
+  V_LocalFree(wordList_, __LINE__, __FILE__);
+  buckets_ = nullptr;
+  entries_ = nullptr;
+  wordList_ = nullptr;
+  wordCount_ = 0;
+  bucketCount_ = 0;
+}
+
+WordDictionary::Section WordDictionary::SectionOf(const std::wstring& line) {
+  static const wchar_t* const kNames[] = {L"[Copyright]", L"[Try]", L"[InputConversion]", L"[OutputConversion]",
+                                          L"[Aliases]", L"[Map]", L"[Replace]", L"[Prefix]", L"[Suffix]",
+                                          L"[Phonetic]", L"[Words]", L"[UserWords]"};
+  for (int i = 0; i < (int)(sizeof(kNames) / sizeof(kNames[0])); ++i) {
+    if (line == kNames[i]) return (Section)i;
+  }
+  return kUnknownSection;
+}
+
+int WordDictionary::Load(const char* path) {
+  if (!path) return VK_ERR_NO_SPELL_CHECKER;
+  TextLineReader* reader = nullptr;
+  if (TextLineReader_Create(&reader, VK_INVALID_RHANDLE, path, 3) != VK_SUCCESS) return VK_ERR_NO_SPELL_CHECKER;
+  int st;
+  try {
+    st = ReadSections(reader);
+  } catch (...) {
+    TextLineReader_Free(reader);
+    throw;
+  }
+  TextLineReader_Free(reader);
+  return st;
+}
+
+int WordDictionary::ReadSections(TextLineReader* reader) {
+  LineState s;
+  Section section = kNoSection;
+  for (;;) {
+    int st = NextLine(reader, &s);
+    if (st != VK_SUCCESS) return st;
+    if (s.eof) return VK_ERR_FORMAT;  // no word list: not a dictionary
+    if (s.text[0] == L'[') {
+      Section next = SectionOf(s.text);
+      if (next == kWords) {
+        int64_t offset = 0;
+        st = TextLineReader_GetCharOffset(reader, &s.raw, s.wide, s.wideCount, 0, &offset);
+        if (st != VK_SUCCESS) return st;
+        pendingWordsOffset_ = offset + TextLineReader_MarkLength(reader);
+      }
+      while (next == kPrefix || next == kSuffix) {
+        st = ReadAffixSection(next, reader, &next);
+        if (st != VK_SUCCESS) return st;
+      }
+      if (next == kEndOfFile) return VK_ERR_FORMAT;
+      if (next == kWords) return ReadWords(reader, pendingWordsOffset_);
+      section = next;
+      continue;
+    }
+    const std::wstring& line = s.text;
+    switch (section) {
+      case kTry:
+        if (line.size() >= 1024) return VK_ERR_FORMAT;
+        wmemcpy(alphabet_, line.c_str(), line.size() + 1);
+        break;
+      case kInputConversion:
+      case kOutputConversion:
+      case kReplace: {
+        ReplacementPair pair;
+        if (ParsePair(line, &pair)) {
+          (section == kReplace ? replacements_ : section == kInputConversion ? inputConversion_ : outputConversion_)
+              .push_back(pair);
+          if (section == kInputConversion && pair.from[0] && inputStarts_.find(pair.from[0]) == std::wstring::npos)
+            inputStarts_.push_back(pair.from[0]);
+        }
+        break;
+      }
+      case kAliases: {
+        std::vector<uint16_t> set;
+        StringTokenizer tok;
+        int tst = VK_SUCCESS;
+        for (wchar_t* t = tok.Start(line.c_str(), L",", &tst); t; t = tok.Next(L","))
+          set.push_back((uint16_t)wcstol(t, nullptr, 10));
+        if (tst != VK_SUCCESS) return tst;
+        flagSets_.push_back(std::move(set));
+        break;
+      }
+      case kMap: {
+        MapGroup group;
+        CopyCut(group.chars, kMapGroupChars + 1, line.data(), line.size());
+        mapGroups_.push_back(group);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+// Reads affix headers and rules until a header of another section; the
+// [Words] header's line stays the reader's current line.
+int WordDictionary::ReadAffixSection(Section section, TextLineReader* reader, Section* stoppedAt) {
+  LineState s;
+  StringTokenizer tok;
+  int32_t headerFlag = 0;
+  int32_t headerCross = 0;
+  for (;;) {
+    int st = NextLine(reader, &s);
+    if (st != VK_SUCCESS) return st;
+    if (s.eof) {
+      prefixes_.BuildLists();
+      suffixes_.BuildLists();
+      *stoppedAt = kEndOfFile;
+      return VK_SUCCESS;
+    }
+    if (s.text[0] == L'[') {
+      Section next = SectionOf(s.text);
+      if (next == kPrefix || next == kSuffix) {
+        section = next;
+        headerFlag = 0;
+        headerCross = 0;
+        continue;
+      }
+      prefixes_.BuildLists();
+      suffixes_.BuildLists();
+      if (next == kWords) {
+        int64_t offset = 0;
+        st = TextLineReader_GetCharOffset(reader, &s.raw, s.wide, s.wideCount, 0, &offset);
+        if (st != VK_SUCCESS) return st;
+        pendingWordsOffset_ = offset + TextLineReader_MarkLength(reader);
+      }
+      *stoppedAt = next;
+      return VK_SUCCESS;
+    }
+    bool suffix = section == kSuffix;
+    AffixTable& table = suffix ? suffixes_ : prefixes_;
+    wchar_t* tokens[4] = {nullptr, nullptr, nullptr, nullptr};
+    int count = 0;
+    int tst = VK_SUCCESS;
+    for (wchar_t* t = tok.Start(s.text.c_str(), L" ", &tst); t; t = tok.Next(L" ")) {
+      if (count < 4) tokens[count] = t;
+      ++count;
+    }
+    if (tst != VK_SUCCESS) return tst;
+    if (count < 3) continue;
+    if (wcslen(tokens[0]) >= (size_t)kFlagNameChars) return VK_ERR_FORMAT;
+    if (count == 3) {
+      headerFlag = FlagNumberOf(tokens[0]);
+      headerCross = wcscmp(tokens[1], L"Y") == 0 ? 1 : 0;
+      ++table.headerCount;
+      continue;
+    }
+    const wchar_t* strip = wcscmp(tokens[1], L"0") == 0 ? L"" : tokens[1];
+    size_t stripLength = wcslen(strip);
+    wchar_t* slash = wcschr(tokens[2], L'/');
+    if (slash) *slash = 0;
+    size_t affixLength = wcslen(tokens[2]);
+    if (stripLength >= (size_t)kAffixTextChars || affixLength >= (size_t)kAffixTextChars) return VK_ERR_FORMAT;
+    AffixRule* rule = new (std::nothrow) AffixRule();
+    if (!rule) return VK_ERR_NO_MEMORY;
+    V_ResourceAdd(VK_RESOURCE_OBJECT, rule, __LINE__, __FILE__);
+    wcscpy(rule->flagName, tokens[0]);
+    rule->flagNameLength = (int32_t)wcslen(tokens[0]);
+    rule->flagValue = AllDigits(rule->flagName, rule->flagNameLength)
+                          ? DecimalValue(rule->flagName, rule->flagNameLength)
+                          : 0;
+    wcscpy(rule->strip, strip);
+    rule->stripLength = (int32_t)stripLength;
+    wcscpy(rule->affix, tokens[2]);
+    rule->affixLength = (int32_t)affixLength;
+    rule->flagNumber = (uint16_t)headerFlag;
+    rule->crossProduct = headerCross;
+    rule->CompileCondition(tokens[3], suffix);
+    rule->keyLength = rule->affixLength;
+    for (int i = 0; i < rule->affixLength; ++i)
+      rule->key[i] = suffix ? rule->affix[rule->affixLength - 1 - i] : rule->affix[i];
+    rule->key[rule->keyLength] = 0;
+    table.Insert(rule, suffix);
+  }
+}
+
+int WordDictionary::ReadWords(TextLineReader* reader, int64_t position) {
+  VKRHANDLE h = TextLineReader_GetHandle(reader);
+  int64_t end = V_RedirectedSeek(h, 0, VK_SEEK_END);
+  if (end < 0 || V_RedirectedSeek(h, position, VK_SEEK_SET) < 0) return VK_ERR_FILE_SEEK;
+  int64_t size = end - position;
+  if (size <= 0) return VK_ERR_FILE_READ;
+  uint8_t* bytes = (uint8_t*)V_LocalAlloc((size_t)size + 1, 1, __LINE__, __FILE__);
+  if (!bytes) return VK_ERR_NO_MEMORY;
+  int64_t got = V_RedirectedReadBig(h, bytes, size);
+  static const char kHeader[] = "[Words]";
+  const uint8_t* found = got == size ? (const uint8_t*)memmem(bytes, (size_t)size, kHeader, 7) : nullptr;
+  if (!found) {
+    V_LocalFree(bytes, __LINE__, __FILE__);
+    return VK_ERR_FILE_READ;
+  }
+  const uint8_t* p = found + 7;
+  const uint8_t* e = bytes + size;
+  if (p < e && *p == '\r') ++p;
+  size_t n = (size_t)(e - p);
+  // One more character than bytes, and room for a closing line feed: a last
+  // word line without one is still a word line.
+  text_ = (wchar_t*)V_LocalAlloc(n + 2, sizeof(wchar_t), __LINE__, __FILE__);
+  if (!text_) {
+    V_LocalFree(bytes, __LINE__, __FILE__);
+    return VK_ERR_FILE_READ;
+  }
+  size_t count = DecodeUtf8(p, n, text_);
+  V_LocalFree(bytes, __LINE__, __FILE__);
+  if (count > 0 && text_[count - 1] != L'\n') text_[count++] = L'\n';
+  text_[count] = 0;
+  textLength_ = count;
+  BuildIndex();
+  return VK_SUCCESS;
+}
+
+void WordDictionary::BuildIndex() {
+  size_t lines = 0;
+  for (size_t i = 1; i < textLength_; ++i)
+    if (text_[i] == L'\n') ++lines;
+  if (lines == 0 || text_[0] != L'\n' || lines > 0x7FFFFFFF) return;
+  buckets_ = (WordEntry**)V_LocalAllocInit(lines, sizeof(WordEntry*), __LINE__, __FILE__);
+  entries_ = (WordEntry*)V_LocalAlloc(lines, sizeof(WordEntry), __LINE__, __FILE__);
+  wordList_ = (WordListItem*)V_LocalAlloc(lines, sizeof(WordListItem), __LINE__, __FILE__);
+  if (!buckets_ || !entries_ || !wordList_) {
+    FreeIndex();
+    return;
+  }
+  bucketCount_ = (int32_t)lines;
+  std::vector<WordEntry*> tails((size_t)bucketCount_, nullptr);
+  const wchar_t* p = text_;
+  const wchar_t* end = text_ + textLength_;
+  int32_t n = 0;
+  while (p + 1 < end && n < bucketCount_) {
+    const wchar_t* lf = p;
+    const wchar_t* next = wmemchr(lf + 1, L'\n', (size_t)(end - lf - 1));
+    if (!next) break;
+    const wchar_t* word = lf + 1;
+    const wchar_t* s1 = wmemchr(word, L'/', (size_t)(next - word));
+    WordEntry& entry = entries_[n];
+    entry.line = lf;
+    entry.flags = nullptr;
+    entry.flagsLength = 0;
+    entry.weight = 1;
+    entry.lineLength = (int32_t)(next - lf);
+    entry.next = nullptr;
+    const wchar_t* keyEnd;
+    if (s1) {
+      entry.wordLength = (int32_t)(s1 - word);
+      keyEnd = s1 + 1;
+      const wchar_t* s2 = wmemchr(s1 + 1, L'/', (size_t)(next - s1 - 1));
+      if (s2) {
+        if (s2 > s1 + 1) {
+          entry.flags = s1 + 1;
+          entry.flagsLength = (int32_t)(s2 - s1 - 1);
+        }
+        const wchar_t* s3 = wmemchr(s2 + 1, L'/', (size_t)(next - s2 - 1));
+        if (s3) {
+          wchar_t digits[20];
+          int k = 0;
+          for (const wchar_t* q = s3 + 1; q < next && k < 19; ++q) digits[k++] = *q;
+          digits[k] = 0;
+          entry.weight = (int32_t)wcstol(digits, nullptr, 10);
+        }
+      }
+    } else {
+      entry.wordLength = (int32_t)(next - word);
+      keyEnd = next + 1;
+    }
+    uint64_t h = HashKey(lf, (int)(keyEnd - lf)) % (uint64_t)bucketCount_;
+    if (tails[h]) {
+      tails[h]->next = &entry;
+    } else {
+      buckets_[h] = &entry;
+    }
+    tails[h] = &entry;
+    wordList_[n].line = lf;
+    wordList_[n].wordLength = entry.wordLength;
+    wordList_[n].entry = &entry;
+    ++n;
+    p = next;
+  }
+  wordCount_ = n;
+}
+
+const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {
+  if (bucketCount_ == 0 || length < 0 || length > kWordChars) return nullptr;
+  wchar_t key[kWordChars + 4];
+  key[0] = L'\n';
+  wmemcpy(key + 1, word, (size_t)length);
+  key[length + 1] = L'/';
+  int keyLength = length + 2;
+  uint64_t h = HashKey(key, keyLength) % (uint64_t)bucketCount_;
+  for (const WordEntry* e = buckets_[h]; e; e = e->next) {
+    // The word length decides most entries of a chain before any comparison.
+    if (e->wordLength == length && e->lineLength >= keyLength && wmemcmp(e->line, key, (size_t)keyLength) == 0)
+      return e;
+  }
+  return nullptr;
+}
+
+int WordDictionary::Lookup(const wchar_t* word, wchar_t* flags, int capacity, int32_t* weight) const {
+  if (!word) return 0;
+  const WordEntry* e = Find(word, (int)wcslen(word));
+  if (!e) return 0;
+  if (weight) *weight = e->weight;
+  if (flags && capacity > 0) CopyCut(flags, capacity, e->flags ? e->flags : L"", (size_t)e->flagsLength);
+  return 1;
+}
+
+int WordDictionary::IsUserWord(const wchar_t* word) const {
+  for (const std::wstring& u : userWords_)
+    if (u == word) return 1;
+  return 0;
+}
+
+const std::vector<uint16_t>* WordDictionary::FlagSet(const wchar_t* flags, int length) const {
+  int32_t number = DecimalValue(flags, length);
+  if (number < 1 || (size_t)number > flagSets_.size()) return nullptr;
+  return &flagSets_[(size_t)number - 1];
+}
+
+bool WordDictionary::FlagTest(const wchar_t* flags, int length, const AffixRule& rule) const {
+  if (!flags || length <= 0) return false;
+  if (AllDigits(flags, length)) {
+    const std::vector<uint16_t>* set = FlagSet(flags, length);
+    if (!set || rule.flagValue <= 0) return false;
+    for (uint16_t f : *set)
+      if (f == (uint16_t)rule.flagValue) return true;
+    return false;
+  }
+  // Flag names of one rule share one width; matching only at multiples of
+  // it keeps a two-character name from matching across two neighbours.
+  int n = rule.flagNameLength;
+  if (n <= 0) return false;
+  for (int i = 0; i + n <= length; i += n) {
+    if (wmemcmp(flags + i, rule.flagName, (size_t)n) == 0) return true;
+  }
+  return false;
+}
+
+namespace {
+
+std::wstring FoldedCopy(const wchar_t* word) {
+  std::wstring out;
+  for (const wchar_t* p = word; *p; ++p) out.push_back(FoldLower(*p));
+  return out;
+}
+
+}  // namespace
+
+int WordDictionary::AddUserWord(const wchar_t* word) {
+  if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
+  std::wstring entry(word, std::min(wcslen(word), (size_t)kWordChars - 1));
+  std::wstring folded = FoldedCopy(entry.c_str());
+  for (const std::wstring& u : userWords_)
+    if (FoldedCopy(u.c_str()) == folded) return VK_SUCCESS;
+  userWords_.push_back(entry);
+  return VK_SUCCESS;
+}
+
+int WordDictionary::AddUserWords(const wchar_t* words) {
+  if (!words) return VK_ERR_INVALID_PARAMETER;
+  for (const wchar_t* w = words; *w; w += wcslen(w) + 1) AddUserWord(w);
+  return VK_SUCCESS;
+}
+
+int WordDictionary::RemoveUserWord(const wchar_t* word) {
+  if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
+  std::wstring folded = FoldedCopy(std::wstring(word, std::min(wcslen(word), (size_t)kWordChars - 1)).c_str());
+  for (auto it = userWords_.begin(); it != userWords_.end(); ++it) {
+    if (FoldedCopy(it->c_str()) == folded) {
+      userWords_.erase(it);
+      break;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int WordDictionary::RemoveUserWords(const wchar_t* words) {
+  if (!words) {
+    userWords_.clear();
+    return VK_SUCCESS;
+  }
+  for (const wchar_t* w = words; *w; w += wcslen(w) + 1) RemoveUserWord(w);
+  return VK_SUCCESS;
+}
+
+int WordDictionary::AddReplacementPair(const wchar_t* text) {
+  if (!text || !*text) return VK_ERR_INVALID_PARAMETER;
+  ReplacementPair pair;
+  if (!ParsePair(text, &pair)) return VK_SUCCESS;
+  for (const ReplacementPair& p : replacements_)
+    if (wcscmp(p.from, pair.from) == 0 && wcscmp(p.to, pair.to) == 0) return VK_SUCCESS;
+  replacements_.push_back(pair);
+  return VK_SUCCESS;
+}
+
+}  // namespace Internal
+}  // namespace vkspellchecker

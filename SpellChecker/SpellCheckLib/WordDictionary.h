@@ -1,0 +1,149 @@
+// One language's dictionary: the sections of a dictionary file, its word
+// list with a hash index, its affix rules, and the user words added at run
+// time.
+#ifndef VK_SPELLCHECK_WORDDICTIONARY_H
+#define VK_SPELLCHECK_WORDDICTIONARY_H
+
+#include <stdint.h>
+#include <wchar.h>
+
+#include <string>
+#include <vector>
+
+#include "AffixRule.h"
+
+struct TextLineReader;
+
+namespace vkspellchecker {
+namespace Internal {
+
+const int kPairPartChars = 20;
+const int kMapGroupChars = 15;
+const int kWordChars = 256;
+
+struct ReplacementPair {
+  wchar_t from[kPairPartChars];
+  wchar_t to[kPairPartChars];
+};
+
+struct MapGroup {
+  wchar_t chars[kMapGroupChars + 1];
+};
+
+struct WordEntry {
+  const wchar_t* line;  // the line feed that opens the line
+  int32_t wordLength;
+  const wchar_t* flags;
+  int32_t flagsLength;
+  int32_t weight;
+  int32_t lineLength;
+  WordEntry* next;
+};
+
+struct WordListItem {
+  const wchar_t* line;
+  int32_t wordLength;
+  WordEntry* entry;
+};
+
+using FormList = std::vector<std::wstring>;
+
+class WordDictionary {
+ public:
+  enum Section {
+    kNoSection = -1,
+    kCopyright = 0,
+    kTry,
+    kInputConversion,
+    kOutputConversion,
+    kAliases,
+    kMap,
+    kReplace,
+    kPrefix,
+    kSuffix,
+    kPhonetic,
+    kWords,
+    kUserWords,
+    kUnknownSection,
+    kEndOfFile
+  };
+
+  WordDictionary();
+  virtual ~WordDictionary();
+  WordDictionary(const WordDictionary&) = delete;
+  WordDictionary& operator=(const WordDictionary&) = delete;
+
+  int Load(const char* path);
+
+  // 1 when the word is in the word list; flags copied up to capacity - 1.
+  int Lookup(const wchar_t* word, wchar_t* flags, int flagsCapacity, int32_t* weight) const;
+  // The entry itself, or null.
+  const WordEntry* Find(const wchar_t* word, int length) const;
+  int IsUserWord(const wchar_t* word) const;
+  bool FlagTest(const wchar_t* flags, int flagsLength, const AffixRule& rule) const;
+
+  // A user word, a dictionary word or a stem with permitted affixes.
+  int IsWord(const wchar_t* word, int32_t* weight, FormList* unfound) const;
+  // Forms made from a stem by its flags' rules, for a misspelled word.
+  void Expand(const wchar_t* stem, const wchar_t* flags, const wchar_t* misspelled, int length,
+              FormList* forms) const;
+
+  int AddUserWord(const wchar_t* word);
+  int AddUserWords(const wchar_t* words);
+  int RemoveUserWord(const wchar_t* word);
+  int RemoveUserWords(const wchar_t* words);
+  int AddReplacementPair(const wchar_t* text);
+
+  const wchar_t* Alphabet() const { return alphabet_; }
+  const std::vector<ReplacementPair>& ReplacementPairs() const { return replacements_; }
+  const std::vector<ReplacementPair>& InputConversion() const { return inputConversion_; }
+  const std::vector<ReplacementPair>& OutputConversion() const { return outputConversion_; }
+  const std::vector<MapGroup>& MapGroups() const { return mapGroups_; }
+  const std::vector<std::wstring>& UserWords() const { return userWords_; }
+  const WordListItem* Words() const { return wordList_; }
+  int32_t WordCount() const { return wordCount_; }
+  bool HasFlagSets() const { return !flagSets_.empty(); }
+  // False when no input conversion pair can start anywhere in the text.
+  bool MayConvertInput(const wchar_t* text) const {
+    for (const wchar_t* p = text; *p; ++p)
+      if (inputStarts_.find(*p) != std::wstring::npos) return true;
+    return false;
+  }
+
+ private:
+  int ReadSections(TextLineReader* reader);
+  int ReadAffixSection(Section section, TextLineReader* reader, Section* stoppedAt);
+  int ReadWords(TextLineReader* reader, int64_t headerOffset);
+  void BuildIndex();
+  void FreeIndex();
+  static Section SectionOf(const std::wstring& line);
+  const std::vector<uint16_t>* FlagSet(const wchar_t* flags, int length) const;
+
+  wchar_t alphabet_[1024];
+  std::vector<ReplacementPair> replacements_;
+  std::vector<ReplacementPair> inputConversion_;
+  std::vector<ReplacementPair> outputConversion_;
+  std::vector<std::vector<uint16_t>> flagSets_;
+  std::vector<MapGroup> mapGroups_;
+  AffixTable prefixes_;
+  AffixTable suffixes_;
+  wchar_t* text_;
+  WordEntry** buckets_;
+  WordEntry* entries_;
+  WordListItem* wordList_;
+  int32_t wordCount_;
+  int32_t bucketCount_;
+  std::vector<std::wstring> userWords_;
+  int64_t pendingWordsOffset_ = 0;
+  size_t textLength_ = 0;
+  std::wstring inputStarts_;  // first characters of the input conversion pairs
+};
+
+// Pair records of the conversion tables: the output of the walk that
+// replaces, at each position, the longest from part found by binary search.
+std::wstring ConvertText(const std::vector<ReplacementPair>& pairs, const wchar_t* text, size_t maxChars);
+
+}  // namespace Internal
+}  // namespace vkspellchecker
+
+#endif

@@ -1,0 +1,89 @@
+// The checker against Hunspell on the same source dictionary. Hunspell is a
+// reference, not an oracle: the recognition rules of this checker differ, so
+// the checks are rates.
+#include <gtest/gtest.h>
+#include <hunspell/hunspell.hxx>
+#include <string.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "SpellCorpus.h"
+#include "vkspellchecker.h"
+#include "vkstatus.h"
+
+using namespace spellcorpus;
+
+namespace {
+
+std::string DictionaryPath() {
+  const char* dir = getenv("VK_SPELL_DICTIONARY_DIR");
+  return std::string(dir ? dir : ".") + "/VORK.en.dic";
+}
+
+class Agreement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(VK_SUCCESS, V_SpellChecker_Create(&checker_, 1, DictionaryPath().c_str()));
+    hunspell_.reset(new Hunspell("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic"));
+    result_.reset(new VKSPELLRESULT());
+    memset(result_.get(), 0, sizeof(VKSPELLRESULT));
+    result_->uStructSize = SPELL_RESULT_SIZE;
+  }
+  void TearDown() override {
+    if (checker_) V_SpellChecker_Destroy(checker_);
+  }
+  bool Ours(const std::string& w) {
+    EXPECT_EQ(VK_SUCCESS, V_SpellChecker_IsWordCorrect(checker_, Wide(w).c_str(), result_.get(), nullptr));
+    return result_->IsWordCorrect == 1;
+  }
+
+  VKSPELLCHECKER checker_ = nullptr;
+  std::unique_ptr<Hunspell> hunspell_;
+  std::unique_ptr<VKSPELLRESULT> result_;
+};
+
+}  // namespace
+
+TEST_F(Agreement, VerdictsAgreeOnWordsAndMisspellings) {
+  std::vector<std::string> words = Tokens("/usr/share/dict/american-english-large", 10, 20000);
+  ASSERT_GT(words.size(), 10000u);
+  std::vector<Misspelling> misspelt = Misspellings(words, 5000, 7);
+  size_t agree = 0, total = 0;
+  std::vector<std::string> differing;
+  auto compare = [&](const std::string& w) {
+    bool ours = Ours(w);
+    bool theirs = hunspell_->spell(w);
+    ++total;
+    if (ours == theirs) {
+      ++agree;
+    } else if (differing.size() < 20) {
+      differing.push_back(w + (ours ? " (ours only)" : " (hunspell only)"));
+    }
+  };
+  for (const std::string& w : words) compare(w);
+  for (const Misspelling& m : misspelt) compare(m.word);
+  double rate = (double)agree / (double)total;
+  std::string sample;
+  for (const std::string& d : differing) sample += d + "\n";
+  EXPECT_GE(rate, 0.99) << "agreement " << rate << " on " << total << "\n" << sample;
+  printf("verdicts agree on %zu of %zu tokens (%.4f)\n", agree, total, rate);
+}
+
+TEST_F(Agreement, IntendedWordInTopThree) {
+  std::vector<std::string> words = Tokens("/usr/share/dict/american-english-large", 10, 20000);
+  std::vector<Misspelling> misspelt = Misspellings(words, 300, 11);
+  size_t ours = 0, theirs = 0;
+  for (const Misspelling& m : misspelt) {
+    ASSERT_EQ(VK_SUCCESS, V_SpellChecker_Spell(checker_, Wide(m.word).c_str(), result_.get(), nullptr));
+    std::wstring intended = Wide(m.intended);
+    for (int i = 0; i < result_->SuggestionCount && i < 3; ++i)
+      if (intended == result_->Suggestions[i]) ++ours;
+    std::vector<std::string> h = hunspell_->suggest(m.word);
+    for (size_t i = 0; i < h.size() && i < 3; ++i)
+      if (h[i] == m.intended) ++theirs;
+  }
+  printf("intended word in the top three: ours %zu, hunspell %zu of %zu\n", ours, theirs, misspelt.size());
+  EXPECT_GE((double)ours, 0.95 * (double)theirs);
+}
