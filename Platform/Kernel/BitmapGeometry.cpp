@@ -196,6 +196,21 @@ __attribute__((target("ssse3"))) void ReverseTriplesSsse3(uint8_t* row, int64_t 
   const __m128i toRight = _mm_setr_epi8(-1, -1, -1, -1, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2);
   const __m128i keepHigh = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1);
   const __m128i keepLow = _mm_setr_epi8(-1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // Two blocks from each end per round; the second pair overlaps nothing
+  // the first wrote, as long as 56 bytes are left between the ends.
+  while (r - l >= 56) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r - 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 12));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r - 28));
+    const __m128i keepC = _mm_and_si128(c, keepHigh), keepD = _mm_and_si128(d, keepLow);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l), _mm_or_si128(_mm_shuffle_epi8(b, toLeft), _mm_and_si128(a, keepHigh)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r - 16), _mm_or_si128(_mm_shuffle_epi8(a, toRight), _mm_and_si128(b, keepLow)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l + 12), _mm_or_si128(_mm_shuffle_epi8(d, toLeft), keepC));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r - 28), _mm_or_si128(_mm_shuffle_epi8(c, toRight), keepD));
+    l += 24;
+    r -= 24;
+  }
   while (r - l >= 32) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r - 16));
