@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "ByteReader.h"
@@ -31,14 +32,18 @@ uint8_t Channel(uint32_t v, uint32_t mask) {
 }
 
 // RLE rows land in the picture bottom-up; out-of-range runs are malformed.
-int DecodeRle(ByteReader& r, Picture& pic, bool four, bool bottomUp) {
+// Without a picture the stream is only checked against w x h, so that a
+// header cannot make us allocate for pixels its stream does not hold.
+int DecodeRle(ByteReader& r, Picture* pic, int32_t w, int32_t h, bool four, bool bottomUp) {
   int32_t x = 0, y = 0;
   auto put = [&](int v) -> bool {
-    if (x >= pic.width || y >= pic.height) return false;
-    uint8_t* row = pic.Row(bottomUp ? pic.height - 1 - y : y);
-    if (four) row[x >> 1] = static_cast<uint8_t>(x & 1 ? (row[x >> 1] & 0xF0) | (v & 15)
-                                                        : (row[x >> 1] & 0x0F) | ((v & 15) << 4));
-    else row[x] = static_cast<uint8_t>(v);
+    if (x >= w || y >= h) return false;
+    if (pic) {
+      uint8_t* row = pic->Row(bottomUp ? h - 1 - y : y);
+      if (four) row[x >> 1] = static_cast<uint8_t>(x & 1 ? (row[x >> 1] & 0xF0) | (v & 15)
+                                                          : (row[x >> 1] & 0x0F) | ((v & 15) << 4));
+      else row[x] = static_cast<uint8_t>(v);
+    }
     ++x;
     return true;
   };
@@ -46,6 +51,12 @@ int DecodeRle(ByteReader& r, Picture& pic, bool four, bool bottomUp) {
     uint8_t count = 0, value = 0;
     if (!r.U8(count) || !r.U8(value)) return VK_ERR_FORMAT;
     if (count) {
+      if (!pic) {
+        // A run only has to fit its row.
+        if (y >= h || count > w - x) return VK_ERR_FORMAT;
+        x += count;
+        continue;
+      }
       for (int i = 0; i < count; ++i)
         if (!put(four ? (i & 1 ? value & 15 : value >> 4) : value)) return VK_ERR_FORMAT;
       continue;
@@ -55,7 +66,9 @@ int DecodeRle(ByteReader& r, Picture& pic, bool four, bool bottomUp) {
     if (value == 2) {
       uint8_t dx = 0, dy = 0;
       if (!r.U8(dx) || !r.U8(dy)) return VK_ERR_FORMAT;
-      x += dx, y += dy;
+      // Held at the edge: past it every pixel is refused alike, and the
+      // sums cannot overflow on long streams of moves.
+      x = std::min(x + dx, w), y = std::min(y + dy, h);
       continue;
     }
     const int n = value;
@@ -135,6 +148,16 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
   if (bpp == 16 && !is555) outBpp = 24;
   if (bpp == 32) outBpp = 32;
   if (static_cast<int64_t>(w) * h > kMaxPixels) return VK_ERR_FORMAT;
+  // The pixel data must be there before the picture is allocated.
+  if (offBits < r.Position() || !r.Seek(offBits)) return VK_ERR_FORMAT;
+  const bool rle = compression == kRle8 || compression == kRle4;
+  const size_t stride = static_cast<size_t>(Picture::StrideFor(w, bpp));
+  if (rle) {
+    ByteReader check = r;
+    if (DecodeRle(check, nullptr, w, h, compression == kRle4, bottomUp) != VK_SUCCESS) return VK_ERR_FORMAT;
+  } else if (r.Remaining() / stride < static_cast<size_t>(h)) {
+    return VK_ERR_FORMAT;
+  }
   int st = pic.Allocate(w, h, outBpp);
   if (st != VK_SUCCESS) return st;
   if (indexed) pic.palette = palette;
@@ -143,12 +166,9 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
     pic.xdpi = static_cast<int32_t>(xppm * 0.0254 + 0.5);
     pic.ydpi = static_cast<int32_t>(yppm * 0.0254 + 0.5);
   }
-  if (offBits < r.Position() || !r.Seek(offBits)) return VK_ERR_FORMAT;
-  if (compression == kRle8 || compression == kRle4) {
-    st = DecodeRle(r, pic, compression == kRle4, bottomUp);
+  if (rle) {
+    st = DecodeRle(r, &pic, w, h, compression == kRle4, bottomUp);
   } else {
-    const size_t stride = Picture::StrideFor(w, bpp);
-    if (r.Remaining() / stride < static_cast<size_t>(h)) return VK_ERR_FORMAT;
     for (int32_t y = 0; y < h; ++y) {
       const uint8_t* src = r.Take(stride);
       uint8_t* dst = pic.Row(bottomUp ? h - 1 - y : y);

@@ -35,12 +35,61 @@ struct DecoderCloser {
   }
 };
 
+// One LZW code of at least one bit stands for at most 4096 pixels, so no
+// byte of image data can yield more than this many pixels.
+constexpr int64_t kMaxPixelsPerByte = 8 * 4096;
+
+// Walks the blocks before the library decodes anything: a frame or screen
+// larger than the file's bytes could ever fill marks the file as damaged, so
+// a short file cannot make the decoder allocate for pixels it does not hold.
+// Blocks the walk does not reach are left to the library.
+bool PlausibleSizes(const uint8_t* data, size_t size) {
+  ByteReader r(data, size);
+  uint16_t sw = 0, sh = 0;
+  uint8_t flags = 0, skip = 0;
+  if (!r.Skip(6) || !r.U16(sw) || !r.U16(sh) || !r.U8(flags) || !r.U8(skip) || !r.U8(skip)) return true;
+  const int64_t budget = static_cast<int64_t>(size) * kMaxPixelsPerByte;
+  if (int64_t(sw) * sh > budget) return false;
+  if ((flags & 0x80) && !r.Skip(3u << ((flags & 7) + 1))) return true;
+  auto subBlocks = [&r](int64_t& bytes) -> bool {
+    for (;;) {
+      uint8_t n = 0;
+      if (!r.U8(n)) return false;
+      if (!n) return true;
+      bytes += n;
+      if (!r.Skip(n)) {
+        bytes -= n - static_cast<int64_t>(r.Remaining());
+        return false;
+      }
+    }
+  };
+  for (;;) {
+    uint8_t kind = 0;
+    if (!r.U8(kind) || kind == 0x3B) return true;
+    int64_t bytes = 0;
+    if (kind == 0x21) {
+      if (!r.Skip(1) || !subBlocks(bytes)) return true;
+    } else if (kind == 0x2C) {
+      uint16_t fw = 0, fh = 0;
+      uint8_t local = 0;
+      if (!r.Skip(4) || !r.U16(fw) || !r.U16(fh) || !r.U8(local)) return true;
+      if ((local & 0x80) && !r.Skip(3u << ((local & 7) + 1))) return true;
+      const bool whole = r.Skip(1) && subBlocks(bytes);
+      if (int64_t(fw) * fh > bytes * kMaxPixelsPerByte) return false;
+      if (!whole) return true;
+    } else {
+      return true;
+    }
+  }
+}
+
 int DepthForColors(int colors) { return colors <= 2 ? 1 : colors <= 16 ? 4 : 8; }
 
 }  // namespace
 
 int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details) {
   if (size < 6 || std::memcmp(data, "GIF8", 4) != 0) return VK_ERR_FORMAT;
+  if (!PlausibleSizes(data, size)) return VK_ERR_FORMAT;
   MemoryInput in{data, size, 0};
   int err = 0;
   std::unique_ptr<GifFileType, DecoderCloser> gif(DGifOpen(&in, ReadFromMemory, &err));

@@ -125,7 +125,7 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
 
 int HostDocument::OpenImage(const OpenParams& params) {
   m_image = true;
-  int st = ReadWholeHandle(m_file.Handle(), m_bytes);
+  int st = m_bytes.Load(m_file.Handle());
   if (st != VK_SUCCESS) return HostError(st, "cannot read %s", m_path.c_str());
   m_file.Close();
   const int32_t page = params.options && params.options->PageNumber > 1 &&
@@ -134,7 +134,7 @@ int HostDocument::OpenImage(const OpenParams& params) {
                            : 1;
   Picture pic;
   ImageDetails details;
-  st = DecodeImage(m_bytes.data(), m_bytes.size(), page, pic, details);
+  st = DecodeImage(m_bytes.Data(), m_bytes.Size(), page, pic, details, &m_pages);
   if (st != VK_SUCCESS)
     return HostError(st, st == VK_ERR_PAGE_RANGE ? "%s: no page %d" : "%s: damaged or truncated image (page %d)",
                      m_path.c_str(), page);
@@ -212,7 +212,7 @@ int HostDocument::OpenWithPlugin(const OpenParams& params) {
 int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) {
   Picture pic;
   ImageDetails details;
-  int st = DecodeImage(m_bytes.data(), m_bytes.size(), params.page, pic, details);
+  int st = DecodeImage(m_bytes.Data(), m_bytes.Size(), params.page, pic, details, &m_pages);
   if (st != VK_SUCCESS)
     return HostError(st, st == VK_ERR_PAGE_RANGE ? "%s: no page %d" : "%s: damaged or truncated image (page %d)",
                      m_path.c_str(), params.page);

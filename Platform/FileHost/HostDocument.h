@@ -12,6 +12,7 @@
 #include "FilterModule.h"
 #include "FilterRegistry.h"
 #include "FilterSlot.h"
+#include "ImageCodecs.h"
 #include "RedirectedFile.h"
 #include "vkfil.h"
 
@@ -78,7 +79,8 @@ class HostDocument {
   FilterEntry m_entry;
   std::shared_ptr<FilterModule> m_module;
   bool m_image = false;
-  std::vector<uint8_t> m_bytes;   // built-in codecs decode from memory
+  FileBytes m_bytes;              // built-in codecs decode from memory
+  PageIndex m_pages;              // filled by the first decode, read by the rest
   RedirectedFile m_file;
   FilterSlot m_slot;
   FilterFileInfo m_info;

@@ -2,6 +2,7 @@
 // memory (file I/O happens elsewhere, through the kernel's redirection).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,11 +21,22 @@ struct ImageDetails {
   char compression[20] = {};
 };
 
+// What a multi-page file's first decode learns for the pages after it: where
+// each TIFF page's directory starts, so that no page walks the chain again.
+struct PageIndex {
+  bool walked = false;
+  std::vector<uint64_t> tiffDirectories;
+  // Bytes the TIFF decoder has read through this index; pages may load at once.
+  std::atomic<uint64_t> bytesRead{0};
+};
+
 Codec DetectCodec(const uint8_t* data, size_t size);
 Codec CodecForFormat(int32_t format);
 
 // Decodes page (1-based) into pic. VK_ERR_FORMAT for damaged or foreign data.
-int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
+// With an index, pages after the first reuse what the first decode learnt.
+int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+                PageIndex* index = nullptr);
 // Encodes pic as format (VK_FMT_*). VK_ERR_NOT_AVAILABLE for formats not here.
 int EncodeImage(const Picture& pic, int32_t format, int32_t quality, std::vector<uint8_t>& out);
 
@@ -32,7 +44,8 @@ int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
 int PngEncode(const Picture& pic, std::vector<uint8_t>& out);
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int JpegEncode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);
-int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
+int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+               PageIndex* index = nullptr);
 // compression: a libtiff COMPRESSION_* value (group3Options for G3);
 // rawStrip hands back only the coded strip: bare CCITT or LZW data as PDF
 // filters read it (samples R,G,B or palette indices as stored).

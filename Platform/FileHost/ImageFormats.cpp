@@ -33,13 +33,14 @@ Codec CodecForFormat(int32_t format) {
   }
 }
 
-int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details) {
+int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+                PageIndex* index) {
   if (page > 1 && DetectCodec(data, size) != Codec::Tiff && DetectCodec(data, size) != Codec::Gif)
     return VK_ERR_PAGE_RANGE;
   switch (DetectCodec(data, size)) {
     case Codec::Png: return PngDecode(data, size, pic, details);
     case Codec::Jpeg: return JpegDecode(data, size, pic, details);
-    case Codec::Tiff: return TiffDecode(data, size, page, pic, details);
+    case Codec::Tiff: return TiffDecode(data, size, page, pic, details, index);
     case Codec::Bmp: return BmpDecode(data, size, pic, details);
     case Codec::Gif: return GifDecode(data, size, page, pic, details);
     default: return VK_ERR_FORMAT;

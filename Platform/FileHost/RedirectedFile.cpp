@@ -1,6 +1,8 @@
 #include "RedirectedFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <new>
 
@@ -45,6 +47,31 @@ int ReadWholeHandle(VKRHANDLE h, std::vector<uint8_t>& out) {
   V_RedirectedSeek(h, here, VK_SEEK_SET);
   if (done != size) return VK_ERR_FILE_READ;
   return VK_SUCCESS;
+}
+
+FileBytes::~FileBytes() { Release(); }
+
+void FileBytes::Release() {
+  if (m_map) munmap(const_cast<uint8_t*>(m_map), m_mapSize);
+  m_map = nullptr;
+  m_mapSize = 0;
+  m_copy.clear();
+}
+
+int FileBytes::Load(VKRHANDLE h) {
+  Release();
+  const intptr_t fd = V_ExtractRedirectedFileHandle(h);
+  struct stat st{};
+  if (fd >= 0 && fstat(static_cast<int>(fd), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kMapFrom) {
+    if (st.st_size > kMaxFileBytes) return VK_ERR_MEMORY_LIMIT;
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, static_cast<int>(fd), 0);
+    if (p != MAP_FAILED) {
+      m_map = static_cast<const uint8_t*>(p);
+      m_mapSize = static_cast<size_t>(st.st_size);
+      return VK_SUCCESS;
+    }
+  }
+  return ReadWholeHandle(h, m_copy);
 }
 
 int ReadWholeFile(const char* path, std::vector<uint8_t>& out) {

@@ -30,6 +30,32 @@ class RedirectedFile {
 // Largest file the host reads whole.
 constexpr int64_t kMaxFileBytes = int64_t(1) << 31;
 
+// The bytes of an open file for the codecs. A large file on disk is mapped,
+// not copied, so that only the pages a decoder touches are ever read in (a
+// header check of a huge file costs a few pages); other files and
+// redirections are read whole.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  int Load(VKRHANDLE h);
+  const uint8_t* Data() const { return m_map ? m_map : m_copy.data(); }
+  size_t Size() const { return m_map ? m_mapSize : m_copy.size(); }
+  bool Mapped() const { return m_map != nullptr; }
+
+  // Files from this size up are mapped.
+  static constexpr int64_t kMapFrom = int64_t(1) << 20;
+
+ private:
+  void Release();
+  std::vector<uint8_t> m_copy;
+  const uint8_t* m_map = nullptr;
+  size_t m_mapSize = 0;
+};
+
 int ReadWholeFile(const char* path, std::vector<uint8_t>& out);
 // Reads what an open handle holds from its start (the position is restored).
 int ReadWholeHandle(VKRHANDLE h, std::vector<uint8_t>& out);

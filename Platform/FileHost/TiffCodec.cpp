@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "ImageCodecs.h"
 #include "vkfil.h"
@@ -18,6 +19,11 @@ struct MemoryStream {
   std::vector<uint8_t>* sink = nullptr;
   uint64_t size = 0;
   uint64_t pos = 0;
+  // Bytes read in place of the file's own at patchAt (the first directory's
+  // offset in the header), and a count of what was read.
+  uint8_t patch[8] = {};
+  uint64_t patchAt = 0, patchLen = 0;
+  std::atomic<uint64_t>* bytesRead = nullptr;
 };
 
 tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n) {
@@ -26,6 +32,11 @@ tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n) {
   if (s->pos >= s->size || n <= 0) return 0;
   const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n), s->size - s->pos);
   std::memcpy(buf, base + s->pos, take);
+  for (uint64_t i = 0; i < s->patchLen; ++i) {
+    const uint64_t at = s->patchAt + i;
+    if (at >= s->pos && at < s->pos + take) static_cast<uint8_t*>(buf)[at - s->pos] = s->patch[i];
+  }
+  if (s->bytesRead) s->bytesRead->fetch_add(take, std::memory_order_relaxed);
   s->pos += take;
   return static_cast<tmsize_t>(take);
 }
@@ -59,6 +70,52 @@ int StreamClose(thandle_t) { return 0; }
 toff_t StreamSize(thandle_t h) { return static_cast<MemoryStream*>(h)->size; }
 int NoMap(thandle_t, void**, toff_t*) { return 0; }
 void NoUnmap(thandle_t, void*, toff_t) {}
+
+// The file's page directories in order, walked as the library counts them:
+// up to the first that cannot be read, or one seen before.
+class DirectoryChain {
+ public:
+  DirectoryChain(const uint8_t* data, size_t size) : m_data(data), m_size(size) {
+    m_big = size >= 16 && Read(2, 2) == 43;
+  }
+
+  bool Walk(std::vector<uint64_t>& out) {
+    out.clear();
+    if (m_size < 8) return false;
+    if (m_big && Read(4, 2) != 8) return false;
+    uint64_t next = m_big ? Read(8, 8) : Read(4, 4);
+    std::unordered_set<uint64_t> seen;
+    while (next != 0 && out.size() < kMaxDirectories && seen.insert(next).second) {
+      const uint64_t countBytes = m_big ? 8 : 2, entryBytes = m_big ? 20 : 12, nextBytes = m_big ? 8 : 4;
+      if (next > m_size || m_size - next < countBytes) break;
+      const uint64_t count = Read(next, countBytes);
+      if (m_big && count > 0xFFFF) break;
+      const uint64_t link = next + countBytes + count * entryBytes;
+      if (link > m_size || m_size - link < nextBytes) break;
+      out.push_back(next);
+      next = Read(link, nextBytes);
+    }
+    return true;
+  }
+  bool Big() const { return m_big; }
+  bool Motorola() const { return m_data[0] == 'M'; }
+
+ private:
+  static constexpr size_t kMaxDirectories = 65535;
+
+  uint64_t Read(uint64_t at, uint64_t n) const {
+    uint64_t v = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint64_t b = m_data[at + i];
+      v |= Motorola() ? b << (8 * (n - 1 - i)) : b << (8 * i);
+    }
+    return v;
+  }
+
+  const uint8_t* m_data;
+  size_t m_size;
+  bool m_big = false;
+};
 
 int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -159,18 +216,35 @@ int ReadThroughRgba(TIFF* tif, Picture& pic) {
 
 }  // namespace
 
-int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details) {
+int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+               PageIndex* index) {
   if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
     return VK_ERR_FORMAT;
+  // The chain of page directories is walked once per file; each page then
+  // opens straight at its own directory, which the header is made to name
+  // first, so n pages cost n reads of a directory rather than n squared.
+  DirectoryChain chain(data, size);
+  PageIndex local;
+  PageIndex& pages = index ? *index : local;
+  if (!pages.walked) {
+    if (!chain.Walk(pages.tiffDirectories)) return VK_ERR_FORMAT;
+    pages.walked = true;
+  }
+  if (pages.tiffDirectories.empty()) return VK_ERR_FORMAT;
+  if (page < 1) page = 1;
+  if (static_cast<size_t>(page) > pages.tiffDirectories.size()) return VK_ERR_PAGE_RANGE;
   MemoryStream s;
   s.data = data;
   s.size = size;
+  s.bytesRead = &pages.bytesRead;
+  const uint64_t first = pages.tiffDirectories[static_cast<size_t>(page - 1)];
+  s.patchAt = chain.Big() ? 8 : 4;
+  s.patchLen = chain.Big() ? 8 : 4;
+  for (uint64_t i = 0; i < s.patchLen; ++i)
+    s.patch[i] = static_cast<uint8_t>(first >> (8 * (chain.Motorola() ? s.patchLen - 1 - i : i)));
   TiffPtr tif = OpenStream(s, "rm");
   if (!tif) return VK_ERR_FORMAT;
-  const int pages = TIFFNumberOfDirectories(tif.get());
-  if (page < 1) page = 1;
-  if (page > pages) return VK_ERR_PAGE_RANGE;
-  if (!TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page - 1))) return VK_ERR_FORMAT;
+  const int pageCount = static_cast<int>(pages.tiffDirectories.size());
   uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG,
            compression = COMPRESSION_NONE, extra = 0;
   uint16_t* extraTypes = nullptr;
@@ -200,7 +274,7 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
     pic.ydpi = static_cast<int32_t>(yr * k + 0.5f);
   }
   details.codec = Codec::Tiff;
-  details.pages = pages;
+  details.pages = pageCount;
   details.format = VK_FMT_TIFF;  // the compression name tells the coding
   std::snprintf(details.compression, sizeof details.compression, "%s", CompressionName(compression));
   return VK_SUCCESS;

@@ -45,9 +45,10 @@ int CheckPixels(const BITMAPHANDLE* b) {
 // sanitised builds abort instead of failing.
 constexpr size_t kMaxPixelBytes = size_t{1} << 40;
 
-uint8_t* AllocatePixels(size_t bytes) {
+uint8_t* AllocatePixels(size_t bytes, bool zero) {
   if (bytes > kMaxPixelBytes) return nullptr;
-  return static_cast<uint8_t*>(V_LocalAllocInit(bytes ? bytes : 1, 1, VK_SRC));
+  return static_cast<uint8_t*>(zero ? V_LocalAllocInit(bytes ? bytes : 1, 1, VK_SRC)
+                                    : V_LocalAlloc(bytes ? bytes : 1, 1, VK_SRC));
 }
 void FreePixels(uint8_t* p) {
   if (p) V_LocalFree(p, VK_SRC);
@@ -91,10 +92,17 @@ int DescribeBitmap(BITMAPHANDLE* b, int32_t width, int32_t height, int bpp) {
   return VK_SUCCESS;
 }
 
-int AllocateStorage(BITMAPHANDLE* b) {
+int AllocateStorage(BITMAPHANDLE* b, bool whole) {
   const size_t bytes = static_cast<size_t>(b->BytesPerLine) * static_cast<size_t>(b->Height);
-  uint8_t* data = AllocatePixels(bytes);
+  const bool rowsOnly = !whole && b->BitsPerPixel >= 8;
+  uint8_t* data = AllocatePixels(bytes, !rowsOnly);
   if (!data) return VK_ERR_NO_MEMORY;
+  if (rowsOnly) {
+    const size_t used = static_cast<size_t>(b->Width) * static_cast<size_t>(b->BitsPerPixel / 8);
+    const size_t stride = static_cast<size_t>(b->BytesPerLine);
+    if (used < stride)
+      for (int64_t y = 0; y < b->Height; ++y) std::memset(data + static_cast<size_t>(y) * stride + used, 0, stride - used);
+  }
   FreePixels(b->Data);
   b->Data = data;
   b->DataSize = static_cast<int64_t>(bytes);
@@ -131,7 +139,7 @@ void ReplaceBitmap(BITMAPHANDLE* dst, BITMAPHANDLE* src) {
   std::memset(src, 0, sizeof(*src));
 }
 
-int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp) {
+int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp, bool zeroed) {
   BITMAPHANDLE tmp;
   int status = DescribeBitmap(&tmp, width, height, bpp);
   if (status != VK_SUCCESS) return status;
@@ -145,7 +153,7 @@ int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_
     tmp.TransparentColor = src.TransparentColor;
     if (tmp.Palette && src.Palette) std::memcpy(tmp.Palette, src.Palette, sizeof(VK_RGBQUAD) * kMaxPaletteEntries);
   }
-  status = AllocateStorage(&tmp);
+  status = AllocateStorage(&tmp, zeroed);
   if (status != VK_SUCCESS) {
     ReleaseOwned(&tmp);
     return status;

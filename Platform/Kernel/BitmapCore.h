@@ -38,7 +38,7 @@ int CheckPixels(const BITMAPHANDLE* b);
 int CheckGeometry(int32_t width, int32_t height, int bpp);
 
 // Pixel and palette storage owned by handles.
-uint8_t* AllocatePixels(size_t bytes);  // zero-filled; null on failure
+uint8_t* AllocatePixels(size_t bytes, bool zero = true);  // null on failure
 void FreePixels(uint8_t* p);
 VK_RGBQUAD* AllocatePalette();          // 256 zeroed entries; null on failure
 void FreePalette(VK_RGBQUAD* p);
@@ -49,8 +49,10 @@ void FillGrayRamp(VK_RGBQUAD* pal, int bpp);
 // Describes a bitmap in a zeroed record (no storage, default palette when
 // indexed). The palette is allocated; on failure the record stays empty.
 int DescribeBitmap(BITMAPHANDLE* b, int32_t width, int32_t height, int bpp);
-// Allocates zero-filled storage for a described record.
-int AllocateStorage(BITMAPHANDLE* b);
+// Allocates zero-filled storage for a described record. Callers that write
+// every pixel of every row pass whole = false: only the bytes past each
+// row's pixels are cleared (byte-sized pixels only; others are all cleared).
+int AllocateStorage(BITMAPHANDLE* b, bool whole = true);
 // Releases everything the record owns and clears the owned pointers.
 void ReleaseOwned(BITMAPHANDLE* b);
 // Moves src's ownership into dst (dst's owned parts released first); src
@@ -59,7 +61,8 @@ void ReleaseOwned(BITMAPHANDLE* b);
 void ReplaceBitmap(BITMAPHANDLE* dst, BITMAPHANDLE* src);
 // New bitmap with src's description (depth, order, palette, view, flags
 // for grey-16, resolutions) at another size, allocated.
-int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp);
+int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp,
+               bool zeroed = true);
 
 // A working bitmap released on every path unless handed over.
 struct ScopedBitmap {

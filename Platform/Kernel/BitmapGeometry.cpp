@@ -2,7 +2,12 @@
 #include "BitmapGeometry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include "BitmapRegion.h"
 
 using namespace vkimg;
@@ -112,7 +117,7 @@ int RelayoutInto(BITMAPHANDLE* bitmap, int32_t width, int32_t height, int32_t vi
                  bool swapResolution) {
   ScopedBitmap scoped;
   BITMAPHANDLE& tmp = scoped.h;
-  int status = CreateLike(&tmp, *bitmap, width, height, bitmap->BitsPerPixel);
+  int status = CreateLike(&tmp, *bitmap, width, height, bitmap->BitsPerPixel, false);
   if (status != VK_SUCCESS) return status;
   tmp.ViewPerspective = view;
   tmp.ColorCount = bitmap->ColorCount;
@@ -147,29 +152,138 @@ int QuarterTurn(BITMAPHANDLE* bitmap, int quarters) {
 
 namespace {
 
+// Pixels of a fixed size swapped end for end, so the compiler moves whole
+// pixels instead of calling memcpy for each.
+template <int N>
+void ReversePixels(uint8_t* row, int64_t width) {
+  uint8_t* l = row;
+  uint8_t* r = row + (width - 1) * N;
+  for (; l < r; l += N, r -= N) {
+    uint8_t a[N], b[N];
+    std::memcpy(a, l, N);
+    std::memcpy(b, r, N);
+    std::memcpy(l, b, N);
+    std::memcpy(r, a, N);
+  }
+}
+
+// Bytes end for end, eight at a time from each end.
+void ReverseBytes(uint8_t* row, int64_t width) {
+  uint8_t* l = row;
+  uint8_t* r = row + width;
+  while (r - l >= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, l, 8);
+    std::memcpy(&b, r - 8, 8);
+    a = __builtin_bswap64(a);
+    b = __builtin_bswap64(b);
+    std::memcpy(l, &b, 8);
+    std::memcpy(r - 8, &a, 8);
+    l += 8;
+    r -= 8;
+  }
+  std::reverse(l, r);
+}
+
+#if defined(__x86_64__)
+// 3-byte pixels end for end, four from each end at a time. Each side loads
+// sixteen bytes of which twelve are pixels; the other four go back as they
+// were, so the two sides never touch what is not theirs.
+__attribute__((target("ssse3"))) void ReverseTriplesSsse3(uint8_t* row, int64_t width) {
+  uint8_t* l = row;
+  uint8_t* r = row + width * 3;
+  const __m128i toLeft = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, -1, -1, -1, -1);
+  const __m128i toRight = _mm_setr_epi8(-1, -1, -1, -1, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2);
+  const __m128i keepHigh = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1);
+  const __m128i keepLow = _mm_setr_epi8(-1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // Two blocks from each end per round; the second pair overlaps nothing
+  // the first wrote, as long as 56 bytes are left between the ends.
+  while (r - l >= 56) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r - 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 12));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r - 28));
+    const __m128i keepC = _mm_and_si128(c, keepHigh), keepD = _mm_and_si128(d, keepLow);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l), _mm_or_si128(_mm_shuffle_epi8(b, toLeft), _mm_and_si128(a, keepHigh)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r - 16), _mm_or_si128(_mm_shuffle_epi8(a, toRight), _mm_and_si128(b, keepLow)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l + 12), _mm_or_si128(_mm_shuffle_epi8(d, toLeft), keepC));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r - 28), _mm_or_si128(_mm_shuffle_epi8(c, toRight), keepD));
+    l += 24;
+    r -= 24;
+  }
+  while (r - l >= 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(l), _mm_or_si128(_mm_shuffle_epi8(b, toLeft), _mm_and_si128(a, keepHigh)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r - 16), _mm_or_si128(_mm_shuffle_epi8(a, toRight), _mm_and_si128(b, keepLow)));
+    l += 12;
+    r -= 12;
+  }
+  ReversePixels<3>(l, (r - l) / 3);
+}
+#endif
+
 void ReverseRow(uint8_t* row, int bpp, int64_t width, std::vector<uint8_t>& scratch) {
-  if (bpp >= 8) {
-    const int n = bpp / 8;
-    uint8_t tmp[8];
-    for (int64_t l = 0, r = width - 1; l < r; ++l, --r) {
-      std::memcpy(tmp, row + l * n, n);
-      std::memcpy(row + l * n, row + r * n, n);
-      std::memcpy(row + r * n, tmp, n);
-    }
-    return;
+  switch (bpp) {
+    case 8: ReverseBytes(row, width); return;
+    case 16: ReversePixels<2>(row, width); return;
+    case 24:
+#if defined(__x86_64__)
+      if (__builtin_cpu_supports("ssse3")) {
+        ReverseTriplesSsse3(row, width);
+        return;
+      }
+#endif
+      ReversePixels<3>(row, width);
+      return;
+    case 32: ReversePixels<4>(row, width); return;
+    case 48: ReversePixels<6>(row, width); return;
+    case 64: ReversePixels<8>(row, width); return;
+    default: break;
   }
   const size_t bytes = static_cast<size_t>((width * bpp + 7) / 8);
   scratch.assign(row, row + bytes);
   for (int64_t x = 0; x < width; ++x) PutRaw(row, bpp, x, GetRaw(scratch.data(), bpp, width - 1 - x));
 }
 
-int MirrorRows(BITMAPHANDLE* b) {
-  std::vector<uint8_t> tmp(static_cast<size_t>(b->BytesPerLine));
-  for (int64_t top = 0, bottom = b->Height - 1; top < bottom; ++top, --bottom) {
-    std::memcpy(tmp.data(), RowPtr(*b, top), tmp.size());
-    std::memcpy(RowPtr(*b, top), RowPtr(*b, bottom), tmp.size());
-    std::memcpy(RowPtr(*b, bottom), tmp.data(), tmp.size());
+// Two rows exchanged in place, sixteen bytes at a time.
+void SwapRows(uint8_t* a, uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    uint8_t t[16], u[16];
+    std::memcpy(t, a + i, 16);
+    std::memcpy(u, b + i, 16);
+    std::memcpy(a + i, u, 16);
+    std::memcpy(b + i, t, 16);
   }
+  for (; i < n; ++i) std::swap(a[i], b[i]);
+}
+
+#if defined(__x86_64__)
+// The same a cache line at a time, where the processor has 32-byte registers.
+__attribute__((target("avx2"))) void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i + 32));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), b0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 32), b1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), a0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i + 32), a1);
+  }
+  SwapRows(a + i, b + i, n - i);
+}
+#endif
+
+int MirrorRows(BITMAPHANDLE* b) {
+  const size_t n = static_cast<size_t>(b->BytesPerLine);
+  void (*swap)(uint8_t*, uint8_t*, size_t) = SwapRows;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) swap = SwapRowsAvx2;
+#endif
+  for (int64_t top = 0, bottom = b->Height - 1; top < bottom; ++top, --bottom) swap(RowPtr(*b, top), RowPtr(*b, bottom), n);
   return VK_SUCCESS;
 }
 
@@ -224,7 +338,7 @@ VK_API(int) V_ChangeBitmapViewPerspective(pBITMAPHANDLE dst, pBITMAPHANDLE src, 
     }
     ScopedBitmap scoped;
     BITMAPHANDLE& tmp = scoped.h;
-    int s = CreateLike(&tmp, *src, static_cast<int32_t>(nw), static_cast<int32_t>(nh), src->BitsPerPixel);
+    int s = CreateLike(&tmp, *src, static_cast<int32_t>(nw), static_cast<int32_t>(nh), src->BitsPerPixel, false);
     if (s != VK_SUCCESS) return s;
     tmp.ViewPerspective = view;
     tmp.ColorCount = src->ColorCount;

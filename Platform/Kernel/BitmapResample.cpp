@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include "BitmapPixels.h"
 #include "BitmapRegion.h"
 
@@ -260,6 +263,85 @@ void Filter(const BITMAPHANDLE& src, BITMAPHANDLE& dst, int channels, uint32_t m
           [&](int32_t j) { return reinterpret_cast<const T*>(RowPtr(src, j)); });
 }
 
+#if defined(__x86_64__)
+// Rounded means of sixteen source bytes of two rows, paired by `order`.
+__attribute__((target("ssse3"))) inline __m128i HalfStep(const uint8_t* r0, const uint8_t* r1, __m128i order) {
+  const __m128i ones = _mm_set1_epi8(1);
+  const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0)), order);
+  const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1)), order);
+  const __m128i sum = _mm_add_epi16(_mm_maddubs_epi16(a, ones), _mm_maddubs_epi16(b, ones));
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
+}
+
+// One row of a 2 x 2 halving of 8-bit pixels with n channels (1, 3 or 4):
+// the two samples of each horizontal pair are shuffled side by side and
+// summed in one step, sixteen source bytes at a time. Hands back how many
+// output pixels it made; the caller finishes the row.
+__attribute__((target("ssse3"))) int64_t HalveRowSsse3(const uint8_t* r0, const uint8_t* r1, uint8_t* out,
+                                                      int64_t dw, int n) {
+  // Source bytes read and output bytes made per step (n = 3 reads 16, uses 12).
+  const int64_t inStep = n == 3 ? 12 : 16, outStep = inStep / 2;
+  const int64_t inBytes = 2 * dw * n, outBytes = dw * n;
+  const __m128i order = n == 1   ? _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
+                        : n == 3 ? _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1)
+                                 : _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  int64_t i = 0, o = 0;
+  // Two steps per round: one packed store of both halves.
+  for (; i + inStep + 16 <= inBytes && o + 16 <= outBytes; i += 2 * inStep, o += 2 * outStep) {
+    __m128i lo = HalfStep(r0 + i, r1 + i, order), hi = HalfStep(r0 + i + inStep, r1 + i + inStep, order);
+    if (n == 3) {
+      // Six samples in each half: close the gap before packing.
+      lo = _mm_or_si128(lo, _mm_slli_si128(hi, 12));
+      hi = _mm_srli_si128(hi, 4);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(lo, hi));
+  }
+  for (; i + 16 <= inBytes && o + 8 <= outBytes; i += inStep, o += outStep) {
+    const __m128i sum = HalfStep(r0 + i, r1 + i, order);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(sum, sum));
+  }
+  return o / n;
+}
+
+__attribute__((target("avx2"))) inline __m256i Load256(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Pixels of one or four channels, 64 source bytes a time with 32-byte registers.
+__attribute__((target("avx2"))) int64_t HalveRowAvx2(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int64_t dw,
+                                                    int n) {
+  const __m256i order = n == 1 ? _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4,
+                                                  5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)
+                               : _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5,
+                                                  2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+  const int64_t inBytes = 2 * dw * n, outBytes = dw * n;
+  int64_t i = 0, o = 0;
+  for (; i + 64 <= inBytes && o + 32 <= outBytes; i += 64, o += 32) {
+    __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(Load256(r0 + i), order), ones),
+                                  _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load256(r1 + i), order), ones));
+    __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(Load256(r0 + i + 32), order), ones),
+                                  _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load256(r1 + i + 32), order), ones));
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, two), 2);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2);
+    // The pack works per 16-byte half; the permute puts the halves in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+  }
+  return o / n;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 // Area average at whole-number ratios is a plain box sum: a faster loop
 // with exact rounding.
 template <class T, int N>
@@ -271,7 +353,21 @@ void BoxReduce(const BITMAPHANDLE& src, BITMAPHANDLE& dst, int64_t kx, int64_t k
     if (kx == 2 && ky == 2) {
       const T* r0 = reinterpret_cast<const T*>(RowPtr(src, 2 * y));
       const T* r1 = reinterpret_cast<const T*>(RowPtr(src, 2 * y + 1));
-      for (int64_t x = 0; x < dw; ++x, r0 += 2 * N, r1 += 2 * N, out += N)
+      int64_t x = 0;
+#if defined(__x86_64__)
+      if constexpr (sizeof(T) == 1) {
+        if (N != 3 && HasAvx2()) {
+          x = HalveRowAvx2(r0, r1, out, dw, N);
+          r0 += 2 * N * x, r1 += 2 * N * x, out += N * x;
+        }
+        if (HasSsse3()) {
+          const int64_t more = HalveRowSsse3(r0, r1, out, dw - x, N);
+          x += more;
+          r0 += 2 * N * more, r1 += 2 * N * more, out += N * more;
+        }
+      }
+#endif
+      for (; x < dw; ++x, r0 += 2 * N, r1 += 2 * N, out += N)
         for (int c = 0; c < N; ++c) out[c] = static_cast<T>((r0[c] + r0[N + c] + r1[c] + r1[N + c] + 2u) >> 2);
       continue;
     }
@@ -346,7 +442,7 @@ VK_API(int) V_SizeBitmap(pBITMAPHANDLE bitmap, int32_t width, int32_t height, ui
   return Guard([&] {
     ScopedBitmap scoped;
     BITMAPHANDLE& tmp = scoped.h;
-    int s = CreateLike(&tmp, *bitmap, width, height, bitmap->BitsPerPixel);
+    int s = CreateLike(&tmp, *bitmap, width, height, bitmap->BitsPerPixel, false);
     if (s != VK_SUCCESS) return s;
     tmp.ColorCount = bitmap->ColorCount;
     s = Resample(*bitmap, tmp, mode);

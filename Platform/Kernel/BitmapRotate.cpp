@@ -114,7 +114,7 @@ int RotateAny(BITMAPHANDLE* b, int32_t hundredths, bool resize, bool resample, u
   }
   ScopedBitmap scoped;
   BITMAPHANDLE& tmp = scoped.h;
-  int status = CreateLike(&tmp, *b, static_cast<int32_t>(nw), static_cast<int32_t>(nh), b->BitsPerPixel);
+  int status = CreateLike(&tmp, *b, static_cast<int32_t>(nw), static_cast<int32_t>(nh), b->BitsPerPixel, false);
   if (status != VK_SUCCESS) return status;
   tmp.ColorCount = b->ColorCount;
   const InverseMap m(degrees, b->Width, b->Height, nw, nh);

@@ -1,6 +1,7 @@
 // DRWRender: every Render primitive carried out on a vkdrw::Engine.
 #include "DRWRender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cmath>
@@ -150,6 +151,27 @@ int DRWRender::SelectClipPath(int) {
 }
 
 int DRWRender::ResetClip() { return engine_->ResetClip(); }
+
+// The clip's bounds need not lie inside the target, so both are asked for:
+// the target's own bounds show once the clip is set aside for a moment.
+int DRWRender::VisibleBounds(double min[2], double max[2]) {
+  if (!engine_) return VK_ERR_INVALID_PARAMETER;
+  vkdrw::RectD clip{}, whole{};
+  if (engine_->GetClipBounds(&clip) != VK_SUCCESS) return VK_ERR_INVALID_PARAMETER;
+  const uint64_t saved = engine_->SaveState();
+  if (!saved) return VK_ERR_NO_MEMORY;
+  engine_->ResetClip();
+  const int32_t got = engine_->GetClipBounds(&whole);
+  engine_->RestoreState(saved);
+  if (got != VK_SUCCESS) return VK_ERR_INVALID_PARAMETER;
+  min[0] = std::max(clip.x, whole.x);
+  min[1] = std::max(clip.y, whole.y);
+  max[0] = std::min(clip.x + clip.width, whole.x + whole.width);
+  max[1] = std::min(clip.y + clip.height, whole.y + whole.height);
+  for (int i = 0; i < 2; i++)
+    if (!std::isfinite(min[i]) || !std::isfinite(max[i])) return VK_ERR_INVALID_PARAMETER;
+  return VK_SUCCESS;
+}
 
 int DRWRender::GradientFill(const VecRect* rect, int, uint32_t from, uint32_t to, unsigned steps) {
   if (!rect || steps < 2 || steps > 256) return VK_ERR_INVALID_PARAMETER;

@@ -60,6 +60,7 @@ class DRWRender : public Render {
   int GetDpi() override;
   vkdrw::Matrix GetTransform(vkdrw::Matrix* out) override;
   int SetTransform(const vkdrw::Matrix* matrix) override;
+  int VisibleBounds(double min[2], double max[2]) override;
 
   int SpaceWidth(RenderFont* font);
   // Font fitting for text objects.

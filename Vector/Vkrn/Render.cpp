@@ -50,6 +50,8 @@ int Render::Begin(vkdrw::Engine*, VecDrawing* d, int) { return BindDrawing(d); }
 
 void Render::End() { V_VecArrayFree(&pointBuffer.points); }
 
+int Render::VisibleBounds(double*, double*) { return VK_ERR_NOT_AVAILABLE; }
+
 int Render::SelectClipObject(int index, int alternateFill) {
   if (index == -1) return ResetClip();
   // Clip objects are polydraws with the clip flag in the first layer slot.

@@ -93,6 +93,9 @@ class Render {
   virtual int GetDpi() = 0;
   virtual vkdrw::Matrix GetTransform(vkdrw::Matrix* out) = 0;
   virtual int SetTransform(const vkdrw::Matrix* matrix) = 0;
+  // What the target can still show, in the coordinates objects are drawn in;
+  // fails when the target has no bounds.
+  virtual int VisibleBounds(double min[2], double max[2]);
 
   void PolyDrawPath(const VecDevicePoint* points, const uint8_t* types, int count);
 

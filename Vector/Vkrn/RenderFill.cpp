@@ -32,19 +32,34 @@ struct Grid {
   int64_t x0, x1, y0, y1;
 };
 
+// Keeps [lo, hi) of the grid to the cells that touch [from, to), one step of
+// slack each side; an empty range when nothing is left.
+void Limit(int64_t& lo, int64_t& hi, double from, double to, int64_t step) {
+  if (!(from == from) || !(to == to)) return;
+  from = std::max(from, -9.0e15), to = std::min(to, 9.0e15);
+  const int64_t start = static_cast<int64_t>(std::floor(from)) - step;
+  const int64_t end = static_cast<int64_t>(std::ceil(to)) + step;
+  lo = GridStart(lo, start, step);
+  hi = std::min(hi, end);
+  if (hi < lo) hi = lo;
+}
+
 // Cells of `stepX` x `stepY` from the box's top left corner, limited to the
-// viewport of the drawing (the clip hides the rest anyway).
-Grid CellGrid(const Render* r, const double min[2], const double max[2], int64_t stepX, int64_t stepY) {
+// viewport of the drawing and to what the target shows (the clip hides the
+// rest anyway). The viewport comes from the drawing alone, so a dump with a
+// huge one must not make the work huge on a small target.
+Grid CellGrid(Render* r, const double min[2], const double max[2], int64_t stepX, int64_t stepY) {
   Grid g{static_cast<int64_t>(std::trunc(min[0])), static_cast<int64_t>(std::trunc(max[0])),
          static_cast<int64_t>(std::trunc(min[1])), static_cast<int64_t>(std::trunc(max[1]))};
   if (r->drawing) {
     const VecRect& v = r->drawing->viewport;
-    const int64_t left = std::min(v.left, v.right), right = std::max(v.left, v.right);
-    const int64_t top = std::min(v.top, v.bottom), bottom = std::max(v.top, v.bottom);
-    g.x0 = GridStart(g.x0, left - stepX, stepX);
-    g.y0 = GridStart(g.y0, top - stepY, stepY);
-    g.x1 = std::min(g.x1, right + stepX);
-    g.y1 = std::min(g.y1, bottom + stepY);
+    Limit(g.x0, g.x1, double(std::min(v.left, v.right)), double(std::max(v.left, v.right)), stepX);
+    Limit(g.y0, g.y1, double(std::min(v.top, v.bottom)), double(std::max(v.top, v.bottom)), stepY);
+  }
+  double lo[2], hi[2];
+  if (r->VisibleBounds(lo, hi) == VK_SUCCESS) {
+    Limit(g.x0, g.x1, lo[0], hi[0], stepX);
+    Limit(g.y0, g.y1, lo[1], hi[1], stepY);
   }
   return g;
 }

@@ -246,6 +246,35 @@ TEST(FileInfo, DescribesAPicture) {
   EXPECT_EQ(VK_FILEINFO_SIZE, info.uStructSize);
 }
 
+TEST(FileInfo, HugeFilesAreNotReadWhole) {
+  // A 2 GiB file, sparse on disk, whose header asks for a depth that does not
+  // exist: the answer comes from the header, with the file barely read.
+  ScratchDir dir;
+  const std::string path = dir / "huge.bmp";
+  std::vector<uint8_t> header = {'B', 'M'};
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) header.push_back(uint8_t(v >> (8 * i)));
+  };
+  put32(0x80000000u), put32(0), put32(54), put32(40), put32(16384), put32(16384);
+  header.insert(header.end(), {1, 0, 7, 0});  // one plane, 7 bits
+  header.resize(54, 0);
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(header.size(), std::fwrite(header.data(), 1, header.size(), f));
+    std::fclose(f);
+  }
+  ASSERT_EQ(0, truncate(path.c_str(), int64_t(1) << 31));
+  const Peak p = PeakOf([&] {
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    return V_FileInfoA(path.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr);
+  });
+  EXPECT_EQ(VK_ERR_FORMAT, p.status);
+  EXPECT_GE(p.growthMb, 0);
+  EXPECT_LT(p.growthMb, 64);
+}
+
 struct BadSave {
   const char* name;
   int32_t format;

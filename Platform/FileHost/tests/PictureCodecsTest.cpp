@@ -67,6 +67,63 @@ TEST(BmpCodec, RunLengthEncodedRowsLandBottomUp) {
   }
 }
 
+namespace {
+
+std::vector<uint8_t> Gif(uint16_t screenW, uint16_t screenH, uint16_t frameW, uint16_t frameH,
+                         const std::vector<uint8_t>& lzw) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a'};
+  auto put16 = [&](uint16_t v) { g.push_back(uint8_t(v)), g.push_back(uint8_t(v >> 8)); };
+  put16(screenW), put16(screenH);
+  g.insert(g.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two-colour table
+  g.push_back(0x2C), put16(0), put16(0), put16(frameW), put16(frameH), g.push_back(0);
+  g.push_back(2);  // minimum code size
+  g.push_back(uint8_t(lzw.size()));
+  g.insert(g.end(), lzw.begin(), lzw.end());
+  g.push_back(0), g.push_back(0x3B);
+  return g;
+}
+
+}  // namespace
+
+TEST(HostileHeaders, RefusedBeforeThePixelsAreAllocated) {
+  // Clear, index 0, end: one pixel.
+  const std::vector<uint8_t> onePixel = {0x44, 0x01};
+  const std::vector<uint8_t> palette(8, 0);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  };
+  const std::vector<Case> cases = {
+      {"bmp 32-bit 16384 x 16384 without pixels", Bmp(32, 0, 16384, 16384, {}, {})},
+      {"bmp 24-bit with a few rows", Bmp(24, 0, 16384, 16384, {}, std::vector<uint8_t>(3 * 16384 * 4))},
+      {"bmp rle8 stream without its end", Bmp(8, 1, 16384, 16384, palette, {255, 1, 255, 1})},
+      {"gif 16384 x 16384 screen from 35 bytes", Gif(16384, 16384, 1, 1, onePixel)},
+      {"gif 16384 x 16384 frame from two bytes", Gif(16384, 16384, 16384, 16384, onePixel)},
+  };
+  EXPECT_EQ(35u, cases[3].file.size());
+  for (const Case& c : cases) {
+    const vkfiltest::Peak p = vkfiltest::PeakOf([&] {
+      Picture pic;
+      ImageDetails d;
+      return c.file[0] == 'B' ? BmpDecode(c.file.data(), c.file.size(), pic, d)
+                              : GifDecode(c.file.data(), c.file.size(), 1, pic, d);
+    });
+    EXPECT_EQ(VK_ERR_FORMAT, p.status) << c.name;
+    EXPECT_GE(p.growthMb, 0) << c.name;
+    EXPECT_LT(p.growthMb, 16) << c.name;
+  }
+  // The measure sees a real allocation: a valid 8192 x 8192 RLE picture that
+  // ends at once is 64 MB of pixels.
+  const auto empty = Bmp(8, 1, 8192, 8192, palette, {0, 1});
+  const vkfiltest::Peak p = vkfiltest::PeakOf([&] {
+    Picture pic;
+    ImageDetails d;
+    return BmpDecode(empty.data(), empty.size(), pic, d);
+  });
+  EXPECT_EQ(VK_SUCCESS, p.status);
+  EXPECT_GE(p.growthMb, 60);
+}
+
 TEST(BmpCodec, FiveSixFiveAndTopDownRows) {
   std::vector<uint8_t> file = Bmp(16, 3, 2, -2, {}, {});
   // Masks after the header, then pixels (top-down: negative height).
@@ -112,10 +169,10 @@ TEST(GifAndPng, TransparentIndexSurvives) {
   }
 }
 
-std::vector<uint8_t> TiffFile(int pages, int bps, int spp, uint16_t photometric) {
+std::vector<uint8_t> TiffFile(int pages, int bps, int spp, uint16_t photometric, const char* mode = "w") {
   vkfiltest::ScratchDir dir;
   const std::string path = dir / "t.tif";
-  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFF* t = TIFFOpen(path.c_str(), mode);
   for (int p = 0; p < pages; ++p) {
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4u);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, 3u);
@@ -151,6 +208,52 @@ TEST(TiffCodec, PagesAndSampleLayouts) {
   const auto cmyk = TiffFile(1, 8, 4, PHOTOMETRIC_SEPARATED);
   ASSERT_EQ(VK_SUCCESS, TiffDecode(cmyk.data(), cmyk.size(), 1, p, d));
   EXPECT_EQ(24, p.bpp);
+}
+
+TEST(TiffCodec, EveryPageReadsItsOwnDirectoryOnly) {
+  // Bytes read per page stay the same however many pages come before it.
+  uint64_t perPage[3] = {};
+  const int counts[3] = {100, 200, 400};
+  for (int i = 0; i < 3; ++i) {
+    const auto file = TiffFile(counts[i], 8, 1, PHOTOMETRIC_MINISBLACK);
+    PageIndex index;
+    Picture p;
+    ImageDetails d;
+    for (int page = 1; page <= counts[i]; ++page) {
+      ASSERT_EQ(VK_SUCCESS, TiffDecode(file.data(), file.size(), page, p, d, &index)) << page;
+      ASSERT_EQ(counts[i], d.pages);
+      ASSERT_EQ(uint8_t(0x40 * page), p.palette[p.Row(2)[3]].rgbRed) << page;
+    }
+    EXPECT_EQ(size_t(counts[i]), index.tiffDirectories.size());
+    perPage[i] = index.bytesRead / uint64_t(counts[i]);
+  }
+  EXPECT_LE(perPage[2], perPage[0] + perPage[0] / 10);
+  EXPECT_LT(perPage[0], 1024u);
+
+  // Big-endian and 64-bit offsets walk the same; a chain that comes back to
+  // its start ends where it loops.
+  for (const char* mode : {"wb", "w8", "wb8"}) {
+    const auto file = TiffFile(3, 8, 1, PHOTOMETRIC_MINISBLACK, mode);
+    Picture p;
+    ImageDetails d;
+    ASSERT_EQ(VK_SUCCESS, TiffDecode(file.data(), file.size(), 3, p, d)) << mode;
+    EXPECT_EQ(3, d.pages) << mode;
+    EXPECT_EQ(0xC0, p.palette[p.Row(0)[0]].rgbRed) << mode;
+    EXPECT_EQ(VK_ERR_PAGE_RANGE, TiffDecode(file.data(), file.size(), 4, p, d)) << mode;
+  }
+  auto looped = TiffFile(3, 8, 1, PHOTOMETRIC_MINISBLACK);
+  PageIndex index;
+  Picture p;
+  ImageDetails d;
+  ASSERT_EQ(VK_SUCCESS, TiffDecode(looped.data(), looped.size(), 1, p, d, &index));
+  ASSERT_EQ(3u, index.tiffDirectories.size());
+  const uint64_t last = index.tiffDirectories[2];
+  const uint16_t entries = uint16_t(looped[last] | (looped[last + 1] << 8));
+  const uint32_t first = uint32_t(index.tiffDirectories[0]);
+  std::memcpy(&looped[last + 2 + 12 * entries], &first, 4);
+  ASSERT_EQ(VK_SUCCESS, TiffDecode(looped.data(), looped.size(), 3, p, d));
+  EXPECT_EQ(3, d.pages);
+  EXPECT_EQ(VK_ERR_PAGE_RANGE, TiffDecode(looped.data(), looped.size(), 4, p, d));
 }
 
 TEST(Picture, DepthConversionsKeepColoursWhereTheyFit) {

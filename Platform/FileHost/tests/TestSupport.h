@@ -2,11 +2,14 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,45 @@
 #include "vkfil.h"
 
 namespace vkfiltest {
+
+// Kilobytes of a /proc/self/status field (VmRSS, VmHWM).
+inline long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
+  return -1;
+}
+
+struct Peak {
+  int status = 0;
+  long growthMb = -1;
+};
+
+// Runs the decode in a child process and reports its status and how far the
+// child's peak resident memory rose above what it held at the start.
+inline Peak PeakOf(const std::function<int()>& decode) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const long before = StatusKb("VmRSS");
+    long out[2] = {decode(), 0};
+    out[1] = (StatusKb("VmHWM") - before) / 1024;
+    const ssize_t n = write(fds[1], out, sizeof out);
+    _exit(n == sizeof out ? 0 : 1);
+  }
+  close(fds[1]);
+  long in[2] = {0, -1};
+  Peak p;
+  if (read(fds[0], in, sizeof in) == sizeof in) p = {int(in[0]), in[1]};
+  close(fds[0]);
+  int wst = 0;
+  waitpid(pid, &wst, 0);
+  return p;
+}
 
 class ScratchDir {
  public:

@@ -194,3 +194,24 @@ TEST(BitmapGeometry, TrimInEveryDepth) {
 }
 
 }  // namespace
+
+TEST(BitmapGeometry, WideRowsMirrorByteForByte) {
+  // Widths about the block sizes of the row loops, in every byte depth.
+  for (int bpp : {8, 16, 24, 32, 48, 64})
+    for (int w : {1, 2, 5, 11, 16, 17, 31, 33, 64, 65, 101, 250}) {
+      TestBitmap b;
+      ASSERT_EQ(b.Create(w, 5, bpp), VK_SUCCESS);
+      const std::vector<uint8_t> rows = PatternRows(w, 5, bpp, b->BytesPerLine, unsigned(w * bpp));
+      std::memcpy(b->Data, rows.data(), rows.size());
+      const int n = bpp / 8;
+      ASSERT_EQ(V_ReverseBitmap(b.get()), VK_SUCCESS);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(0, std::memcmp(b.Row(y) + x * n, &rows[size_t(y) * b->BytesPerLine + size_t(w - 1 - x) * n], n))
+              << bpp << " " << w << " " << x;
+      ASSERT_EQ(V_ReverseBitmap(b.get()), VK_SUCCESS);
+      ASSERT_EQ(V_FlipBitmap(b.get()), VK_SUCCESS);
+      for (int y = 0; y < 5; ++y)
+        ASSERT_EQ(0, std::memcmp(b.Row(y), &rows[size_t(4 - y) * b->BytesPerLine], b->BytesPerLine)) << bpp << " " << w;
+    }
+}

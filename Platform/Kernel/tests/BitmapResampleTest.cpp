@@ -108,3 +108,33 @@ TEST(BitmapResample, ResizeIntoAnotherFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BitmapResample, HalvingWideRowsRoundsEverySample) {
+  VK_RGBQUAD grey[256];
+  for (int i = 0; i < 256; ++i) grey[i] = VK_RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  for (int bpp : {8, 24, 32})
+    for (int w : {2, 6, 30, 32, 34, 62, 64, 66, 126, 130, 402}) {
+      TestBitmap b;
+      ASSERT_EQ(b.Create(w, 4, bpp, VK_ORDER_BGR, VK_VIEW_TOPLEFT, bpp == 8 ? grey : nullptr), VK_SUCCESS);
+      const std::vector<uint8_t> rows = PatternRows(w, 4, bpp, b->BytesPerLine, unsigned(w + bpp));
+      std::memcpy(b->Data, rows.data(), rows.size());
+      const int64_t stride = b->BytesPerLine;
+      ASSERT_EQ(V_SizeBitmap(b.get(), w / 2, 2, VK_SIZE_RESAMPLE), VK_SUCCESS);
+      const int n = bpp / 8;
+      for (int y = 0; y < 2; ++y) {
+        const uint8_t* r0 = &rows[size_t(2 * y * stride)];
+        const uint8_t* r1 = r0 + stride;
+        for (int i = 0; i < w / 2 * n; ++i) {
+          const int x = i / n, c = i % n;
+          const int want = (r0[2 * x * n + c] + r0[(2 * x + 1) * n + c] + r1[2 * x * n + c] + r1[(2 * x + 1) * n + c] + 2) >> 2;
+          ASSERT_EQ(want, b.Row(y)[i]) << bpp << " " << w << " " << i;
+        }
+        // Bytes past the pixels stay clear.
+        for (int64_t i = w / 2 * n; i < b->BytesPerLine; ++i) ASSERT_EQ(0, b.Row(y)[i]) << bpp << " " << w;
+      }
+    }
+}
+
+}  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "DRWRender.h"
+#include "VecDumpStreams.h"
 #include "VecTestUtil.h"
 #include "vkbitmap.h"
 
@@ -310,5 +314,69 @@ TEST(VecRender, NonFiniteViewsDrawNothingHarmful) {
     EXPECT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1) << bad;
     VecRect rc;
     EXPECT_EQ(V_VecGetObjectRect(d.get(), nullptr, &rc, 0), 1);
+  }
+}
+
+namespace {
+// Counts the bitmap tiles a fill draws.
+class TileCountingRender : public DRWRender {
+ public:
+  int tiles = 0;
+  int DrawBitmap(BITMAPHANDLE* bitmap, const VecRect* source, const VecRect* destination) override {
+    tiles++;
+    return DRWRender::DrawBitmap(bitmap, source, destination);
+  }
+};
+}  // namespace
+
+TEST(VecRender, BitmapTilesStayWithinTheTarget) {
+  // Drawings whose own viewport is a million and 800 million pixels wide,
+  // filled with 4 x 4 tiles, drawn on a 16 x 16 target.
+  for (const int wide : {1000000, 800000000}) {
+    Drawing d;
+    FitView(d.get(), wide, 40);
+    AddLayer(d.get(), "A");
+    V_VecSetBackgroundColor(d.get(), kWhite);
+    VecRectangleObject r = Rect(0, 0, wide, 40, 0);
+    r.brush = VecBrushDesc{};
+    r.brush.uStructSize = sizeof(r.brush);
+    r.brush.kind = 1;
+    Bitmap tile(4, 4);
+    V_FillBitmap(&tile.h, kRed);
+    r.brush.u.bitmap = tile.h;
+    ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_RECTANGLE, &r, nullptr), 1);
+    Bitmap bm(16, 16);
+    vkdrw::Engine* e = nullptr;
+    ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &e, &bm.h), 1);
+    {
+      TileCountingRender tr;
+      ASSERT_EQ(tr.Begin(e, d.get(), 1), 1);
+      ASSERT_EQ(tr.DrawLayers(0), 1);
+      // 4 x 4 cells cover the target, with at most one more on each side.
+      EXPECT_GE(tr.tiles, 16) << wide;
+      EXPECT_LE(tr.tiles, 36) << wide;
+      tr.Release();
+    }
+    V_Drw_Destroy(e);
+    // The drawing engine's clip holds outlines up to a few million pixels
+    // across; there the tiles must cover the whole target.
+    if (wide == 1000000) {
+      EXPECT_EQ(bm.At(0, 0), kRed);
+      EXPECT_EQ(bm.At(15, 15), kRed);
+      EXPECT_EQ(bm.At(7, 9), kRed);
+      V_FillBitmap(&bm.h, kWhite);
+      ASSERT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1);
+      EXPECT_EQ(bm.At(8, 8), kRed);
+      continue;
+    }
+    ASSERT_EQ(V_VecRealize(&bm.h, d.get(), 1), 1);
+    // VK_VECDUMP_SEEDS=<dir> keeps the drawing as a seed of the dump fuzz target.
+    if (const char* dir = std::getenv("VK_VECDUMP_SEEDS")) {
+      DumpSink sink("vec-render-huge-viewport");
+      ASSERT_EQ(V_VecDumpSaveVector(sink.h, d.get()), 1);
+      const std::vector<uint8_t> bytes = sink.Finish();
+      std::ofstream(std::string(dir) + "/bitmap-brush-huge-viewport.vecdump", std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
   }
 }
