@@ -16,11 +16,12 @@ const DocWriterFunctionTable* FormatRow(int format) {
   switch (format) {
     case DOCUMENTFORMAT_PDF:
       return PdfWriterRow();
+    case DOCUMENTFORMAT_TEXT:
+      return TxtWriterRow();
     case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_HTML:
     case DOCUMENTFORMAT_EPUB:
     case DOCUMENTFORMAT_MOBI:
-    case DOCUMENTFORMAT_TEXT:
     case DOCUMENTFORMAT_DOCX:
     case DOCUMENTFORMAT_XLS:
     case DOCUMENTFORMAT_ALTOXML:

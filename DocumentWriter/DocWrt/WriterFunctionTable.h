@@ -46,6 +46,7 @@ static_assert(sizeof(DocWriterFunctionTable) == 23 * sizeof(void*), "23 writer s
 // Rows supplied by the format writers built into the library (null when a
 // writer has none yet).
 const DocWriterFunctionTable* PdfWriterRow();
+const DocWriterFunctionTable* TxtWriterRow();
 
 using DocWriterFunction = void (*)();
 
