@@ -18,13 +18,14 @@ const DocWriterFunctionTable* FormatRow(int format) {
       return PdfWriterRow();
     case DOCUMENTFORMAT_TEXT:
       return TxtWriterRow();
+    case DOCUMENTFORMAT_ALTOXML:
+      return AltoWriterRow();
     case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_HTML:
     case DOCUMENTFORMAT_EPUB:
     case DOCUMENTFORMAT_MOBI:
     case DOCUMENTFORMAT_DOCX:
     case DOCUMENTFORMAT_XLS:
-    case DOCUMENTFORMAT_ALTOXML:
     default:
       return nullptr;
   }

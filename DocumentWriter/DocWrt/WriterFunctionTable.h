@@ -47,6 +47,7 @@ static_assert(sizeof(DocWriterFunctionTable) == 23 * sizeof(void*), "23 writer s
 // writer has none yet).
 const DocWriterFunctionTable* PdfWriterRow();
 const DocWriterFunctionTable* TxtWriterRow();
+const DocWriterFunctionTable* AltoWriterRow();
 
 using DocWriterFunction = void (*)();
 

@@ -63,3 +63,17 @@ bool MeasureFont::Measure(const wchar_t* text, int length, double resolution, do
   *height = size[1] * scale;
   return true;
 }
+
+const MeasureFont* MeasureFontCache::Get(vkdrw::Engine* engine, const LOGFONT& font, double resolution) {
+  if (!engine) return nullptr;
+  uint32_t style = DocWriter_FontStyle(font);
+  for (Entry& entry : entries_)
+    if (entry.engine == engine && entry.height == font.lfHeight && entry.style == style &&
+        entry.resolution == resolution && std::strncmp(entry.face, font.lfFaceName, sizeof entry.face) == 0)
+      return entry.font->Ok() ? entry.font.get() : nullptr;
+  if (entries_.size() >= capacity_) entries_.erase(entries_.begin());
+  Entry entry{engine, {}, font.lfHeight, style, resolution, std::make_unique<MeasureFont>(engine, font, resolution)};
+  std::memcpy(entry.face, font.lfFaceName, sizeof entry.face);
+  entries_.push_back(std::move(entry));
+  return entries_.back().font->Ok() ? entries_.back().font.get() : nullptr;
+}

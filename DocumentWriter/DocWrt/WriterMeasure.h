@@ -7,6 +7,9 @@
 #include "vkdocwrt.h"
 #include "vkkrn_io.h"
 
+#include <memory>
+#include <vector>
+
 namespace vkdrw {
 class Engine;
 class Font;
@@ -39,6 +42,28 @@ class MeasureFont {
   double Scale(double resolution) const;
   vkdrw::Engine* engine_;
   vkdrw::Font* font_ = nullptr;
+};
+
+// The fonts a writer measured last, kept so that a page of runs in a few
+// fonts creates each font once.
+class MeasureFontCache {
+ public:
+  explicit MeasureFontCache(size_t capacity = 16) : capacity_(capacity) {}
+  // Null when the engine cannot make the font.
+  const MeasureFont* Get(vkdrw::Engine* engine, const LOGFONT& font, double resolution);
+  void Clear() { entries_.clear(); }
+
+ private:
+  struct Entry {
+    vkdrw::Engine* engine;
+    char face[32];
+    int32_t height;
+    uint32_t style;
+    double resolution;
+    std::unique_ptr<MeasureFont> font;
+  };
+  size_t capacity_;
+  std::vector<Entry> entries_;
 };
 
 #endif

@@ -98,7 +98,8 @@ TEST(WriterApiTest, FormatsWithoutWritersAnswerAsMissingSlots) {
     DOCWRTEMPTYPAGE empty = {{32, 0}, 1, 1, 72, 72};
     int page = V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr);
     // Formats with a writer make the page.
-    bool hasWriter = c.format == DOCUMENTFORMAT_PDF || c.format == DOCUMENTFORMAT_TEXT;
+    bool hasWriter = c.format == DOCUMENTFORMAT_PDF || c.format == DOCUMENTFORMAT_TEXT ||
+                     c.format == DOCUMENTFORMAT_ALTOXML;
     EXPECT_EQ(hasWriter ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE, page) << c.format;
     V_DocWriterFinishA(writer);
   }
