@@ -18,9 +18,10 @@ const DocWriterFunctionTable* FormatRow(int format) {
       return PdfWriterRow();
     case DOCUMENTFORMAT_TEXT:
       return TxtWriterRow();
+    case DOCUMENTFORMAT_RTF:
+      return RtfWriterRow();
     case DOCUMENTFORMAT_ALTOXML:
       return AltoWriterRow();
-    case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_HTML:
     case DOCUMENTFORMAT_EPUB:
     case DOCUMENTFORMAT_MOBI:

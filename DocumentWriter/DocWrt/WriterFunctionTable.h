@@ -48,6 +48,7 @@ static_assert(sizeof(DocWriterFunctionTable) == 23 * sizeof(void*), "23 writer s
 const DocWriterFunctionTable* PdfWriterRow();
 const DocWriterFunctionTable* TxtWriterRow();
 const DocWriterFunctionTable* AltoWriterRow();
+const DocWriterFunctionTable* RtfWriterRow();
 
 using DocWriterFunction = void (*)();
 
