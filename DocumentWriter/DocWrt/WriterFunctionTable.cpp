@@ -22,11 +22,12 @@ const DocWriterFunctionTable* FormatRow(int format) {
       return RtfWriterRow();
     case DOCUMENTFORMAT_ALTOXML:
       return AltoWriterRow();
+    case DOCUMENTFORMAT_XLS:
+      return XlsWriterRow();
     case DOCUMENTFORMAT_HTML:
     case DOCUMENTFORMAT_EPUB:
     case DOCUMENTFORMAT_MOBI:
     case DOCUMENTFORMAT_DOCX:
-    case DOCUMENTFORMAT_XLS:
     default:
       return nullptr;
   }

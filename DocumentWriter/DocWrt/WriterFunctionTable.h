@@ -49,6 +49,7 @@ const DocWriterFunctionTable* PdfWriterRow();
 const DocWriterFunctionTable* TxtWriterRow();
 const DocWriterFunctionTable* AltoWriterRow();
 const DocWriterFunctionTable* RtfWriterRow();
+const DocWriterFunctionTable* XlsWriterRow();
 
 using DocWriterFunction = void (*)();
 
