@@ -32,6 +32,7 @@ ALTOWriter::ALTOWriter(bool measuring) : measure(measuring) { Reset(); }
 
 ALTOWriter::~ALTOWriter() {
   Finish(false);
+  fonts.Clear();
   if (engine) V_Drw_Destroy(engine);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DocWrt/TxtOrg.h"
+#include "DocWrt/WriterMeasure.h"
 #include "vkdocwrt.h"
 #include "vkkrn_io.h"
 
@@ -72,6 +73,7 @@ class ALTOWriter {
   double pageWidth = 1;
   double pageHeight = 1;
   vkdrw::Engine* engine = nullptr;
+  MeasureFontCache fonts;
   bool measure;
 
  private:

@@ -148,9 +148,7 @@ int AltoWriteItems(ALTOWriter* w, TxtOrg* items) {
     int penY = static_cast<int>(item.dY + 0.5);
     int rotation = item.Font.lfEscapement;
 
-    MeasureFont* font = nullptr;
-    MeasureFont made(w->measure ? w->engine : nullptr, item.Font, w->yResolution);
-    if (made.Ok()) font = &made;
+    const MeasureFont* font = w->measure ? w->fonts.Get(w->engine, item.Font, w->yResolution) : nullptr;
     double ascent = font ? font->Ascent(w->yResolution) : 0;
 
     const AltoTextStyle* style = nullptr;
@@ -288,8 +286,9 @@ int AltoXmlWriter_Text(void* data, const wchar_t* text, LOGFONT* font, const cha
   item.nUser2 = (flagsH & 1) ? 1 : 0;
   item.nUser3 = (flagsH & 4) ? 4 : 0;
   double sentinel = 0;
-  if (w->measure && w->engine) {
-    MeasureFont measuring(w->engine, *font, w->yResolution);
+  const MeasureFont* found = w->measure ? w->fonts.Get(w->engine, *font, w->yResolution) : nullptr;
+  if (found) {
+    const MeasureFont& measuring = *found;
     double ascent = measuring.Ascent(w->yResolution);
     item.nLineY = static_cast<int32_t>(y + ascent);
     if (flagsG & 0x18) {

@@ -37,6 +37,7 @@ struct TxtWriterState {
   int32_t rightToLeft = 0;
   int32_t measure = 0;
   vkdrw::Engine* engine = nullptr;
+  MeasureFontCache fonts;
   std::string pending;  // encoded bytes not yet written
   std::wstring scratch;
 };
@@ -211,6 +212,7 @@ int WritePage(TxtWriterState* s, uint32_t number) {
 void FreeState(TxtWriterState* s) {
   s->items.Free(1);
   if (s->file != -1) V_RedirectedClose(s->file);
+  s->fonts.Clear();
   if (s->engine) V_Drw_Destroy(s->engine);
   delete s;
 }
@@ -292,7 +294,9 @@ int TxtAddText(void* data, const wchar_t* text, LOGFONT* font, const char* faceN
   std::memset(&item, 0, sizeof item);
   if (flagsG & 0x100) s->rightToLeft = 1;
   double ascent = 0;
-  if (s->measure && s->engine) ascent = MeasureFont(s->engine, *font, s->yResolution).Ascent(s->yResolution);
+  if (s->measure && s->engine)
+    if (const MeasureFont* measuring = s->fonts.Get(s->engine, *font, s->yResolution))
+      ascent = measuring->Ascent(s->yResolution);
   if (flagsG & 0x18) {
     item.nLineY = static_cast<int32_t>(y);
     y -= ascent;
