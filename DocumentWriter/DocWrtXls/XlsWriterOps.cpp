@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr uint32_t kMaxRow = 65535;  // BIFF8 rows are 16-bit
+constexpr uint32_t kMaxRow = 65535;         // BIFF8 rows are 16-bit
+constexpr size_t kMaxCellUnits = 32767;     // the most a cell holds; string counts are 16-bit
 
 struct XlsWriterState {
   std::string path;
@@ -98,7 +99,19 @@ XlsFont FontOf(const XlsWriterState* s, const LOGFONT& font, uint32_t colour) {
 
 void WriteCell(XlsWriterState* s) {
   if (s->cellOpen != 0) return;
-  std::vector<XlsRun> runs = s->runs;
+  // Text past what a cell holds is cut (never inside a surrogate pair), and
+  // so are the runs that would start beyond it.
+  if (s->cellUnits.size() > kMaxCellUnits) {
+    size_t keep = kMaxCellUnits;
+    if ((s->cellUnits[keep - 1] & 0xFC00) == 0xD800) --keep;
+    s->cellUnits.resize(keep);
+  }
+  std::vector<XlsRun> runs;
+  for (const XlsRun& run : s->runs)
+    if (run.position < s->cellUnits.size() && (runs.empty() || run.position > runs.back().position))
+      runs.push_back(run);
+    else if (!runs.empty() && run.position == runs.back().position)
+      runs.back() = run;  // a run that starts where the last one did replaces it
   if (runs.size() <= 1) runs.clear();
   uint32_t index = s->sst.Add(s->cellUnits, runs);
   uint16_t xf = s->tables.XfIndex({s->cellFont, 0, 0x0001, 0x01, 0x08});
@@ -284,7 +297,7 @@ int XlsText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*
     }
     if (join) {
       double gap = x - (s->lastX + s->lastAdvance);
-      s->runs.push_back({static_cast<uint16_t>(std::min<size_t>(s->cellUnits.size(), 0xFFFF)), fontIndex});
+      if (s->cellUnits.size() < kMaxCellUnits) s->runs.push_back({static_cast<uint16_t>(s->cellUnits.size()), fontIndex});
       if ((gap > 0 || otherLine) && s->lastChar != L' ' && text[0] != L' ') {
         s->cellText += L' ';
         s->cellUnits.push_back(0x20);

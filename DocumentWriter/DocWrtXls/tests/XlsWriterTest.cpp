@@ -174,6 +174,22 @@ TEST_F(XlsWriterTest, RowsStopAtTheLastRowASheetHas) {
   EXPECT_EQ("text far farther", lines[2]);
 }
 
+TEST_F(XlsWriterTest, CellsStopAtTheLengthACellHolds) {
+  DocWriterContext* writer = Begin();
+  ASSERT_NE(nullptr, writer);
+  ASSERT_EQ(VK_SUCCESS, AddPage96(writer));
+  // 40,000 characters of one line in alternating fonts: cut at 32,767.
+  for (int i = 0; i < 400; ++i) {
+    TestWord w{std::wstring(99, i % 2 ? L'a' : L'b'), 10.0 + i * 1000, 100, 13};
+    w.bold = i % 2 == 1;
+    ASSERT_EQ(VK_SUCCESS, AddTestWord(writer, w));
+  }
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  std::vector<std::string> lines = Xlrd(path_);
+  ASSERT_GE(lines.size(), 2u) << lines[0];
+  EXPECT_EQ("cell 4 0 32767 runs 328 height 195 bold 0", lines[1]);
+}
+
 TEST_F(XlsWriterTest, LibreOfficeReadsTheSameValues) {
   if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
   DocWriterContext* writer = Begin();
