@@ -161,6 +161,30 @@ TEST_F(RtfWriterTest, RewriteCutsTheOldFileAndBadPathsLeaveNothing) {
   EXPECT_EQ(VK_ERR_NO_OUTPUT, closed.Finish());
 }
 
+TEST_F(RtfWriterTest, LibreOfficeReadsFramedPages) {
+  if (!HaveProgram("soffice") || !HaveProgram("unzip")) GTEST_SKIP() << "LibreOffice or unzip is not installed";
+  Write({TestLines({{L"framed", L"words"}, {L"in", L"frames"}})}, 2);
+  // Writer's text export leaves frames out: the words are read from the
+  // document LibreOffice makes of the file.
+  std::string odt = LibreOfficeConvert(path_, "odt", "odt");
+  ASSERT_FALSE(odt.empty());
+  std::string copy = TempPath("framed.odt");
+  WriteBytes(copy, std::vector<uint8_t>(odt.begin(), odt.end()));
+  std::string content = RunCommand("unzip -p " + copy + " content.xml", nullptr, 60);
+  std::remove(copy.c_str());
+  std::string text;
+  bool inTag = false;
+  for (char c : content) {
+    if (c == '<') inTag = true;
+    if (!inTag) text += c;
+    if (c == '>') {
+      inTag = false;
+      text += ' ';
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"framed", "words", "in", "frames"}), WordsOf(text)) << content;
+}
+
 TEST_F(RtfWriterTest, LibreOfficeAndUnrtfReadTheWordsInOrder) {
   std::vector<std::vector<std::wstring>> lines = {
       {L"Recognised", L"text", L"{braces}", L"back\\slash"}, {L"second", L"line", L"\u00E9t\u00E9"}, {L"third"}};
