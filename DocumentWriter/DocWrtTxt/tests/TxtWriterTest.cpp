@@ -7,6 +7,7 @@
 #include "DocWrtTxt/TxtWriter.h"
 #include "WriterConsumerSupport.h"
 #include "DocWrtTestSupport.h"
+#include "vkfil.h"
 #include "vkkrn.h"
 
 namespace {
@@ -135,6 +136,49 @@ TEST_F(TxtWriterTest, UnwritablePathIsRefusedWithoutAFile) {
   WriteText(bad, {{{L"x", 0, 0}}}, TxtRun(), &status);
   EXPECT_EQ(VK_ERR_FILE_CREATE, status);
   EXPECT_NE(0, access(bad.c_str(), F_OK));
+}
+
+TEST_F(TxtWriterTest, RecognisedPagesBecomeText) {
+  // An OCR document with one zone: the words "cat" and "is" on one line, "on" on the next.
+  DocumentWriterLD* doc = nullptr;
+  std::string ld = TempPath("txt.ld");
+  ASSERT_EQ(VK_SUCCESS, V_DocWriter_CreateLDObject(&doc));
+  ASSERT_EQ(VK_SUCCESS, doc->Open(ld.c_str(), 0, 0));
+  TestPage page(1, 0, 7, 4);
+  const struct {
+    wchar_t code;
+    int left, top;
+    uint32_t positions;
+  } chars[] = {{L'c', 100, 100, 0}, {L'a', 130, 100, 0}, {L't', 160, 100, 4}, {L'i', 230, 100, 0},
+               {L's', 260, 100, 4 | 1}, {L'o', 100, 200, 0}, {L'n', 130, 200, 4 | 1 | 8}};
+  for (int i = 0; i < 7; ++i) {
+    OcrCharacterRecord& c = page.chars[0][static_cast<size_t>(i)];
+    c.Code = static_cast<uint32_t>(chars[i].code);
+    c.Bounds = {chars[i].left, chars[i].top, chars[i].left + 25, chars[i].top + 40};
+    c.Positions = chars[i].positions;
+    c.FontSize = 12;
+    c.FontStyles = 0x30;
+    uint32_t confidence = 100;
+    std::memcpy(c.Reserved8 + 12, &confidence, 4);
+  }
+  page.zones[0].Zone.Bounds = {90, 90, 400, 260};
+  BITMAPHANDLE image;
+  MakeBitmap(&image, 100, 80, 24);
+  page.record.pBitmap = &image;
+  ASSERT_EQ(VK_SUCCESS, doc->WritePage(page.Record()));
+  V_FreeBitmap(&image);
+  DOCWRTTXTOPTIONS options;
+  std::memset(&options, 0, sizeof options);
+  options.Options.uStructSize = sizeof options;
+  V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_TEXT, &options.Options);
+  options.Type = 3;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFromOcr(doc, nullptr, 0, nullptr, path_.c_str(), DOCUMENTFORMAT_TEXT,
+                                           &options.Options, nullptr, nullptr, nullptr));
+  V_DocWriter_DestroyLDObject(doc);
+  std::remove(ld.c_str());
+  std::string text = ReadText(path_);
+  EXPECT_EQ((std::vector<std::string>{"\xEF\xBB\xBF" "cat", "is", "on"}), WordsOf(text)) << text;
+  EXPECT_NE(std::string::npos, text.find("\r\n")) << text;
 }
 
 TEST_F(TxtWriterTest, LibreOfficeReadsTheWordsInOrder) {
