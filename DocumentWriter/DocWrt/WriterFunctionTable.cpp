@@ -22,10 +22,14 @@ const DocWriterFunctionTable* FormatRow(int format) {
     case DOCUMENTFORMAT_EPUB:
     case DOCUMENTFORMAT_MOBI:
       return HtmlWriterRow();
-    case DOCUMENTFORMAT_RTF:
     case DOCUMENTFORMAT_TEXT:
-    case DOCUMENTFORMAT_XLS:
+      return TxtWriterRow();
+    case DOCUMENTFORMAT_RTF:
+      return RtfWriterRow();
     case DOCUMENTFORMAT_ALTOXML:
+      return AltoWriterRow();
+    case DOCUMENTFORMAT_XLS:
+      return XlsWriterRow();
     default:
       return nullptr;
   }

@@ -59,6 +59,10 @@ static_assert(sizeof(DocWriterFunctionTable) == 23 * sizeof(void*), "23 writer s
 const DocWriterFunctionTable* PdfWriterRow();
 const DocWriterFunctionTable* DocxWriterRow();
 const DocWriterFunctionTable* HtmlWriterRow();  // HTML, EPUB and MOBI
+const DocWriterFunctionTable* TxtWriterRow();
+const DocWriterFunctionTable* AltoWriterRow();
+const DocWriterFunctionTable* RtfWriterRow();
+const DocWriterFunctionTable* XlsWriterRow();
 
 using DocWriterFunction = void (*)();
 

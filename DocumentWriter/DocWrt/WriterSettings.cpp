@@ -1,6 +1,7 @@
 #include "WriterSettings.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "WriterOptions.h"
 #include "vkkrn.h"
@@ -196,6 +197,7 @@ int DocWriter_BuildSettings(DocWriterSettings* s, int kind, const DOCWRTOPTIONS*
   s->bDrawImages = objectMask & 1;
   s->bDrawShapes = (objectMask >> 1) & 1;
   s->nEngineType = 1;
+  s->Office.bMeasureText = 1;
   DocWriterStatusRecord record{0, userData, status};
   switch (kind) {
     case kWriterPdf:
@@ -252,6 +254,9 @@ void DocWriter_FreeSettings(DocWriterSettings* s) {
   DocWriter_FreeString(&s->Html.pszFontsToEmbed);
   if (s->Pdf.pCustomBookmarks) V_LocalFree(s->Pdf.pCustomBookmarks, VK_SRC);
   s->Pdf.pCustomBookmarks = nullptr;
+  for (char** office : {&s->Office.pszManager, &s->Office.pszCompany, &s->Office.pszOperator, &s->Office.pszCategory,
+                        &s->Office.pszComments, &s->Office.pszHyperlinkBase})
+    DocWriter_FreeString(office);
   char** alto = &s->Alto.FileName;
   for (int i = 0; i < 9; ++i) DocWriter_FreeString(&alto[i]);
 }

@@ -131,6 +131,21 @@ struct DocWriterSettings {
     DocWriterStatusRecord Status;
   } Xls;
   DOCWRTALTOXMLOPTIONS Alto;
+  // Further metadata, link handling and text measuring of the word-processing,
+  // spreadsheet and text writers; null texts and zero switches when unset.
+  struct {
+    char* pszManager;
+    char* pszCompany;
+    char* pszOperator;
+    char* pszCategory;
+    char* pszComments;
+    char* pszHyperlinkBase;
+    int32_t bDetectLinks;
+    int32_t bColorLinks;
+    uint32_t rgbLinkColor;  // 0x00BBGGRR
+    int32_t bUnderlineLinks;
+    int32_t bMeasureText;   // 1: writers measure text with a drawing engine
+  } Office;
 };
 
 // Object mask from a uFlags word: bit 0 images, bit 1 shapes, bit 2 text.

@@ -446,7 +446,7 @@ TEST_F(ConvertTest, BadInputLeavesNoOutput) {
 
   // A writer that is not in the library answers as a missing writer and leaves nothing.
   Make(source_, "e");
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterConvertA(source_.c_str(), out_.c_str(), DOCUMENTFORMAT_XLS, nullptr,
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterConvertA(source_.c_str(), out_.c_str(), DOCUMENTFORMAT_DOC, nullptr,
                                                       nullptr, nullptr));
   EXPECT_FALSE(Exists(out_));
 }

@@ -60,14 +60,20 @@ class PageInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = TempPath("fake.txt");
+    // The recording row stands in for the text writer from the start, so the
+    // real one never begins a document.
+    row_ = TextOnlyRow();
+    DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, &row_);
     ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer_, path_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr, nullptr));
     writer_->FunctionTable = TextOnlyRow();
     writer_->pWriterData = &fake_;
   }
   void TearDown() override {
     if (writer_) V_DocWriterFinishA(writer_);
+    DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, nullptr);
     std::remove(path_.c_str());
   }
+  DocWriterFunctionTable row_;
   std::string path_;
   DocWriterContext* writer_ = nullptr;
   FakeWriter fake_;

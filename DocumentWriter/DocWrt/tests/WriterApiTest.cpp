@@ -97,9 +97,10 @@ TEST(WriterApiTest, FormatsWithoutWritersAnswerAsMissingSlots) {
     EXPECT_EQ(c.format, format);
     DOCWRTEMPTYPAGE empty = {{32, 0}, 1, 1, 72, 72};
     int page = V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr);
-    // PDF and HTML have their writers: their pages are made.
-    bool written = c.format == DOCUMENTFORMAT_PDF || c.format == DOCUMENTFORMAT_HTML;
-    EXPECT_EQ(written ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE, page) << c.format;
+    // Formats with a writer make the page.
+    bool hasWriter = c.format == DOCUMENTFORMAT_PDF || c.format == DOCUMENTFORMAT_HTML ||
+                     c.format == DOCUMENTFORMAT_TEXT || c.format == DOCUMENTFORMAT_ALTOXML;
+    EXPECT_EQ(hasWriter ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE, page) << c.format;
     V_DocWriterFinishA(writer);
   }
   std::remove(path.c_str());
