@@ -101,3 +101,30 @@ int PTR_ITERATOR::add_after_then_move(void* data) {
   it_.add_after_then_move(cell);
   return 1;
 }
+
+int PTR_LIST::internal_dump(FILE* stream, int (*writer)(FILE*, const void*)) const {
+  SLINK* first = cells.first();
+  if (!first) return 1;
+  SLINK* p = first;
+  do {
+    // A short write must not pass for a stored list.
+    int status = writer(stream, static_cast<PTR_CELL*>(p)->data);
+    if (status != 1) return status;
+    p = p->next;
+  } while (p != first);
+  return 1;
+}
+
+int PTR_LIST::internal_de_dump(FILE* stream, int (*reader)(FILE*, void** out)) {
+  int64_t count;
+  memcpy(&count, static_cast<void*>(&cells), sizeof count);
+  cells.last = nullptr;
+  if (count < 0) return -9;
+  for (int64_t i = 0; i < count; ++i) {
+    void* data = nullptr;
+    int status = reader(stream, &data);
+    if (status != 1) return status;
+    if (append(data) != 1) return 2;  // the reader's record stays the caller's
+  }
+  return 1;
+}

@@ -507,6 +507,10 @@ class PTR_LIST {
   int deep_copy(const PTR_LIST& source, void* (*copier)(const void*));
   int sort(int (*comparator)(const void* a, const void* b));  // pointers to data pointers
   int add_sorted(int (*comparator)(const void* a, const void* b), bool unique, void* data);
+  // Record images: the count in the list's slot, then each record.
+  void prep_serialise(PTR_LIST* image) const { cells.prep_serialise(&image->cells); }
+  int internal_dump(FILE* stream, int (*writer)(FILE*, const void*)) const;
+  int internal_de_dump(FILE* stream, int (*reader)(FILE*, void** out));
 
   SLINK_LIST cells;
 };

@@ -268,6 +268,31 @@ TEST(LinkLists, PointerLists) {
   EXPECT_EQ(*static_cast<int*>(it.move_to_last()), 9);
   EXPECT_EQ(*static_cast<int*>(it.extract()), 9);
   EXPECT_EQ(list.length(), 4);
+
+  PTR_LIST image_source;
+  for (int& v : values) image_source.append(&v);
+  alignas(PTR_LIST) unsigned char image[sizeof(PTR_LIST)] = {};
+  image_source.prep_serialise(reinterpret_cast<PTR_LIST*>(image));
+  FILE* f = tmpfile();
+  ASSERT_EQ(image_source.internal_dump(f, [](FILE* s, const void* d) {
+    return fwrite(d, sizeof(int), 1, s) == 1 ? 1 : -5;
+  }), 1);
+  rewind(f);
+  auto* back = reinterpret_cast<PTR_LIST*>(image);
+  static std::vector<int> storage;
+  storage.assign(8, 0);
+  static size_t used;
+  used = 0;
+  ASSERT_EQ(back->internal_de_dump(f, [](FILE* s, void** out) {
+    int* slot = &storage[used++];
+    if (fread(slot, sizeof(int), 1, s) != 1) return -7;
+    *out = slot;
+    return 1;
+  }), 1);
+  EXPECT_EQ(back->length(), 4);
+  EXPECT_EQ(*static_cast<int*>(back->cells.last == nullptr ? nullptr : static_cast<PTR_CELL*>(back->cells.last)->data), 2);
+  back->~PTR_LIST();
+  fclose(f);
 }
 
 }  // namespace
