@@ -1,0 +1,152 @@
+#include "Engine/sdk_instance.h"
+
+#include <fcntl.h>
+#include <stdarg.h>
+
+#include <new>
+
+#include "vkkrn.h"
+
+void ENGINE_RANDOM::seed(uint64_t value) { state = value ? value : 0x853c49e6748fea9bULL; }
+
+int32_t ENGINE_RANDOM::next31() {
+  // xorshift64*: fast, no shared state, good enough for pivots and sampling.
+  state ^= state >> 12;
+  state ^= state << 25;
+  state ^= state >> 27;
+  return static_cast<int32_t>((state * 0x2545F4914F6CDD1DULL) >> 33);
+}
+
+int ENGINE_SETTINGS::set_defaults() {
+  rej_conflict_enabled = 1;
+  rej_mark_accepted_only = 1;
+  rej_quality_accept_permuter = 0;
+  return rej_conflict_chars.assign_text("Il1[]");
+}
+
+double zero_hook() { return 0.0; }
+
+sdk_engine::sdk_engine() : numeric_hook(zero_hook) {}
+
+int sdk_instance::init(sdk_engine* owner) {
+  engine = owner;
+  error = SDK_ERROR_RECORD();
+  return settings.set_defaults();
+}
+
+static void write_error(SDK_ERROR_RECORD& record, int32_t code, const wchar_t* format, va_list args) {
+  record.code = code;
+  record.message[0] = 0;
+  if (format) {
+    if (vswprintf(record.message, kSdkErrorMessageLength, format, args) < 0)
+      record.message[kSdkErrorMessageLength - 1] = 0;  // cut: keep what fitted
+  }
+}
+
+void sdk_set_instance_error(sdk_instance* instance, int32_t code, const wchar_t* format, ...) {
+  if (!instance) return;
+  va_list args;
+  va_start(args, format);
+  write_error(instance->error, code, format, args);
+  va_end(args);
+}
+
+void sdk_set_engine_error(sdk_engine* engine, int32_t code, const wchar_t* format, ...) {
+  if (!engine) return;
+  va_list args;
+  va_start(args, format);
+  write_error(engine->error, code, format, args);
+  va_end(args);
+}
+
+FILE* sdk_fopen(const char* path, const char* mode, int line, const char* source_file) {
+  if (!path || !mode) return nullptr;
+  FILE* stream = fopen(path, mode);
+  if (stream) V_ResourceAdd(VK_RESOURCE_HANDLE, stream, line, source_file);
+  return stream;
+}
+
+void sdk_fclose(FILE* stream, int line, const char* source_file) {
+  if (!stream) return;
+  V_ResourceRemove(VK_RESOURCE_HANDLE, stream, line, source_file);
+  fclose(stream);
+}
+
+int64_t SDK_FILE::read(void* buffer, int64_t length) {
+  if (!buffer || length <= 0) return 0;
+  if (!redirected) return stream ? static_cast<int64_t>(fread(buffer, 1, static_cast<size_t>(length), stream)) : 0;
+  int64_t done = 0;
+  while (done < length) {
+    int64_t got = hooks ? hooks->read(hooks->context, handle, static_cast<char*>(buffer) + done, length - done)
+                        : V_RedirectedReadBig(handle, static_cast<char*>(buffer) + done, length - done);
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+int SDK_FILE::seek(int64_t offset, int origin) {
+  if (!redirected) return stream && fseeko(stream, offset, origin) == 0 ? 0 : -1;
+  int64_t at = hooks ? hooks->seek(hooks->context, handle, offset, origin) : V_RedirectedSeek(handle, offset, origin);
+  return at < 0 ? -1 : 0;
+}
+
+int64_t SDK_FILE::tell() {
+  if (!redirected) return stream ? static_cast<int64_t>(ftello(stream)) : -1;
+  return hooks ? hooks->seek(hooks->context, handle, 0, SEEK_CUR) : V_RedirectedSeek(handle, 0, VK_SEEK_CUR);
+}
+
+int64_t SDK_FILE::size() {
+  int64_t here = tell();
+  if (here < 0 || seek(0, SEEK_END) != 0) return -1;
+  int64_t end = tell();
+  if (seek(here, SEEK_SET) != 0) return -1;
+  return end;
+}
+
+SDK_FILE* sdk_file_open(sdk_instance* instance, const char* path, int flags) {
+  if (!path) return nullptr;
+  SDK_FILE* file = new (std::nothrow) SDK_FILE;
+  if (!file) return nullptr;
+  file->redirected = true;
+  if (instance && instance->runtime_files.open) {
+    const SDK_RUNTIME_FILE_HOOKS& hooks = instance->runtime_files;
+    if (!hooks.read || !hooks.seek || !hooks.close) {
+      delete file;
+      return nullptr;
+    }
+    file->hooks = &hooks;
+    file->handle = hooks.open(hooks.context, path, flags);
+  } else {
+    file->handle = V_RedirectedOpenA(path, flags, 0);
+  }
+  if (file->handle == -1 || file->handle == 0) {
+    delete file;
+    return nullptr;
+  }
+  return file;
+}
+
+SDK_FILE* sdk_file_open_stdio(const char* path, const char* mode) {
+  SDK_FILE* file = new (std::nothrow) SDK_FILE;
+  if (!file) return nullptr;
+  file->stream = sdk_fopen(path, mode, __LINE__, __FILE__);
+  if (!file->stream) {
+    delete file;
+    return nullptr;
+  }
+  return file;
+}
+
+void sdk_file_close(sdk_instance* instance, SDK_FILE* file) {
+  if (!file) return;
+  if (file->redirected) {
+    if (file->hooks)
+      file->hooks->close(file->hooks->context, file->handle);
+    else
+      V_RedirectedClose(file->handle);
+  } else {
+    sdk_fclose(file->stream, __LINE__, __FILE__);
+  }
+  delete file;
+}

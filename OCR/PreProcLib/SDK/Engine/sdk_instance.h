@@ -1,0 +1,98 @@
+// Engine instance and engine-wide data: the error records that operations
+// write their failures into, the per-instance random generator, the engine
+// settings record and the engine's file access (SDK_FILE).
+#ifndef SDK_INSTANCE_H
+#define SDK_INSTANCE_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include <wchar.h>
+
+#include "ccutil/engine_string.h"
+
+// Failure codes the engine raises itself (stored in the error record).
+constexpr int ENGINE_OK = 1;
+constexpr int ENGINE_NO_MEMORY = 2;
+constexpr int ENGINE_NO = 0;
+constexpr int ENGINE_EMPTY = -1;
+constexpr int ENGINE_HEAP_FULL = -1527;
+
+constexpr int kSdkErrorMessageLength = 512;
+
+struct SDK_ERROR_RECORD {
+  int32_t code = 0;
+  wchar_t message[kSdkErrorMessageLength] = {};
+};
+
+// Each instance owns its generator so that results never depend on which
+// thread ran first (xorshift-style, 31-bit outputs like rand()).
+struct ENGINE_RANDOM {
+  uint64_t state = 0x853c49e6748fea9bULL;
+  void seed(uint64_t value);
+  int32_t next31();  // in [0, 2^31)
+};
+
+// Settings the rejection rules read.
+struct ENGINE_SETTINGS {
+  STRING rej_conflict_chars;
+  uint8_t rej_conflict_enabled = 1;
+  uint8_t rej_mark_accepted_only = 1;
+  uint8_t rej_quality_accept_permuter = 0;
+  int set_defaults();  // 1, or 2 when out of memory
+};
+
+typedef double (*SDK_NUMERIC_HOOK)();
+
+struct sdk_engine {
+  SDK_ERROR_RECORD error;
+  SDK_NUMERIC_HOOK numeric_hook;
+  sdk_engine();
+};
+
+// Run-time-file callbacks an application may hand an instance so that the
+// engine's data files come from wherever it keeps them.
+struct SDK_RUNTIME_FILE_HOOKS {
+  void* context = nullptr;
+  intptr_t (*open)(void* context, const char* path, int flags) = nullptr;  // -1 on failure
+  int64_t (*read)(void* context, intptr_t handle, void* buffer, int64_t length) = nullptr;
+  int64_t (*seek)(void* context, intptr_t handle, int64_t offset, int origin) = nullptr;  // new position or -1
+  void (*close)(void* context, intptr_t handle) = nullptr;
+};
+
+struct sdk_instance {
+  SDK_ERROR_RECORD error;
+  sdk_engine* engine = nullptr;
+  int32_t default_resolution = 300;
+  ENGINE_RANDOM random;
+  ENGINE_SETTINGS settings;
+  SDK_RUNTIME_FILE_HOOKS runtime_files;
+  int init(sdk_engine* owner);  // settings defaults; 1 or 2
+};
+
+void sdk_set_instance_error(sdk_instance* instance, int32_t code, const wchar_t* format, ...);
+void sdk_set_engine_error(sdk_engine* engine, int32_t code, const wchar_t* format, ...);
+
+FILE* sdk_fopen(const char* path, const char* mode, int line, const char* source_file);
+void sdk_fclose(FILE* stream, int line, const char* source_file);
+
+// An engine data file: a standard-I/O stream or a redirected handle (the
+// instance's run-time-file hooks or the kernel's redirected I/O).
+struct SDK_FILE {
+  FILE* stream = nullptr;
+  bool redirected = false;
+  intptr_t handle = -1;
+  const SDK_RUNTIME_FILE_HOOKS* hooks = nullptr;  // null: kernel redirected I/O
+
+  int64_t read(void* buffer, int64_t length);
+  int seek(int64_t offset, int origin);  // 0, or -1
+  int64_t tell();
+  int64_t size();  // -1 when unknown
+};
+
+SDK_FILE* sdk_file_open(sdk_instance* instance, const char* path, int flags);
+SDK_FILE* sdk_file_open_stdio(const char* path, const char* mode);
+void sdk_file_close(sdk_instance* instance, SDK_FILE* file);
+
+double zero_hook();
+
+#endif
