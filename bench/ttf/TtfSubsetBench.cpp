@@ -59,14 +59,21 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 
 // One subset by our library: load from memory, subset, save to memory.
 // Returns the size of the saved font, -1 on failure.
-long OurSubset(const FileBytes& font, int face, const std::vector<uint16_t>& gids) {
+// With a path, the font is saved to that file instead (unscored row).
+long OurSubset(const FileBytes& font, int face, const std::vector<uint16_t>& gids, const char* path = nullptr) {
   TtfFontHandle h{};
   int rc = V_TtfFontObjectCreate(&h);
   if (rc == 1) rc = V_TtfFontLoadFromBuffer(&h, font.data, font.size, face);
   if (rc == 1) rc = V_TtfFontSubset(&h, gids.data(), static_cast<uint16_t>(gids.size()));
   void* saved = nullptr;
   int64_t size = 0;
-  if (rc == 1) rc = V_TtfFontSaveToBuffer(&h, &saved, &size);
+  if (rc == 1 && path) {
+    rc = V_TtfFontSave(&h, path);
+    struct stat st;
+    size = rc == 1 && stat(path, &st) == 0 ? st.st_size : -1;
+  } else if (rc == 1) {
+    rc = V_TtfFontSaveToBuffer(&h, &saved, &size);
+  }
   if (saved) V_GlobalFree(saved);
   V_TtfFontObjectDestroy(&h);
   return rc == 1 ? static_cast<long>(size) : -1;
@@ -154,7 +161,8 @@ bool RunCase(const Case& c, int rounds) {
   std::printf("  first call: ours %.2f ms, hb retain-gids %.2f ms, hb plain %.2f ms\n", Ms(t0, t1), Ms(t1, t2),
               Ms(t2, t3));
 
-  std::vector<double> ours, retain, plain, ratioRetain, ratioPlain;
+  std::vector<double> ours, retain, plain, ratioRetain, ratioPlain, toFile;
+  std::string filePath = "/tmp/bench_ttf_" + std::to_string(getpid()) + ".ttf";
   for (int i = 0; i < rounds; ++i) {
     // Alternate which tool goes first so neither always gets the warmer cache.
     double o = 0, r = 0, p = 0;
@@ -172,17 +180,26 @@ bool RunCase(const Case& c, int rounds) {
       p = Ms(b, Clock::now());
     };
     if (i % 2) { timeHb(); timeOurs(); } else { timeOurs(); timeHb(); }
+    auto a = Clock::now();
+    if (OurSubset(font, c.face, gids, filePath.c_str()) != ourSize) {
+      std::printf("  saving to %s failed\n", filePath.c_str());
+      unlink(filePath.c_str());
+      return false;
+    }
+    toFile.push_back(Ms(a, Clock::now()));
     ours.push_back(o);
     retain.push_back(r);
     plain.push_back(p);
     ratioRetain.push_back(o / r);
     ratioPlain.push_back(o / p);
   }
+  unlink(filePath.c_str());
   double timeRatio = Median(ratioRetain);
   double sizeRatio = static_cast<double>(ourSize) / static_cast<double>(hbRetainSize);
   std::printf("  anchor: hb_subset_or_fail with HB_SUBSET_FLAGS_RETAIN_GIDS + hb_face_reference_blob, in process\n");
   std::printf("  ours (V_TtfFontLoadFromBuffer + V_TtfFontSubset + V_TtfFontSaveToBuffer): median %.3f ms, %ld bytes\n",
               Median(ours), ourSize);
+  std::printf("  ours saving to a file (V_TtfFontSave), unscored: median %.3f ms\n", Median(toFile));
   std::printf("  hb retain-gids: median %.3f ms, %ld bytes\n", Median(retain), hbRetainSize);
   std::printf("  hb plain:       median %.3f ms, %ld bytes\n", Median(plain), hbSize);
   std::printf("  ratio to retain-gids: time %.2fx (median of rounds), size %.2fx\n", timeRatio, sizeRatio);
