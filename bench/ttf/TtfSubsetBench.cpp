@@ -180,6 +180,8 @@ bool RunCase(const Case& c, int rounds) {
       p = Ms(b, Clock::now());
     };
     if (i % 2) { timeHb(); timeOurs(); } else { timeOurs(); timeHb(); }
+    // A fresh file each time: truncating the last one makes ext4 flush it first.
+    unlink(filePath.c_str());
     auto a = Clock::now();
     if (OurSubset(font, c.face, gids, filePath.c_str()) != ourSize) {
       std::printf("  saving to %s failed\n", filePath.c_str());
