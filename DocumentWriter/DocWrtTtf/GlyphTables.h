@@ -8,28 +8,31 @@
 #include "DocWrtTtf/FontTable.h"
 
 struct GlyphElm {
+  // Widest fields first: a CJK font has tens of thousands of these, and the
+  // whole array is touched by every subset.
+  uint16_t* endPts = nullptr;
+  uint8_t* instructions = nullptr;
+  uint16_t* components = nullptr;
+  uint8_t* rest = nullptr;
+  uint32_t outputOffset = 0;
+  uint32_t writtenLength = 0;
   int16_t glyphId = 0;
   uint16_t dataLength = 0;
   int16_t numberOfContours = 0;
   int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  uint16_t* endPts = nullptr;
   uint16_t instructionLength = 0;
-  uint8_t* instructions = nullptr;
   uint16_t componentCount = 0;
-  uint16_t* components = nullptr;
   uint16_t restLength = 0;
-  uint8_t* rest = nullptr;
-  uint32_t dropped = 0;
-  uint32_t outputOffset = 0;
-  uint32_t writtenLength = 0;
+  uint8_t dropped = 0;
   // The glyph's data contradicts its own header; it cannot be written.
-  uint32_t malformed = 0;
+  uint8_t malformed = 0;
 
   ~GlyphElm() { Clear(); }
   int Read(FontObj& font, uint16_t id, uint32_t offset, uint32_t glyphLength);
   int Write(FontObj& font);
   void Clear();
 };
+static_assert(sizeof(GlyphElm) <= 64, "GlyphElm grew past a cache line");
 
 struct TtfAddedGlyph {
   uint32_t glyphId;
