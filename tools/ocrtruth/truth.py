@@ -6,12 +6,14 @@
   truth.py check DIR|PAGE.json ...     truth against the rendered ink
   truth.py score TRUTH.json RESULT     RESULT: plain text or a result JSON
   truth.py floor DIR [--engine ocrad|gocr] [--json]
-  truth.py bench OUTDIR [--pages N]    the bench group: corpus, floor, table
+  truth.py corpus OUTDIR [--seed S]    the bench corpus (the build runs this)
+  truth.py bench OUTDIR [--pages N]    the bench group: floor and ours on that corpus
 """
 import argparse
 import glob
 import json
 import os
+import shutil
 import sys
 import time
 
@@ -118,16 +120,33 @@ def _fmt(r):
 BENCH_SETS = [("clean300", 6), ("heldout", 2), ("degraded", 5), ("mixed", 6)]
 
 
+def _bench_sets(a):
+    return [(name, min(n, a.pages) if a.pages else n) for name, n in BENCH_SETS]
+
+
+def cmd_corpus(a):
+    """The bench corpus, as the build makes it."""
+    for name, n in _bench_sets(a):
+        d = os.path.join(a.out, name)
+        shutil.rmtree(d, ignore_errors=True)
+        corpus.make_set(name, n, a.seed, d)
+    print("bench corpus (seed %d) in %s" % (a.seed, a.out))
+    return 0
+
+
 def cmd_bench(a):
     print("ocr: our engine beside ocrad and gocr on generated pages with known truth")
     for e in floor.ENGINES:
         print("  %s: %s" % (e, floor.command(e)))
     status = 0
-    for name, n in BENCH_SETS:
-        n = min(n, a.pages) if a.pages else n
+    for name, n in _bench_sets(a):
         d = os.path.join(a.out, name)
-        corpus.make_set(name, n, a.seed, d)
-        paths = _pages([d])
+        paths = _pages([d]) if os.path.isdir(d) else []
+        if len(paths) != n or any(_load(p)["seed"] // 1000 != a.seed for p in paths):
+            # Not made by the build (or with another seed): make it now.
+            shutil.rmtree(d, ignore_errors=True)
+            corpus.make_set(name, n, a.seed, d)
+            paths = _pages([d])
         print("== %s (%d pages, seed %d)" % (name, len(paths), a.seed))
         print("  %-6s %s" % ("ours", _fmt(None)))
         for e in floor.ENGINES:
@@ -165,13 +184,14 @@ def main(argv=None):
     g.add_argument("paths", nargs="+")
     g.add_argument("--engine", action="append", choices=list(floor.ENGINES))
     g.add_argument("--json", action="store_true")
-    g = sub.add_parser("bench")
-    g.add_argument("out")
-    g.add_argument("--seed", type=int, default=1)
-    g.add_argument("--pages", type=int, default=0)
+    for cmd in ("bench", "corpus"):
+        g = sub.add_parser(cmd)
+        g.add_argument("out")
+        g.add_argument("--seed", type=int, default=1)
+        g.add_argument("--pages", type=int, default=0, help="at most this many pages a set")
     a = p.parse_args(argv)
     return {"gen": cmd_gen, "page": cmd_page, "check": cmd_check, "score": cmd_score,
-            "floor": cmd_floor, "bench": cmd_bench}[a.cmd](a)
+            "floor": cmd_floor, "bench": cmd_bench, "corpus": cmd_corpus}[a.cmd](a)
 
 
 if __name__ == "__main__":
