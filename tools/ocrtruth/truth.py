@@ -77,13 +77,14 @@ def cmd_score(a):
     return 0
 
 
-def floor_scores(paths, engine):
+def floor_scores(paths, engine, command=None):
     """Scores of an engine over pages, or None when it is not installed."""
     pages = []
     t0 = time.monotonic()
     for path in paths:
         t = _load(path)
-        res = floor.recognise(engine, os.path.join(os.path.dirname(path), t["image"]))
+        image = os.path.join(os.path.dirname(path), t["image"])
+        res = floor.run_command(command, image) if command else floor.recognise(engine, image)
         if res is None:
             return None
         pages.append(score.score_page(t, res))
@@ -148,7 +149,8 @@ def cmd_bench(a):
             corpus.make_set(name, n, a.seed, d)
             paths = _pages([d])
         print("== %s (%d pages, seed %d)" % (name, len(paths), a.seed))
-        print("  %-6s %s" % ("ours", _fmt(None)))
+        ours = floor_scores(paths, "ours", a.ours) if a.ours else None
+        print("  %-6s %s" % ("ours", _fmt(ours)))
         for e in floor.ENGINES:
             r = floor_scores(paths, e)
             if r is None:
@@ -189,6 +191,8 @@ def main(argv=None):
         g.add_argument("out")
         g.add_argument("--seed", type=int, default=1)
         g.add_argument("--pages", type=int, default=0, help="at most this many pages a set")
+        g.add_argument("--ours", default=os.environ.get("VK_OCR_COMMAND"),
+                       help="our recogniser: a command with {image} and {out} (default $VK_OCR_COMMAND)")
     a = p.parse_args(argv)
     return {"gen": cmd_gen, "page": cmd_page, "check": cmd_check, "score": cmd_score,
             "floor": cmd_floor, "bench": cmd_bench, "corpus": cmd_corpus}[a.cmd](a)

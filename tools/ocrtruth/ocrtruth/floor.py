@@ -1,5 +1,7 @@
 """The floor: Debian's ocrad and gocr on our pages, scored like our engine."""
+import json
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -55,6 +57,22 @@ def run_gocr(image, work):
 
 
 ENGINES = {"ocrad": run_ocrad, "gocr": run_gocr}
+
+
+def run_command(template, image):
+    """Our engine through a command: {image} is the page, {out} the result it
+    writes, plain text or result JSON (see README)."""
+    with tempfile.TemporaryDirectory(prefix="ocrours") as work:
+        out = os.path.join(work, "result")
+        argv = [a.replace("{image}", image).replace("{out}", out) for a in shlex.split(template)]
+        p = subprocess.run(argv, capture_output=True, timeout=600)
+        if p.returncode != 0 or not os.path.exists(out):
+            raise RuntimeError("%s failed (%d): %s" % (argv[0], p.returncode, p.stderr.decode(errors="replace")[-400:]))
+        with open(out, encoding="utf-8", errors="replace") as f:
+            data = f.read()
+        if data.lstrip().startswith("{"):
+            return json.loads(data)
+        return data
 
 
 def recognise(engine, image):

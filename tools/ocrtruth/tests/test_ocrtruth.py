@@ -3,6 +3,7 @@ import json
 import os
 import random
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -11,6 +12,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
 from ocrtruth import corpus, floor, inkcheck, score  # noqa: E402
+import truth  # noqa: E402
+
+TOOL = os.path.join(os.path.dirname(HERE), "truth.py")
 
 
 def naive_levenshtein(a, b):
@@ -192,3 +196,32 @@ class FloorTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_tool(self, *args):
+        p = subprocess.run([sys.executable, TOOL] + list(args), capture_output=True, text=True, timeout=300)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+    def test_page_check_score_and_our_column(self):
+        d = tempfile.mkdtemp(prefix="ocrcli")
+        try:
+            base = os.path.join(d, "p")
+            self.run_tool("page", "--spec", '{"kind":"mixed","page_in":[3,3],"dpi":150,"columns":2}',
+                          "--seed", "5", "--out", base, "--tiff")
+            self.assertIn("p.json: ok", self.run_tool("check", d))
+            with open(base + ".json", encoding="utf-8") as f:
+                t = json.load(f)
+            with open(base + ".txt", "w", encoding="utf-8") as f:
+                f.write(t["text"].replace("\n", " ")[:-3])
+            s = json.loads(self.run_tool("score", base + ".json", base + ".txt"))
+            self.assertEqual(s["char_errors"], 2)  # the last two characters; the final newline is whitespace
+            # A recogniser plugged in as a command gets every score.
+            cmd = "%s %s {image} {out}" % (sys.executable, os.path.join(HERE, "perfect_engine.py"))
+            r = truth.floor_scores([base + ".json"], "ours", cmd)
+            self.assertEqual((r["cer"], r["wer"], r["line_recall"], r["block_recall"], r["baseline_error"]),
+                             (0.0, 0.0, 1.0, 1.0, 0.0))
+            self.assertEqual(truth._fmt(None), "not available yet")
+        finally:
+            shutil.rmtree(d)
