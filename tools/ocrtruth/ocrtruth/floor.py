@@ -1,6 +1,7 @@
 """The floor: Debian's ocrad and gocr on our pages, scored like our engine."""
 import json
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -53,7 +54,39 @@ def run_gocr(image, work):
     pgm = os.path.join(work, "page.pgm")
     Image.open(image).convert("L").save(pgm)
     p = subprocess.run(["gocr", "-f", "UTF8", "-i", pgm], capture_output=True, timeout=600)
-    return {"text": p.stdout.decode("utf-8", "replace"), "status": p.returncode}
+    # Its XML form carries the boxes; its text is read from the plain form,
+    # which is what a user of gocr gets.
+    x = subprocess.run(["gocr", "-f", "XML", "-i", pgm], capture_output=True, timeout=600)
+    return {"text": p.stdout.decode("utf-8", "replace"), "status": p.returncode,
+            "lines": _gocr_lines(x.stdout.decode("utf-8", "replace"))}
+
+
+_ATTR = re.compile(r'(\w+)="([^"]*)"')
+
+
+def _gocr_lines(xml):
+    """Line boxes of gocr's XML: the union of each line's character boxes."""
+    lines, cur = [], None
+    for raw in xml.splitlines():
+        s = raw.strip()
+        if s.startswith("<line"):
+            cur = []
+            lines.append(cur)
+        elif s.startswith("<box") and cur is not None:
+            a = dict(_ATTR.findall(s))
+            if a.get("value") == "(PICTURE)":
+                continue
+            try:
+                x, y, dx, dy = (int(a[k]) for k in ("x", "y", "dx", "dy"))
+            except (KeyError, ValueError):
+                continue
+            if dx > 0 and dy > 0:
+                cur.append([x, y, x + dx, y + dy])
+    out = []
+    for b in lines:
+        if b:
+            out.append({"box": [min(v[0] for v in b), min(v[1] for v in b), max(v[2] for v in b), max(v[3] for v in b)]})
+    return out
 
 
 ENGINES = {"ocrad": run_ocrad, "gocr": run_gocr}
@@ -83,4 +116,4 @@ def recognise(engine, image):
 
 def command(engine):
     return {"ocrad": "ocrad -q -l -F utf8 -x out.orf PAGE.png",
-            "gocr": "gocr -f UTF8 -i PAGE.pgm"}[engine]
+            "gocr": "gocr -f UTF8 -i PAGE.pgm (text), gocr -f XML -i PAGE.pgm (line boxes)"}[engine]
