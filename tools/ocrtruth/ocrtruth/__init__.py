@@ -1,0 +1,1 @@
+"""Test pages with known truth for the recognition engine, and their scorer."""

@@ -1,0 +1,225 @@
+"""Composes whole pages from a page description and a seed."""
+import numpy as np
+
+from . import sources
+from .render import Page, union
+
+DEFAULTS = {
+    "kind": "prose",          # prose | mixed | digits | cjk
+    "font": "liberation-serif",
+    "size_pt": 11.0,
+    "dpi": 300,
+    "columns": 1,
+    "skew_deg": 0.0,
+    "tracking_em": 0.0,       # negative: glyphs close up and touch
+    "page_in": [8.5, 11.0],
+    "margin_in": 0.5,
+    "underline": 0.0,         # share of words underlined
+    "specks": 0,
+}
+
+
+def _text_lines(page, words, path, px, x0, x1, y, y_end, tracking, para, col, rng, spec):
+    """Fills lines of a paragraph from y; returns the next y (or None when out of room)."""
+    from .render import CACHE
+    font = CACHE.font(path, px)
+    space = font.getlength(" ")
+    lead = px * 1.25
+    ascent = px * 0.8
+    i, first = 0, None
+    while i < len(words):
+        baseline = y + ascent
+        if baseline + px * 0.3 > y_end:
+            return None, first
+        line, width = [], 0.0
+        while i < len(words):
+            w = words[i]
+            ww = font.getlength(w) + tracking * max(0, len(w) - 1)
+            if line and width + space + ww > x1 - x0:
+                break
+            width += (space if line else 0) + ww
+            line.append(w)
+            i += 1
+        if not line:  # a word wider than the column: cut it
+            w = words[i]
+            k = max(1, int(len(w) * (x1 - x0) / max(1.0, font.getlength(w))) - 1)
+            words[i:i + 1] = [w[:k], w[k:]]
+            continue
+        under = {j for j in range(len(line)) if rng.random() < spec["underline"]}
+        lid = page.line_of_words(line, path, px, x0, baseline, tracking, para, col, under,
+                                 spec["font"], spec["size_pt"])
+        if first is None:
+            first = lid
+        y += lead
+    return y, first
+
+
+def _paragraph(page, words, path, px, x0, x1, y, y_end, tracking, col, rng, spec):
+    pid = len(page.paragraphs)
+    n0 = len(page.lines)
+    ny, _ = _text_lines(page, words, path, px, x0, x1, y, y_end, tracking, pid, col, rng, spec)
+    lines = page.lines[n0:]
+    if lines:
+        page.paragraphs.append({"id": pid, "column": col, "box": union([l["box"] for l in lines]),
+                                "lines": [l["id"] for l in lines]})
+    return ny
+
+
+def _leader(page, path, px, x0, x1, y, col, rng, spec):
+    """A contents line: title, dotted leader, page number."""
+    from .render import CACHE
+    font = CACHE.font(path, px)
+    title = [w.strip(".?!,;:()\"") or "Contents" for w in sources.sentence(rng, 0)[:3]]
+    num = str(int(rng.integers(1, 400)))
+    nw = font.getlength(num)
+    # Leave the leader at least a few dots of room.
+    while len(title) > 1 and font.getlength(" ".join(title)) + nw + px * 3 > x1 - x0:
+        title.pop()
+    tw = font.getlength(" ".join(title))
+    baseline = y + px * 0.8
+    pid = len(page.paragraphs)
+    words = list(title) + [(num, x1 - nw)]
+    lid = page.line_of_words(words, path, px, x0, baseline, 0.0, pid, col, set(),
+                             spec["font"], spec["size_pt"])
+    if lid is None:
+        return
+    page.paragraphs.append({"id": pid, "column": col, "box": page.lines[lid]["box"], "lines": [lid]})
+    r = max(1.0, px * 0.05)
+    dots = []
+    xx = x0 + tw + px * 0.6
+    while xx < x1 - nw - px * 0.6:
+        b = page.fill_polygon([(xx - r, baseline - 2 * r), (xx + r, baseline - 2 * r),
+                               (xx + r, baseline), (xx - r, baseline)])
+        if b:
+            dots.append(b)
+        xx += px * 0.4
+    if dots:
+        page.rules.append({"id": len(page.rules), "kind": "leader", "box": union(dots), "line": lid})
+
+
+def _table(page, path, px, x0, x1, y, rows, cols, col, rng, spec):
+    row_h = px * 1.8
+    cw = (x1 - x0) / cols
+    th = max(1.0, px * 0.06)
+    top = y
+    cells = []
+    for r in range(rows):
+        for c in range(cols):
+            kind = "word" if c == 0 else ["digits", "price", "date", "percent"][int(rng.integers(0, 4))]
+            text = sources.token(rng, kind)
+            from .render import CACHE
+            font = CACHE.font(path, px)
+            while len(text) > 1 and font.getlength(text) > cw - px:
+                text = text[:-1]
+            pid = len(page.paragraphs)
+            lid = page.line_of_words([text], path, px, x0 + c * cw + px * 0.4, top + r * row_h + px * 1.25,
+                                     0.0, pid, col, set(), spec["font"], spec["size_pt"])
+            if lid is not None:
+                page.paragraphs.append({"id": pid, "column": col, "box": page.lines[lid]["box"],
+                                        "lines": [lid], "table": len(page.tables)})
+            cells.append({"row": r, "col": c, "line": lid})
+    boxes = []
+    for r in range(rows + 1):
+        yy = top + r * row_h
+        boxes.append(page.rect(x0, yy, x1, yy + th))
+    for c in range(cols + 1):
+        xx = x0 + c * cw
+        boxes.append(page.rect(xx, top, xx + th, top + rows * row_h + th))
+    for b in boxes:
+        if b:
+            page.rules.append({"id": len(page.rules), "kind": "table", "box": b, "table": len(page.tables)})
+    page.tables.append({"id": len(page.tables), "box": union(boxes), "rows": rows, "cols": cols, "cells": cells})
+    return top + rows * row_h + th + px
+
+
+def _cjk(page, spec, rng, x0, y0, x1, y1):
+    path = sources.font_path("wqy-microhei")
+    px = page.pt_px(spec["size_pt"])
+    step = px * 1.05
+    per_col = max(1, int((y1 - y0) / step))
+    pid = len(page.paragraphs)
+    xc = x1 - px * 0.6
+    n0 = len(page.lines)
+    while xc - px * 0.6 >= x0:
+        chars = "".join(sources.CJK_CHARS[int(rng.integers(0, len(sources.CJK_CHARS)))]
+                        for _ in range(int(rng.integers(max(1, per_col // 2), per_col + 1))))
+        page.vertical_line(chars, path, px, xc, y0, step, pid, 0, "wqy-microhei", spec["size_pt"])
+        xc -= px * 1.5
+    lines = page.lines[n0:]
+    if lines:
+        page.paragraphs.append({"id": pid, "column": 0, "box": union([l["box"] for l in lines]),
+                                "lines": [l["id"] for l in lines]})
+        page.columns.append({"id": 0, "box": union([l["box"] for l in lines])})
+
+
+def compose(spec_in, seed):
+    spec = dict(DEFAULTS)
+    spec.update(spec_in or {})
+    rng = np.random.default_rng(seed)
+    dpi = int(spec["dpi"])
+    w, h = int(round(spec["page_in"][0] * dpi)), int(round(spec["page_in"][1] * dpi))
+    page = Page(w, h, dpi, float(spec["skew_deg"]))
+    m = spec["margin_in"] * dpi
+    if spec["kind"] == "cjk":
+        _cjk(page, spec, rng, m, m, w - m, h - m)
+    else:
+        path = sources.font_path(spec["font"])
+        if path is None:
+            raise ValueError("font not installed: %s" % spec["font"])
+        px = page.pt_px(spec["size_pt"])
+        tracking = spec["tracking_em"] * px
+        ncol = int(spec["columns"])
+        gutter = 0.3 * dpi
+        colw = (w - 2 * m - (ncol - 1) * gutter) / ncol
+        extras = []
+        if spec["kind"] == "mixed":
+            extras = ["rule", "leader", "table", "picture", "leader"]
+            rng.shuffle(extras)
+        for c in range(ncol):
+            x0 = m + c * (colw + gutter)
+            x1 = x0 + colw
+            y, y_end = m, h - m
+            n0 = len(page.lines)
+            while y is not None and y < y_end - px * 1.5:
+                if extras and rng.random() < 0.5:
+                    e = extras.pop()
+                    if e == "rule":
+                        b = page.rect(x0, y + px * 0.3, x1, y + px * 0.3 + max(1.0, px * 0.08))
+                        if b:
+                            page.rules.append({"id": len(page.rules), "kind": "rule", "box": b})
+                        y += px
+                    elif e == "leader":
+                        _leader(page, path, px, x0, x1, y, c, rng, spec)
+                        y += px * 1.6
+                    elif e == "table" and y + px * 1.8 * 4 < y_end:
+                        y = _table(page, path, px, x0, x1, y, 3, 3, c, rng, spec)
+                    elif e == "picture":
+                        ph = min(colw * 0.5, (y_end - y) * 0.8)
+                        if ph > px * 2:
+                            page.halftone(x0, y, x0 + colw * 0.6, y + ph, rng)
+                            y += ph + px * 0.6
+                    continue
+                numeric = 0.6 if spec["kind"] == "digits" else 0.1
+                y = _paragraph(page, sources.paragraph_words(rng, numeric), path, px, x0, x1, y, y_end,
+                               tracking, c, rng, spec)
+                if y is not None:
+                    y += px * 0.6
+            lines = page.lines[n0:]
+            page.columns.append({"id": c, "box": union([l["box"] for l in lines] or [None])})
+    for _ in range(int(spec["specks"])):
+        page.speck(rng.uniform(2, w - 3), rng.uniform(2, h - 3), rng.uniform(0.6, 2.0) * dpi / 300.0)
+    truth = page.truth()
+    truth["spec"] = spec
+    truth["seed"] = int(seed)
+    return page, truth
+
+
+def reading_text(truth):
+    """The page's text in reading order: lines by newline, paragraphs by a blank line."""
+    out, last = [], None
+    for line in truth["lines"]:
+        if last is not None and line["paragraph"] != last:
+            out.append("")
+        out.append(line["text"])
+        last = line["paragraph"]
+    return "\n".join(out) + ("\n" if out else "")

@@ -1,0 +1,227 @@
+"""Pages, truth, scorer and floor of ocrtruth."""
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+
+from ocrtruth import corpus, floor, inkcheck, score  # noqa: E402
+import truth  # noqa: E402
+
+TOOL = os.path.join(os.path.dirname(HERE), "truth.py")
+
+
+def naive_levenshtein(a, b):
+    prev = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        cur = [i]
+        for j, y in enumerate(b, 1):
+            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y)))
+        prev = cur
+    return prev[-1]
+
+
+class ScorerTest(unittest.TestCase):
+    CASES = [
+        # reference, hypothesis, CER, WER
+        ("kitten", "sitting", 3 / 6, 1.0),
+        ("the cat sat", "the cat sat", 0.0, 0.0),
+        ("the cat sat", "the  cat\n sat ", 0.0, 0.0),
+        ("the cat sat", "the bat sat", 1 / 11, 1 / 3),
+        ("the cat sat", "", 1.0, 1.0),
+        ("the cat sat", "the cat sat on the mat", 11 / 11, 3 / 3),
+        ("", "", 0.0, 0.0),
+        ("", "noise", 1.0, 1.0),
+        ("$12.50 on 2024-03-17", "$12.5O on 2024-03-17", 1 / 20, 1 / 3),
+        ("one two", "onetwo", 1 / 7, 1.0),
+        ("\u7684\u4e00\u662f", "\u7684\u662f", 1 / 3, 1.0),
+    ]
+
+    def test_known_strings(self):
+        for ref, hyp, c, w in self.CASES:
+            with self.subTest(ref=ref, hyp=hyp):
+                self.assertAlmostEqual(score.cer(ref, hyp), c)
+                self.assertAlmostEqual(score.wer(ref, hyp), w)
+
+    def test_levenshtein_matches_plain_dynamic_programming(self):
+        rng = random.Random(5)
+        for _ in range(200):
+            a = "".join(rng.choice("abc ") for _ in range(rng.randint(0, 25)))
+            b = "".join(rng.choice("abcd") for _ in range(rng.randint(0, 25)))
+            self.assertEqual(score.levenshtein(a, b), naive_levenshtein(a, b), (a, b))
+
+    def test_line_recall_needs_overlap_and_order(self):
+        truth = [[0, 0, 100, 20], [0, 30, 100, 50], [0, 60, 100, 80]]
+        cases = [
+            (truth, 1.0),
+            ([[0, 0, 100, 20], [0, 60, 100, 80]], 2 / 3),
+            ([[0, 0, 100, 8], [0, 30, 100, 50], [0, 60, 100, 80]], 2 / 3),  # IoU 0.4
+            ([[0, 60, 100, 80], [0, 30, 100, 50], [0, 0, 100, 20]], 1 / 3),  # reversed order
+            ([[0, 0, 100, 80]], 0.0),
+            ([], 0.0),
+        ]
+        for result, want in cases:
+            with self.subTest(result=result):
+                self.assertAlmostEqual(score.recall(truth, result)[0], want)
+
+    def test_baseline_error_at_both_line_ends(self):
+        tl = [{"box": [0, 0, 100, 20], "baseline": [[0, 16], [100, 16]]}]
+        # result baseline y(0) = 18, y(100) = 16: errors 2 and 0
+        rl = [{"box": [0, 0, 100, 20], "baseline": [[0, 18], [50, 17]]}]
+        self.assertAlmostEqual(score.baseline_error(tl, rl, [(0, 0)]), 1.0)
+        page = {"text": "a b\n", "lines": tl, "paragraphs": [{"box": [0, 0, 100, 20]}]}
+        s = score.score_page(page, {"lines": [dict(rl[0], text="a b")], "blocks": [{"box": [0, 0, 100, 21]}]})
+        self.assertEqual((s["cer"], s["wer"], s["line_recall"], s["block_recall"]), (0.0, 0.0, 1.0, 1.0))
+        self.assertAlmostEqual(s["baseline_error"], 1.0)
+
+
+class TruthTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="ocrtruth")
+        cls.names = corpus.make_set("smoke", 6, 11, cls.dir)
+        cls.truths = {}
+        for n in cls.names:
+            with open(os.path.join(cls.dir, n + ".json"), encoding="utf-8") as f:
+                cls.truths[n] = json.load(f)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def image(self, n):
+        return os.path.join(self.dir, n + ".png")
+
+    def test_glyph_boxes_hold_exactly_the_ink(self):
+        for n in self.names:
+            t = self.truths[n]
+            r = inkcheck.check(self.image(n), t)
+            with self.subTest(page=n, spec=t["spec"]):
+                self.assertTrue(r["size_ok"])
+                self.assertGreater(r["glyphs"], 20)
+                self.assertGreater(r["components"], 10)
+                self.assertEqual(r["stray_components"], 0)
+                self.assertEqual(r["loose_boxes"], [])
+                self.assertLessEqual(r["faint"], r["glyphs"] // 20)
+
+    def test_check_sees_a_shifted_box_and_missing_truth(self):
+        n = self.names[0]
+        t = json.loads(json.dumps(self.truths[n]))
+        t["glyphs"][5]["box"] = [v + 1 for v in t["glyphs"][5]["box"]]
+        self.assertIn(5, inkcheck.check(self.image(n), t)["loose_boxes"])
+        t = json.loads(json.dumps(self.truths[n]))
+        del t["glyphs"][7]
+        self.assertGreater(inkcheck.check(self.image(n), t)["stray_components"], 0)
+
+    def test_every_feature_is_present(self):
+        ts = list(self.truths.values())
+        kinds = {r["kind"] for t in ts for r in t["rules"]}
+        self.assertTrue({"rule", "underline", "leader", "table"} <= kinds, kinds)
+        self.assertTrue(any(t["pictures"] for t in ts))
+        self.assertTrue(any(t["tables"] for t in ts))
+        self.assertTrue(any(t["specks"] for t in ts))
+        self.assertTrue(any(l["vertical"] for t in ts for l in t["lines"]))
+        self.assertEqual({t["dpi"] for t in ts}, {150, 200, 300})
+        self.assertTrue(any(len(t["columns"]) == 2 for t in ts))
+        self.assertTrue(any(t["skew_deg"] for t in ts))
+
+    def test_words_lines_and_baselines_agree(self):
+        for n, t in self.truths.items():
+            for w in t["words"]:
+                chars = "".join(t["glyphs"][g]["char"] for g in w["glyphs"])
+                self.assertEqual(chars, w["text"].replace(" ", ""), n)
+                for g in w["glyphs"]:
+                    gb, wb = t["glyphs"][g]["box"], w["box"]
+                    self.assertTrue(wb[0] <= gb[0] and wb[1] <= gb[1] and gb[2] <= wb[2] and gb[3] <= wb[3])
+            for l in t["lines"]:
+                self.assertEqual(l["text"], " ".join(t["words"][i]["text"] for i in l["words"]))
+                self.assertIn(l["paragraph"], [p["id"] for p in t["paragraphs"]])
+                if not l["vertical"] and not t["skew_deg"]:
+                    # Baselines run through the line: most glyph bottoms sit on them.
+                    y = l["baseline"][0][1]
+                    self.assertEqual(y, l["baseline"][1][1])
+                    bottoms = [t["glyphs"][g]["box"][3] for i in l["words"] for g in t["words"][i]["glyphs"]]
+                    on = sum(abs(b - y) <= 2 for b in bottoms)
+                    self.assertGreater(on, len(bottoms) // 2, (n, l["text"]))
+                    self.assertGreater(l["x_height"], 0)
+            self.assertEqual(t["text"].split(), [w for l in t["lines"] for w in l["text"].split()])
+
+    def test_pages_are_reproducible_with_every_degradation(self):
+        steps = [{"op": "blur", "sigma": 1.1}, {"op": "noise", "sigma": 25},
+                 {"op": "jpeg", "quality": 35}, {"op": "half"}]
+        spec = {"kind": "mixed", "page_in": [3.0, 3.0], "dpi": 200, "tracking_em": -0.08}
+        outs = []
+        for k in range(2):
+            base = os.path.join(self.dir, "rep%d" % k)
+            t = corpus.make_page(spec, 42, base, steps, bilevel=False, ext=".tif")
+            del t["image"]
+            with open(base + ".tif", "rb") as f:
+                outs.append((f.read(), json.dumps(t, sort_keys=True)))
+        self.assertEqual(outs[0], outs[1])
+        t = json.loads(outs[0][1])
+        self.assertEqual((t["width"], t["height"]), (300, 300))
+        for g in t["glyphs"]:
+            self.assertTrue(0 <= g["box"][0] < g["box"][2] <= 300 and 0 <= g["box"][1] < g["box"][3] <= 300)
+        other = corpus.make_page(spec, 43, os.path.join(self.dir, "rep9"), steps, False, ".tif")
+        self.assertNotEqual(other["text"], t["text"])
+
+
+class FloorTest(unittest.TestCase):
+    def test_ocrad_is_reproducible_on_clean_pages(self):
+        d = tempfile.mkdtemp(prefix="ocrfloor")
+        try:
+            names = corpus.make_set("clean300", 2, 1, d)
+            runs = []
+            for _ in range(2):
+                pages = []
+                for n in names:
+                    with open(os.path.join(d, n + ".json"), encoding="utf-8") as f:
+                        t = json.load(f)
+                    res = floor.recognise("ocrad", os.path.join(d, n + ".png"))
+                    self.assertIsNotNone(res, "ocrad is not installed (scripts/deps/ocrtruth.txt)")
+                    pages.append(score.score_page(t, res))
+                runs.append(score.aggregate(pages))
+            self.assertEqual(runs[0], runs[1])
+            self.assertLess(runs[0]["cer"], 0.1)
+            self.assertGreater(runs[0]["line_recall"], 0.9)
+        finally:
+            shutil.rmtree(d)
+
+
+if __name__ == "__main__":
+    unittest.main()
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_tool(self, *args):
+        p = subprocess.run([sys.executable, TOOL] + list(args), capture_output=True, text=True, timeout=300)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+    def test_page_check_score_and_our_column(self):
+        d = tempfile.mkdtemp(prefix="ocrcli")
+        try:
+            base = os.path.join(d, "p")
+            self.run_tool("page", "--spec", '{"kind":"mixed","page_in":[3,3],"dpi":150,"columns":2}',
+                          "--seed", "5", "--out", base, "--tiff")
+            self.assertIn("p.json: ok", self.run_tool("check", d))
+            with open(base + ".json", encoding="utf-8") as f:
+                t = json.load(f)
+            with open(base + ".txt", "w", encoding="utf-8") as f:
+                f.write(t["text"].replace("\n", " ")[:-3])
+            s = json.loads(self.run_tool("score", base + ".json", base + ".txt"))
+            self.assertEqual(s["char_errors"], 2)  # the last two characters; the final newline is whitespace
+            # A recogniser plugged in as a command gets every score.
+            cmd = "%s %s {image} {out}" % (sys.executable, os.path.join(HERE, "perfect_engine.py"))
+            r = truth.floor_scores([base + ".json"], "ours", cmd)
+            self.assertEqual((r["cer"], r["wer"], r["line_recall"], r["block_recall"], r["baseline_error"]),
+                             (0.0, 0.0, 1.0, 1.0, 0.0))
+            self.assertEqual(truth._fmt(None), "not available yet")
+        finally:
+            shutil.rmtree(d)
