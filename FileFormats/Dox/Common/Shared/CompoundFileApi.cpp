@@ -51,7 +51,7 @@ struct StorageDeletion {
       if (budget == 0) return false;
       --budget;
       CfbDirEntry* entry = dir.Entry(child);
-      const std::string child_path = prefix + entry->name;
+      const std::string child_path = prefix + CfbDirectory::NameText(entry->name);
       const bool done = entry->dir ? Delete(child, child_path, depth + 1)
                                    : file.DeleteStreamEntry(entry, child_path);
       if (!done) return false;
@@ -93,7 +93,7 @@ void CfbFile::ListEntries(std::vector<std::string>& names, CfbFile** handle, con
   const CfbDirEntry* entry = file.directory->FindOrCreateEntry(path, false, file.SectorSize(), file, 0);
   if (!entry || !entry->dir) return;
   for (uint64_t child : file.directory->Children(static_cast<uint64_t>(file.directory->IndexOf(entry))))
-    names.push_back(file.directory->entries[child].name);
+    names.push_back(CfbDirectory::NameText(file.directory->entries[child].name));
 }
 
 bool CfbFile_OpenPtr(CfbFile** handle, bool writable, bool create) {

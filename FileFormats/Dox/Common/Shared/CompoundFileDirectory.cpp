@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "CompoundFile.h"
+#include "CompoundFileUpperCase.h"
 
 namespace {
 constexpr uint8_t kTypeStorage = 1;
 constexpr uint8_t kTypeStream = 2;
 constexpr uint8_t kTypeRoot = 5;
 constexpr size_t kMaxNameChars = 31;
-const char kRootName[] = "Root Entry";
+const char16_t kRootName[] = u"Root Entry";
 
 const uint8_t kClsidWordProcessing[16] = {0x06, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                           0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
@@ -51,9 +52,9 @@ bool SplitPath(const std::string& path, std::vector<std::string>& parts, bool& r
   return true;
 }
 
-void WriteName(uint8_t* out, const std::string& name) {
+void WriteName(uint8_t* out, const CfbName& name) {
   const size_t chars = std::min(name.size(), kMaxNameChars);
-  for (size_t i = 0; i < chars; ++i) CfbPutLe16(out + 2 * i, static_cast<uint8_t>(name[i]));
+  for (size_t i = 0; i < chars; ++i) CfbPutLe16(out + 2 * i, name[i]);
   CfbPutLe16(out + 0x40, 2 * chars + 2);
 }
 }  // namespace
@@ -81,12 +82,13 @@ void CfbDirectory::Load(const uint8_t* bytes, uint64_t length) {
     CfbDirEntry& e = loaded[i];
     const uint64_t name_length = in.U16(at + 0x40);
     const uint8_t type = in.U8(at + 0x42);
-    if (name_length != 0 && in.U8(at) != 0) {
+    if (name_length != 0) {
+      // The units as stored, up to the terminator: written back unchanged.
       const uint64_t limit = std::min<uint64_t>(name_length, 64);
       for (uint64_t off = 0; off < limit; off += 2) {
-        const uint8_t c = in.U8(at + off);
-        if (c == 0) break;
-        e.name.push_back(static_cast<char>(c));
+        const uint16_t unit = static_cast<uint16_t>(in.U16(at + off));
+        if (unit == 0) break;
+        e.name.push_back(static_cast<char16_t>(unit));
       }
     }
     e.valid = (type == kTypeStorage || type == kTypeStream || type == kTypeRoot) && name_length != 0;
@@ -163,32 +165,124 @@ void CfbDirectory::MarkDirty(uint64_t entry, uint64_t sector_size) {
     changed_sectors.push_back(k);
 }
 
-namespace {
-// The upper-case form of a name character (one byte per UTF-16 code unit
-// up to 0xFF), by the simple mapping the format's comparison uses.
-uint32_t UpperCodePoint(uint8_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20u;
-  if (c == 0xB5) return 0x039C;  // micro sign -> capital mu
-  if (c == 0xFF) return 0x0178;  // y with diaeresis
-  return c;
+uint16_t CfbDirectory::UpperUnit(uint16_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? static_cast<uint16_t>(c - 0x20) : c;
+  const CfbUpperRun* runs = kCfbUpperRuns;
+  size_t lo = 0, hi = sizeof(kCfbUpperRuns) / sizeof(kCfbUpperRuns[0]);
+  while (lo < hi) {  // the last run whose first unit is not above c
+    const size_t mid = (lo + hi) / 2;
+    if (runs[mid].first <= c)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return c;
+  const CfbUpperRun& run = runs[lo - 1];
+  if (c > run.last || (c - run.first) % run.step != 0) return c;
+  return static_cast<uint16_t>(c + run.offset);
 }
 
-bool StartsWithControl(const std::string& name) {
-  return !name.empty() && static_cast<uint8_t>(name[0]) < 32;
+namespace {
+bool StartsWithControl(const CfbName& name) { return !name.empty() && name[0] < 32; }
+
+void PutUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 }  // namespace
 
-int CfbDirectory::CompareNames(const std::string& a, const std::string& b) {
+CfbName CfbDirectory::Latin1Name(const std::string& text) {
+  CfbName name(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) name[i] = static_cast<uint8_t>(text[i]);
+  return name;
+}
+
+bool CfbDirectory::Utf8Name(const std::string& text, CfbName& name) {
+  CfbName units;
+  bool wide = false;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    if (b < 0x80) {
+      units.push_back(b);
+      ++i;
+      continue;
+    }
+    size_t extra;
+    uint32_t cp, min;
+    if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1, cp = b & 0x1Fu, min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2, cp = b & 0x0Fu, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3, cp = b & 0x07u, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (n - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const uint8_t c = static_cast<uint8_t>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF) return false;  // overlong or out of range
+    // A surrogate on its own (as NameText writes a lone one) is its unit.
+    if (cp >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(cp));
+    }
+    wide = wide || cp > 0xFF;
+    i += extra + 1;
+  }
+  if (!wide) return false;
+  name.swap(units);
+  return true;
+}
+
+std::string CfbDirectory::NameText(const CfbName& name) {
+  std::string text;
+  if (std::all_of(name.begin(), name.end(), [](char16_t u) { return u <= 0xFF; })) {
+    for (char16_t u : name) text.push_back(static_cast<char>(u));
+    return text;
+  }
+  for (size_t i = 0; i < name.size(); ++i) {
+    const uint32_t u = name[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+      PutUtf8(text, 0x10000 + ((u - 0xD800) << 10) + (name[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      PutUtf8(text, u);
+    }
+  }
+  return text;
+}
+
+int CfbDirectory::CompareNames(const CfbName& a, const CfbName& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   for (size_t i = 0; i < a.size(); ++i) {
-    const uint32_t x = UpperCodePoint(static_cast<uint8_t>(a[i]));
-    const uint32_t y = UpperCodePoint(static_cast<uint8_t>(b[i]));
+    const uint16_t x = UpperUnit(a[i]);
+    const uint16_t y = UpperUnit(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   return 0;
 }
 
-bool CfbDirectory::NameMatches(const std::string& stored, const std::string& wanted) {
+bool CfbDirectory::NameMatches(const CfbName& stored, const CfbName& wanted) {
   if (CompareNames(stored, wanted) == 0) return true;
   // Callers may leave out the control character that begins the names of
   // property sets and OLE streams ("SummaryInformation").
@@ -196,7 +290,7 @@ bool CfbDirectory::NameMatches(const std::string& stored, const std::string& wan
          CompareNames(stored.substr(1), wanted) == 0;
 }
 
-uint64_t CfbDirectory::FindSibling(uint64_t start, const std::string& name, uint64_t& closest) const {
+uint64_t CfbDirectory::FindSibling(uint64_t start, const CfbName& name, uint64_t& closest) const {
   uint64_t i = start;
   for (uint64_t steps = 0; steps < entries.size(); ++steps) {
     if (i >= entries.size() || !entries[i].valid) return 0;
@@ -212,7 +306,7 @@ uint64_t CfbDirectory::FindSibling(uint64_t start, const std::string& name, uint
   return 0;
 }
 
-uint64_t CfbDirectory::FindChild(uint64_t storage, const std::string& name, uint64_t& closest) const {
+uint64_t CfbDirectory::FindChild(uint64_t storage, const CfbName& name, uint64_t& closest) const {
   if (storage >= entries.size() || !entries[storage].valid || entries[storage].child >= entries.size())
     return 0;
   const uint64_t found = FindSibling(entries[storage].child, name, closest);
@@ -230,6 +324,26 @@ uint64_t CfbDirectory::FindChild(uint64_t storage, const std::string& name, uint
   return short_match;
 }
 
+uint64_t CfbDirectory::FindChildByText(uint64_t storage, const std::string& text, uint64_t& closest,
+                                       CfbName& name) const {
+  // The Latin-1 reading first, so a name that a caller could always open
+  // keeps opening the same entry; the UTF-8 reading only when that finds
+  // nothing. A name to create takes the reading it was looked up by last.
+  uint64_t latin_closest = closest;
+  CfbName latin = Latin1Name(text);
+  uint64_t found = FindChild(storage, latin, latin_closest);
+  if (found != 0) return found;
+  CfbName wide;
+  if (Utf8Name(text, wide)) {
+    found = FindChild(storage, wide, closest);
+    if (found == 0) name.swap(wide);
+    return found;
+  }
+  closest = latin_closest;
+  name.swap(latin);
+  return 0;
+}
+
 int64_t CfbDirectory::Lookup(const std::string& path) const {
   std::vector<std::string> parts;
   bool root = false;
@@ -237,7 +351,8 @@ int64_t CfbDirectory::Lookup(const std::string& path) const {
   uint64_t current = 0;
   for (const std::string& part : parts) {
     uint64_t closest = kCfbNoStream;
-    const uint64_t found = FindChild(current, part, closest);
+    CfbName name;
+    const uint64_t found = FindChildByText(current, part, closest, name);
     if (found == 0) return -1;
     current = found;
   }
@@ -253,7 +368,8 @@ CfbDirEntry* CfbDirectory::FindOrCreateEntry(const std::string& path, bool creat
   for (size_t p = 0; p < parts.size(); ++p) {
     const bool last = p + 1 == parts.size();
     uint64_t closest = kCfbNoStream;
-    const uint64_t found = FindChild(current, parts[p], closest);
+    CfbName name;
+    const uint64_t found = FindChildByText(current, parts[p], closest, name);
     if (found != 0) {
       current = found;
       continue;
@@ -262,7 +378,7 @@ CfbDirEntry* CfbDirectory::FindOrCreateEntry(const std::string& path, bool creat
     const uint64_t a = TakeUnusedEntry();
     CfbDirEntry& added = entries[a];
     added.valid = true;
-    added.name = parts[p];
+    added.name = std::move(name);
     added.dir = !last;
     added.size = last ? stream_size : 0;
     added.start = kCfbEndOfChain;
@@ -440,10 +556,10 @@ void CfbDirectory::ListAllStreams(std::vector<std::string>& list, uint64_t stora
     if (IsLink(entries[i].prev)) level.queue.push_back(entries[i].prev);
     if (IsLink(entries[i].next)) level.queue.push_back(entries[i].next);
     if (entries[i].dir) {
-      std::string inner = level.prefix + entries[i].name + "/";
+      std::string inner = level.prefix + NameText(entries[i].name) + "/";
       open_level(entries[i].child, std::move(inner));  // invalidates `level`
     } else {
-      list.push_back(level.prefix + entries[i].name);
+      list.push_back(level.prefix + NameText(entries[i].name));
     }
   }
 }

@@ -111,7 +111,16 @@ struct FlatEntry {
   uint32_t left = kFree, right = kFree, child = kFree, start = kEnd, size = 0;
 };
 
-bool NameLess(const std::string& a, const std::string& b) { return CfbDirectory::CompareNames(a, b) < 0; }
+// Names are given as the storage's callers give them: Latin-1, or UTF-8 for
+// a name with a character beyond U+00FF.
+CfbName Units(const std::string& text) {
+  CfbName wide;
+  return CfbDirectory::Utf8Name(text, wide) ? wide : CfbDirectory::Latin1Name(text);
+}
+
+bool NameLess(const std::string& a, const std::string& b) {
+  return CfbDirectory::CompareNames(Units(a), Units(b)) < 0;
+}
 
 struct Layout {
   uint64_t sector_size;
@@ -210,8 +219,12 @@ Bytes SyntheticCfb::Build(const std::vector<SynthNode>& root_children) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const FlatEntry& e = entries[i];
     uint8_t* out = dir.data() + 128 * i;
-    for (size_t c = 0; c < e.name.size() && c < 31; ++c) out[2 * c] = static_cast<uint8_t>(e.name[c]);
-    const size_t chars = std::min<size_t>(e.name.size(), 31);
+    const CfbName units = Units(e.name);
+    for (size_t c = 0; c < units.size() && c < 31; ++c) {
+      out[2 * c] = static_cast<uint8_t>(units[c]);
+      out[2 * c + 1] = static_cast<uint8_t>(units[c] >> 8);
+    }
+    const size_t chars = std::min<size_t>(units.size(), 31);
     out[0x40] = static_cast<uint8_t>(2 * chars + 2);
     out[0x42] = e.type;
     out[0x43] = 1;

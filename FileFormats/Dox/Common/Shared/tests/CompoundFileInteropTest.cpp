@@ -312,6 +312,79 @@ TEST(CfbInteropTest, NamesOfIndependentlyWrittenFilesResolve) {
     }
     remove(path.c_str());
   }
+  remove((dir + "/wide_names.cfb").c_str());  // its own test reads it
+  rmdir(dir.c_str());
+}
+
+// Names beyond Latin-1 (Cyrillic, Greek, CJK, Hangul, a character beyond
+// the BMP) written by our script and checked by olefile: each opens by name,
+// in another letter case too, and a file opened for writing and flushed, then
+// changed through such names, keeps every other name and stream.
+TEST(CfbInteropTest, NamesBeyondLatin1OpenAndSurviveRewriting) {
+  const std::string dir = TempPath("cfb_wide_names");
+  const std::string command =
+      Python() + " '" + FixtureScripts() + "/make_cfb_name_fixtures.py' '" + dir + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string path = dir + "/wide_names.cfb";
+  const OleView before = ViewWithOlefile(path);
+  ASSERT_TRUE(before.ok);
+  ASSERT_EQ(before.streams.size(), 13u);
+  ASSERT_EQ(before.storages, std::vector<std::string>{"Папка"});
+  const Bytes original = FileBytes(path);
+  {
+    OpenedCfb opened(original);
+    ASSERT_TRUE(opened.ok);
+    std::vector<std::string> ours, theirs;
+    CfbFile_ListAllStreams(ours, &opened.file, "/");
+    for (const auto& s : before.streams) theirs.push_back("/" + s.first);
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, theirs);
+    for (const auto& s : before.streams) EXPECT_EQ(opened.Read(s.first), s.second) << s.first;
+    const std::pair<const char*, const char*> other_forms[] = {
+        {"ДАННЫЕ", "Данные"}, {"данные", "Данные"}, {"ОТЧЁТ", "Отчёт"}, {"ΣΟΦΊΑ", "σοφία"},
+        {"ѐЖ", "Ѐж"}, {"папка/ФАЙЛ", "Папка/файл"}, {"Папка/Сводка", "Папка/\x05Сводка"},
+        {"ПАПКА/\x05сводка", "Папка/\x05Сводка"}, {"/ПАПКА/자료", "Папка/자료"}, {"DATA", "Data"},
+        {"\xDC" "BER", "\xFC" "ber"}};
+    for (const auto& [asked, real] : other_forms) EXPECT_EQ(opened.Read(asked), before.streams.at(real)) << asked;
+    for (const char* missing : {"Данны", "一", "データー", "Папка/Данные", "\xD0\x94\xD0"}) {
+      EXPECT_FALSE(CfbFile::Exists(&opened.file, missing)) << missing;
+    }
+  }
+
+  // Opened for writing and flushed: the first directory sector (which holds
+  // 文書 and 一覧) is written back.
+  MemoryFile rewritten(original, true);
+  CfbFile* file = nullptr;
+  CfbFile_NewFromHandle(&file, rewritten.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&file, true, false));
+  CfbFile_Flush(&file);
+  CfbFile_Delete(&file);
+  const Bytes flushed = rewritten.Finish();
+  const std::string flushed_path = WriteTemp("cfb_wide_flushed.cfb", flushed);
+  const OleView after = ViewWithOlefile(flushed_path);
+  ASSERT_TRUE(after.ok);
+  EXPECT_EQ(after.streams, before.streams);
+  EXPECT_EQ(after.storages, before.storages);
+  remove(flushed_path.c_str());
+
+  // Changed through such names: one deleted (the tree relinked), one added
+  // in a new storage; olefile checks every tree's order.
+  MemoryFile changed(flushed, true);
+  CfbFile_NewFromHandle(&file, changed.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&file, true, false));
+  Written model;
+  model.streams = before.streams;
+  model.storages = {"Папка", "新規"};
+  ASSERT_TRUE(CfbFile_DeleteEntry(&file, "ОТЧЁТ"));
+  model.streams.erase("Отчёт");
+  WriteStream(&file, model, "新規/ストリーム", PatternBytes(5000, 41));
+  WriteStream(&file, model, "Папка/Ещё", PatternBytes(70, 42));
+  CfbFile_Flush(&file);
+  CfbFile_Delete(&file);
+  ExpectOlefileSees("cfb_wide_changed.cfb", changed.Finish(), model);
+  remove(path.c_str());
+  for (const char* other : {"package_object.cfb", "vba_project.cfb", "latin1_names.cfb"})
+    remove((dir + "/" + other).c_str());
   rmdir(dir.c_str());
 }
 

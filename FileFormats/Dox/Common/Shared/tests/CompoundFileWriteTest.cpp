@@ -208,10 +208,10 @@ TEST(CfbWriteTest, SiblingTreeOrderAndListing) {
   for (const char* name : {"b", "aa", "c"}) CfbStream_Free(c.Stream(name));
   const CfbDirectory& d = *c.file->directory;
   const uint64_t b = d.entries[0].child;
-  ASSERT_EQ(d.entries[b].name, "b");
+  ASSERT_EQ(d.entries[b].name, u"b");
   const uint64_t aa = d.entries[b].next;
-  ASSERT_EQ(d.entries[aa].name, "aa");
-  EXPECT_EQ(d.entries[d.entries[aa].prev].name, "c");
+  ASSERT_EQ(d.entries[aa].name, u"aa");
+  EXPECT_EQ(d.entries[d.entries[aa].prev].name, u"c");
   std::vector<std::string> names;
   CfbFile::ListEntries(names, &c.file, "/");
   EXPECT_EQ(names, (std::vector<std::string>{"b", "c", "aa"}));
@@ -280,7 +280,7 @@ TEST(CfbWriteTest, DeletingEntriesRelinksTheTree) {
   CfbDirectory& d = *c.file->directory;
   auto index = [&](const char* name) {
     for (uint64_t i = 0; i < d.entries.size(); ++i)
-      if (d.entries[i].valid && d.entries[i].name == name) return i;
+      if (d.entries[i].valid && d.entries[i].name == CfbDirectory::Latin1Name(name)) return i;
     return uint64_t{0};
   };
   // "t" has a right child "x" without left subtree: "x" replaces it.
