@@ -4,6 +4,8 @@
 #define VK_DOCWRT_WIDE2UTF8_H
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 class WIDE_2_UTF8 {
  public:
@@ -23,5 +25,9 @@ class WIDE_2_UTF8 {
   char* text_ = nullptr;
   size_t size_ = 0;
 };
+
+// Appends one code point as UTF-8; surrogates and values past U+10FFFF
+// become U+FFFD. Callers filter what their format cannot carry first.
+void AppendUtf8(std::string& out, uint32_t c);
 
 #endif

@@ -13,6 +13,7 @@
 #include "DocWrt/WriterSettings.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
+#include "DocWrt/Wide2Utf8.h"
 
 namespace {
 
@@ -60,21 +61,7 @@ std::string Utf8(const wchar_t* text, size_t length) {
     uint32_t c = static_cast<uint32_t>(text[i]);
     // XML carries no control characters, surrogates or non-characters.
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF || c < 0x20 || c == 0xFFFE || c == 0xFFFF) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(out, c);
   }
   return out;
 }

@@ -12,6 +12,7 @@
 #include "DocWrt/WriterSettings.h"
 #include "vkkrn.h"
 #include "vkkrn_io.h"
+#include "DocWrt/Wide2Utf8.h"
 
 namespace {
 
@@ -30,24 +31,6 @@ bool XmlChar(uint32_t c) {
   return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
 }
 
-void AppendUtf8(std::string* out, uint32_t c) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 void AppendEscaped(std::string* out, uint32_t c) {
   switch (c) {
     case '&': *out += "&amp;"; break;
@@ -55,7 +38,7 @@ void AppendEscaped(std::string* out, uint32_t c) {
     case '>': *out += "&gt;"; break;
     case '"': *out += "&quot;"; break;
     default:
-      if (XmlChar(c)) AppendUtf8(out, c);
+      if (XmlChar(c)) AppendUtf8(*out, c);
   }
 }
 
@@ -222,7 +205,7 @@ void MyVML::OutChars(const wchar_t* text, size_t count, bool escape) {
     if (escape)
       AppendEscaped(&pending_, c);
     else if (XmlChar(c))
-      AppendUtf8(&pending_, c);
+      AppendUtf8(pending_, c);
   }
   if (pending_.size() >= kFlushAt) FlushOutput();
 }

@@ -13,6 +13,7 @@
 #include "DocWrt/WriterSettings.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
+#include "DocWrt/Wide2Utf8.h"
 
 namespace {
 
@@ -41,27 +42,6 @@ struct TxtWriterState {
   std::string pending;  // encoded bytes not yet written
   std::wstring scratch;
 };
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c <= 0x10FFFF) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    AppendUtf8(out, 0xFFFD);
-  }
-}
 
 void AppendUnit(std::string& out, uint16_t unit, bool bigEndian) {
   char low = static_cast<char>(unit & 0xFF);
