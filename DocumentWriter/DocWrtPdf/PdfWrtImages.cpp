@@ -342,7 +342,7 @@ int pdfwrt_readJpegHeader(const char* path, PDFWRTImageInfo* entry) {
 }
 
 int pdfwrt_readJpegHeaderMemory(const uint8_t* data, uint64_t size, PDFWRTImageInfo* entry) {
-  if (!data || !entry) return -1;
+  if (!entry || (!data && size)) return -1;
   MemoryJpegReader reader(data, size);
   return ScanJpeg(reader, entry);
 }
