@@ -189,12 +189,15 @@ bool PassableJpeg(const PDFWRTImageInfo& e) {
 
 // The JPEG data stand for the bitmap only when it is their picture, shown
 // upright at its own size.
-bool JpegFits(const PageJpeg& jpeg, const VK_RECT* r, const BITMAPHANDLE* b, float angle) {
+bool JpegFits(const PdfWriterData* data, const PageJpeg& jpeg, const VK_RECT* r, const BITMAPHANDLE* b,
+              float angle) {
   if (!jpeg.bytes || angle < -0.001f || angle > 0.001f) return false;
   if (r->right - r->left != b->Width || r->bottom - r->top != b->Height) return false;
   if (b->ViewPerspective != VK_VIEW_TOPLEFT && b->ViewPerspective != VK_VIEW_BOTTOMLEFT) return false;
   PDFWRTImageInfo e{};
   if (pdfwrt_readJpegHeaderMemory(jpeg.bytes, static_cast<uint64_t>(jpeg.size), &e) != 0xDA) return false;
+  // An archival file's output intent is RGB: CMYK samples are coded again from the pixels.
+  if (data->pdfa && e.components == 4) return false;
   return PassableJpeg(e) && e.width == b->Width && e.height == b->Height;
 }
 
@@ -317,7 +320,7 @@ int PdfWriter_Bitmap(void* record, const VK_RECT* destination, BITMAPHANDLE* bit
   PdfWriter_ConvertPoints(data, &corner, 1, xy);
   const int64_t pixels = static_cast<int64_t>(bitmap->Width) * bitmap->Height;
   const bool encoded = data->hasQuality && ((bitmap->Width > 3 && bitmap->Height > 3) || pixels > 1024);
-  const int rc = JpegFits(jpeg, destination, bitmap, angle) ? JpegPath(data, destination, jpeg, angle, xy[0], xy[1])
+  const int rc = JpegFits(data, jpeg, destination, bitmap, angle) ? JpegPath(data, destination, jpeg, angle, xy[0], xy[1])
                  : encoded ? EncodedPath(data, destination, bitmap, angle, xy[0], xy[1])
                          : RawPath(data, destination, bitmap, angle, xy[0], xy[1]);
   // The saved state is closed on failures too, so the page stays balanced.

@@ -2,6 +2,8 @@
 // the codings, MuPDF renders the page, qpdf and pdfimages read the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -248,4 +250,39 @@ TEST(PdfWrtBitmapApi, HandedJpegDataAreStoredUnchangedAtTheirOwnSize) {
             V_DocWriterInitA(&textWriter, text.c_str(), DOCUMENTFORMAT_TEXT, &textOptions.Options, nullptr, nullptr));
   EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterSetPageJpeg(textWriter, jpeg.data(), jpeg.size()));
   EXPECT_EQ(VK_SUCCESS, V_DocWriterFinishA(textWriter));
+}
+
+// CMYK JPEG data pass through with /Decode for Adobe's inverted samples,
+// except into an archival file, whose output intent is RGB.
+TEST(PdfWrtBitmapApi, CmykJpegDataPassExceptIntoArchivalFiles) {
+  const std::string jpeg = FileBytes(PDFWRT_CMYK_JPEG);
+  ASSERT_FALSE(jpeg.empty());
+  Bitmap picture;
+  ASSERT_EQ(VK_SUCCESS,
+            V_LoadBitmapA(PDFWRT_CMYK_JPEG, &picture.h, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr));
+  for (const int32_t profile : {0, 1}) {
+    SCOPED_TRACE(profile);
+    VKDOCWRTPDFOPTIONS options;
+    std::memset(&options, 0, sizeof options);
+    options.PdfOptions.Options.uStructSize = 260;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options.PdfOptions.Options));
+    options.PdfOptions.Options.uStructSize = 260;
+    options.PdfOptions.PdfProfile = profile;
+    const std::string path = TempPath("api-cmyk-" + std::to_string(profile) + ".pdf");
+    DocWriterContext* writer = nullptr;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options,
+                                           nullptr, nullptr));
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterSetPageJpeg(writer, jpeg.data(), jpeg.size()));
+    DOCWRTRASTERPAGE page = {{sizeof page, 0}, &picture.h};
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterAddRasterPage(writer, 0, &page, nullptr));
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+    std::string list;
+    ASSERT_EQ(RunCommand("pdfimages -list '" + path + "'", &list), 0);
+    EXPECT_EQ(profile == 0, list.find(" cmyk ") != std::string::npos) << list;
+    std::string objects;
+    RunCommand("qpdf --qdf --object-streams=disable '" + path + "' -", &objects);
+    objects.erase(std::remove_if(objects.begin(), objects.end(), [](char ch) { return std::isspace(uint8_t(ch)); }),
+                  objects.end());
+    EXPECT_EQ(profile == 0, objects.find("/Decode[10101010]") != std::string::npos);
+  }
 }
