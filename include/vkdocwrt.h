@@ -587,6 +587,12 @@ VK_API(int) V_DocWriterAddEmptyPage(DocWriterContext* hDocument, int nIndex, con
                                     const DOCWRTPAGEPROP* pProperties);
 VK_API(int) V_DocWriterAddRasterPage(DocWriterContext* hDocument, int nIndex, const DOCWRTRASTERPAGE* pPage,
                                      const DOCWRTPAGEPROP* pProperties);
+/* PDF documents: the JPEG data the next bitmap drawn was decoded from. When
+   that bitmap is shown upright at its own size, the data are stored unchanged
+   instead of being coded again. Copied; a null pointer clears them. Other
+   formats answer VK_ERR_NOT_AVAILABLE; data that are no baseline or
+   progressive 8-bit JPEG, VK_ERR_FORMAT. */
+VK_API(int) V_DocWriterSetPageJpeg(DocWriterContext* hDocument, const void* pData, uint64_t uSize);
 VK_API(int) V_DocWriterAddSvgPage(DocWriterContext* hDocument, int nIndex, const DOCWRTSVGPAGE* pPage);
 VK_API(int) V_DocWriterAddEmfPage(DocWriterContext* hDocument, int nIndex, const DOCWRTEMFPAGE* pPage);
 VK_API(int) V_DocWriterUpdateMetaFileResolution(DocWriterContext* hDocument, int nXResolution,

@@ -102,6 +102,10 @@ struct PdfWriterData {
   int32_t engineKind;
   PdfAnnotationList* annotations;  // the copied annotation list, or null
   int32_t completed;  // the file was written whole
+  // JPEG data the next bitmap was decoded from (V_DocWriterSetPageJpeg),
+  // stored as they are when that bitmap is placed at its own size.
+  uint8_t* pageJpeg;
+  int64_t pageJpegSize;
 };
 
 // The writer operations (one per slot of the writer table).
@@ -109,6 +113,8 @@ int PdfWriter_BeginDocument(void** slot, const char* path, int reserved, DocWrit
 int PdfWriter_FinishDocument(void* record, int reserved);
 int PdfWriter_FreeDocument(void* record);
 int PdfWriter_BeginPage(void* record, DOCWRTPAGEPROP* page, int xResolution, int yResolution);
+// Frees JPEG data handed for a bitmap and not used.
+void PdfWriter_DropPageJpeg(PdfWriterData* data);
 
 // Switches the numeric locale to "C" when the decimal point is not a full stop.
 void PdfWriter_DecimalGuard();

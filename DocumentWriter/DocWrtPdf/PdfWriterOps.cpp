@@ -370,6 +370,7 @@ int PdfWriter_FreeDocument(void* record) {
   auto* data = static_cast<PdfWriterData*>(record);
   if (!data) return VK_ERR_INVALID_PARAMETER;
   PdfWriter_FreeStoredImages(data);
+  PdfWriter_DropPageJpeg(data);
   FreeAnnotationList(data);
   if (data->doc && !data->doc->linearize && !data->completed) {
     // The file opened at the start is not a document: nothing is left behind.

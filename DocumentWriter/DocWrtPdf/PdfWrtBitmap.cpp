@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DocWrt/WriterContext.h"
 #include "PdfWriterData.h"
 #include "PdfWrtBitmapCache.h"
 #include "PdfWrtDoc.h"
@@ -163,6 +164,59 @@ int EncodedPath(PdfWriterData* data, const VK_RECT* r, BITMAPHANDLE* b, float an
   return place(known);
 }
 
+// JPEG data handed for the bitmap being drawn; freed when drawing ends.
+struct PageJpeg {
+  uint8_t* bytes = nullptr;
+  int64_t size = 0;
+  explicit PageJpeg(PdfWriterData* data) : bytes(data->pageJpeg), size(data->pageJpegSize) {
+    data->pageJpeg = nullptr;
+    data->pageJpegSize = 0;
+  }
+  PageJpeg(const PageJpeg&) = delete;
+  PageJpeg& operator=(const PageJpeg&) = delete;
+  ~PageJpeg() {
+    if (bytes) V_LocalFree(bytes, VK_SRC);
+  }
+};
+
+// Baseline, extended and progressive Huffman-coded JPEG of 8-bit grey, RGB
+// or CMYK samples: what every PDF reader decodes.
+bool PassableJpeg(const PDFWRTImageInfo& e) {
+  const bool frame = e.frameMarker == 0xC0 || e.frameMarker == 0xC1 || e.frameMarker == 0xC2;
+  const bool components = e.components == 1 || e.components == 3 || e.components == 4;
+  return frame && components && e.bitsPerComponent == 8 && e.width > 0 && e.height > 0;
+}
+
+// The JPEG data stand for the bitmap only when it is their picture, shown
+// upright at its own size.
+bool JpegFits(const PdfWriterData* data, const PageJpeg& jpeg, const VK_RECT* r, const BITMAPHANDLE* b,
+              float angle) {
+  if (!jpeg.bytes || angle < -0.001f || angle > 0.001f) return false;
+  if (r->right - r->left != b->Width || r->bottom - r->top != b->Height) return false;
+  if (b->ViewPerspective != VK_VIEW_TOPLEFT && b->ViewPerspective != VK_VIEW_BOTTOMLEFT) return false;
+  PDFWRTImageInfo e{};
+  if (pdfwrt_readJpegHeaderMemory(jpeg.bytes, static_cast<uint64_t>(jpeg.size), &e) != 0xDA) return false;
+  // An archival file's output intent is RGB: CMYK samples are coded again from the pixels.
+  if (data->pdfa && e.components == 4) return false;
+  return PassableJpeg(e) && e.width == b->Width && e.height == b->Height;
+}
+
+// The JPEG data become the image as they are: no decoding, no second loss.
+int JpegPath(PdfWriterData* data, const VK_RECT* r, const PageJpeg& jpeg, float angle, float X, float Y) {
+  float W = static_cast<float>((r->right - r->left) * 72.0 / data->xResolution);
+  float H = static_cast<float>((r->bottom - r->top) * 72.0 / data->yResolution);
+  PdfRedirectSuspension suspended;
+  int status = VK_SUCCESS;
+  StoredImage* stored = FindOrStore(data, jpeg.bytes, jpeg.size, &status);
+  if (!stored) return status != VK_SUCCESS ? status : VK_ERR_NO_MEMORY;
+  float xScale = 0, yScale = 0;
+  int32_t added = 0;
+  return pdfwrt_placeImage(data->doc, stored->path, kPdfImageJpeg, &W, &H, &xScale, X, Y - H, angle, &yScale, 0,
+                           &added) == 0
+             ? 1
+             : 0;
+}
+
 // Locked DIB of the bitmap, freed with the object.
 struct Dib {
   void* block = nullptr;
@@ -241,6 +295,8 @@ uint64_t pdfwrt_imageChecksum(const uint8_t* bytes, int64_t size) {
 int PdfWriter_Bitmap(void* record, const VK_RECT* destination, BITMAPHANDLE* bitmap, float angle) {
   if (!record) return VK_ERR_INVALID_PARAMETER;
   auto* data = static_cast<PdfWriterData*>(record);
+  // Handed JPEG data serve this bitmap or none.
+  const PageJpeg jpeg(data);
   if (!data->writeImages) return 1;
   if (!data->doc || !destination || !bitmap || data->xResolution <= 0 || data->yResolution <= 0)
     return VK_ERR_INVALID_PARAMETER;
@@ -264,9 +320,39 @@ int PdfWriter_Bitmap(void* record, const VK_RECT* destination, BITMAPHANDLE* bit
   PdfWriter_ConvertPoints(data, &corner, 1, xy);
   const int64_t pixels = static_cast<int64_t>(bitmap->Width) * bitmap->Height;
   const bool encoded = data->hasQuality && ((bitmap->Width > 3 && bitmap->Height > 3) || pixels > 1024);
-  const int rc = encoded ? EncodedPath(data, destination, bitmap, angle, xy[0], xy[1])
+  const int rc = JpegFits(data, jpeg, destination, bitmap, angle) ? JpegPath(data, destination, jpeg, angle, xy[0], xy[1])
+                 : encoded ? EncodedPath(data, destination, bitmap, angle, xy[0], xy[1])
                          : RawPath(data, destination, bitmap, angle, xy[0], xy[1]);
   // The saved state is closed on failures too, so the page stays balanced.
   pdfwrt_restore(doc);
   return rc;
+}
+
+void PdfWriter_DropPageJpeg(PdfWriterData* data) {
+  if (!data) return;
+  const PageJpeg dropped(data);
+}
+
+VK_API(int) V_DocWriterSetPageJpeg(DocWriterContext* c, const void* jpeg, uint64_t size) {
+  try {
+    if (!c) return VK_ERR_INVALID_PARAMETER;
+    if (!jpeg && size) return VK_ERR_INVALID_PARAMETER;
+    if (c->FunctionTable.pWriterBitmap != PdfWriter_Bitmap || !c->pWriterData) return VK_ERR_NOT_AVAILABLE;
+    auto* data = static_cast<PdfWriterData*>(c->pWriterData);
+    PdfWriter_DropPageJpeg(data);
+    if (!jpeg) return VK_SUCCESS;
+    PDFWRTImageInfo e{};
+    const auto* bytes = static_cast<const uint8_t*>(jpeg);
+    if (size > static_cast<uint64_t>(INT64_MAX) || pdfwrt_readJpegHeaderMemory(bytes, size, &e) != 0xDA ||
+        !PassableJpeg(e))
+      return VK_ERR_FORMAT;
+    auto* copy = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(size), 1, VK_SRC));
+    if (!copy) return VK_ERR_NO_MEMORY;
+    std::memcpy(copy, bytes, static_cast<size_t>(size));
+    data->pageJpeg = copy;
+    data->pageJpegSize = static_cast<int64_t>(size);
+    return VK_SUCCESS;
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
 }

@@ -75,7 +75,35 @@ bool IsStartOfFrame(int m) {
   return (m >= 0xC0 && m <= 0xC3) || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) || (m >= 0xCD && m <= 0xCF);
 }
 
-int ScanJpeg(JpegReader& r, PDFWRTImageInfo* entry) {
+// JPEG data already in memory, with the same reading interface.
+class MemoryJpegReader {
+ public:
+  MemoryJpegReader(const uint8_t* data, uint64_t size) : m_data(data), m_size(size) {}
+  bool Byte(int* v) {
+    if (m_at >= m_size) return false;
+    *v = m_data[m_at++];
+    return true;
+  }
+  bool Word(int* v) {
+    int hi, lo;
+    if (!Byte(&hi) || !Byte(&lo)) return false;
+    *v = hi << 8 | lo;
+    return true;
+  }
+  bool Skip(int64_t n) {
+    if (n < 0 || static_cast<uint64_t>(n) > m_size - m_at) return false;
+    m_at += static_cast<uint64_t>(n);
+    return true;
+  }
+
+ private:
+  const uint8_t* m_data;
+  uint64_t m_size;
+  uint64_t m_at = 0;
+};
+
+template <class Reader>
+int ScanJpegMarkers(Reader& r, PDFWRTImageInfo* entry, bool* adobe) {
   int a, b;
   if (!r.Byte(&a) || !r.Byte(&b) || b != 0xD8) return -2;
   // A premature end reads as the end of the image; the caller then finds no
@@ -101,10 +129,26 @@ int ScanJpeg(JpegReader& r, PDFWRTImageInfo* entry) {
       entry->width = width;
       entry->height = height;
       if (!r.Skip(static_cast<int64_t>(components) * 3)) return 0xD9;
+    } else if (marker == 0xEE && length >= 7) {
+      int tag[5];
+      for (int& t : tag)
+        if (!r.Byte(&t)) return 0xD9;
+      if (tag[0] == 'A' && tag[1] == 'd' && tag[2] == 'o' && tag[3] == 'b' && tag[4] == 'e') *adobe = true;
+      if (!r.Skip(length - 7)) return 0xD9;
     } else if (length < 2 || !r.Skip(length - 2)) {
       return 0xD9;
     }
   }
+}
+
+// CMYK data written with Adobe's marker store their samples inverted; the
+// image's /Decode turns them back.
+template <class Reader>
+int ScanJpeg(Reader& r, PDFWRTImageInfo* entry) {
+  bool adobe = false;
+  const int rc = ScanJpegMarkers(r, entry, &adobe);
+  if (adobe && entry->components == 4) entry->invert = !entry->invert;
+  return rc;
 }
 
 // The alpha channel of the bitmap as bare 8-bit samples, through the file
@@ -295,6 +339,12 @@ int pdfwrt_readJpegHeader(const char* path, PDFWRTImageInfo* entry) {
   const int rc = ScanJpeg(reader, entry);
   V_RedirectedClose(h);
   return rc;
+}
+
+int pdfwrt_readJpegHeaderMemory(const uint8_t* data, uint64_t size, PDFWRTImageInfo* entry) {
+  if (!entry || (!data && size)) return -1;
+  MemoryJpegReader reader(data, size);
+  return ScanJpeg(reader, entry);
 }
 
 namespace {

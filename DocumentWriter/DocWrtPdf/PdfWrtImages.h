@@ -30,6 +30,8 @@ enum : int32_t {
 };
 
 int pdfwrt_readJpegHeader(const char* path, PDFWRTImageInfo* entry);
+// The same, for JPEG data in memory.
+int pdfwrt_readJpegHeaderMemory(const uint8_t* data, uint64_t size, PDFWRTImageInfo* entry);
 int pdfwrt_readImageFileInfo(const char* path, PDFWRTImageInfo* entry);
 int pdfwrt_findImage(PDFWRTDoc* doc, const char* path, int32_t variant, int32_t* index);
 int32_t pdfwrt_setImageVariant(PDFWRTDoc* doc, int32_t variant);

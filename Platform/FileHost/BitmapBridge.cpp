@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "HostOptions.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
 
@@ -50,17 +51,15 @@ int PictureToBitmap(const Picture& source, BITMAPHANDLE* bitmap, int32_t bpp, in
                   copy.Row(y), copy.stride);
     data = stored.data();
   }
-  const int32_t xdpi = bitmap->XResolution, ydpi = bitmap->YResolution;
   std::memset(bitmap, 0, sizeof *bitmap);
-  bitmap->XResolution = pic->xdpi > 0 ? pic->xdpi : xdpi;
-  bitmap->YResolution = pic->ydpi > 0 ? pic->ydpi : ydpi;
   int st = V_CreateBitmap(bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, pic->width, pic->height, pic->bpp,
                           pic->bpp >= 24 ? (order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR) : VK_ORDER_BGR,
                           pic->bpp <= 8 ? pic->palette.data() : nullptr, bottomUp ? VK_VIEW_BOTTOMLEFT : VK_VIEW_TOPLEFT,
                           data, static_cast<int64_t>(pic->pixels.size()));
   if (st != VK_SUCCESS) return st;
-  if (pic->xdpi > 0) bitmap->XResolution = pic->xdpi;
-  if (pic->ydpi > 0) bitmap->YResolution = pic->ydpi;
+  // The kernel's own default for new bitmaps is not the host's.
+  bitmap->XResolution = pic->xdpi > 0 ? pic->xdpi : kDefaultPictureDpi;
+  bitmap->YResolution = pic->ydpi > 0 ? pic->ydpi : kDefaultPictureDpi;
   if (pic->bpp <= 8 && pic->transparentIndex >= 0) {
     bitmap->Flags |= VK_BMF_TRANSPARENT;
     bitmap->TransparentColor = 0x01000000 | pic->transparentIndex;

@@ -148,8 +148,8 @@ int HostDocument::OpenImage(const OpenParams& params) {
   m_info.One = 1;
   m_info.PageNumber = page;
   m_info.TotalPages = details.pages;
-  m_info.XResolution = pic.xdpi > 0 ? pic.xdpi : 96;
-  m_info.YResolution = pic.ydpi > 0 ? pic.ydpi : 96;
+  m_info.XResolution = pic.xdpi > 0 ? pic.xdpi : kDefaultPictureDpi;
+  m_info.YResolution = pic.ydpi > 0 ? pic.ydpi : kDefaultPictureDpi;
   m_info.Flags = params.infoFlags | ((pic.transparentIndex >= 0 || pic.hasAlpha) ? VK_FI_TRANSPARENT : 0);
   m_info.HasInches = 1;
   m_info.PageWidthInches = static_cast<double>(pic.width) / m_info.XResolution;

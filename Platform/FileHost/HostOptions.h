@@ -6,6 +6,9 @@
 namespace vkfil {
 
 constexpr int32_t kDefaultRasterDpi = 150;
+// A picture that stores no resolution is described and loaded at this one,
+// so its information and its bitmap agree.
+constexpr int32_t kDefaultPictureDpi = 96;
 
 // Rasterize options of the calling thread (68-byte RenderSettings).
 RenderSettings& ThreadRasterizeOptions();

@@ -1,5 +1,6 @@
 // Image inputs of the PDF writer: any bytes read as a JPEG file placed on a
-// page (header scan, placement, image object) and as embedded JBIG2 data
+// page (header scan, placement, image object), as JPEG data in memory (the
+// same scan must see the same header) and as embedded JBIG2 data
 // whose page associations are fixed up.
 #include <unistd.h>
 
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PDFWRTImageInfo entry{};
     const int marker = pdfwrt_readJpegHeader(path, &entry);
     if (marker != -2 && marker != 0xD9 && marker != 0xDA) std::abort();
+    PDFWRTImageInfo inMemory{};
+    if (pdfwrt_readJpegHeaderMemory(data, size, &inMemory) != marker || inMemory.width != entry.width ||
+        inMemory.height != entry.height || inMemory.components != entry.components ||
+        inMemory.invert != entry.invert)
+      std::abort();
     PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
     if (doc && pdfwrt_open(doc, nullptr) == 1 && pdfwrt_initPage(doc, 1, 0, "0 0 100 100", "0 0 100 100") == 0) {
       float w = 50, h = 0, sx = 0, sy = 0;

@@ -24,13 +24,6 @@
 
 namespace {
 
-// Pictures that store no resolution are taken at this many dots per inch,
-// by info, render and convert alike (the host's own default).
-constexpr int kDefaultDpi = 96;
-// The resolution the kernel gives every new bitmap: a loaded page carrying
-// it may have had none stored.
-constexpr int kKernelBitmapDpi = 150;
-
 int StatusPoll(int32_t, void*) { return vkdoc::StopSignal() ? VK_ERR_USER_ABORT : VK_SUCCESS; }
 
 const char* FormatName(int32_t format) {
@@ -165,30 +158,9 @@ struct Session {
       request.Settings.YResolution = o.dpi;
     }
     std::memset(bitmap, 0, sizeof *bitmap);
-    const int st = V_FileHostLoadPage(doc, &request, bitmap);
-    if (st == VK_SUCCESS) SettleResolution(o, page, bitmap);
-    return st;
-  }
-  // A picture's page carries the resolution its file stores, else the
-  // default that info shows.
-  void SettleResolution(const vkdoc::Options& o, int page, BITMAPHANDLE* bitmap) {
-    if (info.IsDocumentFormat) return;  // rendered at the asked resolution
-    int x = bitmap->XResolution, y = bitmap->YResolution;
-    if (page == 1) {
-      x = info.XResolution, y = info.YResolution;
-    } else if (x <= 0 || y <= 0 || x == kKernelBitmapDpi || y == kKernelBitmapDpi) {
-      // The bitmap cannot tell a stored 150 dpi from none; the page's
-      // description can.
-      FilterFileInfo pageInfo;
-      V_InitFileInfo(&pageInfo);
-      FilterLoadOptions options;
-      V_InitLoadOptions(&options);
-      options.PageNumber = page;
-      if (V_FileInfoA(o.input.c_str(), &pageInfo, VK_FILEINFO_SIZE, 0, &options) == VK_SUCCESS)
-        x = pageInfo.XResolution, y = pageInfo.YResolution;
-    }
-    bitmap->XResolution = x > 0 ? x : kDefaultDpi;
-    bitmap->YResolution = y > 0 ? y : kDefaultDpi;
+    // A picture's page carries the resolution its file stores, else the
+    // host's default, the same that info shows.
+    return V_FileHostLoadPage(doc, &request, bitmap);
   }
 };
 
@@ -253,6 +225,17 @@ void DropAhead(std::future<LoadedPage>& next) {
   V_FreeBitmap(&loaded.bitmap);
 }
 
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes->insert(bytes->end(), block, block + got);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
 bool IsJpeg(int32_t format) {
   return format == VK_FMT_JPEG || format == VK_FMT_JPEG_420 || format == VK_FMT_JPEG_422;
 }
@@ -282,6 +265,8 @@ int RunConvertToPdf(const vkdoc::Options& o) {
   if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
   const int first = o.page ? o.page : 1;
   const int last = o.page ? o.page : pages;
+  std::vector<uint8_t> jpeg;
+  if (IsJpeg(s.info.Format) && pages == 1 && !ReadWholeFile(o.input, &jpeg)) jpeg.clear();
   // The next page is read while the writer codes this one.
   std::future<LoadedPage> next = LoadAhead(s, o, first);
   for (int page = first; page <= last && st == VK_SUCCESS; ++page) {
@@ -299,6 +284,8 @@ int RunConvertToPdf(const vkdoc::Options& o) {
       V_DocWriterFinishA(writer);
       return code;
     }
+    // A JPEG picture's own data become its page: no second loss.
+    if (jpeg.size() && page == 1) V_DocWriterSetPageJpeg(writer, jpeg.data(), jpeg.size());
     DOCWRTRASTERPAGE raster = {{sizeof raster, 0}, &loaded.bitmap};
     st = V_DocWriterAddRasterPage(writer, 0, &raster, nullptr);
     V_FreeBitmap(&loaded.bitmap);

@@ -2,6 +2,8 @@
 // the codings, MuPDF renders the page, qpdf and pdfimages read the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 #include "PdfImageTestSupport.h"
 #include "vkbitmap.h"
 #include "vkdocwrt.h"
+#include "vkfil.h"
 #include "vkstatus.h"
 
 namespace {
@@ -160,5 +163,126 @@ TEST(PdfWrtBitmapApi, PicturePagesAreTheirPicturePixelForPixel) {
         wrong += p.r != int(want & 255) || p.g != int(want >> 8 & 255) || p.b != int(want >> 16 & 255);
       }
     EXPECT_EQ(wrong, 0) << name;
+  }
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// The bitmap saved as a JPEG file by the file host, and its bytes.
+std::string JpegOf(BITMAPHANDLE* b, const std::string& name) {
+  const std::string path = TempPath(name);
+  EXPECT_EQ(VK_SUCCESS, V_SaveBitmapA(path.c_str(), b, VK_FMT_JPEG, 0, 90, nullptr));
+  return FileBytes(path);
+}
+
+}  // namespace
+
+// JPEG data handed for a bitmap become its image unchanged when the bitmap
+// is their picture shown at its own size, and are coded again otherwise.
+TEST(PdfWrtBitmapApi, HandedJpegDataAreStoredUnchangedAtTheirOwnSize) {
+  Bitmap photo, other;
+  Make(&photo, 100, 100, 24, Photo);
+  Make(&other, 80, 100, 24, [](int x, int y) { return Colour(x * 3, 200 - y, 40); });
+  const std::string jpeg = JpegOf(&photo.h, "api-handed.jpg");
+  const std::string otherJpeg = JpegOf(&other.h, "api-other.jpg");
+  ASSERT_GT(jpeg.size(), 100u);
+
+  VKDOCWRTPDFOPTIONS options;
+  std::memset(&options, 0, sizeof options);
+  options.PdfOptions.Options.uStructSize = 260;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options.PdfOptions.Options));
+  options.PdfOptions.Options.uStructSize = 260;
+  const std::string path = TempPath("api-handed.pdf");
+  DocWriterContext* writer = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options,
+                                         nullptr, nullptr));
+  // Refused data leave nothing pending.
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_DocWriterSetPageJpeg(nullptr, jpeg.data(), jpeg.size()));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_DocWriterSetPageJpeg(writer, nullptr, 10));
+  EXPECT_EQ(VK_ERR_FORMAT, V_DocWriterSetPageJpeg(writer, "not a JPEG", 10));
+  EXPECT_EQ(VK_ERR_FORMAT, V_DocWriterSetPageJpeg(writer, jpeg.data(), 20));  // ends before its frame
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterSetPageJpeg(writer, nullptr, 0));
+  DOCWRTEMPTYPAGE page = {{32, 0}, 3.0, 1.0, 100, 100};  // 300 x 100 pixels
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddEmptyPage(writer, 0, &page, nullptr));
+  const VK_RECT own{0, 0, 100, 100}, half{100, 0, 150, 50}, third{200, 0, 280, 100};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterSetPageJpeg(writer, jpeg.data(), jpeg.size()));
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer, &own, &photo.h, 0));
+  // Shown smaller: its pixels are coded.
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterSetPageJpeg(writer, jpeg.data(), jpeg.size()));
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer, &half, &photo.h, 0));
+  // Data of another picture do not stand for this one.
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterSetPageJpeg(writer, jpeg.data(), jpeg.size()));
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterAddBitmap(writer, &third, &other.h, 0));
+  // Data handed and never used are freed with the document.
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterSetPageJpeg(writer, otherJpeg.data(), otherJpeg.size()));
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  std::string out;
+  EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out), 0) << out;
+  const std::string root = TempPath("api-handed-x");
+  ASSERT_EQ(RunCommand("pdfimages -all '" + path + "' '" + root + "'", &out), 0) << out;
+  EXPECT_EQ(jpeg, FileBytes(root + "-000.jpg"));
+  EXPECT_NE(jpeg, FileBytes(root + "-001.jpg"));
+  EXPECT_NE(otherJpeg, FileBytes(root + "-002.jpg"));
+  EXPECT_FALSE(FileBytes(root + "-002.jpg").empty());
+  const Raster r = RenderMupdf(path, 100);
+  ASSERT_EQ(r.width, 300);
+  EXPECT_LE(Worst(r, 0, Photo), 40);
+
+  // Other formats have no use for them.
+  const std::string text = TempPath("api-handed.txt");
+  DocWriterContext* textWriter = nullptr;
+  DOCWRTTXTOPTIONS textOptions;
+  std::memset(&textOptions, 0, sizeof textOptions);
+  textOptions.Options.uStructSize = sizeof textOptions;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_TEXT, &textOptions.Options));
+  ASSERT_EQ(VK_SUCCESS,
+            V_DocWriterInitA(&textWriter, text.c_str(), DOCUMENTFORMAT_TEXT, &textOptions.Options, nullptr, nullptr));
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterSetPageJpeg(textWriter, jpeg.data(), jpeg.size()));
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterFinishA(textWriter));
+}
+
+// CMYK JPEG data pass through with /Decode for Adobe's inverted samples,
+// except into an archival file, whose output intent is RGB.
+TEST(PdfWrtBitmapApi, CmykJpegDataPassExceptIntoArchivalFiles) {
+  const std::string jpeg = FileBytes(PDFWRT_CMYK_JPEG);
+  ASSERT_FALSE(jpeg.empty());
+  Bitmap picture;
+  ASSERT_EQ(VK_SUCCESS,
+            V_LoadBitmapA(PDFWRT_CMYK_JPEG, &picture.h, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr));
+  for (const int32_t profile : {0, 1}) {
+    SCOPED_TRACE(profile);
+    VKDOCWRTPDFOPTIONS options;
+    std::memset(&options, 0, sizeof options);
+    options.PdfOptions.Options.uStructSize = 260;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_PDF, &options.PdfOptions.Options));
+    options.PdfOptions.Options.uStructSize = 260;
+    options.PdfOptions.PdfProfile = profile;
+    const std::string path = TempPath("api-cmyk-" + std::to_string(profile) + ".pdf");
+    DocWriterContext* writer = nullptr;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_PDF, &options.PdfOptions.Options,
+                                           nullptr, nullptr));
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterSetPageJpeg(writer, jpeg.data(), jpeg.size()));
+    DOCWRTRASTERPAGE page = {{sizeof page, 0}, &picture.h};
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterAddRasterPage(writer, 0, &page, nullptr));
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+    std::string list;
+    ASSERT_EQ(RunCommand("pdfimages -list '" + path + "'", &list), 0);
+    EXPECT_EQ(profile == 0, list.find(" cmyk ") != std::string::npos) << list;
+    std::string objects;
+    RunCommand("qpdf --qdf --object-streams=disable '" + path + "' -", &objects);
+    objects.erase(std::remove_if(objects.begin(), objects.end(), [](char ch) { return std::isspace(uint8_t(ch)); }),
+                  objects.end());
+    EXPECT_EQ(profile == 0, objects.find("/Decode[10101010]") != std::string::npos);
   }
 }

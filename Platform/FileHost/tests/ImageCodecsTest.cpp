@@ -199,6 +199,37 @@ TEST(LoadBitmap, ConvertsToTheRequestedDepthAndOrder) {
   EXPECT_EQ(c & 255, (c >> 8) & 255);  // grey
 }
 
+TEST(LoadBitmap, PicturesWithoutAResolutionLoadAtTheOneTheirInformationGives) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    int32_t format;
+    int32_t dpi;  // stored; 0 for none
+    int32_t want;
+  } cases[] = {
+      {"none.png", VK_FMT_PNG, 0, 96},   {"none.tif", VK_FMT_TIFF, 0, 96}, {"none.jpg", VK_FMT_JPEG, 0, 96},
+      {"none.bmp", VK_FMT_BMP, 0, 96},   {"none.gif", VK_FMT_GIF, 0, 96},  {"kept.png", VK_FMT_PNG, 200, 200},
+      {"kept.tif", VK_FMT_TIFF, 300, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap src;
+    MakePattern(&src.h, c.format == VK_FMT_GIF ? 8 : 24);
+    src.h.XResolution = src.h.YResolution = c.dpi;
+    const std::string path = dir / c.name;
+    ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(path.c_str(), &src.h, c.format, 0, 0, nullptr));
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(VK_SUCCESS, V_FileInfoA(path.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr));
+    EXPECT_EQ(c.want, info.XResolution);
+    EXPECT_EQ(c.want, info.YResolution);
+    Bitmap back;
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(path.c_str(), &back.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr, nullptr));
+    EXPECT_EQ(c.want, back.h.XResolution);
+    EXPECT_EQ(c.want, back.h.YResolution);
+  }
+}
+
 TEST(SaveFile, AlphaMaskAsBareSamples) {
   ScratchDir dir;
   Bitmap src;

@@ -7,12 +7,16 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,52 @@ void ExpectFailure(const FailureCase& c) {
   if (!c.mustNotExist.empty()) {
     EXPECT_FALSE(Exists(c.mustNotExist)) << c.args;
   }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A JPEG of the given kind, written with libjpeg. CMYK files carry Adobe's
+// marker and, as Adobe stores them, inverted samples: the left half is
+// blank paper, the right half full black ink.
+struct JpegKind {
+  const char* name;
+  int components;  // 1, 3 or 4
+  bool progressive;
+};
+
+void MakeJpeg(const std::string& path, const JpegKind& kind, int w, int h) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = kind.components;
+  c.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : kind.components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  if (kind.progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(w) * kind.components);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < kind.components; ++k) {
+        JSAMPLE v = static_cast<JSAMPLE>((x * 5 + y * 3 + k * 70) & 255);
+        if (kind.components == 4) v = (k == 3 && x >= w / 2) ? 0 : 255;
+        row[static_cast<size_t>(x) * kind.components + k] = v;
+      }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
 }
 
 class Vkdoc : public ::testing::Test {
@@ -376,9 +426,11 @@ void BreakSecondPage(const std::string& path) {
 
 TEST_F(Vkdoc, PicturesWithoutAResolutionAreTakenAt96DpiEverywhere) {
   // sample.png stores no resolution; pages.tif neither.
-  Result r = RunVkdoc("info " + P("sample.png"));
-  ASSERT_EQ(0, r.code) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("resolution:  96 x 96 dpi")) << r.out;
+  for (const char* name : {"sample.png", "pages.tif"}) {
+    Result r = RunVkdoc(std::string("info ") + P(name));
+    ASSERT_EQ(0, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("resolution:  96 x 96 dpi")) << r.out;
+  }
   ASSERT_EQ(0, RunVkdoc("convert " + P("sample.png") + " -o " + P("sample.pdf")).code);
   // 30 x 20 pixels at 96 dpi: 22.5 x 15 points.
   EXPECT_NE(std::string::npos, Shell("pdfinfo '" + P("sample.pdf") + "'").out.find("Page size:       22.5 x 15 pts"));
@@ -416,6 +468,39 @@ TEST_F(Vkdoc, LosslessPicturesStayLosslessInPdf) {
   V_FreeBitmap(&a);
   V_FreeBitmap(&b);
   EXPECT_EQ(0, wrong);
+}
+
+TEST_F(Vkdoc, JpegPicturesPassIntoPdfUnchanged) {
+  const JpegKind kinds[] = {
+      {"baseline-rgb", 3, false}, {"progressive-rgb", 3, true}, {"grey", 1, false}, {"progressive-grey", 1, true},
+      {"adobe-cmyk", 4, false}};
+  for (const JpegKind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string jpg = P(std::string(kind.name) + ".jpg"), pdf = P(std::string(kind.name) + ".pdf");
+    MakeJpeg(jpg, kind, 130, 70);
+    ASSERT_EQ(0, RunVkdoc("convert '" + jpg + "' -o '" + pdf + "'").code);
+    // The extracted image is the picture's file byte for byte.
+    const std::string root = P(std::string(kind.name) + "-x");
+    ASSERT_EQ(0, Shell("pdfimages -all '" + pdf + "' '" + root + "'").code);
+    EXPECT_EQ(ReadFile(jpg), ReadFile(root + "-000.jpg"));
+    EXPECT_FALSE(Exists(root + "-001.jpg"));
+    // Placed at its own size (no stored resolution: 96 dpi).
+    EXPECT_NE(std::string::npos, Shell("pdfinfo '" + pdf + "'").out.find("Page size:       97.5 x 52.5 pts"));
+    // MuPDF draws it; Adobe's inverted CMYK samples come out the right way round.
+    const std::string drawn = P(std::string(kind.name) + "-drawn.png");
+    ASSERT_EQ(0, Shell("mutool draw -q -r 96 -c rgb -o '" + drawn + "' '" + pdf + "' 1").code);
+    BITMAPHANDLE b;
+    std::memset(&b, 0, sizeof b);
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(drawn.c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr));
+    EXPECT_EQ(130, b.Width);
+    EXPECT_EQ(70, b.Height);
+    if (kind.components == 4) {
+      EXPECT_GT(V_GetPixelColor(&b, 35, 20) & 255, 200);  // paper
+      EXPECT_LT(V_GetPixelColor(&b, 35, 110) & 255, 80);  // ink
+    }
+    V_FreeBitmap(&b);
+    EXPECT_EQ(0, Shell("qpdf --check '" + pdf + "'").code);
+  }
 }
 
 TEST_F(Vkdoc, ProtectedOfficeDocumentsAreNamed) {
