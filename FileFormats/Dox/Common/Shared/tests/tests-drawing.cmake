@@ -1,0 +1,1 @@
+vk_add_test(dox_shared_dml_geometry SOURCES DmlGeometryTest.cpp LIBS vk_dox_shared)
