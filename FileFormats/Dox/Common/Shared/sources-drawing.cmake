@@ -18,3 +18,9 @@ target_sources(vk_dox_shared PRIVATE
   DmlGeometry.cpp
   DmlGuideFormula.cpp
 )
+target_sources(vk_dox_shared PRIVATE
+  DrawObjects.cpp
+  DmlColor.cpp
+  DmlShapeDraw.cpp
+)
+target_link_libraries(vk_dox_shared PUBLIC vkdrw)

@@ -1,1 +1,3 @@
 vk_add_test(dox_shared_dml_geometry SOURCES DmlGeometryTest.cpp LIBS vk_dox_shared)
+vk_add_test(dox_shared_dml_shape_draw SOURCES DmlShapeDrawTest.cpp LIBS vk_dox_shared)
+vk_add_test(dox_shared_draw_objects SOURCES DrawObjectsTest.cpp LIBS vk_dox_shared)
