@@ -117,15 +117,11 @@ int32_t DmlShape_ReadDefinition(pugi::xml_node root, DmlGeometry* geometry,
                          : 0;
     }
 
-    // Only handles that move along x and y carry the caller's values: a
-    // polar handle's values mean an angle and radius, not the adjusts here.
+    // The caller's values are in the order of the shape's own adjust list,
+    // whatever kind of handle (or none) moves them.
     if (adjustValues != nullptr) {
-      count = 0;
-      for (pugi::xml_node handle : shape.child("ahLst").children("ahXY")) {
-        if (count == kDmlAdjustCount) break;
-        if (adjustValues[count] != -1) geometry->adjusts[count].value = adjustValues[count];
-        ++count;
-      }
+      for (int i = 0; i < count; ++i)
+        if (adjustValues[i] != -1) geometry->adjusts[i].value = adjustValues[i];
     }
 
     pugi::xml_node guideList = shape.child("gdLst");
@@ -139,10 +135,10 @@ int32_t DmlShape_ReadDefinition(pugi::xml_node root, DmlGeometry* geometry,
     int32_t index = 0;
     for (pugi::xml_node gd : guideList.children("gd")) {
       DmlGuide& guide = geometry->guides[static_cast<size_t>(index++)];
-      // The name goes in first so that a guide naming itself reads 0 from its
-      // own cleared value, like any guide not yet evaluated.
-      CopyName(guide.name, gd.attribute("name").value());
+      // Evaluated before it is named: a guide that redefines a name reads the
+      // earlier definition in its own formula.
       guide.value = geometry->EvalGuide(gd);
+      CopyName(guide.name, gd.attribute("name").value());
     }
 
     if (pugi::xml_node rect = shape.child("rect")) {

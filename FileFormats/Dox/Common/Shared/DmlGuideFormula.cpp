@@ -75,7 +75,8 @@ double DmlShape_GuideOperand(const char* text, const DmlAdjust* adjusts, const D
       if (std::strcmp(adjusts[i].name, text) == 0) return adjusts[i].value;
   }
   if (guides != nullptr) {
-    for (int32_t i = 0; i < guideCount; ++i)
+    // Some shapes define a name twice; the latest definition holds.
+    for (int32_t i = guideCount - 1; i >= 0; --i)
       if (std::strcmp(guides[i].name, text) == 0) return guides[i].value;
   }
   return 0;

@@ -1,5 +1,6 @@
 // Turns the paths of a DmlGeometry into engine paths: placed in the shape's
 // box, mirrored and rotated about its centre, filled and stroked.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -85,7 +86,12 @@ class PathBuilder {
       } else if (std::strcmp(name, "quadBezTo") == 0) {
         pugi::xml_node q = command.child("pt");
         const PointD c = Point(q), e = Point(q.next_sibling("pt"));
-        status = Bezier(current_, c, e, e);
+        // The same curve as a cubic: control points two thirds of the way
+        // from each end to the quadratic's control point.
+        const PointD c1{current_.x + 2.0 / 3 * (c.x - current_.x),
+                        current_.y + 2.0 / 3 * (c.y - current_.y)};
+        const PointD c2{e.x + 2.0 / 3 * (c.x - e.x), e.y + 2.0 / 3 * (c.y - e.y)};
+        status = Bezier(current_, c1, c2, e);
         current_ = e;
       } else if (std::strcmp(name, "cubicBezTo") == 0) {
         pugi::xml_node p1 = command.child("pt");
@@ -132,47 +138,16 @@ class PathBuilder {
   }
 
   int32_t Arc(pugi::xml_node command) {
-    const double rx = g_.Operand(command.attribute("wR").value(), 1) * sx_;
-    const double ry = g_.Operand(command.attribute("hR").value(), 1) * sy_;
+    const double wR = g_.Operand(command.attribute("wR").value(), 1);
+    const double hR = g_.Operand(command.attribute("hR").value(), 1);
+    const double rx = wR * sx_, ry = hR * sy_;
     if (rx == 0 || ry == 0) return 1;
     const double start = g_.Operand(command.attribute("stAng").value(), 1) / kAngleUnitsPerDegree;
     const double sweep = g_.Operand(command.attribute("swAng").value(), 1) / kAngleUnitsPerDegree;
-    // The arc starts at the current point, so the centre sits back along the
-    // start direction.
-    const double t0 = DirectionToParameter(start, rx, ry);
-    const PointD centre{current_.x - rx * std::cos(t0), current_.y - ry * std::sin(t0)};
-    const double t1 = DirectionToParameter(start + sweep, rx, ry);
-    const PointD end{centre.x + rx * std::cos(t1), centre.y + ry * std::sin(t1)};
-
-    int32_t status;
-    if (g_.rotation == 0) {
-      // Mirroring keeps the ellipse upright, so the engine's arc serves; a
-      // mirrored direction a becomes 180 - a (horizontal) or -a (vertical).
-      double st = start, sw = sweep;
-      if (g_.flipH) {
-        st = 180 - st;
-        sw = -sw;
-      }
-      if (g_.flipV) {
-        st = -st;
-        sw = -sw;
-      }
-      st = std::fmod(st, 360.0);
-      if (st < 0) st += 360;
-      const PointD c = Placed(centre);
-      status = out_->AddArc(c.x - rx, c.y - ry, 2 * rx, 2 * ry, st, sw);
-    } else {
-      status = RotatedArc(centre, rx, ry, start, sweep);
-    }
-    current_ = end;
-    return status;
-  }
-
-  // A rotated shape turns its ellipses too: the arc goes as cubic segments
-  // placed point by point.
-  int32_t RotatedArc(PointD c, double rx, double ry, double start, double sweep) {
-    const double t0 = DirectionToParameter(start, rx, ry);
-    double t1 = DirectionToParameter(start + sweep, rx, ry);
+    // The angles are directions on the ellipse of the path's own space;
+    // scaling to the box keeps the ellipse parameter, not the direction.
+    const double t0 = DirectionToParameter(start, wR, hR);
+    double t1 = DirectionToParameter(start + sweep, wR, hR);
     if (std::fabs(sweep) >= 360) {
       t1 = t0 + (sweep > 0 ? 2 * M_PI : -2 * M_PI);
     } else if (sweep > 0) {
@@ -182,8 +157,14 @@ class PathBuilder {
     } else {
       t1 = t0;
     }
+    // The arc starts at the current point, so the centre sits back along
+    // the start direction.
+    const PointD c{current_.x - rx * std::cos(t0), current_.y - ry * std::sin(t0)};
+    // Drawn as cubic segments placed point by point, so that mirroring and
+    // rotation turn the ellipse with the shape.
     const double total = t1 - t0;
-    const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(total) / (M_PI / 2) - 1e-9)));
+    const int segments =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(total) / (M_PI / 2) - 1e-9)));
     const double step = total / segments;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
     for (int i = 0; i < segments; ++i) {
@@ -196,6 +177,7 @@ class PathBuilder {
       const int32_t status = Bezier(p0, p1, p2, p3);
       if (status != 1) return status;
     }
+    current_ = PointD{c.x + rx * std::cos(t1), c.y + ry * std::sin(t1)};
     return 1;
   }
 

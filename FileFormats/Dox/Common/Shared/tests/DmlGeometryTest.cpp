@@ -97,7 +97,9 @@ TEST(DmlGeometry, RoundRectGuidesAndTextRectangle) {
   EXPECT_EQ(p.geometry.paths[0].height, 100);
 }
 
-TEST(DmlGeometry, CallerAdjustsGoOnlyToHandlesAlongXAndY) {
+// Caller values follow the shape's adjust list, whether its handles are polar
+// or move one value each or two.
+TEST(DmlGeometry, CallerAdjustsReplaceDefaultsInListOrder) {
   const int32_t first30000[8] = {30000, 40000, -1, -1, -1, -1, -1, -1};
   struct Case {
     const char* preset;
@@ -106,8 +108,9 @@ TEST(DmlGeometry, CallerAdjustsGoOnlyToHandlesAlongXAndY) {
   } const kCases[] = {
       {"roundRect", first30000, 30000, -1},
       {"roundRect", kNoAdjusts, 16667, -1},
-      {"arc", first30000, 16200000, 0},              // polar handles only
-      {"wedgeRectCallout", first30000, 30000, 62500},  // one handle for two values
+      {"arc", first30000, 30000, 40000},               // polar handles
+      {"wedgeRectCallout", first30000, 30000, 40000},  // one handle for two values
+      {"wedgeRectCallout", kNoAdjusts, -20833, 62500},
   };
   for (const Case& c : kCases) {
     Prepared p(c.preset, 100, 100, c.adjusts);
@@ -229,24 +232,27 @@ TEST(DmlGuideFormula, Operators) {
   EXPECT_EQ(operands, 0);
 }
 
-TEST(DmlGeometry, GuidesSeeOnlyEarlierGuides) {
+TEST(DmlGeometry, GuidesSeeOnlyEarlierGuidesAndTheLatestOfAName) {
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(
       "<presetShapeDefinitons><probe><avLst><gd name='adj' fmla='val 300'/></avLst>"
       "<gdLst><gd name='a' fmla='+- q 0 0'/><gd name='q' fmla='val 5'/>"
-      "<gd name='c' fmla='*/ q adj 10'/><gd name='d' fmla='+- d 1 0'/></gdLst>"
+      "<gd name='c' fmla='*/ q adj 10'/><gd name='d' fmla='+- d 1 0'/>"
+      "<gd name='q' fmla='+- q q 1'/><gd name='e' fmla='val q'/></gdLst>"
       "<pathLst><path w='10' fill='weird' stroke='false' extrusionOk='1'><moveTo><pt x='0' y='0'/>"
       "</moveTo>  <lnTo><pt x='10' y='0'/></lnTo></path></pathLst></probe>"
       "</presetShapeDefinitons>"));
   DmlGeometry g;
-  const int32_t adjusts[8] = {9, -1, -1, -1, -1, -1, -1, -1};  // no handles: ignored
+  const int32_t adjusts[8] = {-1, 9, -1, -1, -1, -1, -1, -1};  // beyond the list: ignored
   ASSERT_EQ(DmlShape_PrepareGeometry(&g, doc, "probe", adjusts, 0, 0, 0, 0, 0, 100, 50, nullptr),
             1);
-  ASSERT_EQ(g.guideCount, 4);
+  ASSERT_EQ(g.guideCount, 6);
   EXPECT_EQ(g.guides[0].value, 0);  // "q" was not yet evaluated
   EXPECT_EQ(g.guides[1].value, 5);
   EXPECT_EQ(g.guides[2].value, 150);
   EXPECT_EQ(g.guides[3].value, 1);
+  EXPECT_EQ(g.guides[4].value, 9);  // a name defined again reads its earlier value...
+  EXPECT_EQ(g.guides[5].value, 9);  // ...and later guides read the new one
   ASSERT_EQ(g.pathCount, 1);
   EXPECT_EQ(g.paths[0].fill, 0);
   EXPECT_EQ(g.paths[0].fillMode, DmlFillNormal);
