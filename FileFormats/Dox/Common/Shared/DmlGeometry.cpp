@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "DmlPresetDefinitions.h"
 #include "vkbitmap_handle.h"
 
 namespace {
@@ -41,6 +42,7 @@ void DmlGeometry::Clear() {
   std::memset(name, 0, sizeof name);
   guideCount = 0;
   guides.clear();
+  guideIndex.Reset(0);
   for (DmlAdjust& a : adjusts) {
     std::memset(a.name, 0, sizeof a.name);
     a.value = -1;
@@ -58,19 +60,23 @@ void DmlGeometry::Clear() {
 
 void DmlGeometry::Free() {
   std::vector<DmlGuide>().swap(guides);
+  guideIndex.Reset(0);
   std::vector<DmlPath>().swap(paths);
   guideCount = 0;
   pathCount = 0;
 }
 
 double DmlGeometry::Operand(const char* text, double scale) const {
-  return DmlShape_GuideOperand(text, adjusts, guides.data(), guideCount, guideLeft, guideTop,
-                               guideWidth, guideHeight, scale);
+  if (text == nullptr) return 0;
+  const DmlOperandScope scope{adjusts, guides.data(), guideCount, &guideIndex,
+                              guideLeft, guideTop, guideWidth, guideHeight};
+  return DmlShape_ResolveOperand(text, std::strlen(text), scope, scale);
 }
 
 double DmlGeometry::EvalGuide(pugi::xml_node guide) const {
-  return DmlShape_EvalGuideFormula(guide, adjusts, guides.data(), guideCount, guideLeft, guideTop,
-                                   guideWidth, guideHeight);
+  const DmlOperandScope scope{adjusts, guides.data(), guideCount, &guideIndex,
+                              guideLeft, guideTop, guideWidth, guideHeight};
+  return DmlShape_EvalFormula(guide.attribute("fmla").value(), scope);
 }
 
 int32_t DmlShape_PrepareGeometry(DmlGeometry* geometry, const pugi::xml_document& definitions,
@@ -102,7 +108,7 @@ int32_t DmlShape_PrepareGeometry(DmlGeometry* geometry, const pugi::xml_document
 int32_t DmlShape_ReadDefinition(pugi::xml_node root, DmlGeometry* geometry,
                                 const int32_t* adjustValues) {
   if (geometry->name[0] == '\0') return 1;
-  pugi::xml_node shape = root.child(geometry->name);
+  pugi::xml_node shape = DmlPresetDefinitions_Find(root, geometry->name);
   if (!shape) return 1;
   try {
     int count = 0;
@@ -132,6 +138,7 @@ int32_t DmlShape_ReadDefinition(pugi::xml_node root, DmlGeometry* geometry,
     }
     geometry->guides.assign(static_cast<size_t>(guides), DmlGuide{});
     geometry->guideCount = guides;
+    geometry->guideIndex.Reset(guides);
     int32_t index = 0;
     for (pugi::xml_node gd : guideList.children("gd")) {
       DmlGuide& guide = geometry->guides[static_cast<size_t>(index++)];
@@ -139,6 +146,7 @@ int32_t DmlShape_ReadDefinition(pugi::xml_node root, DmlGeometry* geometry,
       // earlier definition in its own formula.
       guide.value = geometry->EvalGuide(gd);
       CopyName(guide.name, gd.attribute("name").value());
+      geometry->guideIndex.Add(geometry->guides.data(), index - 1);
     }
 
     if (pugi::xml_node rect = shape.child("rect")) {

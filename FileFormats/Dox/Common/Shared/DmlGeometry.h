@@ -39,10 +39,24 @@ struct DmlPath {
   double width = 0;
 };
 
+// Finds the latest guide of a name in constant time; shapes with hundreds of
+// guides would otherwise spend most of their drawing in name comparisons.
+class DmlGuideIndex {
+ public:
+  void Reset(int32_t guideCount);
+  void Add(const DmlGuide* guides, int32_t index);
+  int32_t Find(const DmlGuide* guides, const char* name, size_t length) const;
+
+ private:
+  std::vector<int32_t> slots_;  // guide index + 1; 0 = empty
+  size_t mask_ = 0;
+};
+
 struct DmlGeometry {
   char name[kDmlNameCapacity];
   int32_t guideCount;
   std::vector<DmlGuide> guides;
+  DmlGuideIndex guideIndex;
   DmlAdjust adjusts[kDmlAdjustCount];
   double x, y, width, height;
   double guideLeft, guideTop, guideWidth, guideHeight;
@@ -83,5 +97,17 @@ DmlFormulaOperator DmlShape_ParseFormulaOperator(const char* formula, int32_t* o
 double DmlShape_EvalGuideFormula(pugi::xml_node guide, const DmlAdjust* adjusts,
                                  const DmlGuide* guides, int32_t guideCount, double left,
                                  double top, double width, double height);
+
+// The same with the guides found through an index (null: searched in turn).
+struct DmlOperandScope {
+  const DmlAdjust* adjusts;
+  const DmlGuide* guides;
+  int32_t guideCount;
+  const DmlGuideIndex* index;
+  double left, top, width, height;
+};
+double DmlShape_ResolveOperand(const char* text, size_t length, const DmlOperandScope& scope,
+                               double scale);
+double DmlShape_EvalFormula(const char* formula, const DmlOperandScope& scope);
 
 #endif
