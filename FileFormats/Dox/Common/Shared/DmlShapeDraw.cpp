@@ -11,6 +11,8 @@
 #include "DmlPresetDefinitions.h"
 #include "DmlShape.h"
 #include "DrawObjects.h"
+#include "vkbitmap.h"
+#include "vkbitmap_handle.h"
 #include "vkstatus.h"
 
 namespace {
@@ -199,6 +201,28 @@ void FillShaded(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, vkdrw::Brush* 
   DrawObjs_DisposeHeld(engine, nullptr, reinterpret_cast<vkdrw::Disposable**>(&shaded));
 }
 
+// The shape's picture, sized to its box and clipped to the path.
+int32_t DrawPicture(const DmlGeometry& g, vkdrw::Engine* engine, vkdrw::GraphicsPath* path) {
+  int32_t status = DrawObjs_SetClip(engine, path, 2);
+  if (status != 1) return status;
+  BITMAPHANDLE copy{};
+  status = V_CopyBitmap(&copy, g.picture, sizeof(BITMAPHANDLE), 0);
+  if (status == 1 && engine->GetEngineKind() != 10) {
+    const int32_t w = static_cast<int32_t>(g.width), h = static_cast<int32_t>(g.height);
+    if (w > 0 && h > 0 && (copy.Width != w || copy.Height != h))
+      status = V_SizeBitmap(&copy, w, h, VK_SIZE_BICUBIC);
+  }
+  if (status == 1) {
+    const vkdrw::RectD dest{g.x, g.y, g.width, g.height};
+    const vkdrw::RectD source{0, 0, static_cast<double>(copy.Width),
+                              static_cast<double>(copy.Height)};
+    status = engine->DrawImage(&copy, &dest, &source, 1.0);
+  }
+  V_FreeBitmap(&copy);
+  DrawObjs_ResetClipAlt(engine);
+  return status;
+}
+
 }  // namespace
 
 void DmlMatrix_Identity(DmlMatrix* matrix) {
@@ -264,6 +288,13 @@ int32_t DmlShape_DrawCustomGeometry(DmlGeometry* geometry, vkdrw::Engine* engine
     if (path.fill && path.fillMode != DmlFillNone && brush != nullptr) {
       if (path.fillMode == DmlFillNormal) DrawObjs_FillPath(engine, out, brush);
       else FillShaded(engine, out, brush, path.fillMode);
+    }
+    if (geometry->hasPicture && path.fill && path.fillMode != DmlFillNone) {
+      const int32_t pictureStatus = DrawPicture(*geometry, engine, out);
+      if (pictureStatus != 1) {
+        DrawObjs_DisposeIfSet(engine, out);
+        return pictureStatus;
+      }
     }
     if (path.stroke && pen != nullptr) DrawObjs_StrokePath(engine, out, pen);
     DrawObjs_DisposeIfSet(engine, out);

@@ -290,3 +290,45 @@ TEST(DmlShapeDraw, BadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DmlShapeDraw, PictureFillsThePathOverTheBrushUnderTheOutline) {
+  // A 2 x 2 red picture stretched over an ellipse filled blue and outlined
+  // black.
+  std::vector<uint8_t> pixels(8 * 2, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) pixels[size_t(y) * 8 + x * 3 + 2] = 255;  // BGR red
+  BITMAPHANDLE picture{};
+  picture.uStructSize = VK_BITMAPHANDLE_SIZE;
+  picture.Width = picture.Height = 2;
+  picture.BitsPerPixel = 24;
+  picture.BytesPerLine = 8;
+  picture.Data = pixels.data();
+  picture.DataSize = int64_t(pixels.size());
+  picture.ViewPerspective = VK_VIEW_TOPLEFT;
+  picture.Order = VK_ORDER_BGR;
+  picture.Flags = VK_BMF_ALLOCATED;
+  picture.XResolution = picture.YResolution = 96;
+
+  Canvas c(100, 100);
+  Ink ink(c.engine, 0xFFFF0000 /* blue */, 0xFF000000, 3);
+  ASSERT_EQ(DmlShape_DrawPresetFilled("ellipse", c.engine, ink.brush, ink.pen, kNoAdjusts, 0, 0,
+                                      10, 10, 80, 80, 0, &picture),
+            1);
+  EXPECT_EQ(c.Rgb(50, 50), 0xFF0000u);  // picture over the blue fill
+  EXPECT_EQ(c.Rgb(12, 12), 0xFFFFFFu);  // outside the ellipse: clipped
+  EXPECT_EQ(c.Rgb(50, 10), 0x000000u);  // the outline drawn last
+  EXPECT_EQ(c.Rgb(5, 50), 0xFFFFFFu);
+
+  // A picture whose flag says it holds no pixels is not used.
+  picture.Flags = 0;
+  Canvas d(100, 100);
+  Ink blue(d.engine, 0xFFFF0000);
+  ASSERT_EQ(DmlShape_DrawPresetFilled("ellipse", d.engine, blue.brush, nullptr, kNoAdjusts, 0, 0,
+                                      10, 10, 80, 80, 0, &picture),
+            1);
+  EXPECT_EQ(d.Rgb(50, 50), 0x0000FFu);
+}
+
+}  // namespace
