@@ -154,6 +154,14 @@ int32_t DmlShape_ReadDefinition(pugi::xml_node root, DmlGeometry* geometry,
       if (pugi::xml_attribute a = rect.attribute("t")) geometry->textTop = geometry->Operand(a.value(), 1);
       if (pugi::xml_attribute a = rect.attribute("r")) geometry->textRight = geometry->Operand(a.value(), 1);
       if (pugi::xml_attribute a = rect.attribute("b")) geometry->textBottom = geometry->Operand(a.value(), 1);
+      // The published "pie" names its corners out of order; a rectangle
+      // turned inside out holds no text, so the whole box does.
+      if (geometry->textRight < geometry->textLeft || geometry->textBottom < geometry->textTop) {
+        geometry->textLeft = geometry->guideLeft;
+        geometry->textTop = geometry->guideTop;
+        geometry->textRight = geometry->guideLeft + geometry->guideWidth;
+        geometry->textBottom = geometry->guideTop + geometry->guideHeight;
+      }
     }
 
     pugi::xml_node pathList = shape.child("pathLst");

@@ -99,6 +99,24 @@ TEST(DmlGeometry, RoundRectGuidesAndTextRectangle) {
 
 // Caller values follow the shape's adjust list, whether its handles are polar
 // or move one value each or two.
+TEST(DmlGeometry, TextRectangles) {
+  struct Case {
+    const char* preset;
+    double l, t, r, b;
+  } const kCases[] = {
+      {"rect", 0, 0, 120, 60},
+      {"rtTriangle", 10, 35, 70, 55},  // w/12, h*7/12, w*7/12, h*11/12
+      {"pie", 0, 0, 120, 60},          // its corners are named out of order: the whole box
+  };
+  for (const Case& c : kCases) {
+    Prepared p(c.preset, 120, 60);
+    EXPECT_NEAR(p.geometry.textLeft, c.l, 1e-9) << c.preset;
+    EXPECT_NEAR(p.geometry.textTop, c.t, 1e-9) << c.preset;
+    EXPECT_NEAR(p.geometry.textRight, c.r, 1e-9) << c.preset;
+    EXPECT_NEAR(p.geometry.textBottom, c.b, 1e-9) << c.preset;
+  }
+}
+
 TEST(DmlGeometry, CallerAdjustsReplaceDefaultsInListOrder) {
   const int32_t first30000[8] = {30000, 40000, -1, -1, -1, -1, -1, -1};
   struct Case {
@@ -166,7 +184,7 @@ TEST(DmlGuideFormula, Operands) {
   } const kCases[] = {
       {nullptr, 0}, {"", 0}, {"7", 7}, {"-12", -12}, {"12x", 12}, {"5x", 0}, {"-x", 0},
       {"w", 200}, {"H", 80}, {"WD2", 100}, {"wd32", 6.25}, {"hd10", 8}, {"ss", 80}, {"ls", 200},
-      {"ssd32", 2.5}, {"r", 200}, {"b", 80}, {"l", 0}, {"t", 0}, {"hc", 100}, {"vc", 40},
+      {"ssd32", 2.5}, {"wd12", 200 / 12.0}, {"r", 200}, {"b", 80}, {"l", 0}, {"t", 0}, {"hc", 100}, {"vc", 40},
       {"cd4", 5400000}, {"3cd4", 16200000}, {"7CD8", 18900000}, {"adj", 250}, {"ADJ", 0},
       {"g1", 7.5}, {"G1", 0}, {"unknown", 0},
   };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -97,6 +98,70 @@ std::vector<uint8_t> DrawOurs(const Case& c) {
   return mask;
 }
 
+struct Word {
+  double xMin, yMin, xMax, yMax;
+};
+
+// "L" set at the top left of each text rectangle and "R" at its bottom
+// right, found by pdftotext, against the rectangles we report.
+void CompareTextRectangles(const std::string& dir) {
+  ASSERT_EQ(Shell("pdftotext -bbox " + dir + "/presets.pdf " + dir + "/words.html 2>/dev/null"), 0);
+  std::vector<std::vector<std::pair<std::string, Word>>> pages;
+  {
+    std::ifstream in(dir + "/words.html");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.find("<page ") != std::string::npos) pages.emplace_back();
+      Word w{};
+      char text[16] = {};
+      const size_t at = line.find("<word ");
+      if (at == std::string::npos || pages.empty()) continue;
+      if (std::sscanf(line.c_str() + at,
+                      "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%15[^<]", &w.xMin,
+                      &w.yMin, &w.xMax, &w.yMax, text) == 5)
+        pages.back().emplace_back(text, w);
+    }
+  }
+  std::ifstream in(dir + "/text.tsv");
+  std::string preset;
+  int page = 0;
+  double box[4];
+  vkdrw::Engine* engine = nullptr;
+  ASSERT_EQ(V_Drw_Create(1, &engine), 1);
+  int compared = 0;
+  double worst = 0;
+  constexpr double kPointsPerEmu = 72.0 / 914400;
+  constexpr double kTolerance = 2.5;  // points: the words' boxes are the font's, not the ink's
+  while (in >> preset >> page >> box[0] >> box[1] >> box[2] >> box[3]) {
+    ASSERT_LE(size_t(page), pages.size());
+    const double x = box[0] * kPointsPerEmu, y = box[1] * kPointsPerEmu;
+    double rect[4] = {};
+    ASSERT_EQ(DmlShape_DrawPresetTextRect(preset.c_str(), engine, nullptr, nullptr, nullptr, 0, 0,
+                                          x, y, box[2] * kPointsPerEmu, box[3] * kPointsPerEmu,
+                                          0, rect),
+              1);
+    const Word* l = nullptr;
+    const Word* r = nullptr;
+    for (const auto& word : pages[size_t(page) - 1]) {
+      if (word.first == "L") l = &word.second;
+      if (word.first == "R") r = &word.second;
+    }
+    ASSERT_TRUE(l != nullptr && r != nullptr) << preset;
+    const double offsets[4] = {l->xMin - (x + rect[0]), l->yMin - (y + rect[1]),
+                               r->xMax - (x + rect[2]), r->yMax - (y + rect[3])};
+    for (double d : offsets) worst = std::max(worst, std::fabs(d));
+    EXPECT_TRUE(std::fabs(offsets[0]) <= kTolerance && std::fabs(offsets[1]) <= kTolerance &&
+                std::fabs(offsets[2]) <= kTolerance && std::fabs(offsets[3]) <= kTolerance)
+        << preset << " text rectangle " << rect[0] << " " << rect[1] << " " << rect[2] << " "
+        << rect[3] << " off by " << offsets[0] << " " << offsets[1] << " " << offsets[2] << " "
+        << offsets[3];
+    ++compared;
+  }
+  V_Drw_Destroy(engine);
+  EXPECT_GT(compared, 150);
+  std::printf("compared %d text rectangles, largest offset %.2f pt\n", compared, worst);
+}
+
 TEST(DmlLibreOfficeCompare, EveryPresetCoversWhatLibreOfficeCovers) {
   const char* python = std::getenv("VK_PYTHON");
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
@@ -112,7 +177,8 @@ TEST(DmlLibreOfficeCompare, EveryPresetCoversWhatLibreOfficeCovers) {
     out.write(kDmlPresetDefinitionsText, kDmlPresetDefinitionsSize);
   }
   ASSERT_EQ(Shell(std::string(python) + " " + scripts + "/make_preset_pptx.py " + dir +
-                  "/definitions.xml " + dir + "/presets.pptx " + dir + "/cases.tsv"),
+                  "/definitions.xml " + dir + "/presets.pptx " + dir + "/cases.tsv " + dir +
+                  "/text.tsv"),
             0);
   ASSERT_EQ(Shell("cd " + dir + " && timeout 300 soffice -env:UserInstallation=file://" + dir +
                   "/profile --headless --convert-to pdf --outdir " + dir + " presets.pptx"
@@ -164,6 +230,7 @@ TEST(DmlLibreOfficeCompare, EveryPresetCoversWhatLibreOfficeCovers) {
   }
   std::printf("compared %d shapes (%d outline-only), filled-mask IoU worst %.4f mean %.4f\n",
               compared, empty, worst, compared ? sum / compared : 0.0);
+  CompareTextRectangles(dir);
   if (!HasFailure()) Shell("rm -rf " + dir);
 }
 
