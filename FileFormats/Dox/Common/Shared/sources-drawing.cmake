@@ -24,3 +24,4 @@ target_sources(vk_dox_shared PRIVATE
   DmlShapeDraw.cpp
 )
 target_link_libraries(vk_dox_shared PUBLIC vkdrw)
+target_sources(vk_dox_shared PRIVATE OfficePackageProbe.cpp)
