@@ -1,5 +1,6 @@
 // Guide operands and formulas of DrawingML shape geometry.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -136,7 +137,13 @@ double DmlShape_ResolveOperand(const char* text, size_t length, const DmlOperand
     // Digits up to the first other character.
     long long value = 0;
     size_t i = text[0] == '-' ? 1 : 0;
-    for (; i < length && IsDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
+    for (; i < length && IsDigit(text[i]); ++i) {
+      if (value > (INT64_MAX - 9) / 10) {  // saturates, as a long conversion does
+        value = INT64_MAX;
+        break;
+      }
+      value = value * 10 + (text[i] - '0');
+    }
     if (text[0] == '-') value = -value;
     return static_cast<double>(value) * scale;
   }

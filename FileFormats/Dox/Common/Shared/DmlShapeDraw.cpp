@@ -146,6 +146,11 @@ class PathBuilder {
     if (rx == 0 || ry == 0) return 1;
     const double start = g_.Operand(command.attribute("stAng").value(), 1) / kAngleUnitsPerDegree;
     const double sweep = g_.Operand(command.attribute("swAng").value(), 1) / kAngleUnitsPerDegree;
+    // Formulas can yield infinities or not-a-number (a square root of a
+    // negative value); such an arc has no place to go.
+    if (!std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(start) ||
+        !std::isfinite(sweep) || !std::isfinite(wR * hR))
+      return 1;
     // The angles are directions on the ellipse of the path's own space;
     // scaling to the box keeps the ellipse parameter, not the direction.
     const double t0 = DirectionToParameter(start, wR, hR);

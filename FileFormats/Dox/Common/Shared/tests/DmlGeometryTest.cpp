@@ -187,6 +187,7 @@ TEST(DmlGuideFormula, Operands) {
       {"ssd32", 2.5}, {"wd12", 200 / 12.0}, {"r", 200}, {"b", 80}, {"l", 0}, {"t", 0}, {"hc", 100}, {"vc", 40},
       {"cd4", 5400000}, {"3cd4", 16200000}, {"7CD8", 18900000}, {"adj", 250}, {"ADJ", 0},
       {"g1", 7.5}, {"G1", 0}, {"unknown", 0},
+      {"99999999999999999999999", 9223372036854775807.0},  // saturates
   };
   for (const Case& c : kCases) {
     EXPECT_DOUBLE_EQ(DmlShape_GuideOperand(c.text, adjusts, guides, 2, 0, 0, 200, 80, 1),

@@ -240,6 +240,21 @@ TEST(DmlShapeDraw, ArcAnglesAreAlwaysSixtyThousandthsOfADegree) {
   EXPECT_LT(double(area("90")), 10.0);  // 90 is 90/60000 of a degree, not a right angle
 }
 
+TEST(DmlShapeDraw, ArcsWithoutAFiniteSizeOrAngleAreLeftOut) {
+  // A square root of a negative value and a division by zero; the rest of
+  // the figure still draws.
+  const char* kShape =
+      "<gdLst><gd name='bad' fmla='sqrt -4'/><gd name='inf' fmla='*/ 1 1 0'/></gdLst>"
+      "<pathLst><path><moveTo><pt x='0' y='0'/></moveTo><arcTo wR='bad' hR='10' stAng='0' "
+      "swAng='cd4'/><arcTo wR='10' hR='10' stAng='inf' swAng='cd4'/><lnTo><pt x='r' y='0'/>"
+      "</lnTo><lnTo><pt x='r' y='b'/></lnTo><close/></path></pathLst>";
+  Canvas c(60, 60);
+  Ink ink(c.engine, 0xFF000000);
+  EXPECT_EQ(DrawProbe(&c, kShape, ink.brush, nullptr, 10, 10, 40, 40), 1);
+  EXPECT_EQ(c.Rgb(45, 20), 0x000000u);  // inside the triangle left
+  EXPECT_EQ(c.Rgb(15, 45), 0xFFFFFFu);
+}
+
 TEST(DmlShapeDraw, FillModesAndStrokeFlags) {
   // Two squares side by side: the left only filled (darkened), the right
   // only stroked.
