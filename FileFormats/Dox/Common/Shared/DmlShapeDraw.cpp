@@ -1,0 +1,358 @@
+// Turns the paths of a DmlGeometry into engine paths: placed in the shape's
+// box, mirrored and rotated about its centre, filled and stroked.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include <pugixml.hpp>
+
+#include "DmlGeometry.h"
+#include "DmlPresetDefinitions.h"
+#include "DmlShape.h"
+#include "DrawObjects.h"
+#include "vkbitmap.h"
+#include "vkbitmap_handle.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265;
+// Arc angles in the definitions are always 60000ths of a degree.
+constexpr double kAngleUnitsPerDegree = 60000.0;
+
+using vkdrw::PointD;
+
+double Radians(double degrees) { return degrees * kPi / 180.0; }
+
+// Parameter t of the ellipse point (rx cos t, ry sin t) that lies in the
+// direction `degrees` from the centre: arc angles name directions, not
+// parameters.
+double DirectionToParameter(double degrees, double rx, double ry) {
+  const double a = Radians(degrees);
+  return std::atan2(rx * std::sin(a), ry * std::cos(a));
+}
+
+// Reads the colour of a solid brush as 0xAABBGGRR; false for other brushes.
+bool SolidBrushColor(vkdrw::Brush* brush, uint32_t* color) {
+  auto* solid = dynamic_cast<vkdrw::SolidBrush*>(brush);
+  if (solid == nullptr) return false;
+  const uint32_t v = solid->GetColor();  // a | r<<8 | g<<16 | b<<24
+  *color = (v & 0xFF) << 24 | (v >> 24) << 16 | ((v >> 16) & 0xFF) << 8 | ((v >> 8) & 0xFF);
+  return true;
+}
+
+uint32_t ShadedColor(uint32_t color, int32_t mode) {
+  const uint8_t alpha = static_cast<uint8_t>(color >> 24);
+  if (mode == DmlFillDarken || mode == DmlFillDarkenLess) {
+    const double factor = mode == DmlFillDarken ? 0.6 : 0.8;
+    uint32_t out = static_cast<uint32_t>(alpha) << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+      out |= static_cast<uint32_t>(((color >> shift) & 0xFF) * factor) << shift;
+    return out;
+  }
+  double h = 0, s = 0, l = 0;
+  DmlColor_RgbToHsl(color, &h, &s, &l);
+  if (mode == DmlFillLighten) l += l > 60 ? 0.2 * l : 0.4 * l;
+  else l += 0.2 * l;
+  uint32_t out = 0;
+  DmlColor_HslToRgb(&out, h, s, l, alpha);
+  return out;
+}
+
+class PathBuilder {
+ public:
+  PathBuilder(const DmlGeometry& g, const DmlPath& path, vkdrw::GraphicsPath* out,
+              bool closeWithLine)
+      : g_(g), out_(out), closeWithLine_(closeWithLine) {
+    sx_ = path.width != 0 ? g.width / path.width : 1;
+    sy_ = path.height != 0 ? g.height / path.height : 1;
+  }
+
+  int32_t Run(const DmlPath& path) {
+    bool figureDue = true;
+    for (pugi::xml_node command : path.commands) {
+      if (figureDue) {
+        out_->StartFigure();
+        figureDue = false;
+      }
+      const char* name = command.name();
+      int32_t status = 1;
+      if (std::strcmp(name, "moveTo") == 0) {
+        current_ = start_ = Point(command.child("pt"));
+        status = out_->StartFigure();
+      } else if (std::strcmp(name, "lnTo") == 0) {
+        const PointD p = Point(command.child("pt"));
+        status = Line(current_, p);
+        current_ = p;
+      } else if (std::strcmp(name, "quadBezTo") == 0) {
+        pugi::xml_node q = command.child("pt");
+        const PointD c = Point(q), e = Point(q.next_sibling("pt"));
+        // The same curve as a cubic: control points two thirds of the way
+        // from each end to the quadratic's control point.
+        const PointD c1{current_.x + 2.0 / 3 * (c.x - current_.x),
+                        current_.y + 2.0 / 3 * (c.y - current_.y)};
+        const PointD c2{e.x + 2.0 / 3 * (c.x - e.x), e.y + 2.0 / 3 * (c.y - e.y)};
+        status = Bezier(current_, c1, c2, e);
+        current_ = e;
+      } else if (std::strcmp(name, "cubicBezTo") == 0) {
+        pugi::xml_node p1 = command.child("pt");
+        pugi::xml_node p2 = p1.next_sibling("pt");
+        const PointD c1 = Point(p1), c2 = Point(p2), e = Point(p2.next_sibling("pt"));
+        status = Bezier(current_, c1, c2, e);
+        current_ = e;
+      } else if (std::strcmp(name, "arcTo") == 0) {
+        status = Arc(command);
+      } else if (std::strcmp(name, "close") == 0) {
+        if (closeWithLine_) {
+          Line(current_, start_);  // not checked: the figure is complete either way
+        } else {
+          status = out_->CloseFigure();
+        }
+        figureDue = true;
+      }
+      if (status != 1) return status;
+    }
+    return 1;
+  }
+
+ private:
+  // A point of the path in page units, before mirroring and rotation.
+  PointD Point(pugi::xml_node pt) const {
+    return PointD{g_.Operand(pt.attribute("x").value(), 1) * sx_ + g_.x,
+                  g_.Operand(pt.attribute("y").value(), 1) * sy_ + g_.y};
+  }
+
+  PointD Placed(PointD p) const {
+    DmlShape_TransformPoints(g_.flipH, g_.flipV, &p, 1, g_.rotation, g_.x, g_.y, g_.width,
+                             g_.height);
+    return p;
+  }
+
+  int32_t Line(PointD a, PointD b) {
+    const PointD pa = Placed(a), pb = Placed(b);
+    return out_->AddLine(pa.x, pa.y, pb.x, pb.y);
+  }
+
+  int32_t Bezier(PointD a, PointD b, PointD c, PointD d) {
+    const PointD p[4] = {Placed(a), Placed(b), Placed(c), Placed(d)};
+    return out_->AddBezier(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+  }
+
+  int32_t Arc(pugi::xml_node command) {
+    const double wR = g_.Operand(command.attribute("wR").value(), 1);
+    const double hR = g_.Operand(command.attribute("hR").value(), 1);
+    const double rx = wR * sx_, ry = hR * sy_;
+    if (rx == 0 || ry == 0) return 1;
+    const double start = g_.Operand(command.attribute("stAng").value(), 1) / kAngleUnitsPerDegree;
+    const double sweep = g_.Operand(command.attribute("swAng").value(), 1) / kAngleUnitsPerDegree;
+    // Formulas can yield infinities or not-a-number (a square root of a
+    // negative value); such an arc has no place to go.
+    if (!std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(start) ||
+        !std::isfinite(sweep) || !std::isfinite(wR * hR))
+      return 1;
+    // The angles are directions on the ellipse of the path's own space;
+    // scaling to the box keeps the ellipse parameter, not the direction.
+    const double t0 = DirectionToParameter(start, wR, hR);
+    double t1 = DirectionToParameter(start + sweep, wR, hR);
+    if (std::fabs(sweep) >= 360) {
+      t1 = t0 + (sweep > 0 ? 2 * M_PI : -2 * M_PI);
+    } else if (sweep > 0) {
+      while (t1 < t0) t1 += 2 * M_PI;
+    } else if (sweep < 0) {
+      while (t1 > t0) t1 -= 2 * M_PI;
+    } else {
+      t1 = t0;
+    }
+    // The arc starts at the current point, so the centre sits back along
+    // the start direction.
+    const PointD c{current_.x - rx * std::cos(t0), current_.y - ry * std::sin(t0)};
+    // Drawn as cubic segments placed point by point, so that mirroring and
+    // rotation turn the ellipse with the shape.
+    const double total = t1 - t0;
+    const int segments =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(total) / (M_PI / 2) - 1e-9)));
+    const double step = total / segments;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    for (int i = 0; i < segments; ++i) {
+      const double a0 = t0 + i * step, a1 = a0 + step;
+      const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+      const PointD p0{c.x + rx * c0, c.y + ry * s0};
+      const PointD p1{c.x + rx * (c0 - k * s0), c.y + ry * (s0 + k * c0)};
+      const PointD p2{c.x + rx * (c1 + k * s1), c.y + ry * (s1 - k * c1)};
+      const PointD p3{c.x + rx * c1, c.y + ry * s1};
+      const int32_t status = Bezier(p0, p1, p2, p3);
+      if (status != 1) return status;
+    }
+    current_ = PointD{c.x + rx * std::cos(t1), c.y + ry * std::sin(t1)};
+    return 1;
+  }
+
+  const DmlGeometry& g_;
+  vkdrw::GraphicsPath* out_;
+  bool closeWithLine_;
+  double sx_ = 1, sy_ = 1;
+  PointD current_{0, 0}, start_{0, 0};
+};
+
+void FillShaded(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, vkdrw::Brush* brush,
+                int32_t mode) {
+  uint32_t color = 0;
+  if (!SolidBrushColor(brush, &color)) return;
+  vkdrw::Brush* shaded = nullptr;
+  DrawObjs_MakeBrush(engine, ShadedColor(color, mode), 0, 0, &shaded);
+  if (shaded == nullptr) return;
+  DrawObjs_FillPath(engine, path, shaded);
+  DrawObjs_DisposeHeld(engine, nullptr, reinterpret_cast<vkdrw::Disposable**>(&shaded));
+}
+
+// The shape's picture, sized to its box and clipped to the path.
+int32_t DrawPicture(const DmlGeometry& g, vkdrw::Engine* engine, vkdrw::GraphicsPath* path) {
+  int32_t status = DrawObjs_SetClip(engine, path, 2);
+  if (status != 1) return status;
+  BITMAPHANDLE copy{};
+  status = V_CopyBitmap(&copy, g.picture, sizeof(BITMAPHANDLE), 0);
+  if (status == 1 && engine->GetEngineKind() != 10) {
+    const int32_t w = static_cast<int32_t>(g.width), h = static_cast<int32_t>(g.height);
+    if (w > 0 && h > 0 && (copy.Width != w || copy.Height != h))
+      status = V_SizeBitmap(&copy, w, h, VK_SIZE_BICUBIC);
+  }
+  if (status == 1) {
+    const vkdrw::RectD dest{g.x, g.y, g.width, g.height};
+    const vkdrw::RectD source{0, 0, static_cast<double>(copy.Width),
+                              static_cast<double>(copy.Height)};
+    status = engine->DrawImage(&copy, &dest, &source, 1.0);
+  }
+  V_FreeBitmap(&copy);
+  DrawObjs_ResetClipAlt(engine);
+  return status;
+}
+
+}  // namespace
+
+void DmlMatrix_Identity(DmlMatrix* matrix) {
+  static const DmlMatrix kIdentity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  *matrix = kIdentity;
+}
+
+void DmlMatrix_Flip(int32_t flipH, int32_t flipV, DmlMatrix* matrix, double x, double y) {
+  DmlMatrix_Identity(matrix);
+  if (flipH) {
+    matrix->m[0] = -1;
+    matrix->m[2] = 2 * x;
+  }
+  if (flipV) {
+    matrix->m[4] = -1;
+    matrix->m[5] = 2 * y;
+  }
+}
+
+void DmlMatrix_Rotation(DmlMatrix* matrix, float degrees, double cx, double cy) {
+  DmlMatrix_Identity(matrix);
+  if (degrees == 0) return;
+  const double a = static_cast<double>(degrees) * kPi / 180;
+  const double sn = std::sin(a), cs = std::cos(a);
+  matrix->m[0] = cs;
+  matrix->m[1] = -sn;
+  matrix->m[2] = (1 - cs) * cx + sn * cy;
+  matrix->m[3] = sn;
+  matrix->m[4] = cs;
+  matrix->m[5] = (1 - cs) * cy - sn * cx;
+}
+
+void DmlShape_TransformPoints(int32_t flipH, int32_t flipV, vkdrw::PointD* points, int32_t count,
+                              float rotation, double x, double y, double width, double height) {
+  if (points == nullptr || count <= 0) return;
+  const double cx = x + width / 2, cy = y + height / 2;
+  DmlMatrix flip, rotate;
+  DmlMatrix_Flip(flipH, flipV, &flip, cx, cy);
+  DmlMatrix_Rotation(&rotate, rotation, cx, cy);
+  for (int32_t i = 0; i < count; ++i) {
+    vkdrw::PointD& p = points[i];
+    const double fx = flip.m[0] * p.x + flip.m[1] * p.y + flip.m[2];
+    const double fy = flip.m[3] * p.x + flip.m[4] * p.y + flip.m[5];
+    p.x = rotate.m[0] * fx + rotate.m[1] * fy + rotate.m[2];
+    p.y = rotate.m[3] * fx + rotate.m[4] * fy + rotate.m[5];
+  }
+}
+
+int32_t DmlShape_DrawCustomGeometry(DmlGeometry* geometry, vkdrw::Engine* engine,
+                                    vkdrw::Brush* brush, vkdrw::Pen* pen) {
+  if (geometry == nullptr || engine == nullptr) return VK_ERR_INVALID_PARAMETER;
+  if (geometry->pathCount == 0) return 1;
+  const bool closeWithLine = V_Drw_GetDefaultEngine() == vkdrw::EngineKindRaster;
+  for (const DmlPath& path : geometry->paths) {
+    vkdrw::GraphicsPath* out = DrawObjs_CreatePath(engine);
+    if (out == nullptr) return -1;
+    PathBuilder builder(*geometry, path, out, closeWithLine);
+    const int32_t status = builder.Run(path);
+    if (status != 1) {
+      DrawObjs_DisposeIfSet(engine, out);
+      return status;
+    }
+    if (path.fill && path.fillMode != DmlFillNone && brush != nullptr) {
+      if (path.fillMode == DmlFillNormal) DrawObjs_FillPath(engine, out, brush);
+      else FillShaded(engine, out, brush, path.fillMode);
+    }
+    if (geometry->hasPicture && path.fill && path.fillMode != DmlFillNone) {
+      const int32_t pictureStatus = DrawPicture(*geometry, engine, out);
+      if (pictureStatus != 1) {
+        DrawObjs_DisposeIfSet(engine, out);
+        return pictureStatus;
+      }
+    }
+    if (path.stroke && pen != nullptr) DrawObjs_StrokePath(engine, out, pen);
+    DrawObjs_DisposeIfSet(engine, out);
+  }
+  return 1;
+}
+
+int32_t DmlShape_DrawPresetCore(const char* name, vkdrw::Engine* engine, vkdrw::Brush* brush,
+                                vkdrw::Pen* pen, const int32_t* adjusts, int32_t flipH,
+                                float rotation, double x, double y, double width, double height,
+                                int32_t flipV, BITMAPHANDLE* picture, double* textRect) {
+  if (textRect != nullptr) std::memset(textRect, 0, 4 * sizeof(double));
+  if (name == nullptr || engine == nullptr) return VK_ERR_INVALID_PARAMETER;
+  try {
+    const pugi::xml_document* definitions = DmlPresetDefinitions();
+    if (definitions == nullptr) return 2;
+    DmlGeometry geometry;
+    int32_t status = DmlShape_PrepareGeometry(&geometry, *definitions, name, adjusts, flipH,
+                                              flipV, rotation, x, y, width, height, picture);
+    if (status == 1) status = DmlShape_DrawCustomGeometry(&geometry, engine, brush, pen);
+    if (status == 1 && textRect != nullptr) {
+      textRect[0] = geometry.textLeft;
+      textRect[1] = geometry.textTop;
+      textRect[2] = geometry.textRight;
+      textRect[3] = geometry.textBottom;
+    }
+    geometry.Free();
+    return status;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+int32_t DmlShape_DrawPreset(const char* name, vkdrw::Engine* engine, vkdrw::Brush* brush,
+                            vkdrw::Pen* pen, const int32_t* adjusts, int32_t flipH,
+                            float rotation, double x, double y, double width, double height,
+                            int32_t flipV) {
+  return DmlShape_DrawPresetTextRect(name, engine, brush, pen, adjusts, flipH, rotation, x, y,
+                                     width, height, flipV, nullptr);
+}
+
+int32_t DmlShape_DrawPresetTextRect(const char* name, vkdrw::Engine* engine, vkdrw::Brush* brush,
+                                    vkdrw::Pen* pen, const int32_t* adjusts, int32_t flipH,
+                                    float rotation, double x, double y, double width,
+                                    double height, int32_t flipV, double* textRect) {
+  return DmlShape_DrawPresetCore(name, engine, brush, pen, adjusts, flipH, rotation, x, y, width,
+                                 height, flipV, nullptr, textRect);
+}
+
+int32_t DmlShape_DrawPresetFilled(const char* name, vkdrw::Engine* engine, vkdrw::Brush* brush,
+                                  vkdrw::Pen* pen, const int32_t* adjusts, int32_t flipH,
+                                  float rotation, double x, double y, double width,
+                                  double height, int32_t flipV, BITMAPHANDLE* picture) {
+  return DmlShape_DrawPresetCore(name, engine, brush, pen, adjusts, flipH, rotation, x, y, width,
+                                 height, flipV, picture, nullptr);
+}
