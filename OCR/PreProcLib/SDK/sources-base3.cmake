@@ -1,0 +1,4 @@
+# Character set, ambiguities, recogniser base parts and small engine utilities.
+target_sources(vkocrengine PRIVATE
+  ccutil/char_code_set.cpp
+)

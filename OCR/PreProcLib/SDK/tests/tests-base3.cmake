@@ -1,0 +1,4 @@
+vk_add_test(engine_charset_tests
+  SOURCES
+    CharCodeSetTest.cpp
+  LIBS vkocrengine)
