@@ -1,4 +1,5 @@
 # Character set, ambiguities, recogniser base parts and small engine utilities.
 target_sources(vkocrengine PRIVATE
   ccutil/char_code_set.cpp
+  ccutil/ambiguities.cpp
 )
