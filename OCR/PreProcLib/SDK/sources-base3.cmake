@@ -2,4 +2,5 @@
 target_sources(vkocrengine PRIVATE
   ccutil/char_code_set.cpp
   ccutil/ambiguities.cpp
+  ccstruct/otsu_threshold.cpp
 )

@@ -6,3 +6,9 @@ vk_add_test(engine_ambiguity_tests
   SOURCES
     AmbiguitiesTest.cpp
   LIBS vkocrengine)
+vk_add_test(engine_otsu_tests
+  SOURCES
+    OtsuThresholdTest.cpp
+  LIBS vkocrengine
+  ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
+target_compile_definitions(engine_otsu_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
