@@ -3,4 +3,8 @@ target_sources(vkocrengine PRIVATE
   ccutil/char_code_set.cpp
   ccutil/ambiguities.cpp
   ccstruct/otsu_threshold.cpp
+  ccstruct/endpoint_line_fit.cpp
+  ccstruct/pitch_slots.cpp
+  ccstruct/prototypes.cpp
+  textord/trie_edge_search.cpp
 )

@@ -12,3 +12,7 @@ vk_add_test(engine_otsu_tests
   LIBS vkocrengine
   ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
 target_compile_definitions(engine_otsu_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+vk_add_test(engine_small_utility_tests
+  SOURCES
+    SmallUtilitiesTest.cpp
+  LIBS vkocrengine)
