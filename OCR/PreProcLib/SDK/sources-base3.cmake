@@ -6,5 +6,8 @@ target_sources(vkocrengine PRIVATE
   ccstruct/endpoint_line_fit.cpp
   ccstruct/pitch_slots.cpp
   ccstruct/prototypes.cpp
+  ccstruct/chop_blob.cpp
+  ccstruct/feature_outline_utils.cpp
+  ccutil/data_path.cpp
   textord/trie_edge_search.cpp
 )

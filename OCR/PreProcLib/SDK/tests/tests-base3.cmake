@@ -16,3 +16,7 @@ vk_add_test(engine_small_utility_tests
   SOURCES
     SmallUtilitiesTest.cpp
   LIBS vkocrengine)
+vk_add_test(engine_chop_blob_tests
+  SOURCES
+    ChopBlobTest.cpp
+  LIBS vkocrengine)
