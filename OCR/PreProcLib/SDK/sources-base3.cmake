@@ -9,5 +9,6 @@ target_sources(vkocrengine PRIVATE
   ccstruct/chop_blob.cpp
   ccstruct/feature_outline_utils.cpp
   ccutil/data_path.cpp
+  ccutil/recogniser_base.cpp
   textord/trie_edge_search.cpp
 )

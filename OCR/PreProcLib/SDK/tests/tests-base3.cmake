@@ -20,3 +20,7 @@ vk_add_test(engine_chop_blob_tests
   SOURCES
     ChopBlobTest.cpp
   LIBS vkocrengine)
+vk_add_test(engine_recogniser_base_tests
+  SOURCES
+    RecogniserBaseTest.cpp
+  LIBS vkocrengine)
