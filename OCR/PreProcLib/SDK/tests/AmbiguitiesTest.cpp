@@ -9,6 +9,9 @@
 #include "Engine/sdk_instance.h"
 #include "ccutil/ambiguities.h"
 #include "ccutil/char_code_set.h"
+#include "ccutil/language_data.h"
+
+#include <fstream>
 
 namespace {
 
@@ -292,6 +295,40 @@ TEST(Ambiguities, CopyAndOrder) {
   copy.last = nullptr;
   free_ambig_lists(&holder);
   EXPECT_EQ(holder[0], nullptr);
+}
+
+// Both components read through the language-data reader: the table stops at
+// its component's end, before the next component's bytes.
+TEST(Ambiguities, FromALanguageDataFile) {
+  char dir[] = "/tmp/ambigXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string base = std::string(dir) + "/t.";
+  std::ofstream(base + "unicharset", std::ios::binary) << kSet;
+  std::ofstream(base + "unicharambigs", std::ios::binary) << "v1\n2 r n 1 m 0\n1 a 1 b 1\n";
+  std::ofstream(base + "pffmtable", std::ios::binary) << "1 x 1 c 0\n";  // would file a third entry
+  LanguageDataManager builder;
+  bool success = false;
+  ASSERT_EQ(builder.combine_component_files(base.c_str(), (base + "bin").c_str(), &success), 1);
+  ASSERT_TRUE(success);
+  LanguageDataManager reader;
+  reader.Init(nullptr, (base + "bin").c_str());
+  ASSERT_NE(reader.data_file(), nullptr);
+  ASSERT_TRUE(reader.seek_to_component(LANGDATA_UNICHARSET));
+  CHAR_CODE_SET set;
+  bool ok = false;
+  ASSERT_EQ(set.load_from_file(reader.data_file(), false, &ok), 1);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(set.slot_count, 15);
+  ASSERT_TRUE(reader.seek_to_component(LANGDATA_UNICHARAMBIGS));
+  UnicharAmbigs ambigs;
+  ASSERT_EQ(ambigs.LoadUnicharAmbigs(nullptr, reader.data_file(), false,
+                                     reader.component_end(LANGDATA_UNICHARAMBIGS), &set),
+            1);
+  EXPECT_EQ(Entries(ambigs.ambiguity_lists, set.unichar_to_id("r")).size(), 1u);
+  EXPECT_EQ(Entries(ambigs.replace_lists, set.unichar_to_id("a")).size(), 1u);
+  EXPECT_TRUE(Entries(ambigs.ambiguity_lists, set.unichar_to_id("x")).empty());
+  reader.End();
+  std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ TEST(OtsuThreshold, EqualsNumpyOnRenderedPages) {
       int total = 0, got_lower = 0;
       EXPECT_EQ(otsu_split(hist.data(), &total, &got_lower), t);
       EXPECT_EQ(total, n);
-      if (t >= 0) EXPECT_EQ(got_lower, lower);
+      if (t >= 0) {
+        EXPECT_EQ(got_lower, lower);
+      }
     }
     EXPECT_EQ(r.polarities, page.polarities) << page.name;
   }
