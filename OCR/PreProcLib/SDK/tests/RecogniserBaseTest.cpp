@@ -7,11 +7,12 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccutil/recogniser_base.h"
+#include "classify/classifier.h"
 
 namespace {
 
 TEST(RecogniserBase, FreshObjectHoldsNothing) {
-  StructBase* base = new StructBase;
+  Classifier* base = new Classifier;
   EXPECT_EQ(base->current_char_set, nullptr);
   EXPECT_EQ(base->current_ambigs, nullptr);
   EXPECT_EQ(base->struct_state, nullptr);
