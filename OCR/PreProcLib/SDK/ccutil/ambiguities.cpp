@@ -219,7 +219,8 @@ int UnicharAmbigs::LoadUnicharAmbigs(const sdk_engine* engine, SDK_FILE* file, b
     }
   } else {
     bool got = sdk_file_read_line(file, buffer, kAmbigLineSize);
-    ENGINE_CHECK(got && strlen(buffer) > 0);
+    engine_check(got && strlen(buffer) > 0, "fgets(buffer, kBufferSize, file->fp()) != NULL && strlen(buffer) > 0",
+                 __FILE__, __LINE__);
     if (got && buffer[0] == 'v')
       version = atoi(buffer + 1);
     else

@@ -304,7 +304,7 @@ void CHAR_CODE_SET::set_properties(int id, uint32_t bits) {
 
 void CHAR_CODE_SET::set_script_ids() {
   null_sid = script_id_of(null_script_name);
-  ENGINE_CHECK(null_sid == 0);
+  engine_check(null_sid == 0, "null_sid_ == 0", __FILE__, __LINE__);
   common_sid = script_id_of("Common");
   latin_sid = script_id_of("Latin");
   cyrillic_sid = script_id_of("Cyrillic");

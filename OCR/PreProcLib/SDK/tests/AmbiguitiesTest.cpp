@@ -9,6 +9,7 @@
 #include "Engine/sdk_instance.h"
 #include "ccutil/ambiguities.h"
 #include "ccutil/char_code_set.h"
+#include "ccutil/error_code.h"
 #include "ccutil/language_data.h"
 
 #include <fstream>
@@ -236,8 +237,14 @@ TEST(Ambiguities, MalformedBinary) {
     EXPECT_EQ(Load(&ambigs, &set, bytes, true), 1);
   }
   {
+    static std::string logged;
+    logged.clear();
+    set_error_log_hook([](const char* line, int8_t) { logged += line; });
     UnicharAmbigs ambigs;
     EXPECT_EQ(Load(&ambigs, &set, "", false), 1);  // reported, not fatal
+    set_error_log_hook(nullptr);
+    EXPECT_NE(logged.find("Assert failed"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("strlen(buffer) > 0"), std::string::npos) << logged;
   }
 }
 
