@@ -46,6 +46,7 @@ typedef double (*SDK_NUMERIC_HOOK)();
 struct sdk_engine {
   SDK_ERROR_RECORD error;
   SDK_NUMERIC_HOOK numeric_hook;
+  bool use_definite_ambiguities = false;
   sdk_engine();
 };
 
