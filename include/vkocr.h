@@ -6,8 +6,10 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <wchar.h>
 
 #include "vkexport.h"
+#include "vkspellchecker.h"
 
 #ifdef __cplusplus
 namespace vkocr {
@@ -15,16 +17,19 @@ class OcrEngine;
 class OcrSettingManager;
 class OcrLanguageManager;
 class OcrZoneManager;
+class OcrSpellCheckManager;
 }  // namespace vkocr
 typedef vkocr::OcrEngine* VKOCRENGINE;
 typedef vkocr::OcrSettingManager* VKOCRSETTINGMANAGER;
 typedef vkocr::OcrLanguageManager* VKOCRLANGUAGEMANAGER;
 typedef vkocr::OcrZoneManager* VKOCRZONEMANAGER;
+typedef vkocr::OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
 #else
 typedef struct OcrEngine* VKOCRENGINE;
 typedef struct OcrSettingManager* VKOCRSETTINGMANAGER;
 typedef struct OcrLanguageManager* VKOCRLANGUAGEMANAGER;
 typedef struct OcrZoneManager* VKOCRZONEMANAGER;
+typedef struct OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
 #endif
 
 #define OCR_SETTING_COUNT 66
@@ -118,8 +123,10 @@ VK_API(int32_t) V_OcrEngine_SetRuntimeFileCallbackA(VKOCRENGINE engine, OcrRunti
 VK_API(int32_t) V_OcrEngine_GetSettingManager(VKOCRENGINE engine, VKOCRSETTINGMANAGER* manager);
 VK_API(int32_t) V_OcrEngine_GetLanguageManager(VKOCRENGINE engine, VKOCRLANGUAGEMANAGER* manager);
 VK_API(int32_t) V_OcrEngine_GetZoneManager(VKOCRENGINE engine, VKOCRZONEMANAGER* manager);
-/* Next folder of a ":"-separated list from *position; -1 at the end. */
-VK_API(int32_t) V_OcrEngine_IterateDirectories(const char* list, int32_t* position, char* buffer, uint32_t size);
+VK_API(int32_t) V_OcrEngine_GetSpellCheckManager(VKOCRENGINE engine, VKOCRSPELLCHECKMANAGER* manager);
+/* Copies the folder of a ":"-separated list that starts at position into the
+ * buffer (cut to size) and answers the position after it; -1 at the end. */
+VK_API(int32_t) V_OcrEngine_IterateDirectories(const char* list, int32_t position, char* buffer, int32_t size);
 VK_API(int32_t) V_OcrEngine_CheckFileExists(const char* path);
 VK_API(char*) V_OcrEngine_CreateGuid(void* unused);
 VK_API(void) V_OcrEngine_FreeGuid(char* guid);
@@ -172,5 +179,19 @@ VK_API(int32_t) V_OcrSettingManager_SaveFileA(VKOCRSETTINGMANAGER manager, const
 /* OMR options of the zone manager. */
 VK_API(int32_t) V_OcrZoneManager_GetOMROptions(VKOCRZONEMANAGER manager, OcrOmrOptions* options);
 VK_API(int32_t) V_OcrZoneManager_SetOMROptions(VKOCRZONEMANAGER manager, const OcrOmrOptions* options);
+
+/* Spell-check manager: engine 0 none, 1 built-in, 2 and 3 outside libraries.
+ * The checkers it hands out stay its own; use them through the
+ * V_SpellChecker_* functions of vkspellchecker.h. */
+VK_API(int32_t) V_OcrSpellCheckManager_GetSpellCheckEngine(VKOCRSPELLCHECKMANAGER manager, int32_t* engine);
+VK_API(int32_t) V_OcrSpellCheckManager_SetSpellCheckEngine(VKOCRSPELLCHECKMANAGER manager, int32_t engine);
+VK_API(int32_t) V_OcrSpellCheckManager_GetSupportedLanguages(VKOCRSPELLCHECKMANAGER manager, int32_t** languages,
+                                                             uint32_t* count);
+VK_API(int32_t) V_OcrSpellCheckManager_IsLanguageSupported(VKOCRSPELLCHECKMANAGER manager, int32_t language);
+VK_API(int32_t) V_OcrSpellCheckManager_GetSpellChecker(VKOCRSPELLCHECKMANAGER manager, int32_t language,
+                                                       VKSPELLCHECKER* checker);
+/* Words: NUL-terminated wide strings ended by an empty one; null forgets the stored words. */
+VK_API(int32_t) V_OcrSpellCheckManager_AddUserWords(VKOCRSPELLCHECKMANAGER manager, int32_t language,
+                                                    const wchar_t* words);
 
 #endif

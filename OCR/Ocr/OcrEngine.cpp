@@ -6,6 +6,7 @@
 #include "OcrLanguageManager.h"
 #include "OcrMemory.h"
 #include "OcrSettingManager.h"
+#include "OcrSpellCheckManager.h"
 #include "OcrZoneManager.h"
 #include "vkkrn_io.h"
 
@@ -17,11 +18,13 @@ int32_t OcrEngine::Create() {
   settings_ = NewTracked<OcrSettingManager>(__LINE__, __FILE__, this);
   languages_ = NewTracked<OcrLanguageManager>(__LINE__, __FILE__, this);
   zones_ = NewTracked<OcrZoneManager>(__LINE__, __FILE__, this);
-  return settings_ && languages_ && zones_ ? 1 : VK_ERR_NO_MEMORY;
+  spelling_ = NewTracked<OcrSpellCheckManager>(__LINE__, __FILE__, this);
+  return settings_ && languages_ && zones_ && spelling_ ? 1 : VK_ERR_NO_MEMORY;
 }
 
 OcrEngine::~OcrEngine() {
   while (startCount_ > 0) Shutdown();
+  DeleteTracked(__LINE__, __FILE__, spelling_);
   DeleteTracked(__LINE__, __FILE__, zones_);
   DeleteTracked(__LINE__, __FILE__, languages_);
   DeleteTracked(__LINE__, __FILE__, settings_);
@@ -44,14 +47,20 @@ int32_t OcrEngine::Startup(const char* workDirectory, const char* engineDirector
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
+  int32_t status = spelling_->Startup();
+  // The setters need a started engine.
   startCount_ = 1;
-  int32_t status = settings_->SetDefaults(4);
+  if (status == 1) status = settings_->SetDefaults(4);
   if (status == 1) status = zones_->Reset();
   if (status != 1) {
-    settings_->Reset();
     startCount_ = 0;
+    settings_->Reset();
+    spelling_->Shutdown();
+    return status;
   }
-  return status;
+  // Checkers for the enabled languages; without them the engine runs without spell checking.
+  if (spelling_->CreateSpellCheckers(4, true) != 1) spelling_->SetSpellCheckEngine(0);
+  return 1;
 }
 
 int32_t OcrEngine::Shutdown() {
@@ -59,6 +68,7 @@ int32_t OcrEngine::Shutdown() {
   if (--startCount_ > 0) return 1;
   settings_->Reset();
   zones_->Shutdown();
+  spelling_->Shutdown();
   languages_->Clear();
   return 1;
 }

@@ -11,6 +11,8 @@
 
 namespace vkocr {
 
+class OcrSpellCheckManager;
+
 class OcrEngine {
  public:
   explicit OcrEngine(int32_t engineType);
@@ -36,6 +38,7 @@ class OcrEngine {
   OcrSettingManager* GetSettingManager() const { return settings_; }
   OcrLanguageManager* GetLanguageManager() const { return languages_; }
   OcrZoneManager* GetZoneManager() const { return zones_; }
+  OcrSpellCheckManager* GetSpellCheckManager() const { return spelling_; }
 
   // The first enabled language, 0 before languages are enabled.
   int32_t GetPrimaryLanguage() const { return primaryLanguage_; }
@@ -52,6 +55,7 @@ class OcrEngine {
   OcrSettingManager* settings_ = nullptr;
   OcrLanguageManager* languages_ = nullptr;
   OcrZoneManager* zones_ = nullptr;
+  OcrSpellCheckManager* spelling_ = nullptr;
 };
 
 // Builds an engine-file name into output (cut to outputSize); the format

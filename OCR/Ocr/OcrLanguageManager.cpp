@@ -8,6 +8,8 @@
 
 #include "OcrEngine.h"
 #include "OcrMemory.h"
+#include "OcrSettingManager.h"
+#include "OcrSpellCheckManager.h"
 #include "StringHelper.h"
 
 namespace vkocr {
@@ -81,7 +83,9 @@ int32_t OcrLanguageManager::EnableLanguages(const int32_t* languages, uint32_t c
   }
   enabled_.swap(list);
   engine_->SetPrimaryLanguage(enabled_.empty() ? 0 : enabled_[0]);
-  return 1;
+  int32_t maximum = 0;
+  engine_->GetSettingManager()->GetIntegerValue("SpellChecker.MaximumDictionaries", &maximum);
+  return engine_->GetSpellCheckManager()->CreateSpellCheckers(maximum, false);
 }
 
 const int32_t* OcrLanguageManager::GetEnabledLanguageList(uint32_t* count) const {

@@ -7,7 +7,9 @@
 #include "OcrLanguageManager.h"
 #include "OcrMemory.h"
 #include "OcrSettingManager.h"
+#include "OcrSpellCheckManager.h"
 #include "OcrZoneManager.h"
+#include "vkkrn_io.h"
 #include "vkocr.h"
 
 using namespace vkocr;
@@ -111,20 +113,74 @@ VK_API(int32_t) V_OcrEngine_GetZoneManager(VKOCRENGINE engine, VKOCRZONEMANAGER*
   return 1;
 }
 
-VK_API(int32_t) V_OcrEngine_IterateDirectories(const char* list, int32_t* position, char* buffer, uint32_t size) {
-  if (!list || !position || *position < 0) return -1;
+VK_API(int32_t) V_OcrEngine_GetSpellCheckManager(VKOCRENGINE engine, VKOCRSPELLCHECKMANAGER* manager) {
+  if (!engine || !manager) return VK_ERR_INVALID_PARAMETER;
+  *manager = engine->GetSpellCheckManager();
+  return 1;
+}
+
+VK_API(char*) V_OcrEngine_CreateGuid(void*) {
+  auto* name = static_cast<char*>(OCR_ALLOC_ZERO(50, 1));
+  if (name && V_GetUniqueRedirectFileNameA(name) != 1) {
+    OCR_FREE(name);
+    return nullptr;
+  }
+  return name;
+}
+
+VK_API(void) V_OcrEngine_FreeGuid(char* guid) {
+  if (guid) OCR_FREE(guid);
+}
+
+VK_API(int32_t) V_OcrSpellCheckManager_GetSpellCheckEngine(VKOCRSPELLCHECKMANAGER manager, int32_t* engine) {
+  if (!manager) return VK_ERR_INVALID_PARAMETER;
+  return manager->GetSpellCheckEngine(engine);
+}
+
+VK_API(int32_t) V_OcrSpellCheckManager_SetSpellCheckEngine(VKOCRSPELLCHECKMANAGER manager, int32_t engine) {
+  if (!manager) return VK_ERR_INVALID_PARAMETER;
+  OCR_GUARD(return manager->SetSpellCheckEngine(engine);)
+}
+
+VK_API(int32_t) V_OcrSpellCheckManager_GetSupportedLanguages(VKOCRSPELLCHECKMANAGER manager, int32_t** languages,
+                                                             uint32_t* count) {
+  if (!manager) return VK_ERR_INVALID_PARAMETER;
+  OCR_GUARD(return manager->GetSupportedLanguages(languages, count);)
+}
+
+VK_API(int32_t) V_OcrSpellCheckManager_IsLanguageSupported(VKOCRSPELLCHECKMANAGER manager, int32_t language) {
+  if (!manager) return VK_ERR_INVALID_PARAMETER;
+  return manager->IsLanguageSupported(language);
+}
+
+VK_API(int32_t) V_OcrSpellCheckManager_GetSpellChecker(VKOCRSPELLCHECKMANAGER manager, int32_t language,
+                                                       VKSPELLCHECKER* checker) {
+  if (!manager || !checker) return VK_ERR_INVALID_PARAMETER;
+  OCR_GUARD({
+    *checker = manager->GetSpellChecker(language);
+    return 1;
+  })
+}
+
+VK_API(int32_t) V_OcrSpellCheckManager_AddUserWords(VKOCRSPELLCHECKMANAGER manager, int32_t language,
+                                                    const wchar_t* words) {
+  if (!manager) return VK_ERR_INVALID_PARAMETER;
+  OCR_GUARD(return manager->AddUserWords(language, words);)
+}
+
+VK_API(int32_t) V_OcrEngine_IterateDirectories(const char* list, int32_t position, char* buffer, int32_t size) {
+  if (!list || position < 0) return -1;
   size_t length = strlen(list);
-  size_t start = static_cast<size_t>(*position);
+  size_t start = static_cast<size_t>(position);
   if (start >= length) return -1;
   const char* colon = strchr(list + start, ':');
   size_t end = colon ? static_cast<size_t>(colon - list) : length;
   if (buffer && size > 0) {
-    size_t piece = end - start < size - 1 ? end - start : size - 1;
+    size_t piece = end - start < static_cast<size_t>(size) - 1 ? end - start : static_cast<size_t>(size) - 1;
     memcpy(buffer, list + start, piece);
     buffer[piece] = '\0';
   }
-  *position = static_cast<int32_t>(colon ? end + 1 : end);
-  return 1;
+  return static_cast<int32_t>(colon ? end + 1 : end);
 }
 
 VK_API(int32_t) V_OcrEngine_CheckFileExists(const char* path) {

@@ -147,9 +147,10 @@ TEST(OcrEngine, EngineFileNamesAndDirectories) {
   int32_t position = 0;
   char folder[4];
   std::string seen;
-  while (V_OcrEngine_IterateDirectories(list, &position, folder, sizeof(folder)) == 1) seen += std::string(folder) + "|";
+  while ((position = V_OcrEngine_IterateDirectories(list, position, folder, sizeof(folder))) > 0)
+    seen += std::string(folder) + "|";
   EXPECT_EQ(seen, "/a|/bb||/d|");
-  EXPECT_EQ(V_OcrEngine_IterateDirectories(nullptr, &position, folder, sizeof(folder)), -1);
+  EXPECT_EQ(V_OcrEngine_IterateDirectories(nullptr, 0, folder, sizeof(folder)), -1);
 }
 
 TEST(OcrEngine, LanguagesDirectoriesAndCallback) {
