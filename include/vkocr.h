@@ -194,4 +194,29 @@ VK_API(int32_t) V_OcrSpellCheckManager_GetSpellChecker(VKOCRSPELLCHECKMANAGER ma
 VK_API(int32_t) V_OcrSpellCheckManager_AddUserWords(VKOCRSPELLCHECKMANAGER manager, int32_t language,
                                                     const wchar_t* words);
 
+#pragma pack(push, 1)
+typedef struct OcrRubbishWordRecord {
+  uint32_t uStructSize; /* 72 */
+  double Likelihood;
+  int32_t IsAllAlpha;
+  int32_t IsAllUpperDigit;
+  int32_t IsRubbish;
+  double TriGramAverage;
+  double TriGramMaximum;
+  double TriGramMinimum;
+  double BiGramAverage;
+  double BiGramMaximum;
+  double BiGramMinimum;
+} OcrRubbishWordRecord;
+#pragma pack(pop)
+#ifdef __cplusplus
+static_assert(sizeof(OcrRubbishWordRecord) == 72, "rubbish-word record");
+static_assert(offsetof(OcrRubbishWordRecord, IsRubbish) == 20, "IsRubbish");
+static_assert(offsetof(OcrRubbishWordRecord, BiGramMinimum) == 64, "BiGramMinimum");
+#endif
+
+/* How likely a recognised word is a word of the language, from letter-class
+ * bigram and trigram statistics; no checker is involved. */
+VK_API(int32_t) V_SpellChecker_GetRubbishWord(const wchar_t* word, OcrRubbishWordRecord* record);
+
 #endif
