@@ -33,7 +33,7 @@ void FreeHandle(void* handle) { V_OcrEngine_FreeGuid(static_cast<char*>(handle))
 
 }  // namespace
 
-OcrSpellCheckManager::OcrSpellCheckManager(OcrEngine* engine) : engine_(engine), cache_(&lock_) { lock_.Create(); }
+OcrSpellCheckManager::OcrSpellCheckManager(OcrEngine* engine) : engine_(engine) { lock_.Create(); }
 
 OcrSpellCheckManager::~OcrSpellCheckManager() { Shutdown(); }
 

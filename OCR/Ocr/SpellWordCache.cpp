@@ -1,6 +1,8 @@
 #include "SpellWordCache.h"
 
+#include <cstring>
 #include <cwchar>
+#include <mutex>
 
 #include "OcrMemory.h"
 #include "vkstatus.h"
@@ -30,7 +32,7 @@ SpellWordCacheEntry* SpellWordCache::FindWordEntry(const wchar_t* word) const {
 // only by pruning and storing, which hold it exclusively.
 const SpellWordCacheEntry* SpellWordCache::FindCachedWord(const wchar_t* word) {
   if (!word) return nullptr;
-  VKReaderWriterLockItem hold = lock_->AcquireReaderLock();
+  std::shared_lock<std::shared_mutex> hold(lock_);
   SpellWordCacheEntry* entry = FindWordEntry(word);
   if (entry) entry->hitCount.fetch_add(1, std::memory_order_relaxed);
   return entry;
@@ -38,29 +40,37 @@ const SpellWordCacheEntry* SpellWordCache::FindCachedWord(const wchar_t* word) {
 
 int32_t SpellWordCache::CacheWord(const wchar_t* word, const vkspellchecker::SpellResultRecord* result) {
   if (!word || !result || !*word) return VK_ERR_INVALID_PARAMETER;
-  VKReaderWriterLockItem hold = lock_->AcquireWriterLock();
+  std::unique_lock<std::shared_mutex> hold(lock_);
   if (FindWordEntry(word)) return 1;
   uint32_t bucket = SpellWordCache_HashWord(word, kWordCacheBuckets);
   if (count_ >= kWordCacheCapacity) {
     Prune();
     if (count_ >= kWordCacheCapacity) return 1;
   }
-  auto* entry = static_cast<SpellWordCacheEntry*>(OCR_ALLOC_ZERO(1, sizeof(SpellWordCacheEntry)));
-  if (!entry) return VK_ERR_NO_MEMORY;
-  size_t length = wcslen(word);
-  entry->word = static_cast<wchar_t*>(OCR_ALLOC_ZERO(length + 1, sizeof(wchar_t)));
-  if (!entry->word) {
-    OCR_FREE(entry);
-    return VK_ERR_NO_MEMORY;
-  }
-  wmemcpy(entry->word, word, length);
-  entry->bestEditDistance = result->BestEditDistance;
   uint32_t suggestions = result->SuggestionCount < 0 ? 0 : static_cast<uint32_t>(result->SuggestionCount);
   if (suggestions > SPELL_MAX_SUGGESTIONS) suggestions = SPELL_MAX_SUGGESTIONS;
+  size_t lengths[SPELL_MAX_SUGGESTIONS];
+  size_t length = wcslen(word);
+  size_t characters = length + 1;
+  for (uint32_t i = 0; i < suggestions; ++i) {
+    lengths[i] = wcsnlen(result->Suggestions[i], SPELL_WORD_CHARS - 1);
+    characters += lengths[i] + 1;
+  }
+  auto* entry = static_cast<SpellWordCacheEntry*>(
+      OCR_ALLOC(1, sizeof(SpellWordCacheEntry) + characters * sizeof(wchar_t)));
+  if (!entry) return VK_ERR_NO_MEMORY;
+  memset(static_cast<void*>(entry), 0, sizeof(SpellWordCacheEntry));
+  wchar_t* text = reinterpret_cast<wchar_t*>(entry + 1);
+  wmemcpy(text, word, length + 1);
+  entry->word = text;
+  text += length + 1;
+  entry->bestEditDistance = result->BestEditDistance;
   entry->suggestionCount = suggestions;
   for (uint32_t i = 0; i < suggestions; ++i) {
-    size_t n = wcsnlen(result->Suggestions[i], SPELL_WORD_CHARS - 1);
-    wmemcpy(entry->suggestions[i], result->Suggestions[i], n);
+    wmemcpy(text, result->Suggestions[i], lengths[i]);
+    text[lengths[i]] = L'\0';
+    entry->suggestions[i] = text;
+    text += lengths[i] + 1;
     entry->suggestionWeights[i] = result->SuggestionsWeights[i];
   }
   new (&entry->hitCount) std::atomic<int32_t>(1);
@@ -87,7 +97,6 @@ void SpellWordCache::Prune() {
         else
           head = next;
         if (next) next->previous = e->previous;
-        OCR_FREE(e->word);
         OCR_FREE(e);
         --count_;
       }
@@ -101,7 +110,6 @@ void SpellWordCache::Clear() {
     for (SpellWordCacheEntry*& head : buckets_) {
       for (SpellWordCacheEntry* e = head; e;) {
         SpellWordCacheEntry* next = e->next;
-        OCR_FREE(e->word);
         OCR_FREE(e);
         e = next;
       }

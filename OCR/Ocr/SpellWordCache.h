@@ -6,15 +6,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <shared_mutex>
 
-#include "vkkrn_threads.h"
 #include "vkspellchecker.h"
 
 namespace vkocr {
 
+// One allocation: the entry, then the word and its suggestions packed after it.
 struct SpellWordCacheEntry {
-  wchar_t* word;
-  wchar_t suggestions[SPELL_MAX_SUGGESTIONS][SPELL_WORD_CHARS];
+  const wchar_t* word;
+  const wchar_t* suggestions[SPELL_MAX_SUGGESTIONS];
   int32_t suggestionWeights[SPELL_MAX_SUGGESTIONS];
   uint32_t suggestionCount;
   std::atomic<int32_t> hitCount;
@@ -29,8 +30,7 @@ uint32_t SpellWordCache_HashWord(const wchar_t* word, uint32_t bucketCount);
 
 class SpellWordCache {
  public:
-  // The lock is the spell-check manager's, shared with its engine switch.
-  explicit SpellWordCache(VKReaderWriterLock* lock) : lock_(lock) {}
+  SpellWordCache() = default;
   ~SpellWordCache() { Clear(); }
   SpellWordCache(const SpellWordCache&) = delete;
   SpellWordCache& operator=(const SpellWordCache&) = delete;
@@ -49,7 +49,9 @@ class SpellWordCache {
   void Prune();
 
  private:
-  VKReaderWriterLock* lock_;
+  // The cache's own lock: an engine switch never touches the cache, so
+  // sharing the switch's lock would only make look-ups wait for it.
+  std::shared_mutex lock_;
   SpellWordCacheEntry* buckets_[kWordCacheBuckets] = {};
   uint32_t count_ = 0;
 };

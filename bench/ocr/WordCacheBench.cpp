@@ -59,15 +59,12 @@ int main() {
   wcscpy(result->Suggestions[2], L"third");
   auto index = [](int t, int i) { return static_cast<size_t>((i * 2654435761u + t * 97u) % kWords); };
 
-  std::unique_ptr<VKReaderWriterLock> lock;
   std::unique_ptr<vkocr::SpellWordCache> cache;
   double ours;
   // Each round starts from an empty cache.
   ours = 1e9;
   for (int round = 0; round < 3; ++round) {
-    lock.reset(new VKReaderWriterLock());
-    lock->Create();
-    cache.reset(new vkocr::SpellWordCache(lock.get()));
+    cache.reset(new vkocr::SpellWordCache());
     std::vector<std::thread> threads;
     auto started = Clock::now();
     for (int t = 0; t < kThreads; ++t)

@@ -19,8 +19,7 @@ namespace {
 class WordCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(lock_.Create(), 1);
-    cache_.reset(new SpellWordCache(&lock_));
+    cache_.reset(new SpellWordCache());
     result_.reset(new SpellResultRecord());
     memset(result_.get(), 0, sizeof(SpellResultRecord));
     result_->uStructSize = sizeof(SpellResultRecord);
@@ -36,7 +35,6 @@ class WordCache : public ::testing::Test {
   // Words of five letters or more, all different.
   static std::wstring Word(int i) { return L"w" + std::to_wstring(100000 + i); }
 
-  VKReaderWriterLock lock_;
   std::unique_ptr<SpellWordCache> cache_;
   std::unique_ptr<SpellResultRecord> result_;
 };
