@@ -219,4 +219,20 @@ static_assert(offsetof(OcrRubbishWordRecord, BiGramMinimum) == 64, "BiGramMinimu
  * bigram and trigram statistics; no checker is involved. */
 VK_API(int32_t) V_SpellChecker_GetRubbishWord(const wchar_t* word, OcrRubbishWordRecord* record);
 
+typedef struct OcrProgressData {
+  uint32_t uStructSize; /* 24 */
+  int32_t FirstPageIndex;
+  int32_t LastPageIndex;
+  int32_t CurrentPageIndex;
+  int32_t Operation; /* 2 preprocess, 3 zoning, 4 recognition, 5-7 saving, 9 OMR */
+  int32_t Percentage;
+} OcrProgressData;
+#ifdef __cplusplus
+static_assert(sizeof(OcrProgressData) == 24, "progress record");
+#endif
+/* Answers 1 to go on, anything else to stop the operation. */
+typedef int32_t (*OcrProgressCallback)(const OcrProgressData* progress, void* user);
+/* Categories: 0 information, 1 stopping, 2 error. */
+typedef int32_t (*OcrTraceCallback)(void* job, uint32_t category, const char* message, void* user);
+
 #endif

@@ -63,8 +63,8 @@ class OcrSpellCheckManager {
   uint32_t checkerCount_ = 0;
   int32_t spellEngine_ = 1;
   std::map<int32_t, std::vector<std::wstring>> userWords_;
-  // Created with the manager, so an engine switch or the word cache is
-  // guarded before the OCR engine starts. Guards the checker array too.
+  // Created with the manager, so an engine switch is guarded before the OCR
+  // engine starts; guards the checker array too.
   VKReaderWriterLock lock_;
   SpellWordCache cache_;
 };
