@@ -1,0 +1,68 @@
+// The OCR engine: start count, directories, the runtime-file callback and
+// the managers it owns.
+#ifndef VKOCR_OCRENGINE_H
+#define VKOCR_OCRENGINE_H
+
+#include <cstdint>
+#include <string>
+
+#include "vkocr.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+class OcrSpellCheckManager;
+
+class OcrEngine {
+ public:
+  explicit OcrEngine(int32_t engineType);
+  virtual ~OcrEngine();
+  OcrEngine(const OcrEngine&) = delete;
+  OcrEngine& operator=(const OcrEngine&) = delete;
+
+  // 1, or -1 when a manager cannot be created.
+  int32_t Create();
+  int32_t Startup(const char* workDirectory, const char* engineDirectory);
+  int32_t Shutdown();
+  int32_t CheckStarted() const { return startCount_ >= 1 ? 1 : VK_ERR_OCR_NOT_STARTED; }
+  int32_t IsStarted() const { return startCount_ >= 1 ? 1 : 0; }
+  int32_t GetEngineType() const { return engineType_; }
+
+  const char* GetWorkDirectory() const { return workDirectory_.c_str(); }
+  // The engine directory: one or more folders separated by ":".
+  const char* GetDirectoryList() const { return directoryList_.c_str(); }
+
+  int32_t SetRuntimeFileCallback(OcrRuntimeFileCallback callback, void* user);
+  int32_t GetRuntimeFileCallback(OcrRuntimeFileCallback* callback, void** user) const;
+
+  OcrSettingManager* GetSettingManager() const { return settings_; }
+  OcrLanguageManager* GetLanguageManager() const { return languages_; }
+  OcrZoneManager* GetZoneManager() const { return zones_; }
+  OcrSpellCheckManager* GetSpellCheckManager() const { return spelling_; }
+
+  // The first enabled language, 0 before languages are enabled.
+  int32_t GetPrimaryLanguage() const { return primaryLanguage_; }
+  void SetPrimaryLanguage(int32_t language) { primaryLanguage_ = language; }
+
+ private:
+  int32_t engineType_;
+  int32_t startCount_ = 0;
+  int32_t primaryLanguage_ = 0;
+  std::string workDirectory_;
+  std::string directoryList_;
+  OcrRuntimeFileCallback runtimeFileCallback_ = nullptr;
+  void* runtimeFileUser_ = nullptr;
+  OcrSettingManager* settings_ = nullptr;
+  OcrLanguageManager* languages_ = nullptr;
+  OcrZoneManager* zones_ = nullptr;
+  OcrSpellCheckManager* spelling_ = nullptr;
+};
+
+// Builds an engine-file name into output (cut to outputSize); the format
+// takes exactly one "%s", the argument.
+int32_t OcrEngine_BuildEngineFileName(const char* directory, int32_t withDirectory, const char* format,
+                                      const char* argument, char* output, uint32_t outputSize);
+
+}  // namespace vkocr
+
+#endif

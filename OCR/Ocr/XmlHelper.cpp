@@ -1,0 +1,186 @@
+#include "XmlHelper.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "OcrMemory.h"
+#include "StringHelper.h"
+#include "vkkrn_io.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+namespace Internal {
+
+MyXmlReaderWriter::~MyXmlReaderWriter() { Close(); }
+
+int32_t MyXmlReaderWriter::OpenForRead(const char* fileName) {
+  Close();
+  status_ = 1;
+  handle_ = fileName ? V_RedirectedOpenA(fileName, O_RDONLY, 0) : -1;
+  if (handle_ == -1) return status_ = VK_ERR_FILE_READ;
+  start_ = V_RedirectedSeek(handle_, 0, VK_SEEK_CUR);
+  int64_t end = start_ >= 0 ? V_RedirectedSeek(handle_, 0, VK_SEEK_END) : -1;
+  if (start_ < 0 || end < 0 || V_RedirectedSeek(handle_, start_, VK_SEEK_SET) < 0) return status_ = VK_ERR_FILE_SEEK;
+  size_ = end - start_;
+  if (size_ <= 0) {
+    size_ = 0;
+    return status_ = VK_ERR_FILE_READ;
+  }
+  buffer_ = static_cast<char*>(OCR_ALLOC(static_cast<size_t>(size_), 1));
+  if (!buffer_) {
+    size_ = 0;
+    return status_ = VK_ERR_NO_MEMORY;
+  }
+  if (V_RedirectedReadBig(handle_, buffer_, size_) != size_) {
+    OCR_FREE(buffer_);
+    buffer_ = nullptr;
+    size_ = 0;
+    return status_ = VK_ERR_FILE_READ;
+  }
+  return status_;
+}
+
+int32_t MyXmlReaderWriter::OpenForWrite(const char* fileName) {
+  Close();
+  status_ = 1;
+  handle_ = fileName ? V_RedirectedOpenA(fileName, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  if (handle_ == -1) status_ = VK_ERR_FILE_CREATE;
+  return status_;
+}
+
+void MyXmlReaderWriter::write(const void* data, size_t size) {
+  if (status_ != 1) return;
+  if (handle_ == -1) {
+    status_ = VK_ERR_FILE_WRITE;
+    return;
+  }
+  if (size && V_RedirectedWriteBig(handle_, data, static_cast<int64_t>(size)) != static_cast<int64_t>(size))
+    status_ = VK_ERR_FILE_WRITE;
+}
+
+int32_t MyXmlReaderWriter::Close() {
+  if (buffer_) OCR_FREE(buffer_);
+  buffer_ = nullptr;
+  size_ = 0;
+  if (handle_ == -1) return 0;
+  int32_t result = V_RedirectedClose(handle_);
+  handle_ = -1;
+  return result;
+}
+
+}  // namespace Internal
+}  // namespace vkocr
+
+void XmlHelper_AddDeclaration(pugi::xml_document& document, const OcrXmlWriteOptions* options) {
+  pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+  declaration.append_attribute("version") = "1.0";
+  if (!options || options->Encoding == 0)
+    declaration.append_attribute("encoding") = "UTF-8";
+  else if (options->Encoding == 1)
+    declaration.append_attribute("encoding") = "UTF-16";
+  declaration.append_attribute("standalone") = "yes";
+}
+
+int32_t XmlHelper_SaveDocument(pugi::xml_document& document, const char* fileName,
+                               const OcrXmlWriteOptions* options) {
+  unsigned flags = pugi::format_write_bom | pugi::format_no_declaration;
+  const char* indent = "\t";
+  pugi::xml_encoding encoding = pugi::encoding_utf8;
+  char indentText[sizeof(options->Indent) + 1] = {};
+  if (options) {
+    flags |= options->Formatted ? pugi::format_indent : pugi::format_raw;
+    memcpy(indentText, options->Indent, sizeof(options->Indent));  // may lack its terminator
+    indent = indentText;
+    if (options->Encoding != 0) encoding = pugi::encoding_utf16;
+  } else {
+    flags |= pugi::format_indent;
+  }
+  vkocr::Internal::MyXmlReaderWriter writer;
+  if (writer.OpenForWrite(fileName) != 1) return writer.Status();
+  document.save(writer, indent, flags, encoding);
+  int32_t status = writer.Status();
+  writer.Close();
+  return status;
+}
+
+int32_t XmlHelper_AddTextAttribute(pugi::xml_node element, const char* name, const char* text) {
+  pugi::xml_attribute attribute = element.append_attribute(name);
+  if (!attribute || !attribute.set_value(text ? text : "")) return VK_ERR_FILE_WRITE;
+  return 1;
+}
+
+int32_t XmlHelper_AddTextElement(pugi::xml_node parent, const char* element, const char* attribute,
+                                 const char* text) {
+  pugi::xml_node child = parent.append_child(element);
+  if (!child) return VK_ERR_FILE_WRITE;
+  return XmlHelper_AddTextAttribute(child, attribute, text);
+}
+
+int32_t XmlHelper_AddColorElement(pugi::xml_node parent, const char* element, const char* attribute,
+                                  uint32_t value, bool isColor) {
+  char text[32];
+  if (isColor)
+    snprintf(text, sizeof(text), "#FF%02X%02X%02X", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+  else
+    snprintf(text, sizeof(text), "%u", value);
+  return XmlHelper_AddTextElement(parent, element, attribute, text);
+}
+
+int32_t XmlHelper_AddRectElement(pugi::xml_node parent, const char* element, const char* attribute,
+                                 const OcrRect& rect) {
+  char text[64];
+  snprintf(text, sizeof(text), "%d,%d,%d,%d", rect.left, rect.top, rect.right, rect.bottom);
+  return XmlHelper_AddTextElement(parent, element, attribute, text);
+}
+
+int32_t XmlHelper_AddIntAttribute(pugi::xml_node element, const char* name, int32_t value) {
+  char text[16];
+  snprintf(text, sizeof(text), "%d", value);
+  return XmlHelper_AddTextAttribute(element, name, text);
+}
+
+int32_t XmlHelper_AddUIntAttribute(pugi::xml_node element, const char* name, uint32_t value) {
+  char text[16];
+  snprintf(text, sizeof(text), "%u", value);
+  return XmlHelper_AddTextAttribute(element, name, text);
+}
+
+int32_t XmlHelper_AddDoubleAttribute(pugi::xml_node element, const char* name, double value) {
+  char text[400];
+  snprintf(text, sizeof(text), "%f", value);
+  return XmlHelper_AddTextAttribute(element, name, text);
+}
+
+OcrRect XmlHelper_ParseRect(const char* text, int32_t* status) {
+  int32_t numbers[4] = {0, 0, 0, 0};
+  int32_t found = 0;
+  bool positionAndSize = false;
+  int32_t tokenStatus = 1;
+  vkocr::Internal::StringTokenizer tokenizer;
+  for (char* token = tokenizer.Tokenize(text, ",", &tokenStatus); token && found < 4;
+       token = tokenizer.Next(",")) {
+    token = StringHelper_Trim(token, true, true);
+    if (found == 3) {
+      char* blank = strchr(token, ' ');
+      if (blank) {
+        *blank = '\0';
+        positionAndSize = true;
+      }
+    }
+    numbers[found++] = static_cast<int32_t>(strtol(token, nullptr, 10));
+  }
+  OcrRect rect = {numbers[0], numbers[1], numbers[2], numbers[3]};
+  if (found < 4) {
+    if (status) *status = tokenStatus != 1 ? tokenStatus : VK_ERR_FORMAT;
+    return rect;
+  }
+  if (positionAndSize) {
+    rect.right = rect.left + numbers[2];
+    rect.bottom = rect.top + numbers[3];
+  }
+  if (status) *status = 1;
+  return rect;
+}

@@ -1,0 +1,64 @@
+// XML files of the OCR library: whole-file reads and document writes through
+// the kernel's redirected file I/O, and element and attribute helpers.
+#ifndef VKOCR_XMLHELPER_H
+#define VKOCR_XMLHELPER_H
+
+#include <cstdint>
+
+#include <pugixml.hpp>
+
+#include "vkkrn_memory.h"
+#include "vkocr.h"
+
+namespace vkocr {
+namespace Internal {
+
+class MyXmlReaderWriter : public pugi::xml_writer {
+ public:
+  MyXmlReaderWriter() = default;
+  virtual ~MyXmlReaderWriter();
+  MyXmlReaderWriter(const MyXmlReaderWriter&) = delete;
+  MyXmlReaderWriter& operator=(const MyXmlReaderWriter&) = delete;
+
+  // Reads the whole file: -7 open, empty or short read; -4 positioning; -1 memory.
+  int32_t OpenForRead(const char* fileName);
+  // Creates or truncates; -1490 when it cannot be opened.
+  int32_t OpenForWrite(const char* fileName);
+  void write(const void* data, size_t size) override;
+  int32_t Close();
+
+  int32_t Status() const { return status_; }
+  char* Buffer() const { return buffer_; }
+  int64_t Size() const { return size_; }
+
+ private:
+  VKRHANDLE handle_ = -1;
+  int32_t status_ = 1;
+  char* buffer_ = nullptr;
+  int64_t size_ = 0;
+  int64_t start_ = 0;
+};
+
+}  // namespace Internal
+}  // namespace vkocr
+
+struct OcrRect {
+  int32_t left, top, right, bottom;
+};
+
+void XmlHelper_AddDeclaration(pugi::xml_document& document, const OcrXmlWriteOptions* options);
+int32_t XmlHelper_SaveDocument(pugi::xml_document& document, const char* fileName,
+                               const OcrXmlWriteOptions* options);
+int32_t XmlHelper_AddTextElement(pugi::xml_node parent, const char* element, const char* attribute,
+                                 const char* text);
+int32_t XmlHelper_AddColorElement(pugi::xml_node parent, const char* element, const char* attribute,
+                                  uint32_t value, bool isColor);
+int32_t XmlHelper_AddRectElement(pugi::xml_node parent, const char* element, const char* attribute,
+                                 const OcrRect& rect);
+int32_t XmlHelper_AddTextAttribute(pugi::xml_node element, const char* name, const char* text);
+int32_t XmlHelper_AddIntAttribute(pugi::xml_node element, const char* name, int32_t value);
+int32_t XmlHelper_AddUIntAttribute(pugi::xml_node element, const char* name, uint32_t value);
+int32_t XmlHelper_AddDoubleAttribute(pugi::xml_node element, const char* name, double value);
+OcrRect XmlHelper_ParseRect(const char* text, int32_t* status);
+
+#endif

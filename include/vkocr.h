@@ -1,0 +1,238 @@
+/* OCR library: engines, their settings and settings file, languages and the
+ * OMR options of the zone manager. Texts handed out are freed with
+ * V_OcrMemory_Free. */
+#ifndef VKOCR_H
+#define VKOCR_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#include "vkexport.h"
+#include "vkspellchecker.h"
+
+#ifdef __cplusplus
+namespace vkocr {
+class OcrEngine;
+class OcrSettingManager;
+class OcrLanguageManager;
+class OcrZoneManager;
+class OcrSpellCheckManager;
+}  // namespace vkocr
+typedef vkocr::OcrEngine* VKOCRENGINE;
+typedef vkocr::OcrSettingManager* VKOCRSETTINGMANAGER;
+typedef vkocr::OcrLanguageManager* VKOCRLANGUAGEMANAGER;
+typedef vkocr::OcrZoneManager* VKOCRZONEMANAGER;
+typedef vkocr::OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
+#else
+typedef struct OcrEngine* VKOCRENGINE;
+typedef struct OcrSettingManager* VKOCRSETTINGMANAGER;
+typedef struct OcrLanguageManager* VKOCRLANGUAGEMANAGER;
+typedef struct OcrZoneManager* VKOCRZONEMANAGER;
+typedef struct OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
+#endif
+
+#define OCR_SETTING_COUNT 66
+#define OCR_LANGUAGE_COUNT 48 /* "none" and 47 languages */
+
+/* Value types of a setting. */
+enum OcrSettingValueType {
+  OcrSettingValueType_CategoryStart = 0,
+  OcrSettingValueType_CategoryEnd = 1,
+  OcrSettingValueType_Integer = 2,
+  OcrSettingValueType_Enum = 3,
+  OcrSettingValueType_Double = 4,
+  OcrSettingValueType_Boolean = 5,
+  OcrSettingValueType_String = 6
+};
+
+#pragma pack(push, 4)
+typedef struct OcrSettingDescriptor {
+  uint32_t uStructSize; /* 1428 */
+  char Name[120];
+  int32_t ValueType;
+  char FriendlyName[120];
+  char Units[120];
+  int32_t IntegerMinimumValue;
+  int32_t IntegerMaximumValue;
+  int32_t EnumIsFlags;
+  char EnumMemberFriendlyNames[1024];
+  double DoubleMinimumValue;
+  double DoubleMaximumValue;
+  int32_t StringNullAllowed;
+  int32_t StringMaximumLength;
+} OcrSettingDescriptor;
+#pragma pack(pop)
+
+#pragma pack(push, 1)
+typedef struct OcrXmlWriteOptions {
+  uint32_t uStructSize; /* 22 */
+  int32_t Encoding;     /* 0 UTF-8, 1 UTF-16, other: UTF-16 without encoding declaration */
+  int32_t Formatted;
+  char Indent[10];
+} OcrXmlWriteOptions;
+#pragma pack(pop)
+
+typedef struct OcrOmrOptions {
+  uint32_t uStructSize; /* 20 */
+  int32_t FrameDetectionMethod;
+  int32_t Sensitivity;
+  int32_t StateRecognitionCharacters[2];
+} OcrOmrOptions;
+
+#pragma pack(push, 1)
+typedef struct OcrRuntimeFileRecord {
+  uint32_t uStructSize; /* 284 */
+  const char* FileName;
+  const char* Guid;
+  int32_t Mode; /* 0 probe, 1 load, 2 loading finished */
+  char FullPath[260];
+} OcrRuntimeFileRecord;
+#pragma pack(pop)
+
+typedef int32_t (*OcrRuntimeFileCallback)(VKOCRENGINE engine, OcrRuntimeFileRecord* record, void* user);
+
+#ifdef __cplusplus
+static_assert(sizeof(OcrSettingDescriptor) == 1428, "descriptor");
+static_assert(offsetof(OcrSettingDescriptor, ValueType) == 124, "ValueType");
+static_assert(offsetof(OcrSettingDescriptor, IntegerMinimumValue) == 368, "IntegerMinimumValue");
+static_assert(offsetof(OcrSettingDescriptor, EnumMemberFriendlyNames) == 380, "members");
+static_assert(offsetof(OcrSettingDescriptor, DoubleMinimumValue) == 1404, "DoubleMinimumValue");
+static_assert(offsetof(OcrSettingDescriptor, StringMaximumLength) == 1424, "StringMaximumLength");
+static_assert(sizeof(OcrXmlWriteOptions) == 22, "write options");
+static_assert(offsetof(OcrXmlWriteOptions, Indent) == 12, "Indent");
+static_assert(sizeof(OcrOmrOptions) == 20, "OMR options");
+static_assert(sizeof(OcrRuntimeFileRecord) == 284, "runtime-file record");
+static_assert(offsetof(OcrRuntimeFileRecord, Guid) == 12, "Guid");
+static_assert(offsetof(OcrRuntimeFileRecord, Mode) == 20, "Mode");
+static_assert(offsetof(OcrRuntimeFileRecord, FullPath) == 24, "FullPath");
+#endif
+
+VK_API(int32_t) V_OcrMemory_Free(void* memory);
+
+/* Engines. */
+VK_API(int32_t) V_OcrEngineManager_CreateEngine(int32_t engineType, VKOCRENGINE* engine);
+VK_API(int32_t) V_OcrEngine_Destroy(VKOCRENGINE engine);
+VK_API(int32_t) V_OcrEngine_StartupA(VKOCRENGINE engine, const char* workDirectory, const char* engineDirectory);
+VK_API(int32_t) V_OcrEngine_Shutdown(VKOCRENGINE engine);
+VK_API(int32_t) V_OcrEngine_IsStarted(VKOCRENGINE engine);
+VK_API(int32_t) V_OcrEngine_GetEngineType(VKOCRENGINE engine, int32_t* engineType);
+VK_API(int32_t) V_OcrEngine_GetWorkDirectoryA(VKOCRENGINE engine, char* buffer, uint32_t size, int32_t reserved);
+VK_API(int32_t) V_OcrEngine_GetEngineDirectoryA(VKOCRENGINE engine, char* buffer, uint32_t size, int32_t reserved);
+VK_API(int32_t) V_OcrEngine_SetRuntimeFileCallbackA(VKOCRENGINE engine, OcrRuntimeFileCallback callback, void* user);
+VK_API(int32_t) V_OcrEngine_GetSettingManager(VKOCRENGINE engine, VKOCRSETTINGMANAGER* manager);
+VK_API(int32_t) V_OcrEngine_GetLanguageManager(VKOCRENGINE engine, VKOCRLANGUAGEMANAGER* manager);
+VK_API(int32_t) V_OcrEngine_GetZoneManager(VKOCRENGINE engine, VKOCRZONEMANAGER* manager);
+VK_API(int32_t) V_OcrEngine_GetSpellCheckManager(VKOCRENGINE engine, VKOCRSPELLCHECKMANAGER* manager);
+/* Copies the folder of a ":"-separated list that starts at position into the
+ * buffer (cut to size) and answers the position after it; -1 at the end. */
+VK_API(int32_t) V_OcrEngine_IterateDirectories(const char* list, int32_t position, char* buffer, int32_t size);
+VK_API(int32_t) V_OcrEngine_CheckFileExists(const char* path);
+VK_API(char*) V_OcrEngine_CreateGuid(void* unused);
+VK_API(void) V_OcrEngine_FreeGuid(char* guid);
+/* Engine-file name: the output size is the caller's and the result is cut to it. */
+VK_API(int32_t) OcrEngine_GetEngineFile(const char* directory, int32_t withDirectory, const char* format,
+                                        const char* argument, char* output, uint32_t outputSize);
+
+/* Languages. */
+VK_API(int32_t) V_OcrLanguageManager_GetLanguageNameA(int32_t language, char* buffer, uint32_t size, int32_t reserved);
+VK_API(int32_t) V_OcrLanguageManager_GetLanguageValueA(const char* name, int32_t* value);
+VK_API(int32_t) V_OcrLanguageManager_IsLanguageSupported(VKOCRLANGUAGEMANAGER manager, int32_t language);
+VK_API(int32_t) V_OcrLanguageManager_GetSupportedLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
+                                                           uint32_t* count);
+VK_API(int32_t) V_OcrLanguageManager_GetEnabledLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
+                                                         uint32_t* count);
+VK_API(int32_t) V_OcrLanguageManager_EnableLanguages(VKOCRLANGUAGEMANAGER manager, const int32_t* languages,
+                                                     uint32_t count);
+
+/* Settings. */
+VK_API(int32_t) V_OcrSettingManager_GetSettingCount(VKOCRSETTINGMANAGER manager, int32_t* count);
+VK_API(int32_t) V_OcrSettingManager_GetSettingNameA(VKOCRSETTINGMANAGER manager, int32_t index, char* buffer);
+VK_API(int32_t) V_OcrSettingManager_GetSettingDescriptorsA(VKOCRSETTINGMANAGER manager,
+                                                           OcrSettingDescriptor** descriptors, uint32_t* count);
+VK_API(int32_t) V_OcrSettingManager_GetSettingDescriptorA(VKOCRSETTINGMANAGER manager, const char* name,
+                                                          OcrSettingDescriptor* descriptor);
+VK_API(int32_t) V_OcrSettingManager_IsSettingNameSupportedA(VKOCRSETTINGMANAGER manager, const char* name);
+VK_API(int32_t) V_OcrSettingManager_GetSettingValueTypeA(VKOCRSETTINGMANAGER manager, const char* name,
+                                                         int32_t* type);
+VK_API(int32_t) V_OcrSettingManager_GetIntegerValueA(VKOCRSETTINGMANAGER manager, const char* name, int32_t* value);
+VK_API(int32_t) V_OcrSettingManager_SetIntegerValueA(VKOCRSETTINGMANAGER manager, const char* name, int32_t value);
+VK_API(int32_t) V_OcrSettingManager_GetEnumValueA(VKOCRSETTINGMANAGER manager, const char* name, int32_t* value);
+VK_API(int32_t) V_OcrSettingManager_SetEnumValueA(VKOCRSETTINGMANAGER manager, const char* name, int32_t value);
+VK_API(int32_t) V_OcrSettingManager_GetEnumValueAsStringA(VKOCRSETTINGMANAGER manager, const char* name,
+                                                          char** value);
+VK_API(int32_t) V_OcrSettingManager_SetEnumValueAsStringA(VKOCRSETTINGMANAGER manager, const char* name,
+                                                          const char* value);
+VK_API(int32_t) V_OcrSettingManager_GetDoubleValueA(VKOCRSETTINGMANAGER manager, const char* name, double* value);
+VK_API(int32_t) V_OcrSettingManager_SetDoubleValueA(VKOCRSETTINGMANAGER manager, const char* name, double value);
+VK_API(int32_t) V_OcrSettingManager_GetBooleanValueA(VKOCRSETTINGMANAGER manager, const char* name, int32_t* value);
+VK_API(int32_t) V_OcrSettingManager_SetBooleanValueA(VKOCRSETTINGMANAGER manager, const char* name, int32_t value);
+VK_API(int32_t) V_OcrSettingManager_GetStringValueA(VKOCRSETTINGMANAGER manager, const char* name, char** value);
+VK_API(int32_t) V_OcrSettingManager_SetStringValueA(VKOCRSETTINGMANAGER manager, const char* name,
+                                                    const char* value);
+VK_API(int32_t) V_OcrSettingManager_GetValueA(VKOCRSETTINGMANAGER manager, const char* name, char** value);
+VK_API(int32_t) V_OcrSettingManager_SetValueA(VKOCRSETTINGMANAGER manager, const char* name, const char* value);
+VK_API(int32_t) V_OcrSettingManager_LoadFileA(VKOCRSETTINGMANAGER manager, const char* fileName);
+VK_API(int32_t) V_OcrSettingManager_SaveFileA(VKOCRSETTINGMANAGER manager, const char* fileName,
+                                              const OcrXmlWriteOptions* options);
+
+/* OMR options of the zone manager. */
+VK_API(int32_t) V_OcrZoneManager_GetOMROptions(VKOCRZONEMANAGER manager, OcrOmrOptions* options);
+VK_API(int32_t) V_OcrZoneManager_SetOMROptions(VKOCRZONEMANAGER manager, const OcrOmrOptions* options);
+
+/* Spell-check manager: engine 0 none, 1 built-in, 2 and 3 outside libraries.
+ * The checkers it hands out stay its own; use them through the
+ * V_SpellChecker_* functions of vkspellchecker.h. */
+VK_API(int32_t) V_OcrSpellCheckManager_GetSpellCheckEngine(VKOCRSPELLCHECKMANAGER manager, int32_t* engine);
+VK_API(int32_t) V_OcrSpellCheckManager_SetSpellCheckEngine(VKOCRSPELLCHECKMANAGER manager, int32_t engine);
+VK_API(int32_t) V_OcrSpellCheckManager_GetSupportedLanguages(VKOCRSPELLCHECKMANAGER manager, int32_t** languages,
+                                                             uint32_t* count);
+VK_API(int32_t) V_OcrSpellCheckManager_IsLanguageSupported(VKOCRSPELLCHECKMANAGER manager, int32_t language);
+VK_API(int32_t) V_OcrSpellCheckManager_GetSpellChecker(VKOCRSPELLCHECKMANAGER manager, int32_t language,
+                                                       VKSPELLCHECKER* checker);
+/* Words: NUL-terminated wide strings ended by an empty one; null forgets the stored words. */
+VK_API(int32_t) V_OcrSpellCheckManager_AddUserWords(VKOCRSPELLCHECKMANAGER manager, int32_t language,
+                                                    const wchar_t* words);
+
+#pragma pack(push, 1)
+typedef struct OcrRubbishWordRecord {
+  uint32_t uStructSize; /* 72 */
+  double Likelihood;
+  int32_t IsAllAlpha;
+  int32_t IsAllUpperDigit;
+  int32_t IsRubbish;
+  double TriGramAverage;
+  double TriGramMaximum;
+  double TriGramMinimum;
+  double BiGramAverage;
+  double BiGramMaximum;
+  double BiGramMinimum;
+} OcrRubbishWordRecord;
+#pragma pack(pop)
+#ifdef __cplusplus
+static_assert(sizeof(OcrRubbishWordRecord) == 72, "rubbish-word record");
+static_assert(offsetof(OcrRubbishWordRecord, IsRubbish) == 20, "IsRubbish");
+static_assert(offsetof(OcrRubbishWordRecord, BiGramMinimum) == 64, "BiGramMinimum");
+#endif
+
+/* How likely a recognised word is a word of the language, from letter-class
+ * bigram and trigram statistics; no checker is involved. */
+VK_API(int32_t) V_SpellChecker_GetRubbishWord(const wchar_t* word, OcrRubbishWordRecord* record);
+
+typedef struct OcrProgressData {
+  uint32_t uStructSize; /* 24 */
+  int32_t FirstPageIndex;
+  int32_t LastPageIndex;
+  int32_t CurrentPageIndex;
+  int32_t Operation; /* 2 preprocess, 3 zoning, 4 recognition, 5-7 saving, 9 OMR */
+  int32_t Percentage;
+} OcrProgressData;
+#ifdef __cplusplus
+static_assert(sizeof(OcrProgressData) == 24, "progress record");
+#endif
+/* Answers 1 to go on, anything else to stop the operation. */
+typedef int32_t (*OcrProgressCallback)(const OcrProgressData* progress, void* user);
+/* Categories: 0 information, 1 stopping, 2 error. */
+typedef int32_t (*OcrTraceCallback)(void* job, uint32_t category, const char* message, void* user);
+
+#endif
