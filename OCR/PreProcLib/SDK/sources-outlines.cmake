@@ -1,0 +1,5 @@
+target_sources(vkocrengine PRIVATE
+  ccstruct/chain_outline.cpp
+  ccstruct/outline_measures.cpp
+  ccstruct/outline_render.cpp
+)

@@ -1,0 +1,5 @@
+vk_add_test(engine_outline_tests
+  SOURCES
+    ChainOutlineTest.cpp
+  LIBS vkocrengine
+  ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
