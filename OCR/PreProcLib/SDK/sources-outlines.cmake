@@ -3,3 +3,6 @@ target_sources(vkocrengine PRIVATE
   ccstruct/outline_measures.cpp
   ccstruct/outline_render.cpp
 )
+target_sources(vkocrengine PRIVATE
+  ccstruct/bitmap_image.cpp
+)

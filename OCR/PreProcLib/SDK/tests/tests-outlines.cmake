@@ -1,5 +1,6 @@
 vk_add_test(engine_outline_tests
   SOURCES
     ChainOutlineTest.cpp
+    BitmapImageTest.cpp
   LIBS vkocrengine
   ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
