@@ -6,3 +6,6 @@ target_sources(vkocrengine PRIVATE
 target_sources(vkocrengine PRIVATE
   ccstruct/bitmap_image.cpp
 )
+target_sources(vkocrengine PRIVATE
+  ccstruct/bitmap_copy.cpp
+)
