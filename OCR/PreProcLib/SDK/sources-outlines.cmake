@@ -9,3 +9,6 @@ target_sources(vkocrengine PRIVATE
 target_sources(vkocrengine PRIVATE
   ccstruct/bitmap_copy.cpp
 )
+target_sources(vkocrengine PRIVATE
+  ccstruct/outline_transform.cpp
+)

@@ -66,6 +66,11 @@ struct CHAIN_OUTLINE_T : SLINK {
   // fewer than four steps, is refused with -13 and the outline left empty.
   int from_directions(ICOORD startpt, const uint8_t* directions, COUNT length);
   int assign(const CHAIN_OUTLINE_T& source);  // operator= of the record: no flags
+  // Rotated copy of a source about the origin or a centre; rotation is
+  // (cos, sin), anticlockwise. A rotated path too long for the count is
+  // refused with -13 and the outline left empty.
+  int from_rotation(const CHAIN_OUTLINE_T& source, FLOAT_POINT rotation);
+  int from_rotation(const CHAIN_OUTLINE_T& source, ICOORD centre, FLOAT_POINT rotation);
 
   // Steps.
   ICOORD start_pos() const { return start; }
@@ -90,6 +95,9 @@ struct CHAIN_OUTLINE_T : SLINK {
   void reverse();
   void move(ICOORD vector);
   void remove_small(int16_t size, SLINK_ITERATOR* it);
+  // Scales this outline and its descendants in place. A result longer than
+  // the count allows sets *failed to -1 and leaves the outline unchanged.
+  int scale(int32_t* failed, float fx, float fy);
 
   // Rasters: rows[i] is row window.bottom + i, one byte a pixel.
   int render(BOX16 window, PIXEL_LINE* rows) const;
@@ -117,5 +125,11 @@ static_assert(sizeof(WIDE_CHAIN_OUTLINE) == 56, "stored wide outline record");
 // Appends a stepless outline with the box, started at its (left, top).
 template <typename COUNT>
 int add_box_outline(BOX16 box, CHAIN_OUTLINE_LIST_T<COUNT>* list);
+
+// Replaces every outline of the list, children included, by its rotated copy.
+template <typename COUNT>
+int rotate_outline_list(FLOAT_POINT rotation, CHAIN_OUTLINE_LIST_T<COUNT>* list);
+template <typename COUNT>
+int rotate_outline_list(FLOAT_POINT rotation, CHAIN_OUTLINE_LIST_T<COUNT>* list, ICOORD centre);
 
 #endif

@@ -14,6 +14,7 @@
 #include "ccstruct/chain_outline.h"
 #include "ccstruct/crack_edge.h"
 #include "ccstruct/pixel_line.h"
+#include "vkbitmap.h"
 #include "vkstatus.h"
 
 namespace {
@@ -482,4 +483,167 @@ TEST(ChainOutline, BlankRegionScan) {
   EXPECT_TRUE(flag);
   EXPECT_EQ(0, count);
   EXPECT_EQ(nullptr, regions);
+}
+
+namespace {
+FLOAT_POINT Turn(float c, float s) {
+  FLOAT_POINT r;
+  r.x = c;
+  r.y = s;
+  return r;
+}
+}  // namespace
+
+// A quarter turn of traced shapes lands where the kernel's own rotation puts
+// their pixels: clockwise (x, y) -> (y, -x), then up by the old width.
+TEST(ChainOutline, QuarterTurnBoxesMatchTheKernelRotation) {
+  GRID g = RandomGrid(9, 47, 31, 55);
+  BITMAPHANDLE page;
+  memset(&page, 0, sizeof page);
+  VK_RGBQUAD grey[256];
+  for (int i = 0; i < 256; ++i) grey[i] = VK_RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&page, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, g.w, g.h, 8,
+                                       VK_ORDER_BGR, grey, VK_VIEW_TOPLEFT, nullptr, 0));
+  TRACER tracer;
+  tracer.trace(g);
+  CHAIN_OUTLINE_LIST top;
+  tracer.nest(&top);
+  std::vector<CHAIN_OUTLINE*> shapes;
+  SLINK* first = top.first();
+  for (SLINK* p = first; p; p = p->next == first ? nullptr : p->next) shapes.push_back(static_cast<CHAIN_OUTLINE*>(p));
+  int checked = 0;
+  for (CHAIN_OUTLINE* shape : shapes) {
+    if (shape->box.right - shape->box.left < 2 || checked >= 6) continue;
+    ++checked;
+    // Paint just this shape, turn the page, and box what is painted.
+    GRID only(g.w, g.h);
+    CHAIN_OUTLINE copy;
+    ASSERT_EQ(1, copy.assign(*shape));
+    BOX16 window(0, 0, static_cast<int16_t>(g.w), static_cast<int16_t>(g.h));
+    std::vector<PIXEL_LINE> rows(static_cast<size_t>(g.h));
+    for (auto& row : rows) {
+      ASSERT_EQ(1, row.reserve(g.w));
+      row.pixels = row.buffer;
+      memset(row.pixels, 0, static_cast<size_t>(g.w));
+    }
+    ASSERT_EQ(1, copy.render(window, rows.data()));
+    BITMAPHANDLE work;
+    memset(&work, 0, sizeof work);
+    ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&work, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, g.w, g.h, 8,
+                                         VK_ORDER_BGR, grey, VK_VIEW_TOPLEFT, nullptr, 0));
+    for (int y = 0; y < g.h; ++y)
+      for (int x = 0; x < g.w; ++x) work.Data[(g.h - 1 - y) * work.BytesPerLine + x] = rows[y].pixels[x] ? 255 : 0;
+    ASSERT_EQ(VK_SUCCESS, V_RotateBitmap(&work, 9000, VK_ROTATE_RESIZE, 0));
+    ASSERT_EQ(g.h, work.Width);
+    int l = 1 << 20, b = 1 << 20, r = -1, t = -1;
+    for (int row = 0; row < work.Height; ++row)
+      for (int x = 0; x < work.Width; ++x)
+        if (work.Data[row * work.BytesPerLine + x]) {
+          int y = work.Height - 1 - row;
+          l = std::min(l, x), r = std::max(r, x + 1), b = std::min(b, y), t = std::max(t, y + 1);
+        }
+    V_FreeBitmap(&work);
+    CHAIN_OUTLINE turned;
+    ASSERT_EQ(1, turned.from_rotation(*shape, Turn(0, -1)));
+    turned.move(ICOORD(0, static_cast<int16_t>(g.w)));
+    EXPECT_EQ(BOX16(static_cast<int16_t>(l), static_cast<int16_t>(b), static_cast<int16_t>(r), static_cast<int16_t>(t)),
+              turned.box);
+    EXPECT_EQ(shape->stepcount, turned.stepcount);
+    EXPECT_EQ(shape->outer_area(), turned.outer_area());
+  }
+  EXPECT_GT(checked, 2);
+  V_FreeBitmap(&page);
+}
+
+TEST(ChainOutline, RotationCases) {
+  CHAIN_OUTLINE square;
+  Rectangle(&square, 2, 3, 4, 4);
+  CHAIN_OUTLINE same;
+  ASSERT_EQ(1, same.from_rotation(square, Turn(1, 0)));
+  EXPECT_EQ(Codes(square), Codes(same));
+  EXPECT_EQ(square.box, same.box);
+  CHAIN_OUTLINE quarter;
+  ASSERT_EQ(1, quarter.from_rotation(square, Turn(0, 1)));
+  EXPECT_EQ(16, quarter.stepcount);
+  EXPECT_EQ(128, quarter.turn_direction());
+  EXPECT_EQ(BOX16(-7, 2, -3, 6), quarter.box);
+  const float h = 0.70710678f;
+  CHAIN_OUTLINE diamond;
+  ASSERT_EQ(1, diamond.from_rotation(square, ICOORD(4, 5), Turn(h, h)));
+  EXPECT_EQ(128, diamond.turn_direction());
+  EXPECT_GT(diamond.stepcount, 16);
+
+  CHAIN_OUTLINE stepless;
+  stepless.box = BOX16(0, 0, 1, 5);
+  CHAIN_OUTLINE turned;
+  ASSERT_EQ(1, turned.from_rotation(stepless, Turn(0, 1)));
+  EXPECT_GE(turned.box.right - turned.box.left, 1);
+  EXPECT_GE(turned.box.top - turned.box.bottom, 1);
+
+  // 16384 steps or more: turned all the same, not copied unturned.
+  CHAIN_OUTLINE big;
+  Rectangle(&big, 0, 0, 5000, 3000);
+  ASSERT_EQ(16000, big.stepcount);
+  Rectangle(&big, 0, 0, 5000, 3500);
+  ASSERT_EQ(17000, big.stepcount);
+  CHAIN_OUTLINE big_turned;
+  ASSERT_EQ(1, big_turned.from_rotation(big, Turn(0, 1)));
+  EXPECT_EQ(BOX16(-3500, 0, 0, 5000), big_turned.box);
+  // Diagonal: more steps than a 16-bit count holds.
+  CHAIN_OUTLINE huge, too_long;
+  Rectangle(&huge, 0, 0, 8000, 8000);
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, too_long.from_rotation(huge, Turn(h, h)));
+  EXPECT_EQ(0, too_long.stepcount);
+  EXPECT_EQ(nullptr, too_long.steps);
+
+  CHAIN_OUTLINE_LIST list;
+  auto* outer = new CHAIN_OUTLINE;
+  Rectangle(outer, 0, 0, 10, 10);
+  auto* hole = new CHAIN_OUTLINE;
+  Rectangle(hole, 2, 2, 3, 3);
+  hole->reverse();
+  outer->children.append_element(hole);
+  list.append_element(outer);
+  auto* second = new CHAIN_OUTLINE;
+  Rectangle(second, 20, 0, 2, 2);
+  list.append_element(second);
+  ASSERT_EQ(1, rotate_outline_list(Turn(0, 1), &list));
+  ASSERT_EQ(2, list.length());
+  EXPECT_EQ(BOX16(-10, 0, 0, 10), list.first_outline()->box);
+  EXPECT_EQ(1, list.first_outline()->children.length());
+  EXPECT_EQ(91, list.first_outline()->area());
+  EXPECT_EQ(BOX16(-2, 20, 0, 22), static_cast<CHAIN_OUTLINE*>(list.last)->box);
+}
+
+TEST(ChainOutline, Scale) {
+  CHAIN_OUTLINE o;
+  Rectangle(&o, 3, 3, 2, 3);
+  auto before = Codes(o);
+  int32_t failed = 0;
+  ASSERT_EQ(1, o.scale(&failed, 1, 1));
+  EXPECT_EQ(before, Codes(o));
+  ASSERT_EQ(1, o.scale(&failed, 1.5f, 1.5f));
+  EXPECT_EQ(ICOORD(4, 4), o.start);
+  EXPECT_EQ(0, failed);
+  CHAIN_OUTLINE d;
+  Rectangle(&d, 1, 1, 2, 2);
+  ASSERT_EQ(1, d.scale(&failed, 2, 2));
+  EXPECT_EQ(16, d.stepcount);
+  EXPECT_EQ(ICOORD(2, 2), d.start);
+  EXPECT_EQ(16, d.area());
+  // A factor of 200 is 200 repeats, not a wrapped byte.
+  CHAIN_OUTLINE w;
+  Rectangle(&w, 0, 0, 1, 1);
+  ASSERT_EQ(1, w.scale(&failed, 200, 3));
+  EXPECT_EQ(0, failed);
+  EXPECT_EQ(406, w.stepcount);
+  EXPECT_EQ(600, w.area());
+  // Too long for the count: flagged and unchanged.
+  CHAIN_OUTLINE l;
+  Rectangle(&l, 0, 0, 100, 100);
+  auto steps = Codes(l);
+  ASSERT_EQ(1, l.scale(&failed, 90, 90));
+  EXPECT_EQ(-1, failed);
+  EXPECT_EQ(steps, Codes(l));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, l.scale(&failed, -1, 1));
 }
