@@ -3,6 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 
 #include "ccstruct/bitmap_image.h"
 #include "vkstatus.h"
@@ -89,6 +93,61 @@ int copy_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t heig
   return 1;
 }
 
+// Halving, the common case: two rows at once, straight into the output line.
+int halve_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t height, BITMAP_IMAGE* d, int32_t dx,
+               int32_t dy, int32_t out_width) {
+  PIXEL_LINE low, high, out;
+  if (out.reserve(out_width) != 1) return 2;
+  out.pixels = out.buffer;
+  out.bpp = 8;
+  int32_t pairs = width / 2;
+  for (int32_t block_row = 0; 2 * block_row < height; ++block_row) {
+    int32_t first = 2 * block_row;
+    int status = s->fast_get_line(x, y + first, width, &low);
+    if (status != 1) return status;
+    const uint8_t* a = low.pixels;
+    // Straight into a distinct 8-bit destination's row; else through put_line.
+    bool direct = d != s && d->image && d->bpp == 8;
+    if (direct) {
+      status = d->check_legal_access(dx, dy + block_row, out_width);
+      if (status != 1) return status;
+    }
+    uint8_t* o = direct ? d->row_of(dy + block_row) + dx : out.pixels;
+    if (first + 1 < height) {
+      status = s->fast_get_line(x, y + first + 1, width, &high);
+      if (status != 1) return status;
+      const uint8_t* b = high.pixels;
+      int32_t i = 0;
+#ifdef __SSE2__
+      // Pair sums in 16-bit lanes: even bytes masked, odd bytes shifted down.
+      const __m128i low_bytes = _mm_set1_epi16(0x00FF), two = _mm_set1_epi16(2);
+      for (; i + 16 <= pairs; i += 16) {
+        __m128i sums[2];
+        for (int half = 0; half < 2; ++half) {
+          __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * i + 16 * half));
+          __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * i + 16 * half));
+          __m128i sa = _mm_add_epi16(_mm_and_si128(va, low_bytes), _mm_srli_epi16(va, 8));
+          __m128i sb = _mm_add_epi16(_mm_and_si128(vb, low_bytes), _mm_srli_epi16(vb, 8));
+          sums[half] = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(sa, sb), two), 2);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(sums[0], sums[1]));
+      }
+#endif
+      for (; i < pairs; ++i)
+        o[i] = static_cast<uint8_t>((a[2 * i] + a[2 * i + 1] + b[2 * i] + b[2 * i + 1] + 2) >> 2);
+      if (width & 1) o[pairs] = static_cast<uint8_t>((a[width - 1] + b[width - 1] + 1) >> 1);
+    } else {  // the top edge: one row a block
+      for (int32_t i = 0; i < pairs; ++i) o[i] = static_cast<uint8_t>((a[2 * i] + a[2 * i + 1] + 1) >> 1);
+      if (width & 1) o[pairs] = a[width - 1];
+    }
+    if (!direct) {
+      status = d->put_line(dx, dy + block_row, out_width, &out, 0);
+      if (status != 1) return status;
+    }
+  }
+  return 1;
+}
+
 template <bool kFast>
 int reduce_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t height, BITMAP_IMAGE* d, int32_t dx,
                 int32_t dy, int32_t f, int32_t shift, int32_t channels, int32_t out_width, uint32_t* sums,
@@ -122,6 +181,7 @@ int reduce_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t he
   out.pixels = out.buffer;
   out.bpp = static_cast<int8_t>(channels == 3 ? 24 : 8);
   int32_t last_block = width % f ? width % f : f;
+  if (!kFast && f == 2 && channels == 1 && shift == 0) return halve_rows(s, x, y, width, height, d, dx, dy, out_width);
   int32_t columns_sampled = kFast ? (f + 1) / 2 : f;
   for (int32_t block_row = 0; block_row * f < height; ++block_row) {
     int32_t first = block_row * f, rows = height - first < f ? height - first : f;
@@ -161,11 +221,11 @@ int reduce_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t he
                                                  rows_sampled)
                          : static_cast<uint32_t>(span * rows);
       for (int32_t ch = 0; ch < channels; ++ch) {
-        uint64_t v = sums[static_cast<size_t>(o) * channels + ch];
-        uint64_t divisor = n;
+        uint32_t v = sums[static_cast<size_t>(o) * channels + ch];
+        uint32_t divisor = n;
         if (shift > 0) v <<= shift;
         if (shift < 0) divisor <<= -shift;
-        uint64_t result = kFast ? v / divisor : (v + divisor / 2) / divisor;
+        uint32_t result = kFast ? v / divisor : (v + divisor / 2) / divisor;
         out.pixels[o * channels + ch] = static_cast<uint8_t>(result > 255 ? 255 : result);
       }
     }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -148,4 +149,24 @@ TEST(BitmapCopy, ConvolveAndCodedPixels) {
   EXPECT_EQ((std::vector<uint8_t>{0, 76, 255, 240, 252, 255}), Row(out, 0));
   ASSERT_EQ(1, convert_coded_pixels(&codes, 0, 0, 0, 0, &out, 0, 0, false));
   EXPECT_EQ((std::vector<uint8_t>{255, 0, 255, 240, 252, 255}), Row(out, 0));
+}
+
+// Halving takes its own path: odd edges and a placed destination included.
+TEST(BitmapCopy, HalvingMatchesBlockMeans) {
+  const int32_t w = 101, h = 37;
+  BITMAP_IMAGE source(nullptr), halved(nullptr);
+  Make(&source, w, h, 8);
+  Make(&halved, 60, 25, 8);
+  std::mt19937 rng(3);
+  for (int32_t i = 0; i < w * h; ++i) source.image[i] = static_cast<uint8_t>(rng());
+  ASSERT_EQ(1, reduce_sub_image(&source, 0, 0, 0, 0, &halved, 3, 2, 2, false));
+  for (int32_t by = 0; by < (h + 1) / 2; ++by)
+    for (int32_t bx = 0; bx < (w + 1) / 2; ++bx) {
+      uint32_t sum = 0, n = 0;
+      for (int32_t yy = 2 * by; yy < std::min(h, 2 * by + 2); ++yy)
+        for (int32_t xx = 2 * bx; xx < std::min(w, 2 * bx + 2); ++xx, ++n) sum += source.row_of(yy)[xx];
+      ASSERT_EQ((sum + n / 2) / n, halved.row_of(2 + by)[3 + bx]) << bx << "," << by;
+    }
+  EXPECT_EQ(0, halved.row_of(0)[0]);
+  EXPECT_EQ(0, halved.row_of(2)[2]);
 }
