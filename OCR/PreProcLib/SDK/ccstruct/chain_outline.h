@@ -98,6 +98,13 @@ struct CHAIN_OUTLINE_T : SLINK {
   // Scales this outline and its descendants in place. A result longer than
   // the count allows sets *failed to -1 and leaves the outline unchanged.
   int scale(int32_t* failed, float fx, float fy);
+  // Shears this outline and its descendants horizontally in place: each row
+  // moves by slope x its height above the reference row (-1000: the box's
+  // bottom), then the whole is placed inside x_min .. x_max (shifted by
+  // fixed_shift when it is not 0). An outline that cannot fit stays as it
+  // was. The walk over the children ends when *stop becomes non-zero.
+  int shear(int16_t x_min, int16_t x_max, ICOORD* work, int32_t reference_row, BOX16* box_out, float slope,
+            int16_t fixed_shift, const int32_t* stop);
 
   // Rasters: rows[i] is row window.bottom + i, one byte a pixel.
   int render(BOX16 window, PIXEL_LINE* rows) const;

@@ -277,10 +277,113 @@ int CHAIN_OUTLINE_T<COUNT>::scale(int32_t* failed, float fx, float fy) {
   return 1;
 }
 
+template <typename COUNT>
+int CHAIN_OUTLINE_T<COUNT>::shear(int16_t x_min, int16_t x_max, ICOORD* work, int32_t reference_row, BOX16* box_out,
+                                  float slope, int16_t fixed_shift, const int32_t* stop) {
+  (void)work;  // the steps are decoded where they lie; no caller buffer is trusted with them
+  if (!steps || stepcount <= 0) return 1;
+  if (box.null_box()) return VK_ERR_FORMAT;
+  int32_t b = box.bottom, t = box.top;
+  int32_t y0 = reference_row == -1000 ? b : reference_row;
+  int32_t rows = t - b + 2;
+  int16_t* offsets = static_cast<int16_t*>(malloc(sizeof(int16_t) * static_cast<size_t>(rows)));
+  if (!offsets) return 2;
+  float c = static_cast<float>(b - y0) * slope;
+  for (int32_t i = 0; i < rows; ++i, c += slope) offsets[i] = static_cast<int16_t>(lroundf(c));
+  int64_t capacity = slope > 0 ? 2 * static_cast<int64_t>(stepcount) + 2 : static_cast<int64_t>(stepcount) + 1;
+  int64_t count = 0;
+  uint8_t* codes = static_cast<uint8_t*>(malloc(static_cast<size_t>(capacity)));
+  auto release = [&](int status) {
+    free(offsets);
+    free(codes);
+    return status;
+  };
+  if (!codes) return release(2);
+  auto append = [&](uint8_t code, int64_t times) -> bool {
+    if (count + times > capacity) {
+      int64_t grown = capacity;
+      while (count + times > grown) grown *= 2;
+      uint8_t* bigger = static_cast<uint8_t*>(realloc(codes, static_cast<size_t>(grown)));
+      if (!bigger) return false;
+      codes = bigger;
+      capacity = grown;
+    }
+    memset(codes + count, code, static_cast<size_t>(times));
+    count += times;
+    return true;
+  };
+  int32_t x = start.x, y = start.y;
+  if (y - b < 0 || y - b >= rows) return release(VK_ERR_FORMAT);
+  int32_t p0 = x + offsets[y - b], p = p0, lo = start.x, hi = start.x;
+  for (COUNT i = 0; i < stepcount; ++i) {
+    uint8_t code = step_code(i);
+    bool horizontal = code == 0 || code == 2;
+    if (horizontal) {
+      x += kChainSteps[code].x;
+    } else {
+      y += kChainSteps[code].y;
+      if (y - b < 0 || y - b >= rows) return release(VK_ERR_FORMAT);
+      if (!append(code, 1)) return release(2);
+    }
+    if (horizontal || i == stepcount - 1) {
+      int32_t g = x + offsets[y - b];
+      lo = g < lo ? g : lo;
+      hi = g > hi ? g : hi;
+      if (g != p && !append(g > p ? 2 : 0, g > p ? g - p : p - g)) return release(2);
+      p = g;
+    }
+  }
+  if (box_out) *box_out = BOX16(static_cast<int16_t>(lo), static_cast<int16_t>(b), static_cast<int16_t>(hi),
+                                static_cast<int16_t>(t));
+  int32_t shift;
+  if (fixed_shift != 0) {
+    if (hi + fixed_shift > x_max || lo + fixed_shift < x_min) return release(1);
+    shift = fixed_shift;
+  } else {
+    shift = 0;
+    if (lo < x_min) {
+      shift = x_min - lo;
+      lo = x_min;
+      hi += shift;
+    }
+    if (hi > x_max) {
+      int32_t d = x_max - hi;
+      lo += d;
+      shift += d;
+    }
+    if (lo < x_min) return release(1);
+  }
+  if (count > std::numeric_limits<COUNT>::max()) return release(VK_ERR_INVALID_PARAMETER);
+  uint8_t* packed = static_cast<uint8_t*>(calloc(static_cast<size_t>((count + 3) / 4) + 1, 1));
+  if (!packed) return release(2);
+  release_steps();
+  steps = packed;
+  stepcount = static_cast<COUNT>(count);
+  for (int64_t i = 0; i < count; ++i) set_step(static_cast<COUNT>(i), codes[i]);
+  release(1);
+  start = ICOORD(static_cast<int16_t>(p0 + shift), start.y);
+  ICOORD q = start;
+  BOX16 new_box = point_box(q);
+  for (COUNT i = 0; i < stepcount; ++i) {
+    q = moved(q, step_code(i));
+    new_box += point_box(q);
+  }
+  box = new_box;
+  SLINK* first = children.first();
+  for (SLINK* ch = first; ch; ch = ch->next == first ? nullptr : ch->next) {
+    int status = static_cast<CHAIN_OUTLINE_T*>(ch)->shear(x_min, x_max, work, y0, nullptr, slope,
+                                                          static_cast<int16_t>(shift), stop);
+    if (status != 1) return status;
+    if (stop && *stop) break;
+  }
+  return 1;
+}
+
 #define INSTANTIATE_TRANSFORM(C)                                                              \
   template int CHAIN_OUTLINE_T<C>::from_rotation(const CHAIN_OUTLINE_T<C>&, FLOAT_POINT);     \
   template int CHAIN_OUTLINE_T<C>::from_rotation(const CHAIN_OUTLINE_T<C>&, ICOORD, FLOAT_POINT); \
   template int CHAIN_OUTLINE_T<C>::scale(int32_t*, float, float);                             \
+  template int CHAIN_OUTLINE_T<C>::shear(int16_t, int16_t, ICOORD*, int32_t, BOX16*, float, int16_t, const int32_t*); \
   template int rotate_outline_list(FLOAT_POINT, CHAIN_OUTLINE_LIST_T<C>*);                    \
   template int rotate_outline_list(FLOAT_POINT, CHAIN_OUTLINE_LIST_T<C>*, ICOORD);
 INSTANTIATE_TRANSFORM(int16_t)

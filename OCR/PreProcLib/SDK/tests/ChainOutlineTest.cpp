@@ -14,6 +14,7 @@
 #include "ccstruct/chain_outline.h"
 #include "ccstruct/crack_edge.h"
 #include "ccstruct/pixel_line.h"
+#include "ccutil/error_code.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
 
@@ -555,7 +556,12 @@ TEST(ChainOutline, QuarterTurnBoxesMatchTheKernelRotation) {
   V_FreeBitmap(&page);
 }
 
+int g_reports = 0;
+void CountReport(const char*, int8_t) { ++g_reports; }
+
 TEST(ChainOutline, RotationCases) {
+  g_reports = 0;
+  set_error_log_hook(CountReport);
   CHAIN_OUTLINE square;
   Rectangle(&square, 2, 3, 4, 4);
   CHAIN_OUTLINE same;
@@ -613,6 +619,8 @@ TEST(ChainOutline, RotationCases) {
   EXPECT_EQ(1, list.first_outline()->children.length());
   EXPECT_EQ(91, list.first_outline()->area());
   EXPECT_EQ(BOX16(-2, 20, 0, 22), static_cast<CHAIN_OUTLINE*>(list.last)->box);
+  set_error_log_hook(nullptr);
+  EXPECT_EQ(0, g_reports);  // every rotated path closed
 }
 
 TEST(ChainOutline, Scale) {
@@ -646,4 +654,43 @@ TEST(ChainOutline, Scale) {
   EXPECT_EQ(-1, failed);
   EXPECT_EQ(steps, Codes(l));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, l.scale(&failed, -1, 1));
+}
+
+TEST(ChainOutline, Shear) {
+  CHAIN_OUTLINE o;
+  Rectangle(&o, 10, 0, 4, 6);
+  auto before = Codes(o);
+  std::vector<ICOORD> work(64);
+  BOX16 range;
+  ASSERT_EQ(1, o.shear(0, 100, work.data(), -1000, &range, 0, 0, nullptr));
+  EXPECT_EQ(before, Codes(o));
+  EXPECT_EQ(BOX16(10, 0, 14, 6), o.box);
+
+  // Rows move by slope x height only where the path steps sideways: vertical
+  // runs stay vertical and the next horizontal step takes up the offset.
+  CHAIN_OUTLINE lean;
+  Rectangle(&lean, 10, 0, 4, 6);
+  ASSERT_EQ(1, lean.shear(0, 100, work.data(), -1000, &range, 1, 0, nullptr));
+  EXPECT_EQ(BOX16(10, 0, 19, 6), range);
+  std::vector<uint8_t> expected;
+  for (auto run : {std::make_pair(2, 4), {3, 6}, {2, 5}, {0, 3}, {1, 6}, {0, 6}})
+    expected.insert(expected.end(), static_cast<size_t>(run.second), static_cast<uint8_t>(run.first));
+  EXPECT_EQ(expected, Codes(lean));
+  EXPECT_EQ(ICOORD(10, 0), lean.start);
+  EXPECT_EQ(BOX16(10, 0, 19, 6), lean.box);
+
+  // Left of x_min: moved right by the difference; the range is reported
+  // before the move.
+  CHAIN_OUTLINE left;
+  Rectangle(&left, 10, 0, 4, 6);
+  ASSERT_EQ(1, left.shear(6, 100, work.data(), 6, &range, 1, 0, nullptr));
+  EXPECT_EQ(BOX16(4, 0, 13, 6), range);
+  EXPECT_EQ(ICOORD(6, 0), left.start);
+  EXPECT_EQ(6, left.box.left);
+  // Cannot fit: unchanged.
+  CHAIN_OUTLINE wide;
+  Rectangle(&wide, 10, 0, 4, 6);
+  ASSERT_EQ(1, wide.shear(10, 15, work.data(), -1000, nullptr, 1, 0, nullptr));
+  EXPECT_EQ(before, Codes(wide));
+  EXPECT_EQ(BOX16(10, 0, 14, 6), wide.box);
 }
