@@ -15,6 +15,10 @@ const ICOORD kChainSteps[4] = {ICOORD(-1, 0), ICOORD(0, -1), ICOORD(1, 0), ICOOR
 namespace {
 constexpr size_t kRecordSize = 56;
 constexpr size_t kChildCountOffset = 48;
+// Stored trees nest holes and islands a few levels deep; a file that nests
+// deeper is malformed, and reading it must not exhaust the stack.
+constexpr int kMaxStoredDepth = 200;
+thread_local int stored_depth = 0;
 }  // namespace
 
 template <typename COUNT>
@@ -269,9 +273,12 @@ int CHAIN_OUTLINE_T<COUNT>::de_serialise(FILE* stream, SLINK** out) {
     status = de_serialise_bytes(stream, bytes, &buffer);
     if (status == 1) outline->steps = static_cast<uint8_t*>(buffer);
   }
+  if (status == 1 && children > 0 && stored_depth >= kMaxStoredDepth) status = VK_ERR_FORMAT;
   if (status == 1) {
     memcpy(static_cast<void*>(&outline->children), &children, 8);
+    ++stored_depth;
     status = outline->children.internal_de_dump(stream, &CHAIN_OUTLINE_T::de_serialise);
+    --stored_depth;
   }
   if (status != 1) {
     delete outline;

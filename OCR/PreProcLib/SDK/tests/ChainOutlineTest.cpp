@@ -694,3 +694,23 @@ TEST(ChainOutline, Shear) {
   EXPECT_EQ(before, Codes(wide));
   EXPECT_EQ(BOX16(10, 0, 14, 6), wide.box);
 }
+
+TEST(ChainOutline, StoredTreeTooDeepIsRefused) {
+  std::string data;
+  for (int level = 0; level < 300; ++level) {
+    uint8_t rec[56] = {};
+    int64_t children = level < 299 ? 1 : 0;
+    memcpy(rec + 48, &children, 8);
+    data.append(reinterpret_cast<char*>(rec), 56);
+  }
+  FILE* in = fmemopen(&data[0], data.size(), "rb");
+  SLINK* none = nullptr;
+  EXPECT_EQ(VK_ERR_FORMAT, CHAIN_OUTLINE::de_serialise(in, &none));
+  EXPECT_EQ(nullptr, none);
+  fclose(in);
+  // A hundred levels read back.
+  FILE* shallow = fmemopen(&data[0] + 200 * 56, 100 * 56, "rb");
+  ASSERT_EQ(1, CHAIN_OUTLINE::de_serialise(shallow, &none));
+  fclose(shallow);
+  CHAIN_OUTLINE::destroyer(none);
+}
