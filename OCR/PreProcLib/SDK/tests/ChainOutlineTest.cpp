@@ -714,3 +714,27 @@ TEST(ChainOutline, StoredTreeTooDeepIsRefused) {
   fclose(shallow);
   CHAIN_OUTLINE::destroyer(none);
 }
+
+TEST(ChainOutline, ListTextForm) {
+  CHAIN_OUTLINE_LIST list;
+  ASSERT_EQ(1, add_box_outline(BOX16(0, 0, 3, 3), &list));
+  ASSERT_EQ(1, add_box_outline(BOX16(1, 1, 2, 2), &list));
+  EXPECT_EQ(ICOORD(1, 2), list.first()->next == list.last ? static_cast<CHAIN_OUTLINE*>(list.last)->start : ICOORD());
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&data, &size);
+  ASSERT_EQ(1, list.text_dump(out));
+  fclose(out);
+  FILE* in = fmemopen(data, size, "r");
+  CHAIN_OUTLINE_LIST back;
+  ASSERT_EQ(1, back.text_de_dump(in));
+  fclose(in);
+  EXPECT_EQ(2, back.length());
+  EXPECT_TRUE(back.first_outline()->box.null_box());
+  FILE* empty = fopen("/dev/null", "r");
+  ASSERT_NE(nullptr, empty);
+  CHAIN_OUTLINE_LIST none;
+  EXPECT_LT(none.text_de_dump(empty), 0);
+  fclose(empty);
+  free(data);
+}
