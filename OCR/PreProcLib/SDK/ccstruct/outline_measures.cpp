@@ -1,0 +1,205 @@
+// Areas, perimeter, stroke width, turning, transitions, winding number and
+// containment of chain-coded outlines.
+#include <math.h>
+
+#include "ccstruct/chain_outline.h"
+#include "ccutil/error_code.h"
+
+namespace {
+template <typename COUNT, typename F>
+void for_each_child(const CHAIN_OUTLINE_T<COUNT>& o, F f) {
+  SLINK* first = o.children.first();
+  for (SLINK* p = first; p; p = p->next == first ? nullptr : p->next) f(*static_cast<const CHAIN_OUTLINE_T<COUNT>*>(p));
+}
+}  // namespace
+
+template <typename COUNT>
+int32_t CHAIN_OUTLINE_T<COUNT>::outer_area() const {
+  if (!steps || stepcount <= 0) {
+    if (box.null_box()) return 0;
+    return (box.right - box.left) * (box.top - box.bottom);
+  }
+  int32_t y = start.y, sum = 0;
+  for (COUNT i = 0; i < stepcount; ++i) {
+    switch (step_code(i)) {
+      case 0: sum += y; break;
+      case 2: sum -= y; break;
+      case 1: --y; break;
+      default: ++y; break;
+    }
+  }
+  return sum;
+}
+
+template <typename COUNT>
+int32_t CHAIN_OUTLINE_T<COUNT>::area() const {
+  int32_t sum = steps && stepcount > 0 ? outer_area() : 0;
+  for_each_child(*this, [&](const CHAIN_OUTLINE_T& c) { sum += c.area(); });
+  return sum;
+}
+
+template <typename COUNT>
+int32_t CHAIN_OUTLINE_T<COUNT>::perimeter() const {
+  int32_t total = stepcount;
+  for_each_child(*this, [&](const CHAIN_OUTLINE_T& c) { total += c.stepcount; });
+  return total;
+}
+
+template <typename COUNT>
+float CHAIN_OUTLINE_T<COUNT>::stroke_width() const {
+  float p = static_cast<float>(perimeter());
+  int32_t g = -1;
+  if (steps && stepcount >= 2) {
+    g = 0;
+    for (COUNT i = 1; i < stepcount; ++i)
+      if (step_code(i) != step_code(static_cast<COUNT>(i - 1))) ++g;
+    g = (g - 4) / 3;
+  }
+  float a = static_cast<float>(area());
+  float s = sqrtf(a);
+  float m = p - 4 * s;
+  float k = static_cast<float>(g) > m ? truncf(m) : static_cast<float>(g);
+  float h = (p - k) * 0.5f;
+  float d = h * h - 4 * a;
+  float r = d < 0 ? h : h - sqrtf(d);
+  return r * 0.5f + 0.5f;
+}
+
+template <typename COUNT>
+int32_t CHAIN_OUTLINE_T<COUNT>::turn_direction() const {
+  if (!steps || stepcount <= 0) return 128;
+  int p = 32 * step_code(static_cast<COUNT>(stepcount - 1));
+  int32_t count = 0;
+  for (COUNT i = 0; i < stepcount; ++i) {
+    int dir = 32 * step_code(i);
+    int dirdiff = normalised_dir_diff(dir, p);
+    ENGINE_CHECK(dirdiff == 0 || dirdiff == 32 || dirdiff == -32);
+    count += dirdiff;
+    p = dir;
+  }
+  ENGINE_CHECK(count == 128 || count == -128);
+  return count;
+}
+
+namespace {
+struct AXIS {
+  bool rising = true, falling = true;
+  int32_t max, min, first_extreme;
+  bool first_was_rise = false;
+  explicit AXIS(int32_t v) : max(v), min(v), first_extreme(v) {}
+  void up(int32_t v, int32_t t, int32_t* count) {
+    if (rising && v > max) max = v;
+    if (falling && v - min > t) {
+      if (rising) {
+        first_extreme = min;
+        first_was_rise = true;
+      }
+      ++*count;
+      rising = true;
+      falling = false;
+      max = v;
+    }
+  }
+  void down(int32_t v, int32_t t, int32_t* count) {
+    if (falling && v < min) min = v;
+    if (rising && max - v > t) {
+      if (falling) {
+        first_extreme = max;
+        first_was_rise = false;
+      }
+      ++*count;
+      falling = true;
+      rising = false;
+      min = v;
+    }
+  }
+  void wrap(int32_t t, int32_t* count) const {
+    if (rising && first_was_rise)
+      *count += max - first_extreme > t ? 1 : -1;
+    else if (falling && !first_was_rise)
+      *count += first_extreme - min > t ? 1 : -1;
+  }
+};
+}  // namespace
+
+template <typename COUNT>
+int32_t CHAIN_OUTLINE_T<COUNT>::count_transitions(int32_t t) const {
+  if (!steps || stepcount <= 0) return t < 0 ? 2 : -2;
+  AXIS ax(start.x), ay(start.y);
+  int32_t x = start.x, y = start.y, count = 0;
+  for (COUNT i = 0; i < stepcount; ++i) {
+    switch (step_code(i)) {
+      case 2: ax.up(++x, t, &count); break;
+      case 0: ax.down(--x, t, &count); break;
+      case 3: ay.up(++y, t, &count); break;
+      default: ay.down(--y, t, &count); break;
+    }
+  }
+  ax.wrap(t, &count);
+  ay.wrap(t, &count);
+  return count;
+}
+
+template <typename COUNT>
+int16_t CHAIN_OUTLINE_T<COUNT>::winding_number(ICOORD point) const {
+  if (!steps || stepcount <= 0) return 0;
+  int32_t ddx = start.x - point.x, ddy = start.y - point.y, sum = 0;
+  for (COUNT i = 0; i < stepcount; ++i) {
+    ICOORD s = kChainSteps[step_code(i)];
+    int32_t cross = s.y * ddx - ddy * s.x;
+    if (ddy > 0 && ddy + s.y <= 0) {
+      if (cross == 0) return 32767;
+      if (cross < 0) --sum;
+    } else if (ddy <= 0 && ddy + s.y > 0) {
+      if (cross == 0) return 32767;
+      if (cross > 0) ++sum;
+    }
+    ddx += s.x;
+    ddy += s.y;
+  }
+  return static_cast<int16_t>(sum);
+}
+
+template <typename COUNT>
+bool CHAIN_OUTLINE_T<COUNT>::operator<(const CHAIN_OUTLINE_T& b) const {
+  const CHAIN_OUTLINE_T& a = *this;
+  if (!(b.box.left <= a.box.right && a.box.left <= b.box.right && b.box.bottom <= a.box.top &&
+        a.box.bottom <= b.box.top))
+    return false;
+  if (a.stepcount < 0) return false;
+  if (!a.steps || a.stepcount == 0) {
+    return b.box.left <= a.box.left && a.box.left <= b.box.right && b.box.bottom <= a.box.bottom &&
+           a.box.bottom <= b.box.top && b.box.left <= a.box.right && a.box.right <= b.box.right &&
+           b.box.bottom <= a.box.top && a.box.top <= b.box.top;
+  }
+  ICOORD pos = a.start;
+  for (COUNT i = 0; i < a.stepcount; ++i) {
+    int16_t w = b.winding_number(pos);
+    if (w != 32767) return w != 0;
+    ICOORD s = kChainSteps[a.step_code(i)];
+    pos = ICOORD(static_cast<int16_t>(pos.x + s.x), static_cast<int16_t>(pos.y + s.y));
+  }
+  if (b.steps && b.stepcount > 0) {
+    pos = b.start;
+    for (COUNT i = 0; i < b.stepcount; ++i) {
+      int16_t w = a.winding_number(pos);
+      if (w != 32767) return w == 0;
+      ICOORD s = kChainSteps[b.step_code(i)];
+      pos = ICOORD(static_cast<int16_t>(pos.x + s.x), static_cast<int16_t>(pos.y + s.y));
+    }
+  }
+  return true;
+}
+
+#define INSTANTIATE_MEASURES(C)                                   \
+  template int32_t CHAIN_OUTLINE_T<C>::outer_area() const;        \
+  template int32_t CHAIN_OUTLINE_T<C>::area() const;              \
+  template int32_t CHAIN_OUTLINE_T<C>::perimeter() const;         \
+  template int32_t CHAIN_OUTLINE_T<C>::turn_direction() const;    \
+  template int32_t CHAIN_OUTLINE_T<C>::count_transitions(int32_t) const; \
+  template int16_t CHAIN_OUTLINE_T<C>::winding_number(ICOORD) const; \
+  template bool CHAIN_OUTLINE_T<C>::operator<(const CHAIN_OUTLINE_T<C>&) const;
+INSTANTIATE_MEASURES(int16_t)
+INSTANTIATE_MEASURES(int32_t)
+// The wide outline has no stroke width.
+template float CHAIN_OUTLINE_T<int16_t>::stroke_width() const;
