@@ -7,6 +7,7 @@ target_sources(vkocrengine PRIVATE
   ccstruct/pitch_slots.cpp
   ccstruct/prototypes.cpp
   ccstruct/chop_blob.cpp
+  ccstruct/seg_records.cpp
   ccstruct/feature_outline_utils.cpp
   ccutil/data_path.cpp
   ccutil/recogniser_base.cpp

@@ -52,24 +52,6 @@ void free_outlines(CHOP_OUTLINE* outline) {
 
 }  // namespace
 
-CHOP_BLOB* free_blob_record(CHOP_BLOB* blob) {
-  if (!blob) return nullptr;
-  CHOP_BLOB* next = blob->next_blob;
-  free(blob);
-  return next;
-}
-
-void free_outline_record(CHOP_OUTLINE* outline) { free(outline); }
-
-EDGE_POINT* free_edge_point(EDGE_POINT* point) {
-  if (!point) return nullptr;
-  EDGE_POINT* next = point->next_point;
-  free(point);
-  return next;
-}
-
-void free_word_record(CHOP_WORD* word) { free(word); }
-
 void blob_bounding_box(const CHOP_BLOB* blob, TPOINT* top_left, TPOINT* bottom_right) {
   TPOINT tl = {0, 0}, br = {0, 0};
   bool any = false;

@@ -13,10 +13,10 @@
 namespace {
 
 EDGE_POINT* Loop(int points) {
-  EDGE_POINT* first = static_cast<EDGE_POINT*>(calloc(1, sizeof(EDGE_POINT)));
+  EDGE_POINT* first = new_edge_point();
   EDGE_POINT* p = first;
   for (int i = 1; i < points; ++i) {
-    p->next_point = static_cast<EDGE_POINT*>(calloc(1, sizeof(EDGE_POINT)));
+    p->next_point = new_edge_point();
     p = p->next_point;
   }
   p->next_point = first;
@@ -24,7 +24,7 @@ EDGE_POINT* Loop(int points) {
 }
 
 CHOP_OUTLINE* Outline(int l, int t, int r, int b, bool child = false) {
-  CHOP_OUTLINE* o = static_cast<CHOP_OUTLINE*>(calloc(1, sizeof(CHOP_OUTLINE)));
+  CHOP_OUTLINE* o = new_outline_record();
   o->box_left = static_cast<int16_t>(l);
   o->box_top = static_cast<int16_t>(t);
   o->box_right = static_cast<int16_t>(r);
@@ -35,13 +35,13 @@ CHOP_OUTLINE* Outline(int l, int t, int r, int b, bool child = false) {
 }
 
 CHOP_BLOB* Blob(CHOP_OUTLINE* first) {
-  CHOP_BLOB* b = static_cast<CHOP_BLOB*>(calloc(1, sizeof(CHOP_BLOB)));
+  CHOP_BLOB* b = new_blob_record();
   b->first_outline = first;
   return b;
 }
 
 CHOP_WORD* Word(const std::vector<CHOP_BLOB*>& blobs) {
-  CHOP_WORD* w = static_cast<CHOP_WORD*>(calloc(1, sizeof(CHOP_WORD)));
+  CHOP_WORD* w = new_word_record();
   w->target_text = strdup("word");
   for (size_t i = 0; i + 1 < blobs.size(); ++i) blobs[i]->next_blob = blobs[i + 1];
   w->first_blob = blobs.empty() ? nullptr : blobs[0];

@@ -1,0 +1,44 @@
+#include "ccstruct/seg_records.h"
+
+#include "ccstruct/point_list.h"
+#include "vkkrn_memory.h"
+
+static_assert(sizeof(POLY_POINT_ELEMENT) == 40, "polygon corner record");
+
+namespace {
+
+template <typename RECORD>
+RECORD* new_record() {
+  return static_cast<RECORD*>(V_LocalAllocInit(1, sizeof(RECORD), __LINE__, __FILE__));
+}
+
+void free_record(void* record) {
+  if (record) V_LocalFree(record, __LINE__, __FILE__);
+}
+
+}  // namespace
+
+CHOP_WORD* new_word_record() { return new_record<CHOP_WORD>(); }
+CHOP_BLOB* new_blob_record() { return new_record<CHOP_BLOB>(); }
+CHOP_OUTLINE* new_outline_record() { return new_record<CHOP_OUTLINE>(); }
+EDGE_POINT* new_edge_point() { return new_record<EDGE_POINT>(); }
+
+void free_word_record(CHOP_WORD* word) { free_record(word); }
+
+CHOP_BLOB* free_blob_record(CHOP_BLOB* blob) {
+  if (!blob) return nullptr;
+  CHOP_BLOB* next = blob->next_blob;
+  free_record(blob);
+  return next;
+}
+
+void free_outline_record(CHOP_OUTLINE* outline) { free_record(outline); }
+
+EDGE_POINT* free_edge_point(EDGE_POINT* point) {
+  if (!point) return nullptr;
+  EDGE_POINT* next = point->next_point;
+  free_record(point);
+  return next;
+}
+
+void delete_record40(DLINK* element) { delete static_cast<POLY_POINT_ELEMENT*>(element); }
