@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "../FontWarmUp.h"
 #include "vkdocwrt.h"
 
 namespace {
@@ -19,6 +20,13 @@ std::string ScratchPath(const char* tag) {
 }
 
 }  // namespace
+
+// Page text reaches fonts: they are looked up once before the first input
+// (see FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;

@@ -6,19 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VK_FUZZ_LSAN 1
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define VK_FUZZ_LSAN 1
-#endif
-#ifdef VK_FUZZ_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
+#include "../FontWarmUp.h"
 #include "vkbitmap.h"
-#include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkkrn_io.h"
 #include "vkvkrn.h"
@@ -48,33 +37,11 @@ void Exercise(VecDrawing* d) {
   }
 }
 
-void WarmUpFonts() {
-  vkdrw::Engine* engine = nullptr;
-  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != 1 || !engine) return;
-  vkdrw::Font* font = nullptr;
-  if (engine->CreateFont(&font, nullptr, "DejaVu Sans", 0, 12.0) == 1 && font) {
-    double size[4] = {};
-    // Latin, Cyrillic and CJK: the last ones go through the fallback lookup.
-    engine->MeasureStringW(L"Aa\u0416\u4E2D", 4, font, size);
-    engine->DisposeObject(font);
-  }
-  V_Drw_Destroy(engine);
-}
-
 }  // namespace
 
-// The first font lookup loads fontconfig's configuration and font list once
-// for the whole process, and fontconfig's configuration parser loses a few
-// bytes on the way. Done here with leak checking off, that one-time load is
-// neither repeated per input nor reported at every restart.
+// Fonts are looked up once before the first input (see FontWarmUp.h).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-#ifdef VK_FUZZ_LSAN
-  __lsan_disable();
-#endif
-  WarmUpFonts();
-#ifdef VK_FUZZ_LSAN
-  __lsan_enable();
-#endif
+  FuzzWarmUpFonts();
   return 0;
 }
 
