@@ -1,7 +1,7 @@
 # Two commands matter: `make demo` and `make test` (see README.md).
 JOBS ?= $(shell nproc)
 
-.PHONY: deps demo test bench fuzz release clean
+.PHONY: deps demo test test-release bench fuzz release clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,6 +18,12 @@ test: deps
 	ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The same suite over the optimised tree that `make demo` builds: faults that
+# only optimisation or an as-needed link shows (sibling calls, dropped weak
+# references) fail here and pass under the sanitizers. CI runs both.
+test-release: release
+	cd build/release && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 bench: release
 	@bash scripts/bench.sh build/release

@@ -309,7 +309,7 @@ int ImportFile(const char* fileName, EditDocumentPtr* out) {
   }
   int64_t size = V_RedirectedSeek(f.file, 0, VK_SEEK_END);
   if (size < 0 || size >= 2147483648LL || V_RedirectedSeek(f.file, 0, VK_SEEK_SET) != 0) return VK_ERR_FILE_OPEN;
-  // Read in chunks while parsing: the whole text never needs fresh memory of its own.
+  // The reader takes the whole text into one buffer and parses it there.
   VK_CHECK(ImportJsonFile(*doc, f.file, size));
   *out = doc;
   return VK_SUCCESS;

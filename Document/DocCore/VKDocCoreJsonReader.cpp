@@ -5,26 +5,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "VKDocCoreColor.h"
 #include "vkkrn_memory.h"
-#include "rapidjson/document.h"
-#include "rapidjson/reader.h"
+#include "simdjson.h"
 
 namespace {
 
-using Value = rapidjson::Value;
-using Document = rapidjson::Document;
+using Value = simdjson::dom::element;
+using simdjson::dom::element_type;
 
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
 constexpr size_t kReadChunk = 65536;
-// Reads the whole redirected file into one zero-terminated buffer, so the
-// parser can decode strings in place instead of copying each one into the
-// tree. A zero byte ends the text. Returns VK_ERR_FILE_READ when a read
-// comes back short of the file's size.
+// The parser counts the innermost value as a level: values may sit inside at
+// most kMaxJsonDepth arrays and objects.
+constexpr size_t kParserDepth = kMaxJsonDepth + 1;
+
+// Reads the whole redirected file into one buffer with the parser's padding
+// behind it, so the text is parsed where it lies. A zero byte ends the text.
+// Returns VK_ERR_FILE_READ when a read comes back short of the file's size.
 struct LocalBuffer {
   void operator()(char* p) const { V_LocalFree(p, VK_SRC); }
 };
@@ -33,7 +35,8 @@ using TextBuffer = std::unique_ptr<char, LocalBuffer>;
 int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
   if (size < 0) size = 0;
   if (static_cast<uint64_t>(size) >= SIZE_MAX / 2) return VK_ERR_NO_MEMORY;
-  TextBuffer buffer(static_cast<char*>(V_LocalAlloc(static_cast<size_t>(size) + 1, 1, VK_SRC)));
+  const size_t room = static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING + 1;
+  TextBuffer buffer(static_cast<char*>(V_LocalAlloc(room, 1, VK_SRC)));
   if (!buffer) return VK_ERR_NO_MEMORY;
   int64_t done = 0;
   while (done < size) {
@@ -43,74 +46,123 @@ int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
     if (got != want) return VK_ERR_FILE_READ;
     done += got;
   }
-  buffer.get()[size] = '\0';
+  std::memset(buffer.get() + size, 0, room - static_cast<size_t>(size));
   *out = std::move(buffer);
   return VK_SUCCESS;
 }
 
-// Forwards SAX events to the document while refusing values nested deeper
-// than kMaxJsonDepth, so hostile nesting cannot exhaust the stack.
-class DepthLimitedHandler {
- public:
-  explicit DepthLimitedHandler(Document& doc) : doc_(doc) {}
-  bool Null() { return Ok() && doc_.Null(); }
-  bool Bool(bool b) { return Ok() && doc_.Bool(b); }
-  bool Int(int i) { return Ok() && doc_.Int(i); }
-  bool Uint(unsigned i) { return Ok() && doc_.Uint(i); }
-  bool Int64(int64_t i) { return Ok() && doc_.Int64(i); }
-  bool Uint64(uint64_t i) { return Ok() && doc_.Uint64(i); }
-  bool Double(double d) { return Ok() && doc_.Double(d); }
-  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return Ok() && doc_.RawNumber(s, n, copy); }
-  bool String(const char* s, rapidjson::SizeType n, bool copy) { return Ok() && doc_.String(s, n, copy); }
-  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
-  bool StartObject() { return Ok() && (++depth_, doc_.StartObject()); }
-  bool EndObject(rapidjson::SizeType n) { return --depth_, doc_.EndObject(n); }
-  bool StartArray() { return Ok() && (++depth_, doc_.StartArray()); }
-  bool EndArray(rapidjson::SizeType n) { return --depth_, doc_.EndArray(n); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
- private:
-  bool Ok() const { return depth_ <= kMaxJsonDepth; }
-  Document& doc_;
-  unsigned depth_ = 0;
-};
+// Integers beyond 64 bits are read as the nearest double, as JSON readers
+// commonly do, but the parser refuses them: this copy marks every long
+// integer outside strings as a decimal. Returns false when nothing changed.
+bool MarkLongIntegers(std::string_view text, std::string* out) {
+  out->clear();
+  bool changed = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      size_t j = i + 1;
+      while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+      j = j < text.size() ? j + 1 : text.size();
+      out->append(text.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (c == '-' || IsDigit(c)) {
+      size_t j = i + (c == '-' ? 1 : 0);
+      const size_t digitsStart = j;
+      while (j < text.size() && IsDigit(text[j])) ++j;
+      const size_t digits = j - digitsStart;
+      const bool fraction = j < text.size() && (text[j] == '.' || text[j] == 'e' || text[j] == 'E');
+      out->append(text.substr(i, j - i));
+      if (digits >= 19 && !fraction) {
+        out->append(".0");
+        changed = true;
+      }
+      i = j;
+      continue;
+    }
+    out->push_back(c);
+    ++i;
+  }
+  return changed;
+}
 
-template <unsigned Flags, class Stream>
-bool ParseStream(Document& doc, Stream& stream) {
-  rapidjson::Reader reader;
-  bool ok = false;
-  auto generator = [&](Document& target) {
-    DepthLimitedHandler handler(target);
-    ok = !reader.Parse<Flags>(stream, handler).IsError();
-    return ok;
-  };
-  doc.Populate(generator);
-  return ok;
+// Parses text[0, size) (padded when padded is set) into a tree that lives in
+// parser. Only a whole, valid UTF-8 JSON value within the depth limit parses.
+bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, bool padded, Value* root,
+           std::string* spare) {
+  if (parser.allocate(size, kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  simdjson::error_code error = parser.parse(text, size, !padded).get(*root);
+  if (error == simdjson::NUMBER_ERROR && MarkLongIntegers(std::string_view(text, size), spare)) {
+    if (parser.allocate(spare->size(), kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+    error = parser.parse(spare->data(), spare->size(), true).get(*root);
+  }
+  if (error == simdjson::MEMALLOC) throw std::bad_alloc();
+  return error == simdjson::SUCCESS;
 }
 
 // ---- lenient member access: last duplicate wins, wrong kinds read as empty ----
 
-const Value* MemberOf(const Value& object, const char* name, size_t length) {
-  if (!object.IsObject()) return nullptr;
-  for (auto it = object.MemberEnd(); it != object.MemberBegin();) {
-    --it;
-    if (it->name.GetStringLength() == length && std::memcmp(it->name.GetString(), name, length) == 0)
-      return &it->value;
+bool IsObject(const Value& v) { return v.type() == element_type::OBJECT; }
+bool IsArray(const Value& v) { return v.type() == element_type::ARRAY; }
+bool IsString(const Value& v) { return v.type() == element_type::STRING; }
+bool IsNull(const Value& v) { return v.type() == element_type::NULL_VALUE; }
+bool IsNumber(const Value& v) {
+  const element_type t = v.type();
+  return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
+}
+
+double NumberOf(const Value& v) {
+  switch (v.type()) {
+    case element_type::INT64: return static_cast<double>(int64_t(v));
+    case element_type::UINT64: return static_cast<double>(uint64_t(v));
+    default: return double(v);
   }
-  return nullptr;
+}
+
+std::string_view StringOf(const Value& v) { return v.get_string().value_unsafe(); }
+
+// A member when present: a missing member and a non-object read as absent.
+struct Found {
+  Value value;
+  bool present = false;
+  explicit operator bool() const { return present; }
+  const Value* operator->() const { return &value; }
+  const Value& operator*() const { return value; }
+};
+
+Found MemberOf(const Value& object, const char* name, size_t length) {
+  Found found;
+  if (!IsObject(object)) return found;
+  const std::string_view wanted(name, length);
+  const simdjson::dom::object fields = object.get_object().value_unsafe();
+  for (const auto field : fields) {
+    if (field.key == wanted) {
+      found.value = field.value;
+      found.present = true;
+    }
+  }
+  return found;
 }
 
 template <size_t N>
-const Value* Member(const Value& object, const char (&name)[N]) {
+Found Member(const Value& object, const char (&name)[N]) {
   return MemberOf(object, name, N - 1);
 }
 
 // Truncated toward zero; numbers beyond 32 bits saturate rather than wrap.
 template <size_t N>
 int32_t IntMember(const Value& object, const char (&name)[N]) {
-  const Value* v = Member(object, name);
-  if (!v || !v->IsNumber()) return 0;
-  if (v->IsInt()) return v->GetInt();
-  double d = std::trunc(v->GetDouble());
+  const Found v = Member(object, name);
+  if (!v || !IsNumber(*v)) return 0;
+  if (v->type() == element_type::INT64) {
+    const int64_t i = int64_t(*v);
+    if (i >= INT32_MIN && i <= INT32_MAX) return static_cast<int32_t>(i);
+  }
+  double d = std::trunc(NumberOf(*v));
   if (!(d >= -2147483648.0)) return INT32_MIN;
   if (d > 2147483647.0) return INT32_MAX;
   return static_cast<int32_t>(d);
@@ -118,27 +170,48 @@ int32_t IntMember(const Value& object, const char (&name)[N]) {
 
 template <size_t N>
 double RealMember(const Value& object, const char (&name)[N]) {
-  const Value* v = Member(object, name);
-  return v && v->IsNumber() ? v->GetDouble() : 0.0;
+  const Found v = Member(object, name);
+  return v && IsNumber(*v) ? NumberOf(*v) : 0.0;
 }
 
+// Texts point into the parser's string store, each followed by a zero byte.
 struct Text {
   const char* data = "";
   size_t size = 0;
 };
 
-template <size_t N>
-Text TextMember(const Value& object, const char (&name)[N]) {
-  const Value* v = Member(object, name);
-  if (!v || !v->IsString()) return Text{};
-  return Text{v->GetString(), v->GetStringLength()};
+Text TextOf(const Value& v) {
+  const std::string_view s = StringOf(v);
+  return Text{s.data(), s.size()};
 }
 
 template <size_t N>
-const Value& ArrayMember(const Value& object, const char (&name)[N]) {
-  static const Value kEmptyArray(rapidjson::kArrayType);
-  const Value* v = Member(object, name);
-  return v && v->IsArray() ? *v : kEmptyArray;
+Text TextMember(const Value& object, const char (&name)[N]) {
+  const Found v = Member(object, name);
+  if (!v || !IsString(*v)) return Text{};
+  return TextOf(*v);
+}
+
+// The items of an array member; anything else has none.
+class Items {
+ public:
+  Items() = default;
+  explicit Items(const Value& array) {
+    const auto a = array.get_array().value_unsafe();
+    begin_ = a.begin();
+    end_ = a.end();
+  }
+  simdjson::dom::array::iterator begin() const { return begin_; }
+  simdjson::dom::array::iterator end() const { return end_; }
+
+ private:
+  simdjson::dom::array::iterator begin_, end_;
+};
+
+template <size_t N>
+Items ArrayMember(const Value& object, const char (&name)[N]) {
+  const Found v = Member(object, name);
+  return v && IsArray(*v) ? Items(*v) : Items();
 }
 
 // ---- rebuilding ----
@@ -153,16 +226,16 @@ class Rebuilder {
   int MergeLists(const Value& object);
 
  private:
-  int ReadAttributesJson(CVKDocCoreElement& element, const Value& array);
+  int ReadAttributesJson(CVKDocCoreElement& element, const Items& array);
   int ReadTriple(CVKDocCoreElement& element, const Value& triple);
   int ReadBlock(CVKDocCoreElement& target, const Value& object);
   int ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const Value& object);
-  int ReadBlocks(CVKDocCoreElement& owner, const char* key, const Value& array);
+  int ReadBlocks(CVKDocCoreElement& owner, const char* key, const Items& array);
   int ReadInline(CVKDocCoreElement& target, const Value& object);
   int ReadMarginal(CVKDocCoreElement& target, const Value& object);
   int ReadList(CVKDocCoreElement& target, const Value& object);
   int ReadCell(CVKDocCoreElement& target, const Value& object);
-  int ReadListsInto(CVKDocCoreElement& collection, const Value& array);
+  int ReadListsInto(CVKDocCoreElement& collection, const Items& array);
   int MergeBlock(CVKDocCoreElement& target, const Value& object);
   int NewElement(ElementPtr* out) { return doc_.NewElement(out); }
   // Structural values repeat endlessly; equal ones share one immutable object.
@@ -296,15 +369,16 @@ int FillValue(TypeWord type, const Text& value, const std::string& key, const CV
 int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
   // One pass over the members; a later duplicate overwrites an earlier one.
   Text type, key, value;
-  if (triple.IsObject()) {
-    for (const auto& m : triple.GetObject()) {
-      const char* n = m.name.GetString();
-      const size_t l = m.name.GetStringLength();
+  if (IsObject(triple)) {
+    const simdjson::dom::object members = triple.get_object().value_unsafe();
+    for (const auto m : members) {
+      const char* n = m.key.data();
+      const size_t l = m.key.size();
       Text* target = l == 4 && std::memcmp(n, "type", 4) == 0    ? &type
                      : l == 3 && std::memcmp(n, "key", 3) == 0   ? &key
                      : l == 5 && std::memcmp(n, "value", 5) == 0 ? &value
                                                                  : nullptr;
-      if (target) *target = m.value.IsString() ? Text{m.value.GetString(), m.value.GetStringLength()} : Text{};
+      if (target) *target = IsString(m.value) ? TextOf(m.value) : Text{};
     }
   }
   TypeWord word = ParseTypeWord(type);
@@ -369,16 +443,15 @@ int Rebuilder::SetText(CVKDocCoreElement& element, const char* key, const Text& 
   return Store(element, key, *slot);
 }
 
-int Rebuilder::ReadAttributesJson(CVKDocCoreElement& element, const Value& array) {
-  if (!array.IsArray()) return VK_SUCCESS;
-  for (const Value& triple : array.GetArray()) VK_CHECK(ReadTriple(element, triple));
+int Rebuilder::ReadAttributesJson(CVKDocCoreElement& element, const Items& array) {
+  for (const Value triple : array) VK_CHECK(ReadTriple(element, triple));
   return VK_SUCCESS;
 }
 
-int Rebuilder::ReadBlocks(CVKDocCoreElement& owner, const char* key, const Value& array) {
+int Rebuilder::ReadBlocks(CVKDocCoreElement& owner, const char* key, const Items& array) {
   ElementPtr collection;
   VK_CHECK(NewElement(&collection));
-  for (const Value& item : array.GetArray()) VK_CHECK(ReadBlock(*collection, item));
+  for (const Value item : array) VK_CHECK(ReadBlock(*collection, item));
   return owner.SetELEMENT(key, collection);
 }
 
@@ -386,8 +459,8 @@ int Rebuilder::ReadMain(CVKDocCoreElement& owner, const Value& object) {
   return ReadBlocks(owner, "main", ArrayMember(object, "main"));
 }
 
-int Rebuilder::ReadListsInto(CVKDocCoreElement& collection, const Value& array) {
-  for (const Value& item : array.GetArray()) VK_CHECK(ReadList(collection, item));
+int Rebuilder::ReadListsInto(CVKDocCoreElement& collection, const Items& array) {
+  for (const Value item : array) VK_CHECK(ReadList(collection, item));
   return VK_SUCCESS;
 }
 
@@ -417,7 +490,7 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
       VK_CHECK(SetText(block, "listId", listId, true));
       ElementPtr stops, content;
       VK_CHECK(NewElement(&stops));
-      for (const Value& item : ArrayMember(object, "stops").GetArray()) {
+      for (const Value item : ArrayMember(object, "stops")) {
         ElementPtr stop;
         VK_CHECK(NewElement(&stop));
         VK_CHECK(stop->SetDOUBLE("left", RealMember(item, "left")));
@@ -426,13 +499,13 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
       VK_CHECK(block.SetELEMENT("stops", stops));
       VK_CHECK(NewElement(&content));
       // A failing inline item is left out; the paragraph goes on.
-      for (const Value& item : ArrayMember(object, "content").GetArray()) ReadInline(*content, item);
+      for (const Value item : ArrayMember(object, "content")) ReadInline(*content, item);
       return block.SetELEMENT("content", content);
     }
     case kBlockSection: {
       ElementPtr marginals;
       VK_CHECK(NewElement(&marginals));
-      for (const Value& item : ArrayMember(object, "marginals").GetArray()) VK_CHECK(ReadMarginal(*marginals, item));
+      for (const Value item : ArrayMember(object, "marginals")) VK_CHECK(ReadMarginal(*marginals, item));
       VK_CHECK(block.SetELEMENT("marginals", marginals));
       VK_CHECK(ReadBlocks(block, "content", ArrayMember(object, "content")));
       Text id = TextMember(object, "id");
@@ -445,7 +518,7 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
       VK_CHECK(SetU32(block, "columns", static_cast<uint32_t>(IntMember(object, "columns"))));
       ElementPtr cells;
       VK_CHECK(NewElement(&cells));
-      for (const Value& item : ArrayMember(object, "cells").GetArray()) VK_CHECK(ReadCell(*cells, item));
+      for (const Value item : ArrayMember(object, "cells")) VK_CHECK(ReadCell(*cells, item));
       return block.SetELEMENT("cells", cells);
     }
     default:
@@ -487,7 +560,7 @@ int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
   VK_CHECK(SetText(*list, "id", id, false));
   VK_CHECK(ReadAttributesJson(*list, ArrayMember(object, "attributes")));
   VK_CHECK(NewElement(&levels));
-  for (const Value& item : ArrayMember(object, "levels").GetArray()) {
+  for (const Value item : ArrayMember(object, "levels")) {
     ElementPtr level;
     VK_CHECK(NewElement(&level));
     VK_CHECK(SetU32(*level, "level", static_cast<uint32_t>(IntMember(item, "level"))));
@@ -505,12 +578,12 @@ int Rebuilder::ReadCell(CVKDocCoreElement& target, const Value& object) {
   VK_CHECK(SetU32(*cell, "colSpan", static_cast<uint32_t>(IntMember(object, "colSpan"))));
   VK_CHECK(SetU32(*cell, "rowSpan", static_cast<uint32_t>(IntMember(object, "rowSpan"))));
   VK_CHECK(SetU32(*cell, "status", static_cast<uint32_t>(IntMember(object, "status"))));
-  static const Value kNull;
-  const Value* point = Member(object, "point");
-  if (!point) point = &kNull;
-  VK_CHECK(cell->SetPOINT("point", IntMember(*point, "column"), IntMember(*point, "row")));
-  const Value* link = Member(object, "linkPoint");
-  if (link && !link->IsNull())
+  const Found point = Member(object, "point");
+  const int32_t column = point ? IntMember(*point, "column") : 0;
+  const int32_t row = point ? IntMember(*point, "row") : 0;
+  VK_CHECK(cell->SetPOINT("point", column, row));
+  const Found link = Member(object, "linkPoint");
+  if (link && !IsNull(*link))
     VK_CHECK(cell->SetPOINT("linkPoint", IntMember(*link, "column"), IntMember(*link, "row")));
   VK_CHECK(ReadBlocks(*cell, "content", ArrayMember(object, "content")));
   VK_CHECK(ReadLists(*cell, object));
@@ -533,23 +606,23 @@ int Rebuilder::MergeBlock(CVKDocCoreElement& target, const Value& object) {
   }
   ElementPtr first, content;
   VK_CHECK(doc_.GetSection(0, &first));
-  for (const Value& m : ArrayMember(object, "marginals").GetArray()) {
+  for (const Value m : ArrayMember(object, "marginals")) {
     ElementPtr marginal, lists, marginalContent;
     VK_CHECK(CVKDocCoreEditDocument::FindMarginal(*first, IntMember(m, "type"), IntMember(m, "position"), &marginal));
     VK_CHECK(CVKDocCoreEditDocument::GetCollection(*marginal, "lists", &lists));
     VK_CHECK(ReadListsInto(*lists, ArrayMember(m, "lists")));
     VK_CHECK(CVKDocCoreEditDocument::GetCollection(*marginal, "content", &marginalContent));
-    for (const Value& block : ArrayMember(m, "content").GetArray()) VK_CHECK(MergeBlock(*marginalContent, block));
+    for (const Value block : ArrayMember(m, "content")) VK_CHECK(MergeBlock(*marginalContent, block));
   }
   VK_CHECK(CVKDocCoreEditDocument::GetCollection(*first, "content", &content));
-  for (const Value& block : ArrayMember(object, "content").GetArray()) VK_CHECK(MergeBlock(*content, block));
+  for (const Value block : ArrayMember(object, "content")) VK_CHECK(MergeBlock(*content, block));
   return VK_SUCCESS;
 }
 
 int Rebuilder::MergeMain(const Value& object) {
   ElementPtr main;
   VK_CHECK(CVKDocCoreEditDocument::GetCollection(doc_, "main", &main));
-  for (const Value& block : ArrayMember(object, "main").GetArray()) VK_CHECK(MergeBlock(*main, block));
+  for (const Value block : ArrayMember(object, "main")) VK_CHECK(MergeBlock(*main, block));
   return VK_SUCCESS;
 }
 
@@ -584,21 +657,31 @@ int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
 
 }  // namespace
 
+namespace {
+
+// The tree and its texts live in the parser, which outlives the rebuild.
+int ImportText(CVKDocCoreEditDocument& doc, const char* text, size_t size, bool padded) {
+  try {
+    simdjson::dom::parser parser;
+    std::string spare;
+    Value json;
+    if (!Parse(parser, text, size, padded, &json, &spare)) return VK_ERR_FORMAT;
+    return RebuildGuarded(doc, json);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+}  // namespace
+
 int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text) {
-  Document json;
-  rapidjson::StringStream stream(text);
-  if (!ParseStream<kParseFlags>(json, stream)) return VK_ERR_FORMAT;
-  return RebuildGuarded(doc, json);
+  return ImportText(doc, text, std::strlen(text), false);
 }
 
 int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size) {
   TextBuffer text;
   VK_CHECK(ReadWholeFile(file, size, &text));
-  // The tree points into the text buffer, which outlives the rebuild.
-  Document json;
-  rapidjson::InsituStringStream stream(text.get());
-  if (!ParseStream<kParseFlags | rapidjson::kParseInsituFlag>(json, stream)) return VK_ERR_FORMAT;
-  return RebuildGuarded(doc, json);
+  return ImportText(doc, text.get(), std::strlen(text.get()), true);
 }
 
 namespace {
@@ -607,11 +690,11 @@ int Rebuild(CVKDocCoreEditDocument& doc, const Value& json) {
   Rebuilder rebuilder(doc);
   auto rebuilt = [](int status) { return status == VK_SUCCESS ? VK_SUCCESS : 0; };
 
-  const Value* segments = Member(json, "segments");
-  if (segments && !segments->IsNull()) {
-    if (!segments->IsArray()) return VK_SUCCESS;
+  const Found segments = Member(json, "segments");
+  if (segments && !IsNull(*segments)) {
+    if (!IsArray(*segments)) return VK_SUCCESS;
     bool first = true;
-    for (const Value& segment : segments->GetArray()) {
+    for (const Value segment : Items(*segments)) {
       if (first) {
         VK_CHECK(StoreVersion(doc, segment));
         if (rebuilt(rebuilder.ReadMain(doc, segment)) != VK_SUCCESS) return 0;

@@ -1,4 +1,4 @@
-// The import: JSON text (whole or segmented) parsed with RapidJSON and
+// The import: JSON text (whole or segmented) parsed with simdjson and
 // rebuilt into an editable document.
 #ifndef VKDOCCORE_JSONREADER_H
 #define VKDOCCORE_JSONREADER_H

@@ -47,7 +47,9 @@ struct TextPass {
   int previousRight = 0;
   bool wroteRunInZone = false;
 
-  int32_t Top(const OcrCharacterRecord& c) const { return baseLine ? c.Bounds.top + c.Base : c.Bounds.top; }
+  int32_t Top(const OcrCharacterRecord& c) const {
+    return baseLine ? DocWriter_ClampToInt32(double(c.Bounds.top) + double(c.Base)) : c.Bounds.top;
+  }
 
   void FaceName(int32_t index, char* out) const {
     out[0] = 0;
@@ -71,7 +73,7 @@ struct TextPass {
       narrow = false;  // a real size jump ends the narrow-zone treatment
     }
     int32_t yRes = static_cast<int32_t>(image->YResolution * yScale);
-    int32_t height = -MulDiv(static_cast<int32_t>(c.FontSize + 0.5f), yRes, 72);
+    int32_t height = -MulDiv(DocWriter_ClampToInt32(c.FontSize + 0.5f), yRes, 72);
     if (haveFont && c.FontSize == fontSize && c.FontStyles == fontStyles && c.FontIndex == fontIndex &&
         font.lfHeight == height && font.lfEscapement == rotation)
       return;
@@ -193,8 +195,8 @@ struct TextPass {
       if (startRun) {
         first = i;
         int32_t top = RunTop(chars, count, first);
-        runX = static_cast<int32_t>((anchored ? c.Bounds.right : c.Bounds.left) * xScale);
-        runY = static_cast<int32_t>(top * yScale);
+        runX = DocWriter_ClampToInt32((anchored ? c.Bounds.right : c.Bounds.left) * xScale);
+        runY = DocWriter_ClampToInt32(top * yScale);
         if (vertical) std::swap(runX, runY);
         runStarted = false;
         startRun = false;
@@ -216,7 +218,7 @@ struct TextPass {
       BuildFont(c);
       int t = ctx.handwriting
                   ? std::abs(font.lfHeight)
-                  : static_cast<int>(c.FontSize * std::max(image->XResolution, image->YResolution) / 72.0 + 0.5);
+                  : DocWriter_ClampToInt32(c.FontSize * std::max(image->XResolution, image->YResolution) / 72.0 + 0.5);
       int m = std::max(1, t);
       bool endRun = EndsLineOrZone(c) || i + 1 == count || text.size() >= kRunLimit;
       if (!endRun) {

@@ -175,7 +175,8 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
   const size_t n = std::wcslen(text);
   const int format = c->format;
   const bool horizontal = !(c->runFlags & 2u) && rotation == 0;
-  const int extent = horizontal ? std::abs(rect.right - rect.left) : std::abs(rect.bottom - rect.top);
+  const int extent = horizontal ? DocWriter_ClampToInt32(std::fabs(double(rect.right) - double(rect.left)))
+                                : DocWriter_ClampToInt32(std::fabs(double(rect.bottom) - double(rect.top)));
   const bool pdfImageOverText = format == DOCUMENTFORMAT_PDF && c->imageOverText;
   const bool charByChar = format == DOCUMENTFORMAT_PDF && !horizontal && rotation == 0;
 
@@ -310,7 +311,7 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
     }
   } else {
     height = std::abs(height);
-    const double rectHeight = std::abs(rect.bottom - rect.top);
+    const double rectHeight = std::fabs(double(rect.bottom) - double(rect.top));
     if (svg) {
       svgObjects.Make(*c);
       if (rotation > 0) {

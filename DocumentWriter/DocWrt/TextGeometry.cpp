@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -38,9 +39,15 @@ void DocWriter_UnionRect(VK_RECT* destination, const VK_RECT* a, const VK_RECT* 
                   std::max(a->bottom, b->bottom));
 }
 
+int32_t DocWriter_ClampToInt32(double value) {
+  if (!(value > -2147483648.0)) return value < 0 ? INT32_MIN : 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
 VK_RECT DocWriter_ScaleRect(const VK_RECT& r, double xScale, double yScale) {
-  return {static_cast<int32_t>(r.left * xScale + 0.5), static_cast<int32_t>(r.top * yScale + 0.5),
-          static_cast<int32_t>(r.right * xScale + 0.5), static_cast<int32_t>(r.bottom * yScale + 0.5)};
+  return {DocWriter_ClampToInt32(r.left * xScale + 0.5), DocWriter_ClampToInt32(r.top * yScale + 0.5),
+          DocWriter_ClampToInt32(r.right * xScale + 0.5), DocWriter_ClampToInt32(r.bottom * yScale + 0.5)};
 }
 
 bool DocWriter_ByBaselineDescending(const OcrCharacterRecord& a, const OcrCharacterRecord& b) {

@@ -18,6 +18,9 @@ int DocWriter_SetFaceName(const wchar_t* faceName, LOGFONT* font);
 int DocWriter_AddTextRun(const VK_RECT* rect, const wchar_t* text, double y, const DocWriterRunState* run);
 void DocWriter_UnionRect(VK_RECT* destination, const VK_RECT* a, const VK_RECT* b);
 VK_RECT DocWriter_ScaleRect(const VK_RECT& rect, double xScale, double yScale);
+// Truncated toward zero and held to the int32 range (NaN gives 0): sizes and
+// positions of a page read from a file may be anything.
+int32_t DocWriter_ClampToInt32(double value);
 
 // Orderings of recognised characters for the standard sort (true: a before b).
 bool DocWriter_ByBaselineDescending(const OcrCharacterRecord& a, const OcrCharacterRecord& b);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "TextGeometry.h"
 #include "vkdrw.h"
 
 namespace {
@@ -36,7 +37,8 @@ int DocWriter_MeasureText(vkdrw::Engine* engine, int engineKind, const VK_RECT* 
   if (!rect || !font || !total) return VK_ERR_INVALID_PARAMETER;
   *total = 0;
   if (!text || !*text) return -1;
-  int extent = direction == 1 ? std::abs(rect->right - rect->left) : std::abs(rect->bottom - rect->top);
+  int extent = direction == 1 ? DocWriter_ClampToInt32(std::fabs(double(rect->right) - double(rect->left)))
+                               : DocWriter_ClampToInt32(std::fabs(double(rect->bottom) - double(rect->top)));
   size_t count = std::wcslen(text);
   bool perCharacter = intAdvances && doubleAdvances;
   if (perCharacter)

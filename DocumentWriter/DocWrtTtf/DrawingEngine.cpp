@@ -1,20 +1,15 @@
-// The drawing library serves only the fonts chosen by a request. Its entry
-// points are weak references, so a program that links the font library
-// statically for files and buffers alone does not load the drawing library
-// and its graphics stack; there the requests report VK_ERR_NOT_AVAILABLE.
+// Fonts chosen by a request come from the drawing library. Its entry points
+// are plain references: a weak one is dropped by an as-needed link (the
+// default of an optimised build), and every request would then answer
+// VK_ERR_NOT_AVAILABLE although the library is there.
 #include "DocWrtTtf/FontObj.h"
 #include "vkdrw.h"
 
-#pragma weak V_Drw_GetDefaultEngine
-#pragma weak V_Drw_Create
-#pragma weak V_Drw_Destroy
-
 int TtfCreateEngine(vkdrw::Engine** engine) {
   *engine = nullptr;
-  if (!V_Drw_GetDefaultEngine || !V_Drw_Create) return VK_ERR_NOT_AVAILABLE;
   return V_Drw_Create(V_Drw_GetDefaultEngine(), engine);
 }
 
 void TtfDestroyEngine(vkdrw::Engine* engine) {
-  if (engine && V_Drw_Destroy) V_Drw_Destroy(engine);
+  if (engine) V_Drw_Destroy(engine);
 }

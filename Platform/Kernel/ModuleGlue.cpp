@@ -2,6 +2,7 @@
 // notification and the cleanup registry.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,20 @@ std::mutex g_mutex;
 std::vector<Cleanup>& Registry() {
   static auto* registry = new std::vector<Cleanup>();
   return *registry;
+}
+
+// Modules that asked for a dispatch table (found by the table's own address),
+// so an unload notice can be traced to its module without trusting the
+// return address: an optimised module calls the notice as a tail call from
+// its destructor, and the return address then lies in the dynamic loader.
+std::vector<const void*>& GluedModules() {
+  static auto* modules = new std::vector<const void*>();
+  return *modules;
+}
+
+bool IsGlued(const void* base) {
+  const auto& m = GluedModules();
+  return base && std::find(m.begin(), m.end(), base) != m.end();
 }
 
 const void* ModuleOf(const void* address) {
@@ -79,10 +94,24 @@ intptr_t V_KrnNotify(uint32_t moduleId, intptr_t, intptr_t, intptr_t, int code, 
   if (code != 1) return VK_SUCCESS;
   // The module is going away: its cleanups run now, whatever identifier they
   // were registered under, since their code is about to be unmapped.
-  const void* caller = ModuleOf(__builtin_return_address(0));
+  // The module is the glued one holding entries under moduleId (its table
+  // reset is registered there first), or the direct caller when that is glued.
+  std::vector<const void*> going;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const void* caller = ModuleOf(__builtin_return_address(0));
+    if (IsGlued(caller)) going.push_back(caller);
+    for (const Cleanup& c : Registry())
+      if (c.id == moduleId && IsGlued(c.moduleBase) &&
+          std::find(going.begin(), going.end(), c.moduleBase) == going.end())
+        going.push_back(c.moduleBase);
+  }
   RunCleanups([&](const Cleanup& c) {
-    return c.id == moduleId || (caller && c.moduleBase == caller);
+    return c.id == moduleId || std::find(going.begin(), going.end(), c.moduleBase) != going.end();
   });
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto& glued = GluedModules();
+  for (const void* base : going) glued.erase(std::remove(glued.begin(), glued.end(), base), glued.end());
   return VK_SUCCESS;
 }
 
@@ -92,6 +121,13 @@ int V_GetKrnDispatch(VK_KRN_DISPATCH* table, uint32_t size) {
   filled.uStructSize = VK_KRN_DISPATCH_SIZE;
   filled.pfn[0] = reinterpret_cast<void*>(&V_KrnNotify);
   *table = filled;
+  try {
+    const void* base = ModuleOf(table);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (base && !IsGlued(base)) GluedModules().push_back(base);
+  } catch (...) {
+    // Without the note an unload notice still runs the entries under its identifier.
+  }
   return VK_SUCCESS;
 }
 

@@ -1,7 +1,8 @@
 // Document core JSON speed. Builds a 10,000-paragraph document with tables,
 // times its export and its import, and checks the goal:
-//  - import (read, parse, rebuild) at least half of RapidJSON's raw parse
-//    speed on the same text, i.e. import time <= 2x parse time.
+//  - import (read, parse, rebuild) at least half of simdjson's raw DOM parse
+//    speed on the same text (dom::parser::parse, the parser kept between
+//    rounds), i.e. import time <= 2x parse time.
 // Prints its numbers; exits non-zero when the goal is missed.
 #include <unistd.h>
 
@@ -12,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "rapidjson/document.h"
+#include "simdjson.h"
 #include "vkdoccore.h"
 
 namespace {
@@ -118,6 +119,8 @@ int main() {
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
+  const simdjson::padded_string padded(text);
+  simdjson::dom::parser parser;
   // Rounds alternate import and raw parse so both meet the same machine load;
   // the best round of each counts.
   for (int round = 0; round < kRounds; ++round) {
@@ -129,9 +132,8 @@ int main() {
 
     start = Clock::now();
     {
-      rapidjson::Document parsed;
-      parsed.Parse(text.c_str(), text.size());
-      if (parsed.HasParseError()) return 1;
+      simdjson::dom::element root;
+      if (parser.parse(padded).get(root) != simdjson::SUCCESS) return 1;
       parseTime = std::min(parseTime, Seconds(start));
     }
   }
@@ -143,7 +145,7 @@ int main() {
   std::printf("times are the best of %d rounds, thread CPU seconds\n", kRounds);
   std::printf("%-40s %8.4f s  %8.1f MB/s\n", "export (walk, text, file)", exportTime, mb / exportTime);
   std::printf("%-40s %8.4f s  %8.1f MB/s\n", "import (read, parse, rebuild)", importTime, mb / importTime);
-  std::printf("%-40s %8.4f s  %8.1f MB/s\n", "RapidJSON raw parse", parseTime, mb / parseTime);
+  std::printf("%-40s %8.4f s  %8.1f MB/s\n", "simdjson raw parse (dom::parser::parse)", parseTime, mb / parseTime);
   const bool ok = importTime <= 2.0 * parseTime;
   std::printf("%-40s %8.2f   (goal >= 0.50) %s\n", "import speed / raw parse speed", parseTime / importTime,
               ok ? "ok" : "MISSED");

@@ -80,6 +80,15 @@ def main():
         "deep.json": "[" * 300 + "]" * 300,
         "huge-table.json": compact({"main": [section([{"type": 1, "blockType": 2, "rows": 2147483647,
                                                         "columns": 2147483647, "cells": []}])]}),
+        # Numbers that once crashed a full-precision reader: fractions behind
+        # hundreds of zeros; integers beyond 64 bits. The fuzzed-number-crash-*
+        # seeds are what fuzzing found from these.
+        "number-fraction-zeros.json": '{"version":"1","main":[{"type":1,"blockType":1,"stops":[{"left":0.%s1}],'
+                                      '"content":[]}],"lists":[]}' % ("0" * 400),
+        "number-fraction-zeros-exp.json": '{"main":[{"type":0.%s5e3,"blockType":1}]}' % ("0" * 1000),
+        "number-negative-tiny.json": "[-0.%s7E-2]" % ("0" * 700),
+        "number-long-integer.json": '{"main":[{"type":%s,"blockType":1,"stops":[{"left":-%s}]}]}'
+                                    % ("9" * 40, "12345678901234567890123"),
     }
     for name, text in seeds.items():
         with open(os.path.join(HERE, name), "w", encoding="utf-8") as out:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../FontWarmUp.h"
 #include "vkbitmap.h"
 #include "vkkrn.h"
 #include "vkkrn_io.h"
@@ -37,6 +38,12 @@ void Exercise(VecDrawing* d) {
 }
 
 }  // namespace
+
+// Fonts are looked up once before the first input (see FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!data || size > (16u << 20)) return 0;

@@ -36,6 +36,7 @@ TEST_F(JsonImport, StatusOfTheTextAsAWhole) {
   EXPECT_EQ(Import("{} x", &doc), -9);
   EXPECT_EQ(Import("{\"a\":1,}", &doc), -9);
   EXPECT_EQ(Import("/* c */ {}", &doc), -9);
+  EXPECT_EQ(Import("{\"version\":\"\xFF\"}", &doc), -9) << "JSON text is UTF-8";
   EXPECT_EQ(Import(std::string("{}\0garbage", 10), &doc), 1);
   EXPECT_EQ(Import("[]", &doc), 1);
   EXPECT_EQ(GetString(doc, "version"), "");
@@ -259,6 +260,49 @@ TEST_F(JsonImport, HugeCountsStayBoundedByTheText) {
   EXPECT_EQ(V_DCE_SetTableCellColor(doc, table, &region, nullptr), -13);
   EXPECT_EQ(V_DCE_CanMergeTableCells(doc, table, &region), -1860);
   EXPECT_EQ(Import(InBlock(R"({"type":1,"blockType":2,"rows":1e300,"columns":-1e300,"cells":[]})"), &doc), 1);
+}
+
+// Numbers of any length and precision are read or refused cleanly: tiny
+// fractions written with hundreds of zeros, integers beyond 64 bits (the
+// nearest double, then saturated) and exponents out of range.
+TEST_F(JsonImport, HostileNumbers) {
+  const std::string zeros(400, '0');
+  struct Case {
+    std::string rows;
+    int status;
+    uint32_t expected;
+  } cases[] = {
+      {"0." + zeros + "1", 1, 0},
+      {"-0." + std::string(1000, '0') + "5e3", 1, 0},
+      {"1e-400", 1, 0},
+      {"123456789012345678901234567890", 1, 0x7FFFFFFFu},
+      {"-123456789012345678901234567890", 1, 0x80000000u},
+      {"18446744073709551616", 1, 0x7FFFFFFFu},
+      {"9223372036854775807", 1, 0x7FFFFFFFu},
+      {"-9223372036854775809", 1, 0x80000000u},
+      {"4294967295", 1, 0x7FFFFFFFu},
+      {"-7.9", 1, 0xFFFFFFF9u},
+      {"1e400", -9, 0},
+      {"-1e400", -9, 0},
+      {"01", -9, 0},
+      {"1.", -9, 0},
+  };
+  for (const Case& c : cases) {
+    Handle doc;
+    ASSERT_EQ(Import(InBlock(R"({"type":1,"blockType":2,"id":"t","columns":1,"cells":[],"rows":)" + c.rows + "}"),
+                     &doc),
+              c.status)
+        << c.rows.substr(0, 40);
+    if (c.status != 1) continue;
+    Handle table = FirstBlock(doc);
+    uint32_t rows = 1;
+    EXPECT_EQ(V_DC_GetUINT32(table, "rows", &rows), 1);
+    EXPECT_EQ(rows, c.expected) << c.rows.substr(0, 40);
+  }
+  // A long integer inside a string is text, not a number.
+  Handle doc;
+  ASSERT_EQ(Import(R"({"version":"123456789012345678901234567890","main":[]})", &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "123456789012345678901234567890");
 }
 
 }  // namespace

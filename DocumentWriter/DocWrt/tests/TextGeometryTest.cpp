@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +35,21 @@ TEST(TextGeometryTest, RectanglesScaleAndUnite) {
   EXPECT_EQ(5, some.top);
   EXPECT_EQ(20, some.right);
   EXPECT_EQ(10, some.bottom);
+}
+
+// Page coordinates and sizes come from files: out-of-range values saturate
+// instead of overflowing.
+TEST(TextGeometryTest, HostileValuesSaturate) {
+  const struct {
+    double value;
+    int32_t expected;
+  } cases[] = {{0.0, 0},          {-7.9, -7},          {2147483646.9, 2147483646},
+               {3.3e9, INT32_MAX}, {-3.3e9, INT32_MIN}, {1e300, INT32_MAX},
+               {-1e300, INT32_MIN}, {std::nan(""), 0},   {-2147483648.0, INT32_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(c.expected, DocWriter_ClampToInt32(c.value)) << c.value;
+  VK_RECT huge = DocWriter_ScaleRect({-2000000000, 0, 2000000000, 1}, 4.0, 1.0);
+  EXPECT_EQ(INT32_MIN, huge.left);
+  EXPECT_EQ(INT32_MAX, huge.right);
 }
 
 TEST(TextGeometryTest, CharacterOrderings) {

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Writes the seeds of the file-host fuzzer: a picture of each kind from
+fuzz/filehost_images, a three-page TIFF and a three-page PDF, each behind the
+byte that picks its extension (index into the target's extension list)."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEEDS = os.path.join(HERE, "seeds")
+PICTURES = os.path.join(HERE, "..", "filehost_images", "seeds")
+EXT = [".png", ".jpg", ".tif", ".bmp", ".gif", ".pdf", ".svg", ".vkd", ".docx", ".bin"]
+
+
+def tiff_pages(count, w=6, h=4):
+    """Uncompressed 8-bit grey pages, one strip each."""
+    out = bytearray(b"II*\0" + struct.pack("<I", 8))
+    for page in range(count):
+        pixels = bytes(((x + y + page) * 37) % 256 for y in range(h) for x in range(w))
+        ifd_at = len(out)
+        entries = 10
+        pixel_at = ifd_at + 2 + entries * 12 + 4
+        next_ifd = 0 if page == count - 1 else (pixel_at + len(pixels) + 1) & ~1
+        tags = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+                (273, 4, 1, pixel_at), (277, 3, 1, 1), (278, 3, 1, h), (279, 4, 1, len(pixels)), (284, 3, 1, 1)]
+        out += struct.pack("<H", entries)
+        for tag, kind, n, value in tags:
+            out += struct.pack("<HHI", tag, kind, n) + (struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value))
+        out += struct.pack("<I", next_ifd)
+        out += pixels
+        if len(out) & 1:
+            out += b"\0"
+    return bytes(out)
+
+
+def pdf_pages(count):
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join("%d 0 R" % (3 + 2 * i) for i in range(count)), count)]
+    for i in range(count):
+        stream = "BT /F1 12 Tf 10 20 Td (Page %d) Tj ET 0 0 1 rg 5 5 %d 10 re f" % (i + 1, 10 * (i + 1))
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 48] /Contents %d 0 R "
+                       "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>" % (4 + 2 * i))
+        objects.append("<< /Length %d >>\nstream\n%s\nendstream" % (len(stream), stream))
+    out = "%PDF-1.4\n"
+    offsets = []
+    for n, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += "%d 0 obj\n%s\nendobj\n" % (n, body)
+    xref = len(out)
+    out += "xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += "".join("%010d 00000 n \n" % o for o in offsets)
+    out += "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out.encode()
+
+
+def main():
+    os.makedirs(SEEDS, exist_ok=True)
+    seeds = {}
+    for name in sorted(os.listdir(PICTURES)):
+        ext = os.path.splitext(name)[1]
+        if ext in EXT:
+            with open(os.path.join(PICTURES, name), "rb") as f:
+                seeds[name] = bytes([EXT.index(ext)]) + f.read()
+    seeds["three-pages.tif"] = bytes([EXT.index(".tif")]) + tiff_pages(3)
+    seeds["three-pages.pdf"] = bytes([EXT.index(".pdf")]) + pdf_pages(3)
+    seeds["tiff-as-bin"] = bytes([EXT.index(".bin")]) + tiff_pages(2)
+    for name, data in seeds.items():
+        with open(os.path.join(SEEDS, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
