@@ -103,6 +103,13 @@ bool ProgressCallbackHelper::ReportSlot(uint32_t slot, uint32_t percentage) {
   return false;
 }
 
+bool ProgressCallbackHelper::MoreStepsFollow(uint32_t slot) {
+  // Other work items may be reporting their slots at the same time.
+  VKReaderWriterLockItem hold;
+  if (lock_ && lock_->IsCreated() && threaded_) hold = lock_->AcquireReaderLock();
+  return status_ == 1 && slots_ && slot < slotCount_ - 1 && slots_[slot] < 100;
+}
+
 int32_t ProgressCallbackHelper::SetThreaded(int32_t flag) {
   DeleteTracked(__LINE__, __FILE__, lock_);
   lock_ = nullptr;

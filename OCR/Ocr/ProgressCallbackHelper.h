@@ -40,9 +40,7 @@ class ProgressCallbackHelper {
   void Release();
 
   // A work item in this slot leaves more engine steps to come.
-  bool MoreStepsFollow(uint32_t slot) const {
-    return status_ == 1 && slots_ && slot < slotCount_ - 1 && slots_[slot] < 100;
-  }
+  bool MoreStepsFollow(uint32_t slot);
   bool HasCallback() const { return callback_ && record_; }
 
   int32_t Status() const { return status_; }

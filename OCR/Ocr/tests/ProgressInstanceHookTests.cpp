@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Engine/preproc_instance.h"
@@ -146,6 +147,32 @@ TEST(ProgressInstanceHook, DestroyedInstanceRemovesItsHook) {
   }  // ASan: the monitor is gone with the instance
   ProgressCallbackHelper_Detach(&reporter, context, nullptr, 0);
   EXPECT_EQ(calls.percentages, (std::vector<int32_t>{100}));
+}
+
+TEST(ProgressInstanceHook, ParallelWorkItems) {
+  Calls calls;
+  ProgressCallbackHelper reporter;
+  ASSERT_EQ(reporter.SetCallback(Count, &calls, 0, 0), 1);
+  constexpr int kItems = 8;
+  ASSERT_EQ(reporter.SetSlotCount(kItems), 1);
+  ASSERT_EQ(reporter.SetThreaded(1), 1);
+  int64_t tracked = V_ResourceCount(vkocr::kTrackedObject);
+  std::vector<std::thread> items;
+  for (int slot = 0; slot < kItems; ++slot) {
+    items.emplace_back([&reporter, slot] {
+      auto wrapper = MakeInstance();
+      ProgressHookContext* context = nullptr;
+      ASSERT_EQ(ProgressCallbackHelper_Attach(&reporter, wrapper.get(), &context, slot), 1);
+      for (int p = 0; p <= 100; p += 5) EXPECT_EQ(EngineReports(*wrapper, p), 0);
+      ProgressCallbackHelper_Detach(&reporter, context, wrapper.get(), slot);
+      EXPECT_EQ(wrapper->instance->progress.more_steps, 0);  // every slot finished
+    });
+  }
+  for (auto& item : items) item.join();
+  ASSERT_FALSE(calls.percentages.empty());
+  for (size_t i = 1; i < calls.percentages.size(); ++i) EXPECT_GT(calls.percentages[i], calls.percentages[i - 1]);
+  EXPECT_EQ(calls.percentages.back(), 100);
+  EXPECT_EQ(V_ResourceCount(vkocr::kTrackedObject), tracked);
 }
 
 }  // namespace
