@@ -31,6 +31,15 @@ void DeleteTracked(int line, const char* file, T* object) {
   delete object;
 }
 
+// An array of count objects, tracked as an array; the count is kept in front
+// of the first element by the array allocation itself.
+template <typename T>
+T* NewTrackedArray(int line, const char* file, size_t count) {
+  T* array = new (std::nothrow) T[count];
+  if (array) V_ResourceAdd(kTrackedArray, array, line, file);
+  return array;
+}
+
 }  // namespace vkocr
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "Engine/preproc_instance.h"
 #include "OcrMemory.h"
 #include "vkstatus.h"
 
@@ -102,6 +103,13 @@ bool ProgressCallbackHelper::ReportSlot(uint32_t slot, uint32_t percentage) {
   return false;
 }
 
+bool ProgressCallbackHelper::MoreStepsFollow(uint32_t slot) {
+  // Other work items may be reporting their slots at the same time.
+  VKReaderWriterLockItem hold;
+  if (lock_ && lock_->IsCreated() && threaded_) hold = lock_->AcquireReaderLock();
+  return status_ == 1 && slots_ && slot < slotCount_ - 1 && slots_[slot] < 100;
+}
+
 int32_t ProgressCallbackHelper::SetThreaded(int32_t flag) {
   DeleteTracked(__LINE__, __FILE__, lock_);
   lock_ = nullptr;
@@ -174,3 +182,35 @@ int32_t OcrTracer::Trace(void* job, uint32_t category, const char* format, ...) 
 
 }  // namespace Internal
 }  // namespace vkocr
+
+using vkocr::Internal::ProgressCallbackHelper;
+using vkocr::Internal::ProgressHookContext;
+
+int32_t ProgressCallbackHelper_Attach(ProgressCallbackHelper* reporter, PreProcInstance* instance,
+                                      ProgressHookContext** context, int32_t step) {
+  if (!context) return VK_ERR_INVALID_PARAMETER;
+  *context = nullptr;
+  if (!instance) return VK_ERR_INVALID_PARAMETER;
+  auto* created = vkocr::NewTracked<ProgressHookContext>(__LINE__, __FILE__, ProgressHookContext{reporter});
+  if (!created) return -1;
+  *context = created;
+  instance->SetProgressHook(step, ProgressCallbackHelper_InstanceHook, created);
+  return 1;
+}
+
+void ProgressCallbackHelper_Detach(ProgressCallbackHelper* reporter, ProgressHookContext* context,
+                                   PreProcInstance* instance, uint32_t slot) {
+  if (!context) return;
+  // A context without its instance is still ours to free.
+  if (instance) instance->ClearProgressHook(reporter && reporter->MoreStepsFollow(slot));
+  vkocr::DeleteTracked(__LINE__, __FILE__, context);
+}
+
+int32_t ProgressCallbackHelper_InstanceHook(PreProcInstance*, int32_t slot, int32_t percentage, int32_t,
+                                            void* context) {
+  auto* hook = static_cast<ProgressHookContext*>(context);
+  if (!hook || !hook->reporter || !hook->reporter->HasCallback()) return 0;
+  return hook->reporter->ReportSlot(static_cast<uint32_t>(slot), static_cast<uint32_t>(percentage)) ? 1 : 0;
+}
+
+void ProgressCallbackHelper_Noop() {}

@@ -10,6 +10,8 @@
 #include "vkkrn_threads.h"
 #include "vkocr.h"
 
+class PreProcInstance;
+
 namespace vkocr {
 namespace Internal {
 
@@ -36,6 +38,10 @@ class ProgressCallbackHelper {
   void BeginKernelOperation(int32_t operation);
   int32_t EndKernelOperation(int32_t result);
   void Release();
+
+  // A work item in this slot leaves more engine steps to come.
+  bool MoreStepsFollow(uint32_t slot);
+  bool HasCallback() const { return callback_ && record_; }
 
   int32_t Status() const { return status_; }
   const OcrProgressData* Record() const { return record_; }
@@ -76,7 +82,24 @@ class OcrTracer {
   void* user_ = nullptr;
 };
 
+// What an engine instance's progress hook carries: the reporter of the run.
+struct ProgressHookContext {
+  ProgressCallbackHelper* reporter;
+};
+
 }  // namespace Internal
 }  // namespace vkocr
+
+// Per-work-item progress from engine instances: attach installs the hook on
+// the instance (context out, tracked), detach removes it and frees the context.
+int32_t ProgressCallbackHelper_Attach(vkocr::Internal::ProgressCallbackHelper* reporter, PreProcInstance* instance,
+                                      vkocr::Internal::ProgressHookContext** context, int32_t step);
+void ProgressCallbackHelper_Detach(vkocr::Internal::ProgressCallbackHelper* reporter,
+                                   vkocr::Internal::ProgressHookContext* context, PreProcInstance* instance,
+                                   uint32_t slot);
+// 1 when the operation should stop, else 0.
+int32_t ProgressCallbackHelper_InstanceHook(PreProcInstance* instance, int32_t slot, int32_t percentage, int32_t value,
+                                            void* context);
+void ProgressCallbackHelper_Noop();
 
 #endif

@@ -13,9 +13,18 @@ struct TrackedBufferHolder {
   void* buffer;
 };
 
+namespace Internal {
+struct PagesHelperWork;
+class RecognitionData;
+}  // namespace Internal
+
 }  // namespace vkocr
 
 void TrackedWideString_Free(uint32_t line, const char* file, std::wstring* text);
 void TrackedBufferHolder_Free(uint32_t line, const char* file, vkocr::TrackedBufferHolder* holder);
+
+void PagesHelperWork_Free(uint32_t line, const char* file, vkocr::Internal::PagesHelperWork* work);
+// An array from NewTrackedArray: elements destroyed last to first, then the block.
+void RecognitionDataArray_Free(uint32_t line, const char* file, vkocr::Internal::RecognitionData* items);
 
 #endif

@@ -24,6 +24,33 @@ int ENGINE_SETTINGS::set_defaults() {
   return rej_conflict_chars.assign_text("Il1[]");
 }
 
+int32_t sdk_set_progress_monitor(sdk_instance* instance, SDK_PROGRESS_CALLBACK callback, void* context,
+                                 int32_t step, bool abort_check) {
+  if (!instance) return ENGINE_EMPTY;
+  instance->progress = SDK_PROGRESS_MONITOR();
+  instance->progress.callback = callback;
+  instance->progress.context = context;
+  instance->progress.step = step;
+  instance->progress.abort_check = abort_check ? 1 : 0;
+  instance->progress.active = 1;
+  return instance->status;
+}
+
+void sdk_finish_progress_monitor(sdk_instance* instance, bool more_steps) {
+  if (!instance) return;
+  instance->progress.callback = nullptr;
+  instance->progress.context = nullptr;
+  instance->progress.active = 0;
+  instance->progress.more_steps = more_steps ? 1 : 0;
+}
+
+int32_t sdk_report_progress(sdk_instance* instance, int32_t progress, int32_t value) {
+  if (!instance || !instance->progress.active || !instance->progress.callback) return 0;
+  int32_t answer = instance->progress.callback(instance->progress.context, progress, value);
+  if (answer) instance->progress.stopped = 1;
+  return answer;
+}
+
 double zero_hook() { return 0.0; }
 
 sdk_engine::sdk_engine() : numeric_hook(zero_hook) {}

@@ -60,18 +60,41 @@ struct SDK_RUNTIME_FILE_HOOKS {
   void (*close)(void* context, intptr_t handle) = nullptr;
 };
 
+// Progress monitor of a long engine operation: the engine reports through it
+// and stops its work once the callback answers non-zero.
+typedef int32_t (*SDK_PROGRESS_CALLBACK)(void* context, int32_t progress, int32_t value);
+
+struct SDK_PROGRESS_MONITOR {
+  SDK_PROGRESS_CALLBACK callback = nullptr;
+  void* context = nullptr;
+  int32_t step = 0;
+  uint8_t abort_check = 0;  // no callback: only the stop request counts
+  uint8_t active = 0;
+  uint8_t more_steps = 0;   // what the last finish said
+  uint8_t stopped = 0;      // the callback answered non-zero
+};
+
 struct sdk_instance {
   SDK_ERROR_RECORD error;
+  int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;
   int32_t default_resolution = 300;
   ENGINE_RANDOM random;
   ENGINE_SETTINGS settings;
   SDK_RUNTIME_FILE_HOOKS runtime_files;
+  SDK_PROGRESS_MONITOR progress;
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 
 void sdk_set_instance_error(sdk_instance* instance, int32_t code, const wchar_t* format, ...);
 void sdk_set_engine_error(sdk_engine* engine, int32_t code, const wchar_t* format, ...);
+
+// Progress monitor of an instance: set returns the status word; report
+// returns the callback's answer (0 go on), 0 while no monitor is set.
+int32_t sdk_set_progress_monitor(sdk_instance* instance, SDK_PROGRESS_CALLBACK callback, void* context,
+                                 int32_t step, bool abort_check);
+void sdk_finish_progress_monitor(sdk_instance* instance, bool more_steps);
+int32_t sdk_report_progress(sdk_instance* instance, int32_t progress, int32_t value);
 
 FILE* sdk_fopen(const char* path, const char* mode, int line, const char* source_file);
 void sdk_fclose(FILE* stream, int line, const char* source_file);
