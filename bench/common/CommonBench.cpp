@@ -24,23 +24,13 @@
 #include "XmlOutput.h"
 #include "ZipFiles.h"
 #include "vkkrn.h"
+#include "../BenchTiming.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-template <typename F>
-double Best(int rounds, F f) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; ++i) {
-    const auto started = Clock::now();
-    f();
-    best = std::min(best, Seconds(started));
-  }
-  return best;
-}
+using vkbench::Best;
+using vkbench::Clock;
+using vkbench::Seconds;
 
 bool LockGoal() {
   ReaderWriterLock lock;

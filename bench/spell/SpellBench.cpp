@@ -20,28 +20,18 @@
 #include "SpellCorpus.h"
 #include "vkspellchecker.h"
 #include "vkstatus.h"
+#include "../BenchTiming.h"
 
 using namespace spellcorpus;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vkbench::Best;
+using vkbench::Clock;
+using vkbench::Seconds;
 const char* kAff = "/usr/share/hunspell/en_US.aff";
 const char* kDic = "/usr/share/hunspell/en_US.dic";
 const char* kWords = "/usr/share/dict/american-english-large";
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-template <typename F>
-double Best(int rounds, F f) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; ++i) {
-    const auto started = Clock::now();
-    f();
-    best = std::min(best, Seconds(started));
-  }
-  return best;
-}
 
 bool Report(const char* what, double ours, double anchor, double limit, const char* call) {
   double ratio = ours / anchor;
