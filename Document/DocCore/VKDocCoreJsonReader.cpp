@@ -1,5 +1,7 @@
 #include "VKDocCoreJsonReader.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -90,14 +92,41 @@ bool MarkLongIntegers(std::string_view text, std::string* out) {
   return changed;
 }
 
+// A fresh parser's buffers are first touched during the parse; for a large
+// text, 4 KB page faults cost three times the parse itself. Large pages cut
+// them to a few hundred. Only a hint: without it the parse is just slower.
+constexpr size_t kLargePageText = size_t(4) << 20;
+
+void PreferLargePages(void* start, size_t bytes) {
+  const uintptr_t page = 4096;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  if (start && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+size_t RoundUp64(size_t n) { return (n + 63) & ~size_t(63); }
+
+// Sizes the parser and its document for size bytes of text.
+void Allocate(simdjson::dom::parser& parser, size_t size) {
+  if (parser.allocate(size, kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  if (size < kLargePageText) return;
+  if (parser.doc.allocate(size) != simdjson::SUCCESS) throw std::bad_alloc();
+  // The sizes the parser gives its tape, string store and structural index.
+  const size_t capacity = parser.capacity();
+  PreferLargePages(parser.doc.tape.get(), RoundUp64(capacity + 3) * sizeof(uint64_t));
+  PreferLargePages(parser.doc.string_buf.get(), RoundUp64(5 * capacity / 3 + simdjson::SIMDJSON_PADDING));
+  if (parser.implementation)
+    PreferLargePages(parser.implementation->structural_indexes.get(), (RoundUp64(capacity) + 9) * sizeof(uint32_t));
+}
+
 // Parses text[0, size) (padded when padded is set) into a tree that lives in
 // parser. Only a whole, valid UTF-8 JSON value within the depth limit parses.
 bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, bool padded, Value* root,
            std::string* spare) {
-  if (parser.allocate(size, kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  Allocate(parser, size);
   simdjson::error_code error = parser.parse(text, size, !padded).get(*root);
   if (error == simdjson::NUMBER_ERROR && MarkLongIntegers(std::string_view(text, size), spare)) {
-    if (parser.allocate(spare->size(), kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+    Allocate(parser, spare->size());
     error = parser.parse(spare->data(), spare->size(), true).get(*root);
   }
   if (error == simdjson::MEMALLOC) throw std::bad_alloc();
