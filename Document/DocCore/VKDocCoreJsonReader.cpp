@@ -256,7 +256,7 @@ class Rebuilder {
 
  private:
   int ReadAttributesJson(CVKDocCoreElement& element, const Items& array);
-  int ReadTriple(CVKDocCoreElement& element, const Value& triple);
+  int ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position);
   int ReadBlock(CVKDocCoreElement& target, const Value& object);
   int ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const Value& object);
   int ReadBlocks(CVKDocCoreElement& owner, const char* key, const Items& array);
@@ -291,6 +291,15 @@ class Rebuilder {
     }
   };
   std::unordered_map<TripleKey, Cached, TripleHash> cache_;
+  // Neighbouring elements mostly list the same triples in the same order: the
+  // last triple seen at each position is checked before hashing.
+  struct Recent {
+    TripleKey key{kRecentNone, {}, {}};
+    Cached value{0, nullptr};
+  };
+  static constexpr int kRecentNone = -1;
+  static constexpr size_t kRecentPositions = 32;
+  Recent recent_[kRecentPositions];
   std::unordered_map<uint32_t, AttributePtr> u32Cache_;
   AttributePtr sharedText_;
   std::string name_;
@@ -395,7 +404,7 @@ int FillValue(TypeWord type, const Text& value, const std::string& key, const CV
   return VK_SUCCESS;
 }
 
-int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
+int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position) {
   // One pass over the members; a later duplicate overwrites an earlier one.
   Text type, key, value;
   if (IsObject(triple)) {
@@ -415,8 +424,13 @@ int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
 
   // The texts stay in the parsed tree for the whole import: views are enough.
   const TripleKey cacheKey{word, std::string_view(key.data, key.size), std::string_view(value.data, value.size)};
+  Recent* recent = position < kRecentPositions ? &recent_[position] : nullptr;
+  if (recent && recent->key == cacheKey) return element.SetAttributeByAtom(recent->value.atom, recent->value.value);
   auto found = cache_.find(cacheKey);
-  if (found != cache_.end()) return element.SetAttributeByAtom(found->second.atom, found->second.value);
+  if (found != cache_.end()) {
+    if (recent) *recent = Recent{cacheKey, found->second};
+    return element.SetAttributeByAtom(found->second.atom, found->second.value);
+  }
 
   name_.assign(1, '_');
   name_.append(key.data, key.size);
@@ -430,6 +444,7 @@ int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
   uint32_t atom = element.Atoms().AddName(name_);
   VK_CHECK(element.SetAttributeByAtom(atom, attribute));
   cache_.emplace(cacheKey, Cached{atom, attribute});
+  if (recent) *recent = Recent{cacheKey, Cached{atom, attribute}};
   return VK_SUCCESS;
 }
 
@@ -473,7 +488,8 @@ int Rebuilder::SetText(CVKDocCoreElement& element, const char* key, const Text& 
 }
 
 int Rebuilder::ReadAttributesJson(CVKDocCoreElement& element, const Items& array) {
-  for (const Value triple : array) VK_CHECK(ReadTriple(element, triple));
+  size_t position = 0;
+  for (const Value triple : array) VK_CHECK(ReadTriple(element, triple, position++));
   return VK_SUCCESS;
 }
 
