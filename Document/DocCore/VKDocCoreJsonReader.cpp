@@ -26,6 +26,19 @@ constexpr size_t kReadChunk = 65536;
 // most kMaxJsonDepth arrays and objects.
 constexpr size_t kParserDepth = kMaxJsonDepth + 1;
 
+// The read buffer and a fresh parser's buffers are first touched during the
+// import; for a large text, 4 KB page faults cost three times the parse
+// itself. Large pages cut them to a few hundred. Only a hint: without it the
+// import is just slower.
+constexpr size_t kLargePageText = size_t(4) << 20;
+
+void PreferLargePages(void* start, size_t bytes) {
+  const uintptr_t page = 4096;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  if (start && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // Reads the whole redirected file into one buffer with the parser's padding
 // behind it, so the text is parsed where it lies. A zero byte ends the text.
 // Returns VK_ERR_FILE_READ when a read comes back short of the file's size.
@@ -40,6 +53,7 @@ int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
   const size_t room = static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING + 1;
   TextBuffer buffer(static_cast<char*>(V_LocalAlloc(room, 1, VK_SRC)));
   if (!buffer) return VK_ERR_NO_MEMORY;
+  if (room >= kLargePageText) PreferLargePages(buffer.get(), room);
   int64_t done = 0;
   while (done < size) {
     const int64_t left = size - done;
@@ -90,18 +104,6 @@ bool MarkLongIntegers(std::string_view text, std::string* out) {
     ++i;
   }
   return changed;
-}
-
-// A fresh parser's buffers are first touched during the parse; for a large
-// text, 4 KB page faults cost three times the parse itself. Large pages cut
-// them to a few hundred. Only a hint: without it the parse is just slower.
-constexpr size_t kLargePageText = size_t(4) << 20;
-
-void PreferLargePages(void* start, size_t bytes) {
-  const uintptr_t page = 4096;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
-  if (start && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 size_t RoundUp64(size_t n) { return (n + 63) & ~size_t(63); }
