@@ -1,5 +1,7 @@
 #include "VKDocCoreJsonReader.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +26,19 @@ constexpr size_t kReadChunk = 65536;
 // most kMaxJsonDepth arrays and objects.
 constexpr size_t kParserDepth = kMaxJsonDepth + 1;
 
+// The read buffer and a fresh parser's buffers are first touched during the
+// import; for a large text, 4 KB page faults cost three times the parse
+// itself. Large pages cut them to a few hundred. Only a hint: without it the
+// import is just slower.
+constexpr size_t kLargePageText = size_t(4) << 20;
+
+void PreferLargePages(void* start, size_t bytes) {
+  const uintptr_t page = 4096;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  if (start && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 // Reads the whole redirected file into one buffer with the parser's padding
 // behind it, so the text is parsed where it lies. A zero byte ends the text.
 // Returns VK_ERR_FILE_READ when a read comes back short of the file's size.
@@ -38,6 +53,7 @@ int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
   const size_t room = static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING + 1;
   TextBuffer buffer(static_cast<char*>(V_LocalAlloc(room, 1, VK_SRC)));
   if (!buffer) return VK_ERR_NO_MEMORY;
+  if (room >= kLargePageText) PreferLargePages(buffer.get(), room);
   int64_t done = 0;
   while (done < size) {
     const int64_t left = size - done;
@@ -90,14 +106,29 @@ bool MarkLongIntegers(std::string_view text, std::string* out) {
   return changed;
 }
 
+size_t RoundUp64(size_t n) { return (n + 63) & ~size_t(63); }
+
+// Sizes the parser and its document for size bytes of text.
+void Allocate(simdjson::dom::parser& parser, size_t size) {
+  if (parser.allocate(size, kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  if (size < kLargePageText) return;
+  if (parser.doc.allocate(size) != simdjson::SUCCESS) throw std::bad_alloc();
+  // The sizes the parser gives its tape, string store and structural index.
+  const size_t capacity = parser.capacity();
+  PreferLargePages(parser.doc.tape.get(), RoundUp64(capacity + 3) * sizeof(uint64_t));
+  PreferLargePages(parser.doc.string_buf.get(), RoundUp64(5 * capacity / 3 + simdjson::SIMDJSON_PADDING));
+  if (parser.implementation)
+    PreferLargePages(parser.implementation->structural_indexes.get(), (RoundUp64(capacity) + 9) * sizeof(uint32_t));
+}
+
 // Parses text[0, size) (padded when padded is set) into a tree that lives in
 // parser. Only a whole, valid UTF-8 JSON value within the depth limit parses.
 bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, bool padded, Value* root,
            std::string* spare) {
-  if (parser.allocate(size, kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  Allocate(parser, size);
   simdjson::error_code error = parser.parse(text, size, !padded).get(*root);
   if (error == simdjson::NUMBER_ERROR && MarkLongIntegers(std::string_view(text, size), spare)) {
-    if (parser.allocate(spare->size(), kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+    Allocate(parser, spare->size());
     error = parser.parse(spare->data(), spare->size(), true).get(*root);
   }
   if (error == simdjson::MEMALLOC) throw std::bad_alloc();
@@ -227,7 +258,7 @@ class Rebuilder {
 
  private:
   int ReadAttributesJson(CVKDocCoreElement& element, const Items& array);
-  int ReadTriple(CVKDocCoreElement& element, const Value& triple);
+  int ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position);
   int ReadBlock(CVKDocCoreElement& target, const Value& object);
   int ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const Value& object);
   int ReadBlocks(CVKDocCoreElement& owner, const char* key, const Items& array);
@@ -262,6 +293,15 @@ class Rebuilder {
     }
   };
   std::unordered_map<TripleKey, Cached, TripleHash> cache_;
+  // Neighbouring elements mostly list the same triples in the same order: the
+  // last triple seen at each position is checked before hashing.
+  struct Recent {
+    TripleKey key{kRecentNone, {}, {}};
+    Cached value{0, nullptr};
+  };
+  static constexpr int kRecentNone = -1;
+  static constexpr size_t kRecentPositions = 32;
+  Recent recent_[kRecentPositions];
   std::unordered_map<uint32_t, AttributePtr> u32Cache_;
   AttributePtr sharedText_;
   std::string name_;
@@ -366,7 +406,7 @@ int FillValue(TypeWord type, const Text& value, const std::string& key, const CV
   return VK_SUCCESS;
 }
 
-int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
+int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position) {
   // One pass over the members; a later duplicate overwrites an earlier one.
   Text type, key, value;
   if (IsObject(triple)) {
@@ -386,8 +426,13 @@ int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
 
   // The texts stay in the parsed tree for the whole import: views are enough.
   const TripleKey cacheKey{word, std::string_view(key.data, key.size), std::string_view(value.data, value.size)};
+  Recent* recent = position < kRecentPositions ? &recent_[position] : nullptr;
+  if (recent && recent->key == cacheKey) return element.SetAttributeByAtom(recent->value.atom, recent->value.value);
   auto found = cache_.find(cacheKey);
-  if (found != cache_.end()) return element.SetAttributeByAtom(found->second.atom, found->second.value);
+  if (found != cache_.end()) {
+    if (recent) *recent = Recent{cacheKey, found->second};
+    return element.SetAttributeByAtom(found->second.atom, found->second.value);
+  }
 
   name_.assign(1, '_');
   name_.append(key.data, key.size);
@@ -401,6 +446,7 @@ int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple) {
   uint32_t atom = element.Atoms().AddName(name_);
   VK_CHECK(element.SetAttributeByAtom(atom, attribute));
   cache_.emplace(cacheKey, Cached{atom, attribute});
+  if (recent) *recent = Recent{cacheKey, Cached{atom, attribute}};
   return VK_SUCCESS;
 }
 
@@ -444,7 +490,8 @@ int Rebuilder::SetText(CVKDocCoreElement& element, const char* key, const Text& 
 }
 
 int Rebuilder::ReadAttributesJson(CVKDocCoreElement& element, const Items& array) {
-  for (const Value triple : array) VK_CHECK(ReadTriple(element, triple));
+  size_t position = 0;
+  for (const Value triple : array) VK_CHECK(ReadTriple(element, triple, position++));
   return VK_SUCCESS;
 }
 

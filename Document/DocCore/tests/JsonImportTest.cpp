@@ -330,3 +330,36 @@ TEST_F(JsonImport, TextLongerThanOneReadChunkRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts of several MB take the parser's large-buffer path; both parses of a
+// text with a long integer go through it too.
+TEST_F(JsonImport, LargeTextsRoundTrip) {
+  Handle doc, section;
+  ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
+  ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+  for (int i = 0; i < 4000; ++i) {
+    Handle paragraph, run;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+    const std::string text = "paragraph " + std::to_string(i) + " with \"quotes\" and \\ text";
+    ASSERT_EQ(V_DCE_CreateText(doc, text.c_str(), run.out()), 1);
+    ASSERT_EQ(V_DC_SetBOOL(run, "_bold", i % 2), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  }
+  const std::string first = ExportText(doc);
+  ASSERT_GT(first.size(), 5u << 20);
+  Handle imported;
+  ASSERT_EQ(Import(first, &imported), 1);
+  EXPECT_TRUE(ExportText(imported) == first);
+
+  std::string numbers = R"({"version":"2.0","main":[],"lists":[],"pad":[)";
+  for (int i = 0; i < 1500000; ++i) numbers += "17,";
+  Handle padded;
+  ASSERT_EQ(Import(numbers + "123456789012345678901234567890]}", &padded), 1);
+  EXPECT_EQ(GetString(padded, "version"), "2.0");
+  EXPECT_EQ(Import(numbers + "1]", &padded), -9);
+}
+
+}  // namespace
