@@ -5,6 +5,9 @@
 #   fuzz    -> build/fuzz    (clang + libFuzzer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths relative to the checkout, so clones in other folders (CI's) share
+# ccache entries with this one.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 kind=${1:-release}
 gen=()
 command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
