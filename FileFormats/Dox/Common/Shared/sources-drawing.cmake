@@ -17,6 +17,7 @@ target_sources(vk_dox_shared PRIVATE
   DmlPresetDefinitions.cpp
   DmlGeometry.cpp
   DmlGuideFormula.cpp
+  DmlPresetProgram.cpp
 )
 target_sources(vk_dox_shared PRIVATE
   DrawObjects.cpp

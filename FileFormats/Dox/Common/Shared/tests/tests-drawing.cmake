@@ -1,5 +1,6 @@
 vk_add_test(dox_shared_dml_geometry SOURCES DmlGeometryTest.cpp LIBS vk_dox_shared)
 vk_add_test(dox_shared_dml_shape_draw SOURCES DmlShapeDrawTest.cpp LIBS vk_dox_shared)
+vk_add_test(dox_shared_dml_preset_program SOURCES DmlPresetProgramTest.cpp LIBS vk_dox_shared)
 vk_add_test(dox_shared_draw_objects SOURCES DrawObjectsTest.cpp LIBS vk_dox_shared)
 # Debian's python3 writes the presentation; LibreOffice renders it.
 vk_add_test(dox_shared_dml_libreoffice_compare SOURCES DmlLibreOfficeCompareTest.cpp
