@@ -46,6 +46,15 @@ int32_t PresetShape_FormulaOperand(const PresetShapeRecord* record, const char* 
 void PresetShape_EvalFormula(PresetShapeRecord* record, int32_t opcode, const char* operand1,
                              const char* operand2, const char* operand3, const double* box);
 
+// Draws the record's path text into x, y, width, height: 1, -13 without a
+// record or engine, -1 out of memory, -100 when the engine aborts.
+int32_t PresetShape_RunPath(PresetShapeRecord* record, double x, double y, double width,
+                            double height);
+// The line end at the "to" point, pointing away from "from": 1, or -9 when a
+// coordinate is not a number.
+int32_t PresetArrow_Draw(vkdrw::Engine* engine, vkdrw::Pen* pen, const PresetArrowEnd* end,
+                         int32_t dpi, double fromX, double fromY, double toX, double toY);
+
 // Reads `count` path parameters from `position` into `out` (zeroed first);
 // returns the position after them.
 int32_t PresetPath_ParseNumbers(const char* text, int32_t position, int32_t count, double* out,

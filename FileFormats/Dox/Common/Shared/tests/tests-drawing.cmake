@@ -7,3 +7,4 @@ vk_add_test(dox_shared_dml_libreoffice_compare SOURCES DmlLibreOfficeCompareTest
   LIBS vk_dox_shared ENV VK_PYTHON=/usr/bin/python3 VK_FIXTURE_SCRIPTS=${CMAKE_SOURCE_DIR}/scripts/fixtures)
 vk_add_test(dox_shared_office_package_probe SOURCES OfficePackageProbeTest.cpp LIBS vk_dox_shared ENV VK_PYTHON=/usr/bin/python3)
 vk_add_test(dox_shared_preset_shape SOURCES PresetShapeTest.cpp LIBS vk_dox_shared)
+vk_add_test(dox_shared_preset_run SOURCES PresetRunTest.cpp LIBS vk_dox_shared)

@@ -1,0 +1,205 @@
+// The legacy preset path interpreter drawn into bitmaps: which pixels each
+// path text fills, against hand-worked geometry.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DrawObjects.h"
+#include "PresetShape.h"
+#include "vkbitmap_handle.h"
+#include "vkdrw.h"
+
+namespace {
+
+constexpr int kSize = 240;
+
+struct Canvas {
+  BITMAPHANDLE h{};
+  std::vector<uint8_t> bytes;
+  vkdrw::Engine* engine = nullptr;
+  vkdrw::Brush* brush = nullptr;
+  vkdrw::Pen* pen = nullptr;
+  Canvas() {
+    h.uStructSize = VK_BITMAPHANDLE_SIZE;
+    h.Width = kSize;
+    h.Height = kSize;
+    h.BitsPerPixel = 24;
+    h.BytesPerLine = kSize * 3;
+    bytes.assign(size_t(h.BytesPerLine) * kSize, 255);
+    h.Data = bytes.data();
+    h.DataSize = int64_t(bytes.size());
+    h.ViewPerspective = VK_VIEW_TOPLEFT;
+    h.Order = VK_ORDER_BGR;
+    h.Flags = VK_BMF_ALLOCATED;
+    h.XResolution = h.YResolution = 96;
+    EXPECT_EQ(V_Drw_FromBitmap(1, &engine, &h), 1);
+    DrawObjs_MakeBrush(engine, 0xFFFF0000, 0, 0, &brush);  // blue
+    DrawObjs_MakePen(engine, 0xFF000000, 0, &pen, nullptr, 1);
+  }
+  ~Canvas() {
+    DrawObjs_DisposeIfSet(engine, brush);
+    DrawObjs_DisposeIfSet(engine, pen);
+    V_Drw_Destroy(engine);
+  }
+  // 0xRRGGBB
+  uint32_t Rgb(int x, int y) const {
+    const uint8_t* p = bytes.data() + size_t(y) * h.BytesPerLine + x * 3;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  }
+  bool Blue(int x, int y) const { return Rgb(x, y) == 0x0000FF; }
+  bool White(int x, int y) const { return Rgb(x, y) == 0xFFFFFF; }
+  int Count(uint32_t rgb) const {
+    int n = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) n += Rgb(x, y) == rgb;
+    return n;
+  }
+  // Draws `text` into the box (12, 12, 216, 216) of a 21600 space.
+  int32_t Run(const std::string& text, const int32_t* results = nullptr, int32_t resultCount = 0) {
+    PresetShapeRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.engine = engine;
+    r.brush = brush;
+    r.pen = pen;
+    r.coordWidth = r.coordHeight = 21600;
+    for (int32_t i = 0; i < resultCount; ++i) r.results[i] = results[i];
+    r.resultCount = resultCount;
+    std::vector<char> path(text.begin(), text.end());
+    path.push_back('\0');
+    r.path = path.data();
+    return PresetShape_RunPath(&r, 12, 12, 216, 216);
+  }
+};
+
+TEST(PresetRun, EmptyTextsDrawNothing) {
+  for (const char* text : {"", " , ,", "e", "zz"}) {
+    Canvas c;
+    EXPECT_EQ(c.Run(text), 1) << text;
+    EXPECT_EQ(c.Count(0xFFFFFF), kSize * kSize) << text;
+  }
+  PresetShapeRecord r;
+  std::memset(&r, 0, sizeof r);
+  EXPECT_EQ(PresetShape_RunPath(nullptr, 0, 0, 1, 1), -13);
+  EXPECT_EQ(PresetShape_RunPath(&r, 0, 0, 1, 1), -13);  // no engine
+}
+
+TEST(PresetRun, FiguresFillWhereTheyShould) {
+  struct Case {
+    const char* text;
+    int inX, inY, outX, outY;  // a pixel filled blue, a pixel left white
+  };
+  const Case cases[] = {
+      // An empty parameter is 0: the first point is (0, 10800).
+      {"m,10800l10800,,21600,10800xe", 120, 60, 40, 40},
+      // No "e": drawn once at the end of the text.
+      {"m,l21600,,21600,10800,,10800x", 120, 60, 120, 180},
+      // "v" places its second group relative to the end of the first.
+      {"m0,0v0,0,0,0,21600,0,0,0,0,0,0,21600xe", 190, 50, 50, 190},
+      // Clockwise from the left end to the right end: the upper half.
+      {"wr,,21600,21600,,10800,21600,10800xe", 120, 50, 120, 190},
+      // Counter-clockwise the same way round: the lower half.
+      {"ar,,21600,21600,,10800,21600,10800xe", 120, 190, 120, 50},
+      // Four quarters from the left around a circle.
+      {"m,10800qy10800,,21600,10800,10800,21600,,10800xe", 120, 120, 20, 20},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    EXPECT_EQ(c.Run(k.text), 1) << k.text;
+    EXPECT_TRUE(c.Blue(k.inX, k.inY)) << k.text;
+    EXPECT_TRUE(c.White(k.outX, k.outY)) << k.text;
+  }
+}
+
+TEST(PresetRun, QuartersDrawTheWholeCircle) {
+  Canvas c;
+  ASSERT_EQ(c.Run("m,10800qy10800,,21600,10800,10800,21600,,10800xnse"), 1);
+  const double area = c.Count(0x0000FF);
+  EXPECT_NEAR(area / (M_PI * 108 * 108), 1.0, 0.03);
+  EXPECT_TRUE(c.Blue(120, 15));
+  EXPECT_TRUE(c.Blue(15, 120));
+  EXPECT_TRUE(c.Blue(225, 120));
+  EXPECT_TRUE(c.Blue(120, 225));
+}
+
+TEST(PresetRun, ResultReferencesAndFlagsPerGroup) {
+  const int32_t results[1] = {10800};
+  {
+    Canvas c;
+    // "@1" is at the result count: 0.
+    ASSERT_EQ(c.Run("m@1,@1l@0,,@0,@0,,@0xe", results, 1), 1);
+    EXPECT_TRUE(c.Blue(60, 60));
+    EXPECT_TRUE(c.White(180, 180));
+  }
+  {
+    Canvas c;
+    // "nf" strokes the first group only; the second is filled again.
+    ASSERT_EQ(c.Run("m,l10800,,10800,10800,,10800xnfe m10800,10800l21600,10800,21600,21600,"
+                    "10800,21600xe"),
+              1);
+    EXPECT_TRUE(c.White(60, 60));
+    int outline = 0;  // the outline of the first square
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) outline += c.Rgb(x, y) == 0x000000u;
+    EXPECT_GT(outline, 300);
+    EXPECT_TRUE(c.Blue(180, 180));
+  }
+}
+
+TEST(PresetRun, LineEnds) {
+  const PresetArrowEnd triangle{1, 1, 1, 1};
+  {
+    Canvas c;
+    EXPECT_EQ(PresetArrow_Draw(c.engine, c.pen, &triangle, 96, 20, 120, 120, 120), 1);
+    EXPECT_EQ(c.Count(0xFFFFFF), kSize * kSize);  // below 150 dpi: no line end
+  }
+  {
+    Canvas c;
+    EXPECT_EQ(PresetArrow_Draw(c.engine, c.pen, &triangle, 300, 20, 120, 120, 120), 1);
+    // Base size 22 pointing back along the line: ink only within 22 px left
+    // of the tip.
+    int inked = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        if (c.Rgb(x, y) != 0xFFFFFF) {
+          ++inked;
+          EXPECT_TRUE(x >= 96 && x <= 122 && std::abs(y - 120) <= 12) << x << "," << y;
+        }
+    EXPECT_GT(inked, 50);
+    EXPECT_TRUE(c.Rgb(110, 120) != 0xFFFFFF);
+  }
+  {
+    Canvas c;
+    const PresetArrowEnd open{1, 5, 1, 1};
+    const PresetArrowEnd oval{1, 4, 2, 2};
+    const PresetArrowEnd other{1, 2, 1, 1};
+    EXPECT_EQ(PresetArrow_Draw(c.engine, c.pen, &open, 300, 120, 120, 120, 120), 1);  // no direction
+    EXPECT_EQ(PresetArrow_Draw(c.engine, c.pen, &oval, 300, 0, 0, 60, 60), 1);
+    EXPECT_EQ(c.Rgb(60, 60), 0x000000u);
+    const int before = c.Count(0xFFFFFF);
+    EXPECT_EQ(PresetArrow_Draw(c.engine, c.pen, &other, 300, 0, 0, 180, 180), 1);
+    EXPECT_EQ(PresetArrow_Draw(c.engine, nullptr, &triangle, 300, 0, 0, 180, 180), 1);
+    EXPECT_EQ(c.Count(0xFFFFFF), before);
+    EXPECT_EQ(PresetArrow_Draw(c.engine, c.pen, &triangle, 300, NAN, 0, 180, 180), -9);
+  }
+  {
+    // The path's end line end sits at its last point.
+    Canvas c;
+    PresetShapeRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.engine = c.engine;
+    r.pen = c.pen;
+    r.coordWidth = r.coordHeight = 21600;
+    r.dpi = 300;
+    r.endArrow = triangle;
+    char path[] = "m,10800l21600,10800nfe";
+    r.path = path;
+    ASSERT_EQ(PresetShape_RunPath(&r, 12, 12, 216, 216), 1);
+    EXPECT_NE(c.Rgb(214, 123), 0xFFFFFFu);  // widened near the tip
+    EXPECT_EQ(c.Rgb(100, 123), 0xFFFFFFu);  // a plain line elsewhere
+  }
+}
+
+}  // namespace
