@@ -46,6 +46,21 @@ int32_t PresetShape_FormulaOperand(const PresetShapeRecord* record, const char* 
 void PresetShape_EvalFormula(PresetShapeRecord* record, int32_t opcode, const char* operand1,
                              const char* operand2, const char* operand3, const double* box);
 
+// Draws one legacy preset shape of a shape-type number into x, y, width,
+// height; the text rectangle (x, y, width, height) comes back when asked.
+// 1, -13 without an engine, or the failure of the path run. Adjust values
+// of -1 take the figure's defaults; `reserved` is ignored.
+int32_t PresetShape_Draw(vkdrw::Engine* engine, vkdrw::Brush* brush, vkdrw::Pen* pen,
+                         const int32_t* adjusts, int32_t reserved, int32_t shapeType, double x,
+                         double y, double width, double height, double* textRect,
+                         const PresetArrowEnd* startArrow, const PresetArrowEnd* endArrow,
+                         int32_t dpi);
+// Builds the path text, formulas, text box (x, y, width, height in the
+// figure's space) and coordinate space of a shape type; a type without an
+// entry builds nothing. Always 1.
+int32_t PresetShape_BuildGeometry(PresetShapeRecord* record, double* textRect, int32_t shapeType,
+                                  const double* box);
+
 // Draws the record's path text into x, y, width, height: 1, -13 without a
 // record or engine, -1 out of memory, -100 when the engine aborts.
 int32_t PresetShape_RunPath(PresetShapeRecord* record, double x, double y, double width,

@@ -95,7 +95,9 @@ TEST(DrawObjects, PathAddPointsFollowsTheCodes) {
     vkdrw::PathData* data = nullptr;
     ASSERT_EQ(path->GetPathData(&data), 1);
     EXPECT_EQ(data->GetCount(), c.count);
-    if (c.count > 0) EXPECT_EQ(data->GetPoints()[0].x, c.firstX);
+    if (c.count > 0) {
+      EXPECT_EQ(data->GetPoints()[0].x, c.firstX);
+    }
     DrawObjs_DisposeIfSet(engine, data);
     DrawObjs_DisposeIfSet(engine, path);
   }

@@ -202,4 +202,76 @@ TEST(PresetRun, LineEnds) {
   }
 }
 
+int32_t DrawType(Canvas* c, int32_t type, double* textRect, const int32_t* adjusts = nullptr) {
+  return PresetShape_Draw(c->engine, c->brush, c->pen, adjusts, 0, type, 12, 12, 216, 216,
+                          textRect, nullptr, nullptr, 96);
+}
+
+TEST(PresetCatalogue, PlainFiguresAndTheirTextBoxes) {
+  struct Case {
+    int32_t type;
+    double text[4];  // on the bounds 12, 12, 216, 216
+  };
+  const Case cases[] = {
+      {1, {12, 12, 216, 216}},
+      {202, {12, 12, 216, 216}},
+      {4, {66, 66, 108, 108}},
+      {6, {30, 138, 108, 72}},
+      {177, {12, 12, 216, 172.55}},
+      {2, {12, 12, 216, 216}},    // no entry
+      {150, {12, 12, 216, 216}},  // no entry
+      {300, {12, 12, 216, 216}},  // beyond the catalogue
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    double rect[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(DrawType(&c, k.type, rect), 1) << k.type;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(rect[i], k.text[i], 1e-9) << k.type << " " << i;
+  }
+  Canvas rect, box, none;
+  double t[4];
+  DrawType(&rect, 1, t);
+  DrawType(&box, 202, t);
+  DrawType(&none, 150, t);
+  EXPECT_EQ(rect.bytes, box.bytes);
+  EXPECT_TRUE(rect.Blue(120, 120));
+  EXPECT_EQ(none.Count(0xFFFFFF), kSize * kSize);
+  EXPECT_EQ(PresetShape_Draw(nullptr, nullptr, nullptr, nullptr, 0, 1, 0, 0, 1, 1, nullptr,
+                             nullptr, nullptr, 96),
+            -13);
+}
+
+TEST(PresetCatalogue, EveryPlainFigureDrawsInItsBounds) {
+  const int32_t types[] = {1, 4, 6, 12, 32, 33, 56, 71, 72, 73, 74, 95, 99, 101, 109, 110, 111,
+                           112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125,
+                           126, 127, 128, 130, 131, 132, 133, 134, 135, 177, 202};
+  for (int32_t type : types) {
+    Canvas c;
+    double t[4];
+    ASSERT_EQ(DrawType(&c, type, t), 1) << type;
+    int ink = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        if (c.Rgb(x, y) != 0xFFFFFF) {
+          ++ink;
+          EXPECT_TRUE(x >= 10 && x <= 229 && y >= 10 && y <= 229) << type << ": " << x << "," << y;
+          if (x < 10 || x > 229 || y < 10 || y > 229) break;
+        }
+    EXPECT_GT(ink, 200) << type;
+  }
+  // The connector circle is a circle of radius 108.
+  Canvas circle;
+  double t[4];
+  DrawType(&circle, 120, t);
+  EXPECT_NEAR(circle.Count(0x0000FF) / (M_PI * 108 * 108), 1.0, 0.03);
+  // The half ring and the circular arrow ignore adjust values.
+  for (int32_t type : {95, 99}) {
+    Canvas a, b;
+    const int32_t adjusts[8] = {100, 200, 300, 400, 500, 600, 700, 800};
+    DrawType(&a, type, t);
+    DrawType(&b, type, t, adjusts);
+    EXPECT_EQ(a.bytes, b.bytes) << type;
+  }
+}
+
 }  // namespace
