@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PresetFigures.h"
 #include "PresetShape.h"
 #include "vkkrn_memory.h"
 
@@ -81,16 +82,51 @@ int32_t BuildPlain(const PlainFigure& f, PresetShapeRecord* record, double* text
   return 1;
 }
 
+int32_t BuildFromFormulas(const PresetFigure& f, PresetShapeRecord* record, double* textRect,
+                          const double* box) {
+  for (int slot = 0; slot < kPresetAdjustCount; ++slot)
+    if ((f.defaultMask >> slot & 1u) != 0 && record->adjust[slot] == -1)
+      record->adjust[slot] = f.defaults[slot];
+  const size_t length = std::strlen(f.path);
+  char* path = static_cast<char*>(V_LocalAllocInit(length + 1, 1, __LINE__, __FILE__));
+  if (path == nullptr) return -1;
+  std::memcpy(path, f.path, length + 1);
+  record->path = path;
+  for (int32_t i = 0; i < f.formulaCount; ++i) {
+    const PresetFormula& formula = f.formulas[i];
+    PresetShape_EvalFormula(record, formula.op, formula.operands[0], formula.operands[1],
+                            formula.operands[2], box);
+  }
+  if (f.hasTextBox) {
+    double side[4];
+    for (int i = 0; i < 4; ++i)
+      side[i] = PresetShape_FormulaOperand(record, f.textBox[i], record->adjust, record->results, box);
+    textRect[0] = side[0];
+    textRect[1] = side[1];
+    textRect[2] = side[2] - side[0];
+    textRect[3] = side[3] - side[1];
+  } else {
+    std::fill(textRect, textRect + 4, 0.0);
+  }
+  record->coordWidth = 21600;
+  record->coordHeight = 21600;
+  return 1;
+}
+
 }  // namespace
 
 int32_t PresetShape_BuildGeometry(PresetShapeRecord* record, double* textRect, int32_t shapeType,
                                   const double* box) {
-  (void)box;  // the plain figures evaluate no formulas
   if (record == nullptr || textRect == nullptr) return 1;
   for (const PlainFigure& f : kPlainFigures)
     if (f.type == shapeType) {
       BuildPlain(f, record, textRect);
-      break;
+      return 1;
+    }
+  for (int32_t i = 0; i < kPresetFigureCount; ++i)
+    if (kPresetFigures[i].type == shapeType) {
+      BuildFromFormulas(kPresetFigures[i], record, textRect, box);
+      return 1;
     }
   return 1;
 }

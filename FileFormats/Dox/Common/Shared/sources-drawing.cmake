@@ -26,4 +26,4 @@ target_sources(vk_dox_shared PRIVATE
 )
 target_link_libraries(vk_dox_shared PUBLIC vkdrw)
 target_sources(vk_dox_shared PRIVATE OfficePackageProbe.cpp)
-target_sources(vk_dox_shared PRIVATE PresetShapeFormula.cpp PresetPath.cpp PresetRun.cpp PresetCatalogue.cpp)
+target_sources(vk_dox_shared PRIVATE PresetShapeFormula.cpp PresetPath.cpp PresetRun.cpp PresetCatalogue.cpp PresetFigures.cpp)

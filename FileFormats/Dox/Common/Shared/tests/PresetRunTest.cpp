@@ -274,4 +274,67 @@ TEST(PresetCatalogue, EveryPlainFigureDrawsInItsBounds) {
   }
 }
 
+const int32_t kNone[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+TEST(PresetCatalogue, FiguresFromFormulas) {
+  {
+    // The default apex sits at the top centre; the text box is the lower
+    // left quarter band.
+    Canvas c;
+    double t[4];
+    ASSERT_EQ(DrawType(&c, 5, t, kNone), 1);
+    EXPECT_TRUE(c.Blue(120, 200));
+    EXPECT_TRUE(c.White(30, 30));
+    EXPECT_TRUE(c.White(210, 30));
+    const double expected[4] = {12, 120, 108, 72};
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(t[i], expected[i]);
+  }
+  {
+    // Apex value 0: a right triangle with the right angle at the bottom left.
+    Canvas c, same;
+    double t[4];
+    const int32_t apex0[8] = {0, -1, -1, -1, -1, -1, -1, -1};
+    const int32_t unused[8] = {0, -1, -1, -1, -1, 1234, -1, -1};
+    ASSERT_EQ(DrawType(&c, 5, t, apex0), 1);
+    ASSERT_EQ(DrawType(&same, 5, t, unused), 1);
+    EXPECT_TRUE(c.Blue(20, 40));
+    EXPECT_TRUE(c.White(200, 40));
+    EXPECT_EQ(c.bytes, same.bytes);  // a slot the figure does not use changes nothing
+  }
+  {
+    // The can's text box runs from 5400 to 18900.
+    Canvas c;
+    double t[4];
+    ASSERT_EQ(DrawType(&c, 22, t, kNone), 1);
+    EXPECT_DOUBLE_EQ(t[1], 12 + 54);
+    EXPECT_DOUBLE_EQ(t[3], 135);
+  }
+  {
+    // The sun's text box follows its adjust value; the no-smoking sign's
+    // does not.
+    double a[4], b[4];
+    const int32_t other[8] = {3000, -1, -1, -1, -1, -1, -1, -1};
+    Canvas c1, c2, c3, c4;
+    DrawType(&c1, 183, a, kNone);
+    DrawType(&c2, 183, b, other);
+    EXPECT_NE(a[0], b[0]);
+    DrawType(&c3, 57, a, kNone);
+    DrawType(&c4, 57, b, other);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], b[i]);
+    EXPECT_NE(c3.bytes, c4.bytes);
+  }
+}
+
+TEST(PresetCatalogue, EveryFigureDraws) {
+  int drawn = 0;
+  for (int32_t type = -1; type <= 210; ++type) {
+    Canvas c;
+    double t[4];
+    ASSERT_EQ(DrawType(&c, type, t, kNone), 1) << type;
+    for (double v : t) EXPECT_TRUE(std::isfinite(v)) << type;
+    if (c.Count(0xFFFFFF) < kSize * kSize - 100) ++drawn;
+  }
+  EXPECT_EQ(drawn, 42 + 86);
+}
+
 }  // namespace
