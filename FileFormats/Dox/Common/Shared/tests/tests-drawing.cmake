@@ -8,3 +8,4 @@ vk_add_test(dox_shared_dml_libreoffice_compare SOURCES DmlLibreOfficeCompareTest
 vk_add_test(dox_shared_office_package_probe SOURCES OfficePackageProbeTest.cpp LIBS vk_dox_shared ENV VK_PYTHON=/usr/bin/python3)
 vk_add_test(dox_shared_preset_shape SOURCES PresetShapeTest.cpp LIBS vk_dox_shared)
 vk_add_test(dox_shared_preset_run SOURCES PresetRunTest.cpp LIBS vk_dox_shared)
+vk_add_test(dox_shared_preset_libreoffice_compare SOURCES PresetLibreOfficeCompareTest.cpp LIBS vk_dox_shared)
