@@ -3,6 +3,7 @@
 #ifndef VK_DML_GEOMETRY_H
 #define VK_DML_GEOMETRY_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -109,5 +110,15 @@ struct DmlOperandScope {
 double DmlShape_ResolveOperand(const char* text, size_t length, const DmlOperandScope& scope,
                                double scale);
 double DmlShape_EvalFormula(const char* formula, const DmlOperandScope& scope);
+
+// The pieces of operand resolution, for programs compiled ahead of drawing.
+// A numeric operand's value (digits up to the first other character).
+bool DmlShape_NumericOperand(const char* text, size_t length, double* number);
+// A built-in name's number (case-insensitive), or -1.
+int32_t DmlShape_FindBuiltIn(const char* text, size_t length);
+double DmlShape_BuiltInValue(int32_t builtIn, const DmlOperandScope& scope);
+// The operand texts after the operator, each cut to the name capacity.
+void DmlShape_SplitOperands(const char* operands, const char* texts[3], size_t lengths[3]);
+double DmlShape_ApplyOperator(DmlFormulaOperator op, double x, double y, double z);
 
 #endif

@@ -56,31 +56,40 @@ constexpr BuiltIn kBuiltIns[] = {
     {Pack("7cd8"), kConstant, 18900000},
 };
 
-bool LookUpBuiltIn(const char* text, size_t length, const DmlOperandScope& s, double* value) {
-  if (length > 5) return false;
+int32_t FindBuiltIn(const char* text, size_t length) {
+  if (length > 5) return -1;
   uint64_t key = 0;
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     key = key << 8 | static_cast<uint8_t>(c);
   }
+  for (size_t i = 0; i < sizeof kBuiltIns / sizeof kBuiltIns[0]; ++i)
+    if (kBuiltIns[i].key == key) return static_cast<int32_t>(i);
+  return -1;
+}
+
+double BuiltInValue(const BuiltIn& b, const DmlOperandScope& s) {
   const double w = s.width, h = s.height, ss = w < h ? w : h;
-  for (const BuiltIn& b : kBuiltIns) {
-    if (b.key != key) continue;
-    switch (b.base) {
-      case kLeft: *value = s.left; break;
-      case kTop: *value = s.top; break;
-      case kRight: *value = s.left + w; break;
-      case kBottom: *value = s.top + h; break;
-      case kWidth: *value = w / b.operand; break;
-      case kHeight: *value = h / b.operand; break;
-      case kShort: *value = ss / b.operand; break;
-      case kLong: *value = w < h ? h : w; break;
-      case kConstant: *value = b.operand; break;
-    }
-    return true;
+  switch (b.base) {
+    case kLeft: return s.left;
+    case kTop: return s.top;
+    case kRight: return s.left + w;
+    case kBottom: return s.top + h;
+    case kWidth: return w / b.operand;
+    case kHeight: return h / b.operand;
+    case kShort: return ss / b.operand;
+    case kLong: return w < h ? h : w;
+    case kConstant: return b.operand;
   }
-  return false;
+  return 0;
+}
+
+bool LookUpBuiltIn(const char* text, size_t length, const DmlOperandScope& s, double* value) {
+  const int32_t i = FindBuiltIn(text, length);
+  if (i < 0) return false;
+  *value = BuiltInValue(kBuiltIns[i], s);
+  return true;
 }
 
 bool NameEquals(const char* name, const char* text, size_t length) {
@@ -130,23 +139,38 @@ int32_t DmlShape_LookupAdjust(const DmlAdjust* adjusts, const char* name) {
   return -1;
 }
 
+bool DmlShape_NumericOperand(const char* text, size_t length, double* number) {
+  if (text == nullptr || length == 0 || !LooksNumeric(text, length)) return false;
+  // Digits up to the first other character.
+  long long value = 0;
+  size_t i = text[0] == '-' ? 1 : 0;
+  for (; i < length && IsDigit(text[i]); ++i) {
+    if (value > (INT64_MAX - 9) / 10) {  // saturates, as a long conversion does
+      value = INT64_MAX;
+      break;
+    }
+    value = value * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') value = -value;
+  *number = static_cast<double>(value);
+  return true;
+}
+
+int32_t DmlShape_FindBuiltIn(const char* text, size_t length) {
+  return text == nullptr ? -1 : FindBuiltIn(text, length);
+}
+
+double DmlShape_BuiltInValue(int32_t builtIn, const DmlOperandScope& scope) {
+  if (builtIn < 0 || builtIn >= static_cast<int32_t>(sizeof kBuiltIns / sizeof kBuiltIns[0]))
+    return 0;
+  return BuiltInValue(kBuiltIns[builtIn], scope);
+}
+
 double DmlShape_ResolveOperand(const char* text, size_t length, const DmlOperandScope& scope,
                                double scale) {
   if (text == nullptr || length == 0) return 0;
-  if (LooksNumeric(text, length)) {
-    // Digits up to the first other character.
-    long long value = 0;
-    size_t i = text[0] == '-' ? 1 : 0;
-    for (; i < length && IsDigit(text[i]); ++i) {
-      if (value > (INT64_MAX - 9) / 10) {  // saturates, as a long conversion does
-        value = INT64_MAX;
-        break;
-      }
-      value = value * 10 + (text[i] - '0');
-    }
-    if (text[0] == '-') value = -value;
-    return static_cast<double>(value) * scale;
-  }
+  double number = 0;
+  if (DmlShape_NumericOperand(text, length, &number)) return number * scale;
   double value = 0;
   if (LookUpBuiltIn(text, length, scope, &value)) return value;
   if (scope.adjusts != nullptr) {
@@ -202,16 +226,9 @@ DmlFormulaOperator DmlShape_ParseFormulaOperator(const char* formula, int32_t* o
   return DmlOpNone;
 }
 
-double DmlShape_EvalFormula(const char* formula, const DmlOperandScope& scope) {
-  int32_t operands = 0, length = 0;
-  const DmlFormulaOperator op = DmlShape_ParseFormulaOperator(formula, &operands, &length);
-  if (op == DmlOpNone) return 0;
-
+void DmlShape_SplitOperands(const char* p, const char* texts[3], size_t lengths[3]) {
   // Up to three space-separated operands, each cut to the name capacity;
   // later ones are dropped.
-  const char* texts[3] = {"", "", ""};
-  size_t lengths[3] = {0, 0, 0};
-  const char* p = formula + length;
   for (int i = 0; i < 3; ++i) {
     while (*p == ' ') ++p;
     if (*p == '\0') break;
@@ -221,12 +238,10 @@ double DmlShape_EvalFormula(const char* formula, const DmlOperandScope& scope) {
     lengths[i] = n < kDmlNameCapacity - 1 ? n : kDmlNameCapacity - 1;
     p += n;
   }
-  auto operand = [&](int i) { return DmlShape_ResolveOperand(texts[i], lengths[i], scope, 1); };
-  const double x = operand(0);
-  const double y = operands >= 2 ? operand(1) : 0;
-  const double z = operands >= 3 ? operand(2) : 0;
-  const double toRadians = kPi / kAngleUnitsPerHalfTurn;
+}
 
+double DmlShape_ApplyOperator(DmlFormulaOperator op, double x, double y, double z) {
+  const double toRadians = kPi / kAngleUnitsPerHalfTurn;
   switch (op) {
     case DmlOpMulDiv: return x * y / z;
     case DmlOpAddSub: return x + y - z;
@@ -248,6 +263,21 @@ double DmlShape_EvalFormula(const char* formula, const DmlOperandScope& scope) {
     case DmlOpNone: break;
   }
   return 0;
+}
+
+double DmlShape_EvalFormula(const char* formula, const DmlOperandScope& scope) {
+  int32_t operands = 0, length = 0;
+  const DmlFormulaOperator op = DmlShape_ParseFormulaOperator(formula, &operands, &length);
+  if (op == DmlOpNone) return 0;
+
+  const char* texts[3] = {"", "", ""};
+  size_t lengths[3] = {0, 0, 0};
+  DmlShape_SplitOperands(formula + length, texts, lengths);
+  auto operand = [&](int i) { return DmlShape_ResolveOperand(texts[i], lengths[i], scope, 1); };
+  const double x = operand(0);
+  const double y = operands >= 2 ? operand(1) : 0;
+  const double z = operands >= 3 ? operand(2) : 0;
+  return DmlShape_ApplyOperator(op, x, y, z);
 }
 
 double DmlShape_EvalGuideFormula(pugi::xml_node guide, const DmlAdjust* adjusts,

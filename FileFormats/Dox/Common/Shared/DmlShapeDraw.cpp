@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <pugixml.hpp>
 
 #include "DmlGeometry.h"
 #include "DmlPresetDefinitions.h"
+#include "DmlPresetProgram.h"
 #include "DmlShape.h"
 #include "DrawObjects.h"
 #include "vkbitmap.h"
@@ -60,56 +62,82 @@ uint32_t ShadedColor(uint32_t color, int32_t mode) {
   return out;
 }
 
+// Where a shape goes: its box, mirroring and rotation, and its picture.
+struct Placement {
+  double x, y, width, height;
+  int32_t flipH, flipV;
+  float rotation;
+  BITMAPHANDLE* picture;
+  bool hasPicture;
+};
+
+// A path command with its operands as numbers of the path's own space.
+struct Command {
+  int32_t kind;
+  double v[6];
+};
+
 class PathBuilder {
  public:
-  PathBuilder(const DmlGeometry& g, const DmlPath& path, vkdrw::GraphicsPath* out,
+  PathBuilder(const Placement& g, double pathWidth, double pathHeight, vkdrw::GraphicsPath* out,
               bool closeWithLine)
       : g_(g), out_(out), closeWithLine_(closeWithLine) {
-    sx_ = path.width != 0 ? g.width / path.width : 1;
-    sy_ = path.height != 0 ? g.height / path.height : 1;
+    sx_ = pathWidth != 0 ? g.width / pathWidth : 1;
+    sy_ = pathHeight != 0 ? g.height / pathHeight : 1;
   }
 
-  int32_t Run(const DmlPath& path) {
+  int32_t Run(const Command* commands, size_t count) {
     bool figureDue = true;
-    for (pugi::xml_node command : path.commands) {
+    for (size_t i = 0; i < count; ++i) {
+      const Command& command = commands[i];
       if (figureDue) {
         out_->StartFigure();
         figureDue = false;
       }
-      const char* name = command.name();
       int32_t status = 1;
-      if (std::strcmp(name, "moveTo") == 0) {
-        current_ = start_ = Point(command.child("pt"));
-        status = out_->StartFigure();
-      } else if (std::strcmp(name, "lnTo") == 0) {
-        const PointD p = Point(command.child("pt"));
-        status = Line(current_, p);
-        current_ = p;
-      } else if (std::strcmp(name, "quadBezTo") == 0) {
-        pugi::xml_node q = command.child("pt");
-        const PointD c = Point(q), e = Point(q.next_sibling("pt"));
-        // The same curve as a cubic: control points two thirds of the way
-        // from each end to the quadratic's control point.
-        const PointD c1{current_.x + 2.0 / 3 * (c.x - current_.x),
-                        current_.y + 2.0 / 3 * (c.y - current_.y)};
-        const PointD c2{e.x + 2.0 / 3 * (c.x - e.x), e.y + 2.0 / 3 * (c.y - e.y)};
-        status = Bezier(current_, c1, c2, e);
-        current_ = e;
-      } else if (std::strcmp(name, "cubicBezTo") == 0) {
-        pugi::xml_node p1 = command.child("pt");
-        pugi::xml_node p2 = p1.next_sibling("pt");
-        const PointD c1 = Point(p1), c2 = Point(p2), e = Point(p2.next_sibling("pt"));
-        status = Bezier(current_, c1, c2, e);
-        current_ = e;
-      } else if (std::strcmp(name, "arcTo") == 0) {
-        status = Arc(command);
-      } else if (std::strcmp(name, "close") == 0) {
-        if (closeWithLine_) {
-          Line(current_, start_);  // not checked: the figure is complete either way
-        } else {
-          status = out_->CloseFigure();
+      switch (command.kind) {
+        case DmlCmdMoveTo:
+          current_ = start_ = Point(command.v[0], command.v[1]);
+          status = out_->StartFigure();
+          break;
+        case DmlCmdLineTo: {
+          const PointD p = Point(command.v[0], command.v[1]);
+          status = Line(current_, p);
+          current_ = p;
+          break;
         }
-        figureDue = true;
+        case DmlCmdQuadTo: {
+          const PointD c = Point(command.v[0], command.v[1]), e = Point(command.v[2], command.v[3]);
+          // The same curve as a cubic: control points two thirds of the way
+          // from each end to the quadratic's control point.
+          const PointD c1{current_.x + 2.0 / 3 * (c.x - current_.x),
+                          current_.y + 2.0 / 3 * (c.y - current_.y)};
+          const PointD c2{e.x + 2.0 / 3 * (c.x - e.x), e.y + 2.0 / 3 * (c.y - e.y)};
+          status = Bezier(current_, c1, c2, e);
+          current_ = e;
+          break;
+        }
+        case DmlCmdCubicTo: {
+          const PointD c1 = Point(command.v[0], command.v[1]);
+          const PointD c2 = Point(command.v[2], command.v[3]);
+          const PointD e = Point(command.v[4], command.v[5]);
+          status = Bezier(current_, c1, c2, e);
+          current_ = e;
+          break;
+        }
+        case DmlCmdArcTo:
+          status = Arc(command.v[0], command.v[1], command.v[2], command.v[3]);
+          break;
+        case DmlCmdClose:
+          if (closeWithLine_) {
+            Line(current_, start_);  // not checked: the figure is complete either way
+          } else {
+            status = out_->CloseFigure();
+          }
+          figureDue = true;
+          break;
+        default:
+          break;
       }
       if (status != 1) return status;
     }
@@ -118,10 +146,7 @@ class PathBuilder {
 
  private:
   // A point of the path in page units, before mirroring and rotation.
-  PointD Point(pugi::xml_node pt) const {
-    return PointD{g_.Operand(pt.attribute("x").value(), 1) * sx_ + g_.x,
-                  g_.Operand(pt.attribute("y").value(), 1) * sy_ + g_.y};
-  }
+  PointD Point(double x, double y) const { return PointD{x * sx_ + g_.x, y * sy_ + g_.y}; }
 
   PointD Placed(PointD p) const {
     DmlShape_TransformPoints(g_.flipH, g_.flipV, &p, 1, g_.rotation, g_.x, g_.y, g_.width,
@@ -139,13 +164,11 @@ class PathBuilder {
     return out_->AddBezier(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
   }
 
-  int32_t Arc(pugi::xml_node command) {
-    const double wR = g_.Operand(command.attribute("wR").value(), 1);
-    const double hR = g_.Operand(command.attribute("hR").value(), 1);
+  int32_t Arc(double wR, double hR, double startAngle, double sweepAngle) {
     const double rx = wR * sx_, ry = hR * sy_;
     if (rx == 0 || ry == 0) return 1;
-    const double start = g_.Operand(command.attribute("stAng").value(), 1) / kAngleUnitsPerDegree;
-    const double sweep = g_.Operand(command.attribute("swAng").value(), 1) / kAngleUnitsPerDegree;
+    const double start = startAngle / kAngleUnitsPerDegree;
+    const double sweep = sweepAngle / kAngleUnitsPerDegree;
     // Formulas can yield infinities or not-a-number (a square root of a
     // negative value); such an arc has no place to go.
     if (!std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(start) ||
@@ -188,7 +211,7 @@ class PathBuilder {
     return 1;
   }
 
-  const DmlGeometry& g_;
+  const Placement& g_;
   vkdrw::GraphicsPath* out_;
   bool closeWithLine_;
   double sx_ = 1, sy_ = 1;
@@ -207,7 +230,7 @@ void FillShaded(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, vkdrw::Brush* 
 }
 
 // The shape's picture, sized to its box and clipped to the path.
-int32_t DrawPicture(const DmlGeometry& g, vkdrw::Engine* engine, vkdrw::GraphicsPath* path) {
+int32_t DrawPicture(const Placement& g, vkdrw::Engine* engine, vkdrw::GraphicsPath* path) {
   int32_t status = DrawObjs_SetClip(engine, path, 2);
   if (status != 1) return status;
   BITMAPHANDLE copy{};
@@ -226,6 +249,75 @@ int32_t DrawPicture(const DmlGeometry& g, vkdrw::Engine* engine, vkdrw::Graphics
   V_FreeBitmap(&copy);
   DrawObjs_ResetClipAlt(engine);
   return status;
+}
+
+Placement PlacementOf(const DmlGeometry& g) {
+  return Placement{g.x, g.y, g.width, g.height, g.flipH, g.flipV, g.rotation, g.picture,
+                   g.hasPicture != 0};
+}
+
+// A command of a working record, its operands resolved from their text.
+Command ReadCommand(const DmlGeometry& g, pugi::xml_node command) {
+  Command out{DmlCmdOther, {0, 0, 0, 0, 0, 0}};
+  const char* name = command.name();
+  auto point = [&](pugi::xml_node pt, int slot) {
+    out.v[slot] = g.Operand(pt.attribute("x").value(), 1);
+    out.v[slot + 1] = g.Operand(pt.attribute("y").value(), 1);
+  };
+  if (std::strcmp(name, "moveTo") == 0 || std::strcmp(name, "lnTo") == 0) {
+    out.kind = name[0] == 'm' ? DmlCmdMoveTo : DmlCmdLineTo;
+    point(command.child("pt"), 0);
+  } else if (std::strcmp(name, "quadBezTo") == 0) {
+    out.kind = DmlCmdQuadTo;
+    pugi::xml_node q = command.child("pt");
+    point(q, 0);
+    point(q.next_sibling("pt"), 2);
+  } else if (std::strcmp(name, "cubicBezTo") == 0) {
+    out.kind = DmlCmdCubicTo;
+    pugi::xml_node p1 = command.child("pt");
+    pugi::xml_node p2 = p1.next_sibling("pt");
+    point(p1, 0);
+    point(p2, 2);
+    point(p2.next_sibling("pt"), 4);
+  } else if (std::strcmp(name, "arcTo") == 0) {
+    out.kind = DmlCmdArcTo;
+    out.v[0] = g.Operand(command.attribute("wR").value(), 1);
+    out.v[1] = g.Operand(command.attribute("hR").value(), 1);
+    out.v[2] = g.Operand(command.attribute("stAng").value(), 1);
+    out.v[3] = g.Operand(command.attribute("swAng").value(), 1);
+  } else if (std::strcmp(name, "close") == 0) {
+    out.kind = DmlCmdClose;
+  }
+  return out;
+}
+
+// Builds one path, then fills it (brush, then picture) and strokes it.
+int32_t DrawPath(const Placement& placement, double pathWidth, double pathHeight, int32_t fill,
+                 int32_t fillMode, int32_t stroke, const Command* commands, size_t count,
+                 vkdrw::Engine* engine, vkdrw::Brush* brush, vkdrw::Pen* pen) {
+  const bool closeWithLine = V_Drw_GetDefaultEngine() == vkdrw::EngineKindRaster;
+  vkdrw::GraphicsPath* out = DrawObjs_CreatePath(engine);
+  if (out == nullptr) return -1;
+  PathBuilder builder(placement, pathWidth, pathHeight, out, closeWithLine);
+  const int32_t status = builder.Run(commands, count);
+  if (status != 1) {
+    DrawObjs_DisposeIfSet(engine, out);
+    return status;
+  }
+  if (fill && fillMode != DmlFillNone && brush != nullptr) {
+    if (fillMode == DmlFillNormal) DrawObjs_FillPath(engine, out, brush);
+    else FillShaded(engine, out, brush, fillMode);
+  }
+  if (placement.hasPicture && fill && fillMode != DmlFillNone) {
+    const int32_t pictureStatus = DrawPicture(placement, engine, out);
+    if (pictureStatus != 1) {
+      DrawObjs_DisposeIfSet(engine, out);
+      return pictureStatus;
+    }
+  }
+  if (stroke && pen != nullptr) DrawObjs_StrokePath(engine, out, pen);
+  DrawObjs_DisposeIfSet(engine, out);
+  return 1;
 }
 
 }  // namespace
@@ -280,31 +372,21 @@ int32_t DmlShape_DrawCustomGeometry(DmlGeometry* geometry, vkdrw::Engine* engine
                                     vkdrw::Brush* brush, vkdrw::Pen* pen) {
   if (geometry == nullptr || engine == nullptr) return VK_ERR_INVALID_PARAMETER;
   if (geometry->pathCount == 0) return 1;
-  const bool closeWithLine = V_Drw_GetDefaultEngine() == vkdrw::EngineKindRaster;
-  for (const DmlPath& path : geometry->paths) {
-    vkdrw::GraphicsPath* out = DrawObjs_CreatePath(engine);
-    if (out == nullptr) return -1;
-    PathBuilder builder(*geometry, path, out, closeWithLine);
-    const int32_t status = builder.Run(path);
-    if (status != 1) {
-      DrawObjs_DisposeIfSet(engine, out);
-      return status;
+  try {
+    const Placement placement = PlacementOf(*geometry);
+    std::vector<Command> commands;
+    for (const DmlPath& path : geometry->paths) {
+      commands.clear();
+      for (pugi::xml_node command : path.commands) commands.push_back(ReadCommand(*geometry, command));
+      const int32_t status = DrawPath(placement, path.width, path.height, path.fill, path.fillMode,
+                                      path.stroke, commands.data(), commands.size(), engine,
+                                      brush, pen);
+      if (status != 1) return status;
     }
-    if (path.fill && path.fillMode != DmlFillNone && brush != nullptr) {
-      if (path.fillMode == DmlFillNormal) DrawObjs_FillPath(engine, out, brush);
-      else FillShaded(engine, out, brush, path.fillMode);
-    }
-    if (geometry->hasPicture && path.fill && path.fillMode != DmlFillNone) {
-      const int32_t pictureStatus = DrawPicture(*geometry, engine, out);
-      if (pictureStatus != 1) {
-        DrawObjs_DisposeIfSet(engine, out);
-        return pictureStatus;
-      }
-    }
-    if (path.stroke && pen != nullptr) DrawObjs_StrokePath(engine, out, pen);
-    DrawObjs_DisposeIfSet(engine, out);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return -1;
   }
-  return 1;
 }
 
 int32_t DmlShape_DrawPresetCore(const char* name, vkdrw::Engine* engine, vkdrw::Brush* brush,
@@ -314,20 +396,66 @@ int32_t DmlShape_DrawPresetCore(const char* name, vkdrw::Engine* engine, vkdrw::
   if (textRect != nullptr) std::memset(textRect, 0, 4 * sizeof(double));
   if (name == nullptr || engine == nullptr) return VK_ERR_INVALID_PARAMETER;
   try {
-    const pugi::xml_document* definitions = DmlPresetDefinitions();
-    if (definitions == nullptr) return 2;
-    DmlGeometry geometry;
-    int32_t status = DmlShape_PrepareGeometry(&geometry, *definitions, name, adjusts, flipH,
-                                              flipV, rotation, x, y, width, height, picture);
-    if (status == 1) status = DmlShape_DrawCustomGeometry(&geometry, engine, brush, pen);
-    if (status == 1 && textRect != nullptr) {
-      textRect[0] = geometry.textLeft;
-      textRect[1] = geometry.textTop;
-      textRect[2] = geometry.textRight;
-      textRect[3] = geometry.textBottom;
+    if (DmlPresetDefinitions() == nullptr) return 2;
+    const DmlPresetProgram* program = DmlPresetProgram_Find(name);
+    if (program == nullptr) return 1;  // nothing to draw
+
+    int32_t adjustValues[kDmlAdjustCount];
+    for (int32_t i = 0; i < program->adjustCount; ++i) {
+      adjustValues[i] = program->adjustDefaults[i];
+      // The caller's values are in the order of the shape's own adjust list.
+      if (adjusts != nullptr && adjusts[i] != -1) adjustValues[i] = adjusts[i];
     }
-    geometry.Free();
-    return status;
+    const DmlOperandScope scope{nullptr, nullptr, 0, nullptr, 0, 0, width, height};
+    const size_t guideCount = program->guides.size();
+    double stackGuides[256];
+    std::vector<double> heapGuides;
+    double* guides = stackGuides;
+    if (guideCount > sizeof stackGuides / sizeof stackGuides[0]) {
+      heapGuides.resize(guideCount);
+      guides = heapGuides.data();
+    }
+    auto value = [&](const DmlOperandRef& ref) {
+      return DmlPresetProgram_Value(ref, adjustValues, guides, scope);
+    };
+    for (size_t i = 0; i < guideCount; ++i) {
+      const DmlProgramGuide& g = program->guides[i];
+      guides[i] = g.op == DmlOpNone ? 0
+                                    : DmlShape_ApplyOperator(g.op, value(g.operands[0]),
+                                                             value(g.operands[1]),
+                                                             value(g.operands[2]));
+    }
+
+    const Placement placement{x, y, width, height, flipH, flipV, rotation, picture,
+                              picture != nullptr && (picture->Flags & 1u) != 0};
+    std::vector<Command> commands;
+    for (const DmlProgramPath& path : program->paths) {
+      commands.resize(path.commandCount);
+      for (size_t i = 0; i < path.commandCount; ++i) {
+        const DmlProgramCommand& c = program->commands[path.firstCommand + i];
+        commands[i].kind = c.kind;
+        for (int k = 0; k < 6; ++k) commands[i].v[k] = value(c.operands[k]);
+      }
+      const int32_t status =
+          DrawPath(placement, path.hasWidth ? path.width : width,
+                   path.hasHeight ? path.height : height, path.fill, path.fillMode, path.stroke,
+                   commands.data(), commands.size(), engine, brush, pen);
+      if (status != 1) return status;
+    }
+
+    if (textRect != nullptr && program->hasRect) {
+      for (int i = 0; i < 4; ++i)
+        if (program->rectHas[i]) textRect[i] = value(program->rect[i]);
+      // The published "pie" names its corners out of order; a rectangle
+      // turned inside out holds no text, so the whole box does.
+      if (textRect[2] < textRect[0] || textRect[3] < textRect[1]) {
+        textRect[0] = 0;
+        textRect[1] = 0;
+        textRect[2] = width;
+        textRect[3] = height;
+      }
+    }
+    return 1;
   } catch (const std::bad_alloc&) {
     return -1;
   }

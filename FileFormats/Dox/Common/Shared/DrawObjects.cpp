@@ -102,6 +102,52 @@ int32_t DrawObjs_DrawAndFillPath(vkdrw::Engine* engine, vkdrw::GraphicsPath* pat
   return engine->DrawPath(pen, brush, path);
 }
 
+int32_t DrawObjs_PathAddBeziers(vkdrw::Engine* engine, vkdrw::GraphicsPath* path,
+                                const vkdrw::PointD* points, int32_t count) {
+  if (path == nullptr || (points == nullptr && count > 0)) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = 1;
+  for (int32_t k = 3; k < count; k += 3)
+    status = path->AddBezier(points[k - 3].x, points[k - 3].y, points[k - 2].x, points[k - 2].y,
+                             points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+  return status;
+}
+
+int32_t DrawObjs_PathAddPoints(vkdrw::Engine* engine, vkdrw::GraphicsPath* path,
+                               const vkdrw::PointD* points, const uint8_t* types, int32_t count,
+                               int32_t ignored) {
+  if (count <= 0) return 1;
+  if (path == nullptr || points == nullptr || types == nullptr) return VK_ERR_INVALID_PARAMETER;
+  vkdrw::PointD current = points[0];
+  for (int32_t i = 0; i < count; ++i) {
+    switch (types[i]) {
+      case 1: current = points[i]; break;
+      case 2: {
+        const int32_t status = path->AddLine(current.x, current.y, points[i].x, points[i].y);
+        if (status != 1) return status;
+        current = points[i];
+        break;
+      }
+      case 4: {
+        // A curve cut short at the end of the list has no end point to go
+        // to; it is left out rather than read past the points.
+        if (i + 2 >= count) return 1;
+        const vkdrw::PointD bezier[4] = {current, points[i], points[i + 1], points[i + 2]};
+        const int32_t status = DrawObjs_PathAddBeziers(engine, path, bezier, 4);
+        if (status != 1) return status;
+        current = points[i + 2];
+        i += 2;
+        break;
+      }
+      case 6:
+        path->StartFigure();
+        current = points[i];
+        break;
+      default: break;
+    }
+  }
+  return 1;
+}
+
 int32_t DrawObjs_SetClip(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, int32_t mode) {
   int32_t combine = vkdrw::CombineIntersect;
   switch (mode) {

@@ -40,6 +40,17 @@ int32_t DrawObjs_FillPath(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, vkdr
 int32_t DrawObjs_DrawAndFillPath(vkdrw::Engine* engine, vkdrw::GraphicsPath* path,
                                  vkdrw::Pen* pen, vkdrw::Brush* brush);
 
+// Adds Beziers p[k-3] .. p[k] for k = 3, 6, 9 ... below count; a failing
+// segment does not stop the following ones. The last result, or 1.
+int32_t DrawObjs_PathAddBeziers(vkdrw::Engine* engine, vkdrw::GraphicsPath* path,
+                                const vkdrw::PointD* points, int32_t count);
+// Adds coded points: 1 sets the current point, 2 a line to the point, 4 a
+// Bezier through this and the next point to the one after, 6 starts a figure
+// at the point; other codes are skipped.
+int32_t DrawObjs_PathAddPoints(vkdrw::Engine* engine, vkdrw::GraphicsPath* path,
+                               const vkdrw::PointD* points, const uint8_t* types, int32_t count,
+                               int32_t ignored);
+
 // Clip modes: 2 replace, 3 exclude, 4 union, 5 xor, anything else intersect.
 int32_t DrawObjs_SetClip(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, int32_t mode);
 int32_t DrawObjs_ResetClipAlt(vkdrw::Engine* engine);

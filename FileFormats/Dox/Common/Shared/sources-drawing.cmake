@@ -17,6 +17,7 @@ target_sources(vk_dox_shared PRIVATE
   DmlPresetDefinitions.cpp
   DmlGeometry.cpp
   DmlGuideFormula.cpp
+  DmlPresetProgram.cpp
 )
 target_sources(vk_dox_shared PRIVATE
   DrawObjects.cpp
@@ -25,3 +26,4 @@ target_sources(vk_dox_shared PRIVATE
 )
 target_link_libraries(vk_dox_shared PUBLIC vkdrw)
 target_sources(vk_dox_shared PRIVATE OfficePackageProbe.cpp)
+target_sources(vk_dox_shared PRIVATE PresetShapeFormula.cpp PresetPath.cpp PresetRun.cpp PresetCatalogue.cpp PresetFigures.cpp)

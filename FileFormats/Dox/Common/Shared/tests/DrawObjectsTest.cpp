@@ -1,7 +1,10 @@
 // Pens and brushes made from the shared line and fill style values.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "DrawObjects.h"
+#include "vkstatus.h"
 
 namespace {
 
@@ -63,6 +66,53 @@ TEST(DrawObjects, BrushesFollowTheFillType) {
   EXPECT_EQ(brush->GetColor(), 0xFFFFu);  // alpha 0xFF, red 0xFF
   DrawObjs_DisposeIfSet(h.e, brush);
   EXPECT_EQ(DrawObjs_DisposeIfSet(h.e, nullptr), 1);
+}
+
+// Coded points become lines, Beziers and figures; a curve cut short at the
+// end of the list is left out instead of reading past the points.
+TEST(DrawObjects, PathAddPointsFollowsTheCodes) {
+  vkdrw::Engine* engine = nullptr;
+  ASSERT_EQ(V_Drw_Create(1, &engine), 1);
+  struct Case {
+    std::vector<vkdrw::PointD> points;
+    std::vector<uint8_t> types;
+    int32_t count;  // points the path gets
+    double firstX;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {10, 0}, {10, 10}}, {6, 2, 2}, 3, 0},
+      {{{0, 0}, {5, 5}, {1, 9}, {7, 3}, {0, 0}}, {6, 4, 4, 2, 2}, 5, 0},
+      {{{0, 0}, {50, 50}, {10, 0}}, {6, 1, 2}, 2, 50},     // 1 moves without drawing
+      {{{0, 0}, {5, 5}, {1, 9}}, {6, 4, 4}, 0, 0},        // a Bezier without its end point
+      {{{0, 0}, {3, 3}, {10, 0}}, {6, 9, 2}, 2, 0},       // unknown codes are skipped
+  };
+  for (const Case& c : cases) {
+    vkdrw::GraphicsPath* path = DrawObjs_CreatePath(engine);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(DrawObjs_PathAddPoints(engine, path, c.points.data(), c.types.data(),
+                                     static_cast<int32_t>(c.points.size()), 0),
+              1);
+    vkdrw::PathData* data = nullptr;
+    ASSERT_EQ(path->GetPathData(&data), 1);
+    EXPECT_EQ(data->GetCount(), c.count);
+    if (c.count > 0) {
+      EXPECT_EQ(data->GetPoints()[0].x, c.firstX);
+    }
+    DrawObjs_DisposeIfSet(engine, data);
+    DrawObjs_DisposeIfSet(engine, path);
+  }
+  vkdrw::GraphicsPath* path = DrawObjs_CreatePath(engine);
+  const vkdrw::PointD chain[7] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
+  EXPECT_EQ(DrawObjs_PathAddBeziers(engine, path, chain, 7), 1);
+  vkdrw::PathData* data = nullptr;
+  ASSERT_EQ(path->GetPathData(&data), 1);
+  EXPECT_EQ(data->GetCount(), 7);  // two segments sharing a point
+  DrawObjs_DisposeIfSet(engine, data);
+  EXPECT_EQ(DrawObjs_PathAddBeziers(engine, path, chain, 3), 1);
+  EXPECT_EQ(DrawObjs_PathAddPoints(engine, path, nullptr, nullptr, 0, 0), 1);
+  EXPECT_EQ(DrawObjs_PathAddPoints(engine, nullptr, chain, nullptr, 3, 0), VK_ERR_INVALID_PARAMETER);
+  DrawObjs_DisposeIfSet(engine, path);
+  V_Drw_Destroy(engine);
 }
 
 }  // namespace
