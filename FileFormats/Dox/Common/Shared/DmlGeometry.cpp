@@ -15,7 +15,9 @@ void CopyName(char* out, const char* text) {
   out[kDmlNameCapacity - 1] = '\0';
 }
 
-int32_t FillModeOf(const char* text, int32_t* fill) {
+}  // namespace
+
+int32_t DmlShape_FillModeOf(const char* text, int32_t* fill) {
   struct Mode {
     const char* name;
     int32_t fill, mode;
@@ -35,8 +37,6 @@ int32_t FillModeOf(const char* text, int32_t* fill) {
   *fill = 0;
   return DmlFillNormal;
 }
-
-}  // namespace
 
 void DmlGeometry::Clear() {
   std::memset(name, 0, sizeof name);
@@ -171,7 +171,7 @@ int32_t DmlShape_ReadDefinition(pugi::xml_node root, DmlGeometry* geometry,
       path.extrusionOk = p.attribute("extrusionOk").as_bool(false) ? 1 : 0;
       path.stroke = p.attribute("stroke").as_bool(true) ? 1 : 0;
       if (pugi::xml_attribute fill = p.attribute("fill")) {
-        path.fillMode = FillModeOf(fill.value(), &path.fill);
+        path.fillMode = DmlShape_FillModeOf(fill.value(), &path.fill);
       }
       path.height = p.attribute("h") ? p.attribute("h").as_double() : geometry->height;
       path.width = p.attribute("w") ? p.attribute("w").as_double() : geometry->width;

@@ -90,6 +90,8 @@ int32_t DmlShape_PrepareGeometry(DmlGeometry* geometry, const pugi::xml_document
 int32_t DmlShape_ReadDefinition(pugi::xml_node root, DmlGeometry* geometry,
                                 const int32_t* adjustValues);
 int32_t DmlShape_LookupAdjust(const DmlAdjust* adjusts, const char* name);
+// The fill mode a path's "fill" text names; *fill says whether it fills at all.
+int32_t DmlShape_FillModeOf(const char* text, int32_t* fill);
 double DmlShape_GuideOperand(const char* text, const DmlAdjust* adjusts, const DmlGuide* guides,
                              int32_t guideCount, double left, double top, double width,
                              double height, double scale);

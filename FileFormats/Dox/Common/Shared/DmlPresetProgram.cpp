@@ -63,27 +63,6 @@ class Resolver {
   std::unordered_map<std::string, int32_t> guides_;
 };
 
-int32_t FillModeOf(const char* text, int32_t* fill) {
-  struct Mode {
-    const char* name;
-    int32_t fill, mode;
-  };
-  static const Mode kModes[] = {{"none", 0, DmlFillNone},
-                                {"normal", 1, DmlFillNormal},
-                                {"darken", 1, DmlFillDarken},
-                                {"darkenLess", 1, DmlFillDarkenLess},
-                                {"lighten", 1, DmlFillLighten},
-                                {"lightenLess", 1, DmlFillLightenLess}};
-  for (const Mode& m : kModes) {
-    if (std::strcmp(text, m.name) == 0) {
-      *fill = m.fill;
-      return m.mode;
-    }
-  }
-  *fill = 0;
-  return DmlFillNormal;
-}
-
 DmlProgramCommand CompileCommand(pugi::xml_node command, const Resolver& resolver) {
   DmlProgramCommand out;
   const char* name = command.name();
@@ -186,7 +165,7 @@ void DmlPresetProgram_Compile(pugi::xml_node shape, DmlPresetProgram* program) {
     DmlProgramPath path;
     path.extrusionOk = p.attribute("extrusionOk").as_bool(false) ? 1 : 0;
     path.stroke = p.attribute("stroke").as_bool(true) ? 1 : 0;
-    if (pugi::xml_attribute fill = p.attribute("fill")) path.fillMode = FillModeOf(fill.value(), &path.fill);
+    if (pugi::xml_attribute fill = p.attribute("fill")) path.fillMode = DmlShape_FillModeOf(fill.value(), &path.fill);
     if (pugi::xml_attribute h = p.attribute("h")) {
       path.hasHeight = 1;
       path.height = h.as_double();

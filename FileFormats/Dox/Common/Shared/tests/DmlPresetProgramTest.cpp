@@ -15,40 +15,23 @@
 #include "DrawObjects.h"
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
+#include "DrawingCanvas.h"
 
 namespace {
 
 constexpr int kSize = 72;
 
-struct Canvas {
-  BITMAPHANDLE h{};
-  std::vector<uint8_t> bytes;
-  vkdrw::Engine* engine = nullptr;
+struct Canvas : DrawingCanvas {
   vkdrw::Brush* brush = nullptr;
   vkdrw::Pen* pen = nullptr;
-  Canvas() {
-    h.uStructSize = VK_BITMAPHANDLE_SIZE;
-    h.Width = kSize;
-    h.Height = kSize;
-    h.BitsPerPixel = 24;
-    h.BytesPerLine = kSize * 3;
-    bytes.assign(size_t(h.BytesPerLine) * kSize, 255);
-    h.Data = bytes.data();
-    h.DataSize = int64_t(bytes.size());
-    h.ViewPerspective = VK_VIEW_TOPLEFT;
-    h.Order = VK_ORDER_BGR;
-    h.Flags = VK_BMF_ALLOCATED;
-    h.XResolution = h.YResolution = 96;
-    EXPECT_EQ(V_Drw_FromBitmap(1, &engine, &h), 1);
+  Canvas() : DrawingCanvas(kSize, kSize, true) {
     if (engine == nullptr) return;
-    engine->SetSmoothingMode(vkdrw::SmoothingOn);
     DrawObjs_MakeBrush(engine, 0xFF3060C0, 0, 0, &brush);
     DrawObjs_MakePen(engine, 0xFF000000, 0, &pen, nullptr, 1);
   }
   ~Canvas() {
     DrawObjs_DisposeIfSet(engine, brush);
     DrawObjs_DisposeIfSet(engine, pen);
-    V_Drw_Destroy(engine);
   }
 };
 

@@ -15,38 +15,15 @@
 #include "DrawObjects.h"
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
+#include "DrawingCanvas.h"
 
 namespace {
 
 const int32_t kNoAdjusts[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 // A white 24-bit bitmap with an engine on it.
-struct Canvas {
-  BITMAPHANDLE h{};
-  std::vector<uint8_t> bytes;
-  vkdrw::Engine* engine = nullptr;
-  Canvas(int w, int hgt) {
-    h.uStructSize = VK_BITMAPHANDLE_SIZE;
-    h.Width = w;
-    h.Height = hgt;
-    h.BitsPerPixel = 24;
-    h.BytesPerLine = ((w * 24 + 31) / 32) * 4;
-    bytes.assign(size_t(h.BytesPerLine) * hgt, 255);
-    h.Data = bytes.data();
-    h.DataSize = int64_t(bytes.size());
-    h.ViewPerspective = VK_VIEW_TOPLEFT;
-    h.Order = VK_ORDER_BGR;
-    h.Flags = VK_BMF_ALLOCATED;
-    h.XResolution = h.YResolution = 96;
-    EXPECT_EQ(V_Drw_FromBitmap(1, &engine, &h), 1);
-    if (engine != nullptr) engine->SetSmoothingMode(vkdrw::SmoothingOn);
-  }
-  ~Canvas() { V_Drw_Destroy(engine); }
-  // 0xRRGGBB
-  uint32_t Rgb(int x, int y) const {
-    const uint8_t* p = bytes.data() + size_t(y) * h.BytesPerLine + x * 3;
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-  }
+struct Canvas : DrawingCanvas {
+  Canvas(int w, int hgt) : DrawingCanvas(w, hgt, true) {}
   // Pixels at least half covered by ink (any channel below the middle).
   std::vector<uint8_t> Mask() const {
     std::vector<uint8_t> m(size_t(h.Width) * h.Height);

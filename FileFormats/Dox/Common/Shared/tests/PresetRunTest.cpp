@@ -11,43 +11,22 @@
 #include "PresetShape.h"
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
+#include "DrawingCanvas.h"
 
 namespace {
 
 constexpr int kSize = 240;
 
-struct Canvas {
-  BITMAPHANDLE h{};
-  std::vector<uint8_t> bytes;
-  vkdrw::Engine* engine = nullptr;
+struct Canvas : DrawingCanvas {
   vkdrw::Brush* brush = nullptr;
   vkdrw::Pen* pen = nullptr;
-  Canvas() {
-    h.uStructSize = VK_BITMAPHANDLE_SIZE;
-    h.Width = kSize;
-    h.Height = kSize;
-    h.BitsPerPixel = 24;
-    h.BytesPerLine = kSize * 3;
-    bytes.assign(size_t(h.BytesPerLine) * kSize, 255);
-    h.Data = bytes.data();
-    h.DataSize = int64_t(bytes.size());
-    h.ViewPerspective = VK_VIEW_TOPLEFT;
-    h.Order = VK_ORDER_BGR;
-    h.Flags = VK_BMF_ALLOCATED;
-    h.XResolution = h.YResolution = 96;
-    EXPECT_EQ(V_Drw_FromBitmap(1, &engine, &h), 1);
+  Canvas() : DrawingCanvas(kSize, kSize, false) {
     DrawObjs_MakeBrush(engine, 0xFFFF0000, 0, 0, &brush);  // blue
     DrawObjs_MakePen(engine, 0xFF000000, 0, &pen, nullptr, 1);
   }
   ~Canvas() {
     DrawObjs_DisposeIfSet(engine, brush);
     DrawObjs_DisposeIfSet(engine, pen);
-    V_Drw_Destroy(engine);
-  }
-  // 0xRRGGBB
-  uint32_t Rgb(int x, int y) const {
-    const uint8_t* p = bytes.data() + size_t(y) * h.BytesPerLine + x * 3;
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
   }
   bool Blue(int x, int y) const { return Rgb(x, y) == 0x0000FF; }
   bool White(int x, int y) const { return Rgb(x, y) == 0xFFFFFF; }
