@@ -2,7 +2,7 @@
 """ocrtruth: test pages with known truth, the accuracy scorer and the floor runner.
 
   truth.py gen   --set NAME --count N --seed S --out DIR [--tiff]
-  truth.py page  --spec JSON --seed S --out BASE [--grey] [--degrade JSON] [--tiff]
+  truth.py page  --design JSON --seed S --out BASE [--grey] [--degrade JSON] [--tiff]
   truth.py check DIR|PAGE.json ...     truth against the rendered ink
   truth.py score TRUTH.json RESULT     RESULT: plain text or a result JSON
   truth.py floor DIR [--engine ocrad|gocr] [--json]
@@ -44,7 +44,7 @@ def cmd_gen(a):
 
 
 def cmd_page(a):
-    t = corpus.make_page(json.loads(a.spec), a.seed, a.out, json.loads(a.degrade), not a.grey,
+    t = corpus.make_page(json.loads(a.design), a.seed, a.out, json.loads(a.degrade), not a.grey,
                          ".tif" if a.tiff else ".png")
     print("%s: %d lines, %d words, %d glyphs" % (t["image"], len(t["lines"]), len(t["words"]), len(t["glyphs"])))
     return 0
@@ -171,7 +171,7 @@ def main(argv=None):
     g.add_argument("--out", required=True)
     g.add_argument("--tiff", action="store_true")
     g = sub.add_parser("page")
-    g.add_argument("--spec", default="{}")
+    g.add_argument("--design", default="{}")
     g.add_argument("--seed", type=int, default=1)
     g.add_argument("--out", required=True)
     g.add_argument("--grey", action="store_true")

@@ -7,9 +7,9 @@ import numpy as np
 from . import degrade, layout, sources
 
 
-def make_page(spec, seed, out_base, degradations=(), bilevel=True, ext=".png"):
+def make_page(design, seed, out_base, degradations=(), bilevel=True, ext=".png"):
     """Renders, degrades and writes <out_base><ext> and <out_base>.json; returns the truth."""
-    page, truth = layout.compose(spec, seed)
+    page, truth = layout.compose(design, seed)
     grey = (255 - page.cov).astype(np.uint8)
     grey, scale = degrade.apply(grey, list(degradations), seed)
     truth = degrade.scale_truth(truth, scale)
@@ -29,20 +29,20 @@ def _pick(rng, seq):
 
 
 def page_plan(set_name, count, seed):
-    """[(name, spec, page seed, degradations, bilevel)] for a named set."""
+    """[(name, design, page seed, degradations, bilevel)] for a named set."""
     fonts = sources.available_fonts()
     plan = []
     for i in range(count):
         ps = int(seed) * 1000 + i
         rng = np.random.default_rng([ps, 3])
-        spec, deg, bilevel = {}, [], True
+        design, deg, bilevel = {}, [], True
         if set_name == "clean300":
-            spec = {"font": fonts[i % len(fonts)], "size_pt": float(_pick(rng, [10, 11, 12, 14])), "dpi": 300}
+            design = {"font": fonts[i % len(fonts)], "size_pt": float(_pick(rng, [10, 11, 12, 14])), "dpi": 300}
         elif set_name == "heldout":
             held = sources.available_fonts(held_out=True)
-            spec = {"font": held[i % len(held)], "size_pt": float(_pick(rng, [10, 11, 12])), "dpi": 300}
+            design = {"font": held[i % len(held)], "size_pt": float(_pick(rng, [10, 11, 12])), "dpi": 300}
         elif set_name == "degraded":
-            spec = {"font": fonts[i % len(fonts)], "size_pt": float(_pick(rng, [10, 12])), "dpi": 300}
+            design = {"font": fonts[i % len(fonts)], "size_pt": float(_pick(rng, [10, 12])), "dpi": 300}
             kind = i % 5
             if kind == 0:
                 deg = [{"op": "blur", "sigma": 1.2}]
@@ -53,19 +53,19 @@ def page_plan(set_name, count, seed):
             elif kind == 3:
                 deg = [{"op": "half"}]
             else:
-                spec["tracking_em"] = -0.08
+                design["tracking_em"] = -0.08
         elif set_name == "mixed":
-            spec = {"font": fonts[i % len(fonts)], "size_pt": float(_pick(rng, [8, 9, 10, 12, 14, 18, 24])),
+            design = {"font": fonts[i % len(fonts)], "size_pt": float(_pick(rng, [8, 9, 10, 12, 14, 18, 24])),
                     "dpi": int(_pick(rng, [150, 200, 300])), "columns": int(_pick(rng, [1, 2])),
                     "kind": _pick(rng, ["mixed", "digits", "prose"]),
                     "skew_deg": float(_pick(rng, [0.0, 0.0, -1.5, 2.5])),
                     "underline": float(_pick(rng, [0.0, 0.05])), "specks": int(_pick(rng, [0, 40]))}
             bilevel = bool(rng.random() < 0.6)
         elif set_name == "cjk":
-            spec = {"kind": "cjk", "size_pt": float(_pick(rng, [12, 16, 20])), "dpi": 300}
+            design = {"kind": "cjk", "size_pt": float(_pick(rng, [12, 16, 20])), "dpi": 300}
         elif set_name == "smoke":
             # Small pages covering every feature, for the tests.
-            spec = [
+            design = [
                 {"kind": "mixed", "font": "liberation-serif", "size_pt": 10, "dpi": 300, "columns": 2,
                  "page_in": [5.0, 4.0], "underline": 0.1, "specks": 20},
                 {"kind": "mixed", "font": "dejavu-sans", "size_pt": 12, "dpi": 200, "columns": 1,
@@ -77,12 +77,12 @@ def page_plan(set_name, count, seed):
                 {"kind": "mixed", "font": "liberation-sans-italic", "size_pt": 9, "dpi": 300, "page_in": [4.0, 4.0],
                  "skew_deg": -3.0, "columns": 2, "underline": 0.1},
             ][i % 6]
-            spec = dict(spec)
-            if sources.font_path(spec.get("font", "wqy-microhei")) is None:
-                spec["font"] = fonts[0]
+            design = dict(design)
+            if sources.font_path(design.get("font", "wqy-microhei")) is None:
+                design["font"] = fonts[0]
         else:
             raise ValueError("unknown set %r" % set_name)
-        plan.append(("%s-%03d" % (set_name, i), spec, ps, deg, bilevel))
+        plan.append(("%s-%03d" % (set_name, i), design, ps, deg, bilevel))
     return plan
 
 
@@ -92,7 +92,7 @@ SETS = ["clean300", "heldout", "degraded", "mixed", "cjk", "smoke"]
 def make_set(set_name, count, seed, out_dir, ext=".png"):
     os.makedirs(out_dir, exist_ok=True)
     names = []
-    for name, spec, ps, deg, bilevel in page_plan(set_name, count, seed):
-        make_page(spec, ps, os.path.join(out_dir, name), deg, bilevel, ext)
+    for name, design, ps, deg, bilevel in page_plan(set_name, count, seed):
+        make_page(design, ps, os.path.join(out_dir, name), deg, bilevel, ext)
         names.append(name)
     return names

@@ -19,7 +19,7 @@ DEFAULTS = {
 }
 
 
-def _text_lines(page, words, path, px, x0, x1, y, y_end, tracking, para, col, rng, spec):
+def _text_lines(page, words, path, px, x0, x1, y, y_end, tracking, para, col, rng, design):
     """Fills lines of a paragraph from y; returns the next y (or None when out of room)."""
     from .render import CACHE
     font = CACHE.font(path, px)
@@ -45,19 +45,19 @@ def _text_lines(page, words, path, px, x0, x1, y, y_end, tracking, para, col, rn
             k = max(1, int(len(w) * (x1 - x0) / max(1.0, font.getlength(w))) - 1)
             words[i:i + 1] = [w[:k], w[k:]]
             continue
-        under = {j for j in range(len(line)) if rng.random() < spec["underline"]}
+        under = {j for j in range(len(line)) if rng.random() < design["underline"]}
         lid = page.line_of_words(line, path, px, x0, baseline, tracking, para, col, under,
-                                 spec["font"], spec["size_pt"])
+                                 design["font"], design["size_pt"])
         if first is None:
             first = lid
         y += lead
     return y, first
 
 
-def _paragraph(page, words, path, px, x0, x1, y, y_end, tracking, col, rng, spec):
+def _paragraph(page, words, path, px, x0, x1, y, y_end, tracking, col, rng, design):
     pid = len(page.paragraphs)
     n0 = len(page.lines)
-    ny, _ = _text_lines(page, words, path, px, x0, x1, y, y_end, tracking, pid, col, rng, spec)
+    ny, _ = _text_lines(page, words, path, px, x0, x1, y, y_end, tracking, pid, col, rng, design)
     lines = page.lines[n0:]
     if lines:
         page.paragraphs.append({"id": pid, "column": col, "box": union([l["box"] for l in lines]),
@@ -65,7 +65,7 @@ def _paragraph(page, words, path, px, x0, x1, y, y_end, tracking, col, rng, spec
     return ny
 
 
-def _leader(page, path, px, x0, x1, y, col, rng, spec):
+def _leader(page, path, px, x0, x1, y, col, rng, design):
     """A contents line: title, dotted leader, page number."""
     from .render import CACHE
     font = CACHE.font(path, px)
@@ -80,7 +80,7 @@ def _leader(page, path, px, x0, x1, y, col, rng, spec):
     pid = len(page.paragraphs)
     words = list(title) + [(num, x1 - nw)]
     lid = page.line_of_words(words, path, px, x0, baseline, 0.0, pid, col, set(),
-                             spec["font"], spec["size_pt"])
+                             design["font"], design["size_pt"])
     if lid is None:
         return
     page.paragraphs.append({"id": pid, "column": col, "box": page.lines[lid]["box"], "lines": [lid]})
@@ -97,7 +97,7 @@ def _leader(page, path, px, x0, x1, y, col, rng, spec):
         page.rules.append({"id": len(page.rules), "kind": "leader", "box": union(dots), "line": lid})
 
 
-def _table(page, path, px, x0, x1, y, rows, cols, col, rng, spec):
+def _table(page, path, px, x0, x1, y, rows, cols, col, rng, design):
     row_h = px * 1.8
     cw = (x1 - x0) / cols
     th = max(1.0, px * 0.06)
@@ -113,7 +113,7 @@ def _table(page, path, px, x0, x1, y, rows, cols, col, rng, spec):
                 text = text[:-1]
             pid = len(page.paragraphs)
             lid = page.line_of_words([text], path, px, x0 + c * cw + px * 0.4, top + r * row_h + px * 1.25,
-                                     0.0, pid, col, set(), spec["font"], spec["size_pt"])
+                                     0.0, pid, col, set(), design["font"], design["size_pt"])
             if lid is not None:
                 page.paragraphs.append({"id": pid, "column": col, "box": page.lines[lid]["box"],
                                         "lines": [lid], "table": len(page.tables)})
@@ -132,9 +132,9 @@ def _table(page, path, px, x0, x1, y, rows, cols, col, rng, spec):
     return top + rows * row_h + th + px
 
 
-def _cjk(page, spec, rng, x0, y0, x1, y1):
+def _cjk(page, design, rng, x0, y0, x1, y1):
     path = sources.font_path("wqy-microhei")
-    px = page.pt_px(spec["size_pt"])
+    px = page.pt_px(design["size_pt"])
     step = px * 1.05
     per_col = max(1, int((y1 - y0) / step))
     pid = len(page.paragraphs)
@@ -143,7 +143,7 @@ def _cjk(page, spec, rng, x0, y0, x1, y1):
     while xc - px * 0.6 >= x0:
         chars = "".join(sources.CJK_CHARS[int(rng.integers(0, len(sources.CJK_CHARS)))]
                         for _ in range(int(rng.integers(max(1, per_col // 2), per_col + 1))))
-        page.vertical_line(chars, path, px, xc, y0, step, pid, 0, "wqy-microhei", spec["size_pt"])
+        page.vertical_line(chars, path, px, xc, y0, step, pid, 0, "wqy-microhei", design["size_pt"])
         xc -= px * 1.5
     lines = page.lines[n0:]
     if lines:
@@ -152,27 +152,27 @@ def _cjk(page, spec, rng, x0, y0, x1, y1):
         page.columns.append({"id": 0, "box": union([l["box"] for l in lines])})
 
 
-def compose(spec_in, seed):
-    spec = dict(DEFAULTS)
-    spec.update(spec_in or {})
+def compose(design_in, seed):
+    design = dict(DEFAULTS)
+    design.update(design_in or {})
     rng = np.random.default_rng(seed)
-    dpi = int(spec["dpi"])
-    w, h = int(round(spec["page_in"][0] * dpi)), int(round(spec["page_in"][1] * dpi))
-    page = Page(w, h, dpi, float(spec["skew_deg"]))
-    m = spec["margin_in"] * dpi
-    if spec["kind"] == "cjk":
-        _cjk(page, spec, rng, m, m, w - m, h - m)
+    dpi = int(design["dpi"])
+    w, h = int(round(design["page_in"][0] * dpi)), int(round(design["page_in"][1] * dpi))
+    page = Page(w, h, dpi, float(design["skew_deg"]))
+    m = design["margin_in"] * dpi
+    if design["kind"] == "cjk":
+        _cjk(page, design, rng, m, m, w - m, h - m)
     else:
-        path = sources.font_path(spec["font"])
+        path = sources.font_path(design["font"])
         if path is None:
-            raise ValueError("font not installed: %s" % spec["font"])
-        px = page.pt_px(spec["size_pt"])
-        tracking = spec["tracking_em"] * px
-        ncol = int(spec["columns"])
+            raise ValueError("font not installed: %s" % design["font"])
+        px = page.pt_px(design["size_pt"])
+        tracking = design["tracking_em"] * px
+        ncol = int(design["columns"])
         gutter = 0.3 * dpi
         colw = (w - 2 * m - (ncol - 1) * gutter) / ncol
         extras = []
-        if spec["kind"] == "mixed":
+        if design["kind"] == "mixed":
             extras = ["rule", "leader", "table", "picture", "leader"]
             rng.shuffle(extras)
         for c in range(ncol):
@@ -189,27 +189,27 @@ def compose(spec_in, seed):
                             page.rules.append({"id": len(page.rules), "kind": "rule", "box": b})
                         y += px
                     elif e == "leader":
-                        _leader(page, path, px, x0, x1, y, c, rng, spec)
+                        _leader(page, path, px, x0, x1, y, c, rng, design)
                         y += px * 1.6
                     elif e == "table" and y + px * 1.8 * 4 < y_end:
-                        y = _table(page, path, px, x0, x1, y, 3, 3, c, rng, spec)
+                        y = _table(page, path, px, x0, x1, y, 3, 3, c, rng, design)
                     elif e == "picture":
                         ph = min(colw * 0.5, (y_end - y) * 0.8)
                         if ph > px * 2:
                             page.halftone(x0, y, x0 + colw * 0.6, y + ph, rng)
                             y += ph + px * 0.6
                     continue
-                numeric = 0.6 if spec["kind"] == "digits" else 0.1
+                numeric = 0.6 if design["kind"] == "digits" else 0.1
                 y = _paragraph(page, sources.paragraph_words(rng, numeric), path, px, x0, x1, y, y_end,
-                               tracking, c, rng, spec)
+                               tracking, c, rng, design)
                 if y is not None:
                     y += px * 0.6
             lines = page.lines[n0:]
             page.columns.append({"id": c, "box": union([l["box"] for l in lines] or [None])})
-    for _ in range(int(spec["specks"])):
+    for _ in range(int(design["specks"])):
         page.speck(rng.uniform(2, w - 3), rng.uniform(2, h - 3), rng.uniform(0.6, 2.0) * dpi / 300.0)
     truth = page.truth()
-    truth["spec"] = spec
+    truth["design"] = design
     truth["seed"] = int(seed)
     return page, truth
 

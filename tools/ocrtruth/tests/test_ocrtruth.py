@@ -102,7 +102,7 @@ class TruthTest(unittest.TestCase):
         for n in self.names:
             t = self.truths[n]
             r = inkcheck.check(self.image(n), t)
-            with self.subTest(page=n, spec=t["spec"]):
+            with self.subTest(page=n, design=t["design"]):
                 self.assertTrue(r["size_ok"])
                 self.assertGreater(r["glyphs"], 20)
                 self.assertGreater(r["components"], 10)
@@ -155,11 +155,11 @@ class TruthTest(unittest.TestCase):
     def test_pages_are_reproducible_with_every_degradation(self):
         steps = [{"op": "blur", "sigma": 1.1}, {"op": "noise", "sigma": 25},
                  {"op": "jpeg", "quality": 35}, {"op": "half"}]
-        spec = {"kind": "mixed", "page_in": [3.0, 3.0], "dpi": 200, "tracking_em": -0.08}
+        design = {"kind": "mixed", "page_in": [3.0, 3.0], "dpi": 200, "tracking_em": -0.08}
         outs = []
         for k in range(2):
             base = os.path.join(self.dir, "rep%d" % k)
-            t = corpus.make_page(spec, 42, base, steps, bilevel=False, ext=".tif")
+            t = corpus.make_page(design, 42, base, steps, bilevel=False, ext=".tif")
             del t["image"]
             with open(base + ".tif", "rb") as f:
                 outs.append((f.read(), json.dumps(t, sort_keys=True)))
@@ -168,7 +168,7 @@ class TruthTest(unittest.TestCase):
         self.assertEqual((t["width"], t["height"]), (300, 300))
         for g in t["glyphs"]:
             self.assertTrue(0 <= g["box"][0] < g["box"][2] <= 300 and 0 <= g["box"][1] < g["box"][3] <= 300)
-        other = corpus.make_page(spec, 43, os.path.join(self.dir, "rep9"), steps, False, ".tif")
+        other = corpus.make_page(design, 43, os.path.join(self.dir, "rep9"), steps, False, ".tif")
         self.assertNotEqual(other["text"], t["text"])
 
 
@@ -208,7 +208,7 @@ class CommandLineTest(unittest.TestCase):
         d = tempfile.mkdtemp(prefix="ocrcli")
         try:
             base = os.path.join(d, "p")
-            self.run_tool("page", "--spec", '{"kind":"mixed","page_in":[3,3],"dpi":150,"columns":2}',
+            self.run_tool("page", "--design", '{"kind":"mixed","page_in":[3,3],"dpi":150,"columns":2}',
                           "--seed", "5", "--out", base, "--tiff")
             self.assertIn("p.json: ok", self.run_tool("check", d))
             with open(base + ".json", encoding="utf-8") as f:
