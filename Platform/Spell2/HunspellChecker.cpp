@@ -15,6 +15,7 @@
 
 #include "vkspellchecker.h"
 #include "vkstatus.h"
+#include "vkkrn.h"
 
 namespace {
 
@@ -24,40 +25,20 @@ using vkspellchecker::SpellResultRecord;
 
 const char kHunspellDir[] = "/usr/share/hunspell";
 
+// Words cross to Hunspell as UTF-8 through the kernel's converters; a word
+// that cannot be converted reads as empty, which Hunspell refuses.
 std::string ToUtf8(const wchar_t* text) {
-  std::string out;
-  for (; *text; ++text) {
-    uint32_t c = static_cast<uint32_t>(*text);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  std::string out(std::wcslen(text) * 4 + 1, '\0');
+  int written = V_WideToUTF8(text, -1, &out[0], static_cast<int>(out.size()));
+  out.resize(written > 0 ? static_cast<size_t>(written) : 0);
   return out;
 }
 
 std::wstring FromUtf8(const std::string& text) {
-  std::wstring out;
-  for (size_t i = 0; i < text.size();) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    uint32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    if (i + extra >= text.size() + (extra ? 0 : 1)) break;
-    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    out += static_cast<wchar_t>(c);
-    i += extra + 1;
-  }
+  wchar_t* wide = V_WideFromUTF8(text.c_str());
+  if (!wide) return std::wstring();
+  std::wstring out(wide);
+  V_LocalFree(wide, VK_SRC);
   return out;
 }
 
