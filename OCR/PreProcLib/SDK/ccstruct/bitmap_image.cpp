@@ -46,6 +46,20 @@ void BITMAP_IMAGE::set_depth(int32_t depth) {
   bytespp = static_cast<uint8_t>((depth + 7) / 8);
 }
 
+// Drops what the image held and takes the shape of new rows, all in the
+// buffer; the caller then says whose the rows are.
+void BITMAP_IMAGE::adopt(const sdk_instance* instance, int32_t width, int32_t height, int32_t depth,
+                         int32_t bytes) {
+  destroy();
+  if (instance) resolution = instance->default_resolution;
+  set_depth(depth);
+  xsize = width;
+  ysize = height;
+  line_bytes = bytes;
+  bufheight = ymax = height;
+  ymin = 0;
+}
+
 int BITMAP_IMAGE::create(const sdk_instance* instance, int32_t width, int32_t height, int32_t depth,
                          uint8_t* invalid) {
   int32_t bytes = line_size(width, height, depth);
@@ -55,15 +69,8 @@ int BITMAP_IMAGE::create(const sdk_instance* instance, int32_t width, int32_t he
   }
   uint8_t* buffer = static_cast<uint8_t*>(calloc(static_cast<size_t>(height), static_cast<size_t>(bytes)));
   if (!buffer) return 2;
-  destroy();
-  if (instance) resolution = instance->default_resolution;
-  set_depth(depth);
+  adopt(instance, width, height, depth, bytes);
   image = buffer;
-  xsize = width;
-  ysize = height;
-  line_bytes = bytes;
-  bufheight = ymax = height;
-  ymin = 0;
   return 1;
 }
 
@@ -71,16 +78,9 @@ int BITMAP_IMAGE::capture(const sdk_instance* instance, uint8_t* buffer, int32_t
                           int32_t depth) {
   int32_t bytes = line_size(width, height, depth);
   if (bytes < 0 || !buffer) return -1;
-  destroy();
-  if (instance) resolution = instance->default_resolution;
-  set_depth(depth);
+  adopt(instance, width, height, depth, bytes);
   captured = true;
   image = buffer;
-  xsize = width;
-  ysize = height;
-  line_bytes = bytes;
-  bufheight = ymax = height;
-  ymin = 0;
   return 0;
 }
 
@@ -89,17 +89,10 @@ int BITMAP_IMAGE::wrap_descriptor(const sdk_instance* instance, const ENGINE_IMA
   if (!d || !buffer || d->bytes_per_line < 0 || line_size(d->width, d->height, 1) < 0 ||
       d->bytes_per_line < line_size(d->width, d->height, 1) || !d->read_row)
     return -1;
-  destroy();
-  if (instance) resolution = instance->default_resolution;
-  set_depth(1);
+  adopt(instance, d->width, d->height, 1, d->bytes_per_line);
   captured = true;
   descriptor = d;
   row_buffer = buffer;
-  xsize = d->width;
-  ysize = d->height;
-  line_bytes = d->bytes_per_line;
-  bufheight = ymax = d->height;
-  ymin = 0;
   return 0;
 }
 

@@ -73,6 +73,7 @@ class BITMAP_IMAGE {
   uint8_t* row_buffer = nullptr;
 
  private:
+  void adopt(const sdk_instance* instance, int32_t width, int32_t height, int32_t depth, int32_t bytes);
   void set_depth(int32_t depth);
   void copy_fields(const BITMAP_IMAGE& other);
   // The row's bytes: in the buffer or read through the descriptor.
