@@ -10,7 +10,10 @@ namespace {
 
 int usage() {
   fprintf(stderr,
-          "usage: vkldata combine <prefix> <output>       pack <prefix><kind> files into <output>\n"
+          "usage: vkldata combine [--binary-header] <prefix> <output>\n"
+          "                                               pack <prefix><kind> files into <output>; with\n"
+          "                                               --binary-header the file starts with the binary\n"
+          "                                               header and the components are binary forms\n"
           "       vkldata list <data file>                list the components\n"
           "       vkldata replace <data file> <output> <component file>...\n"
           "                                               copy with the named components replaced\n"
@@ -29,7 +32,8 @@ bool open_data(LanguageDataManager& manager, const char* path) {
 int list(const char* path) {
   LanguageDataManager manager;
   if (!open_data(manager, path)) return 1;
-  printf("entries %d%s\n", manager.entry_count(), manager.swapped() ? " (other byte order)" : "");
+  printf("entries %d%s%s\n", manager.entry_count(), manager.swapped() ? " (other byte order)" : "",
+         manager.binary_header() ? " (binary header)" : "");
   for (int kind = 0; kind < LANGDATA_KIND_COUNT; ++kind) {
     if (manager.offset(kind) == -1) continue;
     printf("%2d %-14s offset %lld size %lld\n", kind, language_data_kind_name(kind),
@@ -43,13 +47,16 @@ int list(const char* path) {
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const char* command = argv[1];
-  if (strcmp(command, "combine") == 0 && argc == 4) {
+  bool binary_header = argc == 5 && strcmp(argv[2], "--binary-header") == 0;
+  if (strcmp(command, "combine") == 0 && (argc == 4 || binary_header)) {
+    const char* prefix = argv[argc - 2];
+    const char* output = argv[argc - 1];
     LanguageDataManager manager;
     bool success = false;
-    int status = manager.combine_component_files(argv[2], argv[3], &success);
+    int status = manager.combine_component_files(prefix, output, &success, binary_header);
     if (status != VK_SUCCESS || !success) {
       fprintf(stderr, "vkldata: %s not written (status %d): needs %sunicharset, and with %sinttemp also "
-              "pffmtable and normproto\n", argv[3], status, argv[2], argv[2]);
+              "pffmtable and normproto\n", output, status, prefix, prefix);
       return 1;
     }
     return 0;

@@ -90,10 +90,14 @@ struct InputStream {
   ~InputStream() { close(); }
 };
 
-bool put_header(FILE* output, const int64_t* offsets) {
+bool put_header(FILE* output, const int64_t* offsets, bool binary_header = false) {
   int32_t count = LANGDATA_KIND_COUNT;
-  return fseeko(output, 0, SEEK_SET) == 0 && fwrite(&count, 4, 1, output) == 1 &&
-         fwrite(offsets, 8, LANGDATA_KIND_COUNT, output) == LANGDATA_KIND_COUNT;
+  static const uint8_t kVersion1[4] = {1, 0, 0, 0};
+  if (fseeko(output, 0, SEEK_SET) != 0) return false;
+  if (binary_header && (fwrite(kLanguageDataSignature, kLanguageDataSignatureSize, 1, output) != 1 ||
+                        fwrite(kVersion1, 4, 1, output) != 1))
+    return false;
+  return fwrite(&count, 4, 1, output) == 1 && fwrite(offsets, 8, LANGDATA_KIND_COUNT, output) == LANGDATA_KIND_COUNT;
 }
 
 }  // namespace
@@ -138,7 +142,8 @@ int write_component_table(const int64_t* offsets, FILE* output) {
 }
 
 LanguageDataManager::LanguageDataManager()
-    : actual_num_entries(0), data_file_(nullptr), data_file_redirected(false), swapped_(false), file_size_(-1),
+    : actual_num_entries(0), data_file_(nullptr), data_file_redirected(false), swapped_(false),
+      binary_header_(false), file_size_(-1),
       instance(nullptr) {
   for (int64_t& entry : offset_table_) entry = -1;
 }
@@ -150,6 +155,7 @@ void LanguageDataManager::End() {
   data_file_ = nullptr;
   actual_num_entries = 0;
   swapped_ = false;
+  binary_header_ = false;
   file_size_ = -1;
   for (int64_t& entry : offset_table_) entry = -1;
 }
@@ -162,9 +168,24 @@ void LanguageDataManager::Init(sdk_instance* owner, const char* file_name) {
   if (!data_file_) return;
   data_file_redirected = data_file_->redirected;
 
+  // A file may begin with the binary header: signature, then version 1; its
+  // components are then in their binary forms and the offsets stay absolute.
+  char signature[kLanguageDataSignatureSize];
+  int64_t table_start = 0;
+  bool ok = true;
+  if (data_file_->read(signature, sizeof signature) == int64_t(sizeof signature) &&
+      memcmp(signature, kLanguageDataSignature, sizeof signature) == 0) {
+    uint8_t version[4];
+    ok = data_file_->read(version, 4) == 4 && version[0] == 1 && version[1] == 0 && version[2] == 0 && version[3] == 0;
+    binary_header_ = true;
+    table_start = kLanguageDataBinaryHeaderSize;
+  } else {
+    ok = data_file_->seek(0, SEEK_SET) == 0;
+  }
+
   int32_t count = 0;
   int64_t table[LANGDATA_KIND_COUNT];
-  bool ok = data_file_->read(&count, 4) == 4;
+  ok = ok && data_file_->read(&count, 4) == 4;
   if (ok && (count > 1000 || count < -1000)) {
     count = static_cast<int32_t>(reverse32(static_cast<uint32_t>(count)));
     swapped_ = true;
@@ -174,7 +195,7 @@ void LanguageDataManager::Init(sdk_instance* owner, const char* file_name) {
   ok = ok && data_file_->read(table, 8 * int64_t(count)) == 8 * int64_t(count);
   int64_t size = ok ? data_file_->size() : -1;
   if (ok && size < 0) ok = false;
-  int64_t header = 4 + 8 * int64_t(count);
+  int64_t header = table_start + 4 + 8 * int64_t(count);
   int64_t previous = header;
   for (int32_t i = 0; ok && i < count; ++i) {
     if (swapped_) table[i] = static_cast<int64_t>(reverse64(static_cast<uint64_t>(table[i])));
@@ -187,6 +208,7 @@ void LanguageDataManager::Init(sdk_instance* owner, const char* file_name) {
     sdk_file_close(instance, data_file_);
     data_file_ = nullptr;
     swapped_ = false;
+    binary_header_ = false;
     return;
   }
   actual_num_entries = count;
@@ -239,7 +261,8 @@ bool LanguageDataManager::kind_from_file_name(const char* file_name, int* kind, 
   return kind_from_suffix(dot + 1, kind, is_text);
 }
 
-int LanguageDataManager::combine_component_files(const char* prefix, const char* output_file, bool* success) {
+int LanguageDataManager::combine_component_files(const char* prefix, const char* output_file, bool* success,
+                                                 bool binary_header) {
   if (!success) return VK_ERR_INVALID_PARAMETER;
   *success = false;
   if (!prefix || !output_file) return VK_ERR_INVALID_PARAMETER;
@@ -247,13 +270,14 @@ int LanguageDataManager::combine_component_files(const char* prefix, const char*
   if (!output.open(output_file)) return ENGINE_OK;
   int64_t offsets[LANGDATA_KIND_COUNT];
   for (int64_t& entry : offsets) entry = -1;
-  if (fseeko(output.stream, kLanguageDataHeaderSize, SEEK_SET) != 0) return ENGINE_OK;
+  int64_t table_start = binary_header ? kLanguageDataBinaryHeaderSize : 0;
+  if (fseeko(output.stream, table_start + kLanguageDataHeaderSize, SEEK_SET) != 0) return ENGINE_OK;
   for (int kind = 0; kind < LANGDATA_KIND_COUNT; ++kind) {
     std::string name = std::string(prefix) + kKinds[kind].name;
     InputStream input;
     if (!input.open(name.c_str(), kKinds[kind].text)) continue;
     offsets[kind] = ftello(output.stream);
-    int status = copy_stream_bytes(input.stream, output.stream, kKinds[kind].text, 0);
+    int status = copy_stream_bytes(input.stream, output.stream, kKinds[kind].text && !binary_header, 0);
     if (status == VK_ERR_FILE_WRITE) return ENGINE_OK;
     if (status != ENGINE_OK) return status;
     if (ferror(input.stream)) return ENGINE_OK;
@@ -261,7 +285,7 @@ int LanguageDataManager::combine_component_files(const char* prefix, const char*
   if (offsets[LANGDATA_UNICHARSET] == -1) return ENGINE_OK;
   if (offsets[LANGDATA_INTTEMP] != -1 && (offsets[LANGDATA_PFFMTABLE] == -1 || offsets[LANGDATA_NORMPROTO] == -1))
     return ENGINE_OK;
-  *success = output.commit(put_header(output.stream, offsets));
+  *success = output.commit(put_header(output.stream, offsets, binary_header));
   return ENGINE_OK;
 }
 
@@ -287,7 +311,7 @@ int LanguageDataManager::copy_component(int kind, FILE* output) {
     left -= got;
   }
   free(buffer);
-  if (status == ENGINE_OK && kKinds[kind].text && size > 0) ENGINE_CHECK(last_byte == '\n');
+  if (status == ENGINE_OK && kKinds[kind].text && !binary_header_ && size > 0) ENGINE_CHECK(last_byte == '\n');
   return status;
 }
 
@@ -307,14 +331,18 @@ int LanguageDataManager::replace_components(const char* output_file, const char*
   }
   PendingOutput output;
   if (!output.open(output_file)) return ENGINE_OK;
-  if (fseeko(output.stream, kLanguageDataHeaderSize, SEEK_SET) != 0) return ENGINE_OK;
+  // A copy keeps the form of its source: replacements of a file with the
+  // binary header must be binary components too.
+  int64_t table_start = binary_header_ ? kLanguageDataBinaryHeaderSize : 0;
+  if (fseeko(output.stream, table_start + kLanguageDataHeaderSize, SEEK_SET) != 0) return ENGINE_OK;
   int64_t offsets[LANGDATA_KIND_COUNT];
   for (int64_t& entry : offsets) entry = -1;
   for (int kind = 0; kind < LANGDATA_KIND_COUNT; ++kind) {
     int status = ENGINE_OK;
     if (replacements[kind].stream) {
       offsets[kind] = ftello(output.stream);
-      status = copy_stream_bytes(replacements[kind].stream, output.stream, kKinds[kind].text, 0);
+      status = copy_stream_bytes(replacements[kind].stream, output.stream,
+                                 kKinds[kind].text && !binary_header_, 0);
       if (status == ENGINE_OK && ferror(replacements[kind].stream)) status = VK_ERR_FILE_READ;
     } else if (offset_table_[kind] != -1) {
       offsets[kind] = ftello(output.stream);
@@ -322,7 +350,7 @@ int LanguageDataManager::replace_components(const char* output_file, const char*
     }
     if (status != ENGINE_OK) return status;
   }
-  *success = output.commit(put_header(output.stream, offsets));
+  *success = output.commit(put_header(output.stream, offsets, binary_header_));
   return ENGINE_OK;
 }
 

@@ -23,6 +23,10 @@ enum LANGUAGE_DATA_KIND {
 };
 
 constexpr int64_t kLanguageDataHeaderSize = 4 + 8 * LANGDATA_KIND_COUNT;  // 84
+// Optional binary header: this signature, then the little-endian version 1.
+constexpr const char* kLanguageDataSignature = "VORK_OCR_BIN1;";
+constexpr int kLanguageDataSignatureSize = 14;
+constexpr int64_t kLanguageDataBinaryHeaderSize = kLanguageDataSignatureSize + 4;  // 18
 
 const char* language_data_kind_name(int kind);
 bool language_data_kind_is_text(int kind);
@@ -47,7 +51,10 @@ class LanguageDataManager {
   static bool kind_from_suffix(const char* suffix, int* kind, bool* is_text);
   static bool kind_from_file_name(const char* file_name, int* kind, bool* is_text);
 
-  int combine_component_files(const char* prefix, const char* output_file, bool* success);
+  // With binary_header the file starts with the signature and version, and
+  // the components are taken as binary forms (no newline check).
+  int combine_component_files(const char* prefix, const char* output_file, bool* success,
+                              bool binary_header = false);
   int replace_components(const char* output_file, const char* const* component_files, int count, bool* success);
   int extract_component(const char* file_name, bool* success);
 
@@ -55,6 +62,8 @@ class LanguageDataManager {
   int32_t entry_count() const { return actual_num_entries; }
   int64_t offset(int kind) const { return kind >= 0 && kind < LANGDATA_KIND_COUNT ? offset_table_[kind] : -1; }
   bool swapped() const { return swapped_; }
+  // The file carries the binary header: its text components are in binary form.
+  bool binary_header() const { return binary_header_; }
 
  private:
   int copy_component(int kind, FILE* output);
@@ -64,6 +73,7 @@ class LanguageDataManager {
   SDK_FILE* data_file_;
   bool data_file_redirected;
   bool swapped_;
+  bool binary_header_;
   int64_t file_size_;
   sdk_instance* instance;
 };

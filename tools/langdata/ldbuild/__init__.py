@@ -1,0 +1,1 @@
+"""Producer of the English recognition language data components."""
