@@ -103,6 +103,29 @@ def main():
             if kind != "word-dawg":
                 assert rslices[kind] == data, kind
 
+        # With the binary header: signature, version 1, then the same table
+        # with offsets counted from the first byte of the file.
+        headed = os.path.join(d, "VORK.headed.bin")
+        run(tool, "combine", "--binary-header", prefix, headed)
+        hblob = open(headed, "rb").read()
+        assert hblob[:14] == b"VORK_OCR_BIN1;" and struct.unpack_from("<i", hblob, 14) == (1,)
+        hcount, = struct.unpack_from("<i", hblob, 18)
+        hoffsets = list(struct.unpack_from("<%dq" % hcount, hblob, 22))
+        assert hoffsets == [o + 18 if o != -1 else -1 for o in offsets], hoffsets
+        assert hblob[18 + 84:] == blob[84:]
+        assert "(binary header)" in run(tool, "list", headed)
+        for kind, data in sources.items():
+            target = os.path.join(d, "headed." + kind)
+            run(tool, "extract", headed, target)
+            assert open(target, "rb").read() == data, kind
+        hreplaced = os.path.join(d, "VORK.hreplaced.bin")
+        run(tool, "replace", headed, hreplaced, new)
+        assert open(hreplaced, "rb").read()[:18] == hblob[:18]
+        version2 = os.path.join(d, "VORK.v2.bin")
+        with open(version2, "wb") as f:
+            f.write(hblob[:14] + struct.pack("<i", 2) + hblob[18:])
+        run(tool, "list", version2, ok=False)
+
         # Refusals leave nothing behind.
         run(tool, "extract", out, os.path.join(d, "gone.number-dawg"), ok=False)
         assert not os.path.exists(os.path.join(d, "gone.number-dawg"))
