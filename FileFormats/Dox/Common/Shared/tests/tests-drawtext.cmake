@@ -1,0 +1,2 @@
+vk_add_test(dox_shared_graphics_table SOURCES GraphicsTableTest.cpp LIBS vk_dox_shared)
+vk_add_test(dox_shared_draw_text SOURCES DrawTextTest.cpp LIBS vk_dox_shared)
