@@ -46,6 +46,8 @@ struct TextRun {
   int points;
   bool bold, italic;
   const char* text;
+  bool underline = false, strikeout = false;
+  int spacingTwips = 0;  // added after every character
 };
 const TextRun kRuns[] = {
     {"Liberation Sans", 24, false, false, "Hxgy Office"},
@@ -56,6 +58,10 @@ const TextRun kRuns[] = {
     {"Times New Roman", 16, false, false, "Times New Roman"},
     {"Courier New", 14, false, false, "Courier New"},
     {"Liberation Sans", 9, false, false, "small print, 9 pt"},
+    {"Liberation Sans", 20, false, false, "Underlined", true},
+    {"Liberation Serif", 20, false, false, "Struck out", false, true},
+    {"Liberation Sans", 16, false, false, "Spaced out", false, false, 60},
+    {"DejaVu Serif", 16, false, false, "Spaced wide", false, false, 200},
 };
 constexpr int kRunCount = int(sizeof kRuns / sizeof kRuns[0]);
 
@@ -183,7 +189,10 @@ std::string WriteRtf() {
   for (int i = 0; i < kRunCount; ++i) {
     const TextRun& run = kRuns[i];
     rtf << "\\pard\\plain\\pagebb\\sb0\\sa0\\f" << i << "\\fs" << run.points * 2
-        << (run.bold ? "\\b" : "") << (run.italic ? "\\i" : "") << " " << run.text << "\\par\n";
+        << (run.bold ? "\\b" : "") << (run.italic ? "\\i" : "") << (run.underline ? "\\ul" : "")
+        << (run.strikeout ? "\\strike" : "");
+    if (run.spacingTwips != 0) rtf << "\\expndtw" << run.spacingTwips;
+    rtf << " " << run.text << "\\par\n";
   }
   rtf << "}";
   return rtf.str();
@@ -320,10 +329,18 @@ TEST_F(DrawTextLibreOffice, RunInkCoversWhatLibreOfficeCovers) {
     const TextRun& run = kRuns[i];
     SCOPED_TRACE(run.text);
     Canvas canvas;
-    const DrawFontDesc desc = DescFor(run.face, run.points, run.bold, run.italic);
-    EXPECT_EQ(DrawObjs_DrawText(canvas.engine, run.text, int32_t(std::strlen(run.text)), &desc,
-                                0xFF000000, 0, Px(kMargin), Px(kMargin), 0, 0, 0, 0, nullptr),
-              1);
+    DrawFontDesc desc = DescFor(run.face, run.points, run.bold, run.italic);
+    desc.underline = run.underline ? 1 : 0;
+    desc.strikeout = run.strikeout ? 1 : 0;
+    const int32_t length = int32_t(std::strlen(run.text));
+    if (run.spacingTwips != 0)
+      EXPECT_EQ(DrawObjs_DrawTextCharSpaced(canvas.engine, run.text, length, &desc, 0, 0xFF000000,
+                                            Px(kMargin), Px(kMargin), Px(run.spacingTwips)),
+                1);
+    else
+      EXPECT_EQ(DrawObjs_DrawText(canvas.engine, run.text, length, &desc, 0xFF000000, 0, Px(kMargin),
+                                  Px(kMargin), 0, 0, 0, 0, nullptr),
+                1);
     const Gray ours = canvas.ToGray();
     const Box a = InkIn(ours, 0, 0, kPageW, kPageH);
     const Box b = InkIn(pages_[size_t(i) + 1], 0, 0, kPageW, kPageH);
