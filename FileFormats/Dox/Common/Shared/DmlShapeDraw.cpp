@@ -13,6 +13,7 @@
 #include "DmlPresetProgram.h"
 #include "DmlShape.h"
 #include "DrawObjects.h"
+#include "DrawPicture.h"
 #include "vkbitmap.h"
 #include "vkbitmap_handle.h"
 #include "vkstatus.h"
@@ -240,12 +241,10 @@ int32_t DrawPicture(const Placement& g, vkdrw::Engine* engine, vkdrw::GraphicsPa
     if (w > 0 && h > 0 && (copy.Width != w || copy.Height != h))
       status = V_SizeBitmap(&copy, w, h, VK_SIZE_BICUBIC);
   }
-  if (status == 1) {
-    const vkdrw::RectD dest{g.x, g.y, g.width, g.height};
-    const vkdrw::RectD source{0, 0, static_cast<double>(copy.Width),
-                              static_cast<double>(copy.Height)};
-    status = engine->DrawImage(&copy, &dest, &source, 1.0);
-  }
+  if (status == 1)
+    status = DrawObjs_DrawBitmapRect(engine, &copy, g.x, g.y, g.width, g.height, 0, 0,
+                                     static_cast<double>(copy.Width),
+                                     static_cast<double>(copy.Height));
   V_FreeBitmap(&copy);
   DrawObjs_ResetClipAlt(engine);
   return status;

@@ -21,6 +21,7 @@ target_sources(vk_dox_shared PRIVATE
 )
 target_sources(vk_dox_shared PRIVATE
   DrawObjects.cpp
+  DrawPicture.cpp
   DmlColor.cpp
   DmlShapeDraw.cpp
 )

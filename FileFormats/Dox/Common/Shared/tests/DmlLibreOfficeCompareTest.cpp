@@ -188,7 +188,7 @@ TEST(DmlLibreOfficeCompare, EveryPresetCoversWhatLibreOfficeCovers) {
                   "/page"),
             0);
   const std::vector<Case> cases = ReadCases(dir + "/cases.tsv");
-  ASSERT_GT(cases.size(), 187u);
+  ASSERT_GT(cases.size(), 2 * 187u);
 
   double worst = 1, sum = 0;
   int compared = 0, empty = 0;

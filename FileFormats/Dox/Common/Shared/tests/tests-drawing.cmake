@@ -9,3 +9,4 @@ vk_add_test(dox_shared_office_package_probe SOURCES OfficePackageProbeTest.cpp L
 vk_add_test(dox_shared_preset_shape SOURCES PresetShapeTest.cpp LIBS vk_dox_shared)
 vk_add_test(dox_shared_preset_run SOURCES PresetRunTest.cpp LIBS vk_dox_shared)
 vk_add_test(dox_shared_preset_libreoffice_compare SOURCES PresetLibreOfficeCompareTest.cpp LIBS vk_dox_shared)
+vk_add_test(dox_shared_draw_picture SOURCES DrawPictureTest.cpp LIBS vk_dox_shared vkfil)
