@@ -55,21 +55,25 @@ int MinFilter1(BITMAPHANDLE& b, int n, int a) {
   const int64_t h = b.Height;
   // Padded stack: a empty rows, then the rows, dilated across.
   std::vector<uint8_t> rows(size_t((h + a) * bytes), 0);
-  std::vector<uint8_t> p(static_cast<size_t>(bytes)), t(static_cast<size_t>(bytes));
+  // Row work space wide enough that shifting by the window keeps every
+  // pixel: work pixel x holds row pixel x - a.
+  const int64_t wide = bytes + (n + 7) / 8 + 1;
+  std::vector<uint8_t> row(static_cast<size_t>(wide), 0), p(row.size()), t(row.size());
   for (int64_t y = 0; y < h; ++y) {
     const uint8_t* src = b.Data + y * b.BytesPerLine;
-    for (int64_t i = 0; i < bytes; ++i) p[size_t(i)] = inkIsZero ? uint8_t(~src[i]) : src[i];
-    p[size_t(bytes - 1)] &= lastMask;
+    for (int64_t i = 0; i < bytes; ++i) row[size_t(i)] = inkIsZero ? uint8_t(~src[i]) : src[i];
+    row[size_t(bytes - 1)] &= lastMask;
+    ShiftBits(row.data(), p.data(), wide, -a);
     int span = 1;
     while (span * 2 <= n) {
-      ShiftBits(p.data(), t.data(), bytes, span);
-      for (int64_t i = 0; i < bytes; ++i) p[size_t(i)] |= t[size_t(i)];
+      ShiftBits(p.data(), t.data(), wide, span);
+      for (int64_t i = 0; i < wide; ++i) p[size_t(i)] |= t[size_t(i)];
       span *= 2;
     }
-    ShiftBits(p.data(), t.data(), bytes, n - span);
-    for (int64_t i = 0; i < bytes; ++i) t[size_t(i)] |= p[size_t(i)];
-    // t[x] covers [x, x + n - 1]; the window of x starts at x - a.
-    ShiftBits(t.data(), rows.data() + size_t((y + a) * bytes), bytes, -a);
+    ShiftBits(p.data(), t.data(), wide, n - span);
+    // t[x] now covers row pixels x - a .. x - a + n - 1.
+    uint8_t* out = rows.data() + size_t((y + a) * bytes);
+    for (int64_t i = 0; i < bytes; ++i) out[i] = uint8_t(t[size_t(i)] | p[size_t(i)]);
   }
   WindowAcrossRows<uint8_t>(rows, size_t(bytes), h + a, n, uint8_t(0),
                             [](uint8_t x, uint8_t y) { return uint8_t(x | y); });

@@ -123,9 +123,9 @@ void MeasureField(const BITMAPHANDLE& b, LuminanceReader& reader, int threshold,
       dark += box.At(x, y);
     }
   const double fill = total ? double(dark) / double(total) : 0.0;
-  double level = 0.25;
+  double level = 0.20;
   if (flags & VK_OMR_SENS_LOW) level = 0.45;
-  else if (flags & VK_OMR_SENS_HIGH) level = 0.12;
+  else if (flags & VK_OMR_SENS_HIGH) level = 0.06;
   f.Filled = fill >= level ? 1 : 0;
   // Confidence grows with the distance from the decision level.
   const double span = f.Filled ? 1.0 - level : level;
