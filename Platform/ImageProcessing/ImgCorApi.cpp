@@ -48,7 +48,8 @@ VK_API(int) V_IntAutoZoneBitmap(const BITMAPHANDLE* bitmap, uint32_t flags, pVKZ
   if (int64_t(bitmap->Width) * bitmap->Height > kMaxZoningPixels) return VK_ERR_NO_MEMORY;
   return vk::Guard([&]() -> int {
     vkimgcor::PageLayout layout;
-    vkimgcor::AnalysePage(*bitmap, flags, outputBitmap != nullptr, layout);
+    const int analysed = vkimgcor::AnalysePage(*bitmap, flags, outputBitmap != nullptr, layout);
+    if (analysed != VK_SUCCESS) return analysed;
     pVKZONEAREA list = nullptr;
     int32_t listCount = 0;
     VK_RECT* boxes = nullptr;

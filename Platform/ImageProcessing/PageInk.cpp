@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vkbitmap.h"
+#include "vkregion.h"
 #include "vkstatus.h"
 
 namespace vkimgcor {
@@ -20,6 +22,44 @@ int CheckReadable(const BITMAPHANDLE* b) {
   if (b->BytesPerLine < rowBytes) return VK_ERR_INVALID_PARAMETER;
   if (b->DataSize < int64_t(b->BytesPerLine) * b->Height) return VK_ERR_INVALID_PARAMETER;
   return VK_SUCCESS;
+}
+
+int RegionRects(const BITMAPHANDLE& b, std::vector<VK_RECT>& rects) {
+  rects.clear();
+  if (!V_BitmapHasRgn(&b)) {
+    rects.push_back(VK_RECT{0, 0, b.Width, b.Height});
+    return VK_SUCCESS;
+  }
+  HVKRGN rgn = nullptr;
+  int status = V_GetBitmapRgnHandle(&b, &rgn);
+  if (status != VK_SUCCESS) return status;
+  const int n = rgn ? V_WinGetRgnRects(rgn, nullptr, 0) : 0;
+  if (n > 0) {
+    rects.resize(size_t(n));
+    if (V_WinGetRgnRects(rgn, rects.data(), n) != n) status = VK_ERR_NO_MEMORY;
+  } else if (n < 0) {
+    status = VK_ERR_INVALID_PARAMETER;
+  }
+  if (rgn) V_WinDeleteObject(rgn);
+  for (VK_RECT& r : rects) {
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, b.Width);
+    r.bottom = std::min(r.bottom, b.Height);
+    if (r.left >= r.right || r.top >= r.bottom) r = VK_RECT{0, 0, 0, 0};
+  }
+  return status;
+}
+
+void KeepRegion(const std::vector<VK_RECT>& rects, InkMask& mask) {
+  InkMask kept;
+  kept.width = mask.width;
+  kept.height = mask.height;
+  kept.px.assign(mask.px.size(), 0);
+  for (const VK_RECT& r : rects)
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      std::copy(mask.Row(y) + r.left, mask.Row(y) + r.right, kept.Row(y) + r.left);
+  mask.px.swap(kept.px);
 }
 
 namespace {

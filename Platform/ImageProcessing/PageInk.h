@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vkbitmap_handle.h"
+#include "vkmatrix.h"
 
 namespace vkimgcor {
 
@@ -49,6 +50,13 @@ struct InkMask {
 int FixedInkThreshold(const BITMAPHANDLE& bitmap);
 
 void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask);
+
+// The rectangles of the bitmap's region, clipped to it (the whole bitmap
+// when it has none).
+int RegionRects(const BITMAPHANDLE& bitmap, std::vector<VK_RECT>& rects);
+
+// Clears the mask outside the rectangles.
+void KeepRegion(const std::vector<VK_RECT>& rects, InkMask& mask);
 
 }  // namespace vkimgcor
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "vkbitmap.h"
 #include "vkimgcor.h"
 
 namespace vkimgcor {
@@ -283,12 +284,17 @@ void AnalyseCell(const std::vector<Component>& comps, const std::vector<int32_t>
 
 }  // namespace
 
-void AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, PageLayout& layout) {
+int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, PageLayout& layout) {
   layout = PageLayout{};
   Scale s;
   s.dpi = PageDpi(bitmap);
   InkMask mask;
   BuildInkMask(bitmap, InkThreshold(bitmap), mask);
+  // A region limits zoning to an area of the page.
+  std::vector<VK_RECT> region;
+  const int status = RegionRects(bitmap, region);
+  if (status != VK_SUCCESS) return status;
+  if (V_BitmapHasRgn(&bitmap)) KeepRegion(region, mask);
 
   // Ruling lines come out first: they cut through text and tie tables
   // together, and on their own they are neither text nor picture.
@@ -459,6 +465,7 @@ void AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, P
         for (const Run& r : lines[size_t(id)].pixels) std::fill(mask.Row(r.y) + r.x0, mask.Row(r.y) + r.x1, uint8_t(0));
     layout.cleaned = std::move(mask);
   }
+  return VK_SUCCESS;
 }
 
 }  // namespace vkimgcor

@@ -35,8 +35,10 @@ struct PageLayout {
   InkMask cleaned;                // the page's ink without table ruling lines
 };
 
-// Analyses a readable bitmap. Throws std::bad_alloc when memory runs out.
-void AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, PageLayout& layout);
+// Analyses a readable bitmap inside its region (everything without one).
+// Answers VK_SUCCESS or the region's failure; throws std::bad_alloc when
+// memory runs out.
+int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, PageLayout& layout);
 
 }  // namespace vkimgcor
 

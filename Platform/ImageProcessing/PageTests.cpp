@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "PageInk.h"
-#include "vkbitmap.h"
-#include "vkregion.h"
 
 namespace vkimgcor {
 
@@ -20,34 +18,11 @@ bool ClipToBitmap(const BITMAPHANDLE& b, VK_RECT& r) {
   return r.left < r.right && r.top < r.bottom;
 }
 
-// The rectangles the bitmap's region covers (the whole bitmap without one).
-int AreaRects(const BITMAPHANDLE& b, std::vector<VK_RECT>& rects) {
-  rects.clear();
-  if (!V_BitmapHasRgn(&b)) {
-    rects.push_back(VK_RECT{0, 0, b.Width, b.Height});
-    return VK_SUCCESS;
-  }
-  HVKRGN rgn = nullptr;
-  int status = V_GetBitmapRgnHandle(&b, &rgn);
-  if (status != VK_SUCCESS) return status;
-  const int n = rgn ? V_WinGetRgnRects(rgn, nullptr, 0) : 0;
-  if (n > 0) {
-    rects.resize(size_t(n));
-    if (V_WinGetRgnRects(rgn, rects.data(), n) != n) status = VK_ERR_NO_MEMORY;
-  } else if (n < 0) {
-    status = VK_ERR_INVALID_PARAMETER;
-  }
-  if (rgn) V_WinDeleteObject(rgn);
-  for (VK_RECT& r : rects)
-    if (!ClipToBitmap(b, r)) r = VK_RECT{0, 0, 0, 0};
-  return status;
-}
-
 }  // namespace
 
 int InvertedPage(const BITMAPHANDLE& bitmap) {
   std::vector<VK_RECT> rects;
-  const int status = AreaRects(bitmap, rects);
+  const int status = RegionRects(bitmap, rects);
   if (status != VK_SUCCESS) return status;
   const int threshold = FixedInkThreshold(bitmap);
   LuminanceReader reader(bitmap);

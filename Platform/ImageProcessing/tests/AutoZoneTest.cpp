@@ -60,6 +60,34 @@ TEST(AutoZone, TwoColumnsReadLeftColumnFirst) {
   EXPECT_EQ(V_GetMemoryBlockCount(), before);
 }
 
+TEST(AutoZone, RegionLimitsZoningAndTextDataCanBeTakenOver) {
+  Page p(1275, 900);
+  p.Text(Prose(80, 12), 150, 100, 450, 600);
+  p.Text(Prose(80, 13), 675, 100, 450, 600);
+  const VK_RECT left{0, 0, 637, 900};
+  ASSERT_EQ(V_SetBitmapRgnRect(&p.b, &left, VK_RGNM_SET), VK_SUCCESS);
+  const int64_t before = V_GetMemoryBlockCount();
+  {
+    Zoning z(&p.b, kAll);
+    ASSERT_EQ(z.status, VK_SUCCESS);
+    ASSERT_GE(z.count, 1);
+    for (int32_t i = 0; i < z.count; ++i) EXPECT_LT(z.areas[i].Rect.right, 637) << Describe(z);
+    // The output page is blank outside the region too.
+    EXPECT_EQ(V_GetPixelColor(&z.output, 300, 700) & 0xFFFFFF, 0xFFFFFFu);
+    // A caller that takes a text area's lines frees them itself, with one
+    // kernel free; the area list is released without them.
+    VKZONETEXT* taken = z.areas[0].TextData;
+    z.areas[0].TextData = nullptr;
+    ASSERT_NE(taken, nullptr);
+    EXPECT_GE(taken->LineCount, 5);
+    V_GlobalFree(taken);
+  }
+  EXPECT_EQ(V_GetMemoryBlockCount(), before);
+  V_FreeBitmapRgn(&p.b);
+  Zoning whole(&p.b, kAll);
+  EXPECT_GE(whole.count, 2);
+}
+
 TEST(AutoZone, ParagraphsSplitAtWideGaps) {
   Page p(1275, 900);
   p.Text(Prose(60, 5), 150, 100, 900, 300);
@@ -115,7 +143,9 @@ TEST(AutoZone, RuledTableGivesItsCells) {
     EXPECT_TRUE(Inside(got, cell) && Inside(cell, got, 4)) << "cell " << i;
     EXPECT_EQ(a.Table->CellKinds[i], VK_CELL_TEXT);
     EXPECT_EQ(a.Table->LineCounts[i], 1) << "cell " << i;
-    if (a.Table->LineCounts[i] > 0) EXPECT_TRUE(Inside(a.Table->LineRects[i][0], got));
+    if (a.Table->LineCounts[i] > 0) {
+      EXPECT_TRUE(Inside(a.Table->LineRects[i][0], got));
+    }
     EXPECT_TRUE(Inside(a.Table->ExtraRects[i], got));
     EXPECT_GT(a.Table->ExtraRects[i].right, a.Table->ExtraRects[i].left);
   }
@@ -136,6 +166,17 @@ TEST(AutoZone, RuledTableGivesItsCells) {
   for (int y = a.Table->ExtraRects[0].top; y < a.Table->ExtraRects[0].bottom; ++y)
     for (int x = a.Table->ExtraRects[0].left; x < a.Table->ExtraRects[0].right; ++x) kept += black(z.output, x, y);
   EXPECT_GT(kept, 20);
+}
+
+TEST(AutoZone, TableResultIsReleasedWhole) {
+  TablePage t;
+  const int64_t blocks = V_GetMemoryBlockCount();
+  {
+    Zoning z(&t.p.b, kAll | VK_AZ_VERTICAL_ZONES | VK_AZ_CHECKBOX);
+    ASSERT_EQ(z.Kind(VK_AREA_TABLE).size(), 1u);
+    EXPECT_GT(V_GetMemoryBlockCount(), blocks + 12);
+  }
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
 }
 
 TEST(AutoZone, SpanningCellIsOneCell) {
