@@ -115,8 +115,8 @@ typedef struct VKZONEAREA {
  *   minFilterAllowed: may be null; otherwise 1 when a minimum filter may
  *     be applied to the page before recognition, 0 when its strokes are
  *     already so heavy that one would merge characters.
- * The bitmap is only read. Outputs are cleared first and stay cleared on
- * failure. Text areas, graphics and tables follow the flags; a page
+ * The bitmap is only read, and only inside its region when it has one.
+ * Outputs are cleared first and stay cleared on failure. Text areas, graphics and tables follow the flags; a page
  * without ink answers 1 with no areas. */
 VK_API(int) V_IntAutoZoneBitmap(const BITMAPHANDLE* bitmap, uint32_t flags, pVKZONEAREA* areas,
                                 int32_t* areaCount, VK_RECT** checkBoxes, int32_t* checkBoxCount,

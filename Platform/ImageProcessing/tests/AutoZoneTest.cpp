@@ -219,6 +219,24 @@ TEST(AutoZone, FlagsChooseWhatIsReported) {
   }
 }
 
+TEST(AutoZone, VerticalTextCellIsMarked) {
+  // Two cells: a line of text, and letters stacked one under another.
+  Page p(1000, 900);
+  p.Box(150, 100, 600, 600);
+  p.Line(450, 100, 450, 700);
+  p.Text(Prose(3, 50), 170, 380, 260, 60);
+  for (int i = 0; i < 6; ++i) p.Text(std::string(1, char('A' + i)), 585, 140 + i * 85, 60, 60, 20);
+  Zoning z(&p.b, kAll | VK_AZ_VERTICAL_ZONES);
+  const auto tables = z.Kind(VK_AREA_TABLE);
+  ASSERT_EQ(tables.size(), 1u) << Describe(z);
+  const VKZONETABLE& t = *tables[0]->Table;
+  ASSERT_EQ(t.CellCount, 2);
+  ASSERT_NE(t.Orientation, nullptr);
+  EXPECT_EQ(t.Orientation[0], 1);
+  EXPECT_EQ(t.Orientation[1], 0);
+  EXPECT_EQ(t.LineCounts[1], 6);
+}
+
 TEST(AutoZone, FramedBoxIsOneCellTableOnlyWhenAsked) {
   Page p(1275, 700);
   p.Box(150, 100, 900, 300);
