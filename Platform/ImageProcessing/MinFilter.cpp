@@ -27,22 +27,33 @@ void ShiftBits(const uint8_t* src, uint8_t* dst, int64_t bytes, int64_t k) {
   }
 }
 
-// Rows of `len` elements, padded with `pad` empty rows on top; row i of the
+// Rows of `len` elements (the caller pads empty rows on top); row i of the
 // result combines rows i .. i + n - 1 of the padded stack (beyond the end:
 // empty).
 template <class T, class Op>
-void WindowAcrossRows(std::vector<T>& rows, size_t len, int64_t count, int n, T empty, Op op) {
+void WindowAcrossRows(std::vector<T>& rows, size_t len, int64_t count, int n, Op op) {
+  // Rows beyond the end are empty: a window reaching past them keeps the
+  // rows it has.
   std::vector<T> q(rows), tmp(rows.size());
-  auto at = [&](const std::vector<T>& v, int64_t r, size_t x) { return r < count ? v[size_t(r) * len + x] : empty; };
+  auto combine = [&](const std::vector<T>& from, std::vector<T>& to, int64_t offset) {
+    for (int64_t r = 0; r < count; ++r) {
+      const T* a = from.data() + size_t(r) * len;
+      T* out = to.data() + size_t(r) * len;
+      if (r + offset >= count) {
+        std::copy(a, a + len, out);
+        continue;
+      }
+      const T* b = from.data() + size_t(r + offset) * len;
+      for (size_t x = 0; x < len; ++x) out[x] = op(a[x], b[x]);
+    }
+  };
   int span = 1;
   while (span * 2 <= n) {
-    for (int64_t r = 0; r < count; ++r)
-      for (size_t x = 0; x < len; ++x) tmp[size_t(r) * len + x] = op(q[size_t(r) * len + x], at(q, r + span, x));
+    combine(q, tmp, span);
     q.swap(tmp);
     span *= 2;
   }
-  for (int64_t r = 0; r < count; ++r)
-    for (size_t x = 0; x < len; ++x) rows[size_t(r) * len + x] = op(q[size_t(r) * len + x], at(q, r + n - span, x));
+  combine(q, rows, n - span);
 }
 
 int MinFilter1(BITMAPHANDLE& b, int n, int a) {
@@ -75,8 +86,7 @@ int MinFilter1(BITMAPHANDLE& b, int n, int a) {
     uint8_t* out = rows.data() + size_t((y + a) * bytes);
     for (int64_t i = 0; i < bytes; ++i) out[i] = uint8_t(t[size_t(i)] | p[size_t(i)]);
   }
-  WindowAcrossRows<uint8_t>(rows, size_t(bytes), h + a, n, uint8_t(0),
-                            [](uint8_t x, uint8_t y) { return uint8_t(x | y); });
+  WindowAcrossRows<uint8_t>(rows, size_t(bytes), h + a, n, [](uint8_t x, uint8_t y) { return uint8_t(x | y); });
   for (int64_t y = 0; y < h; ++y) {
     uint8_t* dst = b.Data + y * b.BytesPerLine;
     const uint8_t* ink = rows.data() + size_t(y * bytes);
@@ -106,7 +116,9 @@ int MinFilter8(BITMAPHANDLE& b, int n, int a) {
     const size_t len = p.size();
     int span = 1;
     while (span * 2 <= n) {
-      for (size_t x = 0; x < len; ++x) t[x] = std::min(p[x], x + span < len ? p[x + span] : empty);
+      const size_t inside = len - size_t(span);
+      for (size_t x = 0; x < inside; ++x) t[x] = std::min(p[x], p[x + size_t(span)]);
+      std::copy(p.begin() + std::ptrdiff_t(inside), p.end(), t.begin() + std::ptrdiff_t(inside));
       p.swap(t);
       span *= 2;
     }
@@ -116,7 +128,7 @@ int MinFilter8(BITMAPHANDLE& b, int n, int a) {
       out[x] = std::min(p[s], e < len ? p[e] : empty);
     }
   }
-  WindowAcrossRows<uint16_t>(rows, size_t(w), h + a, n, empty, minOp);
+  WindowAcrossRows<uint16_t>(rows, size_t(w), h + a, n, minOp);
   for (int64_t y = 0; y < h; ++y) {
     uint8_t* dst = b.Data + y * b.BytesPerLine;
     const uint16_t* k = rows.data() + size_t(y * w);

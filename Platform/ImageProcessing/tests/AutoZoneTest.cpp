@@ -346,9 +346,9 @@ TEST(AutoZone, EmptyPageAndOtherDepths) {
 
   // The same table page at 1 bit (white, black palette) and 8 bits.
   TablePage t;
-  for (int bpp : {1, 8}) {
+  for (int bpp : {1, 2, 4, 8, 32}) {
     BITMAPHANDLE c{};
-    uint32_t flags = bpp == 1 ? VK_CRF_USERPALETTE : 0;
+    uint32_t flags = bpp == 1 ? VK_CRF_USERPALETTE : bpp < 8 ? VK_CRF_OPTIMIZEDPALETTE : 0;
     const VK_RGBQUAD bw[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
     ASSERT_EQ(V_ColorResBitmap(&t.p.b, &c, VK_BITMAPHANDLE_SIZE, bpp, flags, bpp == 1 ? bw : nullptr, nullptr, 0),
               VK_SUCCESS);

@@ -35,6 +35,26 @@ TEST(InvertedPage, DarkShareDecides) {
   }
 }
 
+TEST(InvertedPage, EveryDepthReadsAlike) {
+  Page p(300, 200);
+  p.Text(Prose(20, 2), 10, 10, 280, 180);
+  p.Fill(0, 150, 300, 50);
+  for (int bpp : {1, 2, 4, 8, 24, 32}) {
+    BITMAPHANDLE c{};
+    ASSERT_EQ(V_ColorResBitmap(&p.b, &c, VK_BITMAPHANDLE_SIZE, bpp, bpp <= 8 ? VK_CRF_OPTIMIZEDPALETTE : 0, nullptr,
+                               nullptr, 0),
+              VK_SUCCESS);
+    EXPECT_EQ(V_InvertedPageBitmap(&c), 0) << bpp;
+    const VK_RECT bar{0, 150, 300, 200};
+    V_SetBitmapRgnRect(&c, &bar, VK_RGNM_SET);
+    EXPECT_EQ(V_InvertedPageBitmap(&c), 1) << bpp;
+    V_FreeBitmapRgn(&c);
+    V_InvertBitmap(&c);
+    EXPECT_EQ(V_InvertedPageBitmap(&c), 1) << bpp;
+    V_FreeBitmap(&c);
+  }
+}
+
 struct Marks {
   Page p{800, 300};
   VKOMRFIELD f[4]{};
