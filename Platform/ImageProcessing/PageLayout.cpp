@@ -1,6 +1,7 @@
 #include "PageLayout.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "vkbitmap.h"
 #include "vkimgcor.h"
@@ -143,6 +144,36 @@ std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level) 
                          std::min(mask.height, cells.b * tile)});
   }
   return out;
+}
+
+// Marks as noise (1) each small text component with no larger one within a
+// text height of it.
+void DropLoneSpecks(const std::vector<Component>& comps, int32_t th, std::vector<uint8_t>& role) {
+  const int32_t small = std::max(2, th / 3);
+  auto isSmall = [&](const Component& c) { return c.box.W() <= small && c.box.H() <= small; };
+  // Larger components by grid cell of a text height.
+  std::unordered_map<int64_t, std::vector<int32_t>> grid;
+  auto key = [](int64_t gx, int64_t gy) { return gy << 32 | (gx & 0xFFFFFFFF); };
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (role[i] != 0 || isSmall(comps[i])) continue;
+    const Rect& b = comps[i].box;
+    for (int64_t gy = b.t / th; gy <= (b.b - 1) / th; ++gy)
+      for (int64_t gx = b.l / th; gx <= (b.r - 1) / th; ++gx) grid[key(gx, gy)].push_back(int32_t(i));
+  }
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (role[i] != 0 || !isSmall(comps[i])) continue;
+    const Rect& b = comps[i].box;
+    const Rect near{b.l - th, b.t - th, b.r + th, b.b + th};
+    bool found = false;
+    for (int64_t gy = std::max(0, near.t) / th; gy <= std::max(0, near.b - 1) / th && !found; ++gy)
+      for (int64_t gx = std::max(0, near.l) / th; gx <= std::max(0, near.r - 1) / th && !found; ++gx) {
+        auto it = grid.find(key(gx, gy));
+        if (it == grid.end()) continue;
+        for (int32_t j : it->second)
+          if (near.Intersects(comps[size_t(j)].box)) { found = true; break; }
+      }
+    if (!found) role[i] = 1;
+  }
 }
 
 struct Item {
@@ -342,6 +373,9 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
       }
     }
   }
+  // Specks far from any letter are dust, not periods or dots of an i.
+  DropLoneSpecks(comps, th, role);
+
   // Check boxes take what lies inside them (the mark).
   for (size_t i = 0; i < comps.size(); ++i)
     if (role[i] == 0)

@@ -88,6 +88,43 @@ TEST(AutoZone, RegionLimitsZoningAndTextDataCanBeTakenOver) {
   EXPECT_GE(whole.count, 2);
 }
 
+TEST(AutoZone, RulesAndSpecksAreNotText) {
+  // A news page: a rule under the title, a rule between the columns, and
+  // scanner dust everywhere.
+  Page p(1275, 1300);
+  p.Text("City Council Approves Budget", 150, 80, 975, 60, 22);
+  p.Line(150, 160, 1125, 160, 2);
+  p.Line(637, 180, 637, 1200, 1.5);
+  p.Text(Prose(150, 14), 150, 190, 460, 1000);
+  p.Text(Prose(150, 15), 665, 190, 460, 1000);
+  unsigned v = 99;
+  for (int i = 0; i < 300; ++i) {
+    v = v * 1103515245u + 12345u;
+    const int x = int((v >> 8) % 1270), y = int((v >> 4) % 1295);
+    p.Fill(x, y, 2, 2);
+  }
+  Zoning z(&p.b, kAll | VK_AZ_CHECKBOX);
+  ASSERT_EQ(z.status, VK_SUCCESS);
+  EXPECT_TRUE(z.Kind(VK_AREA_TABLE).empty()) << Describe(z);
+  EXPECT_TRUE(z.Kind(VK_AREA_GRAPHIC).empty()) << Describe(z);
+  EXPECT_EQ(z.boxCount, 0);
+  EXPECT_EQ(z.lineCount, 2);
+  int left = -1, right = 1 << 30;
+  for (int32_t i = 0; i < z.count; ++i) {
+    const VKZONEAREA& a = z.areas[i];
+    // Every block is a real one: a line of text at least.
+    EXPECT_GE(a.Rect.bottom - a.Rect.top, 10) << Describe(z);
+    EXPECT_GE(a.Rect.right - a.Rect.left, 40) << Describe(z);
+    if (a.Rect.top < 180) continue;
+    EXPECT_TRUE(a.Rect.right <= 637 || a.Rect.left > 637) << Describe(z);
+    if (a.Rect.right <= 637) left = std::max(left, a.OrderNumber);
+    else right = std::min(right, a.OrderNumber);
+  }
+  EXPECT_LT(left, right);
+  EXPECT_GE(left, 0) << Describe(z);
+  EXPECT_LT(right, z.count) << Describe(z);
+}
+
 TEST(AutoZone, ParagraphsSplitAtWideGaps) {
   Page p(1275, 900);
   p.Text(Prose(60, 5), 150, 100, 900, 300);
