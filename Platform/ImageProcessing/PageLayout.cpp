@@ -367,12 +367,45 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
     if (c.box.W() >= bigSide && c.box.H() >= bigSide) {
       if (fill >= (favour ? 0.30 : 0.45) || (c.box.W() >= 6 * th && c.box.H() >= 6 * th && fill >= 0.15)) {
         role[i] = 4;
-        graphics.push_back(c.box);
       } else if (fill < 0.12) {
         role[i] = 1;  // a frame or a circle around something: a separator
       }
     }
   }
+  // Large bold letters (often touching, so several in one shape) are as
+  // dense as a picture: a shape no taller than an inch with a neighbour of
+  // like height beside it on its line is type.
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < comps.size(); ++i)
+    if (role[i] == 4) candidates.push_back(i);
+  std::vector<size_t> byTop;
+  if (!candidates.empty())
+    for (size_t j = 0; j < comps.size(); ++j)
+      if (role[j] == 0 || role[j] == 4) byTop.push_back(j);
+  std::sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) { return comps[a].box.t < comps[b].box.t; });
+  for (size_t i : candidates) {
+    const Rect& b = comps[i].box;
+    if (b.H() > s.dpi) continue;
+    // A neighbour at most 1.6 times as tall, overlapping half the height,
+    // starts no higher than 1.1 heights above the top.
+    const int32_t from = b.t - b.H() * 11 / 10;
+    auto first = std::lower_bound(byTop.begin(), byTop.end(), from,
+                                  [&](size_t a, int32_t v) { return comps[a].box.t < v; });
+    for (auto it = first; it != byTop.end() && comps[*it].box.t < b.b; ++it) {
+      const size_t j = *it;
+      if (j == i) continue;
+      const Rect& o = comps[j].box;
+      const int32_t overlap = std::min(b.b, o.b) - std::max(b.t, o.t);
+      const int32_t gap = std::max(o.l - b.r, b.l - o.r);
+      if (overlap * 2 >= b.H() && o.H() * 10 >= b.H() * 6 && o.H() * 10 <= b.H() * 16 && gap <= b.H()) {
+        role[i] = 0;
+        break;
+      }
+    }
+  }
+  for (size_t i : candidates)
+    if (role[i] == 4) graphics.push_back(comps[i].box);
+
   // Specks far from any letter are dust, not periods or dots of an i.
   DropLoneSpecks(comps, th, role);
 
@@ -382,10 +415,32 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
       for (const Rect& b : layout.checkBoxes)
         if (b.ContainsCentre(comps[i].box)) { role[i] = 2; break; }
 
-  for (Rect r : DenseRegions(ink, std::max(8, th), favour ? 0.25 : 0.35)) {
-    bool inTable = false;
-    for (const TableGrid& t : tables) inTable = inTable || t.box.Intersect(r).Area() * 2 > r.Area();
-    if (!inTable) graphics.push_back(r);
+  {
+    const int32_t tile = std::max(8, th);
+    const std::vector<Rect> dense = DenseRegions(ink, tile, favour ? 0.25 : 0.35);
+    // A halftone is many dots; heavy type is a few large letters. Each
+    // component counts for the region whose tiles hold its centre.
+    const int32_t gw = (ink.width + tile - 1) / tile, gh = (ink.height + tile - 1) / tile;
+    std::vector<int32_t> owner(dense.empty() ? 0 : size_t(gw) * size_t(gh), -1);
+    for (size_t k = 0; k < dense.size(); ++k)
+      for (int32_t ty = dense[k].t / tile; ty < (dense[k].b + tile - 1) / tile; ++ty)
+        for (int32_t tx = dense[k].l / tile; tx < (dense[k].r + tile - 1) / tile; ++tx)
+          owner[size_t(ty) * size_t(gw) + size_t(tx)] = int32_t(k);
+    std::vector<size_t> dots(dense.size(), 0), all(dense.size(), 0);
+    if (!dense.empty())
+      for (const Component& c : comps) {
+        const int32_t cx = (c.box.l + c.box.r) / 2, cy = (c.box.t + c.box.b) / 2;
+        const int32_t k = owner[size_t(cy / tile) * size_t(gw) + size_t(cx / tile)];
+        if (k < 0) continue;
+        ++all[size_t(k)];
+        dots[size_t(k)] += c.box.W() < th && c.box.H() < th;
+      }
+    for (size_t k = 0; k < dense.size(); ++k) {
+      const Rect& r = dense[k];
+      bool inTable = false;
+      for (const TableGrid& t : tables) inTable = inTable || t.box.Intersect(r).Area() * 2 > r.Area();
+      if (!inTable && dots[k] >= 16 && dots[k] * 3 >= all[k] * 2) graphics.push_back(r);
+    }
   }
   // Pictures swallow the components they hold and grow to them; pictures
   // that touch or nearly touch become one.

@@ -125,6 +125,23 @@ TEST(AutoZone, RulesAndSpecksAreNotText) {
   EXPECT_LT(right, z.count) << Describe(z);
 }
 
+TEST(AutoZone, LargeBoldHeadingsAreText) {
+  Page p(1275, 1000);
+  for (int i = 0; i < 3; ++i) {
+    const double points = 28 + i * 14;
+    vkdrw::StringFormat* f = nullptr;
+    p.e->CreateStringFormat(&f, 0, 0, 0);
+    p.objects.push_back(f);
+    const vkdrw::RectD r{150, 60 + i * 200.0, 1000, 180};
+    const std::string text = "HEADLINE MW";
+    p.e->DrawStringInRect(text.c_str(), int32_t(text.size()), p.Font(points, 1), p.Brush(0), &r, f);
+  }
+  p.Text(Prose(60, 16), 150, 700, 975, 250);
+  Zoning z(&p.b, kAll);
+  EXPECT_TRUE(z.Kind(VK_AREA_GRAPHIC).empty()) << Describe(z);
+  EXPECT_GE(z.Kind(VK_AREA_TEXT).size(), 2u) << Describe(z);
+}
+
 TEST(AutoZone, ParagraphsSplitAtWideGaps) {
   Page p(1275, 900);
   p.Text(Prose(60, 5), 150, 100, 900, 300);
