@@ -1,6 +1,7 @@
 #include "TableGrid.h"
 
 #include <array>
+#include <climits>
 #include <map>
 #include <numeric>
 
@@ -94,8 +95,23 @@ std::vector<TableGrid> FindTables(const std::vector<RulingLine>& lines, int32_t 
     std::vector<int32_t> hs, vs;
     for (int32_t id : ids) (lines[size_t(id)].horizontal ? hs : vs).push_back(id);
     if (hs.size() < 2 || vs.size() < 2) continue;
-    const std::vector<Boundary> rowsB = Cluster(lines, hs, true, tol);
-    const std::vector<Boundary> colsB = Cluster(lines, vs, false, tol);
+    std::vector<Boundary> rowsB = Cluster(lines, hs, true, tol);
+    std::vector<Boundary> colsB = Cluster(lines, vs, false, tol);
+    // Open tables: rules running well past the outermost crossing rules end
+    // a row or column of cells of their own where the frame would be.
+    auto extend = [&](std::vector<Boundary>& bounds, const std::vector<int32_t>& across, bool horizontal) {
+      int32_t lo = INT32_MAX, hi = INT32_MIN;
+      for (int32_t id : across) {
+        const Rect& b = lines[size_t(id)].box;
+        lo = std::min(lo, horizontal ? b.t : b.l);
+        hi = std::max(hi, horizontal ? b.b : b.r);
+      }
+      const int32_t reach = 4 * tol;
+      if (lo < bounds.front().lo - reach) bounds.insert(bounds.begin(), Boundary{lo, lo, {}});
+      if (hi > bounds.back().hi + reach) bounds.push_back(Boundary{hi, hi, {}});
+    };
+    extend(rowsB, vs, true);
+    extend(colsB, hs, false);
     if (rowsB.size() < 2 || colsB.size() < 2) continue;
     const int32_t R = int32_t(rowsB.size()) - 1, C = int32_t(colsB.size()) - 1;
     if (R == 1 && C == 1 && !oneCell) continue;

@@ -233,6 +233,27 @@ TEST(AutoZone, TableResultIsReleasedWhole) {
   EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
 }
 
+TEST(AutoZone, OpenTableWithoutOuterRules) {
+  // Rules between rows and columns only, reaching to the table's edges.
+  Page p(1275, 800);
+  const int left = 150, top = 100, w = 240, h = 80;
+  for (int r = 1; r < 3; ++r) p.Line(left, top + r * h, left + 4 * w, top + r * h);
+  for (int c = 1; c < 4; ++c) p.Line(left + c * w, top, left + c * w, top + 3 * h);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) p.Text(Prose(2, 60 + r * 4 + c), left + c * w + 15, top + r * h + 20, w - 30, 50);
+  Zoning z(&p.b, kAll);
+  const auto tables = z.Kind(VK_AREA_TABLE);
+  ASSERT_EQ(tables.size(), 1u) << Describe(z);
+  const VKZONETABLE& t = *tables[0]->Table;
+  EXPECT_EQ(t.Rows, 3);
+  EXPECT_EQ(t.Columns, 4);
+  ASSERT_EQ(t.CellCount, 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(t.LineCounts[i], 1) << i;
+  EXPECT_NEAR(t.CellRects[0].left, left, 4);
+  EXPECT_NEAR(t.CellRects[11].bottom, top + 3 * h, 4);
+  EXPECT_TRUE(z.Kind(VK_AREA_TEXT).empty()) << Describe(z);
+}
+
 TEST(AutoZone, SpanningCellIsOneCell) {
   TablePage t(true);
   Zoning z(&t.p.b, kAll);
