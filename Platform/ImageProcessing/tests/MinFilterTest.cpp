@@ -1,4 +1,6 @@
-// The minimum filter against a plain per-pixel reference on random pages.
+// The minimum filter against a plain per-pixel reference on random pages:
+// both depths, both palette orders, windows that stream (up to 8) and
+// windows that double.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -58,6 +60,7 @@ TEST(MinFilter, MatchesThePlainFilter) {
       {130, 70, 1, 8, true, 2},   {31, 200, 1, 17, false, 1}, {33, 9, 1, 40, false, 1},
       {1, 1, 8, 3, false, 50},    {50, 30, 8, 3, false, 30}, {51, 37, 8, 2, true, 30},
       {77, 41, 8, 6, true, 30},   {40, 40, 8, 11, false, 30}, {17, 90, 8, 1, false, 30},
+      {45, 33, 8, 12, true, 30},  {60, 50, 1, 13, true, 4},   {300, 20, 8, 3, false, 30},
   };
   std::mt19937 rng(7);
   for (const Case& c : cases) {
