@@ -43,7 +43,7 @@ VK_API(int) V_MinFilterBitmap(pBITMAPHANDLE bitmap, int32_t size);
 #define VK_AZ_TEXT                 0x00000001u /* report text areas */
 #define VK_AZ_GRAPHICS             0x00000002u /* report graphic areas */
 #define VK_AZ_TABLE                0x00000004u /* report ruled tables with their cells */
-#define VK_AZ_ALLOW_OVERLAP        0x00000010u /* areas may overlap (ours never do) */
+#define VK_AZ_ALLOW_OVERLAP        0x00000010u /* areas may overlap (accepted, changes nothing) */
 #define VK_AZ_NOT_OCR              0x00000080u /* recognition is not OCR (hand print) */
 #define VK_AZ_NOT_ACCURATE         0x00000100u /* quick zoning allowed */
 #define VK_AZ_CJK                  0x00000200u /* East Asian page */

@@ -451,6 +451,54 @@ TEST(AutoZone, HeavyStrokesForbidTheMinimumFilter) {
   EXPECT_EQ(z.minFilter, 0);
 }
 
+TEST(AutoZone, RandomPagesKeepTheRecordsSound) {
+  // Whatever the page holds, the records stay inside it and consistent.
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    Page p(700, 500, 100 + 25 * int(seed));
+    unsigned v = seed * 7919u;
+    auto next = [&](unsigned m) {
+      v = v * 1103515245u + 12345u;
+      return int((v >> 8) % m);
+    };
+    for (int i = 0; i < 25; ++i) {
+      const int x = next(700), y = next(500), w = 1 + next(300), h = 1 + next(200);
+      switch (next(5)) {
+        case 0: p.Text(Prose(1 + next(30), int(seed) * 100 + i), x, y, w + 40, h + 20, 6 + next(20)); break;
+        case 1: p.Line(x, y, x + w, y, 1 + next(4)); break;
+        case 2: p.Line(x, y, x, y + h, 1 + next(4)); break;
+        case 3: p.Box(x, y, w, h, 1 + next(3)); break;
+        default: p.Fill(x, y, w / 3 + 1, h / 3 + 1, uint32_t(next(256)) * 0x010101u); break;
+      }
+    }
+    Zoning z(&p.b, kAll | VK_AZ_CHECKBOX | VK_AZ_VERTICAL_ZONES | VK_AZ_ONE_CELL_TABLE);
+    ASSERT_EQ(z.status, VK_SUCCESS) << seed;
+    const VK_RECT page{0, 0, 700, 500};
+    for (int32_t i = 0; i < z.count; ++i) {
+      const VKZONEAREA& a = z.areas[i];
+      EXPECT_EQ(a.OrderNumber, i);
+      EXPECT_TRUE(Inside(a.Rect, page)) << seed << "\n" << Describe(z);
+      EXPECT_LT(a.Rect.left, a.Rect.right);
+      EXPECT_LT(a.Rect.top, a.Rect.bottom);
+      EXPECT_EQ(a.Table != nullptr, a.Kind == VK_AREA_TABLE);
+      EXPECT_EQ(a.TextData != nullptr, a.Kind == VK_AREA_TEXT);
+      if (a.TextData) {
+        for (int32_t k = 0; k < a.TextData->LineCount; ++k) EXPECT_TRUE(Inside(a.TextData->Lines[k], a.Rect));
+      }
+      if (a.Table) {
+        EXPECT_GE(a.Table->CellCount, 1);
+        EXPECT_LE(a.Table->CellCount, a.Table->Rows * a.Table->Columns);
+        for (int32_t c = 0; c < a.Table->CellCount; ++c) {
+          EXPECT_TRUE(Inside(a.Table->CellRects[c], a.Rect)) << seed;
+          for (int32_t k = 0; k < a.Table->LineCounts[c]; ++k)
+            EXPECT_TRUE(Inside(a.Table->LineRects[c][k], a.Table->CellRects[c]));
+        }
+      }
+    }
+    for (int32_t i = 0; i < z.boxCount; ++i) EXPECT_TRUE(Inside(z.boxes[i], page));
+    for (int32_t i = 0; i < z.lineCount; ++i) EXPECT_TRUE(Inside(z.lines[i], page));
+  }
+}
+
 TEST(AutoZone, ArgumentsAndFailuresLeaveNothingBehind) {
   Page p(600, 400);
   p.Text(Prose(20, 40), 50, 50, 500, 300);
