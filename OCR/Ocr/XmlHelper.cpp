@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "OcrMemory.h"
 #include "StringHelper.h"
@@ -183,4 +184,47 @@ OcrRect XmlHelper_ParseRect(const char* text, int32_t* status) {
   }
   if (status) *status = 1;
   return rect;
+}
+
+int32_t XmlHelper_LoadDocument(pugi::xml_document& document, const char* fileName) {
+  vkocr::Internal::MyXmlReaderWriter reader;
+  int32_t status = reader.OpenForRead(fileName);
+  if (status != 1) return status;
+  // The declaration is kept, so a file saved again keeps its own.
+  pugi::xml_parse_result parsed = document.load_buffer(reader.Buffer(), static_cast<size_t>(reader.Size()),
+                                                       pugi::parse_default | pugi::parse_declaration,
+                                                       pugi::encoding_auto);
+  if (!parsed) return parsed.status == pugi::status_out_of_memory ? VK_ERR_NO_MEMORY : VK_ERR_FILE_OPEN;
+  return 1;
+}
+
+int32_t XmlHelper_OpenPagesDocument(pugi::xml_document& document, const char* fileName,
+                                    const OcrXmlWriteOptions* options, const char* rootName) {
+  if (strcasecmp(fileName, "stream") != 0) {
+    VKRHANDLE probe = V_RedirectedOpenA(fileName, O_RDONLY, 0);
+    if (probe != -1) {
+      V_RedirectedClose(probe);
+      // The root of an existing file is looked for when the page goes in.
+      return XmlHelper_LoadDocument(document, fileName);
+    }
+  }
+  document.reset();
+  XmlHelper_AddDeclaration(document, options);
+  return document.append_child(rootName) ? 1 : VK_ERR_FILE_WRITE;
+}
+
+pugi::xml_node XmlHelper_ReplacePageElement(pugi::xml_document& document, const char* rootName,
+                                            const char* elementName, const char* attributeName,
+                                            uint32_t pageNumber) {
+  char number[16];
+  snprintf(number, sizeof(number), "%u", pageNumber);
+  pugi::xml_node root = document.child(rootName);
+  if (!root) return pugi::xml_node();
+  for (pugi::xml_node old = root.child(elementName); old; old = old.next_sibling(elementName)) {
+    if (strcmp(old.attribute(attributeName).value(), number) != 0) continue;
+    pugi::xml_node fresh = root.insert_child_before(elementName, old);
+    if (fresh) root.remove_child(old);
+    return fresh;
+  }
+  return root.append_child(elementName);
 }
