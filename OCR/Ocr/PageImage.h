@@ -95,10 +95,10 @@ class PageImage {
 
   OcrPage* page_owner_ = nullptr;
   int32_t ownCopy_ = 0;
-  BITMAPHANDLE page_;
-  BITMAPHANDLE processing_;
-  BITMAPHANDLE spare_;
-  BITMAPHANDLE unused_;
+  alignas(8) BITMAPHANDLE page_;  // aligned so its pointers can be bound as such
+  alignas(8) BITMAPHANDLE processing_;
+  alignas(8) BITMAPHANDLE spare_;
+  alignas(8) BITMAPHANDLE unused_;
   double processingScale_ = 0, resolutionScale_ = 0;
   int32_t minimumFilterApplied_ = 0;
   double engineFactor_ = 0;
