@@ -118,8 +118,11 @@ int32_t OcrZoneCollection::Remove(const OcrZoneRecord* zone) {
 
 int32_t OcrZoneCollection::Clear() {
   int32_t status = CheckEngine();
-  while (status == 1 && !entries_.empty()) status = RemoveAt(0);
-  return status;
+  if (status != 1) return status;
+  // All at once: removing from the front one by one moves the rest each time.
+  for (OcrZoneEntry& entry : entries_) OcrZoneEntry_Release(&entry);
+  entries_.clear();
+  return 1;
 }
 
 int32_t OcrZoneCollection::GetCells(int32_t index, OcrCellRecord** cells, uint32_t* count) const {
@@ -185,7 +188,7 @@ int32_t OcrZoneCollection::AddEntry(OcrZoneEntry* entry) {
     OcrZoneEntry_Release(entry);
     return VK_ERR_NO_MEMORY;
   }
-  Renumber();
+  entries_.back().zone.Id = static_cast<int32_t>(entries_.size() - 1);  // the others keep their positions
   return 1;
 }
 
