@@ -63,9 +63,11 @@ int32_t AddDetected(OcrZoneCollection* zones, int32_t type, const OcrRect& bound
   return zones->AddEntry(&entry);
 }
 
+}  // namespace
+
 // Graphics of one zoning run that cover each other (more than 90 % of the
 // smaller) become one; at most three merges.
-void MergeGraphics(OcrZoneCollection* zones) {
+void OcrZoning_MergeGraphics(OcrZoneCollection* zones) {
   for (int merges = 0; merges < 3;) {
     bool merged = false;
     for (size_t i = 0; i < zones->Size() && !merged; ++i) {
@@ -89,6 +91,8 @@ void MergeGraphics(OcrZoneCollection* zones) {
     ++merges;
   }
 }
+
+namespace {
 
 // A page-sized one-cell table with little text: its pixels outside the text
 // lines go to a graphics bitmap instead of a zone.
@@ -332,7 +336,7 @@ int32_t OcrZoning_ImageLibrary(OcrEngine* engine, OcrZoneCollection* zones, cons
     }
     status = zones->AddEntry(&entry);
   }
-  if (status == 1) MergeGraphics(zones);
+  if (status == 1) OcrZoning_MergeGraphics(zones);
   const int32_t created = static_cast<int32_t>(zones->Size() - std::min(zones->Size(), before));
   if (status == 1 && (options & kZoneDetectGraphics)) {
     for (const OcrRect& g : graphicRects) {

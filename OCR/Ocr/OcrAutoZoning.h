@@ -61,6 +61,9 @@ void OcrZoning_SetRotationDetector(OcrZoneRotationDetector detector);
 int32_t OcrZoning_ImageLibrary(OcrEngine* engine, OcrZoneCollection* zones, const BITMAPHANDLE* bitmap,
                                double scale, Internal::ProgressCallbackHelper* progress,
                                const std::vector<OcrRect>& graphicRects, OcrZoningOutputs* outputs);
+// Graphic zones covering each other by more than 90 % of the smaller are
+// merged, at most three times.
+void OcrZoning_MergeGraphics(OcrZoneCollection* zones);
 // One zoning run for its clean-up effect only; adds no zones.
 int32_t OcrZoning_PrePass(OcrEngine* engine, const BITMAPHANDLE* bitmap, int32_t* status,
                           Internal::ProgressCallbackHelper* progress);
