@@ -374,6 +374,51 @@ int32_t OcrZoning_PrePass(OcrEngine* engine, const BITMAPHANDLE* bitmap, int32_t
   return 1;
 }
 
+bool OcrZoning_EntryFromRegion(const OcrEngineRegion& region, int32_t number, double scale, int32_t threshold,
+                               int32_t imageType, OcrZoneEntry* entry) {
+  DefaultEntry(entry);
+  entry->zone.Id = number;
+  entry->zone.Bounds = ToPage({region.rect.left, region.rect.top, region.rect.right, region.rect.bottom},
+                              UsableScale(scale) ? scale : 1.0);
+  if (region.kind == 6 || region.kind == 16) {
+    entry->zone.ZoneType = region.kind == 6 ? imageType : OcrZoneType_Icr;
+    return false;
+  }
+  OcrZoneRecord& z = entry->zone;
+  z.ZoneType = OcrZoneType_Text;
+  z.IsEngineZone = 1;
+  z.TextStyle = region.kind == 15 ? 3 : region.kind == 13 ? 1 : region.kind == 14 ? 2 : 0;
+  z.FontRatio = region.fontRatio;
+  memcpy(z.EngineData + 0, &region.values[0], sizeof(int64_t));
+  memcpy(z.EngineData + 40, &region.values[1], sizeof(int64_t));
+  SetZoneEngineWord(z, 24, region.words[0]);
+  SetZoneEngineWord(z, 56, region.words[1]);
+  SetZoneEngineWord(z, 60, region.confidence);
+  SetZoneEngineWord(z, 64, region.vertical);
+  SetZoneEngineWord(z, 68, region.angle);
+  const int32_t upright = region.vertical ? 2 : 0;
+  if (region.angle == 180 && region.confidence >= threshold) {
+    z.ViewPerspective = 3;
+  } else if (region.angle == 90) {
+    z.ViewPerspective = 8;
+  } else if (region.angle == 270) {
+    z.ViewPerspective = 6;
+  } else {
+    z.ViewPerspective = 1;
+    z.TextDirection = upright;
+  }
+  entry->analysisBlock = region.analysis;
+  entry->analysisKind = 0;
+  return true;
+}
+
+int32_t OcrZoning_Engine(OcrEngine* engine, OcrZoneEntry** entries, uint32_t* count) {
+  if (!engine || !entries || !count) return VK_ERR_INVALID_PARAMETER;
+  *entries = nullptr;
+  *count = 0;
+  return VK_ERR_NOT_AVAILABLE;
+}
+
 void OcrDetectedLines_Release(std::vector<OcrDetectedLine>* lines) {
   if (!lines) return;
   for (OcrDetectedLine& line : *lines)

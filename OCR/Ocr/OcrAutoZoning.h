@@ -68,6 +68,30 @@ void OcrZoning_MergeGraphics(OcrZoneCollection* zones);
 int32_t OcrZoning_PrePass(OcrEngine* engine, const BITMAPHANDLE* bitmap, int32_t* status,
                           Internal::ProgressCallbackHelper* progress);
 
+// One region of the engine's own page segmentation, as the recognition
+// engine reports it (processing-bitmap coordinates).
+struct OcrEngineRegion {
+  int32_t kind;  // 6 image, 13 header, 14 footer, 15 heading, 16 hand print, others text
+  OcrRect rect;
+  float fontRatio;
+  int32_t angle;  // 0, 90, 180 or 270
+  int32_t confidence;
+  int32_t vertical;
+  int64_t values[2];  // kept in the engine data at bytes 0 and 40
+  int32_t words[2];   // kept at bytes 24 and 56
+  void* analysis;     // the region's analysis result, kept by text zones
+};
+// The entry of one region: image regions take imageType, hand print is Icr,
+// the rest text with their style and orientation. threshold: the minimum
+// confidence for turning text by 180 degrees. Answers whether the entry
+// keeps the region's analysis result (the caller sets the engine's release
+// function for it).
+bool OcrZoning_EntryFromRegion(const OcrEngineRegion& region, int32_t number, double scale, int32_t threshold,
+                               int32_t imageType, OcrZoneEntry* entry);
+// The engine's own page segmentation turned into zones; it needs an engine
+// instance, which the recognition engine supplies (-16 until then).
+int32_t OcrZoning_Engine(OcrEngine* engine, OcrZoneEntry** entries, uint32_t* count);
+
 // A check line found on the working bitmap, with its pixels cut out.
 struct OcrDetectedLine {
   OcrRect rect;

@@ -149,3 +149,52 @@ TEST(OcrAutoZoning, BlankPagesGiveNoSpecialLinesOrCardAreas) {
   EXPECT_EQ(OcrZoning_PrePass(t.engine.engine, bitmap, &status, nullptr), 1);
   EXPECT_EQ(t.Count(), 0u);
 }
+
+TEST(OcrAutoZoning, EngineRegionsToZones) {
+  struct Case {
+    int32_t kind, angle, confidence, vertical;
+    int32_t type, style, view, direction;
+  } cases[] = {
+      {1, 180, 49, 0, OcrZoneType_Text, 0, 1, 0},   // below the threshold: upright
+      {1, 180, 49, 1, OcrZoneType_Text, 0, 1, 2},   // vertical text reads top to bottom
+      {15, 180, 50, 0, OcrZoneType_Text, 3, 3, 0},  // at the threshold: turned
+      {13, 90, 0, 0, OcrZoneType_Text, 1, 8, 0},
+      {14, 270, 0, 0, OcrZoneType_Text, 2, 6, 0},
+      {6, 0, 0, 0, OcrZoneType_Graphic, 0, 1, 0},
+      {16, 0, 0, 0, OcrZoneType_Icr, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    OcrEngineRegion region = {};
+    region.kind = c.kind;
+    region.rect = {10, 20, 110, 220};
+    region.angle = c.angle;
+    region.confidence = c.confidence;
+    region.vertical = c.vertical;
+    region.fontRatio = 1.5f;
+    region.values[0] = 0x1122334455667788;
+    region.words[1] = 99;
+    OcrZoneEntry entry;
+    bool keeps = OcrZoning_EntryFromRegion(region, 4, 0.5, 50, OcrZoneType_Graphic, &entry);
+    EXPECT_EQ(keeps, c.type == OcrZoneType_Text);
+    EXPECT_EQ(entry.zone.Id, 4);
+    EXPECT_EQ(entry.zone.ZoneType, c.type) << c.kind;
+    EXPECT_EQ(entry.zone.TextStyle, c.style) << c.kind;
+    EXPECT_EQ(entry.zone.ViewPerspective, c.view) << c.kind << " " << c.angle;
+    EXPECT_EQ(entry.zone.TextDirection, c.direction) << c.kind;
+    EXPECT_EQ(entry.zone.Bounds.right, 220);
+    EXPECT_EQ(entry.zone.Bounds.bottom, 440);
+    if (keeps) {
+      EXPECT_EQ(entry.zone.IsEngineZone, 1);
+      EXPECT_EQ(entry.zone.FontRatio, 1.5f);
+      EXPECT_EQ(ZoneEngineWord(entry.zone, 56), 99);
+      EXPECT_EQ(ZoneEngineWord(entry.zone, 68), c.angle);
+      int64_t value = 0;
+      memcpy(&value, entry.zone.EngineData, sizeof(value));
+      EXPECT_EQ(value, 0x1122334455667788);
+    }
+  }
+  OcrTestEngine t;
+  OcrZoneEntry* entries = nullptr;
+  uint32_t count = 0;
+  EXPECT_EQ(OcrZoning_Engine(t.engine, &entries, &count), VK_ERR_NOT_AVAILABLE);
+}
