@@ -260,3 +260,91 @@ TEST(OcrDrawnPageZoning, AStopFromTheProgressCallbackAddsNothing) {
   OcrZoningOutputs_Release(&outputs);
   V_OcrPage_Destroy(page);
 }
+
+namespace {
+
+int32_t g_detectedAngle = 0;
+int32_t DetectAngle(OcrEngine*, const BITMAPHANDLE*, const VK_RECT&, int32_t* angle) {
+  *angle = g_detectedAngle;
+  return 1;
+}
+
+// A table of two cells: a line of words, and a tall narrow cell with one
+// letter per line (text set vertically).
+struct VerticalCellPage {
+  Page p{kW, 900};
+  VerticalCellPage() {
+    const int left = 150, top = 100, wide = 500, narrow = 120, height = 600;
+    p.Line(left, top, left + wide + narrow, top, 3);
+    p.Line(left, top + height, left + wide + narrow, top + height, 3);
+    for (int x : {left, left + wide, left + wide + narrow}) p.Line(x, top, x, top + height, 3);
+    p.Text("words across the cell", left + 20, top + 40, wide - 40, 40);
+    for (int i = 0; i < 6; ++i) p.Text(std::string(1, char('A' + i)), left + wide + 45, top + 40 + 80 * i, 40, 40, 16);
+  }
+};
+
+struct VerticalRun {
+  OcrTestEngine engine;
+  VKOCRPAGE page = nullptr;
+  int32_t status = 0;
+  VerticalRun(BITMAPHANDLE* drawing, int32_t language, int32_t detectAngle) {
+    BITMAPHANDLE blank = MakeWhiteBitmap(kW, 900);
+    EXPECT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &blank, 1, nullptr, nullptr), 1);
+    V_OcrSettingManager_SetEnumValueA(engine.settings, "Recognition.Zoning.Options", 0x1 | 0x4 | 0x40);
+    V_OcrSettingManager_SetEnumValueAsStringA(engine.settings, "Recognition.Zoning.DetectVerticalZones", "On");
+    V_OcrSettingManager_SetBooleanValueA(engine.settings, "Recognition.Zoning.DetectZoneRotationAngle", detectAngle);
+    V_OcrLanguageManager_EnableLanguages(engine.languages, &language, 1);
+    Internal::ProgressCallbackHelper progress;
+    OcrZoningOutputs outputs;
+    status = OcrZoning_ImageLibrary(engine.engine, page->Zones(), drawing, 1.0, &progress, {}, &outputs);
+    OcrZoningOutputs_Release(&outputs);
+  }
+  ~VerticalRun() { V_OcrPage_Destroy(page); }
+  const OcrZoneEntry* Cell(int32_t number) {
+    for (size_t i = 0; i < page->Zones()->Size(); ++i) {
+      const OcrZoneEntry* e = page->Zones()->Entry(static_cast<int32_t>(i));
+      if (e->zone.ZoneType == OcrZoneType_Table && ZoneEngineWord(e->zone, kEngineDataCell) == number) return e;
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(OcrDrawnPageZoning, VerticalTableCellsAreTurned) {
+  VerticalCellPage d;
+  {
+    VerticalRun run(&d.p.b, 1, 0);
+    ASSERT_EQ(run.status, 1) << Describe(run.page->Zones());
+    ASSERT_NE(run.Cell(0), nullptr) << Describe(run.page->Zones());
+    ASSERT_NE(run.Cell(1), nullptr) << Describe(run.page->Zones());
+    EXPECT_EQ(run.Cell(0)->verticalCell, 0);
+    EXPECT_EQ(run.Cell(0)->zone.ViewPerspective, 1);
+    EXPECT_EQ(run.Cell(1)->verticalCell, 1);
+    EXPECT_EQ(run.Cell(1)->zone.ViewPerspective, 8);  // 90 degrees unless measured
+  }
+  {
+    VerticalRun korean(&d.p.b, 30, 0);
+    ASSERT_NE(korean.Cell(1), nullptr);
+    EXPECT_EQ(korean.Cell(1)->verticalCell, 0);
+    EXPECT_EQ(korean.Cell(1)->zone.ViewPerspective, 1);
+  }
+  // Measured angles need the engine; without it the run says so.
+  {
+    VerticalRun unmeasured(&d.p.b, 1, 1);
+    EXPECT_EQ(unmeasured.status, VK_ERR_NOT_AVAILABLE);
+  }
+  OcrZoning_SetRotationDetector(DetectAngle);
+  struct {
+    int32_t angle, view, direction;
+  } cases[] = {{270, 6, 0}, {90, 8, 0}, {0, 1, 2}};
+  for (const auto& c : cases) {
+    g_detectedAngle = c.angle;
+    VerticalRun measured(&d.p.b, 1, 1);
+    ASSERT_EQ(measured.status, 1);
+    ASSERT_NE(measured.Cell(1), nullptr);
+    EXPECT_EQ(measured.Cell(1)->zone.ViewPerspective, c.view) << c.angle;
+    EXPECT_EQ(measured.Cell(1)->zone.TextDirection, c.direction) << c.angle;
+  }
+  OcrZoning_SetRotationDetector(nullptr);
+}
