@@ -99,6 +99,18 @@ int32_t XmlHelper_SaveDocument(pugi::xml_document& document, const char* fileNam
   } else {
     flags |= pugi::format_indent;
   }
+  // A declaration read from an earlier file must name the encoding written now.
+  pugi::xml_node declaration = document.first_child();
+  if (declaration.type() == pugi::node_declaration) {
+    declaration.remove_attribute("encoding");
+    const char* name = !options || options->Encoding == 0 ? "UTF-8" : options->Encoding == 1 ? "UTF-16" : nullptr;
+    if (name) {
+      pugi::xml_attribute version = declaration.attribute("version");
+      pugi::xml_attribute encoding =
+          version ? declaration.insert_attribute_after("encoding", version) : declaration.prepend_attribute("encoding");
+      encoding.set_value(name);
+    }
+  }
   vkocr::Internal::MyXmlReaderWriter writer;
   if (writer.OpenForWrite(fileName) != 1) return writer.Status();
   document.save(writer, indent, flags, encoding);

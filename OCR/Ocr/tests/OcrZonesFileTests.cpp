@@ -366,6 +366,28 @@ TEST(OcrZonesFile, FailuresLeaveFilesAndZonesAsTheyWere) {
   EXPECT_EQ(V_OcrPage_LoadZonesFileA(t.page, file.c_str(), 1), VK_ERR_OCR_NOT_STARTED);
 }
 
+TEST(OcrZonesFile, ASecondSaveNamesItsOwnEncoding) {
+  OcrTestPage t;
+  TempFile file("encodings.xml");
+  OcrZoneRecord zone = MakeZone(1, 1, 5, 5);
+  strcpy(zone.Name, "Grüße");
+  ASSERT_EQ(V_OcrPage_AddZoneA(t.page, &zone), 1);
+  OcrXmlWriteOptions utf16 = {sizeof(utf16), 1, 1, "\t"};
+  ASSERT_EQ(V_OcrPage_SaveZonesFileA(t.page, file.c_str(), 1, &utf16), 1);
+  ASSERT_EQ(V_OcrPage_SaveZonesFileA(t.page, file.c_str(), 2, nullptr), 1);  // now UTF-8
+  std::string bytes = ReadWhole(file.str());
+  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(bytes.find("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"), std::string::npos);
+  int code = 0;
+  std::string lint = RunCommand("xmllint --noout '" + file.str() + "'", &code);
+  EXPECT_EQ(code, 0) << lint;
+  ASSERT_EQ(V_OcrPage_SaveZonesFileA(t.page, file.c_str(), 3, &utf16), 1);  // and back
+  lint = RunCommand("xmllint --noout '" + file.str() + "'", &code);
+  EXPECT_EQ(code, 0) << lint;
+  ASSERT_EQ(V_OcrPage_LoadZonesFileA(t.page, file.c_str(), 2), 1);
+  EXPECT_STREQ(t.Zone(0).Name, "Grüße");
+}
+
 TEST(OcrZonesFile, StreamTargetsAreNeverReadBack) {
   OcrTestPage t;
   // The test runs in its own folder, so "STREAM" there is an ordinary file.
