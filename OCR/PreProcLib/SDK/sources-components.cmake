@@ -2,4 +2,6 @@ target_sources(vkocrengine PRIVATE
   ccstruct/line_fitters.cpp
   ccstruct/box_file.cpp
   textord/sorted_floats.cpp
+  textord/textord_instance.cpp
+  textord/crack_scan.cpp
 )

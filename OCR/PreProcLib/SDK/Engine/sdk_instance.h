@@ -9,6 +9,7 @@
 #include <wchar.h>
 
 #include "ccutil/engine_string.h"
+#include "textord/textord_instance.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -43,7 +44,7 @@ struct ENGINE_SETTINGS {
 
 typedef double (*SDK_NUMERIC_HOOK)();
 
-struct sdk_engine {
+struct sdk_engine : TEXTORD_ENGINE_SETTINGS {
   SDK_ERROR_RECORD error;
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
@@ -82,7 +83,7 @@ struct FEATURE_EXTRACTOR_DESCRIPTOR {
 };
 constexpr int kFeatureTypeCount = 4;
 
-struct sdk_instance {
+struct sdk_instance : TEXTORD_INSTANCE_FIELDS {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;

@@ -4,3 +4,7 @@ vk_add_test(engine_fitters_tests
     SortedFloatsTest.cpp
     BoxFileTest.cpp
   LIBS vkocrengine)
+vk_add_test(engine_components_tests
+  SOURCES
+    CrackScanTest.cpp
+  LIBS vkocrengine)
