@@ -4,4 +4,7 @@ target_sources(vkocrengine PRIVATE
   textord/sorted_floats.cpp
   textord/textord_instance.cpp
   textord/crack_scan.cpp
+  textord/outline_filters.cpp
+  textord/blob_nesting.cpp
+  textord/blob_filters.cpp
 )

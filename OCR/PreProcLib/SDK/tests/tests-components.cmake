@@ -7,4 +7,5 @@ vk_add_test(engine_fitters_tests
 vk_add_test(engine_components_tests
   SOURCES
     CrackScanTest.cpp
+    BlobNestingTest.cpp
   LIBS vkocrengine)
