@@ -5,3 +5,8 @@ target_sources(vkocrengine PRIVATE
   ccstruct/c_blob.cpp
   ccstruct/blob_norm_context.cpp
 )
+target_sources(vkocrengine PRIVATE
+  ccstruct/page_block.cpp
+  ccstruct/text_block.cpp
+  ccstruct/werd.cpp
+)

@@ -39,6 +39,7 @@ struct ENGINE_SETTINGS {
   uint8_t rej_conflict_enabled = 1;
   uint8_t rej_mark_accepted_only = 1;
   uint8_t rej_quality_accept_permuter = 0;
+  double fit_error_weight = 3.0;  // word line fits: weight of a fit's error against its blob count
   int set_defaults();  // 1, or 2 when out of memory
 };
 
