@@ -75,3 +75,41 @@ TEST(BoxFile, EmptyOrInvalidFileAnswersFalseAtOnce) {
   int l, b, r, t;
   EXPECT_FALSE(read_next_box(-1, nullptr, text, &l, &b, &r, &t));
 }
+
+#include "ccstruct/text_block.h"
+#include "ccstruct/zone_file.h"
+
+TEST(ZoneFile, ZonesBecomeBlocksWithFlippedRows) {
+  char dir[] = "/tmp/zonefile-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string base = std::string(dir) + "/page";
+  FILE* w = fopen((base + ".uzn").c_str(), "w");
+  fputs("10 20 100 50 Text\n0 0 5 5 Text 7 8 9 9 Text\n1 2 3\n4 5 6 7 Text\n", w);
+  fclose(w);
+  STRING name;
+  ASSERT_EQ(1, name.assign_text(base.c_str()));
+  TEXT_BLOCK_LIST blocks;
+  bool ok = false;
+  ASSERT_EQ(1, read_unlv_file(&name, 1000, &blocks, &ok));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(base + ".uzn", std::string(name.string()));
+  // "1 2 3 4" takes "5" as its type; reading stops at "6 7 Text".
+  ASSERT_EQ(4, blocks.length());
+  TEXT_BLOCK* first = blocks.first_block();
+  EXPECT_EQ(BOX16(10, 930, 110, 980), first->outline.box);
+  EXPECT_EQ(base + ".uzn", std::string(first->name.string()));
+  unlink((base + ".uzn").c_str());
+  rmdir(dir);
+
+  STRING missing;
+  ASSERT_EQ(1, missing.assign_text("/nonexistent/page"));
+  TEXT_BLOCK_LIST none;
+  ok = true;
+  EXPECT_EQ(1, read_unlv_file(&missing, 1000, &none, &ok));
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(none.is_empty());
+
+  ASSERT_EQ(1, full_page_block(640, 480, &none));
+  EXPECT_EQ(BOX16(0, 0, 640, 480), none.first_block()->outline.box);
+  EXPECT_EQ(1, none.first_block()->proportional);
+}
