@@ -9,4 +9,5 @@ target_sources(vkocrengine PRIVATE
   ccstruct/page_block.cpp
   ccstruct/text_block.cpp
   ccstruct/werd.cpp
+  ccstruct/blob_box.cpp
 )

@@ -1,5 +1,7 @@
 #include "ccstruct/text_block.h"
 
+#include "ccstruct/blob_box.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -407,4 +409,14 @@ int TEXT_BLOCK_LIST::de_serialise_text(FILE* stream) {
     append_element(block);
   }
   return 1;
+}
+
+int TEXT_ROW::init_from_row(const TO_ROW* row, int16_t kern, int16_t space) {
+  if (!row) return VK_ERR_INVALID_PARAMETER;
+  x_height = row->x_height;
+  ascender_rise = row->ascender_rise;
+  descender_drop = row->descender_drop;
+  kerning = kern;
+  spacing = space;
+  return baseline = row->baseline;
 }

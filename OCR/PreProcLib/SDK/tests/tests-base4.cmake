@@ -8,3 +8,7 @@ vk_add_test(engine_page_tests
     TextBlockTest.cpp
     WerdTest.cpp
   LIBS vkocrengine)
+vk_add_test(engine_blob_box_tests
+  SOURCES
+    BlobBoxTest.cpp
+  LIBS vkocrengine)
