@@ -9,4 +9,6 @@ target_sources(vkocrengine PRIVATE
   textord/blob_nesting.cpp
   textord/blob_filters.cpp
   textord/edge_extraction.cpp
+  textord/size_classes.cpp
+  textord/component_finding.cpp
 )

@@ -8,4 +8,5 @@ vk_add_test(engine_components_tests
   SOURCES
     CrackScanTest.cpp
     BlobNestingTest.cpp
+    SizeClassesTest.cpp
   LIBS vkocrengine)
