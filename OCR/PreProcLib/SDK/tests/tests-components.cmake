@@ -9,4 +9,5 @@ vk_add_test(engine_components_tests
     CrackScanTest.cpp
     BlobNestingTest.cpp
     SizeClassesTest.cpp
+    ComponentFindingTest.cpp
   LIBS vkocrengine)
