@@ -10,6 +10,8 @@ vk_add_test(engine_components_tests
     BlobNestingTest.cpp
     SizeClassesTest.cpp
     ComponentFindingTest.cpp
+    OutlineFiltersTest.cpp
+    BlobFiltersTest.cpp
   LIBS vkocrengine)
 # OpenCV judges the component finding on the OCR test pages; only this test
 # links it.
