@@ -11,4 +11,5 @@ target_sources(vkocrengine PRIVATE
   textord/edge_extraction.cpp
   textord/size_classes.cpp
   textord/component_finding.cpp
+  textord/solid_components.cpp
 )

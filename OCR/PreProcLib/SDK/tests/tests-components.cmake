@@ -12,6 +12,7 @@ vk_add_test(engine_components_tests
     ComponentFindingTest.cpp
     OutlineFiltersTest.cpp
     BlobFiltersTest.cpp
+    SolidComponentsTest.cpp
   LIBS vkocrengine)
 # OpenCV judges the component finding on the OCR test pages; only this test
 # links it.
