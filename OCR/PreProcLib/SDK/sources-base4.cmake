@@ -11,3 +11,7 @@ target_sources(vkocrengine PRIVATE
   ccstruct/werd.cpp
   ccstruct/blob_box.cpp
 )
+target_sources(vkocrengine PRIVATE
+  ccstruct/poly_blob.cpp
+  ccstruct/poly_approx.cpp
+)

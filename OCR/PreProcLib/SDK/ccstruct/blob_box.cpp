@@ -1,6 +1,6 @@
 #include "ccstruct/blob_box.h"
 
-#include "ccstruct/blob_kind.h"
+#include "ccstruct/poly_blob.h"
 
 BLOBNBOX::BLOBNBOX(C_BLOB* blob) : area(0), joined(0), has_pitch_box(0) {
   outline_blob = blob;
@@ -109,10 +109,9 @@ BLOBNBOX_LIST* TO_TEXT_BLOCK::size_class_lists(int i) {
 }
 
 TO_TEXT_BLOCK::~TO_TEXT_BLOCK() {
-  const BLOB_KIND_OPS* poly = poly_blob_ops();
   for (int i = 0; i < 5; ++i) {
     for_each_element<BLOBNBOX>(*size_class_lists(i), [&](BLOBNBOX* b) {
-      if (b->polygon_blob && poly) poly->destroyer(reinterpret_cast<SLINK*>(b->polygon_blob));
+      POLY_BLOB::destroyer(b->polygon_blob);
       b->polygon_blob = nullptr;
       C_BLOB::destroyer(b->outline_blob);
       b->outline_blob = nullptr;

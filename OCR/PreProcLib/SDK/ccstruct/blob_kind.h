@@ -17,7 +17,6 @@ struct BLOB_KIND_OPS {
 };
 
 const BLOB_KIND_OPS* outline_blob_ops();
-// Null while the polygonal blob is not linked in.
 const BLOB_KIND_OPS* poly_blob_ops();
 inline const BLOB_KIND_OPS* blob_ops(bool polygonal) { return polygonal ? poly_blob_ops() : outline_blob_ops(); }
 

@@ -7,6 +7,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/blob_kind.h"
+#include "ccstruct/poly_blob.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
@@ -405,7 +406,63 @@ int WERD_LIST::text_de_dump(FILE* stream) {
 }
 
 void WERD::move(ICOORD vector) {
-  if (!polygonal()) for_each_element<C_BLOB>(blobs, [&](C_BLOB* b) { b->move(vector); });
+  if (polygonal()) {
+    FLOAT_POINT v{static_cast<float>(vector.x), static_cast<float>(vector.y)};
+    for_each_element<POLY_BLOB>(blobs, [&](POLY_BLOB* b) { b->move(v); });
+  } else {
+    for_each_element<C_BLOB>(blobs, [&](C_BLOB* b) { b->move(vector); });
+  }
 }
 
-const BLOB_KIND_OPS* poly_blob_ops() { return nullptr; }
+void WERD::scale(sdk_instance* instance, float factor) {
+  if (!polygonal()) {
+    sdk_set_instance_error(instance, -1505, L"cannot scale an outline-coded word");
+    return;
+  }
+  for_each_element<POLY_BLOB>(blobs, [&](POLY_BLOB* b) { b->scale(factor); });
+}
+
+int WERD::poly_copy(WERD** out, float x_height) const {
+  if (!out) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  WERD* word = new (std::nothrow) WERD;
+  if (!word) return 2;
+  int status = 1;
+  if (polygonal()) {
+    status = (*word = *this);
+  } else {
+    word->creator_tag = creator_tag;
+    word->word_score = word_score;
+    word->word_score_extra = word_score_extra;
+    word->recognition_stage = recognition_stage;
+    word->flags = static_cast<uint16_t>(flags | W_POLYGONAL);
+    status = word->text.copy_from(text);
+    word->extra_mark = extra_mark;
+    word->recursion_mark = recursion_mark;
+    const SLINK_LIST* from[2] = {&blobs, &rejected_blobs};
+    SLINK_LIST* to[2] = {&word->blobs, &word->rejected_blobs};
+    for (int i = 0; i < 2 && status == 1; ++i) {
+      for_each_element<C_BLOB>(*from[i], [&](C_BLOB* b) {
+        if (status != 1) return;
+        POLY_BLOB* poly = new (std::nothrow) POLY_BLOB;
+        if (!poly) {
+          status = 2;
+          return;
+        }
+        status = poly->from_c_blob(b, x_height);
+        if (status != 1) {
+          POLY_BLOB::destroyer(poly);
+          return;
+        }
+        to[i]->append_element(poly);
+      });
+    }
+    word->blank_count = blank_count;
+  }
+  if (status != 1) {
+    delete_werd(word);
+    return status;
+  }
+  *out = word;
+  return 1;
+}

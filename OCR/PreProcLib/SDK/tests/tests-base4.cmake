@@ -12,3 +12,9 @@ vk_add_test(engine_blob_box_tests
   SOURCES
     BlobBoxTest.cpp
   LIBS vkocrengine)
+vk_add_test(engine_poly_blob_tests
+  SOURCES
+    PolyBlobTest.cpp
+  LIBS vkocrengine
+  ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
+target_compile_definitions(engine_poly_blob_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
