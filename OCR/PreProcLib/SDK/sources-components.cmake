@@ -2,6 +2,7 @@ target_sources(vkocrengine PRIVATE
   ccstruct/line_fitters.cpp
   ccstruct/box_file.cpp
   ccstruct/zone_file.cpp
+  ccstruct/blob_box_geometry.cpp
   textord/sorted_floats.cpp
   textord/textord_instance.cpp
   textord/crack_scan.cpp

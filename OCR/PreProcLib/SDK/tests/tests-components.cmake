@@ -13,6 +13,7 @@ vk_add_test(engine_components_tests
     OutlineFiltersTest.cpp
     BlobFiltersTest.cpp
     SolidComponentsTest.cpp
+    BlobBoxGeometryTest.cpp
   LIBS vkocrengine)
 # OpenCV judges the component finding on the OCR test pages; only this test
 # links it.
