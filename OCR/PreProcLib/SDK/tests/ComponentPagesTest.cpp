@@ -171,7 +171,7 @@ cv::Mat LoadInk(const std::string& png) {
 
 TEST(ComponentPages, LoopsAndHolesMatchOpenCv) {
   ASSERT_TRUE(Pages().ok());
-  for (const char* name : {"prose-serif", "prose-sans", "mixed"}) {
+  for (const char* name : {"prose-serif", "prose-sans", "mixed", "degraded"}) {
     cv::Mat ink = LoadInk(Pages().path(std::string(name) + ".png"));
     ASSERT_FALSE(ink.empty()) << name;
     // The flat scan: outer loops and holes against OpenCV's components.
@@ -197,6 +197,7 @@ TEST(ComponentPages, LoopsAndHolesMatchOpenCv) {
     // Through component finding: components with their hole counts, over
     // every list a blob can end in.
     PageRun run;
+    run.f.instance.size_statistics = false;  // small text would be scaled up, away from OpenCV's boxes
     ASSERT_EQ(1, run.Run(ink)) << name;
     std::vector<Component> ours;
     TO_TEXT_BLOCK* block = run.working.first_block();

@@ -17,15 +17,20 @@ PAGES = [
                     "page_in": [5.0, 4.0], "specks": 20}, 12),
     ("mixed", {"kind": "mixed", "font": "liberation-sans", "size_pt": 12, "dpi": 300,
                "page_in": [6.0, 6.0], "specks": 10}, 13),
+    # Touching glyphs, blur and noise: ragged edges, pinholes and islands.
+    ("degraded", {"kind": "prose", "font": "nimbus-roman", "size_pt": 9, "dpi": 200, "page_in": [4.0, 3.0],
+                  "tracking_em": -0.04, "specks": 40}, 14,
+     [{"op": "blur", "sigma": 1.1}, {"op": "noise", "sigma": 40}]),
 ]
 
 
 def main(truth, out):
     os.makedirs(out, exist_ok=True)
-    for name, design, seed in PAGES:
+    for name, design, seed, *degrade in PAGES:
         base = os.path.join(out, name)
+        extra = ["--degrade", json.dumps(degrade[0])] if degrade else []
         subprocess.run([sys.executable, truth, "page", "--design", json.dumps(design), "--seed", str(seed),
-                        "--out", base], check=True, stdout=subprocess.DEVNULL)
+                        "--out", base] + extra, check=True, stdout=subprocess.DEVNULL)
         with open(base + ".json") as f:
             t = json.load(f)
         with open(base + ".txt", "w") as f:
