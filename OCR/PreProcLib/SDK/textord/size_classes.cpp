@@ -5,7 +5,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/bitmap_image.h"
-#include "ccstruct/blob_kind.h"
+#include "ccstruct/poly_blob.h"
 #include "ccstruct/statistics.h"
 #include "ccstruct/text_block.h"
 #include "vkkrn_memory.h"
@@ -33,8 +33,7 @@ void sift(BLOBNBOX_LIST* list, F f) {
 }
 
 void free_blob_box(BLOBNBOX* b) {
-  const BLOB_KIND_OPS* poly = poly_blob_ops();
-  if (b->polygon_blob && poly) poly->destroyer(reinterpret_cast<SLINK*>(b->polygon_blob));
+  if (b->polygon_blob) POLY_BLOB::destroyer(b->polygon_blob);
   C_BLOB::destroyer(b->outline_blob);
   BLOBNBOX::destroyer(b);
 }
