@@ -275,3 +275,29 @@ TEST(PageResult, WordResultCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzz seed page is written by a script of its own from the record
+// layouts; reading it here checks the two agree.
+TEST(PageResult, SeedPageFromScriptReadsBackExactly) {
+  FILE* f = fopen(ENGINE_PAGE_SEED, "rb");
+  ASSERT_NE(f, nullptr);
+  std::string bytes;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  fclose(f);
+  TEXT_BLOCK_LIST page;
+  ASSERT_EQ(ReadPage(bytes, &page), 1);
+  ASSERT_EQ(page.length(), 2);
+  EXPECT_EQ(StorePage(page), bytes);
+  PAGE_RESULT result;
+  ASSERT_EQ(result.init(&page), 1);
+  EXPECT_EQ(Walk(&result), (std::vector<std::string>{"C0", "W60"}));
+  TEXT_ROW* row = page.first_block()->rows.first_row();
+  EXPECT_TRUE(static_cast<WERD*>(row->words.last)->polygonal());
+  EXPECT_FLOAT_EQ(row->baseline.y(100), 12.0f);
+}
+
+}  // namespace

@@ -24,3 +24,4 @@ vk_add_test(engine_result_tests
     RejectMapTest.cpp
     PageResultTest.cpp
   LIBS vkocrengine)
+target_compile_definitions(engine_result_tests PRIVATE ENGINE_PAGE_SEED="${CMAKE_SOURCE_DIR}/fuzz/engine_page/seeds/page.bin")
