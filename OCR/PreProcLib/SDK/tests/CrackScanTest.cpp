@@ -177,3 +177,24 @@ TEST(CrackScan, LoopLengthLimit) {
     }
   }
 }
+
+// The scanner reads bilevel rows through get_line: every start and length
+// gives the pixels one by one.
+TEST(CrackScan, BilevelLinesMatchPixels) {
+  sdk_engine engine;
+  sdk_instance instance;
+  instance.init(&engine);
+  std::vector<uint8_t> ink(37 * 3);
+  for (size_t i = 0; i < ink.size(); ++i) ink[i] = uint8_t((i * 7919 + i / 5) % 3 == 0);
+  auto image = MakeBilevelImage(&instance, 37, 3, ink);
+  PIXEL_LINE line;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 37; ++x)
+      for (int width = 0; x + width <= 37; width += 5) {
+        ASSERT_EQ(1, image->get_line(x, y, width, &line, 0));
+        for (int i = 0; i < width; ++i) {
+          uint8_t want = ink[size_t(2 - y) * 37 + size_t(x + i)] ? 0 : 1;  // row 0 of the art is the top
+          ASSERT_EQ(want, line.pixels[i]) << x << " " << y << " " << width << " " << i;
+        }
+      }
+}
