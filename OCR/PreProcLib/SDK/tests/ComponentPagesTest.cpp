@@ -271,6 +271,9 @@ TEST(ComponentPages, SizeClassesOnTextPages) {
     float line = block->row_size / float(run.f.engine.row_size_factor);
     EXPECT_NEAR(ascender, line, 0.15f * ascender) << name;
     RecordProperty(std::string(name) + "_line_size", std::to_string(line));
+    RecordProperty(std::string(name) + "_body_glyphs", std::to_string(in_blob_list) + "/" + std::to_string(body) +
+                                                          " of " + std::to_string(alnum));
+    RecordProperty(std::string(name) + "_specks", std::to_string(specks_noise) + "/" + std::to_string(specks));
     RecordProperty(std::string(name) + "_ascender", std::to_string(ascender));
   }
 }
