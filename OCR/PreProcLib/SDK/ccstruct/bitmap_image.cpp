@@ -235,6 +235,16 @@ int BITMAP_IMAGE::get_line(int32_t x, int32_t y, int32_t width, PIXEL_LINE* line
   out += margin_bytes;
   if (bpp > 4) {
     memcpy(out, row + static_cast<int64_t>(x) * bytespp, static_cast<size_t>(count) * bytespp);
+  } else if (bpp == 1) {
+    // Bilevel rows are what outline extraction reads line by line: whole
+    // bytes at a time once the run is byte-aligned.
+    int32_t i = 0;
+    for (; i < count && ((x + i) & 7); ++i) out[i] = static_cast<uint8_t>((row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1);
+    for (; i + 8 <= count; i += 8) {
+      uint8_t byte = row[(x + i) >> 3];
+      for (int k = 0; k < 8; ++k) out[i + k] = static_cast<uint8_t>((byte >> (7 - k)) & 1);
+    }
+    for (; i < count; ++i) out[i] = static_cast<uint8_t>((row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1);
   } else {
     int per_byte = 8 / bpp, mask = (1 << bpp) - 1;
     for (int32_t i = 0; i < count; ++i) {

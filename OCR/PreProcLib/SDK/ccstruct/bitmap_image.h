@@ -71,6 +71,7 @@ class BITMAP_IMAGE {
   int32_t ymax = 0;
   const ENGINE_IMAGE_DESCRIPTOR* descriptor = nullptr;
   uint8_t* row_buffer = nullptr;
+  uint8_t normal_polarity = 1;  // 0: text ordering inverts the image first
 
  private:
   void adopt(const sdk_instance* instance, int32_t width, int32_t height, int32_t depth, int32_t bytes);

@@ -1,0 +1,267 @@
+#include "ccstruct/blob_box_geometry.h"
+
+#include <math.h>
+
+#include <new>
+
+#include "Engine/sdk_instance.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr float kFarLow = 2147483648.0f;  // 2^31
+constexpr float kFarHigh = -2147483648.0f;
+
+FLOAT_POINT turn(FLOAT_POINT p, FLOAT_POINT r) {
+  return FLOAT_POINT{p.x * r.x - p.y * r.y, p.y * r.x + p.x * r.y};
+}
+bool is_identity(FLOAT_POINT r) { return r.x == 1.0f && r.y == 0.0f; }
+
+void widen(float v, float* lo, float* hi) {
+  if (v < *lo) *lo = v;
+  if (v > *hi) *hi = v;
+}
+
+template <typename F>
+void for_each_poly_point(const OUTLINE& o, F f) {
+  POLY_POINT* first = o.points.first_point();
+  if (!first) return;
+  DLINK* p = first;
+  do {
+    f(static_cast<POLY_POINT*>(p));
+    p = p->next;
+  } while (p != first);
+}
+
+// The points of a chain outline: the start and the point after every step
+// but the last.
+template <typename F>
+void for_each_chain_point(const CHAIN_OUTLINE& o, F f) {
+  int32_t x = o.start.x, y = o.start.y;
+  f(x, y);
+  for (int32_t i = 0; i + 1 < o.stepcount; ++i) {
+    ICOORD s = kChainSteps[o.step_code(static_cast<int16_t>(i))];
+    x += s.x;
+    y += s.y;
+    f(x, y);
+  }
+}
+
+void turn_own_points(POLY_BLOB* blob, FLOAT_POINT rotation) {
+  for_each_element<OUTLINE>(blob->outlines, [&](OUTLINE* o) {
+    for_each_poly_point(*o, [&](POLY_POINT* p) {
+      p->pos = turn(p->pos, rotation);
+      p->vec = turn(p->vec, rotation);
+    });
+    o->compute_bb();
+  });
+}
+
+void add_chain_columns(const CHAIN_OUTLINE& o, bool subtract_right, HISTOGRAM* projection) {
+  if (o.steps && o.stepcount > 0) {
+    int32_t x = o.start.x, y = o.start.y;
+    int32_t sign = subtract_right ? 1 : -1;
+    for (int32_t i = 0; i < o.stepcount; ++i) {
+      int code = o.step_code(static_cast<int16_t>(i));
+      if (code == 2) projection->add(x, -sign * y);
+      else if (code == 0) projection->add(x - 1, sign * y);
+      x += kChainSteps[code].x;
+      y += kChainSteps[code].y;
+    }
+  }
+  for_each_element<CHAIN_OUTLINE>(o.children, [&](CHAIN_OUTLINE* c) { add_chain_columns(*c, subtract_right, projection); });
+}
+
+void add_poly_columns(const OUTLINE& o, HISTOGRAM* projection) {
+  for_each_poly_point(o, [&](POLY_POINT* p) {
+    float x = p->pos.x, y = p->pos.y, dx = p->vec.x, dy = p->vec.y;
+    if (dx == 0) return;
+    float from = dx > 0 ? x : x + dx, to = dx > 0 ? x + dx : x;
+    for (int32_t k = static_cast<int32_t>(floorf(from)); k < to; ++k) {
+      float a = k > from ? static_cast<float>(k) : from;
+      float b = k + 1 < to ? static_cast<float>(k + 1) : to;
+      float ya = y + (a - x) * dy / dx, yb = y + (b - x) * dy / dx;
+      float area = (ya + yb) / 2 * (b - a);
+      projection->add(k, static_cast<int32_t>(floorf((dx > 0 ? -area : area) + 0.5f)));
+    }
+  });
+  for_each_element<OUTLINE>(o.children, [&](OUTLINE* c) { add_poly_columns(*c, projection); });
+}
+
+}  // namespace
+
+void poly_blob_y_extent(const POLY_BLOB* blob, float* lo, float* hi, float x0, float x1, FLOAT_POINT rotation) {
+  *lo = kFarLow;
+  *hi = kFarHigh;
+  bool turning = !is_identity(rotation);
+  for_each_element<OUTLINE>(blob->outlines, [&](OUTLINE* o) {
+    for_each_poly_point(*o, [&](POLY_POINT* p) {
+      FLOAT_POINT pos = turning ? turn(p->pos, rotation) : p->pos;
+      FLOAT_POINT vec = turning ? turn(p->vec, rotation) : p->vec;
+      float x = pos.x, end = pos.x + vec.x;
+      if ((x < x0 && x0 < end) || (end < x0 && x0 < x)) widen(pos.y + (x0 - x) * vec.y / vec.x, lo, hi);
+      if (x0 <= x && x <= x1) widen(pos.y, lo, hi);
+      if ((x < x1 && x1 < end) || (end < x1 && x1 < x)) widen(pos.y + (x1 - x) * vec.y / vec.x, lo, hi);
+    });
+  });
+}
+
+void outline_blob_y_extent(const C_BLOB* blob, float* lo, float* hi, float x0, float x1) {
+  *lo = kFarLow;
+  *hi = kFarHigh;
+  for_each_element<CHAIN_OUTLINE>(blob->outlines, [&](CHAIN_OUTLINE* o) {
+    for_each_chain_point(*o, [&](int32_t x, int32_t y) {
+      if (x0 <= x && x <= x1) widen(static_cast<float>(y), lo, hi);
+    });
+  });
+}
+
+void outline_blob_x_extent(const C_BLOB* blob, float* lo, float* hi, float y0, float y1) {
+  *lo = kFarLow;
+  *hi = kFarHigh;
+  for_each_element<CHAIN_OUTLINE>(blob->outlines, [&](CHAIN_OUTLINE* o) {
+    for_each_chain_point(*o, [&](int32_t x, int32_t y) {
+      if (y0 <= y && y <= y1) widen(static_cast<float>(x), lo, hi);
+    });
+  });
+}
+
+int chop_blob_box(BLOBNBOX* c, BLOBNBOX_IT* first, BLOBNBOX_IT* last, FLOAT_POINT rotation, float pitch) {
+  if (!c || !first || !last || !first->data() || !last->data() || !(pitch > 0)) return VK_ERR_INVALID_PARAMETER;
+  int32_t w = c->box.null_box() ? 0 : c->box.right - c->box.left;
+  int32_t n = static_cast<int32_t>(floorf(w / pitch));
+  if (n <= 1 || !c->has_blob()) return 1;
+  float piece = c->box.null_box() ? 1.0f / n : static_cast<float>(w + 1) / n;
+  float xr = c->box.right;
+  SLINK* last_box = last->data();
+  SLINK_LIST* list = last->list();
+  for (int32_t i = 0; i < n; ++i) {
+    float xl = xr - piece;
+    float lo = kFarLow, hi = kFarHigh;
+    SLINK_ITERATOR walk = *first;
+    for (;;) {
+      BLOBNBOX* b = static_cast<BLOBNBOX*>(walk.data());
+      float l, h;
+      if (b->polygon_blob) {
+        poly_blob_y_extent(b->polygon_blob, &l, &h, xl, xr, rotation);
+        if (h >= l) {
+          widen(l, &lo, &hi);
+          widen(h, &lo, &hi);
+        }
+      } else if (b->outline_blob) {
+        outline_blob_y_extent(b->outline_blob, &l, &h, xl, xr);
+        if (h >= l) {
+          widen(l, &lo, &hi);
+          widen(h, &lo, &hi);
+        }
+      }
+      if (walk.data() == last_box) break;
+      walk.forward();
+    }
+    if (hi > lo) {
+      int32_t left = static_cast<int32_t>(floorf(xl));
+      if (left < c->box.left) left = c->box.left;
+      BOX16 box(static_cast<int16_t>(left), static_cast<int16_t>(floorf(lo)), static_cast<int16_t>(ceilf(xr)),
+                static_cast<int16_t>(ceilf(hi)));
+      if (i + 1 < n) {
+        BLOBNBOX* made = new (std::nothrow) BLOBNBOX;
+        if (!made) return ENGINE_NO_MEMORY;
+        made->box = box;
+        // Right after the group's last box, which stays where it is.
+        made->next = last_box->next;
+        last_box->next = made;
+        if (list->last == last_box) list->last = made;
+        last->attach(list);
+        while (last->data() != last_box) last->forward();
+      } else {
+        c->box = box;
+      }
+    }
+    xr = xl;
+  }
+  return 1;
+}
+
+int turned_poly_blob_copy(const POLY_BLOB* blob, POLY_BLOB** out, FLOAT_POINT rotation) {
+  if (!blob || !out) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  POLY_BLOB* made = new (std::nothrow) POLY_BLOB;
+  if (!made) return ENGINE_NO_MEMORY;
+  int status = made->outlines.deep_copy(blob->outlines);
+  if (status != 1) {
+    POLY_BLOB::destroyer(made);
+    return status;
+  }
+  made->flag0 = blob->flag0;
+  made->x_scale = blob->x_scale;
+  made->y_scale = blob->y_scale;
+  made->cell_mark = blob->cell_mark;
+  made->cell_join_count = blob->cell_join_count;
+  made->all_reversed = blob->all_reversed;
+  turn_own_points(made, rotation);
+  *out = made;
+  return 1;
+}
+
+int turned_poly_blob_from_outline_blob(const C_BLOB* blob, POLY_BLOB** out, float x_height, FLOAT_POINT rotation) {
+  if (!blob || !out) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  POLY_BLOB* made = new (std::nothrow) POLY_BLOB;
+  if (!made) return ENGINE_NO_MEMORY;
+  int status = made->from_c_blob(blob, x_height);
+  if (status != 1) {
+    POLY_BLOB::destroyer(made);
+    return status;
+  }
+  turn_own_points(made, rotation);
+  *out = made;
+  return 1;
+}
+
+int turned_outline_blob_copy(const C_BLOB* blob, C_BLOB** out, FLOAT_POINT rotation) {
+  if (!blob || !out) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  CHAIN_OUTLINE_LIST turned;
+  int status = 1;
+  for_each_element<CHAIN_OUTLINE>(blob->outlines, [&](CHAIN_OUTLINE* o) {
+    if (status != 1) return;
+    CHAIN_OUTLINE* copy = new (std::nothrow) CHAIN_OUTLINE;
+    if (!copy) {
+      status = ENGINE_NO_MEMORY;
+      return;
+    }
+    status = copy->from_rotation(*o, rotation);
+    if (status != 1) {
+      CHAIN_OUTLINE::destroyer(copy);
+      return;
+    }
+    turned.append_element(copy);
+  });
+  if (status != 1) return status;  // the list frees the copies
+  C_BLOB* made = new (std::nothrow) C_BLOB(&turned, blob->x_scale, blob->y_scale);
+  if (!made) return ENGINE_NO_MEMORY;
+  *out = made;
+  return 1;
+}
+
+int compute_projection(sdk_instance* instance, TO_ROW* row) {
+  if (!instance || !instance->engine || !row) return VK_ERR_INVALID_PARAMETER;
+  BOX16 all;
+  for_each_element<BLOBNBOX>(row->blob_list, [&](BLOBNBOX* b) { all += b->box; });
+  int32_t low = all.null_box() ? 0 : all.left - 10, high = all.null_box() ? 0 : all.right + 10;
+  bool ok = false;
+  int status = row->projection.set_range(low, high + 1, &ok);
+  if (status != 1) return status;
+  row->projection_left = static_cast<int16_t>(low);
+  row->projection_right = static_cast<int16_t>(high);
+  if (!ok) return 1;
+  bool subtract = instance->engine->rightward_steps_subtract;
+  for_each_element<BLOBNBOX>(row->blob_list, [&](BLOBNBOX* b) {
+    if (b->polygon_blob)
+      for_each_element<OUTLINE>(b->polygon_blob->outlines, [&](OUTLINE* o) { add_poly_columns(*o, &row->projection); });
+    else if (b->outline_blob)
+      for_each_element<CHAIN_OUTLINE>(b->outline_blob->outlines,
+                                      [&](CHAIN_OUTLINE* o) { add_chain_columns(*o, subtract, &row->projection); });
+  });
+  return 1;
+}

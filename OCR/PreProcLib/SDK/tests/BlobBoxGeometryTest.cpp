@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ccstruct/blob_box_geometry.h"
+#include "textord_fixture.h"
+
+namespace {
+
+C_BLOB* RectBlob(int l, int b, int r, int t) {
+  int w = r - l, h = t - b;
+  std::vector<uint8_t> d;
+  d.insert(d.end(), size_t(h), 32 * 1);
+  d.insert(d.end(), size_t(w), 32 * 2);
+  d.insert(d.end(), size_t(h), 32 * 3);
+  d.insert(d.end(), size_t(w), 32 * 0);
+  CHAIN_OUTLINE* o = new CHAIN_OUTLINE;
+  EXPECT_EQ(1, o->from_directions(ICOORD(int16_t(l), int16_t(t)), d.data(), int16_t(d.size())));
+  CHAIN_OUTLINE_LIST list;
+  list.append_element(o);
+  return new C_BLOB(&list, 1, 1);
+}
+
+struct Row {
+  BLOBNBOX_LIST list;
+  std::vector<C_BLOB*> blobs;
+  ~Row() {
+    for (C_BLOB* b : blobs) C_BLOB::destroyer(b);
+  }
+  BLOBNBOX* Add(C_BLOB* blob) {
+    blobs.push_back(blob);
+    BLOBNBOX* box = new BLOBNBOX(blob);
+    list.append_element(box);
+    return box;
+  }
+  std::vector<BOX16> Boxes() {
+    std::vector<BOX16> v;
+    for_each_element<BLOBNBOX>(list, [&](BLOBNBOX* b) { v.push_back(b->box); });
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST(BlobBoxGeometry, ChopIntoPitchSlices) {
+  {
+    Row row;
+    BLOBNBOX* c = row.Add(RectBlob(0, 0, 59, 20));
+    BLOBNBOX_IT first(&row.list), last(&row.list);
+    ASSERT_EQ(1, chop_blob_box(c, &first, &last, FLOAT_POINT{1, 0}, 30));
+    EXPECT_EQ(1, row.list.length());  // 59 / 30 < 2: no chop
+  }
+  Row row;
+  BLOBNBOX* c = row.Add(RectBlob(0, 0, 60, 20));
+  BLOBNBOX* after = row.Add(RectBlob(100, 0, 110, 20));
+  BLOBNBOX_IT first(&row.list), last(&row.list);
+  ASSERT_EQ(1, chop_blob_box(c, &first, &last, FLOAT_POINT{1, 0}, 30));
+  auto boxes = row.Boxes();
+  ASSERT_EQ(3u, boxes.size());
+  EXPECT_EQ(BOX16(0, 0, 30, 20), boxes[0]);
+  EXPECT_EQ(BOX16(29, 0, 60, 20), boxes[1]);
+  EXPECT_EQ(after->box, boxes[2]);
+  EXPECT_EQ(c, last.data());  // the iterator stays on the group's last box
+  BLOBNBOX_IT it(&row.list);
+  EXPECT_EQ(BOX16(0, 0, 60, 20), box_next_united(&it));
+}
+
+TEST(BlobBoxGeometry, ChopOfAGroupSkipsGaps) {
+  Row row;
+  BLOBNBOX* a = row.Add(RectBlob(0, 0, 20, 30));
+  BLOBNBOX* b = row.Add(RectBlob(70, 5, 90, 25));
+  a->merge(b);  // the group spans 0 .. 90
+  BLOBNBOX_IT first(&row.list), last(&row.list);
+  last.forward();
+  ASSERT_EQ(1, chop_blob_box(a, &first, &last, FLOAT_POINT{1, 0}, 30));
+  auto boxes = row.Boxes();
+  // Slices of 91 / 3 from the right: [59.7, 90] holds b, [29.3, 59.7]
+  // nothing, [-1, 29.3] a.
+  ASSERT_EQ(3u, boxes.size());
+  EXPECT_EQ(BOX16(0, 0, 30, 30), boxes[0]);
+  EXPECT_EQ(b->box, boxes[1]);
+  EXPECT_EQ(BOX16(59, 5, 90, 25), boxes[2]);
+}
+
+TEST(BlobBoxGeometry, OutlineExtents) {
+  C_BLOB* blob = RectBlob(10, 5, 20, 15);
+  float lo, hi;
+  outline_blob_y_extent(blob, &lo, &hi, 12, 14);
+  EXPECT_EQ(5.0f, lo);
+  EXPECT_EQ(15.0f, hi);
+  outline_blob_y_extent(blob, &lo, &hi, 30, 40);
+  EXPECT_EQ(2147483648.0f, lo);
+  EXPECT_EQ(-2147483648.0f, hi);
+  outline_blob_x_extent(blob, &lo, &hi, 7, 8);
+  EXPECT_EQ(10.0f, lo);
+  EXPECT_EQ(20.0f, hi);
+  POLY_BLOB* poly = nullptr;
+  ASSERT_EQ(1, turned_poly_blob_from_outline_blob(blob, &poly, 10.0f, FLOAT_POINT{1, 0}));
+  poly_blob_y_extent(poly, &lo, &hi, 12, 14, FLOAT_POINT{1, 0});
+  EXPECT_EQ(5.0f, lo);
+  EXPECT_EQ(15.0f, hi);
+  POLY_BLOB::destroyer(poly);
+  C_BLOB::destroyer(blob);
+}
+
+TEST(BlobBoxGeometry, TurnedCopies) {
+  C_BLOB* blob = RectBlob(10, 5, 20, 15);
+  FLOAT_POINT quarter{0, 1};  // 90 degrees anticlockwise
+  C_BLOB* turned = nullptr;
+  ASSERT_EQ(1, turned_outline_blob_copy(blob, &turned, quarter));
+  EXPECT_EQ(BOX16(-15, 10, -5, 20), turned->bounding_box());
+  EXPECT_EQ(100, turned->area());
+  POLY_BLOB* poly = nullptr;
+  ASSERT_EQ(1, turned_poly_blob_from_outline_blob(blob, &poly, 10.0f, quarter));
+  EXPECT_NEAR(100.0f, poly->area(), 1e-3);
+  POLY_BLOB* again = nullptr;
+  ASSERT_EQ(1, turned_poly_blob_copy(poly, &again, FLOAT_POINT{0, -1}));  // back
+  float lo, hi;
+  poly_blob_y_extent(again, &lo, &hi, 10, 20, FLOAT_POINT{1, 0});
+  EXPECT_NEAR(5.0f, lo, 1e-4);
+  EXPECT_NEAR(15.0f, hi, 1e-4);
+  POLY_BLOB::destroyer(again);
+  POLY_BLOB::destroyer(poly);
+  C_BLOB::destroyer(turned);
+  C_BLOB::destroyer(blob);
+}
+
+TEST(BlobBoxGeometry, ProjectionCountsBlackPixelsPerColumn) {
+  TextordFixture f;
+  for (bool polygonal : {false, true}) {
+    C_BLOB* blob = RectBlob(10, 5, 20, 15);
+    BLOBNBOX* box = new BLOBNBOX(blob);
+    POLY_BLOB* poly = nullptr;
+    if (polygonal) {
+      ASSERT_EQ(1, turned_poly_blob_from_outline_blob(blob, &poly, 10.0f, FLOAT_POINT{1, 0}));
+      box->polygon_blob = poly;
+    }
+    TO_ROW row(&box, 15, 5, 10);
+    ASSERT_EQ(1, compute_projection(&f.instance, &row));
+    EXPECT_EQ(0, row.projection_left);
+    EXPECT_EQ(30, row.projection_right);
+    for (int x = 0; x <= 30; ++x) EXPECT_EQ(x >= 10 && x < 20 ? 10 : 0, row.projection.pile_count(x)) << x << polygonal;
+    if (poly) POLY_BLOB::destroyer(poly);
+    C_BLOB::destroyer(blob);
+  }
+  // A hole takes its pixels away again.
+  f.instance.size_statistics = false;
+  auto art = BlankArt(12, 12);
+  FillArt(&art, 1, 1, 10, 10);
+  FillArt(&art, 4, 4, 4, 4, '.');
+  ASSERT_EQ(1, f.Nest(art));
+  BLOBNBOX* box = new BLOBNBOX(f.block_blobs.first_blob());
+  TO_ROW row(&box, 11, 1, 10);
+  ASSERT_EQ(1, compute_projection(&f.instance, &row));
+  EXPECT_EQ(10, row.projection.pile_count(2));
+  EXPECT_EQ(6, row.projection.pile_count(5));
+}

@@ -1,0 +1,113 @@
+#include "textord/edge_extraction.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "Engine/sdk_instance.h"
+#include "ccstruct/bitmap_image.h"
+#include "ccstruct/text_block.h"
+#include "textord/blob_nesting.h"
+#include "textord/crack_scan.h"
+
+namespace {
+
+struct CLIP_CONTEXT {
+  TEXT_BLOCK* block;
+  PAGE_BLOCK_LINE_ITER* line_it;
+};
+
+int clip_through_block(const void* context, PIXEL_LINE* line, int32_t left, int32_t right, int32_t y) {
+  const CLIP_CONTEXT* c = static_cast<const CLIP_CONTEXT*>(context);
+  return clip_line_to_block(c->block, c->line_it, line, 1, left, right, y);
+}
+
+}  // namespace
+
+BOX16 block_scan_rect(const TEXT_BLOCK* block) {
+  return block->outline.quick_rect.null_box() ? block->outline.box : block->outline.quick_rect;
+}
+
+int clip_line_to_block(TEXT_BLOCK* block, PAGE_BLOCK_LINE_ITER* line_it, PIXEL_LINE* line, uint8_t white,
+                       int32_t left, int32_t right, int32_t y) {
+  uint8_t* pixels = line->pixels;
+  if (block->outline.polygon) {
+    ICOORDELT_LIST* runs = nullptr;
+    int status = block->outline.polygon->line_segments(static_cast<int16_t>(y), &runs);
+    if (status != 1) return status;
+    int32_t x = left;
+    for_each_element<ICOORDELT>(*runs, [&](ICOORDELT* run) {
+      int32_t start = run->pos.x, end = run->pos.x + run->pos.y;
+      for (; x < start && x < right; ++x) pixels[x - left] = white;
+      if (end > x) x = end;
+    });
+    for (; x < right; ++x) pixels[x - left] = white;
+    delete runs;
+    return 1;
+  }
+  int16_t width = 0;
+  int32_t start = line_it->get_line(static_cast<int16_t>(y), &width);
+  int32_t end = start + width;
+  for (int32_t x = left; x < right && x < start; ++x) pixels[x - left] = white;
+  for (int32_t x = end > left ? end : left; x < right; ++x) pixels[x - left] = white;
+  return 1;
+}
+
+int scan_block_cracks(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block) {
+  PAGE_BLOCK_LINE_ITER line_it(&block->outline);
+  CLIP_CONTEXT context{block, &line_it};
+  return scan_area_cracks(instance, image, block->outline.box, block_scan_rect(block), clip_through_block, &context);
+}
+
+int scan_block_outlines(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block, SLINK_ITERATOR* outlines) {
+  CHAIN_OUTLINE_LIST* out = static_cast<CHAIN_OUTLINE_LIST*>(outlines->list());
+  int32_t mode = instance->outline_cache_mode;
+  if (instance->outline_cache) {
+    if (mode == 1) {
+      CHAIN_OUTLINE_LIST* cache = instance->outline_cache;
+      while (!cache->is_empty()) {
+        SLINK_ITERATOR it(cache);
+        out->append_element(it.extract());
+      }
+      delete cache;
+      instance->outline_cache = nullptr;
+      outlines->attach(out);
+      return 1;
+    }
+    if (mode != 0 && mode != 2) return 1;
+  } else if (mode == 1) {
+    instance->outline_cache_mode = mode = 2;
+  }
+  instance->outline_sink = outlines;
+  int status = scan_block_cracks(instance, image, block);
+  instance->outline_sink = nullptr;
+  if (status != 1) return status;
+  outlines->attach(out);
+  if (mode == 0) {
+    delete instance->outline_cache;
+    instance->outline_cache = nullptr;
+    CHAIN_OUTLINE_LIST* copy = new (std::nothrow) CHAIN_OUTLINE_LIST;
+    if (copy && copy->deep_copy(*out) == 1)
+      instance->outline_cache = copy;
+    else
+      delete copy;  // no cache; the scan itself went well
+  }
+  return 1;
+}
+
+int sort_outlines_into_blobs(sdk_instance* instance, TEXT_BLOCK* block, ICOORD bottom_left, ICOORD top_right,
+                             CHAIN_OUTLINE_LIST* outlines, int32_t row_flip_height) {
+  NESTING_TARGET target{block->outline.box, block_scan_rect(block), &block->blobs};
+  return nest_outlines_into_blobs(instance, target, bottom_left, top_right, outlines, row_flip_height);
+}
+
+int extract_edges(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block) {
+  CHAIN_OUTLINE_LIST outlines;
+  SLINK_ITERATOR it(&outlines);
+  int status = scan_block_outlines(instance, image, block, &it);
+  if (status != 1) return status;
+  const BOX16& box = block->outline.box;
+  int32_t flip = instance->language_code == 2 && instance->recognition_module_type == 0 ? image->ysize : 0;
+  return sort_outlines_into_blobs(instance, block, ICOORD(box.left, box.bottom), ICOORD(box.right, box.top),
+                                  &outlines, flip);
+}

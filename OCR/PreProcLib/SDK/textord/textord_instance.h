@@ -1,0 +1,146 @@
+// The engine instance's and the engine's share for text ordering: page
+// image, side lists of components, size verdicts, the rectangles and zone
+// that the engine wrapper sets, and the settings of component finding. Both
+// records take these fields as their base, so they read as the instance's
+// own.
+#ifndef ENGINE_TEXTORD_INSTANCE_H
+#define ENGINE_TEXTORD_INSTANCE_H
+
+#include <stdint.h>
+
+#include "ccstruct/c_blob.h"
+#include "ccstruct/chain_outline.h"
+#include "ccstruct/crack_edge.h"
+#include "ccstruct/geometry.h"
+
+class BITMAP_IMAGE;
+struct CRACK_EDGE_ARENA;
+
+// Rows counted from the top of the page (top < bottom).
+struct ENGINE_RECT {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+struct ZONE_VERTEX {
+  int16_t x = 0;
+  int16_t y = 0;
+  int16_t step_x = 0;
+  int16_t step_y = 0;
+};
+
+// Extent in y-up coordinates, top above bottom.
+struct ZONE_POLYGON {
+  int32_t vertex_count = 0;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  ZONE_VERTEX* vertices = nullptr;
+};
+
+struct PROGRESS_RECORD {
+  int16_t progress = 0;
+  uint8_t alive = 0;
+};
+
+// A loop too long for a 16-bit step count.
+typedef WIDE_CHAIN_OUTLINE LONG_CHAIN_OUTLINE;
+typedef WIDE_CHAIN_OUTLINE_LIST LONG_CHAIN_OUTLINE_LIST;
+
+struct TEXTORD_INSTANCE_FIELDS {
+  TEXTORD_INSTANCE_FIELDS() = default;
+  TEXTORD_INSTANCE_FIELDS(const TEXTORD_INSTANCE_FIELDS&) = delete;
+  TEXTORD_INSTANCE_FIELDS& operator=(const TEXTORD_INSTANCE_FIELDS&) = delete;
+  ~TEXTORD_INSTANCE_FIELDS();
+
+  int32_t language_code = 2;  // 2 English
+  int32_t cjk_mode = 0;
+  int32_t recognition_mode = 0;  // 0 text, 1 MICR, 2 MRZ, 3 field data, 4 CMC7
+  int32_t recognition_module_type = 0;
+  BITMAP_IMAGE* page_image = nullptr;
+  PROGRESS_RECORD* progress_record = nullptr;
+  int32_t page_rejected = 0;
+
+  // Outline extraction.
+  CRACK_EDGE* crack_free_list = nullptr;
+  CRACK_EDGE_ARENA* crack_arena = nullptr;  // the running scan's steps
+  SLINK_ITERATOR* outline_sink = nullptr;
+  int32_t loop_count = 0;
+  bool analysis_mode = false;
+  CHAIN_OUTLINE_LIST* outline_cache = nullptr;  // owned
+  int32_t outline_cache_mode = 2;  // 0 scan and keep a copy, 1 reuse it, 2 scan only
+  C_BLOB_LIST small_blobs;
+  C_BLOB_LIST rejected_blobs;
+  C_BLOB_LIST line_blobs;
+  LONG_CHAIN_OUTLINE_LIST long_outlines;
+
+  // Pre-filters, nesting and post-filters.
+  ENGINE_RECT* ignore_rects = nullptr;  // present: the rectangle filter runs
+  int32_t ignore_rect_count = 0;
+  ENGINE_RECT* clear_rects = nullptr;
+  int32_t clear_rect_count = 0;
+  int32_t outline_total = 0;
+  int32_t outline_cleared_count = 0;
+  bool keep_frame_outlines = true;
+  int32_t noise_filter_mode = 0;
+  int32_t border_reject_mode = 0;
+  ZONE_POLYGON* zone_polygon = nullptr;
+  ENGINE_RECT* erased_rects = nullptr;  // (a, b, c, d) as the cache check reads them
+  int32_t erased_rect_count = 0;
+
+  // Size verdicts.
+  float image_scale_x = 1.0f;
+  float image_scale_y = 1.0f;
+  float size_scale = 1.0f;
+  bool size_statistics = true;
+  int32_t small_text_height = 13;
+  int32_t min_text_height = 6;
+  int32_t speck_check_mode = 0;
+  int32_t speck_page_verdict = 0;
+  double text_size_hint = 1.0;
+  float resolution_scale_x = 1.0f;
+  float resolution_scale_y = 1.0f;
+  int32_t blobs_per_size_cell = 8;
+  float size_quantile = 0.7f;
+  int32_t large_size_median = 40;
+  int32_t large_size_quantile = 50;
+
+  // Size classes.
+  ENGINE_RECT* exclusion_rects = nullptr;
+  int32_t exclusion_rect_count = 0;
+  int32_t blob_count_total = 0;
+  int32_t blob_count_excluded = 0;
+
+  // Page analysis.
+  BOX16 analysis_box;
+};
+
+struct TEXTORD_ENGINE_SETTINGS {
+  int32_t max_crack_loop_length = 16000;
+  int32_t max_child_count = 45;
+  int32_t grandchild_weight = 10;
+  double parent_fill_fraction = 0.875;
+  double child_fill_fraction = 0.5;
+  bool strict_child_test = false;
+  int32_t min_tested_child_height = 12;
+  int32_t child_perimeter_ratio = 40;
+  bool two_stage_size_filter = true;
+  int32_t min_blob_height = 7;
+  double solid_area_fraction = 0.7;
+  double row_size_quantile = 0.75;
+  double tall_height_quantile = 0.9;
+  double max_width_factor = 8.0;
+  double small_height_percentile = 20.0;
+  double large_height_percentile = 95.0;
+  double descender_fraction = 0.25;
+  double xheight_fraction = 0.5;
+  double ascender_fraction = 0.25;
+  double row_size_factor = 1.25;
+  double blob_size_factor = 1.3;
+  bool rightward_steps_subtract = true;
+};
+
+#endif
