@@ -197,6 +197,7 @@ TEST(PresetCatalogue, PlainFiguresAndTheirTextBoxes) {
       {4, {66, 66, 108, 108}},
       {6, {30, 138, 108, 72}},
       {177, {12, 12, 216, 172.55}},
+      {111, {55.21, 12, 128.83, 216}},  // the data figure's box runs its full height
       {2, {12, 12, 216, 216}},    // no entry
       {150, {12, 12, 216, 216}},  // no entry
       {300, {12, 12, 216, 216}},  // beyond the catalogue
