@@ -100,6 +100,20 @@ double TextTolerance(int32_t type) {
   return 2.5;  // the words' boxes are the font's, not the ink's
 }
 
+// With adjust values at 60 %: the same types, and some whose boxes follow
+// the values differently in LibreOffice (the bent-up arrow's and the
+// left-up arrow's values at 60 % no longer make a consistent figure).
+const Known kAdjustedTextKnown[] = {
+    {65, 9.5},   {76, 45},   {84, 3},    {89, 134.5}, {90, 222}, {97, 5.5},
+    {98, 5.5},   {176, 3.5}, {182, 53.5}, {184, 151.5},
+};
+
+double AdjustedTextTolerance(int32_t type) {
+  for (const Known& k : kAdjustedTextKnown)
+    if (k.type == type) return k.least;
+  return TextTolerance(type);
+}
+
 bool HaveTool(const char* path) { return access(path, X_OK) == 0; }
 
 struct Canvas {
@@ -283,10 +297,7 @@ void WriteRtfShape(std::ofstream& rtf, const Case& c) {
 // 0.5 in from the top left, 3 in wide, 2.5 in high, as kX..kH.
 const char* const kOdfBox = "svg:x=\"0.5in\" svg:y=\"0.5in\" svg:width=\"3in\" svg:height=\"2.5in\"";
 
-void WriteOdfShape(std::ofstream& odf, const Case& c) {
-  odf << "<draw:page draw:name=\"p\" draw:master-page-name=\"M\"><draw:custom-shape "
-         "draw:style-name=\"fill\" "
-      << kOdfBox << "><draw:enhanced-geometry draw:type=\"" << OdfNameOf(c.type) << "\"";
+void WriteModifiers(std::ofstream& odf, const Case& c) {
   int last = -1;
   for (int k = 0; k < 8; ++k)
     if (c.adjusts[k] != -1) last = k;
@@ -300,19 +311,28 @@ void WriteOdfShape(std::ofstream& odf, const Case& c) {
     for (int k = 0; k <= last; ++k) odf << (k ? " " : "") << (c.adjusts[k] != -1 ? c.adjusts[k] : defaults[k]);
     odf << "\"";
   }
+}
+
+void WriteOdfShape(std::ofstream& odf, const Case& c) {
+  odf << "<draw:page draw:name=\"p\" draw:master-page-name=\"M\"><draw:custom-shape "
+         "draw:style-name=\"fill\" "
+      << kOdfBox << "><draw:enhanced-geometry draw:type=\"" << OdfNameOf(c.type) << "\"";
+  WriteModifiers(odf, c);
   odf << "/></draw:custom-shape></draw:page>\n";
 }
 
 // The type twice, unfilled: "L" set top left, "R" bottom right of its text
 // rectangle, no insets, no growing.
-void WriteOdfText(std::ofstream& odf, int32_t type) {
+void WriteOdfText(std::ofstream& odf, const Case& c) {
   odf << "<draw:page draw:name=\"t\" draw:master-page-name=\"M\">";
   const char* const letters[2][3] = {{"tl", "left", "L"}, {"br", "right", "R"}};
-  for (const auto& l : letters)
+  for (const auto& l : letters) {
     odf << "<draw:custom-shape draw:style-name=\"" << l[0] << "\" " << kOdfBox
         << "><text:p text:style-name=\"" << l[1] << "\">" << l[2]
-        << "</text:p><draw:enhanced-geometry draw:type=\"" << OdfNameOf(type)
-        << "\"/></draw:custom-shape>";
+        << "</text:p><draw:enhanced-geometry draw:type=\"" << OdfNameOf(c.type) << "\"";
+    WriteModifiers(odf, c);
+    odf << "/></draw:custom-shape>";
+  }
   odf << "</draw:page>\n";
 }
 
@@ -491,6 +511,15 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
     if (AdjustedCase(type, &c)) odfCases.push_back(c);
   }
   for (const Case& c : kChosen) odfCases.push_back(c);
+  // Text rectangles: every type with its defaults, then those with adjust
+  // values at 60 %.
+  std::vector<Case> textCases;
+  for (int32_t type : types) textCases.push_back(Plain(type));
+  const size_t textDefaults = textCases.size();
+  for (int32_t type : types) {
+    Case c;
+    if (AdjustedCase(type, &c)) textCases.push_back(c);
+  }
 
   const char* keep = std::getenv("VK_KEEP_LO_PAGES");  // a folder: keep every page there
   char dirTemplate[] = "/tmp/vk_preset_lo_XXXXXX";
@@ -508,7 +537,7 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
     std::ofstream odf(dir + "/drawing.fodg", std::ios::binary);
     WriteOdfHead(odf);
     for (const Case& c : odfCases) WriteOdfShape(odf, c);
-    for (int32_t type : types) WriteOdfText(odf, type);
+    for (const Case& c : textCases) WriteOdfText(odf, c);
     odf << "</office:drawing></office:body></office:document>\n";
   }
   Render(dir, "shapes.rtf", "rtf");
@@ -531,11 +560,12 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
   // Text rectangles: "L" starts at the top left, "R" ends at the bottom right.
   ASSERT_EQ(Shell("pdftotext -bbox " + dir + "/drawing.pdf " + dir + "/words.html 2>/dev/null"), 0);
   const std::vector<std::vector<Word>> pages = ReadWords(dir + "/words.html");
-  ASSERT_EQ(pages.size(), odfCases.size() + types.size());
+  ASSERT_EQ(pages.size(), odfCases.size() + textCases.size());
   constexpr double kPointsPerPixel = 72.0 / kDpi;
   double worstOffset = 0;
-  int texts = 0;
-  for (size_t i = 0; i < types.size(); ++i) {
+  int texts = 0, merged = 0;
+  for (size_t i = 0; i < textCases.size(); ++i) {
+    const Case& c = textCases[i];
     const std::vector<Word>& words = pages[odfCases.size() + i];
     const Word* l = nullptr;
     const Word* r = nullptr;
@@ -543,10 +573,16 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
       if (w.text == "L") l = &w;
       if (w.text == "R") r = &w;
     }
-    ASSERT_TRUE(l != nullptr && r != nullptr) << "shape type " << types[i];
+    // A text rectangle lower than a line sets both letters on one line
+    // (pdftotext reads them as one word) or leaves one out.
+    if (i >= textDefaults && (l == nullptr || r == nullptr)) {
+      ++merged;
+      continue;
+    }
+    ASSERT_TRUE(l != nullptr && r != nullptr) << "shape type " << c.type;
     Canvas canvas;
     double rect[4] = {};
-    ASSERT_EQ(PresetShape_Draw(canvas.engine, nullptr, nullptr, nullptr, 0, types[i], kX, kY, kW,
+    ASSERT_EQ(PresetShape_Draw(canvas.engine, nullptr, nullptr, c.adjusts, 0, c.type, kX, kY, kW,
                                kH, rect, nullptr, nullptr, kDpi),
               1);
     const double offsets[4] = {l->xMin - rect[0] * kPointsPerPixel,
@@ -557,14 +593,17 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
     for (double d : offsets) largest = std::max(largest, std::fabs(d));
     worstOffset = std::max(worstOffset, largest);
     if (keep != nullptr)
-      std::printf("text type %d off %.2f %.2f %.2f %.2f\n", types[i], offsets[0], offsets[1],
-                  offsets[2], offsets[3]);
-    EXPECT_LE(largest, TextTolerance(types[i]))
-        << "shape type " << types[i] << " text rectangle off by " << offsets[0] << " "
-        << offsets[1] << " " << offsets[2] << " " << offsets[3];
+      std::printf("text type %d adj %d off %.2f %.2f %.2f %.2f\n", c.type, c.adjusts[0],
+                  offsets[0], offsets[1], offsets[2], offsets[3]);
+    EXPECT_LE(largest, i < textDefaults ? TextTolerance(c.type) : AdjustedTextTolerance(c.type))
+        << "shape type " << c.type << " adjust " << c.adjusts[0] << " text rectangle off by "
+        << offsets[0] << " " << offsets[1] << " " << offsets[2] << " " << offsets[3];
     ++texts;
   }
-  std::printf("compared %d text rectangles, largest offset %.2f pt\n", texts, worstOffset);
+  EXPECT_LE(merged, 3);
+  std::printf("compared %d text rectangles (%d too low to find both letters), largest "
+              "offset %.2f pt\n",
+              texts, merged, worstOffset);
   if (keep != nullptr) Shell("rm -rf " + std::string(keep) + " && mv " + dir + " " + keep);
   else if (!HasFailure()) Shell("rm -rf " + dir);
 }
