@@ -132,11 +132,14 @@ void CompareTextRectangles(const std::string& dir) {
   double worst = 0;
   constexpr double kPointsPerEmu = 72.0 / 914400;
   constexpr double kTolerance = 2.5;  // points: the words' boxes are the font's, not the ink's
-  while (in >> preset >> page >> box[0] >> box[1] >> box[2] >> box[3]) {
+  int32_t adjusts[8];
+  while (in >> preset >> page >> box[0] >> box[1] >> box[2] >> box[3] >> adjusts[0] >>
+         adjusts[1] >> adjusts[2] >> adjusts[3] >> adjusts[4] >> adjusts[5] >> adjusts[6] >>
+         adjusts[7]) {
     ASSERT_LE(size_t(page), pages.size());
     const double x = box[0] * kPointsPerEmu, y = box[1] * kPointsPerEmu;
     double rect[4] = {};
-    ASSERT_EQ(DmlShape_DrawPresetTextRect(preset.c_str(), engine, nullptr, nullptr, nullptr, 0, 0,
+    ASSERT_EQ(DmlShape_DrawPresetTextRect(preset.c_str(), engine, nullptr, nullptr, adjusts, 0, 0,
                                           x, y, box[2] * kPointsPerEmu, box[3] * kPointsPerEmu,
                                           0, rect),
               1);
@@ -152,13 +155,13 @@ void CompareTextRectangles(const std::string& dir) {
     for (double d : offsets) worst = std::max(worst, std::fabs(d));
     EXPECT_TRUE(std::fabs(offsets[0]) <= kTolerance && std::fabs(offsets[1]) <= kTolerance &&
                 std::fabs(offsets[2]) <= kTolerance && std::fabs(offsets[3]) <= kTolerance)
-        << preset << " text rectangle " << rect[0] << " " << rect[1] << " " << rect[2] << " "
+        << preset << " adj " << adjusts[0] << " text rectangle " << rect[0] << " " << rect[1] << " " << rect[2] << " "
         << rect[3] << " off by " << offsets[0] << " " << offsets[1] << " " << offsets[2] << " "
         << offsets[3];
     ++compared;
   }
   V_Drw_Destroy(engine);
-  EXPECT_GT(compared, 150);
+  EXPECT_GT(compared, 300);
   std::printf("compared %d text rectangles, largest offset %.2f pt\n", compared, worst);
 }
 

@@ -115,6 +115,20 @@ TEST(DrawPicture, FlipsMirrorsAndSizes) {
     EXPECT_DOUBLE_EQ(info.height, 0.25);
   }
   EXPECT_EQ(Bitmap_ApplyPictureTransform(nullptr, nullptr, 1), 1);
+  {
+    // Values from a damaged document: refused by the kernel, never a crash.
+    Picture p(40, 20);
+    DrawPictureInfo info = Info();
+    info.width = 1e30;
+    EXPECT_LT(Bitmap_ApplyPictureTransform(&p.h, &info, 1), 0);
+    info = Info();
+    info.width = NAN;
+    EXPECT_LT(Bitmap_ApplyPictureTransform(&p.h, &info, 1), 0);
+    info = Info();
+    info.rotation = NAN;
+    EXPECT_EQ(Bitmap_ApplyPictureTransform(&p.h, &info, 0), 1);
+    EXPECT_EQ(p.h.Width, 40);
+  }
 }
 
 // A turn grows the bitmap; its white corners become transparent and the

@@ -197,6 +197,7 @@ TEST(PresetCatalogue, PlainFiguresAndTheirTextBoxes) {
       {4, {66, 66, 108, 108}},
       {6, {30, 138, 108, 72}},
       {177, {12, 12, 216, 172.55}},
+      {111, {55.21, 12, 128.83, 216}},  // the data figure's box runs its full height
       {2, {12, 12, 216, 216}},    // no entry
       {150, {12, 12, 216, 216}},  // no entry
       {300, {12, 12, 216, 216}},  // beyond the catalogue
@@ -257,16 +258,39 @@ const int32_t kNone[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 TEST(PresetCatalogue, FiguresFromFormulas) {
   {
-    // The default apex sits at the top centre; the text box is the lower
-    // left quarter band.
+    // The default apex sits at the top centre; the text box is the band
+    // under it, half the width, centred under the apex.
     Canvas c;
     double t[4];
     ASSERT_EQ(DrawType(&c, 5, t, kNone), 1);
     EXPECT_TRUE(c.Blue(120, 200));
     EXPECT_TRUE(c.White(30, 30));
     EXPECT_TRUE(c.White(210, 30));
-    const double expected[4] = {12, 120, 108, 72};
+    const double expected[4] = {66, 120, 108, 72};
     for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(t[i], expected[i]);
+  }
+  {
+    // Text boxes that follow the figure (LibreOffice places text the same
+    // way): under a moved apex, on the cube's front face, from where an
+    // arrow head is as wide as the shaft.
+    struct Case {
+      int32_t type;
+      int32_t adjust0;
+      double text[4];  // on the bounds 12, 12, 216, 216
+    } const cases[] = {
+        {5, 0, {12, 120, 108, 72}},
+        {16, -1, {12, 66, 162, 162}},
+        {66, -1, {39, 66, 189, 108}},
+        {68, -1, {66, 39, 108, 189}},
+        {13, -1, {12, 66, 189, 108}},  // the right arrow, for the mirror
+    };
+    for (const Case& k : cases) {
+      Canvas c;
+      double t[4];
+      const int32_t adjusts[8] = {k.adjust0, -1, -1, -1, -1, -1, -1, -1};
+      ASSERT_EQ(DrawType(&c, k.type, t, adjusts), 1);
+      for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(t[i], k.text[i]) << k.type << " " << i;
+    }
   }
   {
     // Apex value 0: a right triangle with the right angle at the bottom left.
