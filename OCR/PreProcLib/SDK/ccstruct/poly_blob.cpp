@@ -62,14 +62,14 @@ const BLOB_KIND_OPS kPolyOps = {&POLY_BLOB::destroyer, &POLY_BLOB::copier, &POLY
                                 &POLY_BLOB::de_serialise, &poly_box};
 
 int write_record(FILE* stream, const uint8_t* record, size_t size, const char* caller) {
-  if (fwrite(record, 1, size, stream) != size) {
+  if (write_record_bytes(stream, record, size) != size) {
     WRITE_FAILED.error(caller, ERR_ABORT, nullptr);
     return VK_ERR_FILE_WRITE;
   }
   return 1;
 }
 int read_record(FILE* stream, uint8_t* record, size_t size, const char* caller) {
-  if (fread(record, 1, size, stream) != size) {
+  if (read_record_bytes(stream, record, size) != size) {
     READ_FAILED.error(caller, ERR_ABORT, nullptr);
     return VK_ERR_FILE_READ;
   }
