@@ -119,6 +119,19 @@ int POLY_POINT::de_serialise(FILE* stream, DLINK** out) {
   return 1;
 }
 
+int POLY_POINT_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
+
+int POLY_POINT_LIST::text_de_dump(FILE* stream) {
+  int32_t count = 0;
+  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
+  for (int32_t i = 0; i < count; ++i) {
+    POLY_POINT* point = new (std::nothrow) POLY_POINT;
+    if (!point) return 2;
+    append_element(point);
+  }
+  return 1;
+}
+
 // Outline lists.
 
 void OUTLINE_LIST::clear() { internal_clear(&OUTLINE::destroyer); }
