@@ -180,6 +180,26 @@ TEST(PolyBlob, TransformsFollowTheirRounding) {
   OUTLINE::destroyer(o);
 }
 
+TEST(PolyBlob, OutlineFromStepsAndQuarterTurn) {
+  const int8_t steps[] = {10, 0, 0, 10, -10, 0, 0, -10, 99, 99};  // the last pair is never reached
+  OUTLINE* o = new OUTLINE;
+  ASSERT_EQ(o->from_steps(ICOORD(5, 5), steps, ICOORD(5, 5), ICOORD(15, 15), false), 1);
+  EXPECT_EQ(o->points.length(), 4);
+  EXPECT_FLOAT_EQ(o->area(), 100.0f);
+  EXPECT_TRUE(o->box == BOX16(5, 5, 15, 15));
+  OUTLINE* r = new OUTLINE;
+  ASSERT_EQ(r->from_steps(ICOORD(5, 5), steps, ICOORD(5, 5), ICOORD(15, 15), true), 1);
+  EXPECT_FLOAT_EQ(r->area(), -100.0f);
+  EXPECT_FLOAT_EQ(r->points.first_point()->pos.x, 5.0f);
+  OUTLINE_LIST list;
+  list.append_element(o);
+  POLY_BLOB blob(&list, 0, 0, 0, 1, 1);
+  blob.rotate90();
+  EXPECT_TRUE(blob.bounding_box() == BOX16(-15, 5, -5, 15));
+  EXPECT_FLOAT_EQ(blob.area(), 100.0f);
+  OUTLINE::destroyer(r);
+}
+
 TEST(PolyBlob, RefusedShearLeavesBlobWhole) {
   OUTLINE_LIST list;
   list.append_element(PolyOutline({{100, 0}, {110, 0}, {110, 10}, {100, 10}}));
@@ -235,6 +255,32 @@ TEST(PolyBlob, StoredFormAndNormalisedCopy) {
   EXPECT_NEAR(restored.left, 40, 1);
   POLY_BLOB::destroyer(normalised);
   POLY_BLOB::destroyer(blob);
+}
+
+TEST(PolyBlob, ListsCountAsText) {
+  OUTLINE* o = PolyOutline({{0, 0}, {4, 0}, {4, 4}});
+  OUTLINE_LIST outlines;
+  outlines.append_element(o);
+  PBLOB_LIST blobs;
+  blobs.append_element(new POLY_BLOB(&outlines, 0, 0, 0, 1, 1));
+  std::string text = CaptureBytes([&](FILE* f) {
+    blobs.text_dump(f);
+    blobs.first_blob()->outlines.text_dump(f);
+    o->points.text_dump(f);
+  });
+  EXPECT_EQ(text, "1\n1\n3\n");
+  FILE* in = StreamOf(text);
+  PBLOB_LIST blobs_back;
+  OUTLINE_LIST outlines_back;
+  POLY_POINT_LIST points_back;
+  ASSERT_EQ(blobs_back.text_de_dump(in), 1);
+  ASSERT_EQ(outlines_back.text_de_dump(in), 1);
+  ASSERT_EQ(points_back.text_de_dump(in), 1);
+  fclose(in);
+  EXPECT_TRUE(blobs_back.first_blob()->outlines.is_empty());
+  EXPECT_FLOAT_EQ(blobs_back.first_blob()->y_scale, 1.0f);
+  EXPECT_TRUE(outlines_back.first_outline()->box.null_box());
+  EXPECT_EQ(points_back.length(), 3);
 }
 
 TEST(PolyBlob, BlobsOfEitherKind) {
