@@ -6,10 +6,19 @@
 #include <string.h>
 
 #include "Engine/sdk_instance.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
+void* template_block(size_t bytes) { return V_LocalAllocInit(1, bytes, __LINE__, __FILE__); }
+void* template_regrow(void* block, size_t old_bytes, size_t new_bytes) {
+  return V_LocalReallocInit(block, old_bytes, new_bytes, __LINE__, __FILE__);
+}
+void template_free(void* block) {
+  if (block) V_LocalFree(block, __LINE__, __FILE__);
+}
+
 int NewIntegerTemplates(INTEGER_TEMPLATES** out) {
-  INTEGER_TEMPLATES* templates = static_cast<INTEGER_TEMPLATES*>(calloc(1, sizeof(INTEGER_TEMPLATES)));
+  INTEGER_TEMPLATES* templates = static_cast<INTEGER_TEMPLATES*>(template_block(sizeof(INTEGER_TEMPLATES)));
   if (!templates) return ENGINE_NO_MEMORY;
   *out = templates;
   return ENGINE_OK;
@@ -18,24 +27,24 @@ int NewIntegerTemplates(INTEGER_TEMPLATES** out) {
 void FreeIntegerTemplates(INTEGER_TEMPLATES* templates) {
   if (!templates) return;
   for (int i = 0; i < templates->class_count && i < MAX_NUM_CLASSES; ++i) FreeIntegerClass(templates->classes[i]);
-  for (int i = 0; i < templates->pruner_count && i < MAX_NUM_CLASS_PRUNERS; ++i) free(templates->class_pruners[i]);
-  free(templates);
+  for (int i = 0; i < templates->pruner_count && i < MAX_NUM_CLASS_PRUNERS; ++i) template_free(templates->class_pruners[i]);
+  template_free(templates);
 }
 
 int NewIntegerClass(int max_protos, int /*max_configs*/, INTEGER_CLASS** out) {
   if (max_protos < 0 || max_protos > MAX_NUM_PROTOS) return VK_ERR_INVALID_PARAMETER;
-  INTEGER_CLASS* cls = static_cast<INTEGER_CLASS*>(calloc(1, sizeof(INTEGER_CLASS)));
+  INTEGER_CLASS* cls = static_cast<INTEGER_CLASS*>(template_block(sizeof(INTEGER_CLASS)));
   if (!cls) return ENGINE_NO_MEMORY;
   int sets = (max_protos + PROTOS_PER_PROTO_SET - 1) / PROTOS_PER_PROTO_SET;
   if (sets > 0) {
-    cls->proto_lengths = static_cast<uint8_t*>(malloc(static_cast<size_t>(sets) * PROTOS_PER_PROTO_SET));
+    cls->proto_lengths = static_cast<uint8_t*>(template_block(static_cast<size_t>(sets) * PROTOS_PER_PROTO_SET));
     if (!cls->proto_lengths) {
-      free(cls);
+      template_free(cls);
       return ENGINE_NO_MEMORY;
     }
   }
   for (int i = 0; i < sets; ++i) {
-    INTEGER_PROTO_SET* set = static_cast<INTEGER_PROTO_SET*>(malloc(sizeof(INTEGER_PROTO_SET)));
+    INTEGER_PROTO_SET* set = static_cast<INTEGER_PROTO_SET*>(template_block(sizeof(INTEGER_PROTO_SET)));
     if (!set) {
       FreeIntegerClass(cls);
       return ENGINE_NO_MEMORY;
@@ -50,9 +59,9 @@ int NewIntegerClass(int max_protos, int /*max_configs*/, INTEGER_CLASS** out) {
 
 void FreeIntegerClass(INTEGER_CLASS* cls) {
   if (!cls) return;
-  for (int i = 0; i < cls->proto_set_count && i < MAX_NUM_PROTO_SETS; ++i) free(cls->proto_sets[i]);
-  free(cls->proto_lengths);
-  free(cls);
+  for (int i = 0; i < cls->proto_set_count && i < MAX_NUM_PROTO_SETS; ++i) template_free(cls->proto_sets[i]);
+  template_free(cls->proto_lengths);
+  template_free(cls);
 }
 
 int AppendIntegerClass(INTEGER_TEMPLATES* templates, int class_id, INTEGER_CLASS* cls) {
@@ -65,7 +74,7 @@ int AppendIntegerClass(INTEGER_TEMPLATES* templates, int class_id, INTEGER_CLASS
   if (class_id + 1 > CLASSES_PER_PRUNER * templates->pruner_count) {
     // The table is counted only once it exists: a failed request must not
     // leave a counted null table behind.
-    CLASS_PRUNER_TABLE* table = static_cast<CLASS_PRUNER_TABLE*>(calloc(1, sizeof(CLASS_PRUNER_TABLE)));
+    CLASS_PRUNER_TABLE* table = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
     if (!table) return ENGINE_NO_MEMORY;
     templates->class_pruners[templates->pruner_count++] = table;
   }
@@ -85,11 +94,12 @@ int AppendIntegerConfig(INTEGER_CLASS* cls) {
 int AddIntegerProtoSet(INTEGER_CLASS* cls) {
   int sets = cls->proto_set_count;
   if (sets >= MAX_NUM_PROTO_SETS) return VK_ERR_INVALID_PARAMETER;
-  uint8_t* lengths = static_cast<uint8_t*>(realloc(cls->proto_lengths, static_cast<size_t>(sets + 1) * PROTOS_PER_PROTO_SET));
+  uint8_t* lengths = static_cast<uint8_t*>(template_regrow(cls->proto_lengths, static_cast<size_t>(sets) * PROTOS_PER_PROTO_SET,
+                                                          static_cast<size_t>(sets + 1) * PROTOS_PER_PROTO_SET));
   if (!lengths) return ENGINE_NO_MEMORY;
   cls->proto_lengths = lengths;
   memset(lengths + sets * PROTOS_PER_PROTO_SET, 0, PROTOS_PER_PROTO_SET);
-  INTEGER_PROTO_SET* set = static_cast<INTEGER_PROTO_SET*>(calloc(1, sizeof(INTEGER_PROTO_SET)));
+  INTEGER_PROTO_SET* set = static_cast<INTEGER_PROTO_SET*>(template_block(sizeof(INTEGER_PROTO_SET)));
   if (!set) return ENGINE_NO_MEMORY;
   cls->proto_sets[sets] = set;
   cls->proto_set_count = static_cast<uint8_t>(sets + 1);
@@ -383,7 +393,7 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
   if (NewIntegerTemplates(&copy) != ENGINE_OK) return ENGINE_NO_MEMORY;
   for (int t = 0; t < source->pruner_count; ++t) {
     if (!source->class_pruners[t]) continue;
-    copy->class_pruners[t] = static_cast<CLASS_PRUNER_TABLE*>(malloc(sizeof(CLASS_PRUNER_TABLE)));
+    copy->class_pruners[t] = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
     copy->pruner_count = t + 1;
     if (!copy->class_pruners[t]) {
       FreeIntegerTemplates(copy);
@@ -396,7 +406,7 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
     const INTEGER_CLASS* from = source->classes[c];
     copy->class_count = c + 1;
     if (!from) continue;
-    INTEGER_CLASS* to = static_cast<INTEGER_CLASS*>(calloc(1, sizeof(INTEGER_CLASS)));
+    INTEGER_CLASS* to = static_cast<INTEGER_CLASS*>(template_block(sizeof(INTEGER_CLASS)));
     if (!to) {
       FreeIntegerTemplates(copy);
       return ENGINE_NO_MEMORY;
@@ -408,7 +418,7 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
     to->font_set_id = from->font_set_id;
     if (from->proto_set_count > 0) {
       size_t bytes = static_cast<size_t>(from->proto_set_count) * PROTOS_PER_PROTO_SET;
-      to->proto_lengths = static_cast<uint8_t*>(malloc(bytes));
+      to->proto_lengths = static_cast<uint8_t*>(template_block(bytes));
       if (!to->proto_lengths) {
         FreeIntegerTemplates(copy);
         return ENGINE_NO_MEMORY;
@@ -416,7 +426,7 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
       memcpy(to->proto_lengths, from->proto_lengths, bytes);
     }
     for (int s = 0; s < from->proto_set_count; ++s) {
-      to->proto_sets[s] = static_cast<INTEGER_PROTO_SET*>(malloc(sizeof(INTEGER_PROTO_SET)));
+      to->proto_sets[s] = static_cast<INTEGER_PROTO_SET*>(template_block(sizeof(INTEGER_PROTO_SET)));
       if (!to->proto_sets[s]) {
         FreeIntegerTemplates(copy);
         return ENGINE_NO_MEMORY;

@@ -5,6 +5,7 @@
 #ifndef ENGINE_INTPROTO_H
 #define ENGINE_INTPROTO_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "classify/protos.h"
@@ -61,6 +62,12 @@ struct INTEGER_TEMPLATES {
 inline int class_pruner_table_of(int class_id) { return class_id / CLASSES_PER_PRUNER; }
 inline int class_pruner_word_of(int class_id) { return (class_id % CLASSES_PER_PRUNER) / 16; }
 inline int class_pruner_shift_of(int class_id) { return 2 * (class_id % 16); }
+
+// Template memory: zeroed kernel blocks, counted in the kernel's accounting
+// and refused under its limit like every engine allocation.
+void* template_block(size_t bytes);
+void* template_regrow(void* block, size_t old_bytes, size_t new_bytes);
+void template_free(void* block);
 
 int NewIntegerTemplates(INTEGER_TEMPLATES** out);
 void FreeIntegerTemplates(INTEGER_TEMPLATES* templates);

@@ -53,7 +53,7 @@ struct ReadState {
   ~ReadState() {
     FreeIntegerTemplates(templates);
     free(class_ids);
-    for (int i = 0; i < old_pruner_count; ++i) free(old_pruners[i]);
+    for (int i = 0; i < old_pruner_count; ++i) template_free(old_pruners[i]);
   }
 };
 
@@ -69,7 +69,7 @@ int read_class(TemplateReader& in, int version, INTEGER_CLASS** out) {
     uint8_t skipped[20];
     if (!in.bytes(skipped, sizeof(skipped))) return kIntTempShortRead;
   }
-  INTEGER_CLASS* cls = static_cast<INTEGER_CLASS*>(calloc(1, sizeof(INTEGER_CLASS)));
+  INTEGER_CLASS* cls = static_cast<INTEGER_CLASS*>(template_block(sizeof(INTEGER_CLASS)));
   if (!cls) return ENGINE_NO_MEMORY;
   cls->proto_count = proto_count;
   cls->config_count = config_count;
@@ -81,7 +81,7 @@ int read_class(TemplateReader& in, int version, INTEGER_CLASS** out) {
     }
   }
   if (set_count > 0) {
-    cls->proto_lengths = static_cast<uint8_t*>(malloc(static_cast<size_t>(set_count) * PROTOS_PER_PROTO_SET));
+    cls->proto_lengths = static_cast<uint8_t*>(template_block(static_cast<size_t>(set_count) * PROTOS_PER_PROTO_SET));
     if (!cls->proto_lengths) {
       FreeIntegerClass(cls);
       return ENGINE_NO_MEMORY;
@@ -92,7 +92,7 @@ int read_class(TemplateReader& in, int version, INTEGER_CLASS** out) {
     }
   }
   for (int s = 0; s < set_count; ++s) {
-    INTEGER_PROTO_SET* set = static_cast<INTEGER_PROTO_SET*>(calloc(1, sizeof(INTEGER_PROTO_SET)));
+    INTEGER_PROTO_SET* set = static_cast<INTEGER_PROTO_SET*>(template_block(sizeof(INTEGER_PROTO_SET)));
     if (!set) {
       FreeIntegerClass(cls);
       return ENGINE_NO_MEMORY;
@@ -188,7 +188,7 @@ int reindex_pruners(ReadState& state, int class_count) {
   int tables = max_id / CLASSES_PER_PRUNER + 1;
   INTEGER_TEMPLATES* t = state.templates;
   for (int i = 0; i < tables; ++i) {
-    t->class_pruners[i] = static_cast<CLASS_PRUNER_TABLE*>(calloc(1, sizeof(CLASS_PRUNER_TABLE)));
+    t->class_pruners[i] = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
     if (!t->class_pruners[i]) return ENGINE_NO_MEMORY;
     t->pruner_count = i + 1;
   }
@@ -340,7 +340,7 @@ int ReadIntegerTemplates(Classifier* classifier, sdk_instance* instance, SDK_FIL
   }
 
   for (int32_t t = 0; t < pruner_count; ++t) {
-    CLASS_PRUNER_TABLE* table = static_cast<CLASS_PRUNER_TABLE*>(malloc(sizeof(CLASS_PRUNER_TABLE)));
+    CLASS_PRUNER_TABLE* table = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
     if (!table) return ENGINE_NO_MEMORY;
     if (version <= 1) {
       state.old_pruners[state.old_pruner_count++] = table;

@@ -4,3 +4,9 @@ vk_add_test(engine_glyph_classify_tests
   LIBS vkocrengine vkinttemp_writer
   ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
 target_compile_definitions(engine_glyph_classify_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+vk_add_test(engine_classify_tests
+  SOURCES
+    IntFeatureTest.cpp
+    IntTemplatesTest.cpp
+    IntMatcherTest.cpp
+  LIBS vkocrengine vkinttemp_writer)
