@@ -51,6 +51,8 @@ struct ReadState {
   CLASS_PRUNER_TABLE* old_pruners[MAX_NUM_CLASS_PRUNERS] = {};
   int old_pruner_count = 0;
   ~ReadState() {
+    // Old files place classes by id before the count is known: free every slot.
+    if (templates) templates->class_count = MAX_NUM_CLASSES;
     FreeIntegerTemplates(templates);
     free(class_ids);
     for (int i = 0; i < old_pruner_count; ++i) template_free(old_pruners[i]);
@@ -377,14 +379,12 @@ int ReadIntegerTemplates(Classifier* classifier, sdk_instance* instance, SDK_FIL
     templates->classes[0] = empty;
     int total = class_count + 1;
     if (total > MAX_NUM_CLASSES) {
-      templates->class_count = MAX_NUM_CLASSES;
       fputs("Non-contiguous class ids in inttemp\n", stderr);
       return kMalformed;
     }
     // Freeing walks every slot below the count; the slots above are checked first.
     for (int id = total; id < MAX_NUM_CLASSES; ++id) {
       if (templates->classes[id]) {
-        templates->class_count = MAX_NUM_CLASSES;
         fprintf(stderr, "Class id %d exceeds NumClassesIn (Templates) %d\n", id, total);
         return kMalformed;
       }

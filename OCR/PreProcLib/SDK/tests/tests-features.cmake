@@ -9,4 +9,5 @@ vk_add_test(engine_classify_tests
     IntFeatureTest.cpp
     IntTemplatesTest.cpp
     IntMatcherTest.cpp
+    IntTempFileTest.cpp
   LIBS vkocrengine vkinttemp_writer)
