@@ -355,3 +355,38 @@ TEST(IntTempFileTest, DigitMerge) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  std::string bytes;
+  if (!f) return bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
+  fclose(f);
+  return bytes;
+}
+
+// Files laid out by a script of ours (the fuzz seeds) read as it meant them.
+TEST(IntTempFileTest, ScriptWrittenFilesRead) {
+  struct {
+    const char* name;
+    int status, classes, protos_of_last;
+  } cases[] = {{"v4.bin", 1, 3, 5}, {"swapped_v5.bin", 1, 3, 1}, {"v0.bin", 1, 3, 2}, {"short.bin", kIntTempShortRead, 0, 0}};
+  for (const auto& c : cases) {
+    std::string bytes = FileBytes(std::string(INTTEMP_SEED_DIR) + "/" + c.name);
+    ASSERT_FALSE(bytes.empty()) << c.name;
+    Classifier reader;
+    INTEGER_TEMPLATES* read = nullptr;
+    ASSERT_EQ(ReadBytes(bytes, &reader, &read), c.status) << c.name;
+    if (!read) continue;
+    ASSERT_EQ(read->class_count, c.classes) << c.name;
+    EXPECT_EQ(read->classes[c.classes - 1]->proto_count, c.protos_of_last) << c.name;
+    EXPECT_EQ(reader.font_info_table.count, strcmp(c.name, "v0.bin") ? 1 : 0) << c.name;
+    FreeIntegerTemplates(read);
+  }
+}
+
+}  // namespace
