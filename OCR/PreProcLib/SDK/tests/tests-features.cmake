@@ -10,5 +10,6 @@ vk_add_test(engine_classify_tests
     IntTemplatesTest.cpp
     IntMatcherTest.cpp
     IntTempFileTest.cpp
+    FeatureOutlineTest.cpp
   LIBS vkocrengine vkinttemp_writer)
 target_compile_definitions(engine_classify_tests PRIVATE INTTEMP_SEED_DIR="${CMAKE_SOURCE_DIR}/fuzz/engine_inttemp/seeds")
