@@ -214,6 +214,7 @@ static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls
         if (m > 16383) m = 16383;
         uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim->table_shift;
         uint8_t evidence = index > sim->table_mask ? 0 : sim->evidence[index];
+        if (evidence == 0) continue;  // a zero changes neither maximum nor slots
         for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
           uint32_t config_bits = proto.configs[cw] & config_mask[cw];
           while (config_bits) {
@@ -223,8 +224,11 @@ static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls
           }
         }
         uint8_t* slots = scratch->proto_evidence[k];
+        int length = proto_slots(cls, k);
+        // The slots run in descending order: nothing goes in below the last.
+        if (length == 0 || slots[length - 1] >= evidence) continue;
         uint8_t carried = evidence;
-        for (int i = 0, length = proto_slots(cls, k); i < length; ++i) {
+        for (int i = 0; i < length; ++i) {
           if (slots[i] < carried) {
             uint8_t old = slots[i];
             slots[i] = carried;

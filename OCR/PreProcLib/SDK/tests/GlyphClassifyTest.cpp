@@ -93,9 +93,13 @@ class GlyphClassifyTest : public ::testing::Test {
   INT_MATCHER* matcher_ = nullptr;
 };
 
-TEST_F(GlyphClassifyTest, HeldOutFontsAreRecognised) {
+class GlyphClassifyTemplates : public GlyphClassifyTest, public ::testing::WithParamInterface<bool> {};
+
+// Every training piece its own prototype, or close pieces of fonts shared.
+TEST_P(GlyphClassifyTemplates, HeldOutFontsAreRecognised) {
   int dropped = 0;
-  INTEGER_TEMPLATES* templates = BuildTemplates(context_, training_, kChars, &dropped);
+  INTEGER_TEMPLATES* templates =
+      BuildTemplates(context_, training_, kChars, &dropped, GetParam() ? kSharedPieces : MergeTolerance());
   ASSERT_NE(templates, nullptr);
   EXPECT_EQ(templates->class_count, 63);
   EXPECT_EQ(dropped, 0);
@@ -124,5 +128,7 @@ TEST_F(GlyphClassifyTest, HeldOutFontsAreRecognised) {
   FreeIntegerTemplates(read);
   FreeIntegerTemplates(templates);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sharing, GlyphClassifyTemplates, ::testing::Bool());
 
 }  // namespace

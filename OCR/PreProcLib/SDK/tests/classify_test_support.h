@@ -217,8 +217,23 @@ inline void SetUpCharacters(Classifier* classifier, const std::string& chars) {
 
 // Templates: class 0 empty, class i + 1 for chars[i]; one configuration per
 // training font made of that glyph's outline features, taken as prototypes.
+struct MergeTolerance {
+  float position = 0.0f, direction = 0.0f, length = 0.0f;  // 0: no sharing
+};
+
+// Sharing as close pieces of different fonts merge in training.
+constexpr MergeTolerance kSharedPieces = {0.06f, 0.05f, 0.1f};
+
+inline bool Near(const FLOAT_PROTO& a, const FLOAT_PROTO& b, const MergeTolerance& t) {
+  float turn = fabsf(a.direction - b.direction);
+  if (turn > 0.5f) turn = 1.0f - turn;
+  return fabsf(a.x - b.x) < t.position && fabsf(a.y - b.y) < t.position && turn < t.direction &&
+         fabsf(a.length - b.length) < t.length;
+}
+
 inline INTEGER_TEMPLATES* BuildTemplates(const CLASSIFY_CONTEXT& base_context, const std::vector<Glyph>& training,
-                                         const std::string& chars, int* dropped_protos) {
+                                         const std::string& chars, int* dropped_protos,
+                                         MergeTolerance merge = MergeTolerance()) {
   CLASSIFY_CONTEXT context = base_context;
   context.outline_norm_mode = kBaselineNormMode;
   INTEGER_TEMPLATES* templates = nullptr;
@@ -247,7 +262,16 @@ inline INTEGER_TEMPLATES* BuildTemplates(const CLASSIFY_CONTEXT& base_context, c
           proto.length = f[2];
           proto.direction = f[3];
           fill_line_equation(&proto);
-          int id;
+          // A piece another font already has (same place, direction and
+          // length within a little) is shared, as a trainer's clustering
+          // would make it.
+          int id = -1;
+          for (size_t m = 0; m < marks.size(); ++m)
+            if (Near(marks[m], proto, merge)) id = static_cast<int>(m);
+          if (id >= 0) {
+            bits[id / 32] |= 1u << (id % 32);
+            continue;
+          }
           AppendIntegerProto(cls, &id);
           if (id < 0) {
             ++dropped;
