@@ -9,6 +9,7 @@ target_sources(vkocrengine PRIVATE
   classify/feature_outline.cpp
   classify/feature_extract.cpp
   classify/normmatch.cpp
+  classify/prototype_file.cpp
 )
 # The templates writer of the language-data tool, kept beside its reader's
 # tests until the tool links it.

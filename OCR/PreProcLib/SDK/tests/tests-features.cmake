@@ -11,5 +11,6 @@ vk_add_test(engine_classify_tests
     IntMatcherTest.cpp
     IntTempFileTest.cpp
     FeatureOutlineTest.cpp
+    PrototypeFileTest.cpp
   LIBS vkocrengine vkinttemp_writer)
 target_compile_definitions(engine_classify_tests PRIVATE INTTEMP_SEED_DIR="${CMAKE_SOURCE_DIR}/fuzz/engine_inttemp/seeds")
