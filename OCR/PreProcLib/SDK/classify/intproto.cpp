@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "Engine/sdk_instance.h"
+#include "classify/classifier.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -437,5 +438,15 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
   }
   copy->class_count = source->class_count;
   *out = copy;
+  return ENGINE_OK;
+}
+
+int CopyIntegerTemplates(Classifier* destination, const Classifier* source, const INTEGER_TEMPLATES* templates,
+                         INTEGER_TEMPLATES** out) {
+  if (!destination || !source || !templates || !out) return VK_ERR_INVALID_PARAMETER;
+  int status = CopyIntegerTemplatesData(templates, out);
+  if (status != ENGINE_OK) return status;
+  destination->font_info_table.borrow(source->font_info_table);
+  destination->font_set_table.borrow(source->font_set_table);
   return ENGINE_OK;
 }

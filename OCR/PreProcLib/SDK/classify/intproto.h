@@ -10,6 +10,8 @@
 
 #include "classify/protos.h"
 
+class Classifier;
+
 constexpr int MAX_NUM_CLASSES = 8192;
 constexpr int MAX_NUM_CLASS_PRUNERS = 256;
 constexpr int CLASSES_PER_PRUNER = 32;
@@ -84,6 +86,11 @@ void MarkProtoInProtoPruner(const FLOAT_PROTO* proto, int proto_id, INTEGER_CLAS
 void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMPLATES* templates);
 // Deep copy of the templates (the font tables are the caller's).
 int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES** out);
+// Deep copy of a classifier's static templates; the destination classifier
+// then looks its fonts up in the source's tables, which the source alone
+// releases (so the source must outlive the destination's use of them).
+int CopyIntegerTemplates(Classifier* destination, const Classifier* source, const INTEGER_TEMPLATES* templates,
+                         INTEGER_TEMPLATES** out);
 
 inline INTEGER_PROTO* proto_for_id(INTEGER_CLASS* cls, int id) {
   return &cls->proto_sets[id / PROTOS_PER_PROTO_SET]->protos[id % PROTOS_PER_PROTO_SET];

@@ -390,3 +390,26 @@ TEST(IntTempFileTest, ScriptWrittenFilesRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IntTempFileTest, CopiedClassifierSharesTheSourceFonts) {
+  INTEGER_TEMPLATES* t = SampleTemplates(3);
+  Classifier source;
+  SampleFonts(&source);
+  INTEGER_TEMPLATES* copy = nullptr;
+  {
+    Classifier destination;
+    ASSERT_EQ(CopyIntegerTemplates(&destination, &source, t, &copy), 1);
+    ASSERT_NE(destination.font_info_table.get(1), nullptr);
+    EXPECT_EQ(destination.font_info_table.get(1)->name, source.font_info_table.entries[1].name);
+    EXPECT_EQ(destination.font_set_table.get(0)->size, 2);
+    EXPECT_EQ(destination.font_set_table.get(1), nullptr);
+  }  // the destination releases nothing of the source's
+  EXPECT_STREQ(source.font_info_table.entries[0].name, "Sans");
+  ExpectSameTemplates(t, copy, true);
+  FreeIntegerTemplates(copy);
+  FreeIntegerTemplates(t);
+}
+
+}  // namespace
