@@ -101,6 +101,23 @@ TEST_F(FeatureOutlineTest, CharacterNormalisationSpreadsToTarget) {
   FreeBlob(blob);
 }
 
+TEST_F(FeatureOutlineTest, OutlinesOfNoLengthKeepTheirPlace) {
+  // One point repeated: no length to divide the moments by.
+  CHOP_BLOB* blob = MakeBlob({{{{40, 50}, {40, 50}}}});
+  LIST outlines = nullptr;
+  ASSERT_EQ(ConvertBlob(blob, &outlines), 1);
+  float xs = 0, ys = 0;
+  NormalizeFeatureOutlines(&context_, outlines, &xs, &ys);
+  EXPECT_EQ(xs, 1.0f);
+  EXPECT_EQ(ys, 1.0f);
+  FLOAT_FEATURE_SET* set = nullptr;
+  ASSERT_EQ(ExtractPicoPieceFeatures(&context_, blob, &set), 1);
+  EXPECT_EQ(set->count, 0);
+  FreeFeatureSet(set);
+  FreeOutlines(outlines);
+  FreeBlob(blob);
+}
+
 TEST_F(FeatureOutlineTest, OutlineAndPicoFeatures) {
   context_.outline_norm_mode = kBaselineNormMode;
   // Side 31 units: 0.121 of feature space, two pico pieces per side.
