@@ -101,6 +101,33 @@ TEST_F(FeatureOutlineTest, CharacterNormalisationSpreadsToTarget) {
   FreeBlob(blob);
 }
 
+TEST_F(FeatureOutlineTest, ShortRunsAreSmoothedAway) {
+  // A square with its corner cut by a step of length 1.4. The converted
+  // outline runs against the loop: down the right side, then the short cut.
+  CHOP_BLOB* blob = MakeBlob({{{{0, 0}, {100, 0}, {101, 1}, {101, 100}, {0, 100}}}});
+  for (float noise : {0.0f, 5.0f}) {
+    LIST outlines = nullptr;
+    ASSERT_EQ(ConvertBlob(blob, &outlines), 1);
+    FLOAT_OUTLINE outline = static_cast<FLOAT_OUTLINE>(outlines->data);
+    AssignStepDirections(outline, settings_.horizontal_slope_limit, settings_.vertical_slope_limit);
+    SmoothShortRuns(outline, noise);
+    MarkRunStarts(outline);
+    LIST_CELL* cell = outline;
+    int marks = 0;
+    const FLOAT_OUTLINE_POINT* cut = nullptr;
+    do {
+      if (point_of(cell)->x == 101 && point_of(cell)->y == 1) cut = point_of(cell);
+      marks += point_of(cell)->extremity;
+      cell = cell->next;
+    } while (cell != outline);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->direction, noise > 0 ? static_cast<unsigned>(south) : static_cast<unsigned>(southwest)) << noise;
+    EXPECT_EQ(marks, noise > 0 ? 4 : 5) << noise;
+    FreeOutlines(outlines);
+  }
+  FreeBlob(blob);
+}
+
 TEST_F(FeatureOutlineTest, OutlinesOfNoLengthKeepTheirPlace) {
   // One point repeated: no length to divide the moments by.
   CHOP_BLOB* blob = MakeBlob({{{{40, 50}, {40, 50}}}});
