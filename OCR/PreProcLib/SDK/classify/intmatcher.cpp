@@ -121,7 +121,11 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
       for (int w = 0; w < WERDS_PER_CP_VECTOR; ++w) {
         uint32_t word = cell[w];
         int32_t* base = counts + t * CLASSES_PER_PRUNER + 16 * w;
-        for (int k = 0; word != 0; ++k, word >>= 2) base[k] += votes[word & 3];
+        if (votes[0] == 0) {
+          for (int k = 0; word != 0; ++k, word >>= 2) base[k] += votes[word & 3];
+        } else {
+          for (int k = 0; k < 16; ++k, word >>= 2) base[k] += votes[word & 3];
+        }
       }
     }
   }

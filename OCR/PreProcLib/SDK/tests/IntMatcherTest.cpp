@@ -88,6 +88,19 @@ TEST_F(IntMatcherTest, FullVotesRateZeroAndFewFeaturesArePenalised) {
   EXPECT_EQ(results_[0].class_id, 2);
 }
 
+TEST_F(IntMatcherTest, VoteValuesComeFromTheSettings) {
+  CLASSIFY_SETTINGS generous;
+  generous.pruner_vote_values[0] = 1;  // even an empty field votes
+  INT_MATCHER* matcher = nullptr;
+  ASSERT_EQ(new_int_matcher(&generous, &matcher), 1);
+  INTEGER_FEATURE feature = {128, 128, 0, 0};
+  Vote(1, 12, 12, 0, 3);
+  EXPECT_EQ(PruneClasses(&classifier_, matcher, templates_, 1, &feature, nullptr, nullptr, results_), 1);
+  EXPECT_EQ(results_[0].class_id, 1);
+  EXPECT_EQ(matcher->class_counts[2], 1);
+  free_int_matcher(matcher);
+}
+
 TEST_F(IntMatcherTest, RefusedClassesGetNoVotes) {
   INTEGER_FEATURE feature = {128, 128, 0, 0};
   Vote(1, 12, 12, 0, 3);
