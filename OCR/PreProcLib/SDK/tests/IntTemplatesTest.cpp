@@ -80,6 +80,23 @@ TEST(IntTemplatesTest, PrototypesGrowBySetsUpTo512) {
   FreeIntegerClass(cls);
 }
 
+TEST(IntTemplatesTest, FailedSetRequestLeavesTheClassAsItWas) {
+  INTEGER_CLASS* cls = nullptr;
+  ASSERT_EQ(NewIntegerClass(64, 1, &cls), 1);
+  int id = 0;
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(AppendIntegerProto(cls, &id), 1);
+  int64_t limit = V_GetMemoryLimit();
+  V_SetMemoryLimit(V_GetMemoryInUse() + 256);  // room for the lengths, not for a set
+  EXPECT_EQ(AppendIntegerProto(cls, &id), 2);
+  V_SetMemoryLimit(limit);
+  EXPECT_EQ(cls->proto_count, 64);
+  EXPECT_EQ(cls->proto_set_count, 1);
+  ASSERT_EQ(AppendIntegerProto(cls, &id), 1);
+  EXPECT_EQ(id, 64);
+  EXPECT_EQ(cls->proto_set_count, 2);
+  FreeIntegerClass(cls);
+}
+
 TEST(IntTemplatesTest, QuantisingAndConfigurations) {
   INTEGER_CLASS* cls = nullptr;
   ASSERT_EQ(NewIntegerClass(2, 1, &cls), 1);
