@@ -19,7 +19,7 @@ struct CLUSTER {
 };
 
 struct PROTOTYPE {
-  uint8_t flags;  // bits 2 and 3: the style
+  uint32_t flags;  // bit 0 significant; bits 2 and 3 the style; bits 4-31 the sample count
   CLUSTER* cluster;
   int* distributions;
   float* mean;
@@ -29,9 +29,15 @@ struct PROTOTYPE {
   } variance;
   float* magnitude;  // non-spherical prototypes only
   float* weight;     // non-spherical prototypes only
+  float spherical_magnitude;  // spherical prototypes: one value for every dimension
+  float spherical_weight;
+  float total_magnitude;
+  float log_magnitude;
 
   int style() const { return (flags >> 2) & 3; }
-  void set_style(int value) { flags = static_cast<uint8_t>((flags & ~0x0C) | ((value & 3) << 2)); }
+  void set_style(int value) { flags = (flags & ~0x0Cu) | (static_cast<uint32_t>(value & 3) << 2); }
+  bool significant() const { return flags & 1; }
+  uint32_t samples() const { return flags >> 4; }
 };
 
 float prototype_mean(const PROTOTYPE* prototype, uint16_t dimension);

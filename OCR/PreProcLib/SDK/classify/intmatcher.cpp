@@ -1,0 +1,347 @@
+#include "classify/intmatcher.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "Engine/sdk_instance.h"
+#include "classify/classifier.h"
+#include "classify/classify_settings.h"
+
+const uint32_t kAllProtosOn[MAX_NUM_PROTO_SETS * 2] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
+                                                        ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+const uint32_t kAllConfigsOn[2] = {~0u, ~0u};
+
+int new_int_matcher(const CLASSIFY_SETTINGS* settings, INT_MATCHER** out) {
+  INT_MATCHER* matcher = static_cast<INT_MATCHER*>(calloc(1, sizeof(INT_MATCHER)));
+  if (!matcher) return ENGINE_NO_MEMORY;
+  matcher->settings = settings;
+  InitSimilarityTable(settings, &matcher->similarity);
+  matcher->norm_weight = static_cast<int16_t>(settings->norm_factor_weight);
+  for (int i = 0; i < 4; ++i) matcher->vote_values[i] = settings->pruner_vote_values[i];
+  *out = matcher;
+  return ENGINE_OK;
+}
+
+void free_int_matcher(INT_MATCHER* matcher) { free(matcher); }
+
+void InitSimilarityTable(const CLASSIFY_SETTINGS* settings, SIMILARITY_TABLE* table) {
+  for (int i = 0; i < SE_TABLE_SIZE; ++i) {
+    double s = i * 262144.0 / 4294967296.0;
+    double e = s / settings->similarity_half_distance;
+    double v = 255.0 / (e * e + 1.0);
+    if (settings->similarity_falloff > 0.0f) {
+      double m = settings->similarity_falloff;
+      double f = 1.0 - expf(static_cast<float>(-m)) * exp(m * i / 512.0);
+      if (f < 0.0) v = 0.0;
+      else if (f <= 1.0) v *= f;
+    }
+    table->evidence[i] = static_cast<uint8_t>(v + 0.5);
+  }
+  int bits = settings->similarity_index_bits;
+  table->table_mask = ((1u << bits) - 1) << (9 - bits);
+  table->table_shift = 2 * settings->distance_clip_bits - 10;
+  table->multiplier_mask = (1 << settings->distance_clip_bits) - 1;
+}
+
+void CopySimilarityTable(INT_MATCHER* matcher, const SIMILARITY_TABLE* source) {
+  matcher->similarity = *source;
+  matcher->norm_weight = static_cast<int16_t>(matcher->settings->norm_factor_weight);
+}
+
+static int threshold_of(float fraction) {
+  int value = static_cast<int>(fraction * 255.0f);
+  return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
+
+void SetGoodProtoThreshold(INT_MATCHER* matcher, float fraction) { matcher->good_proto_threshold = threshold_of(fraction); }
+void SetBadFeatureThreshold(INT_MATCHER* matcher, float fraction) { matcher->bad_feature_threshold = threshold_of(fraction); }
+void ClearNormWeight(INT_MATCHER* matcher) { matcher->norm_weight = 0; }
+void RestoreNormWeight(INT_MATCHER* matcher) { matcher->norm_weight = static_cast<int16_t>(matcher->settings->norm_factor_weight); }
+
+// Heap sort over 1-based arrays moving a companion array along; its order
+// among equal keys is part of the pruner's output.
+static void sort2(int n, int32_t* keys, int32_t* ids) {
+  if (n < 2) return;
+  int l = (n >> 1) + 1, ir = n;
+  for (;;) {
+    int32_t key, id;
+    if (l > 1) {
+      --l;
+      key = keys[l];
+      id = ids[l];
+    } else {
+      key = keys[ir];
+      id = ids[ir];
+      keys[ir] = keys[1];
+      ids[ir] = ids[1];
+      if (--ir == 1) {
+        keys[1] = key;
+        ids[1] = id;
+        break;
+      }
+    }
+    int i = l, j = l + l;
+    while (j <= ir) {
+      if (j < ir && keys[j] < keys[j + 1]) ++j;
+      if (key < keys[j]) {
+        keys[i] = keys[j];
+        ids[i] = ids[j];
+        i = j;
+        j <<= 1;
+      } else {
+        j = ir + 1;
+      }
+    }
+    keys[i] = key;
+    ids[i] = id;
+  }
+}
+
+int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEGER_TEMPLATES* templates,
+                 int16_t feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_factors,
+                 const uint16_t* expected_counts, PRUNER_RESULT* results) {
+  const CLASSIFY_SETTINGS* settings = matcher->settings;
+  int class_count = templates->class_count;
+  if (class_count > MAX_NUM_CLASSES) class_count = MAX_NUM_CLASSES;
+  int32_t* counts = matcher->class_counts;
+  int tables = templates->pruner_count;
+  if (tables > MAX_NUM_CLASS_PRUNERS) tables = MAX_NUM_CLASS_PRUNERS;
+  memset(counts, 0, sizeof(int32_t) * static_cast<size_t>(tables * CLASSES_PER_PRUNER > class_count
+                                                             ? tables * CLASSES_PER_PRUNER
+                                                             : class_count));
+  const int32_t* votes = matcher->vote_values;
+  int n = feature_count;
+  for (int f = 0; f < n; ++f) {
+    int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
+    for (int t = 0; t < tables; ++t) {
+      const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
+      if (!table) continue;
+      const uint32_t* cell = (*table)[x][y][d];
+      for (int w = 0; w < WERDS_PER_CP_VECTOR; ++w) {
+        uint32_t word = cell[w];
+        int32_t* base = counts + t * CLASSES_PER_PRUNER + 16 * w;
+        if (votes[0] == 0) {
+          for (int k = 0; word != 0; ++k, word >>= 2) base[k] += votes[word & 3];
+        } else {
+          for (int k = 0; k < 16; ++k, word >>= 2) base[k] += votes[word & 3];
+        }
+      }
+    }
+  }
+  if (class_count < 1) return 0;
+
+  const CHAR_CODE_SET* set = nullptr;
+  if (classifier) set = classifier->current_char_set ? classifier->current_char_set : &classifier->char_set;
+  if (set && set->slot_count == 0) set = nullptr;
+  auto is_fragment = [&](int c) { return set && c < set->slot_count && set->slots[c].fragment; };
+  for (int c = 0; c < class_count; ++c) {
+    int expected = expected_counts ? expected_counts[c] : 0;
+    if (n < expected) {
+      int32_t missing = expected - n;
+      counts[c] -= counts[c] * missing / (missing + settings->pruner_few_features_factor * n);
+    }
+    if (!set || c >= set->slot_count || !set->slots[c].enabled) counts[c] = 0;
+    if (settings->pruner_skip_fragments && is_fragment(c)) counts[c] = 0;
+  }
+  int32_t vote3 = votes[3];
+  int32_t* adjusted = matcher->adjusted_counts;
+  int32_t best = 0;
+  for (int c = 0; c < class_count; ++c) {
+    int norm = norm_factors ? norm_factors[c] : 0;
+    adjusted[c] = counts[c] - (((norm * settings->pruner_norm_multiplier) >> 8) * vote3) / 3;
+    if (adjusted[c] > best && !is_fragment(c)) best = adjusted[c];
+  }
+  int32_t threshold = (best * settings->pruner_threshold_fraction) >> 8;
+  if (threshold < 1) threshold = 1;
+  int kept = 0;
+  for (int c = 0; c < class_count; ++c) {
+    if (adjusted[c] >= threshold) {
+      ++kept;
+      matcher->sort_keys[kept] = adjusted[c];
+      matcher->sort_ids[kept] = c;
+    }
+  }
+  if (kept == 0) return 0;
+  sort2(kept, matcher->sort_keys, matcher->sort_ids);
+  double full = static_cast<double>(vote3) * n;
+  for (int k = 0; k < kept; ++k) {
+    int from = kept - k;
+    results[k].class_id = matcher->sort_ids[from];
+    results[k].pruner_rating = full > 0 ? 1.0f - static_cast<float>(matcher->sort_keys[from]) / static_cast<float>(full) : 1.0f;
+  }
+  return kept;
+}
+
+// ---- prototype evidence ----------------------------------------------------
+
+static int proto_slots(const INTEGER_CLASS* cls, int proto) {
+  int length = cls->proto_lengths ? cls->proto_lengths[proto] : 0;
+  // A long prototype keeps its best evidences only as far as its slots go.
+  return length > MAX_PROTO_EVIDENCE_SLOTS ? MAX_PROTO_EVIDENCE_SLOTS : length;
+}
+
+static int class_sets(const INTEGER_CLASS* cls) {
+  return cls->proto_set_count > MAX_NUM_PROTO_SETS ? MAX_NUM_PROTO_SETS : cls->proto_set_count;
+}
+
+static int class_configs(const INTEGER_CLASS* cls) {
+  return cls->config_count > MAX_NUM_CONFIGS ? MAX_NUM_CONFIGS : cls->config_count;
+}
+
+static int one_complement_abs(int32_t value) { return value < 0 ? -value - 1 : value; }
+
+// Evidence of one feature for the class; returns the total over configurations.
+static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                           const uint32_t* config_mask, const INTEGER_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
+  int configs = class_configs(cls);
+  memset(scratch->feature_evidence, 0, static_cast<size_t>(configs));
+  int X = feature.x, Y = feature.y, T = feature.direction;
+  int sets = class_sets(cls);
+  for (int s = 0; s < sets; ++s) {
+    const INTEGER_PROTO_SET* set = cls->proto_sets[s];
+    if (!set) continue;
+    for (int w = 0; w < WERDS_PER_PP_VECTOR; ++w) {
+      uint32_t p = set->pruner[PRUNER_X][X >> 2][w] & set->pruner[PRUNER_Y][Y >> 2][w] &
+                   set->pruner[PRUNER_DIRECTION][T >> 2][w] & proto_mask[2 * s + w];
+      while (p) {
+        int b = __builtin_ctz(p);
+        p &= p - 1;
+        int k = PROTOS_PER_PROTO_SET * s + 32 * w + b;
+        if (k >= cls->proto_count) continue;
+        const INTEGER_PROTO& proto = set->protos[32 * w + b];
+        int32_t a3 = 2 * proto.A * (X - 128) - proto.B * (Y - 128) + 512 * proto.C;
+        a3 = one_complement_abs(a3);
+        if (a3 > sim->multiplier_mask) a3 = sim->multiplier_mask;
+        int32_t m = 256 * static_cast<int8_t>(static_cast<uint8_t>(T - proto.direction));
+        m = one_complement_abs(m);
+        if (m > 16383) m = 16383;
+        uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim->table_shift;
+        uint8_t evidence = index > sim->table_mask ? 0 : sim->evidence[index];
+        if (evidence == 0) continue;  // a zero changes neither maximum nor slots
+        for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
+          uint32_t config_bits = proto.configs[cw] & config_mask[cw];
+          while (config_bits) {
+            int j = 32 * cw + __builtin_ctz(config_bits);
+            config_bits &= config_bits - 1;
+            if (j < configs && scratch->feature_evidence[j] < evidence) scratch->feature_evidence[j] = evidence;
+          }
+        }
+        uint8_t* slots = scratch->proto_evidence[k];
+        int length = proto_slots(cls, k);
+        // The slots run in descending order: nothing goes in below the last.
+        if (length == 0 || slots[length - 1] >= evidence) continue;
+        uint8_t carried = evidence;
+        for (int i = 0; i < length; ++i) {
+          if (slots[i] < carried) {
+            uint8_t old = slots[i];
+            slots[i] = carried;
+            carried = old;
+          } else if (carried == 0) {
+            break;
+          }
+        }
+      }
+    }
+  }
+  int total = 0;
+  for (int j = 0; j < configs; ++j) {
+    scratch->summed_evidence[j] += scratch->feature_evidence[j];
+    total += scratch->feature_evidence[j];
+  }
+  return total;
+}
+
+static void clear_scratch(const INTEGER_CLASS* cls, EVIDENCE_SCRATCH* scratch) {
+  memset(scratch->summed_evidence, 0, sizeof(int32_t) * static_cast<size_t>(class_configs(cls)));
+  int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
+  for (int k = 0; k < protos; ++k) memset(scratch->proto_evidence[k], 0, static_cast<size_t>(proto_slots(cls, k)));
+}
+
+static int proto_evidence_sum(const INTEGER_CLASS* cls, const EVIDENCE_SCRATCH* scratch, int k) {
+  int sum = 0;
+  for (int i = 0, length = proto_slots(cls, k); i < length; ++i) sum += scratch->proto_evidence[k][i];
+  return sum;
+}
+
+void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
+                const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result) {
+  EVIDENCE_SCRATCH* scratch = &matcher->match_scratch;
+  clear_scratch(cls, scratch);
+  int unmatched = 0;
+  for (int f = 0; f < feature_count; ++f)
+    if (update_evidence(&matcher->similarity, cls, proto_mask, config_mask, features[f], scratch) == 0) ++unmatched;
+  int configs = class_configs(cls);
+  int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
+  for (int k = 0; k < protos; ++k) {
+    const INTEGER_PROTO_SET* set = cls->proto_sets[k / PROTOS_PER_PROTO_SET];
+    if (!set) continue;
+    const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
+    int sum = proto_evidence_sum(cls, scratch, k);
+    for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
+      uint32_t config_bits = proto.configs[cw] & config_mask[cw];
+      while (config_bits) {
+        int j = 32 * cw + __builtin_ctz(config_bits);
+        config_bits &= config_bits - 1;
+        if (j < configs) scratch->summed_evidence[j] += sum;
+      }
+    }
+  }
+  int32_t best = 0, second = 0;
+  int best_config = 0, second_config = 0;
+  for (int j = 0; j < configs; ++j) {
+    int32_t denominator = feature_count + cls->config_lengths[j];
+    int32_t value = denominator > 0 ? scratch->summed_evidence[j] * 256 / denominator : 0;
+    scratch->summed_evidence[j] = value;
+    if (value > best) {
+      second_config = best == 0 ? j : best_config;
+      second = best;
+      best = value;
+      best_config = j;
+    } else if (value > second) {
+      second = value;
+      second_config = j;
+    }
+  }
+  double raw = configs == 0 ? 1.0 : (65536.0 - best) / 65536.0;
+  double w = matcher->norm_weight;
+  double rating = w + blob_length > 0 ? (w * norm_factor / 256.0 + raw * blob_length) / (w + blob_length) : raw;
+  result->rating = static_cast<float>(rating);
+  result->config = static_cast<uint8_t>(best_config);
+  result->config2 = static_cast<uint8_t>(second_config);
+  result->unmatched_features = static_cast<uint16_t>(unmatched);
+}
+
+int ListGoodProtos(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                   const uint32_t* config_mask, uint16_t /*blob_length*/, int16_t feature_count,
+                   const INTEGER_FEATURE* features, int16_t* proto_ids) {
+  EVIDENCE_SCRATCH* scratch = &matcher->good_scratch;
+  clear_scratch(cls, scratch);
+  for (int f = 0; f < feature_count; ++f)
+    update_evidence(&matcher->similarity, cls, proto_mask, config_mask, features[f], scratch);
+  int written = 0;
+  int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
+  for (int k = 0; k < protos; ++k) {
+    int length = proto_slots(cls, k);
+    int average = length > 0 ? proto_evidence_sum(cls, scratch, k) / length : 0;
+    if (average >= matcher->good_proto_threshold) proto_ids[written++] = static_cast<int16_t>(k);
+  }
+  return written;
+}
+
+int ListBadFeatures(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                    const uint32_t* config_mask, uint16_t /*blob_length*/, int16_t feature_count,
+                    const INTEGER_FEATURE* features, uint8_t* feature_ids) {
+  EVIDENCE_SCRATCH* scratch = &matcher->bad_scratch;
+  clear_scratch(cls, scratch);
+  int written = 0, configs = class_configs(cls);
+  for (int f = 0; f < feature_count; ++f) {
+    update_evidence(&matcher->similarity, cls, proto_mask, config_mask, features[f], scratch);
+    int best = 0;
+    for (int j = 0; j < configs; ++j)
+      if (scratch->feature_evidence[j] > best) best = scratch->feature_evidence[j];
+    if (best < matcher->bad_feature_threshold) feature_ids[written++] = static_cast<uint8_t>(f);
+  }
+  return written;
+}

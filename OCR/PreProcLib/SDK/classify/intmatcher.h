@@ -1,0 +1,95 @@
+// Integer matcher: the class pruner votes every class in a few table look-ups
+// per feature and keeps the promising ones; the prototype matcher then rates
+// one class from the evidence of its prototypes per configuration. All
+// mutable state lives in an INT_MATCHER, one per engine instance.
+#ifndef ENGINE_INTMATCHER_H
+#define ENGINE_INTMATCHER_H
+
+#include <stdint.h>
+
+#include "classify/intfx.h"
+#include "classify/intproto.h"
+
+struct CLASSIFY_SETTINGS;
+class Classifier;
+
+constexpr int SE_TABLE_SIZE = 512;
+constexpr int MAX_PROTO_EVIDENCE_SLOTS = 32;
+
+struct SIMILARITY_TABLE {
+  uint8_t evidence[SE_TABLE_SIZE];
+  uint32_t table_mask;
+  int table_shift;
+  int multiplier_mask;
+};
+
+struct EVIDENCE_SCRATCH {
+  uint8_t feature_evidence[MAX_NUM_CONFIGS];
+  int32_t summed_evidence[MAX_NUM_CONFIGS];
+  uint8_t proto_evidence[MAX_NUM_PROTOS][MAX_PROTO_EVIDENCE_SLOTS];
+};
+
+struct INT_RESULT {
+  float rating;
+  uint8_t config;
+  uint8_t config2;
+  uint16_t unmatched_features;
+};
+
+struct PRUNER_RESULT {
+  float pruner_rating;
+  INT_RESULT match;
+  int32_t class_id;
+};
+
+struct INT_MATCHER {
+  const CLASSIFY_SETTINGS* settings;
+  SIMILARITY_TABLE similarity;
+  int16_t norm_weight;
+  int good_proto_threshold;
+  int bad_feature_threshold;
+  int32_t vote_values[4];
+  int32_t class_counts[MAX_NUM_CLASSES];
+  int32_t adjusted_counts[MAX_NUM_CLASSES];
+  int32_t sort_keys[MAX_NUM_CLASSES + 1];  // 1-based
+  int32_t sort_ids[MAX_NUM_CLASSES + 1];
+  EVIDENCE_SCRATCH match_scratch;
+  EVIDENCE_SCRATCH good_scratch;
+  EVIDENCE_SCRATCH bad_scratch;
+};
+
+// A matcher for one instance with the given settings (which it keeps a
+// pointer to); 1 or 2. Free with free_int_matcher.
+int new_int_matcher(const CLASSIFY_SETTINGS* settings, INT_MATCHER** out);
+void free_int_matcher(INT_MATCHER* matcher);
+
+void InitSimilarityTable(const CLASSIFY_SETTINGS* settings, SIMILARITY_TABLE* table);
+void CopySimilarityTable(INT_MATCHER* matcher, const SIMILARITY_TABLE* source);
+void SetGoodProtoThreshold(INT_MATCHER* matcher, float fraction);
+void SetBadFeatureThreshold(INT_MATCHER* matcher, float fraction);
+void ClearNormWeight(INT_MATCHER* matcher);
+void RestoreNormWeight(INT_MATCHER* matcher);
+
+// Classes are refused when the classifier is null or has no character set,
+// when they are disabled in it, and (by setting) when they are fragments.
+int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEGER_TEMPLATES* templates,
+                 int16_t feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_factors,
+                 const uint16_t* expected_counts, PRUNER_RESULT* results);
+
+// Masks: the prototype mask has two words per prototype set, the
+// configuration mask two words (configurations 0..63).
+void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
+                const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result);
+int ListGoodProtos(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                   const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
+                   const INTEGER_FEATURE* features, int16_t* proto_ids);
+int ListBadFeatures(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                    const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
+                    const INTEGER_FEATURE* features, uint8_t* feature_ids);
+
+// Masks with every prototype / configuration on.
+extern const uint32_t kAllProtosOn[MAX_NUM_PROTO_SETS * 2];
+extern const uint32_t kAllConfigsOn[2];
+
+#endif

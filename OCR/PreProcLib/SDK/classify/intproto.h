@@ -1,0 +1,104 @@
+// Integer templates: per class quantised line-segment prototypes grouped
+// into configurations, with the class pruner and prototype pruner look-up
+// tables that the matcher reads. The bit layouts are binding for the matcher
+// and the stored file.
+#ifndef ENGINE_INTPROTO_H
+#define ENGINE_INTPROTO_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "classify/protos.h"
+
+class Classifier;
+
+constexpr int MAX_NUM_CLASSES = 8192;
+constexpr int MAX_NUM_CLASS_PRUNERS = 256;
+constexpr int CLASSES_PER_PRUNER = 32;
+constexpr int MAX_NUM_PROTOS = 512;
+constexpr int PROTOS_PER_PROTO_SET = 64;
+constexpr int MAX_NUM_PROTO_SETS = 8;
+constexpr int MAX_NUM_CONFIGS = 64;
+constexpr int NUM_CP_BUCKETS = 24;
+constexpr int NUM_PP_BUCKETS = 64;
+constexpr int NUM_PP_PARAMS = 3;
+constexpr int WERDS_PER_CP_VECTOR = 2;
+constexpr int WERDS_PER_PP_VECTOR = 2;
+constexpr int WERDS_PER_CONFIG_VEC = 2;
+constexpr int PRUNER_X = 0, PRUNER_Y = 1, PRUNER_DIRECTION = 2;
+
+typedef uint32_t CLASS_PRUNER_TABLE[NUM_CP_BUCKETS][NUM_CP_BUCKETS][NUM_CP_BUCKETS][WERDS_PER_CP_VECTOR];
+typedef uint32_t PROTO_PRUNER_TABLE[NUM_PP_PARAMS][NUM_PP_BUCKETS][WERDS_PER_PP_VECTOR];
+
+struct INTEGER_PROTO {
+  int8_t A;
+  uint8_t B;
+  int8_t C;
+  uint8_t direction;
+  uint32_t configs[WERDS_PER_CONFIG_VEC];
+};
+
+struct INTEGER_PROTO_SET {
+  PROTO_PRUNER_TABLE pruner;
+  INTEGER_PROTO protos[PROTOS_PER_PROTO_SET];
+};
+
+struct INTEGER_CLASS {
+  uint16_t proto_count;
+  uint8_t proto_set_count;
+  uint8_t config_count;
+  INTEGER_PROTO_SET* proto_sets[MAX_NUM_PROTO_SETS];
+  uint8_t* proto_lengths;  // 64 per set in use
+  uint16_t config_lengths[MAX_NUM_CONFIGS];
+  int32_t font_set_id;
+};
+
+struct INTEGER_TEMPLATES {
+  int32_t class_count;
+  int32_t pruner_count;
+  INTEGER_CLASS* classes[MAX_NUM_CLASSES];
+  CLASS_PRUNER_TABLE* class_pruners[MAX_NUM_CLASS_PRUNERS];
+};
+
+// Class-pruner field of class c: table c / 32, word (c % 32) / 16, bits at 2 * (c % 16).
+inline int class_pruner_table_of(int class_id) { return class_id / CLASSES_PER_PRUNER; }
+inline int class_pruner_word_of(int class_id) { return (class_id % CLASSES_PER_PRUNER) / 16; }
+inline int class_pruner_shift_of(int class_id) { return 2 * (class_id % 16); }
+
+// Template memory: zeroed kernel blocks, counted in the kernel's accounting
+// and refused under its limit like every engine allocation.
+void* template_block(size_t bytes);
+void* template_regrow(void* block, size_t old_bytes, size_t new_bytes);
+void template_free(void* block);
+
+int NewIntegerTemplates(INTEGER_TEMPLATES** out);
+void FreeIntegerTemplates(INTEGER_TEMPLATES* templates);
+int NewIntegerClass(int max_protos, int max_configs, INTEGER_CLASS** out);
+void FreeIntegerClass(INTEGER_CLASS* cls);
+int AppendIntegerClass(INTEGER_TEMPLATES* templates, int class_id, INTEGER_CLASS* cls);
+int AppendIntegerConfig(INTEGER_CLASS* cls);
+int AppendIntegerProto(INTEGER_CLASS* cls, int* proto_id);
+// Adds one zeroed prototype set; 1, or 2 (nothing changed) when out of memory.
+int AddIntegerProtoSet(INTEGER_CLASS* cls);
+void QuantiseProto(const FLOAT_PROTO* proto, int proto_id, INTEGER_CLASS* cls);
+void SetConfigOfProtos(const uint32_t* proto_bits, int config, INTEGER_CLASS* cls);
+void MarkProtoInProtoPruner(const FLOAT_PROTO* proto, int proto_id, INTEGER_CLASS* cls);
+void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMPLATES* templates);
+// Deep copy of the templates (the font tables are the caller's).
+int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES** out);
+// Deep copy of a classifier's static templates; the destination classifier
+// then looks its fonts up in the source's tables, which the source alone
+// releases (so the source must outlive the destination's use of them).
+int CopyIntegerTemplates(Classifier* destination, const Classifier* source, const INTEGER_TEMPLATES* templates,
+                         INTEGER_TEMPLATES** out);
+
+inline INTEGER_PROTO* proto_for_id(INTEGER_CLASS* cls, int id) {
+  return &cls->proto_sets[id / PROTOS_PER_PROTO_SET]->protos[id % PROTOS_PER_PROTO_SET];
+}
+inline int class_pruner_vote(const INTEGER_TEMPLATES* templates, int class_id, int x, int y, int d) {
+  const CLASS_PRUNER_TABLE* table = templates->class_pruners[class_pruner_table_of(class_id)];
+  if (!table) return 0;
+  return ((*table)[x][y][d][class_pruner_word_of(class_id)] >> class_pruner_shift_of(class_id)) & 3;
+}
+
+#endif

@@ -1,0 +1,168 @@
+// Class pruner and prototype matcher: votes, the few-features penalty,
+// refused classes, evidence and ratings.
+#include <gtest/gtest.h>
+
+#include "classify/classifier.h"
+#include "classify/classify_settings.h"
+#include "classify/intmatcher.h"
+
+namespace {
+
+class IntMatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(new_int_matcher(&settings_, &matcher_), 1);
+    ASSERT_EQ(NewIntegerTemplates(&templates_), 1);
+    for (int c = 0; c < 3; ++c) {
+      INTEGER_CLASS* cls = nullptr;
+      ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
+      ASSERT_EQ(AppendIntegerClass(templates_, c, cls), 1);
+    }
+    classifier_.char_set.unichar_insert(" ");
+    classifier_.char_set.unichar_insert("a");
+    classifier_.char_set.unichar_insert("b");
+  }
+  void TearDown() override {
+    FreeIntegerTemplates(templates_);
+    free_int_matcher(matcher_);
+  }
+  void Vote(int class_id, int x, int y, int d, uint32_t vote) {
+    (*templates_->class_pruners[0])[x][y][d][class_pruner_word_of(class_id)] |= vote << class_pruner_shift_of(class_id);
+  }
+  // A one-prototype class: horizontal through the centre, in `config`.
+  INTEGER_CLASS* OneProtoClass(int config) {
+    INTEGER_CLASS* cls = nullptr;
+    EXPECT_EQ(NewIntegerClass(1, 64, &cls), 1);
+    while (cls->config_count <= config) AppendIntegerConfig(cls);
+    int id;
+    AppendIntegerProto(cls, &id);
+    FLOAT_PROTO p{};
+    p.length = 0.1f;
+    fill_line_equation(&p);
+    QuantiseProto(&p, id, cls);
+    MarkProtoInProtoPruner(&p, id, cls);
+    uint32_t bits[1] = {1};
+    SetConfigOfProtos(bits, config, cls);
+    return cls;
+  }
+
+  CLASSIFY_SETTINGS settings_;
+  INT_MATCHER* matcher_ = nullptr;
+  INTEGER_TEMPLATES* templates_ = nullptr;
+  Classifier classifier_;
+  PRUNER_RESULT results_[MAX_NUM_CLASSES];
+};
+
+TEST_F(IntMatcherTest, SimilarityTableDefaults) {
+  EXPECT_EQ(matcher_->similarity.table_mask, 511u);
+  EXPECT_EQ(matcher_->similarity.table_shift, 18);
+  EXPECT_EQ(matcher_->similarity.multiplier_mask, 16383);
+  EXPECT_EQ(matcher_->similarity.evidence[0], 255);
+  EXPECT_LT(matcher_->similarity.evidence[511], matcher_->similarity.evidence[1]);
+  SetGoodProtoThreshold(matcher_, 2.0f);
+  EXPECT_EQ(matcher_->good_proto_threshold, 255);
+  SetBadFeatureThreshold(matcher_, 0.5f);
+  EXPECT_EQ(matcher_->bad_feature_threshold, 127);
+}
+
+TEST_F(IntMatcherTest, FullVotesRateZeroAndFewFeaturesArePenalised) {
+  INTEGER_FEATURE features[3] = {{128, 128, 0, 0}, {128, 128, 0, 0}, {128, 128, 0, 0}};
+  Vote(1, 12, 12, 0, 3);
+  Vote(2, 12, 12, 0, 2);
+  int kept = PruneClasses(&classifier_, matcher_, templates_, 3, features, nullptr, nullptr, results_);
+  ASSERT_EQ(kept, 1);  // class 2 (6 of 9) falls below 229/256 of the best
+  EXPECT_EQ(results_[0].class_id, 1);
+  EXPECT_FLOAT_EQ(results_[0].pruner_rating, 0.0f);
+
+  // Three features against ten expected: 9 - 9 * 7 / (7 + 21) = 7.
+  uint16_t expected[3] = {0, 10, 0};
+  kept = PruneClasses(&classifier_, matcher_, templates_, 3, features, nullptr, expected, results_);
+  ASSERT_GE(kept, 1);
+  EXPECT_EQ(results_[0].class_id, 1);
+  EXPECT_FLOAT_EQ(results_[0].pruner_rating, 1.0f - 7.0f / 9.0f);
+
+  // A normalisation value lowers the count: ((255 * 30) >> 8) * 3 / 3 = 29.
+  uint8_t norm[3] = {0, 255, 0};
+  kept = PruneClasses(&classifier_, matcher_, templates_, 3, features, norm, nullptr, results_);
+  ASSERT_EQ(kept, 1);
+  EXPECT_EQ(results_[0].class_id, 2);
+}
+
+TEST_F(IntMatcherTest, VoteValuesComeFromTheSettings) {
+  CLASSIFY_SETTINGS generous;
+  generous.pruner_vote_values[0] = 1;  // even an empty field votes
+  INT_MATCHER* matcher = nullptr;
+  ASSERT_EQ(new_int_matcher(&generous, &matcher), 1);
+  INTEGER_FEATURE feature = {128, 128, 0, 0};
+  Vote(1, 12, 12, 0, 3);
+  EXPECT_EQ(PruneClasses(&classifier_, matcher, templates_, 1, &feature, nullptr, nullptr, results_), 1);
+  EXPECT_EQ(results_[0].class_id, 1);
+  EXPECT_EQ(matcher->class_counts[2], 1);
+  free_int_matcher(matcher);
+}
+
+TEST_F(IntMatcherTest, RefusedClassesGetNoVotes) {
+  INTEGER_FEATURE feature = {128, 128, 0, 0};
+  Vote(1, 12, 12, 0, 3);
+  EXPECT_EQ(PruneClasses(nullptr, matcher_, templates_, 1, &feature, nullptr, nullptr, results_), 0);
+  classifier_.char_set.set_black_and_whitelist("ab", nullptr);
+  EXPECT_EQ(PruneClasses(&classifier_, matcher_, templates_, 1, &feature, nullptr, nullptr, results_), 0);
+  EXPECT_EQ(PruneClasses(&classifier_, matcher_, templates_, 0, &feature, nullptr, nullptr, results_), 0);
+}
+
+TEST_F(IntMatcherTest, ExactFeatureGivesFullEvidence) {
+  INTEGER_CLASS* cls = OneProtoClass(0);
+  INTEGER_FEATURE feature = {128, 128, 0, 0};
+  INT_RESULT result;
+  MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &feature, 0, &result);
+  // Feature evidence 255 plus the prototype's slots (255, 0) over 1 + 2.
+  double raw = (65536.0 - 510 * 256 / 3) / 65536.0;
+  EXPECT_NEAR(result.rating, raw * 100 / 114, 1e-6);
+  EXPECT_EQ(result.config, 0);
+  EXPECT_EQ(result.unmatched_features, 0);
+  ClearNormWeight(matcher_);
+  MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &feature, 200, &result);
+  EXPECT_NEAR(result.rating, raw, 1e-6);
+  RestoreNormWeight(matcher_);
+
+  // A far feature matches nothing.
+  INTEGER_FEATURE far = {250, 10, 128, 0};
+  MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &far, 0, &result);
+  EXPECT_EQ(result.unmatched_features, 1);
+
+  int16_t protos[4];
+  SetGoodProtoThreshold(matcher_, 0.4f);
+  EXPECT_EQ(ListGoodProtos(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &feature, protos), 1);
+  uint8_t bad[4];
+  SetBadFeatureThreshold(matcher_, 0.5f);
+  INTEGER_FEATURE both[2] = {feature, far};
+  ASSERT_EQ(ListBadFeatures(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 2, both, bad), 1);
+  EXPECT_EQ(bad[0], 1);
+  FreeIntegerClass(cls);
+}
+
+TEST_F(IntMatcherTest, UpperConfigurationsGatherEvidence) {
+  INTEGER_CLASS* cls = OneProtoClass(40);
+  EXPECT_EQ(proto_for_id(cls, 0)->configs[1], 1u << 8);
+  INTEGER_FEATURE feature = {128, 128, 0, 0};
+  INT_RESULT result;
+  MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &feature, 0, &result);
+  EXPECT_EQ(result.config, 40);
+  EXPECT_LT(result.rating, 0.5f);
+  uint32_t lower_only[2] = {~0u, 0};
+  MatchClass(matcher_, cls, kAllProtosOn, lower_only, 100, 1, &feature, 0, &result);
+  EXPECT_NEAR(result.rating, 100.0 / 114, 1e-6);  // nothing matched
+  FreeIntegerClass(cls);
+}
+
+TEST_F(IntMatcherTest, ClassWithoutConfigurations) {
+  INTEGER_CLASS* cls = nullptr;
+  ASSERT_EQ(NewIntegerClass(0, 0, &cls), 1);
+  INTEGER_FEATURE feature = {128, 128, 0, 0};
+  INT_RESULT result;
+  MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &feature, 128, &result);
+  EXPECT_NEAR(result.rating, (14 * 0.5 + 100) / 114.0, 1e-6);
+  FreeIntegerClass(cls);
+}
+
+}  // namespace
