@@ -21,6 +21,7 @@ int ENGINE_SETTINGS::set_defaults() {
   rej_conflict_enabled = 1;
   rej_mark_accepted_only = 1;
   rej_quality_accept_permuter = 0;
+  fit_error_weight = 3.0;
   return rej_conflict_chars.assign_text("Il1[]");
 }
 

@@ -38,6 +38,7 @@ struct ENGINE_SETTINGS {
   uint8_t rej_conflict_enabled = 1;
   uint8_t rej_mark_accepted_only = 1;
   uint8_t rej_quality_accept_permuter = 0;
+  double fit_error_weight = 3.0;  // word line fits: weight of a fit's error against its blob count
   int set_defaults();  // 1, or 2 when out of memory
 };
 
@@ -74,6 +75,14 @@ struct SDK_PROGRESS_MONITOR {
   uint8_t stopped = 0;      // the callback answered non-zero
 };
 
+// One feature type of the classifier: its extraction routine (absent for
+// some types) and its initialisation routine.
+struct FEATURE_EXTRACTOR_DESCRIPTOR {
+  void (*extract)() = nullptr;
+  int (*initialise)(struct sdk_instance*) = nullptr;
+};
+constexpr int kFeatureTypeCount = 4;
+
 struct sdk_instance {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
@@ -83,6 +92,11 @@ struct sdk_instance {
   ENGINE_SETTINGS settings;
   SDK_RUNTIME_FILE_HOOKS runtime_files;
   SDK_PROGRESS_MONITOR progress;
+  // Feature-definition table: entries 1 to 4 refer to the instance's own
+  // descriptors once installed.
+  int32_t feature_type_count = 0;
+  const FEATURE_EXTRACTOR_DESCRIPTOR* feature_definitions[kFeatureTypeCount + 1] = {};
+  FEATURE_EXTRACTOR_DESCRIPTOR feature_extractors[kFeatureTypeCount];
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 

@@ -83,6 +83,8 @@ class NORM_TRANSFORM {
   float y(float y, float x) const;
 
   int16_t segment_count() const { return segment_count_; }
+  float x_centre() const { return x_centre_; }
+  float scale_factor() const { return scale_factor_; }
 
  private:
   bool uses_row_baseline_ = true;

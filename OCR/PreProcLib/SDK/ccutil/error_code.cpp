@@ -1,4 +1,5 @@
 #include "ccutil/error_code.h"
+#include "ccutil/engine_hooks.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -45,6 +46,7 @@ int8_t ERROR_CODE::error(const char* caller, int8_t severity, const char* format
   if (severity < ERR_QUIET || severity > ERR_ABORT)
     return ILLEGAL_ERROR_ACTION.error("error", ERR_ABORT, nullptr);
   if (ERROR_LOG_HOOK hook = g_log_hook.load()) hook(line, severity);
+  if (severity == ERR_EXIT_HOOK) error_exit_hook();
   // Fatal severities end only the caller's piece of work: the caller returns
   // a failure status; the process goes on.
   return severity;
