@@ -73,13 +73,13 @@ EDGE_REF SquishedDawg::edge_char_of(NODE_REF node, int32_t char_id, bool word_en
     return NO_EDGE;
   }
   if (node < 0 || node >= edge_count || unoccupied(node)) return NO_EDGE;
-  for (EDGE_REF edge = node; edge < edge_count; ++edge) {
-    uint64_t record = edge_records[edge];
-    if (static_cast<int32_t>(static_cast<uint32_t>(record & char_mask)) == char_id && (!word_end || (record & end_flag)))
-      return edge;
-    if (record & (MARKER_FLAG << flag_shift)) break;
+  // The reader made sure every run ends with a last-edge record.
+  const uint64_t last_flag = MARKER_FLAG << flag_shift;
+  for (const uint64_t* record = edge_records + node;; ++record) {
+    if (static_cast<int32_t>(static_cast<uint32_t>(*record & char_mask)) == char_id && (!word_end || (*record & end_flag)))
+      return record - edge_records;
+    if (*record & last_flag) return NO_EDGE;
   }
-  return NO_EDGE;
 }
 
 int32_t SquishedDawg::num_forward_edges(NODE_REF node) const {

@@ -83,11 +83,12 @@ class Dawg {
   uint64_t node_mask = 0;
   uint64_t flags_mask = 0;
   uint64_t char_mask = 0;
+  bool compacted = false;  // a SquishedDawg: hot walks call it without the table
 };
 
 class SquishedDawg : public Dawg {
  public:
-  SquishedDawg() = default;
+  SquishedDawg() { compacted = true; }
   ~SquishedDawg() override;
 
   EDGE_REF edge_char_of(NODE_REF node, int32_t char_id, bool word_end) const override;

@@ -16,10 +16,25 @@ const CHAR_CODE_SLOT* slot_of(const CHAR_CODE_SET& set, int32_t id) {
   return id >= 0 && id < set.slot_count ? &set.slots[id] : nullptr;
 }
 
+// The compacted graphs carry almost every step of a walk; they are called
+// directly, the tries through the table.
+inline NODE_REF next_of(const Dawg* graph, EDGE_REF edge) {
+  return graph->compacted ? static_cast<const SquishedDawg*>(graph)->SquishedDawg::next_node(edge)
+                          : graph->next_node(edge);
+}
+inline EDGE_REF find_edge(const Dawg* graph, NODE_REF node, int32_t id, bool word_end) {
+  return graph->compacted ? static_cast<const SquishedDawg*>(graph)->SquishedDawg::edge_char_of(node, id, word_end)
+                          : graph->edge_char_of(node, id, word_end);
+}
+inline bool ends_word(const Dawg* graph, EDGE_REF edge) {
+  return graph->compacted ? static_cast<const SquishedDawg*>(graph)->SquishedDawg::end_of_word(edge)
+                          : graph->end_of_word(edge);
+}
+
 bool constraints_end_words(const Dictionary& dict, const DawgInfoVector& constraints) {
   for (int i = 0; i < constraints.size(); ++i) {
     Dawg* graph = dict.graph_at(constraints[i].dawg_index);
-    if (!graph || !graph->end_of_word(constraints[i].ref)) return false;
+    if (!graph || !ends_word(graph, constraints[i].ref)) return false;
   }
   return true;
 }
@@ -35,11 +50,10 @@ int Dictionary::letter_fits_graphs(GraphWalkArgs* walk, int index, const WORD_CH
     return ENGINE_OK;
   }
   const CHAR_CODE_SET& set = char_set();
-  const CHAR_CODE_SLOT* slot = slot_of(set, ch);
-  const bool is_digit = slot && slot->is_digit;
+  const bool is_digit = ch < set.slot_count && set.slots[ch].is_digit;
   DawgInfoVector& updated = *walk->updated_active_dawgs;
   DawgInfoVector& updated_constraints = *walk->updated_constraints;
-  updated.clear();
+  updated.truncate(0);
   int status = updated_constraints.copy_from(*walk->constraints);
   if (status != ENGINE_OK) return status;
   int32_t best = 0;
@@ -53,10 +67,10 @@ int Dictionary::letter_fits_graphs(GraphWalkArgs* walk, int index, const WORD_CH
     const int32_t look = graph->graph_type == GRAPH_NUMBER && is_digit ? 0 : ch;
     NODE_REF node = 0;
     if (r != -1) {
-      node = graph->next_node(r);
+      node = next_of(graph, r);
       if (node == 0) node = -1;
     }
-    EDGE_REF edge = node == -1 ? NO_EDGE : graph->edge_char_of(node, look, word_end);
+    EDGE_REF edge = node == -1 ? NO_EDGE : find_edge(graph, node, look, word_end);
     if (edge != NO_EDGE) {
       if (!punctuation && word_end && !constraints_end_words(*this, updated_constraints)) continue;
       if (graph->permuter > best) best = graph->permuter;
@@ -64,13 +78,13 @@ int Dictionary::letter_fits_graphs(GraphWalkArgs* walk, int index, const WORD_CH
       continue;
     }
     if (punctuation) {
-      EDGE_REF placeholder = node == -1 ? NO_EDGE : graph->edge_char_of(node, 0, word_end);
+      EDGE_REF placeholder = node == -1 ? NO_EDGE : find_edge(graph, node, 0, word_end);
       if (placeholder == NO_EDGE) continue;
       if (!updated_constraints.contains(g, placeholder) &&
           (status = updated_constraints.push_back(DawgInfo{g, placeholder})) != ENGINE_OK)
         return status;
       if (r == -1) continue;
-    } else if (r == -1 || !graph->end_of_word(r)) {
+    } else if (r == -1 || !ends_word(graph, r)) {
       continue;
     }
     const GenericVector<int>* successors = successors_of(g);
@@ -82,16 +96,16 @@ int Dictionary::letter_fits_graphs(GraphWalkArgs* walk, int index, const WORD_CH
       const DawgInfoVector& incoming = *walk->constraints;
       for (int c = 0; c < incoming.size(); ++c) {
         if (incoming[c].dawg_index != s) continue;
-        start = next_graph->next_node(incoming[c].ref);
+        start = next_of(next_graph, incoming[c].ref);
         if (start == 0) start = -1;
       }
-      EDGE_REF found = start == -1 ? NO_EDGE : next_graph->edge_char_of(start, ch, word_end);
+      EDGE_REF found = start == -1 ? NO_EDGE : find_edge(next_graph, start, ch, word_end);
       if (found == NO_EDGE) continue;
       if (next_graph->graph_type != GRAPH_PUNCTUATION && word_end &&
           !constraints_end_words(*this, updated_constraints))
         continue;
       if (next_graph->permuter > best) best = next_graph->permuter;
-      if (next_graph->next_node(found) != 0 && (status = updated.add_unique(s, found)) != ENGINE_OK) return status;
+      if (next_of(next_graph, found) != 0 && (status = updated.add_unique(s, found)) != ENGINE_OK) return status;
     }
   }
   // An edge found at the last letter counts even when it leads nowhere, so a
@@ -126,8 +140,13 @@ int Dictionary::init_constraints(DawgInfoVector* constraints) const {
 
 int Dictionary::walk_word(const WORD_CHOICE& word, int start, int32_t* permuter) {
   *permuter = 0;
-  DawgInfoVector active[2];
-  DawgInfoVector constraints[2];
+  // The word test runs for every candidate word: its vectors keep their storage.
+  DawgInfoVector* active = walk_active_;
+  DawgInfoVector* constraints = walk_constraints_;
+  for (int i = 0; i < 2; ++i) {
+    active[i].clear();
+    constraints[i].clear();
+  }
   int status = init_active_dawgs(&active[0]);
   if (status == ENGINE_OK) status = init_constraints(&constraints[0]);
   if (status != ENGINE_OK) return status;

@@ -41,13 +41,6 @@ int DawgInfoVector::add_unique(int32_t index, int64_t ref) {
   return push_back(DawgInfo{index, ref});
 }
 
-int DawgInfoVector::copy_from(const DawgInfoVector& other) {
-  truncate(0);
-  int status = reserve(other.size());
-  for (int i = 0; status == ENGINE_OK && i < other.size(); ++i) status = push_back(other[i]);
-  return status;
-}
-
 Dictionary::~Dictionary() {
   End();
   delete hyphen_word_;
@@ -81,15 +74,6 @@ int Dictionary::init(CommonBase* owner) {
 
 const CHAR_CODE_SET& Dictionary::char_set() const {
   return owner_->current_char_set ? *owner_->current_char_set : owner_->char_set;
-}
-
-Dawg* Dictionary::graph_at(int index) const {
-  if (!dawgs_ || index < 0 || index >= dawgs_->size()) return nullptr;
-  Dawg* graph = (*dawgs_)[index];
-  // A special-mode dictionary walks the main list but learns into its own trie.
-  if (graph->graph_type == GRAPH_WORD && graph->permuter == PERMUTER_DOCUMENT_WORDS && document_trie_)
-    return document_trie_;
-  return graph;
 }
 
 int Dictionary::Load(sdk_instance* instance) {

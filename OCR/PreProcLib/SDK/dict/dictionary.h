@@ -34,7 +34,14 @@ class DawgInfoVector : public GenericVector<DawgInfo> {
   void clear() override { truncate(0); }
   bool contains(int32_t index, int64_t ref) const;
   int add_unique(int32_t index, int64_t ref);  // 1, or 2
-  int copy_from(const DawgInfoVector& other);  // 1, or 2
+  int copy_from(const DawgInfoVector& other) {  // 1, or 2
+    truncate(0);
+    for (int i = 0; i < other.size(); ++i) {
+      int status = push_back(other[i]);
+      if (status != 1) return status;
+    }
+    return 1;
+  }
 };
 
 constexpr int kMaxWordLength = 40;  // dictionary walks and compound words
@@ -174,7 +181,14 @@ class Dictionary {
   // Views for callers and tests.
   const CHAR_CODE_SET& char_set() const;
   int graph_count() const { return dawgs_ ? dawgs_->size() : 0; }
-  Dawg* graph_at(int index) const;
+  // A special-mode dictionary walks the main list but learns into its own trie.
+  Dawg* graph_at(int index) const {
+    if (!dawgs_ || index < 0 || index >= dawgs_->size()) return nullptr;
+    Dawg* graph = (*dawgs_)[index];
+    if (graph->permuter == PERMUTER_DOCUMENT_WORDS && graph->graph_type == GRAPH_WORD && document_trie_)
+      return document_trie_;
+    return graph;
+  }
   const GenericVector<int>* successors_of(int index) const {
     return successors_ && index < successors_->size() ? (*successors_)[index] : nullptr;
   }
@@ -231,6 +245,10 @@ class Dictionary {
   Trie* own_document_trie_ = nullptr;
   Trie* document_trie_ = nullptr;
   bool owns_document_trie_ = false;
+
+  // Scratch positions of the word test.
+  DawgInfoVector walk_active_[2];
+  DawgInfoVector walk_constraints_[2];
 
  public:
   // Set by the stopper's owner in pass 2.

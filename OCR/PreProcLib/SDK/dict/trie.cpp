@@ -56,9 +56,10 @@ const EDGE_RECORD* Trie::forward_record(EDGE_REF edge) const {
 }
 
 EDGE_REF Trie::edge_char_of(NODE_REF node, int32_t char_id, bool word_end) const {
+  if (num_edges_ == 0 || node < 0) return NO_EDGE;
   EDGE_RECORD* record = nullptr;
   int index = -1;
-  if (node < 0 || !find_node_edge(this, node, NO_EDGE, FORWARD_EDGE, word_end, char_id, &record, &index))
+  if (!find_node_edge(this, node, NO_EDGE, FORWARD_EDGE, word_end, char_id, &record, &index))
     return NO_EDGE;
   return static_cast<EDGE_REF>((static_cast<uint64_t>(node) << flag_shift) | static_cast<uint64_t>(index));
 }

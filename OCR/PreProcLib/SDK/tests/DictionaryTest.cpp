@@ -21,6 +21,7 @@
 #include "ccutil/language_data.h"
 #include "ccutil/recogniser_base.h"
 #include "dict/dictionary.h"
+#include "vkstatus.h"
 
 namespace {
 
@@ -593,6 +594,274 @@ TEST(Permutation, DocumentWordsAreLearnt) {
   EXPECT_TRUE(e.dict.pending_trie()->word_in_dawg(two));
   ASSERT_EQ(e.dict.add_document_word(&e.instance, two), 1);  // second: learnt
   EXPECT_EQ(e.Valid("QX"), PERMUTER_DOCUMENT_WORDS);
+}
+
+}  // namespace
+
+namespace {
+
+BLOB_CHOICE_LIST* Choices(English& e, std::initializer_list<std::pair<const char*, float>> entries) {
+  BLOB_CHOICE_LIST* list = new BLOB_CHOICE_LIST;
+  for (const auto& [text, rating] : entries) append_blob_choice(list, BLOB_CHOICE(e.Id(text), 0, -1, 0, 0, rating, -rating, 0));
+  return list;
+}
+
+TEST(DictionaryPermutation, DictionaryWordRatings) {
+  REQUIRE_DATA();
+  English& e = Data();
+  auto first_valid = [&](std::initializer_list<const char*> candidates, bool frequent, bool case_good) {
+    for (const char* c : candidates) {
+      WORD_CHOICE w;
+      if (!e.Word(c, &w) || e.Valid(c) != PERMUTER_WORD_GRAPH) continue;
+      if (e.dict.frequent_graph()->word_in_dawg(w) != frequent) continue;
+      if (e.dict.case_ok(w, e.base.char_set) != case_good) continue;
+      return std::string(c);
+    }
+    return std::string();
+  };
+  struct Case {
+    std::string word;
+    int permuter;
+    float factor;
+  } cases[] = {
+      {first_valid({"ox", "yo", "em", "ax", "ox"}, false, true), PERMUTER_WORD_GRAPH, 1.1f},
+      {first_valid({"of", "to", "in", "it"}, true, true), PERMUTER_FREQUENT_WORDS, 1.0f},
+      {first_valid({"McDonald", "MacDonald", "DeKalb", "LaGuardia", "iPod", "McCoy"}, false, false),
+       PERMUTER_WORD_GRAPH, 1.3125f},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.word.empty());
+    Lattice lattice;
+    float r = 0;
+    for (char ch : c.word) {
+      lattice.lists.push_back(Choices(e, {{std::string(1, ch).c_str(), 1.5f}}));
+      r += 1.5f;
+    }
+    e.dict.InitChoiceAccum();
+    WORD_CHOICE* out = nullptr;
+    ASSERT_EQ(e.dict.dawg_permute_and_select(&e.instance, lattice.lists, &out, 1000.0f), 1);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(e.Text(*out), c.word);
+    EXPECT_EQ(out->permuter, c.permuter) << c.word;
+    EXPECT_FLOAT_EQ(out->rating, (r + 4) * c.factor - 4) << c.word;
+    delete out;
+  }
+  // With a limit of 0 complete words are neither rated nor logged.
+  Lattice lattice;
+  lattice.lists.push_back(Choices(e, {{"o", -1.0f}}));
+  lattice.lists.push_back(Choices(e, {{"f", -1.0f}}));
+  e.dict.InitChoiceAccum();
+  WORD_CHOICE* out = nullptr;
+  ASSERT_EQ(e.dict.dawg_permute_and_select(&e.instance, lattice.lists, &out, 0.0f), 1);
+  EXPECT_FLOAT_EQ(out->rating, -2.0f);
+  EXPECT_EQ(e.dict.best_choices().size(), 0);
+  delete out;
+}
+
+TEST(DictionaryPermutation, FragmentsAreAssembled) {
+  REQUIRE_DATA();
+  English& e = Data();
+  ASSERT_GT(e.Id("|m|0|2"), 0);  // the ambiguity table's pieces of "m"
+  struct Case {
+    std::vector<std::vector<const char*>> lists;
+    const char* word;  // null: no word
+  } cases[] = {
+      {{{"|m|0|2", "x"}, {"|m|1|2", "y"}, {"a"}, {"p"}}, "map"},
+      {{{"|m|1|2", "x"}, {"|m|0|2", "y"}, {"a"}, {"p"}}, "xyap"},
+      {{{"a"}, {"|m|0|2"}}, nullptr},
+      {{{"a"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    Lattice lattice;
+    for (const auto& texts : c.lists) {
+      BLOB_CHOICE_LIST* list = new BLOB_CHOICE_LIST;
+      float rating = 1.0f;
+      for (const char* t : texts) {
+        append_blob_choice(list, BLOB_CHOICE(e.Id(t), 0, -1, 0, 0, rating, -rating, 0));
+        rating += 1.0f;
+      }
+      lattice.lists.push_back(list);
+    }
+    e.dict.InitChoiceAccum();
+    WORD_CHOICE* out = nullptr;
+    ASSERT_EQ(e.dict.permute_fragments(&e.instance, lattice.lists, &out, 1000.0f), 1);
+    std::string got = out && out->length() ? e.Text(*out) : "";
+    EXPECT_EQ(got, c.word ? c.word : "") << (c.word ? c.word : "(none)");
+    if (c.word && std::string(c.word) == "map") {
+      EXPECT_EQ(out->blob_counts[0], 2);
+      EXPECT_FLOAT_EQ((out->rating + 4) / 1.25f - 4, 4.0f);
+    }
+    delete out;
+  }
+}
+
+TEST(DictionaryPermutation, CompoundWords) {
+  REQUIRE_DATA();
+  English& e = Data();
+  Lattice lattice;
+  for (char ch : std::string("house-boat")) lattice.lists.push_back(Choices(e, {{std::string(1, ch).c_str(), 1.0f}}));
+  e.dict.InitChoiceAccum();
+  WORD_CHOICE* out = nullptr;
+  ASSERT_EQ(e.dict.permute_compound_word(&e.instance, lattice.lists, &out, 1000.0f), 1);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(e.Text(*out), "house-boat");
+  EXPECT_EQ(out->permuter, PERMUTER_COMPOUND);
+  EXPECT_TRUE(e.dict.choice_logging());
+  delete out;
+  Lattice dash;
+  dash.lists.push_back(Choices(e, {{"-", 1.0f}}));
+  ASSERT_EQ(e.dict.permute_compound_word(&e.instance, dash.lists, &out, 1000.0f), 1);
+  EXPECT_EQ(out, nullptr);
+}
+
+std::string Copy(const std::string& from, const std::string& name) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string path = testing::TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+void Patch(const std::string& path, int64_t offset, const void* bytes, size_t size) {
+  FILE* f = fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  fseek(f, static_cast<long>(offset), SEEK_SET);
+  fwrite(bytes, 1, size, f);
+  fclose(f);
+}
+
+// Loads the plain container at path into a fresh dictionary; the status.
+int LoadFrom(const std::string& path, Dictionary* dict, CommonBase* base, sdk_instance* instance) {
+  base->language.assign_text("en");
+  base->data_reader.Init(nullptr, path.c_str());
+  bool ok = false;
+  if (!base->data_reader.seek_to_component(LANGDATA_UNICHARSET) ||
+      base->char_set.load_from_file(base->data_reader.data_file(), base->data_reader.binary_header(), &ok) != 1 || !ok)
+    return -100;
+  if (dict->init(base) != 1) return -101;
+  return dict->Load(instance);
+}
+
+TEST(Dictionary, DamagedOrMissingGraphs) {
+  REQUIRE_DATA();
+  English& e = Data();
+  const std::string plain = Env("LANGDATA_DIR", "langdata") + "/plain/VORK.en.bin";
+  {
+    // No frequent-word graph: loads without one.
+    std::string path = Copy(plain, "no_freq.bin");
+    int64_t none = -1;
+    Patch(path, 4 + 8 * LANGDATA_FREQ_DAWG, &none, 8);
+    CommonBase base;
+    Dictionary dict;
+    ASSERT_EQ(LoadFrom(path, &dict, &base, &e.instance), 1);
+    EXPECT_EQ(dict.frequent_graph(), nullptr);
+    EXPECT_EQ(dict.graph_count(), 4);
+  }
+  {
+    // A word graph whose edge count passes its component: refused, the
+    // punctuation graph read before it stays until End.
+    CommonBase probe;
+    probe.data_reader.Init(nullptr, plain.c_str());
+    int64_t at = probe.data_reader.offset(LANGDATA_WORD_DAWG);
+    ASSERT_GT(at, 0);
+    std::string path = Copy(plain, "bad_word_graph.bin");
+    int32_t count = 0x0FFFFFFF;
+    Patch(path, at + 6, &count, 4);
+    CommonBase base;
+    Dictionary dict;
+    EXPECT_EQ(LoadFrom(path, &dict, &base, &e.instance), VK_ERR_FILE_READ);
+    EXPECT_EQ(dict.graph_count(), 1);
+    dict.End();
+    EXPECT_EQ(dict.graph_count(), 0);
+    // An edge that points outside the graph.
+    path = Copy(plain, "bad_edge.bin");
+    uint64_t record = ~0ull ^ 0x3FF;  // next node far outside, id 0, no flags
+    record &= ~(7ull << 7);
+    record |= 5;
+    Patch(path, at + 10 + 8 * 3, &record, 8);
+    CommonBase base2;
+    Dictionary dict2;
+    EXPECT_EQ(LoadFrom(path, &dict2, &base2, &e.instance), VK_ERR_FORMAT);
+  }
+}
+
+TEST(Dictionary, HyphenStateLivesIntoTheNextWordOnly) {
+  REQUIRE_DATA();
+  English& e = Data();
+  e.dict.reset_hyphen_vars(true);
+  Lattice first;
+  for (char ch : std::string("inter-")) first.lists.push_back(Choices(e, {{std::string(1, ch).c_str(), 1.0f}}));
+  Permute(e, first);
+  ASSERT_NE(e.dict.hyphen_word(), nullptr);
+  e.dict.reset_hyphen_vars(false);
+  EXPECT_NE(e.dict.hyphen_word(), nullptr);
+  EXPECT_TRUE(e.dict.hyphenated());
+  EXPECT_EQ(e.Valid("national"), PERMUTER_WORD_GRAPH);
+  EXPECT_EQ(e.Valid("xqz"), 0);
+  e.dict.reset_hyphen_vars(false);
+  EXPECT_EQ(e.dict.hyphen_word(), nullptr);
+  EXPECT_EQ(e.Valid("national"), PERMUTER_WORD_GRAPH);
+}
+
+TEST(Stopper, SplitsFiltersAndThresholds) {
+  REQUIRE_DATA();
+  English& e = Data();
+  e.dict.InitChoiceAccum();
+  WORD_CHOICE raw, best, alt;
+  ASSERT_TRUE(e.Word("hcuse", &raw));
+  ASSERT_TRUE(e.Word("house", &best));
+  ASSERT_TRUE(e.Word("horse", &alt));
+  raw.rating = 5;
+  raw.certainty = -2;
+  best.rating = 6;
+  best.certainty = -1;
+  alt.rating = 6.5f;
+  alt.certainty = -1.2f;
+  float raw_c[5] = {-1, -6, -1, -1, -1}, best_c[5] = {-1, -1, -1, -1, -1}, alt_c[5] = {-1, -1, -3.0f, -1, -1};
+  ASSERT_EQ(e.dict.LogNewChoice(&e.instance, raw, raw_c, true, 1.0f), 1);
+  ASSERT_EQ(e.dict.LogNewChoice(&e.instance, best, best_c, false, 1.1f), 1);
+  ASSERT_EQ(e.dict.LogNewChoice(&e.instance, alt, alt_c, false, 1.1f), 1);
+  EXPECT_EQ(e.dict.best_choices().size(), 2);
+  EXPECT_TRUE(e.dict.has_alternative_choices());
+  EXPECT_FLOAT_EQ(e.dict.best_choice_value(), 1.1f);
+  EXPECT_FALSE(e.dict.alternatives_worse_than(1.2f));
+  EXPECT_TRUE(e.dict.alternatives_worse_than(1.0f));
+  e.dict.note_chunk_split(2);
+  EXPECT_EQ(e.dict.best_choices()[0]->entries[2].chunks, 2);
+  EXPECT_EQ(e.dict.best_raw_choice()->entries[2].chunks, 2);
+  float thresholds[5];
+  ASSERT_EQ(e.dict.classifier_error_thresholds(&e.instance, thresholds, 5, 0.1f, 0.9f, 0.5f), 1);
+  EXPECT_FLOAT_EQ(thresholds[0], 0.9f);                 // raw agrees: the ceiling
+  EXPECT_FLOAT_EQ(thresholds[1], 6.0f / 20.0f * 0.5f);  // raw said "c"
+  e.dict.FilterWordChoices(&e.instance);
+  EXPECT_EQ(e.dict.best_choices().size(), 1);  // "horse" differs where it is far less sure
+  e.dict.InitChoiceAccum();
+  EXPECT_EQ(e.dict.best_choices().size(), 0);
+  EXPECT_EQ(e.dict.best_raw_choice(), nullptr);
+}
+
+TEST(Stopper, UniformCertainties) {
+  REQUIRE_DATA();
+  English& e = Data();
+  auto lattice_of = [&](std::initializer_list<float> certainties, Lattice* lattice) {
+    for (float c : certainties) {
+      BLOB_CHOICE_LIST* list = new BLOB_CHOICE_LIST;
+      append_blob_choice(list, BLOB_CHOICE(e.Id("a"), 0, -1, 0, 0, 1.0f, c, 0));
+      lattice->lists.push_back(list);
+    }
+  };
+  WORD_CHOICE w;
+  ASSERT_TRUE(e.Word("aa", &w));
+  Lattice two;
+  lattice_of({-1.0f, -20.0f}, &two);
+  w.certainty = -20.0f;
+  EXPECT_TRUE(e.dict.uniform_certainties(&e.instance, two.lists, w));
+  Lattice four;
+  lattice_of({-1.0f, -1.1f, -0.9f, -9.0f}, &four);
+  w.certainty = -9.0f;
+  EXPECT_FALSE(e.dict.uniform_certainties(&e.instance, four.lists, w));
+  w.certainty = -2.0f;
+  EXPECT_TRUE(e.dict.uniform_certainties(&e.instance, four.lists, w));
 }
 
 }  // namespace
