@@ -15,3 +15,8 @@ target_sources(vkocrengine PRIVATE
   ccstruct/poly_blob.cpp
   ccstruct/poly_approx.cpp
 )
+target_sources(vkocrengine PRIVATE
+  ccstruct/choices.cpp
+  ccstruct/reject_map.cpp
+  ccstruct/page_result.cpp
+)

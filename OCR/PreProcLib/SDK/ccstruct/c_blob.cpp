@@ -194,7 +194,7 @@ int C_BLOB::serialise(FILE* stream, const SLINK* element) {
   record[44] = blob->cell_mark;
   memcpy(record + 48, &blob->cell_join_count, 4);
   record[52] = blob->all_reversed;
-  if (fwrite(record, 1, kRecordSize, stream) != kRecordSize) {
+  if (write_record_bytes(stream, record, kRecordSize) != kRecordSize) {
     WRITE_FAILED.error("CLASSNAME::serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_WRITE;
   }
@@ -204,7 +204,7 @@ int C_BLOB::serialise(FILE* stream, const SLINK* element) {
 int C_BLOB::de_serialise(FILE* stream, SLINK** out) {
   *out = nullptr;
   uint8_t record[kRecordSize];
-  if (fread(record, 1, kRecordSize, stream) != kRecordSize) {
+  if (read_record_bytes(stream, record, kRecordSize) != kRecordSize) {
     READ_FAILED.error("CLASSNAME::de_serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_READ;
   }

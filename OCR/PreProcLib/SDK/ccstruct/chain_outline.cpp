@@ -232,13 +232,24 @@ int CHAIN_OUTLINE_T<COUNT>::serialise(FILE* stream, const SLINK* element) {
   memcpy(record + 40 + sizeof(COUNT), &outline->flags, 2);
   int64_t children = outline->children.length();
   memcpy(record + kChildCountOffset, &children, 8);
-  if (fwrite(record, 1, kRecordSize, stream) != kRecordSize) {
+  int32_t bytes = outline->step_bytes();
+  if (bytes > 0 && !outline->steps) return VK_ERR_INVALID_PARAMETER;
+  // A letter's steps go out with its record in one write.
+  uint8_t joined[kRecordSize + 256];
+  size_t first = kRecordSize;
+  const uint8_t* head = record;
+  if (bytes > 0 && bytes <= 256) {
+    memcpy(joined, record, kRecordSize);
+    memcpy(joined + kRecordSize, outline->steps, static_cast<size_t>(bytes));
+    first += static_cast<size_t>(bytes);
+    head = joined;
+    bytes = 0;
+  }
+  if (write_record_bytes(stream, head, first) != first) {
     WRITE_FAILED.error("CHAIN_OUTLINE::serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_WRITE;
   }
-  int32_t bytes = outline->step_bytes();
   if (bytes > 0) {
-    if (!outline->steps) return VK_ERR_INVALID_PARAMETER;
     int status = serialise_bytes(stream, outline->steps, bytes);
     if (status != 1) return status;
   }
@@ -249,7 +260,7 @@ template <typename COUNT>
 int CHAIN_OUTLINE_T<COUNT>::de_serialise(FILE* stream, SLINK** out) {
   *out = nullptr;
   uint8_t record[kRecordSize];
-  if (fread(record, 1, kRecordSize, stream) != kRecordSize) {
+  if (read_record_bytes(stream, record, kRecordSize) != kRecordSize) {
     READ_FAILED.error("CHAIN_OUTLINE::de_serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_READ;
   }

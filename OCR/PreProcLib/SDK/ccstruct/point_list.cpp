@@ -22,7 +22,7 @@ int ICOORDELT::serialise(FILE* stream, const SLINK* element) {
   const auto* point = static_cast<const ICOORDELT*>(element);
   memcpy(image + 16, &point->pos.x, 2);
   memcpy(image + 18, &point->pos.y, 2);
-  if (fwrite(image, 1, kImageSize, stream) != kImageSize) {
+  if (write_record_bytes(stream, image, kImageSize) != kImageSize) {
     WRITE_FAILED.error("CLASSNAME::serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_WRITE;
   }
@@ -31,7 +31,7 @@ int ICOORDELT::serialise(FILE* stream, const SLINK* element) {
 
 int ICOORDELT::de_serialise(FILE* stream, SLINK** out) {
   unsigned char image[kImageSize];
-  if (fread(image, 1, kImageSize, stream) != kImageSize) {
+  if (read_record_bytes(stream, image, kImageSize) != kImageSize) {
     READ_FAILED.error("CLASSNAME::de_serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_READ;
   }

@@ -62,14 +62,14 @@ const BLOB_KIND_OPS kPolyOps = {&POLY_BLOB::destroyer, &POLY_BLOB::copier, &POLY
                                 &POLY_BLOB::de_serialise, &poly_box};
 
 int write_record(FILE* stream, const uint8_t* record, size_t size, const char* caller) {
-  if (fwrite(record, 1, size, stream) != size) {
+  if (write_record_bytes(stream, record, size) != size) {
     WRITE_FAILED.error(caller, ERR_ABORT, nullptr);
     return VK_ERR_FILE_WRITE;
   }
   return 1;
 }
 int read_record(FILE* stream, uint8_t* record, size_t size, const char* caller) {
-  if (fread(record, 1, size, stream) != size) {
+  if (read_record_bytes(stream, record, size) != size) {
     READ_FAILED.error(caller, ERR_ABORT, nullptr);
     return VK_ERR_FILE_READ;
   }
@@ -116,6 +116,19 @@ int POLY_POINT::de_serialise(FILE* stream, DLINK** out) {
   memcpy(&point->pos, record + 24, 8);
   memcpy(&point->vec, record + 32, 8);
   *out = point;
+  return 1;
+}
+
+int POLY_POINT_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
+
+int POLY_POINT_LIST::text_de_dump(FILE* stream) {
+  int32_t count = 0;
+  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
+  for (int32_t i = 0; i < count; ++i) {
+    POLY_POINT* point = new (std::nothrow) POLY_POINT;
+    if (!point) return 2;
+    append_element(point);
+  }
   return 1;
 }
 

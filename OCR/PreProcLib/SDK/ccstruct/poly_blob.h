@@ -29,6 +29,8 @@ struct POLY_POINT_LIST : DLINK_LIST {
   ~POLY_POINT_LIST() { clear(); }
   void clear() { internal_clear(&POLY_POINT::destroyer); }
   int deep_copy(const POLY_POINT_LIST& source) { return DLINK_LIST::deep_copy(source, &POLY_POINT::copier); }
+  int text_dump(FILE* stream) const;
+  int text_de_dump(FILE* stream);
   POLY_POINT* first_point() const { return static_cast<POLY_POINT*>(first()); }
 };
 

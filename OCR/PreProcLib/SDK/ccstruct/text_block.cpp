@@ -33,7 +33,7 @@ void put_string_length(uint8_t* record, size_t at, const STRING& text) {
 }
 
 int write_record(FILE* stream, const uint8_t* record, size_t size) {
-  if (fwrite(record, 1, size, stream) != size) {
+  if (write_record_bytes(stream, record, size) != size) {
     WRITE_FAILED.error("CLASSNAME::serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_WRITE;
   }
@@ -41,7 +41,7 @@ int write_record(FILE* stream, const uint8_t* record, size_t size) {
 }
 
 int read_record(FILE* stream, uint8_t* record, size_t size) {
-  if (fread(record, 1, size, stream) != size) {
+  if (read_record_bytes(stream, record, size) != size) {
     READ_FAILED.error("CLASSNAME::de_serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_READ;
   }

@@ -302,11 +302,7 @@ int WERD::compare_left(const void* a, const void* b) {
 
 int WERD::serialise(FILE* stream, const SLINK* element) {
   const WERD* word = static_cast<const WERD*>(element);
-  uint8_t* record = static_cast<uint8_t*>(calloc(1, kRecordSize));
-  if (!record) {
-    WRITE_FAILED.error("STRING::serialise", ERR_ABORT, nullptr);
-    return 2;
-  }
+  uint8_t record[kRecordSize] = {};  // on the stack: writing a word needs no memory
   for (int i = 0; i < kWordLineFits; ++i) put_line_fit(record + kLineFitsAt + i * kLineFitSize, word->line_fits[i]);
   put(record, kRerowMarkAt, word->rerow_mark);
   put(record, kRerowFlagAt, word->rerow_flag);
@@ -326,9 +322,7 @@ int WERD::serialise(FILE* stream, const SLINK* element) {
   put(record, kScoreAt, word->word_score);
   put(record, kScoreExtraAt, word->word_score_extra);
   put(record, kStageAt, word->recognition_stage);
-  size_t written = fwrite(record, 1, kRecordSize, stream);
-  free(record);
-  if (written != kRecordSize) {
+  if (write_record_bytes(stream, record, kRecordSize) != kRecordSize) {
     WRITE_FAILED.error("CLASSNAME::serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_WRITE;
   }
@@ -346,7 +340,7 @@ int WERD::serialise(FILE* stream, const SLINK* element) {
 int WERD::de_serialise(FILE* stream, SLINK** out) {
   *out = nullptr;
   uint8_t record[kRecordSize];
-  if (fread(record, 1, kRecordSize, stream) != kRecordSize) {
+  if (read_record_bytes(stream, record, kRecordSize) != kRecordSize) {
     READ_FAILED.error("CLASSNAME::de_serialise", ERR_ABORT, nullptr);
     return VK_ERR_FILE_READ;
   }

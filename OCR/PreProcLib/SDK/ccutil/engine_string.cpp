@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "Engine/sdk_instance.h"
+#include "ccutil/serialise.h"
 #include "vkstatus.h"
 
 STRING::STRING() : header_(&inline_.header), inline_{} {}
@@ -195,7 +196,7 @@ int STRING::dump(FILE* stream) {
   refresh();
   if (header_->stored_length <= 0) return ENGINE_OK;
   size_t n = static_cast<size_t>(header_->stored_length);
-  return fwrite(header_->text(), 1, n, stream) == n ? ENGINE_OK : VK_ERR_FILE_WRITE;
+  return write_record_bytes(stream, header_->text(), n) == n ? ENGINE_OK : VK_ERR_FILE_WRITE;
 }
 
 int STRING::de_dump(FILE* stream) {
@@ -205,9 +206,17 @@ int STRING::de_dump(FILE* stream) {
   inline_ = {};
   if (count < 0 || count > INT32_MAX - 16) return VK_ERR_FORMAT;
   if (count == 0) return ENGINE_OK;
+  size_t want = static_cast<size_t>(count), have = 0, cap = 0;
+  char small[256];
+  if (want <= sizeof small) {  // the usual word or name: no work buffer
+    if (read_record_bytes(stream, small, want) != want) return VK_ERR_FILE_READ;
+    size_t length = strnlen(small, want);
+    if (length < want) return take_text(small, static_cast<int32_t>(length) + 1);
+    int status = take_text(nullptr, 0);
+    return status == ENGINE_OK ? append_bytes(small, static_cast<int32_t>(want)) : status;
+  }
   // Read in bounded steps so a hostile count cannot make us allocate more
   // than the stream really holds.
-  size_t want = static_cast<size_t>(count), have = 0, cap = 0;
   char* buffer = nullptr;
   while (have < want) {
     size_t step = want - have < (size_t(1) << 20) ? want - have : (size_t(1) << 20);
@@ -223,7 +232,7 @@ int STRING::de_dump(FILE* stream) {
       buffer = grown;
       cap = next;
     }
-    if (fread(buffer + have, 1, step, stream) != step) {
+    if (read_record_bytes(stream, buffer + have, step) != step) {
       free(buffer);
       return VK_ERR_FILE_READ;
     }

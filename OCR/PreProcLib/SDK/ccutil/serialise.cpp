@@ -13,21 +13,28 @@ uint64_t reverse64(uint64_t value) { return __builtin_bswap64(value); }
 int serialise_bytes(FILE* stream, const void* data, int64_t size) {
   if (!stream || size < 0 || (size > 0 && !data)) return VK_ERR_INVALID_PARAMETER;
   if (size == 0) return VK_SUCCESS;
-  return fwrite(data, 1, static_cast<size_t>(size), stream) == static_cast<size_t>(size) ? VK_SUCCESS
+  return write_record_bytes(stream, data, static_cast<size_t>(size)) == static_cast<size_t>(size) ? VK_SUCCESS
                                                                                          : VK_ERR_FILE_WRITE;
 }
+
+namespace {
+constexpr int64_t kCheckedReadSize = 64 * 1024;
+}  // namespace
 
 int de_serialise_bytes(FILE* stream, int64_t size, void** out) {
   if (!stream || !out || size < 0) return VK_ERR_INVALID_PARAMETER;
   // A size from a file is a claim: refuse what a regular file cannot hold
-  // before allocating for it.
-  struct stat st;
-  off_t at = ftello(stream);
-  if (fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && size > st.st_size - at)
-    return VK_ERR_FILE_READ;
+  // before allocating for it. Small blocks are simply read (a short read
+  // fails all the same), which keeps two system calls off every small record.
+  if (size > kCheckedReadSize) {
+    struct stat st;
+    off_t at = ftello(stream);
+    if (fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && size > st.st_size - at)
+      return VK_ERR_FILE_READ;
+  }
   void* buffer = malloc(size > 0 ? static_cast<size_t>(size) : 1);
   if (!buffer) return ENGINE_NO_MEMORY;
-  if (fread(buffer, 1, static_cast<size_t>(size), stream) != static_cast<size_t>(size)) {
+  if (read_record_bytes(stream, buffer, static_cast<size_t>(size)) != static_cast<size_t>(size)) {
     free(buffer);  // never hand out bytes that were not read
     return VK_ERR_FILE_READ;
   }

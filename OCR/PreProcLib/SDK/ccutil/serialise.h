@@ -10,6 +10,15 @@ struct sdk_engine;
 struct sdk_instance;
 struct ENGINE_RANDOM;
 
+// Record I/O on a stream that belongs to the calling thread (an engine
+// instance's): stdio's per-call lock is left out of the many small records.
+inline size_t write_record_bytes(FILE* stream, const void* data, size_t size) {
+  return fwrite_unlocked(data, 1, size, stream);
+}
+inline size_t read_record_bytes(FILE* stream, void* data, size_t size) {
+  return fread_unlocked(data, 1, size, stream);
+}
+
 uint16_t reverse16(uint16_t value);
 uint32_t reverse32(uint32_t value);
 uint64_t reverse64(uint64_t value);

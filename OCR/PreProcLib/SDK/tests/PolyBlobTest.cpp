@@ -237,6 +237,32 @@ TEST(PolyBlob, StoredFormAndNormalisedCopy) {
   POLY_BLOB::destroyer(blob);
 }
 
+TEST(PolyBlob, ListsCountAsText) {
+  OUTLINE* o = PolyOutline({{0, 0}, {4, 0}, {4, 4}});
+  OUTLINE_LIST outlines;
+  outlines.append_element(o);
+  PBLOB_LIST blobs;
+  blobs.append_element(new POLY_BLOB(&outlines, 0, 0, 0, 1, 1));
+  std::string text = CaptureBytes([&](FILE* f) {
+    blobs.text_dump(f);
+    blobs.first_blob()->outlines.text_dump(f);
+    o->points.text_dump(f);
+  });
+  EXPECT_EQ(text, "1\n1\n3\n");
+  FILE* in = StreamOf(text);
+  PBLOB_LIST blobs_back;
+  OUTLINE_LIST outlines_back;
+  POLY_POINT_LIST points_back;
+  ASSERT_EQ(blobs_back.text_de_dump(in), 1);
+  ASSERT_EQ(outlines_back.text_de_dump(in), 1);
+  ASSERT_EQ(points_back.text_de_dump(in), 1);
+  fclose(in);
+  EXPECT_TRUE(blobs_back.first_blob()->outlines.is_empty());
+  EXPECT_FLOAT_EQ(blobs_back.first_blob()->y_scale, 1.0f);
+  EXPECT_TRUE(outlines_back.first_outline()->box.null_box());
+  EXPECT_EQ(points_back.length(), 3);
+}
+
 TEST(PolyBlob, BlobsOfEitherKind) {
   PBLOB_LIST polys;
   C_BLOB_LIST outlines;

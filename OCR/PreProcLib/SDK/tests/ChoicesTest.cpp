@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <float.h>
+#include <string.h>
+
+#include <string>
+
+#include "ccstruct/choices.h"
+#include "ccutil/char_code_set.h"
+
+namespace {
+
+struct SET {
+  CHAR_CODE_SET set;
+  SET() {
+    for (const char* t : {"a", "b", "c", "é", "ﬁ", "f", "i"}) set.unichar_insert(t);
+  }
+  int id(const char* t) const { return set.unichar_to_id(t); }
+};
+
+std::string Text(const WORD_CHOICE& w, const CHAR_CODE_SET& set, std::string* lengths = nullptr) {
+  STRING text, lens;
+  EXPECT_EQ(w.string_and_lengths(&set, &text, lengths ? &lens : nullptr), 1);
+  if (lengths) *lengths = lens.length() ? std::string(lens.string(), static_cast<size_t>(lens.length())) : "";
+  return text.length() ? text.string() : "";
+}
+
+TEST(WordChoice, FromTextSplitsLongestMatches) {
+  SET s;
+  WORD_CHOICE w;
+  ASSERT_EQ(w.from_text("aé\xef\xac\x81" "b", &s.set), 1);
+  ASSERT_EQ(w.length(), 4);
+  EXPECT_EQ(w.unichar_ids[1], s.id("é"));
+  EXPECT_EQ(w.unichar_ids[2], s.id("ﬁ"));
+  std::string lengths;
+  EXPECT_EQ(Text(w, s.set, &lengths), "aéﬁb");
+  EXPECT_EQ(lengths, std::string("\x01\x02\x03\x01"));
+  EXPECT_FLOAT_EQ(w.rating, 0);
+  // A text that starts with no entry gives no characters; a known character
+  // followed by an unreadable rest is one step with it (the character set's
+  // rule), so one unknown character.
+  WORD_CHOICE rest;
+  ASSERT_EQ(rest.from_text("axb", &s.set), 1);
+  ASSERT_EQ(rest.length(), 1);
+  EXPECT_EQ(rest.unichar_ids[0], -1);
+  for (const char* bad : {"", "xab"}) {
+    WORD_CHOICE none;
+    ASSERT_EQ(none.from_text(bad, &s.set), 1);
+    EXPECT_EQ(none.length(), 0);
+    EXPECT_EQ(none.capacity, 8);
+    EXPECT_FLOAT_EQ(none.rating, FLT_MAX);
+    EXPECT_FLOAT_EQ(none.certainty, -FLT_MAX);
+  }
+}
+
+// Lengths that claim more bytes than the text holds are refused instead of
+// being read past its end.
+TEST(WordChoice, InitRefusesLengthsBeyondText) {
+  SET s;
+  WORD_CHOICE w;
+  const char lengths_ok[] = {1, 2, 0};
+  ASSERT_EQ(w.init("aé", lengths_ok, 3, nullptr, nullptr, 1.5f, -2.0f, nullptr, &s.set), 1);
+  EXPECT_EQ(w.length(), 2);
+  EXPECT_EQ(w.permuter, 3);
+  const char too_long[] = {1, 20, 0};
+  const char zero[] = {1, 0x7f, 0};
+  for (const char* lengths : {too_long, zero}) {
+    WORD_CHOICE v;
+    EXPECT_EQ(v.init("aé", lengths, 3, nullptr, nullptr, 0, 0, nullptr, &s.set), -13);
+    EXPECT_EQ(v.length(), 0);
+  }
+  WORD_CHOICE plain;
+  ASSERT_EQ(plain.init("abx", nullptr, 0, nullptr, nullptr, 0, 0, nullptr, &s.set), 1);
+  EXPECT_EQ(plain.unichar_ids[2], -1);
+  EXPECT_EQ(Text(plain, s.set), "ab__INV_UNICHAR__");
+}
+
+TEST(WordChoice, AppendGrowsAndKeepsEarlierCharacters) {
+  WORD_CHOICE w;
+  ASSERT_EQ(w.init_capacity(8), 1);
+  for (int i = 0; i < 33; ++i) ASSERT_EQ(w.append_unichar_id(i, 1, 0, 0, 0, 0.5f, -float(i)), 1);
+  EXPECT_EQ(w.capacity, 64);
+  for (int i = 0; i < 33; ++i) EXPECT_EQ(w.unichar_ids[i], i);
+  EXPECT_FLOAT_EQ(w.rating, 16.5f);
+  EXPECT_FLOAT_EQ(w.certainty, -32.0f);
+  EXPECT_TRUE(w.contains_unichar_id(7));
+  ASSERT_EQ(w.insert_unichar_id(99, 2, 1), 1);
+  EXPECT_EQ(w.unichar_ids[1], 99);
+  EXPECT_EQ(w.unichar_ids[2], 1);
+  ASSERT_EQ(w.remove_unichar_ids(0, 3), 1);
+  EXPECT_EQ(w.length(), 31);
+  EXPECT_EQ(w.unichar_ids[0], 2);
+  // A run outside the word is reported and changes nothing.
+  EXPECT_EQ(w.remove_unichar_ids(30, 5), -13);
+  EXPECT_EQ(w.remove_unichar_ids(-1, 1), -13);
+  EXPECT_EQ(w.length(), 31);
+  WORD_CHOICE empty;
+  EXPECT_FALSE(empty.contains_unichar_id(0));
+}
+
+TEST(WordChoice, JoiningPermuters) {
+  struct {
+    uint8_t a, b, want;
+  } cases[] = {{0, 5, 5}, {5, 3, 10}, {5, 0, 5}, {5, 5, 5}};
+  for (auto& c : cases) {
+    WORD_CHOICE x, y;
+    x.init_capacity(8);
+    y.init_capacity(8);
+    x.permuter = c.a;
+    y.permuter = c.b;
+    x.append_unichar_id(1, 1, 0, 0, 0, 1, -1);
+    y.append_unichar_id(2, 1, 0, 0, 0, 2, -3);
+    ASSERT_EQ(x += y, 1);
+    EXPECT_EQ(x.permuter, c.want);
+    EXPECT_EQ(x.length(), 2);
+    EXPECT_FLOAT_EQ(x.rating, 3);
+    EXPECT_FLOAT_EQ(x.certainty, -3);
+  }
+}
+
+TEST(WordChoice, BlobChoicesFollowCopies) {
+  WORD_CHOICE source;
+  source.init_capacity(8);
+  source.append_unichar_id(1, 1, 0, 0, 0, 1, -1);
+  auto* choices = new BLOB_CHOICE_LIST_CLIST;
+  auto* list = new BLOB_CHOICE_LIST;
+  list->append_element(new BLOB_CHOICE(1, 255, -1, 3, 4, 1.0f, -1.0f, 5));
+  list->append_element(new BLOB_CHOICE(2, 0, 0, 0, 0, 2.0f, -2.0f, 0));
+  choices->append(list);
+  source.set_blob_choices(choices);
+  WORD_CHOICE copy;
+  copy.init_capacity(8);
+  ASSERT_EQ(copy = source, 1);
+  ASSERT_NE(copy.blob_choices, nullptr);
+  EXPECT_NE(copy.blob_choices, source.blob_choices);
+  auto* copied = static_cast<BLOB_CHOICE_LIST*>(static_cast<PTR_CELL*>(copy.blob_choices->cells.first())->data);
+  EXPECT_EQ(copied->length(), 2);
+  EXPECT_EQ(copied->first_choice()->value_c, 5);
+  WORD_CHOICE plain;
+  plain.init_capacity(8);
+  ASSERT_EQ(copy = plain, 1);
+  EXPECT_EQ(copy.blob_choices, nullptr);
+  ASSERT_EQ(copy += source, 1);
+  EXPECT_EQ(copy.blob_choices->length(), 1);
+
+  void* refused = nullptr;
+  EXPECT_EQ(BLOB_CHOICE_LIST::refuse_copy(list, &refused), 1);
+  EXPECT_TRUE(static_cast<BLOB_CHOICE_LIST*>(refused)->is_empty());
+  BLOB_CHOICE_LIST::delete_list(refused);
+  BLOB_CHOICE blank;
+  EXPECT_EQ(blank.unichar_id, -1);
+  EXPECT_FLOAT_EQ(blank.rating, FLT_MAX);
+}
+
+}  // namespace
