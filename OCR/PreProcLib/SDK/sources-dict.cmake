@@ -1,7 +1,6 @@
 # Dictionary: word graphs, tries, the walk and word validity, the stopper,
 # the permuters, and the segmentation-state sets.
 target_sources(vkocrengine PRIVATE
-  dict/choice_records.cpp
   dict/dawg.cpp
   dict/trie.cpp
   dict/seg_state.cpp

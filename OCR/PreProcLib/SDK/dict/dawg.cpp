@@ -7,7 +7,7 @@
 #include "Engine/sdk_instance.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
-#include "dict/choice_records.h"
+#include "dict/choice_access.h"
 #include "vkstatus.h"
 
 int Dawg::init(int32_t type, const STRING& language_code, int32_t permuter_code, int32_t set_size) {

@@ -9,7 +9,7 @@
 #include "ccutil/engine_string.h"
 #include "cutil/generic_vector.h"
 
-class WORD_CHOICE;
+struct WORD_CHOICE;
 struct SDK_FILE;
 
 typedef int64_t EDGE_REF;

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "cutil/generic_vector.h"
-#include "dict/choice_records.h"
+#include "dict/choice_access.h"
 #include "dict/dawg.h"
 #include "dict/seg_state.h"
 #include "dict/trie.h"

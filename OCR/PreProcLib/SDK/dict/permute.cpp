@@ -56,10 +56,10 @@ int Dictionary::permute_characters(sdk_instance* instance, const BLOB_CHOICE_LIS
     delete produced;
     return status;
   }
-  if (raw->rating < raw_rating) status = raw->string_and_lengths(char_set(), &raw->text, &raw->unichar_lengths);
+  if (raw->rating < raw_rating) status = raw->string_and_lengths(&char_set(), &raw->text, &raw->unichar_lengths);
   if (status == ENGINE_OK && produced && best->rating > produced->rating) {
     status = *best = *produced;
-    if (status == ENGINE_OK) status = best->string_and_lengths(char_set(), &best->text, &best->unichar_lengths);
+    if (status == ENGINE_OK) status = best->string_and_lengths(&char_set(), &best->text, &best->unichar_lengths);
   }
   delete produced;
   return status;

@@ -246,7 +246,7 @@ int Dictionary::permute_compound_word(sdk_instance* instance, const BLOB_CHOICE_
   if (start >= 1 && start < n && word.rating <= limit) {
     if ((status = permute_subword_into(instance, choices, start, n - 1, &word, limit)) != ENGINE_OK) return status;
     if (word.rating > limit) return ENGINE_OK;
-    if ((status = word.string_and_lengths(set, &word.text, &word.unichar_lengths)) != ENGINE_OK) return status;
+    if ((status = word.string_and_lengths(&set, &word.text, &word.unichar_lengths)) != ENGINE_OK) return status;
     WORD_CHOICE* copy = new (std::nothrow) WORD_CHOICE;
     if (!copy || copy->init_capacity(word.length()) != ENGINE_OK || (*copy = word) != ENGINE_OK) {
       delete copy;

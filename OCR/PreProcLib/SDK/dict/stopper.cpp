@@ -369,7 +369,7 @@ int Dictionary::NoDangerousAmbig(sdk_instance* instance, WORD_CHOICE* word, BLOB
     position_done:;
     }
   }
-  if (status == ENGINE_OK && changed) status = word->string_and_lengths(char_set(), &word->text, &word->unichar_lengths);
+  if (status == ENGINE_OK && changed) status = word->string_and_lengths(&char_set(), &word->text, &word->unichar_lengths);
   if (status == ENGINE_OK && found) {
     WORD_CHOICE* alternative = nullptr;
     bool logging = keep_word_choices_;

@@ -4,7 +4,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccutil/error_code.h"
-#include "dict/choice_records.h"
+#include "dict/choice_access.h"
 
 const ERROR_CODE DOCUMENT_DICTIONARY_FULL = {"Document dictionary full"};
 
