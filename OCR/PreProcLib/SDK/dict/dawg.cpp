@@ -51,10 +51,36 @@ bool Dawg::ids_in_dawg(const int32_t* ids, int32_t count) const {
 
 bool Dawg::word_in_dawg(const WORD_CHOICE& word) const { return ids_in_dawg(word.unichar_ids, word.length()); }
 
-SquishedDawg::~SquishedDawg() { free(edge_records); }
+SquishedDawg::~SquishedDawg() {
+  free(edge_records);
+  free(root_index_);
+}
+
+void SquishedDawg::index_root() {
+  free(root_index_);
+  root_index_ = nullptr;
+  indexed_root_count_ = -1;
+  const int32_t count = num_forward_edges(0);
+  if (charset_size > 65536) return;
+  int32_t* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(charset_size)));
+  if (!index) return;  // the halving search serves
+  for (int32_t i = 0; i < charset_size; ++i) index[i] = -1;
+  for (int32_t i = count - 1; i >= 0; --i) index[edge_records[i] & char_mask] = i;
+  root_index_ = index;
+  indexed_root_count_ = count;
+}
 
 EDGE_REF SquishedDawg::edge_char_of(NODE_REF node, int32_t char_id, bool word_end) const {
   const uint64_t end_flag = WERD_END_FLAG << flag_shift;
+  if (node == 0 && root_index_ && root_edge_count == indexed_root_count_) {
+    if (char_id < 0 || char_id >= charset_size) return NO_EDGE;
+    for (int32_t edge = root_index_[char_id]; edge >= 0 && edge < root_edge_count; ++edge) {
+      const uint64_t record = edge_records[edge];
+      if (static_cast<int32_t>(record & char_mask) != char_id) break;
+      if (!word_end || (record & end_flag)) return edge;
+    }
+    return NO_EDGE;
+  }
   if (node == 0) {
     int64_t low = 0, high = static_cast<int64_t>(root_edge_count) - 1;
     while (low <= high) {
@@ -145,6 +171,9 @@ int SquishedDawg::read_squished_dawg(SDK_FILE* file, int32_t type, const STRING&
   edge_records = nullptr;
   edge_count = 0;
   root_edge_count = 0;
+  free(root_index_);
+  root_index_ = nullptr;
+  indexed_root_count_ = -1;
   uint64_t* records = static_cast<uint64_t*>(malloc(static_cast<size_t>(count) * 8));
   if (!records) return ENGINE_NO_MEMORY;
   if (!read_exact(file, records, static_cast<int64_t>(count) * 8)) {
@@ -161,5 +190,6 @@ int SquishedDawg::read_squished_dawg(SDK_FILE* file, int32_t type, const STRING&
     edge_count = 0;
     return VK_ERR_FORMAT;
   }
+  index_root();
   return ENGINE_OK;
 }

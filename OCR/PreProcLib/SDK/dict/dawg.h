@@ -116,6 +116,11 @@ class SquishedDawg : public Dawg {
   int32_t root_edge_count = 0;
 
  private:
+  // First root record of each character id (-1: none), made by the reader for
+  // the root run it found; the halving search stands in for any other count.
+  int32_t* root_index_ = nullptr;
+  int32_t indexed_root_count_ = -1;
+  void index_root();
   bool unoccupied(EDGE_REF edge) const { return edge_records[edge] == node_mask; }
   bool last_edge(EDGE_REF edge) const { return (edge_records[edge] & (MARKER_FLAG << flag_shift)) != 0; }
   bool records_are_sound() const;

@@ -30,17 +30,6 @@ bool graph_may_follow(int32_t from, int32_t to) {
   return from >= 0 && from < GRAPH_TYPE_COUNT && to >= 0 && to < GRAPH_TYPE_COUNT && kGraphSuccessor[from][to];
 }
 
-bool DawgInfoVector::contains(int32_t index, int64_t ref) const {
-  for (int i = 0; i < size(); ++i)
-    if ((*this)[i].dawg_index == index && (*this)[i].ref == ref) return true;
-  return false;
-}
-
-int DawgInfoVector::add_unique(int32_t index, int64_t ref) {
-  if (contains(index, ref)) return ENGINE_OK;
-  return push_back(DawgInfo{index, ref});
-}
-
 Dictionary::~Dictionary() {
   End();
   delete hyphen_word_;

@@ -32,8 +32,14 @@ class DawgInfoVector : public GenericVector<DawgInfo> {
  public:
   DawgInfoVector() { reserve(4); }
   void clear() override { truncate(0); }
-  bool contains(int32_t index, int64_t ref) const;
-  int add_unique(int32_t index, int64_t ref);  // 1, or 2
+  bool contains(int32_t index, int64_t ref) const {
+    for (int i = 0; i < size(); ++i)
+      if ((*this)[i].dawg_index == index && (*this)[i].ref == ref) return true;
+    return false;
+  }
+  int add_unique(int32_t index, int64_t ref) {  // 1, or 2
+    return contains(index, ref) ? 1 : push_back(DawgInfo{index, ref});
+  }
   int copy_from(const DawgInfoVector& other) {  // 1, or 2
     truncate(0);
     for (int i = 0; i < other.size(); ++i) {

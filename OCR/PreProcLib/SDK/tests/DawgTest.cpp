@@ -97,6 +97,12 @@ TEST(SquishedDawg, ReadsBothByteOrdersAndLooksUpWords) {
     ASSERT_EQ(children.size(), 2);
     EXPECT_EQ(children[1].char_id, 3);
     EXPECT_EQ(children[1].edge, 3);
+    graph.root_edge_count = 0;  // a root without edges finds nothing
+    EXPECT_EQ(graph.edge_char_of(0, 1, false), -1);
+    EXPECT_EQ(graph.edge_char_of(0, 2, true), -1);
+    graph.root_edge_count = 1;  // halving over the first record only
+    EXPECT_EQ(graph.edge_char_of(0, 1, false), 0);
+    EXPECT_EQ(graph.edge_char_of(0, 2, true), -1);
   }
 }
 
