@@ -865,3 +865,45 @@ TEST(Stopper, UniformCertainties) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Stopper, SegmentationOfSixtyFivePieces) {
+  REQUIRE_DATA();
+  English& e = Data();
+  SegmentationState state;
+  set_n_ones(&state, 64);
+  uint8_t chunks[kChunkTextSize];
+  bin_to_chunks(&state, 64, chunks);
+  e.dict.set_current_segmentation(chunks);
+  for (int i = 0; i < kMaxPieces; ++i) EXPECT_EQ(e.dict.current_segmentation()[i], 1) << i;
+  EXPECT_EQ(e.dict.current_segmentation()[kMaxPieces], 0);
+  e.dict.InitChoiceAccum();
+}
+
+TEST(Stopper, ReplacementMarksTheBlobChoices) {
+  REQUIRE_DATA();
+  English& e = Data();
+  WORD_CHOICE w;
+  ASSERT_TRUE(e.Word("''house", &w));
+  Lattice lattice;
+  for (int i = 0; i < w.length(); ++i) {
+    BLOB_CHOICE_LIST* list = new BLOB_CHOICE_LIST;
+    append_blob_choice(list, BLOB_CHOICE(w.unichar_ids[i], 0, -1, 0, 0, 1.0f, -1.0f, 0));
+    lattice.lists.push_back(list);
+  }
+  bool modified = false, none = false;
+  ASSERT_EQ(e.dict.NoDangerousAmbig(&e.instance, &w, &lattice.lists, &modified, &none), 1);
+  EXPECT_TRUE(modified);
+  EXPECT_EQ(e.Text(w), "\"house");
+  for (int blob = 0; blob < 2; ++blob) {
+    const BLOB_CHOICE* first = first_choice(lattice.lists[blob]);
+    ASSERT_NE(first, nullptr);
+    const BLOB_CHOICE* added = next_choice(lattice.lists[blob], first);
+    ASSERT_NE(added, nullptr) << blob;
+    EXPECT_STREQ(e.base.char_set.id_to_unichar(added->unichar_id), blob == 0 ? "|\"|0|2" : "|\"|1|2");
+  }
+  EXPECT_EQ(first_choice(lattice.lists[2])->next, lattice.lists[2]->last->next);  // untouched: one choice
+}
+
+}  // namespace
