@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for_each_element<TEXT_BLOCK>(page, [](TEXT_BLOCK* b) {
         PAGE_BLOCK_LINE_ITER lines(&b->outline);
         int16_t width = 0;
-        for (int16_t y = b->outline.box.bottom; y < b->outline.box.bottom + 4; ++y) lines.get_line(y, &width);
+        for (int32_t k = 0; k < 4; ++k) lines.get_line(static_cast<int16_t>(b->outline.box.bottom + k), &width);
         for_each_element<TEXT_ROW>(b->rows, [](TEXT_ROW* r) { r->recalc_bounding_box(); });
       });
       char* out = nullptr;

@@ -265,7 +265,8 @@ void WERD::join_on(WERD* other) {
 }
 
 int WERD::copy_on(const WERD* other) {
-  if (!other) return VK_ERR_INVALID_PARAMETER;
+  // Blobs of the other kind cannot be copied as this word's kind.
+  if (!other || other->polygonal() != polygonal()) return VK_ERR_INVALID_PARAMETER;
   const BLOB_KIND_OPS* ops = blob_ops(polygonal());
   if (!ops) return VK_ERR_NOT_AVAILABLE;
   int status = blobs.deep_copy(other->blobs, ops->copier);

@@ -90,7 +90,7 @@ struct WERD : SLINK {
   int poly_copy(WERD** out, float x_height) const;
 
   void join_on(WERD* other);
-  int copy_on(const WERD* other);
+  int copy_on(const WERD* other);  // -13 for a word of the other blob kind
   BOX16 bounding_box() const;
   void move(ICOORD vector);
   void scale(sdk_instance* instance, float factor);

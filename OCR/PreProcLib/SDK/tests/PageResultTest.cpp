@@ -223,6 +223,22 @@ TEST(PageResult, PieceWithoutCombinationStaysAWord) {
   EXPECT_EQ(it.forward(), nullptr);
 }
 
+// A combined word whose piece holds the other kind of blob (as a damaged
+// file may have it) is refused instead of copied as the wrong kind.
+TEST(PageResult, PieceOfTheOtherBlobKindIsRefused) {
+  TEXT_ROW row;
+  row.words.append_element(RectWord(0, 2));
+  WERD* outline_piece = RectWord(30, 2);
+  WERD* piece = nullptr;
+  ASSERT_EQ(outline_piece->poly_copy(&piece, 10.0f), 1);
+  delete_werd(outline_piece);
+  piece->set_flag(W_COMBO_PIECE, true);
+  row.words.append_element(piece);
+  ROW_RES result;
+  EXPECT_EQ(result.init(&row), -13);
+  EXPECT_EQ(row.words.first_word()->copy_on(piece), -13);
+}
+
 TEST(PageResult, WordResultCopies) {
   TEXT_ROW row;
   row.words.append_element(RectWord(0, 2));

@@ -180,6 +180,26 @@ TEST(PolyBlob, TransformsFollowTheirRounding) {
   OUTLINE::destroyer(o);
 }
 
+TEST(PolyBlob, OutlineFromStepsAndQuarterTurn) {
+  const int8_t steps[] = {10, 0, 0, 10, -10, 0, 0, -10, 99, 99};  // the last pair is never reached
+  OUTLINE* o = new OUTLINE;
+  ASSERT_EQ(o->from_steps(ICOORD(5, 5), steps, ICOORD(5, 5), ICOORD(15, 15), false), 1);
+  EXPECT_EQ(o->points.length(), 4);
+  EXPECT_FLOAT_EQ(o->area(), 100.0f);
+  EXPECT_TRUE(o->box == BOX16(5, 5, 15, 15));
+  OUTLINE* r = new OUTLINE;
+  ASSERT_EQ(r->from_steps(ICOORD(5, 5), steps, ICOORD(5, 5), ICOORD(15, 15), true), 1);
+  EXPECT_FLOAT_EQ(r->area(), -100.0f);
+  EXPECT_FLOAT_EQ(r->points.first_point()->pos.x, 5.0f);
+  OUTLINE_LIST list;
+  list.append_element(o);
+  POLY_BLOB blob(&list, 0, 0, 0, 1, 1);
+  blob.rotate90();
+  EXPECT_TRUE(blob.bounding_box() == BOX16(-15, 5, -5, 15));
+  EXPECT_FLOAT_EQ(blob.area(), 100.0f);
+  OUTLINE::destroyer(r);
+}
+
 TEST(PolyBlob, RefusedShearLeavesBlobWhole) {
   OUTLINE_LIST list;
   list.append_element(PolyOutline({{100, 0}, {110, 0}, {110, 10}, {100, 10}}));
