@@ -70,42 +70,24 @@ void SquishedDawg::index_root() {
   indexed_root_count_ = count;
 }
 
-EDGE_REF SquishedDawg::edge_char_of(NODE_REF node, int32_t char_id, bool word_end) const {
+// Halving over the root run, which the reader found sorted by id.
+EDGE_REF SquishedDawg::search_root(int32_t char_id, bool word_end) const {
   const uint64_t end_flag = WERD_END_FLAG << flag_shift;
-  if (node == 0 && root_index_ && root_edge_count == indexed_root_count_) {
-    if (char_id < 0 || char_id >= charset_size) return NO_EDGE;
-    for (int32_t edge = root_index_[char_id]; edge >= 0 && edge < root_edge_count; ++edge) {
-      const uint64_t record = edge_records[edge];
-      if (static_cast<int32_t>(record & char_mask) != char_id) break;
-      if (!word_end || (record & end_flag)) return edge;
+  int64_t low = 0, high = static_cast<int64_t>(root_edge_count) - 1;
+  while (low <= high) {
+    int64_t mid = (low + high) >> 1;
+    int32_t letter = static_cast<int32_t>(static_cast<uint32_t>(edge_records[mid] & char_mask));
+    if (char_id < letter) {
+      high = mid - 1;
+    } else if (char_id > letter) {
+      low = mid + 1;
+    } else if (!word_end || (edge_records[mid] & end_flag)) {
+      return mid;
+    } else {
+      high = mid - 1;
     }
-    return NO_EDGE;
   }
-  if (node == 0) {
-    int64_t low = 0, high = static_cast<int64_t>(root_edge_count) - 1;
-    while (low <= high) {
-      int64_t mid = (low + high) >> 1;
-      int32_t letter = static_cast<int32_t>(static_cast<uint32_t>(edge_records[mid] & char_mask));
-      if (char_id < letter) {
-        high = mid - 1;
-      } else if (char_id > letter) {
-        low = mid + 1;
-      } else if (!word_end || (edge_records[mid] & end_flag)) {
-        return mid;
-      } else {
-        high = mid - 1;
-      }
-    }
-    return NO_EDGE;
-  }
-  if (node < 0 || node >= edge_count || unoccupied(node)) return NO_EDGE;
-  // The reader made sure every run ends with a last-edge record.
-  const uint64_t last_flag = MARKER_FLAG << flag_shift;
-  for (const uint64_t* record = edge_records + node;; ++record) {
-    if (static_cast<int32_t>(static_cast<uint32_t>(*record & char_mask)) == char_id && (!word_end || (*record & end_flag)))
-      return record - edge_records;
-    if (*record & last_flag) return NO_EDGE;
-  }
+  return NO_EDGE;
 }
 
 int32_t SquishedDawg::num_forward_edges(NODE_REF node) const {

@@ -91,7 +91,28 @@ class SquishedDawg : public Dawg {
   SquishedDawg() { compacted = true; }
   ~SquishedDawg() override;
 
-  EDGE_REF edge_char_of(NODE_REF node, int32_t char_id, bool word_end) const override;
+  EDGE_REF edge_char_of(NODE_REF node, int32_t char_id, bool word_end) const override {
+    const uint64_t end_flag = WERD_END_FLAG << flag_shift;
+    if (node == 0 && root_index_ && root_edge_count == indexed_root_count_) {
+      if (char_id < 0 || char_id >= charset_size) return NO_EDGE;
+      for (int32_t edge = root_index_[char_id]; edge >= 0 && edge < root_edge_count; ++edge) {
+        const uint64_t record = edge_records[edge];
+        if (static_cast<int32_t>(record & char_mask) != char_id) break;
+        if (!word_end || (record & end_flag)) return edge;
+      }
+      return NO_EDGE;
+    }
+    if (node == 0) return search_root(char_id, word_end);
+    if (node < 0 || node >= edge_count || unoccupied(node)) return NO_EDGE;
+    // The reader made sure every run ends with a last-edge record.
+    const uint64_t last_flag = MARKER_FLAG << flag_shift;
+    for (const uint64_t* record = edge_records + node;; ++record) {
+      if (static_cast<int32_t>(static_cast<uint32_t>(*record & char_mask)) == char_id &&
+          (!word_end || (*record & end_flag)))
+        return record - edge_records;
+      if (*record & last_flag) return NO_EDGE;
+    }
+  }
   int unichar_ids_of(NODE_REF node, GenericVector<NodeChild>* children) const override;
   NODE_REF next_node(EDGE_REF edge) const override {
     return static_cast<NODE_REF>((edge_records[edge] & node_mask) >> node_shift);
@@ -121,6 +142,7 @@ class SquishedDawg : public Dawg {
   int32_t* root_index_ = nullptr;
   int32_t indexed_root_count_ = -1;
   void index_root();
+  EDGE_REF search_root(int32_t char_id, bool word_end) const;
   bool unoccupied(EDGE_REF edge) const { return edge_records[edge] == node_mask; }
   bool last_edge(EDGE_REF edge) const { return (edge_records[edge] & (MARKER_FLAG << flag_shift)) != 0; }
   bool records_are_sound() const;

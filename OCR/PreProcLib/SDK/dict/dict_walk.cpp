@@ -49,15 +49,30 @@ int Dictionary::letter_fits_graphs(GraphWalkArgs* walk, int index, const WORD_CH
     *code = 0;
     return ENGINE_OK;
   }
-  const CHAR_CODE_SET& set = char_set();
-  const bool is_digit = ch < set.slot_count && set.slots[ch].is_digit;
   DawgInfoVector& updated = *walk->updated_active_dawgs;
   DawgInfoVector& updated_constraints = *walk->updated_constraints;
   updated.truncate(0);
   int status = updated_constraints.copy_from(*walk->constraints);
   if (status != ENGINE_OK) return status;
-  int32_t best = 0;
   const DawgInfoVector& active = *walk->active_dawgs;
+  // Inside a word one position in one word graph usually remains, and the
+  // letter continues it: the general steps below would come to the same.
+  if (active.size() == 1 && active[0].ref != -1) {
+    Dawg* graph = graph_at(active[0].dawg_index);
+    if (graph && graph->compacted && graph->graph_type == GRAPH_WORD && graph->permuter > PERMUTER_PUNCTUATION) {
+      NODE_REF node = next_of(graph, active[0].ref);
+      EDGE_REF edge = node > 0 ? find_edge(graph, node, ch, word_end) : NO_EDGE;
+      if (edge != NO_EDGE && (!word_end || constraints_end_words(*this, updated_constraints))) {
+        if ((status = updated.push_back(DawgInfo{active[0].dawg_index, edge})) != ENGINE_OK) return status;
+        walk->permuter = graph->permuter;
+        *code = graph->permuter;
+        return ENGINE_OK;
+      }
+    }
+  }
+  const CHAR_CODE_SET& set = char_set();
+  const bool is_digit = ch < set.slot_count && set.slots[ch].is_digit;
+  int32_t best = 0;
   for (int a = 0; a < active.size(); ++a) {
     const int32_t g = active[a].dawg_index;
     const int64_t r = active[a].ref;
