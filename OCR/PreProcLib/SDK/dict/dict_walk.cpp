@@ -8,7 +8,9 @@
 #include "ccutil/char_code_set.h"
 #include "dict/dictionary.h"
 
-bool graph_may_begin_word(int32_t type);
+namespace {
+inline bool graph_may_begin_word(int32_t type) { return type == 0 || type == 1 || type == 3 || type == 5; }
+}  // namespace
 
 namespace {
 

@@ -25,7 +25,6 @@ constexpr bool kGraphSuccessor[GRAPH_TYPE_COUNT][GRAPH_TYPE_COUNT] = {
 
 }  // namespace
 
-bool graph_may_begin_word(int32_t type) { return type == 0 || type == 1 || type == 3 || type == 5; }
 bool graph_may_follow(int32_t from, int32_t to) {
   return from >= 0 && from < GRAPH_TYPE_COUNT && to >= 0 && to < GRAPH_TYPE_COUNT && kGraphSuccessor[from][to];
 }
@@ -172,7 +171,20 @@ int Dictionary::load_graphs(sdk_instance*, const DICT_ENGINE_SETTINGS& settings)
     }
   }
   successors_ = &own_successors_;
+  resolve_graphs();
   return ENGINE_OK;
+}
+
+void Dictionary::resolve_graphs() {
+  resolved_.truncate(0);
+  GenericVector<Dawg*> made;
+  for (int i = 0; i < graph_count(); ++i)
+    if (made.push_back(graph_at(i)) != ENGINE_OK) return;  // graph_at resolves each time instead
+  for (int i = 0; i < made.size(); ++i)
+    if (resolved_.push_back(made[i]) != ENGINE_OK) {
+      resolved_.truncate(0);
+      return;
+    }
 }
 
 int Dictionary::LoadSpecialTrie(sdk_instance*, Dictionary* main) {
@@ -190,10 +202,12 @@ int Dictionary::LoadSpecialTrie(sdk_instance*, Dictionary* main) {
   if ((status = make_trie(PERMUTER_NONE, &trie)) != ENGINE_OK) return status;
   own_pending_trie_ = pending_trie_ = trie;
   owns_pending_trie_ = true;
+  resolve_graphs();
   return ENGINE_OK;
 }
 
 void Dictionary::End() {
+  resolved_.truncate(0);
   if (owns_document_trie_) delete own_document_trie_;
   own_document_trie_ = nullptr;
   delete own_pending_trie_;

@@ -190,6 +190,7 @@ class Dictionary {
   // A special-mode dictionary walks the main list but learns into its own trie.
   Dawg* graph_at(int index) const {
     if (!dawgs_ || index < 0 || index >= dawgs_->size()) return nullptr;
+    if (resolved_.size() == dawgs_->size()) return resolved_[index];
     Dawg* graph = (*dawgs_)[index];
     if (graph->permuter == PERMUTER_DOCUMENT_WORDS && graph->graph_type == GRAPH_WORD && document_trie_)
       return document_trie_;
@@ -252,6 +253,9 @@ class Dictionary {
   Trie* document_trie_ = nullptr;
   bool owns_document_trie_ = false;
 
+  // The graph list in use with the document trie resolved, made at loading.
+  GenericVector<Dawg*> resolved_;
+  void resolve_graphs();
   // Scratch positions of the word test.
   DawgInfoVector walk_active_[2];
   DawgInfoVector walk_constraints_[2];
