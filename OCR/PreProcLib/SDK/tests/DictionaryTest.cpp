@@ -128,7 +128,7 @@ TEST(Dictionary, SwitchesOffLeaveOnlyTheDocumentTrie) {
   EXPECT_EQ(other.graph_count(), 4);
 }
 
-// Every word of the word and frequent-word graphs, enumerated by the engine,
+// Every word of the four graphs, enumerated by the engine,
 // equals what the independent reader finds; each is a word to word_in_dawg.
 TEST(Dictionary, EngineReaderAgreesWithIndependentReader) {
   REQUIRE_DATA();
@@ -136,7 +136,11 @@ TEST(Dictionary, EngineReaderAgreesWithIndependentReader) {
   struct Graph {
     const Dawg* graph;
     const char* component;
-  } graphs[] = {{e.dict.graph_at(1), "eng.word-dawg"}, {e.dict.frequent_graph(), "eng.freq-dawg"}};
+    size_t at_least;
+  } graphs[] = {{e.dict.graph_at(1), "eng.word-dawg", 100000},
+                {e.dict.frequent_graph(), "eng.freq-dawg", 10000},
+                {e.dict.graph_at(0), "eng.punc-dawg", 1000},
+                {e.dict.graph_at(2), "eng.number-dawg", 1000}};
   for (const Graph& g : graphs) {
     std::string path = testing::TempDir() + "/engine_words.txt";
     FILE* out = fopen(path.c_str(), "w");
@@ -162,7 +166,7 @@ TEST(Dictionary, EngineReaderAgreesWithIndependentReader) {
       }
     }
     fclose(out);
-    EXPECT_GT(count, 10000u);
+    EXPECT_GT(count, g.at_least) << g.component;
     EXPECT_EQ(accepted, count) << g.component;
     std::string command = Env("ENGINE_PYTHON", "python3") + " " + Env("DICT_TEST_DIR", ".") + "/dict_graph_words.py " +
                           Env("GRAPH_READER_DIR", ".") + " " + Env("LANGDATA_DIR", "langdata") + "/" + g.component +
