@@ -911,3 +911,69 @@ TEST(Stopper, ReplacementMarksTheBlobChoices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Permutation, SmallCasesOfTheEntry) {
+  REQUIRE_DATA();
+  English& e = Data();
+  // A lone null character is left alone.
+  Lattice null_only;
+  null_only.lists.push_back(Choices(e, {{" ", 1.0f}}));
+  ASSERT_EQ(e.Id(" "), 0);
+  WORD_CHOICE best, raw;
+  best.init_capacity(8);
+  raw.init_capacity(8);
+  best.rating = raw.rating = FLT_MAX;
+  float limit = 1000.0f;
+  const int32_t count = e.instance.dict.permutation_count;
+  ASSERT_EQ(e.dict.permute_characters(&e.instance, null_only.lists, &best, &raw, &limit), 1);
+  EXPECT_EQ(e.instance.dict.permutation_count, count + 1);
+  EXPECT_EQ(best.length(), 0);
+  EXPECT_EQ(raw.length(), 0);
+  // Japanese pages rate top-choice words with factor 1 unless half their
+  // characters are of class 4.
+  Lattice word;
+  for (char ch : std::string("qzx")) word.lists.push_back(Choices(e, {{std::string(1, ch).c_str(), 2.0f}}));
+  e.instance.dict.language_index = 1;
+  e.dict.InitChoiceAccum();
+  bool letter = false;
+  WORD_CHOICE* out = nullptr;
+  raw.rating = FLT_MAX;
+  ASSERT_EQ(e.dict.build_top_choice_words(&e.instance, word.lists, &limit, &raw, &letter, &out), 1);
+  ASSERT_NE(out, nullptr);
+  EXPECT_FLOAT_EQ(out->rating, 6.0f);
+  EXPECT_FLOAT_EQ(e.dict.best_choice_value(), 1.0f);
+  delete out;
+  e.instance.dict.language_index = 0;
+  e.dict.InitChoiceAccum();
+  raw.rating = FLT_MAX;
+  ASSERT_EQ(e.dict.build_top_choice_words(&e.instance, word.lists, &limit, &raw, &letter, &out), 1);
+  EXPECT_FLOAT_EQ(e.dict.best_choice_value(), 1.25f);  // case and punctuation pass: a non-word
+  EXPECT_FLOAT_EQ(limit, 6.0f);                       // the chosen word's rating before rating
+  delete out;
+  e.dict.InitChoiceAccum();
+}
+
+TEST(Stopper, FragmentWordsAndNoAcceptableChoices) {
+  REQUIRE_DATA();
+  English& e = Data();
+  WORD_CHOICE w;
+  ASSERT_TRUE(e.Word("house", &w));
+  w.certainty = -0.5f;
+  w.blob_counts[1] = 2;  // one character of two blobs
+  bool modified = false, acceptable = true;
+  ASSERT_EQ(e.dict.AcceptableChoice(&e.instance, nullptr, &w, nullptr, false, &modified, &acceptable), 1);
+  EXPECT_FALSE(acceptable);
+  ASSERT_EQ(e.dict.AcceptableChoice(&e.instance, nullptr, &w, nullptr, true, &modified, &acceptable), 1);
+  EXPECT_TRUE(acceptable);
+  e.instance.dict.no_acceptable_choices = true;
+  int16_t fix = 7;
+  ASSERT_EQ(e.dict.AcceptableChoice(&e.instance, nullptr, &w, &fix, true, &modified, &acceptable), 1);
+  EXPECT_FALSE(acceptable);
+  e.instance.dict.no_acceptable_choices = false;
+  ASSERT_EQ(e.dict.AcceptableChoice(&e.instance, nullptr, &w, &fix, true, &modified, &acceptable), 1);
+  EXPECT_EQ(fix, -1);
+}
+
+}  // namespace
