@@ -336,9 +336,9 @@ int Dictionary::NoDangerousAmbig(sdk_instance* instance, WORD_CHOICE* word, BLOB
           if (k == current_length && k == spec->wrong_count) {
             cmp = 0;
           } else if (k == spec->wrong_count) {
-            cmp = 1;  // spec is a proper prefix: pass it over
+            cmp = 1;  // the entry's sequence is a proper prefix: pass it over
           } else if (k == current_length) {
-            cmp = -1;  // current is a proper prefix of the spec
+            cmp = -1;  // the current sequence is a proper prefix of the entry's
           } else {
             cmp = current[k] < spec->wrong_ids[k] ? -1 : 1;
           }
