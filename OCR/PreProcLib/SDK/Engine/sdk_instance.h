@@ -10,6 +10,7 @@
 
 #include "ccutil/engine_string.h"
 #include "textord/textord_instance.h"
+#include "dict/dict_settings.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -49,6 +50,7 @@ struct sdk_engine : TEXTORD_ENGINE_SETTINGS {
   SDK_ERROR_RECORD error;
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
+  DICT_ENGINE_SETTINGS dict;  // dictionary loading and document words
   sdk_engine();
 };
 
@@ -98,6 +100,7 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS {
   int32_t feature_type_count = 0;
   const FEATURE_EXTRACTOR_DESCRIPTOR* feature_definitions[kFeatureTypeCount + 1] = {};
   FEATURE_EXTRACTOR_DESCRIPTOR feature_extractors[kFeatureTypeCount];
+  DICT_INSTANCE_SETTINGS dict;  // stopper, permuters, document words, visited states
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 

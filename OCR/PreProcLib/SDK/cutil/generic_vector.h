@@ -56,6 +56,10 @@ class GenericVector {
     return 1;
   }
 
+  // Drops the elements from size on (no clear callback, storage kept).
+  void truncate(int size) {
+    if (size >= 0 && size < size_used_) size_used_ = size;
+  }
   int size() const { return size_used_; }
   int size_reserved() const { return size_reserved_; }
   bool empty() const { return size_used_ == 0; }

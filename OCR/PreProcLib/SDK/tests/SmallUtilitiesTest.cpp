@@ -150,9 +150,7 @@ struct TestTrie {
     trie.flag_start_bit_ = 8;
     for (int i = 0; i < 3; ++i) trie.nodes_.push_back(new TRIE_NODE_RECORD);
   }
-  ~TestTrie() {
-    for (int i = 0; i < trie.nodes_.size(); ++i) delete trie.nodes_[i];
-  }
+  // The trie frees its node records.
 };
 
 TEST(TrieEdgeSearch, NonRootAndRoot) {

@@ -7,7 +7,7 @@ bool Trie::find_node_edge(const Trie* trie, NODE_REF node1, NODE_REF node2, int 
   GenericVector<EDGE_RECORD>& edges = direction == FORWARD_EDGE ? node->forward_edges : node->backward_edges;
   auto matches = [&](EDGE_RECORD e) {
     return trie->letter_of(e) == unichar_id && (node2 == NO_EDGE || node2 == trie->next_node_of(e)) &&
-           (!word_end || trie->end_of_word(e));
+           (!word_end || trie->record_ends_word(e));
   };
   auto found = [&](int index) {
     if (edge_ptr) *edge_ptr = &edges[index];
@@ -27,7 +27,7 @@ bool Trie::find_node_edge(const Trie* trie, NODE_REF node1, NODE_REF node2, int 
     if (letter == unichar_id) {
       if (matches(e)) return found(mid);
       NODE_REF target = trie->next_node_of(e);
-      if (node2 > target || (word_end && !trie->end_of_word(e) && node2 == target))
+      if (node2 > target || (word_end && !trie->record_ends_word(e) && node2 == target))
         lo = mid + 1;
       else
         hi = mid - 1;
