@@ -444,9 +444,9 @@ int32_t choose_partition(sdk_instance* instance, float r, int32_t current, float
     last_delta = h;
     return current;
   }
-  // The drift follows the boxes as a weighted mean of their deltas, so it
-  // never runs away from them.
-  drift = (3 * drift + h) / 4;
+  // The drift is a weighted mean of the boxes' offsets from their partition
+  // (h + drift), so it stays within the offsets seen and never runs away.
+  drift = (3 * drift + (h + drift)) / 4;
   last_delta = h;
   return current;
 }

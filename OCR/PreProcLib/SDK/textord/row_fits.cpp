@@ -54,7 +54,7 @@ int fit_parallel_row_line(sdk_instance* instance, TO_ROW* row, float gradient) {
   });
   float y0 = 0;
   fitter.constrained_fit(&y0, gradient);
-  float e = fit_error(fitter);
+  float e = k > 0 ? fit_error(fitter) : -1.0f;
   row->parallel_intercept = y0;
   row->parallel_error = e;
   row->fit_weight = static_cast<float>(n - e * engine->fit_error_weight);
@@ -63,7 +63,7 @@ int fit_parallel_row_line(sdk_instance* instance, TO_ROW* row, float gradient) {
   if (engine->refit_free_line && k > 12) fitter.fit(&g, &c);
   row->line_gradient = g;
   row->line_intercept = c;
-  row->line_error = fit_error(fitter);
+  row->line_error = k > 0 ? fit_error(fitter) : -1.0f;
   return 1;
 }
 
