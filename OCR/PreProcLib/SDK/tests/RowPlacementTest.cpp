@@ -130,3 +130,48 @@ TEST(RowBands, NoticeableGradientMakesTerritoriesUnlimited) {
   EXPECT_FLOAT_EQ(0, r->left_limit);
   EXPECT_FLOAT_EQ(FLT_MAX, r->right_limit);
 }
+
+TEST(RowCulling, SpuriousRowTable) {
+  struct Case {
+    const char* name;
+    int distance;             // to the nearest rise, from the middle row
+    float neighbour_offset;   // the row above the middle one (rows run top-down)
+    float neighbour_weight;
+    bool spurious;
+  } cases[] = {
+      {"0.6 spacings from every rise", 18, 560, 10, true},
+      {"0.4 spacings, neighbour far beyond the mirror", 12, 560, 10, false},
+      {"neighbour between the row and the rise", 12, 510, 1, true},
+      {"stronger neighbour at the mirror position", 3, 506, 10, true},
+      {"weaker neighbour at the mirror position", 3, 506, 1, false},
+  };
+  for (const Case& c : cases) {
+    TO_ROW_LIST rows;
+    TO_ROW* above = new TO_ROW;
+    above->parallel_offset = c.neighbour_offset;
+    above->fit_weight = c.neighbour_weight;
+    TO_ROW* row = new TO_ROW;
+    row->parallel_offset = 500;
+    row->fit_weight = 5;
+    rows.append_element(above);
+    rows.append_element(row);
+    TO_ROW_IT it(&rows);
+    EXPECT_EQ(c.spurious, row_is_spurious(row, c.distance, 500, &it, false, 15.0f)) << c.name;
+  }
+}
+
+TEST(RowPlacement, EastAsianRowsIgnoreTheGradient) {
+  // One level line of boxes under a steep gradient: the skew removal would
+  // tilt it apart; without it the boxes stay one row.
+  for (int cjk : {1, 0}) {
+    Block b;
+    b.instance.cjk_mode = cjk;
+    for (int k = 0; k < 12; ++k) b.Add(15 * k, 100, 15 * k + 10, 118);
+    float g = 0.5f;
+    ASSERT_EQ(1, place_blobs_in_rows(&b.instance, &b.block, &g, NewRows()));
+    if (cjk)
+      EXPECT_EQ(1, b.block.row_list.length());
+    else
+      EXPECT_GT(b.block.row_list.length(), 1);
+  }
+}

@@ -201,3 +201,40 @@ TEST(OldBaselineFitter, PartitionDriftStaysBounded) {
   EXPECT_EQ(1, choose_partition(&i.instance, -8, 0, jump, offsets, &count));
   EXPECT_EQ(2, count);
 }
+
+TEST(RowHeights, SetterTable) {
+  struct Case {
+    const char* name;
+    float x, a, d;  // the row's own measure
+    float rx, ra, rd;
+    uint8_t flag;
+  } cases[] = {
+      {"not measured takes the block's", -1, 0, 0, 20, 10, -8, 0},
+      {"near the x-height takes the block's", 21, 0, 0, 20, 10, -8, 0},
+      {"near the cap height takes the block's, flagged", 30, 0, 0, 20, 10, -8, 1},
+      {"a height far from both is a cap height", 45, 0, 0, 30, 15, -12, 1},
+      {"an ascender rise scales the drop", 25, 9, 0, 25, 9, -10, 0},
+  };
+  for (const Case& c : cases) {
+    Instance i;
+    TO_ROW row;
+    row.x_height = c.x;
+    row.ascender_rise = c.a;
+    row.descender_drop = c.d;
+    set_row_heights(&i.instance, &row, 20, 10, -8);
+    EXPECT_FLOAT_EQ(c.rx, row.x_height) << c.name;
+    EXPECT_FLOAT_EQ(c.ra, row.ascender_rise) << c.name;
+    EXPECT_FLOAT_EQ(c.rd, row.descender_drop) << c.name;
+    EXPECT_EQ(c.flag, row.row_flags[1]) << c.name;
+  }
+}
+
+TEST(XHeight, TopValuesKeepTheStrongest) {
+  HISTOGRAM h;
+  ASSERT_EQ(1, h.init(0, 20));
+  int counts[] = {0, 5, 1, 7, 7, 2, 0, 9, 1, 3};
+  for (int v = 0; v < 10; ++v) h.add(v, counts[v]);
+  int32_t values[4];
+  ASSERT_EQ(4, histogram_top_values(&h, 0, 19, values, 4));
+  EXPECT_EQ((std::vector<int32_t>{1, 3, 4, 7}), std::vector<int32_t>(values, values + 4));
+}

@@ -23,6 +23,10 @@ PAGES = [
                   "skew_deg": -3.5}, 24),
     ("sans-24", {"kind": "prose", "font": "liberation-sans", "size_pt": 24, "dpi": 200, "page_in": [6.5, 5.0],
                  "skew_deg": 4}, 25),
+    ("mono-9", {"kind": "prose", "font": "dejavu-sans-mono", "size_pt": 9, "dpi": 300, "page_in": [5.0, 4.0],
+                "skew_deg": -5}, 26),
+    ("serif-20", {"kind": "prose", "font": "noto-serif", "size_pt": 20, "dpi": 150, "page_in": [7.0, 6.0],
+                  "skew_deg": 5}, 27),
     ("leaders", {"kind": "mixed", "font": "liberation-sans", "size_pt": 12, "dpi": 300, "page_in": [6.0, 6.0]}, 13),
 ]
 
