@@ -14,6 +14,9 @@
 #include "ccstruct/geometry.h"
 
 class BITMAP_IMAGE;
+struct POLY_BLOB;
+struct TEXT_ROW;
+struct sdk_instance;
 struct CRACK_EDGE_ARENA;
 
 // Rows counted from the top of the page (top < bottom).
@@ -116,6 +119,14 @@ struct TEXTORD_INSTANCE_FIELDS {
 
   // Page analysis.
   BOX16 analysis_box;
+
+  // Rows, gradient, baselines and x-heights.
+  float partition_drift = 0;       // running state of the older baseline fitter
+  float partition_last_delta = 0;
+  // Shape comparison of two small blobs (rating: lower is more alike) until
+  // the classifier provides one; absent, repeated runs go by spacing alone.
+  int (*compare_blobs)(void* recogniser, sdk_instance* instance, POLY_BLOB* a, TEXT_ROW* row_a, POLY_BLOB* b,
+                       TEXT_ROW* row_b, float* rating) = nullptr;
 };
 
 struct TEXTORD_ENGINE_SETTINGS {
@@ -141,6 +152,62 @@ struct TEXTORD_ENGINE_SETTINGS {
   double row_size_factor = 1.25;
   double blob_size_factor = 1.3;
   bool rightward_steps_subtract = true;
+
+  // Rows, gradient, baselines and x-heights.
+  int32_t gradient_min_row_blobs = 4;
+  bool gradient_weighted_rows = true;
+  double gradient_quantile = 0.5;
+  double spacing_spread_fraction = 0.2;
+  int32_t min_xheight = 10;
+  bool heights_from_baseline_spline = true;
+  double floating_height_ratio = 0.75;
+  double uniform_height_ratio = 1.2;
+  double max_ascender_ratio = 1.7;
+  double xheight_peak_fraction = 0.4;
+  double ascender_peak_fraction = 0.15;
+  double descender_evidence_fraction = 0.08;
+  double min_descender_fraction = 0.15;
+  double max_descender_fraction = 0.6;
+  double row_xheight_tolerance = 0.1;
+  double chop_pitch_factor = 1.5;
+  double fit_error_weight = 3.0;
+  bool refit_free_line = false;
+  bool single_segment_baseline = true;
+  bool quadratic_baseline_segments = false;
+  bool use_old_baseline_fitter = true;
+  int32_t baseline_min_segment_blobs = 8;
+  int32_t baseline_window = 6;
+  double baseline_bump_fraction = 0.02;
+  double quadratic_x_limit_fraction = 0.1;
+  double projection_threshold_fraction = 0.4;
+  bool row_offset_extrapolation = true;
+  int32_t first_row_smoothing_base = 1;
+  int32_t row_smoothing_base = 2;
+  double row_smoothing_per_row = 0.01;
+  double row_outside_fraction = 0.5;
+  bool poor_overlap_required = true;
+  int16_t strip_origin_shift = 32;
+  bool strip_origin_shift_on = false;
+  double row_band_scale = 1.0;
+  bool line_spacing_first = true;
+  double xheight_floor_fraction = 0.25;
+  int32_t min_repeat_run = 4;
+  double repeat_match_limit = 6.0;
+  double repeat_spacing_tolerance = 0.2;
+  double repeat_kern_fraction = 0.2;
+  double repeat_space_fraction = 0.6;
+  double partition_jump_fraction = 0.15;
+  int32_t max_skipped_run = 10;
+  double square_tolerance = 1.26;
+  bool keep_row_baseline = true;
+  bool split_stepped_splines = true;
+  bool refine_partitions = true;
+  int32_t min_segment_points = 6;
+  bool xheight_from_partitions = false;
+  bool xheight_in_baseline_fitter = false;
+  bool modal_xheight_weighting = false;
+  bool block_xheight_majority = true;
+  double xheight_min_fraction = 0.4;
 };
 
 #endif

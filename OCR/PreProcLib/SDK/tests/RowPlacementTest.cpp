@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <float.h>
+
+#include "Engine/sdk_instance.h"
+#include "ccstruct/text_block.h"
+#include "row_builders.h"
+#include "textord/row_bands.h"
+#include "textord/row_culling.h"
+#include "textord/row_placement.h"
+
+namespace {
+
+struct Block {
+  sdk_engine engine;
+  sdk_instance instance;
+  TEXT_BLOCK source;
+  TO_TEXT_BLOCK block;
+  Block() : block(&source) {
+    instance.init(&engine);
+    instance.language_code = 1;
+    source.init("", 1, 0, 0, 0, 0, 1000, 1000);
+    block.row_size = 20;
+    block.row_spacing = 30;
+    block.blob_size_limit = 26;
+  }
+  void Add(int left, int bottom, int right, int top) { block.blob_list.append_element(MakeBox(left, bottom, right, top)); }
+};
+
+PLACEMENT_PASS NewRows() {
+  PLACEMENT_PASS p;
+  p.poor_overlap_makes_new_row = p.new_rows_allowed = true;
+  return p;
+}
+
+}  // namespace
+
+TEST(RowPlacement, NoRowsAndNoNewRowsLeavesEveryBox) {
+  Block b;
+  b.Add(0, 0, 10, 20);
+  b.Add(20, 0, 30, 20);
+  ASSERT_EQ(1, place_blobs_in_rows(&b.instance, &b.block, nullptr, PLACEMENT_PASS()));
+  EXPECT_TRUE(b.block.row_list.is_empty());
+  EXPECT_EQ(2, b.block.blob_list.length());
+}
+
+TEST(RowPlacement, BoxAsHighAsTheLimitNeverStartsARow) {
+  Block b;
+  b.Add(0, 0, 10, 26);
+  ASSERT_EQ(1, place_blobs_in_rows(&b.instance, &b.block, nullptr, NewRows()));
+  EXPECT_TRUE(b.block.row_list.is_empty());
+  EXPECT_EQ(1, b.block.blob_list.length());
+}
+
+TEST(RowPlacement, TwoLinesMakeTwoRowsTopFirst) {
+  Block b;
+  for (int k = 0; k < 10; ++k) {
+    b.Add(15 * k, 100, 15 * k + 10, 118);
+    b.Add(15 * k + 3, 60, 15 * k + 13, 78);
+  }
+  float g = 0;
+  ASSERT_EQ(1, place_blobs_in_rows(&b.instance, &b.block, &g, NewRows()));
+  auto rows = Rows(b.block.row_list);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_GT(rows[0]->bottom_limit, rows[1]->bottom_limit);
+  EXPECT_EQ(10, rows[0]->blob_list.length());
+  EXPECT_EQ(10, rows[1]->blob_list.length());
+  EXPECT_TRUE(b.block.blob_list.is_empty());
+}
+
+TEST(RowPlacement, BoxOverlappingTwoRowsWhoseUnionIsOneLineMergesThem) {
+  Block b;
+  TO_ROW* upper = MakeRow({BOX16(0, 110, 10, 118)});
+  TO_ROW* lower = MakeRow({BOX16(20, 100, 30, 108)});
+  b.block.row_list.append_element(upper);
+  b.block.row_list.append_element(lower);
+  b.Add(40, 104, 50, 114);
+  PLACEMENT_PASS p;
+  ASSERT_EQ(1, place_blobs_in_rows(&b.instance, &b.block, nullptr, p));
+  ASSERT_EQ(1, b.block.row_list.length());
+  EXPECT_EQ(lower, b.block.row_list.first_row());  // the upper row is the one destroyed
+  EXPECT_EQ(3, lower->blob_list.length());
+}
+
+TEST(RowCulling, RowsOnRisesStayAndGiveTheirBoxesBack) {
+  Block b;
+  for (int r = 0; r < 3; ++r) {
+    std::vector<BOX16> boxes;
+    for (int k = 0; k < 10; ++k) boxes.push_back(BOX16(int16_t(15 * k), int16_t(500 - 30 * r), int16_t(15 * k + 10), int16_t(520 - 30 * r)));
+    TO_ROW* row = MakeRow(boxes);
+    row->parallel_offset = float(500 - 30 * r);
+    row->fit_weight = 10;
+    b.block.row_list.append_element(row);
+  }
+  ASSERT_EQ(1, cull_rows(&b.instance, &b.block, 0, false, 0, FLOAT_POINT{1, 0}));
+  EXPECT_EQ(3, b.block.row_list.length());
+  EXPECT_EQ(30, b.block.blob_list.length());
+  for (TO_ROW* row : Rows(b.block.row_list)) EXPECT_TRUE(row->blob_list.is_empty());
+}
+
+TEST(RowCulling, CrossingDistances) {
+  // Rises at 2 and 7.
+  int32_t p[10] = {0, 0, 5, 5, 0, 0, 0, 5, 5, 5};
+  int32_t t[10];
+  for (int32_t& v : t) v = 3;
+  crossing_distances(p, t, 10);
+  std::vector<int32_t> got(t, t + 10);
+  EXPECT_EQ((std::vector<int32_t>{2, 1, 0, -1, -2, 2, 1, 0, -1, -2}), got);
+}
+
+TEST(RowBands, LowestRowDropsToItsZone) {
+  Block b;
+  TO_ROW* row = MakeRow({BOX16(0, 100, 10, 120), BOX16(20, 100, 30, 120)});
+  row->parallel_offset = row->parallel_intercept = 100;
+  b.block.row_list.append_element(row);
+  b.engine.row_band_scale = 2;  // zone 90 .. 130 around the band 95 .. 115
+  ASSERT_EQ(1, rebuild_row_bands(&b.instance, &b.block, 0, true, 0, FLOAT_POINT{1, 0}));
+  ASSERT_EQ(1, b.block.row_list.length());
+  TO_ROW* r = b.block.row_list.first_row();
+  EXPECT_FLOAT_EQ(90, r->bottom_limit);
+  EXPECT_FLOAT_EQ(130, r->top_limit);
+}
+
+TEST(RowBands, NoticeableGradientMakesTerritoriesUnlimited) {
+  Block b;
+  TO_ROW* row = MakeRow({BOX16(0, 100, 10, 120), BOX16(20, 101, 30, 121)});
+  b.block.row_list.append_element(row);
+  ASSERT_EQ(1, rebuild_row_bands(&b.instance, &b.block, 0, true, 0.05f, FLOAT_POINT{1, 0}));
+  TO_ROW* r = b.block.row_list.first_row();
+  EXPECT_FLOAT_EQ(0, r->left_limit);
+  EXPECT_FLOAT_EQ(FLT_MAX, r->right_limit);
+}
+
+TEST(RowCulling, SpuriousRowTable) {
+  struct Case {
+    const char* name;
+    int distance;             // to the nearest rise, from the middle row
+    float neighbour_offset;   // the row above the middle one (rows run top-down)
+    float neighbour_weight;
+    bool spurious;
+  } cases[] = {
+      {"0.6 spacings from every rise", 18, 560, 10, true},
+      {"0.4 spacings, neighbour far beyond the mirror", 12, 560, 10, false},
+      {"neighbour between the row and the rise", 12, 510, 1, true},
+      {"stronger neighbour at the mirror position", 3, 506, 10, true},
+      {"weaker neighbour at the mirror position", 3, 506, 1, false},
+  };
+  for (const Case& c : cases) {
+    TO_ROW_LIST rows;
+    TO_ROW* above = new TO_ROW;
+    above->parallel_offset = c.neighbour_offset;
+    above->fit_weight = c.neighbour_weight;
+    TO_ROW* row = new TO_ROW;
+    row->parallel_offset = 500;
+    row->fit_weight = 5;
+    rows.append_element(above);
+    rows.append_element(row);
+    TO_ROW_IT it(&rows);
+    EXPECT_EQ(c.spurious, row_is_spurious(row, c.distance, 500, &it, false, 15.0f)) << c.name;
+  }
+}
+
+TEST(RowPlacement, EastAsianRowsIgnoreTheGradient) {
+  // One level line of boxes under a steep gradient: the skew removal would
+  // tilt it apart; without it the boxes stay one row.
+  for (int cjk : {1, 0}) {
+    Block b;
+    b.instance.cjk_mode = cjk;
+    for (int k = 0; k < 12; ++k) b.Add(15 * k, 100, 15 * k + 10, 118);
+    float g = 0.5f;
+    ASSERT_EQ(1, place_blobs_in_rows(&b.instance, &b.block, &g, NewRows()));
+    if (cjk)
+      EXPECT_EQ(1, b.block.row_list.length());
+    else
+      EXPECT_GT(b.block.row_list.length(), 1);
+  }
+}
