@@ -1,0 +1,10 @@
+target_sources(vkocrengine PRIVATE
+  textord/polygon_outline_ops.cpp
+  layout/layout_settings.cpp
+  layout/layout_records.cpp
+  layout/node_links.cpp
+  layout/layout_geometry.cpp
+  layout/picture_cells.cpp
+  layout/picture_removal.cpp
+  layout/stroke_filter.cpp
+)

@@ -1,0 +1,7 @@
+vk_add_test(engine_layout_tests
+  SOURCES
+    NodeLinksTest.cpp
+    LayoutGeometryTest.cpp
+    PictureBlobsTest.cpp
+    StrokeFilterTest.cpp
+  LIBS vkocrengine)
