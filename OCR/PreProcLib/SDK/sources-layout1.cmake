@@ -7,4 +7,8 @@ target_sources(vkocrengine PRIVATE
   layout/picture_cells.cpp
   layout/picture_removal.cpp
   layout/stroke_filter.cpp
+  layout/layout_graph.cpp
+  layout/edge_histogram.cpp
+  layout/rotation_estimate.cpp
+  layout/region_direction.cpp
 )

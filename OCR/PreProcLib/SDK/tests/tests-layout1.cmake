@@ -4,4 +4,6 @@ vk_add_test(engine_layout_tests
     LayoutGeometryTest.cpp
     PictureBlobsTest.cpp
     StrokeFilterTest.cpp
+    LayoutGraphTest.cpp
+    RegionDirectionTest.cpp
   LIBS vkocrengine)
