@@ -159,6 +159,27 @@ TEST_F(GraphFixture, GrownLineModeKeepsFourteenNeighbours) {
     }
 }
 
+// More boxes on one row than 16 bits count: the bottom sort stays whole.
+TEST_F(GraphFixture, OneRowHoldsMoreThanSixteenBitsOfBoxes) {
+  instance.cjk_mode = 1;
+  instance.scale_x = instance.scale_y = 0.1f;  // reach 1: no search box grows
+  for (int i = 0; i < 70000; ++i) {
+    auto* b = new BLOBNBOX;
+    int16_t x = int16_t(i % 30000);
+    b->box = BOX16(x, 0, x, 0);
+    block.blob_list.append_element(b);
+  }
+  auto* high = new BLOBNBOX;
+  high->box = BOX16(5, 5, 5, 5);
+  block.blob_list.append_element(high);
+  ASSERT_EQ(layout_build_graph(&instance, &block, &page, 30, &pass), 1);
+  ASSERT_EQ(pass.node_count, 70001);
+  EXPECT_EQ(pass.link_distance, 1);
+  EXPECT_EQ(high->layout_node->sorted_index, 70000);
+  EXPECT_EQ(pass.nodes[69999].sorted_index, 69999);
+  EXPECT_EQ(pass.region_count, 70001);
+}
+
 TEST_F(GraphFixture, RegionScaleEstimate) {
   instance.cjk_mode = 1;
   for (int i = 0; i < 5; ++i) Add(10 * i, 0, 10 * i + 2, 40);  // stroke 40/21, ratio 21
