@@ -35,9 +35,7 @@ int insertion_place(const LAYOUT_NODE* a, const LAYOUT_NODE* b, int32_t d) {
     if (di > d) return i;
     if (di == d) {
       const LAYOUT_NODE* x = a->neighbours[i];
-      int64_t gx = tie_gap(a, x), gb = tie_gap(a, b);
-      if (gx > gb) return i;
-      if (gx == gb && tie_overlap(a, x) < tie_overlap(a, b)) return i;
+      if (tie_gap(a, x) > tie_gap(a, b) || tie_overlap(a, x) < tie_overlap(a, b)) return i;
     }
   }
   return a->neighbour_count;
