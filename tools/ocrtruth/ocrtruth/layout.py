@@ -10,6 +10,7 @@ DEFAULTS = {
     "size_pt": 11.0,
     "dpi": 300,
     "columns": 1,
+    "gutter_in": 0.3,         # space between columns
     "skew_deg": 0.0,
     "tracking_em": 0.0,       # negative: glyphs close up and touch
     "page_in": [8.5, 11.0],
@@ -169,7 +170,7 @@ def compose(design_in, seed):
         px = page.pt_px(design["size_pt"])
         tracking = design["tracking_em"] * px
         ncol = int(design["columns"])
-        gutter = 0.3 * dpi
+        gutter = float(design["gutter_in"]) * dpi
         colw = (w - 2 * m - (ncol - 1) * gutter) / ncol
         extras = []
         if design["kind"] == "mixed":

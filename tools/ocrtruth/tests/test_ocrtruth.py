@@ -11,7 +11,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
-from ocrtruth import corpus, floor, inkcheck, score  # noqa: E402
+from ocrtruth import corpus, floor, inkcheck, layout, score  # noqa: E402
 import truth  # noqa: E402
 
 TOOL = os.path.join(os.path.dirname(HERE), "truth.py")
@@ -130,6 +130,14 @@ class TruthTest(unittest.TestCase):
         self.assertEqual({t["dpi"] for t in ts}, {150, 200, 300})
         self.assertTrue(any(len(t["columns"]) == 2 for t in ts))
         self.assertTrue(any(t["skew_deg"] for t in ts))
+
+    def test_gutter_width_is_kept_between_columns(self):
+        for gutter in (0.3, 0.8):
+            design = {"kind": "prose", "columns": 2, "gutter_in": gutter, "page_in": [4, 3], "dpi": 150}
+            _, t = layout.compose(design, 5)
+            left, right = t["columns"][0]["box"], t["columns"][1]["box"]
+            self.assertGreaterEqual(right[0] - left[2], gutter * 150 - 1)
+            self.assertLess(right[0] - left[2], gutter * 150 + 0.25 * 150)
 
     def test_words_lines_and_baselines_agree(self):
         for n, t in self.truths.items():

@@ -16,6 +16,7 @@
 
 struct POLY_BLOB;
 struct TEXT_BLOCK;
+struct LAYOUT_NODE;
 
 struct BLOBNBOX : SLINK {
   // Page segmentation's values; initialised here only.
@@ -39,6 +40,9 @@ struct BLOBNBOX : SLINK {
   float seg_floats[2] = {};
   intptr_t seg_word = 0;
   uint8_t seg_byte = 0;
+  // Page layout: the stroke estimate of the blob and its graph node.
+  float stroke_width = 0;
+  LAYOUT_NODE* layout_node = nullptr;
 
   BLOBNBOX() : area(0), joined(0), has_pitch_box(0) {}
   // A blob box for a component's outline blob (may be null: a piece).

@@ -1,0 +1,35 @@
+// The page layout's share of the engine instance: modes and tuning values it
+// reads, and the page state it keeps from one request to the next. Fields
+// that text ordering already owns (language_code, cjk_mode,
+// recognition_module_type, page_rejected, image_scale_x/y) stay there.
+#ifndef ENGINE_LAYOUT_SETTINGS_H
+#define ENGINE_LAYOUT_SETTINGS_H
+
+#include <stdint.h>
+
+#include "ccstruct/geometry.h"
+
+struct LAYOUT_INSTANCE_FIELDS {
+  uint8_t favor_graphics = 0;
+  int32_t detect_vertical_zones = 0;  // 0 auto, 1 on, 2 off
+  uint8_t detect_zone_rotation_angle = 0;
+  uint8_t layout_discard_isolated_specks = 1;
+  int32_t layout_min_blob_height = 6;
+  uint8_t extra_blob_pass_enabled = 1;
+  int32_t page_resolution = 300;
+  float scale_x = 1.0f;
+  float scale_y = 1.0f;
+
+  BOX16 page_content_box;
+  BOX16 segmentation_zone_box;
+  float image_zoom = 1.0f;
+  float page_skew_gradient = 0.0f;
+};
+
+// Resolution values of a page image given to the instance: the larger
+// resolution, and per axis the ratio that brings the coarser axis up to the
+// finer one (both 1 for a page over 15,999 pixels on either side).
+void set_layout_page_resolution(LAYOUT_INSTANCE_FIELDS* fields, int32_t x_resolution, int32_t y_resolution,
+                                int32_t width, int32_t height);
+
+#endif

@@ -1,0 +1,41 @@
+// Test helpers for the page layout: nodes with boxes, blocks of rectangle
+// blobs.
+#ifndef ENGINE_TEST_LAYOUT_BUILDERS_H
+#define ENGINE_TEST_LAYOUT_BUILDERS_H
+
+#include <vector>
+
+#include "ccstruct/blob_box.h"
+#include "layout/layout_records.h"
+#include "page_builders.h"
+
+inline void SetNodeBox(LAYOUT_NODE* n, int l, int b, int r, int t) {
+  n->own_box = LAYOUT_BOX{int16_t(t), int16_t(b), int16_t(r), int16_t(l)};
+  n->search_box = n->own_box;
+  n->centre_x = (l + r) / 2;
+  n->centre_y = (b + t) / 2;
+  n->links_changed = 1;
+}
+
+inline BLOBNBOX* RectBox(int l, int b, int r, int t) { return new BLOBNBOX(RectBlob(l, b, r, t)); }
+
+// A blob of several rectangles (each its own outline).
+inline BLOBNBOX* RectsBox(const std::vector<BOX16>& rects) {
+  CHAIN_OUTLINE_LIST list;
+  for (const BOX16& r : rects) list.append_element(MakeRect(r.left, r.bottom, r.right, r.top));
+  return new BLOBNBOX(new C_BLOB(&list, 1.0f, 1.0f));
+}
+
+inline int ListLength(const BLOBNBOX_LIST& l) { return l.length(); }
+
+// Frees the blobs of a list with their outlines.
+inline void FreeBlobs(SLINK_LIST* list) {
+  while (!list->is_empty()) {
+    SLINK_ITERATOR it(list);
+    auto* b = static_cast<BLOBNBOX*>(it.extract());
+    C_BLOB::destroyer(b->outline_blob);
+    BLOBNBOX::destroyer(b);
+  }
+}
+
+#endif
