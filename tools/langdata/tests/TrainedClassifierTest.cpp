@@ -257,4 +257,74 @@ TEST_F(TrainedClassifier, TrainingIsDeterministic) {
   }
 }
 
+// The special-mode files: MICR digits at the ids the digit merge reads
+// (the four E-13B symbols without a font stay empty) and the MRZ set.
+TEST(SpecialModeData, BothFormsReadBack) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> trained, empty;
+  } cases[] = {
+      {"VORK.Micr.bin", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, {"\u2446", "\u2447", "\u2448", "\u2449"}},
+      {"VORK.Mrz.bin", {"0", "9", "A", "M", "Z", "<"}, {}},
+  };
+  for (const Case& c : cases)
+    for (const char* form : {"/", "/plain/"}) {
+      SCOPED_TRACE(std::string(form) + c.file);
+      Loaded data;
+      Load(DataDir() + form + c.file, &data);
+      if (HasFatalFailure()) return;
+      for (const std::string& text : c.trained) {
+        int id = data.classifier.char_set.unichar_to_id(text.c_str());
+        ASSERT_GT(id, 0) << text;
+        EXPECT_GT(data.templates->classes[id]->config_count, 0) << text;
+        EXPECT_NE(data.norms->protos[id], nullptr) << text;
+        EXPECT_LT(data.cutoffs[static_cast<size_t>(id)], 1000) << text;
+      }
+      for (const std::string& text : c.empty) {
+        int id = data.classifier.char_set.unichar_to_id(text.c_str());
+        ASSERT_GT(id, 0) << text;
+        EXPECT_EQ(data.templates->classes[id]->proto_count, 0) << text;
+      }
+    }
+  Loaded micr;
+  Load(DataDir() + "/VORK.Micr.bin", &micr);
+  if (HasFatalFailure()) return;
+  const char* at_ids[] = {nullptr, nullptr, "3", "2", "1", "7", "8", "4", "0", "5", "9", nullptr, nullptr, "6"};
+  for (int id = 0; id < 14; ++id)
+    if (at_ids[id]) EXPECT_EQ(micr.classifier.char_set.unichar_to_id(at_ids[id]), id) << at_ids[id];
+}
+
+// Reading the English templates in text recognition merges the MICR
+// classes of "3", "8", "4", "9" and "6" into the English classes.
+TEST(SpecialModeData, DigitMergeTakesTheMicrPrototypes) {
+  Loaded micr, english;
+  Load(DataDir() + "/VORK.Micr.bin", &micr);
+  Load(DataDir() + "/VORK.en.bin", &english);
+  if (HasFatalFailure()) return;
+  LanguageDataManager manager;
+  manager.Init(nullptr, (DataDir() + "/VORK.en.bin").c_str());
+  ASSERT_TRUE(manager.seek_to_component(LANGDATA_INTTEMP));
+  Classifier classifier;
+  bool ok = false;
+  ASSERT_TRUE(manager.seek_to_component(LANGDATA_UNICHARSET));
+  ASSERT_EQ(classifier.char_set.load_from_file(manager.data_file(), true, &ok), 1);
+  classifier.current_char_set = &classifier.char_set;
+  ASSERT_TRUE(manager.seek_to_component(LANGDATA_INTTEMP));
+  INTEGER_TEMPLATES* merged = nullptr;
+  std::string micr_path = DataDir() + "/VORK.Micr.bin";
+  ASSERT_EQ(ReadIntegerTemplates(&classifier, nullptr, manager.data_file(), micr_path.c_str(), true, &merged), 1);
+  int grew = 0;
+  for (const char* digit : {"3", "8", "4", "9", "6", "0"}) {
+    int id = english.classifier.char_set.unichar_to_id(digit);
+    int micr_id = micr.classifier.char_set.unichar_to_id(digit);
+    int before = english.templates->classes[id]->proto_count;
+    int extra = micr.templates->classes[micr_id]->proto_count;
+    bool merges = strcmp(digit, "0") != 0 && before + extra < MAX_NUM_PROTOS;
+    EXPECT_EQ(merged->classes[id]->proto_count, merges ? before + extra : before) << digit;
+    grew += merges;
+  }
+  EXPECT_GT(grew, 0);
+  FreeIntegerTemplates(merged);
+}
+
 }  // namespace
