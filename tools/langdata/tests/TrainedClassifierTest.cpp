@@ -196,7 +196,7 @@ TEST_F(TrainedClassifier, HeldOutFacesAreRecognised) {
   std::vector<INTEGER_FEATURE> baseline(kMaxIntFeatures), normalised(kMaxIntFeatures);
   std::vector<PRUNER_RESULT> results(MAX_NUM_CLASSES);
   std::vector<uint8_t> norm_array(MAX_NUM_CLASSES);
-  int top1 = 0, top3 = 0;
+  int top1 = 0, top3 = 0, shape_top1 = 0;
   std::string misses;
   for (const trainer::Glyph& g : *held_out_) {
     CHOP_BLOB* blob = trainer::GlyphBlob(g);
@@ -206,6 +206,22 @@ TEST_F(TrainedClassifier, HeldOutFacesAreRecognised) {
     if (ExtractIntFeat(&context.intfx, blob, baseline.data(), normalised.data(), &summary) &&
         ExtractNormalisationFeature(&context, blob, &norm) == 1 && norm && norm->count == 1) {
       FillNormArray(&context, data.norms, norm->features[0], data.templates, norm_array.data());
+      // Shape alone (no normalisation values or cut-offs), for the figure.
+      int shape_kept = PruneClasses(&data.classifier, matcher, data.templates, summary.baseline_count,
+                                    baseline.data(), nullptr, nullptr, results.data());
+      float best = 2.0f;
+      int best_id = -1;
+      for (int i = 0; i < shape_kept; ++i) {
+        INT_RESULT match;
+        MatchClass(matcher, data.templates->classes[results[i].class_id], kAllProtosOn, kAllConfigsOn,
+                   static_cast<uint16_t>(std::min<int32_t>(summary.length, 65535)), summary.baseline_count,
+                   baseline.data(), 0, &match);
+        if (match.rating < best) {
+          best = match.rating;
+          best_id = results[i].class_id;
+        }
+      }
+      shape_top1 += best_id == g.class_id;
       int kept = PruneClasses(&data.classifier, matcher, data.templates, summary.baseline_count, baseline.data(),
                               norm_array.data(), data.cutoffs.data(), results.data());
       uint16_t length = static_cast<uint16_t>(std::min<int32_t>(summary.length, 65535));
@@ -231,8 +247,8 @@ TEST_F(TrainedClassifier, HeldOutFacesAreRecognised) {
   }
   free_int_matcher(matcher);
   double n = static_cast<double>(held_out_->size());
-  printf("held-out glyphs %zu: top-1 %.4f, top-3 %.4f\nmisses:%s\n", held_out_->size(), top1 / n, top3 / n,
-         misses.c_str());
+  printf("held-out glyphs %zu: top-1 %.4f, top-3 %.4f (shape alone: top-1 %.4f)\nmisses:%s\n", held_out_->size(),
+         top1 / n, top3 / n, shape_top1 / n, misses.c_str());
   EXPECT_GE(top1 / n, 0.90);
   EXPECT_GE(top3 / n, 0.97);
 }
@@ -290,8 +306,10 @@ TEST(SpecialModeData, BothFormsReadBack) {
   Load(DataDir() + "/VORK.Micr.bin", &micr);
   if (HasFatalFailure()) return;
   const char* at_ids[] = {nullptr, nullptr, "3", "2", "1", "7", "8", "4", "0", "5", "9", nullptr, nullptr, "6"};
-  for (int id = 0; id < 14; ++id)
-    if (at_ids[id]) EXPECT_EQ(micr.classifier.char_set.unichar_to_id(at_ids[id]), id) << at_ids[id];
+  for (int id = 0; id < 14; ++id) {
+    if (!at_ids[id]) continue;
+    EXPECT_EQ(micr.classifier.char_set.unichar_to_id(at_ids[id]), id) << at_ids[id];
+  }
 }
 
 // Reading the English templates in text recognition merges the MICR
@@ -325,6 +343,69 @@ TEST(SpecialModeData, DigitMergeTakesTheMicrPrototypes) {
   }
   EXPECT_GT(grew, 0);
   FreeIntegerTemplates(merged);
+}
+
+// Malformed glyph files, classes outside the character set and outputs
+// that cannot be written fail without leaving a component behind.
+TEST(TrainerInput, BadInputFailsCleanly) {
+  char pattern[] = "/tmp/trainer_input_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"face out of order", "face 1 0 0 A.ttf\n"},
+      {"glyph of an unknown face", "face 0 0 0 A.ttf\nglyph 1 10 1 8 1 1 1\nff\n"},
+      {"short row", "face 0 0 0 A.ttf\nglyph 0 10 1 16 1 1 1\nff\n"},
+      {"not hex", "face 0 0 0 A.ttf\nglyph 0 10 1 8 1 1 1\nzz\n"},
+      {"rows missing", "face 0 0 0 A.ttf\nglyph 0 10 1 8 2 1 1\nff\n"},
+      {"huge glyph", "face 0 0 0 A.ttf\nglyph 0 10 1 99999 1 1 1\nff\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir + "/bad.glyphs";
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(c.text, f);
+    fclose(f);
+    std::vector<trainer::Face> faces;
+    std::vector<trainer::Glyph> glyphs;
+    EXPECT_FALSE(trainer::LoadGlyphFile(path, &faces, &glyphs));
+  }
+  std::vector<trainer::Face> faces;
+  std::vector<trainer::Glyph> glyphs;
+  EXPECT_FALSE(trainer::LoadGlyphFile(dir + "/absent", &faces, &glyphs));
+
+  // A glyph of class 3 against a set of three characters.
+  std::vector<std::string> texts = {"NULL", "a", "b"};
+  faces = {trainer::Face{"A.ttf", false, false}};
+  trainer::Glyph g;
+  g.class_id = 3;
+  g.width = g.height = 8;
+  g.x_height = 8;
+  g.baseline_row = 8;
+  g.bits.assign(64, 1);
+  glyphs = {g};
+  std::string error;
+  {
+    trainer::TrainingResult result;
+    EXPECT_FALSE(trainer::Train(texts, faces, glyphs, &result, &error));
+    EXPECT_FALSE(error.empty());
+  }
+  glyphs[0].class_id = 1;
+  trainer::TrainingResult result;
+  ASSERT_TRUE(trainer::Train(texts, faces, glyphs, &result, &error)) << error;
+  EXPECT_EQ(result.trained_classes, 1);
+  EXPECT_FALSE(trainer::WriteComponents(result, texts, dir + "/missing/eng.", dir + "/missing/b.", &error));
+  // Written: the one trained class's cut-off, and no temporary file stays.
+  ASSERT_TRUE(trainer::WriteComponents(result, texts, dir + "/eng.", dir + "/eng.b.", &error)) << error;
+  EXPECT_FALSE(ReadFile(dir + "/eng.pffmtable").empty());
+  EXPECT_EQ(ReadFile(dir + "/eng.pffmtable"), "a " + std::to_string(result.cutoffs[1]) + "\n");
+  std::string command = "ls " + dir + " | grep -c tmp";
+  EXPECT_NE(system((command + " >/dev/null").c_str()), 0) << "a temporary file stayed";
+  command = "rm -rf " + dir;
+  EXPECT_EQ(system(command.c_str()), 0);
 }
 
 }  // namespace
