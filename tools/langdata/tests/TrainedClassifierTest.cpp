@@ -16,6 +16,7 @@
 #include "Engine/sdk_instance.h"
 #include "ccutil/char_code_set.h"
 #include "ccutil/language_data.h"
+#include "classify/class_cutoffs.h"
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
 #include "classify/feature_extract.h"
@@ -40,36 +41,11 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The class cut-offs as the loader reads them: text lines "%24s %d", or a
-// count and 24-byte texts with 32-bit values.
-std::vector<std::pair<std::string, int>> ParseCutoffs(const std::string& bytes, bool binary) {
-  std::vector<std::pair<std::string, int>> out;
-  if (binary) {
-    int32_t n = 0;
-    if (bytes.size() < 4) return out;
-    memcpy(&n, bytes.data(), 4);
-    for (int32_t i = 0; i < n && 4 + (i + 1) * 28u <= bytes.size(); ++i) {
-      const char* e = bytes.data() + 4 + i * 28;
-      int32_t v;
-      memcpy(&v, e + 24, 4);
-      out.emplace_back(std::string(e, strnlen(e, 24)), v);
-    }
-    return out;
-  }
-  char text[25];
-  int value, used = 0;
-  const char* p = bytes.c_str();
-  while (sscanf(p, "%24s %d%n", text, &value, &used) == 2) {
-    out.emplace_back(text, value);
-    p += used;
-  }
-  return out;
-}
-
 struct Loaded {
   Classifier classifier;
   INTEGER_TEMPLATES* templates = nullptr;
   NORM_PROTO_SET* norms = nullptr;
+  std::vector<int16_t> stored = std::vector<int16_t>(MAX_NUM_CLASSES, 0);
   std::vector<uint16_t> cutoffs = std::vector<uint16_t>(MAX_NUM_CLASSES, 1000);
   ~Loaded() {
     if (templates) FreeIntegerTemplates(templates);
@@ -94,12 +70,11 @@ void Load(const std::string& file, Loaded* out) {
                              manager.component_end(LANGDATA_NORMPROTO), binary, &out->norms),
             1);
   ASSERT_GT(manager.component_size(LANGDATA_PFFMTABLE), 0);
-  std::string bytes = ReadFile(file).substr(static_cast<size_t>(manager.offset(LANGDATA_PFFMTABLE)),
-                                            static_cast<size_t>(manager.component_size(LANGDATA_PFFMTABLE)));
-  for (const auto& entry : ParseCutoffs(bytes, binary)) {
-    int id = out->classifier.char_set.unichar_to_id(entry.first == "NULL" ? " " : entry.first.c_str());
-    if (id >= 0) out->cutoffs[static_cast<size_t>(id)] = static_cast<uint16_t>(entry.second);
-  }
+  ASSERT_TRUE(manager.seek_to_component(LANGDATA_PFFMTABLE));
+  ASSERT_EQ(read_class_cutoffs(&out->classifier, manager.data_file(), manager.component_end(LANGDATA_PFFMTABLE),
+                               binary, out->stored.data()),
+            1);
+  for (size_t i = 0; i < out->stored.size(); ++i) out->cutoffs[i] = static_cast<uint16_t>(std::max<int16_t>(out->stored[i], 0));
 }
 
 class TrainedClassifier : public ::testing::Test {
@@ -135,11 +110,13 @@ std::string* TrainedClassifier::dir_ = nullptr;
 std::vector<trainer::Glyph>* TrainedClassifier::held_out_ = nullptr;
 
 TEST_F(TrainedClassifier, ComponentsReadBackFromBothContainers) {
+  std::vector<std::vector<int16_t>> cutoffs_of_forms;
   for (const char* file : {"/VORK.en.bin", "/plain/VORK.en.bin"}) {
     SCOPED_TRACE(file);
     Loaded data;
     Load(DataDir() + file, &data);
     if (HasFatalFailure()) return;
+    cutoffs_of_forms.push_back(data.stored);
     int size = data.classifier.char_set.slot_count;
     EXPECT_EQ(data.templates->class_count, size);
     // Every character but the no-class has a trained class with configurations.
@@ -178,6 +155,8 @@ TEST_F(TrainedClassifier, ComponentsReadBackFromBothContainers) {
     EXPECT_LT(px->mean[kCharNormY], pX->mean[kCharNormY]);
     EXPECT_GT(px->variance.elliptical[kCharNormY], 0.0f);
   }
+  ASSERT_EQ(cutoffs_of_forms.size(), 2u);
+  EXPECT_EQ(cutoffs_of_forms[0], cutoffs_of_forms[1]);
 }
 
 // Isolated glyphs of Carlito and Caladea at 10, 11 and 12 pt: pruned with the
