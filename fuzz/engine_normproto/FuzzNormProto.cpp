@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   set.unichar_insert("a");
   set.unichar_insert("b");
   NORM_PROTO_SET* protos = nullptr;
-  if (read_norm_protos(&instance, &set, &file, static_cast<int64_t>(size - 1), data[0] & 1, &protos) == 1) {
+  if (read_norm_protos(&instance, &set, &file, static_cast<int64_t>(size) - 2, data[0] & 1, &protos) == 1) {
     static CLASSIFY_SETTINGS settings;
     FLOAT_FEATURE* feature = nullptr;
     if (protos->param_count >= 4 && NewFeature(feature_type_desc(CHAR_NORM_FEATURE_TYPE), &feature) == 1) {

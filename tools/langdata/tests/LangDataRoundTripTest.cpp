@@ -73,7 +73,9 @@ TEST(LangDataRoundTrip, BothFormsHoldTheSameCharacterSet) {
     ASSERT_NE(manager.data_file(), nullptr);
     EXPECT_EQ(manager.binary_header(), forms[f].binary);
     EXPECT_EQ(manager.entry_count(), 10);
-    EXPECT_EQ(manager.offset(LANGDATA_INTTEMP), -1);
+    // The classifier components sit between the ambiguities and the word graphs.
+    EXPECT_GT(manager.offset(LANGDATA_INTTEMP), manager.offset(LANGDATA_UNICHARAMBIGS));
+    EXPECT_GT(manager.offset(LANGDATA_NORMPROTO), manager.offset(LANGDATA_PFFMTABLE));
     LoadSet(manager, &sets[f]);
     ASSERT_EQ(sets[f].slot_count, 108);
     EXPECT_STREQ(sets[f].id_to_unichar(0), " ");

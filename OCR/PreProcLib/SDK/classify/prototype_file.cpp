@@ -19,7 +19,9 @@ void record(sdk_instance* instance, int code) { sdk_set_instance_error(instance,
 
 COMPONENT_READER::COMPONENT_READER(SDK_FILE* file, int64_t end, bool binary) : file_(file), binary_(binary) {
   int64_t here = file ? file->tell() : -1;
-  if (end < 0 && file) end = file->size();
+  // The manager's component end is inclusive: one byte before the next component.
+  if (end >= 0) ++end;
+  else if (file) end = file->size();
   left_ = here >= 0 && end >= here ? end - here : (end < 0 ? INT64_MAX : 0);
 }
 

@@ -25,8 +25,9 @@ constexpr int kProtoErrorSignificance = -1520;
 constexpr int kProtoErrorStyle = -1521;
 constexpr int kProtoErrorValue = -1522;
 
-// Reads a component from the file's current position up to `end` (an
-// absolute offset; negative: the file's end), in text or binary form.
+// Reads a component from the file's current position through `end`, the
+// absolute offset of its last byte as the language-data manager gives it
+// (negative: to the file's end), in text or binary form.
 class COMPONENT_READER {
  public:
   COMPONENT_READER(SDK_FILE* file, int64_t end, bool binary);

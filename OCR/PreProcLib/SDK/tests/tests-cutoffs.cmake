@@ -1,0 +1,3 @@
+vk_add_test(engine_class_cutoffs_tests
+  SOURCES ClassCutoffsTest.cpp
+  LIBS vkocrengine)

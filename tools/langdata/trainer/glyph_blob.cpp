@@ -1,0 +1,211 @@
+#include "glyph_blob.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <utility>
+
+#include "ccstruct/chain_outline.h"
+#include "ccstruct/poly_blob.h"
+
+namespace trainer {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+struct CrackLoop {
+  int x, y;
+  std::vector<uint8_t> codes;  // 0 -x, 1 -y, 2 +x, 3 +y
+};
+
+// Crack loops with the ink on their left, y-up lattice coordinates.
+std::vector<CrackLoop> TraceCracks(const Glyph& g) {
+  int w = g.width, h = g.height;
+  auto ink = [&](int x, int y) { return g.at(x, h - 1 - y); };
+  std::vector<uint8_t> out(static_cast<size_t>(w + 1) * (h + 1), 0);
+  auto at = [&](int x, int y) -> uint8_t& { return out[static_cast<size_t>(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!ink(x, y)) continue;
+      if (!ink(x, y - 1)) at(x, y) |= 1 << 2;
+      if (!ink(x + 1, y)) at(x + 1, y) |= 1 << 3;
+      if (!ink(x, y + 1)) at(x + 1, y + 1) |= 1 << 0;
+      if (!ink(x - 1, y)) at(x, y + 1) |= 1 << 1;
+    }
+  static const int kDx[4] = {-1, 0, 1, 0}, kDy[4] = {0, -1, 0, 1};
+  static const int kLeftOf[4] = {1, 2, 3, 0}, kRightOf[4] = {3, 0, 1, 2};
+  std::vector<CrackLoop> loops;
+  for (int y = 0; y <= h; ++y)
+    for (int x = 0; x <= w; ++x) {
+      while (at(x, y)) {
+        CrackLoop loop{x, y, {}};
+        int cx = x, cy = y, previous = -1;
+        do {
+          uint8_t edges = at(cx, cy);
+          int code = -1;
+          if (previous >= 0) {
+            // Turn left first: the ink stays 4-connected.
+            int order[3] = {kLeftOf[previous], previous, kRightOf[previous]};
+            for (int c : order)
+              if (edges & (1 << c)) {
+                code = c;
+                break;
+              }
+          }
+          if (code < 0)
+            for (int c = 0; c < 4; ++c)
+              if (edges & (1 << c)) {
+                code = c;
+                break;
+              }
+          at(cx, cy) &= static_cast<uint8_t>(~(1 << code));
+          loop.codes.push_back(static_cast<uint8_t>(code));
+          cx += kDx[code];
+          cy += kDy[code];
+          previous = code;
+        } while (cx != x || cy != y);
+        loops.push_back(std::move(loop));
+      }
+    }
+  return loops;
+}
+
+CHOP_BLOB* MakeBlob(const std::vector<std::vector<std::pair<int, int>>>& rings) {
+  CHOP_BLOB* blob = new_blob_record();
+  if (!blob) return nullptr;
+  CHOP_OUTLINE** tail = &blob->first_outline;
+  for (const auto& ring : rings) {
+    if (ring.empty()) continue;
+    CHOP_OUTLINE* outline = new_outline_record();
+    if (!outline) break;
+    *tail = outline;
+    tail = &outline->next_outline;
+    EDGE_POINT* first = nullptr;
+    EDGE_POINT* prev = nullptr;
+    for (const auto& point : ring) {
+      EDGE_POINT* p = new_edge_point();
+      if (!p) break;
+      p->x = static_cast<int16_t>(point.first);
+      p->y = static_cast<int16_t>(point.second);
+      p->hidden = 0;
+      if (!first) first = p;
+      if (prev) {
+        prev->next_point = p;
+        p->prev_point = prev;
+      }
+      prev = p;
+    }
+    if (!first) continue;
+    prev->next_point = first;
+    first->prev_point = prev;
+    for (EDGE_POINT* p = first;;) {
+      p->step_x = static_cast<int16_t>(p->next_point->x - p->x);
+      p->step_y = static_cast<int16_t>(p->next_point->y - p->y);
+      p = p->next_point;
+      if (p == first) break;
+    }
+    outline->first_point = first;
+  }
+  return blob;
+}
+
+}  // namespace
+
+bool LoadGlyphFile(const std::string& path, std::vector<Face>* faces, std::vector<Glyph>* glyphs) {
+  FILE* f = fopen(path.c_str(), "r");
+  if (!f) return false;
+  std::vector<char> line(1 << 16);
+  bool ok = true;
+  while (ok && fgets(line.data(), static_cast<int>(line.size()), f)) {
+    if (strncmp(line.data(), "face ", 5) == 0) {
+      int index, italic, bold;
+      char name[256];
+      if (sscanf(line.data(), "face %d %d %d %255s", &index, &italic, &bold, name) != 4 ||
+          index != static_cast<int>(faces->size())) {
+        ok = false;
+        break;
+      }
+      faces->push_back(Face{name, italic != 0, bold != 0});
+      continue;
+    }
+    Glyph g;
+    if (sscanf(line.data(), "glyph %d %f %d %d %d %d %d", &g.face, &g.size, &g.class_id, &g.width, &g.height,
+               &g.baseline_row, &g.x_height) != 7 ||
+        g.face < 0 || g.face >= static_cast<int>(faces->size()) || g.width <= 0 || g.height <= 0 ||
+        g.width > 4000 || g.height > 4000 || g.class_id <= 0) {
+      ok = false;
+      break;
+    }
+    g.bits.assign(static_cast<size_t>(g.width) * g.height, 0);
+    size_t stride = (static_cast<size_t>(g.width) + 7) / 8;
+    for (int r = 0; r < g.height; ++r) {
+      if (!fgets(line.data(), static_cast<int>(line.size()), f) || strlen(line.data()) < 2 * stride) {
+        ok = false;
+        break;
+      }
+      for (int x = 0; x < g.width; ++x) {
+        int nibble = HexValue(line[x / 4]);
+        if (nibble < 0) {
+          ok = false;
+          break;
+        }
+        g.bits[static_cast<size_t>(r) * g.width + x] = (nibble >> (3 - x % 4)) & 1;
+      }
+    }
+    glyphs->push_back(std::move(g));
+  }
+  fclose(f);
+  return ok;
+}
+
+CHOP_BLOB* GlyphBlob(const Glyph& g) {
+  std::vector<std::vector<std::pair<int, int>>> rings;
+  float scale = 128.0f / static_cast<float>(g.x_height > 0 ? g.x_height : 1);
+  float baseline_y = static_cast<float>(g.height - g.baseline_row);
+  for (const CrackLoop& loop : TraceCracks(g)) {
+    if (loop.codes.size() < 4 || loop.codes.size() > 32000) continue;
+    std::vector<uint8_t> directions(loop.codes.size());
+    for (size_t i = 0; i < loop.codes.size(); ++i) directions[i] = static_cast<uint8_t>(32 * loop.codes[i]);
+    CHAIN_OUTLINE chain;
+    if (chain.from_directions(ICOORD(static_cast<int16_t>(loop.x), static_cast<int16_t>(loop.y)), directions.data(),
+                              static_cast<int16_t>(directions.size())) != 1)
+      continue;
+    OUTLINE* polygon = nullptr;
+    if (approximate_outline(&chain, static_cast<float>(g.x_height), &polygon) != 1 || !polygon) continue;
+    std::vector<std::pair<int, int>> ring;
+    for (DLINK* d = polygon->points.first();;) {
+      const POLY_POINT* p = static_cast<const POLY_POINT*>(d);
+      ring.emplace_back(static_cast<int>(lroundf(p->pos.x * scale)),
+                        static_cast<int>(lroundf((p->pos.y - baseline_y) * scale + 64.0f)));
+      d = d->next;
+      if (d == polygon->points.first()) break;
+    }
+    OUTLINE::destroyer(polygon);
+    rings.push_back(std::move(ring));
+  }
+  return MakeBlob(rings);
+}
+
+void FreeGlyphBlob(CHOP_BLOB* blob) {
+  if (!blob) return;
+  for (CHOP_OUTLINE* o = blob->first_outline; o;) {
+    CHOP_OUTLINE* next = o->next_outline;
+    if (o->first_point) {
+      EDGE_POINT* p = o->first_point->next_point;
+      while (p && p != o->first_point) p = free_edge_point(p);
+      free_edge_point(o->first_point);
+    }
+    free_outline_record(o);
+    o = next;
+  }
+  free_blob_record(blob);
+}
+
+}  // namespace trainer

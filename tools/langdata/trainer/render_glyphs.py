@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Renders the training glyphs of a character set in Debian fonts.
+
+usage: render_glyphs.py --charset UNICHARSET --faces FACES.tsv --sizes 8,10,12
+                        --out GLYPHS [--dpi 300] [--jobs 2] [--only CHARS]
+
+FACES.tsv: one face a line, "font file<TAB>italic<TAB>bold" ('#' comments).
+Output, one record a line:
+  face <index> <italic> <bold> <file name>
+  glyph <face> <size> <class id> <width> <height> <baseline row> <x-height px>
+followed by <height> rows of hex (ceil(width / 8) bytes, high bit left,
+row 0 at the top). A character the face lacks is left out; the order of the
+records does not depend on the number of jobs.
+"""
+import argparse
+import os
+import sys
+from multiprocessing import Pool
+
+from PIL import Image, ImageDraw, ImageFont
+
+MISSING_PROBE = "\U0010FFFD"  # a private-use code no font maps
+
+
+def find_font(name):
+    for root, _dirs, files in sorted(os.walk("/usr/share/fonts")):
+        if name in files:
+            return os.path.join(root, name)
+    return None
+
+
+def read_charset(path):
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    count = int(lines[0])
+    chars = []
+    for class_id in range(1, count):
+        text = lines[1 + class_id].split(" ")[0]
+        chars.append((class_id, text))
+    return chars
+
+
+def bitmap(font, text):
+    margin = 4
+    left, top, right, bottom = font.getbbox(text, anchor="ls")
+    if right <= left or bottom <= top:
+        return None
+    width, height = right - left + 2 * margin, bottom - top + 2 * margin
+    image = Image.new("L", (width, height), 255)
+    ImageDraw.Draw(image).text((margin - left, margin - top), text, font=font, fill=0, anchor="ls")
+    ink = image.point(lambda v: 255 if v < 128 else 0).convert("1")
+    return width, height, margin - top, ink.tobytes()
+
+
+def render_face(job):
+    index, path, size, dpi, chars = job
+    pixels = int(round(size * dpi / 72))
+    font = ImageFont.truetype(path, pixels)
+    x_height = -font.getbbox("x", anchor="ls")[1]
+    missing = bitmap(font, MISSING_PROBE)
+    out = []
+    for class_id, text in chars:
+        drawn = bitmap(font, text)
+        if drawn is None or (missing is not None and drawn[3] == missing[3] and drawn[:2] == missing[:2]):
+            continue
+        width, height, baseline, data = drawn
+        stride = (width + 7) // 8
+        out.append("glyph %d %g %d %d %d %d %d\n" % (index, size, class_id, width, height, baseline, x_height))
+        for row in range(height):
+            out.append(data[row * stride:(row + 1) * stride].hex() + "\n")
+    return "".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--charset", required=True)
+    parser.add_argument("--faces", required=True)
+    parser.add_argument("--sizes", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--dpi", type=int, default=300)
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--only", default=None, help="render only these characters")
+    args = parser.parse_args()
+    chars = read_charset(args.charset)
+    if args.only is not None:
+        chars = [c for c in chars if c[1] in args.only]
+    faces = []
+    with open(args.faces, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            name, italic, bold = line.split("\t")
+            faces.append((name, int(italic), int(bold)))
+    header, jobs = [], []
+    for index, (name, italic, bold) in enumerate(faces):
+        path = find_font(name)
+        if path is None:
+            sys.exit("render_glyphs: font %s is not installed (scripts/deps/trainer.txt)" % name)
+        header.append("face %d %d %d %s\n" % (index, italic, bold, name))
+        for size in args.sizes.split(","):
+            jobs.append((index, path, float(size), args.dpi, chars))
+    with Pool(max(1, args.jobs)) as pool:
+        parts = pool.map(render_face, jobs)
+    tmp = args.out + ".tmp"
+    with open(tmp, "w") as out:
+        out.writelines(header)
+        out.writelines(parts)
+    os.replace(tmp, args.out)
+
+
+if __name__ == "__main__":
+    main()
