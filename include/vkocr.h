@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <wchar.h>
 
+#include "vkbitmap_handle.h"
 #include "vkexport.h"
 #include "vkspellchecker.h"
 
@@ -18,18 +19,21 @@ class OcrSettingManager;
 class OcrLanguageManager;
 class OcrZoneManager;
 class OcrSpellCheckManager;
+class OcrPage;
 }  // namespace vkocr
 typedef vkocr::OcrEngine* VKOCRENGINE;
 typedef vkocr::OcrSettingManager* VKOCRSETTINGMANAGER;
 typedef vkocr::OcrLanguageManager* VKOCRLANGUAGEMANAGER;
 typedef vkocr::OcrZoneManager* VKOCRZONEMANAGER;
 typedef vkocr::OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
+typedef vkocr::OcrPage* VKOCRPAGE;
 #else
 typedef struct OcrEngine* VKOCRENGINE;
 typedef struct OcrSettingManager* VKOCRSETTINGMANAGER;
 typedef struct OcrLanguageManager* VKOCRLANGUAGEMANAGER;
 typedef struct OcrZoneManager* VKOCRZONEMANAGER;
 typedef struct OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
+typedef struct OcrPage* VKOCRPAGE;
 #endif
 
 #define OCR_SETTING_COUNT 66
@@ -234,5 +238,181 @@ static_assert(sizeof(OcrProgressData) == 24, "progress record");
 typedef int32_t (*OcrProgressCallback)(const OcrProgressData* progress, void* user);
 /* Categories: 0 information, 1 stopping, 2 error. */
 typedef int32_t (*OcrTraceCallback)(void* job, uint32_t category, const char* message, void* user);
+
+/* ---- Pages and zones ------------------------------------------------- */
+
+typedef struct OcrRect {
+  int32_t left, top, right, bottom;
+} OcrRect;
+
+/* Zone types (ZoneType, and CellType of cells). */
+enum OcrZoneType {
+  OcrZoneType_Text = 0, OcrZoneType_Table, OcrZoneType_Graphic, OcrZoneType_OMR, OcrZoneType_Micr,
+  OcrZoneType_Icr, OcrZoneType_Mrz, OcrZoneType_Barcode, OcrZoneType_None, OcrZoneType_FieldData,
+  OcrZoneType_Cmc7, OcrZoneType_OcrA
+};
+/* CharacterFilters bits; 0 is no restriction. */
+enum {
+  OcrCharacterFilter_Digit = 0x1, OcrCharacterFilter_Uppercase = 0x2, OcrCharacterFilter_Lowercase = 0x4,
+  OcrCharacterFilter_Punctuation = 0x8, OcrCharacterFilter_Miscellaneous = 0x10, OcrCharacterFilter_Plus = 0x20,
+  OcrCharacterFilter_All = 0x40, OcrCharacterFilter_Alpha = 0x80, OcrCharacterFilter_Numbers = 0x100
+};
+
+/* Colours: red in the low byte, then green, then blue. */
+typedef struct OcrZoneRecord {
+  uint32_t uStructSize; /* 400 */
+  int32_t Id;           /* position in the page's zone list */
+  char Name[80];
+  OcrRect Bounds;
+  int32_t ZoneType;
+  uint32_t CharacterFilters;
+  int32_t Language;
+  int32_t IsEngineZone;
+  uint32_t ForeColor;
+  uint32_t BackColor;
+  int32_t ViewPerspective; /* 0 None, 1 TopLeft, ... 14 BottomLeft270 */
+  int32_t TextDirection;   /* 0 left to right, 1 right to left, 2 top to bottom, 3 bottom to top */
+  int32_t TextStyle;       /* 0 normal, 1 header, 2 footer, 3 heading */
+  float FontRatio;
+  uint8_t EngineData[256];
+} OcrZoneRecord;
+
+typedef struct OcrCellRecord {
+  uint32_t uStructSize; /* 80 */
+  OcrRect Bounds;
+  int32_t CellType;
+  uint32_t BackgroundColor;
+  uint32_t LeftBorderColor, TopBorderColor, RightBorderColor, BottomBorderColor;
+  int32_t LeftBorderStyle, TopBorderStyle, RightBorderStyle, BottomBorderStyle; /* 0 None .. 4 Dotted */
+  int32_t LeftBorderWidth, TopBorderWidth, RightBorderWidth, BottomBorderWidth;
+  int32_t BackgroundFillStyle; /* 0 None, 1 Solid, 2 Hatch */
+} OcrCellRecord;
+
+typedef struct OcrSortedZonesOptions {
+  uint32_t uStructSize; /* 8 */
+  uint32_t Flags;       /* bit 0: the cells of one table made into zones stay together */
+} OcrSortedZonesOptions;
+
+#pragma pack(push, 4)
+typedef struct OcrCharacterRecord {
+  uint32_t uStructSize; /* 180 */
+  int32_t Code;
+  int32_t GuessCode1;
+  int32_t GuessCode2;
+  int32_t Reserved0;
+  int32_t Confidence;
+  int32_t WordIsCertain;
+  OcrRect Bounds;
+  uint32_t Positions; /* 1 end of line, 2 end of paragraph, 4 end of word, 8 end of zone */
+  int32_t Base;
+  int32_t CellIndex;
+  int32_t LeadingSpaces;
+  int32_t LeadingSpacesConfidence;
+  float FontSize;
+  uint32_t FontStyles; /* 1 bold, 2 italic, 4 underline, 8 sans serif, 0x10 serif, 0x20 proportional, 0x100 strike-out */
+  uint32_t Color;
+  int32_t Language;
+  uint8_t Reserved1[20];
+  int32_t ActualBase;
+  uint32_t BackgroundColor;
+  int32_t GuessConfidence1;
+  int32_t GuessConfidence2;
+  uint8_t Reserved2[64];
+} OcrCharacterRecord;
+
+typedef struct OcrZoneCharactersRecord {
+  uint32_t uStructSize; /* 16 */
+  OcrCharacterRecord* Characters;
+  uint32_t Count;
+} OcrZoneCharactersRecord;
+
+typedef struct OcrPageCharactersRecord {
+  uint32_t uStructSize; /* 16 */
+  OcrZoneCharactersRecord* Zones;
+  uint32_t Count;
+} OcrPageCharactersRecord;
+
+typedef struct OcrWordRecord {
+  uint32_t uStructSize; /* 564 */
+  wchar_t* Value;       /* points at InlineValue unless the word is longer */
+  wchar_t InlineValue[128];
+  OcrRect Bounds;
+  int32_t FirstCharacterIndex;
+  int32_t LastCharacterIndex;
+  int32_t ActualBaseStart[2];
+  int32_t ActualBaseEnd[2];
+} OcrWordRecord;
+
+typedef struct OcrZoneWordsRecord {
+  uint32_t uStructSize; /* 16 */
+  OcrWordRecord* Words;
+  uint32_t Count;
+} OcrZoneWordsRecord;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(OcrZoneRecord) == 400, "zone record");
+static_assert(offsetof(OcrZoneRecord, Bounds) == 88, "Bounds");
+static_assert(offsetof(OcrZoneRecord, ZoneType) == 104, "ZoneType");
+static_assert(offsetof(OcrZoneRecord, ViewPerspective) == 128, "ViewPerspective");
+static_assert(offsetof(OcrZoneRecord, FontRatio) == 140, "FontRatio");
+static_assert(offsetof(OcrZoneRecord, EngineData) == 144, "EngineData");
+static_assert(sizeof(OcrCellRecord) == 80, "cell record");
+static_assert(offsetof(OcrCellRecord, LeftBorderStyle) == 44, "LeftBorderStyle");
+static_assert(offsetof(OcrCellRecord, BackgroundFillStyle) == 76, "BackgroundFillStyle");
+static_assert(sizeof(OcrCharacterRecord) == 180, "character record");
+static_assert(offsetof(OcrCharacterRecord, Confidence) == 20, "Confidence");
+static_assert(offsetof(OcrCharacterRecord, Bounds) == 28, "Bounds");
+static_assert(offsetof(OcrCharacterRecord, Positions) == 44, "Positions");
+static_assert(offsetof(OcrCharacterRecord, FontSize) == 64, "FontSize");
+static_assert(offsetof(OcrCharacterRecord, Language) == 76, "Language");
+static_assert(offsetof(OcrCharacterRecord, ActualBase) == 100, "ActualBase");
+static_assert(offsetof(OcrCharacterRecord, BackgroundColor) == 104, "BackgroundColor");
+static_assert(offsetof(OcrCharacterRecord, GuessConfidence2) == 112, "GuessConfidence2");
+static_assert(sizeof(OcrZoneCharactersRecord) == 16, "zone characters");
+static_assert(sizeof(OcrPageCharactersRecord) == 16, "page characters");
+static_assert(offsetof(OcrPageCharactersRecord, Count) == 12, "page characters count");
+static_assert(sizeof(OcrWordRecord) == 564, "word record");
+static_assert(offsetof(OcrWordRecord, Bounds) == 524, "word Bounds");
+static_assert(offsetof(OcrWordRecord, FirstCharacterIndex) == 540, "FirstCharacterIndex");
+static_assert(offsetof(OcrWordRecord, ActualBaseEnd) == 556, "ActualBaseEnd");
+static_assert(sizeof(OcrZoneWordsRecord) == 16, "zone words");
+#endif
+
+VK_API(int32_t) V_OcrZone_DefaultA(OcrZoneRecord* zone);
+VK_API(int32_t) V_OcrCell_Default(OcrCellRecord* cell);
+
+/* A page over a kernel bitmap handle (284 bytes). Sharing mode 1 hands the
+ * bitmap to the page; 0 keeps it the caller's (the page copies it before it
+ * changes it). */
+VK_API(int32_t) V_OcrPage_FromBitmap(VKOCRENGINE engine, VKOCRPAGE* page, const BITMAPHANDLE* bitmap, int32_t sharingMode,
+                                     OcrProgressCallback callback, void* user);
+VK_API(int32_t) V_OcrPage_Destroy(VKOCRPAGE page);
+
+VK_API(int32_t) V_OcrPage_GetZoneCount(VKOCRPAGE page, uint32_t* count);
+VK_API(int32_t) V_OcrPage_GetZoneAtA(VKOCRPAGE page, int32_t index, OcrZoneRecord* zone);
+VK_API(int32_t) V_OcrPage_IndexOfZoneA(VKOCRPAGE page, const OcrZoneRecord* zone, int32_t* index);
+/* Index -1 or the count appends. */
+VK_API(int32_t) V_OcrPage_InsertZoneA(VKOCRPAGE page, int32_t index, const OcrZoneRecord* zone);
+VK_API(int32_t) V_OcrPage_AddZoneA(VKOCRPAGE page, const OcrZoneRecord* zone);
+VK_API(int32_t) V_OcrPage_SetZoneAtA(VKOCRPAGE page, int32_t index, const OcrZoneRecord* zone);
+VK_API(int32_t) V_OcrPage_SwapZonesAtA(VKOCRPAGE page, int32_t first, int32_t second);
+VK_API(int32_t) V_OcrPage_RemoveZoneA(VKOCRPAGE page, const OcrZoneRecord* zone);
+VK_API(int32_t) V_OcrPage_RemoveZoneAt(VKOCRPAGE page, int32_t index);
+VK_API(int32_t) V_OcrPage_ClearZones(VKOCRPAGE page);
+/* The cells array is freed with V_OcrMemory_Free. */
+VK_API(int32_t) V_OcrPage_GetZoneCells(VKOCRPAGE page, int32_t index, OcrCellRecord** cells, uint32_t* count);
+VK_API(int32_t) V_OcrPage_SetZoneCells(VKOCRPAGE page, int32_t index, const OcrCellRecord* cells, uint32_t count);
+/* Reading order; the map is freed with V_OcrMemory_Free. */
+VK_API(int32_t) V_OcrPage_GetSortedZonesIndexMap(VKOCRPAGE page, const OcrSortedZonesOptions* options,
+                                                 uint32_t** map, uint32_t* count);
+
+/* Zones file: one element per page number; saving replaces that page's zones. */
+VK_API(int32_t) V_OcrPage_SaveZonesFileA(VKOCRPAGE page, const char* fileName, uint32_t pageNumber,
+                                         const OcrXmlWriteOptions* options);
+VK_API(int32_t) V_OcrPage_LoadZonesFileA(VKOCRPAGE page, const char* fileName, uint32_t pageNumber);
+/* Recognised text as XML; flags 0x1 character elements, 0x2 their font details. */
+VK_API(int32_t) V_OcrPage_SaveXmlA(VKOCRPAGE page, const char* fileName, uint32_t pageNumber,
+                                   const OcrXmlWriteOptions* options, uint32_t flags);
 
 #endif

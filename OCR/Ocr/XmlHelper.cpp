@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "OcrMemory.h"
 #include "StringHelper.h"
@@ -98,6 +99,18 @@ int32_t XmlHelper_SaveDocument(pugi::xml_document& document, const char* fileNam
   } else {
     flags |= pugi::format_indent;
   }
+  // A declaration read from an earlier file must name the encoding written now.
+  pugi::xml_node declaration = document.first_child();
+  if (declaration.type() == pugi::node_declaration) {
+    declaration.remove_attribute("encoding");
+    const char* name = !options || options->Encoding == 0 ? "UTF-8" : options->Encoding == 1 ? "UTF-16" : nullptr;
+    if (name) {
+      pugi::xml_attribute version = declaration.attribute("version");
+      pugi::xml_attribute encoding =
+          version ? declaration.insert_attribute_after("encoding", version) : declaration.prepend_attribute("encoding");
+      encoding.set_value(name);
+    }
+  }
   vkocr::Internal::MyXmlReaderWriter writer;
   if (writer.OpenForWrite(fileName) != 1) return writer.Status();
   document.save(writer, indent, flags, encoding);
@@ -183,4 +196,47 @@ OcrRect XmlHelper_ParseRect(const char* text, int32_t* status) {
   }
   if (status) *status = 1;
   return rect;
+}
+
+int32_t XmlHelper_LoadDocument(pugi::xml_document& document, const char* fileName) {
+  vkocr::Internal::MyXmlReaderWriter reader;
+  int32_t status = reader.OpenForRead(fileName);
+  if (status != 1) return status;
+  // The declaration is kept, so a file saved again keeps its own.
+  pugi::xml_parse_result parsed = document.load_buffer(reader.Buffer(), static_cast<size_t>(reader.Size()),
+                                                       pugi::parse_default | pugi::parse_declaration,
+                                                       pugi::encoding_auto);
+  if (!parsed) return parsed.status == pugi::status_out_of_memory ? VK_ERR_NO_MEMORY : VK_ERR_FILE_OPEN;
+  return 1;
+}
+
+int32_t XmlHelper_OpenPagesDocument(pugi::xml_document& document, const char* fileName,
+                                    const OcrXmlWriteOptions* options, const char* rootName) {
+  if (strcasecmp(fileName, "stream") != 0) {
+    VKRHANDLE probe = V_RedirectedOpenA(fileName, O_RDONLY, 0);
+    if (probe != -1) {
+      V_RedirectedClose(probe);
+      // The root of an existing file is looked for when the page goes in.
+      return XmlHelper_LoadDocument(document, fileName);
+    }
+  }
+  document.reset();
+  XmlHelper_AddDeclaration(document, options);
+  return document.append_child(rootName) ? 1 : VK_ERR_FILE_WRITE;
+}
+
+pugi::xml_node XmlHelper_ReplacePageElement(pugi::xml_document& document, const char* rootName,
+                                            const char* elementName, const char* attributeName,
+                                            uint32_t pageNumber) {
+  char number[16];
+  snprintf(number, sizeof(number), "%u", pageNumber);
+  pugi::xml_node root = document.child(rootName);
+  if (!root) return pugi::xml_node();
+  for (pugi::xml_node old = root.child(elementName); old; old = old.next_sibling(elementName)) {
+    if (strcmp(old.attribute(attributeName).value(), number) != 0) continue;
+    pugi::xml_node fresh = root.insert_child_before(elementName, old);
+    if (fresh) root.remove_child(old);
+    return fresh;
+  }
+  return root.append_child(elementName);
 }

@@ -42,10 +42,6 @@ class MyXmlReaderWriter : public pugi::xml_writer {
 }  // namespace Internal
 }  // namespace vkocr
 
-struct OcrRect {
-  int32_t left, top, right, bottom;
-};
-
 void XmlHelper_AddDeclaration(pugi::xml_document& document, const OcrXmlWriteOptions* options);
 int32_t XmlHelper_SaveDocument(pugi::xml_document& document, const char* fileName,
                                const OcrXmlWriteOptions* options);
@@ -62,3 +58,18 @@ int32_t XmlHelper_AddDoubleAttribute(pugi::xml_node element, const char* name, d
 OcrRect XmlHelper_ParseRect(const char* text, int32_t* status);
 
 #endif
+
+// The document of an OCR XML file that collects pages: an existing file (any
+// name but "stream") is read and parsed (-14 when it is not XML, the reader's
+// code when it cannot be read); otherwise a new document with the
+// declaration and an empty root element (-5 when it cannot be made).
+int32_t XmlHelper_OpenPagesDocument(pugi::xml_document& document, const char* fileName,
+                                    const OcrXmlWriteOptions* options, const char* rootName);
+// Reads and parses a whole file: -14 when it is not XML, else the reader's code.
+int32_t XmlHelper_LoadDocument(pugi::xml_document& document, const char* fileName);
+// The fresh, empty element of one page under the root: it takes the place of
+// the element whose attribute equals the page number, or is appended; a null
+// node when the root is missing or nothing can be created.
+pugi::xml_node XmlHelper_ReplacePageElement(pugi::xml_document& document, const char* rootName,
+                                            const char* elementName, const char* attributeName,
+                                            uint32_t pageNumber);

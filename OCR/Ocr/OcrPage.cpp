@@ -1,0 +1,191 @@
+#include "OcrPage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "OcrEngine.h"
+#include "OcrMemory.h"
+#include "OcrZoneCollection.h"
+#include "PageImage.h"
+#include "vkbitmap.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+OcrPage::OcrPage(OcrEngine* engine) : engine_(engine) {}
+
+OcrPage::~OcrPage() {
+  ClearResults();
+  DeleteTracked(__LINE__, __FILE__, zones_);
+  DeleteTracked(__LINE__, __FILE__, image_);
+}
+
+int32_t OcrPage::CheckEngine() const {
+  if (!engine_) return VK_ERR_INVALID_PARAMETER;
+  return engine_->CheckStarted();
+}
+
+int32_t OcrPage::Create(const BITMAPHANDLE* bitmap, int32_t sharingMode) {
+  if (!bitmap || bitmap->Width <= 0 || bitmap->Height <= 0 || !(bitmap->Flags & VK_BMF_ALLOCATED))
+    return VK_ERR_EMPTY_BITMAP;
+  image_ = NewTracked<Internal::PageImage>(__LINE__, __FILE__);
+  zones_ = NewTracked<OcrZoneCollection>(__LINE__, __FILE__, this);
+  if (!image_ || !zones_) return VK_ERR_NO_MEMORY;
+  int32_t status = image_->Prepare(this, bitmap, sharingMode == 1 ? 1 : 0, nullptr, 0, 1.0, 1.0, 1.0, 0);
+  if (status != 1) return status;
+  return image_->CopyPageToProcessing();
+}
+
+void OcrPage_NotifyChange(OcrPage* page, int32_t flags) {
+  if (page) page->NotifyChange(flags);
+}
+
+namespace {
+
+// Deep copy of a characters record into kernel allocations; -1 without memory.
+int32_t CopyCharacters(const OcrPageCharactersRecord& from, OcrPageCharactersRecord* to) {
+  to->uStructSize = sizeof(OcrPageCharactersRecord);
+  to->Zones = nullptr;
+  to->Count = 0;
+  if (!from.Count) return 1;
+  auto* zones = static_cast<OcrZoneCharactersRecord*>(OCR_ALLOC_ZERO(from.Count, sizeof(OcrZoneCharactersRecord)));
+  if (!zones) return VK_ERR_NO_MEMORY;
+  to->Zones = zones;
+  to->Count = from.Count;
+  for (uint32_t z = 0; z < from.Count; ++z) {
+    zones[z].uStructSize = sizeof(OcrZoneCharactersRecord);
+    const OcrZoneCharactersRecord& source = from.Zones[z];
+    if (!source.Count || !source.Characters) continue;
+    zones[z].Characters = static_cast<OcrCharacterRecord*>(OCR_ALLOC(source.Count, sizeof(OcrCharacterRecord)));
+    if (!zones[z].Characters) {
+      OcrPage_FreePageCharacters(to);
+      return VK_ERR_NO_MEMORY;
+    }
+    memcpy(zones[z].Characters, source.Characters, source.Count * sizeof(OcrCharacterRecord));
+    zones[z].Count = source.Count;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int32_t OcrPage_FreePageCharacters(OcrPageCharactersRecord* record) {
+  if (!record) return 1;
+  if (record->uStructSize != sizeof(OcrPageCharactersRecord)) return VK_ERR_RECORD_SIZE;
+  for (uint32_t z = 0; record->Zones && z < record->Count; ++z) {
+    OcrZoneCharactersRecord& zone = record->Zones[z];
+    if (zone.uStructSize != sizeof(OcrZoneCharactersRecord)) return VK_ERR_RECORD_SIZE;
+    if (zone.Characters) OCR_FREE(zone.Characters);
+    zone.Characters = nullptr;
+    zone.Count = 0;
+  }
+  if (record->Zones) OCR_FREE(record->Zones);
+  record->Zones = nullptr;
+  record->Count = 0;
+  return 1;
+}
+
+int32_t OcrPage::StoreCharacters(const OcrPageCharactersRecord* record) {
+  if (!record) return VK_ERR_INVALID_PARAMETER;
+  if (record->uStructSize != sizeof(OcrPageCharactersRecord)) return VK_ERR_RECORD_SIZE;
+  if (record->Count && !record->Zones) return VK_ERR_INVALID_PARAMETER;
+  OcrPageCharactersRecord copy;
+  int32_t status = CopyCharacters(*record, &copy);
+  if (status != 1) return status;
+  ClearResults();
+  characters_ = copy;
+  recognized_ = 1;
+  return 1;
+}
+
+int32_t OcrPage::GetCharacters(OcrPageCharactersRecord* record) const {
+  if (!record) return VK_ERR_INVALID_PARAMETER;
+  if (record->uStructSize != sizeof(OcrPageCharactersRecord)) return VK_ERR_RECORD_SIZE;
+  record->Zones = nullptr;
+  record->Count = 0;
+  int32_t status = CheckEngine();
+  if (status != 1) return status;
+  if (!recognized_) return 1;
+  return CopyCharacters(characters_, record);
+}
+
+void OcrPage::ClearResults() {
+  OcrPage_FreePageCharacters(&characters_);
+  recognized_ = 0;
+}
+
+int32_t OcrPage::ReplaceZones(OcrZoneEntry* entries, uint32_t count) {
+  ClearResults();
+  int32_t status = zones_->Clear();
+  uint32_t i = 0;
+  for (; status == 1 && i < count; ++i) status = zones_->AddEntry(&entries[i]);
+  for (; i < count; ++i) OcrZoneEntry_Release(&entries[i]);
+  return status;
+}
+
+int32_t OcrPage_FreeWords(OcrZoneWordsRecord* words) {
+  if (!words) return 1;
+  if (words->uStructSize != sizeof(OcrZoneWordsRecord)) return VK_ERR_RECORD_SIZE;
+  for (uint32_t i = 0; words->Words && i < words->Count; ++i)
+    if (words->Words[i].Value && words->Words[i].Value != words->Words[i].InlineValue)
+      OCR_FREE(words->Words[i].Value);
+  if (words->Words) OCR_FREE(words->Words);
+  words->Words = nullptr;
+  words->Count = 0;
+  return 1;
+}
+
+int32_t OcrPage_GetZoneWords(const OcrPageCharactersRecord* characters, uint32_t zone, OcrZoneWordsRecord* words) {
+  if (!characters || !words) return VK_ERR_INVALID_PARAMETER;
+  if (characters->uStructSize != sizeof(OcrPageCharactersRecord) || words->uStructSize != sizeof(OcrZoneWordsRecord))
+    return VK_ERR_RECORD_SIZE;
+  words->Words = nullptr;
+  words->Count = 0;
+  if (zone >= characters->Count) return VK_ERR_INVALID_PARAMETER;
+  const OcrZoneCharactersRecord& list = characters->Zones[zone];
+  if (!list.Count) return 1;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < list.Count; ++i)
+    if ((list.Characters[i].Positions & 0xF) || i + 1 == list.Count) ++count;
+  auto* out = static_cast<OcrWordRecord*>(OCR_ALLOC_ZERO(count, sizeof(OcrWordRecord)));
+  if (!out) return VK_ERR_NO_MEMORY;
+  words->Words = out;
+  uint32_t first = 0;
+  for (uint32_t i = 0; i < list.Count; ++i) {
+    if (!((list.Characters[i].Positions & 0xF) || i + 1 == list.Count)) continue;
+    OcrWordRecord& word = out[words->Count++];
+    word.uStructSize = sizeof(OcrWordRecord);
+    uint32_t length = i - first + 1;
+    word.Value = word.InlineValue;
+    if (length >= 128) {
+      word.Value = static_cast<wchar_t*>(OCR_ALLOC(length + 1, sizeof(wchar_t)));
+      if (!word.Value) {
+        OcrPage_FreeWords(words);
+        return VK_ERR_NO_MEMORY;
+      }
+    }
+    word.Bounds = list.Characters[first].Bounds;
+    for (uint32_t k = first; k <= i; ++k) {
+      const OcrCharacterRecord& c = list.Characters[k];
+      word.Value[k - first] = static_cast<wchar_t>(c.Code);
+      word.Bounds.left = std::min(word.Bounds.left, c.Bounds.left);
+      word.Bounds.top = std::min(word.Bounds.top, c.Bounds.top);
+      word.Bounds.right = std::max(word.Bounds.right, c.Bounds.right);
+      word.Bounds.bottom = std::max(word.Bounds.bottom, c.Bounds.bottom);
+    }
+    word.Value[length] = L'\0';
+    word.FirstCharacterIndex = static_cast<int32_t>(first);
+    word.LastCharacterIndex = static_cast<int32_t>(i);
+    const OcrCharacterRecord& head = list.Characters[first];
+    const OcrCharacterRecord& tail = list.Characters[i];
+    word.ActualBaseStart[0] = head.Bounds.left;
+    word.ActualBaseStart[1] = head.Bounds.top + head.Base;
+    word.ActualBaseEnd[0] = tail.Bounds.right;
+    word.ActualBaseEnd[1] = tail.Bounds.top + tail.Base;
+    first = i + 1;
+  }
+  return 1;
+}
+
+}  // namespace vkocr

@@ -1,0 +1,76 @@
+// An OCR page: its engine, its page image, its zones and the recognised
+// characters per zone. Recognition, preprocessing and documents reach the
+// page through the hooks below.
+#ifndef VKOCR_OCRPAGE_H
+#define VKOCR_OCRPAGE_H
+
+#include <cstdint>
+
+#include "vkocr.h"
+
+namespace vkocr {
+
+class OcrEngine;
+class OcrZoneCollection;
+struct OcrZoneEntry;
+namespace Internal {
+class PageImage;
+}
+
+typedef void (*OcrBitmapChangedCallback)(OcrPage* page, int32_t flags, void* user);
+
+class OcrPage {
+ public:
+  explicit OcrPage(OcrEngine* engine);
+  virtual ~OcrPage();
+  OcrPage(const OcrPage&) = delete;
+  OcrPage& operator=(const OcrPage&) = delete;
+
+  // Builds the page image over the bitmap and the zone collection.
+  int32_t Create(const BITMAPHANDLE* bitmap, int32_t sharingMode);
+
+  OcrEngine* Engine() const { return engine_; }
+  Internal::PageImage* Image() const { return image_; }
+  OcrZoneCollection* Zones() const { return zones_; }
+  int32_t CheckEngine() const;
+
+  void SetBitmapChangedCallback(OcrBitmapChangedCallback callback, void* user) {
+    changed_ = callback;
+    changedUser_ = user;
+  }
+  void NotifyChange(int32_t flags) {
+    if (changed_) changed_(this, flags, changedUser_);
+  }
+
+  // Recognised characters, one list per zone. Recognition stores them with
+  // StoreCharacters (the page keeps a copy); readers get a copy.
+  int32_t StoreCharacters(const OcrPageCharactersRecord* record);
+  int32_t GetCharacters(OcrPageCharactersRecord* record) const;
+  int32_t IsRecognized() const { return recognized_; }
+  void ClearResults();
+
+  // Drops the zones and results and adds the entries one by one; after the
+  // first refusal the rest are released. Takes over every entry.
+  int32_t ReplaceZones(OcrZoneEntry* entries, uint32_t count);
+
+ private:
+  OcrEngine* engine_;
+  Internal::PageImage* image_ = nullptr;
+  OcrZoneCollection* zones_ = nullptr;
+  OcrBitmapChangedCallback changed_ = nullptr;
+  void* changedUser_ = nullptr;
+  int32_t recognized_ = 0;
+  OcrPageCharactersRecord characters_ = {sizeof(OcrPageCharactersRecord), nullptr, 0};
+};
+
+void OcrPage_NotifyChange(OcrPage* page, int32_t flags);
+// Frees the arrays of a characters record made by the page.
+int32_t OcrPage_FreePageCharacters(OcrPageCharactersRecord* record);
+// The words of one zone: a word ends at a character with end-of-word (4),
+// end-of-line (1), end-of-paragraph (2) or end-of-zone (8), and at the last one.
+int32_t OcrPage_GetZoneWords(const OcrPageCharactersRecord* characters, uint32_t zone, OcrZoneWordsRecord* words);
+int32_t OcrPage_FreeWords(OcrZoneWordsRecord* words);
+
+}  // namespace vkocr
+
+#endif

@@ -1,0 +1,127 @@
+// The bitmaps of one OCR page while it is analysed and recognised: the page
+// bitmap, the black-and-white processing bitmap, the cached page analyses,
+// and the row access that engine instances get.
+#ifndef VKOCR_PAGEIMAGE_H
+#define VKOCR_PAGEIMAGE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "vkbitmap_handle.h"
+#include "vkocr.h"
+
+class VKReaderWriterLock;
+
+namespace vkocr {
+
+class OcrEngine;
+class OcrPage;
+
+namespace Internal {
+
+// What an engine instance is handed: the bitmap's geometry and four row callbacks.
+struct PageImageRowContext {
+  VKReaderWriterLock* lock;  // optional; every bitmap call holds it as writer
+  BITMAPHANDLE* bitmap;
+};
+typedef int32_t (*PageImageAccess)(PageImageRowContext* context);
+typedef int32_t (*PageImageRow)(PageImageRowContext* context, int32_t row, uint8_t* buffer, int32_t length);
+struct PageImageDescriptor {
+  int32_t width, height, xResolution, yResolution, bytesPerLine;
+  PageImageRowContext* context;
+  PageImageAccess access;
+  PageImageAccess release;
+  PageImageRow readRow;
+  PageImageRow writeRow;
+};
+
+// The page-level analyses run on an engine instance. The recognition engine
+// fills this in; without it the analyses answer "not available". Each call
+// answers the instance status (1 done, 2 out of memory, 4 asks for a 3 x 3
+// minimum filter first, other values are mapped by the engine).
+class PageAnalysisEngine {
+ public:
+  virtual ~PageAnalysisEngine() = default;
+  virtual int32_t Layout(const PageImageDescriptor& image, bool filterPending, int32_t* skew, double* factor) = 0;
+  virtual int32_t Orientation(const PageImageDescriptor& image, int32_t* angle, int32_t* skew, int32_t* confidence,
+                              double* factor) = 0;
+  virtual int32_t Analyse(const PageImageDescriptor& image, int32_t mode, int32_t size, int32_t parameter) = 0;
+  virtual int32_t MapStatus(int32_t status) = 0;
+};
+void SetPageAnalysisEngine(PageAnalysisEngine* engine);
+
+class PageImage {
+ public:
+  PageImage();
+  virtual ~PageImage();
+  PageImage(const PageImage&) = delete;
+  PageImage& operator=(const PageImage&) = delete;
+
+  // Takes over both handles (processing may be null).
+  int32_t Prepare(OcrPage* page, const BITMAPHANDLE* pageBitmap, int32_t ownCopy, const BITMAPHANDLE* processing,
+                  int32_t minimumFilter, double processingScale, double resolutionScale, double downSampling,
+                  int32_t mobile);
+  int32_t MakeOwnCopy();
+  int32_t EnsureOwnCopy() { return ownCopy_ ? 1 : MakeOwnCopy(); }
+  int32_t CopyProcessingBitmap();
+  // A processing bitmap that is a copy of the page bitmap, where no builder made one.
+  int32_t CopyPageToProcessing();
+  void FreeProcessingBitmap();
+  void FreeSpare();
+  void Clear();
+
+  int32_t MeasureSkew(OcrEngine* engine, int32_t useCached, int32_t* angle);
+  int32_t DetectOrientation(OcrEngine* engine, int32_t* angle, int32_t* confidence);
+  int32_t AnalysePage(OcrEngine* engine, int32_t parameter);
+
+  // Fills the descriptor for bitmap with the row callbacks.
+  static void Describe(BITMAPHANDLE* bitmap, PageImageRowContext* context, PageImageDescriptor* descriptor);
+
+  BITMAPHANDLE* PageBitmap() { return &page_; }
+  const BITMAPHANDLE* PageBitmap() const { return &page_; }
+  BITMAPHANDLE* ProcessingBitmap() { return processing_.Flags & 1 ? &processing_ : nullptr; }
+  BITMAPHANDLE* SpareBitmap() { return spare_.Flags & 1 ? &spare_ : nullptr; }
+  int32_t OwnCopy() const { return ownCopy_; }
+  void SetOwnCopy(int32_t flag) { ownCopy_ = flag; }
+  // Processing-bitmap coordinate = page coordinate x ZoningScale().
+  double ZoningScale() const { return downSampling_ != 0 ? processingScale_ / downSampling_ : 0; }
+  double EngineFactor() const { return engineFactor_; }
+  int32_t MinimumFilterApplied() const { return minimumFilterApplied_; }
+  std::vector<OcrRect>& GraphicRects() { return graphicRects_; }
+
+ private:
+  int32_t RunAnalysis(int kind, int32_t parameter, int32_t* out1, int32_t* out2, int32_t* out3);
+  int32_t ApplyMinimumFilter();
+
+  OcrPage* page_owner_ = nullptr;
+  int32_t ownCopy_ = 0;
+  alignas(8) BITMAPHANDLE page_;  // aligned so its pointers can be bound as such
+  alignas(8) BITMAPHANDLE processing_;
+  alignas(8) BITMAPHANDLE spare_;
+  alignas(8) BITMAPHANDLE unused_;
+  double processingScale_ = 0, resolutionScale_ = 0;
+  int32_t minimumFilterApplied_ = 0;
+  double engineFactor_ = 0;
+  double downSampling_ = 0;
+  int32_t scaled_ = 0;
+  int32_t skewFromOrientationValid_ = 0, skewFromOrientation_ = 0;
+  int32_t skewFromLayoutValid_ = 0, skewFromLayout_ = 0;
+  int32_t orientationDone_ = 0, orientationAngle_ = 0, orientationConfidence_ = 0;
+  int32_t pageAnalysisDone_ = 0;
+  int32_t mobile_ = 0;
+  std::vector<OcrRect> graphicRects_;
+};
+
+}  // namespace Internal
+
+// Small helpers of the recognition pipeline.
+// Byte span of a horizontal run at scale; answers scale * right.
+double PageImage_ByteSpan(const BITMAPHANDLE* bitmap, int32_t left, int32_t top, int32_t right, double scale,
+                          int32_t* outLeft, int32_t* outBytes, int32_t* outFlag);
+// 1 when the two code arrays differ only by 'M' in the first where the second has 'H' (at least once).
+int32_t PageImage_IsMForHVariant(const int32_t* first, int32_t firstLength, const int32_t* second,
+                                 int32_t secondLength);
+
+}  // namespace vkocr
+
+#endif

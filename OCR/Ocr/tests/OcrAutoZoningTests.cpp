@@ -1,0 +1,200 @@
+// Automatic zoning: settings to image-library flags, results to zones, and
+// the special-line and identity-card detectors' handling of their inputs.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "OcrAutoZoning.h"
+#include "OcrEngine.h"
+#include "OcrPage.h"
+#include "OcrTestPage.h"
+#include "OcrZoneCollection.h"
+#include "PageImage.h"
+#include "ProgressCallbackHelper.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+using namespace vkocr;
+
+namespace {
+
+struct FlagCase {
+  const char* name;
+  int32_t options;
+  int32_t language;
+  const char* vertical;
+  const char* sensitivity;
+  const char* module;
+  int32_t single;
+  uint32_t set;    // flags that must be set
+  uint32_t clear;  // flags that must be clear
+};
+
+}  // namespace
+
+TEST(OcrAutoZoning, FlagsFromSettings) {
+  const uint32_t kDefault = 1495;  // text, graphics, table, accurate, cells as zones, ... favor graphics
+  const FlagCase cases[] = {
+      {"defaults", kDefault, 1, "Auto", "High", "OCR", 0,
+       0x1 | 0x2 | 0x4 | 0x2000 | 0x8000 | 0x400000, 0x10 | 0x100 | 0x200 | 0x100000 | 0x80 | 0x80000000u},
+      // Overlap and quick zoning reach the library when the setting asks.
+      {"allow overlap", kDefault | 0x8, 1, "Auto", "High", "OCR", 0, 0x10, 0x100},
+      {"not accurate", kDefault & ~0x10, 1, "Auto", "High", "OCR", 0, 0x100, 0x10},
+      // Advanced tables and the text extractor are always on.
+      {"bare table", 0x4, 1, "Auto", "High", "OCR", 0, 0x4 | 0x2000 | 0x8000, 0x1 | 0x2},
+      {"japanese auto", kDefault, 29, "Auto", "High", "OCR", 0, 0x200 | 0x100000, 0},
+      {"english on", kDefault, 1, "On", "High", "OCR", 0, 0x100000, 0x200},
+      {"chinese off", kDefault, 32, "Off", "High", "OCR", 0, 0x200, 0x100000},
+      {"checkboxes low", 0x200 | 0x20, 1, "Auto", "Low", "ICR", 1, 0x10000 | 0x1000 | 0x200000 | 0x80 | 0x80000000u,
+       0x400000},
+  };
+  for (const FlagCase& c : cases) {
+    OcrTestEngine t;
+    ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(t.settings, "Recognition.Zoning.Options", c.options), 1) << c.name;
+    ASSERT_EQ(V_OcrLanguageManager_EnableLanguages(t.languages, &c.language, 1), 1);
+    ASSERT_EQ(V_OcrSettingManager_SetEnumValueAsStringA(t.settings, "Recognition.Zoning.DetectVerticalZones",
+                                                        c.vertical),
+              1);
+    ASSERT_EQ(V_OcrSettingManager_SetEnumValueAsStringA(
+                  t.settings, "Recognition.Zoning.CheckboxDetectionSensitivity", c.sensitivity),
+              1);
+    ASSERT_EQ(V_OcrSettingManager_SetEnumValueAsStringA(t.settings, "Recognition.RecognitionModuleType", c.module),
+              1);
+    ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(t.settings, "Recognition.Zoning.DisableMultiThreading", c.single),
+              1);
+    uint32_t flags = 0, options = 0;
+    ASSERT_EQ(OcrZoning_ComputeFlags(t.engine, &flags, &options), 1);
+    EXPECT_EQ(flags & c.set, c.set) << c.name << std::hex << " flags 0x" << flags;
+    EXPECT_EQ(flags & c.clear, 0u) << c.name << std::hex << " flags 0x" << flags;
+    EXPECT_EQ(options, static_cast<uint32_t>(c.options) | 0x180u) << c.name;
+  }
+}
+
+TEST(OcrAutoZoning, ZonesAndCellsFromResults) {
+  VKZONETEXT* text = static_cast<VKZONETEXT*>(V_LocalAllocInit(1, sizeof(VKZONETEXT), __LINE__, __FILE__));
+  VKZONEAREA area;
+  memset(&area, 0, sizeof(area));
+  area.Kind = VK_AREA_TEXT;
+  area.Rect = {5, 6, 70, 80};
+  area.TextData = text;
+  OcrZoneEntry entry;
+  OcrZoning_ZoneFromResult(&entry, &area, 1, 7);
+  EXPECT_EQ(entry.zone.Id, 7);
+  EXPECT_EQ(entry.zone.IsEngineZone, 1);
+  EXPECT_EQ(entry.zone.ZoneType, OcrZoneType_Text);
+  EXPECT_EQ(entry.zone.BackColor, 0x00FFFFFFu);
+  EXPECT_EQ(entry.zone.Bounds.bottom, 80);
+  EXPECT_EQ(entry.analysisBlock, text);  // taken over: released with the entry
+  EXPECT_EQ(area.TextData, nullptr);
+  VK_RECT cells[3] = {{0, 0, 10, 10}, {10, 0, 20, 10}, {20, 0, 30, 10}};
+  int32_t kinds[3] = {0, 1, 2};
+  EXPECT_EQ(OcrZoning_CellsFromResult(&entry, cells, kinds, 3), VK_ERR_OCR_NOT_TABLE_ZONE);
+  OcrZoneEntry_Release(&entry);
+
+  for (int32_t kind : {VK_AREA_GRAPHIC, VK_AREA_TABLE, 9}) {
+    area.Kind = kind;
+    OcrZoning_ZoneFromResult(&entry, &area, 0, 0);
+    EXPECT_EQ(entry.zone.ZoneType, kind == VK_AREA_GRAPHIC ? OcrZoneType_Graphic
+                                   : kind == VK_AREA_TABLE ? OcrZoneType_Table
+                                                           : OcrZoneType_Text);
+  }
+  ASSERT_EQ(OcrZoning_CellsFromResult(&entry, cells, kinds, 3), VK_ERR_OCR_NOT_TABLE_ZONE);  // kind 9: text
+  area.Kind = VK_AREA_TABLE;
+  OcrZoning_ZoneFromResult(&entry, &area, 0, 0);
+  ASSERT_EQ(OcrZoning_CellsFromResult(&entry, cells, kinds, 3), 1);
+  ASSERT_EQ(entry.cellCount, 3u);
+  EXPECT_EQ(entry.cells[0].CellType, 0);
+  EXPECT_EQ(entry.cells[1].CellType, 2);
+  EXPECT_EQ(entry.cells[2].CellType, 1);
+  EXPECT_EQ(entry.cells[2].Bounds.left, 20);
+  EXPECT_EQ(entry.cells[1].TopBorderWidth, 1);
+  EXPECT_EQ(entry.cells[1].BackgroundColor, 0x00FFFFFFu);
+  ASSERT_EQ(OcrZoning_CellsFromResult(&entry, cells, nullptr, 2), 1);
+  EXPECT_EQ(entry.cells[1].CellType, 0);
+  OcrZoneEntry_Release(&entry);
+}
+
+TEST(OcrAutoZoning, ScalesMustBeUsable) {
+  OcrTestPage t(400, 300);
+  BITMAPHANDLE* bitmap = t.page->Image()->ProcessingBitmap();
+  std::vector<OcrDetectedLine> lines;
+  for (double scale : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(OcrZoning_DetectSpecialLines(t.page->Zones(), bitmap, kZoneDetectMicr | kZoneDetectCmc7, &lines, scale),
+              VK_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(OcrZoning_IdCard(t.page->Zones(), bitmap, scale), VK_ERR_INVALID_PARAMETER);
+    Internal::ProgressCallbackHelper progress;
+    OcrZoningOutputs outputs;
+    EXPECT_EQ(OcrZoning_ImageLibrary(t.engine.engine, t.page->Zones(), bitmap, scale, &progress, {}, &outputs),
+              VK_ERR_INVALID_PARAMETER);
+  }
+  OcrZoningOutputs outputs;
+  EXPECT_EQ(OcrZoning_ImageLibrary(t.engine.engine, t.page->Zones(), bitmap, 1.0, nullptr, {}, &outputs),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(OcrZoning_DetectSpecialLines(t.page->Zones(), bitmap, 0x3800, nullptr, 0.0), 1);  // no list: nothing
+  EXPECT_EQ(t.Count(), 0u);
+}
+
+TEST(OcrAutoZoning, BlankPagesGiveNoSpecialLinesOrCardAreas) {
+  OcrTestPage t(800, 500);
+  BITMAPHANDLE* bitmap = t.page->Image()->ProcessingBitmap();
+  std::vector<OcrDetectedLine> lines;
+  EXPECT_EQ(OcrZoning_DetectSpecialLines(t.page->Zones(), bitmap, kZoneDetectCmc7, &lines, 1.0), 1);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(OcrZoning_DetectSpecialLines(t.page->Zones(), bitmap, kZoneDetectMicr | kZoneDetectOcrA, &lines, 2.0), 1);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(OcrZoning_IdCard(t.page->Zones(), bitmap, 1.0), 1);
+  EXPECT_EQ(t.Count(), 0u);
+  int32_t status = 0;
+  EXPECT_EQ(OcrZoning_PrePass(t.engine.engine, bitmap, &status, nullptr), 1);
+  EXPECT_EQ(t.Count(), 0u);
+}
+
+TEST(OcrAutoZoning, EngineRegionsToZones) {
+  struct Case {
+    int32_t kind, angle, confidence, vertical;
+    int32_t type, style, view, direction;
+  } cases[] = {
+      {1, 180, 49, 0, OcrZoneType_Text, 0, 1, 0},   // below the threshold: upright
+      {1, 180, 49, 1, OcrZoneType_Text, 0, 1, 2},   // vertical text reads top to bottom
+      {15, 180, 50, 0, OcrZoneType_Text, 3, 3, 0},  // at the threshold: turned
+      {13, 90, 0, 0, OcrZoneType_Text, 1, 8, 0},
+      {14, 270, 0, 0, OcrZoneType_Text, 2, 6, 0},
+      {6, 0, 0, 0, OcrZoneType_Graphic, 0, 1, 0},
+      {16, 0, 0, 0, OcrZoneType_Icr, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    OcrEngineRegion region = {};
+    region.kind = c.kind;
+    region.rect = {10, 20, 110, 220};
+    region.angle = c.angle;
+    region.confidence = c.confidence;
+    region.vertical = c.vertical;
+    region.fontRatio = 1.5f;
+    region.values[0] = 0x1122334455667788;
+    region.words[1] = 99;
+    OcrZoneEntry entry;
+    bool keeps = OcrZoning_EntryFromRegion(region, 4, 0.5, 50, OcrZoneType_Graphic, &entry);
+    EXPECT_EQ(keeps, c.type == OcrZoneType_Text);
+    EXPECT_EQ(entry.zone.Id, 4);
+    EXPECT_EQ(entry.zone.ZoneType, c.type) << c.kind;
+    EXPECT_EQ(entry.zone.TextStyle, c.style) << c.kind;
+    EXPECT_EQ(entry.zone.ViewPerspective, c.view) << c.kind << " " << c.angle;
+    EXPECT_EQ(entry.zone.TextDirection, c.direction) << c.kind;
+    EXPECT_EQ(entry.zone.Bounds.right, 220);
+    EXPECT_EQ(entry.zone.Bounds.bottom, 440);
+    if (keeps) {
+      EXPECT_EQ(entry.zone.IsEngineZone, 1);
+      EXPECT_EQ(entry.zone.FontRatio, 1.5f);
+      EXPECT_EQ(ZoneEngineWord(entry.zone, 56), 99);
+      EXPECT_EQ(ZoneEngineWord(entry.zone, 68), c.angle);
+      int64_t value = 0;
+      memcpy(&value, entry.zone.EngineData, sizeof(value));
+      EXPECT_EQ(value, 0x1122334455667788);
+    }
+  }
+  OcrTestEngine t;
+  OcrZoneEntry* entries = nullptr;
+  uint32_t count = 0;
+  EXPECT_EQ(OcrZoning_Engine(t.engine, &entries, &count), VK_ERR_NOT_AVAILABLE);
+}

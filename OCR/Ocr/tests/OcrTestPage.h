@@ -1,0 +1,109 @@
+// A started engine with one page over a white bitmap, for the page and zone
+// tests; everything is released on every path.
+#ifndef VKOCR_TESTS_OCRTESTPAGE_H
+#define VKOCR_TESTS_OCRTESTPAGE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "OcrTestEngine.h"
+#include "vkbitmap.h"
+#include "vkocr.h"
+
+// A white bitmap of the size at 300 dpi (1 bit: palette black, white).
+inline BITMAPHANDLE MakeWhiteBitmap(int32_t width, int32_t height, int32_t bits = 1, int32_t view = 1) {
+  BITMAPHANDLE bitmap;
+  memset(&bitmap, 0, sizeof(bitmap));
+  bitmap.XResolution = bitmap.YResolution = 300;
+  EXPECT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, width, height, bits, VK_ORDER_BGR,
+                           nullptr, view, nullptr, 0),
+            1);
+  V_FillBitmap(&bitmap, 0xFFFFFF);
+  return bitmap;
+}
+
+class OcrTestPage {
+ public:
+  explicit OcrTestPage(int32_t width = 2480, int32_t height = 3508) {
+    BITMAPHANDLE bitmap = MakeWhiteBitmap(width, height);
+    EXPECT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+  }
+  ~OcrTestPage() { V_OcrPage_Destroy(page); }
+  OcrTestPage(const OcrTestPage&) = delete;
+  OcrTestPage& operator=(const OcrTestPage&) = delete;
+
+  uint32_t Count() {
+    uint32_t count = 0;
+    EXPECT_EQ(V_OcrPage_GetZoneCount(page, &count), 1);
+    return count;
+  }
+  OcrZoneRecord Zone(int32_t index) {
+    OcrZoneRecord zone;
+    zone.uStructSize = sizeof(zone);
+    EXPECT_EQ(V_OcrPage_GetZoneAtA(page, index, &zone), 1);
+    return zone;
+  }
+
+  OcrTestEngine engine;
+  VKOCRPAGE page = nullptr;
+};
+
+inline OcrZoneRecord MakeZone(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                              int32_t type = OcrZoneType_Text) {
+  OcrZoneRecord zone;
+  V_OcrZone_DefaultA(&zone);
+  zone.Bounds = {left, top, right, bottom};
+  zone.ZoneType = type;
+  return zone;
+}
+
+// A file name in the test's working folder, removed at the end.
+class TempFile {
+ public:
+  explicit TempFile(const char* name) : path_(std::string("ocrpage_") + name) { remove(path_.c_str()); }
+  ~TempFile() { remove(path_.c_str()); }
+  const char* c_str() const { return path_.c_str(); }
+  const std::string& str() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadWhole(const std::string& path) {
+  std::string out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) out.append(buffer, n);
+  fclose(f);
+  return out;
+}
+
+inline void WriteWhole(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
+// Runs a command; the exit code and the output (stdout and stderr).
+inline std::string RunCommand(const std::string& command, int* code) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    *code = -1;
+    return out;
+  }
+  char buffer[512];
+  while (fgets(buffer, sizeof(buffer), pipe)) out += buffer;
+  int status = pclose(pipe);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+#endif

@@ -1,0 +1,79 @@
+#include "Components.h"
+
+#include <numeric>
+
+namespace vkimgcor {
+
+namespace {
+
+int32_t FindRoot(std::vector<int32_t>& parent, int32_t i) {
+  while (parent[size_t(i)] != i) {
+    parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+    i = parent[size_t(i)];
+  }
+  return i;
+}
+
+void Unite(std::vector<int32_t>& parent, int32_t a, int32_t b) {
+  a = FindRoot(parent, a);
+  b = FindRoot(parent, b);
+  if (a != b) parent[size_t(std::max(a, b))] = std::min(a, b);
+}
+
+}  // namespace
+
+void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components) {
+  runs.clear();
+  components.clear();
+  std::vector<int32_t> parent;
+  size_t prevBegin = 0, prevEnd = 0;
+  for (int32_t y = 0; y < mask.height; ++y) {
+    const uint8_t* row = mask.Row(y);
+    const size_t begin = runs.size();
+    int32_t x = 0;
+    while (x < mask.width) {
+      if (!row[x]) { ++x; continue; }
+      const int32_t x0 = x;
+      while (x < mask.width && row[x]) ++x;
+      const int32_t id = int32_t(runs.size());
+      runs.push_back(Run{y, x0, x, id});
+      parent.push_back(id);
+    }
+    // 8-connected: runs of adjacent rows touch when they overlap or meet
+    // at a corner.
+    size_t p = prevBegin;
+    for (size_t c = begin; c < runs.size(); ++c) {
+      while (p < prevEnd && runs[p].x1 < runs[c].x0) ++p;
+      for (size_t q = p; q < prevEnd && runs[q].x0 <= runs[c].x1; ++q) Unite(parent, int32_t(q), int32_t(c));
+    }
+    prevBegin = begin;
+    prevEnd = runs.size();
+  }
+  std::vector<int32_t> label(runs.size(), -1);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const int32_t root = FindRoot(parent, int32_t(i));
+    if (label[size_t(root)] < 0) {
+      label[size_t(root)] = int32_t(components.size());
+      components.push_back(Component{});
+      components.back().box = Rect{runs[i].x0, runs[i].y, runs[i].x1, runs[i].y + 1};
+    }
+    Run& run = runs[i];
+    run.label = label[size_t(root)];
+    Component& c = components[size_t(run.label)];
+    c.box.Add(Rect{run.x0, run.y, run.x1, run.y + 1});
+    c.pixels += run.x1 - run.x0;
+  }
+}
+
+int64_t CountInk(const InkMask& mask, const Rect& r0) {
+  const Rect r = r0.Intersect(Rect{0, 0, mask.width, mask.height});
+  if (r.Empty()) return 0;
+  int64_t n = 0;
+  for (int32_t y = r.t; y < r.b; ++y) {
+    const uint8_t* row = mask.Row(y);
+    for (int32_t x = r.l; x < r.r; ++x) n += row[x];
+  }
+  return n;
+}
+
+}  // namespace vkimgcor

@@ -1,0 +1,55 @@
+// Connected ink: rectangles, horizontal runs and 8-connected components of
+// an ink mask, the units every zoning step reasons about.
+#ifndef VKIMGCOR_COMPONENTS_H
+#define VKIMGCOR_COMPONENTS_H
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "PageInk.h"
+
+namespace vkimgcor {
+
+// Right and bottom exclusive.
+struct Rect {
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  int32_t W() const { return r - l; }
+  int32_t H() const { return b - t; }
+  int64_t Area() const { return Empty() ? 0 : int64_t(W()) * H(); }
+  bool Empty() const { return l >= r || t >= b; }
+  void Add(const Rect& o) {
+    if (o.Empty()) return;
+    if (Empty()) { *this = o; return; }
+    l = std::min(l, o.l); t = std::min(t, o.t); r = std::max(r, o.r); b = std::max(b, o.b);
+  }
+  bool Intersects(const Rect& o) const { return l < o.r && o.l < r && t < o.b && o.t < b; }
+  Rect Intersect(const Rect& o) const {
+    return Rect{std::max(l, o.l), std::max(t, o.t), std::min(r, o.r), std::min(b, o.b)};
+  }
+  bool ContainsCentre(const Rect& o) const {
+    const int64_t cx = int64_t(o.l) + o.r, cy = int64_t(o.t) + o.b;
+    return cx >= 2 * int64_t(l) && cx < 2 * int64_t(r) && cy >= 2 * int64_t(t) && cy < 2 * int64_t(b);
+  }
+};
+
+struct Run {
+  int32_t y, x0, x1;  // pixels x0 .. x1 - 1 of row y
+  int32_t label;
+};
+
+struct Component {
+  Rect box;
+  int64_t pixels = 0;
+  double Fill() const { return box.Area() ? double(pixels) / double(box.Area()) : 0.0; }
+};
+
+// Runs in row order, each labelled with its component (0 .. n - 1).
+void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components);
+
+// Ink count inside a rectangle (clipped to the mask).
+int64_t CountInk(const InkMask& mask, const Rect& r);
+
+}  // namespace vkimgcor
+
+#endif

@@ -1,0 +1,127 @@
+#include "PageInk.h"
+
+#include <algorithm>
+
+#include "vkstatus.h"
+
+namespace vkimgcor {
+
+int CheckReadable(const BITMAPHANDLE* b) {
+  if (!b || b->uStructSize != VK_BITMAPHANDLE_SIZE || b->Width <= 0 || b->Height <= 0)
+    return VK_ERR_INVALID_PARAMETER;
+  switch (b->BitsPerPixel) {
+    case 1: case 2: case 4: case 8: case 24: case 32: break;
+    default: return VK_ERR_UNSUPPORTED_DEPTH;
+  }
+  if (!b->Data) return VK_ERR_NO_BITMAP_DATA;
+  // A handle whose stride or size does not hold its rows is refused before
+  // anything is read or allocated from its dimensions.
+  const int64_t rowBytes = (int64_t(b->Width) * b->BitsPerPixel + 7) / 8;
+  if (b->BytesPerLine < rowBytes) return VK_ERR_INVALID_PARAMETER;
+  if (b->DataSize < int64_t(b->BytesPerLine) * b->Height) return VK_ERR_INVALID_PARAMETER;
+  return VK_SUCCESS;
+}
+
+namespace {
+
+uint8_t Luma(int r, int g, int bl) { return uint8_t((r * 77 + g * 150 + bl * 29 + 128) >> 8); }
+
+}  // namespace
+
+LuminanceReader::LuminanceReader(const BITMAPHANDLE& bitmap) : bitmap_(bitmap) {
+  const int bpp = bitmap.BitsPerPixel;
+  if (bpp <= 8) {
+    const int n = 1 << bpp;
+    for (int i = 0; i < 256; ++i) {
+      if (bitmap.Palette && i < n) {
+        const VK_RGBQUAD& q = bitmap.Palette[i];
+        lut_[i] = Luma(q.rgbRed, q.rgbGreen, q.rgbBlue);
+      } else {
+        // The kernel's default palette: a grey ramp, index 0 black.
+        lut_[i] = uint8_t(i < n ? i * 255 / (n - 1) : 0);
+      }
+    }
+  } else {
+    for (int i = 0; i < 256; ++i) lut_[i] = uint8_t(i);
+  }
+}
+
+void LuminanceReader::Row(int32_t row, uint8_t* out) const {
+  const uint8_t* p = bitmap_.Data + int64_t(row) * bitmap_.BytesPerLine;
+  const int32_t w = bitmap_.Width;
+  switch (bitmap_.BitsPerPixel) {
+    case 1:
+      for (int32_t x = 0; x < w; ++x) out[x] = lut_[(p[x >> 3] >> (7 - (x & 7))) & 1];
+      break;
+    case 2:
+      for (int32_t x = 0; x < w; ++x) out[x] = lut_[(p[x >> 2] >> (6 - 2 * (x & 3))) & 3];
+      break;
+    case 4:
+      for (int32_t x = 0; x < w; ++x) out[x] = lut_[(p[x >> 1] >> (4 - 4 * (x & 1))) & 15];
+      break;
+    case 8:
+      for (int32_t x = 0; x < w; ++x) out[x] = lut_[p[x]];
+      break;
+    default: {
+      const int step = bitmap_.BitsPerPixel / 8;
+      const bool rgb = bitmap_.Order == VK_ORDER_RGB;
+      for (int32_t x = 0; x < w; ++x, p += step)
+        out[x] = rgb ? Luma(p[0], p[1], p[2]) : Luma(p[2], p[1], p[0]);
+      break;
+    }
+  }
+}
+
+int FixedInkThreshold(const BITMAPHANDLE& bitmap) {
+  if (bitmap.BitsPerPixel == 1) {
+    LuminanceReader reader(bitmap);
+    const int a = reader.IndexLuminance(0), b = reader.IndexLuminance(1);
+    if (a == b) return 128;
+    return std::max(a, b);  // the darker entry lies below it
+  }
+  return 128;
+}
+
+int InkThreshold(const BITMAPHANDLE& bitmap) {
+  if (bitmap.BitsPerPixel == 1) return FixedInkThreshold(bitmap);
+  LuminanceReader reader(bitmap);
+  std::vector<uint8_t> row(size_t(bitmap.Width));
+  uint64_t hist[256] = {};
+  // Every fourth row is plenty for the histogram of a page.
+  for (int32_t y = 0; y < bitmap.Height; y += (bitmap.Height > 64 ? 4 : 1)) {
+    reader.Row(y, row.data());
+    for (uint8_t v : row) ++hist[v];
+  }
+  uint64_t total = 0;
+  double sum = 0;
+  for (int i = 0; i < 256; ++i) { total += hist[i]; sum += double(i) * double(hist[i]); }
+  double sumB = 0, best = -1;
+  uint64_t wB = 0;
+  int level = 128;
+  for (int t = 0; t < 256; ++t) {
+    wB += hist[t];
+    if (wB == 0) continue;
+    const uint64_t wF = total - wB;
+    if (wF == 0) break;
+    sumB += double(t) * double(hist[t]);
+    const double mB = sumB / double(wB), mF = (sum - sumB) / double(wF);
+    const double between = double(wB) * double(wF) * (mB - mF) * (mB - mF);
+    if (between > best) { best = between; level = t + 1; }
+  }
+  return std::clamp(level, 64, 192);
+}
+
+void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask) {
+  mask.width = bitmap.Width;
+  mask.height = bitmap.Height;
+  mask.px.assign(size_t(bitmap.Width) * size_t(bitmap.Height), 0);
+  LuminanceReader reader(bitmap);
+  std::vector<uint8_t> row(size_t(bitmap.Width));
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    reader.Row(y, row.data());
+    uint8_t* m = mask.Row(y);
+    for (int32_t x = 0; x < bitmap.Width; ++x) m[x] = row[size_t(x)] < threshold;
+  }
+}
+
+}  // namespace vkimgcor

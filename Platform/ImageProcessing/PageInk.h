@@ -1,0 +1,55 @@
+// Reading a kernel bitmap as ink: luminance per pixel for any depth this
+// library takes, and the page as a mask of dark pixels.
+#ifndef VKIMGCOR_PAGEINK_H
+#define VKIMGCOR_PAGEINK_H
+
+#include <cstdint>
+#include <vector>
+
+#include "vkbitmap_handle.h"
+
+namespace vkimgcor {
+
+// VK_SUCCESS when the handle describes pixels we can read: size 284,
+// positive dimensions, storage present and large enough for every row, a
+// depth of 1, 2, 4, 8, 24 or 32 bits.
+int CheckReadable(const BITMAPHANDLE* bitmap);
+
+// Luminance 0 (black) .. 255 (white) of each pixel of a row.
+class LuminanceReader {
+ public:
+  explicit LuminanceReader(const BITMAPHANDLE& bitmap);
+  // Writes Width values for stored row `row` (0 <= row < Height).
+  void Row(int32_t row, uint8_t* out) const;
+  // Luminance of palette index i (indexed depths).
+  uint8_t IndexLuminance(int i) const { return lut_[i]; }
+
+ private:
+  const BITMAPHANDLE& bitmap_;
+  uint8_t lut_[256];
+};
+
+// Luminance below which a pixel is ink: for 1 bit the darker palette entry,
+// for deeper pages Otsu's level of the luminance histogram (kept between
+// 64 and 192 so an empty or all-dark page does not flip).
+int InkThreshold(const BITMAPHANDLE& bitmap);
+
+// One byte per pixel, 1 = ink, rows in storage order.
+struct InkMask {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> px;
+  uint8_t* Row(int32_t y) { return px.data() + size_t(y) * size_t(width); }
+  const uint8_t* Row(int32_t y) const { return px.data() + size_t(y) * size_t(width); }
+  uint8_t At(int32_t x, int32_t y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Ink below mid grey (1 bit: the darker palette entry): the measure of the
+// page tests, which must not depend on the rest of the page.
+int FixedInkThreshold(const BITMAPHANDLE& bitmap);
+
+void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask);
+
+}  // namespace vkimgcor
+
+#endif

@@ -1,0 +1,354 @@
+// Zoning of drawn pages: the drawing says where text, tables, pictures and
+// check boxes are, and the areas found must agree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TestPages.h"
+
+namespace {
+
+constexpr uint32_t kAll = VK_AZ_TEXT | VK_AZ_GRAPHICS | VK_AZ_TABLE;
+
+std::string Describe(const Zoning& z) {
+  std::string s;
+  for (int32_t i = 0; i < z.count; ++i) {
+    const VKZONEAREA& a = z.areas[i];
+    s += "#" + std::to_string(a.OrderNumber) + " kind " + std::to_string(a.Kind) + " [" +
+         std::to_string(a.Rect.left) + "," + std::to_string(a.Rect.top) + "," + std::to_string(a.Rect.right) + "," +
+         std::to_string(a.Rect.bottom) + "]\n";
+  }
+  return s;
+}
+
+TEST(AutoZone, TwoColumnsReadLeftColumnFirst) {
+  Page p(1275, 1650);
+  p.Text("Annual Review", 150, 100, 975, 60, 20);
+  p.Text(Prose(120, 1), 150, 220, 450, 600);
+  p.Text(Prose(110, 2), 150, 820, 450, 500);
+  p.Text(Prose(130, 3), 675, 220, 450, 700);
+  p.Text(Prose(90, 4), 675, 950, 450, 400);
+  const int64_t before = V_GetMemoryBlockCount();
+  {
+    Zoning z(&p.b, kAll | VK_AZ_CHECKBOX);
+    ASSERT_EQ(z.status, VK_SUCCESS);
+    ASSERT_GE(z.count, 3) << Describe(z);
+    EXPECT_EQ(z.Kind(VK_AREA_TEXT).size(), size_t(z.count)) << Describe(z);
+    EXPECT_EQ(z.boxCount, 0);
+    const int mid = 637;
+    int lastLeft = -1, firstRight = 1 << 30, left = 0, right = 0;
+    for (int32_t i = 0; i < z.count; ++i) {
+      const VKZONEAREA& a = z.areas[i];
+      EXPECT_EQ(a.OrderNumber, i);
+      EXPECT_EQ(a.uStructSize, sizeof(VKZONEAREA));
+      ASSERT_NE(a.TextData, nullptr);
+      EXPECT_GE(a.TextData->LineCount, 1);
+      for (int32_t k = 0; k < a.TextData->LineCount; ++k) EXPECT_TRUE(Inside(a.TextData->Lines[k], a.Rect));
+      if (a.Rect.bottom <= 200) continue;  // the title spans both columns
+      // No block crosses the gutter.
+      EXPECT_TRUE(a.Rect.right < mid || a.Rect.left > mid) << Describe(z);
+      if (a.Rect.right < mid) { lastLeft = std::max(lastLeft, a.OrderNumber); ++left; }
+      else { firstRight = std::min(firstRight, a.OrderNumber); ++right; }
+    }
+    EXPECT_GE(left, 1);
+    EXPECT_GE(right, 1);
+    EXPECT_LT(lastLeft, firstRight) << Describe(z);
+    // The title comes first.
+    EXPECT_LT(z.areas[0].Rect.bottom, 220);
+    EXPECT_EQ(z.minFilter, 1);
+  }
+  EXPECT_EQ(V_GetMemoryBlockCount(), before);
+}
+
+TEST(AutoZone, ParagraphsSplitAtWideGaps) {
+  Page p(1275, 900);
+  p.Text(Prose(60, 5), 150, 100, 900, 300);
+  p.Text(Prose(60, 6), 150, 400, 900, 300);
+  Zoning z(&p.b, VK_AZ_TEXT);
+  ASSERT_EQ(z.status, VK_SUCCESS);
+  ASSERT_EQ(z.count, 2) << Describe(z);
+  EXPECT_LT(z.areas[0].Rect.bottom, 400);
+  EXPECT_GE(z.areas[1].Rect.top, 400);
+  EXPECT_GE(z.areas[0].TextData->LineCount, 2);
+}
+
+// A ruled table of 3 rows and 4 columns under a paragraph.
+struct TablePage {
+  Page p{1275, 1100};
+  static constexpr int kLeft = 150, kTop = 400, kCellW = 240, kCellH = 80;
+  explicit TablePage(bool spanFirstRow = false) {
+    p.Text(Prose(50, 7), 150, 100, 960, 200);
+    for (int r = 0; r <= 3; ++r) p.Line(kLeft, kTop + r * kCellH, kLeft + 4 * kCellW, kTop + r * kCellH);
+    for (int c = 0; c <= 4; ++c) {
+      // With a span, the line between the last two columns skips row 0.
+      const int top = spanFirstRow && c == 3 ? kTop + kCellH : kTop;
+      p.Line(kLeft + c * kCellW, top, kLeft + c * kCellW, kTop + 3 * kCellH);
+    }
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) {
+        if (spanFirstRow && r == 0 && c == 3) continue;
+        p.Text(Prose(2, r * 4 + c), kLeft + c * kCellW + 15, kTop + r * kCellH + 20, kCellW - 30, 50);
+      }
+  }
+};
+
+TEST(AutoZone, RuledTableGivesItsCells) {
+  TablePage t;
+  Zoning z(&t.p.b, kAll);
+  ASSERT_EQ(z.status, VK_SUCCESS);
+  const auto tables = z.Kind(VK_AREA_TABLE);
+  ASSERT_EQ(tables.size(), 1u) << Describe(z);
+  const VKZONEAREA& a = *tables[0];
+  const VK_RECT drawn{TablePage::kLeft, TablePage::kTop, TablePage::kLeft + 4 * TablePage::kCellW,
+                      TablePage::kTop + 3 * TablePage::kCellH};
+  EXPECT_TRUE(Inside(a.Rect, drawn, 4) && Inside(drawn, a.Rect, 4));
+  ASSERT_NE(a.Table, nullptr);
+  EXPECT_EQ(a.Table->Rows, 3);
+  EXPECT_EQ(a.Table->Columns, 4);
+  ASSERT_EQ(a.Table->CellCount, 12);
+  EXPECT_EQ(a.Table->Orientation, nullptr);
+  for (int i = 0; i < 12; ++i) {
+    const int r = i / 4, c = i % 4;
+    const VK_RECT cell{TablePage::kLeft + c * TablePage::kCellW, TablePage::kTop + r * TablePage::kCellH,
+                       TablePage::kLeft + (c + 1) * TablePage::kCellW, TablePage::kTop + (r + 1) * TablePage::kCellH};
+    const VK_RECT& got = a.Table->CellRects[i];
+    EXPECT_TRUE(Inside(got, cell) && Inside(cell, got, 4)) << "cell " << i;
+    EXPECT_EQ(a.Table->CellKinds[i], VK_CELL_TEXT);
+    EXPECT_EQ(a.Table->LineCounts[i], 1) << "cell " << i;
+    if (a.Table->LineCounts[i] > 0) EXPECT_TRUE(Inside(a.Table->LineRects[i][0], got));
+    EXPECT_TRUE(Inside(a.Table->ExtraRects[i], got));
+    EXPECT_GT(a.Table->ExtraRects[i].right, a.Table->ExtraRects[i].left);
+  }
+  // The paragraph above is text and is read first.
+  const auto text = z.Kind(VK_AREA_TEXT);
+  ASSERT_EQ(text.size(), 1u) << Describe(z);
+  EXPECT_LT(text[0]->OrderNumber, a.OrderNumber);
+  EXPECT_EQ(text[0]->Table, nullptr);
+  // Ruling lines: 4 across, 5 down; the output page has them erased but
+  // keeps the cell text.
+  EXPECT_EQ(z.lineCount, 9);
+  ASSERT_EQ(z.output.BitsPerPixel, 1);
+  EXPECT_EQ(z.output.Width, t.p.b.Width);
+  auto black = [&](const BITMAPHANDLE& b, int x, int y) { return (V_GetPixelColor(&b, y, x) & 0xFFFFFF) == 0; };
+  EXPECT_TRUE(black(t.p.b, TablePage::kLeft + 100, TablePage::kTop));
+  EXPECT_FALSE(black(z.output, TablePage::kLeft + 100, TablePage::kTop));
+  int kept = 0;
+  for (int y = a.Table->ExtraRects[0].top; y < a.Table->ExtraRects[0].bottom; ++y)
+    for (int x = a.Table->ExtraRects[0].left; x < a.Table->ExtraRects[0].right; ++x) kept += black(z.output, x, y);
+  EXPECT_GT(kept, 20);
+}
+
+TEST(AutoZone, SpanningCellIsOneCell) {
+  TablePage t(true);
+  Zoning z(&t.p.b, kAll);
+  const auto tables = z.Kind(VK_AREA_TABLE);
+  ASSERT_EQ(tables.size(), 1u) << Describe(z);
+  ASSERT_EQ(tables[0]->Table->CellCount, 11);
+  const VK_RECT& span = tables[0]->Table->CellRects[2];
+  EXPECT_NEAR(span.left, TablePage::kLeft + 2 * TablePage::kCellW, 4);
+  EXPECT_NEAR(span.right, TablePage::kLeft + 4 * TablePage::kCellW, 4);
+}
+
+TEST(AutoZone, FlagsChooseWhatIsReported) {
+  TablePage t;
+  t.p.Fill(700, 120, 300, 10);  // a thick bar is not a rule
+  {
+    // Without the table flag the cell text is read as text.
+    Zoning z(&t.p.b, VK_AZ_TEXT);
+    ASSERT_EQ(z.status, VK_SUCCESS);
+    EXPECT_TRUE(z.Kind(VK_AREA_TABLE).empty());
+    EXPECT_GE(z.Kind(VK_AREA_TEXT).size(), 2u) << Describe(z);
+  }
+  {
+    // Tables not plausible on this page.
+    Zoning z(&t.p.b, kAll | VK_AZ_NO_TABLES);
+    EXPECT_TRUE(z.Kind(VK_AREA_TABLE).empty());
+  }
+  {
+    Zoning z(&t.p.b, VK_AZ_TABLE);
+    EXPECT_EQ(z.Kind(VK_AREA_TABLE).size(), 1u);
+    EXPECT_TRUE(z.Kind(VK_AREA_TEXT).empty());
+  }
+  {
+    Zoning z(&t.p.b, kAll | VK_AZ_VERTICAL_ZONES);
+    const auto tables = z.Kind(VK_AREA_TABLE);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_NE(tables[0]->Table->Orientation, nullptr);
+    for (int i = 0; i < tables[0]->Table->CellCount; ++i) EXPECT_EQ(tables[0]->Table->Orientation[i], 1);
+  }
+}
+
+TEST(AutoZone, FramedBoxIsOneCellTableOnlyWhenAsked) {
+  Page p(1275, 700);
+  p.Box(150, 100, 900, 300);
+  p.Text(Prose(40, 9), 200, 150, 800, 200);
+  {
+    Zoning z(&p.b, kAll);
+    EXPECT_TRUE(z.Kind(VK_AREA_TABLE).empty()) << Describe(z);
+    const auto text = z.Kind(VK_AREA_TEXT);
+    ASSERT_EQ(text.size(), 1u) << Describe(z);
+    EXPECT_TRUE(Inside(text[0]->Rect, VK_RECT{150, 100, 1050, 400}));
+  }
+  {
+    Zoning z(&p.b, kAll | VK_AZ_ONE_CELL_TABLE);
+    const auto tables = z.Kind(VK_AREA_TABLE);
+    ASSERT_EQ(tables.size(), 1u) << Describe(z);
+    EXPECT_EQ(tables[0]->Table->CellCount, 1);
+    EXPECT_GE(tables[0]->Table->LineCounts[0], 2);
+  }
+}
+
+// A photograph stand-in: shaded discs over a dark gradient, and a dotted
+// screen beside it.
+void DrawPhoto(Page& p, int x, int y, int w, int h) {
+  for (int i = 0; i < 12; ++i) {
+    const uint32_t g = uint32_t(30 + i * 15);
+    p.Fill(x, y + i * h / 12.0, w, h / 12.0 + 1, g | g << 8 | g << 16);
+  }
+  p.e->DrawEllipse(nullptr, p.Brush(0xE0E0E0), x + w / 4.0, y + h / 4.0, w / 3.0, h / 3.0);
+}
+
+TEST(AutoZone, PhotoBecomesOneGraphicArea) {
+  Page p(1275, 1400);
+  p.Text(Prose(80, 10), 150, 100, 975, 300);
+  DrawPhoto(p, 300, 450, 600, 400);
+  // A dotted (halftone-like) picture: many small dots close together.
+  for (int yy = 0; yy < 200; yy += 4)
+    for (int xx = 0; xx < 300; xx += 4)
+      if ((xx * 7 + yy * 3) % 11 < 8) p.Fill(400 + xx, 950 + yy, 3, 3);
+  p.Text(Prose(40, 11), 150, 1200, 975, 150);
+  Zoning z(&p.b, kAll);
+  ASSERT_EQ(z.status, VK_SUCCESS);
+  const auto graphics = z.Kind(VK_AREA_GRAPHIC);
+  ASSERT_EQ(graphics.size(), 2u) << Describe(z);
+  const VK_RECT photo{300, 450, 900, 850}, dots{400, 950, 700, 1150};
+  // The light lower bands of the photo binarise to white; the dark upper
+  // half is all picture.
+  EXPECT_TRUE(Inside(graphics[0]->Rect, photo, 3)) << Describe(z);
+  EXPECT_TRUE(Inside(VK_RECT{300, 450, 900, 650}, graphics[0]->Rect, 3)) << Describe(z);
+  EXPECT_TRUE(Inside(graphics[1]->Rect, dots, 3) && Inside(dots, graphics[1]->Rect, 8)) << Describe(z);
+  for (const VKZONEAREA* t : z.Kind(VK_AREA_TEXT)) {
+    EXPECT_FALSE(Overlap(t->Rect, photo)) << Describe(z);
+    EXPECT_FALSE(Overlap(t->Rect, dots)) << Describe(z);
+  }
+  EXPECT_EQ(z.Kind(VK_AREA_TEXT).size(), 2u) << Describe(z);
+  // Reading order: text, picture, dots, text.
+  EXPECT_LT(graphics[0]->OrderNumber, graphics[1]->OrderNumber);
+  // Without the graphics flag the pictures are left out, not read as text.
+  Zoning t(&p.b, VK_AZ_TEXT);
+  EXPECT_TRUE(t.Kind(VK_AREA_GRAPHIC).empty());
+  for (const VKZONEAREA* a : t.Kind(VK_AREA_TEXT)) EXPECT_FALSE(Overlap(a->Rect, photo)) << Describe(t);
+}
+
+// Four boxes: empty, empty, crossed, filled; labels beside them.
+struct BoxPage {
+  Page p{1275, 600};
+  static constexpr int kSide = 24;
+  VK_RECT boxes[4];
+  BoxPage() {
+    for (int i = 0; i < 4; ++i) {
+      const int x = 150, y = 100 + i * 100;
+      p.Box(x, y, kSide, kSide, 2);
+      boxes[i] = VK_RECT{x - 1, y - 1, x + kSide + 1, y + kSide + 1};
+      p.Text(Prose(4, 20 + i), x + 50, y - 4, 600, 40);
+    }
+    p.Line(150 + 4, 300 + 4, 150 + kSide - 4, 300 + kSide - 4, 3);
+    p.Line(150 + kSide - 4, 300 + 4, 150 + 4, 300 + kSide - 4, 3);
+    p.Fill(150, 400, kSide, kSide);
+  }
+};
+
+TEST(AutoZone, CheckBoxesFoundEmptyOrMarked) {
+  BoxPage bp;
+  for (uint32_t extra : {0u, uint32_t(VK_AZ_LOW_CHECKBOX_SENSITIVITY)}) {
+    Zoning z(&bp.p.b, VK_AZ_TEXT | VK_AZ_CHECKBOX | extra);
+    ASSERT_EQ(z.status, VK_SUCCESS);
+    ASSERT_EQ(z.boxCount, 4) << Describe(z);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_TRUE(Inside(z.boxes[i], bp.boxes[i], 1) && Inside(bp.boxes[i], z.boxes[i], 3)) << i;
+    }
+    // The labels are text; no text area holds a box.
+    EXPECT_GE(z.Kind(VK_AREA_TEXT).size(), 1u);
+    for (const VKZONEAREA* t : z.Kind(VK_AREA_TEXT))
+      for (const VK_RECT& b : bp.boxes) EXPECT_FALSE(Overlap(t->Rect, b)) << Describe(z);
+  }
+  Zoning none(&bp.p.b, VK_AZ_TEXT);
+  EXPECT_EQ(none.boxCount, 0);
+  EXPECT_EQ(none.boxes, nullptr);
+}
+
+TEST(AutoZone, EmptyPageAndOtherDepths) {
+  Page blank(800, 600);
+  Zoning z(&blank.b, kAll | VK_AZ_CHECKBOX);
+  EXPECT_EQ(z.status, VK_SUCCESS);
+  EXPECT_EQ(z.count, 0);
+  EXPECT_EQ(z.areas, nullptr);
+  EXPECT_EQ(z.lineCount, 0);
+
+  // The same table page at 1 bit (white, black palette) and 8 bits.
+  TablePage t;
+  for (int bpp : {1, 8}) {
+    BITMAPHANDLE c{};
+    uint32_t flags = bpp == 1 ? VK_CRF_USERPALETTE : 0;
+    const VK_RGBQUAD bw[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    ASSERT_EQ(V_ColorResBitmap(&t.p.b, &c, VK_BITMAPHANDLE_SIZE, bpp, flags, bpp == 1 ? bw : nullptr, nullptr, 0),
+              VK_SUCCESS);
+    c.XResolution = c.YResolution = 150;
+    {
+      Zoning zz(&c, kAll);
+      ASSERT_EQ(zz.status, VK_SUCCESS);
+      const auto tables = zz.Kind(VK_AREA_TABLE);
+      ASSERT_EQ(tables.size(), 1u) << bpp << "\n" << Describe(zz);
+      EXPECT_EQ(tables[0]->Table->CellCount, 12);
+    }
+    V_FreeBitmap(&c);
+  }
+}
+
+TEST(AutoZone, HeavyStrokesForbidTheMinimumFilter) {
+  Page p(1275, 500, 150, 8);
+  p.Text(Prose(40, 30), 150, 100, 975, 300);
+  {
+    Zoning z(&p.b, VK_AZ_TEXT);
+    EXPECT_EQ(z.minFilter, 1);
+  }
+  ASSERT_EQ(V_MinFilterBitmap(&p.b, 4), VK_SUCCESS);
+  Zoning z(&p.b, VK_AZ_TEXT);
+  EXPECT_EQ(z.minFilter, 0);
+}
+
+TEST(AutoZone, ArgumentsAndFailuresLeaveNothingBehind) {
+  Page p(600, 400);
+  p.Text(Prose(20, 40), 50, 50, 500, 300);
+  pVKZONEAREA areas = reinterpret_cast<pVKZONEAREA>(1);
+  int32_t count = 5;
+  EXPECT_EQ(V_IntAutoZoneBitmap(&p.b, kAll, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            VK_ERR_INVALID_PARAMETER);
+  VK_RECT* boxes = nullptr;
+  EXPECT_EQ(V_IntAutoZoneBitmap(&p.b, kAll, &areas, &count, &boxes, nullptr, nullptr, nullptr, nullptr, nullptr),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(areas, nullptr);
+  EXPECT_EQ(count, 0);
+  // Output bitmap and input may not be one handle.
+  EXPECT_EQ(V_IntAutoZoneBitmap(&p.b, kAll, &areas, &count, nullptr, nullptr, &p.b, nullptr, nullptr, nullptr),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_FreeZoneData(nullptr, -1), VK_ERR_INVALID_PARAMETER);
+
+  // Out of kernel memory while handing out the result: -1, outputs clear,
+  // no block left.
+  const int64_t blocks = V_GetMemoryBlockCount();
+  V_SetMemoryLimit(V_GetMemoryInUse() + 64);
+  BITMAPHANDLE out{};
+  out.Width = 7;
+  const int status =
+      V_IntAutoZoneBitmap(&p.b, kAll, &areas, &count, nullptr, nullptr, &out, nullptr, nullptr, nullptr);
+  V_SetMemoryLimit(0);
+  EXPECT_EQ(status, VK_ERR_NO_MEMORY);
+  EXPECT_EQ(areas, nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(out.Data, nullptr);
+  EXPECT_EQ(out.Width, 0);
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+}
+
+}  // namespace

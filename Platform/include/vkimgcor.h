@@ -1,0 +1,216 @@
+/* libvkimgcor: page analysis on kernel bitmaps (vkbitmap_handle.h).
+ *
+ * Minimum filter, automatic zoning (text, graphic and table areas, check
+ * boxes), inverted-page test, OMR fill test, and the special-line and
+ * ID-card detectors.
+ *
+ * Coordinates are bitmap (storage) coordinates, as in the kernel: row 0 is
+ * the first stored row, so they are page coordinates for view 1 (TopLeft),
+ * the view OCR pages hand over. Rectangles are {left, top, right, bottom}
+ * with right and bottom exclusive.
+ *
+ * Depths: V_MinFilterBitmap takes 1 and 8 bits; the analyses take 1, 2, 4,
+ * 8 (through the palette), 24 and 32 bits; others give
+ * VK_ERR_UNSUPPORTED_DEPTH. Every call answers 1 (or the documented value)
+ * or a negative status from vkstatus.h; a failing call leaves its outputs
+ * cleared and the bitmap unchanged.
+ *
+ * Blocks handed out (check-box and ruling-line arrays, text data taken
+ * over from an area) are kernel blocks: any kernel free releases them
+ * (V_GlobalFree). Area lists go back through V_FreeZoneData. */
+#ifndef VKIMGCOR_H
+#define VKIMGCOR_H
+
+#include <stdint.h>
+#include "vkexport.h"
+#include "vkstatus.h"
+#include "vkbitmap_handle.h"
+#include "vkmatrix.h"
+
+/* ---- Minimum filter --------------------------------------------------- */
+
+/* In place: every pixel takes the darkest value of the size x size window
+ * around it (offsets -(size-1)/2 .. size/2), so black strokes thicken.
+ * 1-bit bitmaps: the darker palette entry is "black" (index 0 when there is
+ * no palette); 8-bit: darkness by the palette's luminance. size 1 leaves the
+ * bitmap as it is; size below 1 or above 255 is VK_ERR_INVALID_PARAMETER.
+ * The bitmap's region is not consulted: the whole bitmap is filtered. */
+VK_API(int) V_MinFilterBitmap(pBITMAPHANDLE bitmap, int32_t size);
+
+/* ---- Automatic zoning ------------------------------------------------- */
+
+/* Flags of V_IntAutoZoneBitmap. */
+#define VK_AZ_TEXT                 0x00000001u /* report text areas */
+#define VK_AZ_GRAPHICS             0x00000002u /* report graphic areas */
+#define VK_AZ_TABLE                0x00000004u /* report ruled tables with their cells */
+#define VK_AZ_ALLOW_OVERLAP        0x00000010u /* areas may overlap (ours never do) */
+#define VK_AZ_NOT_OCR              0x00000080u /* recognition is not OCR (hand print) */
+#define VK_AZ_NOT_ACCURATE         0x00000100u /* quick zoning allowed */
+#define VK_AZ_CJK                  0x00000200u /* East Asian page */
+#define VK_AZ_ONE_CELL_TABLE       0x00001000u /* a framed box counts as a one-cell table */
+#define VK_AZ_ADVANCED_TABLE       0x00002000u /* advanced table detection asked for */
+#define VK_AZ_TEXT_EXTRACTOR       0x00008000u /* a text extractor runs afterwards */
+#define VK_AZ_CHECKBOX             0x00010000u /* report check boxes */
+#define VK_AZ_VERTICAL_ZONES       0x00100000u /* fill the cells' orientation flags */
+#define VK_AZ_LOW_CHECKBOX_SENSITIVITY 0x00200000u /* only clean square boxes */
+#define VK_AZ_FAVOR_GRAPHICS       0x00400000u /* doubtful dense regions become graphics */
+#define VK_AZ_NO_TABLES            0x40000000u /* tables are not plausible on this page */
+#define VK_AZ_SINGLE_THREADED      0x80000000u /* start no worker threads */
+
+/* Area kinds. */
+#define VK_AREA_GRAPHIC 1
+#define VK_AREA_TABLE   2
+#define VK_AREA_TEXT    3
+
+/* Cell kinds. */
+#define VK_CELL_TEXT    0
+#define VK_CELL_GRAPHIC 1
+
+/* Text data of a text area: its lines, top to bottom. One kernel block
+ * (record and rectangles together), so whoever takes it over frees it with
+ * one kernel free. */
+#pragma pack(push, 8)
+typedef struct VKZONETEXT {
+  uint32_t uStructSize; /* sizeof(VKZONETEXT) */
+  int32_t LineCount;
+  VK_RECT* Lines;       /* LineCount rectangles, inside the same block */
+} VKZONETEXT, *pVKZONETEXT;
+
+/* Table data: cells in reading order (row by row, left to right); a cell
+ * spanning grid rows or columns is one cell. Per-cell arrays have CellCount
+ * entries. */
+typedef struct VKZONETABLE {
+  uint32_t uStructSize;   /* sizeof(VKZONETABLE) */
+  int32_t Rows;           /* grid rows and columns before spans are merged */
+  int32_t Columns;
+  int32_t CellCount;
+  VK_RECT* CellRects;     /* inside the ruling lines */
+  int32_t* CellKinds;     /* VK_CELL_* */
+  int32_t* LineCounts;    /* text lines found in each cell */
+  VK_RECT** LineRects;    /* LineCounts[i] rectangles per cell (null when 0) */
+  VK_RECT* ExtraRects;    /* each cell's ink bound; all zero when the cell is empty */
+  int32_t* Orientation;   /* with VK_AZ_VERTICAL_ZONES: 1 horizontal text, 0 vertical; else null */
+} VKZONETABLE, *pVKZONETABLE;
+
+/* One area of the zoning result. */
+typedef struct VKZONEAREA {
+  uint32_t uStructSize;   /* sizeof(VKZONEAREA) */
+  int32_t OrderNumber;    /* reading order, 0 .. count-1, each number once */
+  int32_t Kind;           /* VK_AREA_* */
+  VK_RECT Rect;
+  pVKZONETABLE Table;     /* tables only; freed by V_FreeZoneData */
+  pVKZONETEXT TextData;   /* text areas only; set to null after taking it over */
+} VKZONEAREA, *pVKZONEAREA;
+#pragma pack(pop)
+
+/* Finds the areas of a page.
+ *   areas, areaCount: the area list (V_FreeZoneData), in reading order;
+ *   checkBoxes, checkBoxCount: with VK_AZ_CHECKBOX, the square boxes found
+ *     (empty or marked), a kernel block;
+ *   outputBitmap: may be null; otherwise an uninitialised handle that
+ *     receives a 1-bit copy of the page (index 0 black, 1 white) with the
+ *     ruling lines of the tables found erased (free with V_FreeBitmap);
+ *   rulingLines, rulingLineCount: may be null; otherwise every horizontal
+ *     and vertical ruling line found, a kernel block;
+ *   minFilterAllowed: may be null; otherwise 1 when a minimum filter may
+ *     be applied to the page before recognition, 0 when its strokes are
+ *     already so heavy that one would merge characters.
+ * The bitmap is only read. Outputs are cleared first and stay cleared on
+ * failure. Text areas, graphics and tables follow the flags; a page
+ * without ink answers 1 with no areas. */
+VK_API(int) V_IntAutoZoneBitmap(const BITMAPHANDLE* bitmap, uint32_t flags, pVKZONEAREA* areas,
+                                int32_t* areaCount, VK_RECT** checkBoxes, int32_t* checkBoxCount,
+                                pBITMAPHANDLE outputBitmap, VK_RECT** rulingLines, int32_t* rulingLineCount,
+                                int32_t* minFilterAllowed);
+
+/* Frees an area list with its table and text data; null is fine. */
+VK_API(int) V_FreeZoneData(pVKZONEAREA areas, int32_t count);
+
+/* ---- Page tests -------------------------------------------------------- */
+
+/* 1 when the page is white on black (more than half of the pixels
+ * inside the bitmap's region, or the whole bitmap without one, are dark),
+ * 0 when not, or a negative status. */
+VK_API(int) V_InvertedPageBitmap(const BITMAPHANDLE* bitmap);
+
+/* One OMR field (28 bytes). */
+#pragma pack(push, 4)
+typedef struct VKOMRFIELD {
+  uint32_t uStructSize; /* 28 */
+  VK_RECT Rect;         /* the mark's rectangle, clipped to the bitmap */
+  int32_t Filled;       /* out: 1 marked, 0 empty */
+  int32_t Confidence;   /* out: 0 .. 100 */
+} VKOMRFIELD, *pVKOMRFIELD;
+#pragma pack(pop)
+VK_LAYOUT_ASSERT(sizeof(VKOMRFIELD) == 28, "OMR field is 28 bytes");
+
+/* Flags of V_OMR: frame detection and sensitivity. */
+#define VK_OMR_FRAME_RECT   0x01u /* the mark has a rectangular frame (also found without a flag) */
+#define VK_OMR_FRAME_OVAL   0x02u /* the mark is an oval bubble: only its inscribed ellipse counts */
+#define VK_OMR_SENS_LOW     0x10u /* a mark must fill much of the box */
+#define VK_OMR_SENS_MEDIUM  0x20u
+#define VK_OMR_SENS_HIGH    0x40u /* a light tick counts */
+
+/* Decides for each field whether its box is marked, from the share of dark
+ * pixels inside it (a frame along the rectangle's edges is left out).
+ * Every field is checked before any is written: a wrong size, an empty
+ * rectangle or one wholly outside the bitmap gives VK_ERR_INVALID_PARAMETER
+ * and no field changes. */
+VK_API(int) V_OMR(const BITMAPHANDLE* bitmap, pVKOMRFIELD fields, int32_t count, uint32_t flags);
+
+/* ---- Special lines and ID cards ----------------------------------------
+ * These need the magnetic-ink, CMC-7 and OCR-A fonts and the ID-card
+ * models, which this library does not have: they check their arguments
+ * and answer 1 with nothing found (empty rectangles, no lines, no areas),
+ * never a made-up hit. */
+
+/* The 56-byte MICR detection record (offsets pinned below). */
+#pragma pack(push, 4)
+typedef struct VKMICRDETECTION {
+  uint32_t uStructSize;  /*  0: 56 */
+  uint32_t uReserved0;   /*  4: 0 */
+  uint32_t uReserved1;   /*  8: 0 */
+  int32_t Width;         /* 12: the bitmap's width */
+  int32_t Height;        /* 16: the bitmap's height */
+  VK_RECT MicrRect;      /* 20: out: the MICR line, all zero when none */
+  VK_RECT* OcrARects;    /* 36: out: OCR-A lines (kernel block), null when none */
+  int32_t OcrACount;     /* 44: out */
+  uint32_t uReserved2[2];/* 48: 0 */
+} VKMICRDETECTION, *pVKMICRDETECTION;
+#pragma pack(pop)
+VK_LAYOUT_ASSERT(sizeof(VKMICRDETECTION) == 56, "MICR record is 56 bytes");
+VK_LAYOUT_ASSERT(offsetof(VKMICRDETECTION, Width) == 12, "MICR Width");
+VK_LAYOUT_ASSERT(offsetof(VKMICRDETECTION, MicrRect) == 20, "MICR rectangle");
+VK_LAYOUT_ASSERT(offsetof(VKMICRDETECTION, OcrARects) == 36, "OCR-A rectangles");
+VK_LAYOUT_ASSERT(offsetof(VKMICRDETECTION, OcrACount) == 44, "OCR-A count");
+
+/* Finds the MICR line and OCR-A lines. The record's size must be 56 and its
+ * width and height those of the bitmap (else VK_ERR_INVALID_PARAMETER). */
+VK_API(int) V_MICRDetectionEXT(const BITMAPHANDLE* bitmap, pVKMICRDETECTION detection);
+
+/* Finds the CMC-7 line; an all-zero rectangle means none. */
+VK_API(int) V_CMC7Detection(const BITMAPHANDLE* bitmap, VK_RECT* rect);
+
+/* ID-card zoning result. */
+#pragma pack(push, 8)
+typedef struct VKIDCARDAREA {
+  VK_RECT Rect;
+  int32_t BlobCount;     /* pairs in Blobs */
+  int32_t* Blobs;        /* x, y pairs, or null */
+} VKIDCARDAREA, *pVKIDCARDAREA;
+
+typedef struct VKIDCARDRESULT {
+  uint32_t uStructSize;  /* sizeof(VKIDCARDRESULT), set by the caller */
+  int32_t AreaCount;     /* out */
+  pVKIDCARDAREA Areas;   /* out: released by V_IDCard_Blobs_Results_FreeMemory */
+} VKIDCARDRESULT, *pVKIDCARDRESULT;
+#pragma pack(pop)
+
+/* Finds the text areas of an identity card; minBlob and maxBlob are the
+ * smallest and largest character sizes in pixels (0 < minBlob <= maxBlob). */
+VK_API(int) V_IDCardZoningExt(const BITMAPHANDLE* bitmap, int32_t minBlob, int32_t maxBlob,
+                              pVKIDCARDRESULT result);
+/* Releases what V_IDCardZoningExt put into the result and zeroes it. */
+VK_API(int) V_IDCard_Blobs_Results_FreeMemory(pVKIDCARDRESULT result);
+
+#endif
