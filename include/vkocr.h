@@ -20,6 +20,8 @@ class OcrLanguageManager;
 class OcrZoneManager;
 class OcrSpellCheckManager;
 class OcrPage;
+class OcrDocumentManager;
+class OcrDocument;
 }  // namespace vkocr
 typedef vkocr::OcrEngine* VKOCRENGINE;
 typedef vkocr::OcrSettingManager* VKOCRSETTINGMANAGER;
@@ -27,6 +29,8 @@ typedef vkocr::OcrLanguageManager* VKOCRLANGUAGEMANAGER;
 typedef vkocr::OcrZoneManager* VKOCRZONEMANAGER;
 typedef vkocr::OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
 typedef vkocr::OcrPage* VKOCRPAGE;
+typedef vkocr::OcrDocumentManager* VKOCRDOCUMENTMANAGER;
+typedef vkocr::OcrDocument* VKOCRDOCUMENT;
 #else
 typedef struct OcrEngine* VKOCRENGINE;
 typedef struct OcrSettingManager* VKOCRSETTINGMANAGER;
@@ -34,6 +38,8 @@ typedef struct OcrLanguageManager* VKOCRLANGUAGEMANAGER;
 typedef struct OcrZoneManager* VKOCRZONEMANAGER;
 typedef struct OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
 typedef struct OcrPage* VKOCRPAGE;
+typedef struct OcrDocumentManager* VKOCRDOCUMENTMANAGER;
+typedef struct OcrDocument* VKOCRDOCUMENT;
 #endif
 
 #define OCR_SETTING_COUNT 66
@@ -414,5 +420,76 @@ VK_API(int32_t) V_OcrPage_LoadZonesFileA(VKOCRPAGE page, const char* fileName, u
 /* Recognised text as XML; flags 0x1 character elements, 0x2 their font details. */
 VK_API(int32_t) V_OcrPage_SaveXmlA(VKOCRPAGE page, const char* fileName, uint32_t pageNumber,
                                    const OcrXmlWriteOptions* options, uint32_t flags);
+
+/* ---- Documents, recognition and saving ------------------------------ */
+
+VK_API(int32_t) V_OcrEngine_GetDocumentManager(VKOCRENGINE engine, VKOCRDOCUMENTMANAGER* manager);
+VK_API(int32_t) V_OcrEngine_GetDefaultLanguage(VKOCRENGINE engine, int32_t* language);
+
+/* Creation flags: 1 pages in memory; 2 the file is temporary (deleted with
+ * the document); 4 open an existing document file. */
+VK_API(int32_t) V_OcrDocumentManager_CreateDocumentA(VKOCRDOCUMENTMANAGER manager, VKOCRDOCUMENT* document,
+                                                     int32_t flags, const char* fileName);
+/* Slots 0-13 of the language's font set (language 0: the engine's default
+ * one); the name is cut to nothing and -290 answered when size is too small. */
+VK_API(int32_t) V_OcrDocumentManager_GetFontNameA(VKOCRDOCUMENTMANAGER manager, int32_t language, int32_t slot,
+                                                  char* buffer, uint32_t size);
+VK_API(int32_t) V_OcrDocumentManager_SetFontNameA(VKOCRDOCUMENTMANAGER manager, int32_t language, int32_t slot,
+                                                  const char* name);
+/* Options records of the document writer (vkdocwrt.h) by format. The record
+ * got is the caller's own: free its strings with V_DocWriterFreeOptions. */
+VK_API(int32_t) V_OcrDocumentManager_GetFormatOptions(VKOCRDOCUMENTMANAGER manager, int32_t format, void* options);
+VK_API(int32_t) V_OcrDocumentManager_SetFormatOptions(VKOCRDOCUMENTMANAGER manager, int32_t format,
+                                                      const void* options);
+/* The second (file-based) document takes over the pages of the first. */
+VK_API(int32_t) V_OcrDocumentManager_AppendDocuments(VKOCRDOCUMENT first, VKOCRDOCUMENT second);
+VK_API(int32_t) V_OcrDocumentManager_AppendDocumentFilesA(const char* first, const char* second);
+
+VK_API(int32_t) V_OcrDocument_Destroy(VKOCRDOCUMENT document);
+VK_API(int32_t) V_OcrDocument_IsInMemory(VKOCRDOCUMENT document, int32_t* inMemory);
+VK_API(int32_t) V_OcrDocument_GetFileNameA(VKOCRDOCUMENT document, char* buffer, uint32_t size);
+VK_API(int32_t) V_OcrDocument_GetPageCount(VKOCRDOCUMENT document, uint32_t* count);
+/* An in-memory document takes the page over (it destroys it); a file-based
+ * one writes it and leaves the page the caller's. */
+VK_API(int32_t) V_OcrDocument_AddPage(VKOCRDOCUMENT document, VKOCRPAGE page);
+VK_API(int32_t) V_OcrDocument_InsertPage(VKOCRDOCUMENT document, int32_t index, VKOCRPAGE page);
+VK_API(int32_t) V_OcrDocument_IndexOfPage(VKOCRDOCUMENT document, VKOCRPAGE page, int32_t* index);
+VK_API(int32_t) V_OcrDocument_GetPageAt(VKOCRDOCUMENT document, int32_t index, VKOCRPAGE* page);
+VK_API(int32_t) V_OcrDocument_RemovePage(VKOCRDOCUMENT document, VKOCRPAGE page);
+VK_API(int32_t) V_OcrDocument_RemovePageAt(VKOCRDOCUMENT document, int32_t index);
+VK_API(int32_t) V_OcrDocument_ClearPages(VKOCRDOCUMENT document);
+VK_API(int32_t) V_OcrDocument_MovePage(VKOCRDOCUMENT document, VKOCRPAGE page, int32_t index);
+VK_API(void*) V_OcrDocument_GetManagedObject(VKOCRDOCUMENT document);
+VK_API(void) V_OcrDocument_SetManagedObject(VKOCRDOCUMENT document, void* object);
+/* Formats of the document writer: 0 OCR document file, 1 PDF, 3 RTF, 4 HTML,
+ * 5 TXT, 8 DOCX, 9 XLS, 10 EPUB, 11 MOBI, 12 SVG, 13 ALTO XML, 4096 JSON. */
+VK_API(int32_t) V_OcrDocument_SaveA(VKOCRDOCUMENT document, const char* fileName, int32_t format,
+                                    OcrProgressCallback callback, void* user);
+VK_API(int32_t) V_OcrDocument_InternalSaveA(VKOCRDOCUMENT document, const char* fileName, int32_t format,
+                                            const void* options, OcrProgressCallback callback, void* user);
+
+typedef struct OcrRecognizeStatistics {
+  uint32_t uStructSize; /* 16 */
+  int32_t RecognizedCharacters;
+  int32_t RecognizedWords;
+  int32_t RejectedCharacters;
+} OcrRecognizeStatistics;
+
+/* Recognises every zone of the page; -16 while no recognition pipeline is
+ * installed, and for a page without zones until automatic zoning runs here. */
+VK_API(int32_t) V_OcrPage_Recognize(VKOCRPAGE page, OcrProgressCallback callback, void* user);
+VK_API(int32_t) V_OcrPage_Unrecognize(VKOCRPAGE page);
+VK_API(int32_t) V_OcrPage_IsRecognized(VKOCRPAGE page, int32_t* recognized);
+VK_API(int32_t) V_OcrPage_GetRecognizeStatistics(VKOCRPAGE page, OcrRecognizeStatistics* statistics);
+/* A copy, one list per zone; freed with V_OcrPage_FreePageCharacters. */
+VK_API(int32_t) V_OcrPage_GetRecognizedCharacters(VKOCRPAGE page, OcrPageCharactersRecord* characters);
+/* One list per zone of the page; the page keeps a copy. */
+VK_API(int32_t) V_OcrPage_SetRecognizedCharacters(VKOCRPAGE page, const OcrPageCharactersRecord* characters);
+VK_API(int32_t) V_OcrPage_FreePageCharacters(OcrPageCharactersRecord* characters);
+/* Type 0: the page bitmap's handle (pixels shared); 1: a copy of the
+ * processing bitmap (the caller frees it). */
+VK_API(int32_t) V_OcrPage_GetBitmap(VKOCRPAGE page, int32_t type, BITMAPHANDLE* bitmap, uint32_t size);
+VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page);
+VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object);
 
 #endif

@@ -9,6 +9,7 @@
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
 #include "vkbitmap.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace vkocr {
@@ -16,6 +17,7 @@ namespace vkocr {
 OcrPage::OcrPage(OcrEngine* engine) : engine_(engine) {}
 
 OcrPage::~OcrPage() {
+  SetManagedObject(nullptr);
   ClearResults();
   DeleteTracked(__LINE__, __FILE__, zones_);
   DeleteTracked(__LINE__, __FILE__, image_);
@@ -113,6 +115,25 @@ int32_t OcrPage::GetCharacters(OcrPageCharactersRecord* record) const {
 void OcrPage::ClearResults() {
   OcrPage_FreePageCharacters(&characters_);
   recognized_ = 0;
+  statistics_ = Statistics();
+}
+
+void OcrPage::AdoptCharacters(OcrPageCharactersRecord* record) {
+  OcrPage_FreePageCharacters(&characters_);
+  characters_ = *record;
+  record->Zones = nullptr;
+  record->Count = 0;
+  recognized_ = 1;
+}
+
+// The handle is a kernel global block holding the object; a new object
+// replaces (and frees) the block of the old one.
+void OcrPage::SetManagedObject(void* object) {
+  if (managed_) V_GlobalFree(managed_);
+  managed_ = nullptr;
+  if (!object) return;
+  managed_ = V_GlobalAllocInit(sizeof(void*), __LINE__, __FILE__);
+  if (managed_) *static_cast<void**>(managed_) = object;
 }
 
 int32_t OcrPage::ReplaceZones(OcrZoneEntry* entries, uint32_t count) {

@@ -5,12 +5,14 @@
 #define VKOCR_OCRPAGE_H
 
 #include <cstdint>
+#include <vector>
 
 #include "vkocr.h"
 
 namespace vkocr {
 
 class OcrEngine;
+class OcrDocument;
 class OcrZoneCollection;
 struct OcrZoneEntry;
 namespace Internal {
@@ -30,6 +32,8 @@ class OcrPage {
   int32_t Create(const BITMAPHANDLE* bitmap, int32_t sharingMode);
 
   OcrEngine* Engine() const { return engine_; }
+  OcrDocument* Document() const { return document_; }
+  void SetDocument(OcrDocument* document) { document_ = document; }
   Internal::PageImage* Image() const { return image_; }
   OcrZoneCollection* Zones() const { return zones_; }
   int32_t CheckEngine() const;
@@ -48,6 +52,22 @@ class OcrPage {
   int32_t GetCharacters(OcrPageCharactersRecord* record) const;
   int32_t IsRecognized() const { return recognized_; }
   void ClearResults();
+  // Takes over the arrays of the record (kernel allocations) as the results.
+  void AdoptCharacters(OcrPageCharactersRecord* record);
+
+  // Counts of the last recognition: size word, characters, words, rejected.
+  struct Statistics {
+    uint32_t uStructSize = 16;
+    int32_t RecognizedCharacters = 0, RecognizedWords = 0, RejectedCharacters = 0;
+  };
+  Statistics& RecognizeStatistics() { return statistics_; }
+  OcrRect& ZonesBoundingBox() { return zonesBox_; }
+  uint32_t PageColor() const { return pageColor_; }
+  void SetPageColor(uint32_t color) { pageColor_ = color; }
+  // Rectangles recognition leaves out, in page coordinates.
+  std::vector<OcrRect>& BlackList() { return blackList_; }
+  void* ManagedObject() const { return managed_ ? *static_cast<void**>(managed_) : nullptr; }
+  void SetManagedObject(void* object);
 
   // Drops the zones and results and adds the entries one by one; after the
   // first refusal the rest are released. Takes over every entry.
@@ -55,6 +75,12 @@ class OcrPage {
 
  private:
   OcrEngine* engine_;
+  OcrDocument* document_ = nullptr;
+  Statistics statistics_;
+  OcrRect zonesBox_ = {0, 0, 0, 0};
+  uint32_t pageColor_ = 0x00FFFFFF;
+  std::vector<OcrRect> blackList_;
+  void* managed_ = nullptr;
   Internal::PageImage* image_ = nullptr;
   OcrZoneCollection* zones_ = nullptr;
   OcrBitmapChangedCallback changed_ = nullptr;

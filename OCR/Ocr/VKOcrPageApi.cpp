@@ -42,7 +42,8 @@ VK_API(int32_t) V_OcrPage_FromBitmap(VKOCRENGINE engine, VKOCRPAGE* page, const 
 }
 
 VK_API(int32_t) V_OcrPage_Destroy(VKOCRPAGE page) {
-  if (!page) return VK_ERR_INVALID_PARAMETER;
+  // A page of a document belongs to the document.
+  if (!page || page->Document()) return VK_ERR_INVALID_PARAMETER;
   OCR_PAGE_GUARD({
     DeleteTracked(__LINE__, __FILE__, page);
     return 1;

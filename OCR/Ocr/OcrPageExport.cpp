@@ -1,0 +1,128 @@
+#include "OcrPageExport.h"
+
+#include <cstring>
+
+#include "OcrDocumentManager.h"
+#include "OcrEngine.h"
+#include "OcrPage.h"
+#include "OcrSettingManager.h"
+#include "OcrZone.h"
+#include "OcrZoneCollection.h"
+#include "PageImage.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+DocPageExportData::~DocPageExportData() { OcrPage_FreePageCharacters(&characters); }
+
+int32_t OcrPage_FontIndex(int32_t base, uint32_t fontStyles) {
+  return base + 3 - static_cast<int32_t>((fontStyles >> 4) & 3);
+}
+
+namespace {
+
+bool IsLineZone(int32_t type) {
+  return type == OcrZoneType_Micr || type == OcrZoneType_Cmc7 || type == OcrZoneType_OcrA;
+}
+
+}  // namespace
+
+int32_t OcrPage_ExportForDocument(OcrPage* page, DocPageExportData* data, bool wantBitmap) {
+  if (!page || !data) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  OcrEngine* engine = page->Engine();
+  DocPageExport& out = data->page;
+  const BITMAPHANDLE* bitmap = page->Image()->PageBitmap();
+
+  int32_t xResolution = bitmap->XResolution, yResolution = bitmap->YResolution;
+  if (xResolution <= 299 && yResolution <= 299 && page->Image()->MobilePrepared()) xResolution = yResolution = 300;
+  out.width = bitmap->Width;
+  out.height = bitmap->Height;
+  out.xResolution = xResolution;
+  out.yResolution = yResolution;
+  out.recognized = page->IsRecognized();
+  out.pageColor = page->PageColor();
+  const OcrRect& box = page->ZonesBoundingBox();
+  if (box.right != 0 && box.bottom != 0) {
+    out.textArea[0] = box.left;
+    out.textArea[1] = box.top;
+    out.textArea[2] = out.width - box.right;
+    out.textArea[3] = out.height - box.bottom;
+  }
+
+  // Zones: every zone of the page is written (there is no area restriction),
+  // so the entry count is always the number of entries that follow.
+  OcrZoneCollection* zones = page->Zones();
+  const size_t zoneCount = zones->Size();
+  data->zones.resize(zoneCount);
+  data->cells.resize(zoneCount);
+  for (size_t i = 0; i < zoneCount; ++i) {
+    OcrZoneEntry* entry = zones->Entry(static_cast<int32_t>(i));
+    data->zones[i] = entry->zone;
+    if (entry->zone.ZoneType == OcrZoneType_Table && entry->cellCount && entry->cells) {
+      data->cells[i].assign(entry->cells, entry->cells + entry->cellCount);
+      if (entry->lineRects && entry->lineRectCount > 0)
+        for (uint32_t c = 0; c < entry->cellCount && c < static_cast<uint32_t>(entry->lineRectCount); ++c)
+          data->cells[i][c].Bounds = entry->lineRects[c];
+    }
+  }
+  out.zones.resize(zoneCount);
+  for (size_t i = 0; i < zoneCount; ++i) {
+    out.zones[i].zone = &data->zones[i];
+    out.zones[i].cellCount = static_cast<uint32_t>(data->cells[i].size());
+    out.zones[i].cells = data->cells[i].empty() ? nullptr : data->cells[i].data();
+  }
+
+  // Font sets: one per language met in zone order, the primary one for 0.
+  const int32_t primary = engine->GetPrimaryLanguage();
+  std::vector<int32_t> setLanguages;
+  std::vector<int32_t> setBases;
+  OcrDocumentManager* documents = engine->GetDocumentManager();
+  auto setOf = [&](int32_t language) -> int32_t {
+    const int32_t group = OcrDocumentManager_SetIndex(language);
+    for (size_t s = 0; s < setLanguages.size(); ++s)
+      if (setLanguages[s] == group) return setBases[s];
+    return -1;
+  };
+  auto addSet = [&](int32_t language) {
+    if (setOf(language) >= 0) return;
+    setLanguages.push_back(OcrDocumentManager_SetIndex(language));
+    setBases.push_back(static_cast<int32_t>(out.fontNames.size()));
+    const char* const* names = documents->FontSet(language);
+    for (int32_t slot = 0; slot < kFontSlotCount; ++slot) out.fontNames.push_back(names[slot] ? names[slot] : "");
+  };
+  for (size_t i = 0; i < zoneCount; ++i) addSet(data->zones[i].Language ? data->zones[i].Language : primary);
+  if (zoneCount == 0) addSet(primary);
+
+  // Characters: one list per zone.
+  status = page->GetCharacters(&data->characters);
+  if (status != 1) return status;
+  if (data->characters.Count) {
+    out.hasLists = true;
+    out.lists.resize(data->characters.Count);
+    for (uint32_t z = 0; z < data->characters.Count; ++z) {
+      const OcrZoneCharactersRecord& list = data->characters.Zones[z];
+      DocPageCharacters& target = out.lists[z];
+      target.count = list.Count;
+      target.characters = list.Characters;
+      target.fontIndexes.resize(list.Count);
+      const bool lineZone = z < zoneCount && IsLineZone(data->zones[z].ZoneType);
+      for (uint32_t c = 0; c < list.Count; ++c) {
+        const OcrCharacterRecord& character = list.Characters[c];
+        int32_t base = setOf(character.Language ? character.Language : primary);
+        if (base < 0) base = setOf(primary);
+        if (base < 0) base = 0;
+        target.fontIndexes[c] = lineZone ? base + 5 : OcrPage_FontIndex(base, character.FontStyles);
+      }
+    }
+  }
+
+  if (wantBitmap && (bitmap->Flags & 1)) {
+    data->bitmap = *bitmap;
+    out.bitmap = &data->bitmap;
+  }
+  return 1;
+}
+
+}  // namespace vkocr
