@@ -486,6 +486,13 @@ VK_API(int32_t) V_OcrPage_GetRecognizedCharacters(VKOCRPAGE page, OcrPageCharact
 /* One list per zone of the page; the page keeps a copy. */
 VK_API(int32_t) V_OcrPage_SetRecognizedCharacters(VKOCRPAGE page, const OcrPageCharactersRecord* characters);
 VK_API(int32_t) V_OcrPage_FreePageCharacters(OcrPageCharactersRecord* characters);
+/* The words of one zone of a characters record; freed with V_OcrPage_FreeWords. */
+VK_API(int32_t) V_OcrPage_GetZoneWords(const OcrPageCharactersRecord* characters, int32_t zone,
+                                       OcrZoneWordsRecord* words);
+VK_API(int32_t) V_OcrPage_FreeWords(OcrZoneWordsRecord* words);
+/* Appends the text of a zone (-1: the whole page) to *text, *length wide
+ * characters long (null and 0 start a new text); freed with V_OcrMemory_Free. */
+VK_API(int32_t) V_OcrPage_GetText(VKOCRPAGE page, int32_t zone, wchar_t** text, int32_t* length);
 /* Type 0: the page bitmap's handle (pixels shared); 1: a copy of the
  * processing bitmap (the caller frees it). */
 VK_API(int32_t) V_OcrPage_GetBitmap(VKOCRPAGE page, int32_t type, BITMAPHANDLE* bitmap, uint32_t size);

@@ -124,6 +124,18 @@ int32_t FillRecord(const DocPageExport& page, LdPageRecord* record) {
   return 1;
 }
 
+// Frees the arrays FillRecord made (the bitmap data stays the page's).
+void ReleaseRecord(LdPageRecord* record) {
+  for (uint32_t i = 0; record->pZones && i < record->nZoneCount; ++i)
+    if (record->pZones[i].Cells) V_LocalFree(record->pZones[i].Cells, __LINE__, __FILE__);
+  for (uint32_t i = 0; record->pCharLists && i < record->nCharListCount; ++i)
+    if (record->pCharLists[i].Characters) V_LocalFree(record->pCharLists[i].Characters, __LINE__, __FILE__);
+  for (void* block : {static_cast<void*>(record->pZones), static_cast<void*>(record->pCharLists),
+                      static_cast<void*>(record->pFontNames), static_cast<void*>(record->pBitmap)})
+    if (block) V_LocalFree(block, __LINE__, __FILE__);
+  memset(record, 0, sizeof(*record));
+}
+
 }  // namespace
 
 int32_t DocWriterBridge_CreateObject(OcrLdObject** object) { return V_DocWriter_CreateLDObject(object); }
@@ -165,6 +177,22 @@ int32_t DocWriterBridge_WritePage(OcrLdObject* object, const DocPageExport& page
   record.Info.nIndex = position;
   if (status == 1) status = object->WritePage(&record);
   object->FreePage(&record);
+  return status;
+}
+
+int32_t DocWriterBridge_WriteSinglePage(const DocPageExport& page, const char* fileName, int32_t format,
+                                        void* options) {
+  LdPageRecord record;
+  memset(&record, 0, sizeof(record));
+  int32_t status = FillRecord(page, &record);
+  if (status == 1) {
+    // The record carries the page's bitmap handle, so no loader is asked.
+    DOCWRTOCRPAGELOADER loader = {nullptr};
+    DOCWRTOCREXTRA extra = {sizeof(DOCWRTOCREXTRA), 0};
+    status = V_DocWriterFromOcrPage(&record, nullptr, &loader, fileName, format, static_cast<DOCWRTOPTIONS*>(options),
+                                    &extra);
+  }
+  ReleaseRecord(&record);
   return status;
 }
 

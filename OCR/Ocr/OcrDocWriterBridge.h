@@ -57,6 +57,10 @@ void DocWriterBridge_SetMaxMemory(OcrLdObject* object, int32_t value);
 // Writes the page at position (1-based; 0 appends).
 int32_t DocWriterBridge_WritePage(OcrLdObject* object, const DocPageExport& page, int32_t position);
 
+// Writes one page into a plain-text (5) or SVG (12) file.
+int32_t DocWriterBridge_WriteSinglePage(const DocPageExport& page, const char* fileName, int32_t format,
+                                        void* options);
+
 // Converts the object into the output file of the format.
 typedef int32_t (*DocWriterStepCallback)(void* context, int32_t step, int32_t pageIndex);
 typedef int32_t (*DocWriterBitmapCallback)(void* context, int32_t reserved, int32_t pageIndex, BITMAPHANDLE* bitmap);

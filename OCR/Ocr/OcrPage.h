@@ -51,6 +51,7 @@ class OcrPage {
   int32_t StoreCharacters(const OcrPageCharactersRecord* record);
   int32_t GetCharacters(OcrPageCharactersRecord* record) const;
   int32_t IsRecognized() const { return recognized_; }
+  OcrPageCharactersRecord& StoredCharacters() { return characters_; }
   void ClearResults();
   // Takes over the arrays of the record (kernel allocations) as the results.
   void AdoptCharacters(OcrPageCharactersRecord* record);

@@ -8,6 +8,7 @@
 #include "OcrSettingManager.h"
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
+#include "OcrPageText.h"
 #include "PageImage.h"
 #include "vkstatus.h"
 
@@ -96,7 +97,7 @@ int32_t OcrPage_ExportForDocument(OcrPage* page, DocPageExportData* data, bool w
   if (zoneCount == 0) addSet(primary);
 
   // Characters: one list per zone.
-  status = page->GetCharacters(&data->characters);
+  status = OcrPage_GetFilteredCharacters(page, &data->characters);
   if (status != 1) return status;
   if (data->characters.Count) {
     out.hasLists = true;

@@ -1,6 +1,7 @@
 #include "OcrRecognition.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -14,9 +15,11 @@
 #include "OcrSettingManager.h"
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
+#include "OcrZoneManager.h"
 #include "PageImage.h"
 #include "ProgressCallbackHelper.h"
 #include "RecognitionPipeline.h"
+#include "vkimgcor.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
 
@@ -47,7 +50,8 @@ struct RecognitionRun {
 
 void RunItem(WorkItem* item) {
   RecognitionRun* run = item->run;
-  if (!run->stop) {
+  // OMR zones are measured all at once afterwards, not read by the pipeline.
+  if (!run->stop && item->job.zone.ZoneType != OcrZoneType_OMR) {
     try {
       item->status = run->pipeline->RecognizeZone(item->job);
     } catch (const std::bad_alloc&) {
@@ -90,6 +94,48 @@ int32_t EnumSetting(OcrSettingManager* settings, const char* name) {
 }
 
 }  // namespace
+
+int32_t OcrPage_RecognizeOmrZones(OcrPage* page, Internal::ProgressCallbackHelper* progress,
+                                  OcrPageCharactersRecord* results) {
+  OcrZoneCollection* zones = page->Zones();
+  std::vector<int32_t> omrZones;
+  for (size_t i = 0; i < zones->Size(); ++i)
+    if (zones->Entry(static_cast<int32_t>(i))->zone.ZoneType == OcrZoneType_OMR) omrZones.push_back(static_cast<int32_t>(i));
+  if (omrZones.empty()) return 1;
+  std::vector<VKOMRFIELD> fields(omrZones.size());
+  for (size_t k = 0; k < omrZones.size(); ++k) {
+    const OcrRect& b = zones->Entry(omrZones[k])->zone.Bounds;
+    fields[k].uStructSize = sizeof(VKOMRFIELD);
+    fields[k].Rect = {b.left, b.top, b.right, b.bottom};
+  }
+  OcrOmrOptions options = {sizeof(OcrOmrOptions), 0, 0, {0, 0}};
+  int32_t status = page->Engine()->GetZoneManager()->GetOMROptions(&options);
+  if (status != 1) return status;
+  uint32_t flags = options.FrameDetectionMethod == 1 ? 1u : options.FrameDetectionMethod == 2 ? 2u : 0u;
+  flags |= options.Sensitivity == 1 ? 0x10u : options.Sensitivity == 2 ? 0x20u : options.Sensitivity == 3 ? 0x40u : 0u;
+  const BITMAPHANDLE* bitmap = page->Image()->PageBitmap();
+  progress->BeginKernelOperation(9);
+  status = progress->Status() == 1 ? V_OMR(bitmap, fields.data(), static_cast<int32_t>(fields.size()), flags) : 1;
+  status = progress->EndKernelOperation(status);
+  if (status != 1) return status;
+  for (size_t k = 0; k < omrZones.size(); ++k) {
+    OcrZoneCharactersRecord& list = results->Zones[omrZones[k]];
+    auto* character = static_cast<OcrCharacterRecord*>(OCR_ALLOC_ZERO(1, sizeof(OcrCharacterRecord)));
+    if (!character) return VK_ERR_NO_MEMORY;
+    if (list.Characters) OCR_FREE(list.Characters);
+    const OcrRect& b = zones->Entry(omrZones[k])->zone.Bounds;
+    character->uStructSize = sizeof(OcrCharacterRecord);
+    character->Code = options.StateRecognitionCharacters[fields[k].Filled ? 1 : 0];
+    character->Confidence = fields[k].Confidence;
+    character->Bounds = {fields[k].Rect.left, fields[k].Rect.top, fields[k].Rect.right, fields[k].Rect.bottom};
+    character->Positions = 14;
+    character->Base = character->ActualBase = static_cast<int32_t>(std::abs(b.bottom - b.top) * 2.0 / 3.0);
+    character->FontSize = 9.0f;
+    list.Characters = character;
+    list.Count = 1;
+  }
+  return 1;
+}
 
 int32_t OcrPage_Recognize(OcrPage* page, OcrProgressCallback callback, void* user) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
@@ -243,6 +289,7 @@ int32_t OcrPage_Recognize(OcrPage* page, OcrProgressCallback callback, void* use
     results.Zones[i].Count = static_cast<uint32_t>(job.characters.size());
     characters += static_cast<int32_t>(job.characters.size());
   }
+  if (status == 1 && !run.stop) status = OcrPage_RecognizeOmrZones(page, &progress, &results);
   progress.Finish();
   if (status == 1 && run.stop) status = progress.Status() != 1 ? progress.Status() : VK_ERR_EXCEPTION;
   if (status != 1) {

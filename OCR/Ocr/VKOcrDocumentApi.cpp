@@ -8,6 +8,7 @@
 #include "OcrEngine.h"
 #include "OcrMemory.h"
 #include "OcrPage.h"
+#include "OcrPageText.h"
 #include "OcrRecognition.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
@@ -212,22 +213,34 @@ VK_API(int32_t) V_OcrPage_GetRecognizeStatistics(VKOCRPAGE page, OcrRecognizeSta
 
 VK_API(int32_t) V_OcrPage_GetRecognizedCharacters(VKOCRPAGE page, OcrPageCharactersRecord* characters) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return page->GetCharacters(characters);)
+  OCR_DOC_GUARD(return OcrPage_GetFilteredCharacters(page, characters);)
 }
 
 VK_API(int32_t) V_OcrPage_SetRecognizedCharacters(VKOCRPAGE page, const OcrPageCharactersRecord* characters) {
   if (!page || !characters) return VK_ERR_INVALID_PARAMETER;
-  int32_t status = page->CheckEngine();
-  if (status != 1) return status;
-  uint32_t zones = 0;
-  page->Zones()->GetCount(&zones);
-  if (characters->uStructSize != sizeof(OcrPageCharactersRecord)) return VK_ERR_RECORD_SIZE;
-  if (characters->Count != zones) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return page->StoreCharacters(characters);)
+  OCR_DOC_GUARD(return OcrPage_SetCharacters(page, characters);)
 }
 
 VK_API(int32_t) V_OcrPage_FreePageCharacters(OcrPageCharactersRecord* characters) {
   return OcrPage_FreePageCharacters(characters);
+}
+
+VK_API(int32_t) V_OcrPage_GetZoneWords(const OcrPageCharactersRecord* characters, int32_t zone,
+                                       OcrZoneWordsRecord* words) {
+  if (!characters || !words) return VK_ERR_INVALID_PARAMETER;
+  if (zone < 0) {
+    if (characters->uStructSize != sizeof(OcrPageCharactersRecord) || words->uStructSize != sizeof(OcrZoneWordsRecord))
+      return VK_ERR_RECORD_SIZE;
+    return VK_ERR_INVALID_PARAMETER;
+  }
+  OCR_DOC_GUARD(return OcrPage_GetZoneWords(characters, static_cast<uint32_t>(zone), words);)
+}
+
+VK_API(int32_t) V_OcrPage_FreeWords(OcrZoneWordsRecord* words) { return OcrPage_FreeWords(words); }
+
+VK_API(int32_t) V_OcrPage_GetText(VKOCRPAGE page, int32_t zone, wchar_t** text, int32_t* length) {
+  if (!page || !text || !length) return VK_ERR_INVALID_PARAMETER;
+  OCR_DOC_GUARD(return OcrPage_GetText(page, zone, text, length);)
 }
 
 VK_API(int32_t) V_OcrPage_GetBitmap(VKOCRPAGE page, int32_t type, BITMAPHANDLE* bitmap, uint32_t size) {

@@ -7,6 +7,7 @@
 #include "OcrEngine.h"
 #include "OcrScriptedPipeline.h"
 #include "OcrTestPage.h"
+#include "TestPages.h"
 #include "vkkrn_threads.h"
 #include "vkocr.h"
 
@@ -162,6 +163,130 @@ TEST_F(RecognitionTest, ArgumentsAndEngineState) {
   EXPECT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), VK_ERR_OCR_NOT_STARTED);
   EXPECT_EQ(V_OcrPage_Unrecognize(page_.page), VK_ERR_OCR_NOT_STARTED);
   V_OcrEngine_StartupA(page_.engine.engine, nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecognitionTest, TextOfAZoneAndOfThePage) {
+  AddZones(2);
+  pipeline_.script[0] = {L"first", L"zone"};
+  pipeline_.script[1] = {L"second"};
+  ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+  wchar_t* text = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(V_OcrPage_GetText(page_.page, 0, &text, &length), 1);
+  EXPECT_EQ(std::wstring(text, length), L"first zone\r\n");
+  // Appending to the caller's text.
+  ASSERT_EQ(V_OcrPage_GetText(page_.page, 1, &text, &length), 1);
+  EXPECT_EQ(std::wstring(text), L"first zone\r\nsecond\r\n");
+  V_OcrMemory_Free(text);
+  // The page goes through the plain-text writer.
+  text = nullptr;
+  length = 0;
+  ASSERT_EQ(V_OcrPage_GetText(page_.page, -1, &text, &length), 1);
+  ASSERT_NE(text, nullptr);
+  std::wstring page(text, length);
+  EXPECT_EQ(wcslen(text), static_cast<size_t>(length));
+  EXPECT_NE(page.find(L"first zone"), std::wstring::npos) << std::string(page.begin(), page.end());
+  EXPECT_LT(page.find(L"first"), page.find(L"second"));
+  V_OcrMemory_Free(text);
+  EXPECT_EQ(V_OcrPage_GetText(page_.page, 2, &text, &length), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_OcrPage_GetText(page_.page, -2, &text, &length), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST_F(RecognitionTest, SmallCharactersAreFilteredAndPassTheirEnds) {
+  AddZones(1);
+  pipeline_.script[0] = {L"ab", L"zz"};  // characters 33 x 56 pixels
+  ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+  VKOCRSETTINGMANAGER settings = page_.engine.settings;
+  ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(settings, "Recognition.CharacterFilter.MinimumPixelWidth", 40), 1);
+  ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(settings, "Recognition.CharacterFilter.MinimumPixelHeight", 60), 1);
+  ASSERT_EQ(V_OcrSettingManager_SetStringValueA(settings, "Recognition.CharacterFilter.MinimumPixelSizeExcludeCharacters",
+                                                "ab"),
+            1);
+  OcrPageCharactersRecord characters = {sizeof(characters), nullptr, 0};
+  ASSERT_EQ(V_OcrPage_GetRecognizedCharacters(page_.page, &characters), 1);
+  ASSERT_EQ(characters.Count, 1u);
+  ASSERT_EQ(characters.Zones[0].Count, 2u);
+  EXPECT_EQ(ZoneText(characters, 0), L"ab");
+  // The dropped "zz" ended the line: "b" ends it now.
+  EXPECT_EQ(characters.Zones[0].Characters[1].Positions & 1u, 1u);
+  V_OcrPage_FreePageCharacters(&characters);
+  characters.uStructSize = 20;
+  EXPECT_EQ(V_OcrPage_GetRecognizedCharacters(page_.page, &characters), VK_ERR_RECORD_SIZE);
+}
+
+TEST_F(RecognitionTest, SettingCharactersNeedsARecognisedPage) {
+  AddZones(1);
+  OcrCharacterRecord one = {};
+  one.uStructSize = sizeof(one);
+  one.Code = 'x';
+  one.Bounds = {60, 60, 100, 110};
+  OcrZoneCharactersRecord zone = {sizeof(zone), &one, 1};
+  OcrPageCharactersRecord record = {sizeof(record), &zone, 1};
+  EXPECT_EQ(V_OcrPage_SetRecognizedCharacters(page_.page, &record), VK_ERR_INVALID_PARAMETER);
+  ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrPage_SetRecognizedCharacters(page_.page, &record), 1);
+  OcrPageCharactersRecord back = {sizeof(back), nullptr, 0};
+  ASSERT_EQ(V_OcrPage_GetRecognizedCharacters(page_.page, &back), 1);
+  ASSERT_EQ(back.Count, 1u);
+  ASSERT_EQ(back.Zones[0].Count, 1u);
+  EXPECT_EQ(back.Zones[0].Characters[0].Code, 'x');
+  EXPECT_EQ(back.Zones[0].Characters[0].Positions, 0xDu);
+  OcrZoneWordsRecord words = {sizeof(words), nullptr, 0};
+  ASSERT_EQ(V_OcrPage_GetZoneWords(&back, 0, &words), 1);
+  ASSERT_EQ(words.Count, 1u);
+  EXPECT_STREQ(words.Words[0].Value, L"x");
+  EXPECT_EQ(V_OcrPage_FreeWords(&words), 1);
+  EXPECT_EQ(V_OcrPage_GetZoneWords(&back, 1, &words), VK_ERR_INVALID_PARAMETER);
+  V_OcrPage_FreePageCharacters(&back);
+}
+
+}  // namespace
+
+namespace {
+
+// Two check boxes drawn on the page, one ticked, and a text zone: the OMR
+// zones get their state characters from the image library, the text zone
+// its words from the pipeline.
+TEST(RecognitionOmr, CheckBoxesGetTheirStateCharacters) {
+  OcrTestEngine engine;
+  ScriptedPipeline pipeline;
+  vkocr::OcrEngine_SetRecognitionPipeline(engine.engine, &pipeline);
+  Page drawn(800, 400, 300);
+  VK_RECT empty = {100, 100, 160, 160}, ticked = {300, 100, 360, 160};
+  drawn.Box(empty.left + 2, empty.top + 2, 56, 56, 4);
+  drawn.Box(ticked.left + 2, ticked.top + 2, 56, 56, 4);
+  drawn.Fill(ticked.left + 12, ticked.top + 12, 36, 36);
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &drawn.b, 0, nullptr, nullptr), 1);
+  OcrZoneRecord text = MakeZone(100, 250, 700, 320);
+  OcrZoneRecord first = MakeZone(empty.left, empty.top, empty.right, empty.bottom, OcrZoneType_OMR);
+  OcrZoneRecord second = MakeZone(ticked.left, ticked.top, ticked.right, ticked.bottom, OcrZoneType_OMR);
+  for (const OcrZoneRecord* zone : {&first, &text, &second}) ASSERT_EQ(V_OcrPage_AddZoneA(page, zone), 1);
+  pipeline.script[1] = {L"Agreed"};
+  OcrOmrOptions options = {sizeof(options), 0, 0, {0, 0}};
+  ASSERT_EQ(V_OcrZoneManager_GetOMROptions(engine.zones, &options), 1);
+  options.StateRecognitionCharacters[0] = L'N';
+  options.StateRecognitionCharacters[1] = L'Y';
+  ASSERT_EQ(V_OcrZoneManager_SetOMROptions(engine.zones, &options), 1);
+
+  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+  EXPECT_EQ(pipeline.order, std::vector<int32_t>{1});  // OMR zones never reach the pipeline
+  OcrPageCharactersRecord characters = {sizeof(characters), nullptr, 0};
+  ASSERT_EQ(V_OcrPage_GetRecognizedCharacters(page, &characters), 1);
+  ASSERT_EQ(characters.Count, 3u);
+  ASSERT_EQ(characters.Zones[0].Count, 1u);
+  ASSERT_EQ(characters.Zones[2].Count, 1u);
+  EXPECT_EQ(characters.Zones[0].Characters[0].Code, L'N');
+  EXPECT_EQ(characters.Zones[2].Characters[0].Code, L'Y');
+  EXPECT_EQ(characters.Zones[2].Characters[0].Positions, 14u);
+  EXPECT_EQ(characters.Zones[2].Characters[0].Base, 40);
+  EXPECT_EQ(characters.Zones[1].Count, 6u);
+  V_OcrPage_FreePageCharacters(&characters);
+  V_OcrPage_Destroy(page);
 }
 
 }  // namespace
