@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "LocaleReset.h"
 #include "OcrEngine.h"
 #include "OcrMemory.h"
 #include "OcrPage.h"
@@ -53,6 +54,7 @@ void RunItem(WorkItem* item) {
   // OMR zones are measured all at once afterwards, not read by the pipeline.
   if (!run->stop && item->job.zone.ZoneType != OcrZoneType_OMR) {
     try {
+      LocaleReset numbers;
       item->status = run->pipeline->RecognizeZone(item->job);
     } catch (const std::bad_alloc&) {
       item->status = VK_ERR_NO_MEMORY;

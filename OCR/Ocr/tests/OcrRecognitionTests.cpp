@@ -2,12 +2,17 @@
 // failures, stops, statistics and the characters the page keeps.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "OcrEngine.h"
+#include "OcrPage.h"
 #include "OcrScriptedPipeline.h"
 #include "OcrTestPage.h"
 #include "TestPages.h"
+#include "vkkrn_text.h"
 #include "vkkrn_threads.h"
 #include "vkocr.h"
 
@@ -169,6 +174,18 @@ TEST_F(RecognitionTest, ArgumentsAndEngineState) {
 
 namespace {
 
+TEST_F(RecognitionTest, TheBlackListIsTheSameOnEveryRun) {
+  AddZones(1);
+  page_.page->BlackList() = {{100, 100, 200, 150}, {300, 40, 330, 90}};
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+    ASSERT_EQ(pipeline_.blackList.size(), 2u);
+    EXPECT_EQ(pipeline_.blackList[1].left, 300);
+    EXPECT_EQ(pipeline_.blackList[1].bottom, 90);
+  }
+  EXPECT_EQ(page_.page->BlackList()[0].right, 200);
+}
+
 TEST_F(RecognitionTest, TextOfAZoneAndOfThePage) {
   AddZones(2);
   pipeline_.script[0] = {L"first", L"zone"};
@@ -287,6 +304,56 @@ TEST(RecognitionOmr, CheckBoxesGetTheirStateCharacters) {
   EXPECT_EQ(characters.Zones[1].Count, 6u);
   V_OcrPage_FreePageCharacters(&characters);
   V_OcrPage_Destroy(page);
+}
+
+}  // namespace
+
+namespace {
+
+// A pipeline that notes how numbers are written while a zone is read.
+class NumberPipeline : public vkocr::RecognitionPipeline {
+ public:
+  std::string seen;
+  int32_t RecognizeZone(vkocr::ZoneRecognitionJob&) override {
+    char text[16];
+    snprintf(text, sizeof(text), "%.1f", 1.2);
+    seen = text;
+    return 1;
+  }
+};
+
+// Zones are read in the C numeric form, and the thread keeps its own locale
+// afterwards. A German locale is compiled for the test with localedef.
+TEST(RecognitionLocale, ZonesReadNumbersInCAndTheThreadKeepsItsLocale) {
+  char folder[] = "/tmp/ocrlocale_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (system(command.c_str()) != 0) {
+    system((std::string("rm -rf ") + folder).c_str());
+    GTEST_SKIP() << "localedef cannot build de_DE here";
+  }
+  setenv("LOCPATH", folder, 1);
+  ASSERT_NE(V_Setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  char before[16];
+  snprintf(before, sizeof(before), "%.1f", 1.2);
+  EXPECT_STREQ(before, "1,2");
+
+  OcrTestPage page(400, 400);
+  NumberPipeline pipeline;
+  vkocr::OcrEngine_SetRecognitionPipeline(page.engine.engine, &pipeline);
+  OcrZoneRecord zone = MakeZone(10, 10, 200, 60);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page.page, &zone), 1);
+  ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(page.engine.settings, "Recognition.Threading.MaximumThreads", 1), 1);
+  EXPECT_EQ(V_OcrPage_Recognize(page.page, nullptr, nullptr), 1);
+  EXPECT_EQ(pipeline.seen, "1.2");
+  char after[16];
+  snprintf(after, sizeof(after), "%.1f", 1.2);
+  EXPECT_STREQ(after, "1,2");
+  EXPECT_STREQ(V_Setlocale(LC_NUMERIC, nullptr), "de_DE.UTF-8");
+
+  V_Setlocale(LC_NUMERIC, "C");
+  unsetenv("LOCPATH");
+  system((std::string("rm -rf ") + folder).c_str());
 }
 
 }  // namespace

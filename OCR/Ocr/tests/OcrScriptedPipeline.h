@@ -25,6 +25,7 @@ class ScriptedPipeline : public vkocr::RecognitionPipeline {
   std::mutex mutex;
   std::vector<int32_t> order;   // zone indexes in the order they started
   std::vector<std::thread::id> threads;
+  std::vector<OcrRect> blackList;  // as the last job saw it
 
   int32_t RecognizeZone(vkocr::ZoneRecognitionJob& job) override {
     int32_t now = ++running;
@@ -36,6 +37,7 @@ class ScriptedPipeline : public vkocr::RecognitionPipeline {
       std::lock_guard<std::mutex> hold(mutex);
       order.push_back(job.zoneIndex);
       threads.push_back(std::this_thread::get_id());
+      blackList.assign(job.blackList, job.blackList + job.blackListCount);
     }
     volatile double sink = 0;
     for (uint64_t i = 0; i < workPerZone; ++i) sink = sink + std::sqrt(static_cast<double>(i));
