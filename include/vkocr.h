@@ -496,6 +496,27 @@ VK_API(int32_t) V_OcrPage_GetText(VKOCRPAGE page, int32_t zone, wchar_t** text, 
 /* Type 0: the page bitmap's handle (pixels shared); 1: a copy of the
  * processing bitmap (the caller frees it). */
 VK_API(int32_t) V_OcrPage_GetBitmap(VKOCRPAGE page, int32_t type, BITMAPHANDLE* bitmap, uint32_t size);
+/* The area detection, zoning, recognition and output keep to. */
+typedef struct OcrPageAreaOptions {
+  uint32_t uStructSize; /* 28 */
+  OcrRect Area;         /* all zero: no area */
+  int32_t IntersectPercentage; /* share of a character inside the area; 0 means 50 */
+  int32_t UseTextZone;
+} OcrPageAreaOptions;
+#ifdef __cplusplus
+static_assert(sizeof(OcrPageAreaOptions) == 28, "area options");
+#endif
+/* Null clears the area. */
+VK_API(int32_t) V_OcrPage_SetAreaOptions(VKOCRPAGE page, const OcrPageAreaOptions* options);
+/* Without area options the record is left as it is. */
+VK_API(int32_t) V_OcrPage_GetAreaOptions(VKOCRPAGE page, OcrPageAreaOptions* options);
+/* Rectangles recognition leaves out (page pixels); the page keeps a copy. */
+VK_API(int32_t) V_OcrPage_SetBlackListZones(VKOCRPAGE page, const OcrRect* rectangles, uint32_t count);
+/* The first zone whose bounds (edges included) hold the point; -1 for none. */
+VK_API(int32_t) V_OcrPage_HitTestZone(VKOCRPAGE page, int32_t x, int32_t y, int32_t* index);
+/* A caller-owned record whose first word is 16; the zone keeps the pointer. */
+VK_API(int32_t) V_OcrPage_SetZoneCustomData(VKOCRPAGE page, int32_t index, void* data);
+VK_API(int32_t) V_OcrPage_GetZoneCustomData(VKOCRPAGE page, int32_t index, void** data);
 VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page);
 VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object);
 

@@ -126,6 +126,27 @@ void OcrPage::AdoptCharacters(OcrPageCharactersRecord* record) {
   recognized_ = 1;
 }
 
+void OcrPage::SetAreaOptions(const OcrPageAreaOptions* options) {
+  hasArea_ = options != nullptr;
+  if (options) area_ = *options;
+}
+
+// Pages are not turned by preprocessing yet, so the area never needs to
+// follow a rotation.
+bool OcrPage::EffectiveArea(OcrRect* area) const {
+  if (!hasArea_) return false;
+  const OcrRect& a = area_.Area;
+  if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0) return false;
+  const BITMAPHANDLE* bitmap = image_->PageBitmap();
+  OcrRect clipped = {std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, bitmap->Width),
+                     std::min(a.bottom, bitmap->Height)};
+  if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return false;
+  if (clipped.left == 0 && clipped.top == 0 && clipped.right == bitmap->Width && clipped.bottom == bitmap->Height)
+    return false;
+  *area = clipped;
+  return true;
+}
+
 // The handle is a kernel global block holding the object; a new object
 // replaces (and frees) the block of the old one.
 void OcrPage::SetManagedObject(void* object) {

@@ -67,6 +67,12 @@ class OcrPage {
   void SetPageColor(uint32_t color) { pageColor_ = color; }
   // Rectangles recognition leaves out, in page coordinates.
   std::vector<OcrRect>& BlackList() { return blackList_; }
+  // Area options with the page size they were set at; null when none.
+  const OcrPageAreaOptions* AreaOptions() const { return hasArea_ ? &area_ : nullptr; }
+  void SetAreaOptions(const OcrPageAreaOptions* options);
+  // The area options' rectangle clipped to the page; false when there is
+  // none, when it misses the page or when it covers all of it.
+  bool EffectiveArea(OcrRect* area) const;
   void* ManagedObject() const { return managed_ ? *static_cast<void**>(managed_) : nullptr; }
   void SetManagedObject(void* object);
 
@@ -81,6 +87,8 @@ class OcrPage {
   OcrRect zonesBox_ = {0, 0, 0, 0};
   uint32_t pageColor_ = 0x00FFFFFF;
   std::vector<OcrRect> blackList_;
+  OcrPageAreaOptions area_ = {};
+  bool hasArea_ = false;
   void* managed_ = nullptr;
   Internal::PageImage* image_ = nullptr;
   OcrZoneCollection* zones_ = nullptr;

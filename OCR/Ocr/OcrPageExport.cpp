@@ -52,24 +52,45 @@ int32_t OcrPage_ExportForDocument(OcrPage* page, DocPageExportData* data, bool w
     out.textArea[3] = out.height - box.bottom;
   }
 
-  // Zones: every zone of the page is written (there is no area restriction),
-  // so the entry count is always the number of entries that follow.
+  // Characters first: whether a zone has any decides whether an area keeps it.
+  status = OcrPage_GetFilteredCharacters(page, &data->characters);
+  if (status != 1) return status;
+
+  // Zones: with an area, a text or table zone is written when it overlaps
+  // the area and has characters, any other zone when it lies inside it.
+  // The entry count is always the number of entries written, none included.
   OcrZoneCollection* zones = page->Zones();
   const size_t zoneCount = zones->Size();
-  data->zones.resize(zoneCount);
-  data->cells.resize(zoneCount);
-  for (size_t i = 0; i < zoneCount; ++i) {
-    OcrZoneEntry* entry = zones->Entry(static_cast<int32_t>(i));
-    data->zones[i] = entry->zone;
-    if (entry->zone.ZoneType == OcrZoneType_Table && entry->cellCount && entry->cells) {
-      data->cells[i].assign(entry->cells, entry->cells + entry->cellCount);
-      if (entry->lineRects && entry->lineRectCount > 0)
-        for (uint32_t c = 0; c < entry->cellCount && c < static_cast<uint32_t>(entry->lineRectCount); ++c)
-          data->cells[i][c].Bounds = entry->lineRects[c];
+  OcrRect effective;
+  const bool restricted = page->EffectiveArea(&effective);
+  const OcrRect area = restricted ? page->AreaOptions()->Area : OcrRect{0, 0, 0, 0};
+  std::vector<bool> written(zoneCount, !restricted);
+  for (size_t i = 0; restricted && i < zoneCount; ++i) {
+    const OcrZoneRecord& zone = zones->Entry(static_cast<int32_t>(i))->zone;
+    const OcrRect& b = zone.Bounds;
+    if (zone.ZoneType == OcrZoneType_Text || zone.ZoneType == OcrZoneType_Table) {
+      const bool overlaps = area.left < b.right && b.left < area.right && area.top < b.bottom && b.top < area.bottom;
+      const bool hasCharacters = i < data->characters.Count && data->characters.Zones[i].Count > 0;
+      written[i] = overlaps && hasCharacters;
+    } else {
+      written[i] = b.left >= area.left && b.top >= area.top && b.right <= area.right && b.bottom <= area.bottom;
     }
   }
-  out.zones.resize(zoneCount);
   for (size_t i = 0; i < zoneCount; ++i) {
+    if (!written[i]) continue;
+    OcrZoneEntry* entry = zones->Entry(static_cast<int32_t>(i));
+    data->zones.push_back(entry->zone);
+    data->cells.emplace_back();
+    if (entry->zone.ZoneType == OcrZoneType_Table && entry->cellCount && entry->cells) {
+      auto& cells = data->cells.back();
+      cells.assign(entry->cells, entry->cells + entry->cellCount);
+      if (entry->lineRects && entry->lineRectCount > 0)
+        for (uint32_t c = 0; c < entry->cellCount && c < static_cast<uint32_t>(entry->lineRectCount); ++c)
+          cells[c].Bounds = entry->lineRects[c];
+    }
+  }
+  out.zones.resize(data->zones.size());
+  for (size_t i = 0; i < data->zones.size(); ++i) {
     out.zones[i].zone = &data->zones[i];
     out.zones[i].cellCount = static_cast<uint32_t>(data->cells[i].size());
     out.zones[i].cells = data->cells[i].empty() ? nullptr : data->cells[i].data();
@@ -93,12 +114,13 @@ int32_t OcrPage_ExportForDocument(OcrPage* page, DocPageExportData* data, bool w
     const char* const* names = documents->FontSet(language);
     for (int32_t slot = 0; slot < kFontSlotCount; ++slot) out.fontNames.push_back(names[slot] ? names[slot] : "");
   };
-  for (size_t i = 0; i < zoneCount; ++i) addSet(data->zones[i].Language ? data->zones[i].Language : primary);
+  for (size_t i = 0; i < zoneCount; ++i) {
+    const int32_t language = zones->Entry(static_cast<int32_t>(i))->zone.Language;
+    addSet(language ? language : primary);
+  }
   if (zoneCount == 0) addSet(primary);
 
-  // Characters: one list per zone.
-  status = OcrPage_GetFilteredCharacters(page, &data->characters);
-  if (status != 1) return status;
+  // Characters: one list per zone of the page, written or not.
   if (data->characters.Count) {
     out.hasLists = true;
     out.lists.resize(data->characters.Count);
@@ -108,7 +130,8 @@ int32_t OcrPage_ExportForDocument(OcrPage* page, DocPageExportData* data, bool w
       target.count = list.Count;
       target.characters = list.Characters;
       target.fontIndexes.resize(list.Count);
-      const bool lineZone = z < zoneCount && IsLineZone(data->zones[z].ZoneType);
+      const bool lineZone =
+          z < zoneCount && written[z] && IsLineZone(zones->Entry(static_cast<int32_t>(z))->zone.ZoneType);
       for (uint32_t c = 0; c < list.Count; ++c) {
         const OcrCharacterRecord& character = list.Characters[c];
         int32_t base = setOf(character.Language ? character.Language : primary);

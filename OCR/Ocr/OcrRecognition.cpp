@@ -51,8 +51,10 @@ struct RecognitionRun {
 
 void RunItem(WorkItem* item) {
   RecognitionRun* run = item->run;
-  // OMR zones are measured all at once afterwards, not read by the pipeline.
-  if (!run->stop && item->job.zone.ZoneType != OcrZoneType_OMR) {
+  // OMR zones are measured all at once afterwards, not read by the pipeline;
+  // zones of type None are not recognised.
+  const int32_t type = item->job.zone.ZoneType;
+  if (!run->stop && type != OcrZoneType_OMR && type != OcrZoneType_None) {
     try {
       LocaleReset numbers;
       item->status = run->pipeline->RecognizeZone(item->job);
@@ -139,10 +141,78 @@ int32_t OcrPage_RecognizeOmrZones(OcrPage* page, Internal::ProgressCallbackHelpe
   return 1;
 }
 
+namespace {
+
+int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user);
+
+// Drops the characters whose box lies less than percentage inside the area;
+// the last character kept takes over a dropped one's word and line end.
+void KeepInside(OcrZoneCharactersRecord& list, const OcrRect& area, int32_t percentage) {
+  uint32_t kept = 0;
+  bool marked = false;
+  for (uint32_t i = 0; i < list.Count; ++i) {
+    const OcrCharacterRecord& c = list.Characters[i];
+    const int64_t width = std::min(c.Bounds.right, area.right) - std::max(c.Bounds.left, area.left);
+    const int64_t height = std::min(c.Bounds.bottom, area.bottom) - std::max(c.Bounds.top, area.top);
+    const int64_t box = static_cast<int64_t>(c.Bounds.right - c.Bounds.left) * (c.Bounds.bottom - c.Bounds.top);
+    if (width > 0 && height > 0 && width * height * 100 >= box * percentage) {
+      list.Characters[kept++] = c;
+      marked = false;
+      continue;
+    }
+    if (kept == 0 || marked) continue;
+    list.Characters[kept - 1].Positions |= 4;
+    if (c.Positions & 1) {
+      list.Characters[kept - 1].Positions |= 1;
+      marked = true;
+    }
+  }
+  list.Count = kept;
+}
+
+// Zones outside the area are typed None for the run, and characters outside
+// it are dropped afterwards; the zones get their types back.
+int32_t RecognizeInArea(OcrPage* page, const OcrRect& area, OcrProgressCallback callback, void* user) {
+  int32_t percentage = page->AreaOptions()->IntersectPercentage;
+  if (percentage == 0) percentage = 50;
+  if (percentage < 0 || percentage > 100) percentage = 100;
+  OcrZoneCollection* zones = page->Zones();
+  std::vector<int32_t> types(zones->Size());
+  for (size_t i = 0; i < zones->Size(); ++i) {
+    OcrZoneRecord& zone = zones->Entry(static_cast<int32_t>(i))->zone;
+    types[i] = zone.ZoneType;
+    const OcrRect& b = zone.Bounds;
+    if (!(b.left < area.right && area.left < b.right && b.top < area.bottom && area.top < b.bottom))
+      zone.ZoneType = OcrZoneType_None;
+  }
+  int32_t status = RecognizeAll(page, callback, user);
+  for (size_t i = 0; i < types.size() && i < zones->Size(); ++i)
+    zones->Entry(static_cast<int32_t>(i))->zone.ZoneType = types[i];
+  if (status != 1) return status;
+  OcrPageCharactersRecord& stored = page->StoredCharacters();
+  for (uint32_t z = 0; z < stored.Count; ++z) KeepInside(stored.Zones[z], area, percentage);
+  return 1;
+}
+
+}  // namespace
+
 int32_t OcrPage_Recognize(OcrPage* page, OcrProgressCallback callback, void* user) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
+  if (!page->Engine()->Pipeline()) return VK_ERR_NOT_AVAILABLE;
+  OcrRect area;
+  if (page->EffectiveArea(&area)) {
+    if (page->Zones()->Size() == 0) return VK_ERR_NOT_AVAILABLE;
+    return RecognizeInArea(page, area, callback, user);
+  }
+  return RecognizeAll(page, callback, user);
+}
+
+namespace {
+
+int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
+  int32_t status = 1;
   OcrEngine* engine = page->Engine();
   RecognitionPipeline* pipeline = engine->Pipeline();
   if (!pipeline) return VK_ERR_NOT_AVAILABLE;
@@ -306,5 +376,7 @@ int32_t OcrPage_Recognize(OcrPage* page, OcrProgressCallback callback, void* use
   statistics.RejectedCharacters = rejected;
   return 1;
 }
+
+}  // namespace
 
 }  // namespace vkocr

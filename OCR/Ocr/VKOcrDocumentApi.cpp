@@ -10,6 +10,7 @@
 #include "OcrPage.h"
 #include "OcrPageText.h"
 #include "OcrRecognition.h"
+#include "OcrZone.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
 #include "vkbitmap.h"
@@ -262,4 +263,66 @@ VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page) { return page ? page->M
 
 VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object) {
   if (page) page->SetManagedObject(object);
+}
+
+VK_API(int32_t) V_OcrPage_SetAreaOptions(VKOCRPAGE page, const OcrPageAreaOptions* options) {
+  if (!page) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  if (options && options->uStructSize != sizeof(OcrPageAreaOptions)) return VK_ERR_RECORD_SIZE;
+  page->SetAreaOptions(options);
+  return 1;
+}
+
+VK_API(int32_t) V_OcrPage_GetAreaOptions(VKOCRPAGE page, OcrPageAreaOptions* options) {
+  if (!page) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  if (!options) return VK_ERR_INVALID_PARAMETER;
+  if (options->uStructSize != sizeof(OcrPageAreaOptions)) return VK_ERR_RECORD_SIZE;
+  if (page->AreaOptions()) *options = *page->AreaOptions();
+  return 1;
+}
+
+VK_API(int32_t) V_OcrPage_SetBlackListZones(VKOCRPAGE page, const OcrRect* rectangles, uint32_t count) {
+  if (!page || (count && !rectangles)) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  OCR_DOC_GUARD({
+    page->BlackList().assign(rectangles, rectangles + count);
+    return 1;
+  })
+}
+
+VK_API(int32_t) V_OcrPage_HitTestZone(VKOCRPAGE page, int32_t x, int32_t y, int32_t* index) {
+  if (!page || !index) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  *index = -1;
+  OcrZoneCollection* zones = page->Zones();
+  for (size_t i = 0; i < zones->Size(); ++i) {
+    const OcrRect& b = zones->Entry(static_cast<int32_t>(i))->zone.Bounds;
+    if (b.left <= x && x <= b.right && b.top <= y && y <= b.bottom) {
+      *index = static_cast<int32_t>(i);
+      break;
+    }
+  }
+  return 1;
+}
+
+VK_API(int32_t) V_OcrPage_SetZoneCustomData(VKOCRPAGE page, int32_t index, void* data) {
+  if (!page) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  if (index < 0 || static_cast<size_t>(index) >= page->Zones()->Size()) return VK_ERR_INVALID_PARAMETER;
+  return OcrZoneCollection::SetWordsRecord(page->Zones()->Entry(index), static_cast<OcrZoneWordsData*>(data));
+}
+
+VK_API(int32_t) V_OcrPage_GetZoneCustomData(VKOCRPAGE page, int32_t index, void** data) {
+  if (!page || !data) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  if (index < 0 || static_cast<size_t>(index) >= page->Zones()->Size()) return VK_ERR_INVALID_PARAMETER;
+  *data = page->Zones()->Entry(index)->words;
+  return 1;
 }

@@ -1,0 +1,20 @@
+// Reads back a page record of an intermediate document file. Kept apart:
+// vkdocwrt.h and vkocr.h cannot meet in one file.
+#include <cstdint>
+#include <vector>
+
+#include "vkdocwrt.h"
+
+uint32_t ReadLdZoneIds(const char* path, uint32_t page, std::vector<int32_t>* ids) {
+  DocumentWriterLD* object = nullptr;
+  if (V_DocWriter_CreateLDObject(&object) != 1) return UINT32_MAX;
+  LdPageRecord record = {};
+  uint32_t count = UINT32_MAX;
+  if (object->Open(path, 1, 0) == 1 && object->ReadPage(static_cast<int32_t>(page), &record, 0) == 1) {
+    count = record.pZones ? record.nZoneCount : 0;
+    for (uint32_t i = 0; i < count; ++i) ids->push_back(record.pZones[i].Zone.Id);
+  }
+  object->FreePage(&record);
+  V_DocWriter_DestroyLDObject(object);
+  return count;
+}
