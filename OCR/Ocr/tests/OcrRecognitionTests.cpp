@@ -5,6 +5,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <thread>
 
 #include "OcrEngine.h"
@@ -323,37 +327,49 @@ class NumberPipeline : public vkocr::RecognitionPipeline {
 };
 
 // Zones are read in the C numeric form, and the thread keeps its own locale
-// afterwards. A German locale is compiled for the test with localedef.
+// afterwards. A German locale is compiled for the test with localedef; it is
+// loaded in a child process, since the C library keeps the locale files it
+// reads through LOCPATH for good.
 TEST(RecognitionLocale, ZonesReadNumbersInCAndTheThreadKeepsItsLocale) {
   char folder[] = "/tmp/ocrlocale_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
   if (system(command.c_str()) != 0) {
-    system((std::string("rm -rf ") + folder).c_str());
+    (void)system((std::string("rm -rf ") + folder).c_str());
     GTEST_SKIP() << "localedef cannot build de_DE here";
   }
-  setenv("LOCPATH", folder, 1);
-  ASSERT_NE(V_Setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
-  char before[16];
-  snprintf(before, sizeof(before), "%.1f", 1.2);
-  EXPECT_STREQ(before, "1,2");
-
-  OcrTestPage page(400, 400);
-  NumberPipeline pipeline;
-  vkocr::OcrEngine_SetRecognitionPipeline(page.engine.engine, &pipeline);
-  OcrZoneRecord zone = MakeZone(10, 10, 200, 60);
-  ASSERT_EQ(V_OcrPage_AddZoneA(page.page, &zone), 1);
-  ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(page.engine.settings, "Recognition.Threading.MaximumThreads", 1), 1);
-  EXPECT_EQ(V_OcrPage_Recognize(page.page, nullptr, nullptr), 1);
-  EXPECT_EQ(pipeline.seen, "1.2");
-  char after[16];
-  snprintf(after, sizeof(after), "%.1f", 1.2);
-  EXPECT_STREQ(after, "1,2");
-  EXPECT_STREQ(V_Setlocale(LC_NUMERIC, nullptr), "de_DE.UTF-8");
-
-  V_Setlocale(LC_NUMERIC, "C");
-  unsetenv("LOCPATH");
-  system((std::string("rm -rf ") + folder).c_str());
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Bits of the result: 1 no German locale, 2 zone not read in C, 4 the
+    // thread's numbers changed, 8 its locale name changed, 16 recognition failed.
+    int result = 0;
+    setenv("LOCPATH", folder, 1);
+    char text[16];
+    if (!V_Setlocale(LC_NUMERIC, "de_DE.UTF-8")) _exit(1);
+    snprintf(text, sizeof(text), "%.1f", 1.2);
+    if (strcmp(text, "1,2") != 0) _exit(1);
+    {
+      OcrTestPage page(400, 400);
+      NumberPipeline pipeline;
+      vkocr::OcrEngine_SetRecognitionPipeline(page.engine.engine, &pipeline);
+      OcrZoneRecord zone = MakeZone(10, 10, 200, 60);
+      V_OcrPage_AddZoneA(page.page, &zone);
+      V_OcrSettingManager_SetIntegerValueA(page.engine.settings, "Recognition.Threading.MaximumThreads", 1);
+      if (V_OcrPage_Recognize(page.page, nullptr, nullptr) != 1) result |= 16;
+      if (pipeline.seen != "1.2") result |= 2;
+    }
+    snprintf(text, sizeof(text), "%.1f", 1.2);
+    if (strcmp(text, "1,2") != 0) result |= 4;
+    const char* name = V_Setlocale(LC_NUMERIC, nullptr);
+    if (!name || strcmp(name, "de_DE.UTF-8") != 0) result |= 8;
+    _exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  (void)system((std::string("rm -rf ") + folder).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no locale, 2 zone not in C, 4 numbers changed, 8 name changed, 16 failed";
 }
 
 }  // namespace
