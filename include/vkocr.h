@@ -517,6 +517,26 @@ VK_API(int32_t) V_OcrPage_HitTestZone(VKOCRPAGE page, int32_t x, int32_t y, int3
 /* A caller-owned record whose first word is 16; the zone keeps the pointer. */
 VK_API(int32_t) V_OcrPage_SetZoneCustomData(VKOCRPAGE page, int32_t index, void* data);
 VK_API(int32_t) V_OcrPage_GetZoneCustomData(VKOCRPAGE page, int32_t index, void** data);
+/* A new free page cut from the page's area (the whole page without one),
+ * with the zones and recognised characters inside it; -2 when the area
+ * misses the page. */
+VK_API(int32_t) V_OcrPage_Copy(VKOCRPAGE page, VKOCRPAGE* copy);
+/* Replaces the page bitmap (sharing as before); zones and results stay.
+ * With freeOld 0 an old bitmap the page owned stays alive for the caller. */
+VK_API(int32_t) V_OcrPage_SetBitmap(VKOCRPAGE page, const BITMAPHANDLE* bitmap, int32_t freeOld);
+/* A caller-owned bitmap that output documents show instead of the page
+ * bitmap; the page keeps a shallow copy of the handle. */
+VK_API(int32_t) V_OcrPage_GetOverlayBitmap(VKOCRPAGE page, BITMAPHANDLE* bitmap, uint32_t size);
+VK_API(int32_t) V_OcrPage_SetOverlayBitmap(VKOCRPAGE page, const BITMAPHANDLE* bitmap);
+/* Flags: 1 deskewed, 2 rotated, 4 inverted, 8 replaced by a private copy. */
+typedef void (*OcrPageBitmapChangedCallback)(VKOCRPAGE page, int32_t flags, void* user);
+VK_API(int32_t) V_OcrPage_SetBitmapChangedCallback(VKOCRPAGE page, OcrPageBitmapChangedCallback callback,
+                                                   void* user);
+/* Light text on a dark page (within the area, when one is set). */
+VK_API(int32_t) V_OcrPage_IsInverted(VKOCRPAGE page, int32_t* inverted);
+/* Tenths of a degree; both need the recognition engine (-16 without it). */
+VK_API(int32_t) V_OcrPage_GetDeskewAngle(VKOCRPAGE page, int32_t* angle);
+VK_API(int32_t) V_OcrPage_GetRotateAngle(VKOCRPAGE page, int32_t* angle, int32_t* confidence);
 VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page);
 VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object);
 

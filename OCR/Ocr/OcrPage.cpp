@@ -6,6 +6,7 @@
 
 #include "OcrEngine.h"
 #include "OcrMemory.h"
+#include "OcrSettingManager.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
 #include "vkbitmap.h"
@@ -34,9 +35,39 @@ int32_t OcrPage::Create(const BITMAPHANDLE* bitmap, int32_t sharingMode) {
   image_ = NewTracked<Internal::PageImage>(__LINE__, __FILE__);
   zones_ = NewTracked<OcrZoneCollection>(__LINE__, __FILE__, this);
   if (!image_ || !zones_) return VK_ERR_NO_MEMORY;
-  int32_t status = image_->Prepare(this, bitmap, sharingMode == 1 ? 1 : 0, nullptr, 0, 1.0, 1.0, 1.0, 0);
+  return PrepareImage(image_, bitmap, sharingMode == 1 ? 1 : 0);
+}
+
+int32_t OcrPage::PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy) {
+  int32_t mobile = 0;
+  if (engine_->GetSettingManager()->GetBooleanValue("Recognition.Preprocess.MobileImagePreprocess", &mobile) != 1)
+    mobile = 0;
+  int32_t status = image->Prepare(this, bitmap, ownCopy, nullptr, 0, 1.0, 1.0, 1.0, mobile);
   if (status != 1) return status;
-  return image_->CopyPageToProcessing();
+  return image->CopyPageToProcessing();
+}
+
+int32_t OcrPage::SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld) {
+  if (!bitmap || bitmap->Width <= 0 || bitmap->Height <= 0 || !(bitmap->Flags & VK_BMF_ALLOCATED))
+    return VK_ERR_EMPTY_BITMAP;
+  Internal::PageImage* image = NewTracked<Internal::PageImage>(__LINE__, __FILE__);
+  if (!image) return VK_ERR_NO_MEMORY;
+  int32_t status = PrepareImage(image, bitmap, image_->OwnCopy());
+  if (status != 1) {
+    // The new image must not free the caller's bitmap on the way out.
+    image->SetOwnCopy(0);
+    DeleteTracked(__LINE__, __FILE__, image);
+    return status;
+  }
+  if (!freeOld) image_->SetOwnCopy(0);
+  DeleteTracked(__LINE__, __FILE__, image_);
+  image_ = image;
+  return 1;
+}
+
+void OcrPage::SetOverlay(const BITMAPHANDLE* bitmap) {
+  memset(&overlay_, 0, sizeof(overlay_));
+  if (bitmap) overlay_ = *bitmap;
 }
 
 void OcrPage_NotifyChange(OcrPage* page, int32_t flags) {

@@ -30,6 +30,13 @@ class OcrPage {
 
   // Builds the page image over the bitmap and the zone collection.
   int32_t Create(const BITMAPHANDLE* bitmap, int32_t sharingMode);
+  // A new page image over the bitmap; zones and results stay. With freeOld
+  // 0 an old bitmap the page owned is left alive for the caller.
+  int32_t SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld);
+  // A shallow copy of a caller-owned bitmap shown by output documents instead
+  // of the page bitmap; null clears it.
+  void SetOverlay(const BITMAPHANDLE* bitmap);
+  const BITMAPHANDLE& Overlay() const { return overlay_; }
 
   OcrEngine* Engine() const { return engine_; }
   OcrDocument* Document() const { return document_; }
@@ -81,12 +88,15 @@ class OcrPage {
   int32_t ReplaceZones(OcrZoneEntry* entries, uint32_t count);
 
  private:
+  int32_t PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy);
+
   OcrEngine* engine_;
   OcrDocument* document_ = nullptr;
   Statistics statistics_;
   OcrRect zonesBox_ = {0, 0, 0, 0};
   uint32_t pageColor_ = 0x00FFFFFF;
   std::vector<OcrRect> blackList_;
+  BITMAPHANDLE overlay_ = {};
   OcrPageAreaOptions area_ = {};
   bool hasArea_ = false;
   void* managed_ = nullptr;

@@ -34,7 +34,9 @@ int32_t OcrPage_ExportForDocument(OcrPage* page, DocPageExportData* data, bool w
   if (status != 1) return status;
   OcrEngine* engine = page->Engine();
   DocPageExport& out = data->page;
-  const BITMAPHANDLE* bitmap = page->Image()->PageBitmap();
+  // The overlay, when there is one, is what output documents show.
+  const BITMAPHANDLE* bitmap =
+      (page->Overlay().Flags & 1) ? &page->Overlay() : page->Image()->PageBitmap();
 
   int32_t xResolution = bitmap->XResolution, yResolution = bitmap->YResolution;
   if (xResolution <= 299 && yResolution <= 299 && page->Image()->MobilePrepared()) xResolution = yResolution = 300;
