@@ -71,12 +71,14 @@ int32_t OcrDocumentManager::Startup() {
     }
   }
   optionsReady_ = 1;
+  // Formats 1-9 sit at their own index in the table.
   for (int32_t format : {1, 2, 3, 4, 5, 7, 8, 9}) {
-    int32_t offset = DocWriterBridge_OptionsFlagsOffset(format);
+    const int32_t offset = DocWriterBridge_OptionsFlagsOffset(format);
+    uint8_t* record = options_[format];
     uint32_t flags;
-    memcpy(&flags, options_[OptionsIndex(format)] + offset, 4);
+    memcpy(&flags, record + offset, 4);
     flags |= kVorkOcrFlags;
-    memcpy(options_[OptionsIndex(format)] + offset, &flags, 4);
+    memcpy(record + offset, &flags, 4);
   }
   return 1;
 }

@@ -32,7 +32,7 @@ class BusyPipeline : public vkocr::RecognitionPipeline {
 };
 
 double TimeRecognition(VKOCRPAGE page) {
-  return vkbench::Best(3, [&] {
+  return vkbench::Best(5, [&] {
     if (V_OcrPage_Recognize(page, nullptr, nullptr) != 1) printf("recognition failed\n");
   });
 }
@@ -69,7 +69,12 @@ int main() {
   const double threaded = TimeRecognition(page);
   const int cores = VKThreadToolsManaged::GetCoreCount();
   const double ratio = threaded / anchor;
-  printf("recognize threads: 8 zones, %d cores\n", cores);
+  double load = -1;
+  if (FILE* file = fopen("/proc/loadavg", "r")) {
+    if (fscanf(file, "%lf", &load) != 1) load = -1;
+    fclose(file);
+  }
+  printf("recognize threads: 8 zones, %d cores, load average %.1f\n", cores, load);
   printf("  anchor: V_OcrPage_Recognize with Recognition.Threading.MaximumThreads 1: %.1f ms\n", anchor * 1000);
   printf("  ours:   V_OcrPage_Recognize with Recognition.Threading.MaximumThreads 0: %.1f ms\n", threaded * 1000);
   printf("  ratio %.2f (goal <= 0.35)\n", ratio);

@@ -181,7 +181,9 @@ TEST_F(SaveTest, EveryWriterFormatIsWritten) {
     ASSERT_EQ(V_OcrDocument_SaveA(document, path.c_str(), c.format, nullptr, nullptr), 1);
     std::string bytes = ReadFile(path);
     ASSERT_FALSE(bytes.empty());
-    if (c.marker) EXPECT_NE(bytes.find(c.marker), std::string::npos);
+    if (c.marker) {
+      EXPECT_NE(bytes.find(c.marker), std::string::npos);
+    }
   }
   // The intermediate document file saved here converts again on its own.
   std::string again = work_ + "/again.txt";
