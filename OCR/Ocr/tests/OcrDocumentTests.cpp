@@ -149,6 +149,41 @@ TEST_F(DocumentTest, FileDocumentsWritePagesAtOnce) {
   EXPECT_NE(access(named.c_str(), F_OK), 0);
 }
 
+TEST_F(DocumentTest, DocumentFilesAreAppended) {
+  auto make = [&](const std::string& path, int pages) {
+    VKOCRDOCUMENT document = nullptr;
+    EXPECT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 0, path.c_str()), 1);
+    for (int i = 0; i < pages; ++i) {
+      VKOCRPAGE page = NewPage();
+      EXPECT_EQ(V_OcrDocument_AddPage(document, page), 1);
+      V_OcrPage_Destroy(page);
+    }
+    return document;
+  };
+  auto count = [](VKOCRDOCUMENT document) {
+    uint32_t n = 0;
+    EXPECT_EQ(V_OcrDocument_GetPageCount(document, &n), 1);
+    return n;
+  };
+  const std::string a = work_ + "/a.vkd", b = work_ + "/b.vkd";
+  VKOCRDOCUMENT first = make(a, 1), second = make(b, 2);
+  EXPECT_EQ(V_OcrDocumentManager_AppendDocuments(first, second), 1);  // the second takes the first's pages
+  EXPECT_EQ(count(second), 3u);
+  EXPECT_EQ(count(first), 1u);
+  VKOCRDOCUMENT memory = nullptr;
+  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &memory, 1, nullptr), 1);
+  EXPECT_EQ(V_OcrDocumentManager_AppendDocuments(memory, second), VK_ERR_INVALID_PARAMETER);
+  V_OcrDocument_Destroy(memory);
+  V_OcrDocument_Destroy(first);
+  V_OcrDocument_Destroy(second);
+  // By file names: b's file gets a's page once more.
+  EXPECT_EQ(V_OcrDocumentManager_AppendDocumentFilesA(a.c_str(), b.c_str()), 1);
+  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &second, 4, b.c_str()), 1);
+  EXPECT_EQ(count(second), 4u);
+  V_OcrDocument_Destroy(second);
+  EXPECT_NE(V_OcrDocumentManager_AppendDocumentFilesA((work_ + "/missing.vkd").c_str(), b.c_str()), 1);
+}
+
 TEST_F(DocumentTest, FontNamesTakeTheBufferSize) {
   char name[64];
   EXPECT_EQ(V_OcrDocumentManager_GetFontNameA(manager_, 0, 0, name, sizeof(name)), 1);
