@@ -468,6 +468,11 @@ VK_API(int32_t) V_OcrDocument_SaveA(VKOCRDOCUMENT document, const char* fileName
 VK_API(int32_t) V_OcrDocument_InternalSaveA(VKOCRDOCUMENT document, const char* fileName, int32_t format,
                                             const void* options, OcrProgressCallback callback, void* user);
 
+/* The results XML of every page (page numbers from 1) in one file;
+ * in-memory documents only. */
+VK_API(int32_t) V_OcrDocument_SaveXmlA(VKOCRDOCUMENT document, const char* fileName,
+                                       const OcrXmlWriteOptions* options, uint32_t flags);
+
 typedef struct OcrRecognizeStatistics {
   uint32_t uStructSize; /* 16 */
   int32_t RecognizedCharacters;

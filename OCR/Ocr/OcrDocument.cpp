@@ -81,6 +81,7 @@ int32_t OcrDocument::InsertPage(int32_t index, OcrPage* page) {
   if (!pages_) {
     DocPageExportData data;
     status = OcrPage_ExportForDocument(page, &data, true);
+    if (status == 1) status = OcrPage_AdjustLowResolution(page, &data);
     if (status != 1) return status;
     return DocWriterBridge_WritePage(object_, data.page, index < 0 ? 0 : index + 1);
   }

@@ -1,5 +1,6 @@
 #include "OcrPageExport.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "OcrDocumentManager.h"
@@ -147,6 +148,44 @@ int32_t OcrPage_ExportForDocument(OcrPage* page, DocPageExportData* data, bool w
   if (wantBitmap && (bitmap->Flags & 1)) {
     data->bitmap = *bitmap;
     out.bitmap = &data->bitmap;
+  }
+  return 1;
+}
+
+int32_t OcrPage_AdjustLowResolution(OcrPage* page, DocPageExportData* data) {
+  int32_t mobile = 0;
+  if (page->Engine()->GetSettingManager()->GetBooleanValue("Recognition.Preprocess.MobileImagePreprocess", &mobile) !=
+          1 ||
+      mobile != 1)
+    return 1;
+  const DocPageExport& out = data->page;
+  if (out.zones.empty() || !out.hasLists || !out.bitmap) return 1;
+  const int32_t resolution = std::min(out.xResolution, out.yResolution);
+  if (resolution >= 150) return 1;
+  for (uint32_t z = 0; z < data->characters.Count; ++z) {
+    OcrZoneCharactersRecord& list = data->characters.Zones[z];
+    if (!list.Count) continue;
+    // Lines end at a character with flag 1, 2, 8 or 0x10, and at the last one.
+    int64_t heights = 0, lines = 0;
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < list.Count; ++i) {
+      if (!(list.Characters[i].Positions & 0x1B) && i + 1 != list.Count) continue;
+      int32_t top = list.Characters[first].Bounds.top, bottom = list.Characters[first].Bounds.bottom;
+      int64_t bases = 0;
+      for (uint32_t k = first; k <= i; ++k) {
+        top = std::min(top, list.Characters[k].Bounds.top);
+        bottom = std::max(bottom, list.Characters[k].Bounds.bottom);
+        bases += list.Characters[k].Base;
+      }
+      const int32_t base = static_cast<int32_t>(bases / static_cast<int64_t>(i - first + 1));
+      for (uint32_t k = first; k <= i; ++k) list.Characters[k].Base = base;
+      heights += bottom - top;
+      ++lines;
+      first = i + 1;
+    }
+    const int32_t lineHeight = static_cast<int32_t>(heights / lines);
+    const float size = static_cast<float>(lineHeight * 72) / static_cast<float>(out.xResolution);
+    for (uint32_t i = 0; i < list.Count; ++i) list.Characters[i].FontSize = size;
   }
   return 1;
 }

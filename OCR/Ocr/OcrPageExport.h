@@ -29,6 +29,10 @@ struct DocPageExportData {
 // Fills data from the page; the bitmap handle is included when wanted (the
 // pixels stay the page's).
 int32_t OcrPage_ExportForDocument(OcrPage* page, DocPageExportData* data, bool wantBitmap);
+// For a file document: pages from mobile devices below 150 dpi get each
+// line's characters on one base line and a font size from the zone's mean
+// line height.
+int32_t OcrPage_AdjustLowResolution(OcrPage* page, DocPageExportData* data);
 // Font index of a character: slot 0-3 of its set by the serif and
 // proportional style bits.
 int32_t OcrPage_FontIndex(int32_t base, uint32_t fontStyles);

@@ -176,6 +176,21 @@ VK_API(int32_t) V_OcrDocument_InternalSaveA(VKOCRDOCUMENT document, const char* 
   OCR_DOC_GUARD(return OcrDocument_Save(document, fileName, format, options, callback, user);)
 }
 
+VK_API(int32_t) V_OcrDocument_SaveXmlA(VKOCRDOCUMENT document, const char* fileName,
+                                       const OcrXmlWriteOptions* options, uint32_t flags) {
+  if (!document || !fileName) return VK_ERR_INVALID_PARAMETER;
+  if (options && options->uStructSize != sizeof(OcrXmlWriteOptions)) return VK_ERR_RECORD_SIZE;
+  uint32_t count = 0;
+  int32_t status = document->GetPageCount(&count);
+  if (status != 1) return status;
+  for (uint32_t i = 0; i < count && status == 1; ++i) {
+    OcrPage* page = nullptr;
+    status = document->GetPageAt(static_cast<int32_t>(i), &page);
+    if (status == 1) status = V_OcrPage_SaveXmlA(page, fileName, i + 1, options, flags);
+  }
+  return status;
+}
+
 /* Page recognition and results. */
 
 VK_API(int32_t) V_OcrPage_Recognize(VKOCRPAGE page, OcrProgressCallback callback, void* user) {

@@ -8,7 +8,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "OcrPage.h"
 #include "OcrTestPage.h"
 // vkdocwrt.h declares its own page-record forms of the zone and character
 // records; here it lives in a namespace of its own beside vkocr.h.
@@ -26,6 +28,8 @@ using dw::DOCWRTTXTOPTIONS;
 using dw::V_DocWriterConvertA;
 using dw::V_DocWriterFreeOptions;
 #include "vkocr.h"
+
+uint32_t ReadLdCharacters(const char* path, uint32_t page, std::vector<float>* sizes, std::vector<int32_t>* bases);
 
 namespace {
 
@@ -182,6 +186,70 @@ TEST_F(DocumentTest, DocumentFilesAreAppended) {
   EXPECT_EQ(count(second), 4u);
   V_OcrDocument_Destroy(second);
   EXPECT_NE(V_OcrDocumentManager_AppendDocumentFilesA((work_ + "/missing.vkd").c_str(), b.c_str()), 1);
+}
+
+// A 100 dpi page from a phone, added to a document file while mobile
+// preprocessing is on: lines 10, 12 and 13 pixels high give the zone a line
+// height of 11, so every character is 11 x 72 / 100 = 7.92 points, and each
+// line's characters share their mean base.
+TEST_F(DocumentTest, LowResolutionPagesGetTheirLineHeightAsFontSize) {
+  BITMAPHANDLE bitmap = MakeWhiteBitmap(400, 300);
+  bitmap.XResolution = bitmap.YResolution = 100;
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine_, &page, &bitmap, 1, nullptr, nullptr), 1);
+  OcrZoneRecord zone = MakeZone(10, 10, 390, 200);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+  OcrCharacterRecord characters[6] = {};
+  const int32_t tops[6] = {20, 20, 50, 50, 80, 80}, heights[6] = {10, 8, 12, 12, 13, 9}, bases[6] = {7, 9, 9, 9, 10, 12};
+  for (int i = 0; i < 6; ++i) {
+    characters[i].uStructSize = sizeof(OcrCharacterRecord);
+    characters[i].Code = 'a' + i;
+    characters[i].Bounds = {20 + 20 * i, tops[i], 35 + 20 * i, tops[i] + heights[i]};
+    characters[i].Base = bases[i];
+    characters[i].FontSize = 30.0f;
+    characters[i].Positions = (i % 2) ? 1 : 0;
+  }
+  OcrZoneCharactersRecord list = {sizeof(list), characters, 6};
+  OcrPageCharactersRecord record = {sizeof(record), &list, 1};
+  VKOCRSETTINGMANAGER settings = nullptr;
+  V_OcrEngine_GetSettingManager(engine_, &settings);
+  ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(settings, "Recognition.CharacterFilter.MinimumPixelWidth", 0), 1);
+  page->StoreCharacters(&record);
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(settings, "Recognition.Preprocess.MobileImagePreprocess", 1), 1);
+  const std::string path = work_ + "/phone.vkd";
+  VKOCRDOCUMENT document = nullptr;
+  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 0, path.c_str()), 1);
+  ASSERT_EQ(V_OcrDocument_AddPage(document, page), 1);
+  V_OcrDocument_Destroy(document);
+  std::vector<float> sizes;
+  std::vector<int32_t> read;
+  ASSERT_EQ(ReadLdCharacters(path.c_str(), 1, &sizes, &read), 6u);
+  for (float size : sizes) EXPECT_FLOAT_EQ(size, 7.92f);
+  EXPECT_EQ(read, (std::vector<int32_t>{8, 8, 9, 9, 11, 11}));
+  V_OcrPage_Destroy(page);
+}
+
+TEST_F(DocumentTest, DocumentXmlHoldsEveryPage) {
+  VKOCRDOCUMENT document = nullptr;
+  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 1, nullptr), 1);
+  const std::string xml = work_ + "/pages.xml";
+  EXPECT_EQ(V_OcrDocument_SaveXmlA(document, xml.c_str(), nullptr, 0), 1);  // no pages: nothing written
+  EXPECT_NE(access(xml.c_str(), F_OK), 0);
+  V_OcrDocument_AddPage(document, NewPage());
+  V_OcrDocument_AddPage(document, NewPage());
+  ASSERT_EQ(V_OcrDocument_SaveXmlA(document, xml.c_str(), nullptr, 0), 1);
+  std::string text = ReadWhole(xml);
+  EXPECT_NE(text.find("page_number=\"1\""), std::string::npos) << text;
+  EXPECT_NE(text.find("page_number=\"2\""), std::string::npos);
+  OcrXmlWriteOptions options = {24, 0, 0, {}};
+  EXPECT_EQ(V_OcrDocument_SaveXmlA(document, xml.c_str(), &options, 0), VK_ERR_RECORD_SIZE);
+  V_OcrDocument_Destroy(document);
+  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 0, nullptr), 1);
+  VKOCRPAGE page = NewPage();
+  V_OcrDocument_AddPage(document, page);
+  V_OcrPage_Destroy(page);
+  EXPECT_EQ(V_OcrDocument_SaveXmlA(document, xml.c_str(), nullptr, 0), VK_ERR_INVALID_PARAMETER);
+  V_OcrDocument_Destroy(document);
 }
 
 TEST_F(DocumentTest, FontNamesTakeTheBufferSize) {

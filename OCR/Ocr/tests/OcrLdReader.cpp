@@ -18,3 +18,23 @@ uint32_t ReadLdZoneIds(const char* path, uint32_t page, std::vector<int32_t>* id
   V_DocWriter_DestroyLDObject(object);
   return count;
 }
+
+// Font sizes and bases of a page record's characters, list after list.
+uint32_t ReadLdCharacters(const char* path, uint32_t page, std::vector<float>* sizes, std::vector<int32_t>* bases) {
+  DocumentWriterLD* object = nullptr;
+  if (V_DocWriter_CreateLDObject(&object) != 1) return UINT32_MAX;
+  LdPageRecord record = {};
+  uint32_t count = UINT32_MAX;
+  if (object->Open(path, 1, 0) == 1 && object->ReadPage(static_cast<int32_t>(page), &record, 0) == 1) {
+    count = 0;
+    for (uint32_t l = 0; record.pCharLists && l < record.nCharListCount; ++l)
+      for (uint32_t c = 0; c < record.pCharLists[l].Count; ++c) {
+        sizes->push_back(record.pCharLists[l].Characters[c].FontSize);
+        bases->push_back(record.pCharLists[l].Characters[c].Base);
+        ++count;
+      }
+  }
+  object->FreePage(&record);
+  V_DocWriter_DestroyLDObject(object);
+  return count;
+}
