@@ -537,6 +537,10 @@ VK_API(int32_t) V_OcrPage_SetOverlayBitmap(VKOCRPAGE page, const BITMAPHANDLE* b
 typedef void (*OcrPageBitmapChangedCallback)(VKOCRPAGE page, int32_t flags, void* user);
 VK_API(int32_t) V_OcrPage_SetBitmapChangedCallback(VKOCRPAGE page, OcrPageBitmapChangedCallback callback,
                                                    void* user);
+/* 1: the page owns (and frees) its bitmap; 0: it stays the caller's. */
+VK_API(int32_t) V_OcrPage_SetPageImageSharingMode(VKOCRPAGE page, int32_t mode);
+/* The rotation the last automatic preprocessing applied, in degrees. */
+VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* angle);
 /* Light text on a dark page (within the area, when one is set). */
 VK_API(int32_t) V_OcrPage_IsInverted(VKOCRPAGE page, int32_t* inverted);
 /* Tenths of a degree; both need the recognition engine (-16 without it). */

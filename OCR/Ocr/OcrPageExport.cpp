@@ -145,6 +145,22 @@ int32_t OcrPage_ExportForDocument(OcrPage* page, DocPageExportData* data, bool w
     }
   }
 
+  // Engine text zones carry two font indexes of their own in their engine
+  // data (words at 12 and 32, from the style flags at 8 and 28), on the set
+  // of the last character converted.
+  int32_t lastBase = 0;
+  for (const DocPageCharacters& list : out.lists)
+    if (!list.fontIndexes.empty()) lastBase = list.fontIndexes.back() - list.fontIndexes.back() % kFontSlotCount;
+  for (OcrZoneRecord& zone : data->zones) {
+    if (zone.ZoneType != OcrZoneType_Text || !zone.IsEngineZone) continue;
+    int32_t words[9];
+    memcpy(words, zone.EngineData, sizeof(words));
+    if (words[6] < 0) continue;
+    words[3] = OcrPage_FontIndex(lastBase, static_cast<uint32_t>(words[2]));
+    words[8] = OcrPage_FontIndex(lastBase, static_cast<uint32_t>(words[7]));
+    memcpy(zone.EngineData, words, sizeof(words));
+  }
+
   if (wantBitmap && (bitmap->Flags & 1)) {
     data->bitmap = *bitmap;
     out.bitmap = &data->bitmap;

@@ -334,3 +334,18 @@ VK_API(int32_t) V_OcrPage_Copy(VKOCRPAGE page, VKOCRPAGE* copy) {
   if (status != 1) return status;
   OCR_PAGE_GUARD(return CopyPage(page, copy);)
 }
+
+VK_API(int32_t) V_OcrPage_SetPageImageSharingMode(VKOCRPAGE page, int32_t mode) {
+  if (!page) return VK_ERR_INVALID_PARAMETER;
+  page->Image()->SetOwnCopy(mode == 1 ? 1 : 0);
+  return 1;
+}
+
+VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* angle) {
+  if (!page || !angle) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  // Automatic preprocessing, which records the angle, does not run here yet.
+  *angle = 0;
+  return 1;
+}

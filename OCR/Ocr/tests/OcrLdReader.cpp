@@ -1,6 +1,7 @@
 // Reads back a page record of an intermediate document file. Kept apart:
 // vkdocwrt.h and vkocr.h cannot meet in one file.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "vkdocwrt.h"
@@ -37,4 +38,20 @@ uint32_t ReadLdCharacters(const char* path, uint32_t page, std::vector<float>* s
   object->FreePage(&record);
   V_DocWriter_DestroyLDObject(object);
   return count;
+}
+
+// The 400 bytes of one zone record of a page record.
+bool ReadLdZoneBytes(const char* path, uint32_t page, uint32_t zone, uint8_t* bytes) {
+  DocumentWriterLD* object = nullptr;
+  if (V_DocWriter_CreateLDObject(&object) != 1) return false;
+  LdPageRecord record = {};
+  bool found = false;
+  if (object->Open(path, 1, 0) == 1 && object->ReadPage(static_cast<int32_t>(page), &record, 0) == 1 &&
+      record.pZones && zone < record.nZoneCount) {
+    memcpy(bytes, &record.pZones[zone].Zone, 400);
+    found = true;
+  }
+  object->FreePage(&record);
+  V_DocWriter_DestroyLDObject(object);
+  return found;
 }

@@ -5,15 +5,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "OcrEngine.h"
+#include "OcrPage.h"
+#include "OcrZone.h"
+#include "OcrZoneCollection.h"
 #include "OcrScriptedPipeline.h"
 #include "OcrTestPage.h"
 #include "vkocr.h"
 // Zone Ids of a page record in an intermediate document file (UINT32_MAX
 // when it cannot be read).
 uint32_t ReadLdZoneIds(const char* path, uint32_t page, std::vector<int32_t>* ids);
+bool ReadLdZoneBytes(const char* path, uint32_t page, uint32_t zone, uint8_t* bytes);
 
 namespace {
 
@@ -125,6 +131,40 @@ TEST_F(PageAreaTest, RecognitionKeepsToTheArea) {
   EXPECT_EQ(characters.Zones[0].Characters[2].Positions & 5u, 5u);
   EXPECT_EQ(characters.Zones[1].Count, 0u);
   V_OcrPage_FreePageCharacters(&characters);
+}
+
+// An engine text zone whose engine data name font styles (words 2 and 7)
+// gets the font indexes of those styles in words 3 and 8.
+TEST_F(PageAreaTest, EngineZonesCarryTheirFontIndexes) {
+  OcrZoneRecord zone = MakeZone(50, 200, 450, 260);
+  zone.IsEngineZone = 1;
+  int32_t words[9] = {0, 0, 0x30, -7, 0, 0, 0, 0x00, -7};
+  memcpy(zone.EngineData, words, sizeof(words));
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &zone), 1);
+  // Only engine zoning makes engine zones; the API clears the flag.
+  page_.page->Zones()->Entry(4)->zone.IsEngineZone = 1;
+  pipeline_.script[4] = {L"engine"};
+  ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+  char folder[] = "/tmp/ocrengine_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string path = std::string(folder) + "/page.vkd";
+  VKOCRDOCUMENTMANAGER manager = nullptr;
+  V_OcrEngine_GetDocumentManager(page_.engine.engine, &manager);
+  VKOCRDOCUMENT document = nullptr;
+  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager, &document, 0, path.c_str()), 1);
+  ASSERT_EQ(V_OcrDocument_AddPage(document, page_.page), 1);
+  V_OcrDocument_Destroy(document);
+  uint8_t bytes[400];
+  ASSERT_TRUE(ReadLdZoneBytes(path.c_str(), 1, 4, bytes));
+  int32_t back[9];
+  memcpy(back, bytes + offsetof(OcrZoneRecord, EngineData), sizeof(back));
+  EXPECT_EQ(back[3], 0);  // proportional serif
+  EXPECT_EQ(back[8], 3);  // neither
+  ASSERT_TRUE(ReadLdZoneBytes(path.c_str(), 1, 0, bytes));
+  memcpy(back, bytes + offsetof(OcrZoneRecord, EngineData), sizeof(back));
+  EXPECT_EQ(back[3], 0);  // not an engine zone: untouched
+  unlink(path.c_str());
+  rmdir(folder);
 }
 
 TEST_F(PageAreaTest, ThePageRecordHoldsExactlyTheZonesItCounts) {
