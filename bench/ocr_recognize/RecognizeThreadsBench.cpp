@@ -3,6 +3,7 @@
 // the same call with MaximumThreads 1. The pipeline is a CPU-bound stand-in
 // (the same arithmetic per zone), so the ratio measures the page's own work
 // distribution. Goal: at most 0.35 of the anchor's time.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,12 @@ namespace {
 
 class BusyPipeline : public vkocr::RecognitionPipeline {
  public:
+  std::atomic<int> running{0}, peak{0};
   int32_t RecognizeZone(vkocr::ZoneRecognitionJob& job) override {
+    int now = ++running;
+    int seen = peak.load();
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
     volatile double sink = 0;
     for (int i = 0; i < 6000000; ++i) sink = sink + std::sqrt(static_cast<double>(i));
     OcrCharacterRecord character = {};
@@ -27,6 +33,7 @@ class BusyPipeline : public vkocr::RecognitionPipeline {
     character.Positions = 4 | 1;
     job.characters.push_back(character);
     job.wordCount = 1;
+    --running;
     return 1;
   }
 };
@@ -66,6 +73,7 @@ int main() {
   V_OcrSettingManager_SetIntegerValueA(settings, "Recognition.Threading.MaximumThreads", 1);
   const double anchor = TimeRecognition(page);
   V_OcrSettingManager_SetIntegerValueA(settings, "Recognition.Threading.MaximumThreads", 0);
+  pipeline.peak = 0;
   const double threaded = TimeRecognition(page);
   const int cores = VKThreadToolsManaged::GetCoreCount();
   const double ratio = threaded / anchor;
@@ -77,6 +85,7 @@ int main() {
   printf("recognize threads: 8 zones, %d cores, load average %.1f\n", cores, load);
   printf("  anchor: V_OcrPage_Recognize with Recognition.Threading.MaximumThreads 1: %.1f ms\n", anchor * 1000);
   printf("  ours:   V_OcrPage_Recognize with Recognition.Threading.MaximumThreads 0: %.1f ms\n", threaded * 1000);
+  printf("  zones read at once in the threaded run: at most %d\n", pipeline.peak.load());
   printf("  ratio %.2f (goal <= 0.35)\n", ratio);
 
   V_OcrPage_Destroy(page);
