@@ -20,6 +20,8 @@ class OcrLanguageManager;
 class OcrZoneManager;
 class OcrSpellCheckManager;
 class OcrPage;
+class OcrDocumentManager;
+class OcrDocument;
 }  // namespace vkocr
 typedef vkocr::OcrEngine* VKOCRENGINE;
 typedef vkocr::OcrSettingManager* VKOCRSETTINGMANAGER;
@@ -27,6 +29,8 @@ typedef vkocr::OcrLanguageManager* VKOCRLANGUAGEMANAGER;
 typedef vkocr::OcrZoneManager* VKOCRZONEMANAGER;
 typedef vkocr::OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
 typedef vkocr::OcrPage* VKOCRPAGE;
+typedef vkocr::OcrDocumentManager* VKOCRDOCUMENTMANAGER;
+typedef vkocr::OcrDocument* VKOCRDOCUMENT;
 #else
 typedef struct OcrEngine* VKOCRENGINE;
 typedef struct OcrSettingManager* VKOCRSETTINGMANAGER;
@@ -34,6 +38,8 @@ typedef struct OcrLanguageManager* VKOCRLANGUAGEMANAGER;
 typedef struct OcrZoneManager* VKOCRZONEMANAGER;
 typedef struct OcrSpellCheckManager* VKOCRSPELLCHECKMANAGER;
 typedef struct OcrPage* VKOCRPAGE;
+typedef struct OcrDocumentManager* VKOCRDOCUMENTMANAGER;
+typedef struct OcrDocument* VKOCRDOCUMENT;
 #endif
 
 #define OCR_SETTING_COUNT 66
@@ -414,5 +420,133 @@ VK_API(int32_t) V_OcrPage_LoadZonesFileA(VKOCRPAGE page, const char* fileName, u
 /* Recognised text as XML; flags 0x1 character elements, 0x2 their font details. */
 VK_API(int32_t) V_OcrPage_SaveXmlA(VKOCRPAGE page, const char* fileName, uint32_t pageNumber,
                                    const OcrXmlWriteOptions* options, uint32_t flags);
+
+/* ---- Documents, recognition and saving ------------------------------ */
+
+VK_API(int32_t) V_OcrEngine_GetDocumentManager(VKOCRENGINE engine, VKOCRDOCUMENTMANAGER* manager);
+VK_API(int32_t) V_OcrEngine_GetDefaultLanguage(VKOCRENGINE engine, int32_t* language);
+
+/* Creation flags: 1 pages in memory; 2 the file is temporary (deleted with
+ * the document); 4 open an existing document file. */
+VK_API(int32_t) V_OcrDocumentManager_CreateDocumentA(VKOCRDOCUMENTMANAGER manager, VKOCRDOCUMENT* document,
+                                                     int32_t flags, const char* fileName);
+/* Slots 0-13 of the language's font set (language 0: the engine's default
+ * one); the name is cut to nothing and -290 answered when size is too small. */
+VK_API(int32_t) V_OcrDocumentManager_GetFontNameA(VKOCRDOCUMENTMANAGER manager, int32_t language, int32_t slot,
+                                                  char* buffer, uint32_t size);
+VK_API(int32_t) V_OcrDocumentManager_SetFontNameA(VKOCRDOCUMENTMANAGER manager, int32_t language, int32_t slot,
+                                                  const char* name);
+/* Options records of the document writer (vkdocwrt.h) by format. The record
+ * got is the caller's own: free its strings with V_DocWriterFreeOptions. */
+VK_API(int32_t) V_OcrDocumentManager_GetFormatOptions(VKOCRDOCUMENTMANAGER manager, int32_t format, void* options);
+VK_API(int32_t) V_OcrDocumentManager_SetFormatOptions(VKOCRDOCUMENTMANAGER manager, int32_t format,
+                                                      const void* options);
+/* The second (file-based) document takes over the pages of the first. */
+VK_API(int32_t) V_OcrDocumentManager_AppendDocuments(VKOCRDOCUMENT first, VKOCRDOCUMENT second);
+VK_API(int32_t) V_OcrDocumentManager_AppendDocumentFilesA(const char* first, const char* second);
+
+VK_API(int32_t) V_OcrDocument_Destroy(VKOCRDOCUMENT document);
+VK_API(int32_t) V_OcrDocument_IsInMemory(VKOCRDOCUMENT document, int32_t* inMemory);
+VK_API(int32_t) V_OcrDocument_GetFileNameA(VKOCRDOCUMENT document, char* buffer, uint32_t size);
+VK_API(int32_t) V_OcrDocument_GetPageCount(VKOCRDOCUMENT document, uint32_t* count);
+/* An in-memory document takes the page over (it destroys it); a file-based
+ * one writes it and leaves the page the caller's. */
+VK_API(int32_t) V_OcrDocument_AddPage(VKOCRDOCUMENT document, VKOCRPAGE page);
+VK_API(int32_t) V_OcrDocument_InsertPage(VKOCRDOCUMENT document, int32_t index, VKOCRPAGE page);
+VK_API(int32_t) V_OcrDocument_IndexOfPage(VKOCRDOCUMENT document, VKOCRPAGE page, int32_t* index);
+VK_API(int32_t) V_OcrDocument_GetPageAt(VKOCRDOCUMENT document, int32_t index, VKOCRPAGE* page);
+VK_API(int32_t) V_OcrDocument_RemovePage(VKOCRDOCUMENT document, VKOCRPAGE page);
+VK_API(int32_t) V_OcrDocument_RemovePageAt(VKOCRDOCUMENT document, int32_t index);
+VK_API(int32_t) V_OcrDocument_ClearPages(VKOCRDOCUMENT document);
+VK_API(int32_t) V_OcrDocument_MovePage(VKOCRDOCUMENT document, VKOCRPAGE page, int32_t index);
+VK_API(void*) V_OcrDocument_GetManagedObject(VKOCRDOCUMENT document);
+VK_API(void) V_OcrDocument_SetManagedObject(VKOCRDOCUMENT document, void* object);
+/* Formats of the document writer: 0 OCR document file, 1 PDF, 3 RTF, 4 HTML,
+ * 5 TXT, 8 DOCX, 9 XLS, 10 EPUB, 11 MOBI, 12 SVG, 13 ALTO XML, 4096 JSON. */
+VK_API(int32_t) V_OcrDocument_SaveA(VKOCRDOCUMENT document, const char* fileName, int32_t format,
+                                    OcrProgressCallback callback, void* user);
+VK_API(int32_t) V_OcrDocument_InternalSaveA(VKOCRDOCUMENT document, const char* fileName, int32_t format,
+                                            const void* options, OcrProgressCallback callback, void* user);
+
+/* The results XML of every page (page numbers from 1) in one file;
+ * in-memory documents only. */
+VK_API(int32_t) V_OcrDocument_SaveXmlA(VKOCRDOCUMENT document, const char* fileName,
+                                       const OcrXmlWriteOptions* options, uint32_t flags);
+
+typedef struct OcrRecognizeStatistics {
+  uint32_t uStructSize; /* 16 */
+  int32_t RecognizedCharacters;
+  int32_t RecognizedWords;
+  int32_t RejectedCharacters;
+} OcrRecognizeStatistics;
+
+/* Recognises every zone of the page; -16 while no recognition pipeline is
+ * installed, and for a page without zones until automatic zoning runs here. */
+VK_API(int32_t) V_OcrPage_Recognize(VKOCRPAGE page, OcrProgressCallback callback, void* user);
+VK_API(int32_t) V_OcrPage_Unrecognize(VKOCRPAGE page);
+VK_API(int32_t) V_OcrPage_IsRecognized(VKOCRPAGE page, int32_t* recognized);
+VK_API(int32_t) V_OcrPage_GetRecognizeStatistics(VKOCRPAGE page, OcrRecognizeStatistics* statistics);
+/* A copy, one list per zone; freed with V_OcrPage_FreePageCharacters. */
+VK_API(int32_t) V_OcrPage_GetRecognizedCharacters(VKOCRPAGE page, OcrPageCharactersRecord* characters);
+/* One list per zone of the page; the page keeps a copy. */
+VK_API(int32_t) V_OcrPage_SetRecognizedCharacters(VKOCRPAGE page, const OcrPageCharactersRecord* characters);
+VK_API(int32_t) V_OcrPage_FreePageCharacters(OcrPageCharactersRecord* characters);
+/* The words of one zone of a characters record; freed with V_OcrPage_FreeWords. */
+VK_API(int32_t) V_OcrPage_GetZoneWords(const OcrPageCharactersRecord* characters, int32_t zone,
+                                       OcrZoneWordsRecord* words);
+VK_API(int32_t) V_OcrPage_FreeWords(OcrZoneWordsRecord* words);
+/* Appends the text of a zone (-1: the whole page) to *text, *length wide
+ * characters long (null and 0 start a new text); freed with V_OcrMemory_Free. */
+VK_API(int32_t) V_OcrPage_GetText(VKOCRPAGE page, int32_t zone, wchar_t** text, int32_t* length);
+/* Type 0: the page bitmap's handle (pixels shared); 1: a copy of the
+ * processing bitmap (the caller frees it). */
+VK_API(int32_t) V_OcrPage_GetBitmap(VKOCRPAGE page, int32_t type, BITMAPHANDLE* bitmap, uint32_t size);
+/* The area detection, zoning, recognition and output keep to. */
+typedef struct OcrPageAreaOptions {
+  uint32_t uStructSize; /* 28 */
+  OcrRect Area;         /* all zero: no area */
+  int32_t IntersectPercentage; /* share of a character inside the area; 0 means 50 */
+  int32_t UseTextZone;
+} OcrPageAreaOptions;
+#ifdef __cplusplus
+static_assert(sizeof(OcrPageAreaOptions) == 28, "area options");
+#endif
+/* Null clears the area. */
+VK_API(int32_t) V_OcrPage_SetAreaOptions(VKOCRPAGE page, const OcrPageAreaOptions* options);
+/* Without area options the record is left as it is. */
+VK_API(int32_t) V_OcrPage_GetAreaOptions(VKOCRPAGE page, OcrPageAreaOptions* options);
+/* Rectangles recognition leaves out (page pixels); the page keeps a copy. */
+VK_API(int32_t) V_OcrPage_SetBlackListZones(VKOCRPAGE page, const OcrRect* rectangles, uint32_t count);
+/* The first zone whose bounds (edges included) hold the point; -1 for none. */
+VK_API(int32_t) V_OcrPage_HitTestZone(VKOCRPAGE page, int32_t x, int32_t y, int32_t* index);
+/* A caller-owned record whose first word is 16; the zone keeps the pointer. */
+VK_API(int32_t) V_OcrPage_SetZoneCustomData(VKOCRPAGE page, int32_t index, void* data);
+VK_API(int32_t) V_OcrPage_GetZoneCustomData(VKOCRPAGE page, int32_t index, void** data);
+/* A new free page cut from the page's area (the whole page without one),
+ * with the zones and recognised characters inside it; -2 when the area
+ * misses the page. */
+VK_API(int32_t) V_OcrPage_Copy(VKOCRPAGE page, VKOCRPAGE* copy);
+/* Replaces the page bitmap (sharing as before); zones and results stay.
+ * With freeOld 0 an old bitmap the page owned stays alive for the caller. */
+VK_API(int32_t) V_OcrPage_SetBitmap(VKOCRPAGE page, const BITMAPHANDLE* bitmap, int32_t freeOld);
+/* A caller-owned bitmap that output documents show instead of the page
+ * bitmap; the page keeps a shallow copy of the handle. */
+VK_API(int32_t) V_OcrPage_GetOverlayBitmap(VKOCRPAGE page, BITMAPHANDLE* bitmap, uint32_t size);
+VK_API(int32_t) V_OcrPage_SetOverlayBitmap(VKOCRPAGE page, const BITMAPHANDLE* bitmap);
+/* Flags: 1 deskewed, 2 rotated, 4 inverted, 8 replaced by a private copy. */
+typedef void (*OcrPageBitmapChangedCallback)(VKOCRPAGE page, int32_t flags, void* user);
+VK_API(int32_t) V_OcrPage_SetBitmapChangedCallback(VKOCRPAGE page, OcrPageBitmapChangedCallback callback,
+                                                   void* user);
+/* 1: the page owns (and frees) its bitmap; 0: it stays the caller's. */
+VK_API(int32_t) V_OcrPage_SetPageImageSharingMode(VKOCRPAGE page, int32_t mode);
+/* The rotation the last automatic preprocessing applied, in degrees. */
+VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* angle);
+/* Light text on a dark page (within the area, when one is set). */
+VK_API(int32_t) V_OcrPage_IsInverted(VKOCRPAGE page, int32_t* inverted);
+/* Tenths of a degree; both need the recognition engine (-16 without it). */
+VK_API(int32_t) V_OcrPage_GetDeskewAngle(VKOCRPAGE page, int32_t* angle);
+VK_API(int32_t) V_OcrPage_GetRotateAngle(VKOCRPAGE page, int32_t* angle, int32_t* confidence);
+VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page);
+VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object);
 
 #endif

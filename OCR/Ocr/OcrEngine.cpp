@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OcrDocumentManager.h"
 #include "OcrLanguageManager.h"
+#include "RecognitionPipeline.h"
 #include "OcrMemory.h"
 #include "OcrSettingManager.h"
 #include "OcrSpellCheckManager.h"
@@ -19,11 +21,14 @@ int32_t OcrEngine::Create() {
   languages_ = NewTracked<OcrLanguageManager>(__LINE__, __FILE__, this);
   zones_ = NewTracked<OcrZoneManager>(__LINE__, __FILE__, this);
   spelling_ = NewTracked<OcrSpellCheckManager>(__LINE__, __FILE__, this);
-  return settings_ && languages_ && zones_ && spelling_ ? 1 : VK_ERR_NO_MEMORY;
+  documents_ = NewTracked<OcrDocumentManager>(__LINE__, __FILE__, this);
+  if (lock_.Create() != 1) return VK_ERR_NO_MEMORY;
+  return settings_ && languages_ && zones_ && spelling_ && documents_ ? 1 : VK_ERR_NO_MEMORY;
 }
 
 OcrEngine::~OcrEngine() {
   while (startCount_ > 0) Shutdown();
+  DeleteTracked(__LINE__, __FILE__, documents_);
   DeleteTracked(__LINE__, __FILE__, spelling_);
   DeleteTracked(__LINE__, __FILE__, zones_);
   DeleteTracked(__LINE__, __FILE__, languages_);
@@ -52,8 +57,10 @@ int32_t OcrEngine::Startup(const char* workDirectory, const char* engineDirector
   startCount_ = 1;
   if (status == 1) status = settings_->SetDefaults(4);
   if (status == 1) status = zones_->Reset();
+  if (status == 1) status = documents_->Startup();
   if (status != 1) {
     startCount_ = 0;
+    documents_->Shutdown();
     settings_->Reset();
     spelling_->Shutdown();
     return status;
@@ -70,6 +77,7 @@ int32_t OcrEngine::Shutdown() {
   zones_->Shutdown();
   spelling_->Shutdown();
   languages_->Clear();
+  documents_->Shutdown();
   return 1;
 }
 
@@ -123,6 +131,14 @@ int32_t OcrEngine_BuildEngineFileName(const char* directory, int32_t withDirecto
     written = snprintf(output, outputSize, "%s", name);
   }
   return written >= 0 && static_cast<uint32_t>(written) < outputSize ? 1 : VK_ERR_BUFFER_TOO_SMALL;
+}
+
+void OcrEngine_SetRecognitionPipeline(OcrEngine* engine, RecognitionPipeline* pipeline) {
+  if (engine) engine->SetPipeline(pipeline);
+}
+
+RecognitionPipeline* OcrEngine_GetRecognitionPipeline(const OcrEngine* engine) {
+  return engine ? engine->Pipeline() : nullptr;
 }
 
 }  // namespace vkocr

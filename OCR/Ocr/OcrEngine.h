@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "vkkrn_threads.h"
 #include "vkocr.h"
 #include "vkstatus.h"
 
 namespace vkocr {
 
 class OcrSpellCheckManager;
+class OcrDocumentManager;
+class RecognitionPipeline;
 
 class OcrEngine {
  public:
@@ -39,6 +42,12 @@ class OcrEngine {
   OcrLanguageManager* GetLanguageManager() const { return languages_; }
   OcrZoneManager* GetZoneManager() const { return zones_; }
   OcrSpellCheckManager* GetSpellCheckManager() const { return spelling_; }
+  OcrDocumentManager* GetDocumentManager() const { return documents_; }
+
+  // Guards engine-wide recognition data; created with the engine.
+  VKReaderWriterLock& Lock() { return lock_; }
+  RecognitionPipeline* Pipeline() const { return pipeline_; }
+  void SetPipeline(RecognitionPipeline* pipeline) { pipeline_ = pipeline; }
 
   // The first enabled language, 0 before languages are enabled.
   int32_t GetPrimaryLanguage() const { return primaryLanguage_; }
@@ -56,6 +65,9 @@ class OcrEngine {
   OcrLanguageManager* languages_ = nullptr;
   OcrZoneManager* zones_ = nullptr;
   OcrSpellCheckManager* spelling_ = nullptr;
+  OcrDocumentManager* documents_ = nullptr;
+  RecognitionPipeline* pipeline_ = nullptr;
+  VKReaderWriterLock lock_;
 };
 
 // Builds an engine-file name into output (cut to outputSize); the format

@@ -6,9 +6,11 @@
 
 #include "OcrEngine.h"
 #include "OcrMemory.h"
+#include "OcrSettingManager.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
 #include "vkbitmap.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace vkocr {
@@ -16,6 +18,7 @@ namespace vkocr {
 OcrPage::OcrPage(OcrEngine* engine) : engine_(engine) {}
 
 OcrPage::~OcrPage() {
+  SetManagedObject(nullptr);
   ClearResults();
   DeleteTracked(__LINE__, __FILE__, zones_);
   DeleteTracked(__LINE__, __FILE__, image_);
@@ -32,9 +35,39 @@ int32_t OcrPage::Create(const BITMAPHANDLE* bitmap, int32_t sharingMode) {
   image_ = NewTracked<Internal::PageImage>(__LINE__, __FILE__);
   zones_ = NewTracked<OcrZoneCollection>(__LINE__, __FILE__, this);
   if (!image_ || !zones_) return VK_ERR_NO_MEMORY;
-  int32_t status = image_->Prepare(this, bitmap, sharingMode == 1 ? 1 : 0, nullptr, 0, 1.0, 1.0, 1.0, 0);
+  return PrepareImage(image_, bitmap, sharingMode == 1 ? 1 : 0);
+}
+
+int32_t OcrPage::PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy) {
+  int32_t mobile = 0;
+  if (engine_->GetSettingManager()->GetBooleanValue("Recognition.Preprocess.MobileImagePreprocess", &mobile) != 1)
+    mobile = 0;
+  int32_t status = image->Prepare(this, bitmap, ownCopy, nullptr, 0, 1.0, 1.0, 1.0, mobile);
   if (status != 1) return status;
-  return image_->CopyPageToProcessing();
+  return image->CopyPageToProcessing();
+}
+
+int32_t OcrPage::SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld) {
+  if (!bitmap || bitmap->Width <= 0 || bitmap->Height <= 0 || !(bitmap->Flags & VK_BMF_ALLOCATED))
+    return VK_ERR_EMPTY_BITMAP;
+  Internal::PageImage* image = NewTracked<Internal::PageImage>(__LINE__, __FILE__);
+  if (!image) return VK_ERR_NO_MEMORY;
+  int32_t status = PrepareImage(image, bitmap, image_->OwnCopy());
+  if (status != 1) {
+    // The new image must not free the caller's bitmap on the way out.
+    image->SetOwnCopy(0);
+    DeleteTracked(__LINE__, __FILE__, image);
+    return status;
+  }
+  if (!freeOld) image_->SetOwnCopy(0);
+  DeleteTracked(__LINE__, __FILE__, image_);
+  image_ = image;
+  return 1;
+}
+
+void OcrPage::SetOverlay(const BITMAPHANDLE* bitmap) {
+  memset(&overlay_, 0, sizeof(overlay_));
+  if (bitmap) overlay_ = *bitmap;
 }
 
 void OcrPage_NotifyChange(OcrPage* page, int32_t flags) {
@@ -113,6 +146,46 @@ int32_t OcrPage::GetCharacters(OcrPageCharactersRecord* record) const {
 void OcrPage::ClearResults() {
   OcrPage_FreePageCharacters(&characters_);
   recognized_ = 0;
+  statistics_ = Statistics();
+}
+
+void OcrPage::AdoptCharacters(OcrPageCharactersRecord* record) {
+  OcrPage_FreePageCharacters(&characters_);
+  characters_ = *record;
+  record->Zones = nullptr;
+  record->Count = 0;
+  recognized_ = 1;
+}
+
+void OcrPage::SetAreaOptions(const OcrPageAreaOptions* options) {
+  hasArea_ = options != nullptr;
+  if (options) area_ = *options;
+}
+
+// Pages are not turned by preprocessing yet, so the area never needs to
+// follow a rotation.
+bool OcrPage::EffectiveArea(OcrRect* area) const {
+  if (!hasArea_) return false;
+  const OcrRect& a = area_.Area;
+  if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0) return false;
+  const BITMAPHANDLE* bitmap = image_->PageBitmap();
+  OcrRect clipped = {std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, bitmap->Width),
+                     std::min(a.bottom, bitmap->Height)};
+  if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return false;
+  if (clipped.left == 0 && clipped.top == 0 && clipped.right == bitmap->Width && clipped.bottom == bitmap->Height)
+    return false;
+  *area = clipped;
+  return true;
+}
+
+// The handle is a kernel global block holding the object; a new object
+// replaces (and frees) the block of the old one.
+void OcrPage::SetManagedObject(void* object) {
+  if (managed_) V_GlobalFree(managed_);
+  managed_ = nullptr;
+  if (!object) return;
+  managed_ = V_GlobalAllocInit(sizeof(void*), __LINE__, __FILE__);
+  if (managed_) *static_cast<void**>(managed_) = object;
 }
 
 int32_t OcrPage::ReplaceZones(OcrZoneEntry* entries, uint32_t count) {

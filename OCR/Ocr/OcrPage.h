@@ -5,12 +5,14 @@
 #define VKOCR_OCRPAGE_H
 
 #include <cstdint>
+#include <vector>
 
 #include "vkocr.h"
 
 namespace vkocr {
 
 class OcrEngine;
+class OcrDocument;
 class OcrZoneCollection;
 struct OcrZoneEntry;
 namespace Internal {
@@ -28,8 +30,17 @@ class OcrPage {
 
   // Builds the page image over the bitmap and the zone collection.
   int32_t Create(const BITMAPHANDLE* bitmap, int32_t sharingMode);
+  // A new page image over the bitmap; zones and results stay. With freeOld
+  // 0 an old bitmap the page owned is left alive for the caller.
+  int32_t SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld);
+  // A shallow copy of a caller-owned bitmap shown by output documents instead
+  // of the page bitmap; null clears it.
+  void SetOverlay(const BITMAPHANDLE* bitmap);
+  const BITMAPHANDLE& Overlay() const { return overlay_; }
 
   OcrEngine* Engine() const { return engine_; }
+  OcrDocument* Document() const { return document_; }
+  void SetDocument(OcrDocument* document) { document_ = document; }
   Internal::PageImage* Image() const { return image_; }
   OcrZoneCollection* Zones() const { return zones_; }
   int32_t CheckEngine() const;
@@ -47,14 +58,48 @@ class OcrPage {
   int32_t StoreCharacters(const OcrPageCharactersRecord* record);
   int32_t GetCharacters(OcrPageCharactersRecord* record) const;
   int32_t IsRecognized() const { return recognized_; }
+  OcrPageCharactersRecord& StoredCharacters() { return characters_; }
   void ClearResults();
+  // Takes over the arrays of the record (kernel allocations) as the results.
+  void AdoptCharacters(OcrPageCharactersRecord* record);
+
+  // Counts of the last recognition: size word, characters, words, rejected.
+  struct Statistics {
+    uint32_t uStructSize = 16;
+    int32_t RecognizedCharacters = 0, RecognizedWords = 0, RejectedCharacters = 0;
+  };
+  Statistics& RecognizeStatistics() { return statistics_; }
+  OcrRect& ZonesBoundingBox() { return zonesBox_; }
+  uint32_t PageColor() const { return pageColor_; }
+  void SetPageColor(uint32_t color) { pageColor_ = color; }
+  // Rectangles recognition leaves out, in page coordinates.
+  std::vector<OcrRect>& BlackList() { return blackList_; }
+  // Area options with the page size they were set at; null when none.
+  const OcrPageAreaOptions* AreaOptions() const { return hasArea_ ? &area_ : nullptr; }
+  void SetAreaOptions(const OcrPageAreaOptions* options);
+  // The area options' rectangle clipped to the page; false when there is
+  // none, when it misses the page or when it covers all of it.
+  bool EffectiveArea(OcrRect* area) const;
+  void* ManagedObject() const { return managed_ ? *static_cast<void**>(managed_) : nullptr; }
+  void SetManagedObject(void* object);
 
   // Drops the zones and results and adds the entries one by one; after the
   // first refusal the rest are released. Takes over every entry.
   int32_t ReplaceZones(OcrZoneEntry* entries, uint32_t count);
 
  private:
+  int32_t PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy);
+
   OcrEngine* engine_;
+  OcrDocument* document_ = nullptr;
+  Statistics statistics_;
+  OcrRect zonesBox_ = {0, 0, 0, 0};
+  uint32_t pageColor_ = 0x00FFFFFF;
+  std::vector<OcrRect> blackList_;
+  BITMAPHANDLE overlay_ = {};
+  OcrPageAreaOptions area_ = {};
+  bool hasArea_ = false;
+  void* managed_ = nullptr;
   Internal::PageImage* image_ = nullptr;
   OcrZoneCollection* zones_ = nullptr;
   OcrBitmapChangedCallback changed_ = nullptr;

@@ -87,6 +87,7 @@ class PageImage {
   double ZoningScale() const { return downSampling_ != 0 ? processingScale_ / downSampling_ : 0; }
   double EngineFactor() const { return engineFactor_; }
   int32_t MinimumFilterApplied() const { return minimumFilterApplied_; }
+  int32_t MobilePrepared() const { return mobile_; }
   std::vector<OcrRect>& GraphicRects() { return graphicRects_; }
 
  private:

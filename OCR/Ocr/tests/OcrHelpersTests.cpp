@@ -192,3 +192,26 @@ TEST(OcrEngine, LanguagesDirectoriesAndCallback) {
 }
 
 }  // namespace
+
+// A name buffer the caller reuses never keeps an earlier name for a value
+// without one.
+TEST(EnumText, ValuesWithoutANameLeaveTheBufferEmpty) {
+  char buffer[32];
+  ASSERT_EQ(EnumValueToTextBuffer(1, buffer, sizeof(buffer), 0, "Text,Table,Graphic"), 1);
+  EXPECT_STREQ(buffer, "Table");
+  EXPECT_EQ(EnumValueToTextBuffer(12, buffer, sizeof(buffer), 0, "Text,Table,Graphic"), 1);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(EnumValueToTextBuffer(-1, buffer, sizeof(buffer), 0, "Text,Table,Graphic"), 1);
+  EXPECT_STREQ(buffer, "");
+}
+
+// One-character folders are folders like any other, never a stale buffer.
+TEST(OcrEngine, OneCharacterFoldersAreCopied) {
+  const char* list = "a:/bb:c";
+  int32_t position = 0;
+  char folder[8];
+  std::string seen;
+  while ((position = V_OcrEngine_IterateDirectories(list, position, folder, sizeof(folder))) > 0)
+    seen += std::string(folder) + "|";
+  EXPECT_EQ(seen, "a|/bb|c|");
+}

@@ -1,0 +1,382 @@
+#include "OcrRecognition.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "LocaleReset.h"
+#include "OcrEngine.h"
+#include "OcrMemory.h"
+#include "OcrPage.h"
+#include "OcrSettingManager.h"
+#include "OcrZone.h"
+#include "OcrZoneCollection.h"
+#include "OcrZoneManager.h"
+#include "PageImage.h"
+#include "ProgressCallbackHelper.h"
+#include "RecognitionPipeline.h"
+#include "vkimgcor.h"
+#include "vkkrn_threads.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+namespace {
+
+// Bitmap flags under which the pipeline must not share the bitmap between threads.
+constexpr uint32_t kSequentialBitmapFlags = 0x4 | 0x100 | 0x4000 | 0x8000;
+
+struct RecognitionRun;
+
+struct WorkItem {
+  RecognitionRun* run = nullptr;
+  ZoneRecognitionJob job;
+  int32_t status = 1;
+  int32_t done = 0;
+};
+
+struct RecognitionRun {
+  RecognitionPipeline* pipeline = nullptr;
+  Internal::ProgressCallbackHelper* progress = nullptr;
+  std::mutex mutex;
+  std::condition_variable finished;
+  int32_t running = 0;
+  volatile int32_t stop = 0;
+};
+
+void RunItem(WorkItem* item) {
+  RecognitionRun* run = item->run;
+  // OMR zones are measured all at once afterwards, not read by the pipeline;
+  // zones of type None are not recognised.
+  const int32_t type = item->job.zone.ZoneType;
+  if (!run->stop && type != OcrZoneType_OMR && type != OcrZoneType_None) {
+    try {
+      LocaleReset numbers;
+      item->status = run->pipeline->RecognizeZone(item->job);
+    } catch (const std::bad_alloc&) {
+      item->status = VK_ERR_NO_MEMORY;
+    } catch (...) {
+      item->status = VK_ERR_EXCEPTION;
+    }
+  }
+  std::lock_guard<std::mutex> hold(run->mutex);
+  if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex))) run->stop = 1;
+  --run->running;
+  item->done = 1;
+  run->finished.notify_all();
+}
+
+int ThreadEntry(void* context) {
+  RunItem(static_cast<WorkItem*>(context));
+  return 0;
+}
+
+OcrRect ScaleRect(const OcrRect& rect, double factor) {
+  if (factor == 1.0) return rect;
+  return {static_cast<int32_t>(rect.left * factor), static_cast<int32_t>(rect.top * factor),
+          static_cast<int32_t>(rect.right * factor), static_cast<int32_t>(rect.bottom * factor)};
+}
+
+int32_t Setting(OcrSettingManager* settings, const char* name, bool boolean) {
+  int32_t value = 0;
+  if (boolean)
+    settings->GetBooleanValue(name, &value);
+  else
+    settings->GetIntegerValue(name, &value);
+  return value;
+}
+
+int32_t EnumSetting(OcrSettingManager* settings, const char* name) {
+  int32_t value = 0;
+  settings->GetEnumValue(name, &value);
+  return value;
+}
+
+}  // namespace
+
+int32_t OcrPage_RecognizeOmrZones(OcrPage* page, Internal::ProgressCallbackHelper* progress,
+                                  OcrPageCharactersRecord* results) {
+  OcrZoneCollection* zones = page->Zones();
+  std::vector<int32_t> omrZones;
+  for (size_t i = 0; i < zones->Size(); ++i)
+    if (zones->Entry(static_cast<int32_t>(i))->zone.ZoneType == OcrZoneType_OMR) omrZones.push_back(static_cast<int32_t>(i));
+  if (omrZones.empty()) return 1;
+  std::vector<VKOMRFIELD> fields(omrZones.size());
+  for (size_t k = 0; k < omrZones.size(); ++k) {
+    const OcrRect& b = zones->Entry(omrZones[k])->zone.Bounds;
+    fields[k].uStructSize = sizeof(VKOMRFIELD);
+    fields[k].Rect = {b.left, b.top, b.right, b.bottom};
+  }
+  OcrOmrOptions options = {sizeof(OcrOmrOptions), 0, 0, {0, 0}};
+  int32_t status = page->Engine()->GetZoneManager()->GetOMROptions(&options);
+  if (status != 1) return status;
+  uint32_t flags = options.FrameDetectionMethod == 1 ? 1u : options.FrameDetectionMethod == 2 ? 2u : 0u;
+  flags |= options.Sensitivity == 1 ? 0x10u : options.Sensitivity == 2 ? 0x20u : options.Sensitivity == 3 ? 0x40u : 0u;
+  const BITMAPHANDLE* bitmap = page->Image()->PageBitmap();
+  progress->BeginKernelOperation(9);
+  status = progress->Status() == 1 ? V_OMR(bitmap, fields.data(), static_cast<int32_t>(fields.size()), flags) : 1;
+  status = progress->EndKernelOperation(status);
+  if (status != 1) return status;
+  for (size_t k = 0; k < omrZones.size(); ++k) {
+    OcrZoneCharactersRecord& list = results->Zones[omrZones[k]];
+    auto* character = static_cast<OcrCharacterRecord*>(OCR_ALLOC_ZERO(1, sizeof(OcrCharacterRecord)));
+    if (!character) return VK_ERR_NO_MEMORY;
+    if (list.Characters) OCR_FREE(list.Characters);
+    const OcrRect& b = zones->Entry(omrZones[k])->zone.Bounds;
+    character->uStructSize = sizeof(OcrCharacterRecord);
+    character->Code = options.StateRecognitionCharacters[fields[k].Filled ? 1 : 0];
+    character->Confidence = fields[k].Confidence;
+    character->Bounds = {fields[k].Rect.left, fields[k].Rect.top, fields[k].Rect.right, fields[k].Rect.bottom};
+    character->Positions = 14;
+    character->Base = character->ActualBase = static_cast<int32_t>(std::abs(b.bottom - b.top) * 2.0 / 3.0);
+    character->FontSize = 9.0f;
+    list.Characters = character;
+    list.Count = 1;
+  }
+  return 1;
+}
+
+namespace {
+
+int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user);
+
+// Drops the characters whose box lies less than percentage inside the area;
+// the last character kept takes over a dropped one's word and line end.
+void KeepInside(OcrZoneCharactersRecord& list, const OcrRect& area, int32_t percentage) {
+  uint32_t kept = 0;
+  bool marked = false;
+  for (uint32_t i = 0; i < list.Count; ++i) {
+    const OcrCharacterRecord& c = list.Characters[i];
+    const int64_t width = std::min(c.Bounds.right, area.right) - std::max(c.Bounds.left, area.left);
+    const int64_t height = std::min(c.Bounds.bottom, area.bottom) - std::max(c.Bounds.top, area.top);
+    const int64_t box = static_cast<int64_t>(c.Bounds.right - c.Bounds.left) * (c.Bounds.bottom - c.Bounds.top);
+    if (width > 0 && height > 0 && width * height * 100 >= box * percentage) {
+      list.Characters[kept++] = c;
+      marked = false;
+      continue;
+    }
+    if (kept == 0 || marked) continue;
+    list.Characters[kept - 1].Positions |= 4;
+    if (c.Positions & 1) {
+      list.Characters[kept - 1].Positions |= 1;
+      marked = true;
+    }
+  }
+  list.Count = kept;
+}
+
+// Zones outside the area are typed None for the run, and characters outside
+// it are dropped afterwards; the zones get their types back.
+int32_t RecognizeInArea(OcrPage* page, const OcrRect& area, OcrProgressCallback callback, void* user) {
+  int32_t percentage = page->AreaOptions()->IntersectPercentage;
+  if (percentage == 0) percentage = 50;
+  if (percentage < 0 || percentage > 100) percentage = 100;
+  OcrZoneCollection* zones = page->Zones();
+  std::vector<int32_t> types(zones->Size());
+  for (size_t i = 0; i < zones->Size(); ++i) {
+    OcrZoneRecord& zone = zones->Entry(static_cast<int32_t>(i))->zone;
+    types[i] = zone.ZoneType;
+    const OcrRect& b = zone.Bounds;
+    if (!(b.left < area.right && area.left < b.right && b.top < area.bottom && area.top < b.bottom))
+      zone.ZoneType = OcrZoneType_None;
+  }
+  int32_t status = RecognizeAll(page, callback, user);
+  for (size_t i = 0; i < types.size() && i < zones->Size(); ++i)
+    zones->Entry(static_cast<int32_t>(i))->zone.ZoneType = types[i];
+  if (status != 1) return status;
+  OcrPageCharactersRecord& stored = page->StoredCharacters();
+  for (uint32_t z = 0; z < stored.Count; ++z) KeepInside(stored.Zones[z], area, percentage);
+  return 1;
+}
+
+}  // namespace
+
+int32_t OcrPage_Recognize(OcrPage* page, OcrProgressCallback callback, void* user) {
+  if (!page) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  if (!page->Engine()->Pipeline()) return VK_ERR_NOT_AVAILABLE;
+  OcrRect area;
+  if (page->EffectiveArea(&area)) {
+    if (page->Zones()->Size() == 0) return VK_ERR_NOT_AVAILABLE;
+    return RecognizeInArea(page, area, callback, user);
+  }
+  return RecognizeAll(page, callback, user);
+}
+
+namespace {
+
+int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
+  int32_t status = 1;
+  OcrEngine* engine = page->Engine();
+  RecognitionPipeline* pipeline = engine->Pipeline();
+  if (!pipeline) return VK_ERR_NOT_AVAILABLE;
+  OcrZoneCollection* zones = page->Zones();
+  const size_t zoneCount = zones->Size();
+  // Zoning a page without zones belongs to the automatic zoning driver.
+  if (zoneCount == 0) return VK_ERR_NOT_AVAILABLE;
+  const BITMAPHANDLE* bitmap = page->Image()->ProcessingBitmap();
+  if (!bitmap) bitmap = page->Image()->PageBitmap();
+
+  Internal::ProgressCallbackHelper progress;
+  status = progress.SetCallback(callback, user, 0, 0);
+  if (status != 1) return status;
+  progress.NextStep();
+
+  OcrRect box = zones->Entry(0)->zone.Bounds;
+  for (size_t i = 1; i < zoneCount; ++i) {
+    const OcrRect& b = zones->Entry(static_cast<int32_t>(i))->zone.Bounds;
+    box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+           std::max(box.bottom, b.bottom)};
+  }
+  page->ZonesBoundingBox() = box;
+  page->SetPageColor(0x00FFFFFF);
+
+  int32_t cores = VKThreadToolsManaged::GetCoreCount();
+  if (cores <= 0) cores = 1;
+  progress.BeginOperation(4, 0, 100);
+  if (progress.Status() != 1) return progress.Status();
+  status = progress.SetSlotCount(static_cast<uint32_t>(zoneCount));
+  if (status != 1) return status;
+
+  OcrSettingManager* settings = engine->GetSettingManager();
+  const int32_t maximumThreads = Setting(settings, "Recognition.Threading.MaximumThreads", false);
+  const int32_t fontAttributes = Setting(settings, "Recognition.Fonts.RecognizeFontAttributes", true);
+  const int32_t tradeoff = EnumSetting(settings, "Recognition.RecognitionModuleTradeoff");
+  const int32_t capsCaps = Setting(settings, "Recognition.Fonts.EnableCapsCaps", true);
+
+  page->ClearResults();
+  OcrPageCharactersRecord results = {sizeof(OcrPageCharactersRecord), nullptr, 0};
+  results.Zones = static_cast<OcrZoneCharactersRecord*>(OCR_ALLOC_ZERO(zoneCount, sizeof(OcrZoneCharactersRecord)));
+  if (!results.Zones) return VK_ERR_NO_MEMORY;
+  results.Count = static_cast<uint32_t>(zoneCount);
+  for (size_t i = 0; i < zoneCount; ++i) results.Zones[i].uStructSize = sizeof(OcrZoneCharactersRecord);
+
+  // The page's black-list, in processing coordinates, for this run only: the
+  // page keeps its own rectangles unchanged.
+  const double scale = page->Image()->ZoningScale() > 0 ? page->Image()->ZoningScale() : 1.0;
+  std::vector<OcrRect> blackList;
+  blackList.reserve(page->BlackList().size());
+  for (const OcrRect& rect : page->BlackList()) blackList.push_back(ScaleRect(rect, scale));
+
+  RecognitionRun run;
+  run.pipeline = pipeline;
+  run.progress = &progress;
+  std::vector<std::unique_ptr<WorkItem>> items(zoneCount);
+  for (size_t i = 0; i < zoneCount; ++i) {
+    items[i].reset(new WorkItem);
+    WorkItem& item = *items[i];
+    const OcrZoneRecord& zone = zones->Entry(static_cast<int32_t>(i))->zone;
+    item.run = &run;
+    item.job.bitmap = bitmap;
+    item.job.zone = zone;
+    item.job.bounds = ScaleRect(zone.Bounds, scale);
+    item.job.zoneIndex = static_cast<int32_t>(i);
+    item.job.language = zone.Language ? zone.Language : engine->GetPrimaryLanguage();
+    item.job.tradeoff = tradeoff;
+    item.job.enableCapsCaps = capsCaps;
+    item.job.recognizeFontAttributes = fontAttributes;
+    item.job.blackList = blackList.empty() ? nullptr : blackList.data();
+    item.job.blackListCount = static_cast<uint32_t>(blackList.size());
+    item.job.stop = &run.stop;
+  }
+
+  // Largest zones first, so the longest work starts early.
+  std::vector<size_t> order(zoneCount);
+  for (size_t i = 0; i < zoneCount; ++i) order[i] = i;
+  const bool manyZones = maximumThreads != 1 && zoneCount >= 2;
+  if (manyZones) {
+    auto area = [&](size_t i) {
+      const OcrRect& b = items[i]->job.zone.Bounds;
+      return static_cast<int64_t>(b.right - b.left) * (b.bottom - b.top);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return area(a) > area(b); });
+  }
+  const bool threaded = manyZones && !(bitmap->Flags & kSequentialBitmapFlags);
+  int32_t parallel = cores;
+  if (maximumThreads > 1 && maximumThreads < parallel) parallel = maximumThreads;
+
+  status = 1;
+  std::vector<WorkItem*> deferred;
+  if (threaded) {
+    std::vector<WorkItem*> queued;
+    for (size_t position = 0; position < zoneCount && status == 1; ++position) {
+      WorkItem* item = items[order[position]].get();
+      if (item->job.zone.ZoneType == OcrZoneType_Icr) {
+        deferred.push_back(item);
+        continue;
+      }
+      std::unique_lock<std::mutex> hold(run.mutex);
+      run.finished.wait(hold, [&] { return run.running < parallel; });
+      for (WorkItem* done : queued)
+        if (done->done && done->status != 1) status = done->status;
+      if (status != 1 || run.stop) break;
+      ++run.running;
+      hold.unlock();
+      if (VKThreadPool::QueueUserWorkItem(ThreadEntry, item, 0) != 1) {
+        std::lock_guard<std::mutex> relock(run.mutex);
+        --run.running;
+        status = VK_ERR_NO_MEMORY;
+        break;
+      }
+      queued.push_back(item);
+    }
+    std::unique_lock<std::mutex> hold(run.mutex);
+    run.finished.wait(hold, [&] { return run.running == 0; });
+    for (WorkItem* done : queued)
+      if (status == 1 && done->status != 1) status = done->status;
+  } else {
+    for (size_t position = 0; position < zoneCount && status == 1 && !run.stop; ++position) {
+      WorkItem* item = items[order[position]].get();
+      ++run.running;
+      RunItem(item);
+      status = item->status;
+    }
+  }
+  // ICR zones of a threaded run follow in the calling thread.
+  for (size_t i = 0; status == 1 && !run.stop && i < deferred.size(); ++i) {
+    ++run.running;
+    RunItem(deferred[i]);
+    status = deferred[i]->status;
+  }
+
+  int32_t words = 0, rejected = 0, characters = 0;
+  for (size_t i = 0; status == 1 && i < zoneCount; ++i) {
+    ZoneRecognitionJob& job = items[i]->job;
+    words += job.wordCount;
+    rejected += job.rejectedCount;
+    if (job.characters.empty()) continue;
+    auto* copy = static_cast<OcrCharacterRecord*>(OCR_ALLOC(job.characters.size(), sizeof(OcrCharacterRecord)));
+    if (!copy) {
+      status = VK_ERR_NO_MEMORY;
+      break;
+    }
+    memcpy(copy, job.characters.data(), job.characters.size() * sizeof(OcrCharacterRecord));
+    results.Zones[i].Characters = copy;
+    results.Zones[i].Count = static_cast<uint32_t>(job.characters.size());
+    characters += static_cast<int32_t>(job.characters.size());
+  }
+  if (status == 1 && !run.stop) status = OcrPage_RecognizeOmrZones(page, &progress, &results);
+  progress.Finish();
+  if (status == 1 && run.stop) status = progress.Status() != 1 ? progress.Status() : VK_ERR_EXCEPTION;
+  if (status != 1) {
+    OcrPage_FreePageCharacters(&results);
+    page->ClearResults();
+    return status;
+  }
+  page->AdoptCharacters(&results);
+  OcrPage::Statistics& statistics = page->RecognizeStatistics();
+  statistics.RecognizedCharacters = characters;
+  statistics.RecognizedWords = words;
+  statistics.RejectedCharacters = rejected;
+  return 1;
+}
+
+}  // namespace
+
+}  // namespace vkocr
