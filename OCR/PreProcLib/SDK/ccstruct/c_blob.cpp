@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "ccstruct/list_elements.h"
 #include "ccstruct/outline_nesting.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
@@ -234,12 +235,5 @@ int C_BLOB::de_serialise(FILE* stream, SLINK** out) {
 int C_BLOB_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 
 int C_BLOB_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    C_BLOB* blob = new (std::nothrow) C_BLOB;
-    if (!blob) return 2;
-    append_element(blob);
-  }
-  return 1;
+  return append_counted_elements<C_BLOB>(stream, this);
 }

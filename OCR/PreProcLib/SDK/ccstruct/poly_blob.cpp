@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ccstruct/blob_kind.h"
+#include "ccstruct/list_elements.h"
 #include "ccstruct/outline_nesting.h"
 #include "ccstruct/quad_spline.h"
 #include "ccstruct/text_block.h"
@@ -122,14 +123,7 @@ int POLY_POINT::de_serialise(FILE* stream, DLINK** out) {
 int POLY_POINT_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 
 int POLY_POINT_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    POLY_POINT* point = new (std::nothrow) POLY_POINT;
-    if (!point) return 2;
-    append_element(point);
-  }
-  return 1;
+  return append_counted_elements<POLY_POINT>(stream, this);
 }
 
 // Outline lists.
@@ -139,14 +133,7 @@ int OUTLINE_LIST::deep_copy(const OUTLINE_LIST& source) { return SLINK_LIST::dee
 OUTLINE* OUTLINE_LIST::first_outline() const { return static_cast<OUTLINE*>(first()); }
 int OUTLINE_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 int OUTLINE_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    OUTLINE* outline = new (std::nothrow) OUTLINE;
-    if (!outline) return 2;
-    append_element(outline);
-  }
-  return 1;
+  return append_counted_elements<OUTLINE>(stream, this);
 }
 
 void insert_nested(OUTLINE* outline, OUTLINE_LIST* list) { insert_nested_outline(outline, list); }
@@ -623,14 +610,7 @@ int POLY_BLOB::de_serialise(FILE* stream, SLINK** out) {
 int PBLOB_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 
 int PBLOB_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    POLY_BLOB* blob = new (std::nothrow) POLY_BLOB;
-    if (!blob) return 2;
-    append_element(blob);
-  }
-  return 1;
+  return append_counted_elements<POLY_BLOB>(stream, this);
 }
 
 // Either kind.

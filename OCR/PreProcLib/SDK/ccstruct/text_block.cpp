@@ -7,6 +7,7 @@
 
 #include <new>
 
+#include "ccstruct/list_elements.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
@@ -227,14 +228,7 @@ int TEXT_ROW::de_serialise(FILE* stream, SLINK** out) {
 int TEXT_ROW_LIST::serialise_text(FILE* stream) const { return write_int_line(stream, length()); }
 
 int TEXT_ROW_LIST::de_serialise_text(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    TEXT_ROW* row = new (std::nothrow) TEXT_ROW;
-    if (!row) return 2;
-    append_element(row);
-  }
-  return 1;
+  return append_counted_elements<TEXT_ROW>(stream, this);
 }
 
 // Blocks.
@@ -401,14 +395,7 @@ int TEXT_BLOCK::de_serialise(FILE* stream, SLINK** out) {
 int TEXT_BLOCK_LIST::serialise_text(FILE* stream) const { return write_int_line(stream, length()); }
 
 int TEXT_BLOCK_LIST::de_serialise_text(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    TEXT_BLOCK* block = new (std::nothrow) TEXT_BLOCK;
-    if (!block) return 2;
-    append_element(block);
-  }
-  return 1;
+  return append_counted_elements<TEXT_BLOCK>(stream, this);
 }
 
 int TEXT_ROW::init_from_row(const TO_ROW* row, int16_t kern, int16_t space) {

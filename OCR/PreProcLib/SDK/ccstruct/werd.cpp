@@ -7,6 +7,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/blob_kind.h"
+#include "ccstruct/list_elements.h"
 #include "ccstruct/poly_blob.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
@@ -390,14 +391,7 @@ int WERD::de_serialise(FILE* stream, SLINK** out) {
 int WERD_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 
 int WERD_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    WERD* word = new (std::nothrow) WERD;
-    if (!word) return 2;
-    append_element(word);
-  }
-  return 1;
+  return append_counted_elements<WERD>(stream, this);
 }
 
 void WERD::move(ICOORD vector) {

@@ -1,0 +1,29 @@
+// Making the elements of the engine's lists: the default elements that a
+// list's text form (a line with the count) stands for, filled later from the
+// records.
+#ifndef ENGINE_LIST_ELEMENTS_H
+#define ENGINE_LIST_ELEMENTS_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <new>
+
+#include "ccutil/serialise.h"
+#include "vkstatus.h"
+
+// 1; 2 out of memory (the elements made so far stay on the list); -7 when no
+// count can be read or it is negative.
+template <typename ELEMENT, typename LIST>
+int append_counted_elements(FILE* stream, LIST* list) {
+  int32_t count = 0;
+  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
+  for (int32_t i = 0; i < count; ++i) {
+    ELEMENT* element = new (std::nothrow) ELEMENT;
+    if (!element) return 2;
+    list->append_element(element);
+  }
+  return 1;
+}
+
+#endif
