@@ -1,6 +1,6 @@
-// Making the elements of the engine's lists: the default elements that a
-// list's text form (a line with the count) stands for, filled later from the
-// records.
+// Making the elements of the engine's lists: a copy through a record's own
+// status-returning assignment, and the default elements that a list's text
+// form (a line with the count) stands for, filled later from the records.
 #ifndef ENGINE_LIST_ELEMENTS_H
 #define ENGINE_LIST_ELEMENTS_H
 
@@ -11,6 +11,22 @@
 
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
+
+// 1 with *out set; 2 out of memory; else the assignment's status, with the
+// half-made copy deleted and *out null.
+template <typename RECORD>
+int copy_by_assignment(const RECORD& source, RECORD** out) {
+  *out = nullptr;
+  RECORD* copy = new (std::nothrow) RECORD;
+  if (!copy) return 2;
+  int status = (*copy = source);
+  if (status != 1) {
+    delete copy;
+    return status;
+  }
+  *out = copy;
+  return 1;
+}
 
 // 1; 2 out of memory (the elements made so far stay on the list); -7 when no
 // count can be read or it is negative.

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "ccstruct/list_elements.h"
 #include "ccutil/error_code.h"
 #include "vkstatus.h"
 
@@ -123,16 +124,10 @@ void WERD_RES::forget_parts() {
 void WERD_RES::destroyer(SLINK* result) { delete static_cast<WERD_RES*>(result); }
 
 int WERD_RES::copier(const SLINK* source, SLINK** out) {
-  *out = nullptr;
-  WERD_RES* copy = new (std::nothrow) WERD_RES;
-  if (!copy) return 2;
-  int status = (*copy = *static_cast<const WERD_RES*>(source));
-  if (status != 1) {
-    delete copy;
-    return status;
-  }
+  WERD_RES* copy = nullptr;
+  int status = copy_by_assignment(*static_cast<const WERD_RES*>(source), &copy);
   *out = copy;
-  return 1;
+  return status;
 }
 
 // Row results.

@@ -364,16 +364,10 @@ int OUTLINE::operator=(const OUTLINE& other) {
 void OUTLINE::destroyer(SLINK* outline) { delete static_cast<OUTLINE*>(outline); }
 
 int OUTLINE::copier(const SLINK* source, SLINK** out) {
-  *out = nullptr;
-  OUTLINE* copy = new (std::nothrow) OUTLINE;
-  if (!copy) return 2;
-  int status = (*copy = *static_cast<const OUTLINE*>(source));
-  if (status != 1) {
-    destroyer(copy);
-    return status;
-  }
+  OUTLINE* copy = nullptr;
+  int status = copy_by_assignment(*static_cast<const OUTLINE*>(source), &copy);
   *out = copy;
-  return 1;
+  return status;
 }
 
 int OUTLINE::serialise(FILE* stream, const SLINK* element) {

@@ -126,16 +126,7 @@ int TEXT_ROW::operator=(const TEXT_ROW& other) {
 
 int TEXT_ROW::deep_copy(TEXT_ROW** out) const {
   if (!out) return VK_ERR_INVALID_PARAMETER;
-  *out = nullptr;
-  TEXT_ROW* row = new (std::nothrow) TEXT_ROW;
-  if (!row) return 2;
-  int status = (*row = *this);
-  if (status != 1) {
-    destroyer(row);
-    return status;
-  }
-  *out = row;
-  return 1;
+  return copy_by_assignment(*this, out);
 }
 
 void TEXT_ROW::destroyer(SLINK* row) { delete static_cast<TEXT_ROW*>(row); }
@@ -292,16 +283,7 @@ int TEXT_BLOCK::operator=(const TEXT_BLOCK& other) {
 
 int TEXT_BLOCK::deep_copy(TEXT_BLOCK** out) const {
   if (!out) return VK_ERR_INVALID_PARAMETER;
-  *out = nullptr;
-  TEXT_BLOCK* block = new (std::nothrow) TEXT_BLOCK;
-  if (!block) return 2;
-  int status = (*block = *this);
-  if (status != 1) {
-    destroyer(block);
-    return status;
-  }
-  *out = block;
-  return 1;
+  return copy_by_assignment(*this, out);
 }
 
 void TEXT_BLOCK::destroyer(SLINK* block) { delete static_cast<TEXT_BLOCK*>(block); }
