@@ -62,6 +62,20 @@ void append_list(SLINK_LIST* to, SLINK_LIST* from) {
   it.move_to_last();
   it.add_list_after(from);
 }
+
+// What both kinds of word start from: no flags, the text, the tag, the blobs
+// taken over from the list, the blank count; no line fit and no stage yet.
+int start_word(WERD* word, SLINK_LIST* blob_list, uint8_t blanks, const char* text_in, uint8_t tag) {
+  word->flags = 0;
+  int status = word->text.assign_text(text_in ? text_in : "");
+  if (status != 1) return status;
+  word->creator_tag = tag;
+  word->current_line_fit = nullptr;
+  if (blob_list) append_list(&word->blobs, blob_list);
+  word->blank_count = blanks;
+  word->recognition_stage = 0;
+  return 1;
+}
 }  // namespace
 
 const BLOB_KIND_OPS* outline_blob_ops() { return &kOutlineOps; }
@@ -111,14 +125,8 @@ void WERD::clear_blobs() {
 }
 
 int WERD::init(C_BLOB_LIST* blob_list, uint8_t blanks, const char* text_in, uint8_t tag) {
-  flags = 0;
-  int status = text.assign_text(text_in ? text_in : "");
+  int status = start_word(this, blob_list, blanks, text_in, tag);
   if (status != 1) return status;
-  creator_tag = tag;
-  current_line_fit = nullptr;
-  if (blob_list) append_list(&blobs, blob_list);
-  blank_count = blanks;
-  recognition_stage = 0;
   // Polarity: a blob whose outer outline was reversed is white on black.
   auto first_reversed = [](const C_BLOB* b) {
     const CHAIN_OUTLINE* o = b->outlines.first_outline();
@@ -156,14 +164,8 @@ int WERD::init(C_BLOB_LIST* blob_list, uint8_t blanks, const char* text_in, uint
 
 int WERD::init_polygonal(SLINK_LIST* blob_list, uint8_t blanks, const char* text_in, uint8_t tag) {
   if (!poly_blob_ops()) return VK_ERR_NOT_AVAILABLE;
-  flags = 0;
-  int status = text.assign_text(text_in ? text_in : "");
+  int status = start_word(this, blob_list, blanks, text_in, tag);
   if (status != 1) return status;
-  creator_tag = tag;
-  current_line_fit = nullptr;
-  if (blob_list) append_list(&blobs, blob_list);
-  blank_count = blanks;
-  recognition_stage = 0;
   flags |= W_POLYGONAL;
   return 1;
 }
