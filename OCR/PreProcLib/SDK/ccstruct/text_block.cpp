@@ -8,6 +8,7 @@
 #include <new>
 
 #include "ccstruct/list_elements.h"
+#include "ccstruct/record_fields.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
@@ -18,14 +19,8 @@ constexpr size_t kBlockRecordSize = 232;
 // A spline of more segments than 16-bit x positions is not a baseline.
 constexpr int32_t kMaxStoredSegments = 65536;
 
-template <typename T>
-void put(uint8_t* record, size_t at, const T& value) {
-  memcpy(record + at, &value, sizeof value);
-}
-template <typename T>
-void get(const uint8_t* record, size_t at, T* value) {
-  memcpy(value, record + at, sizeof *value);
-}
+using record_fields::get;
+using record_fields::put;
 
 void put_string_length(uint8_t* record, size_t at, const STRING& text) {
   alignas(STRING) uint8_t image[sizeof(STRING)];

@@ -9,6 +9,7 @@
 #include "ccstruct/blob_kind.h"
 #include "ccstruct/list_elements.h"
 #include "ccstruct/poly_blob.h"
+#include "ccstruct/record_fields.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
@@ -26,14 +27,8 @@ constexpr size_t kRerowMarkAt = 456, kRerowFlagAt = 460, kRerowValueAt = 464, kC
                  kBlobsAt = 512, kRejectedAt = 520, kCreatorAt = 528, kScoreAt = 529, kScoreExtraAt = 530,
                  kStageAt = 531;
 
-template <typename T>
-void put(uint8_t* record, size_t at, const T& value) {
-  memcpy(record + at, &value, sizeof value);
-}
-template <typename T>
-void get(const uint8_t* record, size_t at, T* value) {
-  memcpy(value, record + at, sizeof *value);
-}
+using record_fields::get;
+using record_fields::put;
 
 void put_line_fit(uint8_t* r, const WORD_LINE_FIT& f) {
   put(r, 0, f.line_size);
