@@ -136,30 +136,21 @@ void DrawObjs_EstimateFontMetrics(const DrawFontDesc* desc, DrawTextMetrics* out
   if (desc->averageWidth != 0) out->averageWidth = int32_t(a * 0.67);
 }
 
-int32_t DrawObjs_GetTextMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc,
-                                DrawTextMetrics* out) {
-  if (out == nullptr) return VK_ERR_INVALID_PARAMETER;
-  *out = DrawTextMetrics{};
-  if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
-  vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
-  if (font == nullptr) return 1;
-  CopyMetrics(font, engine, out);
-  if (AllZero(*out)) DrawObjs_EstimateFontMetrics(desc, out);
-  engine->DisposeObject(font);
-  return 1;
-}
+namespace {
 
-int32_t DrawObjs_GetTextMetricsEx(vkdrw::Engine* engine, const DrawFontDesc* desc,
-                                  DrawTextMetrics* out) {
+// The font's metrics, estimated from the description where the font gives
+// none. With `standInsAsAsked`, a raster engine's stand-in drawn as "Segoe
+// UI" is drawn taller than the face asked for; its metrics are brought back
+// to that face's proportions.
+int32_t ReadTextMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, DrawTextMetrics* out,
+                        bool standInsAsAsked) {
   if (out == nullptr) return VK_ERR_INVALID_PARAMETER;
   *out = DrawTextMetrics{};
   if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
   vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
   if (font == nullptr) return 1;
   CopyMetrics(font, engine, out);
-  if (engine->GetEngineKind() == vkdrw::EngineKindRaster) {
-    // A face standing in for "Segoe UI" is drawn taller than the face asked
-    // for; its metrics are brought back to that face's proportions.
+  if (standInsAsAsked && engine->GetEngineKind() == vkdrw::EngineKindRaster) {
     char resolved[50] = {};
     if (font->GetFaceName(resolved, sizeof resolved) == 1 && std::strcmp(resolved, "Segoe UI") == 0 &&
         std::strncmp(desc->faceName, "Segoe UI", kFaceCapacity) != 0) {
@@ -171,6 +162,18 @@ int32_t DrawObjs_GetTextMetricsEx(vkdrw::Engine* engine, const DrawFontDesc* des
   if (AllZero(*out)) DrawObjs_EstimateFontMetrics(desc, out);
   engine->DisposeObject(font);
   return 1;
+}
+
+}  // namespace
+
+int32_t DrawObjs_GetTextMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc,
+                                DrawTextMetrics* out) {
+  return ReadTextMetrics(engine, desc, out, false);
+}
+
+int32_t DrawObjs_GetTextMetricsEx(vkdrw::Engine* engine, const DrawFontDesc* desc,
+                                  DrawTextMetrics* out) {
+  return ReadTextMetrics(engine, desc, out, true);
 }
 
 int32_t DrawObjs_SaveTextState(vkdrw::Engine*, const DrawFontDesc*) { return 1; }
