@@ -55,6 +55,9 @@ void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask);
 // when it has none).
 int RegionRects(const BITMAPHANDLE& bitmap, std::vector<VK_RECT>& rects);
 
+// Clips the rectangle to the bitmap; false when nothing of it is left.
+bool ClipToBitmap(const BITMAPHANDLE& bitmap, VK_RECT& rect);
+
 // Clears the mask outside the rectangles.
 void KeepRegion(const std::vector<VK_RECT>& rects, InkMask& mask);
 
