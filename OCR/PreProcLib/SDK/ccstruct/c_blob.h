@@ -86,4 +86,18 @@ void for_each_element(const SLINK_LIST& list, F f) {
   } while (p != first);
 }
 
+// Walks a list once; f gets each element and returns the list it moves to
+// (at that list's end), or null to keep it where it is.
+template <typename T, typename LIST, typename F>
+void sift_elements(LIST* list, F f) {
+  if (list->is_empty()) return;
+  SLINK_ITERATOR it(list);
+  it.mark_pass_start();
+  do {
+    LIST* to = f(static_cast<T*>(it.data()));
+    if (to) to->append_element(it.extract());
+    it.forward();
+  } while (!it.pass_done());
+}
+
 #endif
