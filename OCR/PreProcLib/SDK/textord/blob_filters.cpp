@@ -6,14 +6,15 @@
 #include "Engine/sdk_instance.h"
 #include "ccstruct/bitmap_image.h"
 #include "ccstruct/statistics.h"
+#include "textord/box_measures.h"
 
 namespace {
 
 constexpr int32_t kDefaultLineBytes = 12600;
 
 C_BLOB* blob_of(SLINK* p) { return static_cast<C_BLOB*>(p); }
-int32_t box_width(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t box_height(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
+using box_measures::box_height;
+using box_measures::box_width;
 
 bool is_solid_reject(const C_BLOB* blob, int32_t height_limit, int32_t width_limit) {
   BOX16 b = blob->bounding_box();
