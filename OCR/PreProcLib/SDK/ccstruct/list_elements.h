@@ -1,6 +1,7 @@
-// Making the elements of the engine's lists: a copy through a record's own
-// status-returning assignment, and the default elements that a list's text
-// form (a line with the count) stands for, filled later from the records.
+// Walking and making the elements of the engine's lists: walks in order,
+// sifting into other lists, a copy through a record's own status-returning
+// assignment, and the default elements that a list's text form (a line with
+// the count) stands for, filled later from the records.
 #ifndef ENGINE_LIST_ELEMENTS_H
 #define ENGINE_LIST_ELEMENTS_H
 
@@ -9,8 +10,37 @@
 
 #include <new>
 
+#include "ccutil/link_lists.h"
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
+
+// Walks every element of a circular list (singly or doubly linked) in order;
+// f may not unlink it.
+template <typename T, typename LIST, typename F>
+void for_each_element(const LIST& list, F f) {
+  auto* first = list.first();
+  if (!first) return;
+  auto* p = first;
+  do {
+    auto* next = p->next;
+    f(static_cast<T*>(p));
+    p = next;
+  } while (p != first);
+}
+
+// Walks a list once; f gets each element and returns the list it moves to
+// (at that list's end), or null to keep it where it is.
+template <typename T, typename LIST, typename F>
+void sift_elements(LIST* list, F f) {
+  if (list->is_empty()) return;
+  SLINK_ITERATOR it(list);
+  it.mark_pass_start();
+  do {
+    LIST* to = f(static_cast<T*>(it.data()));
+    if (to) to->append_element(it.extract());
+    it.forward();
+  } while (!it.pass_done());
+}
 
 // 1 with *out set; 2 out of memory; else the assignment's status, with the
 // half-made copy deleted and *out null.

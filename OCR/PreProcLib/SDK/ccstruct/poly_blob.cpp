@@ -31,14 +31,7 @@ int16_t round16(double v) { return clamp16(floor(v + 0.5)); }
 
 template <typename F>
 void for_each_point(const POLY_POINT_LIST& list, F f) {
-  DLINK* first = list.first();
-  if (!first) return;
-  DLINK* p = first;
-  do {
-    DLINK* next = p->next;
-    f(static_cast<POLY_POINT*>(p));
-    p = next;
-  } while (p != first);
+  for_each_element<POLY_POINT>(list, f);
 }
 
 FLOAT_POINT rotated(FLOAT_POINT p, FLOAT_POINT r) { return FLOAT_POINT{p.x * r.x - p.y * r.y, p.y * r.x + p.x * r.y}; }
