@@ -58,6 +58,15 @@ int copy_by_assignment(const RECORD& source, RECORD** out) {
   return 1;
 }
 
+// A list copier for a record copied through its own assignment.
+template <typename RECORD>
+int copy_link_by_assignment(const SLINK* source, SLINK** out) {
+  RECORD* copy = nullptr;
+  int status = copy_by_assignment(*static_cast<const RECORD*>(source), &copy);
+  *out = copy;
+  return status;
+}
+
 // 1; 2 out of memory (the elements made so far stay on the list); -7 when no
 // count can be read or it is negative.
 template <typename ELEMENT, typename LIST>

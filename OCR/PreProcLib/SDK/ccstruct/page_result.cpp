@@ -123,12 +123,7 @@ void WERD_RES::forget_parts() {
 
 void WERD_RES::destroyer(SLINK* result) { delete static_cast<WERD_RES*>(result); }
 
-int WERD_RES::copier(const SLINK* source, SLINK** out) {
-  WERD_RES* copy = nullptr;
-  int status = copy_by_assignment(*static_cast<const WERD_RES*>(source), &copy);
-  *out = copy;
-  return status;
-}
+int WERD_RES::copier(const SLINK* source, SLINK** out) { return copy_link_by_assignment<WERD_RES>(source, out); }
 
 // Row results.
 

@@ -356,12 +356,7 @@ int OUTLINE::operator=(const OUTLINE& other) {
 
 void OUTLINE::destroyer(SLINK* outline) { delete static_cast<OUTLINE*>(outline); }
 
-int OUTLINE::copier(const SLINK* source, SLINK** out) {
-  OUTLINE* copy = nullptr;
-  int status = copy_by_assignment(*static_cast<const OUTLINE*>(source), &copy);
-  *out = copy;
-  return status;
-}
+int OUTLINE::copier(const SLINK* source, SLINK** out) { return copy_link_by_assignment<OUTLINE>(source, out); }
 
 int OUTLINE::serialise(FILE* stream, const SLINK* element) {
   const OUTLINE* outline = static_cast<const OUTLINE*>(element);

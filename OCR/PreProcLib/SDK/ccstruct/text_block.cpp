@@ -126,12 +126,7 @@ int TEXT_ROW::deep_copy(TEXT_ROW** out) const {
 
 void TEXT_ROW::destroyer(SLINK* row) { delete static_cast<TEXT_ROW*>(row); }
 
-int TEXT_ROW::copier(const SLINK* source, SLINK** out) {
-  TEXT_ROW* row = nullptr;
-  int status = static_cast<const TEXT_ROW*>(source)->deep_copy(&row);
-  *out = row;
-  return status;
-}
+int TEXT_ROW::copier(const SLINK* source, SLINK** out) { return copy_link_by_assignment<TEXT_ROW>(source, out); }
 
 int TEXT_ROW::serialise(FILE* stream, const SLINK* element) {
   const TEXT_ROW* row = static_cast<const TEXT_ROW*>(element);
@@ -283,12 +278,7 @@ int TEXT_BLOCK::deep_copy(TEXT_BLOCK** out) const {
 
 void TEXT_BLOCK::destroyer(SLINK* block) { delete static_cast<TEXT_BLOCK*>(block); }
 
-int TEXT_BLOCK::copier(const SLINK* source, SLINK** out) {
-  TEXT_BLOCK* block = nullptr;
-  int status = static_cast<const TEXT_BLOCK*>(source)->deep_copy(&block);
-  *out = block;
-  return status;
-}
+int TEXT_BLOCK::copier(const SLINK* source, SLINK** out) { return copy_link_by_assignment<TEXT_BLOCK>(source, out); }
 
 int TEXT_BLOCK::serialise(FILE* stream, const SLINK* element) {
   const TEXT_BLOCK* block = static_cast<const TEXT_BLOCK*>(element);
