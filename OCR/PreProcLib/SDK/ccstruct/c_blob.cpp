@@ -15,15 +15,7 @@ constexpr size_t kRecordSize = 56;
 
 template <typename F>
 int for_each_outline_status(const CHAIN_OUTLINE_LIST& list, F f) {
-  SLINK* first = list.first();
-  if (!first) return 1;
-  SLINK* p = first;
-  do {
-    int status = f(static_cast<CHAIN_OUTLINE*>(p));
-    if (status != 1) return status;
-    p = p->next;
-  } while (p != first);
-  return 1;
+  return for_each_element_status<CHAIN_OUTLINE>(list, f);
 }
 }  // namespace
 

@@ -28,6 +28,22 @@ void for_each_element(const LIST& list, F f) {
   } while (p != first);
 }
 
+// The same walk while f returns 1; the first other status ends it and is
+// returned.
+template <typename T, typename LIST, typename F>
+int for_each_element_status(const LIST& list, F f) {
+  auto* first = list.first();
+  if (!first) return 1;
+  auto* p = first;
+  do {
+    auto* next = p->next;
+    int status = f(static_cast<T*>(p));
+    if (status != 1) return status;
+    p = next;
+  } while (p != first);
+  return 1;
+}
+
 // Walks a list once; f gets each element and returns the list it moves to
 // (at that list's end), or null to keep it where it is.
 template <typename T, typename LIST, typename F>

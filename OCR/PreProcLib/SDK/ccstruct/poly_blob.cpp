@@ -599,24 +599,14 @@ int PBLOB_LIST::text_de_dump(FILE* stream) {
 
 int approximate_outline_list(const CHAIN_OUTLINE_LIST* chains, OUTLINE_LIST* out, float x_height) {
   if (!chains || !out) return VK_ERR_INVALID_PARAMETER;
-  SLINK* first = chains->first();
-  if (!first) return 1;
-  SLINK* p = first;
-  do {
-    const CHAIN_OUTLINE* chain = static_cast<const CHAIN_OUTLINE*>(p);
+  return for_each_element_status<const CHAIN_OUTLINE>(*chains, [&](const CHAIN_OUTLINE* chain) {
     OUTLINE* outline = nullptr;
     int status = approximate_outline(chain, x_height, &outline);
-    if (status != 1) return status;
-    if (outline) {
-      out->append_element(outline);
-      if (!chain->children.is_empty()) {
-        status = approximate_outline_list(&chain->children, &outline->children, x_height);
-        if (status != 1) return status;
-      }
-    }
-    p = p->next;
-  } while (p != first);
-  return 1;
+    if (status != 1 || !outline) return status;
+    out->append_element(outline);
+    if (chain->children.is_empty()) return 1;
+    return approximate_outline_list(&chain->children, &outline->children, x_height);
+  });
 }
 
 BOX16 blob_box_by_kind(const SLINK* blob, bool polygonal) {
