@@ -30,15 +30,11 @@ void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Com
   for (int32_t y = 0; y < mask.height; ++y) {
     const uint8_t* row = mask.Row(y);
     const size_t begin = runs.size();
-    int32_t x = 0;
-    while (x < mask.width) {
-      if (!row[x]) { ++x; continue; }
-      const int32_t x0 = x;
-      while (x < mask.width && row[x]) ++x;
+    ForEachInkRun(row, mask.width, [&](int32_t x0, int32_t x1) {
       const int32_t id = int32_t(runs.size());
-      runs.push_back(Run{y, x0, x, id});
+      runs.push_back(Run{y, x0, x1, id});
       parent.push_back(id);
-    }
+    });
     // 8-connected: runs of adjacent rows touch when they overlap or meet
     // at a corner.
     size_t p = prevBegin;

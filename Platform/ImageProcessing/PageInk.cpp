@@ -41,14 +41,17 @@ int RegionRects(const BITMAPHANDLE& b, std::vector<VK_RECT>& rects) {
     status = VK_ERR_INVALID_PARAMETER;
   }
   if (rgn) V_WinDeleteObject(rgn);
-  for (VK_RECT& r : rects) {
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, b.Width);
-    r.bottom = std::min(r.bottom, b.Height);
-    if (r.left >= r.right || r.top >= r.bottom) r = VK_RECT{0, 0, 0, 0};
-  }
+  for (VK_RECT& r : rects)
+    if (!ClipToBitmap(b, r)) r = VK_RECT{0, 0, 0, 0};
   return status;
+}
+
+bool ClipToBitmap(const BITMAPHANDLE& b, VK_RECT& r) {
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, b.Width);
+  r.bottom = std::min(r.bottom, b.Height);
+  return r.left < r.right && r.top < r.bottom;
 }
 
 void KeepRegion(const std::vector<VK_RECT>& rects, InkMask& mask) {

@@ -45,6 +45,18 @@ struct InkMask {
   uint8_t At(int32_t x, int32_t y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
+// Calls f(x0, x1) for each run of ink [x0, x1) along a mask row.
+template <typename F>
+void ForEachInkRun(const uint8_t* row, int32_t width, F f) {
+  int32_t x = 0;
+  while (x < width) {
+    if (!row[x]) { ++x; continue; }
+    const int32_t x0 = x;
+    while (x < width && row[x]) ++x;
+    f(x0, x);
+  }
+}
+
 // Ink below mid grey (1 bit: the darker palette entry): the measure of the
 // page tests, which must not depend on the rest of the page.
 int FixedInkThreshold(const BITMAPHANDLE& bitmap);
@@ -54,6 +66,9 @@ void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask);
 // The rectangles of the bitmap's region, clipped to it (the whole bitmap
 // when it has none).
 int RegionRects(const BITMAPHANDLE& bitmap, std::vector<VK_RECT>& rects);
+
+// Clips the rectangle to the bitmap; false when nothing of it is left.
+bool ClipToBitmap(const BITMAPHANDLE& bitmap, VK_RECT& rect);
 
 // Clears the mask outside the rectangles.
 void KeepRegion(const std::vector<VK_RECT>& rects, InkMask& mask);

@@ -8,18 +8,6 @@
 
 namespace vkimgcor {
 
-namespace {
-
-bool ClipToBitmap(const BITMAPHANDLE& b, VK_RECT& r) {
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, b.Width);
-  r.bottom = std::min(r.bottom, b.Height);
-  return r.left < r.right && r.top < r.bottom;
-}
-
-}  // namespace
-
 int InvertedPage(const BITMAPHANDLE& bitmap) {
   std::vector<VK_RECT> rects;
   const int status = RegionRects(bitmap, rects);

@@ -13,13 +13,9 @@ void LongRuns(const InkMask& mask, bool horizontal, int32_t minLength, InkMask& 
     for (int32_t y = 0; y < mask.height; ++y) {
       const uint8_t* row = mask.Row(y);
       uint8_t* o = out.Row(y);
-      int32_t x = 0;
-      while (x < mask.width) {
-        if (!row[x]) { ++x; continue; }
-        const int32_t x0 = x;
-        while (x < mask.width && row[x]) ++x;
-        if (x - x0 >= minLength) std::fill(o + x0, o + x, uint8_t(1));
-      }
+      ForEachInkRun(row, mask.width, [&](int32_t x0, int32_t x1) {
+        if (x1 - x0 >= minLength) std::fill(o + x0, o + x1, uint8_t(1));
+      });
     }
     return;
   }

@@ -136,30 +136,21 @@ void DrawObjs_EstimateFontMetrics(const DrawFontDesc* desc, DrawTextMetrics* out
   if (desc->averageWidth != 0) out->averageWidth = int32_t(a * 0.67);
 }
 
-int32_t DrawObjs_GetTextMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc,
-                                DrawTextMetrics* out) {
-  if (out == nullptr) return VK_ERR_INVALID_PARAMETER;
-  *out = DrawTextMetrics{};
-  if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
-  vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
-  if (font == nullptr) return 1;
-  CopyMetrics(font, engine, out);
-  if (AllZero(*out)) DrawObjs_EstimateFontMetrics(desc, out);
-  engine->DisposeObject(font);
-  return 1;
-}
+namespace {
 
-int32_t DrawObjs_GetTextMetricsEx(vkdrw::Engine* engine, const DrawFontDesc* desc,
-                                  DrawTextMetrics* out) {
+// The font's metrics, estimated from the description where the font gives
+// none. With `standInsAsAsked`, a raster engine's stand-in drawn as "Segoe
+// UI" is drawn taller than the face asked for; its metrics are brought back
+// to that face's proportions.
+int32_t ReadTextMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, DrawTextMetrics* out,
+                        bool standInsAsAsked) {
   if (out == nullptr) return VK_ERR_INVALID_PARAMETER;
   *out = DrawTextMetrics{};
   if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
   vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
   if (font == nullptr) return 1;
   CopyMetrics(font, engine, out);
-  if (engine->GetEngineKind() == vkdrw::EngineKindRaster) {
-    // A face standing in for "Segoe UI" is drawn taller than the face asked
-    // for; its metrics are brought back to that face's proportions.
+  if (standInsAsAsked && engine->GetEngineKind() == vkdrw::EngineKindRaster) {
     char resolved[50] = {};
     if (font->GetFaceName(resolved, sizeof resolved) == 1 && std::strcmp(resolved, "Segoe UI") == 0 &&
         std::strncmp(desc->faceName, "Segoe UI", kFaceCapacity) != 0) {
@@ -171,6 +162,18 @@ int32_t DrawObjs_GetTextMetricsEx(vkdrw::Engine* engine, const DrawFontDesc* des
   if (AllZero(*out)) DrawObjs_EstimateFontMetrics(desc, out);
   engine->DisposeObject(font);
   return 1;
+}
+
+}  // namespace
+
+int32_t DrawObjs_GetTextMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc,
+                                DrawTextMetrics* out) {
+  return ReadTextMetrics(engine, desc, out, false);
+}
+
+int32_t DrawObjs_GetTextMetricsEx(vkdrw::Engine* engine, const DrawFontDesc* desc,
+                                  DrawTextMetrics* out) {
+  return ReadTextMetrics(engine, desc, out, true);
 }
 
 int32_t DrawObjs_SaveTextState(vkdrw::Engine*, const DrawFontDesc*) { return 1; }
@@ -186,8 +189,30 @@ void DrawObjs_EstimateTextSize(int32_t length, const DrawFontDesc* desc, DrawTex
   out->height = std::fabs(desc->height);
 }
 
-int32_t DrawObjs_MeasureText(vkdrw::Engine* engine, const char* text, int32_t length,
-                             const DrawFontDesc* desc, DrawTextSize* out) {
+namespace {
+
+// The run ends at its length or its first NUL, whichever comes first.
+int32_t RunLength(const char* text, int32_t length) {
+  return length > 0 ? int32_t(strnlen(text, size_t(length))) : 0;
+}
+int32_t RunLength(const wchar_t* text, int32_t length) {
+  return length > 0 ? int32_t(wcsnlen(text, size_t(length))) : 0;
+}
+
+int32_t MeasureOnEngine(vkdrw::Engine* engine, const char* text, int32_t n, vkdrw::Font* font,
+                        double* size) {
+  return engine->MeasureString(text, n, font, size);
+}
+int32_t MeasureOnEngine(vkdrw::Engine* engine, const wchar_t* text, int32_t n, vkdrw::Font* font,
+                        double* size) {
+  return engine->MeasureStringW(text, n, font, size);
+}
+
+// Where the engine cannot measure, the size is estimated: from the run's own
+// length for narrow text, from the caller's length for wide text.
+template <typename Char>
+int32_t MeasureRun(vkdrw::Engine* engine, const Char* text, int32_t length,
+                   const DrawFontDesc* desc, DrawTextSize* out, bool estimateFromCallerLength) {
   if (out == nullptr) return VK_ERR_INVALID_PARAMETER;
   out->width = 0;
   if (text == nullptr) {
@@ -197,40 +222,28 @@ int32_t DrawObjs_MeasureText(vkdrw::Engine* engine, const char* text, int32_t le
   if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
   vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
   if (font == nullptr) return 1;
-  // The run ends at its length or its first NUL, whichever comes first.
-  const int32_t n = length > 0 ? int32_t(strnlen(text, size_t(length))) : 0;
+  const int32_t n = RunLength(text, length);
   double size[2] = {0, 0};
-  const int32_t status = engine->MeasureString(text, n, font, size);
+  const int32_t status = MeasureOnEngine(engine, text, n, font, size);
   engine->DisposeObject(font);
   if (status == 1) {
     *out = DrawTextSize{size[0], size[1]};
   } else {
-    DrawObjs_EstimateTextSize(n, desc, out);
+    DrawObjs_EstimateTextSize(estimateFromCallerLength ? length : n, desc, out);
   }
   return 1;
 }
 
+}  // namespace
+
+int32_t DrawObjs_MeasureText(vkdrw::Engine* engine, const char* text, int32_t length,
+                             const DrawFontDesc* desc, DrawTextSize* out) {
+  return MeasureRun(engine, text, length, desc, out, false);
+}
+
 int32_t DrawObjs_MeasureTextW(vkdrw::Engine* engine, const wchar_t* text, int32_t length,
                               const DrawFontDesc* desc, DrawTextSize* out) {
-  if (out == nullptr) return VK_ERR_INVALID_PARAMETER;
-  out->width = 0;
-  if (text == nullptr) {
-    *out = DrawTextSize{0, 0};
-    return 1;
-  }
-  if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
-  vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
-  if (font == nullptr) return 1;
-  const int32_t n = length > 0 ? int32_t(wcsnlen(text, size_t(length))) : 0;
-  double size[2] = {0, 0};
-  const int32_t status = engine->MeasureStringW(text, n, font, size);
-  engine->DisposeObject(font);
-  if (status == 1) {
-    *out = DrawTextSize{size[0], size[1]};
-  } else {
-    DrawObjs_EstimateTextSize(length, desc, out);  // the caller's length
-  }
-  return 1;
+  return MeasureRun(engine, text, length, desc, out, true);
 }
 
 int32_t DrawObjs_MeasureTextPrecise(vkdrw::Engine* engine, const char* text, int32_t length,

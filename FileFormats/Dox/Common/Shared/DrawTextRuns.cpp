@@ -71,6 +71,19 @@ int32_t DrawOnTarget(GraphicsCell* target, const char* text, int32_t length, vkd
 
 bool HasText(const void* text, int32_t length) { return text != nullptr && length != 0; }
 
+// A run drawn straight on the engine with objects of its own: nothing to do
+// without text or when no font can be made.
+template <class Char>
+int32_t DrawOwnRun(vkdrw::Engine* engine, const Char* text, int32_t length,
+                   const DrawFontDesc* desc, uint32_t color, int32_t optionB, int32_t optionC,
+                   int32_t optionA, double x, double y, double width, double height) {
+  if (!HasText(text, length)) return 1;
+  if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
+  const RunObjects run(engine, *desc, color, optionB, optionC, optionA);
+  if (run.font() == nullptr) return 1;
+  return DrawOnEngine(engine, text, length, run, x, y, width, height);
+}
+
 }  // namespace
 
 int32_t DrawObjs_DrawText(vkdrw::Engine* engine, const char* text, int32_t length,
@@ -140,32 +153,23 @@ int32_t DrawObjs_DrawTextBox(vkdrw::Engine* engine, const char* text, int32_t le
                              const DrawFontDesc* desc, uint32_t color, int32_t optionA, double x,
                              double y, double width, double height, int32_t optionB,
                              int32_t optionC) {
-  if (!HasText(text, length)) return 1;
-  if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
-  const RunObjects run(engine, *desc, color, optionB, optionC, optionA);
-  if (run.font() == nullptr) return 1;
-  return DrawOnEngine(engine, text, length, run, x, y, width, height);
+  return DrawOwnRun(engine, text, length, desc, color, optionB, optionC, optionA, x, y, width,
+                    height);
 }
 
 int32_t DrawObjs_DrawTextBoxW(vkdrw::Engine* engine, const wchar_t* text, int32_t length,
                               const DrawFontDesc* desc, uint32_t color, int32_t optionA, double x,
                               double y, double width, double height, int32_t optionB,
                               int32_t optionC) {
-  if (!HasText(text, length)) return 1;
-  if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
-  const RunObjects run(engine, *desc, color, optionB, optionC, optionA);
-  if (run.font() == nullptr) return 1;
-  return DrawOnEngine(engine, text, length, run, x, y, width, height);
+  return DrawOwnRun(engine, text, length, desc, color, optionB, optionC, optionA, x, y, width,
+                    height);
 }
 
 int32_t DrawObjs_DrawTextFlagged(vkdrw::Engine* engine, const char* text, int32_t length,
                                  const DrawFontDesc* desc, uint32_t color, int32_t flags, double x,
                                  double y, double width, double height, int32_t optionB) {
-  if (!HasText(text, length)) return 1;
-  if (engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
-  const RunObjects run(engine, *desc, color, optionB, 2, flags | 0x100);
-  if (run.font() == nullptr) return 1;
-  return DrawOnEngine(engine, text, length, run, x, y, width, height);
+  return DrawOwnRun(engine, text, length, desc, color, optionB, 2, flags | 0x100, x, y, width,
+                    height);
 }
 
 int32_t DrawObjs_DrawTextAndAdvance(vkdrw::Engine* engine, GraphicsCell* target,

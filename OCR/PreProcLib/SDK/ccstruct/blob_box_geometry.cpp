@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Engine/sdk_instance.h"
+#include "ccstruct/list_elements.h"
 #include "vkstatus.h"
 
 namespace {
@@ -24,13 +25,7 @@ void widen(float v, float* lo, float* hi) {
 
 template <typename F>
 void for_each_poly_point(const OUTLINE& o, F f) {
-  POLY_POINT* first = o.points.first_point();
-  if (!first) return;
-  DLINK* p = first;
-  do {
-    f(static_cast<POLY_POINT*>(p));
-    p = p->next;
-  } while (p != first);
+  for_each_element<POLY_POINT>(o.points, f);
 }
 
 // The points of a chain outline: the start and the point after every step

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "ccstruct/list_elements.h"
 #include "ccstruct/outline_nesting.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
@@ -14,15 +15,7 @@ constexpr size_t kRecordSize = 56;
 
 template <typename F>
 int for_each_outline_status(const CHAIN_OUTLINE_LIST& list, F f) {
-  SLINK* first = list.first();
-  if (!first) return 1;
-  SLINK* p = first;
-  do {
-    int status = f(static_cast<CHAIN_OUTLINE*>(p));
-    if (status != 1) return status;
-    p = p->next;
-  } while (p != first);
-  return 1;
+  return for_each_element_status<CHAIN_OUTLINE>(list, f);
 }
 }  // namespace
 
@@ -234,12 +227,5 @@ int C_BLOB::de_serialise(FILE* stream, SLINK** out) {
 int C_BLOB_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 
 int C_BLOB_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    C_BLOB* blob = new (std::nothrow) C_BLOB;
-    if (!blob) return 2;
-    append_element(blob);
-  }
-  return 1;
+  return append_counted_elements<C_BLOB>(stream, this);
 }

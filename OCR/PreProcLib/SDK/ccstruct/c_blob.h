@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "ccstruct/chain_outline.h"
+#include "ccstruct/list_elements.h"
 
 struct PIXEL_LINE;
 
@@ -72,18 +73,5 @@ struct C_BLOB_LIST : SLINK_LIST {
 // The nesting rule and the orientation fix the constructor uses.
 void insert_nested(CHAIN_OUTLINE* outline, CHAIN_OUTLINE_LIST* list);
 void reverse_outline_tree(CHAIN_OUTLINE_LIST* list);
-
-// Walks every element of a circular list in order; f may not unlink it.
-template <typename T, typename F>
-void for_each_element(const SLINK_LIST& list, F f) {
-  SLINK* first = list.first();
-  if (!first) return;
-  SLINK* p = first;
-  do {
-    SLINK* next = p->next;
-    f(static_cast<T*>(p));
-    p = next;
-  } while (p != first);
-}
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "ccstruct/list_elements.h"
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
 
@@ -13,13 +14,7 @@ const ICOORDELT* point_of(const SLINK* p) { return static_cast<const ICOORDELT*>
 
 template <typename F>
 void for_each_point(const ICOORDELT_LIST& list, F f) {
-  SLINK* first = list.first();
-  if (!first) return;
-  SLINK* p = first;
-  do {
-    f(static_cast<ICOORDELT*>(p));
-    p = p->next;
-  } while (p != first);
+  for_each_element<ICOORDELT>(list, f);
 }
 
 int16_t round_to16(double v) { return static_cast<int16_t>(floor(v + 0.5)); }

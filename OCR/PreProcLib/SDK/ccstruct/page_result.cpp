@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "ccstruct/list_elements.h"
 #include "ccutil/error_code.h"
 #include "vkstatus.h"
 
@@ -122,18 +123,7 @@ void WERD_RES::forget_parts() {
 
 void WERD_RES::destroyer(SLINK* result) { delete static_cast<WERD_RES*>(result); }
 
-int WERD_RES::copier(const SLINK* source, SLINK** out) {
-  *out = nullptr;
-  WERD_RES* copy = new (std::nothrow) WERD_RES;
-  if (!copy) return 2;
-  int status = (*copy = *static_cast<const WERD_RES*>(source));
-  if (status != 1) {
-    delete copy;
-    return status;
-  }
-  *out = copy;
-  return 1;
-}
+int WERD_RES::copier(const SLINK* source, SLINK** out) { return copy_link_by_assignment<WERD_RES>(source, out); }
 
 // Row results.
 

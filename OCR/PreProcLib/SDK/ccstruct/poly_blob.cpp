@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ccstruct/blob_kind.h"
+#include "ccstruct/list_elements.h"
 #include "ccstruct/outline_nesting.h"
 #include "ccstruct/quad_spline.h"
 #include "ccstruct/text_block.h"
@@ -30,14 +31,7 @@ int16_t round16(double v) { return clamp16(floor(v + 0.5)); }
 
 template <typename F>
 void for_each_point(const POLY_POINT_LIST& list, F f) {
-  DLINK* first = list.first();
-  if (!first) return;
-  DLINK* p = first;
-  do {
-    DLINK* next = p->next;
-    f(static_cast<POLY_POINT*>(p));
-    p = next;
-  } while (p != first);
+  for_each_element<POLY_POINT>(list, f);
 }
 
 FLOAT_POINT rotated(FLOAT_POINT p, FLOAT_POINT r) { return FLOAT_POINT{p.x * r.x - p.y * r.y, p.y * r.x + p.x * r.y}; }
@@ -122,14 +116,7 @@ int POLY_POINT::de_serialise(FILE* stream, DLINK** out) {
 int POLY_POINT_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 
 int POLY_POINT_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    POLY_POINT* point = new (std::nothrow) POLY_POINT;
-    if (!point) return 2;
-    append_element(point);
-  }
-  return 1;
+  return append_counted_elements<POLY_POINT>(stream, this);
 }
 
 // Outline lists.
@@ -139,14 +126,7 @@ int OUTLINE_LIST::deep_copy(const OUTLINE_LIST& source) { return SLINK_LIST::dee
 OUTLINE* OUTLINE_LIST::first_outline() const { return static_cast<OUTLINE*>(first()); }
 int OUTLINE_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 int OUTLINE_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    OUTLINE* outline = new (std::nothrow) OUTLINE;
-    if (!outline) return 2;
-    append_element(outline);
-  }
-  return 1;
+  return append_counted_elements<OUTLINE>(stream, this);
 }
 
 void insert_nested(OUTLINE* outline, OUTLINE_LIST* list) { insert_nested_outline(outline, list); }
@@ -376,18 +356,7 @@ int OUTLINE::operator=(const OUTLINE& other) {
 
 void OUTLINE::destroyer(SLINK* outline) { delete static_cast<OUTLINE*>(outline); }
 
-int OUTLINE::copier(const SLINK* source, SLINK** out) {
-  *out = nullptr;
-  OUTLINE* copy = new (std::nothrow) OUTLINE;
-  if (!copy) return 2;
-  int status = (*copy = *static_cast<const OUTLINE*>(source));
-  if (status != 1) {
-    destroyer(copy);
-    return status;
-  }
-  *out = copy;
-  return 1;
-}
+int OUTLINE::copier(const SLINK* source, SLINK** out) { return copy_link_by_assignment<OUTLINE>(source, out); }
 
 int OUTLINE::serialise(FILE* stream, const SLINK* element) {
   const OUTLINE* outline = static_cast<const OUTLINE*>(element);
@@ -623,38 +592,21 @@ int POLY_BLOB::de_serialise(FILE* stream, SLINK** out) {
 int PBLOB_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 
 int PBLOB_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    POLY_BLOB* blob = new (std::nothrow) POLY_BLOB;
-    if (!blob) return 2;
-    append_element(blob);
-  }
-  return 1;
+  return append_counted_elements<POLY_BLOB>(stream, this);
 }
 
 // Either kind.
 
 int approximate_outline_list(const CHAIN_OUTLINE_LIST* chains, OUTLINE_LIST* out, float x_height) {
   if (!chains || !out) return VK_ERR_INVALID_PARAMETER;
-  SLINK* first = chains->first();
-  if (!first) return 1;
-  SLINK* p = first;
-  do {
-    const CHAIN_OUTLINE* chain = static_cast<const CHAIN_OUTLINE*>(p);
+  return for_each_element_status<const CHAIN_OUTLINE>(*chains, [&](const CHAIN_OUTLINE* chain) {
     OUTLINE* outline = nullptr;
     int status = approximate_outline(chain, x_height, &outline);
-    if (status != 1) return status;
-    if (outline) {
-      out->append_element(outline);
-      if (!chain->children.is_empty()) {
-        status = approximate_outline_list(&chain->children, &outline->children, x_height);
-        if (status != 1) return status;
-      }
-    }
-    p = p->next;
-  } while (p != first);
-  return 1;
+    if (status != 1 || !outline) return status;
+    out->append_element(outline);
+    if (chain->children.is_empty()) return 1;
+    return approximate_outline_list(&chain->children, &outline->children, x_height);
+  });
 }
 
 BOX16 blob_box_by_kind(const SLINK* blob, bool polygonal) {

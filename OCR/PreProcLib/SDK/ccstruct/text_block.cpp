@@ -7,6 +7,8 @@
 
 #include <new>
 
+#include "ccstruct/list_elements.h"
+#include "ccstruct/record_fields.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
@@ -17,14 +19,8 @@ constexpr size_t kBlockRecordSize = 232;
 // A spline of more segments than 16-bit x positions is not a baseline.
 constexpr int32_t kMaxStoredSegments = 65536;
 
-template <typename T>
-void put(uint8_t* record, size_t at, const T& value) {
-  memcpy(record + at, &value, sizeof value);
-}
-template <typename T>
-void get(const uint8_t* record, size_t at, T* value) {
-  memcpy(value, record + at, sizeof *value);
-}
+using record_fields::get;
+using record_fields::put;
 
 void put_string_length(uint8_t* record, size_t at, const STRING& text) {
   alignas(STRING) uint8_t image[sizeof(STRING)];
@@ -125,26 +121,12 @@ int TEXT_ROW::operator=(const TEXT_ROW& other) {
 
 int TEXT_ROW::deep_copy(TEXT_ROW** out) const {
   if (!out) return VK_ERR_INVALID_PARAMETER;
-  *out = nullptr;
-  TEXT_ROW* row = new (std::nothrow) TEXT_ROW;
-  if (!row) return 2;
-  int status = (*row = *this);
-  if (status != 1) {
-    destroyer(row);
-    return status;
-  }
-  *out = row;
-  return 1;
+  return copy_by_assignment(*this, out);
 }
 
 void TEXT_ROW::destroyer(SLINK* row) { delete static_cast<TEXT_ROW*>(row); }
 
-int TEXT_ROW::copier(const SLINK* source, SLINK** out) {
-  TEXT_ROW* row = nullptr;
-  int status = static_cast<const TEXT_ROW*>(source)->deep_copy(&row);
-  *out = row;
-  return status;
-}
+int TEXT_ROW::copier(const SLINK* source, SLINK** out) { return copy_link_by_assignment<TEXT_ROW>(source, out); }
 
 int TEXT_ROW::serialise(FILE* stream, const SLINK* element) {
   const TEXT_ROW* row = static_cast<const TEXT_ROW*>(element);
@@ -227,14 +209,7 @@ int TEXT_ROW::de_serialise(FILE* stream, SLINK** out) {
 int TEXT_ROW_LIST::serialise_text(FILE* stream) const { return write_int_line(stream, length()); }
 
 int TEXT_ROW_LIST::de_serialise_text(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    TEXT_ROW* row = new (std::nothrow) TEXT_ROW;
-    if (!row) return 2;
-    append_element(row);
-  }
-  return 1;
+  return append_counted_elements<TEXT_ROW>(stream, this);
 }
 
 // Blocks.
@@ -298,26 +273,12 @@ int TEXT_BLOCK::operator=(const TEXT_BLOCK& other) {
 
 int TEXT_BLOCK::deep_copy(TEXT_BLOCK** out) const {
   if (!out) return VK_ERR_INVALID_PARAMETER;
-  *out = nullptr;
-  TEXT_BLOCK* block = new (std::nothrow) TEXT_BLOCK;
-  if (!block) return 2;
-  int status = (*block = *this);
-  if (status != 1) {
-    destroyer(block);
-    return status;
-  }
-  *out = block;
-  return 1;
+  return copy_by_assignment(*this, out);
 }
 
 void TEXT_BLOCK::destroyer(SLINK* block) { delete static_cast<TEXT_BLOCK*>(block); }
 
-int TEXT_BLOCK::copier(const SLINK* source, SLINK** out) {
-  TEXT_BLOCK* block = nullptr;
-  int status = static_cast<const TEXT_BLOCK*>(source)->deep_copy(&block);
-  *out = block;
-  return status;
-}
+int TEXT_BLOCK::copier(const SLINK* source, SLINK** out) { return copy_link_by_assignment<TEXT_BLOCK>(source, out); }
 
 int TEXT_BLOCK::serialise(FILE* stream, const SLINK* element) {
   const TEXT_BLOCK* block = static_cast<const TEXT_BLOCK*>(element);
@@ -401,14 +362,7 @@ int TEXT_BLOCK::de_serialise(FILE* stream, SLINK** out) {
 int TEXT_BLOCK_LIST::serialise_text(FILE* stream) const { return write_int_line(stream, length()); }
 
 int TEXT_BLOCK_LIST::de_serialise_text(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    TEXT_BLOCK* block = new (std::nothrow) TEXT_BLOCK;
-    if (!block) return 2;
-    append_element(block);
-  }
-  return 1;
+  return append_counted_elements<TEXT_BLOCK>(stream, this);
 }
 
 int TEXT_ROW::init_from_row(const TO_ROW* row, int16_t kern, int16_t space) {

@@ -7,7 +7,9 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/blob_kind.h"
+#include "ccstruct/list_elements.h"
 #include "ccstruct/poly_blob.h"
+#include "ccstruct/record_fields.h"
 #include "ccutil/error_code.h"
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
@@ -25,14 +27,8 @@ constexpr size_t kRerowMarkAt = 456, kRerowFlagAt = 460, kRerowValueAt = 464, kC
                  kBlobsAt = 512, kRejectedAt = 520, kCreatorAt = 528, kScoreAt = 529, kScoreExtraAt = 530,
                  kStageAt = 531;
 
-template <typename T>
-void put(uint8_t* record, size_t at, const T& value) {
-  memcpy(record + at, &value, sizeof value);
-}
-template <typename T>
-void get(const uint8_t* record, size_t at, T* value) {
-  memcpy(value, record + at, sizeof *value);
-}
+using record_fields::get;
+using record_fields::put;
 
 void put_line_fit(uint8_t* r, const WORD_LINE_FIT& f) {
   put(r, 0, f.line_size);
@@ -60,6 +56,20 @@ void append_list(SLINK_LIST* to, SLINK_LIST* from) {
   SLINK_ITERATOR it(to);
   it.move_to_last();
   it.add_list_after(from);
+}
+
+// What both kinds of word start from: no flags, the text, the tag, the blobs
+// taken over from the list, the blank count; no line fit and no stage yet.
+int start_word(WERD* word, SLINK_LIST* blob_list, uint8_t blanks, const char* text_in, uint8_t tag) {
+  word->flags = 0;
+  int status = word->text.assign_text(text_in ? text_in : "");
+  if (status != 1) return status;
+  word->creator_tag = tag;
+  word->current_line_fit = nullptr;
+  if (blob_list) append_list(&word->blobs, blob_list);
+  word->blank_count = blanks;
+  word->recognition_stage = 0;
+  return 1;
 }
 }  // namespace
 
@@ -110,14 +120,8 @@ void WERD::clear_blobs() {
 }
 
 int WERD::init(C_BLOB_LIST* blob_list, uint8_t blanks, const char* text_in, uint8_t tag) {
-  flags = 0;
-  int status = text.assign_text(text_in ? text_in : "");
+  int status = start_word(this, blob_list, blanks, text_in, tag);
   if (status != 1) return status;
-  creator_tag = tag;
-  current_line_fit = nullptr;
-  if (blob_list) append_list(&blobs, blob_list);
-  blank_count = blanks;
-  recognition_stage = 0;
   // Polarity: a blob whose outer outline was reversed is white on black.
   auto first_reversed = [](const C_BLOB* b) {
     const CHAIN_OUTLINE* o = b->outlines.first_outline();
@@ -155,14 +159,8 @@ int WERD::init(C_BLOB_LIST* blob_list, uint8_t blanks, const char* text_in, uint
 
 int WERD::init_polygonal(SLINK_LIST* blob_list, uint8_t blanks, const char* text_in, uint8_t tag) {
   if (!poly_blob_ops()) return VK_ERR_NOT_AVAILABLE;
-  flags = 0;
-  int status = text.assign_text(text_in ? text_in : "");
+  int status = start_word(this, blob_list, blanks, text_in, tag);
   if (status != 1) return status;
-  creator_tag = tag;
-  current_line_fit = nullptr;
-  if (blob_list) append_list(&blobs, blob_list);
-  blank_count = blanks;
-  recognition_stage = 0;
   flags |= W_POLYGONAL;
   return 1;
 }
@@ -390,14 +388,7 @@ int WERD::de_serialise(FILE* stream, SLINK** out) {
 int WERD_LIST::text_dump(FILE* stream) const { return write_int_line(stream, length()); }
 
 int WERD_LIST::text_de_dump(FILE* stream) {
-  int32_t count = 0;
-  if (read_int_text(stream, &count) != 1 || count < 0) return VK_ERR_FILE_READ;
-  for (int32_t i = 0; i < count; ++i) {
-    WERD* word = new (std::nothrow) WERD;
-    if (!word) return 2;
-    append_element(word);
-  }
-  return 1;
+  return append_counted_elements<WERD>(stream, this);
 }
 
 void WERD::move(ICOORD vector) {

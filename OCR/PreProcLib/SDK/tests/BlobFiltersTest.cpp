@@ -1,24 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "textord/blob_filters.h"
+#include "page_builders.h"
 #include "textord_fixture.h"
 
 namespace {
-
-// A rectangle blob with real steps (area w x h).
-C_BLOB* RectBlob(int l, int b, int r, int t) {
-  int w = r - l, h = t - b;
-  std::vector<uint8_t> d;
-  d.insert(d.end(), size_t(h), 32 * 1);  // direction bytes: 32 x chain code
-  d.insert(d.end(), size_t(w), 32 * 2);
-  d.insert(d.end(), size_t(h), 32 * 3);
-  d.insert(d.end(), size_t(w), 32 * 0);
-  CHAIN_OUTLINE* o = new CHAIN_OUTLINE;
-  EXPECT_EQ(1, o->from_directions(ICOORD(int16_t(l), int16_t(t)), d.data(), int16_t(d.size())));
-  CHAIN_OUTLINE_LIST list;
-  list.append_element(o);
-  return new C_BLOB(&list, 1, 1);
-}
 
 struct Filters {
   TextordFixture f;

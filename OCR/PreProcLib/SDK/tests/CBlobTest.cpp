@@ -143,13 +143,7 @@ TEST(CBlob, CopyDropsCellValuesStoredFormKeepsEverything) {
   EXPECT_EQ(CaptureBytes([&](FILE* f) { C_BLOB::serialise(f, read); }), bytes);
 
   // Every truncation is refused without a blob and without a leak.
-  for (size_t cut = 0; cut < bytes.size(); cut += 7) {
-    FILE* part = StreamOf(bytes.substr(0, cut));
-    SLINK* none = nullptr;
-    EXPECT_NE(C_BLOB::de_serialise(part, &none), 1) << cut;
-    EXPECT_EQ(none, nullptr);
-    fclose(part);
-  }
+  ExpectTruncationsRefused(bytes, 7, &C_BLOB::de_serialise);
   C_BLOB::destroyer(read);
   C_BLOB::destroyer(copy);
   C_BLOB::destroyer(blob);

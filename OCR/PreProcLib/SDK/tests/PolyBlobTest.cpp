@@ -229,13 +229,7 @@ TEST(PolyBlob, StoredFormAndNormalisedCopy) {
   ASSERT_EQ(POLY_BLOB::de_serialise(in, &back), 1);
   fclose(in);
   EXPECT_EQ(CaptureBytes([&](FILE* f) { POLY_BLOB::serialise(f, back); }), bytes);
-  for (size_t cut = 0; cut < bytes.size(); cut += 11) {
-    FILE* part = StreamOf(bytes.substr(0, cut));
-    SLINK* none = nullptr;
-    EXPECT_NE(POLY_BLOB::de_serialise(part, &none), 1);
-    EXPECT_EQ(none, nullptr);
-    fclose(part);
-  }
+  ExpectTruncationsRefused(bytes, 11, &POLY_BLOB::de_serialise);
   POLY_BLOB::destroyer(back);
 
   TEXT_ROW row;

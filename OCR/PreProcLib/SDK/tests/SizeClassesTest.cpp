@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "ccstruct/text_block.h"
@@ -25,6 +26,27 @@ struct Block {
   // Text of the given height: n boxes in a row.
   void AddText(int n, int height, int y = 100) {
     for (int i = 0; i < n; ++i) Add(Box(10 + i * (height + 2), y, 10 + i * (height + 2) + height * 2 / 3, y + height));
+  }
+};
+
+// A blank page `height` rows high at the given size scale with one exclusion
+// rectangle, and a list of one block over a square source `extent` wide.
+struct ExclusionPage {
+  TextordFixture f;
+  std::unique_ptr<BITMAP_IMAGE> image;
+  ENGINE_RECT rect;
+  TEXT_BLOCK source;
+  TO_TEXT_BLOCK_LIST blocks;
+  TO_TEXT_BLOCK* block = nullptr;
+  ExclusionPage(int height, float size_scale, ENGINE_RECT exclusion, int extent) : rect(exclusion) {
+    image = MakeBilevelImage(&f.instance, 8, height, std::vector<uint8_t>(size_t(8) * size_t(height)));
+    f.instance.page_image = image.get();
+    f.instance.size_scale = size_scale;
+    f.instance.exclusion_rects = &rect;
+    f.instance.exclusion_rect_count = 1;
+    source.init("", 1, 0, 0, 0, 0, int16_t(extent), int16_t(extent));
+    block = new TO_TEXT_BLOCK(&source);
+    blocks.append_element(block);
   }
 };
 
@@ -160,45 +182,25 @@ TEST(SizeClasses, ExclusionRectangles) {
       {"scaled, outside the unscaled one", BOX16(60, 1950, 70, 1960), {10, 10, 25, 30}, 2.0f, false},
   };
   for (const Case& c : cases) {
-    TextordFixture f;
-    auto image = MakeBilevelImage(&f.instance, 8, 1000, std::vector<uint8_t>(8000));
-    f.instance.page_image = image.get();
-    f.instance.size_scale = c.size_scale;
-    ENGINE_RECT rect = c.rect;
-    f.instance.exclusion_rects = &rect;
-    f.instance.exclusion_rect_count = 1;
-    TEXT_BLOCK source;
-    source.init("", 1, 0, 0, 0, 0, 1000, 1000);
-    TO_TEXT_BLOCK_LIST blocks;
-    auto* block = new TO_TEXT_BLOCK(&source);
-    block->large_list.append_element(Box(c.box.left, c.box.bottom, c.box.right, c.box.top));
-    blocks.append_element(block);
-    ASSERT_EQ(1, filter_blobs(&f.instance, &blocks)) << c.name;
+    ExclusionPage page(1000, c.size_scale, c.rect, 1000);
+    page.block->large_list.append_element(Box(c.box.left, c.box.bottom, c.box.right, c.box.top));
+    ASSERT_EQ(1, filter_blobs(&page.f.instance, &page.blocks)) << c.name;
     int left = 0;
-    for (int i = 0; i < 5; ++i) left += block->size_class_lists(i)->length();
+    for (int i = 0; i < 5; ++i) left += page.block->size_class_lists(i)->length();
     EXPECT_EQ(c.removed ? 0 : 1, left) << c.name;
-    EXPECT_EQ(c.removed ? 1 : 0, f.instance.blob_count_excluded) << c.name;
+    EXPECT_EQ(c.removed ? 1 : 0, page.f.instance.blob_count_excluded) << c.name;
   }
 }
 
 // The page height times the size scale is not cut to 16 bits: a page 20000
 // high at scale 2 flips rows about 40000.
 TEST(SizeClasses, ExclusionFlipBaseBeyondSixteenBits) {
-  TextordFixture f;
-  auto image = MakeBilevelImage(&f.instance, 8, 20000, std::vector<uint8_t>(8 * 20000));
-  f.instance.page_image = image.get();
-  f.instance.size_scale = 2.0f;
-  ENGINE_RECT rect{0, 3650, 50, 3700};  // scaled: rows 7300 .. 7400 from the top
-  f.instance.exclusion_rects = &rect;
-  f.instance.exclusion_rect_count = 1;
-  TEXT_BLOCK source;
-  source.init("", 1, 0, 0, 0, 0, 30000, 30000);
-  TO_TEXT_BLOCK_LIST blocks;
-  auto* block = new TO_TEXT_BLOCK(&source);
+  // Scaled: rows 7300 .. 7400 from the top.
+  ExclusionPage page(20000, 2.0f, ENGINE_RECT{0, 3650, 50, 3700}, 30000);
+  TO_TEXT_BLOCK* block = page.block;
   block->large_list.append_element(Box(20, 32650, 40, 32700));  // rows 7300 .. 7350: inside
   block->large_list.append_element(Box(20, 100, 40, 120));      // rows 39880 ..: apart
-  blocks.append_element(block);
-  ASSERT_EQ(1, filter_blobs(&f.instance, &blocks));
+  ASSERT_EQ(1, filter_blobs(&page.f.instance, &page.blocks));
   ASSERT_EQ(1, block->large_list.length());
   EXPECT_EQ(100, block->large_list.first_box()->box.bottom);
 }
@@ -206,22 +208,12 @@ TEST(SizeClasses, ExclusionFlipBaseBeyondSixteenBits) {
 // Out of memory for the scaled rectangles is the engine's 2, after the size
 // classes are set and before anything is removed.
 TEST(SizeClasses, NoMemoryForScaledRectanglesIsTwo) {
-  TextordFixture f;
-  auto image = MakeBilevelImage(&f.instance, 8, 1000, std::vector<uint8_t>(8000));
-  f.instance.page_image = image.get();
-  f.instance.size_scale = 2.0f;
-  ENGINE_RECT rect{0, 0, 1000, 1000};
-  f.instance.exclusion_rects = &rect;
-  f.instance.exclusion_rect_count = 1;
-  TEXT_BLOCK source;
-  source.init("", 1, 0, 0, 0, 0, 1000, 1000);
-  TO_TEXT_BLOCK_LIST blocks;
-  auto* block = new TO_TEXT_BLOCK(&source);
+  ExclusionPage page(1000, 2.0f, ENGINE_RECT{0, 0, 1000, 1000}, 1000);
+  TO_TEXT_BLOCK* block = page.block;
   for (int i = 0; i < 10; ++i) block->blob_list.append_element(Box(20 * i, 100, 20 * i + 10, 120));
-  blocks.append_element(block);
   int64_t old = V_GetMemoryLimit();
   V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + 1);
-  int status = filter_blobs(&f.instance, &blocks);
+  int status = filter_blobs(&page.f.instance, &page.blocks);
   V_SetMemoryLimit(old);
   EXPECT_EQ(2, status);
   EXPECT_GT(block->row_size, 0.0f);

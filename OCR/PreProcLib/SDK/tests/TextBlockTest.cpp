@@ -110,13 +110,7 @@ TEST(TextBlock, StoredFormReadsBackAndWritesIdentically) {
   EXPECT_EQ(row->words.length(), 3);
   EXPECT_STREQ(row->words.first_word()->text.string(), "a");
   EXPECT_EQ(CaptureBytes([&](FILE* f) { TEXT_BLOCK::serialise(f, back); }), bytes);
-  for (size_t cut = 0; cut < bytes.size(); cut += 13) {
-    FILE* part = StreamOf(bytes.substr(0, cut));
-    SLINK* none = nullptr;
-    EXPECT_NE(TEXT_BLOCK::de_serialise(part, &none), 1) << cut;
-    EXPECT_EQ(none, nullptr);
-    fclose(part);
-  }
+  ExpectTruncationsRefused(bytes, 13, &TEXT_BLOCK::de_serialise);
   TEXT_BLOCK::destroyer(back);
   TEXT_BLOCK::destroyer(block);
 }

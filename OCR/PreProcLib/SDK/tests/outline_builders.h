@@ -1,5 +1,5 @@
-// Test helpers: chain outlines of axis-aligned rectangles and byte images of
-// stored records.
+// Test helpers: chain outlines of axis-aligned rectangles, byte images of
+// stored records and their truncations.
 #ifndef ENGINE_TEST_OUTLINE_BUILDERS_H
 #define ENGINE_TEST_OUTLINE_BUILDERS_H
 
@@ -7,6 +7,8 @@
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "ccstruct/chain_outline.h"
 
@@ -57,6 +59,19 @@ inline FILE* StreamOf(const std::string& bytes) {
   fwrite(bytes.data(), 1, bytes.size(), f);
   rewind(f);
   return f;
+}
+
+// Every cut of a stored record (every `step`th length short of the whole) is
+// refused by the reader and leaves no element behind.
+template <typename READ>
+void ExpectTruncationsRefused(const std::string& bytes, size_t step, READ read) {
+  for (size_t cut = 0; cut < bytes.size(); cut += step) {
+    FILE* part = StreamOf(bytes.substr(0, cut));
+    SLINK* none = nullptr;
+    EXPECT_NE(read(part, &none), 1) << cut;
+    EXPECT_EQ(none, nullptr) << cut;
+    fclose(part);
+  }
 }
 
 #endif

@@ -6,27 +6,15 @@
 #include "Engine/sdk_instance.h"
 #include "ccstruct/bitmap_image.h"
 #include "ccstruct/statistics.h"
+#include "textord/box_measures.h"
 
 namespace {
 
 constexpr int32_t kDefaultLineBytes = 12600;
 
 C_BLOB* blob_of(SLINK* p) { return static_cast<C_BLOB*>(p); }
-int32_t box_width(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t box_height(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
-
-// Walks a blob list; f returns the list a blob moves to, or null to keep it.
-template <typename F>
-void sift(C_BLOB_LIST* list, F f) {
-  if (list->is_empty()) return;
-  SLINK_ITERATOR it(list);
-  it.mark_pass_start();
-  do {
-    C_BLOB_LIST* to = f(blob_of(it.data()));
-    if (to) to->append_element(it.extract());
-    it.forward();
-  } while (!it.pass_done());
-}
+using box_measures::box_height;
+using box_measures::box_width;
 
 bool is_solid_reject(const C_BLOB* blob, int32_t height_limit, int32_t width_limit) {
   BOX16 b = blob->bounding_box();
@@ -114,7 +102,7 @@ void drop_stale_cached_blobs(sdk_instance* instance, C_BLOB_LIST* list, int32_t 
 void sum_character_heights(sdk_instance* instance, C_BLOB_LIST* list, int64_t* sum, int32_t* count) {
   *sum = 0;
   *count = 0;
-  sift(list, [&](C_BLOB* blob) -> C_BLOB_LIST* {
+  sift_elements<C_BLOB>(list, [&](C_BLOB* blob) -> C_BLOB_LIST* {
     BOX16 b = blob->bounding_box();
     int32_t w = box_width(b), h = box_height(b);
     if (!b.null_box() && h > 0 && blob->area() != 0 && w / h <= 29) {
@@ -159,7 +147,7 @@ int finish_block_blobs(sdk_instance* instance, const NESTING_TARGET& block) {
     sum_character_heights(instance, blobs, &sum, &count);
     if (count == 0) return 1;
     int64_t limit = sum / (3 * static_cast<int64_t>(count));
-    sift(blobs, [&](C_BLOB* blob) -> C_BLOB_LIST* {
+    sift_elements<C_BLOB>(blobs, [&](C_BLOB* blob) -> C_BLOB_LIST* {
       return box_height(blob->bounding_box()) <= limit ? &instance->rejected_blobs : nullptr;
     });
   } else if (mode == 1 || mode == 4) {  // MICR, CMC7: small marks set aside
@@ -179,7 +167,7 @@ int finish_block_blobs(sdk_instance* instance, const NESTING_TARGET& block) {
     });
     if (big == 0) return 1;
     int64_t m = big_sum / (5 * static_cast<int64_t>(big));
-    sift(blobs, [&](C_BLOB* blob) -> C_BLOB_LIST* {
+    sift_elements<C_BLOB>(blobs, [&](C_BLOB* blob) -> C_BLOB_LIST* {
       BOX16 b = blob->bounding_box();
       return box_height(b) <= m && box_width(b) <= m ? &instance->small_blobs : nullptr;
     });
@@ -198,7 +186,7 @@ int finish_block_blobs(sdk_instance* instance, const NESTING_TARGET& block) {
   int32_t small_height = instance->small_text_height, min_height = instance->min_text_height;
   int64_t height_sum = 0, good_sum = 0;
   int32_t good = 0, specks = 0, thin = 0;
-  sift(blobs, [&](C_BLOB* blob) -> C_BLOB_LIST* {
+  sift_elements<C_BLOB>(blobs, [&](C_BLOB* blob) -> C_BLOB_LIST* {
     BOX16 b = blob->bounding_box();
     int32_t w = box_width(b), h = box_height(b);
     int64_t wh = static_cast<int64_t>(w) * h;
@@ -249,7 +237,7 @@ int finish_block_blobs(sdk_instance* instance, const NESTING_TARGET& block) {
   instance->image_scale_y = instance->resolution_scale_y * scale;
   if (instance->image_scale_x != 1.0f || instance->image_scale_y != 1.0f) {
     int failure = 1;
-    sift(blobs, [&](C_BLOB* blob) -> C_BLOB_LIST* {
+    sift_elements<C_BLOB>(blobs, [&](C_BLOB* blob) -> C_BLOB_LIST* {
       if (failure != 1) return nullptr;
       int32_t failed = 0;
       int s = blob->scale(&failed, instance->image_scale_x, instance->image_scale_y);

@@ -4,14 +4,15 @@
 #include <stdlib.h>
 
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 
 namespace {
 
 CHAIN_OUTLINE* outline_of(SLINK* p) { return static_cast<CHAIN_OUTLINE*>(p); }
 
-int32_t box_width(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t box_height(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
-int64_t box_area(const BOX16& b) { return static_cast<int64_t>(box_width(b)) * box_height(b); }
+using box_measures::box_area;
+using box_measures::box_height;
+using box_measures::box_width;
 
 bool in_ignore_rect(const ENGINE_RECT& r, int32_t l, int32_t right, int32_t top_row, int32_t bottom_row) {
   if (top_row >= r.top) return top_row < r.bottom && r.left <= l && l < r.right;

@@ -19,19 +19,6 @@ BLOBNBOX* box_of(SLINK* p) { return static_cast<BLOBNBOX*>(p); }
 int32_t box_width(const BOX16& b) { return b.null_box() ? 0 : static_cast<int16_t>(b.right - b.left); }
 int32_t box_height(const BOX16& b) { return b.null_box() ? 0 : static_cast<int16_t>(b.top - b.bottom); }
 
-// Walks a blob-box list; f returns the list a box moves to, or null.
-template <typename F>
-void sift(BLOBNBOX_LIST* list, F f) {
-  if (list->is_empty()) return;
-  SLINK_ITERATOR it(list);
-  it.mark_pass_start();
-  do {
-    BLOBNBOX_LIST* to = f(box_of(it.data()));
-    if (to) to->append_element(it.extract());
-    it.forward();
-  } while (!it.pass_done());
-}
-
 void free_blob_box(BLOBNBOX* b) {
   if (b->polygon_blob) POLY_BLOB::destroyer(b->polygon_blob);
   C_BLOB::destroyer(b->outline_blob);
@@ -81,7 +68,7 @@ void rescue_small_runs(BLOBNBOX_LIST* blobs, BLOBNBOX_LIST* small, float near) {
     if (length > 4)
       for (int32_t k = i; k >= 0 && !marked[k]; k = successor[k]) marked[k] = 1;
   }
-  sift(small, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
+  sift_elements<BLOBNBOX>(small, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
     for (int32_t i = 0; i < n; ++i)
       if (boxes[i] == b) return marked[i] ? blobs : nullptr;
     return nullptr;
@@ -101,7 +88,7 @@ int two_stage(sdk_instance* instance, HISTOGRAM* heights, BLOBNBOX_LIST* blobs, 
     solid_fraction *= 0.5;
     lowest /= 2;
   }
-  sift(blobs, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
+  sift_elements<BLOBNBOX>(blobs, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
     if (b->box.null_box()) {
       if (lowest > 0) return noise;
       return blob_box_area(b) >= 0 ? small : nullptr;
@@ -123,7 +110,7 @@ int two_stage(sdk_instance* instance, HISTOGRAM* heights, BLOBNBOX_LIST* blobs, 
   float max_height = static_cast<float>(ceil(p * l0));
   float min_height = cjk ? floorf(l0 / 5) : floorf(0.5f * l0);
   float max_width = static_cast<float>(ceil(l0 * e->max_width_factor));
-  sift(small, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
+  sift_elements<BLOBNBOX>(small, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
     int32_t h = box_height(b->box);
     if (h > max_height) return large;
     if (h >= min_height) return blobs;
@@ -132,7 +119,7 @@ int two_stage(sdk_instance* instance, HISTOGRAM* heights, BLOBNBOX_LIST* blobs, 
   heights->clear();
   float near = 0.75f * min_height;
   int32_t near_count = 0;
-  sift(blobs, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
+  sift_elements<BLOBNBOX>(blobs, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
     int32_t h = box_height(b->box), w = box_width(b->box);
     if (h < min_height) {
       if (h > near) ++near_count;
@@ -181,7 +168,7 @@ int filter_blob_sizes(sdk_instance* instance, BLOBNBOX_LIST* blobs, BLOBNBOX_LIS
   if (status != 1) return status;
   const sdk_engine* e = instance->engine;
   if (e->two_stage_size_filter) return two_stage(instance, &heights, blobs, noise, small, large, line_size);
-  sift(blobs, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
+  sift_elements<BLOBNBOX>(blobs, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
     return box_height(b->box) < e->min_blob_height ? noise : nullptr;
   });
   for_each_element<BLOBNBOX>(*blobs, [&](BLOBNBOX* b) { heights.add(box_height(b->box), 1); });
@@ -189,7 +176,7 @@ int filter_blob_sizes(sdk_instance* instance, BLOBNBOX_LIST* blobs, BLOBNBOX_LIS
   float high = ceilf(heights.ile(static_cast<float>(e->large_height_percentile / 100)));
   float widest = ceilf(static_cast<float>(e->max_width_factor) * heights.ile(0.5f));
   *line_size = heights.ile(static_cast<float>(e->row_size_quantile));
-  sift(blobs, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
+  sift_elements<BLOBNBOX>(blobs, [&](BLOBNBOX* b) -> BLOBNBOX_LIST* {
     int32_t h = box_height(b->box), w = box_width(b->box);
     if (h < low) return small;
     if (h > high || w > widest) return large;

@@ -17,6 +17,8 @@
 #include "DmlPresetDefinitions.h"
 #include "DmlShape.h"
 #include "DrawObjects.h"
+#include "DrawingCanvas.h"
+#include "RenderedPages.h"
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
 
@@ -24,8 +26,6 @@ namespace {
 
 constexpr int kDpi = 96;
 constexpr int kPage = 4 * kDpi;  // the slides are 4 inches square
-
-bool HaveTool(const char* path) { return access(path, X_OK) == 0; }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
@@ -52,38 +52,9 @@ std::vector<Case> ReadCases(const std::string& path) {
   return cases;
 }
 
-// Ink mask of a binary PGM page (pixels darker than the middle).
-bool ReadPgmMask(const std::string& path, std::vector<uint8_t>* mask, int* w, int* h) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> *w >> *h >> maxval;
-  in.get();
-  if (magic != "P5" || maxval != 255 || *w <= 0 || *h <= 0) return false;
-  std::vector<uint8_t> pixels(size_t(*w) * *h);
-  in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
-  if (!in) return false;
-  mask->resize(pixels.size());
-  for (size_t i = 0; i < pixels.size(); ++i) (*mask)[i] = pixels[i] < 128;
-  return true;
-}
-
 std::vector<uint8_t> DrawOurs(const Case& c) {
-  BITMAPHANDLE h{};
-  std::vector<uint8_t> bytes(size_t(kPage) * kPage * 3, 255);
-  h.uStructSize = VK_BITMAPHANDLE_SIZE;
-  h.Width = h.Height = kPage;
-  h.BitsPerPixel = 24;
-  h.BytesPerLine = kPage * 3;
-  h.Data = bytes.data();
-  h.DataSize = int64_t(bytes.size());
-  h.ViewPerspective = VK_VIEW_TOPLEFT;
-  h.Order = VK_ORDER_BGR;
-  h.Flags = VK_BMF_ALLOCATED;
-  h.XResolution = h.YResolution = kDpi;
-  vkdrw::Engine* engine = nullptr;
-  EXPECT_EQ(V_Drw_FromBitmap(1, &engine, &h), 1);
-  engine->SetSmoothingMode(vkdrw::SmoothingOn);
+  DrawingCanvas canvas(kPage, kPage, true);
+  vkdrw::Engine* engine = canvas.engine;
   vkdrw::Brush* brush = nullptr;
   DrawObjs_MakeBrush(engine, 0xFF000000, 0, 0, &brush);
   const double s = double(kDpi) / 914400;
@@ -92,9 +63,8 @@ std::vector<uint8_t> DrawOurs(const Case& c) {
                                 c.box[3] * s, c.flipV),
             1);
   DrawObjs_DisposeIfSet(engine, brush);
-  V_Drw_Destroy(engine);
   std::vector<uint8_t> mask(size_t(kPage) * kPage);
-  for (size_t i = 0; i < mask.size(); ++i) mask[i] = bytes[i * 3] < 128;
+  for (size_t i = 0; i < mask.size(); ++i) mask[i] = canvas.bytes[i * 3] < 128;
   return mask;
 }
 

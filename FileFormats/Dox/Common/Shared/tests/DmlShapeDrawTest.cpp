@@ -291,17 +291,7 @@ TEST(DmlShapeDraw, PictureFillsThePathOverTheBrushUnderTheOutline) {
   std::vector<uint8_t> pixels(8 * 2, 0);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) pixels[size_t(y) * 8 + x * 3 + 2] = 255;  // BGR red
-  BITMAPHANDLE picture{};
-  picture.uStructSize = VK_BITMAPHANDLE_SIZE;
-  picture.Width = picture.Height = 2;
-  picture.BitsPerPixel = 24;
-  picture.BytesPerLine = 8;
-  picture.Data = pixels.data();
-  picture.DataSize = int64_t(pixels.size());
-  picture.ViewPerspective = VK_VIEW_TOPLEFT;
-  picture.Order = VK_ORDER_BGR;
-  picture.Flags = VK_BMF_ALLOCATED;
-  picture.XResolution = picture.YResolution = 96;
+  BITMAPHANDLE picture = Bgr24Handle(pixels, 2, 2);
 
   Canvas c(100, 100);
   Ink ink(c.engine, 0xFFFF0000 /* blue */, 0xFF000000, 3);

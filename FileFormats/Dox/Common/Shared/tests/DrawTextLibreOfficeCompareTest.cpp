@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "DrawText.h"
+#include "DrawingCanvas.h"
 #include "GraphicsTable.h"
+#include "RenderedPages.h"
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
 
@@ -65,47 +67,14 @@ const TextRun kRuns[] = {
 };
 constexpr int kRunCount = int(sizeof kRuns / sizeof kRuns[0]);
 
-bool HaveTool(const char* path) { return access(path, X_OK) == 0; }
-
 struct Gray {
   int w = 0, h = 0;
   std::vector<uint8_t> v;
   bool Dark(int x, int y) const { return v[size_t(y) * w + x] < 128; }
 };
 
-bool ReadPgm(const std::string& path, Gray* g) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> g->w >> g->h >> maxval;
-  in.get();
-  if (magic != "P5" || maxval != 255) return false;
-  g->v.resize(size_t(g->w) * g->h);
-  in.read(reinterpret_cast<char*>(g->v.data()), std::streamsize(g->v.size()));
-  return bool(in);
-}
-
-struct Canvas {
-  BITMAPHANDLE h{};
-  std::vector<uint8_t> bytes;
-  vkdrw::Engine* engine = nullptr;
-  Canvas() {
-    bytes.assign(size_t(kPageW) * kPageH * 3, 255);
-    h.uStructSize = VK_BITMAPHANDLE_SIZE;
-    h.Width = kPageW;
-    h.Height = kPageH;
-    h.BitsPerPixel = 24;
-    h.BytesPerLine = kPageW * 3;
-    h.Data = bytes.data();
-    h.DataSize = int64_t(bytes.size());
-    h.ViewPerspective = VK_VIEW_TOPLEFT;
-    h.Order = VK_ORDER_BGR;
-    h.Flags = VK_BMF_ALLOCATED;
-    h.XResolution = h.YResolution = kDpi;
-    EXPECT_EQ(V_Drw_FromBitmap(1, &engine, &h), 1);
-    engine->SetSmoothingMode(vkdrw::SmoothingOn);
-  }
-  ~Canvas() { V_Drw_Destroy(engine); }
+struct Canvas : DrawingCanvas {
+  Canvas() : DrawingCanvas(kPageW, kPageH, true) {}
   Gray ToGray() const {
     Gray g;
     g.w = kPageW;
@@ -216,9 +185,9 @@ class DrawTextLibreOffice : public ::testing::Test {
       char name[32];
       std::snprintf(name, sizeof name, "/page-%d.pgm", i);
       Gray g;
-      if (!ReadPgm(dir_ + name, &g)) {
+      if (!ReadPgm(dir_ + name, &g.w, &g.h, &g.v)) {
         std::snprintf(name, sizeof name, "/page-%02d.pgm", i);
-        if (!ReadPgm(dir_ + name, &g)) return;
+        if (!ReadPgm(dir_ + name, &g.w, &g.h, &g.v)) return;
       }
       if (g.w != kPageW || g.h != kPageH) return;
       pages_.push_back(std::move(g));

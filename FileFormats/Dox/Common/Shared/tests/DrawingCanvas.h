@@ -11,24 +11,34 @@
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
 
+// Rows of a top-down 24-bit BGR bitmap of this width, padded to four bytes.
+inline int32_t Bgr24RowBytes(int width) { return ((width * 24 + 31) / 32) * 4; }
+
+// A handle over `pixels` (Bgr24RowBytes(width) * height bytes) at 96 dpi.
+inline BITMAPHANDLE Bgr24Handle(std::vector<uint8_t>& pixels, int width, int height) {
+  BITMAPHANDLE h{};
+  h.uStructSize = VK_BITMAPHANDLE_SIZE;
+  h.Width = width;
+  h.Height = height;
+  h.BitsPerPixel = 24;
+  h.BytesPerLine = Bgr24RowBytes(width);
+  h.Data = pixels.data();
+  h.DataSize = int64_t(pixels.size());
+  h.ViewPerspective = VK_VIEW_TOPLEFT;
+  h.Order = VK_ORDER_BGR;
+  h.Flags = VK_BMF_ALLOCATED;
+  h.XResolution = h.YResolution = 96;
+  return h;
+}
+
 struct DrawingCanvas {
   BITMAPHANDLE h{};
   std::vector<uint8_t> bytes;
   vkdrw::Engine* engine = nullptr;
 
   DrawingCanvas(int width, int height, bool smooth) {
-    h.uStructSize = VK_BITMAPHANDLE_SIZE;
-    h.Width = width;
-    h.Height = height;
-    h.BitsPerPixel = 24;
-    h.BytesPerLine = ((width * 24 + 31) / 32) * 4;
-    bytes.assign(size_t(h.BytesPerLine) * height, 255);
-    h.Data = bytes.data();
-    h.DataSize = int64_t(bytes.size());
-    h.ViewPerspective = VK_VIEW_TOPLEFT;
-    h.Order = VK_ORDER_BGR;
-    h.Flags = VK_BMF_ALLOCATED;
-    h.XResolution = h.YResolution = 96;
+    bytes.assign(size_t(Bgr24RowBytes(width)) * height, 255);
+    h = Bgr24Handle(bytes, width, height);
     EXPECT_EQ(V_Drw_FromBitmap(1, &engine, &h), 1);
     if (engine != nullptr && smooth) engine->SetSmoothingMode(vkdrw::SmoothingOn);
   }

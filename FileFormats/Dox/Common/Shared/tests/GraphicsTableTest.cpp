@@ -267,16 +267,7 @@ TEST(GraphicsTable, DrawingThroughACellShiftsByTheMargins) {
   EXPECT_EQ(cell->DrawStringEx(L"ef", L"link", 2, font, &rect, nullptr, brush), 1);
   // A 2x2 picture from its top-left pixel.
   std::vector<uint8_t> pixels(8 * 2, 0);
-  BITMAPHANDLE bm{};
-  bm.uStructSize = VK_BITMAPHANDLE_SIZE;
-  bm.Width = bm.Height = 2;
-  bm.BitsPerPixel = 24;
-  bm.BytesPerLine = 8;
-  bm.Data = pixels.data();
-  bm.DataSize = int64_t(pixels.size());
-  bm.ViewPerspective = VK_VIEW_TOPLEFT;
-  bm.Order = VK_ORDER_BGR;
-  bm.Flags = VK_BMF_ALLOCATED;
+  BITMAPHANDLE bm = Bgr24Handle(pixels, 2, 2);
   const vkdrw::RectD dest{30, 30, 4, 4}, source{0, 0, 1, 1};
   EXPECT_EQ(cell->DrawImage(&bm, &dest, &source), 1);
   EXPECT_EQ(f.engine.With("text"),

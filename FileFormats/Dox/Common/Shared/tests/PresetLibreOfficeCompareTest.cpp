@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "DrawObjects.h"
+#include "DrawingCanvas.h"
 #include "PresetFigures.h"
 #include "PresetShape.h"
+#include "RenderedPages.h"
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
 #include "vkkrn_memory.h"
@@ -114,33 +116,12 @@ double AdjustedTextTolerance(int32_t type) {
   return TextTolerance(type);
 }
 
-bool HaveTool(const char* path) { return access(path, X_OK) == 0; }
-
-struct Canvas {
-  BITMAPHANDLE h{};
-  std::vector<uint8_t> bytes;
-  vkdrw::Engine* engine = nullptr;
+struct Canvas : DrawingCanvas {
   vkdrw::Brush* brush = nullptr;
-  Canvas() {
-    bytes.assign(size_t(kPage) * kPage * 3, 255);
-    h.uStructSize = VK_BITMAPHANDLE_SIZE;
-    h.Width = h.Height = kPage;
-    h.BitsPerPixel = 24;
-    h.BytesPerLine = kPage * 3;
-    h.Data = bytes.data();
-    h.DataSize = int64_t(bytes.size());
-    h.ViewPerspective = VK_VIEW_TOPLEFT;
-    h.Order = VK_ORDER_BGR;
-    h.Flags = VK_BMF_ALLOCATED;
-    h.XResolution = h.YResolution = kDpi;
-    EXPECT_EQ(V_Drw_FromBitmap(1, &engine, &h), 1);
-    engine->SetSmoothingMode(vkdrw::SmoothingOn);
+  Canvas() : DrawingCanvas(kPage, kPage, true) {
     DrawObjs_MakeBrush(engine, 0xFF000000, 0, 0, &brush);
   }
-  ~Canvas() {
-    DrawObjs_DisposeIfSet(engine, brush);
-    V_Drw_Destroy(engine);
-  }
+  ~Canvas() { DrawObjs_DisposeIfSet(engine, brush); }
   // The turn about the box's centre, then the mirrors, as LibreOffice
   // places the shapes of an RTF document.
   std::vector<uint8_t> Draw(int32_t type, const int32_t* adjusts = nullptr, int flipH = 0,
@@ -162,19 +143,10 @@ struct Canvas {
   }
 };
 
-bool ReadPgmMask(const std::string& path, std::vector<uint8_t>* mask) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, maxval = 0;
-  in >> magic >> w >> h >> maxval;
-  in.get();
-  if (magic != "P5" || maxval != 255 || w != kPage || h != kPage) return false;
-  std::vector<uint8_t> pixels(size_t(w) * h);
-  in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
-  if (!in) return false;
-  mask->resize(pixels.size());
-  for (size_t i = 0; i < pixels.size(); ++i) (*mask)[i] = pixels[i] < 128;
-  return true;
+// A rendered page of the canvas's size.
+bool ReadPageMask(const std::string& path, std::vector<uint8_t>* mask) {
+  int w = 0, h = 0;
+  return ReadPgmMask(path, mask, &w, &h) && w == kPage && h == kPage;
 }
 
 struct Case {
@@ -440,7 +412,7 @@ void ComparePage(const std::string& dir, const std::string& stem, size_t page, c
   char name[96];
   std::snprintf(name, sizeof name, "/%s-%03zu.pgm", stem.c_str(), page);
   std::vector<uint8_t> theirs;
-  ASSERT_TRUE(ReadPgmMask(dir + name, &theirs)) << name;
+  ASSERT_TRUE(ReadPageMask(dir + name, &theirs)) << name;
   std::vector<uint8_t> ours;
   {
     Canvas canvas;
