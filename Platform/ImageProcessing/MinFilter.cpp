@@ -100,6 +100,7 @@ void SmallMinFilter1(BITMAPHANDLE& b, int n, int a) {
   LuminanceReader reader(b);
   const bool inkIsZero = reader.IndexLuminance(0) <= reader.IndexLuminance(1);
   const size_t bytes = (size_t(b.Width) + 7) / 8;
+  if (bytes == 0) return;  // callers reject empty bitmaps; keeps the row edits in range
   const int spare = int(bytes * 8 - size_t(b.Width));
   const uint8_t lastMask = uint8_t(0xFF << spare);
   std::vector<uint8_t> ink(bytes), shifted(bytes);

@@ -444,7 +444,9 @@ TEST(Permutation, HeldOutWordsWithTheTruthInTheTopThree) {
            words.size(), weights[0] * 100, rate, top_rate);
     for (const std::string& m : misses) printf("  miss %s\n", m.c_str());
     EXPECT_GT(rate, top_rate);
-    if (weights == usual) EXPECT_GE(rate, 0.95);
+    if (weights == usual) {
+      EXPECT_GE(rate, 0.95);
+    }
   }
 }
 

@@ -112,8 +112,9 @@ void ExpectSameTemplates(const INTEGER_TEMPLATES* a, const INTEGER_TEMPLATES* b,
     EXPECT_EQ(y->font_set_id, font_sets ? x->font_set_id : -1);
     for (int s = 0; s < x->proto_set_count; ++s)
       EXPECT_EQ(memcmp(x->proto_sets[s], y->proto_sets[s], sizeof(INTEGER_PROTO_SET)), 0);
-    if (x->proto_set_count)
+    if (x->proto_set_count) {
       EXPECT_EQ(memcmp(x->proto_lengths, y->proto_lengths, 64u * x->proto_set_count), 0);
+    }
   }
 }
 

@@ -56,7 +56,9 @@ TEST(RowSpacing, Table) {
     EXPECT_FLOAT_EQ(c.spacing, block.row_spacing);
     EXPECT_FLOAT_EQ(c.size_limit, block.blob_size_limit);
     EXPECT_LE(block.row_size, c.size_limit ? c.spacing : 45.0f);
-    if (c.offsets.size() == 1) EXPECT_EQ(block.row_list.first_row(), block.median_row);
+    if (c.offsets.size() == 1) {
+      EXPECT_EQ(block.row_list.first_row(), block.median_row);
+    }
   }
 }
 
