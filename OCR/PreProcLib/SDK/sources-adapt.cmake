@@ -1,0 +1,4 @@
+# Adapted templates, the adaptive classifier and its learning.
+target_sources(vkocrengine PRIVATE
+  classify/adapted_templates.cpp
+)

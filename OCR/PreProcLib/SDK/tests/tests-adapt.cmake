@@ -1,0 +1,4 @@
+vk_add_test(engine_adapt_tests
+  SOURCES
+    AdaptedTemplatesTest.cpp
+  LIBS vkocrengine)
