@@ -12,6 +12,7 @@
 #include "textord/textord_instance.h"
 #include "dict/dict_settings.h"
 #include "layout/layout_settings.h"
+#include "classify/training_output.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -102,6 +103,7 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS {
   const FEATURE_EXTRACTOR_DESCRIPTOR* feature_definitions[kFeatureTypeCount + 1] = {};
   FEATURE_EXTRACTOR_DESCRIPTOR feature_extractors[kFeatureTypeCount];
   DICT_INSTANCE_SETTINGS dict;  // stopper, permuters, document words, visited states
+  TRAINING_OUTPUT training;     // training samples: base name and the open training file
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 

@@ -1,0 +1,129 @@
+#include "classify/adapted_templates.h"
+
+#include <string.h>
+
+#include "Engine/sdk_instance.h"
+#include "vkstatus.h"
+
+namespace {
+
+uint32_t* new_bits(int words) { return static_cast<uint32_t*>(template_block(sizeof(uint32_t) * static_cast<size_t>(words))); }
+
+void free_proto_cell(void* data) { free_tentative_proto(static_cast<TENTATIVE_PROTO*>(data)); }
+
+}  // namespace
+
+int new_adapted_set(sdk_instance* instance, int class_count, ADAPTED_TEMPLATE_SET** out) {
+  if (!out || class_count < 0 || class_count > MAX_NUM_CLASSES) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  ADAPTED_TEMPLATE_SET* set = static_cast<ADAPTED_TEMPLATE_SET*>(template_block(sizeof(ADAPTED_TEMPLATE_SET)));
+  if (!set) return ENGINE_NO_MEMORY;
+  int status = NewIntegerTemplates(&set->templates);
+  if (status != ENGINE_OK) {
+    template_free(set);
+    return status;
+  }
+  for (int id = 0; id < class_count; ++id) {
+    ADAPTED_CLASS* cls = nullptr;
+    status = new_adapted_class(instance, &cls);
+    if (status == ENGINE_OK) {
+      status = add_adapted_class(instance, set, cls, id);
+      if (status != ENGINE_OK) free_adapted_class(instance, cls);
+    }
+    if (status != ENGINE_OK) {
+      free_adapted_set(instance, set);
+      return status;
+    }
+  }
+  *out = set;
+  return ENGINE_OK;
+}
+
+void free_adapted_set(sdk_instance* instance, ADAPTED_TEMPLATE_SET* set) {
+  if (!set) return;
+  int count = set->templates ? set->templates->class_count : 0;
+  for (int id = 0; id < count && id < MAX_NUM_CLASSES; ++id) free_adapted_class(instance, set->classes[id]);
+  FreeIntegerTemplates(set->templates);
+  template_free(set);
+}
+
+int new_adapted_class(sdk_instance* /*instance*/, ADAPTED_CLASS** out) {
+  if (!out) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  ADAPTED_CLASS* cls = static_cast<ADAPTED_CLASS*>(template_block(sizeof(ADAPTED_CLASS)));
+  if (!cls) return ENGINE_NO_MEMORY;
+  cls->permanent_protos = new_bits(kProtoMaskWords);
+  cls->permanent_configs = new_bits(kConfigMaskWords);
+  if (!cls->permanent_protos || !cls->permanent_configs) {
+    template_free(cls->permanent_protos);
+    template_free(cls->permanent_configs);
+    template_free(cls);
+    return ENGINE_NO_MEMORY;
+  }
+  *out = cls;
+  return ENGINE_OK;
+}
+
+void free_adapted_class(sdk_instance* /*instance*/, ADAPTED_CLASS* cls) {
+  if (!cls) return;
+  for (int i = 0; i < MAX_NUM_CONFIGS; ++i) {
+    if (!cls->configs[i]) continue;
+    if (config_is_permanent(cls, i))
+      template_free(cls->configs[i]);
+    else
+      free_tentative_config(static_cast<TENTATIVE_CONFIG*>(cls->configs[i]));
+  }
+  template_free(cls->permanent_protos);
+  template_free(cls->permanent_configs);
+  destroy_nodes(cls->tentative_protos, free_proto_cell);
+  template_free(cls);
+}
+
+int add_adapted_class(sdk_instance* /*instance*/, ADAPTED_TEMPLATE_SET* set, ADAPTED_CLASS* cls, int class_id) {
+  if (!set || !set->templates || !cls) return VK_ERR_INVALID_PARAMETER;
+  // The integer templates take classes only in order of id.
+  if (class_id != set->templates->class_count || class_id >= MAX_NUM_CLASSES) return VK_ERR_INVALID_PARAMETER;
+  INTEGER_CLASS* int_class = nullptr;
+  int status = NewIntegerClass(1, 1, &int_class);
+  if (status != ENGINE_OK) return status;
+  status = AppendIntegerClass(set->templates, class_id, int_class);
+  if (status != ENGINE_OK) {
+    FreeIntegerClass(int_class);
+    return status;
+  }
+  set->classes[class_id] = cls;
+  return ENGINE_OK;
+}
+
+int new_tentative_config(int max_proto_id, TENTATIVE_CONFIG** out) {
+  if (!out || max_proto_id < -1 || max_proto_id >= MAX_NUM_PROTOS) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  TENTATIVE_CONFIG* config = static_cast<TENTATIVE_CONFIG*>(template_block(sizeof(TENTATIVE_CONFIG)));
+  if (!config) return ENGINE_NO_MEMORY;
+  int words = (max_proto_id + 32) / 32;
+  config->protos = new_bits(words > 0 ? words : 1);
+  if (!config->protos) {
+    template_free(config);
+    return ENGINE_NO_MEMORY;
+  }
+  config->times_seen = 1;
+  config->proto_words = static_cast<uint8_t>(words);
+  config->max_proto_id = static_cast<int16_t>(max_proto_id);
+  *out = config;
+  return ENGINE_OK;
+}
+
+void free_tentative_config(TENTATIVE_CONFIG* config) {
+  if (!config) return;
+  destroy_list(config->contexts_seen);
+  template_free(config->protos);
+  template_free(config);
+}
+
+int new_tentative_proto(TENTATIVE_PROTO** out) {
+  if (!out) return VK_ERR_INVALID_PARAMETER;
+  *out = static_cast<TENTATIVE_PROTO*>(template_block(sizeof(TENTATIVE_PROTO)));
+  return *out ? ENGINE_OK : ENGINE_NO_MEMORY;
+}
+
+void free_tentative_proto(TENTATIVE_PROTO* proto) { template_free(proto); }

@@ -1,0 +1,116 @@
+// Adapted templates: making, growing and freeing the document's templates.
+#include <gtest/gtest.h>
+
+#include "classify/adapted_templates.h"
+#include "vkkrn_memory.h"
+
+namespace {
+
+TEST(AdaptedTemplatesTest, SetForACharacterSetOf100HasOneClassPerEntry) {
+  ADAPTED_TEMPLATE_SET* set = nullptr;
+  ASSERT_EQ(new_adapted_set(nullptr, 100, &set), 1);
+  EXPECT_EQ(set->templates->class_count, 100);
+  EXPECT_EQ(set->templates->pruner_count, 4);
+  for (int id = 0; id < 100; ++id) {
+    ASSERT_NE(set->classes[id], nullptr) << id;
+    EXPECT_TRUE(adapted_class_is_empty(set->classes[id]));
+    EXPECT_NE(set->templates->classes[id], nullptr);
+  }
+  for (int id = 100; id < MAX_NUM_CLASSES; ++id) ASSERT_EQ(set->classes[id], nullptr) << id;
+  EXPECT_EQ(set->permanent_class_count, 0);
+  EXPECT_EQ(set->initialised_empty_count, 0);
+  free_adapted_set(nullptr, set);
+
+  ASSERT_EQ(new_adapted_set(nullptr, 0, &set), 1);
+  EXPECT_EQ(set->templates->class_count, 0);
+  free_adapted_set(nullptr, set);
+  free_adapted_set(nullptr, nullptr);
+}
+
+TEST(AdaptedTemplatesTest, BadArgumentsAreRefused) {
+  ADAPTED_TEMPLATE_SET* set = nullptr;
+  EXPECT_LT(new_adapted_set(nullptr, -1, &set), 0);
+  EXPECT_LT(new_adapted_set(nullptr, MAX_NUM_CLASSES + 1, &set), 0);
+  EXPECT_LT(new_adapted_set(nullptr, 1, nullptr), 0);
+  ASSERT_EQ(new_adapted_set(nullptr, 2, &set), 1);
+  ADAPTED_CLASS* cls = nullptr;
+  ASSERT_EQ(new_adapted_class(nullptr, &cls), 1);
+  EXPECT_LT(add_adapted_class(nullptr, set, cls, 5), 0);  // ids go in order
+  EXPECT_EQ(set->templates->class_count, 2);
+  EXPECT_EQ(add_adapted_class(nullptr, set, cls, 2), 1);
+  EXPECT_EQ(set->classes[2], cls);
+  free_adapted_set(nullptr, set);
+}
+
+TEST(AdaptedTemplatesTest, OutOfMemoryLeavesNothingBehind) {
+  int64_t in_use = V_GetMemoryInUse();
+  int64_t blocks = V_GetMemoryBlockCount();
+  int64_t limit = V_GetMemoryLimit();
+  // Room for the first classes but not for all 300 (each needs a pruner
+  // table per 32 classes).
+  V_SetMemoryLimit(in_use + 600 * 1024);
+  ADAPTED_TEMPLATE_SET* set = nullptr;
+  EXPECT_EQ(new_adapted_set(nullptr, 300, &set), 2);
+  V_SetMemoryLimit(limit);
+  EXPECT_EQ(set, nullptr);
+  EXPECT_EQ(V_GetMemoryInUse(), in_use);
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+}
+
+TEST(AdaptedTemplatesTest, TentativeConfigVectorsHoldTheHighestPrototype) {
+  struct {
+    int max_id;
+    int words;
+  } cases[] = {{0, 1}, {31, 1}, {32, 2}, {511, 16}};
+  for (auto c : cases) {
+    TENTATIVE_CONFIG* config = nullptr;
+    ASSERT_EQ(new_tentative_config(c.max_id, &config), 1);
+    EXPECT_EQ(config->times_seen, 1);
+    EXPECT_EQ(config->proto_words, c.words);
+    EXPECT_EQ(config->max_proto_id, c.max_id);
+    for (int w = 0; w < c.words; ++w) EXPECT_EQ(config->protos[w], 0u);
+    set_bit(config->protos, c.max_id);
+    EXPECT_TRUE(test_bit(config->protos, c.max_id));
+    free_tentative_config(config);
+  }
+  TENTATIVE_CONFIG* config = nullptr;
+  EXPECT_LT(new_tentative_config(512, &config), 0);
+}
+
+TEST(AdaptedTemplatesTest, FreeingAClassFreesItsConfigurationsAndPrototypes) {
+  int64_t blocks = V_GetMemoryBlockCount();
+  ADAPTED_CLASS* cls = nullptr;
+  ASSERT_EQ(new_adapted_class(nullptr, &cls), 1);
+  TENTATIVE_CONFIG* tentative = nullptr;
+  ASSERT_EQ(new_tentative_config(3, &tentative), 1);
+  cls->configs[0] = tentative;
+  int32_t* permanent = static_cast<int32_t*>(template_block(3 * sizeof(int32_t)));
+  ASSERT_NE(permanent, nullptr);
+  permanent[0] = 5;
+  permanent[1] = 7;
+  permanent[2] = -1;
+  cls->configs[1] = permanent;
+  set_bit(cls->permanent_configs, 1);
+  cls->permanent_config_count = 1;
+  for (int i = 0; i < 3; ++i) {
+    TENTATIVE_PROTO* proto = nullptr;
+    ASSERT_EQ(new_tentative_proto(&proto), 1);
+    proto->proto_id = static_cast<int16_t>(i);
+    ASSERT_EQ(push(cls->tentative_protos, proto, &cls->tentative_protos), 1);
+  }
+  EXPECT_FALSE(adapted_class_is_empty(cls));
+  EXPECT_EQ(static_cast<TENTATIVE_PROTO*>(cls->tentative_protos->data)->proto_id, 2);  // newest first
+  free_adapted_class(nullptr, cls);
+  // Plain list cells come from the C heap; every template block is back.
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+}
+
+TEST(AdaptedTemplatesTest, PermanentClassCountGoesPast255) {
+  ADAPTED_TEMPLATE_SET* set = nullptr;
+  ASSERT_EQ(new_adapted_set(nullptr, 0, &set), 1);
+  for (int i = 0; i < 300; ++i) ++set->permanent_class_count;
+  EXPECT_EQ(set->permanent_class_count, 300);  // a byte would read 44
+  free_adapted_set(nullptr, set);
+}
+
+}  // namespace

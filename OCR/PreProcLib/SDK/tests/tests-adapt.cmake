@@ -1,0 +1,5 @@
+vk_add_test(engine_adapt_tests
+  SOURCES
+    AdaptedTemplatesTest.cpp
+    TrainingOutputTest.cpp
+  LIBS vkocrengine)
