@@ -1,2 +1,3 @@
 list(APPEND VK_OCR_EXTRA_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/CharacterCalculator.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/CharacterCalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OcrResultFilters.cpp)
