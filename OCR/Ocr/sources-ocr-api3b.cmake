@@ -1,3 +1,4 @@
 list(APPEND VK_OCR_EXTRA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CharacterCalculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OcrEngineInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OcrResultFilters.cpp)
