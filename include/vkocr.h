@@ -549,4 +549,56 @@ VK_API(int32_t) V_OcrPage_GetRotateAngle(VKOCRPAGE page, int32_t* angle, int32_t
 VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page);
 VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object);
 
+/* Managed-language bindings: the functions a binding installs on an engine.
+ * Jobs are auto-recognize jobs; "object" is the binding's own object. The
+ * library copies the record; the functions are called as given. */
+typedef struct OcrManagedCallbacksRecord {
+  int32_t (*CreateJobDocument)(void* job, VKOCRDOCUMENT* document, int32_t flags, const char* fileName);
+  void (*DestroyJobDocument)(void* job, VKOCRDOCUMENT document);
+  int32_t (*CreateJobPage)(void* job, VKOCRPAGE* page, BITMAPHANDLE* bitmap);
+  int32_t (*AddJobPage)(void* job, VKOCRDOCUMENT document, VKOCRPAGE page, int32_t position);
+  void (*DestroyJobPage)(void* job, VKOCRPAGE page);
+  int32_t (*PushJobPageBitmapChanged)(void* job, VKOCRPAGE page);
+  void (*PopJobPageBitmapChanged)(void* job, VKOCRPAGE page);
+  void (*JobCreated)(void* job);
+  void (*JobDestroyed)(void* job);
+  void (*SetJobObject)(void* job, void* handle, int32_t flag);
+  int32_t (*CreateDocument)(void* object, VKOCRDOCUMENT* document, int32_t flags, const char* fileName);
+  void (*DestroyDocument)(void* object, VKOCRDOCUMENT document);
+  void (*DestroyPage)(void* object, VKOCRPAGE page);
+  int32_t (*CreatePage)(void* object, VKOCRPAGE* page, BITMAPHANDLE* bitmap);
+  int32_t (*AddPage)(void* object, VKOCRDOCUMENT document, VKOCRPAGE page, int32_t position);
+  int32_t (*PushPageBitmapChanged)(void* object, VKOCRPAGE page);
+  void (*PopPageBitmapChanged)(void* object, VKOCRPAGE page);
+  void* (*GetJobObject)(void* job);
+  void (*JobStarted)(void* job);
+  void (*JobCompleted)(void* job);
+  void (*JobLastPageChanged)(void* job, int32_t pageNumber);
+  int32_t (*SaveJobDocument)(void* job, VKOCRDOCUMENT document, const char* fileName, int32_t format);
+  int32_t (*GetJobFileInfo)(void* job, const char* fileName, int32_t* format, int32_t* pageCount);
+  int32_t (*LoadJobPage)(void* job, BITMAPHANDLE* bitmap, const char* fileName, int32_t pageNumber);
+  void (*DocumentInitialized)(VKOCRDOCUMENT document);
+  void (*DocumentDestroyed)(VKOCRDOCUMENT document);
+  void (*PageCreated)(VKOCRPAGE page);
+  void (*PageDestroyed)(VKOCRPAGE page);
+  void* Reserved; /* copied, not used */
+} OcrManagedCallbacksRecord;
+#ifdef __cplusplus
+static_assert(sizeof(OcrManagedCallbacksRecord) == 232, "managed callbacks record");
+namespace vkocr { namespace Internal { class ManagedCallbacks; } }
+typedef vkocr::Internal::ManagedCallbacks* VKOCRMANAGEDCALLBACKS;
+#else
+typedef struct ManagedCallbacks* VKOCRMANAGEDCALLBACKS;
+#endif
+
+/* With a record: the engine keeps a copy (replacing an earlier one); null removes it. */
+VK_API(int32_t) V_OcrEngine_SetManagedCallbacksStruct(VKOCRENGINE engine, const OcrManagedCallbacksRecord* record);
+/* The engine's copy, or null. */
+VK_API(const OcrManagedCallbacksRecord*) V_OcrEngine_GetManagedCallbacksStruct(VKOCRENGINE engine);
+VK_API(int32_t) V_OcrEngine_GetManagedCallbacks(VKOCRENGINE engine, VKOCRMANAGEDCALLBACKS* callbacks);
+VK_API(void*) V_ManagedCallbacks_AutoRecognizeJobGetObject(VKOCRMANAGEDCALLBACKS callbacks, void* job);
+/* Flag non-zero: the job gets a global handle of the object; 0: the job's handle is freed. */
+VK_API(void) V_ManagedCallbacks_AutoRecognizeSetObject(VKOCRMANAGEDCALLBACKS callbacks, void* job, void* object,
+                                                       int32_t flag);
+
 #endif

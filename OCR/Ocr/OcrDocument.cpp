@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ManagedCallbacks.h"
 #include "OcrDocumentManager.h"
 #include "OcrEngine.h"
 #include "OcrMemory.h"
@@ -14,6 +15,8 @@
 namespace vkocr {
 
 OcrDocument::~OcrDocument() {
+  if (CheckEngine() == 1 && manager_->Engine()->GetManagedCallbacks())
+    manager_->Engine()->GetManagedCallbacks()->DocumentDestroyed(this);
   DocWriterBridge_DestroyObject(object_);
   object_ = nullptr;
   if (fileName_[0] && (flags_ & kDocumentTemporary)) V_DeleteTempFileA(fileName_);

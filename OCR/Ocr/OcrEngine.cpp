@@ -1,5 +1,7 @@
 #include "OcrEngine.h"
 
+#include "ManagedCallbacks.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +35,13 @@ OcrEngine::~OcrEngine() {
   DeleteTracked(__LINE__, __FILE__, zones_);
   DeleteTracked(__LINE__, __FILE__, languages_);
   DeleteTracked(__LINE__, __FILE__, settings_);
+  SetManagedCallbacks(nullptr);
+}
+
+void OcrEngine::SetManagedCallbacks(Internal::ManagedCallbacks* callbacks) {
+  if (managed_ == callbacks) return;
+  DeleteTracked(__LINE__, __FILE__, managed_);
+  managed_ = callbacks;
 }
 
 int32_t OcrEngine::Startup(const char* workDirectory, const char* engineDirectory) {

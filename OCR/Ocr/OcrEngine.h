@@ -15,6 +15,9 @@ namespace vkocr {
 class OcrSpellCheckManager;
 class OcrDocumentManager;
 class RecognitionPipeline;
+namespace Internal {
+class ManagedCallbacks;
+}
 
 class OcrEngine {
  public:
@@ -49,6 +52,11 @@ class OcrEngine {
   RecognitionPipeline* Pipeline() const { return pipeline_; }
   void SetPipeline(RecognitionPipeline* pipeline) { pipeline_ = pipeline; }
 
+  // The bridge of a managed binding, null unless one is set; the engine
+  // owns it and releases an earlier one.
+  Internal::ManagedCallbacks* GetManagedCallbacks() const { return managed_; }
+  void SetManagedCallbacks(Internal::ManagedCallbacks* callbacks);
+
   // The first enabled language, 0 before languages are enabled.
   int32_t GetPrimaryLanguage() const { return primaryLanguage_; }
   void SetPrimaryLanguage(int32_t language) { primaryLanguage_ = language; }
@@ -67,6 +75,7 @@ class OcrEngine {
   OcrSpellCheckManager* spelling_ = nullptr;
   OcrDocumentManager* documents_ = nullptr;
   RecognitionPipeline* pipeline_ = nullptr;
+  Internal::ManagedCallbacks* managed_ = nullptr;
   VKReaderWriterLock lock_;
 };
 

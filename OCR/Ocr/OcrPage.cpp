@@ -1,5 +1,7 @@
 #include "OcrPage.h"
 
+#include "ManagedCallbacks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -15,9 +17,12 @@
 
 namespace vkocr {
 
-OcrPage::OcrPage(OcrEngine* engine) : engine_(engine) {}
+OcrPage::OcrPage(OcrEngine* engine) : engine_(engine) {
+  if (engine_ && engine_->GetManagedCallbacks()) engine_->GetManagedCallbacks()->PageCreated(this);
+}
 
 OcrPage::~OcrPage() {
+  if (engine_ && engine_->GetManagedCallbacks()) engine_->GetManagedCallbacks()->PageDestroyed(this);
   SetManagedObject(nullptr);
   ClearResults();
   DeleteTracked(__LINE__, __FILE__, zones_);

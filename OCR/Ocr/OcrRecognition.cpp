@@ -9,10 +9,12 @@
 #include <new>
 #include <vector>
 
+#include "CharacterCalculator.h"
 #include "LocaleReset.h"
 #include "OcrEngine.h"
 #include "OcrMemory.h"
 #include "OcrPage.h"
+#include "OcrResultFilters.h"
 #include "OcrSettingManager.h"
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
@@ -264,6 +266,10 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   blackList.reserve(page->BlackList().size());
   for (const OcrRect& rect : page->BlackList()) blackList.push_back(ScaleRect(rect, scale));
 
+  // Text measuring for the run; without a drawing engine it measures nothing.
+  Internal::CharacterCalculator measuring;
+  measuring.Init(page);
+
   RecognitionRun run;
   run.pipeline = pipeline;
   run.progress = &progress;
@@ -284,6 +290,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     item.job.blackList = blackList.empty() ? nullptr : blackList.data();
     item.job.blackListCount = static_cast<uint32_t>(blackList.size());
     item.job.stop = &run.stop;
+    item.job.measuring = &measuring;
   }
 
   // Largest zones first, so the longest work starts early.
@@ -362,6 +369,11 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     characters += static_cast<int32_t>(job.characters.size());
   }
   if (status == 1 && !run.stop) status = OcrPage_RecognizeOmrZones(page, &progress, &results);
+  if (status == 1 && !run.stop) status = OcrPage_PostProcessResults(page, &results, &measuring);
+  if (status == 1) {
+    characters = 0;
+    for (uint32_t i = 0; i < results.Count; ++i) characters += static_cast<int32_t>(results.Zones[i].Count);
+  }
   progress.Finish();
   if (status == 1 && run.stop) status = progress.Status() != 1 ? progress.Status() : VK_ERR_EXCEPTION;
   if (status != 1) {

@@ -11,6 +11,11 @@
 
 namespace vkocr {
 
+class OcrPage;
+namespace Internal {
+class CharacterCalculator;
+}
+
 // One zone's work. Everything the zone's recognition depends on travels in
 // the job, so concurrent jobs (of one page or of several pages) never share
 // engine-wide values.
@@ -29,6 +34,9 @@ struct ZoneRecognitionJob {
   const volatile int32_t* stop = nullptr;
 
   // Results, in page coordinates.
+  // Shared text measuring of the page run (may have no drawing engine).
+  Internal::CharacterCalculator* measuring = nullptr;
+
   std::vector<OcrCharacterRecord> characters;
   int32_t wordCount = 0;
   int32_t rejectedCount = 0;
@@ -39,6 +47,27 @@ class RecognitionPipeline {
   virtual ~RecognitionPipeline() = default;
   // 1, or a status. Called from several threads at once.
   virtual int32_t RecognizeZone(ZoneRecognitionJob& job) = 0;
+
+  // The pipeline's refinements of a recognised page, called in the order of
+  // the steps. Zone steps get the zone index, page steps -1. A pipeline that
+  // has no such step leaves the characters as they are.
+  enum PostStep {
+    kDetectFixedPitch, kAssignFonts, kAnalyzeZoneFonts,  // per zone
+    kNormalizeZoneFonts, kNumberGroupedCharacters, kComputeExactBounds, kDetectColors,
+  };
+  virtual int32_t PostProcess(PostStep step, OcrPage* page, OcrPageCharactersRecord* results, int32_t zone,
+                              Internal::CharacterCalculator* measuring, int32_t flags) {
+    (void)step, (void)page, (void)results, (void)zone, (void)measuring, (void)flags;
+    return 1;
+  }
+  // Whether a zone's recognised words look like noise; checked is the form
+  // for ICR and mixed recognition.
+  virtual int32_t IsNoiseZone(OcrPage* page, const OcrPageCharactersRecord* results, int32_t zone, bool checked,
+                              int32_t* noise) {
+    (void)page, (void)results, (void)zone, (void)checked;
+    *noise = 0;
+    return 1;
+  }
 };
 
 // The pipeline of a started engine; null (the default) answers -16.
