@@ -1,0 +1,4 @@
+target_sources(vkocrengine PRIVATE
+  layout/block_services.cpp
+  layout/region_dissolve.cpp
+)

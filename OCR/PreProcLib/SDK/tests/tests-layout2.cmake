@@ -1,0 +1,4 @@
+vk_add_test(engine_layout2_tests
+  SOURCES
+    RegionDissolveTest.cpp
+  LIBS vkocrengine)
