@@ -1,4 +1,6 @@
 target_sources(vkocrengine PRIVATE
   layout/block_services.cpp
   layout/region_dissolve.cpp
+  layout/region_text_block.cpp
+  layout/region_merging.cpp
 )

@@ -1,4 +1,6 @@
 vk_add_test(engine_layout2_tests
   SOURCES
     RegionDissolveTest.cpp
+    RegionTextBlockTest.cpp
+    RegionMergingTest.cpp
   LIBS vkocrengine)
