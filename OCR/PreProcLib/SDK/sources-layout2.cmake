@@ -3,4 +3,5 @@ target_sources(vkocrengine PRIVATE
   layout/region_dissolve.cpp
   layout/region_text_block.cpp
   layout/region_merging.cpp
+  layout/margin_noise.cpp
 )

@@ -3,4 +3,5 @@ vk_add_test(engine_layout2_tests
     RegionDissolveTest.cpp
     RegionTextBlockTest.cpp
     RegionMergingTest.cpp
+    MarginNoiseTest.cpp
   LIBS vkocrengine)
