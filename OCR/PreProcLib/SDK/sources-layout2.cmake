@@ -4,4 +4,5 @@ target_sources(vkocrengine PRIVATE
   layout/region_text_block.cpp
   layout/region_merging.cpp
   layout/margin_noise.cpp
+  layout/stroke_consolidation.cpp
 )

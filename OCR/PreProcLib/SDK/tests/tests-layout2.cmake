@@ -4,4 +4,5 @@ vk_add_test(engine_layout2_tests
     RegionTextBlockTest.cpp
     RegionMergingTest.cpp
     MarginNoiseTest.cpp
+    StrokeConsolidationTest.cpp
   LIBS vkocrengine)
