@@ -5,4 +5,5 @@ target_sources(vkocrengine PRIVATE
   layout/region_merging.cpp
   layout/margin_noise.cpp
   layout/stroke_consolidation.cpp
+  layout/picture_regions.cpp
 )

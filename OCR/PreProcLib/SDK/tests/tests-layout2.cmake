@@ -5,4 +5,5 @@ vk_add_test(engine_layout2_tests
     RegionMergingTest.cpp
     MarginNoiseTest.cpp
     StrokeConsolidationTest.cpp
+    PictureRegionsTest.cpp
   LIBS vkocrengine)
