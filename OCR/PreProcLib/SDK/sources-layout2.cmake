@@ -6,4 +6,5 @@ target_sources(vkocrengine PRIVATE
   layout/margin_noise.cpp
   layout/stroke_consolidation.cpp
   layout/picture_regions.cpp
+  layout/graphic_split.cpp
 )

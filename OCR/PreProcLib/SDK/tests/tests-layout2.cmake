@@ -6,4 +6,5 @@ vk_add_test(engine_layout2_tests
     MarginNoiseTest.cpp
     StrokeConsolidationTest.cpp
     PictureRegionsTest.cpp
+    GraphicSplitTest.cpp
   LIBS vkocrengine)
