@@ -7,4 +7,5 @@ target_sources(vkocrengine PRIVATE
   layout/stroke_consolidation.cpp
   layout/picture_regions.cpp
   layout/graphic_split.cpp
+  layout/small_text_areas.cpp
 )

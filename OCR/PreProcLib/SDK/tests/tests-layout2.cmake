@@ -7,4 +7,5 @@ vk_add_test(engine_layout2_tests
     StrokeConsolidationTest.cpp
     PictureRegionsTest.cpp
     GraphicSplitTest.cpp
+    SmallTextAreasTest.cpp
   LIBS vkocrengine)
