@@ -8,4 +8,5 @@ target_sources(vkocrengine PRIVATE
   layout/picture_regions.cpp
   layout/graphic_split.cpp
   layout/small_text_areas.cpp
+  layout/box_rotation.cpp
 )

@@ -8,4 +8,5 @@ vk_add_test(engine_layout2_tests
     PictureRegionsTest.cpp
     GraphicSplitTest.cpp
     SmallTextAreasTest.cpp
+    BoxRotationTest.cpp
   LIBS vkocrengine)
