@@ -52,7 +52,7 @@ void StoreText(VKOCRPAGE page, const std::wstring& extraWord = L"") {
   zone1.push_back(MakeCharacter({L'G', {100, 300, 120, 330}, 0}, 20));
   zone1.push_back(MakeCharacter({L'o', {122, 310, 140, 330}, 0x1 | 0x4}, 20));
   zone1.push_back(MakeCharacter({L'o', {100, 350, 118, 370}, 0}, 30));
-  zone1.push_back(MakeCharacter({L'n', {120, 350, 138, 370}, 0x4 * !extraWord.empty()}, 31));
+  zone1.push_back(MakeCharacter({L'n', {120, 350, 138, 370}, extraWord.empty() ? 0u : 0x4u}, 31));
   for (size_t i = 0; i < extraWord.size(); ++i)
     zone1.push_back(MakeCharacter({extraWord[i], {200 + int32_t(i), 350, 210 + int32_t(i), 370}, 0}, 30));
   OcrZoneCharactersRecord zones[2] = {

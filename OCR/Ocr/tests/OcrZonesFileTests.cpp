@@ -67,10 +67,11 @@ void PutZones(VKOCRPAGE page, const PageZones& z) {
   ASSERT_EQ(V_OcrPage_ClearZones(page), 1);
   for (size_t i = 0; i < z.zones.size(); ++i) {
     ASSERT_EQ(V_OcrPage_AddZoneA(page, &z.zones[i]), 1);
-    if (!z.cells[i].empty())
+    if (!z.cells[i].empty()) {
       ASSERT_EQ(V_OcrPage_SetZoneCells(page, static_cast<int32_t>(i), z.cells[i].data(),
                                        static_cast<uint32_t>(z.cells[i].size())),
                 1);
+    }
   }
 }
 

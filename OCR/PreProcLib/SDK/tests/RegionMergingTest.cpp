@@ -180,7 +180,9 @@ TEST(LineRegionMerge, ChainOfPiecesEndsAsOneRegion) {
     ASSERT_EQ(set.Horizontal(1.0), 1);
     EXPECT_EQ(set.Alive(), 1);
     for (const LAYOUT_REGION& r : set.regions)
-      if (r.block) EXPECT_EQ(r.block->blob_list.length(), 3);
+      if (r.block) {
+        EXPECT_EQ(r.block->blob_list.length(), 3);
+      }
   }
 }
 
