@@ -752,6 +752,8 @@ namespace {
 
 int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
   try {
+    // Tens of thousands of small objects: made and later freed page by page.
+    VkObjectPages pages;
     return Rebuild(doc, json);
   } catch (...) {
     return 0;  // memory ran out while rebuilding

@@ -1,0 +1,66 @@
+// Pages of objects for bulk builds: while one runs on a thread (an import),
+// the objects the document core makes there are carved from pages of the
+// kernel allocator, one allocation and one tracker entry per page instead of
+// one of each per object. A page goes back to the kernel when its last
+// object is released, on whatever thread; a leaked object keeps its page
+// registered, so leak checks still see it.
+#ifndef VKDOCCORE_OBJECTPAGES_H
+#define VKDOCCORE_OBJECTPAGES_H
+
+#include <cstddef>
+#include <new>
+
+class VkObjectPages {
+ public:
+  // Starts a bulk build on this thread; builds nest.
+  VkObjectPages();
+  // Ends it; the pages stay as long as objects on them live.
+  ~VkObjectPages();
+  VkObjectPages(const VkObjectPages&) = delete;
+  VkObjectPages& operator=(const VkObjectPages&) = delete;
+
+  // The bulk build running on this thread, or null.
+  static VkObjectPages* Current();
+  // Room for bytes (alignment up to 16) on the current page; null when
+  // memory is short.
+  void* Allocate(size_t bytes);
+  // Gives back a block of Allocate, from any thread.
+  static void Release(void* block, size_t bytes);
+
+ private:
+  struct Page;
+  struct BlockHead;
+  // Takes one from the page's count; the last one frees it.
+  static void Drop(Page* page);
+
+  VkObjectPages* outer_;
+  Page* page_ = nullptr;
+  size_t used_ = 0;
+  size_t size_ = 0;
+};
+
+// Objects and their shared-pointer control blocks on the current pages.
+// Only allocation needs the build; a block is released through its page.
+template <class T>
+struct VkPageAllocator {
+  using value_type = T;
+  explicit VkPageAllocator(VkObjectPages* pages) : pages(pages) {}
+  template <class U>
+  VkPageAllocator(const VkPageAllocator<U>& other) : pages(other.pages) {}
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= 16, "pages align blocks to 16 bytes");
+    if (n > static_cast<size_t>(-1) / 2 / sizeof(T)) throw std::bad_alloc();
+    void* block = pages->Allocate(n * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t n) { VkObjectPages::Release(block, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const VkPageAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const VkPageAllocator<U>&) const { return false; }
+
+  VkObjectPages* pages;  // used only while the build that made the allocator runs
+};
+
+#endif
