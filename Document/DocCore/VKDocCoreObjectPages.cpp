@@ -5,6 +5,14 @@
 #include "vkkrn_memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define VK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(VK_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define VK_POISON(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
 #define VK_UNPOISON(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)

@@ -99,6 +99,14 @@ TEST_F(ObjectPages, ImportedPartsOutliveTheirDocument) {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
+#define VK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(VK_ADDRESS_SANITIZER)
 // Released blocks are poisoned: the address sanitizer still sees a use after
 // release although the page lives on.
 TEST(ObjectPagesDeathTest, UseAfterReleaseIsSeenOnALivePage) {
