@@ -62,7 +62,7 @@ template <class T, class... Args>
 V_SHARED_PTR<T> VkNewShared(int line, const char* file, Args&&... args) {
   try {
     if (VkObjectPages* pages = VkObjectPages::Current())
-      return std::allocate_shared<T>(VkPageAllocator<T>(pages), std::forward<Args>(args)...);
+      return std::allocate_shared<T>(VkPageAllocator<T>(pages, line, file), std::forward<Args>(args)...);
     return std::allocate_shared<T>(VkTrackingAllocator<T>(line, file), std::forward<Args>(args)...);
   } catch (...) {
     return {};

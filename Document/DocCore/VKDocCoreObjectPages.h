@@ -1,14 +1,17 @@
 // Pages of objects for bulk builds: while one runs on a thread (an import),
 // the objects the document core makes there are carved from pages of the
-// kernel allocator, one allocation and one tracker entry per page instead of
-// one of each per object. A page goes back to the kernel when its last
-// object is released, on whatever thread; a leaked object keeps its page
-// registered, so leak checks still see it.
+// kernel allocator, one allocation per page instead of one per object. Each
+// object is still registered with the tracker while it lives, and so is each
+// page. A page goes back to the kernel when its last object is released, on
+// whatever thread.
 #ifndef VKDOCCORE_OBJECTPAGES_H
 #define VKDOCCORE_OBJECTPAGES_H
 
 #include <cstddef>
 #include <new>
+#include <utility>
+
+#include "vkkrn_memory.h"
 
 class VkObjectPages {
  public:
@@ -39,14 +42,15 @@ class VkObjectPages {
   size_t size_ = 0;
 };
 
-// Objects and their shared-pointer control blocks on the current pages.
+// Objects and their shared-pointer control blocks on the current pages,
+// each registered with the tracker while it lives as any other object is.
 // Only allocation needs the build; a block is released through its page.
 template <class T>
 struct VkPageAllocator {
   using value_type = T;
-  explicit VkPageAllocator(VkObjectPages* pages) : pages(pages) {}
+  VkPageAllocator(VkObjectPages* pages, int line, const char* file) : pages(pages), line(line), file(file) {}
   template <class U>
-  VkPageAllocator(const VkPageAllocator<U>& other) : pages(other.pages) {}
+  VkPageAllocator(const VkPageAllocator<U>& other) : pages(other.pages), line(other.line), file(other.file) {}
   T* allocate(size_t n) {
     static_assert(alignof(T) <= 16, "pages align blocks to 16 bytes");
     if (n > static_cast<size_t>(-1) / 2 / sizeof(T)) throw std::bad_alloc();
@@ -55,12 +59,24 @@ struct VkPageAllocator {
     return static_cast<T*>(block);
   }
   void deallocate(T* block, size_t n) { VkObjectPages::Release(block, n * sizeof(T)); }
+  template <class U, class... Args>
+  void construct(U* object, Args&&... args) {
+    ::new (static_cast<void*>(object)) U(std::forward<Args>(args)...);
+    V_ResourceAdd(VK_RESOURCE_OBJECT, object, line, file);
+  }
+  template <class U>
+  void destroy(U* object) {
+    V_ResourceRemove(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
+    object->~U();
+  }
   template <class U>
   bool operator==(const VkPageAllocator<U>&) const { return true; }
   template <class U>
   bool operator!=(const VkPageAllocator<U>&) const { return false; }
 
   VkObjectPages* pages;  // used only while the build that made the allocator runs
+  int line;
+  const char* file;
 };
 
 #endif

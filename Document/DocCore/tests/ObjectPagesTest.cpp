@@ -27,15 +27,18 @@ TEST_F(ObjectPages, ObjectsOutliveTheBuildAndTheirPagesGoWithTheLastOne) {
     }
   }
   EXPECT_EQ(VkObjectPages::Current(), nullptr);
-  const int64_t pages = V_ResourceCount(0) - before;
+  // Each object is tracked, and each page.
+  const int64_t pages = V_ResourceCount(0) - before - 3000;
   EXPECT_GT(pages, 1) << "3000 objects take more than one page";
   EXPECT_LT(pages, 3000 / 10) << "but far fewer pages than objects";
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(made[i]->value.u32, static_cast<uint32_t>(i));
-  // Every object but the last of each page: the pages stay.
+  // The first objects go: their pages are freed, the later ones stay.
   std::vector<AttributePtr> last(made.end() - 1, made.end());
   made.pop_back();
   made.erase(made.begin(), made.begin() + 2500);
-  EXPECT_GE(V_ResourceCount(0) - before, 1);
+  const int64_t left = V_ResourceCount(0) - before - 500;
+  EXPECT_GE(left, 1);
+  EXPECT_LT(left, pages);
   // The rest goes on another thread.
   std::thread([&] {
     made.clear();
