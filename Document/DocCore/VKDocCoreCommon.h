@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "VKDocCoreObjectPages.h"
 #include "vkdoccore.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -54,11 +55,14 @@ struct VkTrackingAllocator {
   const char* file;
 };
 
-// Allocates and tracks an object in a shared pointer; empty when memory is
-// short (the caller reports -1).
+// Allocates and tracks an object in a shared pointer (on the bulk build's
+// pages while one runs on this thread); empty when memory is short (the
+// caller reports -1).
 template <class T, class... Args>
 V_SHARED_PTR<T> VkNewShared(int line, const char* file, Args&&... args) {
   try {
+    if (VkObjectPages* pages = VkObjectPages::Current())
+      return std::allocate_shared<T>(VkPageAllocator<T>(pages, line, file), std::forward<Args>(args)...);
     return std::allocate_shared<T>(VkTrackingAllocator<T>(line, file), std::forward<Args>(args)...);
   } catch (...) {
     return {};

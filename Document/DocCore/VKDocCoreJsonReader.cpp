@@ -184,10 +184,32 @@ Found Member(const Value& object, const char (&name)[N]) {
   return MemberOf(object, name, N - 1);
 }
 
-// Truncated toward zero; numbers beyond 32 bits saturate rather than wrap.
+// The members a reader uses, found in one pass over the object; of equal
+// keys the last wins, as with Member. Names are indexed as the caller lists them.
 template <size_t N>
-int32_t IntMember(const Value& object, const char (&name)[N]) {
-  const Found v = Member(object, name);
+class Fields {
+ public:
+  Fields(const Value& object, const std::string_view (&names)[N]) {
+    if (!IsObject(object)) return;
+    const simdjson::dom::object members = object.get_object().value_unsafe();
+    for (const auto field : members) {
+      for (size_t i = 0; i < N; ++i) {
+        if (field.key == names[i]) {
+          found_[i].value = field.value;
+          found_[i].present = true;
+          break;
+        }
+      }
+    }
+  }
+  const Found& operator[](size_t i) const { return found_[i]; }
+
+ private:
+  Found found_[N];
+};
+
+// Truncated toward zero; numbers beyond 32 bits saturate rather than wrap.
+int32_t IntOf(const Found& v) {
   if (!v || !IsNumber(*v)) return 0;
   if (v->type() == element_type::INT64) {
     const int64_t i = int64_t(*v);
@@ -200,9 +222,17 @@ int32_t IntMember(const Value& object, const char (&name)[N]) {
 }
 
 template <size_t N>
+int32_t IntMember(const Value& object, const char (&name)[N]) {
+  return IntOf(Member(object, name));
+}
+
+uint32_t U32Of(const Found& v) { return static_cast<uint32_t>(IntOf(v)); }
+
+double RealOf(const Found& v) { return v && IsNumber(*v) ? NumberOf(*v) : 0.0; }
+
+template <size_t N>
 double RealMember(const Value& object, const char (&name)[N]) {
-  const Found v = Member(object, name);
-  return v && IsNumber(*v) ? NumberOf(*v) : 0.0;
+  return RealOf(Member(object, name));
 }
 
 // Texts point into the parser's string store, each followed by a zero byte.
@@ -216,11 +246,11 @@ Text TextOf(const Value& v) {
   return Text{s.data(), s.size()};
 }
 
+Text TextOf(const Found& v) { return v && IsString(*v) ? TextOf(*v) : Text{}; }
+
 template <size_t N>
 Text TextMember(const Value& object, const char (&name)[N]) {
-  const Found v = Member(object, name);
-  if (!v || !IsString(*v)) return Text{};
-  return TextOf(*v);
+  return TextOf(Member(object, name));
 }
 
 // The items of an array member; anything else has none.
@@ -239,11 +269,19 @@ class Items {
   simdjson::dom::array::iterator begin_, end_;
 };
 
+Items ItemsOf(const Found& v) { return v && IsArray(*v) ? Items(*v) : Items(); }
+
 template <size_t N>
 Items ArrayMember(const Value& object, const char (&name)[N]) {
-  const Found v = Member(object, name);
-  return v && IsArray(*v) ? Items(*v) : Items();
+  return ItemsOf(Member(object, name));
 }
+
+// The members of a block, whatever its kind.
+enum BlockField { kFType, kFBlockType, kFAttributes, kFListId, kFStops, kFContent, kFMarginals, kFId, kFRows,
+                  kFColumns, kFCells, kBlockFields };
+constexpr std::string_view kBlockNames[kBlockFields] = {"type", "blockType", "attributes", "listId", "stops", "content",
+                                                        "marginals", "id", "rows", "columns", "cells"};
+using BlockFields = Fields<kBlockFields>;
 
 // ---- rebuilding ----
 
@@ -260,13 +298,14 @@ class Rebuilder {
   int ReadAttributesJson(CVKDocCoreElement& element, const Items& array);
   int ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position);
   int ReadBlock(CVKDocCoreElement& target, const Value& object);
-  int ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const Value& object);
+  int ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const BlockFields& fields);
   int ReadBlocks(CVKDocCoreElement& owner, const char* key, const Items& array);
   int ReadInline(CVKDocCoreElement& target, const Value& object);
   int ReadMarginal(CVKDocCoreElement& target, const Value& object);
   int ReadList(CVKDocCoreElement& target, const Value& object);
   int ReadCell(CVKDocCoreElement& target, const Value& object);
   int ReadListsInto(CVKDocCoreElement& collection, const Items& array);
+  int ReadListsOf(CVKDocCoreElement& owner, const Items& array);
   int MergeBlock(CVKDocCoreElement& target, const Value& object);
   int NewElement(ElementPtr* out) { return doc_.NewElement(out); }
   // Structural values repeat endlessly; equal ones share one immutable object.
@@ -512,32 +551,37 @@ int Rebuilder::ReadListsInto(CVKDocCoreElement& collection, const Items& array) 
 }
 
 int Rebuilder::ReadLists(CVKDocCoreElement& owner, const Value& object) {
+  return ReadListsOf(owner, ArrayMember(object, "lists"));
+}
+
+int Rebuilder::ReadListsOf(CVKDocCoreElement& owner, const Items& array) {
   ElementPtr collection;
   VK_CHECK(NewElement(&collection));
-  VK_CHECK(ReadListsInto(*collection, ArrayMember(object, "lists")));
+  VK_CHECK(ReadListsInto(*collection, array));
   return owner.SetELEMENT("lists", collection);
 }
 
 int Rebuilder::ReadBlock(CVKDocCoreElement& target, const Value& object) {
   ElementPtr block;
   VK_CHECK(NewElement(&block));
-  uint32_t type = static_cast<uint32_t>(IntMember(object, "type"));
-  uint32_t blockType = static_cast<uint32_t>(IntMember(object, "blockType"));
+  const BlockFields fields(object, kBlockNames);
+  uint32_t type = U32Of(fields[kFType]);
+  uint32_t blockType = U32Of(fields[kFBlockType]);
   VK_CHECK(SetU32(*block, "type", type));
   VK_CHECK(SetU32(*block, "blockType", blockType));
-  VK_CHECK(ReadAttributesJson(*block, ArrayMember(object, "attributes")));
-  VK_CHECK(ReadBlockBody(*block, blockType, object));
+  VK_CHECK(ReadAttributesJson(*block, ItemsOf(fields[kFAttributes])));
+  VK_CHECK(ReadBlockBody(*block, blockType, fields));
   return target.AppendChild(block);
 }
 
-int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const Value& object) {
+int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const BlockFields& fields) {
   switch (blockType) {
     case kBlockParagraph: {
-      Text listId = TextMember(object, "listId");
+      Text listId = TextOf(fields[kFListId]);
       VK_CHECK(SetText(block, "listId", listId, true));
       ElementPtr stops, content;
       VK_CHECK(NewElement(&stops));
-      for (const Value item : ArrayMember(object, "stops")) {
+      for (const Value item : ItemsOf(fields[kFStops])) {
         ElementPtr stop;
         VK_CHECK(NewElement(&stop));
         VK_CHECK(stop->SetDOUBLE("left", RealMember(item, "left")));
@@ -546,26 +590,26 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
       VK_CHECK(block.SetELEMENT("stops", stops));
       VK_CHECK(NewElement(&content));
       // A failing inline item is left out; the paragraph goes on.
-      for (const Value item : ArrayMember(object, "content")) ReadInline(*content, item);
+      for (const Value item : ItemsOf(fields[kFContent])) ReadInline(*content, item);
       return block.SetELEMENT("content", content);
     }
     case kBlockSection: {
       ElementPtr marginals;
       VK_CHECK(NewElement(&marginals));
-      for (const Value item : ArrayMember(object, "marginals")) VK_CHECK(ReadMarginal(*marginals, item));
+      for (const Value item : ItemsOf(fields[kFMarginals])) VK_CHECK(ReadMarginal(*marginals, item));
       VK_CHECK(block.SetELEMENT("marginals", marginals));
-      VK_CHECK(ReadBlocks(block, "content", ArrayMember(object, "content")));
-      Text id = TextMember(object, "id");
+      VK_CHECK(ReadBlocks(block, "content", ItemsOf(fields[kFContent])));
+      Text id = TextOf(fields[kFId]);
       return SetText(block, "id", id, false);
     }
     case kBlockTable: {
-      Text id = TextMember(object, "id");
+      Text id = TextOf(fields[kFId]);
       VK_CHECK(SetText(block, "id", id, false));
-      VK_CHECK(SetU32(block, "rows", static_cast<uint32_t>(IntMember(object, "rows"))));
-      VK_CHECK(SetU32(block, "columns", static_cast<uint32_t>(IntMember(object, "columns"))));
+      VK_CHECK(SetU32(block, "rows", U32Of(fields[kFRows])));
+      VK_CHECK(SetU32(block, "columns", U32Of(fields[kFColumns])));
       ElementPtr cells;
       VK_CHECK(NewElement(&cells));
-      for (const Value item : ArrayMember(object, "cells")) VK_CHECK(ReadCell(*cells, item));
+      for (const Value item : ItemsOf(fields[kFCells])) VK_CHECK(ReadCell(*cells, item));
       return block.SetELEMENT("cells", cells);
     }
     default:
@@ -576,13 +620,15 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
 int Rebuilder::ReadInline(CVKDocCoreElement& target, const Value& object) {
   ElementPtr item;
   VK_CHECK(NewElement(&item));
-  uint32_t type = static_cast<uint32_t>(IntMember(object, "type"));
+  static constexpr std::string_view kNames[] = {"type", "attributes", "objectType", "text"};
+  const Fields<4> fields(object, kNames);
+  uint32_t type = U32Of(fields[0]);
   VK_CHECK(SetU32(*item, "type", type));
-  VK_CHECK(ReadAttributesJson(*item, ArrayMember(object, "attributes")));
+  VK_CHECK(ReadAttributesJson(*item, ItemsOf(fields[1])));
   if (type == kTypeObject) {
-    VK_CHECK(SetU32(*item, "objectType", static_cast<uint32_t>(IntMember(object, "objectType"))));
+    VK_CHECK(SetU32(*item, "objectType", U32Of(fields[2])));
   } else if (type == kTypeTextRun) {
-    Text text = TextMember(object, "text");
+    Text text = TextOf(fields[3]);
     VK_CHECK(SetText(*item, "text", text, false));
   } else {
     return VK_SUCCESS;  // other kinds are left out
@@ -593,25 +639,31 @@ int Rebuilder::ReadInline(CVKDocCoreElement& target, const Value& object) {
 int Rebuilder::ReadMarginal(CVKDocCoreElement& target, const Value& object) {
   ElementPtr marginal, lists;
   VK_CHECK(NewElement(&marginal));
-  VK_CHECK(SetU32(*marginal, "type", static_cast<uint32_t>(IntMember(object, "type"))));
-  VK_CHECK(SetU32(*marginal, "position", static_cast<uint32_t>(IntMember(object, "position"))));
-  VK_CHECK(ReadLists(*marginal, object));
-  VK_CHECK(ReadBlocks(*marginal, "content", ArrayMember(object, "content")));
+  static constexpr std::string_view kNames[] = {"type", "position", "lists", "content"};
+  const Fields<4> fields(object, kNames);
+  VK_CHECK(SetU32(*marginal, "type", U32Of(fields[0])));
+  VK_CHECK(SetU32(*marginal, "position", U32Of(fields[1])));
+  VK_CHECK(ReadListsOf(*marginal, ItemsOf(fields[2])));
+  VK_CHECK(ReadBlocks(*marginal, "content", ItemsOf(fields[3])));
   return target.AppendChild(marginal);
 }
 
 int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
   ElementPtr list, levels;
   VK_CHECK(NewElement(&list));
-  Text id = TextMember(object, "id");
+  static constexpr std::string_view kNames[] = {"id", "attributes", "levels"};
+  const Fields<3> fields(object, kNames);
+  Text id = TextOf(fields[0]);
   VK_CHECK(SetText(*list, "id", id, false));
-  VK_CHECK(ReadAttributesJson(*list, ArrayMember(object, "attributes")));
+  VK_CHECK(ReadAttributesJson(*list, ItemsOf(fields[1])));
   VK_CHECK(NewElement(&levels));
-  for (const Value item : ArrayMember(object, "levels")) {
+  for (const Value item : ItemsOf(fields[2])) {
     ElementPtr level;
     VK_CHECK(NewElement(&level));
-    VK_CHECK(SetU32(*level, "level", static_cast<uint32_t>(IntMember(item, "level"))));
-    VK_CHECK(ReadAttributesJson(*level, ArrayMember(item, "attributes")));
+    static constexpr std::string_view kLevelNames[] = {"level", "attributes"};
+    const Fields<2> levelFields(item, kLevelNames);
+    VK_CHECK(SetU32(*level, "level", U32Of(levelFields[0])));
+    VK_CHECK(ReadAttributesJson(*level, ItemsOf(levelFields[1])));
     VK_CHECK(levels->AppendChild(level));
   }
   VK_CHECK(list->SetELEMENT("levels", levels));
@@ -621,39 +673,43 @@ int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
 int Rebuilder::ReadCell(CVKDocCoreElement& target, const Value& object) {
   ElementPtr cell;
   VK_CHECK(NewElement(&cell));
-  VK_CHECK(ReadAttributesJson(*cell, ArrayMember(object, "attributes")));
-  VK_CHECK(SetU32(*cell, "colSpan", static_cast<uint32_t>(IntMember(object, "colSpan"))));
-  VK_CHECK(SetU32(*cell, "rowSpan", static_cast<uint32_t>(IntMember(object, "rowSpan"))));
-  VK_CHECK(SetU32(*cell, "status", static_cast<uint32_t>(IntMember(object, "status"))));
-  const Found point = Member(object, "point");
+  static constexpr std::string_view kNames[] = {"attributes", "colSpan", "rowSpan", "status", "point",
+                                                "linkPoint",  "content", "lists"};
+  const Fields<8> fields(object, kNames);
+  VK_CHECK(ReadAttributesJson(*cell, ItemsOf(fields[0])));
+  VK_CHECK(SetU32(*cell, "colSpan", U32Of(fields[1])));
+  VK_CHECK(SetU32(*cell, "rowSpan", U32Of(fields[2])));
+  VK_CHECK(SetU32(*cell, "status", U32Of(fields[3])));
+  const Found& point = fields[4];
   const int32_t column = point ? IntMember(*point, "column") : 0;
   const int32_t row = point ? IntMember(*point, "row") : 0;
   VK_CHECK(cell->SetPOINT("point", column, row));
-  const Found link = Member(object, "linkPoint");
+  const Found& link = fields[5];
   if (link && !IsNull(*link))
     VK_CHECK(cell->SetPOINT("linkPoint", IntMember(*link, "column"), IntMember(*link, "row")));
-  VK_CHECK(ReadBlocks(*cell, "content", ArrayMember(object, "content")));
-  VK_CHECK(ReadLists(*cell, object));
+  VK_CHECK(ReadBlocks(*cell, "content", ItemsOf(fields[6])));
+  VK_CHECK(ReadListsOf(*cell, ItemsOf(fields[7])));
   return target.AppendChild(cell);
 }
 
 // ---- later segments ----
 
 int Rebuilder::MergeBlock(CVKDocCoreElement& target, const Value& object) {
-  uint32_t type = static_cast<uint32_t>(IntMember(object, "type"));
-  uint32_t blockType = static_cast<uint32_t>(IntMember(object, "blockType"));
+  const BlockFields fields(object, kBlockNames);
+  uint32_t type = U32Of(fields[kFType]);
+  uint32_t blockType = U32Of(fields[kFBlockType]);
   if (blockType != kBlockSection) {
     ElementPtr block;
     VK_CHECK(NewElement(&block));
     VK_CHECK(SetU32(*block, "type", type));
     VK_CHECK(SetU32(*block, "blockType", blockType));
-    VK_CHECK(ReadAttributesJson(*block, ArrayMember(object, "attributes")));
-    if (blockType == kBlockTable || blockType == kBlockParagraph) VK_CHECK(ReadBlockBody(*block, blockType, object));
+    VK_CHECK(ReadAttributesJson(*block, ItemsOf(fields[kFAttributes])));
+    if (blockType == kBlockTable || blockType == kBlockParagraph) VK_CHECK(ReadBlockBody(*block, blockType, fields));
     return target.AppendChild(block);
   }
   ElementPtr first, content;
   VK_CHECK(doc_.GetSection(0, &first));
-  for (const Value m : ArrayMember(object, "marginals")) {
+  for (const Value m : ItemsOf(fields[kFMarginals])) {
     ElementPtr marginal, lists, marginalContent;
     VK_CHECK(CVKDocCoreEditDocument::FindMarginal(*first, IntMember(m, "type"), IntMember(m, "position"), &marginal));
     VK_CHECK(CVKDocCoreEditDocument::GetCollection(*marginal, "lists", &lists));
@@ -662,7 +718,7 @@ int Rebuilder::MergeBlock(CVKDocCoreElement& target, const Value& object) {
     for (const Value block : ArrayMember(m, "content")) VK_CHECK(MergeBlock(*marginalContent, block));
   }
   VK_CHECK(CVKDocCoreEditDocument::GetCollection(*first, "content", &content));
-  for (const Value block : ArrayMember(object, "content")) VK_CHECK(MergeBlock(*content, block));
+  for (const Value block : ItemsOf(fields[kFContent])) VK_CHECK(MergeBlock(*content, block));
   return VK_SUCCESS;
 }
 
@@ -696,6 +752,8 @@ namespace {
 
 int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
   try {
+    // Tens of thousands of small objects: made and later freed page by page.
+    VkObjectPages pages;
     return Rebuild(doc, json);
   } catch (...) {
     return 0;  // memory ran out while rebuilding

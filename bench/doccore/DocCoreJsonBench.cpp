@@ -1,5 +1,6 @@
 // Document core JSON speed. Builds a 10,000-paragraph document with tables,
-// times its export and its import, and checks the goal:
+// times its export, its import and the release of what was imported, and
+// checks the goal:
 //  - import (read, parse, rebuild) at least half of simdjson's raw DOM parse
 //    speed on the same text (dom::parser::parse, the parser kept between
 //    rounds), i.e. import time <= 2x parse time.
@@ -109,7 +110,7 @@ int main() {
   if (fd < 0) return 1;
   close(fd);
 
-  double exportTime = 1e9, importTime = 1e9, parseTime = 1e9;
+  double exportTime = 1e9, importTime = 1e9, parseTime = 1e9, deleteTime = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     const auto start = Clock::now();
     if (!Check(V_DCE_ExportJSON(doc, path), "export")) return 1;
@@ -128,7 +129,9 @@ int main() {
     auto start = Clock::now();
     if (!Check(V_DCE_ImportJSON(path, &imported), "import")) return 1;
     importTime = std::min(importTime, Seconds(start));
+    start = Clock::now();
     V_DC_DeleteHandle(imported);
+    deleteTime = std::min(deleteTime, Seconds(start));
 
     start = Clock::now();
     {
@@ -146,6 +149,7 @@ int main() {
   std::printf("%-40s %8.4f s  %8.1f MB/s\n", "export (walk, text, file)", exportTime, mb / exportTime);
   std::printf("%-40s %8.4f s  %8.1f MB/s\n", "import (read, parse, rebuild)", importTime, mb / importTime);
   std::printf("%-40s %8.4f s  %8.1f MB/s\n", "simdjson raw parse (dom::parser::parse)", parseTime, mb / parseTime);
+  std::printf("%-40s %8.4f s  (no goal)\n", "release of the imported document", deleteTime);
   const bool ok = importTime <= 2.0 * parseTime;
   std::printf("%-40s %8.2f   (goal >= 0.50) %s\n", "import speed / raw parse speed", parseTime / importTime,
               ok ? "ok" : "MISSED");

@@ -363,3 +363,103 @@ TEST_F(JsonImport, LargeTextsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// One document in the writer's member order, and the same document with its
+// members reversed, with earlier duplicates that the later ones replace, and
+// with members the reader does not know: all import alike.
+TEST_F(JsonImport, MemberOrderDuplicatesAndUnknownMembersImportAlike) {
+  const std::string canonical =
+      R"({"version":"1.0","main":[{"type":1,"blockType":1,"attributes":[{"type":"double","value":"8.5","key":"width"}],)"
+      R"("marginals":[{"type":0,"position":0,"lists":[],"content":[]}],"content":[{"type":1,"blockType":0,)"
+      R"("attributes":[{"type":"uint32","value":"11","key":"fontSize"}],"listId":"1","stops":[{"left":1.5}],)"
+      R"("content":[{"attributes":[{"type":"boolean","value":"true","key":"bold"}],"type":0,"text":"hello"}]},)"
+      R"({"type":1,"blockType":2,"attributes":[],"id":"t","rows":1,"columns":1,"cells":[{"attributes":[],"colSpan":1,)"
+      R"("rowSpan":1,"status":0,"point":{"row":0,"column":0},"linkPoint":null,"content":[],"lists":[]}]}],"id":"1"}],)"
+      R"("lists":[{"id":"1","attributes":[{"type":"uint32","value":"3","key":"listPreset"}],"levels":[{"attributes":[],"level":0}]}]})";
+  const std::string reversed =
+      R"({"lists":[{"levels":[{"level":0,"attributes":[]}],"attributes":[{"key":"listPreset","value":"3","type":"uint32"}],"id":"1"}],)"
+      R"("main":[{"id":"1","content":[{"content":[{"text":"hello","type":0,"attributes":[{"key":"bold","value":"true","type":"boolean"}]}],)"
+      R"("stops":[{"left":1.5}],"listId":"1","attributes":[{"key":"fontSize","value":"11","type":"uint32"}],"blockType":0,"type":1},)"
+      R"({"cells":[{"lists":[],"content":[],"linkPoint":null,"point":{"column":0,"row":0},"status":0,"rowSpan":1,"colSpan":1,)"
+      R"("attributes":[]}],"columns":1,"rows":1,"id":"t","attributes":[],"blockType":2,"type":1}],)"
+      R"("marginals":[{"content":[],"lists":[],"position":0,"type":0}],"attributes":[{"key":"width","value":"8.5","type":"double"}],)"
+      R"("blockType":1,"type":1}],"version":"1.0"})";
+  const std::string duplicated =
+      R"({"version":"0.9","main":[{"type":1,"blockType":0,"content":[{"type":0,"text":"early"}]}],"lists":[{"id":"9"}],)"
+      R"("version":"1.0","main":[{"type":1,"blockType":1,"attributes":[{"type":"uint32","value":"1","key":"early"}],)"
+      R"("attributes":[{"type":"double","value":"8.5","key":"width"}],"marginals":[],)"
+      R"("marginals":[{"type":0,"position":0,"lists":[],"content":[]}],"content":[{"type":1,"blockType":0,)"
+      R"("attributes":[{"type":"uint32","value":"11","key":"fontSize"}],"listId":"7","listId":"1","stops":[{"left":1.5}],)"
+      R"("content":[{"type":0,"text":"early"}],)"
+      R"("content":[{"attributes":[{"type":"boolean","value":"true","key":"bold"}],"type":2,"type":0,"text":"early","text":"hello"}]},)"
+      R"({"type":1,"blockType":2,"attributes":[],"id":"t","rows":1,"columns":1,"cells":[{"attributes":[],"colSpan":1,)"
+      R"("rowSpan":1,"status":0,"point":{"row":5,"column":5},"point":{"row":0,"column":0},"linkPoint":{"row":1,"column":1},)"
+      R"("linkPoint":null,"content":[],"lists":[]}]}],"id":"1"}],)"
+      R"("lists":[{"id":"1","attributes":[{"type":"uint32","value":"3","key":"listPreset"}],"levels":[{"level":4}],)"
+      R"("levels":[{"attributes":[],"level":0}]}]})";
+  const std::string unknown =
+      R"({"x":{"deep":[true,false,null,-0.5e3,"\u00e9\n",{"":[]}]},"version":"1.0","main":[{"type":1,"blockType":1,"y":[[]],)"
+      R"("attributes":[{"type":"double","value":"8.5","key":"width","z":"\"q\""}],)"
+      R"("marginals":[{"type":0,"position":0,"lists":[],"content":[],"w":1e-5}],"content":[{"type":1,"blockType":0,)"
+      R"("attributes":[{"type":"uint32","value":"11","key":"fontSize"}],"listId":"1","stops":[{"left":1.5,"right":2}],)"
+      R"("content":[{"attributes":[{"type":"boolean","value":"true","key":"bold"}],"type":0,"text":"hello","v":null}]},)"
+      R"({"type":1,"blockType":2,"attributes":[],"id":"t","rows":1,"columns":1,"cells":[{"attributes":[],"colSpan":1,)"
+      R"("rowSpan":1,"status":0,"point":{"row":0,"column":0,"depth":3},"linkPoint":null,"content":[],"lists":[]}]}],"id":"1"}],)"
+      R"("lists":[{"id":"1","attributes":[{"type":"uint32","value":"3","key":"listPreset"}],"levels":[{"attributes":[],"level":0}]}],)"
+      R"("\u0076ersion":"1.0"})";
+  Handle expected;
+  ASSERT_EQ(Import(canonical, &expected), 1);
+  const std::string text = ExportText(expected);
+  ASSERT_NE(text.find(R"("text":"hello")"), std::string::npos);
+  ASSERT_NE(text.find(R"({"type":"boolean","value":"true","key":"bold"})"), std::string::npos);
+  for (const std::string* variant : {&reversed, &duplicated, &unknown}) {
+    Handle doc;
+    ASSERT_EQ(Import(*variant, &doc), 1) << variant->substr(0, 60);
+    EXPECT_TRUE(ExportText(doc) == text) << variant->substr(0, 60) << "\n" << ExportText(doc);
+  }
+}
+
+// Malformed text anywhere is refused, also in a member nobody reads and at
+// the very end of a long text; nesting counts the same inside such members.
+TEST_F(JsonImport, MalformedTextAnywhereIsRefused) {
+  Handle doc, section;
+  ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
+  ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+  for (int i = 0; i < 600; ++i) {
+    Handle paragraph, run;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+    ASSERT_EQ(V_DCE_CreateText(doc, ("paragraph " + std::to_string(i)).c_str(), run.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  }
+  const std::string whole = ExportText(doc);
+  ASSERT_GT(whole.size(), 500000u);
+  ASSERT_EQ(whole.back(), '}');
+  const std::string body = whole.substr(0, whole.size() - 1);
+  const char* kBad[] = {"tru",       "nul",      "01",         "1.",        "-",        "1e400",      "[1,]",
+                        "[1 2]",     "{\"a\" 1}", "{\"a\":1,}", "\"\\q\"",   "\"\\u12\"", "\"\x01\"",  "\"\xC3\"",
+                        "{\"\\x\":1}", "[",       "]"};
+  for (const char* bad : kBad) {
+    Handle imported;
+    EXPECT_EQ(Import(body + ",\"unused\":" + bad + "}", &imported), -9) << bad;
+    EXPECT_EQ(imported.get(), nullptr) << bad;
+  }
+  for (const char* tail : {" x", "}", "{}", "[]", "0"}) {
+    Handle imported;
+    EXPECT_EQ(Import(whole + tail, &imported), -9) << tail;
+  }
+  Handle imported;
+  ASSERT_EQ(Import(body + R"(,"unused":{"a":[true,false,null,-0.0,1e-300,"\ud83d\ude00"]}})", &imported), 1);
+  EXPECT_TRUE(ExportText(imported) == whole);
+
+  const std::string head = R"({"version":"1.0","main":[],"lists":[],"unused":)";
+  EXPECT_EQ(Import(head + std::string(200, '[') + std::string(200, ']') + "}", &imported), 1)
+      << "the innermost array is inside 200 arrays and objects";
+  EXPECT_EQ(Import(head + std::string(201, '[') + std::string(201, ']') + "}", &imported), -9);
+  EXPECT_EQ(Import(head + std::string(199, '[') + "1" + std::string(199, ']') + "}", &imported), 1);
+  EXPECT_EQ(Import(head + std::string(200, '[') + "1" + std::string(200, ']') + "}", &imported), -9);
+}
+
+}  // namespace

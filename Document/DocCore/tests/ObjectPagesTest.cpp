@@ -1,0 +1,128 @@
+// Pages of objects: what a bulk build makes outlives it, goes back page by
+// page from any thread, and stays visible to leak checks while it lives.
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include "DocCoreTestSupport.h"
+#include "VKDocCoreAttribute.h"
+#include "VKDocCoreObjectPages.h"
+
+namespace {
+
+class ObjectPages : public DocCoreTest {};
+
+TEST_F(ObjectPages, ObjectsOutliveTheBuildAndTheirPagesGoWithTheLastOne) {
+  const int64_t before = V_ResourceCount(0);
+  std::vector<AttributePtr> made;
+  {
+    VkObjectPages pages;
+    ASSERT_EQ(VkObjectPages::Current(), &pages);
+    for (int i = 0; i < 3000; ++i) {
+      made.push_back(NewAttribute(VK_SRC));
+      ASSERT_TRUE(made.back());
+      made.back()->type = DOCCORE_ATTR_UINT32;
+      made.back()->value.u32 = static_cast<uint32_t>(i);
+    }
+  }
+  EXPECT_EQ(VkObjectPages::Current(), nullptr);
+  // Each object is tracked, and each page.
+  const int64_t pages = V_ResourceCount(0) - before - 3000;
+  EXPECT_GT(pages, 1) << "3000 objects take more than one page";
+  EXPECT_LT(pages, 3000 / 10) << "but far fewer pages than objects";
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(made[i]->value.u32, static_cast<uint32_t>(i));
+  // The first objects go: their pages are freed, the later ones stay.
+  std::vector<AttributePtr> last(made.end() - 1, made.end());
+  made.pop_back();
+  made.erase(made.begin(), made.begin() + 2500);
+  const int64_t left = V_ResourceCount(0) - before - 500;
+  EXPECT_GE(left, 1);
+  EXPECT_LT(left, pages);
+  // The rest goes on another thread.
+  std::thread([&] {
+    made.clear();
+    last.clear();
+  }).join();
+  EXPECT_EQ(V_ResourceCount(0), before);
+}
+
+TEST_F(ObjectPages, BuildsNestAndLargeBlocksGetTheirOwnPage) {
+  const int64_t before = V_ResourceCount(0);
+  AttributePtr outer, inner;
+  {
+    VkObjectPages first;
+    outer = NewAttribute(VK_SRC);
+    {
+      VkObjectPages second;
+      EXPECT_EQ(VkObjectPages::Current(), &second);
+      inner = NewAttribute(VK_SRC);
+      void* large = second.Allocate(1 << 20);
+      ASSERT_NE(large, nullptr);
+      static_cast<char*>(large)[(1 << 20) - 1] = 1;
+      VkObjectPages::Release(large, 1 << 20);
+    }
+    EXPECT_EQ(VkObjectPages::Current(), &first);
+  }
+  ASSERT_TRUE(outer && inner);
+  outer.reset();
+  inner.reset();
+  EXPECT_EQ(V_ResourceCount(0), before);
+  // Without a build, objects are tracked one by one.
+  AttributePtr plain = NewAttribute(VK_SRC);
+  EXPECT_EQ(V_ResourceCount(0), before + 1);
+}
+
+// An imported document's parts stay usable after the document is gone, and
+// every page goes back when the last part is released.
+TEST_F(ObjectPages, ImportedPartsOutliveTheirDocument) {
+  const std::string path = TempPath("pages.json");
+  WriteFile(path, R"({"version":"1.0","main":[{"type":1,"blockType":1,"attributes":[],"marginals":[],)"
+                  R"("content":[{"type":1,"blockType":0,"attributes":[],"listId":"","stops":[],)"
+                  R"("content":[{"attributes":[],"type":0,"text":"kept"}]}],"id":"1"}],"lists":[]})");
+  Handle doc, section, content, it, paragraph;
+  ASSERT_EQ(V_DCE_ImportJSON(path.c_str(), doc.out()), 1);
+  unlink(path.c_str());
+  ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+  ASSERT_EQ(V_DC_GetELEMENT(section, "content", content.out()), 1);
+  ASSERT_EQ(V_DC_IterateElementChildren(content, it.out()), 1);
+  ASSERT_EQ(V_DC_GetElementChild(it, paragraph.out()), 1);
+  doc.out();  // releases the document and its section
+  section.out();
+  content.out();
+  Handle runs, runIt, run;
+  ASSERT_EQ(V_DC_GetELEMENT(paragraph, "content", runs.out()), 1);
+  ASSERT_EQ(V_DC_IterateElementChildren(runs, runIt.out()), 1);
+  ASSERT_EQ(V_DC_GetElementChild(runIt, run.out()), 1);
+  EXPECT_EQ(GetString(run, "text"), "kept");
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(VK_ADDRESS_SANITIZER)
+// Released blocks are poisoned: the address sanitizer still sees a use after
+// release although the page lives on.
+TEST(ObjectPagesDeathTest, UseAfterReleaseIsSeenOnALivePage) {
+  EXPECT_DEATH(
+      {
+        VkObjectPages pages;
+        AttributePtr kept = NewAttribute(VK_SRC);
+        CVKDocCoreAttribute* gone = NewAttribute(VK_SRC).get();
+        volatile uint32_t type = gone->type;
+        (void)type;
+      },
+      "use-after-poison");
+}
+#endif
+
+}  // namespace
