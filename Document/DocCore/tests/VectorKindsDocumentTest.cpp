@@ -44,7 +44,9 @@ struct Page {
     engine->Clear(&white);
     auto renderer = CVKDocCoreRenderer::New(engine, DocCoreHandle_GetDocument(doc));
     EXPECT_TRUE(renderer);
-    if (renderer) EXPECT_EQ(renderer->Render(), 1);
+    if (renderer) {
+      EXPECT_EQ(renderer->Render(), 1);
+    }
   }
   ~Page() {
     V_Drw_Destroy(engine);
