@@ -1,3 +1,4 @@
 target_sources(vkocrengine PRIVATE
   textord/underline_tests.cpp
+  textord/underline_separation.cpp
 )

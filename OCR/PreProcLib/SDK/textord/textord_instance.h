@@ -226,6 +226,9 @@ struct TEXTORD_ENGINE_SETTINGS {
   // Underlines, rules and page rows.
   double underline_width_fraction = 0.5;
   int32_t zone_count = 4;  // zones 1 .. zone_count take part; at most 4
+  double rule_blob_min_width = 1.75;  // times the row size
+  bool underline_test_on_outlines = true;
+  int32_t crowded_neighbour_limit = 4;
 };
 
 #endif
