@@ -2,4 +2,5 @@ vk_add_test(engine_underline_tests
   SOURCES
     UnderlineTestsTest.cpp
     UnderlineSeparationTest.cpp
+    SmallRowBlobsTest.cpp
   LIBS vkocrengine)
