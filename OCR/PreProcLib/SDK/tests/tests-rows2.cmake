@@ -3,4 +3,5 @@ vk_add_test(engine_underline_tests
     UnderlineTestsTest.cpp
     UnderlineSeparationTest.cpp
     SmallRowBlobsTest.cpp
+    GroupPruningTest.cpp
   LIBS vkocrengine)

@@ -33,24 +33,6 @@ struct STROKE_WINDOW {
   }
 };
 
-// Puts removed blobs one after another behind the list's first element as
-// it was when the cleanup began.
-struct SMALL_BLOB_SINK {
-  C_BLOB_LIST* list;
-  SLINK* after;
-  explicit SMALL_BLOB_SINK(C_BLOB_LIST* l) : list(l), after(l->first()) {}
-  void put(C_BLOB* blob) {
-    if (!after) {
-      list->append_element(blob);
-      return;
-    }
-    blob->next = after->next;
-    after->next = blob;
-    if (list->last == after) list->last = blob;
-    after = blob;
-  }
-};
-
 }  // namespace
 
 bool is_split_glyph_part(const BLOBNBOX* a, const BLOBNBOX* b, const TO_ROW* row) {

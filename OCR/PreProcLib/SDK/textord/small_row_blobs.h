@@ -8,6 +8,24 @@
 
 struct sdk_instance;
 
+// Puts removed blobs one after another behind the list's first element as
+// it was when the cleanup began.
+struct SMALL_BLOB_SINK {
+  C_BLOB_LIST* list;
+  SLINK* after;
+  explicit SMALL_BLOB_SINK(C_BLOB_LIST* l) : list(l), after(l->first()) {}
+  void put(C_BLOB* blob) {
+    if (!after) {
+      list->append_element(blob);
+      return;
+    }
+    blob->next = after->next;
+    after->next = blob;
+    if (list->last == after) list->last = blob;
+    after = blob;
+  }
+};
+
 // 1, or the status of a histogram that cannot be made (rows already cleaned
 // stay cleaned).
 int remove_small_row_blobs(sdk_instance* instance, TO_TEXT_BLOCK* block);
