@@ -53,6 +53,17 @@ struct PROGRESS_RECORD {
 typedef WIDE_CHAIN_OUTLINE LONG_CHAIN_OUTLINE;
 typedef WIDE_CHAIN_OUTLINE_LIST LONG_CHAIN_OUTLINE_LIST;
 
+// Horizontal zones around a row's baseline for the underline test: below it,
+// the lower and upper halves of the x-height band, above it (zone 0 unused).
+// Each bound is kept three times, as the stored record has it.
+struct ZONE_BOUNDS {
+  int16_t upper[3] = {0, 0, 0};
+  int16_t lower[3] = {0, 0, 0};
+};
+struct ZONE_TABLE {
+  ZONE_BOUNDS zones[5];
+};
+
 struct TEXTORD_INSTANCE_FIELDS {
   TEXTORD_INSTANCE_FIELDS() = default;
   TEXTORD_INSTANCE_FIELDS(const TEXTORD_INSTANCE_FIELDS&) = delete;
@@ -127,6 +138,9 @@ struct TEXTORD_INSTANCE_FIELDS {
   // the classifier provides one; absent, repeated runs go by spacing alone.
   int (*compare_blobs)(void* recogniser, sdk_instance* instance, POLY_BLOB* a, TEXT_ROW* row_a, POLY_BLOB* b,
                        TEXT_ROW* row_b, float* rating) = nullptr;
+
+  // Underlines, rules and page rows.
+  ZONE_TABLE zone_table;
 };
 
 struct TEXTORD_ENGINE_SETTINGS {
@@ -208,6 +222,13 @@ struct TEXTORD_ENGINE_SETTINGS {
   bool modal_xheight_weighting = false;
   bool block_xheight_majority = true;
   double xheight_min_fraction = 0.4;
+
+  // Underlines, rules and page rows.
+  double underline_width_fraction = 0.5;
+  int32_t zone_count = 4;  // zones 1 .. zone_count take part; at most 4
+  double rule_blob_min_width = 1.75;  // times the row size
+  bool underline_test_on_outlines = true;
+  int32_t crowded_neighbour_limit = 4;
 };
 
 #endif

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Engine/sdk_instance.h"
+#include "outline_builders.h"
+#include "row_builders.h"
+#include "textord/group_pruning.h"
+
+namespace {
+
+struct Rect {
+  int l, b, r, t;
+};
+
+// One row; its blob boxes own outline blobs, freed here.
+struct Block {
+  sdk_engine engine;
+  sdk_instance instance;
+  TO_TEXT_BLOCK block;
+  TO_ROW* row = new TO_ROW;
+  Block() {
+    instance.init(&engine);
+    block.row_list.append_element(row);
+    block.row_size = 20;
+  }
+  ~Block() {
+    for_each_blob(row->blob_list, [](BLOBNBOX* b) {
+      C_BLOB::destroyer(b->outline_blob);
+      b->outline_blob = nullptr;
+    });
+  }
+  BLOBNBOX* Add(Rect r, bool joined = false) {
+    CHAIN_OUTLINE_LIST list;
+    list.append_element(MakeRect(r.l, r.b, r.r, r.t));
+    auto* b = new BLOBNBOX(new C_BLOB(&list, 1.0f, 1.0f));
+    b->joined = joined ? 1 : 0;
+    row->blob_list.append_element(b);
+    return b;
+  }
+  int Prune() { return prune_joined_groups(&instance, &block, false, FLOAT_POINT{1, 0}); }
+  std::vector<BLOBNBOX*> Row() const { return Boxes(row->blob_list); }
+};
+
+}  // namespace
+
+TEST(GroupPruning, TallPiecesOnlyStayGrouped) {
+  Block k;
+  BLOBNBOX* head = k.Add({0, 0, 10, 20});
+  BLOBNBOX* piece = k.Add({2, 15, 8, 30}, true);
+  head->box = BOX16(0, 0, 10, 30);
+  ASSERT_EQ(1, k.Prune());
+  EXPECT_EQ((std::vector<BLOBNBOX*>{head, piece}), k.Row());
+  EXPECT_TRUE(piece->joined);
+  EXPECT_TRUE(head->box == BOX16(0, 0, 10, 30));
+}
+
+TEST(GroupPruning, SimilarStackedPairStaysGrouped) {
+  Block k;
+  BLOBNBOX* head = k.Add({0, 0, 11, 11});
+  BLOBNBOX* piece = k.Add({0, 20, 10, 30}, true);
+  head->box = BOX16(0, 0, 11, 30);
+  ASSERT_EQ(1, k.Prune());
+  EXPECT_EQ((std::vector<BLOBNBOX*>{head, piece}), k.Row());
+  EXPECT_TRUE(piece->joined);
+  EXPECT_TRUE(k.instance.small_blobs.is_empty());
+}
+
+TEST(GroupPruning, SpeckFarAboveTheBodyIsDiscarded) {
+  struct Case {
+    int speck_bottom;
+    bool discarded;
+  } cases[] = {{40, true}, {28, false}};
+  for (const Case& c : cases) {
+    Block k;
+    BLOBNBOX* head = k.Add({0, 0, 10, 20});
+    BLOBNBOX* speck = k.Add({2, c.speck_bottom, 7, c.speck_bottom + 5}, true);
+    head->box = BOX16(0, 0, 10, int16_t(c.speck_bottom + 5));
+    BLOBNBOX* other = k.Add({30, 0, 40, 15});
+    C_BLOB* speck_blob = speck->outline_blob;
+    ASSERT_EQ(1, k.Prune()) << c.speck_bottom;
+    if (c.discarded) {
+      EXPECT_EQ((std::vector<BLOBNBOX*>{head, other}), k.Row());
+      EXPECT_TRUE(head->box == BOX16(0, 0, 10, 20));
+      EXPECT_FALSE(head->joined);
+      ASSERT_EQ(speck_blob, k.instance.small_blobs.first());
+      EXPECT_EQ(1, speck_blob->discard_mark);
+    } else {
+      EXPECT_EQ((std::vector<BLOBNBOX*>{head, speck, other}), k.Row());
+      EXPECT_TRUE(speck->joined);
+      EXPECT_TRUE(k.instance.small_blobs.is_empty());
+    }
+  }
+}
+
+TEST(GroupPruning, MagneticInkBandAndNarrowChecks) {
+  for (int mode : {1, 0}) {
+    Block k;
+    k.instance.recognition_mode = mode;
+    BLOBNBOX* a = k.Add({0, 10, 10, 38});
+    BLOBNBOX* b = k.Add({20, 10, 30, 38});
+    BLOBNBOX* speck = k.Add({40, 45, 48, 48});
+    BLOBNBOX* narrow = k.Add({60, 10, 65, 38});
+    ASSERT_EQ(1, k.Prune());
+    if (mode == 1)
+      EXPECT_EQ((std::vector<BLOBNBOX*>{a, b}), k.Row());
+    else
+      EXPECT_EQ((std::vector<BLOBNBOX*>{a, b, speck, narrow}), k.Row());
+    EXPECT_TRUE(k.instance.small_blobs.is_empty());
+  }
+}
+
+TEST(GroupPruning, GroupsOf128PiecesArePassedOver) {
+  for (int pieces : {128, 127}) {
+    Block k;
+    BLOBNBOX* head = k.Add({0, 0, 10, 20});
+    for (int i = 1; i < pieces; ++i) {
+      BLOBNBOX* p = MakeBox(i % 10, 45, i % 10 + 1, 46);
+      p->joined = 1;
+      k.row->blob_list.append_element(p);
+    }
+    head->box = BOX16(0, 0, 10, 46);
+    ASSERT_EQ(1, k.Prune());
+    EXPECT_EQ(pieces == 128 ? 128 : 1, k.row->blob_list.length()) << pieces;
+  }
+}
+
+TEST(GroupPruning, Arguments) {
+  Block k;
+  EXPECT_LT(prune_joined_groups(nullptr, &k.block, false, FLOAT_POINT{1, 0}), 0);
+  EXPECT_LT(prune_joined_groups(&k.instance, nullptr, false, FLOAT_POINT{1, 0}), 0);
+  EXPECT_EQ(1, k.Prune());
+}
+
+TEST(GroupPruning, MarkOverABodyOfNoWidthIsDiscardedWithoutDividingByIt) {
+  // The only other piece is a box of no width, so the i-dot test of a
+  // two-piece group has no aspect to measure and the mark leaves.
+  Block k;
+  BLOBNBOX* mark = k.Add({2, 90, 8, 94});
+  BLOBNBOX* body = MakeBox(5, 30, 5, 50);
+  body->joined = 1;
+  k.row->blob_list.append_element(body);
+  mark->box = BOX16(0, 0, 10, 94);
+  C_BLOB* mark_blob = mark->outline_blob;
+  std::vector<BLOBNBOX*> singles;
+  for (int i = 0; i < 3; ++i) singles.push_back(k.Add({30 + 20 * i, 0, 40 + 20 * i, 10}));
+  ASSERT_EQ(1, k.Prune());
+  EXPECT_EQ(singles, k.Row());
+  ASSERT_EQ(mark_blob, k.instance.small_blobs.first());
+  EXPECT_EQ(1, mark_blob->discard_mark);
+}
