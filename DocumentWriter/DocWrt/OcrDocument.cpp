@@ -51,6 +51,32 @@ void Release(void* block) {
   if (block) V_LocalFree(block, VK_SRC);
 }
 
+// Page coordinates are pixels of the page image. No real page comes near
+// 2^24 pixels a side, and within it differences and sums of coordinates stay
+// inside 32 bits; a record beyond it is damaged or hostile.
+constexpr int32_t kLdCoordinateLimit = 1 << 24;
+
+bool CoordinateFits(int32_t value) { return value >= -kLdCoordinateLimit && value <= kLdCoordinateLimit; }
+
+bool RectFits(const VK_RECT& r) {
+  return CoordinateFits(r.left) && CoordinateFits(r.top) && CoordinateFits(r.right) && CoordinateFits(r.bottom);
+}
+
+bool PageGeometryFits(const LdPageRecord& page) {
+  for (uint32_t z = 0; page.pZones && z < page.nZoneCount; ++z) {
+    const LdZoneItem& zone = page.pZones[z];
+    if (!RectFits(zone.Zone.Bounds)) return false;
+    for (uint32_t i = 0; zone.Cells && i < zone.CellCount; ++i)
+      if (!RectFits(zone.Cells[i].Bounds)) return false;
+  }
+  for (uint32_t l = 0; page.pCharLists && l < page.nCharListCount; ++l) {
+    const LdCharacterList& list = page.pCharLists[l];
+    for (uint32_t i = 0; list.Characters && i < list.Count; ++i)
+      if (!RectFits(list.Characters[i].Bounds) || !CoordinateFits(list.Characters[i].Base)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint64_t BitmapKiB(const BITMAPHANDLE* bitmap) {
@@ -473,6 +499,7 @@ int DocumentWriterLDImpl::ReadPage(int32_t index, LdPageRecord* out, int32_t ski
       if (status == VK_SUCCESS) out->bBitmapOwned = out->pBitmap ? 1 : 0;
       if (status == VK_SUCCESS) status = ReadZoneBlock(out);
       if (status == VK_SUCCESS) status = ReadCharBlock(out);
+      if (status == VK_SUCCESS && !PageGeometryFits(*out)) status = VK_ERR_FORMAT;
     } else {
       uint64_t skip = out->uBitmapBytes + uint64_t{out->uZoneBlockBytes} + out->uCharBlockBytes;
       status = out->uBitmapBytes > BytesLeft() || skip > BytesLeft() ? VK_ERR_FILE_READ : SkipForward(skip);

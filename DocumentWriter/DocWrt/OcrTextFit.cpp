@@ -168,6 +168,9 @@ int OcrPickFontVariant(vkdrw::Engine* engine, int engineType, const VK_RECT& rec
   return best;
 }
 
+// Characters measured while fitting one run, summed over its steps.
+constexpr size_t kOcrFitMeasureBudget = 50000;
+
 void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, const wchar_t* text,
                    const int16_t* orientation, double x, double y, int rotation, const OcrFontTable& fonts,
                    int fontIndex, OcrTextContext* c) {
@@ -211,6 +214,9 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
 
   int limit = std::max(15, static_cast<int>(std::fabs(0.7 * c->font.lfHeight)));
   if (c->handwriting && format != DOCUMENTFORMAT_TEXT) limit = std::max(limit, 100);
+  // Each step measures the whole run again. A real run settles long before
+  // this bound; a hostile font height of millions of pixels would not.
+  limit = std::min(limit, std::max(15, static_cast<int>(kOcrFitMeasureBudget / n)));
 
   std::vector<int> ints, trialInts;
   std::vector<double> doubles, trialDoubles;

@@ -141,6 +141,10 @@ VK_API(int) V_DocWriterAddEmptyPage(DocWriterContext* c, int nIndex, const DOCWR
     int yRes = page->nYResolution < 1 ? 96 : page->nYResolution;
     double inchesWide = page->dPageWidth > 0 ? page->dPageWidth : 8.5;
     double inchesHigh = page->dPageHeight > 0 ? page->dPageHeight : 11.0;
+    // No real page comes near 2^24 pixels a side; beyond it the sizes are hostile.
+    constexpr double kMaxPagePixels = 1 << 24;
+    if (!(inchesWide * xRes <= kMaxPagePixels) || !(inchesHigh * yRes <= kMaxPagePixels))
+      return VK_ERR_INVALID_PARAMETER;
     int width = static_cast<int>(inchesWide * xRes + 0.5);
     int height = static_cast<int>(inchesHigh * yRes + 0.5);
     DOCWRTPAGEPROP props = kDefaultPageProperties;

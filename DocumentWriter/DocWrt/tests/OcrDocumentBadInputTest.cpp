@@ -87,6 +87,38 @@ TEST_F(OcrDocumentBadInputTest, HostileCountsAndKindsAreRefused) {
   EXPECT_EQ(VK_ERR_FILE_READ, OpenBytes(bytes));
 }
 
+TEST_F(OcrDocumentBadInputTest, CoordinatesBeyondAnyRealPageAreRefused) {
+  const int32_t limit = 1 << 24;
+  struct Case {
+    const char* what;
+    void (*spoil)(TestPage*, int32_t);
+    int32_t value;
+    int expected;
+  } cases[] = {
+      {"zone at the limit", [](TestPage* p, int32_t v) { p->zones[0].Zone.Bounds.right = v; }, limit, VK_SUCCESS},
+      {"zone beyond", [](TestPage* p, int32_t v) { p->zones[1].Zone.Bounds.left = v; }, -limit - 1, VK_ERR_FORMAT},
+      {"cell beyond", [](TestPage* p, int32_t v) { p->cells[0][0].Bounds.bottom = v; }, INT32_MAX, VK_ERR_FORMAT},
+      {"character beyond", [](TestPage* p, int32_t v) { p->chars[1][3].Bounds.top = v; }, INT32_MIN, VK_ERR_FORMAT},
+      {"base beyond", [](TestPage* p, int32_t v) { p->chars[0][0].Base = v; }, limit + 1, VK_ERR_FORMAT},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(VK_SUCCESS, doc_->Open(path_.c_str(), 0, 0));
+    TestPage page(2, 1, 4, 2);
+    c.spoil(&page, c.value);
+    ASSERT_EQ(VK_SUCCESS, doc_->WritePage(page.Record())) << c.what;
+    doc_->Close();
+    ASSERT_EQ(VK_SUCCESS, doc_->Open(path_.c_str(), 1, 0));
+    LdPageRecord read;
+    EXPECT_EQ(c.expected, doc_->ReadPage(1, &read, 0)) << c.what;
+    if (c.expected == VK_SUCCESS) {
+      doc_->FreePage(&read);
+    } else {
+      EXPECT_EQ(nullptr, +(read.pZones)) << c.what;
+    }
+    doc_->Close();
+  }
+}
+
 TEST_F(OcrDocumentBadInputTest, ReadsWithoutFileOrIndexFail) {
   LdEntryInfo info;
   LdPageRecord page;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -103,6 +104,27 @@ TEST(WriterApiTest, FormatsWithoutWritersAnswerAsMissingSlots) {
     EXPECT_EQ(hasWriter ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE, page) << c.format;
     V_DocWriterFinishA(writer);
   }
+  std::remove(path.c_str());
+}
+
+TEST(WriterApiTest, EmptyPageSizesBeyondAnyRealPageAreRefused) {
+  std::string path = TempPath("hostile-size.pdf");
+  DocWriterContext* writer = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_PDF, nullptr, nullptr, nullptr));
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    DOCWRTEMPTYPAGE page;
+    int expected;
+  } cases[] = {
+      {{{32, 0}, 8.5, 11, 300, 300}, VK_SUCCESS},
+      {{{32, 0}, 200, 200, 2400, 2400}, VK_SUCCESS},  // the largest PDF page at a high resolution
+      {{{32, 0}, 7.5e6, 11, 2147483647, 300}, VK_ERR_INVALID_PARAMETER},
+      {{{32, 0}, 8.5, 7.5e6, 300, 2147483647}, VK_ERR_INVALID_PARAMETER},
+      {{{32, 0}, 2.2e7, 11, 0, 0}, VK_ERR_INVALID_PARAMETER},  // the default 96 dpi
+      {{{32, 0}, inf, 11, 72, 72}, VK_ERR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, V_DocWriterAddEmptyPage(writer, 0, &c.page, nullptr));
+  EXPECT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
   std::remove(path.c_str());
 }
 
