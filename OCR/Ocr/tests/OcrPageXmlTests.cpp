@@ -8,6 +8,7 @@
 
 #include "OcrPage.h"
 #include "OcrPageXml.h"
+#include "OcrUtf8.h"
 #include "OcrTestPage.h"
 #include "vkstatus.h"
 
@@ -239,4 +240,34 @@ TEST(OcrPageXml, Utf8OfWideText) {
   out.clear();
   vkocr::OcrText_AppendUtf8(out, L"", 0);
   EXPECT_EQ(out, "");
+}
+
+// Decoding stops with false at bytes that are not UTF-8, keeping what came
+// before; the encoder's output reads back to the same characters.
+TEST(OcrPageXml, Utf8DecodesAndRejects) {
+  struct Case {
+    std::string in;
+    bool ok;
+    std::wstring out;
+  };
+  const Case cases[] = {
+      {"Ab", true, L"Ab"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, std::wstring{wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0x1F600)}},
+      {"a\x80", false, L"a"},
+      {"a\xE2\x82", false, L"a"},
+      {"a\xC3x", false, L"a"},
+      {"a\xFF", false, L"a"},
+      {"", true, L""},
+  };
+  for (const Case& c : cases) {
+    std::wstring out;
+    EXPECT_EQ(vkocr::OcrText_DecodeUtf8(c.in.data(), c.in.size(), &out), c.ok) << c.in;
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+  std::wstring text{L'x', wchar_t(0x20AC), wchar_t(0x10FFFF)};
+  std::string utf8;
+  vkocr::OcrText_AppendUtf8(utf8, text.data(), text.size());
+  std::wstring back;
+  ASSERT_TRUE(vkocr::OcrText_DecodeUtf8(utf8.data(), utf8.size(), &back));
+  EXPECT_EQ(back, text);
 }
