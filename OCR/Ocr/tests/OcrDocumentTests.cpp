@@ -56,14 +56,7 @@ class DocumentTest : public ::testing::Test {
     return page;
   }
   // Files of the work directory whose names start with prefix.
-  int CountFiles(const char* prefix) {
-    int count = 0;
-    DIR* dir = opendir(work_.c_str());
-    while (dirent* entry = dir ? readdir(dir) : nullptr)
-      if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0) ++count;
-    if (dir) closedir(dir);
-    return count;
-  }
+  int CountFiles(const char* prefix) { return CountFilesWithPrefix(work_, prefix); }
 
   std::string work_;
   VKOCRENGINE engine_ = nullptr;

@@ -90,14 +90,7 @@ class SaveTest : public ::testing::Test {
     EXPECT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
     return page;
   }
-  int CountFiles(const char* prefix) {
-    int count = 0;
-    DIR* dir = opendir(work_.c_str());
-    while (dirent* entry = dir ? readdir(dir) : nullptr)
-      if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0) ++count;
-    if (dir) closedir(dir);
-    return count;
-  }
+  int CountFiles(const char* prefix) { return CountFilesWithPrefix(work_, prefix); }
 
   std::string work_;
   VKOCRENGINE engine_ = nullptr;

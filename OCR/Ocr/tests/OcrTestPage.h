@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +106,16 @@ inline std::string RunCommand(const std::string& command, int* code) {
   int status = pclose(pipe);
   *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
+}
+
+// Files of the folder whose names start with prefix (0 for no folder).
+inline int CountFilesWithPrefix(const std::string& folder, const char* prefix) {
+  int count = 0;
+  DIR* dir = opendir(folder.c_str());
+  while (dirent* entry = dir ? readdir(dir) : nullptr)
+    if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0) ++count;
+  if (dir) closedir(dir);
+  return count;
 }
 
 #endif
