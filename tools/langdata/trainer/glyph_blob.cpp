@@ -111,19 +111,6 @@ bool LoadGlyphFile(const std::string& path, std::vector<Face>* faces, std::vecto
 
 CHOP_BLOB* GlyphBlob(const Glyph& g) { return MakeBlob(glyph_rings::GlyphRings(g)); }
 
-void FreeGlyphBlob(CHOP_BLOB* blob) {
-  if (!blob) return;
-  for (CHOP_OUTLINE* o = blob->first_outline; o;) {
-    CHOP_OUTLINE* next = o->next_outline;
-    if (o->first_point) {
-      EDGE_POINT* p = o->first_point->next_point;
-      while (p && p != o->first_point) p = free_edge_point(p);
-      free_edge_point(o->first_point);
-    }
-    free_outline_record(o);
-    o = next;
-  }
-  free_blob_record(blob);
-}
+void FreeGlyphBlob(CHOP_BLOB* blob) { glyph_rings::FreeBlob(blob); }
 
 }  // namespace trainer

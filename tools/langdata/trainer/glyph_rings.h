@@ -1,8 +1,9 @@
 // Outline rings of a glyph bitmap, as the trainer and the classifier tests
 // both make them: crack loops of the ink turned into the engine's chain
 // outlines, approximated to polygons and scaled to baseline-normalised units
-// (baseline at y = 64, x-height 128 units). G is any glyph record with
-// width, height, baseline_row, x_height and at(x, row).
+// (baseline at y = 64, x-height 128 units); and the release of a blob made
+// of rings. G is any glyph record with width, height, baseline_row, x_height
+// and at(x, row).
 #ifndef LANGDATA_GLYPH_RINGS_H
 #define LANGDATA_GLYPH_RINGS_H
 
@@ -14,6 +15,7 @@
 
 #include "ccstruct/chain_outline.h"
 #include "ccstruct/poly_blob.h"
+#include "ccstruct/seg_records.h"
 
 namespace glyph_rings {
 
@@ -105,6 +107,22 @@ std::vector<std::vector<std::pair<int, int>>> GlyphRings(const G& g) {
     rings.push_back(std::move(ring));
   }
   return rings;
+}
+
+// Frees a blob of point rings with its outlines and points.
+inline void FreeBlob(CHOP_BLOB* blob) {
+  if (!blob) return;
+  for (CHOP_OUTLINE* o = blob->first_outline; o;) {
+    CHOP_OUTLINE* next = o->next_outline;
+    if (o->first_point) {
+      EDGE_POINT* p = o->first_point->next_point;
+      while (p && p != o->first_point) p = free_edge_point(p);
+      free_edge_point(o->first_point);
+    }
+    free_outline_record(o);
+    o = next;
+  }
+  free_blob_record(blob);
 }
 
 }  // namespace glyph_rings

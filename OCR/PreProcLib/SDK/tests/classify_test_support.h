@@ -33,20 +33,7 @@ struct Ring {
   std::vector<bool> hidden;  // optional, per point: the edge starting there
 };
 
-inline void FreeBlob(CHOP_BLOB* blob) {
-  if (!blob) return;
-  for (CHOP_OUTLINE* o = blob->first_outline; o;) {
-    CHOP_OUTLINE* next = o->next_outline;
-    if (o->first_point) {
-      EDGE_POINT* p = o->first_point->next_point;
-      while (p && p != o->first_point) p = free_edge_point(p);
-      free_edge_point(o->first_point);
-    }
-    free_outline_record(o);
-    o = next;
-  }
-  free_blob_record(blob);
-}
+using glyph_rings::FreeBlob;
 
 // A blob of sibling outlines, each a closed ring of the given points.
 inline CHOP_BLOB* MakeBlob(const std::vector<Ring>& rings) {
