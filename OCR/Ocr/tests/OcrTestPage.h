@@ -118,4 +118,32 @@ inline int CountFilesWithPrefix(const std::string& folder, const char* prefix) {
   return count;
 }
 
+// A started engine whose work directory is a fresh folder of its own,
+// named after prefix.
+class OcrWorkFolderTest : public ::testing::Test {
+ protected:
+  explicit OcrWorkFolderTest(const char* prefix) : prefix_(prefix) {}
+  void SetUp() override {
+    std::string pattern = "/tmp/" + prefix_ + "_XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    work_ = pattern;
+    ASSERT_EQ(V_OcrEngineManager_CreateEngine(0, &engine_), 1);
+    ASSERT_EQ(V_OcrEngine_StartupA(engine_, work_.c_str(), nullptr), 1);
+    ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_, &manager_), 1);
+  }
+  void TearDown() override {
+    V_OcrEngine_Destroy(engine_);
+    ASSERT_EQ(system(("rm -rf " + work_).c_str()), 0);
+  }
+  // Files of the work directory whose names start with prefix.
+  int CountFiles(const char* prefix) { return CountFilesWithPrefix(work_, prefix); }
+
+  std::string work_;
+  VKOCRENGINE engine_ = nullptr;
+  VKOCRDOCUMENTMANAGER manager_ = nullptr;
+
+ private:
+  std::string prefix_;
+};
+
 #endif
