@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "OcrUtf8.h"
 #include "vkdocwrt.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -18,22 +19,10 @@ constexpr uint32_t kFontSlotBytes = LD_FONTNAME_CHARS * 4;
 // UTF-8 into a slot of 4-byte characters; false when it does not fit with
 // its terminator in 127 characters, or is not UTF-8.
 bool Utf8ToSlot(const std::string& text, uint32_t* slot) {
-  size_t out = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* end = p + text.size();
-  while (p < end) {
-    uint32_t c = *p++;
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || end - p < extra) return false;
-    if (extra) c &= 0x3F >> extra;
-    for (int i = 0; i < extra; ++i) {
-      if ((*p & 0xC0) != 0x80) return false;
-      c = (c << 6) | (*p++ & 0x3F);
-    }
-    if (out + 1 >= 127) return false;
-    slot[out++] = c;
-  }
-  slot[out] = 0;
+  std::wstring codes;
+  if (!OcrText_DecodeUtf8(text.data(), text.size(), &codes) || codes.size() >= 127) return false;
+  for (size_t i = 0; i < codes.size(); ++i) slot[i] = static_cast<uint32_t>(codes[i]);
+  slot[codes.size()] = 0;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "OcrMemory.h"
 #include "OcrPage.h"
 #include "OcrPageExport.h"
+#include "OcrUtf8.h"
 #include "OcrSettingManager.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
@@ -125,24 +126,6 @@ int32_t SimpleText(const OcrZoneCharactersRecord& zone, wchar_t** text, int32_t*
   return Append(text, length, out);
 }
 
-// UTF-8 to wide characters; false for bytes that are not UTF-8.
-bool Utf8ToWide(const char* bytes, size_t size, std::wstring* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-  const unsigned char* end = p + size;
-  while (p < end) {
-    uint32_t c = *p++;
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || end - p < extra) return false;
-    if (extra) c &= 0x3F >> extra;
-    for (int i = 0; i < extra; ++i) {
-      if ((*p & 0xC0) != 0x80) return false;
-      c = (c << 6) | (*p++ & 0x3F);
-    }
-    out->push_back(static_cast<wchar_t>(c));
-  }
-  return true;
-}
-
 // The page through the plain-text writer, captured in memory.
 int32_t WriterText(OcrPage* page, wchar_t** text, int32_t* length) {
   OcrDocumentManager* documents = page->Engine()->GetDocumentManager();
@@ -170,7 +153,7 @@ int32_t WriterText(OcrPage* page, wchar_t** text, int32_t* length) {
       start += 3;
       count -= 3;
     }
-    if (!Utf8ToWide(start, count, &wide)) status = VK_ERR_FILE_READ;
+    if (!OcrText_DecodeUtf8(start, count, &wide)) status = VK_ERR_FILE_READ;
   }
   if (memory) V_GlobalFree(memory);
   if (status != 1) return status;

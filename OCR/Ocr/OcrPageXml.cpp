@@ -12,6 +12,7 @@
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
 #include "XmlHelper.h"
+#include "vkkrn_text.h"
 #include "vkstatus.h"
 
 namespace vkocr {
@@ -150,24 +151,20 @@ int32_t WriteZone(pugi::xml_node page, OcrPage* owner, const OcrPageCharactersRe
 }  // namespace
 
 void OcrText_AppendUtf8(std::string& out, const wchar_t* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+  // The kernel refuses what is not a character, so those become U+FFFD
+  // first; with no surrogate left, nothing pairs up either.
+  constexpr size_t kChunk = 1024;
+  wchar_t units[kChunk];
+  char bytes[kChunk * 4 + 1];
+  for (size_t done = 0; done < length;) {
+    size_t n = std::min(kChunk, length - done);
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t c = static_cast<uint32_t>(text[done + i]);
+      units[i] = c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0 ? wchar_t(0xFFFD) : text[done + i];
     }
+    int written = V_WideToUTF8(units, static_cast<int>(n), bytes, static_cast<int>(sizeof bytes));
+    if (written > 0) out.append(bytes, static_cast<size_t>(written));
+    done += n;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "OcrApiGuard.h"
 #include "OcrEngine.h"
 #include "OcrLanguageManager.h"
 #include "OcrMemory.h"
@@ -14,15 +15,6 @@
 
 using namespace vkocr;
 
-#define OCR_GUARD(body)                  \
-  try {                                  \
-    body                                 \
-  } catch (const std::bad_alloc&) {      \
-    return VK_ERR_NO_MEMORY;             \
-  } catch (...) {                        \
-    return VK_ERR_INVALID_PARAMETER;     \
-  }
-
 VK_API(int32_t) V_OcrMemory_Free(void* memory) {
   if (memory) OCR_FREE(memory);
   return 1;
@@ -31,7 +23,7 @@ VK_API(int32_t) V_OcrMemory_Free(void* memory) {
 VK_API(int32_t) V_OcrEngineManager_CreateEngine(int32_t engineType, VKOCRENGINE* engine) {
   if (!engine) return VK_ERR_INVALID_PARAMETER;
   *engine = nullptr;
-  OCR_GUARD({
+  OCR_API_GUARD({
     OcrEngine* created = NewTracked<OcrEngine>(__LINE__, __FILE__, engineType);
     if (!created) return VK_ERR_NO_MEMORY;
     if (created->Create() != 1) {
@@ -45,7 +37,7 @@ VK_API(int32_t) V_OcrEngineManager_CreateEngine(int32_t engineType, VKOCRENGINE*
 
 VK_API(int32_t) V_OcrEngine_Destroy(VKOCRENGINE engine) {
   if (!engine) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD({
+  OCR_API_GUARD({
     DeleteTracked(__LINE__, __FILE__, engine);
     return 1;
   })
@@ -53,12 +45,12 @@ VK_API(int32_t) V_OcrEngine_Destroy(VKOCRENGINE engine) {
 
 VK_API(int32_t) V_OcrEngine_StartupA(VKOCRENGINE engine, const char* workDirectory, const char* engineDirectory) {
   if (!engine) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD(return engine->Startup(workDirectory, engineDirectory);)
+  OCR_API_GUARD(return engine->Startup(workDirectory, engineDirectory);)
 }
 
 VK_API(int32_t) V_OcrEngine_Shutdown(VKOCRENGINE engine) {
   if (!engine) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD(return engine->Shutdown();)
+  OCR_API_GUARD(return engine->Shutdown();)
 }
 
 VK_API(int32_t) V_OcrEngine_IsStarted(VKOCRENGINE engine) { return engine ? engine->IsStarted() : 0; }
@@ -139,13 +131,13 @@ VK_API(int32_t) V_OcrSpellCheckManager_GetSpellCheckEngine(VKOCRSPELLCHECKMANAGE
 
 VK_API(int32_t) V_OcrSpellCheckManager_SetSpellCheckEngine(VKOCRSPELLCHECKMANAGER manager, int32_t engine) {
   if (!manager) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD(return manager->SetSpellCheckEngine(engine);)
+  OCR_API_GUARD(return manager->SetSpellCheckEngine(engine);)
 }
 
 VK_API(int32_t) V_OcrSpellCheckManager_GetSupportedLanguages(VKOCRSPELLCHECKMANAGER manager, int32_t** languages,
                                                              uint32_t* count) {
   if (!manager) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD(return manager->GetSupportedLanguages(languages, count);)
+  OCR_API_GUARD(return manager->GetSupportedLanguages(languages, count);)
 }
 
 VK_API(int32_t) V_OcrSpellCheckManager_IsLanguageSupported(VKOCRSPELLCHECKMANAGER manager, int32_t language) {
@@ -156,7 +148,7 @@ VK_API(int32_t) V_OcrSpellCheckManager_IsLanguageSupported(VKOCRSPELLCHECKMANAGE
 VK_API(int32_t) V_OcrSpellCheckManager_GetSpellChecker(VKOCRSPELLCHECKMANAGER manager, int32_t language,
                                                        VKSPELLCHECKER* checker) {
   if (!manager || !checker) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD({
+  OCR_API_GUARD({
     *checker = manager->GetSpellChecker(language);
     return 1;
   })
@@ -165,7 +157,7 @@ VK_API(int32_t) V_OcrSpellCheckManager_GetSpellChecker(VKOCRSPELLCHECKMANAGER ma
 VK_API(int32_t) V_OcrSpellCheckManager_AddUserWords(VKOCRSPELLCHECKMANAGER manager, int32_t language,
                                                     const wchar_t* words) {
   if (!manager) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD(return manager->AddUserWords(language, words);)
+  OCR_API_GUARD(return manager->AddUserWords(language, words);)
 }
 
 VK_API(int32_t) V_OcrEngine_IterateDirectories(const char* list, int32_t position, char* buffer, int32_t size) {
@@ -190,7 +182,7 @@ VK_API(int32_t) V_OcrEngine_CheckFileExists(const char* path) {
 
 VK_API(int32_t) OcrEngine_GetEngineFile(const char* directory, int32_t withDirectory, const char* format,
                                         const char* argument, char* output, uint32_t outputSize) {
-  OCR_GUARD(return OcrEngine_BuildEngineFileName(directory, withDirectory, format, argument, output, outputSize);)
+  OCR_API_GUARD(return OcrEngine_BuildEngineFileName(directory, withDirectory, format, argument, output, outputSize);)
 }
 
 VK_API(int32_t) V_OcrLanguageManager_GetLanguageNameA(int32_t language, char* buffer, uint32_t size, int32_t) {
@@ -219,25 +211,25 @@ VK_API(int32_t) V_OcrLanguageManager_IsLanguageSupported(VKOCRLANGUAGEMANAGER ma
 VK_API(int32_t) V_OcrLanguageManager_GetSupportedLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
                                                            uint32_t* count) {
   if (!manager) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD(return manager->GetSupportedLanguages(languages, count);)
+  OCR_API_GUARD(return manager->GetSupportedLanguages(languages, count);)
 }
 
 VK_API(int32_t) V_OcrLanguageManager_GetEnabledLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
                                                          uint32_t* count) {
   if (!manager) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD(return manager->GetEnabledLanguages(languages, count);)
+  OCR_API_GUARD(return manager->GetEnabledLanguages(languages, count);)
 }
 
 VK_API(int32_t) V_OcrLanguageManager_EnableLanguages(VKOCRLANGUAGEMANAGER manager, const int32_t* languages,
                                                      uint32_t count) {
   if (!manager) return VK_ERR_INVALID_PARAMETER;
-  OCR_GUARD(return manager->EnableLanguages(languages, count);)
+  OCR_API_GUARD(return manager->EnableLanguages(languages, count);)
 }
 
 #define SETTING_EXPORT(name, params, call)                    \
   VK_API(int32_t) V_OcrSettingManager_##name params {         \
     if (!manager) return VK_ERR_INVALID_PARAMETER;            \
-    OCR_GUARD(return manager->call;)                          \
+    OCR_API_GUARD(return manager->call;)                          \
   }
 
 SETTING_EXPORT(GetSettingCount, (VKOCRSETTINGMANAGER manager, int32_t* count), GetSettingCount(count))

@@ -5,6 +5,7 @@
 #include "OcrDocWriterBridge.h"
 #include "OcrDocument.h"
 #include "OcrDocumentManager.h"
+#include "OcrApiGuard.h"
 #include "OcrEngine.h"
 #include "OcrMemory.h"
 #include "OcrPage.h"
@@ -18,15 +19,6 @@
 #include "vkstatus.h"
 
 using namespace vkocr;
-
-#define OCR_DOC_GUARD(body)          \
-  try {                              \
-    body                             \
-  } catch (const std::bad_alloc&) {  \
-    return VK_ERR_NO_MEMORY;         \
-  } catch (...) {                    \
-    return VK_ERR_INVALID_PARAMETER; \
-  }
 
 VK_API(int32_t) V_OcrEngine_GetDocumentManager(VKOCRENGINE engine, VKOCRDOCUMENTMANAGER* manager) {
   if (!engine || !manager) return VK_ERR_INVALID_PARAMETER;
@@ -43,45 +35,45 @@ VK_API(int32_t) V_OcrEngine_GetDefaultLanguage(VKOCRENGINE engine, int32_t* lang
 VK_API(int32_t) V_OcrDocumentManager_CreateDocumentA(VKOCRDOCUMENTMANAGER manager, VKOCRDOCUMENT* document,
                                                      int32_t flags, const char* fileName) {
   if (!manager || !document) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return manager->CreateDocument(document, flags, fileName);)
+  OCR_API_GUARD(return manager->CreateDocument(document, flags, fileName);)
 }
 
 VK_API(int32_t) V_OcrDocumentManager_GetFontNameA(VKOCRDOCUMENTMANAGER manager, int32_t language, int32_t slot,
                                                   char* buffer, uint32_t size) {
   if (!manager || !buffer) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return manager->GetFontName(language, slot, buffer, size);)
+  OCR_API_GUARD(return manager->GetFontName(language, slot, buffer, size);)
 }
 
 VK_API(int32_t) V_OcrDocumentManager_SetFontNameA(VKOCRDOCUMENTMANAGER manager, int32_t language, int32_t slot,
                                                   const char* name) {
   if (!manager || !name) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return manager->SetFontName(language, slot, name);)
+  OCR_API_GUARD(return manager->SetFontName(language, slot, name);)
 }
 
 VK_API(int32_t) V_OcrDocumentManager_GetFormatOptions(VKOCRDOCUMENTMANAGER manager, int32_t format, void* options) {
   if (!manager || !options) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return manager->GetFormatOptions(format, options);)
+  OCR_API_GUARD(return manager->GetFormatOptions(format, options);)
 }
 
 VK_API(int32_t) V_OcrDocumentManager_SetFormatOptions(VKOCRDOCUMENTMANAGER manager, int32_t format,
                                                       const void* options) {
   if (!manager || !options) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return manager->SetFormatOptions(format, options);)
+  OCR_API_GUARD(return manager->SetFormatOptions(format, options);)
 }
 
 VK_API(int32_t) V_OcrDocumentManager_AppendDocuments(VKOCRDOCUMENT first, VKOCRDOCUMENT second) {
   if (!first || !second || !first->Object() || !second->Object()) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return DocWriterBridge_Append(second->Object(), first->Object());)
+  OCR_API_GUARD(return DocWriterBridge_Append(second->Object(), first->Object());)
 }
 
 VK_API(int32_t) V_OcrDocumentManager_AppendDocumentFilesA(const char* first, const char* second) {
   if (!first || !second) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return DocWriterBridge_CopyFile(first, second);)
+  OCR_API_GUARD(return DocWriterBridge_CopyFile(first, second);)
 }
 
 VK_API(int32_t) V_OcrDocument_Destroy(VKOCRDOCUMENT document) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD({
+  OCR_API_GUARD({
     DeleteTracked(__LINE__, __FILE__, document);
     return 1;
   })
@@ -109,37 +101,37 @@ VK_API(int32_t) V_OcrDocument_GetFileNameA(VKOCRDOCUMENT document, char* buffer,
 
 VK_API(int32_t) V_OcrDocument_GetPageCount(VKOCRDOCUMENT document, uint32_t* count) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return document->GetPageCount(count);)
+  OCR_API_GUARD(return document->GetPageCount(count);)
 }
 
 VK_API(int32_t) V_OcrDocument_AddPage(VKOCRDOCUMENT document, VKOCRPAGE page) {
   if (!document || !page) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return document->InsertPage(-1, page);)
+  OCR_API_GUARD(return document->InsertPage(-1, page);)
 }
 
 VK_API(int32_t) V_OcrDocument_InsertPage(VKOCRDOCUMENT document, int32_t index, VKOCRPAGE page) {
   if (!document || !page) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return document->InsertPage(index, page);)
+  OCR_API_GUARD(return document->InsertPage(index, page);)
 }
 
 VK_API(int32_t) V_OcrDocument_IndexOfPage(VKOCRDOCUMENT document, VKOCRPAGE page, int32_t* index) {
   if (!document || !page || !index) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return document->IndexOfPage(page, index);)
+  OCR_API_GUARD(return document->IndexOfPage(page, index);)
 }
 
 VK_API(int32_t) V_OcrDocument_GetPageAt(VKOCRDOCUMENT document, int32_t index, VKOCRPAGE* page) {
   if (!document || !page) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return document->GetPageAt(index, page);)
+  OCR_API_GUARD(return document->GetPageAt(index, page);)
 }
 
 VK_API(int32_t) V_OcrDocument_RemovePage(VKOCRDOCUMENT document, VKOCRPAGE page) {
   if (!document || !page) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return document->RemovePage(page);)
+  OCR_API_GUARD(return document->RemovePage(page);)
 }
 
 VK_API(int32_t) V_OcrDocument_RemovePageAt(VKOCRDOCUMENT document, int32_t index) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD({
+  OCR_API_GUARD({
     OcrPage* page = nullptr;
     int32_t status = document->GetPageAt(index, &page);
     return status == 1 ? document->RemovePage(page) : status;
@@ -148,12 +140,12 @@ VK_API(int32_t) V_OcrDocument_RemovePageAt(VKOCRDOCUMENT document, int32_t index
 
 VK_API(int32_t) V_OcrDocument_ClearPages(VKOCRDOCUMENT document) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return document->ClearPages();)
+  OCR_API_GUARD(return document->ClearPages();)
 }
 
 VK_API(int32_t) V_OcrDocument_MovePage(VKOCRDOCUMENT document, VKOCRPAGE page, int32_t index) {
   if (!document || !page) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return document->MovePage(page, index);)
+  OCR_API_GUARD(return document->MovePage(page, index);)
 }
 
 VK_API(void*) V_OcrDocument_GetManagedObject(VKOCRDOCUMENT document) {
@@ -167,13 +159,13 @@ VK_API(void) V_OcrDocument_SetManagedObject(VKOCRDOCUMENT document, void* object
 VK_API(int32_t) V_OcrDocument_SaveA(VKOCRDOCUMENT document, const char* fileName, int32_t format,
                                     OcrProgressCallback callback, void* user) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return OcrDocument_Save(document, fileName, format, nullptr, callback, user);)
+  OCR_API_GUARD(return OcrDocument_Save(document, fileName, format, nullptr, callback, user);)
 }
 
 VK_API(int32_t) V_OcrDocument_InternalSaveA(VKOCRDOCUMENT document, const char* fileName, int32_t format,
                                             const void* options, OcrProgressCallback callback, void* user) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return OcrDocument_Save(document, fileName, format, options, callback, user);)
+  OCR_API_GUARD(return OcrDocument_Save(document, fileName, format, options, callback, user);)
 }
 
 VK_API(int32_t) V_OcrDocument_SaveXmlA(VKOCRDOCUMENT document, const char* fileName,
@@ -195,7 +187,7 @@ VK_API(int32_t) V_OcrDocument_SaveXmlA(VKOCRDOCUMENT document, const char* fileN
 
 VK_API(int32_t) V_OcrPage_Recognize(VKOCRPAGE page, OcrProgressCallback callback, void* user) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return OcrPage_Recognize(page, callback, user);)
+  OCR_API_GUARD(return OcrPage_Recognize(page, callback, user);)
 }
 
 VK_API(int32_t) V_OcrPage_Unrecognize(VKOCRPAGE page) {
@@ -229,12 +221,12 @@ VK_API(int32_t) V_OcrPage_GetRecognizeStatistics(VKOCRPAGE page, OcrRecognizeSta
 
 VK_API(int32_t) V_OcrPage_GetRecognizedCharacters(VKOCRPAGE page, OcrPageCharactersRecord* characters) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return OcrPage_GetFilteredCharacters(page, characters);)
+  OCR_API_GUARD(return OcrPage_GetFilteredCharacters(page, characters);)
 }
 
 VK_API(int32_t) V_OcrPage_SetRecognizedCharacters(VKOCRPAGE page, const OcrPageCharactersRecord* characters) {
   if (!page || !characters) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return OcrPage_SetCharacters(page, characters);)
+  OCR_API_GUARD(return OcrPage_SetCharacters(page, characters);)
 }
 
 VK_API(int32_t) V_OcrPage_FreePageCharacters(OcrPageCharactersRecord* characters) {
@@ -249,14 +241,14 @@ VK_API(int32_t) V_OcrPage_GetZoneWords(const OcrPageCharactersRecord* characters
       return VK_ERR_RECORD_SIZE;
     return VK_ERR_INVALID_PARAMETER;
   }
-  OCR_DOC_GUARD(return OcrPage_GetZoneWords(characters, static_cast<uint32_t>(zone), words);)
+  OCR_API_GUARD(return OcrPage_GetZoneWords(characters, static_cast<uint32_t>(zone), words);)
 }
 
 VK_API(int32_t) V_OcrPage_FreeWords(OcrZoneWordsRecord* words) { return OcrPage_FreeWords(words); }
 
 VK_API(int32_t) V_OcrPage_GetText(VKOCRPAGE page, int32_t zone, wchar_t** text, int32_t* length) {
   if (!page || !text || !length) return VK_ERR_INVALID_PARAMETER;
-  OCR_DOC_GUARD(return OcrPage_GetText(page, zone, text, length);)
+  OCR_API_GUARD(return OcrPage_GetText(page, zone, text, length);)
 }
 
 VK_API(int32_t) V_OcrPage_GetBitmap(VKOCRPAGE page, int32_t type, BITMAPHANDLE* bitmap, uint32_t size) {
@@ -303,7 +295,7 @@ VK_API(int32_t) V_OcrPage_SetBlackListZones(VKOCRPAGE page, const OcrRect* recta
   if (!page || (count && !rectangles)) return VK_ERR_INVALID_PARAMETER;
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
-  OCR_DOC_GUARD({
+  OCR_API_GUARD({
     page->BlackList().assign(rectangles, rectangles + count);
     return 1;
   })

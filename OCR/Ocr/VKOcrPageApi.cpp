@@ -5,6 +5,7 @@
 #include <vector>
 #include <new>
 
+#include "OcrApiGuard.h"
 #include "OcrEngine.h"
 #include "OcrMemory.h"
 #include "OcrPage.h"
@@ -19,21 +20,12 @@
 
 using namespace vkocr;
 
-#define OCR_PAGE_GUARD(body)         \
-  try {                              \
-    body                             \
-  } catch (const std::bad_alloc&) {  \
-    return VK_ERR_NO_MEMORY;         \
-  } catch (...) {                    \
-    return VK_ERR_INVALID_PARAMETER; \
-  }
-
 VK_API(int32_t) V_OcrPage_FromBitmap(VKOCRENGINE engine, VKOCRPAGE* page, const BITMAPHANDLE* bitmap,
                                      int32_t sharingMode, OcrProgressCallback, void*) {
   if (!engine || !page || !bitmap) return VK_ERR_INVALID_PARAMETER;
   int32_t status = engine->CheckStarted();
   if (status != 1) return status;
-  OCR_PAGE_GUARD({
+  OCR_API_GUARD({
     OcrPage* created = NewTracked<OcrPage>(__LINE__, __FILE__, engine);
     if (!created) return VK_ERR_NO_MEMORY;
     status = created->Create(bitmap, sharingMode);
@@ -49,7 +41,7 @@ VK_API(int32_t) V_OcrPage_FromBitmap(VKOCRENGINE engine, VKOCRPAGE* page, const 
 VK_API(int32_t) V_OcrPage_Destroy(VKOCRPAGE page) {
   // A page of a document belongs to the document.
   if (!page || page->Document()) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD({
+  OCR_API_GUARD({
     DeleteTracked(__LINE__, __FILE__, page);
     return 1;
   })
@@ -57,68 +49,68 @@ VK_API(int32_t) V_OcrPage_Destroy(VKOCRPAGE page) {
 
 VK_API(int32_t) V_OcrPage_GetZoneCount(VKOCRPAGE page, uint32_t* count) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->GetCount(count);)
+  OCR_API_GUARD(return page->Zones()->GetCount(count);)
 }
 
 VK_API(int32_t) V_OcrPage_GetZoneAtA(VKOCRPAGE page, int32_t index, OcrZoneRecord* zone) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->GetZone(index, zone);)
+  OCR_API_GUARD(return page->Zones()->GetZone(index, zone);)
 }
 
 VK_API(int32_t) V_OcrPage_IndexOfZoneA(VKOCRPAGE page, const OcrZoneRecord* zone, int32_t* index) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->IndexOf(zone, index);)
+  OCR_API_GUARD(return page->Zones()->IndexOf(zone, index);)
 }
 
 VK_API(int32_t) V_OcrPage_InsertZoneA(VKOCRPAGE page, int32_t index, const OcrZoneRecord* zone) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->Insert(index, zone);)
+  OCR_API_GUARD(return page->Zones()->Insert(index, zone);)
 }
 
 VK_API(int32_t) V_OcrPage_AddZoneA(VKOCRPAGE page, const OcrZoneRecord* zone) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->Add(zone);)
+  OCR_API_GUARD(return page->Zones()->Add(zone);)
 }
 
 VK_API(int32_t) V_OcrPage_SetZoneAtA(VKOCRPAGE page, int32_t index, const OcrZoneRecord* zone) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->SetZone(index, zone);)
+  OCR_API_GUARD(return page->Zones()->SetZone(index, zone);)
 }
 
 VK_API(int32_t) V_OcrPage_SwapZonesAtA(VKOCRPAGE page, int32_t first, int32_t second) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->Swap(first, second);)
+  OCR_API_GUARD(return page->Zones()->Swap(first, second);)
 }
 
 VK_API(int32_t) V_OcrPage_RemoveZoneA(VKOCRPAGE page, const OcrZoneRecord* zone) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->Remove(zone);)
+  OCR_API_GUARD(return page->Zones()->Remove(zone);)
 }
 
 VK_API(int32_t) V_OcrPage_RemoveZoneAt(VKOCRPAGE page, int32_t index) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->RemoveAt(index);)
+  OCR_API_GUARD(return page->Zones()->RemoveAt(index);)
 }
 
 VK_API(int32_t) V_OcrPage_ClearZones(VKOCRPAGE page) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->Clear();)
+  OCR_API_GUARD(return page->Zones()->Clear();)
 }
 
 VK_API(int32_t) V_OcrPage_GetZoneCells(VKOCRPAGE page, int32_t index, OcrCellRecord** cells, uint32_t* count) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->GetCells(index, cells, count);)
+  OCR_API_GUARD(return page->Zones()->GetCells(index, cells, count);)
 }
 
 VK_API(int32_t) V_OcrPage_SetZoneCells(VKOCRPAGE page, int32_t index, const OcrCellRecord* cells, uint32_t count) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->SetCells(index, cells, count);)
+  OCR_API_GUARD(return page->Zones()->SetCells(index, cells, count);)
 }
 
 VK_API(int32_t) V_OcrPage_GetSortedZonesIndexMap(VKOCRPAGE page, const OcrSortedZonesOptions* options,
                                                  uint32_t** map, uint32_t* count) {
   if (!page) return VK_ERR_INVALID_PARAMETER;
-  OCR_PAGE_GUARD(return page->Zones()->GetSortedIndexMap(options, map, count);)
+  OCR_API_GUARD(return page->Zones()->GetSortedIndexMap(options, map, count);)
 }
 
 VK_API(int32_t) V_OcrPage_SaveZonesFileA(VKOCRPAGE page, const char* fileName, uint32_t pageNumber,
@@ -127,7 +119,7 @@ VK_API(int32_t) V_OcrPage_SaveZonesFileA(VKOCRPAGE page, const char* fileName, u
   if (options && options->uStructSize != sizeof(OcrXmlWriteOptions)) return VK_ERR_RECORD_SIZE;
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
-  OCR_PAGE_GUARD(return OcrZonesXml_Write(page->Zones(), fileName, pageNumber, options);)
+  OCR_API_GUARD(return OcrZonesXml_Write(page->Zones(), fileName, pageNumber, options);)
 }
 
 VK_API(int32_t) V_OcrPage_LoadZonesFileA(VKOCRPAGE page, const char* fileName, uint32_t pageNumber) {
@@ -158,14 +150,14 @@ VK_API(int32_t) V_OcrPage_SaveXmlA(VKOCRPAGE page, const char* fileName, uint32_
   if (options && options->uStructSize != sizeof(OcrXmlWriteOptions)) return VK_ERR_RECORD_SIZE;
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
-  OCR_PAGE_GUARD(return OcrPageXml_Write(page, fileName, pageNumber, options, flags);)
+  OCR_API_GUARD(return OcrPageXml_Write(page, fileName, pageNumber, options, flags);)
 }
 
 VK_API(int32_t) V_OcrPage_SetBitmap(VKOCRPAGE page, const BITMAPHANDLE* bitmap, int32_t freeOld) {
   if (!page || !bitmap) return VK_ERR_INVALID_PARAMETER;
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
-  OCR_PAGE_GUARD(return page->SetBitmap(bitmap, freeOld);)
+  OCR_API_GUARD(return page->SetBitmap(bitmap, freeOld);)
 }
 
 VK_API(int32_t) V_OcrPage_GetOverlayBitmap(VKOCRPAGE page, BITMAPHANDLE* bitmap, uint32_t size) {
@@ -198,7 +190,7 @@ VK_API(int32_t) V_OcrPage_IsInverted(VKOCRPAGE page, int32_t* inverted) {
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
   *inverted = 0;
-  OCR_PAGE_GUARD({
+  OCR_API_GUARD({
     const BITMAPHANDLE* tested = page->Image()->PageBitmap();
     if (tested->BitsPerPixel > 1 && page->Image()->ProcessingBitmap()) tested = page->Image()->ProcessingBitmap();
     OcrRect area;
@@ -224,7 +216,7 @@ VK_API(int32_t) V_OcrPage_GetDeskewAngle(VKOCRPAGE page, int32_t* angle) {
   *angle = 0;
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
-  OCR_PAGE_GUARD({
+  OCR_API_GUARD({
     int32_t hundredths = 0;
     status = page->Image()->MeasureSkew(page->Engine(), 1, &hundredths);
     if (status == 1) *angle = hundredths / -10;
@@ -236,7 +228,7 @@ VK_API(int32_t) V_OcrPage_GetRotateAngle(VKOCRPAGE page, int32_t* angle, int32_t
   if (!page || !angle) return VK_ERR_INVALID_PARAMETER;
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
-  OCR_PAGE_GUARD(return page->Image()->DetectOrientation(page->Engine(), angle, confidence);)
+  OCR_API_GUARD(return page->Image()->DetectOrientation(page->Engine(), angle, confidence);)
 }
 
 namespace {
@@ -332,7 +324,7 @@ VK_API(int32_t) V_OcrPage_Copy(VKOCRPAGE page, VKOCRPAGE* copy) {
   *copy = nullptr;
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
-  OCR_PAGE_GUARD(return CopyPage(page, copy);)
+  OCR_API_GUARD(return CopyPage(page, copy);)
 }
 
 VK_API(int32_t) V_OcrPage_SetPageImageSharingMode(VKOCRPAGE page, int32_t mode) {

@@ -34,40 +34,15 @@ uint32_t ReadLdCharacters(const char* path, uint32_t page, std::vector<float>* s
 namespace {
 
 // A started engine whose work directory is a fresh folder of its own.
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public OcrWorkFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ocrdoc_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    work_ = pattern;
-    ASSERT_EQ(V_OcrEngineManager_CreateEngine(0, &engine_), 1);
-    ASSERT_EQ(V_OcrEngine_StartupA(engine_, work_.c_str(), nullptr), 1);
-    ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_, &manager_), 1);
-  }
-  void TearDown() override {
-    V_OcrEngine_Destroy(engine_);
-    std::string command = "rm -rf " + work_;
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
+  DocumentTest() : OcrWorkFolderTest("ocrdoc") {}
   VKOCRPAGE NewPage(int32_t width = 400, int32_t height = 300) {
     BITMAPHANDLE bitmap = MakeWhiteBitmap(width, height);
     VKOCRPAGE page = nullptr;
     EXPECT_EQ(V_OcrPage_FromBitmap(engine_, &page, &bitmap, 1, nullptr, nullptr), 1);
     return page;
   }
-  // Files of the work directory whose names start with prefix.
-  int CountFiles(const char* prefix) {
-    int count = 0;
-    DIR* dir = opendir(work_.c_str());
-    while (dirent* entry = dir ? readdir(dir) : nullptr)
-      if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0) ++count;
-    if (dir) closedir(dir);
-    return count;
-  }
-
-  std::string work_;
-  VKOCRENGINE engine_ = nullptr;
-  VKOCRDOCUMENTMANAGER manager_ = nullptr;
 };
 
 TEST_F(DocumentTest, InMemoryPagesAreListedMovedAndOwned) {

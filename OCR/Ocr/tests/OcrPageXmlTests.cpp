@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "OcrPage.h"
+#include "OcrPageXml.h"
+#include "OcrUtf8.h"
 #include "OcrTestPage.h"
 #include "vkstatus.h"
 
@@ -202,4 +204,70 @@ TEST(OcrPageXml, ArgumentsAndState) {
   EXPECT_EQ(ReadWhole(file.str()), "<pages><page page_number=\"1\">");
   ASSERT_EQ(V_OcrEngine_Shutdown(t.engine.engine), 1);
   EXPECT_EQ(V_OcrPage_SaveXmlA(t.page, file.c_str(), 1, nullptr, 0), VK_ERR_OCR_NOT_STARTED);
+}
+
+// Text values are UTF-8 of the wide text; NUL, lone surrogates and code
+// points past U+10FFFF become U+FFFD, and long runs come out whole.
+TEST(OcrPageXml, Utf8OfWideText) {
+  struct Case {
+    std::wstring in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {L"Ab", "Ab"},
+      {std::wstring(1, wchar_t(0xE9)), "\xC3\xA9"},
+      {std::wstring(1, wchar_t(0x20AC)), "\xE2\x82\xAC"},
+      {std::wstring(1, wchar_t(0x1F600)), "\xF0\x9F\x98\x80"},
+      {std::wstring(1, wchar_t(0)), "\xEF\xBF\xBD"},
+      {std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {std::wstring{wchar_t(0xDC00), L'x'}, "\xEF\xBF\xBDx"},
+      {std::wstring(1, wchar_t(0x110000)), "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "<";
+    vkocr::OcrText_AppendUtf8(out, c.in.data(), c.in.size());
+    EXPECT_EQ(out, "<" + c.out);
+  }
+  std::wstring longText;
+  std::string longUtf8;
+  for (int i = 0; i < 5000; ++i) {
+    longText += wchar_t(i % 3 ? 0x20AC : 0xD800);
+    longUtf8 += i % 3 ? "\xE2\x82\xAC" : "\xEF\xBF\xBD";
+  }
+  std::string out;
+  vkocr::OcrText_AppendUtf8(out, longText.data(), longText.size());
+  EXPECT_EQ(out, longUtf8);
+  out.clear();
+  vkocr::OcrText_AppendUtf8(out, L"", 0);
+  EXPECT_EQ(out, "");
+}
+
+// Decoding stops with false at bytes that are not UTF-8, keeping what came
+// before; the encoder's output reads back to the same characters.
+TEST(OcrPageXml, Utf8DecodesAndRejects) {
+  struct Case {
+    std::string in;
+    bool ok;
+    std::wstring out;
+  };
+  const Case cases[] = {
+      {"Ab", true, L"Ab"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, std::wstring{wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0x1F600)}},
+      {"a\x80", false, L"a"},
+      {"a\xE2\x82", false, L"a"},
+      {"a\xC3x", false, L"a"},
+      {"a\xFF", false, L"a"},
+      {"", true, L""},
+  };
+  for (const Case& c : cases) {
+    std::wstring out;
+    EXPECT_EQ(vkocr::OcrText_DecodeUtf8(c.in.data(), c.in.size(), &out), c.ok) << c.in;
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+  std::wstring text{L'x', wchar_t(0x20AC), wchar_t(0x10FFFF)};
+  std::string utf8;
+  vkocr::OcrText_AppendUtf8(utf8, text.data(), text.size());
+  std::wstring back;
+  ASSERT_TRUE(vkocr::OcrText_DecodeUtf8(utf8.data(), utf8.size(), &back));
+  EXPECT_EQ(back, text);
 }

@@ -64,20 +64,13 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class SaveTest : public ::testing::Test {
+class SaveTest : public OcrWorkFolderTest {
  protected:
+  SaveTest() : OcrWorkFolderTest("ocrsave") {}
   void SetUp() override {
-    char pattern[] = "/tmp/ocrsave_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    work_ = pattern;
-    ASSERT_EQ(V_OcrEngineManager_CreateEngine(0, &engine_), 1);
-    ASSERT_EQ(V_OcrEngine_StartupA(engine_, work_.c_str(), nullptr), 1);
-    ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_, &manager_), 1);
+    OcrWorkFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     vkocr::OcrEngine_SetRecognitionPipeline(engine_, &pipeline_);
-  }
-  void TearDown() override {
-    V_OcrEngine_Destroy(engine_);
-    ASSERT_EQ(system(("rm -rf " + work_).c_str()), 0);
   }
   // A recognised page of the given words in one zone.
   VKOCRPAGE WordsPage(const std::vector<std::wstring>& words) {
@@ -90,18 +83,6 @@ class SaveTest : public ::testing::Test {
     EXPECT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
     return page;
   }
-  int CountFiles(const char* prefix) {
-    int count = 0;
-    DIR* dir = opendir(work_.c_str());
-    while (dirent* entry = dir ? readdir(dir) : nullptr)
-      if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0) ++count;
-    if (dir) closedir(dir);
-    return count;
-  }
-
-  std::string work_;
-  VKOCRENGINE engine_ = nullptr;
-  VKOCRDOCUMENTMANAGER manager_ = nullptr;
   ScriptedPipeline pipeline_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,5 +107,43 @@ inline std::string RunCommand(const std::string& command, int* code) {
   *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
 }
+
+// Files of the folder whose names start with prefix (0 for no folder).
+inline int CountFilesWithPrefix(const std::string& folder, const char* prefix) {
+  int count = 0;
+  DIR* dir = opendir(folder.c_str());
+  while (dirent* entry = dir ? readdir(dir) : nullptr)
+    if (strncmp(entry->d_name, prefix, strlen(prefix)) == 0) ++count;
+  if (dir) closedir(dir);
+  return count;
+}
+
+// A started engine whose work directory is a fresh folder of its own,
+// named after prefix.
+class OcrWorkFolderTest : public ::testing::Test {
+ protected:
+  explicit OcrWorkFolderTest(const char* prefix) : prefix_(prefix) {}
+  void SetUp() override {
+    std::string pattern = "/tmp/" + prefix_ + "_XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    work_ = pattern;
+    ASSERT_EQ(V_OcrEngineManager_CreateEngine(0, &engine_), 1);
+    ASSERT_EQ(V_OcrEngine_StartupA(engine_, work_.c_str(), nullptr), 1);
+    ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_, &manager_), 1);
+  }
+  void TearDown() override {
+    V_OcrEngine_Destroy(engine_);
+    ASSERT_EQ(system(("rm -rf " + work_).c_str()), 0);
+  }
+  // Files of the work directory whose names start with prefix.
+  int CountFiles(const char* prefix) { return CountFilesWithPrefix(work_, prefix); }
+
+  std::string work_;
+  VKOCRENGINE engine_ = nullptr;
+  VKOCRDOCUMENTMANAGER manager_ = nullptr;
+
+ private:
+  std::string prefix_;
+};
 
 #endif

@@ -9,6 +9,7 @@
 
 #include "ccstruct/chain_outline.h"
 #include "ccstruct/poly_blob.h"
+#include "glyph_rings.h"
 
 namespace trainer {
 
@@ -18,63 +19,6 @@ int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-struct CrackLoop {
-  int x, y;
-  std::vector<uint8_t> codes;  // 0 -x, 1 -y, 2 +x, 3 +y
-};
-
-// Crack loops with the ink on their left, y-up lattice coordinates.
-std::vector<CrackLoop> TraceCracks(const Glyph& g) {
-  int w = g.width, h = g.height;
-  auto ink = [&](int x, int y) { return g.at(x, h - 1 - y); };
-  std::vector<uint8_t> out(static_cast<size_t>(w + 1) * (h + 1), 0);
-  auto at = [&](int x, int y) -> uint8_t& { return out[static_cast<size_t>(y) * (w + 1) + x]; };
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (!ink(x, y)) continue;
-      if (!ink(x, y - 1)) at(x, y) |= 1 << 2;
-      if (!ink(x + 1, y)) at(x + 1, y) |= 1 << 3;
-      if (!ink(x, y + 1)) at(x + 1, y + 1) |= 1 << 0;
-      if (!ink(x - 1, y)) at(x, y + 1) |= 1 << 1;
-    }
-  static const int kDx[4] = {-1, 0, 1, 0}, kDy[4] = {0, -1, 0, 1};
-  static const int kLeftOf[4] = {1, 2, 3, 0}, kRightOf[4] = {3, 0, 1, 2};
-  std::vector<CrackLoop> loops;
-  for (int y = 0; y <= h; ++y)
-    for (int x = 0; x <= w; ++x) {
-      while (at(x, y)) {
-        CrackLoop loop{x, y, {}};
-        int cx = x, cy = y, previous = -1;
-        do {
-          uint8_t edges = at(cx, cy);
-          int code = -1;
-          if (previous >= 0) {
-            // Turn left first: the ink stays 4-connected.
-            int order[3] = {kLeftOf[previous], previous, kRightOf[previous]};
-            for (int c : order)
-              if (edges & (1 << c)) {
-                code = c;
-                break;
-              }
-          }
-          if (code < 0)
-            for (int c = 0; c < 4; ++c)
-              if (edges & (1 << c)) {
-                code = c;
-                break;
-              }
-          at(cx, cy) &= static_cast<uint8_t>(~(1 << code));
-          loop.codes.push_back(static_cast<uint8_t>(code));
-          cx += kDx[code];
-          cy += kDy[code];
-          previous = code;
-        } while (cx != x || cy != y);
-        loops.push_back(std::move(loop));
-      }
-    }
-  return loops;
 }
 
 CHOP_BLOB* MakeBlob(const std::vector<std::vector<std::pair<int, int>>>& rings) {
@@ -165,47 +109,8 @@ bool LoadGlyphFile(const std::string& path, std::vector<Face>* faces, std::vecto
   return ok;
 }
 
-CHOP_BLOB* GlyphBlob(const Glyph& g) {
-  std::vector<std::vector<std::pair<int, int>>> rings;
-  float scale = 128.0f / static_cast<float>(g.x_height > 0 ? g.x_height : 1);
-  float baseline_y = static_cast<float>(g.height - g.baseline_row);
-  for (const CrackLoop& loop : TraceCracks(g)) {
-    if (loop.codes.size() < 4 || loop.codes.size() > 32000) continue;
-    std::vector<uint8_t> directions(loop.codes.size());
-    for (size_t i = 0; i < loop.codes.size(); ++i) directions[i] = static_cast<uint8_t>(32 * loop.codes[i]);
-    CHAIN_OUTLINE chain;
-    if (chain.from_directions(ICOORD(static_cast<int16_t>(loop.x), static_cast<int16_t>(loop.y)), directions.data(),
-                              static_cast<int16_t>(directions.size())) != 1)
-      continue;
-    OUTLINE* polygon = nullptr;
-    if (approximate_outline(&chain, static_cast<float>(g.x_height), &polygon) != 1 || !polygon) continue;
-    std::vector<std::pair<int, int>> ring;
-    for (DLINK* d = polygon->points.first();;) {
-      const POLY_POINT* p = static_cast<const POLY_POINT*>(d);
-      ring.emplace_back(static_cast<int>(lroundf(p->pos.x * scale)),
-                        static_cast<int>(lroundf((p->pos.y - baseline_y) * scale + 64.0f)));
-      d = d->next;
-      if (d == polygon->points.first()) break;
-    }
-    OUTLINE::destroyer(polygon);
-    rings.push_back(std::move(ring));
-  }
-  return MakeBlob(rings);
-}
+CHOP_BLOB* GlyphBlob(const Glyph& g) { return MakeBlob(glyph_rings::GlyphRings(g)); }
 
-void FreeGlyphBlob(CHOP_BLOB* blob) {
-  if (!blob) return;
-  for (CHOP_OUTLINE* o = blob->first_outline; o;) {
-    CHOP_OUTLINE* next = o->next_outline;
-    if (o->first_point) {
-      EDGE_POINT* p = o->first_point->next_point;
-      while (p && p != o->first_point) p = free_edge_point(p);
-      free_edge_point(o->first_point);
-    }
-    free_outline_record(o);
-    o = next;
-  }
-  free_blob_record(blob);
-}
+void FreeGlyphBlob(CHOP_BLOB* blob) { glyph_rings::FreeBlob(blob); }
 
 }  // namespace trainer

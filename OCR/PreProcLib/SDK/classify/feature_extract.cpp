@@ -41,6 +41,16 @@ struct MICRO_FEATURE {
   float x, y, length, direction;
 };
 
+// A new set with room for `room` features and the blob's float outlines; a
+// failure leaves no set behind.
+int start_features(const CHOP_BLOB* blob, int room, FLOAT_FEATURE_SET** set, OutlineList* outlines) {
+  int status = NewFeatureSet(room, set);
+  if (status != ENGINE_OK) return status;
+  status = ConvertBlob(blob, &outlines->list);
+  if (status != ENGINE_OK) FreeFeatureSet(*set);
+  return status;
+}
+
 }  // namespace
 
 int ExtractMicroFeatures(const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob, FLOAT_FEATURE_SET** out) {
@@ -115,14 +125,9 @@ int ExtractMicroFeatures(const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob,
 
 int ExtractNormalisationFeature(const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob, FLOAT_FEATURE_SET** out) {
   FLOAT_FEATURE_SET* set;
-  int status = NewFeatureSet(1, &set);
-  if (status != ENGINE_OK) return status;
   OutlineList outlines;
-  status = ConvertBlob(blob, &outlines.list);
-  if (status != ENGINE_OK) {
-    FreeFeatureSet(set);
-    return status;
-  }
+  int status = start_features(blob, 1, &set, &outlines);
+  if (status != ENGINE_OK) return status;
   static thread_local INTEGER_FEATURE baseline[kMaxIntFeatures], normalised[kMaxIntFeatures];
   FEATURE_SUMMARY summary;
   ExtractIntFeat(&context->intfx, blob, baseline, normalised, &summary);
@@ -139,14 +144,9 @@ int ExtractNormalisationFeature(const CLASSIFY_CONTEXT* context, const CHOP_BLOB
 int ExtractOutlineStepFeatures(const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob, FLOAT_FEATURE_SET** out) {
   const FEATURE_TYPE_DESC* type = context->defs.types[OUTLINE_FEATURE_TYPE];
   FLOAT_FEATURE_SET* set;
-  int status = NewFeatureSet(100, &set);
-  if (status != ENGINE_OK) return status;
   OutlineList outlines;
-  status = ConvertBlob(blob, &outlines.list);
-  if (status != ENGINE_OK) {
-    FreeFeatureSet(set);
-    return status;
-  }
+  int status = start_features(blob, 100, &set, &outlines);
+  if (status != ENGINE_OK) return status;
   float xs, ys;
   NormalizeFeatureOutlines(context, outlines.list, &xs, &ys);
   for (LIST list = outlines.list; list; list = list->next) {
@@ -184,14 +184,9 @@ int ExtractOutlineStepFeatures(const CLASSIFY_CONTEXT* context, const CHOP_BLOB*
 int ExtractPicoPieceFeatures(const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob, FLOAT_FEATURE_SET** out) {
   const FEATURE_TYPE_DESC* type = context->defs.types[PICO_FEATURE_TYPE];
   FLOAT_FEATURE_SET* set;
-  int status = NewFeatureSet(1000, &set);
-  if (status != ENGINE_OK) return status;
   OutlineList outlines;
-  status = ConvertBlob(blob, &outlines.list);
-  if (status != ENGINE_OK) {
-    FreeFeatureSet(set);
-    return status;
-  }
+  int status = start_features(blob, 1000, &set, &outlines);
+  if (status != ENGINE_OK) return status;
   float xs, ys;
   NormalizeFeatureOutlines(context, outlines.list, &xs, &ys);
   double piece = context->settings->pico_piece_length;

@@ -1,6 +1,7 @@
 #include "layout/block_services.h"
 
 #include "ccstruct/text_block.h"
+#include "layout/picture_regions.h"
 #include "layout/region_dissolve.h"
 
 void update_block_box_from_blobs(TO_TEXT_BLOCK* block) {
@@ -70,4 +71,35 @@ void move_list_to_end(SLINK_LIST* from, SLINK_LIST* to) {
     to->last = from->last;
   }
   from->last = nullptr;
+}
+
+void measure_region_blobs(LAYOUT_REGION* r, bool stroke_from_block) {
+  BOX16 box;
+  int64_t widths = 0, heights = 0, sides = 0;
+  double strokes = 0;
+  int32_t k = 0;
+  auto visit = [&](BLOBNBOX* b) {
+    box += b->box;
+    ++k;
+    strokes += b->layout_node ? b->layout_node->stroke_width : b->stroke_width;
+    if (b->box.right < b->box.left || b->box.top < b->box.bottom) return;
+    const int32_t w = b->box.right - b->box.left, h = b->box.top - b->box.bottom;
+    widths += w;
+    heights += h;
+    sides += w > h ? w : h;
+  };
+  if (r->block) {
+    for_each_element<BLOBNBOX>(r->block->blob_list, visit);
+  } else {
+    for (LAYOUT_NODE* n = r->first_node; n; n = n->next_in_line)
+      if (n->blob) visit(n->blob);
+  }
+  if (k == 0) return;
+  r->blob_box = box;
+  r->list_blob_count = k;
+  r->list_blob_width = static_cast<int32_t>(widths / k);
+  r->list_blob_height = static_cast<int32_t>(heights / k);
+  r->list_blob_side = static_cast<int32_t>(sides / k);
+  r->list_blob_stroke = stroke_from_block && r->block ? block_stroke_width(r->block) : strokes / k;
+  if (r->stroke_width == 0) r->stroke_width = r->list_blob_stroke;
 }

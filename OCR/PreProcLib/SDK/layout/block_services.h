@@ -38,4 +38,10 @@ void destroy_region_block(TO_TEXT_BLOCK* block);
 // Moves every element of `from` to the end of `to`, keeping their order.
 void move_list_to_end(SLINK_LIST* from, SLINK_LIST* to);
 
+// The region's blob statistics (box, count, mean width, height, longer side
+// and stroke) from its block's blobs, else from its nodes' blobs; nothing
+// changes when there are none. With stroke_from_block the block's own stroke
+// width stands for the mean stroke of a region that has a block.
+void measure_region_blobs(LAYOUT_REGION* r, bool stroke_from_block);
+
 #endif

@@ -31,37 +31,6 @@ void dissolve(LAYOUT_REGION* r, SLINK_LIST* discard) {
   r->excluded = 1;
 }
 
-void measure(LAYOUT_REGION* r) {
-  BOX16 box;
-  int64_t widths = 0, heights = 0, sides = 0;
-  double strokes = 0;
-  int32_t k = 0;
-  auto visit = [&](BLOBNBOX* b) {
-    box += b->box;
-    ++k;
-    strokes += b->layout_node ? b->layout_node->stroke_width : b->stroke_width;
-    if (b->box.right < b->box.left || b->box.top < b->box.bottom) return;
-    const int32_t w = b->box.right - b->box.left, h = b->box.top - b->box.bottom;
-    widths += w;
-    heights += h;
-    sides += w > h ? w : h;
-  };
-  if (r->block) {
-    for_each_element<BLOBNBOX>(r->block->blob_list, visit);
-  } else {
-    for (LAYOUT_NODE* n = r->first_node; n; n = n->next_in_line)
-      if (n->blob) visit(n->blob);
-  }
-  if (k == 0) return;
-  r->blob_box = box;
-  r->list_blob_count = k;
-  r->list_blob_width = static_cast<int32_t>(widths / k);
-  r->list_blob_height = static_cast<int32_t>(heights / k);
-  r->list_blob_side = static_cast<int32_t>(sides / k);
-  r->list_blob_stroke = strokes / k;
-  if (r->stroke_width == 0) r->stroke_width = r->list_blob_stroke;
-}
-
 // Rules shared by both pages once the size rules have not kept the region.
 bool kept_as_sparse_heavy(double h, double w, double n, double s, double area) {
   if (s >= 12 && h > 2 * s && w > 1.5 * s && n < 0.003 * area) return true;
@@ -91,7 +60,7 @@ int remove_margin_noise_regions(sdk_instance* instance, LAYOUT_REGION** regions,
   for (int32_t i = 0; i < count; ++i) {
     LAYOUT_REGION* r = regions[i];
     if (!live(r)) continue;
-    if (recompute) measure(r);
+    if (recompute) measure_region_blobs(r, false);
     if (r->picture) pictures = true;
   }
   if (!pictures) {

@@ -22,37 +22,6 @@ void release(LAYOUT_REGION* r, SLINK_LIST* discard) {
   r->block = nullptr;
 }
 
-void measure(LAYOUT_REGION* r) {
-  BOX16 box;
-  int64_t widths = 0, heights = 0, sides = 0;
-  double strokes = 0;
-  int32_t k = 0;
-  auto visit = [&](BLOBNBOX* b) {
-    box += b->box;
-    ++k;
-    strokes += b->layout_node ? b->layout_node->stroke_width : b->stroke_width;
-    if (box_empty(b->box)) return;
-    const int32_t w = b->box.right - b->box.left, h = b->box.top - b->box.bottom;
-    widths += w;
-    heights += h;
-    sides += w > h ? w : h;
-  };
-  if (r->block) {
-    for_each_element<BLOBNBOX>(r->block->blob_list, visit);
-  } else {
-    for (LAYOUT_NODE* n = r->first_node; n; n = n->next_in_line)
-      if (n->blob) visit(n->blob);
-  }
-  if (k == 0) return;
-  r->blob_box = box;
-  r->list_blob_count = k;
-  r->list_blob_width = static_cast<int32_t>(widths / k);
-  r->list_blob_height = static_cast<int32_t>(heights / k);
-  r->list_blob_side = static_cast<int32_t>(sides / k);
-  r->list_blob_stroke = r->block ? block_stroke_width(r->block) : strokes / k;
-  if (r->stroke_width == 0) r->stroke_width = r->list_blob_stroke;
-}
-
 // Decile index along one axis; a page without extent gives 0 everywhere.
 int32_t decile(int32_t v, int32_t origin, int32_t extent) {
   return extent > 0 ? static_cast<int32_t>((static_cast<int64_t>(v) - origin) * 10 / extent) : 0;
@@ -134,7 +103,7 @@ int group_small_text_into_areas(sdk_instance* instance, LAYOUT_REGION** regions,
   for (int32_t i = 0; i < count; ++i) {
     LAYOUT_REGION* r = regions[i];
     if (!counted(r)) continue;
-    if (recompute) measure(r);
+    if (recompute) measure_region_blobs(r, true);
     const BOX16& b = r->blob_box;
     const int32_t rx = decile(b.right, page.left, w), ry = decile(b.top, page.bottom, h);
     const int32_t xs = (rx < 9 ? rx : 9) - decile(b.left, page.left, w);

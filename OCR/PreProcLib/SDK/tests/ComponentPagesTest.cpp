@@ -19,6 +19,7 @@
 #include "textord/component_finding.h"
 #include "textord/crack_scan.h"
 #include "textord/size_classes.h"
+#include "ocr_test_pages.h"
 #include "textord_fixture.h"
 
 namespace {
@@ -52,27 +53,8 @@ Truth ReadTruth(const std::string& path) {
   return t;
 }
 
-class PageDir {
- public:
-  PageDir() {
-    char templ[] = "/tmp/component-pages-XXXXXX";
-    dir_ = mkdtemp(templ);
-    const char* python = getenv("ENGINE_PYTHON");
-    std::string command = std::string(python ? python : "python3") + " " + ENGINE_TEST_DIR +
-                          "/component_pages.py " + ENGINE_OCRTRUTH + " " + dir_;
-    ok_ = system(command.c_str()) == 0;
-  }
-  ~PageDir() { (void)system(("rm -rf " + dir_).c_str()); }
-  bool ok() const { return ok_; }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
- private:
-  std::string dir_;
-  bool ok_ = false;
-};
-
-PageDir& Pages() {
-  static PageDir pages;
+OcrTestPages& Pages() {
+  static OcrTestPages pages("component_pages.py", "component-pages");
   return pages;
 }
 
@@ -159,13 +141,6 @@ struct PageRun {
     return m;
   }
 };
-
-cv::Mat LoadInk(const std::string& png) {
-  cv::Mat grey = cv::imread(png, cv::IMREAD_GRAYSCALE);
-  cv::Mat ink = grey < 128;
-  ink.convertTo(ink, CV_8U, 1.0 / 255);
-  return ink;
-}
 
 }  // namespace
 

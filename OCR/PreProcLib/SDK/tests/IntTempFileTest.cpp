@@ -14,18 +14,9 @@
 #include "classify/classifier.h"
 #include "classify/inttemp_file.h"
 #include "inttemp_writer.h"
+#include "proto_builders.h"
 
 namespace {
-
-FLOAT_PROTO Proto(float x, float y, float direction, float length) {
-  FLOAT_PROTO p{};
-  p.x = x;
-  p.y = y;
-  p.direction = direction;
-  p.length = length;
-  fill_line_equation(&p);
-  return p;
-}
 
 // Class 0 empty; class c > 0 with c + 1 prototypes in two configurations.
 INTEGER_TEMPLATES* SampleTemplates(int classes, int first_protos = 2) {

@@ -3,19 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "classify/intproto.h"
+#include "proto_builders.h"
 #include "vkkrn_memory.h"
 
 namespace {
-
-FLOAT_PROTO Proto(float x, float y, float direction, float length) {
-  FLOAT_PROTO p{};
-  p.x = x;
-  p.y = y;
-  p.direction = direction;
-  p.length = length;
-  fill_line_equation(&p);
-  return p;
-}
 
 INTEGER_TEMPLATES* TemplatesWithClasses(int count) {
   INTEGER_TEMPLATES* t = nullptr;

@@ -10,20 +10,6 @@
 
 namespace {
 
-// A polygon outline through the corners, vectors to the next corner.
-OUTLINE* Polygon(const std::vector<FLOAT_POINT>& corners) {
-  auto* o = new OUTLINE;
-  for (size_t i = 0; i < corners.size(); ++i) {
-    auto* p = new POLY_POINT;
-    p->pos = corners[i];
-    const FLOAT_POINT& n = corners[(i + 1) % corners.size()];
-    p->vec.x = n.x - corners[i].x;
-    p->vec.y = n.y - corners[i].y;
-    o->points.append_element(p);
-  }
-  return o;
-}
-
 TEST(PolygonOutlineOps, BoxTakesFloorAndCeilingOfCorners) {
   OUTLINE* o = Polygon({{2.5f, 1.0f}, {7.2f, 1.0f}, {7.2f, 4.5f}, {2.5f, 4.5f}});
   BOX16 box = polygon_outline_box(o);

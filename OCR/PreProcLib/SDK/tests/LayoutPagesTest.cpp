@@ -17,6 +17,7 @@
 #include "layout/layout_graph.h"
 #include "layout/region_direction.h"
 #include "textord/component_finding.h"
+#include "ocr_test_pages.h"
 #include "textord_fixture.h"
 
 namespace {
@@ -52,35 +53,9 @@ Truth ReadTruth(const std::string& path) {
   return t;
 }
 
-class PageDir {
- public:
-  PageDir() {
-    char templ[] = "/tmp/layout-pages-XXXXXX";
-    dir_ = mkdtemp(templ);
-    const char* python = getenv("ENGINE_PYTHON");
-    std::string command = std::string(python ? python : "python3") + " " + ENGINE_TEST_DIR + "/layout_pages.py " +
-                          ENGINE_OCRTRUTH + " " + dir_;
-    ok_ = system(command.c_str()) == 0;
-  }
-  ~PageDir() { (void)system(("rm -rf " + dir_).c_str()); }
-  bool ok() const { return ok_; }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
- private:
-  std::string dir_;
-  bool ok_ = false;
-};
-
-PageDir& Pages() {
-  static PageDir pages;
+OcrTestPages& Pages() {
+  static OcrTestPages pages("layout_pages.py", "layout-pages");
   return pages;
-}
-
-cv::Mat LoadInk(const std::string& png) {
-  cv::Mat grey = cv::imread(png, cv::IMREAD_GRAYSCALE);
-  cv::Mat ink = grey < 128;
-  ink.convertTo(ink, CV_8U, 1.0 / 255);
-  return ink;
 }
 
 // Components of a page through component finding, then the graph.

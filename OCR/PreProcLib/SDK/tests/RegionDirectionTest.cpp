@@ -187,19 +187,6 @@ TEST(RotationEstimate, HoleSideVotes) {
   }
 }
 
-OUTLINE* Polygon(const std::vector<FLOAT_POINT>& corners) {
-  auto* o = new OUTLINE;
-  for (size_t i = 0; i < corners.size(); ++i) {
-    auto* p = new POLY_POINT;
-    p->pos = corners[i];
-    const FLOAT_POINT& n = corners[(i + 1) % corners.size()];
-    p->vec.x = n.x - corners[i].x;
-    p->vec.y = n.y - corners[i].y;
-    o->points.append_element(p);
-  }
-  return o;
-}
-
 TEST(RotationEstimate, FlatEdgesBySide) {
   OUTLINE_LIST list;  // a foot: a long flat edge below the middle only
   list.append_element(Polygon({{0, 0}, {20, 0}, {20, 2}, {12, 2}, {12, 30}, {8, 30}, {8, 2}, {0, 2}}));
