@@ -297,7 +297,9 @@ TEST(ZipRead, HostileArchivesFailCleanly) {
     if (!archive) continue;
     int status = 0;
     const std::string text = ReadEntry(archive, "big.txt", &status);
-    if (status == 1) EXPECT_EQ(text, Expected().at("big.txt"));
+    if (status == 1) {
+      EXPECT_EQ(text, Expected().at("big.txt"));
+    }
     unzClose(archive);
   }
   EXPECT_EQ(Unzip_OpenMemory(nullptr, 10), nullptr);
@@ -399,7 +401,9 @@ TEST(ZipRecovery, PartialAndHostileInput) {
       // Whatever comes back reads as it was, or is refused.
       for (const auto& [entry, content] : Expected()) {
         const std::string text = ReadEntry(a, entry.c_str(), &status, 1 << 20);
-        if (status == 1) EXPECT_EQ(text, content) << entry;
+        if (status == 1) {
+          EXPECT_EQ(text, content) << entry;
+        }
       }
       unzClose(a);
     } else {
@@ -416,7 +420,9 @@ TEST(ZipRecovery, PartialAndHostileInput) {
     unzFile a = Unzip_OpenMemoryRecovering(whole.data(), n, &out);
     if (a) {
       const std::string text = ReadEntry(a, "big.txt", &status);
-      if (status == 1) EXPECT_EQ(text, Expected().at("big.txt"));
+      if (status == 1) {
+        EXPECT_EQ(text, Expected().at("big.txt"));
+      }
       unzClose(a);
     }
     std::free(out);

@@ -4,6 +4,8 @@
 #ifndef VK_DOCWRT_TXTORG_H
 #define VK_DOCWRT_TXTORG_H
 
+#include <cstring>
+
 #include "vkdocwrt.h"
 
 #pragma pack(push, 1)
@@ -28,6 +30,13 @@ struct TxtOrgItem {
   double dUser4;
 };
 #pragma pack(pop)
+
+// Face names are cut to 31 bytes and always end in a terminator.
+inline void TxtOrg_SetFaceName(TxtOrgItem& item, const char* face) {
+  const size_t n = face ? strnlen(face, sizeof item.szFaceName - 1) : 0;
+  if (n) std::memcpy(item.szFaceName, face, n);
+  item.szFaceName[n] = 0;
+}
 static_assert(sizeof(TxtOrgItem) == 208, "TxtOrgItem is 208 bytes");
 
 struct TxtOrgEntry {

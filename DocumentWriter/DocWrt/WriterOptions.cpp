@@ -39,7 +39,13 @@ bool PlainSizeMatches(int format, uint32_t size) {
   }
 }
 
-char** AltoStrings(DOCWRTALTOXMLOPTIONS* record) { return &record->FileName; }
+// The record's nine owned strings, named one by one: they are separate members, not an array.
+constexpr char* DOCWRTALTOXMLOPTIONS::*kAltoStrings[] = {
+    &DOCWRTALTOXMLOPTIONS::FileName,           &DOCWRTALTOXMLOPTIONS::ProcessingDateTime,
+    &DOCWRTALTOXMLOPTIONS::ProcessingAgency,   &DOCWRTALTOXMLOPTIONS::ProcessingStepDescription,
+    &DOCWRTALTOXMLOPTIONS::ProcessingStepSettings, &DOCWRTALTOXMLOPTIONS::SoftwareCreator,
+    &DOCWRTALTOXMLOPTIONS::SoftwareName,       &DOCWRTALTOXMLOPTIONS::SoftwareVersion,
+    &DOCWRTALTOXMLOPTIONS::ApplicationDescription};
 
 int CopyArray(const void* source, int32_t count, size_t elementSize, void** destination) {
   *destination = nullptr;
@@ -212,15 +218,13 @@ int DocWriter_CopyAltoOptions(DOCWRTALTOXMLOPTIONS* destination, const DOCWRTALT
   std::memset(destination, 0, destinationSize);
   std::memcpy(destination, source, copy);
   destination->Options.uStructSize = destinationSize;
-  char** to = AltoStrings(destination);
-  char* const* from = &source->FileName;
-  for (int i = 0; i < 9; ++i) to[i] = nullptr;
+  for (auto field : kAltoStrings) destination->*field = nullptr;
   if (destinationSize == 208 && sourceSize == 200) {
     destination->uFlags = 0;
     destination->nDesiredVersion = 4;
   }
-  for (int i = 0; i < 9; ++i) {
-    int status = DocWriter_CopyString(from[i], &to[i]);
+  for (auto field : kAltoStrings) {
+    int status = DocWriter_CopyString(source->*field, &(destination->*field));
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
@@ -346,8 +350,8 @@ VK_API(int) V_DocWriterFreeOptions(int format, DOCWRTOPTIONS* record) {
     }
     if (format == DOCUMENTFORMAT_ALTOXML) {
       if (size != 200 && size != 208) return VK_ERR_INVALID_PARAMETER;
-      char** strings = AltoStrings(reinterpret_cast<DOCWRTALTOXMLOPTIONS*>(record));
-      for (int i = 0; i < 9; ++i) DocWriter_FreeString(&strings[i]);
+      auto* alto = reinterpret_cast<DOCWRTALTOXMLOPTIONS*>(record);
+      for (auto field : kAltoStrings) DocWriter_FreeString(&(alto->*field));
       return VK_SUCCESS;
     }
     return PlainSizeMatches(format, size) ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;

@@ -266,7 +266,7 @@ int AltoXmlWriter_Text(void* data, const wchar_t* text, LOGFONT* font, const cha
   if (!w->PageOpen()) return VK_ERR_NO_OUTPUT;
   TxtOrgItem item;
   std::memset(&item, 0, sizeof item);
-  std::strncpy(item.szFaceName, faceName ? faceName : font->lfFaceName, 31);
+  TxtOrg_SetFaceName(item, faceName ? faceName : font->lfFaceName);
   item.Font = *font;
   if (colour) item.Pen = *colour;
   if (extra) item.Brush = *extra;

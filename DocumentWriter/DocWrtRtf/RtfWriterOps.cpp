@@ -318,7 +318,7 @@ int RtfText(void* data, const wchar_t* text, LOGFONT* font, const char* faceName
   item.Font = *font;
   if (colour) item.Pen = *colour;
   if (extra) item.Brush = *extra;
-  std::strncpy(item.szFaceName, faceName ? faceName : font->lfFaceName, 31);
+  TxtOrg_SetFaceName(item, faceName ? faceName : font->lfFaceName);
   if (measuring && space == 0 && !s->framed) {
     space = measuring->Advance(L' ', 72.0);
     if (text[1] == 0) {

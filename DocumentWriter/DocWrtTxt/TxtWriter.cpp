@@ -288,7 +288,7 @@ int TxtAddText(void* data, const wchar_t* text, LOGFONT* font, const char* faceN
   item.dX = x * toPointsX;
   item.dY = y * toPointsY;
   const char* face = faceName ? faceName : font->lfFaceName;
-  std::strncpy(item.szFaceName, face, 31);
+  TxtOrg_SetFaceName(item, face);
   item.Font = *font;
   if (colour) item.Pen = *colour;
   if (extra) item.Brush = *extra;

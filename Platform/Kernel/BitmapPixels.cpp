@@ -260,7 +260,7 @@ uint64_t RawFromColor(const PixelFormat& f, PaletteMatcher* matcher, uint32_t co
 uint32_t ColorFromRaw(const PixelFormat& f, uint64_t raw) {
   uint8_t tmp[8] = {};
   PutRaw(tmp, f.bpp, 0, raw);
-  uint8_t px[4];
+  uint8_t px[4] = {};
   ReadBGRA8(f, tmp, 0, 1, px);
   return static_cast<uint32_t>(px[2]) | static_cast<uint32_t>(px[1]) << 8 | static_cast<uint32_t>(px[0]) << 16;
 }

@@ -344,9 +344,10 @@ TEST_F(JsonExportTest, BridgeHandsTheIntermediateAndJsonFormatsOver) {
   EXPECT_EQ(0u, info.DocumentType);
   std::remove(copy.c_str());
   // Without the ALTO writer in the library the format answers as a missing writer.
-  if (!V_ConvertToAltoXml)
+  if (!V_ConvertToAltoXml) {
     EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcr(doc_, &progress, 0, &callbacks, copy.c_str(),
                                                        DOCUMENTFORMAT_ALTOXML, nullptr, nullptr, nullptr, nullptr));
+  }
   std::remove(copy.c_str());
   EXPECT_EQ(0, progress);
 }

@@ -177,9 +177,10 @@ TEST_F(OcrBridgeTest, EmptyDocumentAndRefusals) {
                                                     nullptr, nullptr));
   // The object's own format and JSON are written without a writer; ALTO
   // needs the ALTO writer.
-  if (!V_ConvertToAltoXml)
+  if (!V_ConvertToAltoXml) {
     EXPECT_EQ(VK_ERR_NOT_AVAILABLE, V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(),
                                                        DOCUMENTFORMAT_ALTOXML, nullptr, nullptr, nullptr, nullptr));
+  }
   for (int format : {DOCUMENTFORMAT_VKD, DOCUMENTFORMAT_JSON}) {
     EXPECT_EQ(VK_SUCCESS,
               V_DocWriterFromOcr(doc_, nullptr, 0, nullptr, out_.c_str(), format, nullptr, nullptr, nullptr, nullptr));

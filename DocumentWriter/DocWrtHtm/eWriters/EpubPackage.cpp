@@ -48,11 +48,6 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-std::string BaseName(const std::string& path) {
-  size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // "<files directory name>/<file name>", as the page refers to the file.
 std::string PageRelative(const std::string& path) {
   size_t cut = path.find_last_of("/\\");

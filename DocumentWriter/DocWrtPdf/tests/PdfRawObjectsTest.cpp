@@ -206,7 +206,9 @@ TEST(PdfRawObjects, PlaceholderTagsStandForTheWritersFonts) {
     o->tag = Tag(c.tag);
     EXPECT_EQ(PdfRawObject_Number(doc, 20, o), 20) << c.tag;
     EXPECT_EQ(o->kind, c.kind) << c.tag;
-    if (c.kind == PDFRAW_REFERENCE) EXPECT_EQ(o->u.ref.number, c.number) << c.tag;
+    if (c.kind == PDFRAW_REFERENCE) {
+      EXPECT_EQ(o->u.ref.number, c.number) << c.tag;
+    }
     o->kind = PDFRAW_NULL;
     PdfRawObject_Release(o);
   }

@@ -448,7 +448,9 @@ TEST_F(PdfWriterRowTest, LinearizedContentKinds) {
         const size_t image = out.find(": ", out.find("/IM", at));
         ASSERT_NE(std::string::npos, image) << out;
         ASSERT_EQ(1, std::sscanf(out.c_str() + image, ": %d 0 R", &imageObject));
-        if (pages >= 2) EXPECT_EQ(pageObject + 2, imageObject) << out;
+        if (pages >= 2) {
+          EXPECT_EQ(pageObject + 2, imageObject) << out;
+        }
         ++checked;
       }
       EXPECT_EQ(4, checked) << out;

@@ -66,7 +66,9 @@ std::string Write(PDFWRTDoc* doc, const std::string& name, int* status = nullptr
   if (status) *status = rc;
   else EXPECT_EQ(rc, 1);
   const std::string path = TempPath(name);
-  if (rc == 1) EXPECT_EQ(pdfwrt_saveOutputAs(doc, path.c_str()), 1);
+  if (rc == 1) {
+    EXPECT_EQ(pdfwrt_saveOutputAs(doc, path.c_str()), 1);
+  }
   pdfwrt_close(doc);
   return path;
 }
@@ -170,8 +172,9 @@ TEST(PdfWrtImageFilters, OneBitImagesInEveryCodingRenderTheirPixels) {
     EXPECT_NE(bytes.find("/BitsPerComponent 1\n"), std::string::npos) << c.name;
     std::string list;
     EXPECT_EQ(RunCommand("pdfimages -list '" + pdf + "'", &list), 0);
-    if (c.listed)
+    if (c.listed) {
       EXPECT_NE(list.find(std::string(" ") + c.listed + " "), std::string::npos) << c.name << "\n" << list;
+    }
     ExpectPixels(pdf, colour, 0, c.name);
   }
 }

@@ -121,7 +121,9 @@ TEST_P(BadInputTest, DocumentedStatusAndNoLeak) {
   {
     ScopedFont h;
     int rc = V_TtfFontLoadFromBuffer(&h, bytes.data(), bytes.size(), 0);
-    if (d.loadStatus) EXPECT_EQ(d.loadStatus, rc) << d.name;
+    if (d.loadStatus) {
+      EXPECT_EQ(d.loadStatus, rc) << d.name;
+    }
     Exercise(&h);
   }
   EXPECT_EQ(blocks, V_GetMemoryBlockCount()) << d.name;

@@ -86,7 +86,9 @@ TEST_P(SubsetTest, FreeTypeAndFontToolsSeeTheOriginalGlyphs) {
   EXPECT_GE(tables, 8);
   for (uint16_t i = 0; i < tables; ++i) {
     EXPECT_EQ(0u, Be32(&saved[12 + 16 * i + 8]) % 4);
-    if (i) EXPECT_LT(std::memcmp(&saved[12 + 16 * (i - 1)], &saved[12 + 16 * i], 4), 0);
+    if (i) {
+      EXPECT_LT(std::memcmp(&saved[12 + 16 * (i - 1)], &saved[12 + 16 * i], 4), 0);
+    }
   }
 
   FreeTypeFace original(c.path, c.face);

@@ -72,7 +72,9 @@ TEST(PdfEncoders, Jpeg2000FilesForColourAndGrey) {
   for (int bpp : {24, 8}) {
     Bitmap b;
     Make(&b.h, 24, 10);
-    if (bpp == 8) ASSERT_EQ(VK_SUCCESS, V_GrayScaleBitmap(&b.h, 8));
+    if (bpp == 8) {
+      ASSERT_EQ(VK_SUCCESS, V_GrayScaleBitmap(&b.h, 8));
+    }
     const std::string path = dir / "image.jp2";
     ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(path.c_str(), &b.h, VK_FMT_JPEG2000, 0, 80, nullptr)) << bpp;
     const std::string bytes = ReadFile(path);

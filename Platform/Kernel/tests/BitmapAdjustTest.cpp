@@ -50,7 +50,9 @@ TEST(BitmapAdjust, InvertEveryDepth) {
     ASSERT_EQ(V_InvertBitmap(b.get()), VK_SUCCESS);
     EXPECT_EQ(b.At(5, 1), 0u) << bpp;
     EXPECT_EQ(b.At(12, 0), 0xFFFFFFu) << bpp;
-    if (bpp == 32) EXPECT_EQ(b->Data[3], 9);  // alpha kept
+    if (bpp == 32) {
+      EXPECT_EQ(b->Data[3], 9);  // alpha kept
+    }
   }
   // A palette that is not a ramp inverts by colour.
   const VK_RGBQUAD pal[4] = {{0, 0, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}};

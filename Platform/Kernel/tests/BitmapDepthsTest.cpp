@@ -26,7 +26,9 @@ TEST_P(Depths, ResampleModesKeepFlatColour) {
     EXPECT_EQ(c->BitsPerPixel, GetParam());
     EXPECT_EQ(c.At(11, 7), kWhite) << mode;
     EXPECT_EQ(c.At(0, 0), kWhite) << mode;
-    if (mode <= VK_SIZE_FAVORBLACK) EXPECT_EQ(c.At(5, 3), 0u) << mode;
+    if (mode <= VK_SIZE_FAVORBLACK) {
+      EXPECT_EQ(c.At(5, 3), 0u) << mode;
+    }
   }
 }
 

@@ -9,7 +9,9 @@ TEST(BitmapFill, WholeBitmapEveryDepth) {
     ASSERT_EQ(V_FillBitmap(b.get(), 0xFFFFFF), VK_SUCCESS);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 11; ++x) ASSERT_EQ(b.At(x, y), 0xFFFFFFu) << bpp;
-    if (bpp == 32) EXPECT_EQ(b->Data[3], 255);  // opaque
+    if (bpp == 32) {
+      EXPECT_EQ(b->Data[3], 255);  // opaque
+    }
   }
 }
 

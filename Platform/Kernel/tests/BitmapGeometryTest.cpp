@@ -89,7 +89,9 @@ TEST(BitmapGeometry, QuarterTurnsInEveryDepthAndView) {
         ASSERT_EQ(V_RotateBitmap(b.get(), t.angle, VK_ROTATE_RESIZE, 0xFFFFFF), VK_SUCCESS);
         EXPECT_EQ(b->ViewPerspective, VK_VIEW_TOPLEFT);
         EXPECT_EQ(Read(b, "ABCDEF"), Canon(bpp, "ABCDEF", t.expected)) << "bpp " << bpp << " view " << view << " angle " << t.angle;
-        if (t.angle % 18000) EXPECT_EQ(b->XResolution, 100);
+        if (t.angle % 18000) {
+          EXPECT_EQ(b->XResolution, 100);
+        }
       }
     }
   }

@@ -343,14 +343,15 @@ TEST(DecrypterTempFile, CallbackAnswersEndTheLoop) {
 
 TEST(DecrypterBlocks, PackageKindWalksTheCentralDirectory) {
   auto entry = [](const std::string& name, uint16_t extra, uint16_t comment) {
-    std::vector<uint8_t> header(46, 0);
+    // The fixed 46 bytes, the name, then extra and comment bytes as 'x'.
+    std::string header(46, '\0');
     header[0] = 0x50, header[1] = 0x4B, header[2] = 0x01, header[3] = 0x02;
-    header[28] = static_cast<uint8_t>(name.size());
-    header[30] = static_cast<uint8_t>(extra);
-    header[32] = static_cast<uint8_t>(comment);
-    header.insert(header.end(), name.begin(), name.end());
-    header.insert(header.end(), extra + comment, 'x');
-    return header;
+    header[28] = static_cast<char>(name.size());
+    header[30] = static_cast<char>(extra);
+    header[32] = static_cast<char>(comment);
+    header += name;
+    header.append(extra + comment, 'x');
+    return std::vector<uint8_t>(header.begin(), header.end());
   };
   std::vector<uint8_t> bytes = {'j', 'u', 'n', 'k'};
   for (auto part : {entry("[Content_Types].xml", 5, 3), entry("docProps/app.xml", 0, 9), entry("xl/workbook.xml", 0, 0)})
