@@ -420,6 +420,10 @@ VK_API(int32_t) V_OcrPage_LoadZonesFileA(VKOCRPAGE page, const char* fileName, u
 /* Recognised text as XML; flags 0x1 character elements, 0x2 their font details. */
 VK_API(int32_t) V_OcrPage_SaveXmlA(VKOCRPAGE page, const char* fileName, uint32_t pageNumber,
                                    const OcrXmlWriteOptions* options, uint32_t flags);
+/* The page as an SVG page of the document writer. The memory form hands
+ * back a global memory block (free it with V_GlobalFree) and its size. */
+VK_API(int32_t) V_OcrPage_SaveSvgA(VKOCRPAGE page, const char* fileName);
+VK_API(int32_t) V_OcrPage_SaveSvgMemory(VKOCRPAGE page, void** memory, int64_t* size);
 
 /* ---- Documents, recognition and saving ------------------------------ */
 

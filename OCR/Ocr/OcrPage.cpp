@@ -11,6 +11,7 @@
 #include "OcrSettingManager.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
+#include "ProgressCallbackHelper.h"
 #include "vkbitmap.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -34,22 +35,29 @@ int32_t OcrPage::CheckEngine() const {
   return engine_->CheckStarted();
 }
 
-int32_t OcrPage::Create(const BITMAPHANDLE* bitmap, int32_t sharingMode) {
+int32_t OcrPage::Create(const BITMAPHANDLE* bitmap, int32_t sharingMode, Internal::ProgressCallbackHelper* progress) {
   if (!bitmap || bitmap->Width <= 0 || bitmap->Height <= 0 || !(bitmap->Flags & VK_BMF_ALLOCATED))
     return VK_ERR_EMPTY_BITMAP;
   image_ = NewTracked<Internal::PageImage>(__LINE__, __FILE__);
   zones_ = NewTracked<OcrZoneCollection>(__LINE__, __FILE__, this);
   if (!image_ || !zones_) return VK_ERR_NO_MEMORY;
-  return PrepareImage(image_, bitmap, sharingMode == 1 ? 1 : 0);
+  return PrepareImage(image_, bitmap, sharingMode == 1 ? 1 : 0, progress);
 }
 
-int32_t OcrPage::PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy) {
+int32_t OcrPage::PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy,
+                              Internal::ProgressCallbackHelper* progress) {
   int32_t mobile = 0;
   if (engine_->GetSettingManager()->GetBooleanValue("Recognition.Preprocess.MobileImagePreprocess", &mobile) != 1)
     mobile = 0;
+  // The kernel's bitmap operations (view perspective, processing copy)
+  // drive the percentage while the page image is built.
+  if (progress) {
+    progress->BeginKernelOperation(2);
+    if (progress->Status() != 1) return progress->EndKernelOperation(1);
+  }
   int32_t status = image->Prepare(this, bitmap, ownCopy, nullptr, 0, 1.0, 1.0, 1.0, mobile);
-  if (status != 1) return status;
-  return image->CopyPageToProcessing();
+  if (status == 1) status = image->CopyPageToProcessing();
+  return progress ? progress->EndKernelOperation(status) : status;
 }
 
 int32_t OcrPage::SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld) {

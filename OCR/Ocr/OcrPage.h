@@ -17,6 +17,7 @@ class OcrZoneCollection;
 struct OcrZoneEntry;
 namespace Internal {
 class PageImage;
+class ProgressCallbackHelper;
 }
 
 typedef void (*OcrBitmapChangedCallback)(OcrPage* page, int32_t flags, void* user);
@@ -29,7 +30,8 @@ class OcrPage {
   OcrPage& operator=(const OcrPage&) = delete;
 
   // Builds the page image over the bitmap and the zone collection.
-  int32_t Create(const BITMAPHANDLE* bitmap, int32_t sharingMode);
+  // Preparing the image is reported as operation 2; a stop answer ends it.
+  int32_t Create(const BITMAPHANDLE* bitmap, int32_t sharingMode, Internal::ProgressCallbackHelper* progress = nullptr);
   // A new page image over the bitmap; zones and results stay. With freeOld
   // 0 an old bitmap the page owned is left alive for the caller.
   int32_t SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld);
@@ -88,7 +90,8 @@ class OcrPage {
   int32_t ReplaceZones(OcrZoneEntry* entries, uint32_t count);
 
  private:
-  int32_t PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy);
+  int32_t PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy,
+                       Internal::ProgressCallbackHelper* progress = nullptr);
 
   OcrEngine* engine_;
   OcrDocument* document_ = nullptr;

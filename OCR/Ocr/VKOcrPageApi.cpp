@@ -13,6 +13,7 @@
 #include "OcrZoneCollection.h"
 #include "OcrZonesFile.h"
 #include "PageImage.h"
+#include "ProgressCallbackHelper.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
 #include "vkocr.h"
@@ -21,14 +22,19 @@
 using namespace vkocr;
 
 VK_API(int32_t) V_OcrPage_FromBitmap(VKOCRENGINE engine, VKOCRPAGE* page, const BITMAPHANDLE* bitmap,
-                                     int32_t sharingMode, OcrProgressCallback, void*) {
+                                     int32_t sharingMode, OcrProgressCallback callback, void* user) {
   if (!engine || !page || !bitmap) return VK_ERR_INVALID_PARAMETER;
   int32_t status = engine->CheckStarted();
   if (status != 1) return status;
   OCR_API_GUARD({
+    // A free page: first, last and current page index are all 0.
+    Internal::ProgressCallbackHelper progress;
+    status = progress.SetCallback(callback, user, 0, 0);
+    if (status != 1) return status;
+    progress.SetCurrentStep(0);
     OcrPage* created = NewTracked<OcrPage>(__LINE__, __FILE__, engine);
     if (!created) return VK_ERR_NO_MEMORY;
-    status = created->Create(bitmap, sharingMode);
+    status = created->Create(bitmap, sharingMode, &progress);
     if (status != 1) {
       DeleteTracked(__LINE__, __FILE__, created);
       return status;
