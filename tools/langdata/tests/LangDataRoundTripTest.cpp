@@ -127,12 +127,12 @@ TEST(LangDataRoundTrip, AmbiguitiesLoadWithoutNewWholeCharacters) {
     for (int id = 108; id < set.slot_count; ++id) EXPECT_NE(set.slots[id].fragment, nullptr) << set.id_to_unichar(id);
     int r = set.unichar_to_id("r"), n = set.unichar_to_id("n"), m = set.unichar_to_id("m");
     bool found = false;
-    for (const AmbigSpec* spec : Entries(ambigs.ambiguity_lists, r)) {
-      if (spec->wrong_count != 2 || spec->wrong_ids[1] != n) continue;
+    for (const AmbigSpec* ambig : Entries(ambigs.ambiguity_lists, r)) {
+      if (ambig->wrong_count != 2 || ambig->wrong_ids[1] != n) continue;
       found = true;
-      EXPECT_EQ(spec->correct_id, m);
-      EXPECT_STREQ(set.id_to_unichar(spec->correct_fragment_ids[0]), "|m|0|2");
-      EXPECT_STREQ(set.id_to_unichar(spec->correct_fragment_ids[1]), "|m|1|2");
+      EXPECT_EQ(ambig->correct_id, m);
+      EXPECT_STREQ(set.id_to_unichar(ambig->correct_fragment_ids[0]), "|m|0|2");
+      EXPECT_STREQ(set.id_to_unichar(ambig->correct_fragment_ids[1]), "|m|1|2");
     }
     EXPECT_TRUE(found);
     // Doubled quotes are replaced outright; a lower/upper pair of one letter is a case ambiguity.
@@ -141,8 +141,8 @@ TEST(LangDataRoundTrip, AmbiguitiesLoadWithoutNewWholeCharacters) {
     ASSERT_EQ(replace.size(), 1u);
     EXPECT_EQ(replace[0]->correct_id, set.unichar_to_id("\""));
     bool case_pair = false;
-    for (const AmbigSpec* spec : Entries(ambigs.ambiguity_lists, set.unichar_to_id("c")))
-      if (spec->wrong_count == 1 && spec->correct_id == set.unichar_to_id("C")) case_pair = spec->type == CASE_AMBIG;
+    for (const AmbigSpec* ambig : Entries(ambigs.ambiguity_lists, set.unichar_to_id("c")))
+      if (ambig->wrong_count == 1 && ambig->correct_id == set.unichar_to_id("C")) case_pair = ambig->type == CASE_AMBIG;
     EXPECT_TRUE(case_pair);
     int total = 0;
     for (int id = 0; id < ambigs.ambiguity_lists.size(); ++id) total += int(Entries(ambigs.ambiguity_lists, id).size());

@@ -328,23 +328,23 @@ int Dictionary::NoDangerousAmbig(sdk_instance* instance, WORD_CHOICE* word, BLOB
       current[0] = cls;
       AmbigSpec_LIST* specs = table[cls];
       for (SLINK* link = specs->first(); link; link = link == specs->last ? nullptr : link->next) {
-        AmbigSpec* spec = static_cast<AmbigSpec*>(link);
+        AmbigSpec* ambig = static_cast<AmbigSpec*>(link);
         for (;;) {
           int cmp = 0;
           int k = 0;
-          while (k < current_length && k < spec->wrong_count && current[k] == spec->wrong_ids[k]) ++k;
-          if (k == current_length && k == spec->wrong_count) {
+          while (k < current_length && k < ambig->wrong_count && current[k] == ambig->wrong_ids[k]) ++k;
+          if (k == current_length && k == ambig->wrong_count) {
             cmp = 0;
-          } else if (k == spec->wrong_count) {
+          } else if (k == ambig->wrong_count) {
             cmp = 1;  // the entry's sequence is a proper prefix: pass it over
           } else if (k == current_length) {
             cmp = -1;  // the current sequence is a proper prefix of the entry's
           } else {
-            cmp = current[k] < spec->wrong_ids[k] ? -1 : 1;
+            cmp = current[k] < ambig->wrong_ids[k] ? -1 : 1;
           }
           if (cmp == 1) break;
           if (cmp == -1) {
-            if (current_length < spec->wrong_count && i + current_length < word->length()) {
+            if (current_length < ambig->wrong_count && i + current_length < word->length()) {
               current[current_length] = word->unichar_ids[i + current_length];
               ++current_length;
               continue;
@@ -353,11 +353,11 @@ int Dictionary::NoDangerousAmbig(sdk_instance* instance, WORD_CHOICE* word, BLOB
           }
           // A match.
           if (pass == 0) {
-            status = replace_ambiguity(i, spec->wrong_count, spec->correct_id, word, choices, modified_blobs);
+            status = replace_ambiguity(i, ambig->wrong_count, ambig->correct_id, word, choices, modified_blobs);
             changed = true;
-          } else if (!(spec->type == CASE_AMBIG && i == 0)) {
-            for (int m = 0; m < spec->wrong_count && i + m < lattice.size() && status == ENGINE_OK; ++m) {
-              BLOB_CHOICE alt(spec->correct_fragment_ids[m], 0, -1, 0, 0, -1.0f, 0.0f, 0);
+          } else if (!(ambig->type == CASE_AMBIG && i == 0)) {
+            for (int m = 0; m < ambig->wrong_count && i + m < lattice.size() && status == ENGINE_OK; ++m) {
+              BLOB_CHOICE alt(ambig->correct_fragment_ids[m], 0, -1, 0, 0, -1.0f, 0.0f, 0);
               status = append_blob_choice(lattice[i + m], alt);
             }
             found = true;

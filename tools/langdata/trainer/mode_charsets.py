@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the character sets of the special-mode data files.
 
-usage: special_charsets.py --out DIR
+usage: mode_charsets.py --out DIR
 writes DIR/{micr,mrz}.unicharset (text) and DIR/binary/{micr,mrz}.unicharset.
 
 MICR: the digit merge reads fixed ids (2 "3", 3 "2", 4 "1", 5 "7", 6 "8",
