@@ -25,34 +25,21 @@ using V_SHARED_PTR = std::shared_ptr<T>;
 // Object and control block in one allocation; the object is registered with
 // the tracker once constructed and unregistered just before it is destroyed.
 template <class T>
-struct VkTrackingAllocator {
+struct VkTrackingAllocator : VkTrackedConstruction {
   using value_type = T;
-  VkTrackingAllocator(int line, const char* file) : line(line), file(file) {}
+  VkTrackingAllocator(int line, const char* file) : VkTrackedConstruction(line, file) {}
   template <class U>
-  VkTrackingAllocator(const VkTrackingAllocator<U>& other) : line(other.line), file(other.file) {}
+  VkTrackingAllocator(const VkTrackingAllocator<U>& other) : VkTrackedConstruction(other) {}
   T* allocate(size_t n) {
     void* block = ::operator new(n * sizeof(T), std::nothrow);
     if (!block) throw std::bad_alloc();
     return static_cast<T*>(block);
   }
   void deallocate(T* block, size_t) { ::operator delete(block); }
-  template <class U, class... Args>
-  void construct(U* object, Args&&... args) {
-    ::new (static_cast<void*>(object)) U(std::forward<Args>(args)...);
-    V_ResourceAdd(VK_RESOURCE_OBJECT, object, line, file);
-  }
-  template <class U>
-  void destroy(U* object) {
-    V_ResourceRemove(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
-    object->~U();
-  }
   template <class U>
   bool operator==(const VkTrackingAllocator<U>&) const { return true; }
   template <class U>
   bool operator!=(const VkTrackingAllocator<U>&) const { return false; }
-
-  int line;
-  const char* file;
 };
 
 // Allocates and tracks an object in a shared pointer (on the bulk build's

@@ -42,23 +42,10 @@ class VkObjectPages {
   size_t size_ = 0;
 };
 
-// Objects and their shared-pointer control blocks on the current pages,
-// each registered with the tracker while it lives as any other object is.
-// Only allocation needs the build; a block is released through its page.
-template <class T>
-struct VkPageAllocator {
-  using value_type = T;
-  VkPageAllocator(VkObjectPages* pages, int line, const char* file) : pages(pages), line(line), file(file) {}
-  template <class U>
-  VkPageAllocator(const VkPageAllocator<U>& other) : pages(other.pages), line(other.line), file(other.file) {}
-  T* allocate(size_t n) {
-    static_assert(alignof(T) <= 16, "pages align blocks to 16 bytes");
-    if (n > static_cast<size_t>(-1) / 2 / sizeof(T)) throw std::bad_alloc();
-    void* block = pages->Allocate(n * sizeof(T));
-    if (!block) throw std::bad_alloc();
-    return static_cast<T*>(block);
-  }
-  void deallocate(T* block, size_t n) { VkObjectPages::Release(block, n * sizeof(T)); }
+// What every tracked allocator does on construction and destruction: the
+// object is registered under the allocating call's line and file.
+struct VkTrackedConstruction {
+  VkTrackedConstruction(int line, const char* file) : line(line), file(file) {}
   template <class U, class... Args>
   void construct(U* object, Args&&... args) {
     ::new (static_cast<void*>(object)) U(std::forward<Args>(args)...);
@@ -69,14 +56,35 @@ struct VkPageAllocator {
     V_ResourceRemove(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
     object->~U();
   }
+
+  int line;
+  const char* file;
+};
+
+// Objects and their shared-pointer control blocks on the current pages,
+// each registered with the tracker while it lives as any other object is.
+// Only allocation needs the build; a block is released through its page.
+template <class T>
+struct VkPageAllocator : VkTrackedConstruction {
+  using value_type = T;
+  VkPageAllocator(VkObjectPages* pages, int line, const char* file)
+      : VkTrackedConstruction(line, file), pages(pages) {}
+  template <class U>
+  VkPageAllocator(const VkPageAllocator<U>& other) : VkTrackedConstruction(other), pages(other.pages) {}
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= 16, "pages align blocks to 16 bytes");
+    if (n > static_cast<size_t>(-1) / 2 / sizeof(T)) throw std::bad_alloc();
+    void* block = pages->Allocate(n * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t n) { VkObjectPages::Release(block, n * sizeof(T)); }
   template <class U>
   bool operator==(const VkPageAllocator<U>&) const { return true; }
   template <class U>
   bool operator!=(const VkPageAllocator<U>&) const { return false; }
 
   VkObjectPages* pages;  // used only while the build that made the allocator runs
-  int line;
-  const char* file;
 };
 
 #endif
