@@ -1,0 +1,168 @@
+// Row making for a page drawn here with OpenCV's line fonts: rows, gradient,
+// page classes, rule erasure and the exported component boxes.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ccstruct/poly_blob.h"
+#include "page_rows_support.h"
+#include "row_builders.h"
+#include "textord/component_finding.h"
+#include "textord/page_rows.h"
+#include "textord/row_lists.h"
+#include "vkstatus.h"
+
+namespace {
+
+// Six lines of text (optionally underlined through the descenders) on a
+// 1000 x 700 page.
+cv::Mat DrawPage(bool ruled) {
+  cv::Mat ink(700, 1000, CV_8U, cv::Scalar(0));
+  const char* lines[] = {"quickly jumping foxes typify gray dogs", "pretty syntax yields happy parsing",
+                         "the lazy quartz boxes glow by night", "many people enjoy playing outdoors",
+                         "keep every page simple and legible", "row making groups glyphs by lines"};
+  for (int i = 0; i < 6; ++i) {
+    int y = 80 + 100 * i;
+    cv::putText(ink, lines[i], cv::Point(40, y), cv::FONT_HERSHEY_DUPLEX, 1.2, cv::Scalar(1), 2, cv::LINE_8);
+    if (ruled && i % 2 == 0) cv::line(ink, cv::Point(40, y + 8), cv::Point(900, y + 8), cv::Scalar(1), 3, cv::LINE_8);
+  }
+  return ink;
+}
+
+struct DrawnPage {
+  TextordFixture f;
+  std::unique_ptr<BITMAP_IMAGE> image;
+  TEXT_BLOCK_LIST text_blocks;
+  TO_TEXT_BLOCK_LIST side, working;
+  explicit DrawnPage(const cv::Mat& ink) {
+    f.instance.size_statistics = false;
+    std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
+    image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
+    f.instance.page_image = image.get();
+    TEXT_BLOCK* source = new TEXT_BLOCK;
+    source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
+    text_blocks.append_element(source);
+    BOX16 page_box;
+    EXPECT_EQ(1, find_components(&f.instance, &text_blocks, &side, &working, &page_box));
+  }
+  ~DrawnPage() {
+    for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* block) {
+      for_each_row(block->row_list, [&](TO_ROW* row) {
+        for_each_blob(row->blob_list, [&](BLOBNBOX* b) {
+          POLY_BLOB::destroyer(b->polygon_blob);
+          C_BLOB::destroyer(b->outline_blob);
+          b->polygon_blob = nullptr;
+          b->outline_blob = nullptr;
+        });
+      });
+    });
+  }
+  int Rows() const {
+    int n = 0;
+    for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* b) { n += b->row_list.length(); });
+    return n;
+  }
+  bool InkAt(int x, int top_row) {
+    uint8_t v = 1;
+    image->get_pixel(x, image->ysize - 1 - top_row, &v);
+    return v == 0;
+  }
+};
+
+}  // namespace
+
+TEST(PageRows, RowsOnlyRequestMakesRowsWithoutClassifying) {
+  DrawnPage p(DrawPage(true));
+  int32_t page_class = kPageClassNotRequested;
+  BLOBNBOX_LIST* rectangles = reinterpret_cast<BLOBNBOX_LIST*>(&p);  // must be cleared
+  float gradient = 5;
+  ASSERT_EQ(1, make_rows(&p.f.instance, &p.working, nullptr, &page_class, &rectangles, &gradient));
+  EXPECT_EQ(0, page_class);
+  EXPECT_EQ(nullptr, rectangles);
+  EXPECT_NEAR(0, gradient, 0.002);
+  EXPECT_EQ(0, p.f.instance.erased_rule_boxes.count);
+  EXPECT_GE(p.Rows(), 6);
+}
+
+TEST(PageRows, PlainTextIsClassNone) {
+  DrawnPage p(DrawPage(false));
+  int32_t page_class = 0;
+  BLOBNBOX_LIST* rectangles = nullptr;
+  float gradient = 5;
+  ASSERT_EQ(1, make_rows(&p.f.instance, &p.working, nullptr, &page_class, &rectangles, &gradient));
+  EXPECT_EQ(0, page_class);
+  EXPECT_EQ(nullptr, rectangles);
+  EXPECT_EQ(6, p.Rows());
+}
+
+TEST(PageRows, UnderlinesThroughDescendersAreErasedAndTheBoxesExported) {
+  DrawnPage p(DrawPage(true));
+  int32_t page_class = 0;
+  BLOBNBOX_LIST* rectangles = nullptr;
+  float gradient = 5;
+  ASSERT_EQ(1, make_rows(&p.f.instance, &p.working, nullptr, &page_class, &rectangles, &gradient));
+  EXPECT_EQ(kPageClassRuled, page_class);
+  EXPECT_EQ(3, p.f.instance.erased_rule_boxes.count);
+  for (int i = 0; i < 3; ++i) {
+    int y = 80 + 200 * i + 8;
+    EXPECT_FALSE(p.InkAt(890, y)) << i;  // past the text: the rule is gone
+  }
+  ASSERT_NE(nullptr, rectangles);
+  EXPECT_GT(rectangles->length(), 100);
+  delete rectangles;
+  // Without a slot the class is still given and no list is made.
+  DrawnPage q(DrawPage(true));
+  page_class = 0;
+  ASSERT_EQ(1, make_rows(&q.f.instance, &q.working, nullptr, &page_class, nullptr, &gradient));
+  EXPECT_EQ(kPageClassRuled, page_class);
+}
+
+TEST(PageRows, AnalysisAndSpeckClasses) {
+  {
+    DrawnPage p(DrawPage(false));
+    p.f.instance.analysis_mode = true;
+    p.f.instance.many_joins_per_row = p.f.instance.many_loops_per_row = 1;
+    int32_t page_class = 0;
+    float gradient = 0;
+    ASSERT_EQ(1, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, &gradient));
+    EXPECT_EQ(kPageClassAnalysed, page_class);
+  }
+  struct Case {
+    const char* name;
+    int white, black;
+    int32_t page_class;
+  } cases[] = {{"no specks", 0, 0, kPageClassAnalysed},
+               {"one white in five", 1, 5, kPageClassAnalysed},
+               {"black specks", 1, 6, kPageClassBlackSpecks}};
+  for (const Case& c : cases) {
+    DrawnPage p(DrawPage(false));
+    p.f.instance.small_blobs.clear();
+    p.f.instance.loop_count = 1000000;
+    p.f.instance.page_rejected = 2;
+    for (int i = 0; i < c.white + c.black; ++i) {
+      C_BLOB* speck = nullptr;
+      ASSERT_EQ(1, C_BLOB::from_box(BOX16(1, 1, 2, 2), &speck, 1, 1));
+      if (i < c.white) speck->outlines.first_outline()->flags |= 1;
+      p.f.instance.small_blobs.append_element(speck);
+    }
+    int32_t page_class = 0;
+    float gradient = 0;
+    ASSERT_EQ(1, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, &gradient)) << c.name;
+    EXPECT_EQ(c.page_class, page_class) << c.name;
+    EXPECT_EQ(0, p.f.instance.page_rejected) << c.name;
+  }
+}
+
+TEST(PageRows, VerticalBlocksAndBadArguments) {
+  DrawnPage p(DrawPage(false));
+  int32_t page_class = 0;
+  float gradient = 0;
+  p.f.instance.cjk_mode = 1;
+  p.working.first_block()->columnar = 1;
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, &gradient));
+  EXPECT_EQ(0, p.Rows());
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, make_rows(nullptr, &p.working, nullptr, &page_class, nullptr, &gradient));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, make_rows(&p.f.instance, nullptr, nullptr, &page_class, nullptr, &gradient));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, make_rows(&p.f.instance, &p.working, nullptr, nullptr, nullptr, &gradient));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, nullptr));
+}
