@@ -166,3 +166,31 @@ TEST(PageRows, VerticalBlocksAndBadArguments) {
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, make_rows(&p.f.instance, &p.working, nullptr, nullptr, nullptr, &gradient));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, nullptr));
 }
+
+TEST(PageRows, PageClassTable) {
+  struct Case {
+    const char* name;
+    int32_t R, J, L;
+    float S;
+    int32_t H;
+    bool ruled;
+    int32_t stroke_check, page_class;
+  } cases[] = {
+      {"ruled before everything", 100, 90, 900, 20, 10, true, 1, kPageClassRuled},
+      {"joined over 40 groups", 100, 18, 100, 3, 30, false, 0, kPageClassJoined},
+      {"17.5% joined is not", 200, 35, 100, 3, 30, false, 0, kPageClassNone},
+      {"few groups need three joins each", 10, 30, 10, 3, 30, false, 0, kPageClassJoined},
+      {"plain text without stroke check", 100, 5, 150, 3, 30, false, 0, kPageClassNone},
+      {"many loops", 100, 5, 300, 3, 30, false, 1, kPageClassManyLoops},
+      {"a fifth joined", 100, 20, 100, 3, 30, false, 1, kPageClassJoined},
+      {"thin strokes, a tenth joined", 100, 10, 100, 4, 30, false, 1, kPageClassJoined},
+      {"very thick strokes", 100, 5, 100, 8, 30, false, 1, kPageClassVeryThickStrokes},
+      {"thick strokes", 100, 5, 100, 6, 30, false, 1, kPageClassThickStrokes},
+      {"thick by the loop rule", 100, 5, 200, 6.2f, 40, false, 1, kPageClassThickStrokes},
+      {"ordinary strokes", 100, 5, 150, 3, 30, false, 1, kPageClassNone},
+      {"R 4 skips the loop quotient", 4, 0, 400, 3, 30, false, 1, kPageClassNone},
+      {"R 4 still takes the stroke tests", 4, 0, 400, 8, 30, false, 1, kPageClassVeryThickStrokes},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.page_class, rows_page_class(c.R, c.J, c.L, c.S, c.H, c.ruled, c.stroke_check)) << c.name;
+}

@@ -188,3 +188,27 @@ TEST(RuleErasure, BadArgumentsAreRefused) {
   EXPECT_EQ(1, erase_rules_in_page(&f.instance, &page.blocks, &found));
   EXPECT_FALSE(found);
 }
+
+// Recorded boxes count rows from the top of the page, also when the block
+// does not reach the page's edges.
+TEST(RuleErasure, RecordedBoxesCountRowsFromThePageTop) {
+  TextordFixture f;
+  auto art = BlankArt(200, 120);
+  FillArt(&art, 20, 50, 150, 3);  // rows 50..52 from the top
+  auto image = MakeArtImage(&f.instance, art);
+  f.instance.page_image = image.get();
+  PageBlock page;
+  TO_TEXT_BLOCK* block = page.Add(10, 30, 190, 100, 20);
+  block->large_list.append_element(new BLOBNBOX(ArtBlob(&f, art)));
+  bool found = false;
+  ASSERT_EQ(1, erase_rules_in_page(&f.instance, &page.blocks, &found));
+  ASSERT_EQ(1, f.instance.erased_rule_boxes.count);
+  const RULE_BOX& r = f.instance.erased_rule_boxes.items[0];
+  // As the page export has it: the top one row above the first pixel row,
+  // the bottom on the last one.
+  EXPECT_EQ(49, r.top);
+  EXPECT_EQ(52, r.bottom);
+  EXPECT_EQ(20, r.left);
+  EXPECT_EQ(170, r.right);
+  EXPECT_FALSE(Ink(image.get(), 100, 51));
+}

@@ -59,6 +59,14 @@ int32_t stroke_class(int32_t R, int32_t J, int32_t L, float S, int32_t H) {
 
 }  // namespace
 
+int32_t rows_page_class(int32_t R, int32_t J, int32_t L, float S, int32_t H, bool ruled, int32_t stroke_check) {
+  const float jr = R ? static_cast<float>(J) / static_cast<float>(R) : 0.0f;
+  if (ruled) return kPageClassRuled;
+  if ((R > 40 && jr > 0.175f) || (R > 5 && R <= 40 && jr >= 3.0f)) return kPageClassJoined;
+  if (stroke_check == 1) return stroke_class(R, J, L, S, H);
+  return kPageClassNone;
+}
+
 int make_rows(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, void* recogniser, int32_t* page_class,
               BLOBNBOX_LIST** rectangles, float* gradient) {
   if (!instance || !blocks || !page_class || !gradient || !instance->engine) return VK_ERR_INVALID_PARAMETER;
@@ -158,12 +166,7 @@ int make_rows(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, void* recognis
     float S = 0;
     int32_t H = 0;
     stroke_statistics(blocks, &S, &H);
-    if (ruled)
-      page = kPageClassRuled;
-    else if ((R > 40 && jr > 0.175f) || (R > 5 && R <= 40 && jr >= 3.0f))
-      page = kPageClassJoined;
-    else if (instance->stroke_check == 1)
-      page = stroke_class(R, J, L, S, H);
+    page = rows_page_class(R, J, L, S, H, ruled, instance->stroke_check);
   }
   *page_class = page;
   if (page != kPageClassNone && rectangles) {

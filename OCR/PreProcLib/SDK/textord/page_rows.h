@@ -31,4 +31,10 @@ enum PAGE_CLASS : int32_t {
 int make_rows(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, void* recogniser, int32_t* page_class,
               BLOBNBOX_LIST** rectangles, float* gradient);
 
+// The class of a page that is neither analysed nor speckled, from the
+// page counters (R groups gone through, J joined groups, L outline loops),
+// the mean stroke ratio S and mean box height H of the row boxes, and
+// whether rule erasure treated a blob.
+int32_t rows_page_class(int32_t R, int32_t J, int32_t L, float S, int32_t H, bool ruled, int32_t stroke_check);
+
 #endif

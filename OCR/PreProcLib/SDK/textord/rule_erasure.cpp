@@ -436,7 +436,11 @@ int erase_rules_in_block(sdk_instance* instance, TO_TEXT_BLOCK* block, const TO_
   float g = instance->page_skew_gradient;
   float rise = bw * g / sqrtf(1 + g * g);
   float max_height = block->row_size > rise ? 2 * block->row_size : 2 * rise;
-  const int32_t flip = source.top + source.bottom - 1;
+  // Rows from the top of the page: English pages are read in page rows,
+  // others in rows turned within the block (as the image rows are mapped).
+  const bool direct = instance->language_code == 2 && instance->recognition_module_type == 0;
+  if (direct && !instance->page_image) return VK_ERR_INVALID_PARAMETER;
+  const int32_t flip = direct ? instance->page_image->ysize - 1 : source.top + source.bottom - 1;
   int status = 1;
   auto treat = [&](const C_BLOB* blob) {
     if (status != 1 || !blob) return;
