@@ -194,3 +194,32 @@ TEST(PageRows, PageClassTable) {
   for (const Case& c : cases)
     EXPECT_EQ(c.page_class, rows_page_class(c.R, c.J, c.L, c.S, c.H, c.ruled, c.stroke_check)) << c.name;
 }
+
+// Switches that stop the classification before rule erasure.
+TEST(PageRows, ClassificationSwitches) {
+  struct Case {
+    const char* name;
+    uint8_t check_page_kind;
+    int32_t cjk, reject_mode, rejected;
+    int32_t page_class, rejected_after, rule_boxes;
+  } cases[] = {
+      {"page kinds not checked", 0, 0, 0, 0, 0, 0, 0},
+      {"East Asian data", 1, 1, 0, 0, 0, 0, 0},
+      {"a rejection waiting for the rows", 1, 0, 2, 2, 0, 1, 0},
+      {"a rejection without the waiting mode", 1, 0, 0, 2, kPageClassRuled, 2, 3},
+  };
+  for (const Case& c : cases) {
+    DrawnPage p(DrawPage(true));
+    p.f.instance.check_page_kind = c.check_page_kind;
+    p.f.instance.cjk_mode = c.cjk;
+    p.f.instance.page_reject_mode = c.reject_mode;
+    p.f.instance.page_rejected = c.rejected;
+    int32_t page_class = 0;
+    float gradient = 0;
+    ASSERT_EQ(1, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, &gradient)) << c.name;
+    EXPECT_EQ(c.page_class, page_class) << c.name;
+    EXPECT_EQ(c.rejected_after, p.f.instance.page_rejected) << c.name;
+    EXPECT_EQ(c.rule_boxes, p.f.instance.erased_rule_boxes.count) << c.name;
+    EXPECT_GE(p.Rows(), 6) << c.name;
+  }
+}
