@@ -223,3 +223,16 @@ TEST(PageRows, ClassificationSwitches) {
     EXPECT_GE(p.Rows(), 6) << c.name;
   }
 }
+
+// Underline restoration needs word segmentation's blob chopper: without
+// one, row making says so instead of dropping the underlined letters.
+TEST(PageRows, RestoringUnderlinesWithoutAChopperIsNotAvailable) {
+  DrawnPage p(DrawPage(true));
+  p.f.engine.restore_underlines = true;
+  int32_t page_class = kPageClassNotRequested;
+  float gradient = 0;
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, &gradient));
+  int underlines = 0;
+  for_each_element<TO_TEXT_BLOCK>(p.working, [&](TO_TEXT_BLOCK* b) { underlines += b->underline_list.length(); });
+  EXPECT_EQ(3, underlines);
+}
