@@ -212,3 +212,26 @@ TEST(RuleErasure, RecordedBoxesCountRowsFromThePageTop) {
   EXPECT_EQ(170, r.right);
   EXPECT_FALSE(Ink(image.get(), 100, 51));
 }
+
+// A stroke crossing the rule at the blob's very first columns keeps every
+// column, the first included.
+TEST(RuleErasure, StrokeAtTheRulesStartIsKeptWhole) {
+  TextordFixture f;
+  auto art = BlankArt(270, 60);
+  FillArt(&art, 5, 40, 250, 3);
+  FillArt(&art, 5, 30, 4, 23);    // at the left end
+  FillArt(&art, 251, 30, 4, 23);  // at the right end
+  FillArt(&art, 120, 30, 4, 23);
+  auto image = MakeArtImage(&f.instance, art);
+  f.instance.page_image = image.get();
+  PageBlock page;
+  TO_TEXT_BLOCK* block = page.Add(0, 0, 270, 60, 20);
+  block->underline_list.append_element(new BLOBNBOX(ArtBlob(&f, art)));
+  bool found = false;
+  ASSERT_EQ(1, erase_rules_in_page(&f.instance, &page.blocks, &found));
+  ASSERT_TRUE(found);
+  for (int x : {5, 6, 7, 8, 120, 123, 251, 254})
+    for (int row = 30; row <= 52; ++row) EXPECT_TRUE(Ink(image.get(), x, row)) << x << "," << row;
+  EXPECT_FALSE(Ink(image.get(), 60, 41));
+  EXPECT_FALSE(Ink(image.get(), 200, 41));
+}

@@ -317,6 +317,10 @@ int erase_rule_in_blob(sdk_instance* instance, TO_TEXT_BLOCK* block, const C_BLO
     while (ref > E && tr.run_top[ref] == tr.run_bottom[ref]) --ref;
     int32_t e = ref - 1;
     while (e > E && thin_run(e) && two_rows(ref, e) && two_rows(e - 1, e) && (e == w || two_rows(e + 1, e))) --e;
+    // The crossing columns themselves are always kept, also where no thin
+    // column lies before or after them (a stroke at the rule's very end).
+    if (s > idx) s = idx;
+    if (e < E) e = E;
     for (int32_t c = s; c <= e; ++c) tr.protect[c] = -1;
     idx = E + 1;
   }
