@@ -10,7 +10,15 @@
 #include "layout/picture_regions.h"
 #include "layout/region_text_block.h"
 
+LAYOUT_LINE_OBSERVER layout_line_observer = nullptr;
+void* layout_line_observer_context = nullptr;
+
 namespace {
+
+void observe_lines(const LINE_BUILDER& b, int phase) {
+  if (!layout_line_observer) return;
+  for (int32_t i = 0; i < b.line_count; ++i) layout_line_observer(layout_line_observer_context, phase, b.lines[i]);
+}
 
 void exchange_region_box(BOX16* box) {
   const BOX16 o = *box;
@@ -136,8 +144,10 @@ int build_region_lines_and_blocks(sdk_instance* instance, LAYOUT_REGION* region,
   b.growth = static_cast<LAYOUT_LINE**>(calloc(static_cast<size_t>(n), sizeof(LAYOUT_LINE*)));
   int status = b.records && b.lines && b.growth ? 1 : 2;
   if (status == 1) status = builder_find_lines(&b);
+  if (status == 1) observe_lines(b, 0);
   if (status == 1) status = builder_skew_and_merge(&b);
   if (status == 1) status = builder_make_blocks(&b);
+  if (status == 1) observe_lines(b, 1);
 
   // Back upright: every node of the region (also those removed as small
   // parts, whose blobs may go back to the block on a failure).

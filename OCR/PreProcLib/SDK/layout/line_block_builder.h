@@ -40,6 +40,14 @@ bool merge_spaced_blocks(sdk_instance* instance, LAYOUT_REGION* a, LAYOUT_REGION
 int32_t block_link_distance(sdk_instance* instance, const LAYOUT_REGION* p, const LAYOUT_REGION* q);
 void clear_block_marks(LAYOUT_LINE* line);
 
+// Test hook: sees every line of a region before the records go (phase 0
+// after line finding, phase 1 once the blocks are made, before a turned
+// region is turned back). A line's nodes are node_count nodes from its
+// first_node (or saved_first_node) along next_in_line.
+typedef void (*LAYOUT_LINE_OBSERVER)(void* context, int phase, const LAYOUT_LINE* line);
+extern LAYOUT_LINE_OBSERVER layout_line_observer;
+extern void* layout_line_observer_context;
+
 // Exchanges x and y of a node (blob box, deskewed box, centre, own box) and
 // flips its turned mark; the relation codes of its links to nodes in the
 // other state are recoded on both sides.

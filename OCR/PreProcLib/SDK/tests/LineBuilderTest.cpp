@@ -215,6 +215,50 @@ TEST_F(BuilderFixture, BandOfSmallDebrisLeavesALongLine) {
   }
 }
 
+struct SeenLine {
+  const LAYOUT_LINE* line;
+  std::vector<LAYOUT_NODE*> nodes;
+  int parent;
+  bool own_line;  // every node names this line
+};
+
+void Observe(void* context, int phase, const LAYOUT_LINE* line) {
+  if (phase != 0) return;
+  SeenLine seen{line, {}, line->parent_index, true};
+  for (LAYOUT_NODE* n = line->first_node; n; n = n->next_in_line) {
+    seen.nodes.push_back(n);
+    if (n->line != line) seen.own_line = false;
+  }
+  static_cast<std::vector<SeenLine>*>(context)->push_back(seen);
+}
+
+TEST_F(BuilderFixture, TallOutlierLeavesItsLineAndKnowsItsNewLine) {
+  std::vector<BLOBNBOX*> row;
+  for (int i = 0; i < 6; ++i) row.push_back(Add(RectBox(100 + 12 * i, 500, 108 + 12 * i, i == 2 ? 551 : 520)));
+  ASSERT_EQ(Graph(), 1);
+  std::vector<SeenLine> seen;
+  layout_line_observer = Observe;
+  layout_line_observer_context = &seen;
+  const int status = Build();
+  layout_line_observer = nullptr;
+  ASSERT_EQ(status, 1);
+  ASSERT_EQ(seen.size(), 2u);
+  const LAYOUT_NODE* tall = row[2]->layout_node;
+  int with_tall = 0;
+  for (const SeenLine& l : seen) {
+    EXPECT_TRUE(l.own_line);
+    for (LAYOUT_NODE* n : l.nodes) {
+      EXPECT_EQ(n->line, nullptr);  // cleared when the pass ended
+      if (n == tall) {
+        ++with_tall;
+        EXPECT_EQ(l.nodes.size(), 1u);
+        EXPECT_GE(l.parent, 0);
+      }
+    }
+  }
+  EXPECT_EQ(with_tall, 1);
+}
+
 TEST_F(BuilderFixture, NullArgumentsAreRefused) {
   Line(100, 100, 3);
   ASSERT_EQ(Graph(), 1);
