@@ -2,6 +2,7 @@ vk_add_test(engine_layout3_tests
   SOURCES
     LineBuilderTest.cpp
     LayoutPassTest.cpp
+    BuilderMergeTest.cpp
   LIBS vkocrengine)
 # The whole pass on OCR test pages, read by OpenCV.
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
