@@ -1,5 +1,6 @@
 // The whole layout pass on OCR test pages (one and two columns, 2-degree
-// skew, pictures with rules and tables, margin dirt), run with language
+// skew, pictures with rules and tables, margin dirt, a frame, a chart of
+// scattered labels), run with language
 // codes 0 and 5: lines, baselines, paragraphs in blocks, gutters, text kept,
 // pictures, specks and the order of the blocks.
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ struct Truth {
     int line;
     cv::Rect box;
   };
-  std::vector<cv::Rect> columns, pictures, specks, rules;
+  std::vector<cv::Rect> columns, pictures, specks, rules, frames, labels;
   std::vector<Line> lines;
   std::vector<Glyph> glyphs;
 };
@@ -72,6 +73,10 @@ Truth ReadTruth(const std::string& path) {
       t.specks.push_back(rect());
     } else if (kind == "rule") {
       t.rules.push_back(rect());
+    } else if (kind == "frame") {
+      t.frames.push_back(rect());
+    } else if (kind == "label") {
+      t.labels.push_back(rect());
     }
   }
   return t;
@@ -98,6 +103,12 @@ void CollectLine(void* context, int phase, const LAYOUT_LINE* line) {
   const int h = run->first;
   run->second->push_back({cv::Rect(box.left, h - box.top, box.right - box.left, box.top - box.bottom),
                           line->baseline_middle, line->box.left + (line->box.right - line->box.left) / 2});
+}
+
+double Iou(const cv::Rect& a, const cv::Rect& b) {
+  const double i = (a & b).area();
+  const double u = a.area() + b.area() - i;
+  return u > 0 ? i / u : 0;
 }
 
 struct PassRun {
@@ -158,6 +169,16 @@ struct PassRun {
       if (g.box.contains(p)) return truth.lines[size_t(g.line)].paragraph;
     return -1;
   }
+  bool InLabel(cv::Point p) const {
+    for (const auto& s : truth.labels)
+      if (s.contains(p)) return true;
+    return false;
+  }
+  bool IsFrame(const BOX16& b) const {
+    for (const auto& f : truth.frames)
+      if (Iou(f, TopDown(b)) >= 0.9) return true;
+    return false;
+  }
   bool InSpeck(cv::Point p) const {
     for (const auto& s : truth.specks)
       if (s.contains(p)) return true;
@@ -165,11 +186,6 @@ struct PassRun {
   }
 };
 
-double Iou(const cv::Rect& a, const cv::Rect& b) {
-  const double i = (a & b).area();
-  const double u = a.area() + b.area() - i;
-  return u > 0 ? i / u : 0;
-}
 
 struct Figures {
   int truth_lines = 0, found_lines = 0;
@@ -179,6 +195,7 @@ struct Figures {
   int64_t text_before = 0, text_after = 0;
   int truth_pictures = 0, pictures_found = 0;
   int margin_specks = 0, margin_specks_kept = 0;
+  int label_blocks = 0, mixed_blocks = 0, frames_in_blocks = 0;
   int order_breaks = 0;
 };
 
@@ -211,9 +228,13 @@ void Judge(PassRun& run, const std::string& name, Figures* f) {
   std::map<int, int> paragraph_total;
   for_each_element<TO_TEXT_BLOCK>(run.out_working, [&](TO_TEXT_BLOCK* b) {
     std::map<int, int> counts;
+    int labels = 0, text = 0;
     for (int i = 0; i < 5; ++i)
       for_each_element<BLOBNBOX>(*b->size_class_lists(i), [&](BLOBNBOX* x) {
+        if (run.IsFrame(x->box)) ++f->frames_in_blocks;
+        if (run.InLabel(run.Centre(x->box))) ++labels;
         const int p = run.ParagraphAt(run.Centre(x->box));
+        if (p >= 0) ++text;
         ++counts[p];
         if (p >= 0) ++f->text_after;
         if (run.InSpeck(run.Centre(x->box))) {
@@ -224,6 +245,8 @@ void Judge(PassRun& run, const std::string& name, Figures* f) {
         }
       });
     per_block.push_back(counts);
+    if (labels) ++f->label_blocks;
+    if (labels && text) ++f->mixed_blocks;
   });
   for (const BOX16& b : run.blobs_before) {
     const int p = run.ParagraphAt(run.Centre(b));
@@ -289,14 +312,15 @@ TEST(LayoutPassPages, PagesComeOutAsLinesAndBlocks) {
   int clean_paragraphs = 0, clean_found = 0;
   for (int language : {0, 5})
     for (const char* name :
-         {"one-column", "two-columns", "two-columns-small", "skew-2", "margin-dirt", "pictures"}) {
+         {"one-column", "two-columns", "two-columns-small", "skew-2", "margin-dirt", "pictures", "framed", "chart"}) {
       SCOPED_TRACE(name);
       PassRun run;
       ASSERT_EQ(run.Run(name, language), 1);
       ASSERT_GT(run.out_working.length(), 0);
       Figures before = f;
       Judge(run, name, &f);
-      const bool clean = std::string(name).find("column") != std::string::npos;
+      const bool clean = std::string(name).find("column") != std::string::npos || std::string(name) == "framed" ||
+                         std::string(name) == "chart";
       if (clean) {
         clean_paragraphs += f.paragraphs - before.paragraphs;
         clean_found += f.paragraphs_found - before.paragraphs_found;
@@ -312,10 +336,11 @@ TEST(LayoutPassPages, PagesComeOutAsLinesAndBlocks) {
   const double kept = double(f.text_after) / double(f.text_before);
   printf("line recall %.4f (%d of %d); baseline error median %.2f px over %zu lines; block recall %.4f (%d of %d); "
          "blocks across a gutter %d of %d; text components in blocks %.4f; pictures at IoU 0.8 %d of %d; margin "
-         "specks kept %d of %d; order breaks %d\n",
+         "specks kept %d of %d; order breaks %d; chart label blocks %d, mixed with text %d; frames in blocks %d\n",
          line_recall, f.found_lines, f.truth_lines, median, f.baseline_errors.size(), block_recall,
          f.paragraphs_found, f.paragraphs, f.crossing, f.gutter_blocks, kept, f.truth_pictures ? f.pictures_found : 0,
-         f.truth_pictures, f.margin_specks_kept, f.margin_specks, f.order_breaks);
+         f.truth_pictures, f.margin_specks_kept, f.margin_specks, f.order_breaks, f.label_blocks, f.mixed_blocks,
+         f.frames_in_blocks);
   RecordProperty("line_recall", std::to_string(line_recall));
   RecordProperty("baseline_error_median", std::to_string(median));
   RecordProperty("block_recall", std::to_string(block_recall));
@@ -325,6 +350,8 @@ TEST(LayoutPassPages, PagesComeOutAsLinesAndBlocks) {
   EXPECT_EQ(f.crossing, 0);
   EXPECT_GE(kept, 0.99);
   EXPECT_EQ(f.order_breaks, 0);
+  EXPECT_EQ(f.mixed_blocks, 0);  // chart labels never join a paragraph's block
+  EXPECT_EQ(f.frames_in_blocks, 0);
   // Paragraphs of straight pages without dirt each get a block of their own.
   EXPECT_GE(double(clean_found) / clean_paragraphs, 0.95);
   // Below the goals, as measured (see the notes of this work): the skewed
