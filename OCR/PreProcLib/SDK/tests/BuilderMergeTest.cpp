@@ -148,3 +148,89 @@ TEST(BlockMerges, SpacedBlocksKeepToLikeStrokesAndColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A region of two nodes joined by one link of a chosen distance, run
+// through the builder; the lines are observed right after line finding.
+struct LinkRegion {
+  sdk_engine engine;
+  sdk_instance instance;
+  BLOBNBOX* blobs[2];
+  LAYOUT_NODE nodes[2] = {};
+  LAYOUT_REGION region{};
+  bool joined = false;
+
+  static void Observe(void* context, int phase, const LAYOUT_LINE* line) {
+    if (phase == 0 && line->node_count == 2) *static_cast<bool*>(context) = true;
+  }
+  LinkRegion(BOX16 b, int distance, int cjk) {
+    instance.init(&engine);
+    instance.language_code = 0;
+    instance.cjk_mode = cjk;
+    const BOX16 boxes[2] = {BOX16(100, 100, 108, 120), b};
+    for (int i = 0; i < 2; ++i) {
+      blobs[i] = RectBox(boxes[i].left, boxes[i].bottom, boxes[i].right, boxes[i].top);
+      LAYOUT_NODE& n = nodes[i];
+      n.index = i;
+      n.blob = blobs[i];
+      blobs[i]->layout_node = &n;
+      n.stroke_width = 2;
+      SetNodeBox(&n, boxes[i].left, boxes[i].bottom, boxes[i].right, boxes[i].top);
+      n.region = &region;
+      n.neighbours[0] = &nodes[1 - i];
+      n.neighbour_distances[0] = distance;
+      n.neighbour_count = 1;
+    }
+    nodes[0].region_next = &nodes[1];
+    region.first_node = &nodes[0];
+    LAYOUT_REGION outputs[3] = {};
+    LAYOUT_REGION* list[3] = {};
+    LAYOUT_NODE* stack[2];
+    uint8_t visited[2] = {};
+    int32_t count = 0, listed = 0;
+    layout_line_observer = Observe;
+    layout_line_observer_context = &joined;
+    EXPECT_EQ(build_region_lines_and_blocks(&instance, &region, outputs, &count, stack, visited, 2, 1000, list,
+                                            &listed, nullptr),
+              1);
+    layout_line_observer = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+      TO_TEXT_BLOCK* t = outputs[i].block;
+      if (!t) continue;
+      while (!t->blob_list.is_empty()) {
+        SLINK_ITERATOR it(&t->blob_list);
+        it.extract();
+      }
+      delete t->source_block;
+      delete t;
+    }
+    for (BLOBNBOX* x : blobs) {
+      C_BLOB::destroyer(x->outline_blob);
+      BLOBNBOX::destroyer(x);
+    }
+  }
+};
+
+TEST(LineGrowth, LinkDistanceNearAndFar) {
+  struct Case {
+    const char* what;
+    BOX16 b;
+    int distance, cjk;
+    bool joined;
+  } cases[] = {
+      {"at the near distance", BOX16(118, 100, 126, 120), 10, 0, true},
+      {"two past it: the far tests pass", BOX16(118, 100, 126, 120), 12, 0, true},
+      {"three past it", BOX16(118, 100, 126, 120), 13, 0, false},
+      {"three past it in CJK mode", BOX16(118, 100, 126, 120), 13, 1, true},
+      {"centres further apart vertically", BOX16(104, 110, 112, 130), 2, 0, false},
+      {"far link with bottoms 4 apart", BOX16(118, 104, 126, 124), 12, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkRegion r(c.b, c.distance, c.cjk);
+    EXPECT_EQ(r.joined, c.joined);
+  }
+}
+
+}  // namespace
