@@ -1,7 +1,7 @@
 // The whole layout pass on OCR test pages (one and two columns, 2-degree
 // skew, pictures with rules and tables, margin dirt, a frame, a chart of
 // scattered labels), run with language
-// codes 0 and 5: lines, baselines, paragraphs in blocks, gutters, text kept,
+// codes 0 and 5 and with English in the grown-line mode (module type 0): lines, baselines, paragraphs in blocks, gutters, text kept,
 // pictures, specks and the order of the blocks.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -136,7 +136,7 @@ struct PassRun {
     f.instance.page_image = image.get();
     f.instance.size_statistics = false;
     f.instance.language_code = language;
-    f.instance.recognition_module_type = 2;  // text with pictures
+    f.instance.recognition_module_type = language == 2 ? 0 : 2;  // English with 0: the grown-line mode
     f.instance.favor_graphics = 1;
     TEXT_BLOCK* block = new TEXT_BLOCK;
     block->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
@@ -310,7 +310,7 @@ TEST(LayoutPassPages, PagesComeOutAsLinesAndBlocks) {
   ASSERT_TRUE(Pages().ok());
   Figures f;
   int clean_paragraphs = 0, clean_found = 0;
-  for (int language : {0, 5})
+  for (int language : {0, 5, 2})
     for (const char* name :
          {"one-column", "two-columns", "two-columns-small", "skew-2", "margin-dirt", "pictures", "framed", "chart"}) {
       SCOPED_TRACE(name);
