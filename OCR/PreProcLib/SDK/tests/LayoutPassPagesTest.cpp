@@ -1,8 +1,8 @@
 // The whole layout pass on OCR test pages (one and two columns, 2-degree
 // skew, pictures with rules and tables, margin dirt, a frame, a chart of
-// scattered labels), run with language
-// codes 0 and 5 and with English in the grown-line mode (module type 0): lines, baselines, paragraphs in blocks, gutters, text kept,
-// pictures, specks and the order of the blocks.
+// scattered labels), run with language codes 0 and 5 and with English in the
+// grown-line mode (module type 0): lines, baselines, paragraphs in blocks,
+// gutters, text kept, pictures, specks and the order of the blocks.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
