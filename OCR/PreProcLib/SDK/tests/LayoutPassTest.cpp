@@ -3,6 +3,8 @@
 // turn the picture and area outputs off.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
@@ -149,6 +151,70 @@ TEST_F(PassFixture, BadArgumentsAndBandFactor) {
   EXPECT_EQ(layout_segment_block(&instance, &block, &page, &blocks, &working, 0, nullptr, nullptr, nullptr, nullptr),
             1);
   EXPECT_EQ(OutputBlobs(), glyphs);
+}
+
+// Random boxes of every shape (specks, rules, glyphs, large blots, nested
+// and overlapping) through every mode: the pass completes, every blob it
+// outputs is in exactly one block, and ASan sees no leak or stray access.
+TEST(LayoutPassRandom, RandomBoxesInEveryMode) {
+  struct Mode {
+    int language, module, cjk, favor, vertical;
+  } modes[] = {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 2, 0, 1, 0}, {1, 2, 1, 0, 0}, {0, 2, 0, 1, 1}, {1, 0, 1, 0, 1}};
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.language * 10000 + m.module * 1000 + m.cjk * 100 + m.favor * 10 + m.vertical);
+    sdk_engine engine;
+    sdk_instance instance;
+    instance.init(&engine);
+    instance.language_code = m.language;
+    instance.recognition_module_type = m.module;
+    instance.cjk_mode = m.cjk;
+    instance.favor_graphics = uint8_t(m.favor);
+    instance.detect_vertical_zones = m.vertical;
+    BOX16 page(0, 0, 1500, 1500);
+    instance.page_content_box = page;
+    std::mt19937 random(7 + m.language + 3 * m.module + 5 * m.vertical);
+    TO_TEXT_BLOCK block;
+    for (int i = 0; i < 1500; ++i) {
+      const int kind = int(random() % 10);
+      int w, h;
+      if (kind < 6) {
+        w = 4 + int(random() % 12);
+        h = 10 + int(random() % 20);
+      } else if (kind == 6) {
+        w = 1 + int(random() % 3);
+        h = 1 + int(random() % 3);
+      } else if (kind == 7) {
+        w = 100 + int(random() % 600);
+        h = 2 + int(random() % 3);
+      } else if (kind == 8) {
+        w = 2 + int(random() % 3);
+        h = 100 + int(random() % 600);
+      } else {
+        w = 30 + int(random() % 200);
+        h = 30 + int(random() % 200);
+      }
+      const int x = int(random() % unsigned(1500 - w)), y = int(random() % unsigned(1500 - h));
+      BLOBNBOX* b = kind < 6 ? Glyph(x, y, w, h) : RectsBox({BOX16(int16_t(x), int16_t(y), int16_t(x + w), int16_t(y + h))});
+      (kind == 9 ? block.large_list : kind == 6 ? block.noise_list : block.blob_list).append_element(b);
+    }
+    TEXT_BLOCK_LIST out;
+    TO_TEXT_BLOCK_LIST work;
+    BOX16 *areas = nullptr, *pictures = nullptr;
+    int32_t na = 0, np = 0;
+    ASSERT_EQ(layout_segment_block(&instance, &block, &page, &out, &work, 0, &areas, &na, &pictures, &np), 1);
+    EXPECT_EQ(out.length(), work.length());
+    std::set<BLOBNBOX*> seen;
+    for_each_element<TO_TEXT_BLOCK>(work, [&](TO_TEXT_BLOCK* t) {
+      for (int i = 0; i < 5; ++i)
+        for_each_element<BLOBNBOX>(*t->size_class_lists(i), [&](BLOBNBOX* b) {
+          EXPECT_TRUE(seen.insert(b).second);
+          EXPECT_EQ(b->layout_node, nullptr);
+        });
+    });
+    EXPECT_EQ(block.blob_list.length(), 0);
+    free(areas);
+    free(pictures);
+  }
 }
 
 }  // namespace
