@@ -48,7 +48,7 @@ struct ENGINE_SETTINGS {
 
 typedef double (*SDK_NUMERIC_HOOK)();
 
-struct sdk_engine : TEXTORD_ENGINE_SETTINGS {
+struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS {
   SDK_ERROR_RECORD error;
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
