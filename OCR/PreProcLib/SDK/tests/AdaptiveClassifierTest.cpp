@@ -667,3 +667,77 @@ TEST(ClassifierSetUp, CopyFromASharedRecogniser) {
   classify_test::FreeBlob(blob);
   e.classifier->EndAdaptiveClassifier(&e.instance);  // before the source that lends its font tables
 }
+
+namespace {
+
+// A language data file of the English character set and templates, and the
+// other classifier components only when asked for.
+bool WritePartialData(const std::string& file, bool with_cutoffs, bool with_norms) {
+  LanguageDataManager source;
+  source.Init(nullptr, DataFile("plain/VORK.en.bin").c_str());
+  if (!source.data_file() || source.binary_header()) return false;
+  FILE* out = fopen(file.c_str(), "w+b");
+  if (!out) return false;
+  int64_t offsets[LANGDATA_KIND_COUNT];
+  for (int64_t& o : offsets) o = -1;
+  int64_t at = kLanguageDataHeaderSize;
+  bool ok = fseek(out, at, SEEK_SET) == 0;
+  for (int kind : {LANGDATA_UNICHARSET, LANGDATA_INTTEMP, LANGDATA_PFFMTABLE, LANGDATA_NORMPROTO}) {
+    if ((kind == LANGDATA_PFFMTABLE && !with_cutoffs) || (kind == LANGDATA_NORMPROTO && !with_norms)) continue;
+    int64_t size = source.component_size(kind);
+    std::vector<char> bytes(static_cast<size_t>(size > 0 ? size : 0));
+    ok = ok && size > 0 && source.seek_to_component(kind) && source.data_file()->read(bytes.data(), size) == size &&
+         fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    offsets[kind] = at;
+    at += size;
+  }
+  return write_component_table(offsets, out) == 1 && ok;
+}
+
+}  // namespace
+
+// A missing cut-off or normalisation component is skipped, not read from
+// the bytes of whatever follows.
+TEST(ClassifierSetUp, MissingComponentsAreSkipped) {
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  struct Case {
+    bool cutoffs, norms;
+  } cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cutoffs) + std::to_string(c.norms));
+    std::string file = dir + "/VORK.xx.bin";
+    ASSERT_TRUE(WritePartialData(file, c.cutoffs, c.norms));
+    English e(file, false, false);
+    ASSERT_TRUE(e.ok);
+    ASSERT_EQ(e.classifier->InitAdaptiveClassifier(&e.instance), 1);
+    EXPECT_TRUE(e.classifier->static_templates_loaded);
+    ASSERT_NE(e.classifier->static_templates, nullptr);
+    int x = e.Id("x");
+    if (c.cutoffs) {
+      EXPECT_LT(e.instance.classifier.static_cutoffs[x], 1000);
+    } else {
+      EXPECT_EQ(e.instance.classifier.static_cutoffs[x], 1000);
+    }
+    EXPECT_EQ(e.classifier->norm_protos != nullptr, c.norms);
+  }
+  Shell("rm -rf " + dir);
+}
+
+// More than 255 permanent classes: the adapted templates are still matched.
+TEST_F(Learning, AdaptedTemplatesStayInUsePast255PermanentClasses) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  e.classifier->prepare_pass1(&e.instance);
+  Blobs blobs;
+  blobs.list.push_back(Blob('o'));
+  WORD_CHOICE word;
+  ASSERT_TRUE(Word(e, "o", &word));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, blobs.list[0], nullptr, word, word, nullptr), 1);
+  ASSERT_EQ(e.classifier->adapted_templates->permanent_class_count, 1);
+  e.classifier->adapted_templates->permanent_class_count = 256;  // as after 256 learnt classes
+  int64_t adapted_calls = e.instance.classifier.counters.adapted_calls;
+  EXPECT_EQ(e.Top(blobs.list[0]), e.Id("o"));
+  EXPECT_EQ(e.instance.classifier.counters.adapted_calls, adapted_calls + 1);
+}
