@@ -26,7 +26,7 @@ constexpr uint32_t kItalicBit = 1;
 constexpr uint32_t kBoldBit = 2;
 
 // Pieces of different samples closer than this are one prototype.
-constexpr float kSharePosition = 0.06f, kShareDirection = 0.05f, kShareLength = 0.1f;
+constexpr float kSharePosition = 0.16f, kShareDirection = 0.1f, kShareLength = 0.25f;
 
 // The share of samples whose feature count the class's expected count is.
 constexpr double kCutoffPercentile = 0.10;

@@ -220,7 +220,7 @@ int Classifier::ambiguities_of(sdk_instance* inst, const CHOP_BLOB* blob, int cl
   *out = nullptr;
   MATCH_RESULTS* results = static_cast<MATCH_RESULTS*>(malloc(sizeof(MATCH_RESULTS)));
   if (!results) return ENGINE_NO_MEMORY;
-  init_match_results(results);
+  init_match_results(results, class_limit());
   int features;
   int status = match_static_templates(inst, blob, results, &features);
   if (status == ENGINE_OK) {

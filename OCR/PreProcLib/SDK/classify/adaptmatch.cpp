@@ -38,13 +38,18 @@ uint16_t low_16(int32_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
 
 }  // namespace
 
-void init_match_results(MATCH_RESULTS* r) {
+void init_match_results(MATCH_RESULTS* r, int class_limit) {
+  if (class_limit < 0 || class_limit > MAX_NUM_CLASSES) class_limit = MAX_NUM_CLASSES;
+  // Only the ids a match can name are set up: the full arrays are some
+  // 70 KB, written for every blob.
+  r->class_limit = class_limit;
   r->blob_length = 2147483647;
   r->match_count = 0;
   r->has_non_fragment = false;
-  memset(r->classes, 0, sizeof(r->classes));
-  for (float& v : r->ratings) v = 1.0f;
-  memset(r->configs, 0, sizeof(r->configs));
+  const size_t n = static_cast<size_t>(class_limit);
+  memset(r->classes, 0, sizeof(r->classes[0]) * n);
+  for (size_t i = 0; i < n; ++i) r->ratings[i] = 1.0f;
+  memset(r->configs, 0, sizeof(r->configs[0]) * n);
   r->best_rating = 1.0f;
   r->best_class = 0;
   r->best_config = 0;
@@ -160,6 +165,14 @@ int classify_blob_hook(Classifier* classifier, sdk_instance* instance, CHOP_BLOB
   return classifier->AdaptiveClassifier(instance, blob, row, choices);
 }
 
+int Classifier::class_limit() const {
+  int limit = classes().slot_count;
+  if (static_templates && static_templates->class_count > limit) limit = static_templates->class_count;
+  if (adapted_templates && adapted_templates->templates && adapted_templates->templates->class_count > limit)
+    limit = adapted_templates->templates->class_count;
+  return limit > MAX_NUM_CLASSES ? MAX_NUM_CLASSES : limit;
+}
+
 void Classifier::prepare_pass1(sdk_instance* inst) {
   if (!inst) return;
   inst->classifier.learning = learning_allowed;
@@ -189,7 +202,7 @@ int Classifier::AdaptiveClassifier(sdk_instance* inst, CHOP_BLOB* blob, const TE
     status = start_adapted_templates(inst);
   }
   if (status == ENGINE_OK) {
-    init_match_results(results);
+    init_match_results(results, class_limit());
     status = match_blob(inst, blob, results);
   }
   if (status == ENGINE_OK) {
@@ -329,7 +342,7 @@ void Classifier::match_pruned_classes(sdk_instance* inst, const INTEGER_TEMPLATE
         const AmbigSpec* spec = static_cast<const AmbigSpec*>(e);
         int other = spec->correct_id;
         // Only one-to-one entries name a class this blob could be.
-        if (spec->wrong_count != 1 || other < 0 || other >= MAX_NUM_CLASSES) continue;
+        if (spec->wrong_count != 1 || other < 0 || other >= results->class_limit) continue;
         if (results->ratings[other] < 1.0f) {
           if (rating < results->ratings[other]) results->ratings[other] = rating;
         } else {
@@ -342,7 +355,7 @@ void Classifier::match_pruned_classes(sdk_instance* inst, const INTEGER_TEMPLATE
 
 void Classifier::record_match(const sdk_instance* inst, MATCH_RESULTS* results, int class_id, int config,
                               float rating) const {
-  if (class_id < 0 || class_id >= MAX_NUM_CLASSES) return;
+  if (class_id < 0 || class_id >= results->class_limit) return;
   if (rating > results->best_rating + inst->engine->classifier.bad_match_pad) return;
   float previous = results->ratings[class_id];
   if (!(rating < previous)) return;
@@ -380,6 +393,8 @@ void Classifier::drop_poor_matches(const sdk_instance* inst, MATCH_RESULTS* resu
   }
   int one = set.contains_unichar("1") ? set.unichar_to_id("1") : -1;
   int zero = set.contains_unichar("0") ? set.unichar_to_id("0") : -1;
+  if (one >= results->class_limit) one = -1;
+  if (zero >= results->class_limit) zero = -1;
   for (int i = 0; i < results->match_count; ++i) {
     int c = results->classes[i];
     if (results->ratings[c] > threshold) continue;

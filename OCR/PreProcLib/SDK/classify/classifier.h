@@ -88,6 +88,7 @@ struct UnicityTable {
 // One classification's ratings, taken from the heap per call (the pruner
 // results alone are some 130 KB).
 struct MATCH_RESULTS {
+  int32_t class_limit;  // ids from here on are never rated (the arrays are set up below it)
   int32_t blob_length;
   int32_t match_count;
   bool has_non_fragment;
@@ -100,7 +101,8 @@ struct MATCH_RESULTS {
   PRUNER_RESULT pruner[MAX_NUM_CLASSES];
 };
 
-void init_match_results(MATCH_RESULTS* results);
+// Start values for the ids below class_limit (at most MAX_NUM_CLASSES).
+void init_match_results(MATCH_RESULTS* results, int class_limit = MAX_NUM_CLASSES);
 
 constexpr int kMaxAdaptableWordLength = 40;
 constexpr int kMaxAdaptFeatures = 200;
@@ -189,6 +191,8 @@ class Classifier : public StructBase {
   int ambiguities_of(sdk_instance* instance, const CHOP_BLOB* blob, int class_id, int32_t** out);
 
   const CHAR_CODE_SET& classes() const { return current_char_set ? *current_char_set : char_set; }
+  // Every class id a match can name lies below this.
+  int class_limit() const;
 };
 
 // The classification entry as a plain function, for callers that keep hooks.

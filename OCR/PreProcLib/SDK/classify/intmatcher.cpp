@@ -1,5 +1,6 @@
 #include "classify/intmatcher.h"
 
+#include <emmintrin.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -191,11 +192,41 @@ static int class_configs(const INTEGER_CLASS* cls) {
 
 static int one_complement_abs(int32_t value) { return value < 0 ? -value - 1 : value; }
 
+// Eight configuration bits as eight all-ones or all-zero bytes: a
+// prototype's evidence goes into every configuration it belongs to with a
+// few byte-wise maxima instead of one step per configuration.
+struct ByteMasks {
+  uint64_t of[256];
+  ByteMasks() {
+    for (int b = 0; b < 256; ++b) {
+      of[b] = 0;
+      for (int i = 0; i < 8; ++i)
+        if (b & (1 << i)) of[b] |= 0xFFull << (8 * i);
+    }
+  }
+};
+static const ByteMasks kByteMasks;
+
+static inline void raise_config_evidence(uint8_t* evidence_of, uint64_t config_bits, uint8_t evidence) {
+  const __m128i value = _mm_set1_epi8(static_cast<char>(evidence));
+  for (int group = 0; group < MAX_NUM_CONFIGS / 16; ++group, config_bits >>= 16) {
+    if (!(config_bits & 0xFFFF)) continue;
+    __m128i mask = _mm_set_epi64x(static_cast<long long>(kByteMasks.of[(config_bits >> 8) & 0xFF]),
+                                  static_cast<long long>(kByteMasks.of[config_bits & 0xFF]));
+    __m128i* at = reinterpret_cast<__m128i*>(evidence_of + 16 * group);
+    _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at), _mm_and_si128(value, mask)));
+  }
+}
+
 // Evidence of one feature for the class; returns the total over configurations.
 static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                            const uint32_t* config_mask, const INTEGER_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
   int configs = class_configs(cls);
   memset(scratch->feature_evidence, 0, static_cast<size_t>(configs));
+  // Only the class's configurations, and those the mask lets through.
+  const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
+  const uint64_t wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
+  bool raised = false;
   int X = feature.x, Y = feature.y, T = feature.direction;
   int sets = class_sets(cls);
   for (int s = 0; s < sets; ++s) {
@@ -219,13 +250,10 @@ static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls
         uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim->table_shift;
         uint8_t evidence = index > sim->table_mask ? 0 : sim->evidence[index];
         if (evidence == 0) continue;  // a zero changes neither maximum nor slots
-        for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
-          uint32_t config_bits = proto.configs[cw] & config_mask[cw];
-          while (config_bits) {
-            int j = 32 * cw + __builtin_ctz(config_bits);
-            config_bits &= config_bits - 1;
-            if (j < configs && scratch->feature_evidence[j] < evidence) scratch->feature_evidence[j] = evidence;
-          }
+        uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+        if (config_bits) {
+          raise_config_evidence(scratch->feature_evidence, config_bits, evidence);
+          raised = true;
         }
         uint8_t* slots = scratch->proto_evidence[k];
         int length = proto_slots(cls, k);
@@ -244,6 +272,7 @@ static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls
       }
     }
   }
+  if (!raised) return 0;  // every configuration's evidence is 0
   int total = 0;
   for (int j = 0; j < configs; ++j) {
     scratch->summed_evidence[j] += scratch->feature_evidence[j];
@@ -279,6 +308,7 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
     if (!set) continue;
     const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
     int sum = proto_evidence_sum(cls, scratch, k);
+    if (sum == 0) continue;  // adds nothing to any configuration
     for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
       uint32_t config_bits = proto.configs[cw] & config_mask[cw];
       while (config_bits) {
