@@ -99,6 +99,27 @@ static void sort2(int n, int32_t* keys, int32_t* ids) {
   }
 }
 
+// A table byte holds four classes' two-bit fields; its votes as four 16-bit
+// lanes, made once per set of vote values and thread.
+constexpr int32_t kMaxLaneVote = 127;
+struct ByteVotes {
+  int32_t votes[4] = {-1, -1, -1, -1};
+  uint64_t of[256];
+};
+
+static const ByteVotes& byte_votes(const int32_t* votes) {
+  static thread_local ByteVotes cache;
+  if (memcmp(cache.votes, votes, sizeof(cache.votes)) != 0) {
+    for (int b = 0; b < 256; ++b) {
+      cache.of[b] = 0;
+      for (int k = 0; k < 4; ++k)
+        cache.of[b] |= static_cast<uint64_t>(votes[(b >> (2 * k)) & 3]) << (16 * k);
+    }
+    memcpy(cache.votes, votes, sizeof(cache.votes));
+  }
+  return cache;
+}
+
 int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEGER_TEMPLATES* templates,
                  int16_t feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_factors,
                  const uint16_t* expected_counts, PRUNER_RESULT* results) {
@@ -113,19 +134,52 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
                                                              : class_count));
   const int32_t* votes = matcher->vote_values;
   int n = feature_count;
-  for (int f = 0; f < n; ++f) {
-    int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
-    for (int t = 0; t < tables; ++t) {
-      const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
-      if (!table) continue;
-      const uint32_t* cell = (*table)[x][y][d];
-      for (int w = 0; w < WERDS_PER_CP_VECTOR; ++w) {
-        uint32_t word = cell[w];
-        int32_t* base = counts + t * CLASSES_PER_PRUNER + 16 * w;
-        if (votes[0] == 0) {
-          for (int k = 0; word != 0; ++k, word >>= 2) base[k] += votes[word & 3];
-        } else {
-          for (int k = 0; k < 16; ++k, word >>= 2) base[k] += votes[word & 3];
+  bool small_votes = n <= kMaxIntFeatures;
+  for (int i = 0; i < 4; ++i) small_votes = small_votes && votes[i] >= 0 && votes[i] <= kMaxLaneVote;
+  if (small_votes) {
+    // Four classes' votes per table byte, added in 16-bit lanes: the sums
+    // stay below 2^16 (at most 512 features of at most 127 votes).
+    const ByteVotes& expand = byte_votes(votes);
+    uint64_t* lanes = matcher->vote_lanes;
+    memset(lanes, 0, sizeof(uint64_t) * static_cast<size_t>(tables) * (CLASSES_PER_PRUNER / 4));
+    for (int f = 0; f < n; ++f) {
+      int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
+      for (int t = 0; t < tables; ++t) {
+        const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
+        if (!table) continue;
+        const uint32_t* cell = (*table)[x][y][d];
+        uint64_t* lane = lanes + t * (CLASSES_PER_PRUNER / 4);
+        for (int w = 0; w < WERDS_PER_CP_VECTOR; ++w, lane += 4) {
+          uint32_t word = cell[w];
+          if (word == 0 && votes[0] == 0) continue;
+          lane[0] += expand.of[word & 0xFF];
+          lane[1] += expand.of[(word >> 8) & 0xFF];
+          lane[2] += expand.of[(word >> 16) & 0xFF];
+          lane[3] += expand.of[word >> 24];
+        }
+      }
+    }
+    for (int t = 0; t < tables; ++t)
+      for (int q = 0; q < CLASSES_PER_PRUNER / 4; ++q) {
+        uint64_t v = lanes[t * (CLASSES_PER_PRUNER / 4) + q];
+        int32_t* base = counts + t * CLASSES_PER_PRUNER + 4 * q;
+        for (int k = 0; k < 4; ++k) base[k] += static_cast<int32_t>((v >> (16 * k)) & 0xFFFF);
+      }
+  } else {
+    for (int f = 0; f < n; ++f) {
+      int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
+      for (int t = 0; t < tables; ++t) {
+        const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
+        if (!table) continue;
+        const uint32_t* cell = (*table)[x][y][d];
+        for (int w = 0; w < WERDS_PER_CP_VECTOR; ++w) {
+          uint32_t word = cell[w];
+          int32_t* base = counts + t * CLASSES_PER_PRUNER + 16 * w;
+          if (votes[0] == 0) {
+            for (int k = 0; word != 0; ++k, word >>= 2) base[k] += votes[word & 3];
+          } else {
+            for (int k = 0; k < 16; ++k, word >>= 2) base[k] += votes[word & 3];
+          }
         }
       }
     }
