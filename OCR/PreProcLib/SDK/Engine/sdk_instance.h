@@ -13,6 +13,7 @@
 #include "dict/dict_settings.h"
 #include "layout/layout_settings.h"
 #include "classify/training_output.h"
+#include "classify/classifier_state.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -53,6 +54,7 @@ struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS {
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
   DICT_ENGINE_SETTINGS dict;  // dictionary loading and document words
+  CLASSIFIER_SETTINGS classifier;  // features, matcher, adaptive classification and learning
   sdk_engine();
 };
 
@@ -104,6 +106,7 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS {
   FEATURE_EXTRACTOR_DESCRIPTOR feature_extractors[kFeatureTypeCount];
   DICT_INSTANCE_SETTINGS dict;  // stopper, permuters, document words, visited states
   TRAINING_OUTPUT training;     // training samples: base name and the open training file
+  CLASSIFIER_INSTANCE_STATE classifier;  // feature cache, cut-offs, learning switch, counters
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 
