@@ -1,0 +1,14 @@
+# Word segmentation search: seams and splits, cutting and rejoining blobs,
+# split geometry and grades, the blob match table, the seam search and the
+# character-specific split finders.
+target_sources(vkocrengine PRIVATE
+  wordrec/seam.cpp
+  wordrec/seam_apply.cpp
+  wordrec/split_geometry.cpp
+  wordrec/matchtab.cpp
+  wordrec/callbacks.cpp
+  wordrec/column_profile.cpp
+  wordrec/end_stroke.cpp
+  wordrec/m_silhouette.cpp
+  wordrec/seam_search.cpp
+)
