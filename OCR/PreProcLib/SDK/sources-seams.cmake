@@ -11,4 +11,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/end_stroke.cpp
   wordrec/m_silhouette.cpp
   wordrec/seam_search.cpp
+  wordrec/profile_finders.cpp
 )

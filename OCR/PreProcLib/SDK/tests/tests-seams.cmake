@@ -6,6 +6,7 @@ vk_add_test(engine_seam_tests
     WordrecCallbacksTest.cpp
     ShapeCutsTest.cpp
     SeamSearchTest.cpp
+    SplitFindersTest.cpp
   LIBS vkocrengine)
 # Touching pairs from OCR test pages (drawn by tools/ocrtruth with Debian's
 # fonts) against the general seam search.

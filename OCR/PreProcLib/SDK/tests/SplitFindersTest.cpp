@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "wordrec/split_finders.h"
+#include "wordrec_test_support.h"
+
+using namespace wordrec_test;
+
+namespace {
+
+// Five strokes joined alternately at the top and at the bottom (the last
+// one wide, so that every gap closes inside the scanned 10 % - 90 %).
+Points Meander() {
+  return {{0, 64},    {10, 64},   {10, 133},  {40, 133}, {40, 64},  {90, 64},  {90, 133},
+          {120, 133}, {120, 64},  {190, 64},  {190, 143}, {150, 143}, {150, 74}, {130, 74},
+          {130, 143}, {80, 143},  {80, 74},   {50, 74},  {50, 143},  {0, 143}};
+}
+
+typedef uint8_t (*FINDER)(sdk_instance*, const CHOP_OUTLINE*, int16_t, int16_t, int16_t, int16_t, int16_t*);
+
+struct Named {
+  const char* name;
+  FINDER finder;
+};
+
+const Named kFinders[] = {{"13", char_shape_test_13}, {"18", char_shape_test_18}, {"19", char_shape_test_19},
+                          {"22", char_shape_test_22}, {"24", char_shape_test_24}, {"26", char_shape_test_26}};
+
+}  // namespace
+
+TEST(SplitFinders, GapRuns) {
+  int32_t count[kProfileColumns] = {};
+  for (int c : {0, 1, 5, 6, 12}) count[c] = 1;
+  GAP_RUN runs[3];
+  EXPECT_EQ(scan_gap_runs(count, 0, 20, false, 3, runs), 2);
+  EXPECT_EQ(runs[0].centre, 3);
+  EXPECT_EQ(runs[0].start, 2);
+  EXPECT_EQ(runs[0].length, 3);
+  EXPECT_EQ(scan_gap_runs(count, 0, 20, true, 3, runs), 3);
+  EXPECT_EQ(runs[2].start, 13);
+  EXPECT_EQ(runs[2].length, 7);
+  EXPECT_EQ(runs[2].centre, 16);
+  // A closing run is counted only while fewer than the kept number were found.
+  EXPECT_EQ(scan_gap_runs(count, 0, 20, true, 2, runs), 2);
+}
+
+TEST(SplitFinders, ArcSampling) {
+  EDGE_POINT* ring = MakeRing({{0, 0}, {10, 10}, {0, 10}});
+  COLUMN_PROFILE profile;
+  profile.clear(0);
+  arc_sample_edge(&profile, ring, sample_at_or_below, 0, 5);
+  // Samples every unit of length along the diagonal, up to y = 5.
+  int total = 0;
+  for (int c = 0; c < 12; ++c) total += profile.count[c];
+  EXPECT_EQ(total, 9);  // k = 0 .. 8 land at y <= 5 (k / sqrt 2 truncated)
+  EXPECT_EQ(profile.count[0], 2);
+  arc_sample_edge(&profile, ring->next_point->next_point, sample_at_or_below, 0, 5);  // vertical: nothing
+  total = 0;
+  for (int c = 0; c < 12; ++c) total += profile.count[c];
+  EXPECT_EQ(total, 9);
+  FreeRing(ring);
+}
+
+TEST(SplitFinders, FiveStrokesAreCutBetweenTheFirstTwo) {
+  Engine e;
+  CHOP_BLOB* blob = MakeBlob({Meander()});
+  BLOB_FRAME f = blob_frame(blob->first_outline);
+  ASSERT_EQ(f.width, 191);
+  ASSERT_EQ(f.height, 80);
+  int16_t x = 0;
+  ASSERT_EQ(char_shape_test_22(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), 1);
+  EXPECT_EQ(x, 34);  // (10 + 4 x 40) / 5
+  EXPECT_EQ(char_shape_test_22(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, nullptr), 1);
+  // Ten stem sides: the two-stem finder stops at the fifth.
+  x = 7;
+  EXPECT_EQ(char_shape_test_24(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), 0);
+  EXPECT_EQ(x, 7);
+  // Levels of the thirds more than H/10 apart.
+  Points lopsided = Meander();
+  lopsided[8].second = 50;  // the right third reaches 14 lower: more than H / 10
+  lopsided[9].second = 50;
+  CHOP_BLOB* high = MakeBlob({lopsided});
+  BLOB_FRAME h = blob_frame(high->first_outline);
+  EXPECT_EQ(char_shape_test_22(&e.instance, high->first_outline, h.left, h.bottom, h.width, h.height, &x), 0);
+  FreeBlob(high);
+  FreeBlob(blob);
+}
+
+TEST(SplitFinders, GatesOfEveryFinder) {
+  Engine e;
+  CHOP_BLOB* two = MakeBlob({Meander(), Rect(200, 64, 210, 74)});
+  CHOP_BLOB* wide = MakeBlob({Rect(0, 0, 800, 400)});
+  CHOP_BLOB* plain = MakeBlob({Rect(0, 0, 300, 250)});
+  for (const Named& n : kFinders) {
+    SCOPED_TRACE(n.name);
+    for (CHOP_BLOB* blob : {two, wide, plain}) {
+      BLOB_FRAME f = blob_frame(blob->first_outline);
+      int16_t x = 5;
+      EXPECT_EQ(n.finder(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), 0);
+      EXPECT_EQ(x, 5);
+    }
+  }
+  FreeBlob(two);
+  FreeBlob(wide);
+  FreeBlob(plain);
+}

@@ -1,0 +1,47 @@
+// Character-specific split finders: hand-made shape tests that tell whether
+// a blob read as a character that often hides two touching characters is
+// really two, and at which x (or along which seam) to cut it. The shared
+// measurement is the band column profile with its gap runs.
+#ifndef ENGINE_SPLIT_FINDERS_H
+#define ENGINE_SPLIT_FINDERS_H
+
+#include <stdint.h>
+
+#include "ccstruct/seg_records.h"
+#include "wordrec/column_profile.h"
+
+struct sdk_instance;
+
+// A run of empty columns: centre, start and length, relative to the blob's
+// left.
+struct GAP_RUN {
+  int32_t centre, start, length;
+};
+
+// Gaps of the counts over columns first .. end - 1; the first `keep` are
+// recorded. A run still open at `end` counts only when `closing`, and then
+// only while fewer than `keep` were found.
+int32_t scan_gap_runs(const int32_t* count, int32_t first, int32_t end, bool closing, int32_t keep, GAP_RUN* runs);
+
+// Arc sampling of one edge into a profile: each sample along the edge counts
+// at its column when `band` takes its y.
+typedef bool (*SAMPLE_BAND)(int32_t y, int32_t low, int32_t high);
+void arc_sample_edge(COLUMN_PROFILE* profile, const EDGE_POINT* p, SAMPLE_BAND band, int32_t low, int32_t high);
+bool sample_at_or_above(int32_t y, int32_t low, int32_t high);  // y >= low
+bool sample_at_or_below(int32_t y, int32_t low, int32_t high);  // y <= high
+
+// Column-profile finders on a blob of one outline: 1 with the split x, or 0.
+uint8_t char_shape_test_13(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_18(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_19(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_22(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_24(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_26(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+
+#endif
