@@ -12,4 +12,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/m_silhouette.cpp
   wordrec/seam_search.cpp
   wordrec/profile_finders.cpp
+  wordrec/body_piece_finders.cpp
 )

@@ -103,3 +103,35 @@ TEST(SplitFinders, GatesOfEveryFinder) {
   FreeBlob(wide);
   FreeBlob(plain);
 }
+
+TEST(SplitFinders, BodyWithAPiece) {
+  Engine e;
+  Points arch = {{0, 64}, {20, 64}, {20, 150}, {60, 150}, {60, 64}, {80, 64}, {80, 170}, {0, 170}};
+  struct Case {
+    const char* name;
+    std::vector<Points> rings;
+    uint8_t answer;
+    int x;
+  } cases[] = {
+      {"dot above on the right", {arch, Rect(100, 180, 115, 195)}, 1, 58},
+      {"dot first in the list", {Rect(100, 180, 115, 195), arch}, 1, 58},
+      {"dot level with the body", {arch, Rect(100, 160, 115, 195)}, 0, 0},
+      {"one outline", {arch}, 0, 0},
+      {"three outlines", {arch, Rect(100, 180, 115, 195), Rect(120, 180, 125, 185)}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHOP_BLOB* blob = MakeBlob(c.rings);
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    int16_t x = 0;
+    EXPECT_EQ(char_shape_test_29(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), c.answer);
+    if (c.answer) {
+      EXPECT_EQ(x, c.x);
+      EXPECT_EQ(char_shape_test_29(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, nullptr), 1);
+    }
+    // The others want other bodies.
+    for (FINDER other : {char_shape_test_23, char_shape_test_25, char_shape_test_28})
+      EXPECT_EQ(other(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), 0);
+    FreeBlob(blob);
+  }
+}

@@ -44,4 +44,14 @@ uint8_t char_shape_test_24(sdk_instance*, const CHOP_OUTLINE* first, int16_t lef
 uint8_t char_shape_test_26(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
                            int16_t height, int16_t* split_x);
 
+// Column-profile finders on a body with a separate piece (two outlines).
+uint8_t char_shape_test_23(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_25(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_28(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_29(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+
 #endif
