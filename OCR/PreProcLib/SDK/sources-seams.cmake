@@ -13,4 +13,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/seam_search.cpp
   wordrec/profile_finders.cpp
   wordrec/body_piece_finders.cpp
+  wordrec/crossing_finders.cpp
 )

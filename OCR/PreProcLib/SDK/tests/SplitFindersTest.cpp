@@ -135,3 +135,67 @@ TEST(SplitFinders, BodyWithAPiece) {
     FreeBlob(blob);
   }
 }
+
+TEST(SplitFinders, TwoStemsUnderABar) {
+  Engine e;
+  // Stems at 30-50 and 150-170 under a bar across the whole width.
+  Points bar = {{30, 64},   {50, 64},   {50, 193},  {150, 193}, {150, 64}, {170, 64},
+                {170, 193}, {199, 193}, {199, 213}, {0, 213},   {0, 193},  {30, 193}};
+  CHOP_BLOB* blob = MakeBlob({bar});
+  BLOB_FRAME f = blob_frame(blob->first_outline);
+  int16_t x = 0;
+  ASSERT_EQ(char_shape_test_11(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), 1);
+  EXPECT_EQ(x, 100);
+  // As wide as 1.25 H: still measured; narrower: refused.
+  EXPECT_EQ(char_shape_test_11(&e.instance, blob->first_outline, f.left, f.bottom, 200, 160, &x), 1);
+  EXPECT_EQ(char_shape_test_11(&e.instance, blob->first_outline, f.left, f.bottom, 200, 161, &x), 0);
+  // The near-square twin wants a stem on a side of the box.
+  EXPECT_EQ(char_shape_test_12(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), 0);
+  FreeBlob(blob);
+}
+
+TEST(SplitFinders, PieceBesideAStem) {
+  Engine e;
+  struct Case {
+    const char* name;
+    Points piece;
+    uint8_t answer;
+    int x;
+  } cases[] = {
+      {"mark beside the stem", Rect(10, 120, 30, 140), 1, 32},
+      {"centre exactly a quarter up", Rect(10, 100, 30, 104), 0, 0},  // 102 = 408 / 4
+      {"right of the middle", Rect(60, 120, 80, 140), 0, 0},
+      {"too large", Rect(0, 100, 45, 240), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHOP_BLOB* blob = MakeBlob({Rect(40, 0, 100, 407), c.piece});
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    int16_t x = 0;
+    EXPECT_EQ(char_shape_test_20(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), c.answer);
+    if (c.answer) {
+      EXPECT_EQ(x, c.x);
+    }
+    FreeBlob(blob);
+  }
+}
+
+TEST(SplitFinders, LineCrossingGates) {
+  Engine e;
+  const Named crossing[] = {{"11", char_shape_test_11}, {"12", char_shape_test_12}, {"14", char_shape_test_14},
+                            {"15", char_shape_test_15}, {"20", char_shape_test_20}, {"21", char_shape_test_21},
+                            {"30", char_shape_test_30}};
+  CHOP_BLOB* plain = MakeBlob({Rect(0, 0, 300, 250)});
+  CHOP_BLOB* many = MakeBlob({Rect(0, 0, 10, 250), Rect(20, 0, 30, 250), Rect(40, 0, 50, 250), Rect(60, 0, 300, 250)});
+  for (const Named& n : crossing) {
+    SCOPED_TRACE(n.name);
+    for (CHOP_BLOB* blob : {plain, many}) {
+      BLOB_FRAME f = blob_frame(blob->first_outline);
+      int16_t x = 5;
+      EXPECT_EQ(n.finder(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), 0);
+      EXPECT_EQ(x, 5);
+    }
+  }
+  FreeBlob(plain);
+  FreeBlob(many);
+}

@@ -54,4 +54,21 @@ uint8_t char_shape_test_28(sdk_instance*, const CHOP_OUTLINE* first, int16_t lef
 uint8_t char_shape_test_29(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
                            int16_t height, int16_t* split_x);
 
+// Line-crossing finders: test lines at fixed fractions of the box and long
+// edges, no profile.
+uint8_t char_shape_test_11(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_12(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_14(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_15(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_20(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_21(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+uint8_t char_shape_test_30(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* split_x);
+
 #endif
