@@ -14,4 +14,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/profile_finders.cpp
   wordrec/body_piece_finders.cpp
   wordrec/crossing_finders.cpp
+  wordrec/seam_finders.cpp
 )

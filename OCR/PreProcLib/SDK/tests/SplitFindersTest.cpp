@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "vkkrn_memory.h"
+#include "wordrec/seam.h"
 #include "wordrec/split_finders.h"
 #include "wordrec_test_support.h"
 
@@ -198,4 +200,74 @@ TEST(SplitFinders, LineCrossingGates) {
   }
   FreeBlob(plain);
   FreeBlob(many);
+}
+
+TEST(SplitFinders, SeamThroughTheNearestPoints) {
+  Engine e;
+  CHOP_BLOB* blob = MakeBlob({{{0, 0}, {40, 0}, {40, 15}, {50, 15}, {50, 0}, {90, 0}, {90, 40}, {50, 40}, {50, 25},
+                               {40, 25}, {40, 40}, {0, 40}}});
+  uint8_t found = 0;
+  CHOP_SEAM* seam = nullptr;
+  const int32_t one[4] = {41, 14, 41, 26};
+  ASSERT_EQ(assemble_target_seam(&e.instance, blob->first_outline, one, 2, &found, &seam), 1);
+  ASSERT_EQ(found, 1);
+  ASSERT_NE(seam, nullptr);
+  EXPECT_EQ(seam->first_split->end_a->y, 15);
+  EXPECT_EQ(seam->first_split->end_b->y, 25);
+  EXPECT_EQ(seam->cut_x, 40);
+  EXPECT_FLOAT_EQ(seam->score, 50.0f);
+  release_seam(seam);
+  // Two targets on one point: no seam.
+  const int32_t same[4] = {41, 14, 42, 13};
+  found = 0;
+  seam = nullptr;
+  ASSERT_EQ(assemble_target_seam(&e.instance, blob->first_outline, same, 2, &found, &seam), 1);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(seam, nullptr);
+  // Without memory: 2, nothing kept.
+  const int32_t two[8] = {41, 14, 41, 26, 49, 14, 49, 26};
+  int64_t blocks = V_GetMemoryBlockCount();
+  int64_t limit = V_GetMemoryLimit();
+  V_SetMemoryLimit(V_GetMemoryInUse() + 40);
+  int status = assemble_target_seam(&e.instance, blob->first_outline, two, 4, &found, &seam);
+  V_SetMemoryLimit(limit);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+  ASSERT_EQ(assemble_target_seam(&e.instance, blob->first_outline, two, 4, &found, &seam), 1);
+  EXPECT_EQ(seam_split_count(seam), 2);
+  release_seam(seam);
+  FreeBlob(blob);
+}
+
+TEST(SplitFinders, SeamBuilderGates) {
+  Engine e;
+  struct Case {
+    const char* name;
+    std::vector<Points> rings;
+  } cases[] = {
+      {"plain", {Rect(0, 40, 150, 290)}},
+      {"199 high", {Rect(0, 40, 150, 238), Rect(10, 60, 20, 200), Rect(100, 130, 140, 200)}},
+      {"301 high", {Rect(0, 40, 150, 340), Rect(10, 60, 20, 200), Rect(100, 130, 140, 200)}},
+      {"bottom 56", {Rect(0, 56, 150, 300), Rect(10, 60, 20, 200), Rect(100, 130, 140, 200)}},
+      {"three outlines, no dot", {Rect(0, 0, 150, 200), Rect(30, 120, 60, 160), Rect(100, 120, 120, 160)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHOP_BLOB* blob = MakeBlob(c.rings);
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    for (auto finder : {char_shape_test_10, char_shape_test_17, char_shape_test_27}) {
+      uint8_t found = 7;
+      CHOP_SEAM* seam = reinterpret_cast<CHOP_SEAM*>(8);
+      EXPECT_EQ(finder(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &found, &seam), 1);
+      EXPECT_EQ(found, 0);
+      EXPECT_EQ(seam, nullptr);
+    }
+    // Without somewhere to put the answer the W finder only says 1.
+    uint8_t found = 7;
+    EXPECT_EQ(char_shape_test_27(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &found, nullptr),
+              1);
+    EXPECT_EQ(found, 0);
+    FreeBlob(blob);
+  }
 }

@@ -71,4 +71,19 @@ uint8_t char_shape_test_21(sdk_instance*, const CHOP_OUTLINE* first, int16_t lef
 uint8_t char_shape_test_30(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
                            int16_t height, int16_t* split_x);
 
+// Seam-building finders: they insert cut points and hand back a finished
+// seam of one or two splits. Status 1 (found set when a seam was made), or
+// the failing insertion's or record's status.
+struct CHOP_SEAM;
+int char_shape_test_10(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                       int16_t height, uint8_t* found, CHOP_SEAM** seam);
+int char_shape_test_17(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                       int16_t height, uint8_t* found, CHOP_SEAM** seam);
+int char_shape_test_27(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                       int16_t height, uint8_t* found, CHOP_SEAM** seam);
+// The seam through the outline points nearest the targets (two or four x, y
+// pairs): 1 with or without a seam, 2 when a record cannot be made.
+int assemble_target_seam(sdk_instance* instance, CHOP_OUTLINE* first, const int32_t* targets, int32_t target_count,
+                         uint8_t* found, CHOP_SEAM** seam);
+
 #endif
