@@ -15,4 +15,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/body_piece_finders.cpp
   wordrec/crossing_finders.cpp
   wordrec/seam_finders.cpp
+  wordrec/stroke_finders.cpp
 )

@@ -271,3 +271,66 @@ TEST(SplitFinders, SeamBuilderGates) {
     FreeBlob(blob);
   }
 }
+
+TEST(SplitFinders, MiddleLineOfAnM) {
+  Engine e;
+  Points m = {{0, 64},    {20, 64},  {20, 150},  {90, 150},  {90, 64},   {110, 64}, {110, 150},
+              {180, 150}, {180, 64}, {215, 64},  {200, 70},  {200, 191}, {30, 191}, {0, 185}};
+  Points n = {{0, 64}, {20, 64}, {20, 150}, {60, 150}, {60, 64}, {80, 64}, {80, 191}, {0, 191}};
+  struct Case {
+    const char* name;
+    Points ring;
+    uint8_t mode;
+    uint8_t whole;
+    int crossings;
+  } cases[] = {{"m, mode 0", m, 0, 1, 6}, {"m, mode 1", m, 1, 1, 6}, {"n", n, 0, 0, 4}, {"n, mode 1", n, 1, 0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHOP_BLOB* blob = MakeBlob({c.ring});
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    int16_t crossings = -1;
+    EXPECT_EQ(char_shape_test_1(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, c.mode,
+                                &crossings),
+              c.whole);
+    EXPECT_EQ(crossings, c.crossings);  // reported whatever the answer
+    FreeBlob(blob);
+  }
+  // Unequal gaps between the legs: no.
+  Points uneven = m;
+  uneven[4].first = 60;
+  uneven[3].first = 60;
+  CHOP_BLOB* blob = MakeBlob({uneven});
+  BLOB_FRAME f = blob_frame(blob->first_outline);
+  EXPECT_EQ(char_shape_test_1(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, 0, nullptr), 0);
+  // Slanted long edges: all counted, the outputs written either way.
+  int32_t count = -1, lo = 0, hi = 0;
+  EXPECT_EQ(char_shape_test_6(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &count, &lo, &hi),
+            0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(lo, f.left + f.width + 100);
+  EXPECT_EQ(hi, f.left - 100);
+  FreeBlob(blob);
+}
+
+TEST(SplitFinders, StrokeFinderGates) {
+  Engine e;
+  CHOP_BLOB* two = MakeBlob({Rect(0, 0, 100, 250), Rect(120, 0, 200, 250)});
+  CHOP_BLOB* low = MakeBlob({Rect(0, 64, 300, 150)});
+  for (CHOP_BLOB* blob : {two, low}) {
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    const CHOP_OUTLINE* o = blob->first_outline;
+    int16_t x = 5;
+    EXPECT_EQ(char_shape_test_2(&e.instance, o, f.left, f.bottom, f.width, f.height), 0);
+    EXPECT_EQ(char_shape_test_3(&e.instance, o, f.left, f.bottom, f.width, f.height), 0);
+    EXPECT_EQ(char_shape_test_4(&e.instance, o, f.left, f.bottom, f.width, f.height), 0);
+    EXPECT_EQ(char_shape_test_5(&e.instance, o, f.left, f.bottom, f.width, f.height), 0);
+    EXPECT_EQ(char_shape_test_7(&e.instance, o, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(char_shape_test_8(&e.instance, o, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(char_shape_test_9(&e.instance, o, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(find_n_stroke_column(o, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(find_m_stroke_column(o, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(x, 5);
+  }
+  FreeBlob(two);
+  FreeBlob(low);
+}

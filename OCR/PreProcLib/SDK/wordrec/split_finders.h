@@ -71,6 +71,31 @@ uint8_t char_shape_test_21(sdk_instance*, const CHOP_OUTLINE* first, int16_t lef
 uint8_t char_shape_test_30(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
                            int16_t height, int16_t* split_x);
 
+// Crossing and stroke finders and whole-letter tests of 'M', 'm', 'N', 'w',
+// 'W' and 'd'.
+uint8_t char_shape_test_1(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                          int16_t height, uint8_t mode, int16_t* crossings);
+uint8_t char_shape_test_2(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                          int16_t height);
+uint8_t char_shape_test_3(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                          int16_t height);
+uint8_t char_shape_test_4(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                          int16_t height);
+uint8_t char_shape_test_5(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                          int16_t height);
+uint8_t char_shape_test_6(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                          int16_t height, int32_t* count, int32_t* leftmost, int32_t* rightmost);
+uint8_t char_shape_test_7(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                          int16_t height, int16_t* column);
+uint8_t char_shape_test_8(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                          int16_t height, int16_t* column);
+uint8_t char_shape_test_9(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                          int16_t height, int16_t* column);
+uint8_t find_n_stroke_column(const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width, int16_t height,
+                             int16_t* column);
+uint8_t find_m_stroke_column(const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width, int16_t height,
+                             int16_t* column);
+
 // Seam-building finders: they insert cut points and hand back a finished
 // seam of one or two splits. Status 1 (found set when a seam was made), or
 // the failing insertion's or record's status.
