@@ -16,4 +16,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/crossing_finders.cpp
   wordrec/seam_finders.cpp
   wordrec/stroke_finders.cpp
+  wordrec/gap_finders.cpp
 )

@@ -334,3 +334,57 @@ TEST(SplitFinders, StrokeFinderGates) {
   FreeBlob(two);
   FreeBlob(low);
 }
+
+TEST(SplitFinders, DescenderWantsPointsBelowTheBaselineZone) {
+  Engine e;
+  // An arch whose right leg hangs to y = 20, and the same arch with its
+  // lowest point at 55 (nothing below): the second has no descender.
+  Points hanging = {{0, 64}, {20, 64}, {20, 150}, {60, 150}, {60, 20}, {80, 20}, {80, 170}, {0, 170}};
+  Points level = {{0, 64}, {20, 64}, {20, 150}, {60, 150}, {60, 55}, {80, 55}, {80, 170}, {0, 170}};
+  for (const Points& ring : {hanging, level}) {
+    CHOP_BLOB* blob = MakeBlob({ring});
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    int16_t x = 5;
+    // Neither is a wide 'm' over a descender; the level one must not read
+    // past its profile looking for one.
+    EXPECT_EQ(char_shape_test_46(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(x, 5);
+    FreeBlob(blob);
+  }
+  COLUMN_PROFILE profile;
+  profile.clear(0);
+  profile.count[3] = 1;
+  EXPECT_EQ(zeros_between(profile, 2, 4), 2);
+  EXPECT_EQ(zeros_between(profile, 5, 4), -1);
+  EXPECT_EQ(zeros_between(profile, 748, 760), 13);  // past the profile counts as empty
+}
+
+TEST(SplitFinders, GapPatternGates) {
+  Engine e;
+  // Halves that reach different bottoms, a right half not enough taller, two
+  // outlines: no single-outline finder answers.
+  struct Case {
+    const char* name;
+    std::vector<Points> rings;
+  } cases[] = {
+      {"bottoms apart", {{{0, 64}, {100, 64}, {100, 20}, {300, 20}, {300, 250}, {0, 250}}}},
+      {"halves alike", {Rect(0, 64, 300, 250)}},
+      {"two outlines", {Rect(0, 64, 140, 250), Rect(160, 64, 300, 250)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHOP_BLOB* blob = MakeBlob(c.rings);
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    const CHOP_OUTLINE* o = blob->first_outline;
+    int16_t x = 5;
+    int32_t wide_x = 5;
+    EXPECT_EQ(char_shape_test_35(&e.instance, o, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(char_shape_test_38(&e.instance, o, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(char_shape_test_39(&e.instance, o, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(char_shape_test_37(&e.instance, o, f.left, f.bottom, f.width, f.height, &x), 0);
+    EXPECT_EQ(char_shape_test_44(&e.instance, o, f.left, f.bottom, f.width, f.height, &wide_x), 0);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(wide_x, 5);
+    FreeBlob(blob);
+  }
+}

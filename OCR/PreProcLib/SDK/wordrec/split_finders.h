@@ -96,6 +96,24 @@ uint8_t find_n_stroke_column(const CHOP_OUTLINE* first, int16_t left, int16_t bo
 uint8_t find_m_stroke_column(const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width, int16_t height,
                              int16_t* column);
 
+// Gap-pattern finders of wide 'M'/'m' blobs with one half taller or a piece
+// above, and the descender and wide-'w' finders.
+uint8_t char_shape_test_35(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+uint8_t char_shape_test_37(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+uint8_t char_shape_test_38(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+uint8_t char_shape_test_39(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+uint8_t char_shape_test_44(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int32_t* column);
+uint8_t char_shape_test_46(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+// Columns a .. b (relative, inclusive) whose count is 0; -1 for an empty
+// range. Columns outside the profile count as empty.
+int32_t zeros_between(const COLUMN_PROFILE& profile, int32_t a, int32_t b);
+
 // Seam-building finders: they insert cut points and hand back a finished
 // seam of one or two splits. Status 1 (found set when a seam was made), or
 // the failing insertion's or record's status.
