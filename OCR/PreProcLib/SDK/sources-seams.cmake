@@ -17,4 +17,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/seam_finders.cpp
   wordrec/stroke_finders.cpp
   wordrec/gap_finders.cpp
+  wordrec/count_finders.cpp
 )

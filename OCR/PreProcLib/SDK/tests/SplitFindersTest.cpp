@@ -388,3 +388,27 @@ TEST(SplitFinders, GapPatternGates) {
     FreeBlob(blob);
   }
 }
+
+TEST(SplitFinders, StrokeCounts) {
+  Engine e;
+  // Three legs under one arch: the column right of the first leg meets the
+  // blob only in its top third, but the column t in the right part is met
+  // only twice (it wants more strokes there).
+  Points m = {{0, 64},   {20, 64},  {20, 170}, {60, 170}, {60, 64},  {80, 64}, {80, 170},
+              {120, 170}, {120, 64}, {140, 64}, {140, 190}, {0, 190}};
+  CHOP_BLOB* blob = MakeBlob({m});
+  BLOB_FRAME f = blob_frame(blob->first_outline);
+  int16_t x = 0;
+  x = 9;
+  EXPECT_EQ(char_shape_test_41(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &x), 0);
+  EXPECT_EQ(x, 9);
+  // A top at y = 200: refused at once.
+  EXPECT_EQ(char_shape_test_41(&e.instance, blob->first_outline, f.left, 64, f.width, 137, &x), 0);
+  FreeBlob(blob);
+  // A small outline too small for the two-outline tests.
+  CHOP_BLOB* pair = MakeBlob({Rect(0, 64, 10, 70), Rect(20, 64, 300, 190)});
+  BLOB_FRAME p = blob_frame(pair->first_outline);
+  EXPECT_EQ(char_shape_test_42(&e.instance, pair->first_outline, p.left, p.bottom, p.width, p.height), 0);
+  EXPECT_EQ(char_shape_test_43(&e.instance, pair->first_outline, p.left, p.bottom, p.width, p.height, &x), 0);
+  FreeBlob(pair);
+}

@@ -114,6 +114,14 @@ uint8_t char_shape_test_46(sdk_instance*, const CHOP_OUTLINE* first, int16_t lef
 // range. Columns outside the profile count as empty.
 int32_t zeros_between(const COLUMN_PROFILE& profile, int32_t a, int32_t b);
 
+// Stroke-count finders of 'M' and 'm'.
+uint8_t char_shape_test_41(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+uint8_t char_shape_test_42(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height);
+uint8_t char_shape_test_43(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+
 // Seam-building finders: they insert cut points and hand back a finished
 // seam of one or two splits. Status 1 (found set when a seam was made), or
 // the failing insertion's or record's status.
