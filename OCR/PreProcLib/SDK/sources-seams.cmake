@@ -18,4 +18,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/stroke_finders.cpp
   wordrec/gap_finders.cpp
   wordrec/count_finders.cpp
+  wordrec/right_part_finders.cpp
 )

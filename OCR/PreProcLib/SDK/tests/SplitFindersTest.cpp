@@ -412,3 +412,36 @@ TEST(SplitFinders, StrokeCounts) {
   EXPECT_EQ(char_shape_test_43(&e.instance, pair->first_outline, p.left, p.bottom, p.width, p.height, &x), 0);
   FreeBlob(pair);
 }
+
+TEST(SplitFinders, RightPart) {
+  Engine e;
+  struct Case {
+    const char* name;
+    std::vector<Points> rings;
+    uint8_t found;
+    int column;  // -1: the default, two thirds across
+  } cases[] = {
+      {"low single outline", {Rect(0, 64, 90, 180)}, 0, -1},
+      {"mark on top of four", {Rect(0, 64, 20, 180), Rect(40, 64, 60, 180), Rect(80, 64, 100, 180),
+                               Rect(200, 200, 215, 215)}, 1, 198},
+      {"four without a mark", {Rect(0, 64, 20, 215), Rect(40, 64, 60, 180), Rect(80, 64, 100, 180),
+                               Rect(200, 64, 215, 215)}, 0, -1},
+      {"nothing crosses the middle on the right", {{{0, 64}, {100, 64}, {100, 80}, {20, 80}, {20, 215}, {0, 215}}},
+       0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHOP_BLOB* blob = MakeBlob(c.rings);
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    int16_t column = 0;
+    CHOP_SEAM* seam = nullptr;
+    uint8_t found = 7;
+    ASSERT_EQ(char_shape_test_53(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &column, &seam,
+                                 &found),
+              1);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(column, c.column < 0 ? f.left + (2 * f.width) / 3 : c.column);
+    EXPECT_EQ(seam, nullptr);
+    FreeBlob(blob);
+  }
+}

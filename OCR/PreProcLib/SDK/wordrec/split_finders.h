@@ -71,6 +71,8 @@ uint8_t char_shape_test_21(sdk_instance*, const CHOP_OUTLINE* first, int16_t lef
 uint8_t char_shape_test_30(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
                            int16_t height, int16_t* split_x);
 
+struct CHOP_SEAM;
+
 // Crossing and stroke finders and whole-letter tests of 'M', 'm', 'N', 'w',
 // 'W' and 'd'.
 uint8_t char_shape_test_1(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
@@ -121,6 +123,18 @@ uint8_t char_shape_test_42(sdk_instance*, const CHOP_OUTLINE* first, int16_t lef
                            int16_t height);
 uint8_t char_shape_test_43(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
                            int16_t height, int16_t* column);
+
+// Right-part finders of 'n', 'd' and 'W'.
+uint8_t char_shape_test_50(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+uint8_t char_shape_test_51(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+uint8_t char_shape_test_52(sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                           int16_t height, int16_t* column);
+// Status 1 (found set with a column, maybe a seam) or the column seam
+// builder's failure.
+int char_shape_test_53(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                       int16_t height, int16_t* column, CHOP_SEAM** seam, uint8_t* found);
 
 // Seam-building finders: they insert cut points and hand back a finished
 // seam of one or two splits. Status 1 (found set when a seam was made), or
