@@ -19,4 +19,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/gap_finders.cpp
   wordrec/count_finders.cpp
   wordrec/right_part_finders.cpp
+  wordrec/tall_seam_finders.cpp
 )

@@ -445,3 +445,45 @@ TEST(SplitFinders, RightPart) {
     FreeBlob(blob);
   }
 }
+
+TEST(SplitFinders, TallSeamBuilderGates) {
+  Engine e;
+  typedef int (*BUILDER)(sdk_instance*, CHOP_OUTLINE*, int16_t, int16_t, int16_t, int16_t, uint8_t*, CHOP_SEAM**);
+  const BUILDER builders[] = {char_shape_test_31, char_shape_test_32, char_shape_test_33, char_shape_test_34};
+  struct Case {
+    const char* name;
+    std::vector<Points> rings;
+  } cases[] = {
+      {"149 high", {Rect(0, 64, 60, 212)}},
+      {"149 high, two outlines", {Rect(0, 64, 100, 212), Rect(20, 100, 40, 120)}},
+      {"wider than high", {Rect(0, 64, 200, 250), Rect(20, 100, 40, 120)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CHOP_BLOB* blob = MakeBlob(c.rings);
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    for (BUILDER b : builders) {
+      uint8_t found = 7;
+      CHOP_SEAM* seam = reinterpret_cast<CHOP_SEAM*>(8);
+      EXPECT_EQ(b(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &found, &seam), 1);
+      EXPECT_EQ(found, 0);
+      EXPECT_EQ(seam, nullptr);
+    }
+    FreeBlob(blob);
+  }
+  // One outline: the two-outline builder answers as the one-outline one.
+  Points tall_n = {{0, 64}, {20, 64}, {20, 150}, {60, 150}, {60, 64}, {80, 64}, {80, 300}, {0, 300}};
+  for (int round = 0; round < 2; ++round) {
+    CHOP_BLOB* blob = MakeBlob({tall_n});
+    BLOB_FRAME f = blob_frame(blob->first_outline);
+    uint8_t found = 0;
+    CHOP_SEAM* seam = nullptr;
+    BUILDER b = round == 0 ? char_shape_test_31 : char_shape_test_32;
+    EXPECT_EQ(b(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height, &found, &seam), 1);
+    static uint8_t first_found = 0;
+    if (round == 0) first_found = found;
+    EXPECT_EQ(found, first_found);
+    release_seam(seam);
+    FreeBlob(blob);
+  }
+}

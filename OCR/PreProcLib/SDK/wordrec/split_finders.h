@@ -146,6 +146,15 @@ int char_shape_test_17(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left
                        int16_t height, uint8_t* found, CHOP_SEAM** seam);
 int char_shape_test_27(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
                        int16_t height, uint8_t* found, CHOP_SEAM** seam);
+// Seam builders of tall blobs (and square '8' and '&').
+int char_shape_test_31(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                       int16_t height, uint8_t* found, CHOP_SEAM** seam);
+int char_shape_test_32(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                       int16_t height, uint8_t* found, CHOP_SEAM** seam);
+int char_shape_test_33(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                       int16_t height, uint8_t* found, CHOP_SEAM** seam);
+int char_shape_test_34(sdk_instance* instance, CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
+                       int16_t height, uint8_t* found, CHOP_SEAM** seam);
 // The seam through the outline points nearest the targets (two or four x, y
 // pairs): 1 with or without a seam, 2 when a record cannot be made.
 int assemble_target_seam(sdk_instance* instance, CHOP_OUTLINE* first, const int32_t* targets, int32_t target_count,
