@@ -20,4 +20,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/count_finders.cpp
   wordrec/right_part_finders.cpp
   wordrec/tall_seam_finders.cpp
+  wordrec/char_rules.cpp
 )

@@ -7,6 +7,7 @@ vk_add_test(engine_seam_tests
     ShapeCutsTest.cpp
     SeamSearchTest.cpp
     SplitFindersTest.cpp
+    CharRulesTest.cpp
   LIBS vkocrengine)
 # Touching pairs from OCR test pages (drawn by tools/ocrtruth with Debian's
 # fonts) against the general seam search.
