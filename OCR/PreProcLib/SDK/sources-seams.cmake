@@ -21,4 +21,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/right_part_finders.cpp
   wordrec/tall_seam_finders.cpp
   wordrec/char_rules.cpp
+  wordrec/chopper.cpp
 )

@@ -8,6 +8,7 @@ vk_add_test(engine_seam_tests
     SeamSearchTest.cpp
     SplitFindersTest.cpp
     CharRulesTest.cpp
+    ChopperTest.cpp
   LIBS vkocrengine)
 # Touching pairs from OCR test pages (drawn by tools/ocrtruth with Debian's
 # fonts) against the general seam search.
