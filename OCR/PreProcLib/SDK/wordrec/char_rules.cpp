@@ -29,15 +29,38 @@ void for_each_blob_edge(const CHOP_OUTLINE* first, F visit) {
   }
 }
 
-void count_line_in_zones(ZONE_GRID* grid, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t width,
-                         int16_t height, int32_t columns, int32_t rows) {
+// Zone of every column and row of the box, so the pixel walk needs no
+// division.
+constexpr int32_t kZoneTableSize = 2048;
+struct ZONE_TABLES {
+  uint8_t column_of[kZoneTableSize];
+  uint8_t row_of[kZoneTableSize];
+  int32_t width, height;
+  bool set(int16_t w, int16_t h, int32_t columns, int32_t rows) {
+    width = w;
+    height = h;
+    if (w <= 0 || h <= 0 || w > kZoneTableSize || h > kZoneTableSize) return false;
+    for (int32_t x = 0; x < w; ++x) column_of[x] = static_cast<uint8_t>(std::min((columns * x) / w, 255));
+    for (int32_t y = 0; y < h; ++y) row_of[y] = static_cast<uint8_t>(std::min((rows * y) / h, 255));
+    return true;
+  }
+};
+
+void count_line_in_zones(ZONE_GRID* grid, const ZONE_TABLES* tables, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                         int16_t width, int16_t height, int32_t columns, int32_t rows) {
   const int32_t dx = abs(x1 - x0), dy = -abs(y1 - y0);
   const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int32_t error = dx + dy;
   int32_t x = x0, y = y0;
   while (x != x1 || y != y1) {
-    int32_t row = height > 0 ? (rows * y) / height : 0;
-    int32_t column = width > 0 ? (columns * x) / width : 0;
+    int32_t row, column;
+    if (tables && x >= 0 && x < tables->width && y >= 0 && y < tables->height) {
+      row = tables->row_of[y];
+      column = tables->column_of[x];
+    } else {
+      row = height > 0 ? (rows * y) / height : 0;
+      column = width > 0 ? (columns * x) / width : 0;
+    }
     if (row >= 0 && row < rows && row < kZoneGridSize && column >= 0 && column < columns && column < kZoneGridSize)
       ++grid->zone[row][column];
     const int32_t twice = 2 * error;
@@ -52,6 +75,18 @@ void count_line_in_zones(ZONE_GRID* grid, int32_t x0, int32_t y0, int32_t x1, in
   }
 }
 
+void histogram_outline(ZONE_GRID* grid, const ZONE_TABLES* tables, const CHOP_OUTLINE* outline, int16_t left,
+                       int16_t bottom, int16_t width, int16_t height, int32_t columns, int32_t rows) {
+  const EDGE_POINT* p = outline->first_point;
+  if (!p) return;
+  do {
+    if (p->step_x != 0 || p->step_y != 0)
+      count_line_in_zones(grid, tables, p->x - left, p->y - bottom, p->next_point->x - left,
+                          p->next_point->y - bottom, width, height, columns, rows);
+    p = p->next_point;
+  } while (p != outline->first_point);
+}
+
 // Everything a rule reads of the blob, and the cut it makes.
 struct DISPATCH {
   sdk_instance* instance;
@@ -61,7 +96,7 @@ struct DISPATCH {
   float A;
   int32_t N;
   int32_t Y9, W9;
-  ZONE_GRID grid1, grid2;
+  ZONE_GRID grid1;
   int32_t X = 0;
   CHOP_SEAM* result = nullptr;
 
@@ -94,7 +129,10 @@ struct DISPATCH {
     return o->box_left == L && o->box_top == T && o->box_right == R && o->box_bottom == B;
   }
   void fill(ZONE_GRID* grid, int32_t columns, int32_t rows) {
-    for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) add_zone_histogram(grid, o, L, B, W, H, columns, rows);
+    ZONE_TABLES tables;
+    const bool tabled = tables.set(W, H, columns, rows);
+    for (const CHOP_OUTLINE* o = first; o; o = o->next_outline)
+      histogram_outline(grid, tabled ? &tables : nullptr, o, L, B, W, H, columns, rows);
   }
   // A fresh 3 x 6 grid: its top row tells whether a ninth of the width lies
   // between the outline pixels of the left and the right column.
@@ -499,7 +537,7 @@ int rule_m(DISPATCH& d, bool upper_case) {
       if (count == 6 || count == 8) {
         int32_t c[8];
         std::copy(kept, kept + count, c);
-        std::sort(c, c + count);
+        sort_values(c, c + count);
         if (count == 8 && ((c[4] <= x && x <= c[5]) || (c[2] <= x && x <= c[3])))
           x = (c[4] + c[3]) / 2;
         else if (count == 6 && c[2] <= x && x <= c[3])
@@ -590,14 +628,7 @@ bool single_byte(const char* character, char c) { return character[0] == c && ch
 
 void add_zone_histogram(ZONE_GRID* grid, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height, int32_t columns, int32_t rows) {
-  const EDGE_POINT* p = outline->first_point;
-  if (!p) return;
-  do {
-    if (p->step_x != 0 || p->step_y != 0)
-      count_line_in_zones(grid, p->x - left, p->y - bottom, p->next_point->x - left, p->next_point->y - bottom, width,
-                          height, columns, rows);
-    p = p->next_point;
-  } while (p != outline->first_point);
+  histogram_outline(grid, nullptr, outline, left, bottom, width, height, columns, rows);
 }
 
 int chop_by_character_rules(sdk_instance* instance, CHOP_BLOB* blob, const char* character, int32_t,
@@ -774,7 +805,7 @@ uint8_t q_tail_test(const CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W, 
     ++n;
   });
   if (n != 4) return 0;
-  std::sort(ys, ys + 4);
+  sort_values(ys, ys + 4);
   return ys[0] - B > H / 4;
 }
 

@@ -11,6 +11,17 @@
 
 struct sdk_instance;
 
+// Ascending insertion sort of the few values the finders keep.
+template <typename T>
+inline void sort_values(T* first, T* last) {
+  for (T* i = first; i < last; ++i)
+    for (T* j = i; j > first && *j < *(j - 1); --j) {
+      T swap = *j;
+      *j = *(j - 1);
+      *(j - 1) = swap;
+    }
+}
+
 constexpr int32_t kProfileColumns = 750;
 constexpr int16_t kNoColumn = -32768;
 

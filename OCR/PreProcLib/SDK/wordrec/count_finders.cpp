@@ -51,8 +51,8 @@ uint8_t char_shape_test_41(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     }
   });
   if (na < 2 || nb < 2) return 0;
-  std::sort(a, a + std::min(na, 16));
-  std::sort(b, b + std::min(nb, 16));
+  sort_values(a, a + std::min(na, 16));
+  sort_values(b, b + std::min(nb, 16));
   int32_t g = std::max(a[1], b[1]);
   if (g > L + (3 * W) / 7) return 0;
   g += ((a[1] - a[0]) + (b[1] - b[0])) / 6;
@@ -100,7 +100,7 @@ uint8_t char_shape_test_43(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     }
   });
   if (j != 5 || (i != 4 && i != 6)) return 0;
-  std::sort(e, e + 5);
+  sort_values(e, e + 5);
   if (e[0] - L < 0.3 * W || e[1] - e[0] >= (e[4] - e[1]) / 4) return 0;
   const int16_t m = static_cast<int16_t>(static_cast<int16_t>(e[0] + e[1]) / 2);
   int32_t at_m = 0;

@@ -152,7 +152,7 @@ uint8_t char_shape_test_11(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
   survey_stems(first, L, B, W, H, &s);
   int32_t bars = merge_bars(&s, H);
   if (s.stems != 4) return 0;
-  std::sort(s.stem_x, s.stem_x + 4);
+  sort_values(s.stem_x, s.stem_x + 4);
   bool bar_passed = false;
   if (bars < 0) {
     if (!bar_test(first, B, H, s.stem_x)) return 0;
@@ -180,7 +180,7 @@ uint8_t char_shape_test_12(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
   if (bars < 0 || s.stems != 4) return 0;
   for (int i = 0; i < 3; ++i)
     if (s.line_count[i] != 2) return 0;
-  std::sort(s.stem_x, s.stem_x + 4);
+  sort_values(s.stem_x, s.stem_x + 4);
   const int32_t high = B + (2 * H) / 3;
   bool left_side;
   if (s.stem_x[0] < L + 0.1 * W)
@@ -220,9 +220,9 @@ uint8_t char_shape_test_14(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     }
   });
   if (np != 6 || nq != 4 || nr != 4) return 0;
-  std::sort(p_x, p_x + 6);
-  std::sort(q_y, q_y + 4);
-  std::sort(r_x, r_x + 4);
+  sort_values(p_x, p_x + 6);
+  sort_values(q_y, q_y + 4);
+  sort_values(r_x, r_x + 4);
   if (r_x[2] < p_x[3] || q_y[0] <= u) return 0;
   const int32_t c = (r_x[2] + p_x[3]) / 2, e = (L + W + r_x[3]) / 2;
   int32_t nc = 0, ne = 0, lowest_c = 99999, lowest_e = 99999;
@@ -267,7 +267,7 @@ uint8_t char_shape_test_15(sdk_instance*, const CHOP_OUTLINE* first, int16_t, in
     }
   });
   if (straddles != 4 || horizontals != 1 || slanted != 2 || verticals != 2 || bar_y < B + (8 * H) / 10) return 0;
-  std::sort(centres, centres + 4);
+  sort_values(centres, centres + 4);
   if (slant_max < bar_max) {
     if (!(bar_min < centres[2] && centres[3] < bar_max)) return 0;
     return split_at(split_x, slant_max + 1);
@@ -315,7 +315,7 @@ uint8_t char_shape_test_30(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     });
   }
   if (crossings != 4) return 0;
-  std::sort(centres, centres + 4);
+  sort_values(centres, centres + 4);
   if (riser->box_left < m) {
     if (high_right - high_left < 0.1 * base_height || centres[2] < L + (3 * W) / 5) return 0;
   } else if (high_left - high_right < 0.1 * base_height || centres[1] > L + (2 * W) / 5) {

@@ -23,7 +23,7 @@ int32_t crossings(const CHOP_OUTLINE* outline, int32_t line, bool vertical, int3
     }
     p = q;
   } while (p != outline->first_point);
-  std::sort(positions, positions + n);
+  sort_values(positions, positions + n);
   return n;
 }
 

@@ -74,7 +74,7 @@ void walk_stroke_line(const CHOP_OUTLINE* first, int16_t L, int32_t y, int32_t u
     if (p->y >= upper_floor && n->y >= upper_floor) add_edge_to_profile(&w->upper, p);
     if (p->y < lower_ceiling && n->y < lower_ceiling) add_edge_to_profile(&w->lower, p);
   });
-  std::sort(w->xs, w->xs + std::min(w->count, capacity));
+  sort_values(w->xs, w->xs + std::min(w->count, capacity));
 }
 
 }  // namespace
@@ -203,7 +203,7 @@ uint8_t char_shape_test_39(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     if (p->y >= t90 && n->y >= t90) add_edge_to_profile(&upper, p);
     if (p->y < B + s / 4 && n->y < B + s / 4) add_edge_to_profile(&lower, p);
   });
-  std::sort(crossings, crossings + std::min(nc, 8));
+  sort_values(crossings, crossings + std::min(nc, 8));
   if (nc >= 4 && nc <= 8 && crossings[nc - 1] - crossings[nc - 2] >= 0.25 * s) {
     if (ns < 4 || ns > 8 || nv != 2 || nl < 5 || nl > 8) return 0;
   } else if (ns < 5 || ns > 8 || nv != 2) {
@@ -302,7 +302,7 @@ uint8_t char_shape_test_46(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     ++nc;
   });
   if (nc != 2 && nc != 4) return 0;
-  std::sort(c, c + nc);
+  sort_values(c, c + nc);
   const int32_t step = abs(left_high - right_high);
   if (nc == 2) {
     if (d < L + W / 3 || c[1] - c[0] < step) return 0;
@@ -336,7 +336,7 @@ uint8_t char_shape_test_44(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
   } while (p != first->first_point);
   if (verticals != 8 || t == -1 || t - B <= 0) return 0;
   if (static_cast<float>(W) / (t - B) < 1.75f || static_cast<float>(B + H - t) / (t - B) < 0.125f) return 0;
-  std::sort(e, e + 8);
+  sort_values(e, e + 8);
   if ((e[1] - e[0]) / 3 > r - e[0]) return 0;
   const int32_t ym = B + H / 2, y13 = B + H / 3, y23 = B + (2 * H) / 3;
   const int32_t m1 = (e[1] + e[2]) / 2, m2 = (e[3] + e[4]) / 2;

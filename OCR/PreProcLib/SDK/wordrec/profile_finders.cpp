@@ -113,7 +113,7 @@ uint8_t char_shape_test_22(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     for (int b = a + 1; b < 3; ++b)
       if (abs(thirds[a].lowest - thirds[b].lowest) > H / 10 || abs(thirds[a].highest - thirds[b].highest) > H / 10)
         return 0;
-  std::sort(centres, centres + 10);
+  sort_values(centres, centres + 10);
   int32_t c0, c1;
   if (!standard_gap_range(W, &c0, &c1)) return 0;
   GAP_RUN q[3], u[2];
@@ -153,7 +153,7 @@ uint8_t char_shape_test_24(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     p = p->next_point;
   } while (p != first->first_point);
   if (too_many || found != 4 || highest == -1) return 0;
-  std::sort(verticals, verticals + 4);
+  sort_values(verticals, verticals + 4);
   const int32_t centre = (verticals[1] + verticals[2]) / 2;
   const int32_t middle_low = B + H / 3, middle_high = B + (2 * H) / 3, mid = B + H / 2;
   COLUMN_PROFILE lower, upper;
@@ -267,7 +267,7 @@ uint8_t char_shape_test_13(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     arc_sample_edge(&band, p, sample_at_or_below, 0, t);
   });
   if (crossings != 6) return 0;
-  std::sort(xs, xs + 6);
+  sort_values(xs, xs + 6);
   if (xs[0] - L < 0.2 * W || xs[0] - L >= 0.4 * W || xs[2] < L + W / 2 || xs[4] < L + (4 * W) / 5) return 0;
   int32_t c0, c1;
   if (!standard_gap_range(W, &c0, &c1)) return 0;
@@ -299,7 +299,7 @@ uint8_t char_shape_test_13(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
     ++k_crossings;
   });
   if (k_crossings != 4) return 0;
-  std::sort(ys, ys + 4);
+  sort_values(ys, ys + 4);
   if (ys[0] < lines[0] || ys[1] > lines[1] || ys[2] < lines[1] || ys[3] > lines[2]) return 0;
   for (int32_t c = g[1].centre; c < g[2].centre; ++c)
     if (band.count[c] != 0) return write_split(split_x, L + c - 1);
@@ -325,7 +325,7 @@ uint8_t stems_and_bar(const CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W
   });
   if (crossings != 4) return 0;
   if (narrow_bar ? (steep != 3 && steep != 4) : steep != 4) return 0;
-  std::sort(xs, xs + 4);
+  sort_values(xs, xs + 4);
   const int32_t xa = (L + xs[0]) / 2, xb = (xs[1] + xs[2]) / 2, xc = (xs[3] + L + W - 1) / 2;
   int32_t na = 0, nb = 0, nc = 0;
   EXTENT at_a = {B + H + 100, B - 100};
@@ -359,8 +359,8 @@ uint8_t stems_and_bar(const CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W
   if (na != 2 || nb < 2 || nb > 4 || nc != (narrow_bar ? 2 : 4)) return 0;
   const int32_t half = B + H / 2;
   if (at_a.lowest < half || lowest_b < half || lowest_c < half) return 0;
-  std::sort(yb, yb + std::min(nb, 4));
-  std::sort(yc, yc + std::min(nc, 4));
+  sort_values(yb, yb + std::min(nb, 4));
+  sort_values(yc, yc + std::min(nc, 4));
   int32_t d = narrow_bar ? 1 + std::max({at_a.highest, yb[1], yc[1]}) : 1 + std::max({at_a.highest, lowest_b, lowest_c});
   COLUMN_PROFILE lower, upper;
   lower.clear(L);

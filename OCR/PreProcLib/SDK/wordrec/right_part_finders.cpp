@@ -97,7 +97,7 @@ uint8_t char_shape_test_50(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
   if (count_outlines(first) != 2) return 0;
   int32_t c[6];
   if (row_crossings(first, B + H / 3, 6, c) != 6) return 0;
-  std::sort(c, c + 6);
+  sort_values(c, c + 6);
   const CHOP_OUTLINE* s = first->box_bottom != B ? first : first->next_outline;
   const int32_t hs = s->box_top - s->box_bottom + 1, ws = s->box_right - s->box_left + 1;
   if (0.5 * hs > ws || 0.25 * H > hs) return 0;
@@ -138,7 +138,7 @@ uint8_t char_shape_test_51(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
   int32_t unused[1];
   const int32_t k = row_crossings(first, B + H / 3, 0, unused);
   if (mid_band && k != 4) return 0;
-  std::sort(c, c + 6);
+  sort_values(c, c + 6);
   const int32_t hp = p2->box_top - p2->box_bottom + 1, wp = p2->box_right - p2->box_left + 1;
   if (wp < 0.5 * hp || hp < (mid_band ? 0.1 : 0.15) * H) return 0;
   SIDE_CUT cut;
@@ -211,7 +211,7 @@ uint8_t char_shape_test_52(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
   int32_t c[6], unused[1];
   if (row_crossings(first, ym, 6, c) != 6 || row_crossings(first, B + H / 3, 0, unused) != 4) return 0;
   if (c[2] < L + (2 * W) / 3 || c[1] > L + W / 3) return 0;  // in walk order
-  std::sort(c, c + 6);
+  sort_values(c, c + 6);
   const int32_t hr = r->box_top - r->box_bottom + 1, wr = r->box_right - r->box_left + 1;
   if (0.5 * hr > wr || 0.1 * H > hr) return 0;
   SIDE_CUT cut;
@@ -335,8 +335,8 @@ int char_shape_test_53(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
       else
         chosen = false;
       if (chosen) {
-        std::sort(c1, c1 + std::min(k1, 4));
-        std::sort(c2, c2 + std::min(k2, 4));
+        sort_values(c1, c1 + std::min(k1, 4));
+        sort_values(c2, c2 + std::min(k2, 4));
         if (k1 == 4 && k2 == 4) {
           int32_t s = std::min(c1[2], c2[2]) - 2;
           if (x < s && s - x < ((c2[3] - c2[2]) + (c1[3] - c1[2])) / 6) s = x;

@@ -103,7 +103,7 @@ int char_shape_test_10(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     }
   });
   if (crossings != 6) return ENGINE_OK;
-  std::sort(xs, xs + 6);
+  sort_values(xs, xs + 6);
   const int32_t strokes = (xs[1] - xs[0]) + (xs[3] - xs[2]) + (xs[5] - xs[4]);
   if (xs[0] - left_x < strokes / 9 || xs[0] - L > W / 5 || (L + W) - xs[5] > W / 8) return ENGINE_OK;
   const int32_t h = (xs[1] + xs[2]) / 2, d = (xs[3] + xs[4]) / 2;
@@ -123,8 +123,8 @@ int char_shape_test_10(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     high = std::max<int32_t>(high, p->y);
   });
   if (nh > 4 || nd > 4 || nh < 1 || nd < 2) return ENGINE_OK;
-  std::sort(at_h, at_h + nh);
-  std::sort(at_d, at_d + nd);
+  sort_values(at_h, at_h + nh);
+  sort_values(at_d, at_d + nd);
   const int32_t bh = std::max(at_h[nh - 1], vl);
   const int32_t cd = at_d[nd - 1], cd2 = at_d[nd - 2];
   const int32_t depth = strokes / 6;
@@ -234,8 +234,8 @@ int char_shape_test_17(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     });
   }
   if (na != 4 || nd != 4 || nc != 4) return ENGINE_OK;
-  std::sort(a, a + 4);
-  std::sort(c, c + 4);
+  sort_values(a, a + 4);
+  sort_values(c, c + 4);
   if (a[1] > xc || xc > a[2] || a[2] - a[1] < W / 5) return ENGINE_OK;
   const int32_t j_line = (c[0] + c[1]) / 2, n_line = (c[2] + c[3]) / 2;
   int32_t js[2], ns[2];
@@ -254,8 +254,8 @@ int char_shape_test_17(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     });
   }
   if (nj != 2 || nn != 2) return ENGINE_OK;
-  std::sort(js, js + 2);
-  std::sort(ns, ns + 2);
+  sort_values(js, js + 2);
+  sort_values(ns, ns + 2);
   const int32_t k = (a[1] - a[0]) + (a[3] - a[2]);
   if (a[0] - js[0] < k / 6 || js[1] - a[3] < k / 6 || ns[1] - a[3] < k / 4) return ENGINE_OK;
   const int32_t m = (piece->box_left + 2 * piece->box_right) / 3;
@@ -284,7 +284,7 @@ int char_shape_test_17(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     });
   }
   if (ny != 4) return ENGINE_OK;
-  std::sort(ys, ys + 4);
+  sort_values(ys, ys + 4);
   const int32_t targets[8] = {m, ys[0], m, ys[1], nx, ys[2], nx, ys[3]};
   return assemble_target_seam(instance, first, targets, 4, found, seam);
 }
@@ -379,7 +379,7 @@ int char_shape_test_27(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     if (r >= kRowTableRows || rows.count[r] != 4) return ENGINE_OK;
   for (int32_t r = 0; r < hl && r < kRowTableRows; ++r) {
     if (rows.count[r] > kRowCrossings) return ENGINE_OK;
-    std::sort(rows.x[r], rows.x[r] + rows.count[r]);
+    sort_values(rows.x[r], rows.x[r] + rows.count[r]);
   }
   if (half <= from) return ENGINE_OK;
   int32_t total = 0;

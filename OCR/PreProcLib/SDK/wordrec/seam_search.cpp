@@ -420,7 +420,7 @@ int build_column_seam(sdk_instance* instance, CHOP_OUTLINE* first, int16_t x, in
       p = q;
     } while (p != o->first_point && found < 6);
   }
-  std::sort(heights, heights + found);
+  sort_values(heights, heights + found);
   const int32_t needed = kind == 2 ? 4 : 2;
   EDGE_POINT* nearest[4] = {};
   for (int32_t i = 0; i < needed; ++i) {

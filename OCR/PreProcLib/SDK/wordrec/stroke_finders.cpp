@@ -90,7 +90,7 @@ uint8_t char_shape_test_1(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
   } while (p != first->first_point);
   if (crossings) *crossings = static_cast<int16_t>(found);
   if (spoilt || found != 6) return 0;
-  std::sort(xs, xs + 6);
+  sort_values(xs, xs + 6);
   const int32_t d1 = xs[2] - xs[1], d2 = xs[4] - xs[3];
   if (std::min(d1, d2) <= 0 ||
       static_cast<float>(std::max(d1, d2)) / static_cast<float>(std::min(d1, d2)) >= 1.2f)
@@ -126,8 +126,8 @@ uint8_t char_shape_test_2(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
     });
     if (too_many || nu > 15 || ns > 15) return 0;
     if (nu != 4 || ns != 4) continue;
-    std::sort(upright, upright + 4);
-    std::sort(slanted, slanted + 4);
+    sort_values(upright, upright + 4);
+    sort_values(slanted, slanted + 4);
     const int32_t *u = upright, *s = slanted;
     bool inside = u[0] < u[1] && u[1] < s[0] && s[3] < u[2] && u[2] < u[3];
     bool crossed = s[1] < u[0] && u[1] < s[2] && s[2] < u[2];
@@ -152,7 +152,7 @@ uint8_t char_shape_test_3(sdk_instance*, const CHOP_OUTLINE* first, int16_t, int
   });
   for (int i = 0; i < 10; ++i) {
     if (counts[i] > 8) return 0;
-    std::sort(xs[i], xs[i] + counts[i]);
+    sort_values(xs[i], xs[i] + counts[i]);
   }
   if (counts[0] != 6) return 0;
   for (int i = 1; i < 10; ++i) {
@@ -206,8 +206,8 @@ uint8_t char_shape_test_4(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
     if (line++ == 0 && nu == 4 && ns == 4) return 0;  // the 'M' pattern
   }
   if (nu != 4 || ns != 2 || extra != 0) return 0;
-  std::sort(upright, upright + 4);
-  std::sort(slanted, slanted + 2);
+  sort_values(upright, upright + 4);
+  sort_values(slanted, slanted + 2);
   if (!(upright[1] < slanted[0] && slanted[1] < upright[2])) return 0;
   const int32_t m = (upright[1] - upright[0] + upright[3] - upright[2] + slanted[1] - slanted[0]) / 3;
   return m >= sides.low_step() && m >= sides.high_step();
@@ -222,7 +222,7 @@ uint8_t char_shape_test_5(sdk_instance*, const CHOP_OUTLINE* first, int16_t, int
     for (int i = 0; i < 3; ++i)
       if (strictly(p->y, n->y, lines[i]) && counts[i] < 16) xs[i][counts[i]++] = x_at_row(p, lines[i]);
   });
-  for (int i = 0; i < 3; ++i) std::sort(xs[i], xs[i] + counts[i]);
+  for (int i = 0; i < 3; ++i) sort_values(xs[i], xs[i] + counts[i]);
   const int32_t *a = xs[0], *b = xs[1], *c = xs[2];
   if (counts[0] == 6 && counts[1] == 6 && counts[2] == 6 && b[2] - b[1] >= b[4] - b[3] && c[2] - c[1] >= c[4] - c[3] &&
       a[4] - a[3] < a[2] - a[1])
@@ -299,7 +299,7 @@ uint8_t char_shape_test_7(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
   if (static_cast<float>(W) / static_cast<float>(f - B) < 1.75f ||
       static_cast<float>(B + H - f) / static_cast<float>(f - B) > 0.05f)
     return 0;
-  std::sort(q, q + 8);
+  sort_values(q, q + 8);
   const int32_t g1 = (q[1] + q[2]) / 2, g2 = (q[3] + q[4]) / 2;
   const int32_t y3 = B + H / 3, ym = B + H / 2, y23 = B + (2 * H) / 3;
   bool spoilt = false;
@@ -370,7 +370,7 @@ uint8_t char_shape_test_8(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
   for (int a = 0; a < 3; ++a)
     for (int b = a + 1; b < 3; ++b)
       if (abs(lowest[a] - lowest[b]) > v || abs(highest[a] - highest[b]) > v) return 0;
-  std::sort(e, e + 12);
+  sort_values(e, e + 12);
   for (int32_t& x : e) x -= L;
   int32_t c0, c1;
   if (!standard_gap_range(W, &c0, &c1)) return 0;
@@ -423,9 +423,9 @@ uint8_t char_shape_test_9(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
     if (p->y >= top_band && n->y >= top_band) add_edge_to_profile(&top, p);
   });
   if (nm < 8 || nm > 12 || steep < 6 || steep > 14 || nt < 4 || nt > 10 || ns < 10 || ns > 12) return 0;
-  std::sort(m_x, m_x + nm);
-  std::sort(t_x, t_x + nt);
-  std::sort(s_x, s_x + ns);
+  sort_values(m_x, m_x + nm);
+  sort_values(t_x, t_x + nt);
+  sort_values(s_x, s_x + ns);
   GAP_RUN bg[6], tg[6];
   // Seven gaps would show as a seventh count: scan with room for one more.
   GAP_RUN spare[7];
@@ -495,7 +495,7 @@ uint8_t find_n_stroke_column(const CHOP_OUTLINE* first, int16_t L, int16_t B, in
     }
   });
   if (diagonals != 2 || crossings != 6 || steep != 4) return 0;
-  std::sort(c, c + 6);
+  sort_values(c, c + 6);
   const bool case_a = xlo < c[3];
   if (case_a && c[0] < xhi) return 0;
   const int32_t t = (c[1] + c[2]) / 2;

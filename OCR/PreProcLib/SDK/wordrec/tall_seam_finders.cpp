@@ -47,7 +47,7 @@ struct CROSSINGS {
     if (count < capacity) at[count] = v;
     ++count;
   }
-  void sort() { std::sort(at, at + std::min(count, capacity)); }
+  void sort() { sort_values(at, at + std::min(count, capacity)); }
 };
 
 void row_crossings(const CHOP_OUTLINE* first, int32_t y, CROSSINGS* c) {
