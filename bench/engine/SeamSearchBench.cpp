@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -179,6 +180,30 @@ int main() {
            g->second.pairs, g->second.at_boundary, c->second.at_boundary, g->second.read_right,
            c->second.read_right);
   }
+
+  // What the rules answer, by reading, over every blob.
+  std::map<int, std::array<int, 4>> outcomes;  // seam, none, whole, no rule
+  for (size_t n = 0; n < records.size(); ++n) {
+    if (!has_rules(readings[n])) continue;
+    CHOP_BLOB* blob = touching_pairs::BlobOf(records[n]);
+    char text[2] = {static_cast<char>(readings[n]), 0};
+    CHOP_SEAM* seam = nullptr;
+    if (chop_by_character_rules(&e.instance, blob, text, 0, &seam) == 1) {
+      auto& o = outcomes[readings[n]];
+      if (seam == kSeamNoRule)
+        ++o[3];
+      else if (seam == kSeamWholeCharacter)
+        ++o[2];
+      else if (seam)
+        ++o[0], release_seam(seam);
+      else
+        ++o[1];
+    }
+    wordrec_test::FreeBlob(blob);
+  }
+  printf("  rule outcomes by reading (seam/none/whole/no rule):");
+  for (const auto& o : outcomes) printf(" %c %d/%d/%d/%d", o.first, o.second[0], o.second[1], o.second[2], o.second[3]);
+  printf("\n");
 
   // Time: every blob of one page of touching text.
   if (!touching_pairs::MakeRecords(truth_py, pairs_py, dir + "/page", 2, dir + "/blobs.txt", true)) return 2;
