@@ -3,6 +3,8 @@
 // a whole letter, and that every applied seam undoes exactly.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <map>
 
 #include "touching_pairs.h"
@@ -16,9 +18,13 @@ std::vector<Record>& Records() {
   static bool made = false;
   if (!made) {
     made = true;
-    std::string folder = testing::TempDir() + "/touching_pairs";
-    std::string output = folder + "/records.txt";
-    if (MakeRecords(OCRTRUTH_PY, TOUCHING_PAIRS_PY, folder, 3, output)) records = Load(output);
+    // A folder of its own: other trees may run this test at the same time.
+    std::string pattern = testing::TempDir() + "/touching_pairs_XXXXXX";
+    if (!mkdtemp(&pattern[0])) return records;
+    std::string output = pattern + "/records.txt";
+    if (MakeRecords(OCRTRUTH_PY, TOUCHING_PAIRS_PY, pattern, 3, output)) records = Load(output);
+    std::string cleanup = "rm -rf " + pattern;
+    if (system(cleanup.c_str()) != 0) records.clear();
   }
   return records;
 }
