@@ -487,3 +487,24 @@ TEST(SplitFinders, TallSeamBuilderGates) {
     FreeBlob(blob);
   }
 }
+
+TEST(SplitFinders, WholeMByLegsAndDiagonals) {
+  Engine e;
+  Points m = {{0, 0},     {20, 0},    {20, 120},  {75, 40},  {85, 40},  {140, 120}, {140, 0},
+              {160, 0},   {160, 200}, {140, 200}, {80, 90},  {20, 200}, {0, 200}};
+  CHOP_BLOB* blob = MakeBlob({m});
+  BLOB_FRAME f = blob_frame(blob->first_outline);
+  EXPECT_EQ(char_shape_test_2(&e.instance, blob->first_outline, f.left, f.bottom, f.width, f.height), 1);
+  // Squeezed past 1.4 times taller than wide: no.
+  EXPECT_EQ(char_shape_test_2(&e.instance, blob->first_outline, f.left, f.bottom, 100, f.height), 0);
+  FreeBlob(blob);
+  // One leg shorter on the right: the sides' lowest points differ by more
+  // than the mean stroke width.
+  Points lopsided = m;
+  lopsided[6].second = 40;
+  lopsided[7].second = 40;
+  CHOP_BLOB* uneven = MakeBlob({lopsided});
+  f = blob_frame(uneven->first_outline);
+  EXPECT_EQ(char_shape_test_2(&e.instance, uneven->first_outline, f.left, f.bottom, f.width, f.height), 0);
+  FreeBlob(uneven);
+}
