@@ -14,6 +14,7 @@
 #include "layout/layout_settings.h"
 #include "classify/training_output.h"
 #include "classify/classifier_state.h"
+#include "wordrec/wordrec_settings.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -49,7 +50,7 @@ struct ENGINE_SETTINGS {
 
 typedef double (*SDK_NUMERIC_HOOK)();
 
-struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS {
+struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENGINE_SETTINGS {
   SDK_ERROR_RECORD error;
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
@@ -90,7 +91,7 @@ struct FEATURE_EXTRACTOR_DESCRIPTOR {
 };
 constexpr int kFeatureTypeCount = 4;
 
-struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS {
+struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;
