@@ -53,6 +53,7 @@ struct sdk_engine : TEXTORD_ENGINE_SETTINGS {
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
   DICT_ENGINE_SETTINGS dict;  // dictionary loading and document words
+  int32_t mode_values[4] = {0, 1, 2, 3};  // copied into each instance a recogniser is set up for
   sdk_engine();
 };
 
@@ -104,6 +105,10 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS {
   FEATURE_EXTRACTOR_DESCRIPTOR feature_extractors[kFeatureTypeCount];
   DICT_INSTANCE_SETTINGS dict;  // stopper, permuters, document words, visited states
   TRAINING_OUTPUT training;     // training samples: base name and the open training file
+  // Words: each blob on its own or its neighbours' bottom when normalised;
+  // the engine's mode values as this instance's recogniser took them.
+  bool per_blob_normalisation = false;
+  int32_t mode_values[4] = {0, 1, 2, 3};
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 

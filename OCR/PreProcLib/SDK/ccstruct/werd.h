@@ -12,6 +12,7 @@
 #include "ccutil/engine_string.h"
 
 struct sdk_instance;
+struct TEXT_ROW;
 class NORM_TRANSFORM;
 
 // Word flag bits.
@@ -94,6 +95,16 @@ struct WERD : SLINK {
   BOX16 bounding_box() const;
   void move(ICOORD vector);
   void scale(sdk_instance* instance, float factor);
+
+  // Baseline normalisation of a polygonal word: baseline to y = 64, the
+  // x-height to 128 units, centred on x = 0. A word in the wrong state
+  // records -1506 and stays as it is (status 1).
+  int baseline_normalise(sdk_instance* instance, const QUAD_SPLINE* baseline, const TEXT_ROW* row,
+                         NORM_TRANSFORM* out_transform, float x_height);
+  int baseline_normalise_x(sdk_instance* instance, const TEXT_ROW* row, NORM_TRANSFORM* out_transform,
+                           float x_height);
+  int baseline_normalise_row(sdk_instance* instance, const TEXT_ROW* row, NORM_TRANSFORM* out_transform);
+  void baseline_denormalise(sdk_instance* instance, const NORM_TRANSFORM* transform);
 
   static void destroyer(SLINK* element);
   static int copier(const SLINK* source, SLINK** out);

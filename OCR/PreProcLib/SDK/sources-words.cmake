@@ -1,0 +1,4 @@
+target_sources(vkocrengine PRIVATE
+  ccstruct/werd_norm.cpp
+  ccutil/engine_utilities.cpp
+)
