@@ -1,4 +1,5 @@
 target_sources(vkocrengine PRIVATE
   ccstruct/werd_norm.cpp
   ccutil/engine_utilities.cpp
+  textord/word_line_fits.cpp
 )

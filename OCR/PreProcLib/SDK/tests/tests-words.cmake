@@ -2,4 +2,5 @@ vk_add_test(engine_words_tests
   SOURCES
     WordNormaliseTest.cpp
     EngineUtilitiesTest.cpp
+    WordLineFitsTest.cpp
   LIBS vkocrengine)
