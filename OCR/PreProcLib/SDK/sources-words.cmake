@@ -2,4 +2,5 @@ target_sources(vkocrengine PRIVATE
   ccstruct/werd_norm.cpp
   ccutil/engine_utilities.cpp
   textord/word_line_fits.cpp
+  textord/word_xheight.cpp
 )

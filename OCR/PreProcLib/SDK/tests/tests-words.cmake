@@ -3,4 +3,5 @@ vk_add_test(engine_words_tests
     WordNormaliseTest.cpp
     EngineUtilitiesTest.cpp
     WordLineFitsTest.cpp
+    WordXHeightTest.cpp
   LIBS vkocrengine)
