@@ -3,4 +3,5 @@ target_sources(vkocrengine PRIVATE
   ccutil/engine_utilities.cpp
   textord/word_line_fits.cpp
   textord/word_xheight.cpp
+  textord/row_tidying.cpp
 )

@@ -22,7 +22,7 @@ struct TEXT_ROW : SLINK {
   int32_t spacing = 0;
   BOX16 box;
   float x_height = 0;
-  float value_f = 0;
+  float blob_height_estimate = 0;  // set by word noise clean-up
   float ascender_rise = 0;
   float descender_drop = 0;
   WERD_LIST words;

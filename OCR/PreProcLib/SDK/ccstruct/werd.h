@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <new>
+
 #include "ccstruct/c_blob.h"
 #include "ccstruct/quad_spline.h"
 #include "ccutil/engine_string.h"
@@ -44,6 +46,7 @@ struct WORD_LINE_FIT {
   void set_line(const sdk_instance* instance, int32_t blob_count, float gradient, float intercept, float error);
   void set_extent(float a, float b, float c);
   int assign(const WORD_LINE_FIT& other);  // 1, or the spline copy's status
+  static int copy(WORD_LINE_FIT* target, const WORD_LINE_FIT& source) { return target->assign(source); }
 };
 
 struct WERD : SLINK {
@@ -67,6 +70,8 @@ struct WERD : SLINK {
   uint8_t recognition_stage = 0;
 
   WERD() = default;  // the default word
+  // Raw memory into the state of a new word.
+  static WERD* init_empty(void* memory) { return new (memory) WERD; }
   ~WERD();
   WERD(const WERD&) = delete;
 

@@ -4,4 +4,5 @@ vk_add_test(engine_words_tests
     EngineUtilitiesTest.cpp
     WordLineFitsTest.cpp
     WordXHeightTest.cpp
+    RowTidyingTest.cpp
   LIBS vkocrengine)

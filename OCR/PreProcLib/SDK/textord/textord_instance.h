@@ -141,6 +141,10 @@ struct TEXTORD_INSTANCE_FIELDS {
 
   // Underlines, rules and page rows.
   ZONE_TABLE zone_table;
+
+  // Tidying finished rows.
+  int32_t simple_transition_limit = 16;  // 32 for East Asian data
+  uint8_t zone_request = 0;               // working on a caller's zone list
 };
 
 struct TEXTORD_ENGINE_SETTINGS {
@@ -229,6 +233,18 @@ struct TEXTORD_ENGINE_SETTINGS {
   double rule_blob_min_width = 1.75;  // times the row size
   bool underline_test_on_outlines = true;
   int32_t crowded_neighbour_limit = 4;
+
+  // Tidying finished rows: junk rows, flat baselines, word noise.
+  double small_piece_fraction = 0.5;
+  int32_t transition_step_divisor = 10;
+  double ring_height_tolerance = 0.2;
+  double ring_width_tolerance = 0.4;
+  int32_t min_ring_count = 1;
+  double junk_score_ratio = 6.0;
+  double flat_baseline_tolerance = 0.0;  // negative: no flat baselines at all
+  double flat_baseline_min_height = 9.99;
+  bool skip_word_noise_cleanup = false;
+  double noise_score_ratio = 2.0;
 };
 
 #endif
