@@ -4,4 +4,5 @@ target_sources(vkocrengine PRIVATE
   textord/word_line_fits.cpp
   textord/word_xheight.cpp
   textord/row_tidying.cpp
+  textord/page_orientation.cpp
 )

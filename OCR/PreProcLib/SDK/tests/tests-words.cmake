@@ -5,4 +5,5 @@ vk_add_test(engine_words_tests
     WordLineFitsTest.cpp
     WordXHeightTest.cpp
     RowTidyingTest.cpp
+    PageOrientationTest.cpp
   LIBS vkocrengine)
