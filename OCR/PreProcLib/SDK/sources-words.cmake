@@ -5,4 +5,5 @@ target_sources(vkocrengine PRIVATE
   textord/word_xheight.cpp
   textord/row_tidying.cpp
   textord/page_orientation.cpp
+  textord/column_split.cpp
 )

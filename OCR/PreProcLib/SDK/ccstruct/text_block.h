@@ -74,6 +74,9 @@ struct TEXT_BLOCK : SLINK {
   int16_t pitch = 0;  // -1: none
   int16_t font_class = 0;
   int32_t values_b[2] = {};
+  BOX16 zone_box;            // the zone the block was made for
+  int32_t column_block = 0;  // 1: made from one column of a columnar block
+  int32_t column_value = 0;
   STRING name;
   TEXT_ROW_LIST rows;
   C_BLOB_LIST blobs;

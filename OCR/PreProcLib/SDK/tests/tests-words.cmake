@@ -6,4 +6,5 @@ vk_add_test(engine_words_tests
     WordXHeightTest.cpp
     RowTidyingTest.cpp
     PageOrientationTest.cpp
+    ColumnSplitTest.cpp
   LIBS vkocrengine)
