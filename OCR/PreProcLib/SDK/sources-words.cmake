@@ -6,4 +6,5 @@ target_sources(vkocrengine PRIVATE
   textord/row_tidying.cpp
   textord/page_orientation.cpp
   textord/column_split.cpp
+  textord/vertical_columns.cpp
 )

@@ -7,4 +7,5 @@ vk_add_test(engine_words_tests
     RowTidyingTest.cpp
     PageOrientationTest.cpp
     ColumnSplitTest.cpp
+    VerticalColumnsTest.cpp
   LIBS vkocrengine)
