@@ -5,6 +5,7 @@
 #include "Engine/sdk_instance.h"
 #include "ccstruct/statistics.h"
 #include "page_builders.h"
+#include "textord/old_baseline_fitter.h"
 #include "textord/word_xheight.h"
 #include "vkstatus.h"
 
@@ -165,6 +166,32 @@ TEST(WordXHeight, LettersWithAscendersAndDescenders) {
   EXPECT_EQ(fit.descender_drop, -6.0f);
   EXPECT_GT(fit.x_height_evidence, 0);
   EXPECT_EQ(estimate_word_xheight(&e.instance, nullptr, &fit, 32, nullptr, 0.0f), VK_ERR_INVALID_PARAMETER);
+  delete_werd(word);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WordBaselineOld, FitsTheWordsBaselineAndHeights) {
+  Engine e;
+  std::vector<Box> boxes;
+  int x = 0;
+  for (int i = 0; i < 12; ++i, x += 10) boxes.push_back({x, 3, x + 7, 23});
+  for (int i = 0; i < 4; ++i, x += 10) boxes.push_back({x, 3, x + 7, 33});
+  for (int i = 0; i < 2; ++i, x += 10) boxes.push_back({x, -3, x + 7, 23});
+  WERD* word = MakeWord(boxes);
+  WORD_LINE_FIT fit;
+  FlatFit(&fit);  // the first spline: 3 too low; the straight line is right
+  fit.line_intercept = 3;
+  fit.line_size = 32;
+  fit.extent[0] = 0;
+  ASSERT_EQ(fit_word_baseline_old(&e.instance, word, &fit, nullptr), 1);
+  EXPECT_NEAR(fit.spline.y(50.0), 3.0, 0.5);
+  EXPECT_EQ(fit.x_height, 20.0f);
+  EXPECT_EQ(fit.ascender_rise, 10.0f);
+  EXPECT_NEAR(fit.descender_drop, -6.0f, 0.5);
+  EXPECT_EQ(fit_word_baseline_old(&e.instance, nullptr, &fit, nullptr), VK_ERR_INVALID_PARAMETER);
   delete_werd(word);
 }
 
