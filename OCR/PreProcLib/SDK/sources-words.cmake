@@ -7,4 +7,5 @@ target_sources(vkocrengine PRIVATE
   textord/page_orientation.cpp
   textord/column_split.cpp
   textord/vertical_columns.cpp
+  textord/page_text_order.cpp
 )

@@ -8,4 +8,5 @@ vk_add_test(engine_words_tests
     PageOrientationTest.cpp
     ColumnSplitTest.cpp
     VerticalColumnsTest.cpp
+    PageTextOrderTest.cpp
   LIBS vkocrengine)

@@ -245,6 +245,8 @@ struct TEXTORD_ENGINE_SETTINGS {
   double flat_baseline_min_height = 9.99;
   bool skip_word_noise_cleanup = false;
   double noise_score_ratio = 2.0;
+  bool junk_row_removal = true;
+  bool word_noise_cleanup = true;
 };
 
 #endif
