@@ -56,6 +56,7 @@ struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENG
   bool use_definite_ambiguities = false;
   DICT_ENGINE_SETTINGS dict;  // dictionary loading and document words
   CLASSIFIER_SETTINGS classifier;  // features, matcher, adaptive classification and learning
+  int32_t mode_values[4] = {0, 1, 2, 3};  // copied into each instance a recogniser is set up for
   sdk_engine();
 };
 
@@ -108,6 +109,10 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_I
   DICT_INSTANCE_SETTINGS dict;  // stopper, permuters, document words, visited states
   TRAINING_OUTPUT training;     // training samples: base name and the open training file
   CLASSIFIER_INSTANCE_STATE classifier;  // feature cache, cut-offs, learning switch, counters
+  // Words: each blob on its own or its neighbours' bottom when normalised;
+  // the engine's mode values as this instance's recogniser took them.
+  bool per_blob_normalisation = false;
+  int32_t mode_values[4] = {0, 1, 2, 3};
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 

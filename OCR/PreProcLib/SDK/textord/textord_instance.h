@@ -180,6 +180,10 @@ struct TEXTORD_INSTANCE_FIELDS {
   int32_t page_reject_mode = 0;
   uint8_t many_loops_per_row = 0;  // page properties of an analysis run
   uint8_t many_joins_per_row = 0;
+
+  // Tidying finished rows.
+  int32_t simple_transition_limit = 16;  // 32 for East Asian data
+  uint8_t zone_request = 0;               // working on a caller's zone list
 };
 
 struct TEXTORD_ENGINE_SETTINGS {
@@ -273,6 +277,20 @@ struct TEXTORD_ENGINE_SETTINGS {
   bool row_refinement_off = false;
   double underline_band_offset = 0.1;  // x-heights above the baseline
   int32_t chop_error_margin = 2;
+
+  // Tidying finished rows: junk rows, flat baselines, word noise.
+  double small_piece_fraction = 0.5;
+  int32_t transition_step_divisor = 10;
+  double ring_height_tolerance = 0.2;
+  double ring_width_tolerance = 0.4;
+  int32_t min_ring_count = 1;
+  double junk_score_ratio = 6.0;
+  double flat_baseline_tolerance = 0.0;  // negative: no flat baselines at all
+  double flat_baseline_min_height = 9.99;
+  bool skip_word_noise_cleanup = false;
+  double noise_score_ratio = 2.0;
+  bool junk_row_removal = true;
+  bool word_noise_cleanup = true;
 };
 
 #endif
