@@ -574,6 +574,10 @@ static_assert(sizeof(OcrAutoPreprocessValuesRecord) == 16, "preprocess values");
 VK_API(int32_t) V_OcrPage_AutoPreprocess(VKOCRPAGE page, int32_t commands, OcrProgressCallback callback,
                                          void* user);
 VK_API(int32_t) V_OcrPage_GetAutoPreprocessValues(VKOCRPAGE page, OcrAutoPreprocessValuesRecord* values);
+/* Replaces the page's zones by zones found automatically ("Recognition.Zoning.Options");
+ * the page is left unrecognised. 1, a failure status, -100 when stopped
+ * while the area became the zone, or the progress callback's stop value. */
+VK_API(int32_t) V_OcrPage_AutoZone(VKOCRPAGE page, OcrProgressCallback callback, void* user);
 VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page);
 VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object);
 

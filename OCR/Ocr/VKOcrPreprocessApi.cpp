@@ -50,3 +50,15 @@ VK_API(int32_t) V_OcrPage_GetAutoPreprocessValues(VKOCRPAGE page, OcrAutoPreproc
   values->DeskewAngle = state.deskew;
   return 1;
 }
+
+VK_API(int32_t) V_OcrPage_AutoZone(VKOCRPAGE page, OcrProgressCallback callback, void* user) {
+  if (!page) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  OCR_API_GUARD({
+    Internal::ProgressCallbackHelper progress;
+    status = BeginPageProgress(page, &progress, callback, user);
+    if (status != 1) return status;
+    return OcrPage_AutoZonePage(page, &progress);
+  })
+}
