@@ -578,6 +578,13 @@ VK_API(int32_t) V_OcrPage_GetAutoPreprocessValues(VKOCRPAGE page, OcrAutoPreproc
  * the page is left unrecognised. 1, a failure status, -100 when stopped
  * while the area became the zone, or the progress callback's stop value. */
 VK_API(int32_t) V_OcrPage_AutoZone(VKOCRPAGE page, OcrProgressCallback callback, void* user);
+/* Up to two of the candidate languages, best first, judged by recognising
+ * the largest zone once in each and checking its words in the language's
+ * dictionary (the page's zones and results are cleared). One candidate is
+ * returned as it is. *outLanguages is freed with V_OcrMemory_Free (null
+ * when *outCount is 0). */
+VK_API(int32_t) V_OcrPage_DetectLanguages(VKOCRPAGE page, const int32_t* languages, int32_t count,
+                                          int32_t** outLanguages, int32_t* outCount);
 VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page);
 VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object);
 
