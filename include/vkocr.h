@@ -547,10 +547,10 @@ VK_API(int32_t) V_OcrPage_SetPageImageSharingMode(VKOCRPAGE page, int32_t mode);
 VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* angle);
 /* Light text on a dark page (within the area, when one is set). */
 VK_API(int32_t) V_OcrPage_IsInverted(VKOCRPAGE page, int32_t* inverted);
-/* Tenths of a degree, clockwise skew of the text lines. The skew comes from
- * the recognition engine when it is installed, else from the projection
- * profiles of the image library; the orientation needs the recognition
- * engine (-16 without it). */
+/* Tenths of a degree, clockwise skew of the text lines; the orientation is
+ * the clockwise turn (0, 90, 180, 270) that makes the page upright. Both
+ * come from the recognition engine when it is installed, else from the
+ * image library's analyses. */
 VK_API(int32_t) V_OcrPage_GetDeskewAngle(VKOCRPAGE page, int32_t* angle);
 VK_API(int32_t) V_OcrPage_GetRotateAngle(VKOCRPAGE page, int32_t* angle, int32_t* confidence);
 /* Automatic preprocessing. */
