@@ -271,3 +271,29 @@ TEST_F(PreprocessTest, ArgumentsAndAStoppedEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PreprocessTest, EveryPageDepthIsStraightenedAndZoned) {
+  const int depths[] = {1, 4, 8, 32};
+  for (int bpp : depths) {
+    changes_.flags.clear();
+    BITMAPHANDLE drawn = DrawnPage(-190);
+    ASSERT_EQ(V_ColorResBitmap(&drawn, nullptr, sizeof(drawn), bpp, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
+    drawn.XResolution = drawn.YResolution = 200;
+    Make(drawn);
+    ASSERT_EQ(V_OcrPage_AutoPreprocess(page_, OCR_PREPROCESS_ALL, nullptr, nullptr), 1) << bpp;
+    const OcrAutoPreprocessValuesRecord v = Values();
+    EXPECT_EQ(v.RotationAngle, 0) << bpp;
+    EXPECT_NEAR(v.DeskewAngle, 190, 10) << bpp;
+    EXPECT_EQ(PageBitmap().BitsPerPixel, bpp);
+    ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1) << bpp;
+    uint32_t zones = 0;
+    ASSERT_EQ(V_OcrPage_GetZoneCount(page_, &zones), 1);
+    EXPECT_GE(zones, 2u) << bpp;  // the heading and at least one column
+    V_OcrPage_Destroy(page_);
+    page_ = nullptr;
+  }
+}
+
+}  // namespace
