@@ -15,6 +15,7 @@
 #include "ProgressCallbackHelper.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace vkocr {
@@ -102,11 +103,21 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   const uint32_t options = ZoningOptions_Normalize(static_cast<uint32_t>(Value(settings, "Recognition.Zoning.Options", 0)));
   if (!(options & (kZoneDetectText | kZoneDetectGraphics | kZoneDetectTable | kZoneCheckbox))) return 1;
   const int32_t fontAttributes = Value(settings, "Recognition.Fonts.RecognizeFontAttributes", 0);
-  if (Value(settings, "Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", 0))
-    return VK_ERR_NOT_AVAILABLE;  // the inverted-region finder belongs to the recognition engine
   double scale = image->ZoningScale();
   if (!(scale > 0)) scale = 1.0;
   int32_t status = 1;
+  // White-on-black text regions, found on the processing bitmap (its
+  // coordinates), turned the right way round on the zoning bitmap below.
+  std::vector<VK_RECT> inverted;
+  if (Value(settings, "Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", 0) &&
+      image->ProcessingBitmap()) {
+    VK_RECT* found = nullptr;
+    int32_t count = 0;
+    status = V_FindInvertedTextRegions(image->ProcessingBitmap(), &found, &count);
+    if (status != 1) return status;
+    inverted.assign(found, found + count);
+    V_GlobalFree(found);
+  }
   if (hasArea && image->ProcessingBitmap()) {
     int32_t inverted = 0;
     status = OcrPage_CheckInverted(page, &inverted);
@@ -122,8 +133,20 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   Internal::PreprocessState& state = image->Preprocess();
   if (!state.autoPreprocessed && fontAttributes) {
     const int32_t minimum = engine->GetPrimaryLanguage() == kLanguageKorean ? 1 : 10;
+    state.invertedRegions = inverted.empty() ? 0 : 1;
+    const int32_t before = state.deskew;
     status = OcrPage_Preprocess(page, kPreprocessDeskew, progress, 0, minimum);
+    state.invertedRegions = 0;
     if (status != 1) return status;
+    // A turned page is searched again: the regions moved with it.
+    if (state.deskew != before && !inverted.empty() && image->ProcessingBitmap()) {
+      VK_RECT* found = nullptr;
+      int32_t count = 0;
+      status = V_FindInvertedTextRegions(image->ProcessingBitmap(), &found, &count);
+      if (status != 1) return status;
+      inverted.assign(found, found + count);
+      V_GlobalFree(found);
+    }
     scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
   }
   // The trade-off travels with each recognition job; zoning sets nothing engine-wide.
@@ -143,6 +166,12 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   uint32_t extra = 0;
   if ((options & kZoneDetectTable) && !TablesPlausible(bitmap->Width, bitmap->Height, scale, *image->PageBitmap()))
     extra = kTablesNotPlausible;
+
+  for (const VK_RECT& r : inverted) {
+    status = V_CombineBitmapKrn(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top, bitmap, r.left, r.top,
+                                VK_CB_INVERT_SRC);
+    if (status != 1) return status;
+  }
 
   ZoningRun run;
   status = OcrZoning_DetectSpecialLines(zones, bitmap, options, &run.lines, scale);

@@ -4,10 +4,13 @@
 #define VKIMGCOR_PREPROCESS_H
 
 #include <cstdint>
+#include <vector>
 
 #include "vkbitmap_handle.h"
 
 namespace vkimgcor {
+
+struct Rect;
 
 // Clockwise skew of the text lines in hundredths of a degree, searched
 // within +-maxAngle; confidence 0 (no lines) .. 100.
@@ -16,6 +19,10 @@ int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int
 // from the direction of its lines and the side its ascenders stand on;
 // confidence 0 .. 100; skew: the lines' clockwise skew in hundredths.
 int DetectOrientation(const BITMAPHANDLE& bitmap, int32_t* angle, int32_t* confidence, int32_t* skew);
+// Dark blocks holding light text (white on black headings, banners):
+// dense ink at least a quarter inch tall and half an inch wide whose light
+// holes include three or more of character size.
+int FindInvertedRegions(const BITMAPHANDLE& bitmap, std::vector<Rect>& regions);
 // Paints ink components no larger than maxSize x maxSize with the page's
 // background; removed counts them.
 int Despeckle(BITMAPHANDLE& bitmap, int32_t maxSize, int32_t* removed);

@@ -1,8 +1,10 @@
 // Exported page clean-up calls: argument checks, then the work.
 #include <algorithm>
 
+#include "Components.h"
 #include "PageInk.h"
 #include "Preprocess.h"
+#include "ZoneResult.h"
 #include "vkbitmap.h"
 #include "vkguard.h"
 #include "vkimgcor.h"
@@ -119,6 +121,20 @@ VK_API(int) V_DetectOrientationBitmap(const BITMAPHANDLE* bitmap, int32_t* angle
       if (confidence) *confidence = c;
       if (skew) *skew = k;
     }
+    return result;
+  });
+}
+
+VK_API(int) V_FindInvertedTextRegions(const BITMAPHANDLE* bitmap, VK_RECT** regions, int32_t* count) {
+  if (regions) *regions = nullptr;
+  if (count) *count = 0;
+  if (!regions || !count) return VK_ERR_INVALID_PARAMETER;
+  const int status = CheckPage(bitmap);
+  if (status != VK_SUCCESS) return status;
+  return vk::Guard([&] {
+    std::vector<vkimgcor::Rect> found;
+    int result = vkimgcor::FindInvertedRegions(*bitmap, found);
+    if (result == VK_SUCCESS) result = vkimgcor::ExportRects(found, regions, count);
     return result;
   });
 }

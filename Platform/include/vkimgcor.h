@@ -248,6 +248,14 @@ VK_API(int) V_DeskewBitmap(pBITMAPHANDLE bitmap, int32_t maxAngle, int32_t minAn
 VK_API(int) V_DetectOrientationBitmap(const BITMAPHANDLE* bitmap, int32_t* angle, int32_t* confidence,
                                       int32_t* skew);
 
+/* White-on-black text regions: dense dark blocks at least a quarter inch
+ * tall and half an inch wide (at the bitmap's resolution) whose light
+ * holes include three or more of character size; a solid bar or a block
+ * without text is not one. regions (a kernel block, null when none) and
+ * count receive them in storage coordinates. Only pixels inside the
+ * bitmap's region count. */
+VK_API(int) V_FindInvertedTextRegions(const BITMAPHANDLE* bitmap, VK_RECT** regions, int32_t* count);
+
 /* Removes ink components that fit in a maxSize x maxSize square (1..255;
  * 0: a 150th of the resolution, at least 1 pixel). removed (may be null)
  * receives their count. */

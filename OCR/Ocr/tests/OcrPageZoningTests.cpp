@@ -231,15 +231,39 @@ TEST_F(ZoningTest, IdentityCardsUseTheirOwnZoner) {
   EXPECT_TRUE(Zones().empty());
 }
 
+TEST_F(ZoningTest, WhiteOnBlackTextIsZonedAsTextWhenAsked) {
+  Page p(1275, 1650);
+  p.Fill(150, 100, 900, 110);
+  vkdrw::StringFormat* f = nullptr;
+  p.e->CreateStringFormat(&f, 0, 0, 0);
+  p.objects.push_back(f);
+  const vkdrw::RectD r{180, 120, 800, 70};
+  const std::string banner = "Annual results";
+  p.e->DrawStringInRect(banner.c_str(), int32_t(banner.size()), p.Font(26), p.Brush(0xFFFFFF), &r, f);
+  p.Text(Prose(90, 3), 150, 400, 975, 300);
+  auto bannerZone = [&]() {
+    for (const OcrZoneRecord& z : Zones())
+      if (z.Bounds.top < 215 && z.Bounds.bottom > 95) return z.ZoneType;
+    return -1;
+  };
+  const int32_t offOn[] = {0, 1};
+  for (int32_t on : offOn) {
+    ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(
+                  engine_.settings, "Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", on),
+              1);
+    Make(p.b);
+    ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+    // Off: the dark block is a picture; on: it is read as the text it holds.
+    EXPECT_EQ(bannerZone(), on ? OcrZoneType_Text : OcrZoneType_Graphic) << on;
+    V_OcrPage_Destroy(page_);
+    page_ = nullptr;
+  }
+}
+
 TEST_F(ZoningTest, BadArgumentsAndAStoppedEngine) {
   EXPECT_EQ(V_OcrPage_AutoZone(nullptr, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
   Page p(400, 300);
   Make(p.b);
-  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings,
-                                                 "Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", 1),
-            1);
-  // Finding inverted text regions belongs to the recognition engine.
-  EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), VK_ERR_NOT_AVAILABLE);
   V_OcrEngine_Shutdown(engine_.engine);
   EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), VK_ERR_OCR_NOT_STARTED);
 }

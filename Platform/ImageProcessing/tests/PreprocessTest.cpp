@@ -247,3 +247,36 @@ TEST(Orientation, TurnedPagesAreTurnedBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InvertedRegions, WhiteOnBlackTextIsFoundAndBarsAreNot) {
+  Page p(1600, 1200, 200);
+  p.Text(Prose(60, 8), 100, 500, 1400, 300, 12);
+  p.Fill(100, 100, 1000, 120);  // a banner with white text
+  vkdrw::StringFormat* f = nullptr;
+  p.e->CreateStringFormat(&f, 0, 0, 0);
+  p.objects.push_back(f);
+  const vkdrw::RectD r{130, 120, 900, 80};
+  const std::string banner = "Annual results";
+  p.e->DrawStringInRect(banner.c_str(), int32_t(banner.size()), p.Font(28), p.Brush(0xFFFFFF), &r, f);
+  p.Fill(100, 900, 1200, 60);  // a solid bar
+  p.Fill(1200, 100, 300, 300, 0x404040);  // a dark picture without text
+  VK_RECT* regions = nullptr;
+  int32_t count = -1;
+  ASSERT_EQ(V_FindInvertedTextRegions(&p.b, &regions, &count), 1);
+  ASSERT_EQ(count, 1);
+  EXPECT_NEAR(regions[0].left, 100, 3);
+  EXPECT_NEAR(regions[0].top, 100, 3);
+  EXPECT_NEAR(regions[0].right, 1100, 3);
+  EXPECT_NEAR(regions[0].bottom, 220, 3);
+  V_GlobalFree(regions);
+  Page plain(400, 300, 100);
+  ASSERT_EQ(V_FindInvertedTextRegions(&plain.b, &regions, &count), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(regions, nullptr);
+  EXPECT_EQ(V_FindInvertedTextRegions(&plain.b, nullptr, &count), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_FindInvertedTextRegions(nullptr, &regions, &count), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace
