@@ -297,3 +297,38 @@ TEST_F(PreprocessTest, EveryPageDepthIsStraightenedAndZoned) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PreprocessTest, AnInvertedAreaIsTurnedBackAndTheRestStays) {
+  Page p(1200, 900, 200);
+  p.Text(Prose(60, 4), 80, 60, 1000, 250, 11);
+  p.Fill(100, 450, 1000, 350);  // a dark block with light text: the area
+  vkdrw::StringFormat* f = nullptr;
+  p.e->CreateStringFormat(&f, 0, 0, 0);
+  p.objects.push_back(f);
+  const vkdrw::RectD r{140, 480, 900, 280};
+  const std::string text = Prose(40, 7);
+  p.e->DrawStringInRect(text.c_str(), int32_t(text.size()), p.Font(11), p.Brush(0xFFFFFF), &r, f);
+  BITMAPHANDLE owned{};
+  ASSERT_EQ(V_CopyBitmap(&owned, &p.b, sizeof(owned), 0), 1);
+  owned.XResolution = owned.YResolution = 200;
+  Make(owned);
+  OcrPageAreaOptions area = {sizeof(area), {100, 450, 1100, 800}, 0, 0};
+  ASSERT_EQ(V_OcrPage_SetAreaOptions(page_, &area), 1);
+  ASSERT_EQ(V_OcrPage_AutoPreprocess(page_, OCR_PREPROCESS_INVERT, nullptr, nullptr), 1);
+  EXPECT_EQ(Values().IsInverted, 1);
+  // Inside the area the block is light now; the text above it is as it was.
+  EXPECT_EQ(V_GetPixelColor(&PageBitmap(), 455, 105) & 0xFFFFFF, 0xFFFFFF);
+  EXPECT_EQ(V_GetPixelColor(&PageBitmap(), 30, 30) & 0xFFFFFF, 0xFFFFFF);
+  int32_t inverted = -1;
+  ASSERT_EQ(V_OcrPage_IsInverted(page_, &inverted), 1);
+  EXPECT_EQ(inverted, 0);
+  int64_t changed = 0;
+  for (int32_t y = 0; y < 440; y += 3)
+    for (int32_t x = 0; x < 1200; x += 3)
+      changed += V_GetPixelColor(&PageBitmap(), y, x) != V_GetPixelColor(&p.b, y, x);
+  EXPECT_EQ(changed, 0);
+}
+
+}  // namespace
