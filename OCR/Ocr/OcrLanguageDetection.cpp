@@ -164,6 +164,8 @@ int32_t OcrPage_DetectLanguages(OcrPage* page, const int32_t* languages, int32_t
     return 1;
   };
   if (count == 1) return hand(languages, 1);
+  // Nothing can be read without a pipeline: the page keeps its zones.
+  if (!page->Engine()->Pipeline()) return VK_ERR_NOT_AVAILABLE;
   OcrLanguageManager* manager = page->Engine()->GetLanguageManager();
   auto clear = [&] {
     page->ClearResults();

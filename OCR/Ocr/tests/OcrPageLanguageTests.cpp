@@ -262,10 +262,16 @@ TEST_F(LanguageDetection, OneCandidateAndBadArguments) {
   EXPECT_EQ(V_OcrPage_DetectLanguages(nullptr, two, 2, &out, &n), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(V_OcrPage_DetectLanguages(page_, two, 2, nullptr, &n), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(V_OcrPage_DetectLanguages(page_, two, 2, &out, nullptr), VK_ERR_INVALID_PARAMETER);
-  // Without a recognition pipeline nothing can be read.
+  // Without a recognition pipeline nothing can be read, and the zones stay.
+  OcrZoneRecord zone;
+  V_OcrZone_DefaultA(&zone);
+  zone.Bounds = {100, 100, 900, 400};
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_, &zone), 1);
   vkocr::OcrEngine_SetRecognitionPipeline(engine_.engine, nullptr);
   EXPECT_EQ(V_OcrPage_DetectLanguages(page_, two, 2, &out, &n), VK_ERR_NOT_AVAILABLE);
   EXPECT_EQ(n, 0);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(ZoneCount(page_), 1u);
 }
 
 }  // namespace
