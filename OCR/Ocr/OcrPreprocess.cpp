@@ -122,7 +122,6 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
   };
   BITMAPHANDLE saved;
   memset(&saved, 0, sizeof(saved));
-  bool invertedByPreparation = false;
   int32_t knownInverted = -1;
   int32_t result = 1;         // a detection failure, returned after Finishing
   int32_t failure = 1;        // a failing change: the run ends with it
@@ -136,10 +135,7 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
     if (status == 1) status = OcrPage_CheckInverted(page, &inverted);
     if (status == 1) {
       knownInverted = inverted;
-      if (inverted) {
-        status = InvertProcessing(page, image->ProcessingBitmap());
-        invertedByPreparation = status == 1;
-      }
+      if (inverted) status = InvertProcessing(page, image->ProcessingBitmap());
     }
     int32_t zoned = 1;
     if (status == 1) status = OcrZoning_PrePass(engine, image->ProcessingBitmap(), &zoned, nullptr);
@@ -281,9 +277,12 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
   const bool rebuild = (changed || scheduled) && !deskewOnly;
   int32_t status = 1;
   if (rebuild) {
+    // The rebuilt working image comes from the page bitmap, so when that
+    // was left inverted the working image is turned back, whether or not
+    // the preparation had inverted the one it replaces: it always ends
+    // black on white.
     status = image->RebuildProcessing();
-    if (status == 1 && state.inverted && !(modify & kPreprocessInvert) && !invertedByPreparation &&
-        image->ProcessingBitmap())
+    if (status == 1 && state.inverted && !(modify & kPreprocessInvert) && image->ProcessingBitmap())
       status = InvertProcessing(page, image->ProcessingBitmap());
   } else if (saved.Flags & VK_BMF_ALLOCATED) {
     // The processing bitmap is given back as it was before preparation.

@@ -135,6 +135,20 @@ TEST_F(PreprocessTest, InversionIsUndoneOnThePageOrOnlyRecorded) {
     V_FreeBitmap(&original);
     V_OcrPage_Destroy(page_);
     page_ = nullptr;
+    // All commands, where the zoning engine's preparation inverts the working
+    // image first: the rebuilt one is black on white as well.
+    changes_.flags.clear();
+    Make(DrawnPage(0, true));
+    ASSERT_EQ(V_CopyBitmap(&original, &PageBitmap(), sizeof(original), 0), 1);
+    ASSERT_EQ(V_OcrPage_AutoPreprocess(page_, OCR_PREPROCESS_ALL, nullptr, nullptr), 1);
+    EXPECT_EQ(Values().IsInverted, 1);
+    EXPECT_EQ(Values().RotationAngle, 0);
+    EXPECT_EQ(memcmp(original.Data, PageBitmap().Data, size_t(original.DataSize)) != 0, c.pageChanges);
+    ASSERT_EQ(V_OcrPage_IsInverted(page_, &inverted), 1);
+    EXPECT_EQ(inverted, 0) << "all commands, " << c.modify;
+    V_FreeBitmap(&original);
+    V_OcrPage_Destroy(page_);
+    page_ = nullptr;
   }
 }
 
