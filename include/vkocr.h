@@ -130,6 +130,7 @@ VK_API(int32_t) V_OcrEngine_GetEngineType(VKOCRENGINE engine, int32_t* engineTyp
 VK_API(int32_t) V_OcrEngine_GetWorkDirectoryA(VKOCRENGINE engine, char* buffer, uint32_t size, int32_t reserved);
 VK_API(int32_t) V_OcrEngine_GetEngineDirectoryA(VKOCRENGINE engine, char* buffer, uint32_t size, int32_t reserved);
 VK_API(int32_t) V_OcrEngine_SetRuntimeFileCallbackA(VKOCRENGINE engine, OcrRuntimeFileCallback callback, void* user);
+VK_API(int32_t) V_OcrEngine_GetRuntimeFileCallbackA(VKOCRENGINE engine, OcrRuntimeFileCallback* callback, void** user);
 VK_API(int32_t) V_OcrEngine_GetSettingManager(VKOCRENGINE engine, VKOCRSETTINGMANAGER* manager);
 VK_API(int32_t) V_OcrEngine_GetLanguageManager(VKOCRENGINE engine, VKOCRLANGUAGEMANAGER* manager);
 VK_API(int32_t) V_OcrEngine_GetZoneManager(VKOCRENGINE engine, VKOCRZONEMANAGER* manager);
@@ -150,6 +151,8 @@ VK_API(int32_t) V_OcrLanguageManager_GetLanguageValueA(const char* name, int32_t
 VK_API(int32_t) V_OcrLanguageManager_IsLanguageSupported(VKOCRLANGUAGEMANAGER manager, int32_t language);
 VK_API(int32_t) V_OcrLanguageManager_GetSupportedLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
                                                            uint32_t* count);
+VK_API(int32_t) V_OcrLanguageManager_GetAdditionalLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
+                                                            uint32_t* count);
 VK_API(int32_t) V_OcrLanguageManager_GetEnabledLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
                                                          uint32_t* count);
 VK_API(int32_t) V_OcrLanguageManager_EnableLanguages(VKOCRLANGUAGEMANAGER manager, const int32_t* languages,
@@ -543,6 +546,10 @@ VK_API(int32_t) V_OcrPage_SetBitmapChangedCallback(VKOCRPAGE page, OcrPageBitmap
                                                    void* user);
 /* 1: the page owns (and frees) its bitmap; 0: it stays the caller's. */
 VK_API(int32_t) V_OcrPage_SetPageImageSharingMode(VKOCRPAGE page, int32_t mode);
+/* Managed-layer forms: set the page's own record of the mode together with
+ * the page image's; the getter answers the page's record (-13 for null). */
+VK_API(int32_t) OcrPage_SetBitmapSharingMode(VKOCRPAGE page, int32_t mode);
+VK_API(int32_t) OcrPage_GetBitmapSharingMode(VKOCRPAGE page);
 /* The rotation the last automatic preprocessing applied, in degrees. */
 VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* angle);
 /* Light text on a dark page (within the area, when one is set). */

@@ -1,0 +1,4 @@
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/OcrStartupTests.cpp)
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/OcrPageSharingTests.cpp)
