@@ -574,9 +574,37 @@ VK_API(int32_t) OcrPage_GetBitmapSharingMode(VKOCRPAGE page);
 VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* angle);
 /* Light text on a dark page (within the area, when one is set). */
 VK_API(int32_t) V_OcrPage_IsInverted(VKOCRPAGE page, int32_t* inverted);
-/* Tenths of a degree; both need the recognition engine (-16 without it). */
+/* Tenths of a degree, clockwise skew of the text lines. The skew comes from
+ * the recognition engine when it is installed, else from the projection
+ * profiles of the image library; the orientation needs the recognition
+ * engine (-16 without it). */
 VK_API(int32_t) V_OcrPage_GetDeskewAngle(VKOCRPAGE page, int32_t* angle);
 VK_API(int32_t) V_OcrPage_GetRotateAngle(VKOCRPAGE page, int32_t* angle, int32_t* confidence);
+/* Automatic preprocessing. */
+#define OCR_PREPROCESS_DESKEW 1
+#define OCR_PREPROCESS_ROTATE 2
+#define OCR_PREPROCESS_INVERT 4
+#define OCR_PREPROCESS_ALL    0xFF /* also forgets earlier detections */
+typedef struct OcrAutoPreprocessValuesRecord {
+  uint32_t StructSize;   /* 16 */
+  int32_t IsInverted;    /* the inversion undone an odd number of times */
+  int32_t RotationAngle; /* accumulated rotation, hundredths of a degree */
+  int32_t DeskewAngle;   /* accumulated deskew, hundredths of a degree */
+} OcrAutoPreprocessValuesRecord;
+#ifdef __cplusplus
+static_assert(sizeof(OcrAutoPreprocessValuesRecord) == 16, "preprocess values");
+#endif
+/* Undoes inversion, turns the page upright and removes its skew as the
+ * commands ask (OCR_PREPROCESS_*); "Recognition.Preprocess.ModifyOriginalImageOptions"
+ * says which steps may change the page bitmap. 1, a failure status, or the
+ * progress callback's stop value. */
+VK_API(int32_t) V_OcrPage_AutoPreprocess(VKOCRPAGE page, int32_t commands, OcrProgressCallback callback,
+                                         void* user);
+VK_API(int32_t) V_OcrPage_GetAutoPreprocessValues(VKOCRPAGE page, OcrAutoPreprocessValuesRecord* values);
+/* Replaces the page's zones by zones found automatically ("Recognition.Zoning.Options");
+ * the page is left unrecognised. 1, a failure status, -100 when stopped
+ * while the area became the zone, or the progress callback's stop value. */
+VK_API(int32_t) V_OcrPage_AutoZone(VKOCRPAGE page, OcrProgressCallback callback, void* user);
 VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page);
 VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object);
 

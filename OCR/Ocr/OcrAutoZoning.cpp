@@ -118,7 +118,7 @@ int32_t FillGraphics(OcrZoningOutputs* outputs, const VK_RECT& table, const VKZO
 
 uint32_t ZoningOptions_Normalize(uint32_t options) { return options | kZoneAdvancedTable | kZoneTextExtractor; }
 
-int32_t OcrZoning_ComputeFlags(OcrEngine* engine, uint32_t* flags, uint32_t* options) {
+int32_t OcrZoning_ComputeFlags(OcrEngine* engine, uint32_t* flags, uint32_t* options, uint32_t extraOptions) {
   if (!engine || !flags) return VK_ERR_INVALID_PARAMETER;
   OcrSettingManager* settings = engine->GetSettingManager();
   int32_t value = 0, single = 0, vertical = 0, sensitivity = 0, module = 0;
@@ -127,7 +127,7 @@ int32_t OcrZoning_ComputeFlags(OcrEngine* engine, uint32_t* flags, uint32_t* opt
   settings->GetEnumValue("Recognition.Zoning.DetectVerticalZones", &vertical);
   settings->GetEnumValue("Recognition.Zoning.CheckboxDetectionSensitivity", &sensitivity);
   settings->GetEnumValue("Recognition.RecognitionModuleType", &module);
-  uint32_t o = ZoningOptions_Normalize(static_cast<uint32_t>(value));
+  uint32_t o = ZoningOptions_Normalize(static_cast<uint32_t>(value)) | extraOptions;
   bool asian = IsAsian(engine->GetPrimaryLanguage());
   uint32_t f = o & (kZoneDetectText | kZoneDetectGraphics | kZoneDetectTable);
   if (o & kZoneAllowOverlap) f |= VK_AZ_ALLOW_OVERLAP;
@@ -268,7 +268,8 @@ int32_t AddTableCells(OcrEngine* engine, OcrZoneCollection* zones, const BITMAPH
 
 int32_t OcrZoning_ImageLibrary(OcrEngine* engine, OcrZoneCollection* zones, const BITMAPHANDLE* bitmap,
                                double scale, Internal::ProgressCallbackHelper* progress,
-                               const std::vector<OcrRect>& graphicRects, OcrZoningOutputs* outputs) {
+                               const std::vector<OcrRect>& graphicRects, OcrZoningOutputs* outputs,
+                               uint32_t extraOptions) {
   if (!progress || !engine || !zones || !bitmap || !outputs) return VK_ERR_INVALID_PARAMETER;
   OcrZoningOutputs_Init(outputs);
   outputs->minFilterAllowed = 1;
@@ -276,7 +277,7 @@ int32_t OcrZoning_ImageLibrary(OcrEngine* engine, OcrZoneCollection* zones, cons
   progress->BeginKernelOperation(3);
   if (progress->Status() != 1) return progress->Status();
   uint32_t flags = 0, options = 0;
-  OcrZoning_ComputeFlags(engine, &flags, &options);
+  OcrZoning_ComputeFlags(engine, &flags, &options, extraOptions);
   ZoningLists lists;
   int32_t status = progress->Status();
   if (status == 1)

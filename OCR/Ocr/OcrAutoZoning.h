@@ -31,7 +31,8 @@ enum : uint32_t {
 // and accuracy stay as the setting has them.
 uint32_t ZoningOptions_Normalize(uint32_t options);
 // The image library's flags from the engine's settings; the normalised options too.
-int32_t OcrZoning_ComputeFlags(OcrEngine* engine, uint32_t* flags, uint32_t* options);
+// extraOptions are added for this call only (0x80000000: tables not plausible).
+int32_t OcrZoning_ComputeFlags(OcrEngine* engine, uint32_t* flags, uint32_t* options, uint32_t extraOptions = 0);
 
 // Entry from one area of a zoning result (text data taken over); Id, type, bounds.
 void OcrZoning_ZoneFromResult(OcrZoneEntry* entry, VKZONEAREA* area, int32_t engineZone, int32_t id);
@@ -60,7 +61,8 @@ void OcrZoning_SetRotationDetector(OcrZoneRotationDetector detector);
 // found beforehand (page coordinates).
 int32_t OcrZoning_ImageLibrary(OcrEngine* engine, OcrZoneCollection* zones, const BITMAPHANDLE* bitmap,
                                double scale, Internal::ProgressCallbackHelper* progress,
-                               const std::vector<OcrRect>& graphicRects, OcrZoningOutputs* outputs);
+                               const std::vector<OcrRect>& graphicRects, OcrZoningOutputs* outputs,
+                               uint32_t extraOptions = 0);
 // Graphic zones covering each other by more than 90 % of the smaller are
 // merged, at most three times.
 void OcrZoning_MergeGraphics(OcrZoneCollection* zones);

@@ -77,9 +77,35 @@ PageImage::PageImage() {
   memset(&processing_, 0, sizeof(processing_));
   memset(&spare_, 0, sizeof(spare_));
   memset(&unused_, 0, sizeof(unused_));
+  memset(&zoning_, 0, sizeof(zoning_));
 }
 
 PageImage::~PageImage() { Clear(); }
+
+void PageImage::DiscardDetections() {
+  skewFromOrientationValid_ = skewFromOrientation_ = 0;
+  skewFromLayoutValid_ = skewFromLayout_ = 0;
+  orientationDone_ = orientationAngle_ = orientationConfidence_ = 0;
+}
+
+int32_t PageImage::RebuildProcessing() {
+  FreeZoningCopy();
+  pageAnalysisDone_ = 0;
+  int32_t status = CopyPageToProcessing();
+  if (status == 1 && minimumFilterApplied_) status = ApplyMinimumFilter();
+  return status;
+}
+
+int32_t PageImage::MakeZoningCopy() {
+  FreeZoningCopy();
+  if (!ProcessingBitmap()) return VK_ERR_NO_BITMAP_DATA;
+  return V_CopyBitmap(&zoning_, &processing_, sizeof(BITMAPHANDLE), 0);
+}
+
+void PageImage::FreeZoningCopy() {
+  if (zoning_.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&zoning_);
+  memset(&zoning_, 0, sizeof(zoning_));
+}
 
 void PageImage::Describe(BITMAPHANDLE* bitmap, PageImageRowContext* context, PageImageDescriptor* descriptor) {
   context->bitmap = bitmap;
@@ -166,6 +192,7 @@ void PageImage::FreeSpare() {
 }
 
 void PageImage::Clear() {
+  FreeZoningCopy();
   FreeSpare();
   FreeProcessingBitmap();
   if (ownCopy_ && (page_.Flags & VK_BMF_ALLOCATED)) V_FreeBitmap(&page_);
@@ -218,7 +245,17 @@ int32_t PageImage::MeasureSkew(OcrEngine*, int32_t useCached, int32_t* angle) {
     return 1;
   }
   int32_t skew = 0;
-  int32_t status = RunAnalysis(kLayout, 0, &skew, nullptr, nullptr);
+  int32_t status = 1;
+  if (g_analysis.load()) {
+    status = RunAnalysis(kLayout, 0, &skew, nullptr, nullptr);
+  } else {
+    // Without the recognition engine the skew comes from the projection
+    // profiles of the image library; its clockwise skew is the turn back.
+    const BITMAPHANDLE* measured = ProcessingBitmap() ? &processing_ : &page_;
+    int32_t clockwise = 0;
+    status = V_DetectSkewBitmap(measured, 0, &clockwise, nullptr);
+    skew = -clockwise;
+  }
   if (status != 1) return status;
   skewFromLayoutValid_ = 1;
   skewFromLayout_ = skew;

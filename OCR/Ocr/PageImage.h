@@ -50,6 +50,19 @@ class PageAnalysisEngine {
 };
 void SetPageAnalysisEngine(PageAnalysisEngine* engine);
 
+// What automatic preprocessing keeps with the page image; angles in
+// hundredths of a degree unless noted.
+struct PreprocessState {
+  int32_t preprocessedRotation = 0;  // degrees accepted by the last run
+  int32_t rotation = 0;              // accumulated
+  int32_t deskew = 0;                // accumulated
+  int32_t inverted = 0;              // toggled each time an inversion is undone
+  int32_t pageModified = 0;          // the last step changed the page bitmap
+  int32_t autoPreprocessed = 0;
+  int32_t reuseDeskew = 0;           // skew requests take the orientation's
+  int32_t invertedRegions = 0;       // zoning found inverted text regions
+};
+
 class PageImage {
  public:
   PageImage();
@@ -89,6 +102,20 @@ class PageImage {
   int32_t MinimumFilterApplied() const { return minimumFilterApplied_; }
   int32_t MobilePrepared() const { return mobile_; }
   std::vector<OcrRect>& GraphicRects() { return graphicRects_; }
+  PreprocessState& Preprocess() { return preprocess_; }
+  // Forget cached orientation and skew results, or the page analysis.
+  void DiscardDetections();
+  void DiscardSegmentation() { pageAnalysisDone_ = 0; }
+  bool OrientationKnown() const { return orientationDone_ != 0; }
+  int32_t OrientationConfidence() const { return orientationConfidence_; }
+  // The processing bitmap made again from the page bitmap, as a new page
+  // image would make it (the minimum filter again when it was applied).
+  int32_t RebuildProcessing();
+  // Zoning's own copy of the processing bitmap, or null.
+  BITMAPHANDLE* ZoningCopy() { return zoning_.Flags & 1 ? &zoning_ : nullptr; }
+  int32_t MakeZoningCopy();
+  void FreeZoningCopy();
+  void SetMinimumFilterApplied(int32_t flag) { minimumFilterApplied_ = flag; }
 
  private:
   int32_t RunAnalysis(int kind, int32_t parameter, int32_t* out1, int32_t* out2, int32_t* out3);
@@ -111,6 +138,8 @@ class PageImage {
   int32_t pageAnalysisDone_ = 0;
   int32_t mobile_ = 0;
   std::vector<OcrRect> graphicRects_;
+  PreprocessState preprocess_;
+  alignas(8) BITMAPHANDLE zoning_;
 };
 
 }  // namespace Internal

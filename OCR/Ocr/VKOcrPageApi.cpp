@@ -354,7 +354,6 @@ VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* 
   if (!page || !angle) return VK_ERR_INVALID_PARAMETER;
   int32_t status = page->CheckEngine();
   if (status != 1) return status;
-  // Automatic preprocessing, which records the angle, does not run here yet.
-  *angle = 0;
+  *angle = page->Image()->Preprocess().preprocessedRotation;
   return 1;
 }

@@ -213,4 +213,56 @@ VK_API(int) V_IDCardZoningExt(const BITMAPHANDLE* bitmap, int32_t minBlob, int32
 /* Releases what V_IDCardZoningExt put into the result and zeroes it. */
 VK_API(int) V_IDCard_Blobs_Results_FreeMemory(pVKIDCARDRESULT result);
 
+/* ---- Page clean-up ------------------------------------------------------
+ * Each works on the page's ink (luminance below Otsu's level, the darker
+ * entry at 1 bit) and paints what it removes with the page's background:
+ * the lightest palette entry for indexed depths, white for 24 and 32 bits
+ * (alpha kept). Pixels are changed in place, in storage coordinates; the
+ * region is consulted only by V_DetectSkewBitmap. A failing call leaves the
+ * bitmap unchanged and its outputs zero. */
+
+/* Skew of the text lines from projection profiles of the ink's lower
+ * edges: angle receives the clockwise skew of the lines as displayed, in
+ * hundredths of a degree (turning the bitmap by -angle with V_RotateBitmap
+ * straightens it), searched within +-maxAngle hundredths (0: 15 degrees;
+ * at most 45 degrees, else VK_ERR_INVALID_PARAMETER). confidence (may be
+ * null) is 0 on a page without lines up to 100 for sharp lines. Only
+ * pixels inside the bitmap's region count. */
+VK_API(int) V_DetectSkewBitmap(const BITMAPHANDLE* bitmap, int32_t maxAngle, int32_t* angle, int32_t* confidence);
+
+/* Detects the skew as above and turns the bitmap back by it (same size,
+ * uncovered corners filled with fill, a COLORREF; flags: VK_ROTATE_RESAMPLE
+ * or 0). A skew below minAngle hundredths is left alone. angle (may be
+ * null) receives the skew corrected, 0 when none. */
+VK_API(int) V_DeskewBitmap(pBITMAPHANDLE bitmap, int32_t maxAngle, int32_t minAngle, uint32_t flags, uint32_t fill,
+                           int32_t* angle);
+
+/* Removes ink components that fit in a maxSize x maxSize square (1..255;
+ * 0: a 150th of the resolution, at least 1 pixel). removed (may be null)
+ * receives their count. */
+VK_API(int) V_DespeckleBitmap(pBITMAPHANDLE bitmap, int32_t maxSize, int32_t* removed);
+
+/* Edges of V_BorderRemoveBitmap. */
+#define VK_BORDER_LEFT   0x1u
+#define VK_BORDER_TOP    0x2u
+#define VK_BORDER_RIGHT  0x4u
+#define VK_BORDER_BOTTOM 0x8u
+#define VK_BORDER_ALL    0xFu
+/* Removes dark scanner borders: ink joined to a chosen edge that runs along
+ * at least a quarter of it and lies (nine tenths of it) within an eighth of
+ * the page from the edges. Only the part within that band is painted, so
+ * text touching a border stays. edges: VK_BORDER_* (0 or other bits:
+ * VK_ERR_INVALID_PARAMETER). removed (may be null): borders found. */
+VK_API(int) V_BorderRemoveBitmap(pBITMAPHANDLE bitmap, uint32_t edges, int32_t* removed);
+
+/* Directions of V_LineRemoveBitmap. */
+#define VK_LINE_HORIZONTAL 0x1u
+#define VK_LINE_VERTICAL   0x2u
+/* Removes ruling lines at least minLength pixels long and at most
+ * maxThickness thick (0: 0.35 inch and 1/40 inch of the resolution);
+ * strokes that cross a line (ink on both sides of it) are kept. removed
+ * (may be null): lines removed. */
+VK_API(int) V_LineRemoveBitmap(pBITMAPHANDLE bitmap, uint32_t directions, int32_t minLength, int32_t maxThickness,
+                               int32_t* removed);
+
 #endif

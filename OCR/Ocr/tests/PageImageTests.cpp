@@ -119,7 +119,8 @@ TEST(PageImage, AnalysesRunOnTheEngineAndAreCached) {
   OcrTestPage t(400, 300);
   PageImage* image = t.page->Image();
   int32_t angle = 5;
-  EXPECT_EQ(image->MeasureSkew(nullptr, 0, &angle), VK_ERR_NOT_AVAILABLE);  // no engine yet
+  // No engine yet: the image library measures the blank page, which has no skew.
+  EXPECT_EQ(image->MeasureSkew(nullptr, 0, &angle), 1);
   EXPECT_EQ(angle, 0);
 
   CountingEngine engine;

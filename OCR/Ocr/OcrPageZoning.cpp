@@ -1,0 +1,242 @@
+// The automatic zoning driver of a page: the zoning bitmap, an optional
+// deskew, the special-line detector, the general or identity-card zoner,
+// text extraction and the merge of its zones into the page.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "OcrAutoZoning.h"
+#include "OcrEngine.h"
+#include "OcrPage.h"
+#include "OcrPreprocess.h"
+#include "OcrSettingManager.h"
+#include "OcrZoneCollection.h"
+#include "PageImage.h"
+#include "ProgressCallbackHelper.h"
+#include "vkbitmap.h"
+#include "vkimgcor.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+namespace {
+
+constexpr uint32_t kTablesNotPlausible = 0x80000000u;
+constexpr int32_t kLanguageKorean = 30;
+
+int32_t Value(OcrSettingManager* settings, const char* name, int32_t fallback) {
+  int32_t value = fallback;
+  if (settings->GetIntegerValue(name, &value) == 1) return value;
+  if (settings->GetBooleanValue(name, &value) == 1) return value;
+  if (settings->GetEnumValue(name, &value) == 1) return value;
+  return fallback;
+}
+
+VK_RECT ToProcessing(const OcrRect& r, double scale) {
+  if (scale == 1.0) return {r.left, r.top, r.right, r.bottom};
+  return {static_cast<int32_t>(r.left * scale), static_cast<int32_t>(r.top * scale),
+          static_cast<int32_t>(r.right * scale), static_cast<int32_t>(r.bottom * scale)};
+}
+
+// A ruled table needs room: a page (in page pixels) less than an inch on a
+// side, such as a single text line or a cheque's code band, cannot hold one.
+bool TablesPlausible(int32_t width, int32_t height, double scale, const BITMAPHANDLE& page) {
+  if (!(scale > 0)) return true;
+  const double w = width / scale, h = height / scale;
+  const int32_t dpiX = page.XResolution > 0 ? page.XResolution : 300;
+  const int32_t dpiY = page.YResolution > 0 ? page.YResolution : 300;
+  return w >= dpiX && h >= dpiY;
+}
+
+// The minimum filter thickens black-and-white working images; colour and
+// grey copies of the page are recognised as they are.
+int32_t MinFilter(BITMAPHANDLE* bitmap) {
+  if (!bitmap || (bitmap->BitsPerPixel != 1 && bitmap->BitsPerPixel != 8)) return 1;
+  return V_MinFilterBitmap(bitmap, 3);
+}
+
+// Everything one zoning run holds, released on every path.
+struct ZoningRun {
+  OcrZoningOutputs outputs;
+  std::vector<OcrDetectedLine> lines;
+  OcrZoneEntry* extracted = nullptr;
+  uint32_t extractedCount = 0;
+  uint32_t extractedUsed = 0;
+  BITMAPHANDLE* regionBitmap = nullptr;
+  ZoningRun() { OcrZoningOutputs_Init(&outputs); }
+  ~ZoningRun() {
+    if (regionBitmap && V_BitmapHasRgn(regionBitmap) == 1) V_FreeBitmapRgn(regionBitmap);
+    for (uint32_t i = extractedUsed; i < extractedCount; ++i) OcrZoneEntry_Release(&extracted[i]);
+    delete[] extracted;
+    OcrZoningOutputs_Release(&outputs);
+    OcrDetectedLines_Release(&lines);
+  }
+};
+
+}  // namespace
+
+int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progress) {
+  if (!page || !progress) return VK_ERR_INVALID_PARAMETER;
+  OcrEngine* engine = page->Engine();
+  OcrSettingManager* settings = engine->GetSettingManager();
+  Internal::PageImage* image = page->Image();
+  OcrZoneCollection* zones = page->Zones();
+
+  // The area used as one zone.
+  OcrRect area;
+  const bool hasArea = page->EffectiveArea(&area);
+  if (hasArea && page->AreaOptions()->UseTextZone) {
+    progress->BeginOperation(3, 0, 100);
+    if (progress->Status() != 1) return -100;
+    OcrZoneRecord zone;
+    V_OcrZone_DefaultA(&zone);
+    zone.Bounds = area;
+    int32_t status = zones->Add(&zone);
+    if (status != 1) return status;
+    progress->ReportRange(100);
+    return progress->Status() != 1 ? -100 : 1;
+  }
+
+  // Settings and preparation.
+  const int32_t imageType = Value(settings, "Recognition.ImageType", 0);
+  const uint32_t options = ZoningOptions_Normalize(static_cast<uint32_t>(Value(settings, "Recognition.Zoning.Options", 0)));
+  if (!(options & (kZoneDetectText | kZoneDetectGraphics | kZoneDetectTable | kZoneCheckbox))) return 1;
+  const int32_t fontAttributes = Value(settings, "Recognition.Fonts.RecognizeFontAttributes", 0);
+  if (Value(settings, "Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", 0))
+    return VK_ERR_NOT_AVAILABLE;  // the inverted-region finder belongs to the recognition engine
+  double scale = image->ZoningScale();
+  if (!(scale > 0)) scale = 1.0;
+  int32_t status = 1;
+  if (hasArea && image->ProcessingBitmap()) {
+    int32_t inverted = 0;
+    status = OcrPage_CheckInverted(page, &inverted);
+    if (status != 1) return status;
+    if (inverted) {
+      BITMAPHANDLE* processing = image->ProcessingBitmap();
+      const VK_RECT r = ToProcessing(area, scale);
+      status = V_CombineBitmapKrn(processing, r.left, r.top, r.right - r.left, r.bottom - r.top, processing, r.left,
+                                  r.top, VK_CB_INVERT_SRC);
+      if (status != 1) return status;
+    }
+  }
+  Internal::PreprocessState& state = image->Preprocess();
+  if (!state.autoPreprocessed && fontAttributes) {
+    const int32_t minimum = engine->GetPrimaryLanguage() == kLanguageKorean ? 1 : 10;
+    status = OcrPage_Preprocess(page, kPreprocessDeskew, progress, 0, minimum);
+    if (status != 1) return status;
+    scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
+  }
+  // The trade-off travels with each recognition job; zoning sets nothing engine-wide.
+  const int32_t modifyProcessing = Value(settings, "Recognition.ModifyProcessingImage", 1);
+  image->FreeZoningCopy();
+  BITMAPHANDLE* bitmap = image->ProcessingBitmap();
+  if ((options & kZoneTextExtractor) && !modifyProcessing) {
+    status = image->MakeZoningCopy();
+    if (status != 1) return status;
+    bitmap = image->ZoningCopy();
+  }
+  if (!bitmap) return VK_ERR_NO_BITMAP_DATA;
+  const bool separateCopy = bitmap != image->ProcessingBitmap();
+
+  // Tables not plausible: for this call only, handed to the zoner directly.
+  // The setting itself is never changed, so no path can leave the flag in it.
+  uint32_t extra = 0;
+  if ((options & kZoneDetectTable) && !TablesPlausible(bitmap->Width, bitmap->Height, scale, *image->PageBitmap()))
+    extra = kTablesNotPlausible;
+
+  ZoningRun run;
+  status = OcrZoning_DetectSpecialLines(zones, bitmap, options, &run.lines, scale);
+  if (status != 1) return status;
+  if (hasArea) {
+    const VK_RECT r = ToProcessing(area, scale);
+    run.regionBitmap = bitmap;
+    status = V_SetBitmapRgnRect(bitmap, &r, VK_RGNM_SET);
+    if (status != 1) return status;
+  }
+
+  // Zoning.
+  if (imageType == 1)
+    status = OcrZoning_IdCard(zones, bitmap, scale);
+  else
+    status = OcrZoning_ImageLibrary(engine, zones, bitmap, scale, progress, std::vector<OcrRect>(), &run.outputs,
+                                    extra);
+  if (status != 1) return status;
+  std::vector<OcrRect>& graphics = image->GraphicRects();
+  graphics.clear();
+  for (size_t i = 0; i < zones->Size(); ++i) {
+    const OcrZoneRecord& z = zones->Entry(static_cast<int32_t>(i))->zone;
+    if (z.ZoneType != OcrZoneType_Graphic) continue;
+    const VK_RECT r = ToProcessing(z.Bounds, scale);
+    graphics.push_back({r.left, r.top, r.right, r.bottom});
+  }
+
+  // Text extraction.
+  if ((options & kZoneDetectText) && (options & kZoneTextExtractor)) {
+    if (!fontAttributes && !image->MinimumFilterApplied() && run.outputs.minFilterAllowed) {
+      image->DiscardSegmentation();
+      status = MinFilter(bitmap);
+      if (status == 1 && separateCopy) status = MinFilter(image->ProcessingBitmap());
+      if (status != 1) return status;
+      if (bitmap->BitsPerPixel <= 8) image->SetMinimumFilterApplied(1);
+    }
+    if (imageType != 1) {
+      // The engine's own page segmentation; without the recognition engine
+      // the general zoner's text areas stand.
+      status = OcrZoning_Engine(engine, &run.extracted, &run.extractedCount);
+      if (status == VK_ERR_NOT_AVAILABLE) status = 1;
+      if (status != 1) return status;
+    }
+    for (OcrDetectedLine& line : run.lines) {
+      const OcrRect& r = line.rect;
+      status = V_CombineBitmap(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top, &line.bitmap, 0, 0,
+                               VK_CB_COPY, 0);
+      if (status != 1) return status;
+    }
+    // Table areas take the zoner's cleaned pixels (rules erased).
+    bool anyTable = false;
+    for (size_t i = 0; i < zones->Size() && status == 1; ++i) {
+      const OcrZoneRecord& z = zones->Entry(static_cast<int32_t>(i))->zone;
+      if (z.ZoneType != OcrZoneType_Table) continue;
+      const VK_RECT r = ToProcessing(z.Bounds, scale);
+      status = V_SetBitmapRgnRect(bitmap, &r, anyTable ? VK_RGNM_OR : VK_RGNM_SET);
+      anyTable = true;
+    }
+    if (status == 1 && anyTable) {
+      const BITMAPHANDLE* source =
+          run.outputs.outputBitmap.Flags & VK_BMF_ALLOCATED ? &run.outputs.outputBitmap : image->ProcessingBitmap();
+      if (source && source != bitmap)
+        status = V_CombineBitmap(bitmap, 0, 0, bitmap->Width, bitmap->Height, source, 0, 0, 48, 0);
+    }
+    if (anyTable && V_BitmapHasRgn(bitmap) == 1) V_FreeBitmapRgn(bitmap);
+    if (status != 1) return status;
+    // Merge of the extracted zones: their group and line values follow the first text zone's.
+    int32_t group = 0;
+    for (uint32_t i = 0; i < run.extractedCount; ++i)
+      if (run.extracted[i].zone.ZoneType == OcrZoneType_Text) {
+        memcpy(&group, run.extracted[i].zone.EngineData + 56, sizeof(group));
+        break;
+      }
+    for (; run.extractedUsed < run.extractedCount && status == 1; ++run.extractedUsed) {
+      OcrZoneEntry& entry = run.extracted[run.extractedUsed];
+      memcpy(entry.zone.EngineData + 56, &group, sizeof(group));
+      status = zones->AddEntry(&entry);
+    }
+    if (status != 1) return status;
+  }
+  zones->Renumber();
+  return 1;
+}
+
+int32_t OcrPage_AutoZonePage(OcrPage* page, Internal::ProgressCallbackHelper* progress, int32_t extraStep) {
+  if (!page || !progress) return VK_ERR_INVALID_PARAMETER;
+  page->ClearResults();
+  page->Zones()->Clear();
+  if (extraStep) progress->NextStep();
+  progress->NextStep();
+  int32_t status = OcrPage_FindZones(page, progress);
+  page->ClearResults();
+  if (status == 1 && extraStep && progress->HasCallback()) return progress->Status();
+  return status;
+}
+
+}  // namespace vkocr

@@ -1,0 +1,247 @@
+// Automatic zoning of whole pages through V_OcrPage_AutoZone: the zones of
+// a drawn page, the options that find nothing, the area as the one zone,
+// tables refused on a strip too small to hold one (for that call only), the
+// deskew zoning does once, and stops and bad arguments.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "OcrPage.h"
+#include "OcrTestEngine.h"
+#include "PageImage.h"
+#include "TestPages.h"
+#include "vkbitmap.h"
+#include "vkocr.h"
+
+namespace {
+
+using vkocr::Internal::PageAnalysisEngine;
+using vkocr::Internal::PageImageDescriptor;
+
+// A 150 dpi page: a heading, a paragraph, a ruled 2 x 2 table and a last paragraph.
+void DrawPage(Page& p, int turn = 0) {
+  p.Text("Quarterly Figures", 150, 100, 975, 60, 20);
+  p.Text(Prose(90, 3), 150, 220, 975, 300);
+  for (int i = 0; i <= 2; ++i) {
+    p.Line(150, 600 + 100 * i, 750, 600 + 100 * i, 3);
+    p.Line(150 + 300 * i, 600, 150 + 300 * i, 800, 3);
+  }
+  for (int c = 0; c < 4; ++c) p.Text(Prose(2, 30 + c), 150 + 300 * (c % 2) + 30, 600 + 100 * (c / 2) + 30, 240, 40);
+  p.Text(Prose(40, 9), 150, 1000, 975, 150);
+  if (turn) {
+    EXPECT_EQ(V_RotateBitmap(&p.b, turn, 0, 0xFFFFFF), 1);
+  }
+}
+
+class ZoningTest : public ::testing::Test {
+ protected:
+  void Make(const BITMAPHANDLE& drawn) {
+    BITMAPHANDLE copy{};
+    ASSERT_EQ(V_CopyBitmap(&copy, &drawn, sizeof(copy), 0), 1);
+    copy.XResolution = drawn.XResolution;
+    copy.YResolution = drawn.YResolution;
+    ASSERT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page_, &copy, 1, nullptr, nullptr), 1);
+  }
+  void TearDown() override {
+    if (page_) V_OcrPage_Destroy(page_);
+  }
+  std::vector<OcrZoneRecord> Zones() {
+    uint32_t count = 0;
+    EXPECT_EQ(V_OcrPage_GetZoneCount(page_, &count), 1);
+    std::vector<OcrZoneRecord> zones(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      zones[i].uStructSize = sizeof(OcrZoneRecord);
+      EXPECT_EQ(V_OcrPage_GetZoneAtA(page_, int32_t(i), &zones[i]), 1);
+    }
+    return zones;
+  }
+  int Count(int32_t type) {
+    int n = 0;
+    for (const OcrZoneRecord& z : Zones()) n += z.ZoneType == type;
+    return n;
+  }
+  int32_t Options() {
+    int32_t value = -1;
+    EXPECT_EQ(V_OcrSettingManager_GetEnumValueA(engine_.settings, "Recognition.Zoning.Options", &value), 1);
+    return value;
+  }
+
+  OcrTestEngine engine_;
+  VKOCRPAGE page_ = nullptr;
+};
+
+TEST_F(ZoningTest, ADrawnPageGetsItsTextAndTableZones) {
+  Page p(1275, 1650);
+  DrawPage(p);
+  Make(p.b);
+  const std::vector<OcrZoneRecord> zones = [&] {
+    EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+    return Zones();
+  }();
+  ASSERT_GE(zones.size(), 4u);
+  // The default options make every cell of a table a zone of its own.
+  int tables = 0, text = 0;
+  OcrRect grid = {1 << 20, 1 << 20, -1, -1};
+  for (size_t i = 0; i < zones.size(); ++i) {
+    EXPECT_EQ(zones[i].Id, int32_t(i));
+    const OcrRect& b = zones[i].Bounds;
+    EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= 1275 && b.bottom <= 1650);
+    if (zones[i].ZoneType == OcrZoneType_Table) {
+      ++tables;
+      grid = {std::min(grid.left, b.left), std::min(grid.top, b.top), std::max(grid.right, b.right),
+              std::max(grid.bottom, b.bottom)};
+    }
+    text += zones[i].ZoneType == OcrZoneType_Text;
+  }
+  EXPECT_EQ(tables, 4);
+  EXPECT_NEAR(grid.left, 150, 6);
+  EXPECT_NEAR(grid.top, 600, 6);
+  EXPECT_NEAR(grid.right, 750, 6);
+  EXPECT_NEAR(grid.bottom, 800, 6);
+  EXPECT_GE(text, 3);  // heading, paragraph, last paragraph
+  int32_t recognized = 1;
+  ASSERT_EQ(V_OcrPage_IsRecognized(page_, &recognized), 1);
+  EXPECT_EQ(recognized, 0);
+  // Zoning again replaces the zones rather than adding to them.
+  ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  EXPECT_EQ(Zones().size(), zones.size());
+  EXPECT_EQ(Options(), 1495);
+}
+
+TEST_F(ZoningTest, OptionsThatFindNothingLeaveNoZones) {
+  Page p(1275, 1650);
+  DrawPage(p);
+  Make(p.b);
+  OcrZoneRecord zone;
+  V_OcrZone_DefaultA(&zone);
+  zone.Bounds = {10, 10, 200, 200};
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_, &zone), 1);
+  // Overlap, accuracy and micr only: nothing to find.
+  ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(engine_.settings, "Recognition.Zoning.Options", 0x8 | 0x10 | 0x800), 1);
+  EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  EXPECT_TRUE(Zones().empty());
+}
+
+TEST_F(ZoningTest, TheAreaIsTheOneZoneWithUseTextZone) {
+  Page p(1275, 1650);
+  DrawPage(p);
+  Make(p.b);
+  OcrPageAreaOptions area = {sizeof(area), {100, 200, 900, 700}, 0, 1};
+  ASSERT_EQ(V_OcrPage_SetAreaOptions(page_, &area), 1);
+  ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  const std::vector<OcrZoneRecord> zones = Zones();
+  ASSERT_EQ(zones.size(), 1u);
+  EXPECT_EQ(zones[0].ZoneType, OcrZoneType_Text);
+  EXPECT_EQ(zones[0].Bounds.left, 100);
+  EXPECT_EQ(zones[0].Bounds.top, 200);
+  EXPECT_EQ(zones[0].Bounds.right, 900);
+  EXPECT_EQ(zones[0].Bounds.bottom, 700);
+  // Without UseTextZone the area limits zoning: nothing found outside it.
+  area.UseTextZone = 0;
+  area.Area = {100, 550, 1275, 850};
+  ASSERT_EQ(V_OcrPage_SetAreaOptions(page_, &area), 1);
+  ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  for (const OcrZoneRecord& z : Zones()) {
+    EXPECT_GE(z.Bounds.top, 540);
+    EXPECT_LE(z.Bounds.bottom, 860);
+  }
+  EXPECT_EQ(Count(OcrZoneType_Table), 4);
+}
+
+int32_t StopWhenZoning(const OcrProgressData* data, void* user) {
+  ++*static_cast<int*>(user);
+  return data->Operation == 3 ? 0 : 1;
+}
+
+TEST_F(ZoningTest, TablesAreRefusedOnAStripForThatCallOnly) {
+  struct Case {
+    int height;
+    int tables;
+  } cases[] = {{130, 0}, {250, 4}};  // 0.87 inch and 1.67 inch at 150 dpi: none, or its 4 cells
+  for (const Case& c : cases) {
+    Page p(1275, c.height);
+    for (int i = 0; i <= 2; ++i) p.Line(100, 10 + 50 * i, 700, 10 + 50 * i, 3);
+    for (int i = 0; i <= 2; ++i) p.Line(100 + 300 * i, 10, 100 + 300 * i, 110, 3);
+    Make(p.b);
+    ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+    EXPECT_EQ(Count(OcrZoneType_Table), c.tables) << c.height;
+    EXPECT_EQ(Options(), 1495) << c.height;
+    // Stopped inside the zoner: the stop value, and the setting as it was.
+    int calls = 0;
+    EXPECT_EQ(V_OcrPage_AutoZone(page_, StopWhenZoning, &calls), 0);
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(Options(), 1495) << c.height;
+    V_OcrPage_Destroy(page_);
+    page_ = nullptr;
+  }
+}
+
+// A recognition engine whose layout always reports the same skew.
+class SkewEngine : public PageAnalysisEngine {
+ public:
+  int32_t layouts = 0;
+  int32_t Layout(const PageImageDescriptor&, bool, int32_t* skew, double*) override {
+    ++layouts;
+    *skew = 300;
+    return 1;
+  }
+  int32_t Orientation(const PageImageDescriptor&, int32_t*, int32_t*, int32_t*, double*) override { return 1; }
+  int32_t Analyse(const PageImageDescriptor&, int32_t, int32_t, int32_t) override { return 1; }
+  int32_t MapStatus(int32_t status) override { return status; }
+};
+
+TEST_F(ZoningTest, ZoningDeskewsAPageOnce) {
+  Page p(1275, 1650);
+  DrawPage(p, 240);
+  Make(p.b);
+  ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  OcrAutoPreprocessValuesRecord v = {sizeof(v), 0, 0, 0};
+  ASSERT_EQ(V_OcrPage_GetAutoPreprocessValues(page_, &v), 1);
+  EXPECT_NEAR(v.DeskewAngle, -240, 10);
+  // Straightened first, so the table's 4 cells are found.
+  EXPECT_EQ(Count(OcrZoneType_Table), 4);
+  {
+    SkewEngine analysis;
+    vkocr::Internal::SetPageAnalysisEngine(&analysis);
+    ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+    vkocr::Internal::SetPageAnalysisEngine(nullptr);
+    EXPECT_EQ(analysis.layouts, 0);  // already preprocessed: not measured again
+  }
+  ASSERT_EQ(V_OcrPage_GetAutoPreprocessValues(page_, &v), 1);
+  EXPECT_NEAR(v.DeskewAngle, -240, 10);
+  // Without font attributes zoning does not deskew at all.
+  V_OcrPage_Destroy(page_);
+  page_ = nullptr;
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 0), 1);
+  Make(p.b);
+  ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrPage_GetAutoPreprocessValues(page_, &v), 1);
+  EXPECT_EQ(v.DeskewAngle, 0);
+}
+
+TEST_F(ZoningTest, IdentityCardsUseTheirOwnZoner) {
+  Page p(1275, 1650);
+  DrawPage(p);
+  Make(p.b);
+  ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(engine_.settings, "Recognition.ImageType", 1), 1);
+  // The identity-card models are not here: nothing is found, and the general zoner is not asked.
+  EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  EXPECT_TRUE(Zones().empty());
+}
+
+TEST_F(ZoningTest, BadArgumentsAndAStoppedEngine) {
+  EXPECT_EQ(V_OcrPage_AutoZone(nullptr, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
+  Page p(400, 300);
+  Make(p.b);
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings,
+                                                 "Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", 1),
+            1);
+  // Finding inverted text regions belongs to the recognition engine.
+  EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), VK_ERR_NOT_AVAILABLE);
+  V_OcrEngine_Shutdown(engine_.engine);
+  EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), VK_ERR_OCR_NOT_STARTED);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include "Preprocess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Components.h"
+#include "PageInk.h"
+#include "RulingLines.h"
+#include "vkbitmap.h"
+#include "vkstatus.h"
+
+namespace vkimgcor {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Writes the page's background over pixels of stored rows: the lightest
+// palette entry for indexed depths, white for 24 and 32 bits (alpha kept).
+class BackgroundPainter {
+ public:
+  explicit BackgroundPainter(BITMAPHANDLE& bitmap) : b_(bitmap) {
+    if (b_.BitsPerPixel <= 8) {
+      LuminanceReader reader(b_);
+      const int n = 1 << b_.BitsPerPixel;
+      for (int i = 1; i < n; ++i)
+        if (reader.IndexLuminance(i) > reader.IndexLuminance(index_)) index_ = i;
+    }
+  }
+  void Run(int32_t y, int32_t x0, int32_t x1) const {
+    uint8_t* row = b_.Data + int64_t(y) * b_.BytesPerLine;
+    const int bpp = b_.BitsPerPixel;
+    if (bpp >= 24) {
+      const int step = bpp / 8;
+      for (int32_t x = x0; x < x1; ++x) std::fill(row + int64_t(x) * step, row + int64_t(x) * step + 3, uint8_t(255));
+      return;
+    }
+    if (bpp == 8) {
+      std::fill(row + x0, row + x1, uint8_t(index_));
+      return;
+    }
+    const int perByte = 8 / bpp;
+    const int mask = (1 << bpp) - 1;
+    for (int32_t x = x0; x < x1; ++x) {
+      const int shift = 8 - bpp * (x % perByte + 1);
+      uint8_t& byte = row[x / perByte];
+      byte = uint8_t((byte & ~(mask << shift)) | ((index_ & mask) << shift));
+    }
+  }
+
+ private:
+  BITMAPHANDLE& b_;
+  int index_ = 0;
+};
+
+int ReadInk(const BITMAPHANDLE& bitmap, InkMask& mask, bool honourRegion) {
+  BuildInkMask(bitmap, InkThreshold(bitmap), mask);
+  if (!honourRegion || !V_BitmapHasRgn(&bitmap)) return VK_SUCCESS;
+  std::vector<VK_RECT> rects;
+  const int status = RegionRects(bitmap, rects);
+  if (status != VK_SUCCESS) return status;
+  KeepRegion(rects, mask);
+  return VK_SUCCESS;
+}
+
+struct EdgePoint {
+  int32_t x, y;
+};
+
+// Sum of squares of the profile of the points projected along slope t:
+// text lines pile their baselines into few rows when t is their slope.
+class SkewProfile {
+ public:
+  SkewProfile(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxSlope)
+      : points_(points), offset_(int32_t(std::ceil(width * maxSlope)) + 2) {
+    profile_.resize(size_t(height) + 2 * size_t(offset_) + 2);
+  }
+  double Score(double slope) {
+    std::fill(profile_.begin(), profile_.end(), 0u);
+    const int32_t fixed = int32_t(std::lround(slope * 65536.0));
+    for (const EdgePoint& p : points_) {
+      const int64_t shift = (int64_t(p.x) * fixed + 32768) >> 16;
+      ++profile_[size_t(int64_t(p.y) - shift + offset_)];
+    }
+    double sum = 0;
+    for (uint32_t v : profile_) sum += double(v) * double(v);
+    return sum;
+  }
+
+ private:
+  const std::vector<EdgePoint>& points_;
+  int32_t offset_;
+  std::vector<uint32_t> profile_;
+};
+
+}  // namespace
+
+int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int32_t* confidence) {
+  *angle = 0;
+  *confidence = 0;
+  InkMask mask;
+  int status = ReadInk(bitmap, mask, true);
+  if (status != VK_SUCCESS) return status;
+  // The lower edge of ink marks the baselines; it also keeps the count of
+  // points, and so the time, well below the page's ink.
+  std::vector<EdgePoint> points;
+  for (int32_t y = 0; y < mask.height; ++y) {
+    const uint8_t* row = mask.Row(y);
+    const uint8_t* below = y + 1 < mask.height ? mask.Row(y + 1) : nullptr;
+    for (int32_t x = 0; x < mask.width; ++x)
+      if (row[x] && !(below && below[x])) points.push_back(EdgePoint{x, y});
+  }
+  constexpr size_t kMaxPoints = 600000;
+  if (points.size() > kMaxPoints) {
+    const size_t stride = (points.size() + kMaxPoints - 1) / kMaxPoints;
+    size_t kept = 0;
+    for (size_t i = 0; i < points.size(); i += stride) points[kept++] = points[i];
+    points.resize(kept);
+  }
+  if (points.size() < 16) return VK_SUCCESS;
+  const double maxDegrees = maxAngle / 100.0;
+  SkewProfile profile(points, mask.width, mask.height, std::tan(maxDegrees * kPi / 180.0));
+  auto score = [&](double degrees) { return profile.Score(std::tan(degrees * kPi / 180.0)); };
+
+  // Coarse to fine; each step searches around the best of the one before.
+  double best = 0, bestScore = -1, total = 0;
+  int samples = 0;
+  const double coarse = 0.5;
+  for (double d = -maxDegrees; d <= maxDegrees + 1e-9; d += coarse) {
+    const double s = score(d);
+    total += s;
+    ++samples;
+    if (s > bestScore) { bestScore = s; best = d; }
+  }
+  for (double step : {0.1, 0.02}) {
+    const double centre = best;
+    const double span = step * 5;
+    for (double d = centre - span; d <= centre + span + 1e-9; d += step) {
+      if (std::fabs(d) > maxDegrees + 1e-9) continue;
+      const double s = score(d);
+      if (s > bestScore) { bestScore = s; best = d; }
+    }
+  }
+  // A parabola through the best and its neighbours places the peak between samples.
+  const double h = 0.02;
+  if (std::fabs(best) + h <= maxDegrees) {
+    const double left = score(best - h), right = score(best + h);
+    const double bend = left - 2 * bestScore + right;
+    if (bend < 0) best += h * 0.5 * (left - right) / bend;
+  }
+  const double mean = samples ? total / samples : 0;
+  if (mean > 0) {
+    const double ratio = bestScore / mean;
+    *confidence = int32_t(std::min(100.0, std::max(0.0, (ratio - 1.0) * 100.0)));
+  }
+  *angle = int32_t(std::lround(best * 100.0));
+  return VK_SUCCESS;
+}
+
+int Despeckle(BITMAPHANDLE& bitmap, int32_t maxSize, int32_t* removed) {
+  *removed = 0;
+  InkMask mask;
+  int status = ReadInk(bitmap, mask, false);
+  if (status != VK_SUCCESS) return status;
+  std::vector<Run> runs;
+  std::vector<Component> components;
+  FindComponents(mask, runs, components);
+  std::vector<uint8_t> speck(components.size(), 0);
+  for (size_t i = 0; i < components.size(); ++i) {
+    const Rect& box = components[i].box;
+    if (box.W() <= maxSize && box.H() <= maxSize) {
+      speck[i] = 1;
+      ++*removed;
+    }
+  }
+  if (!*removed) return VK_SUCCESS;
+  BackgroundPainter paint(bitmap);
+  for (const Run& r : runs)
+    if (speck[size_t(r.label)]) paint.Run(r.y, r.x0, r.x1);
+  return VK_SUCCESS;
+}
+
+int RemoveBorders(BITMAPHANDLE& bitmap, uint32_t edges, int32_t* removed) {
+  *removed = 0;
+  InkMask mask;
+  int status = ReadInk(bitmap, mask, false);
+  if (status != VK_SUCCESS) return status;
+  std::vector<Run> runs;
+  std::vector<Component> components;
+  FindComponents(mask, runs, components);
+  const int32_t w = mask.width, h = mask.height;
+  // A border lies along the edges: its ink stays within a band of an
+  // eighth of the page, and it runs along at least a quarter of an edge.
+  const int32_t bandX = std::max(1, w / 8), bandY = std::max(1, h / 8);
+  auto inBand = [&](int32_t x, int32_t y) {
+    return ((edges & 1) && x < bandX) || ((edges & 2) && y < bandY) || ((edges & 4) && x >= w - bandX) ||
+           ((edges & 8) && y >= h - bandY);
+  };
+  const size_t n = components.size();
+  std::vector<int64_t> banded(n, 0);
+  std::vector<int32_t> left(n, 0), right(n, 0), top(n, 0), bottom(n, 0);
+  for (const Run& r : runs) {
+    const size_t c = size_t(r.label);
+    if (r.x0 == 0) ++left[c];
+    if (r.x1 == w) ++right[c];
+    for (int32_t x = r.x0; x < r.x1; ++x) banded[c] += inBand(x, r.y);
+  }
+  for (const Run& r : runs) {
+    const size_t c = size_t(r.label);
+    if (r.y == 0) top[c] += r.x1 - r.x0;
+    if (r.y == h - 1) bottom[c] += r.x1 - r.x0;
+  }
+  std::vector<uint8_t> border(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const bool along = ((edges & 1) && left[i] * 4 >= h) || ((edges & 4) && right[i] * 4 >= h) ||
+                       ((edges & 2) && top[i] * 4 >= w) || ((edges & 8) && bottom[i] * 4 >= w);
+    if (along && banded[i] * 10 >= components[i].pixels * 9) {
+      border[i] = 1;
+      ++*removed;
+    }
+  }
+  if (!*removed) return VK_SUCCESS;
+  BackgroundPainter paint(bitmap);
+  for (const Run& r : runs) {
+    if (!border[size_t(r.label)]) continue;
+    // Only the part inside the band goes: whatever is joined to it further in stays.
+    int32_t x = r.x0;
+    while (x < r.x1) {
+      while (x < r.x1 && !inBand(x, r.y)) ++x;
+      const int32_t start = x;
+      while (x < r.x1 && inBand(x, r.y)) ++x;
+      if (x > start) paint.Run(r.y, start, x);
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int RemoveLines(BITMAPHANDLE& bitmap, uint32_t directions, int32_t minLength, int32_t maxThickness,
+                int32_t* removed) {
+  *removed = 0;
+  InkMask mask;
+  int status = ReadInk(bitmap, mask, false);
+  if (status != VK_SUCCESS) return status;
+  const std::vector<RulingLine> lines = FindRulingLines(mask, LineLimits{minLength, maxThickness});
+  BackgroundPainter paint(bitmap);
+  for (const RulingLine& line : lines) {
+    if (line.horizontal ? !(directions & 1) : !(directions & 2)) continue;
+    ++*removed;
+    const Rect& box = line.box;
+    // The line's extent across itself at each position along it.
+    const int32_t length = line.horizontal ? box.W() : box.H();
+    std::vector<int32_t> low(size_t(length), INT32_MAX), high(size_t(length), -1);
+    for (const Run& r : line.pixels)
+      for (int32_t x = r.x0; x < r.x1; ++x) {
+        const size_t at = size_t(line.horizontal ? x - box.l : r.y - box.t);
+        const int32_t across = line.horizontal ? r.y : x;
+        low[at] = std::min(low[at], across);
+        high[at] = std::max(high[at], across);
+      }
+    // A stroke with ink on both sides of the line crosses it and is kept.
+    auto crossed = [&](int32_t x, int32_t y) {
+      const size_t at = size_t(line.horizontal ? x - box.l : y - box.t);
+      if (line.horizontal) {
+        const int32_t above = low[at] - 1, below = high[at] + 1;
+        return above >= 0 && below < mask.height && mask.At(x, above) && mask.At(x, below);
+      }
+      const int32_t before = low[at] - 1, after = high[at] + 1;
+      return before >= 0 && after < mask.width && mask.At(before, y) && mask.At(after, y);
+    };
+    for (const Run& r : line.pixels) {
+      int32_t x = r.x0;
+      while (x < r.x1) {
+        while (x < r.x1 && crossed(x, r.y)) ++x;
+        const int32_t start = x;
+        while (x < r.x1 && !crossed(x, r.y)) ++x;
+        if (x > start) paint.Run(r.y, start, x);
+      }
+    }
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace vkimgcor

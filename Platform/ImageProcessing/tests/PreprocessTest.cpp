@@ -1,0 +1,223 @@
+// Page clean-up: skew found from projection profiles on drawn and turned
+// pages, specks, scanner borders and ruling lines removed without harm to
+// the text, and the argument checks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "TestPages.h"
+#include "vkbitmap.h"
+#include "vkimgcor.h"
+
+namespace {
+
+// A text page at 200 dpi: a title and two columns of prose.
+void DrawProse(Page& p) {
+  p.Text("Quarterly report of the northern regions", 120, 80, 1300, 80, 20);
+  p.Text(Prose(260, 1), 120, 200, 620, 1700, 12);
+  p.Text(Prose(260, 2), 800, 200, 620, 1700, 12);
+}
+
+bool IsInk(const BITMAPHANDLE& b, int x, int y) {
+  const int32_t c = V_GetPixelColor(&b, y, x);
+  return ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) < 3 * 128;
+}
+
+int64_t InkIn(const BITMAPHANDLE& b, int l, int t, int r, int bottom) {
+  int64_t n = 0;
+  for (int y = t; y < bottom; ++y)
+    for (int x = l; x < r; ++x) n += IsInk(b, x, y);
+  return n;
+}
+
+struct SkewCase {
+  int32_t turn;  // hundredths, clockwise
+  int bpp;
+};
+
+TEST(Skew, FoundWithinATenthOfADegreeOnTurnedPages) {
+  const SkewCase cases[] = {{0, 24}, {300, 24}, {-170, 24}, {45, 24}, {-725, 24}, {1210, 24}, {230, 1}, {-380, 8}};
+  for (const SkewCase& c : cases) {
+    Page p(1560, 2000, 200);
+    DrawProse(p);
+    if (c.turn) {
+      ASSERT_EQ(V_RotateBitmap(&p.b, c.turn, 0, 0xFFFFFF), 1);
+    }
+    BITMAPHANDLE tested{};
+    ASSERT_EQ(V_CopyBitmap(&tested, &p.b, sizeof(tested), 0), 1);
+    if (c.bpp != 24) {
+      ASSERT_EQ(V_ColorResBitmap(&tested, nullptr, sizeof(tested), c.bpp, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
+    }
+    int32_t angle = 99999, confidence = -1;
+    EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &angle, &confidence), 1);
+    EXPECT_NEAR(angle, c.turn, 10) << "turned " << c.turn << " at " << c.bpp << " bits";
+    EXPECT_GT(confidence, 20) << c.turn;
+    V_FreeBitmap(&tested);
+  }
+}
+
+TEST(Skew, DeskewStraightensThePageAndHonoursTheMinimum) {
+  Page p(1560, 2000, 200);
+  DrawProse(p);
+  ASSERT_EQ(V_RotateBitmap(&p.b, 260, 0, 0xFFFFFF), 1);
+  BITMAPHANDLE kept{};
+  ASSERT_EQ(V_CopyBitmap(&kept, &p.b, sizeof(kept), 0), 1);
+  // Below the minimum nothing is turned.
+  int32_t applied = -1;
+  EXPECT_EQ(V_DeskewBitmap(&kept, 0, 300, 0, 0xFFFFFF, &applied), 1);
+  EXPECT_EQ(applied, 0);
+  EXPECT_EQ(memcmp(kept.Data, p.b.Data, size_t(p.b.DataSize)), 0);
+  EXPECT_EQ(V_DeskewBitmap(&p.b, 0, 10, 0, 0xFFFFFF, &applied), 1);
+  EXPECT_NEAR(applied, 260, 10);
+  EXPECT_EQ(p.b.Width, 1560);
+  EXPECT_EQ(p.b.Height, 2000);
+  int32_t rest = 999;
+  EXPECT_EQ(V_DetectSkewBitmap(&p.b, 0, &rest, nullptr), 1);
+  EXPECT_LE(std::abs(rest), 10);
+  V_FreeBitmap(&kept);
+}
+
+TEST(Skew, BlankPageAndRegion) {
+  Page blank(400, 300, 100);
+  int32_t angle = 5, confidence = 5;
+  EXPECT_EQ(V_DetectSkewBitmap(&blank.b, 0, &angle, &confidence), 1);
+  EXPECT_EQ(angle, 0);
+  EXPECT_EQ(confidence, 0);
+  // Lines turned one way on the left half, the other way on the right: the
+  // region decides which is measured.
+  Page p(1600, 1000, 200);
+  for (int i = 0; i < 12; ++i) {
+    p.Line(50, 100 + i * 60, 750, 100 + i * 60 + 24, 3);   // +1.96 degrees
+    p.Line(850, 100 + i * 60 + 24, 1550, 100 + i * 60, 3);  // -1.96 degrees
+  }
+  VK_RECT left{0, 0, 800, 1000};
+  ASSERT_EQ(V_SetBitmapRgnRect(&p.b, &left, VK_RGNM_SET), 1);
+  EXPECT_EQ(V_DetectSkewBitmap(&p.b, 0, &angle, nullptr), 1);
+  EXPECT_NEAR(angle, 196, 10);
+  VK_RECT right{800, 0, 1600, 1000};
+  ASSERT_EQ(V_SetBitmapRgnRect(&p.b, &right, VK_RGNM_SET), 1);
+  EXPECT_EQ(V_DetectSkewBitmap(&p.b, 0, &angle, nullptr), 1);
+  EXPECT_NEAR(angle, -196, 10);
+}
+
+TEST(Despeckle, SpecksGoAndTextStays) {
+  Page p(1200, 900, 300);
+  p.Text(Prose(80, 3), 100, 100, 1000, 500, 12);
+  const int64_t text = InkIn(p.b, 0, 0, 1200, 900);
+  std::vector<std::pair<int, int>> specks;
+  for (int i = 0; i < 150; ++i) {
+    const int x = 20 + (i * 97) % 1150, y = 650 + (i * 53) % 230;
+    p.Fill(x, y, 2, 2);
+    specks.push_back({x, y});
+  }
+  int32_t removed = 0;
+  EXPECT_EQ(V_DespeckleBitmap(&p.b, 3, &removed), 1);
+  EXPECT_GE(removed, 150);
+  for (auto [x, y] : specks) EXPECT_FALSE(IsInk(p.b, x, y)) << x << "," << y;
+  // Of 12-point text at 300 dpi only a stray smoothing pixel fits in a 3-pixel square.
+  EXPECT_NEAR(double(InkIn(p.b, 0, 0, 1200, 900)), double(text), text / 1000.0);
+}
+
+TEST(Borders, ScannerBandsGoAndTextTouchingThemStays) {
+  Page p(1200, 1600, 150);
+  p.Text(Prose(120, 4), 150, 150, 900, 1200, 12);
+  const int64_t text = InkIn(p.b, 160, 150, 1050, 1350);
+  p.Fill(0, 0, 45, 1600);     // left band
+  p.Fill(0, 1540, 1200, 60);  // bottom band
+  p.Fill(90, 600, 70, 8);     // a blot from the band reaching the text
+  p.Fill(40, 604, 60, 4);
+  int32_t removed = 0;
+  // Only the top edge asked for: nothing of these touches it.
+  EXPECT_EQ(V_BorderRemoveBitmap(&p.b, VK_BORDER_TOP, &removed), 1);
+  EXPECT_EQ(removed, 0);
+  EXPECT_TRUE(IsInk(p.b, 10, 800));
+  EXPECT_EQ(V_BorderRemoveBitmap(&p.b, VK_BORDER_ALL, &removed), 1);
+  EXPECT_EQ(removed, 1);  // the two bands meet at a corner: one border
+  EXPECT_EQ(InkIn(p.b, 0, 0, 45, 1600), 0);
+  EXPECT_EQ(InkIn(p.b, 0, 1540, 1200, 1600), 0);
+  EXPECT_EQ(InkIn(p.b, 160, 150, 1050, 1350), text);
+  EXPECT_TRUE(IsInk(p.b, 155, 603));  // the blot beyond the band stays
+  // A photo bleeding off the edge is not a border.
+  Page photo(1200, 1600, 150);
+  photo.Fill(0, 300, 700, 700);
+  EXPECT_EQ(V_BorderRemoveBitmap(&photo.b, VK_BORDER_ALL, &removed), 1);
+  EXPECT_EQ(removed, 0);
+  EXPECT_TRUE(IsInk(photo.b, 5, 600));
+}
+
+TEST(Lines, RulesGoAndCrossingStrokesStay) {
+  Page p(1400, 800, 300);
+  p.Fill(100, 200, 1200, 4);  // horizontal rule
+  p.Fill(700, 100, 4, 600);   // vertical rule crossing it
+  p.Fill(300, 160, 6, 90);    // a stroke through the horizontal rule
+  p.Text("Short words stay", 100, 400, 500, 100, 12);
+  const int64_t words = InkIn(p.b, 100, 400, 600, 500);
+  int32_t removed = 0;
+  EXPECT_EQ(V_LineRemoveBitmap(&p.b, VK_LINE_HORIZONTAL, 0, 0, &removed), 1);
+  EXPECT_EQ(removed, 1);
+  EXPECT_FALSE(IsInk(p.b, 500, 201));
+  EXPECT_TRUE(IsInk(p.b, 702, 150));   // the vertical rule is kept
+  EXPECT_TRUE(IsInk(p.b, 302, 201));   // the stroke stays whole across the rule
+  EXPECT_TRUE(IsInk(p.b, 702, 201));   // so does the vertical rule where it crossed
+  EXPECT_EQ(V_LineRemoveBitmap(&p.b, VK_LINE_VERTICAL, 0, 0, &removed), 1);
+  EXPECT_EQ(removed, 1);
+  EXPECT_FALSE(IsInk(p.b, 702, 150));
+  EXPECT_TRUE(IsInk(p.b, 302, 170));  // 90 pixels is shorter than 0.35 inch
+  EXPECT_EQ(InkIn(p.b, 100, 400, 600, 500), words);
+}
+
+TEST(Cleanup, DepthsKeepTheirBackgroundEntry) {
+  const int depths[] = {1, 4, 8, 32};
+  for (int bpp : depths) {
+    Page p(600, 400, 300);
+    p.Fill(50, 50, 2, 2);
+    p.Fill(50, 200, 500, 4);
+    BITMAPHANDLE b{};
+    ASSERT_EQ(V_CopyBitmap(&b, &p.b, sizeof(b), 0), 1);
+    ASSERT_EQ(V_ColorResBitmap(&b, nullptr, sizeof(b), bpp, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
+    int32_t n = 0;
+    EXPECT_EQ(V_DespeckleBitmap(&b, 2, &n), 1);
+    EXPECT_EQ(n, 1) << bpp;
+    EXPECT_EQ(V_LineRemoveBitmap(&b, VK_LINE_HORIZONTAL, 0, 0, &n), 1);
+    EXPECT_EQ(n, 1) << bpp;
+    EXPECT_FALSE(IsInk(b, 50, 50)) << bpp;
+    EXPECT_FALSE(IsInk(b, 300, 201)) << bpp;
+    EXPECT_EQ(V_GetPixelColor(&b, 201, 300) & 0xFFFFFF, 0xFFFFFF) << bpp;
+    V_FreeBitmap(&b);
+  }
+}
+
+TEST(Cleanup, BadArgumentsChangeNothing) {
+  Page p(200, 100, 100);
+  p.Fill(10, 10, 2, 2);
+  int32_t out = 7, confidence = 7;
+  EXPECT_EQ(V_DetectSkewBitmap(nullptr, 0, &out, &confidence), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(confidence, 0);
+  EXPECT_EQ(V_DetectSkewBitmap(&p.b, 0, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
+  const int32_t badAngles[] = {-1, 4501};
+  for (int32_t a : badAngles) {
+    EXPECT_EQ(V_DetectSkewBitmap(&p.b, a, &out, nullptr), VK_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_DeskewBitmap(&p.b, a, 0, 0, 0xFFFFFF, &out), VK_ERR_INVALID_PARAMETER);
+  }
+  EXPECT_EQ(V_DeskewBitmap(&p.b, 0, -1, 0, 0xFFFFFF, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_DeskewBitmap(&p.b, 0, 0, 0x100, 0xFFFFFF, &out), VK_ERR_INVALID_PARAMETER);
+  out = 7;
+  EXPECT_EQ(V_DespeckleBitmap(&p.b, 256, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(V_DespeckleBitmap(&p.b, -1, nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_BorderRemoveBitmap(&p.b, 0, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_BorderRemoveBitmap(&p.b, 0x10, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_LineRemoveBitmap(&p.b, 0, 0, 0, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_LineRemoveBitmap(&p.b, 4, 0, 0, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_LineRemoveBitmap(&p.b, 1, -2, 0, &out), VK_ERR_INVALID_PARAMETER);
+  BITMAPHANDLE sixteen{};
+  ASSERT_EQ(V_CopyBitmap(&sixteen, &p.b, sizeof(sixteen), 0), 1);
+  ASSERT_EQ(V_ColorResBitmap(&sixteen, nullptr, sizeof(sixteen), 16, 0, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(V_DespeckleBitmap(&sixteen, 2, &out), VK_ERR_UNSUPPORTED_DEPTH);
+  V_FreeBitmap(&sixteen);
+  EXPECT_TRUE(IsInk(p.b, 10, 10));
+}
+
+}  // namespace
