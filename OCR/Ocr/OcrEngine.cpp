@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OcrAutoRecognize.h"
 #include "OcrDocumentManager.h"
 #include "OcrLanguageManager.h"
 #include "RecognitionPipeline.h"
@@ -25,12 +26,14 @@ int32_t OcrEngine::Create() {
   zones_ = NewTracked<OcrZoneManager>(__LINE__, __FILE__, this);
   spelling_ = NewTracked<OcrSpellCheckManager>(__LINE__, __FILE__, this);
   documents_ = NewTracked<OcrDocumentManager>(__LINE__, __FILE__, this);
+  autoRecognize_ = NewTracked<OcrAutoRecognizeManager>(__LINE__, __FILE__, this);
   if (lock_.Create() != 1) return VK_ERR_NO_MEMORY;
-  return settings_ && languages_ && zones_ && spelling_ && documents_ ? 1 : VK_ERR_NO_MEMORY;
+  return settings_ && languages_ && zones_ && spelling_ && documents_ && autoRecognize_ ? 1 : VK_ERR_NO_MEMORY;
 }
 
 OcrEngine::~OcrEngine() {
   while (startCount_ > 0) Shutdown();
+  DeleteTracked(__LINE__, __FILE__, autoRecognize_);
   DeleteTracked(__LINE__, __FILE__, documents_);
   DeleteTracked(__LINE__, __FILE__, spelling_);
   DeleteTracked(__LINE__, __FILE__, zones_);
@@ -74,8 +77,10 @@ int32_t OcrEngine::Startup(const char* workDirectory, const char* engineDirector
   if (status == 1) status = settings_->SetDefaults(4);
   if (status == 1) status = zones_->Reset();
   if (status == 1) status = documents_->Startup();
+  if (status == 1) status = autoRecognize_->Startup();
   if (status != 1) {
     startCount_ = 0;
+    autoRecognize_->Shutdown();
     documents_->Shutdown();
     settings_->Reset();
     spelling_->Shutdown();
@@ -167,6 +172,7 @@ int32_t OcrEngine::Shutdown() {
   spelling_->Shutdown();
   languages_->Clear();
   documents_->Shutdown();
+  autoRecognize_->Shutdown();
   loadedLanguage_ = 0;
   primaryLanguage_ = 0;
   runtimeFileCallback_ = nullptr;

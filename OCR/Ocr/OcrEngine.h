@@ -14,6 +14,7 @@ namespace vkocr {
 
 class OcrSpellCheckManager;
 class OcrDocumentManager;
+class OcrAutoRecognizeManager;
 class RecognitionPipeline;
 namespace Internal {
 class ManagedCallbacks;
@@ -46,6 +47,7 @@ class OcrEngine {
   OcrZoneManager* GetZoneManager() const { return zones_; }
   OcrSpellCheckManager* GetSpellCheckManager() const { return spelling_; }
   OcrDocumentManager* GetDocumentManager() const { return documents_; }
+  OcrAutoRecognizeManager* GetAutoRecognizeManager() const { return autoRecognize_; }
 
   // Guards engine-wide recognition data; created with the engine.
   VKReaderWriterLock& Lock() { return lock_; }
@@ -88,6 +90,7 @@ class OcrEngine {
   OcrZoneManager* zones_ = nullptr;
   OcrSpellCheckManager* spelling_ = nullptr;
   OcrDocumentManager* documents_ = nullptr;
+  OcrAutoRecognizeManager* autoRecognize_ = nullptr;
   RecognitionPipeline* pipeline_ = nullptr;
   Internal::ManagedCallbacks* managed_ = nullptr;
   VKReaderWriterLock lock_;
