@@ -489,6 +489,8 @@ int32_t OcrAutoRecognizeManager::RunJob(OcrAutoRecognizeJob* job) {
     runData.IsCompleted = 1;
     CallRunJob(&runData);
   }
+  // A managed binding learns after every run that the run's job object may go.
+  if (managed) managed->JobDestroyed(job);
   RunEnded();
   return status;
 }

@@ -439,3 +439,97 @@ TEST_F(AutoRecognize, OperationCallbacksSupplyAndVeto) {
 }
 
 }  // namespace
+
+namespace {
+
+// A managed binding that logs each slot the job calls and does the work
+// with the C API itself; its pages come from its own bitmaps.
+struct Binding {
+  std::mutex mutex;
+  std::vector<int> slots;
+  VKOCRENGINE engine = nullptr;
+  void Log(int slot) {
+    std::lock_guard<std::mutex> hold(mutex);
+    slots.push_back(slot);
+  }
+} binding;
+
+OcrManagedCallbacksRecord BindingRecord() {
+  OcrManagedCallbacksRecord r;
+  memset(&r, 0, sizeof(r));
+  r.CreateJobDocument = [](void*, VKOCRDOCUMENT* document, int32_t flags, const char* name) -> int32_t {
+    binding.Log(2);
+    VKOCRDOCUMENTMANAGER manager = nullptr;
+    V_OcrEngine_GetDocumentManager(binding.engine, &manager);
+    return V_OcrDocumentManager_CreateDocumentA(manager, document, flags, name);
+  };
+  r.DestroyJobDocument = [](void*, VKOCRDOCUMENT document) {
+    binding.Log(3);
+    V_OcrDocument_Destroy(document);
+  };
+  r.CreateJobPage = [](void*, VKOCRPAGE* page, BITMAPHANDLE* bitmap) -> int32_t {
+    binding.Log(4);
+    return V_OcrPage_FromBitmap(binding.engine, page, bitmap, 1, nullptr, nullptr);
+  };
+  r.AddJobPage = [](void*, VKOCRDOCUMENT document, VKOCRPAGE page, int32_t position) -> int32_t {
+    binding.Log(5);
+    return V_OcrDocument_InsertPage(document, position - 1, page);
+  };
+  r.DestroyJobPage = [](void*, VKOCRPAGE page) {
+    binding.Log(6);
+    V_OcrPage_Destroy(page);
+  };
+  r.PushJobPageBitmapChanged = [](void*, VKOCRPAGE) -> int32_t {
+    binding.Log(7);
+    return 1;
+  };
+  r.PopJobPageBitmapChanged = [](void*, VKOCRPAGE) { binding.Log(8); };
+  r.JobCreated = [](void*) { binding.Log(9); };
+  r.JobDestroyed = [](void*) { binding.Log(10); };
+  r.JobStarted = [](void*) { binding.Log(20); };
+  r.JobCompleted = [](void*) { binding.Log(21); };
+  r.JobLastPageChanged = [](void*, int32_t) { binding.Log(22); };
+  r.SaveJobDocument = [](void*, VKOCRDOCUMENT document, const char* name, int32_t format) -> int32_t {
+    binding.Log(23);
+    return V_OcrDocument_SaveA(document, name, format, nullptr, nullptr);
+  };
+  r.GetJobFileInfo = [](void*, const char*, int32_t* format, int32_t* pages) -> int32_t {
+    binding.Log(24);
+    *format = 0;
+    *pages = 2;
+    return 1;
+  };
+  r.LoadJobPage = [](void*, BITMAPHANDLE* bitmap, const char*, int32_t) -> int32_t {
+    binding.Log(25);
+    *bitmap = MakeWhiteBitmap(1654, 2339);
+    return 1;
+  };
+  return r;
+}
+
+TEST_F(AutoRecognize, AManagedBindingTakesOverDocumentsAndPages) {
+  binding.slots.clear();
+  binding.engine = engine_.engine;
+  const std::string zones = ZonesFile();
+  OcrManagedCallbacksRecord record = BindingRecord();
+  ASSERT_EQ(V_OcrEngine_SetManagedCallbacksStruct(engine_.engine, &record), 1);
+  OcrAutoRecognizeManagerOptions options;
+  options.uStructSize = sizeof(options);
+  ASSERT_EQ(V_OcrAutoRecognizeManager_GetOptions(manager_, &options), 1);
+  options.UseThreads = 0;
+  options.PreprocessPageCommands = 0;
+  ASSERT_EQ(V_OcrAutoRecognizeManager_SetOptions(manager_, &options), 1);
+  const std::string output = folder_ + "/managed.txt";
+  ASSERT_EQ(V_OcrAutoRecognizeManager_RunA(manager_, "binding's own input", output.c_str(), 5, zones.c_str()), 1);
+  const std::vector<int> page = {25, 4, 7, 8, 7, 8, 5, 6};
+  std::vector<int> expected = {9, 20, 24, 22, 2};
+  expected.insert(expected.end(), page.begin(), page.end());
+  expected.insert(expected.end(), page.begin(), page.end());
+  expected.insert(expected.end(), {23, 3, 21, 10, 10});
+  EXPECT_EQ(binding.slots, expected);
+  std::string text = ReadWhole(output);
+  EXPECT_NE(text.find("Invoice number"), std::string::npos) << text;
+  ASSERT_EQ(V_OcrEngine_SetManagedCallbacksStruct(engine_.engine, nullptr), 1);
+}
+
+}  // namespace
