@@ -217,7 +217,9 @@ TEST_F(AutoRecognize, PageRangesFormatsAndRecords) {
     ASSERT_EQ(V_OcrAutoRecognizeManager_CreateJobA(manager_, &job, &data), 1);
     EXPECT_EQ(V_OcrAutoRecognizeManager_RunJob(manager_, job), c.status);
     EXPECT_EQ(log.runJob, c.callbacks ? 2 : 0);
-    if (!c.callbacks) EXPECT_EQ(log.operations, 0);
+    if (!c.callbacks) {
+      EXPECT_EQ(log.operations, 0);
+    }
     OcrAutoRecognizeJobData after;
     after.uStructSize = sizeof(after);
     ASSERT_EQ(V_OcrAutoRecognizeJob_GetJobDataA(job, &after), 1);
@@ -395,7 +397,9 @@ TEST_F(AutoRecognize, ZonesFileFailuresByErrorMode) {
     // A quarantined page runs without threads, but the engine's setting stays.
     for (int32_t seen : q.maximumThreadsSeen) EXPECT_EQ(seen, c.maximumThreads);
     EXPECT_EQ(q.maximumThreadsSeen.size(), c.saved ? 2u : 0u);
-    if (c.saved) EXPECT_TRUE(trace_.Has(0, "Quarantined: Re-queuing page 2"));
+    if (c.saved) {
+      EXPECT_TRUE(trace_.Has(0, "Quarantined: Re-queuing page 2"));
+    }
     V_OcrAutoRecognizeJob_Destroy(job);
   }
 }

@@ -40,7 +40,9 @@ TEST(PageSharingMode, TheMirrorFollowsCreationAndTheManagedSetter) {
     EXPECT_EQ(OcrPage_GetBitmapSharingMode(page), 1);
     EXPECT_EQ(V_OcrPage_Destroy(page), 1);
     // A private copy was made at creation: the original stays the caller's.
-    if (c.created == 0 && c.mirror == 1) EXPECT_EQ(V_FreeBitmap(&bitmap), 1);
+    if (c.created == 0 && c.mirror == 1) {
+      EXPECT_EQ(V_FreeBitmap(&bitmap), 1);
+    }
   }
   EXPECT_EQ(OcrPage_SetBitmapSharingMode(nullptr, 1), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(OcrPage_GetBitmapSharingMode(nullptr), VK_ERR_INVALID_PARAMETER);
