@@ -574,10 +574,10 @@ VK_API(int32_t) OcrPage_GetBitmapSharingMode(VKOCRPAGE page);
 VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* angle);
 /* Light text on a dark page (within the area, when one is set). */
 VK_API(int32_t) V_OcrPage_IsInverted(VKOCRPAGE page, int32_t* inverted);
-/* Tenths of a degree, clockwise skew of the text lines. The skew comes from
- * the recognition engine when it is installed, else from the projection
- * profiles of the image library; the orientation needs the recognition
- * engine (-16 without it). */
+/* Tenths of a degree, clockwise skew of the text lines; the orientation is
+ * the clockwise turn (0, 90, 180, 270) that makes the page upright. Both
+ * come from the recognition engine when it is installed, else from the
+ * image library's analyses. */
 VK_API(int32_t) V_OcrPage_GetDeskewAngle(VKOCRPAGE page, int32_t* angle);
 VK_API(int32_t) V_OcrPage_GetRotateAngle(VKOCRPAGE page, int32_t* angle, int32_t* confidence);
 /* Automatic preprocessing. */
@@ -605,6 +605,13 @@ VK_API(int32_t) V_OcrPage_GetAutoPreprocessValues(VKOCRPAGE page, OcrAutoPreproc
  * the page is left unrecognised. 1, a failure status, -100 when stopped
  * while the area became the zone, or the progress callback's stop value. */
 VK_API(int32_t) V_OcrPage_AutoZone(VKOCRPAGE page, OcrProgressCallback callback, void* user);
+/* Up to two of the candidate languages, best first, judged by recognising
+ * the largest zone once in each and checking its words in the language's
+ * dictionary (the page's zones and results are cleared). One candidate is
+ * returned as it is. *outLanguages is freed with V_OcrMemory_Free (null
+ * when *outCount is 0). */
+VK_API(int32_t) V_OcrPage_DetectLanguages(VKOCRPAGE page, const int32_t* languages, int32_t count,
+                                          int32_t** outLanguages, int32_t* outCount);
 VK_API(void*) V_OcrPage_GetManagedObject(VKOCRPAGE page);
 VK_API(void) V_OcrPage_SetManagedObject(VKOCRPAGE page, void* object);
 

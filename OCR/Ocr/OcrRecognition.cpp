@@ -1,6 +1,7 @@
 #include "OcrRecognition.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
 #include "OcrZoneManager.h"
+#include "OcrPreprocess.h"
 #include "PageImage.h"
 #include "ProgressCallbackHelper.h"
 #include "RecognitionPipeline.h"
@@ -148,16 +150,39 @@ namespace {
 
 int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user);
 
+// A turn of the page by zoning's deskew: from the old page's centre to the
+// new one's, clockwise by the angle.
+struct PageTurn {
+  double radians = 0;
+  double fromX = 0, fromY = 0, toX = 0, toY = 0;
+};
+
+OcrRect TurnRect(const OcrRect& r, const PageTurn& turn) {
+  const double c = std::cos(turn.radians), s = std::sin(turn.radians);
+  const double xs[] = {double(r.left), double(r.right)}, ys[] = {double(r.top), double(r.bottom)};
+  double l = 1e18, t = 1e18, rt = -1e18, b = -1e18;
+  for (double x : xs)
+    for (double y : ys) {
+      const double dx = x - turn.fromX, dy = y - turn.fromY;
+      const double nx = turn.toX + dx * c - dy * s, ny = turn.toY + dx * s + dy * c;
+      l = std::min(l, nx), rt = std::max(rt, nx), t = std::min(t, ny), b = std::max(b, ny);
+    }
+  return {static_cast<int32_t>(std::floor(l)), static_cast<int32_t>(std::floor(t)), static_cast<int32_t>(std::ceil(rt)),
+          static_cast<int32_t>(std::ceil(b))};
+}
+
 // Drops the characters whose box lies less than percentage inside the area;
 // the last character kept takes over a dropped one's word and line end.
-void KeepInside(OcrZoneCharactersRecord& list, const OcrRect& area, int32_t percentage) {
+// back: boxes are turned back to the area's page first.
+void KeepInside(OcrZoneCharactersRecord& list, const OcrRect& area, int32_t percentage, const PageTurn* back) {
   uint32_t kept = 0;
   bool marked = false;
   for (uint32_t i = 0; i < list.Count; ++i) {
     const OcrCharacterRecord& c = list.Characters[i];
-    const int64_t width = std::min(c.Bounds.right, area.right) - std::max(c.Bounds.left, area.left);
-    const int64_t height = std::min(c.Bounds.bottom, area.bottom) - std::max(c.Bounds.top, area.top);
-    const int64_t box = static_cast<int64_t>(c.Bounds.right - c.Bounds.left) * (c.Bounds.bottom - c.Bounds.top);
+    const OcrRect bounds = back ? TurnRect(c.Bounds, *back) : c.Bounds;
+    const int64_t width = std::min(bounds.right, area.right) - std::max(bounds.left, area.left);
+    const int64_t height = std::min(bounds.bottom, area.bottom) - std::max(bounds.top, area.top);
+    const int64_t box = static_cast<int64_t>(bounds.right - bounds.left) * (bounds.bottom - bounds.top);
     if (width > 0 && height > 0 && width * height * 100 >= box * percentage) {
       list.Characters[kept++] = c;
       marked = false;
@@ -175,11 +200,37 @@ void KeepInside(OcrZoneCharactersRecord& list, const OcrRect& area, int32_t perc
 
 // Zones outside the area are typed None for the run, and characters outside
 // it are dropped afterwards; the zones get their types back.
-int32_t RecognizeInArea(OcrPage* page, const OcrRect& area, OcrProgressCallback callback, void* user) {
+int32_t RecognizeInArea(OcrPage* page, const OcrRect& pageArea, OcrProgressCallback callback, void* user) {
   int32_t percentage = page->AreaOptions()->IntersectPercentage;
   if (percentage == 0) percentage = 50;
   if (percentage < 0 || percentage > 100) percentage = 100;
   OcrZoneCollection* zones = page->Zones();
+  OcrRect area = pageArea;
+  PageTurn back;
+  bool turned = false;
+  if (zones->Size() == 0) {
+    // Zoning may deskew the page: the area follows the turn.
+    const BITMAPHANDLE* before = page->Image()->PageBitmap();
+    const double oldX = before->Width / 2.0, oldY = before->Height / 2.0;
+    const int32_t angle = page->Image()->Preprocess().deskew;
+    page->ClearResults();
+    Internal::ProgressCallbackHelper progress;
+    int32_t status = progress.SetCallback(callback, user, 0, 0);
+    if (status == 1) status = OcrPage_FindZones(page, &progress);
+    if (status != 1) return status;
+    const int32_t delta = page->Image()->Preprocess().deskew - angle;
+    if (delta) {
+      const BITMAPHANDLE* after = page->Image()->PageBitmap();
+      const double radians = delta / 100.0 * 3.14159265358979323846 / 180.0;
+      const PageTurn forward = {radians, oldX, oldY, after->Width / 2.0, after->Height / 2.0};
+      back = {-radians, forward.toX, forward.toY, oldX, oldY};
+      turned = true;
+      area = TurnRect(area, forward);
+      area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, after->Width),
+              std::min(area.bottom, after->Height)};
+    }
+    if (zones->Size() == 0) return 1;
+  }
   std::vector<int32_t> types(zones->Size());
   for (size_t i = 0; i < zones->Size(); ++i) {
     OcrZoneRecord& zone = zones->Entry(static_cast<int32_t>(i))->zone;
@@ -193,7 +244,8 @@ int32_t RecognizeInArea(OcrPage* page, const OcrRect& area, OcrProgressCallback 
     zones->Entry(static_cast<int32_t>(i))->zone.ZoneType = types[i];
   if (status != 1) return status;
   OcrPageCharactersRecord& stored = page->StoredCharacters();
-  for (uint32_t z = 0; z < stored.Count; ++z) KeepInside(stored.Zones[z], area, percentage);
+  for (uint32_t z = 0; z < stored.Count; ++z)
+    KeepInside(stored.Zones[z], turned ? pageArea : area, percentage, turned ? &back : nullptr);
   return 1;
 }
 
@@ -205,10 +257,7 @@ int32_t OcrPage_Recognize(OcrPage* page, OcrProgressCallback callback, void* use
   if (status != 1) return status;
   if (!page->Engine()->Pipeline()) return VK_ERR_NOT_AVAILABLE;
   OcrRect area;
-  if (page->EffectiveArea(&area)) {
-    if (page->Zones()->Size() == 0) return VK_ERR_NOT_AVAILABLE;
-    return RecognizeInArea(page, area, callback, user);
-  }
+  if (page->EffectiveArea(&area)) return RecognizeInArea(page, area, callback, user);
   return RecognizeAll(page, callback, user);
 }
 
@@ -220,16 +269,26 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   RecognitionPipeline* pipeline = engine->Pipeline();
   if (!pipeline) return VK_ERR_NOT_AVAILABLE;
   OcrZoneCollection* zones = page->Zones();
-  const size_t zoneCount = zones->Size();
-  // Zoning a page without zones belongs to the automatic zoning driver.
-  if (zoneCount == 0) return VK_ERR_NOT_AVAILABLE;
-  const BITMAPHANDLE* bitmap = page->Image()->ProcessingBitmap();
-  if (!bitmap) bitmap = page->Image()->PageBitmap();
-
   Internal::ProgressCallbackHelper progress;
   status = progress.SetCallback(callback, user, 0, 0);
   if (status != 1) return status;
   progress.NextStep();
+  // A page without zones is zoned first; the new zones stay on the page.
+  if (zones->Size() == 0) {
+    page->ClearResults();
+    status = OcrPage_FindZones(page, &progress);
+    if (status != 1) return status;
+  }
+  const size_t zoneCount = zones->Size();
+  if (zoneCount == 0) {
+    OcrPageCharactersRecord none = {sizeof(OcrPageCharactersRecord), nullptr, 0};
+    page->AdoptCharacters(&none);
+    page->RecognizeStatistics() = OcrPage::Statistics();
+    return 1;
+  }
+  const BITMAPHANDLE* bitmap = page->Image()->ZoningCopy();
+  if (!bitmap) bitmap = page->Image()->ProcessingBitmap();
+  if (!bitmap) bitmap = page->Image()->PageBitmap();
 
   OcrRect box = zones->Entry(0)->zone.Bounds;
   for (size_t i = 1; i < zoneCount; ++i) {
@@ -238,7 +297,12 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
            std::max(box.bottom, b.bottom)};
   }
   page->ZonesBoundingBox() = box;
-  page->SetPageColor(0x00FFFFFF);
+  uint32_t pageColor = 0x00FFFFFF;
+  if (Setting(engine->GetSettingManager(), "Recognition.DetectColors", true)) {
+    status = OcrPage_DetectPageColors(page, &pageColor);
+    if (status != 1) return status;
+  }
+  page->SetPageColor(pageColor);
 
   int32_t cores = VKThreadToolsManaged::GetCoreCount();
   if (cores <= 0) cores = 1;

@@ -266,7 +266,16 @@ int32_t PageImage::MeasureSkew(OcrEngine*, int32_t useCached, int32_t* angle) {
 int32_t PageImage::DetectOrientation(OcrEngine*, int32_t* angle, int32_t* confidence) {
   if (!angle) return VK_ERR_INVALID_PARAMETER;
   int32_t found = 0, skew = 0, certainty = 0;
-  int32_t status = RunAnalysis(kOrientation, 0, &found, &skew, &certainty);
+  int32_t status = 1;
+  if (g_analysis.load()) {
+    status = RunAnalysis(kOrientation, 0, &found, &skew, &certainty);
+  } else {
+    // Without the recognition engine the image library judges the lines'
+    // direction and the side their ascenders stand on; its clockwise skew
+    // is what the engine reports (the remembered skew is its reverse).
+    const BITMAPHANDLE* measured = ProcessingBitmap() ? &processing_ : &page_;
+    status = V_DetectOrientationBitmap(measured, &found, &certainty, &skew);
+  }
   if (status != 1) return status;
   orientationDone_ = 1;
   skewFromOrientationValid_ = 1;

@@ -2,6 +2,7 @@
 #include "OcrApiGuard.h"
 #include "OcrDocument.h"
 #include "OcrEngine.h"
+#include "OcrLanguageDetection.h"
 #include "OcrPage.h"
 #include "OcrPreprocess.h"
 #include "PageImage.h"
@@ -61,4 +62,16 @@ VK_API(int32_t) V_OcrPage_AutoZone(VKOCRPAGE page, OcrProgressCallback callback,
     if (status != 1) return status;
     return OcrPage_AutoZonePage(page, &progress);
   })
+}
+
+VK_API(int32_t) V_OcrPage_DetectLanguages(VKOCRPAGE page, const int32_t* languages, int32_t count,
+                                          int32_t** outLanguages, int32_t* outCount) {
+  if (!page || !outLanguages || !outCount) return VK_ERR_INVALID_PARAMETER;
+  *outLanguages = nullptr;
+  *outCount = 0;
+  if (!languages || count == 0) return 1;
+  if (count < 0) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = page->CheckEngine();
+  if (status != 1) return status;
+  OCR_API_GUARD(return OcrPage_DetectLanguages(page, languages, count, outLanguages, outCount);)
 }

@@ -96,20 +96,22 @@ class SkewProfile {
 
 }  // namespace
 
-int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int32_t* confidence) {
-  *angle = 0;
-  *confidence = 0;
-  InkMask mask;
-  int status = ReadInk(bitmap, mask, true);
-  if (status != VK_SUCCESS) return status;
-  // The lower edge of ink marks the baselines; it also keeps the count of
-  // points, and so the time, well below the page's ink.
+namespace {
+
+// Lower (or, transposed, right) edges of ink, thinned to a bounded count.
+std::vector<EdgePoint> EdgePoints(const InkMask& mask, bool transposed) {
   std::vector<EdgePoint> points;
   for (int32_t y = 0; y < mask.height; ++y) {
     const uint8_t* row = mask.Row(y);
     const uint8_t* below = y + 1 < mask.height ? mask.Row(y + 1) : nullptr;
-    for (int32_t x = 0; x < mask.width; ++x)
-      if (row[x] && !(below && below[x])) points.push_back(EdgePoint{x, y});
+    for (int32_t x = 0; x < mask.width; ++x) {
+      if (!row[x]) continue;
+      if (transposed) {
+        if (x + 1 == mask.width || !row[x + 1]) points.push_back(EdgePoint{y, x});
+      } else if (!(below && below[x])) {
+        points.push_back(EdgePoint{x, y});
+      }
+    }
   }
   constexpr size_t kMaxPoints = 600000;
   if (points.size() > kMaxPoints) {
@@ -118,16 +120,24 @@ int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int
     for (size_t i = 0; i < points.size(); i += stride) points[kept++] = points[i];
     points.resize(kept);
   }
-  if (points.size() < 16) return VK_SUCCESS;
-  const double maxDegrees = maxAngle / 100.0;
-  SkewProfile profile(points, mask.width, mask.height, std::tan(maxDegrees * kPi / 180.0));
-  auto score = [&](double degrees) { return profile.Score(std::tan(degrees * kPi / 180.0)); };
+  return points;
+}
 
-  // Coarse to fine; each step searches around the best of the one before.
+struct SkewSearch {
+  double degrees = 0;  // slope of the lines
+  double ratio = 0;    // sharpest profile over the mean one
+};
+
+// Coarse to fine over +-maxDegrees; each step searches around the best of
+// the one before, and a parabola places the peak between samples.
+SkewSearch SearchSkew(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxDegrees) {
+  SkewSearch found;
+  if (points.size() < 16) return found;
+  SkewProfile profile(points, width, height, std::tan(maxDegrees * kPi / 180.0));
+  auto score = [&](double degrees) { return profile.Score(std::tan(degrees * kPi / 180.0)); };
   double best = 0, bestScore = -1, total = 0;
   int samples = 0;
-  const double coarse = 0.5;
-  for (double d = -maxDegrees; d <= maxDegrees + 1e-9; d += coarse) {
+  for (double d = -maxDegrees; d <= maxDegrees + 1e-9; d += 0.5) {
     const double s = score(d);
     total += s;
     ++samples;
@@ -135,26 +145,38 @@ int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int
   }
   for (double step : {0.1, 0.02}) {
     const double centre = best;
-    const double span = step * 5;
-    for (double d = centre - span; d <= centre + span + 1e-9; d += step) {
+    for (double d = centre - step * 5; d <= centre + step * 5 + 1e-9; d += step) {
       if (std::fabs(d) > maxDegrees + 1e-9) continue;
       const double s = score(d);
       if (s > bestScore) { bestScore = s; best = d; }
     }
   }
-  // A parabola through the best and its neighbours places the peak between samples.
   const double h = 0.02;
   if (std::fabs(best) + h <= maxDegrees) {
     const double left = score(best - h), right = score(best + h);
     const double bend = left - 2 * bestScore + right;
     if (bend < 0) best += h * 0.5 * (left - right) / bend;
   }
-  const double mean = samples ? total / samples : 0;
-  if (mean > 0) {
-    const double ratio = bestScore / mean;
-    *confidence = int32_t(std::min(100.0, std::max(0.0, (ratio - 1.0) * 100.0)));
-  }
-  *angle = int32_t(std::lround(best * 100.0));
+  found.degrees = best;
+  found.ratio = samples && total > 0 ? bestScore / (total / samples) : 0;
+  return found;
+}
+
+}  // namespace
+
+int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int32_t* confidence) {
+  *angle = 0;
+  *confidence = 0;
+  InkMask mask;
+  int status = ReadInk(bitmap, mask, true);
+  if (status != VK_SUCCESS) return status;
+  // The lower edge of ink marks the baselines; it also keeps the count of
+  // points, and so the time, well below the page's ink.
+  const std::vector<EdgePoint> points = EdgePoints(mask, false);
+  if (points.size() < 16) return VK_SUCCESS;
+  const SkewSearch found = SearchSkew(points, mask.width, mask.height, maxAngle / 100.0);
+  *confidence = int32_t(std::min(100.0, std::max(0.0, (found.ratio - 1.0) * 100.0)));
+  *angle = int32_t(std::lround(found.degrees * 100.0));
   return VK_SUCCESS;
 }
 
@@ -278,6 +300,87 @@ int RemoveLines(BITMAPHANDLE& bitmap, uint32_t directions, int32_t minLength, in
       }
     }
   }
+  return VK_SUCCESS;
+}
+
+
+namespace {
+
+// Ink count per line position along one axis, following the lines' slope:
+// rows (position y - x tan) or, across, columns (position x - y tan).
+std::vector<int64_t> Profile(const InkMask& mask, bool across, double degrees) {
+  const double slope = std::tan(degrees * kPi / 180.0);
+  const int32_t length = across ? mask.width : mask.height, other = across ? mask.height : mask.width;
+  const int32_t offset = int32_t(std::ceil(std::fabs(slope) * other)) + 1;
+  std::vector<int64_t> p(size_t(length) + 2 * size_t(offset), 0);
+  for (int32_t y = 0; y < mask.height; ++y) {
+    const uint8_t* row = mask.Row(y);
+    for (int32_t x = 0; x < mask.width; ++x) {
+      if (!row[x]) continue;
+      const double position = across ? x - y * slope : y - x * slope;
+      ++p[size_t(int64_t(std::lround(position)) + offset)];
+    }
+  }
+  return p;
+}
+
+struct LineSides {
+  int64_t low = 0, high = 0;  // ink before and after each line's core band
+};
+
+// Text lines are runs of positions with ink; the core band of a line (its
+// x-height) is where the ink reaches half the line's peak. Latin ascenders
+// and capitals put more ink before the band than descenders put after it.
+LineSides Sides(const std::vector<int64_t>& p) {
+  LineSides s;
+  int64_t top = 0;
+  for (int64_t v : p) top = std::max(top, v);
+  const int64_t floor = top / 20;
+  size_t i = 0;
+  while (i < p.size()) {
+    if (p[i] <= floor) { ++i; continue; }
+    const size_t start = i;
+    int64_t peak = 0;
+    while (i < p.size() && p[i] > floor) peak = std::max(peak, p[i++]);
+    if (i - start < 6) continue;
+    size_t bandLow = start, bandHigh = i;
+    while (bandLow < i && p[bandLow] * 2 < peak) ++bandLow;
+    while (bandHigh > bandLow && p[bandHigh - 1] * 2 < peak) --bandHigh;
+    for (size_t k = start; k < bandLow; ++k) s.low += p[k];
+    for (size_t k = bandHigh; k < i; ++k) s.high += p[k];
+  }
+  return s;
+}
+
+}  // namespace
+
+int DetectOrientation(const BITMAPHANDLE& bitmap, int32_t* angle, int32_t* confidence, int32_t* skew) {
+  *angle = 0;
+  *confidence = 0;
+  *skew = 0;
+  InkMask mask;
+  int status = ReadInk(bitmap, mask, true);
+  if (status != VK_SUCCESS) return status;
+  // Lines run the way whose profile, at its best slope, is sharpest.
+  const SkewSearch rows = SearchSkew(EdgePoints(mask, false), mask.width, mask.height, 15.0);
+  const SkewSearch columns = SearchSkew(EdgePoints(mask, true), mask.height, mask.width, 15.0);
+  if (rows.ratio <= 0 && columns.ratio <= 0) return VK_SUCCESS;
+  const bool horizontal = rows.ratio >= columns.ratio;
+  // A vertical line turned clockwise leans left going down.
+  *skew = int32_t(std::lround((horizontal ? rows.degrees : -columns.degrees) * 100.0));
+  const LineSides lines = horizontal ? Sides(Profile(mask, false, rows.degrees))
+                                     : Sides(Profile(mask, true, columns.degrees));
+  const int64_t total = lines.low + lines.high;
+  if (total == 0) return VK_SUCCESS;
+  const bool lowSideUp = lines.low >= lines.high;
+  if (horizontal)
+    *angle = lowSideUp ? 0 : 180;
+  else
+    *angle = lowSideUp ? 90 : 270;  // tops to the left: a quarter turn clockwise
+  const double lean = std::fabs(double(lines.low - lines.high)) / double(total);
+  const double sharper = std::max(rows.ratio, columns.ratio), other = std::min(rows.ratio, columns.ratio);
+  const double direction = sharper > 1 ? (sharper - other) / (sharper - 1) : 0;
+  *confidence = int32_t(std::min(100.0, 100.0 * std::min(1.0, lean * 3.0) * std::min(1.0, direction * 1.5)));
   return VK_SUCCESS;
 }
 

@@ -12,6 +12,10 @@ namespace vkimgcor {
 // Clockwise skew of the text lines in hundredths of a degree, searched
 // within +-maxAngle; confidence 0 (no lines) .. 100.
 int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int32_t* confidence);
+// Clockwise turn (0, 90, 180, 270 degrees) that makes the text upright,
+// from the direction of its lines and the side its ascenders stand on;
+// confidence 0 .. 100; skew: the lines' clockwise skew in hundredths.
+int DetectOrientation(const BITMAPHANDLE& bitmap, int32_t* angle, int32_t* confidence, int32_t* skew);
 // Paints ink components no larger than maxSize x maxSize with the page's
 // background; removed counts them.
 int Despeckle(BITMAPHANDLE& bitmap, int32_t maxSize, int32_t* removed);

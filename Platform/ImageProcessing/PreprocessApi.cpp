@@ -102,3 +102,23 @@ VK_API(int) V_LineRemoveBitmap(pBITMAPHANDLE bitmap, uint32_t directions, int32_
     return result;
   });
 }
+
+VK_API(int) V_DetectOrientationBitmap(const BITMAPHANDLE* bitmap, int32_t* angle, int32_t* confidence,
+                                      int32_t* skew) {
+  if (angle) *angle = 0;
+  if (confidence) *confidence = 0;
+  if (skew) *skew = 0;
+  if (!angle) return VK_ERR_INVALID_PARAMETER;
+  const int status = CheckPage(bitmap);
+  if (status != VK_SUCCESS) return status;
+  return vk::Guard([&] {
+    int32_t a = 0, c = 0, k = 0;
+    const int result = vkimgcor::DetectOrientation(*bitmap, &a, &c, &k);
+    if (result == VK_SUCCESS) {
+      *angle = a;
+      if (confidence) *confidence = c;
+      if (skew) *skew = k;
+    }
+    return result;
+  });
+}

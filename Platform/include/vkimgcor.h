@@ -237,6 +237,17 @@ VK_API(int) V_DetectSkewBitmap(const BITMAPHANDLE* bitmap, int32_t maxAngle, int
 VK_API(int) V_DeskewBitmap(pBITMAPHANDLE bitmap, int32_t maxAngle, int32_t minAngle, uint32_t flags, uint32_t fill,
                            int32_t* angle);
 
+/* Orientation of the text: angle receives the clockwise turn (0, 90, 180
+ * or 270 degrees) that makes it upright (V_RotateBitmap by angle x 100),
+ * judged by the direction of its lines (whole empty rows between lines)
+ * and the side of each line's core band that holds more ink (ascenders and
+ * capitals of Latin script). confidence (may be null): 0 (no lines or no
+ * lean) .. 100. skew (may be null): the clockwise skew of the lines as
+ * displayed, hundredths of a degree (as V_DetectSkewBitmap, also for
+ * vertical lines). Only pixels inside the bitmap's region count. */
+VK_API(int) V_DetectOrientationBitmap(const BITMAPHANDLE* bitmap, int32_t* angle, int32_t* confidence,
+                                      int32_t* skew);
+
 /* Removes ink components that fit in a maxSize x maxSize square (1..255;
  * 0: a 150th of the resolution, at least 1 pixel). removed (may be null)
  * receives their count. */

@@ -356,9 +356,8 @@ TEST_F(AutoRecognize, ZonesFileFailuresByErrorMode) {
       // Error mode 1 without quarantine: the failure is recorded once (not twice).
       {"continue, single-threaded engine", 1, 1, 1, {4}, false},
       // Error mode 1 with quarantine: the re-run counts the page as zoned (without
-      // zones), so recognition has nothing to read (-16, recorded and let
-      // through) and the page is added.
-      {"continue with quarantine", 1, 0, 1, {4, 5}, true},
+      // zones) and goes on; recognition zones the page itself and the page is added.
+      {"continue with quarantine", 1, 0, 1, {4}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -114,12 +114,14 @@ TEST_F(PageObjectTest, InversionAndEngineAnalyses) {
   ASSERT_EQ(V_OcrPage_IsInverted(page, &inverted), 1);
   EXPECT_EQ(inverted, 1);
   V_OcrPage_Destroy(page);
-  // Without the recognition engine the skew comes from the image library's
-  // projection profiles (a blank page has none); orientation needs the engine.
-  int32_t angle = 5, confidence = 0;
+  // Without the recognition engine skew and orientation come from the image
+  // library's analyses; a blank page has no skew and no lines to turn.
+  int32_t angle = 5, confidence = 7;
   EXPECT_EQ(V_OcrPage_GetDeskewAngle(page_.page, &angle), 1);
   EXPECT_EQ(angle, 0);
-  EXPECT_EQ(V_OcrPage_GetRotateAngle(page_.page, &angle, &confidence), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(V_OcrPage_GetRotateAngle(page_.page, &angle, &confidence), 1);
+  EXPECT_EQ(angle, 0);
+  EXPECT_EQ(confidence, 0);
 }
 
 }  // namespace

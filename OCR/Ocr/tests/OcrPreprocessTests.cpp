@@ -203,16 +203,38 @@ TEST_F(PreprocessTest, OrientationTurnsThePageAndItsSkewIsReused) {
   EXPECT_EQ(Values().DeskewAngle, 0);
 }
 
-TEST_F(PreprocessTest, OrientationNeedsTheRecognitionEngine) {
-  Make(DrawnPage(0, true));
-  BITMAPHANDLE original{};
-  ASSERT_EQ(V_CopyBitmap(&original, &PageBitmap(), sizeof(original), 0), 1);
-  // The inversion before it is done; the rotation cannot be.
-  EXPECT_EQ(V_OcrPage_AutoPreprocess(page_, OCR_PREPROCESS_ALL, nullptr, nullptr), VK_ERR_NOT_AVAILABLE);
-  EXPECT_EQ(Values().IsInverted, 1);
-  EXPECT_EQ(Values().RotationAngle, 0);
-  EXPECT_EQ(changes_.flags, std::vector<int32_t>({4}));
-  V_FreeBitmap(&original);
+TEST_F(PreprocessTest, WithoutTheEngineTheImageLibraryTurnsThePageUpright) {
+  struct Case {
+    int32_t turn;      // hundredths, clockwise, as drawn
+    int32_t rotation;  // hundredths turned back
+  } cases[] = {{9060, 27000}, {18000 - 140, 18000}, {27000 + 60, 9000}};
+  for (const Case& c : cases) {
+    changes_.flags.clear();
+    Page p(1500, 1100, 200);
+    p.Text("Minutes of the spring meeting", 100, 60, 1200, 70, 18);
+    p.Text(Prose(150, 5), 100, 160, 600, 900, 11);
+    p.Text(Prose(150, 6), 780, 160, 600, 900, 11);
+    ASSERT_EQ(V_RotateBitmap(&p.b, c.turn, VK_ROTATE_RESIZE, 0xFFFFFF), 1);
+    BITMAPHANDLE owned{};
+    ASSERT_EQ(V_CopyBitmap(&owned, &p.b, sizeof(owned), 0), 1);
+    owned.XResolution = owned.YResolution = 200;
+    int32_t found = -1, sure = -1;
+    ASSERT_EQ(V_DetectOrientationBitmap(&owned, &found, &sure, nullptr), 1);
+    EXPECT_GE(sure, 26) << c.turn;  // the default minimum confidence for turning
+    Make(owned);
+    ASSERT_EQ(V_OcrPage_AutoPreprocess(page_, OCR_PREPROCESS_ALL, nullptr, nullptr), 1) << c.turn;
+    const OcrAutoPreprocessValuesRecord v = Values();
+    EXPECT_EQ(v.RotationAngle, c.rotation) << c.turn;
+    const int32_t skew = (c.turn + 4500) % 9000 - 4500;  // what is left after the quarter turns
+    EXPECT_NEAR(v.DeskewAngle, -skew, 10) << c.turn;
+    EXPECT_EQ(changes_.flags, std::vector<int32_t>({2, 1})) << c.turn;
+    int32_t angle = -1, confidence = 0, clockwise = 99;
+    ASSERT_EQ(V_DetectOrientationBitmap(&PageBitmap(), &angle, &confidence, &clockwise), 1);
+    EXPECT_EQ(angle, 0) << c.turn;
+    EXPECT_LE(std::abs(clockwise), 10) << c.turn;
+    V_OcrPage_Destroy(page_);
+    page_ = nullptr;
+  }
 }
 
 int32_t StopAtOnce(const OcrProgressData*, void* user) {
@@ -246,6 +268,32 @@ TEST_F(PreprocessTest, ArgumentsAndAStoppedEngine) {
   v.StructSize = sizeof(v);
   EXPECT_EQ(V_OcrPage_GetAutoPreprocessValues(page_, &v), VK_ERR_OCR_NOT_STARTED);
   EXPECT_EQ(V_OcrPage_AutoPreprocess(page_, 1, nullptr, nullptr), VK_ERR_OCR_NOT_STARTED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreprocessTest, EveryPageDepthIsStraightenedAndZoned) {
+  const int depths[] = {1, 4, 8, 32};
+  for (int bpp : depths) {
+    changes_.flags.clear();
+    BITMAPHANDLE drawn = DrawnPage(-190);
+    ASSERT_EQ(V_ColorResBitmap(&drawn, nullptr, sizeof(drawn), bpp, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
+    drawn.XResolution = drawn.YResolution = 200;
+    Make(drawn);
+    ASSERT_EQ(V_OcrPage_AutoPreprocess(page_, OCR_PREPROCESS_ALL, nullptr, nullptr), 1) << bpp;
+    const OcrAutoPreprocessValuesRecord v = Values();
+    EXPECT_EQ(v.RotationAngle, 0) << bpp;
+    EXPECT_NEAR(v.DeskewAngle, 190, 10) << bpp;
+    EXPECT_EQ(PageBitmap().BitsPerPixel, bpp);
+    ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1) << bpp;
+    uint32_t zones = 0;
+    ASSERT_EQ(V_OcrPage_GetZoneCount(page_, &zones), 1);
+    EXPECT_GE(zones, 2u) << bpp;  // the heading and at least one column
+    V_OcrPage_Destroy(page_);
+    page_ = nullptr;
+  }
 }
 
 }  // namespace

@@ -163,8 +163,14 @@ TEST_F(RecognitionTest, AProgressStopIsReturned) {
 
 TEST_F(RecognitionTest, ArgumentsAndEngineState) {
   EXPECT_EQ(V_OcrPage_Recognize(nullptr, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
-  // Automatic zoning is not driven from here yet.
-  EXPECT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), VK_ERR_NOT_AVAILABLE);
+  // A blank page without zones is zoned first, finds none, and is recognised empty.
+  EXPECT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+  uint32_t zones = 9;
+  EXPECT_EQ(V_OcrPage_GetZoneCount(page_.page, &zones), 1);
+  EXPECT_EQ(zones, 0u);
+  int32_t recognized = 0;
+  EXPECT_EQ(V_OcrPage_IsRecognized(page_.page, &recognized), 1);
+  EXPECT_EQ(recognized, 1);
   AddZones(1);
   OcrPageCharactersRecord wrong = {sizeof(wrong), nullptr, 3};
   EXPECT_EQ(V_OcrPage_SetRecognizedCharacters(page_.page, &wrong), VK_ERR_INVALID_PARAMETER);

@@ -221,3 +221,29 @@ TEST(Cleanup, BadArgumentsChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Orientation, TurnedPagesAreTurnedBack) {
+  const int32_t turns[] = {0, 9000, 18000, 27000};
+  for (int32_t turn : turns) {
+    Page p(1560, 2000, 200);
+    DrawProse(p);
+    ASSERT_EQ(V_RotateBitmap(&p.b, turn + 120, VK_ROTATE_RESIZE, 0xFFFFFF), 1);  // and a slight skew
+    int32_t angle = -1, confidence = -1, skew = 0;
+    EXPECT_EQ(V_DetectOrientationBitmap(&p.b, &angle, &confidence, &skew), 1);
+    EXPECT_EQ(angle, (36000 - turn) / 100 % 360) << turn;
+    EXPECT_GE(confidence, 40) << turn;
+    EXPECT_NEAR(skew, 120, 10) << turn;
+  }
+  Page blank(300, 200, 100);
+  int32_t angle = 5, confidence = 5;
+  EXPECT_EQ(V_DetectOrientationBitmap(&blank.b, &angle, &confidence, nullptr), 1);
+  EXPECT_EQ(angle, 0);
+  EXPECT_EQ(confidence, 0);
+  EXPECT_EQ(V_DetectOrientationBitmap(nullptr, &angle, &confidence, nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(angle, 0);
+  EXPECT_EQ(V_DetectOrientationBitmap(&blank.b, nullptr, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace
