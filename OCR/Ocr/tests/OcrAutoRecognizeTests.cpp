@@ -536,3 +536,91 @@ TEST_F(AutoRecognize, AManagedBindingTakesOverDocumentsAndPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the page steps show the callback: the page's bitmap-changed flags and
+// the bitmap of the add-page step.
+struct PageSeen {
+  int32_t width = 0, height = 0, xResolution = 0, yResolution = 0;
+  std::vector<int32_t> changes;
+  int32_t suppliedWidth = 0, suppliedHeight = 0, suppliedResolution = 0;
+};
+
+void BitmapChanged(VKOCRPAGE, int32_t flags, void* user) { static_cast<PageSeen*>(user)->changes.push_back(flags); }
+
+int32_t WatchPage(OcrAutoRecognizeJobOperationCallbackData* data, void* user) {
+  auto* seen = static_cast<PageSeen*>(user);
+  if (data->Operation == 2 && !data->IsPostOperation) {
+    BITMAPHANDLE bitmap = MakeWhiteBitmap(seen->suppliedWidth, seen->suppliedHeight);
+    bitmap.XResolution = bitmap.YResolution = seen->suppliedResolution;
+    *data->PageBitmap = bitmap;
+  }
+  if (data->Operation == 2 && data->IsPostOperation && data->Page)
+    V_OcrPage_SetBitmapChangedCallback(data->Page, BitmapChanged, seen);
+  if (data->Operation == 6 && !data->IsPostOperation) {
+    seen->width = data->PageBitmap->Width;
+    seen->height = data->PageBitmap->Height;
+    seen->xResolution = data->PageBitmap->XResolution;
+    seen->yResolution = data->PageBitmap->YResolution;
+  }
+  return 1;
+}
+
+TEST_F(AutoRecognize, DefaultOrientationAndPhonePageResolution) {
+  const std::string zones = ZonesFile();
+  struct Case {
+    const char* label;
+    int32_t width, height, resolution;
+    int32_t commands;     // preprocessing commands of the run
+    int32_t orientation;  // "Recognition.AutoRecognizeManager.DefaultDocumentOrientation"
+    int32_t mobile;       // "Recognition.Preprocess.MobileImagePreprocess"
+    int32_t seenWidth, seenHeight, seenResolution;
+    std::vector<int32_t> changes;
+  };
+  const Case cases[] = {
+      // A blank page gives orientation no confidence: the default decides.
+      {"landscape turned to portrait", 3000, 2000, 300, 2, 1, 0, 2000, 3000, 300, {2}},
+      {"portrait stays portrait", 2000, 3000, 300, 2, 1, 0, 2000, 3000, 300, {}},
+      {"no default orientation", 3000, 2000, 300, 2, 0, 0, 3000, 2000, 300, {}},
+      // A phone page below 300 dpi is reported at 300 to the add-page step.
+      {"phone page", 1654, 2339, 200, 0, 0, 1, 1654, 2339, 300, {}},
+      {"ordinary page at 200 dpi", 1654, 2339, 200, 0, 0, 0, 1654, 2339, 200, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PageSeen seen;
+    seen.suppliedWidth = c.width;
+    seen.suppliedHeight = c.height;
+    seen.suppliedResolution = c.resolution;
+    V_OcrAutoRecognizeManager_SetJobOperationCallback(manager_, WatchPage, &seen);
+    OcrAutoRecognizeManagerOptions options;
+    options.uStructSize = sizeof(options);
+    ASSERT_EQ(V_OcrAutoRecognizeManager_GetOptions(manager_, &options), 1);
+    options.PreprocessPageCommands = c.commands;
+    ASSERT_EQ(V_OcrAutoRecognizeManager_SetOptions(manager_, &options), 1);
+    ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(engine_.settings,
+                                                "Recognition.AutoRecognizeManager.DefaultDocumentOrientation",
+                                                c.orientation),
+              1);
+    ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Preprocess.MobileImagePreprocess",
+                                                   c.mobile),
+              1);
+    OcrAutoRecognizeJobData data = Data(folder_ + "/orientation.txt", 1, 1, zones);
+    data.Format = 5;
+    VKOCRAUTORECOGNIZEJOB job = nullptr;
+    ASSERT_EQ(V_OcrAutoRecognizeManager_CreateJobA(manager_, &job, &data), 1);
+    EXPECT_EQ(V_OcrAutoRecognizeManager_RunJob(manager_, job), 1);
+    EXPECT_EQ(seen.width, c.seenWidth);
+    EXPECT_EQ(seen.height, c.seenHeight);
+    EXPECT_EQ(seen.xResolution, c.seenResolution);
+    EXPECT_EQ(seen.yResolution, c.seenResolution);
+    EXPECT_EQ(seen.changes, c.changes);
+    if (c.commands == 2) {
+      EXPECT_TRUE(trace_.Has(0, "Rotation angle not found, using default document orientation"));
+    }
+    V_OcrAutoRecognizeJob_Destroy(job);
+  }
+}
+
+}  // namespace
