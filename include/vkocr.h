@@ -130,6 +130,7 @@ VK_API(int32_t) V_OcrEngine_GetEngineType(VKOCRENGINE engine, int32_t* engineTyp
 VK_API(int32_t) V_OcrEngine_GetWorkDirectoryA(VKOCRENGINE engine, char* buffer, uint32_t size, int32_t reserved);
 VK_API(int32_t) V_OcrEngine_GetEngineDirectoryA(VKOCRENGINE engine, char* buffer, uint32_t size, int32_t reserved);
 VK_API(int32_t) V_OcrEngine_SetRuntimeFileCallbackA(VKOCRENGINE engine, OcrRuntimeFileCallback callback, void* user);
+VK_API(int32_t) V_OcrEngine_GetRuntimeFileCallbackA(VKOCRENGINE engine, OcrRuntimeFileCallback* callback, void** user);
 VK_API(int32_t) V_OcrEngine_GetSettingManager(VKOCRENGINE engine, VKOCRSETTINGMANAGER* manager);
 VK_API(int32_t) V_OcrEngine_GetLanguageManager(VKOCRENGINE engine, VKOCRLANGUAGEMANAGER* manager);
 VK_API(int32_t) V_OcrEngine_GetZoneManager(VKOCRENGINE engine, VKOCRZONEMANAGER* manager);
@@ -150,6 +151,8 @@ VK_API(int32_t) V_OcrLanguageManager_GetLanguageValueA(const char* name, int32_t
 VK_API(int32_t) V_OcrLanguageManager_IsLanguageSupported(VKOCRLANGUAGEMANAGER manager, int32_t language);
 VK_API(int32_t) V_OcrLanguageManager_GetSupportedLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
                                                            uint32_t* count);
+VK_API(int32_t) V_OcrLanguageManager_GetAdditionalLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
+                                                            uint32_t* count);
 VK_API(int32_t) V_OcrLanguageManager_GetEnabledLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
                                                          uint32_t* count);
 VK_API(int32_t) V_OcrLanguageManager_EnableLanguages(VKOCRLANGUAGEMANAGER manager, const int32_t* languages,
@@ -338,6 +341,18 @@ typedef struct OcrPageCharactersRecord {
   uint32_t Count;
 } OcrPageCharactersRecord;
 
+/* Banking fields of a MICR line (E-13B or CMC-7): NUL-terminated texts of
+ * 4-byte characters. */
+typedef struct OcrMicrDataRecord {
+  uint32_t uStructSize; /* 520 */
+  wchar_t AuxiliaryOnUs[32];
+  wchar_t Epc; /* external processing code, 0 when none */
+  wchar_t Routing[16];
+  wchar_t Account[32];
+  wchar_t CheckNumber[16];
+  wchar_t Amount[32];
+} OcrMicrDataRecord;
+
 typedef struct OcrWordRecord {
   uint32_t uStructSize; /* 564 */
   wchar_t* Value;       /* points at InlineValue unless the word is longer */
@@ -370,6 +385,12 @@ static_assert(sizeof(OcrCharacterRecord) == 180, "character record");
 static_assert(offsetof(OcrCharacterRecord, Confidence) == 20, "Confidence");
 static_assert(offsetof(OcrCharacterRecord, Bounds) == 28, "Bounds");
 static_assert(offsetof(OcrCharacterRecord, Positions) == 44, "Positions");
+static_assert(sizeof(OcrMicrDataRecord) == 520, "MICR record");
+static_assert(offsetof(OcrMicrDataRecord, Epc) == 132, "Epc");
+static_assert(offsetof(OcrMicrDataRecord, Routing) == 136, "Routing");
+static_assert(offsetof(OcrMicrDataRecord, Account) == 200, "Account");
+static_assert(offsetof(OcrMicrDataRecord, CheckNumber) == 328, "CheckNumber");
+static_assert(offsetof(OcrMicrDataRecord, Amount) == 392, "Amount");
 static_assert(offsetof(OcrCharacterRecord, FontSize) == 64, "FontSize");
 static_assert(offsetof(OcrCharacterRecord, Language) == 76, "Language");
 static_assert(offsetof(OcrCharacterRecord, ActualBase) == 100, "ActualBase");
@@ -499,6 +520,8 @@ VK_API(int32_t) V_OcrPage_FreePageCharacters(OcrPageCharactersRecord* characters
 VK_API(int32_t) V_OcrPage_GetZoneWords(const OcrPageCharactersRecord* characters, int32_t zone,
                                        OcrZoneWordsRecord* words);
 VK_API(int32_t) V_OcrPage_FreeWords(OcrZoneWordsRecord* words);
+/* The banking fields of a recognised Micr, Cmc7 or OcrA zone. */
+VK_API(int32_t) V_OcrPage_ExtractZoneMICRData(VKOCRPAGE page, int32_t zone, OcrMicrDataRecord* data);
 /* Appends the text of a zone (-1: the whole page) to *text, *length wide
  * characters long (null and 0 start a new text); freed with V_OcrMemory_Free. */
 VK_API(int32_t) V_OcrPage_GetText(VKOCRPAGE page, int32_t zone, wchar_t** text, int32_t* length);
@@ -543,6 +566,10 @@ VK_API(int32_t) V_OcrPage_SetBitmapChangedCallback(VKOCRPAGE page, OcrPageBitmap
                                                    void* user);
 /* 1: the page owns (and frees) its bitmap; 0: it stays the caller's. */
 VK_API(int32_t) V_OcrPage_SetPageImageSharingMode(VKOCRPAGE page, int32_t mode);
+/* Managed-layer forms: set the page's own record of the mode together with
+ * the page image's; the getter answers the page's record (-13 for null). */
+VK_API(int32_t) OcrPage_SetBitmapSharingMode(VKOCRPAGE page, int32_t mode);
+VK_API(int32_t) OcrPage_GetBitmapSharingMode(VKOCRPAGE page);
 /* The rotation the last automatic preprocessing applied, in degrees. */
 VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* angle);
 /* Light text on a dark page (within the area, when one is set). */
@@ -636,6 +663,12 @@ VK_API(int32_t) V_OcrEngine_SetManagedCallbacksStruct(VKOCRENGINE engine, const 
 VK_API(const OcrManagedCallbacksRecord*) V_OcrEngine_GetManagedCallbacksStruct(VKOCRENGINE engine);
 VK_API(int32_t) V_OcrEngine_GetManagedCallbacks(VKOCRENGINE engine, VKOCRMANAGEDCALLBACKS* callbacks);
 VK_API(void*) V_ManagedCallbacks_AutoRecognizeJobGetObject(VKOCRMANAGEDCALLBACKS callbacks, void* job);
+/* UTF-8 from wide text and back through the kernel's code-page conversion
+ * (length 0: the whole text with its terminator). The answer is the number
+ * of bytes or wide characters written (or needed with no buffer), 0 when
+ * the conversion fails, -13 for a null text or a negative length or size. */
+VK_API(int32_t) V_OcrEncoding_ToUTF8(const wchar_t* text, int32_t length, char* buffer, int32_t size);
+VK_API(int32_t) V_OcrEncoding_FromUTF8(const char* text, int32_t length, wchar_t* buffer, int32_t size);
 /* Flag non-zero: the job gets a global handle of the object; 0: the job's handle is freed. */
 VK_API(void) V_ManagedCallbacks_AutoRecognizeSetObject(VKOCRMANAGEDCALLBACKS callbacks, void* job, void* object,
                                                        int32_t flag);

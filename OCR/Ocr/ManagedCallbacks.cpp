@@ -47,13 +47,29 @@ VK_API(void) V_ManagedCallbacks_AutoRecognizeSetObject(VKOCRMANAGEDCALLBACKS cal
     return;
   }
   if (flag) {
-    // The job keeps a global handle holding the object, as pages and documents do.
+    // The job keeps a global handle holding the object, as pages and documents
+    // do; a handle it held before is freed once the new one is stored.
+    void* previous = callbacks->GetJobObject(job);
     void* handle = V_GlobalAllocInit(sizeof(void*), __LINE__, __FILE__);
     if (handle) *static_cast<void**>(handle) = object;
     callbacks->SetJobObject(job, handle, 1);
+    if (previous && previous != handle) V_GlobalFree(previous);
     return;
   }
   void* handle = callbacks->GetJobObject(job);
   if (handle) V_GlobalFree(handle);
   callbacks->SetJobObject(job, nullptr, 0);
+}
+
+#include "vkkrn_text.h"
+
+VK_API(int32_t) V_OcrEncoding_ToUTF8(const wchar_t* text, int32_t length, char* buffer, int32_t size) {
+  if (!text || length < 0 || size < 0 || (size > 0 && !buffer)) return VK_ERR_INVALID_PARAMETER;
+  // Length 0 converts the whole text with its terminator.
+  return WideCharToMultiByte(VK_CP_UTF8, 0, text, length == 0 ? -1 : length, buffer, size, nullptr, nullptr);
+}
+
+VK_API(int32_t) V_OcrEncoding_FromUTF8(const char* text, int32_t length, wchar_t* buffer, int32_t size) {
+  if (!text || length < 0 || size < 0 || (size > 0 && !buffer)) return VK_ERR_INVALID_PARAMETER;
+  return MultiByteToWideChar(VK_CP_UTF8, 0, text, length == 0 ? -1 : length, buffer, size);
 }

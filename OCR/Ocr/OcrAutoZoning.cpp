@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "OcrThreading.h"
 #include "OcrEngine.h"
 #include "OcrMemory.h"
 #include "OcrSettingManager.h"
@@ -124,6 +125,7 @@ int32_t OcrZoning_ComputeFlags(OcrEngine* engine, uint32_t* flags, uint32_t* opt
   int32_t value = 0, single = 0, vertical = 0, sensitivity = 0, module = 0;
   settings->GetEnumValue("Recognition.Zoning.Options", &value);
   settings->GetBooleanValue("Recognition.Zoning.DisableMultiThreading", &single);
+  if (OcrThread_SingleThreaded()) single = 1;
   settings->GetEnumValue("Recognition.Zoning.DetectVerticalZones", &vertical);
   settings->GetEnumValue("Recognition.Zoning.CheckboxDetectionSensitivity", &sensitivity);
   settings->GetEnumValue("Recognition.RecognitionModuleType", &module);
@@ -368,6 +370,7 @@ int32_t OcrZoning_PrePass(OcrEngine* engine, const BITMAPHANDLE* bitmap, int32_t
   if (progress && progress->Status() != 1) return progress->Status();
   int32_t single = 0;
   engine->GetSettingManager()->GetBooleanValue("Recognition.Zoning.DisableMultiThreading", &single);
+  if (OcrThread_SingleThreaded()) single = 1;
   uint32_t flags = 0x108011u | (single ? VK_AZ_SINGLE_THREADED : 0);
   ZoningLists lists;
   *status = V_IntAutoZoneBitmap(bitmap, flags, &lists.areas, &lists.areaCount, &lists.checkBoxes,

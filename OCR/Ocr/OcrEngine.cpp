@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OcrAutoRecognize.h"
 #include "OcrDocumentManager.h"
 #include "OcrLanguageManager.h"
 #include "RecognitionPipeline.h"
@@ -13,6 +14,7 @@
 #include "OcrSpellCheckManager.h"
 #include "OcrZoneManager.h"
 #include "vkkrn_io.h"
+#include "ccutil/language_data.h"
 
 namespace vkocr {
 
@@ -24,12 +26,14 @@ int32_t OcrEngine::Create() {
   zones_ = NewTracked<OcrZoneManager>(__LINE__, __FILE__, this);
   spelling_ = NewTracked<OcrSpellCheckManager>(__LINE__, __FILE__, this);
   documents_ = NewTracked<OcrDocumentManager>(__LINE__, __FILE__, this);
+  autoRecognize_ = NewTracked<OcrAutoRecognizeManager>(__LINE__, __FILE__, this);
   if (lock_.Create() != 1) return VK_ERR_NO_MEMORY;
-  return settings_ && languages_ && zones_ && spelling_ && documents_ ? 1 : VK_ERR_NO_MEMORY;
+  return settings_ && languages_ && zones_ && spelling_ && documents_ && autoRecognize_ ? 1 : VK_ERR_NO_MEMORY;
 }
 
 OcrEngine::~OcrEngine() {
   while (startCount_ > 0) Shutdown();
+  DeleteTracked(__LINE__, __FILE__, autoRecognize_);
   DeleteTracked(__LINE__, __FILE__, documents_);
   DeleteTracked(__LINE__, __FILE__, spelling_);
   DeleteTracked(__LINE__, __FILE__, zones_);
@@ -57,26 +61,107 @@ int32_t OcrEngine::Startup(const char* workDirectory, const char* engineDirector
       if (V_GetTempDirectoryA(temp, sizeof(temp)) < 0) return VK_ERR_FILE_OPEN;
       workDirectory_ = temp;
     }
-    directoryList_ = engineDirectory ? engineDirectory : "";
+    if (engineDirectory) {
+      directoryList_ = engineDirectory;
+      hasDirectoryList_ = true;
+    }
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
-  int32_t status = spelling_->Startup();
+  int32_t status = StartEngineData();
+  if (status != 1) return status;
+  int32_t language = primaryLanguage_;
+  status = spelling_->Startup();
   // The setters need a started engine.
   startCount_ = 1;
   if (status == 1) status = settings_->SetDefaults(4);
   if (status == 1) status = zones_->Reset();
   if (status == 1) status = documents_->Startup();
+  if (status == 1) status = autoRecognize_->Startup();
   if (status != 1) {
     startCount_ = 0;
+    autoRecognize_->Shutdown();
     documents_->Shutdown();
     settings_->Reset();
     spelling_->Shutdown();
+    languages_->Clear();
+    loadedLanguage_ = 0;
+    primaryLanguage_ = 0;
     return status;
   }
   // Checkers for the enabled languages; without them the engine runs without spell checking.
   if (spelling_->CreateSpellCheckers(4, true) != 1) spelling_->SetSpellCheckEngine(0);
+  primaryLanguage_ = language;
   return 1;
+}
+
+int32_t OcrEngine::StartEngineData() {
+  int32_t status = 1;
+  int32_t language = 0;
+  if (!hasDirectoryList_ && !runtimeFileCallback_) {
+    status = VK_ERR_OCR_NO_ENGINE_DIR;
+  } else {
+    status = languages_->ChooseDefaultLanguage(&language);
+    if (status == 1 && language == 0) status = VK_ERR_OCR_NO_LANGUAGE_DATA;
+    if (status == 1) status = LoadLanguageData(language);
+  }
+  if (status != 1) StopEngineData();
+  return status;
+}
+
+void OcrEngine::StopEngineData() {
+  languages_->Clear();
+  loadedLanguage_ = 0;
+  primaryLanguage_ = 0;
+  directoryList_.clear();
+  hasDirectoryList_ = false;
+}
+
+int32_t OcrEngine::LoadLanguageData(int32_t language) {
+  const char* code = OcrLanguage_Code(language);
+  if (!code || language == 0) return VK_ERR_INVALID_PARAMETER;
+  char name[64];
+  snprintf(name, sizeof(name), "VORK.%s.bin", code);
+  VKReaderWriterLockItem hold = lock_.AcquireWriterLock();
+  std::string path;
+  char* guid = nullptr;
+  OcrRuntimeFileRecord record;
+  memset(&record, 0, sizeof(record));
+  record.uStructSize = sizeof(record);
+  record.FileName = name;
+  int32_t status = 1;
+  if (runtimeFileCallback_) {
+    guid = V_OcrEngine_CreateGuid(nullptr);
+    if (!guid) return VK_ERR_NO_MEMORY;
+    record.Guid = guid;
+    record.Mode = 1;
+    if (runtimeFileCallback_(this, &record, runtimeFileUser_) == 1) {
+      record.FullPath[sizeof(record.FullPath) - 1] = '\0';
+      path = record.FullPath;
+    }
+  } else if (OcrEngine_FindFileInDirectories(directoryList_.c_str(), name, &path) != 1) {
+    path.clear();
+  }
+  // The table of the data file is read and checked; a file that is missing
+  // or damaged means there is no usable data for the language.
+  bool usable = false;
+  if (!path.empty()) {
+    LanguageDataManager data;
+    data.Init(nullptr, path.c_str());
+    usable = data.data_file() != nullptr && data.entry_count() > 0;
+    data.End();
+  }
+  if (runtimeFileCallback_) {
+    record.Mode = 2;
+    runtimeFileCallback_(this, &record, runtimeFileUser_);
+    V_OcrEngine_FreeGuid(guid);
+  }
+  if (!usable) status = VK_ERR_OCR_NO_LANGUAGE_DATA;
+  if (status == 1) {
+    loadedLanguage_ = language;
+    primaryLanguage_ = language;
+  }
+  return status;
 }
 
 int32_t OcrEngine::Shutdown() {
@@ -87,6 +172,11 @@ int32_t OcrEngine::Shutdown() {
   spelling_->Shutdown();
   languages_->Clear();
   documents_->Shutdown();
+  autoRecognize_->Shutdown();
+  loadedLanguage_ = 0;
+  primaryLanguage_ = 0;
+  runtimeFileCallback_ = nullptr;
+  runtimeFileUser_ = nullptr;
   return 1;
 }
 
@@ -140,6 +230,24 @@ int32_t OcrEngine_BuildEngineFileName(const char* directory, int32_t withDirecto
     written = snprintf(output, outputSize, "%s", name);
   }
   return written >= 0 && static_cast<uint32_t>(written) < outputSize ? 1 : VK_ERR_BUFFER_TOO_SMALL;
+}
+
+int32_t OcrEngine_FindFileInDirectories(const char* list, const char* fileName, std::string* path) {
+  if (!list || !fileName || !path) return 2;
+  const char* start = list;
+  for (;;) {
+    const char* colon = strchr(start, ':');
+    std::string folder(start, colon ? static_cast<size_t>(colon - start) : strlen(start));
+    if (!folder.empty()) {
+      std::string candidate = folder + (folder.back() == '/' ? "" : "/") + fileName;
+      if (V_OcrEngine_CheckFileExists(candidate.c_str()) == 1) {
+        *path = candidate;
+        return 1;
+      }
+    }
+    if (!colon) return 2;
+    start = colon + 1;
+  }
 }
 
 void OcrEngine_SetRecognitionPipeline(OcrEngine* engine, RecognitionPipeline* pipeline) {

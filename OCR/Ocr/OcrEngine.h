@@ -14,6 +14,7 @@ namespace vkocr {
 
 class OcrSpellCheckManager;
 class OcrDocumentManager;
+class OcrAutoRecognizeManager;
 class RecognitionPipeline;
 namespace Internal {
 class ManagedCallbacks;
@@ -46,6 +47,7 @@ class OcrEngine {
   OcrZoneManager* GetZoneManager() const { return zones_; }
   OcrSpellCheckManager* GetSpellCheckManager() const { return spelling_; }
   OcrDocumentManager* GetDocumentManager() const { return documents_; }
+  OcrAutoRecognizeManager* GetAutoRecognizeManager() const { return autoRecognize_; }
 
   // Guards engine-wide recognition data; created with the engine.
   VKReaderWriterLock& Lock() { return lock_; }
@@ -61,12 +63,26 @@ class OcrEngine {
   int32_t GetPrimaryLanguage() const { return primaryLanguage_; }
   void SetPrimaryLanguage(int32_t language) { primaryLanguage_ = language; }
 
+  // Opens and checks "VORK.<code>.bin" of one language (through the
+  // runtime-file callback or the engine directories) under the engine's
+  // writer lock; the language then becomes the default language.
+  int32_t LoadLanguageData(int32_t language);
+  // The language whose data the engine holds, 0 while none is loaded.
+  int32_t GetLoadedLanguage() const { return loadedLanguage_; }
+
  private:
+  // Chooses the default language from the language data and loads it.
+  int32_t StartEngineData();
+  void StopEngineData();
+
   int32_t engineType_;
   int32_t startCount_ = 0;
   int32_t primaryLanguage_ = 0;
+  int32_t loadedLanguage_ = 0;
   std::string workDirectory_;
   std::string directoryList_;
+  // A directory list kept from an earlier start serves a start without one.
+  bool hasDirectoryList_ = false;
   OcrRuntimeFileCallback runtimeFileCallback_ = nullptr;
   void* runtimeFileUser_ = nullptr;
   OcrSettingManager* settings_ = nullptr;
@@ -74,10 +90,15 @@ class OcrEngine {
   OcrZoneManager* zones_ = nullptr;
   OcrSpellCheckManager* spelling_ = nullptr;
   OcrDocumentManager* documents_ = nullptr;
+  OcrAutoRecognizeManager* autoRecognize_ = nullptr;
   RecognitionPipeline* pipeline_ = nullptr;
   Internal::ManagedCallbacks* managed_ = nullptr;
   VKReaderWriterLock lock_;
 };
+
+// 1 and the path of the first folder of a ":"-separated list that holds
+// the file, else 2 (also for a null list).
+int32_t OcrEngine_FindFileInDirectories(const char* list, const char* fileName, std::string* path);
 
 // Builds an engine-file name into output (cut to outputSize); the format
 // takes exactly one "%s", the argument.

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -43,13 +45,21 @@ void OcrLanguage_GetName(int32_t language, char* buffer) {
   if (buffer && language >= 1 && language < OCR_LANGUAGE_COUNT) strcpy(buffer, kCodes[language]);
 }
 
-// Every language of the table counts as supported until recognition data
-// is looked for.
+namespace {
+
+bool Contains(const std::vector<int32_t>& list, int32_t language) {
+  return std::find(list.begin(), list.end(), language) != list.end();
+}
+
+bool IsAsianLanguage(int32_t language) { return language >= 29 && language <= 32; }
+
+}  // namespace
+
 int32_t OcrLanguageManager::IsLanguageSupported(int32_t language) const {
-  if (!engine_) return VK_ERR_INVALID_PARAMETER;
+  if (!engine_ || language == 0) return VK_ERR_INVALID_PARAMETER;
   int32_t status = engine_->CheckStarted();
   if (status != 1) return status;
-  return language >= 1 && language < OCR_LANGUAGE_COUNT ? 1 : 0;
+  return Contains(supported_, language) ? 1 : 0;
 }
 
 int32_t OcrLanguageManager::GetSupportedLanguages(int32_t** languages, uint32_t* count) const {
@@ -58,9 +68,16 @@ int32_t OcrLanguageManager::GetSupportedLanguages(int32_t** languages, uint32_t*
   *count = 0;
   int32_t status = engine_->CheckStarted();
   if (status != 1) return status;
-  std::vector<int32_t> all;
-  for (int32_t id = 1; id < OCR_LANGUAGE_COUNT; ++id) all.push_back(id);
-  return CopyOut(all, languages, count);
+  return CopyOut(supported_, languages, count);
+}
+
+int32_t OcrLanguageManager::GetAdditionalLanguages(int32_t** languages, uint32_t* count) const {
+  if (!languages || !count || !engine_) return VK_ERR_INVALID_PARAMETER;
+  *languages = nullptr;
+  *count = 0;
+  int32_t status = engine_->CheckStarted();
+  if (status != 1) return status;
+  return CopyOut(additional_, languages, count);
 }
 
 int32_t OcrLanguageManager::GetEnabledLanguages(int32_t** languages, uint32_t* count) const {
@@ -72,19 +89,85 @@ int32_t OcrLanguageManager::GetEnabledLanguages(int32_t** languages, uint32_t* c
   return CopyOut(enabled_, languages, count);
 }
 
+int32_t OcrLanguageManager::ScanLanguageData(std::vector<int32_t>* supported,
+                                             std::vector<int32_t>* additional) const {
+  supported->clear();
+  additional->clear();
+  OcrRuntimeFileCallback callback = nullptr;
+  void* user = nullptr;
+  engine_->GetRuntimeFileCallback(&callback, &user);
+  for (int32_t id = 1; id < OCR_LANGUAGE_COUNT; ++id) {
+    char name[64];
+    snprintf(name, sizeof(name), "VORK.%s.bin", kCodes[id]);
+    bool found = false;
+    if (callback) {
+      OcrRuntimeFileRecord record;
+      memset(&record, 0, sizeof(record));
+      record.uStructSize = sizeof(record);
+      record.FileName = name;
+      record.Mode = 0;
+      found = callback(engine_, &record, user) == 1;
+    } else {
+      std::string path;
+      found = OcrEngine_FindFileInDirectories(engine_->GetDirectoryList(), name, &path) == 1;
+    }
+    (found ? supported : additional)->push_back(id);
+  }
+  return 1;
+}
+
+int32_t OcrLanguageManager::ChooseDefaultLanguage(int32_t* language) {
+  *language = 0;
+  std::vector<int32_t> supported, additional;
+  int32_t status = ScanLanguageData(&supported, &additional);
+  if (status != 1) {
+    Clear();
+    return status;
+  }
+  supported_.swap(supported);
+  additional_.swap(additional);
+  enabled_.clear();
+  if (supported_.empty()) return 1;
+  *language = Contains(supported_, 1) ? 1 : supported_.front();
+  enabled_.push_back(*language);
+  return 1;
+}
+
 int32_t OcrLanguageManager::EnableLanguages(const int32_t* languages, uint32_t count) {
-  if (!engine_ || (!languages && count) || count > OCR_LANGUAGE_COUNT) return VK_ERR_INVALID_PARAMETER;
+  if (!engine_ || !languages || count == 0 || count > OCR_LANGUAGE_COUNT) return VK_ERR_INVALID_PARAMETER;
   int32_t status = engine_->CheckStarted();
   if (status != 1) return status;
+  for (uint32_t i = 0; i < count; ++i)
+    if (languages[i] < 1 || languages[i] >= OCR_LANGUAGE_COUNT) return VK_ERR_INVALID_PARAMETER;
+  uint32_t asian = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (IsAsianLanguage(languages[i])) ++asian;
+  if (asian >= 2) return VK_ERR_OCR_CJK_MIX;
   std::vector<int32_t> list;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (IsLanguageSupported(languages[i]) != 1) return VK_ERR_INVALID_PARAMETER;
-    if (std::find(list.begin(), list.end(), languages[i]) == list.end()) list.push_back(languages[i]);
+  for (uint32_t i = 0; i < count; ++i)
+    if (!Contains(list, languages[i])) list.push_back(languages[i]);
+
+  bool allSupported = true;
+  for (int32_t id : list) {
+    if (Contains(supported_, id)) continue;
+    allSupported = false;
+    if (!Contains(additional_, id)) return VK_ERR_OCR_LANGUAGE;
+    // The data may have been copied into the engine directory since start-up.
+    std::vector<int32_t> supported, additional;
+    if (ScanLanguageData(&supported, &additional) != 1) return VK_ERR_OCR_NO_LANGUAGE_DATA;
+    for (int32_t wanted : list)
+      if (!Contains(supported, wanted)) return VK_ERR_OCR_NO_LANGUAGE_DATA;
+    supported_.swap(supported);
+    additional_.swap(additional);
+    break;
   }
+  if (allSupported && list == enabled_) return 1;
+  status = engine_->LoadLanguageData(list.front());
+  if (status != 1) return status;
   enabled_.swap(list);
-  engine_->SetPrimaryLanguage(enabled_.empty() ? 0 : enabled_[0]);
   int32_t maximum = 0;
-  engine_->GetSettingManager()->GetIntegerValue("SpellChecker.MaximumDictionaries", &maximum);
+  status = engine_->GetSettingManager()->GetIntegerValue("SpellChecker.MaximumDictionaries", &maximum);
+  if (status != 1) return status;
   return engine_->GetSpellCheckManager()->CreateSpellCheckers(maximum, false);
 }
 
@@ -95,6 +178,8 @@ const int32_t* OcrLanguageManager::GetEnabledLanguageList(uint32_t* count) const
 
 void OcrLanguageManager::Clear() {
   enabled_.clear();
+  supported_.clear();
+  additional_.clear();
   if (engine_) engine_->SetPrimaryLanguage(0);
 }
 

@@ -41,7 +41,9 @@ int32_t OcrPage::Create(const BITMAPHANDLE* bitmap, int32_t sharingMode, Interna
   image_ = NewTracked<Internal::PageImage>(__LINE__, __FILE__);
   zones_ = NewTracked<OcrZoneCollection>(__LINE__, __FILE__, this);
   if (!image_ || !zones_) return VK_ERR_NO_MEMORY;
-  return PrepareImage(image_, bitmap, sharingMode == 1 ? 1 : 0, progress);
+  int32_t status = PrepareImage(image_, bitmap, sharingMode == 1 ? 1 : 0, progress);
+  if (status == 1) sharingMode_ = image_->OwnCopy();
+  return status;
 }
 
 int32_t OcrPage::PrepareImage(Internal::PageImage* image, const BITMAPHANDLE* bitmap, int32_t ownCopy,

@@ -40,6 +40,10 @@ class OcrPage {
   void SetOverlay(const BITMAPHANDLE* bitmap);
   const BITMAPHANDLE& Overlay() const { return overlay_; }
 
+  // The managed layer's mirror of the page image's sharing mode.
+  int32_t SharingMode() const { return sharingMode_; }
+  void SetSharingMode(int32_t mode) { sharingMode_ = mode; }
+
   OcrEngine* Engine() const { return engine_; }
   OcrDocument* Document() const { return document_; }
   void SetDocument(OcrDocument* document) { document_ = document; }
@@ -95,6 +99,7 @@ class OcrPage {
 
   OcrEngine* engine_;
   OcrDocument* document_ = nullptr;
+  int32_t sharingMode_ = 0;
   Statistics statistics_;
   OcrRect zonesBox_ = {0, 0, 0, 0};
   uint32_t pageColor_ = 0x00FFFFFF;

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "OcrThreading.h"
 #include "CharacterCalculator.h"
 #include "LocaleReset.h"
 #include "OcrEngine.h"
@@ -311,7 +312,8 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   if (status != 1) return status;
 
   OcrSettingManager* settings = engine->GetSettingManager();
-  const int32_t maximumThreads = Setting(settings, "Recognition.Threading.MaximumThreads", false);
+  const int32_t maximumThreads =
+      OcrThread_SingleThreaded() ? 1 : Setting(settings, "Recognition.Threading.MaximumThreads", false);
   const int32_t fontAttributes = Setting(settings, "Recognition.Fonts.RecognizeFontAttributes", true);
   const int32_t tradeoff = EnumSetting(settings, "Recognition.RecognitionModuleTradeoff");
   const int32_t capsCaps = Setting(settings, "Recognition.Fonts.EnableCapsCaps", true);

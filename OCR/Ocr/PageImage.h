@@ -107,6 +107,7 @@ class PageImage {
   void DiscardDetections();
   void DiscardSegmentation() { pageAnalysisDone_ = 0; }
   bool OrientationKnown() const { return orientationDone_ != 0; }
+  int32_t OrientationAngle() const { return orientationAngle_; }
   int32_t OrientationConfidence() const { return orientationConfidence_; }
   // The processing bitmap made again from the page bitmap, as a new page
   // image would make it (the minimum filter again when it was applied).

@@ -87,6 +87,11 @@ VK_API(int32_t) V_OcrEngine_SetRuntimeFileCallbackA(VKOCRENGINE engine, OcrRunti
   return engine->SetRuntimeFileCallback(callback, user);
 }
 
+VK_API(int32_t) V_OcrEngine_GetRuntimeFileCallbackA(VKOCRENGINE engine, OcrRuntimeFileCallback* callback, void** user) {
+  if (!engine) return VK_ERR_INVALID_PARAMETER;
+  return engine->GetRuntimeFileCallback(callback, user);
+}
+
 VK_API(int32_t) V_OcrEngine_GetSettingManager(VKOCRENGINE engine, VKOCRSETTINGMANAGER* manager) {
   if (!engine || !manager) return VK_ERR_INVALID_PARAMETER;
   *manager = engine->GetSettingManager();
@@ -212,6 +217,12 @@ VK_API(int32_t) V_OcrLanguageManager_GetSupportedLanguages(VKOCRLANGUAGEMANAGER 
                                                            uint32_t* count) {
   if (!manager) return VK_ERR_INVALID_PARAMETER;
   OCR_API_GUARD(return manager->GetSupportedLanguages(languages, count);)
+}
+
+VK_API(int32_t) V_OcrLanguageManager_GetAdditionalLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,
+                                                            uint32_t* count) {
+  if (!manager) return VK_ERR_INVALID_PARAMETER;
+  OCR_API_GUARD(return manager->GetAdditionalLanguages(languages, count);)
 }
 
 VK_API(int32_t) V_OcrLanguageManager_GetEnabledLanguages(VKOCRLANGUAGEMANAGER manager, int32_t** languages,

@@ -339,6 +339,17 @@ VK_API(int32_t) V_OcrPage_SetPageImageSharingMode(VKOCRPAGE page, int32_t mode) 
   return 1;
 }
 
+VK_API(int32_t) OcrPage_SetBitmapSharingMode(VKOCRPAGE page, int32_t mode) {
+  if (!page) return VK_ERR_INVALID_PARAMETER;
+  page->SetSharingMode(mode);
+  page->Image()->SetOwnCopy(mode == 1 ? 1 : 0);
+  return 1;
+}
+
+VK_API(int32_t) OcrPage_GetBitmapSharingMode(VKOCRPAGE page) {
+  return page ? page->SharingMode() : VK_ERR_INVALID_PARAMETER;
+}
+
 VK_API(int32_t) V_OcrPage_GetPreprocessedRotationAngle(VKOCRPAGE page, int32_t* angle) {
   if (!page || !angle) return VK_ERR_INVALID_PARAMETER;
   int32_t status = page->CheckEngine();

@@ -14,6 +14,7 @@
 
 #include "BenchTiming.h"
 #include "vkbitmap.h"
+#include "OcrTestLangData.h"
 #include "vkocr.h"
 
 namespace {
@@ -66,7 +67,7 @@ int main() {
   memset(&bitmap, 0, sizeof(bitmap));
   V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 5000, 7000, 1, VK_ORDER_BGR, nullptr,
                  VK_VIEW_TOPLEFT, nullptr, 0);
-  if (V_OcrEngineManager_CreateEngine(0, &engine) != 1 || V_OcrEngine_StartupA(engine, nullptr, nullptr) != 1 ||
+  if (V_OcrEngineManager_CreateEngine(0, &engine) != 1 || V_OcrEngine_StartupA(engine, nullptr, OcrTestEngineDirectory().c_str()) != 1 ||
       V_OcrPage_FromBitmap(engine, &page, &bitmap, 1, nullptr, nullptr) != 1) {
     printf("zones file: cannot set up an engine and a page\n");
     return 1;

@@ -12,6 +12,7 @@
 #include "RecognitionPipeline.h"
 #include "vkbitmap.h"
 #include "vkkrn_threads.h"
+#include "OcrTestLangData.h"
 #include "vkocr.h"
 
 namespace {
@@ -53,7 +54,7 @@ int main() {
   BITMAPHANDLE bitmap;
   memset(&bitmap, 0, sizeof(bitmap));
   bitmap.XResolution = bitmap.YResolution = 300;
-  if (V_OcrEngineManager_CreateEngine(0, &engine) != 1 || V_OcrEngine_StartupA(engine, nullptr, nullptr) != 1 ||
+  if (V_OcrEngineManager_CreateEngine(0, &engine) != 1 || V_OcrEngine_StartupA(engine, nullptr, OcrTestEngineDirectory().c_str()) != 1 ||
       V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 2480, 3508, 1, VK_ORDER_BGR, nullptr, 1, nullptr,
                      0) != 1 ||
       V_OcrPage_FromBitmap(engine, &page, &bitmap, 1, nullptr, nullptr) != 1) {

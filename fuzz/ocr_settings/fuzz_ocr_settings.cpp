@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "vkkrn_io.h"
+#include "OcrTestLangData.h"
 #include "vkocr.h"
 #include "vkstatus.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static VKOCRENGINE engine = [] {
     VKOCRENGINE created = nullptr;
     V_OcrEngineManager_CreateEngine(0, &created);
-    V_OcrEngine_StartupA(created, nullptr, nullptr);
+    V_OcrEngine_StartupA(created, nullptr, OcrTestEngineDirectory().c_str());
     return created;
   }();
   VKOCRSETTINGMANAGER settings = nullptr;

@@ -9,6 +9,7 @@
 #include "OcrPage.h"
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
+#include "OcrTestLangData.h"
 #include "vkocr.h"
 #include "vkstatus.h"
 
@@ -19,7 +20,7 @@ struct Fixture {
   VKOCRPAGE page = nullptr;
   Fixture() {
     V_OcrEngineManager_CreateEngine(0, &engine);
-    V_OcrEngine_StartupA(engine, nullptr, nullptr);
+    V_OcrEngine_StartupA(engine, nullptr, OcrTestEngineDirectory().c_str());
     BITMAPHANDLE bitmap;
     memset(&bitmap, 0, sizeof(bitmap));
     V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 640, 480, 1, VK_ORDER_BGR, nullptr,

@@ -6,6 +6,7 @@
 
 #include "EnumText.h"
 #include "OcrEngine.h"
+#include "OcrTestLangData.h"
 #include "StringHelper.h"
 #include "XmlHelper.h"
 #include "vkocr.h"
@@ -156,7 +157,12 @@ TEST(OcrEngine, EngineFileNamesAndDirectories) {
 TEST(OcrEngine, LanguagesDirectoriesAndCallback) {
   VKOCRENGINE engine = nullptr;
   ASSERT_EQ(V_OcrEngineManager_CreateEngine(0, &engine), 1);
-  auto callback = [](VKOCRENGINE, OcrRuntimeFileRecord*, void*) -> int32_t { return 1; };
+  // Every language's data is offered; only English is ever opened.
+  auto callback = [](VKOCRENGINE, OcrRuntimeFileRecord* record, void*) -> int32_t {
+    int32_t result = 1;
+    OcrTestServeEnglishData(record, &result);
+    return result;
+  };
   EXPECT_EQ(V_OcrEngine_SetRuntimeFileCallbackA(engine, callback, nullptr), 1);
   ASSERT_EQ(V_OcrEngine_StartupA(engine, "", "/x:/y"), 1);
   EXPECT_EQ(V_OcrEngine_SetRuntimeFileCallbackA(engine, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
@@ -180,11 +186,13 @@ TEST(OcrEngine, LanguagesDirectoriesAndCallback) {
   ASSERT_EQ(V_OcrEngine_GetLanguageManager(engine, &languages), 1);
   const int32_t bad[] = {1, 48};
   EXPECT_EQ(V_OcrLanguageManager_EnableLanguages(languages, bad, 2), VK_ERR_INVALID_PARAMETER);
+  // Start-up enables the default language, English.
   int32_t* enabled = nullptr;
   uint32_t count = 7;
   EXPECT_EQ(V_OcrLanguageManager_GetEnabledLanguages(languages, &enabled, &count), 1);
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(enabled, nullptr);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(enabled[0], 1);
+  V_OcrMemory_Free(enabled);
   EXPECT_EQ(V_OcrEngine_Shutdown(engine), 1);
   EXPECT_EQ(V_OcrEngine_Shutdown(engine), VK_ERR_OCR_NOT_STARTED);
   EXPECT_EQ(V_OcrEngine_Destroy(engine), 1);

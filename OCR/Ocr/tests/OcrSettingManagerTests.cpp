@@ -18,7 +18,7 @@ TEST(OcrSettingManager, EveryOperationNeedsAStartedEngine) {
   char* text = reinterpret_cast<char*>(1);
   EXPECT_EQ(V_OcrSettingManager_GetValueA(t.settings, "Recognition.AutoSecondPass", &text), VK_ERR_OCR_NOT_STARTED);
   EXPECT_EQ(text, nullptr);
-  ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, OcrTestEngineDirectory().c_str()), 1);
   EXPECT_EQ(V_OcrSettingManager_GetSettingCount(t.settings, &count), 1);
   EXPECT_EQ(count, 66);
   EXPECT_EQ(V_OcrEngine_Shutdown(t.engine), 1);
@@ -206,7 +206,7 @@ TEST(OcrZoneManager, OmrOptionsNeedAStartedEngineAndTheirSize) {
   memset(&options, 0, sizeof(options));
   options.uStructSize = sizeof(options);
   EXPECT_EQ(V_OcrZoneManager_GetOMROptions(t.zones, &options), VK_ERR_OCR_NOT_STARTED);
-  ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, OcrTestEngineDirectory().c_str()), 1);
   ASSERT_EQ(V_OcrZoneManager_GetOMROptions(t.zones, &options), 1);
   EXPECT_EQ(options.FrameDetectionMethod, 0);
   EXPECT_EQ(options.StateRecognitionCharacters[0], L'0');

@@ -166,11 +166,13 @@ TEST_F(SettingsFile, DefaultsSurviveASaveAndLoad) {
   int32_t styles = 0;
   EXPECT_EQ(V_OcrSettingManager_GetEnumValueA(t.settings, "Recognition.Fonts.DetectFontStyles", &styles), 1);
   EXPECT_EQ(styles, 255);
-  // Without options: UTF-8 with its byte-order mark, tab-indented, no languages.
+  // Without options: UTF-8 with its byte-order mark, tab-indented, and the
+  // language start-up enabled (English).
   std::string text = ReadFile(file);
   EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(text.find("encoding=\"UTF-8\" standalone=\"yes\""), std::string::npos);
-  EXPECT_NE(text.find("\n\t<languages />"), std::string::npos);
+  EXPECT_NE(text.find("\n\t<languages>\n\t\t<values>\n\t\t\t<value enabled_languages=\"en\" />"), std::string::npos)
+      << text;
 }
 
 TEST_F(SettingsFile, RawUtf8AndOverwrite) {

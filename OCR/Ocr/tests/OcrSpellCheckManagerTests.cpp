@@ -78,7 +78,7 @@ TEST(OcrSpellCheckManager, BuiltInAndOutsideEnginesServeEnglish) {
   EXPECT_EQ(engine, 1);
   EXPECT_EQ(V_OcrSpellCheckManager_IsLanguageSupported(manager, 1), VK_ERR_OCR_NOT_STARTED);
   EXPECT_EQ(V_OcrSpellCheckManager_AddUserWords(manager, 1, L"x\0"), VK_ERR_OCR_NOT_STARTED);
-  ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, DictionaryDir()), 1);
+  ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, OcrTestEngineDirectory(DictionaryDir()).c_str()), 1);
   EXPECT_EQ(V_OcrSpellCheckManager_IsLanguageSupported(manager, 0), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(V_OcrSpellCheckManager_IsLanguageSupported(manager, 1), 1);
   EXPECT_EQ(V_OcrSpellCheckManager_IsLanguageSupported(manager, 4), 0);
@@ -144,7 +144,7 @@ TEST(OcrSpellCheckManager, SwitchingIsGuardedFromCreationOn) {
   EXPECT_EQ(V_OcrSpellCheckManager_SetSpellCheckEngine(manager, 3), VK_ERR_NO_SPELL_CHECKER);
   EXPECT_EQ(V_OcrSpellCheckManager_SetSpellCheckEngine(manager, 0), 1);
   EXPECT_EQ(V_OcrSpellCheckManager_SetSpellCheckEngine(manager, 1), VK_ERR_OCR_NOT_STARTED);
-  ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, DictionaryDir()), 1);
+  ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, OcrTestEngineDirectory(DictionaryDir()).c_str()), 1);
   const int32_t english[] = {1};
   ASSERT_EQ(V_OcrLanguageManager_EnableLanguages(t.languages, english, 1), 1);
   // Readers of the checker array while another thread destroys and reloads checkers.
@@ -176,6 +176,9 @@ struct ProbeLog {
 int32_t GermanOnly(VKOCRENGINE, OcrRuntimeFileRecord* record, void* user) {
   auto* log = static_cast<ProbeLog*>(user);
   if (record->uStructSize != sizeof(OcrRuntimeFileRecord) || !record->FileName) return 0;
+  int32_t data = 0;
+  if (OcrTestServeEnglishData(record, &data)) return data;
+  if (strstr(record->FileName, ".bin")) return 0;
   if (record->Mode == 0) log->probed.push_back(record->FileName);
   return record->Mode == 0 && strcmp(record->FileName, "VORK.de.dic") == 0 ? 1 : 0;
 }

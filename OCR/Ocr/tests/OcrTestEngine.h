@@ -6,14 +6,16 @@
 
 #include <string>
 
+#include "OcrTestLangData.h"
 #include "vkocr.h"
 
 class OcrTestEngine {
  public:
+  // The engine directory is the given folder followed by the test language data.
   explicit OcrTestEngine(const char* engineDirectory = nullptr, bool start = true) {
     EXPECT_EQ(V_OcrEngineManager_CreateEngine(0, &engine), 1);
     if (start) {
-      EXPECT_EQ(V_OcrEngine_StartupA(engine, nullptr, engineDirectory), 1);
+      EXPECT_EQ(V_OcrEngine_StartupA(engine, nullptr, OcrTestEngineDirectory(engineDirectory).c_str()), 1);
     }
     V_OcrEngine_GetSettingManager(engine, &settings);
     V_OcrEngine_GetLanguageManager(engine, &languages);

@@ -128,7 +128,7 @@ class OcrWorkFolderTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
     work_ = pattern;
     ASSERT_EQ(V_OcrEngineManager_CreateEngine(0, &engine_), 1);
-    ASSERT_EQ(V_OcrEngine_StartupA(engine_, work_.c_str(), nullptr), 1);
+    ASSERT_EQ(V_OcrEngine_StartupA(engine_, work_.c_str(), OcrTestEngineDirectory().c_str()), 1);
     ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_, &manager_), 1);
   }
   void TearDown() override {
