@@ -153,14 +153,16 @@ TEST(PageRows, AnalysisAndSpeckClasses) {
   }
 }
 
-TEST(PageRows, VerticalBlocksAndBadArguments) {
+TEST(PageRows, VerticalBlocksMakeColumnsAndBadArguments) {
   DrawnPage p(DrawPage(false));
   int32_t page_class = 0;
-  float gradient = 0;
+  float gradient = 1;
   p.f.instance.cjk_mode = 1;
   p.working.first_block()->columnar = 1;
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, &gradient));
-  EXPECT_EQ(0, p.Rows());
+  EXPECT_EQ(1, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, &gradient));
+  EXPECT_EQ(0.0f, gradient);  // a vertical first block: no skew is measured
+  EXPECT_GT(p.Rows(), 0);
+  for_each_element<TO_ROW>(p.working.first_block()->row_list, [](TO_ROW* row) { EXPECT_EQ(row->is_column, 1); });
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, make_rows(nullptr, &p.working, nullptr, &page_class, nullptr, &gradient));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, make_rows(&p.f.instance, nullptr, nullptr, &page_class, nullptr, &gradient));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, make_rows(&p.f.instance, &p.working, nullptr, nullptr, nullptr, &gradient));
