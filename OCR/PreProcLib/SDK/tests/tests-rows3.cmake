@@ -10,6 +10,7 @@ find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
 vk_add_test(engine_page_rows_drawn_tests
   SOURCES
     PageRowsTest.cpp
+    PageTextOrderDrawnTest.cpp
   LIBS vkocrengine ${OpenCV_LIBS})
 target_include_directories(engine_page_rows_drawn_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 vk_add_test(engine_page_row_checks

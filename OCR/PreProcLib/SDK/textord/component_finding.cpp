@@ -13,13 +13,6 @@ namespace {
 
 constexpr int32_t kMaxOrderedSide = 32767;  // boxes are 16-bit throughout
 
-void report_alive(sdk_instance* instance, int16_t progress = -1) {
-  PROGRESS_RECORD* record = instance->progress_record;
-  if (!record) return;
-  record->alive = 1;
-  if (progress >= 0) record->progress = progress;
-}
-
 bool is_text_like(const TEXT_BLOCK* block) {
   const POLYGON_BLOCK* polygon = block->outline.polygon;
   return !polygon || (polygon->type >= 1 && polygon->type <= 5);

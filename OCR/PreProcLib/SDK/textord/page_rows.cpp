@@ -7,10 +7,12 @@
 #include "Engine/sdk_instance.h"
 #include "ccstruct/text_block.h"
 #include "textord/blob_box_export.h"
+#include "textord/column_split.h"
 #include "textord/page_gradient.h"
 #include "textord/row_lists.h"
 #include "textord/row_making.h"
 #include "textord/rule_erasure.h"
+#include "textord/vertical_columns.h"
 #include "vkstatus.h"
 
 namespace {
@@ -71,10 +73,8 @@ int make_rows(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, void* recognis
               BLOBNBOX_LIST** rectangles, float* gradient) {
   if (!instance || !blocks || !page_class || !gradient || !instance->engine) return VK_ERR_INVALID_PARAMETER;
   bool unsupported = false;
-  for_each_element<TO_TEXT_BLOCK>(*blocks, [&](TO_TEXT_BLOCK* block) {
-    unsupported = unsupported || is_vertical(instance, block) || !block->source_block;
-  });
-  if (unsupported) return VK_ERR_NOT_AVAILABLE;
+  for_each_element<TO_TEXT_BLOCK>(*blocks, [&](TO_TEXT_BLOCK* block) { unsupported = unsupported || !block->source_block; });
+  if (unsupported) return VK_ERR_INVALID_PARAMETER;
   *gradient = 0;
   const bool classify = *page_class != kPageClassNotRequested;
   if (classify) *page_class = 0;
@@ -83,18 +83,24 @@ int make_rows(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, void* recognis
 
   int status = 1;
   for_each_element<TO_TEXT_BLOCK>(*blocks, [&](TO_TEXT_BLOCK* block) {
-    if (status == 1) status = make_initial_rows(instance, block, nullptr, true);
+    if (status != 1) return;
+    status = is_vertical(instance, block) ? make_vertical_columns(instance, block)
+                                          : make_initial_rows(instance, block, nullptr, true);
   });
   if (status != 1) return status;
 
+  // Vertical text first on an East Asian page: no skew to measure.
   float g = 0, error = 0;
-  status = estimate_page_gradient(instance, blocks, &g, &error);
-  if (status != 1) return status;
-  if (g > 1.0f || g < -1.0f) g = 0;
+  TO_TEXT_BLOCK* first = blocks->first_block();
+  if (!(instance->cjk_mode == 1 && (!first || is_vertical(instance, first)))) {
+    status = estimate_page_gradient(instance, blocks, &g, &error);
+    if (status != 1) return status;
+    if (g > 1.0f || g < -1.0f) g = 0;
+  }
 
   if (instance->language_code == 2) {
     for_each_element<TO_TEXT_BLOCK>(*blocks, [&](TO_TEXT_BLOCK* block) {
-      if (status != 1) return;
+      if (status != 1 || is_vertical(instance, block)) return;
       SLINK_ITERATOR it(&block->blob_list);
       for_each_row(block->row_list, [&](TO_ROW* row) { it.add_list_after(&row->blob_list); });
       block->row_list.clear();
@@ -106,7 +112,10 @@ int make_rows(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, void* recognis
   const bool refine = !instance->engine->row_refinement_off;
   const FLOAT_POINT rotation{1.0f, 0.0f};
   for_each_element<TO_TEXT_BLOCK>(*blocks, [&](TO_TEXT_BLOCK* block) {
-    if (status == 1)
+    if (status != 1) return;
+    if (is_vertical(instance, block))
+      status = fit_vertical_columns(instance, block, recogniser, g);
+    else
       status = make_block_rows(instance, block, block->source_block->outline.box.left, refine, recogniser, g,
                                rotation, &fitted_row_count, &joined_group_count);
   });

@@ -26,8 +26,8 @@ enum PAGE_CLASS : int32_t {
 
 // *page_class: in 1234 for rows only, out 0 or a class. rectangles: when
 // given and a class is set, receives a new list of the page's component
-// boxes (the caller frees it). Vertical (columnar East Asian) blocks are not
-// available yet: -16 with nothing changed.
+// boxes (the caller frees it). Columnar blocks of East Asian pages are read
+// as vertical text: their rows are columns.
 int make_rows(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, void* recogniser, int32_t* page_class,
               BLOBNBOX_LIST** rectangles, float* gradient);
 

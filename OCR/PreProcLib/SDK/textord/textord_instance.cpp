@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include "Engine/sdk_instance.h"
+
 TEXTORD_INSTANCE_FIELDS::~TEXTORD_INSTANCE_FIELDS() {
   delete outline_cache;
   outline_cache = nullptr;
@@ -23,4 +25,11 @@ void RULE_BOX_ARRAY::clear() {
   free(items);
   items = nullptr;
   count = capacity = 0;
+}
+
+void report_alive(sdk_instance* instance, int16_t progress) {
+  PROGRESS_RECORD* record = instance ? instance->progress_record : nullptr;
+  if (!record) return;
+  record->alive = 1;
+  if (progress >= 0) record->progress = progress;
 }

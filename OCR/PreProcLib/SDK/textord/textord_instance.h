@@ -94,6 +94,16 @@ typedef int (*SPLIT_BLOB_AT_COLUMN)(sdk_instance* instance, BLOBNBOX* box, int32
                                     OUTLINE_LIST* right_polygons, CHAIN_OUTLINE_LIST* left_outlines,
                                     CHAIN_OUTLINE_LIST* right_outlines, float tolerance);
 
+// Word making of a page (word segmentation); null until one is installed,
+// and then whole-page text ordering is not available.
+struct TEXT_BLOCK_LIST;
+struct TO_TEXT_BLOCK_LIST;
+typedef int (*MAKE_WORDS_HOOK)(sdk_instance* instance, TEXT_BLOCK_LIST* page_blocks, TO_TEXT_BLOCK_LIST* side,
+                               TO_TEXT_BLOCK_LIST* working, void* recogniser, float gradient);
+
+// Sets the progress record's alive byte and, when given, its progress.
+void report_alive(sdk_instance* instance, int16_t progress = -1);
+
 struct TEXTORD_INSTANCE_FIELDS {
   TEXTORD_INSTANCE_FIELDS() = default;
   TEXTORD_INSTANCE_FIELDS(const TEXTORD_INSTANCE_FIELDS&) = delete;
@@ -184,6 +194,7 @@ struct TEXTORD_INSTANCE_FIELDS {
   // Tidying finished rows.
   int32_t simple_transition_limit = 16;  // 32 for East Asian data
   uint8_t zone_request = 0;               // working on a caller's zone list
+  MAKE_WORDS_HOOK make_words_hook = nullptr;
 };
 
 struct TEXTORD_ENGINE_SETTINGS {

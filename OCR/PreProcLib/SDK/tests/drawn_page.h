@@ -1,0 +1,71 @@
+// A page drawn with OpenCV's line fonts and its components found, for the
+// page row-making and text-ordering tests.
+#ifndef ENGINE_TEST_DRAWN_PAGE_H
+#define ENGINE_TEST_DRAWN_PAGE_H
+
+#include <memory>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ccstruct/poly_blob.h"
+#include "page_rows_support.h"
+#include "textord/component_finding.h"
+#include "textord/row_lists.h"
+
+// Six lines of text (optionally underlined through the descenders) on a
+// 1000 x 700 page.
+inline cv::Mat DrawPage(bool ruled) {
+  cv::Mat ink(700, 1000, CV_8U, cv::Scalar(0));
+  const char* lines[] = {"quickly jumping foxes typify gray dogs", "pretty syntax yields happy parsing",
+                         "the lazy quartz boxes glow by night", "many people enjoy playing outdoors",
+                         "keep every page simple and legible", "row making groups glyphs by lines"};
+  for (int i = 0; i < 6; ++i) {
+    int y = 80 + 100 * i;
+    cv::putText(ink, lines[i], cv::Point(40, y), cv::FONT_HERSHEY_DUPLEX, 1.2, cv::Scalar(1), 2, cv::LINE_8);
+    if (ruled && i % 2 == 0) cv::line(ink, cv::Point(40, y + 8), cv::Point(900, y + 8), cv::Scalar(1), 3, cv::LINE_8);
+  }
+  return ink;
+}
+
+struct DrawnPage {
+  TextordFixture f;
+  std::unique_ptr<BITMAP_IMAGE> image;
+  TEXT_BLOCK_LIST text_blocks;
+  TO_TEXT_BLOCK_LIST side, working;
+  explicit DrawnPage(const cv::Mat& ink) {
+    f.instance.size_statistics = false;
+    std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
+    image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
+    f.instance.page_image = image.get();
+    TEXT_BLOCK* source = new TEXT_BLOCK;
+    source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
+    text_blocks.append_element(source);
+    BOX16 page_box;
+    EXPECT_EQ(1, find_components(&f.instance, &text_blocks, &side, &working, &page_box));
+  }
+  ~DrawnPage() {
+    for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* block) {
+      for_each_row(block->row_list, [&](TO_ROW* row) {
+        for_each_blob(row->blob_list, [&](BLOBNBOX* b) {
+          POLY_BLOB::destroyer(b->polygon_blob);
+          C_BLOB::destroyer(b->outline_blob);
+          b->polygon_blob = nullptr;
+          b->outline_blob = nullptr;
+        });
+      });
+    });
+  }
+  int Rows() const {
+    int n = 0;
+    for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* b) { n += b->row_list.length(); });
+    return n;
+  }
+  bool InkAt(int x, int top_row) {
+    uint8_t v = 1;
+    image->get_pixel(x, image->ysize - 1 - top_row, &v);
+    return v == 0;
+  }
+};
+
+#endif
