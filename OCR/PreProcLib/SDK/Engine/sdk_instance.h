@@ -104,6 +104,9 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS {
   FEATURE_EXTRACTOR_DESCRIPTOR feature_extractors[kFeatureTypeCount];
   DICT_INSTANCE_SETTINGS dict;  // stopper, permuters, document words, visited states
   TRAINING_OUTPUT training;     // training samples: base name and the open training file
+  // Shape tests of the classifier: "Recognition.ImageType", filled when
+  // recognition is set up (0 until then); the tests compare it with 1.
+  int32_t recognition_image_type = 0;
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 

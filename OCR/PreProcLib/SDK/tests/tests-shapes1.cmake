@@ -1,0 +1,12 @@
+vk_add_test(engine_shape_tests
+  SOURCES
+    ShapeFrameTest.cpp
+  LIBS vkocrengine vkinttemp_writer
+  ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
+target_compile_definitions(engine_shape_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+vk_add_test(engine_shape_glyph_tests
+  SOURCES
+    ShapeGlyphTest.cpp
+  LIBS vkocrengine vkinttemp_writer
+  ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
+target_compile_definitions(engine_shape_glyph_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
