@@ -7,6 +7,10 @@ vk_add_test(engine_shape_tests
     SevenTwoZTestsTest.cpp
     ZoneRasterTest.cpp
     SideProfileTest.cpp
+    HolePairTestsTest.cpp
+    RingTestsTest.cpp
+    BowlStemTestsTest.cpp
+    OpenBowlTestsTest.cpp
   LIBS vkocrengine vkinttemp_writer
   ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
 target_compile_definitions(engine_shape_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
