@@ -11,6 +11,8 @@ vk_add_test(engine_shape_tests
     RingTestsTest.cpp
     BowlStemTestsTest.cpp
     OpenBowlTestsTest.cpp
+    StemTestsTest.cpp
+    DotStemTestsTest.cpp
   LIBS vkocrengine vkinttemp_writer
   ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
 target_compile_definitions(engine_shape_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
