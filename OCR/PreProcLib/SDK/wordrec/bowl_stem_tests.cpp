@@ -80,7 +80,7 @@ int char_shape_test_119(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
   double chord = hypot(static_cast<double>(to->x - from->x), static_cast<double>(to->y - from->y));
   if (1.25 * chord > length) return 0;
 
-  const EDGE_POINT *d, *t, *sl, *su;
+  const EDGE_POINT *d = nullptr, *t = nullptr, *sl = nullptr, *su = nullptr;
   const EDGE_POINT* stem_end = stem->next_point;
   if (p3_left) {
     from = p2->next_point;

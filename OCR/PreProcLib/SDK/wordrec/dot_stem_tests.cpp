@@ -34,13 +34,14 @@ int char_shape_test_116(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
   int h = height;
   if (middle_width) *middle_width = width;
   if (h > 512 || h <= 0) return 0;
-  int32_t rows[512] = {};
+  int32_t rows[512];
+  for (int r = 0; r < h; ++r) rows[r] = 0;  // only the box's rows are read
   for (const EDGE_POINT* p : ring(outline)) {
     if (p->step_y == 0) continue;
     int n = abs(p->step_y), dir = p->step_y > 0 ? 1 : -1;
     for (int i = 0; i < n; ++i) {
       int r = p->y - bottom + i * dir;
-      if (r < 0 || r >= 512) continue;
+      if (r < 0 || r >= h) continue;
       rows[r] += dir * (p->x + (i * p->step_x) / n);
     }
   }
@@ -54,14 +55,14 @@ int char_shape_test_116(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
   int base = u < v ? v : u;
   int tn = base > 0.2 * h && h > 149 ? (70 * base) / 100 : (48 * base) / 100;
   int from = frac(h, 3, 5), to = (85 * h) / 100, count = 0;
-  for (int r = from; r <= to && r < 512; ++r)
+  for (int r = from; r <= to && r < h; ++r)
     if (abs(rows[r]) <= tn) ++count;
   if (middle_width) *middle_width = rows[h / 2];
   return count >= (to - from) / 6 ? 'i' : 0;
 }
 
 int char_shape_test_153(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t, int16_t bottom, int16_t, int16_t) {
-  const CHOP_OUTLINE *dot, *upper;
+  const CHOP_OUTLINE *dot = nullptr, *upper = nullptr;
   if (!stem_and_dot(outline, bottom, &dot, &upper)) return 0;
   int hu = outline_height(upper);
   if (upper->box_bottom < dot->box_top || outline_height(dot) > hu / 3) return 0;
@@ -74,7 +75,7 @@ int char_shape_test_176(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
                         int16_t height) {
   int w = width, h = height;
   if (outline_count(outline) != 2 || 1.3 * w > h || h < 150 || bottom > 59) return 0;
-  const CHOP_OUTLINE *stem, *dot;
+  const CHOP_OUTLINE *stem = nullptr, *dot = nullptr;
   stem_and_dot(outline, bottom, &stem, &dot);
   if (dot->box_bottom < stem->box_top) return 0;
   int m = bottom + h / 2, low = bottom + h / 4;
@@ -97,7 +98,7 @@ int char_shape_test_176(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 int char_shape_test_185(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
   int w = width, h = height;
-  const CHOP_OUTLINE *stem, *dot;
+  const CHOP_OUTLINE *stem = nullptr, *dot = nullptr;
   if (w <= 0 || h <= 0 || h / w <= 1 || !stem_and_dot(outline, bottom, &stem, &dot)) return 0;
   if (!stem_tall_against_dot(stem, dot)) return 0;
   int mid = (stem->box_bottom + stem->box_top) / 2, n = 0, sm = 0, sx = 0;
@@ -136,7 +137,7 @@ int char_shape_test_185(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 int char_shape_test_186(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
   int w = width, h = height;
-  const CHOP_OUTLINE *stem, *dot;
+  const CHOP_OUTLINE *stem = nullptr, *dot = nullptr;
   if (w <= 0 || h <= 0 || h / w <= 1 || !stem_and_dot(outline, bottom, &stem, &dot)) return 0;
   if (!stem_tall_against_dot(stem, dot)) return 0;
   int hs = outline_height(stem), hd = outline_height(dot);

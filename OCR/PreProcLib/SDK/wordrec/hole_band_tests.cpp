@@ -101,7 +101,7 @@ int char_shape_test_70(const CHOP_OUTLINE* outline, int16_t left, int16_t bottom
   if (outline_count(outline) != 2) return 0;
   const CHOP_OUTLINE* first = outline;
   const CHOP_OUTLINE* second = outline->next_outline;
-  const CHOP_OUTLINE *outer, *inner;
+  const CHOP_OUTLINE *outer = nullptr, *inner = nullptr;
   if (first->box_left == left && first->box_bottom == bottom) {
     outer = first;
     inner = second;
@@ -163,7 +163,7 @@ int char_shape_test_70(const CHOP_OUTLINE* outline, int16_t left, int16_t bottom
 int char_shape_test_102(const sdk_instance* instance, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom,
                         int16_t width, int16_t height) {
   if (outline_count(outline) != 2) return 0;
-  const CHOP_OUTLINE *outer, *inner;
+  const CHOP_OUTLINE *outer = nullptr, *inner = nullptr;
   if (outline_box_is(outline, left, bottom, width, height)) {
     outer = outline;
     inner = outline->next_outline;

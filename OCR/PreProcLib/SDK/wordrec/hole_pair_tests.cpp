@@ -34,7 +34,7 @@ bool placed_as_eight(const CHOP_OUTLINE* lower, const CHOP_OUTLINE* upper) {
 bool complete(CHOP_OUTLINE* const a[3]) { return a && a[0] && a[1] && a[2]; }
 
 int hole_sizes(const CHOP_OUTLINE* const a[3], int left, int bottom, int width, int height) {
-  const CHOP_OUTLINE *p, *q;
+  const CHOP_OUTLINE *p = nullptr, *q = nullptr;
   if (a[0]->box_left == left && a[0]->box_bottom == bottom) {
     p = a[1];
     q = a[2];
@@ -72,7 +72,7 @@ int char_shape_test_105(const sdk_instance*, const CHOP_OUTLINE*, int16_t left, 
   for (int i = 0; i < 3 && outer < 0; ++i)
     if (outline_box_is(outlines[i], left, bottom, width, height)) outer = i;
   if (outer < 0) return 0;
-  const CHOP_OUTLINE *lower, *upper;
+  const CHOP_OUTLINE *lower = nullptr, *upper = nullptr;
   order_holes(outlines, outer, &lower, &upper);
   return placed_as_eight(lower, upper) ? '8' : 0;
 }
@@ -80,7 +80,7 @@ int char_shape_test_105(const sdk_instance*, const CHOP_OUTLINE*, int16_t left, 
 int char_shape_test_106(int16_t left, int16_t bottom, int16_t height, CHOP_OUTLINE* const outlines[3]) {
   if (!complete(outlines)) return 0;
   int outer = outlines[0]->box_left == left ? 0 : outlines[1]->box_left == left ? 1 : 2;
-  const CHOP_OUTLINE *lower, *upper;
+  const CHOP_OUTLINE *lower = nullptr, *upper = nullptr;
   order_holes(outlines, outer, &lower, &upper);
   int h = height;
   int levels[3] = {bottom + h / 4, bottom + h / 2, bottom + frac(h, 3, 4)};

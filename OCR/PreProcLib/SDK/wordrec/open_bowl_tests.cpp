@@ -20,15 +20,15 @@ struct SIDE_SUMS {
   uint8_t count[kRowTable];
 };
 
-void clear_sums(SIDE_SUMS* s) {
-  for (int i = 0; i < kRowTable; ++i) {
+void clear_sums(SIDE_SUMS* s, int used) {
+  for (int i = 0; i < used && i < kRowTable; ++i) {
     s->sum[i] = 0;
     s->count[i] = 0;
   }
 }
 
-void add_sum(SIDE_SUMS* s, int index, int value) {
-  if (index < 0 || index >= kRowTable) return;
+void add_sum(SIDE_SUMS* s, int index, int value, int used) {
+  if (index < 0 || index >= used || index >= kRowTable) return;
   s->sum[index] += value;
   ++s->count[index];
 }
@@ -46,7 +46,7 @@ void column_crossings(const CHOP_OUTLINE* first, int x, CROSSING_LIST* list) {
 int char_shape_test_110(const sdk_instance*, const CHOP_OUTLINE*, int16_t left, int16_t bottom, int16_t width,
                         int16_t height, CHOP_OUTLINE* const pair[2]) {
   if (!pair || !pair[0]) return 0;
-  const CHOP_OUTLINE *outer, *hole;
+  const CHOP_OUTLINE *outer = nullptr, *hole = nullptr;
   if (pair[0]->box_left == left) {
     outer = pair[0];
     hole = pair[1];
@@ -74,9 +74,10 @@ int char_shape_test_118(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
   if (outline_count(outline) != 2 || w > 512 || h > 512) return 0;
   const CHOP_OUTLINE* outer = outline->box_left == left ? outline : outline->next_outline;
   int xc = left + w / 2, m = bottom + h / 2;
+  int used = (w > h ? w : h) + 1;  // rows and columns of the box
   SIDE_SUMS lower_side, upper_side;  // left and right halves in the row pass
-  clear_sums(&lower_side);
-  clear_sums(&upper_side);
+  clear_sums(&lower_side, used);
+  clear_sums(&upper_side, used);
   for (const CHOP_OUTLINE* o = outline; o; o = o->next_outline) {
     bool is_outer = o == outer;
     for (const EDGE_POINT* p : ring(o)) {
@@ -91,7 +92,7 @@ int char_shape_test_118(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
         sign = p->x > xc && is_outer ? 1 : -1;
       }
       int n = abs(p->step_y), dir = sign_of(p->step_y);
-      for (int i = 0; i < n; ++i) add_sum(side, p->y - bottom + i * dir, sign * (p->x + (i * p->step_x) / n));
+      for (int i = 0; i < n; ++i) add_sum(side, p->y - bottom + i * dir, sign * (p->x + (i * p->step_x) / n), used);
     }
   }
   int r1 = (30 * h) / 100, r2 = (65 * h) / 100;
@@ -109,8 +110,8 @@ int char_shape_test_118(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
     if (upper_side.count[r] != 2 || (upper_side.sum[r] >= 0 && upper_side.sum[r] <= thin)) ++open_rows;
   if (open_rows < (r2 - r1) / 2) return 0;
 
-  clear_sums(&lower_side);
-  clear_sums(&upper_side);
+  clear_sums(&lower_side, used);
+  clear_sums(&upper_side, used);
   for (const CHOP_OUTLINE* o = outline; o; o = o->next_outline) {
     bool is_outer = o == outer;
     for (const EDGE_POINT* p : ring(o)) {
@@ -125,7 +126,7 @@ int char_shape_test_118(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
         sign = p->y > m && is_outer ? 1 : -1;
       }
       int n = abs(p->step_x), dir = sign_of(p->step_x);
-      for (int i = 0; i < n; ++i) add_sum(side, p->x - left + i * dir, sign * (p->y + (i * p->step_y) / n));
+      for (int i = 0; i < n; ++i) add_sum(side, p->x - left + i * dir, sign * (p->y + (i * p->step_y) / n), used);
     }
   }
   for (int c = 0; c < w && c < kRowTable; ++c)
@@ -175,14 +176,15 @@ int char_shape_test_178(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
   struct PART {
     int32_t lowest[kColumns], highest[kColumns], count[kColumns];
   } lower, upper;
-  for (int c = 0; c < kColumns; ++c) {
+  // Only the box's columns (and one past it) are ever read.
+  for (int c = 0; c <= w && c < kColumns; ++c) {
     lower.lowest[c] = upper.lowest[c] = min_y_start(bottom, h);
     lower.highest[c] = upper.highest[c] = max_y_start(bottom);
     lower.count[c] = upper.count[c] = 0;
   }
   int g = bottom + frac(h, 2, 5), xc = left + w / 2;
   auto enter = [&](int column, int y) {
-    if (column < 0 || column >= kColumns) return;
+    if (column < 0 || column >= w) return;
     PART& part = y < g ? lower : upper;
     part.lowest[column] = imin(part.lowest[column], y);
     part.highest[column] = imax(part.highest[column], y);

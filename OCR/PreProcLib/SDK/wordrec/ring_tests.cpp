@@ -85,7 +85,7 @@ int char_shape_test_121(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 int char_shape_test_122(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
   int w = width, h = height;
-  const CHOP_OUTLINE *outer, *inner;
+  const CHOP_OUTLINE *outer = nullptr, *inner = nullptr;
   if (h > 512 || h <= 0 || !split_pair(outline, false, &outer, &inner)) return 0;
   int top = bottom + h - 1;
   int gap = top - inner->box_top;
@@ -159,7 +159,7 @@ int char_shape_test_123(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 
 int char_shape_test_125(const sdk_instance* instance, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom,
                         int16_t width, int16_t height) {
-  const CHOP_OUTLINE *outer, *inner;
+  const CHOP_OUTLINE *outer = nullptr, *inner = nullptr;
   if (!split_pair(outline, true, &outer, &inner)) return 0;
   int w = width, h = height;
   for (const EDGE_POINT* p : ring(inner))

@@ -34,7 +34,7 @@ struct TOP_PROFILE {
 bool measure_top(const CHOP_OUTLINE* outline, int left, int bottom, int width, int height, TOP_PROFILE* t) {
   if (!outline || !outline->first_point || outline->next_outline || width > kProfileColumns || width <= 0) return false;
   int w = width, m = bottom + height / 2;
-  for (int c = 0; c < kProfileColumns; ++c) t->cell[c] = 0;
+  for (int c = 0; c < kProfileColumns && c <= w; ++c) t->cell[c] = 0;  // the box's columns and one past
   t->min_x = min_x_start(left, w);
   t->max_x = max_x_start(left);
   int x23 = left + frac(w, 2, 3);
@@ -48,7 +48,7 @@ bool measure_top(const CHOP_OUTLINE* outline, int left, int bottom, int width, i
       if (p->x != nx) {
         for (int c = imin(p->x, nx); c < imax(p->x, nx); ++c) {
           int index = c - left;
-          if (index < 0 || index >= kProfileColumns) continue;
+          if (index < 0 || index >= w) continue;
           int y = p->y + ((c - p->x) * p->step_y) / p->step_x;
           t->cell[index] = imax(t->cell[index], y);
         }
@@ -61,7 +61,7 @@ bool measure_top(const CHOP_OUTLINE* outline, int left, int bottom, int width, i
     int previous = -1;
     for (int c = t->min_x; c < t->max_x; ++c) {
       int index = c - left;
-      if (index < 0 || index >= kProfileColumns || t->cell[index] == 0) continue;
+      if (index < 0 || index >= w || t->cell[index] == 0) continue;
       if (previous >= 0) {
         double dy = t->cell[index] - t->cell[previous - left], dc = c - previous;
         t->length += sqrt(dy * dy + dc * dc);
@@ -118,7 +118,7 @@ int char_shape_test_108(const sdk_instance* instance, const CHOP_OUTLINE* outlin
   int d = t.cell[c];
   int run = static_cast<int>(0.8 * t.span);
   int tol = run / 10;
-  auto cell = [&t](int k) { return k >= 0 && k < kProfileColumns ? t.cell[k] : 0; };
+  auto cell = [&t, w](int k) { return k >= 0 && k <= w && k < kProfileColumns ? t.cell[k] : 0; };
   int lo_stop = t.min_x - left, hi_stop = t.max_x - left;
   int kl = c;
   if (!(lo_stop >= c || abs(cell(c - 1) - d) > tol)) {
