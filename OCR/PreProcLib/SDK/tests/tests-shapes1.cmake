@@ -13,6 +13,7 @@ vk_add_test(engine_shape_tests
     OpenBowlTestsTest.cpp
     StemTestsTest.cpp
     DotStemTestsTest.cpp
+    ShapeRobustnessTest.cpp
   LIBS vkocrengine vkinttemp_writer
   ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
 target_compile_definitions(engine_shape_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -42,7 +42,7 @@ int char_shape_test_116(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
     for (int i = 0; i < n; ++i) {
       int r = p->y - bottom + i * dir;
       if (r < 0 || r >= h) continue;
-      rows[r] += dir * (p->x + (i * p->step_x) / n);
+      rows[r] += dir * interpolate(p->x, i, p->step_x, n);
     }
   }
   auto mean = [&rows](int from, int to) {

@@ -71,7 +71,7 @@ int char_shape_test_61(const CHOP_OUTLINE* outline, int16_t left, int16_t bottom
     int y0 = p->y, y1 = p->y + p->step_y;
     if (p->step_y != 0) {
       for (int y = imin(y0, y1); y < imax(y0, y1); ++y) {
-        int x = p->x + ((y - y0) * p->step_x) / p->step_y;
+        int x = interpolate(p->x, y - y0, p->step_x, p->step_y);
         bool right = x >= xc;
         if (y < low_band) {
           if (right) g = imax(g, x);

@@ -177,7 +177,7 @@ int char_shape_test_131(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
     bool to_left = nx < xs;
     if (p->step_y != 0) {
       for (int r = imax(imin(p->y, ny), ylo); r < imin(imax(p->y, ny), yhi); ++r)
-        put(r, p->x + ((r - p->y) * p->step_x) / p->step_y, to_left);
+        put(r, interpolate(p->x, r - p->y, p->step_x, p->step_y), to_left);
     } else {
       put(p->y, to_left ? imax(p->x, nx) : imin(p->x, nx), to_left);
     }

@@ -92,7 +92,7 @@ int char_shape_test_118(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
         sign = p->x > xc && is_outer ? 1 : -1;
       }
       int n = abs(p->step_y), dir = sign_of(p->step_y);
-      for (int i = 0; i < n; ++i) add_sum(side, p->y - bottom + i * dir, sign * (p->x + (i * p->step_x) / n), used);
+      for (int i = 0; i < n; ++i) add_sum(side, p->y - bottom + i * dir, sign * interpolate(p->x, i, p->step_x, n), used);
     }
   }
   int r1 = (30 * h) / 100, r2 = (65 * h) / 100;
@@ -126,7 +126,7 @@ int char_shape_test_118(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
         sign = p->y > m && is_outer ? 1 : -1;
       }
       int n = abs(p->step_x), dir = sign_of(p->step_x);
-      for (int i = 0; i < n; ++i) add_sum(side, p->x - left + i * dir, sign * (p->y + (i * p->step_y) / n), used);
+      for (int i = 0; i < n; ++i) add_sum(side, p->x - left + i * dir, sign * interpolate(p->y, i, p->step_y, n), used);
     }
   }
   for (int c = 0; c < w && c < kRowTable; ++c)
@@ -152,7 +152,7 @@ int char_shape_test_158(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
     if (p->x >= xc && nx >= xc) {
       cover(imax(imin(p->y, ny), bottom), imax(p->y, ny) - 1);
     } else if ((p->x < xc) != (nx < xc)) {
-      int yc = p->y + ((xc - p->x) * p->step_y) / p->step_x;
+      int yc = interpolate(p->y, xc - p->x, p->step_y, p->step_x);
       cover(imax(yc, bottom), imax(p->y, ny) - 1);
     }
   }
@@ -199,7 +199,7 @@ int char_shape_test_178(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
       int nx = p->x + p->step_x, ny = p->y + p->step_y;
       if (p->step_x != 0) {
         for (int c = imax(imin(p->x, nx), left); c < imax(p->x, nx); ++c)
-          enter(c - left, p->y + ((c - p->x) * p->step_y) / p->step_x);
+          enter(c - left, interpolate(p->y, c - p->x, p->step_y, p->step_x));
       } else {
         enter(p->x - left, p->y);
         enter(p->x - left, ny);
@@ -220,7 +220,7 @@ int char_shape_test_178(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
       u = w - 1;
     } else {
       u = v;
-      for (int c = imin(w - 1, kColumns - 1); c >= v + 1; --c)
+      for (int c = imin(w - 1, kColumns - 1); c >= v + 1 && c >= 0; --c)
         if (lower.count[c] != 0) {
           u = c;
           break;
@@ -234,7 +234,7 @@ int char_shape_test_178(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
   if (u < v) return 0;
   long upper_sum = 0, lower_sum = 0;
   int upper_n = 0, lower_n = 0;
-  for (int c = imax(v, 0); c <= u && c < kColumns; ++c) {
+  for (int c = imax(v, 0); c <= u && c < w; ++c) {
     if (upper.count[c]) {
       upper_sum += upper.highest[c] - upper.lowest[c];
       ++upper_n;
@@ -265,7 +265,7 @@ int char_shape_test_178(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
   if (boundaries > 4) return 0;
   if (boundaries == 4) {
     int d = (b[1] + b[2]) / 2;
-    if (d >= 0 && d < kColumns && upper.lowest[d] >= g && upper.highest[d] >= g && lower.lowest[d] < g &&
+    if (d >= 0 && d <= w && upper.lowest[d] >= g && upper.highest[d] >= g && lower.lowest[d] < g &&
         lower.highest[d] < g)
       return 'e';
   }

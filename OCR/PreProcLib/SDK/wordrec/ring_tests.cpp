@@ -32,7 +32,7 @@ void mark_strip(const EDGE_POINT* p, int xb, bool below, int bottom, bool* strip
   auto beyond = [&](int x) { return below ? x < xb : x > xb; };
   bool pin = beyond(p->x), nin = beyond(nx);
   if (!pin && !nin) return;
-  int meet = p->step_x != 0 ? p->y + (p->step_y * (xb - p->x)) / p->step_x : p->y;
+  int meet = p->step_x != 0 ? interpolate(p->y, xb - p->x, p->step_y, p->step_x) : p->y;
   int y0 = pin ? p->y : meet, y1 = pin ? (nin ? ny : meet) : ny;
   for (int y = imin(y0, y1); y <= imax(y0, y1); ++y) {
     int r = y - bottom;

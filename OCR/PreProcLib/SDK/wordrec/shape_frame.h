@@ -40,14 +40,21 @@ inline bool crosses_column(const EDGE_POINT* p, int l, CROSSING_RULE rule) {
   return step_crosses(p->x, p->x + p->step_x, l, rule);
 }
 
+// base + along * num / den, the division truncating toward zero. The
+// product is taken in 64 bits: within the normalised space it equals the
+// 32-bit one, and far outside it cannot overflow.
+inline int interpolate(int base, int along, int num, int den) {
+  return base + static_cast<int>((static_cast<int64_t>(along) * num) / den);
+}
+
 // Where a crossing step meets the level (abscissa) or the column (ordinate),
 // truncated toward zero; only called for steps that cross, whose divisor is
 // then non-zero.
 inline int level_abscissa(const EDGE_POINT* p, int l) {
-  return p->step_y == 0 ? p->x : p->x + ((l - p->y) * p->step_x) / p->step_y;
+  return p->step_y == 0 ? p->x : interpolate(p->x, l - p->y, p->step_x, p->step_y);
 }
 inline int column_ordinate(const EDGE_POINT* p, int l) {
-  return p->step_x == 0 ? p->y : p->y + ((l - p->x) * p->step_y) / p->step_x;
+  return p->step_x == 0 ? p->y : interpolate(p->y, l - p->x, p->step_y, p->step_x);
 }
 
 // A count and up to 16 positions in walk order. A counting list counts every

@@ -29,19 +29,19 @@ void gather_stem_measures(const CHOP_OUTLINE* first, int left, int bottom, int w
   for (const CHOP_OUTLINE* o = first; o; o = o->next_outline)
     for (const EDGE_POINT* p : ring(o)) {
       if (step_touches_level(p, y13)) {
-        int x = p->x + (p->step_x * (y13 - p->y)) / p->step_y;
+        int x = interpolate(p->x, y13 - p->y, p->step_x, p->step_y);
         if (p->x < xc) m->lx = imax(m->lx, x);
         if (p->x > xc) m->rx = imin(m->rx, x);
         m->min13 = imin(m->min13, x);
         m->max13 = imax(m->max13, x);
       }
       if (step_touches_level(p, mid)) {
-        int x = p->x + (p->step_x * (mid - p->y)) / p->step_y;
+        int x = interpolate(p->x, mid - p->y, p->step_x, p->step_y);
         m->min_m = imin(m->min_m, x);
         m->max_m = imax(m->max_m, x);
       }
       if (step_touches_level(p, y35)) {
-        int x = p->x + (p->step_x * (y35 - p->y)) / p->step_y;
+        int x = interpolate(p->x, y35 - p->y, p->step_x, p->step_y);
         m->min35 = imin(m->min35, x);
         m->max35 = imax(m->max35, x);
       }

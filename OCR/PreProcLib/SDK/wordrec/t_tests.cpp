@@ -78,7 +78,7 @@ int char_shape_test_144(const sdk_instance* instance, const CHOP_OUTLINE* outlin
   for (const CHOP_OUTLINE* o = outline; o; o = o->next_outline)
     for (const EDGE_POINT* p : ring(o)) {
       if (step_touches_level(p, y13)) {
-        int x = p->x + (p->step_x * (y13 - p->y)) / p->step_y;
+        int x = interpolate(p->x, y13 - p->y, p->step_x, p->step_y);
         if (p->x < xc) xa = imax(xa, x);
         if (p->x > xc) xb = imin(xb, x);
         all_lo = imin(all_lo, x);

@@ -49,7 +49,7 @@ bool measure_top(const CHOP_OUTLINE* outline, int left, int bottom, int width, i
         for (int c = imin(p->x, nx); c < imax(p->x, nx); ++c) {
           int index = c - left;
           if (index < 0 || index >= w) continue;
-          int y = p->y + ((c - p->x) * p->step_y) / p->step_x;
+          int y = interpolate(p->y, c - p->x, p->step_y, p->step_x);
           t->cell[index] = imax(t->cell[index], y);
         }
       }
