@@ -40,10 +40,11 @@ inline bool crosses_column(const EDGE_POINT* p, int l, CROSSING_RULE rule) {
   return step_crosses(p->x, p->x + p->step_x, l, rule);
 }
 
-// base + along * num / den, the division truncating toward zero. The
-// product is taken in 64 bits: within the normalised space it equals the
-// 32-bit one, and far outside it cannot overflow.
+// base + along * num / den, the division truncating toward zero; num and
+// den are step components (16-bit). Products that could pass 31 bits (an
+// offset beyond 65535, far outside the normalised space) go through 64 bits.
 inline int interpolate(int base, int along, int num, int den) {
+  if (along >= -65535 && along <= 65535) return base + (along * num) / den;
   return base + static_cast<int>((static_cast<int64_t>(along) * num) / den);
 }
 
