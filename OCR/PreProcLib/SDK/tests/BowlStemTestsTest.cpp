@@ -8,6 +8,28 @@ using namespace shape_test;
 
 namespace {
 
+// A two-storey 'a', 101 x 129: stem 80..100 full height, a notch of 20
+// between bowl and stem at the bottom, one of 22 under the arch at the top,
+// the arch's inside and the bowl's left side making a long left path.
+const Points kA = {{20, 64}, {70, 64}, {75, 84}, {80, 64}, {100, 64}, {100, 192}, {95, 170}, {90, 192},
+                   {10, 192}, {10, 172}, {45, 172}, {45, 140}, {0, 130}, {0, 80}};
+
+TEST(BowlStemTests, RightStemAndNotches) {
+  Shape a({kA, Hole(20, 84, 60, 134)});
+  EXPECT_EQ(char_shape_test_119(nullptr, a.first(), a.l(), a.b(), a.w(), a.h(), 0), 'a');
+  // Flag set: narrower than tall, refused.
+  EXPECT_EQ(char_shape_test_119(nullptr, a.first(), a.l(), a.b(), a.w(), a.h(), 1), 0);
+  // The lower notch 40 deep: E - D passes 0.2 h.
+  Points deep = kA;
+  deep[2] = {75, 104};
+  Shape d({deep, Hole(20, 84, 60, 134)});
+  EXPECT_EQ(char_shape_test_119(nullptr, d.first(), d.l(), d.b(), d.w(), d.h(), 0), 0);
+  // The hole stops under the middle: only the outer ring crosses it.
+  Shape low_hole({kA, Hole(20, 84, 60, 120)});
+  EXPECT_EQ(char_shape_test_119(nullptr, low_hole.first(), low_hole.l(), low_hole.b(), low_hole.w(), low_hole.h(), 0),
+            0);
+}
+
 TEST(BowlStemTests, RightStemGuards) {
   Shape box({Rect(0, 64, 100, 192), Hole(20, 84, 80, 172)});
   // Flag set: a box wider than tall only; the left path of a box is its
