@@ -45,7 +45,15 @@ TEST(OpenBowlTests, TwoRunsRightOfCentre) {
   EXPECT_EQ(char_shape_test_158(nullptr, two.first(), 0, 64, 101, 129), 0);
 }
 
+// A c whose left side is made of short strokes (no stem), opening right.
+const Points kRoundC = {{30, 64},   {100, 64}, {100, 84}, {30, 84},  {20, 110}, {20, 146},
+                        {30, 172},  {100, 172}, {100, 192}, {30, 192}, {0, 150},  {0, 108}};
+
 TEST(OpenBowlTests, BarsAndStems) {
+  // Thin ends above and below the opening, four crossings of the centre.
+  Shape c({kRoundC});
+  EXPECT_EQ(char_shape_test_178(nullptr, c.first(), c.l(), c.b(), c.w(), c.h()), 'c');
+
   // A full-height left stroke: a 'b' or 'd', refused before any column.
   Shape stem({Rect(0, 64, 100, 264), Hole(20, 84, 80, 244)});
   EXPECT_EQ(char_shape_test_178(nullptr, stem.first(), stem.l(), stem.b(), stem.w(), stem.h()), 0);
