@@ -104,9 +104,12 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS {
   FEATURE_EXTRACTOR_DESCRIPTOR feature_extractors[kFeatureTypeCount];
   DICT_INSTANCE_SETTINGS dict;  // stopper, permuters, document words, visited states
   TRAINING_OUTPUT training;     // training samples: base name and the open training file
+#ifndef ENGINE_WORDREC_SETTINGS_H
   // Shape tests of the classifier: "Recognition.ImageType", filled when
-  // recognition is set up (0 until then); the tests compare it with 1.
+  // recognition is set up (0 until then); the tests compare it with 1. The
+  // word recogniser's instance fields hold it once they are included.
   int32_t recognition_image_type = 0;
+#endif
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 
