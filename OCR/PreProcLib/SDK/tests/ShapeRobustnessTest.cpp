@@ -38,7 +38,7 @@ void RunAll(const Shape& s, int16_t left, int16_t bottom, int16_t width, int16_t
   shape.box = {left, bottom, width, height};
   for (const ShapeTestEntry& e : ShapeTestTable()) (void)e.run(shape);
   (void)char_shape_test_124(nullptr, s.first(), left, bottom, width, height);
-  int32_t grid[kZoneGridSize * kZoneGridSize] = {};
+  int32_t grid[kZoneCounterGrid * kZoneCounterGrid] = {};
   char_shape_test_93(nullptr, s.first(), grid, left, bottom, width, height, 2, 6);
   shape.box = saved;
 }

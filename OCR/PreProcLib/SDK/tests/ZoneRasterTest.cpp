@@ -11,9 +11,9 @@ using namespace shape_test;
 namespace {
 
 struct Grid {
-  int32_t cells[kZoneGridSize * kZoneGridSize] = {};
-  int32_t at(int column, int row) const { return cells[row * kZoneGridSize + column]; }
-  long total() const { return std::accumulate(cells, cells + kZoneGridSize * kZoneGridSize, 0L); }
+  int32_t cells[kZoneCounterGrid * kZoneCounterGrid] = {};
+  int32_t at(int column, int row) const { return cells[row * kZoneCounterGrid + column]; }
+  long total() const { return std::accumulate(cells, cells + kZoneCounterGrid * kZoneCounterGrid, 0L); }
 };
 
 TEST(ZoneRaster, LinesCountTheirMajorSteps) {
@@ -42,15 +42,15 @@ TEST(ZoneRaster, RingIntoTwoBySixZones) {
   Grid g;
   char_shape_test_93(nullptr, s.first(), g.cells, s.l(), s.b(), s.w(), s.h(), 2, 6);
   EXPECT_EQ(g.total(), 2 * 99 + 2 * 127);  // every step's major length once
-  for (int row = 0; row < kZoneGridSize; ++row)
-    for (int column = 2; column < kZoneGridSize; ++column) EXPECT_EQ(g.at(column, row), 0);
+  for (int row = 0; row < kZoneCounterGrid; ++row)
+    for (int column = 2; column < kZoneCounterGrid; ++column) EXPECT_EQ(g.at(column, row), 0);
   EXPECT_EQ(g.at(0, 0), 50 + 21);  // bottom edge x 0..49, left edge going down y 21..1
   EXPECT_EQ(g.at(1, 0), 49 + 22);  // x 50..98, then the right edge's rows 0..21
   // Drawing again doubles every counter: the grid is never cleared.
   Grid twice;
   char_shape_test_93(nullptr, s.first(), twice.cells, s.l(), s.b(), s.w(), s.h(), 2, 6);
   char_shape_test_93(nullptr, s.first(), twice.cells, s.l(), s.b(), s.w(), s.h(), 2, 6);
-  for (int i = 0; i < kZoneGridSize * kZoneGridSize; ++i) EXPECT_EQ(twice.cells[i], 2 * g.cells[i]);
+  for (int i = 0; i < kZoneCounterGrid * kZoneCounterGrid; ++i) EXPECT_EQ(twice.cells[i], 2 * g.cells[i]);
 }
 
 // Zones outside the 64 x 64 grid and non-positive divisors count nothing

@@ -25,7 +25,7 @@ bool crossing_list_sort(CROSSING_LIST* list) {
   return true;
 }
 
-int outline_count(const CHOP_OUTLINE* first) {
+int blob_outline_count(const CHOP_OUTLINE* first) {
   int n = 0;
   for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) ++n;
   return n;

@@ -76,7 +76,7 @@ void crossing_list_add(CROSSING_LIST* list, int position);
 bool crossing_list_sort(CROSSING_LIST* list);
 
 // Outlines of the blob from its first one.
-int outline_count(const CHOP_OUTLINE* first);
+int blob_outline_count(const CHOP_OUTLINE* first);
 // The outline's own box is the blob box.
 bool outline_box_is(const CHOP_OUTLINE* outline, int left, int bottom, int width, int height);
 // The second outline of the list, or null.

@@ -15,7 +15,7 @@ void outline_line_to_zones(int32_t* grid, int16_t x0, int16_t y0, int16_t x1, in
   int x = x0, y = y0;
   while (x != x1 || y != y1) {
     int column = (x * mx) / dx, row = (y * my) / dy;
-    if (column >= 0 && column < kZoneGridSize && row >= 0 && row < kZoneGridSize) ++grid[row * kZoneGridSize + column];
+    if (column >= 0 && column < kZoneCounterGrid && row >= 0 && row < kZoneCounterGrid) ++grid[row * kZoneCounterGrid + column];
     if (error >= 0) {
       x += sx;
       y += sy;

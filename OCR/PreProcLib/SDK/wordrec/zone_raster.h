@@ -9,7 +9,7 @@
 struct CHOP_OUTLINE;
 struct sdk_instance;
 
-constexpr int kZoneGridSize = 64;
+constexpr int kZoneCounterGrid = 64;
 
 // Counts the pixels of the line from (x0, y0) towards (x1, y1), the end
 // point excluded, into zone (x*mx/dx, y*my/dy). Pixels whose zone lies
