@@ -159,8 +159,9 @@ TEST_F(TrainedClassifier, ComponentsReadBackFromBothContainers) {
   EXPECT_EQ(cutoffs_of_forms[0], cutoffs_of_forms[1]);
 }
 
-// Isolated glyphs of Carlito and Caladea at 10, 11 and 12 pt: pruned with the
-// trained cut-offs and normalisation values, then matched.
+// Isolated glyphs of Carlito and Caladea at 10, 11 and 12 pt: their
+// character-normalised features pruned with the trained cut-offs and
+// normalisation values, then matched.
 TEST_F(TrainedClassifier, HeldOutFacesAreRecognised) {
   Loaded data;
   Load(DataDir() + "/VORK.en.bin", &data);
@@ -186,28 +187,28 @@ TEST_F(TrainedClassifier, HeldOutFacesAreRecognised) {
         ExtractNormalisationFeature(&context, blob, &norm) == 1 && norm && norm->count == 1) {
       FillNormArray(&context, data.norms, norm->features[0], data.templates, norm_array.data());
       // Shape alone (no normalisation values or cut-offs), for the figure.
-      int shape_kept = PruneClasses(&data.classifier, matcher, data.templates, summary.baseline_count,
-                                    baseline.data(), nullptr, nullptr, results.data());
+      int shape_kept = PruneClasses(&data.classifier, matcher, data.templates, summary.normalised_count,
+                                    normalised.data(), nullptr, nullptr, results.data());
       float best = 2.0f;
       int best_id = -1;
       for (int i = 0; i < shape_kept; ++i) {
         INT_RESULT match;
         MatchClass(matcher, data.templates->classes[results[i].class_id], kAllProtosOn, kAllConfigsOn,
-                   static_cast<uint16_t>(std::min<int32_t>(summary.length, 65535)), summary.baseline_count,
-                   baseline.data(), 0, &match);
+                   static_cast<uint16_t>(std::min<int32_t>(summary.length, 65535)), summary.normalised_count,
+                   normalised.data(), 0, &match);
         if (match.rating < best) {
           best = match.rating;
           best_id = results[i].class_id;
         }
       }
       shape_top1 += best_id == g.class_id;
-      int kept = PruneClasses(&data.classifier, matcher, data.templates, summary.baseline_count, baseline.data(),
+      int kept = PruneClasses(&data.classifier, matcher, data.templates, summary.normalised_count, normalised.data(),
                               norm_array.data(), data.cutoffs.data(), results.data());
       uint16_t length = static_cast<uint16_t>(std::min<int32_t>(summary.length, 65535));
       for (int i = 0; i < kept; ++i) {
         INT_RESULT match;
         MatchClass(matcher, data.templates->classes[results[i].class_id], kAllProtosOn, kAllConfigsOn, length,
-                   summary.baseline_count, baseline.data(), norm_array[results[i].class_id], &match);
+                   summary.normalised_count, normalised.data(), norm_array[results[i].class_id], &match);
         ranked.emplace_back(match.rating, results[i].class_id);
       }
     }

@@ -26,14 +26,14 @@ constexpr uint32_t kItalicBit = 1;
 constexpr uint32_t kBoldBit = 2;
 
 // Pieces of different samples closer than this are one prototype.
-constexpr float kSharePosition = 0.06f, kShareDirection = 0.05f, kShareLength = 0.1f;
+constexpr float kSharePosition = 0.16f, kShareDirection = 0.1f, kShareLength = 0.25f;
 
 // The share of samples whose feature count the class's expected count is.
 constexpr double kCutoffPercentile = 0.10;
 
 // Smallest variance of a normalisation dimension: a class of identical
 // samples must not reject every other blob.
-constexpr float kMinNormVariance = 0.001f;
+constexpr float kMinNormVariance = 0.00003f;
 
 float CircularGap(float a, float b) {
   float d = fabsf(a - b);
@@ -53,6 +53,8 @@ float Distance(const FLOAT_PROTO& a, const FLOAT_PROTO& b) {
 // Runs of pico pieces as adaptive learning joins them: a run starts at a
 // piece of length one piece and takes the next while its direction stays
 // within the angle limit and it lies within the run's length of the start.
+// The pieces are character-normalised (centred on the outline's centre, as
+// the classifier's normalised integer features are), so no baseline shift.
 std::vector<FLOAT_PROTO> PieceRuns(const FLOAT_FEATURE_SET* picos, double piece, double max_angle) {
   std::vector<FLOAT_PROTO> runs;
   for (int i = 0; i < picos->count;) {
@@ -69,7 +71,7 @@ std::vector<FLOAT_PROTO> PieceRuns(const FLOAT_FEATURE_SET* picos, double piece,
     const float* end = picos->features[last]->params;
     FLOAT_PROTO proto;
     proto.x = (x0 + end[2]) / 2;
-    proto.y = (y0 + end[0]) / 2 - 0.25f;
+    proto.y = (y0 + end[0]) / 2;
     proto.length = length;
     proto.direction = d0;
     fill_line_equation(&proto);
@@ -180,7 +182,8 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
   ENGINE_RANDOM random;
   CLASSIFY_CONTEXT context;
   init_classify_context(&context, &settings, &random);
-  context.outline_norm_mode = kBaselineNormMode;
+  // The static templates are matched with character-normalised features.
+  context.outline_norm_mode = kCharacterNormMode;
 
   std::vector<ClassWork> work(static_cast<size_t>(class_count));
   std::vector<INTEGER_FEATURE> baseline(kMaxIntFeatures), normalised(kMaxIntFeatures);
@@ -203,7 +206,7 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
                     ExtractNormalisationFeature(&context, blob, &norm) == 1 && norm && norm->count == 1;
     if (measured) {
       AddSample(&w, g.face, PieceRuns(picos, settings.pico_piece_length, 0.015));
-      w.feature_counts.push_back(summary.baseline_count);
+      w.feature_counts.push_back(summary.normalised_count);
       const float* p = norm->features[0]->params;
       w.norm_samples.emplace_back(p, p + kNormDimensions);
     }

@@ -13,6 +13,8 @@
 #include "dict/dict_settings.h"
 #include "layout/layout_settings.h"
 #include "classify/training_output.h"
+#include "classify/classifier_state.h"
+#include "wordrec/wordrec_settings.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -48,11 +50,13 @@ struct ENGINE_SETTINGS {
 
 typedef double (*SDK_NUMERIC_HOOK)();
 
-struct sdk_engine : TEXTORD_ENGINE_SETTINGS {
+struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENGINE_SETTINGS {
   SDK_ERROR_RECORD error;
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
   DICT_ENGINE_SETTINGS dict;  // dictionary loading and document words
+  CLASSIFIER_SETTINGS classifier;  // features, matcher, adaptive classification and learning
+  int32_t mode_values[4] = {0, 1, 2, 3};  // copied into each instance a recogniser is set up for
   sdk_engine();
 };
 
@@ -88,7 +92,7 @@ struct FEATURE_EXTRACTOR_DESCRIPTOR {
 };
 constexpr int kFeatureTypeCount = 4;
 
-struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS {
+struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;
@@ -104,12 +108,11 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS {
   FEATURE_EXTRACTOR_DESCRIPTOR feature_extractors[kFeatureTypeCount];
   DICT_INSTANCE_SETTINGS dict;  // stopper, permuters, document words, visited states
   TRAINING_OUTPUT training;     // training samples: base name and the open training file
-#ifndef ENGINE_WORDREC_SETTINGS_H
-  // Shape tests of the classifier: "Recognition.ImageType", filled when
-  // recognition is set up (0 until then); the tests compare it with 1. The
-  // word recogniser's instance fields hold it once they are included.
-  int32_t recognition_image_type = 0;
-#endif
+  CLASSIFIER_INSTANCE_STATE classifier;  // feature cache, cut-offs, learning switch, counters
+  // Words: each blob on its own or its neighbours' bottom when normalised;
+  // the engine's mode values as this instance's recogniser took them.
+  bool per_blob_normalisation = false;
+  int32_t mode_values[4] = {0, 1, 2, 3};
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 

@@ -137,7 +137,7 @@ int TEXT_ROW::serialise(FILE* stream, const SLINK* element) {
   put(record, 52, row->spacing);
   put(record, 56, row->box);
   put(record, 64, row->x_height);
-  put(record, 68, row->value_f);
+  put(record, 68, row->blob_height_estimate);
   put(record, 72, row->ascender_rise);
   put(record, 76, row->descender_drop);
   put(record, 80, static_cast<int64_t>(row->words.length()));
@@ -171,7 +171,7 @@ int TEXT_ROW::de_serialise(FILE* stream, SLINK** out) {
   get(record, 52, &row->spacing);
   get(record, 56, &row->box);
   get(record, 64, &row->x_height);
-  get(record, 68, &row->value_f);
+  get(record, 68, &row->blob_height_estimate);
   get(record, 72, &row->ascender_rise);
   get(record, 76, &row->descender_drop);
   int32_t segments;

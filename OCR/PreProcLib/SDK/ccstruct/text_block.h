@@ -22,7 +22,7 @@ struct TEXT_ROW : SLINK {
   int32_t spacing = 0;
   BOX16 box;
   float x_height = 0;
-  float value_f = 0;
+  float blob_height_estimate = 0;  // set by word noise clean-up
   float ascender_rise = 0;
   float descender_drop = 0;
   WERD_LIST words;
@@ -74,6 +74,9 @@ struct TEXT_BLOCK : SLINK {
   int16_t pitch = 0;  // -1: none
   int16_t font_class = 0;
   int32_t values_b[2] = {};
+  BOX16 zone_box;            // the zone the block was made for
+  int32_t column_block = 0;  // 1: made from one column of a columnar block
+  int32_t column_value = 0;
   STRING name;
   TEXT_ROW_LIST rows;
   C_BLOB_LIST blobs;

@@ -7,11 +7,14 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <new>
+
 #include "ccstruct/c_blob.h"
 #include "ccstruct/quad_spline.h"
 #include "ccutil/engine_string.h"
 
 struct sdk_instance;
+struct TEXT_ROW;
 class NORM_TRANSFORM;
 
 // Word flag bits.
@@ -43,6 +46,7 @@ struct WORD_LINE_FIT {
   void set_line(const sdk_instance* instance, int32_t blob_count, float gradient, float intercept, float error);
   void set_extent(float a, float b, float c);
   int assign(const WORD_LINE_FIT& other);  // 1, or the spline copy's status
+  static int copy(WORD_LINE_FIT* target, const WORD_LINE_FIT& source) { return target->assign(source); }
 };
 
 struct WERD : SLINK {
@@ -66,6 +70,8 @@ struct WERD : SLINK {
   uint8_t recognition_stage = 0;
 
   WERD() = default;  // the default word
+  // Raw memory into the state of a new word.
+  static WERD* init_empty(void* memory) { return new (memory) WERD; }
   ~WERD();
   WERD(const WERD&) = delete;
 
@@ -94,6 +100,16 @@ struct WERD : SLINK {
   BOX16 bounding_box() const;
   void move(ICOORD vector);
   void scale(sdk_instance* instance, float factor);
+
+  // Baseline normalisation of a polygonal word: baseline to y = 64, the
+  // x-height to 128 units, centred on x = 0. A word in the wrong state
+  // records -1506 and stays as it is (status 1).
+  int baseline_normalise(sdk_instance* instance, const QUAD_SPLINE* baseline, const TEXT_ROW* row,
+                         NORM_TRANSFORM* out_transform, float x_height);
+  int baseline_normalise_x(sdk_instance* instance, const TEXT_ROW* row, NORM_TRANSFORM* out_transform,
+                           float x_height);
+  int baseline_normalise_row(sdk_instance* instance, const TEXT_ROW* row, NORM_TRANSFORM* out_transform);
+  void baseline_denormalise(sdk_instance* instance, const NORM_TRANSFORM* transform);
 
   static void destroyer(SLINK* element);
   static int copier(const SLINK* source, SLINK** out);

@@ -1,5 +1,6 @@
 #include "classify/intmatcher.h"
 
+#include <emmintrin.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -98,6 +99,27 @@ static void sort2(int n, int32_t* keys, int32_t* ids) {
   }
 }
 
+// A table byte holds four classes' two-bit fields; its votes as four 16-bit
+// lanes, made once per set of vote values and thread.
+constexpr int32_t kMaxLaneVote = 127;
+struct ByteVotes {
+  int32_t votes[4] = {-1, -1, -1, -1};
+  uint64_t of[256];
+};
+
+static const ByteVotes& byte_votes(const int32_t* votes) {
+  static thread_local ByteVotes cache;
+  if (memcmp(cache.votes, votes, sizeof(cache.votes)) != 0) {
+    for (int b = 0; b < 256; ++b) {
+      cache.of[b] = 0;
+      for (int k = 0; k < 4; ++k)
+        cache.of[b] |= static_cast<uint64_t>(votes[(b >> (2 * k)) & 3]) << (16 * k);
+    }
+    memcpy(cache.votes, votes, sizeof(cache.votes));
+  }
+  return cache;
+}
+
 int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEGER_TEMPLATES* templates,
                  int16_t feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_factors,
                  const uint16_t* expected_counts, PRUNER_RESULT* results) {
@@ -112,19 +134,52 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
                                                              : class_count));
   const int32_t* votes = matcher->vote_values;
   int n = feature_count;
-  for (int f = 0; f < n; ++f) {
-    int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
-    for (int t = 0; t < tables; ++t) {
-      const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
-      if (!table) continue;
-      const uint32_t* cell = (*table)[x][y][d];
-      for (int w = 0; w < WERDS_PER_CP_VECTOR; ++w) {
-        uint32_t word = cell[w];
-        int32_t* base = counts + t * CLASSES_PER_PRUNER + 16 * w;
-        if (votes[0] == 0) {
-          for (int k = 0; word != 0; ++k, word >>= 2) base[k] += votes[word & 3];
-        } else {
-          for (int k = 0; k < 16; ++k, word >>= 2) base[k] += votes[word & 3];
+  bool small_votes = n <= kMaxIntFeatures;
+  for (int i = 0; i < 4; ++i) small_votes = small_votes && votes[i] >= 0 && votes[i] <= kMaxLaneVote;
+  if (small_votes) {
+    // Four classes' votes per table byte, added in 16-bit lanes: the sums
+    // stay below 2^16 (at most 512 features of at most 127 votes).
+    const ByteVotes& expand = byte_votes(votes);
+    uint64_t* lanes = matcher->vote_lanes;
+    memset(lanes, 0, sizeof(uint64_t) * static_cast<size_t>(tables) * (CLASSES_PER_PRUNER / 4));
+    for (int f = 0; f < n; ++f) {
+      int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
+      for (int t = 0; t < tables; ++t) {
+        const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
+        if (!table) continue;
+        const uint32_t* cell = (*table)[x][y][d];
+        uint64_t* lane = lanes + t * (CLASSES_PER_PRUNER / 4);
+        for (int w = 0; w < WERDS_PER_CP_VECTOR; ++w, lane += 4) {
+          uint32_t word = cell[w];
+          if (word == 0 && votes[0] == 0) continue;
+          lane[0] += expand.of[word & 0xFF];
+          lane[1] += expand.of[(word >> 8) & 0xFF];
+          lane[2] += expand.of[(word >> 16) & 0xFF];
+          lane[3] += expand.of[word >> 24];
+        }
+      }
+    }
+    for (int t = 0; t < tables; ++t)
+      for (int q = 0; q < CLASSES_PER_PRUNER / 4; ++q) {
+        uint64_t v = lanes[t * (CLASSES_PER_PRUNER / 4) + q];
+        int32_t* base = counts + t * CLASSES_PER_PRUNER + 4 * q;
+        for (int k = 0; k < 4; ++k) base[k] += static_cast<int32_t>((v >> (16 * k)) & 0xFFFF);
+      }
+  } else {
+    for (int f = 0; f < n; ++f) {
+      int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
+      for (int t = 0; t < tables; ++t) {
+        const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
+        if (!table) continue;
+        const uint32_t* cell = (*table)[x][y][d];
+        for (int w = 0; w < WERDS_PER_CP_VECTOR; ++w) {
+          uint32_t word = cell[w];
+          int32_t* base = counts + t * CLASSES_PER_PRUNER + 16 * w;
+          if (votes[0] == 0) {
+            for (int k = 0; word != 0; ++k, word >>= 2) base[k] += votes[word & 3];
+          } else {
+            for (int k = 0; k < 16; ++k, word >>= 2) base[k] += votes[word & 3];
+          }
         }
       }
     }
@@ -191,11 +246,41 @@ static int class_configs(const INTEGER_CLASS* cls) {
 
 static int one_complement_abs(int32_t value) { return value < 0 ? -value - 1 : value; }
 
+// Eight configuration bits as eight all-ones or all-zero bytes: a
+// prototype's evidence goes into every configuration it belongs to with a
+// few byte-wise maxima instead of one step per configuration.
+struct ByteMasks {
+  uint64_t of[256];
+  ByteMasks() {
+    for (int b = 0; b < 256; ++b) {
+      of[b] = 0;
+      for (int i = 0; i < 8; ++i)
+        if (b & (1 << i)) of[b] |= 0xFFull << (8 * i);
+    }
+  }
+};
+static const ByteMasks kByteMasks;
+
+static inline void raise_config_evidence(uint8_t* evidence_of, uint64_t config_bits, uint8_t evidence) {
+  const __m128i value = _mm_set1_epi8(static_cast<char>(evidence));
+  for (int group = 0; group < MAX_NUM_CONFIGS / 16; ++group, config_bits >>= 16) {
+    if (!(config_bits & 0xFFFF)) continue;
+    __m128i mask = _mm_set_epi64x(static_cast<long long>(kByteMasks.of[(config_bits >> 8) & 0xFF]),
+                                  static_cast<long long>(kByteMasks.of[config_bits & 0xFF]));
+    __m128i* at = reinterpret_cast<__m128i*>(evidence_of + 16 * group);
+    _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at), _mm_and_si128(value, mask)));
+  }
+}
+
 // Evidence of one feature for the class; returns the total over configurations.
 static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                            const uint32_t* config_mask, const INTEGER_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
   int configs = class_configs(cls);
   memset(scratch->feature_evidence, 0, static_cast<size_t>(configs));
+  // Only the class's configurations, and those the mask lets through.
+  const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
+  const uint64_t wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
+  bool raised = false;
   int X = feature.x, Y = feature.y, T = feature.direction;
   int sets = class_sets(cls);
   for (int s = 0; s < sets; ++s) {
@@ -219,13 +304,10 @@ static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls
         uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim->table_shift;
         uint8_t evidence = index > sim->table_mask ? 0 : sim->evidence[index];
         if (evidence == 0) continue;  // a zero changes neither maximum nor slots
-        for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
-          uint32_t config_bits = proto.configs[cw] & config_mask[cw];
-          while (config_bits) {
-            int j = 32 * cw + __builtin_ctz(config_bits);
-            config_bits &= config_bits - 1;
-            if (j < configs && scratch->feature_evidence[j] < evidence) scratch->feature_evidence[j] = evidence;
-          }
+        uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+        if (config_bits) {
+          raise_config_evidence(scratch->feature_evidence, config_bits, evidence);
+          raised = true;
         }
         uint8_t* slots = scratch->proto_evidence[k];
         int length = proto_slots(cls, k);
@@ -244,6 +326,7 @@ static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls
       }
     }
   }
+  if (!raised) return 0;  // every configuration's evidence is 0
   int total = 0;
   for (int j = 0; j < configs; ++j) {
     scratch->summed_evidence[j] += scratch->feature_evidence[j];
@@ -279,6 +362,7 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
     if (!set) continue;
     const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
     int sum = proto_evidence_sum(cls, scratch, k);
+    if (sum == 0) continue;  // adds nothing to any configuration
     for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
       uint32_t config_bits = proto.configs[cw] & config_mask[cw];
       while (config_bits) {

@@ -53,6 +53,7 @@ struct INT_MATCHER {
   int32_t adjusted_counts[MAX_NUM_CLASSES];
   int32_t sort_keys[MAX_NUM_CLASSES + 1];  // 1-based
   int32_t sort_ids[MAX_NUM_CLASSES + 1];
+  uint64_t vote_lanes[MAX_NUM_CLASS_PRUNERS * CLASSES_PER_PRUNER / 4];  // pruner scratch: 16-bit sums
   EVIDENCE_SCRATCH match_scratch;
   EVIDENCE_SCRATCH good_scratch;
   EVIDENCE_SCRATCH bad_scratch;

@@ -213,6 +213,13 @@ void layout_pass_restore(LAYOUT_PASS* pass) {
       pass->nodes[i].blob = nullptr;
     }
   free_work(pass);
+  // The blobs the stroke filter set aside go back too, so that a retry (or
+  // the caller) sees the block as it was.
+  if (pass->block)
+    filter_blob_list(&pass->oversized, [&](BLOBNBOX* b) {
+      pass->block->blob_list.append_element(b);
+      return false;
+    });
   destroy_all(&pass->oversized);
 }
 
@@ -245,7 +252,7 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   }
   pass->nodes = new_layout_nodes(n);
   if (!pass->nodes) {
-    destroy_all(&pass->oversized);
+    layout_pass_restore(pass);
     return 2;
   }
   double stroke_sum = 0;

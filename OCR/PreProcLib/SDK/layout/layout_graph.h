@@ -49,7 +49,7 @@ struct LAYOUT_PASS {
 int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16* page_box, int32_t band_factor,
                        LAYOUT_PASS* pass);
 // Puts every node's blob back into the block's main list, in node order,
-// and frees the work state; set-aside blobs are destroyed.
+// then the blobs the stroke filter set aside, and frees the work state.
 void layout_pass_restore(LAYOUT_PASS* pass);
 // Frees the work state; blobs of the oversized and discard lists are
 // destroyed, node blobs are left to their new owners.

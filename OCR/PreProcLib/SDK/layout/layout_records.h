@@ -58,6 +58,14 @@ struct LAYOUT_NODE {
   int16_t left_gap;
   uint8_t chain_flag;
   int32_t removed;
+  // Line finding: one relation code per link in each of two rows (recoded
+  // when a region is turned), and the side measures of tall pieces that the
+  // rule-run tests read.
+  uint8_t relation_codes[2][kLayoutMaxNeighbours];
+  int32_t outside_flag;
+  int32_t outside_mean_height;
+  int32_t side_gap_left;
+  int32_t side_gap_right;
 };
 
 struct LAYOUT_REGION {

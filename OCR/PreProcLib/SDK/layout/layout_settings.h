@@ -26,6 +26,27 @@ struct LAYOUT_INSTANCE_FIELDS {
   float page_skew_gradient = 0.0f;
 };
 
+// Tuning values of the layout lines' baseline fits (engine-wide, set when
+// the engine is made).
+struct LAYOUT_ENGINE_SETTINGS {
+  double flat_fit_error_weight = 3.0;
+  uint8_t straight_baselines = 0;
+  uint8_t line_quadratic_segments = 0;
+  int32_t bend_min_nodes = 8;
+  int32_t bend_window = 6;
+  double bend_shift_fraction = 0.02;
+  double quadratic_fit_tolerance = 0.1;
+  double height_max_width_factor = 8.0;
+  double line_descender_fraction = 0.25;
+  double line_xheight_fraction = 0.5;
+  double line_ascender_fraction = 0.25;
+  double line_height_factor = 1.25;
+  int32_t height_min_blob_height = 7;
+  double height_max_fill = 0.7;
+  double height_quantile = 0.75;
+  double height_upper_quantile = 0.9;
+};
+
 // Resolution values of a page image given to the instance: the larger
 // resolution, and per axis the ratio that brings the coarser axis up to the
 // finer one (both 1 for a page over 15,999 pixels on either side).

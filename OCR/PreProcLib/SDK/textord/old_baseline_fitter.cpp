@@ -5,12 +5,15 @@
 #include <stdlib.h>
 
 #include <initializer_list>
+#include <new>
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/line_fitters.h"
 #include "ccstruct/text_block.h"
 #include "textord/row_lists.h"
 #include "textord/row_xheight.h"
+#include "textord/word_xheight.h"
+#include "vkstatus.h"
 
 namespace {
 
@@ -451,8 +454,12 @@ int32_t choose_partition(sdk_instance* instance, float r, int32_t current, float
   return current;
 }
 
-int fit_row_baseline_old(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, int32_t degree,
-                         const QUAD_SPLINE* reference, void* recogniser) {
+namespace {
+
+// The fit shared by rows and words; the x-height step is the caller's.
+template <typename XHEIGHT_STEP>
+int fit_baseline_old(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, int32_t degree,
+                     const QUAD_SPLINE* reference, XHEIGHT_STEP xheight_step) {
   const sdk_engine* engine = instance->engine;
   int32_t n = row_blob_count(row);
   FIT_TABLES t;
@@ -514,18 +521,69 @@ int fit_row_baseline_old(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* r
     status = row->baseline.extrapolate(row->line_gradient, range.left, range.right);
     if (status != 1) return status;
   }
-  if (engine->xheight_from_partitions) {
-    partition_xheight(instance, row, t, quartile, jump, sign);
-  } else if (engine->xheight_in_baseline_fitter) {
-    modal_xheight(instance, block, row, t, quartile, sign);
-  } else {
-    float drop = row->descender_drop;
-    status = estimate_row_xheight(instance, row, static_cast<int32_t>(block->row_size), recogniser, row->line_gradient);
-    if (status != 1) return status;
-    if (row->descender_drop == 0) row->descender_drop = drop;
-    row->x_height *= sign;
-  }
-  return 1;
+  return xheight_step(t, quartile, jump, sign);
+}
+
+}  // namespace
+
+int fit_row_baseline_old(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, int32_t degree,
+                         const QUAD_SPLINE* reference, void* recogniser) {
+  const sdk_engine* engine = instance->engine;
+  return fit_baseline_old(instance, block, row, degree, reference,
+                          [&](const FIT_TABLES& t, float quartile, float jump, float sign) {
+                            if (engine->xheight_from_partitions) {
+                              partition_xheight(instance, row, t, quartile, jump, sign);
+                            } else if (engine->xheight_in_baseline_fitter) {
+                              modal_xheight(instance, block, row, t, quartile, sign);
+                            } else {
+                              float drop = row->descender_drop;
+                              int status = estimate_row_xheight(instance, row, static_cast<int32_t>(block->row_size),
+                                                                recogniser, row->line_gradient);
+                              if (status != 1) return status;
+                              if (row->descender_drop == 0) row->descender_drop = drop;
+                              row->x_height *= sign;
+                            }
+                            return 1;
+                          });
+}
+
+int fit_word_baseline_old(sdk_instance* instance, WERD* word, WORD_LINE_FIT* fit, void* recogniser) {
+  if (!instance || !instance->engine || !word || !fit || word->polygonal()) return VK_ERR_INVALID_PARAMETER;
+  // The word's blob boxes stand in a row of their own, over the word's box.
+  TEXT_BLOCK extent;
+  BOX16 word_box = word->bounding_box();
+  int status = extent.init("", 1, 0, 0, word_box.left, word_box.bottom, word_box.right, word_box.top);
+  if (status != 1) return status;
+  TO_TEXT_BLOCK block(&extent);
+  block.row_size = static_cast<float>(static_cast<int32_t>(fit->line_size));
+  TO_ROW row;
+  row.line_gradient = fit->extent[0];
+  status = (row.baseline = fit->spline);
+  if (status != 1) return status;
+  for_each_element<C_BLOB>(word->blobs, [&](C_BLOB* b) {
+    if (status != 1) return;
+    BLOBNBOX* box = new (std::nothrow) BLOBNBOX;
+    if (!box) {
+      status = ENGINE_NO_MEMORY;
+      return;
+    }
+    box->box = b->bounding_box();
+    row.blob_list.append_element(box);
+  });
+  if (status != 1) return status;
+  const float gradient = fit->extent[0];
+  return fit_baseline_old(instance, &block, &row, 2, nullptr, [&](const FIT_TABLES&, float, float, float sign) {
+    int step = (fit->spline = row.baseline);
+    if (step != 1) return step;
+    fit->x_height = sign;
+    fit->descender_drop = row.descender_drop;
+    float drop = row.descender_drop;
+    step = estimate_word_xheight(instance, word, fit, static_cast<int32_t>(fit->line_size), recogniser, gradient);
+    if (step != 1) return step;
+    if (fit->descender_drop == 0) fit->descender_drop = drop;
+    fit->x_height *= sign;
+    return 1;
+  });
 }
 
 float combine_row_xheights(sdk_instance* instance, TO_TEXT_BLOCK* block) {

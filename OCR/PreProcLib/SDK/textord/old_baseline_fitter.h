@@ -18,5 +18,8 @@ int fit_row_baseline_old(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* r
 int32_t choose_partition(sdk_instance* instance, float residual, int32_t current, float jump, float* offsets,
                          int32_t* partition_count);
 float combine_row_xheights(sdk_instance* instance, TO_TEXT_BLOCK* block);
+// The word form: the word's blob boxes against its line fit (degree 2, no
+// reference); the x-height is the word estimate.
+int fit_word_baseline_old(sdk_instance* instance, WERD* word, WORD_LINE_FIT* fit, void* recogniser);
 
 #endif

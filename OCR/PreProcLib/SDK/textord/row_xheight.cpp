@@ -37,7 +37,12 @@ int measure_heights(sdk_instance* instance, TO_ROW* row, HISTOGRAM* tops, HISTOG
 
 }  // namespace
 
-int estimate_row_xheight(sdk_instance* instance, TO_ROW* row, int32_t row_size, void* recogniser, float gradient) {
+namespace {
+
+// The row estimate; a vertical column has no baseline, so its box heights
+// stand for the heights above it and it is judged as non-English text.
+int row_or_column_xheight(sdk_instance* instance, TO_ROW* row, int32_t row_size, void* recogniser, float gradient,
+                          bool column) {
   const sdk_engine* engine = instance->engine;
   float s = static_cast<float>(row_size);
   if (row->group_count == -1) {
@@ -55,7 +60,10 @@ int estimate_row_xheight(sdk_instance* instance, TO_ROW* row, int32_t row_size, 
   if (status != 1) return status;
   HEIGHT_RECORD* records = nullptr;
   int32_t count = 0;
-  fill_row_height_histograms_ext(instance, row, low, high, &tops, &floating, gradient, &heights, &records, &count);
+  if (column)
+    column_height_histograms(instance, row, low, high, &tops, &floating, &heights);
+  else
+    fill_row_height_histograms_ext(instance, row, low, high, &tops, &floating, gradient, &heights, &records, &count);
   ROW_HEIGHTS h;
   status = measure_heights(instance, row, &tops, &floating, low, high, records, count, gradient, &h);
   if (status != 1) {
@@ -69,7 +77,8 @@ int estimate_row_xheight(sdk_instance* instance, TO_ROW* row, int32_t row_size, 
   if (h.x <= 0) row->group_count = -1;
   float x = h.x, a = h.a, d = h.d;
   int32_t trust = 0;
-  if (instance->language_code == 2 ? (x != 0 && (a == 0 || (d == 0 && a / x < 0.18f))) : (x != 0 && a == 0 && d == 0)) {
+  bool english = instance->language_code == 2 && !column;
+  if (english ? (x != 0 && (a == 0 || (d == 0 && a / x < 0.18f))) : (x != 0 && a == 0 && d == 0)) {
     trust = 1;
   } else if (tops.total() > 4) {
     tops.add(tops.max_bucket(), -1);
@@ -95,7 +104,8 @@ int estimate_row_xheight(sdk_instance* instance, TO_ROW* row, int32_t row_size, 
   return 1;
 }
 
-int estimate_block_xheight(sdk_instance* instance, TO_TEXT_BLOCK* block, void* recogniser, float gradient) {
+int block_or_columns_xheight(sdk_instance* instance, TO_TEXT_BLOCK* block, void* recogniser, float gradient,
+                             bool columns) {
   const sdk_engine* engine = instance->engine;
   if (block->row_list.is_empty()) return 1;
   float s = block->row_size;
@@ -119,7 +129,7 @@ int estimate_block_xheight(sdk_instance* instance, TO_TEXT_BLOCK* block, void* r
   for (int32_t i = 0; i < row_count; ++i) {
     TO_ROW* row = rows[i];
     if (row->x_height <= 0) {
-      status = estimate_row_xheight(instance, row, static_cast<int32_t>(s), recogniser, gradient);
+      status = row_or_column_xheight(instance, row, static_cast<int32_t>(s), recogniser, gradient, columns);
       if (status != 1) {
         free(rows);
         return status;
@@ -135,6 +145,8 @@ int estimate_block_xheight(sdk_instance* instance, TO_TEXT_BLOCK* block, void* r
     } else if (row->descender_drop != 0) {
       x2.add(static_cast<int32_t>(x), w);
       d2.add(static_cast<int32_t>(-row->descender_drop), w);
+    } else if (columns) {
+      column_height_histograms(instance, row, low, high, &x3, &y3, nullptr);
     } else {
       fill_row_height_histograms(instance, row, low, high, &x3, &y3, gradient);
     }
@@ -166,4 +178,43 @@ int estimate_block_xheight(sdk_instance* instance, TO_TEXT_BLOCK* block, void* r
   for (int32_t i = 0; i < row_count; ++i) set_row_heights(instance, rows[i], x, a, d);
   free(rows);
   return 1;
+}
+
+}  // namespace
+
+void column_height_histograms(sdk_instance*, TO_ROW* row, int32_t low, int32_t high, HISTOGRAM* tops, HISTOGRAM*,
+                              HISTOGRAM* heights) {
+  int32_t n = 0;
+  BLOBNBOX** boxes = list_array<BLOBNBOX>(row->blob_list, &n);
+  if (!boxes) return;
+  for (int32_t i = 0; i < n; ++i) {
+    BLOBNBOX* b = boxes[i];
+    if (b->joined) continue;
+    int32_t h = b->box.null_box() ? 0 : b->box.top - b->box.bottom;
+    if (low <= h && h <= high) {
+      int32_t v = static_cast<int32_t>(floorf(static_cast<float>(h) + 0.5f));
+      tops->add(v, 1);
+      if (heights) heights->add(v, 1);
+    }
+    // A run of repeated characters counts once.
+    if (row->group_count > 0 && b->group_id != 0)
+      while (i + 1 < n && boxes[i + 1]->group_id == b->group_id) ++i;
+  }
+  free(boxes);
+}
+
+int estimate_row_xheight(sdk_instance* instance, TO_ROW* row, int32_t row_size, void* recogniser, float gradient) {
+  return row_or_column_xheight(instance, row, row_size, recogniser, gradient, false);
+}
+
+int estimate_column_xheight(sdk_instance* instance, TO_ROW* row, int32_t row_size, void* recogniser, float gradient) {
+  return row_or_column_xheight(instance, row, row_size, recogniser, gradient, true);
+}
+
+int estimate_block_xheight(sdk_instance* instance, TO_TEXT_BLOCK* block, void* recogniser, float gradient) {
+  return block_or_columns_xheight(instance, block, recogniser, gradient, false);
+}
+
+int estimate_column_xheights(sdk_instance* instance, TO_TEXT_BLOCK* block, void* recogniser, float gradient) {
+  return block_or_columns_xheight(instance, block, recogniser, gradient, true);
 }

@@ -14,6 +14,8 @@
 #include "ccstruct/geometry.h"
 
 class BITMAP_IMAGE;
+struct BLOBNBOX;
+struct OUTLINE_LIST;
 struct POLY_BLOB;
 struct TEXT_ROW;
 struct sdk_instance;
@@ -63,6 +65,34 @@ struct ZONE_BOUNDS {
 struct ZONE_TABLE {
   ZONE_BOUNDS zones[5];
 };
+
+// A rule erased from the page: rows counted from the top (top < bottom).
+struct RULE_BOX {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+// Grows by doubling; append answers 2 and keeps what it had when memory runs
+// out.
+struct RULE_BOX_ARRAY {
+  RULE_BOX* items = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  RULE_BOX_ARRAY() = default;
+  RULE_BOX_ARRAY(const RULE_BOX_ARRAY&) = delete;
+  RULE_BOX_ARRAY& operator=(const RULE_BOX_ARRAY&) = delete;
+  ~RULE_BOX_ARRAY() { clear(); }
+  int append(const RULE_BOX& box);
+  void clear();
+};
+
+// Cuts a blob box's outlines at a column: those left of it go to the left
+// lists, the rest to the right ones; box null cuts what the right lists
+// hold. The box given is deleted with its blobs. 1, or a failure status.
+typedef int (*SPLIT_BLOB_AT_COLUMN)(sdk_instance* instance, BLOBNBOX* box, int32_t column, OUTLINE_LIST* left_polygons,
+                                    OUTLINE_LIST* right_polygons, CHAIN_OUTLINE_LIST* left_outlines,
+                                    CHAIN_OUTLINE_LIST* right_outlines, float tolerance);
 
 struct TEXTORD_INSTANCE_FIELDS {
   TEXTORD_INSTANCE_FIELDS() = default;
@@ -141,6 +171,19 @@ struct TEXTORD_INSTANCE_FIELDS {
 
   // Underlines, rules and page rows.
   ZONE_TABLE zone_table;
+  RULE_BOX_ARRAY erased_rule_boxes;
+  // The blob chopper of word segmentation; null until one is installed
+  // (underline restoration is then not available).
+  SPLIT_BLOB_AT_COLUMN split_blob_at_column = nullptr;
+  uint8_t check_page_kind = 1;
+  int32_t stroke_check = 0;
+  int32_t page_reject_mode = 0;
+  uint8_t many_loops_per_row = 0;  // page properties of an analysis run
+  uint8_t many_joins_per_row = 0;
+
+  // Tidying finished rows.
+  int32_t simple_transition_limit = 16;  // 32 for East Asian data
+  uint8_t zone_request = 0;               // working on a caller's zone list
 };
 
 struct TEXTORD_ENGINE_SETTINGS {
@@ -229,6 +272,25 @@ struct TEXTORD_ENGINE_SETTINGS {
   double rule_blob_min_width = 1.75;  // times the row size
   bool underline_test_on_outlines = true;
   int32_t crowded_neighbour_limit = 4;
+  bool small_row_blob_cleanup = false;
+  bool restore_underlines = false;
+  bool row_refinement_off = false;
+  double underline_band_offset = 0.1;  // x-heights above the baseline
+  int32_t chop_error_margin = 2;
+
+  // Tidying finished rows: junk rows, flat baselines, word noise.
+  double small_piece_fraction = 0.5;
+  int32_t transition_step_divisor = 10;
+  double ring_height_tolerance = 0.2;
+  double ring_width_tolerance = 0.4;
+  int32_t min_ring_count = 1;
+  double junk_score_ratio = 6.0;
+  double flat_baseline_tolerance = 0.0;  // negative: no flat baselines at all
+  double flat_baseline_min_height = 9.99;
+  bool skip_word_noise_cleanup = false;
+  double noise_score_ratio = 2.0;
+  bool junk_row_removal = true;
+  bool word_noise_cleanup = true;
 };
 
 #endif

@@ -1,0 +1,743 @@
+// The adaptive classifier over the built English data: set-up from the
+// language data, classification of held-out glyphs, learning a degraded
+// document in a held-out face, and the adapted templates' life cycle.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <float.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/sdk_instance.h"
+#include "ccstruct/choices.h"
+#include "classify/classifier.h"
+#include "classify/classify_context.h"
+#include "classify_test_support.h"
+
+using classify_test::Glyph;
+
+namespace {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* v = getenv(name);
+  return v ? v : fallback;
+}
+
+std::string Utf8(int code) {
+  std::string s;
+  if (code < 0x80) {
+    s += static_cast<char>(code);
+  } else if (code < 0x800) {
+    s += static_cast<char>(0xC0 | (code >> 6));
+    s += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (code >> 12));
+    s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return s;
+}
+
+// An engine, an instance and a classifier set up from VORK.en.bin.
+struct English {
+  sdk_engine engine;
+  sdk_instance instance;
+  std::unique_ptr<Classifier> classifier{new Classifier};
+  bool ok = false;
+  explicit English(const std::string& file = Env("LANGDATA_DIR", "langdata") + "/VORK.en.bin",
+                   bool use_stopper_rules = false, bool set_up = true) {
+    engine.classifier.use_stopper_adaption_rules = use_stopper_rules;
+    instance.init(&engine);
+    instance.engine = &engine;
+    Classifier& c = *classifier;
+    c.language.assign_text("en");
+    c.data_file_path.assign_text(file.c_str());
+    c.data_reader.Init(nullptr, file.c_str());
+    if (!c.data_reader.data_file() || !c.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
+    bool loaded = false;
+    if (c.char_set.load_from_file(c.data_reader.data_file(), c.data_reader.binary_header(), &loaded) != 1 || !loaded)
+      return;
+    c.current_char_set = &c.char_set;
+    if (c.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS) &&
+        c.ambigs.LoadUnicharAmbigs(&engine, c.data_reader.data_file(), c.data_reader.binary_header(),
+                                   c.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &c.char_set) != 1)
+      return;
+    if (c.init(&instance) != 1) return;
+    if (!set_up) {
+      ok = true;
+      return;
+    }
+    if (c.dict.Load(&instance) != 1) return;
+    ok = c.InitAdaptiveClassifier(&instance) == 1;
+  }
+  int Id(const std::string& text) const { return classifier->char_set.unichar_to_id(text.c_str()); }
+  // Top choice of a blob, or -1 when classification failed.
+  int Top(CHOP_BLOB* blob, BLOB_CHOICE_LIST* out = nullptr) {
+    BLOB_CHOICE_LIST choices;
+    if (classifier->AdaptiveClassifier(&instance, blob, nullptr, &choices) != 1 || choices.is_empty()) return -1;
+    int id = choices.first_choice()->unichar_id;
+    if (out) out->deep_copy(choices);
+    return id;
+  }
+};
+
+// Blobs of a word, linked as the word recogniser hands them over.
+struct WordBlobs {
+  std::vector<CHOP_BLOB*> blobs;
+  std::vector<int> truth;  // character ids
+  std::string text;
+  ~WordBlobs() {
+    for (CHOP_BLOB* b : blobs) classify_test::FreeBlob(b);
+  }
+  void Link() {
+    for (size_t i = 0; i + 1 < blobs.size(); ++i) blobs[i]->next_blob = blobs[i + 1];
+    if (!blobs.empty()) blobs.back()->next_blob = nullptr;
+  }
+  void Unlink() {
+    for (CHOP_BLOB* b : blobs) b->next_blob = nullptr;
+  }
+};
+
+int Shell(const std::string& command) { return system(command.c_str()); }
+
+std::string MakeTempDir() {
+  char pattern[] = "/tmp/adaptive_classifier_XXXXXX";
+  return mkdtemp(pattern) ? std::string(pattern) : std::string();
+}
+
+// Outline boxes from the points, as the word conversion leaves them.
+CHOP_BLOB* WithBoxes(CHOP_BLOB* blob) {
+  for (CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr; o; o = o->next_outline) {
+    const EDGE_POINT* p = o->first_point;
+    if (!p) continue;
+    o->box_left = o->box_right = p->x;
+    o->box_top = o->box_bottom = p->y;
+    do {
+      if (p->x < o->box_left) o->box_left = p->x;
+      if (p->x > o->box_right) o->box_right = p->x;
+      if (p->y > o->box_top) o->box_top = p->y;
+      if (p->y < o->box_bottom) o->box_bottom = p->y;
+      p = p->next_point;
+    } while (p && p != o->first_point);
+  }
+  return blob;
+}
+
+CHOP_BLOB* BoxedGlyphBlob(const Glyph& g) { return WithBoxes(classify_test::GlyphBlob(g)); }
+
+}  // namespace
+
+// Held-out faces, isolated glyphs, through the whole classification entry
+// with the templates, cut-offs and normalisation prototypes that the set-up
+// loaded from the packed data.
+TEST(AdaptiveClassifierEnglish, HeldOutGlyphsThroughTheEntry) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  EXPECT_TRUE(e.classifier->static_templates_loaded);
+  ASSERT_NE(e.classifier->static_templates, nullptr);
+  ASSERT_NE(e.classifier->adapted_templates, nullptr);
+  EXPECT_EQ(e.classifier->adapted_templates->permanent_class_count, 0);
+  int x = e.Id("x");
+  EXPECT_GT(e.instance.classifier.static_cutoffs[x], 5);
+  EXPECT_LT(e.instance.classifier.static_cutoffs[x], 1000);
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  ASSERT_EQ(Shell(Env("ENGINE_PYTHON", "python3") + " " + ENGINE_TEST_DIR + "/glyph_samples.py " + dir +
+                "/held.txt Carlito-Regular.ttf,Caladea-Regular.ttf 10,11,12 " + kChars + " > /dev/null"),
+            0);
+  std::vector<Glyph> glyphs = classify_test::LoadGlyphs(dir + "/held.txt");
+  Shell("rm -rf " + dir);
+  ASSERT_EQ(glyphs.size(), 2u * 3 * 62);
+  int right = 0;
+  std::string misses;
+  for (const Glyph& g : glyphs) {
+    CHOP_BLOB* blob = BoxedGlyphBlob(g);
+    int top = e.Top(blob);
+    classify_test::FreeBlob(blob);
+    int truth = e.Id(Utf8(g.code));
+    if (top == truth) {
+      ++right;
+    } else {
+      misses += " " + Utf8(g.code) + "->" + (top >= 0 ? e.classifier->char_set.id_to_unichar(top) : "?");
+    }
+  }
+  double top1 = static_cast<double>(right) / glyphs.size();
+  printf("held-out glyphs %zu through the classification entry: top-1 %.4f\nmisses:%s\n", glyphs.size(), top1,
+         misses.c_str());
+  // Character-normalised shapes leave 0/O and I/l to size alone, which the
+  // normalisation prototypes tell apart only weakly: the misses are those.
+  EXPECT_GE(top1, 0.97);
+}
+
+namespace {
+
+// Words of degraded pages in a held-out face, cut out by their truth.
+struct Document {
+  std::vector<std::unique_ptr<WordBlobs>> words;
+  size_t glyphs = 0;
+};
+
+bool MakeDocument(English* e, const std::string& dir, int pages, const std::string& design,
+                  const std::string& degrade, Document* doc) {
+  std::string bases;
+  for (int p = 0; p < pages; ++p) {
+    std::string base = dir + "/page" + std::to_string(p);
+    std::string command = Env("ENGINE_PYTHON", "python3") + " " + ENGINE_TEST_DIR +
+                          "/../../../../tools/ocrtruth/truth.py page --design '" + design + "' --seed " +
+                          std::to_string(41 + p) + " --out " + base + " --degrade '" + degrade + "' > /dev/null";
+    if (Shell(command) != 0) return false;
+    bases += " " + base;
+  }
+  std::string glyph_file = dir + "/words.txt";
+  if (Shell(Env("ENGINE_PYTHON", "python3") + " " + ENGINE_TEST_DIR + "/adapt_page_glyphs.py " + glyph_file + bases) !=
+      0)
+    return false;
+  std::vector<Glyph> glyphs = classify_test::LoadGlyphs(glyph_file);
+  int current = -1;
+  for (const Glyph& g : glyphs) {
+    if (g.font != current) {
+      doc->words.emplace_back(new WordBlobs);
+      current = g.font;
+    }
+    WordBlobs& w = *doc->words.back();
+    w.blobs.push_back(BoxedGlyphBlob(g));
+    w.text += Utf8(g.code);
+    w.truth.push_back(e->Id(Utf8(g.code)));
+    ++doc->glyphs;
+  }
+  return !doc->words.empty();
+}
+
+int EditDistance(const std::vector<int>& a, const std::vector<int>& b) {
+  std::vector<int> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      int up = row[j];
+      row[j] = std::min(std::min(row[j] + 1, row[j - 1] + 1), diagonal + (a[i - 1] == b[j - 1] ? 0 : 1));
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// Reads every word as recognition does: each blob classified, the word's
+// best choice found by the dictionary's permuters (which keep the stopper's
+// record); with learning on, the words the stopper finds adaptable are
+// learnt. Returns the character errors of the best choices against the truth.
+int ReadDocument(English* e, Document* doc, bool learn, int* adapted_words = nullptr) {
+  int errors = 0;
+  if (learn) e->classifier->prepare_pass1(&e->instance);
+  else e->classifier->prepare_pass2(&e->instance);
+  for (auto& word : doc->words) {
+    BLOB_CHOICE_LIST_VECTOR lists;
+    for (size_t i = 0; i < word->blobs.size(); ++i) {
+      BLOB_CHOICE_LIST* choices = new BLOB_CHOICE_LIST;
+      lists.push_back(choices);
+      EXPECT_EQ(e->classifier->AdaptiveClassifier(&e->instance, word->blobs[i], nullptr, choices), 1);
+    }
+    WORD_CHOICE best, raw;
+    best.init_capacity(static_cast<int32_t>(word->blobs.size()) + 1);
+    raw.init_capacity(static_cast<int32_t>(word->blobs.size()) + 1);
+    best.rating = raw.rating = FLT_MAX;
+    float limit = 1000.0f;
+    e->classifier->dict.InitChoiceAccum();
+    EXPECT_EQ(e->classifier->dict.permute_characters(&e->instance, lists, &best, &raw, &limit), 1);
+    const WORD_CHOICE& read = best.length() ? best : raw;
+    std::vector<int> ids(read.unichar_ids, read.unichar_ids + read.length());
+    int wrong = EditDistance(word->truth, ids);
+    errors += wrong;
+    if (learn && best.length()) {
+      word->Link();
+      bool adaptable = false;
+      EXPECT_EQ(e->classifier->word_is_adaptable(&e->instance, word->blobs[0], best, raw, &adaptable), 1);
+      if (adaptable) {
+        EXPECT_EQ(e->classifier->AdaptToWord(&e->instance, word->blobs[0], nullptr, best, raw, nullptr), 1);
+        if (adapted_words) ++*adapted_words;
+      }
+      word->Unlink();
+    }
+    for (int i = 0; i < lists.size(); ++i) delete lists[i];
+  }
+  return errors;
+}
+
+}  // namespace
+
+// A degraded document in a held-out face: reading it again after learning
+// the words the dictionary accepted makes markedly fewer character errors
+// than the static templates alone.
+TEST(AdaptiveClassifierEnglish, AdaptionCutsErrorsOnADegradedHeldOutDocument) {
+  English e(Env("LANGDATA_DIR", "langdata") + "/VORK.en.bin", true);
+  ASSERT_TRUE(e.ok);
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  Document doc;
+  bool made = MakeDocument(&e, dir, 3, "{\"kind\":\"prose\",\"font\":\"caladea\",\"size_pt\":10,\"dpi\":300,"
+                                       "\"page_in\":[8.5,4.0]}",
+                           "[{\"op\":\"blur\",\"sigma\":1.2}]", &doc);
+  Shell("rm -rf " + dir);
+  ASSERT_TRUE(made);
+  // Static templates only: learning off from the start.
+  int static_errors = ReadDocument(&e, &doc, false);
+  EXPECT_EQ(e.classifier->adapted_templates->permanent_class_count, 0);
+  int adapted_words = 0;
+  int first_pass_errors = ReadDocument(&e, &doc, true, &adapted_words);
+  int adapted_errors = ReadDocument(&e, &doc, false);
+  int permanent = e.classifier->adapted_templates->permanent_class_count;
+  double n = static_cast<double>(doc.glyphs);
+  printf("degraded held-out document: %zu words, %zu glyphs; words learnt %d, permanent classes %d\n"
+         "character errors: static %d (%.4f), first pass with learning %d (%.4f), after adaption %d (%.4f); "
+         "relative cut %.3f\n",
+         doc.words.size(), doc.glyphs, adapted_words, permanent, static_errors, static_errors / n, first_pass_errors,
+         first_pass_errors / n, adapted_errors, adapted_errors / n,
+         static_errors > 0 ? 1.0 - static_cast<double>(adapted_errors) / static_errors : 0.0);
+  EXPECT_GT(permanent, 20);
+  EXPECT_GT(e.instance.classifier.counters.words_adapted, 0);
+  EXPECT_LE(adapted_errors, static_errors * 0.8);
+}
+
+namespace {
+
+std::string DataFile(const char* name) { return Env("LANGDATA_DIR", "langdata") + "/" + name; }
+
+// Glyphs of Caladea 12 pt drawn once for the learning tests.
+class Learning : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(Shell(Env("ENGINE_PYTHON", "python3") + " " + ENGINE_TEST_DIR + "/glyph_samples.py " + dir +
+                    "/g.txt Caladea-Regular.ttf 12 oilIa > /dev/null"),
+              0);
+    glyphs_ = new std::vector<Glyph>(classify_test::LoadGlyphs(dir + "/g.txt"));
+    Shell("rm -rf " + dir);
+    ASSERT_EQ(glyphs_->size(), 5u);
+  }
+  static void TearDownTestSuite() {
+    delete glyphs_;
+    glyphs_ = nullptr;
+  }
+  static const Glyph& G(char c) {
+    for (const Glyph& g : *glyphs_)
+      if (g.code == c) return g;
+    return glyphs_->front();
+  }
+  // The glyph's blob; `dotless` drops every row above the x-height so that an
+  // "i" keeps one outline.
+  static CHOP_BLOB* Blob(char c, bool dotless = false) {
+    Glyph g = G(c);
+    if (dotless) {
+      int top = g.baseline_row - g.x_height - 1;
+      for (int r = 0; r < top && r < g.height; ++r)
+        for (int x = 0; x < g.width; ++x) g.bits[static_cast<size_t>(r) * g.width + x] = 0;
+    }
+    return BoxedGlyphBlob(g);
+  }
+  static bool Word(English& e, const std::string& text, WORD_CHOICE* word) {
+    word->init_capacity(static_cast<int32_t>(text.size()) + 1);
+    for (char c : text)
+      if (word->append_unichar_id(e.Id(std::string(1, c)), 1, 0, 0, 0, 1.0f, -1.0f) != 1) return false;
+    return true;
+  }
+  static std::vector<Glyph>* glyphs_;
+};
+std::vector<Glyph>* Learning::glyphs_ = nullptr;
+
+struct Blobs {
+  std::vector<CHOP_BLOB*> list;
+  ~Blobs() {
+    for (CHOP_BLOB* b : list) classify_test::FreeBlob(b);
+  }
+  CHOP_BLOB* Link() {
+    for (size_t i = 0; i + 1 < list.size(); ++i) list[i]->next_blob = list[i + 1];
+    return list.empty() ? nullptr : list[0];
+  }
+};
+
+bool Learnt(English& e, char c) {
+  const ADAPTED_CLASS* cls = e.classifier->adapted_templates->classes[e.Id(std::string(1, c))];
+  return cls && !adapted_class_is_empty(cls);
+}
+
+}  // namespace
+
+TEST_F(Learning, WhichCharactersOfAWordAreLearnt) {
+  struct Case {
+    const char* word;
+    bool dotless_i;
+    const char* learnt;
+    const char* not_learnt;
+  } cases[] = {
+      {"Ill", false, "Il", ""},
+      {"oil", false, "oil", ""},
+      {"oil", true, "ol", "i"},  // an "i" of one outline is not learnt
+      {"il", false, "l", "i"},   // nor one that starts the word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word + std::string(c.dotless_i ? " dotless" : ""));
+    English e;
+    ASSERT_TRUE(e.ok);
+    e.classifier->prepare_pass1(&e.instance);
+    Blobs blobs;
+    for (const char* p = c.word; *p; ++p) blobs.list.push_back(Blob(*p, *p == 'i' && c.dotless_i));
+    WORD_CHOICE best;
+    ASSERT_TRUE(Word(e, c.word, &best));
+    ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, blobs.Link(), nullptr, best, best, nullptr), 1);
+    for (const char* p = c.learnt; *p; ++p) EXPECT_TRUE(Learnt(e, *p)) << *p;
+    for (const char* p = c.not_learnt; *p; ++p) EXPECT_FALSE(Learnt(e, *p)) << *p;
+  }
+}
+
+TEST_F(Learning, WordsThatAreNeverLearnt) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  Blobs blobs;
+  for (int i = 0; i < 41; ++i) blobs.list.push_back(Blob('a'));
+  WORD_CHOICE long_word, short_word;
+  ASSERT_TRUE(Word(e, std::string(41, 'a'), &long_word));
+  ASSERT_TRUE(Word(e, "a", &short_word));
+  CHOP_BLOB* first = blobs.Link();
+  e.classifier->prepare_pass1(&e.instance);
+  ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, first, nullptr, long_word, long_word, nullptr), 1);
+  EXPECT_EQ(e.instance.classifier.counters.words_adapted, 0);
+  EXPECT_FALSE(Learnt(e, 'a'));
+  // Pass 2 learns nothing.
+  e.classifier->prepare_pass2(&e.instance);
+  CHOP_BLOB* last = blobs.list.back();
+  ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, last, nullptr, short_word, short_word, nullptr), 1);
+  EXPECT_FALSE(Learnt(e, 'a'));
+  // Flags: only characters flagged "1" are learnt.
+  e.classifier->prepare_pass1(&e.instance);
+  ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, last, nullptr, short_word, short_word, "0"), 1);
+  EXPECT_FALSE(Learnt(e, 'a'));
+  ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, last, nullptr, short_word, short_word, "1"), 1);
+  EXPECT_TRUE(Learnt(e, 'a'));
+  // Three characters over four blobs are not adaptable; nor is an empty word.
+  bool adaptable = true;
+  WORD_CHOICE three, empty;
+  ASSERT_TRUE(Word(e, "aaa", &three));
+  blobs.list[4]->next_blob = nullptr;
+  ASSERT_EQ(e.classifier->word_is_adaptable(&e.instance, first, three, three, &adaptable), 1);
+  EXPECT_FALSE(adaptable);
+  adaptable = true;
+  ASSERT_EQ(e.classifier->word_is_adaptable(&e.instance, first, empty, empty, &adaptable), 1);
+  EXPECT_FALSE(adaptable);
+  EXPECT_EQ(e.classifier->word_is_adaptable(nullptr, first, three, three, &adaptable), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(e.classifier->AdaptToWord(nullptr, first, nullptr, three, three, nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST_F(Learning, ThirdSightingMakesTheConfigurationPermanent) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  e.classifier->prepare_pass1(&e.instance);
+  Blobs blobs;
+  blobs.list.push_back(Blob('o'));
+  WORD_CHOICE word;
+  ASSERT_TRUE(Word(e, "o", &word));
+  const ADAPTED_TEMPLATE_SET* set = e.classifier->adapted_templates;
+  const ADAPTED_CLASS* cls = set->classes[e.Id("o")];
+  for (int seen = 1; seen <= 3; ++seen) {
+    ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, blobs.list[0], nullptr, word, word, nullptr), 1);
+    if (seen < 3) {
+      ASSERT_NE(cls->configs[0], nullptr);
+      EXPECT_FALSE(config_is_permanent(cls, 0));
+      EXPECT_EQ(static_cast<const TENTATIVE_CONFIG*>(cls->configs[0])->times_seen, seen);
+      EXPECT_EQ(set->permanent_class_count, 0);
+    }
+  }
+  EXPECT_TRUE(config_is_permanent(cls, 0));
+  EXPECT_EQ(set->permanent_class_count, 1);
+  EXPECT_EQ(cls->tentative_protos, nullptr);  // every prototype of the configuration became permanent
+  // The permanent configuration keeps the static classes the sample is confused with, ended by -1.
+  const int32_t* ambiguities = static_cast<const int32_t*>(cls->configs[0]);
+  ASSERT_NE(ambiguities, nullptr);
+  int n = 0;
+  while (ambiguities[n] >= 0 && n < 100) ++n;
+  EXPECT_LT(n, 100);
+  // A good match of the confirmed sample agrees with the raw choice: both
+  // matcher thresholds stand at 0.9 of 255.
+  EXPECT_EQ(e.instance.classifier.matcher->good_proto_threshold, 229);
+  EXPECT_EQ(e.instance.classifier.matcher->bad_feature_threshold, 229);
+  // Classification now runs through the adapted templates and still reads "o".
+  int64_t adapted_calls = e.instance.classifier.counters.adapted_calls;
+  EXPECT_EQ(e.Top(blobs.list[0]), e.Id("o"));
+  EXPECT_EQ(e.instance.classifier.counters.adapted_calls, adapted_calls + 1);
+}
+
+TEST_F(Learning, ThresholdsStayBetweenTheirLimits) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  Blobs blobs;
+  for (char c : std::string("oil")) blobs.list.push_back(Blob(c));
+  WORD_CHOICE best, raw, other;
+  ASSERT_TRUE(Word(e, "oil", &best));
+  ASSERT_TRUE(Word(e, "oil", &raw));
+  ASSERT_TRUE(Word(e, "aIa", &other));
+  float thresholds[3];
+  ASSERT_EQ(e.classifier->adaption_thresholds(&e.instance, blobs.Link(), best, raw, thresholds), 1);
+  for (float t : thresholds) EXPECT_FLOAT_EQ(t, 0.125f);
+  ASSERT_EQ(e.classifier->adaption_thresholds(&e.instance, blobs.list[0], best, other, thresholds), 1);
+  for (float t : thresholds) {
+    EXPECT_GE(t, 0.02f);
+    EXPECT_LE(t, 0.125f);
+  }
+  struct Case {
+    float threshold;
+    int value;
+  } cases[] = {{0.125f, 229}, {0.02f, 249}, {0.1f, 229}, {0.05f, 242}};
+  for (const Case& c : cases) {
+    set_adaption_threshold(&e.instance, c.threshold);
+    EXPECT_EQ(e.instance.classifier.matcher->good_proto_threshold, c.value) << c.threshold;
+    EXPECT_EQ(e.instance.classifier.matcher->bad_feature_threshold, c.value) << c.threshold;
+  }
+}
+
+TEST_F(Learning, CompareBlobs) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  Blobs blobs;
+  blobs.list.push_back(Blob('o'));
+  blobs.list.push_back(Blob('l'));
+  blobs.list.push_back(new_blob_record());  // no outline: no pico features
+  float self = -1, other = -1, none = -1;
+  ASSERT_EQ(e.classifier->compare_blobs(&e.instance, blobs.list[0], nullptr, blobs.list[0], nullptr, &self), 1);
+  ASSERT_EQ(e.classifier->compare_blobs(&e.instance, blobs.list[0], nullptr, blobs.list[1], nullptr, &other), 1);
+  ASSERT_EQ(e.classifier->compare_blobs(&e.instance, blobs.list[0], nullptr, blobs.list[2], nullptr, &none), 1);
+  EXPECT_LT(self, 1.0f);
+  EXPECT_GT(other, self + 5.0f);
+  EXPECT_EQ(none, FLT_MAX);
+  EXPECT_EQ(e.classifier->compare_blobs(&e.instance, nullptr, nullptr, blobs.list[0], nullptr, &self),
+            VK_ERR_INVALID_PARAMETER);
+}
+
+TEST_F(Learning, TooManyFailedAdaptationsStartAFreshSet) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  e.classifier->prepare_pass1(&e.instance);
+  Blobs blobs;
+  blobs.list.push_back(Blob('o'));
+  WORD_CHOICE word;
+  ASSERT_TRUE(Word(e, "o", &word));
+  ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, blobs.list[0], nullptr, word, word, nullptr), 1);
+  EXPECT_TRUE(Learnt(e, 'o'));
+  e.instance.classifier.failed_adaptations = 149;
+  EXPECT_EQ(e.Top(blobs.list[0]), e.Id("o"));
+  EXPECT_TRUE(Learnt(e, 'o'));
+  e.instance.classifier.failed_adaptations = 150;
+  EXPECT_EQ(e.Top(blobs.list[0]), e.Id("o"));
+  EXPECT_FALSE(Learnt(e, 'o'));
+  EXPECT_EQ(e.instance.classifier.failed_adaptations, 0);
+}
+
+// Set-up: switched off, language data without templates, special modes
+// with and without their data, and the copy from a shared recogniser.
+TEST(ClassifierSetUp, SwitchedOffSetUpsTouchNothing) {
+  English e(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(e.ok);
+  e.engine.classifier.classifier_enabled = false;
+  Classifier& c = *e.classifier;
+  Classifier shared;
+  EXPECT_EQ(c.InitAdaptiveClassifier(&e.instance), 1);
+  EXPECT_EQ(c.init_for_language(&e.instance), 1);
+  EXPECT_EQ(c.init_for_special_file(&e.instance, DataFile("VORK.Micr.bin").c_str()), 1);
+  EXPECT_EQ(c.init_for_special_memory(&e.instance, &c, &shared), 1);
+  EXPECT_EQ(c.load_shared_classifier_data(&e.engine, &c, DataFile("VORK.en.bin").c_str()), 1);
+  EXPECT_EQ(c.static_templates, nullptr);
+  EXPECT_EQ(c.adapted_templates, nullptr);
+  EXPECT_EQ(c.all_protos_on, nullptr);
+  EXPECT_EQ(c.norm_protos, nullptr);
+}
+
+TEST(ClassifierSetUp, LanguageDataWithoutTemplates) {
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  std::string file = dir + "/VORK.xx.bin";
+  {
+    English source(DataFile("VORK.en.bin"), false, false);
+    ASSERT_TRUE(source.ok);
+    FILE* out = fopen(file.c_str(), "w+b");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fseek(out, kLanguageDataHeaderSize, SEEK_SET), 0);
+    ASSERT_EQ(source.classifier->char_set.write_text(out), 1);
+    int64_t offsets[LANGDATA_KIND_COUNT];
+    for (int64_t& o : offsets) o = -1;
+    offsets[LANGDATA_UNICHARSET] = kLanguageDataHeaderSize;
+    ASSERT_EQ(write_component_table(offsets, out), 1);
+  }
+  English e(file, false, false);
+  ASSERT_TRUE(e.ok);
+  ASSERT_EQ(e.classifier->InitAdaptiveClassifier(&e.instance), 1);
+  EXPECT_FALSE(e.classifier->static_templates_loaded);
+  EXPECT_EQ(e.classifier->static_templates, nullptr);
+  ASSERT_NE(e.classifier->all_protos_on, nullptr);
+  EXPECT_EQ(e.classifier->all_protos_on[0], 0xFFFFFFFFu);
+  EXPECT_EQ(e.classifier->all_configs_off[1], 0u);
+  ASSERT_NE(e.classifier->adapted_templates, nullptr);
+  EXPECT_EQ(e.classifier->adapted_templates->templates->class_count, e.classifier->char_set.slot_count);
+  Shell("rm -rf " + dir);
+}
+
+TEST(ClassifierSetUp, RepeatedSetUpsReplaceWhatWasLoaded) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(e.classifier->init_for_language(&e.instance), 1);
+    EXPECT_TRUE(e.classifier->static_templates_loaded);
+    EXPECT_NE(e.classifier->norm_protos, nullptr);
+    EXPECT_EQ(e.classifier->font_info_table.count, 63);
+    EXPECT_EQ(e.instance.feature_type_count, kFeatureTypeCount);
+  }
+  e.classifier->release_adapted_templates(&e.instance);
+  EXPECT_EQ(e.classifier->adapted_templates, nullptr);
+  e.classifier->EndAdaptiveClassifier(&e.instance);
+  EXPECT_EQ(e.classifier->static_templates, nullptr);
+  EXPECT_EQ(e.classifier->all_protos_on, nullptr);
+  activate_word_matcher_mode(&e.instance);
+  EXPECT_EQ(e.instance.classifier.word_matcher_mode, 32);
+}
+
+TEST(ClassifierSetUp, SpecialModesFromTheirOwnFiles) {
+  struct Case {
+    const char* file;
+    int mode;
+    bool loaded;
+  } cases[] = {
+      {"VORK.Micr.bin", 1, true},
+      {"VORK.Mrz.bin", 2, true},
+      // No field-data or CMC-7 data exist here: only their missing-data path.
+      {"VORK.Field.bin", 3, false},
+      {"VORK.Cmc7.bin", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    English e(DataFile("VORK.en.bin"), false, false);
+    ASSERT_TRUE(e.ok);
+    e.classifier->data_reader.End();  // the mode's own file is opened and closed by the set-up
+    e.instance.recognition_mode = c.mode;
+    ASSERT_EQ(e.classifier->init_for_special_file(&e.instance, DataFile(c.file).c_str()), 1);
+    EXPECT_EQ(e.classifier->static_templates_loaded, c.loaded);
+    EXPECT_EQ(e.classifier->static_templates != nullptr, c.loaded);
+    EXPECT_EQ(e.classifier->data_reader.data_file(), nullptr);
+    EXPECT_NE(e.classifier->all_protos_on, nullptr);
+    EXPECT_NE(e.classifier->adapted_templates, nullptr);
+  }
+}
+
+TEST(ClassifierSetUp, CopyFromASharedRecogniser) {
+  English shared(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(shared.ok);
+  shared.classifier->data_reader.End();
+  ASSERT_EQ(shared.classifier->load_shared_classifier_data(&shared.engine, shared.classifier.get(),
+                                                           DataFile("VORK.en.bin").c_str()),
+            1);
+  ASSERT_TRUE(shared.classifier->static_templates_loaded);
+  ASSERT_NE(shared.classifier->own_cutoffs, nullptr);
+  EXPECT_EQ(shared.classifier->adapted_templates, nullptr);
+  EXPECT_NE(shared.classifier->all_protos_on, nullptr);
+  English e(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(e.ok);
+  ASSERT_EQ(e.classifier->init_for_special_memory(&e.instance, e.classifier.get(), shared.classifier.get()), 1);
+  ASSERT_NE(e.classifier->static_templates, nullptr);
+  EXPECT_NE(e.classifier->static_templates, shared.classifier->static_templates);
+  EXPECT_EQ(e.classifier->static_templates->class_count, shared.classifier->static_templates->class_count);
+  int x = e.Id("x");
+  EXPECT_EQ(e.instance.classifier.static_cutoffs[x], shared.classifier->own_cutoffs[x]);
+  EXPECT_EQ(e.classifier->own_cutoffs[x], shared.classifier->own_cutoffs[x]);
+  EXPECT_NE(e.classifier->norm_protos, nullptr);
+  EXPECT_NE(e.classifier->adapted_templates, nullptr);
+  // The copy classifies as the shared one would.
+  std::string dir = MakeTempDir();
+  ASSERT_EQ(Shell(Env("ENGINE_PYTHON", "python3") + " " + ENGINE_TEST_DIR + "/glyph_samples.py " + dir +
+                  "/g.txt Caladea-Regular.ttf 12 x > /dev/null"),
+            0);
+  std::vector<Glyph> glyphs = classify_test::LoadGlyphs(dir + "/g.txt");
+  Shell("rm -rf " + dir);
+  ASSERT_EQ(glyphs.size(), 1u);
+  CHOP_BLOB* blob = BoxedGlyphBlob(glyphs[0]);
+  EXPECT_EQ(e.Top(blob), x);
+  classify_test::FreeBlob(blob);
+  e.classifier->EndAdaptiveClassifier(&e.instance);  // before the source that lends its font tables
+}
+
+namespace {
+
+// A language data file of the English character set and templates, and the
+// other classifier components only when asked for.
+bool WritePartialData(const std::string& file, bool with_cutoffs, bool with_norms) {
+  LanguageDataManager source;
+  source.Init(nullptr, DataFile("plain/VORK.en.bin").c_str());
+  if (!source.data_file() || source.binary_header()) return false;
+  FILE* out = fopen(file.c_str(), "w+b");
+  if (!out) return false;
+  int64_t offsets[LANGDATA_KIND_COUNT];
+  for (int64_t& o : offsets) o = -1;
+  int64_t at = kLanguageDataHeaderSize;
+  bool ok = fseek(out, at, SEEK_SET) == 0;
+  for (int kind : {LANGDATA_UNICHARSET, LANGDATA_INTTEMP, LANGDATA_PFFMTABLE, LANGDATA_NORMPROTO}) {
+    if ((kind == LANGDATA_PFFMTABLE && !with_cutoffs) || (kind == LANGDATA_NORMPROTO && !with_norms)) continue;
+    int64_t size = source.component_size(kind);
+    std::vector<char> bytes(static_cast<size_t>(size > 0 ? size : 0));
+    ok = ok && size > 0 && source.seek_to_component(kind) && source.data_file()->read(bytes.data(), size) == size &&
+         fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    offsets[kind] = at;
+    at += size;
+  }
+  return write_component_table(offsets, out) == 1 && ok;
+}
+
+}  // namespace
+
+// A missing cut-off or normalisation component is skipped, not read from
+// the bytes of whatever follows.
+TEST(ClassifierSetUp, MissingComponentsAreSkipped) {
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  struct Case {
+    bool cutoffs, norms;
+  } cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cutoffs) + std::to_string(c.norms));
+    std::string file = dir + "/VORK.xx.bin";
+    ASSERT_TRUE(WritePartialData(file, c.cutoffs, c.norms));
+    English e(file, false, false);
+    ASSERT_TRUE(e.ok);
+    ASSERT_EQ(e.classifier->InitAdaptiveClassifier(&e.instance), 1);
+    EXPECT_TRUE(e.classifier->static_templates_loaded);
+    ASSERT_NE(e.classifier->static_templates, nullptr);
+    int x = e.Id("x");
+    if (c.cutoffs) {
+      EXPECT_LT(e.instance.classifier.static_cutoffs[x], 1000);
+    } else {
+      EXPECT_EQ(e.instance.classifier.static_cutoffs[x], 1000);
+    }
+    EXPECT_EQ(e.classifier->norm_protos != nullptr, c.norms);
+  }
+  Shell("rm -rf " + dir);
+}
+
+// More than 255 permanent classes: the adapted templates are still matched.
+TEST_F(Learning, AdaptedTemplatesStayInUsePast255PermanentClasses) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  e.classifier->prepare_pass1(&e.instance);
+  Blobs blobs;
+  blobs.list.push_back(Blob('o'));
+  WORD_CHOICE word;
+  ASSERT_TRUE(Word(e, "o", &word));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, blobs.list[0], nullptr, word, word, nullptr), 1);
+  ASSERT_EQ(e.classifier->adapted_templates->permanent_class_count, 1);
+  e.classifier->adapted_templates->permanent_class_count = 256;  // as after 256 learnt classes
+  int64_t adapted_calls = e.instance.classifier.counters.adapted_calls;
+  EXPECT_EQ(e.Top(blobs.list[0]), e.Id("o"));
+  EXPECT_EQ(e.instance.classifier.counters.adapted_calls, adapted_calls + 1);
+}

@@ -1,0 +1,104 @@
+// Row making speed goal; prints the measures and exits non-zero on a miss:
+// make_rows on an A4 300-dpi text page (its components found beforehand) at
+// most 10x OpenCV's single-threaded findContours(RETR_CCOMP,
+// CHAIN_APPROX_NONE) on the same page.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "../BenchTiming.h"
+#include "Engine/sdk_instance.h"
+#include "ccstruct/bitmap_image.h"
+#include "ccstruct/blob_box.h"
+#include "ccstruct/poly_blob.h"
+#include "ccstruct/text_block.h"
+#include "textord/component_finding.h"
+#include "textord/page_rows.h"
+#include "textord/row_lists.h"
+
+namespace {
+
+void Fail(const char* what) {
+  fprintf(stderr, "%s\n", what);
+  exit(2);
+}
+
+}  // namespace
+
+int main() {
+  char dir[] = "/tmp/rows-bench-XXXXXX";
+  if (!mkdtemp(dir)) Fail("no temporary folder");
+  std::string base = std::string(dir) + "/a4";
+  std::string command = std::string(VK_PYTHON) + " " + VK_OCRTRUTH +
+                        " page --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":300,"
+                        "\"page_in\":[8.27,11.69],\"underline\":0.1,\"specks\":40}' --seed 5 --out " +
+                        base + " > /dev/null";
+  if (system(command.c_str()) != 0) Fail("the OCR test-page tool failed");
+  cv::Mat grey = cv::imread(base + ".png", cv::IMREAD_GRAYSCALE);
+  (void)system((std::string("rm -rf ") + dir).c_str());
+  if (grey.empty()) Fail("no page");
+  cv::Mat ink = grey < 128;
+
+  sdk_engine engine;
+  double ours = 1e9;
+  size_t rows = 0;
+  int32_t page_class = -1;
+  for (int round = 0; round < 5; ++round) {
+    sdk_instance instance;
+    instance.init(&engine);
+    BITMAP_IMAGE image(&instance);
+    uint8_t invalid = 0;
+    if (image.create(&instance, ink.cols, ink.rows, 1, &invalid) != 1) Fail("no engine image");
+    for (int r = 0; r < ink.rows; ++r) {
+      uint8_t* row = image.row_of(ink.rows - 1 - r);
+      memset(row, 0xFF, size_t(image.line_bytes));
+      const uint8_t* in = ink.ptr<uint8_t>(r);
+      for (int c = 0; c < ink.cols; ++c)
+        if (in[c]) row[c / 8] &= uint8_t(~(0x80 >> (c % 8)));
+    }
+    instance.page_image = &image;
+    TEXT_BLOCK_LIST blocks;
+    TEXT_BLOCK* block = new TEXT_BLOCK;
+    block->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
+    blocks.append_element(block);
+    TO_TEXT_BLOCK_LIST side, working;
+    BOX16 page_box;
+    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) Fail("find_components failed");
+    float gradient = 0;
+    page_class = 0;
+    const auto started = vkbench::Clock::now();
+    if (make_rows(&instance, &working, nullptr, &page_class, nullptr, &gradient) != 1) Fail("make_rows failed");
+    ours = std::min(ours, vkbench::Seconds(started));
+    rows = size_t(working.first_block()->row_list.length());
+    for_each_row(working.first_block()->row_list, [](TO_ROW* row) {
+      for_each_blob(row->blob_list, [](BLOBNBOX* b) {
+        POLY_BLOB::destroyer(b->polygon_blob);
+        C_BLOB::destroyer(b->outline_blob);
+        b->polygon_blob = nullptr;
+        b->outline_blob = nullptr;
+      });
+    });
+  }
+
+  cv::setNumThreads(1);
+  size_t contours_found = 0;
+  double theirs = vkbench::Best(5, [&]() {
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(ink, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+    contours_found = contours.size();
+  });
+  double ratio = ours / theirs;
+  bool ok = ratio <= 10.0;
+  printf("make_rows A4 300 dpi %dx%d (%zu rows, page class %d) %.4f s, anchor OpenCV findContours(RETR_CCOMP, "
+         "CHAIN_APPROX_NONE) single thread %.4f s (%zu contours), ratio %.2f (goal <= 10.00) %s\n",
+         ink.cols, ink.rows, rows, page_class, ours, theirs, contours_found, ratio, ok ? "ok" : "MISSED");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,255 @@
+// Seams on touching glyph pairs of OCR test pages drawn with tracking -1 to
+// -3 px in eight fonts (30 pages, over 3,000 pairs), by the general seam
+// search alone and by the character rules (the general search where they
+// have none), each blob routed by its reading against templates of the eight
+// training fonts: how often the pieces then read right, how often a whole
+// letter would be cut, and that every seam undoes exactly. Goals: the rules
+// route at most the general search's time over the same blobs, and the
+// search over every blob of two pages of touching text at most 0.5 of
+// ocrad's time for those pages.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "BenchTiming.h"
+#include "classify_test_support.h"
+#include "touching_pairs.h"
+#include "wordrec/char_rules.h"
+
+using namespace classify_test;
+
+namespace {
+
+const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+const char kTrainingFonts[] =
+    "DejaVuSans.ttf,DejaVuSerif.ttf,LiberationSans-Regular.ttf,LiberationSerif-Regular.ttf,FreeSans.ttf,"
+    "FreeSerif.ttf,NotoSans-Regular.ttf,NotoSerif-Regular.ttf";
+
+int Run(const std::string& command) {
+  int status = system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Reader {
+  Classifier classifier;
+  CLASSIFY_SETTINGS settings;
+  ENGINE_RANDOM random;
+  CLASSIFY_CONTEXT context;
+  INTEGER_TEMPLATES* templates = nullptr;
+  INT_MATCHER* matcher = nullptr;
+
+  int best(const CHOP_BLOB* blob) {
+    std::vector<Ranked> ranked = Classify(&classifier, matcher, context, templates, blob);
+    if (ranked.empty()) return -1;
+    const char* text = classifier.char_set.id_to_unichar(ranked[0].class_id);
+    return text && text[0] && !text[1] ? static_cast<unsigned char>(text[0]) : -1;
+  }
+};
+
+struct Tally {
+  int pairs = 0, seams = 0, read_right = 0, at_boundary = 0;
+  void add(bool seam, bool right, bool boundary) {
+    ++pairs;
+    seams += seam;
+    read_right += right;
+    at_boundary += boundary;
+  }
+};
+
+// Characters the chop drivers hand to the character rules.
+bool has_rules(int c) { return c > 0 && strchr("MmdnHLaewNhWR68b&fJE", c) != nullptr; }
+
+// The seam for a blob read as `reading`: the character's rules first, the
+// general search when they have none.
+int SeamFor(sdk_instance* instance, CHOP_BLOB* blob, int reading, bool rules, CHOP_SEAM** seam) {
+  *seam = nullptr;
+  if (rules && has_rules(reading)) {
+    char text[2] = {static_cast<char>(reading), 0};
+    int status = chop_by_character_rules(instance, blob, text, 0, seam);
+    if (status != 1) return status;
+    if (*seam == kSeamNoRule) {
+      *seam = nullptr;
+    } else {
+      if (*seam == kSeamWholeCharacter) *seam = nullptr;
+      return 1;
+    }
+  }
+  return find_blob_seam(instance, blob, seam);
+}
+
+bool NearBoundary(const touching_pairs::Record& r, const CHOP_SEAM* seam) {
+  float boundary = r.boundary * r.scale();
+  float x = seam->first_split ? 0.5f * (seam->first_split->end_a->x + seam->first_split->end_b->x) : seam->cut_x;
+  return x > boundary - 2 * r.scale() && x < boundary + 2 * r.scale();
+}
+
+}  // namespace
+
+int main() {
+  const std::string python = "/usr/bin/python3";
+  char pattern[] = "/tmp/bench_seams_XXXXXX";
+  if (!mkdtemp(pattern)) return 2;
+  const std::string dir = pattern;
+  const std::string truth_py = std::string(VK_SOURCE_ROOT) + "/tools/ocrtruth/truth.py";
+  const std::string pairs_py = std::string(VK_SOURCE_ROOT) + "/OCR/PreProcLib/SDK/tests/touching_pairs.py";
+  if (!touching_pairs::MakeRecords(truth_py, pairs_py, dir + "/pairs", 30, dir + "/pairs.txt") ||
+      Run(python + " " + VK_SOURCE_ROOT + "/OCR/PreProcLib/SDK/tests/glyph_samples.py " + dir + "/training.txt " +
+          kTrainingFonts + " 12") != 0) {
+    fprintf(stderr, "could not draw the pages or the training glyphs\n");
+    return 2;
+  }
+  std::vector<touching_pairs::Record> records = touching_pairs::Load(dir + "/pairs.txt");
+  std::vector<Glyph> training = LoadGlyphs(dir + "/training.txt");
+
+  Reader reader;
+  init_classify_context(&reader.context, &reader.settings, &reader.random);
+  SetUpCharacters(&reader.classifier, kChars);
+  reader.templates = BuildTemplates(reader.context, training, kChars, nullptr, kSharedPieces);
+  if (!reader.templates || new_int_matcher(&reader.settings, &reader.matcher) != 1) return 2;
+
+  wordrec_test::Engine e;
+  // Two routes: the general seam search alone, and the character rules
+  // (with the general search where they have none).
+  Tally route[2];
+  std::map<std::string, Tally> by_pair[2];
+  int wholes = 0, whole_cut[2] = {}, not_restored = 0, applied = 0;
+  std::vector<int> readings;
+  for (const touching_pairs::Record& r : records) {
+    CHOP_BLOB* probe = touching_pairs::BlobOf(r);
+    readings.push_back(reader.best(probe));
+    wordrec_test::FreeBlob(probe);
+  }
+  for (int rules = 0; rules < 2; ++rules) {
+    for (size_t n = 0; n < records.size(); ++n) {
+      const touching_pairs::Record& r = records[n];
+      CHOP_BLOB* blob = touching_pairs::BlobOf(r);
+      CHOP_SEAM* seam = nullptr;
+      bool found = SeamFor(&e.instance, blob, readings[n], rules == 1, &seam) == 1 && seam;
+      if (r.kind == "whole") {
+        wholes += rules == 0;
+        whole_cut[rules] += found;
+      } else if (r.kind == "pair") {
+        bool right = false, boundary = false;
+        if (found) {
+          boundary = NearBoundary(r, seam);
+          std::vector<EDGE_POINT*> starts;
+          auto before = touching_pairs::Rings(blob, &starts);
+          CHOP_BLOB* piece = new_blob_record();
+          if (apply_seam_to_blob(blob, piece, seam) == 1) {
+            ++applied;
+            right = reader.best(blob) == r.first && reader.best(piece) == r.second;
+            if (rejoin_blob_pieces(blob, piece, seam) != 1) ++not_restored;
+            for (size_t i = 0; i < starts.size(); ++i)
+              if (wordrec_test::Snapshot(starts[i]) != before[i]) ++not_restored;
+          }
+        }
+        route[rules].add(found, right, boundary);
+        std::string name = {static_cast<char>(r.first), static_cast<char>(r.second)};
+        by_pair[rules][name].add(found, right, boundary);
+      }
+      release_seam(seam);
+      wordrec_test::FreeBlob(blob);
+    }
+  }
+  const Tally& all = route[1];
+  printf("seams: %d touching pairs from 30 OCR test pages (8 fonts, 12 pt, 300 dpi, tracking -1 to -3 px);\n"
+         "  blobs read by templates of the eight training fonts\n",
+         all.pairs);
+  for (int rules = 0; rules < 2; ++rules) {
+    const Tally& t = route[rules];
+    printf("  %s: a seam in %d (%.1f%%), at the glyphs' boundary (+-2 px) %d (%.1f%%), both pieces read right %d "
+           "(%.1f%%)\n",
+           rules ? "character rules, else general search" : "general seam search alone", t.seams,
+           100.0 * t.seams / t.pairs, t.at_boundary, 100.0 * t.at_boundary / t.pairs, t.read_right,
+           100.0 * t.read_right / t.pairs);
+  }
+  printf("  whole m M w W H d n h: %d; given a seam: general search %d (%.1f%%), character rules route %d (%.1f%%)\n",
+         wholes, whole_cut[0], 100.0 * whole_cut[0] / (wholes ? wholes : 1), whole_cut[1],
+         100.0 * whole_cut[1] / (wholes ? wholes : 1));
+  printf("  seams applied and undone: %d, rings not restored exactly: %d\n", applied, not_restored);
+  for (const char* family : {"rn", "ri", "nn", "tt", "fi", "ck", "mm", "ni", "vv", "cl", "ln", "ll"}) {
+    auto g = by_pair[0].find(family), c = by_pair[1].find(family);
+    if (g == by_pair[0].end()) continue;
+    printf("  %s: %d pairs; at the boundary: general %d, rules %d; read right: general %d, rules %d\n", family,
+           g->second.pairs, g->second.at_boundary, c->second.at_boundary, g->second.read_right,
+           c->second.read_right);
+  }
+
+  // What the rules answer, by reading, over every blob.
+  std::map<int, std::array<int, 4>> outcomes;  // seam, none, whole, no rule
+  for (size_t n = 0; n < records.size(); ++n) {
+    if (!has_rules(readings[n])) continue;
+    CHOP_BLOB* blob = touching_pairs::BlobOf(records[n]);
+    char text[2] = {static_cast<char>(readings[n]), 0};
+    CHOP_SEAM* seam = nullptr;
+    if (chop_by_character_rules(&e.instance, blob, text, 0, &seam) == 1) {
+      auto& o = outcomes[readings[n]];
+      if (seam == kSeamNoRule)
+        ++o[3];
+      else if (seam == kSeamWholeCharacter)
+        ++o[2];
+      else if (seam)
+        ++o[0], release_seam(seam);
+      else
+        ++o[1];
+    }
+    wordrec_test::FreeBlob(blob);
+  }
+  printf("  rule outcomes by reading (seam/none/whole/no rule):");
+  for (const auto& o : outcomes) printf(" %c %d/%d/%d/%d", o.first, o.second[0], o.second[1], o.second[2], o.second[3]);
+  printf("\n");
+
+  // Time: every blob of one page of touching text.
+  if (!touching_pairs::MakeRecords(truth_py, pairs_py, dir + "/page", 2, dir + "/blobs.txt", true)) return 2;
+  std::vector<touching_pairs::Record> blobs_of_page = touching_pairs::Load(dir + "/blobs.txt");
+  double ours = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<CHOP_BLOB*> blobs;
+    for (const auto& r : blobs_of_page) blobs.push_back(touching_pairs::BlobOf(r));
+    double t = vkbench::Best(1, [&] {
+      for (CHOP_BLOB* b : blobs) {
+        CHOP_SEAM* seam = nullptr;
+        find_blob_seam(&e.instance, b, &seam);
+        release_seam(seam);
+      }
+    });
+    ours = std::min(ours, t);
+    for (CHOP_BLOB* b : blobs) wordrec_test::FreeBlob(b);
+  }
+  // The rules route against the general search, over the pair blobs.
+  double per_route[2] = {1e9, 1e9};
+  for (int rules = 0; rules < 2; ++rules) {
+    for (int round = 0; round < 3; ++round) {
+      std::vector<CHOP_BLOB*> blobs;
+      for (const auto& r : records) blobs.push_back(touching_pairs::BlobOf(r));
+      double t = vkbench::Best(1, [&] {
+        for (size_t n = 0; n < blobs.size(); ++n) {
+          CHOP_SEAM* seam = nullptr;
+          SeamFor(&e.instance, blobs[n], readings[n], rules == 1, &seam);
+          if (seam) release_seam(seam);
+        }
+      });
+      per_route[rules] = std::min(per_route[rules], t);
+      for (CHOP_BLOB* b : blobs) wordrec_test::FreeBlob(b);
+    }
+  }
+  printf("  character rules route: %.4f s over %zu blobs; general search alone: %.4f s (goal: rules <= general)\n",
+         per_route[1], records.size(), per_route[0]);
+  const std::string ocrad = "ocrad -q " + dir + "/page/page0.png " + dir + "/page/page1.png > /dev/null";
+  double anchor = vkbench::Best(3, [&] { Run(ocrad); });
+  printf("  ours (find_blob_seam on each of the %zu blobs of two pages of touching text): %.4f s\n", blobs_of_page.size(),
+         ours);
+  printf("  anchor: ocrad whole pages: %.4f s  (%s)\n", anchor, ocrad.c_str());
+  printf("  ratio ours/anchor: %.3f (goal <= 0.5)\n", ours / anchor);
+
+  free_int_matcher(reader.matcher);
+  FreeIntegerTemplates(reader.templates);
+  Run("rm -rf " + dir);
+  return ours <= 0.5 * anchor && not_restored == 0 && per_route[1] <= per_route[0] ? 0 : 1;
+}
