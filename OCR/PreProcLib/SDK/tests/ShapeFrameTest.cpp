@@ -94,8 +94,8 @@ TEST(ShapeFrame, BlobBoxAndOutlines) {
   EXPECT_EQ(s.box.left, 10);
   EXPECT_EQ(s.box.width, 100);
   EXPECT_EQ(s.box.height, 128);
-  EXPECT_EQ(blob_outline_count(s.first()), 2);
-  EXPECT_EQ(blob_outline_count(nullptr), 0);
+  EXPECT_EQ(outline_count(s.first()), 2);
+  EXPECT_EQ(outline_count(nullptr), 0);
   EXPECT_TRUE(outline_box_is(s.first(), s.l(), s.b(), s.w(), s.h()));
   EXPECT_FALSE(outline_box_is(s.nth(1), s.l(), s.b(), s.w(), s.h()));
   EXPECT_EQ(second_outline(s.first()), s.nth(1));

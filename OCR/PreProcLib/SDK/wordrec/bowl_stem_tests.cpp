@@ -38,7 +38,7 @@ const CHOP_OUTLINE* outer_by_left(const CHOP_OUTLINE* first, int left) {
 
 int char_shape_test_119(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height, uint8_t check_proportions) {
-  if (blob_outline_count(outline) != 2) return 0;
+  if (outline_count(outline) != 2) return 0;
   int w = width, h = height, xc = left + w / 2, m = bottom + h / 2;
   if (check_proportions && (w < h || w > 1.1 * h)) return 0;
   const CHOP_OUTLINE* outer = outer_by_left(outline, left);
@@ -114,7 +114,7 @@ int char_shape_test_119(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 
 int char_shape_test_120(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
-  if (blob_outline_count(outline) != 2) return 0;
+  if (outline_count(outline) != 2) return 0;
   int w = width, h = height;
   if (h > 132 || bottom > 68 || 0.83 * h > w || w > 0.92 * h) return 0;
   const CHOP_OUTLINE* outer = outer_by_left(outline, left);
@@ -156,7 +156,7 @@ int char_shape_test_120(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 
 int char_shape_test_155(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height, uint8_t* flag) {
-  if (blob_outline_count(outline) != 2) return 0;
+  if (outline_count(outline) != 2) return 0;
   int w = width, h = height, xc = left + w / 2, m = bottom + h / 2, y23 = bottom + frac(h, 2, 3);
   const CHOP_OUTLINE* outer = outline->box_bottom == bottom ? outline : outline->next_outline;
   const CHOP_OUTLINE* hole = outer == outline ? outline->next_outline : outline;
@@ -239,7 +239,7 @@ int char_shape_test_155(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 
 int char_shape_test_162(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
-  if (blob_outline_count(outline) != 2) return 0;
+  if (outline_count(outline) != 2) return 0;
   int w = width, h = height, x = left + frac(w, 2, 5), m = bottom + h / 2;
   int y25 = bottom + frac(h, 2, 5), y45 = bottom + frac(h, 4, 5);
   const CHOP_OUTLINE* outer = outer_by_left(outline, left);

@@ -74,7 +74,7 @@ int char_shape_test_153(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 int char_shape_test_176(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
   int w = width, h = height;
-  if (blob_outline_count(outline) != 2 || 1.3 * w > h || h < 150 || bottom > 59) return 0;
+  if (outline_count(outline) != 2 || 1.3 * w > h || h < 150 || bottom > 59) return 0;
   const CHOP_OUTLINE *stem = nullptr, *dot = nullptr;
   stem_and_dot(outline, bottom, &stem, &dot);
   if (dot->box_bottom < stem->box_top) return 0;

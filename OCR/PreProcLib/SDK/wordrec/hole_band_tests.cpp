@@ -48,7 +48,7 @@ const CHOP_OUTLINE* inner_of(CHOP_OUTLINE* const pair[2], const CHOP_OUTLINE** o
 
 int char_shape_test_61(const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width, int16_t height,
                        uint8_t* narrow_upper) {
-  if (blob_outline_count(outline) != 3) return 0;
+  if (outline_count(outline) != 3) return 0;
   const CHOP_OUTLINE* all[3] = {outline, outline->next_outline, outline->next_outline->next_outline};
   int outer = -1;
   for (int i = 0; i < 3 && outer < 0; ++i)
@@ -98,7 +98,7 @@ int char_shape_test_61(const CHOP_OUTLINE* outline, int16_t left, int16_t bottom
 }
 
 int char_shape_test_70(const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width, int16_t height) {
-  if (blob_outline_count(outline) != 2) return 0;
+  if (outline_count(outline) != 2) return 0;
   const CHOP_OUTLINE* first = outline;
   const CHOP_OUTLINE* second = outline->next_outline;
   const CHOP_OUTLINE *outer = nullptr, *inner = nullptr;
@@ -162,7 +162,7 @@ int char_shape_test_70(const CHOP_OUTLINE* outline, int16_t left, int16_t bottom
 
 int char_shape_test_102(const sdk_instance* instance, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom,
                         int16_t width, int16_t height) {
-  if (blob_outline_count(outline) != 2) return 0;
+  if (outline_count(outline) != 2) return 0;
   const CHOP_OUTLINE *outer = nullptr, *inner = nullptr;
   if (outline_box_is(outline, left, bottom, width, height)) {
     outer = outline;

@@ -56,7 +56,7 @@ int hole_sizes(const CHOP_OUTLINE* const a[3], int left, int bottom, int width, 
 }
 
 bool list_of_three(const CHOP_OUTLINE* first, CHOP_OUTLINE* out[3]) {
-  if (blob_outline_count(first) != 3) return false;
+  if (outline_count(first) != 3) return false;
   out[0] = const_cast<CHOP_OUTLINE*>(first);
   out[1] = out[0]->next_outline;
   out[2] = out[1]->next_outline;
@@ -116,7 +116,7 @@ int char_shape_test_132(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 
 int char_shape_test_115(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
-  if (blob_outline_count(outline) != 2) return 0;
+  if (outline_count(outline) != 2) return 0;
   int w = width, h = height, m = bottom + h / 2, xc = left + w / 2;
   const CHOP_OUTLINE* inner = outline->box_bottom == bottom ? outline->next_outline : outline;
   if (inner->box_top >= m) return 0;

@@ -71,7 +71,7 @@ int char_shape_test_110(const sdk_instance*, const CHOP_OUTLINE*, int16_t left, 
 int char_shape_test_118(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
   int w = width, h = height;
-  if (blob_outline_count(outline) != 2 || w > 512 || h > 512) return 0;
+  if (outline_count(outline) != 2 || w > 512 || h > 512) return 0;
   const CHOP_OUTLINE* outer = outline->box_left == left ? outline : outline->next_outline;
   int xc = left + w / 2, m = bottom + h / 2;
   int used = (w > h ? w : h) + 1;  // rows and columns of the box
@@ -138,7 +138,7 @@ int char_shape_test_118(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 int char_shape_test_158(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
   int h = height;
-  if (blob_outline_count(outline) != 1 || h >= 512) return 0;
+  if (outline_count(outline) != 1 || h >= 512) return 0;
   int xc = left + width / 2;
   int32_t coverage[kRowTable] = {};
   auto cover = [&](int from, int to) {

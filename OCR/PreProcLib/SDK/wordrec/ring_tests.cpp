@@ -44,7 +44,7 @@ void mark_strip(const EDGE_POINT* p, int xb, bool below, int bottom, bool* strip
 
 int char_shape_test_121(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,
                         int16_t height) {
-  if (blob_outline_count(outline) != 2) return 0;
+  if (outline_count(outline) != 2) return 0;
   const CHOP_OUTLINE* outer = outline->box_left == left ? outline : outline->next_outline;
   const CHOP_OUTLINE* inner = outer == outline ? outline->next_outline : outline;
   int w = width, h = height;
@@ -230,7 +230,7 @@ int char_shape_test_160(const sdk_instance*, const CHOP_OUTLINE* outline, int16_
 
 int char_shape_test_161(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t, int16_t width,
                         int16_t height) {
-  if (blob_outline_count(outline) != 2) return 0;
+  if (outline_count(outline) != 2) return 0;
   int w = width, h = height;
   if (w > 1.1 * h || h > 1.1 * w) return 0;
   int counts[10] = {};

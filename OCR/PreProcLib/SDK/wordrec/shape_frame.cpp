@@ -25,12 +25,6 @@ bool crossing_list_sort(CROSSING_LIST* list) {
   return true;
 }
 
-int blob_outline_count(const CHOP_OUTLINE* first) {
-  int n = 0;
-  for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) ++n;
-  return n;
-}
-
 bool outline_box_is(const CHOP_OUTLINE* o, int left, int bottom, int width, int height) {
   return o && o->box_left == left && o->box_right + 1 == left + width && o->box_top + 1 == bottom + height &&
          o->box_bottom == bottom;
