@@ -10,7 +10,6 @@
 #include <stdint.h>
 
 #include "ccstruct/seg_records.h"
-#include "wordrec/column_profile.h"  // outline_count
 
 struct sdk_instance;
 
@@ -76,6 +75,9 @@ void crossing_list_add(CROSSING_LIST* list, int position);
 // exceeds the capacity.
 bool crossing_list_sort(CROSSING_LIST* list);
 
+// Outlines of the blob from its first one (the chopper's column profiles
+// define it; declared here so the tests need none of their tables).
+int32_t outline_count(const CHOP_OUTLINE* first);
 // The outline's own box is the blob box.
 bool outline_box_is(const CHOP_OUTLINE* outline, int left, int bottom, int width, int height);
 // The second outline of the list, or null.

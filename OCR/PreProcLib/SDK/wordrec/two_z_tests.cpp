@@ -11,7 +11,7 @@ namespace {
 inline int imin(int a, int b) { return a < b ? a : b; }
 inline int imax(int a, int b) { return a > b ? a : b; }
 
-constexpr int kProfileColumns = 712;
+constexpr int kTopProfileColumns = 712;
 
 int band_overlap(const EDGE_POINT* p, int lo, int hi) {
   int y0 = p->y, y1 = p->y + p->step_y;
@@ -23,7 +23,7 @@ int band_overlap(const EDGE_POINT* p, int lo, int hi) {
 // The upper half's top profile, its length and span, and the lowest
 // crossing of the two-thirds column.
 struct TOP_PROFILE {
-  int32_t cell[kProfileColumns];
+  int32_t cell[kTopProfileColumns];
   int min_x, max_x;
   double length;
   int span;
@@ -32,9 +32,9 @@ struct TOP_PROFILE {
 
 // False when the blob is refused (several outlines or too wide).
 bool measure_top(const CHOP_OUTLINE* outline, int left, int bottom, int width, int height, TOP_PROFILE* t) {
-  if (!outline || !outline->first_point || outline->next_outline || width > kProfileColumns || width <= 0) return false;
+  if (!outline || !outline->first_point || outline->next_outline || width > kTopProfileColumns || width <= 0) return false;
   int w = width, m = bottom + height / 2;
-  for (int c = 0; c < kProfileColumns && c <= w; ++c) t->cell[c] = 0;  // the box's columns and one past
+  for (int c = 0; c < kTopProfileColumns && c <= w; ++c) t->cell[c] = 0;  // the box's columns and one past
   t->min_x = min_x_start(left, w);
   t->max_x = max_x_start(left);
   int x23 = left + frac(w, 2, 3);
@@ -118,7 +118,7 @@ int char_shape_test_108(const sdk_instance* instance, const CHOP_OUTLINE* outlin
   int d = t.cell[c];
   int run = static_cast<int>(0.8 * t.span);
   int tol = run / 10;
-  auto cell = [&t, w](int k) { return k >= 0 && k <= w && k < kProfileColumns ? t.cell[k] : 0; };
+  auto cell = [&t, w](int k) { return k >= 0 && k <= w && k < kTopProfileColumns ? t.cell[k] : 0; };
   int lo_stop = t.min_x - left, hi_stop = t.max_x - left;
   int kl = c;
   if (!(lo_stop >= c || abs(cell(c - 1) - d) > tol)) {
@@ -128,7 +128,7 @@ int char_shape_test_108(const sdk_instance* instance, const CHOP_OUTLINE* outlin
   int kr = c;
   if (c < hi_stop && abs(cell(c + 1) - d) <= tol) {
     kr = c + 1;
-    while (kr + 1 <= hi_stop && kr + 1 < kProfileColumns && abs(cell(kr + 1) - d) <= tol) ++kr;
+    while (kr + 1 <= hi_stop && kr + 1 < kTopProfileColumns && abs(cell(kr + 1) - d) <= tol) ++kr;
   }
   if (kr - kl >= run) return 'z';
   double a = t.length, s = t.span;
