@@ -61,6 +61,10 @@ TEST(OpenBowlTests, BarsAndStems) {
   EXPECT_EQ(char_shape_test_178(nullptr, wide.first(), wide.l(), wide.b(), wide.w(), wide.h()), 0);
   EXPECT_EQ(char_shape_test_178(nullptr, nullptr, 0, 64, 10, 10), 0);
 
+  // Four crossings on each of three lines, their middle ones on the upper
+  // arm above two thirds: 'c'.
+  Shape open_c({kC});
+  EXPECT_EQ(char_shape_test_179(nullptr, open_c.first(), open_c.l(), open_c.b(), open_c.w(), open_c.h()), 'c');
   // Counts 4, 6 and 4 with a bar on the middle line only.
   Shape one_bar({Rect(0, 64, 100, 192), Hole(40, 120, 60, 140), Hole(20, 150, 80, 180)});
   EXPECT_EQ(char_shape_test_179(nullptr, one_bar.first(), one_bar.l(), one_bar.b(), one_bar.w(), one_bar.h()), 0);
