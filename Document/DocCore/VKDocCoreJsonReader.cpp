@@ -752,8 +752,9 @@ namespace {
 
 int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
   try {
-    // Tens of thousands of small objects: made and later freed page by page.
-    VkObjectPages pages;
+    // Tens of thousands of small objects: made, tracked and later freed page
+    // by page; a leaked page is reported at this line.
+    VkObjectPages pages(VK_SRC);
     return Rebuild(doc, json);
   } catch (...) {
     return 0;  // memory ran out while rebuilding

@@ -46,7 +46,9 @@ struct alignas(16) VkObjectPages::BlockHead {
   Page* page;
 };
 
-VkObjectPages::VkObjectPages() : outer_(t_current) { t_current = this; }
+VkObjectPages::VkObjectPages(int line, const char* file) : outer_(t_current), line_(line), file_(file) {
+  t_current = this;
+}
 
 VkObjectPages::~VkObjectPages() {
   t_current = outer_;
@@ -63,7 +65,7 @@ void* VkObjectPages::Allocate(size_t bytes) {
     if (!memory) return nullptr;
     Page* page = new (memory) Page;
     page->bytes = size;
-    if (V_ResourceAdd(VK_RESOURCE_OBJECT, page, VK_SRC) != VK_SUCCESS) {
+    if (V_ResourceAdd(VK_RESOURCE_OBJECT, page, line_, file_) != VK_SUCCESS) {
       V_LocalFree(memory, VK_SRC);
       return nullptr;
     }
