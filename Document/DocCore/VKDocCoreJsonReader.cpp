@@ -1,6 +1,7 @@
 #include "VKDocCoreJsonReader.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "VKDocCoreColor.h"
 #include "vkkrn_memory.h"
@@ -39,21 +41,31 @@ void PreferLargePages(void* start, size_t bytes) {
   if (start && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-// Reads the whole redirected file into one buffer with the parser's padding
-// behind it, so the text is parsed where it lies. A zero byte ends the text.
-// Returns VK_ERR_FILE_READ when a read comes back short of the file's size.
 struct LocalBuffer {
   void operator()(char* p) const { V_LocalFree(p, VK_SRC); }
 };
 using TextBuffer = std::unique_ptr<char, LocalBuffer>;
 
+// Room for size bytes of text and the parser's padding, zero-filled behind
+// the text.
+TextBuffer NewTextBuffer(size_t size) {
+  if (size >= SIZE_MAX / 2) return TextBuffer();
+  const size_t room = size + simdjson::SIMDJSON_PADDING + 1;
+  TextBuffer buffer(static_cast<char*>(V_LocalAlloc(room, 1, VK_SRC)));
+  if (!buffer) return buffer;
+  if (room >= kLargePageText) PreferLargePages(buffer.get(), room);
+  std::memset(buffer.get() + size, 0, room - size);
+  return buffer;
+}
+
+// Reads the whole redirected file into one buffer with the parser's padding
+// behind it, so the text is parsed where it lies. A zero byte ends the text.
+// Returns VK_ERR_FILE_READ when a read comes back short of the file's size.
 int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
   if (size < 0) size = 0;
   if (static_cast<uint64_t>(size) >= SIZE_MAX / 2) return VK_ERR_NO_MEMORY;
-  const size_t room = static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING + 1;
-  TextBuffer buffer(static_cast<char*>(V_LocalAlloc(room, 1, VK_SRC)));
+  TextBuffer buffer = NewTextBuffer(static_cast<size_t>(size));
   if (!buffer) return VK_ERR_NO_MEMORY;
-  if (room >= kLargePageText) PreferLargePages(buffer.get(), room);
   int64_t done = 0;
   while (done < size) {
     const int64_t left = size - done;
@@ -62,7 +74,6 @@ int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
     if (got != want) return VK_ERR_FILE_READ;
     done += got;
   }
-  std::memset(buffer.get() + size, 0, room - static_cast<size_t>(size));
   *out = std::move(buffer);
   return VK_SUCCESS;
 }
@@ -108,31 +119,108 @@ bool MarkLongIntegers(std::string_view text, std::string* out) {
 
 size_t RoundUp64(size_t n) { return (n + 63) & ~size_t(63); }
 
-// Sizes the parser and its document for size bytes of text.
-void Allocate(simdjson::dom::parser& parser, size_t size) {
-  if (parser.allocate(size, kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+// The parser's buffers, as simdjson sizes them for its capacities.
+size_t TapeBytes(const simdjson::dom::parser& parser) { return RoundUp64(parser.doc.capacity() + 3) * sizeof(uint64_t); }
+size_t StringBytes(const simdjson::dom::parser& parser) {
+  return RoundUp64(5 * parser.doc.capacity() / 3 + simdjson::SIMDJSON_PADDING);
+}
+size_t IndexBytes(const simdjson::dom::parser& parser) { return (RoundUp64(parser.capacity()) + 9) * sizeof(uint32_t); }
+
+// Grows the parser and its document to size bytes of text; a kept parser
+// that is large enough is used as it is.
+void Reserve(simdjson::dom::parser& parser, size_t size) {
+  if (size < simdjson::dom::MINIMAL_DOCUMENT_CAPACITY) size = simdjson::dom::MINIMAL_DOCUMENT_CAPACITY;
+  const bool growIndex = parser.capacity() < size || parser.max_depth() != kParserDepth;
+  const bool growDocument = parser.doc.capacity() < size;
+  if (growIndex && parser.allocate(size, kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  if (growDocument && parser.doc.allocate(size) != simdjson::SUCCESS) throw std::bad_alloc();
   if (size < kLargePageText) return;
-  if (parser.doc.allocate(size) != simdjson::SUCCESS) throw std::bad_alloc();
-  // The sizes the parser gives its tape, string store and structural index.
-  const size_t capacity = parser.capacity();
-  PreferLargePages(parser.doc.tape.get(), RoundUp64(capacity + 3) * sizeof(uint64_t));
-  PreferLargePages(parser.doc.string_buf.get(), RoundUp64(5 * capacity / 3 + simdjson::SIMDJSON_PADDING));
-  if (parser.implementation)
-    PreferLargePages(parser.implementation->structural_indexes.get(), (RoundUp64(capacity) + 9) * sizeof(uint32_t));
+  if (growDocument) {
+    PreferLargePages(parser.doc.tape.get(), TapeBytes(parser));
+    PreferLargePages(parser.doc.string_buf.get(), StringBytes(parser));
+  }
+  if (growIndex && parser.implementation)
+    PreferLargePages(parser.implementation->structural_indexes.get(), IndexBytes(parser));
 }
 
-// Parses text[0, size) (padded when padded is set) into a tree that lives in
-// parser. Only a whole, valid UTF-8 JSON value within the depth limit parses.
-bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, bool padded, Value* root,
-           std::string* spare) {
-  Allocate(parser, size);
-  simdjson::error_code error = parser.parse(text, size, !padded).get(*root);
+// Parses text[0, size), padded, into a tree that lives in parser. Only a
+// whole, valid UTF-8 JSON value within the depth limit parses.
+bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, Value* root, std::string* spare) {
+  Reserve(parser, size);
+  simdjson::error_code error = parser.parse(text, size, false).get(*root);
   if (error == simdjson::NUMBER_ERROR && MarkLongIntegers(std::string_view(text, size), spare)) {
-    Allocate(parser, spare->size());
+    Reserve(parser, spare->size());
     error = parser.parse(spare->data(), spare->size(), true).get(*root);
   }
   if (error == simdjson::MEMALLOC) throw std::bad_alloc();
   return error == simdjson::SUCCESS;
+}
+
+// ---- parser memory kept between imports ----
+
+// Faulting in and zeroing a fresh parser's tape, string store and structural
+// index costs about as much as the parse itself, so each thread keeps its
+// parser between imports, but never more than this much of its memory.
+constexpr size_t kKeptParserBytes = size_t(64) << 20;
+
+thread_local std::unique_ptr<simdjson::dom::parser> t_keptParser;
+
+size_t PageSize() {
+  static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+// Bytes of [start, start + bytes) that sit in memory; all of them when the
+// kernel cannot tell.
+size_t ResidentBytes(const void* start, size_t bytes) {
+  if (!start || !bytes) return 0;
+  const uintptr_t page = PageSize();
+  const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
+  std::vector<unsigned char> in((to - from) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return to - from;
+  size_t resident = 0;
+  for (unsigned char c : in) resident += c & 1;
+  return resident * page;
+}
+
+// Hands the whole pages of a buffer back to the kernel; they read as zero
+// when touched again.
+void GiveBack(void* start, size_t bytes) {
+  const uintptr_t page = PageSize();
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  if (start && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+// The thread's kept parser, or a new one: taken out of the thread's slot
+// while an import uses it.
+std::unique_ptr<simdjson::dom::parser> TakeParser() {
+  if (t_keptParser) return std::move(t_keptParser);
+  return std::make_unique<simdjson::dom::parser>();
+}
+
+// Keeps the parser for the thread's next import when its memory fits the
+// limit. The structural index is only needed while parsing: when the tree
+// fits but the index does not, the index's pages beyond the limit go back.
+// Otherwise the parser goes.
+void KeepParser(std::unique_ptr<simdjson::dom::parser> parser) {
+  if (t_keptParser) return;  // an import nested on this thread kept its own
+  try {
+    const size_t tree =
+        ResidentBytes(parser->doc.tape.get(), TapeBytes(*parser)) +
+        ResidentBytes(parser->doc.string_buf.get(), StringBytes(*parser));
+    if (tree > kKeptParserBytes) return;
+    char* index = parser->implementation
+                      ? reinterpret_cast<char*>(parser->implementation->structural_indexes.get())
+                      : nullptr;
+    const size_t room = kKeptParserBytes - tree;
+    if (index && ResidentBytes(index, IndexBytes(*parser)) > room)
+      GiveBack(index + room, IndexBytes(*parser) - room);
+    t_keptParser = std::move(parser);
+  } catch (...) {
+    // Short of memory: the parser goes.
+  }
 }
 
 // ---- lenient member access: last duplicate wins, wrong kinds read as empty ----
@@ -765,14 +853,17 @@ int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
 
 namespace {
 
-// The tree and its texts live in the parser, which outlives the rebuild.
-int ImportText(CVKDocCoreEditDocument& doc, const char* text, size_t size, bool padded) {
+// Parses text[0, size), padded, and rebuilds doc from it. The tree and its
+// texts live in the parser, which outlives the rebuild.
+int ImportText(CVKDocCoreEditDocument& doc, const char* text, size_t size) {
   try {
-    simdjson::dom::parser parser;
+    std::unique_ptr<simdjson::dom::parser> parser = TakeParser();
     std::string spare;
     Value json;
-    if (!Parse(parser, text, size, padded, &json, &spare)) return VK_ERR_FORMAT;
-    return RebuildGuarded(doc, json);
+    int status = VK_ERR_FORMAT;
+    if (Parse(*parser, text, size, &json, &spare)) status = RebuildGuarded(doc, json);
+    KeepParser(std::move(parser));
+    return status;
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
@@ -781,13 +872,26 @@ int ImportText(CVKDocCoreEditDocument& doc, const char* text, size_t size, bool 
 }  // namespace
 
 int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text) {
-  return ImportText(doc, text, std::strlen(text), false);
+  const size_t size = std::strlen(text);
+  TextBuffer copy = NewTextBuffer(size);
+  if (!copy) return VK_ERR_NO_MEMORY;
+  std::memcpy(copy.get(), text, size);
+  return ImportText(doc, copy.get(), size);
 }
 
 int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size) {
   TextBuffer text;
   VK_CHECK(ReadWholeFile(file, size, &text));
-  return ImportText(doc, text.get(), std::strlen(text.get()), true);
+  return ImportText(doc, text.get(), std::strlen(text.get()));
+}
+
+size_t KeptJsonParserBytes() {
+  if (!t_keptParser) return 0;
+  const simdjson::dom::parser& parser = *t_keptParser;
+  return ResidentBytes(parser.doc.tape.get(), TapeBytes(parser)) +
+         ResidentBytes(parser.doc.string_buf.get(), StringBytes(parser)) +
+         ResidentBytes(parser.implementation ? parser.implementation->structural_indexes.get() : nullptr,
+                       IndexBytes(parser));
 }
 
 namespace {

@@ -1,8 +1,15 @@
-// JSON import: lenient reading, the whole and segmented forms, and bad input
-// (invalid JSON, wrong types, missing members, deep nesting, huge counts).
+// JSON import: lenient reading, the whole and segmented forms, bad input
+// (invalid JSON, wrong types, missing members, deep nesting, huge counts) and
+// the parser memory a thread keeps between imports.
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "DocCoreTestSupport.h"
+#include "VKDocCoreJsonReader.h"
 
 namespace {
 
@@ -460,6 +467,68 @@ TEST_F(JsonImport, MalformedTextAnywhereIsRefused) {
   EXPECT_EQ(Import(head + std::string(201, '[') + std::string(201, ']') + "}", &imported), -9);
   EXPECT_EQ(Import(head + std::string(199, '[') + "1" + std::string(199, ']') + "}", &imported), 1);
   EXPECT_EQ(Import(head + std::string(200, '[') + "1" + std::string(200, ']') + "}", &imported), -9);
+}
+
+}  // namespace
+
+namespace {
+
+// A document whose "pad" member holds count copies of item.
+std::string Padded(const std::string& version, const std::string& item, int count) {
+  std::string text = R"({"version":")" + version + R"(","main":[],"lists":[],"pad":[)";
+  text.reserve(text.size() + item.size() * count + 8);
+  for (int i = 0; i < count; ++i) text += item + ",";
+  text.back() = ']';
+  return text + "}";
+}
+
+// A thread keeps its parser's memory for the next import, never more than
+// 64 MB of it: a parse tree beyond that goes with the import, and a
+// structural index that does not fit any more gives its pages back.
+TEST_F(JsonImport, ParserMemoryIsKeptUpToItsLimit) {
+  constexpr size_t kLimit = size_t(64) << 20;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  Handle doc;
+  // 4.5 M numbers take two tape words each: 72 MB of tree.
+  ASSERT_EQ(Import(Padded("1.0", "0", 4500000), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "1.0");
+  EXPECT_EQ(KeptJsonParserBytes(), 0u);
+
+  ASSERT_EQ(Import(Padded("2.0", "\"a\"", 1000), &doc), 1);
+  EXPECT_GT(KeptJsonParserBytes(), 0u);
+  EXPECT_LT(KeptJsonParserBytes(), size_t(1) << 20);
+
+  // 4 M short strings: 56 MB of tree and string store, 32 MB of index.
+  ASSERT_EQ(Import(Padded("3.0", "\"a\"", 4000000), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "3.0");
+  EXPECT_GT(KeptJsonParserBytes(), size_t(48) << 20);
+  EXPECT_LE(KeptJsonParserBytes(), kLimit + 2 * page);
+
+  // A failed parse keeps the parser too, and the next import reads as any.
+  EXPECT_EQ(Import(Padded("4.0", "\"a\"", 1000) + "x", &doc), -9);
+  EXPECT_GT(KeptJsonParserBytes(), 0u);
+  ASSERT_EQ(Import(Padded("5.0", "\"b\"", 10), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "5.0");
+}
+
+// Each thread imports with its own parser; a thread's kept parser goes with it.
+TEST_F(JsonImport, ThreadsImportAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &good] {
+      const std::string path = TempPath("threads" + std::to_string(t) + ".json");
+      for (int round = 0; round < 20; ++round) {
+        const std::string version = std::to_string(t) + "." + std::to_string(round);
+        WriteFile(path, Padded(version, "{\"k\":\"" + version + "\"}", 200 + 50 * round));
+        Handle doc;
+        if (V_DCE_ImportJSON(path.c_str(), doc.out()) == 1 && GetString(doc, "version") == version) ++good;
+      }
+      unlink(path.c_str());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(good.load(), 4 * 20);
 }
 
 }  // namespace
