@@ -373,6 +373,15 @@ using BlockFields = Fields<kBlockFields>;
 
 // ---- rebuilding ----
 
+// Keys the rebuild stores under; each one's atom is looked up once per import.
+enum Key { kKType, kKBlockType, kKListId, kKStops, kKLeft, kKContent, kKMarginals, kKId, kKRows, kKColumns, kKCells,
+           kKObjectType, kKText, kKPosition, kKLists, kKMain, kKLevel, kKLevels, kKColSpan, kKRowSpan, kKStatus,
+           kKPoint, kKLinkPoint, kKeys };
+constexpr const char* kKeyNames[kKeys] = {"type",     "blockType", "listId",  "stops",      "left",   "content",
+                                          "marginals", "id",       "rows",    "columns",    "cells",  "objectType",
+                                          "text",      "position", "lists",   "main",       "level",  "levels",
+                                          "colSpan",   "rowSpan",  "status",  "point",      "linkPoint"};
+
 class Rebuilder {
  public:
   explicit Rebuilder(CVKDocCoreEditDocument& doc) : doc_(doc) {}
@@ -383,11 +392,17 @@ class Rebuilder {
   int MergeLists(const Value& object);
 
  private:
+  // A value read and the atom it was stored under.
+  struct Cached {
+    uint32_t atom;
+    AttributePtr value;
+  };
+
   int ReadAttributesJson(CVKDocCoreElement& element, const Items& array);
-  int ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position);
+  int ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position, std::vector<Cached>* stored);
   int ReadBlock(CVKDocCoreElement& target, const Value& object);
   int ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const BlockFields& fields);
-  int ReadBlocks(CVKDocCoreElement& owner, const char* key, const Items& array);
+  int ReadBlocks(CVKDocCoreElement& owner, Key key, const Items& array);
   int ReadInline(CVKDocCoreElement& target, const Value& object);
   int ReadMarginal(CVKDocCoreElement& target, const Value& object);
   int ReadList(CVKDocCoreElement& target, const Value& object);
@@ -396,17 +411,17 @@ class Rebuilder {
   int ReadListsOf(CVKDocCoreElement& owner, const Items& array);
   int MergeBlock(CVKDocCoreElement& target, const Value& object);
   int NewElement(ElementPtr* out) { return doc_.NewElement(out); }
+  // The key as its atom where the attribute calls take one (atoms up to
+  // 0xFFFF), else its name.
+  const char* KeyOf(Key key);
   // Structural values repeat endlessly; equal ones share one immutable object.
   int SetU32(CVKDocCoreElement& element, const char* key, uint32_t value);
   int SetText(CVKDocCoreElement& element, const char* key, const Text& text, bool share);
   int Store(CVKDocCoreElement& element, const char* key, const AttributePtr& value);
 
   CVKDocCoreEditDocument& doc_;
+  uint32_t keyAtoms_[kKeys] = {};
   // Stored values are immutable and shareable: equal triples share one object.
-  struct Cached {
-    uint32_t atom;
-    AttributePtr value;
-  };
   struct TripleKey {
     int word;
     std::string_view key;
@@ -429,6 +444,18 @@ class Rebuilder {
   static constexpr int kRecentNone = -1;
   static constexpr size_t kRecentPositions = 32;
   Recent recent_[kRecentPositions];
+  // Elements of one kind mostly carry the same attributes: a whole array of
+  // plain triples is compared with the last ones read, as the bytes of its
+  // strings, and stores what they stored.
+  struct ArrayMemo {
+    std::string_view strings;
+    size_t triples = 0;
+    std::vector<Cached> stored;
+  };
+  static constexpr size_t kArrayMemos = 8;
+  ArrayMemo arrays_[kArrayMemos];
+  size_t nextArray_ = 0;
+  std::vector<Cached> storing_;
   std::unordered_map<uint32_t, AttributePtr> u32Cache_;
   AttributePtr sharedText_;
   std::string name_;
@@ -437,14 +464,24 @@ class Rebuilder {
 enum TypeWord { kUint32, kUint64, kInt32, kInt64, kFloat, kDouble, kBoolean, kString, kUnknown };
 
 TypeWord ParseTypeWord(const Text& t) {
-  static const struct {
-    const char* word;
-    TypeWord type;
-  } kWords[] = {{"uint32", kUint32}, {"uint64", kUint64}, {"int32", kInt32},     {"int64", kInt64},
-                {"float", kFloat},   {"double", kDouble}, {"boolean", kBoolean}, {"string", kString}};
-  for (const auto& w : kWords)
-    if (t.size == std::strlen(w.word) && std::memcmp(t.data, w.word, t.size) == 0) return w.type;
-  return kUnknown;
+  auto is = [&t](const char(&word)[7]) { return std::memcmp(t.data, word, 6) == 0; };
+  switch (t.size) {
+    case 5:
+      if (std::memcmp(t.data, "int32", 5) == 0) return kInt32;
+      if (std::memcmp(t.data, "int64", 5) == 0) return kInt64;
+      if (std::memcmp(t.data, "float", 5) == 0) return kFloat;
+      return kUnknown;
+    case 6:
+      if (is("uint32")) return kUint32;
+      if (is("uint64")) return kUint64;
+      if (is("double")) return kDouble;
+      if (is("string")) return kString;
+      return kUnknown;
+    case 7:
+      return std::memcmp(t.data, "boolean", 7) == 0 ? kBoolean : kUnknown;
+    default:
+      return kUnknown;
+  }
 }
 
 bool ContainsColor(const std::string& key) {
@@ -533,7 +570,20 @@ int FillValue(TypeWord type, const Text& value, const std::string& key, const CV
   return VK_SUCCESS;
 }
 
-int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position) {
+const char* Rebuilder::KeyOf(Key key) {
+  uint32_t& atom = keyAtoms_[key];
+  if (!atom) {
+    try {
+      atom = doc_.Atoms().AddName(kKeyNames[key]);
+    } catch (...) {
+      return kKeyNames[key];  // storing under the name reports the shortage
+    }
+  }
+  return atom <= kLastAtom ? reinterpret_cast<const char*>(static_cast<uintptr_t>(atom)) : kKeyNames[key];
+}
+
+int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position,
+                          std::vector<Cached>* stored) {
   // One pass over the members; a later duplicate overwrites an earlier one.
   Text type, key, value;
   if (IsObject(triple)) {
@@ -554,26 +604,28 @@ int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple, size_
   // The texts stay in the parsed tree for the whole import: views are enough.
   const TripleKey cacheKey{word, std::string_view(key.data, key.size), std::string_view(value.data, value.size)};
   Recent* recent = position < kRecentPositions ? &recent_[position] : nullptr;
-  if (recent && recent->key == cacheKey) return element.SetAttributeByAtom(recent->value.atom, recent->value.value);
-  auto found = cache_.find(cacheKey);
-  if (found != cache_.end()) {
-    if (recent) *recent = Recent{cacheKey, found->second};
-    return element.SetAttributeByAtom(found->second.atom, found->second.value);
+  Cached found{0, nullptr};
+  if (recent && recent->key == cacheKey) {
+    found = recent->value;
+  } else if (auto cached = cache_.find(cacheKey); cached != cache_.end()) {
+    found = cached->second;
+    if (recent) *recent = Recent{cacheKey, found};
+  } else {
+    name_.assign(1, '_');
+    name_.append(key.data, key.size);
+    AttributePtr attribute = NewAttribute(VK_SRC);
+    if (!attribute) return VK_ERR_NO_MEMORY;
+    int status = FillValue(word, value, name_, *element.Context(), *attribute);
+    if (status != VK_SUCCESS) {
+      attribute->Clear();
+      return status;
+    }
+    found = Cached{element.Atoms().AddName(name_), attribute};
+    cache_.emplace(cacheKey, found);
+    if (recent) *recent = Recent{cacheKey, found};
   }
-
-  name_.assign(1, '_');
-  name_.append(key.data, key.size);
-  AttributePtr attribute = NewAttribute(VK_SRC);
-  if (!attribute) return VK_ERR_NO_MEMORY;
-  int status = FillValue(word, value, name_, *element.Context(), *attribute);
-  if (status != VK_SUCCESS) {
-    attribute->Clear();
-    return status;
-  }
-  uint32_t atom = element.Atoms().AddName(name_);
-  VK_CHECK(element.SetAttributeByAtom(atom, attribute));
-  cache_.emplace(cacheKey, Cached{atom, attribute});
-  if (recent) *recent = Recent{cacheKey, Cached{atom, attribute}};
+  VK_CHECK(element.SetAttributeByAtom(found.atom, found.value));
+  if (stored) stored->push_back(found);
   return VK_SUCCESS;
 }
 
@@ -616,21 +668,72 @@ int Rebuilder::SetText(CVKDocCoreElement& element, const char* key, const Text& 
   return Store(element, key, *slot);
 }
 
+// The strings of an array of triples as they lie in the parser's string
+// store (each after its four-byte length and before a zero byte), when every
+// item is an object of three string members and no gap lies between them: two
+// such arrays with the same bytes and count hold the same triples.
+bool PlainTriples(const Items& array, std::string_view* strings, size_t* triples) {
+  const char* begin = nullptr;
+  const char* next = nullptr;
+  size_t count = 0;
+  auto follows = [&](std::string_view s) {
+    const char* at = s.data() - sizeof(uint32_t);
+    if (begin && at != next) return false;
+    if (!begin) begin = at;
+    next = s.data() + s.size() + 1;
+    return true;
+  };
+  for (const Value item : array) {
+    if (!IsObject(item)) return false;
+    size_t members = 0;
+    const simdjson::dom::object object = item.get_object().value_unsafe();
+    for (const auto m : object) {
+      if (!IsString(m.value) || !follows(m.key) || !follows(StringOf(m.value))) return false;
+      ++members;
+    }
+    if (members != 3) return false;
+    ++count;
+  }
+  if (!count) return false;
+  *strings = std::string_view(begin, static_cast<size_t>(next - begin));
+  *triples = count;
+  return true;
+}
+
 int Rebuilder::ReadAttributesJson(CVKDocCoreElement& element, const Items& array) {
+  std::string_view strings;
+  size_t triples = 0;
+  const bool plain = PlainTriples(array, &strings, &triples);
+  if (plain) {
+    for (const ArrayMemo& memo : arrays_) {
+      if (memo.triples != triples || memo.strings.size() != strings.size() ||
+          std::memcmp(memo.strings.data(), strings.data(), strings.size()) != 0)
+        continue;
+      for (const Cached& c : memo.stored) VK_CHECK(element.SetAttributeByAtom(c.atom, c.value));
+      return VK_SUCCESS;
+    }
+  }
+  storing_.clear();
   size_t position = 0;
-  for (const Value triple : array) VK_CHECK(ReadTriple(element, triple, position++));
+  for (const Value triple : array) VK_CHECK(ReadTriple(element, triple, position++, plain ? &storing_ : nullptr));
+  if (plain) {
+    ArrayMemo& memo = arrays_[nextArray_++ % kArrayMemos];
+    memo.strings = strings;
+    memo.triples = triples;
+    memo.stored.swap(storing_);
+  }
   return VK_SUCCESS;
 }
 
-int Rebuilder::ReadBlocks(CVKDocCoreElement& owner, const char* key, const Items& array) {
+int Rebuilder::ReadBlocks(CVKDocCoreElement& owner, Key key, const Items& array) {
   ElementPtr collection;
   VK_CHECK(NewElement(&collection));
   for (const Value item : array) VK_CHECK(ReadBlock(*collection, item));
-  return owner.SetELEMENT(key, collection);
+  return owner.SetELEMENT(KeyOf(key), collection);
 }
 
 int Rebuilder::ReadMain(CVKDocCoreElement& owner, const Value& object) {
-  return ReadBlocks(owner, "main", ArrayMember(object, "main"));
+  return ReadBlocks(owner, kKMain, ArrayMember(object, "main"));
 }
 
 int Rebuilder::ReadListsInto(CVKDocCoreElement& collection, const Items& array) {
@@ -646,7 +749,7 @@ int Rebuilder::ReadListsOf(CVKDocCoreElement& owner, const Items& array) {
   ElementPtr collection;
   VK_CHECK(NewElement(&collection));
   VK_CHECK(ReadListsInto(*collection, array));
-  return owner.SetELEMENT("lists", collection);
+  return owner.SetELEMENT(KeyOf(kKLists), collection);
 }
 
 int Rebuilder::ReadBlock(CVKDocCoreElement& target, const Value& object) {
@@ -655,8 +758,8 @@ int Rebuilder::ReadBlock(CVKDocCoreElement& target, const Value& object) {
   const BlockFields fields(object, kBlockNames);
   uint32_t type = U32Of(fields[kFType]);
   uint32_t blockType = U32Of(fields[kFBlockType]);
-  VK_CHECK(SetU32(*block, "type", type));
-  VK_CHECK(SetU32(*block, "blockType", blockType));
+  VK_CHECK(SetU32(*block, KeyOf(kKType), type));
+  VK_CHECK(SetU32(*block, KeyOf(kKBlockType), blockType));
   VK_CHECK(ReadAttributesJson(*block, ItemsOf(fields[kFAttributes])));
   VK_CHECK(ReadBlockBody(*block, blockType, fields));
   return target.AppendChild(block);
@@ -666,39 +769,39 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
   switch (blockType) {
     case kBlockParagraph: {
       Text listId = TextOf(fields[kFListId]);
-      VK_CHECK(SetText(block, "listId", listId, true));
+      VK_CHECK(SetText(block, KeyOf(kKListId), listId, true));
       ElementPtr stops, content;
       VK_CHECK(NewElement(&stops));
       for (const Value item : ItemsOf(fields[kFStops])) {
         ElementPtr stop;
         VK_CHECK(NewElement(&stop));
-        VK_CHECK(stop->SetDOUBLE("left", RealMember(item, "left")));
+        VK_CHECK(stop->SetDOUBLE(KeyOf(kKLeft), RealMember(item, "left")));
         VK_CHECK(stops->AppendChild(stop));
       }
-      VK_CHECK(block.SetELEMENT("stops", stops));
+      VK_CHECK(block.SetELEMENT(KeyOf(kKStops), stops));
       VK_CHECK(NewElement(&content));
       // A failing inline item is left out; the paragraph goes on.
       for (const Value item : ItemsOf(fields[kFContent])) ReadInline(*content, item);
-      return block.SetELEMENT("content", content);
+      return block.SetELEMENT(KeyOf(kKContent), content);
     }
     case kBlockSection: {
       ElementPtr marginals;
       VK_CHECK(NewElement(&marginals));
       for (const Value item : ItemsOf(fields[kFMarginals])) VK_CHECK(ReadMarginal(*marginals, item));
-      VK_CHECK(block.SetELEMENT("marginals", marginals));
-      VK_CHECK(ReadBlocks(block, "content", ItemsOf(fields[kFContent])));
+      VK_CHECK(block.SetELEMENT(KeyOf(kKMarginals), marginals));
+      VK_CHECK(ReadBlocks(block, kKContent, ItemsOf(fields[kFContent])));
       Text id = TextOf(fields[kFId]);
-      return SetText(block, "id", id, false);
+      return SetText(block, KeyOf(kKId), id, false);
     }
     case kBlockTable: {
       Text id = TextOf(fields[kFId]);
-      VK_CHECK(SetText(block, "id", id, false));
-      VK_CHECK(SetU32(block, "rows", U32Of(fields[kFRows])));
-      VK_CHECK(SetU32(block, "columns", U32Of(fields[kFColumns])));
+      VK_CHECK(SetText(block, KeyOf(kKId), id, false));
+      VK_CHECK(SetU32(block, KeyOf(kKRows), U32Of(fields[kFRows])));
+      VK_CHECK(SetU32(block, KeyOf(kKColumns), U32Of(fields[kFColumns])));
       ElementPtr cells;
       VK_CHECK(NewElement(&cells));
       for (const Value item : ItemsOf(fields[kFCells])) VK_CHECK(ReadCell(*cells, item));
-      return block.SetELEMENT("cells", cells);
+      return block.SetELEMENT(KeyOf(kKCells), cells);
     }
     default:
       return VK_SUCCESS;
@@ -711,13 +814,13 @@ int Rebuilder::ReadInline(CVKDocCoreElement& target, const Value& object) {
   static constexpr std::string_view kNames[] = {"type", "attributes", "objectType", "text"};
   const Fields<4> fields(object, kNames);
   uint32_t type = U32Of(fields[0]);
-  VK_CHECK(SetU32(*item, "type", type));
+  VK_CHECK(SetU32(*item, KeyOf(kKType), type));
   VK_CHECK(ReadAttributesJson(*item, ItemsOf(fields[1])));
   if (type == kTypeObject) {
-    VK_CHECK(SetU32(*item, "objectType", U32Of(fields[2])));
+    VK_CHECK(SetU32(*item, KeyOf(kKObjectType), U32Of(fields[2])));
   } else if (type == kTypeTextRun) {
     Text text = TextOf(fields[3]);
-    VK_CHECK(SetText(*item, "text", text, false));
+    VK_CHECK(SetText(*item, KeyOf(kKText), text, false));
   } else {
     return VK_SUCCESS;  // other kinds are left out
   }
@@ -729,10 +832,10 @@ int Rebuilder::ReadMarginal(CVKDocCoreElement& target, const Value& object) {
   VK_CHECK(NewElement(&marginal));
   static constexpr std::string_view kNames[] = {"type", "position", "lists", "content"};
   const Fields<4> fields(object, kNames);
-  VK_CHECK(SetU32(*marginal, "type", U32Of(fields[0])));
-  VK_CHECK(SetU32(*marginal, "position", U32Of(fields[1])));
+  VK_CHECK(SetU32(*marginal, KeyOf(kKType), U32Of(fields[0])));
+  VK_CHECK(SetU32(*marginal, KeyOf(kKPosition), U32Of(fields[1])));
   VK_CHECK(ReadListsOf(*marginal, ItemsOf(fields[2])));
-  VK_CHECK(ReadBlocks(*marginal, "content", ItemsOf(fields[3])));
+  VK_CHECK(ReadBlocks(*marginal, kKContent, ItemsOf(fields[3])));
   return target.AppendChild(marginal);
 }
 
@@ -742,7 +845,7 @@ int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
   static constexpr std::string_view kNames[] = {"id", "attributes", "levels"};
   const Fields<3> fields(object, kNames);
   Text id = TextOf(fields[0]);
-  VK_CHECK(SetText(*list, "id", id, false));
+  VK_CHECK(SetText(*list, KeyOf(kKId), id, false));
   VK_CHECK(ReadAttributesJson(*list, ItemsOf(fields[1])));
   VK_CHECK(NewElement(&levels));
   for (const Value item : ItemsOf(fields[2])) {
@@ -750,11 +853,11 @@ int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
     VK_CHECK(NewElement(&level));
     static constexpr std::string_view kLevelNames[] = {"level", "attributes"};
     const Fields<2> levelFields(item, kLevelNames);
-    VK_CHECK(SetU32(*level, "level", U32Of(levelFields[0])));
+    VK_CHECK(SetU32(*level, KeyOf(kKLevel), U32Of(levelFields[0])));
     VK_CHECK(ReadAttributesJson(*level, ItemsOf(levelFields[1])));
     VK_CHECK(levels->AppendChild(level));
   }
-  VK_CHECK(list->SetELEMENT("levels", levels));
+  VK_CHECK(list->SetELEMENT(KeyOf(kKLevels), levels));
   return target.AppendChild(list);
 }
 
@@ -765,17 +868,17 @@ int Rebuilder::ReadCell(CVKDocCoreElement& target, const Value& object) {
                                                 "linkPoint",  "content", "lists"};
   const Fields<8> fields(object, kNames);
   VK_CHECK(ReadAttributesJson(*cell, ItemsOf(fields[0])));
-  VK_CHECK(SetU32(*cell, "colSpan", U32Of(fields[1])));
-  VK_CHECK(SetU32(*cell, "rowSpan", U32Of(fields[2])));
-  VK_CHECK(SetU32(*cell, "status", U32Of(fields[3])));
+  VK_CHECK(SetU32(*cell, KeyOf(kKColSpan), U32Of(fields[1])));
+  VK_CHECK(SetU32(*cell, KeyOf(kKRowSpan), U32Of(fields[2])));
+  VK_CHECK(SetU32(*cell, KeyOf(kKStatus), U32Of(fields[3])));
   const Found& point = fields[4];
   const int32_t column = point ? IntMember(*point, "column") : 0;
   const int32_t row = point ? IntMember(*point, "row") : 0;
-  VK_CHECK(cell->SetPOINT("point", column, row));
+  VK_CHECK(cell->SetPOINT(KeyOf(kKPoint), column, row));
   const Found& link = fields[5];
   if (link && !IsNull(*link))
-    VK_CHECK(cell->SetPOINT("linkPoint", IntMember(*link, "column"), IntMember(*link, "row")));
-  VK_CHECK(ReadBlocks(*cell, "content", ItemsOf(fields[6])));
+    VK_CHECK(cell->SetPOINT(KeyOf(kKLinkPoint), IntMember(*link, "column"), IntMember(*link, "row")));
+  VK_CHECK(ReadBlocks(*cell, kKContent, ItemsOf(fields[6])));
   VK_CHECK(ReadListsOf(*cell, ItemsOf(fields[7])));
   return target.AppendChild(cell);
 }
@@ -789,8 +892,8 @@ int Rebuilder::MergeBlock(CVKDocCoreElement& target, const Value& object) {
   if (blockType != kBlockSection) {
     ElementPtr block;
     VK_CHECK(NewElement(&block));
-    VK_CHECK(SetU32(*block, "type", type));
-    VK_CHECK(SetU32(*block, "blockType", blockType));
+    VK_CHECK(SetU32(*block, KeyOf(kKType), type));
+    VK_CHECK(SetU32(*block, KeyOf(kKBlockType), blockType));
     VK_CHECK(ReadAttributesJson(*block, ItemsOf(fields[kFAttributes])));
     if (blockType == kBlockTable || blockType == kBlockParagraph) VK_CHECK(ReadBlockBody(*block, blockType, fields));
     return target.AppendChild(block);

@@ -532,3 +532,68 @@ TEST_F(JsonImport, ThreadsImportAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Neighbouring elements mostly repeat an attribute array; arrays that differ
+// by a byte, in member order, in the kind of a value or by a duplicate still
+// import as written, however often they repeat.
+TEST_F(JsonImport, RepeatedAttributeArraysImportAsWritten) {
+  struct Run {
+    const char* attributes;
+    uint32_t a, b;  // expected; 0 = absent, and no a: the run fails and is left out
+  };
+  const std::string ab = R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"b"})";
+  const Run kRuns[] = {
+      {ab.c_str(), 1, 2},
+      {ab.c_str(), 1, 2},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"3","key":"b"})", 1, 3},
+      {ab.c_str(), 1, 2},
+      {R"({"key":"a","type":"uint32","value":"1"},{"value":"2","key":"b","type":"uint32"})", 1, 2},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"b","x":1})", 1, 2},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":2,"key":"b"})", 0, 0},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"b","key":"a"})", 2, 0},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"b","key":"a"})", 2, 0},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"a"})", 2, 0},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"a"})", 2, 0},
+      {R"({"type":"uint32","value":"x","key":"a"})", 0, 0},
+      {R"({"type":"uint32","value":"x","key":"a"})", 0, 0},
+      {R"({"type":"uint32","value":"7","key":"a"})", 7, 0},
+      {R"({"type":"uint32","value":"7","key":"a"},{"type":"uint32","value":"7","key":"a"})", 7, 0},
+      {R"({"type":"uint32","value":"7","key":"a"},{"type":"uint32","value":"7","key":"a"})", 7, 0},
+      {ab.c_str(), 1, 2},
+  };
+  std::string content;
+  size_t kept = 0;
+  for (size_t i = 0; i < sizeof kRuns / sizeof kRuns[0]; ++i) {
+    if (i) content += ",";
+    content += std::string(R"({"attributes":[)") + kRuns[i].attributes + R"(],"type":0,"text":"r)" + std::to_string(i) +
+               R"("})";
+  }
+  Handle doc;
+  ASSERT_EQ(Import(InBlock(R"({"type":1,"blockType":0,"attributes":[],"listId":"","stops":[],"content":[)" + content +
+                           "]}"),
+                   &doc),
+            1);
+  Handle paragraph = FirstBlock(doc), runs, it;
+  ASSERT_EQ(V_DC_GetELEMENT(paragraph, "content", runs.out()), 1);
+  ASSERT_EQ(V_DC_IterateElementChildren(runs, it.out()), 1);
+  for (size_t i = 0; i < sizeof kRuns / sizeof kRuns[0]; ++i) {
+    if (kRuns[i].a == 0) continue;  // left out
+    Handle run;
+    ASSERT_EQ(V_DC_GetElementChild(it, run.out()), 1) << i;
+    EXPECT_EQ(GetString(run, "text"), "r" + std::to_string(i));
+    uint32_t a = 0, b = 0;
+    EXPECT_EQ(V_DC_GetUINT32(run, "_a", &a), 1) << i;
+    EXPECT_EQ(a, kRuns[i].a) << i;
+    EXPECT_EQ(V_DC_GetUINT32(run, "_b", &b), kRuns[i].b ? 1 : -1860) << i;
+    EXPECT_EQ(b, kRuns[i].b) << i;
+    ++kept;
+    V_DC_NextElementChild(it);
+  }
+  Handle extra;
+  EXPECT_NE(V_DC_GetElementChild(it, extra.out()), 1) << "three runs failed and were left out";
+  EXPECT_EQ(kept, sizeof kRuns / sizeof kRuns[0] - 3);
+}
+
+}  // namespace
