@@ -150,7 +150,7 @@ int CVKDocCoreAttributes::GetAttribute(const char* key, AttributePtr& out) const
 
 int CVKDocCoreAttributes::SetAttributeByAtom(uint32_t atom, const AttributePtr& value) {
   if (atom == 0) return VK_ERR_INVALID_PARAMETER;
-  std::vector<AttributePtr>& slots = atom >= kFirstStringAtom ? stringSlots_ : integerSlots_;
+  AttributeSlots& slots = atom >= kFirstStringAtom ? stringSlots_ : integerSlots_;
   size_t i = atom >= kFirstStringAtom ? atom - kFirstStringAtom : atom - 1;
   try {
     if (i >= slots.size()) {
@@ -158,7 +158,8 @@ int CVKDocCoreAttributes::SetAttributeByAtom(uint32_t atom, const AttributePtr& 
       // far; elements of one document mostly use the same keys.
       size_t want = slots.capacity() ? slots.capacity() * 3 / 2 : Atoms().NameCount();
       if (i >= slots.capacity()) slots.reserve(std::max(i + 1, atom >= kFirstStringAtom ? want : i + 1));
-      slots.resize(i + 1);
+      // Empty slots up to the room made, so the next keys only fill theirs.
+      slots.resize(slots.capacity());
     }
   } catch (...) {
     return VK_ERR_NO_MEMORY;

@@ -56,6 +56,8 @@ class CVKDocCoreAttribute : public _V_DC_ATTRIBUTE {
 };
 
 using AttributePtr = V_SHARED_PTR<CVKDocCoreAttribute>;
+// An attribute set's slots; an import makes them on its pages.
+using AttributeSlots = std::vector<AttributePtr, VkBlockAllocator<AttributePtr>>;
 
 class CVKDocCoreAtomTable {
  public:
@@ -138,14 +140,14 @@ class CVKDocCoreAttributes {
 
   int CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes>& source);
 
-  const std::vector<AttributePtr>& IntegerSlots() const { return integerSlots_; }
-  const std::vector<AttributePtr>& StringSlots() const { return stringSlots_; }
+  const AttributeSlots& IntegerSlots() const { return integerSlots_; }
+  const AttributeSlots& StringSlots() const { return stringSlots_; }
   const V_SHARED_PTR<CVKDocCoreAttributesContext>& Context() const { return context_; }
   CVKDocCoreAtomTable& Atoms() const { return *context_->atoms; }
 
  protected:
-  std::vector<AttributePtr> stringSlots_;
-  std::vector<AttributePtr> integerSlots_;
+  AttributeSlots stringSlots_;
+  AttributeSlots integerSlots_;
   V_SHARED_PTR<CVKDocCoreAttributesContext> context_;
 };
 

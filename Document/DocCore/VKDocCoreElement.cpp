@@ -31,8 +31,8 @@ int CVKDocCoreElement::SetELEMENT(const char* key, const ElementPtr& element) {
   return CVKDocCoreAttributes::SetELEMENT(key, std::static_pointer_cast<CVKDocCoreObject>(element));
 }
 
-const std::list<ElementPtr>& CVKDocCoreElement::ChildItems() const {
-  static const std::list<ElementPtr> kNone;
+const ElementList& CVKDocCoreElement::ChildItems() const {
+  static const ElementList kNone;
   return children_ ? children_->items : kNone;
 }
 

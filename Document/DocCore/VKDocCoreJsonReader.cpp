@@ -59,21 +59,25 @@ TextBuffer NewTextBuffer(size_t size) {
 }
 
 // Reads the whole redirected file into one buffer with the parser's padding
-// behind it, so the text is parsed where it lies. A zero byte ends the text.
-// Returns VK_ERR_FILE_READ when a read comes back short of the file's size.
-int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
+// behind it, so the text is parsed where it lies. A zero byte ends the text:
+// its length is looked for while each chunk is fresh in the cache. Returns
+// VK_ERR_FILE_READ when a read comes back short of the file's size.
+int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out, size_t* length) {
   if (size < 0) size = 0;
   if (static_cast<uint64_t>(size) >= SIZE_MAX / 2) return VK_ERR_NO_MEMORY;
   TextBuffer buffer = NewTextBuffer(static_cast<size_t>(size));
   if (!buffer) return VK_ERR_NO_MEMORY;
+  const char* end = nullptr;
   int64_t done = 0;
   while (done < size) {
     const int64_t left = size - done;
     const int32_t want = static_cast<int32_t>(left < static_cast<int64_t>(kReadChunk) ? left : kReadChunk);
     const int32_t got = V_RedirectedRead(file, buffer.get() + done, want);
     if (got != want) return VK_ERR_FILE_READ;
+    if (!end) end = static_cast<const char*>(std::memchr(buffer.get() + done, 0, static_cast<size_t>(got)));
     done += got;
   }
+  *length = end ? static_cast<size_t>(end - buffer.get()) : static_cast<size_t>(size);
   *out = std::move(buffer);
   return VK_SUCCESS;
 }
@@ -984,8 +988,9 @@ int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text) {
 
 int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size) {
   TextBuffer text;
-  VK_CHECK(ReadWholeFile(file, size, &text));
-  return ImportText(doc, text.get(), std::strlen(text.get()));
+  size_t length = 0;
+  VK_CHECK(ReadWholeFile(file, size, &text, &length));
+  return ImportText(doc, text.get(), length);
 }
 
 size_t KeptJsonParserBytes() {

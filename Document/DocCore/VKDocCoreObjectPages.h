@@ -30,6 +30,11 @@ class VkObjectPages {
   void* Allocate(size_t bytes);
   // Gives back a block of Allocate, from any thread.
   static void Release(void* block, size_t bytes);
+  // Room on the current build's page when one runs on this thread, else on
+  // the heap; null when memory is short.
+  static void* AllocateAnywhere(size_t bytes);
+  // Gives back a block of AllocateAnywhere, from any thread.
+  static void ReleaseAnywhere(void* block, size_t bytes);
 
  private:
   struct Page;
@@ -68,6 +73,28 @@ struct VkPageAllocator {
   bool operator!=(const VkPageAllocator<U>&) const { return false; }
 
   VkObjectPages* pages;  // used only while the build that made the allocator runs
+};
+
+// The containers inside objects (attribute slots, child lists): their blocks
+// come from the current pages while a build runs, else from the heap.
+template <class T>
+struct VkBlockAllocator {
+  using value_type = T;
+  VkBlockAllocator() = default;
+  template <class U>
+  VkBlockAllocator(const VkBlockAllocator<U>&) {}
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= 16, "pages align blocks to 16 bytes");
+    if (n > static_cast<size_t>(-1) / 4 / sizeof(T)) throw std::bad_alloc();
+    void* block = VkObjectPages::AllocateAnywhere(n * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t n) { VkObjectPages::ReleaseAnywhere(block, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const VkBlockAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const VkBlockAllocator<U>&) const { return false; }
 };
 
 #endif
