@@ -59,25 +59,21 @@ TextBuffer NewTextBuffer(size_t size) {
 }
 
 // Reads the whole redirected file into one buffer with the parser's padding
-// behind it, so the text is parsed where it lies. A zero byte ends the text:
-// its length is looked for while each chunk is fresh in the cache. Returns
-// VK_ERR_FILE_READ when a read comes back short of the file's size.
-int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out, size_t* length) {
+// behind it, so the text is parsed where it lies. Returns VK_ERR_FILE_READ
+// when a read comes back short of the file's size.
+int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
   if (size < 0) size = 0;
   if (static_cast<uint64_t>(size) >= SIZE_MAX / 2) return VK_ERR_NO_MEMORY;
   TextBuffer buffer = NewTextBuffer(static_cast<size_t>(size));
   if (!buffer) return VK_ERR_NO_MEMORY;
-  const char* end = nullptr;
   int64_t done = 0;
   while (done < size) {
     const int64_t left = size - done;
     const int32_t want = static_cast<int32_t>(left < static_cast<int64_t>(kReadChunk) ? left : kReadChunk);
     const int32_t got = V_RedirectedRead(file, buffer.get() + done, want);
     if (got != want) return VK_ERR_FILE_READ;
-    if (!end) end = static_cast<const char*>(std::memchr(buffer.get() + done, 0, static_cast<size_t>(got)));
     done += got;
   }
-  *length = end ? static_cast<size_t>(end - buffer.get()) : static_cast<size_t>(size);
   *out = std::move(buffer);
   return VK_SUCCESS;
 }
@@ -149,7 +145,7 @@ void Reserve(simdjson::dom::parser& parser, size_t size) {
 
 // Parses text[0, size), padded, into a tree that lives in parser. Only a
 // whole, valid UTF-8 JSON value within the depth limit parses.
-bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, Value* root, std::string* spare) {
+bool ParseWhole(simdjson::dom::parser& parser, const char* text, size_t size, Value* root, std::string* spare) {
   Reserve(parser, size);
   simdjson::error_code error = parser.parse(text, size, false).get(*root);
   if (error == simdjson::NUMBER_ERROR && MarkLongIntegers(std::string_view(text, size), spare)) {
@@ -158,6 +154,15 @@ bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, Value* 
   }
   if (error == simdjson::MEMALLOC) throw std::bad_alloc();
   return error == simdjson::SUCCESS;
+}
+
+// The same for the text up to its first zero byte. Valid JSON holds no zero
+// byte, not even in a string, so the text is only searched for one when the
+// whole does not parse.
+bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, Value* root, std::string* spare) {
+  if (ParseWhole(parser, text, size, root, spare)) return true;
+  const void* zero = std::memchr(text, 0, size);
+  return zero && ParseWhole(parser, text, static_cast<size_t>(static_cast<const char*>(zero) - text), root, spare);
 }
 
 // ---- parser memory kept between imports ----
@@ -988,9 +993,8 @@ int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text) {
 
 int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size) {
   TextBuffer text;
-  size_t length = 0;
-  VK_CHECK(ReadWholeFile(file, size, &text, &length));
-  return ImportText(doc, text.get(), length);
+  VK_CHECK(ReadWholeFile(file, size, &text));
+  return ImportText(doc, text.get(), static_cast<size_t>(size < 0 ? 0 : size));
 }
 
 size_t KeptJsonParserBytes() {

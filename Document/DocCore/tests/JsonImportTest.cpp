@@ -597,3 +597,20 @@ TEST_F(JsonImport, RepeatedAttributeArraysImportAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zero byte ends the text, wherever it lies.
+TEST_F(JsonImport, AZeroByteEndsTheText) {
+  Handle doc;
+  EXPECT_EQ(Import(std::string(R"({"version":"1"})" "\0" R"({"version":"2"})", 31), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "1");
+  EXPECT_EQ(Import(std::string(R"({"version":"a)" "\0" R"(b"})", 17), &doc), -9);
+  EXPECT_EQ(Import(std::string(R"({"version":1)" "\0" R"(2})", 15), &doc), -9);
+  EXPECT_EQ(Import(std::string("\0{}", 3), &doc), -9);
+  std::string large = R"({"version":"3","pad":[)" + std::string(3 << 20, ' ') + "1]}";
+  EXPECT_EQ(Import(large + std::string(1, '\0') + "x", &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "3");
+}
+
+}  // namespace
