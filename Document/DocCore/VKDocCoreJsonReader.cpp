@@ -465,6 +465,9 @@ class Rebuilder {
   ArrayMemo arrays_[kArrayMemos];
   size_t nextArray_ = 0;
   std::vector<Cached> storing_;
+  // Kinds, counts and spans are mostly small numbers.
+  static constexpr uint32_t kSmallU32 = 64;
+  AttributePtr smallU32_[kSmallU32];
   std::unordered_map<uint32_t, AttributePtr> u32Cache_;
   AttributePtr sharedText_;
   std::string name_;
@@ -649,7 +652,7 @@ int Rebuilder::Store(CVKDocCoreElement& element, const char* key, const Attribut
 }
 
 int Rebuilder::SetU32(CVKDocCoreElement& element, const char* key, uint32_t value) {
-  AttributePtr& cached = u32Cache_[value];
+  AttributePtr& cached = value < kSmallU32 ? smallU32_[value] : u32Cache_[value];
   if (!cached) {
     cached = NewAttribute(VK_SRC);
     if (!cached) return VK_ERR_NO_MEMORY;
