@@ -53,6 +53,19 @@ int CVKDocCoreElement::AppendChild(const ElementPtr& child) {
   return VK_SUCCESS;
 }
 
+int CVKDocCoreElement::AppendChild(ElementPtr&& child) {
+  if (!child) return VK_ERR_INVALID_PARAMETER;
+  VK_CHECK(EnsureChildren());
+  CVKDocCoreElement* appended = child.get();
+  try {
+    children_->items.push_back(std::move(child));  // a failed node allocation leaves child as it was
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  appended->parent_ = this;
+  return VK_SUCCESS;
+}
+
 void CVKDocCoreElement::RemoveAllChildren() {
   if (!children_) return;
   for (const ElementPtr& child : children_->items)

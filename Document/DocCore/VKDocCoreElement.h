@@ -32,6 +32,8 @@ class CVKDocCoreElement : public CVKDocCoreObject, public CVKDocCoreAttributes {
   int SetELEMENT(const char* key, const ElementPtr& element);
   // Appends child to this element's child list and makes this its parent.
   int AppendChild(const ElementPtr& child);
+  // The same, taking over the caller's reference.
+  int AppendChild(ElementPtr&& child);
   void RemoveAllChildren();
 
   // Stores wide text as UTF-8 STRING values.

@@ -426,6 +426,8 @@ class Rebuilder {
   // Structural values repeat endlessly; equal ones share one immutable object.
   int SetU32(CVKDocCoreElement& element, const char* key, uint32_t value);
   int SetText(CVKDocCoreElement& element, const char* key, const Text& text, bool share);
+  // Stores an element reference, taking over the caller's.
+  int SetElement(CVKDocCoreElement& element, Key key, ElementPtr&& value);
   int Store(CVKDocCoreElement& element, const char* key, const AttributePtr& value);
 
   CVKDocCoreEditDocument& doc_;
@@ -662,6 +664,14 @@ int Rebuilder::SetU32(CVKDocCoreElement& element, const char* key, uint32_t valu
   return Store(element, key, cached);
 }
 
+int Rebuilder::SetElement(CVKDocCoreElement& element, Key key, ElementPtr&& value) {
+  AttributePtr attribute = NewAttribute(VK_SRC);
+  if (!attribute) return VK_ERR_NO_MEMORY;
+  attribute->type = DOCCORE_ATTR_ELEMENT;
+  if (value) *attribute->InlineElement() = std::move(value);
+  return Store(element, KeyOf(key), attribute);
+}
+
 int Rebuilder::SetText(CVKDocCoreElement& element, const char* key, const Text& text, bool share) {
   AttributePtr attribute;
   AttributePtr* slot = &attribute;
@@ -741,7 +751,7 @@ int Rebuilder::ReadBlocks(CVKDocCoreElement& owner, Key key, const Items& array)
   ElementPtr collection;
   VK_CHECK(NewElement(&collection));
   for (const Value item : array) VK_CHECK(ReadBlock(*collection, item));
-  return owner.SetELEMENT(KeyOf(key), collection);
+  return SetElement(owner, key, std::move(collection));
 }
 
 int Rebuilder::ReadMain(CVKDocCoreElement& owner, const Value& object) {
@@ -761,7 +771,7 @@ int Rebuilder::ReadListsOf(CVKDocCoreElement& owner, const Items& array) {
   ElementPtr collection;
   VK_CHECK(NewElement(&collection));
   VK_CHECK(ReadListsInto(*collection, array));
-  return owner.SetELEMENT(KeyOf(kKLists), collection);
+  return SetElement(owner, kKLists, std::move(collection));
 }
 
 int Rebuilder::ReadBlock(CVKDocCoreElement& target, const Value& object) {
@@ -774,7 +784,7 @@ int Rebuilder::ReadBlock(CVKDocCoreElement& target, const Value& object) {
   VK_CHECK(SetU32(*block, KeyOf(kKBlockType), blockType));
   VK_CHECK(ReadAttributesJson(*block, ItemsOf(fields[kFAttributes])));
   VK_CHECK(ReadBlockBody(*block, blockType, fields));
-  return target.AppendChild(block);
+  return target.AppendChild(std::move(block));
 }
 
 int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const BlockFields& fields) {
@@ -788,19 +798,19 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
         ElementPtr stop;
         VK_CHECK(NewElement(&stop));
         VK_CHECK(stop->SetDOUBLE(KeyOf(kKLeft), RealMember(item, "left")));
-        VK_CHECK(stops->AppendChild(stop));
+        VK_CHECK(stops->AppendChild(std::move(stop)));
       }
-      VK_CHECK(block.SetELEMENT(KeyOf(kKStops), stops));
+      VK_CHECK(SetElement(block, kKStops, std::move(stops)));
       VK_CHECK(NewElement(&content));
       // A failing inline item is left out; the paragraph goes on.
       for (const Value item : ItemsOf(fields[kFContent])) ReadInline(*content, item);
-      return block.SetELEMENT(KeyOf(kKContent), content);
+      return SetElement(block, kKContent, std::move(content));
     }
     case kBlockSection: {
       ElementPtr marginals;
       VK_CHECK(NewElement(&marginals));
       for (const Value item : ItemsOf(fields[kFMarginals])) VK_CHECK(ReadMarginal(*marginals, item));
-      VK_CHECK(block.SetELEMENT(KeyOf(kKMarginals), marginals));
+      VK_CHECK(SetElement(block, kKMarginals, std::move(marginals)));
       VK_CHECK(ReadBlocks(block, kKContent, ItemsOf(fields[kFContent])));
       Text id = TextOf(fields[kFId]);
       return SetText(block, KeyOf(kKId), id, false);
@@ -813,7 +823,7 @@ int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const
       ElementPtr cells;
       VK_CHECK(NewElement(&cells));
       for (const Value item : ItemsOf(fields[kFCells])) VK_CHECK(ReadCell(*cells, item));
-      return block.SetELEMENT(KeyOf(kKCells), cells);
+      return SetElement(block, kKCells, std::move(cells));
     }
     default:
       return VK_SUCCESS;
@@ -836,7 +846,7 @@ int Rebuilder::ReadInline(CVKDocCoreElement& target, const Value& object) {
   } else {
     return VK_SUCCESS;  // other kinds are left out
   }
-  return target.AppendChild(item);
+  return target.AppendChild(std::move(item));
 }
 
 int Rebuilder::ReadMarginal(CVKDocCoreElement& target, const Value& object) {
@@ -848,7 +858,7 @@ int Rebuilder::ReadMarginal(CVKDocCoreElement& target, const Value& object) {
   VK_CHECK(SetU32(*marginal, KeyOf(kKPosition), U32Of(fields[1])));
   VK_CHECK(ReadListsOf(*marginal, ItemsOf(fields[2])));
   VK_CHECK(ReadBlocks(*marginal, kKContent, ItemsOf(fields[3])));
-  return target.AppendChild(marginal);
+  return target.AppendChild(std::move(marginal));
 }
 
 int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
@@ -867,10 +877,10 @@ int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
     const Fields<2> levelFields(item, kLevelNames);
     VK_CHECK(SetU32(*level, KeyOf(kKLevel), U32Of(levelFields[0])));
     VK_CHECK(ReadAttributesJson(*level, ItemsOf(levelFields[1])));
-    VK_CHECK(levels->AppendChild(level));
+    VK_CHECK(levels->AppendChild(std::move(level)));
   }
-  VK_CHECK(list->SetELEMENT(KeyOf(kKLevels), levels));
-  return target.AppendChild(list);
+  VK_CHECK(SetElement(*list, kKLevels, std::move(levels)));
+  return target.AppendChild(std::move(list));
 }
 
 int Rebuilder::ReadCell(CVKDocCoreElement& target, const Value& object) {
@@ -892,7 +902,7 @@ int Rebuilder::ReadCell(CVKDocCoreElement& target, const Value& object) {
     VK_CHECK(cell->SetPOINT(KeyOf(kKLinkPoint), IntMember(*link, "column"), IntMember(*link, "row")));
   VK_CHECK(ReadBlocks(*cell, kKContent, ItemsOf(fields[6])));
   VK_CHECK(ReadListsOf(*cell, ItemsOf(fields[7])));
-  return target.AppendChild(cell);
+  return target.AppendChild(std::move(cell));
 }
 
 // ---- later segments ----
@@ -908,7 +918,7 @@ int Rebuilder::MergeBlock(CVKDocCoreElement& target, const Value& object) {
     VK_CHECK(SetU32(*block, KeyOf(kKBlockType), blockType));
     VK_CHECK(ReadAttributesJson(*block, ItemsOf(fields[kFAttributes])));
     if (blockType == kBlockTable || blockType == kBlockParagraph) VK_CHECK(ReadBlockBody(*block, blockType, fields));
-    return target.AppendChild(block);
+    return target.AppendChild(std::move(block));
   }
   ElementPtr first, content;
   VK_CHECK(doc_.GetSection(0, &first));
