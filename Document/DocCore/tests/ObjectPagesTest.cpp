@@ -112,6 +112,39 @@ TEST_F(ObjectPages, ImportedPartsOutliveTheirDocument) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("VKDocCoreJsonReader.cpp:"), std::string::npos);
 }
 
+// The slots and child lists of an imported document live on its pages; they
+// grow on the heap after the import, and everything goes back at the end.
+TEST_F(ObjectPages, ImportedElementsGrowAfterTheImport) {
+  const std::string path = TempPath("grow.json");
+  WriteFile(path, R"({"version":"1.0","main":[{"type":1,"blockType":1,"attributes":[],"marginals":[],)"
+                  R"("content":[{"type":1,"blockType":0,"attributes":[{"type":"uint32","value":"1","key":"a"}],)"
+                  R"("listId":"","stops":[],"content":[{"attributes":[],"type":0,"text":"first"}]}],"id":"1"}],"lists":[]})");
+  Handle doc, section, content, it, paragraph;
+  ASSERT_EQ(V_DCE_ImportJSON(path.c_str(), doc.out()), 1);
+  unlink(path.c_str());
+  ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+  ASSERT_EQ(V_DC_GetELEMENT(section, "content", content.out()), 1);
+  ASSERT_EQ(V_DC_IterateElementChildren(content, it.out()), 1);
+  ASSERT_EQ(V_DC_GetElementChild(it, paragraph.out()), 1);
+  for (int i = 0; i < 200; ++i) {
+    const std::string key = "grown" + std::to_string(i);
+    ASSERT_EQ(V_DC_SetUINT32(paragraph, key.c_str(), static_cast<uint32_t>(i)), 1);
+  }
+  for (int i = 0; i < 50; ++i) {
+    Handle more, run;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc, more.out()), 1);
+    ASSERT_EQ(V_DCE_CreateText(doc, "later", run.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, more, run), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, section, more), 1);
+  }
+  uint32_t a = 0, last = 0;
+  EXPECT_EQ(V_DC_GetUINT32(paragraph, "_a", &a), 1);
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(V_DC_GetUINT32(paragraph, "grown199", &last), 1);
+  EXPECT_EQ(last, 199u);
+  EXPECT_EQ(CollectionSize(section, "content"), 51u);
+}
+
 }  // namespace
 
 namespace {
