@@ -23,7 +23,8 @@ namespace {
 using Value = simdjson::dom::element;
 using simdjson::dom::element_type;
 
-constexpr size_t kReadChunk = 65536;
+// Large enough that calls and page-cache lookups cost little per byte.
+constexpr size_t kReadChunk = size_t(1) << 20;
 // The parser counts the innermost value as a level: values may sit inside at
 // most kMaxJsonDepth arrays and objects.
 constexpr size_t kParserDepth = kMaxJsonDepth + 1;

@@ -321,13 +321,13 @@ TEST_F(JsonImport, TextLongerThanOneReadChunkRoundTrips) {
   ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
   ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
   std::string text;
-  for (int i = 0; i < 30000; ++i) text += "line \"" + std::to_string(i) + "\"\n";
+  for (int i = 0; i < 250000; ++i) text += "line \"" + std::to_string(i) + "\"\n";
   ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
   ASSERT_EQ(V_DCE_CreateText(doc, text.c_str(), run.out()), 1);
   ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
   ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
   const std::string first = ExportText(doc);
-  ASSERT_GT(first.size(), 3u * 65536);
+  ASSERT_GT(first.size(), 3u << 20) << "three read chunks";
   Handle imported;
   ASSERT_EQ(Import(first, &imported), 1);
   EXPECT_TRUE(ExportText(imported) == first);
