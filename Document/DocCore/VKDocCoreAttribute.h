@@ -56,6 +56,12 @@ class CVKDocCoreAttribute : public _V_DC_ATTRIBUTE {
 };
 
 using AttributePtr = V_SHARED_PTR<CVKDocCoreAttribute>;
+// An atom and the value stored under it.
+struct AtomValue {
+  uint32_t atom;
+  AttributePtr value;
+};
+
 // An attribute set's slots; an import makes them on its pages.
 using AttributeSlots = std::vector<AttributePtr, VkBlockAllocator<AttributePtr>>;
 
@@ -98,6 +104,8 @@ class CVKDocCoreAttributes {
   int DeleteAttribute(const char* key);
   int GetAttributeByAtom(uint32_t atom, AttributePtr& out) const;
   int SetAttributeByAtom(uint32_t atom, const AttributePtr& value);
+  // Stores values in order, as SetAttributeByAtom would one after the other.
+  int SetAttributesByAtom(const AtomValue* values, size_t count);
 
   int SetUINT32(const char* key, uint32_t v);
   int SetUINT64(const char* key, uint64_t v);
@@ -146,6 +154,9 @@ class CVKDocCoreAttributes {
   CVKDocCoreAtomTable& Atoms() const { return *context_->atoms; }
 
  protected:
+  // Room for slot i: 1 or -1.
+  int GrowSlots(AttributeSlots& slots, size_t i, bool named);
+
   AttributeSlots stringSlots_;
   AttributeSlots integerSlots_;
   V_SHARED_PTR<CVKDocCoreAttributesContext> context_;

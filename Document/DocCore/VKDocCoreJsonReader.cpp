@@ -403,10 +403,7 @@ class Rebuilder {
 
  private:
   // A value read and the atom it was stored under.
-  struct Cached {
-    uint32_t atom;
-    AttributePtr value;
-  };
+  using Cached = AtomValue;
 
   int ReadAttributesJson(CVKDocCoreElement& element, const Items& array);
   int ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position, std::vector<Cached>* stored);
@@ -732,8 +729,7 @@ int Rebuilder::ReadAttributesJson(CVKDocCoreElement& element, const Items& array
       if (memo.triples != triples || memo.strings.size() != strings.size() ||
           std::memcmp(memo.strings.data(), strings.data(), strings.size()) != 0)
         continue;
-      for (const Cached& c : memo.stored) VK_CHECK(element.SetAttributeByAtom(c.atom, c.value));
-      return VK_SUCCESS;
+      return element.SetAttributesByAtom(memo.stored.data(), memo.stored.size());
     }
   }
   storing_.clear();
