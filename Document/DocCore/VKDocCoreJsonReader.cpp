@@ -213,9 +213,11 @@ std::unique_ptr<simdjson::dom::parser> TakeParser() {
 // Keeps the parser for the thread's next import when its memory fits the
 // limit. The structural index is only needed while parsing: when the tree
 // fits but the index does not, the index's pages beyond the limit go back.
-// Otherwise the parser goes.
+// Otherwise the parser goes, and so does one sized for a text beyond the
+// limit, whose buffers would hold that much address space untouched.
 void KeepParser(std::unique_ptr<simdjson::dom::parser> parser) {
   if (t_keptParser) return;  // an import nested on this thread kept its own
+  if (parser->capacity() > kKeptParserBytes || parser->doc.capacity() > kKeptParserBytes) return;
   try {
     const size_t tree =
         ResidentBytes(parser->doc.tape.get(), TapeBytes(*parser)) +

@@ -504,6 +504,14 @@ TEST_F(JsonImport, ParserMemoryIsKeptUpToItsLimit) {
   EXPECT_GT(KeptJsonParserBytes(), size_t(48) << 20);
   EXPECT_LE(KeptJsonParserBytes(), kLimit + 2 * page);
 
+  // A parser sized for a text beyond the limit goes too, however little of
+  // it the text filled.
+  ASSERT_EQ(Import(R"({"version":"4.0"})" + std::string(kLimit + 1, ' '), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "4.0");
+  EXPECT_EQ(KeptJsonParserBytes(), 0u);
+  ASSERT_EQ(Import(Padded("4.1", "\"a\"", 4000000), &doc), 1);
+  EXPECT_GT(KeptJsonParserBytes(), size_t(48) << 20);
+
   // A failed parse keeps the parser too, and the next import reads as any.
   EXPECT_EQ(Import(Padded("4.0", "\"a\"", 1000) + "x", &doc), -9);
   EXPECT_GT(KeptJsonParserBytes(), 0u);
