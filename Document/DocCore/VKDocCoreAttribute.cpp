@@ -148,22 +148,43 @@ int CVKDocCoreAttributes::GetAttribute(const char* key, AttributePtr& out) const
   return GetAttributeByAtom(Atoms().FindAtom(key), out);
 }
 
-int CVKDocCoreAttributes::SetAttributeByAtom(uint32_t atom, const AttributePtr& value) {
-  if (atom == 0) return VK_ERR_INVALID_PARAMETER;
-  std::vector<AttributePtr>& slots = atom >= kFirstStringAtom ? stringSlots_ : integerSlots_;
-  size_t i = atom >= kFirstStringAtom ? atom - kFirstStringAtom : atom - 1;
+int CVKDocCoreAttributes::GrowSlots(AttributeSlots& slots, size_t i, bool named) {
   try {
-    if (i >= slots.size()) {
-      // The first allocation makes room for every name the document knows so
-      // far; elements of one document mostly use the same keys.
-      size_t want = slots.capacity() ? slots.capacity() * 3 / 2 : Atoms().NameCount();
-      if (i >= slots.capacity()) slots.reserve(std::max(i + 1, atom >= kFirstStringAtom ? want : i + 1));
-      slots.resize(i + 1);
-    }
+    // The first allocation makes room for every name the document knows so
+    // far; elements of one document mostly use the same keys.
+    size_t want = slots.capacity() ? slots.capacity() * 3 / 2 : Atoms().NameCount();
+    if (i >= slots.capacity()) slots.reserve(std::max(i + 1, named ? want : i + 1));
+    // Empty slots up to the room made, so the next keys only fill theirs.
+    slots.resize(slots.capacity());
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreAttributes::SetAttributeByAtom(uint32_t atom, const AttributePtr& value) {
+  if (atom == 0) return VK_ERR_INVALID_PARAMETER;
+  const bool named = atom >= kFirstStringAtom;
+  AttributeSlots& slots = named ? stringSlots_ : integerSlots_;
+  size_t i = named ? atom - kFirstStringAtom : atom - 1;
+  if (i >= slots.size()) VK_CHECK(GrowSlots(slots, i, named));
   slots[i] = value;
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreAttributes::SetAttributesByAtom(const AtomValue* values, size_t count) {
+  uint32_t top = 0;  // the highest string atom: its room serves the others
+  for (size_t k = 0; k < count; ++k)
+    if (values[k].atom > top) top = values[k].atom;
+  if (top >= kFirstStringAtom && top - kFirstStringAtom >= stringSlots_.size())
+    VK_CHECK(GrowSlots(stringSlots_, top - kFirstStringAtom, true));
+  for (size_t k = 0; k < count; ++k) {
+    const uint32_t atom = values[k].atom;
+    if (atom >= kFirstStringAtom && atom - kFirstStringAtom < stringSlots_.size())
+      stringSlots_[atom - kFirstStringAtom] = values[k].value;
+    else
+      VK_CHECK(SetAttributeByAtom(atom, values[k].value));
+  }
   return VK_SUCCESS;
 }
 

@@ -56,6 +56,14 @@ class CVKDocCoreAttribute : public _V_DC_ATTRIBUTE {
 };
 
 using AttributePtr = V_SHARED_PTR<CVKDocCoreAttribute>;
+// An atom and the value stored under it.
+struct AtomValue {
+  uint32_t atom;
+  AttributePtr value;
+};
+
+// An attribute set's slots; an import makes them on its pages.
+using AttributeSlots = std::vector<AttributePtr, VkBlockAllocator<AttributePtr>>;
 
 class CVKDocCoreAtomTable {
  public:
@@ -96,6 +104,8 @@ class CVKDocCoreAttributes {
   int DeleteAttribute(const char* key);
   int GetAttributeByAtom(uint32_t atom, AttributePtr& out) const;
   int SetAttributeByAtom(uint32_t atom, const AttributePtr& value);
+  // Stores values in order, as SetAttributeByAtom would one after the other.
+  int SetAttributesByAtom(const AtomValue* values, size_t count);
 
   int SetUINT32(const char* key, uint32_t v);
   int SetUINT64(const char* key, uint64_t v);
@@ -138,14 +148,17 @@ class CVKDocCoreAttributes {
 
   int CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes>& source);
 
-  const std::vector<AttributePtr>& IntegerSlots() const { return integerSlots_; }
-  const std::vector<AttributePtr>& StringSlots() const { return stringSlots_; }
+  const AttributeSlots& IntegerSlots() const { return integerSlots_; }
+  const AttributeSlots& StringSlots() const { return stringSlots_; }
   const V_SHARED_PTR<CVKDocCoreAttributesContext>& Context() const { return context_; }
   CVKDocCoreAtomTable& Atoms() const { return *context_->atoms; }
 
  protected:
-  std::vector<AttributePtr> stringSlots_;
-  std::vector<AttributePtr> integerSlots_;
+  // Room for slot i: 1 or -1.
+  int GrowSlots(AttributeSlots& slots, size_t i, bool named);
+
+  AttributeSlots stringSlots_;
+  AttributeSlots integerSlots_;
   V_SHARED_PTR<CVKDocCoreAttributesContext> context_;
 };
 

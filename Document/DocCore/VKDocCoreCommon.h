@@ -22,6 +22,25 @@ class CVKDocCoreObject {
 template <class T>
 using V_SHARED_PTR = std::shared_ptr<T>;
 
+// What every tracked allocator does on construction and destruction: the
+// object is registered under the allocating call's line and file.
+struct VkTrackedConstruction {
+  VkTrackedConstruction(int line, const char* file) : line(line), file(file) {}
+  template <class U, class... Args>
+  void construct(U* object, Args&&... args) {
+    ::new (static_cast<void*>(object)) U(std::forward<Args>(args)...);
+    V_ResourceAdd(VK_RESOURCE_OBJECT, object, line, file);
+  }
+  template <class U>
+  void destroy(U* object) {
+    V_ResourceRemove(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
+    object->~U();
+  }
+
+  int line;
+  const char* file;
+};
+
 // Object and control block in one allocation; the object is registered with
 // the tracker once constructed and unregistered just before it is destroyed.
 template <class T>
@@ -43,13 +62,13 @@ struct VkTrackingAllocator : VkTrackedConstruction {
 };
 
 // Allocates and tracks an object in a shared pointer (on the bulk build's
-// pages while one runs on this thread); empty when memory is short (the
-// caller reports -1).
+// pages, tracked with its page, while one runs on this thread); empty when
+// memory is short (the caller reports -1).
 template <class T, class... Args>
 V_SHARED_PTR<T> VkNewShared(int line, const char* file, Args&&... args) {
   try {
     if (VkObjectPages* pages = VkObjectPages::Current())
-      return std::allocate_shared<T>(VkPageAllocator<T>(pages, line, file), std::forward<Args>(args)...);
+      return std::allocate_shared<T>(VkPageAllocator<T>(pages), std::forward<Args>(args)...);
     return std::allocate_shared<T>(VkTrackingAllocator<T>(line, file), std::forward<Args>(args)...);
   } catch (...) {
     return {};

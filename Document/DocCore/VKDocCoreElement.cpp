@@ -31,8 +31,8 @@ int CVKDocCoreElement::SetELEMENT(const char* key, const ElementPtr& element) {
   return CVKDocCoreAttributes::SetELEMENT(key, std::static_pointer_cast<CVKDocCoreObject>(element));
 }
 
-const std::list<ElementPtr>& CVKDocCoreElement::ChildItems() const {
-  static const std::list<ElementPtr> kNone;
+const ElementList& CVKDocCoreElement::ChildItems() const {
+  static const ElementList kNone;
   return children_ ? children_->items : kNone;
 }
 
@@ -50,6 +50,19 @@ int CVKDocCoreElement::AppendChild(const ElementPtr& child) {
     return VK_ERR_NO_MEMORY;
   }
   child->parent_ = this;
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreElement::AppendChild(ElementPtr&& child) {
+  if (!child) return VK_ERR_INVALID_PARAMETER;
+  VK_CHECK(EnsureChildren());
+  CVKDocCoreElement* appended = child.get();
+  try {
+    children_->items.push_back(std::move(child));  // a failed node allocation leaves child as it was
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  appended->parent_ = this;
   return VK_SUCCESS;
 }
 

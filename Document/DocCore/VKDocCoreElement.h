@@ -10,10 +10,13 @@
 class CVKDocCoreElement;
 using ElementPtr = V_SHARED_PTR<CVKDocCoreElement>;
 
+// An element's children; an import makes the list's nodes on its pages.
+using ElementList = std::list<ElementPtr, VkBlockAllocator<ElementPtr>>;
+
 class CVKDocCoreChildList {
  public:
   virtual ~CVKDocCoreChildList() = default;
-  std::list<ElementPtr> items;
+  ElementList items;
 };
 using ChildListPtr = V_SHARED_PTR<CVKDocCoreChildList>;
 
@@ -29,6 +32,8 @@ class CVKDocCoreElement : public CVKDocCoreObject, public CVKDocCoreAttributes {
   int SetELEMENT(const char* key, const ElementPtr& element);
   // Appends child to this element's child list and makes this its parent.
   int AppendChild(const ElementPtr& child);
+  // The same, taking over the caller's reference.
+  int AppendChild(ElementPtr&& child);
   void RemoveAllChildren();
 
   // Stores wide text as UTF-8 STRING values.
@@ -36,7 +41,7 @@ class CVKDocCoreElement : public CVKDocCoreObject, public CVKDocCoreAttributes {
   int SetWideText(const wchar_t* text, int32_t count);
 
   // The child list is made on first use: most elements never have children.
-  const std::list<ElementPtr>& ChildItems() const;
+  const ElementList& ChildItems() const;
   int EnsureChildren();
   const ChildListPtr& Children() const { return children_; }
   CVKDocCoreElement* Parent() const { return parent_; }
@@ -99,7 +104,7 @@ class CVKDocCoreElementIterator : public CVKDocCoreObject {
  private:
   ElementPtr element_;
   ChildListPtr list_;
-  std::list<ElementPtr>::iterator position_;
+  ElementList::iterator position_;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "VKDocCoreJsonReader.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "VKDocCoreColor.h"
 #include "vkkrn_memory.h"
@@ -21,7 +23,8 @@ namespace {
 using Value = simdjson::dom::element;
 using simdjson::dom::element_type;
 
-constexpr size_t kReadChunk = 65536;
+// Large enough that calls and page-cache lookups cost little per byte.
+constexpr size_t kReadChunk = size_t(1) << 20;
 // The parser counts the innermost value as a level: values may sit inside at
 // most kMaxJsonDepth arrays and objects.
 constexpr size_t kParserDepth = kMaxJsonDepth + 1;
@@ -39,21 +42,31 @@ void PreferLargePages(void* start, size_t bytes) {
   if (start && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-// Reads the whole redirected file into one buffer with the parser's padding
-// behind it, so the text is parsed where it lies. A zero byte ends the text.
-// Returns VK_ERR_FILE_READ when a read comes back short of the file's size.
 struct LocalBuffer {
   void operator()(char* p) const { V_LocalFree(p, VK_SRC); }
 };
 using TextBuffer = std::unique_ptr<char, LocalBuffer>;
 
+// Room for size bytes of text and the parser's padding, zero-filled behind
+// the text.
+TextBuffer NewTextBuffer(size_t size) {
+  if (size >= SIZE_MAX / 2) return TextBuffer();
+  const size_t room = size + simdjson::SIMDJSON_PADDING + 1;
+  TextBuffer buffer(static_cast<char*>(V_LocalAlloc(room, 1, VK_SRC)));
+  if (!buffer) return buffer;
+  if (room >= kLargePageText) PreferLargePages(buffer.get(), room);
+  std::memset(buffer.get() + size, 0, room - size);
+  return buffer;
+}
+
+// Reads the whole redirected file into one buffer with the parser's padding
+// behind it, so the text is parsed where it lies. Returns VK_ERR_FILE_READ
+// when a read comes back short of the file's size.
 int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
   if (size < 0) size = 0;
   if (static_cast<uint64_t>(size) >= SIZE_MAX / 2) return VK_ERR_NO_MEMORY;
-  const size_t room = static_cast<size_t>(size) + simdjson::SIMDJSON_PADDING + 1;
-  TextBuffer buffer(static_cast<char*>(V_LocalAlloc(room, 1, VK_SRC)));
+  TextBuffer buffer = NewTextBuffer(static_cast<size_t>(size));
   if (!buffer) return VK_ERR_NO_MEMORY;
-  if (room >= kLargePageText) PreferLargePages(buffer.get(), room);
   int64_t done = 0;
   while (done < size) {
     const int64_t left = size - done;
@@ -62,7 +75,6 @@ int ReadWholeFile(VKRHANDLE file, int64_t size, TextBuffer* out) {
     if (got != want) return VK_ERR_FILE_READ;
     done += got;
   }
-  std::memset(buffer.get() + size, 0, room - static_cast<size_t>(size));
   *out = std::move(buffer);
   return VK_SUCCESS;
 }
@@ -108,31 +120,119 @@ bool MarkLongIntegers(std::string_view text, std::string* out) {
 
 size_t RoundUp64(size_t n) { return (n + 63) & ~size_t(63); }
 
-// Sizes the parser and its document for size bytes of text.
-void Allocate(simdjson::dom::parser& parser, size_t size) {
-  if (parser.allocate(size, kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+// The parser's buffers, as simdjson sizes them for its capacities.
+size_t TapeBytes(const simdjson::dom::parser& parser) { return RoundUp64(parser.doc.capacity() + 3) * sizeof(uint64_t); }
+size_t StringBytes(const simdjson::dom::parser& parser) {
+  return RoundUp64(5 * parser.doc.capacity() / 3 + simdjson::SIMDJSON_PADDING);
+}
+size_t IndexBytes(const simdjson::dom::parser& parser) { return (RoundUp64(parser.capacity()) + 9) * sizeof(uint32_t); }
+
+// Grows the parser and its document to size bytes of text; a kept parser
+// that is large enough is used as it is.
+void Reserve(simdjson::dom::parser& parser, size_t size) {
+  if (size < simdjson::dom::MINIMAL_DOCUMENT_CAPACITY) size = simdjson::dom::MINIMAL_DOCUMENT_CAPACITY;
+  const bool growIndex = parser.capacity() < size || parser.max_depth() != kParserDepth;
+  const bool growDocument = parser.doc.capacity() < size;
+  if (growIndex && parser.allocate(size, kParserDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  if (growDocument && parser.doc.allocate(size) != simdjson::SUCCESS) throw std::bad_alloc();
   if (size < kLargePageText) return;
-  if (parser.doc.allocate(size) != simdjson::SUCCESS) throw std::bad_alloc();
-  // The sizes the parser gives its tape, string store and structural index.
-  const size_t capacity = parser.capacity();
-  PreferLargePages(parser.doc.tape.get(), RoundUp64(capacity + 3) * sizeof(uint64_t));
-  PreferLargePages(parser.doc.string_buf.get(), RoundUp64(5 * capacity / 3 + simdjson::SIMDJSON_PADDING));
-  if (parser.implementation)
-    PreferLargePages(parser.implementation->structural_indexes.get(), (RoundUp64(capacity) + 9) * sizeof(uint32_t));
+  if (growDocument) {
+    PreferLargePages(parser.doc.tape.get(), TapeBytes(parser));
+    PreferLargePages(parser.doc.string_buf.get(), StringBytes(parser));
+  }
+  if (growIndex && parser.implementation)
+    PreferLargePages(parser.implementation->structural_indexes.get(), IndexBytes(parser));
 }
 
-// Parses text[0, size) (padded when padded is set) into a tree that lives in
-// parser. Only a whole, valid UTF-8 JSON value within the depth limit parses.
-bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, bool padded, Value* root,
-           std::string* spare) {
-  Allocate(parser, size);
-  simdjson::error_code error = parser.parse(text, size, !padded).get(*root);
+// Parses text[0, size), padded, into a tree that lives in parser. Only a
+// whole, valid UTF-8 JSON value within the depth limit parses.
+bool ParseWhole(simdjson::dom::parser& parser, const char* text, size_t size, Value* root, std::string* spare) {
+  Reserve(parser, size);
+  simdjson::error_code error = parser.parse(text, size, false).get(*root);
   if (error == simdjson::NUMBER_ERROR && MarkLongIntegers(std::string_view(text, size), spare)) {
-    Allocate(parser, spare->size());
+    Reserve(parser, spare->size());
     error = parser.parse(spare->data(), spare->size(), true).get(*root);
   }
   if (error == simdjson::MEMALLOC) throw std::bad_alloc();
   return error == simdjson::SUCCESS;
+}
+
+// The same for the text up to its first zero byte. Valid JSON holds no zero
+// byte, not even in a string, so the text is only searched for one when the
+// whole does not parse.
+bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, Value* root, std::string* spare) {
+  if (ParseWhole(parser, text, size, root, spare)) return true;
+  const void* zero = std::memchr(text, 0, size);
+  return zero && ParseWhole(parser, text, static_cast<size_t>(static_cast<const char*>(zero) - text), root, spare);
+}
+
+// ---- parser memory kept between imports ----
+
+// Faulting in and zeroing a fresh parser's tape, string store and structural
+// index costs about as much as the parse itself, so each thread keeps its
+// parser between imports, but never more than this much of its memory.
+constexpr size_t kKeptParserBytes = size_t(64) << 20;
+
+thread_local std::unique_ptr<simdjson::dom::parser> t_keptParser;
+
+size_t PageSize() {
+  static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+// Bytes of [start, start + bytes) that sit in memory; all of them when the
+// kernel cannot tell.
+size_t ResidentBytes(const void* start, size_t bytes) {
+  if (!start || !bytes) return 0;
+  const uintptr_t page = PageSize();
+  const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
+  std::vector<unsigned char> in((to - from) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return to - from;
+  size_t resident = 0;
+  for (unsigned char c : in) resident += c & 1;
+  return resident * page;
+}
+
+// Hands the whole pages of a buffer back to the kernel; they read as zero
+// when touched again.
+void GiveBack(void* start, size_t bytes) {
+  const uintptr_t page = PageSize();
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  if (start && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+// The thread's kept parser, or a new one: taken out of the thread's slot
+// while an import uses it.
+std::unique_ptr<simdjson::dom::parser> TakeParser() {
+  if (t_keptParser) return std::move(t_keptParser);
+  return std::make_unique<simdjson::dom::parser>();
+}
+
+// Keeps the parser for the thread's next import when its memory fits the
+// limit. The structural index is only needed while parsing: when the tree
+// fits but the index does not, the index's pages beyond the limit go back.
+// Otherwise the parser goes, and so does one sized for a text beyond the
+// limit, whose buffers would hold that much address space untouched.
+void KeepParser(std::unique_ptr<simdjson::dom::parser> parser) {
+  if (t_keptParser) return;  // an import nested on this thread kept its own
+  if (parser->capacity() > kKeptParserBytes || parser->doc.capacity() > kKeptParserBytes) return;
+  try {
+    const size_t tree =
+        ResidentBytes(parser->doc.tape.get(), TapeBytes(*parser)) +
+        ResidentBytes(parser->doc.string_buf.get(), StringBytes(*parser));
+    if (tree > kKeptParserBytes) return;
+    char* index = parser->implementation
+                      ? reinterpret_cast<char*>(parser->implementation->structural_indexes.get())
+                      : nullptr;
+    const size_t room = kKeptParserBytes - tree;
+    if (index && ResidentBytes(index, IndexBytes(*parser)) > room)
+      GiveBack(index + room, IndexBytes(*parser) - room);
+    t_keptParser = std::move(parser);
+  } catch (...) {
+    // Short of memory: the parser goes.
+  }
 }
 
 // ---- lenient member access: last duplicate wins, wrong kinds read as empty ----
@@ -285,6 +385,15 @@ using BlockFields = Fields<kBlockFields>;
 
 // ---- rebuilding ----
 
+// Keys the rebuild stores under; each one's atom is looked up once per import.
+enum Key { kKType, kKBlockType, kKListId, kKStops, kKLeft, kKContent, kKMarginals, kKId, kKRows, kKColumns, kKCells,
+           kKObjectType, kKText, kKPosition, kKLists, kKMain, kKLevel, kKLevels, kKColSpan, kKRowSpan, kKStatus,
+           kKPoint, kKLinkPoint, kKeys };
+constexpr const char* kKeyNames[kKeys] = {"type",     "blockType", "listId",  "stops",      "left",   "content",
+                                          "marginals", "id",       "rows",    "columns",    "cells",  "objectType",
+                                          "text",      "position", "lists",   "main",       "level",  "levels",
+                                          "colSpan",   "rowSpan",  "status",  "point",      "linkPoint"};
+
 class Rebuilder {
  public:
   explicit Rebuilder(CVKDocCoreEditDocument& doc) : doc_(doc) {}
@@ -295,11 +404,14 @@ class Rebuilder {
   int MergeLists(const Value& object);
 
  private:
+  // A value read and the atom it was stored under.
+  using Cached = AtomValue;
+
   int ReadAttributesJson(CVKDocCoreElement& element, const Items& array);
-  int ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position);
+  int ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position, std::vector<Cached>* stored);
   int ReadBlock(CVKDocCoreElement& target, const Value& object);
   int ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const BlockFields& fields);
-  int ReadBlocks(CVKDocCoreElement& owner, const char* key, const Items& array);
+  int ReadBlocks(CVKDocCoreElement& owner, Key key, const Items& array);
   int ReadInline(CVKDocCoreElement& target, const Value& object);
   int ReadMarginal(CVKDocCoreElement& target, const Value& object);
   int ReadList(CVKDocCoreElement& target, const Value& object);
@@ -308,17 +420,19 @@ class Rebuilder {
   int ReadListsOf(CVKDocCoreElement& owner, const Items& array);
   int MergeBlock(CVKDocCoreElement& target, const Value& object);
   int NewElement(ElementPtr* out) { return doc_.NewElement(out); }
+  // The key as its atom where the attribute calls take one (atoms up to
+  // 0xFFFF), else its name.
+  const char* KeyOf(Key key);
   // Structural values repeat endlessly; equal ones share one immutable object.
   int SetU32(CVKDocCoreElement& element, const char* key, uint32_t value);
   int SetText(CVKDocCoreElement& element, const char* key, const Text& text, bool share);
+  // Stores an element reference, taking over the caller's.
+  int SetElement(CVKDocCoreElement& element, Key key, ElementPtr&& value);
   int Store(CVKDocCoreElement& element, const char* key, const AttributePtr& value);
 
   CVKDocCoreEditDocument& doc_;
+  uint32_t keyAtoms_[kKeys] = {};
   // Stored values are immutable and shareable: equal triples share one object.
-  struct Cached {
-    uint32_t atom;
-    AttributePtr value;
-  };
   struct TripleKey {
     int word;
     std::string_view key;
@@ -341,6 +455,21 @@ class Rebuilder {
   static constexpr int kRecentNone = -1;
   static constexpr size_t kRecentPositions = 32;
   Recent recent_[kRecentPositions];
+  // Elements of one kind mostly carry the same attributes: a whole array of
+  // plain triples is compared with the last ones read, as the bytes of its
+  // strings, and stores what they stored.
+  struct ArrayMemo {
+    std::string_view strings;
+    size_t triples = 0;
+    std::vector<Cached> stored;
+  };
+  static constexpr size_t kArrayMemos = 8;
+  ArrayMemo arrays_[kArrayMemos];
+  size_t nextArray_ = 0;
+  std::vector<Cached> storing_;
+  // Kinds, counts and spans are mostly small numbers.
+  static constexpr uint32_t kSmallU32 = 64;
+  AttributePtr smallU32_[kSmallU32];
   std::unordered_map<uint32_t, AttributePtr> u32Cache_;
   AttributePtr sharedText_;
   std::string name_;
@@ -349,14 +478,24 @@ class Rebuilder {
 enum TypeWord { kUint32, kUint64, kInt32, kInt64, kFloat, kDouble, kBoolean, kString, kUnknown };
 
 TypeWord ParseTypeWord(const Text& t) {
-  static const struct {
-    const char* word;
-    TypeWord type;
-  } kWords[] = {{"uint32", kUint32}, {"uint64", kUint64}, {"int32", kInt32},     {"int64", kInt64},
-                {"float", kFloat},   {"double", kDouble}, {"boolean", kBoolean}, {"string", kString}};
-  for (const auto& w : kWords)
-    if (t.size == std::strlen(w.word) && std::memcmp(t.data, w.word, t.size) == 0) return w.type;
-  return kUnknown;
+  auto is = [&t](const char(&word)[7]) { return std::memcmp(t.data, word, 6) == 0; };
+  switch (t.size) {
+    case 5:
+      if (std::memcmp(t.data, "int32", 5) == 0) return kInt32;
+      if (std::memcmp(t.data, "int64", 5) == 0) return kInt64;
+      if (std::memcmp(t.data, "float", 5) == 0) return kFloat;
+      return kUnknown;
+    case 6:
+      if (is("uint32")) return kUint32;
+      if (is("uint64")) return kUint64;
+      if (is("double")) return kDouble;
+      if (is("string")) return kString;
+      return kUnknown;
+    case 7:
+      return std::memcmp(t.data, "boolean", 7) == 0 ? kBoolean : kUnknown;
+    default:
+      return kUnknown;
+  }
 }
 
 bool ContainsColor(const std::string& key) {
@@ -445,7 +584,20 @@ int FillValue(TypeWord type, const Text& value, const std::string& key, const CV
   return VK_SUCCESS;
 }
 
-int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position) {
+const char* Rebuilder::KeyOf(Key key) {
+  uint32_t& atom = keyAtoms_[key];
+  if (!atom) {
+    try {
+      atom = doc_.Atoms().AddName(kKeyNames[key]);
+    } catch (...) {
+      return kKeyNames[key];  // storing under the name reports the shortage
+    }
+  }
+  return atom <= kLastAtom ? reinterpret_cast<const char*>(static_cast<uintptr_t>(atom)) : kKeyNames[key];
+}
+
+int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple, size_t position,
+                          std::vector<Cached>* stored) {
   // One pass over the members; a later duplicate overwrites an earlier one.
   Text type, key, value;
   if (IsObject(triple)) {
@@ -466,26 +618,28 @@ int Rebuilder::ReadTriple(CVKDocCoreElement& element, const Value& triple, size_
   // The texts stay in the parsed tree for the whole import: views are enough.
   const TripleKey cacheKey{word, std::string_view(key.data, key.size), std::string_view(value.data, value.size)};
   Recent* recent = position < kRecentPositions ? &recent_[position] : nullptr;
-  if (recent && recent->key == cacheKey) return element.SetAttributeByAtom(recent->value.atom, recent->value.value);
-  auto found = cache_.find(cacheKey);
-  if (found != cache_.end()) {
-    if (recent) *recent = Recent{cacheKey, found->second};
-    return element.SetAttributeByAtom(found->second.atom, found->second.value);
+  Cached found{0, nullptr};
+  if (recent && recent->key == cacheKey) {
+    found = recent->value;
+  } else if (auto cached = cache_.find(cacheKey); cached != cache_.end()) {
+    found = cached->second;
+    if (recent) *recent = Recent{cacheKey, found};
+  } else {
+    name_.assign(1, '_');
+    name_.append(key.data, key.size);
+    AttributePtr attribute = NewAttribute(VK_SRC);
+    if (!attribute) return VK_ERR_NO_MEMORY;
+    int status = FillValue(word, value, name_, *element.Context(), *attribute);
+    if (status != VK_SUCCESS) {
+      attribute->Clear();
+      return status;
+    }
+    found = Cached{element.Atoms().AddName(name_), attribute};
+    cache_.emplace(cacheKey, found);
+    if (recent) *recent = Recent{cacheKey, found};
   }
-
-  name_.assign(1, '_');
-  name_.append(key.data, key.size);
-  AttributePtr attribute = NewAttribute(VK_SRC);
-  if (!attribute) return VK_ERR_NO_MEMORY;
-  int status = FillValue(word, value, name_, *element.Context(), *attribute);
-  if (status != VK_SUCCESS) {
-    attribute->Clear();
-    return status;
-  }
-  uint32_t atom = element.Atoms().AddName(name_);
-  VK_CHECK(element.SetAttributeByAtom(atom, attribute));
-  cache_.emplace(cacheKey, Cached{atom, attribute});
-  if (recent) *recent = Recent{cacheKey, Cached{atom, attribute}};
+  VK_CHECK(element.SetAttributeByAtom(found.atom, found.value));
+  if (stored) stored->push_back(found);
   return VK_SUCCESS;
 }
 
@@ -500,7 +654,7 @@ int Rebuilder::Store(CVKDocCoreElement& element, const char* key, const Attribut
 }
 
 int Rebuilder::SetU32(CVKDocCoreElement& element, const char* key, uint32_t value) {
-  AttributePtr& cached = u32Cache_[value];
+  AttributePtr& cached = value < kSmallU32 ? smallU32_[value] : u32Cache_[value];
   if (!cached) {
     cached = NewAttribute(VK_SRC);
     if (!cached) return VK_ERR_NO_MEMORY;
@@ -508,6 +662,14 @@ int Rebuilder::SetU32(CVKDocCoreElement& element, const char* key, uint32_t valu
     cached->value.u32 = value;
   }
   return Store(element, key, cached);
+}
+
+int Rebuilder::SetElement(CVKDocCoreElement& element, Key key, ElementPtr&& value) {
+  AttributePtr attribute = NewAttribute(VK_SRC);
+  if (!attribute) return VK_ERR_NO_MEMORY;
+  attribute->type = DOCCORE_ATTR_ELEMENT;
+  if (value) *attribute->InlineElement() = std::move(value);
+  return Store(element, KeyOf(key), attribute);
 }
 
 int Rebuilder::SetText(CVKDocCoreElement& element, const char* key, const Text& text, bool share) {
@@ -528,21 +690,71 @@ int Rebuilder::SetText(CVKDocCoreElement& element, const char* key, const Text& 
   return Store(element, key, *slot);
 }
 
+// The strings of an array of triples as they lie in the parser's string
+// store (each after its four-byte length and before a zero byte), when every
+// item is an object of three string members and no gap lies between them: two
+// such arrays with the same bytes and count hold the same triples.
+bool PlainTriples(const Items& array, std::string_view* strings, size_t* triples) {
+  const char* begin = nullptr;
+  const char* next = nullptr;
+  size_t count = 0;
+  auto follows = [&](std::string_view s) {
+    const char* at = s.data() - sizeof(uint32_t);
+    if (begin && at != next) return false;
+    if (!begin) begin = at;
+    next = s.data() + s.size() + 1;
+    return true;
+  };
+  for (const Value item : array) {
+    if (!IsObject(item)) return false;
+    size_t members = 0;
+    const simdjson::dom::object object = item.get_object().value_unsafe();
+    for (const auto m : object) {
+      if (!IsString(m.value) || !follows(m.key) || !follows(StringOf(m.value))) return false;
+      ++members;
+    }
+    if (members != 3) return false;
+    ++count;
+  }
+  if (!count) return false;
+  *strings = std::string_view(begin, static_cast<size_t>(next - begin));
+  *triples = count;
+  return true;
+}
+
 int Rebuilder::ReadAttributesJson(CVKDocCoreElement& element, const Items& array) {
+  std::string_view strings;
+  size_t triples = 0;
+  const bool plain = PlainTriples(array, &strings, &triples);
+  if (plain) {
+    for (const ArrayMemo& memo : arrays_) {
+      if (memo.triples != triples || memo.strings.size() != strings.size() ||
+          std::memcmp(memo.strings.data(), strings.data(), strings.size()) != 0)
+        continue;
+      return element.SetAttributesByAtom(memo.stored.data(), memo.stored.size());
+    }
+  }
+  storing_.clear();
   size_t position = 0;
-  for (const Value triple : array) VK_CHECK(ReadTriple(element, triple, position++));
+  for (const Value triple : array) VK_CHECK(ReadTriple(element, triple, position++, plain ? &storing_ : nullptr));
+  if (plain) {
+    ArrayMemo& memo = arrays_[nextArray_++ % kArrayMemos];
+    memo.strings = strings;
+    memo.triples = triples;
+    memo.stored.swap(storing_);
+  }
   return VK_SUCCESS;
 }
 
-int Rebuilder::ReadBlocks(CVKDocCoreElement& owner, const char* key, const Items& array) {
+int Rebuilder::ReadBlocks(CVKDocCoreElement& owner, Key key, const Items& array) {
   ElementPtr collection;
   VK_CHECK(NewElement(&collection));
   for (const Value item : array) VK_CHECK(ReadBlock(*collection, item));
-  return owner.SetELEMENT(key, collection);
+  return SetElement(owner, key, std::move(collection));
 }
 
 int Rebuilder::ReadMain(CVKDocCoreElement& owner, const Value& object) {
-  return ReadBlocks(owner, "main", ArrayMember(object, "main"));
+  return ReadBlocks(owner, kKMain, ArrayMember(object, "main"));
 }
 
 int Rebuilder::ReadListsInto(CVKDocCoreElement& collection, const Items& array) {
@@ -558,7 +770,7 @@ int Rebuilder::ReadListsOf(CVKDocCoreElement& owner, const Items& array) {
   ElementPtr collection;
   VK_CHECK(NewElement(&collection));
   VK_CHECK(ReadListsInto(*collection, array));
-  return owner.SetELEMENT("lists", collection);
+  return SetElement(owner, kKLists, std::move(collection));
 }
 
 int Rebuilder::ReadBlock(CVKDocCoreElement& target, const Value& object) {
@@ -567,50 +779,50 @@ int Rebuilder::ReadBlock(CVKDocCoreElement& target, const Value& object) {
   const BlockFields fields(object, kBlockNames);
   uint32_t type = U32Of(fields[kFType]);
   uint32_t blockType = U32Of(fields[kFBlockType]);
-  VK_CHECK(SetU32(*block, "type", type));
-  VK_CHECK(SetU32(*block, "blockType", blockType));
+  VK_CHECK(SetU32(*block, KeyOf(kKType), type));
+  VK_CHECK(SetU32(*block, KeyOf(kKBlockType), blockType));
   VK_CHECK(ReadAttributesJson(*block, ItemsOf(fields[kFAttributes])));
   VK_CHECK(ReadBlockBody(*block, blockType, fields));
-  return target.AppendChild(block);
+  return target.AppendChild(std::move(block));
 }
 
 int Rebuilder::ReadBlockBody(CVKDocCoreElement& block, uint32_t blockType, const BlockFields& fields) {
   switch (blockType) {
     case kBlockParagraph: {
       Text listId = TextOf(fields[kFListId]);
-      VK_CHECK(SetText(block, "listId", listId, true));
+      VK_CHECK(SetText(block, KeyOf(kKListId), listId, true));
       ElementPtr stops, content;
       VK_CHECK(NewElement(&stops));
       for (const Value item : ItemsOf(fields[kFStops])) {
         ElementPtr stop;
         VK_CHECK(NewElement(&stop));
-        VK_CHECK(stop->SetDOUBLE("left", RealMember(item, "left")));
-        VK_CHECK(stops->AppendChild(stop));
+        VK_CHECK(stop->SetDOUBLE(KeyOf(kKLeft), RealMember(item, "left")));
+        VK_CHECK(stops->AppendChild(std::move(stop)));
       }
-      VK_CHECK(block.SetELEMENT("stops", stops));
+      VK_CHECK(SetElement(block, kKStops, std::move(stops)));
       VK_CHECK(NewElement(&content));
       // A failing inline item is left out; the paragraph goes on.
       for (const Value item : ItemsOf(fields[kFContent])) ReadInline(*content, item);
-      return block.SetELEMENT("content", content);
+      return SetElement(block, kKContent, std::move(content));
     }
     case kBlockSection: {
       ElementPtr marginals;
       VK_CHECK(NewElement(&marginals));
       for (const Value item : ItemsOf(fields[kFMarginals])) VK_CHECK(ReadMarginal(*marginals, item));
-      VK_CHECK(block.SetELEMENT("marginals", marginals));
-      VK_CHECK(ReadBlocks(block, "content", ItemsOf(fields[kFContent])));
+      VK_CHECK(SetElement(block, kKMarginals, std::move(marginals)));
+      VK_CHECK(ReadBlocks(block, kKContent, ItemsOf(fields[kFContent])));
       Text id = TextOf(fields[kFId]);
-      return SetText(block, "id", id, false);
+      return SetText(block, KeyOf(kKId), id, false);
     }
     case kBlockTable: {
       Text id = TextOf(fields[kFId]);
-      VK_CHECK(SetText(block, "id", id, false));
-      VK_CHECK(SetU32(block, "rows", U32Of(fields[kFRows])));
-      VK_CHECK(SetU32(block, "columns", U32Of(fields[kFColumns])));
+      VK_CHECK(SetText(block, KeyOf(kKId), id, false));
+      VK_CHECK(SetU32(block, KeyOf(kKRows), U32Of(fields[kFRows])));
+      VK_CHECK(SetU32(block, KeyOf(kKColumns), U32Of(fields[kFColumns])));
       ElementPtr cells;
       VK_CHECK(NewElement(&cells));
       for (const Value item : ItemsOf(fields[kFCells])) VK_CHECK(ReadCell(*cells, item));
-      return block.SetELEMENT("cells", cells);
+      return SetElement(block, kKCells, std::move(cells));
     }
     default:
       return VK_SUCCESS;
@@ -623,17 +835,17 @@ int Rebuilder::ReadInline(CVKDocCoreElement& target, const Value& object) {
   static constexpr std::string_view kNames[] = {"type", "attributes", "objectType", "text"};
   const Fields<4> fields(object, kNames);
   uint32_t type = U32Of(fields[0]);
-  VK_CHECK(SetU32(*item, "type", type));
+  VK_CHECK(SetU32(*item, KeyOf(kKType), type));
   VK_CHECK(ReadAttributesJson(*item, ItemsOf(fields[1])));
   if (type == kTypeObject) {
-    VK_CHECK(SetU32(*item, "objectType", U32Of(fields[2])));
+    VK_CHECK(SetU32(*item, KeyOf(kKObjectType), U32Of(fields[2])));
   } else if (type == kTypeTextRun) {
     Text text = TextOf(fields[3]);
-    VK_CHECK(SetText(*item, "text", text, false));
+    VK_CHECK(SetText(*item, KeyOf(kKText), text, false));
   } else {
     return VK_SUCCESS;  // other kinds are left out
   }
-  return target.AppendChild(item);
+  return target.AppendChild(std::move(item));
 }
 
 int Rebuilder::ReadMarginal(CVKDocCoreElement& target, const Value& object) {
@@ -641,11 +853,11 @@ int Rebuilder::ReadMarginal(CVKDocCoreElement& target, const Value& object) {
   VK_CHECK(NewElement(&marginal));
   static constexpr std::string_view kNames[] = {"type", "position", "lists", "content"};
   const Fields<4> fields(object, kNames);
-  VK_CHECK(SetU32(*marginal, "type", U32Of(fields[0])));
-  VK_CHECK(SetU32(*marginal, "position", U32Of(fields[1])));
+  VK_CHECK(SetU32(*marginal, KeyOf(kKType), U32Of(fields[0])));
+  VK_CHECK(SetU32(*marginal, KeyOf(kKPosition), U32Of(fields[1])));
   VK_CHECK(ReadListsOf(*marginal, ItemsOf(fields[2])));
-  VK_CHECK(ReadBlocks(*marginal, "content", ItemsOf(fields[3])));
-  return target.AppendChild(marginal);
+  VK_CHECK(ReadBlocks(*marginal, kKContent, ItemsOf(fields[3])));
+  return target.AppendChild(std::move(marginal));
 }
 
 int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
@@ -654,7 +866,7 @@ int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
   static constexpr std::string_view kNames[] = {"id", "attributes", "levels"};
   const Fields<3> fields(object, kNames);
   Text id = TextOf(fields[0]);
-  VK_CHECK(SetText(*list, "id", id, false));
+  VK_CHECK(SetText(*list, KeyOf(kKId), id, false));
   VK_CHECK(ReadAttributesJson(*list, ItemsOf(fields[1])));
   VK_CHECK(NewElement(&levels));
   for (const Value item : ItemsOf(fields[2])) {
@@ -662,12 +874,12 @@ int Rebuilder::ReadList(CVKDocCoreElement& target, const Value& object) {
     VK_CHECK(NewElement(&level));
     static constexpr std::string_view kLevelNames[] = {"level", "attributes"};
     const Fields<2> levelFields(item, kLevelNames);
-    VK_CHECK(SetU32(*level, "level", U32Of(levelFields[0])));
+    VK_CHECK(SetU32(*level, KeyOf(kKLevel), U32Of(levelFields[0])));
     VK_CHECK(ReadAttributesJson(*level, ItemsOf(levelFields[1])));
-    VK_CHECK(levels->AppendChild(level));
+    VK_CHECK(levels->AppendChild(std::move(level)));
   }
-  VK_CHECK(list->SetELEMENT("levels", levels));
-  return target.AppendChild(list);
+  VK_CHECK(SetElement(*list, kKLevels, std::move(levels)));
+  return target.AppendChild(std::move(list));
 }
 
 int Rebuilder::ReadCell(CVKDocCoreElement& target, const Value& object) {
@@ -677,19 +889,19 @@ int Rebuilder::ReadCell(CVKDocCoreElement& target, const Value& object) {
                                                 "linkPoint",  "content", "lists"};
   const Fields<8> fields(object, kNames);
   VK_CHECK(ReadAttributesJson(*cell, ItemsOf(fields[0])));
-  VK_CHECK(SetU32(*cell, "colSpan", U32Of(fields[1])));
-  VK_CHECK(SetU32(*cell, "rowSpan", U32Of(fields[2])));
-  VK_CHECK(SetU32(*cell, "status", U32Of(fields[3])));
+  VK_CHECK(SetU32(*cell, KeyOf(kKColSpan), U32Of(fields[1])));
+  VK_CHECK(SetU32(*cell, KeyOf(kKRowSpan), U32Of(fields[2])));
+  VK_CHECK(SetU32(*cell, KeyOf(kKStatus), U32Of(fields[3])));
   const Found& point = fields[4];
   const int32_t column = point ? IntMember(*point, "column") : 0;
   const int32_t row = point ? IntMember(*point, "row") : 0;
-  VK_CHECK(cell->SetPOINT("point", column, row));
+  VK_CHECK(cell->SetPOINT(KeyOf(kKPoint), column, row));
   const Found& link = fields[5];
   if (link && !IsNull(*link))
-    VK_CHECK(cell->SetPOINT("linkPoint", IntMember(*link, "column"), IntMember(*link, "row")));
-  VK_CHECK(ReadBlocks(*cell, "content", ItemsOf(fields[6])));
+    VK_CHECK(cell->SetPOINT(KeyOf(kKLinkPoint), IntMember(*link, "column"), IntMember(*link, "row")));
+  VK_CHECK(ReadBlocks(*cell, kKContent, ItemsOf(fields[6])));
   VK_CHECK(ReadListsOf(*cell, ItemsOf(fields[7])));
-  return target.AppendChild(cell);
+  return target.AppendChild(std::move(cell));
 }
 
 // ---- later segments ----
@@ -701,11 +913,11 @@ int Rebuilder::MergeBlock(CVKDocCoreElement& target, const Value& object) {
   if (blockType != kBlockSection) {
     ElementPtr block;
     VK_CHECK(NewElement(&block));
-    VK_CHECK(SetU32(*block, "type", type));
-    VK_CHECK(SetU32(*block, "blockType", blockType));
+    VK_CHECK(SetU32(*block, KeyOf(kKType), type));
+    VK_CHECK(SetU32(*block, KeyOf(kKBlockType), blockType));
     VK_CHECK(ReadAttributesJson(*block, ItemsOf(fields[kFAttributes])));
     if (blockType == kBlockTable || blockType == kBlockParagraph) VK_CHECK(ReadBlockBody(*block, blockType, fields));
-    return target.AppendChild(block);
+    return target.AppendChild(std::move(block));
   }
   ElementPtr first, content;
   VK_CHECK(doc_.GetSection(0, &first));
@@ -752,8 +964,9 @@ namespace {
 
 int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
   try {
-    // Tens of thousands of small objects: made and later freed page by page.
-    VkObjectPages pages;
+    // Tens of thousands of small objects: made, tracked and later freed page
+    // by page; a leaked page is reported at this line.
+    VkObjectPages pages(VK_SRC);
     return Rebuild(doc, json);
   } catch (...) {
     return 0;  // memory ran out while rebuilding
@@ -764,14 +977,17 @@ int RebuildGuarded(CVKDocCoreEditDocument& doc, const Value& json) {
 
 namespace {
 
-// The tree and its texts live in the parser, which outlives the rebuild.
-int ImportText(CVKDocCoreEditDocument& doc, const char* text, size_t size, bool padded) {
+// Parses text[0, size), padded, and rebuilds doc from it. The tree and its
+// texts live in the parser, which outlives the rebuild.
+int ImportText(CVKDocCoreEditDocument& doc, const char* text, size_t size) {
   try {
-    simdjson::dom::parser parser;
+    std::unique_ptr<simdjson::dom::parser> parser = TakeParser();
     std::string spare;
     Value json;
-    if (!Parse(parser, text, size, padded, &json, &spare)) return VK_ERR_FORMAT;
-    return RebuildGuarded(doc, json);
+    int status = VK_ERR_FORMAT;
+    if (Parse(*parser, text, size, &json, &spare)) status = RebuildGuarded(doc, json);
+    KeepParser(std::move(parser));
+    return status;
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
@@ -780,13 +996,26 @@ int ImportText(CVKDocCoreEditDocument& doc, const char* text, size_t size, bool 
 }  // namespace
 
 int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text) {
-  return ImportText(doc, text, std::strlen(text), false);
+  const size_t size = std::strlen(text);
+  TextBuffer copy = NewTextBuffer(size);
+  if (!copy) return VK_ERR_NO_MEMORY;
+  std::memcpy(copy.get(), text, size);
+  return ImportText(doc, copy.get(), size);
 }
 
 int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size) {
   TextBuffer text;
   VK_CHECK(ReadWholeFile(file, size, &text));
-  return ImportText(doc, text.get(), std::strlen(text.get()), true);
+  return ImportText(doc, text.get(), static_cast<size_t>(size < 0 ? 0 : size));
+}
+
+size_t KeptJsonParserBytes() {
+  if (!t_keptParser) return 0;
+  const simdjson::dom::parser& parser = *t_keptParser;
+  return ResidentBytes(parser.doc.tape.get(), TapeBytes(parser)) +
+         ResidentBytes(parser.doc.string_buf.get(), StringBytes(parser)) +
+         ResidentBytes(parser.implementation ? parser.implementation->structural_indexes.get() : nullptr,
+                       IndexBytes(parser));
 }
 
 namespace {

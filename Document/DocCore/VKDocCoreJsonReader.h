@@ -19,5 +19,8 @@ int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text);
 // The same from an open redirected file of the given size, read in chunks;
 // -7 when the file yields fewer bytes than its size.
 int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size);
+// Bytes of parser memory in use that this thread keeps for its next import
+// (at most 64 MB).
+size_t KeptJsonParserBytes();
 
 #endif

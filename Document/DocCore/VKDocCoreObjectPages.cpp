@@ -41,12 +41,15 @@ struct alignas(16) VkObjectPages::Page {
   size_t bytes = 0;
 };
 
-// Each block starts with its page, so a release needs nothing else.
+// Each block starts with its page (null for a heap block), so a release
+// needs nothing else.
 struct alignas(16) VkObjectPages::BlockHead {
   Page* page;
 };
 
-VkObjectPages::VkObjectPages() : outer_(t_current) { t_current = this; }
+VkObjectPages::VkObjectPages(int line, const char* file) : outer_(t_current), line_(line), file_(file) {
+  t_current = this;
+}
 
 VkObjectPages::~VkObjectPages() {
   t_current = outer_;
@@ -63,7 +66,7 @@ void* VkObjectPages::Allocate(size_t bytes) {
     if (!memory) return nullptr;
     Page* page = new (memory) Page;
     page->bytes = size;
-    if (V_ResourceAdd(VK_RESOURCE_OBJECT, page, VK_SRC) != VK_SUCCESS) {
+    if (V_ResourceAdd(VK_RESOURCE_OBJECT, page, line_, file_) != VK_SUCCESS) {
       V_LocalFree(memory, VK_SRC);
       return nullptr;
     }
@@ -93,4 +96,18 @@ void VkObjectPages::Drop(Page* page) {
   V_ResourceRemove(VK_RESOURCE_OBJECT, page, VK_SRC);
   page->~Page();
   V_LocalFree(page, VK_SRC);
+}
+
+void* VkObjectPages::AllocateAnywhere(size_t bytes) {
+  if (VkObjectPages* pages = Current()) return pages->Allocate(bytes);
+  void* memory = ::operator new(sizeof(BlockHead) + bytes, std::nothrow);
+  if (!memory) return nullptr;
+  return new (memory) BlockHead{nullptr} + 1;
+}
+
+void VkObjectPages::ReleaseAnywhere(void* block, size_t bytes) {
+  BlockHead* head = static_cast<BlockHead*>(block) - 1;
+  if (head->page) return Release(block, bytes);
+  head->~BlockHead();
+  ::operator delete(head);
 }

@@ -1,22 +1,23 @@
 // Pages of objects for bulk builds: while one runs on a thread (an import),
 // the objects the document core makes there are carved from pages of the
-// kernel allocator, one allocation per page instead of one per object. Each
-// object is still registered with the tracker while it lives, and so is each
-// page. A page goes back to the kernel when its last object is released, on
-// whatever thread.
+// kernel allocator, one allocation and one tracker entry per page instead of
+// one of each per object. A page is registered under the line and file that
+// started the build, so a leak report names the import that made it. A page
+// goes back to the kernel when its last object is released, on whatever
+// thread; a leaked object keeps its page registered.
 #ifndef VKDOCCORE_OBJECTPAGES_H
 #define VKDOCCORE_OBJECTPAGES_H
 
 #include <cstddef>
 #include <new>
-#include <utility>
 
 #include "vkkrn_memory.h"
 
 class VkObjectPages {
  public:
-  // Starts a bulk build on this thread; builds nest.
-  VkObjectPages();
+  // Starts a bulk build on this thread; builds nest. Its pages are
+  // registered with the tracker under line and file.
+  VkObjectPages(int line, const char* file);
   // Ends it; the pages stay as long as objects on them live.
   ~VkObjectPages();
   VkObjectPages(const VkObjectPages&) = delete;
@@ -29,6 +30,11 @@ class VkObjectPages {
   void* Allocate(size_t bytes);
   // Gives back a block of Allocate, from any thread.
   static void Release(void* block, size_t bytes);
+  // Room on the current build's page when one runs on this thread, else on
+  // the heap; null when memory is short.
+  static void* AllocateAnywhere(size_t bytes);
+  // Gives back a block of AllocateAnywhere, from any thread.
+  static void ReleaseAnywhere(void* block, size_t bytes);
 
  private:
   struct Page;
@@ -37,40 +43,22 @@ class VkObjectPages {
   static void Drop(Page* page);
 
   VkObjectPages* outer_;
+  int line_;
+  const char* file_;
   Page* page_ = nullptr;
   size_t used_ = 0;
   size_t size_ = 0;
 };
 
-// What every tracked allocator does on construction and destruction: the
-// object is registered under the allocating call's line and file.
-struct VkTrackedConstruction {
-  VkTrackedConstruction(int line, const char* file) : line(line), file(file) {}
-  template <class U, class... Args>
-  void construct(U* object, Args&&... args) {
-    ::new (static_cast<void*>(object)) U(std::forward<Args>(args)...);
-    V_ResourceAdd(VK_RESOURCE_OBJECT, object, line, file);
-  }
-  template <class U>
-  void destroy(U* object) {
-    V_ResourceRemove(VK_RESOURCE_OBJECT, object, __LINE__, __FILE__);
-    object->~U();
-  }
-
-  int line;
-  const char* file;
-};
-
-// Objects and their shared-pointer control blocks on the current pages,
-// each registered with the tracker while it lives as any other object is.
-// Only allocation needs the build; a block is released through its page.
+// Objects and their shared-pointer control blocks on the current pages; the
+// page's tracker entry stands for them. Only allocation needs the build; a
+// block is released through its page.
 template <class T>
-struct VkPageAllocator : VkTrackedConstruction {
+struct VkPageAllocator {
   using value_type = T;
-  VkPageAllocator(VkObjectPages* pages, int line, const char* file)
-      : VkTrackedConstruction(line, file), pages(pages) {}
+  explicit VkPageAllocator(VkObjectPages* pages) : pages(pages) {}
   template <class U>
-  VkPageAllocator(const VkPageAllocator<U>& other) : VkTrackedConstruction(other), pages(other.pages) {}
+  VkPageAllocator(const VkPageAllocator<U>& other) : pages(other.pages) {}
   T* allocate(size_t n) {
     static_assert(alignof(T) <= 16, "pages align blocks to 16 bytes");
     if (n > static_cast<size_t>(-1) / 2 / sizeof(T)) throw std::bad_alloc();
@@ -85,6 +73,28 @@ struct VkPageAllocator : VkTrackedConstruction {
   bool operator!=(const VkPageAllocator<U>&) const { return false; }
 
   VkObjectPages* pages;  // used only while the build that made the allocator runs
+};
+
+// The containers inside objects (attribute slots, child lists): their blocks
+// come from the current pages while a build runs, else from the heap.
+template <class T>
+struct VkBlockAllocator {
+  using value_type = T;
+  VkBlockAllocator() = default;
+  template <class U>
+  VkBlockAllocator(const VkBlockAllocator<U>&) {}
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= 16, "pages align blocks to 16 bytes");
+    if (n > static_cast<size_t>(-1) / 4 / sizeof(T)) throw std::bad_alloc();
+    void* block = VkObjectPages::AllocateAnywhere(n * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t n) { VkObjectPages::ReleaseAnywhere(block, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const VkBlockAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const VkBlockAllocator<U>&) const { return false; }
 };
 
 #endif

@@ -231,7 +231,7 @@ int TableMerge(const CVKDocCoreElement& table, const DocCoreCellRegion& region) 
       VK_CHECK(cell->SetUINT32("status", 1));
       VK_CHECK(CVKDocCoreEditDocument::GetCollection(*cell, "content", &content));
       if (content == leadContent) continue;
-      std::list<ElementPtr> moving = content->ChildItems();
+      ElementList moving = content->ChildItems();
       for (const ElementPtr& member : moving) VK_CHECK(leadContent->AppendChild(member));
       content->RemoveAllChildren();
     }

@@ -5,6 +5,7 @@
 //    speed on the same text (dom::parser::parse, the parser kept between
 //    rounds), i.e. import time <= 2x parse time.
 // Prints its numbers; exits non-zero when the goal is missed.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,7 +146,9 @@ int main() {
   const double mb = text.size() / 1e6;
   std::printf("document: %d paragraphs, %d tables, %.1f MB of JSON, built in %.3f s\n", kParagraphs,
               kParagraphs / kParagraphsPerTable, mb, buildTime);
-  std::printf("times are the best of %d rounds, thread CPU seconds\n", kRounds);
+  double load[1] = {0};
+  if (getloadavg(load, 1) != 1) load[0] = -1;
+  std::printf("times are the best of %d rounds, thread CPU seconds; machine load %.1f\n", kRounds, load[0]);
   std::printf("%-40s %8.4f s  %8.1f MB/s\n", "export (walk, text, file)", exportTime, mb / exportTime);
   std::printf("%-40s %8.4f s  %8.1f MB/s\n", "import (read, parse, rebuild)", importTime, mb / importTime);
   std::printf("%-40s %8.4f s  %8.1f MB/s\n", "simdjson raw parse (dom::parser::parse)", parseTime, mb / parseTime);

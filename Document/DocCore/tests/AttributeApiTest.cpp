@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DocCoreTestSupport.h"
+#include "VKDocCoreElement.h"
 #include "vkbitmap.h"
 #include "vkbitmap_handle.h"
 #include "vkmatrix.h"
@@ -351,6 +352,47 @@ TEST_F(AttributeApi, NamesBeyondTheLastTextAtomAreKept) {
   uint32_t v = 0;
   EXPECT_EQ(V_DC_GetUINT32(other, "_late", &v), 1);
   EXPECT_EQ(v, 77u);
+}
+
+}  // namespace
+
+namespace {
+
+// Values stored together land as they would one by one: later duplicates
+// win, integer and string atoms mix, an atom beyond the known names grows the
+// slots, and atom 0 is refused after what came before it is stored.
+TEST_F(AttributeApi, ValuesStoredTogetherLandAsOneByOne) {
+  auto value = [](uint32_t v) {
+    AttributePtr a = NewAttribute(VK_SRC);
+    a->type = DOCCORE_ATTR_UINT32;
+    a->value.u32 = v;
+    return a;
+  };
+  ElementPtr together = CVKDocCoreElement::NewElement(nullptr);
+  ElementPtr single = CVKDocCoreElement::NewElementSharingContext(*together);
+  ASSERT_TRUE(together && single);
+  const uint32_t a = together->Atoms().AddName("a"), b = together->Atoms().AddName("b");
+  const std::vector<AtomValue> values = {{b, value(1)}, {7, value(2)}, {a, value(3)}, {b, value(4)},
+                                         {kFirstStringAtom + 300, value(5)}};
+  ASSERT_EQ(together->SetAttributesByAtom(values.data(), values.size()), 1);
+  for (const AtomValue& v : values) ASSERT_EQ(single->SetAttributeByAtom(v.atom, v.value), 1);
+  for (const CVKDocCoreElement* e : {together.get(), single.get()}) {
+    uint32_t got = 0;
+    EXPECT_EQ(e->GetUINT32("b", &got), 1);
+    EXPECT_EQ(got, 4u);
+    EXPECT_EQ(e->GetUINT32("#7", &got), 1);
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(e->GetUINT32("a", &got), 1);
+    EXPECT_EQ(got, 3u);
+    AttributePtr far;
+    EXPECT_EQ(e->GetAttributeByAtom(kFirstStringAtom + 300, far), 1);
+    EXPECT_EQ(far->value.u32, 5u);
+  }
+  const std::vector<AtomValue> refused = {{a, value(9)}, {0, value(10)}};
+  EXPECT_EQ(together->SetAttributesByAtom(refused.data(), refused.size()), -13);
+  uint32_t got = 0;
+  EXPECT_EQ(together->GetUINT32("a", &got), 1);
+  EXPECT_EQ(got, 9u);
 }
 
 }  // namespace

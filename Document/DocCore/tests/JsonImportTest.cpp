@@ -1,8 +1,15 @@
-// JSON import: lenient reading, the whole and segmented forms, and bad input
-// (invalid JSON, wrong types, missing members, deep nesting, huge counts).
+// JSON import: lenient reading, the whole and segmented forms, bad input
+// (invalid JSON, wrong types, missing members, deep nesting, huge counts) and
+// the parser memory a thread keeps between imports.
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "DocCoreTestSupport.h"
+#include "VKDocCoreJsonReader.h"
 
 namespace {
 
@@ -314,13 +321,13 @@ TEST_F(JsonImport, TextLongerThanOneReadChunkRoundTrips) {
   ASSERT_EQ(V_DCE_CreateDocument(doc.out()), 1);
   ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
   std::string text;
-  for (int i = 0; i < 30000; ++i) text += "line \"" + std::to_string(i) + "\"\n";
+  for (int i = 0; i < 250000; ++i) text += "line \"" + std::to_string(i) + "\"\n";
   ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
   ASSERT_EQ(V_DCE_CreateText(doc, text.c_str(), run.out()), 1);
   ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
   ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
   const std::string first = ExportText(doc);
-  ASSERT_GT(first.size(), 3u * 65536);
+  ASSERT_GT(first.size(), 3u << 20) << "three read chunks";
   Handle imported;
   ASSERT_EQ(Import(first, &imported), 1);
   EXPECT_TRUE(ExportText(imported) == first);
@@ -460,6 +467,158 @@ TEST_F(JsonImport, MalformedTextAnywhereIsRefused) {
   EXPECT_EQ(Import(head + std::string(201, '[') + std::string(201, ']') + "}", &imported), -9);
   EXPECT_EQ(Import(head + std::string(199, '[') + "1" + std::string(199, ']') + "}", &imported), 1);
   EXPECT_EQ(Import(head + std::string(200, '[') + "1" + std::string(200, ']') + "}", &imported), -9);
+}
+
+}  // namespace
+
+namespace {
+
+// A document whose "pad" member holds count copies of item.
+std::string Padded(const std::string& version, const std::string& item, int count) {
+  std::string text = R"({"version":")" + version + R"(","main":[],"lists":[],"pad":[)";
+  text.reserve(text.size() + item.size() * count + 8);
+  for (int i = 0; i < count; ++i) text += item + ",";
+  text.back() = ']';
+  return text + "}";
+}
+
+// A thread keeps its parser's memory for the next import, never more than
+// 64 MB of it: a parse tree beyond that goes with the import, and a
+// structural index that does not fit any more gives its pages back.
+TEST_F(JsonImport, ParserMemoryIsKeptUpToItsLimit) {
+  constexpr size_t kLimit = size_t(64) << 20;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  Handle doc;
+  // 4.5 M numbers take two tape words each: 72 MB of tree.
+  ASSERT_EQ(Import(Padded("1.0", "0", 4500000), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "1.0");
+  EXPECT_EQ(KeptJsonParserBytes(), 0u);
+
+  ASSERT_EQ(Import(Padded("2.0", "\"a\"", 1000), &doc), 1);
+  EXPECT_GT(KeptJsonParserBytes(), 0u);
+  EXPECT_LT(KeptJsonParserBytes(), size_t(1) << 20);
+
+  // 4 M short strings: 56 MB of tree and string store, 32 MB of index.
+  ASSERT_EQ(Import(Padded("3.0", "\"a\"", 4000000), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "3.0");
+  EXPECT_GT(KeptJsonParserBytes(), size_t(48) << 20);
+  EXPECT_LE(KeptJsonParserBytes(), kLimit + 2 * page);
+
+  // A parser sized for a text beyond the limit goes too, however little of
+  // it the text filled.
+  ASSERT_EQ(Import(R"({"version":"4.0"})" + std::string(kLimit + 1, ' '), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "4.0");
+  EXPECT_EQ(KeptJsonParserBytes(), 0u);
+  ASSERT_EQ(Import(Padded("4.1", "\"a\"", 4000000), &doc), 1);
+  EXPECT_GT(KeptJsonParserBytes(), size_t(48) << 20);
+
+  // A failed parse keeps the parser too, and the next import reads as any.
+  EXPECT_EQ(Import(Padded("4.0", "\"a\"", 1000) + "x", &doc), -9);
+  EXPECT_GT(KeptJsonParserBytes(), 0u);
+  ASSERT_EQ(Import(Padded("5.0", "\"b\"", 10), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "5.0");
+}
+
+// Each thread imports with its own parser; a thread's kept parser goes with it.
+TEST_F(JsonImport, ThreadsImportAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &good] {
+      const std::string path = TempPath("threads" + std::to_string(t) + ".json");
+      for (int round = 0; round < 20; ++round) {
+        const std::string version = std::to_string(t) + "." + std::to_string(round);
+        WriteFile(path, Padded(version, "{\"k\":\"" + version + "\"}", 200 + 50 * round));
+        Handle doc;
+        if (V_DCE_ImportJSON(path.c_str(), doc.out()) == 1 && GetString(doc, "version") == version) ++good;
+      }
+      unlink(path.c_str());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(good.load(), 4 * 20);
+}
+
+}  // namespace
+
+namespace {
+
+// Neighbouring elements mostly repeat an attribute array; arrays that differ
+// by a byte, in member order, in the kind of a value or by a duplicate still
+// import as written, however often they repeat.
+TEST_F(JsonImport, RepeatedAttributeArraysImportAsWritten) {
+  struct Run {
+    const char* attributes;
+    uint32_t a, b;  // expected; 0 = absent, and no a: the run fails and is left out
+  };
+  const std::string ab = R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"b"})";
+  const Run kRuns[] = {
+      {ab.c_str(), 1, 2},
+      {ab.c_str(), 1, 2},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"3","key":"b"})", 1, 3},
+      {ab.c_str(), 1, 2},
+      {R"({"key":"a","type":"uint32","value":"1"},{"value":"2","key":"b","type":"uint32"})", 1, 2},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"b","x":1})", 1, 2},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":2,"key":"b"})", 0, 0},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"b","key":"a"})", 2, 0},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"b","key":"a"})", 2, 0},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"a"})", 2, 0},
+      {R"({"type":"uint32","value":"1","key":"a"},{"type":"uint32","value":"2","key":"a"})", 2, 0},
+      {R"({"type":"uint32","value":"x","key":"a"})", 0, 0},
+      {R"({"type":"uint32","value":"x","key":"a"})", 0, 0},
+      {R"({"type":"uint32","value":"7","key":"a"})", 7, 0},
+      {R"({"type":"uint32","value":"7","key":"a"},{"type":"uint32","value":"7","key":"a"})", 7, 0},
+      {R"({"type":"uint32","value":"7","key":"a"},{"type":"uint32","value":"7","key":"a"})", 7, 0},
+      {ab.c_str(), 1, 2},
+  };
+  std::string content;
+  size_t kept = 0;
+  for (size_t i = 0; i < sizeof kRuns / sizeof kRuns[0]; ++i) {
+    if (i) content += ",";
+    content += std::string(R"({"attributes":[)") + kRuns[i].attributes + R"(],"type":0,"text":"r)" + std::to_string(i) +
+               R"("})";
+  }
+  Handle doc;
+  ASSERT_EQ(Import(InBlock(R"({"type":1,"blockType":0,"attributes":[],"listId":"","stops":[],"content":[)" + content +
+                           "]}"),
+                   &doc),
+            1);
+  Handle paragraph = FirstBlock(doc), runs, it;
+  ASSERT_EQ(V_DC_GetELEMENT(paragraph, "content", runs.out()), 1);
+  ASSERT_EQ(V_DC_IterateElementChildren(runs, it.out()), 1);
+  for (size_t i = 0; i < sizeof kRuns / sizeof kRuns[0]; ++i) {
+    if (kRuns[i].a == 0) continue;  // left out
+    Handle run;
+    ASSERT_EQ(V_DC_GetElementChild(it, run.out()), 1) << i;
+    EXPECT_EQ(GetString(run, "text"), "r" + std::to_string(i));
+    uint32_t a = 0, b = 0;
+    EXPECT_EQ(V_DC_GetUINT32(run, "_a", &a), 1) << i;
+    EXPECT_EQ(a, kRuns[i].a) << i;
+    EXPECT_EQ(V_DC_GetUINT32(run, "_b", &b), kRuns[i].b ? 1 : -1860) << i;
+    EXPECT_EQ(b, kRuns[i].b) << i;
+    ++kept;
+    V_DC_NextElementChild(it);
+  }
+  Handle extra;
+  EXPECT_NE(V_DC_GetElementChild(it, extra.out()), 1) << "three runs failed and were left out";
+  EXPECT_EQ(kept, sizeof kRuns / sizeof kRuns[0] - 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A zero byte ends the text, wherever it lies.
+TEST_F(JsonImport, AZeroByteEndsTheText) {
+  Handle doc;
+  EXPECT_EQ(Import(std::string(R"({"version":"1"})" "\0" R"({"version":"2"})", 31), &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "1");
+  EXPECT_EQ(Import(std::string(R"({"version":"a)" "\0" R"(b"})", 17), &doc), -9);
+  EXPECT_EQ(Import(std::string(R"({"version":1)" "\0" R"(2})", 15), &doc), -9);
+  EXPECT_EQ(Import(std::string("\0{}", 3), &doc), -9);
+  std::string large = R"({"version":"3","pad":[)" + std::string(3 << 20, ' ') + "1]}";
+  EXPECT_EQ(Import(large + std::string(1, '\0') + "x", &doc), 1);
+  EXPECT_EQ(GetString(doc, "version"), "3");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Pages of objects: what a bulk build makes outlives it, goes back page by
-// page from any thread, and stays visible to leak checks while it lives.
+// page from any thread, and stays visible to leak checks, page by page under
+// the build's line and file, while it lives.
 #include <unistd.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,8 +18,9 @@ class ObjectPages : public DocCoreTest {};
 TEST_F(ObjectPages, ObjectsOutliveTheBuildAndTheirPagesGoWithTheLastOne) {
   const int64_t before = V_ResourceCount(0);
   std::vector<AttributePtr> made;
+  const int buildLine = __LINE__ + 2;
   {
-    VkObjectPages pages;
+    VkObjectPages pages(VK_SRC);
     ASSERT_EQ(VkObjectPages::Current(), &pages);
     for (int i = 0; i < 3000; ++i) {
       made.push_back(NewAttribute(VK_SRC));
@@ -27,16 +30,24 @@ TEST_F(ObjectPages, ObjectsOutliveTheBuildAndTheirPagesGoWithTheLastOne) {
     }
   }
   EXPECT_EQ(VkObjectPages::Current(), nullptr);
-  // Each object is tracked, and each page.
-  const int64_t pages = V_ResourceCount(0) - before - 3000;
+  // Each page is tracked and stands for its objects.
+  const int64_t pages = V_ResourceCount(0) - before;
   EXPECT_GT(pages, 1) << "3000 objects take more than one page";
   EXPECT_LT(pages, 3000 / 10) << "but far fewer pages than objects";
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(made[i]->value.u32, static_cast<uint32_t>(i));
+  // A leak report names the line that started the build, once per page.
+  testing::internal::CaptureStderr();
+  V_ResourceDump(VK_RESOURCE_OBJECT);
+  const std::string report = testing::internal::GetCapturedStderr();
+  const std::string site = std::string(__FILE__) + ":" + std::to_string(buildLine) + "\n";
+  int64_t named = 0;
+  for (size_t at = report.find(site); at != std::string::npos; at = report.find(site, at + 1)) ++named;
+  EXPECT_EQ(named, pages) << report;
   // The first objects go: their pages are freed, the later ones stay.
   std::vector<AttributePtr> last(made.end() - 1, made.end());
   made.pop_back();
   made.erase(made.begin(), made.begin() + 2500);
-  const int64_t left = V_ResourceCount(0) - before - 500;
+  const int64_t left = V_ResourceCount(0) - before;
   EXPECT_GE(left, 1);
   EXPECT_LT(left, pages);
   // The rest goes on another thread.
@@ -51,10 +62,10 @@ TEST_F(ObjectPages, BuildsNestAndLargeBlocksGetTheirOwnPage) {
   const int64_t before = V_ResourceCount(0);
   AttributePtr outer, inner;
   {
-    VkObjectPages first;
+    VkObjectPages first(VK_SRC);
     outer = NewAttribute(VK_SRC);
     {
-      VkObjectPages second;
+      VkObjectPages second(VK_SRC);
       EXPECT_EQ(VkObjectPages::Current(), &second);
       inner = NewAttribute(VK_SRC);
       void* large = second.Allocate(1 << 20);
@@ -95,6 +106,43 @@ TEST_F(ObjectPages, ImportedPartsOutliveTheirDocument) {
   ASSERT_EQ(V_DC_IterateElementChildren(runs, runIt.out()), 1);
   ASSERT_EQ(V_DC_GetElementChild(runIt, run.out()), 1);
   EXPECT_EQ(GetString(run, "text"), "kept");
+  // What still lives of the import is reported as pages made by the import.
+  testing::internal::CaptureStderr();
+  V_ResourceDump(VK_RESOURCE_OBJECT);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("VKDocCoreJsonReader.cpp:"), std::string::npos);
+}
+
+// The slots and child lists of an imported document live on its pages; they
+// grow on the heap after the import, and everything goes back at the end.
+TEST_F(ObjectPages, ImportedElementsGrowAfterTheImport) {
+  const std::string path = TempPath("grow.json");
+  WriteFile(path, R"({"version":"1.0","main":[{"type":1,"blockType":1,"attributes":[],"marginals":[],)"
+                  R"("content":[{"type":1,"blockType":0,"attributes":[{"type":"uint32","value":"1","key":"a"}],)"
+                  R"("listId":"","stops":[],"content":[{"attributes":[],"type":0,"text":"first"}]}],"id":"1"}],"lists":[]})");
+  Handle doc, section, content, it, paragraph;
+  ASSERT_EQ(V_DCE_ImportJSON(path.c_str(), doc.out()), 1);
+  unlink(path.c_str());
+  ASSERT_EQ(V_DCE_GetSection(doc, 0, section.out()), 1);
+  ASSERT_EQ(V_DC_GetELEMENT(section, "content", content.out()), 1);
+  ASSERT_EQ(V_DC_IterateElementChildren(content, it.out()), 1);
+  ASSERT_EQ(V_DC_GetElementChild(it, paragraph.out()), 1);
+  for (int i = 0; i < 200; ++i) {
+    const std::string key = "grown" + std::to_string(i);
+    ASSERT_EQ(V_DC_SetUINT32(paragraph, key.c_str(), static_cast<uint32_t>(i)), 1);
+  }
+  for (int i = 0; i < 50; ++i) {
+    Handle more, run;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc, more.out()), 1);
+    ASSERT_EQ(V_DCE_CreateText(doc, "later", run.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, more, run), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, section, more), 1);
+  }
+  uint32_t a = 0, last = 0;
+  EXPECT_EQ(V_DC_GetUINT32(paragraph, "_a", &a), 1);
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(V_DC_GetUINT32(paragraph, "grown199", &last), 1);
+  EXPECT_EQ(last, 199u);
+  EXPECT_EQ(CollectionSize(section, "content"), 51u);
 }
 
 }  // namespace
@@ -115,7 +163,7 @@ namespace {
 TEST(ObjectPagesDeathTest, UseAfterReleaseIsSeenOnALivePage) {
   EXPECT_DEATH(
       {
-        VkObjectPages pages;
+        VkObjectPages pages(VK_SRC);
         AttributePtr kept = NewAttribute(VK_SRC);
         CVKDocCoreAttribute* gone = NewAttribute(VK_SRC).get();
         volatile uint32_t type = gone->type;
