@@ -236,6 +236,19 @@ TEST(PageOrientation, UprightAndUpsideDownPages) {
   }
 }
 
+TEST(PageOrientation, DiagonalTextKeepsTheOrientationBelowAFullTurn) {
+  Engine e;
+  Blocks page;
+  // Letters climbing to the left at 45 degrees: the direction is 135.
+  for (int i = 0; i < 60; ++i) page.Add(RectBlob(600 - i * 10, 100 + i * 10, 608 - i * 10, 112 + i * 10));
+  float orientation = -1, skew = 0;
+  int32_t confidence = 0;
+  ASSERT_EQ(estimate_page_orientation(&e.instance, &page.list, &orientation, &skew, &confidence), 1);
+  EXPECT_GE(orientation, 0.0f);
+  EXPECT_LT(orientation, 360.0f);
+  EXPECT_EQ(fmodf(orientation, 90.0f), 0.0f);
+}
+
 TEST(PageOrientation, UnusableBoxesAreDeleted) {
   struct Case {
     BOX16 box;

@@ -111,6 +111,14 @@ TEST(FlatBaseline, DefaultsKeepTheSplineAndSettingsAddAFlatPiece) {
       flat = true;
   EXPECT_TRUE(flat);
   EXPECT_DOUBLE_EQ(s.y(46.0), 6.0);
+
+  // A row without an x-height gets no flat pieces and keeps its spline.
+  TEXT_ROW unmeasured;
+  unmeasured.x_height = 0;
+  ASSERT_EQ(unmeasured.baseline.build(2, starts, coefficients), 1);
+  unmeasured.words.append_element(MakeWord({{40, 6, 52, 26}}));
+  ASSERT_EQ(flatten_row_baseline(&e.instance, &unmeasured), 1);
+  EXPECT_EQ(unmeasured.baseline.segment_count(), 2);
 }
 
 TEST(CleanRowWords, NothingChangesForEastAsianDataOrWhenSwitchedOff) {

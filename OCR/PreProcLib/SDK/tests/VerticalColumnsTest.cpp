@@ -154,7 +154,7 @@ TEST(ColumnWords, WideBlobsSplitAtTheFirstLineThatSeparatesThem) {
     CHAIN_OUTLINE_LIST list;
     for (const BOX16& b : c.outlines) list.append_element(MakeRect(b.left, b.bottom, b.right, b.top));
     C_BLOB* upper = nullptr;
-    ASSERT_EQ(split_blob_outlines(&list, &upper, BOX16(0, 0, 40, 40), 1.0f, 1.0f), 1);
+    ASSERT_EQ(split_column_blob_outlines(&list, &upper, BOX16(0, 0, 40, 40), 1.0f, 1.0f), 1);
     EXPECT_EQ(upper != nullptr, c.split);
     EXPECT_EQ(list.length() + (upper ? upper->outlines.length() : 0), static_cast<int32_t>(c.outlines.size()));
     if (upper) C_BLOB::destroyer(upper);

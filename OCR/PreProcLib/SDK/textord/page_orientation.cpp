@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <new>
 
 #include "Engine/sdk_instance.h"
@@ -61,17 +62,41 @@ int dominant_neighbour_angle(const ORIENTATION_POINT* points, int32_t n, float* 
   };
   if (!angles || !lengths || !histogram || !kernel || !smoothed) return finish(ENGINE_NO_MEMORY);
   int32_t joins = n > 1 ? n : 0;
+  // Nearest neighbours by a sweep over the points in x order: the search
+  // leaves a side once the x distance alone exceeds the best so far, and
+  // equal distances keep the point that comes first in the array.
+  int32_t* order = joins ? static_cast<int32_t*>(malloc(sizeof(int32_t) * slots)) : nullptr;
+  int32_t* rank = joins ? static_cast<int32_t*>(malloc(sizeof(int32_t) * slots)) : nullptr;
+  if (joins && (!order || !rank)) {
+    free(order);
+    free(rank);
+    return finish(ENGINE_NO_MEMORY);
+  }
+  for (int32_t i = 0; i < joins; ++i) order[i] = i;
+  std::sort(order, order + joins, [&](int32_t a, int32_t b) {
+    return points[a].x < points[b].x || (points[a].x == points[b].x && a < b);
+  });
+  for (int32_t k = 0; k < joins; ++k) rank[order[k]] = k;
   for (int32_t i = 0; i < joins; ++i) {
     int32_t nearest = -1;
     float best = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      if (j == i) continue;
+    auto consider = [&](int32_t j) {
       float dx = points[j].x - points[i].x, dy = points[j].y - points[i].y;
       float d = dx * dx + dy * dy;
-      if (nearest < 0 || d < best) {
+      if (nearest < 0 || d < best || (d == best && j < nearest)) {
         nearest = j;
         best = d;
       }
+    };
+    for (int32_t k = rank[i] + 1; k < joins; ++k) {
+      float dx = points[order[k]].x - points[i].x;
+      if (nearest >= 0 && dx * dx > best) break;
+      consider(order[k]);
+    }
+    for (int32_t k = rank[i] - 1; k >= 0; --k) {
+      float dx = points[i].x - points[order[k]].x;
+      if (nearest >= 0 && dx * dx > best) break;
+      consider(order[k]);
     }
     const ORIENTATION_POINT& a = points[i];
     const ORIENTATION_POINT& b = points[nearest];
@@ -88,6 +113,8 @@ int dominant_neighbour_angle(const ORIENTATION_POINT* points, int32_t n, float* 
     angles[i] = static_cast<float>(atan2f(dy, dx) * 180.0f) / kPi;
     lengths[i] = sqrtf(best);
   }
+  free(order);
+  free(rank);
   HISTOGRAM distances;
   int status = distances.init(0, 600);
   if (status != 1) return finish(status);
@@ -667,6 +694,9 @@ int estimate_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks
         break;
     }
   }
+  // Quarter turns plus a flip: kept in [0, 360).
+  *orientation = fmodf(*orientation, 360.0f);
+  if (*orientation < 0) *orientation += 360.0f;
   *confidence = result;
   return finish(1);
 }

@@ -124,7 +124,9 @@ int flatten_row_baseline(sdk_instance* instance, TEXT_ROW* row) {
       float m = (box.left + box.right) * 0.5f;
       float y = static_cast<float>(old.y(static_cast<double>(m)));
       int32_t end = xs[count];
-      if (fabsf(box.bottom - y) / x < e->flat_baseline_tolerance && height_of(box) / x > e->flat_baseline_min_height) {
+      // Without an x-height there is nothing to measure a flat piece by.
+      if (x > 0 && fabsf(box.bottom - y) / x < e->flat_baseline_tolerance &&
+          height_of(box) / x > e->flat_baseline_min_height) {
         if (end >= m) xs[count] = box.left;
         append(0, 0, box.bottom, box.right + 1);
       } else if (m < end) {

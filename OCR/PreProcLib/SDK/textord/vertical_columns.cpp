@@ -270,7 +270,7 @@ int measure_column_pitch(const BOX16* boxes, const uint8_t* full, int32_t first,
   return 1;
 }
 
-int split_blob_outlines(CHAIN_OUTLINE_LIST* outlines, C_BLOB** out, BOX16 reference, float scale_x, float scale_y) {
+int split_column_blob_outlines(CHAIN_OUTLINE_LIST* outlines, C_BLOB** out, BOX16 reference, float scale_x, float scale_y) {
   if (!outlines || !out) return VK_ERR_INVALID_PARAMETER;
   *out = nullptr;
   const int32_t b = reference.bottom, t = reference.top;
@@ -311,7 +311,7 @@ int split_wide_column_blobs(BLOBNBOX_LIST* blobs, BOX16** boxes, uint8_t** full,
     const BOX16& entry = (*boxes)[index < *count ? index : *count - 1];
     if (width_of(entry) < pitch * 10 / 9 || !b->outline_blob || b->outline_blob->outlines.length() <= 1) continue;
     C_BLOB* upper = nullptr;
-    status = split_blob_outlines(&b->outline_blob->outlines, &upper, entry, b->outline_blob->x_scale,
+    status = split_column_blob_outlines(&b->outline_blob->outlines, &upper, entry, b->outline_blob->x_scale,
                                  b->outline_blob->y_scale);
     if (status != 1 || !upper) continue;
     BLOBNBOX* piece = new (std::nothrow) BLOBNBOX(upper);

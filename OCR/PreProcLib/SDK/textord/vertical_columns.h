@@ -39,7 +39,7 @@ int make_column_words(sdk_instance* instance, TO_ROW* column, TEXT_ROW** out);
 int measure_column_pitch(const BOX16* boxes, const uint8_t* full_size, int32_t first, int32_t last, int32_t tallest,
                          int32_t* pitch, int32_t* kind);
 int split_wide_column_blobs(BLOBNBOX_LIST* blobs, BOX16** boxes, uint8_t** full_size, int32_t* count, int32_t pitch);
-int split_blob_outlines(CHAIN_OUTLINE_LIST* outlines, C_BLOB** out, BOX16 reference, float scale_x, float scale_y);
+int split_column_blob_outlines(CHAIN_OUTLINE_LIST* outlines, C_BLOB** out, BOX16 reference, float scale_x, float scale_y);
 int make_column_cells(const uint8_t* full_size, const BOX16* boxes, int32_t pitch, COLUMN_SEGMENT* segment);
 
 #endif
