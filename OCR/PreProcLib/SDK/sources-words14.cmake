@@ -1,0 +1,4 @@
+target_sources(vkocrengine PRIVATE
+  textord/box_run_words.cpp
+  textord/count_tally.cpp
+)

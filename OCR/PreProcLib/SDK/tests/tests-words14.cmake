@@ -1,0 +1,5 @@
+vk_add_test(engine_words14_tests
+  SOURCES
+    BoxRunWordsTest.cpp
+    CountTallyTest.cpp
+  LIBS vkocrengine)
