@@ -2,4 +2,6 @@ vk_add_test(engine_words14_tests
   SOURCES
     BoxRunWordsTest.cpp
     CountTallyTest.cpp
+    GapMapTest.cpp
+    SpacingMeasuresTest.cpp
   LIBS vkocrengine)

@@ -291,6 +291,13 @@ struct TEXTORD_ENGINE_SETTINGS {
   double noise_score_ratio = 2.0;
   bool junk_row_removal = true;
   bool word_noise_cleanup = true;
+
+  // Word spacing: blob and gap measures (in row x-heights).
+  double gap_map_big_gap_xheights = 1.75;
+  double narrow_blob_xheights = 0.3;
+  double narrow_aspect_ratio = 0.48;
+  double wide_blob_xheights = 0.52;
+  double very_big_gap_xheights = 3.5;
 };
 
 #endif
