@@ -3,4 +3,5 @@ target_sources(vkocrengine PRIVATE
   textord/count_tally.cpp
   textord/gap_map.cpp
   textord/spacing_measures.cpp
+  textord/word_break.cpp
 )

@@ -4,4 +4,5 @@ vk_add_test(engine_words14_tests
     CountTallyTest.cpp
     GapMapTest.cpp
     SpacingMeasuresTest.cpp
+    WordBreakTest.cpp
   LIBS vkocrengine)
