@@ -195,6 +195,9 @@ struct TEXTORD_INSTANCE_FIELDS {
   int32_t simple_transition_limit = 16;  // 32 for East Asian data
   uint8_t zone_request = 0;               // working on a caller's zone list
   MAKE_WORDS_HOOK make_words_hook = nullptr;
+
+  // Word spacing: the last word-break decision was a sure space.
+  uint8_t prev_gap_was_space = 0;
 };
 
 struct TEXTORD_ENGINE_SETTINGS {
@@ -302,6 +305,19 @@ struct TEXTORD_ENGINE_SETTINGS {
   double noise_score_ratio = 2.0;
   bool junk_row_removal = true;
   bool word_noise_cleanup = true;
+
+  // Word spacing: blob and gap measures (in row x-heights).
+  double gap_map_big_gap_xheights = 1.75;
+  double narrow_blob_xheights = 0.3;
+  double narrow_aspect_ratio = 0.48;
+  double wide_blob_xheights = 0.52;
+  double very_big_gap_xheights = 3.5;
+  double large_kerning_xheights = 0.19;
+  double fuzzy_space_fraction = 0.83;
+  double fuzzy_space_context_factor = 0.75;
+  double kern_gap_factor_1 = 2.0;
+  double kern_gap_factor_2 = 1.3;
+  double kern_gap_factor_3 = 2.5;
 };
 
 #endif
