@@ -1,0 +1,5 @@
+vk_add_test(engine_chop_tests
+  SOURCES
+    CutChecksTest.cpp
+    PieceJoinTest.cpp
+  LIBS vkocrengine)
