@@ -2,4 +2,5 @@
 target_sources(vkocrengine PRIVATE
   wordrec/cut_checks.cpp
   wordrec/piece_join.cpp
+  wordrec/wide_merge.cpp
 )
