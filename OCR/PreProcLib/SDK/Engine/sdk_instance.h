@@ -108,6 +108,8 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_I
   FEATURE_EXTRACTOR_DESCRIPTOR feature_extractors[kFeatureTypeCount];
   DICT_INSTANCE_SETTINGS dict;  // stopper, permuters, document words, visited states
   TRAINING_OUTPUT training;     // training samples: base name and the open training file
+  // Chop cut checks: set from the value given when the recogniser is made.
+  uint8_t creation_flag = 0;
   CLASSIFIER_INSTANCE_STATE classifier;  // feature cache, cut-offs, learning switch, counters
   // Words: each blob on its own or its neighbours' bottom when normalised;
   // the engine's mode values as this instance's recogniser took them.

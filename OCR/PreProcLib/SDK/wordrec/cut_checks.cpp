@@ -1,0 +1,289 @@
+#include "wordrec/cut_checks.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "Engine/sdk_instance.h"
+#include "ccstruct/chop_blob.h"
+#include "ccutil/char_code_set.h"
+#include "wordrec/chopper.h"
+#include "wordrec/matchtab.h"
+#include "wordrec/seam_apply.h"
+
+namespace {
+
+// strchr would match the terminator for a 0 byte.
+bool one_of(char c, const char* set) { return c != 0 && strchr(set, c) != nullptr; }
+
+bool rings_closed(const CHOP_BLOB* blob) {
+  for (const CHOP_OUTLINE* o = blob->first_outline; o; o = o->next_outline) {
+    const EDGE_POINT* p = o->first_point;
+    if (!p) return false;
+    int32_t guard = 0;
+    do {
+      p = p->next_point;
+      if (!p || ++guard > 1000000) return false;
+    } while (p != o->first_point);
+  }
+  return true;
+}
+
+int outline_total(const CHOP_BLOB* blob) {
+  int n = 0;
+  for (const CHOP_OUTLINE* o = blob->first_outline; o; o = o->next_outline) ++n;
+  return n;
+}
+
+struct BOX {
+  int32_t left, top, right, bottom;
+};
+
+BOX box_of(const CHOP_BLOB* blob) {
+  TPOINT tl, br;
+  blob_bounding_box(blob, &tl, &br);
+  return {tl.x, tl.y, br.x, br.y};
+}
+
+// Puts the word back as it was before the cut; the seam is released.
+int undo_cut(sdk_instance* instance, CHOP_BLOB* blob, CHOP_BLOB* right, CHOP_BLOB* follower, CHOP_SEAM* seam) {
+  blob->next_blob = follower;
+  int status = ENGINE_OK;
+  if (seam) {
+    status = rejoin_blob_pieces(blob, right, seam);
+    release_seam(seam);
+  } else {
+    // A division without a seam record: the outlines go back to the blob.
+    CHOP_OUTLINE** tail = &blob->first_outline;
+    while (*tail) tail = &(*tail)->next_outline;
+    *tail = right->first_outline;
+    right->first_outline = nullptr;
+    free_blob_record(right);
+  }
+  if (status != ENGINE_OK) return status;
+  if (instance->engine && instance->engine->mark_ring_starts) drop_unmarked_points(blob->first_outline);
+  return ENGINE_OK;
+}
+
+struct PIECE {
+  BLOB_CHOICE_LIST* list = nullptr;
+  const char* text = "";
+  char c = 0;
+  float certainty = 0.0f;
+  bool read = false;  // the classifier gave a choice with a known text
+  ~PIECE() { free_choice_list(list); }
+};
+
+void read_piece(PIECE* piece, const CHAR_CODE_SET* charset) {
+  BLOB_CHOICE* first = piece->list ? piece->list->first_choice() : nullptr;
+  if (!first || !charset) return;
+  const char* text = charset->id_to_unichar(first->unichar_id);
+  if (!text) return;
+  piece->text = text;
+  piece->c = text[0];
+  piece->certainty = first->certainty;
+  piece->read = true;
+}
+
+enum VERDICT { KEEP, UNDO, RETRY_M, RETRY_N, RETRY_Q };
+
+}  // namespace
+
+int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const SEAM_ARRAY* seams,
+                   CHOP_BLOB* previous, CHOP_BLOB* blob, CHOP_BLOB* follower, CHOP_SEAM* seam, void* recognizer,
+                   const CHAR_CODE_SET* charset, const CUT_CHECK_INPUT& in, CHOP_SEAM** out) {
+  *out = nullptr;
+  CHOP_BLOB* right = blob->next_blob;
+
+  // Soundness first: a cut that cannot stand is undone before any reading.
+  bool sound = right && right->first_outline && !piece_boxes_nest(blob, right) && rings_closed(right) &&
+               (!seam || (blob_holds_seam(blob, seam) && blob_holds_seam(right, seam)));
+  for (int32_t i = 0; sound && seam && i < seam_count(seams); ++i)
+    if (seams_share_points(seam_at(seams, i), seam)) sound = false;
+  if (sound && seam && !seam_fits_at(instance, seams, index, blob, word->first_blob)) sound = false;
+  if (!sound) return undo_cut(instance, blob, right, follower, seam);
+
+  const int splits = seam ? seam_split_count(seam) : 0;
+  const bool at_most_one = !seam || !seam_split(seam, 1);
+  const bool creation = instance->creation_flag != 0;
+  const float cw = in.cw, rw = in.rw;
+  const double H = in.height, W = in.width;
+  const int left_outlines = outline_total(blob), right_outlines = outline_total(right);
+
+  // Whether this character has a check and its pieces are to be read.
+  bool classify = false;
+  switch (in.code) {
+    case 'm': case 'V': case 'v': case 'n': case 'r': case '4': case 'Y': case 'y':
+      classify = in.single && at_most_one && (in.code != '4' || in.generation == 0);
+      break;
+    case 't': case 'c': classify = in.single && splits == 2; break;
+    case 'q': classify = (cw > -6 && (at_most_one || splits == 3)) || splits == 2; break;
+    case 'g': classify = cw > -6; break;
+    case 'D': classify = left_outlines == 1 && right_outlines == 1; break;
+    case 'H': classify = in.single && at_most_one && in.h_shape == 'H' && cw > -3; break;
+    case 'i': classify = cw > -3 && !in.single && in.outline_count == 2 && (!seam || !seam_split(seam, 2)); break;
+    case 'p': classify = (cw > -5 || (cw > -6.5 && rw < -4 * cw)) && !in.single; break;
+    case 'X': case 'x': classify = in.single && left_outlines == 1 && right_outlines == 1; break;
+    case 'F': classify = cw > -4 && in.single; break;
+    case '2': classify = cw > -8 && creation && in.single; break;
+    case '7': classify = cw > -6 && creation && in.single; break;
+    case '3': classify = (cw > -8 && creation) ? in.single : (cw > -7 && rw < -3 * cw && in.single); break;
+    case '0':
+      classify = cw > -9 && (creation || H > 1.5 * W) && 1.25 * W < H && H < 1.75 * W && !in.single;
+      break;
+    case 'O': case 'o': classify = W < H && cw > -5 && W > 0.8 * H && !in.single; break;
+    case '&': classify = W < H && cw > -5 && !in.single; break;
+    case 'U': case 'u': classify = cw > -5 && (H > 1.1 * W || H > std::max(W, 140.0)) && in.single; break;
+    case 'k': classify = cw > -7 && H > 1.3 * W && in.single; break;
+    default: break;
+  }
+  if (!classify) {
+    *out = seam;
+    return ENGINE_OK;
+  }
+
+  PIECE left, rightp;
+  int status = classify_segment_blob(recognizer, instance, previous, blob, right, &left.list);
+  if (status == ENGINE_OK) status = classify_segment_blob(recognizer, instance, blob, right, follower, &rightp.list);
+  if (status != ENGINE_OK) {
+    // Leave the word whole: a cut without its seam would corrupt the word.
+    undo_cut(instance, blob, right, follower, seam);
+    return status;
+  }
+  read_piece(&left, charset);
+  read_piece(&rightp, charset);
+  if (!left.read || !rightp.read) {  // nothing to compare: the cut stands
+    *out = seam;
+    return ENGINE_OK;
+  }
+  const char lc = left.c, rc = rightp.c;
+  const float cl = left.certainty, cr = rightp.certainty;
+  const BOX lb = box_of(blob), rb = box_of(right);
+  const int32_t right_height = rb.top - rb.bottom, right_width = rb.right - rb.left;
+
+  VERDICT verdict = KEEP;
+  switch (in.code) {
+    case 'm':
+      if ((lc == 'n' && one_of(rc, "1in")) || (lc == 'r' && rc == 'm')) verdict = RETRY_M;
+      break;
+    case 'V': case 'v': {
+      const int32_t span = rb.right - lb.left;
+      if (lc == '\\' && rc == '/' && span * 40 / 100 < lb.right - lb.left) verdict = UNDO;
+      break;
+    }
+    case 'n': {
+      const bool shaped = in.n_shape == 'n';
+      if (shaped && cw > -6 && (one_of(lc, "1Iil\\|r") || one_of(rc, "1Iil\\|")) && cw - std::min(cl, cr) > 2) {
+        verdict = UNDO;
+      } else if (one_of(lc, "Ilr|1") && one_of(rc, "l|t1Ifi")) {
+        verdict = RETRY_N;
+      } else if (!shaped && !one_of(lc, "Ilr|1")) {
+        verdict = KEEP;
+      } else if (shaped && cw > -5 && (one_of(lc, "lI1|") || one_of(rc, "1Il|")) && (cl < -7 || cr < -7)) {
+        verdict = UNDO;
+      }
+      break;
+    }
+    case 'r':
+      if (one_of(lc, "l|Ii1") && (static_cast<unsigned char>(rc) == 0xE2 || one_of(rc, "'\"*"))) verdict = UNDO;
+      break;
+    case 't':
+      if ((one_of(lc, "Iil|1") && rc == ':') || (in.generation == 0 && cw > -3 && lc == 't' && one_of(rc, ":;")))
+        verdict = UNDO;
+      break;
+    case 'q':
+      if (splits == 2) {
+        if (one_of(lc, "0COco") && one_of(rc, "lI|i1")) verdict = RETRY_Q;
+      } else if (lc == 'q' && rc == 'r' && right_height < 115 && right_width < 0.4 * W) {
+        verdict = UNDO;
+      }
+      break;
+    case 'g':
+      if (lc == 'g' && rc == 'r' && right_height < 115 && right_width < 0.4 * W) verdict = UNDO;
+      break;
+    case '4':
+      if (one_of(lc, "1l'/\\|") && rc == '+') verdict = UNDO;
+      break;
+    case 'Y': case 'y':
+      if ((cw > -4 || (word->word_flag && cw > -6)) && (one_of(rc, "'/") || one_of(lc, "1l\\|"))) verdict = UNDO;
+      break;
+    case 'D':
+      if (one_of(lc, "l|I") && one_of(rc, "3J]") && cw > -3.5) verdict = UNDO;
+      break;
+    case 'H':
+      if (one_of(lc, "l|I") && one_of(rc, "Il{|") &&
+          ((cl < cw && cr < cw) || (cl < cw + 0.3f && cr < cw + 0.3f && cl + cr < 3 * cw)))
+        verdict = UNDO;
+      break;
+    case 'c':
+      if ((one_of(lc, "<(") && rc == ':') ||
+          (in.generation == 0 && (cw > -3 || (cw > -4 && rw < -3 * cw)) && lc == 'c' && one_of(rc, ":;")))
+        verdict = UNDO;
+      break;
+    case 'i':
+      if (one_of(lc, "j:") && one_of(rc, ".L_i")) verdict = UNDO;
+      break;
+    case 'p':
+      if (one_of(lc, ";Iiprl|") && one_of(rc, ")03>OoJj")) verdict = UNDO;
+      break;
+    case 'X': case 'x':
+      if (((one_of(lc, "Jj") && cw > cl) || one_of(lc, ">)")) && one_of(rc, "(<") && cw > -7 && rw < -4 * cw)
+        verdict = UNDO;
+      break;
+    case 'F':
+      if (lc == '|' && rc == '=') verdict = UNDO;
+      break;
+    case '2':
+      if ((lc == '2' && cl > -6 && one_of(rc, ",.")) || (lc == '\'' && one_of(rc, "12") && cr < cw)) verdict = UNDO;
+      break;
+    case '7':
+      if (one_of(lc, "'`") && one_of(rc, "!/17I")) verdict = UNDO;
+      break;
+    case '3':
+      if (cw > -8 && creation) {
+        if (lc == '\'' && rc == '3' && cr < cw) verdict = UNDO;
+      } else if (lc == '\'' && one_of(rc, "3s") && fabsf(cw - cr) < 2) {
+        verdict = UNDO;
+      }
+      break;
+    case '0':
+      if (one_of(lc, "(1<i!c") && one_of(rc, ")13>")) verdict = UNDO;
+      break;
+    case 'O': case 'o':
+      if (one_of(lc, "(<Cc") && one_of(rc, ")>D") && (cl < cw || cr < cw)) verdict = UNDO;
+      break;
+    case '&':
+      if (lc == '8' && one_of(rc, "<L(")) verdict = UNDO;
+      break;
+    case 'U': case 'u':
+      if (lc == 'L' && (rc == 'J' || (one_of(rc, "|I") && cw > -3))) verdict = UNDO;
+      break;
+    case 'k':
+      if (one_of(lc, "!ILil|") && one_of(rc, "<(")) verdict = UNDO;
+      break;
+    default: break;
+  }
+  if (verdict == KEEP) {
+    *out = seam;
+    return ENGINE_OK;
+  }
+
+  // The 'm' retry aims at the ends of the refused first split.
+  int32_t end_x[2] = {0, 0}, end_y[2] = {0, 0};
+  if (const CHOP_SPLIT* split = seam ? seam_split(seam, 0) : nullptr) {
+    end_x[0] = split->end_a->x;
+    end_y[0] = split->end_a->y;
+    end_x[1] = split->end_b->x;
+    end_y[1] = split->end_b->y;
+  }
+  status = undo_cut(instance, blob, right, follower, seam);
+  if (status != ENGINE_OK) return status;
+  switch (verdict) {
+    case RETRY_M:
+      return chop_blob_m_shape(instance, word, index, seams, left.text, rightp.text, end_x, end_y, out);
+    case RETRY_N: return chop_blob_when_shaped(instance, word, index, seams, out);
+    case RETRY_Q: return chop_blob_unless_shaped(instance, word, index, seams, out);
+    default: return ENGINE_OK;
+  }
+}
