@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
+#include <chrono>
 
 #include "ManagedCallbacks.h"
 #include "OcrApiGuard.h"
@@ -157,6 +159,22 @@ OcrSingleThreadedScope::~OcrSingleThreadedScope() { tSingleThreaded = previous_;
 
 OcrAutoRecognizeManager::~OcrAutoRecognizeManager() { Shutdown(); }
 
+namespace {
+// Runs of a job on this thread: a shut-down from inside one cannot wait for it.
+thread_local int32_t tRunDepth = 0;
+}  // namespace
+
+void OcrAutoRecognizeManager::WaitForRuns() {
+  if (tRunDepth > 0 || !abortLock_.IsCreated()) return;
+  for (;;) {
+    {
+      VKReaderWriterLockItem hold = abortLock_.AcquireReaderLock();
+      if (runs_ == 0) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 int32_t OcrAutoRecognizeManager::Startup() {
   if (!tracer_) tracer_ = new (std::nothrow) Internal::OcrTracer();
   if (!tracer_) return VK_ERR_NO_MEMORY;
@@ -172,6 +190,8 @@ int32_t OcrAutoRecognizeManager::Startup() {
 }
 
 void OcrAutoRecognizeManager::Shutdown() {
+  // Runs on pool threads still use the tracer, the locks and the callbacks.
+  WaitForRuns();
   delete tracer_;
   tracer_ = nullptr;
 }
@@ -445,6 +465,7 @@ int32_t OcrAutoRecognizeManager::RunJob(OcrAutoRecognizeJob* job) {
   Internal::OcrTracer* tracer = tracer_ ? tracer_ : &silent;
   Internal::ManagedCallbacks* managed = engine_->GetManagedCallbacks();
   RunStarted();
+  ++tRunDepth;
   int32_t status = 1;
   OcrAutoRecognizeRunJobCallbackData runData = {sizeof(runData), 1, job, 0};
   if (IsAborted()) {
@@ -491,6 +512,7 @@ int32_t OcrAutoRecognizeManager::RunJob(OcrAutoRecognizeJob* job) {
   }
   // A managed binding learns after every run that the run's job object may go.
   if (managed) managed->JobDestroyed(job);
+  --tRunDepth;
   RunEnded();
   return status;
 }

@@ -26,7 +26,8 @@ class OcrAutoRecognizeManager {
 
   // Engine start-up and shut-down.
   int32_t Startup();
-  void Shutdown();
+  void Shutdown();  // waits for runs on other threads to end
+  void WaitForRuns();
 
   OcrEngine* Engine() const { return engine_; }
   int32_t CheckStarted() const;

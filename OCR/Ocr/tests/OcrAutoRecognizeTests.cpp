@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,39 @@ TEST_F(AutoRecognize, AnAbortEndsTheRunsOfItsTimeOnly) {
   EXPECT_TRUE(fs::exists(async));
   V_OcrAutoRecognizeManager_SetRunJobCallback(manager_, nullptr, nullptr);
   V_OcrAutoRecognizeJob_Destroy(job);
+}
+
+// Signals the end of a run, then lingers in the callback, so the run's
+// thread is still inside the manager when the caller goes on.
+int32_t CompletedThenLinger(OcrAutoRecognizeRunJobCallbackData* data, void* user) {
+  Completed(data, user);
+  if (data->IsCompleted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return 1;
+}
+
+TEST_F(AutoRecognize, ShuttingDownWaitsForARunStillLeavingItsCallback) {
+  OcrTestEngine engine;
+  ScriptedPipeline pipeline;
+  pipeline.script[0] = {L"Invoice", L"number"};
+  vkocr::OcrEngine_SetRecognitionPipeline(engine.engine, &pipeline);
+  VKOCRAUTORECOGNIZEMANAGER manager = nullptr;
+  ASSERT_EQ(V_OcrEngine_GetAutoRecognizeManager(engine.engine, &manager), 1);
+  Completion done;
+  V_OcrAutoRecognizeManager_SetRunJobCallback(manager, CompletedThenLinger, &done);
+  OcrAutoRecognizeJobData data = Data(folder_ + "/linger.txt", 1, 1);
+  data.Format = 5;
+  VKOCRAUTORECOGNIZEJOB job = nullptr;
+  ASSERT_EQ(V_OcrAutoRecognizeManager_CreateJobA(manager, &job, &data), 1);
+  ASSERT_EQ(V_OcrAutoRecognizeManager_RunJobAsync(manager, job), 1);
+  {
+    std::unique_lock<std::mutex> hold(done.mutex);
+    ASSERT_TRUE(done.changed.wait_for(hold, std::chrono::seconds(120), [&] { return done.result != 0; }));
+  }
+  // The run is still in its callback: shutting the engine down must wait.
+  while (V_OcrEngine_IsStarted(engine.engine)) V_OcrEngine_Shutdown(engine.engine);
+  vkocr::OcrEngine_SetRecognitionPipeline(engine.engine, nullptr);
+  V_OcrAutoRecognizeJob_Destroy(job);
+  EXPECT_EQ(done.result, 1);
 }
 
 struct Quarantine {
