@@ -1,0 +1,6 @@
+target_sources(vkocrengine PRIVATE
+  layout/node_turning.cpp
+  layout/line_adjacency.cpp
+  layout/multi_line.cpp
+  layout/margin_chains.cpp
+)

@@ -1,0 +1,5 @@
+vk_add_test(engine_layout4_tests
+  SOURCES
+    GrownLineUpkeepTest.cpp
+    MarginChainTest.cpp
+  LIBS vkocrengine)
