@@ -4,3 +4,4 @@ target_sources(vkocrengine PRIVATE
   layout/multi_line.cpp
   layout/margin_chains.cpp
 )
+target_sources(vkocrengine PRIVATE layout/line_merging.cpp)

@@ -2,4 +2,5 @@ vk_add_test(engine_layout4_tests
   SOURCES
     GrownLineUpkeepTest.cpp
     MarginChainTest.cpp
+    LineMergingTest.cpp
   LIBS vkocrengine)

@@ -1,0 +1,192 @@
+// Joining lines of the grown-line pass and the upkeep of their above/below
+// lists: mutual links, sorting, row pruning.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "Engine/sdk_instance.h"
+#include "layout/line_merging.h"
+#include "layout_builders.h"
+
+namespace {
+
+// Lines of one node each (the node fills the line's box).
+struct LinePool {
+  std::deque<LAYOUT_NODE> nodes;
+  std::deque<LAYOUT_LINE> lines;
+  LAYOUT_LINE* Add(int l, int b, int r, int t) {
+    nodes.emplace_back();
+    lines.emplace_back();
+    LAYOUT_NODE* n = &nodes.back();
+    LAYOUT_LINE* line = &lines.back();
+    *n = LAYOUT_NODE{};
+    *line = LAYOUT_LINE{};
+    SetNodeBox(n, l, b, r, t);
+    n->line = line;
+    line->first_node = line->last_node = n;
+    line->box = line->node_box = line->core_box = BOX16(l, b, r, t);
+    line->node_count = 1;
+    line->max_height = line->mean_height = t - b;
+    line->mean_stroke_width = line->min_stroke_width = line->max_stroke_width = 2;
+    return line;
+  }
+  // a above b.
+  static void Stack(LAYOUT_LINE* a, LAYOUT_LINE* b) {
+    a->below_lines[a->below_count++] = b;
+    b->above_lines[b->above_count++] = a;
+  }
+  static int Count(LAYOUT_LINE* const* list, int32_t n, const LAYOUT_LINE* x) {
+    int c = 0;
+    for (int32_t i = 0; i < n; ++i) c += list[i] == x;
+    return c;
+  }
+};
+
+struct Instance {
+  sdk_engine engine;
+  sdk_instance instance;
+  Instance() { instance.init(&engine); }
+};
+
+TEST(MergeLines, IntoItselfDoesNothing) {
+  Instance in;
+  LinePool p;
+  LAYOUT_LINE* a = p.Add(0, 0, 50, 20);
+  merge_lines(&in.instance, a, a, 100);
+  EXPECT_EQ(a->first_node, &p.nodes[0]);
+  EXPECT_EQ(a->node_count, 1);
+}
+
+TEST(MergeLines, SharedNeighbourKeptOnceAndNodesJoinedInOrder) {
+  Instance in;
+  LinePool p;
+  LAYOUT_LINE* a = p.Add(0, 0, 50, 20);     // source, on the left
+  LAYOUT_LINE* b = p.Add(60, 0, 110, 20);   // target
+  LAYOUT_LINE* t = p.Add(0, 30, 110, 50);   // above both
+  LAYOUT_LINE* u = p.Add(0, -30, 50, -10);  // below the source only
+  a->mean_stroke_width = 4;
+  a->baseline_left = 3;
+  b->baseline_left = 7;
+  LinePool::Stack(t, a);
+  LinePool::Stack(t, b);
+  LinePool::Stack(a, u);
+  merge_lines(&in.instance, a, b, 200);
+  EXPECT_EQ(a->first_node, nullptr);
+  EXPECT_EQ(a->above_count + a->below_count, 0);
+  EXPECT_EQ(b->first_node, &p.nodes[0]);
+  EXPECT_EQ(p.nodes[0].next_in_line, &p.nodes[1]);
+  EXPECT_EQ(b->last_node, &p.nodes[1]);
+  EXPECT_EQ(p.nodes[0].line, b);
+  EXPECT_EQ(LinePool::Count(b->above_lines, b->above_count, t), 1);
+  EXPECT_EQ(b->above_count, 1);
+  EXPECT_EQ(LinePool::Count(t->below_lines, t->below_count, b), 1);
+  EXPECT_EQ(LinePool::Count(t->below_lines, t->below_count, a), 0);
+  EXPECT_EQ(LinePool::Count(b->below_lines, b->below_count, u), 1);
+  EXPECT_EQ(LinePool::Count(u->above_lines, u->above_count, b), 1);
+  EXPECT_EQ(LinePool::Count(u->above_lines, u->above_count, a), 0);
+  EXPECT_EQ(b->above_link, t->first_node);
+  EXPECT_EQ(b->below_link, u->first_node);
+  EXPECT_EQ(b->node_count, 2);
+  EXPECT_DOUBLE_EQ(b->mean_stroke_width, 3);
+  EXPECT_DOUBLE_EQ(b->max_stroke_width, 2);
+  EXPECT_FLOAT_EQ(b->baseline_left, 3);
+  EXPECT_EQ(b->box.left, 0);
+  EXPECT_EQ(b->box.right, 110);
+  EXPECT_EQ(b->node_box.left, 0);
+}
+
+TEST(MergeLines, FullTargetListDropsTheNewLinkOnBothSides) {
+  Instance in;
+  LinePool p;
+  LAYOUT_LINE* b = p.Add(0, 0, 200, 20);
+  LAYOUT_LINE* a = p.Add(205, 0, 260, 20);
+  for (int k = 0; k < kLineStackNeighbours; ++k) LinePool::Stack(p.Add(12 * k, 30, 12 * k + 10, 50), b);
+  LAYOUT_LINE* extra = p.Add(205, 30, 260, 50);
+  LinePool::Stack(extra, a);
+  merge_lines(&in.instance, a, b, 300);
+  EXPECT_EQ(b->above_count, kLineStackNeighbours);
+  EXPECT_EQ(LinePool::Count(b->above_lines, b->above_count, extra), 0);
+  EXPECT_EQ(extra->below_count, 0);
+  EXPECT_EQ(b->above_link, b->above_lines[0]->first_node);
+  EXPECT_EQ(b->node_count, 2);
+  EXPECT_EQ(b->last_node, a->last_node);
+}
+
+TEST(PruneNeighbourLines, Table) {
+  struct {
+    const char* what;
+    int s_top, s_max_height;
+    std::vector<BOX16> above;  // in list order
+    int kept;
+  } cases[] = {
+      {"one row over the line", 20, 20, {BOX16(0, 30, 40, 50), BOX16(50, 30, 90, 50)}, 2},
+      {"two rows stacked: cut before the farther", 20, 20,
+       {BOX16(0, 30, 40, 50), BOX16(50, 30, 90, 50), BOX16(0, 60, 40, 80), BOX16(50, 60, 90, 80)}, 2},
+      {"band thinner than 0.43 of the line", 20, 20, {BOX16(0, 30, 90, 36)}, 0},
+      {"tall box of one row measures by its tallest node", 40, 20, {BOX16(0, 50, 90, 60)}, 1},
+      {"tall box of tall nodes", 40, 40, {BOX16(0, 50, 90, 60)}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinePool p;
+    LAYOUT_LINE* s = p.Add(0, 0, 90, c.s_top);
+    s->max_height = c.s_max_height;
+    s->mean_height = c.s_max_height;
+    p.nodes[0].own_box.top = static_cast<int16_t>(c.s_max_height);
+    std::vector<LAYOUT_LINE*> above;
+    for (const BOX16& b : c.above) {
+      above.push_back(p.Add(b.left, b.bottom, b.right, b.top));
+      LinePool::Stack(above.back(), s);
+    }
+    LAYOUT_NODE* old_link = &p.nodes[0];
+    s->above_link = old_link;
+    LAYOUT_LINE* one[1] = {s};
+    EXPECT_EQ(prune_neighbour_lines(one, 1, 50), 1);
+    EXPECT_EQ(s->above_count, c.kept);
+    for (size_t i = 0; i < above.size(); ++i) {
+      const bool kept = static_cast<int>(i) < c.kept;
+      EXPECT_EQ(LinePool::Count(s->above_lines, s->above_count, above[i]), kept ? 1 : 0);
+      EXPECT_EQ(LinePool::Count(above[i]->below_lines, above[i]->below_count, s), kept ? 1 : 0);
+    }
+    EXPECT_EQ(s->above_link, c.kept ? above[0]->first_node : old_link);
+  }
+}
+
+TEST(NeighbourLists, CompactSortAndLinkBack) {
+  LinePool p;
+  LAYOUT_LINE* l1 = p.Add(50, 30, 60, 50);
+  LAYOUT_LINE* l2 = p.Add(0, 30, 10, 50);
+  LAYOUT_LINE* l3 = p.Add(20, 30, 30, 50);
+  l2->first_node = nullptr;
+  LAYOUT_LINE* list[3] = {l1, l2, l3};
+  int32_t n = 3;
+  EXPECT_EQ(compact_neighbour_lines(list, &n), l3->first_node);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(list[0], l1);
+  EXPECT_EQ(list[1], l3);
+  n = 0;
+  EXPECT_EQ(compact_neighbour_lines(list, &n), nullptr);
+
+  LAYOUT_LINE* q = p.Add(0, 0, 100, 20);
+  LAYOUT_LINE* far = p.Add(0, 60, 10, 80);
+  LAYOUT_LINE* near = p.Add(20, 30, 30, 50);
+  LAYOUT_LINE* full = p.Add(40, 30, 50, 50);
+  q->above_lines[0] = far;
+  q->above_lines[1] = near;
+  q->above_lines[2] = full;
+  q->above_count = 3;
+  line_sort_neighbours(q);
+  EXPECT_EQ(q->above_lines[0], near);
+  EXPECT_EQ(q->above_lines[1], full);
+  EXPECT_EQ(q->above_lines[2], far);
+  for (int k = 0; k < kLineStackNeighbours; ++k) full->below_lines[full->below_count++] = l1;
+  LAYOUT_LINE* lines[1] = {q};
+  link_neighbour_lines_back(lines, 1);
+  EXPECT_EQ(q->above_count, 2);
+  EXPECT_EQ(LinePool::Count(q->above_lines, 2, full), 0);
+  EXPECT_EQ(LinePool::Count(near->below_lines, near->below_count, q), 1);
+  EXPECT_EQ(LinePool::Count(far->below_lines, far->below_count, q), 1);
+}
+
+}  // namespace
