@@ -5,3 +5,4 @@ target_sources(vkocrengine PRIVATE
   layout/margin_chains.cpp
 )
 target_sources(vkocrengine PRIVATE layout/line_merging.cpp)
+target_sources(vkocrengine PRIVATE layout/line_merge_test.cpp)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Engine/sdk_instance.h"
+#include "layout/line_merge_test.h"
 #include "layout/line_merging.h"
 #include "layout_builders.h"
 
@@ -187,6 +188,82 @@ TEST(NeighbourLists, CompactSortAndLinkBack) {
   EXPECT_EQ(LinePool::Count(q->above_lines, 2, full), 0);
   EXPECT_EQ(LinePool::Count(near->below_lines, near->below_count, q), 1);
   EXPECT_EQ(LinePool::Count(far->below_lines, far->below_count, q), 1);
+}
+
+TEST(TryMergeLines, Table) {
+  struct {
+    const char* what;
+    BOX16 q;
+    double q_stroke;
+    int q_max_height;
+    float q_baseline;
+    int max_link;
+    int cjk;
+    int merged;
+  } cases[] = {
+      {"gap past the larger height", BOX16(125, 0, 200, 20), 2, 20, 0, 20, 0, 0},
+      {"one baseline, near", BOX16(110, 0, 200, 20), 2, 20, 0, 20, 0, 1},
+      {"baselines 8 apart, overlap 60%", BOX16(110, 8, 200, 28), 2, 20, 8, 20, 0, 0},
+      {"baselines 4 apart, overlap 80%, no link within reach", BOX16(110, 4, 200, 24), 2, 20, 4, 20, 0, 0},
+      {"the same with the link test off", BOX16(110, 4, 200, 24), 2, 20, 4, 0, 0, 1},
+      {"CJK: baselines not compared", BOX16(110, 8, 200, 28), 2, 20, 8, 20, 1, 1},
+      {"CJK: strokes 2 and 7", BOX16(110, 8, 200, 28), 7, 20, 8, 20, 1, 0},
+      {"CJK: tallest nodes 30 apart", BOX16(110, 0, 200, 50), 2, 50, 0, 20, 1, 0},
+      {"CJK: tallest nodes 24 apart", BOX16(110, 0, 200, 44), 2, 44, 0, 20, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Instance in;
+    in.instance.cjk_mode = c.cjk;
+    LinePool pool;
+    LAYOUT_LINE* p = pool.Add(0, 0, 100, 20);
+    LAYOUT_LINE* q = pool.Add(c.q.left, c.q.bottom, c.q.right, c.q.top);
+    q->mean_stroke_width = c.q_stroke;
+    q->max_height = c.q_max_height;
+    q->baseline_left = q->baseline_right = c.q_baseline;
+    EXPECT_EQ(try_merge_lines_horizontally(&in.instance, p, q, c.max_link, 300, 1.0, 2.0), c.merged);
+    if (c.merged) {
+      EXPECT_EQ(q->first_node, nullptr);
+      EXPECT_EQ(pool.nodes[1].line, p);
+      EXPECT_EQ(p->box.right, c.q.right);
+    } else {
+      EXPECT_EQ(q->first_node, &pool.nodes[1]);
+      EXPECT_EQ(p->node_count, 1);
+    }
+  }
+}
+
+TEST(LineHeightClasses, Table) {
+  struct {
+    const char* what;
+    std::vector<BOX16> nodes;
+    int max_height;
+    LINE_HEIGHT_CLASS expect[3];
+  } cases[] = {
+      {"x-height and capitals", {BOX16(0, 0, 10, 10), BOX16(20, 0, 30, 20)}, 20, {{0, 10, 10}, {0, 0, 0}, {0, 0, 0}}},
+      {"x-height only", {BOX16(0, 0, 10, 10), BOX16(20, 0, 30, 12)}, 20, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {"capitals in one band", {BOX16(0, 0, 10, 20), BOX16(20, 0, 30, 20)}, 20, {{0, 20, 20}, {0, 14, 14}, {6, 20, 14}}},
+      {"capitals spread over 1.5 heights", {BOX16(0, 0, 10, 20), BOX16(20, 10, 30, 30)}, 20,
+       {{10, 20, 10}, {0, 0, 0}, {0, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<LAYOUT_NODE> nodes(c.nodes.size());
+    LAYOUT_LINE line{};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      SetNodeBox(&nodes[i], c.nodes[i].left, c.nodes[i].bottom, c.nodes[i].right, c.nodes[i].top);
+      if (i + 1 < nodes.size()) nodes[i].next_in_line = &nodes[i + 1];
+    }
+    line.first_node = &nodes[0];
+    line.max_height = c.max_height;
+    LINE_HEIGHT_CLASS got[3];
+    line_height_classes(&line, got);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(got[i].low, c.expect[i].low) << i;
+      EXPECT_EQ(got[i].high, c.expect[i].high) << i;
+      EXPECT_EQ(got[i].height, c.expect[i].height) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <deque>
 #include <vector>
 
+#include "Engine/sdk_instance.h"
+#include "layout/line_merge_test.h"
 #include "layout/margin_chains.h"
 #include "layout/multi_line.h"
 #include "layout_builders.h"
@@ -407,6 +409,35 @@ TEST(MarginChains, StaleAnchorLinkIsCleared) {
   t.line = &a;
   f.anchor_node = &t;
   EXPECT_EQ(line_anchor_link(&f), &t);
+}
+
+TEST(MarginChains, ColumnEdgeIsNeverBridged) {
+  // Line boxes 30 high over nodes 20 high, gutter 25: a line start of each
+  // right-hand line. Nine lines form a chain; three do not.
+  struct {
+    int lines;
+    int merged;
+  } cases[] = {{9, 0}, {3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    sdk_engine engine;
+    sdk_instance instance;
+    instance.init(&engine);
+    Columns page(c.lines, 25);
+    for (int col = 0; col < 2; ++col)
+      for (int i = 0; i < c.lines; ++i) {
+        LAYOUT_LINE* l = page.Line(col, i);
+        l->box.bottom = static_cast<int16_t>(l->box.bottom - 5);
+        l->box.top = static_cast<int16_t>(l->box.top + 5);
+        l->core_box = l->node_box;
+        l->max_height = 20;
+        l->mean_stroke_width = 2;
+      }
+    const int mid = c.lines / 2;
+    EXPECT_EQ(try_merge_lines_horizontally(&instance, page.Line(0, mid), page.Line(1, mid), 0, 300, 1.0, 2.0),
+              c.merged);
+    EXPECT_EQ(page.Line(1, mid)->first_node == nullptr, c.merged == 1);
+  }
 }
 
 }  // namespace
