@@ -8,6 +8,7 @@
 #include "Engine/sdk_instance.h"
 #include "layout/line_merge_test.h"
 #include "layout/line_merging.h"
+#include "layout/row_merging.h"
 #include "layout_builders.h"
 
 namespace {
@@ -263,6 +264,99 @@ TEST(LineHeightClasses, Table) {
       EXPECT_EQ(got[i].high, c.expect[i].high) << i;
       EXPECT_EQ(got[i].height, c.expect[i].height) << i;
     }
+  }
+}
+
+TEST(LineCompatibility, Table) {
+  struct {
+    const char* what;
+    int s_nodes, o_nodes;
+    int s_height, o_height;
+    double s_stroke, o_stroke;
+    bool o_left;  // o lies wholly left of s
+    bool strict, lenient;
+  } cases[] = {
+      {"alike", 5, 5, 20, 20, 2, 2, false, true, true},
+      {"mean heights 20 and 12: lenient finds capitals of 12 in the 20s", 5, 5, 20, 12, 2, 2, false, false, true},
+      {"mean heights 20 and 10", 5, 5, 20, 10, 2, 2, false, false, false},
+      {"strokes 2 and 5", 5, 5, 20, 20, 2, 5, false, false, false},
+      {"two nodes left of a line of 31, strokes 2 and 5", 31, 2, 20, 20, 2, 5, true, false, true},
+      {"the same on its right", 31, 2, 20, 20, 2, 5, false, false, false},
+      {"strokes 2 and 9", 31, 2, 20, 20, 2, 9, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinePool pool;
+    LAYOUT_LINE* s = pool.Add(100, 0, 400, c.s_height);
+    LAYOUT_LINE* o = c.o_left ? pool.Add(0, 0, 60, c.o_height) : pool.Add(450, 0, 500, c.o_height);
+    s->node_count = c.s_nodes;
+    o->node_count = c.o_nodes;
+    s->mean_stroke_width = s->min_stroke_width = s->max_stroke_width = c.s_stroke;
+    o->mean_stroke_width = o->min_stroke_width = o->max_stroke_width = c.o_stroke;
+    EXPECT_EQ(line_compatible_with(s, o, false, false), c.strict);
+    EXPECT_EQ(line_compatible_with(s, o, false, true), c.lenient);
+  }
+}
+
+TEST(LineFitsOnTop, StrokesHeightsAndGap) {
+  LinePool pool;
+  LAYOUT_LINE* s = pool.Add(0, 0, 100, 20);
+  LAYOUT_LINE* o = pool.Add(0, 30, 100, 50);
+  EXPECT_TRUE(line_fits_on_top(s, o, true));
+  o->mean_stroke_width = 5;  // 2 against 5
+  EXPECT_FALSE(line_fits_on_top(s, o, false));
+  o->mean_stroke_width = 2;
+  o->box.top = 36;  // shorter than 4 strokes
+  EXPECT_FALSE(line_fits_on_top(s, o, false));
+  o->box = BOX16(0, 30, 100, 39);
+  o->mean_stroke_width = 2;
+  s->mean_stroke_width = 1;  // 9 < 5 x 2: the gap of 10 is past 4 x 1
+  o->max_height = s->max_height = 4;
+  EXPECT_FALSE(line_fits_on_top(s, o, true));
+  EXPECT_TRUE(line_fits_on_top(s, o, false));
+}
+
+TEST(MergeNeighbourRows, Table) {
+  struct Piece {
+    int l, r, height;
+  };
+  struct {
+    const char* what;
+    std::vector<Piece> above;
+    std::vector<int> merged_into_first;  // pieces that end in the first
+    std::vector<int> untouched;
+  } cases[] = {
+      {"three pieces over the line, one beside it", {{0, 90, 20}, {100, 190, 20}, {200, 290, 20}, {500, 580, 20}},
+       {1, 2}, {3}},
+      {"middle piece of another size cuts the run", {{0, 90, 20}, {100, 190, 10}, {200, 290, 20}}, {}, {1, 2}},
+      {"far piece barely over the line", {{0, 90, 20}, {100, 190, 20}, {385, 475, 20}}, {1}, {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Instance in;
+    LinePool pool;
+    LAYOUT_LINE* l = pool.Add(0, 0, 400, 20);
+    std::vector<LAYOUT_LINE*> pieces;
+    for (const Piece& pc : c.above) {
+      pieces.push_back(pool.Add(pc.l, 30, pc.r, 30 + pc.height));
+      LinePool::Stack(pieces.back(), l);
+    }
+    std::vector<LAYOUT_LINE*> lines = {l};
+    lines.insert(lines.end(), pieces.begin(), pieces.end());
+    merge_neighbour_rows(&in.instance, lines.data(), 0, 600, static_cast<int32_t>(lines.size()));
+    EXPECT_NE(pieces[0]->first_node, nullptr);
+    EXPECT_EQ(pieces[0]->node_count, 1 + static_cast<int>(c.merged_into_first.size()));
+    for (int i : c.merged_into_first) {
+      EXPECT_EQ(pieces[i]->first_node, nullptr) << i;
+      EXPECT_EQ(pool.nodes[1 + i].line, pieces[0]) << i;
+    }
+    for (int i : c.untouched) {
+      EXPECT_NE(pieces[i]->first_node, nullptr) << i;
+      EXPECT_EQ(pieces[i]->node_count, 1) << i;
+    }
+    // The line's list stays mutual.
+    for (int32_t k = 0; k < l->above_count; ++k)
+      EXPECT_EQ(LinePool::Count(l->above_lines[k]->below_lines, l->above_lines[k]->below_count, l), 1);
   }
 }
 
