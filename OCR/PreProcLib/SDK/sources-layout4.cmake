@@ -7,3 +7,4 @@ target_sources(vkocrengine PRIVATE
 target_sources(vkocrengine PRIVATE layout/line_merging.cpp)
 target_sources(vkocrengine PRIVATE layout/line_merge_test.cpp)
 target_sources(vkocrengine PRIVATE layout/row_merging.cpp)
+target_sources(vkocrengine PRIVATE layout/grown_line_skew.cpp)

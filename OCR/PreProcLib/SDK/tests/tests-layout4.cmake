@@ -3,4 +3,5 @@ vk_add_test(engine_layout4_tests
     GrownLineUpkeepTest.cpp
     MarginChainTest.cpp
     LineMergingTest.cpp
+    GrownLineSkewTest.cpp
   LIBS vkocrengine)
