@@ -4,4 +4,5 @@ vk_add_test(engine_layout4_tests
     MarginChainTest.cpp
     LineMergingTest.cpp
     GrownLineSkewTest.cpp
+    GrownLinePartsTest.cpp
   LIBS vkocrengine)

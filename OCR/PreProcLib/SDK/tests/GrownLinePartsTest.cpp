@@ -1,0 +1,200 @@
+// Specks in long grown lines and the linked-lines lists.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "Engine/sdk_instance.h"
+#include "layout/grown_line_parts.h"
+#include "layout_builders.h"
+
+namespace {
+
+// One line of `tall` letters (10 x 31) with `specks` (3 x 3) between them,
+// every node linked to the one before; the line box is `width` wide.
+struct SpeckLine {
+  std::deque<BLOBNBOX> blobs;
+  std::deque<LAYOUT_NODE> nodes;
+  LAYOUT_LINE line{};
+  SpeckLine(int tall, int specks, int width) {
+    LAYOUT_NODE* prev = nullptr;
+    int x = 0;
+    std::vector<bool> kinds;  // letters and specks alternating, then the rest
+    for (int t = tall, k = specks; t > 0 || k > 0;) {
+      if (t > 0) kinds.push_back(false), --t;
+      if (k > 0) kinds.push_back(true), --k;
+    }
+    for (const bool speck : kinds) {
+      const int w = speck ? 3 : 10, h = speck ? 3 : 31;
+      blobs.emplace_back();
+      nodes.emplace_back();
+      LAYOUT_NODE* n = &nodes.back();
+      *n = LAYOUT_NODE{};
+      n->blob = &blobs.back();
+      SetNodeBox(n, x, 0, x + w, h);
+      n->deskewed_box = BOX16(static_cast<int16_t>(x), 0, static_cast<int16_t>(x + w), static_cast<int16_t>(h));
+      n->stroke_width = speck ? 1 : 3;
+      n->line = &line;
+      if (prev) {
+        prev->next_in_line = n;
+        prev->neighbours[prev->neighbour_count] = n;
+        prev->neighbour_distances[prev->neighbour_count++] = 5;
+        n->neighbours[n->neighbour_count] = prev;
+        n->neighbour_distances[n->neighbour_count++] = 5;
+      } else {
+        line.first_node = n;
+      }
+      prev = n;
+      x += w + 5;
+    }
+    line.last_node = prev;
+    line.node_count = static_cast<int32_t>(nodes.size());
+    line.max_height = 31;
+    line.box = BOX16(0, 0, static_cast<int16_t>(width), 31);
+  }
+};
+
+void Release(BLOBNBOX_LIST* list) {
+  while (!list->is_empty()) {
+    SLINK_ITERATOR it(list);
+    it.extract();
+  }
+}
+
+TEST(GrownLineSmallParts, Table) {
+  struct {
+    const char* what;
+    int tall, specks, width;
+    int removed;
+  } cases[] = {
+      {"half test: 11 letters, 12 specks", 11, 12, 800, 12},
+      {"19 nodes are never examined", 9, 10, 800, 0},
+      {"more letters than specks", 12, 11, 800, 0},
+      {"a box under ten heights wide is not examined", 11, 12, 300, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sdk_engine engine;
+    sdk_instance instance;
+    instance.init(&engine);
+    SpeckLine s(c.tall, c.specks, c.width);
+    LAYOUT_LINE* lines[1] = {&s.line};
+    int32_t n = 1;
+    BLOBNBOX_LIST removed;
+    ASSERT_EQ(remove_grown_line_small_parts(&instance, lines, &n, &removed), 1);
+    EXPECT_EQ(removed.length(), c.removed);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(s.line.node_count, c.tall + c.specks - c.removed);
+    int seen = 0;
+    for (const LAYOUT_NODE* x = s.line.first_node; x; x = x->next_in_line) {
+      ++seen;
+      if (c.removed) {
+        EXPECT_EQ(x->own_box.top, 31);
+      }
+    }
+    EXPECT_EQ(seen, s.line.node_count);
+    if (c.removed) {
+      for (const LAYOUT_NODE& x : s.nodes) {
+        if (x.own_box.top == 31) {
+          // Kept letters keep only links to letters.
+          for (int32_t k = 0; k < x.neighbour_count; ++k) EXPECT_EQ(x.neighbours[k]->own_box.top, 31);
+        } else {
+          EXPECT_EQ(x.line, nullptr);
+          EXPECT_EQ(x.source_list, 3);
+          EXPECT_EQ(x.neighbour_count, 0);
+        }
+      }
+      EXPECT_EQ(s.line.box.top, 31);
+      EXPECT_EQ(s.line.min_height, 31);
+    }
+    Release(&removed);
+  }
+}
+
+TEST(GrownLineSmallParts, CjkAndBadArguments) {
+  sdk_engine engine;
+  sdk_instance instance;
+  instance.init(&engine);
+  instance.cjk_mode = 1;
+  SpeckLine s(11, 12, 800);
+  LAYOUT_LINE* lines[1] = {&s.line};
+  int32_t n = 1;
+  EXPECT_EQ(remove_grown_line_small_parts(&instance, lines, &n, nullptr), 1);
+  EXPECT_EQ(s.line.node_count, 23);
+  EXPECT_EQ(remove_grown_line_small_parts(nullptr, lines, &n, nullptr), -13);
+  EXPECT_EQ(remove_grown_line_small_parts(&instance, lines, nullptr, nullptr), -13);
+}
+
+TEST(LinkedLines, NearestFirstFourteenAtMost) {
+  LAYOUT_LINE line{};
+  std::vector<LAYOUT_LINE> others(16);
+  // Distances 15 down to 1: the fifteenth closest falls off.
+  for (int i = 0; i < 15; ++i) add_linked_line(&line, &others[i], 15 - i);
+  ASSERT_EQ(line.neighbour_count, 14);
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_EQ(line.neighbour_distances[i], i + 1);
+    EXPECT_EQ(line.neighbour_lines[i], &others[14 - i]);
+  }
+  // A nearer link moves a listed line forward; a farther one changes nothing.
+  add_linked_line(&line, &others[5], 3);  // was at distance 10
+  EXPECT_EQ(line.neighbour_lines[3], &others[5]);
+  EXPECT_EQ(line.neighbour_distances[3], 3);
+  EXPECT_EQ(line.neighbour_count, 14);
+  add_linked_line(&line, &others[5], 12);
+  int listed = 0;
+  for (int i = 0; i < 14; ++i) listed += line.neighbour_lines[i] == &others[5];
+  EXPECT_EQ(listed, 1);
+  // Ties stay behind older entries.
+  LAYOUT_LINE fresh{};
+  add_linked_line(&fresh, &others[0], 4);
+  add_linked_line(&fresh, &others[1], 4);
+  EXPECT_EQ(fresh.neighbour_lines[0], &others[0]);
+  EXPECT_EQ(fresh.neighbour_lines[1], &others[1]);
+}
+
+TEST(GrownLineChains, StartsOfUnlikeLinesAreNotChained) {
+  struct {
+    const char* what;
+    int lower_height;
+    bool chained;
+  } cases[] = {{"alike lines", 20, true}, {"half as tall below", 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sdk_engine engine;
+    sdk_instance instance;
+    instance.init(&engine);
+    LAYOUT_NODE a{}, b{};
+    LAYOUT_LINE la{}, lb{};
+    SetNodeBox(&a, 0, 40, 10, 60);
+    SetNodeBox(&b, 0, 0, 10, c.lower_height);
+    a.neighbours[0] = &b;
+    a.neighbour_distances[0] = 7;
+    a.neighbour_count = 1;
+    b.neighbours[0] = &a;
+    b.neighbour_distances[0] = 7;
+    b.neighbour_count = 1;
+    struct {
+      LAYOUT_NODE* n;
+      LAYOUT_LINE* l;
+    } pairs[] = {{&a, &la}, {&b, &lb}};
+    for (auto& p : pairs) {
+      p.n->line = p.l;
+      p.l->first_node = p.l->last_node = p.n;
+      p.l->node_count = 1;
+      p.l->box = p.l->node_box = BOX16(p.n->own_box.left, p.n->own_box.bottom, p.n->own_box.right, p.n->own_box.top);
+      p.l->max_height = p.l->mean_height = p.n->own_box.top - p.n->own_box.bottom;
+      p.l->line_height = static_cast<float>(p.l->mean_height);
+      p.l->mean_stroke_width = p.l->min_stroke_width = p.l->max_stroke_width = 2;
+    }
+    LAYOUT_LINE* lines[2] = {&la, &lb};
+    prepare_grown_line_chains(&instance, lines, 2);
+    EXPECT_EQ(a.chain_next == &b, c.chained);
+    EXPECT_EQ(b.chain_prev == &a, c.chained);
+    ASSERT_EQ(la.neighbour_count, 1);
+    EXPECT_EQ(la.neighbour_lines[0], &lb);
+    EXPECT_EQ(la.neighbour_distances[0], 7);
+    EXPECT_EQ(lb.neighbour_lines[0], &la);
+  }
+}
+
+}  // namespace
