@@ -6,6 +6,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "layout/grown_line_parts.h"
+#include "layout/line_window_merge.h"
 #include "layout_builders.h"
 
 namespace {
@@ -195,6 +196,117 @@ TEST(GrownLineChains, StartsOfUnlikeLinesAreNotChained) {
     EXPECT_EQ(la.neighbour_distances[0], 7);
     EXPECT_EQ(lb.neighbour_lines[0], &la);
   }
+}
+
+// Lines of nodes for the window merge; every line sorted by bottom in `list`.
+struct WindowLines {
+  std::deque<LAYOUT_NODE> nodes;
+  std::deque<LAYOUT_LINE> lines;
+  std::vector<LAYOUT_LINE*> list;
+  LAYOUT_LINE* Add(const std::vector<BOX16>& boxes, double stroke = 2) {
+    lines.emplace_back();
+    LAYOUT_LINE* l = &lines.back();
+    *l = LAYOUT_LINE{};
+    LAYOUT_NODE* prev = nullptr;
+    int32_t sum = 0, sum_w = 0;
+    l->min_height = 1 << 20;
+    for (const BOX16& b : boxes) {
+      nodes.emplace_back();
+      LAYOUT_NODE* n = &nodes.back();
+      *n = LAYOUT_NODE{};
+      SetNodeBox(n, b.left, b.bottom, b.right, b.top);
+      n->deskewed_box = b;
+      n->stroke_width = stroke;
+      n->line = l;
+      if (prev)
+        prev->next_in_line = n;
+      else
+        l->first_node = n;
+      prev = n;
+      l->box = l->box.bounding_union(b);
+      const int32_t h = b.top - b.bottom;
+      sum += h;
+      sum_w += b.right - b.left;
+      l->max_height = std::max(l->max_height, h);
+      l->min_height = std::min(l->min_height, h);
+    }
+    l->last_node = prev;
+    l->node_count = static_cast<int32_t>(boxes.size());
+    l->mean_height = sum / l->node_count;
+    l->mean_width = sum_w / l->node_count;
+    l->mean_stroke_width = stroke;
+    list.push_back(l);
+    return l;
+  }
+  static void Link(LAYOUT_NODE* a, LAYOUT_NODE* b, int d) {
+    a->neighbours[a->neighbour_count] = b;
+    a->neighbour_distances[a->neighbour_count++] = d;
+    b->neighbours[b->neighbour_count] = a;
+    b->neighbour_distances[b->neighbour_count++] = d;
+  }
+  static std::vector<BOX16> Row(int bottom, int height, int count = 5) {
+    std::vector<BOX16> r;
+    for (int i = 0; i < count; ++i)
+      r.push_back(BOX16(static_cast<int16_t>(20 * i), static_cast<int16_t>(bottom), static_cast<int16_t>(20 * i + 12),
+                        static_cast<int16_t>(bottom + height + (i % 2))));
+    return r;
+  }
+};
+
+TEST(LineWindowMerge, Table) {
+  struct {
+    const char* what;
+    std::vector<BOX16> q;
+    bool competitor;
+    int cjk;
+    double q_stroke;
+    uint8_t test_only;
+    int joined;
+  } cases[] = {
+      {"a dot over the line joins", {BOX16(42, 24, 46, 28)}, false, 0, 2, 0, 1},
+      {"test mode reports and changes nothing", {BOX16(42, 24, 46, 28)}, false, 0, 2, 1, 1},
+      {"a single piece six times wider than tall", {BOX16(30, 22, 60, 26)}, false, 0, 2, 0, 0},
+      {"four pieces of one height", {BOX16(0, 24, 4, 28), BOX16(10, 24, 14, 28), BOX16(20, 24, 24, 28),
+                                     BOX16(30, 24, 34, 28)}, false, 0, 2, 0, 0},
+      {"sticking out of the window", {BOX16(125, 24, 129, 28)}, false, 0, 2, 0, 0},
+      {"CJK: a thicker stroke than the line", {BOX16(42, 24, 46, 28)}, false, 1, 3, 0, 0},
+      {"CJK: a like stroke", {BOX16(42, 24, 46, 28)}, false, 1, 2, 0, 1},
+      {"a line above overlaps the dot more", {BOX16(42, 24, 46, 28)}, true, 0, 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sdk_engine engine;
+    sdk_instance instance;
+    instance.init(&engine);
+    instance.cjk_mode = c.cjk;
+    WindowLines w;
+    LAYOUT_LINE* a = w.Add(WindowLines::Row(0, 20));
+    LAYOUT_LINE* q = w.Add(c.q, c.q_stroke);
+    if (c.competitor) w.Add(WindowLines::Row(26, 20));
+    // Every piece of the candidate is linked to the line's third letter.
+    LAYOUT_NODE* target = a->first_node->next_in_line->next_in_line;
+    for (LAYOUT_NODE* x = q->first_node; x; x = x->next_in_line) WindowLines::Link(x, target, 4);
+    const int h = a->mean_height;
+    const BOX16 window(static_cast<int16_t>(a->box.left - h), static_cast<int16_t>(a->box.bottom - h / 2),
+                       static_cast<int16_t>(a->box.right + h), static_cast<int16_t>(a->box.top + h / 2));
+    const int32_t q_nodes = q->node_count;
+    EXPECT_EQ(merge_lines_in_window(&instance, w.list.data(), static_cast<int32_t>(w.list.size()), 0, 1, window,
+                                    3.0 * a->mean_stroke_width, 2, c.test_only),
+              c.joined);
+    if (c.joined && !c.test_only) {
+      EXPECT_EQ(q->first_node, nullptr);
+      EXPECT_EQ(a->node_count, 5 + q_nodes);
+      EXPECT_EQ(a->last_node->line, a);
+      int walked = 0;
+      for (const LAYOUT_NODE* x = a->first_node; x; x = x->next_in_line) ++walked;
+      EXPECT_EQ(walked, 5 + q_nodes);
+    } else {
+      EXPECT_NE(q->first_node, nullptr);
+      EXPECT_EQ(a->node_count, 5);
+      EXPECT_EQ(q->first_node->line, q);
+    }
+  }
+  EXPECT_EQ(merge_lines_in_window(nullptr, nullptr, 0, 0, 1, BOX16(), 1, 2, 0), 0);
 }
 
 }  // namespace
