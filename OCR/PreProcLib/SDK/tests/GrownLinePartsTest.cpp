@@ -6,6 +6,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "layout/grown_line_parts.h"
+#include "layout/line_neighbourhoods.h"
 #include "layout/line_window_merge.h"
 #include "layout_builders.h"
 
@@ -200,6 +201,7 @@ TEST(GrownLineChains, StartsOfUnlikeLinesAreNotChained) {
 
 // Lines of nodes for the window merge; every line sorted by bottom in `list`.
 struct WindowLines {
+  std::deque<BLOBNBOX> blobs;
   std::deque<LAYOUT_NODE> nodes;
   std::deque<LAYOUT_LINE> lines;
   std::vector<LAYOUT_LINE*> list;
@@ -211,9 +213,13 @@ struct WindowLines {
     int32_t sum = 0, sum_w = 0;
     l->min_height = 1 << 20;
     for (const BOX16& b : boxes) {
+      blobs.emplace_back();
+      blobs.back().box = b;
+      blobs.back().stroke_width = static_cast<float>(stroke);
       nodes.emplace_back();
       LAYOUT_NODE* n = &nodes.back();
       *n = LAYOUT_NODE{};
+      n->blob = &blobs.back();
       SetNodeBox(n, b.left, b.bottom, b.right, b.top);
       n->deskewed_box = b;
       n->stroke_width = stroke;
@@ -307,6 +313,57 @@ TEST(LineWindowMerge, Table) {
     }
   }
   EXPECT_EQ(merge_lines_in_window(nullptr, nullptr, 0, 0, 1, BOX16(), 1, 2, 0), 0);
+}
+
+TEST(LineNeighbourhoods, RowPiecesJoinAndListsAreMutual) {
+  // Three rows 30 apart, each grown as two pieces of five letters with a
+  // word space of 10 between them; a fourth row far below (a gap outlier
+  // is not tested here: too few gaps).
+  sdk_engine engine;
+  sdk_instance instance;
+  instance.init(&engine);
+  WindowLines w;
+  std::vector<LAYOUT_LINE*> left, right;
+  for (int r = 0; r < 3; ++r) {
+    const int bottom = 100 - 30 * r;
+    left.push_back(w.Add(WindowLines::Row(bottom, 20)));
+    std::vector<BOX16> boxes = WindowLines::Row(bottom, 20);
+    for (BOX16& b : boxes) {
+      b.left = static_cast<int16_t>(b.left + 102);
+      b.right = static_cast<int16_t>(b.right + 102);
+    }
+    right.push_back(w.Add(boxes));
+  }
+  for (LAYOUT_LINE* l : w.list) l->node_box = l->box;
+  for (int r = 0; r < 3; ++r) WindowLines::Link(left[r]->last_node, right[r]->first_node, 10);
+  std::vector<LAYOUT_LINE*> lines = w.list;
+  int32_t n = static_cast<int32_t>(lines.size());
+  int32_t hist[kLineGapBins];
+  ASSERT_EQ(link_grown_line_neighbours(&instance, lines.data(), &n, 400, hist), 1);
+  ASSERT_EQ(n, 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i]->node_count, 10);
+    EXPECT_EQ(lines[i]->box.left, 0);
+    EXPECT_EQ(lines[i]->box.right, 194);
+    if (i) {
+      EXPECT_LT(lines[i - 1]->box.bottom, lines[i]->box.bottom);
+    }
+    for (int32_t k = 0; k < lines[i]->above_count; ++k) {
+      const LAYOUT_LINE* m = lines[i]->above_lines[k];
+      int back = 0;
+      for (int32_t q = 0; q < m->below_count; ++q) back += m->below_lines[q] == lines[i];
+      EXPECT_EQ(back, 1);
+    }
+  }
+  EXPECT_EQ(lines[0]->above_count, 1);
+  EXPECT_EQ(lines[0]->above_lines[0], lines[1]);
+  EXPECT_EQ(lines[1]->below_count, 1);
+  EXPECT_EQ(lines[1]->above_count, 1);
+  EXPECT_EQ(lines[2]->above_count, 0);
+  EXPECT_EQ(lines[2]->below_lines[0], lines[1]);
+  EXPECT_EQ(lines[1]->above_link, lines[2]->first_node);
+  EXPECT_EQ(link_grown_line_neighbours(nullptr, lines.data(), &n, 400, nullptr), -13);
 }
 
 }  // namespace
