@@ -5,4 +5,5 @@ vk_add_test(engine_layout4_tests
     LineMergingTest.cpp
     GrownLineSkewTest.cpp
     GrownLinePartsTest.cpp
+    LineRefinementTest.cpp
   LIBS vkocrengine)
