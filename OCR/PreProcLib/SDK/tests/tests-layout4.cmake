@@ -6,4 +6,5 @@ vk_add_test(engine_layout4_tests
     GrownLineSkewTest.cpp
     GrownLinePartsTest.cpp
     LineRefinementTest.cpp
+    LineGrowingTest.cpp
   LIBS vkocrengine)
