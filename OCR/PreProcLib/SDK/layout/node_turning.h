@@ -1,0 +1,21 @@
+// Node services of the grown-line pass: turning a node between the upright
+// and the turned frame, and the gap to its best side neighbour.
+#ifndef ENGINE_LAYOUT_NODE_TURNING_H
+#define ENGINE_LAYOUT_NODE_TURNING_H
+
+#include <stdint.h>
+
+#include "layout/layout_records.h"
+
+constexpr int16_t kNoSideGap = 32767;
+
+// Exchanges the node's axes and clears its `turned` byte. The caller sets
+// `turned` on every node to turn first: a link's two code pairs are recoded
+// only while the neighbour is still unturned, so once per link.
+void turn_node(LAYOUT_NODE* node);
+
+// Gap from the node to its best-overlapping neighbour on the left (side 1)
+// or on the right (side 0); kNoSideGap when none qualifies.
+int16_t node_side_gap(int side, const LAYOUT_NODE* node);
+
+#endif
