@@ -264,14 +264,14 @@ void normalise_record(CLASS_RECORD* record) {
 
 // Back to the state right after allocation.
 void reset_tables(SDK_CLASS_TABLE* table) {
-  int32_t n = table->class_count;
-  memset(table->loaded, 0, size_t(n));
-  for (int32_t i = 0; i < n; ++i) table->class_values[i] = -1;
-  memset(table->class_bytes, 0, size_t(n));
-  memset(table->short_lists, 0, sizeof(SHORT_VALUE_LIST) * size_t(n));
-  memset(table->kind3, 0, size_t(n));
-  memset(table->kind4, 0, size_t(n));
-  for (int32_t i = 0; i < n; ++i) {
+  size_t n = table->class_count > 0 ? size_t(table->class_count) : 0;
+  memset(table->loaded, 0, n);
+  for (size_t i = 0; i < n; ++i) table->class_values[i] = -1;
+  memset(table->class_bytes, 0, n);
+  memset(table->short_lists, 0, sizeof(SHORT_VALUE_LIST) * n);
+  memset(table->kind3, 0, n);
+  memset(table->kind4, 0, n);
+  for (size_t i = 0; i < n; ++i) {
     free(table->blocks[i]);
     table->blocks[i] = nullptr;
   }

@@ -83,7 +83,9 @@ TEST(DataFileNames, Resolution) {
     UseDirectories(engine, c.list);
     STRING out;
     ASSERT_EQ(c.status, resolve_data_file_name(&engine, c.name, ".bin", &out));
-    if (c.status == 1) EXPECT_STREQ(c.expected.c_str(), out.string());
+    if (c.status == 1) {
+      EXPECT_STREQ(c.expected.c_str(), out.string());
+    }
   }
   std::system(("rm -rf " + dir).c_str());
 }
