@@ -15,6 +15,8 @@
 #include "classify/training_output.h"
 #include "classify/classifier_state.h"
 #include "wordrec/wordrec_settings.h"
+#include "ccmain/char_tables.h"
+#include "Engine/class_tables.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -50,7 +52,35 @@ struct ENGINE_SETTINGS {
 
 typedef double (*SDK_NUMERIC_HOOK)();
 
-struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENGINE_SETTINGS {
+// Request handed to the application's data-file callback.
+struct SdkFileRequest {
+  const char* path;
+  char* unique_name;
+  int32_t code;  // 0 find, 1 open, 2 close
+  char file_name[260];
+};
+
+// Language data of an engine: what start-up was given, the data-file names
+// it resolved, where it looks for them, the fixed-character tables.
+struct ENGINE_LANGUAGE_DATA {
+  STRING language_text;
+  STRING data_file_names[5];  // language, then MICR, CMC7, MRZ, field data
+  STRING directory_list;
+  // Next index, or 0 or less when no directory was written into output.
+  int32_t (*enumerate_directory)(const char* list, int32_t index, char* output, int32_t size) = nullptr;
+  uint8_t (*file_exists)(const char* path) = nullptr;
+  int32_t (*data_file_callback)(SdkFileRequest* request, void* user) = nullptr;
+  void* data_file_user = nullptr;
+  ENGINE_CLASS_TABLES class_tables;
+  // Steps of the language set-up that later parts of the engine install
+  // (dictionary graphs, classifier templates); absent, the set-up answers -16.
+  int (*load_engine_graphs)(class CommonBase* recogniser, struct sdk_engine* engine) = nullptr;
+  int (*load_classifier_templates)(class CommonBase* recogniser, struct sdk_engine* engine) = nullptr;
+  CHAR_ID_TABLE char_ids;
+  CHAR_EXTENT_TABLE char_extents = {};
+};
+
+struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENGINE_SETTINGS, ENGINE_LANGUAGE_DATA {
   SDK_ERROR_RECORD error;
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
@@ -115,6 +145,12 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_I
   // the engine's mode values as this instance's recogniser took them.
   bool per_blob_normalisation = false;
   int32_t mode_values[4] = {0, 1, 2, 3};
+  // Fixed characters of the loaded language; the data-file name pattern of
+  // the recognition mode (recognition_mode of the text-ordering fields).
+  CHAR_ID_TABLE char_ids;
+  CHAR_EXTENT_TABLE char_extents = {};
+  STRING data_file_pattern;
+  const class CHAR_CODE_SET* current_char_set = nullptr;  // the recogniser's set in use
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 
