@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../BenchTiming.h"
+#include "engine_bench_pages.h"
 #include "Engine/sdk_instance.h"
 #include "ccstruct/bitmap_image.h"
 #include "ccstruct/blob_box.h"
@@ -23,11 +24,6 @@
 #include "textord/component_finding.h"
 
 namespace {
-
-void Fail(const char* what) {
-  fprintf(stderr, "%s\n", what);
-  exit(2);
-}
 
 long PeakKilobytes() {
   struct rusage usage;
@@ -38,32 +34,17 @@ long PeakKilobytes() {
 }  // namespace
 
 int main() {
-  char dir[] = "/tmp/components-bench-XXXXXX";
-  if (!mkdtemp(dir)) Fail("no temporary folder");
-  std::string base = std::string(dir) + "/a4";
-  std::string command = std::string(VK_PYTHON) + " " + VK_OCRTRUTH +
-                        " page --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":300,"
-                        "\"page_in\":[8.27,11.69],\"specks\":40}' --seed 3 --out " +
-                        base + " > /dev/null";
-  if (system(command.c_str()) != 0) Fail("the OCR test-page tool failed");
-  cv::Mat grey = cv::imread(base + ".png", cv::IMREAD_GRAYSCALE);
-  (void)system((std::string("rm -rf ") + dir).c_str());
-  if (grey.empty()) Fail("no page");
-  cv::Mat ink = grey < 128;  // 255 ink for OpenCV
+  // 255 ink for OpenCV
+  cv::Mat ink = DrawBenchPage("components-bench",
+                              "{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":300"
+                              ",\"page_in\":[8.27,11.69],\"specks\":40}",
+                              3);
 
   sdk_engine engine;
   sdk_instance instance;
   instance.init(&engine);
   BITMAP_IMAGE image(&instance);
-  uint8_t invalid = 0;
-  if (image.create(&instance, ink.cols, ink.rows, 1, &invalid) != 1) Fail("no engine image");
-  for (int r = 0; r < ink.rows; ++r) {
-    uint8_t* row = image.row_of(ink.rows - 1 - r);
-    memset(row, 0xFF, size_t(image.line_bytes));
-    const uint8_t* in = ink.ptr<uint8_t>(r);
-    for (int c = 0; c < ink.cols; ++c)
-      if (in[c]) row[c / 8] &= uint8_t(~(0x80 >> (c % 8)));
-  }
+  FillBilevelImage(&instance, &image, ink);
   instance.page_image = &image;
   size_t boxes = 0;
   auto ours_once = [&]() {
@@ -76,7 +57,7 @@ int main() {
     instance.small_blobs.clear();
     instance.rejected_blobs.clear();
     instance.line_blobs.clear();
-    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) Fail("find_components failed");
+    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) BenchFail("find_components failed");
     boxes = 0;
     for (int i = 0; i < 5; ++i) boxes += size_t(working.first_block()->size_class_lists(i)->length());
   };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../BenchTiming.h"
+#include "engine_bench_pages.h"
 #include "Engine/sdk_instance.h"
 #include "ccstruct/bitmap_image.h"
 #include "ccstruct/blob_box.h"
@@ -26,11 +27,6 @@
 #include "textord/component_finding.h"
 
 namespace {
-
-void Fail(const char* what) {
-  fprintf(stderr, "%s\n", what);
-  exit(2);
-}
 
 long PeakKilobytes() {
   struct rusage usage;
@@ -41,18 +37,12 @@ long PeakKilobytes() {
 }  // namespace
 
 int main() {
-  char dir[] = "/tmp/layout-bench-XXXXXX";
-  if (!mkdtemp(dir)) Fail("no temporary folder");
-  std::string base = std::string(dir) + "/a4";
-  std::string command = std::string(VK_PYTHON) + " " + VK_OCRTRUTH +
-                        " page --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":300,"
-                        "\"columns\":2,\"page_in\":[8.27,11.69],\"specks\":40}' --seed 5 --out " +
-                        base + " > /dev/null";
-  if (system(command.c_str()) != 0) Fail("the OCR test-page tool failed");
-  cv::Mat grey = cv::imread(base + ".png", cv::IMREAD_GRAYSCALE);
-  (void)system((std::string("rm -rf ") + dir).c_str());
-  if (grey.empty()) Fail("no page");
-  cv::Mat ink = grey < 128;  // 255 ink for OpenCV
+  // 255 ink for OpenCV
+  cv::Mat ink = DrawBenchPage("layout-bench",
+                              "{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":300"
+                              ",\"columns\":2"
+                              ",\"page_in\":[8.27,11.69],\"specks\":40}",
+                              5);
 
   sdk_engine engine;
   sdk_instance instance;
@@ -61,15 +51,7 @@ int main() {
   instance.recognition_module_type = 2;
   instance.size_statistics = false;
   BITMAP_IMAGE image(&instance);
-  uint8_t invalid = 0;
-  if (image.create(&instance, ink.cols, ink.rows, 1, &invalid) != 1) Fail("no engine image");
-  for (int r = 0; r < ink.rows; ++r) {
-    uint8_t* row = image.row_of(ink.rows - 1 - r);
-    memset(row, 0xFF, size_t(image.line_bytes));
-    const uint8_t* in = ink.ptr<uint8_t>(r);
-    for (int c = 0; c < ink.cols; ++c)
-      if (in[c]) row[c / 8] &= uint8_t(~(0x80 >> (c % 8)));
-  }
+  FillBilevelImage(&instance, &image, ink);
   instance.page_image = &image;
   instance.page_content_box = BOX16(0, 0, int16_t(ink.cols), int16_t(ink.rows));
   const BOX16 page(0, 0, int16_t(ink.cols), int16_t(ink.rows));
@@ -85,7 +67,7 @@ int main() {
     instance.small_blobs.clear();
     instance.rejected_blobs.clear();
     instance.line_blobs.clear();
-    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) Fail("find_components failed");
+    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) BenchFail("find_components failed");
     TO_TEXT_BLOCK* b = working.first_block();
     blobs = 0;
     for (int i = 0; i < 5; ++i) blobs += size_t(b->size_class_lists(i)->length());
@@ -96,7 +78,7 @@ int main() {
     const auto started = vkbench::Clock::now();
     if (layout_segment_block(&instance, b, &page, &out, &out_working, 0, &areas, &area_count, &pictures,
                              &picture_count) != 1)
-      Fail("layout_segment_block failed");
+      BenchFail("layout_segment_block failed");
     ours = std::min(ours, vkbench::Seconds(started));
     out_blocks = size_t(out_working.length());
     free(areas);

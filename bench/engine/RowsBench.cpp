@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../BenchTiming.h"
+#include "engine_bench_pages.h"
 #include "Engine/sdk_instance.h"
 #include "ccstruct/bitmap_image.h"
 #include "ccstruct/blob_box.h"
@@ -23,28 +24,12 @@
 #include "textord/page_rows.h"
 #include "textord/row_lists.h"
 
-namespace {
-
-void Fail(const char* what) {
-  fprintf(stderr, "%s\n", what);
-  exit(2);
-}
-
-}  // namespace
-
 int main() {
-  char dir[] = "/tmp/rows-bench-XXXXXX";
-  if (!mkdtemp(dir)) Fail("no temporary folder");
-  std::string base = std::string(dir) + "/a4";
-  std::string command = std::string(VK_PYTHON) + " " + VK_OCRTRUTH +
-                        " page --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":300,"
-                        "\"page_in\":[8.27,11.69],\"underline\":0.1,\"specks\":40}' --seed 5 --out " +
-                        base + " > /dev/null";
-  if (system(command.c_str()) != 0) Fail("the OCR test-page tool failed");
-  cv::Mat grey = cv::imread(base + ".png", cv::IMREAD_GRAYSCALE);
-  (void)system((std::string("rm -rf ") + dir).c_str());
-  if (grey.empty()) Fail("no page");
-  cv::Mat ink = grey < 128;
+  // 255 ink for OpenCV
+  cv::Mat ink = DrawBenchPage("rows-bench",
+                              "{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":300"
+                              ",\"page_in\":[8.27,11.69],\"underline\":0.1,\"specks\":40}",
+                              5);
 
   sdk_engine engine;
   double ours = 1e9;
@@ -54,15 +39,7 @@ int main() {
     sdk_instance instance;
     instance.init(&engine);
     BITMAP_IMAGE image(&instance);
-    uint8_t invalid = 0;
-    if (image.create(&instance, ink.cols, ink.rows, 1, &invalid) != 1) Fail("no engine image");
-    for (int r = 0; r < ink.rows; ++r) {
-      uint8_t* row = image.row_of(ink.rows - 1 - r);
-      memset(row, 0xFF, size_t(image.line_bytes));
-      const uint8_t* in = ink.ptr<uint8_t>(r);
-      for (int c = 0; c < ink.cols; ++c)
-        if (in[c]) row[c / 8] &= uint8_t(~(0x80 >> (c % 8)));
-    }
+    FillBilevelImage(&instance, &image, ink);
     instance.page_image = &image;
     TEXT_BLOCK_LIST blocks;
     TEXT_BLOCK* block = new TEXT_BLOCK;
@@ -70,11 +47,11 @@ int main() {
     blocks.append_element(block);
     TO_TEXT_BLOCK_LIST side, working;
     BOX16 page_box;
-    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) Fail("find_components failed");
+    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) BenchFail("find_components failed");
     float gradient = 0;
     page_class = 0;
     const auto started = vkbench::Clock::now();
-    if (make_rows(&instance, &working, nullptr, &page_class, nullptr, &gradient) != 1) Fail("make_rows failed");
+    if (make_rows(&instance, &working, nullptr, &page_class, nullptr, &gradient) != 1) BenchFail("make_rows failed");
     ours = std::min(ours, vkbench::Seconds(started));
     rows = size_t(working.first_block()->row_list.length());
     for_each_row(working.first_block()->row_list, [](TO_ROW* row) {

@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "../BenchTiming.h"
+#include "engine_bench_pages.h"
 #include "Engine/sdk_instance.h"
 #include "ccstruct/bitmap_image.h"
 #include "ccstruct/poly_blob.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-void Fail(const char* what) {
-  fprintf(stderr, "%s\n", what);
-  exit(2);
-}
-
 // A rectangle traced anticlockwise on the crack lattice from its top-left.
 C_BLOB* Rect(int l, int b, int r, int t) {
   std::vector<uint8_t> steps;
@@ -39,7 +35,7 @@ C_BLOB* Rect(int l, int b, int r, int t) {
   run(0, r - l);
   CHAIN_OUTLINE* outline = new CHAIN_OUTLINE;
   if (outline->from_directions(ICOORD(int16_t(l), int16_t(t)), steps.data(), int16_t(steps.size())) != 1)
-    Fail("no outline");
+    BenchFail("no outline");
   CHAIN_OUTLINE_LIST list;
   list.append_element(outline);
   return new C_BLOB(&list, 1.0f, 1.0f);
@@ -71,7 +67,7 @@ double OrientationSeconds(int components) {
     }
     float orientation = 0, skew = 0;
     int32_t confidence = 0;
-    if (estimate_page_orientation(&instance, &blocks, &orientation, &skew, &confidence) != 1) Fail("orientation");
+    if (estimate_page_orientation(&instance, &blocks, &orientation, &skew, &confidence) != 1) BenchFail("orientation");
     ReleaseBlobs(&block->blob_list);
   });
 }
@@ -111,15 +107,7 @@ double SpeckPageSeconds(int specks, size_t* rows_out) {
     instance.init(&engine);
     instance.make_words_hook = OneWordPerRow;
     BITMAP_IMAGE image(&instance);
-    uint8_t invalid = 0;
-    if (image.create(&instance, ink.cols, ink.rows, 1, &invalid) != 1) Fail("no engine image");
-    for (int r = 0; r < ink.rows; ++r) {
-      uint8_t* row = image.row_of(ink.rows - 1 - r);
-      memset(row, 0xFF, size_t(image.line_bytes));
-      const uint8_t* in = ink.ptr<uint8_t>(r);
-      for (int c = 0; c < ink.cols; ++c)
-        if (in[c]) row[c / 8] &= uint8_t(~(0x80 >> (c % 8)));
-    }
+    FillBilevelImage(&instance, &image, ink);
     instance.page_image = &image;
     TEXT_BLOCK_LIST blocks;
     TEXT_BLOCK* block = new TEXT_BLOCK;
@@ -127,8 +115,8 @@ double SpeckPageSeconds(int specks, size_t* rows_out) {
     blocks.append_element(block);
     TO_TEXT_BLOCK_LIST side, working;
     BOX16 page_box;
-    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) Fail("find_components failed");
-    if (textord_page(&instance, &blocks, &side, &working, nullptr) != 1) Fail("textord_page failed");
+    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) BenchFail("find_components failed");
+    if (textord_page(&instance, &blocks, &side, &working, nullptr) != 1) BenchFail("textord_page failed");
     *rows_out = 0;
     for_each_element<TEXT_BLOCK>(blocks, [&](TEXT_BLOCK* b) { *rows_out += size_t(b->rows.length()); });
     cleanup_blocks(&working);

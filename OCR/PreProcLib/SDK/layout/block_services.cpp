@@ -51,6 +51,19 @@ void delete_list_head(SLINK_LIST* head) { delete head; }
 
 void no_operation() {}
 
+void forget_list(SLINK_LIST* list) {
+  SLINK* last = list->last;
+  if (!last) return;
+  SLINK* p = last->next;
+  last->next = nullptr;
+  while (p) {
+    SLINK* next = p->next;
+    p->next = nullptr;
+    p = next;
+  }
+  list->last = nullptr;
+}
+
 void destroy_region_block(TO_TEXT_BLOCK* block) {
   if (!block) return;
   TEXT_BLOCK* source = block->source_block;

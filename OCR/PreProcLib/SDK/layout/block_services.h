@@ -30,6 +30,9 @@ int compare_by_second_field(const void* a, const void* b);
 // Releases a list head made with new (its elements are the caller's).
 void delete_list_head(SLINK_LIST* head);
 void no_operation();
+// Drops a list's links without touching its elements (their owners are
+// elsewhere, e.g. the layout nodes own the blobs).
+void forget_list(SLINK_LIST* list);
 
 // Destroys a region's block in progress together with the text block it
 // owns; the block's blobs go with it.

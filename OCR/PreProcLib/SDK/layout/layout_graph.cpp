@@ -1,3 +1,4 @@
+#include "layout/block_services.h"
 #include "layout/layout_graph.h"
 
 #include <math.h>
@@ -184,20 +185,6 @@ void layout_pass_release(LAYOUT_PASS* pass) {
   free_work(pass);
   destroy_all(&pass->oversized);
   destroy_all(&pass->discard);
-}
-
-// Drops the list's links without touching its blobs (their nodes own them).
-static void forget_list(BLOBNBOX_LIST* list) {
-  SLINK* last = list->last;
-  if (!last) return;
-  SLINK* p = last->next;
-  last->next = nullptr;
-  while (p) {
-    SLINK* next = p->next;
-    p->next = nullptr;
-    p = next;
-  }
-  list->last = nullptr;
 }
 
 void layout_pass_restore(LAYOUT_PASS* pass) {

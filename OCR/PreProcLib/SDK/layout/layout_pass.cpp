@@ -24,20 +24,6 @@ int32_t layout_pass_fail_after_lines = 0;
 
 namespace {
 
-// Drops a list's links without touching its blobs.
-void forget_list(SLINK_LIST* list) {
-  SLINK* last = list->last;
-  if (!last) return;
-  SLINK* p = last->next;
-  last->next = nullptr;
-  while (p) {
-    SLINK* next = p->next;
-    p->next = nullptr;
-    p = next;
-  }
-  list->last = nullptr;
-}
-
 // Destroys a block's records while its blobs live on with their nodes.
 void drop_block_keep_blobs(TO_TEXT_BLOCK* block) {
   for (int i = 0; i < 5; ++i) forget_list(block->size_class_lists(i));

@@ -1,3 +1,4 @@
+#include "layout/block_services.h"
 #include "layout/line_block_builder.h"
 
 #include <stdlib.h>
@@ -28,20 +29,6 @@ void exchange_region_box(BOX16* box) {
   box->top = o.right;
 }
 
-// Drops the list's links; the blobs stay with their nodes.
-void forget_blobs(BLOBNBOX_LIST* list) {
-  SLINK* last = list->last;
-  if (!last) return;
-  SLINK* p = last->next;
-  last->next = nullptr;
-  while (p) {
-    SLINK* next = p->next;
-    p->next = nullptr;
-    p = next;
-  }
-  list->last = nullptr;
-}
-
 int hand_over(LINE_BUILDER* b) {
   LAYOUT_REGION* source = b->region;
   int32_t blocks = 0, total = 0;
@@ -58,7 +45,7 @@ int hand_over(LINE_BUILDER* b) {
     for (LAYOUT_NODE* n = block->first_node; n; n = n->next_in_line) local.append_element(n->blob);
     const int status = make_region_text_block(&local, b->height_range, block);
     if (status != 1) {
-      forget_blobs(&local);
+      forget_list(&local);
       return status;
     }
     TO_TEXT_BLOCK* t = block->block;

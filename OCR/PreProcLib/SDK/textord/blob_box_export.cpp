@@ -7,22 +7,8 @@
 #include "ccstruct/bitmap_image.h"
 #include "ccstruct/text_block.h"
 #include "textord/row_lists.h"
+#include "textord/rule_erasure.h"
 #include "vkstatus.h"
-
-namespace {
-
-const TO_TEXT_BLOCK* holder_of(const TO_TEXT_BLOCK_LIST* blocks, BOX16 box) {
-  const TO_TEXT_BLOCK* found = nullptr;
-  int32_t cx = (box.left + box.right) / 2, cy = (box.bottom + box.top) / 2;
-  for_each_element<TO_TEXT_BLOCK>(*blocks, [&](TO_TEXT_BLOCK* b) {
-    if (found || !b->source_block) return;
-    const BOX16& s = b->source_block->outline.box;
-    if (cx >= s.left && cx < s.right && cy >= s.bottom && cy < s.top) found = b;
-  });
-  return found ? found : blocks->first_block();
-}
-
-}  // namespace
 
 int export_block_blob_boxes(sdk_instance* instance, TO_TEXT_BLOCK* block, const TO_TEXT_BLOCK_LIST* page_blocks,
                             BLOBNBOX_LIST* out) {
@@ -53,7 +39,7 @@ int export_block_blob_boxes(sdk_instance* instance, TO_TEXT_BLOCK* block, const 
                    static_cast<int16_t>(flip - bottom));
     out->append_element(e);
   };
-  auto mine = [&](BOX16 b) { return !page_blocks || holder_of(page_blocks, b) == block; };
+  auto mine = [&](BOX16 b) { return !page_blocks || owning_block(page_blocks, b) == block; };
   auto boxes = [&](const BLOBNBOX_LIST& list) { for_each_blob(list, [&](BLOBNBOX* b) { put(b->box); }); };
   for_each_row(block->row_list, [&](TO_ROW* row) { boxes(row->blob_list); });
   boxes(block->large_list);

@@ -413,10 +413,6 @@ int erase_rule_in_blob(sdk_instance* instance, TO_TEXT_BLOCK* block, const C_BLO
   return status;
 }
 
-namespace {
-
-// The block whose source box holds the box's centre; the first block when
-// none does.
 const TO_TEXT_BLOCK* owning_block(const TO_TEXT_BLOCK_LIST* blocks, BOX16 box) {
   const TO_TEXT_BLOCK* found = nullptr;
   int32_t cx = (box.left + box.right) / 2, cy = (box.bottom + box.top) / 2;
@@ -427,8 +423,6 @@ const TO_TEXT_BLOCK* owning_block(const TO_TEXT_BLOCK_LIST* blocks, BOX16 box) {
   });
   return found ? found : blocks->first_block();
 }
-
-}  // namespace
 
 int erase_rules_in_block(sdk_instance* instance, TO_TEXT_BLOCK* block, const TO_TEXT_BLOCK_LIST* page_blocks,
                          int32_t* count) {

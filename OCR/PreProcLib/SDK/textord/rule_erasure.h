@@ -41,4 +41,9 @@ int erase_rule_in_blob(sdk_instance* instance, TO_TEXT_BLOCK* block, const C_BLO
                        int32_t lower_edge, EDGE_GRID* grid, bool* erased);
 void mark_horizontal_edges(const CHAIN_OUTLINE_LIST* outlines, EDGE_GRID* grid, BOX16 box);
 
+// The block whose source box holds the box's centre; the first block when
+// none does. A blob of the instance's lists is dealt with once per page,
+// with this block.
+const TO_TEXT_BLOCK* owning_block(const TO_TEXT_BLOCK_LIST* blocks, BOX16 box);
+
 #endif
