@@ -339,10 +339,10 @@ void Classifier::match_pruned_classes(sdk_instance* inst, const INTEGER_TEMPLATE
         ambigs->ambiguity_lists[c]) {
       const AmbigSpec_LIST* list = ambigs->ambiguity_lists[c];
       for (SLINK* e = list->first(); e; e = e == list->last ? nullptr : e->next) {
-        const AmbigSpec* spec = static_cast<const AmbigSpec*>(e);
-        int other = spec->correct_id;
+        const AmbigSpec* ambig = static_cast<const AmbigSpec*>(e);
+        int other = ambig->correct_id;
         // Only one-to-one entries name a class this blob could be.
-        if (spec->wrong_count != 1 || other < 0 || other >= results->class_limit) continue;
+        if (ambig->wrong_count != 1 || other < 0 || other >= results->class_limit) continue;
         if (results->ratings[other] < 1.0f) {
           if (rating < results->ratings[other]) results->ratings[other] = rating;
         } else {
