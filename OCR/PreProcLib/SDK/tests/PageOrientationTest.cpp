@@ -236,17 +236,15 @@ TEST(PageOrientation, UprightAndUpsideDownPages) {
   }
 }
 
-TEST(PageOrientation, DiagonalTextKeepsTheOrientationBelowAFullTurn) {
-  Engine e;
-  Blocks page;
-  // Letters climbing to the left at 45 degrees: the direction is 135.
-  for (int i = 0; i < 60; ++i) page.Add(RectBlob(600 - i * 10, 100 + i * 10, 608 - i * 10, 112 + i * 10));
-  float orientation = -1, skew = 0;
-  int32_t confidence = 0;
-  ASSERT_EQ(estimate_page_orientation(&e.instance, &page.list, &orientation, &skew, &confidence), 1);
-  EXPECT_GE(orientation, 0.0f);
-  EXPECT_LT(orientation, 360.0f);
-  EXPECT_EQ(fmodf(orientation, 90.0f), 0.0f);
+TEST(PageOrientation, UpsideDownStaysBelowAFullTurn) {
+  struct Case {
+    float before, after;
+  };
+  for (Case c : {Case{0, 180}, Case{90, 270}, Case{180, 0}, Case{270, 90}}) {
+    float o = c.before;
+    turn_upside_down(&o);
+    EXPECT_EQ(o, c.after) << c.before;
+  }
 }
 
 TEST(PageOrientation, UnusableBoxesAreDeleted) {

@@ -13,26 +13,21 @@
 #include "ccstruct/text_block.h"
 #include "textord/row_fits.h"
 #include "textord/size_classes.h"
+#include "textord/row_lists.h"
 #include "vkstatus.h"
 
 namespace {
 
 constexpr int32_t kBands = 16;
 
-int32_t box_width(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t box_height(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
+int32_t width_or_zero(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
+int32_t height_or_zero(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
 
 void append_all(SLINK_LIST* from, SLINK_LIST* to) {
   if (from->is_empty()) return;
   SLINK_ITERATOR it(to);
   it.move_to_last();
   it.add_list_after(from);
-}
-
-void destroy_box_with_blobs(BLOBNBOX* box) {
-  if (box->outline_blob) C_BLOB::destroyer(box->outline_blob);
-  if (box->polygon_blob) POLY_BLOB::destroyer(box->polygon_blob);
-  BLOBNBOX::destroyer(box);
 }
 
 // The column table: capacity records; the first `live` are columns, in
@@ -63,7 +58,7 @@ struct COLUMN_TABLE {
 
 // The block's source box width or 0 for an empty box.
 int32_t source_width(const TO_TEXT_BLOCK* block) {
-  return block->source_block ? box_width(block->source_block->outline.box) : 0;
+  return block->source_block ? width_or_zero(block->source_block->outline.box) : 0;
 }
 
 // Bands of 1/16 of the block's height from its bottom, each sorted.
@@ -269,7 +264,7 @@ int make_column_block(BLOBNBOX_LIST* blobs, int32_t height_range, TO_TEXT_BLOCK*
   BOX16 box;
   for_each_element<BLOBNBOX>(*blobs, [&](BLOBNBOX* b) {
     box += b->box;
-    heights.add(box_height(b->box), 1);
+    heights.add(height_or_zero(b->box), 1);
   });
   ICOORDELT_LIST corners;
   status = add_corner(&corners, box.left, box.bottom);
@@ -290,7 +285,7 @@ int make_column_block(BLOBNBOX_LIST* blobs, int32_t height_range, TO_TEXT_BLOCK*
   text->outline.polygon = polygon;
   append_all(blobs, &block->blob_list);
   float median = heights.median();
-  float height = static_cast<float>(box_height(box));
+  float height = static_cast<float>(height_or_zero(box));
   block->row_size = median;
   block->row_spacing = height < 0.5f * median ? height : 0.5f * median;
   block->blob_size_limit = height + 1;
@@ -378,18 +373,13 @@ int make_column_row(sdk_instance* instance, TO_TEXT_BLOCK* block, BLOBNBOX_LIST*
   BLOBNBOX* first = static_cast<BLOBNBOX*>(it.extract());
   TO_ROW* row = new (std::nothrow) TO_ROW(&first, box.top, box.bottom, block->row_size);
   if (!row) {
-    destroy_box_with_blobs(first);
+    destroy_blob_box(first);
     return ENGINE_NO_MEMORY;
   }
   int status = fit_row_line(row);
   if (status == 1) status = fit_row_baseline(instance, row, block);
   if (status != 1) {
-    for_each_element<BLOBNBOX>(row->blob_list, [](BLOBNBOX* b) {
-      if (b->outline_blob) C_BLOB::destroyer(b->outline_blob);
-      if (b->polygon_blob) POLY_BLOB::destroyer(b->polygon_blob);
-      b->outline_blob = nullptr;
-      b->polygon_blob = nullptr;
-    });
+    for_each_element<BLOBNBOX>(row->blob_list, &release_box_blobs);
     TO_ROW::destroyer(row);  // the blob boxes go with it
     return status;
   }

@@ -11,7 +11,9 @@
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/statistics.h"
 #include "ccstruct/text_block.h"
+#include "textord/page_text_order.h"
 #include "textord/polygon_outline_ops.h"
+#include "textord/row_lists.h"
 #include "vkstatus.h"
 
 namespace {
@@ -32,13 +34,6 @@ void for_each_block_box(TO_TEXT_BLOCK_LIST* blocks, F f) {
   for_each_element<TO_TEXT_BLOCK>(*blocks, [&](TO_TEXT_BLOCK* block) {
     for_each_element<BLOBNBOX>(block->blob_list, [&](BLOBNBOX* b) { f(block, b); });
   });
-}
-
-void destroy_blobs_of(BLOBNBOX* box) {
-  if (box->outline_blob) C_BLOB::destroyer(box->outline_blob);
-  if (box->polygon_blob) POLY_BLOB::destroyer(box->polygon_blob);
-  box->outline_blob = nullptr;
-  box->polygon_blob = nullptr;
 }
 
 }  // namespace
@@ -291,6 +286,11 @@ void orientation_from_direction(float direction, float* orientation, float* skew
   *skew = direction - turn;
 }
 
+void turn_upside_down(float* orientation) {
+  *orientation = fmodf(*orientation + 180.0f, 360.0f);
+  if (*orientation < 0) *orientation += 360.0f;
+}
+
 int32_t orientation_confidence_table(int32_t k, float d, float peak_ratio, int32_t smax, int32_t smin) {
   int32_t y = static_cast<int32_t>(30 - d), z = static_cast<int32_t>(10 - d);
   bool low_k = k < 201;
@@ -329,8 +329,7 @@ int estimate_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks
       BLOBNBOX* b = static_cast<BLOBNBOX*>(it.data());
       int32_t w = width_of(b->box), h = height_of(b->box);
       if (b->box.null_box() || (w < 10 && h < 10) || w > 500 || h > 500 || w >= 11 * h || h >= 11 * w) {
-        destroy_blobs_of(b);
-        BLOBNBOX::destroyer(it.extract());
+        destroy_blob_box(static_cast<BLOBNBOX*>(it.extract()));
         continue;
       }
       ++f.n;
@@ -442,7 +441,7 @@ int estimate_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks
     g = loop_position_vote(instance, blocks, &up, &down);
     hole_ran = true;
   };
-  auto flip = [&] { *orientation += 180; };
+  auto flip = [&] { turn_upside_down(orientation); };
 
   enum STEP { kStrong, kLines, kJ, kK, kVerdictM, kVerdictL, kStemConfidence, kTable, kDone };
   STEP step = kStrong;
@@ -694,9 +693,6 @@ int estimate_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks
         break;
     }
   }
-  // Quarter turns plus a flip: kept in [0, 360).
-  *orientation = fmodf(*orientation, 360.0f);
-  if (*orientation < 0) *orientation += 360.0f;
   *confidence = result;
   return finish(1);
 }
@@ -705,10 +701,6 @@ int detect_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, 
                             int32_t* confidence) {
   if (!instance || !blocks || !orientation || !skew || !confidence) return VK_ERR_INVALID_PARAMETER;
   int status = estimate_page_orientation(instance, blocks, orientation, skew, confidence);
-  for_each_element<TO_TEXT_BLOCK>(*blocks, [&](TO_TEXT_BLOCK* block) {
-    for_each_element<TO_ROW>(block->row_list, [&](TO_ROW* row) {
-      for_each_element<BLOBNBOX>(row->blob_list, [&](BLOBNBOX* b) { destroy_blobs_of(b); });
-    });
-  });
+  cleanup_blocks(blocks);
   return status;
 }

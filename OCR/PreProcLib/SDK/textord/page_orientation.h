@@ -27,6 +27,8 @@ int stem_side_vote(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, int32_t* 
 
 // The quarter turn nearest a text direction (degrees) and what is left.
 void orientation_from_direction(float direction, float* orientation, float* skew);
+// Adds half a turn, kept in [0, 360).
+void turn_upside_down(float* orientation);
 // Confidence from the sharpness difference d of tops and bottoms when no
 // vote decided: -1 exactly at d = 10.
 int32_t orientation_confidence_table(int32_t k, float d, float peak_ratio, int32_t steep_max, int32_t steep_min);

@@ -8,18 +8,14 @@
 #include "textord/page_rows.h"
 #include "textord/row_making.h"
 #include "textord/row_tidying.h"
+#include "textord/row_lists.h"
 #include "vkstatus.h"
 
 void cleanup_blocks(TO_TEXT_BLOCK_LIST* blocks) {
   if (!blocks) return;
   for_each_element<TO_TEXT_BLOCK>(*blocks, [](TO_TEXT_BLOCK* block) {
     for_each_element<TO_ROW>(block->row_list, [](TO_ROW* row) {
-      for_each_element<BLOBNBOX>(row->blob_list, [](BLOBNBOX* b) {
-        if (b->outline_blob) C_BLOB::destroyer(b->outline_blob);
-        if (b->polygon_blob) POLY_BLOB::destroyer(b->polygon_blob);
-        b->outline_blob = nullptr;
-        b->polygon_blob = nullptr;
-      });
+      for_each_element<BLOBNBOX>(row->blob_list, &release_box_blobs);
     });
   });
 }

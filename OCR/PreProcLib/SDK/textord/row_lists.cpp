@@ -43,10 +43,17 @@ int compare_blob_left(const void* a, const void* b) {
 
 int sort_blobs_by_left(BLOBNBOX_LIST* list) { return list->sort(&compare_blob_left); }
 
-void destroy_blob_box(BLOBNBOX* box) {
+void release_box_blobs(BLOBNBOX* box) {
   if (!box) return;
   POLY_BLOB::destroyer(box->polygon_blob);
   C_BLOB::destroyer(box->outline_blob);
+  box->polygon_blob = nullptr;
+  box->outline_blob = nullptr;
+}
+
+void destroy_blob_box(BLOBNBOX* box) {
+  if (!box) return;
+  release_box_blobs(box);
   BLOBNBOX::destroyer(box);
 }
 

@@ -55,6 +55,8 @@ int sort_blobs_by_left(BLOBNBOX_LIST* list);
 int compare_blob_left(const void* a, const void* b);
 // Number of blob boxes of the row, joined ones included.
 inline int32_t row_blob_count(const TO_ROW* row) { return row->blob_list.length(); }
+// Frees a blob box's outline and polygonal blobs; the box stays, blobless.
+void release_box_blobs(BLOBNBOX* box);
 // Frees a blob box with its polygonal and outline blobs.
 void destroy_blob_box(BLOBNBOX* box);
 // Height and width of a box, 0 for an invalid one.

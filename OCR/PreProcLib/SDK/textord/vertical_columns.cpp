@@ -11,6 +11,7 @@
 #include "ccstruct/poly_blob.h"
 #include "textord/column_split.h"
 #include "textord/row_xheight.h"
+#include "textord/row_lists.h"
 #include "vkstatus.h"
 
 namespace {
@@ -25,18 +26,10 @@ void append_all(SLINK_LIST* from, SLINK_LIST* to) {
   it.add_list_after(from);
 }
 
-void destroy_blobs(BLOBNBOX* b) {
-  if (b->outline_blob) C_BLOB::destroyer(b->outline_blob);
-  if (b->polygon_blob) POLY_BLOB::destroyer(b->polygon_blob);
-  b->outline_blob = nullptr;
-  b->polygon_blob = nullptr;
-}
-
 // Moves every outline of one box's blob into another's, then deletes the box.
 void fold_into(BLOBNBOX* keep, BLOBNBOX* piece) {
   append_all(&piece->outline_blob->outlines, &keep->outline_blob->outlines);
-  destroy_blobs(piece);
-  BLOBNBOX::destroyer(piece);
+  destroy_blob_box(piece);
 }
 
 // Joins the stacked pieces of each character of one column: boxes without an
@@ -51,8 +44,7 @@ int tidy_column_pieces(BLOBNBOX_LIST* list, bool fail_on_first_sort) {
     BLOBNBOX* b = static_cast<BLOBNBOX*>(it.data());
     if (!b->outline_blob) {
       it.extract();
-      destroy_blobs(b);
-      BLOBNBOX::destroyer(b);
+      destroy_blob_box(b);
     } else if (b->joined && kept) {
       it.extract();
       fold_into(kept, b);
