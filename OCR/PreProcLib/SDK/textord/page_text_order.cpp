@@ -105,14 +105,14 @@ int textord_page_ext(sdk_instance* instance, TEXT_BLOCK_LIST* page_blocks, TO_TE
       if (block->columnar == 0 || block->columnar_done != 0) continue;
       status = split_columnar_block(instance, block, &collected);
     }
-    if (status != 1) {
-      cleanup_blocks(working);
-      append_list(&collected, working);
-      return status;
-    }
-    // The new blocks' text blocks join the page, the blocks the working list.
+    // The new blocks' text blocks join the page (which owns them, also when
+    // a later split fails), the blocks the working list.
     for_each_element<TO_TEXT_BLOCK>(collected, [&](TO_TEXT_BLOCK* b) { page_blocks->append_element(b->source_block); });
     append_list(&collected, working);
+    if (status != 1) {
+      cleanup_blocks(working);
+      return status;
+    }
   }
   int32_t found = 0;
   float gradient = 0;
