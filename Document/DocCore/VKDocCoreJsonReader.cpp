@@ -171,7 +171,7 @@ bool Parse(simdjson::dom::parser& parser, const char* text, size_t size, Value* 
 // Faulting in and zeroing a fresh parser's tape, string store and structural
 // index costs about as much as the parse itself, so each thread keeps its
 // parser between imports, but never more than this much of its memory.
-constexpr size_t kKeptParserBytes = size_t(64) << 20;
+constexpr size_t kKeptParserBytes = size_t(128) << 20;
 
 thread_local std::unique_ptr<simdjson::dom::parser> t_keptParser;
 

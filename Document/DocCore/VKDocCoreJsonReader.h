@@ -20,7 +20,7 @@ int ImportJsonText(CVKDocCoreEditDocument& doc, const char* text);
 // -7 when the file yields fewer bytes than its size.
 int ImportJsonFile(CVKDocCoreEditDocument& doc, VKRHANDLE file, int64_t size);
 // Bytes of parser memory in use that this thread keeps for its next import
-// (at most 64 MB).
+// (at most 128 MB).
 size_t KeptJsonParserBytes();
 
 #endif

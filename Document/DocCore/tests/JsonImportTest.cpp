@@ -483,14 +483,14 @@ std::string Padded(const std::string& version, const std::string& item, int coun
 }
 
 // A thread keeps its parser's memory for the next import, never more than
-// 64 MB of it: a parse tree beyond that goes with the import, and a
+// 128 MB of it: a parse tree beyond that goes with the import, and a
 // structural index that does not fit any more gives its pages back.
 TEST_F(JsonImport, ParserMemoryIsKeptUpToItsLimit) {
-  constexpr size_t kLimit = size_t(64) << 20;
+  constexpr size_t kLimit = size_t(128) << 20;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   Handle doc;
-  // 4.5 M numbers take two tape words each: 72 MB of tree.
-  ASSERT_EQ(Import(Padded("1.0", "0", 4500000), &doc), 1);
+  // 9 M numbers take two tape words each: 144 MB of tree.
+  ASSERT_EQ(Import(Padded("1.0", "0", 9000000), &doc), 1);
   EXPECT_EQ(GetString(doc, "version"), "1.0");
   EXPECT_EQ(KeptJsonParserBytes(), 0u);
 
