@@ -252,3 +252,9 @@ CAPI(jlong, timeDirect)(JNIEnv* env, jclass, jlong manager, jstring name, jint c
   auto end = std::chrono::steady_clock::now();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
 }
+
+CAPI(jlong, alloc)(JNIEnv*, jclass, jint size) {
+  return reinterpret_cast<jlong>(V_LocalAllocInit(static_cast<size_t>(size), 1, __LINE__, __FILE__));
+}
+CAPI(jint, readInt)(JNIEnv*, jclass, jlong block) { return *Ptr<int32_t>(block); }
+CAPI(void, release)(JNIEnv*, jclass, jlong block) { V_LocalFree(Ptr<void>(block), __LINE__, __FILE__); }

@@ -26,6 +26,9 @@ final class CApi {
   static native int zoneCount(long page);
   static native String engineFile(String directory, int withDirectory, String format, String argument, int size);
   static native int pageSharingMode(long page);
+  static native long alloc(int size);
+  static native int readInt(long block);
+  static native void release(long block);
   // The benchmark: a native that does nothing with the same arguments, and
   // the direct call timed in C over n calls (nanoseconds).
   static native int noOp(long manager, String name, int[] value);

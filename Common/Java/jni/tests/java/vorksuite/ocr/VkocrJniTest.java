@@ -66,6 +66,7 @@ public final class VkocrJniTest {
     pageTests();
     runtimeFileTests();
     jobTests();
+    edgeTests();
 
     same(1, Vkocr.OcrEngineShutdown(engine), "shut-down");
     same(1, Vkocr.OcrEngineDestroy(engine), "destroy engine");
@@ -698,5 +699,43 @@ public final class VkocrJniTest {
     same(0L, Vkocr.OcrAutoRecognizeManagerSetRunJobCallback(manager, null, runThunk), "run-job thunk freed");
     same(0L, Vkocr.OcrAutoRecognizeManagerSetJobOperationCallback(manager, null, 0), "operation callback cleared");
     same(0L, Vkocr.OcrAutoRecognizeManagerSetJobOperationCallback(manager, null, operationThunk), "operation thunk freed");
+  }
+
+  // ---- Edge cases ------------------------------------------------------------------------------
+
+  static void edgeTests() {
+    // Texts beyond the Basic Multilingual Plane survive both text forms.
+    String clef = "a\uD834\uDD1Eb\u00e9";
+    same(clef, Vkocr.OcrEncodingToUTF8(clef), "wide text with a supplementary character");
+    same(clef, Vkocr.OcrEncodingFromUTF8(clef), "narrow text with a supplementary character");
+
+    // Writer options: the record size is stamped by format, unknown formats are refused untouched.
+    long[] docs = new long[1];
+    Vkocr.OcrEngineGetDocumentManager(engine, docs);
+    long record = CApi.alloc(512);
+    Vkocr.OcrDocumentManagerSetOptions(docs[0], 13, record);
+    same(208, CApi.readInt(record), "ALTO options size");
+    CApi.release(record);
+    record = CApi.alloc(512);
+    same(-13, Vkocr.OcrDocumentManagerSetOptions(docs[0], 14, record), "unknown format");
+    same(0, CApi.readInt(record), "record untouched");
+    same(-13, Vkocr.OcrDocumentManagerSetOptions(docs[0], -1, record), "negative format");
+    CApi.release(record);
+
+    // A page without zones has no reading order; a null progress object takes no reference.
+    long bitmap = CApi.newWhitePage(600, 400);
+    long handles = CApi.handleCount();
+    long[] out = new long[1];
+    same(1, Vkocr.OcrPageFromBitmap(engine, out, bitmap, 0, null), "page without progress");
+    same(handles, CApi.handleCount(), "no global reference without a progress object");
+    int[] status = {99};
+    same(null, Vkocr.OcrPageGetSortedZonesIndexMap(out[0], null, status), "no zones, no map");
+    check(status[0] != 99, "the status is written");
+    same(null, Vkocr.OcrPageGetSortedZonesIndexMap(out[0], null, new int[0]), "no status room");
+    same(-13, Vkocr.OcrPageGetZoneCount(out[0], null), "null out-array");
+    same(-13, Vkocr.OcrPageGetDeskewAngle(out[0], new int[0]), "empty out-array");
+    same(0, Vkocr.OcrPageIsInverted(0, new boolean[1]), "inversion of a null page");
+    same(1, Vkocr.OcrPageDestroy(out[0]), "destroy page");
+    CApi.freeBitmap(bitmap);
   }
 }
