@@ -258,3 +258,6 @@ CAPI(jlong, alloc)(JNIEnv*, jclass, jint size) {
 }
 CAPI(jint, readInt)(JNIEnv*, jclass, jlong block) { return *Ptr<int32_t>(block); }
 CAPI(void, release)(JNIEnv*, jclass, jlong block) { V_LocalFree(Ptr<void>(block), __LINE__, __FILE__); }
+CAPI(jboolean, hasCallbacksRecord)(JNIEnv*, jclass, jlong engine) {
+  return V_OcrEngine_GetManagedCallbacksStruct(Ptr<vkocr::OcrEngine>(engine)) ? JNI_TRUE : JNI_FALSE;
+}

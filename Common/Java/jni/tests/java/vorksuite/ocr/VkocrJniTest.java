@@ -56,6 +56,7 @@ public final class VkocrJniTest {
     same(1, Vkocr.OcrEngineStartup(engine, workDir, langData + ":" + System.getenv("VK_SPELL_DICTIONARY_DIR")), "start-up");
     same(1, Vkocr.OcrEngineIsStarted(engine), "started");
     check(Vkocr.OcrEngineGetManagedCallbacks(engine) != 0, "start-up installs the managed callbacks");
+    same(false, CApi.hasCallbacksRecord(engine), "the Java bridge is not taken for a record of functions");
     same(1, Vkocr.OcrEngineGetSettingManager(engine, out), "setting manager");
     settings = out[0];
 
