@@ -55,8 +55,9 @@ VK_EXPORT int GetAndCopyStringFieldA(JNIEnv* env, jclass cls, jobject object, co
 /* Bytes of the UTF-8 form of the text (without terminator); -1 for null. */
 VK_EXPORT int64_t GetStringLengthA(JNIEnv* env, jstring text);
 /* The text as UTF-8 (supplementary characters as 4 bytes, U+0000 ends it),
- * cut at a character boundary to fit size bytes with the terminator. */
-VK_EXPORT int GetStringDataA(JNIEnv* env, jstring text, char* buffer, size_t size);
+ * cut at a character boundary to fit size bytes with the terminator. A
+ * caller that knows the string's length in UTF-16 units passes it. */
+VK_EXPORT int GetStringDataA(JNIEnv* env, jstring text, char* buffer, size_t size, int64_t length = -1);
 /* The text as 32-bit characters (surrogate pairs joined), cut to count - 1
  * characters and terminated. */
 VK_EXPORT int GetStringDataW(JNIEnv* env, jstring text, wchar_t* buffer, size_t count);

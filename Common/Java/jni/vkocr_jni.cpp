@@ -48,7 +48,8 @@ void ReleaseGlobal(jobject ref, int line) {
 // for two units), so the buffer never cuts the text.
 NarrowText::NarrowText(JNIEnv* env, jstring text) {
   if (!text) return;
-  size_t size = static_cast<size_t>(env->GetStringLength(text)) * 3 + 1;
+  const jsize length = env->GetStringLength(text);
+  size_t size = static_cast<size_t>(length) * 3 + 1;
   char* buffer = inline_;
   if (size > sizeof(inline_)) {
     buffer = static_cast<char*>(V_LocalAlloc(size, 1, __LINE__, VKOCR_JNI_SOURCE));
@@ -58,7 +59,7 @@ NarrowText::NarrowText(JNIEnv* env, jstring text) {
     }
     heap_ = true;
   }
-  VKKRNJNI::GetStringDataA(env, text, buffer, size);
+  VKKRNJNI::GetStringDataA(env, text, buffer, size, length);
   text_ = buffer;
 }
 

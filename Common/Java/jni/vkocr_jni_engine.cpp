@@ -16,6 +16,17 @@ namespace {
 
 VKOCRSETTINGMANAGER Settings(jlong h) { return Pointer<OcrSettingManager>(h); }
 
+// Element 0 of an array already known to have one (the hot setting reads).
+void Store(JNIEnv* env, jintArray out, int32_t value) {
+  jint v = value;
+  env->SetIntArrayRegion(out, 0, 1, &v);
+}
+void Store(JNIEnv* env, jdoubleArray out, double value) { env->SetDoubleArrayRegion(out, 0, 1, &value); }
+void Store(JNIEnv* env, jbooleanArray out, int32_t value) {
+  jboolean v = value ? JNI_TRUE : JNI_FALSE;
+  env->SetBooleanArrayRegion(out, 0, 1, &v);
+}
+
 // Family 4 over a fixed 260-byte result.
 template <typename F>
 jstring FixedText(JNIEnv* env, F call) {
@@ -204,7 +215,7 @@ VKOCR_NATIVE(jint, OcrSettingManagerGetSettingDescriptor)(JNIEnv* env, jclass, j
     if (n.Failed()) return -1;                                                                 \
     CType value = 0;                                                                           \
     int32_t status = Api(Settings(manager), n.Get(), &value);                                  \
-    if (status == 1) Put(env, out, value);                                                     \
+    if (status == 1) Store(env, out, value);                                                   \
     return status;                                                                             \
   }
 VK_SETTING_GET(OcrSettingManagerGetSettingValueType, jintArray, int32_t, PutInt, V_OcrSettingManager_GetSettingValueTypeA)

@@ -20,8 +20,8 @@ jfieldID FieldId(JNIEnv* env, jclass cls, jobject object, const char* name, cons
 // The UTF-16 units of a Java string; short strings stay on the stack.
 class Utf16Units {
  public:
-  Utf16Units(JNIEnv* env, jstring text) {
-    length_ = env->GetStringLength(text);
+  Utf16Units(JNIEnv* env, jstring text, int64_t length = -1) {
+    length_ = length >= 0 ? static_cast<jsize>(length) : env->GetStringLength(text);
     if (length_ > static_cast<jsize>(sizeof(inline_) / sizeof(jchar))) {
       heap_.resize(static_cast<size_t>(length_));
       data_ = heap_.data();
@@ -236,13 +236,30 @@ int64_t GetStringLengthA(JNIEnv* env, jstring text) {
   return bytes;
 }
 
-int GetStringDataA(JNIEnv* env, jstring text, char* buffer, size_t size) {
+int GetStringDataA(JNIEnv* env, jstring text, char* buffer, size_t size, int64_t length) {
   if (!env || !text || !buffer || size == 0) return -1;
-  Utf16Units units(env, text);
+  // One JNI call fewer when the caller knows the length.
+  Utf16Units units(env, text, length);
   char* out = buffer;
   char* end = buffer + size - 1;
-  for (jsize i = 0; i < units.size();) {
-    uint32_t c = NextCodePoint(units.data(), units.size(), &i);
+  const jchar* u = units.data();
+  const jsize n = units.size();
+  jsize i = 0;
+  // Names and paths are mostly ASCII: copy those units straight, four at a
+  // time while none is U+0000 or beyond U+007F.
+  while (i + 4 <= n && out + 4 <= end) {
+    uint64_t x;
+    std::memcpy(&x, u + i, sizeof(x));
+    const bool zero = ((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) != 0;
+    if (zero || (x & 0xFF80FF80FF80FF80ull)) break;
+    out[0] = static_cast<char>(x), out[1] = static_cast<char>(x >> 16);
+    out[2] = static_cast<char>(x >> 32), out[3] = static_cast<char>(x >> 48);
+    out += 4;
+    i += 4;
+  }
+  while (i < n && u[i] - 1u < 0x7Fu && out < end) *out++ = static_cast<char>(u[i++]);
+  while (i < n) {
+    uint32_t c = NextCodePoint(u, n, &i);
     if (c == 0 || out + Utf8Length(c) > end) break;
     out = PutUtf8(c, out);
   }
