@@ -1,3 +1,6 @@
+# The exports for a managed layer, tested in C++ whether or not a JDK is here.
+list(APPEND VK_OCR_EXTRA_TESTS ${CMAKE_CURRENT_LIST_DIR}/ManagedLayerExportsTests.cpp)
+
 # The Java binding's test: Java classes compiled at build time, run by the
 # JVM with JNI checks against the libraries of this tree.
 if(VK_JNI_FOUND)
