@@ -42,4 +42,6 @@ if(VK_JNI_FOUND)
            COMMAND ${VK_JAVA} -Xcheck:jni -Djava.library.path=${CMAKE_BINARY_DIR}/lib -cp ${VK_JAVA_CLASSES}
                    vorksuite.ocr.VkocrJniTest ${CMAKE_BINARY_DIR}/langdata)
   set_tests_properties(vkocr_java_tests PROPERTIES ENVIRONMENT "${_vk_java_env}" TIMEOUT 600)
+  add_test(NAME vkocr_java_natives
+           COMMAND ${Python3_EXECUTABLE} ${_vk_jni_tests}/check_natives.py $<TARGET_FILE:vkocr> ${_vk_java_generated})
 endif()

@@ -10,6 +10,15 @@ public class OcrAutoRecognizeJob {
   final List<String> calls = Collections.synchronizedList(new ArrayList<>());
   final List<String> threads = Collections.synchronizedList(new ArrayList<>());
   volatile VKOcrAutoRecognizeManagerJobError[] errors;
+  final java.util.Set<String> progressThreads = java.util.concurrent.ConcurrentHashMap.newKeySet();
+
+  // Progress of the saving the job asks for; it runs on the job's thread.
+  public class SaveProgress {
+    public int doCallback(VKOcrProgressData data) {
+      progressThreads.add(Thread.currentThread().getName());
+      return 1;
+    }
+  }
   volatile boolean completedWithNull;
   long engine;
 
@@ -70,7 +79,7 @@ public class OcrAutoRecognizeJob {
 
   public int managedSaveDocument(long document, String name, int format) {
     note("save");
-    return Vkocr.OcrDocumentSave(document, name, format, null);
+    return Vkocr.OcrDocumentSave(document, name, format, new SaveProgress());
   }
 
   public int managedGetImageFormatAndPageCount(String name, int[] format, int[] pages) {

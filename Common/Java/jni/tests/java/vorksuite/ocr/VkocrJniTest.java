@@ -688,6 +688,10 @@ public final class VkocrJniTest {
     check(callbacks.operations.contains(2), "the load operation was reported");
     check(javaJob.calls.contains("started") && javaJob.calls.contains("completed"), "job object calls " + javaJob.calls);
     check(javaJob.calls.contains("load 1"), "the page was loaded through Java");
+    same(1, callbacks.finalStatus, "the job's status");
+    check(new File(data.DocumentFileName).exists(), "the job's document");
+    check(!javaJob.progressThreads.isEmpty() && !javaJob.progressThreads.contains(main),
+          "saving progress reached Java on pool threads: " + javaJob.progressThreads);
     check(!javaJob.threads.contains(main), "job object called from pool threads");
     check(!callbacks.lines.isEmpty(), "trace lines arrived");
     same(null, Vkocr.ManagedCallbacksAutoRecognizeJobGetObject(managed, job[0]), "the cleanup released the job object");
