@@ -261,3 +261,15 @@ CAPI(void, release)(JNIEnv*, jclass, jlong block) { V_LocalFree(Ptr<void>(block)
 CAPI(jboolean, hasCallbacksRecord)(JNIEnv*, jclass, jlong engine) {
   return V_OcrEngine_GetManagedCallbacksStruct(Ptr<vkocr::OcrEngine>(engine)) ? JNI_TRUE : JNI_FALSE;
 }
+CAPI(jint, jobErrors)(JNIEnv* env, jclass, jlong job, jintArray out) {
+  OcrAutoRecognizeManagerJobError* errors = nullptr;
+  int32_t count = 0;
+  if (V_OcrAutoRecognizeJob_GetErrors(Ptr<vkocr::OcrAutoRecognizeJob>(job), &errors, &count) != 1) return -1;
+  jsize room = out ? env->GetArrayLength(out) : 0;
+  for (int32_t i = 0; i < count && (i + 1) * 3 <= room; ++i) {
+    int32_t values[3] = {errors[i].ImagePageNumber, errors[i].Operation, errors[i].Status};
+    env->SetIntArrayRegion(out, i * 3, 3, reinterpret_cast<const jint*>(values));
+  }
+  if (errors) V_OcrMemory_Free(errors);
+  return count;
+}

@@ -689,6 +689,18 @@ public final class VkocrJniTest {
     check(javaJob.calls.contains("started") && javaJob.calls.contains("completed"), "job object calls " + javaJob.calls);
     check(javaJob.calls.contains("load 1"), "the page was loaded through Java");
     same(1, callbacks.finalStatus, "the job's status");
+    int[] errors = new int[3 * 16];
+    int errorCount = CApi.jobErrors(job[0], errors);
+    if (errorCount == 0) {
+      check(javaJob.completedWithNull, "no errors: managedCompleted got null");
+    } else {
+      same(errorCount, javaJob.errors == null ? -1 : javaJob.errors.length, "errors handed to Java");
+      for (int i = 0; javaJob.errors != null && i < Math.min(errorCount, 16); ++i) {
+        same(errors[3 * i], javaJob.errors[i].ImagePageNumber, "error page " + i);
+        same(errors[3 * i + 1], javaJob.errors[i].Operation, "error operation " + i);
+        same(errors[3 * i + 2], javaJob.errors[i].Status, "error status " + i);
+      }
+    }
     check(new File(data.DocumentFileName).exists(), "the job's document");
     check(!javaJob.progressThreads.isEmpty() && !javaJob.progressThreads.contains(main),
           "saving progress reached Java on pool threads: " + javaJob.progressThreads);
