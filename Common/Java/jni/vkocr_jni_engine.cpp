@@ -96,11 +96,15 @@ VKOCR_NATIVE(jstring, OcrEngineGetEngineFile)(JNIEnv* env, jclass, jstring direc
   if (d.Failed() || f.Failed() || a.Failed()) return nullptr;
   size_t size = (d.Get() ? std::strlen(d.Get()) : 0) + 1 + (f.Get() ? std::strlen(f.Get()) : 0) +
                 (a.Get() ? std::strlen(a.Get()) : 0) + 1;
-  std::vector<char> output(std::max<size_t>(size, 260), '\0');
-  int32_t status = OcrEngine_GetEngineFile(d.Get(), withDirectory ? 1 : 0, f.Get(), a.Get(), output.data(),
-                                           static_cast<uint32_t>(output.size()));
-  if (status != 1) output[0] = '\0';
-  return NewString(env, output.data());
+  try {
+    std::vector<char> output(std::max<size_t>(size, 260), '\0');
+    int32_t status = OcrEngine_GetEngineFile(d.Get(), withDirectory ? 1 : 0, f.Get(), a.Get(), output.data(),
+                                             static_cast<uint32_t>(output.size()));
+    if (status != 1) output[0] = '\0';
+    return NewString(env, output.data());
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 VKOCR_NATIVE(jint, OcrEngineIsStarted)(JNIEnv* env, jclass, jlong engine) {
@@ -342,10 +346,14 @@ VKOCR_NATIVE(jint, OcrLanguageManagerIsLanguageSupported)(JNIEnv* env, jclass, j
 VKOCR_NATIVE(jint, OcrLanguageManagerEnableLanguages)(JNIEnv* env, jclass, jlong manager, jintArray languages) {
   if (!manager || !languages) return VK_ERR_INVALID_PARAMETER;
   jsize count = env->GetArrayLength(languages);
-  std::vector<int32_t> values(static_cast<size_t>(count));
-  if (count) env->GetIntArrayRegion(languages, 0, count, reinterpret_cast<jint*>(values.data()));
-  return V_OcrLanguageManager_EnableLanguages(Pointer<OcrLanguageManager>(manager), values.data(),
-                                              static_cast<uint32_t>(count));
+  try {
+    std::vector<int32_t> values(static_cast<size_t>(count));
+    if (count) env->GetIntArrayRegion(languages, 0, count, reinterpret_cast<jint*>(values.data()));
+    return V_OcrLanguageManager_EnableLanguages(Pointer<OcrLanguageManager>(manager), values.data(),
+                                                static_cast<uint32_t>(count));
+  } catch (...) {
+    return -1;
+  }
 }
 
 // The library has no detection over a language manager: pages detect their

@@ -466,7 +466,12 @@ VKOCR_NATIVE(jint, OcrPageGetZoneWords)(JNIEnv* env, jclass, jobject charactersO
 VKOCR_NATIVE(jint, OcrPageDetectLanguages)(JNIEnv* env, jclass, jlong page, jintArray languages, jobject result) {
   if (!page || !languages || !result) return VK_ERR_INVALID_PARAMETER;
   jsize count = env->GetArrayLength(languages);
-  std::vector<int32_t> values(static_cast<size_t>(count));
+  std::vector<int32_t> values;
+  try {
+    values.resize(static_cast<size_t>(count));
+  } catch (...) {
+    return -1;
+  }
   if (count) env->GetIntArrayRegion(languages, 0, count, reinterpret_cast<jint*>(values.data()));
   int32_t* found = nullptr;
   int32_t foundCount = 0;

@@ -224,7 +224,7 @@ int GetAndCopyStringFieldA(JNIEnv* env, jclass cls, jobject object, const char* 
   return status;
 }
 
-int64_t GetStringLengthA(JNIEnv* env, jstring text) {
+static int64_t GetStringLengthABody(JNIEnv* env, jstring text) {
   if (!env || !text) return -1;
   Utf16Units units(env, text);
   int64_t bytes = 0;
@@ -236,7 +236,16 @@ int64_t GetStringLengthA(JNIEnv* env, jstring text) {
   return bytes;
 }
 
-int GetStringDataA(JNIEnv* env, jstring text, char* buffer, size_t size, int64_t length) {
+int64_t GetStringLengthA(JNIEnv* env, jstring text) {
+  // Conversions allocate only for long texts; a failure is an answer, never a throw.
+  try {
+    return GetStringLengthABody(env, text);
+  } catch (...) {
+    return -1;
+  }
+}
+
+static int GetStringDataABody(JNIEnv* env, jstring text, char* buffer, size_t size, int64_t length) {
   if (!env || !text || !buffer || size == 0) return -1;
   // One JNI call fewer when the caller knows the length.
   Utf16Units units(env, text, length);
@@ -267,7 +276,16 @@ int GetStringDataA(JNIEnv* env, jstring text, char* buffer, size_t size, int64_t
   return 1;
 }
 
-int GetStringDataW(JNIEnv* env, jstring text, wchar_t* buffer, size_t count) {
+int GetStringDataA(JNIEnv* env, jstring text, char* buffer, size_t size, int64_t length) {
+  // Conversions allocate only for long texts; a failure is an answer, never a throw.
+  try {
+    return GetStringDataABody(env, text, buffer, size, length);
+  } catch (...) {
+    return -1;
+  }
+}
+
+static int GetStringDataWBody(JNIEnv* env, jstring text, wchar_t* buffer, size_t count) {
   if (!env || !text || !buffer || count == 0) return -1;
   Utf16Units units(env, text);
   size_t n = 0;
@@ -276,7 +294,16 @@ int GetStringDataW(JNIEnv* env, jstring text, wchar_t* buffer, size_t count) {
   return 1;
 }
 
-jstring NewStringA(JNIEnv* env, const char* text) {
+int GetStringDataW(JNIEnv* env, jstring text, wchar_t* buffer, size_t count) {
+  // Conversions allocate only for long texts; a failure is an answer, never a throw.
+  try {
+    return GetStringDataWBody(env, text, buffer, count);
+  } catch (...) {
+    return -1;
+  }
+}
+
+static jstring NewStringABody(JNIEnv* env, const char* text) {
   if (!env || !text) return nullptr;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   size_t n = std::strlen(text);
@@ -289,12 +316,30 @@ jstring NewStringA(JNIEnv* env, const char* text) {
   return NewStringFromCodePoints(env, points.data(), points.size());
 }
 
-int WideCharToJString(JNIEnv* env, const wchar_t* text, int64_t length, jstring* result) {
+jstring NewStringA(JNIEnv* env, const char* text) {
+  // Conversions allocate only for long texts; a failure is an answer, never a throw.
+  try {
+    return NewStringABody(env, text);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+static int WideCharToJStringBody(JNIEnv* env, const wchar_t* text, int64_t length, jstring* result) {
   if (!env || !text || !result) return -1;
   size_t n = length < 0 ? std::wcslen(text) : static_cast<size_t>(length);
   std::vector<uint32_t> points(text, text + n);
   *result = NewStringFromCodePoints(env, points.data(), points.size());
   return *result ? 1 : -1;
+}
+
+int WideCharToJString(JNIEnv* env, const wchar_t* text, int64_t length, jstring* result) {
+  // Conversions allocate only for long texts; a failure is an answer, never a throw.
+  try {
+    return WideCharToJStringBody(env, text, length, result);
+  } catch (...) {
+    return -1;
+  }
 }
 
 int ConvertFromVORKRect(JNIEnv* env, jobject rect, VK_RECT* result) {
