@@ -12,6 +12,7 @@
 #include "vkkrn_memory.h"
 #include "vkocr.h"
 #include "vkocr_managed.h"
+#include <cwchar>
 
 #define CAPI(type, name) extern "C" JNIEXPORT type JNICALL Java_vorksuite_ocr_CApi_##name
 
@@ -272,4 +273,33 @@ CAPI(jint, jobErrors)(JNIEnv* env, jclass, jlong job, jintArray out) {
   }
   if (errors) V_OcrMemory_Free(errors);
   return count;
+}
+
+// The kernel's text services on their own: UTF-8 cut to a buffer, wide
+// characters, and Java strings made from UTF-8 bytes.
+#include "vkkrn_jni.h"
+
+CAPI(jbyteArray, narrow)(JNIEnv* env, jclass, jstring text, jint size) {
+  std::string buffer(static_cast<size_t>(size), '\x7f');
+  if (VKKRNJNI::GetStringDataA(env, text, &buffer[0], static_cast<size_t>(size)) != 1) return nullptr;
+  size_t n = strnlen(buffer.data(), buffer.size());
+  jbyteArray out = env->NewByteArray(static_cast<jsize>(n));
+  env->SetByteArrayRegion(out, 0, static_cast<jsize>(n), reinterpret_cast<const jbyte*>(buffer.data()));
+  return out;
+}
+
+CAPI(jintArray, wide)(JNIEnv* env, jclass, jstring text, jint count) {
+  std::wstring buffer(static_cast<size_t>(count), L'\x7f');
+  if (VKKRNJNI::GetStringDataW(env, text, &buffer[0], static_cast<size_t>(count)) != 1) return nullptr;
+  size_t n = wcsnlen(buffer.data(), buffer.size());
+  jintArray out = env->NewIntArray(static_cast<jsize>(n));
+  env->SetIntArrayRegion(out, 0, static_cast<jsize>(n), reinterpret_cast<const jint*>(buffer.data()));
+  return out;
+}
+
+CAPI(jstring, fromUtf8)(JNIEnv* env, jclass, jbyteArray bytes) {
+  jsize n = env->GetArrayLength(bytes);
+  std::string text(static_cast<size_t>(n), '\0');
+  env->GetByteArrayRegion(bytes, 0, n, reinterpret_cast<jbyte*>(&text[0]));
+  return VKKRNJNI::NewStringA(env, text.c_str());
 }

@@ -27,6 +27,9 @@ final class CApi {
   static native String engineFile(String directory, int withDirectory, String format, String argument, int size);
   static native int pageSharingMode(long page);
   static native boolean hasCallbacksRecord(long engine);
+  static native byte[] narrow(String text, int size);
+  static native int[] wide(String text, int count);
+  static native String fromUtf8(byte[] bytes);
   static native int jobErrors(long job, int[] out);
   static native long alloc(int size);
   static native int readInt(long block);

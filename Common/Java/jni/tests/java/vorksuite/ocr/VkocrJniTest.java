@@ -68,6 +68,7 @@ public final class VkocrJniTest {
     runtimeFileTests();
     jobTests();
     edgeTests();
+    kernelTextTests();
 
     same(1, Vkocr.OcrEngineShutdown(engine), "shut-down");
     same(1, Vkocr.OcrEngineDestroy(engine), "destroy engine");
@@ -750,9 +751,47 @@ public final class VkocrJniTest {
     check(status[0] != 99, "the status is written");
     same(null, Vkocr.OcrPageGetSortedZonesIndexMap(out[0], null, new int[0]), "no status room");
     same(-13, Vkocr.OcrPageGetZoneCount(out[0], null), "null out-array");
+    // A name longer than the record's 80 bytes keeps 79 and its terminator.
+    StringBuilder longName = new StringBuilder();
+    for (int i = 0; i < 100; ++i) longName.append('n');
+    VKOcrZone named = zone(longName.toString(), 10, 10, 200, 200);
+    same(1, Vkocr.OcrPageAddZone(out[0], named), "zone with a long name");
+    VKOcrZone back = new VKOcrZone();
+    same(1, Vkocr.OcrPageGetZoneAt(out[0], 0, back), "zone with a long name back");
+    same(79, back._Name.length(), "name cut to the record");
+    compareZone(out[0], 0, back, "long-named zone");
     same(-13, Vkocr.OcrPageGetDeskewAngle(out[0], new int[0]), "empty out-array");
     same(0, Vkocr.OcrPageIsInverted(0, new boolean[1]), "inversion of a null page");
     same(1, Vkocr.OcrPageDestroy(out[0]), "destroy page");
     CApi.freeBitmap(bitmap);
+  }
+
+  // ---- The kernel's text services ---------------------------------------------------------------
+
+  static String hex(byte[] bytes) {
+    StringBuilder b = new StringBuilder();
+    for (byte x : bytes) b.append(String.format("%02X", x & 0xFF));
+    return b.toString();
+  }
+
+  static void kernelTextTests() {
+    String mixed = "a\u00e9\u20ac\uD834\uDD1E";
+    same("61C3A9E282ACF09D849E", hex(CApi.narrow(mixed, 64)), "real UTF-8, four bytes beyond the BMP");
+    same("61C3A9", hex(CApi.narrow(mixed, 5)), "cut at a character boundary");
+    same("61C3A9E282AC", hex(CApi.narrow(mixed, 10)), "no half of a four-byte character");
+    same("61", hex(CApi.narrow("a\u0000b", 16)), "U+0000 ends a narrow text");
+    same("EFBFBD78", hex(CApi.narrow("\uD800x", 16)), "an unpaired surrogate becomes U+FFFD");
+    StringBuilder longAscii = new StringBuilder();
+    for (int i = 0; i < 1000; ++i) longAscii.append((char) ('a' + i % 26));
+    same(longAscii.toString(), new String(CApi.narrow(longAscii.toString(), 4000)), "a long text off the stack");
+    same(10, CApi.narrow(longAscii.toString(), 11).length, "a long text cut to its buffer");
+    same("[97, 119070, 98]", Arrays.toString(CApi.wide("a\uD834\uDD1Eb", 16)), "surrogate pairs joined");
+    same("[65533, 98]", Arrays.toString(CApi.wide("\uDC00b", 16)), "a lone low surrogate");
+    same("[97, 98]", Arrays.toString(CApi.wide("abc", 3)), "wide text cut to its count");
+    same("\uD834\uDD1E", CApi.fromUtf8(new byte[] {(byte) 0xF0, (byte) 0x9D, (byte) 0x84, (byte) 0x9E}),
+         "a Java string of four-byte UTF-8");
+    same("\uFFFD(", CApi.fromUtf8(new byte[] {(byte) 0xC3, (byte) 0x28}), "a broken sequence");
+    same("\uFFFD\uFFFD", CApi.fromUtf8(new byte[] {(byte) 0xC0, (byte) 0xAF}), "an overlong form");
+    same("\uFFFD", CApi.fromUtf8(new byte[] {(byte) 0xED, (byte) 0xA0, (byte) 0x80}).substring(0, 1), "an encoded surrogate");
   }
 }
