@@ -1,7 +1,7 @@
 # The JDK for the Java binding: jni.h, javac and java. Debian's
-# openjdk-17-jdk-headless puts them under /usr/lib/jvm/default-java. Without
+# openjdk-17-jdk-headless puts them under /usr/lib/jvm/java-17-openjdk-amd64. Without
 # them the binding and its test are left out and the rest builds as before.
-set(VK_JDK_HINTS $ENV{JAVA_HOME} /usr/lib/jvm/default-java /usr/lib/jvm/java-17-openjdk-amd64)
+set(VK_JDK_HINTS /usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/default-java $ENV{JAVA_HOME})
 find_path(VK_JNI_INCLUDE_DIR jni.h HINTS ${VK_JDK_HINTS} PATH_SUFFIXES include NO_DEFAULT_PATH)
 find_path(VK_JNI_MD_INCLUDE_DIR jni_md.h HINTS ${VK_JDK_HINTS} PATH_SUFFIXES include/linux NO_DEFAULT_PATH)
 find_program(VK_JAVAC javac HINTS ${VK_JDK_HINTS} PATH_SUFFIXES bin NO_DEFAULT_PATH)
