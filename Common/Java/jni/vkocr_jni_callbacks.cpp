@@ -53,6 +53,8 @@ class CallbackThunk {
   CallbackThunk(const CallbackThunk&) = delete;
   CallbackThunk& operator=(const CallbackThunk&) = delete;
 
+  jobject Callback() const { return callback_; }
+  JNIEnv* CreatingEnv() const { return env_; }
   jobject Object() const { return object_; }
   jmethodID Method() const { return method_; }
   // A new data object (no-argument constructor), or null.
@@ -67,11 +69,11 @@ class CallbackThunk {
   }
 
  private:
-  jobject callback_;
+  jobject callback_;  // as the native received it, for reference only
   jobject object_ = nullptr;
   jmethodID method_ = nullptr;
   jclass dataClass_ = nullptr;
-  JNIEnv* env_;
+  JNIEnv* env_;  // of the creating thread; callbacks get their own
 };
 
 #define VK_THUNK(Name, method, signature, dataClass, ...)                                                \

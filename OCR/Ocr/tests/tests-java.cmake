@@ -2,8 +2,9 @@
 list(APPEND VK_OCR_EXTRA_TESTS ${CMAKE_CURRENT_LIST_DIR}/ManagedLayerExportsTests.cpp)
 
 # The Java binding's test: Java classes compiled at build time, run by the
-# JVM with JNI checks against the libraries of this tree.
-if(VK_JNI_FOUND)
+# JVM with JNI checks against the libraries of this tree (not in fuzzing
+# trees, whose sanitizer runtime lives in each executable).
+if(VK_JNI_FOUND AND NOT VK_FUZZ)
   set(_vk_jni_tests ${CMAKE_SOURCE_DIR}/Common/Java/jni/tests)
   add_library(vkocrjnitest SHARED ${_vk_jni_tests}/VkocrJniTestSupport.cpp)
   target_include_directories(vkocrjnitest PRIVATE ${VK_INCLUDE_DIRS} ${VK_JNI_INCLUDE_DIRS})
