@@ -55,6 +55,7 @@ public final class VkocrJniBench {
     System.out.printf("ratio (Java call - no-op native) / C call = %.2f (goal <= %.1f)%n", best, GOAL);
     Vkocr.OcrEngineShutdown(engine);
     Vkocr.OcrEngineDestroy(engine);
+    new java.io.File(work).delete();
     System.exit(best <= GOAL ? 0 : 1);
   }
 }

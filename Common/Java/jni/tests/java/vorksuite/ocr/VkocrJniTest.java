@@ -33,6 +33,12 @@ public final class VkocrJniTest {
     check(ok, what + ": expected <" + expected + "> got <" + actual + ">");
   }
 
+  static void removeTree(File f) {
+    File[] children = f.listFiles();
+    if (children != null) for (File c : children) removeTree(c);
+    f.delete();
+  }
+
   static String langData;
   static String workDir;
   static long engine;
@@ -76,6 +82,7 @@ public final class VkocrJniTest {
     same(handlesAfterInit, CApi.handleCount(), "global references after the test (only the job class stays)");
     same(resourcesBefore + 1, CApi.resourceCount(), "tracked resources after the test");
     same(blocksBefore, CApi.blockCount(), "kernel blocks after the test");
+    removeTree(new File(workDir));
     System.out.println(checks + " checks, " + failures + " failed");
     System.exit(failures == 0 ? 0 : 1);
   }
