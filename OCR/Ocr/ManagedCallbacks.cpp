@@ -25,8 +25,9 @@ VK_API(int32_t) V_OcrEngine_SetManagedCallbacksStruct(VKOCRENGINE engine, const 
 }
 
 VK_API(const OcrManagedCallbacksRecord*) V_OcrEngine_GetManagedCallbacksStruct(VKOCRENGINE engine) {
-  if (!engine || !engine->GetManagedCallbacks()) return nullptr;
-  return &static_cast<MyManagedCallbacks*>(engine->GetManagedCallbacks())->Record();
+  // A binding may install its own bridge (the Java one does), which has no record.
+  auto* bridge = engine ? dynamic_cast<MyManagedCallbacks*>(engine->GetManagedCallbacks()) : nullptr;
+  return bridge ? &bridge->Record() : nullptr;
 }
 
 VK_API(int32_t) V_OcrEngine_GetManagedCallbacks(VKOCRENGINE engine, VKOCRMANAGEDCALLBACKS* callbacks) {

@@ -467,6 +467,7 @@ int32_t OcrAutoRecognizeManager::RunJob(OcrAutoRecognizeJob* job) {
   RunStarted();
   ++tRunDepth;
   int32_t status = 1;
+  bool cleaned = false;
   OcrAutoRecognizeRunJobCallbackData runData = {sizeof(runData), 1, job, 0};
   if (IsAborted()) {
     status = VK_ERR_USER_ABORT;
@@ -500,18 +501,23 @@ int32_t OcrAutoRecognizeManager::RunJob(OcrAutoRecognizeJob* job) {
     DestroyJobDocument(job, run.document);
     engine_->GetSettingManager()->RestoreFormatSpeedOverrides(saved);
     if (managed) managed->JobCompleted(job);
+    // The job's own cleanup runs while the job surely exists: the caller
+    // may destroy it as soon as it hears that the run is complete.
+    cleaned = job->RunAfterRunCleanup();
     runData.Status = result;
     runData.IsCompleted = 1;
     int32_t answer = CallRunJob(&runData);
     status = result == 1 && answer != 1 ? answer : result;
   } else {
     if (managed) managed->JobCompleted(job);
+    cleaned = job->RunAfterRunCleanup();
     runData.Status = status;
     runData.IsCompleted = 1;
     CallRunJob(&runData);
   }
-  // A managed binding learns after every run that the run's job object may go.
-  if (managed) managed->JobDestroyed(job);
+  // A managed binding learns after every run that the run's job object may
+  // go, through the job's own cleanup when it set one.
+  if (!cleaned && managed) managed->JobDestroyed(job);
   --tRunDepth;
   RunEnded();
   return status;

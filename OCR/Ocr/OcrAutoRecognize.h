@@ -91,8 +91,32 @@ class OcrAutoRecognizeJob {
   std::vector<OcrAutoRecognizeManagerJobError>& Errors() { return errors_; }
   void AddError(int32_t page, int32_t operation, int32_t status);
 
+  // A managed layer's own object for the job, and the function it wants
+  // called (then forgotten) when a run ends, in place of JobDestroyed; it
+  // runs before the run-job callback hears of the end.
+  typedef void (*AfterRunCleanup)(OcrAutoRecognizeJob* job, void* user);
+  void* ManagedObject() const { return managedObject_; }
+  void SetManagedObject(void* object) { managedObject_ = object; }
+  void SetAfterRunCleanup(AfterRunCleanup function, void* user) {
+    cleanup_ = function;
+    cleanupUser_ = user;
+  }
+  // Calls and clears the cleanup; false when none was set.
+  bool RunAfterRunCleanup() {
+    AfterRunCleanup function = cleanup_;
+    void* user = cleanupUser_;
+    cleanup_ = nullptr;
+    cleanupUser_ = nullptr;
+    if (!function) return false;
+    function(this, user);
+    return true;
+  }
+
  private:
   OcrAutoRecognizeManager* manager_;
+  void* managedObject_ = nullptr;
+  AfterRunCleanup cleanup_ = nullptr;
+  void* cleanupUser_ = nullptr;
   std::vector<OcrAutoRecognizeManagerJobError> errors_;
   OcrAutoRecognizeJobData data_;
 };

@@ -42,6 +42,9 @@ class OcrDocument {
 
   void* ManagedObject() const { return managed_ ? *static_cast<void**>(managed_) : nullptr; }
   void SetManagedObject(void* object);
+  // A managed layer's document-writer object; stored, never released here.
+  void* ManagedWriterObject() const { return managedWriter_; }
+  void SetManagedWriterObject(void* object) { managedWriter_ = object; }
 
   Internal::ProgressCallbackHelper* SaveProgress() const { return saveProgress_; }
   void SetSaveProgress(Internal::ProgressCallbackHelper* progress) { saveProgress_ = progress; }
@@ -54,6 +57,7 @@ class OcrDocument {
   OcrLdObject* object_ = nullptr;
   Internal::ProgressCallbackHelper* saveProgress_ = nullptr;
   void* managed_ = nullptr;  // kernel global block holding the managed object
+  void* managedWriter_ = nullptr;
 };
 
 // Saves through the document writer; options null uses the manager's record.

@@ -1,0 +1,20 @@
+# The JDK for the Java binding: jni.h, javac and java. Debian's
+# openjdk-17-jdk-headless puts them under /usr/lib/jvm/java-17-openjdk-amd64. Without
+# them the binding and its test are left out and the rest builds as before.
+set(VK_JDK_HINTS /usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/default-java $ENV{JAVA_HOME})
+find_path(VK_JNI_INCLUDE_DIR jni.h HINTS ${VK_JDK_HINTS} PATH_SUFFIXES include NO_DEFAULT_PATH)
+find_path(VK_JNI_MD_INCLUDE_DIR jni_md.h HINTS ${VK_JDK_HINTS} PATH_SUFFIXES include/linux NO_DEFAULT_PATH)
+find_program(VK_JAVAC javac HINTS ${VK_JDK_HINTS} PATH_SUFFIXES bin NO_DEFAULT_PATH)
+find_program(VK_JAVA java HINTS ${VK_JDK_HINTS} PATH_SUFFIXES bin NO_DEFAULT_PATH)
+option(VK_WITH_JAVA "Build the Java binding of libvkocr when a JDK is here" ON)
+if(VK_WITH_JAVA AND VK_JNI_INCLUDE_DIR AND VK_JNI_MD_INCLUDE_DIR AND VK_JAVAC AND VK_JAVA)
+  set(VK_JNI_FOUND TRUE)
+  set(VK_JNI_INCLUDE_DIRS ${VK_JNI_INCLUDE_DIR} ${VK_JNI_MD_INCLUDE_DIR})
+else()
+  set(VK_JNI_FOUND FALSE)
+  get_property(_vk_jni_told GLOBAL PROPERTY VK_JNI_TOLD)
+  if(NOT _vk_jni_told)
+    message(STATUS "Java binding of libvkocr and its test skipped (no JDK with jni.h, javac and java, or VK_WITH_JAVA off)")
+    set_property(GLOBAL PROPERTY VK_JNI_TOLD TRUE)
+  endif()
+endif()
