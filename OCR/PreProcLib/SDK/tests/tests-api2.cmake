@@ -14,3 +14,9 @@ vk_add_test(engine_file_request_tests
   LIBS vkocrengine
   ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
 add_dependencies(engine_file_request_tests langdata)
+# OpenCV's Otsu threshold and drawn text pages judge the thresholder.
+find_package(OpenCV REQUIRED COMPONENTS core imgproc)
+vk_add_test(engine_thresholder_pages_tests
+  SOURCES ThresholderPagesTest.cpp
+  LIBS vkocrengine ${OpenCV_LIBS})
+target_include_directories(engine_thresholder_pages_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
