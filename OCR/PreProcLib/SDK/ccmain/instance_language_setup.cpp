@@ -172,6 +172,9 @@ void end_instance_recognition(Classifier* recogniser, sdk_instance* instance) {
   recogniser->release_adapted_templates(instance);
   recogniser->EndAdaptiveClassifier(instance);
   recogniser->dict.End();
+  // The instance must not keep pointing into a recogniser that goes.
+  if (instance->current_char_set && instance->current_char_set == recogniser->current_char_set)
+    instance->current_char_set = nullptr;
   if (instance->owning_recogniser == recogniser) instance->owning_recogniser = nullptr;
   if (instance->source_recogniser == recogniser) instance->source_recogniser = nullptr;
 }

@@ -154,6 +154,7 @@ TEST(BaseApi, InstanceSharesTheEngineWideData) {
   api.End(&instance);
   EXPECT_EQ(nullptr, api.recognizer());
   EXPECT_EQ(nullptr, instance.owning_recogniser);
+  EXPECT_EQ(nullptr, instance.current_char_set);
   shared.EndShared();
 }
 
@@ -172,8 +173,11 @@ TEST(BaseApi, InstanceLoadsItsOwnLanguageData) {
   EXPECT_EQ(&recogniser->char_set, instance.current_char_set);
   EXPECT_EQ(0, memcmp(&e.engine.char_ids, &instance.char_ids, sizeof instance.char_ids));
   EXPECT_EQ(0, memcmp(&e.engine.char_extents, &instance.char_extents, sizeof instance.char_extents));
-  // A second initialiser starts from a fresh recogniser.
+  // A second initialiser starts from a fresh recogniser; the instance keeps
+  // nothing of the old one.
   ASSERT_EQ(1, api.InitForMode(&instance, 0, MODE_TEXT));
+  EXPECT_EQ(nullptr, instance.current_char_set);
+  EXPECT_EQ(static_cast<CommonBase*>(nullptr), instance.owning_recogniser);
   EXPECT_NE(nullptr, api.recognizer());
   EXPECT_EQ(65535, instance.char_mask);
   EXPECT_EQ(2, api.recognizer()->layout_mode_);
