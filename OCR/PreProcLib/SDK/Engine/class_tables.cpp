@@ -357,13 +357,11 @@ int sdk_class_table_read(SDK_CLASS_TABLE* table, SDK_FILE* file, bool binary, in
   return 1;
 }
 
-int sdk_class_table_load(SDK_CLASS_TABLE* table, sdk_instance* instance, const char* path, int32_t class_count) {
-  if (!table || !table->allocated) return kNotAllocated;
-  if (!path) return -13;
-  SDK_FILE* file = sdk_file_open(instance, path, O_RDONLY);
-  if (!file) return 1;
-  // Headed files are binary from byte 18; everything else is the text form,
-  // read through the same handle (never reopened by name).
+namespace {
+
+// Headed files are binary from byte 18; everything else is the text form,
+// read through the same handle (never reopened by name).
+int load_from_open_file(SDK_CLASS_TABLE* table, SDK_FILE* file, int32_t class_count) {
   char signature[14];
   bool binary = false;
   bool usable = true;
@@ -374,7 +372,27 @@ int sdk_class_table_load(SDK_CLASS_TABLE* table, sdk_instance* instance, const c
   } else {
     usable = file->seek(0, SEEK_SET) == 0;
   }
-  int status = usable ? sdk_class_table_read(table, file, binary, class_count) : 1;
+  return usable ? sdk_class_table_read(table, file, binary, class_count) : 1;
+}
+
+}  // namespace
+
+int sdk_class_table_load(SDK_CLASS_TABLE* table, sdk_instance* instance, const char* path, int32_t class_count) {
+  if (!table || !table->allocated) return kNotAllocated;
+  if (!path) return -13;
+  SDK_FILE* file = sdk_file_open(instance, path, O_RDONLY);
+  if (!file) return 1;
+  int status = load_from_open_file(table, file, class_count);
   sdk_file_close(instance, file);
+  return status;
+}
+
+int sdk_class_table_load_engine(SDK_CLASS_TABLE* table, sdk_engine* engine, const char* path, int32_t class_count) {
+  if (!table || !table->allocated) return kNotAllocated;
+  if (!path || !engine) return -13;
+  SDK_FILE* file = sdk_file_open_engine(engine, path, O_RDONLY);
+  if (!file) return 1;
+  int status = load_from_open_file(table, file, class_count);
+  sdk_file_close(nullptr, file);
   return status;
 }

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 struct sdk_instance;
+struct sdk_engine;
 struct SDK_FILE;
 
 constexpr int kClassRecordEntryMax = 64;
@@ -89,6 +90,8 @@ void sdk_class_table_free(SDK_CLASS_TABLE* table);
 // they are and answers 1. -30 when not allocated, -7 malformed or short, 2
 // out of memory; after a failure the tables are as just allocated.
 int sdk_class_table_load(SDK_CLASS_TABLE* table, sdk_instance* instance, const char* path, int32_t class_count);
+// The same for the engine-wide tables: through the engine's data-file callback when it has one.
+int sdk_class_table_load_engine(SDK_CLASS_TABLE* table, sdk_engine* engine, const char* path, int32_t class_count);
 // Reads the components of an open file in the given form.
 int sdk_class_table_read(SDK_CLASS_TABLE* table, SDK_FILE* file, bool binary, int32_t class_count);
 

@@ -2,7 +2,10 @@
 
 #include <stdio.h>
 
+#include <new>
+
 #include "Engine/sdk_instance.h"
+#include "ccstruct/text_block.h"
 
 const char* sdk_data_file_pattern(int32_t mode) {
   switch (mode) {
@@ -30,4 +33,21 @@ int hocr_write_bbox(int32_t left, int32_t bottom, int32_t right, int32_t top, in
   char buffer[96];
   snprintf(buffer, sizeof buffer, "' title=\"bbox %d %d %d %d\">", left, page_height - top, right, page_height - bottom);
   return (*text += buffer) == 1 ? 1 : ENGINE_NO_MEMORY;
+}
+
+int make_row_from_metrics(TEXT_ROW** out, float baseline, float x_height, float descender, float ascender) {
+  if (!out) return -13;
+  *out = nullptr;
+  TEXT_ROW* row = new (std::nothrow) TEXT_ROW;
+  if (!row) return ENGINE_NO_MEMORY;
+  const int32_t x_starts[2] = {-32000, 32000};
+  const double coefficients[3] = {0.0, 0.0, baseline};
+  int status = row->init_from_spline(1, x_starts, coefficients, 0, 0, x_height, ascender - (baseline + x_height),
+                                     descender - baseline);
+  if (status != 1) {
+    delete row;
+    return status;
+  }
+  *out = row;
+  return 1;
 }

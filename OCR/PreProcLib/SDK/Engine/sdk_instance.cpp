@@ -132,8 +132,69 @@ int64_t SDK_FILE::size() {
   return end;
 }
 
+namespace {
+
+void release_request_name(sdk_engine* engine, SdkFileRequest* request) {
+  if (request->unique_name && engine->release_unique_name) engine->release_unique_name(request->unique_name);
+  request->unique_name = nullptr;
+}
+
+// Open request to the application's callback; the file it names is read by
+// the kernel's redirected I/O. Null, with the name released, on refusal.
+SDK_FILE* open_through_callback(sdk_engine* engine, const char* path, int flags) {
+  SDK_FILE* file = new (std::nothrow) SDK_FILE;
+  if (!file) return nullptr;
+  SdkFileRequest& request = file->request;
+  request = SdkFileRequest();
+  request.path = path;
+  request.code = 1;
+  request.unique_name = engine->make_unique_name ? engine->make_unique_name() : nullptr;
+  if (!request.unique_name) {
+    delete file;
+    return nullptr;
+  }
+  int32_t answer = engine->data_file_callback(&request, engine->data_file_user);
+  // The callback's name may come unterminated: it is cut at the record's end.
+  request.file_name[sizeof request.file_name - 1] = 0;
+  if (answer != 1 || !request.file_name[0]) {
+    release_request_name(engine, &request);
+    delete file;
+    return nullptr;
+  }
+  file->redirected = true;
+  file->handle = V_RedirectedOpenA(request.file_name, flags, 0);
+  if (file->handle == -1 || file->handle == 0) {
+    // The application opened its side: it hears the close as well.
+    request.code = 2;
+    engine->data_file_callback(&request, engine->data_file_user);
+    release_request_name(engine, &request);
+    delete file;
+    return nullptr;
+  }
+  file->callback_engine = engine;
+  return file;
+}
+
+}  // namespace
+
+SDK_FILE* sdk_file_open_engine(sdk_engine* engine, const char* path, int flags) {
+  if (!engine || !path) return nullptr;
+  if (engine->data_file_callback) return open_through_callback(engine, path, flags);
+  SDK_FILE* file = new (std::nothrow) SDK_FILE;
+  if (!file) return nullptr;
+  file->redirected = true;
+  file->handle = V_RedirectedOpenA(path, flags, 0);
+  if (file->handle == -1 || file->handle == 0) {
+    delete file;
+    return nullptr;
+  }
+  return file;
+}
+
 SDK_FILE* sdk_file_open(sdk_instance* instance, const char* path, int flags) {
   if (!path) return nullptr;
+  if (instance && !instance->runtime_files.open && instance->engine && instance->engine->data_file_callback)
+    return open_through_callback(instance->engine, path, flags);
   SDK_FILE* file = new (std::nothrow) SDK_FILE;
   if (!file) return nullptr;
   file->redirected = true;
@@ -173,6 +234,11 @@ void sdk_file_close(sdk_instance* instance, SDK_FILE* file) {
       file->hooks->close(file->hooks->context, file->handle);
     else
       V_RedirectedClose(file->handle);
+    if (sdk_engine* engine = file->callback_engine) {
+      file->request.code = 2;
+      engine->data_file_callback(&file->request, engine->data_file_user);
+      release_request_name(engine, &file->request);
+    }
   } else {
     sdk_fclose(file->stream, __LINE__, __FILE__);
   }

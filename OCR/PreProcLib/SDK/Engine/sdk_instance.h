@@ -17,6 +17,7 @@
 #include "wordrec/wordrec_settings.h"
 #include "ccmain/char_tables.h"
 #include "Engine/class_tables.h"
+#include "api/api_fields.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -57,8 +58,9 @@ struct SdkFileRequest {
   const char* path;
   char* unique_name;
   int32_t code;  // 0 find, 1 open, 2 close
-  char file_name[260];
+  char file_name[260];  // open: the redirected file the callback supplies
 };
+static_assert(sizeof(SdkFileRequest) == 280, "request record handed to applications");
 
 // Language data of an engine: what start-up was given, the data-file names
 // it resolved, where it looks for them, the fixed-character tables.
@@ -71,6 +73,9 @@ struct ENGINE_LANGUAGE_DATA {
   uint8_t (*file_exists)(const char* path) = nullptr;
   int32_t (*data_file_callback)(SdkFileRequest* request, void* user) = nullptr;
   void* data_file_user = nullptr;
+  // A fresh redirected-file name for each callback open (null: none), and its release.
+  char* (*make_unique_name)() = nullptr;
+  void (*release_unique_name)(char* name) = nullptr;
   ENGINE_CLASS_TABLES class_tables;
   // Steps of the language set-up that later parts of the engine install
   // (dictionary graphs, classifier templates); absent, the set-up answers -16.
@@ -80,7 +85,8 @@ struct ENGINE_LANGUAGE_DATA {
   CHAR_EXTENT_TABLE char_extents = {};
 };
 
-struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENGINE_SETTINGS, ENGINE_LANGUAGE_DATA {
+struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENGINE_SETTINGS, ENGINE_LANGUAGE_DATA,
+                    API_ENGINE_FIELDS {
   SDK_ERROR_RECORD error;
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
@@ -122,7 +128,7 @@ struct FEATURE_EXTRACTOR_DESCRIPTOR {
 };
 constexpr int kFeatureTypeCount = 4;
 
-struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS {
+struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS, API_INSTANCE_FIELDS {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;
@@ -174,6 +180,9 @@ struct SDK_FILE {
   bool redirected = false;
   intptr_t handle = -1;
   const SDK_RUNTIME_FILE_HOOKS* hooks = nullptr;  // null: kernel redirected I/O
+  // Opened through the engine's data-file callback: told again at the close.
+  sdk_engine* callback_engine = nullptr;
+  SdkFileRequest request = {};
 
   int64_t read(void* buffer, int64_t length);
   int seek(int64_t offset, int origin);  // 0, or -1
@@ -181,7 +190,11 @@ struct SDK_FILE {
   int64_t size();  // -1 when unknown
 };
 
+// Through the instance's run-time-file hooks, else the engine's data-file
+// callback (open request, the file it names read by the kernel's redirected
+// I/O, close request at the end), else the kernel's redirected I/O by name.
 SDK_FILE* sdk_file_open(sdk_instance* instance, const char* path, int flags);
+SDK_FILE* sdk_file_open_engine(sdk_engine* engine, const char* path, int flags);
 SDK_FILE* sdk_file_open_stdio(const char* path, const char* mode);
 void sdk_file_close(sdk_instance* instance, SDK_FILE* file);
 

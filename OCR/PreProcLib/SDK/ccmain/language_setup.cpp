@@ -95,7 +95,7 @@ int load_engine_language_core(CommonBase* recogniser, sdk_engine* engine, const 
   } else if (recogniser->data_file_path.copy_from(engine->data_file_names[DATA_FILE_LANGUAGE]) != 1) {
     return ENGINE_NO_MEMORY;
   }
-  recogniser->data_reader.Init(nullptr, text_of(recogniser->data_file_path));
+  recogniser->data_reader.Init(nullptr, text_of(recogniser->data_file_path), engine);
   if (!recogniser->data_reader.data_file()) return kDataFileNotFound;
   return read_core_entries(recogniser, engine, loaded);
 }
@@ -149,7 +149,7 @@ int load_secondary_class_tables(SDK_CLASS_TABLE* tables, sdk_engine* engine, con
   if (count == 0) return 1;
   int status = sdk_class_table_alloc(tables, count);
   if (status != 1) return status;
-  return sdk_class_table_load(tables, nullptr, file_name, count);
+  return sdk_class_table_load_engine(tables, engine, file_name, count);
 }
 
 void close_language_data_file(CommonBase* recogniser) {

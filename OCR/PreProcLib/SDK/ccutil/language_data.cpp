@@ -160,11 +160,16 @@ void LanguageDataManager::End() {
   for (int64_t& entry : offset_table_) entry = -1;
 }
 
-void LanguageDataManager::Init(sdk_instance* owner, const char* file_name) {
+void LanguageDataManager::Init(sdk_instance* owner, const char* file_name, sdk_engine* engine) {
   End();
   instance = owner;
   if (!file_name) return;
-  data_file_ = owner ? sdk_file_open(owner, file_name, O_RDONLY) : sdk_file_open_stdio(file_name, "rb");
+  if (owner)
+    data_file_ = sdk_file_open(owner, file_name, O_RDONLY);
+  else if (engine && engine->data_file_callback)
+    data_file_ = sdk_file_open_engine(engine, file_name, O_RDONLY);
+  else
+    data_file_ = sdk_file_open_stdio(file_name, "rb");
   if (!data_file_) return;
   data_file_redirected = data_file_->redirected;
 

@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 struct sdk_instance;
+struct sdk_engine;
 struct SDK_FILE;
 
 enum LANGUAGE_DATA_KIND {
@@ -39,7 +40,9 @@ class LanguageDataManager {
   LanguageDataManager& operator=(const LanguageDataManager&) = delete;
 
   // Opens and checks the table; data_file() stays null on any failure.
-  void Init(sdk_instance* instance, const char* file_name);
+  // Without an instance the engine's data-file callback, when it has one,
+  // supplies the file; else it is opened by name.
+  void Init(sdk_instance* instance, const char* file_name, sdk_engine* engine = nullptr);
   void End();
   void copy_table(int32_t count, const int64_t* offsets);
 

@@ -299,6 +299,9 @@ class LINK_ITERATOR {
       removed_was_last_ = false;
       return;
     }
+    // The element always goes after the old last; what moves is the
+    // iterator's view of its neighbours, so that a walk in progress meets
+    // the new element exactly once.
     LINK* old_last = list_->last;
     LINK* first = old_last->next;
     element->next = first;
@@ -306,9 +309,24 @@ class LINK_ITERATOR {
     link_detail::set_back(first, element);
     old_last->next = element;
     list_->last = element;
-    if (current_ == old_last || (!current_ && next_ == first && prev_ == old_last)) next_ = element;
-    else if (current_ == first) prev_ = element;
+    if (current_ == old_last) {
+      if (prev_ == old_last) prev_ = element;  // one element: it is now its own neighbour's neighbour
+      next_ = element;
+    } else if (!current_ && prev_ == old_last) {
+      if (removed_was_last_) {  // the walk stood at the end: it goes on into the new element
+        next_ = element;
+        removed_was_last_ = false;
+      } else {
+        prev_ = element;
+      }
+    } else if (current_ == first) {
+      prev_ = element;
+    }
   }
+
+  // The names the recognition control uses for the two operations.
+  LINK* take_current() { return extract(); }
+  void append_to_end(LINK* element) { append(element); }
 
   void add_list_after(LINK_LIST<LINK>* other) {
     if (other->is_empty()) return;

@@ -2,6 +2,7 @@
 
 #include "Engine/engine_files.h"
 #include "Engine/sdk_instance.h"
+#include "ccstruct/text_block.h"
 
 namespace {
 
@@ -28,6 +29,18 @@ TEST(EngineFiles, HocrBoxCountsRowsFromTheTop) {
   ASSERT_EQ(1, hocr_write_bbox(10, 20, 30, 40, 100, &text));
   EXPECT_STREQ("<span' title=\"bbox 10 60 30 80\">", text.string());
   EXPECT_EQ(-13, hocr_write_bbox(0, 0, 0, 0, 0, nullptr));
+}
+
+TEST(EngineFiles, RowFromMetricsHasAFlatBaseline) {
+  TEXT_ROW* row = nullptr;
+  ASSERT_EQ(1, make_row_from_metrics(&row, 100.0f, 40.0f, 80.0f, 155.0f));
+  ASSERT_NE(nullptr, row);
+  for (double x : {-32000.0, 0.0, 5000.0}) EXPECT_DOUBLE_EQ(100.0, row->baseline.y(x));
+  EXPECT_FLOAT_EQ(40.0f, row->x_height);
+  EXPECT_FLOAT_EQ(15.0f, row->ascender_rise);
+  EXPECT_FLOAT_EQ(-20.0f, row->descender_drop);
+  delete row;
+  EXPECT_EQ(-13, make_row_from_metrics(nullptr, 0, 0, 0, 0));
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// RecBaseAPI: the object through which the OCR pipeline drives the engine.
+// One engine-wide object holds the language data every instance shares; one
+// object per instance takes its pages, binarises them and owns the page's
+// text blocks.
+#ifndef ENGINE_BASEAPI_H
+#define ENGINE_BASEAPI_H
+
+#include <stdint.h>
+
+#include "Engine/sdk_instance.h"
+
+class ImageThresholder;
+class Recognizer;
+class STRING;
+struct ENGINE_IMAGE_DESCRIPTOR;
+struct PAGE_RESULT;
+struct TEXT_BLOCK_LIST;
+
+struct BOX16;
+
+// A zone request of the pipeline: what the zone segmentation reads, and the
+// values it caches between requests for the same zone.
+struct ZONE_REQUEST {
+  void* source_list = nullptr;
+  void* layout_cache = nullptr;  // none when nothing is cached
+  void* cache_blocks = nullptr;  // the cache's block-list part
+  int32_t zone_status = 0;
+  float skew_gradient = 0.0f;
+  float zone_size_scaled = 0.0f;
+  float x_scale = 1.0f;
+  float y_scale = 1.0f;
+};
+
+class RecBaseAPI {
+ public:
+  RecBaseAPI() = default;
+  virtual ~RecBaseAPI();
+  RecBaseAPI(const RecBaseAPI&) = delete;
+  RecBaseAPI& operator=(const RecBaseAPI&) = delete;
+
+  virtual int BinarizePage(sdk_instance* instance);
+
+  int InitShared(sdk_engine* engine, const char* data_folder, const char* language);
+  void EndShared();
+  int InitForLanguage(sdk_instance* instance, uint8_t mode_flag, int32_t kind, const char* language);
+  int InitForSpecialMode(sdk_instance* instance, uint8_t mode_flag, int32_t kind, RecBaseAPI* shared);
+  int InitForMode(sdk_instance* instance, uint8_t mode_flag, int32_t kind);
+  int InitRecognizer(sdk_instance* instance, int32_t layout_mode);
+  void End(sdk_instance* instance);
+
+  void SetProgressMonitor(sdk_instance* instance, SDK_PROGRESS_CALLBACK callback, void* context, int32_t step,
+                          uint8_t callback_off);
+  void FinishProgressMonitor(sdk_instance* instance, SDK_PROGRESS_CALLBACK callback, void* context, uint8_t final);
+  int PrepareThresholder(uint8_t* ready);
+  int AttachPageImage(const ENGINE_IMAGE_DESCRIPTOR* descriptor);
+  int ResetPageState();
+
+  // Layout. Each makes sure of a block list, a recogniser and a binarised
+  // page, calls its segmentation entry (absent: -16) and keeps, hands over
+  // or drops the blocks; a result other than 1 drops the recogniser.
+  int SegmentZone(sdk_instance* instance, const BOX16* zone, ZONE_REQUEST* request, int32_t* zone_status,
+                  uint8_t flag_a, uint8_t flag_b);
+  int AnalyzeRegions(sdk_instance* instance, int32_t value, uint8_t flag);
+  int AnalyseArea(sdk_instance* instance, void* layout_result, uint8_t flag);
+  int DetectOrientation(sdk_instance* instance, int32_t value, float* angle, float* confidence, int32_t value_2,
+                        uint8_t flag);
+  int SegmentPageBlocks(sdk_instance* instance, const BOX16* zone, int32_t value, uint8_t flag);
+  int SegmentSingleBlock(sdk_instance* instance, void* result);
+  int SegmentWholePage(sdk_instance* instance, const BOX16* zone, uint8_t flag);
+  int GetZoneBlocks(sdk_instance* instance, const BOX16* zone, int32_t* zone_status, ZONE_REQUEST* request,
+                    TEXT_BLOCK_LIST** blocks, uint8_t flag_a, uint8_t flag_b);
+  int GetPageBlocks(sdk_instance* instance, const BOX16* zone, int32_t value, TEXT_BLOCK_LIST** blocks, uint8_t flag);
+  int GetBlocks(sdk_instance* instance, const BOX16* zone, TEXT_BLOCK_LIST** blocks, uint8_t flag);
+
+  // Forwarded to the layout and counting services.
+  int CollectAnalysisResults(sdk_instance* instance, int32_t mode, void* result);
+  int GetBlobImages(sdk_instance* instance);
+  void FreeLayoutResult(void* layout_result);
+  int32_t GetBlobCounter(sdk_instance* instance);
+  int32_t GetSetAsideBlobCounter(sdk_instance* instance);
+  void ClearPageLists(sdk_instance* instance);
+  uint8_t HasBlocksInRect(const BOX16* rect, void* layout_result);
+  int CollectBlobsInRect(void* layout_result, const BOX16* rect, void* values, int32_t limit);
+
+  Recognizer* recognizer() const { return recog_; }
+  ImageThresholder* thresholder() const { return page_thresholder_; }
+  bool is_binarized() const { return is_binarized_; }
+  TEXT_BLOCK_LIST* page_blocks() const { return page_blocks_; }
+  sdk_instance* bound_instance() const { return bound_instance_; }
+  // The names InitShared stored, or none.
+  const char* language_name() const;
+  const char* language_data_file() const;
+  void region(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t* page_width,
+              int32_t* page_height) const;
+
+ protected:
+  // Builds a recogniser into recog_ and sets it up for the instance (none:
+  // engine-wide); a failed set-up leaves recog_ as it stands for the caller.
+  int build_recognizer(sdk_instance* instance);
+  // Ends the recogniser's state for the instance (or, engine-wide, its
+  // language data) and drops it.
+  void drop_recognizer(sdk_instance* instance, bool engine_wide);
+  static void free_string(STRING** text);
+  // The frame every segmenting operation shares; see baseapi_layout.cpp.
+  enum class BlocksAfter { kKept, kFreed };
+  enum class SizeCheck { kAlways, kAfterSuccess, kUnlessMapped };
+  struct LayoutStep;
+  template <typename ENTRY>
+  int run_layout(sdk_instance* instance, const LayoutStep& step, ENTRY entry);
+  void check_page_size(sdk_instance* instance) const;
+  void free_page_blocks();
+  const API_LAYOUT_ENTRIES* entries() const;
+  static int copy_string(STRING** target, const char* text);
+
+  Recognizer* recog_ = nullptr;
+  ImageThresholder* page_thresholder_ = nullptr;
+  bool is_binarized_ = false;
+  TEXT_BLOCK_LIST* page_blocks_ = nullptr;
+  PAGE_RESULT* page_results_ = nullptr;
+  STRING* image_name_ = nullptr;
+  STRING* output_name_ = nullptr;
+  STRING* lang_data_file_ = nullptr;
+  STRING* lang_name_ = nullptr;
+  sdk_instance* bound_instance_ = nullptr;
+  int32_t rect_x_ = 0;
+  int32_t rect_y_ = 0;
+  int32_t rect_width_ = 0;
+  int32_t rect_height_ = 0;
+  int32_t page_width_ = 0;
+  int32_t page_height_ = 0;
+};
+
+#endif

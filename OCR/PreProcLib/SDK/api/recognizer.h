@@ -1,0 +1,33 @@
+// The recogniser object of the engine API: the word recogniser (classifier
+// with its dictionary over the language base) and the API's own switches.
+#ifndef ENGINE_RECOGNIZER_H
+#define ENGINE_RECOGNIZER_H
+
+#include <stdint.h>
+
+#include "ccutil/engine_string.h"
+#include "classify/classifier.h"
+
+struct sdk_instance;
+
+class WordRecognizer : public Classifier {
+ public:
+  // Sets the word-recogniser part up for an instance (none: engine-wide).
+  int init(sdk_instance* instance) { return Classifier::init(instance); }
+};
+
+class Recognizer : public WordRecognizer {
+ public:
+  bool box_apply_on_ = false;
+  bool box_train_on_ = false;
+  int32_t layout_mode_ = 2;
+  bool ambig_train_on_ = false;
+  STRING char_blacklist_;
+  STRING char_whitelist_;
+
+  // 1, or the failing step's status.
+  int init_for_instance(sdk_instance* instance);
+  bool inttemp_loaded() const { return static_templates_loaded; }
+};
+
+#endif
