@@ -1,0 +1,9 @@
+# Shape tests and outline measurements of the character classifier, second set.
+target_sources(vkocrengine PRIVATE
+  wordrec/profile_features.cpp
+  wordrec/arch_leg_tests.cpp
+  wordrec/diagonal_stroke_tests.cpp
+  wordrec/bar_arm_tests.cpp
+  wordrec/outline_measures.cpp
+  wordrec/f_tests.cpp
+)

@@ -1,0 +1,65 @@
+// The second set of shape tests with the characters they confirm and their
+// look-alikes, run on glyph blobs as the decision functions call them.
+#ifndef ENGINE_TEST_SHAPE_GLYPH_TABLE2_H
+#define ENGINE_TEST_SHAPE_GLYPH_TABLE2_H
+
+#include <string>
+#include <vector>
+
+#include "shape_glyph_table.h"
+#include "wordrec/arch_leg_tests.h"
+#include "wordrec/bar_arm_tests.h"
+#include "wordrec/diagonal_stroke_tests.h"
+#include "wordrec/f_tests.h"
+
+namespace shape_test {
+
+#define SHAPE_ARGS s.first(), s.l(), s.b(), s.w(), s.h()
+#define SHAPE_IARGS nullptr, s.first(), s.l(), s.b(), s.w(), s.h()
+
+inline const std::vector<ShapeTestEntry>& ShapeTestTable2() {
+  static const std::vector<ShapeTestEntry> table = {
+      {"134 u/n", "un", "hmvyao", [](const Shape& s) { return char_shape_test_134(SHAPE_IARGS, nullptr); }},
+      {"136 u/n/a", "una", "hmoe", [](const Shape& s) { return char_shape_test_136(SHAPE_IARGS); }},
+      {"137 u/n", "un", "hmvyao", [](const Shape& s) { return char_shape_test_137(SHAPE_ARGS); }},
+      {"148 n", "n", "hmur", [](const Shape& s) { return char_shape_test_148(SHAPE_IARGS); }},
+      {"169 h", "h", "bnkl", [](const Shape& s) { return char_shape_test_169(SHAPE_IARGS); }},
+      {"159 m", "m", "nwuMW", [](const Shape& s) { return char_shape_test_159(SHAPE_IARGS); }},
+      {"129 M", "M", "NWHm", [](const Shape& s) { return char_shape_test_129(SHAPE_IARGS); }},
+      {"128 w", "w", "vWmx", [](const Shape& s) { return char_shape_test_128(SHAPE_IARGS); }},
+      {"130 W", "W", "VMNw", [](const Shape& s) { return char_shape_test_130(SHAPE_IARGS); }},
+      {"117 y/g", "yg", "vqj9", [](const Shape& s) { return char_shape_test_117(SHAPE_IARGS); }},
+      {"181 l/x", "lx", "IiXk", [](const Shape& s) { return char_shape_test_181(SHAPE_IARGS); }},
+      {"182 x/l", "xl", "IiXk", [](const Shape& s) { return char_shape_test_182(SHAPE_IARGS); }},
+      {"113 E/F", "EF", "LBPT", [](const Shape& s) { return char_shape_test_113(SHAPE_IARGS); }},
+      {"114 F/r", "Fr", "PEn", [](const Shape& s) { return char_shape_test_114(SHAPE_IARGS); }},
+      {"140 E", "E", "BFLC", [](const Shape& s) { return char_shape_test_140(SHAPE_IARGS, nullptr); }},
+      {"138 L", "L", "EIt", [](const Shape& s) { return char_shape_test_138(SHAPE_ARGS); }},
+      {"139 L", "L", "EIt", [](const Shape& s) { return char_shape_test_139(SHAPE_ARGS); }},
+      {"141 f", "f", "tlI1", [](const Shape& s) { return char_shape_test_141(SHAPE_IARGS); }},
+      {"184 S", "S", "Z5", [](const Shape& s) { return char_shape_test_184(SHAPE_IARGS); }},
+      {"173 &", "&", "8B%", [](const Shape& s) { return char_shape_test_173(SHAPE_IARGS); }},
+      {"187 f", "f", "tlr1F", [](const Shape& s) { return char_shape_test_187(SHAPE_IARGS, false, false); }},
+      {"188 f", "f", "tlr1F",
+       [](const Shape& s) { return char_shape_test_188(SHAPE_IARGS, nullptr, true) ? static_cast<int>('f') : 0; }},
+      {"189 f", "f", "tlr1F", [](const Shape& s) { return char_shape_test_189(SHAPE_IARGS); }},
+  };
+  return table;
+}
+
+#undef SHAPE_ARGS
+#undef SHAPE_IARGS
+
+// Every character the second table names.
+inline std::string ShapeCharacters2() {
+  std::string chars;
+  for (const ShapeTestEntry& e : ShapeTestTable2())
+    for (const char* list : {e.targets, e.lookalikes})
+      for (const char* c = list; *c; ++c)
+        if (chars.find(*c) == std::string::npos) chars += *c;
+  return chars;
+}
+
+}  // namespace shape_test
+
+#endif
