@@ -6,4 +6,6 @@ target_sources(vkocrengine PRIVATE
   wordrec/bar_arm_tests.cpp
   wordrec/outline_measures.cpp
   wordrec/f_tests.cpp
+  wordrec/t_verdict.cpp
+  wordrec/bowl_letter_tests.cpp
 )

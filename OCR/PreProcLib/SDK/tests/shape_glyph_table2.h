@@ -10,7 +10,9 @@
 #include "wordrec/arch_leg_tests.h"
 #include "wordrec/bar_arm_tests.h"
 #include "wordrec/diagonal_stroke_tests.h"
+#include "wordrec/bowl_letter_tests.h"
 #include "wordrec/f_tests.h"
+#include "wordrec/t_verdict.h"
 
 namespace shape_test {
 
@@ -43,6 +45,15 @@ inline const std::vector<ShapeTestEntry>& ShapeTestTable2() {
       {"188 f", "f", "tlr1F",
        [](const Shape& s) { return char_shape_test_188(SHAPE_IARGS, nullptr, true) ? static_cast<int>('f') : 0; }},
       {"189 f", "f", "tlr1F", [](const Shape& s) { return char_shape_test_189(SHAPE_IARGS); }},
+      {"224 t", "t", "fl1i+", [](const Shape& s) { return char_shape_test_224(SHAPE_IARGS); }},
+      {"226 t/f", "tf", "l1i+r", [](const Shape& s) { return char_shape_test_226(SHAPE_IARGS, false); }},
+      {"226 t/f slant", "tf", "l1i+r", [](const Shape& s) { return char_shape_test_226(SHAPE_IARGS, true); }},
+      {"197 t", "t", "7fl1", [](const Shape& s) { return char_shape_test_197(SHAPE_IARGS); }},
+      {"191 R/P/9", "RP9", "BbDpqe8", [](const Shape& s) { return char_shape_test_191(SHAPE_IARGS); }},
+      {"192 R/9", "R9", "BPp8g", [](const Shape& s) { return char_shape_test_192(SHAPE_IARGS); }},
+      {"193 p", "p", "PRqbg9", [](const Shape& s) { return char_shape_test_193(SHAPE_IARGS); }},
+      {"194 p", "p", "PRqbg9", [](const Shape& s) { return char_shape_test_194(SHAPE_IARGS); }},
+      {"205 R", "R", "PBKpk", [](const Shape& s) { return char_shape_test_205(SHAPE_IARGS); }},
   };
   return table;
 }

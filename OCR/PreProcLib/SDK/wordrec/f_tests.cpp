@@ -95,6 +95,11 @@ int highest_column_crossing(const CHOP_OUTLINE* first, int x, int start) {
 
 }  // namespace
 
+STEM_EDGES stem_edges_at_third(const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width, int16_t height) {
+  Stem s = stem_edges(first, Frame(left, bottom, width, height));
+  return {s.left, s.right, s.width};
+}
+
 int char_shape_test_187(const sdk_instance*, const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width,
                         int16_t height, bool top_width_veto, bool slant_check) {
   if (!first) return 0;
