@@ -8,4 +8,7 @@ target_sources(vkocrengine PRIVATE
   wordrec/f_tests.cpp
   wordrec/t_verdict.cpp
   wordrec/bowl_letter_tests.cpp
+  wordrec/hole_centre_tests.cpp
+  wordrec/edge_run_tests.cpp
+  wordrec/ink_sum_tests.cpp
 )

@@ -11,7 +11,10 @@
 #include "wordrec/bar_arm_tests.h"
 #include "wordrec/diagonal_stroke_tests.h"
 #include "wordrec/bowl_letter_tests.h"
+#include "wordrec/edge_run_tests.h"
 #include "wordrec/f_tests.h"
+#include "wordrec/hole_centre_tests.h"
+#include "wordrec/ink_sum_tests.h"
 #include "wordrec/t_verdict.h"
 
 namespace shape_test {
@@ -54,6 +57,19 @@ inline const std::vector<ShapeTestEntry>& ShapeTestTable2() {
       {"193 p", "p", "PRqbg9", [](const Shape& s) { return char_shape_test_193(SHAPE_IARGS); }},
       {"194 p", "p", "PRqbg9", [](const Shape& s) { return char_shape_test_194(SHAPE_IARGS); }},
       {"205 R", "R", "PBKpk", [](const Shape& s) { return char_shape_test_205(SHAPE_IARGS); }},
+      {"203 6/9", "69", "bdeopqg0", [](const Shape& s) { return char_shape_test_203(SHAPE_IARGS, 0); }},
+      {"206 6", "6", "9bo0", [](const Shape& s) { return char_shape_test_206(SHAPE_IARGS, Outlines(s)); }},
+      {"210 0", "0", "ODQo", [](const Shape& s) { return char_shape_test_210(SHAPE_IARGS); }},
+      {"231 6", "6", "9bo0", [](const Shape& s) { return char_shape_test_231(SHAPE_IARGS); }},
+      {"233 0", "0", "ODQoC", [](const Shape& s) { return char_shape_test_233(SHAPE_IARGS); }},
+      {"234 0", "0", "ODQo", [](const Shape& s) { return char_shape_test_234(SHAPE_IARGS); }},
+      {"235 0/D", "0D", "OQo", [](const Shape& s) { return char_shape_test_235(SHAPE_IARGS); }},
+      {"216 0/Q", "0Q", "ODo", [](const Shape& s) { return char_shape_test_216(SHAPE_IARGS); }},
+      {"211 0/O/D", "0OD", "QoC", [](const Shape& s) { return char_shape_test_211(SHAPE_IARGS, nullptr); }},
+      {"212 0/O/D", "0OD", "QoC", [](const Shape& s) { return char_shape_test_212(SHAPE_IARGS, nullptr); }},
+      {"213 Z/2", "Z2", "z7S", [](const Shape& s) { return char_shape_test_213(SHAPE_IARGS); }},
+      {"214 W/M/H", "WMH", "NmwU", [](const Shape& s) { return char_shape_test_214(SHAPE_IARGS); }},
+      {"196 n/u", "nu", "hmoa", [](const Shape& s) { return char_shape_test_196(SHAPE_IARGS); }},
   };
   return table;
 }
