@@ -11,4 +11,6 @@ target_sources(vkocrengine PRIVATE
   wordrec/hole_centre_tests.cpp
   wordrec/edge_run_tests.cpp
   wordrec/ink_sum_tests.cpp
+  wordrec/punctuation_tests.cpp
+  wordrec/m_tests.cpp
 )

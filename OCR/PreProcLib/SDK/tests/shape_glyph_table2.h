@@ -15,6 +15,8 @@
 #include "wordrec/f_tests.h"
 #include "wordrec/hole_centre_tests.h"
 #include "wordrec/ink_sum_tests.h"
+#include "wordrec/m_tests.h"
+#include "wordrec/punctuation_tests.h"
 #include "wordrec/t_verdict.h"
 
 namespace shape_test {
@@ -70,6 +72,14 @@ inline const std::vector<ShapeTestEntry>& ShapeTestTable2() {
       {"213 Z/2", "Z2", "z7S", [](const Shape& s) { return char_shape_test_213(SHAPE_IARGS); }},
       {"214 W/M/H", "WMH", "NmwU", [](const Shape& s) { return char_shape_test_214(SHAPE_IARGS); }},
       {"196 n/u", "nu", "hmoa", [](const Shape& s) { return char_shape_test_196(SHAPE_IARGS); }},
+      {"195 -", "-", "_=~.", [](const Shape& s) { return char_shape_test_195(SHAPE_IARGS); }},
+      {"198 (", "(", ")[{l1|", [](const Shape& s) { return char_shape_test_198(SHAPE_IARGS, 0); }},
+      {"199 )", ")", "(]}l1|", [](const Shape& s) { return char_shape_test_199(SHAPE_IARGS, 0); }},
+      {"208 <", "<", "(Kk{c", [](const Shape& s) { return char_shape_test_208(SHAPE_IARGS); }},
+      {"217 /", "/", "l1I7\\", [](const Shape& s) { return char_shape_test_217(SHAPE_IARGS); }},
+      {"219 /", "/", "l1I7\\", [](const Shape& s) { return char_shape_test_219(SHAPE_IARGS); }},
+      {"228 m", "m", "nwuMWr", [](const Shape& s) { return char_shape_test_228(SHAPE_IARGS, false, nullptr); }},
+      {"229 m", "m", "nwuMW", [](const Shape& s) { return char_shape_test_229(SHAPE_IARGS); }},
   };
   return table;
 }
