@@ -13,4 +13,6 @@ target_sources(vkocrengine PRIVATE
   wordrec/ink_sum_tests.cpp
   wordrec/punctuation_tests.cpp
   wordrec/m_tests.cpp
+  wordrec/three_five_s_tests.cpp
+  wordrec/v_y_tests.cpp
 )

@@ -17,6 +17,8 @@
 #include "wordrec/ink_sum_tests.h"
 #include "wordrec/m_tests.h"
 #include "wordrec/punctuation_tests.h"
+#include "wordrec/three_five_s_tests.h"
+#include "wordrec/v_y_tests.h"
 #include "wordrec/t_verdict.h"
 
 namespace shape_test {
@@ -80,6 +82,10 @@ inline const std::vector<ShapeTestEntry>& ShapeTestTable2() {
       {"219 /", "/", "l1I7\\", [](const Shape& s) { return char_shape_test_219(SHAPE_IARGS); }},
       {"228 m", "m", "nwuMWr", [](const Shape& s) { return char_shape_test_228(SHAPE_IARGS, false, nullptr); }},
       {"229 m", "m", "nwuMW", [](const Shape& s) { return char_shape_test_229(SHAPE_IARGS); }},
+      {"230 3/5/s", "35s", "S8629B", [](const Shape& s) { return char_shape_test_230(SHAPE_IARGS, nullptr, nullptr); }},
+      {"236 3", "3", "58SB29", [](const Shape& s) { return char_shape_test_236(SHAPE_IARGS); }},
+      {"237 3", "3", "58SB29", [](const Shape& s) { return char_shape_test_237(SHAPE_IARGS); }},
+      {"243 v/y", "vy", "uwrVYx", [](const Shape& s) { return char_shape_test_243(SHAPE_IARGS); }},
   };
   return table;
 }
