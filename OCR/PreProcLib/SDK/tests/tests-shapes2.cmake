@@ -7,6 +7,7 @@ vk_add_test(engine_shape2_tests
     HoleEdgeInkTestsTest.cpp
     PunctuationMTestsTest.cpp
     ThreeFiveVTestsTest.cpp
+    ShapeRobustness2Test.cpp
   LIBS vkocrengine vkinttemp_writer
   ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
 target_compile_definitions(engine_shape2_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

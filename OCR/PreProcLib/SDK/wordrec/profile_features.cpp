@@ -21,11 +21,16 @@ void profile_step(int32_t* e, int offset, int b1, int b2, int single, Value valu
     lower_to(e, clamp_entry(b1 + offset), single);
     return;
   }
-  int dir = b2 > b1 ? 1 : -1;
-  for (int b = b1;; b += dir) {
-    if (b >= 0 && b < kProfileBins) lower_to(e, offset + b, value(b));
-    if (b == b2) break;
-  }
+  // Only bins of the profile are written; a box that does not hold the
+  // ring leaves bins far outside it, which are skipped without a walk.
+  const int lo = b1 < b2 ? b1 : b2, hi = b1 < b2 ? b2 : b1;
+  for (int b = lo < 0 ? 0 : lo; b <= hi && b < kProfileBins; ++b) lower_to(e, offset + b, value(b));
+}
+
+// The part (along * step) / span of a step, through 64 bits: bins of a
+// ring far outside the box make the factors large.
+inline int part(int step, int along, int span) {
+  return static_cast<int>((static_cast<int64_t>(step) * along) / span);
 }
 
 // Nearest bin of a quotient: halves upward, through double as the record's
@@ -37,8 +42,14 @@ void count_step(int32_t* c, int offset, int b1, int b2) {
     ++c[clamp_entry(offset + b1)];
     return;
   }
-  int dir = b2 > b1 ? 1 : -1;
-  for (int b = b1; b != b2; b += dir) ++c[clamp_entry(offset + b)];
+  // Entries offset + b1, offset + b1 +- 1, ... up to offset + b2 excluded;
+  // indices beyond the array fall on its first or last entry.
+  const int64_t from = static_cast<int64_t>(offset) + b1, to = static_cast<int64_t>(offset) + b2;
+  const int64_t lo = b2 > b1 ? from : to + 1, hi = b2 > b1 ? to - 1 : from;
+  if (lo < 0) c[0] += static_cast<int32_t>((hi < 0 ? hi : -1) - lo + 1);
+  if (hi > kProfileEntries - 1)
+    c[kProfileEntries - 1] += static_cast<int32_t>(hi - (lo > kProfileEntries - 1 ? lo : kProfileEntries) + 1);
+  for (int64_t i = lo < 0 ? 0 : lo; i <= hi && i < kProfileEntries; ++i) ++c[i];
 }
 
 struct ProjectionFrame {
@@ -81,10 +92,10 @@ void accumulate_outline_profiles(const sdk_instance*, const CHOP_OUTLINE* outlin
     const int r1 = row_bin(py), r2 = row_bin(py + sy);
     const int k1 = col_bin(px), k2 = col_bin(px + sx);
     const int dx = px - left, dy = py - bottom;
-    profile_step(e, 0, r1, r2, dx, [&](int r) { return dx + (sx * (r - r1)) / (r2 - r1); });
-    profile_step(e, 64, k1, k2, height - dy, [&](int k) { return height - dy - (sy * (k - k1)) / (k2 - k1); });
-    profile_step(e, 128, r1, r2, width - dx, [&](int r) { return width - dx - (sx * (r - r1)) / (r2 - r1); });
-    profile_step(e, 192, k1, k2, dy, [&](int k) { return dy + (sy * (k - k1)) / (k2 - k1); });
+    profile_step(e, 0, r1, r2, dx, [&](int r) { return dx + part(sx, r - r1, r2 - r1); });
+    profile_step(e, 64, k1, k2, height - dy, [&](int k) { return height - dy - part(sy, k - k1, k2 - k1); });
+    profile_step(e, 128, r1, r2, width - dx, [&](int r) { return width - dx - part(sx, r - r1, r2 - r1); });
+    profile_step(e, 192, k1, k2, dy, [&](int k) { return dy + part(sy, k - k1, k2 - k1); });
   }
   ProjectionFrame f;
   f.left = left;
