@@ -91,6 +91,36 @@ TEST(ClassTablesFile, BothFormsReadBackAlike) {
   EXPECT_GT(binary.table.classes[id("l")].value2, 2 * binary.table.classes[id("l")].value1);
 }
 
+// An unwritable place fails and leaves no file that looks complete.
+TEST(ClassTablesFile, UnwritableOutputFailsCleanly) {
+  trainer::TrainingResult result;
+  result.profiles.assign(3, BLOB_PROFILE_FEATURES());
+  result.profile_samples.assign(3, 0);
+  result.profile_samples[1] = 1;
+  result.profiles[1].outline_count = 1;
+  char pattern[] = "/tmp/class_tables_out_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern, error;
+  EXPECT_FALSE(trainer::WriteClassTables(result, dir + "/missing/VORK.en.bin2", dir + "/plain.bin2", &error));
+  EXPECT_FALSE(error.empty());
+  // The binary form is written, the text form cannot be: no temporary stays.
+  EXPECT_FALSE(trainer::WriteClassTables(result, dir + "/VORK.en.bin2", dir + "/missing/plain.bin2", &error));
+  EXPECT_NE(access((dir + "/missing/plain.bin2.tmp").c_str(), F_OK), 0);
+  // A good pair reads back: one class.
+  ASSERT_TRUE(trainer::WriteClassTables(result, dir + "/VORK.en.bin2", dir + "/plain.bin2", &error)) << error;
+  for (const char* name : {"/VORK.en.bin2", "/plain.bin2"}) {
+    Tables t;
+    ASSERT_EQ(sdk_class_table_alloc(&t.table, kClassTableCountEn), 1);
+    ASSERT_EQ(sdk_class_table_load(&t.table, nullptr, (dir + name).c_str(), kClassTableCountEn), 1) << name;
+    int loaded = 0;
+    for (int c = 0; c < kClassTableCountEn; ++c) loaded += t.table.loaded[c];
+    EXPECT_EQ(loaded, 1) << name;
+    EXPECT_EQ(t.table.loaded[1], 1) << name;
+    EXPECT_EQ(t.table.classes[1].entry_count, 1) << name;
+  }
+  ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
 // Nearest template by the direction of the edge-distance means, for letters
 // and digits of the two held-out faces.
 TEST(ClassTablesFile, TemplatesRecogniseHeldOutGlyphs) {
