@@ -30,6 +30,7 @@ void profile_step(int32_t* e, int offset, int b1, int b2, int single, Value valu
 // The part (along * step) / span of a step, through 64 bits: bins of a
 // ring far outside the box make the factors large.
 inline int part(int step, int along, int span) {
+  if (along >= -65535 && along <= 65535) return (step * along) / span;  // fits 31 bits for a 16-bit step
   return static_cast<int>((static_cast<int64_t>(step) * along) / span);
 }
 
