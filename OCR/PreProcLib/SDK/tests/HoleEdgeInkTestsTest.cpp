@@ -72,6 +72,19 @@ TEST(HoleCentreTests, SixNineZeroDQ) {
   EXPECT_EQ(char_shape_test_203(nullptr, one.first(), one.l(), one.b(), one.w(), one.h(), 0), 0);
 }
 
+// The left side's longest step starts from the first point's, whatever its side.
+TEST(HoleCentreTests, LeftStepStartsFromTheFirstPoint) {
+  const Points from_right = {{100, 100}, {100, 220}, {80, 256}, {20, 256}, {0, 220},
+                             {0, 160},   {0, 100},   {20, 64},  {80, 64}};
+  Points from_left(from_right.begin() + 7, from_right.end());
+  from_left.insert(from_left.end(), from_right.begin(), from_right.begin() + 7);
+  Shape a({from_right, kZeroHole}), b({from_left, kZeroHole});
+  // First point on the right with a step 120 high: inside 2h/5 .. 3h/4.
+  EXPECT_EQ(char_shape_test_210(nullptr, a.first(), a.l(), a.b(), a.w(), a.h()), '0');
+  // The same ring from the bottom left: its left steps reach 60 only.
+  EXPECT_EQ(char_shape_test_210(nullptr, b.first(), b.l(), b.b(), b.w(), b.h()), 0);
+}
+
 TEST(HoleCentreTests, SingleOutlineAndPair) {
   Shape c({kC});
   EXPECT_EQ(char_shape_test_233(nullptr, c.first(), c.l(), c.b(), c.w(), c.h()), '0');
