@@ -132,6 +132,9 @@ TEST(EdgeRunTests, SidesTopsAndBars) {
   EXPECT_EQ(char_shape_test_213(nullptr, zz.first(), zz.l(), zz.b(), zz.w(), zz.h()), 'Z');
   EXPECT_EQ(char_shape_test_213(nullptr, tt.first(), tt.l(), tt.b(), tt.w(), tt.h()), '2');
   EXPECT_EQ(char_shape_test_213(nullptr, zero.first(), zero.l(), zero.b(), zero.w(), zero.h()), 0);
+  // A top bar in two runs of columns (a notch down to y = 150 parts them).
+  Shape notched({{{0, 64}, {100, 64}, {100, 264}, {70, 264}, {65, 150}, {60, 264}, {0, 264}}});
+  EXPECT_EQ(char_shape_test_213(nullptr, notched.first(), notched.l(), notched.b(), notched.w(), notched.h()), 0);
 }
 
 // 'H' 101 x 129 with its bar at the given rows.
