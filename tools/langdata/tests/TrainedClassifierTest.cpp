@@ -251,6 +251,10 @@ TEST_F(TrainedClassifier, TrainingIsDeterministic) {
     EXPECT_EQ(ReadFile(prefix + "b." + kind), ReadFile(DataDir() + "/binary/eng." + kind));
     EXPECT_FALSE(ReadFile(prefix + kind).empty());
   }
+  ASSERT_TRUE(trainer::WriteClassTables(result, *dir_ + "/VORK.en.bin2", *dir_ + "/plain.bin2", &error)) << error;
+  EXPECT_EQ(ReadFile(*dir_ + "/VORK.en.bin2"), ReadFile(DataDir() + "/VORK.en.bin2"));
+  EXPECT_EQ(ReadFile(*dir_ + "/plain.bin2"), ReadFile(DataDir() + "/plain/VORK.en.bin2"));
+  EXPECT_FALSE(ReadFile(*dir_ + "/VORK.en.bin2").empty());
 }
 
 // The special-mode files: MICR digits at the ids the digit merge reads
