@@ -1,0 +1,18 @@
+#include "wordrec/decision_stages.h"
+
+#include "wordrec/entry_rules.h"
+#include "wordrec/shape_rules.h"
+
+const DECISION_STAGE_TABLE& decision_stages() {
+  static const DECISION_STAGE_TABLE table = {
+      nullptr,  // template check
+      nullptr,  // digit-filtered zones
+      shape_rules_stage,
+      nullptr,  // agreed first choice
+      entry_rules_stage,
+      nullptr,  // MICR
+      nullptr,  // MRZ
+      nullptr,  // field data
+  };
+  return table;
+}

@@ -1,0 +1,69 @@
+#include "wordrec/shape_test_table.h"
+
+#include "Engine/sdk_instance.h"
+#include "wordrec/bowl_stem_tests.h"
+#include "wordrec/dot_stem_tests.h"
+#include "wordrec/open_diagonal_tests.h"
+#include "wordrec/side_profile.h"
+#include "wordrec/t_tests.h"
+#include "wordrec/zone_raster.h"
+
+namespace {
+
+int16_t s16(int32_t v) { return static_cast<int16_t>(v); }
+
+#define INSTANCE_FORM(a) a.instance, a.outline, s16(a.left), s16(a.bottom), s16(a.width), s16(a.height)
+#define OUTLINE_FORM(a) a.outline, s16(a.left), s16(a.bottom), s16(a.width), s16(a.height)
+
+int t67(const SHAPE_TEST_ARGS* a) { return char_shape_test_67(OUTLINE_FORM((*a))); }
+int t76(const SHAPE_TEST_ARGS* a) { return char_shape_test_76(a->outline, s16(a->width)); }
+// The edge grid: a = columns, b = rows, out = the 64-wide grid.
+int t93(const SHAPE_TEST_ARGS* a) {
+  if (!a->out) return 0;
+  char_shape_test_93(a->instance, a->outline, static_cast<int32_t*>(a->out), s16(a->left), s16(a->bottom),
+                     s16(a->width), s16(a->height), s16(a->a), s16(a->b));
+  return 0;
+}
+int t94(const SHAPE_TEST_ARGS* a) { return char_shape_test_94(INSTANCE_FORM((*a))); }
+int t116(const SHAPE_TEST_ARGS* a) {
+  return char_shape_test_116(INSTANCE_FORM((*a)), static_cast<int32_t*>(a->out));
+}
+int t120(const SHAPE_TEST_ARGS* a) { return char_shape_test_120(INSTANCE_FORM((*a))); }
+int t142(const SHAPE_TEST_ARGS* a) { return char_shape_test_142(INSTANCE_FORM((*a))); }
+int t145(const SHAPE_TEST_ARGS* a) { return char_shape_test_145(INSTANCE_FORM((*a)), static_cast<uint8_t>(a->a)); }
+int t168(const SHAPE_TEST_ARGS* a) { return char_shape_test_168(INSTANCE_FORM((*a))); }
+int t171(const SHAPE_TEST_ARGS* a) { return char_shape_test_171(INSTANCE_FORM((*a))); }
+int t186(const SHAPE_TEST_ARGS* a) { return char_shape_test_186(INSTANCE_FORM((*a))); }
+
+SHAPE_TEST_TABLE make_builtin() {
+  SHAPE_TEST_TABLE t = {};
+  t.tests[67] = t67;
+  t.tests[76] = t76;
+  t.tests[93] = t93;
+  t.tests[94] = t94;
+  t.tests[116] = t116;
+  t.tests[120] = t120;
+  t.tests[142] = t142;
+  t.tests[145] = t145;
+  t.tests[168] = t168;
+  t.tests[171] = t171;
+  t.tests[186] = t186;
+  return t;
+}
+
+const SHAPE_TEST_TABLE kBuiltin = make_builtin();
+
+}  // namespace
+
+const SHAPE_TEST_TABLE* builtin_shape_tests() { return &kBuiltin; }
+
+int run_shape_test(const sdk_instance* instance, int number, SHAPE_TEST_ARGS args) {
+  if (number < 0 || number >= kShapeTestCount) return 0;
+  const SHAPE_TEST_TABLE* table = instance && instance->shape_tests ? instance->shape_tests : &kBuiltin;
+  SHAPE_TEST_FN fn = table->tests[number];
+  if (!fn) return 0;
+  args.instance = instance;
+  args.context = table->context;
+  args.number = number;
+  return fn(&args) & 0xFF;
+}
