@@ -8,5 +8,6 @@ target_sources(vkocrengine PRIVATE
   wordrec/outline_profile.cpp
   wordrec/shape_rules.cpp
   wordrec/shape_rules_first.cpp
+  wordrec/shape_rules_round.cpp
   wordrec/entry_rules.cpp
 )

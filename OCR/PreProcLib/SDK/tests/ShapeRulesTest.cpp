@@ -21,6 +21,8 @@ using decision_test::ScriptedShapeTests;
 using Points = std::vector<std::pair<int, int>>;
 
 Points Box(int l, int b, int r, int t) { return {{l, b}, {r, b}, {r, t}, {l, t}}; }
+// The same clockwise (a hole).
+Points Hole(int l, int b, int r, int t) { return {{l, b}, {l, t}, {r, t}, {r, b}}; }
 
 struct Choice {
   const char* ch;
@@ -339,6 +341,60 @@ TEST(RawCharIds, AgreeWithTheRoleTable) {
               {kHighMarkTarget, "'"}, {kStackedF, "\uFB01"}, {8, "-"}, {26, "="}, {32, "|"}, {46, "`"},
               {72, ";"}, {77, "^"}, {86, "~"}, {94, "!"}, {106, "l"}, {23, ":"}};
   for (const Pin& pin : pins) EXPECT_EQ(pin.ch, chars[static_cast<size_t>(pin.id)]) << pin.id;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShapeRules, RoundAndStrokeRulesTable) {
+  struct Row {
+    const char* name;
+    std::vector<Points> rings;
+    std::vector<Choice> choices;
+    std::vector<std::pair<int, int>> answers;
+    const char* result;
+    float rating1, certainty1;
+  } rows[] = {
+      {"0 over O on a round ring: O, then boosted", {Box(0, 64, 100, 192), Hole(20, 84, 80, 172)},
+       {{"0", 4, -2}, {"O", 5, -3}}, {}, "O0", 2.75f, -1.75f},
+      {"0 over O on a tall ring stays", {Box(0, 64, 100, 256), Hole(20, 84, 80, 236)},
+       {{"0", 4, -2}, {"O", 5, -3}}, {}, "0O", 0.5f, -1.5f},
+      {"O over o on the x-height band", {Box(0, 64, 120, 192)}, {{"O", 4, -3}, {"o", 5, -3.2f}}, {}, "oO", 3.5f,
+       -2.9f},
+      {"O over o above the band", {Box(0, 100, 120, 230)}, {{"O", 4, -3}, {"o", 5, -3.2f}}, {}, "Oo", 3.5f, -2.9f},
+      {"wide = with - second", {Box(0, 64, 100, 84)}, {{"=", 4, -3}, {"-", 5, -4}}, {}, "-=", 4, -3},
+      {"= on a square blob ends unchanged", {Box(0, 64, 100, 164)}, {{"=", 4, -3}, {"o", 5, -4}}, {}, "=o", 4, -3},
+      {"dotted i read as /", {Box(0, 64, 10, 164), Box(0, 180, 10, 190)}, {{"/", 5, -6}, {"a", 6, -7}, {"i", 7, -8}},
+       {}, "i/a", 0, -5},
+      {"bar over i on a tall stroke", {Box(0, 64, 30, 234)}, {{"|", 5, -2}, {"i", 6, -3}, {"l", 7, -4}}, {}, "lI|", 5,
+       -2},
+      {"E read as F", {Box(0, 64, 100, 256)}, {{"E", 5, -2}, {"F", 6, -3}}, {{113, 'F'}}, "FE", 5, -2},
+      {"colon over z on two stacked parts", {Box(0, 64, 20, 100), Box(0, 150, 20, 186)},
+       {{":", 5, -2}, {"z", 6, -3}, {"Z", 7, -4}}, {}, ":zZ", 3.75f, -1.5f},
+  };
+  for (const Row& row : rows) {
+    RuleRun run;
+    run.shape(row.rings);
+    run.choices(row.choices);
+    for (auto& a : row.answers) run.tests.answers[a.first] = a.second;
+    run.run();
+    EXPECT_EQ(row.result, run.text()) << row.name;
+    EXPECT_FLOAT_EQ(row.rating1, run.rec(1)->rating) << row.name;
+    EXPECT_FLOAT_EQ(row.certainty1, run.rec(1)->certainty) << row.name;
+  }
+}
+
+TEST(ShapeRules, JapaneseSmallMarksOnlyForJapanese) {
+  for (int script : {1, 2}) {
+    RuleRun run;
+    run.rig.instance().script_class = script;
+    // A character set with room for raw id 3377 is not needed for id 11.
+    run.shape({Box(0, 64, 30, 94)});  // H 31, middle at 79: low
+    run.choices({{"o", 4, -3}, {"O", 5, -4}});
+    run.run();
+    EXPECT_EQ(script == 1 ? 11 : run.id("o"), Ids(&run.list)[0]) << script;
+  }
 }
 
 }  // namespace

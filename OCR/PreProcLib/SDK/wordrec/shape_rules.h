@@ -52,6 +52,9 @@ RULE_OUTCOME shape_rule_prologue(SHAPE_RULE_FRAME* f);
 // Rules of the first block (first choices f to Z, the h/n pair,
 // punctuation, v/w, t/f and thin strokes).
 RULE_OUTCOME shape_rules_first_block(SHAPE_RULE_FRAME* f);
+// Round characters, '=', strokes against '/', E/F, i and | against their
+// look-alikes, ':' against z, 2, Z, '=' and '-'.
+RULE_OUTCOME shape_rules_round_block(SHAPE_RULE_FRAME* f);
 
 // Crossings of the outline's ring at height y (points exactly at y do not count).
 int32_t crossings_at_height(const CHOP_OUTLINE* outline, int32_t y);
