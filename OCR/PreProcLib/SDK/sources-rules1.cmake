@@ -9,5 +9,6 @@ target_sources(vkocrengine PRIVATE
   wordrec/shape_rules.cpp
   wordrec/shape_rules_first.cpp
   wordrec/shape_rules_round.cpp
+  wordrec/shape_rules_signs.cpp
   wordrec/entry_rules.cpp
 )

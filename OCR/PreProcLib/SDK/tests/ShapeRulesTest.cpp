@@ -398,3 +398,49 @@ TEST(ShapeRules, JapaneseSmallMarksOnlyForJapanese) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShapeRules, SignBlockTable) {
+  struct Row {
+    const char* name;
+    std::vector<Points> rings;
+    int script;
+    std::vector<Choice> choices;
+    std::vector<std::pair<int, int>> answers;
+    const char* result;
+    float rating1, certainty1;
+  } rows[] = {
+      {"U over two low parts is an o", {Box(0, 64, 60, 150), Box(80, 64, 140, 150)}, 2,
+       {{"U", 10, -5}, {"u", 11, -6}}, {{123, 'o'}}, "oU", 2, -3},
+      {"U without the ring test: a wide gap", {Box(0, 64, 40, 150), Box(100, 64, 140, 150)}, 2,
+       {{"U", 10, -6}, {"u", 11, -7}}, {}, "Uu", 15, -7},
+      {"s with 8 second and the hole test", {Box(0, 64, 80, 256), Hole(20, 80, 60, 150), Hole(20, 170, 60, 240)}, 2,
+       {{"s", 10, -5}, {"8", 11, -6}}, {{132, '8'}}, "8s", 10, -5},
+      {"s with 8 second, test says no", {Box(0, 64, 80, 256), Hole(20, 80, 60, 150), Hole(20, 170, 60, 240)}, 2,
+       {{"s", 10, -5}, {"8", 11, -6}}, {}, "s8", 10, -5},
+      {"Japanese a with 8 second is boosted", {Box(0, 64, 80, 192), Hole(20, 80, 60, 150)}, 1,
+       {{"a", 10, -5}, {"8", 11, -6}}, {}, "a8", 2, -3.5f},
+      {"wide star is a dash", {Box(0, 64, 100, 84)}, 2, {{"*", 10, -8}, {"x", 11, -9}}, {}, "-x", 5, -4},
+      {"5 over s in English", {Box(0, 64, 60, 192)}, 2, {{"5", 10, -5}, {"s", 11, -6}}, {}, "s5", 13, -7},
+      {"5 over s in another language ends unchanged", {Box(0, 64, 60, 192)}, 0, {{"5", 10, -5}, {"s", 11, -6}}, {},
+       "5s", 10, -5},
+      {"I on two small stacked parts is a colon", {Box(0, 64, 20, 100), Box(0, 180, 20, 216)}, 2,
+       {{"I", 6, -4}, {"x", 7, -5}}, {}, ":x", 1, -2},
+      {"o over a on a tall two-part blob is a 0", {Box(0, 64, 60, 256), Hole(20, 100, 40, 220)}, 2,
+       {{"o", 10, -5}, {"a", 11, -6}, {"e", 12, -7}}, {}, "0oa", 5, -4},
+  };
+  for (const Row& row : rows) {
+    RuleRun run;
+    run.rig.instance().script_class = row.script;
+    run.shape(row.rings);
+    run.choices(row.choices);
+    for (auto& a : row.answers) run.tests.answers[a.first] = a.second;
+    run.run();
+    EXPECT_EQ(row.result, run.text()) << row.name;
+    EXPECT_FLOAT_EQ(row.rating1, run.rec(1)->rating) << row.name;
+    EXPECT_FLOAT_EQ(row.certainty1, run.rec(1)->certainty) << row.name;
+  }
+}
+
+}  // namespace

@@ -3,7 +3,12 @@
 #include "Engine/sdk_instance.h"
 #include "wordrec/bowl_stem_tests.h"
 #include "wordrec/dot_stem_tests.h"
+#include "wordrec/hole_band_tests.h"
+#include "wordrec/hole_pair_tests.h"
+#include "wordrec/one_l_tests.h"
+#include "wordrec/open_bowl_tests.h"
 #include "wordrec/open_diagonal_tests.h"
+#include "wordrec/ring_tests.h"
 #include "wordrec/side_profile.h"
 #include "wordrec/t_tests.h"
 #include "wordrec/zone_raster.h"
@@ -34,6 +39,35 @@ int t145(const SHAPE_TEST_ARGS* a) { return char_shape_test_145(INSTANCE_FORM((*
 int t168(const SHAPE_TEST_ARGS* a) { return char_shape_test_168(INSTANCE_FORM((*a))); }
 int t171(const SHAPE_TEST_ARGS* a) { return char_shape_test_171(INSTANCE_FORM((*a))); }
 int t186(const SHAPE_TEST_ARGS* a) { return char_shape_test_186(INSTANCE_FORM((*a))); }
+int t70(const SHAPE_TEST_ARGS* a) { return char_shape_test_70(OUTLINE_FORM((*a))); }
+int t75(const SHAPE_TEST_ARGS* a) { return char_shape_test_75(OUTLINE_FORM((*a)), static_cast<uint8_t>(a->a)); }
+int t95(const SHAPE_TEST_ARGS* a) { return char_shape_test_95(INSTANCE_FORM((*a))); }
+int t102(const SHAPE_TEST_ARGS* a) { return char_shape_test_102(INSTANCE_FORM((*a))); }
+// Tests of several outlines take them through `out` (an array of outlines).
+int t105(const SHAPE_TEST_ARGS* a) {
+  if (!a->out) return 0;
+  return char_shape_test_105(INSTANCE_FORM((*a)), static_cast<CHOP_OUTLINE* const*>(a->out));
+}
+int t110(const SHAPE_TEST_ARGS* a) {
+  if (!a->out) return 0;
+  return char_shape_test_110(INSTANCE_FORM((*a)), static_cast<CHOP_OUTLINE* const*>(a->out));
+}
+int t118(const SHAPE_TEST_ARGS* a) { return char_shape_test_118(INSTANCE_FORM((*a))); }
+int t119(const SHAPE_TEST_ARGS* a) { return char_shape_test_119(INSTANCE_FORM((*a)), static_cast<uint8_t>(a->a)); }
+int t123(const SHAPE_TEST_ARGS* a) { return char_shape_test_123(INSTANCE_FORM((*a))); }
+int t125(const SHAPE_TEST_ARGS* a) { return char_shape_test_125(INSTANCE_FORM((*a))); }
+int t126(const SHAPE_TEST_ARGS* a) {
+  if (!a->out) return 0;
+  return char_shape_test_126(INSTANCE_FORM((*a)), static_cast<CHOP_OUTLINE* const*>(a->out));
+}
+int t132(const SHAPE_TEST_ARGS* a) { return char_shape_test_132(INSTANCE_FORM((*a))); }
+int t150(const SHAPE_TEST_ARGS* a) { return char_shape_test_150(INSTANCE_FORM((*a)), static_cast<uint8_t>(a->a)); }
+int t157(const SHAPE_TEST_ARGS* a) { return char_shape_test_157(INSTANCE_FORM((*a))); }
+int t160(const SHAPE_TEST_ARGS* a) { return char_shape_test_160(INSTANCE_FORM((*a))); }
+int t176(const SHAPE_TEST_ARGS* a) { return char_shape_test_176(INSTANCE_FORM((*a))); }
+int t178(const SHAPE_TEST_ARGS* a) { return char_shape_test_178(INSTANCE_FORM((*a))); }
+int t179(const SHAPE_TEST_ARGS* a) { return char_shape_test_179(INSTANCE_FORM((*a))); }
+int t180(const SHAPE_TEST_ARGS* a) { return char_shape_test_180(INSTANCE_FORM((*a))); }
 
 SHAPE_TEST_TABLE make_builtin() {
   SHAPE_TEST_TABLE t = {};
@@ -48,6 +82,25 @@ SHAPE_TEST_TABLE make_builtin() {
   t.tests[168] = t168;
   t.tests[171] = t171;
   t.tests[186] = t186;
+  t.tests[70] = t70;
+  t.tests[75] = t75;
+  t.tests[95] = t95;
+  t.tests[102] = t102;
+  t.tests[105] = t105;
+  t.tests[110] = t110;
+  t.tests[118] = t118;
+  t.tests[119] = t119;
+  t.tests[123] = t123;
+  t.tests[125] = t125;
+  t.tests[126] = t126;
+  t.tests[132] = t132;
+  t.tests[150] = t150;
+  t.tests[157] = t157;
+  t.tests[160] = t160;
+  t.tests[176] = t176;
+  t.tests[178] = t178;
+  t.tests[179] = t179;
+  t.tests[180] = t180;
   return t;
 }
 
