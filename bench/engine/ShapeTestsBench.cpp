@@ -12,13 +12,19 @@
 
 #include "BenchTiming.h"
 #include "classify/classify_context.h"
-#include "shape_glyph_table.h"
+#include "shape_glyph_table2.h"
 
 using namespace shape_test;
 
 int main() {
   if (!getenv("ENGINE_PYTHON")) setenv("ENGINE_PYTHON", "/usr/bin/python3", 0);
-  std::vector<Glyph> glyphs = RenderGlyphs(ShapeFaces(), "8,9,10,11,12,13,14", ShapeCharacters());
+  // Both sets of tests, on the characters either names.
+  std::vector<ShapeTestEntry> table = ShapeTestTable();
+  table.insert(table.end(), ShapeTestTable2().begin(), ShapeTestTable2().end());
+  std::string chars = ShapeCharacters();
+  for (char c : ShapeCharacters2())
+    if (chars.find(c) == std::string::npos) chars += c;
+  std::vector<Glyph> glyphs = RenderGlyphs(ShapeFaces(), "8,9,10,11,12,13,14", chars);
   if (glyphs.empty()) {
     fprintf(stderr, "could not render the glyphs\n");
     return 2;
@@ -29,7 +35,7 @@ int main() {
   int misses = 0;
   printf("shape tests on %zu glyphs of 28 faces, 8-14 pt at 300 dpi\n", glyphs.size());
   printf("  %-10s %8s %8s   %8s %8s\n", "test", "targets", "accepted", "look-alk", "accepted");
-  for (const ShapeTestEntry& e : ShapeTestTable()) {
+  for (const ShapeTestEntry& e : table) {
     Acceptance on = Measure(e, glyphs, shapes, 10, 14);
     Acceptance off = Measure(e, glyphs, shapes, 8, 14);
     bool miss = on.target_rate() < 0.85 || off.false_rate() > 0.03;
@@ -53,13 +59,13 @@ int main() {
   double tests = vkbench::Best(5, [&] {
     for (Shape* s : shapes) {
       if (!s->blob->first_outline) continue;
-      for (const ShapeTestEntry& e : ShapeTestTable()) sink = sink + e.run(*s);
+      for (const ShapeTestEntry& e : table) sink = sink + e.run(*s);
     }
   });
   double ratio = tests / features;
   // The dearest tests, so a miss can be traced.
   std::vector<std::pair<double, const char*>> costs;
-  for (const ShapeTestEntry& e : ShapeTestTable()) {
+  for (const ShapeTestEntry& e : table) {
     double t = vkbench::Best(3, [&] {
       for (Shape* s : shapes)
         if (s->blob->first_outline) sink = sink + e.run(*s);
@@ -70,10 +76,10 @@ int main() {
   printf("  dearest tests over all blobs:");
   for (size_t i = 0; i < 8 && i < costs.size(); ++i) printf(" %s %.4f s;", costs[i].second, costs[i].first);
   printf("\n");
-  printf("  ours: %zu tests on each blob: %.4f s\n", ShapeTestTable().size(), tests);
+  printf("  ours: %zu tests on each blob: %.4f s\n", table.size(), tests);
   printf("  anchor: ExtractIntFeat on each blob (integer feature extraction): %.4f s\n", features);
   printf("  ratio ours/anchor: %.3f (goal <= 0.1)\n", ratio);
-  printf("  acceptance goals missed by %d of %zu tests\n", misses, ShapeTestTable().size());
+  printf("  acceptance goals missed by %d of %zu tests\n", misses, table.size());
 
   for (Shape* s : shapes) delete s;
   return ratio <= 0.1 && misses == 0 ? 0 : 1;

@@ -16,6 +16,7 @@
 #include "classify/intproto.h"
 #include "classify/protos.h"
 #include "inttemp_writer.h"
+#include "profile_templates.h"
 
 namespace trainer {
 
@@ -186,6 +187,7 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
   context.outline_norm_mode = kCharacterNormMode;
 
   std::vector<ClassWork> work(static_cast<size_t>(class_count));
+  std::vector<ProfileWork> profile_work(static_cast<size_t>(class_count));
   std::vector<INTEGER_FEATURE> baseline(kMaxIntFeatures), normalised(kMaxIntFeatures);
   for (const Glyph& g : glyphs) {
     if (g.class_id <= 0 || g.class_id >= class_count) {
@@ -212,6 +214,8 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
     }
     if (picos) FreeFeatureSet(picos);
     if (norm) FreeFeatureSet(norm);
+    // Last: it sets the outline boxes, which the measurements above never had.
+    AddProfileSample(&profile_work[static_cast<size_t>(g.class_id)], blob);
     FreeGlyphBlob(blob);
   }
 
@@ -230,6 +234,10 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
     }
   }
   std::map<std::vector<int>, int> font_sets;
+  result->profiles.assign(static_cast<size_t>(class_count), BLOB_PROFILE_FEATURES());
+  result->profile_samples.assign(static_cast<size_t>(class_count), 0);
+  for (size_t c = 0; c < profile_work.size(); ++c)
+    if (FinishProfile(profile_work[c], &result->profiles[c])) result->profile_samples[c] = profile_work[c].samples;
   result->cutoffs.assign(static_cast<size_t>(class_count), -1);
   result->norms.assign(static_cast<size_t>(class_count), NormStats());
   for (int c = 0; c < class_count; ++c) {

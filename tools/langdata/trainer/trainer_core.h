@@ -10,6 +10,7 @@
 
 #include "classify/classifier.h"
 #include "glyph_blob.h"
+#include "wordrec/profile_features.h"
 
 struct INTEGER_TEMPLATES;
 
@@ -28,6 +29,10 @@ struct TrainingResult {
   Classifier classifier;         // the font tables that go with the templates
   std::vector<int> cutoffs;      // per class id; -1 for a class without samples
   std::vector<NormStats> norms;  // per class id
+  // Per class id: the profile feature template (the mean of its samples'
+  // records) and how many samples made it (0: no template).
+  std::vector<BLOB_PROFILE_FEATURES> profiles;
+  std::vector<int> profile_samples;
   int trained_classes = 0;
   int prototype_count = 0;
   TrainingResult() = default;
@@ -47,6 +52,12 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
 // have only the binary form) and under the binary prefix in binary form.
 bool WriteComponents(const TrainingResult& result, const std::vector<std::string>& texts, const std::string& prefix,
                      const std::string& binary_prefix, std::string* error);
+
+// The class tables of the language (".bin2"): one class record per class
+// with a profile template, in the binary form behind its signature and in
+// the text form.
+bool WriteClassTables(const TrainingResult& result, const std::string& binary_path, const std::string& text_path,
+                      std::string* error);
 
 }  // namespace trainer
 

@@ -3,7 +3,10 @@
 // every glyph with the engine's own feature code.
 //
 //   vktrainer --charset UNICHARSET --glyphs GLYPHS --out PREFIX --binary-out PREFIX
+//             [--class-tables BIN2 [--text-class-tables TEXT]]
 //
+// With --class-tables it also writes the language's class tables (profile
+// feature templates per class) in the binary form and in the text form.
 // Writes PREFIX{inttemp,pffmtable,normproto} (text forms) and the binary
 // forms under the binary prefix. The output depends only on the inputs.
 #include <math.h>
@@ -27,20 +30,24 @@
 #include "trainer_core.h"
 
 int main(int argc, char** argv) {
-  std::string charset, glyphs, out, binary_out;
+  std::string charset, glyphs, out, binary_out, tables, text_tables;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string key = argv[i];
     if (key == "--charset") charset = argv[i + 1];
     else if (key == "--glyphs") glyphs = argv[i + 1];
     else if (key == "--out") out = argv[i + 1];
     else if (key == "--binary-out") binary_out = argv[i + 1];
+    else if (key == "--class-tables") tables = argv[i + 1];
+    else if (key == "--text-class-tables") text_tables = argv[i + 1];
     else {
       fprintf(stderr, "vktrainer: unknown option %s\n", argv[i]);
       return 2;
     }
   }
   if (charset.empty() || glyphs.empty() || out.empty() || binary_out.empty()) {
-    fprintf(stderr, "usage: vktrainer --charset UNICHARSET --glyphs GLYPHS --out PREFIX --binary-out PREFIX\n");
+    fprintf(stderr,
+            "usage: vktrainer --charset UNICHARSET --glyphs GLYPHS --out PREFIX --binary-out PREFIX"
+            " [--class-tables BIN2 [--text-class-tables TEXT]]\n");
     return 2;
   }
   std::vector<std::string> texts;
@@ -57,7 +64,9 @@ int main(int argc, char** argv) {
   trainer::TrainingResult result;
   std::string error;
   if (!trainer::Train(texts, faces, samples, &result, &error) ||
-      !trainer::WriteComponents(result, texts, out, binary_out, &error)) {
+      !trainer::WriteComponents(result, texts, out, binary_out, &error) ||
+      (!tables.empty() && !trainer::WriteClassTables(result, tables, text_tables.empty() ? tables + ".txt" : text_tables,
+                                                     &error))) {
     fprintf(stderr, "vktrainer: %s\n", error.c_str());
     return 1;
   }

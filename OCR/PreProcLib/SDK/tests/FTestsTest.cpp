@@ -1,0 +1,58 @@
+// The letter 'f' tests on hand-built rings: stem, crossbar and hook, the
+// 't' shape they refuse, and the thin strokes reported beside them.
+#include <gtest/gtest.h>
+
+#include "shape_builders.h"
+#include "wordrec/f_tests.h"
+
+using namespace shape_test;
+
+namespace {
+
+// 111 x 197: stem 20..40, crossbar 0..85 at 170..185, hook to x = 110.
+const Points kF = {{20, 64},   {40, 64},  {40, 170}, {85, 170},  {85, 185},  {40, 185}, {40, 235}, {110, 240},
+                   {110, 260}, {30, 255}, {20, 240}, {20, 185},  {0, 185},   {0, 170},  {20, 170}};
+// 71 x 167: stem 20..40 up to 230, crossbar 0..70 at 175..195, no hook.
+const Points kT = {{20, 64}, {40, 64}, {40, 175}, {70, 175}, {70, 195}, {40, 195},
+                   {40, 230}, {20, 230}, {20, 195}, {0, 195},  {0, 175},  {20, 175}};
+// A slash 81 x 197 with flat ends.
+const Points kSlash = {{0, 64}, {20, 64}, {80, 260}, {60, 260}};
+
+TEST(FTests, StemCrossbarAndHook) {
+  Shape f({kF});
+  EXPECT_EQ(char_shape_test_187(nullptr, f.first(), f.l(), f.b(), f.w(), f.h(), false, false), 'f');
+  EXPECT_EQ(char_shape_test_187(nullptr, f.first(), f.l(), f.b(), f.w(), f.h(), true, true), 'f');
+  EXPECT_EQ(char_shape_test_189(nullptr, f.first(), f.l(), f.b(), f.w(), f.h()), 'f');
+  char out = 'x';
+  EXPECT_TRUE(char_shape_test_188(nullptr, f.first(), f.l(), f.b(), f.w(), f.h(), &out, true));
+  EXPECT_EQ(out, 0);
+  // Band lines above the outline have no crossing: refused before any rule.
+  EXPECT_EQ(char_shape_test_187(nullptr, f.first(), f.l(), f.b(), f.w(), 300, false, false), 0);
+}
+
+TEST(FTests, TShapeIsRefused) {
+  Shape t({kT});
+  EXPECT_EQ(char_shape_test_187(nullptr, t.first(), t.l(), t.b(), t.w(), t.h(), false, false), 0);
+  EXPECT_EQ(char_shape_test_189(nullptr, t.first(), t.l(), t.b(), t.w(), t.h()), 0);
+  char out = 'x';
+  EXPECT_FALSE(char_shape_test_188(nullptr, t.first(), t.l(), t.b(), t.w(), t.h(), &out, true));
+}
+
+TEST(FTests, ThinStrokesAndEmptyLists) {
+  Shape slash({kSlash});
+  char out = 'x';
+  EXPECT_FALSE(char_shape_test_188(nullptr, slash.first(), slash.l(), slash.b(), slash.w(), slash.h(), &out, true));
+  EXPECT_EQ(out, '/');
+  // Without an output character nothing is reported, and it is no 'f'.
+  EXPECT_FALSE(char_shape_test_188(nullptr, slash.first(), slash.l(), slash.b(), slash.w(), slash.h(), nullptr, true));
+  EXPECT_EQ(char_shape_test_187(nullptr, nullptr, 0, 64, 50, 100, false, false), 0);
+  EXPECT_EQ(char_shape_test_189(nullptr, nullptr, 0, 64, 50, 100), 0);
+  out = 'x';
+  EXPECT_FALSE(char_shape_test_188(nullptr, nullptr, 0, 64, 50, 100, &out, false));
+  // A box of height 11: band lines one unit apart, no division by zero.
+  Shape small({Rect(0, 64, 4, 74)});
+  EXPECT_EQ(char_shape_test_187(nullptr, small.first(), small.l(), small.b(), small.w(), small.h(), true, true), 0);
+  EXPECT_FALSE(char_shape_test_188(nullptr, small.first(), 0, 64, 5, 3, &out, true));
+}
+
+}  // namespace
