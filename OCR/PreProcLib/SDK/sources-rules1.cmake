@@ -11,4 +11,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/shape_rules_round.cpp
   wordrec/shape_rules_signs.cpp
   wordrec/entry_rules.cpp
+  wordrec/template_check.cpp
 )

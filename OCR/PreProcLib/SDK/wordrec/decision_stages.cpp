@@ -2,10 +2,11 @@
 
 #include "wordrec/entry_rules.h"
 #include "wordrec/shape_rules.h"
+#include "wordrec/template_check.h"
 
 const DECISION_STAGE_TABLE& decision_stages() {
   static const DECISION_STAGE_TABLE table = {
-      nullptr,  // template check
+      template_check_stage,
       nullptr,  // digit-filtered zones
       shape_rules_stage,
       nullptr,  // agreed first choice
