@@ -6,6 +6,7 @@ vk_add_test(engine_decision_tests
     ShapeRulesTest.cpp
     EntryRulesTest.cpp
     TemplateCheckTest.cpp
+    DecisionRobustnessTest.cpp
   LIBS vkocrengine vkinttemp_writer
   ENV "CHARSET_ORDER=${CMAKE_SOURCE_DIR}/tools/langdata/eng_charset_order.tsv"
       "RAW_ID_USES=${CMAKE_SOURCE_DIR}/tools/langdata/raw_id_uses.tsv")
