@@ -148,3 +148,57 @@ TEST(EntryRules, OpenRightProfileOfAC) {
 }
 
 }  // namespace
+
+namespace {
+
+// An 'h' whose bottom is open between the legs up to y = 150.
+Points OpenBottomH() {
+  return {{0, 64}, {20, 64}, {20, 150}, {80, 150}, {80, 64}, {100, 64}, {100, 192}, {20, 192}, {20, 256}, {0, 256}};
+}
+// An 'R' 140 wide whose legs stand apart up to y = 130.
+Points LeggedR() { return {{0, 64}, {20, 64}, {20, 130}, {119, 130}, {119, 64}, {139, 64}, {139, 256}, {0, 256}}; }
+Points HoleBox(int l, int b, int r, int t) { return {{l, b}, {l, t}, {r, t}, {r, b}}; }
+
+TEST(EntryRules, MoreRules) {
+  struct Row {
+    const char* name;
+    std::vector<Points> rings;
+    bool word_mark;
+    std::vector<Choice> choices;
+    const char* result;
+    float rating1, certainty1;
+  } rows[] = {
+      {"R5 0 against o in a marked word", {Box(0, 64, 100, 192), HoleBox(20, 84, 80, 172)}, true,
+       {{"0", 5, -2}, {"o", 6, -3}}, "o0", 5, -2},
+      {"R7 W hanging below the line", {Box(0, 0, 100, 150)}, false, {{"W", 5, -2}, {"w", 6, -3}}, "Ww", 10, -4},
+      {"R24 i over 3 on a wide two-part blob", {Box(0, 64, 20, 100), Box(30, 64, 130, 180)}, false,
+       {{"i", 30, -7}, {"3", 31, -8}}, "i3", 24, -5.6f},
+      {"R25 b with an open bottom is h", {OpenBottomH()}, false, {{"b", 12, -3}, {"h", 13, -3.1f}}, "hb", 12, -3},
+      {"R15 R with its legs apart", {LeggedR(), HoleBox(40, 170, 100, 230)}, false, {{"R", 31, -6}, {"9", 32, -7}},
+       "R9", 15.5f, -3},
+  };
+  for (const Row& row : rows) {
+    EntryRun run;
+    run.shape(row.rings, row.word_mark);
+    run.choices(row.choices);
+    run.run();
+    EXPECT_EQ(row.result, run.text()) << row.name;
+    EXPECT_FLOAT_EQ(row.rating1, run.rec(1)->rating) << row.name;
+    EXPECT_FLOAT_EQ(row.certainty1, run.rec(1)->certainty) << row.name;
+  }
+}
+
+TEST(EntryRules, HighQuoteWithoutTheLowBranchPushesEveryChoiceDown) {
+  EntryRun run;
+  run.shape({Box(0, 200, 20, 230)});
+  run.choices({{"#79", 5, -3}, {"#97", 6, -4}, {"#46", 7, -5}, {"#81", 8, -6}});
+  run.run();
+  EXPECT_FLOAT_EQ(-5.0f, run.rec(1)->certainty);
+  EXPECT_FLOAT_EQ(7.0f, run.rec(1)->rating);
+  for (int k = 2; k <= 4; ++k) {
+    EXPECT_FLOAT_EQ(-7.0f, run.rec(k)->certainty) << k;
+    EXPECT_FLOAT_EQ(9.0f, run.rec(k)->rating) << k;
+  }
+}
+
+}  // namespace

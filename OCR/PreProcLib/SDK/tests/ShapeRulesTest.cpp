@@ -444,3 +444,30 @@ TEST(ShapeRules, SignBlockTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The edge grid's top row: dense on the left, empty on the right.
+int TopRowLeftHeavy(const SHAPE_TEST_ARGS* args) {
+  int32_t* grid = static_cast<int32_t*>(args->out);
+  if (args->number == 93 && grid) {
+    grid[5 * 64 + 0] += 100;
+    grid[5 * 64 + 1] += 0;
+  }
+  return 0;
+}
+
+TEST(ShapeRules, HnPairTestReadsTheEdgeGrid) {
+  for (bool left_heavy : {true, false}) {
+    RuleRun run;
+    if (left_heavy) run.tests.table.tests[93] = TopRowLeftHeavy;
+    run.shape({Box(0, 64, 100, 192)});
+    run.choices({{"n", 5, -2}, {"h", 6, -3}});
+    run.run();
+    // Ink in the top row's left half only makes it an h; otherwise an n
+    // first stays.
+    EXPECT_EQ(left_heavy ? "hn" : "nh", run.text()) << left_heavy;
+  }
+}
+
+}  // namespace
