@@ -176,6 +176,10 @@ TEST(EntryRules, MoreRules) {
       {"R25 b with an open bottom is h", {OpenBottomH()}, false, {{"b", 12, -3}, {"h", 13, -3.1f}}, "hb", 12, -3},
       {"R15 R with its legs apart", {LeggedR(), HoleBox(40, 170, 100, 230)}, false, {{"R", 31, -6}, {"9", 32, -7}},
        "R9", 15.5f, -3},
+      {"R18 upright stroke: 1, l, i", {Box(0, 64, 60, 256)}, false, {{"i", 5, -4}, {"1", 6, -5}, {"x", 7, -6}},
+       "1li", 5, -4},
+      {"R23 fi ligature of two parts far apart", {Box(0, 64, 40, 120), Box(0, 190, 40, 256)}, false,
+       {{"#107", 10, -8}, {"f", 11, -9}}, "\uFB01f", 12.5f, -10},
   };
   for (const Row& row : rows) {
     EntryRun run;
