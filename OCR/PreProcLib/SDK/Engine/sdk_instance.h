@@ -15,6 +15,7 @@
 #include "classify/training_output.h"
 #include "classify/classifier_state.h"
 #include "wordrec/wordrec_settings.h"
+#include "wordrec/decision_fields.h"
 #include "ccmain/char_tables.h"
 #include "Engine/class_tables.h"
 #include "api/api_fields.h"
@@ -128,7 +129,8 @@ struct FEATURE_EXTRACTOR_DESCRIPTOR {
 };
 constexpr int kFeatureTypeCount = 4;
 
-struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS, API_INSTANCE_FIELDS {
+struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS, API_INSTANCE_FIELDS,
+                      CLASSIFY_DECISION_FIELDS {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;

@@ -1,0 +1,19 @@
+#include "wordrec/decision_stages.h"
+
+#include "wordrec/entry_rules.h"
+#include "wordrec/shape_rules.h"
+#include "wordrec/template_check.h"
+
+const DECISION_STAGE_TABLE& decision_stages() {
+  static const DECISION_STAGE_TABLE table = {
+      template_check_stage,
+      nullptr,  // digit-filtered zones
+      shape_rules_stage,
+      nullptr,  // agreed first choice
+      entry_rules_stage,
+      nullptr,  // MICR
+      nullptr,  // MRZ
+      nullptr,  // field data
+  };
+  return table;
+}
