@@ -9,6 +9,7 @@
 #include "layout/block_fields.h"
 #include "layout/block_services.h"
 #include "layout/graphic_split.h"
+#include "layout/grown_line_pass.h"
 #include "layout/layout_blobs.h"
 #include "layout/layout_graph.h"
 #include "layout/line_block_builder.h"
@@ -273,10 +274,13 @@ int layout_segment_block_pass(sdk_instance* instance, TO_TEXT_BLOCK* block, cons
       LAYOUT_REGION* r = &pass.regions[k];
       r->region_count = static_cast<int16_t>(pass.region_count);
       r->region_index = static_cast<int16_t>(k);
-      // The grown-line pass is not built: the line-and-block builder serves
-      // both modes.
-      status = build_region_lines_and_blocks(instance, r, out.outputs, &out.output_count, pass.stack, pass.visited,
-                                             n, pass.page_height, out.list, &out.list_count, &pass.small_parts);
+      if (pass.grown_line_mode)
+        status = grow_region_lines_and_blocks(instance, r, out.outputs, &out.output_count, pass.stack, pass.visited,
+                                              n, pass.page_height, out.list, &out.list_count, &pass.small_parts);
+      else
+        status = build_region_lines_and_blocks(instance, r, out.outputs, &out.output_count, pass.stack,
+                                               pass.visited, n, pass.page_height, out.list, &out.list_count,
+                                               &pass.small_parts);
     }
   }
   if (status == 1 && layout_pass_fail_after_lines > 0) {

@@ -1,0 +1,10 @@
+target_sources(vkocrengine PRIVATE
+  layout/line_chains.cpp
+  layout/chain_merging.cpp
+  layout/chain_segments.cpp
+  layout/chain_blocks.cpp
+  layout/single_line_blocks.cpp
+  layout/grown_block_merge.cpp
+  layout/grown_block_handover.cpp
+  layout/grown_line_pass.cpp
+)
