@@ -8,3 +8,4 @@ target_sources(vkocrengine PRIVATE
   layout/grown_block_handover.cpp
   layout/grown_line_pass.cpp
 )
+target_sources(vkocrengine PRIVATE textord/page_segmentation.cpp)

@@ -4,3 +4,8 @@ vk_add_test(engine_layout5_tests
     GrownBlocksTest.cpp
     GrownLinePassTest.cpp
   LIBS vkocrengine)
+vk_add_test(engine_segment_page_tests
+  SOURCES
+    SegmentPageTest.cpp
+  LIBS vkocrengine ${OpenCV_LIBS})
+target_include_directories(engine_segment_page_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
