@@ -9,3 +9,9 @@ target_sources(vkocrengine PRIVATE
   layout/grown_line_pass.cpp
 )
 target_sources(vkocrengine PRIVATE textord/page_segmentation.cpp)
+target_sources(vkocrengine PRIVATE textord/set_aside_blobs.cpp)
+target_sources(vkocrengine PRIVATE layout/line_chain_queries.cpp)
+target_sources(vkocrengine PRIVATE layout/layout_result.cpp)
+target_sources(vkocrengine PRIVATE textord/area_analysis.cpp)
+target_sources(vkocrengine PRIVATE layout/block_orientation.cpp)
+target_sources(vkocrengine PRIVATE layout/flip_estimate.cpp)

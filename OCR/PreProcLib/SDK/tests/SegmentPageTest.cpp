@@ -11,6 +11,7 @@
 #include <string>
 
 #include "drawn_page.h"
+#include "textord/area_analysis.h"
 #include "textord/page_segmentation.h"
 #include "vkstatus.h"
 
@@ -60,7 +61,9 @@ struct SegmentFixture : ::testing::Test {
   void TearDown() override { (void)system(("rm -rf " + dir).c_str()); }
   int Segment(const char* name = nullptr, BOX16* zone = nullptr) {
     STRING text;
-    if (name) EXPECT_EQ(text.assign_text(name), 1);
+    if (name) {
+      EXPECT_EQ(text.assign_text(name), 1);
+    }
     return SegmentPage(&context, &f.instance, name ? &text : nullptr, image.get(), &blocks, zone);
   }
   void WriteZones(const std::string& path, const char* zones) {
@@ -99,7 +102,9 @@ TEST_F(SegmentFixture, ModeRoads) {
       // The layout's blocks are outlined by polygons, the page block is not.
       EXPECT_EQ(b->outline.polygon != nullptr, c.laid_out);
     });
-    if (!c.laid_out) EXPECT_EQ(blocks.length(), 1);
+    if (!c.laid_out) {
+      EXPECT_EQ(blocks.length(), 1);
+    }
     EXPECT_TRUE(f.instance.segmentation_zone_box == page);
   }
 }
@@ -169,6 +174,102 @@ TEST_F(SegmentFixture, FailuresEmptyTheBlockList) {
   EXPECT_TRUE(is_removed_region_type(17));
   EXPECT_FALSE(is_removed_region_type(1));
   EXPECT_FALSE(is_removed_region_type(13));
+}
+
+TEST_F(SegmentFixture, ZonedRequestTurnsTheRectangleOnlyWithTheFlipSwitch) {
+  f.instance.language_code = 2;
+  for (uint8_t flip : {0, 1}) {
+    SCOPED_TRACE(flip);
+    blocks.clear();
+    BOX16 zone(10, 20, 100, 50);
+    uint32_t value = 99;
+    context.segmentation_mode = 2;
+    ASSERT_EQ(SegmentPageZoned(&context, &f.instance, nullptr, image.get(), &blocks, &zone, &value, flip), 1);
+    EXPECT_TRUE(zone == (flip ? BOX16(10, 650, 100, 680) : BOX16(10, 20, 100, 50)));
+    EXPECT_EQ(value, 0u);  // a plain text page
+  }
+}
+
+TEST_F(SegmentFixture, LayoutAndOrientationRequestsLayOutOnlyGivenBlocks) {
+  context.segmentation_mode = 0;
+  ASSERT_EQ(SegmentPageForLayout(&context, &f.instance, nullptr, image.get(), &blocks, nullptr), 1);
+  ASSERT_EQ(blocks.length(), 1);  // the page block, never laid out
+  EXPECT_EQ(static_cast<TEXT_BLOCK*>(blocks.first())->outline.polygon, nullptr);
+  EXPECT_EQ(Rows(), 0);  // rows only: no text rows
+  // A zone file is read whatever the mode; its blocks are laid out.
+  WriteZones(dir + "/page.uzn", "0 0 1000 360 Text\n0 360 1000 340 Text\n");
+  const std::string name = dir + "/page.tif";
+  STRING text;
+  ASSERT_EQ(text.assign_text(name.c_str()), 1);
+  blocks.clear();
+  float orientation = -1, skew = -1;
+  int32_t confidence = -1;
+  ASSERT_EQ(SegmentPageForOrientation(&context, &f.instance, &text, image.get(), &blocks, nullptr, &orientation,
+                                      &skew, &confidence),
+            1);
+  ASSERT_GE(blocks.length(), 2);
+  for_each_element<TEXT_BLOCK>(blocks, [](TEXT_BLOCK* b) { EXPECT_NE(b->outline.polygon, nullptr); });
+}
+
+TEST_F(SegmentFixture, BlocksRequestKeepsTheStoredBlobs) {
+  context.segmentation_mode = 0;
+  // No stored blob lies on the page: the layout keeps nothing, and the zone
+  // block comes back alone, without rows.
+  BLOBNBOX_LIST stored;
+  auto* far = new BLOBNBOX;
+  far->box = BOX16(5000, 5000, 5010, 5010);
+  stored.append_element(far);
+  ASSERT_EQ(SegmentPageForBlocks(&context, &f.instance, nullptr, image.get(), &blocks, nullptr, &stored), 1);
+  ASSERT_EQ(blocks.length(), 1);
+  EXPECT_EQ(Rows(), 0);
+  // Stored blobs over the top two lines (rows from the top): their rows only.
+  blocks.clear();
+  stored.clear();
+  auto* top = new BLOBNBOX;
+  top->box = BOX16(0, 0, 999, 200);
+  stored.append_element(top);
+  context.segmentation_mode = 2;
+  ASSERT_EQ(SegmentPageForBlocks(&context, &f.instance, nullptr, image.get(), &blocks, nullptr, &stored), 1);
+  EXPECT_EQ(Rows(), 2);
+  blocks.clear();
+  ASSERT_EQ(SegmentPageForBlocks(&context, &f.instance, nullptr, image.get(), &blocks, nullptr, nullptr), 1);
+  EXPECT_EQ(Rows(), 6);
+}
+
+TEST_F(SegmentFixture, TextAngleRequest) {
+  int32_t angle = -7;
+  context.segmentation_mode = 2;
+  ASSERT_EQ(SegmentPageSimple(&context, &f.instance, image.get(), &blocks, &angle), 1);
+  EXPECT_EQ(angle, -7);
+  EXPECT_TRUE(blocks.is_empty());
+  context.segmentation_mode = 0;
+  ASSERT_EQ(SegmentPageSimple(&context, &f.instance, image.get(), &blocks, &angle), 1);
+  EXPECT_EQ(angle, 0);
+  EXPECT_TRUE(blocks.is_empty());
+  EXPECT_EQ(f.instance.extra_blob_pass_enabled, 0);
+}
+
+TEST_F(SegmentFixture, ZoneBlocksOfAStoredLayoutResult) {
+  TO_TEXT_BLOCK_LIST none;
+  uint32_t value = 5;
+  EXPECT_EQ(textord_zone_blocks(&context, &f.instance, image.get(), &blocks, &none, nullptr, &value), 1);
+  EXPECT_EQ(value, 5u);
+  // The area analysis's text records, ordered again as zones.
+  AREA_RESULT result{0, nullptr};
+  ASSERT_EQ(AnalysePageLayout(&context, &f.instance, image.get(), &blocks, &result), 1);
+  int rows = 0;
+  for (int32_t i = 0; i < result.count; ++i) {
+    LAYOUT_RESULT* r = result.results[i];
+    if (!r->blocks) continue;
+    ASSERT_EQ(textord_zone_blocks(&context, &f.instance, image.get(), r->blocks, r->blocks_in_progress,
+                                  &r->stored_blobs, &value),
+              1);
+    for_each_element<TEXT_BLOCK>(*r->blocks, [&](TEXT_BLOCK* b) { rows += b->rows.length(); });
+    free_layout_blocks_in_progress(r);
+  }
+  EXPECT_EQ(rows, 6);
+  for (int32_t i = 0; i < result.count; ++i) free_layout_result(result.results[i]);
+  free(result.results);
 }
 
 }  // namespace
