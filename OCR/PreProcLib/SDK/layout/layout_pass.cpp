@@ -1,4 +1,5 @@
 #include "layout/layout_pass.h"
+#include "layout/layout_pass_internal.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -23,8 +24,6 @@
 
 int32_t layout_pass_fail_after_lines = 0;
 
-namespace {
-
 // Destroys a block's records while its blobs live on with their nodes.
 void drop_block_keep_blobs(TO_TEXT_BLOCK* block) {
   for (int i = 0; i < 5; ++i) forget_list(block->size_class_lists(i));
@@ -44,6 +43,8 @@ int compare_region_bottom_descending(const void* a, const void* b) {
   return rb->box.bottom - ra->box.bottom;
 }
 
+namespace {
+
 int64_t area_of(const BOX16& b) {
   return b.null_box() ? 0 : static_cast<int64_t>(b.right - b.left) * (b.top - b.bottom);
 }
@@ -56,6 +57,9 @@ BOX16 grown_by(const BOX16& b, int32_t d) {
   g.top = static_cast<int16_t>(g.top + d);
   return g;
 }
+
+
+}  // namespace
 
 bool picture_kept(const LAYOUT_REGION* r, const BOX16& inner) {
   const double s = r->stroke_width, h = r->list_blob_height, w = r->list_blob_width, k = r->list_blob_count;
@@ -72,6 +76,12 @@ bool picture_kept(const LAYOUT_REGION* r, const BOX16& inner) {
   if (s >= 7 && h > 2.5 * s && w > 2 * s && 0.003 * a > k) return true;
   return false;
 }
+
+bool area_wanted(const LAYOUT_REGION* r) {
+  return (!r->block && r->removed && !r->outside_centre) || (r->excluded && !r->merged_large && !r->outside_centre);
+}
+
+namespace {
 
 struct PASS_OUTPUT {
   LAYOUT_REGION* outputs = nullptr;
@@ -142,9 +152,7 @@ int find_pictures(sdk_instance* instance, LAYOUT_PASS* pass, PASS_OUTPUT* out) {
 
 int collect_areas(PASS_OUTPUT* out) {
   int32_t count = 0;
-  auto wanted = [](const LAYOUT_REGION* r) {
-    return (!r->block && r->removed && !r->outside_centre) || (r->excluded && !r->merged_large && !r->outside_centre);
-  };
+  auto wanted = area_wanted;
   for (int32_t i = 0; i < out->list_count; ++i)
     if (wanted(out->list[i])) ++count;
   if (count == 0) return 1;

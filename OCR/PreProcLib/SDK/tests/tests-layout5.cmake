@@ -8,6 +8,7 @@ vk_add_test(engine_layout5_tests
     LayoutResultTest.cpp
     BlockOrientationTest.cpp
     FlipEstimateTest.cpp
+    ThreadedLayoutPassTest.cpp
   LIBS vkocrengine)
 vk_add_test(engine_segment_page_tests
   SOURCES
