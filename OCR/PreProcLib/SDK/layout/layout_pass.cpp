@@ -1,4 +1,5 @@
 #include "layout/layout_pass.h"
+#include "layout/layout_pass_internal.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include "layout/block_fields.h"
 #include "layout/block_services.h"
 #include "layout/graphic_split.h"
+#include "layout/grown_line_pass.h"
 #include "layout/layout_blobs.h"
 #include "layout/layout_graph.h"
 #include "layout/line_block_builder.h"
@@ -21,8 +23,6 @@
 #include "layout/stroke_consolidation.h"
 
 int32_t layout_pass_fail_after_lines = 0;
-
-namespace {
 
 // Destroys a block's records while its blobs live on with their nodes.
 void drop_block_keep_blobs(TO_TEXT_BLOCK* block) {
@@ -43,6 +43,8 @@ int compare_region_bottom_descending(const void* a, const void* b) {
   return rb->box.bottom - ra->box.bottom;
 }
 
+namespace {
+
 int64_t area_of(const BOX16& b) {
   return b.null_box() ? 0 : static_cast<int64_t>(b.right - b.left) * (b.top - b.bottom);
 }
@@ -55,6 +57,9 @@ BOX16 grown_by(const BOX16& b, int32_t d) {
   g.top = static_cast<int16_t>(g.top + d);
   return g;
 }
+
+
+}  // namespace
 
 bool picture_kept(const LAYOUT_REGION* r, const BOX16& inner) {
   const double s = r->stroke_width, h = r->list_blob_height, w = r->list_blob_width, k = r->list_blob_count;
@@ -71,6 +76,12 @@ bool picture_kept(const LAYOUT_REGION* r, const BOX16& inner) {
   if (s >= 7 && h > 2.5 * s && w > 2 * s && 0.003 * a > k) return true;
   return false;
 }
+
+bool area_wanted(const LAYOUT_REGION* r) {
+  return (!r->block && r->removed && !r->outside_centre) || (r->excluded && !r->merged_large && !r->outside_centre);
+}
+
+namespace {
 
 struct PASS_OUTPUT {
   LAYOUT_REGION* outputs = nullptr;
@@ -141,9 +152,7 @@ int find_pictures(sdk_instance* instance, LAYOUT_PASS* pass, PASS_OUTPUT* out) {
 
 int collect_areas(PASS_OUTPUT* out) {
   int32_t count = 0;
-  auto wanted = [](const LAYOUT_REGION* r) {
-    return (!r->block && r->removed && !r->outside_centre) || (r->excluded && !r->merged_large && !r->outside_centre);
-  };
+  auto wanted = area_wanted;
   for (int32_t i = 0; i < out->list_count; ++i)
     if (wanted(out->list[i])) ++count;
   if (count == 0) return 1;
@@ -273,10 +282,13 @@ int layout_segment_block_pass(sdk_instance* instance, TO_TEXT_BLOCK* block, cons
       LAYOUT_REGION* r = &pass.regions[k];
       r->region_count = static_cast<int16_t>(pass.region_count);
       r->region_index = static_cast<int16_t>(k);
-      // The grown-line pass is not built: the line-and-block builder serves
-      // both modes.
-      status = build_region_lines_and_blocks(instance, r, out.outputs, &out.output_count, pass.stack, pass.visited,
-                                             n, pass.page_height, out.list, &out.list_count, &pass.small_parts);
+      if (pass.grown_line_mode)
+        status = grow_region_lines_and_blocks(instance, r, out.outputs, &out.output_count, pass.stack, pass.visited,
+                                              n, pass.page_height, out.list, &out.list_count, &pass.small_parts);
+      else
+        status = build_region_lines_and_blocks(instance, r, out.outputs, &out.output_count, pass.stack,
+                                               pass.visited, n, pass.page_height, out.list, &out.list_count,
+                                               &pass.small_parts);
     }
   }
   if (status == 1 && layout_pass_fail_after_lines > 0) {

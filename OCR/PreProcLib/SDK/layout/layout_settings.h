@@ -9,6 +9,8 @@
 
 #include "ccstruct/geometry.h"
 
+class VKReaderWriterLock;
+
 struct LAYOUT_INSTANCE_FIELDS {
   uint8_t favor_graphics = 0;
   int32_t detect_vertical_zones = 0;  // 0 auto, 1 on, 2 off
@@ -24,6 +26,9 @@ struct LAYOUT_INSTANCE_FIELDS {
   BOX16 segmentation_zone_box;
   float image_zoom = 1.0f;
   float page_skew_gradient = 0.0f;
+  // The instance's lock that threaded steps pass through when their work
+  // item ends; set by the API (absent: no lock is taken).
+  VKReaderWriterLock* instance_lock = nullptr;
 };
 
 // Tuning values of the layout lines' baseline fits (engine-wide, set when

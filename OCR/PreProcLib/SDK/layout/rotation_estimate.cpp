@@ -59,6 +59,9 @@ HOLE_SHAPE single_hole(const BLOBNBOX* blob) {
 
 int32_t box_area(const BOX16& b) { return b.null_box() ? 0 : (b.right - b.left) * (b.top - b.bottom); }
 
+
+}  // namespace
+
 int32_t route_a_confidence(double d, int32_t n, float phi, float plo, int32_t ohi, int32_t olo) {
   const bool many = n > 200;
   const int32_t s = static_cast<int32_t>(30 - d);
@@ -82,8 +85,6 @@ int32_t route_a_confidence(double d, int32_t n, float phi, float plo, int32_t oh
   }
   return many ? 70 - 5 * below_ten : 50 - 5 * below_ten;
 }
-
-}  // namespace
 
 bool rotation_node_qualifies(const LAYOUT_NODE* node) {
   const BOX16& b = node->blob->box;

@@ -26,6 +26,9 @@ int vote_hole_side(sdk_instance* instance, const LAYOUT_REGION* region, int32_t*
 int vote_edge_side(sdk_instance* instance, const LAYOUT_REGION* region, int32_t* below, int32_t* above);
 int count_flat_edges_by_side(sdk_instance* instance, const OUTLINE_LIST* outlines, int32_t line_y, int32_t half_width,
                              int32_t* below, int32_t* above);
+// Confidence of the edge line-up route from the two peaks and off counts;
+// -1 for a difference of exactly 10.
+int32_t route_a_confidence(double d, int32_t n, float phi, float plo, int32_t ohi, int32_t olo);
 // Whether a node's box takes part in the edge line-up.
 bool rotation_node_qualifies(const LAYOUT_NODE* node);
 

@@ -49,6 +49,12 @@ int make_blocks_in_progress(TEXT_BLOCK_LIST* blocks, TO_TEXT_BLOCK_LIST* working
 
 int find_components(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, TO_TEXT_BLOCK_LIST* side_list,
                     TO_TEXT_BLOCK_LIST* working_list, BOX16* page_box) {
+  return find_components_filtered(instance, blocks, side_list, working_list, page_box, nullptr, nullptr);
+}
+
+int find_components_filtered(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, TO_TEXT_BLOCK_LIST* side_list,
+                             TO_TEXT_BLOCK_LIST* working_list, BOX16* page_box, WORKING_BLOB_FILTER filter,
+                             const void* filter_data) {
   if (!instance || !instance->engine || !blocks || !side_list || !working_list || !page_box)
     return VK_ERR_INVALID_PARAMETER;
   BITMAP_IMAGE* image = instance->page_image;
@@ -71,6 +77,7 @@ int find_components(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, TO_TEXT_BLO
   if (instance->page_rejected == 1) return 1;
   status = make_blocks_in_progress(blocks, working_list);
   if (status != 1) return status;
+  if (filter) filter(instance, working_list, filter_data);
   report_alive(instance);
   status = filter_blobs(instance, side_list);
   if (status == 1) status = filter_blobs(instance, working_list);

@@ -3,8 +3,13 @@
 #include <stdlib.h>
 
 #include "Engine/sdk_instance.h"
+#include "ccstruct/poly_blob.h"
 
 TEXTORD_INSTANCE_FIELDS::~TEXTORD_INSTANCE_FIELDS() {
+  for_each_element<BLOBNBOX>(set_aside_blob_boxes, [](BLOBNBOX* b) {
+    POLY_BLOB::destroyer(b->polygon_blob);
+    C_BLOB::destroyer(b->outline_blob);
+  });
   delete outline_cache;
   outline_cache = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "ccstruct/blob_box.h"
 #include "ccstruct/c_blob.h"
 #include "ccstruct/chain_outline.h"
 #include "ccstruct/crack_edge.h"
@@ -198,6 +199,11 @@ struct TEXTORD_INSTANCE_FIELDS {
 
   // Word spacing: the last word-break decision was a sure space.
   uint8_t prev_gap_was_space = 0;
+
+  // Set-aside blob boxes of outline extraction (owning: their outline and
+  // polygonal blobs go with them); shared out to the blocks in progress of
+  // a zone and gathered back.
+  BLOBNBOX_LIST set_aside_blob_boxes;
 };
 
 struct TEXTORD_ENGINE_SETTINGS {
