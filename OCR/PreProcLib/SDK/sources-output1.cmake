@@ -1,6 +1,6 @@
 # Recognition results: the result buffer and its protocol, character style,
 # the page records' language corrections and style consolidation, word text
-# patterns.
+# patterns; confusable characters and word reject maps.
 target_sources(vkocrengine PRIVATE
   ccutil/result_buffer.cpp
   ccutil/result_protocol.cpp
@@ -9,4 +9,6 @@ target_sources(vkocrengine PRIVATE
   ccmain/page_record_fixes.cpp
   ccmain/text_pattern.cpp
   ccmain/page_style.cpp
+  ccmain/confusion_fixups.cpp
+  ccmain/reject_map_rules.cpp
 )

@@ -40,7 +40,35 @@ struct OUTPUT_ENGINE_SETTINGS {
   const uint8_t* script_class_table = nullptr;
   const uint8_t* size_variant_flag = nullptr;
   const int32_t* const* size_variant_table = nullptr;
+  // Confusable characters and the 1/I/l conflict (the conflict characters
+  // and the conflict flag switch are the instance's rejection settings).
+  bool fix_confusions = true;
+  bool conflict_doc_dict_counts = false;
+  bool conflict_dict_word_any = false;
+  bool conflict_dict_perm_only = true;
+  // Word reject maps.
+  int32_t reject_mode = 0;  // 0 poor choices, 5 the full rule set
+  int32_t done_mode = 5;
+  bool reject_not_accepted = true;
+  bool reject_with_blanks = true;
+  bool reject_by_permuter = true;
+  bool permuter_needs_sensible_text = false;
+  bool reject_alphas_in_numbers = false;
+  int32_t min_sane_xheight = 8;  // pixels
+  int32_t image_border = 2;      // negative: no edge rejection
+  double hyphen_low_ratio = 1.5;
+  double hyphen_high_ratio = 1.8;
+  double mostly_reject_fraction = 0.85;
+  int32_t mostly_reject_mode = 1;
 };
+
+struct WORD_CHOICE;
+struct sdk_instance;
+// The dictionary type of a word choice's text (its permuter code; 0 or below
+// for no word), and whether no dangerous ambiguity applies to a choice; the
+// recogniser installs both. 1 or a failure status.
+typedef int (*DICT_WORD_HOOK)(void* context, sdk_instance* instance, const WORD_CHOICE* choice, int32_t* type);
+typedef int (*AMBIGUITY_HOOK)(void* context, sdk_instance* instance, WORD_CHOICE* choice, uint8_t* no_dangerous);
 
 struct OUTPUT_INSTANCE_FIELDS : RESULT_BUFFER_FIELDS {
   FILE* map_file = nullptr;
@@ -57,6 +85,13 @@ struct OUTPUT_INSTANCE_FIELDS : RESULT_BUFFER_FIELDS {
   uint8_t prev_line_ended = 0;
   uint8_t prev_space_end = 0;
   uint8_t prev_unit_closed = 0;
+  // Rejection: capitals-only fonts skip the height tests; the dictionary
+  // questions go to the recogniser.
+  bool caps_caps = false;
+  DICT_WORD_HOOK dict_word_hook = nullptr;
+  void* dict_word_context = nullptr;
+  AMBIGUITY_HOOK ambiguity_hook = nullptr;
+  void* ambiguity_context = nullptr;
 };
 
 #endif

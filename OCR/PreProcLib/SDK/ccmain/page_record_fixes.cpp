@@ -8,6 +8,7 @@
 #include "Engine/sdk_instance.h"
 #include "ccstruct/statistics.h"
 #include "ccutil/char_code_set.h"
+#include "ccmain/page_records.h"
 #include "ccutil/result_buffer.h"
 
 namespace {
@@ -20,15 +21,9 @@ constexpr int kSizeRepeatLimit = 64;  // the refinement settles long before
 
 bool valid_id(int32_t id) { return id != -1 && id != kResultNoCharId; }
 
-int32_t record_count(sdk_instance* instance) {
-  OCR_RESULT_HEADER* header = resbuf_header(instance);
-  if (!header || header->count <= 0) return 0;
-  int32_t capacity = (instance->result_buffer_size - kResultHeaderSize) / kResultRecordSize;
-  return std::min<int32_t>(header->count, capacity);
-}
-
 bool line_end(const OCR_CHAR_RECORD* r) { return (r->flags & kResultLineEnd) != 0; }
-int32_t record_size(const OCR_CHAR_RECORD* r) { return std::max(r->bottom - r->top, r->right - r->left); }
+int32_t record_count(sdk_instance* instance) { return page_record_count(instance); }
+int32_t record_size(const OCR_CHAR_RECORD* r) { return page_record_size(r); }
 
 // Walks the lines: runs of records that end with a line-end record.
 template <typename F>

@@ -8,6 +8,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/statistics.h"
+#include "ccmain/page_records.h"
 #include "ccutil/result_buffer.h"
 
 namespace {
@@ -36,11 +37,7 @@ struct PAGE_UNITS {
   }
 };
 
-int32_t record_count(sdk_instance* instance) {
-  OCR_RESULT_HEADER* header = resbuf_header(instance);
-  if (!header || header->count <= 0) return 0;
-  return std::min<int32_t>(header->count, (instance->result_buffer_size - kResultHeaderSize) / kResultRecordSize);
-}
+int32_t record_count(sdk_instance* instance) { return page_record_count(instance); }
 
 int find_units(sdk_instance* instance, PAGE_UNITS* units) {
   const int32_t count = record_count(instance);
@@ -68,7 +65,7 @@ int find_units(sdk_instance* instance, PAGE_UNITS* units) {
   return 1;
 }
 
-int32_t record_size(const OCR_CHAR_RECORD* r) { return std::max(r->bottom - r->top, r->right - r->left); }
+int32_t record_size(const OCR_CHAR_RECORD* r) { return page_record_size(r); }
 int32_t record_height(const OCR_CHAR_RECORD* r) { return r->bottom - r->top; }
 
 struct STYLE_BIT {

@@ -6,4 +6,6 @@ vk_add_test(engine_output_tests
     PageRecordFixesTest.cpp
     TextPatternTest.cpp
     PageStyleTest.cpp
+    ConfusionFixupsTest.cpp
+    RejectMapRulesTest.cpp
   LIBS vkocrengine)
