@@ -1,6 +1,6 @@
 # Recognition results: the result buffer and its protocol, character style,
 # the page records' language corrections and style consolidation, word text
-# patterns; confusable characters and word reject maps.
+# patterns; confusable characters, word reject maps and garbage words.
 target_sources(vkocrengine PRIVATE
   ccutil/result_buffer.cpp
   ccutil/result_protocol.cpp
@@ -11,4 +11,5 @@ target_sources(vkocrengine PRIVATE
   ccmain/page_style.cpp
   ccmain/confusion_fixups.cpp
   ccmain/reject_map_rules.cpp
+  ccmain/crunch_words.cpp
 )

@@ -60,6 +60,33 @@ struct OUTPUT_ENGINE_SETTINGS {
   double hyphen_high_ratio = 1.8;
   double mostly_reject_fraction = 0.85;
   int32_t mostly_reject_mode = 1;
+  // Garbage words: crunching and deletion marks.
+  bool tilde_crunching = true;
+  bool early_convert_bad_chars = false;
+  bool early_merge_blank_pairs = true;
+  int32_t crunch_rating_cap = 10;
+  double crunch_terrible_rating = 80.0;
+  bool crunch_terrible_garbage = true;
+  double crunch_poor_garbage_cert = -9.0;
+  double crunch_poor_garbage_rate = 60.0;
+  double crunch_pot_poor_rate = 40.0;
+  double crunch_pot_poor_cert = -8.0;
+  bool crunch_leave_accept_strings = false;
+  int32_t crunch_pot_indicators = 1;
+  bool crunch_leave_ok_strings = true;
+  bool crunch_accept_ok = true;
+  bool crunch_include_numerals = false;
+  int32_t crunch_leave_lc_strings = 4;
+  int32_t crunch_leave_uc_strings = 4;
+  int32_t crunch_long_repetitions = 3;
+  double crunch_del_min_height = 0.7;
+  double crunch_small_outline_size = 0.6;
+  double crunch_del_cert = -10.0;
+  double crunch_del_rating = 60.0;
+  double crunch_del_low_word = 0.5;
+  double crunch_del_high_word = 1.5;
+  double crunch_del_max_height = 3.0;
+  double crunch_del_min_width = 3.0;
 };
 
 struct WORD_CHOICE;

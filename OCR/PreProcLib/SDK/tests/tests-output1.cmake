@@ -8,4 +8,5 @@ vk_add_test(engine_output_tests
     PageStyleTest.cpp
     ConfusionFixupsTest.cpp
     RejectMapRulesTest.cpp
+    CrunchWordsTest.cpp
   LIBS vkocrengine)
