@@ -74,9 +74,9 @@ TEST_F(CrunchWordsTest, DeletableWords) {
   EXPECT_EQ(word_deletable(&instance, &spaced, &reason), CRUNCH_LOOSE_SPACE);  // 3 x 1.5 > 4
   EXPECT_EQ(reason, 2);
 
-  WERD_RES specks;
-  make_boxed(&specks, "ab", 0, {{0, 64, 50, 192}, {60, 64, 110, 100}});
-  EXPECT_TRUE(noise_outlines_only(&instance, specks.outword) == false);  // one outline 128 high
+  WERD_RES mixed_sizes;
+  make_boxed(&mixed_sizes, "ab", 0, {{0, 64, 50, 192}, {60, 64, 110, 100}});
+  EXPECT_TRUE(noise_outlines_only(&instance, mixed_sizes.outword) == false);  // one outline 128 high
   WERD_RES dots;
   make_boxed(&dots, "..", 0, {{0, 64, 20, 84}, {30, 64, 50, 84}});
   EXPECT_TRUE(noise_outlines_only(&instance, dots.outword));
