@@ -109,6 +109,18 @@ int WERD_RES::operator=(const WERD_RES& s) {
   status_9 = s.status_9;
   status_10 = s.status_10;
   status_11 = s.status_11;
+  accepted = s.accepted;
+  done = s.done;
+  failed = s.failed;
+  reject_spaces = s.reject_spaces;
+  whole_word_accepted = s.whole_word_accepted;
+  word_italic = s.word_italic;
+  word_bold = s.word_bold;
+  bullet_word = s.bullet_word;
+  end_mark = s.end_mark;
+  garbage_mode = s.garbage_mode;
+  spacing_class = s.spacing_class;
+  spacing_votes = s.spacing_votes;
   return 1;
 }
 

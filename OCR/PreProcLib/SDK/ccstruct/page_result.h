@@ -34,6 +34,21 @@ struct WERD_RES : SLINK {
   uint8_t is_combination = 0;
   uint8_t combo_part = 0;
   uint8_t status_8 = 0, status_9 = 0, status_10 = 1, status_11 = 0;
+  // Rejection and output: accepted by recognition, done, recognition
+  // failed; the word-level marks the output reads; the crunch mode (0 none,
+  // 1 garbage keeping its space, 2 garbage with loose space, 3 deleted).
+  uint8_t accepted = 0;
+  uint8_t done = 0;
+  uint8_t failed = 0;
+  uint8_t reject_spaces = 0;
+  uint8_t whole_word_accepted = 0;
+  uint8_t word_italic = 0;
+  uint8_t word_bold = 0;
+  uint8_t bullet_word = 0;
+  uint8_t end_mark = 0;
+  uint8_t garbage_mode = 0;
+  uint8_t spacing_class = 0;
+  uint8_t spacing_votes = 0;
 
   WERD_RES() = default;
   WERD_RES(WERD* word, float row_x_height) : source_word(word), x_height(row_x_height) {}

@@ -1,0 +1,12 @@
+vk_add_test(engine_output_tests
+  SOURCES
+    ResultBufferTest.cpp
+    ResultProtocolTest.cpp
+    CharStyleTest.cpp
+    PageRecordFixesTest.cpp
+    TextPatternTest.cpp
+    PageStyleTest.cpp
+    ConfusionFixupsTest.cpp
+    RejectMapRulesTest.cpp
+    CrunchWordsTest.cpp
+  LIBS vkocrengine)
