@@ -1,0 +1,59 @@
+// The pipeline's refinements of a recognised page: fixed pitch, font sizes
+// fitted to real fonts, paragraph ends, underlines and strike-outs, and the
+// page-wide steps over all zones. Each edits the zones' character lists in
+// place and returns a status.
+#ifndef VKOCR_ZONEPOSTPROCESSING_H
+#define VKOCR_ZONEPOSTPROCESSING_H
+
+#include <cstdint>
+
+#include "vkocr.h"
+
+namespace vkocr {
+
+class OcrPage;
+struct OcrZoneEntry;
+namespace Internal {
+class CharacterSizeCalculator;
+}
+
+// One line of a zone as font assignment fits it.
+struct LineFontFit {
+  int32_t fitMode = 0;     // 1 fixed pitch (real size), 0 proportional (integer size)
+  int32_t first = -1;      // character indices, -1 until the line is closed
+  int32_t last = -1;
+  int32_t size = -1;       // fitted size of a proportional line
+  double realSize = -1.0;  // fitted size of a fixed-pitch line
+};
+
+// Clears the proportional bit of every character when the gaps between
+// neighbouring characters are nearly all equal. 1, or -1 without memory.
+int32_t PagesHelper_DetectFixedPitch(OcrPage* page, OcrZoneCharactersRecord* list);
+
+// The point size at which the text measures the target width; written into
+// the size field the record's fit mode names. face may be null.
+int32_t PagesHelper_FitFontSize(LineFontFit* fit, Internal::CharacterSizeCalculator* calculator, bool wordMode,
+                                const wchar_t* const* words, int32_t wordCount, const uint32_t* codes,
+                                int32_t codeCount, int32_t wordTarget, int32_t codeTarget, int32_t startSize,
+                                int32_t style, int32_t resolution, const char* face);
+
+// Fits one word to its box and writes the size (corrected for low-resolution
+// pages) into characters first..last; *written receives it.
+int32_t PagesHelper_FitWordFontSize(OcrPage* page, const wchar_t* word, const OcrRect& box, int32_t first,
+                                    int32_t last, int32_t size, Internal::CharacterSizeCalculator* calculator,
+                                    OcrZoneCharactersRecord* list, int32_t resolution, double* written);
+
+// Font sizes of a zone's characters, line by line; marks paragraph ends and
+// the end of the zone, and removes characters no line font can explain.
+int32_t PagesHelper_AssignFonts(OcrPage* page, Internal::CharacterSizeCalculator* calculator,
+                                OcrZoneCharactersRecord* list, const OcrZoneEntry* entry);
+
+// Sets the end-of-paragraph flag on the last character of each line that
+// ends a paragraph; lines is a copy the step may trim and merge. unit is the
+// zone's average character height.
+int32_t PagesHelper_MarkParagraphEnds(OcrZoneCharactersRecord* list, LineFontFit* lines, int32_t count,
+                                      const OcrZoneEntry* entry, double unit);
+
+}  // namespace vkocr
+
+#endif

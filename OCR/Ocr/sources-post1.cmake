@@ -1,0 +1,4 @@
+list(APPEND VK_OCR_EXTRA_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneFontFitting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneFontAssignment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneParagraphs.cpp)
