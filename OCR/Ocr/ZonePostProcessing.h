@@ -54,6 +54,17 @@ int32_t PagesHelper_AssignFonts(OcrPage* page, Internal::CharacterSizeCalculator
 int32_t PagesHelper_MarkParagraphEnds(OcrZoneCharactersRecord* list, LineFontFit* lines, int32_t count,
                                       const OcrZoneEntry* entry, double unit);
 
+// Whether the page image's bitmaps are there to be read back.
+bool PageImageInStep(OcrPage* page);
+
+// Sets the underline (0x4) and strike-out (0x100) bits of the characters that
+// detected lines underline or strike through. Page lines of kind 1 strike
+// out; the others and the zone's own lines underline. Line rectangles are on
+// the processing bitmap. 1, or -1 without memory.
+int32_t PagesHelper_DetectUnderlineStrikeout(OcrPage* page, OcrZoneCharactersRecord* list, bool underline,
+                                             bool strikeout, const OcrRect* pageLines, const int32_t* pageKinds,
+                                             int32_t pageLineCount, const OcrRect* zoneLines, int32_t zoneLineCount);
+
 }  // namespace vkocr
 
 #endif

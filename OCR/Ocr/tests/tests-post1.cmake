@@ -1,3 +1,4 @@
 list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ZoneFontTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ZoneParagraphTests.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneParagraphTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneUnderlineTests.cpp)
