@@ -65,6 +65,31 @@ int32_t PagesHelper_DetectUnderlineStrikeout(OcrPage* page, OcrZoneCharactersRec
                                              bool strikeout, const OcrRect* pageLines, const int32_t* pageKinds,
                                              int32_t pageLineCount, const OcrRect* zoneLines, int32_t zoneLineCount);
 
+// Words of an engine zone's EngineData that the zoning engine fills and the
+// group steps read and write (byte offsets).
+enum : int {
+  kZoneSizeMeasure = 0,       // double
+  kZoneStyleDecision = 8,     // 0x20 proportional or 0
+  kZoneStyleWeight = 12,      // percent
+  kZoneStyleStrength = 16,    // hundredths
+  kZoneGroupIndex = 24,       // -1 none
+  kZoneGroupStyle = 28,       // 0x20 or 0
+  kZoneGroupFontSize = 32,    // float
+  kZoneGroupStrength = 36,    // hundredths
+  kZoneGroupWeight = 40,      // percent
+  kZoneGroupCount = 44,       // groups of the page
+};
+
+// The group fields of a character record (internal, in its reserved tail).
+int32_t OcrCharacter_GroupMark(const OcrCharacterRecord& c);
+int32_t OcrCharacter_GroupNumber(const OcrCharacterRecord& c);
+
+// Makes the proportional bit agree within zones and across the zones of a
+// zoning group. 1, -1 without memory, or the settings status.
+int32_t PagesHelper_NormalizeZoneFonts(OcrPage* page, OcrPageCharactersRecord* results);
+// Numbers the characters of grouped zones by the group part they belong to.
+int32_t PagesHelper_NumberGroupedCharacters(OcrPage* page, OcrPageCharactersRecord* results);
+
 }  // namespace vkocr
 
 #endif
