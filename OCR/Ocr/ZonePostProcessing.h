@@ -90,6 +90,10 @@ int32_t PagesHelper_NormalizeZoneFonts(OcrPage* page, OcrPageCharactersRecord* r
 // Numbers the characters of grouped zones by the group part they belong to.
 int32_t PagesHelper_NumberGroupedCharacters(OcrPage* page, OcrPageCharactersRecord* results);
 
+// Replaces each character box of the page by the bound of the ink inside it
+// on the processing bitmap. 1, -1 without memory, or the image library's status.
+int32_t PagesHelper_ComputeExactBounds(OcrPage* page, OcrPageCharactersRecord* results);
+
 }  // namespace vkocr
 
 #endif
