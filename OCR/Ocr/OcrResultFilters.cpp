@@ -174,8 +174,9 @@ int32_t PagesHelper_PostProcessZone(OcrPage* page, OcrPageCharactersRecord* resu
   for (uint32_t z = 0; z < zones; ++z) {
     if (!results->Zones[z].Count || ZoneType(page, z) == OcrZoneType_Icr || HasSegmentation(page, z)) continue;
     const int32_t zone = static_cast<int32_t>(z);
-    if (normalization) {
-      status = pipeline->PostProcess(RecognitionPipeline::kDetectFixedPitch, page, results, zone, measuring, 0);
+    if (!Entry(page, z)->markedBoxes) {
+      if (normalization)
+        status = pipeline->PostProcess(RecognitionPipeline::kDetectFixedPitch, page, results, zone, measuring, 0);
       if (status == 1) status = pipeline->PostProcess(RecognitionPipeline::kAssignFonts, page, results, zone, measuring, 0);
       if (status != 1) return status;
     }
