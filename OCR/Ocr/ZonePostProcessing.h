@@ -9,6 +9,10 @@
 
 #include "vkocr.h"
 
+namespace vkspellchecker {
+class ISpellChecker;
+}
+
 namespace vkocr {
 
 class OcrPage;
@@ -93,6 +97,35 @@ int32_t PagesHelper_NumberGroupedCharacters(OcrPage* page, OcrPageCharactersReco
 // Replaces each character box of the page by the bound of the ink inside it
 // on the processing bitmap. 1, -1 without memory, or the image library's status.
 int32_t PagesHelper_ComputeExactBounds(OcrPage* page, OcrPageCharactersRecord* results);
+
+// Punctuation (and, with styles, superscripts and subscripts) that a word
+// is trimmed of before it is scored.
+bool OcrCharacter_IsTrimmable(const OcrCharacterRecord& c, bool styles);
+// Whether the checker knows the word (false without a started checker).
+bool PagesHelper_IsWordCorrect(vkspellchecker::ISpellChecker* checker, const wchar_t* word, int32_t language);
+
+// Sorts character pointers into line order: 0x200 lines downward (else
+// upward), 0x400 right to left within a line (else left to right).
+int32_t PagesHelper_SortReadingOrder(OcrCharacterRecord** items, int32_t count, uint32_t flags);
+
+// Whether a zone's words look like noise: *verdict 1 noise, 0 text; a zone
+// without words leaves it. The checked form is the one for ICR and mixed
+// recognition. 1, or the status of building the words.
+int32_t PagesHelper_IsNoiseZone(OcrPage* page, const OcrPageCharactersRecord* results, int32_t zone,
+                                int32_t* verdict);
+int32_t PagesHelper_IsNoiseZoneChecked(OcrPage* page, const OcrPageCharactersRecord* results, int32_t zone,
+                                       int32_t* verdict);
+
+struct OcrWordScore {
+  int32_t score;           // meanConfidence / 4 + percentCorrect * 3 / 4
+  int32_t meanConfidence;  // of the words' lowest character confidences
+  int32_t percentCorrect;  // of the words of four or more characters
+  int32_t wordCount;
+};
+// How well the page's words read as language.
+void PagesHelper_ScoreWordsWithDictionary(const OcrPageCharactersRecord* results,
+                                          vkspellchecker::ISpellChecker* checker, OcrPage* page, OcrWordScore* score,
+                                          int32_t language);
 
 }  // namespace vkocr
 

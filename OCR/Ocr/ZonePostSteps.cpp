@@ -44,4 +44,12 @@ int32_t RecognitionPipeline::PostProcess(PostStep step, OcrPage* page, OcrPageCh
   return 1;
 }
 
+int32_t RecognitionPipeline::IsNoiseZone(OcrPage* page, const OcrPageCharactersRecord* results, int32_t zone,
+                                         bool checked, int32_t* noise) {
+  if (!noise) return 1;
+  *noise = 0;
+  return checked ? PagesHelper_IsNoiseZoneChecked(page, results, zone, noise)
+                 : PagesHelper_IsNoiseZone(page, results, zone, noise);
+}
+
 }  // namespace vkocr
