@@ -98,6 +98,10 @@ int32_t PagesHelper_NumberGroupedCharacters(OcrPage* page, OcrPageCharactersReco
 // on the processing bitmap. 1, -1 without memory, or the image library's status.
 int32_t PagesHelper_ComputeExactBounds(OcrPage* page, OcrPageCharactersRecord* results);
 
+// Ground and text colours of every zone and character of the page, read
+// from the page bitmap where the processing bitmap has ground or ink.
+int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results);
+
 // Punctuation (and, with styles, superscripts and subscripts) that a word
 // is trimmed of before it is scored.
 bool OcrCharacter_IsTrimmable(const OcrCharacterRecord& c, bool styles);

@@ -39,7 +39,7 @@ int32_t RecognitionPipeline::PostProcess(PostStep step, OcrPage* page, OcrPageCh
     case kComputeExactBounds:
       return PagesHelper_ComputeExactBounds(page, results);
     case kDetectColors:
-      return 1;
+      return PagesHelper_DetectColors(page, results);
   }
   return 1;
 }
