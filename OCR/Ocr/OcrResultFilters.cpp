@@ -13,6 +13,7 @@
 #include "OcrZoneCollection.h"
 #include "RecognitionPipeline.h"
 #include "RubbishWord.h"
+#include "ZonePostProcessing.h"
 #include "vkstatus.h"
 
 namespace vkocr {
@@ -418,6 +419,7 @@ int32_t OcrPage_PostProcessResults(OcrPage* page, OcrPageCharactersRecord* resul
     if (noisyZones) status = OcrPage_DiscardNoisyZones(page, results);
     else if (moduleType != 0) status = OcrPage_DiscardNoiseLikeZones(page, results);
   }
+  if (status == 1 && fontAttributes) status = OcrPage_HarmonizeLineFontSizes(page, results, nullptr, nullptr);
   if (status == 1 && imageType == 1) status = OcrPage_CleanIdCardCharacters(page, results);
   return status;
 }

@@ -102,6 +102,31 @@ int32_t PagesHelper_ComputeExactBounds(OcrPage* page, OcrPageCharactersRecord* r
 // from the page bitmap where the processing bitmap has ground or ink.
 int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results);
 
+// One line of the page as the page-wide size harmony sees it.
+struct PageLineRecord {
+  int32_t index, zone, first, last;  // characters first..last of the zone
+  double fontSize;                   // size of its most frequent size cluster
+  OcrRect box;
+  int32_t largest, smallest, mean;   // character sizes (larger of width and height)
+  int32_t capital;                   // size of its last capital or digit, -1 none
+  double clusterSize[8];
+  int32_t clusterCount[8];
+  int32_t clusters;
+  int32_t groupSize;                 // lines of one size linked together; -1 mixed line
+  OcrRect work;
+  int32_t container;                 // the line whose box holds this one, -1 none
+  int32_t prunable;
+  int32_t neighbours[8], keys[8];    // nearest lines, ascending distance keys
+  int32_t neighbourCount;
+  int32_t cx, cy;
+};
+
+// Makes font sizes agree across the page. With both out pointers the caller
+// receives the line records (free with OcrPage_FreeLineRecords).
+int32_t OcrPage_HarmonizeLineFontSizes(OcrPage* page, OcrPageCharactersRecord* results, PageLineRecord** lines,
+                                       int32_t* count);
+void OcrPage_FreeLineRecords(PageLineRecord* lines);
+
 // Punctuation (and, with styles, superscripts and subscripts) that a word
 // is trimmed of before it is scored.
 bool OcrCharacter_IsTrimmable(const OcrCharacterRecord& c, bool styles);
