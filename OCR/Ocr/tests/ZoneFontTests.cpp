@@ -115,6 +115,31 @@ TEST(ZoneFonts, SizeSearchFindsTheSizeOfTheWidth) {
   V_OcrPage_Destroy(page);
 }
 
+TEST(ZoneFonts, SizesEquallyFarFromTheTargetTakeTheirMean) {
+  OcrTestEngine engine;
+  VKOCRPAGE page = MakePage(engine, 300);
+  CharacterCalculator calculator;
+  ASSERT_EQ(calculator.Init(page), 1);
+  CharacterSizeCalculator sizes(&calculator);
+  // A text whose widths at 10 and 11 points are an even number apart has a
+  // target halfway: 11 is over it by as much as 10 is under it.
+  const wchar_t* texts[] = {L"tie", L"ties", L"tied", L"a tie", L"tiebreak", L"even", L"halfway", L"mean"};
+  bool tried = false;
+  for (const wchar_t* text : texts) {
+    const int32_t w10 = Width(sizes, text, 10, 0x28, 300), w11 = Width(sizes, text, 11, 0x28, 300);
+    if ((w11 - w10) % 2 != 0 || w11 - w10 < 2) continue;
+    LineFontFit fit;
+    const wchar_t* words[] = {text};
+    ASSERT_EQ(PagesHelper_FitFontSize(&fit, &sizes, true, words, 1, nullptr, 0, (w10 + w11) / 2, 0, 11, 0x28, 300,
+                                      nullptr),
+              1);
+    EXPECT_EQ(fit.size, 10) << static_cast<int>(text[0]);
+    tried = true;
+  }
+  EXPECT_TRUE(tried);
+  V_OcrPage_Destroy(page);
+}
+
 TEST(ZoneFonts, WithoutDrawingEngineTheStartSizeStands) {
   CharacterCalculator none;  // never initialised: no drawing engine
   CharacterSizeCalculator sizes(&none);
