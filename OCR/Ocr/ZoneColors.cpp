@@ -54,6 +54,15 @@ class ColourReader {
       : page_(page->Image()->PageBitmap()), processing_(page->Image()->ProcessingBitmap()),
         s_(page->Image()->ZoningScale()), mobile_(mobile) {
     view_ = page_->ViewPerspective;
+    // A 1-bit upright processing bitmap is read a row at a time.
+    VK_RGBQUAD palette[2] = {};
+    if (processing_->BitsPerPixel == 1 && processing_->ViewPerspective == 1 && processing_->BytesPerLine > 0) {
+      // Ground is bit 1 without a palette, else where the second entry is white.
+      const int entries = processing_->Palette ? V_GetBitmapColors(processing_, 0, 2, palette) : 0;
+      groundBit_ = entries >= 2 && palette[1].rgbRed != 255 ? 0 : 1;
+      row_.assign(static_cast<size_t>(processing_->BytesPerLine), 0);
+      fast_ = true;
+    }
     const bool sideways = view_ >= 5 && view_ <= 8;
     width_ = sideways ? page_->Height : page_->Width;
     height_ = sideways ? page_->Width : page_->Height;
@@ -66,8 +75,19 @@ class ColourReader {
   bool Ground(int32_t x, int32_t y, bool rejected) const {
     const int32_t px = std::clamp(static_cast<int32_t>(x * s_), 0, processing_->Width - 1);
     const int32_t py = std::clamp(static_cast<int32_t>(y * s_), 0, processing_->Height - 1);
-    const int32_t v = V_GetPixelColor(processing_, py, px);
-    const bool white = v >= 0 && (v & 0xFF) == 255;
+    bool white;
+    if (fast_) {
+      if (py != rowIndex_) {
+        if (V_GetBitmapRow(processing_, row_.data(), py, static_cast<uint32_t>(row_.size())) <= 0)
+          std::fill(row_.begin(), row_.end(), 0);
+        rowIndex_ = py;
+      }
+      const int bit = (row_[static_cast<size_t>(px >> 3)] >> (7 - (px & 7))) & 1;
+      white = bit == groundBit_;
+    } else {
+      const int32_t v = V_GetPixelColor(processing_, py, px);
+      white = v >= 0 && (v & 0xFF) == 255;
+    }
     return rejected ? !white : white;
   }
   // The page colour at a page point, corrected for phone images.
@@ -91,6 +111,10 @@ class ColourReader {
   double s_;
   bool mobile_;
   int32_t view_ = 1, width_ = 0, height_ = 0;
+  bool fast_ = false;
+  int groundBit_ = 1;
+  mutable std::vector<uint8_t> row_;
+  mutable int32_t rowIndex_ = -1;
 };
 
 struct Average {
