@@ -13,6 +13,7 @@
 #include "OcrZoneCollection.h"
 #include "RecognitionPipeline.h"
 #include "RubbishWord.h"
+#include "ZonePostProcessing.h"
 #include "vkstatus.h"
 
 namespace vkocr {
@@ -174,8 +175,9 @@ int32_t PagesHelper_PostProcessZone(OcrPage* page, OcrPageCharactersRecord* resu
   for (uint32_t z = 0; z < zones; ++z) {
     if (!results->Zones[z].Count || ZoneType(page, z) == OcrZoneType_Icr || HasSegmentation(page, z)) continue;
     const int32_t zone = static_cast<int32_t>(z);
-    if (normalization) {
-      status = pipeline->PostProcess(RecognitionPipeline::kDetectFixedPitch, page, results, zone, measuring, 0);
+    if (!Entry(page, z)->markedBoxes) {
+      if (normalization)
+        status = pipeline->PostProcess(RecognitionPipeline::kDetectFixedPitch, page, results, zone, measuring, 0);
       if (status == 1) status = pipeline->PostProcess(RecognitionPipeline::kAssignFonts, page, results, zone, measuring, 0);
       if (status != 1) return status;
     }
@@ -417,6 +419,7 @@ int32_t OcrPage_PostProcessResults(OcrPage* page, OcrPageCharactersRecord* resul
     if (noisyZones) status = OcrPage_DiscardNoisyZones(page, results);
     else if (moduleType != 0) status = OcrPage_DiscardNoiseLikeZones(page, results);
   }
+  if (status == 1 && fontAttributes) status = OcrPage_HarmonizeLineFontSizes(page, results, nullptr, nullptr);
   if (status == 1 && imageType == 1) status = OcrPage_CleanIdCardCharacters(page, results);
   return status;
 }

@@ -45,6 +45,10 @@ struct OcrZoneEntry {
   OcrAnalysisRelease analysisRelease;
   OcrZoneWordsData* words;
   int32_t wordsOwned;
+  // Set by recognition: the characters stand for marked boxes, not text;
+  // more than 90 % of the zone's characters were rejected.
+  int32_t markedBoxes;
+  int32_t mostlyRejected;
 };
 
 // Zeroed with the zone's size field set.

@@ -55,19 +55,14 @@ class RecognitionPipeline {
     kDetectFixedPitch, kAssignFonts, kAnalyzeZoneFonts,  // per zone
     kNormalizeZoneFonts, kNumberGroupedCharacters, kComputeExactBounds, kDetectColors,
   };
+  // The default runs the library's own steps (ZonePostProcessing.h).
   virtual int32_t PostProcess(PostStep step, OcrPage* page, OcrPageCharactersRecord* results, int32_t zone,
-                              Internal::CharacterCalculator* measuring, int32_t flags) {
-    (void)step, (void)page, (void)results, (void)zone, (void)measuring, (void)flags;
-    return 1;
-  }
+                              Internal::CharacterCalculator* measuring, int32_t flags);
   // Whether a zone's recognised words look like noise; checked is the form
   // for ICR and mixed recognition.
+  // The default is the library's own word tests (ZonePostProcessing.h).
   virtual int32_t IsNoiseZone(OcrPage* page, const OcrPageCharactersRecord* results, int32_t zone, bool checked,
-                              int32_t* noise) {
-    (void)page, (void)results, (void)zone, (void)checked;
-    *noise = 0;
-    return 1;
-  }
+                              int32_t* noise);
 };
 
 // The pipeline of a started engine; null (the default) answers -16.

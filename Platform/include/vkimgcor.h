@@ -284,4 +284,52 @@ VK_API(int) V_BorderRemoveBitmap(pBITMAPHANDLE bitmap, uint32_t edges, int32_t* 
 VK_API(int) V_LineRemoveBitmap(pBITMAPHANDLE bitmap, uint32_t directions, int32_t minLength, int32_t maxThickness,
                                int32_t* removed);
 
+/* ---- Connected objects ------------------------------------------------ */
+
+/* Options of V_ExtractObjectsBitmap (60 bytes). The objects are the
+ * 8-connected ink components of the bitmap (ink: darker than mid grey; for
+ * 1 bit the darker palette entry); only uStructSize is checked, the other
+ * fields select among variants of the original extraction that give the
+ * same components here. */
+#pragma pack(push, 4)
+typedef struct VKEXTRACTOBJECTSSUBOPTIONS {
+  uint32_t uStructSize; /* 12 */
+  int32_t Reserved[2];
+} VKEXTRACTOBJECTSSUBOPTIONS;
+typedef struct VKEXTRACTOBJECTSOPTIONS {
+  uint32_t uStructSize; /* 60 */
+  int32_t Reserved0;
+  uint32_t Flags;
+  uint8_t Reserved1[16];
+  int32_t Mode;
+  uint8_t Reserved2[12];
+  VKEXTRACTOBJECTSSUBOPTIONS* Sub;
+  int32_t Count;
+  int32_t Reserved3;
+} VKEXTRACTOBJECTSOPTIONS;
+/* One box to tighten: the input box is given, the output box is filled. */
+typedef struct VKOBJECTBOUNDRECORD {
+  uint32_t uStructSize; /* 36 */
+  int32_t InLeft, InTop, InRight, InBottom;
+  int32_t OutLeft, OutTop, OutRight, OutBottom;
+} VKOBJECTBOUNDRECORD;
+typedef struct VKCONTENTBOUNDOPTIONS {
+  uint32_t uStructSize; /* 32 */
+  uint8_t Reserved[24];
+  int32_t Margin;
+} VKCONTENTBOUNDOPTIONS;
+#pragma pack(pop)
+typedef struct VKOBJECTSDATA* pVKOBJECTSDATA;
+
+/* Finds the connected objects of the bitmap; *data is released with
+ * V_ExtractObjects_FreeData. */
+VK_API(int) V_ExtractObjectsBitmap(const BITMAPHANDLE* bitmap, const VKEXTRACTOBJECTSOPTIONS* options,
+                                   pVKOBJECTSDATA* data);
+/* For each record: the bound of the objects that have ink inside the input
+ * box, each cut to the input box grown by the margin (boxes right and bottom
+ * exclusive). Nothing found gives an output box of zeros. */
+VK_API(int) V_ExtractObjects_CalcContentBound(pVKOBJECTSDATA data, VKOBJECTBOUNDRECORD* records, int32_t count,
+                                              const VKCONTENTBOUNDOPTIONS* options);
+VK_API(int) V_ExtractObjects_FreeData(pVKOBJECTSDATA data);
+
 #endif

@@ -1,0 +1,341 @@
+// Zone and character colours: recognition reads a black-and-white copy of
+// the page, so what it calls ground or ink is looked up in the page's own
+// colours and reduced to three levels a channel.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "OcrEngine.h"
+#include "OcrPage.h"
+#include "OcrSettingManager.h"
+#include "OcrZone.h"
+#include "OcrZoneCollection.h"
+#include "PageImage.h"
+#include "ZonePostProcessing.h"
+#include "vkbitmap.h"
+
+namespace vkocr {
+
+namespace {
+
+enum : uint32_t { kEndOfWord = 4 };
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+int32_t Channel(uint32_t c, int i) { return static_cast<int32_t>((c >> (8 * i)) & 0xFF); }
+uint32_t Pack(int32_t r, int32_t g, int32_t b) {
+  return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16;
+}
+int32_t Level(int32_t x) { return std::min(255, (x + 64) & ~0x7F); }
+uint32_t Quantize(uint32_t c) { return Pack(Level(Channel(c, 0)), Level(Channel(c, 1)), Level(Channel(c, 2))); }
+int64_t Distance2(uint32_t a, uint32_t b) {
+  int64_t d = 0;
+  for (int i = 0; i < 3; ++i) d += static_cast<int64_t>(Channel(a, i) - Channel(b, i)) * (Channel(a, i) - Channel(b, i));
+  return d;
+}
+
+// Boyer-Moore majority vote, except that at count 1 a new value replaces
+// the candidate.
+struct Vote {
+  uint32_t candidate = 0;
+  int32_t count = 0;
+  void Add(uint32_t value) {
+    if (count == 0) candidate = value, count = 1;
+    else if (value == candidate) ++count;
+    else if (count == 1) candidate = value;
+    else --count;
+  }
+};
+
+class ColourReader {
+ public:
+  ColourReader(OcrPage* page, bool mobile)
+      : page_(page->Image()->PageBitmap()), processing_(page->Image()->ProcessingBitmap()),
+        s_(page->Image()->ZoningScale()), mobile_(mobile) {
+    view_ = page_->ViewPerspective;
+    // A 1-bit upright processing bitmap is read a row at a time.
+    VK_RGBQUAD palette[2] = {};
+    if (processing_->BitsPerPixel == 1 && processing_->ViewPerspective == 1 && processing_->BytesPerLine > 0) {
+      // Ground is bit 1 without a palette, else where the second entry is white.
+      const int entries = processing_->Palette ? V_GetBitmapColors(processing_, 0, 2, palette) : 0;
+      groundBit_ = entries >= 2 && palette[1].rgbRed != 255 ? 0 : 1;
+      row_.assign(static_cast<size_t>(processing_->BytesPerLine), 0);
+      fast_ = true;
+    }
+    const bool sideways = view_ >= 5 && view_ <= 8;
+    width_ = sideways ? page_->Height : page_->Width;
+    height_ = sideways ? page_->Width : page_->Height;
+  }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+
+  // Ground in the processing bitmap: white, or black in a zone that was
+  // mostly rejected (its text was read as ground).
+  bool Ground(int32_t x, int32_t y, bool rejected) const {
+    const int32_t px = std::clamp(static_cast<int32_t>(x * s_), 0, processing_->Width - 1);
+    const int32_t py = std::clamp(static_cast<int32_t>(y * s_), 0, processing_->Height - 1);
+    bool white;
+    if (fast_) {
+      if (py != rowIndex_) {
+        if (V_GetBitmapRow(processing_, row_.data(), py, static_cast<uint32_t>(row_.size())) <= 0)
+          std::fill(row_.begin(), row_.end(), 0);
+        rowIndex_ = py;
+      }
+      const int bit = (row_[static_cast<size_t>(px >> 3)] >> (7 - (px & 7))) & 1;
+      white = bit == groundBit_;
+    } else {
+      const int32_t v = V_GetPixelColor(processing_, py, px);
+      white = v >= 0 && (v & 0xFF) == 255;
+    }
+    return rejected ? !white : white;
+  }
+  // The page colour at a page point, corrected for phone images.
+  uint32_t Colour(int32_t x, int32_t y) const { return Correct(Raw(x, y)); }
+  uint32_t Correct(uint32_t c) const {
+    if (!mobile_) return c;
+    int32_t v[3];
+    for (int i = 0; i < 3; ++i) v[i] = static_cast<int32_t>(255 * std::cbrt(Channel(c, i) / 255.0)) & 0xFF;
+    return Pack(v[0], v[1], v[2]);
+  }
+
+ private:
+  uint32_t Raw(int32_t x, int32_t y) const {
+    VK_POINT p = {x, y};
+    if (view_ != 1 && view_ != 0) V_PointToBitmap(page_, &p);
+    const int32_t v = V_GetPixelColor(page_, p.y, p.x);
+    return v < 0 ? kWhite : static_cast<uint32_t>(v) & 0xFFFFFF;
+  }
+  const BITMAPHANDLE* page_;
+  const BITMAPHANDLE* processing_;
+  double s_;
+  bool mobile_;
+  int32_t view_ = 1, width_ = 0, height_ = 0;
+  bool fast_ = false;
+  int groundBit_ = 1;
+  mutable std::vector<uint8_t> row_;
+  mutable int32_t rowIndex_ = -1;
+};
+
+struct Average {
+  int64_t sum[3] = {0, 0, 0};
+  int64_t count = 0;
+  void Add(uint32_t c) {
+    for (int i = 0; i < 3; ++i) sum[i] += Channel(c, i);
+    ++count;
+  }
+  uint32_t Value() const {
+    return count ? Pack(static_cast<int32_t>(sum[0] / count), static_cast<int32_t>(sum[1] / count),
+                        static_cast<int32_t>(sum[2] / count))
+                 : kWhite;
+  }
+};
+
+// Cosine of the angle between two colours as vectors; black points along (1, 1, 1).
+double Cosine(uint32_t a, uint32_t b) {
+  double va[3], vb[3], dot = 0, na = 0, nb = 0;
+  for (int i = 0; i < 3; ++i) {
+    va[i] = (a & 0xFFFFFF) ? Channel(a, i) : 1;
+    vb[i] = (b & 0xFFFFFF) ? Channel(b, i) : 1;
+    dot += va[i] * vb[i], na += va[i] * va[i], nb += vb[i] * vb[i];
+  }
+  return dot / std::sqrt(na * nb);
+}
+
+struct CharacterColour {
+  uint32_t colour = 0;
+  int64_t farthest = -1;  // D1 of its farthest ink pixel
+  uint32_t farthestColour = 0;
+};
+
+CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool rejected, uint32_t zoneGround,
+                              uint32_t zoneGroundRaw) {
+  CharacterColour out;
+  Average ground;
+  for (int32_t y = b.top; y <= b.bottom; ++y)
+    for (int32_t x = b.left; x <= b.right; ++x)
+      if (reader.Ground(x, y, rejected)) ground.Add(reader.Colour(x, y));
+  const int64_t area = static_cast<int64_t>(b.right - b.left + 1) * (b.bottom - b.top + 1);
+  uint32_t g1 = zoneGround, g2 = zoneGroundRaw;
+  if (ground.count > 0 && ground.count > area / 10) g1 = g2 = Quantize(ground.Value());
+  const int32_t w = std::max(1, b.right - b.left + 1), h = std::max(1, b.bottom - b.top + 1);
+  struct Cell {
+    bool ink = false;
+    uint32_t colour = 0;
+    int64_t d1 = -1, d2 = -1;
+  } cells[6];
+  for (int32_t y = b.top; y <= b.bottom; ++y)
+    for (int32_t x = b.left; x <= b.right; ++x) {
+      if (reader.Ground(x, y, rejected)) continue;
+      const uint32_t c = reader.Colour(x, y);
+      const int64_t d1 = Distance2(c, g1), d2 = Distance2(c, g2);
+      Cell& cell = cells[std::min(5, ((x - b.left) * 2) / w + ((y - b.top) * 3 / h) * 2)];
+      if (d1 > cell.d1 && d2 > cell.d2) cell = {true, c, d1, d2};
+      if (d1 > out.farthest) out.farthest = d1, out.farthestColour = c;
+    }
+  // Cells without ink take no part.
+  Vote vote;
+  uint32_t darkest = 0, f1 = 0, f2 = 0;
+  int32_t darkestLevel = 256;
+  bool anyInk = false, darkestSet = false;
+  int64_t best1 = -1, best2 = -1;
+  for (Cell& cell : cells) {
+    if (!cell.ink) continue;
+    anyInk = true;
+    const uint32_t q = Quantize(cell.colour);
+    vote.Add(q);
+    const int32_t top = std::max({Channel(q, 0), Channel(q, 1), Channel(q, 2)});
+    if (q != 0 && top < darkestLevel) darkest = q, darkestLevel = top, darkestSet = true;
+    if (cell.d1 > best1) best1 = cell.d1, f1 = q;
+    if (cell.d2 > best2) best2 = cell.d2, f2 = q;
+  }
+  if (!anyInk) return out;  // black
+  if (!darkestSet) darkest = 0;
+  uint32_t colour = vote.candidate;
+  if ((vote.count < 3 || Distance2(colour, f1) <= 16129) && colour != f1 && (darkest == f1 || darkest == f2))
+    colour = darkest;
+  out.colour = colour;
+  return out;
+}
+
+}  // namespace
+
+int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results) {
+  if (!page || !results) return -13;
+  if (!PageImageInStep(page)) return 1;
+  OcrSettingManager* settings = page->Engine()->GetSettingManager();
+  int32_t mobile = 0, modify = 0;
+  settings->GetBooleanValue("Recognition.Preprocess.MobileImagePreprocess", &mobile);
+  settings->GetBooleanValue("Recognition.ModifyProcessingImage", &modify);
+  const ColourReader reader(page, mobile != 0);
+  const uint32_t zones = std::min<uint32_t>(results->Count, static_cast<uint32_t>(page->Zones()->Size()));
+  int32_t uniform = 1;
+  try {
+    for (uint32_t z = 0; z < zones; ++z) {
+      OcrZoneCharactersRecord& list = results->Zones[z];
+      OcrZoneEntry& entry = *page->Zones()->Entry(static_cast<int32_t>(z));
+      if (list.Count == 0 || (entry.markedBoxes && modify)) continue;
+      const bool rejected = entry.mostlyRejected != 0;
+      const OcrRect& zb = entry.zone.Bounds;
+      // Zone ground: its middle row and middle column.
+      std::vector<uint32_t> samples;
+      const int32_t my = std::clamp((zb.top + zb.bottom) / 2, 0, reader.Height() - 1);
+      const int32_t mx = std::clamp((zb.left + zb.right) / 2, 0, reader.Width() - 1);
+      for (int32_t x = std::max(zb.left, 0); x <= std::min(zb.right, reader.Width() - 1); ++x)
+        if (reader.Ground(x, my, rejected)) samples.push_back(reader.Colour(x, my));
+      for (int32_t y = std::max(zb.top, 0); y <= std::min(zb.bottom, reader.Height() - 1); ++y)
+        if (reader.Ground(mx, y, rejected)) samples.push_back(reader.Colour(mx, y));
+      Average groundAverage;
+      for (uint32_t c : samples) groundAverage.Add(c);
+      const uint32_t groundRaw = samples.empty() ? kWhite : groundAverage.Value();
+      const uint32_t ground = Quantize(groundRaw);
+      entry.zone.BackColor = ground;
+      if (entry.cellCount > 0) {
+        for (int i = 0; i < 3 && !samples.empty(); ++i) {
+          std::array<int64_t, 256> histogram{};
+          for (uint32_t c : samples) ++histogram[static_cast<size_t>(Channel(c, i))];
+          const int32_t m = static_cast<int32_t>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+          int64_t near = 0;
+          for (int32_t v = std::max(m - 5, 0); v < std::min(m + 5, 256); ++v) near += histogram[static_cast<size_t>(v)];
+          if (near < static_cast<int64_t>(0.75 * samples.size())) uniform = 0;
+        }
+        for (uint32_t i = 0; i < entry.cellCount; ++i) {
+          entry.cells[i].BackgroundColor = ground;
+          entry.cells[i].BackgroundFillStyle = 2 - uniform;
+        }
+      }
+      Average text;
+      int64_t zoneFarthest = -1;
+      uint32_t zoneFarthestColour = 0;
+      for (uint32_t i = 0; i < list.Count; ++i) {
+        OcrCharacterRecord& c = list.Characters[i];
+        const OcrRect& b = c.Bounds;
+        if (b.left < 0 || b.top < 0 || b.right >= reader.Width() || b.bottom >= reader.Height() || b.left > b.right ||
+            b.top > b.bottom)
+          continue;
+        const CharacterColour cc = ReadCharacter(reader, b, rejected, ground, groundRaw);
+        c.Color = cc.colour;
+        for (int k = 0; k < 3; ++k) text.sum[k] += Channel(cc.colour, k);
+        if (cc.farthest > zoneFarthest) zoneFarthest = cc.farthest, zoneFarthestColour = cc.farthestColour;
+      }
+      text.count = list.Count;
+      entry.zone.ForeColor = Quantize(text.Value());
+      if (zoneFarthest >= 0) {
+        const uint32_t T = Quantize(zoneFarthestColour);
+        for (uint32_t i = 0; i < list.Count; ++i) {
+          OcrCharacterRecord& c = list.Characters[i];
+          if (Cosine(c.Color, T) > 0.85) c.Color = T;
+          if (Channel(c.Color, 0) < 128 && Channel(c.Color, 1) < 128 && Channel(c.Color, 2) < 128) c.Color = 0;
+        }
+        entry.zone.ForeColor = T;
+      }
+      for (uint32_t i = 0; i < list.Count; ++i) list.Characters[i].BackgroundColor = ground;
+
+      // Words agree on one colour; an uncertain word takes its nearer certain neighbour's.
+      struct Word {
+        uint32_t first, last;
+        bool certain;
+      };
+      std::vector<Word> words;
+      for (uint32_t i = 0, first = 0; i < list.Count; ++i)
+        if ((list.Characters[i].Positions & kEndOfWord) || i + 1 == list.Count) {
+          Vote vote;
+          for (uint32_t k = first; k <= i; ++k) vote.Add(list.Characters[k].Color);
+          const bool certain = vote.count > 1;
+          if (certain)
+            for (uint32_t k = first; k <= i; ++k) list.Characters[k].Color = vote.candidate;
+          words.push_back({first, i, certain});
+          first = i + 1;
+        }
+      auto distance = [&](const Word& a, const Word& b) {
+        int64_t best = INT64_MAX;
+        for (uint32_t p : {a.first, a.last})
+          for (uint32_t q : {b.first, b.last}) {
+            const OcrRect& x = list.Characters[p].Bounds;
+            const OcrRect& y = list.Characters[q].Bounds;
+            best = std::min(best, std::max<int64_t>(std::llabs(static_cast<int64_t>(x.left) - y.left),
+                                                    std::llabs(static_cast<int64_t>(x.top) - y.top)));
+          }
+        return best;
+      };
+      for (size_t w = 0; w < words.size(); ++w) {
+        if (words[w].certain) continue;
+        int64_t before = -1, after = -1;
+        for (size_t k = w; k-- > 0;)
+          if (words[k].certain) {
+            before = static_cast<int64_t>(k);
+            break;
+          }
+        for (size_t k = w + 1; k < words.size(); ++k)
+          if (words[k].certain) {
+            after = static_cast<int64_t>(k);
+            break;
+          }
+        uint32_t colour;
+        bool settled = true;
+        if (before >= 0 && after >= 0) {
+          const uint32_t cb = list.Characters[words[static_cast<size_t>(before)].first].Color;
+          const uint32_t ca = list.Characters[words[static_cast<size_t>(after)].first].Color;
+          colour = cb == ca || !(distance(words[static_cast<size_t>(after)], words[w]) <
+                                 distance(words[static_cast<size_t>(before)], words[w]))
+                       ? cb
+                       : ca;
+        } else if (before >= 0 || after >= 0) {
+          colour = list.Characters[words[static_cast<size_t>(before >= 0 ? before : after)].first].Color;
+        } else {
+          Average own;
+          for (uint32_t k = words[w].first; k <= words[w].last; ++k) own.Add(list.Characters[k].Color);
+          colour = Quantize(own.Value());
+          settled = false;
+        }
+        for (uint32_t k = words[w].first; k <= words[w].last; ++k) list.Characters[k].Color = colour;
+        words[w].certain = settled;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return 1;
+}
+
+}  // namespace vkocr

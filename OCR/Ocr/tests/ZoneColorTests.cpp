@@ -1,0 +1,77 @@
+// Zone and character colours read back from a colour page.
+#include <gtest/gtest.h>
+
+#include "OcrPage.h"
+#include "OcrTestPage.h"
+#include "OcrZoneCollection.h"
+#include "ZoneCharacterLists.h"
+#include "ZonePostProcessing.h"
+#include "vkbitmap.h"
+
+using namespace vkocr;
+
+TEST(ZoneColors, TextAndGroundColoursAreQuantized) {
+  const struct {
+    uint32_t ink;   // COLORREF
+    uint32_t want;
+  } cases[] = {{0xFF0000, 0xFF0000}, {0x646464, 0x808080}, {0x303030, 0x000000}};
+  for (const auto& k : cases) {
+    OcrTestEngine engine;
+    BITMAPHANDLE bitmap = MakeWhiteBitmap(300, 200, 24);
+    CharacterList list;
+    for (int i = 0; i < 5; ++i) {
+      const int left = 20 + 30 * i;
+      list.characters.push_back(MakeCharacter('o', left, 40, left + 20, 80, i == 1 ? 4u : 0u));
+      for (int y = 45; y < 75; ++y)
+        for (int x = left + 4; x < left + 16; ++x) V_PutPixelColor(&bitmap, y, x, k.ink);
+    }
+    VKOCRPAGE page = nullptr;
+    ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+    OcrZoneRecord zone = MakeZone(10, 30, 200, 90);
+    ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+    OcrZoneCharactersRecord zones[1] = {*&list};
+    OcrPageCharactersRecord results = {16, zones, 1};
+    ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
+    for (const auto& c : list.characters) {
+      EXPECT_EQ(c.Color, k.want) << std::hex << k.ink;
+      EXPECT_EQ(c.BackgroundColor, 0xFFFFFFu);
+    }
+    const OcrZoneRecord& z = page->Zones()->Entry(0)->zone;
+    EXPECT_EQ(z.BackColor, 0xFFFFFFu);
+    EXPECT_EQ(z.ForeColor, k.want);
+    V_OcrPage_Destroy(page);
+  }
+}
+
+TEST(ZoneColors, OneBitPagesAreReadRowByRow) {
+  OcrTestEngine engine;
+  BITMAPHANDLE bitmap = MakeWhiteBitmap(300, 200, 1);
+  CharacterList list;
+  for (int i = 0; i < 4; ++i) {
+    const int left = 20 + 30 * i;
+    list.characters.push_back(MakeCharacter('o', left, 40, left + 20, 80, i == 1 ? 4u : 0u));
+    for (int y = 45; y < 75; ++y)
+      for (int x = left + 4; x < left + 16; ++x) V_PutPixelColor(&bitmap, y, x, 0);
+  }
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+  OcrZoneRecord zone = MakeZone(10, 30, 200, 90);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+  page->Zones()->Entry(0)->mostlyRejected = 0;
+  OcrZoneCharactersRecord zones[1] = {*&list};
+  OcrPageCharactersRecord results = {16, zones, 1};
+  for (auto& c : list.characters) c.Color = 0x123456;
+  ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
+  for (const auto& c : list.characters) {
+    EXPECT_EQ(c.Color, 0u);
+    EXPECT_EQ(c.BackgroundColor, 0xFFFFFFu);
+  }
+  EXPECT_EQ(page->Zones()->Entry(0)->zone.ForeColor, 0u);
+  EXPECT_EQ(page->Zones()->Entry(0)->zone.BackColor, 0xFFFFFFu);
+  // A mostly rejected zone reads its ink as ground: the middle row crosses
+  // the strokes, so only correctly read ink pixels make the ground black.
+  page->Zones()->Entry(0)->mostlyRejected = 1;
+  ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
+  EXPECT_EQ(page->Zones()->Entry(0)->zone.BackColor, 0u);
+  V_OcrPage_Destroy(page);
+}
