@@ -2,3 +2,7 @@
 target_sources(vkocrengine PRIVATE
   wordrec/arch_stem_tests.cpp
 )
+# Best-first search over a chopped word's segmentations.
+target_sources(vkocrengine PRIVATE
+  wordrec/bestfirst.cpp
+)
