@@ -6,3 +6,7 @@ target_sources(vkocrengine PRIVATE
 target_sources(vkocrengine PRIVATE
   wordrec/bestfirst.cpp
 )
+# Chop improvement of one blob: seam or division, and the no-seam handling.
+target_sources(vkocrengine PRIVATE
+  wordrec/chop_improve.cpp
+)

@@ -11,3 +11,7 @@ vk_add_test(engine_bestfirst_tests
   LIBS vkocrengine
   ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
 add_dependencies(engine_bestfirst_tests langdata)
+vk_add_test(engine_chop_improve_tests
+  SOURCES
+    ChopImproveTest.cpp
+  LIBS vkocrengine)
