@@ -10,3 +10,11 @@ target_sources(vkocrengine PRIVATE
 target_sources(vkocrengine PRIVATE
   wordrec/chop_improve.cpp
 )
+# Chopping the worst blob until the word reads acceptably.
+target_sources(vkocrengine PRIVATE
+  wordrec/chop_loop.cpp
+)
+# The word matcher: chop drivers and the word recogniser's interface.
+target_sources(vkocrengine PRIVATE
+  wordrec/word_match.cpp
+)

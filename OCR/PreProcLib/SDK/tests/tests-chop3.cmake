@@ -15,3 +15,9 @@ vk_add_test(engine_chop_improve_tests
   SOURCES
     ChopImproveTest.cpp
   LIBS vkocrengine)
+vk_add_test(engine_word_match_tests
+  SOURCES
+    WordMatchTest.cpp
+  LIBS vkocrengine
+  ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
+add_dependencies(engine_word_match_tests langdata)

@@ -66,6 +66,8 @@ struct WORDREC_INSTANCE_FIELDS {
   // Character classifier of a segmentation blob; the recogniser installs it.
   CLASSIFY_BLOB_HOOK classify_blob_hook = nullptr;
   void* classify_blob_context = nullptr;
+  // Word matcher drivers: the word's blob count before chopping, less 2.
+  int32_t stopper_joint_count = 0;
 
   WORDREC_INSTANCE_FIELDS() = default;
   WORDREC_INSTANCE_FIELDS(const WORDREC_INSTANCE_FIELDS&) = delete;
