@@ -17,6 +17,7 @@
 #include "ccutil/recogniser_base.h"
 #include "dict/dictionary.h"
 #include "wordrec/chop_loop.h"
+#include "wordrec/chopper.h"
 #include "wordrec/matchtab.h"
 #include "wordrec/word_match.h"
 #include "wordrec_test_support.h"
@@ -238,6 +239,44 @@ TEST(WordMatch, PickBlobToChop) {
     EXPECT_EQ(index, c.expected) << c.name;
     for (BLOB_CHOICE_LIST* l : c.lists) delete_blob_choice_list(l);
   }
+}
+
+TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
+  REQUIRE_DATA();
+  // One blob of two tall bars 50 wide side by side, read as a doubtful 'x';
+  // the bars read 'o' and 'n' on their own.
+  Word w({});
+  w.word.first_blob = MakeBlob({Rect(10, 64, 60, 192), Rect(70, 64, 120, 192)});
+  w.word.blob_count = 1;
+  w.Read(10, 120, "x", 9.0f, -9.0f);
+  w.Read(10, 60, "o", 1.0f, -1.0f);
+  w.Read(70, 120, "n", 1.0f, -1.0f);
+  BLOB_CHOICE_LIST_VECTOR v;
+  BLOB_CHOICE_LIST* first = nullptr;
+  ASSERT_EQ(classify_segment_blob(&w.reader, &w.e.instance, nullptr, w.word.first_blob, nullptr, &first), 1);
+  v.push_back(first);
+  SEAM_ARRAY* seams = nullptr;
+  ASSERT_EQ(make_word_seams(&w.e.instance, w.word.first_blob, &seams), 1);
+  int32_t index = -1;
+  bool found = false;
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found), 1);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(index, 0);
+  ASSERT_EQ(v.size(), 2);
+  EXPECT_EQ(seam_count(seams), 1);
+  const char* texts[2] = {"o", "n"};
+  for (int i = 0; i < 2; ++i) {
+    const BLOB_CHOICE* c = first_choice(v[i]);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(w.e.base.char_set.id_to_unichar(c->unichar_id), texts[i]);
+    EXPECT_EQ(choice_chop_generation(c), 1);  // pieces of a blob never chopped
+  }
+  // Both pieces read confidently: nothing is left to chop.
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found), 1);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(index, -1);
+  for (int i = 0; i < v.size(); ++i) delete_blob_choice_list(v[i]);
+  release_seam_array(seams);
 }
 
 TEST(WordMatch, PassSwitches) {
