@@ -296,6 +296,25 @@ TEST(WordMatch, PassSwitches) {
   for (void* m : r.word_members) EXPECT_EQ(m, nullptr);
 }
 
+TEST(WordMatch, SpecialModeWithNothingHeldDoesNothing) {
+  sdk_engine engine;
+  sdk_instance instance;
+  instance.init(&engine);
+  instance.engine = &engine;
+  WordRecognizer r;
+  int32_t flag = 5;
+  // No data file and no data in memory: success, nothing set up.
+  EXPECT_EQ(setup_special_mode(&r, &instance, "en", nullptr, nullptr, &flag), 1);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(instance.classify_blob_hook, nullptr);
+  EXPECT_EQ(instance.language_name.length(), 0);
+  // A data file that cannot be read: its failure is handed up, flag untouched.
+  flag = 5;
+  EXPECT_NE(setup_special_mode(&r, &instance, "en", nullptr, "/nonexistent/VORK.Micr.bin", &flag), 1);
+  EXPECT_EQ(flag, 5);
+  EXPECT_LT(setup_special_mode(nullptr, &instance, "en", nullptr, nullptr, &flag), 0);
+}
+
 TEST(WordMatch, MatchWordReportsTheTableFailureUntouched) {
   WordRecognizer r;
   CHOP_WORD word = {};

@@ -365,8 +365,10 @@ int word_matcher_classify(void* recognizer, sdk_instance* instance, CHOP_BLOB*, 
 
 namespace {
 
-int assign_language(WordRecognizer* r, const char* language) {
-  return language ? r->language.assign_text(language) : ENGINE_OK;
+int assign_language(WordRecognizer* r, sdk_instance* instance, const char* language) {
+  if (!language) return ENGINE_OK;
+  int status = r->language.assign_text(language);
+  return status == ENGINE_OK ? instance->language_name.assign_text(language) : status;
 }
 
 // The matcher classifies through the recogniser unless a classifier was
@@ -387,7 +389,7 @@ int finish_recognizer_setup(sdk_instance* instance) {
 int setup_recognizer_for_language(WordRecognizer* r, sdk_instance* instance, const char* language,
                                   bool load_dictionaries) {
   if (!r || !instance) return VK_ERR_INVALID_PARAMETER;
-  int status = assign_language(r, language);
+  int status = assign_language(r, instance, language);
   if (status == ENGINE_OK) status = r->init_for_language(instance);
   if (status == ENGINE_OK && load_dictionaries) status = r->dict.Load(instance);
   if (status == ENGINE_OK) status = finish_recognizer_setup(instance);
@@ -405,7 +407,7 @@ int setup_recognizer_with_dictionaries(WordRecognizer* r, sdk_instance* instance
 int setup_special_mode_from_file(WordRecognizer* r, sdk_instance* instance, const char* language, bool load_trie,
                                  Dictionary* trie_target, const char* data_file) {
   if (!r || !instance || !data_file) return VK_ERR_INVALID_PARAMETER;
-  int status = assign_language(r, language);
+  int status = assign_language(r, instance, language);
   if (status == ENGINE_OK) status = r->init_for_special_file(instance, data_file);
   if (status == ENGINE_OK && load_trie) status = r->dict.LoadSpecialTrie(instance, trie_target);
   if (status == ENGINE_OK) status = finish_recognizer_setup(instance);
@@ -414,14 +416,29 @@ int setup_special_mode_from_file(WordRecognizer* r, sdk_instance* instance, cons
 }
 
 int setup_special_mode_from_memory(WordRecognizer* r, sdk_instance* instance, const char* language, bool load_trie,
-                                   Dictionary* trie_target, WordRecognizer* holder, const Classifier* data) {
+                                   Dictionary* trie_target, Classifier* holder, const Classifier* data) {
   if (!r || !instance) return VK_ERR_INVALID_PARAMETER;
-  int status = assign_language(r, language);
+  int status = assign_language(r, instance, language);
   if (status == ENGINE_OK) status = r->init_for_special_memory(instance, holder ? holder : r, data);
   if (status == ENGINE_OK && load_trie) status = r->dict.LoadSpecialTrie(instance, trie_target);
   if (status == ENGINE_OK) status = finish_recognizer_setup(instance);
   if (status == ENGINE_OK) install_classifier(instance);
   return status;
+}
+
+int setup_special_mode(WordRecognizer* r, sdk_instance* instance, const char* language, Dictionary* trie_target,
+                       const char* data_file, int32_t* flag_out) {
+  if (!r || !instance) return VK_ERR_INVALID_PARAMETER;
+  int status = ENGINE_OK;
+  if (data_file) {
+    status = setup_special_mode_from_file(r, instance, language, true, trie_target, data_file);
+  } else if (instance->special_mode_data) {
+    status = setup_special_mode_from_memory(r, instance, language, true, trie_target,
+                                            instance->special_mode_holder, instance->special_mode_data);
+  }
+  if (status != ENGINE_OK) return status;
+  if (flag_out) *flag_out = 0;
+  return ENGINE_OK;
 }
 
 int release_dictionary_state(WordRecognizer* r) {

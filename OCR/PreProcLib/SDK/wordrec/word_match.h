@@ -71,8 +71,13 @@ int setup_recognizer_with_dictionaries(WordRecognizer* recognizer, sdk_instance*
 int setup_special_mode_from_file(WordRecognizer* recognizer, sdk_instance* instance, const char* language,
                                  bool load_trie, Dictionary* trie_target, const char* data_file);
 int setup_special_mode_from_memory(WordRecognizer* recognizer, sdk_instance* instance, const char* language,
-                                   bool load_trie, Dictionary* trie_target, WordRecognizer* holder,
+                                   bool load_trie, Dictionary* trie_target, Classifier* holder,
                                    const Classifier* data);
+// A special mode from its data file, or else from the instance's holder of
+// data already in memory (nothing to do when it holds none); *flag_out = 0
+// on success.
+int setup_special_mode(WordRecognizer* recognizer, sdk_instance* instance, const char* language,
+                       Dictionary* trie_target, const char* data_file, int32_t* flag_out);
 int finish_recognizer_setup(sdk_instance* instance);
 int release_dictionary_state(WordRecognizer* recognizer);
 int release_recognition_state(WordRecognizer* recognizer, sdk_instance* instance);
