@@ -6,10 +6,13 @@
 
 #include <stdint.h>
 
+#include "ccutil/engine_string.h"
+
 struct sdk_instance;
 struct CHOP_BLOB;
 struct BLOB_CHOICE_LIST;
 struct BLOB_MATCH_ENTRY;
+class Classifier;
 
 // Engine-wide chopper tuning; set when the engine record is made and never
 // changed afterwards.
@@ -66,6 +69,14 @@ struct WORDREC_INSTANCE_FIELDS {
   // Character classifier of a segmentation blob; the recogniser installs it.
   CLASSIFY_BLOB_HOOK classify_blob_hook = nullptr;
   void* classify_blob_context = nullptr;
+  // Word matcher drivers: the word's blob count before chopping, less 2.
+  int32_t stopper_joint_count = 0;
+  // Set by the recognition control: the language name, and a special mode's
+  // data already in memory with the recogniser that holds it (both null
+  // when there is none).
+  STRING language_name;
+  Classifier* special_mode_holder = nullptr;
+  const Classifier* special_mode_data = nullptr;
 
   WORDREC_INSTANCE_FIELDS() = default;
   WORDREC_INSTANCE_FIELDS(const WORDREC_INSTANCE_FIELDS&) = delete;

@@ -1,0 +1,328 @@
+// The word matcher: the blob the chop loop picks, the drivers' acceptance,
+// search and mode rules on words read by a table keyed by the blob's box,
+// and the pass switches.
+#include <gtest/gtest.h>
+#include <float.h>
+#include <stdlib.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/engine_files.h"
+#include "ccstruct/chop_blob.h"
+#include "ccutil/char_code_set.h"
+#include "ccutil/language_data.h"
+#include "ccutil/recogniser_base.h"
+#include "dict/dictionary.h"
+#include "wordrec/chop_loop.h"
+#include "wordrec/chopper.h"
+#include "wordrec/matchtab.h"
+#include "wordrec/word_match.h"
+#include "wordrec_test_support.h"
+
+using namespace wordrec_test;
+
+namespace {
+
+struct Reading {
+  std::string text;
+  float rating, certainty;
+};
+
+struct BoxReader {
+  const CHAR_CODE_SET* charset = nullptr;
+  std::map<std::pair<int, int>, Reading> by_extent;
+  Reading other{"x", 20.0f, -15.0f};
+  int calls = 0;
+};
+
+int BoxHook(void* recognizer, sdk_instance*, CHOP_BLOB*, CHOP_BLOB* blob, CHOP_BLOB*, BLOB_CHOICE_LIST** out) {
+  auto* reader = static_cast<BoxReader*>(recognizer);
+  ++reader->calls;
+  TPOINT tl, br;
+  blob_bounding_box(blob, &tl, &br);
+  auto it = reader->by_extent.find({tl.x, br.x});
+  const Reading& r = it == reader->by_extent.end() ? reader->other : it->second;
+  *out = new BLOB_CHOICE_LIST;
+  int id = reader->charset->unichar_to_id(r.text.c_str());
+  (*out)->append_element(new BLOB_CHOICE(id, 0, 0, 0, 0, r.rating, r.certainty, 0));
+  return 1;
+}
+
+struct English {
+  CommonBase base;
+  sdk_engine engine;
+  sdk_instance instance;
+  Dictionary dict;
+  bool ok = false;
+  English() {
+    instance.init(&engine);
+    instance.engine = &engine;
+    base.language.assign_text("en");
+    const char* dir = getenv("LANGDATA_DIR");
+    std::string path = std::string(dir ? dir : "langdata") + "/VORK.en.bin";
+    base.data_reader.Init(nullptr, path.c_str());
+    if (!base.data_reader.data_file() || !base.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
+    bool loaded = false;
+    if (base.char_set.load_from_file(base.data_reader.data_file(), base.data_reader.binary_header(), &loaded) != 1 ||
+        !loaded)
+      return;
+    if (!base.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS)) return;
+    if (base.ambigs.LoadUnicharAmbigs(&engine, base.data_reader.data_file(), base.data_reader.binary_header(),
+                                      base.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &base.char_set) != 1)
+      return;
+    ok = dict.init(&base) == 1 && dict.Load(&instance) == 1;
+  }
+};
+
+English& Data() {
+  static English* english = new English;
+  return *english;
+}
+
+#define REQUIRE_DATA() ASSERT_TRUE(Data().ok) << "English language data did not load"
+
+struct Word {
+  English& e = Data();
+  BoxReader reader;
+  CHOP_WORD word = {};
+  WORD_CHOICE best, raw;
+  WORD_MATCH_DEPS deps;
+  BLOB_CHOICE_LIST_VECTOR* out = nullptr;
+  float certainty = 0, rating = 0;
+  uint8_t permuter = 0;
+  WORD_MATCH_OUTS outs;
+  explicit Word(const std::vector<std::pair<int, int>>& pieces) {
+    reader.charset = &e.base.char_set;
+    e.instance.classify_blob_hook = BoxHook;
+    e.instance.segmentation_state_budget = 30;
+    e.instance.chop_enabled = 0;
+    e.instance.association_enabled = 1;
+    e.instance.recognition_tradeoff = 1;
+    sdk_set_recognition_mode(&e.instance, 0);
+    EXPECT_EQ(clear_match_table(&e.instance), 1);
+    CHOP_BLOB** tail = &word.first_blob;
+    for (const auto& p : pieces) {
+      *tail = MakeBlob({Rect(p.first, 64, p.second, 192)});
+      tail = &(*tail)->next_blob;
+    }
+    word.blob_count = static_cast<int32_t>(pieces.size());
+    best.init_capacity(8);
+    raw.init_capacity(8);
+    deps.recognizer = &reader;
+    deps.dict = &e.dict;
+    deps.charset = &e.base.char_set;
+    e.dict.InitChoiceAccum();
+    outs.certainty = &certainty;
+    outs.rating = &rating;
+    outs.permuter = &permuter;
+  }
+  ~Word() {
+    if (out) {
+      for (int i = 0; i < out->size(); ++i) delete_blob_choice_list((*out)[i]);
+      delete out;
+    }
+    for (CHOP_BLOB* b = word.first_blob; b;) {
+      CHOP_BLOB* next = b->next_blob;
+      FreeBlob(b);
+      b = next;
+    }
+    e.instance.classify_blob_hook = nullptr;
+    sdk_set_recognition_mode(&e.instance, 0);
+  }
+  void Read(int left, int right, const char* text, float rating_in, float certainty_in) {
+    reader.by_extent[{left, right}] = Reading{text, rating_in, certainty_in};
+  }
+  std::string Text() const {
+    std::string s;
+    for (int i = 0; i < best.length(); ++i) {
+      const char* t = e.base.char_set.id_to_unichar(best.unichar_ids[i]);
+      s += t ? t : "?";
+    }
+    return s;
+  }
+  int Alphabetic() { return chop_word_alphabetic(deps, &e.instance, &word, nullptr, &best, &raw, false, false, outs, &out); }
+};
+
+TEST(WordMatch, AnAcceptedWordIsNeitherChoppedNorSearched) {
+  REQUIRE_DATA();
+  Word w({{0, 30}, {40, 70}, {80, 110}});
+  w.Read(0, 30, "t", 0.5f, -0.5f);
+  w.Read(40, 70, "h", 0.5f, -0.5f);
+  w.Read(80, 110, "e", 0.5f, -0.5f);
+  w.e.instance.chop_enabled = 1;
+  const int permutations = w.e.instance.dict.permutation_count;
+  ASSERT_EQ(w.Alphabetic(), 1);
+  EXPECT_EQ(w.Text(), "the");
+  ASSERT_NE(w.out, nullptr);
+  EXPECT_EQ(w.out->size(), 3);
+  EXPECT_EQ(w.reader.calls, 3);
+  EXPECT_EQ(w.e.instance.dict.permutation_count - permutations, 1);
+  EXPECT_FLOAT_EQ(w.certainty, -0.5f);
+  EXPECT_EQ(w.permuter, w.best.permuter);
+}
+
+TEST(WordMatch, FieldDataAcceptsDownToMinus18) {
+  REQUIRE_DATA();
+  for (float certainty : {-17.0f, -19.0f}) {
+    Word w({{0, 30}, {40, 70}});
+    w.Read(0, 30, "q", 17.0f, certainty);
+    w.Read(40, 70, "z", 17.0f, certainty);
+    ASSERT_EQ(sdk_set_recognition_mode(&w.e.instance, 3), 1);
+    w.e.instance.association_enabled = 0;
+    const int permutations = w.e.instance.dict.permutation_count;
+    ASSERT_EQ(w.Alphabetic(), 1) << certainty;
+    const int evaluated = w.e.instance.dict.permutation_count - permutations - 1;
+    // -17 is acceptable in field data and not searched; -19 is searched
+    // although association is off.
+    if (certainty > -18) EXPECT_EQ(evaluated, 0);
+    else EXPECT_GT(evaluated, 0);
+    ASSERT_NE(w.out, nullptr);
+  }
+}
+
+TEST(WordMatch, ATargetTextThatDiffersIsSearched) {
+  REQUIRE_DATA();
+  Word w({{0, 30}, {40, 70}, {80, 110}});
+  w.Read(0, 30, "t", 0.5f, -0.5f);
+  w.Read(40, 70, "h", 0.5f, -0.5f);
+  w.Read(80, 110, "e", 0.5f, -0.5f);
+  char target[] = "toe";
+  w.word.target_text = target;
+  // Accurate trade-off: a confident dictionary reading does not skip the search.
+  w.e.instance.recognition_tradeoff = 0;
+  const int permutations = w.e.instance.dict.permutation_count;
+  ASSERT_EQ(chop_word_alphabetic(w.deps, &w.e.instance, &w.word, nullptr, &w.best, &w.raw, true, false, w.outs,
+                                 &w.out),
+            1);
+  EXPECT_GT(w.e.instance.dict.permutation_count - permutations, 1);
+  w.word.target_text = nullptr;
+}
+
+TEST(WordMatch, PickBlobToChop) {
+  REQUIRE_DATA();
+  English& e = Data();
+  const CHAR_CODE_SET& set = e.base.char_set;
+  WORD_MATCH_DEPS deps;
+  deps.charset = &set;
+  auto list = [&](const char* text, float rating, float certainty, int generation) {
+    auto* l = new BLOB_CHOICE_LIST;
+    auto* c = new BLOB_CHOICE(set.unichar_to_id(text), 0, 0, 40, 64, rating, certainty, 192);
+    set_choice_chop_generation(c, generation);
+    l->append_element(c);
+    return l;
+  };
+  struct Case {
+    const char* name;
+    std::vector<BLOB_CHOICE_LIST*> lists;
+    int expected;
+  } cases[] = {
+      {"worst doubtful blob", {list("a", 3, -3, 0), list("o", 9, -9, 0), list("e", 5, -5, 0)}, 1},
+      {"confident blobs are left", {list("a", 1, -1, 0), list("o", 1.5f, -1.5f, 0)}, -1},
+      {"a null list after a candidate", {list("o", 9, -9, 0), list("a", 3, -3, 0), nullptr, list("e", 12, -12, 0)}, 2},
+      {"a 1 never chopped", {list("1", 5, -5, 0)}, -1},
+      {"a 1 that is a piece", {list("1", 5, -5, 1)}, 0},
+      {"a frozen piece", {list("o", 9, -9, -2)}, -1},
+      {"K above -5", {list("K", 4, -4.9f, 0)}, -1},
+      {"M below -2.25", {list("M", 4, -2.5f, 0)}, 0},
+  };
+  for (Case& c : cases) {
+    BLOB_CHOICE_LIST_VECTOR v;
+    for (BLOB_CHOICE_LIST* l : c.lists) v.push_back(l);
+    const char* text = nullptr;
+    int32_t id = -1, generation = 0, index = -9;
+    float certainty = 0, rating = 0;
+    EXPECT_EQ(pick_blob_to_chop(deps, &e.instance, v, &text, &id, FLT_MAX, &certainty, &rating, &generation, &index),
+              1);
+    EXPECT_EQ(index, c.expected) << c.name;
+    for (BLOB_CHOICE_LIST* l : c.lists) delete_blob_choice_list(l);
+  }
+}
+
+TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
+  REQUIRE_DATA();
+  // One blob of two tall bars 50 wide side by side, read as a doubtful 'x';
+  // the bars read 'o' and 'n' on their own.
+  Word w({});
+  w.word.first_blob = MakeBlob({Rect(10, 64, 60, 192), Rect(70, 64, 120, 192)});
+  w.word.blob_count = 1;
+  w.Read(10, 120, "x", 9.0f, -9.0f);
+  w.Read(10, 60, "o", 1.0f, -1.0f);
+  w.Read(70, 120, "n", 1.0f, -1.0f);
+  BLOB_CHOICE_LIST_VECTOR v;
+  BLOB_CHOICE_LIST* first = nullptr;
+  ASSERT_EQ(classify_segment_blob(&w.reader, &w.e.instance, nullptr, w.word.first_blob, nullptr, &first), 1);
+  v.push_back(first);
+  SEAM_ARRAY* seams = nullptr;
+  ASSERT_EQ(make_word_seams(&w.e.instance, w.word.first_blob, &seams), 1);
+  int32_t index = -1;
+  bool found = false;
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found), 1);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(index, 0);
+  ASSERT_EQ(v.size(), 2);
+  EXPECT_EQ(seam_count(seams), 1);
+  const char* texts[2] = {"o", "n"};
+  for (int i = 0; i < 2; ++i) {
+    const BLOB_CHOICE* c = first_choice(v[i]);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(w.e.base.char_set.id_to_unichar(c->unichar_id), texts[i]);
+    EXPECT_EQ(choice_chop_generation(c), 1);  // pieces of a blob never chopped
+  }
+  // Both pieces read confidently: nothing is left to chop.
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found), 1);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(index, -1);
+  for (int i = 0; i < v.size(); ++i) delete_blob_choice_list(v[i]);
+  release_seam_array(seams);
+}
+
+TEST(WordMatch, PassSwitches) {
+  REQUIRE_DATA();
+  English& e = Data();
+  WordRecognizer r;
+  e.instance.seam_reject_limit = 100.0f;
+  e.instance.segmentation_state_budget = 30;
+  ASSERT_EQ(finish_recognizer_setup(&e.instance), 1);
+  ASSERT_EQ(enter_first_pass(&r, &e.instance), 1);
+  EXPECT_FLOAT_EQ(e.instance.seam_reject_limit, 70.0f);
+  EXPECT_EQ(e.instance.segmentation_state_budget, 15);
+  ASSERT_EQ(enter_second_pass(&r, &e.instance), 1);
+  EXPECT_FLOAT_EQ(e.instance.seam_reject_limit, 100.0f);
+  EXPECT_EQ(e.instance.segmentation_state_budget, 30);
+  EXPECT_LT(enter_first_pass(nullptr, &e.instance), 0);
+  for (void* m : r.word_members) EXPECT_EQ(m, nullptr);
+}
+
+TEST(WordMatch, SpecialModeWithNothingHeldDoesNothing) {
+  sdk_engine engine;
+  sdk_instance instance;
+  instance.init(&engine);
+  instance.engine = &engine;
+  WordRecognizer r;
+  int32_t flag = 5;
+  // No data file and no data in memory: success, nothing set up.
+  EXPECT_EQ(setup_special_mode(&r, &instance, "en", nullptr, nullptr, &flag), 1);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(instance.classify_blob_hook, nullptr);
+  EXPECT_EQ(instance.language_name.length(), 0);
+  // A data file that cannot be read: its failure is handed up, flag untouched.
+  flag = 5;
+  EXPECT_NE(setup_special_mode(&r, &instance, "en", nullptr, "/nonexistent/VORK.Micr.bin", &flag), 1);
+  EXPECT_EQ(flag, 5);
+  EXPECT_LT(setup_special_mode(nullptr, &instance, "en", nullptr, nullptr, &flag), 0);
+}
+
+TEST(WordMatch, MatchWordReportsTheTableFailureUntouched) {
+  WordRecognizer r;
+  CHOP_WORD word = {};
+  WORD_CHOICE best, raw;
+  BLOB_CHOICE_LIST_VECTOR* out = nullptr;
+  WORD_MATCH_OUTS outs;
+  EXPECT_LT(match_word(&r, nullptr, &word, nullptr, &best, &raw, false, false, false, outs, false, &out), 0);
+  EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace
