@@ -318,6 +318,26 @@ struct TEXTORD_ENGINE_SETTINGS {
   double kern_gap_factor_1 = 2.0;
   double kern_gap_factor_2 = 1.3;
   double kern_gap_factor_3 = 2.5;
+  // Word spacing: block and row statistics.
+  int32_t space_median_samples = 3;
+  int32_t kern_median_samples = 10;
+  int32_t few_gap_samples = 40;
+  int32_t short_row_gaps = 20;
+  double init_guess_kern_mult = 2.2;
+  double init_guess_xheight_mult = 0.28;
+  double certain_space_xheights = 0.72;
+  double likely_space_xheights = 0.5;
+  double enough_small_gaps = 0.65;
+  double min_space_xheights = 0.6;
+  double min_sane_kern_space = 1.5;
+  double min_space_kern_gap_xheights = 0.2;
+  double max_sane_kern_threshold = 5.0;
+  double table_kern_space_ratio = 2.25;
+  double table_xheight_space_ratio = 0.33;
+  double min_space_fraction = 0.5;
+  double min_space_kern_ratio = 3.0;
+  double max_nonspace_fraction = 0.5;
+  double repeat_space_factor = 1.6;
 };
 
 #endif
