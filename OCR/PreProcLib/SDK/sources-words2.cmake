@@ -1,4 +1,5 @@
 target_sources(vkocrengine PRIVATE
+  textord/blob_gap_estimate.cpp
   textord/prop_words.cpp
   textord/word_spacing.cpp
 )

@@ -198,6 +198,9 @@ struct TEXTORD_INSTANCE_FIELDS {
 
   // Word spacing: the last word-break decision was a sure space.
   uint8_t prev_gap_was_space = 0;
+  // Word making: the instance reads a text zone with a character filter
+  // (bit 0 or 5 of the filter set, and not every class).
+  uint8_t character_filter_flag = 0;
 };
 
 struct TEXTORD_ENGINE_SETTINGS {
