@@ -1,5 +1,6 @@
 target_sources(vkocrengine PRIVATE
   textord/blob_gap_estimate.cpp
   textord/prop_words.cpp
+  textord/word_revision.cpp
   textord/word_spacing.cpp
 )

@@ -2,5 +2,6 @@ vk_add_test(engine_words2_tests
   SOURCES
     BlobGapEstimateTest.cpp
     PropWordsTest.cpp
+    WordRevisionTest.cpp
     WordSpacingTest.cpp
   LIBS vkocrengine)

@@ -29,6 +29,14 @@ inline WERD_LIST& row_repeated_words(TO_ROW* row) { return row->word_list; }
 // Character-cell edges of a fixed-pitch row, ascending x.
 inline ICOORDELT_LIST& row_char_cells(TO_ROW* row) { return row->point_list; }
 
+// The block's pitch and spacing values.
+inline int32_t& block_pitch_decision(TO_TEXT_BLOCK* block) { return block->block_value_a; }
+inline float& block_fixed_pitch(TO_TEXT_BLOCK* block) { return block->block_floats_a[0]; }
+inline float& block_kern_size(TO_TEXT_BLOCK* block) { return block->block_floats_a[1]; }
+inline float& block_space_size(TO_TEXT_BLOCK* block) { return block->block_floats_a[2]; }
+inline float& block_pr_space(TO_TEXT_BLOCK* block) { return block->block_floats_b[2]; }
+inline float& block_pr_nonspace(TO_TEXT_BLOCK* block) { return block->block_floats_b[3]; }
+
 inline bool is_proportional_row(const TO_ROW* row) {
   int32_t d = row_pitch_decision(row);
   return d == PITCH_PROPORTIONAL || d == PITCH_CORRECTED_PROPORTIONAL;
