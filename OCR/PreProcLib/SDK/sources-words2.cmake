@@ -1,6 +1,7 @@
 target_sources(vkocrengine PRIVATE
   textord/blob_gap_estimate.cpp
   textord/prop_words.cpp
+  textord/row_gap_pitch.cpp
   textord/word_lines.cpp
   textord/word_revision.cpp
   textord/word_spacing.cpp

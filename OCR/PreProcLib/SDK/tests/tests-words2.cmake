@@ -2,6 +2,7 @@ vk_add_test(engine_words2_tests
   SOURCES
     BlobGapEstimateTest.cpp
     PropWordsTest.cpp
+    RowGapPitchTest.cpp
     WordLinesTest.cpp
     WordRevisionTest.cpp
     WordSpacingTest.cpp

@@ -341,6 +341,18 @@ struct TEXTORD_ENGINE_SETTINGS {
   double min_space_kern_ratio = 3.0;
   double max_nonspace_fraction = 0.5;
   double repeat_space_factor = 1.6;
+  // Pitch: row gap clusters and the first pitch estimate.
+  double gap_smooth_xheights = 0.05;
+  double gap_cluster_lower_xheights = 0.5;
+  double gap_cluster_upper_xheights = 0.15;
+  double space_kern_ratio = 2.0;
+  double kern_gap_xheights = 0.25;
+  double prop_space_min_xheights = 0.3;
+  double fp_space_min_xheights = 0.75;
+  double fp_space_max_excess = 0.6;
+  double gap_pitch_spread_ratio = 1.5;
+  double pitch_spread_max_xheights = 0.2;
+  double pitch_max_xheights = 3.5;
 };
 
 #endif
