@@ -353,6 +353,9 @@ struct TEXTORD_ENGINE_SETTINGS {
   double gap_pitch_spread_ratio = 1.5;
   double pitch_spread_max_xheights = 0.2;
   double pitch_max_xheights = 3.5;
+  // Pitch: cut search of pitch synchronisation.
+  double sync_blank_reach = 0.75;
+  double sync_symmetry_weight = 1.0;
 };
 
 #endif
