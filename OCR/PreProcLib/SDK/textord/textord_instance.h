@@ -356,6 +356,9 @@ struct TEXTORD_ENGINE_SETTINGS {
   // Pitch: cut search of pitch synchronisation.
   double sync_blank_reach = 0.75;
   double sync_symmetry_weight = 1.0;
+  // Pitch: pitch search and character cells.
+  double sync_ink_scale_xheights = 0.2;
+  int32_t pitch_search_steps = 2;
 };
 
 #endif
