@@ -1,5 +1,6 @@
 target_sources(vkocrengine PRIVATE
   textord/blob_gap_estimate.cpp
+  textord/cell_regularity.cpp
   textord/pitch_cells.cpp
   textord/pitch_sync.cpp
   textord/prop_words.cpp

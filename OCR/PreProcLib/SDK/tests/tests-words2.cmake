@@ -1,6 +1,7 @@
 vk_add_test(engine_words2_tests
   SOURCES
     BlobGapEstimateTest.cpp
+    CellRegularityTest.cpp
     PitchCellsTest.cpp
     PitchSyncTest.cpp
     PropWordsTest.cpp
