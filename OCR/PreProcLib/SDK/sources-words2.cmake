@@ -5,6 +5,7 @@ target_sources(vkocrengine PRIVATE
   textord/pitch_sync.cpp
   textord/prop_words.cpp
   textord/row_gap_pitch.cpp
+  textord/row_pitch_settlement.cpp
   textord/word_lines.cpp
   textord/word_revision.cpp
   textord/word_spacing.cpp

@@ -6,6 +6,7 @@ vk_add_test(engine_words2_tests
     PitchSyncTest.cpp
     PropWordsTest.cpp
     RowGapPitchTest.cpp
+    RowPitchSettlementTest.cpp
     WordLinesTest.cpp
     WordRevisionTest.cpp
     WordSpacingTest.cpp

@@ -24,6 +24,12 @@ inline float& row_fp_space(TO_ROW* row) { return row->word_seg_floats[1]; }
 inline float& row_fp_nonspace(TO_ROW* row) { return row->word_seg_floats[2]; }
 inline float& row_pr_space(TO_ROW* row) { return row->word_seg_floats[3]; }
 inline float& row_pr_nonspace(TO_ROW* row) { return row->word_seg_floats[4]; }
+// Set when the row's pitch came from the page's votes.
+inline int32_t& row_pitch_voted(TO_ROW* row) { return row->row_making_b[0]; }
+// 0, 50, 90, 100, or -1 for weak evidence.
+inline int32_t& row_pitch_confidence(TO_ROW* row) { return row->row_making_b[1]; }
+// Baseline fitting re-estimated the x-height from capitals.
+inline uint8_t row_has_capitals(const TO_ROW* row) { return row->row_flags[1]; }
 // Words of repeated characters set aside by row making, left to right.
 inline WERD_LIST& row_repeated_words(TO_ROW* row) { return row->word_list; }
 // Character-cell edges of a fixed-pitch row, ascending x.

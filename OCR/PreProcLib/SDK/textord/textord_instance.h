@@ -359,6 +359,11 @@ struct TEXTORD_ENGINE_SETTINGS {
   // Pitch: pitch search and character cells.
   double sync_ink_scale_xheights = 0.2;
   int32_t pitch_search_steps = 2;
+  // Pitch: settlement of each row against the page's votes.
+  double pitch_max_gap_xheights = 4.0;
+  int32_t pitch_vote_weight = 5;
+  double row_height_tolerance = 0.08;
+  int32_t min_corrected_pitch = 10;
 };
 
 #endif
