@@ -1,6 +1,7 @@
 target_sources(vkocrengine PRIVATE
   textord/blob_gap_estimate.cpp
   textord/cell_regularity.cpp
+  textord/fixed_pitch.cpp
   textord/pitch_cells.cpp
   textord/pitch_sync.cpp
   textord/prop_words.cpp

@@ -40,6 +40,11 @@ inline int32_t& block_pitch_decision(TO_TEXT_BLOCK* block) { return block->block
 inline float& block_fixed_pitch(TO_TEXT_BLOCK* block) { return block->block_floats_a[0]; }
 inline float& block_kern_size(TO_TEXT_BLOCK* block) { return block->block_floats_a[1]; }
 inline float& block_space_size(TO_TEXT_BLOCK* block) { return block->block_floats_a[2]; }
+// The block's min space (an int and its float copy) and max non-space (its
+// float copy holds the whole number).
+inline int32_t& block_min_space(TO_TEXT_BLOCK* block) { return block->block_value_b; }
+inline float& block_min_space_float(TO_TEXT_BLOCK* block) { return block->block_floats_b[0]; }
+inline float& block_max_nonspace_float(TO_TEXT_BLOCK* block) { return block->block_floats_b[1]; }
 inline float& block_pr_space(TO_TEXT_BLOCK* block) { return block->block_floats_b[2]; }
 inline float& block_pr_nonspace(TO_TEXT_BLOCK* block) { return block->block_floats_b[3]; }
 

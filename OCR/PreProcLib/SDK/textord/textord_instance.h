@@ -364,6 +364,13 @@ struct TEXTORD_ENGINE_SETTINGS {
   int32_t pitch_vote_weight = 5;
   double row_height_tolerance = 0.08;
   int32_t min_corrected_pitch = 10;
+  // Pitch: the decision for blocks and rows.
+  double block_min_space_xheights = 0.6;
+  double block_max_nonspace_xheights = 0.2;
+  int32_t close_blob_gap = 3;
+  double fixed_sync_spread = 0.016;
+  double fixed_side_sync_spread = 0.04;
+  double weak_prop_sync_spread = 0.09;
 };
 
 #endif
