@@ -1,6 +1,7 @@
 target_sources(vkocrengine PRIVATE
   textord/blob_gap_estimate.cpp
   textord/cell_regularity.cpp
+  textord/chain_chop.cpp
   textord/fixed_pitch.cpp
   textord/pitch_cells.cpp
   textord/pitch_sync.cpp

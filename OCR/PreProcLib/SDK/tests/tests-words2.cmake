@@ -2,6 +2,7 @@ vk_add_test(engine_words2_tests
   SOURCES
     BlobGapEstimateTest.cpp
     CellRegularityTest.cpp
+    ChainChopTest.cpp
     FixedPitchTest.cpp
     PitchCellsTest.cpp
     PitchSyncTest.cpp
