@@ -203,7 +203,7 @@ int estimate_row_space_and_kern(sdk_instance* instance, TO_ROW* row, const HISTO
 }
 
 int measure_isolated_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_MAP* map,
-                                 const HISTOGRAM* all_gaps, bool suspected_table, bool* ok) {
+                                 const HISTOGRAM* all_gaps, bool likely_table, bool* ok) {
   if (!instance || !instance->engine || !row || !all_gaps || !ok) return VK_ERR_INVALID_PARAMETER;
   const sdk_engine* e = instance->engine;
   *ok = false;
@@ -229,7 +229,7 @@ int measure_isolated_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_
   float space;
   if (h.certain.total() >= e->space_median_samples)
     space = h.certain.median();
-  else if (suspected_table && h.certain.total() > 0)
+  else if (likely_table && h.certain.total() > 0)
     space = h.certain.mean();
   else if (h.all_space.total() < e->space_median_samples)
     space = h.all_space.mean();
@@ -283,15 +283,15 @@ int measure_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_MAP* map,
       }
     }
   });
-  const bool suspected_table =
+  const bool likely_table =
       big_gaps >= 2 || (big_gaps + tiny_gaps > 0 && h.all.total() <= e->few_gap_samples);
   const int32_t certain = h.certain.total(), total = h.all.total();
-  if (certain >= e->space_median_samples || (certain >= 1 && (suspected_table || total <= e->short_row_gaps))) {
+  if (certain >= e->space_median_samples || (certain >= 1 && (likely_table || total <= e->short_row_gaps))) {
     status = estimate_row_space_and_kern(instance, row, &h.all, &h.certain, &h.small, block_space_width,
                                          block_nonspace_width);
   } else {
     bool ok = false;
-    status = measure_isolated_row_spacing(instance, row, map, &h.all, suspected_table, &ok);
+    status = measure_isolated_row_spacing(instance, row, map, &h.all, likely_table, &ok);
     if (status == 1 && !ok) {
       if (good_block_space) {
         row->spacing = block_space_width;
@@ -321,7 +321,7 @@ int measure_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_MAP* map,
     row_space_threshold(row) = sane;
     if (row->spacing <= sane) row->spacing = static_cast<float>(sane + 1);
   }
-  if (suspected_table) {
+  if (likely_table) {
     double s = e->table_kern_space_ratio * kern;
     if (e->table_xheight_space_ratio * x > s) s = e->table_xheight_space_ratio * x;
     if (row->spacing < s || row_space_threshold(row) < to_int(floor((kern + s) * 0.5))) {

@@ -25,7 +25,7 @@ int measure_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_MAP* map,
 // A row measured on its own gaps; *ok false (row untouched, or its three
 // values zeroed when they contradict each other) when it cannot be.
 int measure_isolated_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_MAP* map,
-                                 const HISTOGRAM* all_gaps, bool suspected_table, bool* ok);
+                                 const HISTOGRAM* all_gaps, bool likely_table, bool* ok);
 
 // Space size, kerning size and threshold from the given histograms.
 int estimate_row_space_and_kern(sdk_instance* instance, TO_ROW* row, const HISTOGRAM* all_gaps,
