@@ -199,6 +199,9 @@ struct TEXTORD_INSTANCE_FIELDS {
 
   // Word spacing: the last word-break decision was a sure space.
   uint8_t prev_gap_was_space = 0;
+  // Word making: the instance reads a text zone with a character filter
+  // (bit 0 or 5 of the filter set, and not every class).
+  uint8_t character_filter_flag = 0;
 
   // Set-aside blob boxes of outline extraction (owning: their outline and
   // polygonal blobs go with them); shared out to the blocks in progress of
@@ -324,6 +327,56 @@ struct TEXTORD_ENGINE_SETTINGS {
   double kern_gap_factor_1 = 2.0;
   double kern_gap_factor_2 = 1.3;
   double kern_gap_factor_3 = 2.5;
+  // Word spacing: block and row statistics.
+  int32_t space_median_samples = 3;
+  int32_t kern_median_samples = 10;
+  int32_t few_gap_samples = 40;
+  int32_t short_row_gaps = 20;
+  double init_guess_kern_mult = 2.2;
+  double init_guess_xheight_mult = 0.28;
+  double certain_space_xheights = 0.72;
+  double likely_space_xheights = 0.5;
+  double enough_small_gaps = 0.65;
+  double min_space_xheights = 0.6;
+  double min_sane_kern_space = 1.5;
+  double min_space_kern_gap_xheights = 0.2;
+  double max_sane_kern_threshold = 5.0;
+  double table_kern_space_ratio = 2.25;
+  double table_xheight_space_ratio = 0.33;
+  double min_space_fraction = 0.5;
+  double min_space_kern_ratio = 3.0;
+  double max_nonspace_fraction = 0.5;
+  double repeat_space_factor = 1.6;
+  // Pitch: row gap clusters and the first pitch estimate.
+  double gap_smooth_xheights = 0.05;
+  double gap_cluster_lower_xheights = 0.5;
+  double gap_cluster_upper_xheights = 0.15;
+  double space_kern_ratio = 2.0;
+  double kern_gap_xheights = 0.25;
+  double prop_space_min_xheights = 0.3;
+  double fp_space_min_xheights = 0.75;
+  double fp_space_max_excess = 0.6;
+  double gap_pitch_spread_ratio = 1.5;
+  double pitch_spread_max_xheights = 0.2;
+  double pitch_max_xheights = 3.5;
+  // Pitch: cut search of pitch synchronisation.
+  double sync_blank_reach = 0.75;
+  double sync_symmetry_weight = 1.0;
+  // Pitch: pitch search and character cells.
+  double sync_ink_scale_xheights = 0.2;
+  int32_t pitch_search_steps = 2;
+  // Pitch: settlement of each row against the page's votes.
+  double pitch_max_gap_xheights = 4.0;
+  int32_t pitch_vote_weight = 5;
+  double row_height_tolerance = 0.08;
+  int32_t min_corrected_pitch = 10;
+  // Pitch: the decision for blocks and rows.
+  double block_min_space_xheights = 0.6;
+  double block_max_nonspace_xheights = 0.2;
+  int32_t close_blob_gap = 3;
+  double fixed_sync_spread = 0.016;
+  double fixed_side_sync_spread = 0.04;
+  double weak_prop_sync_spread = 0.09;
 };
 
 #endif

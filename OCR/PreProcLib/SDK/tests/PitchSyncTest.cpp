@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <vector>
+
+#include "Engine/sdk_instance.h"
+#include "ccstruct/list_elements.h"
+#include "ccstruct/statistics.h"
+#include "textord/pitch_sync.h"
+
+namespace {
+
+struct Fixture {
+  sdk_engine engine;
+  sdk_instance instance;
+  HISTOGRAM projection;
+  Fixture(int width) {
+    instance.init(&engine);
+    EXPECT_EQ(projection.init(0, width), 1);
+  }
+  void Ink(int from, int to, int value) {
+    for (int x = from; x <= to; ++x) projection.add(x, value);
+  }
+};
+
+std::vector<FPSEGPT*> Segments(const FPSEGPT_LIST& list) {
+  std::vector<FPSEGPT*> v;
+  for_each_element<FPSEGPT>(list, [&](FPSEGPT* s) { v.push_back(s); });
+  return v;
+}
+
+TEST(PitchSync, EvenGlyphsAreCutInTheirGaps) {
+  Fixture f(120);
+  for (int c = 0; c < 12; ++c) f.Ink(10 * c + 3, 10 * c + 7, 5);
+  FPSEGPT_LIST segments;
+  int16_t occupied = 0;
+  double deviation = -1;
+  ASSERT_EQ(pitch_sync_row(&f.instance, 10, 2, &f.projection, 4.0f, 0, 119, &occupied, &segments, &deviation), 1);
+  auto v = Segments(segments);
+  ASSERT_EQ(v.size(), 13u);
+  for (size_t i = 0; i < v.size(); ++i) {
+    EXPECT_EQ(v[i]->x, static_cast<int32_t>(10 * i));
+    EXPECT_EQ(v[i]->faked, 0);
+  }
+  EXPECT_EQ(v.back()->fake_count, 0);
+  EXPECT_EQ(occupied, 11);  // the count starts at -1 for the chain's first cell
+  EXPECT_NEAR(deviation, 0.0, 1e-9);
+}
+
+TEST(PitchSync, LongInkRunIsCutAtItsDip) {
+  Fixture f(60);
+  f.Ink(5, 44, 10);
+  f.projection.add(25, -7);  // a thin joint between two pairs of letters
+  for (float scale : {4.0f, 0.0f}) {
+    SCOPED_TRACE(scale);
+    FPSEGPT_LIST segments;
+    int16_t occupied = 0;
+    double deviation = -1;
+    ASSERT_EQ(pitch_sync_row(&f.instance, 10, 2, &f.projection, scale, 0, 59, &occupied, &segments, &deviation), 1);
+    auto v = Segments(segments);
+    ASSERT_FALSE(v.empty());
+    bool at_dip = false;
+    for (FPSEGPT* s : v) at_dip |= s->x == 25;
+    EXPECT_TRUE(at_dip);
+    EXPECT_GE(v.back()->mid_cuts, 1);
+    EXPECT_TRUE(std::isfinite(deviation));
+  }
+}
+
+TEST(PitchSync, TinyPitchIsThreeWithoutError) {
+  Fixture f(40);
+  for (int c = 0; c < 10; ++c) f.Ink(3 * c + 1, 3 * c + 1, 2);
+  FPSEGPT_LIST segments;
+  int16_t occupied = 0;
+  double deviation = -1;
+  ASSERT_EQ(pitch_sync_row(&f.instance, 1, 2, &f.projection, 1.0f, 0, 39, &occupied, &segments, &deviation), 1);
+  auto v = Segments(segments);
+  ASSERT_GE(v.size(), 2u);
+  for (size_t i = 1; i < v.size(); ++i) EXPECT_EQ(v[i]->x - v[i - 1]->x, 3);
+}
+
+TEST(PitchSync, CrossedEndsGiveNoCuts) {
+  Fixture f(40);
+  f.Ink(10, 20, 3);
+  FPSEGPT_LIST segments;
+  int16_t occupied = 5;
+  double deviation = 5;
+  ASSERT_EQ(pitch_sync_row(&f.instance, 10, 2, &f.projection, 1.0f, 30, 5, &occupied, &segments, &deviation), 1);
+  EXPECT_TRUE(segments.is_empty());
+  EXPECT_EQ(occupied, 0);
+  EXPECT_EQ(deviation, 0.0);
+  EXPECT_EQ(pitch_sync_row(&f.instance, 10, 2, nullptr, 1.0f, 0, 5, &occupied, &segments, &deviation), -13);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Pitch synchronisation: a chain of cuts about one pitch apart through a
+// row's projection, on blank columns where possible, found by a dynamic
+// programme over the candidate cut positions.
+#ifndef ENGINE_PITCH_SYNC_H
+#define ENGINE_PITCH_SYNC_H
+
+#include <stdint.h>
+
+#include "ccutil/link_lists.h"
+
+struct sdk_instance;
+class HISTOGRAM;
+
+struct CUT_CANDIDATE {
+  uint8_t faked = 0;     // through ink with no blank near
+  uint8_t terminal = 0;  // a scored end; never a predecessor
+  int16_t fake_count = 32767;  // 32767: no chain reaches here
+  int16_t cut_count = 0;
+  int16_t mid_cuts = 0;
+  int32_t x = 0;
+  CUT_CANDIDATE* pred = nullptr;
+  double pitch_sum = 0;
+  double sq_sum = 0;
+  double cost = 3.4028234663852886e38;
+
+  void init_start(int32_t position, int16_t offset);
+  // Takes the best predecessor within pitch +- error of x.
+  void assign(const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin, int32_t position, bool is_faked,
+              bool mid_cut, int16_t offset, const HISTOGRAM* projection, int32_t blank_level, int32_t pitch,
+              int32_t pitch_error, float ink_scale);
+};
+
+struct FPSEGPT : SLINK {
+  int32_t x = 0;
+  uint8_t faked = 0;
+  uint8_t terminal = 0;
+  int16_t fake_count = 0;
+  int16_t mid_cuts = 0;
+  double pitch_sum = 0;
+  double sq_sum = 0;
+  double cost = 0;
+
+  void from_candidate(const CUT_CANDIDATE& c);
+  static void destroyer(SLINK* segment);
+};
+
+struct FPSEGPT_LIST : SLINK_LIST {
+  FPSEGPT_LIST() = default;
+  ~FPSEGPT_LIST() { clear(); }
+  void clear() { internal_clear(&FPSEGPT::destroyer); }
+};
+
+// The chosen cuts, ascending, in segments (empty on entry); occupied: the
+// cells holding ink. 1, 2, -13. No chain (an empty row) leaves the list
+// empty with occupied 0 and deviation 0.
+int pitch_sync_row(const sdk_instance* instance, int32_t pitch, int32_t pitch_error, const HISTOGRAM* projection,
+                   float ink_scale, int32_t left, int32_t right, int16_t* occupied, FPSEGPT_LIST* segments,
+                   double* deviation);
+int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
+                      int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
+                      FPSEGPT_LIST* segments, double* deviation);
+
+#endif
