@@ -1,0 +1,568 @@
+// Second block of the main shape rules, first part: the entry branch by
+// outline counts, the grave/apostrophe and C/G pairs, slashes, the curved
+// letters with two large outlines, 'E' against '6', and the stroke letters
+// (i, l, I, 1, |, t, f, j, r, T, 7) with their dotted and barred forms.
+#include <math.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "Engine/engine_files.h"
+#include "ccutil/char_code_set.h"
+#include "wordrec/choice_effects.h"
+#include "wordrec/shape_rule_kit.h"
+#include "wordrec/shape_rules.h"
+
+using shape_rule_kit::RULES;
+using shape_rule_kit::box_height;
+using shape_rule_kit::box_width;
+
+namespace {
+
+constexpr int kMaxRingSteps = 1 << 20;
+
+// Calls fn(p, next) for every edge of the outline's ring (stops at a broken
+// or endless ring).
+template <typename FN>
+void for_each_edge(const CHOP_OUTLINE* o, FN fn) {
+  const EDGE_POINT* start = o ? o->first_point : nullptr;
+  if (!start) return;
+  const EDGE_POINT* p = start;
+  for (int n = 0; n < kMaxRingSteps; ++n) {
+    const EDGE_POINT* q = p->next_point;
+    if (!q) return;
+    fn(p, q);
+    p = q;
+    if (p == start) return;
+  }
+}
+
+// a / b as a float; 0 / 0 reads 0 and x / 0 very large, never a fault.
+float ratio(float a, float b) {
+  if (b == 0) return a == 0 ? 0.0f : 3.4e38f;
+  return a / b;
+}
+
+struct GROUP_BOX {
+  int32_t left = 32767, bottom = 32767, right = -32767, top = -32767;
+  bool empty = true;
+  int32_t width() const { return empty ? 0 : right - left; }
+  int32_t height() const { return empty ? 0 : top - bottom; }
+  void add(const CHOP_OUTLINE* o) {
+    left = std::min<int32_t>(left, o->box_left);
+    right = std::max<int32_t>(right, o->box_right);
+    bottom = std::min<int32_t>(bottom, o->box_bottom);
+    top = std::max<int32_t>(top, o->box_top);
+    empty = false;
+  }
+};
+
+struct SECOND : RULES {
+  explicit SECOND(SHAPE_RULE_FRAME* frame) : RULES(frame) {}
+
+  BLOB_CHOICE_LIST* list() const { return s->list; }
+  const CHOP_OUTLINE* second() const { return f->first->next_outline; }
+  bool one_large() const { return f->large_count == 1; }
+  bool two_large() const { return f->large_count == 2; }
+  float hw() const { return ratio(static_cast<float>(H()), static_cast<float>(W())); }
+  void promote(int32_t x) const { ::promote(list(), x); }
+  void promote_to(int32_t x, int k) const { ::promote_to(list(), x, k); }
+  void boost1(float cc, float r) const { ::boost(rec(1), cc, r); }
+
+  // Lower and upper groups of outlines by their centres against the blob's middle.
+  void groups(GROUP_BOX* lower, GROUP_BOX* upper) const {
+    const int32_t mid = (f->top + f->bottom) / 2;
+    for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline)
+      ((o->box_top + o->box_bottom) / 2 < mid ? lower : upper)->add(o);
+  }
+
+  RULE_OUTCOME grave();
+  RULE_OUTCOME c_or_g();
+  RULE_OUTCOME slash();
+  RULE_OUTCOME curved();
+  RULE_OUTCOME letter_e();
+  bool f_close(int k) const;
+  bool f_test();
+  RULE_OUTCOME stem_test();
+  RULE_OUTCOME stroke_letters();
+  RULE_OUTCOME brackets();
+  RULE_OUTCOME bar();
+  RULE_OUTCOME group_d();
+  RULE_OUTCOME dotted_i();
+  RULE_OUTCOME dot_and_stem();
+  bool f_pair() const;
+  RULE_OUTCOME letter_t();
+  RULE_OUTCOME one_or_t();
+  RULE_OUTCOME group_e();
+};
+
+RULE_OUTCOME SECOND::grave() {
+  if (!is(1, c.grave) || !(is(2, c.apostrophe) || is(3, c.apostrophe))) return RULE_NEXT;
+  const float w = static_cast<float>(W()), h = static_cast<float>(H());
+  const float d = sqrtf(w * w + h * h);
+  if (d == 0) return RULE_NEXT;
+  float s1 = 0, s2 = 0, s3 = 0;
+  for_each_edge(f->first, [&](const EDGE_POINT* p, const EDGE_POINT* q) {
+    const float dx = static_cast<float>(q->x - p->x), dy = static_cast<float>(q->y - p->y);
+    s1 += fabsf(dx * w / d - dy * h / d);
+    s2 += fabsf(-dy * h / d - dx * w / d);
+    s3 += fabsf(dy);
+  });
+  if (!(s3 > s1 || s2 > s1)) return RULE_NEXT;
+  swap_choices(s, is(2, c.apostrophe) ? 2 : 3);
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::c_or_g() {
+  if (!any_of(1, {c.C, c.G}) || !any_of(2, {c.C, c.G}) || !(cert(1) - cert(2) < 1) || !(cert(2) > -5))
+    return RULE_NEXT;
+  const int32_t y0 = f->bottom + static_cast<int16_t>(H()) / 2;
+  const int32_t x0 = f->left + W() / 2, x3 = f->left + (3 * W()) / 4;
+  int ny = 0, nx = 0, n34 = 0;
+  for_each_edge(f->first, [&](const EDGE_POINT* p, const EDGE_POINT* q) {
+    if ((p->y >= y0) != (q->y >= y0)) ++ny;
+    if ((p->x < x0 && x0 < q->x) || (q->x < x0 && x0 < p->x)) ++nx;
+    if ((p->x < x3 && x3 < q->x) || (q->x < x3 && x3 < p->x)) ++n34;
+  });
+  if (nx == 4 && ny == 2) {
+    if (n34 == 6 && !is(1, c.G))
+      swap_choices(s, 2);
+    else if (n34 == 4 && !is(1, c.C))
+      swap_choices(s, 2);
+  }
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::slash() {
+  if (!any_of(1, {c.slash, c.backslash})) return RULE_NEXT;
+  const float d = cert(1) - cert(2);
+  if (!(H() < 140 && f->top < 200 && f->bottom > 50 && (d > 2 || (d > 1.5f && cert(2) < -5.5f)))) return RULE_NEXT;
+  if (any_of(2, {c.I, c.l, c.i, c.t}) && cert(2) > -5) return RULE_END;
+  const bool chopped = f->blob->chopped != 0;
+  if (chopped)
+    demote_all(list(), 8, 1.5f, true);
+  else
+    demote_all(list(), 15, 5, true);
+  if (chopped && H() > 2 * W()) promote_to(c.i, 2);
+  return RULE_END;
+}
+
+// u, n, U (or c against them) with two large outlines.
+RULE_OUTCOME SECOND::curved() {
+  int32_t w = -1;
+  if (test(134, nullptr, 0, 0, &w) != 0) return RULE_END;
+  if (two_large() && f->top <= 194) {
+    const CHOP_OUTLINE* first = f->first;
+    const CHOP_OUTLINE* other = second();
+    const CHOP_OUTLINE* outer = first->box_left == f->left ? first : other;
+    const CHOP_OUTLINE* inner = outer == first ? other : first;
+    const float Hf = static_cast<float>(H()), Wf = static_cast<float>(W());
+    const float aspect = H() < W() ? ratio(Hf, Wf) : ratio(Wf, Hf);
+    const int32_t ih = static_cast<int16_t>(box_height(inner)), iw = static_cast<int16_t>(box_width(inner));
+    // A degenerate inner outline (zero width or height) must not divide by zero.
+    const float q = ratio(static_cast<float>(ih), static_cast<float>(iw));
+    const float ir = ih < iw ? q : ratio(static_cast<float>(iw), static_cast<float>(ih));
+    const int32_t m = static_cast<int16_t>(H()) / 5;
+    const float hw_ = hw();
+    const bool centred =
+        inner->box_bottom - outer->box_bottom > m && outer->box_top - inner->box_top > m;
+    if (aspect > 0.9f && ir > 0.8f && centred) {
+      promote(c.o);
+      return RULE_END;
+    }
+    if (q > 2.5f && hw_ > 1.6f) {
+      const float limit = hw_ > 1.75f ? 2.5f : 1.0f;
+      for (int k = 2; k <= 4; ++k)
+        if (is(k, c.D) && cert(1) - cert(k) < limit) {
+          promote(c.D);
+          return RULE_END;
+        }
+    }
+    if (outer->box_left == f->left && outer->box_right == f->right && outer->box_top == f->top &&
+        outer->box_bottom == f->bottom && hw_ > 1.25f && q > 1.9f && ratio(static_cast<float>(ih), Hf) > 0.6f &&
+        w != -1 && w < 0.2f * Hf && w < 0.25f * Wf && cert(1) - cert(2) < 1) {
+      promote(c.digit_0);
+      return RULE_END;
+    }
+    bool to_r = false;
+    if (aspect > 0.85f && aspect < 1.05f && ir > 0.8f && ir < 1.1f && centred) {
+      const int a = test(160), b = test(157);
+      const int v = f->bottom >= 60 && H() <= 139 && Hf <= 0.95f * Wf ? test(70) : 0;
+      if (a == 'o' && b == 'o' && v == 0) {
+        promote(c.o);
+        return RULE_END;
+      }
+    } else if (is(2, c.p) && Hf > 1.5f * Wf) {
+      const int t = test(194);
+      if (t == 'p') {
+        promote(c.p);
+        return RULE_END;
+      }
+      if (t == '9') return RULE_END;
+      to_r = t == 'R';
+    } else if (is(2, c.R) && Hf > 1.1f * Wf && test(191) == 'R') {
+      to_r = true;
+    }
+    if (to_r && char_known(c.R)) {
+      promote(c.R);
+      if (cert(1) - cert(2) < 1) boost1(1, 5);
+      return RULE_END;
+    }
+  }
+  // Every record of the list, not only the four slots.
+  if (!list()->is_empty()) {
+    SLINK* p = list()->first();
+    for (;;) {
+      BLOB_CHOICE* e = static_cast<BLOB_CHOICE*>(p);
+      const int32_t id = e->unichar_id;
+      if ((char_known(c.u) && id == c.u) || (char_known(c.U) && id == c.U) || (char_known(c.n) && id == c.n))
+        e->certainty -= 3.5f;
+      if (p == list()->last) break;
+      p = p->next;
+    }
+  }
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::letter_e() {
+  int32_t flag = 0;
+  const int e = test(140, nullptr, 0, 0, &flag);
+  const bool five = two_large() && is(2, c.digit_5);
+  if (e == 0) {
+    if (is(2, c.e)) {
+      if (test(179) == 'e' && test(180) == 'e') {
+        promote(c.e);
+        return RULE_END;
+      }
+    } else if (five) {
+      goto six;
+    }
+    demote_all(list(), flag >= 1 ? 5.0f : 0.0f, 1, false);
+    return RULE_END;
+  }
+  if (!five) return RULE_END;
+six : {
+  const int32_t t = (W() + H()) / 20;
+  CHOP_OUTLINE* large[3] = {nullptr, nullptr, nullptr};
+  int n = 0;
+  for (CHOP_OUTLINE* o = const_cast<CHOP_OUTLINE*>(f->first); o; o = o->next_outline)
+    if (box_width(o) > t && box_height(o) > t) {
+      if (n == 3) return RULE_END;
+      large[n++] = o;
+    }
+  if (n != 2) return RULE_END;
+  int votes = 0;
+  votes += test(231) == '6';
+  votes += test(99, nullptr, 0, 0, large) == '6';
+  votes += test(102) == '6';
+  votes += test(155) == '6';
+  if (votes >= 3) promote_to(c.digit_6, 2);
+  return RULE_END;
+}
+}
+
+bool SECOND::f_close(int k) const {
+  return is(k, c.f) && cert(1) - cert(k) < 1 && rat(k) < -3 * cert(k);
+}
+
+bool SECOND::f_test() {
+  if (test(187, nullptr, 0, 0) != 'f' || test(188, nullptr, 0) == 0) return false;
+  if (is(2, c.f))
+    swap_choices(s, 2);
+  else if (is(3, c.f))
+    swap_choices(s, 3);
+  boost1(1, 5);
+  return true;
+}
+
+RULE_OUTCOME SECOND::stem_test() {
+  if (single()) {
+    const int t = test(224);
+    if (t == 't') {
+      if (any_of(1, {c.l, c.I}))
+        swap_choices(s, is(2, c.t) ? 2 : is(3, c.t) ? 3 : 4);
+      else if (is(1, c.i))
+        set(1, c.t);
+      else
+        set(2, c.t);
+      return RULE_END;
+    }
+    if (t != 0) return RULE_END;
+  }
+  const int32_t i1 = id(1), i2 = id(2);
+  auto plain = [&](int k) { return id(k) != i1 && id(k) != i2 && !is(k, c.I) && !is(k, c.l); };
+  if (W() != 0 && H() / W() > 2 && any_of(1, {c.digit_1, c.i}) && any_of(2, {c.digit_1, c.i}) && plain(3) &&
+      plain(4)) {
+    if (is(1, c.digit_1)) {
+      promote_to(c.l, 3);
+      promote_to(c.I, 4);
+    } else {
+      promote_to(c.I, 3);
+      promote_to(c.l, 4);
+    }
+    return RULE_END;
+  }
+  if (f_close(2) || f_close(3)) f_test();
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::stroke_letters() {
+  if (H() <= 145) return RULE_NEXT;
+  const float c1 = cert(1);
+  if (is(1, c.i) && is(2, c.digit_1) && is(3, c.T) && c1 < -3.5f) return stem_test();
+  if (c1 >= -4) return RULE_NEXT;
+  if (cert(2) < -5 && ((is(1, c.digit_1) && any_of(2, {c.i, c.colon})) || (is(1, c.i) && is(2, c.digit_1))))
+    return stem_test();
+  if (!any_of(1, {c.l, c.I})) return RULE_NEXT;
+  if (is(2, c.t) || is(3, c.t) || is(4, c.t)) {
+    for (int k = 2; k <= 4; ++k)
+      if (is(k, c.t) && c1 - cert(k) > 1) {
+        if (f_close(2) || (any_of(2, {c.i, c.l}) && f_close(3) && single())) f_test();
+        return RULE_END;
+      }
+    return stem_test();
+  }
+  if (f_close(2) || (any_of(2, {c.i, c.l}) && f_close(3))) return stem_test();
+  return RULE_NEXT;
+}
+
+RULE_OUTCOME SECOND::brackets() {
+  const bool gt = is(1, c.greater_than);
+  const bool lt = is(1, c.less_than) && sdk_get_recognition_mode(f->instance) != 2;
+  if (!(gt || lt) || H() <= 145 || W() == 0 || !(hw() > 2.5f)) return RULE_NEXT;
+  const int32_t x = gt ? c.right_paren : c.left_paren;
+  if (!char_known(x)) return RULE_NEXT;
+  if (BLOB_CHOICE* e = shape_rule_kit::first_with_id(list(), x)) e->unichar_id = id(1);
+  set(1, x);
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::bar() {
+  if (!is(1, c.vertical_bar) || !f->instance->chop_piece_flag) return RULE_NEXT;
+  const CHAR_CODE_SET* set_ = f->recogniser ? f->recogniser->char_set : nullptr;
+  auto alpha = [&](int k) { return set_ && (set_->property_bits(id(k)) & 1u) != 0; };
+  if (!alpha(2) && !alpha(3)) return RULE_NEXT;
+  const float q = hw();
+  if (q < 3 || q >= 6 || f->bottom <= 60) return RULE_END;
+  int32_t x = c.vertical_bar;
+  if (q < 5 && f->top <= 194)
+    x = c.i;
+  else if (q >= 5 && f->top > 205)
+    x = c.l;
+  if (!char_known(x)) return RULE_END;
+  const int32_t old = id(1);
+  set(1, x);
+  if (is(2, x))
+    set(2, old);
+  else if (is(3, x))
+    set(3, old);
+  if (cert(1) < -2) boost1(0.5f, 1.5f);
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::group_d() {
+  if (stroke_letters() == RULE_END || brackets() == RULE_END || bar() == RULE_END) return RULE_END;
+  return RULE_NEXT;
+}
+
+RULE_OUTCOME SECOND::dot_and_stem() {
+  GROUP_BOX lower, upper;
+  groups(&lower, &upper);
+  const int32_t h = static_cast<int16_t>(H());
+  const int32_t hl = lower.height(), hu = upper.height(), lw = lower.width(), uw = upper.width();
+  bool to_three = false;
+  if (upper.bottom - lower.top >= h / 4) {
+    if (!lower.empty && upper.bottom - lower.top < hl / 2) {
+      to_three = true;
+    } else if (hu < h / 2) {
+      if (lower.empty && h / 2 < 1) return RULE_END;
+      if (!lower.empty && hl >= h / 2)
+        to_three = true;
+      else {
+        demote_all(list(), 5, 1, false);
+        return RULE_END;
+      }
+    }
+  }
+  if (!to_three && lower.empty) return RULE_END;
+  if (3 * lw < hl) {
+    if (upper.empty || abs(uw - lw) >= lw / 3.0f || abs(uw - hu) >= uw / 2.0f || test(186) != 'i') return RULE_END;
+    boost1(1, 5);
+  }
+  return RULE_END;
+}
+
+// Entered with choice 1 'i' and c1 < -4.5.
+RULE_OUTCOME SECOND::dotted_i() {
+  if (f->top <= 210) return RULE_NEXT;
+  if (f->bottom <= 39 && is(2, c.j)) {
+    const int t = test(176);
+    if (t != 0) {
+      if (t == 'j' && char_known(c.j)) {
+        promote(c.j);
+        boost1(1, 5);
+      }
+      return RULE_END;
+    }
+  }
+  const int t = test(187, nullptr, 1, 0);
+  if (t == 'f' && char_known(c.f)) {
+    promote(c.f);
+    boost1(1, 5);
+    return RULE_END;
+  }
+  if (t == 0) {
+    if (3 * W() < H() && H() > 150 && !any_of(2, {c.I, c.l, c.digit_1})) {
+      if (test(116) != 0) return RULE_END;
+      if (two_large() && f->outline_count == 2) {
+        const CHOP_OUTLINE* l = f->first->box_bottom == f->bottom ? f->first : second();
+        const CHOP_OUTLINE* u = l == f->first ? second() : f->first;
+        if (u->box_bottom > std::max<int32_t>(l->box_top, 190) && box_height(u) < H() / 4) return RULE_END;
+      }
+      promote(c.I);
+      if (f->large_count == 3 && f->outline_count == 3) {
+        demote_all(list(), 1, 0, false);
+        return RULE_END;
+      }
+      if (single() && one_large()) promote_to(c.l, 2);
+      return RULE_END;
+    }
+    if (f->large_count > 1 && f->outline_count > 1 && cert(1) < -6 && cert(1) - cert(2) < 1) return dot_and_stem();
+  }
+  if (!is(2, c.f)) return RULE_END;
+  if (ratio(static_cast<float>(W()), static_cast<float>(H())) > 0.35f && two_large()) {
+    GROUP_BOX lower, upper;
+    groups(&lower, &upper);
+    const int32_t lw = lower.width(), uw = upper.width();
+    if (!lower.empty && !upper.empty && 2 * lw < uw && upper.left < lower.left && lower.right < upper.right &&
+        std::max<int32_t>(lw, 4 * (lower.left - upper.left)) < upper.right - lower.right)
+      promote(c.f);
+  }
+  return RULE_END;
+}
+
+// Choice 2 or 3 is a credible 'f'.
+bool SECOND::f_pair() const {
+  auto rc = [&](int k) { return ratio(rat(k), fabsf(cert(k))); };
+  const bool close = cert(1) - cert(2) < 1 && cert(2) > -7.5f;
+  const bool a = is(2, c.f) && rc(2) < 3.5f && (cert(2) > -5.5f || close);
+  const bool b = is(3, c.f) && rc(3) < 3.5f && (cert(3) > -5.5f || close);
+  return a || b;
+}
+
+RULE_OUTCOME SECOND::letter_t() {
+  if (test(142) != 0) return RULE_END;
+  if (f_pair()) {
+    const int t = test(187, nullptr, 0, 0);
+    if (t == 'f') {
+      swap_choices(s, is(2, c.f) ? 2 : 3);
+      return RULE_END;
+    }
+    if (t != 0) return RULE_END;
+  } else if (is(2, c.i) && !is(3, c.f) && test(187, nullptr, 0, 0) == 'f' && test(189) == 'f') {
+    promote(c.f);
+    return RULE_END;
+  }
+  demote_all(list(), 3, 1, false);
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::one_or_t() {
+  const int sv = test(142);
+  auto strong = [&] {
+    if (cert(1) < -6 && cert(1) - cert(2) < 1) boost1(2, 10);
+  };
+  if (is(2, c.t)) {
+    if (cert(1) > -5 && cert(1) - cert(2) > 1 && test(150, nullptr, 0) == '1' && sv == 't') {
+      if (test(145, nullptr, 0) == 0 && test(146) == 0) return RULE_END;
+      swap_choices(s, 2);
+      strong();
+      return RULE_END;
+    }
+    if (sv == 't') {
+      swap_choices(s, 2);
+      strong();
+      return RULE_END;
+    }
+  } else if (is(2, c.colon) && is(3, c.t) && sv == 't') {
+    rotate_choices(s);
+    strong();
+    return RULE_END;
+  }
+  if (sv != 0) return RULE_END;
+  if (f_pair() && test(187, nullptr, 0, 0) == 'f') swap_choices(s, is(2, c.f) ? 2 : 3);
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::group_e() {
+  const float c1 = cert(1);
+  const int32_t n = f->outline_count;
+  // R: a dotted 'i' read as 'r'.
+  if (is(1, c.r) && n == 2 && hw() > 2.5f && c1 < -3) {
+    const CHOP_OUTLINE* u = f->first;
+    const CHOP_OUTLINE* l = second();
+    if (u->box_bottom == f->bottom) std::swap(u, l);
+    const float w = static_cast<float>(W());
+    const int32_t uw = box_width(u);
+    if (u->box_left - f->left < 0.1f * w && l->box_top - u->box_bottom < 0.1f * w && 0.2f * w < uw &&
+        uw < 0.8f * w && l->box_right - u->box_right < (2 * W()) / 5)
+      promote(c.i);
+    return RULE_END;
+  }
+  if (is(1, c.i) && n >= 2 && c1 < -4.5f && dotted_i() == RULE_END) return RULE_END;
+  if (!single()) return RULE_NEXT;
+  if (is(1, c.F) && c1 < -3 && ((is(2, c.f) && c1 - cert(2) < 2.5f) || (is(3, c.f) && c1 - cert(3) < 2.5f))) {
+    if (test(141) == 'f') {
+      const int32_t old = id(1);
+      set(1, c.f);
+      if (is(2, c.f))
+        set(2, old);
+      else if (is(3, c.f))
+        set(3, old);
+    }
+    return RULE_END;
+  }
+  if (is(1, c.t)) return letter_t();
+  if (is(1, c.digit_1) && (is(2, c.t) || (is(2, c.colon) && is(3, c.t)))) return one_or_t();
+  if (is(1, c.T) && c1 < -3) {
+    const int t = test(197);
+    if (t == 't' && char_known(c.t)) {
+      promote(c.t);
+      boost1(1, 5);
+    } else if (t == 0 && char_known(c.digit_7) && test(97) == '7') {
+      promote(c.digit_7);
+      halve(rec(1));
+    }
+    return RULE_END;
+  }
+  if (is(1, c.i) && c1 < -4.5f) {
+    if (ratio(static_cast<float>(W()), static_cast<float>(H())) > 1.3f) {
+      int16_t count = 0;
+      if (test(228, nullptr, 0, 0, &count) == 'm' && count == 6) return RULE_END;
+      demote_all(list(), 5, 1, false);
+      return RULE_END;
+    }
+    return dotted_i();
+  }
+  return RULE_NEXT;
+}
+
+}  // namespace
+
+RULE_OUTCOME shape_rules_second_block(SHAPE_RULE_FRAME* f) {
+  SECOND r(f);
+  const bool one_large = f->large_count == 1;
+  if (one_large && r.grave() == RULE_END) return RULE_END;
+  if (one_large && f->outline_count >= 2) {
+    if (r.group_d() == RULE_END) return RULE_END;
+  } else if (f->outline_count == 1) {
+    if (r.c_or_g() == RULE_END || r.slash() == RULE_END) return RULE_END;
+    if (one_large && r.group_d() == RULE_END) return RULE_END;
+  } else if (f->large_count >= 2) {
+    if (r.any_of(1, {r.c.u, r.c.n, r.c.U}) && r.cert(1) > -5) return r.curved();
+    if (r.is(1, r.c.c) && r.cert(1) > -5 && r.any_of(2, {r.c.u, r.c.n, r.c.U}) && r.cert(1) - r.cert(2) < 1)
+      return r.curved();
+    if (r.is(1, r.c.E) && r.cert(1) > -5) return r.letter_e();
+  }
+  return r.group_e();
+}

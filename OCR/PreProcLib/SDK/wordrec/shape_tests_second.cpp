@@ -1,0 +1,66 @@
+// Bindings of the shape tests the second rule block calls.
+#include "Engine/sdk_instance.h"
+#include "wordrec/bar_arm_tests.h"
+#include "wordrec/bowl_letter_tests.h"
+#include "wordrec/bowl_stem_tests.h"
+#include "wordrec/f_tests.h"
+#include "wordrec/hole_band_tests.h"
+#include "wordrec/m_tests.h"
+#include "wordrec/seven_tests.h"
+#include "wordrec/shape_test_table.h"
+#include "wordrec/t_tests.h"
+#include "wordrec/t_verdict.h"
+
+namespace {
+
+int16_t s16(int32_t v) { return static_cast<int16_t>(v); }
+#define INSTANCE_ARGS(a) a->instance, a->outline, s16(a->left), s16(a->bottom), s16(a->width), s16(a->height)
+
+int t97(const SHAPE_TEST_ARGS* a) { return char_shape_test_97(INSTANCE_ARGS(a)); }
+// The pair of outlines comes through `out`.
+int t99(const SHAPE_TEST_ARGS* a) {
+  if (!a->out) return 0;
+  return char_shape_test_99(INSTANCE_ARGS(a), static_cast<CHOP_OUTLINE* const*>(a->out));
+}
+// The rejecting-path flag goes to `out` (an int32_t), null allowed.
+int t140(const SHAPE_TEST_ARGS* a) {
+  int32_t detached = 0;
+  int r = char_shape_test_140(INSTANCE_ARGS(a), &detached);
+  if (a->out) *static_cast<int32_t*>(a->out) = detached;
+  return r;
+}
+int t141(const SHAPE_TEST_ARGS* a) { return char_shape_test_141(INSTANCE_ARGS(a)); }
+int t146(const SHAPE_TEST_ARGS* a) { return char_shape_test_146(INSTANCE_ARGS(a)); }
+int t155(const SHAPE_TEST_ARGS* a) {
+  uint8_t flag = 0;
+  int r = char_shape_test_155(INSTANCE_ARGS(a), &flag);
+  if (a->out) *static_cast<uint8_t*>(a->out) = flag;
+  return r;
+}
+int t189(const SHAPE_TEST_ARGS* a) { return char_shape_test_189(INSTANCE_ARGS(a)); }
+int t191(const SHAPE_TEST_ARGS* a) { return char_shape_test_191(INSTANCE_ARGS(a)); }
+int t194(const SHAPE_TEST_ARGS* a) { return char_shape_test_194(INSTANCE_ARGS(a)); }
+int t197(const SHAPE_TEST_ARGS* a) { return char_shape_test_197(INSTANCE_ARGS(a)); }
+// a = long legs; the mid-height crossing count goes to `out` (an int16_t).
+int t228(const SHAPE_TEST_ARGS* a) {
+  int16_t count = 0;
+  int r = char_shape_test_228(INSTANCE_ARGS(a), a->a != 0, &count);
+  if (a->out) *static_cast<int16_t*>(a->out) = count;
+  return r;
+}
+
+}  // namespace
+
+void bind_second_block_tests(SHAPE_TEST_TABLE* t) {
+  t->tests[97] = t97;
+  t->tests[99] = t99;
+  t->tests[140] = t140;
+  t->tests[141] = t141;
+  t->tests[146] = t146;
+  t->tests[155] = t155;
+  t->tests[189] = t189;
+  t->tests[191] = t191;
+  t->tests[194] = t194;
+  t->tests[197] = t197;
+  t->tests[228] = t228;
+}
