@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "decision_test_support.h"
+#include "wordrec/raw_char_ids.h"
 #include "wordrec/shape_rules.h"
 #include "wordrec/shape_test_table.h"
 
@@ -162,8 +166,12 @@ TEST(SecondRules, BlockTable) {
     run.run();
     EXPECT_EQ(row.expect, run.text());
     EXPECT_EQ(row.outcome, run.outcome);
-    if (row.cert1 != kAny) EXPECT_FLOAT_EQ(row.cert1, run.rec(1)->certainty);
-    if (row.rating1 != kAny) EXPECT_FLOAT_EQ(row.rating1, run.rec(1)->rating);
+    if (row.cert1 != kAny) {
+      EXPECT_FLOAT_EQ(row.cert1, run.rec(1)->certainty);
+    }
+    if (row.rating1 != kAny) {
+      EXPECT_FLOAT_EQ(row.rating1, run.rec(1)->rating);
+    }
   }
 }
 
@@ -191,8 +199,126 @@ TEST(SecondRules, AbsentCharactersAreNeverWritten) {
 
 TEST(SecondRules, BuiltInTableBindsTheBlockTests) {
   const SHAPE_TEST_TABLE* t = builtin_shape_tests();
-  for (int n : {97, 99, 140, 141, 146, 155, 189, 191, 194, 197, 228, 134, 187, 188, 224, 142, 176, 116, 186})
+  for (int n : {97, 99, 140, 141, 146, 155, 189, 191, 194, 197, 228, 134, 187, 188, 224, 142, 176, 116, 186, 2, 4,
+                47, 114, 122, 144, 181, 184, 196, 229, 113, 123, 157})
     EXPECT_NE(nullptr, t->tests[n]) << n;
+}
+
+
+struct MoreRow {
+  const char* name;
+  std::vector<Points> rings;
+  std::vector<Choice> choices;
+  std::map<int, int> answers;
+  bool word_mark;
+  const char* expect;
+  RULE_OUTCOME outcome;
+  float cert1, rating1;
+};
+
+void RunRows(const std::vector<MoreRow>& rows, bool raw_rules = true) {
+  for (const MoreRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    BlockRun run;
+    run.shape(row.rings);
+    run.blob->word_flag = row.word_mark ? 1 : 0;
+    run.rig.instance().raw_id_rules = raw_rules;
+    run.tests.answers = row.answers;
+    run.choices(row.choices);
+    run.run();
+    EXPECT_EQ(row.expect, run.text());
+    EXPECT_EQ(row.outcome, run.outcome);
+    if (row.cert1 != kAny) {
+      EXPECT_FLOAT_EQ(row.cert1, run.rec(1)->certainty);
+    }
+    if (row.rating1 != kAny) {
+      EXPECT_FLOAT_EQ(row.rating1, run.rec(1)->rating);
+    }
+  }
+}
+
+TEST(SecondRules, LetterPairsTable) {
+  const Points mid = Box(0, 64, 40, 190);
+  RunRows({
+      {"u against n by the ink test", {mid}, {{"n", 2, -3}, {"u", 3, -3.5f}}, {{196, 'u'}}, false, "un", RULE_END,
+       kAny, kAny},
+      {"narrow r with a t test", {Box(0, 64, 20, 190)}, {{"r", 2, -5}, {"x", 3, -7}}, {{144, 't'}}, false, "tr",
+       RULE_END, -5, 2},
+      {"very narrow r against l", {Box(0, 64, 20, 190)}, {{"r", 2, -5}, {"l", 3, -5.5f}}, {}, false, "lr",
+       RULE_END, kAny, kAny},
+      {"x against l", {mid}, {{"x", 2, -4}, {"l", 3, -5}}, {{181, 'k'}}, false, "lx", RULE_END, kAny, kAny},
+      {"x confirmed", {mid}, {{"x", 2, -4}, {"l", 3, -5}}, {{181, 'x'}}, false, "xl", RULE_END, kAny, kAny},
+      {"I bar l: second and third change places", {mid}, {{"I", 3, -2}, {"|", 3, -3}, {"l", 3.5f, -2.2f}}, {},
+       false, "Il|", RULE_END, -2, 3},
+      {"dollar against S", {mid}, {{"$", 6, -2}, {"S", 7, -2.3f}}, {{184, 'S'}}, false, "S$", RULE_END, -1, 1},
+      {"marked m boosted and passed on", {mid}, {{"m", 20, -4}, {"x", 21, -5}}, {{47, 1}}, true, "mx", RULE_NEXT,
+       -1.5f, 5},
+      {"unmarked m untouched", {mid}, {{"m", 20, -4}, {"x", 21, -5}}, {{47, 1}}, false, "mx", RULE_NEXT, -4, 20},
+      {"m in two apart parts demoted", {Box(0, 64, 40, 190), Box(60, 64, 100, 190)}, {{"m", 40, -5}, {"M", 41, -6}},
+       {}, false, "mM", RULE_END, -7, 50},
+      {"B with a small hole is e", {Box(0, 64, 60, 190), Hole(20, 80, 30, 90), Hole(20, 140, 40, 170)},
+       {{"B", 8, -5}, {"e", 9, -5.1f}}, {}, false, "eB", RULE_END, -4.5f, 5},
+      {"0 over U promotes O around the zeros", {Box(0, 64, 60, 190), Hole(20, 90, 40, 160)},
+       {{"0", 2, -2}, {"U", 3, -3}, {"x", 4, -4}, {"0", 5, -5}, {"O", 6, -6}}, {{123, '0'}}, false, "0OU0x",
+       RULE_END, kAny, kAny},
+      {"0 over U with D third", {Box(0, 64, 60, 190), Hole(20, 90, 40, 160)}, {{"0", 2, -2}, {"U", 3, -3}, {"D", 4, -4}},
+       {{122, 'D'}}, false, "0DU", RULE_END, kAny, kAny},
+      {"M with no split", {mid}, {{"M", 10, -3}, {"m", 11, -4}}, {{2, 1}}, false, "Mm", RULE_END, -1.5f, 3},
+      {"M with a split is left", {mid}, {{"M", 10, -3}, {"m", 11, -4}}, {}, false, "Mm", RULE_END, -3, 10},
+      {"N boosted", {Box(0, 64, 90, 190)}, {{"N", 12, -2}, {"m", 13, -4}}, {{4, 1}}, false, "Nm", RULE_END, -0.5f, 0},
+      {"tall l against f", {Box(0, 64, 20, 230)}, {{"l", 2, -3}, {"f", 3, -4}}, {{188, 1}}, false, "fl", RULE_END,
+       kAny, kAny},
+      {"f read as t", {mid}, {{"f", 2, -6}, {"x", 3, -7}}, {{142, 't'}}, false, "tf", RULE_END, kAny, kAny},
+      {"f without support demoted", {mid}, {{"f", 2, -6}, {"x", 3, -7}}, {}, false, "fx", RULE_END, -8, 12},
+      {"flat f is a hyphen", {Box(0, 100, 100, 130)}, {{"f", 30, -9}, {"x", 31, -10}}, {}, false, "-f", RULE_END,
+       -4.5f, 15},
+      {"round family: marks last, O after o", {mid},
+       {{"o", 2, -5}, {"0", 3, -5.5f}, {"O", 4, -6}, {".", 5, -7}, {"x", 6, -8}}, {{157, 'o'}}, false, "oO0x.",
+       RULE_END, kAny, kAny},
+  });
+}
+
+TEST(SecondRules, RawIdRulesCanBeSwitchedOff) {
+  RunRows({{"0 over U with D third, raw rules off", {Box(0, 64, 60, 190), Hole(20, 90, 40, 160)},
+            {{"0", 2, -2}, {"U", 3, -3}, {"D", 4, -4}}, {{122, 'D'}}, false, "0UD", RULE_END, kAny, kAny}},
+          false);
+}
+
+TEST(SecondRules, RoundFamilyLeavesLongListsAndKeepsOrderWithoutSet) {
+  {
+    BlockRun run;
+    run.shape({Box(0, 64, 40, 190)});
+    std::vector<Choice> rows = {{"o", 2, -5}, {"0", 3, -5.5f}, {"O", 4, -6}, {".", 5, -7}};
+    for (int i = 0; i < 29; ++i) rows.push_back({"x", 10.0f + i, -8});
+    run.choices(rows);
+    run.tests.answers = {{157, 'o'}};
+    run.run();
+    EXPECT_EQ("o0O." + std::string(29, 'x'), run.text());
+  }
+  {
+    BlockRun run;
+    run.shape({Box(0, 64, 40, 190)});
+    run.rig.recogniser.char_set = nullptr;
+    run.choices({{"o", 2, -5}, {"0", 3, -5.5f}, {"O", 4, -6}, {".", 5, -7}});
+    run.tests.answers = {{157, 'o'}};
+    run.run();
+    EXPECT_EQ("oO0.", run.text());
+  }
+}
+
+TEST(SecondRules, RawIdsAgreeWithTheRoleTable) {
+  std::vector<std::string> chars = decision_test::CharsetOrder();
+  ASSERT_GT(chars.size(), static_cast<size_t>(raw_ids::kRoundCapitalD));
+  EXPECT_EQ("D", chars[static_cast<size_t>(raw_ids::kRoundCapitalD)]);
+  const char* path = getenv("RAW_ID_USES");
+  std::ifstream in(path ? path : "raw_id_uses.tsv");
+  std::set<int> ids;
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, 27, "round capital after 0 and U") == 0) {
+      std::istringstream row(line.substr(28));
+      for (int id; row >> id;) ids.insert(id);
+    }
+  EXPECT_EQ(std::set<int>({raw_ids::kRoundCapitalD}), ids);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "Engine/engine_files.h"
 #include "ccutil/char_code_set.h"
 #include "wordrec/choice_effects.h"
+#include "wordrec/raw_char_ids.h"
 #include "wordrec/shape_rule_kit.h"
 #include "wordrec/shape_rules.h"
 
@@ -93,7 +95,27 @@ struct SECOND : RULES {
   bool f_pair() const;
   RULE_OUTCOME letter_t();
   RULE_OUTCOME one_or_t();
-  RULE_OUTCOME group_e();
+  RULE_OUTCOME group_e_first();
+  RULE_OUTCOME group_e_more();
+  RULE_OUTCOME r_rule();
+  RULE_OUTCOME f_rule();
+  RULE_OUTCOME curved_family();
+  void promote_over_zeros();
+  RULE_OUTCOME group_e() { return group_e_first() == RULE_END ? RULE_END : group_e_more(); }
+  int32_t code_id(int code) const {
+    switch (code) {
+      case 'R': return c.R;
+      case 'P': return c.P;
+      case '9': return c.digit_9;
+      case '/': return c.slash;
+      case 'l': return c.l;
+      default: return -1;
+    }
+  }
+  bool props(int32_t id_) const {
+    const CHAR_CODE_SET* set_ = f->recogniser ? f->recogniser->char_set : nullptr;
+    return set_ && (set_->property_bits(id_) & 9u) != 0;
+  }
 };
 
 RULE_OUTCOME SECOND::grave() {
@@ -494,7 +516,7 @@ RULE_OUTCOME SECOND::one_or_t() {
   return RULE_END;
 }
 
-RULE_OUTCOME SECOND::group_e() {
+RULE_OUTCOME SECOND::group_e_first() {
   const float c1 = cert(1);
   const int32_t n = f->outline_count;
   // R: a dotted 'i' read as 'r'.
@@ -545,6 +567,250 @@ RULE_OUTCOME SECOND::group_e() {
     return dotted_i();
   }
   return RULE_NEXT;
+}
+
+// The 'r' of R4.19 (entered with q = H / W).
+RULE_OUTCOME SECOND::r_rule() {
+  const float q = hw();
+  auto tall_boost = [&] {
+    if (cert(1) < -4 && H() > 132) boost1(1, 5);
+  };
+  auto s6 = [&](int k) { return any_of(k, {c.slash, c.l, c.I, c.i, c.digit_1, c.vertical_bar}); };
+  if (q >= 1.75f && char_known(c.t) && test(144, nullptr, 1) == 't') {
+    promote(c.t);
+    tall_boost();
+    return RULE_END;
+  }
+  if (4 * W() < H() && cert(1) - cert(2) < 1) {
+    if (s6(2))
+      swap_choices(s, 2);
+    else if (char_known(c.l))
+      promote(c.l);
+    else
+      return RULE_END;
+    tall_boost();
+    return RULE_END;
+  }
+  if (5 * W() < H()) {
+    if (s6(2) && cert(1) - cert(2) < 3.5f)
+      swap_choices(s, 2);
+    else if (!props(id(2)) && s6(3) && cert(1) - cert(3) < 3.5f)
+      promote(id(3));
+    return RULE_END;
+  }
+  if (any_of(2, {c.F, c.f}) && cert(1) - cert(2) < 1 && H() > 126) {
+    const int a = test(113), b = test(114), g = test(188, nullptr, 0), h = test(187, nullptr, 0, 0);
+    if (a == 'F' && b == 'F') {
+      bool to_f = false;
+      if (is(2, c.f) && g != 0 && h == 'f') {
+        const int t = test(141);
+        to_f = t == 'f' || (t == 0 && H() >= 2 * W());
+      }
+      const int32_t x = to_f ? c.f : c.F;
+      if (char_known(x)) {
+        promote(x);
+        boost1(1, 5);
+      }
+    } else if (g != 0 && h == 'f' && char_known(c.f)) {
+      promote(c.f);
+      boost1(1, 5);
+    }
+  }
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::f_rule() {
+  const float c1 = cert(1);
+  if (single() && c1 < -8 && 3 * H() < W() && H() < 50 && W() > 50 && f->bottom <= 149) {
+    if (!char_known(c.hyphen)) return RULE_END;
+    promote(c.hyphen);
+    BLOB_CHOICE* r1 = rec(1);
+    r1->certainty = std::min(r1->certainty / 2, r1->certainty + 5);
+    r1->rating = std::max(r1->rating / 2, r1->rating - 25);
+    return RULE_END;
+  }
+  uint8_t o = 0;
+  const int g = test(188, nullptr, 0, 0, &o);
+  if (g != 0) {
+    const int a = test(187, nullptr, 0, 0), sv = test(142), z = single() ? test(224) : 0;
+    const int32_t w = W(), h = H();
+    if (a == 'f' && sv == 0 && z == 0 && h > 130 && f->bottom >= 60 && f->bottom <= 69 && h >= 1.5f * w &&
+        (465 * w >= 200 * h || h <= 242)) {
+      BLOB_CHOICE* r1 = rec(1);
+      if (c1 < -7) {
+        r1->certainty = std::min(0.0f, r1->certainty / 3);
+        r1->rating = std::max(0.0f, r1->rating / 3);
+      } else {
+        halve(r1);
+      }
+    }
+    return RULE_END;
+  }
+  if (o == '/' || o == 'l') {
+    const int32_t x = code_id(o);
+    if (x < 1) return RULE_END;
+    promote(x);
+    boost1(2, 10);
+    return RULE_END;
+  }
+  if (o != 0) return RULE_END;
+  if (char_known(c.t) && test(142) == 't')
+    promote(c.t);
+  else if (f->bottom > 21 || 58 * H() < 100 * W())
+    demote(rec(1), 10, 2, false);
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::curved_family() {
+  if (test(157) != 'o') return RULE_END;
+  std::vector<SLINK*> all;
+  SLINK* p = list()->first();
+  for (;;) {
+    all.push_back(p);
+    if (all.size() > 31) return RULE_END;
+    if (p == list()->last) break;
+    p = p->next;
+  }
+  // Letters and digits first, each group in its order.
+  std::stable_partition(all.begin(), all.end(),
+                        [&](SLINK* e) { return props(static_cast<BLOB_CHOICE*>(e)->unichar_id); });
+  for (size_t i = 0; i + 1 < all.size(); ++i) all[i]->next = all[i + 1];
+  all.back()->next = all.front();
+  list()->last = all.back();
+  if (!char_known(c.O) || !char_known(c.o)) return RULE_END;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const int32_t x = static_cast<BLOB_CHOICE*>(all[i])->unichar_id;
+    if (x == c.O) return RULE_END;
+    if (x == c.o) {
+      if (i + 1 == all.size()) return RULE_END;
+      if (static_cast<BLOB_CHOICE*>(all[i + 1])->unichar_id != c.O)
+        ::promote_walk(list(), c.O, static_cast<int>(i + 2), c.O);
+      return RULE_END;
+    }
+  }
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::group_e_more() {
+  const float c1 = cert(1), r1 = rat(1);
+  const int32_t n = f->outline_count;
+  if (is(1, c.H) && two_large() && n == 2 && (c1 < -5 || (c1 < -4 && r1 > -4 * c1)) && f->top > 210 &&
+      any_of(2, {c.R, c.digit_9, c.P})) {
+    const int32_t x = code_id(test(191));
+    if (!char_known(x)) return RULE_END;
+    promote(x);
+    boost1(1, 5);
+    return RULE_END;
+  }
+  if (any_of(1, {c.u, c.n}) && single() && one_large() && any_of(2, {c.u, c.n}) && c1 - cert(2) < 1 &&
+      cert(2) != 0) {
+    const int t = test(196);
+    if ((t == 'u' && !is(1, c.u)) || (t == 'n' && !is(1, c.n))) swap_choices(s, 2);
+    return RULE_END;
+  }
+  if (is(1, c.r) && single() && one_large() && (c1 < -4 || (c1 < -2 && is(2, c.t) && c1 - cert(2) < 3))) {
+    const float q = hw();
+    if (q >= 1.75f || (q >= 1.4f && ratio(static_cast<float>(f->ink_area), static_cast<float>(f->half_perimeter)) >
+                                          0.2f * static_cast<float>(H())))
+      return r_rule();
+  }
+  if (is(1, c.x) && any_of(2, {c.digit_1, c.I, c.l}) && single() && c1 < -3.5f && W() != 0 && H() / W() > 1) {
+    const int t = test(181);
+    if (t != 'x' && t != 0) {
+      if (any_of(2, {c.l, c.I}))
+        swap_choices(s, 2);
+      else if (any_of(3, {c.l, c.I}))
+        swap_choices(s, 3);
+      else if (any_of(4, {c.l, c.I}))
+        swap_choices(s, 4);
+    }
+    return RULE_END;
+  }
+  if (is(1, c.I) && is(2, c.vertical_bar) && is(3, c.l) && single() && c1 - cert(3) < 0.5f &&
+      fabsf(r1 - rat(3)) < 1 && cert(3) > -3) {
+    const int32_t two = id(2), three = id(3);
+    set(2, three);
+    set(3, two);
+    return RULE_END;
+  }
+  if (is(1, c.dollar) && is(2, c.S) && single() && c1 > -5 && c1 - cert(2) < 0.5f) {
+    if (test(184) == 'S') {
+      swap_choices(s, 2);
+      boost1(1, 5);
+    }
+    return RULE_END;
+  }
+  if (is(1, c.m) && single() && c1 < -3 && r1 > 18 && word_mark() && test(47, nullptr, f->bottom, f->top) != 0)
+    boost1(2.5f, 15);  // the chain goes on
+  if (is(1, c.m) && is(2, c.M) && n == 2 && cert(1) < -4 && ratio(rat(1), fabsf(cert(1))) >= 6) {
+    const CHOP_OUTLINE* a = f->first->box_left == f->left ? f->first : second();
+    const CHOP_OUTLINE* b = a == f->first ? second() : f->first;
+    if (f->top == f->bottom) return RULE_END;
+    if (static_cast<float>(b->box_left - a->box_right) / static_cast<float>(f->top - f->bottom) > 0.125f)
+      demote(rec(1), 10, 2, true);
+    return RULE_END;
+  }
+  if (is(1, c.B) && any_of(2, {c.s, c.e}) && n == 3 && cert(1) < -4 && cert(1) - cert(2) < 0.2f) {
+    const int32_t mid = (f->bottom + f->top) / 2;
+    const CHOP_OUTLINE* p = f->first;
+    if (p->box_bottom == f->bottom || p->box_bottom >= mid) {
+      const CHOP_OUTLINE* two = second();
+      p = two->box_bottom < mid && two->box_bottom != f->bottom ? two : two->next_outline;
+    }
+    if (std::min(box_width(p), box_height(p)) < 0.15f * static_cast<float>(H())) {
+      swap_choices(s, 2);
+      boost1(0.5f, 3);
+    }
+    return RULE_END;
+  }
+  if (is(1, c.digit_0) && is(2, c.U) && n == 2 && cert(1) > -5 && cert(1) - cert(2) < 3) {
+    int t = test(123);
+    if (t == 0) t = test(122);
+    if (t == '0') {
+      if (char_known(c.O)) promote_over_zeros();
+      return RULE_END;
+    }
+    if (raw(raw_ids::kRoundCapitalD) && id(3) == raw_ids::kRoundCapitalD && t == 'D') promote_to(c.D, 2);
+    return RULE_END;
+  }
+  if (is(1, c.M) && ((is(2, c.m) && f->top < 200) || (is(2, c.N) && f->top > 220))) {
+    const int a = test(2), m = test(228, nullptr, 0), k = test(229), nn = single() ? test(64) : 0;
+    if (m != 0 || a == 0 || nn != 0 || k != 0) return RULE_END;
+    boost1(1.5f, 7);
+    return RULE_END;
+  }
+  if (is(1, c.N) && ((is(2, c.m) && f->top < 200) || (is(2, c.M) && f->top > 220)) && rat(1) > -5 * cert(1) &&
+      1.25f * W() < H() && H() < 1.5f * W()) {
+    const int a = test(2), k = test(229), nn = single() ? test(64) : 0, b = test(4);
+    if (a == 1 || b == 0 || k != 0 || nn != 0) return RULE_END;
+    boost1(1.5f, 15);
+    return RULE_END;
+  }
+  if (is(1, c.l) && ((is(2, c.f) && cert(2) > -5) || (is(3, c.f) && cert(3) > -5)) && f->top > 210) {
+    if (test(188, nullptr, 0) != 0) swap_choices(s, is(2, c.f) ? 2 : 3);
+    return RULE_END;
+  }
+  if (is(1, c.f) && cert(1) < -5 && one_large()) return f_rule();
+  const std::initializer_list<int32_t> family = {c.digit_0, c.o, c.O, c.commercial_at, c.registered, c.copyright};
+  if (any_of(1, family) && cert(1) < -4 && any_of(2, family) && any_of(3, family)) return curved_family();
+  return RULE_NEXT;
+}
+
+// Promotes 'O' to the head; records holding '0' keep their places.
+void SECOND::promote_over_zeros() {
+  int32_t carry = c.O;
+  SLINK* p = list()->first();
+  for (;;) {
+    BLOB_CHOICE* e = static_cast<BLOB_CHOICE*>(p);
+    if (e->unichar_id != c.digit_0) {
+      const int32_t held = e->unichar_id;
+      e->unichar_id = carry;
+      if (held == c.O) return;
+      carry = held;
+    }
+    if (p == list()->last) return;
+    p = p->next;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 #include "wordrec/bar_arm_tests.h"
 #include "wordrec/bowl_letter_tests.h"
 #include "wordrec/bowl_stem_tests.h"
+#include "wordrec/diagonal_stroke_tests.h"
 #include "wordrec/f_tests.h"
 #include "wordrec/hole_band_tests.h"
+#include "wordrec/ink_sum_tests.h"
 #include "wordrec/m_tests.h"
+#include "wordrec/ring_tests.h"
 #include "wordrec/seven_tests.h"
+#include "wordrec/shape_cuts.h"
 #include "wordrec/shape_test_table.h"
+#include "wordrec/split_finders.h"
 #include "wordrec/t_tests.h"
 #include "wordrec/t_verdict.h"
 
@@ -49,6 +54,20 @@ int t228(const SHAPE_TEST_ARGS* a) {
   return r;
 }
 
+int t114(const SHAPE_TEST_ARGS* a) { return char_shape_test_114(INSTANCE_ARGS(a)); }
+int t122(const SHAPE_TEST_ARGS* a) { return char_shape_test_122(INSTANCE_ARGS(a)); }
+int t144(const SHAPE_TEST_ARGS* a) { return char_shape_test_144(INSTANCE_ARGS(a), static_cast<uint8_t>(a->a)); }
+int t181(const SHAPE_TEST_ARGS* a) { return char_shape_test_181(INSTANCE_ARGS(a)); }
+int t184(const SHAPE_TEST_ARGS* a) { return char_shape_test_184(INSTANCE_ARGS(a)); }
+int t196(const SHAPE_TEST_ARGS* a) { return char_shape_test_196(INSTANCE_ARGS(a)); }
+int t229(const SHAPE_TEST_ARGS* a) { return char_shape_test_229(INSTANCE_ARGS(a)); }
+// These take the instance as a scratch area.
+#define MUTABLE_ARGS(a) const_cast<sdk_instance*>(a->instance), a->outline, s16(a->left), s16(a->bottom), \
+                        s16(a->width), s16(a->height)
+int t2(const SHAPE_TEST_ARGS* a) { return char_shape_test_2(MUTABLE_ARGS(a)); }
+int t4(const SHAPE_TEST_ARGS* a) { return char_shape_test_4(MUTABLE_ARGS(a)); }
+int t47(const SHAPE_TEST_ARGS* a) { return char_shape_test_47(MUTABLE_ARGS(a)) ? 1 : 0; }
+
 }  // namespace
 
 void bind_second_block_tests(SHAPE_TEST_TABLE* t) {
@@ -63,4 +82,14 @@ void bind_second_block_tests(SHAPE_TEST_TABLE* t) {
   t->tests[194] = t194;
   t->tests[197] = t197;
   t->tests[228] = t228;
+  t->tests[2] = t2;
+  t->tests[4] = t4;
+  t->tests[47] = t47;
+  t->tests[114] = t114;
+  t->tests[122] = t122;
+  t->tests[144] = t144;
+  t->tests[181] = t181;
+  t->tests[184] = t184;
+  t->tests[196] = t196;
+  t->tests[229] = t229;
 }
