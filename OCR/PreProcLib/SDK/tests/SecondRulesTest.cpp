@@ -321,4 +321,39 @@ TEST(SecondRules, RawIdsAgreeWithTheRoleTable) {
   EXPECT_EQ(std::set<int>({raw_ids::kRoundCapitalD}), ids);
 }
 
+
+TEST(SecondRules, LastRulesTable) {
+  const Points mid = Box(0, 64, 40, 190);
+  RunRows({
+      {"c against e by the bowl test", {mid}, {{"c", 2, -3}, {"e", 3, -3.5f}}, {{178, 'e'}}, false, "ec", RULE_END,
+       kAny, kAny},
+      {"c against e without a verdict", {mid}, {{"c", 2, -3}, {"e", 3, -3.5f}}, {}, false, "ce", RULE_END, -3, 2},
+      {"o against c", {mid}, {{"o", 2, -3}, {"c", 3, -3.5f}}, {{158, 'c'}}, false, "co", RULE_END, -2.5f, 0},
+      {"5 read as 3", {mid}, {{"5", 2, -3}, {"s", 3, -3.5f}}, {{230, '3'}}, false, "35", RULE_END, kAny, kAny},
+      {"< at x-height is c", {mid}, {{"<", 2, -4}, {"x", 3, -5}}, {{198, '('}}, false, "c<", RULE_END, kAny, kAny},
+      {"> is a bracket", {mid}, {{">", 2, -4}, {"x", 3, -5}}, {{199, ')'}}, false, ")>", RULE_END, kAny, kAny},
+      {"l against I by the serifs", {mid}, {{"l", 2, -3}, {"I", 3, -3.5f}}, {{71, 'I'}}, false, "Il", RULE_END, kAny,
+       kAny},
+      {"1 against x demotes the rest", {mid}, {{"1", 2, -4}, {"x", 3, -6}}, {}, false, "1x", RULE_END, -4, 2},
+      {"tall i against t", {Box(0, 64, 40, 215)}, {{"i", 2, -3}, {"t", 2, -3.5f}}, {}, false, "ti", RULE_END, kAny,
+       kAny},
+      {"u and U both boosted, two choices", {mid}, {{"u", 8, -3}, {"U", 9, -3.5f}}, {{196, 'u'}}, false, "uU",
+       RULE_END, -2, 3},
+      {"tall stroke read as a letter becomes l, I", {mid}, {{"y", 2, -6}, {"v", 3, -7}}, {}, false, "lI", RULE_END,
+       kAny, kAny},
+      {"Z against 2", {mid}, {{"Z", 2, -3}, {"2", 3, -3.2f}}, {{108, '2'}}, false, "2Z", RULE_END, kAny, kAny},
+      {"l against 1 confirmed l", {mid}, {{"l", 2, -3}, {"1", 3, -3.5f}}, {{150, 'l'}}, false, "l1", RULE_END, -3, 2},
+      {"l against 1 read as 1", {mid}, {{"l", 2, -3}, {"1", 3, -3.5f}}, {{150, '1'}}, false, "1l", RULE_END, -2, 0},
+      {"I against l read as 1", {mid}, {{"I", 2, -3}, {"l", 2, -3.5f}}, {{150, '1'}}, false, "1I", RULE_END, -2, 0},
+      {"short bar becomes i, l, I", {Box(0, 64, 30, 190)}, {{"|", 2, -3}, {"x", 3, -4}, {"y", 4, -5}}, {}, false,
+       "ilI", RULE_END, kAny, kAny},
+      {"9 with a low second part is g second", {Box(0, 64, 60, 190), Hole(20, 140, 40, 170)},
+       {{"9", 2, -5}, {"u", 3, -5.5f}}, {}, false, "9g", RULE_END, kAny, kAny},
+      {"l with a dot above is i", {Box(0, 64, 20, 180), Box(0, 200, 20, 240)}, {{"l", 2, -3}, {"i", 3, -3.5f}}, {},
+       false, "il", RULE_END, kAny, kAny},
+      {"H of two bars apart demoted", {Box(0, 64, 20, 220), Box(60, 64, 80, 190)}, {{"H", 2, -5}, {"x", 3, -6}}, {},
+       false, "Hx", RULE_END, -7, 12},
+  });
+}
+
 }  // namespace

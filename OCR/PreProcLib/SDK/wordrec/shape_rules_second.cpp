@@ -3,6 +3,7 @@
 // letters with two large outlines, 'E' against '6', and the stroke letters
 // (i, l, I, 1, |, t, f, j, r, T, 7) with their dotted and barred forms.
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "Engine/engine_files.h"
 #include "ccutil/char_code_set.h"
 #include "wordrec/choice_effects.h"
+#include "wordrec/outline_profile.h"
 #include "wordrec/raw_char_ids.h"
 #include "wordrec/shape_rule_kit.h"
 #include "wordrec/shape_rules.h"
@@ -101,7 +103,22 @@ struct SECOND : RULES {
   RULE_OUTCOME f_rule();
   RULE_OUTCOME curved_family();
   void promote_over_zeros();
-  RULE_OUTCOME group_e() { return group_e_first() == RULE_END ? RULE_END : group_e_more(); }
+  RULE_OUTCOME group_e() {
+    if (group_e_first() == RULE_END || group_e_more() == RULE_END) return RULE_END;
+    return group_e_last();
+  }
+  RULE_OUTCOME group_e_last();
+  bool serif_test() const;
+  RULE_OUTCOME c_or_e();
+  void demote_from(int k, float r, float cc) const;
+  RULE_OUTCOME five();
+  RULE_OUTCOME letter_h();
+  RULE_OUTCOME eight();
+  RULE_OUTCOME one();
+  bool bracket(int k) const;
+  RULE_OUTCOME brackets_rule();
+  RULE_OUTCOME stroke_choice(bool second_alternative);
+  RULE_OUTCOME round_pairs();
   int32_t code_id(int code) const {
     switch (code) {
       case 'R': return c.R;
@@ -811,6 +828,536 @@ void SECOND::promote_over_zeros() {
     if (p == list()->last) return;
     p = p->next;
   }
+}
+
+// The top edge of an 'I' that rises into a serif on the right: reads as '1'.
+bool SECOND::serif_test() const {
+  const CHOP_OUTLINE* o = f->first;
+  OUTLINE_PROFILE profile;
+  outline_profile_make(&profile, o, PROFILE_TOP);
+  auto v = [&profile](int x) { return outline_profile_value(&profile, PROFILE_TOP, x, false); };
+  const int a = o->box_left, b = o->box_right;
+  int best = -1, xj = 0, prev = -10;
+  for (int x = a; x < b - 4; x += 4) {
+    const int cur = v(x);
+    if (prev != -10 && cur - prev > best) {
+      best = cur - prev;
+      xj = x - 4;
+    }
+    prev = cur;
+  }
+  if (!(best > 0.85f * H() && xj > a + static_cast<int16_t>(W()) / 2)) return false;
+  int last = v(xj + 4), rise = 0;
+  for (int x = xj + 6; x < b - 2; x += 2) {
+    const int cur = v(x), d = cur - last;
+    if (d < 0 || d > 5) return false;
+    rise += d;
+    last = cur;
+  }
+  if (rise < 5) return false;
+  last = v(xj - 4);
+  rise = 0;
+  for (int x = xj - 6; x > a + 4; x -= 2) {
+    const int cur = v(x);
+    if (cur < last) return false;
+    rise += cur - last;
+    last = cur;
+  }
+  return rise >= 5;
+}
+
+// 'c' against 'e' and 'C' with a single outline; RULE_NEXT goes on.
+RULE_OUTCOME SECOND::c_or_e() {
+  const float c1 = cert(1), c2 = cert(2), c3 = cert(3);
+  auto t178_step = [&]() {
+    int t = test(178);
+    if (t == 0) {
+      if (!(any_of(2, {c.c, c.e}) && one_large() && c1 - c2 < 1 && c2 > -3 && rat(1) < -4 * c1)) return RULE_END;
+      t = test(179);
+    }
+    if (t == 'c') {
+      if (!is(1, c.c)) swap_choices(s, 2);
+    } else if (t == 'e' && !is(1, c.e)) {
+      if (is(2, c.e))
+        swap_choices(s, 2);
+      else
+        set(1, c.e);
+    }
+    return RULE_END;
+  };
+  auto step3 = [&]() {
+    if (is(2, c.C) && !is(3, c.c) && c1 > -2 && c1 - c3 > 2 && ratio(-rat(1), c1) < 4) return RULE_END;
+    return t178_step();
+  };
+  if (is(1, c.c)) {
+    if (is(2, c.e) && c1 < -1) return step3();
+    if (!is(2, c.e) && c1 < -1 && (c1 <= -4 || c1 - c2 > 1.5f)) return step3();
+    if (is(2, c.cent) && is(3, c.e) && c1 > -4 && c1 < -1 && c1 - c3 < 2) return step3();
+  } else if (is(1, c.e)) {
+    if (is(2, c.c) && c1 > -4 && c1 < -1 && c1 - c2 < 2) return t178_step();
+    return RULE_NEXT;
+  }
+  if (any_of(1, {c.c, c.C}) && is(2, c.e) && any_of(3, {c.c, c.C}) && id(3) != id(1) && c1 < -1 && c1 - c2 < 1 &&
+      c2 - c3 < 0.75f) {
+    if (test(178) == 'c' && is(1, c.C)) {
+      const int32_t two = id(2), three = id(3);
+      set(2, three);
+      set(3, two);
+      demote_from(3, 5, 1);
+    }
+    return RULE_END;
+  }
+  return RULE_NEXT;
+}
+
+void SECOND::demote_from(int k, float r, float cc) const {
+  int i = 1;
+  SLINK* p = list()->first();
+  for (;;) {
+    if (i++ >= k) demote(static_cast<BLOB_CHOICE*>(p), r, cc, false);
+    if (p == list()->last) return;
+    p = p->next;
+  }
+}
+
+RULE_OUTCOME SECOND::five() {
+  uint8_t o = 0, k = 0;
+  const int t = test(230, nullptr, 0, 0, &o, &k);
+  const float c1 = cert(1), c2 = cert(2);
+  BLOB_CHOICE* r1 = rec(1);
+  if (t == '5') {
+    if (c1 - c2 > 2) {
+      r1->certainty = std::min(0.0f, c1 + 1.5f);
+      r1->rating -= 5;
+    } else if (H() > 139 && c1 - c2 < 1.5f) {
+      boost1(1, 5);
+    } else if (k == 0) {
+      r1->rating = std::max(0.0f, r1->rating - 5);
+    }
+  } else if (t == '3') {
+    promote(c.digit_3);
+  } else if (t == 's') {
+    if (!is(2, c.section) && c2 > -5 && 1.3f * W() > H()) swap_choices(s, 2);
+  } else if (t == 0 && o == 's') {
+    if (is(2, c.section)) return RULE_END;
+    if (c1 - c2 < 0.75f && c1 > -3 && rat(2) - rat(1) < 2) {
+      swap_choices(s, 2);
+      boost1(0.5f, 2);
+    }
+  }
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::letter_h() {
+  const int32_t mid = (f->left + f->right) / 2;
+  const int32_t n = f->outline_count;
+  const CHOP_OUTLINE *l = nullptr, *p = nullptr, *u = nullptr;
+  const CHOP_OUTLINE* o1 = f->first;
+  const CHOP_OUTLINE* o2 = second();
+  if (n == 2) {
+    if (o1->box_left < mid && mid < o2->box_left)
+      l = o1, p = o2;
+    else if (o2->box_left < mid && mid < o1->box_left)
+      l = o2, p = o1;
+  } else {
+    const CHOP_OUTLINE* o3 = o2->next_outline;
+    const CHOP_OUTLINE* all[3] = {o1, o2, o3};
+    for (int i = 0; i < 3 && !l; ++i) {
+      const CHOP_OUTLINE* x = all[(i + 1) % 3];
+      const CHOP_OUTLINE* y = all[(i + 2) % 3];
+      if (all[i]->box_left == f->left && x->box_left > mid && y->box_left > mid) {
+        if (x->box_bottom > y->box_top)
+          l = all[i], u = x, p = y;
+        else if (y->box_bottom > x->box_top)
+          l = all[i], u = y, p = x;
+        else
+          break;
+      }
+    }
+  }
+  if (l && p) {
+    const int32_t h = box_height(p);
+    if (h > 100 && ratio(static_cast<float>(h), static_cast<float>(box_width(p))) >= 2.9f && p->box_bottom > 55 &&
+        p->box_top < 200 && l->box_top > 205 && l->box_bottom > 55 &&
+        (n == 2 || (u && p->box_top < u->box_bottom && l->box_right < u->box_left))) {
+      demote_all(list(), 10, 2, false);
+      return RULE_END;
+    }
+    if (p->box_left - l->box_right > 0.4f * W() && W() > 0.75f * H()) demote_all(list(), 10, 2, false);
+    return RULE_END;
+  }
+  const bool two_two = n == 2 && two_large();
+  if (is(2, c.R)) {
+    if (!two_two) return RULE_END;
+    if (cert(1) - cert(2) < 1.5f && test(205) == 'R') swap_choices(s, 2);
+    return RULE_END;
+  }
+  if (is(2, c.digit_8) && two_two && cert(1) < -4.5f && f->top >= 277) demote(rec(1), 10, 4, false);
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::eight() {
+  const int32_t t = (W() + H()) / 20;
+  int n = 0;
+  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline)
+    if (box_width(o) > t && box_height(o) > t && ++n == 4) return RULE_END;
+  if (n == 1 && single() && test(236) == '3') {
+    promote(c.digit_3);
+    return RULE_END;
+  }
+  if (n == 2) {
+    if (test(231) != 0) set(1, c.digit_6);
+    return RULE_END;
+  }
+  if (image_type() == 1 && test(131) == '0') promote(c.digit_0);
+  if (f->side_mark.part_gap > 0.1f * H() && H() < 1.15f * W() && n == 3 && cert(1) < -5) {
+    BLOB_CHOICE* r1 = rec(1);
+    r1->certainty -= 4;
+    r1->rating = std::max(0.0f, 2 * r1->rating);
+    BLOB_CHOICE* r2 = rec(2);
+    r2->certainty = std::min(0.0f, r1->certainty - 4);
+    r2->rating = std::max(0.0f, 2 * r1->rating);
+  }
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::one() {
+  const float c1 = cert(1), c2 = cert(2);
+  if (c1 - c2 > 1.5f) {
+    const int t = test(145, nullptr, 0);
+    if (t == 't') {
+      promote(c.t);
+      return RULE_END;
+    }
+    if (t != 0) return RULE_END;
+  }
+  if (test(60) == 'n') {
+    demote_all(list(), 15, 3, false);
+    return RULE_END;
+  }
+  if (is(2, c.x) && c2 < -5 && H() > 1.5f * W()) {
+    const int t = test(181);
+    if (t == 'x') return RULE_END;
+    SLINK* p = list()->first();
+    while (p != list()->last) {
+      p = p->next;
+      demote(static_cast<BLOB_CHOICE*>(p), 7, 1.5f, true);
+    }
+    if (t == 0 && H() <= 124 && f->bottom >= 61 && c1 >= -4) demote(rec(1), 7, 1.5f, true);
+    return RULE_END;
+  }
+  if ((is(2, c.T) && is(3, c.T) && is(4, c.T)) || (is(2, c.question) && is(3, c.question) && is(4, c.question)))
+    return RULE_END;
+  if (char_known(c.digit_7) && test(98) == '7' && test(197) == 0 && (f->bottom < 60 || test(62) == 0)) {
+    promote(c.digit_7);
+    BLOB_CHOICE* r1 = rec(1);
+    r1->certainty = std::min(0.0f, r1->certainty / 3);
+    r1->rating = std::max(0.0f, r1->rating / 3);
+  }
+  return RULE_END;
+}
+
+bool SECOND::bracket(int k) const {
+  return any_of(k, {c.left_paren, c.right_paren, c.left_brace, c.right_brace, c.left_bracket, c.right_bracket});
+}
+
+RULE_OUTCOME SECOND::brackets_rule() {
+  bool to_three = false;
+  if (!bracket(1)) {
+    if (is(1, c.backslash) && is(2, c.right_paren) && f->bottom <= 39 && H() >= 161) {
+      swap_choices(s, 2);
+      return RULE_END;
+    }
+    to_three = true;
+  }
+  if (!to_three && bracket(2)) {
+    if (H() / W() != 3 && cert(1) > -5.5f) return RULE_END;
+    const int t = test(200);
+    if (t == 2) {
+      boost1(1, 5);
+      return RULE_END;
+    }
+    if (t == 1) return RULE_END;
+  }
+  int32_t x = c.l;
+  const int32_t span = f->top - f->bottom;
+  if (static_cast<float>(W()) / f->scale < 4.0f && f->bottom >= 55 && f->bottom <= 73 && span >= 118 && span <= 136) {
+    x = c.i;
+  } else if (f->bottom < 45 || H() > 191) {
+    return RULE_END;
+  }
+  const bool three = id(1) != id(3);
+  promote(x);
+  promote_to(c.I, 2);
+  if (three) promote_to(c.digit_1, 3);
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::stroke_choice(bool second_alternative) {
+  const float c1 = cert(1), c2 = cert(2), c3 = cert(3);
+  auto swap_boost = [&] {
+    swap_choices(s, 2);
+    if (c1 - c2 < 1) boost1(1, 5);
+    return RULE_END;
+  };
+  if (!(second_alternative && test(71) == 'I')) {
+    const int p = test(150, nullptr, 1);
+    if (p == 'l') {
+      if (is(1, c.l) || (is(1, c.digit_1) && c1 > -2.5f && c1 - c2 > 1)) return RULE_END;
+      return swap_boost();
+    }
+    if (p == '1') {
+      if (is(1, c.digit_1)) return RULE_END;
+      return swap_boost();
+    }
+    if (!(is(2, c.l) && p == 0 && is(3, c.I))) return RULE_END;
+    if (c3 > -5 && c2 - c3 < 0.5f && test(71) == 'I') {
+      const int32_t old = id(1);
+      set(1, c.I);
+      set(3, old);
+      if (f->bottom < 59 || f->bottom > 69 || f->top < 187 || f->top > 197) {
+        if (c1 - c3 < 1) boost1(1, 5);
+      } else {
+        demote(rec(1), 3, 1, true);
+      }
+    }
+    return RULE_END;
+  }
+  if (is(1, c.I)) return RULE_END;
+  return swap_boost();
+}
+
+RULE_OUTCOME SECOND::round_pairs() {
+  const float c1 = cert(1), c2 = cert(2);
+  const int a = test(160), b = test(157);
+  if (H() <= 139 && f->bottom > 59) {
+    const int v = test(70);
+    if (v == 'a') {
+      if (!((a == 'o' || a == 0) && b == 'o' && !(is(1, c.u) && c1 >= -5))) return RULE_END;
+      promote(c.a);
+      boost1(1, 5);
+      return RULE_END;
+    }
+    if (v != 0) return RULE_END;
+  }
+  (void)c2;
+  if ((a != 'o' && b != 'o') || test(119, nullptr, 1) != 0) return RULE_END;
+  promote(c.o);
+  return RULE_END;
+}
+
+RULE_OUTCOME SECOND::group_e_last() {
+  const float c1 = cert(1), c2 = cert(2), r1 = rat(1);
+  const int32_t n = f->outline_count;
+  const bool two_two = n == 2 && two_large();
+  const bool one_one = single() && one_large();
+  if (is(1, c.c) && two_two && is(2, c.e) && c1 > -4 && c1 - c2 < 2) {
+    const CHOP_OUTLINE* a = f->first->box_left == f->left ? f->first : second();
+    const CHOP_OUTLINE* b = a == f->first ? second() : f->first;
+    const int32_t y0 = f->bottom + static_cast<int16_t>(H()) / 2;
+    int32_t xa = f->left - 100;
+    for_each_edge(a, [&](const EDGE_POINT* p, const EDGE_POINT*) {
+      if (p->y >= y0) xa = std::max<int32_t>(xa, p->x);
+    });
+    if (b->box_left < xa && b->box_bottom > f->bottom + 0.4f * H()) swap_choices(s, 2);
+    return RULE_END;
+  }
+  if (any_of(1, {c.c, c.e, c.C}) && single() && f->large_count != 2 && c_or_e() == RULE_END) return RULE_END;
+  if (is(1, c.c) && one_large() && n == 2 && is(2, c.e) && c1 > -4 && c1 - c2 < 1) {
+    if (test(180) == 'e' && char_known(c.e) && char_known(c.c)) {
+      set(1, c.e);
+      set(2, c.c);
+      boost1(1, 5);
+    }
+    return RULE_END;
+  }
+  if (any_of(1, {c.w, c.W}) && f->large_count >= 2 && any_of(2, {c.w, c.W}) && c1 > -5) {
+    int32_t g = -1;
+    for (const CHOP_OUTLINE* p = f->first; p; p = p->next_outline) {
+      int32_t least = INT32_MAX;
+      for (const CHOP_OUTLINE* q = f->first; q; q = q->next_outline)
+        if (q != p)
+          least = std::min<int32_t>(least, std::max(p->box_left, q->box_left) - std::min(p->box_right, q->box_right));
+      if (least == INT32_MAX || least == W()) continue;
+      g = std::max(g, least);
+    }
+    if (g >= 0.1f * H()) demote_all(list(), 10, 2, false);
+    return RULE_END;
+  }
+  if (is(1, c.Q) && f->large_count == 2 && is(2, c.G) && f->top <= 199 && (c1 < -5 || c1 - c2 < 1)) {
+    if (test(160) != 'o' || test(157) != 'o') return RULE_END;
+    int32_t x = c.o;
+    if (f->bottom >= 60 && H() <= 139 && H() <= 0.95f * W() && test(70) == 'a') x = c.a;
+    if (!char_known(x)) return RULE_END;
+    promote(x);
+    if (cert(1) - cert(2) < 1) boost1(1, 5);
+    return RULE_END;
+  }
+  if (is(1, c.o) && is(2, c.c) && single() && c1 > -4 && c1 - c2 < 1) {
+    if (test(158) == 'c') {
+      swap_choices(s, 2);
+      boost1(0.5f, 2);
+    }
+    return RULE_END;
+  }
+  if (is(1, c.m) && ((one_large() && c1 > -7 && c1 < -5) || (one_large() && c1 >= -5 && c1 < -4 && H() > 1.15f * W()) ||
+                     (f->large_count >= 2 && c1 > -7 && c1 < -4))) {
+    if (test(159) != 0) return RULE_END;
+    if (single()) {
+      const int t = test(64);
+      if (t == 'n' && char_known(c.n)) {
+        promote(c.n);
+        return RULE_END;
+      }
+      if (t != 0) return RULE_END;
+    }
+    demote_all(list(), 10, 2, false);
+    return RULE_END;
+  }
+  if (is(1, c.digit_9) && is(2, c.u) && n == 2 && c1 < -4 && c1 - c2 < 1) {
+    const CHOP_OUTLINE* p = f->first->box_left == f->left ? second() : f->first;
+    if (p->box_bottom > f->bottom + static_cast<int16_t>(H()) / 3) set(2, c.g);
+    return RULE_END;
+  }
+  if (any_of(1, {c.s, c.S}) && any_of(2, {c.s, c.S}) && single() && c1 < -2 && c1 - c2 < 2 && c1 - cert(3) > 2) {
+    if (test(230) == 's') {
+      BLOB_CHOICE *a = rec(1), *b = rec(2);
+      a->certainty = std::min(0.0f, a->certainty + 1);
+      a->rating /= 2;
+      b->rating /= 2;
+      b->certainty = std::min(0.0f, b->certainty + 1);
+    }
+    return RULE_END;
+  }
+  if (is(1, c.digit_5) && any_of(2, {c.s, c.S, c.section}) && single() && (c1 < -2 || c1 - c2 < 1)) {
+    const float d = c1 - c2;
+    if (d < 0.75f || d > 2 || r1 > -3 * c1) return five();
+  }
+  if (is(1, c.H) && c1 < -4 && (n == 2 || n == 3)) return letter_h();
+  if (is(1, c.digit_8) && any_of(2, {c.G, c.S, c.B}) &&
+      ((c1 < -3 && c1 - c2 < 1) || (c1 < -2 && one_one && r1 > -3 * c1)))
+    return eight();
+  if (is(1, c.less_than) && single() && c1 < -3) {
+    if (test(198, nullptr, 0) == '(') {
+      const int32_t x =
+          f->top >= 183 && f->top <= 201 && f->bottom >= 55 && f->bottom <= 73 ? c.c : c.left_paren;
+      if (!char_known(x)) return RULE_END;
+      promote(x);
+      if (rec(1)->unichar_id == c.c && W() < static_cast<int32_t>(0.24f * H())) demote_all(list(), 3, 1, false);
+    }
+    return RULE_END;
+  }
+  if (is(1, c.greater_than) && single() && c1 < -3) {
+    if (test(199, nullptr, 0) == ')') promote(c.right_paren);
+    return RULE_END;
+  }
+  if (is(1, c.l) && single() && c1 > -4 &&
+      ((is(2, c.I) && c1 - c2 < 1.5f) || (is(2, c.digit_1) && is(3, c.I) && c1 - cert(3) < 1.5f))) {
+    if (test(71) == 'I') swap_choices(s, is(2, c.I) ? 2 : 3);
+    return RULE_END;
+  }
+  if (any_of(1, {c.l, c.I, c.digit_1}) && (is(2, c.i) || is(3, c.i)) &&
+      (c1 - c2 < 1 || (c1 < -6 && c1 - c2 < 2)) && two_two) {
+    const CHOP_OUTLINE* l = f->first->box_bottom == f->bottom ? f->first : second();
+    const CHOP_OUTLINE* u = l == f->first ? second() : f->first;
+    if (u->box_bottom > std::max<int32_t>(l->box_top, 190) && box_height(u) < H() / 4) {
+      swap_choices(s, is(2, c.i) ? 2 : 3);
+      if (cert(1) < -6) halve(rec(1));
+    }
+    return RULE_END;
+  }
+  if (is(1, c.digit_1) && one_one && c1 > -5 && c2 <= -5 &&
+      (c1 - c2 > 1.5f ||
+       (c1 - c2 > 1 && is(2, c.i) && c1 < -3 && r1 < -3 * c1 && 0.5f * H() < W() && W() < 0.8f * H())))
+    return one();
+  if (is(1, c.digit_7) && is(2, c.question) && two_two && c1 - c2 < 4) {
+    if (test(153) == '?') promote(c.question);
+    return RULE_END;
+  }
+  if (is(1, c.i) && is(2, c.t) && one_one && c2 > -5 && c1 - c2 < 1 && rat(2) < -4 * c2) {
+    if (f->top > 209) swap_choices(s, 2);
+    return RULE_END;
+  }
+  if (any_of(1, {c.e, c.a}) && two_two) {
+    auto six = [&](int k) { return is(k, c.digit_6) && cert(k) > -5 && c1 - cert(k) < 1 && rat(k) < -5 * cert(k); };
+    if (six(2) || six(3)) {
+      if (test(155) == '6' && char_known(c.digit_6)) {
+        promote(c.digit_6);
+        if (is(1, c.e) && is(2, c.digit_6) && cert(1) - cert(2) < 1) boost1(1, 5);
+      }
+      return RULE_END;
+    }
+  }
+  if (any_of(1, {c.u, c.U}) && any_of(2, {c.u, c.U}) && one_one && c2 > -5 && c1 - c2 < 1.5f &&
+      (rec(3) == rec(1) || c2 - cert(3) > 1.5f)) {
+    if (test(196) == 'u') {
+      boost1(1, 5);
+      boost(rec(2), 1, 5);
+    }
+    return RULE_END;
+  }
+  if (one_one) {
+    const int32_t w = W(), h = H();
+    if (!any_of(1, {c.l, c.I, c.i, c.digit_1, c.vertical_bar}) && w != 0 && h > 110 && c1 < -5 && h / w > 2 &&
+        f->instance->script_class == 2 && !any_of(2, {c.l, c.I, c.i, c.vertical_bar, c.digit_1}))
+      return brackets_rule();
+    if (any_of(1, {c.left_bracket, c.right_bracket}) && w != 0 && c1 < -4 &&
+        ((h > 139 && ratio(h, w) >= 3.5f) || (h > 119 && h <= 139 && ratio(h, w) >= 4)) &&
+        any_of(2, {c.I, c.l, c.digit_1}) && c2 < -5.5f && (c1 < -5.5f || c1 - c2 >= 1.5f)) {
+      const int t = test(200);
+      if (t == 2 || (t == 1 && c1 < -5.5f))
+        boost1(1, 5);
+      else if (t == 1)
+        boost1(0.5f, 2);
+      return RULE_END;
+    }
+    if ((is(1, c.Z) && is(2, c.digit_2) && c2 > -4 && c1 - c2 < 0.75f) ||
+        (is(1, c.z) && is(2, c.digit_2) && c2 > -4 && c1 - c2 < 1.5f)) {
+      const int t = test(108);
+      if (t == '2' || (t != '7' && t != 'z' && ratio(h, w) >= 1.7f)) {
+        swap_choices(s, 2);
+        boost1(1, 5);
+      } else if (t == '7') {
+        promote(c.digit_7);
+      }
+      return RULE_END;
+    }
+    auto close2 = [&] { return c1 - c2 < 1 || (c2 > -5 && c1 - c2 < 3 && ratio(rat(2), -c2) < 5); };
+    const bool first_alt = any_of(1, {c.l, c.digit_1}) && any_of(2, {c.l, c.digit_1}) && close2();
+    const bool second_alt =
+        is(1, c.digit_1) && is(2, c.I) && is(3, c.l) && c2 - cert(3) < 0.5f && close2();
+    if (first_alt || second_alt) return stroke_choice(!first_alt);
+    if (any_of(1, {c.l, c.I}) && any_of(2, {c.l, c.I}) && c2 > -5 && c1 - c2 < 3 && ratio(rat(2), -c2) < 5) {
+      if (test(71) == 'I' && char_known(c.I)) {
+        promote(c.I);
+        if (c1 - c2 < 1) boost1(1, 5);
+        return RULE_END;
+      }
+      if (char_known(c.digit_1) && test(150, nullptr, 1) == '1') {
+        promote(c.digit_1);
+        if (c1 - c2 < 1) boost1(1, 5);
+        return RULE_END;
+      }
+      if (is(1, c.I) && serif_test()) promote(c.digit_1);
+      return RULE_END;
+    }
+  }
+  if (any_of(1, {c.q, c.Q, c.c, c.o, c.G, c.a, c.u}) && two_two && H() < 0.95f * W() && c1 < -4 && c1 - c2 < 1 &&
+      f->top <= 199 && any_of(2, {c.q, c.Q, c.c, c.o, c.G, c.a}))
+    return round_pairs();
+  if (is(1, c.vertical_bar) && id(3) != id(1) && one_one && W() != 0 && H() / W() > 3 && c1 > -4 &&
+      !any_of(2, {c.l, c.I, c.digit_1, c.i})) {
+    if (f->top <= 192 && H() / W() == 4 && f->bottom <= 70) {
+      promote(c.i);
+      promote_to(c.l, 2);
+      promote_to(c.I, 3);
+    } else {
+      promote_to(c.l, 2);
+      promote_to(c.I, 3);
+    }
+    return RULE_END;
+  }
+  return RULE_NEXT;
 }
 
 }  // namespace

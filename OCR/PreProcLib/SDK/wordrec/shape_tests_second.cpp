@@ -4,6 +4,12 @@
 #include "wordrec/bowl_letter_tests.h"
 #include "wordrec/bowl_stem_tests.h"
 #include "wordrec/diagonal_stroke_tests.h"
+#include "wordrec/dot_stem_tests.h"
+#include "wordrec/hole_pair_tests.h"
+#include "wordrec/open_bowl_tests.h"
+#include "wordrec/arch_leg_tests.h"
+#include "wordrec/three_five_s_tests.h"
+#include "wordrec/two_z_tests.h"
 #include "wordrec/f_tests.h"
 #include "wordrec/hole_band_tests.h"
 #include "wordrec/ink_sum_tests.h"
@@ -61,6 +67,21 @@ int t181(const SHAPE_TEST_ARGS* a) { return char_shape_test_181(INSTANCE_ARGS(a)
 int t184(const SHAPE_TEST_ARGS* a) { return char_shape_test_184(INSTANCE_ARGS(a)); }
 int t196(const SHAPE_TEST_ARGS* a) { return char_shape_test_196(INSTANCE_ARGS(a)); }
 int t229(const SHAPE_TEST_ARGS* a) { return char_shape_test_229(INSTANCE_ARGS(a)); }
+int t98(const SHAPE_TEST_ARGS* a) { return char_shape_test_98(INSTANCE_ARGS(a)); }
+int t108(const SHAPE_TEST_ARGS* a) { return char_shape_test_108(INSTANCE_ARGS(a)); }
+int t131(const SHAPE_TEST_ARGS* a) { return char_shape_test_131(INSTANCE_ARGS(a)); }
+int t153(const SHAPE_TEST_ARGS* a) { return char_shape_test_153(INSTANCE_ARGS(a)); }
+int t158(const SHAPE_TEST_ARGS* a) { return char_shape_test_158(INSTANCE_ARGS(a)); }
+int t159(const SHAPE_TEST_ARGS* a) { return char_shape_test_159(INSTANCE_ARGS(a)); }
+int t205(const SHAPE_TEST_ARGS* a) { return char_shape_test_205(INSTANCE_ARGS(a)); }
+// The s/5 test hands back its two flags through `out` and `out2` (bytes).
+int t230(const SHAPE_TEST_ARGS* a) {
+  char s_flag = 0, five_flag = 0;
+  int r = char_shape_test_230(INSTANCE_ARGS(a), &s_flag, &five_flag);
+  if (a->out) *static_cast<uint8_t*>(a->out) = static_cast<uint8_t>(s_flag);
+  if (a->out2) *static_cast<uint8_t*>(a->out2) = static_cast<uint8_t>(five_flag);
+  return r;
+}
 // These take the instance as a scratch area.
 #define MUTABLE_ARGS(a) const_cast<sdk_instance*>(a->instance), a->outline, s16(a->left), s16(a->bottom), \
                         s16(a->width), s16(a->height)
@@ -92,4 +113,12 @@ void bind_second_block_tests(SHAPE_TEST_TABLE* t) {
   t->tests[184] = t184;
   t->tests[196] = t196;
   t->tests[229] = t229;
+  t->tests[98] = t98;
+  t->tests[108] = t108;
+  t->tests[131] = t131;
+  t->tests[153] = t153;
+  t->tests[158] = t158;
+  t->tests[159] = t159;
+  t->tests[205] = t205;
+  t->tests[230] = t230;
 }
