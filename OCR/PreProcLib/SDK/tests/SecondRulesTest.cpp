@@ -353,6 +353,10 @@ TEST(SecondRules, LastRulesTable) {
        false, "il", RULE_END, kAny, kAny},
       {"H of two bars apart demoted", {Box(0, 64, 20, 220), Box(60, 64, 80, 190)}, {{"H", 2, -5}, {"x", 3, -6}}, {},
        false, "Hx", RULE_END, -7, 12},
+      {"H of a bar and two stacked parts demoted", {Box(0, 64, 20, 220), Box(60, 64, 80, 170), Box(60, 180, 80, 220)},
+       {{"H", 2, -5}, {"x", 3, -6}}, {}, false, "Hx", RULE_END, -7, 12},
+      {"H whose right parts overlap is left", {Box(0, 64, 20, 220), Box(60, 64, 80, 170), Box(60, 160, 80, 220)},
+       {{"H", 2, -5}, {"x", 3, -6}}, {}, false, "Hx", RULE_END, -5, 2},
   });
 }
 
