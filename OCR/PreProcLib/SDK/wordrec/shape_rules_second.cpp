@@ -536,7 +536,7 @@ RULE_OUTCOME SECOND::one_or_t() {
 RULE_OUTCOME SECOND::group_e_first() {
   const float c1 = cert(1);
   const int32_t n = f->outline_count;
-  // R: a dotted 'i' read as 'r'.
+  // A dotted 'i' read as 'r'.
   if (is(1, c.r) && n == 2 && hw() > 2.5f && c1 < -3) {
     const CHOP_OUTLINE* u = f->first;
     const CHOP_OUTLINE* l = second();
@@ -586,7 +586,7 @@ RULE_OUTCOME SECOND::group_e_first() {
   return RULE_NEXT;
 }
 
-// The 'r' of R4.19 (entered with q = H / W).
+// A tall narrow 'r' against t, the strokes and f / F.
 RULE_OUTCOME SECOND::r_rule() {
   const float q = hw();
   auto tall_boost = [&] {
