@@ -50,6 +50,7 @@ struct CHOP_BLOB {
   int8_t split_hint;
   int8_t poly_flag;    // the polygonal blob's second attribute byte
   int8_t word_flag;
+  int8_t chopped;      // 1 on blobs the chopper made by chopping
 };
 
 struct CHOP_WORD {
@@ -83,6 +84,7 @@ static_assert(offsetof(CHOP_BLOB, poly_value) == 32, "CHOP_BLOB attribute");
 static_assert(offsetof(CHOP_BLOB, join_limit) == 36, "CHOP_BLOB join count");
 static_assert(offsetof(CHOP_BLOB, split_hint) == 40 && offsetof(CHOP_BLOB, poly_flag) == 41,
               "CHOP_BLOB bytes");
+static_assert(offsetof(CHOP_BLOB, chopped) == 43, "CHOP_BLOB chopped byte");
 static_assert(sizeof(CHOP_WORD) == 56, "CHOP_WORD size");
 static_assert(offsetof(CHOP_WORD, target_text) == 8, "CHOP_WORD text");
 static_assert(offsetof(CHOP_WORD, first_blob) == 24, "CHOP_WORD blobs");

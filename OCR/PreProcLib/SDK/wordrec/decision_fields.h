@@ -16,6 +16,8 @@ struct CLASSIFY_DECISION_FIELDS {
   // character set; tests and benchmarks turn them off to measure them.
   bool raw_id_rules = true;
   const SHAPE_TEST_TABLE* shape_tests = nullptr;  // null: the built-in tests
+  // Set by the chopper while it classifies the pieces it cut.
+  uint8_t chop_piece_flag = 0;
 };
 
 #endif

@@ -26,6 +26,8 @@ constexpr int32_t kOpenRight = 33;                            // <
 constexpr int32_t kHighMarks[2] = {79, 84};                   // opening and closing single quote
 constexpr int32_t kHighMarkTarget = 97;                       // '
 constexpr int32_t kStackedF = 107;                            // the fi ligature
+// Second block.
+constexpr int32_t kRoundCapitalD = 68;                        // D, after 0 and U
 // The template check of English letters and digits: a height class per id
 // 0..107 (tall, descending, excluded from the check, else x-height) and the
 // ids its rules name.

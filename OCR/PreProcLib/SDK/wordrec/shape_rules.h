@@ -58,6 +58,9 @@ RULE_OUTCOME shape_rules_round_block(SHAPE_RULE_FRAME* f);
 // U, 0 against G and C, '*', 8, '&', 6, o against c, 3, e, S, 5, f, o
 // against a, the sign group and ':' from I, 2, Z, z.
 RULE_OUTCOME shape_rules_sign_block(SHAPE_RULE_FRAME* f);
+// The second block's entry branch and stroke letters (i, l, I, 1, |, t, f,
+// j, r, T), slashes, C/G, curved letters with a hole and 'E' against '6'.
+RULE_OUTCOME shape_rules_second_block(SHAPE_RULE_FRAME* f);
 
 // Crossings of the outline's ring at height y (points exactly at y do not count).
 int32_t crossings_at_height(const CHOP_OUTLINE* outline, int32_t y);

@@ -174,6 +174,7 @@ SHAPE_TEST_TABLE make_builtin() {
   t.tests[240] = t240;
   t.tests[242] = t242;
   t.tests[223] = t223;
+  bind_second_block_tests(&t);
   return t;
 }
 

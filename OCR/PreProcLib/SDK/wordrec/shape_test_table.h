@@ -31,6 +31,8 @@ struct SHAPE_TEST_TABLE {
 };
 
 const SHAPE_TEST_TABLE* builtin_shape_tests();
+// Binds the tests of the second rule block into t.
+void bind_second_block_tests(SHAPE_TEST_TABLE* t);
 // Runs test `number` of the instance's table; the result's low byte, or 0.
 int run_shape_test(const sdk_instance* instance, int number, SHAPE_TEST_ARGS args);
 
