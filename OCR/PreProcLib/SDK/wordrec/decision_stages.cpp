@@ -1,5 +1,6 @@
 #include "wordrec/decision_stages.h"
 
+#include "wordrec/agreed_choice_rules.h"
 #include "wordrec/entry_rules.h"
 #include "wordrec/shape_rules.h"
 #include "wordrec/template_check.h"
@@ -9,7 +10,7 @@ const DECISION_STAGE_TABLE& decision_stages() {
       template_check_stage,
       nullptr,  // digit-filtered zones
       shape_rules_stage,
-      nullptr,  // agreed first choice
+      agreed_choice_rules_stage,
       entry_rules_stage,
       nullptr,  // MICR
       nullptr,  // MRZ

@@ -1,0 +1,4 @@
+# Agreed-choice, zone and recognition-mode rule bases of the classifier.
+target_sources(vkocrengine PRIVATE
+  wordrec/agreed_choice_rules.cpp
+)
