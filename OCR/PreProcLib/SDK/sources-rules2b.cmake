@@ -1,4 +1,5 @@
 # Agreed-choice, zone and recognition-mode rule bases of the classifier.
 target_sources(vkocrengine PRIVATE
   wordrec/agreed_choice_rules.cpp
+  wordrec/digit_zone_rules.cpp
 )

@@ -1,6 +1,7 @@
 #include "wordrec/decision_stages.h"
 
 #include "wordrec/agreed_choice_rules.h"
+#include "wordrec/digit_zone_rules.h"
 #include "wordrec/entry_rules.h"
 #include "wordrec/shape_rules.h"
 #include "wordrec/template_check.h"
@@ -8,7 +9,7 @@
 const DECISION_STAGE_TABLE& decision_stages() {
   static const DECISION_STAGE_TABLE table = {
       template_check_stage,
-      nullptr,  // digit-filtered zones
+      digit_filter_rules_stage,
       shape_rules_stage,
       agreed_choice_rules_stage,
       entry_rules_stage,
