@@ -225,6 +225,8 @@ TEST(AgreedChoiceRules, RawIdsAgreeWithTheRoleTable) {
             uses["tiny single-outline keepers of the agreed-choice rules"]);
   const char* keepers[] = {"-", "=", "|", ".", "`", ";", "^", "~", "!", "'", "l"};
   for (int k = 0; k < 11; ++k) EXPECT_EQ(keepers[k], chars[static_cast<size_t>(kAgreedTinyKeepers[k])]);
+  EXPECT_EQ(std::set<int>({kFieldBlank}), uses["field-data rule for a blank first choice"]);
+  EXPECT_EQ(" ", chars[static_cast<size_t>(kFieldBlank)]);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ namespace raw_ids {
 // Small or thin characters a tiny single outline may really be.
 constexpr int32_t kAgreedTinyKeepers[11] = {8, 26, 32, 34, 46, 72, 77, 86, 94, 97, 106};  // - = | . ` ; ^ ~ ! ' l
 
+// Field data: the set's first position (the blank) read for a stroke or a dash.
+constexpr int32_t kFieldBlank = 0;
+
 }  // namespace raw_ids
 
 #endif

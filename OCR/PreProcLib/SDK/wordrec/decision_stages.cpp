@@ -3,6 +3,7 @@
 #include "wordrec/agreed_choice_rules.h"
 #include "wordrec/digit_zone_rules.h"
 #include "wordrec/entry_rules.h"
+#include "wordrec/field_data_rules.h"
 #include "wordrec/shape_rules.h"
 #include "wordrec/template_check.h"
 
@@ -15,7 +16,7 @@ const DECISION_STAGE_TABLE& decision_stages() {
       entry_rules_stage,
       nullptr,  // MICR
       nullptr,  // MRZ
-      nullptr,  // field data
+      field_data_rules_stage,
   };
   return table;
 }

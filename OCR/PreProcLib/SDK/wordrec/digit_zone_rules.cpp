@@ -485,6 +485,7 @@ void digit_filter_rules_stage(RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instan
   frame.ids = &instance->char_ids;
   ZONE z(&frame);
   measure(&z);
+  if (frame.height == 0 || frame.width == 0) return;  // a malformed box
   run_rules(z);
 }
 
