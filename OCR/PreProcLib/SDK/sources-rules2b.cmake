@@ -3,4 +3,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/agreed_choice_rules.cpp
   wordrec/digit_zone_rules.cpp
   wordrec/field_data_rules.cpp
+  wordrec/mode_rules.cpp
 )

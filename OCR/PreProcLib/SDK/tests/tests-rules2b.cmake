@@ -3,6 +3,7 @@ vk_add_test(engine_mode_rule_tests
     AgreedChoiceRulesTest.cpp
     DigitZoneRulesTest.cpp
     FieldDataRulesTest.cpp
+    ModeRulesTest.cpp
   LIBS vkocrengine vkinttemp_writer
   ENV "CHARSET_ORDER=${CMAKE_SOURCE_DIR}/tools/langdata/eng_charset_order.tsv"
       "RAW_ID_USES=${CMAKE_SOURCE_DIR}/tools/langdata/raw_id_uses.tsv")

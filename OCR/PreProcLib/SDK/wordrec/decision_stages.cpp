@@ -4,6 +4,7 @@
 #include "wordrec/digit_zone_rules.h"
 #include "wordrec/entry_rules.h"
 #include "wordrec/field_data_rules.h"
+#include "wordrec/mode_rules.h"
 #include "wordrec/shape_rules.h"
 #include "wordrec/template_check.h"
 
@@ -14,8 +15,8 @@ const DECISION_STAGE_TABLE& decision_stages() {
       shape_rules_stage,
       agreed_choice_rules_stage,
       entry_rules_stage,
-      nullptr,  // MICR
-      nullptr,  // MRZ
+      micr_rules_stage,
+      mrz_rules_stage,
       field_data_rules_stage,
   };
   return table;
