@@ -4,4 +4,5 @@ target_sources(vkocrengine PRIVATE
   wordrec/digit_zone_rules.cpp
   wordrec/field_data_rules.cpp
   wordrec/mode_rules.cpp
+  wordrec/similar_rescoring.cpp
 )

@@ -424,6 +424,7 @@ void run_rules(SHAPE_RULE_FRAME* f) {
   auto c1 = [rec]() { return rec->certainty; };
   auto r1 = [rec]() { return rec->rating; };
   const sdk_instance* in = f->instance;
+  const bool chop_piece = f->recogniser && f->recogniser->chop_piece_flag;
 
   // R1: a tiny blob stretched tall: only small or thin characters stay credible.
   if (n == 1 && f->pixel_height < 8.0f && H > 102.4 && r.raw(raw_ids::kAgreedTinyKeepers[10])) {
@@ -431,13 +432,13 @@ void run_rules(SHAPE_RULE_FRAME* f) {
     for (int32_t k : raw_ids::kAgreedTinyKeepers) keeper = keeper || id == k;
     if (!keeper) demote_unclamped(rec, 8, 2);
   }
-  if (n == 1 && one_of(id, {c.slash, c.backslash}) && slash_rule(r, in->chop_piece_flag != 0) == RULE_END) return;
+  if (n == 1 && one_of(id, {c.slash, c.backslash}) && slash_rule(r, chop_piece) == RULE_END) return;
   if (nl == 1 && ((r.is(1, c.less_than) && sdk_get_recognition_mode(in) != 2) || r.is(1, c.greater_than)) &&
       (H > 145 || (H > 122 && f->bottom > 55 && c1() > -4)) && W != 0 && H / W > 2.5) {
     r.set(1, r.is(1, c.less_than) ? c.left_paren : c.right_paren);
     return;
   }
-  if (r.is(1, c.vertical_bar) && nl == 1 && in->chop_piece_flag) {
+  if (r.is(1, c.vertical_bar) && nl == 1 && chop_piece) {
     const double q = ratio(H, W);
     if (q < 3 || q >= 6 || f->bottom < 61) return;
     if (q < 5 && f->top <= 194) r.set(1, c.i);

@@ -16,8 +16,6 @@ struct CLASSIFY_DECISION_FIELDS {
   // character set; tests and benchmarks turn them off to measure them.
   bool raw_id_rules = true;
   const SHAPE_TEST_TABLE* shape_tests = nullptr;  // null: the built-in tests
-  // The blob being classified is a piece the chopper cut off.
-  uint8_t chop_piece_flag = 0;
 };
 
 #endif
