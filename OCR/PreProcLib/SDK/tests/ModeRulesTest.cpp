@@ -71,8 +71,8 @@ const std::vector<Points> kThreeLoops = {Box(0, 64, 99, 256), Box(20, 170, 80, 2
 TEST(MicrRules, SixOfThreeLoops) {
   std::vector<Points> four = kThreeLoops;
   four.push_back(Box(40, 152, 60, 168));
-  std::vector<Points> speck = kThreeLoops;
-  speck.push_back(Box(45, 158, 48, 161));  // below (W + H) / 20 = 14 both ways
+  std::vector<Points> dot = kThreeLoops;
+  dot.push_back(Box(45, 158, 48, 161));  // below (W + H) / 20 = 14 both ways
   const std::vector<std::pair<int, int>> eight = {{133, '8'}};
   RunTable(micr_rules_stage,
            {
@@ -83,7 +83,7 @@ TEST(MicrRules, SixOfThreeLoops) {
                {"four loops", four, {{"6", 5, -2}, {"8", 6, -3}}, eight, "6 8 ", 5, -2},
                {"two loops", {Box(0, 64, 99, 256), Box(20, 80, 80, 150)}, {{"6", 5, -2}, {"8", 6, -3}}, eight,
                 "6 8 ", 5, -2},
-               {"a speck does not count", speck, {{"6", 5, -2}, {"8", 6, -3}}, eight, "8 6 ", 5, -2},
+               {"a small dot does not count", dot, {{"6", 5, -2}, {"8", 6, -3}}, eight, "8 6 ", 5, -2},
                {"not a six", kThreeLoops, {{"9", 5, -2}, {"8", 6, -3}}, eight, "9 8 ", 5, -2},
            });
 }

@@ -1,4 +1,4 @@
-// Rules of the special recognition modes, run after the rule bases: MICR
+// Rules of the particular recognition modes, run after the rule bases: MICR
 // cheque digits (a '6' of three loops is an '8'), CMC7 (measured only) and
 // machine-readable zones (the filler '<' and a few pairs of look-alikes).
 #ifndef ENGINE_MODE_RULES_H
