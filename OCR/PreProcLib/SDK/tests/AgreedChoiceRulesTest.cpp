@@ -126,7 +126,7 @@ TEST(AgreedChoiceRules, RuleTable) {
     run.choice(row.choice.ch, row.choice.rating, row.choice.certainty);
     for (const auto& a : row.answers) run.tests.answers[a.first] = a.second;
     run.rig.instance().recognition_image_type = row.image_type;
-    run.rig.recogniser.chop_piece_flag = row.chop_piece;
+    run.rig.instance().chop_piece_flag = row.chop_piece;
     run.rig.instance().recognition_mode = row.mode;
     run.run();
     EXPECT_EQ(row.result, run.first()) << row.name;

@@ -48,7 +48,7 @@ TEST(ModeRulesRobustness, RandomBlobsAndChoices) {
     CHOP_BLOB* blob = decision_test::BoxedBlob(rings);
     blob->word_flag = static_cast<int8_t>(pick(rng) % 2);
     rig.instance().recognition_image_type = pick(rng) % 2;
-    rig.recogniser.chop_piece_flag = static_cast<uint8_t>(pick(rng) % 2);
+    rig.instance().chop_piece_flag = static_cast<uint8_t>(pick(rng) % 2);
     rig.instance().recognition_mode = pick(rng) % 5;
     rig.instance().raw_id_rules = pick(rng) % 4 != 0;
     BLOB_CHOICE_LIST list;

@@ -424,7 +424,7 @@ void run_rules(SHAPE_RULE_FRAME* f) {
   auto c1 = [rec]() { return rec->certainty; };
   auto r1 = [rec]() { return rec->rating; };
   const sdk_instance* in = f->instance;
-  const bool chop_piece = f->recogniser && f->recogniser->chop_piece_flag;
+  const bool chop_piece = in && in->chop_piece_flag;
 
   // R1: a tiny blob stretched tall: only small or thin characters stay credible.
   if (n == 1 && f->pixel_height < 8.0f && H > 102.4 && r.raw(raw_ids::kAgreedTinyKeepers[10])) {

@@ -37,7 +37,6 @@ struct RECOGNIZER_CLASSIFY_FIELDS {
   const NORM_TRANSFORM* current_transform = nullptr;  // null: scale 1
   const CHAR_CODE_SET* char_set = nullptr;
   const DECISION_STAGE_TABLE* stages = nullptr;  // null: the engine's rule bases
-  uint8_t chop_piece_flag = 0;  // the blob being classified is a piece the chopper cut off
 };
 
 // Classifies blob (recogniser: a RECOGNIZER_CLASSIFY_FIELDS); the signature
