@@ -18,6 +18,7 @@
 #include "ccmain/char_tables.h"
 #include "Engine/class_tables.h"
 #include "api/api_fields.h"
+#include "ccmain/output_settings.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -86,7 +87,7 @@ struct ENGINE_LANGUAGE_DATA {
 };
 
 struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENGINE_SETTINGS, ENGINE_LANGUAGE_DATA,
-                    API_ENGINE_FIELDS {
+                    API_ENGINE_FIELDS, OUTPUT_ENGINE_SETTINGS {
   SDK_ERROR_RECORD error;
   SDK_NUMERIC_HOOK numeric_hook;
   bool use_definite_ambiguities = false;
@@ -128,7 +129,8 @@ struct FEATURE_EXTRACTOR_DESCRIPTOR {
 };
 constexpr int kFeatureTypeCount = 4;
 
-struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS, API_INSTANCE_FIELDS {
+struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS, API_INSTANCE_FIELDS,
+                      OUTPUT_INSTANCE_FIELDS {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;

@@ -25,6 +25,7 @@ struct TEXT_ROW : SLINK {
   float blob_height_estimate = 0;  // set by word noise clean-up
   float ascender_rise = 0;
   float descender_drop = 0;
+  float x_height_fixed = 0;  // corrected x-height; 0 or below: none
   WERD_LIST words;
   QUAD_SPLINE baseline;
 
@@ -77,6 +78,16 @@ struct TEXT_BLOCK : SLINK {
   BOX16 zone_box;            // the zone the block was made for
   int32_t column_block = 0;  // 1: made from one column of a columnar block
   int32_t column_value = 0;
+  // What the page output reads: the index its block marks print, the
+  // source-image placement (image row of engine row 0 is image_top +
+  // image_height - 1), a measure carried for the reader, and whether the
+  // block holds one logical line spread over its rows.
+  int16_t index_value = 0;
+  int16_t image_top = 0;
+  int16_t image_height = 0;
+  int32_t measure = 0;
+  int32_t joins_lines = 0;
+  int32_t breaks_lines = 0;
   STRING name;
   TEXT_ROW_LIST rows;
   C_BLOB_LIST blobs;

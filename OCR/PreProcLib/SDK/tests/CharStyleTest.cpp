@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "Engine/sdk_instance.h"
+#include "ccmain/char_style.h"
+#include "ccstruct/poly_blob.h"
+#include "ccstruct/text_block.h"
+
+namespace {
+
+typedef std::vector<std::pair<float, float>> Corners;
+
+// A closed polygon through the corners, in order (anticlockwise for ink).
+OUTLINE* Polygon(const Corners& corners) {
+  POLY_POINT_LIST list;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    POLY_POINT* p = new POLY_POINT;
+    const auto& a = corners[i];
+    const auto& b = corners[(i + 1) % corners.size()];
+    p->pos = FLOAT_POINT{a.first, a.second};
+    p->vec = FLOAT_POINT{b.first - a.first, b.second - a.second};
+    list.append_element(p);
+  }
+  OUTLINE* outline = new OUTLINE;
+  DLINK_ITERATOR it(&list);
+  it.move_to_last();
+  outline->from_points(&it);
+  return outline;
+}
+
+Corners Rectangle(float left, float bottom, float right, float top) {
+  return {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+}
+
+// Outlines in the given order (the last is the one serifs are looked for on).
+void Fill(POLY_BLOB* blob, const std::vector<Corners>& outlines) {
+  for (const auto& corners : outlines) blob->outlines.append_element(Polygon(corners));
+}
+
+// An I-beam: feet foot_width wide and 15 high at both ends of a stem.
+Corners IBeam(float left, float foot_width, float stem_width, float height) {
+  float stem_left = left + (foot_width - stem_width) / 2, stem_right = stem_left + stem_width;
+  float right = left + foot_width;
+  return {{left, 0},           {right, 0},          {right, 15},         {stem_right, 15},
+          {stem_right, height - 15}, {right, height - 15}, {right, height}, {left, height},
+          {left, height - 15}, {stem_left, height - 15}, {stem_left, 15}, {left, 15}};
+}
+
+struct CharStyleTest : ::testing::Test {
+  sdk_engine engine;
+  sdk_instance instance;
+  TEXT_ROW row;
+  void SetUp() override {
+    instance.init(&engine);
+    row.x_height = 30.0f;
+    row.ascender_rise = 12.0f;
+    row.descender_drop = -10.0f;
+  }
+};
+
+TEST_F(CharStyleTest, OversizedBlobIsNotMeasured) {
+  POLY_BLOB blob;
+  Fill(&blob, {Rectangle(0, 0, 1200, 40)});
+  CHAR_STYLE style;
+  ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &style), 1);
+  EXPECT_EQ(style.bold_score, 300);
+  EXPECT_EQ(style.italic, 0);
+  EXPECT_EQ(style.has_stems, 0);
+  EXPECT_EQ(style.stroke_width, 0.0);
+  EXPECT_EQ(style.reference_height, 1.0);
+  POLY_BLOB empty;
+  ASSERT_EQ(measure_char_style(&instance, &empty, 0, &row, &style), 1);
+  EXPECT_EQ(style.bold_score, 1);
+}
+
+TEST_F(CharStyleTest, UprightBarHasStemsAndNoSlant) {
+  POLY_BLOB blob;
+  Fill(&blob, {Rectangle(100, 0, 104, 40)});
+  CHAR_STYLE style;
+  ASSERT_EQ(measure_char_style(&instance, &blob, 0, &row, &style), 1);
+  EXPECT_EQ(style.has_stems, 1);
+  EXPECT_EQ(style.italic, 0);
+  // The runs across the bar are its width; the longest horizontal one counts.
+  EXPECT_EQ(style.stroke_exact, 100);
+  EXPECT_DOUBLE_EQ(style.stroke_width, 4.0);
+  // Body height: descender present, ascender too: (12 + 10) / 2 + 30 = 41 > 1.3 * 30.
+  EXPECT_DOUBLE_EQ(style.reference_height, 41.0);
+  // 4 / 41 / 0.042 (tall and narrow) = 2.3: score 300.
+  EXPECT_EQ(style.bold_score, 300);
+}
+
+TEST_F(CharStyleTest, BoldScoreThresholds) {
+  struct Case {
+    double stroke, reference;
+    uint8_t exact;
+    int32_t w, h;
+    int16_t score;
+  } cases[] = {
+      {3, 20, 0, 10, 10, 400},   {4, 20, 0, 10, 10, 500},   // 0.045: 3.33 and 4.44
+      {4, 20, 100, 10, 30, 500},  // 2w < h: 0.042 gives 4.76
+      {4.2, 20, 100, 20, 30, 500},  // h > 1.35 w: 0.043 gives 4.88
+      {4.2, 20, 100, 30, 30, 500},  // 0.045 gives 4.67
+      {1, 0, 0, 10, 10, 100},       // no body height
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(bold_score_of(c.stroke, c.reference, c.exact, c.w, c.h), c.score) << c.stroke << " " << c.w;
+}
+
+TEST_F(CharStyleTest, ReferenceHeights) {
+  TEXT_ROW r;
+  r.x_height = 20;
+  r.ascender_rise = 0;
+  r.descender_drop = 0;
+  EXPECT_DOUBLE_EQ(style_reference_height(&r), 20 / 1.3);  // neither
+  r.ascender_rise = 10;
+  EXPECT_DOUBLE_EQ(style_reference_height(&r), 30);  // R + Q above 1.3 Q
+  r.ascender_rise = 2;
+  EXPECT_DOUBLE_EQ(style_reference_height(&r), 26);  // 1.3 Q
+  r.ascender_rise = 0;
+  r.descender_drop = -8;
+  EXPECT_DOUBLE_EQ(style_reference_height(&r), 28);  // Q - P
+}
+
+// A stroke 10 wide leaning forward one column every ten rows over 40 rows.
+TEST_F(CharStyleTest, ForwardLeaningProfilesReadItalic) {
+  POLY_BLOB blob;
+  Fill(&blob, {{{0, 0}, {10, 0}, {14, 40}, {4, 40}}});
+  // Stored boxes end one past the last corner: 15 by 41.
+  BOX16 box = style_measurement_box(&blob);
+  const int w = box.right - box.left, h = box.top - box.bottom;
+  ASSERT_EQ(w, 15);
+  ASSERT_EQ(h, 41);
+  STYLE_PROFILES profiles;
+  ASSERT_EQ(profiles.init(w, h), 1);
+  ASSERT_EQ(raster_outline_edges(&instance, blob.outlines.first_outline(), box.left, box.bottom, &profiles), 1);
+  EXPECT_EQ(profiles.row_left[0], 0);
+  EXPECT_EQ(profiles.row_left[20], 2);
+  EXPECT_EQ(profiles.row_right[20], w - 12);
+  EXPECT_EQ(profiles.col_bottom[5], 0);
+  EXPECT_EQ(profiles.col_top[9], h - 40);
+  EXPECT_EQ(profiles.row_left[41], -1);  // no ink in the box's last row
+  uint8_t italic = 0;
+  ASSERT_EQ(slant_from_profiles(profiles, &italic), 1);
+  EXPECT_EQ(italic, 1);
+
+  // The same stroke upright reads straight.
+  POLY_BLOB upright;
+  Fill(&upright, {Rectangle(0, 0, 10, 40)});
+  STYLE_PROFILES straight;
+  ASSERT_EQ(straight.init(11, 41), 1);
+  ASSERT_EQ(raster_outline_edges(&instance, upright.outlines.first_outline(), 0, 0, &straight), 1);
+  ASSERT_EQ(slant_from_profiles(straight, &italic), 1);
+  EXPECT_EQ(italic, 0);
+}
+
+TEST_F(CharStyleTest, EdgesOutsideTheBoxGiveTheOutlineUp) {
+  POLY_BLOB blob;
+  Fill(&blob, {Rectangle(0, 0, 20, 20)});
+  STYLE_PROFILES profiles;
+  ASSERT_EQ(profiles.init(10, 10), 1);
+  ASSERT_EQ(raster_outline_edges(&instance, blob.outlines.first_outline(), 0, 0, &profiles), 1);
+  for (int r = 0; r <= 10; ++r) EXPECT_EQ(profiles.row_left[r], -1);
+}
+
+// Two dots widen the box so that the I-beam's feet lie inside it; the box
+// ends at box_right (stored boxes end one past the last corner). The beam is
+// centred on foot_centre.
+void SerifBlob(POLY_BLOB* blob, float box_right, float foot_width, float stem_width, float foot_centre) {
+  Fill(blob, {Rectangle(0, 60, 2, 62), Rectangle(box_right - 3, 60, box_right - 1, 62),
+              IBeam(foot_centre - foot_width / 2, foot_width, stem_width, 120)});
+}
+
+TEST_F(CharStyleTest, SerifsOnBothFeet) {
+  struct Case {
+    float box_right, foot, stem, centre;
+    uint8_t serif;
+  } cases[] = {
+      {749, 100, 40, 374, 1},  // feet 2.5 stems wide in both bands
+      {750, 100, 40, 375, 0},  // too wide a box to be looked at
+      {749, 40, 40, 374, 0},   // a plain bar
+      {749, 200, 40, 374, 0},  // feet 5 stems wide are not serifs
+      // The middle column meets the beam four times and its stem lies left of
+      // it: read as an open curved shape, whose arm ends are no serifs.
+      {749, 100, 40, 350, 0},
+  };
+  for (const auto& c : cases) {
+    POLY_BLOB blob;
+    SerifBlob(&blob, c.box_right, c.foot, c.stem, c.centre);
+    EXPECT_EQ(blob_outer_box(&blob).right, c.box_right);
+    uint8_t serif = 9;
+    ASSERT_EQ(detect_serifs(&instance, &blob, &row, &serif), 1);
+    EXPECT_EQ(serif, c.serif) << c.box_right << " " << c.foot << " " << c.centre;
+  }
+  uint8_t serif = 9;
+  POLY_BLOB empty;
+  EXPECT_EQ(detect_serifs(&instance, &empty, &row, &serif), 1);
+  EXPECT_EQ(serif, 0);
+  EXPECT_EQ(detect_serifs(&instance, &empty, &row, nullptr), -13);
+}
+
+TEST_F(CharStyleTest, BoxesOfTheBlob) {
+  POLY_BLOB blob;
+  Fill(&blob, {{{1.4f, 2.6f}, {9.5f, 2.6f}, {9.5f, 7.2f}}});
+  BOX16 outer = blob_outer_box(&blob);
+  BOX16 points = blob_point_box(&blob);
+  EXPECT_EQ(outer.left, 1);
+  EXPECT_EQ(outer.bottom, 2);
+  EXPECT_EQ(outer.right, 10);
+  EXPECT_EQ(outer.top, 8);
+  EXPECT_EQ(points.left, 1);
+  EXPECT_EQ(points.bottom, 3);
+  EXPECT_EQ(points.right, 10);
+  EXPECT_EQ(points.top, 7);
+}
+
+}  // namespace
