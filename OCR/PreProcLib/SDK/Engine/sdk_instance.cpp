@@ -68,7 +68,7 @@ void sdk_format_error(SdkErrorRecord* record, int32_t code, const wchar_t* forma
   record->message[0] = 0;
   if (!format) return;
   // vswprintf refuses output that does not fit and leaves the buffer
-  // unspecified, so format into a growing buffer and keep what fits.
+  // undefined, so format into a growing buffer and keep what fits.
   size_t size = kSdkErrorMessageLength;
   for (int tries = 0; tries < 4; ++tries, size *= 4) {
     wchar_t* buffer = new (std::nothrow) wchar_t[size];
