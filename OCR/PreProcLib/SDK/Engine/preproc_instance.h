@@ -81,6 +81,11 @@ class PreProcInstance {
   // Skew in hundredths of a degree. The zone-list form needs the layout's
   // own list records, which do not exist yet: -16.
   int32_t AnalyzeLayout(int32_t* skew, int32_t noise_request, uint8_t flag, void** zone_list);
+  // Area analysis into the caller's layout result (freed with
+  // FreeSegmentationResult); the result record's own fields are the layout's.
+  int32_t SegmentArea(void* result, uint8_t flag, int32_t area_value, int32_t area_value_2);
+  int32_t SegmentPage(void* result);
+  void FreeSegmentationResult(void* result);
   // Angle 0, 90, 180 or 270; confidence 0..100.
   int32_t DetectOrientation(int32_t* angle, int32_t* confidence, int32_t noise_request, int32_t value,
                             int32_t value_2);

@@ -61,6 +61,33 @@ int32_t PreProcInstance::SetImage(const ENGINE_IMAGE_DESCRIPTOR* image) {
   return fine(instance->status) ? 1 : 0;
 }
 
+int32_t PreProcInstance::SegmentArea(void* result, uint8_t flag, int32_t area_value, int32_t area_value_2) {
+  if (abort_flag) return kAborted;
+  if (!instance || !api) return kNotSetUp;
+  int32_t status = api->InitRecognizer(instance, 0);
+  if (status != 1) return status;
+  instance->noise_page_request = 0;
+  instance->noise_page_verdict = 0;
+  instance->area_values[0] = area_value;
+  instance->area_values[1] = area_value_2;
+  instance->zone_request_mode = 1;
+  return api->AnalyseArea(instance, result, flag);
+}
+
+int32_t PreProcInstance::SegmentPage(void* result) {
+  if (abort_flag) return kAborted;
+  if (!instance || !api) return kNotSetUp;
+  int32_t status = api->InitRecognizer(instance, 0);
+  if (status != 1) return status;
+  instance->noise_page_request = 0;
+  instance->noise_page_verdict = 0;
+  return api->SegmentSingleBlock(instance, result);
+}
+
+void PreProcInstance::FreeSegmentationResult(void* result) {
+  if (api) api->FreeLayoutResult(result);
+}
+
 int32_t PreProcInstance::AnalyzeLayout(int32_t* skew, int32_t noise_request, uint8_t flag, void** zone_list) {
   if (zone_list) *zone_list = nullptr;
   int32_t status = prepare_layout();

@@ -58,6 +58,16 @@ int Orientation(CommonBase*, sdk_instance* instance, const char*, BITMAP_IMAGE*,
   *confidence = g.confidence;
   return g.result;
 }
+int Area(CommonBase*, sdk_instance* instance, BITMAP_IMAGE*, void* blocks, void*, uint8_t) {
+  AfterEntry(instance, blocks);
+  return g.result;
+}
+int Simple(CommonBase*, sdk_instance* instance, BITMAP_IMAGE*, void* blocks, void*) {
+  AfterEntry(instance, blocks);
+  return g.result;
+}
+int g_freed = 0;
+void FreeResult(void*) { ++g_freed; }
 int Templates(CommonBase*, sdk_instance*) { return 1; }
 
 struct Page {
@@ -84,6 +94,9 @@ struct Fixture {
     e.segment_page_for_layout = ForLayout;
     e.segment_page_for_orientation = Orientation;
     e.segment_page_for_blocks = ForBlocks;
+    e.analyse_page_layout = Area;
+    e.segment_page_simple = Simple;
+    e.free_layout_result = FreeResult;
     e.load_templates = Templates;
     EXPECT_EQ(wrapper.SetupDefault(&engine, 0, MODE_TEXT), 1);
     d = {page.width, page.height, 300, 300, page.stride, &page, nullptr, nullptr, &ReadRow, nullptr};
@@ -210,6 +223,28 @@ TEST(PreProcOperations, AnAbortStopsEveryOperationUntilANewHook) {
   ASSERT_EQ(f.wrapper.SetProgressHook(3, nullptr, nullptr), 1);
   EXPECT_EQ(f.wrapper.DetectOrientation(&angle, &confidence, 0, 0, 0), 1);
   EXPECT_EQ(f.wrapper.ClearProgressHook(false), 1);
+}
+
+TEST(PreProcOperations, AreaAndSimplePageSegmentation) {
+  Fixture f;
+  ASSERT_EQ(f.wrapper.SetImage(&f.d), 1);
+  int result_record = 0;
+  ASSERT_EQ(f.wrapper.SegmentArea(&result_record, 0, 11, 12), 1);
+  EXPECT_EQ(f.wrapper.instance->zone_request_mode, 1);
+  EXPECT_EQ(f.wrapper.instance->area_values[0], 11);
+  EXPECT_EQ(f.wrapper.instance->area_values[1], 12);
+  EXPECT_EQ(f.wrapper.api->recognizer()->layout_mode_, 0);
+  g_freed = 0;
+  f.wrapper.FreeSegmentationResult(&result_record);
+  EXPECT_EQ(g_freed, 1);
+  f.wrapper.FreeSegmentationResult(nullptr);
+  EXPECT_EQ(g_freed, 1);
+  int calls = g.segment;
+  ASSERT_EQ(f.wrapper.SegmentPage(&result_record), 1);
+  EXPECT_EQ(g.segment, calls + 1);
+  PreProcInstance bare;
+  EXPECT_EQ(bare.SegmentArea(nullptr, 0, 0, 0), -13);
+  EXPECT_EQ(bare.SegmentPage(nullptr), -13);
 }
 
 TEST(PreProcOperations, ZoneRectanglesAreMovedCopies) {
