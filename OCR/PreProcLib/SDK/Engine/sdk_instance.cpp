@@ -54,7 +54,7 @@ int32_t sdk_report_progress(sdk_instance* instance, int32_t progress, int32_t va
 
 double zero_hook() { return 0.0; }
 
-sdk_engine::sdk_engine() : numeric_hook(zero_hook) {}
+sdk_engine::sdk_engine() = default;
 
 int sdk_instance::init(sdk_engine* owner) {
   engine = owner;
@@ -62,13 +62,33 @@ int sdk_instance::init(sdk_engine* owner) {
   return settings.set_defaults();
 }
 
-static void write_error(SDK_ERROR_RECORD& record, int32_t code, const wchar_t* format, va_list args) {
-  record.code = code;
-  record.message[0] = 0;
-  if (format) {
-    if (vswprintf(record.message, kSdkErrorMessageLength, format, args) < 0)
-      record.message[kSdkErrorMessageLength - 1] = 0;  // cut: keep what fitted
+void sdk_format_error(SdkErrorRecord* record, int32_t code, const wchar_t* format, va_list args) {
+  if (!record) return;
+  record->code = code;
+  record->message[0] = 0;
+  if (!format) return;
+  // vswprintf refuses output that does not fit and leaves the buffer
+  // undefined, so format into a growing buffer and keep what fits.
+  size_t size = kSdkErrorMessageLength;
+  for (int tries = 0; tries < 4; ++tries, size *= 4) {
+    wchar_t* buffer = new (std::nothrow) wchar_t[size];
+    if (!buffer) return;
+    va_list copy;
+    va_copy(copy, args);
+    int written = vswprintf(buffer, size, format, copy);
+    va_end(copy);
+    if (written >= 0) {
+      wcsncpy(record->message, buffer, kSdkErrorMessageLength - 1);
+      record->message[kSdkErrorMessageLength - 1] = 0;
+      delete[] buffer;
+      return;
+    }
+    delete[] buffer;
   }
+}
+
+static void write_error(SDK_ERROR_RECORD& record, int32_t code, const wchar_t* format, va_list args) {
+  sdk_format_error(&record, code, format, args);
 }
 
 void sdk_set_instance_error(sdk_instance* instance, int32_t code, const wchar_t* format, ...) {

@@ -5,6 +5,7 @@
 #define SDK_INSTANCE_H
 
 #include <stdint.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <wchar.h>
 
@@ -20,6 +21,8 @@
 #include "Engine/class_tables.h"
 #include "api/api_fields.h"
 #include "ccmain/output_settings.h"
+#include "Engine/engine_parameters.h"
+#include "Engine/wrapper_fields.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -28,12 +31,14 @@ constexpr int ENGINE_NO = 0;
 constexpr int ENGINE_EMPTY = -1;
 constexpr int ENGINE_HEAP_FULL = -1527;
 
-constexpr int kSdkErrorMessageLength = 512;
+constexpr int kSdkErrorMessageLength = 800;
 
 struct SDK_ERROR_RECORD {
   int32_t code = 0;
   wchar_t message[kSdkErrorMessageLength] = {};
 };
+typedef SDK_ERROR_RECORD SdkErrorRecord;
+static_assert(sizeof(SdkErrorRecord) == 3204, "error record handed to the OCR library");
 
 // Each instance owns its generator so that results never depend on which
 // thread ran first (xorshift-style, 31-bit outputs like rand()).
@@ -52,8 +57,6 @@ struct ENGINE_SETTINGS {
   double fit_error_weight = 3.0;  // word line fits: weight of a fit's error against its blob count
   int set_defaults();  // 1, or 2 when out of memory
 };
-
-typedef double (*SDK_NUMERIC_HOOK)();
 
 // Request handed to the application's data-file callback.
 struct SdkFileRequest {
@@ -90,7 +93,8 @@ struct ENGINE_LANGUAGE_DATA {
 struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENGINE_SETTINGS, ENGINE_LANGUAGE_DATA,
                     API_ENGINE_FIELDS, OUTPUT_ENGINE_SETTINGS {
   SDK_ERROR_RECORD error;
-  SDK_NUMERIC_HOOK numeric_hook;
+  // Tuning parameters, blocks A to G (Engine/engine_parameters.h).
+  ENGINE_PARAMETERS parameters;
   bool use_definite_ambiguities = false;
   DICT_ENGINE_SETTINGS dict;  // dictionary loading and document words
   CLASSIFIER_SETTINGS classifier;  // features, matcher, adaptive classification and learning
@@ -131,7 +135,7 @@ struct FEATURE_EXTRACTOR_DESCRIPTOR {
 constexpr int kFeatureTypeCount = 4;
 
 struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS, API_INSTANCE_FIELDS,
-                      CLASSIFY_DECISION_FIELDS, OUTPUT_INSTANCE_FIELDS {
+                      CLASSIFY_DECISION_FIELDS, OUTPUT_INSTANCE_FIELDS, WRAPPER_INSTANCE_FIELDS {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;
@@ -163,6 +167,8 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_I
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 
+// Status and message into a record; the message is cut to 799 characters.
+void sdk_format_error(SdkErrorRecord* record, int32_t code, const wchar_t* format, va_list args);
 void sdk_set_instance_error(sdk_instance* instance, int32_t code, const wchar_t* format, ...);
 void sdk_set_engine_error(sdk_engine* engine, int32_t code, const wchar_t* format, ...);
 
@@ -201,6 +207,5 @@ SDK_FILE* sdk_file_open_engine(sdk_engine* engine, const char* path, int flags);
 SDK_FILE* sdk_file_open_stdio(const char* path, const char* mode);
 void sdk_file_close(sdk_instance* instance, SDK_FILE* file);
 
-double zero_hook();
 
 #endif

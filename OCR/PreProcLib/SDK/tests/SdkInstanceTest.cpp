@@ -33,7 +33,7 @@ TEST(SdkInstance, ErrorRecordKeepsTheLastReport) {
 
 TEST(SdkInstance, SettingsDefaultsAndHook) {
   sdk_engine engine;
-  EXPECT_EQ(engine.numeric_hook(), 0.0);
+  EXPECT_EQ(engine.parameters.d73_numeric_hook(), 0.0);
   sdk_instance instance;
   ASSERT_EQ(instance.init(&engine), ENGINE_OK);
   EXPECT_FALSE(instance.settings.rej_conflict_chars != "Il1[]");

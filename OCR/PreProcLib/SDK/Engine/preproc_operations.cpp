@@ -1,0 +1,261 @@
+#include <math.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <new>
+
+#include "Engine/preproc_instance.h"
+#include "api/baseapi.h"
+#include "ccmain/language_setup.h"
+#include "ccstruct/geometry.h"
+#include "ccstruct/page_result.h"
+#include "ccstruct/text_block.h"
+
+namespace {
+
+constexpr int32_t kAborted = -100;
+constexpr int32_t kNoiseAnswer = 4;
+constexpr int32_t kNotSetUp = -13;
+
+BOX16 box_of(const int32_t corners[4]) {
+  ICOORD a{int16_t(corners[0]), int16_t(corners[1])};
+  ICOORD b{int16_t(corners[2]), int16_t(corners[3])};
+  return BOX16::from_corners(a, b);
+}
+
+int32_t skew_hundredths(float gradient) {
+  // Truncated toward zero; the nudge keeps exact angles (a gradient of 1 is
+  // 4500) from landing a hair below themselves.
+  double hundredths = atan(double(gradient)) * 18000.0 / 3.14159265359;
+  return static_cast<int32_t>(hundredths + (hundredths >= 0 ? 1e-6 : -1e-6));
+}
+
+bool fine(int32_t status) { return status == 0 || status == 1; }
+
+}  // namespace
+
+int32_t PreProcInstance::prepare_layout() {
+  if (abort_flag) return kAborted;
+  if (!instance || !api) return kNotSetUp;
+  free_lists();
+  return 1;
+}
+
+int32_t PreProcInstance::verdict_result(int32_t status) const {
+  if (instance->noise_page_verdict == 1) return kNoiseAnswer;
+  return status;
+}
+
+int32_t PreProcInstance::reset_mode_for(bool has_zone) const {
+  if (!double_zoning || has_zone) return 2;
+  return instance->recognition_mode == MODE_MICR || instance->recognition_mode == MODE_CMC7 ? 2 : 0;
+}
+
+int32_t PreProcInstance::SetImage(const ENGINE_IMAGE_DESCRIPTOR* image) {
+  if (!instance || !api) return kNotSetUp;
+  int32_t status = api->InitRecognizer(instance, 2);
+  if (status != 1) return status;
+  status = api->AttachPageImage(image);
+  if (status != 1) return status;
+  image_set = 1;
+  return fine(instance->status) ? 1 : 0;
+}
+
+int32_t PreProcInstance::SegmentArea(void* result, uint8_t flag, int32_t area_value, int32_t area_value_2) {
+  if (abort_flag) return kAborted;
+  if (!instance || !api) return kNotSetUp;
+  int32_t status = api->InitRecognizer(instance, 0);
+  if (status != 1) return status;
+  instance->noise_page_request = 0;
+  instance->noise_page_verdict = 0;
+  instance->area_values[0] = area_value;
+  instance->area_values[1] = area_value_2;
+  instance->zone_request_mode = 1;
+  return api->AnalyseArea(instance, result, flag);
+}
+
+int32_t PreProcInstance::SegmentPage(void* result) {
+  if (abort_flag) return kAborted;
+  if (!instance || !api) return kNotSetUp;
+  int32_t status = api->InitRecognizer(instance, 0);
+  if (status != 1) return status;
+  instance->noise_page_request = 0;
+  instance->noise_page_verdict = 0;
+  return api->SegmentSingleBlock(instance, result);
+}
+
+void PreProcInstance::FreeSegmentationResult(void* result) {
+  if (api) api->FreeLayoutResult(result);
+}
+
+int32_t PreProcInstance::AnalyzeLayout(int32_t* skew, int32_t noise_request, uint8_t flag, void** zone_list) {
+  if (zone_list) *zone_list = nullptr;
+  int32_t status = prepare_layout();
+  if (status != 1) return status;
+  instance->zone_value = 0;
+  instance->noise_page_request = noise_request ? 1 : 0;
+  instance->noise_page_verdict = 0;
+  status = api->InitRecognizer(instance, 2);
+  if (status != 1) return status;
+  instance->layout_output = nullptr;
+  if (zone_list) return -16;
+  instance->zone_request_mode = 2;
+  instance->layout_pass = 1;
+  status = api->AnalyzeRegions(instance, 0, flag);
+  instance->layout_pass = 0;
+  if (status != 1) return status;
+  if (skew) *skew = skew_hundredths(instance->skew_gradient);
+  if (instance->noise_page_verdict == 1) return kNoiseAnswer;
+  return instance->status != 0 ? instance->status : 1;
+}
+
+int32_t PreProcInstance::DetectOrientation(int32_t* angle, int32_t* confidence, int32_t noise_request, int32_t value,
+                                           int32_t value_2) {
+  int32_t status = prepare_layout();
+  if (status != 1) return status;
+  instance->zone_value = 0;
+  instance->orientation_request = 1;
+  instance->noise_page_request = noise_request;
+  instance->noise_page_verdict = 0;
+  status = api->InitRecognizer(instance, 2);
+  if (status != 1) return status;
+  float found_angle = 0.0f;
+  float found_confidence = 0.0f;
+  instance->layout_pass = 2;
+  status = api->DetectOrientation(instance, value, &found_angle, &found_confidence, value_2, 0);
+  instance->layout_pass = 0;
+  if (status != 1) return status;
+  if (confidence) *confidence = static_cast<int32_t>(-found_confidence * 100.0f + 0.5f);
+  if (angle) *angle = static_cast<int32_t>(lroundf(found_angle));
+  if (instance->noise_page_verdict == 1) return kNoiseAnswer;
+  return instance->status != 0 ? instance->status : 1;
+}
+
+int32_t PreProcInstance::GetPageBlocks(const int32_t zone_box[4], int32_t zone_value, int32_t reset_mode,
+                                       const PREPROC_ZONE_RECORD* zone, const int32_t input_box[4],
+                                       const int32_t inputs[3], uint8_t flag, void* hand_over) {
+  int32_t status = prepare_layout();
+  if (status != 1) return status;
+  if (!zone_box) return -13;
+  instance->scale_x = 1.0f;
+  instance->scale_y = 1.0f;
+  instance->noise_page_request = 0;
+  instance->noise_page_verdict = 0;
+  BOX16 box = box_of(zone_box);
+  instance->zone_value = zone_value;
+  for (int k = 0; k < 4; ++k) instance->zone_input_box[k] = input_box ? input_box[k] : 0;
+  for (int k = 0; k < 4; ++k) instance->zone_inputs[k] = inputs && k < 3 ? inputs[k] : 0;
+  instance->hand_over = hand_over;
+  status = api->InitRecognizer(instance, reset_mode);
+  TEXT_BLOCK_LIST* blocks = nullptr;
+  if (status == 1) status = api->GetPageBlocks(instance, &box, zone ? zone->block_selector : 0, &blocks, flag);
+  instance->hand_over = nullptr;
+  if (status == 1 && fine(instance->status)) {
+    layout_blocks = blocks;
+    return 1;
+  }
+  delete blocks;
+  return status == 1 ? instance->status : status;
+}
+
+int32_t PreProcInstance::GetPageBlocksAuto(const int32_t zone_box[4], int32_t zone_value,
+                                           const PREPROC_ZONE_RECORD* zone, const int32_t input_box[4],
+                                           const int32_t inputs[3], uint8_t flag, void* hand_over) {
+  if (!instance) return kNotSetUp;
+  return GetPageBlocks(zone_box, zone_value, reset_mode_for(zone != nullptr), zone, input_box, inputs, flag,
+                       hand_over);
+}
+
+int32_t PreProcInstance::GetZoneBlocks(const int32_t zone_box[4], int32_t zone_value, int32_t reset_mode,
+                                       ZONE_REQUEST* request, uint8_t noise_flag, const int32_t inputs[4],
+                                       int32_t* count, uint8_t flag, void* hand_over) {
+  if (count) *count = 0;
+  int32_t status = prepare_layout();
+  if (status != 1) return status;
+  if (!zone_box) return -13;
+  instance->scale_x = 1.0f;
+  instance->scale_y = 1.0f;
+  BOX16 box = box_of(zone_box);
+  instance->zone_value = zone_value;
+  for (int k = 0; k < 4; ++k) instance->zone_inputs[k] = inputs ? inputs[k] : 0;
+  instance->hand_over = hand_over;
+  instance->noise_page_request = noise_flag ? 2 : 0;
+  instance->noise_page_verdict = 0;
+  status = api->InitRecognizer(instance, reset_mode);
+  int32_t engine_count = 0;
+  TEXT_BLOCK_LIST* blocks = nullptr;
+  if (status == 1) status = api->GetZoneBlocks(instance, &box, &engine_count, request, &blocks, flag, 0);
+  instance->hand_over = nullptr;
+  if (status == 1 && engine_count != 0) {
+    delete blocks;
+    if (count) *count = instance->noise_page_verdict == 1 ? kNoiseAnswer : engine_count;
+    status = 1;
+  } else if (status == 1) {
+    if (fine(instance->status)) {
+      layout_blocks = blocks;
+    } else {
+      delete blocks;
+      status = instance->status;
+    }
+  } else {
+    if (count) *count = engine_count;
+    delete blocks;
+  }
+  return verdict_result(status);
+}
+
+int32_t PreProcInstance::GetZoneBlocksAuto(const int32_t zone_box[4], int32_t zone_value, ZONE_REQUEST* request,
+                                           uint8_t noise_flag, const int32_t inputs[4], int32_t* count, uint8_t flag,
+                                           void* hand_over) {
+  if (count) *count = 0;
+  if (!instance) return kNotSetUp;
+  return GetZoneBlocks(zone_box, zone_value, reset_mode_for(false), request, noise_flag, inputs, count, flag,
+                       hand_over);
+}
+
+int32_t PreProcInstance::Recognize(const PREPROC_ZONE_RECORD* zone) {
+  if (abort_flag) return kAborted;
+  if (!instance || !api) return kNotSetUp;
+  instance->recognise_in_zone = zone ? 1 : 0;
+  return -16;  // the recognition passes are not built yet
+}
+
+int32_t PreProcInstance::RecognizeThreaded(const PREPROC_ZONE_RECORD* zone) { return Recognize(zone); }
+
+int32_t PreProcInstance::RecognizeBlockRows(int32_t, int32_t) {
+  if (abort_flag) return kAborted;
+  if (!instance || !api) return kNotSetUp;
+  return -16;
+}
+
+uint8_t PreProcInstance::HasBlocksInRect(const int32_t rect[4], void* layout_result) {
+  if (!api || !rect) return 0;
+  BOX16 box = box_of(rect);
+  return static_cast<uint8_t>(api->HasBlocksInRect(&box, layout_result) & 0xff);
+}
+
+int32_t PreProcInstance::CollectBlobsInRect(void* layout_result, const int32_t rect[4], void* values) {
+  if (!api || !rect) return kNotSetUp;
+  BOX16 box = box_of(rect);
+  return api->CollectBlobsInRect(layout_result, &box, values, 50);
+}
+
+int32_t PreProcInstance::GetZoneRects(WRAPPER_RECT** rects, int32_t* count, int32_t dx, int32_t dy) {
+  if (!rects || !count) return -13;
+  *rects = nullptr;
+  *count = 0;
+  if (!instance || instance->zone_rect_count <= 0 || !instance->zone_rects) return 1;
+  auto* out = new (std::nothrow) WRAPPER_RECT[size_t(instance->zone_rect_count)];
+  if (!out) return ENGINE_NO_MEMORY;
+  for (int32_t i = 0; i < instance->zone_rect_count; ++i) {
+    const WRAPPER_RECT& r = instance->zone_rects[i];
+    out[i] = WRAPPER_RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+  }
+  *rects = out;
+  *count = instance->zone_rect_count;
+  return 1;
+}
+
+void PreProc_FreeBuffer(int32_t count, void* data) {
+  if (count > 0) free(data);
+}
