@@ -77,6 +77,34 @@ bool picture_kept(const LAYOUT_REGION* r, const BOX16& inner) {
   return false;
 }
 
+bool is_picture(const LAYOUT_REGION* r) { return !r->block && r->picture && !r->absorbed; }
+
+int keep_standing_pictures(sdk_instance* instance, LAYOUT_REGION** list, int32_t count, SLINK_LIST* discard,
+                           int32_t* kept) {
+  *kept = 0;
+  const int status = detect_picture_regions(instance, list, count, discard);
+  if (status != 1) return status;
+  const BOX16& c = instance->page_content_box;
+  BOX16 inner = c;
+  if (!(c.right < c.left || c.top < c.bottom)) {
+    const double mx = fmin(0.05 * (c.right - c.left), 150.0), my = fmin(0.05 * (c.top - c.bottom), 150.0);
+    inner.left = static_cast<int16_t>(c.left + mx);
+    inner.right = static_cast<int16_t>(c.right - mx);
+    inner.bottom = static_cast<int16_t>(c.bottom + my);
+    inner.top = static_cast<int16_t>(c.top - my);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    LAYOUT_REGION* r = list[i];
+    if (!is_picture(r)) continue;
+    if (!picture_kept(r, inner)) {
+      r->picture = 0;
+      continue;
+    }
+    ++*kept;
+  }
+  return 1;
+}
+
 bool area_wanted(const LAYOUT_REGION* r) {
   return (!r->block && r->removed && !r->outside_centre) || (r->excluded && !r->merged_large && !r->outside_centre);
 }
@@ -94,30 +122,11 @@ struct PASS_OUTPUT {
   int32_t picture_count = 0;
 };
 
-bool is_picture(const LAYOUT_REGION* r) { return !r->block && r->picture && !r->absorbed; }
 
 int find_pictures(sdk_instance* instance, LAYOUT_PASS* pass, PASS_OUTPUT* out) {
-  int status = detect_picture_regions(instance, out->list, out->list_count, &pass->discard);
-  if (status != 1) return status;
-  const BOX16& c = instance->page_content_box;
-  BOX16 inner = c;
-  if (!(c.right < c.left || c.top < c.bottom)) {
-    const double mx = fmin(0.05 * (c.right - c.left), 150.0), my = fmin(0.05 * (c.top - c.bottom), 150.0);
-    inner.left = static_cast<int16_t>(c.left + mx);
-    inner.right = static_cast<int16_t>(c.right - mx);
-    inner.bottom = static_cast<int16_t>(c.bottom + my);
-    inner.top = static_cast<int16_t>(c.top - my);
-  }
   int32_t count = 0;
-  for (int32_t i = 0; i < out->list_count; ++i) {
-    LAYOUT_REGION* r = out->list[i];
-    if (!is_picture(r)) continue;
-    if (!picture_kept(r, inner)) {
-      r->picture = 0;
-      continue;
-    }
-    ++count;
-  }
+  const int status = keep_standing_pictures(instance, out->list, out->list_count, &pass->discard, &count);
+  if (status != 1) return status;
   if (count == 0) return 1;
   if (!pass->oversized.is_empty()) {
     for (int32_t i = 0; i < out->list_count; ++i) {

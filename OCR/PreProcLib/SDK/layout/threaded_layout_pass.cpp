@@ -291,30 +291,11 @@ int64_t area64(const BOX16& b) {
   return b.null_box() ? 0 : static_cast<int64_t>(b.right - b.left) * (b.top - b.bottom);
 }
 
-bool is_picture(const LAYOUT_REGION* r) { return !r->block && r->picture && !r->absorbed; }
 
 int inline_pictures(sdk_instance* instance, LAYOUT_PASS* pass, OUTPUT* out) {
-  int status = detect_picture_regions(instance, out->list, out->list_count, &pass->discard);
-  if (status != 1) return status;
-  const BOX16& c = instance->page_content_box;
-  BOX16 inner = c;
-  if (!c.null_box()) {
-    const double mx = fmin(0.05 * (c.right - c.left), 150.0), my = fmin(0.05 * (c.top - c.bottom), 150.0);
-    inner.left = static_cast<int16_t>(c.left + mx);
-    inner.right = static_cast<int16_t>(c.right - mx);
-    inner.bottom = static_cast<int16_t>(c.bottom + my);
-    inner.top = static_cast<int16_t>(c.top - my);
-  }
   int32_t count = 0;
-  for (int32_t i = 0; i < out->list_count; ++i) {
-    LAYOUT_REGION* r = out->list[i];
-    if (!is_picture(r)) continue;
-    if (!picture_kept(r, inner)) {
-      r->picture = 0;
-      continue;
-    }
-    ++count;
-  }
+  const int status = keep_standing_pictures(instance, out->list, out->list_count, &pass->discard, &count);
+  if (status != 1) return status;
   if (count == 0) return 1;
   if (!pass->oversized.is_empty()) {
     for (int32_t i = 0; i < out->list_count; ++i) {

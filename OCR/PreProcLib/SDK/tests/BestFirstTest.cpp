@@ -17,6 +17,7 @@
 #include "wordrec/bestfirst.h"
 #include "wordrec/chopper.h"
 #include "wordrec/matchtab.h"
+#include "english_dictionary_rig.h"
 #include "wordrec_test_support.h"
 
 using namespace wordrec_test;
@@ -50,36 +51,8 @@ int BoxHook(void* recognizer, sdk_instance*, CHOP_BLOB*, CHOP_BLOB* blob, CHOP_B
   return 1;
 }
 
-struct English {
-  CommonBase base;
-  sdk_engine engine;
-  sdk_instance instance;
-  Dictionary dict;
-  bool ok = false;
-  English() {
-    instance.init(&engine);
-    instance.engine = &engine;
-    base.language.assign_text("en");
-    const char* dir = getenv("LANGDATA_DIR");
-    std::string path = std::string(dir ? dir : "langdata") + "/VORK.en.bin";
-    base.data_reader.Init(nullptr, path.c_str());
-    if (!base.data_reader.data_file() || !base.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
-    bool loaded = false;
-    if (base.char_set.load_from_file(base.data_reader.data_file(), base.data_reader.binary_header(), &loaded) != 1 ||
-        !loaded)
-      return;
-    if (!base.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS)) return;
-    if (base.ambigs.LoadUnicharAmbigs(&engine, base.data_reader.data_file(), base.data_reader.binary_header(),
-                                      base.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &base.char_set) != 1)
-      return;
-    ok = dict.init(&base) == 1 && dict.Load(&instance) == 1;
-  }
-};
-
-English& Data() {
-  static English* english = new English;
-  return *english;
-}
+using english_rig::English;
+using english_rig::Data;
 
 // A word of rectangle pieces [left, right] x [64, 192], read by the table.
 struct PieceWord {
