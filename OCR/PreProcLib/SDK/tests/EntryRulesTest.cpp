@@ -14,46 +14,17 @@ using decision_test::BoxedBlob;
 using decision_test::Ids;
 using decision_test::Records;
 using decision_test::Rig;
+using decision_test::Choice;
 using decision_test::ScriptedShapeTests;
 using Points = std::vector<std::pair<int, int>>;
 
 Points Box(int l, int b, int r, int t) { return {{l, b}, {r, b}, {r, t}, {l, t}}; }
 
-struct Choice {
-  const char* ch;  // text, or "#n" for raw id n
-  float rating, certainty;
-};
-
-struct EntryRun {
-  Rig rig;
-  ScriptedShapeTests tests;
-  CHOP_BLOB* blob = nullptr;
-  BLOB_CHOICE_LIST list;
-  int32_t ids[5] = {};
-  CHOICE_SLOTS slots;
-
-  EntryRun() { tests.install(rig.instance()); }
-  ~EntryRun() { classify_test::FreeBlob(blob); }
-  void shape(const std::vector<Points>& rings, bool word_mark = false) {
-    std::vector<Ring> r;
-    for (const Points& p : rings) r.push_back(Ring{p, {}});
-    blob = BoxedBlob(r);
-    blob->word_flag = word_mark ? 1 : 0;
-  }
-  int32_t id(const char* ch) const { return ch[0] == '#' ? atoi(ch + 1) : rig.set.unichar_to_id(ch); }
-  void choices(const std::vector<Choice>& rows) {
-    for (const Choice& c : rows) list.append_element(new BLOB_CHOICE(id(c.ch), 0, 0, 0, 0, c.rating, c.certainty, 0));
-  }
+struct EntryRun : decision_test::StageRun {
   void run() {
-    fill_choice_slots(&list, ids, &slots);
+    fill();
     entry_rules_stage(&rig.recogniser, &rig.instance(), blob, &slots);
   }
-  std::string text() const {
-    std::string out;
-    for (int32_t i : Ids(&list)) out += i < 0 ? std::string("?") : std::string(rig.set.id_to_unichar(i));
-    return out;
-  }
-  const BLOB_CHOICE* rec(int k) const { return Records(&list)[static_cast<size_t>(k - 1)]; }
 };
 
 // A 'c' open to the right: arms at x = 150, back at x = 20.

@@ -19,40 +19,19 @@ using decision_test::BoxedBlob;
 using decision_test::Ids;
 using decision_test::Records;
 using decision_test::Rig;
+using decision_test::Choice;
 using decision_test::ScriptedShapeTests;
 using Points = std::vector<std::pair<int, int>>;
 
 Points Box(int l, int b, int r, int t) { return {{l, b}, {r, b}, {r, t}, {l, t}}; }
 Points Hole(int l, int b, int r, int t) { return {{l, b}, {l, t}, {r, t}, {r, b}}; }
 
-struct Choice {
-  const char* ch;
-  float rating, certainty;
-};
-
 // Runs the prologue and the second block alone on a blob and a choice list.
-struct BlockRun {
-  Rig rig;
-  ScriptedShapeTests tests;
-  CHOP_BLOB* blob = nullptr;
-  BLOB_CHOICE_LIST list;
-  int32_t ids[5] = {};
-  CHOICE_SLOTS slots;
+struct BlockRun : decision_test::StageRun {
   RULE_OUTCOME outcome = RULE_NEXT;
 
-  BlockRun() { tests.install(rig.instance()); }
-  ~BlockRun() { classify_test::FreeBlob(blob); }
-  void shape(const std::vector<Points>& rings) {
-    std::vector<Ring> r;
-    for (const Points& p : rings) r.push_back(Ring{p, {}});
-    blob = BoxedBlob(r);
-  }
-  int32_t id(const char* ch) const { return rig.set.unichar_to_id(ch); }
-  void choices(const std::vector<Choice>& rows) {
-    for (const Choice& c : rows) list.append_element(new BLOB_CHOICE(id(c.ch), 0, 0, 0, 0, c.rating, c.certainty, 0));
-  }
   void run() {
-    fill_choice_slots(&list, ids, &slots);
+    fill();
     SHAPE_RULE_FRAME f = {};
     f.recogniser = &rig.recogniser;
     f.instance = &rig.instance();
@@ -63,12 +42,6 @@ struct BlockRun {
     ASSERT_EQ(RULE_NEXT, shape_rule_prologue(&f));
     outcome = shape_rules_second_block(&f);
   }
-  std::string text() const {
-    std::string out;
-    for (int32_t i : Ids(&list)) out += i < 0 ? std::string("?") : std::string(rig.set.id_to_unichar(i));
-    return out;
-  }
-  const BLOB_CHOICE* rec(int k) const { return Records(&list)[static_cast<size_t>(k - 1)]; }
 };
 
 const float kAny = 1e9f;

@@ -17,6 +17,7 @@ using decision_test::BoxedBlob;
 using decision_test::Ids;
 using decision_test::Records;
 using decision_test::Rig;
+using decision_test::Choice;
 using decision_test::ScriptedShapeTests;
 using Points = std::vector<std::pair<int, int>>;
 
@@ -24,42 +25,12 @@ Points Box(int l, int b, int r, int t) { return {{l, b}, {r, b}, {r, t}, {l, t}}
 // The same clockwise (a hole).
 Points Hole(int l, int b, int r, int t) { return {{l, b}, {l, t}, {r, t}, {r, b}}; }
 
-struct Choice {
-  const char* ch;
-  float rating, certainty;
-};
-
 // Runs the main rules on a blob and a scripted choice list.
-struct RuleRun {
-  Rig rig;
-  ScriptedShapeTests tests;
-  CHOP_BLOB* blob = nullptr;
-  BLOB_CHOICE_LIST list;
-  int32_t ids[5] = {};
-  CHOICE_SLOTS slots;
-
-  RuleRun() { tests.install(rig.instance()); }
-  ~RuleRun() { classify_test::FreeBlob(blob); }
-  void shape(const std::vector<Points>& rings, bool word_mark = false) {
-    std::vector<Ring> r;
-    for (const Points& p : rings) r.push_back(Ring{p, {}});
-    blob = BoxedBlob(r);
-    blob->word_flag = word_mark ? 1 : 0;
-  }
-  int32_t id(const char* ch) const { return rig.set.unichar_to_id(ch); }
-  void choices(const std::vector<Choice>& rows) {
-    for (const Choice& c : rows) list.append_element(new BLOB_CHOICE(id(c.ch), 0, 0, 0, 0, c.rating, c.certainty, 0));
-  }
+struct RuleRun : decision_test::StageRun {
   void run() {
-    fill_choice_slots(&list, ids, &slots);
+    fill();
     shape_rules_stage(&rig.recogniser, &rig.instance(), blob, &slots);
   }
-  std::string text() const {
-    std::string out;
-    for (int32_t i : Ids(&list)) out += i < 0 ? std::string("?") : std::string(rig.set.id_to_unichar(i));
-    return out;
-  }
-  const BLOB_CHOICE* rec(int k) const { return Records(&list)[static_cast<size_t>(k - 1)]; }
 };
 
 TEST(ShapeRules, PrologueSideMarkOnlyForSeveralOutlines) {

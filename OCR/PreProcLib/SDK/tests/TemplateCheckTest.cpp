@@ -22,6 +22,7 @@ using decision_test::BoxedBlob;
 using decision_test::Ids;
 using decision_test::Records;
 using decision_test::Rig;
+using decision_test::Choice;
 using decision_test::ScriptedShapeTests;
 using Points = std::vector<std::pair<int, int>>;
 
@@ -41,52 +42,22 @@ void Direction(BLOB_PROFILE_FEATURES* r, double cosine) {
   r->distance_unit[1] = static_cast<float>(sqrt(1 - cosine * cosine));
 }
 
-struct Choice {
-  const char* ch;
-  float rating, certainty;
-};
-
-struct CheckRun {
-  Rig rig;
-  ScriptedShapeTests tests;
-  CHOP_BLOB* blob = nullptr;
-  BLOB_CHOICE_LIST list;
-  int32_t ids[5] = {};
-  CHOICE_SLOTS slots;
-
+struct CheckRun : decision_test::StageRun {
   CheckRun() {
     tests.table.tests[223] = ScriptedRecord;
-    tests.install(rig.instance());
     memset(&g_blob_record, 0, sizeof g_blob_record);
     Direction(&g_blob_record, 1.0);
     EXPECT_EQ(1, sdk_class_table_alloc(&rig.engine.engine.class_tables.en, kClassTableCountEn));
   }
-  ~CheckRun() { classify_test::FreeBlob(blob); }
   BLOB_PROFILE_FEATURES* templ(const char* ch) {
     int32_t k = id(ch);
     rig.engine.engine.class_tables.en.loaded[k] = 1;
     return reinterpret_cast<BLOB_PROFILE_FEATURES*>(&rig.engine.engine.class_tables.en.classes[k]);
   }
-  void shape(const std::vector<Points>& rings, bool word_mark = false) {
-    std::vector<Ring> r;
-    for (const Points& p : rings) r.push_back(Ring{p, {}});
-    blob = BoxedBlob(r);
-    blob->word_flag = word_mark ? 1 : 0;
-  }
-  int32_t id(const char* ch) const { return rig.set.unichar_to_id(ch); }
-  void choices(const std::vector<Choice>& rows) {
-    for (const Choice& c : rows) list.append_element(new BLOB_CHOICE(id(c.ch), 0, 0, 0, 0, c.rating, c.certainty, 0));
-  }
   void run() {
-    fill_choice_slots(&list, ids, &slots);
+    fill();
     template_check_stage(&rig.recogniser, &rig.instance(), blob, &slots);
   }
-  std::string text() const {
-    std::string out;
-    for (int32_t i : Ids(&list)) out += rig.set.id_to_unichar(i);
-    return out;
-  }
-  const BLOB_CHOICE* rec(int k) const { return Records(&list)[static_cast<size_t>(k - 1)]; }
 };
 
 TEST(TemplateCheck, AgreedFirstChoiceIsStrengthened) {

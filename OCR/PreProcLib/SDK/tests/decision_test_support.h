@@ -17,6 +17,7 @@
 #include "ccstruct/choices.h"
 #include "ccutil/char_code_set.h"
 #include "wordrec/classify_entry.h"
+#include "wordrec/decision_stages.h"
 #include "wordrec/shape_test_table.h"
 #include "classify_test_support.h"
 #include "shape_builders.h"
@@ -137,6 +138,48 @@ struct ScriptedShapeTests {
     auto it = self->answers.find(args->number);
     return it == self->answers.end() ? 0 : it->second;
   }
+};
+
+
+// A choice of the scripted list: text, or "#n" for raw id n.
+struct Choice {
+  const char* ch;
+  float rating, certainty;
+};
+
+// A blob and a scripted choice list, with the slots a decision stage reads;
+// each test's run() calls its stage after fill().
+struct StageRun {
+  Rig rig;
+  ScriptedShapeTests tests;
+  CHOP_BLOB* blob = nullptr;
+  BLOB_CHOICE_LIST list;
+  int32_t ids[5] = {};
+  CHOICE_SLOTS slots;
+
+  StageRun() { tests.install(rig.instance()); }
+  ~StageRun() { classify_test::FreeBlob(blob); }
+  StageRun(const StageRun&) = delete;
+  StageRun& operator=(const StageRun&) = delete;
+  void shape(const std::vector<std::vector<std::pair<int, int>>>& rings, bool word_mark = false) {
+    std::vector<classify_test::Ring> r;
+    for (const auto& p : rings) r.push_back(classify_test::Ring{p, {}});
+    blob = BoxedBlob(r);
+    blob->word_flag = word_mark ? 1 : 0;
+  }
+  int32_t id(const char* ch) const {
+    return ch[0] == '#' && ch[1] >= '0' && ch[1] <= '9' ? atoi(ch + 1) : rig.set.unichar_to_id(ch);
+  }
+  void choices(const std::vector<Choice>& rows) {
+    for (const Choice& c : rows) list.append_element(new BLOB_CHOICE(id(c.ch), 0, 0, 0, 0, c.rating, c.certainty, 0));
+  }
+  void fill() { fill_choice_slots(&list, ids, &slots); }
+  std::string text() const {
+    std::string out;
+    for (int32_t i : Ids(&list)) out += i < 0 ? std::string("?") : std::string(rig.set.id_to_unichar(i));
+    return out;
+  }
+  const BLOB_CHOICE* rec(int k) const { return Records(&list)[static_cast<size_t>(k - 1)]; }
 };
 
 }  // namespace decision_test
