@@ -24,32 +24,9 @@ using namespace wordrec_test;
 
 namespace {
 
-struct Reading {
-  std::string text;
-  float rating, certainty;
-};
-
-// Reads a blob (a piece or a group of pieces) by the x extent of its box;
-// any other extent reads `other`.
-struct BoxReader {
-  const CHAR_CODE_SET* charset = nullptr;
-  std::map<std::pair<int, int>, Reading> by_extent;
-  Reading other{"x", 20.0f, -15.0f};
-  int calls = 0;
-};
-
-int BoxHook(void* recognizer, sdk_instance*, CHOP_BLOB*, CHOP_BLOB* blob, CHOP_BLOB*, BLOB_CHOICE_LIST** out) {
-  auto* reader = static_cast<BoxReader*>(recognizer);
-  ++reader->calls;
-  TPOINT tl, br;
-  blob_bounding_box(blob, &tl, &br);
-  auto it = reader->by_extent.find({tl.x, br.x});
-  const Reading& r = it == reader->by_extent.end() ? reader->other : it->second;
-  *out = new BLOB_CHOICE_LIST;
-  int id = reader->charset->unichar_to_id(r.text.c_str());
-  (*out)->append_element(new BLOB_CHOICE(id, 0, 0, static_cast<int16_t>(br.x - tl.x), 64, r.rating, r.certainty, 192));
-  return 1;
-}
+using english_rig::BoxHook;
+using english_rig::BoxReader;
+using english_rig::Reading;
 
 using english_rig::English;
 using english_rig::Data;
