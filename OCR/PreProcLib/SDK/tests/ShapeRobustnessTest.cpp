@@ -13,25 +13,6 @@ using namespace shape_test;
 
 namespace {
 
-std::vector<Points> RandomRings(std::mt19937* rng, int span, int centre) {
-  std::uniform_int_distribution<int> rings(1, 4), points(1, 24), coord(-span, span), repeat(0, 5);
-  std::vector<Points> out;
-  int n = rings(*rng);
-  for (int r = 0; r < n; ++r) {
-    Points p;
-    int k = points(*rng);
-    for (int i = 0; i < k; ++i) {
-      if (!p.empty() && repeat(*rng) == 0) {
-        p.push_back(p.back());  // a zero step
-        continue;
-      }
-      p.push_back({centre + coord(*rng), centre + coord(*rng)});
-    }
-    out.push_back(p);
-  }
-  return out;
-}
-
 void RunAll(const Shape& s, int16_t left, int16_t bottom, int16_t width, int16_t height) {
   Shape& shape = const_cast<Shape&>(s);
   Box saved = shape.box;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,27 @@ inline std::vector<Glyph> RenderGlyphs(const std::string& fonts, const std::stri
   if (system(command.c_str()) == 0) glyphs = classify_test::LoadGlyphs(pattern);
   unlink(pattern);
   return glyphs;
+}
+
+// One to four random rings within span of centre, with zero steps and
+// crossings: input no glyph gives, for the robustness tests.
+inline std::vector<Points> RandomRings(std::mt19937* rng, int span, int centre) {
+  std::uniform_int_distribution<int> rings(1, 4), points(1, 24), coord(-span, span), repeat(0, 5);
+  std::vector<Points> out;
+  int n = rings(*rng);
+  for (int r = 0; r < n; ++r) {
+    Points p;
+    int k = points(*rng);
+    for (int i = 0; i < k; ++i) {
+      if (!p.empty() && repeat(*rng) == 0) {
+        p.push_back(p.back());  // a zero step
+        continue;
+      }
+      p.push_back({centre + coord(*rng), centre + coord(*rng)});
+    }
+    out.push_back(p);
+  }
+  return out;
 }
 
 }  // namespace shape_test
