@@ -327,7 +327,7 @@ int main() {
     for (int select = 0; select < 2; ++select) {
       Tally step;
       std::map<std::string, Tally> step_by_pair;
-      int step_wholes = 0, step_whole_cut = 0, unclassified = 0, selected = 0;
+      int step_wholes = 0, step_whole_cut = 0, unclassified = 0, selected = 0, wholes_selected = 0;
       std::map<int, std::array<int, 2>> whole_by_letter;  // blobs, cut
       std::map<std::string, int> piece_readings;  // letter:left+right/splits of cut whole letters
       std::map<int, std::array<int, 2>> whole_cut_reading;  // cut whole letters by reading: count, certainty sum*100
@@ -337,6 +337,7 @@ int main() {
         unclassified += !o.classified;
         if (r.kind == "whole") {
           ++step_wholes;
+          wholes_selected += o.selected;
           step_whole_cut += o.cut;
           auto& w = whole_by_letter[r.first];
           ++w[0];
@@ -360,8 +361,8 @@ int main() {
       printf("    pairs cut %d (%.1f%%), at the boundary %d (%.1f%%), both pieces read right %d (%.1f%%)\n", step.seams,
              100.0 * step.seams / step.pairs, step.at_boundary, 100.0 * step.at_boundary / step.pairs, step.read_right,
              100.0 * step.read_right / step.pairs);
-      printf("    whole letters cut: %d of %d (%.2f%%, goal <= 2%%) %s; by letter (cut/blobs):", step_whole_cut,
-             step_wholes, 100 * whole_rate, whole_rate <= 0.02 ? "ok" : "MISS");
+      printf("    whole letters handed over %d; cut: %d of %d (%.2f%%, goal <= 2%%) %s; by letter (cut/blobs):",
+             wholes_selected, step_whole_cut, step_wholes, 100 * whole_rate, whole_rate <= 0.02 ? "ok" : "MISS");
       for (const auto& w : whole_by_letter) printf(" %c %d/%d", w.first, w.second[1], w.second[0]);
       printf("\n    cut whole letters by their reading (count, mean certainty):");
       for (const auto& c : whole_cut_reading)
