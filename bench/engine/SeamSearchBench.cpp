@@ -6,13 +6,18 @@
 // letter would be cut, and that every seam undoes exactly. Goals: the rules
 // route at most the general search's time over the same blobs, and the
 // search over every blob of two pages of touching text at most 0.5 of
-// ocrad's time for those pages.
+// ocrad's time for those pages. A third route hands each blob, read with
+// the English language data, to the chop improvement step, which keeps or
+// undoes its cut: whole letters cut after it at most 2 %, family cut recall
+// at least the general search's per family and at least 0.8 overall.
+#include <float.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -20,7 +25,14 @@
 #include "BenchTiming.h"
 #include "classify_test_support.h"
 #include "touching_pairs.h"
+#include "ccmain/char_tables.h"
+#include "ccutil/language_data.h"
+#include "dict/choice_access.h"
 #include "wordrec/char_rules.h"
+#include "wordrec/chop_improve.h"
+#include "wordrec/chop_loop.h"
+#include "wordrec/matchtab.h"
+#include "wordrec/word_match.h"
 
 using namespace classify_test;
 
@@ -87,6 +99,128 @@ bool NearBoundary(const touching_pairs::Record& r, const CHOP_SEAM* seam) {
   float boundary = r.boundary * r.scale();
   float x = seam->first_split ? 0.5f * (seam->first_split->end_a->x + seam->first_split->end_b->x) : seam->cut_x;
   return x > boundary - 2 * r.scale() && x < boundary + 2 * r.scale();
+}
+
+// The English language data set up as the word matcher uses it, so that
+// the improvement step sees ratings and certainties.
+struct LanguageReader {
+  sdk_engine engine;
+  sdk_instance instance;
+  WordRecognizer recognizer;
+  bool ok = false;
+  LanguageReader() {
+    instance.init(&engine);
+    instance.engine = &engine;
+    const std::string file = std::string(VK_LANGDATA_DIR) + "/VORK.en.bin";
+    WordRecognizer& r = recognizer;
+    r.language.assign_text("en");
+    r.data_file_path.assign_text(file.c_str());
+    r.data_reader.Init(nullptr, file.c_str());
+    if (!r.data_reader.data_file() || !r.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
+    bool loaded = false;
+    if (r.char_set.load_from_file(r.data_reader.data_file(), r.data_reader.binary_header(), &loaded) != 1 || !loaded)
+      return;
+    r.current_char_set = &r.char_set;
+    if (r.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS) &&
+        r.ambigs.LoadUnicharAmbigs(&engine, r.data_reader.data_file(), r.data_reader.binary_header(),
+                                   r.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &r.char_set) != 1)
+      return;
+    if (r.init(&instance) != 1) return;
+    if (setup_recognizer_for_language(&r, &instance, "en", true) != 1) return;
+    fill_char_id_table(&r.char_set, &instance.char_ids);
+    fill_char_extent_table(&r.char_set, "en", &instance.char_extents);
+    instance.script_class = 2;
+    ok = enter_second_pass(&r, &instance) == 1;
+  }
+};
+
+// One blob through the improvement step as the chop loop hands it over:
+// its best choice (text, rating, certainty), generation 0. On a cut the
+// word holds the blob and its right piece.
+struct Improved {
+  bool classified = false, selected = false, cut = false, right = false, boundary = false;
+  int reading = -1;
+  float certainty = 0;
+  std::string pieces;  // how the pieces of a cut read, "l+r"
+  int splits = -1;     // of the kept seam; 0 for a division
+};
+
+std::string ReadingOf(LanguageReader* lr, CHOP_BLOB* previous, CHOP_BLOB* blob, CHOP_BLOB* next) {
+  BLOB_CHOICE_LIST* list = nullptr;
+  std::string text = "?";
+  if (classify_segment_blob(&lr->recognizer, &lr->instance, previous, blob, next, &list) == 1 && first_choice(list)) {
+    const char* t = lr->recognizer.char_set.id_to_unichar(first_choice(list)->unichar_id);
+    if (t && *t) text = t;
+  }
+  if (list) delete_blob_choice_list(list);
+  return text;
+}
+
+// With `select`, only a blob the chop loop's selection would pick (doubtful,
+// not left alone for its character) reaches the step.
+Improved ImproveOne(LanguageReader* lr, Reader* reader, const touching_pairs::Record& r, bool select) {
+  Improved out;
+  clear_match_table(&lr->instance);  // boxes of different pages' blobs coincide
+  CHOP_WORD word = {};
+  word.first_blob = touching_pairs::BlobOf(r);
+  word.blob_count = 1;
+  BLOB_CHOICE_LIST* list = nullptr;
+  const BLOB_CHOICE* best = nullptr;
+  if (classify_segment_blob(&lr->recognizer, &lr->instance, nullptr, word.first_blob, nullptr, &list) == 1)
+    best = first_choice(list);
+  SEAM_ARRAY* seams = nullptr;
+  if (best && new_seam_array(&seams) == 1) {
+    out.classified = true;
+    const char* text = lr->recognizer.char_set.id_to_unichar(best->unichar_id);
+    text = text ? text : "";
+    out.reading = text[0] && !text[1] ? static_cast<unsigned char>(text[0]) : -1;
+    out.certainty = best->certainty;
+    out.selected = true;
+    if (select) {
+      BLOB_CHOICE_LIST_VECTOR one;
+      WORD_MATCH_DEPS deps;
+      deps.recognizer = &lr->recognizer;
+      deps.charset = &lr->recognizer.char_set;
+      const char* picked = "";
+      int32_t id = -1, generation = 0, index = -1;
+      float cw = 0, rw = 0;
+      if (one.push_back(list) == 1)
+        pick_blob_to_chop(deps, &lr->instance, one, &picked, &id, FLT_MAX, &cw, &rw, &generation, &index);
+      out.selected = index == 0;
+    }
+    CHOP_IMPROVE_INPUT in;
+    in.text = text;
+    in.code = static_cast<int8_t>(text[0]);
+    in.char_id = best->unichar_id;
+    in.cw = best->certainty;
+    in.rw = best->rating;
+    in.generation = 0;
+    CHOP_SEAM* seam = nullptr;
+    uint8_t left = 0, right = 0;
+    if (out.selected &&
+        improve_chop_of_blob(&lr->instance, &word, 0, seams, in, &lr->recognizer, &lr->recognizer.char_set, &seam,
+                             &left, &right) == 1 &&
+        seam) {
+      CHOP_BLOB* blob = word.first_blob;
+      CHOP_BLOB* piece = blob->next_blob;
+      out.cut = piece != nullptr;
+      out.splits = seam_split_count(seam);
+      if (piece) out.pieces = ReadingOf(lr, nullptr, blob, piece) + "+" + ReadingOf(lr, blob, piece, nullptr);
+      if (piece && r.kind == "pair") {
+        out.boundary = NearBoundary(r, seam);
+        out.right = reader->best(blob) == r.first && reader->best(piece) == r.second;
+      }
+      release_seam(seam);
+    }
+    release_seam_array(seams);
+  }
+  if (list) delete_blob_choice_list(list);
+  for (CHOP_BLOB* b = word.first_blob; b;) {
+    CHOP_BLOB* next = b->next_blob;
+    wordrec_test::FreeBlob(b);
+    b = next;
+  }
+  return out;
 }
 
 }  // namespace
@@ -181,6 +315,88 @@ int main() {
            c->second.read_right);
   }
 
+  // The improvement step: it picks the route by the blob's reading and
+  // keeps or undoes the cut by classifying the pieces.
+  bool improvement_met = false;
+  {
+    LanguageReader lr;
+    if (!lr.ok) {
+      fprintf(stderr, "the English language data did not set up\n");
+      return 2;
+    }
+    for (int select = 0; select < 2; ++select) {
+      Tally step;
+      std::map<std::string, Tally> step_by_pair;
+      int step_wholes = 0, step_whole_cut = 0, unclassified = 0, selected = 0, wholes_selected = 0;
+      std::map<int, std::array<int, 2>> whole_by_letter;  // blobs, cut
+      std::map<std::string, int> piece_readings;  // letter:left+right/splits of cut whole letters
+      std::map<int, std::array<int, 2>> whole_cut_reading;  // cut whole letters by reading: count, certainty sum*100
+      for (const touching_pairs::Record& r : records) {
+        Improved o = ImproveOne(&lr, &reader, r, select == 1);
+        selected += o.selected;
+        unclassified += !o.classified;
+        if (r.kind == "whole") {
+          ++step_wholes;
+          wholes_selected += o.selected;
+          step_whole_cut += o.cut;
+          auto& w = whole_by_letter[r.first];
+          ++w[0];
+          w[1] += o.cut;
+          if (o.cut) {
+            ++piece_readings[std::string(1, static_cast<char>(r.first)) + ":" + o.pieces + "/" +
+                             std::to_string(o.splits)];
+            auto& c = whole_cut_reading[o.reading];
+            ++c[0];
+            c[1] += static_cast<int>(-100 * o.certainty);
+          }
+        } else if (r.kind == "pair") {
+          step.add(o.cut, o.right, o.boundary);
+          std::string name = {static_cast<char>(r.first), static_cast<char>(r.second)};
+          step_by_pair[name].add(o.cut, o.right, o.boundary);
+        }
+      }
+      const double whole_rate = step_wholes ? double(step_whole_cut) / step_wholes : 0;
+      printf("  improvement step, %s (English language data, generation 0; %d blobs not classified, %d handed over):\n",
+             select ? "blobs the chop loop's selection picks" : "every blob", unclassified, selected);
+      printf("    pairs cut %d (%.1f%%), at the boundary %d (%.1f%%), both pieces read right %d (%.1f%%)\n", step.seams,
+             100.0 * step.seams / step.pairs, step.at_boundary, 100.0 * step.at_boundary / step.pairs, step.read_right,
+             100.0 * step.read_right / step.pairs);
+      printf("    whole letters handed over %d; cut: %d of %d (%.2f%%, goal <= 2%%) %s; by letter (cut/blobs):",
+             wholes_selected, step_whole_cut, step_wholes, 100 * whole_rate, whole_rate <= 0.02 ? "ok" : "MISS");
+      for (const auto& w : whole_by_letter) printf(" %c %d/%d", w.first, w.second[1], w.second[0]);
+      printf("\n    cut whole letters by their reading (count, mean certainty):");
+      for (const auto& c : whole_cut_reading)
+        printf(" %c %d %.2f", c.first > 0 ? c.first : '?', c.second[0], -0.01 * c.second[1] / c.second[0]);
+      std::vector<std::pair<int, std::string>> common;
+      for (const auto& p : piece_readings) common.push_back({-p.second, p.first});
+      std::sort(common.begin(), common.end());
+      printf("\n      commonest pieces of cut whole letters (letter:left+right/splits count):");
+      for (size_t k = 0; k < common.size() && k < 14; ++k) printf(" %s %d", common[k].second.c_str(), -common[k].first);
+      printf("\n");
+      bool families_met = true;
+      int family_pairs = 0, family_cut = 0, family_boundary = 0;
+      for (const char* family : {"rn", "ri", "nn", "tt", "fi", "ck", "mm", "ni", "vv", "cl", "ln", "ll"}) {
+        auto g = by_pair[0].find(family), i = step_by_pair.find(family);
+        if (g == by_pair[0].end() || i == step_by_pair.end()) continue;
+        // Recall: a cut after which both pieces read right.
+        const bool ok = i->second.read_right >= g->second.read_right;
+        families_met = families_met && ok;
+        family_pairs += i->second.pairs;
+        family_cut += i->second.read_right;
+        family_boundary += i->second.at_boundary;
+        printf("    %s: %d pairs; cut %d; at the boundary: general %d, step %d; read right: general %d, step %d %s\n",
+               family, i->second.pairs, i->second.seams, g->second.at_boundary, i->second.at_boundary,
+               g->second.read_right, i->second.read_right, ok ? "ok" : "MISS");
+      }
+      const double recall = family_pairs ? double(family_cut) / family_pairs : 0;
+      printf("    family cut recall (both pieces read right) overall: %.3f (goal >= 0.8) %s; per family >= general: %s;"
+             " cut at the boundary (+-2 px): %.3f\n",
+             recall, recall >= 0.8 ? "ok" : "MISS", families_met ? "ok" : "MISS",
+             family_pairs ? double(family_boundary) / family_pairs : 0.0);
+      if (select) improvement_met = whole_rate <= 0.02 && recall >= 0.8 && families_met;
+    }
+  }
+
   // What the rules answer, by reading, over every blob.
   std::map<int, std::array<int, 4>> outcomes;  // seam, none, whole, no rule
   for (size_t n = 0; n < records.size(); ++n) {
@@ -251,5 +467,5 @@ int main() {
   free_int_matcher(reader.matcher);
   FreeIntegerTemplates(reader.templates);
   Run("rm -rf " + dir);
-  return ours <= 0.5 * anchor && not_restored == 0 && per_route[1] <= per_route[0] ? 0 : 1;
+  return ours <= 0.5 * anchor && not_restored == 0 && per_route[1] <= per_route[0] && improvement_met ? 0 : 1;
 }
