@@ -174,10 +174,31 @@ TEST(PageRows, ClassificationSwitches) {
 TEST(PageRows, RestoringUnderlinesWithoutAChopperIsNotAvailable) {
   DrawnPage p(DrawPage(true));
   p.f.engine.restore_underlines = true;
+  p.f.instance.split_blob_at_column = nullptr;
   int32_t page_class = kPageClassNotRequested;
   float gradient = 0;
   EXPECT_EQ(VK_ERR_NOT_AVAILABLE, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, &gradient));
   int underlines = 0;
   for_each_element<TO_TEXT_BLOCK>(p.working, [&](TO_TEXT_BLOCK* b) { underlines += b->underline_list.length(); });
   EXPECT_EQ(3, underlines);
+}
+
+// With the instance's own chopper the letters through the underlines come
+// back to their rows and only bar pieces stay on the underline lists.
+TEST(PageRows, UnderlinedLettersAreRestoredWithTheCellEdgeChopper) {
+  DrawnPage p(DrawPage(true));
+  p.f.engine.restore_underlines = true;
+  int32_t page_class = kPageClassNotRequested;
+  float gradient = 0;
+  ASSERT_EQ(1, make_rows(&p.f.instance, &p.working, nullptr, &page_class, nullptr, &gradient));
+  int pieces = 0, wide = 0;
+  for_each_element<TO_TEXT_BLOCK>(p.working, [&](TO_TEXT_BLOCK* b) {
+    for_each_blob(b->underline_list, [&](BLOBNBOX* u) {
+      ++pieces;
+      wide += u->box.right - u->box.left > 400;
+    });
+  });
+  EXPECT_GT(pieces, 3);  // each bar is cut where letters cross it
+  EXPECT_EQ(0, wide);
+  EXPECT_GE(p.Rows(), 6);
 }

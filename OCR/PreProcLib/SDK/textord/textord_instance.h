@@ -94,6 +94,10 @@ struct RULE_BOX_ARRAY {
 typedef int (*SPLIT_BLOB_AT_COLUMN)(sdk_instance* instance, BLOBNBOX* box, int32_t column, OUTLINE_LIST* left_polygons,
                                     OUTLINE_LIST* right_polygons, CHAIN_OUTLINE_LIST* left_outlines,
                                     CHAIN_OUTLINE_LIST* right_outlines, float tolerance);
+// Word segmentation's cell-edge cut (textord/cell_edge_chop.h), the default.
+int chop_blob_at_cell_edge(sdk_instance* instance, BLOBNBOX* box, int32_t chop_x, OUTLINE_LIST* left_polygons,
+                           OUTLINE_LIST* right_polygons, CHAIN_OUTLINE_LIST* left_outlines,
+                           CHAIN_OUTLINE_LIST* right_outlines, float tolerance);
 
 // Word making of a page (word segmentation); null until one is installed,
 // and then whole-page text ordering is not available.
@@ -183,9 +187,9 @@ struct TEXTORD_INSTANCE_FIELDS {
   // Underlines, rules and page rows.
   ZONE_TABLE zone_table;
   RULE_BOX_ARRAY erased_rule_boxes;
-  // The blob chopper of word segmentation; null until one is installed
-  // (underline restoration is then not available).
-  SPLIT_BLOB_AT_COLUMN split_blob_at_column = nullptr;
+  // The blob chopper of word segmentation; null makes underline
+  // restoration not available.
+  SPLIT_BLOB_AT_COLUMN split_blob_at_column = &chop_blob_at_cell_edge;
   uint8_t check_page_kind = 1;
   int32_t stroke_check = 0;
   int32_t page_reject_mode = 0;

@@ -1,0 +1,3 @@
+target_sources(vkocrengine PRIVATE
+  textord/cell_edge_chop.cpp
+)

@@ -1,0 +1,4 @@
+vk_add_test(engine_words3_tests
+  SOURCES
+    CellEdgeChopTest.cpp
+  LIBS vkocrengine)
