@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "english_word_matcher.h"
 #include "ccmain/char_tables.h"
 #include "ccutil/language_data.h"
 #include "touching_pairs.h"
@@ -95,35 +96,7 @@ int Levenshtein(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
-struct Matcher {
-  sdk_engine engine;
-  sdk_instance instance;
-  WordRecognizer recognizer;
-  bool ok = false;
-  Matcher() {
-    instance.init(&engine);
-    instance.engine = &engine;
-    const std::string file = std::string(VK_LANGDATA_DIR) + "/VORK.en.bin";
-    WordRecognizer& r = recognizer;
-    r.language.assign_text("en");
-    r.data_file_path.assign_text(file.c_str());
-    r.data_reader.Init(nullptr, file.c_str());
-    if (!r.data_reader.data_file() || !r.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
-    bool loaded = false;
-    if (r.char_set.load_from_file(r.data_reader.data_file(), r.data_reader.binary_header(), &loaded) != 1 || !loaded)
-      return;
-    r.current_char_set = &r.char_set;
-    if (r.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS) &&
-        r.ambigs.LoadUnicharAmbigs(&engine, r.data_reader.data_file(), r.data_reader.binary_header(),
-                                   r.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &r.char_set) != 1)
-      return;
-    if (r.init(&instance) != 1) return;
-    if (setup_recognizer_for_language(&r, &instance, "en", true) != 1) return;
-    fill_char_id_table(&r.char_set, &instance.char_ids);
-    fill_char_extent_table(&r.char_set, "en", &instance.char_extents);
-    instance.script_class = 2;
-    ok = enter_second_pass(&r, &instance) == 1;
-  }
+struct Matcher : EnglishWordMatcher {
   // The word's blobs as the word matcher receives them.
   static CHOP_WORD Build(const PageWord& w) {
     CHOP_WORD word = {};
