@@ -6,15 +6,9 @@
 #include <stdint.h>
 
 #include "ccutil/engine_string.h"
-#include "classify/classifier.h"
+#include "wordrec/word_match.h"
 
 struct sdk_instance;
-
-class WordRecognizer : public Classifier {
- public:
-  // Sets the word-recogniser part up for an instance (none: engine-wide).
-  int init(sdk_instance* instance) { return Classifier::init(instance); }
-};
 
 class Recognizer : public WordRecognizer {
  public:

@@ -56,7 +56,7 @@ TEST(CellRegularity, EvenLettersFitTheirGrid) {
 
 // Cells (0, 24], (24, 48], (48, 72], (72, 96].
 const int32_t kEdges[4] = {24, 48, 72, 96};
-const CELL_GRID kGrid{kEdges, 4, BOX16(0, 0, 96, 20), 24.0};
+const PITCH_CELL_GRID kGrid{kEdges, 4, BOX16(0, 0, 96, 20), 24.0};
 
 TEST(CellRegularity, SmallMarksCountWhenCentred) {
   bool fit = false, small = false, centred = false;

@@ -151,7 +151,7 @@ void refine_grid_pitch(const ROW_GAPS& g, const BOX16* all, int32_t all_count, B
 
 }  // namespace
 
-void fit_box_to_cell(BOX16 box, const CELL_GRID& grid, bool single, bool* fit, int32_t* cell, int32_t* whole,
+void fit_box_to_cell(BOX16 box, const PITCH_CELL_GRID& grid, bool single, bool* fit, int32_t* cell, int32_t* whole,
                      int32_t* overlap, bool* small_out, bool* centred_out) {
   const double p = grid.pitch;
   const int32_t n = grid.edge_count - 1;
@@ -203,7 +203,7 @@ void fit_box_to_cell(BOX16 box, const CELL_GRID& grid, bool single, bool* fit, i
   *overlap += add_overlap;
 }
 
-void score_grid_fit(const BOX16* boxes, int32_t count, const CELL_GRID& grid, int16_t* hits, GRID_SCORE* score) {
+void score_grid_fit(const BOX16* boxes, int32_t count, const PITCH_CELL_GRID& grid, int16_t* hits, GRID_SCORE* score) {
   const double p = grid.pitch;
   if (p == 0) return;
   *score = GRID_SCORE();
@@ -437,7 +437,7 @@ int measure_row_cell_regularity(sdk_instance* instance, TO_ROW* row, ROW_CELL_RE
   }
   auto score = [&](const int32_t* E, const BOX16* boxes, int32_t count, GRID_SCORE* s) {
     for (size_t t = 0; t < entries; ++t) hits[t] = -1;
-    CELL_GRID grid{E, n + 1, grid_box, pitch};
+    PITCH_CELL_GRID grid{E, n + 1, grid_box, pitch};
     score_grid_fit(boxes, count, grid, hits, s);
     return s->span + count;
   };

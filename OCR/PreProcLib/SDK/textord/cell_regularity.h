@@ -30,7 +30,7 @@ int measure_row_cell_regularity(sdk_instance* instance, TO_ROW* row, ROW_CELL_RE
 
 // A grid: cell right edges E[0..n]; cell k spans (E[k-1], E[k]], cell 0
 // spans (E[0] - pitch, E[0]].
-struct CELL_GRID {
+struct PITCH_CELL_GRID {
   const int32_t* edges;
   int32_t edge_count;  // n + 1
   BOX16 box;
@@ -39,7 +39,7 @@ struct CELL_GRID {
 
 // Whole and overlap counts are added to; fit and cell are left alone for a
 // small box that is not centred.
-void fit_box_to_cell(BOX16 box, const CELL_GRID& grid, bool single, bool* fit, int32_t* cell, int32_t* whole,
+void fit_box_to_cell(BOX16 box, const PITCH_CELL_GRID& grid, bool single, bool* fit, int32_t* cell, int32_t* whole,
                      int32_t* overlap, bool* small, bool* centred);
 
 struct GRID_SCORE {
@@ -47,6 +47,6 @@ struct GRID_SCORE {
   bool single_use = true;
 };
 // hits: one counter per edge, set to -1 by the caller.
-void score_grid_fit(const BOX16* boxes, int32_t count, const CELL_GRID& grid, int16_t* hits, GRID_SCORE* score);
+void score_grid_fit(const BOX16* boxes, int32_t count, const PITCH_CELL_GRID& grid, int16_t* hits, GRID_SCORE* score);
 
 #endif
