@@ -427,9 +427,9 @@ void run_rules(SHAPE_RULE_FRAME* f) {
   const bool chop_piece = in && in->chop_piece_flag;
 
   // R1: a tiny blob stretched tall: only small or thin characters stay credible.
-  if (n == 1 && f->pixel_height < 8.0f && H > 102.4 && r.raw(raw_ids::kAgreedTinyKeepers[10])) {
+  if (n == 1 && f->pixel_height < 8.0f && H > 102.4 && r.raw(raw_ids::kTinyKeepers[10])) {
     bool keeper = false;
-    for (int32_t k : raw_ids::kAgreedTinyKeepers) keeper = keeper || id == k;
+    for (int32_t k : raw_ids::kTinyKeepers) keeper = keeper || id == k;
     if (!keeper) demote_unclamped(rec, 8, 2);
   }
   if (n == 1 && one_of(id, {c.slash, c.backslash}) && slash_rule(r, chop_piece) == RULE_END) return;
