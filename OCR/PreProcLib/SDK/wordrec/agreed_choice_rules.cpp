@@ -14,72 +14,6 @@ using namespace shape_rule_kit;
 
 namespace {
 
-struct PART_BOX {
-  bool any = false;
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  void add(const CHOP_OUTLINE* o) {
-    if (!any) {
-      left = o->box_left, top = o->box_top, right = o->box_right, bottom = o->box_bottom;
-      any = true;
-      return;
-    }
-    if (o->box_left < left) left = o->box_left;
-    if (o->box_right > right) right = o->box_right;
-    if (o->box_top > top) top = o->box_top;
-    if (o->box_bottom < bottom) bottom = o->box_bottom;
-  }
-};
-
-// One pass of the part split (left part as the mark, or the right one).
-bool mark_pass(const SHAPE_RULE_FRAME* f, bool right_candidate, int32_t* gap, uint8_t* low) {
-  const int32_t s = right_candidate ? (f->left + 2 * f->right) / 3 : (2 * f->left + f->right) / 3;
-  PART_BOX a, b;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline)
-    ((o->box_left + o->box_right) / 2 < s ? a : b).add(o);
-  if (!a.any || !b.any || f->height <= 125) return false;
-  const int32_t g = b.left - a.right;
-  const PART_BOX& m = right_candidate ? b : a;
-  const double h = f->height, w = f->width;
-  if (!((g > 0.1 * h || (g > 0.05 * h && g > 0.08 * w)) && (m.right - m.left) < 0.3 * h &&
-        (m.top - m.bottom) < 0.3 * h))
-    return false;
-  if (m.top < f->bottom + f->height / 3)
-    *low = 1;
-  else if (m.bottom > f->bottom + (2 * f->height) / 3 || g > h / 8)
-    *low = 0;
-  else
-    return false;
-  *gap = g;
-  return true;
-}
-
-void measure(SHAPE_RULE_FRAME* f) {
-  TPOINT tl, br;
-  blob_bounding_box(f->blob, &tl, &br);
-  f->left = tl.x, f->top = tl.y, f->right = br.x, f->bottom = br.y;
-  f->width = static_cast<int16_t>(f->right - f->left + 1);
-  f->height = static_cast<int16_t>(f->top - f->bottom + 1);
-  f->scale = recogniser_scale(f->recogniser);
-  if (f->scale == 0) f->scale = 1.0f;
-  f->pixel_height = static_cast<float>(f->height) / f->scale;
-  RULES r(f);
-  f->ink_area = f->half_perimeter = f->outline_count = 0;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) {
-    f->ink_area += r.measure(240, o);
-    f->half_perimeter += r.measure(242, o);
-    ++f->outline_count;
-  }
-  const CHOP_OUTLINE* large[2];
-  f->large_count = large_outlines(f, large);
-  f->side_mark = SIDE_MARK{0, 0, 0, 0};
-  if (f->outline_count > 1) {
-    int32_t gap = 0;
-    uint8_t low = 0;
-    if (mark_pass(f, false, &gap, &low) || mark_pass(f, true, &gap, &low))
-      f->side_mark = SIDE_MARK{1, low, static_cast<uint8_t>(gap > f->height / 8.0 ? 1 : 0), gap};
-  }
-}
-
 // a / b where b may be 0: 0 / 0 reads 0, x / 0 reads a very large ratio of x's sign.
 double ratio(double a, double b) {
   if (b != 0) return a / b;
@@ -661,13 +595,8 @@ void agreed_choice_rules_stage(RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_insta
   if (!instance || !blob || !blob->first_outline || !slots || !slots->rec[1] || !slots->id[1]) return;
   SHAPE_RULE_FRAME frame;
   SHAPE_RULE_FRAME* f = &frame;
-  f->recogniser = recogniser;
-  f->instance = instance;
-  f->blob = blob;
-  f->first = blob->first_outline;
-  f->slots = slots;
-  f->ids = &instance->char_ids;
-  measure(f);
+  shape_frame_begin(f, recogniser, instance, blob, slots);
+  shape_frame_measure(f);
   run_rules(f);
 }
 

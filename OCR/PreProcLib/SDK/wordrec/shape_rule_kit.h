@@ -18,6 +18,17 @@ namespace shape_rule_kit {
 
 inline bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
+// A shape test's 32-bit measurement of one outline (areas, lengths), not
+// cut to a byte.
+inline int32_t shape_measure(const SHAPE_RULE_FRAME* f, int number, const CHOP_OUTLINE* o) {
+  const SHAPE_TEST_TABLE* table = f->instance->shape_tests ? f->instance->shape_tests : builtin_shape_tests();
+  SHAPE_TEST_FN fn = table->tests[number];
+  if (!fn) return 0;
+  SHAPE_TEST_ARGS args = {f->instance, o, f->left, f->bottom, f->width, f->height, 0, 0,
+                          nullptr,     nullptr, table->context, number};
+  return fn(&args);
+}
+
 // Shorthand over the frame: entry ids, the slot records and the tests.
 struct RULES {
   SHAPE_RULE_FRAME* f;
@@ -48,15 +59,7 @@ struct RULES {
                             out,         out2,  nullptr,   0};
     return run_shape_test(f->instance, number, args);
   }
-  // A shape test's 32-bit measurement of one outline (areas, lengths).
-  int32_t measure(int number, const CHOP_OUTLINE* o) const {
-    const SHAPE_TEST_TABLE* table = f->instance->shape_tests ? f->instance->shape_tests : builtin_shape_tests();
-    SHAPE_TEST_FN fn = table->tests[number];
-    if (!fn) return 0;
-    SHAPE_TEST_ARGS args = {f->instance, o, f->left, f->bottom, f->width, f->height, 0, 0,
-                            nullptr,     nullptr, table->context, number};
-    return fn(&args);
-  }
+  int32_t measure(int number, const CHOP_OUTLINE* o) const { return shape_measure(f, number, o); }
   bool raw(int32_t id) const { return raw_id_usable(f->recogniser, f->instance, id); }
   int image_type() const { return f->instance->recognition_image_type; }
   // choice k's record takes x (absent characters are never written).
