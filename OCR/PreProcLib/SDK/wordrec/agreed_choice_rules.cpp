@@ -14,12 +14,6 @@ using namespace shape_rule_kit;
 
 namespace {
 
-// a / b where b may be 0: 0 / 0 reads 0, x / 0 reads a very large ratio of x's sign.
-double ratio(double a, double b) {
-  if (b != 0) return a / b;
-  return a == 0 ? 0.0 : (a > 0 ? 1e300 : -1e300);
-}
-
 int32_t long_vertical_edges(const SHAPE_RULE_FRAME* f) {
   const int32_t limit = (2 * f->height) / 3;
   int32_t n = 0;
@@ -124,7 +118,7 @@ void m_one_outline(const RULES& r) {
   if (rec->rating > 18 && r.test(47, nullptr, f->bottom, f->top) != 0) boost(rec, 2.5f, 15);
   int32_t column = 0, thickness = 0;
   if (r.test(48, nullptr, f->left + W / 10, f->left + (9 * W) / 10, &column, &thickness) != 0 &&
-      column < f->left + W / 2 && ratio(f->ink_area, f->half_perimeter) * 0.5 - 1 > thickness) {
+      column < f->left + W / 2 && ratio<double>(f->ink_area, f->half_perimeter) * 0.5 - 1 > thickness) {
     demote(rec, 5, 1, true);
     return;
   }
@@ -141,15 +135,15 @@ void m_two_outlines(const RULES& r) {
   BLOB_CHOICE* rec = r.rec(1);
   const float c1 = rec->certainty, r1 = rec->rating;
   const int32_t span = f->top - f->bottom;
-  if (c1 < -4 && ratio(r1, fabsf(c1)) >= 6) {
+  if (c1 < -4 && ratio<double>(r1, fabsf(c1)) >= 6) {
     if (span != 0 && static_cast<double>(g) / span > 0.125) demote(rec, 10, 2, true);
     return;
   }
-  if (c1 > -4 && (W > 1.3 * H || abs(A->box_top - B->box_top) >= 0.1 * H) && ratio(g, span) > 0.045) {
+  if (c1 > -4 && (W > 1.3 * H || abs(A->box_top - B->box_top) >= 0.1 * H) && ratio<double>(g, span) > 0.045) {
     demote(rec, 5, 0.75f, true);
     return;
   }
-  if (g > 0.125 * W && c1 < -3 && ratio(r1, fabsf(c1)) >= 5 && W >= 1.1 * H) demote(rec, 5, 1, true);
+  if (g > 0.125 * W && c1 < -3 && ratio<double>(r1, fabsf(c1)) >= 5 && W >= 1.1 * H) demote(rec, 5, 1, true);
 }
 
 void m_several_outlines(const RULES& r) {
@@ -328,7 +322,7 @@ void backslash_rule(const RULES& r) {
   if (H >= 3 * W) return i_or_l();
   if (H < 2.3 * W) return;
   const double area = r.measure(238, f->first), length = r.measure(239, f->first);
-  if (ratio(2 * area, length) > 0.15 * H) i_or_l();
+  if (ratio<double>(2 * area, length) > 0.15 * H) i_or_l();
 }
 
 void capital_t_profile(const RULES& r) {
@@ -373,7 +367,7 @@ void run_rules(SHAPE_RULE_FRAME* f) {
     return;
   }
   if (r.is(1, c.vertical_bar) && nl == 1 && chop_piece) {
-    const double q = ratio(H, W);
+    const double q = ratio<double>(H, W);
     if (q < 3 || q >= 6 || f->bottom < 61) return;
     if (q < 5 && f->top <= 194) r.set(1, c.i);
     else if (q >= 5 && f->top > 205) r.set(1, c.l);
@@ -397,7 +391,7 @@ void run_rules(SHAPE_RULE_FRAME* f) {
       return;
     }
     if (n <= 1 || r.W() > 511) return;
-    if (ratio(widest_empty_run(f->blob, f->left, r.W()), f->top - f->bottom) > 0.1) demote(rec, 10, 2, true);
+    if (ratio<double>(widest_empty_run(f->blob, f->left, r.W()), f->top - f->bottom) > 0.1) demote(rec, 10, 2, true);
     return;
   }
   if (r.is(1, c.less_than) && n == 1 && c1() < -3) {
@@ -525,7 +519,7 @@ void run_rules(SHAPE_RULE_FRAME* f) {
     else if (a == 'v' && b == 'v') boost(rec, 1, 5);
     return;
   }
-  if (r.is(1, c.x) && n == 1 && c1() < -3.5f && ratio(H, W) >= 1.2) return small_x_rule(r);
+  if (r.is(1, c.x) && n == 1 && c1() < -3.5f && ratio<double>(H, W) >= 1.2) return small_x_rule(r);
   if (r.is(1, c.backslash)) return backslash_rule(r);
   if (r.is(1, c.L) && mark.present && mark.low && n == 3 && nl == 3 && r1() < -4 * c1()) {
     const float cc = clamp_cert(c1() - 1);

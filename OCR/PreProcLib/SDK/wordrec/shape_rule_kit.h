@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 #include <initializer_list>
+#include <limits>
+#include <type_traits>
 
 #include "Engine/sdk_instance.h"
 #include "ccmain/char_tables.h"
@@ -66,6 +68,14 @@ struct RULES {
   void set(int k, int32_t x) const { set_choice(s, k, x); }
 };
 
+// a / b where b may be 0: 0 / 0 reads 0, x / 0 a very large quotient of
+// x's sign. Floating types only, so that no call divides integers.
+template <typename T, typename = typename std::enable_if<std::is_floating_point<T>::value>::type>
+inline T ratio(T a, T b) {
+  if (b != 0) return a / b;
+  return a == 0 ? T(0) : (a > 0 ? std::numeric_limits<T>::max() : -std::numeric_limits<T>::max());
+}
+
 inline BLOB_CHOICE* first_with_id(BLOB_CHOICE_LIST* list, int32_t x) {
   if (!char_known(x) || !list || list->is_empty()) return nullptr;
   SLINK* p = list->first();
@@ -81,9 +91,7 @@ inline int32_t box_width(const CHOP_OUTLINE* o) { return o->box_right - o->box_l
 inline int32_t box_height(const CHOP_OUTLINE* o) { return o->box_top - o->box_bottom; }
 // Box height / box width as a float quotient (0 / 0 reads 0, x / 0 very large).
 inline float box_ratio(const CHOP_OUTLINE* o) {
-  const int32_t w = box_width(o), h = box_height(o);
-  if (w == 0) return h == 0 ? 0.0f : 3.4e38f;
-  return static_cast<float>(h) / static_cast<float>(w);
+  return ratio(static_cast<float>(box_height(o)), static_cast<float>(box_width(o)));
 }
 
 inline float clamp_cert(float v) { return v < 0 ? v : 0; }
