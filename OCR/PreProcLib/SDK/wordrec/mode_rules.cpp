@@ -156,12 +156,8 @@ void apply_micr_rules(void* recogniser, sdk_instance* instance, const CHOP_BLOB*
   micr_rules_stage(static_cast<RECOGNIZER_CLASSIFY_FIELDS*>(recogniser), instance, blob, &slots);
 }
 
-void apply_cmc7_rules(void*, sdk_instance*, const CHOP_BLOB* blob) {
-  // The mode has no rules yet: the box is measured and nothing changes.
-  if (!blob || !blob->first_outline) return;
-  TPOINT tl, br;
-  blob_bounding_box(blob, &tl, &br);
-}
+// The mode has no rules yet: the hook changes nothing.
+void apply_cmc7_rules(void*, sdk_instance*, const CHOP_BLOB*) {}
 
 void apply_mrz_rules(void* recogniser, sdk_instance* instance, const CHOP_BLOB* blob, int32_t* id1,
                      BLOB_CHOICE* choice1, int32_t* id2, BLOB_CHOICE* choice2, int32_t* id3, BLOB_CHOICE* choice3,
