@@ -221,10 +221,10 @@ TEST(AgreedChoiceRules, RawIdsAgreeWithTheRoleTable) {
     for (int id; ids >> id;) uses[line.substr(0, tab)].insert(id);
   }
   using namespace raw_ids;
-  EXPECT_EQ(std::set<int>(std::begin(kAgreedTinyKeepers), std::end(kAgreedTinyKeepers)),
+  EXPECT_EQ(std::set<int>(std::begin(kTinyKeepers), std::end(kTinyKeepers)),
             uses["tiny single-outline keepers of the agreed-choice rules"]);
   const char* keepers[] = {"-", "=", "|", ".", "`", ";", "^", "~", "!", "'", "l"};
-  for (int k = 0; k < 11; ++k) EXPECT_EQ(keepers[k], chars[static_cast<size_t>(kAgreedTinyKeepers[k])]);
+  for (int k = 0; k < 11; ++k) EXPECT_EQ(keepers[k], chars[static_cast<size_t>(kTinyKeepers[k])]);
   EXPECT_EQ(std::set<int>({kFieldBlank}), uses["field-data rule for a blank first choice"]);
   EXPECT_EQ(" ", chars[static_cast<size_t>(kFieldBlank)]);
 }

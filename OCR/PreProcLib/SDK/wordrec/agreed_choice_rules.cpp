@@ -14,78 +14,6 @@ using namespace shape_rule_kit;
 
 namespace {
 
-struct PART_BOX {
-  bool any = false;
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  void add(const CHOP_OUTLINE* o) {
-    if (!any) {
-      left = o->box_left, top = o->box_top, right = o->box_right, bottom = o->box_bottom;
-      any = true;
-      return;
-    }
-    if (o->box_left < left) left = o->box_left;
-    if (o->box_right > right) right = o->box_right;
-    if (o->box_top > top) top = o->box_top;
-    if (o->box_bottom < bottom) bottom = o->box_bottom;
-  }
-};
-
-// One pass of the part split (left part as the mark, or the right one).
-bool mark_pass(const SHAPE_RULE_FRAME* f, bool right_candidate, int32_t* gap, uint8_t* low) {
-  const int32_t s = right_candidate ? (f->left + 2 * f->right) / 3 : (2 * f->left + f->right) / 3;
-  PART_BOX a, b;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline)
-    ((o->box_left + o->box_right) / 2 < s ? a : b).add(o);
-  if (!a.any || !b.any || f->height <= 125) return false;
-  const int32_t g = b.left - a.right;
-  const PART_BOX& m = right_candidate ? b : a;
-  const double h = f->height, w = f->width;
-  if (!((g > 0.1 * h || (g > 0.05 * h && g > 0.08 * w)) && (m.right - m.left) < 0.3 * h &&
-        (m.top - m.bottom) < 0.3 * h))
-    return false;
-  if (m.top < f->bottom + f->height / 3)
-    *low = 1;
-  else if (m.bottom > f->bottom + (2 * f->height) / 3 || g > h / 8)
-    *low = 0;
-  else
-    return false;
-  *gap = g;
-  return true;
-}
-
-void measure(SHAPE_RULE_FRAME* f) {
-  TPOINT tl, br;
-  blob_bounding_box(f->blob, &tl, &br);
-  f->left = tl.x, f->top = tl.y, f->right = br.x, f->bottom = br.y;
-  f->width = static_cast<int16_t>(f->right - f->left + 1);
-  f->height = static_cast<int16_t>(f->top - f->bottom + 1);
-  f->scale = recogniser_scale(f->recogniser);
-  if (f->scale == 0) f->scale = 1.0f;
-  f->pixel_height = static_cast<float>(f->height) / f->scale;
-  RULES r(f);
-  f->ink_area = f->half_perimeter = f->outline_count = 0;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) {
-    f->ink_area += r.measure(240, o);
-    f->half_perimeter += r.measure(242, o);
-    ++f->outline_count;
-  }
-  const CHOP_OUTLINE* large[2];
-  f->large_count = large_outlines(f, large);
-  f->side_mark = SIDE_MARK{0, 0, 0, 0};
-  if (f->outline_count > 1) {
-    int32_t gap = 0;
-    uint8_t low = 0;
-    if (mark_pass(f, false, &gap, &low) || mark_pass(f, true, &gap, &low))
-      f->side_mark = SIDE_MARK{1, low, static_cast<uint8_t>(gap > f->height / 8.0 ? 1 : 0), gap};
-  }
-}
-
-// a / b where b may be 0: 0 / 0 reads 0, x / 0 reads a very large ratio of x's sign.
-double ratio(double a, double b) {
-  if (b != 0) return a / b;
-  return a == 0 ? 0.0 : (a > 0 ? 1e300 : -1e300);
-}
-
 int32_t long_vertical_edges(const SHAPE_RULE_FRAME* f) {
   const int32_t limit = (2 * f->height) / 3;
   int32_t n = 0;
@@ -190,7 +118,7 @@ void m_one_outline(const RULES& r) {
   if (rec->rating > 18 && r.test(47, nullptr, f->bottom, f->top) != 0) boost(rec, 2.5f, 15);
   int32_t column = 0, thickness = 0;
   if (r.test(48, nullptr, f->left + W / 10, f->left + (9 * W) / 10, &column, &thickness) != 0 &&
-      column < f->left + W / 2 && ratio(f->ink_area, f->half_perimeter) * 0.5 - 1 > thickness) {
+      column < f->left + W / 2 && ratio<double>(f->ink_area, f->half_perimeter) * 0.5 - 1 > thickness) {
     demote(rec, 5, 1, true);
     return;
   }
@@ -207,15 +135,15 @@ void m_two_outlines(const RULES& r) {
   BLOB_CHOICE* rec = r.rec(1);
   const float c1 = rec->certainty, r1 = rec->rating;
   const int32_t span = f->top - f->bottom;
-  if (c1 < -4 && ratio(r1, fabsf(c1)) >= 6) {
+  if (c1 < -4 && ratio<double>(r1, fabsf(c1)) >= 6) {
     if (span != 0 && static_cast<double>(g) / span > 0.125) demote(rec, 10, 2, true);
     return;
   }
-  if (c1 > -4 && (W > 1.3 * H || abs(A->box_top - B->box_top) >= 0.1 * H) && ratio(g, span) > 0.045) {
+  if (c1 > -4 && (W > 1.3 * H || abs(A->box_top - B->box_top) >= 0.1 * H) && ratio<double>(g, span) > 0.045) {
     demote(rec, 5, 0.75f, true);
     return;
   }
-  if (g > 0.125 * W && c1 < -3 && ratio(r1, fabsf(c1)) >= 5 && W >= 1.1 * H) demote(rec, 5, 1, true);
+  if (g > 0.125 * W && c1 < -3 && ratio<double>(r1, fabsf(c1)) >= 5 && W >= 1.1 * H) demote(rec, 5, 1, true);
 }
 
 void m_several_outlines(const RULES& r) {
@@ -394,7 +322,7 @@ void backslash_rule(const RULES& r) {
   if (H >= 3 * W) return i_or_l();
   if (H < 2.3 * W) return;
   const double area = r.measure(238, f->first), length = r.measure(239, f->first);
-  if (ratio(2 * area, length) > 0.15 * H) i_or_l();
+  if (ratio<double>(2 * area, length) > 0.15 * H) i_or_l();
 }
 
 void capital_t_profile(const RULES& r) {
@@ -427,9 +355,9 @@ void run_rules(SHAPE_RULE_FRAME* f) {
   const bool chop_piece = in && in->chop_piece_flag;
 
   // R1: a tiny blob stretched tall: only small or thin characters stay credible.
-  if (n == 1 && f->pixel_height < 8.0f && H > 102.4 && r.raw(raw_ids::kAgreedTinyKeepers[10])) {
+  if (n == 1 && f->pixel_height < 8.0f && H > 102.4 && r.raw(raw_ids::kTinyKeepers[10])) {
     bool keeper = false;
-    for (int32_t k : raw_ids::kAgreedTinyKeepers) keeper = keeper || id == k;
+    for (int32_t k : raw_ids::kTinyKeepers) keeper = keeper || id == k;
     if (!keeper) demote_unclamped(rec, 8, 2);
   }
   if (n == 1 && one_of(id, {c.slash, c.backslash}) && slash_rule(r, chop_piece) == RULE_END) return;
@@ -439,7 +367,7 @@ void run_rules(SHAPE_RULE_FRAME* f) {
     return;
   }
   if (r.is(1, c.vertical_bar) && nl == 1 && chop_piece) {
-    const double q = ratio(H, W);
+    const double q = ratio<double>(H, W);
     if (q < 3 || q >= 6 || f->bottom < 61) return;
     if (q < 5 && f->top <= 194) r.set(1, c.i);
     else if (q >= 5 && f->top > 205) r.set(1, c.l);
@@ -463,7 +391,7 @@ void run_rules(SHAPE_RULE_FRAME* f) {
       return;
     }
     if (n <= 1 || r.W() > 511) return;
-    if (ratio(widest_empty_run(f->blob, f->left, r.W()), f->top - f->bottom) > 0.1) demote(rec, 10, 2, true);
+    if (ratio<double>(widest_empty_run(f->blob, f->left, r.W()), f->top - f->bottom) > 0.1) demote(rec, 10, 2, true);
     return;
   }
   if (r.is(1, c.less_than) && n == 1 && c1() < -3) {
@@ -591,7 +519,7 @@ void run_rules(SHAPE_RULE_FRAME* f) {
     else if (a == 'v' && b == 'v') boost(rec, 1, 5);
     return;
   }
-  if (r.is(1, c.x) && n == 1 && c1() < -3.5f && ratio(H, W) >= 1.2) return small_x_rule(r);
+  if (r.is(1, c.x) && n == 1 && c1() < -3.5f && ratio<double>(H, W) >= 1.2) return small_x_rule(r);
   if (r.is(1, c.backslash)) return backslash_rule(r);
   if (r.is(1, c.L) && mark.present && mark.low && n == 3 && nl == 3 && r1() < -4 * c1()) {
     const float cc = clamp_cert(c1() - 1);
@@ -661,13 +589,8 @@ void agreed_choice_rules_stage(RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_insta
   if (!instance || !blob || !blob->first_outline || !slots || !slots->rec[1] || !slots->id[1]) return;
   SHAPE_RULE_FRAME frame;
   SHAPE_RULE_FRAME* f = &frame;
-  f->recogniser = recogniser;
-  f->instance = instance;
-  f->blob = blob;
-  f->first = blob->first_outline;
-  f->slots = slots;
-  f->ids = &instance->char_ids;
-  measure(f);
+  shape_frame_begin(f, recogniser, instance, blob, slots);
+  shape_frame_measure(f);
   run_rules(f);
 }
 

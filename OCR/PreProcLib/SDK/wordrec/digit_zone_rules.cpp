@@ -31,29 +31,10 @@ struct PART_BOX {
   int32_t h() const { return top - bottom; }
 };
 
-// The part split with its low and high conditions only (a wide gap alone
-// makes no mark here).
-bool mark_pass(const SHAPE_RULE_FRAME* f, bool right_candidate, uint8_t* low) {
-  const int32_t s = right_candidate ? (f->left + 2 * f->right) / 3 : (2 * f->left + f->right) / 3;
-  PART_BOX a, b;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline)
-    ((o->box_left + o->box_right) / 2 < s ? a : b).add(o);
-  if (!a.any || !b.any || f->height <= 125) return false;
-  const int32_t g = b.left - a.right;
-  const PART_BOX& m = right_candidate ? b : a;
-  const double h = f->height, w = f->width;
-  if (!((g > 0.1 * h || (g > 0.05 * h && g > 0.08 * w)) && m.w() < 0.3 * h && m.h() < 0.3 * h)) return false;
-  if (m.top < f->bottom + f->height / 3) *low = 1;
-  else if (m.bottom > f->bottom + (2 * f->height) / 3) *low = 0;
-  else return false;
-  return true;
-}
-
 struct ZONE {
   SHAPE_RULE_FRAME* f;
   RULES r;
   const CHOP_OUTLINE* large[4] = {};  // the first three large outlines, null-terminated
-  bool mark = false, mark_low = false;
   explicit ZONE(SHAPE_RULE_FRAME* frame) : f(frame), r(frame) {}
   int32_t id(int k) const { return r.id(k); }
   bool is(int k, int32_t ch) const { return r.is(k, ch); }
@@ -62,31 +43,24 @@ struct ZONE {
   float rt(int k) const { return r.rat(k); }
   BLOB_CHOICE* rec() const { return r.rec(1); }
   BLOB_CHOICE_LIST* list() const { return r.s->list; }
-  bool low_mark() const { return mark && mark_low; }
+  bool low_mark() const { return f->side_mark.present && f->side_mark.low; }
   int test_large(int number) const { return r.test(number, large[0], 0, 0, const_cast<CHOP_OUTLINE**>(large)); }
 };
 
 void measure(ZONE* z) {
   SHAPE_RULE_FRAME* f = z->f;
-  TPOINT tl, br;
-  blob_bounding_box(f->blob, &tl, &br);
-  f->left = tl.x, f->top = tl.y, f->right = br.x, f->bottom = br.y;
-  f->width = static_cast<int16_t>(f->right - f->left + 1);
-  f->height = static_cast<int16_t>(f->top - f->bottom + 1);
-  f->outline_count = 0;
-  f->large_count = 0;
-  const int32_t t = (f->width + f->height) / 20;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) {
-    ++f->outline_count;
-    if (box_width(o) > t && box_height(o) > t) {
-      if (f->large_count < 3) z->large[f->large_count] = o;
-      ++f->large_count;
-    }
-  }
-  if (f->outline_count > 1) {
-    uint8_t low = 0;
-    if (mark_pass(f, false, &low) || mark_pass(f, true, &low)) z->mark = true, z->mark_low = low != 0;
-  }
+  shape_frame_box(f);
+  f->large_count = large_outlines(f, z->large, 3);
+  side_mark_analysis(f);
+}
+
+// The id table has no usable field for 'X' (its name is the table macro's
+// parameter), so it is looked up in the set in use.
+int32_t capital_x(const ZONE& z) {
+  const CHAR_CODE_SET* set = z.f->recogniser ? z.f->recogniser->char_set : nullptr;
+  if (!set) return -1;
+  const int32_t id = set->unichar_to_id("X");
+  return id >= 0 ? id : -1;
 }
 
 // Choice 2 when it is x (the lists exchange), else choice 1 becomes x and a
@@ -280,15 +254,6 @@ void three_rule(const ZONE& z) {
     push_down_all(z.list(), 2);
 }
 
-// The id table has no usable field for 'X' (its name is the table macro's
-// parameter), so it is looked up in the set in use.
-int32_t capital_x(const ZONE& z) {
-  const CHAR_CODE_SET* set = z.f->recogniser ? z.f->recogniser->char_set : nullptr;
-  if (!set) return -1;
-  const int32_t id = set->unichar_to_id("X");
-  return id >= 0 ? id : -1;
-}
-
 void five_six_check(const ZONE& z) {
   const CHAR_ID_TABLE& c = z.r.c;
   const int t1 = z.r.test(102), t2 = z.r.test(231), t3 = z.r.test(155);
@@ -477,12 +442,7 @@ void digit_filter_rules_stage(RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instan
   for (int k = 1; k <= 4; ++k)
     if (!slots->rec[k] || !slots->id[k]) return;
   SHAPE_RULE_FRAME frame;
-  frame.recogniser = recogniser;
-  frame.instance = instance;
-  frame.blob = blob;
-  frame.first = blob->first_outline;
-  frame.slots = slots;
-  frame.ids = &instance->char_ids;
+  shape_frame_begin(&frame, recogniser, instance, blob, slots);
   ZONE z(&frame);
   measure(&z);
   if (frame.height == 0 || frame.width == 0) return;  // a malformed box

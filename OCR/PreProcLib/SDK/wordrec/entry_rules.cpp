@@ -14,13 +14,16 @@
 #include "ccstruct/statistics.h"
 #include "wordrec/outline_profile.h"
 #include "wordrec/raw_char_ids.h"
+#include "wordrec/shape_rule_kit.h"
 #include "wordrec/shape_test_table.h"
+
+using shape_rule_kit::box_ratio;
+using shape_rule_kit::clamp_cert;
+using shape_rule_kit::clamp_rat;
+using shape_rule_kit::in_range;
 
 namespace {
 
-bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
-float min0(float v) { return v < 0 ? v : 0; }
-float max0(float v) { return v > 0 ? v : 0; }
 int32_t dist(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
 struct ENTRY {
@@ -44,11 +47,6 @@ struct ENTRY {
   bool word_mark() const { return blob->word_flag != 0; }
   bool second_to_fourth(int32_t ch) const { return is(2, ch) || is(3, ch) || is(4, ch); }
 };
-
-void halve1(const ENTRY& e) {
-  e.rec(1)->certainty = min0(0.5f * e.c_(1));
-  e.rec(1)->rating = max0(0.5f * e.r_(1));
-}
 
 void scale_all(BLOB_CHOICE_LIST* list, float certainty_factor, float rating_factor) {
   if (!list || list->is_empty()) return;
@@ -291,11 +289,6 @@ bool bracket_test(const ENTRY& e) {
          g[2].depth_to > 5;
 }
 
-float ratio(const CHOP_OUTLINE* o) {
-  const int w = o->box_right - o->box_left, h = o->box_top - o->box_bottom;
-  return w == 0 ? (h == 0 ? 0.0f : 3.4e38f) : static_cast<float>(h) / static_cast<float>(w);
-}
-
 void run_entry_rules(ENTRY& e) {
   const CHAR_ID_TABLE& c = e.c;
   CHOICE_SLOTS* s = e.s;
@@ -327,17 +320,17 @@ void run_entry_rules(ENTRY& e) {
   }
   // R3: a W in three parts.
   if (n == 3 && e.is(1, c.W) && c1 < -7.5f && r1 > 55 && in_range(o1->box_top, 253, 259) && o1->box_bottom > 74) {
-    e.rec(1)->certainty = min0(c1 - 1);
-    e.rec(1)->rating = max0(r1 + 3);
+    e.rec(1)->certainty = clamp_cert(c1 - 1);
+    e.rec(1)->rating = clamp_rat(r1 + 3);
     return;
   }
   // R4: o and O.
   if (e.is(1, c.o) || e.is(1, c.O)) {
     if (n != 2) return;
-    const float a1 = ratio(o1), a2 = ratio(e.o2);
+    const float a1 = box_ratio(o1), a2 = box_ratio(e.o2);
     if (a1 > 1.55f && std::max(a1, a2) > 4) {
-      e.rec(1)->certainty = min0(c1 - 1);
-      e.rec(1)->rating = max0(2 * r1);
+      e.rec(1)->certainty = clamp_cert(c1 - 1);
+      e.rec(1)->rating = clamp_rat(2 * r1);
       return;
     }
     if (e.is(1, c.O)) return;
@@ -360,8 +353,8 @@ void run_entry_rules(ENTRY& e) {
   // R6: an e whose second part stands high.
   if (n == 2 && e.is(1, c.e) && e.c_(3) < -3 && in_range(o1->box_bottom, 55, 73) && in_range(o1h, 119, 137)) {
     if (e.o2->box_top > 137) return;
-    e.rec(1)->certainty = min0(c1 - 1);
-    e.rec(1)->rating = max0(2 * r1);
+    e.rec(1)->certainty = clamp_cert(c1 - 1);
+    e.rec(1)->rating = clamp_rat(2 * r1);
     return;
   }
   // R7: a W hanging far below the line.
@@ -374,8 +367,8 @@ void run_entry_rules(ENTRY& e) {
   if (e.is_raw(1, raw_ids::kNotCPair[0]) && e.is_raw(2, raw_ids::kNotCPair[1]) && r1 > 28 && char_known(c.C)) {
     if (n == 1 && in_range(dist(H, 192), 11, 14) && dist(bottom, 64) <= 4) {
       set_choice(s, 1, c.C);
-      e.rec(1)->certainty = min0(0.25f * c1);
-      e.rec(1)->rating = max0(0.25f * r1);
+      e.rec(1)->certainty = clamp_cert(0.25f * c1);
+      e.rec(1)->rating = clamp_rat(0.25f * r1);
     }
     return;
   }
@@ -386,8 +379,8 @@ void run_entry_rules(ENTRY& e) {
   }
   // R10: a b in three parts standing high.
   if (n == 3 && e.is(1, c.b) && e.is(2, c.h) && r1 > 12 && c1 < -3.5f && abs(o1h) <= 159 && o1->box_bottom > 96) {
-    e.rec(1)->certainty = min0(c1 - 2);
-    e.rec(1)->rating = max0(r1 + 5);
+    e.rec(1)->certainty = clamp_cert(c1 - 2);
+    e.rec(1)->rating = clamp_rat(r1 + 5);
     return;
   }
   // R11: high single quotes.
@@ -395,16 +388,16 @@ void run_entry_rules(ENTRY& e) {
       e.raw(raw_ids::kHighMarkTarget)) {
     if (c1 < -6 && abs(o1h) <= 78 && o1->box_bottom > 192) {
       promote(s->list, raw_ids::kHighMarkTarget);
-      halve1(e);
+      halve(e.rec(1));
       return;
     }
     if (abs(o1h) <= 43 && o1->box_bottom > 94) {
-      const float nc = min0(c1 - 2), nr = max0(r1 + 2);
+      const float nc = clamp_cert(c1 - 2), nr = clamp_rat(r1 + 2);
       e.rec(1)->certainty = nc;
       e.rec(1)->rating = nr;
       for (int k = 2; k <= 4; ++k) {
-        e.rec(k)->certainty = min0(nc - 2);
-        e.rec(k)->rating = max0(nr + 2);
+        e.rec(k)->certainty = clamp_cert(nc - 2);
+        e.rec(k)->rating = clamp_rat(nr + 2);
       }
       return;
     }
@@ -413,7 +406,7 @@ void run_entry_rules(ENTRY& e) {
   if (n == 2 && e.is(1, c.a) && c1 < -4 && r1 > -3 * c1 &&
       static_cast<int>(0.87 * std::max(W, H)) < std::min(W, H) && in_range(o1->box_top, 189, 195) &&
       in_range(o1->box_bottom, 61, 67)) {
-    if (straight_left_test(e)) halve1(e);
+    if (straight_left_test(e)) halve(e.rec(1));
     return;
   }
   // R13: A against 4.
@@ -421,32 +414,32 @@ void run_entry_rules(ENTRY& e) {
       W < static_cast<int>(0.8 * dH) && in_range(o1->box_top, 247, 265) && in_range(o1->box_bottom, 55, 73)) {
     if (waist_test(e)) {
       swap_choices(s, 2);
-      e.rec(2)->certainty = min0(static_cast<float>(e.c_(1) - 0.1));
-      e.rec(2)->rating = max0(static_cast<float>(e.r_(1) + 0.1));
+      e.rec(2)->certainty = clamp_cert(static_cast<float>(e.c_(1) - 0.1));
+      e.rec(2)->rating = clamp_rat(static_cast<float>(e.r_(1) + 0.1));
     }
     return;
   }
   // R14: 8 and B in many parts.
   if (e.is(1, c.digit_8) && e.is(2, c.B) && c1 < -6 && r1 > -3 * c1 && W > static_cast<int>(0.8 * dH) && n > 5 &&
       in_range(top, 247, 265) && o1->box_bottom <= 53) {
-    e.rec(1)->certainty = min0(c1 - 3);
-    e.rec(1)->rating = max0(r1 + 10);
-    e.rec(2)->certainty = min0(e.c_(2) - 3);
-    e.rec(2)->rating = max0(e.r_(2) + 10);
+    e.rec(1)->certainty = clamp_cert(c1 - 3);
+    e.rec(1)->rating = clamp_rat(r1 + 10);
+    e.rec(2)->certainty = clamp_cert(e.c_(2) - 3);
+    e.rec(2)->rating = clamp_rat(e.r_(2) + 10);
     return;
   }
   // R15, R16: R against 9, B against R.
   const bool r_width = static_cast<int>(0.7 * dH) < W && W < static_cast<int>(0.75 * dH);
   if (n == 2 && e.is(1, c.R) && e.is(2, c.digit_9) && c1 < -5 && r1 > -5 * c1 && r_width && in_range(top, 253, 259) &&
       o1->box_bottom <= 67) {
-    if (flat_bottom_test(e)) halve1(e);
+    if (flat_bottom_test(e)) halve(e.rec(1));
     return;
   }
   if (n == 2 && e.is(1, c.B) && e.is(2, c.R) && c1 < -4 && r1 > -5 * c1 && r_width && dist(top, 224) < 6 &&
       o1->box_bottom <= 67) {
     if (flat_bottom_test(e)) {
       swap_choices(s, 2);
-      halve1(e);
+      halve(e.rec(1));
     }
     return;
   }
@@ -463,10 +456,10 @@ void run_entry_rules(ENTRY& e) {
     set_choice(s, 1, c.digit_1);
     set_choice(s, 2, c.l);
     set_choice(s, 3, c.i);
-    e.rec(2)->certainty = min0(e.c_(1) - 0.5f);
-    e.rec(2)->rating = max0(e.r_(1) + 1);
-    e.rec(3)->certainty = min0(e.c_(2) - 0.5f);
-    e.rec(3)->rating = max0(e.r_(2) + 1);
+    e.rec(2)->certainty = clamp_cert(e.c_(1) - 0.5f);
+    e.rec(2)->rating = clamp_rat(e.r_(1) + 1);
+    e.rec(3)->certainty = clamp_cert(e.c_(2) - 0.5f);
+    e.rec(3)->rating = clamp_rat(e.r_(2) + 1);
     return;
   }
   // R19: '<' with a straight back is a 'c'.

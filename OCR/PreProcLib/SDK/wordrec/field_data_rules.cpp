@@ -38,21 +38,8 @@ struct FIELD {
 };
 
 void measure(FIELD* z) {
-  SHAPE_RULE_FRAME* f = z->f;
-  TPOINT tl, br;
-  blob_bounding_box(f->blob, &tl, &br);
-  f->left = tl.x, f->top = tl.y, f->right = br.x, f->bottom = br.y;
-  f->width = static_cast<int16_t>(f->right - f->left + 1);
-  f->height = static_cast<int16_t>(f->top - f->bottom + 1);
-  f->outline_count = f->large_count = 0;
-  const int32_t t = (f->width + f->height) / 20;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) {
-    ++f->outline_count;
-    if (box_width(o) > t && box_height(o) > t) {
-      if (f->large_count < 3) z->large[f->large_count] = o;
-      ++f->large_count;
-    }
-  }
+  shape_frame_box(z->f);
+  z->f->large_count = large_outlines(z->f, z->large, 3);
 }
 
 int32_t capital_x(const FIELD& z) {
@@ -349,12 +336,7 @@ void field_data_rules_stage(RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instance
   if (!instance || !blob || !blob->first_outline || !slots || !slots->list || slots->list->is_empty()) return;
   if (!slots->rec[1] || !slots->rec[2] || !slots->id[1] || !slots->id[2]) return;
   SHAPE_RULE_FRAME frame;
-  frame.recogniser = recogniser;
-  frame.instance = instance;
-  frame.blob = blob;
-  frame.first = blob->first_outline;
-  frame.slots = slots;
-  frame.ids = &instance->char_ids;
+  shape_frame_begin(&frame, recogniser, instance, blob, slots);
   FIELD z(&frame);
   measure(&z);
   if (frame.height == 0 || frame.width == 0) return;  // a malformed box

@@ -9,25 +9,10 @@ using namespace shape_rule_kit;
 
 namespace {
 
-void box_of(SHAPE_RULE_FRAME* f) {
-  TPOINT tl, br;
-  blob_bounding_box(f->blob, &tl, &br);
-  f->left = tl.x, f->top = tl.y, f->right = br.x, f->bottom = br.y;
-  f->width = static_cast<int16_t>(f->right - f->left + 1);
-  f->height = static_cast<int16_t>(f->top - f->bottom + 1);
-  f->outline_count = 0;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) ++f->outline_count;
-}
-
 void init_frame(SHAPE_RULE_FRAME* f, RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instance* instance,
                 const CHOP_BLOB* blob, CHOICE_SLOTS* slots) {
-  f->recogniser = recogniser;
-  f->instance = instance;
-  f->blob = blob;
-  f->first = blob->first_outline;
-  f->slots = slots;
-  f->ids = &instance->char_ids;
-  box_of(f);
+  shape_frame_begin(f, recogniser, instance, blob, slots);
+  shape_frame_box(f);
 }
 
 bool pair(const RULES& r, int32_t a, int32_t b) {
@@ -141,15 +126,8 @@ void micr_rules_stage(RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instance* inst
   RULES r(&frame);
   const CHAR_ID_TABLE& c = r.c;
   if (!r.is(1, c.digit_6) || !char_known(c.digit_8)) return;
-  const int32_t t = (frame.width + frame.height) / 20;
   const CHOP_OUTLINE* large[4] = {};
-  int count = 0;
-  for (const CHOP_OUTLINE* o = frame.first; o; o = o->next_outline)
-    if (box_width(o) > t && box_height(o) > t) {
-      if (count == 3) return;  // a fourth loop: not an eight
-      large[count++] = o;
-    }
-  if (count < 3) return;
+  if (large_outlines(&frame, large, 3) != 3) return;  // an eight has three loops, no more
   if (r.test(133, frame.first, 0, 0, const_cast<CHOP_OUTLINE**>(large)) != '8') return;
   const int32_t id1 = r.id(1), id2 = r.id(2), id3 = r.id(3);
   if (id1 != id2 && id2 == c.digit_8) {
@@ -178,12 +156,8 @@ void apply_micr_rules(void* recogniser, sdk_instance* instance, const CHOP_BLOB*
   micr_rules_stage(static_cast<RECOGNIZER_CLASSIFY_FIELDS*>(recogniser), instance, blob, &slots);
 }
 
-void apply_cmc7_rules(void*, sdk_instance*, const CHOP_BLOB* blob) {
-  // The mode has no rules yet: the box is measured and nothing changes.
-  if (!blob || !blob->first_outline) return;
-  TPOINT tl, br;
-  blob_bounding_box(blob, &tl, &br);
-}
+// The mode has no rules yet: the hook changes nothing.
+void apply_cmc7_rules(void*, sdk_instance*, const CHOP_BLOB*) {}
 
 void apply_mrz_rules(void* recogniser, sdk_instance* instance, const CHOP_BLOB* blob, int32_t* id1,
                      BLOB_CHOICE* choice1, int32_t* id2, BLOB_CHOICE* choice2, int32_t* id3, BLOB_CHOICE* choice3,

@@ -7,22 +7,13 @@
 #include "ccstruct/choices.h"
 #include "ccstruct/chop_blob.h"
 #include "wordrec/raw_char_ids.h"
+#include "wordrec/shape_rule_kit.h"
 #include "wordrec/shape_test_table.h"
 
+using shape_rule_kit::box_height;
+using shape_rule_kit::box_width;
+
 namespace {
-
-int32_t box_w(const CHOP_OUTLINE* o) { return o->box_right - o->box_left; }
-int32_t box_h(const CHOP_OUTLINE* o) { return o->box_top - o->box_bottom; }
-
-// A shape test's 32-bit measurement (areas, lengths), not cut to a byte.
-int32_t shape_measure(const SHAPE_RULE_FRAME* f, int number, const CHOP_OUTLINE* o) {
-  const SHAPE_TEST_TABLE* table = f->instance->shape_tests ? f->instance->shape_tests : builtin_shape_tests();
-  SHAPE_TEST_FN fn = table->tests[number];
-  if (!fn) return 0;
-  SHAPE_TEST_ARGS args = {f->instance, o, f->left, f->bottom, f->width, f->height, 0, 0,
-                          nullptr,     nullptr, table->context, number};
-  return fn(&args);
-}
 
 struct PART_BOX {
   bool any = false;
@@ -67,18 +58,6 @@ bool side_mark_pass(SHAPE_RULE_FRAME* f, bool right_candidate, int32_t* gap, uin
   return true;
 }
 
-void side_mark_analysis(SHAPE_RULE_FRAME* f) {
-  int32_t gap = 0;
-  uint8_t low = 0;
-  bool found = side_mark_pass(f, false, &gap, &low) || side_mark_pass(f, true, &gap, &low);
-  f->side_mark.part_gap = gap;
-  if (found) {
-    f->side_mark.present = 1;
-    f->side_mark.low = low;
-    f->side_mark.far = gap > 0.125 * static_cast<double>(f->height) ? 1 : 0;
-  }
-}
-
 bool in_list(int32_t id, const int32_t* list, int n) {
   for (int i = 0; i < n; ++i)
     if (list[i] == id) return true;
@@ -92,7 +71,7 @@ RULE_OUTCOME three_outline_case(SHAPE_RULE_FRAME* f) {
   int largest = -1, smallest = -1;
   int32_t most = 0, least = 1000000;
   for (int i = 0; i < 3; ++i) {
-    area[i] = box_w(o[i]) * box_h(o[i]);
+    area[i] = box_width(o[i]) * box_height(o[i]);
     if (area[i] > most) most = area[i], largest = i;
     if (area[i] < least) least = area[i], smallest = i;
   }
@@ -127,37 +106,71 @@ int32_t crossings_at_height(const CHOP_OUTLINE* outline, int32_t y) {
   return n;
 }
 
-int32_t large_outlines(const SHAPE_RULE_FRAME* f, const CHOP_OUTLINE* out[2]) {
+int32_t large_outlines(const SHAPE_RULE_FRAME* f, const CHOP_OUTLINE** out, int room) {
   const int32_t t = (f->width + f->height) / 20;
   int32_t n = 0;
-  out[0] = out[1] = nullptr;
+  for (int i = 0; i < room; ++i) out[i] = nullptr;
   for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline)
-    if (box_w(o) > t && box_h(o) > t) {
-      if (n < 2) out[n] = o;
+    if (box_width(o) > t && box_height(o) > t) {
+      if (n < room) out[n] = o;
       ++n;
     }
   return n;
 }
 
-RULE_OUTCOME shape_rule_prologue(SHAPE_RULE_FRAME* f) {
-  memset(f->grid, 0, sizeof f->grid);
+void shape_frame_box(SHAPE_RULE_FRAME* f) {
   TPOINT tl, br;
   blob_bounding_box(f->blob, &tl, &br);
   f->left = tl.x, f->top = tl.y, f->right = br.x, f->bottom = br.y;
   f->width = static_cast<int16_t>(f->right - f->left + 1);
   f->height = static_cast<int16_t>(f->top - f->bottom + 1);
+  f->outline_count = 0;
+  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) ++f->outline_count;
+}
+
+void shape_frame_begin(SHAPE_RULE_FRAME* f, RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instance* instance,
+                       const CHOP_BLOB* blob, CHOICE_SLOTS* slots) {
+  f->recogniser = recogniser;
+  f->instance = instance;
+  f->blob = blob;
+  f->first = blob->first_outline;
+  f->slots = slots;
+  f->ids = &instance->char_ids;
+}
+
+void side_mark_analysis(SHAPE_RULE_FRAME* f) {
+  f->side_mark = SIDE_MARK{0, 0, 0, 0};
+  if (f->outline_count < 2) return;
+  int32_t gap = 0;
+  uint8_t low = 0;
+  bool found = side_mark_pass(f, false, &gap, &low) || side_mark_pass(f, true, &gap, &low);
+  f->side_mark.part_gap = gap;
+  if (found) {
+    f->side_mark.present = 1;
+    f->side_mark.low = low;
+    f->side_mark.far = gap > 0.125 * static_cast<double>(f->height) ? 1 : 0;
+  }
+}
+
+void shape_frame_measure(SHAPE_RULE_FRAME* f) {
+  shape_frame_box(f);
   f->scale = recogniser_scale(f->recogniser);
   if (f->scale == 0) f->scale = 1.0f;
   f->pixel_height = static_cast<float>(f->height) / f->scale;
   f->ink_area = 0;
   f->half_perimeter = 0;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) f->ink_area += shape_measure(f, 240, o);
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) f->half_perimeter += shape_measure(f, 242, o);
-  f->outline_count = 0;
-  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) ++f->outline_count;
+  for (const CHOP_OUTLINE* o = f->first; o; o = o->next_outline) {
+    f->ink_area += shape_rule_kit::shape_measure(f, 240, o);
+    f->half_perimeter += shape_rule_kit::shape_measure(f, 242, o);
+  }
   const CHOP_OUTLINE* large[2];
   f->large_count = large_outlines(f, large);
-  f->side_mark = SIDE_MARK{0, 0, 0, 0};
+  side_mark_analysis(f);
+}
+
+RULE_OUTCOME shape_rule_prologue(SHAPE_RULE_FRAME* f) {
+  memset(f->grid, 0, sizeof f->grid);
+  shape_frame_measure(f);
 
   CHOICE_SLOTS* s = f->slots;
   const int32_t id1 = *s->id[1], id2 = *s->id[2];
@@ -179,7 +192,6 @@ RULE_OUTCOME shape_rule_prologue(SHAPE_RULE_FRAME* f) {
         if (!in_list(*s->id[k], raw_ids::kTinyKeepers, 11)) demote(s->rec[k], 8, 2, false);
     return RULE_NEXT;
   }
-  if (f->outline_count >= 2) side_mark_analysis(f);
   if (f->outline_count > 2 && f->height > 9 * f->width) {
     const CHAR_ID_TABLE& ids = *f->ids;
     if (f->outline_count == 3) {
@@ -205,12 +217,7 @@ void shape_rules_stage(RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instance* ins
   if (!instance || !blob || !blob->first_outline || !slots || !slots->list || slots->list->is_empty()) return;
   SHAPE_RULE_FRAME frame;  // the edge grid lives in the call's own storage
   SHAPE_RULE_FRAME* f = &frame;
-  f->recogniser = recogniser;
-  f->instance = instance;
-  f->blob = blob;
-  f->first = blob->first_outline;
-  f->slots = slots;
-  f->ids = &instance->char_ids;
+  shape_frame_begin(f, recogniser, instance, blob, slots);
   if (shape_rule_prologue(f) == RULE_END || shape_rules_first_block(f) == RULE_END) return;
   if (shape_rules_round_block(f) == RULE_END || shape_rules_sign_block(f) == RULE_END) return;
   shape_rules_second_block(f);

@@ -47,6 +47,17 @@ void apply_shape_rules(void* recogniser, sdk_instance* instance, const CHOP_BLOB
 void shape_rules_stage(RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instance* instance, const CHOP_BLOB* blob,
                        CHOICE_SLOTS* slots);
 
+// Points the frame at the blob, its choices and the instance's ids; every
+// rule stage starts from here and measures what it reads.
+void shape_frame_begin(SHAPE_RULE_FRAME* f, RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instance* instance,
+                       const CHOP_BLOB* blob, CHOICE_SLOTS* slots);
+// The box and outline count of the frame's blob.
+void shape_frame_box(SHAPE_RULE_FRAME* f);
+// The box, scale, ink area, half perimeter, outline counts and side mark.
+void shape_frame_measure(SHAPE_RULE_FRAME* f);
+// A small mark apart beside the rest of a blob of two or more outlines
+// (needs the box and outline count).
+void side_mark_analysis(SHAPE_RULE_FRAME* f);
 // Fills the frame; RULE_END when the prologue settled the blob.
 RULE_OUTCOME shape_rule_prologue(SHAPE_RULE_FRAME* f);
 // Rules of the first block (first choices f to Z, the h/n pair,
@@ -65,7 +76,7 @@ RULE_OUTCOME shape_rules_second_block(SHAPE_RULE_FRAME* f);
 // Crossings of the outline's ring at height y (points exactly at y do not count).
 int32_t crossings_at_height(const CHOP_OUTLINE* outline, int32_t y);
 // The blob's large outlines (both box sides above (W + H) / 20); the count
-// of them, with the first two in out[0], out[1].
-int32_t large_outlines(const SHAPE_RULE_FRAME* f, const CHOP_OUTLINE* out[2]);
+// of them, with the first `room` in out[0..room-1] (the rest null).
+int32_t large_outlines(const SHAPE_RULE_FRAME* f, const CHOP_OUTLINE** out, int room = 2);
 
 #endif

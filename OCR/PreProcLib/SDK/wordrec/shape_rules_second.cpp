@@ -20,6 +20,7 @@
 using shape_rule_kit::RULES;
 using shape_rule_kit::box_height;
 using shape_rule_kit::box_width;
+using shape_rule_kit::ratio;
 
 namespace {
 
@@ -39,12 +40,6 @@ void for_each_edge(const CHOP_OUTLINE* o, FN fn) {
     p = q;
     if (p == start) return;
   }
-}
-
-// a / b as a float; 0 / 0 reads 0 and x / 0 very large, never a fault.
-float ratio(float a, float b) {
-  if (b == 0) return a == 0 ? 0.0f : 3.4e38f;
-  return a / b;
 }
 
 struct GROUP_BOX {
@@ -886,7 +881,7 @@ RULE_OUTCOME SECOND::c_or_e() {
     return RULE_END;
   };
   auto step3 = [&]() {
-    if (is(2, c.C) && !is(3, c.c) && c1 > -2 && c1 - c3 > 2 && ratio(-rat(1), c1) < 4) return RULE_END;
+    if (is(2, c.C) && !is(3, c.c) && c1 > -2 && c1 - c3 > 2 && ratio(rat(1), -c1) < 4) return RULE_END;
     return t178_step();
   };
   if (is(1, c.c)) {
@@ -1302,7 +1297,7 @@ RULE_OUTCOME SECOND::group_e_last() {
         f->instance->script_class == 2 && !any_of(2, {c.l, c.I, c.i, c.vertical_bar, c.digit_1}))
       return brackets_rule();
     if (any_of(1, {c.left_bracket, c.right_bracket}) && w != 0 && c1 < -4 &&
-        ((h > 139 && ratio(h, w) >= 3.5f) || (h > 119 && h <= 139 && ratio(h, w) >= 4)) &&
+        ((h > 139 && ratio<float>(h, w) >= 3.5f) || (h > 119 && h <= 139 && ratio<float>(h, w) >= 4)) &&
         any_of(2, {c.I, c.l, c.digit_1}) && c2 < -5.5f && (c1 < -5.5f || c1 - c2 >= 1.5f)) {
       const int t = test(200);
       if (t == 2 || (t == 1 && c1 < -5.5f))
@@ -1314,7 +1309,7 @@ RULE_OUTCOME SECOND::group_e_last() {
     if ((is(1, c.Z) && is(2, c.digit_2) && c2 > -4 && c1 - c2 < 0.75f) ||
         (is(1, c.z) && is(2, c.digit_2) && c2 > -4 && c1 - c2 < 1.5f)) {
       const int t = test(108);
-      if (t == '2' || (t != '7' && t != 'z' && ratio(h, w) >= 1.7f)) {
+      if (t == '2' || (t != '7' && t != 'z' && ratio<float>(h, w) >= 1.7f)) {
         swap_choices(s, 2);
         boost1(1, 5);
       } else if (t == '7') {
