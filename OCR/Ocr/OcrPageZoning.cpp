@@ -102,14 +102,19 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   // White-on-black text regions, found on the processing bitmap (its
   // coordinates), turned the right way round on the zoning bitmap below.
   std::vector<VK_RECT> inverted;
-  if (settings->NumberOr("Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", 0) &&
-      image->ProcessingBitmap()) {
+  auto findInverted = [&]() {
     VK_RECT* found = nullptr;
     int32_t count = 0;
-    status = V_FindInvertedTextRegions(image->ProcessingBitmap(), &found, &count);
-    if (status != 1) return status;
+    const int32_t answer = V_FindInvertedTextRegions(image->ProcessingBitmap(), &found, &count);
+    if (answer != 1) return answer;
     inverted.assign(found, found + count);
     V_GlobalFree(found);
+    return answer;
+  };
+  if (settings->NumberOr("Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", 0) &&
+      image->ProcessingBitmap()) {
+    status = findInverted();
+    if (status != 1) return status;
   }
   if (hasArea && image->ProcessingBitmap()) {
     int32_t inverted = 0;
@@ -133,12 +138,8 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     if (status != 1) return status;
     // A turned page is searched again: the regions moved with it.
     if (state.deskew != before && !inverted.empty() && image->ProcessingBitmap()) {
-      VK_RECT* found = nullptr;
-      int32_t count = 0;
-      status = V_FindInvertedTextRegions(image->ProcessingBitmap(), &found, &count);
+      status = findInverted();
       if (status != 1) return status;
-      inverted.assign(found, found + count);
-      V_GlobalFree(found);
     }
     scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
   }
