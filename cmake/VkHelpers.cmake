@@ -89,3 +89,11 @@ macro(vk_include_fragments dir prefix)
     include(${_vk_fragment})
   endforeach()
 endmacro()
+
+# Lets a test, bench or fuzz target start OCR engines on the built language
+# data (OCR/Ocr/tests/OcrTestLangData.h).
+function(vk_use_ocr_langdata name)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/OCR/Ocr/tests)
+  target_compile_definitions(${name} PRIVATE VK_OCR_LANGDATA_DIR="${CMAKE_BINARY_DIR}/langdata")
+  add_dependencies(${name} langdata)
+endfunction()

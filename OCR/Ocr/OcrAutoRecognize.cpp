@@ -680,15 +680,11 @@ int32_t JobRecognize::Preprocess() {
       const int32_t angle = image->OrientationAngle();
       tracer_->Trace(job_, 0, "Rotation angle %d", angle);
       OcrSettingManager* settings = manager->Engine()->GetSettingManager();
-      int32_t minimum = 0;
-      if (settings->GetIntegerValue("Recognition.Preprocess.MinimumAutoRotateConfidence", &minimum) != 1)
-        minimum = 0;
+      const int32_t minimum = settings->NumberOr("Recognition.Preprocess.MinimumAutoRotateConfidence", 0);
       if (minimum < image->OrientationConfidence()) {
         tracer_->Trace(job_, 0, "Rotation angle found %d", angle);
       } else {
-        int32_t orientation = 0;
-        if (settings->GetEnumValue("Recognition.AutoRecognizeManager.DefaultDocumentOrientation", &orientation) != 1)
-          orientation = 0;
+        const int32_t orientation = settings->NumberOr("Recognition.AutoRecognizeManager.DefaultDocumentOrientation", 0);
         BITMAPHANDLE bitmap;
         memset(&bitmap, 0, sizeof(bitmap));
         if (V_OcrPage_GetBitmap(page_, 0, &bitmap, sizeof(bitmap)) == 1 &&

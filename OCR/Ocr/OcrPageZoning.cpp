@@ -25,14 +25,6 @@ namespace {
 constexpr uint32_t kTablesNotPlausible = 0x80000000u;
 constexpr int32_t kLanguageKorean = 30;
 
-int32_t Value(OcrSettingManager* settings, const char* name, int32_t fallback) {
-  int32_t value = fallback;
-  if (settings->GetIntegerValue(name, &value) == 1) return value;
-  if (settings->GetBooleanValue(name, &value) == 1) return value;
-  if (settings->GetEnumValue(name, &value) == 1) return value;
-  return fallback;
-}
-
 VK_RECT ToProcessing(const OcrRect& r, double scale) {
   if (scale == 1.0) return {r.left, r.top, r.right, r.bottom};
   return {static_cast<int32_t>(r.left * scale), static_cast<int32_t>(r.top * scale),
@@ -99,24 +91,30 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   }
 
   // Settings and preparation.
-  const int32_t imageType = Value(settings, "Recognition.ImageType", 0);
-  const uint32_t options = ZoningOptions_Normalize(static_cast<uint32_t>(Value(settings, "Recognition.Zoning.Options", 0)));
+  const int32_t imageType = settings->NumberOr("Recognition.ImageType", 0);
+  const uint32_t options =
+      ZoningOptions_Normalize(static_cast<uint32_t>(settings->NumberOr("Recognition.Zoning.Options", 0)));
   if (!(options & (kZoneDetectText | kZoneDetectGraphics | kZoneDetectTable | kZoneCheckbox))) return 1;
-  const int32_t fontAttributes = Value(settings, "Recognition.Fonts.RecognizeFontAttributes", 0);
+  const int32_t fontAttributes = settings->NumberOr("Recognition.Fonts.RecognizeFontAttributes", 0);
   double scale = image->ZoningScale();
   if (!(scale > 0)) scale = 1.0;
   int32_t status = 1;
   // White-on-black text regions, found on the processing bitmap (its
   // coordinates), turned the right way round on the zoning bitmap below.
   std::vector<VK_RECT> inverted;
-  if (Value(settings, "Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", 0) &&
-      image->ProcessingBitmap()) {
+  auto findInverted = [&]() {
     VK_RECT* found = nullptr;
     int32_t count = 0;
-    status = V_FindInvertedTextRegions(image->ProcessingBitmap(), &found, &count);
-    if (status != 1) return status;
+    const int32_t answer = V_FindInvertedTextRegions(image->ProcessingBitmap(), &found, &count);
+    if (answer != 1) return answer;
     inverted.assign(found, found + count);
     V_GlobalFree(found);
+    return answer;
+  };
+  if (settings->NumberOr("Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", 0) &&
+      image->ProcessingBitmap()) {
+    status = findInverted();
+    if (status != 1) return status;
   }
   if (hasArea && image->ProcessingBitmap()) {
     int32_t inverted = 0;
@@ -140,17 +138,13 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     if (status != 1) return status;
     // A turned page is searched again: the regions moved with it.
     if (state.deskew != before && !inverted.empty() && image->ProcessingBitmap()) {
-      VK_RECT* found = nullptr;
-      int32_t count = 0;
-      status = V_FindInvertedTextRegions(image->ProcessingBitmap(), &found, &count);
+      status = findInverted();
       if (status != 1) return status;
-      inverted.assign(found, found + count);
-      V_GlobalFree(found);
     }
     scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
   }
   // The trade-off travels with each recognition job; zoning sets nothing engine-wide.
-  const int32_t modifyProcessing = Value(settings, "Recognition.ModifyProcessingImage", 1);
+  const int32_t modifyProcessing = settings->NumberOr("Recognition.ModifyProcessingImage", 1);
   image->FreeZoningCopy();
   BITMAPHANDLE* bitmap = image->ProcessingBitmap();
   if ((options & kZoneTextExtractor) && !modifyProcessing) {

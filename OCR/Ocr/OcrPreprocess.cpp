@@ -19,14 +19,6 @@ namespace vkocr {
 
 namespace {
 
-int32_t Value(OcrSettingManager* settings, const char* name, int32_t fallback) {
-  int32_t value = fallback;
-  if (settings->GetIntegerValue(name, &value) == 1) return value;
-  if (settings->GetBooleanValue(name, &value) == 1) return value;
-  if (settings->GetEnumValue(name, &value) == 1) return value;
-  return fallback;
-}
-
 // The effective area in processing coordinates, when one restricts the work.
 bool ScaledArea(OcrPage* page, VK_RECT* rect) {
   OcrRect area;
@@ -110,9 +102,9 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
   if (all) commands = kPreprocessDeskew | kPreprocessRotate | kPreprocessInvert;
 
   // Preparation.
-  const int32_t modify = Value(settings, "Recognition.Preprocess.ModifyOriginalImageOptions", 0xFF);
+  const int32_t modify = settings->NumberOr("Recognition.Preprocess.ModifyOriginalImageOptions", 0xFF);
   if (progress && progress->HasCallback() && takeStep) progress->NextStep();
-  const int32_t useZoningEngine = Value(settings, "Recognition.Preprocess.UseZoningEngine", 0);
+  const int32_t useZoningEngine = settings->NumberOr("Recognition.Preprocess.UseZoningEngine", 0);
   if (all) image->DiscardDetections();
 
   int32_t noted = 0;  // change flags not yet reported
@@ -179,7 +171,7 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
   if (failure == 1 && changes && (commands & kPreprocessRotate)) {
     int32_t angle = 0, confidence = 0;
     int32_t status = image->DetectOrientation(engine, &angle, &confidence);
-    const int32_t minimum = Value(settings, "Recognition.Preprocess.MinimumAutoRotateConfidence", 0);
+    const int32_t minimum = settings->NumberOr("Recognition.Preprocess.MinimumAutoRotateConfidence", 0);
     if (status != 1) {
       result = status;
       changes = false;

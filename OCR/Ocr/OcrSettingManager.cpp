@@ -268,6 +268,13 @@ int32_t OcrSettingManager::GetBooleanValue(const char* name, int32_t* value) {
   return 1;
 }
 
+int32_t OcrSettingManager::NumberOr(const char* name, int32_t fallback) {
+  int32_t value = fallback;
+  if (GetIntegerValue(name, &value) == 1 || GetBooleanValue(name, &value) == 1 || GetEnumValue(name, &value) == 1)
+    return value;
+  return fallback;
+}
+
 int32_t OcrSettingManager::SetBooleanValue(const char* name, int32_t value) {
   int32_t index = FindTyped(name, name, OcrSettingValueType_Boolean);
   if (index < 0) return index;

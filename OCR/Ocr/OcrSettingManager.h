@@ -56,6 +56,8 @@ class OcrSettingManager {
   int32_t SetStringValue(const char* name, const char* value);
   int32_t GetValue(const char* name, char** value);
   int32_t SetValue(const char* name, const char* value);
+  // The value of an integer, boolean or enum setting; fallback for any other name.
+  int32_t NumberOr(const char* name, int32_t fallback);
 
   int32_t SaveFile(const char* fileName, const OcrXmlWriteOptions* options);
   int32_t LoadFile(const char* fileName);

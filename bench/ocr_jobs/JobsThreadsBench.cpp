@@ -14,34 +14,12 @@
 
 #include "BenchTiming.h"
 #include "OcrTestLangData.h"
-#include "RecognitionPipeline.h"
+#include "OcrScriptedPipeline.h"
 #include "vkkrn_threads.h"
 #include "vkocr.h"
 #include "vkocr_jobs.h"
 
 namespace {
-
-class BusyPipeline : public vkocr::RecognitionPipeline {
- public:
-  std::atomic<int> running{0}, peak{0};
-  int32_t RecognizeZone(vkocr::ZoneRecognitionJob& job) override {
-    int now = ++running;
-    int seen = peak.load();
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-    }
-    volatile double sink = 0;
-    for (int i = 0; i < 6000000; ++i) sink = sink + std::sqrt(static_cast<double>(i));
-    OcrCharacterRecord character = {};
-    character.uStructSize = sizeof(character);
-    character.Code = 'a';
-    character.Bounds = job.zone.Bounds;
-    character.Positions = 4 | 1;
-    job.characters.push_back(character);
-    job.wordCount = 1;
-    --running;
-    return 1;
-  }
-};
 
 // Every page gets one text zone before zoning, so no page is zoned automatically.
 int32_t AddZone(OcrAutoRecognizeJobOperationCallbackData* data, void*) {
@@ -70,7 +48,9 @@ int main() {
     printf("jobs threads: cannot draw the pages or start an engine\n");
     return 1;
   }
-  BusyPipeline pipeline;
+  ScriptedPipeline pipeline;
+  pipeline.workPerZone = 6000000;
+  pipeline.script[0] = {L"a"};
   vkocr::OcrEngine_SetRecognitionPipeline(engine, &pipeline);
   V_OcrAutoRecognizeManager_SetJobOperationCallback(manager, AddZone, nullptr);
   OcrAutoRecognizeManagerOptions options;

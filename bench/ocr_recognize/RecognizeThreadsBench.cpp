@@ -9,35 +9,13 @@
 #include <cstring>
 
 #include "BenchTiming.h"
-#include "RecognitionPipeline.h"
+#include "OcrScriptedPipeline.h"
 #include "vkbitmap.h"
 #include "vkkrn_threads.h"
 #include "OcrTestLangData.h"
 #include "vkocr.h"
 
 namespace {
-
-class BusyPipeline : public vkocr::RecognitionPipeline {
- public:
-  std::atomic<int> running{0}, peak{0};
-  int32_t RecognizeZone(vkocr::ZoneRecognitionJob& job) override {
-    int now = ++running;
-    int seen = peak.load();
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-    }
-    volatile double sink = 0;
-    for (int i = 0; i < 6000000; ++i) sink = sink + std::sqrt(static_cast<double>(i));
-    OcrCharacterRecord character = {};
-    character.uStructSize = sizeof(character);
-    character.Code = 'a' + job.zoneIndex;
-    character.Bounds = job.zone.Bounds;
-    character.Positions = 4 | 1;
-    job.characters.push_back(character);
-    job.wordCount = 1;
-    --running;
-    return 1;
-  }
-};
 
 double TimeRecognition(VKOCRPAGE page) {
   return vkbench::Best(5, [&] {
@@ -62,7 +40,9 @@ int main() {
     return 1;
   }
   V_OcrEngine_GetSettingManager(engine, &settings);
-  BusyPipeline pipeline;
+  ScriptedPipeline pipeline;
+  pipeline.workPerZone = 6000000;
+  for (int32_t zone = 0; zone < 8; ++zone) pipeline.script[zone] = {std::wstring(1, static_cast<wchar_t>(L'a' + zone))};
   vkocr::OcrEngine_SetRecognitionPipeline(engine, &pipeline);
   for (int i = 0; i < 8; ++i) {
     OcrZoneRecord zone;

@@ -141,28 +141,63 @@ bool CallVoid(JNIEnv* env, jobject object, jmethodID method, ...) {
 
 // ---- Native callback functions ---------------------------------------------------
 
-int32_t JavaProgressCallback(const OcrProgressData* progress, void* user) {
-  auto* thunk = static_cast<CallbackThunk*>(user);
-  if (!thunk || !thunk->Object() || !thunk->Method() || !progress) return 1;
-  JNIEnvAttacher attacher;
-  JNIEnv* env = attacher.Env();
-  if (!env) return 1;
-  jobject data = thunk->NewData(env, "vorksuite/ocr/VKOcrProgressData");
-  if (!data) {
-    env->ExceptionClear();
-    return 1;
+namespace {
+
+// A callback handing a data object to Java: the thunk's data object built on
+// this thread; Ok() is false when the thunk, the record, the environment or
+// the object is missing.
+class DataCall {
+ public:
+  DataCall(void* user, const void* record, const char* dataClass) : thunk_(static_cast<CallbackThunk*>(user)) {
+    if (!thunk_ || !thunk_->Object() || !thunk_->Method() || !record || !env_) return;
+    data_ = thunk_->NewData(env_, dataClass);
+    if (!data_) {
+      env_->ExceptionClear();
+      return;
+    }
+    cls_ = env_->GetObjectClass(data_);
   }
-  jclass cls = env->GetObjectClass(data);
+  ~DataCall() {
+    if (cls_) env_->DeleteLocalRef(cls_);
+    if (data_) env_->DeleteLocalRef(data_);
+  }
+  DataCall(const DataCall&) = delete;
+  DataCall& operator=(const DataCall&) = delete;
+
+  bool Ok() const { return cls_ != nullptr; }
+  JNIEnv* Env() const { return env_; }
+  jclass Class() const { return cls_; }
+  jobject Data() const { return data_; }
+  // Calls the Java method; 1 when a field could not be set or the call threw.
+  template <typename... Args>
+  jint Call(Args... args) {
+    jint answer = env_->ExceptionCheck() ? 1 : CallInt(env_, thunk_->Object(), thunk_->Method(), args...);
+    env_->ExceptionClear();
+    return answer;
+  }
+
+ private:
+  JNIEnvAttacher attacher_;
+  JNIEnv* env_ = attacher_.Env();
+  CallbackThunk* thunk_;
+  jobject data_ = nullptr;
+  jclass cls_ = nullptr;
+};
+
+}  // namespace
+
+int32_t JavaProgressCallback(const OcrProgressData* progress, void* user) {
+  DataCall call(user, progress, "vorksuite/ocr/VKOcrProgressData");
+  if (!call.Ok()) return 1;
+  JNIEnv* env = call.Env();
+  jclass cls = call.Class();
+  jobject data = call.Data();
   VKKRNJNI::SetIntField(env, cls, data, "_FirstPageIndex", progress->FirstPageIndex);
   VKKRNJNI::SetIntField(env, cls, data, "_LastPageIndex", progress->LastPageIndex);
   VKKRNJNI::SetIntField(env, cls, data, "_CurrentPageIndex", progress->CurrentPageIndex);
   VKKRNJNI::SetIntField(env, cls, data, "_Operation", progress->Operation);
   VKKRNJNI::SetIntField(env, cls, data, "_Percentage", progress->Percentage);
-  env->DeleteLocalRef(cls);
-  jint answer = env->ExceptionCheck() ? 1 : CallInt(env, thunk->Object(), thunk->Method(), data);
-  env->ExceptionClear();
-  env->DeleteLocalRef(data);
-  return answer;
+  return call.Call(data);
 }
 
 static void JavaPageBitmapChangedCallback(VKOCRPAGE page, int32_t value, void* user) {
@@ -173,33 +208,24 @@ static void JavaPageBitmapChangedCallback(VKOCRPAGE page, int32_t value, void* u
 }
 
 static int32_t JavaRuntimeFileCallback(VKOCRENGINE engine, OcrRuntimeFileRecord* record, void* user) {
-  auto* thunk = static_cast<CallbackThunk*>(user);
-  if (!thunk || !thunk->Object() || !thunk->Method() || !record) return 1;
-  JNIEnvAttacher attacher;
-  JNIEnv* env = attacher.Env();
-  if (!env) return 1;
-  jobject data = thunk->NewData(env, "vorksuite/ocr/VKOcrRuntimeFile");
-  if (!data) {
-    env->ExceptionClear();
-    return 1;
-  }
-  jclass cls = env->GetObjectClass(data);
+  DataCall call(user, record, "vorksuite/ocr/VKOcrRuntimeFile");
+  if (!call.Ok()) return 1;
+  JNIEnv* env = call.Env();
+  jclass cls = call.Class();
+  jobject data = call.Data();
   char path[sizeof(record->FullPath) + 1] = {};
   std::memcpy(path, record->FullPath, sizeof(record->FullPath));
   VKKRNJNI::SetStringFieldA(env, cls, data, "FileName", record->FileName);
   VKKRNJNI::SetStringFieldA(env, cls, data, "Guid", record->Guid);
   VKKRNJNI::SetIntField(env, cls, data, "Mode", record->Mode);
   VKKRNJNI::SetStringFieldA(env, cls, data, "FullPath", path);
-  jint answer = env->ExceptionCheck() ? 1 : CallInt(env, thunk->Object(), thunk->Method(), Handle(engine), data);
-  env->ExceptionClear();
+  jint answer = call.Call(Handle(engine), data);
   jstring full = VKKRNJNI::GetStringField(env, cls, data, "FullPath");
   if (full) {
     VKKRNJNI::GetStringDataA(env, full, record->FullPath, sizeof(record->FullPath));
     env->DeleteLocalRef(full);
   }
   env->ExceptionClear();
-  env->DeleteLocalRef(cls);
-  env->DeleteLocalRef(data);
   return answer;
 }
 
@@ -216,39 +242,23 @@ int32_t JavaTraceLineCallback(void* job, uint32_t category, const char* text, vo
 }
 
 static int32_t JavaRunJobCallback(OcrAutoRecognizeRunJobCallbackData* record, void* user) {
-  auto* thunk = static_cast<CallbackThunk*>(user);
-  if (!thunk || !thunk->Object() || !thunk->Method() || !record) return 1;
-  JNIEnvAttacher attacher;
-  JNIEnv* env = attacher.Env();
-  if (!env) return 1;
-  jobject data = thunk->NewData(env, "vorksuite/ocr/VKOcrAutoRecognizeRunJobCallbackData");
-  if (!data) {
-    env->ExceptionClear();
-    return 1;
-  }
-  jclass cls = env->GetObjectClass(data);
+  DataCall call(user, record, "vorksuite/ocr/VKOcrAutoRecognizeRunJobCallbackData");
+  if (!call.Ok()) return 1;
+  JNIEnv* env = call.Env();
+  jclass cls = call.Class();
+  jobject data = call.Data();
   VKKRNJNI::SetIntField(env, cls, data, "Status", record->Status);
   VKKRNJNI::SetLongField(env, cls, data, "Job", Handle(record->Job));
   VKKRNJNI::SetBooleanField(env, cls, data, "IsCompleted", record->IsCompleted ? JNI_TRUE : JNI_FALSE);
-  env->DeleteLocalRef(cls);
-  jint answer = env->ExceptionCheck() ? 1 : CallInt(env, thunk->Object(), thunk->Method(), data);
-  env->ExceptionClear();
-  env->DeleteLocalRef(data);
-  return answer;
+  return call.Call(data);
 }
 
 static int32_t JavaJobOperationCallback(OcrAutoRecognizeJobOperationCallbackData* record, void* user) {
-  auto* thunk = static_cast<CallbackThunk*>(user);
-  if (!thunk || !thunk->Object() || !thunk->Method() || !record) return 1;
-  JNIEnvAttacher attacher;
-  JNIEnv* env = attacher.Env();
-  if (!env) return 1;
-  jobject data = thunk->NewData(env, "vorksuite/ocr/VKOcrAutoRecognizeJobOperationCallbackData");
-  if (!data) {
-    env->ExceptionClear();
-    return 1;
-  }
-  jclass cls = env->GetObjectClass(data);
+  DataCall call(user, record, "vorksuite/ocr/VKOcrAutoRecognizeJobOperationCallbackData");
+  if (!call.Ok()) return 1;
+  JNIEnv* env = call.Env();
+  jclass cls = call.Class();
+  jobject data = call.Data();
   VKKRNJNI::SetIntField(env, cls, data, "Status", record->Status);
   VKKRNJNI::SetLongField(env, cls, data, "Job", Handle(record->Job));
   VKKRNJNI::SetBooleanField(env, cls, data, "IsPostOperation", record->IsPostOperation ? JNI_TRUE : JNI_FALSE);
@@ -258,11 +268,7 @@ static int32_t JavaJobOperationCallback(OcrAutoRecognizeJobOperationCallbackData
   VKKRNJNI::SetLongField(env, cls, data, "Page", Handle(record->Page));
   VKKRNJNI::SetIntField(env, cls, data, "ImagePageNumber", record->ImagePageNumber);
   VKKRNJNI::SetIntField(env, cls, data, "Format", record->Format);
-  env->DeleteLocalRef(cls);
-  jint answer = env->ExceptionCheck() ? 1 : CallInt(env, thunk->Object(), thunk->Method(), data);
-  env->ExceptionClear();
-  env->DeleteLocalRef(data);
-  return answer;
+  return call.Call(data);
 }
 
 ProgressScope::ProgressScope(JNIEnv* env, jobject callback) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "OcrSettingManager.h"
 #include "OcrTestEngine.h"
 #include "vkocr.h"
 #include "vkstatus.h"
@@ -123,6 +124,21 @@ TEST(OcrSettingManager, TypedSettersCheckTypeAndRange) {
   EXPECT_EQ(V_OcrSettingManager_GetDoubleValueA(t.settings, "Recognition.Preprocess.BlackWhiteSauvolaKFactor", &real),
             1);
   EXPECT_DOUBLE_EQ(real, 0.2);
+}
+
+TEST(OcrSettingManager, NumberOrReadsIntegerBooleanAndEnumSettings) {
+  OcrTestEngine t;
+  ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(t.settings, "Recognition.Preprocess.BlackWhiteSauvolaWindowSize", 31),
+            1);
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(t.settings, "Recognition.AutoSecondPass", 0), 1);
+  ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(t.settings, "Recognition.RecognitionModuleTradeoff", 2), 1);
+  EXPECT_EQ(t.settings->NumberOr("Recognition.Preprocess.BlackWhiteSauvolaWindowSize", -7), 31);
+  EXPECT_EQ(t.settings->NumberOr("Recognition.AutoSecondPass", -7), 0);
+  EXPECT_EQ(t.settings->NumberOr("Recognition.RecognitionModuleTradeoff", -7), 2);
+  // Doubles, groups and unknown names give the fallback.
+  EXPECT_EQ(t.settings->NumberOr("Recognition.Preprocess.BlackWhiteSauvolaKFactor", -7), -7);
+  EXPECT_EQ(t.settings->NumberOr("Recognition.Threading", -7), -7);
+  EXPECT_EQ(t.settings->NumberOr("Nope", -7), -7);
 }
 
 TEST(OcrSettingManager, EnumerationRangesAndTexts) {

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
+#include "../Utf.h"
 #include "vkkrn_memory.h"
 
 namespace {
@@ -70,42 +72,11 @@ char* PutUtf8(uint32_t c, char* out) {
   return out;
 }
 
-// Decodes one UTF-8 sequence; malformed bytes give U+FFFD and advance one.
-uint32_t NextUtf8(const unsigned char* s, size_t n, size_t* i) {
-  unsigned char b = s[*i];
-  if (b < 0x80) {
-    ++*i;
-    return b;
-  }
-  size_t extra = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
-  if (extra == 0 || *i + extra >= n) {
-    ++*i;
-    return 0xFFFD;
-  }
-  uint32_t c = b & (0x3F >> extra);
-  for (size_t k = 1; k <= extra; ++k) {
-    unsigned char t = s[*i + k];
-    if ((t & 0xC0) != 0x80) {
-      ++*i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (t & 0x3F);
-  }
-  static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
-  if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++*i;
-    return 0xFFFD;
-  }
-  *i += extra + 1;
-  return c;
-}
-
-jstring NewStringFromCodePoints(JNIEnv* env, const uint32_t* points, size_t count) {
+jstring NewStringFromCodePoints(JNIEnv* env, const char32_t* points, size_t count) {
   std::vector<jchar> units;
   units.reserve(count + 1);
   for (size_t k = 0; k < count; ++k) {
-    uint32_t c = points[k];
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    const char32_t c = vkkrn::IsScalar(points[k]) ? points[k] : vkkrn::kReplacement;
     if (c >= 0x10000) {
       units.push_back(static_cast<jchar>(0xD800 + ((c - 0x10000) >> 10)));
       units.push_back(static_cast<jchar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
@@ -310,9 +281,8 @@ static jstring NewStringABody(JNIEnv* env, const char* text) {
   bool ascii = true;
   for (size_t i = 0; i < n && ascii; ++i) ascii = s[i] < 0x80;
   if (ascii) return env->NewStringUTF(text);  // the same bytes in both UTF-8 forms
-  std::vector<uint32_t> points;
-  points.reserve(n);
-  for (size_t i = 0; i < n;) points.push_back(NextUtf8(s, n, &i));
+  std::u32string points;
+  vkkrn::Utf8ToCodePoints(text, n, false, points);  // malformed bytes become U+FFFD, one each
   return NewStringFromCodePoints(env, points.data(), points.size());
 }
 
@@ -328,7 +298,7 @@ jstring NewStringA(JNIEnv* env, const char* text) {
 static int WideCharToJStringBody(JNIEnv* env, const wchar_t* text, int64_t length, jstring* result) {
   if (!env || !text || !result) return -1;
   size_t n = length < 0 ? std::wcslen(text) : static_cast<size_t>(length);
-  std::vector<uint32_t> points(text, text + n);
+  std::u32string points(text, text + n);
   *result = NewStringFromCodePoints(env, points.data(), points.size());
   return *result ? 1 : -1;
 }
