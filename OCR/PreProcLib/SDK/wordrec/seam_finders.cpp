@@ -7,31 +7,11 @@
 
 #include "Engine/sdk_instance.h"
 #include "wordrec/seam.h"
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 #include "wordrec/split_geometry.h"
 
 namespace {
-
-template <typename F>
-void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  if (!outline || !outline->first_point) return;
-  const EDGE_POINT* p = outline->first_point;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
-}
-
-bool crosses_row(const EDGE_POINT* p, const EDGE_POINT* n, int32_t y) { return (p->y < y) != (n->y < y); }
-bool crosses_column(const EDGE_POINT* p, const EDGE_POINT* n, int32_t x) { return (p->x < x) != (n->x < x); }
-int32_t x_at_row(const EDGE_POINT* p, int32_t y) { return p->x + (y - p->y) * p->step_x / p->step_y; }
-int32_t y_at_column(const EDGE_POINT* p, int32_t x) { return p->y + (x - p->x) * p->step_y / p->step_x; }
-
-int32_t count_outlines(const CHOP_OUTLINE* first) {
-  int32_t n = 0;
-  for (; first; first = first->next_outline) ++n;
-  return n;
-}
 
 int insert_column(CHOP_OUTLINE* first, int32_t x) {
   for (CHOP_OUTLINE* o = first; o; o = o->next_outline) {
@@ -87,7 +67,7 @@ int char_shape_test_10(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
                        uint8_t* found, CHOP_SEAM** seam) {
   *found = 0;
   *seam = nullptr;
-  if (count_outlines(first) != 1 || W > kProfileColumns - 1) return ENGINE_OK;
+  if (outline_count(first) != 1 || W > kProfileColumns - 1) return ENGINE_OK;
   const int32_t e = B + H / 3;
   int32_t xs[12];
   int32_t crossings = 0;
@@ -180,7 +160,7 @@ int char_shape_test_17(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
                        uint8_t* found, CHOP_SEAM** seam) {
   *found = 0;
   *seam = nullptr;
-  const int32_t outlines = count_outlines(first);
+  const int32_t outlines = outline_count(first);
   if (B + H <= 179 || H < W || W <= 0 || static_cast<float>(H) / static_cast<float>(W) > 1.5f || outlines < 2 ||
       outlines > 3)
     return ENGINE_OK;
@@ -332,7 +312,7 @@ int char_shape_test_27(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   if (found) *found = 0;
   if (seam) *seam = nullptr;
   if (!found || !seam || H < 200 || H > 300 || H < W || B > 55) return ENGINE_OK;
-  const int32_t outlines = count_outlines(first);
+  const int32_t outlines = outline_count(first);
   const CHOP_OUTLINE* stem = nullptr;
   for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) {
     int32_t height = o->box_top - o->box_bottom;
