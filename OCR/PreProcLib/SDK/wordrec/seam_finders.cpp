@@ -11,18 +11,6 @@
 #include "wordrec/split_finders.h"
 #include "wordrec/split_geometry.h"
 
-namespace {
-
-int insert_column(CHOP_OUTLINE* first, int32_t x) {
-  for (CHOP_OUTLINE* o = first; o; o = o->next_outline) {
-    int status = insert_points_at_x(o, static_cast<int16_t>(x));
-    if (status != ENGINE_OK) return status;
-  }
-  return ENGINE_OK;
-}
-
-}  // namespace
-
 int assemble_target_seam(sdk_instance* instance, CHOP_OUTLINE* first, const int32_t* targets, int32_t target_count,
                          uint8_t* found, CHOP_SEAM** seam) {
   EDGE_POINT* nearest[4] = {};
@@ -140,7 +128,7 @@ int char_shape_test_10(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     return ENGINE_OK;
   const int32_t k = L + middle_gaps[0].centre, g = L + lower_gaps[0].centre;
   if (k < xs[1] || k > xs[2] || g < xs[2] || g > xs[4]) return ENGINE_OK;
-  int status = insert_column(first, k);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(k));
   if (status != ENGINE_OK) return status;
   int32_t ends[2];
   int32_t low_crossings = 0;
@@ -240,8 +228,8 @@ int char_shape_test_17(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   if (a[0] - js[0] < k / 6 || js[1] - a[3] < k / 6 || ns[1] - a[3] < k / 4) return ENGINE_OK;
   const int32_t m = (piece->box_left + 2 * piece->box_right) / 3;
   const int32_t nx = (piece->box_left + 4 * piece->box_right) / 5;
-  int status = insert_column(first, m);
-  if (status == ENGINE_OK) status = insert_column(first, nx);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(m));
+  if (status == ENGINE_OK) status = insert_blob_points_at_x(first, static_cast<int16_t>(nx));
   if (status != ENGINE_OK) return status;
   int32_t ys[4];
   int32_t ny = 0;
@@ -396,7 +384,7 @@ int char_shape_test_27(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     cuts[1] = inner(transitions[2], true);
   }
   for (int32_t i = 0; i < nt / 2; ++i) {
-    int status = insert_column(first, cuts[i]);
+    int status = insert_blob_points_at_x(first, static_cast<int16_t>(cuts[i]));
     if (status != ENGINE_OK) return status;
   }
   const int32_t targets[8] = {cuts[0], B + transitions[0], cuts[0], B + transitions[1],

@@ -138,6 +138,14 @@ int insert_points_at_x(CHOP_OUTLINE* outline, int16_t x) {
   return ENGINE_OK;
 }
 
+int insert_blob_points_at_x(CHOP_OUTLINE* first, int16_t x) {
+  for (CHOP_OUTLINE* o = first; o; o = o->next_outline) {
+    int status = insert_points_at_x(o, x);
+    if (status != ENGINE_OK) return status;
+  }
+  return ENGINE_OK;
+}
+
 bool ring_part_area_is_small(const sdk_instance* instance, const EDGE_POINT* a, const EDGE_POINT* b) {
   int32_t area = 0;
   const EDGE_POINT* first = a->next_point;

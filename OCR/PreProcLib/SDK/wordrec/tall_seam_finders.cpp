@@ -38,14 +38,6 @@ void column_crossings(const CHOP_OUTLINE* first, int32_t x, CROSSINGS* c) {
   });
 }
 
-int insert_column(CHOP_OUTLINE* first, int32_t x) {
-  for (CHOP_OUTLINE* o = first; o; o = o->next_outline) {
-    int status = insert_points_at_x(o, static_cast<int16_t>(x));
-    if (status != ENGINE_OK) return status;
-  }
-  return ENGINE_OK;
-}
-
 }  // namespace
 
 int char_shape_test_31(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W, int16_t H,
@@ -93,7 +85,7 @@ int char_shape_test_31(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     });
   }
   const int32_t cut = (c2 + 2 * q + 2) / 3;
-  int status = insert_column(first, cut);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(cut));
   if (status != ENGINE_OK) return status;
   CROSSINGS high(4);
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
@@ -134,7 +126,7 @@ int char_shape_test_32(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   });
   if (at_middle.count != 4 || steep != 1 || s < L + (3 * W) / 4) return ENGINE_OK;
   const int32_t cut = (9 * piece->box_right + piece->box_left) / 10;
-  int status = insert_column(first, cut);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(cut));
   if (status != ENGINE_OK) return status;
   CROSSINGS high(4);
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
@@ -188,8 +180,8 @@ int char_shape_test_33(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   if (k != 0 || (t != 2 && t != 3) || j != 2) return ENGINE_OK;
   at25.sort();
   const int32_t x1 = (v + at25.at[2]) / 2, x2 = (top_max + o) / 2;
-  int status = insert_column(first, x1);
-  if (status == ENGINE_OK) status = insert_column(first, x2);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(x1));
+  if (status == ENGINE_OK) status = insert_blob_points_at_x(first, static_cast<int16_t>(x2));
   if (status != ENGINE_OK) return status;
   CROSSINGS ys(4);
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
@@ -238,8 +230,8 @@ int char_shape_test_34(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   });
   if (at_yv != 2 || s > x1) return ENGINE_OK;
   const int32_t fifth = at_x2.at[4];
-  int status = insert_column(first, x1);
-  if (status == ENGINE_OK) status = insert_column(first, x2);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(x1));
+  if (status == ENGINE_OK) status = insert_blob_points_at_x(first, static_cast<int16_t>(x2));
   if (status != ENGINE_OK) return status;
   CROSSINGS ys(4);
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
