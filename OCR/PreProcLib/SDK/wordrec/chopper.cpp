@@ -34,8 +34,7 @@ typedef int (*SEAM_SOURCE)(void* context, sdk_instance* instance, CHOP_BLOB* blo
 int attempt(sdk_instance* instance, CHOP_WORD* word, int32_t index, const SEAM_ARRAY* seams, SEAM_SOURCE source,
             void* context, CHOP_SEAM** out) {
   *out = nullptr;
-  CHOP_BLOB* blob = word->first_blob;
-  for (int32_t i = 0; blob && i < index; ++i) blob = blob->next_blob;
+  CHOP_BLOB* blob = blob_at(word->first_blob, index);
   if (!blob || index < 0) return VK_ERR_INVALID_PARAMETER;
   const bool marks = instance->engine->mark_ring_starts;
   if (marks) mark_blob_points(blob->first_outline);
