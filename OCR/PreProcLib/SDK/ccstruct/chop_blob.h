@@ -23,6 +23,11 @@ void blob_centre(const CHOP_BLOB* blob, TPOINT* centre);
 void blobs_bounding_box(const CHOP_BLOB* first, TPOINT* top_left, TPOINT* bottom_right);
 void blobs_centre(const CHOP_BLOB* first, TPOINT* centre);
 int count_blobs(const CHOP_BLOB* first);
+// Blob `index` of the list from `first` (0 is `first`); null past the end.
+inline CHOP_BLOB* blob_at(CHOP_BLOB* first, int32_t index) {
+  while (first && index-- > 0) first = first->next_blob;
+  return first;
+}
 int blob_widths_and_gaps(const CHOP_BLOB* first, WIDTH_AND_GAP** out);  // 1, or 2
 int blob_boxes_scaled(const CHOP_BLOB* first, BOX_CORNERS** out, float divisor, float x_offset);  // 1, or 2
 // Widths summed in 32 bits: a long word of wide blobs overflows 16.

@@ -29,12 +29,6 @@ bool wide_id(int32_t id) {
 
 constexpr uint8_t kScaledByWidth = 1, kScaledByRating = 2;
 
-CHOP_BLOB* piece_at(CHOP_BLOB* first, int32_t index) {
-  CHOP_BLOB* blob = first;
-  for (int32_t i = 0; blob && i < index; ++i) blob = blob->next_blob;
-  return blob;
-}
-
 int32_t width_of(const int32_t* widths, int32_t i) { return widths[1 + 2 * i]; }
 // Gap after item i; 0 after the last.
 int32_t gap_after(const int32_t* widths, int32_t i) { return i + 1 < widths[0] ? widths[2 + 2 * i] : 0; }
@@ -265,7 +259,7 @@ void insert_by_rating(BLOB_CHOICE_LIST* list, BLOB_CHOICE* choice) {
 // Joins pieces [start, start + count) of the word for good: their outlines
 // go to the first, the other records are freed.
 void join_pieces(CHOP_BLOB* first, int32_t start, int32_t count) {
-  CHOP_BLOB* blob = piece_at(first, start);
+  CHOP_BLOB* blob = blob_at(first, start);
   if (!blob || count < 2) return;
   CHOP_OUTLINE** tail = &blob->first_outline;
   while (*tail) tail = &(*tail)->next_outline;
@@ -310,8 +304,8 @@ int merge_and_classify(const SEARCH_DEPS& deps, sdk_instance* instance, CHOP_BLO
     conceal_span(seams, cell_start, cell_end);
     join_pieces(first, at, count);
     if (!copy) {
-      CHOP_BLOB* blob = piece_at(first, at);
-      CHOP_BLOB* previous = at > 0 ? piece_at(first, at - 1) : nullptr;
+      CHOP_BLOB* blob = blob_at(first, at);
+      CHOP_BLOB* previous = at > 0 ? blob_at(first, at - 1) : nullptr;
       int status = classify_segment_blob(deps.recognizer, instance, previous, blob, blob ? blob->next_blob : nullptr,
                                          &copy);
       if (status != ENGINE_OK) return status;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 
 namespace {
@@ -23,18 +24,6 @@ bool body_and_piece(const CHOP_OUTLINE* first, int16_t bottom, BODY_AND_PIECE* o
   out->body_height = out->body->box_top - bottom + 1;
   return true;
 }
-
-template <typename F>
-void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  const EDGE_POINT* p = outline->first_point;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
-}
-
-bool crosses_row(const EDGE_POINT* p, const EDGE_POINT* n, int32_t y) { return (p->y < y) != (n->y < y); }
-bool crosses_column(const EDGE_POINT* p, const EDGE_POINT* n, int32_t x) { return (p->x < x) != (n->x < x); }
 
 // The cut between the gap at `gap` (relative to L) and the piece: at the
 // body's nearest low point beyond the gap, or a third of the way from the

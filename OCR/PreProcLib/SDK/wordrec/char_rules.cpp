@@ -11,23 +11,12 @@
 #include "wordrec/column_profile.h"
 #include "wordrec/seam_search.h"
 #include "wordrec/shape_cuts.h"
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 
 namespace {
 
 constexpr int16_t kNoSplitColumn = -32768;
-
-template <typename F>
-void for_each_blob_edge(const CHOP_OUTLINE* first, F visit) {
-  for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) {
-    const EDGE_POINT* p = o->first_point;
-    if (!p) continue;
-    do {
-      visit(p, p->next_point);
-      p = p->next_point;
-    } while (p != o->first_point);
-  }
-}
 
 // Zone of every column and row of the box, so the pixel walk needs no
 // division.

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "Engine/sdk_instance.h"
+#include "ccstruct/chop_blob.h"
 #include "ccutil/char_code_set.h"
 #include "dict/choice_access.h"
 #include "vkstatus.h"
@@ -45,11 +46,6 @@ int insert_list(BLOB_CHOICE_LIST_VECTOR* v, int32_t at, BLOB_CHOICE_LIST* list) 
 void set_generations(BLOB_CHOICE_LIST* list, int32_t g, bool frozen) {
   for (BLOB_CHOICE* c = first_choice(list); c; c = next_choice(list, c))
     set_choice_chop_generation(c, frozen ? ~g : g + 1);
-}
-
-CHOP_BLOB* blob_at(CHOP_BLOB* first, int32_t i) {
-  while (first && i-- > 0) first = first->next_blob;
-  return first;
 }
 
 }  // namespace

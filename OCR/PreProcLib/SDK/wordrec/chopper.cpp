@@ -15,19 +15,6 @@ bool box_holds(const CHOP_OUTLINE* o, const EDGE_POINT* p) {
   return p->x >= o->box_left && p->x <= o->box_right && p->y >= o->box_bottom && p->y <= o->box_top;
 }
 
-bool rings_closed(const CHOP_BLOB* blob) {
-  for (const CHOP_OUTLINE* o = blob->first_outline; o; o = o->next_outline) {
-    const EDGE_POINT* p = o->first_point;
-    if (!p) return false;
-    int32_t guard = 0;
-    do {
-      p = p->next_point;
-      if (!p || ++guard > 1000000) return false;
-    } while (p != o->first_point);
-  }
-  return true;
-}
-
 // Every outline level by level: the list, then the children of each
 // level's first outline.
 template <typename F>
@@ -47,8 +34,7 @@ typedef int (*SEAM_SOURCE)(void* context, sdk_instance* instance, CHOP_BLOB* blo
 int attempt(sdk_instance* instance, CHOP_WORD* word, int32_t index, const SEAM_ARRAY* seams, SEAM_SOURCE source,
             void* context, CHOP_SEAM** out) {
   *out = nullptr;
-  CHOP_BLOB* blob = word->first_blob;
-  for (int32_t i = 0; blob && i < index; ++i) blob = blob->next_blob;
+  CHOP_BLOB* blob = blob_at(word->first_blob, index);
   if (!blob || index < 0) return VK_ERR_INVALID_PARAMETER;
   const bool marks = instance->engine->mark_ring_starts;
   if (marks) mark_blob_points(blob->first_outline);
@@ -71,12 +57,7 @@ int attempt(sdk_instance* instance, CHOP_WORD* word, int32_t index, const SEAM_A
       release_seam(seam);
       return status;
     }
-    const bool sound = blob->first_outline && right->first_outline && !piece_boxes_nest(blob, right) &&
-                       rings_closed(right) && blob_holds_seam(blob, seam) && blob_holds_seam(right, seam);
-    bool shared = false;
-    for (int32_t i = 0; sound && i < seam_count(seams) && !shared; ++i)
-      shared = seams_share_points(seam_at(seams, i), seam);
-    if (sound && !shared && seam_fits_at(instance, seams, index, blob, word->first_blob)) {
+    if (blob->first_outline && cut_is_sound(instance, word, index, seams, blob, right, seam)) {
       *out = seam;
       return ENGINE_OK;
     }
@@ -191,6 +172,30 @@ bool piece_boxes_nest(const CHOP_BLOB* a, const CHOP_BLOB* b) {
     return itl.x >= otl.x && ibr.x <= obr.x && itl.y <= otl.y && ibr.y >= obr.y;
   };
   return inside(atl, abr, btl, bbr) || inside(btl, bbr, atl, abr);
+}
+
+// Every ring closes within a sane number of steps.
+static bool rings_closed(const CHOP_BLOB* blob) {
+  for (const CHOP_OUTLINE* o = blob->first_outline; o; o = o->next_outline) {
+    const EDGE_POINT* p = o->first_point;
+    if (!p) return false;
+    int32_t guard = 0;
+    do {
+      p = p->next_point;
+      if (!p || ++guard > 1000000) return false;
+    } while (p != o->first_point);
+  }
+  return true;
+}
+
+bool cut_is_sound(sdk_instance* instance, const CHOP_WORD* word, int32_t index, const SEAM_ARRAY* seams,
+                  const CHOP_BLOB* blob, const CHOP_BLOB* right, const CHOP_SEAM* seam) {
+  if (!right || !right->first_outline || piece_boxes_nest(blob, right) || !rings_closed(right)) return false;
+  if (!seam) return true;
+  if (!blob_holds_seam(blob, seam) || !blob_holds_seam(right, seam)) return false;
+  for (int32_t i = 0; i < seam_count(seams); ++i)
+    if (seams_share_points(seam_at(seams, i), seam)) return false;
+  return seam_fits_at(instance, seams, index, blob, word->first_blob);
 }
 
 void mark_blob_points(CHOP_OUTLINE* first) {

@@ -27,6 +27,11 @@ int chop_blob_unless_shaped(sdk_instance* instance, CHOP_WORD* word, int32_t ind
 
 bool blob_holds_seam(const CHOP_BLOB* blob, const CHOP_SEAM* seam);
 bool piece_boxes_nest(const CHOP_BLOB* a, const CHOP_BLOB* b);
+// A cut stands when the right piece has outlines whose rings close, the
+// pieces' boxes do not nest, and the seam (when there is one) lies in both
+// pieces, shares no point with the word's other seams and fits at `index`.
+bool cut_is_sound(sdk_instance* instance, const CHOP_WORD* word, int32_t index, const SEAM_ARRAY* seams,
+                  const CHOP_BLOB* blob, const CHOP_BLOB* right, const CHOP_SEAM* seam);
 void mark_blob_points(CHOP_OUTLINE* first);
 void drop_unmarked_points(CHOP_OUTLINE* first);
 void shift_points_at_x(CHOP_OUTLINE* first, int16_t x, int16_t offset);

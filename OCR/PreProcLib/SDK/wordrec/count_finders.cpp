@@ -4,24 +4,10 @@
 
 #include <algorithm>
 
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 
 namespace {
-
-template <typename F>
-void for_each_blob_edge(const CHOP_OUTLINE* first, F visit) {
-  for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) {
-    const EDGE_POINT* p = o->first_point;
-    if (!p) continue;
-    do {
-      visit(p, p->next_point);
-      p = p->next_point;
-    } while (p != o->first_point);
-  }
-}
-
-bool lower_closed(int32_t a, int32_t b, int32_t line) { return std::min(a, b) <= line && line < std::max(a, b); }
-bool crosses_column(const EDGE_POINT* p, const EDGE_POINT* n, int32_t x) { return (p->x < x) != (n->x < x); }
 
 bool long_vertical(const EDGE_POINT* p, int16_t H) { return p->step_x == 0 && abs(p->step_y) >= H / 2; }
 
@@ -41,11 +27,11 @@ uint8_t char_shape_test_41(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
   int32_t a[16], b[16];
   int32_t na = 0, nb = 0;
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (lower_closed(p->y, n->y, ym)) {
+    if (crosses_lower_closed(p->y, n->y, ym)) {
       if (na < 16) a[na] = (p->x + n->x) / 2;
       ++na;
     }
-    if (lower_closed(p->y, n->y, yq)) {
+    if (crosses_lower_closed(p->y, n->y, yq)) {
       if (nb < 16) b[nb] = (p->x + n->x) / 2;
       ++nb;
     }

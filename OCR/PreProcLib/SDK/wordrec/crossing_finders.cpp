@@ -5,33 +5,14 @@
 
 #include <algorithm>
 
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 
 namespace {
 
-template <typename F>
-void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  if (!outline || !outline->first_point) return;
-  const EDGE_POINT* p = outline->first_point;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
-}
-
-template <typename F>
-void for_each_blob_edge(const CHOP_OUTLINE* first, F visit) {
-  for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) for_each_edge(o, visit);
-}
-
-// Crossing: exactly one end below the line. Straddling: exactly one end
-// beyond it.
-bool crosses_row(const EDGE_POINT* p, const EDGE_POINT* n, int32_t y) { return (p->y < y) != (n->y < y); }
-bool crosses_column(const EDGE_POINT* p, const EDGE_POINT* n, int32_t x) { return (p->x < x) != (n->x < x); }
+// Straddling: exactly one end beyond the line.
 bool straddles_row(const EDGE_POINT* p, const EDGE_POINT* n, int32_t y) { return (p->y > y) != (n->y > y); }
 bool straddles_column(const EDGE_POINT* p, const EDGE_POINT* n, int32_t x) { return (p->x > x) != (n->x > x); }
-int32_t x_at_row(const EDGE_POINT* p, int32_t y) { return p->x + (y - p->y) * p->step_x / p->step_y; }
-int32_t y_at_column(const EDGE_POINT* p, int32_t x) { return p->y + (x - p->x) * p->step_y / p->step_x; }
 bool nearly_horizontal(const EDGE_POINT* p) { return 5 * abs(p->step_y) < abs(p->step_x); }
 bool nearly_vertical(const EDGE_POINT* p) { return 5 * abs(p->step_x) < abs(p->step_y); }
 

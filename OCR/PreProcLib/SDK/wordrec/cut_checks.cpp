@@ -9,6 +9,7 @@
 #include "ccstruct/chop_blob.h"
 #include "ccutil/char_code_set.h"
 #include "wordrec/chopper.h"
+#include "wordrec/column_profile.h"
 #include "wordrec/matchtab.h"
 #include "wordrec/seam_apply.h"
 
@@ -16,25 +17,6 @@ namespace {
 
 // strchr would match the terminator for a 0 byte.
 bool one_of(char c, const char* set) { return c != 0 && strchr(set, c) != nullptr; }
-
-bool rings_closed(const CHOP_BLOB* blob) {
-  for (const CHOP_OUTLINE* o = blob->first_outline; o; o = o->next_outline) {
-    const EDGE_POINT* p = o->first_point;
-    if (!p) return false;
-    int32_t guard = 0;
-    do {
-      p = p->next_point;
-      if (!p || ++guard > 1000000) return false;
-    } while (p != o->first_point);
-  }
-  return true;
-}
-
-int outline_total(const CHOP_BLOB* blob) {
-  int n = 0;
-  for (const CHOP_OUTLINE* o = blob->first_outline; o; o = o->next_outline) ++n;
-  return n;
-}
 
 struct BOX {
   int32_t left, top, right, bottom;
@@ -97,19 +79,15 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
   CHOP_BLOB* right = blob->next_blob;
 
   // Soundness first: a cut that cannot stand is undone before any reading.
-  bool sound = right && right->first_outline && !piece_boxes_nest(blob, right) && rings_closed(right) &&
-               (!seam || (blob_holds_seam(blob, seam) && blob_holds_seam(right, seam)));
-  for (int32_t i = 0; sound && seam && i < seam_count(seams); ++i)
-    if (seams_share_points(seam_at(seams, i), seam)) sound = false;
-  if (sound && seam && !seam_fits_at(instance, seams, index, blob, word->first_blob)) sound = false;
-  if (!sound) return undo_cut(instance, blob, right, follower, seam);
+  if (!cut_is_sound(instance, word, index, seams, blob, right, seam))
+    return undo_cut(instance, blob, right, follower, seam);
 
   const int splits = seam ? seam_split_count(seam) : 0;
   const bool at_most_one = !seam || !seam_split(seam, 1);
   const bool creation = instance->creation_flag != 0;
   const float cw = in.cw, rw = in.rw;
   const double H = in.height, W = in.width;
-  const int left_outlines = outline_total(blob), right_outlines = outline_total(right);
+  const int left_outlines = outline_count(blob->first_outline), right_outlines = outline_count(right->first_outline);
 
   // Whether this character has a check and its pieces are to be read.
   bool classify = false;

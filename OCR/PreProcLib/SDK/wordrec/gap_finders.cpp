@@ -5,22 +5,12 @@
 
 #include <algorithm>
 
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 
 namespace {
 
-template <typename F>
-void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  const EDGE_POINT* p = outline->first_point;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
-}
-
 bool one_outline(const CHOP_OUTLINE* first) { return first && !first->next_outline && first->first_point; }
-bool upper_closed(int32_t a, int32_t b, int32_t line) { return std::min(a, b) < line && line <= std::max(a, b); }
-int32_t x_at_row(const EDGE_POINT* p, int32_t y) { return p->x + (y - p->y) * p->step_x / p->step_y; }
 
 uint8_t answer(int16_t* column, int32_t x) {
   if (column) *column = static_cast<int16_t>(x);
@@ -67,7 +57,7 @@ void walk_stroke_line(const CHOP_OUTLINE* first, int16_t L, int32_t y, int32_t u
   w->lower.clear(L);
   w->count = 0;
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (upper_closed(p->y, n->y, y)) {
+    if (crosses_upper_closed(p->y, n->y, y)) {
       if (w->count < capacity) w->xs[w->count] = midpoints ? (p->x + n->x) / 2 : x_at_row(p, y);
       ++w->count;
     }
@@ -196,7 +186,7 @@ uint8_t char_shape_test_39(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
       }
       if (larger > (22 * s) / 100 && mid_x < x23) ++nl;
     }
-    if (upper_closed(p->y, n->y, stroke_line)) {
+    if (crosses_upper_closed(p->y, n->y, stroke_line)) {
       if (nc < 8) crossings[nc] = x_at_row(p, stroke_line);
       ++nc;
     }
@@ -249,7 +239,7 @@ uint8_t char_shape_test_37(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
   upper.clear(L);
   lower.clear(L);
   for_each_edge(base, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    crossings += upper_closed(p->y, n->y, line);
+    crossings += crosses_upper_closed(p->y, n->y, line);
     if (p->y >= B + (2 * hb) / 3 && n->y >= B + (2 * hb) / 3) add_edge_to_profile(&upper, p);
     if (p->y < B + hb / 4 && n->y < B + hb / 4) add_edge_to_profile(&lower, p);
   });
@@ -297,7 +287,7 @@ uint8_t char_shape_test_46(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
   int32_t c[4];
   int32_t nc = 0;
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (p->x >= d || n->x >= d || !upper_closed(p->y, n->y, ym)) return;
+    if (p->x >= d || n->x >= d || !crosses_upper_closed(p->y, n->y, ym)) return;
     if (nc < 4) c[nc] = (p->x + n->x) / 2;
     ++nc;
   });

@@ -9,12 +9,6 @@
 
 namespace {
 
-CHOP_BLOB* piece_at(CHOP_BLOB* first, int32_t index) {
-  CHOP_BLOB* blob = first;
-  for (int32_t i = 0; blob && i < index; ++i) blob = blob->next_blob;
-  return blob;
-}
-
 CHOP_OUTLINE* last_outline(CHOP_OUTLINE* o) {
   while (o && o->next_outline) o = o->next_outline;
   return o;
@@ -79,7 +73,7 @@ void conceal_seam(const CHOP_SEAM* seam) { mark_seam(seam, 1); }
 void expose_seam(const CHOP_SEAM* seam) { mark_seam(seam, 0); }
 
 void link_piece_outlines(CHOP_BLOB* first, const SEAM_ARRAY* seams, int32_t start, int32_t end) {
-  CHOP_BLOB* blob = piece_at(first, start);
+  CHOP_BLOB* blob = blob_at(first, start);
   if (!blob || !blob->first_outline || start >= end) return;
   for (int32_t k = start; k < end; ++k) {
     const CHOP_SEAM* seam = seam_or_null(seams, k);
@@ -143,10 +137,10 @@ int classify_piece_span(void* recognizer, sdk_instance* instance, CHOP_BLOB* fir
                         int32_t start, int32_t end, BLOB_CHOICE_LIST** out) {
   *out = nullptr;
   if (start < 0 || end < start) return VK_ERR_INVALID_PARAMETER;
-  CHOP_BLOB* blob = piece_at(first, start);
-  CHOP_BLOB* last = piece_at(blob, end - start);
+  CHOP_BLOB* blob = blob_at(first, start);
+  CHOP_BLOB* last = blob_at(blob, end - start);
   if (!blob || !last) return VK_ERR_INVALID_PARAMETER;
-  CHOP_BLOB* previous = start > 0 ? piece_at(first, start - 1) : nullptr;
+  CHOP_BLOB* previous = start > 0 ? blob_at(first, start - 1) : nullptr;
   link_piece_outlines(first, seams, start, end);
   int status = classify_segment_blob(recognizer, instance, previous, blob, last->next_blob, out);
   unlink_piece_outlines(blob, seams, start, end);

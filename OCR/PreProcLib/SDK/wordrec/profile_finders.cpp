@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 
 int32_t scan_gap_runs(const int32_t* count, int32_t first, int32_t end, bool closing, int32_t keep, GAP_RUN* runs) {
@@ -47,21 +48,6 @@ void arc_sample_edge(COLUMN_PROFILE* profile, const EDGE_POINT* p, SAMPLE_BAND b
 }
 
 namespace {
-
-// The ring of the blob's one outline, edge by edge.
-template <typename F>
-void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  const EDGE_POINT* p = outline->first_point;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
-}
-
-bool crosses_row(const EDGE_POINT* p, const EDGE_POINT* n, int32_t y) { return (p->y < y) != (n->y < y); }
-int32_t x_at_row(const EDGE_POINT* p, int32_t y) { return p->x + (y - p->y) * p->step_x / p->step_y; }
-bool crosses_column(const EDGE_POINT* p, const EDGE_POINT* n, int32_t x) { return (p->x < x) != (n->x < x); }
-int32_t y_at_column(const EDGE_POINT* p, int32_t x) { return p->y + (x - p->x) * p->step_y / p->step_x; }
 
 bool one_outline(const CHOP_OUTLINE* first, int16_t width) {
   return first && !first->next_outline && first->first_point && width <= kProfileColumns - 1;

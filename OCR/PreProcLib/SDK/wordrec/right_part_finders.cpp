@@ -9,37 +9,12 @@
 
 #include "Engine/sdk_instance.h"
 #include "wordrec/seam_search.h"
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 
 namespace {
 
 constexpr int32_t kSampledColumns = 1500;
-
-template <typename F>
-void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  const EDGE_POINT* p = outline->first_point;
-  if (!p) return;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
-}
-
-template <typename F>
-void for_each_blob_edge(const CHOP_OUTLINE* first, F visit) {
-  for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) for_each_edge(o, visit);
-}
-
-bool upper_closed(int32_t a, int32_t b, int32_t line) { return std::min(a, b) < line && line <= std::max(a, b); }
-int32_t x_at_row(const EDGE_POINT* p, int32_t y) { return p->x + (y - p->y) * p->step_x / p->step_y; }
-int32_t y_at_column(const EDGE_POINT* p, int32_t x) { return p->y + (x - p->x) * p->step_y / p->step_x; }
-bool crosses_column(const EDGE_POINT* p, const EDGE_POINT* n, int32_t x) { return (p->x < x) != (n->x < x); }
-
-int32_t count_outlines(const CHOP_OUTLINE* first) {
-  int32_t n = 0;
-  for (; first; first = first->next_outline) ++n;
-  return n;
-}
 
 bool reaches_top(const CHOP_OUTLINE* o, int16_t B, int16_t H) { return o->box_top == B + H - 1; }
 
@@ -48,7 +23,7 @@ bool reaches_top(const CHOP_OUTLINE* o, int16_t B, int16_t H) { return o->box_to
 int32_t row_crossings(const CHOP_OUTLINE* first, int32_t y, int32_t capacity, int32_t* xs) {
   int32_t n = 0;
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* q) {
-    if (!upper_closed(p->y, q->y, y)) return;
+    if (!crosses_upper_closed(p->y, q->y, y)) return;
     if (n < capacity) xs[n] = x_at_row(p, y);
     ++n;
   });
@@ -94,7 +69,7 @@ uint8_t write_beside(int16_t* column, const SIDE_CUT& cut, int32_t q) {
 
 uint8_t char_shape_test_50(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W, int16_t H,
                            int16_t* column) {
-  if (count_outlines(first) != 2) return 0;
+  if (outline_count(first) != 2) return 0;
   int32_t c[6];
   if (row_crossings(first, B + H / 3, 6, c) != 6) return 0;
   sort_values(c, c + 6);
@@ -111,7 +86,7 @@ uint8_t char_shape_test_50(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
 
 uint8_t char_shape_test_51(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W, int16_t H,
                            int16_t* column) {
-  const int32_t outlines = count_outlines(first);
+  const int32_t outlines = outline_count(first);
   const CHOP_OUTLINE *full = nullptr, *p2 = nullptr, *r = nullptr;
   for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) {
     if (o->box_left == L && o->box_bottom == B && o->box_top == B + H - 1 && o->box_right == L + W - 1 && !full)
@@ -191,7 +166,7 @@ uint8_t char_shape_test_51(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
 
 uint8_t char_shape_test_52(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W, int16_t H,
                            int16_t* column) {
-  if (count_outlines(first) != 3) return 0;
+  if (outline_count(first) != 3) return 0;
   const CHOP_OUTLINE *mark = nullptr, *left = nullptr, *r = nullptr;
   for (const CHOP_OUTLINE* o = first; o; o = o->next_outline)
     if (reaches_top(o, B, H)) mark = o;
@@ -225,7 +200,7 @@ uint8_t char_shape_test_52(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, 
 int char_shape_test_53(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, int16_t B, int16_t W, int16_t H,
                        int16_t* column, CHOP_SEAM** seam, uint8_t* found) {
   *found = 0;
-  const int32_t n = count_outlines(first);
+  const int32_t n = outline_count(first);
   const int16_t default_column = static_cast<int16_t>(L + (2 * W) / 3);
   auto not_found = [&]() {
     *column = default_column;
@@ -286,7 +261,7 @@ int char_shape_test_53(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
       lo_max = std::max<int32_t>(lo_max, p->x);
       lo_min = std::min<int32_t>(lo_min, p->x);
     }
-    if (p->step_y != 0 && upper_closed(p->y, q->y, y_mid)) {
+    if (p->step_y != 0 && crosses_upper_closed(p->y, q->y, y_mid)) {
       const int32_t x = x_at_row(p, y_mid);
       j = std::max(j, x);
       k = std::min(k, x);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "Engine/sdk_instance.h"
+#include "wordrec/column_profile.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ void append_list(CHOP_OUTLINE** list, CHOP_OUTLINE* tail_list) {
 void undo_division(CHOP_OUTLINE** list, CHOP_OUTLINE** right_group) {
   append_list(list, *right_group);
   *right_group = nullptr;
-}
-
-int32_t count_outlines(const CHOP_OUTLINE* list) {
-  int32_t n = 0;
-  for (; list; list = list->next_outline) ++n;
-  return n;
 }
 
 int16_t centre_x(const CHOP_OUTLINE* outline) {
@@ -330,7 +325,7 @@ void divide_outlines_by_nearer_edge(CHOP_OUTLINE** list, CHOP_OUTLINE** right_gr
 int divide_outlines_by_gap(CHOP_OUTLINE** list, CHOP_OUTLINE** right_group, int16_t* x) {
   int16_t l, t, r, b;
   outline_list_box(*list, &l, &t, &r, &b);
-  int32_t n = count_outlines(*list);
+  int32_t n = outline_count(*list);
   if (n <= 1 || n > 10) return 0;
   const CHOP_OUTLINE* left_touching = nullptr;
   const CHOP_OUTLINE* right_touching = nullptr;
@@ -378,7 +373,7 @@ int divide_outlines_without_cutting(CHOP_OUTLINE** list, CHOP_OUTLINE** right_gr
   if (!*list) return 0;
   int16_t l, t, g, b;
   outline_list_box(*list, &l, &t, &g, &b);
-  int32_t n = count_outlines(*list);
+  int32_t n = outline_count(*list);
   int32_t w = g - l;
   *rule = 1;
   *x = static_cast<int16_t>(l + w / 3);

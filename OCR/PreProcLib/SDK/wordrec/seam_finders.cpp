@@ -7,41 +7,9 @@
 
 #include "Engine/sdk_instance.h"
 #include "wordrec/seam.h"
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 #include "wordrec/split_geometry.h"
-
-namespace {
-
-template <typename F>
-void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  if (!outline || !outline->first_point) return;
-  const EDGE_POINT* p = outline->first_point;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
-}
-
-bool crosses_row(const EDGE_POINT* p, const EDGE_POINT* n, int32_t y) { return (p->y < y) != (n->y < y); }
-bool crosses_column(const EDGE_POINT* p, const EDGE_POINT* n, int32_t x) { return (p->x < x) != (n->x < x); }
-int32_t x_at_row(const EDGE_POINT* p, int32_t y) { return p->x + (y - p->y) * p->step_x / p->step_y; }
-int32_t y_at_column(const EDGE_POINT* p, int32_t x) { return p->y + (x - p->x) * p->step_y / p->step_x; }
-
-int32_t count_outlines(const CHOP_OUTLINE* first) {
-  int32_t n = 0;
-  for (; first; first = first->next_outline) ++n;
-  return n;
-}
-
-int insert_column(CHOP_OUTLINE* first, int32_t x) {
-  for (CHOP_OUTLINE* o = first; o; o = o->next_outline) {
-    int status = insert_points_at_x(o, static_cast<int16_t>(x));
-    if (status != ENGINE_OK) return status;
-  }
-  return ENGINE_OK;
-}
-
-}  // namespace
 
 int assemble_target_seam(sdk_instance* instance, CHOP_OUTLINE* first, const int32_t* targets, int32_t target_count,
                          uint8_t* found, CHOP_SEAM** seam) {
@@ -87,7 +55,7 @@ int char_shape_test_10(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
                        uint8_t* found, CHOP_SEAM** seam) {
   *found = 0;
   *seam = nullptr;
-  if (count_outlines(first) != 1 || W > kProfileColumns - 1) return ENGINE_OK;
+  if (outline_count(first) != 1 || W > kProfileColumns - 1) return ENGINE_OK;
   const int32_t e = B + H / 3;
   int32_t xs[12];
   int32_t crossings = 0;
@@ -160,7 +128,7 @@ int char_shape_test_10(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     return ENGINE_OK;
   const int32_t k = L + middle_gaps[0].centre, g = L + lower_gaps[0].centre;
   if (k < xs[1] || k > xs[2] || g < xs[2] || g > xs[4]) return ENGINE_OK;
-  int status = insert_column(first, k);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(k));
   if (status != ENGINE_OK) return status;
   int32_t ends[2];
   int32_t low_crossings = 0;
@@ -180,7 +148,7 @@ int char_shape_test_17(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
                        uint8_t* found, CHOP_SEAM** seam) {
   *found = 0;
   *seam = nullptr;
-  const int32_t outlines = count_outlines(first);
+  const int32_t outlines = outline_count(first);
   if (B + H <= 179 || H < W || W <= 0 || static_cast<float>(H) / static_cast<float>(W) > 1.5f || outlines < 2 ||
       outlines > 3)
     return ENGINE_OK;
@@ -260,8 +228,8 @@ int char_shape_test_17(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   if (a[0] - js[0] < k / 6 || js[1] - a[3] < k / 6 || ns[1] - a[3] < k / 4) return ENGINE_OK;
   const int32_t m = (piece->box_left + 2 * piece->box_right) / 3;
   const int32_t nx = (piece->box_left + 4 * piece->box_right) / 5;
-  int status = insert_column(first, m);
-  if (status == ENGINE_OK) status = insert_column(first, nx);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(m));
+  if (status == ENGINE_OK) status = insert_blob_points_at_x(first, static_cast<int16_t>(nx));
   if (status != ENGINE_OK) return status;
   int32_t ys[4];
   int32_t ny = 0;
@@ -332,7 +300,7 @@ int char_shape_test_27(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   if (found) *found = 0;
   if (seam) *seam = nullptr;
   if (!found || !seam || H < 200 || H > 300 || H < W || B > 55) return ENGINE_OK;
-  const int32_t outlines = count_outlines(first);
+  const int32_t outlines = outline_count(first);
   const CHOP_OUTLINE* stem = nullptr;
   for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) {
     int32_t height = o->box_top - o->box_bottom;
@@ -416,7 +384,7 @@ int char_shape_test_27(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     cuts[1] = inner(transitions[2], true);
   }
   for (int32_t i = 0; i < nt / 2; ++i) {
-    int status = insert_column(first, cuts[i]);
+    int status = insert_blob_points_at_x(first, static_cast<int16_t>(cuts[i]));
     if (status != ENGINE_OK) return status;
   }
   const int32_t targets[8] = {cuts[0], B + transitions[0], cuts[0], B + transitions[1],

@@ -347,12 +347,10 @@ namespace {
 // it, the loose pairing and the run to the end.
 int column_search_steps(SEAM_SEARCH* search, int16_t x) {
   sdk_instance* instance = search->instance;
-  for (CHOP_OUTLINE* o = search->blob->first_outline; o; o = o->next_outline) {
-    int status = insert_points_at_x(o, x);
-    if (status != ENGINE_OK) return status;
-  }
+  int status = insert_blob_points_at_x(search->blob->first_outline, x);
+  if (status != ENGINE_OK) return status;
   HEAP* heap = nullptr;
-  int status = MakeHeap(kCandidateCapacity, &heap);
+  status = MakeHeap(kCandidateCapacity, &heap);
   if (status != ENGINE_OK) return status;
   for (CHOP_OUTLINE* o = search->blob->first_outline; o; o = o->next_outline)
     add_split_points_at_x(instance, o, heap, x);
@@ -403,10 +401,8 @@ int find_seam_at_shape_column(sdk_instance* instance, CHOP_BLOB* blob, int32_t, 
 int build_column_seam(sdk_instance* instance, CHOP_OUTLINE* first, int16_t x, int32_t low, int32_t high,
                       int32_t kind, CHOP_SEAM** out) {
   *out = nullptr;
-  for (CHOP_OUTLINE* o = first; o; o = o->next_outline) {
-    int status = insert_points_at_x(o, x);
-    if (status != ENGINE_OK) return status;
-  }
+  int status = insert_blob_points_at_x(first, x);
+  if (status != ENGINE_OK) return status;
   int32_t heights[6] = {};
   int32_t found = 0;
   for (CHOP_OUTLINE* o = first; o && found < 6; o = o->next_outline) {

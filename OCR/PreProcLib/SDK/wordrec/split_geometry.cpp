@@ -138,6 +138,14 @@ int insert_points_at_x(CHOP_OUTLINE* outline, int16_t x) {
   return ENGINE_OK;
 }
 
+int insert_blob_points_at_x(CHOP_OUTLINE* first, int16_t x) {
+  for (CHOP_OUTLINE* o = first; o; o = o->next_outline) {
+    int status = insert_points_at_x(o, x);
+    if (status != ENGINE_OK) return status;
+  }
+  return ENGINE_OK;
+}
+
 bool ring_part_area_is_small(const sdk_instance* instance, const EDGE_POINT* a, const EDGE_POINT* b) {
   int32_t area = 0;
   const EDGE_POINT* first = a->next_point;
@@ -212,8 +220,14 @@ int nearest_point_on_segment(sdk_instance* instance, const EDGE_POINT* point, ED
   return ENGINE_OK;
 }
 
-EDGE_POINT* closest_point_along(const sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* candidate,
-                                int32_t* best_distance, bool exact) {
+namespace {
+
+// The walk from `candidate` along the ring toward the point nearest
+// `split_point`. `exact` makes a point of the same coordinates (rather than
+// one within the tolerance) end the walk in scripts of class 2; `shortest`
+// stops creeping once the next point is farther.
+EDGE_POINT* walk_to_closest_point(const sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* candidate,
+                                  int32_t* best_distance, bool exact, bool shortest) {
   EDGE_POINT* result = nullptr;
   const bool creep = settings_of(instance).close_point_creep;
   for (int guard = 0; guard < 32768; ++guard) {
@@ -235,35 +249,22 @@ EDGE_POINT* closest_point_along(const sdk_instance* instance, EDGE_POINT* split_
       break;
     *best_distance = d;
     result = candidate;
-    if (!creep) break;
+    if (!creep || (shortest && squared_distance(candidate->next_point, split_point) > d)) break;
     candidate = candidate->next_point;
   }
   return result;
 }
 
+}  // namespace
+
+EDGE_POINT* closest_point_along(const sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* candidate,
+                                int32_t* best_distance, bool exact) {
+  return walk_to_closest_point(instance, split_point, candidate, best_distance, exact, false);
+}
+
 EDGE_POINT* closest_point_along_plain(const sdk_instance* instance, EDGE_POINT* split_point, EDGE_POINT* candidate,
                                       int32_t* best_distance) {
-  EDGE_POINT* result = nullptr;
-  const bool creep = settings_of(instance).close_point_creep;
-  for (int guard = 0; guard < 32768; ++guard) {
-    int32_t d = squared_distance(candidate, split_point);
-    if (d > *best_distance) break;
-    if (points_coincide(instance, candidate, split_point)) break;
-    if (points_coincide(instance, candidate->next_point, split_point)) break;
-    if (result && points_coincide(instance, result, candidate)) break;
-    if (points_coincide(instance, split_point->prev_point, candidate) ||
-        points_coincide(instance, split_point->next_point, candidate))
-      break;
-    if (turn_angle(split_point->prev_point, split_point, split_point->next_point) -
-            turn_angle(split_point->prev_point, split_point, candidate) >
-        20)
-      break;
-    *best_distance = d;
-    result = candidate;
-    if (!creep || squared_distance(candidate->next_point, split_point) > d) break;
-    candidate = candidate->next_point;
-  }
-  return result;
+  return walk_to_closest_point(instance, split_point, candidate, best_distance, false, true);
 }
 
 namespace {

@@ -22,6 +22,8 @@ void offer_high_point(sdk_instance* instance, HEAP* heap, EDGE_POINT* point);
 void collect_outline_split_points(sdk_instance* instance, const CHOP_OUTLINE* outline, HEAP* heap);
 void add_split_points_at_x(sdk_instance* instance, const CHOP_OUTLINE* outline, HEAP* heap, int16_t x);
 int insert_points_at_x(CHOP_OUTLINE* outline, int16_t x);  // 1, or 2
+// The same on every outline from `first` on.
+int insert_blob_points_at_x(CHOP_OUTLINE* first, int16_t x);  // 1, or 2
 
 bool ring_part_area_is_small(const sdk_instance* instance, const EDGE_POINT* a, const EDGE_POINT* b);
 bool piece_is_small(const sdk_instance* instance, const EDGE_POINT* a, const EDGE_POINT* b);

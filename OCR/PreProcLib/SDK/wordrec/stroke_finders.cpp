@@ -6,26 +6,15 @@
 
 #include <algorithm>
 
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 
 namespace {
 
-template <typename F>
-void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  const EDGE_POINT* p = outline->first_point;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
-}
-
 bool one_outline(const CHOP_OUTLINE* first) { return first && !first->next_outline && first->first_point; }
 
 // The three crossing rules, on either axis.
-bool upper_closed(int32_t a, int32_t b, int32_t line) { return std::min(a, b) < line && line <= std::max(a, b); }
-bool lower_closed(int32_t a, int32_t b, int32_t line) { return std::min(a, b) <= line && line < std::max(a, b); }
 bool strictly(int32_t a, int32_t b, int32_t line) { return std::min(a, b) < line && line < std::max(a, b); }
-int32_t x_at_row(const EDGE_POINT* p, int32_t y) { return p->x + (y - p->y) * p->step_x / p->step_y; }
 
 uint8_t answer(int16_t* column, int32_t x) {
   if (column) *column = static_cast<int16_t>(x);
@@ -115,7 +104,7 @@ uint8_t char_shape_test_2(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
     bool too_many = false;
     for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
       sides.take(p, L + W / 2);
-      if (too_many || !upper_closed(p->y, n->y, y) || abs(p->step_y) < H / 3 || p->step_y == 0) return;
+      if (too_many || !crosses_upper_closed(p->y, n->y, y) || abs(p->step_y) < H / 3 || p->step_y == 0) return;
       int32_t lean = abs(p->step_x) * 100 / abs(p->step_y);
       int32_t mid = (p->x + n->x) / 2;
       if (lean <= 15) {
@@ -145,7 +134,7 @@ uint8_t char_shape_test_3(sdk_instance*, const CHOP_OUTLINE* first, int16_t, int
     lines[i] = B + static_cast<int32_t>(static_cast<uint32_t>(H) / 22u + i * (static_cast<uint32_t>(H) / 11u));
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
     for (int i = 0; i < 10; ++i) {
-      if (!upper_closed(p->y, n->y, lines[i])) continue;
+      if (!crosses_upper_closed(p->y, n->y, lines[i])) continue;
       if (counts[i] < 8) xs[i][counts[i]] = x_at_row(p, lines[i]);
       ++counts[i];
     }
@@ -188,7 +177,7 @@ uint8_t char_shape_test_4(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
     sides = SIDES();
     for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
       sides.take(p, L + W / 2);
-      if (!upper_closed(p->y, n->y, y)) return;
+      if (!crosses_upper_closed(p->y, n->y, y)) return;
       const int32_t dx = abs(p->step_x), dy = abs(p->step_y);
       if (dy < H / 3) {
         if (dx >= H / 3) ++extra;
@@ -308,9 +297,9 @@ uint8_t char_shape_test_7(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
   upper.clear(L);
   for_each_edge(first, [&](const EDGE_POINT* e, const EDGE_POINT* n) {
     const bool middle = e->y > y3 && e->y < y23 && n->y > y3 && n->y < y23;
-    if (upper_closed(e->x, n->x, g1)) {
+    if (crosses_upper_closed(e->x, n->x, g1)) {
       if (middle) spoilt = true;
-    } else if (upper_closed(e->x, n->x, g2) && middle) {
+    } else if (crosses_upper_closed(e->x, n->x, g2) && middle) {
       spoilt = true;
     }
     if (e->y < ym && n->y < ym) add_edge_to_profile(&lower, e);
@@ -360,7 +349,7 @@ uint8_t char_shape_test_8(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
     highest[third] = std::max<int32_t>(highest[third], p->y);
     if (p->y < ym && n->y < ym) add_edge_to_profile(&lower, p);
     if (p->y >= ym && n->y >= ym) add_edge_to_profile(&upper, p);
-    if (upper_closed(p->y, n->y, ym) && abs(p->step_y) >= H / 3) {
+    if (crosses_upper_closed(p->y, n->y, ym) && abs(p->step_y) >= H / 3) {
       if (crossings < 12) e[crossings] = (p->x + n->x) / 2;
       ++crossings;
     }
@@ -407,15 +396,15 @@ uint8_t char_shape_test_9(sdk_instance*, const CHOP_OUTLINE* first, int16_t L, i
   top.clear(L);
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
     if (abs(p->step_x) < abs(p->step_y) && abs(p->step_y) >= H / 3) ++steep;
-    if (upper_closed(p->y, n->y, ym)) {
+    if (crosses_upper_closed(p->y, n->y, ym)) {
       if (nm < 12) m_x[nm] = (p->x + n->x) / 2;
       ++nm;
     }
-    if (upper_closed(p->y, n->y, y3)) {
+    if (crosses_upper_closed(p->y, n->y, y3)) {
       if (nt < 12) t_x[nt] = x_at_row(p, y3);
       ++nt;
     }
-    if (upper_closed(p->y, n->y, y23)) {
+    if (crosses_upper_closed(p->y, n->y, y23)) {
       if (ns < 12) s_x[ns] = x_at_row(p, y23);
       ++ns;
     }
@@ -483,7 +472,7 @@ uint8_t find_n_stroke_column(const CHOP_OUTLINE* first, int16_t L, int16_t B, in
   int32_t xlo = 1 << 30, xhi = -(1 << 30);
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
     const int32_t dx = abs(p->step_x), dy = abs(p->step_y);
-    if (lower_closed(p->y, n->y, y)) {
+    if (crosses_lower_closed(p->y, n->y, y)) {
       if (crossings < 6) c[crossings] = x_at_row(p, y);
       ++crossings;
     }
@@ -505,8 +494,8 @@ uint8_t find_n_stroke_column(const CHOP_OUTLINE* first, int16_t L, int16_t B, in
   int32_t at_t = 0, at_o = 0;
   int32_t left = B - 100, middle = B - 100, right = B - 100;
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    at_t += lower_closed(p->x, n->x, t);
-    at_o += lower_closed(p->x, n->x, o);
+    at_t += crosses_lower_closed(p->x, n->x, t);
+    at_o += crosses_lower_closed(p->x, n->x, o);
     int32_t& high = p->x < m ? left : (p->x >= h ? right : middle);
     high = std::max<int32_t>(high, p->y);
   });
@@ -527,11 +516,11 @@ uint8_t find_m_stroke_column(const CHOP_OUTLINE* first, int16_t L, int16_t B, in
   int32_t at_x3 = 0;
   SIDES halves;  // the left half takes x <= xh
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (p->x > xh && lower_closed(p->y, n->y, y)) {
+    if (p->x > xh && crosses_lower_closed(p->y, n->y, y)) {
       gl = std::min(gl, (p->x + n->x) / 2);
       gr = std::max(gr, (p->x + n->x) / 2);
     }
-    if (lower_closed(p->x, n->x, x3)) {
+    if (crosses_lower_closed(p->x, n->x, x3)) {
       ++at_x3;
       int32_t mid = (p->y + n->y) / 2;
       if (mid < y) {
@@ -567,7 +556,7 @@ uint8_t find_m_stroke_column(const CHOP_OUTLINE* first, int16_t L, int16_t B, in
   }
   const int32_t x = (gl + w - o) / 2;
   int32_t at_x = 0;
-  for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) { at_x += lower_closed(p->x, n->x, x); });
+  for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) { at_x += crosses_lower_closed(p->x, n->x, x); });
   if (at_x != 2) return 0;
   return answer(column, x);
 }

@@ -7,35 +7,11 @@
 
 #include "Engine/sdk_instance.h"
 #include "wordrec/seam.h"
+#include "wordrec/edge_steps.h"
 #include "wordrec/split_finders.h"
 #include "wordrec/split_geometry.h"
 
 namespace {
-
-template <typename F>
-void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  const EDGE_POINT* p = outline->first_point;
-  if (!p) return;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
-}
-
-template <typename F>
-void for_each_blob_edge(const CHOP_OUTLINE* first, F visit) {
-  for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) for_each_edge(o, visit);
-}
-
-bool upper_closed(int32_t a, int32_t b, int32_t line) { return std::min(a, b) < line && line <= std::max(a, b); }
-int32_t x_at_row(const EDGE_POINT* p, int32_t y) { return p->x + (y - p->y) * p->step_x / p->step_y; }
-int32_t y_at_column(const EDGE_POINT* p, int32_t x) { return p->y + (x - p->x) * p->step_y / p->step_x; }
-
-int32_t count_outlines(const CHOP_OUTLINE* first) {
-  int32_t n = 0;
-  for (; first; first = first->next_outline) ++n;
-  return n;
-}
 
 // Crossings of a row or a column over the given outlines, in walk order.
 struct CROSSINGS {
@@ -52,22 +28,14 @@ struct CROSSINGS {
 
 void row_crossings(const CHOP_OUTLINE* first, int32_t y, CROSSINGS* c) {
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (upper_closed(p->y, n->y, y)) c->add(x_at_row(p, y));
+    if (crosses_upper_closed(p->y, n->y, y)) c->add(x_at_row(p, y));
   });
 }
 
 void column_crossings(const CHOP_OUTLINE* first, int32_t x, CROSSINGS* c) {
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (upper_closed(p->x, n->x, x)) c->add(y_at_column(p, x));
+    if (crosses_upper_closed(p->x, n->x, x)) c->add(y_at_column(p, x));
   });
-}
-
-int insert_column(CHOP_OUTLINE* first, int32_t x) {
-  for (CHOP_OUTLINE* o = first; o; o = o->next_outline) {
-    int status = insert_points_at_x(o, static_cast<int16_t>(x));
-    if (status != ENGINE_OK) return status;
-  }
-  return ENGINE_OK;
 }
 
 }  // namespace
@@ -76,7 +44,7 @@ int char_shape_test_31(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
                        uint8_t* found, CHOP_SEAM** seam) {
   *found = 0;
   *seam = nullptr;
-  if (count_outlines(first) != 1 || H <= 149 || 1.4 * W > H) return ENGINE_OK;
+  if (outline_count(first) != 1 || H <= 149 || 1.4 * W > H) return ENGINE_OK;
   const int32_t e = B + H / 3;
   CROSSINGS at_e(4);
   row_crossings(first, e, &at_e);
@@ -117,11 +85,11 @@ int char_shape_test_31(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
     });
   }
   const int32_t cut = (c2 + 2 * q + 2) / 3;
-  int status = insert_column(first, cut);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(cut));
   if (status != ENGINE_OK) return status;
   CROSSINGS high(4);
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (!upper_closed(p->x, n->x, cut)) return;
+    if (!crosses_upper_closed(p->x, n->x, cut)) return;
     const int32_t y = y_at_column(p, cut);
     if (y > B + (2 * H) / 5) high.add(y);
   });
@@ -135,7 +103,7 @@ int char_shape_test_32(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
                        uint8_t* found, CHOP_SEAM** seam) {
   *found = 0;
   *seam = nullptr;
-  const int32_t outlines = count_outlines(first);
+  const int32_t outlines = outline_count(first);
   if (outlines == 1) return char_shape_test_31(instance, first, L, B, W, H, found, seam);
   if (outlines != 2 || H <= 149 || W <= 0 || static_cast<float>(H) / W < 1.4f) return ENGINE_OK;
   const CHOP_OUTLINE* piece = first->box_bottom != B ? first : first->next_outline;
@@ -143,7 +111,8 @@ int char_shape_test_32(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   if (piece->box_bottom < B + (3 * H) / 5) return ENGINE_OK;
   int32_t below = 0;
   for_each_edge(base, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (upper_closed(p->x, n->x, piece->box_right) && y_at_column(p, piece->box_right) < piece->box_bottom) ++below;
+    if (crosses_upper_closed(p->x, n->x, piece->box_right) && y_at_column(p, piece->box_right) < piece->box_bottom)
+      ++below;
   });
   if (below % 2 == 0) return ENGINE_OK;
   CROSSINGS at_middle(4);
@@ -157,11 +126,11 @@ int char_shape_test_32(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   });
   if (at_middle.count != 4 || steep != 1 || s < L + (3 * W) / 4) return ENGINE_OK;
   const int32_t cut = (9 * piece->box_right + piece->box_left) / 10;
-  int status = insert_column(first, cut);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(cut));
   if (status != ENGINE_OK) return status;
   CROSSINGS high(4);
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (!upper_closed(p->x, n->x, cut)) return;
+    if (!crosses_upper_closed(p->x, n->x, cut)) return;
     const int32_t y = y_at_column(p, cut);
     if (y > B + (2 * H) / 5) high.add(y);
   });
@@ -175,17 +144,17 @@ int char_shape_test_33(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
                        uint8_t* found, CHOP_SEAM** seam) {
   *found = 0;
   *seam = nullptr;
-  if (count_outlines(first) != 1 || H <= 149 || W <= 0 || static_cast<float>(H) / W < 1.4f) return ENGINE_OK;
+  if (outline_count(first) != 1 || H <= 149 || W <= 0 || static_cast<float>(H) / W < 1.4f) return ENGINE_OK;
   const int32_t y45 = B + (4 * H) / 5, y25 = B + (2 * H) / 5, y15 = B + H / 5;
   int32_t k45 = 0, xr45 = L - 100, steep = 0;
   CROSSINGS at25(4);
   int32_t top_min = L + W + 100, top_max = L - 100, bottom_min = L + W + 100, bottom_max = L - 100;
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (upper_closed(p->y, n->y, y45)) {
+    if (crosses_upper_closed(p->y, n->y, y45)) {
       ++k45;
       xr45 = std::max(xr45, x_at_row(p, y45));
     }
-    if (upper_closed(p->y, n->y, y25)) at25.add(x_at_row(p, y25));
+    if (crosses_upper_closed(p->y, n->y, y25)) at25.add(x_at_row(p, y25));
     if (p->y >= y45) {
       top_min = std::min<int32_t>(top_min, p->x);
       top_max = std::max<int32_t>(top_max, p->x);
@@ -201,9 +170,9 @@ int char_shape_test_33(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   const int32_t b = (bottom_min + bottom_max) / 2, v = (3 * o + b) / 4;
   int32_t j = 0, k = 0, t = 0;
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if ((p->y >= y45 || n->y >= y45) && upper_closed(p->x, n->x, o)) ++j;
-    if ((p->y <= y25 || n->y <= y25) && upper_closed(p->x, n->x, b)) ++k;
-    if (upper_closed(p->x, n->x, v)) {
+    if ((p->y >= y45 || n->y >= y45) && crosses_upper_closed(p->x, n->x, o)) ++j;
+    if ((p->y <= y25 || n->y <= y25) && crosses_upper_closed(p->x, n->x, b)) ++k;
+    if (crosses_upper_closed(p->x, n->x, v)) {
       const int32_t y = y_at_column(p, v);
       if (y > y25 && y < y45) ++t;
     }
@@ -211,16 +180,16 @@ int char_shape_test_33(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   if (k != 0 || (t != 2 && t != 3) || j != 2) return ENGINE_OK;
   at25.sort();
   const int32_t x1 = (v + at25.at[2]) / 2, x2 = (top_max + o) / 2;
-  int status = insert_column(first, x1);
-  if (status == ENGINE_OK) status = insert_column(first, x2);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(x1));
+  if (status == ENGINE_OK) status = insert_blob_points_at_x(first, static_cast<int16_t>(x2));
   if (status != ENGINE_OK) return status;
   CROSSINGS ys(4);
   for_each_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (upper_closed(p->x, n->x, x1)) {
+    if (crosses_upper_closed(p->x, n->x, x1)) {
       const int32_t y = y_at_column(p, x1);
       if (y >= y25 && y < y45) ys.add(y);
     }
-    if (upper_closed(p->x, n->x, x2)) {
+    if (crosses_upper_closed(p->x, n->x, x2)) {
       const int32_t y = y_at_column(p, x2);
       if (y >= y45) ys.add(y);
     }
@@ -235,7 +204,7 @@ int char_shape_test_34(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
                        uint8_t* found, CHOP_SEAM** seam) {
   *found = 0;
   *seam = nullptr;
-  if (count_outlines(first) != 2 || H <= 149 || W > H || H > 1.25 * W) return ENGINE_OK;
+  if (outline_count(first) != 2 || H <= 149 || W > H || H > 1.25 * W) return ENGINE_OK;
   auto is_box = [&](const CHOP_OUTLINE* o) {
     return o->box_left == L && o->box_right == L + W - 1 && o->box_bottom == B && o->box_top == B + H - 1;
   };
@@ -255,22 +224,22 @@ int char_shape_test_34(sdk_instance* instance, CHOP_OUTLINE* first, int16_t L, i
   const int32_t yv = (at_x2.at[3] + at_x2.at[4]) / 2;
   int32_t at_yv = 0, s = L - 100;
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (!upper_closed(p->y, n->y, yv)) return;
+    if (!crosses_upper_closed(p->y, n->y, yv)) return;
     ++at_yv;
     s = std::max<int32_t>(s, p->x);
   });
   if (at_yv != 2 || s > x1) return ENGINE_OK;
   const int32_t fifth = at_x2.at[4];
-  int status = insert_column(first, x1);
-  if (status == ENGINE_OK) status = insert_column(first, x2);
+  int status = insert_blob_points_at_x(first, static_cast<int16_t>(x1));
+  if (status == ENGINE_OK) status = insert_blob_points_at_x(first, static_cast<int16_t>(x2));
   if (status != ENGINE_OK) return status;
   CROSSINGS ys(4);
   for_each_blob_edge(first, [&](const EDGE_POINT* p, const EDGE_POINT* n) {
-    if (upper_closed(p->x, n->x, x1)) {
+    if (crosses_upper_closed(p->x, n->x, x1)) {
       const int32_t y = y_at_column(p, x1);
       if (y < e) ys.add(y);
     }
-    if (upper_closed(p->x, n->x, x2)) {
+    if (crosses_upper_closed(p->x, n->x, x2)) {
       const int32_t y = y_at_column(p, x2);
       if (y >= e && y < fifth) ys.add(y);
     }
