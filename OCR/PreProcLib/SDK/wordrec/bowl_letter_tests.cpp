@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 struct Census {
   int k = 0, l = 0, j = 0, m = 0, g = 0;
 };

@@ -8,9 +8,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 int ring_size(const CHOP_OUTLINE* o) {
   int n = 0;
   for (const EDGE_POINT* p : ring(o)) n += p != nullptr;

@@ -7,9 +7,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 constexpr int kRunTable = 750;
 
 // Marks of one class of steps along rows or columns, with their count and

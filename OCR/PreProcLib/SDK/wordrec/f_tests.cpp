@@ -7,9 +7,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 struct Frame {
   int left, bottom, w, h, x_mid, y_mid, y_third;
   Frame(int l, int b, int width, int height)

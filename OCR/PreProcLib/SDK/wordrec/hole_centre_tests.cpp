@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 inline bool two_outlines(const CHOP_OUTLINE* first) { return outline_count(first) == 2; }
 // Outer contour of a two-outline blob by its left edge, or by its bottom.
 inline const CHOP_OUTLINE* outer_by_left(const CHOP_OUTLINE* first, int left) {

@@ -7,7 +7,6 @@
 
 namespace {
 
-inline int imax(int a, int b) { return a > b ? a : b; }
 inline int clamp_entry(int i) { return i < 0 ? 0 : (i > kProfileEntries - 1 ? kProfileEntries - 1 : i); }
 inline void lower_to(int32_t* e, int i, int v) {
   if (v < e[i]) e[i] = v;

@@ -8,9 +8,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 // a / b as IEEE division gives it, without dividing by zero.
 inline float ieee_div(float a, float b) {
   if (b != 0.0f) return a / b;

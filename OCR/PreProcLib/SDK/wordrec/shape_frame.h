@@ -95,6 +95,9 @@ inline int level_at(int bottom, double fraction, int height) {
   return static_cast<int>(bottom + fraction * height);
 }
 
+inline int imin(int a, int b) { return a < b ? a : b; }
+inline int imax(int a, int b) { return a > b ? a : b; }
+
 // Sentinels 100 units outside the box for running extremes.
 inline int max_x_start(int left) { return left - 100; }
 inline int min_x_start(int left, int width) { return left + width + 100; }

@@ -9,9 +9,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 constexpr int kBands = 12;
 
 // Band lines 1 .. 11 of the 'f' tests with counts and crossing extremes.
