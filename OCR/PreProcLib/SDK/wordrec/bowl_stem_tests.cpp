@@ -27,10 +27,6 @@ bool walk_between(const EDGE_POINT* from, const EDGE_POINT* to, int limit, F vis
   return false;
 }
 
-const CHOP_OUTLINE* outer_by_left(const CHOP_OUTLINE* first, int left) {
-  return first->box_left == left ? first : first->next_outline;
-}
-
 }  // namespace
 
 int char_shape_test_119(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left, int16_t bottom, int16_t width,

@@ -70,10 +70,6 @@ bool choose(const RunTable& first, const RunTable& second, bool prefer_larger, R
   return false;
 }
 
-const CHOP_OUTLINE* outer_by_bottom(const CHOP_OUTLINE* first, int bottom) {
-  return first->box_bottom == bottom ? first : first->next_outline;
-}
-
 enum Verdict { NONE, STRAIGHT, CURVED };
 
 }  // namespace
