@@ -15,9 +15,8 @@ constexpr int kBands = 12;
 struct Bands {
   int y[kBands], count[kBands], lo[kBands], hi[kBands];
   Bands(int left, int bottom, int w, int h) {
-    const int s = h < 12 ? 1 : h / 12;
     for (int k = 0; k < kBands; ++k) {
-      y[k] = h < 12 ? bottom + 1 + k : bottom + s - s / 3 + k * s;
+      y[k] = f_band_level(bottom, h, k);
       count[k] = 0;
       lo[k] = min_x_start(left, w);
       hi[k] = max_x_start(left);
