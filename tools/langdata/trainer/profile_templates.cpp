@@ -93,19 +93,8 @@ bool FinishProfile(const ProfileWork& work, BLOB_PROFILE_FEATURES* out) {
   UnitMean(work.distance_unit, out->distance_unit);
   UnitMean(work.count_unit, out->count_unit);
   // Per-side units as the class-table reader computes them after loading.
-  for (int side = 0; side < 4; ++side) {
-    double a = 0, b = 0;
-    for (int i = 0; i < 8; ++i) {
-      a += double(out->distance_mean[side * 8 + i]) * out->distance_mean[side * 8 + i];
-      b += double(out->count_mean[side * 8 + i]) * out->count_mean[side * 8 + i];
-    }
-    a = sqrt(a);
-    b = sqrt(b);
-    for (int i = 0; i < 8; ++i) {
-      out->distance_side_unit[side * 8 + i] = a > 0 ? static_cast<float>(out->distance_mean[side * 8 + i] / a) : 0.0f;
-      out->count_side_unit[side * 8 + i] = b > 0 ? static_cast<float>(out->count_mean[side * 8 + i] / b) : 0.0f;
-    }
-  }
+  profile_unit_groups(out->distance_mean, out->distance_side_unit);
+  profile_unit_groups(out->count_mean, out->count_side_unit);
   out->width = Rounded(work.width, n);
   out->height = Rounded(work.height, n);
   out->aspect = static_cast<float>(work.aspect / n);
