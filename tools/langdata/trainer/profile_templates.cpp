@@ -3,6 +3,7 @@
 #include <string>
 
 #include "trainer_core.h"
+#include "wordrec/seam_apply.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -26,26 +27,14 @@ void UnitMean(const double* sums, float* out) {
 }  // namespace
 
 void AddProfileSample(ProfileWork* work, CHOP_BLOB* blob) {
+  compute_blob_outline_boxes(blob);
   int left = 32767, bottom = 32767, right = -32768, top = -32768;
-  for (CHOP_OUTLINE* o = blob->first_outline; o; o = o->next_outline) {
-    int l = 32767, b = 32767, r = -32768, t = -32768;
-    EDGE_POINT* p = o->first_point;
-    if (!p) continue;
-    do {
-      l = std::min(l, static_cast<int>(p->x));
-      r = std::max(r, static_cast<int>(p->x));
-      b = std::min(b, static_cast<int>(p->y));
-      t = std::max(t, static_cast<int>(p->y));
-      p = p->next_point;
-    } while (p != o->first_point);
-    o->box_left = static_cast<int16_t>(l);
-    o->box_right = static_cast<int16_t>(r);
-    o->box_bottom = static_cast<int16_t>(b);
-    o->box_top = static_cast<int16_t>(t);
-    left = std::min(left, l);
-    right = std::max(right, r);
-    bottom = std::min(bottom, b);
-    top = std::max(top, t);
+  for (const CHOP_OUTLINE* o = blob->first_outline; o; o = o->next_outline) {
+    if (!o->first_point) continue;
+    left = std::min(left, static_cast<int>(o->box_left));
+    right = std::max(right, static_cast<int>(o->box_right));
+    bottom = std::min(bottom, static_cast<int>(o->box_bottom));
+    top = std::max(top, static_cast<int>(o->box_top));
   }
   if (left > right) return;
   static BLOB_PROFILE_FEATURES f;  // 3.8 KB; the trainer is single-threaded
@@ -93,19 +82,8 @@ bool FinishProfile(const ProfileWork& work, BLOB_PROFILE_FEATURES* out) {
   UnitMean(work.distance_unit, out->distance_unit);
   UnitMean(work.count_unit, out->count_unit);
   // Per-side units as the class-table reader computes them after loading.
-  for (int side = 0; side < 4; ++side) {
-    double a = 0, b = 0;
-    for (int i = 0; i < 8; ++i) {
-      a += double(out->distance_mean[side * 8 + i]) * out->distance_mean[side * 8 + i];
-      b += double(out->count_mean[side * 8 + i]) * out->count_mean[side * 8 + i];
-    }
-    a = sqrt(a);
-    b = sqrt(b);
-    for (int i = 0; i < 8; ++i) {
-      out->distance_side_unit[side * 8 + i] = a > 0 ? static_cast<float>(out->distance_mean[side * 8 + i] / a) : 0.0f;
-      out->count_side_unit[side * 8 + i] = b > 0 ? static_cast<float>(out->count_mean[side * 8 + i] / b) : 0.0f;
-    }
-  }
+  profile_unit_groups(out->distance_mean, out->distance_side_unit);
+  profile_unit_groups(out->count_mean, out->count_side_unit);
   out->width = Rounded(work.width, n);
   out->height = Rounded(work.height, n);
   out->aspect = static_cast<float>(work.aspect / n);

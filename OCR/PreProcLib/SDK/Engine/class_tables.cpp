@@ -8,6 +8,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccutil/char_code_set.h"
+#include "wordrec/profile_features.h"
 
 namespace {
 
@@ -247,19 +248,9 @@ bool read_text_header(TableReader& in, int32_t* kind) {
   return sscanf(buffer, "data type: %d", kind) == 1;
 }
 
-void normalise_groups(const float* source, float* target) {
-  for (int g = 0; g < 4; ++g) {
-    double sum = 0;
-    for (int i = 0; i < 8; ++i) sum += double(source[8 * g + i]) * source[8 * g + i];
-    double norm = sqrt(sum);
-    // A group of zeros has no direction: it stays zero.
-    for (int i = 0; i < 8; ++i) target[8 * g + i] = norm > 0 ? static_cast<float>(source[8 * g + i] / norm) : 0.0f;
-  }
-}
-
 void normalise_record(CLASS_RECORD* record) {
-  normalise_groups(record->vector_a, record->vector_a_norm);
-  normalise_groups(record->vector_b, record->vector_b_norm);
+  profile_unit_groups(record->vector_a, record->vector_a_norm);
+  profile_unit_groups(record->vector_b, record->vector_b_norm);
 }
 
 // Back to the state right after allocation.

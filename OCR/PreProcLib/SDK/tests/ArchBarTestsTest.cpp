@@ -289,6 +289,8 @@ TEST(OutlineMeasures, AreaAndPerimeter) {
       {"one point", {{3, 4}}, 0.0f, 0.0f},
       {"two points", {{0, 0}, {3, 4}}, 0.0f, 10.0f},
       {"triangle", {{0, 0}, {4, 0}, {0, 3}}, 6.0f, 12.0f},
+      // Diagonal steps of 32768 each way: their squares pass 32 bits.
+      {"widest steps", {{-1, -1}, {32767, 32767}}, 0.0f, 2 * 32768 * 1.41421356f},
   };
   for (const Case& c : cases) {
     Shape s({c.ring});

@@ -7,9 +7,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 inline bool strictly_crosses_column(const EDGE_POINT* p, int x) { return crosses_column(p, x, CROSS_STRICT); }
 
 // Centre-column crossings shared by the 'u' / 'n' tests.

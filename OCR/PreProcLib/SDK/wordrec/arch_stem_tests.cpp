@@ -6,8 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
 inline int end_x(const EDGE_POINT* p) { return p->x + p->step_x; }
 inline int end_y(const EDGE_POINT* p) { return p->y + p->step_y; }
 inline int mid_x(const EDGE_POINT* p) { return (p->x + end_x(p)) / 2; }

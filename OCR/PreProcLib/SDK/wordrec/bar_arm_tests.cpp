@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 inline bool single(const CHOP_OUTLINE* first) { return first && !first->next_outline; }
 inline bool strict_level(const EDGE_POINT* p, int y) { return crosses_level(p, y, CROSS_STRICT); }
 inline bool strict_column(const EDGE_POINT* p, int x) { return crosses_column(p, x, CROSS_STRICT); }

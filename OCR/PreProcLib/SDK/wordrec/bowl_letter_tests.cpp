@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 struct Census {
   int k = 0, l = 0, j = 0, m = 0, g = 0;
 };
@@ -103,8 +100,8 @@ int char_shape_test_205(const sdk_instance*, const CHOP_OUTLINE* first, int16_t 
                         int16_t height) {
   if (outline_count(first) < 2) return 0;
   const int w = width, h = height, x_mid = left + w / 2;
-  const CHOP_OUTLINE* outer = first->box_left == left ? first : first->next_outline;
-  const CHOP_OUTLINE* hole = outer == first ? first->next_outline : first;
+  const CHOP_OUTLINE* outer = outer_by_left(first, left);
+  const CHOP_OUTLINE* hole = other_outline(first, outer);
   if (hole->box_bottom < bottom + h / 2) return 0;
   int foot_left = left - 100, foot_right = left + w + 100;
   for (const EDGE_POINT* p : ring(outer)) {

@@ -8,9 +8,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 int ring_size(const CHOP_OUTLINE* o) {
   int n = 0;
   for (const EDGE_POINT* p : ring(o)) n += p != nullptr;
@@ -28,10 +25,6 @@ bool walk_between(const EDGE_POINT* from, const EDGE_POINT* to, int limit, F vis
     p = p->next_point;
   }
   return false;
-}
-
-const CHOP_OUTLINE* outer_by_left(const CHOP_OUTLINE* first, int left) {
-  return first->box_left == left ? first : first->next_outline;
 }
 
 }  // namespace

@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 // The stem is the outline standing on the blob's bottom, the dot the
 // other; false without a second outline.
 bool stem_and_dot(const CHOP_OUTLINE* first, int bottom, const CHOP_OUTLINE** stem, const CHOP_OUTLINE** dot) {

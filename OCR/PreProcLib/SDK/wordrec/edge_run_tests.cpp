@@ -7,9 +7,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 constexpr int kRunTable = 750;
 
 // Marks of one class of steps along rows or columns, with their count and
@@ -71,10 +68,6 @@ bool choose(const RunTable& first, const RunTable& second, bool prefer_larger, R
     return true;
   }
   return false;
-}
-
-const CHOP_OUTLINE* outer_by_bottom(const CHOP_OUTLINE* first, int bottom) {
-  return first->box_bottom == bottom ? first : first->next_outline;
 }
 
 enum Verdict { NONE, STRAIGHT, CURVED };

@@ -7,9 +7,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 struct Frame {
   int left, bottom, w, h, x_mid, y_mid, y_third;
   Frame(int l, int b, int width, int height)
@@ -108,9 +105,8 @@ int char_shape_test_187(const sdk_instance*, const CHOP_OUTLINE* first, int16_t 
   constexpr int kBands = 12;
   int band_y[kBands], band_count[kBands] = {};
   Extent band[kBands], upper[kBands];
-  const int s = h < 12 ? 1 : h / 12;
   for (int k = 0; k < kBands; ++k) {
-    band_y[k] = h < 12 ? bottom + 1 + k : bottom + s - s / 3 + k * s;
+    band_y[k] = f_band_level(bottom, h, k);
     band[k].init(f);
     upper[k].init(f);
   }

@@ -21,6 +21,14 @@ struct STEM_EDGES {
 };
 STEM_EDGES stem_edges_at_third(const CHOP_OUTLINE* first, int16_t left, int16_t bottom, int16_t width, int16_t height);
 
+// Level of band line k (0 .. 11) across a blob of height h: twelve bands,
+// each line a third of a band below the band's top; rows 1 .. 12 for a
+// blob under 12 high.
+inline int f_band_level(int bottom, int h, int k) {
+  const int s = h < 12 ? 1 : h / 12;
+  return h < 12 ? bottom + 1 + k : bottom + s - s / 3 + k * s;
+}
+
 int char_shape_test_189(const sdk_instance* instance, const CHOP_OUTLINE* first, int16_t left, int16_t bottom,
                         int16_t width, int16_t height);
 

@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 // Length of the steep steps' vertical overlap with the band (lo, hi),
 // summed per side of the centre line.
 struct BAND_SUMS {

@@ -6,20 +6,7 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 inline bool two_outlines(const CHOP_OUTLINE* first) { return outline_count(first) == 2; }
-// Outer contour of a two-outline blob by its left edge, or by its bottom.
-inline const CHOP_OUTLINE* outer_by_left(const CHOP_OUTLINE* first, int left) {
-  return first->box_left == left ? first : first->next_outline;
-}
-inline const CHOP_OUTLINE* outer_by_bottom(const CHOP_OUTLINE* first, int bottom) {
-  return first->box_bottom == bottom ? first : first->next_outline;
-}
-inline const CHOP_OUTLINE* other_of(const CHOP_OUTLINE* first, const CHOP_OUTLINE* one) {
-  return one == first ? first->next_outline : first;
-}
 
 // Left and right upper-closed crossings of a level (both ends on one side).
 void side_crossings(const CHOP_OUTLINE* first, int level, int x_mid, int* left_n, int* right_n) {
@@ -49,7 +36,7 @@ int char_shape_test_203(const sdk_instance*, const CHOP_OUTLINE* first, int16_t 
   const int w = width, h = height, x_mid = left + w / 2;
   const int y23 = bottom + frac(h, 2, 3), y3 = bottom + h / 3;
   const CHOP_OUTLINE* outer = outer_by_left(first, left);
-  const CHOP_OUTLINE* hole = other_of(first, outer);
+  const CHOP_OUTLINE* hole = other_outline(first, outer);
   int i = 0, j = 0, top_min = min_x_start(left, w), top_max = max_x_start(left), low_min = min_x_start(left, w);
   for (const EDGE_POINT* p : ring(outer)) {
     if (crosses_level(p, y23, CROSS_UPPER_CLOSED)) {
@@ -164,10 +151,9 @@ int char_shape_test_235(const sdk_instance*, const CHOP_OUTLINE* first, int16_t 
   crossing_list_init(&centre, 8, false);
   centre_mid_ys(first, x_mid, &centre);
   if (centre.count != 4) return 0;
-  const CHOP_OUTLINE* outer = first->box_left == left ? first : first->next_outline;
-  if (outer->box_left != left) return 0;
-  if (outer->box_top + 1 != bottom + h || outer->box_bottom != bottom || outer->box_right + 1 != left + w) return 0;
-  const CHOP_OUTLINE* hole = other_of(first, outer);
+  const CHOP_OUTLINE* outer = outer_by_left(first, left);
+  if (!outline_box_is(outer, left, bottom, w, h)) return 0;
+  const CHOP_OUTLINE* hole = other_outline(first, outer);
   const int centre_y = (h + 2 * bottom - 1) / 2;
   if (h - 1 > 1.5 * (outer->box_right - left) && outline_height(hole) > 1.75 * outline_width(hole) &&
       hole->box_top < outer->box_top && hole->box_bottom > bottom && hole->box_bottom < centre_y &&

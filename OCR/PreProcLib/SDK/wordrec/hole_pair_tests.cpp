@@ -8,9 +8,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 inline int centre_x(const CHOP_OUTLINE* o) { return (o->box_left + o->box_right) / 2; }
 inline int mid_level(const CHOP_OUTLINE* o) { return (o->box_top + o->box_bottom) / 2; }
 

@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 constexpr int kSums = 750;
 
 // Signed sums of the positions where steps pass each row (or column):

@@ -4,13 +4,6 @@
 
 #include "wordrec/shape_frame.h"
 
-namespace {
-
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
-}  // namespace
-
 int char_shape_test_228(const sdk_instance*, const CHOP_OUTLINE* first, int16_t, int16_t bottom, int16_t,
                         int16_t height, bool long_legs, int16_t* mid_crossing_count) {
   if (mid_crossing_count) *mid_crossing_count = 0;

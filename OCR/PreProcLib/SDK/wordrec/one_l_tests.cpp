@@ -5,9 +5,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 struct ONE_L {
   STEM_MEASURES m;
   bool d, re, t, c;

@@ -8,8 +8,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
 inline int sign_of(int v) { return v < 0 ? -1 : 1; }
 
 constexpr int kRowTable = 512;

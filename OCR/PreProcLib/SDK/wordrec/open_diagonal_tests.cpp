@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 // Corner-band counts of '/' and '\'.
 int slash_verdict(const CHOP_OUTLINE* outline, int left, int bottom, int width, int height, bool backslash) {
   int right_low = 0, right_high = 0, left_low = 0, left_high = 0;

@@ -1,9 +1,30 @@
 #include "wordrec/outline_measures.h"
 
-#include <math.h>
+#include <cmath>
 #include <stdint.h>
 
 #include "ccstruct/seg_records.h"
+
+namespace {
+
+// Sum of the step lengths of the ring, accumulated in T (the two perimeter
+// measures differ only in their precision).
+template <typename T>
+T step_length_sum(const CHOP_OUTLINE* outline) {
+  const EDGE_POINT* p0 = outline ? outline->first_point : nullptr;
+  if (!p0) return 0;
+  T sum = 0;
+  const EDGE_POINT* p = p0;
+  do {
+    // 64 bits: two steps of -32768 would pass the 32-bit range.
+    int64_t squares = int64_t(p->step_x) * p->step_x + int64_t(p->step_y) * p->step_y;
+    sum += std::sqrt(static_cast<T>(squares));
+    p = p->next_point;
+  } while (p != p0);
+  return sum;
+}
+
+}  // namespace
 
 float char_shape_test_238(const CHOP_OUTLINE* outline) {
   const EDGE_POINT* p0 = outline ? outline->first_point : nullptr;
@@ -35,28 +56,8 @@ float char_shape_test_240(const CHOP_OUTLINE* outline) {
   return sum * 0.5f;
 }
 
-float char_shape_test_239(const CHOP_OUTLINE* outline) {
-  const EDGE_POINT* p0 = outline ? outline->first_point : nullptr;
-  if (!p0) return 0.0f;
-  double sum = 0;
-  const EDGE_POINT* p = p0;
-  do {
-    int32_t squares = int32_t(p->step_x) * p->step_x + int32_t(p->step_y) * p->step_y;
-    sum += sqrt(static_cast<double>(squares));
-    p = p->next_point;
-  } while (p != p0);
-  return static_cast<float>(sum);
-}
+double outline_step_length(const CHOP_OUTLINE* outline) { return step_length_sum<double>(outline); }
 
-float char_shape_test_242(const CHOP_OUTLINE* outline) {
-  const EDGE_POINT* p0 = outline ? outline->first_point : nullptr;
-  if (!p0) return 0.0f;
-  float sum = 0.0f;
-  const EDGE_POINT* p = p0;
-  do {
-    int32_t squares = int32_t(p->step_x) * p->step_x + int32_t(p->step_y) * p->step_y;
-    sum += sqrtf(static_cast<float>(squares));
-    p = p->next_point;
-  } while (p != p0);
-  return sum * 0.5f;
-}
+float char_shape_test_239(const CHOP_OUTLINE* outline) { return static_cast<float>(outline_step_length(outline)); }
+
+float char_shape_test_242(const CHOP_OUTLINE* outline) { return step_length_sum<float>(outline) * 0.5f; }

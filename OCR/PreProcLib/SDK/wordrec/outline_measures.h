@@ -8,6 +8,8 @@ struct CHOP_OUTLINE;
 
 // Fan of 32-bit cross products about the first point.
 float char_shape_test_238(const CHOP_OUTLINE* outline);
+// Sum of the step lengths of one ring, in double (0 for none).
+double outline_step_length(const CHOP_OUTLINE* outline);
 // Step lengths in double.
 float char_shape_test_239(const CHOP_OUTLINE* outline);
 // The fan in float, its first edge from the first point's own step.

@@ -7,7 +7,6 @@
 
 namespace {
 
-inline int imax(int a, int b) { return a > b ? a : b; }
 inline int clamp_entry(int i) { return i < 0 ? 0 : (i > kProfileEntries - 1 ? kProfileEntries - 1 : i); }
 inline void lower_to(int32_t* e, int i, int v) {
   if (v < e[i]) e[i] = v;
@@ -80,6 +79,10 @@ void unit_of(const float* in, float* out, int n) {
 }
 
 }  // namespace
+
+void profile_unit_groups(const float* source, float* target) {
+  for (int g = 0; g < kProfileGroups / 8; ++g) unit_of(source + 8 * g, target + 8 * g, 8);
+}
 
 void accumulate_outline_profiles(const sdk_instance*, const CHOP_OUTLINE* outline, int16_t left16, int16_t bottom16,
                                  int16_t width16, int16_t height16, int32_t* e, int32_t* c) {
@@ -170,8 +173,6 @@ void char_shape_test_223(const sdk_instance* instance, const CHOP_OUTLINE* first
   }
   unit_of(f.distance_mean, f.distance_unit, kProfileGroups);
   unit_of(f.count_mean, f.count_unit, kProfileGroups);
-  for (int side = 0; side < 4; ++side) {
-    unit_of(f.distance_mean + side * 8, f.distance_side_unit + side * 8, 8);
-    unit_of(f.count_mean + side * 8, f.count_side_unit + side * 8, 8);
-  }
+  profile_unit_groups(f.distance_mean, f.distance_side_unit);
+  profile_unit_groups(f.count_mean, f.count_side_unit);
 }

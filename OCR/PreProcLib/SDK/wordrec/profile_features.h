@@ -45,6 +45,11 @@ struct BLOB_PROFILE_FEATURES {
 };
 static_assert(sizeof(BLOB_PROFILE_FEATURES) == 3872, "one class record of the class tables");
 
+// Each group of 8 of a 32-vector scaled to unit length, a zero group left
+// zero: the per-side units of a record, also computed by the class-table
+// loader for the records it reads.
+void profile_unit_groups(const float* source, float* target);
+
 // Adds one outline's edge distances and projection crossings.
 void accumulate_outline_profiles(const sdk_instance* instance, const CHOP_OUTLINE* outline, int16_t left,
                                  int16_t bottom, int16_t width, int16_t height, int32_t* edge_distance,

@@ -3,12 +3,10 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "wordrec/outline_measures.h"
 #include "wordrec/shape_frame.h"
 
 namespace {
-
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
 
 // a / b as IEEE division gives it, without dividing by zero.
 inline float ieee_div(float a, float b) {
@@ -35,8 +33,7 @@ MidExtent mid_extent(const CHOP_OUTLINE* first, int left, int w, int y_mid) {
 
 double perimeter(const CHOP_OUTLINE* first) {
   double sum = 0;
-  for (const CHOP_OUTLINE* o = first; o; o = o->next_outline)
-    for (const EDGE_POINT* p : ring(o)) sum += sqrt(double(p->step_x) * p->step_x + double(p->step_y) * p->step_y);
+  for (const CHOP_OUTLINE* o = first; o; o = o->next_outline) sum += outline_step_length(o);
   return sum;
 }
 

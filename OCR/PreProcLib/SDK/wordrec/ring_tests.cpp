@@ -9,9 +9,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 // Of the first two outlines, the one further right is the inner one; ties
 // go to the first or the second as each test says. False without a second
 // outline (the blob is then no ring).

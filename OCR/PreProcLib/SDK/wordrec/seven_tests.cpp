@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 // Difference of the two highest stored ordinates of a sorted list.
 int top_gap(const CROSSING_LIST& l) { return l.at[l.count - 1] - l.at[l.count - 2]; }
 

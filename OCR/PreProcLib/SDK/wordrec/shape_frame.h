@@ -84,6 +84,17 @@ bool outline_box_is(const CHOP_OUTLINE* outline, int left, int bottom, int width
 inline const CHOP_OUTLINE* second_outline(const CHOP_OUTLINE* first) {
   return first ? first->next_outline : nullptr;
 }
+// The outer contour of a blob of two or more outlines, found among its first
+// two by the edge it shares with the blob box; and the other of the two.
+inline const CHOP_OUTLINE* outer_by_left(const CHOP_OUTLINE* first, int left) {
+  return first->box_left == left ? first : first->next_outline;
+}
+inline const CHOP_OUTLINE* outer_by_bottom(const CHOP_OUTLINE* first, int bottom) {
+  return first->box_bottom == bottom ? first : first->next_outline;
+}
+inline const CHOP_OUTLINE* other_outline(const CHOP_OUTLINE* first, const CHOP_OUTLINE* one) {
+  return one == first ? first->next_outline : first;
+}
 // Width and height of an outline as the tests measure them (no +1).
 inline int outline_width(const CHOP_OUTLINE* o) { return o->box_right - o->box_left; }
 inline int outline_height(const CHOP_OUTLINE* o) { return o->box_top - o->box_bottom; }
@@ -94,6 +105,9 @@ inline int frac(int n, int a, int b) { return (n * a) / b; }
 inline int level_at(int bottom, double fraction, int height) {
   return static_cast<int>(bottom + fraction * height);
 }
+
+inline int imin(int a, int b) { return a < b ? a : b; }
+inline int imax(int a, int b) { return a > b ? a : b; }
 
 // Sentinels 100 units outside the box for running extremes.
 inline int max_x_start(int left) { return left - 100; }

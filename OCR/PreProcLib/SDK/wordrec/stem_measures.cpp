@@ -2,11 +2,6 @@
 
 #include "wordrec/shape_frame.h"
 
-namespace {
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-}  // namespace
-
 bool step_touches_level(const EDGE_POINT* p, int l) { return step_crosses(p->y, p->y + p->step_y, l, CROSS_CLOSED); }
 
 void gather_stem_measures(const CHOP_OUTLINE* first, int left, int bottom, int width, int height, STEM_MEASURES* m) {

@@ -7,9 +7,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 bool arms_stick_out(const STEM_MEASURES& m) {
   int la = m.la, ra = m.ra, u = m.u;
   return (la < u && ra >= u) || la == u || (la > u && (ra >= u || 3 * ra >= la));

@@ -9,18 +9,14 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 constexpr int kBands = 12;
 
 // Band lines 1 .. 11 of the 'f' tests with counts and crossing extremes.
 struct Bands {
   int y[kBands], count[kBands], lo[kBands], hi[kBands];
   Bands(int left, int bottom, int w, int h) {
-    const int s = h < 12 ? 1 : h / 12;
     for (int k = 0; k < kBands; ++k) {
-      y[k] = h < 12 ? bottom + 1 + k : bottom + s - s / 3 + k * s;
+      y[k] = f_band_level(bottom, h, k);
       count[k] = 0;
       lo[k] = min_x_start(left, w);
       hi[k] = max_x_start(left);

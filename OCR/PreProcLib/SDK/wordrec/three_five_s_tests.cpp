@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 inline bool single(const CHOP_OUTLINE* first) { return first && !first->next_outline; }
 inline bool flat7(int dx, int dy) { return 7 * abs(dy) < abs(dx); }
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 constexpr int kTopProfileColumns = 712;
 
 int band_overlap(const EDGE_POINT* p, int lo, int hi) {

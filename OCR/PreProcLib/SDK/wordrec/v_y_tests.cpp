@@ -9,9 +9,6 @@
 
 namespace {
 
-inline int imin(int a, int b) { return a < b ? a : b; }
-inline int imax(int a, int b) { return a > b ? a : b; }
-
 void level_list(const CHOP_OUTLINE* o, int y, CROSSING_RULE rule, CROSSING_LIST* list) {
   for (const EDGE_POINT* p : ring(o))
     if (crosses_level(p, y, rule)) crossing_list_add(list, level_abscissa(p, y));
