@@ -6,26 +6,22 @@
 #include "ccstruct/list_elements.h"
 #include "ccstruct/statistics.h"
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 #include "textord/gap_map.h"
 #include "textord/pitch_fields.h"
 #include "textord/spacing_measures.h"
 #include "textord/word_break.h"
 #include "vkstatus.h"
 
+using box_measures::box_height;
+using box_measures::box_width;
+using box_measures::to_int;
+
 namespace {
 
 constexpr int32_t kGapRange = 128;
 
-int32_t box_width(BOX16 b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t box_height(BOX16 b) { return b.null_box() ? 0 : b.top - b.bottom; }
-
 int16_t clamp16(int64_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
-
-int32_t to_int(double v) {
-  if (!(v > -2147483647.0)) return v != v ? 0 : -2147483647;
-  if (v > 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(v);
-}
 
 // Calls fn(index, previous, current, gap) over the row's reduced boxes: index
 // 0 for the first box alone, then 1, 2, ... for each gap.
