@@ -47,10 +47,6 @@ void walk_row_gaps(TO_ROW* row, F fn) {
   }
 }
 
-bool left_out(sdk_instance* instance, const TO_ROW* row, const GAP_MAP* map, BOX16 previous, BOX16 current) {
-  return is_ignorable_big_gap(instance, row, map, previous.right, current.left);
-}
-
 bool is_certain_gap(const sdk_instance* instance, const TO_ROW* row, BOX16 previous, BOX16 current, int32_t gap) {
   const sdk_engine* e = instance->engine;
   if (gap > e->certain_space_xheights * row->x_height) return true;
@@ -129,7 +125,7 @@ int measure_block_spacing(sdk_instance* instance, TO_TEXT_BLOCK* block, const GA
     if (!used(row)) return;
     walk_row_gaps(row, [&](int32_t index, BOX16 previous, BOX16 current, int32_t gap) {
       if (box_width(current) < min_width) min_width = box_width(current);
-      if (index > 0 && !left_out(instance, row, map, previous, current)) all.add(gap, 1);
+      if (index > 0 && !is_ignorable_big_gap(instance, row, map, previous.right, current.left)) all.add(gap, 1);
     });
   });
   if (all.total() <= 1) {
@@ -143,7 +139,8 @@ int measure_block_spacing(sdk_instance* instance, TO_TEXT_BLOCK* block, const GA
     double threshold = nonspace * e->init_guess_kern_mult;
     if (row->x_height * e->init_guess_xheight_mult > threshold) threshold = row->x_height * e->init_guess_xheight_mult;
     walk_row_gaps(row, [&](int32_t index, BOX16 previous, BOX16 current, int32_t gap) {
-      if (index == 0 || gap <= threshold || left_out(instance, row, map, previous, current)) return;
+      if (index == 0 || gap <= threshold || is_ignorable_big_gap(instance, row, map, previous.right, current.left))
+        return;
       if (is_gap_before_tiny(instance, row, current, gap)) return;
       if (is_certain_gap(instance, row, previous, current, gap)) spaces.add(gap, 1);
     });
@@ -215,7 +212,7 @@ int measure_isolated_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_
   if (status != 1) return status;
   walk_row_gaps(row, [&](int32_t index, BOX16 previous, BOX16 current, int32_t gap) {
     if (index == 0) return;
-    if (gap > crude && !left_out(instance, row, map, previous, current)) {
+    if (gap > crude && !is_ignorable_big_gap(instance, row, map, previous.right, current.left)) {
       h.all_space.add(gap, 1);
       if (is_certain_gap(instance, row, previous, current, gap)) h.certain.add(gap, 1);
     } else if (gap < crude) {
@@ -265,7 +262,7 @@ int measure_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_MAP* map,
         (previous.null_box() || abs(box_width(previous) - box_height(previous)) <= 1) &&
         box_height(previous) < 0.5 * x && box_height(current) > x * 2.0 / 3.0)
       return;
-    if (left_out(instance, row, map, previous, current)) {
+    if (is_ignorable_big_gap(instance, row, map, previous.right, current.left)) {
       ++big_gaps;
     } else if (is_gap_before_tiny(instance, row, current, gap)) {
       ++tiny_gaps;
