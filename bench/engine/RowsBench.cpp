@@ -54,14 +54,7 @@ int main() {
     if (make_rows(&instance, &working, nullptr, &page_class, nullptr, &gradient) != 1) BenchFail("make_rows failed");
     ours = std::min(ours, vkbench::Seconds(started));
     rows = size_t(working.first_block()->row_list.length());
-    for_each_row(working.first_block()->row_list, [](TO_ROW* row) {
-      for_each_blob(row->blob_list, [](BLOBNBOX* b) {
-        POLY_BLOB::destroyer(b->polygon_blob);
-        C_BLOB::destroyer(b->outline_blob);
-        b->polygon_blob = nullptr;
-        b->outline_blob = nullptr;
-      });
-    });
+    cleanup_blocks(&working);
   }
 
   cv::setNumThreads(1);

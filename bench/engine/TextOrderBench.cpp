@@ -41,15 +41,6 @@ C_BLOB* Rect(int l, int b, int r, int t) {
   return new C_BLOB(&list, 1.0f, 1.0f);
 }
 
-void ReleaseBlobs(BLOBNBOX_LIST* list) {
-  for_each_element<BLOBNBOX>(*list, [](BLOBNBOX* b) {
-    POLY_BLOB::destroyer(b->polygon_blob);
-    C_BLOB::destroyer(b->outline_blob);
-    b->polygon_blob = nullptr;
-    b->outline_blob = nullptr;
-  });
-}
-
 // Rows of letters: x-height 20, every third letter an ascender.
 double OrientationSeconds(int components) {
   sdk_engine engine;
@@ -68,7 +59,7 @@ double OrientationSeconds(int components) {
     float orientation = 0, skew = 0;
     int32_t confidence = 0;
     if (estimate_page_orientation(&instance, &blocks, &orientation, &skew, &confidence) != 1) BenchFail("orientation");
-    ReleaseBlobs(&block->blob_list);
+    for_each_blob(block->blob_list, release_box_blobs);
   });
 }
 

@@ -273,16 +273,7 @@ void CheckPage(const std::string& name, Figures* all) {
   all->glyph_ink_kept += kept;
   all->rule_ink += rule_ink;
   all->rule_ink_erased += erased;
-  for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* block) {
-    for_each_row(block->row_list, [&](TO_ROW* row) {
-      for_each_blob(row->blob_list, [&](BLOBNBOX* b) {
-        POLY_BLOB::destroyer(b->polygon_blob);
-        C_BLOB::destroyer(b->outline_blob);
-        b->polygon_blob = nullptr;
-        b->outline_blob = nullptr;
-      });
-    });
-  });
+  cleanup_blocks(&working);
 }
 
 }  // namespace

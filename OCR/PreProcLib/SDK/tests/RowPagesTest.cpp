@@ -261,16 +261,7 @@ void MeasurePage(const std::string& name, Figures* all) {
         }
     });
   // Destroying rows frees no blobs: hand them back first.
-  for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* block) {
-    for_each_row(block->row_list, [&](TO_ROW* row) {
-      for_each_blob(row->blob_list, [&](BLOBNBOX* b) {
-        POLY_BLOB::destroyer(b->polygon_blob);
-        C_BLOB::destroyer(b->outline_blob);
-        b->polygon_blob = nullptr;
-        b->outline_blob = nullptr;
-      });
-    });
-  });
+  cleanup_blocks(&working);
   printf("%-9s lines %3d found %3d  x-height ok %3d  gradient %.5f truth %.5f  leaders %d/%d\n", name.c_str(),
          int(t.lines.size()), found, xheight_ok, gradient, truth_gradient, leader_grouped, leader_boxes);
   // The contents page checks the runs; its lines are counted apart, since

@@ -44,18 +44,7 @@ struct DrawnPage {
     BOX16 page_box;
     EXPECT_EQ(1, find_components(&f.instance, &text_blocks, &side, &working, &page_box));
   }
-  ~DrawnPage() {
-    for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* block) {
-      for_each_row(block->row_list, [&](TO_ROW* row) {
-        for_each_blob(row->blob_list, [&](BLOBNBOX* b) {
-          POLY_BLOB::destroyer(b->polygon_blob);
-          C_BLOB::destroyer(b->outline_blob);
-          b->polygon_blob = nullptr;
-          b->outline_blob = nullptr;
-        });
-      });
-    });
-  }
+  ~DrawnPage() { cleanup_blocks(&working); }
   int Rows() const {
     int n = 0;
     for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* b) { n += b->row_list.length(); });

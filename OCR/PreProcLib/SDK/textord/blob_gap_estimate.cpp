@@ -7,18 +7,15 @@
 #include "ccstruct/list_elements.h"
 #include "ccstruct/statistics.h"
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 #include "vkstatus.h"
+
+using box_measures::to_int;
 
 namespace {
 
 constexpr int32_t kNoBlobWords = 10000;
 constexpr int32_t kMostBoxes = 99;
-
-int32_t to_int(double v) {
-  if (!(v > -2147483647.0)) return v != v ? 0 : -2147483647;
-  if (v > 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(v);
-}
 
 struct SELECTION {
   double half;

@@ -16,10 +16,19 @@ void append_all(SLINK_LIST* to, SLINK_LIST* from) {
   it.add_list_after(from);
 }
 
-// Takes one box's blob into the lists; a joined box merges into the last
-// blob of its kind, or starts one when there is none to merge into.
+// Takes the box's blob and deletes the box; an outline-coded blob beside a
+// polygonal one stays with its maker.
+void consume_box(BLOBNBOX* box, bool joined, PBLOB_LIST* polygons, C_BLOB_LIST* outlines) {
+  take_box_blob(box, joined, polygons, outlines);
+  box->polygon_blob = nullptr;
+  box->outline_blob = nullptr;
+  BLOBNBOX::destroyer(box);
+}
+
+}  // namespace
+
 void take_box_blob(BLOBNBOX* box, bool joined, PBLOB_LIST* polygons, C_BLOB_LIST* outlines) {
-  if (box->polygon_blob) {  // an outline-coded blob beside it stays with its maker
+  if (box->polygon_blob) {
     POLY_BLOB* blob = box->polygon_blob;
     POLY_BLOB* last = static_cast<POLY_BLOB*>(polygons->last);
     if (joined && last) {
@@ -28,6 +37,7 @@ void take_box_blob(BLOBNBOX* box, bool joined, PBLOB_LIST* polygons, C_BLOB_LIST
     } else {
       polygons->append_element(blob);
     }
+    box->polygon_blob = nullptr;
   } else if (box->outline_blob) {
     C_BLOB* blob = box->outline_blob;
     C_BLOB* last = static_cast<C_BLOB*>(outlines->last);
@@ -37,10 +47,8 @@ void take_box_blob(BLOBNBOX* box, bool joined, PBLOB_LIST* polygons, C_BLOB_LIST
     } else {
       outlines->append_element(blob);
     }
+    box->outline_blob = nullptr;
   }
-  box->polygon_blob = nullptr;
-  box->outline_blob = nullptr;
-  BLOBNBOX::destroyer(box);
 }
 
 int16_t truncate_to_int16(float v) {
@@ -48,8 +56,6 @@ int16_t truncate_to_int16(float v) {
   if (v > 32767.0f) return 32767;
   return static_cast<int16_t>(v);
 }
-
-}  // namespace
 
 int make_word_from_box_run(BLOBNBOX_IT* it, int32_t count, bool start_of_row, bool fuzzy_space,
                            bool fuzzy_non_space, uint8_t blanks, WERD** out) {
@@ -60,7 +66,7 @@ int make_word_from_box_run(BLOBNBOX_IT* it, int32_t count, bool start_of_row, bo
   for (int32_t i = 0; i < count && !it->empty() && it->data(); ++i) {
     bool was_last = it->at_last();
     BLOBNBOX* box = static_cast<BLOBNBOX*>(it->extract());
-    take_box_blob(box, box->joined != 0, &polygons, &outlines);
+    consume_box(box, box->joined != 0, &polygons, &outlines);
     it->forward();
     if (was_last || it->empty()) {
       row_ended = true;
@@ -103,7 +109,7 @@ int make_real_words(bool single_blob, TO_ROW_LIST* rows, TEXT_ROW_LIST* text_row
     // This word is outline-coded: a polygonal blob of the box stays with
     // whoever made it.
     box->polygon_blob = nullptr;
-    take_box_blob(box, joined, &unused, &blobs);
+    consume_box(box, joined, &unused, &blobs);
     if (blob) started = true;
   }
   TEXT_ROW* text_row = new (std::nothrow) TEXT_ROW;

@@ -6,12 +6,20 @@
 #include <stdint.h>
 
 #include "ccstruct/blob_box.h"
+#include "ccstruct/poly_blob.h"
 #include "ccstruct/text_block.h"
 
 // Space flags of a word: the gap before it is a doubtful space, or a
 // doubtful non-space.
 constexpr uint16_t W_FUZZY_SPACE = 0x400;
 constexpr uint16_t W_FUZZY_NON_SPACE = 0x800;
+
+// Moves the box's blob into a word in progress, the polygonal one when the
+// box has both: a joined box adds its outlines to the last blob of its kind
+// (or starts one when there is none). The box stays, without that blob.
+void take_box_blob(BLOBNBOX* box, bool joined, PBLOB_LIST* polygons, C_BLOB_LIST* outlines);
+// Toward zero; NaN gives 0 and values past the int16 range stop at its ends.
+int16_t truncate_to_int16(float v);
 
 // Takes up to count boxes from the iterator's place (never past the row's
 // last box) into one word; a joined box adds its outlines to the blob before

@@ -10,12 +10,14 @@
 #include "ccstruct/statistics.h"
 #include "ccutil/error_code.h"
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 #include "vkstatus.h"
+
+using box_measures::box_height;
+using box_measures::box_width;
 
 namespace {
 
-int32_t width_of(BOX16 b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t height_of(BOX16 b) { return b.null_box() ? 0 : b.top - b.bottom; }
 float centre_of(BOX16 b) { return (b.left + b.right) * 0.5f; }
 
 int16_t clamp16(double v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32767 ? -32767 : v)); }
@@ -46,7 +48,7 @@ struct ROW_GAPS {
   bool filter;
   int32_t width_lo, width_hi;
   bool well_sized(int32_t k) const {
-    int32_t w = width_of(boxes[k]);
+    int32_t w = box_width(boxes[k]);
     return w >= width_lo && w <= width_hi;
   }
   bool good(int32_t k, double pitch) const {
@@ -99,7 +101,7 @@ void fit_cell_grid(const ROW_GAPS& g, BOX16 row_box, double pitch, int32_t margi
     int64_t n = right_index - left_index + 1;
     *cells = static_cast<int32_t>(n < 1 ? 1 : (n > 32767 ? 32767 : n));
   }
-  *nearest = static_cast<int32_t>(width_of(*grid_box) / pitch + 0.5);
+  *nearest = static_cast<int32_t>(box_width(*grid_box) / pitch + 0.5);
 }
 
 // The grid pitch near start whose cells meet the row's ends.
@@ -108,7 +110,7 @@ void refine_grid_pitch(const ROW_GAPS& g, const BOX16* all, int32_t all_count, B
   const BOX16 last = all[all_count - 1];
   double P = start;
   int32_t margin = static_cast<int32_t>(0.2 * P);
-  const int32_t half_last = last.null_box() ? 0 : width_of(last) / 2;
+  const int32_t half_last = last.null_box() ? 0 : box_width(last) / 2;
   if (half_last < margin) margin = half_last;
   if (P >= 0.1) {
     double step = 0.5;
@@ -119,7 +121,7 @@ void refine_grid_pitch(const ROW_GAPS& g, const BOX16* all, int32_t all_count, B
       fit_cell_grid(g, row_box, P, margin, &nearest, &gb, &n);
       const double d = (last.right - margin) - gb.left;
       const int32_t diff = static_cast<int32_t>(d / P) - (nearest - 1);
-      const int32_t P2 = n > 0 ? width_of(gb) / n : 0;
+      const int32_t P2 = n > 0 ? box_width(gb) / n : 0;
       if (P2 > 0 && n - 1 == static_cast<int32_t>(d / P2) && fabs(P2 - P) <= step) {
         *cells = n;
         *grid_box = gb;
@@ -145,7 +147,7 @@ void refine_grid_pitch(const ROW_GAPS& g, const BOX16* all, int32_t all_count, B
     }
   }
   *grid_box = row_box;
-  *cells = static_cast<int32_t>(0.5 + width_of(row_box) / start);
+  *cells = static_cast<int32_t>(0.5 + box_width(row_box) / start);
   *pitch = start;
 }
 
@@ -157,11 +159,11 @@ void fit_box_to_cell(BOX16 box, const PITCH_CELL_GRID& grid, bool single, bool* 
   const int32_t n = grid.edge_count - 1;
   const bool empty = box.null_box();
   const int32_t l = box.left, r = box.right;
-  const int32_t w = width_of(box);
+  const int32_t w = box_width(box);
   int32_t q0 = static_cast<int32_t>(((l + r) * 0.5 - grid.box.left) / p);
   q0 = q0 < 0 ? 0 : (q0 > n ? n : q0);
-  const int32_t grid_half = grid.box.null_box() ? 0 : height_of(grid.box) / 2;
-  const bool small = w < p / 3 && height_of(box) < grid_half;
+  const int32_t grid_half = grid.box.null_box() ? 0 : box_height(grid.box) / 2;
+  const bool small = w < p / 3 && box_height(box) < grid_half;
   const int32_t candidates[3] = {q0, q0 - 1, q0 + 1};
   const int ncand = single ? 3 : 1;
   bool fitted = false, centred = false;
@@ -217,7 +219,7 @@ void score_grid_fit(const BOX16* boxes, int32_t count, const PITCH_CELL_GRID& gr
   };
   for (int32_t i = 0; i < count; ++i) {
     const BOX16 b = boxes[i];
-    if (width_of(b) >= 1.5 * p) {
+    if (box_width(b) >= 1.5 * p) {
       ++wide;
       const int32_t margin = static_cast<int32_t>(0.2 * p);
       int32_t f = static_cast<int32_t>((b.left - o + margin) / p);
@@ -284,7 +286,7 @@ int measure_row_cell_regularity(sdk_instance* instance, TO_ROW* row, ROW_CELL_RE
   for_each_element<BLOBNBOX>(row->blob_list, [&](BLOBNBOX* b) {
     BOX16 box = b->box;
     all[count_all++] = box;
-    int32_t w = width_of(box), h = height_of(box);
+    int32_t w = box_width(box), h = box_height(box);
     if ((w > h ? w : h) >= a && h >= (w < a ? w : a)) {
       sig[i++] = box;
       height_sum += h;

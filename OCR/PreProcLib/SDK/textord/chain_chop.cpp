@@ -6,7 +6,10 @@
 #include <new>
 
 #include "ccutil/error_code.h"
+#include "textord/box_measures.h"
 #include "vkstatus.h"
+
+using box_measures::box_width;
 
 namespace {
 
@@ -16,8 +19,6 @@ void check(bool condition, const char* text) {
 
 // Direction bytes are the step code times 32: 32 one step down, 96 one up.
 uint8_t vertical_step(int32_t fake) { return static_cast<uint8_t>(fake < 0 ? 32 : 96); }
-
-int32_t box_width(BOX16 b) { return b.null_box() ? 0 : b.right - b.left; }
 
 // Moves the first element of a list out and returns it.
 SLINK* take_first(SLINK_LIST* list) {

@@ -11,6 +11,7 @@
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/statistics.h"
 #include "ccstruct/text_block.h"
+#include "textord/box_measures.h"
 #include "textord/page_text_order.h"
 #include "textord/polygon_outline_ops.h"
 #include "textord/row_lists.h"
@@ -21,9 +22,6 @@ namespace {
 constexpr int32_t kAngleBuckets = 3600;
 constexpr int32_t kKernelHalf = 30;
 constexpr double kPi = 3.14159265359;
-
-int32_t width_of(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t height_of(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
 
 int32_t overlap(int32_t a0, int32_t a1, int32_t b0, int32_t b1) {
   return (a1 < b1 ? a1 : b1) - (a0 > b0 ? a0 : b0);
@@ -166,7 +164,7 @@ void dot_position_vote(const BOX16* small, int32_t ns, const BOX16* candidates, 
       if ((!is_right || right) && (!is_left || left)) continue;
       int32_t gap = is_right ? B.left - C.right : C.left - B.right;
       int32_t limit = 2 * w;
-      if (!B.null_box() && width_of(B) > limit) limit = width_of(B);
+      if (!B.null_box() && box_measures::box_width(B) > limit) limit = box_measures::box_width(B);
       int32_t ov = overlap(C.bottom, C.top, B.bottom, B.top);
       if (gap < limit && ov > 0 && 10 * ov > 8 * h) {
         if (is_right) right = true;
@@ -213,8 +211,10 @@ int loop_position_vote(sdk_instance*, TO_TEXT_BLOCK_LIST* blocks, int32_t* holes
       } else {
         return;
       }
-      float area = static_cast<float>(width_of(b->box)) * static_cast<float>(height_of(b->box));
-      float hole_area = static_cast<float>(width_of(hole)) * static_cast<float>(height_of(hole));
+      float area =
+          static_cast<float>(box_measures::box_width(b->box)) * static_cast<float>(box_measures::box_height(b->box));
+      float hole_area =
+          static_cast<float>(box_measures::box_width(hole)) * static_cast<float>(box_measures::box_height(hole));
       if (!(area > 0) || hole_area / area < 0.02f) return;
       if (!(hole.right <= outer.right && hole.top <= outer.top && outer.left <= hole.left)) return;
       int32_t third = (outer.top - outer.bottom) / 3;
@@ -252,7 +252,7 @@ int stem_side_vote(sdk_instance*, TO_TEXT_BLOCK_LIST* blocks, int32_t* left_stem
         }
         BOX16 box;
         for_each_element<OUTLINE>(*outlines, [&](OUTLINE* o) { box += polygon_outline_box(o); });
-        int32_t min_length = 2 * height_of(box) / 3;
+        int32_t min_length = 2 * box_measures::box_height(box) / 3;
         int32_t x0 = (box.left + box.right) / 2;
         int32_t left = 0, right = 0;
         count_vertical_edges(outlines, x0, min_length, &left, &right);
@@ -314,7 +314,8 @@ int estimate_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks
   TO_TEXT_BLOCK* first = blocks->first_block();
   if (first && first->source_block) {
     const BOX16& b = first->source_block->outline.box;
-    side = width_of(b) > height_of(b) ? width_of(b) : height_of(b);
+    side = box_measures::box_width(b) > box_measures::box_height(b) ? box_measures::box_width(b)
+                                                                    : box_measures::box_height(b);
   }
   HISTOGRAM sizes;
   int status = sizes.init(0, side);
@@ -327,7 +328,7 @@ int estimate_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks
     SLINK_ITERATOR it(&block->blob_list);
     for (it.mark_pass_start(); !it.pass_done(); it.forward()) {
       BLOBNBOX* b = static_cast<BLOBNBOX*>(it.data());
-      int32_t w = width_of(b->box), h = height_of(b->box);
+      int32_t w = box_measures::box_width(b->box), h = box_measures::box_height(b->box);
       if (b->box.null_box() || (w < 10 && h < 10) || w > 500 || h > 500 || w >= 11 * h || h >= 11 * w) {
         destroy_blob_box(static_cast<BLOBNBOX*>(it.extract()));
         continue;
@@ -376,7 +377,7 @@ int estimate_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks
       boxes[i] = b->box;
       centres[i] = ORIENTATION_POINT{(b->box.left + b->box.right) / 2.0f, (b->box.bottom + b->box.top) / 2.0f};
       ++i;
-      int32_t w = width_of(b->box), h = height_of(b->box);
+      int32_t w = box_measures::box_width(b->box), h = box_measures::box_height(b->box);
       if (candidates && h > 0 && 0.2 < static_cast<double>(w) / h && static_cast<double>(w) / h < 0.3)
         candidates[c++] = b->box;
     });
@@ -408,7 +409,8 @@ int estimate_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks
     } else {
       return;
     }
-    int32_t larger = width_of(box) > height_of(box) ? width_of(box) : height_of(box);
+    int32_t larger = box_measures::box_width(box) > box_measures::box_height(box) ? box_measures::box_width(box)
+                                                                                  : box_measures::box_height(box);
     sizes.add(larger, 1);
     rotated[f.k] = box;
     float mid = (box.left + box.right) / 2.0f;

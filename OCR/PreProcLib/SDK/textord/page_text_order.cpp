@@ -11,15 +11,6 @@
 #include "textord/row_lists.h"
 #include "vkstatus.h"
 
-void cleanup_blocks(TO_TEXT_BLOCK_LIST* blocks) {
-  if (!blocks) return;
-  for_each_element<TO_TEXT_BLOCK>(*blocks, [](TO_TEXT_BLOCK* block) {
-    for_each_element<TO_ROW>(block->row_list, [](TO_ROW* row) {
-      for_each_element<BLOBNBOX>(row->blob_list, &release_box_blobs);
-    });
-  });
-}
-
 int tidy_page_blocks(sdk_instance* instance, TEXT_BLOCK_LIST* blocks) {
   if (!instance || !instance->engine || !blocks) return VK_ERR_INVALID_PARAMETER;
   const sdk_engine* e = instance->engine;

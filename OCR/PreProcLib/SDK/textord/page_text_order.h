@@ -6,6 +6,7 @@
 
 #include "ccstruct/blob_box.h"
 #include "ccstruct/text_block.h"
+#include "textord/row_lists.h"  // cleanup_blocks
 
 struct sdk_instance;
 
@@ -23,9 +24,6 @@ int textord_rows_only(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks);
 int textord_rows_only_alt(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, float* orientation, float* skew,
                           int32_t* confidence);
 
-// Releases the outline and polygonal blobs of every row blob box; the boxes,
-// rows and blocks stay for their owners.
-void cleanup_blocks(TO_TEXT_BLOCK_LIST* blocks);
 // Junk and empty rows go, kept rows are cleaned; blocks left without rows go.
 int tidy_page_blocks(sdk_instance* instance, TEXT_BLOCK_LIST* blocks);
 

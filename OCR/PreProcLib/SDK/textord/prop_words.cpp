@@ -21,40 +21,7 @@ void append_all(SLINK_LIST* to, SLINK_LIST* from) {
   it.add_list_after(from);
 }
 
-// Takes the box's blob into the word in progress; a joined box adds its
-// outlines to the last blob of its kind (or starts one when there is none).
-// The box stays in the row without blobs.
-void take_blob(BLOBNBOX* box, PBLOB_LIST* polygons, C_BLOB_LIST* outlines) {
-  if (box->polygon_blob) {
-    POLY_BLOB* blob = box->polygon_blob;
-    POLY_BLOB* last = static_cast<POLY_BLOB*>(polygons->last);
-    if (box->joined && last) {
-      append_all(&last->outlines, &blob->outlines);
-      POLY_BLOB::destroyer(blob);
-    } else {
-      polygons->append_element(blob);
-    }
-    box->polygon_blob = nullptr;
-  } else if (box->outline_blob) {
-    C_BLOB* blob = box->outline_blob;
-    C_BLOB* last = static_cast<C_BLOB*>(outlines->last);
-    if (box->joined && last) {
-      append_all(&last->outlines, &blob->outlines);
-      C_BLOB::destroyer(blob);
-    } else {
-      outlines->append_element(blob);
-    }
-    box->outline_blob = nullptr;
-  }
-}
-
 int16_t gap16(int64_t g) { return static_cast<int16_t>(g > 32767 ? 32767 : (g < -32767 ? -32767 : g)); }
-
-int16_t truncate16(float v) {
-  if (!(v > -32768.0f)) return v != v ? 0 : -32768;
-  if (v > 32767.0f) return 32767;
-  return static_cast<int16_t>(v);
-}
 
 struct WALK_STATE {
   sdk_instance* instance;
@@ -137,7 +104,7 @@ int make_row_words(sdk_instance* instance, TO_ROW* row, int32_t gap_limit, TEXT_
   for (;;) {
     BLOBNBOX* box = static_cast<BLOBNBOX*>(it.data());
     if (!box->joined) s.prev_x = box->box.right;
-    take_blob(box, &s.polygons, &s.outlines);
+    take_box_blob(box, box->joined != 0, &s.polygons, &s.outlines);
     box = static_cast<BLOBNBOX*>(it.forward());
     const bool back = box == first;
     if (!back && (box->joined || !box->has_blob())) continue;
@@ -192,7 +159,7 @@ int make_row_words(sdk_instance* instance, TO_ROW* row, int32_t gap_limit, TEXT_
 
   TEXT_ROW* text_row = new (std::nothrow) TEXT_ROW;
   if (!text_row) return 2;
-  status = text_row->init_from_row(row, truncate16(row->kerning), truncate16(row->spacing));
+  status = text_row->init_from_row(row, truncate_to_int16(row->kerning), truncate_to_int16(row->spacing));
   if (status == 1) {
     append_all(&text_row->words, &s.words);
     status = text_row->recalc_bounding_box();

@@ -6,15 +6,16 @@
 #include "ccstruct/statistics.h"
 #include "cutil/engine_qsort.h"
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 #include "textord/pitch_fields.h"
 #include "textord/word_break.h"
 #include "vkstatus.h"
 
+using box_measures::box_width;
+
 namespace {
 
 constexpr int32_t kMostClusters = 10;
-
-int32_t box_width(BOX16 b) { return b.null_box() ? 0 : b.right - b.left; }
 
 float spread(const HISTOGRAM& h) { return h.ile(0.75f) - h.ile(0.25f); }
 

@@ -57,6 +57,13 @@ void destroy_blob_box(BLOBNBOX* box) {
   BLOBNBOX::destroyer(box);
 }
 
+void cleanup_blocks(TO_TEXT_BLOCK_LIST* blocks) {
+  if (!blocks) return;
+  for_each_element<TO_TEXT_BLOCK>(*blocks, [](TO_TEXT_BLOCK* block) {
+    for_each_row(block->row_list, [](TO_ROW* row) { for_each_blob(row->blob_list, release_box_blobs); });
+  });
+}
+
 void insert_row_before(TO_ROW_LIST* list, TO_ROW* at, TO_ROW* row) {
   if (!list->last) {
     list->append_element(row);

@@ -59,6 +59,9 @@ inline int32_t row_blob_count(const TO_ROW* row) { return row->blob_list.length(
 void release_box_blobs(BLOBNBOX* box);
 // Frees a blob box with its polygonal and outline blobs.
 void destroy_blob_box(BLOBNBOX* box);
+// Releases the outline and polygonal blobs of every row blob box; the boxes,
+// rows and blocks stay for their owners (the failure paths of text ordering).
+void cleanup_blocks(TO_TEXT_BLOCK_LIST* blocks);
 // Height and width of a box, 0 for an invalid one.
 inline int32_t box_height(const BOX16& b) { return b.top >= b.bottom ? b.top - b.bottom : 0; }
 inline int32_t box_width(const BOX16& b) { return b.right >= b.left ? b.right - b.left : 0; }

@@ -202,16 +202,7 @@ int make_page_rows_only(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks, floa
   status = estimate_page_gradient_blended(instance, blocks, &skew, &second);
   if (status != 1) return status;
   // Only the rows' geometry is needed from here on.
-  for_each_element<TO_TEXT_BLOCK>(*blocks, [&](TO_TEXT_BLOCK* block) {
-    for_each_row(block->row_list, [&](TO_ROW* row) {
-      for_each_blob(row->blob_list, [&](BLOBNBOX* b) {
-        POLY_BLOB::destroyer(b->polygon_blob);
-        C_BLOB::destroyer(b->outline_blob);
-        b->polygon_blob = nullptr;
-        b->outline_blob = nullptr;
-      });
-    });
-  });
+  cleanup_blocks(blocks);
   *gradient = skew;
   return 1;
 }

@@ -6,14 +6,16 @@
 #include <new>
 
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 #include "vkstatus.h"
+
+using box_measures::box_height;
+using box_measures::box_width;
 
 namespace {
 
-int32_t width_of(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t height_of(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
 int32_t size_of(const BOX16& b) {
-  int32_t w = width_of(b), h = height_of(b);
+  int32_t w = box_width(b), h = box_height(b);
   return w > h ? w : h;
 }
 
@@ -27,7 +29,7 @@ void remove_where(SLINK_LIST* list, PRED pred, KILL kill) {
 // A hole-bearing outline of about the x-height: a letter such as o.
 bool is_ring(const sdk_engine* e, const CHAIN_OUTLINE* o, float x) {
   if (o->children.is_empty()) return false;
-  double h = height_of(o->box), w = width_of(o->box);
+  double h = box_height(o->box), w = box_width(o->box);
   return (1 - e->ring_height_tolerance) * x < h && h < (1 + e->ring_height_tolerance) * x &&
          (1 - e->ring_width_tolerance) * x < w && w < (1 + e->ring_width_tolerance) * x;
 }
@@ -70,11 +72,11 @@ bool is_junk_row(const sdk_instance* instance, const TEXT_ROW* row) {
         });
       }
       BOX16 box = blob->bounding_box();
-      int32_t w = width_of(box);
+      int32_t w = box_width(box);
       if (size_of(box) >= small && w < 2 * x) {
         int32_t step = e->transition_step_divisor > 0 ? w / e->transition_step_divisor : w;
         if (blob->count_transitions(step) < instance->simple_transition_limit) ++simple;
-      } else if (height_of(box) > tall * x && !first_blob) {
+      } else if (box_height(box) > tall * x && !first_blob) {
         score += 2;
       }
       first_blob = false;
@@ -126,7 +128,7 @@ int flatten_row_baseline(sdk_instance* instance, TEXT_ROW* row) {
       int32_t end = xs[count];
       // Without an x-height there is nothing to measure a flat piece by.
       if (x > 0 && fabsf(box.bottom - y) / x < e->flat_baseline_tolerance &&
-          height_of(box) / x > e->flat_baseline_min_height) {
+          box_height(box) / x > e->flat_baseline_min_height) {
         if (end >= m) xs[count] = box.left;
         append(0, 0, box.bottom, box.right + 1);
       } else if (m < end) {
@@ -154,7 +156,7 @@ void remove_tiny_outlines(CHAIN_OUTLINE_LIST* outlines, int32_t tiny) {
   SLINK_ITERATOR it(outlines);
   for (it.mark_pass_start(); !it.pass_done(); it.forward()) {
     CHAIN_OUTLINE* o = static_cast<CHAIN_OUTLINE*>(it.data());
-    if ((o->box.null_box() && tiny > 0) || (height_of(o->box) < tiny && width_of(o->box) < tiny))
+    if ((o->box.null_box() && tiny > 0) || (box_height(o->box) < tiny && box_width(o->box) < tiny))
       CHAIN_OUTLINE::destroyer(it.extract());
     else
       remove_tiny_outlines(&o->children, tiny);
@@ -168,17 +170,17 @@ void remove_stray_outlines(CHAIN_OUTLINE_LIST* outlines, int32_t tiny) {
   for_each_element<CHAIN_OUTLINE>(*outlines, [&](CHAIN_OUTLINE* o) {
     if (band.null_box())
       band = o->box;
-    else if (height_of(o->box) > big)
+    else if (box_height(o->box) > big)
       band += o->box;
   });
-  const int32_t band_w = width_of(band), band_h = height_of(band);
+  const int32_t band_w = box_width(band), band_h = box_height(band);
   if (band_h < 5 * tiny) return;
   const int16_t q = static_cast<int16_t>(band_h / 5);
   const bool squat = 1.6 * band_w > band_h;
   remove_where<CHAIN_OUTLINE>(
       outlines,
       [&](CHAIN_OUTLINE* o) {
-        if (height_of(o->box) > big) return false;
+        if (box_height(o->box) > big) return false;
         bool below = band.bottom - o->box.top > q;
         bool above = o->box.bottom - band.top > q;
         return squat ? (below || above) : below;  // marks above a tall body stay
@@ -434,7 +436,7 @@ int clean_row_words(sdk_instance* instance, TEXT_ROW* row) {
     int32_t over = 0;
     for_each_element<WERD>(row->words, [&](WERD* w) {
       for_each_element<C_BLOB>(w->blobs, [&](C_BLOB* b) {
-        int32_t h = height_of(b->bounding_box());
+        int32_t h = box_height(b->bounding_box());
         sum += h;
         if (h > tall) ++over;
       });
@@ -469,7 +471,7 @@ int clean_row_words(sdk_instance* instance, TEXT_ROW* row) {
     for_each_element<C_BLOB>(word->blobs, [&](C_BLOB* blob) {
       BOX16 box = blob->bounding_box();
       all[blob_count++] = blob;
-      int32_t w = width_of(box), h = height_of(box);
+      int32_t w = box_width(box), h = box_height(box);
       if (box.null_box() || w <= 2 || (w <= static_cast<int32_t>(x / 3) && h / w > 5))
         narrow[narrow_count++] = NARROW_BLOB{blob, word};
       if (word->flag(W_FIXED_PITCH)) {
@@ -508,7 +510,7 @@ int clean_row_words(sdk_instance* instance, TEXT_ROW* row) {
     for (int32_t i = 0; i < blob_count && k < 60; ++i) {
       BOX16 box = all[i]->bounding_box();
       int32_t perimeter = all[i]->perimeter();
-      if (width_of(box) > x / 5 && perimeter > 0) {
+      if (box_width(box) > x / 5 && perimeter > 0) {
         sum += 2 * static_cast<int64_t>(all[i]->area()) / perimeter;
         ++k;
       }
@@ -519,7 +521,7 @@ int clean_row_words(sdk_instance* instance, TEXT_ROW* row) {
       for (int32_t i = 0; i < narrow_count; ++i) {
         C_BLOB* blob = narrow[i].blob;
         BOX16 box = blob->bounding_box();
-        int32_t w = width_of(box), h = height_of(box);
+        int32_t w = box_width(box), h = box_height(box);
         if (w <= 0) continue;  // no width to measure a stroke by
         bool thin;
         if (w <= 2) {
@@ -545,17 +547,17 @@ int clean_row_words(sdk_instance* instance, TEXT_ROW* row) {
   for (it.mark_pass_start(); !it.pass_done(); it.forward()) {
     WERD* word = static_cast<WERD*>(it.data());
     BOX16 word_box = word->bounding_box();
-    int32_t tiny = height_of(word_box) / 15;
+    int32_t tiny = box_height(word_box) / 15;
     int32_t count = word->blobs.length();
     SLINK_ITERATOR blobs(&word->blobs);
     for (blobs.mark_pass_start(); !blobs.pass_done(); blobs.forward()) {
       C_BLOB* blob = static_cast<C_BLOB*>(blobs.data());
       BOX16 box = blob->bounding_box();
-      if ((box.null_box() && tiny > 0) || (width_of(box) < tiny && height_of(box) < tiny)) {
+      if ((box.null_box() && tiny > 0) || (box_width(box) < tiny && box_height(box) < tiny)) {
         C_BLOB::destroyer(blobs.extract());
         continue;
       }
-      status = clean_blob_outlines(&blob->outlines, tiny, height_of(box), count > 3, x);
+      status = clean_blob_outlines(&blob->outlines, tiny, box_height(box), count > 3, x);
       if (status != 1) return finish(status);
       if (blob->outlines.is_empty()) C_BLOB::destroyer(blobs.extract());
     }

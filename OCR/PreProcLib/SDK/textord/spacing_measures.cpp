@@ -7,12 +7,13 @@
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/statistics.h"
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 #include "textord/gap_map.h"
 
-namespace {
+using box_measures::box_width;
+using box_measures::box_height;
 
-int32_t box_width(BOX16 b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t box_height(BOX16 b) { return b.null_box() ? 0 : b.top - b.bottom; }
+namespace {
 
 BOX16 empty_box() { return BOX16{32767, 32767, -32767, -32767}; }
 

@@ -9,15 +9,13 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/poly_blob.h"
+#include "textord/box_measures.h"
 #include "textord/column_split.h"
-#include "textord/row_xheight.h"
 #include "textord/row_lists.h"
+#include "textord/row_xheight.h"
 #include "vkstatus.h"
 
 namespace {
-
-int32_t width_of(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t height_of(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
 
 void append_all(SLINK_LIST* from, SLINK_LIST* to) {
   if (from->is_empty()) return;
@@ -175,7 +173,9 @@ struct COLUMN_BOXES {
 };
 
 float aspect(const BOX16& b) {
-  return height_of(b) > 0 ? static_cast<float>(width_of(b)) / static_cast<float>(height_of(b)) : 0.0f;
+  return box_measures::box_height(b) > 0
+             ? static_cast<float>(box_measures::box_width(b)) / static_cast<float>(box_measures::box_height(b))
+             : 0.0f;
 }
 
 int fill_column_boxes(const BLOBNBOX_LIST* list, COLUMN_BOXES* t) {
@@ -198,9 +198,9 @@ int fill_column_boxes(const BLOBNBOX_LIST* list, COLUMN_BOXES* t) {
   for_each_element<BLOBNBOX>(*list, [&](BLOBNBOX* b) {
     boxes[i++] = b->box;
     if (b->box.null_box()) return;
-    height_sum += height_of(b->box);
+    height_sum += box_measures::box_height(b->box);
     float r = aspect(b->box);
-    if (0.8f < r && r < 1.2f && height_of(b->box) > square) square = height_of(b->box);
+    if (0.8f < r && r < 1.2f && box_measures::box_height(b->box) > square) square = box_measures::box_height(b->box);
   });
   int32_t mean = n > 0 ? static_cast<int32_t>(height_sum / n) : 0;
   t->threshold = (square + mean) / 2;
@@ -210,12 +210,12 @@ int fill_column_boxes(const BLOBNBOX_LIST* list, COLUMN_BOXES* t) {
   for (int32_t k = 0; k < n; ++k) {
     const BOX16& b = boxes[k];
     float r = aspect(b);
-    if (b.null_box() || height_of(b) < t->threshold || !(0.9f < r && r < 1.1f)) continue;
+    if (b.null_box() || box_measures::box_height(b) < t->threshold || !(0.9f < r && r < 1.1f)) continue;
     full[k] = 1;
     ++t->full_count;
-    ws += width_of(b);
-    hs += height_of(b);
-    if (t->tallest < 0 || height_of(b) > height_of(boxes[t->tallest])) t->tallest = k;
+    ws += box_measures::box_width(b);
+    hs += box_measures::box_height(b);
+    if (t->tallest < 0 || box_measures::box_height(b) > box_measures::box_height(boxes[t->tallest])) t->tallest = k;
   }
   t->mean_width = t->full_count ? static_cast<int32_t>(ws / t->full_count) : 0;
   t->mean_height = t->full_count ? static_cast<int32_t>(hs / t->full_count) : 0;
@@ -253,11 +253,11 @@ int measure_column_pitch(const BOX16* boxes, const uint8_t* full, int32_t first,
   }
   if (tallest >= 0) {
     const BOX16& b = boxes[tallest];
-    *pitch = b.null_box() ? 0 : 10 * (width_of(b) + height_of(b)) / 18;
+    *pitch = b.null_box() ? 0 : 10 * (box_measures::box_width(b) + box_measures::box_height(b)) / 18;
     *kind = 1;
     return 1;
   }
-  *pitch = boxes[first].null_box() ? 0 : 10 * height_of(boxes[first]) / 9;
+  *pitch = boxes[first].null_box() ? 0 : 10 * box_measures::box_height(boxes[first]) / 9;
   *kind = 0;
   return 1;
 }
@@ -301,7 +301,8 @@ int split_wide_column_blobs(BLOBNBOX_LIST* blobs, BOX16** boxes, uint8_t** full,
   for (it.mark_pass_start(); !it.pass_done() && status == 1; it.forward(), ++index) {
     BLOBNBOX* b = static_cast<BLOBNBOX*>(it.data());
     const BOX16& entry = (*boxes)[index < *count ? index : *count - 1];
-    if (width_of(entry) < pitch * 10 / 9 || !b->outline_blob || b->outline_blob->outlines.length() <= 1) continue;
+    if (box_measures::box_width(entry) < pitch * 10 / 9 || !b->outline_blob || b->outline_blob->outlines.length() <= 1)
+      continue;
     C_BLOB* upper = nullptr;
     status = split_column_blob_outlines(&b->outline_blob->outlines, &upper, entry, b->outline_blob->x_scale,
                                  b->outline_blob->y_scale);
@@ -348,7 +349,7 @@ int make_column_cells(const uint8_t*, const BOX16* boxes, int32_t pitch, COLUMN_
     segment->cell_of_box[i] = i;
     segment->cell_positions[i] = boxes[k].bottom;
     int32_t hint = 0;
-    int32_t h = height_of(boxes[k]);
+    int32_t h = box_measures::box_height(boxes[k]);
     if (h < pitch)
       for (int32_t j = k + 1; j <= segment->last && boxes[k].top - boxes[j].bottom < reach; ++j) ++hint;
     if (hint == 0 && h <= pitch * 11 / 20) hint = 255;

@@ -11,24 +11,20 @@
 #include "ccstruct/statistics.h"
 #include "ccstruct/text_block.h"
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 #include "textord/box_run_words.h"
 #include "textord/pitch_fields.h"
 #include "vkstatus.h"
+
+using box_measures::box_height;
+using box_measures::box_width;
+using box_measures::to_int;
 
 namespace {
 
 BOX16 blob_box(const WERD* word, SLINK* blob) {
   return word->polygonal() ? static_cast<POLY_BLOB*>(blob)->bounding_box()
                            : static_cast<C_BLOB*>(blob)->bounding_box();
-}
-
-int32_t width_of(BOX16 b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t height_of(BOX16 b) { return b.null_box() ? 0 : b.top - b.bottom; }
-
-int32_t to_int(double v) {
-  if (!(v > -2147483647.0)) return v != v ? 0 : -2147483647;
-  if (v > 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(v);
 }
 
 struct ROW_LINES {
@@ -98,7 +94,7 @@ void review_fuzzy_non_spaces(sdk_instance* instance, TEXT_ROW* row) {
     const ROW_LINES lines(row, word->bounding_box().left);
     for_each_element<SLINK>(word->blobs, [&](SLINK* blob) {
       BOX16 b = blob_box(word, blob);
-      if (!(height_of(b) > big)) return;
+      if (!(box_height(b) > big)) return;
       ++big_count;
       float top_line = 0, bottom_line = 0;
       bool paired = true;
@@ -136,7 +132,7 @@ void review_fuzzy_non_spaces(sdk_instance* instance, TEXT_ROW* row) {
     int32_t misplaced = 0;
     for_each_element<SLINK>(word->blobs, [&](SLINK* blob) {
       BOX16 b = blob_box(word, blob);
-      if (height_of(b) > x && lines.deviation(b) > 2 * tol) ++misplaced;
+      if (box_height(b) > x && lines.deviation(b) > 2 * tol) ++misplaced;
     });
     if (misplaced >= 2) word->set_flag(W_FUZZY_NON_SPACE, false);
   });
@@ -145,7 +141,7 @@ void review_fuzzy_non_spaces(sdk_instance* instance, TEXT_ROW* row) {
 int revise_prop_row_words(sdk_instance* instance, TO_TEXT_BLOCK* block, TEXT_ROW* row, int32_t block_gap_count,
                           int32_t block_word_count) {
   if (!instance || !block || !row) return VK_ERR_INVALID_PARAMETER;
-  const int32_t range = width_of(row->box) + 10;
+  const int32_t range = box_width(row->box) + 10;
   HISTOGRAM word_gaps, inner_gaps;
   int status = word_gaps.init(0, range);
   if (status == 1) status = inner_gaps.init(0, range);
@@ -195,7 +191,7 @@ int revise_prop_row_words(sdk_instance* instance, TO_TEXT_BLOCK* block, TEXT_ROW
     int32_t right = 0;
     for_each_element<SLINK>(w->blobs, [&](SLINK* blob) {
       BOX16 b = blob_box(w, blob);
-      int32_t h = height_of(b), wd = width_of(b);
+      int32_t h = box_height(b), wd = box_width(b);
       ++j;
       sum_h += h;
       sum_w += wd;
@@ -275,7 +271,7 @@ int revise_prop_row_words(sdk_instance* instance, TO_TEXT_BLOCK* block, TEXT_ROW
           join = eligible && accepted;
         }
         if (join) {
-          const int32_t h = height_of(rbox), wd = width_of(rbox);
+          const int32_t h = box_height(rbox), wd = box_width(rbox);
           join = !rbox.null_box() && h > 0.66 * mh &&
                  (wd > 0.66 * mwd || (h > mh && R->blobs.length() == 1 && g < 2.0 * s / 3));
         }

@@ -6,26 +6,22 @@
 #include "ccstruct/list_elements.h"
 #include "ccstruct/statistics.h"
 #include "Engine/sdk_instance.h"
+#include "textord/box_measures.h"
 #include "textord/gap_map.h"
 #include "textord/pitch_fields.h"
 #include "textord/spacing_measures.h"
 #include "textord/word_break.h"
 #include "vkstatus.h"
 
+using box_measures::box_height;
+using box_measures::box_width;
+using box_measures::to_int;
+
 namespace {
 
 constexpr int32_t kGapRange = 128;
 
-int32_t box_width(BOX16 b) { return b.null_box() ? 0 : b.right - b.left; }
-int32_t box_height(BOX16 b) { return b.null_box() ? 0 : b.top - b.bottom; }
-
 int16_t clamp16(int64_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
-
-int32_t to_int(double v) {
-  if (!(v > -2147483647.0)) return v != v ? 0 : -2147483647;
-  if (v > 2147483647.0) return 2147483647;
-  return static_cast<int32_t>(v);
-}
 
 // Calls fn(index, previous, current, gap) over the row's reduced boxes: index
 // 0 for the first box alone, then 1, 2, ... for each gap.
@@ -49,10 +45,6 @@ void walk_row_gaps(TO_ROW* row, F fn) {
     fn(index, previous, current, static_cast<int32_t>(current.left) - previous.right);
     previous = current;
   }
-}
-
-bool left_out(sdk_instance* instance, const TO_ROW* row, const GAP_MAP* map, BOX16 previous, BOX16 current) {
-  return is_ignorable_big_gap(instance, row, map, previous.right, current.left);
 }
 
 bool is_certain_gap(const sdk_instance* instance, const TO_ROW* row, BOX16 previous, BOX16 current, int32_t gap) {
@@ -133,7 +125,7 @@ int measure_block_spacing(sdk_instance* instance, TO_TEXT_BLOCK* block, const GA
     if (!used(row)) return;
     walk_row_gaps(row, [&](int32_t index, BOX16 previous, BOX16 current, int32_t gap) {
       if (box_width(current) < min_width) min_width = box_width(current);
-      if (index > 0 && !left_out(instance, row, map, previous, current)) all.add(gap, 1);
+      if (index > 0 && !is_ignorable_big_gap(instance, row, map, previous.right, current.left)) all.add(gap, 1);
     });
   });
   if (all.total() <= 1) {
@@ -147,7 +139,8 @@ int measure_block_spacing(sdk_instance* instance, TO_TEXT_BLOCK* block, const GA
     double threshold = nonspace * e->init_guess_kern_mult;
     if (row->x_height * e->init_guess_xheight_mult > threshold) threshold = row->x_height * e->init_guess_xheight_mult;
     walk_row_gaps(row, [&](int32_t index, BOX16 previous, BOX16 current, int32_t gap) {
-      if (index == 0 || gap <= threshold || left_out(instance, row, map, previous, current)) return;
+      if (index == 0 || gap <= threshold || is_ignorable_big_gap(instance, row, map, previous.right, current.left))
+        return;
       if (is_gap_before_tiny(instance, row, current, gap)) return;
       if (is_certain_gap(instance, row, previous, current, gap)) spaces.add(gap, 1);
     });
@@ -219,7 +212,7 @@ int measure_isolated_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_
   if (status != 1) return status;
   walk_row_gaps(row, [&](int32_t index, BOX16 previous, BOX16 current, int32_t gap) {
     if (index == 0) return;
-    if (gap > crude && !left_out(instance, row, map, previous, current)) {
+    if (gap > crude && !is_ignorable_big_gap(instance, row, map, previous.right, current.left)) {
       h.all_space.add(gap, 1);
       if (is_certain_gap(instance, row, previous, current, gap)) h.certain.add(gap, 1);
     } else if (gap < crude) {
@@ -269,7 +262,7 @@ int measure_row_spacing(sdk_instance* instance, TO_ROW* row, const GAP_MAP* map,
         (previous.null_box() || abs(box_width(previous) - box_height(previous)) <= 1) &&
         box_height(previous) < 0.5 * x && box_height(current) > x * 2.0 / 3.0)
       return;
-    if (left_out(instance, row, map, previous, current)) {
+    if (is_ignorable_big_gap(instance, row, map, previous.right, current.left)) {
       ++big_gaps;
     } else if (is_gap_before_tiny(instance, row, current, gap)) {
       ++tiny_gaps;
