@@ -128,17 +128,8 @@ int build_raster_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   pass->node_count = n;
   pass->mean_stroke = stroke_sum / n;
   pass->mean_height = static_cast<int32_t>(height_sum / n);
-  int32_t base;
-  if (instance->cjk_mode != 1) {
-    base = pass->mean_height * 4 / 3;
-    if (8 * pass->mean_stroke > base) base = static_cast<int32_t>(8 * pass->mean_stroke);
-  } else {
-    base = pass->mean_height * 3 / 2;
-    if (10 * pass->mean_stroke > base) base = static_cast<int32_t>(10 * pass->mean_stroke);
-  }
-  pass->link_distance = static_cast<int32_t>(static_cast<float>(base) * std::max(instance->scale_x, instance->scale_y));
-  pass->regions = new_layout_regions(n);
-  if (!pass->regions || !raster.make_growth()) return 2;
+  layout_set_link_distance(instance, pass);
+  if (!raster.make_growth()) return 2;
   int32_t queued = 0;
   link_raster_neighbours_unsorted(instance, raster.queue, &queued, raster.visited_rows, raster.node_rows,
                                   raster.columns, raster.rows);
@@ -167,34 +158,8 @@ int build_raster_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     }
   }
   raster.release();
-  pass->stack = static_cast<LAYOUT_NODE**>(malloc(sizeof(LAYOUT_NODE*) * static_cast<size_t>(n)));
-  pass->visited = static_cast<uint8_t*>(calloc(static_cast<size_t>(n), 1));
-  if (!pass->stack || !pass->visited) return 2;
-  int32_t r = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (pass->visited[i]) continue;
-    LAYOUT_REGION* region = &pass->regions[r++];
-    LAYOUT_NODE* current = &pass->nodes[i];
-    pass->visited[i] = 1;
-    current->region_next = nullptr;
-    region->first_node = current;
-    int32_t top = 0;
-    for (;;) {
-      current->region = region;
-      for (int32_t k = 0; k < std::min(current->neighbour_count, kLayoutMaxNeighbours); ++k) {
-        LAYOUT_NODE* q = current->neighbours[k];
-        if (!q || pass->visited[q->index]) continue;
-        pass->visited[q->index] = 1;
-        pass->stack[top++] = q;
-      }
-      if (top == 0) break;
-      LAYOUT_NODE* next = pass->stack[--top];
-      next->region_next = nullptr;
-      current->region_next = next;
-      current = next;
-    }
-  }
-  pass->region_count = r;
+  const int status = layout_group_regions(pass);
+  if (status != 1) return status;
   memset(pass->visited, 0, static_cast<size_t>(n));
   return 1;
 }
