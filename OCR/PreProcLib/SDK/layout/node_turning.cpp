@@ -20,10 +20,6 @@ float blob_stroke(const LAYOUT_NODE* n) { return n->blob ? n->blob->stroke_width
 
 }  // namespace
 
-namespace {
-
-// Exchanges the node's axes and marks it `turned`; a link is recoded on both
-// sides only while the neighbour's mark still differs, so once per link.
 void turn_node_to(LAYOUT_NODE* node, uint8_t turned) {
   exchange_axes(&node->deskewed_box);
   if (node->blob) exchange_axes(&node->blob->box);
@@ -47,8 +43,6 @@ void turn_node_to(LAYOUT_NODE* node, uint8_t turned) {
       }
   }
 }
-
-}  // namespace
 
 void turn_node(LAYOUT_NODE* node) {
   if (node) turn_node_to(node, 0);

@@ -13,6 +13,10 @@ constexpr int16_t kNoSideGap = 32767;
 // Mirrors a box on the diagonal: x and y change places.
 void exchange_axes(BOX16* box);
 
+// Exchanges the node's axes and sets its `turned` byte; a link is recoded
+// on both sides only while the neighbour's byte still differs, so once per
+// link.
+void turn_node_to(LAYOUT_NODE* node, uint8_t turned);
 // Exchanges the node's axes and clears its `turned` byte. The caller sets
 // `turned` on every node to turn first: a link's two code pairs are recoded
 // only while the neighbour is still unturned, so once per link.
