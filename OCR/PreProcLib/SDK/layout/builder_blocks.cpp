@@ -7,6 +7,7 @@
 #include "Engine/sdk_instance.h"
 #include "layout/builder_internal.h"
 #include "layout/line_block_builder.h"
+#include "layout/node_turning.h"
 
 namespace {
 
@@ -264,44 +265,9 @@ void merge_blocks(LINE_BUILDER* b) {
   }
 }
 
-void exchange_box(BOX16* box) {
-  const BOX16 o = *box;
-  box->left = o.bottom;
-  box->bottom = o.left;
-  box->right = o.top;
-  box->top = o.right;
-}
-
 }  // namespace
 
-void turn_layout_node(LAYOUT_NODE* node) {
-  const uint8_t old_state = node->turned;
-  exchange_box(&node->blob->box);
-  exchange_box(&node->deskewed_box);
-  node->turned = old_state ? 0 : 1;
-  const int32_t cx = node->centre_x;
-  node->centre_x = node->centre_y;
-  node->centre_y = cx;
-  LAYOUT_BOX& o = node->own_box;
-  const int16_t top = o.top, bottom = o.bottom;
-  o.top = o.right;
-  o.right = top;
-  o.bottom = o.left;
-  o.left = bottom;
-  auto recode = [](uint8_t c) -> uint8_t { return c <= 3 ? static_cast<uint8_t>(3 - c) : 4; };
-  for (int32_t i = 0; i < node->neighbour_count && i < kLayoutMaxNeighbours; ++i) {
-    LAYOUT_NODE* m = node->neighbours[i];
-    if (!m || m->turned != old_state) continue;
-    node->relation_codes[0][i] = recode(node->relation_codes[0][i]);
-    node->relation_codes[1][i] = recode(node->relation_codes[1][i]);
-    for (int32_t j = 0; j < m->neighbour_count && j < kLayoutMaxNeighbours; ++j)
-      if (m->neighbours[j] == node) {
-        m->relation_codes[0][j] = recode(m->relation_codes[0][j]);
-        m->relation_codes[1][j] = recode(m->relation_codes[1][j]);
-        break;
-      }
-  }
-}
+void turn_layout_node(LAYOUT_NODE* node) { turn_node_to(node, node->turned ? 0 : 1); }
 
 int builder_make_blocks(LINE_BUILDER* b) {
   line_neighbour_lists(b);

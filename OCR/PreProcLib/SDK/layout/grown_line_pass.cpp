@@ -18,42 +18,6 @@
 
 namespace {
 
-void exchange_axes(BOX16* box) {
-  const BOX16 o = *box;
-  box->left = o.bottom;
-  box->bottom = o.left;
-  box->right = o.top;
-  box->top = o.right;
-}
-
-uint8_t recode(uint8_t c) { return c <= 3 ? static_cast<uint8_t>(3 - c) : 4; }
-
-// Into the turned frame: the mirror of turn_node. Links to nodes not yet
-// turned are recoded on both sides, so each pair once.
-void turn_node_over(LAYOUT_NODE* node) {
-  if (node->blob) exchange_axes(&node->blob->box);
-  exchange_axes(&node->deskewed_box);
-  node->turned = 1;
-  std::swap(node->centre_x, node->centre_y);
-  LAYOUT_BOX& o = node->own_box;
-  std::swap(o.top, o.right);
-  std::swap(o.bottom, o.left);
-  const int32_t count = std::min<int32_t>(node->neighbour_count, kLayoutMaxNeighbours);
-  for (int32_t i = 0; i < count; ++i) {
-    LAYOUT_NODE* m = node->neighbours[i];
-    if (!m || m->turned) continue;
-    node->relation_codes[0][i] = recode(node->relation_codes[0][i]);
-    node->relation_codes[1][i] = recode(node->relation_codes[1][i]);
-    const int32_t mc = std::min<int32_t>(m->neighbour_count, kLayoutMaxNeighbours);
-    for (int32_t j = 0; j < mc; ++j)
-      if (m->neighbours[j] == node) {
-        m->relation_codes[0][j] = recode(m->relation_codes[0][j]);
-        m->relation_codes[1][j] = recode(m->relation_codes[1][j]);
-        break;
-      }
-  }
-}
-
 struct WORK {
   LAYOUT_LINE* records = nullptr;
   LAYOUT_LINE** lines = nullptr;

@@ -141,40 +141,6 @@ void link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted)
   }
 }
 
-int group_regions(LAYOUT_PASS* pass) {
-  const int32_t n = pass->node_count;
-  pass->regions = new_layout_regions(n);
-  pass->stack = static_cast<LAYOUT_NODE**>(malloc(sizeof(LAYOUT_NODE*) * n));
-  pass->visited = static_cast<uint8_t*>(calloc(static_cast<size_t>(n), 1));
-  if (!pass->regions || !pass->stack || !pass->visited) return 2;
-  int32_t r = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (pass->visited[i]) continue;
-    LAYOUT_REGION* region = &pass->regions[r++];
-    LAYOUT_NODE* current = &pass->nodes[i];
-    pass->visited[i] = 1;
-    current->region_next = nullptr;
-    region->first_node = current;
-    int32_t top = 0;
-    for (;;) {
-      current->region = region;
-      for (int k = 0; k < current->neighbour_count; ++k) {
-        LAYOUT_NODE* q = current->neighbours[k];
-        if (pass->visited[q->index]) continue;
-        pass->visited[q->index] = 1;
-        pass->stack[top++] = q;
-      }
-      if (top == 0) break;
-      LAYOUT_NODE* next = pass->stack[--top];
-      next->region_next = nullptr;
-      current->region_next = next;
-      current = next;
-    }
-  }
-  pass->region_count = r;
-  return 1;
-}
-
 }  // namespace
 
 LAYOUT_PASS::~LAYOUT_PASS() { layout_pass_release(this); }
@@ -265,16 +231,7 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   pass->node_count = n;
   pass->mean_stroke = stroke_sum / n;
   pass->mean_height = static_cast<int32_t>(height_sum / n);
-  int32_t base;
-  if (instance->cjk_mode != 1) {
-    base = (pass->mean_height * 4) / 3;
-    if (8 * pass->mean_stroke > base) base = static_cast<int32_t>(8 * pass->mean_stroke);
-  } else {
-    base = (pass->mean_height * 3) / 2;
-    if (10 * pass->mean_stroke > base) base = static_cast<int32_t>(10 * pass->mean_stroke);
-  }
-  float reach = instance->scale_x > instance->scale_y ? instance->scale_x : instance->scale_y;
-  pass->link_distance = static_cast<int32_t>(static_cast<float>(base) * reach);
+  layout_set_link_distance(instance, pass);
 
   int status = pass->heights.init(0, pass->page_span + 2);
   LAYOUT_NODE** sorted = status == 1 ? static_cast<LAYOUT_NODE**>(malloc(sizeof(LAYOUT_NODE*) * n)) : nullptr;
@@ -299,9 +256,56 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     link_graph(instance, pass, sorted);
   }
   free(sorted);
-  if (status == 1) status = group_regions(pass);
+  if (status == 1) status = layout_group_regions(pass);
   if (status != 1) layout_pass_restore(pass);
   return status;
+}
+
+int layout_group_regions(LAYOUT_PASS* pass) {
+  const int32_t n = pass->node_count;
+  pass->regions = new_layout_regions(n);
+  pass->stack = static_cast<LAYOUT_NODE**>(malloc(sizeof(LAYOUT_NODE*) * n));
+  pass->visited = static_cast<uint8_t*>(calloc(static_cast<size_t>(n), 1));
+  if (!pass->regions || !pass->stack || !pass->visited) return 2;
+  int32_t r = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (pass->visited[i]) continue;
+    LAYOUT_REGION* region = &pass->regions[r++];
+    LAYOUT_NODE* current = &pass->nodes[i];
+    pass->visited[i] = 1;
+    current->region_next = nullptr;
+    region->first_node = current;
+    int32_t top = 0;
+    for (;;) {
+      current->region = region;
+      for (int k = 0; k < current->neighbour_count; ++k) {
+        LAYOUT_NODE* q = current->neighbours[k];
+        if (pass->visited[q->index]) continue;
+        pass->visited[q->index] = 1;
+        pass->stack[top++] = q;
+      }
+      if (top == 0) break;
+      LAYOUT_NODE* next = pass->stack[--top];
+      next->region_next = nullptr;
+      current->region_next = next;
+      current = next;
+    }
+  }
+  pass->region_count = r;
+  return 1;
+}
+
+void layout_set_link_distance(const sdk_instance* instance, LAYOUT_PASS* pass) {
+  int32_t base;
+  if (instance->cjk_mode != 1) {
+    base = (pass->mean_height * 4) / 3;
+    if (8 * pass->mean_stroke > base) base = static_cast<int32_t>(8 * pass->mean_stroke);
+  } else {
+    base = (pass->mean_height * 3) / 2;
+    if (10 * pass->mean_stroke > base) base = static_cast<int32_t>(10 * pass->mean_stroke);
+  }
+  const float reach = instance->scale_x > instance->scale_y ? instance->scale_x : instance->scale_y;
+  pass->link_distance = static_cast<int32_t>(static_cast<float>(base) * reach);
 }
 
 float region_scale_estimate(sdk_instance*, const LAYOUT_REGION* region) {

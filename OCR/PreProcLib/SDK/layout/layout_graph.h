@@ -55,6 +55,14 @@ void layout_pass_restore(LAYOUT_PASS* pass);
 // destroyed, node blobs are left to their new owners.
 void layout_pass_release(LAYOUT_PASS* pass);
 
+// The reach of the neighbour links from the mean blob height and stroke
+// width, widened by the instance's larger scale.
+void layout_set_link_distance(const sdk_instance* instance, LAYOUT_PASS* pass);
+// Groups the linked nodes into regions (one per connected set, its nodes
+// chained in depth-first order); allocates regions, stack and visited
+// marks, leaving every mark set. 1 or 2.
+int layout_group_regions(LAYOUT_PASS* pass);
+
 float region_scale_estimate(sdk_instance* instance, const LAYOUT_REGION* region);
 
 #endif

@@ -43,13 +43,11 @@ int compare_region_bottom_descending(const void* a, const void* b) {
   return rb->box.bottom - ra->box.bottom;
 }
 
-namespace {
-
-int64_t area_of(const BOX16& b) {
+int64_t layout_box_area(const BOX16& b) {
   return b.null_box() ? 0 : static_cast<int64_t>(b.right - b.left) * (b.top - b.bottom);
 }
 
-BOX16 grown_by(const BOX16& b, int32_t d) {
+BOX16 layout_grown_box(const BOX16& b, int32_t d) {
   BOX16 g = b;
   g.left = static_cast<int16_t>(g.left - d);
   g.bottom = static_cast<int16_t>(g.bottom - d);
@@ -58,12 +56,22 @@ BOX16 grown_by(const BOX16& b, int32_t d) {
   return g;
 }
 
-
-}  // namespace
+int collect_region_boxes(LAYOUT_REGION* const* list, int32_t count, bool (*wanted)(const LAYOUT_REGION*),
+                         BOX16** boxes, int32_t* box_count) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (wanted(list[i])) ++n;
+  if (n == 0) return 1;
+  *boxes = static_cast<BOX16*>(malloc(sizeof(BOX16) * static_cast<size_t>(n)));
+  if (!*boxes) return 2;
+  for (int32_t i = 0; i < count; ++i)
+    if (wanted(list[i])) (*boxes)[(*box_count)++] = list[i]->box;
+  return 1;
+}
 
 bool picture_kept(const LAYOUT_REGION* r, const BOX16& inner) {
   const double s = r->stroke_width, h = r->list_blob_height, w = r->list_blob_width, k = r->list_blob_count;
-  const double a = static_cast<double>(area_of(r->box));
+  const double a = static_cast<double>(layout_box_area(r->box));
   if (h <= 7) return false;
   if (s > 5 && h >= 4 * s && (w > 3 * s || h < 20 * s)) return true;
   if (s <= 5) {
@@ -105,6 +113,36 @@ int keep_standing_pictures(sdk_instance* instance, LAYOUT_REGION** list, int32_t
   return 1;
 }
 
+int collect_pictures(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_REGION** list, int32_t count,
+                     const PICTURE_REACH& reach, BOX16** pictures, int32_t* picture_count) {
+  int32_t kept = 0;
+  const int status = keep_standing_pictures(instance, list, count, &pass->discard, &kept);
+  if (status != 1 || kept == 0) return status;
+  if (!pass->oversized.is_empty()) {
+    for (int32_t i = 0; i < count; ++i)
+      if (is_picture(list[i])) list[i]->grown_box = reach.region_reach(list[i]);
+    // Each oversized blob joins the picture whose reach it overlaps most.
+    for_each_element<BLOBNBOX>(pass->oversized, [&](BLOBNBOX* blob) {
+      const BOX16 g = reach.blob_reach(blob);
+      LAYOUT_REGION* best = nullptr;
+      int64_t best_area = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        LAYOUT_REGION* r = list[i];
+        if (!is_picture(r) || !reach.tall_enough(r, blob->box, g)) continue;
+        const BOX16 meet = r->grown_box.intersection(g);
+        if (meet.null_box()) continue;
+        const int64_t a = layout_box_area(meet);
+        if (!best || a > best_area) {
+          best = r;
+          best_area = a;
+        }
+      }
+      if (best) best->box += blob->box;
+    });
+  }
+  return collect_region_boxes(list, count, is_picture, pictures, picture_count);
+}
+
 bool area_wanted(const LAYOUT_REGION* r) {
   return (!r->block && r->removed && !r->outside_centre) || (r->excluded && !r->merged_large && !r->outside_centre);
 }
@@ -123,54 +161,14 @@ struct PASS_OUTPUT {
 };
 
 
-int find_pictures(sdk_instance* instance, LAYOUT_PASS* pass, PASS_OUTPUT* out) {
-  int32_t count = 0;
-  const int status = keep_standing_pictures(instance, out->list, out->list_count, &pass->discard, &count);
-  if (status != 1) return status;
-  if (count == 0) return 1;
-  if (!pass->oversized.is_empty()) {
-    for (int32_t i = 0; i < out->list_count; ++i) {
-      LAYOUT_REGION* r = out->list[i];
-      if (is_picture(r)) r->grown_box = grown_by(r->box, static_cast<int32_t>(15 * r->stroke_width));
-    }
-    for_each_element<BLOBNBOX>(pass->oversized, [&](BLOBNBOX* blob) {
-      const BOX16 g = grown_by(blob->box, static_cast<int32_t>(15 * blob->stroke_width));
-      const int32_t own = blob->box.null_box() ? 0 : blob->box.top - blob->box.bottom;
-      LAYOUT_REGION* best = nullptr;
-      int64_t best_area = 0;
-      for (int32_t i = 0; i < out->list_count; ++i) {
-        LAYOUT_REGION* r = out->list[i];
-        if (!is_picture(r) || !(7.0 * r->list_blob_height > own)) continue;
-        const BOX16 meet = r->grown_box.intersection(g);
-        if (meet.null_box()) continue;
-        const int64_t a = area_of(meet);
-        if (!best || a > best_area) {
-          best = r;
-          best_area = a;
-        }
-      }
-      if (best) best->box += blob->box;
-    });
-  }
-  out->pictures = static_cast<BOX16*>(malloc(sizeof(BOX16) * static_cast<size_t>(count)));
-  if (!out->pictures) return 2;
-  for (int32_t i = 0; i < out->list_count; ++i)
-    if (is_picture(out->list[i])) out->pictures[out->picture_count++] = out->list[i]->box;
-  return 1;
-}
-
-int collect_areas(PASS_OUTPUT* out) {
-  int32_t count = 0;
-  auto wanted = area_wanted;
-  for (int32_t i = 0; i < out->list_count; ++i)
-    if (wanted(out->list[i])) ++count;
-  if (count == 0) return 1;
-  out->areas = static_cast<BOX16*>(malloc(sizeof(BOX16) * static_cast<size_t>(count)));
-  if (!out->areas) return 2;
-  for (int32_t i = 0; i < out->list_count; ++i)
-    if (wanted(out->list[i])) out->areas[out->area_count++] = out->list[i]->box;
-  return 1;
-}
+// Reach of pictures and oversized blobs: 15 stroke widths; a blob joins
+// only a picture whose blobs are over a seventh of its height.
+const PICTURE_REACH kStrokeReach = {
+    [](const LAYOUT_REGION* r) { return layout_grown_box(r->box, static_cast<int32_t>(15 * r->stroke_width)); },
+    [](const BLOBNBOX* b) { return layout_grown_box(b->box, static_cast<int32_t>(15 * b->stroke_width)); },
+    [](const LAYOUT_REGION* r, const BOX16& own, const BOX16&) {
+      return 7.0 * r->list_blob_height > (own.null_box() ? 0 : own.top - own.bottom);
+    }};
 
 void copy_block_statistics(TO_TEXT_BLOCK* to, const TO_TEXT_BLOCK* from) {
   to->block_ints_a[0] = from->block_ints_a[0];
@@ -322,14 +320,16 @@ int layout_segment_block_pass(sdk_instance* instance, TO_TEXT_BLOCK* block, cons
         update_block_box_from_blobs(out.list[i]->block);
         out.list[i]->excluded = 0;
       }
-  if (status == 1 && picture_boxes && !module0) status = find_pictures(instance, &pass, &out);
+  if (status == 1 && picture_boxes && !module0) status = collect_pictures(instance, &pass, out.list, out.list_count, kStrokeReach, &out.pictures,
+                              &out.picture_count);
   if (status == 1 && !module0 && !cjk && instance->favor_graphics)
     status = remove_margin_noise_regions(instance, out.list, out.list_count, &pass.discard, 0, pass.scale);
   if (status == 1 && area_boxes && instance->language_code != 3) {
     status = dissolve_region_grids(instance, out.outputs, out.output_count, &pass.discard);
     if (status == 1 && !cjk && instance->favor_graphics)
       status = dissolve_fine_texture_regions(instance, out.outputs, out.output_count, &pass.discard);
-    if (status == 1) status = collect_areas(&out);
+    if (status == 1)
+      status = collect_region_boxes(out.list, out.list_count, area_wanted, &out.areas, &out.area_count);
   }
   if (status == 1 && out.list_count > 1)
     engine_qsort(out.list, static_cast<size_t>(out.list_count), sizeof(LAYOUT_REGION*),

@@ -6,6 +6,7 @@
 #include "layout/layout_records.h"
 
 struct sdk_instance;
+struct LAYOUT_PASS;
 
 // Destroys a block's records while its blobs live on with their nodes.
 void drop_block_keep_blobs(TO_TEXT_BLOCK* block);
@@ -24,5 +25,24 @@ int keep_standing_pictures(sdk_instance* instance, LAYOUT_REGION** list, int32_t
                            int32_t* kept);
 // Whether an output region's box is an area taken out of the text.
 bool area_wanted(const LAYOUT_REGION* r);
+
+int64_t layout_box_area(const BOX16& b);
+BOX16 layout_grown_box(const BOX16& b, int32_t d);
+// The boxes of the listed regions `wanted` takes, in list order, appended to
+// a malloc'ed array (left untouched when none is taken). 1 or 2.
+int collect_region_boxes(LAYOUT_REGION* const* list, int32_t count, bool (*wanted)(const LAYOUT_REGION*),
+                         BOX16** boxes, int32_t* box_count);
+
+// How far a standing picture and an oversized blob reach, and whether the
+// picture is tall enough for the blob (given its box and its reach).
+struct PICTURE_REACH {
+  BOX16 (*region_reach)(const LAYOUT_REGION* r);
+  BOX16 (*blob_reach)(const BLOBNBOX* b);
+  bool (*tall_enough)(const LAYOUT_REGION* r, const BOX16& blob_box, const BOX16& blob_reach);
+};
+// Keeps the standing pictures, gives each oversized blob to the picture it
+// overlaps most and collects the picture boxes. 1 or a failing status.
+int collect_pictures(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_REGION** list, int32_t count,
+                     const PICTURE_REACH& reach, BOX16** pictures, int32_t* picture_count);
 
 #endif

@@ -4,8 +4,6 @@
 
 #include "ccstruct/blob_box.h"
 
-namespace {
-
 void exchange_axes(BOX16* box) {
   const BOX16 o = *box;
   box->left = o.bottom;
@@ -14,25 +12,26 @@ void exchange_axes(BOX16* box) {
   box->top = o.right;
 }
 
+namespace {
+
 uint8_t recode(uint8_t c) { return c <= 3 ? static_cast<uint8_t>(3 - c) : 4; }
 
 float blob_stroke(const LAYOUT_NODE* n) { return n->blob ? n->blob->stroke_width : 0.0f; }
 
 }  // namespace
 
-void turn_node(LAYOUT_NODE* node) {
-  if (!node) return;
+void turn_node_to(LAYOUT_NODE* node, uint8_t turned) {
   exchange_axes(&node->deskewed_box);
   if (node->blob) exchange_axes(&node->blob->box);
   std::swap(node->centre_x, node->centre_y);
   LAYOUT_BOX& o = node->own_box;
   std::swap(o.top, o.right);
   std::swap(o.bottom, o.left);
-  node->turned = 0;
+  node->turned = turned;
   const int32_t count = std::min<int32_t>(node->neighbour_count, kLayoutMaxNeighbours);
   for (int32_t i = 0; i < count; ++i) {
     LAYOUT_NODE* m = node->neighbours[i];
-    if (!m || !m->turned) continue;  // already turned: this pair was recoded then
+    if (!m || m->turned == turned) continue;  // this pair was recoded when m turned
     node->relation_codes[0][i] = recode(node->relation_codes[0][i]);
     node->relation_codes[1][i] = recode(node->relation_codes[1][i]);
     const int32_t mc = std::min<int32_t>(m->neighbour_count, kLayoutMaxNeighbours);
@@ -43,6 +42,14 @@ void turn_node(LAYOUT_NODE* node) {
         break;
       }
   }
+}
+
+void turn_node(LAYOUT_NODE* node) {
+  if (node) turn_node_to(node, 0);
+}
+
+void turn_node_over(LAYOUT_NODE* node) {
+  if (node) turn_node_to(node, 1);
 }
 
 int16_t node_side_gap(int side, const LAYOUT_NODE* node) {

@@ -128,17 +128,8 @@ int build_raster_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   pass->node_count = n;
   pass->mean_stroke = stroke_sum / n;
   pass->mean_height = static_cast<int32_t>(height_sum / n);
-  int32_t base;
-  if (instance->cjk_mode != 1) {
-    base = pass->mean_height * 4 / 3;
-    if (8 * pass->mean_stroke > base) base = static_cast<int32_t>(8 * pass->mean_stroke);
-  } else {
-    base = pass->mean_height * 3 / 2;
-    if (10 * pass->mean_stroke > base) base = static_cast<int32_t>(10 * pass->mean_stroke);
-  }
-  pass->link_distance = static_cast<int32_t>(static_cast<float>(base) * std::max(instance->scale_x, instance->scale_y));
-  pass->regions = new_layout_regions(n);
-  if (!pass->regions || !raster.make_growth()) return 2;
+  layout_set_link_distance(instance, pass);
+  if (!raster.make_growth()) return 2;
   int32_t queued = 0;
   link_raster_neighbours_unsorted(instance, raster.queue, &queued, raster.visited_rows, raster.node_rows,
                                   raster.columns, raster.rows);
@@ -167,34 +158,8 @@ int build_raster_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     }
   }
   raster.release();
-  pass->stack = static_cast<LAYOUT_NODE**>(malloc(sizeof(LAYOUT_NODE*) * static_cast<size_t>(n)));
-  pass->visited = static_cast<uint8_t*>(calloc(static_cast<size_t>(n), 1));
-  if (!pass->stack || !pass->visited) return 2;
-  int32_t r = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (pass->visited[i]) continue;
-    LAYOUT_REGION* region = &pass->regions[r++];
-    LAYOUT_NODE* current = &pass->nodes[i];
-    pass->visited[i] = 1;
-    current->region_next = nullptr;
-    region->first_node = current;
-    int32_t top = 0;
-    for (;;) {
-      current->region = region;
-      for (int32_t k = 0; k < std::min(current->neighbour_count, kLayoutMaxNeighbours); ++k) {
-        LAYOUT_NODE* q = current->neighbours[k];
-        if (!q || pass->visited[q->index]) continue;
-        pass->visited[q->index] = 1;
-        pass->stack[top++] = q;
-      }
-      if (top == 0) break;
-      LAYOUT_NODE* next = pass->stack[--top];
-      next->region_next = nullptr;
-      current->region_next = next;
-      current = next;
-    }
-  }
-  pass->region_count = r;
+  const int status = layout_group_regions(pass);
+  if (status != 1) return status;
   memset(pass->visited, 0, static_cast<size_t>(n));
   return 1;
 }
@@ -264,13 +229,12 @@ void after_consolidation(OUTPUT* out, bool clear_excluded) {
   }
 }
 
-int merge_one_line_regions(sdk_instance* instance, LAYOUT_PASS* pass, OUTPUT* out, bool clear_excluded) {
+int merge_one_line_regions(sdk_instance* instance, LAYOUT_PASS* pass, OUTPUT* out) {
   if (instance->cjk_mode == 1 || pass->node_count <= 500) return 1;
   for (int32_t i = 0; i < out->list_count; ++i) {
     LAYOUT_REGION* r = out->list[i];
     if (!r->block) continue;
     update_block_box_from_blobs(r->block);
-    if (clear_excluded) r->excluded = 0;
     r->box = r->block->source_block->outline.box;
   }
   int status = merge_line_regions_horizontal(out->list, out->list_count, pass->mean_stroke);
@@ -278,69 +242,19 @@ int merge_one_line_regions(sdk_instance* instance, LAYOUT_PASS* pass, OUTPUT* ou
   return status;
 }
 
-BOX16 grown16(const BOX16& b, int32_t d) {
-  BOX16 g = b;
-  g.left = static_cast<int16_t>(g.left - d);
-  g.bottom = static_cast<int16_t>(g.bottom - d);
-  g.right = static_cast<int16_t>(g.right + d);
-  g.top = static_cast<int16_t>(g.top + d);
-  return g;
-}
-
-int64_t area64(const BOX16& b) {
-  return b.null_box() ? 0 : static_cast<int64_t>(b.right - b.left) * (b.top - b.bottom);
-}
-
-
-int inline_pictures(sdk_instance* instance, LAYOUT_PASS* pass, OUTPUT* out) {
-  int32_t count = 0;
-  const int status = keep_standing_pictures(instance, out->list, out->list_count, &pass->discard, &count);
-  if (status != 1) return status;
-  if (count == 0) return 1;
-  if (!pass->oversized.is_empty()) {
-    for (int32_t i = 0; i < out->list_count; ++i) {
-      LAYOUT_REGION* r = out->list[i];
-      if (is_picture(r)) r->grown_box = grown16(r->box, 3 * r->list_blob_side);
-    }
-    for_each_element<BLOBNBOX>(pass->oversized, [&](BLOBNBOX* blob) {
+// Reach of pictures and oversized blobs from their sides: three blob sides
+// for a picture, three fifths of its side for a blob; a blob joins only a
+// picture whose blobs are over a fifth of its reach's height.
+const PICTURE_REACH kSideReach = {
+    [](const LAYOUT_REGION* r) { return layout_grown_box(r->box, 3 * r->list_blob_side); },
+    [](const BLOBNBOX* blob) {
       const BOX16& b = blob->box;
       const int32_t side = b.null_box() ? 0 : std::max(b.right - b.left, b.top - b.bottom);
-      const BOX16 g = grown16(b, 3 * side / 5);
-      const int32_t gh = g.null_box() ? 0 : g.top - g.bottom;
-      LAYOUT_REGION* best = nullptr;
-      int64_t best_area = 0;
-      for (int32_t i = 0; i < out->list_count; ++i) {
-        LAYOUT_REGION* r = out->list[i];
-        if (!is_picture(r) || !(5 * r->list_blob_height > gh)) continue;
-        const BOX16 meet = r->grown_box.intersection(g);
-        if (meet.null_box()) continue;
-        if (!best || area64(meet) > best_area) {
-          best = r;
-          best_area = area64(meet);
-        }
-      }
-      if (best) best->box += b;
-    });
-  }
-  out->pictures = static_cast<BOX16*>(malloc(sizeof(BOX16) * static_cast<size_t>(count)));
-  if (!out->pictures) return 2;
-  for (int32_t i = 0; i < out->list_count; ++i)
-    if (is_picture(out->list[i])) out->pictures[out->picture_count++] = out->list[i]->box;
-  return 1;
-}
-
-template <typename WANTED>
-int gather_areas(OUTPUT* out, WANTED wanted) {
-  int32_t count = 0;
-  for (int32_t i = 0; i < out->list_count; ++i)
-    if (wanted(out->list[i])) ++count;
-  if (count == 0) return 1;
-  out->areas = static_cast<BOX16*>(malloc(sizeof(BOX16) * static_cast<size_t>(count)));
-  if (!out->areas) return 2;
-  for (int32_t i = 0; i < out->list_count; ++i)
-    if (wanted(out->list[i])) out->areas[out->area_count++] = out->list[i]->box;
-  return 1;
-}
+      return layout_grown_box(b, 3 * side / 5);
+    },
+    [](const LAYOUT_REGION* r, const BOX16&, const BOX16& g) {
+      return 5 * r->list_blob_height > (g.null_box() ? 0 : g.top - g.bottom);
+    }};
 
 // Sorted output; excluded entries too. Blocks that are not output go with
 // their blobs discarded.
@@ -412,17 +326,19 @@ int inline_pass(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16& page,
     status = grow_region_lines_and_blocks(instance, r, out.outputs, &out.output_count, pass.stack, pass.visited, n,
                                           pass.page_height, out.list, &out.list_count, &pass.small_parts);
   }
-  if (status == 1) status = merge_one_line_regions(instance, &pass, &out, false);
+  if (status == 1) status = merge_one_line_regions(instance, &pass, &out);
   if (status == 1) status = consolidate_regions_by_stroke(instance, out.list, out.list_count, &pass.discard, pass.scale);
   if (status == 1) after_consolidation(&out, true);
   const bool pictures_asked = picture_boxes != nullptr;
   if (status == 1 && pictures_asked && instance->recognition_module_type != 0)
-    status = inline_pictures(instance, &pass, &out);
+    status = collect_pictures(instance, &pass, out.list, out.list_count, kSideReach, &out.pictures,
+                              &out.picture_count);
   if (status == 1 && instance->recognition_module_type != 0 && instance->cjk_mode != 1 && instance->favor_graphics)
     status = remove_margin_noise_regions(instance, out.list, out.list_count, &pass.discard, 0, pass.scale);
   if (status == 1 && area_boxes) {
     status = dissolve_region_grids(instance, out.outputs, out.output_count, &pass.discard);
-    if (status == 1) status = gather_areas(&out, area_wanted);
+    if (status == 1)
+      status = collect_region_boxes(out.list, out.list_count, area_wanted, &out.areas, &out.area_count);
   }
   if (status != 1) return undo(&pass, &out, status);
   output_blocks(&pass, &out, blocks_out, bips_out);
@@ -541,7 +457,7 @@ int layout_segment_block_pool_pass(sdk_instance* instance, TO_TEXT_BLOCK* block,
   }
   for (int32_t j = 0; status == 1 && j < regions; ++j)
     for (int32_t i = 0; i < out.items[j].list_count; ++i) out.list[out.list_count++] = out.items[j].list[i];
-  if (status == 1) status = merge_one_line_regions(instance, &pass, &out, false);
+  if (status == 1) status = merge_one_line_regions(instance, &pass, &out);
   if (status == 1) status = consolidate_regions_by_stroke(instance, out.list, out.list_count, &pass.discard, pass.scale);
   if (status == 1) after_consolidation(&out, false);
   if (status == 1 && area_boxes) {
@@ -549,7 +465,9 @@ int layout_segment_block_pool_pass(sdk_instance* instance, TO_TEXT_BLOCK* block,
       if (status == 1) status = dissolve_region_grids(instance, out.items[j].outputs, out.items[j].output_count,
                                                       &pass.discard);
     if (status == 1)
-      status = gather_areas(&out, [](const LAYOUT_REGION* r) { return !r->block && r->removed; });
+      status = collect_region_boxes(
+          out.list, out.list_count, [](const LAYOUT_REGION* r) { return !r->block && r->removed; }, &out.areas,
+          &out.area_count);
   }
   if (status != 1) return undo(&pass, &out, status);
   output_blocks(&pass, &out, blocks_out, blocks_in_progress_out);

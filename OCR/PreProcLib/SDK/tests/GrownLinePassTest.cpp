@@ -14,10 +14,7 @@
 
 namespace {
 
-BLOBNBOX* Glyph(int l, int b, int w, int h) {
-  return RectsBox({BOX16(int16_t(l), int16_t(b), int16_t(l + 2), int16_t(b + h)),
-                   BOX16(int16_t(l + 2), int16_t(b), int16_t(l + w), int16_t(b + 2))});
-}
+BLOBNBOX* Glyph(int l, int b, int w, int h) { return StrokeGlyph(l, b, w, h); }
 
 struct GrownFixture : ::testing::Test {
   sdk_engine engine;
@@ -35,24 +32,7 @@ struct GrownFixture : ::testing::Test {
     instance.language_code = 2;  // English: the grown-line mode
     instance.recognition_module_type = 0;
   }
-  void TearDown() override {
-    for (LAYOUT_REGION& r : outputs)
-      if (r.block) {
-        // Blobs belong to the nodes; the pass's restore takes them back.
-        SLINK_LIST* l = &r.block->blob_list;
-        while (!l->is_empty()) {
-          SLINK_ITERATOR it(l);
-          it.extract();
-        }
-        delete r.block->source_block;
-        delete r.block;
-      }
-    while (!small_parts.is_empty()) {
-      SLINK_ITERATOR it(&small_parts);
-      it.extract();
-    }
-    layout_pass_restore(&pass);
-  }
+  void TearDown() override { ReleaseBuiltRegions(&outputs, &small_parts, &pass); }
   void Add(BLOBNBOX* b) { block.blob_list.append_element(b); }
   void Paragraph(int x, int top, int rows, int per_row, int h = 20, int spacing = 30) {
     for (int r = 0; r < rows; ++r)

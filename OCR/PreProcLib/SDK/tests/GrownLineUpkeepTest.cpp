@@ -81,6 +81,34 @@ TEST(TurnNode, OneTurnExchangesTheAxesAndKeepsOtherCodes) {
   turn_node(nullptr);
 }
 
+TEST(TurnNode, OverAndBackRestoresAndRecodesOncePerLink) {
+  BLOBNBOX blob_a;
+  blob_a.box = BOX16(10, 20, 30, 60);
+  LAYOUT_NODE a{}, b{};
+  a.blob = &blob_a;
+  SetNodeBox(&a, 10, 20, 30, 60);
+  SetNodeBox(&b, 40, 20, 50, 60);
+  Link(&a, &b, 0, 1);
+  turn_node_over(&a);
+  EXPECT_EQ(a.turned, 1);
+  EXPECT_EQ(blob_a.box.left, 20);
+  EXPECT_EQ(blob_a.box.top, 30);
+  EXPECT_EQ(a.relation_codes[0][0], 3);
+  EXPECT_EQ(b.relation_codes[1][0], 2);
+  turn_node_over(&b);  // a is turned already: the pair stays as it is
+  EXPECT_EQ(b.turned, 1);
+  EXPECT_EQ(a.relation_codes[0][0], 3);
+  EXPECT_EQ(b.relation_codes[0][0], 2);
+  turn_node(&a);
+  turn_node(&b);
+  EXPECT_EQ(a.relation_codes[0][0], 0);
+  EXPECT_EQ(b.relation_codes[0][0], 1);
+  EXPECT_EQ(blob_a.box, BOX16(10, 20, 30, 60));
+  EXPECT_EQ(a.own_box.right, 30);
+  EXPECT_EQ(b.own_box.left, 40);
+  turn_node_over(nullptr);
+}
+
 struct SideCase {
   const char* what;
   int side;

@@ -19,12 +19,7 @@
 
 namespace {
 
-// A glyph of thin strokes: a left bar and a foot (stroke about 2), so that
-// it is not solid ink.
-BLOBNBOX* Glyph(int l, int b, int w, int h) {
-  return RectsBox({BOX16(int16_t(l), int16_t(b), int16_t(l + 2), int16_t(b + h)),
-                   BOX16(int16_t(l + 2), int16_t(b), int16_t(l + w), int16_t(b + 2))});
-}
+BLOBNBOX* Glyph(int l, int b, int w, int h) { return StrokeGlyph(l, b, w, h); }
 
 struct BuilderFixture : ::testing::Test {
   sdk_engine engine;
@@ -41,24 +36,7 @@ struct BuilderFixture : ::testing::Test {
     instance.init(&engine);
     instance.language_code = 0;  // the line-finder mode
   }
-  void TearDown() override {
-    for (LAYOUT_REGION& r : outputs)
-      if (r.block) {
-        // Blobs belong to the nodes; the pass's restore takes them back.
-        SLINK_LIST* l = &r.block->blob_list;
-        while (!l->is_empty()) {
-          SLINK_ITERATOR it(l);
-          it.extract();
-        }
-        delete r.block->source_block;
-        delete r.block;
-      }
-    while (!small_parts.is_empty()) {
-      SLINK_ITERATOR it(&small_parts);
-      it.extract();
-    }
-    layout_pass_restore(&pass);
-  }
+  void TearDown() override { ReleaseBuiltRegions(&outputs, &small_parts, &pass); }
   BLOBNBOX* Add(BLOBNBOX* b) {
     block.blob_list.append_element(b);
     return b;

@@ -7,6 +7,8 @@
 
 #include "ccstruct/blob_box.h"
 #include "ccstruct/poly_blob.h"
+#include "layout/block_services.h"
+#include "layout/layout_graph.h"
 #include "layout/layout_records.h"
 #include "page_builders.h"
 
@@ -51,6 +53,27 @@ inline void FreeBlobs(SLINK_LIST* list) {
     C_BLOB::destroyer(b->outline_blob);
     BLOBNBOX::destroyer(b);
   }
+}
+
+// A glyph of thin strokes: a left bar and a foot (stroke about 2), so that
+// it is not solid ink.
+inline BLOBNBOX* StrokeGlyph(int l, int b, int w, int h) {
+  return RectsBox({BOX16(int16_t(l), int16_t(b), int16_t(l + 2), int16_t(b + h)),
+                   BOX16(int16_t(l + 2), int16_t(b), int16_t(l + w), int16_t(b + 2))});
+}
+
+// After a region builder ran: its blocks go while their blobs stay with the
+// nodes, and the pass's restore takes every blob back.
+inline void ReleaseBuiltRegions(std::vector<LAYOUT_REGION>* outputs, BLOBNBOX_LIST* small_parts, LAYOUT_PASS* pass) {
+  for (LAYOUT_REGION& r : *outputs)
+    if (r.block) {
+      forget_list(&r.block->blob_list);
+      delete r.block->source_block;
+      delete r.block;
+      r.block = nullptr;
+    }
+  forget_list(small_parts);
+  layout_pass_restore(pass);
 }
 
 #endif
