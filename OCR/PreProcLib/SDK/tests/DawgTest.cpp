@@ -1,6 +1,7 @@
 // Compacted word graphs: edge layout, the reader's checks on outside bytes,
 // lookups and the word test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -37,7 +38,7 @@ std::string Component(int32_t set_size, const std::vector<uint64_t>& records, bo
 }
 
 int Read(const std::string& bytes, SquishedDawg* graph, int32_t expected = 0, int64_t available = -1) {
-  std::string path = testing::TempDir() + "/dawg_test.bin";
+  std::string path = testing::TempDir() + "/dawg_test_" + std::to_string(getpid()) + ".bin";
   FILE* f = fopen(path.c_str(), "wb");
   fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
@@ -47,6 +48,7 @@ int Read(const std::string& bytes, SquishedDawg* graph, int32_t expected = 0, in
   int status = graph->read_squished_dawg(file, GRAPH_WORD, language, PERMUTER_WORD_GRAPH, expected, available);
   if (status == 1) graph->root_edge_count = graph->num_forward_edges(0);
   sdk_file_close(nullptr, file);
+  std::remove(path.c_str());
   return status;
 }
 

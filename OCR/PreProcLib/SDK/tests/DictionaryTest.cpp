@@ -6,6 +6,7 @@
 #include <float.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -142,7 +143,7 @@ TEST(Dictionary, EngineReaderAgreesWithIndependentReader) {
                 {e.dict.graph_at(0), "eng.punc-dawg", 1000},
                 {e.dict.graph_at(2), "eng.number-dawg", 1000}};
   for (const Graph& g : graphs) {
-    std::string path = testing::TempDir() + "/engine_words.txt";
+    std::string path = testing::TempDir() + "/engine_words_" + std::to_string(getpid()) + ".txt";
     FILE* out = fopen(path.c_str(), "w");
     ASSERT_NE(out, nullptr);
     size_t count = 0, accepted = 0;
@@ -172,6 +173,7 @@ TEST(Dictionary, EngineReaderAgreesWithIndependentReader) {
                           Env("GRAPH_READER_DIR", ".") + " " + Env("LANGDATA_DIR", "langdata") + "/" + g.component +
                           " " + path;
     EXPECT_EQ(system(command.c_str()), 0) << command;
+    std::remove(path.c_str());
   }
 }
 
