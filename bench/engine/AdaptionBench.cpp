@@ -17,6 +17,7 @@
 #include "BenchTiming.h"
 #include "Engine/sdk_instance.h"
 #include "classify/classifier.h"
+#include "boxed_blobs.h"
 #include "classify_test_support.h"
 
 using classify_test::Glyph;
@@ -26,23 +27,6 @@ namespace {
 int Run(const std::string& command) {
   int status = system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-CHOP_BLOB* WithBoxes(CHOP_BLOB* blob) {
-  for (CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr; o; o = o->next_outline) {
-    const EDGE_POINT* p = o->first_point;
-    if (!p) continue;
-    o->box_left = o->box_right = p->x;
-    o->box_top = o->box_bottom = p->y;
-    do {
-      if (p->x < o->box_left) o->box_left = p->x;
-      if (p->x > o->box_right) o->box_right = p->x;
-      if (p->y > o->box_top) o->box_top = p->y;
-      if (p->y < o->box_bottom) o->box_bottom = p->y;
-      p = p->next_point;
-    } while (p && p != o->first_point);
-  }
-  return blob;
 }
 
 struct Word {
@@ -97,7 +81,7 @@ int main() {
       words.emplace_back();
       current = g.font;
     }
-    words.back().blobs.push_back(WithBoxes(classify_test::GlyphBlob(g)));
+    words.back().blobs.push_back(classify_test::BoxedGlyphBlob(g));
     char text[2] = {static_cast<char>(g.code), 0};
     words.back().truth.push_back(g.code < 128 ? c.char_set.unichar_to_id(text) : -1);
     ++glyph_count;

@@ -17,6 +17,7 @@
 #include "ccstruct/choices.h"
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
+#include "boxed_blobs.h"
 #include "classify_test_support.h"
 
 using classify_test::Glyph;
@@ -110,25 +111,7 @@ std::string MakeTempDir() {
   return mkdtemp(pattern) ? std::string(pattern) : std::string();
 }
 
-// Outline boxes from the points, as the word conversion leaves them.
-CHOP_BLOB* WithBoxes(CHOP_BLOB* blob) {
-  for (CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr; o; o = o->next_outline) {
-    const EDGE_POINT* p = o->first_point;
-    if (!p) continue;
-    o->box_left = o->box_right = p->x;
-    o->box_top = o->box_bottom = p->y;
-    do {
-      if (p->x < o->box_left) o->box_left = p->x;
-      if (p->x > o->box_right) o->box_right = p->x;
-      if (p->y > o->box_top) o->box_top = p->y;
-      if (p->y < o->box_bottom) o->box_bottom = p->y;
-      p = p->next_point;
-    } while (p && p != o->first_point);
-  }
-  return blob;
-}
-
-CHOP_BLOB* BoxedGlyphBlob(const Glyph& g) { return WithBoxes(classify_test::GlyphBlob(g)); }
+using classify_test::BoxedGlyphBlob;
 
 }  // namespace
 
