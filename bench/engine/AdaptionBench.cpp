@@ -16,6 +16,7 @@
 
 #include "BenchTiming.h"
 #include "Engine/sdk_instance.h"
+#include "ccmain/language_setup.h"
 #include "classify/classifier.h"
 #include "boxed_blobs.h"
 #include "classify_test_support.h"
@@ -59,19 +60,13 @@ int main() {
   Classifier& c = *owner;
   const std::string data = std::string(VK_LANGDATA_DIR) + "/VORK.en.bin";
   c.language.assign_text("en");
-  c.data_file_path.assign_text(data.c_str());
-  c.data_reader.Init(nullptr, data.c_str());
+  engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(data.c_str());
   bool loaded = false;
-  if (!c.data_reader.data_file() || !c.data_reader.seek_to_component(LANGDATA_UNICHARSET) ||
-      c.char_set.load_from_file(c.data_reader.data_file(), c.data_reader.binary_header(), &loaded) != 1 || !loaded ||
-      !c.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS) ||
-      c.ambigs.LoadUnicharAmbigs(&engine, c.data_reader.data_file(), c.data_reader.binary_header(),
-                                 c.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &c.char_set) != 1 ||
-      c.init(&instance) != 1 || c.dict.Load(&instance) != 1 || c.InitAdaptiveClassifier(&instance) != 1) {
+  if (load_engine_language_core(&c, &engine, nullptr, &loaded) != 1 || !loaded || c.init(&instance) != 1 ||
+      c.dict.Load(&instance) != 1 || c.InitAdaptiveClassifier(&instance) != 1) {
     fprintf(stderr, "could not set the classifier up from %s\n", data.c_str());
     return 2;
   }
-  c.current_char_set = &c.char_set;
 
   std::vector<Word> words;
   int current = -1;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Engine/sdk_instance.h"
+#include "ccmain/language_setup.h"
 #include "ccstruct/choices.h"
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
@@ -57,17 +58,9 @@ struct English {
     instance.engine = &engine;
     Classifier& c = *classifier;
     c.language.assign_text("en");
-    c.data_file_path.assign_text(file.c_str());
-    c.data_reader.Init(nullptr, file.c_str());
-    if (!c.data_reader.data_file() || !c.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
+    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(file.c_str());
     bool loaded = false;
-    if (c.char_set.load_from_file(c.data_reader.data_file(), c.data_reader.binary_header(), &loaded) != 1 || !loaded)
-      return;
-    c.current_char_set = &c.char_set;
-    if (c.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS) &&
-        c.ambigs.LoadUnicharAmbigs(&engine, c.data_reader.data_file(), c.data_reader.binary_header(),
-                                   c.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &c.char_set) != 1)
-      return;
+    if (load_engine_language_core(&c, &engine, nullptr, &loaded) != 1 || !loaded) return;
     if (c.init(&instance) != 1) return;
     if (!set_up) {
       ok = true;
