@@ -6,6 +6,7 @@
 #include <float.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -136,7 +137,8 @@ TEST(Dictionary, EngineReaderAgreesWithIndependentReader) {
                 {e.dict.graph_at(0), "eng.punc-dawg", 1000},
                 {e.dict.graph_at(2), "eng.number-dawg", 1000}};
   for (const Graph& g : graphs) {
-    std::string path = testing::TempDir() + "/engine_words.txt";
+    // Per process: other builds run this test at the same time.
+    std::string path = testing::TempDir() + "/engine_words_" + std::to_string(getpid()) + ".txt";
     FILE* out = fopen(path.c_str(), "w");
     ASSERT_NE(out, nullptr);
     size_t count = 0, accepted = 0;
@@ -166,6 +168,7 @@ TEST(Dictionary, EngineReaderAgreesWithIndependentReader) {
                           Env("GRAPH_READER_DIR", ".") + " " + Env("LANGDATA_DIR", "langdata") + "/" + g.component +
                           " " + path;
     EXPECT_EQ(system(command.c_str()), 0) << command;
+    remove(path.c_str());
   }
 }
 
@@ -717,7 +720,7 @@ TEST(DictionaryPermutation, CompoundWords) {
 std::string Copy(const std::string& from, const std::string& name) {
   std::ifstream in(from, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string path = testing::TempDir() + "/" + name;
+  std::string path = testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
