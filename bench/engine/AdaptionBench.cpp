@@ -16,7 +16,9 @@
 
 #include "BenchTiming.h"
 #include "Engine/sdk_instance.h"
+#include "ccmain/language_setup.h"
 #include "classify/classifier.h"
+#include "boxed_blobs.h"
 #include "classify_test_support.h"
 
 using classify_test::Glyph;
@@ -26,23 +28,6 @@ namespace {
 int Run(const std::string& command) {
   int status = system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-CHOP_BLOB* WithBoxes(CHOP_BLOB* blob) {
-  for (CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr; o; o = o->next_outline) {
-    const EDGE_POINT* p = o->first_point;
-    if (!p) continue;
-    o->box_left = o->box_right = p->x;
-    o->box_top = o->box_bottom = p->y;
-    do {
-      if (p->x < o->box_left) o->box_left = p->x;
-      if (p->x > o->box_right) o->box_right = p->x;
-      if (p->y > o->box_top) o->box_top = p->y;
-      if (p->y < o->box_bottom) o->box_bottom = p->y;
-      p = p->next_point;
-    } while (p && p != o->first_point);
-  }
-  return blob;
 }
 
 struct Word {
@@ -75,19 +60,13 @@ int main() {
   Classifier& c = *owner;
   const std::string data = std::string(VK_LANGDATA_DIR) + "/VORK.en.bin";
   c.language.assign_text("en");
-  c.data_file_path.assign_text(data.c_str());
-  c.data_reader.Init(nullptr, data.c_str());
+  engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(data.c_str());
   bool loaded = false;
-  if (!c.data_reader.data_file() || !c.data_reader.seek_to_component(LANGDATA_UNICHARSET) ||
-      c.char_set.load_from_file(c.data_reader.data_file(), c.data_reader.binary_header(), &loaded) != 1 || !loaded ||
-      !c.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS) ||
-      c.ambigs.LoadUnicharAmbigs(&engine, c.data_reader.data_file(), c.data_reader.binary_header(),
-                                 c.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &c.char_set) != 1 ||
-      c.init(&instance) != 1 || c.dict.Load(&instance) != 1 || c.InitAdaptiveClassifier(&instance) != 1) {
+  if (load_engine_language_core(&c, &engine, nullptr, &loaded) != 1 || !loaded || c.init(&instance) != 1 ||
+      c.dict.Load(&instance) != 1 || c.InitAdaptiveClassifier(&instance) != 1) {
     fprintf(stderr, "could not set the classifier up from %s\n", data.c_str());
     return 2;
   }
-  c.current_char_set = &c.char_set;
 
   std::vector<Word> words;
   int current = -1;
@@ -97,7 +76,7 @@ int main() {
       words.emplace_back();
       current = g.font;
     }
-    words.back().blobs.push_back(WithBoxes(classify_test::GlyphBlob(g)));
+    words.back().blobs.push_back(classify_test::BoxedGlyphBlob(g));
     char text[2] = {static_cast<char>(g.code), 0};
     words.back().truth.push_back(g.code < 128 ? c.char_set.unichar_to_id(text) : -1);
     ++glyph_count;

@@ -8,6 +8,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccmain/char_tables.h"
+#include "ccmain/language_setup.h"
 #include "ccutil/language_data.h"
 #include "wordrec/word_match.h"
 
@@ -22,17 +23,9 @@ struct EnglishWordMatcher {
     const std::string file = std::string(VK_LANGDATA_DIR) + "/VORK.en.bin";
     WordRecognizer& r = recognizer;
     r.language.assign_text("en");
-    r.data_file_path.assign_text(file.c_str());
-    r.data_reader.Init(nullptr, file.c_str());
-    if (!r.data_reader.data_file() || !r.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
+    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(file.c_str());
     bool loaded = false;
-    if (r.char_set.load_from_file(r.data_reader.data_file(), r.data_reader.binary_header(), &loaded) != 1 || !loaded)
-      return;
-    r.current_char_set = &r.char_set;
-    if (r.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS) &&
-        r.ambigs.LoadUnicharAmbigs(&engine, r.data_reader.data_file(), r.data_reader.binary_header(),
-                                   r.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &r.char_set) != 1)
-      return;
+    if (load_engine_language_core(&r, &engine, nullptr, &loaded) != 1 || !loaded) return;
     if (r.init(&instance) != 1) return;
     if (setup_recognizer_for_language(&r, &instance, "en", true) != 1) return;
     fill_char_id_table(&r.char_set, &instance.char_ids);

@@ -20,13 +20,6 @@ int32_t little_int(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-float little_float(const uint8_t* p) {
-  int32_t bits = little_int(p);
-  float value;
-  memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 // One number per call: a little-endian word in the binary form, one line
 // ("%d", "%g", or "name= %d") in the text form.
 struct TableReader {
@@ -68,12 +61,7 @@ struct TableReader {
   }
 
   bool read_float(float* value) {
-    if (binary) {
-      uint8_t bytes[4];
-      if (file->read(bytes, 4) != 4) return false;
-      *value = little_float(bytes);
-      return true;
-    }
+    if (binary) return read_floats(value, 1);
     char buffer[kLineSize];
     if (!line(buffer)) return false;
     char* end = nullptr;
@@ -101,9 +89,10 @@ struct TableReader {
         if (!read_float(&values[i])) return false;
       return true;
     }
-    uint8_t bytes[128];
-    if (count * 4 > int(sizeof bytes) || file->read(bytes, count * 4) != count * 4) return false;
-    for (int i = 0; i < count; ++i) values[i] = little_float(bytes + 4 * i);
+    // The binary form is the words' bits.
+    int32_t bits[32];
+    if (count > 32 || !read_ints(bits, count)) return false;
+    memcpy(values, bits, sizeof(float) * static_cast<size_t>(count));
     return true;
   }
 

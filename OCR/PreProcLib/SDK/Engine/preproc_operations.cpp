@@ -10,6 +10,7 @@
 #include "ccstruct/geometry.h"
 #include "ccstruct/page_result.h"
 #include "ccstruct/text_block.h"
+#include "vkstatus.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int32_t PreProcInstance::AnalyzeLayout(int32_t* skew, int32_t noise_request, uin
   status = api->InitRecognizer(instance, 2);
   if (status != 1) return status;
   instance->layout_output = nullptr;
-  if (zone_list) return -16;
+  if (zone_list) return VK_ERR_NOT_AVAILABLE;
   instance->zone_request_mode = 2;
   instance->layout_pass = 1;
   status = api->AnalyzeRegions(instance, 0, flag);
@@ -217,7 +218,7 @@ int32_t PreProcInstance::Recognize(const PREPROC_ZONE_RECORD* zone) {
   if (abort_flag) return kAborted;
   if (!instance || !api) return kNotSetUp;
   instance->recognise_in_zone = zone ? 1 : 0;
-  return -16;  // the recognition passes are not built yet
+  return VK_ERR_NOT_AVAILABLE;  // the recognition passes are not built yet
 }
 
 int32_t PreProcInstance::RecognizeThreaded(const PREPROC_ZONE_RECORD* zone) { return Recognize(zone); }
@@ -225,7 +226,7 @@ int32_t PreProcInstance::RecognizeThreaded(const PREPROC_ZONE_RECORD* zone) { re
 int32_t PreProcInstance::RecognizeBlockRows(int32_t, int32_t) {
   if (abort_flag) return kAborted;
   if (!instance || !api) return kNotSetUp;
-  return -16;
+  return VK_ERR_NOT_AVAILABLE;
 }
 
 uint8_t PreProcInstance::HasBlocksInRect(const int32_t rect[4], void* layout_result) {

@@ -184,10 +184,8 @@ void verify_line(PreProcCharacter* chars, int32_t first, int32_t end) {
     if (slot < 0.0f || h < slot) slot = h;
   }
   if (small_min < 0.0f && other_min < 0.0f) return;  // nothing to measure against
-  float chosen = small_min >= 0.0f ? small_min : other_min;
   float first_limit = small_min >= 0.0f ? 0.9f * small_min : 0.7f * other_min;
   float sure_limit = 0.8f * first_limit;
-  (void)chosen;
   for (int32_t i = first; i < end; ++i) {
     PreProcCharacter& c = chars[i];
     if (c.ScriptMark != kPreProcMarkRaised && c.ScriptMark != kPreProcMarkLowered) continue;

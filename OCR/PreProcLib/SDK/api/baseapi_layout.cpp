@@ -12,6 +12,7 @@
 #include "ccstruct/geometry.h"
 #include "ccstruct/text_block.h"
 #include "ccutil/error_code.h"
+#include "vkstatus.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int RecBaseAPI::SegmentZone(sdk_instance* instance, const BOX16* zone, ZONE_REQU
     const API_LAYOUT_ENTRIES& e = instance->engine->layout_entries;
     instance->zone_layout = request ? 1 : 0;
     if (!request) {
-      if (!e.segment_page_zoned) return -16;
+      if (!e.segment_page_zoned) return VK_ERR_NOT_AVAILABLE;
       return e.segment_page_zoned(recog_, instance, image_name_ ? image_name_->string() : nullptr,
                                   instance->page_image, page_blocks_, zone, status_out, flag_a, flag_b);
     }
@@ -122,7 +123,7 @@ int RecBaseAPI::SegmentZone(sdk_instance* instance, const BOX16* zone, ZONE_REQU
       instance->zone_size_2 = instance->zone_size_scaled * instance->scale_y;
       return 1;
     }
-    if (!e.textord_zone_blocks) return -16;
+    if (!e.textord_zone_blocks) return VK_ERR_NOT_AVAILABLE;
     int result = e.textord_zone_blocks(recog_, instance, instance->page_image, request->source_list,
                                        request->layout_cache, request->cache_blocks, status_out);
     if (e.free_layout_block_list) e.free_layout_block_list(request->cache_blocks);
@@ -139,7 +140,7 @@ int RecBaseAPI::AnalyzeRegions(sdk_instance* instance, int32_t value, uint8_t fl
   LayoutStep step = {true, 0, true, true, SizeCheck::kAlways, BlocksAfter::kFreed};
   return run_layout(instance, step, [&]() -> int {
     auto f = instance->engine->layout_entries.segment_page_for_layout;
-    if (!f) return -16;
+    if (!f) return VK_ERR_NOT_AVAILABLE;
     return f(recog_, instance, image_name_ ? image_name_->string() : nullptr, instance->page_image, page_blocks_,
              value, flag);
   });
@@ -149,7 +150,7 @@ int RecBaseAPI::AnalyseArea(sdk_instance* instance, void* layout_result, uint8_t
   LayoutStep step = {false, 0, false, false, SizeCheck::kAlways, BlocksAfter::kFreed};
   return run_layout(instance, step, [&]() -> int {
     auto f = instance->engine->layout_entries.analyse_page_layout;
-    if (!f) return -16;
+    if (!f) return VK_ERR_NOT_AVAILABLE;
     return f(recog_, instance, instance->page_image, page_blocks_, layout_result, flag);
   });
 }
@@ -159,7 +160,7 @@ int RecBaseAPI::DetectOrientation(sdk_instance* instance, int32_t value, float* 
   LayoutStep step = {true, 0, true, false, SizeCheck::kAlways, BlocksAfter::kFreed};
   return run_layout(instance, step, [&]() -> int {
     auto f = instance->engine->layout_entries.segment_page_for_orientation;
-    if (!f) return -16;
+    if (!f) return VK_ERR_NOT_AVAILABLE;
     return f(recog_, instance, image_name_ ? image_name_->string() : nullptr, instance->page_image, page_blocks_,
              value, angle, confidence, value_2, flag);
   });
@@ -169,7 +170,7 @@ int RecBaseAPI::SegmentPageBlocks(sdk_instance* instance, const BOX16* zone, int
   LayoutStep step = {true, 0, false, false, SizeCheck::kAfterSuccess, BlocksAfter::kKept};
   return run_layout(instance, step, [&]() -> int {
     auto f = instance->engine->layout_entries.segment_page_for_blocks;
-    if (!f) return -16;
+    if (!f) return VK_ERR_NOT_AVAILABLE;
     return f(recog_, instance, image_name_ ? image_name_->string() : nullptr, instance->page_image, page_blocks_,
              zone, value, flag);
   });
@@ -179,7 +180,7 @@ int RecBaseAPI::SegmentSingleBlock(sdk_instance* instance, void* result) {
   LayoutStep step = {false, 0, false, false, SizeCheck::kAlways, BlocksAfter::kFreed};
   return run_layout(instance, step, [&]() -> int {
     auto f = instance->engine->layout_entries.segment_page_simple;
-    if (!f) return -16;
+    if (!f) return VK_ERR_NOT_AVAILABLE;
     return f(recog_, instance, instance->page_image, page_blocks_, result);
   });
 }
@@ -188,7 +189,7 @@ int RecBaseAPI::SegmentWholePage(sdk_instance* instance, const BOX16* zone, uint
   LayoutStep step = {true, 0, false, false, SizeCheck::kAfterSuccess, BlocksAfter::kKept};
   return run_layout(instance, step, [&]() -> int {
     auto f = instance->engine->layout_entries.segment_page_whole;
-    if (!f) return -16;
+    if (!f) return VK_ERR_NOT_AVAILABLE;
     return f(recog_, instance, image_name_ ? image_name_->string() : nullptr, instance->page_image, page_blocks_,
              zone, flag);
   });
@@ -258,7 +259,7 @@ int RecBaseAPI::GetBlobImages(sdk_instance* instance) {
   if (!instance || !instance->engine) return -13;
   if (!instance->blob_entries || instance->blob_entries->is_empty()) return 1;
   auto f = instance->engine->layout_entries.make_blob_spans;
-  if (!f) return -16;
+  if (!f) return VK_ERR_NOT_AVAILABLE;
   SLINK* first = instance->blob_entries->first();
   SLINK* entry = first;
   do {

@@ -12,9 +12,9 @@
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/werd.h"
 #include "ccutil/char_code_set.h"
+#include "vkstatus.h"
 
 namespace {
-constexpr int kNotAvailable = -16;
 
 const CHAR_CODE_SET* set_of(const sdk_instance* instance) { return instance->current_char_set; }
 
@@ -88,7 +88,7 @@ std::vector<BOX16> word_blob_boxes(const WERD* w) {
 
 int dict_word_type(sdk_instance* instance, const WORD_CHOICE* choice, int32_t* type) {
   *type = 0;
-  if (!instance->dict_word_hook) return kNotAvailable;
+  if (!instance->dict_word_hook) return VK_ERR_NOT_AVAILABLE;
   return instance->dict_word_hook(instance->dict_word_context, instance, choice, type);
 }
 

@@ -7,6 +7,7 @@
 #include "ccmain/char_tables.h"
 #include "ccutil/engine_string.h"
 #include "ccutil/recogniser_base.h"
+#include "vkstatus.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int resolve_data_file_name(sdk_engine* engine, const char* name, const char* ext
     if (status != 1) return status;
     return output->copy_from(file_name) == 1 ? 1 : ENGINE_NO_MEMORY;
   }
-  if (!engine->enumerate_directory) return kDataFileNotFound;
+  if (!engine->enumerate_directory) return VK_ERR_FILE_NOT_OPENED;
   STRING first;
   bool have_first = false;
   int32_t index = 0;
@@ -82,7 +83,7 @@ int resolve_data_file_name(sdk_engine* engine, const char* name, const char* ext
       return output->copy_from(candidate) == 1 ? 1 : ENGINE_NO_MEMORY;
     index = next;
   }
-  if (!have_first) return kDataFileNotFound;
+  if (!have_first) return VK_ERR_FILE_NOT_OPENED;
   return output->copy_from(first) == 1 ? 1 : ENGINE_NO_MEMORY;
 }
 
@@ -96,7 +97,7 @@ int load_engine_language_core(CommonBase* recogniser, sdk_engine* engine, const 
     return ENGINE_NO_MEMORY;
   }
   recogniser->data_reader.Init(nullptr, text_of(recogniser->data_file_path), engine);
-  if (!recogniser->data_reader.data_file()) return kDataFileNotFound;
+  if (!recogniser->data_reader.data_file()) return VK_ERR_FILE_NOT_OPENED;
   return read_core_entries(recogniser, engine, loaded);
 }
 
@@ -189,11 +190,11 @@ int init_engine_language_data(CommonBase* recogniser, sdk_engine* engine, const 
   if (status == 1) status = load_secondary_class_tables(&engine->class_tables.en, engine, text_of(table_file), "en");
   if (status != 1) return status;
 
-  if (!engine->load_engine_graphs) return kNotAvailable;
+  if (!engine->load_engine_graphs) return VK_ERR_NOT_AVAILABLE;
   status = engine->load_engine_graphs(recogniser, engine);
   if (status != 1) return status;
   status = fill_engine_char_tables(recogniser->current_char_set, engine);
   if (status != 1) return status;
-  if (!engine->load_classifier_templates) return kNotAvailable;
+  if (!engine->load_classifier_templates) return VK_ERR_NOT_AVAILABLE;
   return engine->load_classifier_templates(recogniser, engine);
 }

@@ -13,8 +13,6 @@ struct sdk_instance;
 struct SDK_CLASS_TABLE;
 
 constexpr int kLanguageDataMissing = 11;
-constexpr int kDataFileNotFound = -10;
-constexpr int kNotAvailable = -16;
 
 enum RECOGNITION_MODE { MODE_TEXT = 0, MODE_MICR = 1, MODE_MRZ = 2, MODE_FIELD = 3, MODE_CMC7 = 4 };
 // Slots of sdk_engine::data_file_names.

@@ -15,11 +15,11 @@
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/werd.h"
 #include "ccutil/char_code_set.h"
+#include "vkstatus.h"
 
 namespace {
 constexpr int kBadRejectMode = -1531;
 constexpr int kBadDoneMode = -1530;
-constexpr int kNotAvailable = -16;
 
 bool dictionary_permuter(uint8_t permuter) { return permuter == 6 || permuter == 8 || permuter == 9; }
 bool trusted_permuter(uint8_t permuter) { return permuter == 5 || dictionary_permuter(permuter); }
@@ -54,7 +54,7 @@ int safe_dict_word(sdk_instance* instance, const WORD_CHOICE* choice, int32_t* t
 int has_dangerous_ambiguity(sdk_instance* instance, WERD_RES* word, bool* dangerous) {
   *dangerous = false;
   if (!dictionary_permuter(word->best_choice->permuter)) return 1;
-  if (!instance->ambiguity_hook) return kNotAvailable;
+  if (!instance->ambiguity_hook) return VK_ERR_NOT_AVAILABLE;
   uint8_t no_dangerous = 1;
   int status = instance->ambiguity_hook(instance->ambiguity_context, instance, word->best_choice, &no_dangerous);
   if (status != 1) return status;

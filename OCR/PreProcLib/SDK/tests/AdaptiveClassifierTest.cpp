@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "Engine/sdk_instance.h"
+#include "ccmain/language_setup.h"
 #include "ccstruct/choices.h"
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
+#include "boxed_blobs.h"
 #include "classify_test_support.h"
 
 using classify_test::Glyph;
@@ -56,17 +58,9 @@ struct English {
     instance.engine = &engine;
     Classifier& c = *classifier;
     c.language.assign_text("en");
-    c.data_file_path.assign_text(file.c_str());
-    c.data_reader.Init(nullptr, file.c_str());
-    if (!c.data_reader.data_file() || !c.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
+    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(file.c_str());
     bool loaded = false;
-    if (c.char_set.load_from_file(c.data_reader.data_file(), c.data_reader.binary_header(), &loaded) != 1 || !loaded)
-      return;
-    c.current_char_set = &c.char_set;
-    if (c.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS) &&
-        c.ambigs.LoadUnicharAmbigs(&engine, c.data_reader.data_file(), c.data_reader.binary_header(),
-                                   c.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &c.char_set) != 1)
-      return;
+    if (load_engine_language_core(&c, &engine, nullptr, &loaded) != 1 || !loaded) return;
     if (c.init(&instance) != 1) return;
     if (!set_up) {
       ok = true;
@@ -110,25 +104,7 @@ std::string MakeTempDir() {
   return mkdtemp(pattern) ? std::string(pattern) : std::string();
 }
 
-// Outline boxes from the points, as the word conversion leaves them.
-CHOP_BLOB* WithBoxes(CHOP_BLOB* blob) {
-  for (CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr; o; o = o->next_outline) {
-    const EDGE_POINT* p = o->first_point;
-    if (!p) continue;
-    o->box_left = o->box_right = p->x;
-    o->box_top = o->box_bottom = p->y;
-    do {
-      if (p->x < o->box_left) o->box_left = p->x;
-      if (p->x > o->box_right) o->box_right = p->x;
-      if (p->y > o->box_top) o->box_top = p->y;
-      if (p->y < o->box_bottom) o->box_bottom = p->y;
-      p = p->next_point;
-    } while (p && p != o->first_point);
-  }
-  return blob;
-}
-
-CHOP_BLOB* BoxedGlyphBlob(const Glyph& g) { return WithBoxes(classify_test::GlyphBlob(g)); }
+using classify_test::BoxedGlyphBlob;
 
 }  // namespace
 

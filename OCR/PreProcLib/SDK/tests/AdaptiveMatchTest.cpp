@@ -11,6 +11,7 @@
 #include "ccstruct/chop_blob.h"
 #include "classify/classifier.h"
 #include "dict/choice_access.h"
+#include "boxed_blobs.h"
 #include "classify_test_support.h"
 #include "vkstatus.h"
 
@@ -45,28 +46,10 @@ struct Small {
   }
 };
 
-// Outline boxes from the points, as the word conversion leaves them.
-inline CHOP_BLOB* WithBoxes(CHOP_BLOB* blob) {
-  for (CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr; o; o = o->next_outline) {
-    const EDGE_POINT* p = o->first_point;
-    if (!p) continue;
-    o->box_left = o->box_right = p->x;
-    o->box_top = o->box_bottom = p->y;
-    do {
-      if (p->x < o->box_left) o->box_left = p->x;
-      if (p->x > o->box_right) o->box_right = p->x;
-      if (p->y > o->box_top) o->box_top = p->y;
-      if (p->y < o->box_bottom) o->box_bottom = p->y;
-      p = p->next_point;
-    } while (p && p != o->first_point);
-  }
-  return blob;
-}
-
 CHOP_BLOB* Box(int width, int height) {
   classify_test::Ring ring;
   ring.points = {{0, 64}, {0, 64 + height}, {width, 64 + height}, {width, 64}};
-  return WithBoxes(classify_test::MakeBlob({ring}));
+  return classify_test::WithBoxes(classify_test::MakeBlob({ring}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Secondary class tables read from files that tests/make_class_tables.py
-// writes (binary and text forms of one content, and malformed variants).
+// writes at build time (binary and text forms of one content, and malformed
+// variants).
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
@@ -13,8 +14,8 @@
 namespace {
 
 std::string fixture(const char* name) {
-  const char* dir = getenv("VK_TEST_SOURCE_DIR");
-  return std::string(dir ? dir : ".") + "/class_tables/" + name;
+  const char* dir = getenv("CLASS_TABLE_FIXTURES");
+  return std::string(dir ? dir : "class_tables") + "/" + name;
 }
 
 struct Tables {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Engine/sdk_instance.h"
+#include "ccmain/language_setup.h"
 #include "ccutil/ambiguities.h"
 #include "ccutil/char_code_set.h"
 #include "ccutil/language_data.h"
@@ -42,16 +43,9 @@ struct English {
     instance.engine = &engine;
     base.language.assign_text("en");
     std::string path = Env("LANGDATA_DIR", "langdata") + "/VORK.en.bin";
-    base.data_reader.Init(nullptr, path.c_str());
-    if (!base.data_reader.data_file() || !base.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
+    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(path.c_str());
     bool loaded = false;
-    if (base.char_set.load_from_file(base.data_reader.data_file(), base.data_reader.binary_header(), &loaded) != 1 ||
-        !loaded)
-      return;
-    if (!base.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS)) return;
-    if (base.ambigs.LoadUnicharAmbigs(&engine, base.data_reader.data_file(), base.data_reader.binary_header(),
-                                      base.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &base.char_set) != 1)
-      return;
+    if (load_engine_language_core(&base, &engine, nullptr, &loaded) != 1 || !loaded) return;
     ok = dict.init(&base) == 1 && dict.Load(&instance) == 1;
   }
   int Id(const std::string& text) const { return base.char_set.unichar_to_id(text.c_str()); }
@@ -143,6 +137,7 @@ TEST(Dictionary, EngineReaderAgreesWithIndependentReader) {
                 {e.dict.graph_at(0), "eng.punc-dawg", 1000},
                 {e.dict.graph_at(2), "eng.number-dawg", 1000}};
   for (const Graph& g : graphs) {
+    // Per process: other builds run this test at the same time.
     std::string path = testing::TempDir() + "/engine_words_" + std::to_string(getpid()) + ".txt";
     FILE* out = fopen(path.c_str(), "w");
     ASSERT_NE(out, nullptr);
@@ -725,7 +720,7 @@ TEST(DictionaryPermutation, CompoundWords) {
 std::string Copy(const std::string& from, const std::string& name) {
   std::ifstream in(from, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string path = testing::TempDir() + "/" + name;
+  std::string path = testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }

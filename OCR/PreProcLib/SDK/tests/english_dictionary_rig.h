@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Engine/sdk_instance.h"
+#include "ccmain/language_setup.h"
 #include "ccstruct/chop_blob.h"
 #include "ccstruct/choices.h"
 #include "ccutil/char_code_set.h"
@@ -32,16 +33,9 @@ struct English {
     base.language.assign_text("en");
     const char* dir = getenv("LANGDATA_DIR");
     std::string path = std::string(dir ? dir : "langdata") + "/VORK.en.bin";
-    base.data_reader.Init(nullptr, path.c_str());
-    if (!base.data_reader.data_file() || !base.data_reader.seek_to_component(LANGDATA_UNICHARSET)) return;
+    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(path.c_str());
     bool loaded = false;
-    if (base.char_set.load_from_file(base.data_reader.data_file(), base.data_reader.binary_header(), &loaded) != 1 ||
-        !loaded)
-      return;
-    if (!base.data_reader.seek_to_component(LANGDATA_UNICHARAMBIGS)) return;
-    if (base.ambigs.LoadUnicharAmbigs(&engine, base.data_reader.data_file(), base.data_reader.binary_header(),
-                                      base.data_reader.component_end(LANGDATA_UNICHARAMBIGS), &base.char_set) != 1)
-      return;
+    if (load_engine_language_core(&base, &engine, nullptr, &loaded) != 1 || !loaded) return;
     ok = dict.init(&base) == 1 && dict.Load(&instance) == 1;
   }
 };

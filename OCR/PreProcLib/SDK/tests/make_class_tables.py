@@ -2,7 +2,10 @@
 """Writes the class-table fixtures (binary and text forms of one content, and
 malformed variants) for the engine tests, and the fuzz seeds.
 
-Usage: make_class_tables.py <fixture dir> <seed dir>
+Usage: make_class_tables.py <fixture dir> [<seed dir>]
+
+The build runs it for the tests; the seeds are written only when a seed dir
+is given (the committed ones under fuzz/engine_class_tables/seeds).
 """
 import os
 import struct
@@ -128,9 +131,9 @@ def write_text(components):
 
 
 def main():
-    fixtures, seeds = sys.argv[1], sys.argv[2]
+    fixtures = sys.argv[1]
+    seeds = sys.argv[2] if len(sys.argv) > 2 else None
     os.makedirs(fixtures, exist_ok=True)
-    os.makedirs(seeds, exist_ok=True)
     files = {
         "good.bin2": write_bin(content()),
         "good_text.bin2": write_text(content()),
@@ -146,6 +149,9 @@ def main():
     for name, data in files.items():
         with open(os.path.join(fixtures, name), "wb") as f:
             f.write(data)
+    if seeds is None:
+        return
+    os.makedirs(seeds, exist_ok=True)
     # Fuzz seeds: first byte 1 binary (body after the header), 0 text.
     for name in ("good.bin2", "bad_class_id.bin2", "truncated.bin2"):
         with open(os.path.join(seeds, name.replace(".bin2", "_bin")), "wb") as f:
