@@ -13,22 +13,24 @@ struct sdk_engine;
 struct sdk_instance;
 
 // field, UTF-8 text; the order is the record's field order.
-#define CHAR_ID_TABLE_FIELDS(X)                                                                               \
-  X(c, "c") X(i, "i") X(l, "l") X(f, "f") X(e, "e") X(o, "o") X(h, "h") X(n, "n") X(digit_0, "0") X(O, "O")  \
-  X(Q, "Q") X(D, "D") X(u, "u") X(T, "T") X(underscore, "_") X(space, " ") X(full_stop, ".") X(v, "v")       \
-  X(V, "V") X(w, "w") X(W, "W") X(t, "t") X(slash, "/") X(backslash, "\\") X(I, "I") X(equals, "=")         \
-  X(hyphen, "-") X(digit_1, "1") X(exclamation, "!") X(U, "U") X(E, "E") X(F, "F") X(G, "G")                \
-  X(asterisk, "*") X(a, "a") X(C, "C") X(ampersand, "&") X(digit_6, "6") X(digit_2, "2") X(digit_3, "3")    \
-  X(digit_4, "4") X(digit_9, "9") X(less_than, "<") X(commercial_at, "@") X(registered, "\u00AE")           \
-  X(copyright, "\u00A9") X(grave, "`") X(apostrophe, "'") X(greater_than, ">") X(left_paren, "(")           \
-  X(right_paren, ")") X(r, "r") X(R, "R") X(H, "H") X(A, "A") X(L, "L") X(d, "d") X(g, "g")                 \
-  X(cent, "\u00A2") X(digit_7, "7") X(question, "?") X(q, "q") X(left_brace, "{") X(right_brace, "}")       \
-  X(left_bracket, "[") X(right_bracket, "]") X(J, "J") X(right_guillemet, "\u00BB") X(j, "j") X(b, "b")     \
-  X(section, "\u00A7") X(left_single_quote, "\u2018") X(pound, "\u00A3") X(yen, "\u00A5")                   \
-  X(euro, "\u20AC") X(semicolon, ";") X(colon, ":") X(tilde, "~") X(s, "s") X(S, "S") X(z, "z") X(Z, "Z")   \
-  X(digit_5, "5") X(digit_8, "8") X(K, "K") X(k, "k") X(percent, "%") X(plus, "+") X(dollar, "$") X(B, "B") \
-  X(vertical_bar, "|") X(comma, ",") X(M, "M") X(m, "m") X(N, "N") X(P, "P") X(p, "p") X(X, "X") X(x, "x")  \
-  X(Y, "Y") X(y, "y")
+#define CHAR_ID_TABLE_FIELDS(ROW)                                                                              \
+  ROW(c, "c") ROW(i, "i") ROW(l, "l") ROW(f, "f") ROW(e, "e") ROW(o, "o") ROW(h, "h") ROW(n, "n")              \
+  ROW(digit_0, "0") ROW(O, "O") ROW(Q, "Q") ROW(D, "D") ROW(u, "u") ROW(T, "T") ROW(underscore, "_")           \
+  ROW(space, " ") ROW(full_stop, ".") ROW(v, "v") ROW(V, "V") ROW(w, "w") ROW(W, "W") ROW(t, "t")              \
+  ROW(slash, "/") ROW(backslash, "\\") ROW(I, "I") ROW(equals, "=") ROW(hyphen, "-") ROW(digit_1, "1")         \
+  ROW(exclamation, "!") ROW(U, "U") ROW(E, "E") ROW(F, "F") ROW(G, "G") ROW(asterisk, "*") ROW(a, "a")         \
+  ROW(C, "C") ROW(ampersand, "&") ROW(digit_6, "6") ROW(digit_2, "2") ROW(digit_3, "3") ROW(digit_4, "4")      \
+  ROW(digit_9, "9") ROW(less_than, "<") ROW(commercial_at, "@") ROW(registered, "\u00AE")                      \
+  ROW(copyright, "\u00A9") ROW(grave, "`") ROW(apostrophe, "'") ROW(greater_than, ">")                         \
+  ROW(left_paren, "(") ROW(right_paren, ")") ROW(r, "r") ROW(R, "R") ROW(H, "H") ROW(A, "A") ROW(L, "L")       \
+  ROW(d, "d") ROW(g, "g") ROW(cent, "\u00A2") ROW(digit_7, "7") ROW(question, "?") ROW(q, "q")                 \
+  ROW(left_brace, "{") ROW(right_brace, "}") ROW(left_bracket, "[") ROW(right_bracket, "]") ROW(J, "J")        \
+  ROW(right_guillemet, "\u00BB") ROW(j, "j") ROW(b, "b") ROW(section, "\u00A7")                                \
+  ROW(left_single_quote, "\u2018") ROW(pound, "\u00A3") ROW(yen, "\u00A5") ROW(euro, "\u20AC")                 \
+  ROW(semicolon, ";") ROW(colon, ":") ROW(tilde, "~") ROW(s, "s") ROW(S, "S") ROW(z, "z") ROW(Z, "Z")          \
+  ROW(digit_5, "5") ROW(digit_8, "8") ROW(K, "K") ROW(k, "k") ROW(percent, "%") ROW(plus, "+")                 \
+  ROW(dollar, "$") ROW(B, "B") ROW(vertical_bar, "|") ROW(comma, ",") ROW(M, "M") ROW(m, "m") ROW(N, "N")      \
+  ROW(P, "P") ROW(p, "p") ROW(X, "X") ROW(x, "x") ROW(Y, "Y") ROW(y, "y")
 
 struct CHAR_ID_TABLE {
 #define CHAR_ID_FIELD(name, text) int32_t name = -1;

@@ -421,23 +421,3 @@ void QLSQ::fit(int degree) {
   c = (sum_y - b * sum_x) / n;
 }
 
-int32_t HISTOGRAM::main_peak() const {
-  int32_t n = range_high_ - range_low_;
-  if (!counts_ || n <= 2) return 0;
-  int32_t best = counts_[0];
-  int64_t sum = 0;
-  int32_t k = 0;
-  for (int32_t i = 1; i < n - 1; ++i) {
-    int32_t c = counts_[i];
-    if (c <= counts_[i - 1] || c <= counts_[i + 1]) continue;
-    if (c > best) {
-      best = c;
-      sum = i;
-      k = 1;
-    } else if (c == best) {
-      sum += i;
-      ++k;
-    }
-  }
-  return k == 0 ? 0 : static_cast<int32_t>((static_cast<double>(sum) + 0.5 * k) / k);
-}

@@ -34,10 +34,9 @@ class HISTOGRAM {
   int smooth(int32_t factor);
   int cluster(int32_t maximum, HISTOGRAM* clusters, int32_t* count, int32_t grow_limit, float min_separation,
               float multiple);
-  int32_t top_peak_position() const;
   // Position (from the low end) of the highest strict local maximum; equal
   // maxima averaged; 0 when none beats bucket 0's count.
-  int32_t main_peak() const;
+  int32_t top_peak_position() const;
   void concentrate_short_runs(const HISTOGRAM& other);
 
   int32_t range_low() const { return range_low_; }

@@ -46,7 +46,6 @@ struct WORD_LINE_FIT {
   void set_line(const sdk_instance* instance, int32_t blob_count, float gradient, float intercept, float error);
   void set_extent(float a, float b, float c);
   int assign(const WORD_LINE_FIT& other);  // 1, or the spline copy's status
-  static int copy(WORD_LINE_FIT* target, const WORD_LINE_FIT& source) { return target->assign(source); }
 };
 
 struct WERD : SLINK {
@@ -71,7 +70,6 @@ struct WERD : SLINK {
 
   WERD() = default;  // the default word
   // Raw memory into the state of a new word.
-  static WERD* init_empty(void* memory) { return new (memory) WERD; }
   ~WERD();
   WERD(const WERD&) = delete;
 

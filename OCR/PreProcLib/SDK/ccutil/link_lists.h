@@ -324,10 +324,6 @@ class LINK_ITERATOR {
     }
   }
 
-  // The names the recognition control uses for the two operations.
-  LINK* take_current() { return extract(); }
-  void append_to_end(LINK* element) { append(element); }
-
   void add_list_after(LINK_LIST<LINK>* other) {
     if (other->is_empty()) return;
     LINK* other_last = other->last;

@@ -144,18 +144,10 @@ void promote_id(BLOB_CHOICE_LIST* choices, int32_t id) {
   } while (choice != first);
 }
 
-// The table's field for "X" does not carry that name (the field list's
-// macro parameter is X too), so it is read by its character.
-int32_t fixed_id_of(const CHAR_ID_TABLE& ids, const char* text) {
-  for (int k = 0; k < kCharIdTableSize; ++k)
-    if (strcmp(kCharIdTableCharacters[k], text) == 0) return reinterpret_cast<const int32_t*>(&ids)[k];
-  return -1;
-}
-
 // c m n o p s u v w x y z and their capitals.
 void case_twin_columns(const CHAR_ID_TABLE& ids, int32_t lower[12], int32_t upper[12]) {
   const int32_t l[12] = {ids.c, ids.m, ids.n, ids.o, ids.p, ids.s, ids.u, ids.v, ids.w, ids.x, ids.y, ids.z};
-  const int32_t u[12] = {ids.C, ids.M, ids.N, ids.O, ids.P, ids.S, ids.U, ids.V, ids.W, fixed_id_of(ids, "X"),
+  const int32_t u[12] = {ids.C, ids.M, ids.N, ids.O, ids.P, ids.S, ids.U, ids.V, ids.W, ids.X,
                          ids.Y, ids.Z};
   memcpy(lower, l, sizeof l);
   memcpy(upper, u, sizeof u);

@@ -59,7 +59,7 @@ TEST(ControlLists, BlankStrings) {
 TEST(ControlLists, TakingTheOnlyElementEmptiesTheList) {
   Owned o({7});
   SLINK_ITERATOR it(&o.list);
-  SLINK* taken = it.take_current();
+  SLINK* taken = it.extract();
   EXPECT_EQ(7, Value(taken));
   EXPECT_EQ(nullptr, taken->next);
   EXPECT_TRUE(o.list.is_empty());
@@ -75,7 +75,7 @@ TEST(ControlLists, AppendToEndFromEveryIteratorPosition) {
     SLINK_LIST list;
     SLINK_ITERATOR it(&list);
     Item* e = new Item(1);
-    it.append_to_end(e);
+    it.append(e);
     EXPECT_EQ(e, list.last);
     EXPECT_EQ(e, e->next);
     EXPECT_EQ(e, it.next_element());
@@ -86,7 +86,7 @@ TEST(ControlLists, AppendToEndFromEveryIteratorPosition) {
   {  // one element, current: the new element is both neighbours
     Owned o({1});
     SLINK_ITERATOR it(&o.list);
-    it.append_to_end(new Item(2));
+    it.append(new Item(2));
     EXPECT_EQ(2, Value(it.next_element()));
     EXPECT_EQ(2, Value(it.prev()));
     EXPECT_EQ(2, Value(it.forward()));
@@ -97,7 +97,7 @@ TEST(ControlLists, AppendToEndFromEveryIteratorPosition) {
     Owned o({1, 2, 3});
     SLINK_ITERATOR it(&o.list);
     it.move_to_last();
-    it.append_to_end(new Item(4));
+    it.append(new Item(4));
     EXPECT_EQ(4, Value(it.forward()));
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), Values(o.list));
   }
@@ -105,16 +105,16 @@ TEST(ControlLists, AppendToEndFromEveryIteratorPosition) {
     Owned o({1, 2, 3});
     SLINK_ITERATOR it(&o.list);
     it.move_to_last();
-    Destroy(it.take_current());
-    it.append_to_end(new Item(9));
+    Destroy(it.extract());
+    it.append(new Item(9));
     EXPECT_EQ(9, Value(it.forward()));
     EXPECT_EQ((std::vector<int>{1, 2, 9}), Values(o.list));
   }
   {  // the first was taken out: the new element stands behind the iterator
     Owned o({1, 2, 3});
     SLINK_ITERATOR it(&o.list);
-    Destroy(it.take_current());
-    it.append_to_end(new Item(9));
+    Destroy(it.extract());
+    it.append(new Item(9));
     EXPECT_EQ(9, Value(it.prev()));
     EXPECT_EQ(2, Value(it.forward()));
     EXPECT_EQ((std::vector<int>{2, 3, 9}), Values(o.list));
@@ -122,7 +122,7 @@ TEST(ControlLists, AppendToEndFromEveryIteratorPosition) {
   {  // at the first: the new element becomes its previous
     Owned o({1, 2});
     SLINK_ITERATOR it(&o.list);
-    it.append_to_end(new Item(3));
+    it.append(new Item(3));
     EXPECT_EQ(3, Value(it.prev()));
     EXPECT_EQ(2, Value(it.next_element()));
   }
@@ -130,7 +130,7 @@ TEST(ControlLists, AppendToEndFromEveryIteratorPosition) {
     Owned o({1, 2, 3});
     SLINK_ITERATOR it(&o.list);
     it.forward();
-    it.append_to_end(new Item(4));
+    it.append(new Item(4));
     EXPECT_EQ(1, Value(it.prev()));
     EXPECT_EQ(3, Value(it.next_element()));
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), Values(o.list));

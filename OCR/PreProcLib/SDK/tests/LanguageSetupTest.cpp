@@ -218,10 +218,11 @@ TEST(EngineLanguageData, OversizedCharacterSetIsRefused) {
 
 TEST(CharTables, IdsAndExtentsOfASmallSet) {
   CHAR_CODE_SET set;
-  for (const char* c : {" ", "c", "y", "-"}) set.unichar_insert(c);
+  for (const char* c : {" ", "c", "y", "-", "X"}) set.unichar_insert(c);
   CHAR_ID_TABLE ids;
   ASSERT_EQ(1, fill_char_id_table(&set, &ids));
   EXPECT_EQ(set.unichar_to_id("c"), ids.c);
+  EXPECT_EQ(set.unichar_to_id("X"), ids.X);  // the field list's own parameter name must not hide it
   EXPECT_EQ(set.unichar_to_id("-"), ids.hyphen);
   EXPECT_EQ(-1, ids.euro);  // absent: -1, the others unaffected
   CHAR_EXTENT_TABLE ext;

@@ -72,7 +72,7 @@ TEST(MainPeak, HighestStrictMaximumWithTiesAveraged) {
     HISTOGRAM h;
     ASSERT_EQ(h.init(0, static_cast<int32_t>(c.counts.size())), 1);
     for (size_t i = 0; i < c.counts.size(); ++i) h.add(static_cast<int32_t>(i), c.counts[i]);
-    EXPECT_EQ(h.main_peak(), c.peak);
+    EXPECT_EQ(h.top_peak_position(), c.peak);
   }
 }
 

@@ -422,7 +422,7 @@ int estimate_page_orientation(sdk_instance* instance, TO_TEXT_BLOCK_LIST* blocks
   status = dominant_neighbour_angle(tops, f.k, &direction, &f.peak_top, true, &f.steep_top);
   if (status == 1) status = dominant_neighbour_angle(bottoms, f.k, &direction, &f.peak_bottom, true, &f.steep_bottom);
   if (status != 1) return finish(status);
-  int32_t at = sizes.main_peak();
+  int32_t at = sizes.top_peak_position();
   if (at >= 15)
     for (int32_t v = 8 * at / 10; v <= 12 * at / 10 && v < sizes.range_high(); ++v) f.uniform += sizes.pile_count(v);
 

@@ -271,7 +271,7 @@ int make_piece_word(WERD* source, SLINK_LIST* taken, bool rejected, WERD** out) 
   word->rerow_mark = source->rerow_mark;
   word->recursion_mark = source->recursion_mark;
   for (int i = 0; i < kWordLineFits && status == 1; ++i)
-    status = WORD_LINE_FIT::copy(&word->line_fits[i], source->line_fits[i]);
+    status = word->line_fits[i].assign(source->line_fits[i]);
   if (status != 1) {
     delete_werd(word);
     return status;

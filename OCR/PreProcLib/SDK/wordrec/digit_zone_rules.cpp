@@ -54,15 +54,6 @@ void measure(ZONE* z) {
   side_mark_analysis(f);
 }
 
-// The id table has no usable field for 'X' (its name is the table macro's
-// parameter), so it is looked up in the set in use.
-int32_t capital_x(const ZONE& z) {
-  const CHAR_CODE_SET* set = z.f->recogniser ? z.f->recogniser->char_set : nullptr;
-  if (!set) return -1;
-  const int32_t id = set->unichar_to_id("X");
-  return id >= 0 ? id : -1;
-}
-
 // Choice 2 when it is x (the lists exchange), else choice 1 becomes x and a
 // choice 3 of x takes choice 1's former id.
 void take(const ZONE& z, int32_t x) {
@@ -325,7 +316,7 @@ RULE_OUTCOME run_rules(ZONE& z) {
       if (t == '1') return promote_x(z, c.digit_1), RULE_END;
       if (t != 0) return RULE_END;
     }
-    if (!z.any(2, {c.x, capital_x(z)})) return RULE_END;
+    if (!z.any(2, {c.x, c.X})) return RULE_END;
     if (z.r.test(182) == 0 && z.r.test(181) == 0) promote_walk(z.list(), c.digit_1, 2, c.digit_1);
     return RULE_END;
   }

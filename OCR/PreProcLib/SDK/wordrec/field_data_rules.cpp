@@ -42,11 +42,6 @@ void measure(FIELD* z) {
   z->f->large_count = large_outlines(z->f, z->large, 3);
 }
 
-int32_t capital_x(const FIELD& z) {
-  const CHAR_CODE_SET* set = z.f->recogniser ? z.f->recogniser->char_set : nullptr;
-  return set ? set->unichar_to_id("X") : -1;
-}
-
 RULE_OUTCOME blank_rule(const FIELD& z) {
   const SHAPE_RULE_FRAME* f = z.f;
   const CHAR_ID_TABLE& c = z.r.c;
@@ -207,7 +202,7 @@ void run_rules(const FIELD& z) {
     else if (Hi >= 121 && H >= 2.5 * W && n == 1 && nl == 1 && c1() < -5 && z.i_test()) z.promote_x(c.I);
     return z.pair_boost();
   }
-  const int32_t X = capital_x(z);
+  const int32_t X = c.X;
   if (z.is(1, X)) {
     if (z.r.test(217, nullptr, 0) == '/') z.promote_x(c.slash);
     if (!z.is(2, X)) z.pair_boost();
