@@ -313,36 +313,3 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
 }
 
 }  // namespace vkocr
-
-namespace vkocr {
-
-int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color) {
-  if (!page || !color) return VK_ERR_INVALID_PARAMETER;
-  const BITMAPHANDLE* bitmap = page->Image()->PageBitmap();
-  if (!bitmap->Data || bitmap->Width <= 0 || bitmap->Height <= 0) return VK_ERR_NO_BITMAP_DATA;
-  // The paper is the commonest colour: a grid of about 16,000 samples,
-  // grouped by the top five bits of each channel, averaged in the winning group.
-  const int32_t stepX = std::max(1, bitmap->Width / 128), stepY = std::max(1, bitmap->Height / 128);
-  std::vector<uint32_t> count(1 << 15, 0);
-  std::vector<uint64_t> sum(3 << 15, 0);
-  for (int32_t y = stepY / 2; y < bitmap->Height; y += stepY)
-    for (int32_t x = stepX / 2; x < bitmap->Width; x += stepX) {
-      const int32_t c = V_GetPixelColor(bitmap, y, x);
-      if (c < 0) return c;
-      const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-      const uint32_t key = (r >> 3) | (g >> 3) << 5 | (b >> 3) << 10;
-      ++count[key];
-      sum[key * 3] += r, sum[key * 3 + 1] += g, sum[key * 3 + 2] += b;
-    }
-  uint32_t best = 0;
-  for (uint32_t key = 1; key < count.size(); ++key)
-    if (count[key] > count[best]) best = key;
-  if (!count[best]) return VK_ERR_NO_BITMAP_DATA;
-  const uint32_t n = count[best];
-  const uint32_t r = uint32_t((sum[best * 3] + n / 2) / n), g = uint32_t((sum[best * 3 + 1] + n / 2) / n),
-                 b = uint32_t((sum[best * 3 + 2] + n / 2) / n);
-  *color = r | g << 8 | b << 16;
-  return 1;
-}
-
-}  // namespace vkocr

@@ -9,6 +9,7 @@
 
 #include "OcrEngine.h"
 #include "OcrPage.h"
+#include "OcrPreprocess.h"
 #include "OcrSettingManager.h"
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
@@ -199,6 +200,26 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
 }
 
 }  // namespace
+
+int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color) {
+  if (!page || !color || !PageImageInStep(page)) return 1;
+  int32_t mobile = 0;
+  page->Engine()->GetSettingManager()->GetBooleanValue("Recognition.Preprocess.MobileImagePreprocess", &mobile);
+  const ColourReader reader(page, mobile != 0);
+  // About fifty rows, every column of each.
+  const int32_t step = reader.Height() < 50 ? 1 : reader.Height() / 50;
+  Vote vote;
+  int64_t ground = 0;
+  for (int32_t y = 0; y < reader.Height(); y += step)
+    for (int32_t x = 0; x < reader.Width(); ++x)
+      if (reader.Ground(x, y, false)) vote.Add(Quantize(reader.Colour(x, y))), ++ground;
+  int64_t agree = 0;
+  for (int32_t y = 0; y < reader.Height(); y += step)
+    for (int32_t x = 0; x < reader.Width(); ++x)
+      if (reader.Ground(x, y, false) && Quantize(reader.Colour(x, y)) == vote.candidate) ++agree;
+  *color = ground > 0 && agree >= ground / 2 ? vote.candidate : kWhite;
+  return 1;
+}
 
 int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results) {
   if (!page || !results) return -13;

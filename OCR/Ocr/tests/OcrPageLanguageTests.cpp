@@ -9,6 +9,7 @@
 
 #include "OcrLanguageDetection.h"
 #include "OcrPage.h"
+#include "OcrPreprocess.h"
 #include "OcrScriptedPipeline.h"
 #include "OcrTestEngine.h"
 #include "PageImage.h"
@@ -106,20 +107,38 @@ TEST(RecognitionZoning, AnAreaOnAPageWithoutZonesKeepsOnlyItsCharacters) {
   }
 }
 
-TEST(RecognitionZoning, ThePageColourIsTheColourOfThePaper) {
+TEST(RecognitionZoning, ThePageColourIsTheVoteOfItsGroundAtThreeLevels) {
   OcrTestEngine engine;
   ScriptedPipeline pipeline;
-  pipeline.script[0] = {L"cream"};
+  pipeline.script[0] = {L"paper"};
   vkocr::OcrEngine_SetRecognitionPipeline(engine.engine, &pipeline);
+  // Papers as RGB; each channel reads 0, 128 or 255, so papers one step
+  // apart in a channel (191 against 192) vote apart.
+  const uint32_t rose = 0xFFBFBF, peach = 0xFFC0BF, pink = 0xFFBFC0, cream = 0xFFF5CC;
+  struct Band {
+    int32_t width;  // of 800 columns, from the left
+    uint32_t paper;
+  };
   struct Case {
-    uint32_t paper;  // RGB
+    const char* what;
+    std::vector<Band> bands;
     int32_t detect;
-    uint32_t want;   // COLORREF
-  } cases[] = {{0xFFF5CC, 1, 0xCCF5FF}, {0xFFF5CC, 0, 0xFFFFFF}, {0xFFFFFF, 1, 0xFFFFFF}};
+    uint32_t want;  // COLORREF
+  } cases[] = {
+      {"rose", {{800, rose}}, 1, 0x8080FF},
+      {"rose, detection off", {{800, rose}}, 0, 0xFFFFFF},
+      {"cream reads white", {{800, cream}}, 1, 0xFFFFFF},
+      {"two thirds rose", {{528, rose}, {136, peach}, {136, pink}}, 1, 0x8080FF},
+      {"rose under half", {{320, rose}, {240, peach}, {240, pink}}, 1, 0xFFFFFF},
+  };
   for (const Case& c : cases) {
     ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine.settings, "Recognition.DetectColors", c.detect), 1);
     Page p(800, 600);
-    p.Fill(0, 0, 800, 600, c.paper);
+    int32_t x = 0;
+    for (const Band& band : c.bands) {
+      p.Fill(x, 0, band.width, 600, band.paper);
+      x += band.width;
+    }
     p.Text(Prose(30, 2), 50, 50, 700, 400);
     VKOCRPAGE page = MakePage(engine, p.b);
     OcrZoneRecord zone;
@@ -127,9 +146,12 @@ TEST(RecognitionZoning, ThePageColourIsTheColourOfThePaper) {
     zone.Bounds = {40, 40, 760, 460};
     ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
     ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
-    EXPECT_EQ(page->PageColor(), c.want) << std::hex << c.paper << " " << c.detect;
+    EXPECT_EQ(page->PageColor(), c.want) << c.what;
     V_OcrPage_Destroy(page);
   }
+  uint32_t colour = 7;
+  EXPECT_EQ(vkocr::OcrPage_DetectPageColors(nullptr, &colour), 1);
+  EXPECT_EQ(colour, 7u);
 }
 
 TEST(LanguageChoice, BestOneOrTwoWithinTen) {
