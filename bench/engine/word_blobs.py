@@ -8,7 +8,11 @@ split into 4-connected components; components that overlap in x by half the
 narrower one's width or more are one blob (the dot of an i, the bars of an
 =). Each word gives
 
-  word <page> <word> <blobs> <width> <height> <baseline row> <x-height px> <text as hex>
+  word <page> <word> <blobs> <width> <height> <baseline row> <x-height px> <text as hex> <glyphs>
+
+where <glyphs> gives, for each blob from the left and joined by commas, how
+many of the word's characters have their box centre inside the blob's span
+(1: a whole letter; 2: a touching pair),
 
 followed, for each blob from the left, by <height> rows of '0'/'1' (row 0 at
 the top) over the whole word crop holding that blob alone.
@@ -88,9 +92,15 @@ def main():
             baseline = by0 if bx1 == bx0 else by0 + (by1 - by0) * (cx - bx0) / (bx1 - bx0)
             text = "".join(g["char"] for g in members)
             width, height = x1 - x0, y1 - y0
-            out.write("word %d %d %d %d %d %d %d %s\n" % (page_number, w, len(blobs), width, height,
-                                                           int(round(baseline)) - y0, line["x_height"],
-                                                           text.encode("utf-8").hex()))
+            centres = [(g["box"][0] + g["box"][2]) / 2.0 - x0 for g in members]
+            glyph_counts = []
+            for blob in blobs:
+                lo, hi = min(x for x, _ in blob), max(x for x, _ in blob)
+                glyph_counts.append(sum(1 for c in centres if lo <= c <= hi + 1))
+            out.write("word %d %d %d %d %d %d %d %s %s\n" % (page_number, w, len(blobs), width, height,
+                                                              int(round(baseline)) - y0, line["x_height"],
+                                                              text.encode("utf-8").hex(),
+                                                              ",".join(str(n) for n in glyph_counts)))
             for blob in blobs:
                 cells = set(blob)
                 for y in range(height):
