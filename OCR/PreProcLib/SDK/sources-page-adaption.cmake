@@ -1,0 +1,2 @@
+# Page adaption: comparing character images.
+target_sources(vkocrengine PRIVATE ccmain/matrix_match.cpp)

@@ -1,0 +1,4 @@
+vk_add_test(engine_adaption_match_tests
+  SOURCES
+    MatrixMatchTest.cpp
+  LIBS vkocrengine)
