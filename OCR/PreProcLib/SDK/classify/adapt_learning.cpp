@@ -250,20 +250,8 @@ int Classifier::make_config_permanent(sdk_instance* inst, ADAPTED_TEMPLATE_SET* 
   if (cls->permanent_config_count == 0) set->permanent_class_count++;
   set_bit(cls->permanent_configs, config);
   cls->permanent_config_count++;
-  LIST* link = &cls->tentative_protos;
-  while (*link) {
-    LIST cell = *link;
-    TENTATIVE_PROTO* proto = static_cast<TENTATIVE_PROTO*>(cell->data);
-    if (tentative && proto->proto_id <= tentative->max_proto_id && test_bit(tentative->protos, proto->proto_id)) {
-      set_bit(cls->permanent_protos, proto->proto_id);
-      MarkProtoInClassPruner(&proto->proto, class_id, set->templates);
-      free_tentative_proto(proto);
-      *link = cell->next;
-      free_list_cell(cell);
-    } else {
-      link = &cell->next;
-    }
-  }
+  TEMP_PROTO_KEY key = {set, class_id, config};
+  cls->tentative_protos = delete_d(nullptr, cls->tentative_protos, &key, promote_temp_proto);
   free_tentative_config(tentative);
   cls->configs[config] = nullptr;
   int32_t* ambiguities = nullptr;

@@ -95,6 +95,18 @@ int add_adapted_class(sdk_instance* /*instance*/, ADAPTED_TEMPLATE_SET* set, ADA
   return ENGINE_OK;
 }
 
+int promote_temp_proto(void*, void* data, void* key_data) {
+  auto* proto = static_cast<TENTATIVE_PROTO*>(data);
+  const auto* key = static_cast<const TEMP_PROTO_KEY*>(key_data);
+  ADAPTED_CLASS* cls = key->templates->classes[key->class_id];
+  const auto* config = static_cast<const TENTATIVE_CONFIG*>(cls->configs[key->config_id]);
+  if (!config || proto->proto_id > config->max_proto_id || !test_bit(config->protos, proto->proto_id)) return 0;
+  set_bit(cls->permanent_protos, proto->proto_id);
+  MarkProtoInClassPruner(&proto->proto, key->class_id, key->templates->templates);
+  free_tentative_proto(proto);
+  return 1;
+}
+
 int new_tentative_config(int max_proto_id, TENTATIVE_CONFIG** out) {
   if (!out || max_proto_id < -1 || max_proto_id >= MAX_NUM_PROTOS) return VK_ERR_INVALID_PARAMETER;
   *out = nullptr;

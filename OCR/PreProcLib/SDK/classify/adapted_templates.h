@@ -75,4 +75,17 @@ void free_tentative_config(TENTATIVE_CONFIG* config);
 int new_tentative_proto(TENTATIVE_PROTO** out);
 void free_tentative_proto(TENTATIVE_PROTO* proto);
 
+// A configuration that becomes permanent takes the tentative prototypes it
+// uses with it.
+struct TEMP_PROTO_KEY {
+  ADAPTED_TEMPLATE_SET* templates;
+  int32_t class_id;
+  int32_t config_id;
+};
+// List callback (context unused, data a TENTATIVE_PROTO, key a
+// TEMP_PROTO_KEY): when the key's configuration uses the prototype, marks it
+// permanent, adds it to the class pruner, frees it and answers 1 so that the
+// list drops its cell; else 0.
+int promote_temp_proto(void* context, void* proto, void* key);
+
 #endif

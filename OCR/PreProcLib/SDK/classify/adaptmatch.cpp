@@ -27,16 +27,16 @@ const char* text_of(const CHAR_CODE_SET& set, int id) {
   return t ? t : "";
 }
 
-int compare_ratings(void* context, const void* a, const void* b) {
-  const float* ratings = static_cast<const float*>(context);
-  float ra = ratings[*static_cast<const int32_t*>(a)];
-  float rb = ratings[*static_cast<const int32_t*>(b)];
-  return ra < rb ? -1 : (ra > rb ? 1 : 0);
-}
-
 uint16_t low_16(int32_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
 
 }  // namespace
+
+int compare_class_ratings(void* context, const void* a, const void* b) {
+  const float* ratings = static_cast<const float*>(context);
+  float ra = ratings[*static_cast<const int32_t*>(a)];
+  float rb = ratings[*static_cast<const int32_t*>(b)];
+  return rb > ra ? -1 : (ra > rb ? 1 : 0);
+}
 
 void init_match_results(MATCH_RESULTS* r, int class_limit) {
   if (class_limit < 0 || class_limit > MAX_NUM_CLASSES) class_limit = MAX_NUM_CLASSES;
@@ -419,7 +419,7 @@ void Classifier::drop_poor_matches(const sdk_instance* inst, MATCH_RESULTS* resu
 
 void Classifier::sort_matches(sdk_instance* inst, MATCH_RESULTS* results) const {
   inst->classifier.sort_ratings = results->ratings;
-  qsort_s(results->classes, static_cast<size_t>(results->match_count), sizeof(int32_t), compare_ratings,
+  qsort_s(results->classes, static_cast<size_t>(results->match_count), sizeof(int32_t), compare_class_ratings,
           results->ratings);
 }
 

@@ -103,6 +103,9 @@ struct MATCH_RESULTS {
 
 // Start values for the ids below class_limit (at most MAX_NUM_CLASSES).
 void init_match_results(MATCH_RESULTS* results, int class_limit = MAX_NUM_CLASSES);
+// Sort order of class ids by their ratings in the table `context`, lowest
+// first; equal or unordered ratings compare equal.
+int compare_class_ratings(void* context, const void* a, const void* b);
 
 constexpr int kMaxAdaptableWordLength = 40;
 constexpr int kMaxAdaptFeatures = 200;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "classify/adapted_templates.h"
+#include "classify/classifier.h"
 #include "vkkrn_memory.h"
 
 namespace {
@@ -114,3 +115,50 @@ TEST(AdaptedTemplatesTest, PermanentClassCountGoesPast255) {
 }
 
 }  // namespace
+
+// A configuration made permanent takes exactly the tentative prototypes it
+// uses: ids up to its highest whose bit it has.
+TEST(AdaptedTemplatesTest, PromotionTakesTheConfigurationsPrototypesOnly) {
+  ADAPTED_TEMPLATE_SET* set = nullptr;
+  ASSERT_EQ(new_adapted_set(nullptr, 1, &set), 1);
+  ADAPTED_CLASS* cls = set->classes[0];
+  TENTATIVE_CONFIG* config = nullptr;
+  ASSERT_EQ(new_tentative_config(5, &config), 1);
+  set_bit(config->protos, 2);
+  set_bit(config->protos, 5);
+  cls->configs[0] = config;
+  struct Case {
+    int16_t id;
+    int want;
+  } cases[] = {{2, 1}, {5, 1}, {3, 0}, {6, 0}};
+  TEMP_PROTO_KEY key = {set, 0, 0};
+  for (const Case& c : cases) {
+    TENTATIVE_PROTO* proto = nullptr;
+    ASSERT_EQ(new_tentative_proto(&proto), 1);
+    proto->proto_id = c.id;
+    EXPECT_EQ(promote_temp_proto(nullptr, proto, &key), c.want) << c.id;
+    EXPECT_EQ(test_bit(cls->permanent_protos, c.id), c.want == 1) << c.id;
+    if (c.want == 0) free_tentative_proto(proto);
+  }
+  // Through the list: promoted cells leave it, the others stay in order.
+  for (int16_t id : {6, 5, 3, 2}) {
+    TENTATIVE_PROTO* proto = nullptr;
+    ASSERT_EQ(new_tentative_proto(&proto), 1);
+    proto->proto_id = id;
+    ASSERT_EQ(push(cls->tentative_protos, proto, &cls->tentative_protos), 1);
+  }
+  cls->tentative_protos = delete_d(nullptr, cls->tentative_protos, &key, promote_temp_proto);
+  ASSERT_EQ(count_list_cells(cls->tentative_protos), 2);
+  EXPECT_EQ(static_cast<TENTATIVE_PROTO*>(cls->tentative_protos->data)->proto_id, 3);
+  EXPECT_EQ(static_cast<TENTATIVE_PROTO*>(cls->tentative_protos->next->data)->proto_id, 6);
+  free_adapted_set(nullptr, set);
+}
+
+TEST(AdaptedTemplatesTest, ClassIdsSortByRatingLowestFirst) {
+  float ratings[] = {0.5f, 0.2f, 0.5f, 0.9f};
+  int32_t a = 0, b = 1, c = 2, d = 3;
+  EXPECT_EQ(compare_class_ratings(ratings, &a, &b), 1);
+  EXPECT_EQ(compare_class_ratings(ratings, &b, &a), -1);
+  EXPECT_EQ(compare_class_ratings(ratings, &a, &c), 0);
+  EXPECT_EQ(compare_class_ratings(ratings, &d, &c), 1);
+}
