@@ -1,2 +1,2 @@
-# Page adaption: comparing character images.
-target_sources(vkocrengine PRIVATE ccmain/matrix_match.cpp)
+# Page adaption: character images cut from the page and compared.
+target_sources(vkocrengine PRIVATE ccmain/matrix_match.cpp ccmain/char_clip.cpp)

@@ -99,6 +99,7 @@ struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENG
   DICT_ENGINE_SETTINGS dict;  // dictionary loading and document words
   CLASSIFIER_SETTINGS classifier;  // features, matcher, adaptive classification and learning
   int32_t mode_values[4] = {0, 1, 2, 3};  // copied into each instance a recogniser is set up for
+  int32_t clip_margin = 3;  // pixels round a word cut out of the page for its character images
   sdk_engine();
 };
 

@@ -4,26 +4,13 @@
 #include <vector>
 
 #include "ccmain/matrix_match.h"
+#include "bilevel_art.h"
 #include "ccstruct/bitmap_image.h"
-#include "ccstruct/pixel_line.h"
 
 namespace {
 
-// '#' is ink (0), anything else ground (1); the first string is the top row.
-void Draw(BITMAP_IMAGE* image, const std::vector<std::string>& art) {
-  const int32_t h = static_cast<int32_t>(art.size()), w = h ? static_cast<int32_t>(art[0].size()) : 0;
-  uint8_t invalid = 0;
-  ASSERT_EQ(1, image->create(nullptr, w, h, 1, &invalid));
-  PIXEL_LINE line;
-  ASSERT_EQ(1, line.reserve(w > 0 ? w : 1));
-  line.pixels = line.buffer;
-  for (int32_t r = 0; r < h; ++r) {
-    for (int32_t x = 0; x < w; ++x) line.buffer[x] = art[size_t(r)][size_t(x)] == '#' ? 0 : 1;
-    ASSERT_EQ(1, image->put_line(0, h - 1 - r, w, &line, 0));
-  }
-}
-
-std::vector<std::string> Solid(int32_t w, int32_t h, char c) { return std::vector<std::string>(size_t(h), std::string(size_t(w), c)); }
+using bilevel_art::Draw;
+using bilevel_art::Solid;
 
 float Score(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   BITMAP_IMAGE x(nullptr), y(nullptr);

@@ -1,4 +1,5 @@
 vk_add_test(engine_adaption_match_tests
   SOURCES
     MatrixMatchTest.cpp
+    CharClipTest.cpp
   LIBS vkocrengine)
