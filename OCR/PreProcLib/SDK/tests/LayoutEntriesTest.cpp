@@ -64,14 +64,15 @@ struct Api {
   RecBaseAPI api;
   PageRows page;
   ENGINE_IMAGE_DESCRIPTOR d{};
-  explicit Api(int32_t mode, bool words = true) {
+  explicit Api(int32_t mode, bool words = true, bool turned = false) {
     EXPECT_EQ(1, instance.init(&engine));
     install_layout_entries(&engine);
     instance.size_statistics = false;
     instance.language_code = 0;
     instance.recognition_module_type = 2;
     if (words) instance.make_words_hook = OneWordPerRow;
-    const cv::Mat ink = DrawPage(false);
+    cv::Mat ink = DrawPage(false);
+    if (turned) cv::rotate(ink, ink, cv::ROTATE_90_CLOCKWISE);
     page.width = ink.cols;
     page.height = ink.rows;
     page.stride = (ink.cols + 7) / 8;
@@ -147,6 +148,15 @@ TEST(LayoutEntries, EveryOperationReachesItsEntry) {
     // The page-angle request without a place for the angle is refused.
     EXPECT_EQ(VK_ERR_INVALID_PARAMETER, a.api.SegmentSingleBlock(&a.instance, nullptr));
   }
+}
+
+TEST(LayoutEntries, OrientationOfATurnedPage) {
+  Api a(0, false, true);
+  float angle = -1.0f, confidence = 1.0f;
+  ASSERT_EQ(1, a.api.DetectOrientation(&a.instance, 0, &angle, &confidence, 0, 0));
+  printf("turned page: angle %.1f confidence %.2f\n", angle, confidence);
+  EXPECT_TRUE(angle == 90.0f || angle == 270.0f) << angle;
+  EXPECT_LT(confidence, 0.0f);
 }
 
 TEST(LayoutEntries, AreaRecordsAndTheirZonesOrderedAgain) {
