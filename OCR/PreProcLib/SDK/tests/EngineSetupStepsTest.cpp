@@ -87,14 +87,14 @@ TEST(EngineSetupSteps, StartUpLoadsGraphsAndTemplatesAndInstancesFollow) {
 
   // An instance shares the engine's data; another loads its own.
   struct Case {
-    bool special;
+    bool shared;
   } cases[] = {{true}, {false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.special);
+    SCOPED_TRACE(c.shared);
     sdk_instance instance;
     ASSERT_EQ(1, instance.init(wrapper.engine));
     RecBaseAPI api;
-    if (c.special)
+    if (c.shared)
       ASSERT_EQ(1, api.InitForSpecialMode(&instance, 1, MODE_TEXT, wrapper.api));
     else
       ASSERT_EQ(1, api.InitForLanguage(&instance, 1, MODE_TEXT, "en"));
