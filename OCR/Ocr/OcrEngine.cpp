@@ -15,6 +15,7 @@
 #include "OcrZoneManager.h"
 #include "vkkrn_io.h"
 #include "ccutil/language_data.h"
+#include "OcrRecognitionEngine.h"
 
 namespace vkocr {
 
@@ -33,6 +34,7 @@ int32_t OcrEngine::Create() {
 
 OcrEngine::~OcrEngine() {
   while (startCount_ > 0) Shutdown();
+  StopRecognitionEngine();
   DeleteTracked(__LINE__, __FILE__, autoRecognize_);
   DeleteTracked(__LINE__, __FILE__, documents_);
   DeleteTracked(__LINE__, __FILE__, spelling_);
@@ -110,6 +112,7 @@ int32_t OcrEngine::StartEngineData() {
 }
 
 void OcrEngine::StopEngineData() {
+  StopRecognitionEngine();
   languages_->Clear();
   loadedLanguage_ = 0;
   primaryLanguage_ = 0;
@@ -167,6 +170,7 @@ int32_t OcrEngine::LoadLanguageData(int32_t language) {
 int32_t OcrEngine::Shutdown() {
   if (startCount_ <= 0) return VK_ERR_OCR_NOT_STARTED;
   if (--startCount_ > 0) return 1;
+  StopRecognitionEngine();
   settings_->Reset();
   zones_->Shutdown();
   spelling_->Shutdown();

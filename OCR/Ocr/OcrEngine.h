@@ -10,6 +10,8 @@
 #include "vkocr.h"
 #include "vkstatus.h"
 
+class PreProcEngine;
+
 namespace vkocr {
 
 class OcrSpellCheckManager;
@@ -70,10 +72,18 @@ class OcrEngine {
   // The language whose data the engine holds, 0 while none is loaded.
   int32_t GetLoadedLanguage() const { return loadedLanguage_; }
 
+  // The recognition engine's engine-wide wrapper over the loaded language's
+  // data: started on first use under the writer lock and kept until
+  // shut-down (instances made from it must end first). 1 and the wrapper,
+  // VK_ERR_OCR_NOT_STARTED, VK_ERR_NO_MEMORY, or VK_ERR_OCR_NO_LANGUAGE_DATA
+  // when the data cannot be set up.
+  int32_t GetRecognitionEngine(PreProcEngine** wrapper);
+
  private:
   // Chooses the default language from the language data and loads it.
   int32_t StartEngineData();
   void StopEngineData();
+  void StopRecognitionEngine();
 
   int32_t engineType_;
   int32_t startCount_ = 0;
@@ -94,6 +104,8 @@ class OcrEngine {
   RecognitionPipeline* pipeline_ = nullptr;
   Internal::ManagedCallbacks* managed_ = nullptr;
   VKReaderWriterLock lock_;
+  PreProcEngine* recognition_ = nullptr;
+  int32_t recognitionLanguage_ = 0;
 };
 
 // 1 and the path of the first folder of a ":"-separated list that holds

@@ -3,6 +3,8 @@
 #include "Engine/preproc_instance.h"
 #include "LocaleReset.h"
 #include "OcrEngine.h"
+#include "OcrLanguageManager.h"
+#include "ccmain/language_setup.h"
 #include "OcrMemory.h"
 #include "vkstatus.h"
 
@@ -28,15 +30,33 @@ int32_t OcrEngine_CreateEngineInstance(OcrEngine* engine, PreProcInstance** inst
                                        int32_t language, int32_t setupMode) {
   if (!instance) return VK_ERR_INVALID_PARAMETER;
   *instance = nullptr;
-  if (!engine) return VK_ERR_INVALID_PARAMETER;
-  (void)first, (void)second, (void)language, (void)setupMode;
+  if (!engine || second < MODE_TEXT || second > MODE_CMC7) return VK_ERR_INVALID_PARAMETER;
+  (void)setupMode;
+  const char* code = nullptr;
+  if (language != 0) {
+    code = OcrLanguage_Code(language);
+    if (!code) return VK_ERR_INVALID_PARAMETER;
+  }
+  PreProcEngine* shared = nullptr;
+  int32_t status = engine->GetRecognitionEngine(&shared);
+  if (status != 1) return status;
   // The engine reads numbers in the C locale; the guard gives the thread its own back.
   LocaleReset locale;
   PreProcInstance* created = NewTracked<PreProcInstance>(__LINE__, __FILE__);
   if (!created) return VK_ERR_NO_MEMORY;
-  // Setting an instance up needs the recognition engine's engine-wide data,
-  // which does not exist yet: never hand out an instance that was not set up.
-  const int32_t status = VK_ERR_NOT_AVAILABLE;
+  int32_t setup;
+  {
+    // The engine-wide data stays while the instance reads it.
+    VKReaderWriterLockItem hold = engine->Lock().AcquireReaderLock();
+    setup = created->SetupForLanguage(shared, first ? 1 : 0, second, code);
+  }
+  if (setup == 1) {
+    *instance = created;
+    return 1;
+  }
+  // The instance's status word tells a missing language file from other failures.
+  status = setup == 2 ? VK_ERR_NO_MEMORY : OcrEngine_MapInstanceStatus(created, 1);
+  if (status == 1) status = VK_ERR_OCR_INSTANCE;
   DeleteTracked(__LINE__, __FILE__, created);
   return status;
 }

@@ -11,9 +11,11 @@ namespace vkocr {
 
 class OcrEngine;
 
-// 1 and the instance, or a status (the out pointer then stays null). The
-// instance set-up belongs to the recognition engine; until it exists the
-// call answers "not available".
+// 1 and an instance set up from the engine's recognition data (language 0)
+// or from a language's own data file, or a status (the out pointer then
+// stays null): VK_ERR_OCR_NO_LANGUAGE_DATA when the data cannot be set up.
+// first is the digits flag, second the recognition mode (0 text, 1 MICR,
+// 2 MRZ, 3 field data, 4 CMC7).
 int32_t OcrEngine_CreateEngineInstance(OcrEngine* engine, PreProcInstance** instance, int32_t first, int32_t second,
                                        int32_t language, int32_t setupMode);
 // 0, 1 and 10 are fine; 2 is out of memory; 20 is missing language data

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Engine/engine_setup_steps.h"
 #include "api/baseapi.h"
 
 PreProcEngine::~PreProcEngine() { discard(); }
@@ -38,6 +39,7 @@ int32_t PreProcEngine::Startup(const char* data_directory, const char* language,
   created->release_unique_name = release_unique_name;
   created->data_file_callback = data_file_callback;
   created->data_file_user = callback_context;
+  install_engine_setup_steps(created);
   if (prepare_engine) prepare_engine(created, prepare_context);
 
   RecBaseAPI* shared = new (std::nothrow) RecBaseAPI;

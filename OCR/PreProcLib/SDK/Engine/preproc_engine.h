@@ -40,9 +40,9 @@ class PreProcEngine {
   sdk_engine* engine = nullptr;  // owned
   RecBaseAPI* api = nullptr;     // owned, engine-wide
 
-  // Called on each new engine record before its language set-up: the parts
-  // of the engine that install set-up steps (dictionary graphs, classifier
-  // templates, page segmentation) do it here.
+  // Called on each new engine record before its language set-up, after the
+  // engine's own steps (dictionary graphs, classifier templates, page
+  // segmentation) are installed; it may replace them.
   void (*prepare_engine)(sdk_engine* engine, void* context) = nullptr;
   void* prepare_context = nullptr;
 

@@ -78,11 +78,15 @@ class PreProcInstance {
   // when the engine judged the page to be noise; else 1 or the engine's
   // failure.
   int32_t SetImage(const ENGINE_IMAGE_DESCRIPTOR* image);
-  // Skew in hundredths of a degree. The zone-list form needs the layout's
-  // own list records, which do not exist yet: -16.
+  // Skew in hundredths of a degree. The zone-list form hands over the
+  // PREPROC_LAYOUT_LIST the layout left (free it with
+  // PreProc_FreeCircularList); -16 when the layout left none.
   int32_t AnalyzeLayout(int32_t* skew, int32_t noise_request, uint8_t flag, void** zone_list);
-  // Area analysis into the caller's layout result (freed with
-  // FreeSegmentationResult); the result record's own fields are the layout's.
+  // Layout analysis (mode 1) or zone segmentation with the optional
+  // collections; the record gets the skew and the orientation bytes.
+  int32_t AnalyzePage(struct PREPROC_ANALYSIS_RECORD* record, uint8_t flag);
+  // Area analysis into the caller's AREA_RESULT (emptied first; each record
+  // freed with FreeSegmentationResult, the array with free).
   int32_t SegmentArea(void* result, uint8_t flag, int32_t area_value, int32_t area_value_2);
   int32_t SegmentPage(void* result);
   void FreeSegmentationResult(void* result);

@@ -5,11 +5,13 @@
 #include <new>
 
 #include "Engine/preproc_instance.h"
+#include "Engine/preproc_layout_list.h"
 #include "api/baseapi.h"
 #include "ccmain/language_setup.h"
 #include "ccstruct/geometry.h"
 #include "ccstruct/page_result.h"
 #include "ccstruct/text_block.h"
+#include "layout/layout_result.h"
 #include "vkstatus.h"
 
 namespace {
@@ -72,6 +74,7 @@ int32_t PreProcInstance::SegmentArea(void* result, uint8_t flag, int32_t area_va
   instance->area_values[0] = area_value;
   instance->area_values[1] = area_value_2;
   instance->zone_request_mode = 1;
+  if (result) *static_cast<AREA_RESULT*>(result) = AREA_RESULT{0, nullptr};
   return api->AnalyseArea(instance, result, flag);
 }
 
@@ -99,14 +102,53 @@ int32_t PreProcInstance::AnalyzeLayout(int32_t* skew, int32_t noise_request, uin
   status = api->InitRecognizer(instance, 2);
   if (status != 1) return status;
   instance->layout_output = nullptr;
-  if (zone_list) return VK_ERR_NOT_AVAILABLE;
-  instance->zone_request_mode = 2;
+  instance->zone_request_mode = zone_list ? 0 : 2;
   instance->layout_pass = 1;
   status = api->AnalyzeRegions(instance, 0, flag);
   instance->layout_pass = 0;
+  if (zone_list) {
+    auto* list = static_cast<PREPROC_LAYOUT_LIST*>(instance->layout_output);
+    instance->layout_output = nullptr;
+    if (status != 1) {
+      PreProc_FreeCircularList(&list);
+      return status;
+    }
+    // The layout passes build no block records yet.
+    if (!list) return VK_ERR_NOT_AVAILABLE;
+    *zone_list = list;
+  }
   if (status != 1) return status;
-  if (skew) *skew = skew_hundredths(instance->skew_gradient);
+  if (skew) *skew = skew_hundredths(instance->page_skew_gradient);
   if (instance->noise_page_verdict == 1) return kNoiseAnswer;
+  return instance->status != 0 ? instance->status : 1;
+}
+
+int32_t PreProcInstance::AnalyzePage(PREPROC_ANALYSIS_RECORD* record, uint8_t flag) {
+  if (!record) return -13;
+  record->angle = 0;
+  record->collect_result = nullptr;
+  if (record->mode == 1) return AnalyzeLayout(&record->angle, 0, flag, nullptr);
+  int32_t status = prepare_layout();
+  if (status != 1) return status;
+  instance->zone_value = 0;
+  status = api->InitRecognizer(instance, 2);
+  if (status != 1) return status;
+  instance->analysis_flag = 1;
+  instance->noise_page_request = 0;
+  instance->noise_page_verdict = 0;
+  int32_t zone_status = 0;
+  TEXT_BLOCK_LIST* blocks = nullptr;
+  status = api->GetZoneBlocks(instance, nullptr, &zone_status, nullptr, &blocks, flag, 0);
+  if (status == 1) {
+    instance->analysis_flag = 0;
+    if (record->mode & 4) status = api->CollectAnalysisResults(instance, record->collect_mode, &record->collect_result);
+    if (status == 1 && (record->mode & 2)) status = api->GetBlobImages(instance);
+  }
+  delete blocks;
+  if (status != 1) return status;
+  record->angle = skew_hundredths(instance->page_skew_gradient);
+  record->orientation[0] = instance->orientation_bytes[0];
+  record->orientation[1] = instance->orientation_bytes[1];
   return instance->status != 0 ? instance->status : 1;
 }
 

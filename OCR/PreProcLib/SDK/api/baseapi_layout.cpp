@@ -115,7 +115,7 @@ int RecBaseAPI::SegmentZone(sdk_instance* instance, const BOX16* zone, ZONE_REQU
     if (!request->layout_cache) {
       // A cached zone: its values come back without segmenting.
       *status_out = request->zone_status;
-      instance->skew_gradient = request->skew_gradient;
+      instance->page_skew_gradient = request->skew_gradient;
       instance->zone_size_scaled = request->zone_size_scaled;
       instance->scale_x = request->x_scale;
       instance->scale_y = request->y_scale;
@@ -128,7 +128,7 @@ int RecBaseAPI::SegmentZone(sdk_instance* instance, const BOX16* zone, ZONE_REQU
                                        request->layout_cache, request->cache_blocks, status_out);
     if (e.free_layout_block_list) e.free_layout_block_list(request->cache_blocks);
     request->zone_status = *status_out;
-    request->skew_gradient = instance->skew_gradient;
+    request->skew_gradient = instance->page_skew_gradient;
     request->zone_size_scaled = instance->zone_size_scaled;
     request->x_scale = instance->scale_x;
     request->y_scale = instance->scale_y;

@@ -75,7 +75,7 @@ int Orientation(CommonBase*, sdk_instance* instance, const char*, BITMAP_IMAGE*,
 }
 int ZoneCache(CommonBase*, sdk_instance* instance, BITMAP_IMAGE*, void*, void*, void*, int32_t* status) {
   ++g.segment;
-  instance->skew_gradient = 0.25f;
+  instance->page_skew_gradient = 0.25f;
   instance->zone_size_scaled = 12.0f;
   *status = 3;
   return 1;
@@ -244,7 +244,7 @@ TEST(BaseApiLayout, ZoneRequests) {
     EXPECT_EQ(0, g.segment);
     EXPECT_EQ(5, status);
     EXPECT_EQ(1, f.instance.zone_layout);
-    EXPECT_FLOAT_EQ(0.1f, f.instance.skew_gradient);
+    EXPECT_FLOAT_EQ(0.1f, f.instance.page_skew_gradient);
     EXPECT_FLOAT_EQ(30.0f, f.instance.zone_size);
     EXPECT_FLOAT_EQ(40.0f, f.instance.zone_size_2);
   }

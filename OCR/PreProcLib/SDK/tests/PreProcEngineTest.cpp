@@ -43,6 +43,11 @@ void InstallSetupSteps(sdk_engine* engine, void*) {
   engine->load_classifier_templates = StubTemplates;
 }
 
+void RemoveSetupSteps(sdk_engine* engine, void*) {
+  engine->load_engine_graphs = nullptr;
+  engine->load_classifier_templates = nullptr;
+}
+
 int32_t Start(PreProcEngine& wrapper, const char* language) {
   std::string dir = DataDir();
   return wrapper.Startup(dir.c_str(), language, "VORK.%s.bin", OneDirectory, FileExists, nullptr, nullptr, nullptr,
@@ -93,12 +98,12 @@ TEST(PreProcEngine, LanguageThatCannotBeSetUpLeavesStatus20) {
     bool steps;
   } cases[] = {
       {"xx", true},   // no data file
-      {"en", false},  // the engine's own graph and template steps are missing
+      {"en", false},  // the engine's graph and template steps were taken away
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
     PreProcEngine wrapper;
-    if (c.steps) wrapper.prepare_engine = InstallSetupSteps;
+    wrapper.prepare_engine = c.steps ? InstallSetupSteps : RemoveSetupSteps;
     EXPECT_EQ(Start(wrapper, c.language), 0);
     ASSERT_NE(wrapper.engine, nullptr);
     ASSERT_NE(wrapper.api, nullptr);

@@ -12,6 +12,7 @@
 #include "ccmain/language_setup.h"
 #include "ccstruct/image_descriptor.h"
 #include "ccstruct/text_block.h"
+#include "layout/layout_result.h"
 #include "wrapper_test_support.h"
 
 using namespace wrapper_test;
@@ -32,7 +33,7 @@ Calls g;
 void AfterEntry(sdk_instance* instance, void* blocks) {
   ++g.segment;
   if (blocks) static_cast<TEXT_BLOCK_LIST*>(blocks)->append_element(new TEXT_BLOCK);
-  instance->skew_gradient = g.gradient;
+  instance->page_skew_gradient = g.gradient;
   instance->noise_page_verdict = g.verdict;
   g.hand_over_seen = instance->hand_over;
 }
@@ -228,8 +229,11 @@ TEST(PreProcOperations, AnAbortStopsEveryOperationUntilANewHook) {
 TEST(PreProcOperations, AreaAndSimplePageSegmentation) {
   Fixture f;
   ASSERT_EQ(f.wrapper.SetImage(&f.d), 1);
-  int result_record = 0;
+  // The caller's area result is emptied before the layout fills it.
+  AREA_RESULT result_record{7, reinterpret_cast<LAYOUT_RESULT**>(&f)};
   ASSERT_EQ(f.wrapper.SegmentArea(&result_record, 0, 11, 12), 1);
+  EXPECT_EQ(result_record.count, 0);
+  EXPECT_EQ(result_record.results, nullptr);
   EXPECT_EQ(f.wrapper.instance->zone_request_mode, 1);
   EXPECT_EQ(f.wrapper.instance->area_values[0], 11);
   EXPECT_EQ(f.wrapper.instance->area_values[1], 12);
