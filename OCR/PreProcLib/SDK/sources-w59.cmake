@@ -1,0 +1,4 @@
+# Third block of the main shape rules.
+target_sources(vkocrengine PRIVATE
+  wordrec/shape_rules_third.cpp
+)

@@ -1,0 +1,7 @@
+# Third block of the main shape rules.
+vk_add_test(engine_third_rules_tests
+  SOURCES
+    ThirdRulesTest.cpp
+  LIBS vkocrengine vkinttemp_writer
+  ENV "CHARSET_ORDER=${CMAKE_SOURCE_DIR}/tools/langdata/eng_charset_order.tsv")
+target_compile_definitions(engine_third_rules_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
