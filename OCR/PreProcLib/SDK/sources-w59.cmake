@@ -1,4 +1,5 @@
 # Third block of the main shape rules.
 target_sources(vkocrengine PRIVATE
   wordrec/shape_rules_third.cpp
+  wordrec/shape_rules_last.cpp
 )

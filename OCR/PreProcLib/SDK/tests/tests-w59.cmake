@@ -5,3 +5,11 @@ vk_add_test(engine_third_rules_tests
   LIBS vkocrengine vkinttemp_writer
   ENV "CHARSET_ORDER=${CMAKE_SOURCE_DIR}/tools/langdata/eng_charset_order.tsv")
 target_compile_definitions(engine_third_rules_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+
+# Last block of the main shape rules.
+vk_add_test(engine_last_rules_tests
+  SOURCES
+    LastRulesTest.cpp
+  LIBS vkocrengine vkinttemp_writer
+  ENV "CHARSET_ORDER=${CMAKE_SOURCE_DIR}/tools/langdata/eng_charset_order.tsv")
+target_compile_definitions(engine_last_rules_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

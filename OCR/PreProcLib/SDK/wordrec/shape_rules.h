@@ -75,6 +75,9 @@ RULE_OUTCOME shape_rules_second_block(SHAPE_RULE_FRAME* f);
 // The third block: lower-case pairs, strokes and punctuation against
 // letters, digits against letters (first choices n through 1 and J).
 RULE_OUTCOME shape_rules_third_block(SHAPE_RULE_FRAME* f);
+// The last block (u/n/B/3 to the image-type rules); it always ends the
+// chain, for Japanese with the similar-character re-scoring.
+RULE_OUTCOME shape_rules_last_block(SHAPE_RULE_FRAME* f);
 
 // Crossings of the outline's ring at height y (points exactly at y do not count).
 int32_t crossings_at_height(const CHOP_OUTLINE* outline, int32_t y);
