@@ -121,6 +121,8 @@ TEST(ThirdRules, FirstHalfTable) {
        {{160, 'o'}, {161, 'o'}}, "OQ", RULE_END, kAny, kAny, 0},
       {"tall plain i against ! is I", {stem}, {{"i", 2, -2}, {"!", 3, -3}, {"x", 4, -4}}, {}, "Ii!", RULE_END, kAny,
        kAny, 0},
+      {"i against ! at any certainty", {stem}, {{"i", 2, -9}, {"!", 3, -10}, {"x", 4, -11}}, {}, "Ii!", RULE_END,
+       -9, 2, 0},
       {"7 against ? boosted from the entry", {Box(0, 64, 60, 220)}, {{"7", 8, -3}, {"?", 9, -3.2f}}, {}, "7?",
        RULE_END, -2, 3, 0},
   });
@@ -163,6 +165,11 @@ TEST(ThirdRules, SecondHalfTable) {
        {"i", 13, -5.6f}}, {{116, 'i'}}, "i1lI", RULE_END, -4, 5, 0},
       {"tall 0 against D has O second", {Box(0, 70, 80, 230), Hole(20, 100, 60, 200)}, {{"0", 2, -2},
        {"D", 3, -3.5f}, {"x", 4, -5}}, {}, "0OD", RULE_END, kAny, kAny, 0},
+      {"o with a notched right side is a one-storey a", {{{0, 64}, {120, 64}, {120, 80}, {100, 80}, {100, 176},
+       {120, 176}, {120, 192}, {0, 192}}, Hole(20, 100, 60, 160)}, {{"o", 20, -5}, {"d", 21, -5.5f}}, {}, "ao",
+       RULE_END, -2.5f, 10, 0},
+      {"o with a plain right side stays", {Box(0, 64, 120, 192), Hole(20, 100, 60, 160)},
+       {{"o", 20, -5}, {"d", 21, -5.5f}}, {}, "od", RULE_END, -5, 20, 0},
       {"nothing for a plain x", {Box(0, 64, 80, 190)}, {{"x", 2, -2}, {"y", 3, -3}}, {}, "xy", RULE_NEXT, -2, 2, 0},
   });
 }

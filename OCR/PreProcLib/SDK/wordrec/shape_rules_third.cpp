@@ -208,7 +208,7 @@ void THIRD::profile_a() const {
   OUTLINE_PROFILE profile = {};
   outline_profile_make(&profile, o, PROFILE_LEFT | PROFILE_RIGHT);
   HISTOGRAM a, b;
-  if (a.init(-w - 1, w + 1) != 0 || b.init(-w - 1, w + 1) != 0) return;
+  if (a.init(-w - 1, w + 1) != ENGINE_OK || b.init(-w - 1, w + 1) != ENGINE_OK) return;
   auto side = [&](int code, int y) { return outline_profile_value(&profile, code, y, false); };
   for (int y = o->box_bottom + 7; y < o->box_top - 6; ++y) {
     const int v1 = side(PROFILE_LEFT, y), v2 = side(PROFILE_RIGHT, y);
