@@ -1,4 +1,4 @@
-# Third block of the main shape rules.
+# Third and last blocks of the main shape rules, and the remaining shape-test bindings.
 target_sources(vkocrengine PRIVATE
   wordrec/shape_rules_third.cpp
   wordrec/shape_rules_last.cpp
