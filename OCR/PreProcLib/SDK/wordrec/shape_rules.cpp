@@ -220,7 +220,9 @@ void shape_rules_stage(RECOGNIZER_CLASSIFY_FIELDS* recogniser, sdk_instance* ins
   shape_frame_begin(f, recogniser, instance, blob, slots);
   if (shape_rule_prologue(f) == RULE_END || shape_rules_first_block(f) == RULE_END) return;
   if (shape_rules_round_block(f) == RULE_END || shape_rules_sign_block(f) == RULE_END) return;
-  shape_rules_second_block(f);
+  if (shape_rules_second_block(f) == RULE_END) return;
+  if (shape_rules_third_block(f) == RULE_END) return;
+  shape_rules_last_block(f);
 }
 
 void apply_shape_rules(void* recogniser, sdk_instance* instance, const CHOP_BLOB* blob, int32_t* id1,

@@ -72,6 +72,12 @@ RULE_OUTCOME shape_rules_sign_block(SHAPE_RULE_FRAME* f);
 // The second block's entry branch and stroke letters (i, l, I, 1, |, t, f,
 // j, r, T), slashes, C/G, curved letters with a hole and 'E' against '6'.
 RULE_OUTCOME shape_rules_second_block(SHAPE_RULE_FRAME* f);
+// The third block: lower-case pairs, strokes and punctuation against
+// letters, digits against letters (first choices n through 1 and J).
+RULE_OUTCOME shape_rules_third_block(SHAPE_RULE_FRAME* f);
+// The last block (u/n/B/3 to the image-type rules); it always ends the
+// chain, for Japanese with the similar-character re-scoring.
+RULE_OUTCOME shape_rules_last_block(SHAPE_RULE_FRAME* f);
 
 // Crossings of the outline's ring at height y (points exactly at y do not count).
 int32_t crossings_at_height(const CHOP_OUTLINE* outline, int32_t y);

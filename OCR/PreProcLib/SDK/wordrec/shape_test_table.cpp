@@ -175,6 +175,7 @@ SHAPE_TEST_TABLE make_builtin() {
   t.tests[242] = t242;
   t.tests[223] = t223;
   bind_second_block_tests(&t);
+  bind_rule_base_tests(&t);
   return t;
 }
 

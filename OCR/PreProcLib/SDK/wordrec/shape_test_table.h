@@ -33,6 +33,10 @@ struct SHAPE_TEST_TABLE {
 const SHAPE_TEST_TABLE* builtin_shape_tests();
 // Binds the tests of the second rule block into t.
 void bind_second_block_tests(SHAPE_TEST_TABLE* t);
+// Binds the other shape tests the rule bases call; the numbers it binds.
+void bind_rule_base_tests(SHAPE_TEST_TABLE* t);
+extern const int kRuleBaseTestNumbers[];
+extern const int kRuleBaseTestCount;
 // Runs test `number` of the instance's table; the result's low byte, or 0.
 int run_shape_test(const sdk_instance* instance, int number, SHAPE_TEST_ARGS args);
 
