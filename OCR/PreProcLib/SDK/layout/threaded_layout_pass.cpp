@@ -334,7 +334,8 @@ int inline_pass(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16& page,
     status = collect_pictures(instance, &pass, out.list, out.list_count, kSideReach, &out.pictures,
                               &out.picture_count);
   if (status == 1 && instance->recognition_module_type != 0 && instance->cjk_mode != 1 && instance->favor_graphics)
-    status = remove_margin_noise_regions(instance, out.list, out.list_count, &pass.discard, 0, pass.scale);
+    status = remove_margin_noise_regions(instance, out.list, out.list_count, &pass.discard, pictures_asked ? 0 : 1,
+                                         pass.scale);
   if (status == 1 && area_boxes) {
     status = dissolve_region_grids(instance, out.outputs, out.output_count, &pass.discard);
     if (status == 1)
