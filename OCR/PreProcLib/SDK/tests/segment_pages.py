@@ -27,11 +27,11 @@ PAGES = [
     ("two-columns-small", {"kind": "prose", "font": "liberation-sans", "size_pt": 9, "dpi": 200, "columns": 2,
                            "gutter_in": 0.3, "page_in": [7.0, 5.0]}, 63, False),
     ("headed", {"kind": "prose", "font": "liberation-serif", "size_pt": 11, "dpi": 300,
-                "page_in": [6.0, 4.5]}, 71, True),
+                "page_in": [6.0, 4.5], "margin_in": 0.25}, 71, True),
     ("headed-columns", {"kind": "prose", "font": "dejavu-serif", "size_pt": 10, "dpi": 300, "columns": 2,
-                        "gutter_in": 0.4, "page_in": [7.0, 4.5]}, 72, True),
+                        "gutter_in": 0.4, "page_in": [7.0, 4.5], "margin_in": 0.25}, 72, True),
     ("headed-pictures", {"kind": "mixed", "font": "liberation-sans", "size_pt": 11, "dpi": 300,
-                         "page_in": [6.0, 5.0]}, 73, True),
+                         "page_in": [6.0, 5.0], "margin_in": 0.25}, 73, True),
 ]
 
 HEADER = "Journal of Applied Page Studies, Volume 12, Number 3"
@@ -47,25 +47,26 @@ def draw(truth, base, design, seed):
 
 
 def add_furniture(base, t, sources):
-    """Puts a header and a title above the body and a footer below it; moves
-    the truth down by the added top."""
+    """Puts a running header (small print) and a title above the body and a
+    footer below it, close to the text as printed pages have them; moves the
+    truth down by the added top."""
     img = Image.open(base + ".png").convert("L")
     w, h = img.size
     dpi = t["dpi"]
-    top, bottom = int(1.1 * dpi), int(0.5 * dpi)
+    top, bottom = int(0.8 * dpi), int(0.4 * dpi)
     page = Image.new("L", (w, h + top + bottom), 255)
     page.paste(img, (0, top))
     d = ImageDraw.Draw(page)
-    small = ImageFont.truetype(sources.font_path("liberation-sans"), int(round(7 * dpi / 72)))
+    small = ImageFont.truetype(sources.font_path("liberation-sans"), int(round(5.5 * dpi / 72)))
     big = ImageFont.truetype(sources.font_path("liberation-serif-bold"), int(round(20 * dpi / 72)))
-    m = int(0.5 * dpi)
-    header = d.textbbox((m, int(0.3 * dpi)), HEADER, font=small)
-    d.text((m, int(0.3 * dpi)), HEADER, font=small, fill=0)
+    m = int(t["design"]["margin_in"] * dpi)
+    header = d.textbbox((m, int(0.2 * dpi)), HEADER, font=small)
+    d.text((m, int(0.2 * dpi)), HEADER, font=small, fill=0)
     tw = d.textbbox((0, 0), TITLE, font=big)
     tx = (w - (tw[2] - tw[0])) // 2
-    title = d.textbbox((tx, int(0.62 * dpi)), TITLE, font=big)
-    d.text((tx, int(0.62 * dpi)), TITLE, font=big, fill=0)
-    fy = top + h + int(0.05 * dpi)
+    title = d.textbbox((tx, int(0.4 * dpi)), TITLE, font=big)
+    d.text((tx, int(0.4 * dpi)), TITLE, font=big, fill=0)
+    fy = top + h - int(0.1 * dpi)
     footer = d.textbbox((m, fy), FOOTER, font=small)
     d.text((m, fy), FOOTER, font=small, fill=0)
     page.point(lambda v: 0 if v < 128 else 255).save(base + ".png")
