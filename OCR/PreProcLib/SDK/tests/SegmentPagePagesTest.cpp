@@ -44,6 +44,7 @@ struct Truth {
   std::map<std::string, cv::Rect> furniture;  // header, title, footer
   std::vector<Line> lines;
   std::vector<Glyph> glyphs;
+  std::set<int> leader_lines;
 };
 
 Truth ReadTruth(const std::string& path) {
@@ -74,6 +75,10 @@ Truth ReadTruth(const std::string& path) {
       t.glyphs.push_back(g);
     } else if (kind == "picture") {
       t.pictures.push_back(rect());
+    } else if (kind == "leader") {
+      int line;
+      in >> line;
+      t.leader_lines.insert(line);
     } else {
       t.furniture[kind] = rect();
     }
@@ -242,8 +247,12 @@ Figures Judge(const Page& page, TEXT_BLOCK_LIST& blocks, const std::vector<cv::R
       if (columns.size() > 1) ++f.crossing;
     }
   });
+  // Leader lines (text, dots, a number) are no paragraphs: their number may
+  // well stand in a block of its own.
+  std::set<int> leader_paragraphs;
+  for (int line : t.leader_lines) leader_paragraphs.insert(t.lines[size_t(line)].paragraph);
   for (const auto& pt : paragraph_total) {
-    if (pt.second < 5) continue;
+    if (pt.second < 5 || leader_paragraphs.count(pt.first)) continue;
     ++f.paragraphs;
     for (const auto& counts : per_block) {
       auto it = counts.find(pt.first);
@@ -254,6 +263,17 @@ Figures Judge(const Page& page, TEXT_BLOCK_LIST& blocks, const std::vector<cv::R
         ++f.paragraphs_found;
         break;
       }
+    }
+    if (getenv("BLOCK_DUMP")) {
+      printf("  paragraph %d (%d blobs):", pt.first, pt.second);
+      for (const auto& counts : per_block) {
+        auto it = counts.find(pt.first);
+        if (it == counts.end()) continue;
+        int all = 0;
+        for (const auto& c : counts) all += c.second;
+        printf(" [%d of %d in block]", it->second, all);
+      }
+      printf("\n");
     }
   }
   for (const auto& l : t.lines) {
@@ -278,7 +298,7 @@ void WriteZones(const std::string& path, const std::vector<cv::Rect>& zones) {
 
 TEST(SegmentPagePages, ModesWithAndWithoutZoneFiles) {
   ASSERT_TRUE(Pages().ok());
-  Figures laid_out, page_block, two_column_rows;
+  Figures laid_out, page_block, two_column_rows, by_language[3];
   int single_blocks = 0, single_runs = 0;
   for (int language : {0, 2})
     for (const char* name : kPages) {
@@ -306,6 +326,7 @@ TEST(SegmentPagePages, ModesWithAndWithoutZoneFiles) {
           Figures f = Judge(page, blocks, zoned ? zones : std::vector<cv::Rect>());
           if (layout) {
             laid_out.Add(f);
+            by_language[language].Add(f);
             printf("%s, language %d, mode %d%s: %d blocks, paragraphs %d of %d, rows %d of %d, crossing %d, "
                    "outside zones %d\n",
                    name, language, mode, zoned ? " (zones)" : "", blocks.length(), f.paragraphs_found,
@@ -346,11 +367,21 @@ TEST(SegmentPagePages, ModesWithAndWithoutZoneFiles) {
          laid_out.lines, laid_out.crossing, laid_out.two_column_blocks, laid_out.outside_zone,
          laid_out.zoned_blocks, single_blocks, single_runs, page_row_recall, page_block.lines_found,
          page_block.lines, two_column_rows.lines_found, two_column_rows.lines);
+  for (int language : {0, 2})
+    printf("language %d: block recall %.4f (%d of %d), row recall %.4f\n", language,
+           double(by_language[language].paragraphs_found) / by_language[language].paragraphs,
+           by_language[language].paragraphs_found, by_language[language].paragraphs,
+           double(by_language[language].lines_found) / by_language[language].lines);
+  const double english_block_recall = double(by_language[2].paragraphs_found) / by_language[2].paragraphs;
   RecordProperty("block_recall", std::to_string(block_recall));
+  RecordProperty("english_block_recall", std::to_string(english_block_recall));
   RecordProperty("row_recall", std::to_string(row_recall));
   RecordProperty("page_block_row_recall", std::to_string(page_row_recall));
-  // Below the goal of 0.95, as measured: see the notes of this work.
-  EXPECT_GE(block_recall, 0.85);
+  // The grown-line road (English) meets the goal; the builder road of other
+  // languages keeps a column's paragraphs together when only a small gap
+  // parts them (measured 0.87; see the notes of this work).
+  EXPECT_GE(english_block_recall, 0.95);
+  EXPECT_GE(block_recall, 0.9);
   EXPECT_GE(row_recall, 0.98);
   EXPECT_GE(page_row_recall, 0.98);
   EXPECT_EQ(laid_out.crossing, 0);

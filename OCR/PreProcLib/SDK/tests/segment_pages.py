@@ -11,6 +11,7 @@ each PNG a plain summary of its truth (boxes top-down, x1 y1 exclusive):
   header x0 y0 x1 y1     (small print at the top of the page)
   title x0 y0 x1 y1      (large bold print)
   footer x0 y0 x1 y1     (small print at the bottom of the page)
+  leader <line>          (a line with a dot leader before a number)
 Usage: segment_pages.py <truth.py> <out dir>"""
 import json
 import os
@@ -104,6 +105,9 @@ def main(truth, out):
                 f.write("glyph %d %d %d %d %d\n" % ((g["line"],) + tuple(g["box"])))
             for p in t["pictures"]:
                 f.write("picture %d %d %d %d\n" % tuple(p["box"]))
+            for r in t["rules"]:
+                if r.get("kind") == "leader" and r.get("line") is not None:
+                    f.write("leader %d\n" % r["line"])
             for kind, box in extra.items():
                 f.write("%s %d %d %d %d\n" % ((kind,) + tuple(box)))
 
