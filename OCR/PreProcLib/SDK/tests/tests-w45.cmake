@@ -8,3 +8,8 @@ vk_add_test(engine_segment_pages_tests
 target_include_directories(engine_segment_pages_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 target_compile_definitions(engine_segment_pages_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
   ENGINE_OCRTRUTH="${CMAKE_SOURCE_DIR}/tools/ocrtruth/truth.py")
+# The banded growth of the layout raster against the serial growth.
+vk_add_test(engine_raster_growth_tests
+  SOURCES
+    RasterGrowthTest.cpp
+  LIBS vkocrengine)
