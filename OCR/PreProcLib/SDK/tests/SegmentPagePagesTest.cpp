@@ -4,7 +4,8 @@
 // the area kinds of pages with a header, a title, a footer and pictures, the
 // text angle of upright, skewed and turned pages, and the pool form of the
 // threaded layout pass against its in-line form. Word making is a
-// one-word-per-row stand-in. AREA_DUMP=1 prints every area record.
+// one-word-per-row stand-in. AREA_DUMP=1 prints every area record,
+// BLOCK_DUMP=1 where the blobs of every paragraph went.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
