@@ -322,8 +322,11 @@ int layout_segment_block_pass(sdk_instance* instance, TO_TEXT_BLOCK* block, cons
       }
   if (status == 1 && picture_boxes && !module0) status = collect_pictures(instance, &pass, out.list, out.list_count, kStrokeReach, &out.pictures,
                               &out.picture_count);
+  // The picture phase measures the regions' blobs; without it the margin
+  // clean-up measures them itself (unmeasured regions read as noise).
   if (status == 1 && !module0 && !cjk && instance->favor_graphics)
-    status = remove_margin_noise_regions(instance, out.list, out.list_count, &pass.discard, 0, pass.scale);
+    status = remove_margin_noise_regions(instance, out.list, out.list_count, &pass.discard, picture_boxes ? 0 : 1,
+                                         pass.scale);
   if (status == 1 && area_boxes && instance->language_code != 3) {
     status = dissolve_region_grids(instance, out.outputs, out.output_count, &pass.discard);
     if (status == 1 && !cjk && instance->favor_graphics)

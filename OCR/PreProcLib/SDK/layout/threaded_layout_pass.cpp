@@ -15,6 +15,7 @@
 #include "layout/layout_pass_internal.h"
 #include "layout/margin_noise.h"
 #include "layout/picture_regions.h"
+#include "layout/raster_growth.h"
 #include "layout/region_direction.h"
 #include "layout/region_dissolve.h"
 #include "layout/region_merging.h"
@@ -24,28 +25,19 @@
 
 namespace {
 
-// The page raster of the graph: one node reference, one visited byte and
-// one queue entry per page pixel.
+// The page raster of the graph: one node reference per page pixel (the
+// growth adds a visited byte and a queue entry per pixel, or the bands').
 struct PAGE_RASTER {
   int32_t columns = 1;
   int32_t rows = 1;
   LAYOUT_NODE** cells = nullptr;
   LAYOUT_NODE*** node_rows = nullptr;
-  uint8_t* visited_cells = nullptr;
-  uint8_t** visited_rows = nullptr;
-  CELL_CLAIM* queue = nullptr;
   ~PAGE_RASTER() { release(); }
   void release() {
     free(cells);
     free(node_rows);
-    free(visited_cells);
-    free(visited_rows);
-    free(queue);
     cells = nullptr;
     node_rows = nullptr;
-    visited_cells = nullptr;
-    visited_rows = nullptr;
-    queue = nullptr;
   }
   size_t size() const { return static_cast<size_t>(columns) * static_cast<size_t>(rows); }
   bool make_nodes() {
@@ -53,14 +45,6 @@ struct PAGE_RASTER {
     node_rows = static_cast<LAYOUT_NODE***>(malloc(sizeof(LAYOUT_NODE**) * static_cast<size_t>(rows)));
     if (!cells || !node_rows) return false;
     for (int32_t r = 0; r < rows; ++r) node_rows[r] = cells + static_cast<size_t>(r) * columns;
-    return true;
-  }
-  bool make_growth() {
-    visited_cells = static_cast<uint8_t*>(calloc(size(), 1));
-    visited_rows = static_cast<uint8_t**>(malloc(sizeof(uint8_t*) * static_cast<size_t>(rows)));
-    queue = static_cast<CELL_CLAIM*>(malloc(sizeof(CELL_CLAIM) * size()));
-    if (!visited_cells || !visited_rows || !queue) return false;
-    for (int32_t r = 0; r < rows; ++r) visited_rows[r] = visited_cells + static_cast<size_t>(r) * columns;
     return true;
   }
 };
@@ -91,7 +75,8 @@ int build_raster_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   int32_t n = 0;
   for (BLOBNBOX_LIST* l : lists) n += l->length();
   if (n == 0) return 1;
-  if (!raster.make_nodes()) return 2;
+  // The pool form paints in bands, without a page raster.
+  if (!pool && !raster.make_nodes()) return 2;
   pass->nodes = new_layout_nodes(n);
   if (!pass->nodes) return 2;
   const bool limit8 = pool ? !grown_line_language(instance) : false;
@@ -110,52 +95,31 @@ int build_raster_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
       node->centre_y = (b->box.bottom + b->box.top) / 2;
       stroke_sum += node->stroke_width;
       if (!b->box.null_box()) height_sum += b->box.top - b->box.bottom;
-      const BOX16& box = b->box;
-      if (box.top > box.bottom && box.right > box.left) {
-        const int32_t y0 = std::max(0, box.bottom - page.bottom), y1 = std::min(raster.rows, box.top - page.bottom);
-        const int32_t x0 = std::max(0, box.left - page.left), x1 = std::min(raster.columns, box.right - page.left);
-        for (int32_t y = y0; y < y1; ++y)
-          for (int32_t x = x0; x < x1; ++x) {
-            LAYOUT_NODE*& cell = raster.node_rows[y][x];
-            if (!cell)
-              cell = node;
-            else if (cell != node)
-              link_nodes_unsorted(instance, cell, node, 0, limit8);
-          }
-      }
+      if (!pool) paint_raster_node(instance, node, page, raster.node_rows, raster.columns, raster.rows, limit8);
       return false;
     });
   pass->node_count = n;
   pass->mean_stroke = stroke_sum / n;
   pass->mean_height = static_cast<int32_t>(height_sum / n);
   layout_set_link_distance(instance, pass);
-  if (!raster.make_growth()) return 2;
-  int32_t queued = 0;
-  link_raster_neighbours_unsorted(instance, raster.queue, &queued, raster.visited_rows, raster.node_rows,
-                                  raster.columns, raster.rows);
-  if (queued > 0 && pass->link_distance > 1) {
-    static const int kSteps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
-    int32_t from = 0;
-    for (int32_t k = 1;; ++k) {
-      const int32_t to = queued;
-      for (int32_t e = from; e < to; ++e) {
-        const CELL_CLAIM entry = raster.queue[e];
-        raster.node_rows[entry.row][entry.column] = entry.owner;
-        for (const auto& s : kSteps) {
-          const int32_t x = entry.column + s[0], y = entry.row + s[1];
-          if (x < 0 || y < 0 || x >= raster.columns || y >= raster.rows) continue;
-          LAYOUT_NODE* other = raster.node_rows[y][x];
-          if (other && other != entry.owner) {
-            link_nodes_unsorted(instance, entry.owner, other, k, limit8);
-          } else if (!other && !raster.visited_rows[y][x]) {
-            raster.visited_rows[y][x] = 1;
-            raster.queue[queued++] = CELL_CLAIM{x, y, entry.owner};
-          }
-        }
-      }
-      if (k + 1 >= pass->link_distance || queued == to) break;
-      from = to;
+  // The pool form paints and grows in bands on the pool (same links, same
+  // order); a page too small for bands is painted and grown here.
+  bool banded = false;
+  if (pool) {
+    const int status = grow_raster_links_banded(instance, pass->nodes, n, page, raster.columns, raster.rows,
+                                                pass->link_distance, limit8, !grown_line_language(instance),
+                                                VKThreadToolsManaged::GetCoreCount(), &banded);
+    if (status != 1) return status;
+    if (!banded) {
+      if (!raster.make_nodes()) return 2;
+      for (int32_t i = 0; i < n; ++i)
+        paint_raster_node(instance, &pass->nodes[i], page, raster.node_rows, raster.columns, raster.rows, limit8);
     }
+  }
+  if (!banded) {
+    const int status =
+        grow_raster_links_serial(instance, raster.node_rows, raster.columns, raster.rows, pass->link_distance, limit8);
+    if (status != 1) return status;
   }
   raster.release();
   const int status = layout_group_regions(pass);
@@ -334,7 +298,8 @@ int inline_pass(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16& page,
     status = collect_pictures(instance, &pass, out.list, out.list_count, kSideReach, &out.pictures,
                               &out.picture_count);
   if (status == 1 && instance->recognition_module_type != 0 && instance->cjk_mode != 1 && instance->favor_graphics)
-    status = remove_margin_noise_regions(instance, out.list, out.list_count, &pass.discard, 0, pass.scale);
+    status = remove_margin_noise_regions(instance, out.list, out.list_count, &pass.discard, pictures_asked ? 0 : 1,
+                                         pass.scale);
   if (status == 1 && area_boxes) {
     status = dissolve_region_grids(instance, out.outputs, out.output_count, &pass.discard);
     if (status == 1)

@@ -90,6 +90,33 @@ int direct_rows(const SEGMENTATION_CONTEXT* context, sdk_instance* instance, con
   return make_real_words(mode == 5, &first->row_list, first->source_block ? &first->source_block->rows : nullptr);
 }
 
+// The zone file's blocks in the rows the outline scan reads them in: page
+// rows from the bottom in the English standard module, rows from the top
+// otherwise (as zone rectangles of other languages arrive), so a zone picks
+// the same part of the page in every language.
+int zone_blocks_in_scan_rows(const sdk_instance* instance, int32_t height, TEXT_BLOCK_LIST* zones,
+                             TEXT_BLOCK_LIST* blocks) {
+  const bool rows_from_bottom = instance->language_code == 2 && instance->recognition_module_type == 0;
+  int status = 1;
+  while (!zones->is_empty()) {
+    auto* block = static_cast<TEXT_BLOCK*>(take_first(zones));
+    if (rows_from_bottom || status != 1) {
+      if (status == 1) blocks->append_element(block);
+      else TEXT_BLOCK::destroyer(block);
+      continue;
+    }
+    const BOX16 box = block->outline.box;
+    auto* turned = new (std::nothrow) TEXT_BLOCK;
+    status = turned ? turned->init(block->name.string(), 1, 0, 0, box.left, static_cast<int16_t>(height - box.top),
+                                   box.right, static_cast<int16_t>(height - box.bottom))
+                    : 2;
+    if (status == 1) blocks->append_element(turned);
+    else if (turned) TEXT_BLOCK::destroyer(turned);
+    TEXT_BLOCK::destroyer(block);
+  }
+  return status;
+}
+
 }  // namespace
 
 bool is_removed_region_type(int32_t type) {
@@ -229,7 +256,9 @@ int segment(const ROAD& road, const SEGMENTATION_CONTEXT* context, sdk_instance*
     STRING stem;
     status = zone_file_stem(name, &stem);
     bool read = false;
-    if (status == 1) status = read_unlv_file(&stem, height, blocks, &read);
+    TEXT_BLOCK_LIST zones;
+    if (status == 1) status = read_unlv_file(&stem, height, &zones, &read);
+    if (status == 1) status = zone_blocks_in_scan_rows(instance, height, &zones, blocks);
     if (status != 1) return fail(status);
   }
   BOX16 zone(0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height));

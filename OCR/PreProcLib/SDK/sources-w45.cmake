@@ -1,0 +1,1 @@
+target_sources(vkocrengine PRIVATE layout/raster_growth.cpp)
