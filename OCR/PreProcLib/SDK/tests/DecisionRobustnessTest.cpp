@@ -88,8 +88,8 @@ TEST(DecisionRobustness, RandomBlobsAndChoices) {
     }
     classify_test::FreeBlob(blob);
   }
-  // Rules gate on narrow boxes, so few random cases change (97 of 4000 with
-  // this seed); some must.
+  // Rules gate on narrow boxes, so a minority of random cases change (416 of
+  // 4000 with this seed and every block); some must.
   EXPECT_GT(changed, 40);
 }
 
