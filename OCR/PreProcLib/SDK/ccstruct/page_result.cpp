@@ -121,6 +121,7 @@ int WERD_RES::operator=(const WERD_RES& s) {
   garbage_mode = s.garbage_mode;
   spacing_class = s.spacing_class;
   spacing_votes = s.spacing_votes;
+  finished = s.finished;
   return 1;
 }
 
