@@ -1,5 +1,6 @@
 target_sources(vkocrengine PRIVATE
   ccmain/choice_fixups.cpp
+  ccmain/control_utilities.cpp
   ccmain/list_positions.cpp
   ccmain/normalised_copies.cpp
 )
