@@ -1,6 +1,7 @@
 target_sources(vkocrengine PRIVATE
   ccmain/choice_fixups.cpp
   ccmain/control_utilities.cpp
+  ccmain/font_votes.cpp
   ccmain/list_positions.cpp
   ccmain/normalised_copies.cpp
 )
