@@ -4,4 +4,5 @@ target_sources(vkocrengine PRIVATE
   ccmain/font_votes.cpp
   ccmain/list_positions.cpp
   ccmain/normalised_copies.cpp
+  ccmain/wide_blob_split.cpp
 )
