@@ -5,4 +5,5 @@ target_sources(vkocrengine PRIVATE
   ccmain/list_positions.cpp
   ccmain/normalised_copies.cpp
   ccmain/wide_blob_split.cpp
+  ccmain/word_shape_checks.cpp
 )

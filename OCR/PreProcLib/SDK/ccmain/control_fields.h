@@ -9,6 +9,8 @@ struct CONTROL_INSTANCE_FIELDS {
   // Both set from the zone flag given when the recogniser is initialised.
   uint8_t special_pass = 0;
   uint8_t special_zone = 0;
+  // Smallest height and width of a word's single blob marked square.
+  int32_t min_blob_size = 0;
   // Adaption: the accept-mask switch, the mode bits of the adaptability
   // test, the adaption-test run and its rejection switch, and the byte the
   // instance takes from the engine beside the adaption-test switch.

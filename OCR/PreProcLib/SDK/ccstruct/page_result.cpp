@@ -122,6 +122,7 @@ int WERD_RES::operator=(const WERD_RES& s) {
   spacing_class = s.spacing_class;
   spacing_votes = s.spacing_votes;
   finished = s.finished;
+  square_blob = s.square_blob;
   return 1;
 }
 

@@ -57,6 +57,8 @@ struct WERD_RES : SLINK {
   uint8_t spacing_votes = 0;
   // Recognition control: the reading is final (no further pass changes it).
   uint8_t finished = 0;
+  // The word is one blob whose box is nearly square and well filled.
+  uint8_t square_blob = 0;
 
   WERD_RES() = default;
   WERD_RES(WERD* word, float row_x_height) : source_word(word), x_height(row_x_height) {}
