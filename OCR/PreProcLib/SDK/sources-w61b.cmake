@@ -4,6 +4,7 @@ target_sources(vkocrengine PRIVATE
   ccmain/font_votes.cpp
   ccmain/list_positions.cpp
   ccmain/normalised_copies.cpp
+  ccmain/row_hypothesis_choice.cpp
   ccmain/second_opinion.cpp
   ccmain/wide_blob_split.cpp
   ccmain/word_shape_checks.cpp

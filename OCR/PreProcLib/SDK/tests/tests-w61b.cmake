@@ -7,6 +7,7 @@ vk_add_test(engine_first_pass_parts_tests
     WideBlobSplitTest.cpp
     WordShapeChecksTest.cpp
     SecondOpinionTest.cpp
+    RowHypothesisChoiceTest.cpp
   LIBS vkocrengine
   ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata" "RAW_ID_USES=${CMAKE_SOURCE_DIR}/tools/langdata/raw_id_uses.tsv"
       "CHARSET_ORDER=${CMAKE_SOURCE_DIR}/tools/langdata/eng_charset_order.tsv")
