@@ -5,6 +5,7 @@ target_sources(vkocrengine PRIVATE
   ccmain/list_positions.cpp
   ccmain/normalised_copies.cpp
   ccmain/row_hypothesis_choice.cpp
+  ccmain/row_hypothesis_final.cpp
   ccmain/second_opinion.cpp
   ccmain/wide_blob_split.cpp
   ccmain/word_shape_checks.cpp
