@@ -4,6 +4,7 @@ target_sources(vkocrengine PRIVATE
   ccmain/font_votes.cpp
   ccmain/list_positions.cpp
   ccmain/normalised_copies.cpp
+  ccmain/result_check.cpp
   ccmain/row_hypothesis_choice.cpp
   ccmain/row_hypothesis_final.cpp
   ccmain/second_opinion.cpp

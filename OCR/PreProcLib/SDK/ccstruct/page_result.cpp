@@ -123,6 +123,7 @@ int WERD_RES::operator=(const WERD_RES& s) {
   spacing_votes = s.spacing_votes;
   finished = s.finished;
   square_blob = s.square_blob;
+  doubtful = s.doubtful;
   return 1;
 }
 

@@ -59,6 +59,8 @@ struct WERD_RES : SLINK {
   uint8_t finished = 0;
   // The word is one blob whose box is nearly square and well filled.
   uint8_t square_blob = 0;
+  // The final pass and the second pass's confidence gate pass this word by.
+  uint8_t doubtful = 0;
 
   WERD_RES() = default;
   WERD_RES(WERD* word, float row_x_height) : source_word(word), x_height(row_x_height) {}

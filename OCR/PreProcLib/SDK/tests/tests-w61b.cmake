@@ -9,6 +9,7 @@ vk_add_test(engine_first_pass_parts_tests
     SecondOpinionTest.cpp
     RowHypothesisChoiceTest.cpp
     RowHypothesisFinalTest.cpp
+    ResultCheckTest.cpp
   LIBS vkocrengine
   ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata" "RAW_ID_USES=${CMAKE_SOURCE_DIR}/tools/langdata/raw_id_uses.tsv"
       "CHARSET_ORDER=${CMAKE_SOURCE_DIR}/tools/langdata/eng_charset_order.tsv")
