@@ -23,6 +23,7 @@
 #include "ccmain/output_settings.h"
 #include "Engine/engine_parameters.h"
 #include "Engine/wrapper_fields.h"
+#include "ccmain/control_fields.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -136,7 +137,8 @@ struct FEATURE_EXTRACTOR_DESCRIPTOR {
 constexpr int kFeatureTypeCount = 4;
 
 struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS, API_INSTANCE_FIELDS,
-                      CLASSIFY_DECISION_FIELDS, OUTPUT_INSTANCE_FIELDS, WRAPPER_INSTANCE_FIELDS {
+                      CLASSIFY_DECISION_FIELDS, OUTPUT_INSTANCE_FIELDS, WRAPPER_INSTANCE_FIELDS,
+                      CONTROL_INSTANCE_FIELDS {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;

@@ -22,6 +22,8 @@ class Recognizer : public WordRecognizer {
   // 1, or the failing step's status.
   int init_for_instance(sdk_instance* instance);
   bool inttemp_loaded() const { return static_templates_loaded; }
+  // A worker takes this recogniser's data in the worker instance's mode.
+  int prepare_worker(Recognizer* worker, sdk_instance* worker_instance);
 };
 
 #endif

@@ -183,6 +183,7 @@ int NORM_TRANSFORM::operator=(const NORM_TRANSFORM& other) {
   free(segments_);
   segments_ = nullptr;
   segment_count_ = 0;
+  block_ = other.block_;
   int status = init_with_segments(other.segment_count_, other.segments_, other.uses_row_baseline_, other.row_,
                                   other.row_baseline_, other.x_centre_, other.scale_factor_, other.gradient_,
                                   other.intercept_);

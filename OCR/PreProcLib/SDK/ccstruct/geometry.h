@@ -85,6 +85,9 @@ class NORM_TRANSFORM {
   int16_t segment_count() const { return segment_count_; }
   float x_centre() const { return x_centre_; }
   float scale_factor() const { return scale_factor_; }
+  // The word's block (opaque, may be null); carried by copies.
+  const void* block() const { return block_; }
+  void set_block(const void* block) { block_ = block; }
 
  private:
   bool uses_row_baseline_ = true;
@@ -96,6 +99,7 @@ class NORM_TRANSFORM {
   const void* row_ = nullptr;
   const QUAD_SPLINE* row_baseline_ = nullptr;
   DENORM_SEG* segments_ = nullptr;
+  const void* block_ = nullptr;
 };
 
 #endif

@@ -89,12 +89,12 @@ int WERD_RES::operator=(const WERD_RES& s) {
   status_1 = s.status_1;
   status_2 = s.status_2;
   status_3 = s.status_3;
-  tally_a = s.tally_a;
-  tally_b = s.tally_b;
-  value_id_a = s.value_id_a;
-  votes_a = s.votes_a;
-  value_id_b = s.value_id_b;
-  votes_b = s.votes_b;
+  italic_votes = s.italic_votes;
+  bold_votes = s.bold_votes;
+  font_id = s.font_id;
+  font_votes = s.font_votes;
+  font_id2 = s.font_id2;
+  font_votes2 = s.font_votes2;
   status_int_a = s.status_int_a;
   x_height = s.x_height;
   status_int_b = s.status_int_b;
@@ -121,6 +121,9 @@ int WERD_RES::operator=(const WERD_RES& s) {
   garbage_mode = s.garbage_mode;
   spacing_class = s.spacing_class;
   spacing_votes = s.spacing_votes;
+  finished = s.finished;
+  square_blob = s.square_blob;
+  doubtful = s.doubtful;
   return 1;
 }
 
@@ -196,9 +199,12 @@ int ROW_RES::copier(const SLINK* source, SLINK** out) {
   copy->whole_word_rej_count = s->whole_word_rej_count;
   copy->aux_float = s->aux_float;
   copy->aux_short = s->aux_short;
-  copy->aux_int_a = s->aux_int_a;
-  copy->aux_int_b = s->aux_int_b;
-  memcpy(copy->aux_flags, s->aux_flags, sizeof copy->aux_flags);
+  copy->italic_votes = s->italic_votes;
+  copy->bold_votes = s->bold_votes;
+  copy->font_id = s->font_id;
+  copy->font_votes = s->font_votes;
+  copy->font_id2 = s->font_id2;
+  copy->font_votes2 = s->font_votes2;
   CANT_ASSIGN_LISTS.error("WERD_RES_LIST", ERR_ABORT, nullptr);
   *out = copy;
   return 1;

@@ -23,8 +23,14 @@ struct WERD_RES : SLINK {
   WORD_CHOICE* third_choice = nullptr;   // owned
   REJECT_MAP reject_map;
   uint8_t status_0 = 0, status_1 = 0, status_2 = 0, status_3 = 0;
-  uint8_t tally_a = 0, tally_b = 0;
-  uint8_t value_id_a = 255, votes_a = 0, value_id_b = 255, votes_b = 0;
+  // Font votes: characters read in an italic and a bold font (after the
+  // page vote +1 or -1 for words with too few of their own), and the two
+  // fonts with most votes (255: none).
+  int8_t italic_votes = 0, bold_votes = 0;
+  uint8_t font_id = 255;
+  int8_t font_votes = 0;
+  uint8_t font_id2 = 255;
+  int8_t font_votes2 = 0;
   int32_t status_int_a = 0;
   float x_height = 0;
   int32_t status_int_b = 0;
@@ -49,6 +55,12 @@ struct WERD_RES : SLINK {
   uint8_t garbage_mode = 0;
   uint8_t spacing_class = 0;
   uint8_t spacing_votes = 0;
+  // Recognition control: the reading is final (no further pass changes it).
+  uint8_t finished = 0;
+  // The word is one blob whose box is nearly square and well filled.
+  uint8_t square_blob = 0;
+  // The final pass and the second pass's confidence gate pass this word by.
+  uint8_t doubtful = 0;
 
   WERD_RES() = default;
   WERD_RES(WERD* word, float row_x_height) : source_word(word), x_height(row_x_height) {}
@@ -83,9 +95,13 @@ struct ROW_RES : SLINK {
   WERD_RES_LIST word_results;
   float aux_float = -1.0f;
   int16_t aux_short = -1;
-  int32_t aux_int_a = 0;
-  int32_t aux_int_b = 0;
-  uint8_t aux_flags[4] = {};
+  // Sums of the words' italic and bold votes and the row's two fonts.
+  int32_t italic_votes = 0;
+  int32_t bold_votes = 0;
+  uint8_t font_id = 255;
+  int8_t font_votes = 0;
+  uint8_t font_id2 = 255;
+  int8_t font_votes2 = 0;
 
   ROW_RES() = default;
   ROW_RES(const ROW_RES&) = delete;

@@ -74,6 +74,7 @@ struct WERD : SLINK {
   WERD(const WERD&) = delete;
 
   bool polygonal() const { return (flags & W_POLYGONAL) != 0; }
+  int32_t number_of_blobs() const { return blobs.length(); }
   bool flag(uint16_t bit) const { return (flags & bit) != 0; }
   void set_flag(uint16_t bit, bool on) { flags = on ? (flags | bit) : static_cast<uint16_t>(flags & ~bit); }
 

@@ -536,6 +536,12 @@ class PTR_ITERATOR {
   void* forward() { return data_of(it_.forward()); }
   void* data_relative(int8_t offset) const { return data_of(it_.data_relative(offset)); }
   void* move_to_last() { return data_of(it_.move_to_last()); }
+  void* move_to_first() {
+    it_.attach(it_.list());
+    return data();
+  }
+  bool at_last() const { return it_.at_last(); }
+  bool empty() const { return it_.empty(); }
   void mark_pass_start() { it_.mark_pass_start(); }
   bool pass_done() const { return it_.pass_done(); }
   void* extract();  // frees the cell, returns its data

@@ -245,7 +245,7 @@ TEST(PageResult, WordResultCopies) {
   ROW_RES rr;
   ASSERT_EQ(rr.init(&row), 1);
   WERD_RES* source = static_cast<WERD_RES*>(rr.word_results.first());
-  EXPECT_EQ(source->value_id_a, 255);
+  EXPECT_EQ(source->font_id, 255);
   EXPECT_EQ(source->status_10, 1);
   SLINK* copy_link = nullptr;
   ASSERT_EQ(WERD_RES::copier(source, &copy_link), 1);
