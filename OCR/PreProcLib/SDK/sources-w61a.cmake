@@ -18,3 +18,8 @@ target_sources(vkocrengine PRIVATE
 target_sources(vkocrengine PRIVATE
   ccmain/hypothesis_install.cpp
 )
+# Reading a word under its row hint and the choice between the two readings.
+target_sources(vkocrengine PRIVATE
+  ccmain/row_hint_choice.cpp
+  ccmain/row_hint_reading.cpp
+)

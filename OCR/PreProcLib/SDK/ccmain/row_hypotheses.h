@@ -65,11 +65,12 @@ struct HYPOTHESIS_TRY {
 };
 
 // What the tries read besides the word: its row and block, and the shape
-// pre-checks' uniform-heights flag.
+// pre-checks' uniform-heights and end-blob agreement flags.
 struct HYPOTHESIS_INPUTS {
   const TEXT_ROW* row = nullptr;
   const TEXT_BLOCK* block = nullptr;
   bool uniform_heights = false;
+  bool ends_agree = false;
 };
 
 struct HYPOTHESIS_TRIES {

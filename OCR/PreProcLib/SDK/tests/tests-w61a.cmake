@@ -10,6 +10,7 @@ vk_add_test(engine_word_recogniser_tests
     SegmentationPassesTest.cpp
     RowHypothesesTest.cpp
     HypothesisInstallTest.cpp
+    RowHintTest.cpp
   LIBS vkocrengine
   ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
 add_dependencies(engine_word_recogniser_tests langdata)
