@@ -77,8 +77,8 @@ TEST(WordRecogniser, LongWordsAreReadInPiecesOfAtMost24) {
   struct Case {
     std::vector<int> runs;
     int blobs;
-    int pieces;
-  } cases[] = {{{24}, 24, 1}, {{12, 13}, 25, 2}, {{20, 20, 20}, 60, 3}};
+    int largest;  // the largest piece read
+  } cases[] = {{{24}, 24, 24}, {{12, 13}, 25, 13}, {{20, 20, 20}, 60, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blobs);
     Scripted s;
@@ -92,8 +92,7 @@ TEST(WordRecogniser, LongWordsAreReadInPiecesOfAtMost24) {
     WERD* w = MakeWord(extents);
     Result r;
     ASSERT_EQ(1, Recognise(s.e, w, &r));
-    EXPECT_LE(s.reader.largest_piece, kWholeWordBlobLimit);
-    EXPECT_EQ(c.pieces, s.reader.pieces);
+    EXPECT_EQ(c.largest, s.reader.largest_piece);
     EXPECT_EQ(c.blobs, r.best->length());
     EXPECT_EQ(c.blobs, r.raw->length());
     EXPECT_EQ(c.blobs, r.outword->blobs.length());

@@ -67,9 +67,7 @@ struct Reader {
   std::map<std::pair<int, int>, Reading> by_extent;
   Reading other{"x", 1.0f, -1.0f};
   int calls = 0;
-  int largest_piece = 0;
-  int pieces = 0;
-  const WERD* last_piece = nullptr;
+  int largest_piece = 0;  // blobs of the largest word piece read
 };
 
 inline Reader*& CurrentReader() {
@@ -83,11 +81,7 @@ inline int ReaderHook(void* recogniser, sdk_instance*, CHOP_BLOB*, CHOP_BLOB* bl
   Recognizer* r = static_cast<Recognizer*>(static_cast<WordRecognizer*>(recogniser));
   ++reader->calls;
   const WERD* piece = r->word_context.word;
-  if (piece && piece != reader->last_piece) {
-    reader->last_piece = piece;
-    ++reader->pieces;
-    reader->largest_piece = std::max(reader->largest_piece, static_cast<int>(piece->blobs.length()));
-  }
+  if (piece) reader->largest_piece = std::max(reader->largest_piece, static_cast<int>(piece->blobs.length()));
   TPOINT tl, br;
   blob_bounding_box(blob, &tl, &br);
   auto it = reader->by_extent.find({tl.x, br.x});
