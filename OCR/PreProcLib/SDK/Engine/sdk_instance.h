@@ -18,6 +18,7 @@
 #include "wordrec/wordrec_settings.h"
 #include "wordrec/decision_fields.h"
 #include "ccmain/char_tables.h"
+#include "ccmain/word_pass_settings.h"
 #include "Engine/class_tables.h"
 #include "api/api_fields.h"
 #include "ccmain/output_settings.h"
@@ -101,6 +102,7 @@ struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENG
   CLASSIFIER_SETTINGS classifier;  // features, matcher, adaptive classification and learning
   int32_t mode_values[4] = {0, 1, 2, 3};  // copied into each instance a recogniser is set up for
   int32_t clip_margin = 3;  // pixels round a word cut out of the page for its character images
+  WORD_PASS_ENGINE_SETTINGS word_pass;  // word recognition passes
   sdk_engine();
 };
 
@@ -167,6 +169,7 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_I
   CHAR_EXTENT_TABLE char_extents = {};
   STRING data_file_pattern;
   const class CHAR_CODE_SET* current_char_set = nullptr;  // the recogniser's set in use
+  WORD_PASS_INSTANCE_FIELDS word_pass;  // word recognition passes
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 

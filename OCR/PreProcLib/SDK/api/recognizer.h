@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "ccmain/word_recogniser.h"
 #include "ccutil/engine_string.h"
 #include "wordrec/word_match.h"
 
@@ -18,6 +19,10 @@ class Recognizer : public WordRecognizer {
   bool ambig_train_on_ = false;
   STRING char_blacklist_;
   STRING char_whitelist_;
+  // The word being recognised (set for every word or word piece), and the
+  // document-dictionary store of an accepted word (1 or its failure).
+  RECOGNIZER_WORD_CONTEXT word_context;
+  int store_document_word(sdk_instance* instance, const WORD_CHOICE& choice);
 
   // 1, or the failing step's status.
   int init_for_instance(sdk_instance* instance);

@@ -85,6 +85,7 @@ class NORM_TRANSFORM {
   int16_t segment_count() const { return segment_count_; }
   float x_centre() const { return x_centre_; }
   float scale_factor() const { return scale_factor_; }
+  const void* row() const { return row_; }  // the word's row (a TEXT_ROW)
   // The word's block (opaque, may be null); carried by copies.
   const void* block() const { return block_; }
   void set_block(const void* block) { block_ = block; }

@@ -1,0 +1,168 @@
+// A Recognizer set up with the built English language data (LANGDATA_DIR)
+// as the word matcher uses it, with a classifier double that reads each
+// blob by the x extent of its box, and page words of rectangle blobs in
+// baseline-normalised units.
+#ifndef ENGINE_TESTS_WORD_RECOGNISER_RIG_H
+#define ENGINE_TESTS_WORD_RECOGNISER_RIG_H
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/sdk_instance.h"
+#include "api/recognizer.h"
+#include "ccmain/char_tables.h"
+#include "ccmain/language_setup.h"
+#include "ccstruct/chop_blob.h"
+#include "ccstruct/choices.h"
+#include "ccstruct/poly_blob.h"
+#include "ccstruct/werd.h"
+#include "ccutil/char_code_set.h"
+#include "ccutil/language_data.h"
+#include "dict/choice_access.h"
+#include "wordrec/word_match.h"
+
+namespace recogniser_rig {
+
+struct Reading {
+  std::string text;
+  float rating, certainty;
+};
+
+struct English {
+  sdk_engine engine;
+  sdk_instance instance;
+  Recognizer recogniser;
+  bool ok = false;
+  English() {
+    instance.init(&engine);
+    instance.engine = &engine;
+    const char* dir = getenv("LANGDATA_DIR");
+    std::string path = std::string(dir ? dir : "langdata") + "/VORK.en.bin";
+    recogniser.language.assign_text("en");
+    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(path.c_str());
+    bool loaded = false;
+    if (load_engine_language_core(&recogniser, &engine, nullptr, &loaded) != 1 || !loaded) return;
+    if (recogniser.init_for_instance(&instance) != 1) return;
+    if (setup_recognizer_for_language(&recogniser, &instance, "en", true) != 1) return;
+    fill_char_id_table(&recogniser.char_set, &instance.char_ids);
+    fill_char_extent_table(&recogniser.char_set, "en", &instance.char_extents);
+    instance.script_class = 2;
+    ok = enter_second_pass(&recogniser, &instance) == 1;
+  }
+};
+
+inline English& Data() {
+  static English* english = new English;
+  return *english;
+}
+
+// The classifier double: blobs read by their x extent, `other` for the
+// rest; counts its calls and the largest word piece it saw.
+struct Reader {
+  std::map<std::pair<int, int>, Reading> by_extent;
+  Reading other{"x", 1.0f, -1.0f};
+  int calls = 0;
+  int largest_piece = 0;  // blobs of the largest word piece read
+};
+
+inline Reader*& CurrentReader() {
+  static Reader* reader = nullptr;
+  return reader;
+}
+
+inline int ReaderHook(void* recogniser, sdk_instance*, CHOP_BLOB*, CHOP_BLOB* blob, CHOP_BLOB*,
+                      BLOB_CHOICE_LIST** out) {
+  Reader* reader = CurrentReader();
+  Recognizer* r = static_cast<Recognizer*>(static_cast<WordRecognizer*>(recogniser));
+  ++reader->calls;
+  const WERD* piece = r->word_context.word;
+  if (piece) reader->largest_piece = std::max(reader->largest_piece, static_cast<int>(piece->blobs.length()));
+  TPOINT tl, br;
+  blob_bounding_box(blob, &tl, &br);
+  auto it = reader->by_extent.find({tl.x, br.x});
+  const Reading& reading = it == reader->by_extent.end() ? reader->other : it->second;
+  *out = new BLOB_CHOICE_LIST;
+  int id = r->char_set.unichar_to_id(reading.text.c_str());
+  (*out)->append_element(
+      new BLOB_CHOICE(id, 0, 0, static_cast<int16_t>(br.x - tl.x), 64, reading.rating, reading.certainty, 192));
+  return 1;
+}
+
+// Installs the reader for the life of the object.
+struct Scripted {
+  English& e = Data();
+  Reader reader;
+  explicit Scripted() {
+    CurrentReader() = &reader;
+    e.instance.classify_blob_hook = ReaderHook;
+    e.instance.chop_enabled = 0;
+    e.instance.association_enabled = 1;
+    e.instance.segmentation_state_budget = 30;
+    e.instance.recognition_tradeoff = 1;
+  }
+  ~Scripted() {
+    e.instance.classify_blob_hook = nullptr;
+    CurrentReader() = nullptr;
+  }
+  void Read(int left, int right, const char* text, float rating = 0.5f, float certainty = -0.5f) {
+    reader.by_extent[{left, right}] = Reading{text, rating, certainty};
+  }
+};
+
+inline POLY_BLOB* RectBlob(float l, float b, float r, float t) {
+  POLY_BLOB* blob = new POLY_BLOB;
+  OUTLINE* o = new OUTLINE;
+  const float xs[4] = {l, r, r, l}, ys[4] = {b, b, t, t};
+  for (int i = 0; i < 4; ++i) {
+    POLY_POINT* p = new POLY_POINT;
+    p->pos = FLOAT_POINT{xs[i], ys[i]};
+    p->vec = FLOAT_POINT{xs[(i + 1) % 4] - xs[i], ys[(i + 1) % 4] - ys[i]};
+    o->points.append_element(p);
+  }
+  o->compute_bb();
+  blob->outlines.append_element(o);
+  return blob;
+}
+
+// A polygonal word of x-height blobs with the given x extents.
+inline WERD* MakeWord(const std::vector<std::pair<int, int>>& extents, const char* text = "") {
+  PBLOB_LIST list;
+  for (const auto& e : extents)
+    list.append_element(RectBlob(static_cast<float>(e.first), 64, static_cast<float>(e.second), 192));
+  WERD* w = new WERD;
+  w->init_polygonal(&list, 1, text, 0);
+  return w;
+}
+
+// n blobs 10 wide, each `gap` after the last.
+inline std::vector<std::pair<int, int>> BlobRun(int n, int gap, int start = 0) {
+  std::vector<std::pair<int, int>> out;
+  int x = start;
+  for (int i = 0; i < n; ++i) {
+    out.push_back({x, x + 10});
+    x += 10 + gap;
+  }
+  return out;
+}
+
+inline std::string TextOf(const Recognizer& r, const WORD_CHOICE& choice) {
+  std::string s;
+  for (int i = 0; i < choice.length(); ++i) {
+    const char* t = r.char_set.id_to_unichar(choice.unichar_ids[i]);
+    s += t ? t : "?";
+  }
+  return s;
+}
+
+inline void FreeLists(BLOB_CHOICE_LIST_CLIST* lists) {
+  lists->internal_deep_clear([](void* l) { delete_blob_choice_list(static_cast<BLOB_CHOICE_LIST*>(l)); });
+}
+
+}  // namespace recogniser_rig
+
+#endif
