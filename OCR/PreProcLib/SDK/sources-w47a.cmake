@@ -1,0 +1,3 @@
+target_sources(vkocrengine PRIVATE
+  textord/poly_chop.cpp
+)

@@ -1,0 +1,4 @@
+vk_add_test(engine_w47a_tests
+  SOURCES
+    PolyChopTest.cpp
+  LIBS vkocrengine)
