@@ -1,6 +1,8 @@
 // Cutting polygonal outlines at a character-cell edge.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <vector>
 
 #include "ccstruct/poly_blob.h"
@@ -210,4 +212,47 @@ TEST(PolyChop, UnderlinedPolygonalLettersGoBackToTheirRow) {
     C_BLOB::destroyer(b->outline_blob);
     b->outline_blob = nullptr;
   }
+}
+
+TEST(PolyChop, StarShapesKeepTheirAreaAcrossTheCut) {
+  // Star-shaped polygons (many crossings of the line) at many positions:
+  // every cut ends, every piece closes, and the pieces' areas add up to the
+  // outline's (the half-pixel offset corners add at most a sliver each).
+  uint32_t seed = 47;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / float(1 << 24);
+  };
+  int cut_count = 0;
+  for (int shape = 0; shape < 200; ++shape) {
+    const int corners = 6 + int(next() * 20);
+    Pts star;
+    for (int i = 0; i < corners; ++i) {
+      const float a = 6.2831853f * i / corners;
+      const float r = 8 + next() * 30;
+      star.push_back(FLOAT_POINT{roundf(100 + r * cosf(a)), roundf(100 + r * sinf(a))});
+    }
+    OUTLINE* outline = Polygon(star);
+    const float area = outline->area();
+    const int16_t chop_x = int16_t(80 + next() * 40);
+    OUTLINE_LIST left, right;
+    ASSERT_EQ(1, split_poly_outline(&outline, chop_x, &left, &right, 2.5f)) << shape;
+    ASSERT_EQ(nullptr, outline);
+    float sum = 0;
+    int pieces = 0;
+    for (const OUTLINE_LIST* side : {&left, &right})
+      for (SLINK* e = side->first(); e; e = e == side->last ? nullptr : e->next) {
+        const OUTLINE* piece = static_cast<OUTLINE*>(e);
+        EXPECT_TRUE(StepsClose(piece)) << shape;
+        sum += piece->area();
+        ++pieces;
+      }
+    for (SLINK* e = left.first(); e; e = e == left.last ? nullptr : e->next)
+      EXPECT_LE(static_cast<OUTLINE*>(e)->box.left, chop_x) << shape;
+    for (SLINK* e = right.first(); e; e = e == right.last ? nullptr : e->next)
+      EXPECT_GE(static_cast<OUTLINE*>(e)->box.right, chop_x) << shape;
+    cut_count += !left.is_empty() && !right.is_empty();
+    EXPECT_NEAR(area, sum, 1.0f + 6.0f * pieces) << shape;  // 8.75 the most seen
+  }
+  EXPECT_GT(cut_count, 100);
 }
