@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <new>
 
 #include "ccstruct/statistics.h"
@@ -24,6 +25,107 @@ void trim_blank_ends(const HISTOGRAM* projection, int32_t blank_level, int32_t* 
   while (*right > *left && projection->pile_count(*right) <= blank_level) --*right;
 }
 
+// Blank columns of a row's stretch as bits, forward and mirrored, so the
+// symmetry count of a cell is a few popcounts instead of a column walk.
+class BLANK_BITS {
+ public:
+  // 1, or 2 when out of memory.
+  int init(const HISTOGRAM* projection, int32_t blank_level, int32_t first, int32_t last) {
+    first_ = first;
+    n_ = static_cast<int64_t>(last) - first + 1;
+    const size_t words = static_cast<size_t>((n_ + 63) / 64 + 1);
+    forward_.reset(new (std::nothrow) uint64_t[words]());
+    mirrored_.reset(new (std::nothrow) uint64_t[words]());
+    if (!forward_ || !mirrored_) return 2;
+    for (int64_t i = 0; i < n_; ++i)
+      if (projection->pile_count(static_cast<int32_t>(first + i)) <= blank_level) {
+        forward_[static_cast<size_t>(i >> 6)] |= uint64_t(1) << (i & 63);
+        const int64_t j = n_ - 1 - i;
+        mirrored_[static_cast<size_t>(j >> 6)] |= uint64_t(1) << (j & 63);
+      }
+    return 1;
+  }
+  bool covers(int32_t x) const { return x >= first_ && x - static_cast<int64_t>(first_) < n_; }
+  bool blank(int32_t x) const {
+    const int64_t i = x - static_cast<int64_t>(first_);
+    return (forward_[static_cast<size_t>(i >> 6)] >> (i & 63)) & 1;
+  }
+  // Pairs (q + k, p - k) with q + k < p - k whose columns differ in
+  // blankness; both ends covered.
+  int32_t mismatches(int32_t q, int32_t p) const {
+    int64_t pairs = (static_cast<int64_t>(p) - q + 1) / 2;
+    int64_t a = q - static_cast<int64_t>(first_);
+    int64_t b = n_ - 1 - (p - static_cast<int64_t>(first_));
+    int32_t s = 0;
+    while (pairs > 0) {
+      const int len = pairs < 64 ? static_cast<int>(pairs) : 64;
+      const uint64_t mask = len == 64 ? ~uint64_t(0) : (uint64_t(1) << len) - 1;
+      s += __builtin_popcountll((bits(forward_.get(), a) ^ bits(mirrored_.get(), b)) & mask);
+      a += len;
+      b += len;
+      pairs -= len;
+    }
+    return s;
+  }
+
+ private:
+  static uint64_t bits(const uint64_t* words, int64_t at) {
+    const size_t w = static_cast<size_t>(at >> 6);
+    const int sh = static_cast<int>(at & 63);
+    return sh ? (words[w] >> sh) | (words[w + 1] << (64 - sh)) : words[w];
+  }
+  int32_t first_ = 0;
+  int64_t n_ = 0;
+  std::unique_ptr<uint64_t[]> forward_, mirrored_;
+};
+
+// The body of CUT_CANDIDATE::assign; mismatches(q, p) counts the columns
+// not mirrored about the middle of the cell q..p.
+template <typename MISMATCHES>
+void assign_candidate(CUT_CANDIDATE* self, const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin,
+                      int32_t position, bool is_faked, bool mid_cut, int16_t offset, MISMATCHES mismatches,
+                      int32_t pitch, int32_t pitch_error, float ink_scale) {
+  CUT_CANDIDATE& c = *self;
+  c.faked = is_faked;
+  c.terminal = 0;
+  c.fake_count = 32767;
+  c.cut_count = 0;
+  c.mid_cuts = 0;
+  c.x = position;
+  c.pred = nullptr;
+  c.pitch_sum = 0;
+  c.sq_sum = 0;
+  c.cost = kUnreachedCost;
+  const double weight = instance->engine->sync_symmetry_weight;
+  const float scale = usable_scale(ink_scale);
+  for (int32_t q = position - pitch - pitch_error; q <= position - pitch + pitch_error; ++q) {
+    if (q < origin) continue;
+    CUT_CANDIDATE& before = candidates[q - origin];
+    if (before.terminal || before.fake_count == 32767) continue;
+    int32_t o = offset;
+    if (weight > 0 && q < position) {
+      // Ink that is not mirrored about the cell's middle.
+      const int32_t s = mismatches(q, position);
+      o = to_int16(static_cast<int32_t>(weight * s / scale) + offset);
+    }
+    const int32_t d = position - q;
+    const int32_t n = before.cut_count + 1;
+    const double ps = before.pitch_sum + d;
+    const double ss = before.sq_sum + static_cast<double>(d) * d + static_cast<double>(o) * o;
+    const double mean = ps / n;
+    const double v = (mean - pitch) * (mean - pitch) + (ss / n - mean * mean);
+    if (v < c.cost && before.fake_count + (is_faked ? 1 : 0) <= c.fake_count) {
+      c.cost = v;
+      c.pred = &before;
+      c.pitch_sum = ps;
+      c.sq_sum = ss;
+      c.fake_count = to_int16(before.fake_count + (is_faked ? 1 : 0));
+      c.cut_count = to_int16(n);
+      c.mid_cuts = to_int16(before.mid_cuts + (mid_cut ? 1 : 0));
+    }
+  }
+}
+
 }  // namespace
 
 void CUT_CANDIDATE::init_start(int32_t position, int16_t offset) {
@@ -42,49 +144,14 @@ void CUT_CANDIDATE::init_start(int32_t position, int16_t offset) {
 void CUT_CANDIDATE::assign(const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin, int32_t position,
                            bool is_faked, bool mid_cut, int16_t offset, const HISTOGRAM* projection,
                            int32_t blank_level, int32_t pitch, int32_t pitch_error, float ink_scale) {
-  faked = is_faked;
-  terminal = 0;
-  fake_count = 32767;
-  cut_count = 0;
-  mid_cuts = 0;
-  x = position;
-  pred = nullptr;
-  pitch_sum = 0;
-  sq_sum = 0;
-  cost = kUnreachedCost;
-  const double weight = instance->engine->sync_symmetry_weight;
-  const float scale = usable_scale(ink_scale);
-  for (int32_t q = position - pitch - pitch_error; q <= position - pitch + pitch_error; ++q) {
-    if (q < origin) continue;
-    CUT_CANDIDATE& before = candidates[q - origin];
-    if (before.terminal || before.fake_count == 32767) continue;
-    int32_t o = offset;
-    if (weight > 0 && q < position) {
-      // Ink that is not mirrored about the cell's middle.
-      int32_t s = 0;
-      for (int32_t k = 0; q + k < position - k; ++k) {
-        bool a = projection->pile_count(q + k) <= blank_level;
-        bool b = projection->pile_count(position - k) <= blank_level;
-        if (a != b) ++s;
-      }
-      o = to_int16(static_cast<int32_t>(weight * s / scale) + offset);
-    }
-    const int32_t d = position - q;
-    const int32_t n = before.cut_count + 1;
-    const double ps = before.pitch_sum + d;
-    const double ss = before.sq_sum + static_cast<double>(d) * d + static_cast<double>(o) * o;
-    const double mean = ps / n;
-    const double c = (mean - pitch) * (mean - pitch) + (ss / n - mean * mean);
-    if (c < cost && before.fake_count + (is_faked ? 1 : 0) <= fake_count) {
-      cost = c;
-      pred = &before;
-      pitch_sum = ps;
-      sq_sum = ss;
-      fake_count = to_int16(before.fake_count + (is_faked ? 1 : 0));
-      cut_count = to_int16(n);
-      mid_cuts = to_int16(before.mid_cuts + (mid_cut ? 1 : 0));
-    }
-  }
+  auto mismatches = [&](int32_t q, int32_t p) {
+    int32_t s = 0;
+    for (int32_t k = 0; q + k < p - k; ++k)
+      if ((projection->pile_count(q + k) <= blank_level) != (projection->pile_count(p - k) <= blank_level)) ++s;
+    return s;
+  };
+  assign_candidate(this, instance, candidates, origin, position, is_faked, mid_cut, offset, mismatches, pitch,
+                   pitch_error, ink_scale);
 }
 
 void FPSEGPT::from_candidate(const CUT_CANDIDATE& c) {
@@ -118,7 +185,23 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   CUT_CANDIDATE* cand = new (std::nothrow) CUT_CANDIDATE[static_cast<size_t>(count)];
   if (!cand) return 2;
   auto at = [&](int32_t x) -> CUT_CANDIDATE& { return cand[x - origin]; };
-  auto blank = [&](int32_t x) { return projection->pile_count(x) <= blank_level; };
+  // Blank columns looked up once: the symmetry test of every candidate reads
+  // them many times over.
+  BLANK_BITS columns;
+  if (columns.init(projection, blank_level, origin, static_cast<int32_t>(origin + count)) != 1) {
+    delete[] cand;
+    return 2;
+  }
+  auto blank = [&](int32_t x) {
+    return columns.covers(x) ? columns.blank(x) : projection->pile_count(x) <= blank_level;
+  };
+  auto mismatches = [&](int32_t q, int32_t p) {
+    if (columns.covers(q) && columns.covers(p)) return columns.mismatches(q, p);
+    int32_t s = 0;
+    for (int32_t k = 0; q + k < p - k; ++k)
+      if (blank(q + k) != blank(p - k)) ++s;
+    return s;
+  };
   for (int32_t x = L - P; x < L; ++x) at(x).init_start(x, 0);
   for (int32_t j = 0; j <= e && L + j <= R + P - 1; ++j) at(L + j).init_start(L + j, static_cast<int16_t>(j));
 
@@ -161,7 +244,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
         offset = v;
       }
     }
-    at(x).assign(instance, cand, origin, x, faked, mid, to_int16(offset), projection, blank_level, P, e, ink_scale);
+    assign_candidate(&at(x), instance, cand, origin, x, faked, mid, to_int16(offset), mismatches, P, e, ink_scale);
   }
 
   CUT_CANDIDATE* best = nullptr;
@@ -169,8 +252,8 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   int32_t best_sum = 32767 + 32767;
   for (x = x > L + e + 1 ? x : L + e + 1; x < R + P; ++x) {
     CUT_CANDIDATE& c = at(x);
-    c.assign(instance, cand, origin, x, false, false, to_int16(x < R ? R - x : 0), projection, blank_level, P, e,
-             ink_scale);
+    assign_candidate(&c, instance, cand, origin, x, false, false, to_int16(x < R ? R - x : 0), mismatches, P, e,
+                     ink_scale);
     c.terminal = 1;
     if (c.fake_count == 32767) continue;
     const int32_t sum = c.cut_count + c.fake_count;
