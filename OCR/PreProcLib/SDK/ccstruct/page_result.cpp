@@ -199,6 +199,8 @@ int ROW_RES::copier(const SLINK* source, SLINK** out) {
   copy->aux_int_a = s->aux_int_a;
   copy->aux_int_b = s->aux_int_b;
   memcpy(copy->aux_flags, s->aux_flags, sizeof copy->aux_flags);
+  copy->spacing_class = s->spacing_class;
+  copy->spacing_votes = s->spacing_votes;
   CANT_ASSIGN_LISTS.error("WERD_RES_LIST", ERR_ABORT, nullptr);
   *out = copy;
   return 1;

@@ -86,6 +86,9 @@ struct ROW_RES : SLINK {
   int32_t aux_int_a = 0;
   int32_t aux_int_b = 0;
   uint8_t aux_flags[4] = {};
+  // The row's spacing class and the votes behind it (output).
+  uint8_t spacing_class = 0;
+  uint8_t spacing_votes = 0;
 
   ROW_RES() = default;
   ROW_RES(const ROW_RES&) = delete;

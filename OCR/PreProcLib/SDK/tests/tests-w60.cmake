@@ -1,0 +1,4 @@
+vk_add_test(engine_output2_tests
+  SOURCES
+    WordCharsOutputTest.cpp
+  LIBS vkocrengine)
