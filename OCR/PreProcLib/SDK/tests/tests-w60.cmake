@@ -1,4 +1,6 @@
 vk_add_test(engine_output2_tests
   SOURCES
     WordCharsOutputTest.cpp
+    WordOutputTest.cpp
+    PageOutputTest.cpp
   LIBS vkocrengine)

@@ -39,7 +39,7 @@ struct WordOutputRig {
     data.add("b", true, false, false);
     data.add("~", false, false, false);
     data.add(" ", false, false, false);
-    data.add("(", false, false, false);
+    for (const char* t : {"(", ")", "%", "$", "-", ".", ",", "|", "^", "R"}) data.add(t, false, false, false);
     fill_char_id_table(&data.set, &instance.char_ids);
     block.init("b", 1, 0, 0, 0, 0, 1000, 200);
     block.image_top = 0;
@@ -58,6 +58,21 @@ struct WordOutputRig {
   // word covers the boxes as they come back to the image (y - 64).
   void make(WERD_RES* word, const std::string& text, const std::vector<NormBox>& boxes, uint8_t blanks = 1,
             uint16_t flags = 0, float certainty = -1.0f) {
+    SLINK_LIST source_blobs;
+    for (const NormBox& b : boxes) {
+      POLY_BLOB* image_blob = new POLY_BLOB;
+      image_blob->outlines.append_element(reject_test::Box(b.left, b.bottom - 64, b.right, b.top - 64));
+      source_blobs.append_element(image_blob);
+    }
+    WERD* source = new WERD;
+    ASSERT_EQ(source->init_polygonal(&source_blobs, blanks, text.c_str(), 7), 1);
+    source->flags |= flags;
+    source_words.push_back(source);
+    word->source_word = source;
+    fill(word, text, boxes, certainty);
+  }
+  // The recognised parts of a word result whose source word is set.
+  void fill(WERD_RES* word, const std::string& text, const std::vector<NormBox>& boxes, float certainty = -1.0f) {
     word->best_choice = new WORD_CHOICE;
     ASSERT_EQ(word->best_choice->from_text(text.c_str(), &data.set), 1);
     ASSERT_EQ(word->best_choice->string_and_lengths(&data.set, &word->best_choice->text,
@@ -71,23 +86,15 @@ struct WordOutputRig {
       lists->append(list);
     }
     word->best_choice->set_blob_choices(lists);
-    SLINK_LIST blobs, source_blobs;
+    SLINK_LIST blobs;
     for (const NormBox& b : boxes) {
       POLY_BLOB* blob = new POLY_BLOB;
       blob->outlines.append_element(reject_test::Box(b.left, b.bottom, b.right, b.top));
       blobs.append_element(blob);
-      POLY_BLOB* image_blob = new POLY_BLOB;
-      image_blob->outlines.append_element(reject_test::Box(b.left, b.bottom - 64, b.right, b.top - 64));
-      source_blobs.append_element(image_blob);
     }
     word->outword = new WERD;
-    ASSERT_EQ(word->outword->init_polygonal(&blobs, blanks, text.c_str(), 0), 1);
+    ASSERT_EQ(word->outword->init_polygonal(&blobs, 0, text.c_str(), 0), 1);
     word->outword->set_flag(W_NORMALISED, true);
-    WERD* source = new WERD;
-    ASSERT_EQ(source->init_polygonal(&source_blobs, blanks, text.c_str(), 7), 1);
-    source->flags |= flags;
-    source_words.push_back(source);
-    word->source_word = source;
     ASSERT_EQ(word->reject_map.initialise(static_cast<int16_t>(word->best_choice->length())), 1);
   }
 
@@ -97,6 +104,34 @@ struct WordOutputRig {
     for (size_t i = 0; i < tops.size(); ++i)
       boxes.push_back(NormBox{20.0f * i, bottom, 20.0f * i + 10, tops[i]});
     return boxes;
+  }
+
+  // A source word of the page: boxes in recognition-image pixels.
+  static WERD* page_word(float left, float width, uint8_t blanks, uint16_t flags, int chars = 2) {
+    SLINK_LIST blobs;
+    float w = width / chars;
+    for (int i = 0; i < chars; ++i) {
+      POLY_BLOB* blob = new POLY_BLOB;
+      blob->outlines.append_element(reject_test::Box(left + w * i, 0, left + w * (i + 1) - 1, 19));
+      blobs.append_element(blob);
+    }
+    WERD* word = new WERD;
+    word->init_polygonal(&blobs, blanks, "", 0);
+    word->flags |= flags;
+    return word;
+  }
+  // Recognised parts for every word of a page, in order; texts of equal
+  // length to each source word's blob count.
+  void fill_page(PAGE_RESULT* page, const std::vector<std::string>& texts) {
+    PAGE_RESULT_ITERATOR it(page);
+    size_t i = 0;
+    for (WERD_RES* w = it.restart_page(); w && i < texts.size(); w = it.forward(), ++i) {
+      std::vector<NormBox> boxes;
+      BOX16 box = w->source_word->bounding_box();
+      for (size_t k = 0; k < texts[i].size(); ++k)
+        boxes.push_back(NormBox{static_cast<float>(box.left + 10 * k), 64, static_cast<float>(box.left + 10 * k + 8), 192});
+      fill(w, texts[i], boxes);
+    }
   }
 
   int16_t count() { return data.header()->count; }
