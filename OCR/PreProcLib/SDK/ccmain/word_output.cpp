@@ -211,7 +211,8 @@ int mark_word_suspects(sdk_instance* instance, WERD_RES* word) {
     if (map[i].rejected() && (map[i].words[1] & area_rejects)) accept(map[i]);
   if (s.suspect_grade != 1) return 1;
 
-  const uint16_t conflicts = REJECT_FLAGS::R_CONFLICT_CHAR;
+  // The 1/I/l conflict and its re-check.
+  const uint16_t conflicts = REJECT_FLAGS::R_CONFLICT_CHAR | REJECT_FLAGS::R_CONFLICT_NO_ALNUM;
   if (!s.suspect_short_only || choice->length() <= s.suspect_short_length) {
     const uint16_t flags = static_cast<uint16_t>(conflicts | (s.suspect_short_only ? 0 : REJECT_FLAGS::R_MM));
     for (int16_t i = 0; i < n; ++i)

@@ -121,6 +121,9 @@ int WERD_RES::operator=(const WERD_RES& s) {
   garbage_mode = s.garbage_mode;
   spacing_class = s.spacing_class;
   spacing_votes = s.spacing_votes;
+  caps_height = s.caps_height;
+  guessed_x_height = s.guessed_x_height;
+  guessed_caps_height = s.guessed_caps_height;
   return 1;
 }
 

@@ -115,12 +115,12 @@ TEST(WordOutput, SuspectGrades) {
     bool whole_word;
     bool accepted[3];
   } cases[] = {
-      {0, "abc", 3, false, {true, true, true}},   // everything accepted
-      {2, "abc", 3, false, {false, false, true}},  // area rejects only
-      {2, "abc", 3, true, {true, true, true}},     // whole word accepted
-      {2, "abc", 3000 * 3, true, {false, false, false}},  // rating over the limit stops early
-      {1, "abc", 3, false, {true, true, true}},    // conflicts, then a sensible word of three: the rest
-      {1, "aCc", 3, false, {true, false, true}},   // an unacceptable text stops before the long-word step
+      {0, "mno", 3, false, {true, true, true}},   // everything accepted
+      {2, "mno", 3, false, {false, false, true}},  // area rejects only
+      {2, "mno", 3, true, {true, true, true}},     // whole word accepted
+      {2, "mno", 3000 * 3, true, {false, false, false}},  // rating over the limit stops early
+      {1, "mno", 3, false, {true, true, true}},    // conflicts, then a sensible word of three: the rest
+      {1, "mCn", 3, false, {true, false, true}},   // an unacceptable text stops before the long-word step
   };
   for (const Case& c : cases) {
     WordOutputRig rig;
@@ -151,7 +151,7 @@ TEST(WordOutput, GradeOneAcceptsLongerSensibleWords) {
   };
   rig.engine.suspect_grade = 1;
   rig.engine.suspect_short_length = 1;
-  OneWordPage p(rig, "abc", {192, 192, 192}, 1, 0);
+  OneWordPage p(rig, "mno", {192, 192, 192}, 1, 0);
   WERD_RES* w = p.word();
   w->reject_map[1].setrej_poor_certainty();
   w->reject_map[2].words[0] |= REJECT_FLAGS::R_EDGE;  // permanently rejected

@@ -3,4 +3,5 @@ vk_add_test(engine_output2_tests
     WordCharsOutputTest.cpp
     WordOutputTest.cpp
     PageOutputTest.cpp
+    QualityRejectionTest.cpp
   LIBS vkocrengine)
