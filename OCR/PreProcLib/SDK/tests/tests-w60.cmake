@@ -4,4 +4,5 @@ vk_add_test(engine_output2_tests
     WordOutputTest.cpp
     PageOutputTest.cpp
     QualityRejectionTest.cpp
+    XHeightFixTest.cpp
   LIBS vkocrengine)
