@@ -7,4 +7,5 @@ target_sources(vkocrengine PRIVATE
   ccmain/page_output.cpp
   ccmain/quality_rejection.cpp
   ccmain/xheight_fix.cpp
+  ccmain/fuzzy_spaces.cpp
 )

@@ -179,6 +179,13 @@ struct sdk_instance;
 // recogniser installs both. 1 or a failure status.
 typedef int (*DICT_WORD_HOOK)(void* context, sdk_instance* instance, const WORD_CHOICE* choice, int32_t* type);
 typedef int (*AMBIGUITY_HOOK)(void* context, sdk_instance* instance, WORD_CHOICE* choice, uint8_t* no_dangerous);
+// The second recognition pass over one word (fuzzy-space fixing asks it for
+// words it joined or split); the recogniser installs it. 1 or a failure status.
+struct WERD_RES;
+struct ROW_RES;
+struct BLOCK_RESULT;
+typedef int (*WORD_PASS2_HOOK)(void* context, sdk_instance* instance, WERD_RES* word, ROW_RES* row,
+                               BLOCK_RESULT* block);
 
 struct OUTPUT_INSTANCE_FIELDS : RESULT_BUFFER_FIELDS {
   FILE* map_file = nullptr;
@@ -202,6 +209,8 @@ struct OUTPUT_INSTANCE_FIELDS : RESULT_BUFFER_FIELDS {
   void* dict_word_context = nullptr;
   AMBIGUITY_HOOK ambiguity_hook = nullptr;
   void* ambiguity_context = nullptr;
+  WORD_PASS2_HOOK word_pass2_hook = nullptr;
+  void* word_pass2_context = nullptr;
 };
 
 #endif

@@ -5,4 +5,5 @@ vk_add_test(engine_output2_tests
     PageOutputTest.cpp
     QualityRejectionTest.cpp
     XHeightFixTest.cpp
+    FuzzySpacesTest.cpp
   LIBS vkocrengine)
