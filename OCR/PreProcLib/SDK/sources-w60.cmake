@@ -8,4 +8,5 @@ target_sources(vkocrengine PRIVATE
   ccmain/quality_rejection.cpp
   ccmain/xheight_fix.cpp
   ccmain/fuzzy_spaces.cpp
+  ccmain/reject_refinements.cpp
 )

@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "ccutil/engine_string.h"
 #include "ccutil/result_buffer.h"
 
 // Engine-wide, fixed when the engine is made.
@@ -170,6 +171,8 @@ struct OUTPUT_ENGINE_SETTINGS {
   bool decision_needs_dict_permuter = true;
   bool decision_needs_acceptable_text = true;
   bool decision_sure_needs_alnum = true;
+  // Where the engine's data files are ("confsets" is read from there).
+  char data_prefix[256] = "";
 };
 
 struct WORD_CHOICE;
@@ -211,6 +214,9 @@ struct OUTPUT_INSTANCE_FIELDS : RESULT_BUFFER_FIELDS {
   void* ambiguity_context = nullptr;
   WORD_PASS2_HOOK word_pass2_hook = nullptr;
   void* word_pass2_context = nullptr;
+  // The confusion sets read on first use, one a line, in file order.
+  STRING confusion_sets;
+  bool confusion_sets_loaded = false;
 };
 
 #endif

@@ -192,7 +192,7 @@ TEST(FuzzySpaces, NoisiestBlob) {
   EXPECT_EQ(noisiest_blob(&rig.instance, &four, &score), -1);  // fewer than five blobs
 
   WERD_RES six;
-  rig.make(&six, "mnxopq",
+  rig.make(&six, "mnxops",
            {{0, 64, 9, 191}, {20, 64, 29, 191}, {40, 64, 42, 66}, {60, 64, 69, 191}, {80, 64, 89, 191}, {100, 64, 109, 191}});
   six.reject_map[2].setrej_poor_certainty();
   EXPECT_EQ(noisiest_blob(&rig.instance, &six, &score), 2);
@@ -211,7 +211,7 @@ TEST(FuzzySpaces, OneWordRowOnlyTriesTheNoiseSplit) {
   };
   // Without the no-chopping flag nothing is tried.
   FuzzyPage plain({6}, {0}, {0});
-  rig.fill_page(&plain.page, {"mnxopq"});
+  rig.fill_page(&plain.page, {"mnxops"});
   ASSERT_EQ(fix_fuzzy_spaces(&rig.instance, 1, &plain.page), 1);
   EXPECT_EQ(plain.shown().size(), 1u);
   EXPECT_EQ(pass2.calls, 0);
@@ -219,7 +219,7 @@ TEST(FuzzySpaces, OneWordRowOnlyTriesTheNoiseSplit) {
   // A fixed-pitch word with a rejected speck in the middle is split there.
   FuzzyPage p({6}, {0}, {0x100});
   WERD_RES* word = p.shown()[0];
-  rig.fill(word, "mnxopq",
+  rig.fill(word, "mnxops",
            {{0, 64, 9, 191}, {20, 64, 29, 191}, {40, 64, 42, 66}, {60, 64, 69, 191}, {80, 64, 89, 191}, {100, 64, 109, 191}});
   word->reject_map[2].setrej_poor_certainty();
   ASSERT_EQ(fix_fuzzy_spaces(&rig.instance, 1, &p.page), 1);

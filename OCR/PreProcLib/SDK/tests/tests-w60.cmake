@@ -6,4 +6,5 @@ vk_add_test(engine_output2_tests
     QualityRejectionTest.cpp
     XHeightFixTest.cpp
     FuzzySpacesTest.cpp
+    RejectRefinementsTest.cpp
   LIBS vkocrengine)
