@@ -1,7 +1,7 @@
 // Fuzzy spaces: runs of words joined by gaps that may or may not be spaces
 // are tried with the closest words joined step by step, recognised again,
 // and the spacing that scores best is kept; single words are also tried
-// split at their noisiest blob (a speck taken for a character).
+// split at their noisiest blob (a noise dot taken for a character).
 #ifndef ENGINE_FUZZY_SPACES_H
 #define ENGINE_FUZZY_SPACES_H
 

@@ -216,7 +216,7 @@ TEST(FuzzySpaces, OneWordRowOnlyTriesTheNoiseSplit) {
   EXPECT_EQ(plain.shown().size(), 1u);
   EXPECT_EQ(pass2.calls, 0);
 
-  // A fixed-pitch word with a rejected speck in the middle is split there.
+  // A fixed-pitch word with a rejected noise dot in the middle is split there.
   FuzzyPage p({6}, {0}, {0x100});
   WERD_RES* word = p.shown()[0];
   rig.fill(word, "mnxops",

@@ -237,9 +237,9 @@ TEST(QualityRejection, RejectedBlobsPutBack) {
   WordOutputRig rig;
   WERD_RES word;
   rig.make(&word, "ab", {{0, 64, 10, 192}, {40, 64, 50, 192}});
-  POLY_BLOB* speck = new POLY_BLOB;
-  speck->outlines.append_element(reject_test::Box(20, 64, 25, 70));
-  word.outword->rejected_blobs.append_element(speck);
+  POLY_BLOB* dot = new POLY_BLOB;
+  dot->outlines.append_element(reject_test::Box(20, 64, 25, 70));
+  word.outword->rejected_blobs.append_element(dot);
   word.reject_map[1].setrej_poor_certainty();
   ASSERT_EQ(insert_rejected_blobs(&rig.instance, &word), 1);
   EXPECT_STREQ(word.best_choice->text.string(), "a b");
@@ -263,9 +263,9 @@ TEST(QualityRejection, TooLongToRebuild) {
   for (int i = 0; i < 300; ++i) boxes.push_back(NormBox{10.0f * i, 64, 10.0f * i + 5, 192});
   rig.make(&word, text, boxes);
   for (int i = 0; i < 300; ++i) {
-    POLY_BLOB* speck = new POLY_BLOB;
-    speck->outlines.append_element(reject_test::Box(10.0f * i + 6, 64, 10.0f * i + 8, 66));
-    word.outword->rejected_blobs.append_element(speck);
+    POLY_BLOB* dot = new POLY_BLOB;
+    dot->outlines.append_element(reject_test::Box(10.0f * i + 6, 64, 10.0f * i + 8, 66));
+    word.outword->rejected_blobs.append_element(dot);
   }
   ASSERT_EQ(insert_rejected_blobs(&rig.instance, &word), 1);
   EXPECT_EQ(word.best_choice->length(), 300);
