@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "ccutil/engine_string.h"
 #include "ccutil/result_buffer.h"
 
 // Engine-wide, fixed when the engine is made.
@@ -87,6 +88,91 @@ struct OUTPUT_ENGINE_SETTINGS {
   double crunch_del_high_word = 1.5;
   double crunch_del_max_height = 3.0;
   double crunch_del_min_width = 3.0;
+  // Page, block and row quality.
+  bool unrej_good_quality = true;
+  bool quality_accept_all = false;
+  double row_reject_ratio_limit = 1.1;
+  bool quality_accept_any_text = false;
+  bool quality_accept_ignores_outlines = false;
+  char no_outline_check_chars[8] = "%| ";
+  char two_outline_chars[16] = "ij!?%\":;";
+  double page_reject_percent = 65.0;
+  double block_reject_percent = 45.0;
+  double row_reject_percent = 40.0;
+  double row_whole_word_percent = 70.0;
+  bool block_keep_perfect_words = true;
+  bool row_keep_perfect_words = true;
+  bool block_keep_good_words = false;
+  bool row_keep_good_words = false;
+  int32_t keep_min_length = 2;
+  uint8_t row_fraction_rule_off = 1;
+  double row_fraction_limit = 1.1;
+  bool reject_spaces_between_rejects = true;
+  bool keep_blob_choices = true;
+  // Fuzzy spaces.
+  bool fuzzy_space_fixing = true;
+  bool word_for_word = true;
+  bool split_noisy_words = true;
+  bool noise_eval = true;
+  bool noise_score_adjust = true;
+  int32_t noise_edge_blobs = 1;
+  double noise_small_outline_size = 0.28;
+  bool uniform_spacing_skips_punct = true;
+  bool number_punct_counts_as_digit = true;
+  bool score_joined_ones = true;
+  bool check_uniform_spacing = false;
+  bool score_joined_punct = false;
+  int32_t spacing_done_mode = 1;
+  char number_punctuation[8] = ".,";
+  // X-height re-estimation and the height-based case check.
+  char tall_chars[48] = "!#$%&()/12346789?ABDEFGHIKLNQRT[]\\bdfhkl";
+  char xheight_chars[24] = "acegmnopqrsuvwxyz";
+  char pure_xheight_chars[8] = "aenqr";
+  char case_ambiguous_chars[24] = "cCmMoO05sSuUvVwWxXzZ";
+  char descender_ambiguous_chars[8] = "pPyY";
+  double xht_fraction_of_caps = 0.7;
+  double xht_tolerance = 0.35;
+  double xht_min_top_factor = 0.5;
+  bool xht_reject_doubtful_case = true;
+  bool xht_use_ambig_caps = false;
+  bool xht_reconcile_caps = true;
+  bool xht_change_case = false;
+  bool xht_include_dodgy_blobs = true;
+  bool xht_require_tall_blob = true;
+  bool xht_reject_bad_height = true;
+  bool xht_mark_insane_words = true;
+  double xht_reject_certainty = -6.0;
+  // Reject refinements outside the recognition flow.
+  bool mark_dubious = true;
+  bool no_alphanum_rule = true;
+  bool conflict_recheck = false;
+  char single_char_exempt[8] = "-?=";
+  char repeat_char_exempt[8] = "-?*=";
+  char dubious_before[16] = "";
+  char dubious_after[16] = "";
+  int32_t image_cell_width = 40;
+  int32_t image_cell_height = 36;
+  int32_t image_cell_base = 22;
+  int32_t image_position_bins = 20;
+  int32_t image_accept_level = 3;
+  double decision_min_score = 0.5;
+  double decision_ratio = 0.6;
+  double decision_sure_score = 0.99;
+  int32_t decision_max_level = 4;
+  char decision_similar_chars[8] = "Ss$";
+  char decision_dash_chars[8] = "-_~";
+  bool decision_accept_second_match = false;
+  bool decision_same_needs_dict_word = false;
+  bool decision_class_needs_dict_word = true;
+  bool decision_use_conflict_class = true;
+  bool decision_use_similar_class = true;
+  bool decision_use_dash_class = true;
+  bool decision_needs_good_quality = false;
+  bool decision_needs_dict_permuter = true;
+  bool decision_needs_acceptable_text = true;
+  bool decision_sure_needs_alnum = true;
+  // Where the engine's data files are ("confsets" is read from there).
+  char data_prefix[256] = "";
 };
 
 struct WORD_CHOICE;
@@ -96,6 +182,13 @@ struct sdk_instance;
 // recogniser installs both. 1 or a failure status.
 typedef int (*DICT_WORD_HOOK)(void* context, sdk_instance* instance, const WORD_CHOICE* choice, int32_t* type);
 typedef int (*AMBIGUITY_HOOK)(void* context, sdk_instance* instance, WORD_CHOICE* choice, uint8_t* no_dangerous);
+// The second recognition pass over one word (fuzzy-space fixing asks it for
+// words it joined or split); the recogniser installs it. 1 or a failure status.
+struct WERD_RES;
+struct ROW_RES;
+struct BLOCK_RESULT;
+typedef int (*WORD_PASS2_HOOK)(void* context, sdk_instance* instance, WERD_RES* word, ROW_RES* row,
+                               BLOCK_RESULT* block);
 
 struct OUTPUT_INSTANCE_FIELDS : RESULT_BUFFER_FIELDS {
   FILE* map_file = nullptr;
@@ -119,6 +212,11 @@ struct OUTPUT_INSTANCE_FIELDS : RESULT_BUFFER_FIELDS {
   void* dict_word_context = nullptr;
   AMBIGUITY_HOOK ambiguity_hook = nullptr;
   void* ambiguity_context = nullptr;
+  WORD_PASS2_HOOK word_pass2_hook = nullptr;
+  void* word_pass2_context = nullptr;
+  // The confusion sets read on first use, one a line, in file order.
+  STRING confusion_sets;
+  bool confusion_sets_loaded = false;
 };
 
 #endif

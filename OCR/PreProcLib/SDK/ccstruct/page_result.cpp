@@ -124,6 +124,9 @@ int WERD_RES::operator=(const WERD_RES& s) {
   finished = s.finished;
   square_blob = s.square_blob;
   doubtful = s.doubtful;
+  caps_height = s.caps_height;
+  guessed_x_height = s.guessed_x_height;
+  guessed_caps_height = s.guessed_caps_height;
   return 1;
 }
 
@@ -205,6 +208,8 @@ int ROW_RES::copier(const SLINK* source, SLINK** out) {
   copy->font_votes = s->font_votes;
   copy->font_id2 = s->font_id2;
   copy->font_votes2 = s->font_votes2;
+  copy->spacing_class = s->spacing_class;
+  copy->spacing_votes = s->spacing_votes;
   CANT_ASSIGN_LISTS.error("WERD_RES_LIST", ERR_ABORT, nullptr);
   *out = copy;
   return 1;

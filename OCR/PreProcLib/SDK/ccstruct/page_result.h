@@ -61,6 +61,11 @@ struct WERD_RES : SLINK {
   uint8_t square_blob = 0;
   // The final pass and the second pass's confidence gate pass this word by.
   uint8_t doubtful = 0;
+  // The word's own cap height (image units, with x_height) and whether
+  // either is only a guess.
+  float caps_height = 0;
+  uint8_t guessed_x_height = 1;
+  uint8_t guessed_caps_height = 1;
 
   WERD_RES() = default;
   WERD_RES(WERD* word, float row_x_height) : source_word(word), x_height(row_x_height) {}
@@ -102,6 +107,9 @@ struct ROW_RES : SLINK {
   int8_t font_votes = 0;
   uint8_t font_id2 = 255;
   int8_t font_votes2 = 0;
+  // The row's spacing class and the votes behind it (output).
+  uint8_t spacing_class = 0;
+  uint8_t spacing_votes = 0;
 
   ROW_RES() = default;
   ROW_RES(const ROW_RES&) = delete;
@@ -156,6 +164,7 @@ struct PAGE_RESULT {
   int32_t rej_count = 0;
   BLOCK_RES_LIST block_results;
   int64_t aux_value = 0;
+  uint8_t rejected = 0;  // the whole page was rejected
 
   PAGE_RESULT() = default;
   PAGE_RESULT(const PAGE_RESULT&) = delete;

@@ -209,6 +209,10 @@ int WERD::deep_copy_from(const WERD& source) {
   control_mark = source.control_mark;
   recursion_mark = source.recursion_mark;
   output_mark = source.output_mark;
+  vertical = source.vertical;
+  italic_word = source.italic_word;
+  joined_line = source.joined_line;
+  has_own_baseline = source.has_own_baseline;
   return 1;
 }
 

@@ -67,6 +67,13 @@ struct WERD : SLINK {
   uint8_t word_score = 100;
   uint8_t word_score_extra = 0;
   uint8_t recognition_stage = 0;
+  // Output marks: written along a vertical line, italic as a whole, part of
+  // a logical line joined over rows; with has_own_baseline the word's own
+  // baseline is its current line fit's spline. The tag byte is creator_tag.
+  uint8_t vertical = 0;
+  uint8_t italic_word = 0;
+  uint8_t joined_line = 0;
+  int32_t has_own_baseline = 0;
 
   WERD() = default;  // the default word
   // Raw memory into the state of a new word.
