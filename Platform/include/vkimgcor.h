@@ -332,4 +332,70 @@ VK_API(int) V_ExtractObjects_CalcContentBound(pVKOBJECTSDATA data, VKOBJECTBOUND
                                               const VKCONTENTBOUNDOPTIONS* options);
 VK_API(int) V_ExtractObjects_FreeData(pVKOBJECTSDATA data);
 
+/* ---- Binarisation, resampling, background ------------------------------
+ * The binarisations work in place on a 1, 2, 4, 8, 24 or 32-bit bitmap and
+ * keep its depth: every pixel becomes black or white (indexed depths get
+ * the grey ramp palette, index 0 black and the last index white; 32 bits
+ * keep their alpha), so V_ColorResBitmap to 1 bit with a black, white
+ * palette is exact afterwards. Luminance is (77 R + 150 G + 29 B + 128) /
+ * 256. Windows are clipped at the bitmap's edges (statistics over the
+ * pixels inside). The region is not consulted: the whole bitmap is
+ * binarised. Bad arguments give a negative status and leave the bitmap
+ * untouched. */
+
+/* Local threshold: a pixel is black when it is darker than the mean of the
+ * dimension x dimension window around it (1..255; an even size takes the
+ * next odd one); where the window's contrast (brightest minus darkest) is
+ * below localContrast (0..255), as inside a wide stroke or on plain paper,
+ * the page's Otsu level decides instead. */
+VK_API(int) V_DynamicBinaryBitmap(pBITMAPHANDLE bitmap, int32_t dimension, int32_t localContrast);
+
+/* Pixels whose luminance lies in low..high (0 <= low <= high <= 255)
+ * become colour (a COLORREF); the others its complement (colour ^
+ * 0xFFFFFF). On indexed depths the darker of the two takes index 0 and the
+ * other the last index. */
+VK_API(int) V_IntensityDetectBitmap(pBITMAPHANDLE bitmap, int32_t low, int32_t high, uint32_t colour);
+
+/* Sauvola's options (20 bytes). */
+#pragma pack(push, 4)
+typedef struct VKSAUVOLAOPTIONS {
+  uint32_t uStructSize; /* 20 */
+  int32_t WindowSize;   /* 1..4096; an even size takes the next odd one */
+  double K;             /* finite; 0.2 .. 0.5 is usual */
+  int32_t R;            /* dynamic range of the standard deviation, 1..4096 (128 for 8 bits) */
+} VKSAUVOLAOPTIONS, *pVKSAUVOLAOPTIONS;
+#pragma pack(pop)
+VK_LAYOUT_ASSERT(sizeof(VKSAUVOLAOPTIONS) == 20, "Sauvola options are 20 bytes");
+
+/* Sauvola: white where the luminance is above mean x (1 + K x (sd / R - 1))
+ * of the window, black elsewhere; window sums are kept running, so the cost
+ * does not depend on the window size. */
+VK_API(int) V_SauvolaBinarize(pBITMAPHANDLE bitmap, const VKSAUVOLAOPTIONS* options);
+
+/* Scanned documents: Otsu's global level, unless the paper's brightness
+ * varies across the page (shading, uneven light), where Sauvola with a
+ * window of a sixth of an inch (K 0.2, R 128) follows it. */
+VK_API(int) V_AutoDocumentBinarization(pBITMAPHANDLE bitmap);
+
+/* Handwriting: the document method above. */
+VK_API(int) V_ICRBinarize(pBITMAPHANDLE bitmap);
+
+/* Bicubic resampling (a = -0.75, pixel centres aligned, edges repeated) of
+ * the source's luminance into destination, an allocated 8-bit bitmap of
+ * the new size that receives the grey ramp palette. Source and destination
+ * must differ. Reductions are sampled without a prefilter. */
+VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE destination);
+
+/* The commonest colour inside the rectangle (clipped to the bitmap; empty:
+ * VK_ERR_INVALID_PARAMETER): colours are counted in cells of 8 levels per
+ * channel and the mean of the fullest cell is returned, so scanner noise
+ * does not split the paper's colour. colour receives it as 0x00RRGGBB (red
+ * in the high byte: exchange red and blue for a COLORREF). */
+VK_API(int) V_GetBitmapBackgroundColor(const BITMAPHANDLE* bitmap, const VK_RECT* rect, uint32_t* colour);
+
+/* Repairs the strokes of a CMC-7 line image; needs the CMC-7 font models,
+ * which this library does not have: checks the bitmap, then answers
+ * VK_ERR_NOT_AVAILABLE and changes nothing. */
+VK_API(int) V_ReconstructCMC7(pBITMAPHANDLE bitmap, int32_t reserved0, int32_t reserved1, uint32_t flags);
+
 #endif

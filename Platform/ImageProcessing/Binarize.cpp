@@ -1,0 +1,505 @@
+// Binarisation in place (global, local mean, Sauvola), bicubic resampling
+// to grey and the background colour of a rectangle.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "PageInk.h"
+#include "vkbitmap.h"
+#include "vkguard.h"
+#include "vkimgcor.h"
+
+namespace {
+
+// A few bytes per pixel are held at once; beyond this a page is refused.
+constexpr int64_t kMaxPixels = int64_t(1) << 30;
+
+int CheckPage(const BITMAPHANDLE* bitmap) {
+  const int status = vkimgcor::CheckReadable(bitmap);
+  if (status != VK_SUCCESS) return status;
+  if (int64_t(bitmap->Width) * bitmap->Height > kMaxPixels) return VK_ERR_NO_MEMORY;
+  return VK_SUCCESS;
+}
+
+// Luminance of the whole bitmap, one byte per pixel, rows in storage order.
+struct Grey {
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> px;
+  const uint8_t* Row(int32_t y) const { return px.data() + size_t(y) * size_t(w); }
+};
+
+void ReadGrey(const BITMAPHANDLE& b, Grey& g) {
+  g.w = b.Width;
+  g.h = b.Height;
+  g.px.resize(size_t(g.w) * size_t(g.h));
+  vkimgcor::LuminanceReader reader(b);
+  for (int32_t y = 0; y < g.h; ++y) reader.Row(y, g.px.data() + size_t(y) * size_t(g.w));
+}
+
+// Otsu's level as OpenCV computes it: pixels above it are paper.
+int OtsuLevel(const Grey& g) {
+  uint64_t hist[256] = {};
+  for (uint8_t v : g.px) ++hist[v];
+  const double scale = 1.0 / double(g.px.size());
+  double mu = 0;
+  for (int i = 0; i < 256; ++i) mu += i * double(hist[i]);
+  mu *= scale;
+  double mu1 = 0, q1 = 0, maxSigma = 0;
+  int level = 0;
+  for (int i = 0; i < 256; ++i) {
+    const double p = double(hist[i]) * scale;
+    mu1 *= q1;
+    q1 += p;
+    const double q2 = 1.0 - q1;
+    if (std::min(q1, q2) < FLT_EPSILON || std::max(q1, q2) > 1.0 - FLT_EPSILON) continue;
+    mu1 = (mu1 + i * p) / q1;
+    const double mu2 = (mu - q1 * mu1) / q2;
+    const double sigma = q1 * q2 * (mu1 - mu2) * (mu1 - mu2);
+    if (sigma > maxSigma) {
+      maxSigma = sigma;
+      level = i;
+    }
+  }
+  return level;
+}
+
+// Window sums over a (2 half + 1) square clipped to the image, row by row:
+// column sums are kept running down the page and prefix-summed along each
+// row, so a window costs the same whatever its size.
+class WindowSums {
+ public:
+  WindowSums(const Grey& g, int32_t half, bool squares)
+      : g_(g), half_(half), squares_(squares), col_(size_t(g.w), 0), colSq_(squares ? size_t(g.w) : 0, 0),
+        pre_(size_t(g.w) + 1, 0), preSq_(squares ? size_t(g.w) + 1 : 0, 0) {}
+
+  // Moves the window to centre row y (called with y = 0, 1, 2, ...).
+  void Row(int32_t y) {
+    const int32_t top = std::max(0, y - half_), bottom = std::min(g_.h - 1, y + half_);
+    if (y == 0) {
+      for (int32_t r = top; r <= bottom; ++r) Add(r, +1);
+    } else {
+      if (y - half_ - 1 >= 0) Add(y - half_ - 1, -1);
+      if (y + half_ < g_.h) Add(y + half_, +1);
+    }
+    rows_ = bottom - top + 1;
+    for (int32_t x = 0; x < g_.w; ++x) {
+      pre_[size_t(x) + 1] = pre_[size_t(x)] + col_[size_t(x)];
+      if (squares_) preSq_[size_t(x) + 1] = preSq_[size_t(x)] + colSq_[size_t(x)];
+    }
+  }
+  // Sum, sum of squares and pixel count of the window centred on column x.
+  void At(int32_t x, uint64_t& sum, uint64_t& sq, uint64_t& n) const {
+    const int32_t l = std::max(0, x - half_), r = std::min(g_.w - 1, x + half_);
+    sum = pre_[size_t(r) + 1] - pre_[size_t(l)];
+    sq = squares_ ? preSq_[size_t(r) + 1] - preSq_[size_t(l)] : 0;
+    n = uint64_t(r - l + 1) * uint64_t(rows_);
+  }
+
+ private:
+  void Add(int32_t row, int sign) {
+    const uint8_t* p = g_.Row(row);
+    for (int32_t x = 0; x < g_.w; ++x) {
+      const uint64_t v = p[x];
+      if (sign > 0) {
+        col_[size_t(x)] += v;
+        if (squares_) colSq_[size_t(x)] += v * v;
+      } else {
+        col_[size_t(x)] -= v;
+        if (squares_) colSq_[size_t(x)] -= v * v;
+      }
+    }
+  }
+
+  const Grey& g_;
+  int32_t half_;
+  bool squares_;
+  int32_t rows_ = 0;
+  std::vector<uint64_t> col_, colSq_, pre_, preSq_;
+};
+
+// Writes the decision back: mask 1 takes colour `on`, 0 colour `off`
+// (COLORREFs). Indexed depths get the grey ramp with the darker of the two
+// at index 0 and the other at the last index.
+int WriteBack(BITMAPHANDLE& b, const std::vector<uint8_t>& mask, uint32_t on, uint32_t off) {
+  const int bpp = b.BitsPerPixel;
+  const int32_t w = b.Width;
+  if (bpp <= 8) {
+    if (!b.Palette) {
+      const int status = V_CreateBitmapGrayPalette(&b);
+      if (status != VK_SUCCESS) return status;
+      if (!b.Palette) return VK_ERR_NO_MEMORY;
+    }
+    auto luma = [](uint32_t c) { return (c & 0xFF) * 77 + ((c >> 8) & 0xFF) * 150 + ((c >> 16) & 0xFF) * 29; };
+    const int last = (1 << bpp) - 1;
+    const bool onDark = luma(on) <= luma(off);
+    const uint8_t onIndex = uint8_t(onDark ? 0 : last), offIndex = uint8_t(onDark ? last : 0);
+    for (int i = 0; i <= last; ++i) {
+      const uint8_t v = uint8_t(i * 255 / last);
+      b.Palette[i] = VK_RGBQUAD{v, v, v, 0};
+    }
+    auto quad = [](uint32_t c) { return VK_RGBQUAD{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0}; };
+    b.Palette[onIndex] = quad(on);
+    b.Palette[offIndex] = quad(off);
+    b.ColorCount = last + 1;
+    const int perByte = 8 / bpp;
+    for (int32_t y = 0; y < b.Height; ++y) {
+      uint8_t* p = b.Data + int64_t(y) * b.BytesPerLine;
+      const uint8_t* m = mask.data() + size_t(y) * size_t(w);
+      if (bpp == 8) {
+        for (int32_t x = 0; x < w; ++x) p[x] = m[x] ? onIndex : offIndex;
+        continue;
+      }
+      for (int32_t x = 0; x < w; ++x) {
+        const int shift = 8 - bpp * (x % perByte + 1);
+        uint8_t& byte = p[x / perByte];
+        const uint8_t idx = m[x] ? onIndex : offIndex;
+        byte = uint8_t((byte & ~(last << shift)) | ((idx & last) << shift));
+      }
+    }
+    return VK_SUCCESS;
+  }
+  const int step = bpp / 8;
+  const bool rgb = b.Order == VK_ORDER_RGB;
+  uint8_t onPx[3], offPx[3];
+  auto bytes = [rgb](uint32_t c, uint8_t* o) {
+    const uint8_t r = uint8_t(c), g = uint8_t(c >> 8), bl = uint8_t(c >> 16);
+    o[0] = rgb ? r : bl;
+    o[1] = g;
+    o[2] = rgb ? bl : r;
+  };
+  bytes(on, onPx);
+  bytes(off, offPx);
+  for (int32_t y = 0; y < b.Height; ++y) {
+    uint8_t* p = b.Data + int64_t(y) * b.BytesPerLine;
+    const uint8_t* m = mask.data() + size_t(y) * size_t(w);
+    for (int32_t x = 0; x < w; ++x, p += step) std::memcpy(p, m[x] ? onPx : offPx, 3);
+  }
+  return VK_SUCCESS;
+}
+
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+// Mask 1 = black: luminance at or below Otsu's level.
+void OtsuMask(const Grey& g, std::vector<uint8_t>& ink) {
+  const int level = OtsuLevel(g);
+  ink.resize(g.px.size());
+  for (size_t i = 0; i < g.px.size(); ++i) ink[i] = g.px[i] <= level;
+}
+
+void SauvolaMask(const Grey& g, int32_t window, double k, double r, std::vector<uint8_t>& ink) {
+  ink.assign(g.px.size(), 0);
+  WindowSums sums(g, window / 2, true);
+  for (int32_t y = 0; y < g.h; ++y) {
+    sums.Row(y);
+    const uint8_t* p = g.Row(y);
+    uint8_t* m = ink.data() + size_t(y) * size_t(g.w);
+    for (int32_t x = 0; x < g.w; ++x) {
+      uint64_t s, q, n;
+      sums.At(x, s, q, n);
+      const double mean = double(s) / double(n);
+      const double var = std::max(0.0, double(q) / double(n) - mean * mean);
+      const double t = mean * (1.0 + k * (std::sqrt(var) / r - 1.0));
+      m[x] = double(p[x]) <= t;
+    }
+  }
+}
+
+// Running minimum and maximum along rows, then down columns, of a
+// (2 half + 1) square clipped to the image.
+void WindowRange(const Grey& g, int32_t half, std::vector<uint8_t>& lo, std::vector<uint8_t>& hi) {
+  std::vector<uint8_t> rowLo(g.px.size()), rowHi(g.px.size());
+  for (int32_t y = 0; y < g.h; ++y) {
+    const uint8_t* p = g.Row(y);
+    const size_t o = size_t(y) * size_t(g.w);
+    for (int32_t x = 0; x < g.w; ++x) {
+      const int32_t l = std::max(0, x - half), r = std::min(g.w - 1, x + half);
+      uint8_t a = 255, b = 0;
+      for (int32_t i = l; i <= r; ++i) {
+        a = std::min(a, p[i]);
+        b = std::max(b, p[i]);
+      }
+      rowLo[o + size_t(x)] = a;
+      rowHi[o + size_t(x)] = b;
+    }
+  }
+  lo.assign(g.px.size(), 255);
+  hi.assign(g.px.size(), 0);
+  for (int32_t y = 0; y < g.h; ++y) {
+    const int32_t t = std::max(0, y - half), bt = std::min(g.h - 1, y + half);
+    uint8_t* a = lo.data() + size_t(y) * size_t(g.w);
+    uint8_t* b = hi.data() + size_t(y) * size_t(g.w);
+    for (int32_t i = t; i <= bt; ++i) {
+      const uint8_t* ra = rowLo.data() + size_t(i) * size_t(g.w);
+      const uint8_t* rb = rowHi.data() + size_t(i) * size_t(g.w);
+      for (int32_t x = 0; x < g.w; ++x) {
+        a[x] = std::min(a[x], ra[x]);
+        b[x] = std::max(b[x], rb[x]);
+      }
+    }
+  }
+}
+
+int32_t Resolution(const BITMAPHANDLE& b) {
+  const int32_t r = std::max(b.XResolution, b.YResolution);
+  return r > 0 ? r : 300;
+}
+
+// True when the paper's brightness differs across the page: the bright
+// level (90th percentile) of tiles with enough paper spreads by more than
+// a fifth of the range.
+bool UnevenPaper(const Grey& g) {
+  const int32_t tile = std::max<int32_t>(32, std::min(g.w, g.h) / 8);
+  int lo = 255, hi = 0;
+  for (int32_t ty = 0; ty < g.h; ty += tile) {
+    for (int32_t tx = 0; tx < g.w; tx += tile) {
+      const int32_t bx = std::min(g.w, tx + tile), by = std::min(g.h, ty + tile);
+      if ((bx - tx) * 2 < tile || (by - ty) * 2 < tile) continue;
+      uint32_t hist[256] = {};
+      for (int32_t y = ty; y < by; ++y)
+        for (int32_t x = tx; x < bx; ++x) ++hist[g.Row(y)[x]];
+      const uint64_t n = uint64_t(bx - tx) * uint64_t(by - ty);
+      uint64_t acc = 0;
+      int level = 255;
+      for (int v = 255; v >= 0; --v) {
+        acc += hist[v];
+        if (acc * 10 >= n) {
+          level = v;
+          break;
+        }
+      }
+      lo = std::min(lo, level);
+      hi = std::max(hi, level);
+    }
+  }
+  return hi - lo > 51;
+}
+
+int DocumentBinarize(pBITMAPHANDLE bitmap) {
+  const int status = CheckPage(bitmap);
+  if (status != VK_SUCCESS) return status;
+  return vk::Guard([&] {
+    Grey g;
+    ReadGrey(*bitmap, g);
+    std::vector<uint8_t> ink;
+    if (bitmap->BitsPerPixel > 1 && UnevenPaper(g)) {
+      const int32_t window = std::max<int32_t>(15, Resolution(*bitmap) / 6) | 1;
+      SauvolaMask(g, window, 0.2, 128.0, ink);
+    } else {
+      OtsuMask(g, ink);
+    }
+    return WriteBack(*bitmap, ink, kBlack, kWhite);
+  });
+}
+
+}  // namespace
+
+VK_API(int) V_DynamicBinaryBitmap(pBITMAPHANDLE bitmap, int32_t dimension, int32_t localContrast) {
+  if (dimension < 1 || dimension > 255 || localContrast < 0 || localContrast > 255) return VK_ERR_INVALID_PARAMETER;
+  const int status = CheckPage(bitmap);
+  if (status != VK_SUCCESS) return status;
+  return vk::Guard([&] {
+    Grey g;
+    ReadGrey(*bitmap, g);
+    const int32_t half = dimension / 2;
+    const int level = OtsuLevel(g);
+    std::vector<uint8_t> lo, hi;
+    WindowRange(g, half, lo, hi);
+    std::vector<uint8_t> ink(g.px.size(), 0);
+    WindowSums sums(g, half, false);
+    for (int32_t y = 0; y < g.h; ++y) {
+      sums.Row(y);
+      const size_t o = size_t(y) * size_t(g.w);
+      const uint8_t* p = g.Row(y);
+      for (int32_t x = 0; x < g.w; ++x) {
+        if (hi[o + size_t(x)] - lo[o + size_t(x)] < localContrast) {
+          ink[o + size_t(x)] = p[x] <= level;
+          continue;
+        }
+        uint64_t s, q, n;
+        sums.At(x, s, q, n);
+        ink[o + size_t(x)] = uint64_t(p[x]) * n < s;  // darker than the window's mean
+      }
+    }
+    return WriteBack(*bitmap, ink, kBlack, kWhite);
+  });
+}
+
+VK_API(int) V_IntensityDetectBitmap(pBITMAPHANDLE bitmap, int32_t low, int32_t high, uint32_t colour) {
+  if (low < 0 || high > 255 || low > high || colour > 0xFFFFFFu) return VK_ERR_INVALID_PARAMETER;
+  const int status = CheckPage(bitmap);
+  if (status != VK_SUCCESS) return status;
+  return vk::Guard([&] {
+    Grey g;
+    ReadGrey(*bitmap, g);
+    std::vector<uint8_t> in(g.px.size());
+    for (size_t i = 0; i < g.px.size(); ++i) in[i] = g.px[i] >= low && g.px[i] <= high;
+    return WriteBack(*bitmap, in, colour, colour ^ 0xFFFFFFu);
+  });
+}
+
+VK_API(int) V_SauvolaBinarize(pBITMAPHANDLE bitmap, const VKSAUVOLAOPTIONS* options) {
+  if (!options || options->uStructSize != sizeof(VKSAUVOLAOPTIONS) || options->WindowSize < 1 ||
+      options->WindowSize > 4096 || !std::isfinite(options->K) || options->R < 1 || options->R > 4096)
+    return VK_ERR_INVALID_PARAMETER;
+  const int status = CheckPage(bitmap);
+  if (status != VK_SUCCESS) return status;
+  const VKSAUVOLAOPTIONS o = *options;
+  return vk::Guard([&] {
+    Grey g;
+    ReadGrey(*bitmap, g);
+    std::vector<uint8_t> ink;
+    SauvolaMask(g, o.WindowSize | 1, o.K, double(o.R), ink);
+    return WriteBack(*bitmap, ink, kBlack, kWhite);
+  });
+}
+
+VK_API(int) V_AutoDocumentBinarization(pBITMAPHANDLE bitmap) { return DocumentBinarize(bitmap); }
+
+VK_API(int) V_ICRBinarize(pBITMAPHANDLE bitmap) { return DocumentBinarize(bitmap); }
+
+VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
+  int status = CheckPage(source);
+  if (status != VK_SUCCESS) return status;
+  if (!destination || destination == source) return VK_ERR_INVALID_PARAMETER;
+  status = CheckPage(destination);
+  if (status != VK_SUCCESS) return status;
+  if (destination->BitsPerPixel != 8) return VK_ERR_UNSUPPORTED_DEPTH;
+  if (destination->Data == source->Data) return VK_ERR_INVALID_PARAMETER;
+  return vk::Guard([&] {
+    Grey g;
+    ReadGrey(*source, g);
+    const int32_t dw = destination->Width, dh = destination->Height;
+    // OpenCV's cubic: a = -0.75, source centre (d + 0.5) x scale - 0.5.
+    auto weights = [](double t, float* w) {
+      constexpr double a = -0.75;
+      const double x0 = 1 + t, x1 = t, x2 = 1 - t;
+      w[0] = float(((a * x0 - 5 * a) * x0 + 8 * a) * x0 - 4 * a);
+      w[1] = float(((a + 2) * x1 - (a + 3)) * x1 * x1 + 1);
+      w[2] = float(((a + 2) * x2 - (a + 3)) * x2 * x2 + 1);
+      w[3] = 1.f - w[0] - w[1] - w[2];
+    };
+    struct Tap {
+      int32_t i[4];
+      float w[4];
+    };
+    auto taps = [&](int32_t dn, int32_t sn) {
+      std::vector<Tap> t(static_cast<size_t>(dn));
+      const double scale = double(sn) / double(dn);
+      for (int32_t d = 0; d < dn; ++d) {
+        const double f = (d + 0.5) * scale - 0.5;
+        const double fl = std::floor(f);
+        const int32_t s = int32_t(fl);
+        for (int k = 0; k < 4; ++k) t[size_t(d)].i[k] = std::clamp(s - 1 + k, 0, sn - 1);
+        weights(f - fl, t[size_t(d)].w);
+      }
+      return t;
+    };
+    const std::vector<Tap> tx = taps(dw, g.w), ty = taps(dh, g.h);
+    // Horizontally resampled source rows, four kept at a time.
+    std::vector<float> cache(size_t(4) * size_t(dw));
+    int32_t cached[4] = {-1, -1, -1, -1};
+    auto row = [&](int32_t sy) -> const float* {
+      const int slot = sy & 3;
+      float* out = cache.data() + size_t(slot) * size_t(dw);
+      if (cached[slot] != sy) {
+        const uint8_t* p = g.Row(sy);
+        for (int32_t x = 0; x < dw; ++x) {
+          const Tap& t = tx[size_t(x)];
+          out[x] = p[t.i[0]] * t.w[0] + p[t.i[1]] * t.w[1] + p[t.i[2]] * t.w[2] + p[t.i[3]] * t.w[3];
+        }
+        cached[slot] = sy;
+      }
+      return out;
+    };
+    std::vector<uint8_t> out(size_t(dw) * size_t(dh));
+    for (int32_t y = 0; y < dh; ++y) {
+      const Tap& t = ty[size_t(y)];
+      // Four consecutive clamped rows never share a slot unless equal.
+      const float* r[4];
+      for (int k = 0; k < 4; ++k) r[k] = row(t.i[k]);
+      uint8_t* o = out.data() + size_t(y) * size_t(dw);
+      for (int32_t x = 0; x < dw; ++x) {
+        const float v = r[0][x] * t.w[0] + r[1][x] * t.w[1] + r[2][x] * t.w[2] + r[3][x] * t.w[3];
+        o[x] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
+      }
+    }
+    if (!destination->Palette) {
+      const int s = V_CreateBitmapGrayPalette(destination);
+      if (s != VK_SUCCESS) return s;
+    }
+    if (!destination->Palette) return int(VK_ERR_NO_MEMORY);
+    for (int i = 0; i < 256; ++i) destination->Palette[i] = VK_RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    destination->ColorCount = 256;
+    for (int32_t y = 0; y < dh; ++y)
+      std::memcpy(destination->Data + int64_t(y) * destination->BytesPerLine, out.data() + size_t(y) * size_t(dw),
+                  size_t(dw));
+    return int(VK_SUCCESS);
+  });
+}
+
+VK_API(int) V_GetBitmapBackgroundColor(const BITMAPHANDLE* bitmap, const VK_RECT* rect, uint32_t* colour) {
+  if (colour) *colour = 0;
+  if (!rect || !colour) return VK_ERR_INVALID_PARAMETER;
+  const int status = vkimgcor::CheckReadable(bitmap);
+  if (status != VK_SUCCESS) return status;
+  VK_RECT r = *rect;
+  if (r.left >= r.right || r.top >= r.bottom || !vkimgcor::ClipToBitmap(*bitmap, r)) return VK_ERR_INVALID_PARAMETER;
+  return vk::Guard([&] {
+    const BITMAPHANDLE& b = *bitmap;
+    // Cells of 8 levels per channel: count, and sums to average the winner.
+    std::vector<uint64_t> count(32768, 0);
+    std::vector<uint64_t> sum(size_t(32768) * 3, 0);
+    auto add = [&](uint32_t red, uint32_t green, uint32_t blue, uint64_t n) {
+      const size_t cell = size_t((red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3));
+      count[cell] += n;
+      sum[cell * 3] += red * n;
+      sum[cell * 3 + 1] += green * n;
+      sum[cell * 3 + 2] += blue * n;
+    };
+    const int bpp = b.BitsPerPixel;
+    if (bpp <= 8) {
+      uint64_t perIndex[256] = {};
+      const int last = (1 << bpp) - 1, perByte = 8 / bpp;
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        const uint8_t* p = b.Data + int64_t(y) * b.BytesPerLine;
+        for (int32_t x = r.left; x < r.right; ++x)
+          ++perIndex[(p[x / perByte] >> (8 - bpp * (x % perByte + 1))) & last];
+      }
+      for (int i = 0; i <= last; ++i) {
+        if (!perIndex[i]) continue;
+        if (b.Palette) {
+          add(b.Palette[i].rgbRed, b.Palette[i].rgbGreen, b.Palette[i].rgbBlue, perIndex[i]);
+        } else {
+          const uint32_t v = uint32_t(i * 255 / last);
+          add(v, v, v, perIndex[i]);
+        }
+      }
+    } else {
+      const int step = bpp / 8;
+      const bool rgb = b.Order == VK_ORDER_RGB;
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        const uint8_t* p = b.Data + int64_t(y) * b.BytesPerLine + int64_t(r.left) * step;
+        for (int32_t x = r.left; x < r.right; ++x, p += step)
+          add(rgb ? p[0] : p[2], p[1], rgb ? p[2] : p[0], 1);
+      }
+    }
+    size_t best = 0;
+    for (size_t c = 1; c < count.size(); ++c)
+      if (count[c] > count[best]) best = c;
+    const uint64_t n = count[best];
+    auto mean = [&](int k) { return uint32_t((sum[best * 3 + size_t(k)] + n / 2) / n); };
+    *colour = mean(0) << 16 | mean(1) << 8 | mean(2);
+    return VK_SUCCESS;
+  });
+}
+
+VK_API(int) V_ReconstructCMC7(pBITMAPHANDLE bitmap, int32_t reserved0, int32_t reserved1, uint32_t flags) {
+  (void)reserved0;
+  (void)reserved1;
+  (void)flags;
+  const int status = vkimgcor::CheckReadable(bitmap);
+  if (status != VK_SUCCESS) return status;
+  return VK_ERR_NOT_AVAILABLE;
+}
