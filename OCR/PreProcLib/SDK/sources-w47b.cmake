@@ -1,0 +1,3 @@
+target_sources(vkocrengine PRIVATE
+  textord/square_rows.cpp
+)
