@@ -1,3 +1,4 @@
 target_sources(vkocrengine PRIVATE
+  textord/ja_zh_words.cpp
   textord/square_rows.cpp
 )

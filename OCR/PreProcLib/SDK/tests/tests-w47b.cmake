@@ -1,4 +1,5 @@
 vk_add_test(engine_w47b_tests
   SOURCES
+    JaZhWordsTest.cpp
     SquareRowsTest.cpp
   LIBS vkocrengine)
