@@ -1,4 +1,5 @@
 target_sources(vkocrengine PRIVATE
   textord/ja_zh_words.cpp
+  textord/ko_words.cpp
   textord/square_rows.cpp
 )
