@@ -8,6 +8,7 @@
 #include "page_rows_support.h"
 #include "row_builders.h"
 #include "textord/cell_edge_chop.h"
+#include "poly_shapes.h"
 #include "textord/row_lists.h"
 #include "textord/underline_restoration.h"
 #include "vkstatus.h"
@@ -59,7 +60,7 @@ TEST(CellEdgeChop, ABoxIsCutAndItsRightPartCutAgain) {
   EXPECT_TRUE(right.is_empty());
 }
 
-TEST(CellEdgeChop, BadArgumentsAndPolygonalBlobsLeaveTheBoxWithTheCaller) {
+TEST(CellEdgeChop, BadArgumentsLeaveTheBoxWithTheCaller) {
   TextordFixture f;
   OUTLINE_LIST left_p, right_p;
   CHAIN_OUTLINE_LIST left, right;
@@ -70,15 +71,27 @@ TEST(CellEdgeChop, BadArgumentsAndPolygonalBlobsLeaveTheBoxWithTheCaller) {
             chop_blob_at_cell_edge(&f.instance, box, 10, &left_p, nullptr, &left, &right, 2.5f));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER,
             chop_blob_at_cell_edge(&f.instance, box, 10, &left_p, &right_p, &left, nullptr, 2.5f));
-  ASSERT_NE(nullptr, box->outline_blob);
-  // The polygonal cutter is not there yet: said so, nothing changed.
-  box->polygon_blob = new POLY_BLOB;
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE,
-            chop_blob_at_cell_edge(&f.instance, box, 10, &left_p, &right_p, &left, &right, 2.5f));
   EXPECT_NE(nullptr, box->outline_blob);
+  destroy_blob_box(box);
+}
+
+TEST(CellEdgeChop, PolygonalBlobsTakeThePolygonalCutter) {
+  TextordFixture f;
+  OUTLINE_LIST left_p, right_p;
+  CHAIN_OUTLINE_LIST left, right;
+  OUTLINE_LIST one;
+  one.append_element(Polygon({{0, 0}, {30, 0}, {30, 10}, {0, 10}}));
+  BLOBNBOX* box = new BLOBNBOX(nullptr);
+  box->polygon_blob = new POLY_BLOB(&one, 0, 0, 0, 1.0f, 1.0f);
+  ASSERT_EQ(1, chop_blob_at_cell_edge(&f.instance, box, 10, &left_p, &right_p, &left, &right, 2.5f));
+  EXPECT_EQ(PolygonBoxes(left_p), (std::vector<BOX16>{BOX16(0, 0, 11, 11)}));
+  EXPECT_EQ(PolygonBoxes(right_p), (std::vector<BOX16>{BOX16(10, 0, 31, 11)}));
+  left_p.clear();
+  ASSERT_EQ(1, chop_blob_at_cell_edge(&f.instance, nullptr, 20, &left_p, &right_p, &left, &right, 2.5f));
+  EXPECT_EQ(PolygonBoxes(left_p), (std::vector<BOX16>{BOX16(10, 0, 21, 11)}));
+  EXPECT_EQ(PolygonBoxes(right_p), (std::vector<BOX16>{BOX16(20, 0, 31, 11)}));
   EXPECT_TRUE(left.is_empty());
   EXPECT_TRUE(right.is_empty());
-  destroy_blob_box(box);
 }
 
 // The underline page of the restoration tests, with the real chopper: a bar

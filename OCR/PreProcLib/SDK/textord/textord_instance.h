@@ -312,6 +312,10 @@ struct TEXTORD_ENGINE_SETTINGS {
   bool row_refinement_off = false;
   double underline_band_offset = 0.1;  // x-heights above the baseline
   int32_t chop_error_margin = 2;
+  // Cell-edge chopping of fixed-pitch rows: the cut tolerance (pixels, plus
+  // half a pixel) and how near a corner must be to the edge to be the cut.
+  int32_t chop_tolerance = 2;
+  double chop_snap_distance = 0.5;
 
   // Tidying finished rows: junk rows, flat baselines, word noise.
   double small_piece_fraction = 0.5;
