@@ -8,6 +8,7 @@
 #include "Engine/sdk_instance.h"
 #include "drawn_page.h"
 #include "textord/box_run_words.h"
+#include "textord/fixed_pitch_words.h"
 #include "textord/ko_words.h"
 #include "textord/page_text_order.h"
 #include "textord/pitch_fields.h"
@@ -94,9 +95,32 @@ TEST(WordMaking, SingleFixedRowOfAShortWordMayBeChopped) {
   }
 }
 
+TEST(WordMaking, FixedRowsGoToTheFixedPitchWordMaker) {
+  TextordFixture f;
+  ASSERT_EQ(f.instance.fixed_pitch_words_hook, &fixed_pitch_words);
+  BlockRig rig;
+  // Ten letters 16 wide in cells of 20, a space of two cells after five.
+  TO_ROW* row = MakeSpanRow(LetterSpans(2, std::vector<int>(10, 16), {4, 4, 4, 4, 44, 4, 4, 4, 4, 4}), 20);
+  row_pitch_decision(row) = PITCH_FIXED;
+  row_fixed_pitch(row) = 20;
+  for (int x = 0; x <= 240; x += 20) {
+    ICOORDELT* e = new ICOORDELT;
+    e->pos = ICOORD(int16_t(x), 0);
+    row_char_cells(row).append_element(e);
+  }
+  rig.Add(row);
+  block_fixed_pitch(rig.block) = 20;
+  ASSERT_EQ(make_block_words(&f.instance, rig.block, nullptr), 1);
+  ASSERT_EQ(rig.text->rows.length(), 1);
+  std::vector<int> blobs;
+  for_each_element<WERD>(rig.text->rows.first_row()->words, [&](WERD* w) { blobs.push_back(w->blobs.length()); });
+  EXPECT_EQ(blobs, (std::vector<int>{5, 5}));
+  EXPECT_EQ(rig.text->proportional, 0);
+}
+
 TEST(WordMaking, FixedRowsWithoutAFixedPitchWordMakerAreNotAvailable) {
   TextordFixture f;
-  ASSERT_EQ(f.instance.fixed_pitch_words_hook, nullptr);
+  f.instance.fixed_pitch_words_hook = nullptr;
   BlockRig rig;
   rig.Add(FixedRow(5));
   EXPECT_EQ(make_block_words(&f.instance, rig.block, nullptr), VK_ERR_NOT_AVAILABLE);
