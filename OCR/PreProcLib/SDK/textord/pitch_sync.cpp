@@ -41,7 +41,8 @@ void CUT_CANDIDATE::init_start(int32_t position, int16_t offset) {
 
 void CUT_CANDIDATE::assign(const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin, int32_t position,
                            bool is_faked, bool mid_cut, int16_t offset, const HISTOGRAM* projection,
-                           int32_t blank_level, int32_t pitch, int32_t pitch_error, float ink_scale) {
+                           int32_t blank_level, int32_t pitch, int32_t pitch_error, float ink_scale,
+                           const uint8_t* blank_flags) {
   faked = is_faked;
   terminal = 0;
   fake_count = 32767;
@@ -62,10 +63,17 @@ void CUT_CANDIDATE::assign(const sdk_instance* instance, CUT_CANDIDATE* candidat
     if (weight > 0 && q < position) {
       // Ink that is not mirrored about the cell's middle.
       int32_t s = 0;
-      for (int32_t k = 0; q + k < position - k; ++k) {
-        bool a = projection->pile_count(q + k) <= blank_level;
-        bool b = projection->pile_count(position - k) <= blank_level;
-        if (a != b) ++s;
+      if (blank_flags) {
+        // The same count over the search's blank flags (indexed from origin).
+        const uint8_t* lo = blank_flags + (q - origin);
+        const uint8_t* hi = blank_flags + (position - origin);
+        for (int32_t k = 0; q + k < position - k; ++k) s += lo[k] != hi[-k];
+      } else {
+        for (int32_t k = 0; q + k < position - k; ++k) {
+          bool a = projection->pile_count(q + k) <= blank_level;
+          bool b = projection->pile_count(position - k) <= blank_level;
+          if (a != b) ++s;
+        }
       }
       o = to_int16(static_cast<int32_t>(weight * s / scale) + offset);
     }
@@ -118,6 +126,14 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   CUT_CANDIDATE* cand = new (std::nothrow) CUT_CANDIDATE[static_cast<size_t>(count)];
   if (!cand) return 2;
   auto at = [&](int32_t x) -> CUT_CANDIDATE& { return cand[x - origin]; };
+  // Blank columns from origin on, read by every candidate's symmetry count.
+  uint8_t* flags = static_cast<uint8_t*>(malloc(static_cast<size_t>(count)));
+  if (!flags) {
+    delete[] cand;
+    return 2;
+  }
+  for (int64_t i = 0; i < count; ++i)
+    flags[i] = projection->pile_count(static_cast<int32_t>(origin + i)) <= blank_level ? 1 : 0;
   auto blank = [&](int32_t x) { return projection->pile_count(x) <= blank_level; };
   for (int32_t x = L - P; x < L; ++x) at(x).init_start(x, 0);
   for (int32_t j = 0; j <= e && L + j <= R + P - 1; ++j) at(L + j).init_start(L + j, static_cast<int16_t>(j));
@@ -161,7 +177,8 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
         offset = v;
       }
     }
-    at(x).assign(instance, cand, origin, x, faked, mid, to_int16(offset), projection, blank_level, P, e, ink_scale);
+    at(x).assign(instance, cand, origin, x, faked, mid, to_int16(offset), projection, blank_level, P, e, ink_scale,
+                 flags);
   }
 
   CUT_CANDIDATE* best = nullptr;
@@ -170,7 +187,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   for (x = x > L + e + 1 ? x : L + e + 1; x < R + P; ++x) {
     CUT_CANDIDATE& c = at(x);
     c.assign(instance, cand, origin, x, false, false, to_int16(x < R ? R - x : 0), projection, blank_level, P, e,
-             ink_scale);
+             ink_scale, flags);
     c.terminal = 1;
     if (c.fake_count == 32767) continue;
     const int32_t sum = c.cut_count + c.fake_count;
@@ -183,6 +200,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
       run_last = x;
     }
   }
+  free(flags);
   if (!best) {
     ASSERT_FAILED.error("pitch_sync_search", ERR_CONTINUE, "best_fake < MAX_INT16");
     delete[] cand;

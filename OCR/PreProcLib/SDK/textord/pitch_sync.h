@@ -27,7 +27,7 @@ struct CUT_CANDIDATE {
   // Takes the best predecessor within pitch +- error of x.
   void assign(const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin, int32_t position, bool is_faked,
               bool mid_cut, int16_t offset, const HISTOGRAM* projection, int32_t blank_level, int32_t pitch,
-              int32_t pitch_error, float ink_scale);
+              int32_t pitch_error, float ink_scale, const uint8_t* blank_flags = nullptr);
 };
 
 struct FPSEGPT : SLINK {
