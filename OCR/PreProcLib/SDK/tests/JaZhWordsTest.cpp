@@ -105,6 +105,25 @@ TEST(JaZhWords, RowsOfSquaresBecomeWordsWithBlanksInWholePitches) {
   DeleteRectRow(row);
 }
 
+TEST(JaZhWords, BlankCountsStopAt255) {
+  TextordFixture f;
+  // Pitch 30 as above; a gap of 7,700 (257 pitches) before the second run.
+  std::vector<std::vector<RectSpec>> blobs;
+  for (int i = 0; i < 3; ++i) blobs.push_back({RectSpec{30 * i, 0, 30 * i + 27, 27}});
+  int x = 87 + 7700;
+  blobs.push_back({RectSpec{x, 0, x + 27, 20}});
+  for (int i = 1; i < 4; ++i) blobs.push_back({RectSpec{x + 30 * i, 0, x + 30 * i + 27, 27}});
+  TO_ROW* row = MakeRectRow(blobs);
+  TEXT_ROW* text = nullptr;
+  ASSERT_EQ(make_ja_zh_words(&f.instance, row, &text), 1);
+  ASSERT_NE(text, nullptr);
+  Words w = WordsOf(text);
+  EXPECT_EQ(w.blobs, (std::vector<int>{3, 4}));
+  EXPECT_EQ(w.blanks, (std::vector<int>{0, 255}));
+  TEXT_ROW::destroyer(text);
+  DeleteRectRow(row);
+}
+
 TEST(JaZhWords, TouchingBlobsMergeAndOneBlobMakesOneWord) {
   TextordFixture f;
   struct Case {
