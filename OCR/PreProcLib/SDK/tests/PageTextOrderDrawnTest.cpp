@@ -57,6 +57,7 @@ TEST(TextOrder, WholePageGetsRowsWordsAndProgress) {
 
 TEST(TextOrder, WithoutWordMakingNothingIsMadeAndRowBlobsAreReleased) {
   DrawnPage p(DrawPage(false));
+  p.f.instance.make_words_hook = nullptr;
   ASSERT_EQ(textord_page(&p.f.instance, &p.text_blocks, &p.side, &p.working, nullptr), VK_ERR_NOT_AVAILABLE);
   EXPECT_GT(p.Rows(), 0);
   EXPECT_EQ(RowBlobs(p.working), 0);

@@ -99,12 +99,21 @@ int chop_blob_at_cell_edge(sdk_instance* instance, BLOBNBOX* box, int32_t chop_x
                            OUTLINE_LIST* right_polygons, CHAIN_OUTLINE_LIST* left_outlines,
                            CHAIN_OUTLINE_LIST* right_outlines, float tolerance);
 
-// Word making of a page (word segmentation); null until one is installed,
-// and then whole-page text ordering is not available.
+// Word making of a page; the instance starts with word segmentation's
+// make_words; null makes whole-page text ordering not available.
 struct TEXT_BLOCK_LIST;
 struct TO_TEXT_BLOCK_LIST;
 typedef int (*MAKE_WORDS_HOOK)(sdk_instance* instance, TEXT_BLOCK_LIST* page_blocks, TO_TEXT_BLOCK_LIST* side,
                                TO_TEXT_BLOCK_LIST* working, void* recogniser, float gradient);
+// Word segmentation's word making of a page (textord/word_making.h), the
+// default.
+int make_words_of_page(sdk_instance* instance, TEXT_BLOCK_LIST* page_blocks, TO_TEXT_BLOCK_LIST* side,
+                       TO_TEXT_BLOCK_LIST* working, void* recogniser, float gradient);
+// Word making of one fixed-pitch row; the instance starts with
+// fixed_pitch_words (textord/fixed_pitch_words.h); null makes word making
+// answer "not available" for a page with a fixed-pitch row.
+typedef int (*FIXED_PITCH_WORDS_HOOK)(sdk_instance* instance, TO_ROW* row, TEXT_ROW** out);
+int fixed_pitch_words(sdk_instance* instance, TO_ROW* row, TEXT_ROW** out);
 
 // Sets the progress record's alive byte and, when given, its progress.
 void report_alive(sdk_instance* instance, int16_t progress = -1);
@@ -199,7 +208,8 @@ struct TEXTORD_INSTANCE_FIELDS {
   // Tidying finished rows.
   int32_t simple_transition_limit = 16;  // 32 for East Asian data
   uint8_t zone_request = 0;               // working on a caller's zone list
-  MAKE_WORDS_HOOK make_words_hook = nullptr;
+  MAKE_WORDS_HOOK make_words_hook = &make_words_of_page;
+  FIXED_PITCH_WORDS_HOOK fixed_pitch_words_hook = &fixed_pitch_words;
 
   // Word spacing: the last word-break decision was a sure space.
   uint8_t prev_gap_was_space = 0;
