@@ -141,8 +141,14 @@ TEST(LayoutEntries, EveryOperationReachesItsEntry) {
     EXPECT_EQ(1, a.api.SegmentSingleBlock(&a.instance, &text_angle));
     EXPECT_EQ(0, text_angle);
     EXPECT_EQ(nullptr, a.api.page_blocks());
-    // Whole-page orderings without word making: not available, not a failed layout.
+    // Whole-page orderings run the instance's own word making.
     TEXT_BLOCK_LIST* blocks = nullptr;
+    EXPECT_EQ(1, a.api.GetPageBlocks(&a.instance, nullptr, 0, &blocks, 0));
+    EXPECT_EQ(6, RowsOf(blocks));
+    delete blocks;
+    // Without word making they are not available, not a failed layout.
+    a.instance.make_words_hook = nullptr;
+    blocks = nullptr;
     EXPECT_EQ(VK_ERR_NOT_AVAILABLE, a.api.GetPageBlocks(&a.instance, nullptr, 0, &blocks, 0));
     EXPECT_EQ(nullptr, blocks);
     // The page-angle request without a place for the angle is refused.
