@@ -16,29 +16,9 @@
 #include "layout/layout_result.h"
 #include "textord/area_analysis.h"
 #include "vkstatus.h"
+#include "one_word_rows.h"
 
 namespace {
-
-int OneWordPerRow(sdk_instance*, TEXT_BLOCK_LIST*, TO_TEXT_BLOCK_LIST*, TO_TEXT_BLOCK_LIST* working, void*, float) {
-  int status = 1;
-  for_each_element<TO_TEXT_BLOCK>(*working, [&](TO_TEXT_BLOCK* block) {
-    for_each_row(block->row_list, [&](TO_ROW* row) {
-      if (status != 1) return;
-      C_BLOB_LIST blobs;
-      for_each_blob(row->blob_list, [&](BLOBNBOX* b) {
-        if (b->outline_blob) blobs.append_element(b->outline_blob);
-        b->outline_blob = nullptr;
-      });
-      WERD* word = new WERD;
-      status = word->init(&blobs, 0, "", 0);
-      TEXT_ROW* text = new TEXT_ROW;
-      if (status == 1) status = text->init_from_row(row, 0, 0);
-      text->words.append_element(word);
-      block->source_block->rows.append_element(text);
-    });
-  });
-  return status;
-}
 
 struct PageRows {
   int32_t width = 0, height = 0, stride = 0;
