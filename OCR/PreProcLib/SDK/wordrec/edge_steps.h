@@ -9,16 +9,27 @@
 #include "ccstruct/seg_records.h"
 #include "wordrec/column_profile.h"
 
-// Every edge of one ring once, as (point, next point); an empty outline has
-// none.
+// Longest ring a walk follows: a broken or endless ring ends the walk.
+constexpr int kMaxRingSteps = 1 << 20;
+
+// Every point of one ring once; an empty outline has none.
+template <typename F>
+void for_each_point(const CHOP_OUTLINE* outline, F visit) {
+  const EDGE_POINT* start = outline ? outline->first_point : nullptr;
+  const EDGE_POINT* p = start;
+  for (int n = 0; p && n < kMaxRingSteps; ++n) {
+    visit(p);
+    p = p->next_point;
+    if (p == start) return;
+  }
+}
+
+// Every edge of one ring once, as (point, next point).
 template <typename F>
 void for_each_edge(const CHOP_OUTLINE* outline, F visit) {
-  if (!outline || !outline->first_point) return;
-  const EDGE_POINT* p = outline->first_point;
-  do {
-    visit(p, p->next_point);
-    p = p->next_point;
-  } while (p != outline->first_point);
+  for_each_point(outline, [&](const EDGE_POINT* p) {
+    if (p->next_point) visit(p, p->next_point);
+  });
 }
 
 // Every edge of every outline from `first` on.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "wordrec/choice_effects.h"
+#include "wordrec/edge_steps.h"
 #include "wordrec/shape_rule_kit.h"
 #include "wordrec/shape_rules.h"
 #include "wordrec/similar_rescoring.h"
@@ -19,22 +20,6 @@ using shape_rule_kit::box_width;
 using shape_rule_kit::ratio;
 
 namespace {
-
-constexpr int kMaxRingSteps = 1 << 20;
-
-template <typename FN>
-void for_each_edge(const CHOP_OUTLINE* o, FN fn) {
-  const EDGE_POINT* start = o ? o->first_point : nullptr;
-  if (!start) return;
-  const EDGE_POINT* p = start;
-  for (int n = 0; n < kMaxRingSteps; ++n) {
-    const EDGE_POINT* q = p->next_point;
-    if (!q) return;
-    fn(p, q);
-    p = q;
-    if (p == start) return;
-  }
-}
 
 struct BOX16 {
   int32_t left = 32767, bottom = 32767, right = -32767, top = -32767;

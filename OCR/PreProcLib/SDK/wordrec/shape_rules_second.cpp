@@ -14,6 +14,7 @@
 #include "wordrec/choice_effects.h"
 #include "wordrec/outline_profile.h"
 #include "wordrec/raw_char_ids.h"
+#include "wordrec/edge_steps.h"
 #include "wordrec/shape_rule_kit.h"
 #include "wordrec/shape_rules.h"
 
@@ -23,24 +24,6 @@ using shape_rule_kit::box_width;
 using shape_rule_kit::ratio;
 
 namespace {
-
-constexpr int kMaxRingSteps = 1 << 20;
-
-// Calls fn(p, next) for every edge of the outline's ring (stops at a broken
-// or endless ring).
-template <typename FN>
-void for_each_edge(const CHOP_OUTLINE* o, FN fn) {
-  const EDGE_POINT* start = o ? o->first_point : nullptr;
-  if (!start) return;
-  const EDGE_POINT* p = start;
-  for (int n = 0; n < kMaxRingSteps; ++n) {
-    const EDGE_POINT* q = p->next_point;
-    if (!q) return;
-    fn(p, q);
-    p = q;
-    if (p == start) return;
-  }
-}
 
 struct GROUP_BOX {
   int32_t left = 32767, bottom = 32767, right = -32767, top = -32767;

@@ -11,6 +11,7 @@
 #include "ccstruct/statistics.h"
 #include "wordrec/choice_effects.h"
 #include "wordrec/outline_profile.h"
+#include "wordrec/edge_steps.h"
 #include "wordrec/shape_rule_kit.h"
 #include "wordrec/shape_rules.h"
 
@@ -20,20 +21,6 @@ using shape_rule_kit::box_width;
 using shape_rule_kit::ratio;
 
 namespace {
-
-constexpr int kMaxRingSteps = 1 << 20;
-
-template <typename FN>
-void for_each_point(const CHOP_OUTLINE* o, FN fn) {
-  const EDGE_POINT* start = o ? o->first_point : nullptr;
-  if (!start) return;
-  const EDGE_POINT* p = start;
-  for (int n = 0; n < kMaxRingSteps; ++n) {
-    fn(p);
-    p = p->next_point;
-    if (!p || p == start) return;
-  }
-}
 
 BLOB_CHOICE* element(SLINK* p) { return static_cast<BLOB_CHOICE*>(p); }
 
