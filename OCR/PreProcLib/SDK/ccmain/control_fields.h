@@ -5,6 +5,9 @@
 
 #include <stdint.h>
 
+struct POLY_BLOB;
+struct TEXT_ROW;
+
 struct CONTROL_INSTANCE_FIELDS {
   // Both set from the zone flag given when the recogniser is initialised.
   uint8_t special_pass = 0;
@@ -26,6 +29,9 @@ struct CONTROL_INSTANCE_FIELDS {
   float layout_scale = 1.0f;
   float layout_scale_x = 1.0f;
   float layout_scale_y = 1.0f;
+  // The blob and row kept by a two-step blob comparison until its second call.
+  const TEXT_ROW* remembered_row = nullptr;
+  const POLY_BLOB* remembered_blob = nullptr;
 };
 
 #endif
