@@ -313,21 +313,6 @@ int confirm_with_try_two(Recognizer* r, sdk_instance* instance, WERD* word, cons
   return ENGINE_OK;
 }
 
-void take_try(HYPOTHESIS_TRY* t, WERD_RES* result, FIRST_PASS_PARTS* parts) {
-  delete result->best_choice;
-  result->best_choice = t->best;
-  t->best = nullptr;
-  delete result->second_choice;
-  result->second_choice = t->classifier_choice;
-  t->classifier_choice = nullptr;
-  delete result->outword;
-  result->outword = t->outword;
-  t->outword = nullptr;
-  parts->release_lists();
-  parts->lists = t->lists;
-  t->lists = nullptr;
-}
-
 }  // namespace
 
 void FIRST_PASS_PARTS::release_lists() {
@@ -472,7 +457,7 @@ int confirm_and_install_hypothesis(Recognizer* r, sdk_instance* instance, WERD* 
   restore_values(tries);
   if (take_over) {
     HYPOTHESIS_TRY& t = tries->tries[w];
-    take_try(&t, result, parts);
+    hand_over_try(&t, result, parts);
     status = (result->denorm = t.transform);
     word->current_line_fit = &word->line_fits[w];
     for (HYPOTHESIS_TRY& other : tries->tries) other.release();
@@ -482,4 +467,19 @@ int confirm_and_install_hypothesis(Recognizer* r, sdk_instance* instance, WERD* 
   }
   parts->doubtful = tries->doubtful;
   return status;
+}
+
+void hand_over_try(HYPOTHESIS_TRY* t, WERD_RES* result, FIRST_PASS_PARTS* parts) {
+  delete result->best_choice;
+  result->best_choice = t->best;
+  t->best = nullptr;
+  delete result->second_choice;
+  result->second_choice = t->classifier_choice;
+  t->classifier_choice = nullptr;
+  delete result->outword;
+  result->outword = t->outword;
+  t->outword = nullptr;
+  parts->release_lists();
+  parts->lists = t->lists;
+  t->lists = nullptr;
 }

@@ -26,6 +26,10 @@ struct FIRST_PASS_PARTS {
   void release_lists();
 };
 
+// The try's reading becomes the word's: best and classifier choices, output
+// word and choice lists move over; the word's old ones are freed.
+void hand_over_try(HYPOTHESIS_TRY* t, WERD_RES* result, FIRST_PASS_PARTS* parts);
+
 // The word results before this one in its row, nearest first (each with
 // its best choice and source word), for the neighbour test.
 struct PRECEDING_WORDS {

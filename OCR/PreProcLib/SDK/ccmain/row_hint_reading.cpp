@@ -9,6 +9,7 @@
 #include "api/recognizer.h"
 #include "ccmain/control_lists.h"
 #include "ccmain/control_utilities.h"
+#include "ccmain/hypothesis_install.h"
 #include "ccmain/normalised_copies.h"
 #include "ccmain/segmentation_passes.h"
 #include "ccstruct/page_result.h"
@@ -58,28 +59,6 @@ int read_try(Recognizer* r, sdk_instance* instance, WERD* word, WORD_LINE_FIT* f
   return ENGINE_OK;
 }
 
-void take_try(HYPOTHESIS_TRY* t, WERD_RES* result, FIRST_PASS_PARTS* parts) {
-  delete result->best_choice;
-  result->best_choice = t->best;
-  t->best = nullptr;
-  delete result->second_choice;
-  result->second_choice = t->classifier_choice;
-  t->classifier_choice = nullptr;
-  delete result->outword;
-  result->outword = t->outword;
-  t->outword = nullptr;
-  parts->release_lists();
-  parts->lists = t->lists;
-  t->lists = nullptr;
-}
-
-const POLY_BLOB* blob_at(const WERD* outword, int32_t index) {
-  if (!outword || outword->blobs.is_empty()) return nullptr;
-  const SLINK* p = outword->blobs.first();
-  for (int32_t i = 0; i < index; ++i) p = p->next;
-  return static_cast<const POLY_BLOB*>(p);
-}
-
 }  // namespace
 
 void measure_row_hint_try(const sdk_instance* instance, const WERD* word, const HYPOTHESIS_TRY& t,
@@ -98,7 +77,7 @@ void measure_row_hint_try(const sdk_instance* instance, const WERD* word, const 
     k->position_difference += abs(eb - best->value_b[i]) + abs(et - best->value_c[i]);
     if (eb == 0 && et == 0) continue;
     uint8_t found = 0;
-    const POLY_BLOB* blob = blob_at(t.outword, i);
+    const POLY_BLOB* blob = outword_blob(t.outword, i);
     if (blob) find_blob_at_box(blob, word, &t.transform, &found);
     ++g;
     if (abs(eb - best->value_b[i]) <= 21) ++m1;
@@ -166,7 +145,7 @@ int read_under_row_hint(Recognizer* r, sdk_instance* instance, WERD* word, const
   int status = ENGINE_OK;
   if (choice.take_over) {
     HYPOTHESIS_TRY& t = tries[choice.winner];
-    take_try(&t, result, parts);
+    hand_over_try(&t, result, parts);
     status = (result->denorm = t.transform);
     word->current_line_fit = fits[choice.winner];
   } else {

@@ -47,6 +47,8 @@ float baseline_at(const WORD_LINE_FIT* fit, float x) {
 
 int32_t blob_count_of(const WERD* word) { return word->blobs.length(); }
 
+}  // namespace
+
 const POLY_BLOB* outword_blob(const WERD* outword, int32_t index) {
   if (!outword || outword->blobs.is_empty()) return nullptr;
   const SLINK* p = outword->blobs.first();
@@ -56,8 +58,6 @@ const POLY_BLOB* outword_blob(const WERD* outword, int32_t index) {
   }
   return static_cast<const POLY_BLOB*>(p);
 }
-
-}  // namespace
 
 void HYPOTHESIS_TRY::release() {
   delete best;

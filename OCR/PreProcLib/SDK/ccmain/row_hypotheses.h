@@ -15,6 +15,7 @@ class Recognizer;
 struct TEXT_BLOCK;
 struct TEXT_ROW;
 struct WERD;
+struct POLY_BLOB;
 struct WORD_LINE_FIT;
 struct sdk_instance;
 
@@ -34,6 +35,9 @@ struct TRY_POSITION {
   float reliable_x_height_percent = 0, reliable_baseline_percent = 0;
   float certainty = 0, rating = 0;  // of the blob choice the best choice took
 };
+
+// Blob `index` of a try's output word; null past its end.
+const POLY_BLOB* outword_blob(const WERD* outword, int32_t index);
 
 struct HYPOTHESIS_TRY {
   WORD_CHOICE* best = nullptr;

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct RowSpec {
+struct RowWords {
   int blobs;
   float gradient;
   float error;
@@ -18,10 +18,10 @@ struct Page {
   sdk_engine engine;
   sdk_instance instance;
   TO_TEXT_BLOCK_LIST blocks;
-  explicit Page(const std::vector<RowSpec>& rows) {
+  explicit Page(const std::vector<RowWords>& rows) {
     instance.init(&engine);
     TO_TEXT_BLOCK* block = new TO_TEXT_BLOCK;
-    for (const RowSpec& r : rows) {
+    for (const RowWords& r : rows) {
       TO_ROW* row = new TO_ROW;
       for (int i = 0; i < r.blobs; ++i) row->blob_list.append_element(MakeBox(10 * i, 0, 10 * i + 5, 10));
       row->line_gradient = r.gradient;
@@ -37,7 +37,7 @@ struct Page {
 TEST(PageGradient, Table) {
   struct Case {
     const char* name;
-    std::vector<RowSpec> rows;
+    std::vector<RowWords> rows;
     float gradient;
   } cases[] = {
       {"rows of three boxes are too small", {{3, 0.1f, 0}, {3, 0.1f, 0}}, 0.0f},

@@ -15,7 +15,7 @@ namespace {
 
 using word_output_test::WordOutputRig;
 
-struct RowSpec {
+struct RowWords {
   std::vector<float> lefts;  // one word of two characters, 40 wide, at each
 };
 
@@ -25,21 +25,21 @@ struct HandPage {
   PAGE_RESULT page;
   std::vector<TEXT_BLOCK*> block_list;
 
-  void add_block(int16_t right, const std::vector<RowSpec>& rows, int32_t joins = 0, int16_t index = 0) {
+  void add_block(int16_t right, const std::vector<RowWords>& rows, int32_t joins = 0, int16_t index = 0) {
     TEXT_BLOCK* block = new TEXT_BLOCK;
     block->init("b", 1, 0, 20, 0, 0, right, 200);
     block->image_height = 300;
     block->joins_lines = joins;
     block->index_value = index;
-    for (const RowSpec& spec : rows) {
+    for (const RowWords& words_of_row : rows) {
       TEXT_ROW* row = new TEXT_ROW;
       const int32_t starts[2] = {-32000, 32000};
       const double flat[3] = {0.0, 0.0, 10.0};
       row->init_from_spline(1, starts, flat, 0, 20, 20.0f, 8.0f, -6.0f);
-      for (size_t i = 0; i < spec.lefts.size(); ++i) {
+      for (size_t i = 0; i < words_of_row.lefts.size(); ++i) {
         uint16_t flags = i == 0 ? W_FIRST_IN_ROW : 0;
-        if (i + 1 == spec.lefts.size()) flags |= W_LAST_IN_ROW;
-        row->words.append_element(WordOutputRig::page_word(spec.lefts[i], 40, i == 0 ? 0 : 1, flags));
+        if (i + 1 == words_of_row.lefts.size()) flags |= W_LAST_IN_ROW;
+        row->words.append_element(WordOutputRig::page_word(words_of_row.lefts[i], 40, i == 0 ? 0 : 1, flags));
       }
       block->rows.append_element(row);
     }
@@ -84,7 +84,7 @@ TEST(PageOutput, LineEndCodes) {
 TEST(PageOutput, EmptyPageEndsWithTheMarker) {
   WordOutputRig rig;
   HandPage page;
-  page.add_block(1000, {RowSpec{{}}});
+  page.add_block(1000, {RowWords{{}}});
   page.finish(rig, {});
   PAGE_RESULT_ITERATOR it(&page.page);
   ASSERT_EQ(output_pass(&rig.instance, &it, true, nullptr), 1);
@@ -97,7 +97,7 @@ TEST(PageOutput, EmptyPageEndsWithTheMarker) {
 TEST(PageOutput, WordsInReadingOrderThenTheSend) {
   WordOutputRig rig;
   HandPage page;
-  page.add_block(1000, {RowSpec{{0, 100}}, RowSpec{{0}}});
+  page.add_block(1000, {RowWords{{0, 100}}, RowWords{{0}}});
   page.finish(rig, {"ab", "Ha", "ba"});
   PAGE_RESULT_ITERATOR it(&page.page);
   ASSERT_EQ(output_pass(&rig.instance, &it, true, nullptr), 1);
@@ -112,7 +112,7 @@ TEST(PageOutput, WordsInReadingOrderThenTheSend) {
 TEST(PageOutput, NoRoomWritesNothingButCounts) {
   WordOutputRig rig;
   HandPage page;
-  page.add_block(1000, {RowSpec{{0, 100}}});
+  page.add_block(1000, {RowWords{{0, 100}}});
   page.finish(rig, {"ab", "ba"});
   PAGE_RESULT_ITERATOR it(&page.page);
   ASSERT_EQ(output_pass(&rig.instance, &it, false, nullptr), 1);
@@ -135,7 +135,7 @@ TEST(PageOutput, AreaLimitsTheWords) {
   for (const Case& c : cases) {
     WordOutputRig rig;
     HandPage page;
-    page.add_block(1000, {RowSpec{{0, 100}}});
+    page.add_block(1000, {RowWords{{0, 100}}});
     page.finish(rig, {"ab", "ba"});
     PAGE_RESULT_ITERATOR it(&page.page);
     ASSERT_EQ(output_pass(&rig.instance, &it, true, &c.area), 1);
@@ -146,8 +146,8 @@ TEST(PageOutput, AreaLimitsTheWords) {
 TEST(PageOutput, JoinedLines) {
   WordOutputRig rig;
   HandPage page;
-  page.add_block(1000, {RowSpec{{0, 100}}, RowSpec{{0}}}, 1);
-  page.add_block(1000, {RowSpec{{0}}});
+  page.add_block(1000, {RowWords{{0, 100}}, RowWords{{0}}}, 1);
+  page.add_block(1000, {RowWords{{0}}});
   page.finish(rig, {"ab", "ab", "ab", "ab"});
   PAGE_RESULT_ITERATOR it(&page.page);
   mark_joined_lines(&it);
@@ -165,7 +165,7 @@ TEST(PageOutput, JoinedLines) {
   // The page's last word in a joining block ends a line and is not joined.
   WordOutputRig rig2;
   HandPage single;
-  single.add_block(1000, {RowSpec{{0}}, RowSpec{{0}}}, 1);
+  single.add_block(1000, {RowWords{{0}}, RowWords{{0}}}, 1);
   single.finish(rig2, {"ab", "ab"});
   PAGE_RESULT_ITERATOR it2(&single.page);
   mark_joined_lines(&it2);
@@ -189,8 +189,8 @@ TEST(PageOutput, MapFileWithBlockMarks) {
   std::string name = "w60map" + std::to_string(getpid());
   rig.instance.language_name.assign_text(name.c_str());
   HandPage page;
-  page.add_block(1000, {RowSpec{{0}}}, 0, 4);
-  page.add_block(1000, {RowSpec{{0}}}, 0, 5);
+  page.add_block(1000, {RowWords{{0}}}, 0, 4);
+  page.add_block(1000, {RowWords{{0}}}, 0, 5);
   page.finish(rig, {"ab", "ba"});
   PAGE_RESULT_ITERATOR it(&page.page);
   ASSERT_EQ(output_pass(&rig.instance, &it, true, nullptr), 1);
@@ -209,7 +209,7 @@ TEST(PageOutput, MapFileRefusedWritesNothing) {
     rig.engine.write_map_file = true;
     rig.instance.language_name.assign_text(language);
     HandPage page;
-    page.add_block(1000, {RowSpec{{0}}});
+    page.add_block(1000, {RowWords{{0}}});
     page.finish(rig, {"ab"});
     PAGE_RESULT_ITERATOR it(&page.page);
     ASSERT_EQ(output_pass(&rig.instance, &it, true, nullptr), 1);
@@ -224,7 +224,7 @@ TEST(PageOutput, MapFileRefusedWritesNothing) {
 TEST(PageOutput, WordFailureStopsThePass) {
   WordOutputRig rig;
   HandPage page;
-  page.add_block(1000, {RowSpec{{0, 100}}});
+  page.add_block(1000, {RowWords{{0, 100}}});
   page.finish(rig, {"ab", "ba"});
   PAGE_RESULT_ITERATOR it(&page.page);
   WERD_RES* first = it.restart_page();
@@ -240,7 +240,7 @@ TEST(PageOutput, PageCorrectionsRun) {
   WordOutputRig rig;
   rig.instance.recognize_font_attributes = true;
   HandPage page;
-  page.add_block(1000, {RowSpec{{0, 100}}});
+  page.add_block(1000, {RowWords{{0, 100}}});
   page.finish(rig, {"ab", "ba"});
   PAGE_RESULT_ITERATOR it(&page.page);
   ASSERT_EQ(output_pass(&rig.instance, &it, true, nullptr), 1);
