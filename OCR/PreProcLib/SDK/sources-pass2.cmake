@@ -7,3 +7,7 @@ target_sources(vkocrengine PRIVATE
   ccmain/second_pass_step.cpp
   ccmain/full_stop_join.cpp
 )
+# The second pass over a word result and its wide-script form.
+target_sources(vkocrengine PRIVATE
+  ccmain/second_pass.cpp
+)
