@@ -175,3 +175,23 @@ TEST(FullStopJoin, BadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FullStopJoin, AFailingJoinedReadingLeavesThePageWordAsItWas) {
+  REQUIRE_DATA();
+  Rig rig;
+  WERD* w = rig.Word(SplitThis(rig));
+  WERD_RES result(w, rig.row.x_height);
+  ASSERT_EQ(1, recognize_word_pass2(&rig.e.recogniser, &rig.e.instance, &result, &rig.row, nullptr));
+  const std::vector<BlobShape> before = Shapes(w);
+  rig.reader.fail_with = VK_ERR_NOT_AVAILABLE;
+  bool joined = true;
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE,
+            join_split_full_stop(&rig.e.recogniser, &rig.e.instance, &result, &rig.row, nullptr, &joined));
+  EXPECT_FALSE(joined);
+  EXPECT_EQ("thi.s", rig.Text(result.best_choice)) << "the word's reading stays";
+  ExpectSameShapes(before, Shapes(w));
+}
+
+}  // namespace

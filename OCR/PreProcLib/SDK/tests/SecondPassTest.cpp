@@ -323,3 +323,56 @@ TEST(SecondPass, WordInABox) {
 }
 
 }  // namespace
+
+namespace {
+
+// One choice with its per-character lists, each list's top choice as given.
+struct ListedChoice {
+  WORD_CHOICE choice;
+  ListedChoice(Rig& rig, const std::string& text, const std::vector<float>& certainties, float certainty, float rating,
+               uint8_t code) {
+    EXPECT_EQ(1, choice.init_capacity(16));
+    auto* lists = new BLOB_CHOICE_LIST_CLIST;
+    for (size_t i = 0; i < text.size(); ++i) {
+      int32_t id = rig.e.recogniser.char_set.unichar_to_id(text.substr(i, 1).c_str());
+      choice.append_unichar_id(id, 1, 0, 0, 0, 1.0f, certainties[i]);
+      auto* list = new BLOB_CHOICE_LIST;
+      list->append_element(new BLOB_CHOICE(id, 0, 0, 0, 0, 1.0f, certainties[i], 0));
+      lists->append(list);
+    }
+    choice.set_blob_choices(lists);
+    choice.certainty = certainty;
+    choice.rating = rating;
+    choice.permuter = code;
+  }
+};
+
+TEST(SecondPass, CharacterClassCheck) {
+  REQUIRE_DATA();
+  Rig rig;
+  const CHAR_CODE_SET* set = &rig.e.recogniser.char_set;
+  struct Row {
+    const char* what;
+    std::string old_text, new_text;
+    std::vector<float> old_certainties;
+    float oc, nc, orat, nrat;
+    uint8_t op, np;
+    bool first;
+  } rows[] = {
+      {"clean letters against tildes", "word", "w~~d", {-0.5f, -0.5f, -0.5f, -1}, -1, -4, 4, 9, 4, 4, true},
+      {"new one clean too", "word", "wand", {-0.5f, -0.5f, -0.5f, -1}, -1, -4, 4, 9, 4, 4, false},
+      {"old one full of punctuation", "w...", "w~~d", {-0.5f, -0.5f, -0.5f, -1}, -1, -4, 4, 9, 4, 4, false},
+      {"drop of 2 only", "word", "w~~d", {-0.5f, -0.5f, -0.5f, -1}, -1, -3, 4, 9, 4, 4, false},
+      {"new one cheaper", "word", "w~~d", {-0.5f, -0.5f, -0.5f, -1}, -1, -4, 9, 4, 4, 4, false},
+      {"old from a dictionary graph", "word", "w~~d", {-0.5f, -0.5f, -0.5f, -1}, -1, -4, 4, 9, 6, 4, false},
+      {"three weak old characters", "word", "w~~d", {-3, -3, -3, -1}, -3, -6, 4, 9, 4, 4, false},
+      {"new one from a compound word", "word", "w~~d", {-0.5f, -0.5f, -0.5f, -1}, -1, -4, 4, 9, 4, 10, true},
+  };
+  for (const Row& r : rows) {
+    ListedChoice o(rig, r.old_text, r.old_certainties, r.oc, r.orat, r.op);
+    ListedChoice n(rig, r.new_text, {-4, -4, -4, -4}, r.nc, r.nrat, r.np);
+    EXPECT_EQ(r.first, character_classes_favour_first(&rig.e.instance, set, &o.choice, &n.choice)) << r.what;
+  }
+}
+
+}  // namespace
