@@ -102,12 +102,12 @@ int WERD_RES::operator=(const WERD_RES& s) {
   status_5 = s.status_5;
   status_6 = s.status_6;
   status_7 = s.status_7;
-  ref_a = s.ref_a;
+  baseline_ref = s.baseline_ref;
   ref_b = s.ref_b;
   combo_part = s.combo_part;
   status_8 = s.status_8;
   status_9 = s.status_9;
-  status_10 = s.status_10;
+  second_pass_chopping = s.second_pass_chopping;
   status_11 = s.status_11;
   accepted = s.accepted;
   done = s.done;
@@ -135,7 +135,7 @@ void WERD_RES::forget_parts() {
   outword = nullptr;
   best_choice = nullptr;
   second_choice = nullptr;
-  ref_a = nullptr;
+  baseline_ref = nullptr;
   ref_b = nullptr;
 }
 

@@ -35,11 +35,14 @@ struct WERD_RES : SLINK {
   float x_height = 0;
   int32_t status_int_b = 0;
   uint8_t status_4 = 1, status_5 = 1, status_6 = 0, status_7 = 0;
-  const void* ref_a = nullptr;
+  const QUAD_SPLINE* baseline_ref = nullptr;  // the spline of the source word's row hint
   const void* ref_b = nullptr;
   uint8_t is_combination = 0;
   uint8_t combo_part = 0;
-  uint8_t status_8 = 0, status_9 = 0, status_10 = 1, status_11 = 0;
+  uint8_t status_8 = 0, status_9 = 0;
+  // 0: the second pass reads the word with chopping off.
+  uint8_t second_pass_chopping = 1;
+  uint8_t status_11 = 0;
   // Rejection and output: accepted by recognition, done, recognition
   // failed; the word-level marks the output reads; the crunch mode (0 none,
   // 1 garbage keeping its space, 2 garbage with loose space, 3 deleted).

@@ -246,7 +246,7 @@ TEST(PageResult, WordResultCopies) {
   ASSERT_EQ(rr.init(&row), 1);
   WERD_RES* source = static_cast<WERD_RES*>(rr.word_results.first());
   EXPECT_EQ(source->font_id, 255);
-  EXPECT_EQ(source->status_10, 1);
+  EXPECT_EQ(source->second_pass_chopping, 1);
   SLINK* copy_link = nullptr;
   ASSERT_EQ(WERD_RES::copier(source, &copy_link), 1);
   WERD_RES* copy = static_cast<WERD_RES*>(copy_link);
