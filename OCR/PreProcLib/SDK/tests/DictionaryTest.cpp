@@ -717,11 +717,25 @@ TEST(DictionaryPermutation, CompoundWords) {
   EXPECT_EQ(out, nullptr);
 }
 
+// Patched copies of the data file go when the test binary ends.
+struct CopiedFiles {
+  std::vector<std::string> paths;
+  ~CopiedFiles() {
+    for (const std::string& path : paths) std::remove(path.c_str());
+  }
+};
+
+CopiedFiles& copied_files() {
+  static CopiedFiles files;
+  return files;
+}
+
 std::string Copy(const std::string& from, const std::string& name) {
   std::ifstream in(from, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string path = testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  copied_files().paths.push_back(path);
   return path;
 }
 
