@@ -1,0 +1,430 @@
+#include "ZonePipeline.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Engine/preproc_instance.h"
+#include "Engine/preproc_results.h"
+#include "OcrEngine.h"
+#include "OcrEngineInstance.h"
+#include "OcrMemory.h"
+#include "OcrPage.h"
+#include "OcrSettingManager.h"
+#include "OcrZone.h"
+#include "PageImage.h"
+#include "ZoneCharacters.h"
+#include "ccstruct/image_descriptor.h"
+#include "vkbitmap.h"
+#include "vkimgcor.h"
+#include "vkkrn_threads.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+namespace {
+
+// Engine recognition modes by zone type.
+constexpr int32_t kModeText = 0, kModeMicr = 1, kModeMrz = 2, kModeField = 3, kModeCmc7 = 4;
+
+// ---- The default engine side: a PreProcInstance -------------------------
+
+// Row access for the instance, through the page image's row callbacks.
+struct InstanceImage {
+  Internal::PageImageRowContext rows;
+  Internal::PageImageDescriptor page;
+  ENGINE_IMAGE_DESCRIPTOR engine;
+};
+
+int ImageAccess(void* context) {
+  auto* image = static_cast<InstanceImage*>(context);
+  return image->page.access(&image->rows);
+}
+int ImageRelease(void* context) {
+  auto* image = static_cast<InstanceImage*>(context);
+  return image->page.release(&image->rows);
+}
+int ImageRead(int32_t row, uint8_t* buffer, int32_t length, void* context) {
+  auto* image = static_cast<InstanceImage*>(context);
+  return image->page.readRow(&image->rows, row, buffer, length);
+}
+int ImageWrite(int32_t row, uint8_t* buffer, int32_t length, void* context) {
+  auto* image = static_cast<InstanceImage*>(context);
+  return image->page.writeRow(&image->rows, row, buffer, length);
+}
+
+// Engine statuses: 2 is out of memory.
+int32_t EngineStatus(int32_t status) { return status == 2 ? VK_ERR_NO_MEMORY : status; }
+
+class InstanceZoneEngine : public ZoneEngine {
+ public:
+  ~InstanceZoneEngine() override { End(); }
+
+  int32_t Begin(OcrEngine* engine, int32_t digits, int32_t mode, int32_t language, BITMAPHANDLE* bitmap,
+                VKReaderWriterLock* lock) override {
+    int32_t status = OcrEngine_CreateEngineInstance(engine, &instance_, digits, mode, language, 0);
+    if (status != 1) return status;
+    image_.rows.lock = lock;
+    Internal::PageImage::Describe(bitmap, &image_.rows, &image_.page);
+    image_.engine = {image_.page.width, image_.page.height, image_.page.xResolution, image_.page.yResolution,
+                     image_.page.bytesPerLine, &image_, ImageAccess, ImageRelease, ImageRead, ImageWrite};
+    status = instance_->SetImage(&image_.engine);
+    if (status != 1) {
+      const int32_t mapped = OcrEngine_MapInstanceStatus(instance_, 0);
+      return mapped != 1 ? mapped : (status == 0 ? VK_ERR_OCR_INSTANCE : EngineStatus(status));
+    }
+    ImageAccess(&image_);
+    accessed_ = true;
+    return 1;
+  }
+
+  void Configure(const ZoneRunSettings& s, int32_t tableZone) override {
+    instance_->SetDoubleZoning(s.doubleZoning ? 1 : 0);
+    instance_->SetDetectZoneRotationAngle(s.detectZoneRotation ? 1 : 0);
+    instance_->SetDiscardNoiseLikeCharacters(s.discardNoiseLike ? 1 : 0);
+    instance_->SetAutoSecondPass(s.autoSecondPass ? 1 : 0);
+    instance_->SetNotTableZone(tableZone ? 0 : 1);
+    instance_->SetRowMakingFlag(1);
+    instance_->SetScriptRulesOverride(0);
+    instance_->SetImageType(s.imageType);
+    instance_->SetDetectVerticalZones(s.detectVerticalZones);
+  }
+
+  int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) override {
+    const int32_t box[4] = {working.left, working.top, working.right, working.bottom};
+    return EngineStatus(
+        instance_->GetZoneBlocksAuto(box, tableZone, nullptr, noiseRequest ? 1 : 0, nullptr, code, 0, nullptr));
+  }
+
+  int32_t AnalyzeBlocks(const OcrRect& working, int32_t tableZone) override {
+    const int32_t box[4] = {working.left, working.top, working.right, working.bottom};
+    return EngineStatus(instance_->GetPageBlocksAuto(box, tableZone, nullptr, nullptr, nullptr, 0, nullptr));
+  }
+
+  int32_t Recognize(int32_t threaded) override {
+    return EngineStatus(threaded ? instance_->RecognizeThreaded(nullptr) : instance_->Recognize(nullptr));
+  }
+
+  int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discard, int32_t low) override {
+    return EngineStatus(instance_->ConvertResults(characters, count, discard ? 1 : 0, low, 0, 0));
+  }
+
+  int32_t SecondPassScore() override { return instance_->GetSecondPassScore(); }
+  int32_t RejectCount() override { return instance_->GetPageRejectCount(); }
+  int32_t MappedStatus() override { return instance_ ? OcrEngine_MapInstanceStatus(instance_, 0) : 1; }
+
+  void End() override {
+    if (!instance_) return;
+    if (accessed_) ImageRelease(&image_);
+    accessed_ = false;
+    instance_->FreeResults();
+    instance_->ReleaseEngine();
+    OcrEngine_DestroyEngineInstance(instance_);
+    instance_ = nullptr;
+  }
+
+ private:
+  PreProcInstance* instance_ = nullptr;
+  InstanceImage image_ = {};
+  bool accessed_ = false;
+};
+
+ZoneEngine* MakeInstanceEngine() { return new (std::nothrow) InstanceZoneEngine; }
+
+// ---- The work item --------------------------------------------------------
+
+int32_t BooleanSetting(OcrSettingManager* settings, const char* name) {
+  int32_t value = 0;
+  if (settings->GetBooleanValue(name, &value) != 1) value = 0;
+  return value;
+}
+int32_t EnumSetting(OcrSettingManager* settings, const char* name) {
+  int32_t value = 0;
+  if (settings->GetEnumValue(name, &value) != 1) value = 0;
+  return value;
+}
+
+ZoneRunSettings ReadSettings(OcrSettingManager* s) {
+  ZoneRunSettings r;
+  r.fontStyles = EnumSetting(s, "Recognition.Fonts.DetectFontStyles");
+  r.doubleZoning = BooleanSetting(s, "Recognition.Zoning.EnableDoubleZoning");
+  r.detectZoneRotation = BooleanSetting(s, "Recognition.Zoning.DetectZoneRotationAngle");
+  r.discardNoiseLike = BooleanSetting(s, "Recognition.CharacterFilter.DiscardNoiseLikeCharacters");
+  r.autoSecondPass = BooleanSetting(s, "Recognition.AutoSecondPass");
+  r.discardLowConfidenceZones = BooleanSetting(s, "Recognition.Words.DiscardLowConfidenceZones");
+  r.postprocessMicr = BooleanSetting(s, "Recognition.CharacterFilter.PostprocessMICR");
+  r.detectVerticalZones = EnumSetting(s, "Recognition.Zoning.DetectVerticalZones");
+  r.imageType = EnumSetting(s, "Recognition.ImageType");
+  r.discardLowConfidenceWords = BooleanSetting(s, "Recognition.Words.DiscardLowConfidenceWords");
+  if (s->GetIntegerValue("Recognition.Words.LowWordConfidence", &r.lowWordConfidence) != 1) r.lowWordConfidence = 0;
+  r.moduleType = EnumSetting(s, "Recognition.RecognitionModuleType");
+  return r;
+}
+
+int32_t ModeOf(int32_t type) {
+  switch (type) {
+    case OcrZoneType_Micr:
+    case OcrZoneType_OcrA: return kModeMicr;
+    case OcrZoneType_Mrz: return kModeMrz;
+    case OcrZoneType_FieldData: return kModeField;
+    case OcrZoneType_Cmc7: return kModeCmc7;
+    default: return kModeText;
+  }
+}
+
+int32_t TurnOf(int32_t view) { return view == 8 ? 90 : view == 3 ? 180 : view == 6 ? 270 : 0; }
+
+// A private bitmap of the work item, freed on every path.
+struct PrivateBitmap {
+  BITMAPHANDLE bitmap;
+  bool held = false;
+  PrivateBitmap() { memset(&bitmap, 0, sizeof(bitmap)); }
+  ~PrivateBitmap() {
+    if (held) V_FreeBitmap(&bitmap);
+  }
+};
+
+struct EngineHolder {
+  ZoneEngine* engine = nullptr;
+  ~EngineHolder() { delete engine; }
+};
+
+struct CharacterArray {
+  PreProcCharacter* characters = nullptr;
+  int32_t count = 0;
+  ~CharacterArray() { free(characters); }
+};
+
+struct ZoneList {
+  OcrZoneCharactersRecord record{sizeof(OcrZoneCharactersRecord), nullptr, 0};
+  OcrZoneCharactersHandle handle{&record, 0};
+  ~ZoneList() {
+    if (record.Characters) OCR_FREE(record.Characters);
+  }
+};
+
+// The zone's analysis with the clean-up retries; 1 or a status.
+int32_t AnalyzeWithCleanUp(ZoneEngine* engine, BITMAPHANDLE* bitmap, VKReaderWriterLock* lock, const OcrRect& working,
+                           int32_t tableZone, int32_t thickened) {
+  int32_t code = 0;
+  int32_t status = engine->AnalyzeZone(working, tableZone, thickened ? 0 : 1, &code);
+  if (status == 4 || (status == 1 && code == 4)) {
+    {
+      VKReaderWriterLockItem hold;
+      if (lock && lock->IsCreated()) hold = lock->AcquireWriterLock();
+      status = RecognitionData_CleanZoneArea(bitmap, working, 4);
+    }
+    if (status != 1) return status;
+    code = 0;
+    status = engine->AnalyzeZone(working, tableZone, 0, &code);
+    if (status != 1) return status;
+  }
+  if (status != 1 || code < 10 || code > 16) return status;
+  {
+    VKReaderWriterLockItem hold;
+    if (lock && lock->IsCreated()) hold = lock->AcquireWriterLock();
+    status = RecognitionData_CleanZoneArea(bitmap, working, code);
+  }
+  if (status < 0) return status;
+  return engine->AnalyzeBlocks(working, tableZone);
+}
+
+// Character boxes of a turned or copied zone back into page pixels.
+void MapBack(OcrZoneCharactersRecord& list, int32_t turn, int32_t copyWidth, int32_t copyHeight, double r,
+             int32_t cropLeft, int32_t cropTop) {
+  const int32_t w = static_cast<int32_t>(copyWidth * r), h = static_cast<int32_t>(copyHeight * r);
+  const int32_t cx = static_cast<int32_t>(cropLeft * r), cy = static_cast<int32_t>(cropTop * r);
+  for (uint32_t i = 0; i < list.Count; ++i) {
+    OcrRect& b = list.Characters[i].Bounds;
+    if (turn) {
+      int32_t x1, y1, x2, y2;
+      RecognitionData_TurnBack(turn, w, h, b.left, b.top, &x1, &y1);
+      RecognitionData_TurnBack(turn, w, h, b.right, b.bottom, &x2, &y2);
+      b = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    }
+    b.left += cx, b.right += cx, b.top += cy, b.bottom += cy;
+  }
+}
+
+int32_t CountWords(OcrZoneCharactersRecord& list) {
+  OcrPageCharactersRecord page = {sizeof(OcrPageCharactersRecord), &list, 1};
+  OcrZoneWordsRecord words = {sizeof(OcrZoneWordsRecord), nullptr, 0};
+  if (OcrPage_GetZoneWords(&page, 0, &words) != 1) return 0;
+  const int32_t count = static_cast<int32_t>(words.Count);
+  OcrPage_FreeWords(&words);
+  return count;
+}
+
+}  // namespace
+
+void RecognitionData_TurnBack(int32_t degrees, int32_t w, int32_t h, int32_t x, int32_t y, int32_t* outX,
+                              int32_t* outY) {
+  switch (degrees) {
+    case 90: *outX = y, *outY = w - x; break;
+    case 180: *outX = w - x, *outY = h - y; break;
+    case 270: *outX = h - y, *outY = x; break;
+    default: *outX = x, *outY = y; break;
+  }
+}
+
+int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area, int32_t code) {
+  // Filters of each code, in order: 'n' minimum, 'x' maximum, 'm' median, with their sizes.
+  struct Step {
+    char kind;
+    int32_t size;
+  };
+  std::vector<Step> steps;
+  switch (code) {
+    case 4: steps = {{'n', 3}}; break;
+    case 10: steps = {{'m', 3}, {'n', 2}}; break;
+    case 11: steps = {{'n', 2}}; break;
+    case 12: return 1;
+    case 13: steps = {{'m', 2}}; break;
+    case 14: steps = {{'n', 2}, {'m', 3}}; break;
+    case 15: steps = {{'x', 3}}; break;
+    case 16: steps = {{'x', 2}}; break;
+    default: return 0;
+  }
+  const int32_t left = std::max(0, area.left), top = std::max(0, area.top);
+  const int32_t right = std::min(bitmap->Width, area.right), bottom = std::min(bitmap->Height, area.bottom);
+  if (right <= left || bottom <= top) return 1;
+  // The filters work on a cut-out of the zone, so nothing outside it changes.
+  PrivateBitmap cut;
+  int32_t status = V_CopyBitmapRect(&cut.bitmap, bitmap, sizeof(BITMAPHANDLE), left, top, right - left, bottom - top);
+  if (status != 1) return status;
+  cut.held = true;
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case 'n': status = V_MinFilterBitmap(&cut.bitmap, step.size); break;
+      case 'x': status = V_MaxFilterBitmap(&cut.bitmap, step.size); break;
+      default: status = V_MedianFilterBitmap(&cut.bitmap, step.size); break;
+    }
+    if (status != 1) return status;
+  }
+  return V_CombineBitmap(bitmap, left, top, right - left, bottom - top, &cut.bitmap, 0, 0, VK_CB_COPY, 0);
+}
+
+int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
+  if (job.stop && *job.stop) return 1;
+  const int32_t type = job.zone.ZoneType;
+  if (type == OcrZoneType_Graphic || type == OcrZoneType_OMR || type == OcrZoneType_Barcode ||
+      type == OcrZoneType_None)
+    return 1;
+  // Handwriting needs the outside segmenter and model engines.
+  if (type == OcrZoneType_Icr) return VK_ERR_NOT_AVAILABLE;
+  if (!job.page || !job.bitmap || !(job.scale > 0)) return VK_ERR_INVALID_PARAMETER;
+  OcrEngine* engine = job.page->Engine();
+
+  // The zone against the page, in page pixels.
+  OcrRect zone = job.zone.Bounds;
+  if (zone.left < 0 || zone.top < 0 || zone.right > job.pageWidth || zone.bottom > job.pageHeight)
+    return VK_ERR_EMPTY_BITMAP;
+  if (job.cropZoneImage) zone = OcrRect_Intersect(zone, {0, 0, job.pageWidth, job.pageHeight});
+  if (zone.left >= job.pageWidth || zone.right <= 0 || zone.top >= job.pageHeight || zone.bottom <= 0) return 1;
+
+  const int32_t language = job.language;
+  ZoneList list;
+  ZoneConversion conversion;
+  conversion.scale = 1.0 / job.scale;
+  if (job.entry && job.entry->markedBoxes) {
+    // Marked zones carry their boxes, not text: nothing of them is read.
+    const int32_t status = PagesHelper_ConvertBoxesToCharacters(conversion, job.lastZone, 0, &list.handle, job.entry,
+                                                                ZoneMarkedBoxes(), language);
+    if (status != 1) return status;
+    job.characters.assign(list.record.Characters, list.record.Characters + list.record.Count);
+    return 1;
+  }
+
+  const ZoneRunSettings settings = ReadSettings(engine->GetSettingManager());
+  const int32_t mode = ModeOf(type);
+  const uint32_t filters = static_cast<uint32_t>(job.zone.CharacterFilters);
+  const int32_t digits = mode == kModeText && (filters & 0x21) != 0 && filters != 0x1F ? 1 : 0;
+  const int32_t turn = TurnOf(job.zone.ViewPerspective);
+
+  // The engine's image: the shared working bitmap, or a private cut-out
+  // for turned zones and CMC-7 lines (whose repair changes the pixels).
+  const OcrRect scaled = OcrRect_Scale(zone, job.scale);
+  BITMAPHANDLE* bitmap = job.bitmap;
+  VKReaderWriterLock* lock = job.bitmapLock;
+  PrivateBitmap copy;
+  OcrRect working = scaled;
+  int32_t status = 1;
+  if (turn || type == OcrZoneType_Cmc7) {
+    {
+      VKReaderWriterLockItem hold;
+      if (lock && lock->IsCreated()) hold = lock->AcquireReaderLock();
+      status = V_CopyBitmapRect(&copy.bitmap, job.bitmap, sizeof(BITMAPHANDLE), scaled.left, scaled.top,
+                                scaled.right - scaled.left, std::abs(scaled.bottom - scaled.top));
+    }
+    if (status != 1) return status;
+    copy.held = true;
+    copy.bitmap.XResolution = job.bitmap->XResolution;
+    copy.bitmap.YResolution = job.bitmap->YResolution;
+    if (turn) status = V_RotateBitmap(&copy.bitmap, turn * 100, VK_ROTATE_RESIZE, 0xFFFFFF);
+    if (status == 1 && type == OcrZoneType_Cmc7) status = V_ReconstructCMC7(&copy.bitmap, 0, 0, 0);
+    if (status != 1) return status;
+    bitmap = &copy.bitmap;
+    lock = nullptr;  // the copy is the item's own
+    working = {0, 0, copy.bitmap.Width, copy.bitmap.Height};
+  }
+
+  EngineHolder holder;
+  holder.engine = (factory_ ? factory_ : MakeInstanceEngine)();
+  if (!holder.engine) return VK_ERR_NO_MEMORY;
+  ZoneEngine* zoneEngine = holder.engine;
+  const int32_t primary = engine->GetPrimaryLanguage();
+  status = zoneEngine->Begin(engine, digits, mode, language == primary ? 0 : language, bitmap, lock);
+  if (status != 1) return status;
+  zoneEngine->Configure(settings, type == OcrZoneType_Table);
+  const int32_t thickened = job.page->Image() ? job.page->Image()->MinimumFilterApplied() : 0;
+  status = AnalyzeWithCleanUp(zoneEngine, bitmap, lock, working, type == OcrZoneType_Table, thickened);
+  if (status == 1 && job.stop && *job.stop) return 1;
+  if (status == 1) {
+    const bool wide = language >= 29 && language <= 32;
+    status = zoneEngine->Recognize(job.multiThreaded && language == primary && !wide ? 1 : 0);
+  }
+  if (status != 1) {
+    const int32_t mapped = zoneEngine->MappedStatus();
+    return mapped != 1 ? mapped : status;
+  }
+
+  // Conversion and post-processing.
+  if (settings.discardLowConfidenceZones && zoneEngine->SecondPassScore() <= 50) return 1;
+  job.rejectedCount = zoneEngine->RejectCount();
+  int32_t low = settings.lowWordConfidence;
+  if (type == OcrZoneType_FieldData) low = std::max(0, low - 10);
+  CharacterArray results;
+  status = zoneEngine->Results(&results.characters, &results.count, settings.discardLowConfidenceWords, low);
+  if (status != 1) return status;
+  OcrZoneEntry scratch;
+  OcrZoneEntry* entry = job.entry;
+  if (!entry) {
+    OcrZoneEntry_Init(&scratch);
+    scratch.zone = job.zone;
+    entry = &scratch;
+  }
+  status = PagesHelper_ConvertEngineCharacters(conversion, job.lastZone, static_cast<uint32_t>(settings.fontStyles),
+                                               results.characters, results.count, &list.handle, entry, language);
+  if (status == 1 && digits) status = PagesHelper_ApplyCharacterFilter(&list.handle, entry);
+  // Boxes back to page pixels and inside the page, also after a failure.
+  if (bitmap == &copy.bitmap)
+    MapBack(list.record, turn, copy.bitmap.Width, copy.bitmap.Height, conversion.scale, scaled.left, scaled.top);
+  const int32_t w = job.pageWidth, h = job.pageHeight;
+  for (uint32_t i = 0; i < list.record.Count; ++i) {
+    OcrRect& b = list.record.Characters[i].Bounds;
+    b.left = std::clamp(b.left, 0, w - 1), b.right = std::clamp(b.right, 0, w - 1);
+    b.top = std::clamp(b.top, 0, h - 1), b.bottom = std::clamp(b.bottom, 0, h - 1);
+  }
+  job.wordCount = CountWords(list.record);
+  if (status != 1) return status;
+  job.characters.assign(list.record.Characters, list.record.Characters + list.record.Count);
+  return 1;
+}
+
+RecognitionPipeline* OcrEngine_BuiltInPipeline() {
+  static ZonePipeline pipeline;
+  return &pipeline;
+}
+
+}  // namespace vkocr

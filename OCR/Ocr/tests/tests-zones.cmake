@@ -1,0 +1,6 @@
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneCharactersTests.cpp)
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/PagePreparationTests.cpp)
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ZonePipelineTests.cpp)
