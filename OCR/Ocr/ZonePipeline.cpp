@@ -14,7 +14,9 @@
 #include "OcrSettingManager.h"
 #include "OcrZone.h"
 #include "PageImage.h"
+#include "SpecialZoneRules.h"
 #include "ZoneCharacters.h"
+#include "ZoneWords.h"
 #include "ccstruct/image_descriptor.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
@@ -247,12 +249,11 @@ void MapBack(OcrZoneCharactersRecord& list, int32_t turn, int32_t copyWidth, int
   }
 }
 
-int32_t CountWords(OcrZoneCharactersRecord& list) {
-  OcrPageCharactersRecord page = {sizeof(OcrPageCharactersRecord), &list, 1};
+int32_t CountWords(const OcrZoneEntry* zone, OcrZoneCharactersRecord& list, int32_t zoneIndex) {
   OcrZoneWordsRecord words = {sizeof(OcrZoneWordsRecord), nullptr, 0};
-  if (OcrPage_GetZoneWords(&page, 0, &words) != 1) return 0;
+  if (PagesHelper_BuildZoneWordsChecked(zone, &list, &words, nullptr, 0, zoneIndex) != 1) return 0;
   const int32_t count = static_cast<int32_t>(words.Count);
-  OcrPage_FreeWords(&words);
+  OcrZoneWordList_Free(&words);
   return count;
 }
 
@@ -406,7 +407,23 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   }
   status = PagesHelper_ConvertEngineCharacters(conversion, job.lastZone, static_cast<uint32_t>(settings.fontStyles),
                                                results.characters, results.count, &list.handle, entry, language);
-  if (status == 1 && digits) status = PagesHelper_ApplyCharacterFilter(&list.handle, entry);
+  if (status == 1) {
+    if (digits) {
+      status = PagesHelper_ApplyCharacterFilter(&list.handle, entry);
+    } else {
+      switch (type) {
+        case OcrZoneType_Micr:
+          if (settings.postprocessMicr) status = PagesHelper_CleanMicrLine(job.page, &list.handle);
+          break;
+        case OcrZoneType_Cmc7:
+          if (settings.postprocessMicr) status = PagesHelper_CleanCmc7Line(job.page, &list.handle);
+          break;
+        case OcrZoneType_Mrz: status = PagesHelper_CleanMrzText(job.page, &list.handle); break;
+        case OcrZoneType_FieldData: status = PagesHelper_FixFieldDataCharacters(job.page, &list.handle); break;
+        default: break;  // the text check needs the zoning engine's zone record
+      }
+    }
+  }
   // Boxes back to page pixels and inside the page, also after a failure.
   if (bitmap == &copy.bitmap)
     MapBack(list.record, turn, copy.bitmap.Width, copy.bitmap.Height, conversion.scale, scaled.left, scaled.top);
@@ -416,7 +433,7 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
     b.left = std::clamp(b.left, 0, w - 1), b.right = std::clamp(b.right, 0, w - 1);
     b.top = std::clamp(b.top, 0, h - 1), b.bottom = std::clamp(b.bottom, 0, h - 1);
   }
-  job.wordCount = CountWords(list.record);
+  job.wordCount = CountWords(entry, list.record, job.zoneIndex);
   if (status != 1) return status;
   job.characters.assign(list.record.Characters, list.record.Characters + list.record.Count);
   return 1;

@@ -4,3 +4,6 @@ list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/PagePreparationTests.cpp)
 list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ZonePipelineTests.cpp)
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneWordsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpecialZoneRulesTests.cpp)
