@@ -14,8 +14,10 @@
 #include "OcrSettingManager.h"
 #include "OcrZone.h"
 #include "PageImage.h"
+#include "OcrSpellCheckManager.h"
 #include "SpecialZoneRules.h"
 #include "ZoneCharacters.h"
+#include "ZoneLanguage.h"
 #include "ZoneWords.h"
 #include "ccstruct/image_descriptor.h"
 #include "vkbitmap.h"
@@ -91,6 +93,18 @@ class InstanceZoneEngine : public ZoneEngine {
     instance_->SetScriptRulesOverride(0);
     instance_->SetImageType(s.imageType);
     instance_->SetDetectVerticalZones(s.detectVerticalZones);
+  }
+
+  void ConfigureTrial(int32_t tableZone, int32_t detectVerticalZones) override {
+    instance_->SetDoubleZoning(1);
+    instance_->SetDiscardNoiseLikeCharacters(0);
+    instance_->SetAutoSecondPass(1);
+    instance_->SetNotTableZone(tableZone ? 0 : 1);
+    instance_->SetRowMakingFlag(0);
+    instance_->SetTradeoff(2);
+    instance_->SetEnableCapsCaps(0);
+    instance_->SetRecognizeFontAttributes(0);
+    instance_->SetDetectVerticalZones(detectVerticalZones);
   }
 
   int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) override {
@@ -205,6 +219,42 @@ struct ZoneList {
     if (record.Characters) OCR_FREE(record.Characters);
   }
 };
+
+// The engine's image of a zone: the shared working bitmap, or a private
+// cut-out for turned zones and CMC-7 lines (whose repair changes pixels).
+struct ZoneImage {
+  PrivateBitmap copy;
+  BITMAPHANDLE* bitmap = nullptr;
+  VKReaderWriterLock* lock = nullptr;
+  OcrRect working = {0, 0, 0, 0};
+  bool Private() const { return bitmap == &copy.bitmap; }
+};
+
+int32_t MakeZoneImage(const ZoneRecognitionJob& job, const OcrRect& scaled, int32_t turn, bool repairCmc7,
+                      ZoneImage* image) {
+  image->bitmap = job.bitmap;
+  image->lock = job.bitmapLock;
+  image->working = scaled;
+  if (!turn && !repairCmc7) return 1;
+  int32_t status;
+  {
+    VKReaderWriterLockItem hold;
+    if (job.bitmapLock && job.bitmapLock->IsCreated()) hold = job.bitmapLock->AcquireReaderLock();
+    status = V_CopyBitmapRect(&image->copy.bitmap, job.bitmap, sizeof(BITMAPHANDLE), scaled.left, scaled.top,
+                              scaled.right - scaled.left, std::abs(scaled.bottom - scaled.top));
+  }
+  if (status != 1) return status;
+  image->copy.held = true;
+  image->copy.bitmap.XResolution = job.bitmap->XResolution;
+  image->copy.bitmap.YResolution = job.bitmap->YResolution;
+  if (turn) status = V_RotateBitmap(&image->copy.bitmap, turn * 100, VK_ROTATE_RESIZE, 0xFFFFFF);
+  if (status == 1 && repairCmc7) status = V_ReconstructCMC7(&image->copy.bitmap, 0, 0, 0);
+  if (status != 1) return status;
+  image->bitmap = &image->copy.bitmap;
+  image->lock = nullptr;  // the copy is the item's own
+  image->working = {0, 0, image->copy.bitmap.Width, image->copy.bitmap.Height};
+  return 1;
+}
 
 // The zone's analysis with the clean-up retries; 1 or a status.
 int32_t AnalyzeWithCleanUp(ZoneEngine* engine, BITMAPHANDLE* bitmap, VKReaderWriterLock* lock, const OcrRect& working,
@@ -324,10 +374,54 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   if (job.cropZoneImage) zone = OcrRect_Intersect(zone, {0, 0, job.pageWidth, job.pageHeight});
   if (zone.left >= job.pageWidth || zone.right <= 0 || zone.top >= job.pageHeight || zone.bottom <= 0) return 1;
 
-  const int32_t language = job.language;
-  ZoneList list;
+  const ZoneRunSettings settings = ReadSettings(engine->GetSettingManager());
+  const int32_t mode = ModeOf(type);
+  const uint32_t filters = static_cast<uint32_t>(job.zone.CharacterFilters);
+  const int32_t digits = mode == kModeText && (filters & 0x21) != 0 && filters != 0x1F ? 1 : 0;
+  const int32_t turn = TurnOf(job.zone.ViewPerspective);
+  const OcrRect scaled = OcrRect_Scale(zone, job.scale);
+  const int32_t thickened = job.page->Image() ? job.page->Image()->MinimumFilterApplied() : 0;
+  const ZoneEngineFactory factory = factory_ ? factory_ : MakeInstanceEngine;
   ZoneConversion conversion;
   conversion.scale = 1.0 / job.scale;
+
+  // The zone's language: its own, else the one whose trial reads best.
+  const int32_t primary = engine->GetPrimaryLanguage();
+  auto trial = [&](int32_t trialLanguage, vkspellchecker::ISpellChecker* checker, LanguageScore* score) {
+    *score = LanguageScore();
+    if (!checker || (job.stop && *job.stop)) return;
+    ZoneImage image;
+    if (MakeZoneImage(job, scaled, turn, false, &image) != 1) return;
+    EngineHolder holder;
+    holder.engine = factory();
+    if (!holder.engine) return;
+    ZoneEngine* e = holder.engine;
+    const int32_t trialDigits = (filters & 0x21) != 0 ? 1 : 0;
+    if (e->Begin(engine, trialDigits, kModeText, trialLanguage, image.bitmap, image.lock) != 1) return;
+    e->ConfigureTrial(type == OcrZoneType_Table, settings.detectVerticalZones);
+    int32_t code = 0;
+    if (e->AnalyzeZone(image.working, type == OcrZoneType_Table, thickened ? 0 : 1, &code) != 1) return;
+    if (e->Recognize(0) != 1 || (job.stop && *job.stop)) return;
+    CharacterArray read;
+    if (e->Results(&read.characters, &read.count, 1, 50) != 1) return;
+    OcrZoneEntry trialZone;
+    OcrZoneEntry_Init(&trialZone);
+    trialZone.zone = job.zone;
+    ZoneList trialList;
+    if (PagesHelper_ConvertEngineCharacters(conversion, job.lastZone, static_cast<uint32_t>(settings.fontStyles),
+                                            read.characters, read.count, &trialList.handle, &trialZone,
+                                            trialLanguage) != 1)
+      return;
+    RecognitionData_ScoreLanguage(&trialZone, &trialList.record, checker, score, trialLanguage);
+  };
+  const std::vector<vkspellchecker::ISpellChecker*> checkers = engine->GetSpellCheckManager()->SpellCheckers();
+  int32_t language = 0;
+  vkspellchecker::ISpellChecker* spelling = nullptr;
+  int32_t status = RecognitionData_SelectZoneLanguage(checkers.data(), static_cast<int32_t>(checkers.size()),
+                                                      job.zone.Language, primary, trial, &language, &spelling);
+  if (status != 1) return status;
+
+  ZoneList list;
   if (job.entry && job.entry->markedBoxes) {
     // Marked zones carry their boxes, not text: nothing of them is read.
     const int32_t status = PagesHelper_ConvertBoxesToCharacters(conversion, job.lastZone, 0, &list.handle, job.entry,
@@ -337,49 +431,19 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
     return 1;
   }
 
-  const ZoneRunSettings settings = ReadSettings(engine->GetSettingManager());
-  const int32_t mode = ModeOf(type);
-  const uint32_t filters = static_cast<uint32_t>(job.zone.CharacterFilters);
-  const int32_t digits = mode == kModeText && (filters & 0x21) != 0 && filters != 0x1F ? 1 : 0;
-  const int32_t turn = TurnOf(job.zone.ViewPerspective);
-
-  // The engine's image: the shared working bitmap, or a private cut-out
-  // for turned zones and CMC-7 lines (whose repair changes the pixels).
-  const OcrRect scaled = OcrRect_Scale(zone, job.scale);
-  BITMAPHANDLE* bitmap = job.bitmap;
-  VKReaderWriterLock* lock = job.bitmapLock;
-  PrivateBitmap copy;
-  OcrRect working = scaled;
-  int32_t status = 1;
-  if (turn || type == OcrZoneType_Cmc7) {
-    {
-      VKReaderWriterLockItem hold;
-      if (lock && lock->IsCreated()) hold = lock->AcquireReaderLock();
-      status = V_CopyBitmapRect(&copy.bitmap, job.bitmap, sizeof(BITMAPHANDLE), scaled.left, scaled.top,
-                                scaled.right - scaled.left, std::abs(scaled.bottom - scaled.top));
-    }
-    if (status != 1) return status;
-    copy.held = true;
-    copy.bitmap.XResolution = job.bitmap->XResolution;
-    copy.bitmap.YResolution = job.bitmap->YResolution;
-    if (turn) status = V_RotateBitmap(&copy.bitmap, turn * 100, VK_ROTATE_RESIZE, 0xFFFFFF);
-    if (status == 1 && type == OcrZoneType_Cmc7) status = V_ReconstructCMC7(&copy.bitmap, 0, 0, 0);
-    if (status != 1) return status;
-    bitmap = &copy.bitmap;
-    lock = nullptr;  // the copy is the item's own
-    working = {0, 0, copy.bitmap.Width, copy.bitmap.Height};
-  }
+  ZoneImage image;
+  status = MakeZoneImage(job, scaled, turn, type == OcrZoneType_Cmc7, &image);
+  if (status != 1) return status;
+  BITMAPHANDLE* bitmap = image.bitmap;
 
   EngineHolder holder;
-  holder.engine = (factory_ ? factory_ : MakeInstanceEngine)();
+  holder.engine = factory();
   if (!holder.engine) return VK_ERR_NO_MEMORY;
   ZoneEngine* zoneEngine = holder.engine;
-  const int32_t primary = engine->GetPrimaryLanguage();
-  status = zoneEngine->Begin(engine, digits, mode, language == primary ? 0 : language, bitmap, lock);
+  status = zoneEngine->Begin(engine, digits, mode, language == primary ? 0 : language, bitmap, image.lock);
   if (status != 1) return status;
   zoneEngine->Configure(settings, type == OcrZoneType_Table);
-  const int32_t thickened = job.page->Image() ? job.page->Image()->MinimumFilterApplied() : 0;
-  status = AnalyzeWithCleanUp(zoneEngine, bitmap, lock, working, type == OcrZoneType_Table, thickened);
+  status = AnalyzeWithCleanUp(zoneEngine, bitmap, image.lock, image.working, type == OcrZoneType_Table, thickened);
   if (status == 1 && job.stop && *job.stop) return 1;
   if (status == 1) {
     const bool wide = language >= 29 && language <= 32;
@@ -425,8 +489,9 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
     }
   }
   // Boxes back to page pixels and inside the page, also after a failure.
-  if (bitmap == &copy.bitmap)
-    MapBack(list.record, turn, copy.bitmap.Width, copy.bitmap.Height, conversion.scale, scaled.left, scaled.top);
+  if (image.Private())
+    MapBack(list.record, turn, image.copy.bitmap.Width, image.copy.bitmap.Height, conversion.scale, scaled.left,
+            scaled.top);
   const int32_t w = job.pageWidth, h = job.pageHeight;
   for (uint32_t i = 0; i < list.record.Count; ++i) {
     OcrRect& b = list.record.Characters[i].Bounds;
@@ -436,6 +501,8 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   job.wordCount = CountWords(entry, list.record, job.zoneIndex);
   if (status != 1) return status;
   job.characters.assign(list.record.Characters, list.record.Characters + list.record.Count);
+  // The zone keeps the language it was read in (a failed run leaves it as it was).
+  if (job.entry) job.entry->zone.Language = language;
   return 1;
 }
 

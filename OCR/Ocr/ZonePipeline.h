@@ -41,6 +41,8 @@ class ZoneEngine {
   virtual int32_t Begin(OcrEngine* engine, int32_t digits, int32_t mode, int32_t language, BITMAPHANDLE* bitmap,
                         VKReaderWriterLock* bitmapLock) = 0;
   virtual void Configure(const ZoneRunSettings& settings, int32_t tableZone) = 0;
+  // The fast set-up of a language trial.
+  virtual void ConfigureTrial(int32_t tableZone, int32_t detectVerticalZones) = 0;
   // Layout of the working rectangle; code is the analysis code (4 asks for
   // a thicker image, 10 to 16 for a clean-up).
   virtual int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) = 0;

@@ -58,6 +58,7 @@ class EngineDouble : public ZoneEngine {
     return 1;
   }
   void Configure(const ZoneRunSettings&, int32_t) override {}
+  void ConfigureTrial(int32_t, int32_t) override {}
   int32_t AnalyzeZone(const OcrRect& working, int32_t, int32_t, int32_t* code) override {
     std::lock_guard<std::mutex> hold(g_script.mutex);
     working_ = working;
@@ -172,11 +173,12 @@ TEST_F(ZonePipelineTest, ZonesAreCheckedAgainstThePage) {
 
 TEST_F(ZonePipelineTest, MainLanguageUsesTheEnginesOwnData) {
   g_script.read = WordAtCorner;
-  ZoneRecognitionJob job = Job(MakeZone(10, 10, 200, 60));
-  job.language = page_.page->Engine()->GetPrimaryLanguage();
+  OcrZoneRecord zone = MakeZone(10, 10, 200, 60);
+  zone.Language = page_.page->Engine()->GetPrimaryLanguage();
+  ZoneRecognitionJob job = Job(zone);
   ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
-  job = Job(MakeZone(10, 10, 200, 60));
-  job.language = 3;  // French
+  zone.Language = 3;  // French
+  job = Job(zone);
   ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
   ASSERT_EQ(g_script.languages.size(), 2u);
   EXPECT_EQ(g_script.languages[0], 0);
@@ -324,6 +326,8 @@ TEST_F(ZonePipelineTest, EveryZoneItsOwnWorkItemWithTheSameTextAsOneThread) {
   ASSERT_EQ(one.second.size(), many.second.size());
   for (size_t i = 0; i < one.second.size(); ++i) EXPECT_EQ(memcmp(&one.second[i], &many.second[i], sizeof(OcrRect)), 0);
   EXPECT_EQ(one.first[0], L"z0");
+  // Automatic zones are read in the engine's language, which they keep.
+  EXPECT_EQ(page_.Zone(0).Language, page_.page->Engine()->GetPrimaryLanguage());
   EXPECT_EQ(one.second[0].left, 22);
   EXPECT_EQ(one.second[0].top, 22);
 }
