@@ -16,6 +16,7 @@
 #include "PageImage.h"
 #include "OcrSpellCheckManager.h"
 #include "SpecialZoneRules.h"
+#include "SuperscriptPass.h"
 #include "ZoneCharacters.h"
 #include "ZoneLanguage.h"
 #include "ZoneWords.h"
@@ -105,6 +106,16 @@ class InstanceZoneEngine : public ZoneEngine {
     instance_->SetEnableCapsCaps(0);
     instance_->SetRecognizeFontAttributes(0);
     instance_->SetDetectVerticalZones(detectVerticalZones);
+  }
+
+  void ConfigureSecondPass(int32_t autoSecondPass) override {
+    instance_->SetDoubleZoning(1);
+    instance_->SetDetectZoneRotationAngle(0);
+    instance_->SetDiscardNoiseLikeCharacters(0);
+    instance_->SetAutoSecondPass(autoSecondPass ? 1 : 0);
+    instance_->SetNotTableZone(0);
+    instance_->SetRowMakingFlag(0);
+    instance_->SetDetectVerticalZones(2);
   }
 
   int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) override {
@@ -253,6 +264,83 @@ int32_t MakeZoneImage(const ZoneRecognitionJob& job, const OcrRect& scaled, int3
   image->bitmap = &image->copy.bitmap;
   image->lock = nullptr;  // the copy is the item's own
   image->working = {0, 0, image->copy.bitmap.Width, image->copy.bitmap.Height};
+  return 1;
+}
+
+// Raised and lowered characters read again on a white image of their own
+// and merged back by place; 1 or a status (the zone then keeps its first
+// reading).
+int32_t SuperscriptPass(const ZoneRecognitionJob& job, OcrEngine* engine, ZoneEngineFactory factory,
+                        const ZoneImage& image, OcrZoneCharactersHandle* zone, const ZoneRunSettings& settings,
+                        int32_t digits, int32_t language, const ZoneConversion& conversion) {
+  OcrZoneCharactersRecord& list = *zone->list;
+  std::vector<int32_t> listed;
+  OcrRect united = {0, 0, 0, 0};
+  for (uint32_t i = 0; i < list.Count; ++i) {
+    const OcrRect& b = list.Characters[i].Bounds;
+    if (!(list.Characters[i].FontStyles & 0xC0)) continue;
+    united = listed.empty() ? b
+                            : OcrRect{std::min(united.left, b.left), std::min(united.top, b.top),
+                                      std::max(united.right, b.right), std::max(united.bottom, b.bottom)};
+    listed.push_back(static_cast<int32_t>(i));
+  }
+  if (listed.empty()) return 1;
+  const double s = job.scale;
+  const int32_t left = static_cast<int32_t>(united.left * s), top = static_cast<int32_t>(united.top * s);
+  const int32_t width = static_cast<int32_t>(united.right * s) - left;
+  const int32_t height = std::abs(static_cast<int32_t>(united.bottom * s) - top);
+  PrivateBitmap cut;
+  int32_t status;
+  {
+    VKReaderWriterLockItem hold;
+    if (image.lock && image.lock->IsCreated()) hold = image.lock->AcquireReaderLock();
+    status = V_CopyBitmapRect(&cut.bitmap, image.bitmap, sizeof(BITMAPHANDLE), left, top, width, height);
+    if (status == 1) cut.held = true;
+    if (status == 1) status = V_FillBitmap(&cut.bitmap, 0xFFFFFF);
+    for (size_t k = 0; status == 1 && k < listed.size(); ++k) {
+      const OcrRect b = OcrRect_Scale(list.Characters[listed[k]].Bounds, s);
+      status = V_CombineBitmapKrn(&cut.bitmap, b.left - left, b.top - top, b.right - b.left, b.bottom - b.top,
+                                  image.bitmap, b.left, b.top, VK_CB_COPY_ORZERO);
+    }
+  }
+  if (status != 1) return status;
+  cut.bitmap.XResolution = image.bitmap->XResolution;
+  cut.bitmap.YResolution = image.bitmap->YResolution;
+
+  EngineHolder holder;
+  holder.engine = factory();
+  if (!holder.engine) return VK_ERR_NO_MEMORY;
+  ZoneEngine* e = holder.engine;
+  status = e->Begin(engine, digits, kModeText, language, &cut.bitmap, nullptr);
+  if (status != 1) return status;
+  e->ConfigureSecondPass(settings.autoSecondPass);
+  int32_t code = 0;
+  status = e->AnalyzeZone({0, 0, cut.bitmap.Width, cut.bitmap.Height}, 0, 0, &code);
+  if (status == 1) status = e->Recognize(0);
+  if (status != 1) {
+    const int32_t mapped = e->MappedStatus();
+    return mapped != 1 ? mapped : status;
+  }
+  if (job.stop && *job.stop) return 1;
+  CharacterArray read;
+  status = e->Results(&read.characters, &read.count, 1, 50);
+  if (status != 1) return status;
+  for (int32_t i = 0; i < read.count; ++i) {
+    PreProcCharacter& c = read.characters[i];
+    c.Left += left, c.Right += left, c.Top += top, c.Bottom += top;
+    if (c.Base) c.Base += top;
+    if (c.RowBase) c.RowBase += top;
+  }
+  OcrZoneEntry passZone;
+  OcrZoneEntry_Init(&passZone);
+  passZone.zone = job.zone;
+  ZoneList second;
+  status = PagesHelper_ConvertEngineCharacters(conversion, 0, static_cast<uint32_t>(settings.fontStyles),
+                                               read.characters, read.count, &second.handle, &passZone, language);
+  if (status != 1) return status;
+  status = RecognitionData_MergeSecondPass(&second.handle, zone, listed);
+  if (status != 1) return status;
+  RecognitionData_DegreeSignRules(zone->list);
   return 1;
 }
 
@@ -471,6 +559,8 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   }
   status = PagesHelper_ConvertEngineCharacters(conversion, job.lastZone, static_cast<uint32_t>(settings.fontStyles),
                                                results.characters, results.count, &list.handle, entry, language);
+  if (status == 1)
+    status = SuperscriptPass(job, engine, factory, image, &list.handle, settings, digits, language, conversion);
   if (status == 1) {
     if (digits) {
       status = PagesHelper_ApplyCharacterFilter(&list.handle, entry);

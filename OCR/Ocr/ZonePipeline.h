@@ -43,6 +43,8 @@ class ZoneEngine {
   virtual void Configure(const ZoneRunSettings& settings, int32_t tableZone) = 0;
   // The fast set-up of a language trial.
   virtual void ConfigureTrial(int32_t tableZone, int32_t detectVerticalZones) = 0;
+  // The set-up of the second reading of raised and lowered characters.
+  virtual void ConfigureSecondPass(int32_t autoSecondPass) = 0;
   // Layout of the working rectangle; code is the analysis code (4 asks for
   // a thicker image, 10 to 16 for a clean-up).
   virtual int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) = 0;

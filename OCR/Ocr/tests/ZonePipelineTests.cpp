@@ -33,6 +33,9 @@ struct DoubleScript {
   std::mutex mutex;
   // Characters for a working rectangle, in working-bitmap pixels.
   std::function<std::vector<PreProcCharacter>(const OcrRect& working, const BITMAPHANDLE* bitmap)> read;
+  // What the second engine of a zone (the second reading of raised and
+  // lowered characters) reads.
+  std::function<std::vector<PreProcCharacter>(const OcrRect& working, const BITMAPHANDLE* bitmap)> second;
   std::vector<int32_t> codes;  // analysis codes, one per analysis call
   int32_t recognizeStatus = 1;
   std::vector<int32_t> languages;
@@ -40,6 +43,7 @@ struct DoubleScript {
   int32_t analyses = 0, blockAnalyses = 0;
   void Reset() {
     read = nullptr;
+    second = nullptr;
     codes.clear();
     recognizeStatus = 1;
     languages.clear();
@@ -55,10 +59,12 @@ class EngineDouble : public ZoneEngine {
     bitmap_ = bitmap;
     std::lock_guard<std::mutex> hold(g_script.mutex);
     g_script.languages.push_back(language);
+    pass_ = g_script.languages.size();
     return 1;
   }
   void Configure(const ZoneRunSettings&, int32_t) override {}
   void ConfigureTrial(int32_t, int32_t) override {}
+  void ConfigureSecondPass(int32_t) override {}
   int32_t AnalyzeZone(const OcrRect& working, int32_t, int32_t, int32_t* code) override {
     std::lock_guard<std::mutex> hold(g_script.mutex);
     working_ = working;
@@ -75,7 +81,10 @@ class EngineDouble : public ZoneEngine {
   int32_t Recognize(int32_t) override { return g_script.recognizeStatus; }
   int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t, int32_t) override {
     std::vector<PreProcCharacter> read;
-    if (g_script.read) read = g_script.read(working_, bitmap_);
+    if (pass_ >= 2 && g_script.second)
+      read = g_script.second(working_, bitmap_);
+    else if (g_script.read)
+      read = g_script.read(working_, bitmap_);
     *count = static_cast<int32_t>(read.size());
     *characters = nullptr;
     if (read.empty()) return 1;
@@ -91,6 +100,7 @@ class EngineDouble : public ZoneEngine {
  private:
   BITMAPHANDLE* bitmap_ = nullptr;
   OcrRect working_ = {0, 0, 0, 0};
+  size_t pass_ = 0;
 };
 
 ZoneEngine* MakeDouble() { return new EngineDouble; }
@@ -330,6 +340,40 @@ TEST_F(ZonePipelineTest, EveryZoneItsOwnWorkItemWithTheSameTextAsOneThread) {
   EXPECT_EQ(page_.Zone(0).Language, page_.page->Engine()->GetPrimaryLanguage());
   EXPECT_EQ(one.second[0].left, 22);
   EXPECT_EQ(one.second[0].top, 22);
+}
+
+TEST_F(ZonePipelineTest, RaisedCharactersAreReadAgainOnTheirOwn) {
+  // A line "25oC" whose 'o' is raised; the second reading sees it alone.
+  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  for (int32_t y = 105; y < 115; ++y)
+    for (int32_t x = 140; x < 150; ++x) V_PutPixelColor(bitmap, y, x, 0);
+  g_script.read = [](const OcrRect&, const BITMAPHANDLE*) {
+    std::vector<PreProcCharacter> line = {Glyph('2', 100, 100, 118, 130), Glyph('5', 120, 100, 138, 130),
+                                          Glyph('o', 140, 104, 150, 114), Glyph('C', 152, 100, 170, 130, 2)};
+    line[2].Style = kPreProcStyleRaised;
+    return line;
+  };
+  const BITMAPHANDLE* seen = nullptr;
+  g_script.second = [&](const OcrRect& w, const BITMAPHANDLE* b) {
+    seen = b;
+    // The cut-out holds the raised character only, at its corner.
+    EXPECT_EQ(w.right, 10);
+    EXPECT_EQ(w.bottom, 10);
+    return std::vector<PreProcCharacter>{Glyph('o', 0, 0, 10, 10)};
+  };
+  ZoneRecognitionJob job = Job(MakeZone(90, 90, 300, 140));
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_EQ(g_script.languages.size(), 2u);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_EQ(Text(job.characters), L"25\u00B0C");
+  EXPECT_EQ(job.characters[2].FontStyles & 0x40u, 0u);
+  EXPECT_EQ(job.characters[2].Bounds.left, 140);
+  // Without raised or lowered characters no second engine is made.
+  g_script.Reset();
+  g_script.read = WordAtCorner;
+  job = Job(MakeZone(90, 90, 300, 140));
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_EQ(g_script.languages.size(), 1u);
 }
 
 TEST(ZonePipelineProduct, RecognitionAnswersNotAvailableUntilTheEngineRecognises) {
