@@ -13,6 +13,7 @@
 #include "OcrPage.h"
 #include "OcrSettingManager.h"
 #include "OcrZone.h"
+#include "OcrZoneCollection.h"
 #include "PageImage.h"
 #include "OcrSpellCheckManager.h"
 #include "SpecialZoneRules.h"
@@ -135,6 +136,17 @@ class InstanceZoneEngine : public ZoneEngine {
 
   int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discard, int32_t low) override {
     return EngineStatus(instance_->ConvertResults(characters, count, discard ? 1 : 0, low, 0, 0));
+  }
+
+  int32_t LineRects(std::vector<OcrRect>* rects) override {
+    rects->clear();
+    WRAPPER_RECT* found = nullptr;
+    int32_t count = 0;
+    const int32_t status = instance_->GetZoneRects(&found, &count, 0, 0);
+    for (int32_t i = 0; status == 1 && i < count; ++i)
+      rects->push_back({found[i].left, found[i].top, found[i].right, found[i].bottom});
+    PreProcInstance::FreeZoneRects(found);
+    return status == 1 ? 1 : EngineStatus(status);
   }
 
   int32_t SecondPassScore() override { return instance_->GetSecondPassScore(); }
@@ -346,7 +358,7 @@ int32_t SuperscriptPass(const ZoneRecognitionJob& job, OcrEngine* engine, ZoneEn
 
 // The zone's analysis with the clean-up retries; 1 or a status.
 int32_t AnalyzeWithCleanUp(ZoneEngine* engine, BITMAPHANDLE* bitmap, VKReaderWriterLock* lock, const OcrRect& working,
-                           int32_t tableZone, int32_t thickened) {
+                           int32_t tableZone, int32_t thickened, const std::vector<OcrRect>& others) {
   int32_t code = 0;
   int32_t status = engine->AnalyzeZone(working, tableZone, thickened ? 0 : 1, &code);
   if (status == 4 || (status == 1 && code == 4)) {
@@ -364,7 +376,7 @@ int32_t AnalyzeWithCleanUp(ZoneEngine* engine, BITMAPHANDLE* bitmap, VKReaderWri
   {
     VKReaderWriterLockItem hold;
     if (lock && lock->IsCreated()) hold = lock->AcquireWriterLock();
-    status = RecognitionData_CleanZoneArea(bitmap, working, code);
+    status = RecognitionData_CleanZoneArea(bitmap, working, code, &others);
   }
   if (status < 0) return status;
   return engine->AnalyzeBlocks(working, tableZone);
@@ -407,7 +419,8 @@ void RecognitionData_TurnBack(int32_t degrees, int32_t w, int32_t h, int32_t x, 
   }
 }
 
-int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area, int32_t code) {
+int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area, int32_t code,
+                                      const std::vector<OcrRect>* keep) {
   // Filters of each code, in order: 'n' minimum, 'x' maximum, 'm' median, with their sizes.
   struct Step {
     char kind;
@@ -439,6 +452,14 @@ int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area,
       case 'x': status = V_MaxFilterBitmap(&cut.bitmap, step.size); break;
       default: status = V_MedianFilterBitmap(&cut.bitmap, step.size); break;
     }
+    if (status != 1) return status;
+  }
+  // Other zones' parts are taken out of the filtered area: their pixels go back.
+  for (size_t k = 0; keep && k < keep->size(); ++k) {
+    const OcrRect part = OcrRect_Intersect((*keep)[k], {left, top, right, bottom});
+    if (part.right <= part.left || part.bottom <= part.top) continue;
+    status = V_CombineBitmap(&cut.bitmap, part.left - left, part.top - top, part.right - part.left,
+                             part.bottom - part.top, bitmap, part.left, part.top, VK_CB_COPY, 0);
     if (status != 1) return status;
   }
   return V_CombineBitmap(bitmap, left, top, right - left, bottom - top, &cut.bitmap, 0, 0, VK_CB_COPY, 0);
@@ -531,7 +552,21 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   status = zoneEngine->Begin(engine, digits, mode, language == primary ? 0 : language, bitmap, image.lock);
   if (status != 1) return status;
   zoneEngine->Configure(settings, type == OcrZoneType_Table);
-  status = AnalyzeWithCleanUp(zoneEngine, bitmap, image.lock, image.working, type == OcrZoneType_Table, thickened);
+  // Parts of other text and table zones inside this one keep their pixels
+  // when the clean-up filters this zone (turned zones work on a copy).
+  std::vector<OcrRect> others;
+  if (!image.Private() && job.page->Zones()) {
+    OcrZoneCollection* zones = job.page->Zones();
+    for (size_t j = 0; j < zones->Size(); ++j) {
+      if (static_cast<int32_t>(j) == job.zoneIndex) continue;
+      const OcrZoneRecord& other = zones->Entry(static_cast<int32_t>(j))->zone;
+      if (other.ZoneType != OcrZoneType_Text && other.ZoneType != OcrZoneType_Table) continue;
+      const OcrRect part = OcrRect_Intersect(other.Bounds, zone);
+      if (part.left | part.top | part.right | part.bottom) others.push_back(OcrRect_Scale(part, job.scale));
+    }
+  }
+  status = AnalyzeWithCleanUp(zoneEngine, bitmap, image.lock, image.working, type == OcrZoneType_Table, thickened,
+                              others);
   if (status == 1 && job.stop && *job.stop) return 1;
   if (status == 1) {
     const bool wide = language >= 29 && language <= 32;
@@ -577,6 +612,23 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
         default: break;  // the text check needs the zoning engine's zone record
       }
     }
+  }
+  // The layout's line rectangles of an unturned zone, in page pixels.
+  std::vector<OcrRect> lines;
+  if (status == 1 && !turn && entry == job.entry && zoneEngine->LineRects(&lines) == 1 && !lines.empty()) {
+    auto* kept = static_cast<OcrRect*>(OCR_ALLOC(lines.size(), sizeof(OcrRect)));
+    for (size_t k = 0; kept && k < lines.size(); ++k) {
+      OcrRect r = OcrRect_Scale(lines[k], conversion.scale);
+      if (image.Private()) {
+        const int32_t dx = static_cast<int32_t>(scaled.left * conversion.scale);
+        const int32_t dy = static_cast<int32_t>(scaled.top * conversion.scale);
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+      }
+      kept[k] = r;
+    }
+    if (entry->lineRects) OCR_FREE(entry->lineRects);
+    entry->lineRects = kept;
+    entry->lineRectCount = kept ? static_cast<int32_t>(lines.size()) : 0;
   }
   // Boxes back to page pixels and inside the page, also after a failure.
   if (image.Private())

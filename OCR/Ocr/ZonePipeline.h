@@ -6,6 +6,7 @@
 #define VKOCR_ZONEPIPELINE_H
 
 #include <cstdint>
+#include <vector>
 
 #include "RecognitionPipeline.h"
 
@@ -54,6 +55,9 @@ class ZoneEngine {
   // The recognised characters in working-bitmap pixels (free with free()).
   virtual int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discardLowWords,
                           int32_t lowWordConfidence) = 0;
+  // The line rectangles the layout left, in working-bitmap pixels (an
+  // empty list when there are none).
+  virtual int32_t LineRects(std::vector<OcrRect>* rects) = 0;
   virtual int32_t SecondPassScore() = 0;
   virtual int32_t RejectCount() = 0;
   // The instance's own status as an API status (1 when it reports none).
@@ -79,7 +83,9 @@ RecognitionPipeline* OcrEngine_BuiltInPipeline();
 
 // Clean-up of a zone's area of the working bitmap for an analysis code:
 // 1, 0 when the code asks for none, or the failing kernel status.
-int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area, int32_t code);
+// keep: parts of other zones inside the area that stay as they are.
+int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area, int32_t code,
+                                      const std::vector<OcrRect>* keep = nullptr);
 // Turns a point of a turned copy (W x H after the turn) back into the copy
 // before the turn; degrees 90, 180 or 270.
 void RecognitionData_TurnBack(int32_t degrees, int32_t width, int32_t height, int32_t x, int32_t y, int32_t* outX,

@@ -40,6 +40,7 @@ struct DoubleScript {
   int32_t recognizeStatus = 1;
   std::vector<int32_t> languages;
   std::vector<OcrRect> workings;
+  std::vector<OcrRect> lines;  // line rectangles the layout leaves
   int32_t analyses = 0, blockAnalyses = 0;
   void Reset() {
     read = nullptr;
@@ -48,6 +49,7 @@ struct DoubleScript {
     recognizeStatus = 1;
     languages.clear();
     workings.clear();
+    lines.clear();
     analyses = blockAnalyses = 0;
   }
 };
@@ -90,6 +92,10 @@ class EngineDouble : public ZoneEngine {
     if (read.empty()) return 1;
     *characters = static_cast<PreProcCharacter*>(malloc(read.size() * sizeof(PreProcCharacter)));
     memcpy(*characters, read.data(), read.size() * sizeof(PreProcCharacter));
+    return 1;
+  }
+  int32_t LineRects(std::vector<OcrRect>* rects) override {
+    *rects = g_script.lines;
     return 1;
   }
   int32_t SecondPassScore() override { return 100; }
@@ -289,6 +295,32 @@ TEST_F(ZonePipelineTest, CleanUpCodesFilterOnlyTheZone) {
   EXPECT_EQ(g_script.blockAnalyses, 1);
   EXPECT_TRUE(black(50, 30));
   EXPECT_FALSE(black(51, 30));
+}
+
+TEST_F(ZonePipelineTest, CleanUpLeavesOtherZonesPartsAndKeepsLineRectangles) {
+  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  V_FillBitmap(bitmap, 0xFFFFFF);
+  for (int32_t y = 20; y < 40; ++y) {
+    V_PutPixelColor(bitmap, y, 50, 0);   // this zone only
+    V_PutPixelColor(bitmap, y, 150, 0);  // where the next zone overlaps it
+  }
+  OcrZoneRecord mine = MakeZone(10, 10, 200, 60), other = MakeZone(120, 0, 400, 100);
+  OcrZoneRecord picture = MakeZone(0, 0, 100, 100, OcrZoneType_Graphic);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &mine), 1);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &other), 1);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &picture), 1);  // pictures take no part
+  g_script.codes = {16};
+  g_script.lines = {{20, 15, 190, 45}};
+  ZoneRecognitionJob job = Job(mine);
+  job.zoneIndex = 0;
+  job.entry = page_.page->Zones()->Entry(0);
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  auto black = [&](int32_t x, int32_t y) { return (V_GetPixelColor(bitmap, y, x) & 0xFFFFFF) == 0; };
+  EXPECT_FALSE(black(50, 30));  // thinned away
+  EXPECT_TRUE(black(150, 30));  // the other zone's part kept
+  ASSERT_EQ(job.entry->lineRectCount, 1);
+  EXPECT_EQ(job.entry->lineRects[0].left, 20);
+  EXPECT_EQ(job.entry->lineRects[0].bottom, 45);
 }
 
 TEST_F(ZonePipelineTest, CmcLineIsRepairedOnACopy) {
