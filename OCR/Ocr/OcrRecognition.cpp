@@ -375,6 +375,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     item.job.multiThreaded = maximumThreads != 1 ? 1 : 0;
     item.job.cropZoneImage = cropZoneImage;
     item.job.bitmapLock = &bitmapLock;
+    item.job.progress = &progress;
   }
 
   // Largest zones first, so the longest work starts early.
@@ -394,7 +395,15 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
 
   status = 1;
   std::vector<WorkItem*> deferred;
-  if (threaded) bitmapLock.Create();
+  if (threaded) {
+    bitmapLock.Create();
+    // Zone engines report their slots from the pool's threads.
+    status = progress.SetThreaded(1);
+    if (status != 1) {
+      OcrPage_FreePageCharacters(&results);
+      return status;
+    }
+  }
   if (threaded) {
     std::vector<WorkItem*> queued;
     for (size_t position = 0; position < zoneCount && status == 1; ++position) {

@@ -17,6 +17,7 @@ class OcrPage;
 struct OcrZoneEntry;
 namespace Internal {
 class CharacterCalculator;
+class ProgressCallbackHelper;
 }
 
 // One zone's work. Everything the zone's recognition depends on travels in
@@ -46,6 +47,8 @@ struct ZoneRecognitionJob {
   int32_t multiThreaded = 0;
   int32_t cropZoneImage = 0;  // "Recognition.Zoning.CropZoneImage"
   VKReaderWriterLock* bitmapLock = nullptr;
+  // The run's progress, whose slot zoneIndex the zone's engine reports.
+  Internal::ProgressCallbackHelper* progress = nullptr;
   // Polled by long jobs; true when the run was stopped.
   const volatile int32_t* stop = nullptr;
 

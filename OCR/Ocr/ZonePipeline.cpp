@@ -15,6 +15,7 @@
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
+#include "ProgressCallbackHelper.h"
 #include "OcrSpellCheckManager.h"
 #include "SpecialZoneRules.h"
 #include "SuperscriptPass.h"
@@ -83,6 +84,14 @@ class InstanceZoneEngine : public ZoneEngine {
     ImageAccess(&image_);
     accessed_ = true;
     return 1;
+  }
+
+  void AttachProgress(Internal::ProgressCallbackHelper* progress, int32_t step) override {
+    if (!progress || hook_) return;
+    if (ProgressCallbackHelper_Attach(progress, instance_, &hook_, step) == 1) {
+      progress_ = progress;
+      step_ = step;
+    }
   }
 
   void Configure(const ZoneRunSettings& s, int32_t tableZone) override {
@@ -157,6 +166,9 @@ class InstanceZoneEngine : public ZoneEngine {
     if (!instance_) return;
     if (accessed_) ImageRelease(&image_);
     accessed_ = false;
+    // Detaching clears the instance's results: they were converted before.
+    if (hook_) ProgressCallbackHelper_Detach(progress_, hook_, instance_, static_cast<uint32_t>(step_));
+    hook_ = nullptr;
     instance_->FreeResults();
     instance_->ReleaseEngine();
     OcrEngine_DestroyEngineInstance(instance_);
@@ -167,6 +179,9 @@ class InstanceZoneEngine : public ZoneEngine {
   PreProcInstance* instance_ = nullptr;
   InstanceImage image_ = {};
   bool accessed_ = false;
+  Internal::ProgressHookContext* hook_ = nullptr;
+  Internal::ProgressCallbackHelper* progress_ = nullptr;
+  int32_t step_ = 0;
 };
 
 ZoneEngine* MakeInstanceEngine() { return new (std::nothrow) InstanceZoneEngine; }
@@ -551,6 +566,7 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   ZoneEngine* zoneEngine = holder.engine;
   status = zoneEngine->Begin(engine, digits, mode, language == primary ? 0 : language, bitmap, image.lock);
   if (status != 1) return status;
+  zoneEngine->AttachProgress(job.progress, job.zoneIndex);
   zoneEngine->Configure(settings, type == OcrZoneType_Table);
   // Parts of other text and table zones inside this one keep their pixels
   // when the clean-up filters this zone (turned zones work on a copy).

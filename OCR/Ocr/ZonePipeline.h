@@ -41,6 +41,10 @@ class ZoneEngine {
   // Sets up an instance (language 0 = the engine's own data) over bitmap.
   virtual int32_t Begin(OcrEngine* engine, int32_t digits, int32_t mode, int32_t language, BITMAPHANDLE* bitmap,
                         VKReaderWriterLock* bitmapLock) = 0;
+  // Reports the engine's progress in slot step of the run's progress.
+  virtual void AttachProgress(Internal::ProgressCallbackHelper* progress, int32_t step) {
+    (void)progress, (void)step;
+  }
   virtual void Configure(const ZoneRunSettings& settings, int32_t tableZone) = 0;
   // The fast set-up of a language trial.
   virtual void ConfigureTrial(int32_t tableZone, int32_t detectVerticalZones) = 0;

@@ -418,6 +418,18 @@ TEST(ZonePipelineProduct, RecognitionAnswersNotAvailableUntilTheEngineRecognises
   int32_t recognized = 1;
   EXPECT_EQ(V_OcrPage_IsRecognized(page.page, &recognized), 1);
   EXPECT_EQ(recognized, 0);
+  // Two zones on the pool with a progress callback: the engines' progress
+  // hooks are attached and detached on every path, and the run still fails
+  // cleanly.
+  OcrZoneRecord second = MakeZone(10, 100, 300, 180);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page.page, &second), 1);
+  int32_t calls = 0;
+  auto count = [](const OcrProgressData*, void* user) -> int32_t {
+    ++*static_cast<int32_t*>(user);
+    return 1;
+  };
+  EXPECT_EQ(V_OcrPage_Recognize(page.page, count, &calls), VK_ERR_NOT_AVAILABLE);
+  EXPECT_GT(calls, 0);
   // Pages of zones that are not read are recognised at once.
   OcrTestPage graphic(400, 300);
   OcrZoneRecord picture = MakeZone(10, 10, 300, 200, OcrZoneType_Graphic);
