@@ -104,6 +104,9 @@ class InstanceZoneEngine : public ZoneEngine {
     instance_->SetScriptRulesOverride(0);
     instance_->SetImageType(s.imageType);
     instance_->SetDetectVerticalZones(s.detectVerticalZones);
+    instance_->SetTradeoff(s.tradeoff);
+    instance_->SetEnableCapsCaps(s.enableCapsCaps ? 1 : 0);
+    instance_->SetRecognizeFontAttributes(s.recognizeFontAttributes ? 1 : 0);
   }
 
   void ConfigureTrial(int32_t tableZone, int32_t detectVerticalZones) override {
@@ -498,7 +501,10 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   if (job.cropZoneImage) zone = OcrRect_Intersect(zone, {0, 0, job.pageWidth, job.pageHeight});
   if (zone.left >= job.pageWidth || zone.right <= 0 || zone.top >= job.pageHeight || zone.bottom <= 0) return 1;
 
-  const ZoneRunSettings settings = ReadSettings(engine->GetSettingManager());
+  ZoneRunSettings settings = ReadSettings(engine->GetSettingManager());
+  settings.tradeoff = job.tradeoff;
+  settings.enableCapsCaps = job.enableCapsCaps;
+  settings.recognizeFontAttributes = job.recognizeFontAttributes;
   const int32_t mode = ModeOf(type);
   const uint32_t filters = static_cast<uint32_t>(job.zone.CharacterFilters);
   const int32_t digits = mode == kModeText && (filters & 0x21) != 0 && filters != 0x1F ? 1 : 0;

@@ -31,6 +31,10 @@ struct ZoneRunSettings {
   int32_t discardLowConfidenceWords = 0;
   int32_t lowWordConfidence = 0;
   int32_t moduleType = 0;
+  // The run's engine-wide values, which travel in the job.
+  int32_t tradeoff = 0;
+  int32_t enableCapsCaps = 0;
+  int32_t recognizeFontAttributes = 0;
 };
 
 // The engine side of one zone: what the work item asks of its instance. The

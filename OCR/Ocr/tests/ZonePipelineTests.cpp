@@ -41,6 +41,7 @@ struct DoubleScript {
   std::vector<int32_t> languages;
   std::vector<OcrRect> workings;
   std::vector<OcrRect> lines;  // line rectangles the layout leaves
+  std::vector<int32_t> tradeoffs;  // as each zone's engine was set up
   int32_t analyses = 0, blockAnalyses = 0;
   void Reset() {
     read = nullptr;
@@ -50,6 +51,7 @@ struct DoubleScript {
     languages.clear();
     workings.clear();
     lines.clear();
+    tradeoffs.clear();
     analyses = blockAnalyses = 0;
   }
 };
@@ -64,7 +66,10 @@ class EngineDouble : public ZoneEngine {
     pass_ = g_script.languages.size();
     return 1;
   }
-  void Configure(const ZoneRunSettings&, int32_t) override {}
+  void Configure(const ZoneRunSettings& settings, int32_t) override {
+    std::lock_guard<std::mutex> hold(g_script.mutex);
+    g_script.tradeoffs.push_back(settings.tradeoff);
+  }
   void ConfigureTrial(int32_t, int32_t) override {}
   void ConfigureSecondPass(int32_t) override {}
   int32_t AnalyzeZone(const OcrRect& working, int32_t, int32_t, int32_t* code) override {
@@ -368,6 +373,11 @@ TEST_F(ZonePipelineTest, EveryZoneItsOwnWorkItemWithTheSameTextAsOneThread) {
   ASSERT_EQ(one.second.size(), many.second.size());
   for (size_t i = 0; i < one.second.size(); ++i) EXPECT_EQ(memcmp(&one.second[i], &many.second[i], sizeof(OcrRect)), 0);
   EXPECT_EQ(one.first[0], L"z0");
+  // The run's trade-off reaches every zone's engine.
+  g_script.tradeoffs.clear();
+  ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(page_.engine.settings, "Recognition.RecognitionModuleTradeoff", 2), 1);
+  run(0);
+  EXPECT_EQ(g_script.tradeoffs, std::vector<int32_t>(8, 2));
   // Automatic zones are read in the engine's language, which they keep.
   EXPECT_EQ(page_.Zone(0).Language, page_.page->Engine()->GetPrimaryLanguage());
   EXPECT_EQ(one.second[0].left, 22);
