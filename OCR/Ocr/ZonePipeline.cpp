@@ -427,6 +427,11 @@ int32_t CountWords(const OcrZoneEntry* zone, OcrZoneCharactersRecord& list, int3
 
 }  // namespace
 
+int32_t RecognitionData_DigitsFlag(int32_t characterFilters) {
+  const uint32_t filters = static_cast<uint32_t>(characterFilters);
+  return (filters & 0x21) != 0 && filters != 0x1F ? 1 : 0;
+}
+
 void RecognitionData_TurnBack(int32_t degrees, int32_t w, int32_t h, int32_t x, int32_t y, int32_t* outX,
                               int32_t* outY) {
   switch (degrees) {
@@ -506,8 +511,7 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   settings.enableCapsCaps = job.enableCapsCaps;
   settings.recognizeFontAttributes = job.recognizeFontAttributes;
   const int32_t mode = ModeOf(type);
-  const uint32_t filters = static_cast<uint32_t>(job.zone.CharacterFilters);
-  const int32_t digits = mode == kModeText && (filters & 0x21) != 0 && filters != 0x1F ? 1 : 0;
+  const int32_t digits = mode == kModeText ? RecognitionData_DigitsFlag(job.zone.CharacterFilters) : 0;
   const int32_t turn = TurnOf(job.zone.ViewPerspective);
   const OcrRect scaled = OcrRect_Scale(zone, job.scale);
   const int32_t thickened = job.page->Image() ? job.page->Image()->MinimumFilterApplied() : 0;
@@ -526,7 +530,9 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
     holder.engine = factory();
     if (!holder.engine) return;
     ZoneEngine* e = holder.engine;
-    const int32_t trialDigits = (filters & 0x21) != 0 ? 1 : 0;
+    // The same rule as the zone's own run: a zone that allows every
+    // character is not tried as digits.
+    const int32_t trialDigits = RecognitionData_DigitsFlag(job.zone.CharacterFilters);
     if (e->Begin(engine, trialDigits, kModeText, trialLanguage, image.bitmap, image.lock) != 1) return;
     e->ConfigureTrial(type == OcrZoneType_Table, settings.detectVerticalZones);
     int32_t code = 0;

@@ -89,6 +89,10 @@ class ZonePipeline : public RecognitionPipeline {
 // The pipeline engines use when the application installs none.
 RecognitionPipeline* OcrEngine_BuiltInPipeline();
 
+// Whether a zone's engine reads digits only: its filters hold Digit or
+// Plus, but not every filter (a zone that allows everything reads text).
+int32_t RecognitionData_DigitsFlag(int32_t characterFilters);
+
 // Clean-up of a zone's area of the working bitmap for an analysis code:
 // 1, 0 when the code asks for none, or the failing kernel status.
 // keep: parts of other zones inside the area that stay as they are.

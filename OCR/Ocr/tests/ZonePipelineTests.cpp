@@ -447,6 +447,13 @@ TEST(ZonePipelineProduct, RecognitionAnswersNotAvailableUntilTheEngineRecognises
   EXPECT_EQ(V_OcrPage_Recognize(graphic.page, nullptr, nullptr), 1);
 }
 
+TEST(ZonePipelineProduct, DigitsOnlyForDigitAndPlusFilters) {
+  struct Case {
+    int32_t filters, digits;
+  } cases[] = {{0x1, 1}, {0x20, 1}, {0x21, 1}, {0x1F, 0}, {0x3F, 1}, {0x2, 0}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(RecognitionData_DigitsFlag(c.filters), c.digits) << c.filters;
+}
+
 TEST(ZonePipelineProduct, TurnBackIsTheInverseOfTheTurn) {
   const int32_t w0 = 37, h0 = 11;  // the copy before the turn
   for (int32_t degrees : {90, 180, 270}) {
