@@ -17,7 +17,7 @@
 #include "PageImage.h"
 #include "ProgressCallbackHelper.h"
 #include "OcrSpellCheckManager.h"
-#include "SpecialZoneRules.h"
+#include "ZoneTypeRules.h"
 #include "SuperscriptPass.h"
 #include "ZoneCharacters.h"
 #include "ZoneLanguage.h"

@@ -7,7 +7,7 @@
 #include "OcrMemory.h"
 #include "OcrTestPage.h"
 #include "OcrZone.h"
-#include "SpecialZoneRules.h"
+#include "ZoneTypeRules.h"
 #include "ZoneCharacterLists.h"
 #include "ZoneCharacters.h"
 #include "vkstatus.h"
@@ -38,7 +38,7 @@ OcrCharacterRecord At(int32_t code, int32_t left, int32_t top, int32_t width, in
   return MakeCharacter(code, left, top, left + width, top + height, positions);
 }
 
-TEST(SpecialZoneRules, MicrLineKeepsItsLineAndTheSymbolBesideIt) {
+TEST(ZoneTypeRules, MicrLineKeepsItsLineAndTheSymbolBesideIt) {
   std::vector<OcrCharacterRecord> line;
   line.push_back(At(0x2447, 20, 100, 24, 40));    // far left of the line: dropped
   line.push_back(At(0x2446, 160, 100, 24, 40));   // touches the first digit's reach
@@ -57,7 +57,7 @@ TEST(SpecialZoneRules, MicrLineKeepsItsLineAndTheSymbolBesideIt) {
   EXPECT_EQ(shortLine.record.Count, 2u);
 }
 
-TEST(SpecialZoneRules, MrzCharactersBecomeTheMachineAlphabet) {
+TEST(ZoneTypeRules, MrzCharactersBecomeTheMachineAlphabet) {
   std::vector<OcrCharacterRecord> text;
   const wchar_t upper[] = L"P<UTOu";
   const wchar_t lower[] = L"ea\u00A3lg<";
@@ -79,7 +79,7 @@ TEST(SpecialZoneRules, MrzCharactersBecomeTheMachineAlphabet) {
   EXPECT_EQ(zone[4].Positions, 0u);
 }
 
-TEST(SpecialZoneRules, FieldDataSettlesZeroAndO) {
+TEST(ZoneTypeRules, FieldDataSettlesZeroAndO) {
   std::vector<OcrCharacterRecord> text = {At('1', 0, 0, 20, 30),   At('O', 25, 0, 20, 30), At('2', 50, 0, 20, 30),
                                           At('3', 75, 0, 20, 30, 4), At('A', 120, 0, 20, 30), At('0', 145, 0, 28, 30),
                                           At('B', 180, 0, 20, 30),  At('C', 205, 0, 20, 30, 4)};
@@ -90,7 +90,7 @@ TEST(SpecialZoneRules, FieldDataSettlesZeroAndO) {
   EXPECT_EQ(zone[1].GuessCode1, 'O');
 }
 
-TEST(SpecialZoneRules, FieldDataSmallMarksByHeight) {
+TEST(ZoneTypeRules, FieldDataSmallMarksByHeight) {
   std::vector<OcrCharacterRecord> text = {At('a', 0, 0, 20, 30), At('b', 25, 0, 20, 30), At('x', 50, 25, 5, 5),
                                           At('c', 60, 0, 20, 30), At('y', 85, 2, 4, 6), At('d', 95, 0, 20, 30, 4)};
   for (OcrCharacterRecord& c : text) c.Base = 30 - (c.Bounds.top);

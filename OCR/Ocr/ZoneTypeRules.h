@@ -1,7 +1,7 @@
 // Character rules chosen by a zone's type: MICR and CMC-7 line cleaning,
 // MRZ text, field data, and the plausibility test of text zones.
-#ifndef VKOCR_SPECIALZONERULES_H
-#define VKOCR_SPECIALZONERULES_H
+#ifndef VKOCR_ZONETYPERULES_H
+#define VKOCR_ZONETYPERULES_H
 
 #include <cstdint>
 

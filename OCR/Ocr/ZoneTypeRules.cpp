@@ -1,4 +1,4 @@
-#include "SpecialZoneRules.h"
+#include "ZoneTypeRules.h"
 
 #include <algorithm>
 #include <cmath>
