@@ -9,6 +9,7 @@
 #include "OcrDocumentManager.h"
 #include "OcrLanguageManager.h"
 #include "RecognitionPipeline.h"
+#include "ZonePipeline.h"
 #include "OcrMemory.h"
 #include "OcrSettingManager.h"
 #include "OcrSpellCheckManager.h"
@@ -253,6 +254,8 @@ int32_t OcrEngine_FindFileInDirectories(const char* list, const char* fileName, 
     start = colon + 1;
   }
 }
+
+RecognitionPipeline* OcrEngine::Pipeline() const { return pipeline_ ? pipeline_ : OcrEngine_BuiltInPipeline(); }
 
 void OcrEngine_SetRecognitionPipeline(OcrEngine* engine, RecognitionPipeline* pipeline) {
   if (engine) engine->SetPipeline(pipeline);

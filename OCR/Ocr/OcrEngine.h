@@ -53,7 +53,8 @@ class OcrEngine {
 
   // Guards engine-wide recognition data; created with the engine.
   VKReaderWriterLock& Lock() { return lock_; }
-  RecognitionPipeline* Pipeline() const { return pipeline_; }
+  // The installed pipeline, else the library's own.
+  RecognitionPipeline* Pipeline() const;
   void SetPipeline(RecognitionPipeline* pipeline) { pipeline_ = pipeline; }
 
   // The bridge of a managed binding, null unless one is set; the engine

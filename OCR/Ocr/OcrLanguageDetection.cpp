@@ -16,7 +16,9 @@
 #include "OcrPage.h"
 #include "OcrPreprocess.h"
 #include "OcrSpellCheckManager.h"
+#include "OcrZone.h"
 #include "OcrZoneCollection.h"
+#include "PagePreparation.h"
 #include "PageImage.h"
 #include "ProgressCallbackHelper.h"
 #include "RecognitionPipeline.h"
@@ -117,14 +119,17 @@ int32_t OcrPage_ScoreLanguage(OcrPage* page, int32_t language, int32_t* score) {
 
   // The job carries the fast trade-off and no font work for this run only;
   // nothing engine-wide changes under recognitions running beside it.
-  Internal::PageImage* image = page->Image();
-  const BITMAPHANDLE* bitmap = image->ZoningCopy();
-  if (!bitmap) bitmap = image->ProcessingBitmap();
-  if (!bitmap) bitmap = image->PageBitmap();
-  const double scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
+  RecognitionBitmap working;
+  int32_t prepared = OcrPage_PrepareRecognitionBitmap(page, pipeline, &working);
+  if (prepared != 1) return prepared;
+  const double scale = working.scale;
   ZoneRecognitionJob job;
   volatile int32_t stop = 0;
-  job.bitmap = bitmap;
+  job.bitmap = working.bitmap;
+  job.page = page;
+  job.scale = scale;
+  job.pageWidth = page->Image()->PageBitmap()->Width;
+  job.pageHeight = page->Image()->PageBitmap()->Height;
   job.zone = zones->Entry(chosen)->zone;
   const OcrRect& b = job.zone.Bounds;
   job.bounds = scale == 1.0 ? b
@@ -171,13 +176,33 @@ int32_t OcrPage_DetectLanguages(OcrPage* page, const int32_t* languages, int32_t
     page->ClearResults();
     page->Zones()->Clear();
   };
+  // The trials zone the page afresh; a failed detection gives the caller's
+  // zones (and their cells) back instead of leaving the page without them.
+  struct SavedZone {
+    OcrZoneRecord zone;
+    std::vector<OcrCellRecord> cells;
+  };
+  std::vector<SavedZone> saved;
+  for (size_t i = 0; i < page->Zones()->Size(); ++i) {
+    const OcrZoneEntry* entry = page->Zones()->Entry(static_cast<int32_t>(i));
+    saved.push_back({entry->zone, std::vector<OcrCellRecord>(entry->cells, entry->cells + entry->cellCount)});
+  }
+  auto restore = [&] {
+    clear();
+    for (size_t i = 0; i < saved.size(); ++i) {
+      if (page->Zones()->Add(&saved[i].zone) != 1) break;
+      if (!saved[i].cells.empty())
+        page->Zones()->SetCells(static_cast<int32_t>(i), saved[i].cells.data(),
+                                static_cast<uint32_t>(saved[i].cells.size()));
+    }
+  };
   clear();
   std::vector<int32_t> scores(static_cast<size_t>(count), -1);
   for (int32_t i = 0; i < count; ++i) {
     if (manager->IsLanguageSupported(languages[i]) != 1) continue;
     const int32_t status = OcrPage_ScoreLanguage(page, languages[i], &scores[static_cast<size_t>(i)]);
     if (status != 1) {
-      clear();
+      restore();
       return status;
     }
     if (scores[static_cast<size_t>(i)] > 85) {

@@ -22,6 +22,7 @@
 #include "OcrZoneCollection.h"
 #include "OcrZoneManager.h"
 #include "OcrPreprocess.h"
+#include "PagePreparation.h"
 #include "PageImage.h"
 #include "ProgressCallbackHelper.h"
 #include "RecognitionPipeline.h"
@@ -286,9 +287,12 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     page->RecognizeStatistics() = OcrPage::Statistics();
     return 1;
   }
-  const BITMAPHANDLE* bitmap = page->Image()->ZoningCopy();
-  if (!bitmap) bitmap = page->Image()->ProcessingBitmap();
-  if (!bitmap) bitmap = page->Image()->PageBitmap();
+  // The bitmap the zones are read from (a binarised working copy for the
+  // library's own pipeline), freed after the run.
+  RecognitionBitmap working;
+  status = OcrPage_PrepareRecognitionBitmap(page, pipeline, &working);
+  if (status != 1) return status;
+  BITMAPHANDLE* bitmap = working.bitmap;
 
   OcrRect box = zones->Entry(0)->zone.Bounds;
   for (size_t i = 1; i < zoneCount; ++i) {
@@ -327,7 +331,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
 
   // The page's black-list, in processing coordinates, for this run only: the
   // page keeps its own rectangles unchanged.
-  const double scale = page->Image()->ZoningScale() > 0 ? page->Image()->ZoningScale() : 1.0;
+  const double scale = working.scale;
   std::vector<OcrRect> blackList;
   blackList.reserve(page->BlackList().size());
   for (const OcrRect& rect : page->BlackList()) blackList.push_back(ScaleRect(rect, scale));
@@ -335,6 +339,11 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   // Text measuring for the run; without a drawing engine it measures nothing.
   Internal::CharacterCalculator measuring;
   measuring.Init(page);
+
+  const BITMAPHANDLE* pageBitmap = page->Image()->PageBitmap();
+  const int32_t cropZoneImage = Setting(settings, "Recognition.Zoning.CropZoneImage", true);
+  // Guards the shared working bitmap: copies read it, zone clean-ups write it.
+  VKReaderWriterLock bitmapLock;
 
   RecognitionRun run;
   run.pipeline = pipeline;
@@ -357,6 +366,16 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     item.job.blackListCount = static_cast<uint32_t>(blackList.size());
     item.job.stop = &run.stop;
     item.job.measuring = &measuring;
+    item.job.page = page;
+    item.job.entry = zones->Entry(static_cast<int32_t>(i));
+    item.job.scale = scale;
+    item.job.pageWidth = pageBitmap->Width;
+    item.job.pageHeight = pageBitmap->Height;
+    item.job.lastZone = i + 1 == zoneCount ? 1 : 0;
+    item.job.multiThreaded = maximumThreads != 1 ? 1 : 0;
+    item.job.cropZoneImage = cropZoneImage;
+    item.job.bitmapLock = &bitmapLock;
+    item.job.progress = &progress;
   }
 
   // Largest zones first, so the longest work starts early.
@@ -376,6 +395,15 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
 
   status = 1;
   std::vector<WorkItem*> deferred;
+  if (threaded) {
+    bitmapLock.Create();
+    // Zone engines report their slots from the pool's threads.
+    status = progress.SetThreaded(1);
+    if (status != 1) {
+      OcrPage_FreePageCharacters(&results);
+      return status;
+    }
+  }
   if (threaded) {
     std::vector<WorkItem*> queued;
     for (size_t position = 0; position < zoneCount && status == 1; ++position) {

@@ -115,15 +115,6 @@ int32_t OcrZoneCharacters_RemoveRange(OcrZoneCharactersRecord* list, int32_t fir
   return 1;
 }
 
-void OcrCharacters_ReplaceCode(OcrCharacterRecord* characters, int32_t index, int32_t code) {
-  OcrCharacterRecord& c = characters[index];
-  const int32_t old = c.Code;
-  if (old != code && c.GuessCode1 != old && c.GuessCode2 != old) {
-    if (c.GuessCode1 == 0) c.GuessCode1 = old;
-    else c.GuessCode2 = old;
-  }
-  c.Code = code;
-}
 
 int32_t PagesHelper_PostProcessZone(OcrPage* page, OcrPageCharactersRecord* results,
                                     Internal::CharacterCalculator* measuring) {

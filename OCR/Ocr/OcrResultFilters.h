@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vkocr.h"
+#include "ZoneCharacters.h"  // OcrCharacters_ReplaceCode
 
 namespace vkocr {
 
@@ -17,8 +18,6 @@ class CharacterCalculator;
 
 // Removes characters first..last of the list: -13 for a run outside it.
 int32_t OcrZoneCharacters_RemoveRange(OcrZoneCharactersRecord* list, int32_t first, int32_t last);
-// Sets the code and keeps the old one as a guess.
-void OcrCharacters_ReplaceCode(OcrCharacterRecord* characters, int32_t index, int32_t code);
 
 // Each works on the results of the page's zones (one list per zone, in zone order).
 int32_t PagesHelper_PostProcessZone(OcrPage* page, OcrPageCharactersRecord* results,

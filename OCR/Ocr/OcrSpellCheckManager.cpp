@@ -253,6 +253,11 @@ vkspellchecker::ISpellChecker* OcrSpellCheckManager::GetSpellChecker(int32_t lan
   return nullptr;
 }
 
+std::vector<vkspellchecker::ISpellChecker*> OcrSpellCheckManager::SpellCheckers() {
+  VKReaderWriterLockItem hold = lock_.AcquireReaderLock();
+  return std::vector<vkspellchecker::ISpellChecker*>(checkers_, checkers_ + checkerCount_);
+}
+
 uint32_t OcrSpellCheckManager::GetSpellCheckerSlots(uint32_t* loaded) {
   VKReaderWriterLockItem hold = lock_.AcquireReaderLock();
   uint32_t count = 0;

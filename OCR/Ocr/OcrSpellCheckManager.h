@@ -43,6 +43,8 @@ class OcrSpellCheckManager {
   int32_t CreateSpellCheckers(int32_t maximum, bool strict);
   void DestroySpellCheckers();
   vkspellchecker::ISpellChecker* GetSpellChecker(int32_t language);
+  // The checkers of the slots in order (null for an empty slot).
+  std::vector<vkspellchecker::ISpellChecker*> SpellCheckers();
   // Number of slots and loaded checkers, for tests and diagnostics.
   uint32_t GetSpellCheckerSlots(uint32_t* loaded);
 

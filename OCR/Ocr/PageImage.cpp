@@ -148,8 +148,11 @@ int32_t PageImage::Prepare(OcrPage* page, const BITMAPHANDLE* pageBitmap, int32_
     // A failed turn leaves the bitmap as it was; zoning still works on it.
     V_ChangeBitmapViewPerspective(&page_, &page_, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
   }
-  if (minimumFilter) return ApplyMinimumFilter();
-  return 1;
+  if (!minimumFilter) return 1;
+  // Kept so that a rebuild thickens again and the analysis does not ask twice.
+  const int32_t status = ApplyMinimumFilter();
+  if (status == 1) minimumFilterApplied_ = 1;
+  return status;
 }
 
 int32_t PageImage::ApplyMinimumFilter() {

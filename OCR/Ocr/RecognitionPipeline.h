@@ -9,18 +9,25 @@
 
 #include "vkocr.h"
 
+class VKReaderWriterLock;
+
 namespace vkocr {
 
 class OcrPage;
+struct OcrZoneEntry;
 namespace Internal {
 class CharacterCalculator;
+class ProgressCallbackHelper;
 }
 
 // One zone's work. Everything the zone's recognition depends on travels in
 // the job, so concurrent jobs (of one page or of several pages) never share
 // engine-wide values.
 struct ZoneRecognitionJob {
-  const BITMAPHANDLE* bitmap = nullptr;  // processing bitmap, read only
+  // The bitmap the zone is read from: the processing bitmap, or the run's
+  // black-and-white working bitmap for pipelines that want one (whose
+  // zone clean-up then writes to it under bitmapLock).
+  BITMAPHANDLE* bitmap = nullptr;
   OcrRect bounds = {0, 0, 0, 0};         // the zone on that bitmap
   OcrZoneRecord zone = {};               // the zone as the page holds it (page coordinates)
   int32_t zoneIndex = 0;
@@ -30,6 +37,18 @@ struct ZoneRecognitionJob {
   int32_t recognizeFontAttributes = 0;   // "Recognition.Fonts.RecognizeFontAttributes"
   const OcrRect* blackList = nullptr;    // excluded rectangles on the bitmap
   uint32_t blackListCount = 0;
+  // The run around the zone: its page and zone entry (only this job writes
+  // the entry), bitmap pixels per page pixel, the page bitmap's size.
+  OcrPage* page = nullptr;
+  OcrZoneEntry* entry = nullptr;
+  double scale = 1.0;
+  int32_t pageWidth = 0, pageHeight = 0;
+  int32_t lastZone = 0;
+  int32_t multiThreaded = 0;
+  int32_t cropZoneImage = 0;  // "Recognition.Zoning.CropZoneImage"
+  VKReaderWriterLock* bitmapLock = nullptr;
+  // The run's progress, whose slot zoneIndex the zone's engine reports.
+  Internal::ProgressCallbackHelper* progress = nullptr;
   // Polled by long jobs; true when the run was stopped.
   const volatile int32_t* stop = nullptr;
 
@@ -47,6 +66,9 @@ class RecognitionPipeline {
   virtual ~RecognitionPipeline() = default;
   // 1, or a status. Called from several threads at once.
   virtual int32_t RecognizeZone(ZoneRecognitionJob& job) = 0;
+  // Whether the run should make the black-and-white working bitmap
+  // (resampled and binarised by the settings) for the jobs.
+  virtual bool WantsWorkingBitmap() const { return false; }
 
   // The pipeline's refinements of a recognised page, called in the order of
   // the steps. Zone steps get the zone index, page steps -1. A pipeline that
@@ -65,7 +87,7 @@ class RecognitionPipeline {
                               int32_t* noise);
 };
 
-// The pipeline of a started engine; null (the default) answers -16.
+// The pipeline of a started engine; null gives back the library's own.
 void OcrEngine_SetRecognitionPipeline(OcrEngine* engine, RecognitionPipeline* pipeline);
 RecognitionPipeline* OcrEngine_GetRecognitionPipeline(const OcrEngine* engine);
 

@@ -37,6 +37,11 @@
  * The bitmap's region is not consulted: the whole bitmap is filtered. */
 VK_API(int) V_MinFilterBitmap(pBITMAPHANDLE bitmap, int32_t size);
 
+/* The lightest value (strokes thin) and the lower median value (isolated
+ * dots go, strokes stay) of the same window; same depths and statuses. */
+VK_API(int) V_MaxFilterBitmap(pBITMAPHANDLE bitmap, int32_t size);
+VK_API(int) V_MedianFilterBitmap(pBITMAPHANDLE bitmap, int32_t size);
+
 /* ---- Automatic zoning ------------------------------------------------- */
 
 /* Flags of V_IntAutoZoneBitmap. */

@@ -33,13 +33,16 @@ const char* UsageText() {
   return "usage: vkdoc info FILE [--password P]\n"
          "       vkdoc render FILE [--page N] [--dpi D] [--password P] -o PAGE.png\n"
          "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--password P]\n"
+         "       vkdoc ocr IN -o OUT [--page N] [--dpi D] [--password P]\n"
          "       vkdoc --version\n"
          "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif; convert also pdf.\n"
          "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given;\n"
          "a PDF holds every page (or the one --page names) as a page image.\n"
          "--dpi sets the resolution documents are rendered at; pictures keep their own size.\n"
          "An intermediate OCR document (.vkd) converts to PDF only: its recognised pages\n"
-         "become page images with their words as searchable text under them.\n";
+         "become page images with their words as searchable text under them.\n"
+         "ocr recognises every page (or the one --page names) and writes the text in OUT's\n"
+         "format: pdf (the page image over its text), docx, rtf, txt, html, xml or alto (ALTO XML).\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {
@@ -47,7 +50,7 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
   const std::string first = argv[1];
   if (first == "--version" || first == "version") return o.command = "version", "";
   if (first == "--help" || first == "-h" || first == "help") return o.command = "help", "";
-  if (first != "info" && first != "render" && first != "convert") return "unknown command '" + first + "'";
+  if (first != "info" && first != "render" && first != "convert" && first != "ocr") return "unknown command '" + first + "'";
   o.command = first;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];

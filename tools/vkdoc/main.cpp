@@ -14,6 +14,7 @@
 
 #include "CommandLine.h"
 #include "Interrupts.h"
+#include "OcrCommand.h"
 #include "ProtectedOffice.h"
 #include "StagedOutput.h"
 #include "VkdCommands.h"
@@ -343,6 +344,39 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   return 0;
 }
 
+// Every page (or the one --page names) recognised and saved in OUT's
+// format; a failure leaves no output file.
+int RunOcr(const vkdoc::Options& o) {
+  const int format = vkdoc::OcrFormatForOutput(o.output);
+  if (format < 0) {
+    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (ocr writes %s)\n", o.output.c_str(),
+                 vkdoc::OcrFormatList());
+    return 2;
+  }
+  Session s;
+  int pages = 0;
+  if (const int code = s.OpenPages(o, &pages)) return code;
+  vkdoc::StagedOutput out(o.output);
+  if (!out.Reserve()) return CannotWrite(o.output);
+  vkdoc::OcrSession ocr;
+  int st = ocr.Start();
+  if (st != VK_SUCCESS) return Fail(st, "OCR engine");
+  const int first = o.page ? o.page : 1, last = o.page ? o.page : pages;
+  for (int page = first; page <= last; ++page) {
+    if (vkdoc::StopSignal()) return Stopped();
+    BITMAPHANDLE bitmap;
+    st = s.LoadPage(o, page, &bitmap);
+    if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
+    st = ocr.AddPage(bitmap);
+    if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
+  }
+  if (vkdoc::StopSignal()) return Stopped();
+  st = ocr.Save(out.Path(), format);
+  if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
+  if (!out.Commit()) return CannotWrite(o.output);
+  return 0;
+}
+
 int RunVkd(const vkdoc::Options& o, const DOCWRTVKDFILEINFO& info) {
   if (o.command == "info") return vkdoc::RunVkdInfo(o, info);
   if (o.command == "convert") return vkdoc::RunVkdConvert(o, info, StatusPoll);
@@ -388,7 +422,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vkdoc: %s is not a readable intermediate OCR document\n", options.input.c_str());
     code = 1;
   } else {
-    code = options.command == "info" ? RunInfo(options) : RunRenderOrConvert(options);
+    code = options.command == "info" ? RunInfo(options)
+           : options.command == "ocr" ? RunOcr(options)
+                                      : RunRenderOrConvert(options);
   }
   V_FileHostShutdown();
   return code;

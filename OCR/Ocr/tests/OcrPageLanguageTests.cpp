@@ -284,7 +284,8 @@ TEST_F(LanguageDetection, OneCandidateAndBadArguments) {
   EXPECT_EQ(V_OcrPage_DetectLanguages(nullptr, two, 2, &out, &n), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(V_OcrPage_DetectLanguages(page_, two, 2, nullptr, &n), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(V_OcrPage_DetectLanguages(page_, two, 2, &out, nullptr), VK_ERR_INVALID_PARAMETER);
-  // Without a recognition pipeline nothing can be read, and the zones stay.
+  // Nothing can be read yet (the library's pipeline answers -16 until the
+  // engine recognises), and the failed detection gives the zones back.
   OcrZoneRecord zone;
   V_OcrZone_DefaultA(&zone);
   zone.Bounds = {100, 100, 900, 400};

@@ -341,6 +341,44 @@ TEST_F(Vkdoc, RecognisedDocumentFailuresLeaveNoOutput) {
   for (const FailureCase& c : cases) ExpectFailure(c);
 }
 
+// A 300-dpi page of lines of letter-sized ink marks, words apart.
+void MakeTextLikePng(const std::string& path, int lines) {
+  BITMAPHANDLE b;
+  std::memset(&b, 0, sizeof b);
+  ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&b, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 1200, 500, 24, VK_ORDER_BGR,
+                                       nullptr, VK_VIEW_TOPLEFT, nullptr, 0));
+  V_FillBitmap(&b, 0xFFFFFF);
+  for (int line = 0; line < lines; ++line)
+    for (int letter = 0; letter < 60; ++letter) {
+      if (letter % 6 == 5) continue;  // the gap between words
+      const int x0 = 100 + letter * 16, y0 = 100 + line * 100;
+      for (int y = y0; y < y0 + 30; ++y)
+        for (int x = x0; x < x0 + 4; ++x) V_PutPixelColor(&b, y, x, 0);
+      for (int x = x0; x < x0 + 12; ++x)
+        for (int y = y0; y < y0 + 4; ++y) V_PutPixelColor(&b, y, x, 0);
+    }
+  b.XResolution = b.YResolution = 300;
+  ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(path.c_str(), &b, VK_FMT_PNG, 0, 0, nullptr));
+  V_FreeBitmap(&b);
+}
+
+TEST_F(Vkdoc, OcrPicksTheWriterFromTheExtensionAndFailsCleanly) {
+  ExpectFailure({"ocr " + P("sample.png") + " -o " + P("x.xyz"), 2, "output format", P("x.xyz")});
+  ExpectFailure({"ocr " + P("absent.png") + " -o " + P("x.pdf"), 1, "cannot open", P("x.pdf")});
+  // A page without text has no zones: it is recognised as empty and written.
+  MakeTextLikePng(P("blank.png"), 0);
+  Result blank = RunVkdoc("ocr " + P("blank.png") + " -o " + P("blank.txt"));
+  EXPECT_EQ(0, blank.code) << blank.out;
+  EXPECT_TRUE(Exists(P("blank.txt")));
+  // Text zones need the engine's recognition, which answers "not available"
+  // until its passes exist: the failure names the status and no file is left.
+  MakeTextLikePng(P("text.png"), 3);
+  for (const char* ext : {"pdf", "docx", "rtf", "txt", "html", "xml"}) {
+    const std::string out = P(std::string("text.") + ext);
+    ExpectFailure({"ocr " + P("text.png") + " -o " + out, 1, "status -16", out});
+  }
+}
+
 TEST_F(Vkdoc, VersionAndHelp) {
   Result r = RunVkdoc("--version");
   EXPECT_EQ(0, r.code);

@@ -1,0 +1,296 @@
+#include "PagePreparation.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "OcrEngine.h"
+#include "OcrMemory.h"
+#include "OcrSettingManager.h"
+#include "OcrPage.h"
+#include "PageImage.h"
+#include "RecognitionPipeline.h"
+#include "ProgressCallbackHelper.h"
+#include "vkbitmap.h"
+#include "vkimgcor.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+namespace {
+
+constexpr int64_t kOneBitPageLimit = 26000000;  // bytes of a 1-bit working bitmap
+constexpr int32_t kMaximumSide = 32000;
+
+// Frees a bitmap it holds unless released.
+struct BitmapHolder {
+  BITMAPHANDLE bitmap;
+  bool held = false;
+  BitmapHolder() { memset(&bitmap, 0, sizeof(bitmap)); }
+  ~BitmapHolder() {
+    if (held) V_FreeBitmap(&bitmap);
+  }
+  BITMAPHANDLE Release() {
+    held = false;
+    return bitmap;
+  }
+};
+
+bool Near(double a, double b) { return std::fabs(a - b) <= 0.01; }
+
+}  // namespace
+
+int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings* out) {
+  if (!engine || !out) return VK_ERR_INVALID_PARAMETER;
+  OcrSettingManager* settings = engine->GetSettingManager();
+  int32_t status = settings->GetIntegerValue("Recognition.Preprocess.BlackWhiteImageConversionThreshold", &out->threshold);
+  if (status == 1) status = settings->GetDoubleValue("Recognition.Preprocess.BlackWhiteSauvolaKFactor", &out->sauvolaK);
+  if (status == 1)
+    status = settings->GetIntegerValue("Recognition.Preprocess.BlackWhiteSauvolaWindowSize", &out->sauvolaWindow);
+  if (status == 1) status = settings->GetIntegerValue("Recognition.Preprocess.BlackWhiteSauvolaRFactor", &out->sauvolaR);
+  if (status == 1) status = settings->GetEnumValue("Recognition.Preprocess.BlackWhiteImageConversionMethod", &out->method);
+  if (status == 1) status = settings->GetBooleanValue("Recognition.Preprocess.MobileImagePreprocess", &out->mobile);
+  if (status == 1) status = settings->GetBooleanValue("Recognition.Preprocess.DownSampleLargeImage", &out->downSampleLarge);
+  if (status != 1) return status;
+  int32_t kilobytes = 0, module = 0;
+  if (settings->GetIntegerValue("Recognition.MaximumPageConventionalMemorySize", &kilobytes) != 1) kilobytes = 0;
+  if (settings->GetEnumValue("Recognition.RecognitionModuleType", &module) != 1) module = 0;
+  out->memoryLimit = static_cast<int64_t>(kilobytes > 0 ? kilobytes : 0) * 1024;
+  out->handwriting = module != 0 ? 1 : 0;
+  return 1;
+}
+
+double OcrPage_DownSamplingFactor(int32_t width, int32_t height, double requestedScale, int32_t mobile,
+                                  int32_t downSampleLarge) {
+  const int32_t smaller = std::min(width, height), larger = std::max(width, height);
+  if (requestedScale != 1.0) {
+    if (mobile && requestedScale < 1.0 && smaller >= 2000) return 1.0;
+    return requestedScale;
+  }
+  if ((downSampleLarge && !mobile && smaller >= 4000) || larger >= 12000) return 2.0;
+  const int64_t bytes = static_cast<int64_t>(width) * height / 8;
+  if (bytes <= kOneBitPageLimit) return 1.0;
+  return std::floor(std::sqrt(static_cast<double>(bytes) / kOneBitPageLimit) + 0.5);
+}
+
+int32_t OcrPage_GetMonochromePaletteOrder(const BITMAPHANDLE* bitmap) {
+  if (!bitmap || !bitmap->Palette || bitmap->BitsPerPixel > 8) return 0;
+  const VK_RGBQUAD& a = bitmap->Palette[0];
+  const VK_RGBQUAD& b = bitmap->Palette[1];
+  const bool aBlack = a.rgbRed == 0 && a.rgbGreen == 0 && a.rgbBlue == 0;
+  const bool aWhite = a.rgbRed == 255 && a.rgbGreen == 255 && a.rgbBlue == 255;
+  const bool bBlack = b.rgbRed == 0 && b.rgbGreen == 0 && b.rgbBlue == 0;
+  const bool bWhite = b.rgbRed == 255 && b.rgbGreen == 255 && b.rgbBlue == 255;
+  if (aBlack && bWhite) return 1;
+  if (aWhite && bBlack) return 2;
+  return 0;
+}
+
+int32_t OcrPage_ResampleForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination, double factor) {
+  if (!source || !destination || !(factor > 0)) return VK_ERR_INVALID_PARAMETER;
+  const int32_t width = static_cast<int32_t>(std::lround(source->Width * factor));
+  const int32_t height = static_cast<int32_t>(std::lround(source->Height * factor));
+  if (width <= 0 || height <= 0) return VK_ERR_INVALID_PARAMETER;
+  const int32_t kind = (source->Flags & VK_BMF_CONVENTIONAL) ? VK_MEMORY_CONVENTIONAL : VK_MEMORY_DEFAULT;
+  BitmapHolder made;
+  const bool cubicFactor = Near(factor, 2.0) || Near(factor, 1.5);
+  const bool grey = source->BitsPerPixel == 8 && V_IsGrayScaleBitmap(source) == VK_GRAY_ORDERED;
+  const bool colour = (source->BitsPerPixel == 24 || source->BitsPerPixel == 32) && source->Order != 2;
+  int32_t status;
+  if (cubicFactor && width > 16 && height > 16 && !(source->Flags & 0x200) && (grey || colour)) {
+    status = V_CreateBitmap(&made.bitmap, sizeof(BITMAPHANDLE), kind, width, height, 8, VK_ORDER_BGR, nullptr,
+                            source->ViewPerspective, nullptr, 0);
+    if (status != 1) return status;
+    made.held = true;
+    status = V_CreateBitmapGrayPalette(&made.bitmap);
+    if (status == 1) status = V_IntBicubicResampleBitmap(source, &made.bitmap);
+  } else {
+    status = V_CreateBitmap(&made.bitmap, sizeof(BITMAPHANDLE), kind, width, height, source->BitsPerPixel,
+                            source->Order, source->BitsPerPixel <= 8 ? source->Palette : nullptr,
+                            source->ViewPerspective, nullptr, 0);
+    if (status != 1) return status;
+    made.held = true;
+    if (source->BitsPerPixel <= 8) status = V_CopyBitmapPalette(&made.bitmap, source);
+    const uint32_t mode = source->BitsPerPixel > 8 ? VK_SIZE_BICUBIC : source->BitsPerPixel < 5 ? 0u : VK_SIZE_BICUBIC;
+    if (status == 1) status = V_ResizeBitmap(source, &made.bitmap, mode);
+    if (status == 1) made.bitmap.Order = source->Order;
+  }
+  if (status != 1) return status;
+  made.bitmap.ViewPerspective = source->ViewPerspective;
+  made.bitmap.XResolution = source->XResolution;
+  made.bitmap.YResolution = source->YResolution;
+  *destination = made.Release();
+  return 1;
+}
+
+int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
+                                       const BinarizationSettings& settings, double scale, double* outScale) {
+  if (!source || !destination || !outScale || !(scale > 0)) return VK_ERR_INVALID_PARAMETER;
+  *outScale = 1.0;
+  BitmapHolder work;
+  int32_t status;
+  if (std::fabs(1.0 - scale) > 0.01) {
+    status = OcrPage_ResampleForRecognition(source, &work.bitmap, 1.0 / scale);
+  } else {
+    double factor = 1.0;
+    if (!settings.mobile && source->BitsPerPixel != 1 && !(source->XResolution >= 300 && source->YResolution >= 300) &&
+        source->Width < 4000 && source->Height < 4000) {
+      const int32_t r = std::min(source->XResolution, source->YResolution);
+      factor = r < 176 ? 2.0 : r < 251 ? 1.5 : 1.0;
+      if (settings.memoryLimit > 0) {
+        const double bytes = static_cast<double>(source->BitsPerPixel) * std::lround(source->Width * factor) *
+                             std::lround(source->Height * factor) / 8;
+        if (bytes > static_cast<double>(settings.memoryLimit)) factor = 1.0;
+      }
+    }
+    if (factor - 1.0 > 0.01) {
+      status = OcrPage_ResampleForRecognition(source, &work.bitmap, factor);
+      if (status == 1) *outScale = factor;
+    } else {
+      status = V_CopyBitmap(&work.bitmap, source, sizeof(BITMAPHANDLE), 0);
+      if (status == 1) {
+        work.bitmap.XResolution = source->XResolution;
+        work.bitmap.YResolution = source->YResolution;
+      }
+    }
+  }
+  if (status != 1) return status;
+  work.held = true;
+  BITMAPHANDLE* b = &work.bitmap;
+  switch (settings.method) {
+    case 1: status = V_DynamicBinaryBitmap(b, 7, 50); break;
+    case 2: status = V_IntensityDetectBitmap(b, settings.threshold, 255, 0xFFFFFF); break;
+    case 3: {
+      VKSAUVOLAOPTIONS options = {sizeof(VKSAUVOLAOPTIONS), settings.sauvolaWindow, settings.sauvolaK, settings.sauvolaR};
+      status = V_SauvolaBinarize(b, &options);
+      break;
+    }
+    default: status = settings.handwriting ? V_ICRBinarize(b) : V_AutoDocumentBinarization(b); break;
+  }
+  if (status == 1 && !(b->BitsPerPixel == 1 && OcrPage_GetMonochromePaletteOrder(b) == 1)) {
+    const VK_RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    status = V_ColorResBitmap(b, nullptr, sizeof(BITMAPHANDLE), 1, VK_CRF_USERPALETTE, blackWhite, nullptr, 2);
+  }
+  if (status != 1) return status;
+  if (!(b->Flags & VK_BMF_CONVENTIONAL)) V_SetBitmapMemoryInfo(b, VK_MEMORY_CONVENTIONAL, 0, 1);
+  if (b->ViewPerspective != VK_VIEW_TOPLEFT) {
+    status = V_ChangeBitmapViewPerspective(b, b, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
+    if (status != 1) return status;
+  }
+  *destination = work.Release();
+  return 1;
+}
+
+double OcrPage_NormalizeResolution(BITMAPHANDLE* b, int32_t mobile) {
+  int32_t x = b->XResolution, y = b->YResolution;
+  bool normalise = false;
+  if (mobile) {
+    if (x < 300)
+      x = y = 300;
+    else if (x % 50 != 0)
+      normalise = true;
+  } else if (x > 96 && x % 50 != 0) {
+    normalise = true;
+  }
+  if (!normalise && (y <= 96 || y % 50 == 0)) {
+    if (y < x && y > 0 && static_cast<int64_t>(b->Height) * (x / y) > kMaximumSide) y = x;
+    if (x < y && x > 0 && static_cast<int64_t>(b->Width) * (y / x) > kMaximumSide) x = y;
+    b->XResolution = x;
+    b->YResolution = y;
+    return 1.0;
+  }
+  const double factor = 300.0 / (y > 0 ? y : 300);
+  b->XResolution = b->YResolution = 300;
+  return factor;
+}
+
+int32_t OcrPage_PreparePageImage(OcrEngine* engine, OcrPage* page, Internal::PageImage** image,
+                                 const BITMAPHANDLE* source, Internal::ProgressCallbackHelper* progress,
+                                 int32_t thicken, double requestedScale, int32_t ownCopy) {
+  if (!engine || !image || !source) return VK_ERR_INVALID_PARAMETER;
+  if (!progress) return VK_ERR_INVALID_PARAMETER;
+  *image = nullptr;
+  if (source->Width <= 0 || source->Height <= 0) return VK_ERR_EMPTY_BITMAP;
+  progress->NextStep();
+  if (progress->Status() != 1) return progress->Status();
+  progress->BeginOperation(2, 0, static_cast<uint32_t>(source->Height));
+  if (progress->Status() != 1) return progress->Status();
+  BinarizationSettings settings;
+  int32_t status = OcrPage_ReadBinarizationSettings(engine, &settings);
+  if (status != 1) return status;
+  const double s =
+      OcrPage_DownSamplingFactor(source->Width, source->Height, requestedScale, settings.mobile, settings.downSampleLarge);
+  BitmapHolder working;
+  double enlargement = 1.0;
+  status = OcrPage_BinarizeForRecognition(source, &working.bitmap, settings, s, &enlargement);
+  if (status == 1) working.held = true;
+  progress->Finish();
+  if (status != 1) return status;
+  if (progress->Status() != 1) return progress->Status();
+  working.bitmap.Order = source->Order;
+  const double resolutionFactor = OcrPage_NormalizeResolution(&working.bitmap, settings.mobile);
+  auto* made = NewTracked<Internal::PageImage>(__LINE__, __FILE__);
+  if (!made) return VK_ERR_NO_MEMORY;
+  const BITMAPHANDLE processing = working.Release();
+  status = made->Prepare(page, source, ownCopy, &processing, thicken, enlargement, resolutionFactor, s, settings.mobile);
+  if (status != 1) {
+    made->SetOwnCopy(0);  // the source stays the caller's
+    DeleteTracked(__LINE__, __FILE__, made);
+    return status;
+  }
+  *image = made;
+  return 1;
+}
+
+int32_t OcrPage_CopyWithBackground(const BITMAPHANDLE* source, BITMAPHANDLE* destination, int32_t left, int32_t top,
+                                   int32_t right, int32_t bottom) {
+  if (!source || !destination) return VK_ERR_INVALID_PARAMETER;
+  memset(destination, 0, sizeof(BITMAPHANDLE));
+  const VK_RECT rect = {left, top, right, bottom};
+  uint32_t colour = 0;
+  int32_t status = V_GetBitmapBackgroundColor(source, &rect, &colour);
+  if (status != 1) return status;
+  BitmapHolder copy;
+  status = V_CopyBitmap(&copy.bitmap, source, sizeof(BITMAPHANDLE), 0);
+  if (status != 1) return status;
+  copy.held = true;
+  // The library gives 0x00RRGGBB; the fill takes a COLORREF.
+  const uint32_t colorref = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  status = V_FillBitmap(&copy.bitmap, colorref);
+  if (status == 1)
+    status = V_CombineBitmap(&copy.bitmap, left, top, right - left, bottom - top, source, left, top, VK_CB_COPY_ADDZERO, 0);
+  if (status != 1) return status;
+  *destination = copy.Release();
+  return 1;
+}
+
+RecognitionBitmap::RecognitionBitmap() { memset(&own, 0, sizeof(own)); }
+
+RecognitionBitmap::~RecognitionBitmap() {
+  if (owned) V_FreeBitmap(&own);
+}
+
+int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipeline* pipeline, RecognitionBitmap* out) {
+  if (!page || !pipeline || !out) return VK_ERR_INVALID_PARAMETER;
+  Internal::PageImage* image = page->Image();
+  BITMAPHANDLE* source = image->ZoningCopy();
+  if (!source) source = image->ProcessingBitmap();
+  if (!source) source = image->PageBitmap();
+  const double scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
+  out->bitmap = source;
+  out->scale = scale;
+  if (!pipeline->WantsWorkingBitmap()) return 1;
+  BinarizationSettings settings;
+  int32_t status = OcrPage_ReadBinarizationSettings(page->Engine(), &settings);
+  if (status != 1) return status;
+  const double s = OcrPage_DownSamplingFactor(source->Width, source->Height, 1.0, settings.mobile,
+                                              settings.downSampleLarge);
+  double enlargement = 1.0;
+  status = OcrPage_BinarizeForRecognition(source, &out->own, settings, s, &enlargement);
+  if (status != 1) return status;
+  out->owned = true;
+  out->bitmap = &out->own;
+  out->scale = scale * enlargement / s;
+  return 1;
+}
+
+}  // namespace vkocr

@@ -1,0 +1,77 @@
+// The black-and-white working bitmap that recognition reads: resampled to
+// suit the engine (halved when huge, enlarged when coarse) and binarised by
+// the method the settings choose.
+#ifndef VKOCR_PAGEPREPARATION_H
+#define VKOCR_PAGEPREPARATION_H
+
+#include <cstdint>
+
+#include "vkbitmap_handle.h"
+
+namespace vkocr {
+
+class OcrEngine;
+class OcrPage;
+
+namespace Internal {
+class PageImage;
+class ProgressCallbackHelper;
+}  // namespace Internal
+
+// The binarisation values of the settings, as one record.
+struct BinarizationSettings {
+  int32_t method = 0;  // 0 Default, 1 Dynamic, 2 User, 3 Sauvola
+  int32_t threshold = 128;
+  double sauvolaK = 0.2;
+  int32_t sauvolaWindow = 25;
+  int32_t sauvolaR = 128;
+  int32_t mobile = 0;
+  int32_t downSampleLarge = 0;
+  int64_t memoryLimit = 0;  // bytes, 0 = none
+  int32_t handwriting = 0;
+};
+// Reads the settings in their documented order; 1 or the failing lookup's status.
+int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings* settings);
+
+// Down-sampling factor s (the bitmap is scaled by 1/s) for a source.
+double OcrPage_DownSamplingFactor(int32_t width, int32_t height, double requestedScale, int32_t mobile,
+                                  int32_t downSampleLarge);
+
+// Makes a new page image over source with the binarised working bitmap.
+int32_t OcrPage_PreparePageImage(OcrEngine* engine, OcrPage* page, Internal::PageImage** image,
+                                 const BITMAPHANDLE* source, Internal::ProgressCallbackHelper* progress,
+                                 int32_t thicken, double requestedScale, int32_t ownCopy);
+// A binarised 1-bit copy of source in destination (uninitialised); scale is
+// the down-sampling factor, *outScale the up-sampling factor applied.
+int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
+                                       const BinarizationSettings& settings, double scale, double* outScale);
+int32_t OcrPage_ResampleForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination, double factor);
+// 1 black then white, 2 white then black, 0 otherwise.
+int32_t OcrPage_GetMonochromePaletteOrder(const BITMAPHANDLE* bitmap);
+// Resolution normalisation of a new working bitmap; the resolution factor.
+double OcrPage_NormalizeResolution(BITMAPHANDLE* bitmap, int32_t mobile);
+// A copy of source with everything outside the rectangle painted in the
+// rectangle's background colour.
+int32_t OcrPage_CopyWithBackground(const BITMAPHANDLE* source, BITMAPHANDLE* destination, int32_t left, int32_t top,
+                                   int32_t right, int32_t bottom);
+
+class RecognitionPipeline;
+
+// The bitmap the zone jobs of a run read, with its pixels per page pixel:
+// the page's processing bitmap, or, for a pipeline that wants one, a
+// binarised (and resampled) working copy that the holder frees.
+struct RecognitionBitmap {
+  BITMAPHANDLE* bitmap = nullptr;
+  double scale = 1.0;
+  BITMAPHANDLE own;
+  bool owned = false;
+  RecognitionBitmap();
+  ~RecognitionBitmap();
+  RecognitionBitmap(const RecognitionBitmap&) = delete;
+  RecognitionBitmap& operator=(const RecognitionBitmap&) = delete;
+};
+int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipeline* pipeline, RecognitionBitmap* out);
+
+}  // namespace vkocr
+
+#endif

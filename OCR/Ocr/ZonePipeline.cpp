@@ -1,0 +1,684 @@
+#include "ZonePipeline.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Engine/preproc_instance.h"
+#include "Engine/preproc_results.h"
+#include "OcrEngine.h"
+#include "OcrEngineInstance.h"
+#include "OcrMemory.h"
+#include "OcrPage.h"
+#include "OcrSettingManager.h"
+#include "OcrZone.h"
+#include "OcrZoneCollection.h"
+#include "PageImage.h"
+#include "ProgressCallbackHelper.h"
+#include "OcrSpellCheckManager.h"
+#include "ZoneTypeRules.h"
+#include "SuperscriptPass.h"
+#include "ZoneCharacters.h"
+#include "ZoneLanguage.h"
+#include "ZoneWords.h"
+#include "ccstruct/image_descriptor.h"
+#include "vkbitmap.h"
+#include "vkimgcor.h"
+#include "vkkrn_threads.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+namespace {
+
+// Engine recognition modes by zone type.
+constexpr int32_t kModeText = 0, kModeMicr = 1, kModeMrz = 2, kModeField = 3, kModeCmc7 = 4;
+
+// ---- The default engine side: a PreProcInstance -------------------------
+
+// Row access for the instance, through the page image's row callbacks.
+struct InstanceImage {
+  Internal::PageImageRowContext rows;
+  Internal::PageImageDescriptor page;
+  ENGINE_IMAGE_DESCRIPTOR engine;
+};
+
+int ImageAccess(void* context) {
+  auto* image = static_cast<InstanceImage*>(context);
+  return image->page.access(&image->rows);
+}
+int ImageRelease(void* context) {
+  auto* image = static_cast<InstanceImage*>(context);
+  return image->page.release(&image->rows);
+}
+int ImageRead(int32_t row, uint8_t* buffer, int32_t length, void* context) {
+  auto* image = static_cast<InstanceImage*>(context);
+  return image->page.readRow(&image->rows, row, buffer, length);
+}
+int ImageWrite(int32_t row, uint8_t* buffer, int32_t length, void* context) {
+  auto* image = static_cast<InstanceImage*>(context);
+  return image->page.writeRow(&image->rows, row, buffer, length);
+}
+
+// Engine statuses: 2 is out of memory.
+int32_t EngineStatus(int32_t status) { return status == 2 ? VK_ERR_NO_MEMORY : status; }
+
+class InstanceZoneEngine : public ZoneEngine {
+ public:
+  ~InstanceZoneEngine() override { End(); }
+
+  int32_t Begin(OcrEngine* engine, int32_t digits, int32_t mode, int32_t language, BITMAPHANDLE* bitmap,
+                VKReaderWriterLock* lock) override {
+    int32_t status = OcrEngine_CreateEngineInstance(engine, &instance_, digits, mode, language, 0);
+    if (status != 1) return status;
+    image_.rows.lock = lock;
+    Internal::PageImage::Describe(bitmap, &image_.rows, &image_.page);
+    image_.engine = {image_.page.width, image_.page.height, image_.page.xResolution, image_.page.yResolution,
+                     image_.page.bytesPerLine, &image_, ImageAccess, ImageRelease, ImageRead, ImageWrite};
+    status = instance_->SetImage(&image_.engine);
+    if (status != 1) {
+      const int32_t mapped = OcrEngine_MapInstanceStatus(instance_, 0);
+      return mapped != 1 ? mapped : (status == 0 ? VK_ERR_OCR_INSTANCE : EngineStatus(status));
+    }
+    ImageAccess(&image_);
+    accessed_ = true;
+    return 1;
+  }
+
+  void AttachProgress(Internal::ProgressCallbackHelper* progress, int32_t step) override {
+    if (!progress || hook_) return;
+    if (ProgressCallbackHelper_Attach(progress, instance_, &hook_, step) == 1) {
+      progress_ = progress;
+      step_ = step;
+    }
+  }
+
+  void Configure(const ZoneRunSettings& s, int32_t tableZone) override {
+    instance_->SetDoubleZoning(s.doubleZoning ? 1 : 0);
+    instance_->SetDetectZoneRotationAngle(s.detectZoneRotation ? 1 : 0);
+    instance_->SetDiscardNoiseLikeCharacters(s.discardNoiseLike ? 1 : 0);
+    instance_->SetAutoSecondPass(s.autoSecondPass ? 1 : 0);
+    instance_->SetNotTableZone(tableZone ? 0 : 1);
+    instance_->SetRowMakingFlag(1);
+    instance_->SetScriptRulesOverride(0);
+    instance_->SetImageType(s.imageType);
+    instance_->SetDetectVerticalZones(s.detectVerticalZones);
+    instance_->SetTradeoff(s.tradeoff);
+    instance_->SetEnableCapsCaps(s.enableCapsCaps ? 1 : 0);
+    instance_->SetRecognizeFontAttributes(s.recognizeFontAttributes ? 1 : 0);
+  }
+
+  void ConfigureTrial(int32_t tableZone, int32_t detectVerticalZones) override {
+    instance_->SetDoubleZoning(1);
+    instance_->SetDiscardNoiseLikeCharacters(0);
+    instance_->SetAutoSecondPass(1);
+    instance_->SetNotTableZone(tableZone ? 0 : 1);
+    instance_->SetRowMakingFlag(0);
+    instance_->SetTradeoff(2);
+    instance_->SetEnableCapsCaps(0);
+    instance_->SetRecognizeFontAttributes(0);
+    instance_->SetDetectVerticalZones(detectVerticalZones);
+  }
+
+  void ConfigureSecondPass(int32_t autoSecondPass) override {
+    instance_->SetDoubleZoning(1);
+    instance_->SetDetectZoneRotationAngle(0);
+    instance_->SetDiscardNoiseLikeCharacters(0);
+    instance_->SetAutoSecondPass(autoSecondPass ? 1 : 0);
+    instance_->SetNotTableZone(0);
+    instance_->SetRowMakingFlag(0);
+    instance_->SetDetectVerticalZones(2);
+  }
+
+  int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) override {
+    const int32_t box[4] = {working.left, working.top, working.right, working.bottom};
+    return EngineStatus(
+        instance_->GetZoneBlocksAuto(box, tableZone, nullptr, noiseRequest ? 1 : 0, nullptr, code, 0, nullptr));
+  }
+
+  int32_t AnalyzeBlocks(const OcrRect& working, int32_t tableZone) override {
+    const int32_t box[4] = {working.left, working.top, working.right, working.bottom};
+    return EngineStatus(instance_->GetPageBlocksAuto(box, tableZone, nullptr, nullptr, nullptr, 0, nullptr));
+  }
+
+  int32_t Recognize(int32_t threaded) override {
+    return EngineStatus(threaded ? instance_->RecognizeThreaded(nullptr) : instance_->Recognize(nullptr));
+  }
+
+  int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discard, int32_t low) override {
+    return EngineStatus(instance_->ConvertResults(characters, count, discard ? 1 : 0, low, 0, 0));
+  }
+
+  int32_t LineRects(std::vector<OcrRect>* rects) override {
+    rects->clear();
+    WRAPPER_RECT* found = nullptr;
+    int32_t count = 0;
+    const int32_t status = instance_->GetZoneRects(&found, &count, 0, 0);
+    for (int32_t i = 0; status == 1 && i < count; ++i)
+      rects->push_back({found[i].left, found[i].top, found[i].right, found[i].bottom});
+    PreProcInstance::FreeZoneRects(found);
+    return status == 1 ? 1 : EngineStatus(status);
+  }
+
+  int32_t SecondPassScore() override { return instance_->GetSecondPassScore(); }
+  int32_t RejectCount() override { return instance_->GetPageRejectCount(); }
+  int32_t MappedStatus() override { return instance_ ? OcrEngine_MapInstanceStatus(instance_, 0) : 1; }
+
+  void End() override {
+    if (!instance_) return;
+    if (accessed_) ImageRelease(&image_);
+    accessed_ = false;
+    // Detaching clears the instance's results: they were converted before.
+    if (hook_) ProgressCallbackHelper_Detach(progress_, hook_, instance_, static_cast<uint32_t>(step_));
+    hook_ = nullptr;
+    instance_->FreeResults();
+    instance_->ReleaseEngine();
+    OcrEngine_DestroyEngineInstance(instance_);
+    instance_ = nullptr;
+  }
+
+ private:
+  PreProcInstance* instance_ = nullptr;
+  InstanceImage image_ = {};
+  bool accessed_ = false;
+  Internal::ProgressHookContext* hook_ = nullptr;
+  Internal::ProgressCallbackHelper* progress_ = nullptr;
+  int32_t step_ = 0;
+};
+
+ZoneEngine* MakeInstanceEngine() { return new (std::nothrow) InstanceZoneEngine; }
+
+// ---- The work item --------------------------------------------------------
+
+int32_t BooleanSetting(OcrSettingManager* settings, const char* name) {
+  int32_t value = 0;
+  if (settings->GetBooleanValue(name, &value) != 1) value = 0;
+  return value;
+}
+int32_t EnumSetting(OcrSettingManager* settings, const char* name) {
+  int32_t value = 0;
+  if (settings->GetEnumValue(name, &value) != 1) value = 0;
+  return value;
+}
+
+ZoneRunSettings ReadSettings(OcrSettingManager* s) {
+  ZoneRunSettings r;
+  r.fontStyles = EnumSetting(s, "Recognition.Fonts.DetectFontStyles");
+  r.doubleZoning = BooleanSetting(s, "Recognition.Zoning.EnableDoubleZoning");
+  r.detectZoneRotation = BooleanSetting(s, "Recognition.Zoning.DetectZoneRotationAngle");
+  r.discardNoiseLike = BooleanSetting(s, "Recognition.CharacterFilter.DiscardNoiseLikeCharacters");
+  r.autoSecondPass = BooleanSetting(s, "Recognition.AutoSecondPass");
+  r.discardLowConfidenceZones = BooleanSetting(s, "Recognition.Words.DiscardLowConfidenceZones");
+  r.postprocessMicr = BooleanSetting(s, "Recognition.CharacterFilter.PostprocessMICR");
+  r.detectVerticalZones = EnumSetting(s, "Recognition.Zoning.DetectVerticalZones");
+  r.imageType = EnumSetting(s, "Recognition.ImageType");
+  r.discardLowConfidenceWords = BooleanSetting(s, "Recognition.Words.DiscardLowConfidenceWords");
+  if (s->GetIntegerValue("Recognition.Words.LowWordConfidence", &r.lowWordConfidence) != 1) r.lowWordConfidence = 0;
+  r.moduleType = EnumSetting(s, "Recognition.RecognitionModuleType");
+  return r;
+}
+
+int32_t ModeOf(int32_t type) {
+  switch (type) {
+    case OcrZoneType_Micr:
+    case OcrZoneType_OcrA: return kModeMicr;
+    case OcrZoneType_Mrz: return kModeMrz;
+    case OcrZoneType_FieldData: return kModeField;
+    case OcrZoneType_Cmc7: return kModeCmc7;
+    default: return kModeText;
+  }
+}
+
+int32_t TurnOf(int32_t view) { return view == 8 ? 90 : view == 3 ? 180 : view == 6 ? 270 : 0; }
+
+// A private bitmap of the work item, freed on every path.
+struct PrivateBitmap {
+  BITMAPHANDLE bitmap;
+  bool held = false;
+  PrivateBitmap() { memset(&bitmap, 0, sizeof(bitmap)); }
+  ~PrivateBitmap() {
+    if (held) V_FreeBitmap(&bitmap);
+  }
+};
+
+struct EngineHolder {
+  ZoneEngine* engine = nullptr;
+  ~EngineHolder() { delete engine; }
+};
+
+struct CharacterArray {
+  PreProcCharacter* characters = nullptr;
+  int32_t count = 0;
+  ~CharacterArray() { free(characters); }
+};
+
+struct ZoneList {
+  OcrZoneCharactersRecord record{sizeof(OcrZoneCharactersRecord), nullptr, 0};
+  OcrZoneCharactersHandle handle{&record, 0};
+  ~ZoneList() {
+    if (record.Characters) OCR_FREE(record.Characters);
+  }
+};
+
+// The engine's image of a zone: the shared working bitmap, or a private
+// cut-out for turned zones and CMC-7 lines (whose repair changes pixels).
+struct ZoneImage {
+  PrivateBitmap copy;
+  BITMAPHANDLE* bitmap = nullptr;
+  VKReaderWriterLock* lock = nullptr;
+  OcrRect working = {0, 0, 0, 0};
+  bool Private() const { return bitmap == &copy.bitmap; }
+};
+
+int32_t MakeZoneImage(const ZoneRecognitionJob& job, const OcrRect& scaled, int32_t turn, bool repairCmc7,
+                      ZoneImage* image) {
+  image->bitmap = job.bitmap;
+  image->lock = job.bitmapLock;
+  image->working = scaled;
+  if (!turn && !repairCmc7) return 1;
+  int32_t status;
+  {
+    VKReaderWriterLockItem hold;
+    if (job.bitmapLock && job.bitmapLock->IsCreated()) hold = job.bitmapLock->AcquireReaderLock();
+    status = V_CopyBitmapRect(&image->copy.bitmap, job.bitmap, sizeof(BITMAPHANDLE), scaled.left, scaled.top,
+                              scaled.right - scaled.left, std::abs(scaled.bottom - scaled.top));
+  }
+  if (status != 1) return status;
+  image->copy.held = true;
+  image->copy.bitmap.XResolution = job.bitmap->XResolution;
+  image->copy.bitmap.YResolution = job.bitmap->YResolution;
+  if (turn) status = V_RotateBitmap(&image->copy.bitmap, turn * 100, VK_ROTATE_RESIZE, 0xFFFFFF);
+  if (status == 1 && repairCmc7) status = V_ReconstructCMC7(&image->copy.bitmap, 0, 0, 0);
+  if (status != 1) return status;
+  image->bitmap = &image->copy.bitmap;
+  image->lock = nullptr;  // the copy is the item's own
+  image->working = {0, 0, image->copy.bitmap.Width, image->copy.bitmap.Height};
+  return 1;
+}
+
+// Raised and lowered characters read again on a white image of their own
+// and merged back by place; 1 or a status (the zone then keeps its first
+// reading).
+int32_t SuperscriptPass(const ZoneRecognitionJob& job, OcrEngine* engine, ZoneEngineFactory factory,
+                        const ZoneImage& image, OcrZoneCharactersHandle* zone, const ZoneRunSettings& settings,
+                        int32_t digits, int32_t language, const ZoneConversion& conversion) {
+  OcrZoneCharactersRecord& list = *zone->list;
+  std::vector<int32_t> listed;
+  OcrRect united = {0, 0, 0, 0};
+  for (uint32_t i = 0; i < list.Count; ++i) {
+    const OcrRect& b = list.Characters[i].Bounds;
+    if (!(list.Characters[i].FontStyles & 0xC0)) continue;
+    united = listed.empty() ? b
+                            : OcrRect{std::min(united.left, b.left), std::min(united.top, b.top),
+                                      std::max(united.right, b.right), std::max(united.bottom, b.bottom)};
+    listed.push_back(static_cast<int32_t>(i));
+  }
+  if (listed.empty()) return 1;
+  const double s = job.scale;
+  const int32_t left = static_cast<int32_t>(united.left * s), top = static_cast<int32_t>(united.top * s);
+  const int32_t width = static_cast<int32_t>(united.right * s) - left;
+  const int32_t height = std::abs(static_cast<int32_t>(united.bottom * s) - top);
+  PrivateBitmap cut;
+  int32_t status;
+  {
+    VKReaderWriterLockItem hold;
+    if (image.lock && image.lock->IsCreated()) hold = image.lock->AcquireReaderLock();
+    status = V_CopyBitmapRect(&cut.bitmap, image.bitmap, sizeof(BITMAPHANDLE), left, top, width, height);
+    if (status == 1) cut.held = true;
+    if (status == 1) status = V_FillBitmap(&cut.bitmap, 0xFFFFFF);
+    for (size_t k = 0; status == 1 && k < listed.size(); ++k) {
+      const OcrRect b = OcrRect_Scale(list.Characters[listed[k]].Bounds, s);
+      status = V_CombineBitmapKrn(&cut.bitmap, b.left - left, b.top - top, b.right - b.left, b.bottom - b.top,
+                                  image.bitmap, b.left, b.top, VK_CB_COPY_ORZERO);
+    }
+  }
+  if (status != 1) return status;
+  cut.bitmap.XResolution = image.bitmap->XResolution;
+  cut.bitmap.YResolution = image.bitmap->YResolution;
+
+  EngineHolder holder;
+  holder.engine = factory();
+  if (!holder.engine) return VK_ERR_NO_MEMORY;
+  ZoneEngine* e = holder.engine;
+  status = e->Begin(engine, digits, kModeText, language, &cut.bitmap, nullptr);
+  if (status != 1) return status;
+  e->ConfigureSecondPass(settings.autoSecondPass);
+  int32_t code = 0;
+  status = e->AnalyzeZone({0, 0, cut.bitmap.Width, cut.bitmap.Height}, 0, 0, &code);
+  if (status == 1) status = e->Recognize(0);
+  if (status != 1) {
+    const int32_t mapped = e->MappedStatus();
+    return mapped != 1 ? mapped : status;
+  }
+  if (job.stop && *job.stop) return 1;
+  CharacterArray read;
+  status = e->Results(&read.characters, &read.count, 1, 50);
+  if (status != 1) return status;
+  for (int32_t i = 0; i < read.count; ++i) {
+    PreProcCharacter& c = read.characters[i];
+    c.Left += left, c.Right += left, c.Top += top, c.Bottom += top;
+    if (c.Base) c.Base += top;
+    if (c.RowBase) c.RowBase += top;
+  }
+  OcrZoneEntry passZone;
+  OcrZoneEntry_Init(&passZone);
+  passZone.zone = job.zone;
+  ZoneList second;
+  status = PagesHelper_ConvertEngineCharacters(conversion, 0, static_cast<uint32_t>(settings.fontStyles),
+                                               read.characters, read.count, &second.handle, &passZone, language);
+  if (status != 1) return status;
+  status = RecognitionData_MergeSecondPass(&second.handle, zone, listed);
+  if (status != 1) return status;
+  RecognitionData_DegreeSignRules(zone->list);
+  return 1;
+}
+
+// The zone's analysis with the clean-up retries; 1 or a status.
+int32_t AnalyzeWithCleanUp(ZoneEngine* engine, BITMAPHANDLE* bitmap, VKReaderWriterLock* lock, const OcrRect& working,
+                           int32_t tableZone, int32_t thickened, const std::vector<OcrRect>& others) {
+  int32_t code = 0;
+  int32_t status = engine->AnalyzeZone(working, tableZone, thickened ? 0 : 1, &code);
+  if (status == 4 || (status == 1 && code == 4)) {
+    {
+      VKReaderWriterLockItem hold;
+      if (lock && lock->IsCreated()) hold = lock->AcquireWriterLock();
+      status = RecognitionData_CleanZoneArea(bitmap, working, 4);
+    }
+    if (status != 1) return status;
+    code = 0;
+    status = engine->AnalyzeZone(working, tableZone, 0, &code);
+    if (status != 1) return status;
+  }
+  if (status != 1 || code < 10 || code > 16) return status;
+  {
+    VKReaderWriterLockItem hold;
+    if (lock && lock->IsCreated()) hold = lock->AcquireWriterLock();
+    status = RecognitionData_CleanZoneArea(bitmap, working, code, &others);
+  }
+  if (status < 0) return status;
+  return engine->AnalyzeBlocks(working, tableZone);
+}
+
+// Character boxes of a turned or copied zone back into page pixels.
+void MapBack(OcrZoneCharactersRecord& list, int32_t turn, int32_t copyWidth, int32_t copyHeight, double r,
+             int32_t cropLeft, int32_t cropTop) {
+  const int32_t w = static_cast<int32_t>(copyWidth * r), h = static_cast<int32_t>(copyHeight * r);
+  const int32_t cx = static_cast<int32_t>(cropLeft * r), cy = static_cast<int32_t>(cropTop * r);
+  for (uint32_t i = 0; i < list.Count; ++i) {
+    OcrRect& b = list.Characters[i].Bounds;
+    if (turn) {
+      int32_t x1, y1, x2, y2;
+      RecognitionData_TurnBack(turn, w, h, b.left, b.top, &x1, &y1);
+      RecognitionData_TurnBack(turn, w, h, b.right, b.bottom, &x2, &y2);
+      b = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    }
+    b.left += cx, b.right += cx, b.top += cy, b.bottom += cy;
+  }
+}
+
+int32_t CountWords(const OcrZoneEntry* zone, OcrZoneCharactersRecord& list, int32_t zoneIndex) {
+  OcrZoneWordsRecord words = {sizeof(OcrZoneWordsRecord), nullptr, 0};
+  if (PagesHelper_BuildZoneWordsChecked(zone, &list, &words, nullptr, 0, zoneIndex) != 1) return 0;
+  const int32_t count = static_cast<int32_t>(words.Count);
+  OcrZoneWordList_Free(&words);
+  return count;
+}
+
+}  // namespace
+
+int32_t RecognitionData_DigitsFlag(int32_t characterFilters) {
+  const uint32_t filters = static_cast<uint32_t>(characterFilters);
+  return (filters & 0x21) != 0 && filters != 0x1F ? 1 : 0;
+}
+
+void RecognitionData_TurnBack(int32_t degrees, int32_t w, int32_t h, int32_t x, int32_t y, int32_t* outX,
+                              int32_t* outY) {
+  switch (degrees) {
+    case 90: *outX = y, *outY = w - x; break;
+    case 180: *outX = w - x, *outY = h - y; break;
+    case 270: *outX = h - y, *outY = x; break;
+    default: *outX = x, *outY = y; break;
+  }
+}
+
+int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area, int32_t code,
+                                      const std::vector<OcrRect>* keep) {
+  // Filters of each code, in order: 'n' minimum, 'x' maximum, 'm' median, with their sizes.
+  struct Step {
+    char kind;
+    int32_t size;
+  };
+  std::vector<Step> steps;
+  switch (code) {
+    case 4: steps = {{'n', 3}}; break;
+    case 10: steps = {{'m', 3}, {'n', 2}}; break;
+    case 11: steps = {{'n', 2}}; break;
+    case 12: return 1;
+    case 13: steps = {{'m', 2}}; break;
+    case 14: steps = {{'n', 2}, {'m', 3}}; break;
+    case 15: steps = {{'x', 3}}; break;
+    case 16: steps = {{'x', 2}}; break;
+    default: return 0;
+  }
+  const int32_t left = std::max(0, area.left), top = std::max(0, area.top);
+  const int32_t right = std::min(bitmap->Width, area.right), bottom = std::min(bitmap->Height, area.bottom);
+  if (right <= left || bottom <= top) return 1;
+  // The filters work on a cut-out of the zone, so nothing outside it changes.
+  PrivateBitmap cut;
+  int32_t status = V_CopyBitmapRect(&cut.bitmap, bitmap, sizeof(BITMAPHANDLE), left, top, right - left, bottom - top);
+  if (status != 1) return status;
+  cut.held = true;
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case 'n': status = V_MinFilterBitmap(&cut.bitmap, step.size); break;
+      case 'x': status = V_MaxFilterBitmap(&cut.bitmap, step.size); break;
+      default: status = V_MedianFilterBitmap(&cut.bitmap, step.size); break;
+    }
+    if (status != 1) return status;
+  }
+  // Other zones' parts are taken out of the filtered area: their pixels go back.
+  for (size_t k = 0; keep && k < keep->size(); ++k) {
+    const OcrRect part = OcrRect_Intersect((*keep)[k], {left, top, right, bottom});
+    if (part.right <= part.left || part.bottom <= part.top) continue;
+    status = V_CombineBitmap(&cut.bitmap, part.left - left, part.top - top, part.right - part.left,
+                             part.bottom - part.top, bitmap, part.left, part.top, VK_CB_COPY, 0);
+    if (status != 1) return status;
+  }
+  return V_CombineBitmap(bitmap, left, top, right - left, bottom - top, &cut.bitmap, 0, 0, VK_CB_COPY, 0);
+}
+
+int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
+  if (job.stop && *job.stop) return 1;
+  const int32_t type = job.zone.ZoneType;
+  if (type == OcrZoneType_Graphic || type == OcrZoneType_OMR || type == OcrZoneType_Barcode ||
+      type == OcrZoneType_None)
+    return 1;
+  // Handwriting needs the outside segmenter and model engines.
+  if (type == OcrZoneType_Icr) return VK_ERR_NOT_AVAILABLE;
+  if (!job.page || !job.bitmap || !(job.scale > 0)) return VK_ERR_INVALID_PARAMETER;
+  OcrEngine* engine = job.page->Engine();
+
+  // The zone against the page, in page pixels.
+  OcrRect zone = job.zone.Bounds;
+  if (zone.left < 0 || zone.top < 0 || zone.right > job.pageWidth || zone.bottom > job.pageHeight)
+    return VK_ERR_EMPTY_BITMAP;
+  if (job.cropZoneImage) zone = OcrRect_Intersect(zone, {0, 0, job.pageWidth, job.pageHeight});
+  if (zone.left >= job.pageWidth || zone.right <= 0 || zone.top >= job.pageHeight || zone.bottom <= 0) return 1;
+
+  ZoneRunSettings settings = ReadSettings(engine->GetSettingManager());
+  settings.tradeoff = job.tradeoff;
+  settings.enableCapsCaps = job.enableCapsCaps;
+  settings.recognizeFontAttributes = job.recognizeFontAttributes;
+  const int32_t mode = ModeOf(type);
+  const int32_t digits = mode == kModeText ? RecognitionData_DigitsFlag(job.zone.CharacterFilters) : 0;
+  const int32_t turn = TurnOf(job.zone.ViewPerspective);
+  const OcrRect scaled = OcrRect_Scale(zone, job.scale);
+  const int32_t thickened = job.page->Image() ? job.page->Image()->MinimumFilterApplied() : 0;
+  const ZoneEngineFactory factory = factory_ ? factory_ : MakeInstanceEngine;
+  ZoneConversion conversion;
+  conversion.scale = 1.0 / job.scale;
+
+  // The zone's language: its own, else the one whose trial reads best.
+  const int32_t primary = engine->GetPrimaryLanguage();
+  auto trial = [&](int32_t trialLanguage, vkspellchecker::ISpellChecker* checker, LanguageScore* score) {
+    *score = LanguageScore();
+    if (!checker || (job.stop && *job.stop)) return;
+    ZoneImage image;
+    if (MakeZoneImage(job, scaled, turn, false, &image) != 1) return;
+    EngineHolder holder;
+    holder.engine = factory();
+    if (!holder.engine) return;
+    ZoneEngine* e = holder.engine;
+    // The same rule as the zone's own run: a zone that allows every
+    // character is not tried as digits.
+    const int32_t trialDigits = RecognitionData_DigitsFlag(job.zone.CharacterFilters);
+    if (e->Begin(engine, trialDigits, kModeText, trialLanguage, image.bitmap, image.lock) != 1) return;
+    e->ConfigureTrial(type == OcrZoneType_Table, settings.detectVerticalZones);
+    int32_t code = 0;
+    if (e->AnalyzeZone(image.working, type == OcrZoneType_Table, thickened ? 0 : 1, &code) != 1) return;
+    if (e->Recognize(0) != 1 || (job.stop && *job.stop)) return;
+    CharacterArray read;
+    if (e->Results(&read.characters, &read.count, 1, 50) != 1) return;
+    OcrZoneEntry trialZone;
+    OcrZoneEntry_Init(&trialZone);
+    trialZone.zone = job.zone;
+    ZoneList trialList;
+    if (PagesHelper_ConvertEngineCharacters(conversion, job.lastZone, static_cast<uint32_t>(settings.fontStyles),
+                                            read.characters, read.count, &trialList.handle, &trialZone,
+                                            trialLanguage) != 1)
+      return;
+    RecognitionData_ScoreLanguage(&trialZone, &trialList.record, checker, score, trialLanguage);
+  };
+  const std::vector<vkspellchecker::ISpellChecker*> checkers = engine->GetSpellCheckManager()->SpellCheckers();
+  int32_t language = 0;
+  vkspellchecker::ISpellChecker* spelling = nullptr;
+  int32_t status = RecognitionData_SelectZoneLanguage(checkers.data(), static_cast<int32_t>(checkers.size()),
+                                                      job.zone.Language, primary, trial, &language, &spelling);
+  if (status != 1) return status;
+
+  ZoneList list;
+  if (job.entry && job.entry->markedBoxes) {
+    // Marked zones carry their boxes, not text: nothing of them is read.
+    const int32_t status = PagesHelper_ConvertBoxesToCharacters(conversion, job.lastZone, 0, &list.handle, job.entry,
+                                                                ZoneMarkedBoxes(), language);
+    if (status != 1) return status;
+    job.characters.assign(list.record.Characters, list.record.Characters + list.record.Count);
+    return 1;
+  }
+
+  ZoneImage image;
+  status = MakeZoneImage(job, scaled, turn, type == OcrZoneType_Cmc7, &image);
+  if (status != 1) return status;
+  BITMAPHANDLE* bitmap = image.bitmap;
+
+  EngineHolder holder;
+  holder.engine = factory();
+  if (!holder.engine) return VK_ERR_NO_MEMORY;
+  ZoneEngine* zoneEngine = holder.engine;
+  status = zoneEngine->Begin(engine, digits, mode, language == primary ? 0 : language, bitmap, image.lock);
+  if (status != 1) return status;
+  zoneEngine->AttachProgress(job.progress, job.zoneIndex);
+  zoneEngine->Configure(settings, type == OcrZoneType_Table);
+  // Parts of other text and table zones inside this one keep their pixels
+  // when the clean-up filters this zone (turned zones work on a copy).
+  std::vector<OcrRect> others;
+  if (!image.Private() && job.page->Zones()) {
+    OcrZoneCollection* zones = job.page->Zones();
+    for (size_t j = 0; j < zones->Size(); ++j) {
+      if (static_cast<int32_t>(j) == job.zoneIndex) continue;
+      const OcrZoneRecord& other = zones->Entry(static_cast<int32_t>(j))->zone;
+      if (other.ZoneType != OcrZoneType_Text && other.ZoneType != OcrZoneType_Table) continue;
+      const OcrRect part = OcrRect_Intersect(other.Bounds, zone);
+      if (part.left | part.top | part.right | part.bottom) others.push_back(OcrRect_Scale(part, job.scale));
+    }
+  }
+  status = AnalyzeWithCleanUp(zoneEngine, bitmap, image.lock, image.working, type == OcrZoneType_Table, thickened,
+                              others);
+  if (status == 1 && job.stop && *job.stop) return 1;
+  if (status == 1) {
+    const bool wide = language >= 29 && language <= 32;
+    status = zoneEngine->Recognize(job.multiThreaded && language == primary && !wide ? 1 : 0);
+  }
+  if (status != 1) {
+    const int32_t mapped = zoneEngine->MappedStatus();
+    return mapped != 1 ? mapped : status;
+  }
+
+  // Conversion and post-processing.
+  if (settings.discardLowConfidenceZones && zoneEngine->SecondPassScore() <= 50) return 1;
+  job.rejectedCount = zoneEngine->RejectCount();
+  int32_t low = settings.lowWordConfidence;
+  if (type == OcrZoneType_FieldData) low = std::max(0, low - 10);
+  CharacterArray results;
+  status = zoneEngine->Results(&results.characters, &results.count, settings.discardLowConfidenceWords, low);
+  if (status != 1) return status;
+  OcrZoneEntry scratch;
+  OcrZoneEntry* entry = job.entry;
+  if (!entry) {
+    OcrZoneEntry_Init(&scratch);
+    scratch.zone = job.zone;
+    entry = &scratch;
+  }
+  status = PagesHelper_ConvertEngineCharacters(conversion, job.lastZone, static_cast<uint32_t>(settings.fontStyles),
+                                               results.characters, results.count, &list.handle, entry, language);
+  if (status == 1)
+    status = SuperscriptPass(job, engine, factory, image, &list.handle, settings, digits, language, conversion);
+  if (status == 1) {
+    if (digits) {
+      status = PagesHelper_ApplyCharacterFilter(&list.handle, entry);
+    } else {
+      switch (type) {
+        case OcrZoneType_Micr:
+          if (settings.postprocessMicr) status = PagesHelper_CleanMicrLine(job.page, &list.handle);
+          break;
+        case OcrZoneType_Cmc7:
+          if (settings.postprocessMicr) status = PagesHelper_CleanCmc7Line(job.page, &list.handle);
+          break;
+        case OcrZoneType_Mrz: status = PagesHelper_CleanMrzText(job.page, &list.handle); break;
+        case OcrZoneType_FieldData: status = PagesHelper_FixFieldDataCharacters(job.page, &list.handle); break;
+        default: break;  // the text check needs the zoning engine's zone record
+      }
+    }
+  }
+  // The layout's line rectangles of an unturned zone, in page pixels.
+  std::vector<OcrRect> lines;
+  if (status == 1 && !turn && entry == job.entry && zoneEngine->LineRects(&lines) == 1 && !lines.empty()) {
+    auto* kept = static_cast<OcrRect*>(OCR_ALLOC(lines.size(), sizeof(OcrRect)));
+    for (size_t k = 0; kept && k < lines.size(); ++k) {
+      OcrRect r = OcrRect_Scale(lines[k], conversion.scale);
+      if (image.Private()) {
+        const int32_t dx = static_cast<int32_t>(scaled.left * conversion.scale);
+        const int32_t dy = static_cast<int32_t>(scaled.top * conversion.scale);
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+      }
+      kept[k] = r;
+    }
+    if (entry->lineRects) OCR_FREE(entry->lineRects);
+    entry->lineRects = kept;
+    entry->lineRectCount = kept ? static_cast<int32_t>(lines.size()) : 0;
+  }
+  // Boxes back to page pixels and inside the page, also after a failure.
+  if (image.Private())
+    MapBack(list.record, turn, image.copy.bitmap.Width, image.copy.bitmap.Height, conversion.scale, scaled.left,
+            scaled.top);
+  const int32_t w = job.pageWidth, h = job.pageHeight;
+  for (uint32_t i = 0; i < list.record.Count; ++i) {
+    OcrRect& b = list.record.Characters[i].Bounds;
+    b.left = std::clamp(b.left, 0, w - 1), b.right = std::clamp(b.right, 0, w - 1);
+    b.top = std::clamp(b.top, 0, h - 1), b.bottom = std::clamp(b.bottom, 0, h - 1);
+  }
+  job.wordCount = CountWords(entry, list.record, job.zoneIndex);
+  if (status != 1) return status;
+  job.characters.assign(list.record.Characters, list.record.Characters + list.record.Count);
+  // The zone keeps the language it was read in (a failed run leaves it as it was).
+  if (job.entry) job.entry->zone.Language = language;
+  return 1;
+}
+
+RecognitionPipeline* OcrEngine_BuiltInPipeline() {
+  static ZonePipeline pipeline;
+  return &pipeline;
+}
+
+}  // namespace vkocr

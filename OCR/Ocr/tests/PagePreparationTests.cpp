@@ -1,0 +1,210 @@
+// The working bitmap of recognition: down-sampling, up-sampling by the
+// resolution, the binarisation methods, resolution normalisation, and the
+// copy with a background.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "OcrTestEngine.h"
+#include "PageImage.h"
+#include "PagePreparation.h"
+#include "ProgressCallbackHelper.h"
+#include "OcrMemory.h"
+#include "vkbitmap.h"
+#include "vkstatus.h"
+
+using namespace vkocr;
+
+namespace {
+
+// A grey page: paper at level paper, one dark block of level ink.
+BITMAPHANDLE GreyPage(int32_t width, int32_t height, int32_t dpi, uint8_t paper = 230, uint8_t ink = 20) {
+  BITMAPHANDLE b;
+  memset(&b, 0, sizeof(b));
+  EXPECT_EQ(V_CreateBitmap(&b, sizeof(b), VK_MEMORY_CONVENTIONAL, width, height, 8, VK_ORDER_BGR, nullptr, 1, nullptr, 0),
+            1);
+  EXPECT_EQ(V_CreateBitmapGrayPalette(&b), 1);
+  b.XResolution = b.YResolution = dpi;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const bool dark = x >= width / 4 && x < width / 2 && y >= height / 4 && y < height / 2;
+      const uint8_t v = dark ? ink : paper;
+      V_PutPixelColor(&b, y, x, v | v << 8 | v << 16);
+    }
+  return b;
+}
+
+bool IsBlack(const BITMAPHANDLE& b, int32_t x, int32_t y) { return (V_GetPixelColor(&b, y, x) & 0xFFFFFF) == 0; }
+
+struct Freed {
+  BITMAPHANDLE* b;
+  ~Freed() { V_FreeBitmap(b); }
+};
+
+TEST(PagePreparation, DownSamplingFactor) {
+  struct Case {
+    int32_t width, height;
+    double requested;
+    int32_t mobile, downSample;
+    double expected;
+  } cases[] = {
+      {13000, 9000, 1.0, 0, 0, 2.0}, {2480, 3508, 1.0, 0, 0, 1.0}, {5000, 4000, 1.0, 0, 1, 2.0},
+      {5000, 4000, 1.0, 1, 1, 1.0},  {5000, 3999, 1.0, 0, 1, 1.0}, {3000, 2500, 0.5, 1, 0, 1.0},
+      {3000, 1900, 0.5, 1, 0, 0.5},  {3000, 2500, 0.5, 0, 0, 0.5}, {2000, 2000, 3.0, 0, 0, 3.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OcrPage_DownSamplingFactor(c.width, c.height, c.requested, c.mobile, c.downSample), c.expected)
+        << c.width << "x" << c.height;
+}
+
+TEST(PagePreparation, CoarsePagesAreEnlargedBeforeBinarisation) {
+  struct Case {
+    int32_t dpi;
+    int64_t limit;
+    int32_t mobile;
+    double expected;
+  } cases[] = {{150, 0, 0, 2.0}, {200, 0, 0, 1.5}, {260, 0, 0, 1.0}, {300, 0, 0, 1.0},
+               {150, 100, 0, 1.0}, {150, 0, 1, 1.0}};
+  for (const Case& c : cases) {
+    BITMAPHANDLE source = GreyPage(120, 80, c.dpi);
+    Freed freeSource{&source};
+    BinarizationSettings settings;
+    settings.memoryLimit = c.limit;
+    settings.mobile = c.mobile;
+    BITMAPHANDLE out;
+    double scale = 0;
+    ASSERT_EQ(OcrPage_BinarizeForRecognition(&source, &out, settings, 1.0, &scale), 1);
+    Freed freeOut{&out};
+    EXPECT_EQ(scale, c.expected) << c.dpi;
+    EXPECT_EQ(out.Width, static_cast<int32_t>(120 * c.expected + 0.5));
+    EXPECT_EQ(out.BitsPerPixel, 1);
+    EXPECT_EQ(OcrPage_GetMonochromePaletteOrder(&out), 1);
+    // The block is ink, the paper is white.
+    EXPECT_TRUE(IsBlack(out, out.Width * 3 / 8, out.Height * 3 / 8));
+    EXPECT_FALSE(IsBlack(out, out.Width - 2, out.Height - 2));
+  }
+}
+
+TEST(PagePreparation, HalvingShrinksTheWorkingBitmap) {
+  BITMAPHANDLE source = GreyPage(200, 100, 600);
+  Freed freeSource{&source};
+  BinarizationSettings settings;
+  BITMAPHANDLE out;
+  double scale = 0;
+  ASSERT_EQ(OcrPage_BinarizeForRecognition(&source, &out, settings, 2.0, &scale), 1);
+  Freed freeOut{&out};
+  EXPECT_EQ(scale, 1.0);
+  EXPECT_EQ(out.Width, 100);
+  EXPECT_EQ(out.Height, 50);
+  EXPECT_TRUE(IsBlack(out, 37, 18));
+}
+
+TEST(PagePreparation, EveryMethodSeparatesInkFromPaper) {
+  for (int32_t method : {0, 1, 2, 3}) {
+    BITMAPHANDLE source = GreyPage(160, 120, 300, 200, 40);
+    Freed freeSource{&source};
+    BinarizationSettings settings;
+    settings.method = method;
+    settings.threshold = 128;
+    BITMAPHANDLE out;
+    double scale = 0;
+    ASSERT_EQ(OcrPage_BinarizeForRecognition(&source, &out, settings, 1.0, &scale), 1) << method;
+    Freed freeOut{&out};
+    EXPECT_EQ(out.BitsPerPixel, 1);
+    EXPECT_TRUE(IsBlack(out, 50, 40)) << method;
+    EXPECT_FALSE(IsBlack(out, 150, 110)) << method;
+  }
+  // The user threshold decides: paper of 100 falls below 128 and turns black.
+  BITMAPHANDLE dark = GreyPage(60, 40, 300, 100, 10);
+  Freed freeDark{&dark};
+  BinarizationSettings user;
+  user.method = 2;
+  user.threshold = 128;
+  BITMAPHANDLE out;
+  double scale = 0;
+  ASSERT_EQ(OcrPage_BinarizeForRecognition(&dark, &out, user, 1.0, &scale), 1);
+  Freed freeOut{&out};
+  EXPECT_TRUE(IsBlack(out, 55, 35));
+}
+
+TEST(PagePreparation, WhiteThenBlackPaletteBecomesBlackThenWhite) {
+  BITMAPHANDLE b;
+  memset(&b, 0, sizeof(b));
+  const VK_RGBQUAD inverted[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+  ASSERT_EQ(V_CreateBitmap(&b, sizeof(b), VK_MEMORY_CONVENTIONAL, 64, 32, 1, VK_ORDER_BGR, inverted, 1, nullptr, 0), 1);
+  Freed freeB{&b};
+  b.XResolution = b.YResolution = 300;
+  V_FillBitmap(&b, 0xFFFFFF);
+  V_PutPixelColor(&b, 5, 7, 0);
+  EXPECT_EQ(OcrPage_GetMonochromePaletteOrder(&b), 2);
+  BinarizationSettings settings;
+  BITMAPHANDLE out;
+  double scale = 0;
+  ASSERT_EQ(OcrPage_BinarizeForRecognition(&b, &out, settings, 1.0, &scale), 1);
+  Freed freeOut{&out};
+  EXPECT_EQ(OcrPage_GetMonochromePaletteOrder(&out), 1);
+  EXPECT_TRUE(IsBlack(out, 7, 5));
+  EXPECT_FALSE(IsBlack(out, 8, 5));
+}
+
+TEST(PagePreparation, ResolutionNormalisation) {
+  struct Case {
+    int32_t x, y, mobile;
+    double factor;
+    int32_t outX, outY;
+  } cases[] = {{72, 72, 0, 1.0, 72, 72},   {240, 240, 0, 1.25, 300, 300}, {200, 200, 1, 1.0, 300, 300},
+               {300, 300, 0, 1.0, 300, 300}, {96, 96, 0, 1.0, 96, 96},     {310, 310, 1, 300.0 / 310, 300, 300}};
+  for (const Case& c : cases) {
+    BITMAPHANDLE b;
+    memset(&b, 0, sizeof(b));
+    b.Width = b.Height = 100;
+    b.XResolution = c.x;
+    b.YResolution = c.y;
+    EXPECT_DOUBLE_EQ(OcrPage_NormalizeResolution(&b, c.mobile), c.factor) << c.x;
+    EXPECT_EQ(b.XResolution, c.outX);
+    EXPECT_EQ(b.YResolution, c.outY);
+  }
+}
+
+TEST(PagePreparation, PageImageOverTheWorkingBitmap) {
+  OcrTestEngine engine;
+  BITMAPHANDLE source = GreyPage(300, 200, 150);
+  Internal::ProgressCallbackHelper progress;
+  Internal::PageImage* image = nullptr;
+  EXPECT_EQ(OcrPage_PreparePageImage(engine.engine, nullptr, &image, &source, nullptr, 0, 1.0, 0),
+            VK_ERR_INVALID_PARAMETER);
+  BITMAPHANDLE empty;
+  memset(&empty, 0, sizeof(empty));
+  EXPECT_EQ(OcrPage_PreparePageImage(engine.engine, nullptr, &image, &empty, &progress, 0, 1.0, 0), VK_ERR_EMPTY_BITMAP);
+  EXPECT_EQ(image, nullptr);
+  ASSERT_EQ(OcrPage_PreparePageImage(engine.engine, nullptr, &image, &source, &progress, 1, 1.0, 1), 1);
+  ASSERT_NE(image, nullptr);
+  // 150 dpi: enlarged twice, so page pixels map to two working pixels.
+  EXPECT_EQ(image->ZoningScale(), 2.0);
+  ASSERT_NE(image->ProcessingBitmap(), nullptr);
+  EXPECT_EQ(image->ProcessingBitmap()->Width, 600);
+  EXPECT_EQ(image->ProcessingBitmap()->BitsPerPixel, 1);
+  EXPECT_EQ(image->MinimumFilterApplied(), 1);  // thickened, and known to be
+  DeleteTracked(__LINE__, __FILE__, image);    // frees the source too (own copy)
+}
+
+TEST(PagePreparation, CopyWithBackgroundKeepsOnlyTheRectangle) {
+  BITMAPHANDLE b;
+  memset(&b, 0, sizeof(b));
+  ASSERT_EQ(V_CreateBitmap(&b, sizeof(b), VK_MEMORY_CONVENTIONAL, 40, 30, 24, VK_ORDER_BGR, nullptr, 1, nullptr, 0), 1);
+  Freed freeB{&b};
+  V_FillBitmap(&b, 0x00C0E0F0);     // paper, COLORREF
+  V_PutPixelColor(&b, 2, 2, 0);     // dirt outside
+  V_PutPixelColor(&b, 15, 20, 0xFF);  // red ink inside
+  BITMAPHANDLE out;
+  ASSERT_EQ(OcrPage_CopyWithBackground(&b, &out, 10, 10, 30, 25), 1);
+  Freed freeOut{&out};
+  EXPECT_EQ(V_GetPixelColor(&out, 2, 2) & 0xFFFFFF, 0x00C0E0F0);
+  EXPECT_EQ(V_GetPixelColor(&out, 15, 20) & 0xFFFFFF, 0xFFu);
+  EXPECT_EQ(V_GetPixelColor(&out, 12, 12) & 0xFFFFFF, 0x00C0E0F0);
+  BITMAPHANDLE none;
+  EXPECT_EQ(OcrPage_CopyWithBackground(&b, &none, 50, 50, 60, 60), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(none.Flags & VK_BMF_ALLOCATED, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,477 @@
+// The library's own pipeline: zone checks, turned and copied zones, the
+// clean-up filters, threads, and the product path while the engine cannot
+// recognise yet. A double of the engine side hands back written characters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Engine/preproc_results.h"
+#include "OcrEngine.h"
+#include "OcrPage.h"
+#include "PageImage.h"
+#include "OcrTestPage.h"
+#include "OcrZone.h"
+#include "OcrZoneCollection.h"
+#include "RecognitionPipeline.h"
+#include "ZonePipeline.h"
+#include "vkbitmap.h"
+#include "vkimgcor.h"
+#include "vkstatus.h"
+
+using namespace vkocr;
+
+namespace {
+
+// What the engine double does, shared by the doubles of one test.
+struct DoubleScript {
+  std::mutex mutex;
+  // Characters for a working rectangle, in working-bitmap pixels.
+  std::function<std::vector<PreProcCharacter>(const OcrRect& working, const BITMAPHANDLE* bitmap)> read;
+  // What the second engine of a zone (the second reading of raised and
+  // lowered characters) reads.
+  std::function<std::vector<PreProcCharacter>(const OcrRect& working, const BITMAPHANDLE* bitmap)> second;
+  std::vector<int32_t> codes;  // analysis codes, one per analysis call
+  int32_t recognizeStatus = 1;
+  std::vector<int32_t> languages;
+  std::vector<OcrRect> workings;
+  std::vector<OcrRect> lines;  // line rectangles the layout leaves
+  std::vector<int32_t> tradeoffs;  // as each zone's engine was set up
+  int32_t analyses = 0, blockAnalyses = 0;
+  void Reset() {
+    read = nullptr;
+    second = nullptr;
+    codes.clear();
+    recognizeStatus = 1;
+    languages.clear();
+    workings.clear();
+    lines.clear();
+    tradeoffs.clear();
+    analyses = blockAnalyses = 0;
+  }
+};
+DoubleScript g_script;
+
+class EngineDouble : public ZoneEngine {
+ public:
+  int32_t Begin(OcrEngine*, int32_t, int32_t, int32_t language, BITMAPHANDLE* bitmap, VKReaderWriterLock*) override {
+    bitmap_ = bitmap;
+    std::lock_guard<std::mutex> hold(g_script.mutex);
+    g_script.languages.push_back(language);
+    pass_ = g_script.languages.size();
+    return 1;
+  }
+  void Configure(const ZoneRunSettings& settings, int32_t) override {
+    std::lock_guard<std::mutex> hold(g_script.mutex);
+    g_script.tradeoffs.push_back(settings.tradeoff);
+  }
+  void ConfigureTrial(int32_t, int32_t) override {}
+  void ConfigureSecondPass(int32_t) override {}
+  int32_t AnalyzeZone(const OcrRect& working, int32_t, int32_t, int32_t* code) override {
+    std::lock_guard<std::mutex> hold(g_script.mutex);
+    working_ = working;
+    g_script.workings.push_back(working);
+    const size_t n = static_cast<size_t>(g_script.analyses++);
+    *code = n < g_script.codes.size() ? g_script.codes[n] : 0;
+    return 1;
+  }
+  int32_t AnalyzeBlocks(const OcrRect&, int32_t) override {
+    std::lock_guard<std::mutex> hold(g_script.mutex);
+    ++g_script.blockAnalyses;
+    return 1;
+  }
+  int32_t Recognize(int32_t) override { return g_script.recognizeStatus; }
+  int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t, int32_t) override {
+    std::vector<PreProcCharacter> read;
+    if (pass_ >= 2 && g_script.second)
+      read = g_script.second(working_, bitmap_);
+    else if (g_script.read)
+      read = g_script.read(working_, bitmap_);
+    *count = static_cast<int32_t>(read.size());
+    *characters = nullptr;
+    if (read.empty()) return 1;
+    *characters = static_cast<PreProcCharacter*>(malloc(read.size() * sizeof(PreProcCharacter)));
+    memcpy(*characters, read.data(), read.size() * sizeof(PreProcCharacter));
+    return 1;
+  }
+  int32_t LineRects(std::vector<OcrRect>* rects) override {
+    *rects = g_script.lines;
+    return 1;
+  }
+  int32_t SecondPassScore() override { return 100; }
+  int32_t RejectCount() override { return 0; }
+  int32_t MappedStatus() override { return 1; }
+  void End() override {}
+
+ private:
+  BITMAPHANDLE* bitmap_ = nullptr;
+  OcrRect working_ = {0, 0, 0, 0};
+  size_t pass_ = 0;
+};
+
+ZoneEngine* MakeDouble() { return new EngineDouble; }
+
+PreProcCharacter Glyph(uint16_t code, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t position = 0) {
+  PreProcCharacter e = {};
+  e.Code = code;
+  e.Confidence = 95;
+  e.Left = left, e.Top = top, e.Right = right, e.Bottom = bottom;
+  e.Base = bottom;
+  e.Position = position;
+  e.FontSize = 12;
+  return e;
+}
+
+// One word per zone: "z<index>" laid out from the working rectangle's corner.
+std::vector<PreProcCharacter> WordAtCorner(const OcrRect& w, const BITMAPHANDLE*) {
+  const int32_t x = w.left + 2, y = w.top + 2;
+  return {Glyph('z', x, y, x + 10, y + 20), Glyph(wchar_t('0' + (w.top / 100) % 10), x + 12, y, x + 22, y + 20, 2)};
+}
+
+class ZonePipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_script.Reset();
+    OcrEngine_SetRecognitionPipeline(page_.engine.engine, &pipeline_);
+  }
+  void TearDown() override { OcrEngine_SetRecognitionPipeline(page_.engine.engine, nullptr); }
+
+  ZoneRecognitionJob Job(const OcrZoneRecord& zone) {
+    ZoneRecognitionJob job;
+    job.page = page_.page;
+    job.bitmap = page_.page->Image()->ProcessingBitmap();
+    job.scale = 1.0;
+    job.zone = zone;
+    job.pageWidth = 800;
+    job.pageHeight = 600;
+    job.language = 1;
+    return job;
+  }
+  std::wstring Text(const std::vector<OcrCharacterRecord>& characters) {
+    std::wstring text;
+    for (const OcrCharacterRecord& c : characters) text += wchar_t(c.Code);
+    return text;
+  }
+
+  OcrTestPage page_{800, 600};
+  ZonePipeline pipeline_{MakeDouble};
+};
+
+TEST_F(ZonePipelineTest, ZonesThatAreNotReadFinishWithNothing) {
+  g_script.read = WordAtCorner;
+  for (int32_t type : {OcrZoneType_Graphic, OcrZoneType_OMR, OcrZoneType_Barcode, OcrZoneType_None}) {
+    ZoneRecognitionJob job = Job(MakeZone(10, 10, 200, 60, type));
+    EXPECT_EQ(pipeline_.RecognizeZone(job), 1);
+    EXPECT_TRUE(job.characters.empty());
+  }
+  EXPECT_EQ(g_script.analyses, 0);
+}
+
+TEST_F(ZonePipelineTest, ZonesAreCheckedAgainstThePage) {
+  g_script.read = WordAtCorner;
+  struct Case {
+    OcrRect bounds;
+    int32_t crop;
+    int32_t status;
+    bool read;
+  } cases[] = {
+      {{-1, 10, 100, 50}, 0, VK_ERR_EMPTY_BITMAP, false}, {{700, 10, 800, 50}, 0, 1, true},
+      {{700, 10, 801, 50}, 0, VK_ERR_EMPTY_BITMAP, false}, {{700, 10, 801, 50}, 1, VK_ERR_EMPTY_BITMAP, false},
+      {{800, 10, 800, 50}, 0, 1, false},                  {{10, 550, 100, 601}, 1, VK_ERR_EMPTY_BITMAP, false},
+  };
+  for (const Case& c : cases) {
+    ZoneRecognitionJob job = Job(MakeZone(c.bounds.left, c.bounds.top, c.bounds.right, c.bounds.bottom));
+    job.cropZoneImage = c.crop;
+    EXPECT_EQ(pipeline_.RecognizeZone(job), c.status) << c.bounds.left << "," << c.bounds.right;
+    EXPECT_EQ(!job.characters.empty(), c.read) << c.bounds.left;
+  }
+}
+
+TEST_F(ZonePipelineTest, MainLanguageUsesTheEnginesOwnData) {
+  g_script.read = WordAtCorner;
+  OcrZoneRecord zone = MakeZone(10, 10, 200, 60);
+  zone.Language = page_.page->Engine()->GetPrimaryLanguage();
+  ZoneRecognitionJob job = Job(zone);
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  zone.Language = 3;  // French
+  job = Job(zone);
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  ASSERT_EQ(g_script.languages.size(), 2u);
+  EXPECT_EQ(g_script.languages[0], 0);
+  EXPECT_EQ(g_script.languages[1], 3);
+}
+
+TEST_F(ZonePipelineTest, TurnedZonesComeBackInPageCoordinates) {
+  // A character at the top-left corner of the turned copy.
+  g_script.read = [](const OcrRect& w, const BITMAPHANDLE*) {
+    return std::vector<PreProcCharacter>{Glyph('a', w.left, w.top, w.left + 10, w.top + 20)};
+  };
+  struct Case {
+    int32_t view;
+    int32_t degrees;
+    int32_t copyWidth, copyHeight;
+    OcrRect expected;
+  } cases[] = {
+      // Zone 100..300 x 200..260 (200 x 60).
+      {8, 90, 60, 200, {100, 250, 120, 260}},    // bottom-left
+      {3, 180, 200, 60, {290, 240, 300, 260}},   // bottom-right
+      {6, 270, 60, 200, {280, 200, 300, 210}},   // top-right
+      {1, 0, 200, 60, {100, 200, 110, 220}},     // as it is
+  };
+  for (const Case& c : cases) {
+    g_script.workings.clear();
+    OcrZoneRecord zone = MakeZone(100, 200, 300, 260);
+    zone.ViewPerspective = c.view;
+    ZoneRecognitionJob job = Job(zone);
+    ASSERT_EQ(pipeline_.RecognizeZone(job), 1) << c.view;
+    ASSERT_EQ(job.characters.size(), 1u);
+    const OcrRect& b = job.characters[0].Bounds;
+    EXPECT_EQ(b.left, c.expected.left) << c.view;
+    EXPECT_EQ(b.top, c.expected.top) << c.view;
+    EXPECT_EQ(b.right, c.expected.right) << c.view;
+    EXPECT_EQ(b.bottom, c.expected.bottom) << c.view;
+    ASSERT_EQ(g_script.workings.size(), 1u);
+    if (c.degrees) {
+      EXPECT_EQ(g_script.workings[0].right, c.copyWidth) << c.view;
+      EXPECT_EQ(g_script.workings[0].bottom, c.copyHeight) << c.view;
+    } else {
+      EXPECT_EQ(g_script.workings[0].left, 100);
+    }
+  }
+}
+
+TEST_F(ZonePipelineTest, BoxesStayInsideThePageAndFiltersApply) {
+  g_script.read = [](const OcrRect& w, const BITMAPHANDLE*) {
+    return std::vector<PreProcCharacter>{Glyph('4', w.left, w.top, w.left + 10, w.top + 20),
+                                         Glyph('x', w.left + 12, w.top, w.left + 22, w.top + 20),
+                                         Glyph('2', w.right - 5, w.top, w.right + 30, w.bottom + 30)};
+  };
+  OcrZoneRecord zone = MakeZone(700, 500, 800, 600);
+  zone.CharacterFilters = 0x1;  // digits
+  ZoneRecognitionJob job = Job(zone);
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_EQ(Text(job.characters), L"42");
+  EXPECT_EQ(job.characters[1].Bounds.right, 799);
+  EXPECT_EQ(job.characters[1].Bounds.bottom, 599);
+  EXPECT_EQ(job.wordCount, 1);
+}
+
+TEST_F(ZonePipelineTest, CleanUpCodesFilterOnlyTheZone) {
+  // A 1-bit page with a thin stroke inside the zone and one outside it.
+  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  ASSERT_NE(bitmap, nullptr);
+  auto strokes = [&] {
+    V_FillBitmap(bitmap, 0xFFFFFF);
+    for (int32_t y = 20; y < 40; ++y) {
+      V_PutPixelColor(bitmap, y, 50, 0);
+      V_PutPixelColor(bitmap, y, 400, 0);
+    }
+  };
+  strokes();
+  auto black = [&](int32_t x, int32_t y) { return (V_GetPixelColor(bitmap, y, x) & 0xFFFFFF) == 0; };
+  // Code 4 thickens once, then the analysis runs again without asking again.
+  g_script.codes = {4, 4};
+  ZoneRecognitionJob job = Job(MakeZone(10, 10, 200, 60));
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_EQ(g_script.analyses, 2);
+  EXPECT_EQ(g_script.blockAnalyses, 0);
+  EXPECT_TRUE(black(51, 30));    // thickened inside the zone
+  EXPECT_FALSE(black(401, 30));  // untouched outside
+  // Code 16 thins inside the zone and lays the zone out again.
+  g_script.Reset();
+  strokes();
+  g_script.codes = {16};
+  job = Job(MakeZone(10, 10, 200, 60));
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_EQ(g_script.blockAnalyses, 1);
+  EXPECT_FALSE(black(50, 30));
+  EXPECT_TRUE(black(400, 30));
+  // Code 12 lays out again without a filter.
+  g_script.Reset();
+  g_script.codes = {12};
+  strokes();
+  job = Job(MakeZone(10, 10, 200, 60));
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_EQ(g_script.blockAnalyses, 1);
+  EXPECT_TRUE(black(50, 30));
+  EXPECT_FALSE(black(51, 30));
+}
+
+TEST_F(ZonePipelineTest, CleanUpLeavesOtherZonesPartsAndKeepsLineRectangles) {
+  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  V_FillBitmap(bitmap, 0xFFFFFF);
+  for (int32_t y = 20; y < 40; ++y) {
+    V_PutPixelColor(bitmap, y, 50, 0);   // this zone only
+    V_PutPixelColor(bitmap, y, 150, 0);  // where the next zone overlaps it
+  }
+  OcrZoneRecord mine = MakeZone(10, 10, 200, 60), other = MakeZone(120, 0, 400, 100);
+  OcrZoneRecord picture = MakeZone(0, 0, 100, 100, OcrZoneType_Graphic);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &mine), 1);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &other), 1);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &picture), 1);  // pictures take no part
+  g_script.codes = {16};
+  g_script.lines = {{20, 15, 190, 45}};
+  ZoneRecognitionJob job = Job(mine);
+  job.zoneIndex = 0;
+  job.entry = page_.page->Zones()->Entry(0);
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  auto black = [&](int32_t x, int32_t y) { return (V_GetPixelColor(bitmap, y, x) & 0xFFFFFF) == 0; };
+  EXPECT_FALSE(black(50, 30));  // thinned away
+  EXPECT_TRUE(black(150, 30));  // the other zone's part kept
+  ASSERT_EQ(job.entry->lineRectCount, 1);
+  EXPECT_EQ(job.entry->lineRects[0].left, 20);
+  EXPECT_EQ(job.entry->lineRects[0].bottom, 45);
+}
+
+TEST_F(ZonePipelineTest, CmcLineIsRepairedOnACopy) {
+  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  V_PutPixelColor(bitmap, 30, 30, 0);
+  std::vector<uint8_t> before(bitmap->Data, bitmap->Data + bitmap->DataSize);
+  ZoneRecognitionJob job = Job(MakeZone(10, 10, 200, 60, OcrZoneType_Cmc7));
+  // No CMC-7 models here: the repair is not available, and says so.
+  EXPECT_EQ(pipeline_.RecognizeZone(job), VK_ERR_NOT_AVAILABLE);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), bitmap->Data));
+}
+
+TEST_F(ZonePipelineTest, EveryZoneItsOwnWorkItemWithTheSameTextAsOneThread) {
+  g_script.read = WordAtCorner;
+  for (int32_t i = 0; i < 8; ++i) {
+    OcrZoneRecord zone = MakeZone(20 + 10 * i, 20 + 70 * i, 300 + 40 * i, 80 + 70 * i);
+    ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &zone), 1);
+  }
+  auto run = [&](int32_t threads) {
+    EXPECT_EQ(V_OcrSettingManager_SetIntegerValueA(page_.engine.settings, "Recognition.Threading.MaximumThreads",
+                                                   threads),
+              1);
+    EXPECT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+    OcrPageCharactersRecord record = {sizeof(record), nullptr, 0};
+    EXPECT_EQ(V_OcrPage_GetRecognizedCharacters(page_.page, &record), 1);
+    std::vector<std::wstring> texts;
+    std::vector<OcrRect> boxes;
+    for (uint32_t z = 0; z < record.Count; ++z) {
+      std::wstring text;
+      for (uint32_t c = 0; c < record.Zones[z].Count; ++c) {
+        text += wchar_t(record.Zones[z].Characters[c].Code);
+        boxes.push_back(record.Zones[z].Characters[c].Bounds);
+      }
+      texts.push_back(text);
+    }
+    V_OcrPage_FreePageCharacters(&record);
+    return std::make_pair(texts, boxes);
+  };
+  const auto one = run(1);
+  const size_t analysesOfOne = static_cast<size_t>(g_script.analyses);
+  const auto many = run(0);
+  ASSERT_EQ(one.first.size(), 8u);
+  EXPECT_EQ(analysesOfOne, 8u);  // one work item per zone
+  EXPECT_EQ(one.first, many.first);
+  ASSERT_EQ(one.second.size(), many.second.size());
+  for (size_t i = 0; i < one.second.size(); ++i) EXPECT_EQ(memcmp(&one.second[i], &many.second[i], sizeof(OcrRect)), 0);
+  EXPECT_EQ(one.first[0], L"z0");
+  // The run's trade-off reaches every zone's engine.
+  g_script.tradeoffs.clear();
+  ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(page_.engine.settings, "Recognition.RecognitionModuleTradeoff", 2), 1);
+  run(0);
+  EXPECT_EQ(g_script.tradeoffs, std::vector<int32_t>(8, 2));
+  // Automatic zones are read in the engine's language, which they keep.
+  EXPECT_EQ(page_.Zone(0).Language, page_.page->Engine()->GetPrimaryLanguage());
+  EXPECT_EQ(one.second[0].left, 22);
+  EXPECT_EQ(one.second[0].top, 22);
+}
+
+TEST_F(ZonePipelineTest, RaisedCharactersAreReadAgainOnTheirOwn) {
+  // A line "25oC" whose 'o' is raised; the second reading sees it alone.
+  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  for (int32_t y = 105; y < 115; ++y)
+    for (int32_t x = 140; x < 150; ++x) V_PutPixelColor(bitmap, y, x, 0);
+  g_script.read = [](const OcrRect&, const BITMAPHANDLE*) {
+    std::vector<PreProcCharacter> line = {Glyph('2', 100, 100, 118, 130), Glyph('5', 120, 100, 138, 130),
+                                          Glyph('o', 140, 104, 150, 114), Glyph('C', 152, 100, 170, 130, 2)};
+    line[2].Style = kPreProcStyleRaised;
+    return line;
+  };
+  const BITMAPHANDLE* seen = nullptr;
+  g_script.second = [&](const OcrRect& w, const BITMAPHANDLE* b) {
+    seen = b;
+    // The cut-out holds the raised character only, at its corner.
+    EXPECT_EQ(w.right, 10);
+    EXPECT_EQ(w.bottom, 10);
+    return std::vector<PreProcCharacter>{Glyph('o', 0, 0, 10, 10)};
+  };
+  ZoneRecognitionJob job = Job(MakeZone(90, 90, 300, 140));
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_EQ(g_script.languages.size(), 2u);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_EQ(Text(job.characters), L"25\u00B0C");
+  EXPECT_EQ(job.characters[2].FontStyles & 0x40u, 0u);
+  EXPECT_EQ(job.characters[2].Bounds.left, 140);
+  // Without raised or lowered characters no second engine is made.
+  g_script.Reset();
+  g_script.read = WordAtCorner;
+  job = Job(MakeZone(90, 90, 300, 140));
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_EQ(g_script.languages.size(), 1u);
+}
+
+TEST(ZonePipelineProduct, RecognitionAnswersNotAvailableUntilTheEngineRecognises) {
+  OcrTestPage page(800, 600);
+  OcrZoneRecord zone = MakeZone(10, 10, 300, 80);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page.page, &zone), 1);
+  // The library's own pipeline drives a real engine instance over the
+  // English data; recognition proper answers -16 and nothing is kept.
+  EXPECT_EQ(V_OcrPage_Recognize(page.page, nullptr, nullptr), VK_ERR_NOT_AVAILABLE);
+  int32_t recognized = 1;
+  EXPECT_EQ(V_OcrPage_IsRecognized(page.page, &recognized), 1);
+  EXPECT_EQ(recognized, 0);
+  // Two zones on the pool with a progress callback: the engines' progress
+  // hooks are attached and detached on every path, and the run still fails
+  // cleanly.
+  OcrZoneRecord second = MakeZone(10, 100, 300, 180);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page.page, &second), 1);
+  int32_t calls = 0;
+  auto count = [](const OcrProgressData*, void* user) -> int32_t {
+    ++*static_cast<int32_t*>(user);
+    return 1;
+  };
+  EXPECT_EQ(V_OcrPage_Recognize(page.page, count, &calls), VK_ERR_NOT_AVAILABLE);
+  EXPECT_GT(calls, 0);
+  // Pages of zones that are not read are recognised at once.
+  OcrTestPage graphic(400, 300);
+  OcrZoneRecord picture = MakeZone(10, 10, 300, 200, OcrZoneType_Graphic);
+  ASSERT_EQ(V_OcrPage_AddZoneA(graphic.page, &picture), 1);
+  EXPECT_EQ(V_OcrPage_Recognize(graphic.page, nullptr, nullptr), 1);
+}
+
+TEST(ZonePipelineProduct, DigitsOnlyForDigitAndPlusFilters) {
+  struct Case {
+    int32_t filters, digits;
+  } cases[] = {{0x1, 1}, {0x20, 1}, {0x21, 1}, {0x1F, 0}, {0x3F, 1}, {0x2, 0}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(RecognitionData_DigitsFlag(c.filters), c.digits) << c.filters;
+}
+
+TEST(ZonePipelineProduct, TurnBackIsTheInverseOfTheTurn) {
+  const int32_t w0 = 37, h0 = 11;  // the copy before the turn
+  for (int32_t degrees : {90, 180, 270}) {
+    const bool swap = degrees != 180;
+    const int32_t W = swap ? h0 : w0, H = swap ? w0 : h0;
+    for (int32_t x : {0, 5, w0}) {
+      for (int32_t y : {0, 3, h0}) {
+        int32_t tx = 0, ty = 0;
+        if (degrees == 90) tx = W - y, ty = x;
+        if (degrees == 180) tx = W - x, ty = H - y;
+        if (degrees == 270) tx = y, ty = H - x;
+        int32_t bx = -1, by = -1;
+        RecognitionData_TurnBack(degrees, W, H, tx, ty, &bx, &by);
+        EXPECT_EQ(bx, x) << degrees;
+        EXPECT_EQ(by, y) << degrees;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneCharactersTests.cpp)
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/PagePreparationTests.cpp)
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ZonePipelineTests.cpp)
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneWordsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneTypeRulesTests.cpp)
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneLanguageTests.cpp)
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/SuperscriptPassTests.cpp)

@@ -1,0 +1,111 @@
+#include "OcrCommand.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "CommandLine.h"
+#include "vkbitmap.h"
+#include "vkocr.h"
+#include "vkstatus.h"
+
+namespace vkdoc {
+
+namespace {
+
+struct FormatName {
+  const char* extension;
+  int format;
+};
+// The document writer's format numbers (vkocr.h).
+const FormatName kFormats[] = {{"pdf", 1},  {"rtf", 3},  {"html", 4}, {"htm", 4},
+                               {"txt", 5},  {"docx", 8}, {"xml", 13}, {"alto", 13}};
+
+// The language data: VKDOC_OCR_DATA, else the build's langdata folder
+// beside the program's bin folder.
+std::string DataDirectory() {
+  if (const char* set = std::getenv("VKDOC_OCR_DATA")) return set;
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "langdata";
+  path[n] = '\0';
+  std::string exe(path);
+  const size_t slash = exe.rfind('/');
+  std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
+  const size_t up = bin.rfind('/');
+  return (up == std::string::npos ? std::string(".") : bin.substr(0, up)) + "/langdata";
+}
+
+}  // namespace
+
+int OcrFormatForOutput(const std::string& name) {
+  const std::string ext = LowerExtension(name);
+  for (const FormatName& f : kFormats)
+    if (ext == f.extension) return f.format;
+  return -1;
+}
+
+const char* OcrFormatList() { return "pdf, docx, rtf, txt, html (htm), xml or alto (ALTO XML)"; }
+
+struct OcrSession::State {
+  VKOCRENGINE engine = nullptr;
+  VKOCRDOCUMENT document = nullptr;
+  std::vector<BITMAPHANDLE> bitmaps;  // the pages' pixels, freed after the document
+};
+
+OcrSession::~OcrSession() {
+  if (!m_state) return;
+  if (m_state->document) V_OcrDocument_Destroy(m_state->document);
+  for (BITMAPHANDLE& b : m_state->bitmaps) V_FreeBitmap(&b);
+  if (m_state->engine) {
+    while (V_OcrEngine_IsStarted(m_state->engine) == 1) V_OcrEngine_Shutdown(m_state->engine);
+    V_OcrEngine_Destroy(m_state->engine);
+  }
+  delete m_state;
+}
+
+int OcrSession::Start() {
+  m_state = new State;
+  int st = V_OcrEngineManager_CreateEngine(0, &m_state->engine);
+  if (st != VK_SUCCESS) return st;
+  const std::string data = DataDirectory();
+  st = V_OcrEngine_StartupA(m_state->engine, nullptr, data.c_str());
+  if (st != VK_SUCCESS) return st;
+  VKOCRDOCUMENTMANAGER manager = nullptr;
+  st = V_OcrEngine_GetDocumentManager(m_state->engine, &manager);
+  if (st != VK_SUCCESS) return st;
+  return V_OcrDocumentManager_CreateDocumentA(manager, &m_state->document, 1, nullptr);
+}
+
+int OcrSession::AddPage(const BITMAPHANDLE& bitmap) {
+  m_state->bitmaps.push_back(bitmap);
+  VKOCRPAGE page = nullptr;
+  int st = V_OcrPage_FromBitmap(m_state->engine, &page, &m_state->bitmaps.back(), 0, nullptr, nullptr);
+  if (st != VK_SUCCESS) return st;
+  st = V_OcrPage_Recognize(page, nullptr, nullptr);
+  if (st == VK_SUCCESS) st = V_OcrDocument_AddPage(m_state->document, page);  // the document takes it
+  if (st != VK_SUCCESS) V_OcrPage_Destroy(page);
+  return st;
+}
+
+int OcrSession::Save(const std::string& path, int format) {
+  if (format == 1) {
+    // Searchable PDF: the page image over the recognised text.
+    VKOCRDOCUMENTMANAGER manager = nullptr;
+    V_OcrEngine_GetDocumentManager(m_state->engine, &manager);
+    alignas(8) unsigned char options[512];
+    PreparePdfOptions(options);
+    int st = V_OcrDocumentManager_GetFormatOptions(manager, 1, options);
+    if (st != VK_SUCCESS) return st;
+    SetPdfImageOverText(options);
+    st = V_OcrDocumentManager_SetFormatOptions(manager, 1, options);
+    FreePdfOptions(options);
+    if (st != VK_SUCCESS) return st;
+  }
+  return V_OcrDocument_SaveA(m_state->document, path.c_str(), format, nullptr, nullptr);
+}
+
+}  // namespace vkdoc
