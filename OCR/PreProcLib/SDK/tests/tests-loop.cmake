@@ -12,3 +12,13 @@ vk_add_test(engine_threaded_page_loop_tests
   LIBS vkocrengine
   ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
 add_dependencies(engine_threaded_page_loop_tests langdata)
+# vkocrharness run as a program on a drawn page.
+if(TARGET vkocrharness)
+  find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
+  vk_add_test(engine_harness_tests
+    SOURCES EngineHarnessTest.cpp
+    LIBS ${OpenCV_LIBS}
+    ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
+  target_include_directories(engine_harness_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+  add_dependencies(engine_harness_tests vkocrharness langdata)
+endif()
