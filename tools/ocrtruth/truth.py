@@ -84,7 +84,7 @@ def floor_scores(paths, engine, command=None):
     for path in paths:
         t = _load(path)
         image = os.path.join(os.path.dirname(path), t["image"])
-        res = floor.run_command(command, image) if command else floor.recognise(engine, image)
+        res = floor.run_command(command, image, t.get("dpi")) if command else floor.recognise(engine, image)
         if res is None:
             return None
         pages.append(score.score_page(t, res))
@@ -137,6 +137,8 @@ def cmd_corpus(a):
 
 def cmd_bench(a):
     print("ocr: our engine beside ocrad and gocr on generated pages with known truth")
+    if a.ours:
+        print("  ours: %s" % a.ours)
     for e in floor.ENGINES:
         print("  %s: %s" % (e, floor.command(e)))
     status = 0
@@ -149,8 +151,13 @@ def cmd_bench(a):
             corpus.make_set(name, n, a.seed, d)
             paths = _pages([d])
         print("== %s (%d pages, seed %d)" % (name, len(paths), a.seed))
-        ours = floor_scores(paths, "ours", a.ours) if a.ours else None
-        print("  %-6s %s" % ("ours", _fmt(ours)))
+        try:
+            ours = floor_scores(paths, "ours", a.ours) if a.ours else None
+            print("  %-6s %s" % ("ours", _fmt(ours)))
+        except RuntimeError as e:
+            # Our engine said why it could not read the pages (e.g. a pass that
+            # is not connected yet: -16); show it rather than stop the group.
+            print("  %-6s failed: %s" % ("ours", str(e).strip().splitlines()[-1] if str(e).strip() else "no reason"))
         for e in floor.ENGINES:
             r = floor_scores(paths, e)
             if r is None:

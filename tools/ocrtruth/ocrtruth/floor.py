@@ -92,12 +92,14 @@ def _gocr_lines(xml):
 ENGINES = {"ocrad": run_ocrad, "gocr": run_gocr}
 
 
-def run_command(template, image):
+def run_command(template, image, dpi=None):
     """Our engine through a command: {image} is the page, {out} the result it
-    writes, plain text or result JSON (see README)."""
+    writes, plain text or result JSON (see README); {dpi} the page's
+    resolution when known."""
     with tempfile.TemporaryDirectory(prefix="ocrours") as work:
         out = os.path.join(work, "result")
-        argv = [a.replace("{image}", image).replace("{out}", out) for a in shlex.split(template)]
+        argv = [a.replace("{image}", image).replace("{out}", out).replace("{dpi}", str(dpi or 300))
+                for a in shlex.split(template)]
         p = subprocess.run(argv, capture_output=True, timeout=600)
         if p.returncode != 0 or not os.path.exists(out):
             raise RuntimeError("%s failed (%d): %s" % (argv[0], p.returncode, p.stderr.decode(errors="replace")[-400:]))

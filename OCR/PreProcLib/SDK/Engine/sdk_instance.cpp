@@ -59,6 +59,7 @@ sdk_engine::sdk_engine() = default;
 int sdk_instance::init(sdk_engine* owner) {
   engine = owner;
   error = SDK_ERROR_RECORD();
+  init_page_loop_fields(this);
   return settings.set_defaults();
 }
 

@@ -72,6 +72,15 @@ class RecBaseAPI {
   int GetPageBlocks(sdk_instance* instance, const BOX16* zone, int32_t value, TEXT_BLOCK_LIST** blocks, uint8_t flag);
   int GetBlocks(sdk_instance* instance, const BOX16* zone, TEXT_BLOCK_LIST** blocks, uint8_t flag);
 
+  // Recognition of a block list the layout made: a new page result (the
+  // caller's after a success, freed otherwise) through the page loop with
+  // the instance's progress monitor. 11 without an out location.
+  int Recognize(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, PAGE_RESULT** out);
+  int RecognizeThreaded(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, PAGE_RESULT** out);
+  int RecognizeBlock(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, int32_t index, PAGE_RESULT** out);
+  int RecognizeBlockRows(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, int32_t index, int32_t percentage,
+                         PAGE_RESULT** out);
+
   // Forwarded to the layout and counting services.
   int CollectAnalysisResults(sdk_instance* instance, int32_t mode, void* result);
   int GetBlobImages(sdk_instance* instance);
@@ -111,6 +120,9 @@ class RecBaseAPI {
   void free_page_blocks();
   const API_LAYOUT_ENTRIES* entries() const;
   static int copy_string(STRING** target, const char* text);
+  enum class PageBuild { kWhole, kBlock, kBlockRows };
+  int recognize_blocks(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, PageBuild build, int32_t index,
+                       int32_t percentage, bool threaded, PAGE_RESULT** out);
 
   Recognizer* recog_ = nullptr;
   ImageThresholder* page_thresholder_ = nullptr;

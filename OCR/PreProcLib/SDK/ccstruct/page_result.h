@@ -69,6 +69,10 @@ struct WERD_RES : SLINK {
   float caps_height = 0;
   uint8_t guessed_x_height = 1;
   uint8_t guessed_caps_height = 1;
+  // The page loop's chain of a row's word results (combination parts left
+  // out); not owned, not copied.
+  WERD_RES* prev_in_row = nullptr;
+  WERD_RES* next_in_row = nullptr;
 
   WERD_RES() = default;
   WERD_RES(WERD* word, float row_x_height) : source_word(word), x_height(row_x_height) {}

@@ -74,6 +74,13 @@ struct WERD : SLINK {
   uint8_t italic_word = 0;
   uint8_t joined_line = 0;
   int32_t has_own_baseline = 0;
+  // Slant of the page loop: 0 upright, 1 slanted, 2 undecided; the x limits
+  // of a shear and the detection's score (copied with the word; not stored).
+  uint8_t slant_state = 0;
+  int16_t slant_left = -1;
+  int16_t slant_right = -1;
+  uint8_t slant_score = 100;
+  uint8_t slant_aux = 0;
 
   WERD() = default;  // the default word
   // Raw memory into the state of a new word.

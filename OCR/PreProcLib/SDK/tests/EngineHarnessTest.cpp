@@ -1,0 +1,86 @@
+// vkocrharness over a drawn page: it either writes the page's text or says
+// which step answered what, never an empty success; bad calls are refused.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct HarnessRun {
+  int code = -1;
+  std::string output;
+};
+
+HarnessRun run(const std::string& arguments) {
+  const char* bin = getenv("VK_BIN_DIR");
+  std::string command = std::string(bin ? bin : ".") + "/vkocrharness " + arguments + " 2>&1";
+  HarnessRun r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) r.output += buffer;
+  int status = pclose(pipe);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char name[] = "/tmp/harness-XXXXXX";
+    path = mkdtemp(name) ? name : "/tmp";
+  }
+  ~TempDir() {
+    unlink((path + "/page.png").c_str());
+    unlink((path + "/out.txt").c_str());
+    rmdir(path.c_str());
+  }
+};
+
+TEST(EngineHarness, RecognisesOrSaysWhyNot) {
+  TempDir dir;
+  cv::Mat page(1200, 1600, CV_8UC1, cv::Scalar(255));
+  const char* lines[] = {"The quick brown fox jumps", "over the lazy dog 12345", "Pack my box with five"};
+  for (int i = 0; i < 3; ++i)
+    cv::putText(page, lines[i], cv::Point(100, 200 + 150 * i), cv::FONT_HERSHEY_SIMPLEX, 2.0, cv::Scalar(0), 4);
+  ASSERT_TRUE(cv::imwrite(dir.path + "/page.png", page));
+  const char* data = getenv("LANGDATA_DIR");
+  ASSERT_NE(data, nullptr);
+  HarnessRun r = run(std::string("--data ") + data + " " + dir.path + "/page.png " + dir.path + "/out.txt");
+  if (r.code == 0) {
+    std::ifstream in(dir.path + "/out.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty());
+  } else {
+    // Until the word passes are connected the recognition is not available,
+    // and the harness says so and leaves no result behind.
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("Recognize answered not available (-16)"), std::string::npos) << r.output;
+    EXPECT_NE(access((dir.path + "/out.txt").c_str(), F_OK), 0);
+  }
+}
+
+TEST(EngineHarness, BadCalls) {
+  TempDir dir;
+  EXPECT_EQ(run("").code, 2);
+  EXPECT_EQ(run("--dpi 10 a b").code, 2);
+  HarnessRun missing = run(dir.path + "/none.png " + dir.path + "/out.txt");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.output.find("cannot read"), std::string::npos);
+  cv::Mat page(100, 100, CV_8UC1, cv::Scalar(255));
+  ASSERT_TRUE(cv::imwrite(dir.path + "/page.png", page));
+  HarnessRun no_data = run("--data " + dir.path + " " + dir.path + "/page.png " + dir.path + "/out.txt");
+  EXPECT_EQ(no_data.code, 1);
+  EXPECT_NE(no_data.output.find("InitShared answered"), std::string::npos) << no_data.output;
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+# Page loops over a hand-built page with step doubles.
+vk_add_test(engine_page_loop_tests
+  SOURCES
+    PageLoopTest.cpp
+    page_loop_support.cpp
+  LIBS vkocrengine)
+# The threaded page loop's workers share the English data the build makes.
+vk_add_test(engine_threaded_page_loop_tests
+  SOURCES
+    ThreadedPageLoopTest.cpp
+    page_loop_support.cpp
+  LIBS vkocrengine
+  ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
+add_dependencies(engine_threaded_page_loop_tests langdata)
+# vkocrharness run as a program on a drawn page.
+if(TARGET vkocrharness)
+  find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
+  vk_add_test(engine_harness_tests
+    SOURCES EngineHarnessTest.cpp
+    LIBS ${OpenCV_LIBS}
+    ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
+  target_include_directories(engine_harness_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+  add_dependencies(engine_harness_tests vkocrharness langdata)
+endif()
