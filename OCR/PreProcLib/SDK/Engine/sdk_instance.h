@@ -25,6 +25,7 @@
 #include "Engine/engine_parameters.h"
 #include "Engine/wrapper_fields.h"
 #include "ccmain/control_fields.h"
+#include "ccmain/first_pass_steps.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -103,6 +104,7 @@ struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENG
   int32_t mode_values[4] = {0, 1, 2, 3};  // copied into each instance a recogniser is set up for
   int32_t clip_margin = 3;  // pixels round a word cut out of the page for its character images
   WORD_PASS_ENGINE_SETTINGS word_pass;  // word recognition passes
+  FIRST_PASS_STEPS first_pass_steps;    // steps of the first pass kept elsewhere
   sdk_engine();
 };
 
@@ -170,6 +172,7 @@ struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_I
   STRING data_file_pattern;
   const class CHAR_CODE_SET* current_char_set = nullptr;  // the recogniser's set in use
   WORD_PASS_INSTANCE_FIELDS word_pass;  // word recognition passes
+  PASS_CERTAINTY_TALLIES pass_tallies;  // certainties of the words each pass read
   int init(sdk_engine* owner);  // settings defaults; 1 or 2
 };
 

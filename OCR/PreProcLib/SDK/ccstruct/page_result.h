@@ -61,6 +61,12 @@ struct WERD_RES : SLINK {
   uint8_t square_blob = 0;
   // The final pass and the second pass's confidence gate pass this word by.
   uint8_t doubtful = 0;
+  // First pass: the dictionary took the reading as a result, the classifier
+  // may adapt to the word, and the second pass may chop it (cleared when
+  // the word was read a final time under its chosen line).
+  uint8_t acceptable = 0;
+  uint8_t classifier_adaptable = 0;
+  uint8_t second_pass_chopping = 1;
   // The word's own cap height (image units, with x_height) and whether
   // either is only a guess.
   float caps_height = 0;

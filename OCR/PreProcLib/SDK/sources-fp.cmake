@@ -1,0 +1,4 @@
+# The first recognition pass over one word.
+target_sources(vkocrengine PRIVATE
+  ccmain/first_pass.cpp
+)
