@@ -2,3 +2,7 @@
 target_sources(vkocrengine PRIVATE
   ccmain/first_pass.cpp
 )
+# The first pass for CJK languages.
+target_sources(vkocrengine PRIVATE
+  ccmain/cjk_first_pass.cpp
+)

@@ -8,6 +8,7 @@
 #include "Engine/sdk_instance.h"
 #include "api/recognizer.h"
 #include "ccmain/choice_fixups.h"
+#include "ccmain/cjk_first_pass.h"
 #include "ccmain/font_votes.h"
 #include "ccmain/hypothesis_install.h"
 #include "ccmain/list_positions.h"
@@ -285,7 +286,7 @@ int recognize_word_first_pass(Recognizer* r, sdk_instance* instance, WERD_RES* w
     // CJK languages take their own pass, and nothing else happens here.
     if (instance->cjk_mode == 1) {
       auto cjk = instance->engine ? instance->engine->first_pass_steps.cjk_first_pass : nullptr;
-      if (!cjk) return VK_ERR_NOT_AVAILABLE;
+      if (!cjk) cjk = run_word_first_pass_cjk;
       return cjk(r, instance, word, row, block, cluster_mode, clusters, samples, page);
     }
 

@@ -191,9 +191,11 @@ TEST(FirstPass, CjkLanguagesTakeTheirOwnPassAndNothingElse) {
   EXPECT_EQ(0, p.s.reader.calls);
   EXPECT_EQ(nullptr, p.result.best_choice);
   EXPECT_EQ(nullptr, p.word->current_line_fit);
-  // Not installed: not available.
+  // Without a scripted one the engine's own CJK pass reads the word.
   p.engine.first_pass_steps.cjk_first_pass = nullptr;
-  EXPECT_EQ(-16, p.Run());
+  EXPECT_EQ(1, p.Run());
+  EXPECT_EQ("aaa", p.Text());
+  EXPECT_EQ(nullptr, p.word->current_line_fit);  // no row hypotheses tried
 }
 
 TEST(FirstPass, ABlankReadingFailsTheWordAndSkipsTheFinishingSteps) {
