@@ -203,6 +203,7 @@ int read_cjk_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, TEXT_RO
   int status = ENGINE_OK;
   if (merged) status = decide_cjk_word_merge(instance, word, row, block, page, r);
   WERD* copy = nullptr;
+  bool read = false;  // the lists belong to this reading from here on
   if (status == ENGINE_OK) {
     if (merged) {
       source->current_line_fit = &source->line_fits[3];
@@ -222,6 +223,7 @@ int read_cjk_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, TEXT_RO
     context.size_class = count_row_blobs(row);
     SEGMENTATION_OUTS outs{&word->second_choice, lists, &word->outword, &word->best_choice, nullptr, nullptr, nullptr};
     status = segmentation_pass1(r, instance, copy, &context, &word->denorm, blob_classify_callback, nullptr, outs);
+    read = true;
   }
   if (status == ENGINE_OK) {
     merge_joined_pieces(source, word->best_choice);
@@ -229,7 +231,7 @@ int read_cjk_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, TEXT_RO
   }
   if (copy) WERD::destroyer(copy);
   const bool keep = instance->engine ? instance->engine->word_pass.keep_blob_choices != 0 : true;
-  if (keep && word->best_choice) {
+  if (keep && read && word->best_choice) {
     word->best_choice->set_blob_choices(lists);
   } else {
     lists->internal_deep_clear(&BLOB_CHOICE_LIST::delete_list);
