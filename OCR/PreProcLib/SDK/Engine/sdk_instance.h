@@ -27,6 +27,7 @@
 #include "ccmain/control_fields.h"
 #include "ccmain/second_pass_settings.h"
 #include "ccmain/page_loop_fields.h"
+#include "ccmain/first_pass_steps.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -107,6 +108,7 @@ struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENG
   int32_t clip_margin = 3;  // pixels round a word cut out of the page for its character images
   WORD_PASS_ENGINE_SETTINGS word_pass;  // word recognition passes
   SECOND_PASS_ENGINE_SETTINGS second_pass;  // the second recognition pass
+  FIRST_PASS_STEPS first_pass_steps;    // steps of the first pass kept elsewhere
   sdk_engine();
 };
 

@@ -143,7 +143,7 @@ int vote_page_fonts(const Classifier* recogniser, PAGE_RESULT_ITERATOR* page) {
   int32_t buckets = recogniser->font_info_table.count > 0 ? recogniser->font_info_table.count : kNoFontBuckets;
   HISTOGRAM row_fonts, page_fonts;
   if (row_fonts.init(0, buckets) != 1 || page_fonts.init(0, buckets) != 1) return 2;
-  int32_t page_italic = 0, page_bold = 0;
+  int32_t page_italic = 0, page_bold = 0, page_voters = 0;
   ROW_RES* current = nullptr;
   for (WERD_RES* w = page->restart_page(); w; w = page->forward()) {
     if (page->row != current) {
@@ -158,6 +158,9 @@ int vote_page_fonts(const Classifier* recogniser, PAGE_RESULT_ITERATOR* page) {
     }
     page_italic += w->italic_votes;
     page_bold += w->bold_votes;
+    // A word's italic and bold votes are counted over the characters of
+    // its most voted font.
+    if (w->font_votes > 0) page_voters += w->font_votes;
     for (HISTOGRAM* h : {&row_fonts, &page_fonts}) {
       h->add(static_cast<int8_t>(w->font_id), w->font_votes);
       h->add(static_cast<int8_t>(w->font_id2), w->font_votes2);
@@ -167,11 +170,15 @@ int vote_page_fonts(const Classifier* recogniser, PAGE_RESULT_ITERATOR* page) {
   uint8_t page_font = 255;
   int8_t page_votes = 0;
   take_font_vote_mode(&page_fonts, &page_font, &page_votes);
+  // Words short of votes take a face only when most of the page's voting
+  // characters were read in it: one stray vote must not turn a page.
+  const int8_t italic = 2 * page_italic > page_voters ? 1 : -1;
+  const int8_t bold = 2 * page_bold > page_voters ? 1 : -1;
   for (WERD_RES* w = page->restart_page(); w; w = page->forward()) {
     if (!w->best_choice) continue;
     int32_t length = w->best_choice->length();
-    if (short_of_votes(abs(w->italic_votes), length)) w->italic_votes = page_italic > 0 ? 1 : -1;
-    if (short_of_votes(abs(w->bold_votes), length)) w->bold_votes = page_bold > 0 ? 1 : -1;
+    if (short_of_votes(abs(w->italic_votes), length)) w->italic_votes = italic;
+    if (short_of_votes(abs(w->bold_votes), length)) w->bold_votes = bold;
     if (short_of_votes(w->font_votes, length)) {
       w->font_id = page_font;
       w->font_votes = page_votes;

@@ -13,8 +13,8 @@ void SECOND_PASS_INSTANCE_FIELDS::release_weak_words() {
   weak_word_count = 0;
 }
 
-void record_certainty(sdk_instance* instance, int32_t pass, float certainty) {
-  if (!instance || pass < 1 || pass > 2) return;
+double record_certainty(sdk_instance* instance, int32_t pass, float certainty) {
+  if (!instance || pass < 1 || pass > 2) return 0;
   float scaled = -2.0f * certainty;
   int32_t bucket = 0;
   if (scaled >= static_cast<float>(kCertaintyTallySize - 1))
@@ -23,7 +23,7 @@ void record_certainty(sdk_instance* instance, int32_t pass, float certainty) {
     bucket = static_cast<int32_t>(scaled);
   SECOND_PASS_INSTANCE_FIELDS& f = instance->second_pass;
   ++f.certainty_tally[pass - 1][bucket];
-  ++f.certainty_count[pass - 1];
+  return ++f.certainty_count[pass - 1];
 }
 
 int store_weak_word(sdk_instance* instance, const char* text, float certainty) {

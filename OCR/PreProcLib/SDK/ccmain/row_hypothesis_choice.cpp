@@ -94,7 +94,22 @@ bool noisy(const Counts& n) {
   return n.equals > 2 || n.tilde > 5 || n.semicolon > 5 || n.colon > 5 || n.all / 4 >= n.letters + n.digits;
 }
 
+bool bad_mix_of(const Counts& c) {
+  const int32_t others = c.all - c.letters - c.digits - c.punct;
+  int32_t non_letters = c.all - c.letters, neither = c.all - c.letters - c.digits;
+  bool first = !noisy(c) && (c.all < 5 || others < 1 || non_letters < 2 * c.all / 5);
+  bool second = c.all <= 9 || (!(others >= c.all / 5 && non_letters >= c.all / 2) &&
+                               !(c.all > 14 && others >= c.all / 6 && neither >= c.all / 4));
+  bool framed = c.first && c.last && (c.second || c.before_last);
+  bool third = c.digits > 0 || (c.all > 9 ? neither < c.all / 3 : neither <= 1) || !framed;
+  return !(first && second && third);
+}
+
 }  // namespace
+
+bool reading_is_bad_mix(const CHAR_CODE_SET* set, const CHAR_ID_TABLE& ids, const ROW_TRY& t) {
+  return set && bad_mix_of(count_tops(set, ids, t));
+}
 
 bool candidate_beats_winner(const ROW_TRY_VALUES* v, const ROW_CHOICE* state, int32_t candidate, int32_t winner,
                             bool special_pass, bool any_code_above_4, int32_t blob_count) {
@@ -352,13 +367,7 @@ int choose_row_hypothesis(const CHAR_CODE_SET* set, const sdk_instance* instance
       st.counted[k] = c.all;
       st.digits[k] = c.digits;
       st.others[k] = c.all - c.letters - c.digits - c.punct;
-      int32_t non_letters = c.all - c.letters, neither = c.all - c.letters - c.digits;
-      bool first = !noisy(c) && (c.all < 5 || st.others[k] < 1 || non_letters < 2 * c.all / 5);
-      bool second = c.all <= 9 || (!(st.others[k] >= c.all / 5 && non_letters >= c.all / 2) &&
-                                   !(c.all > 14 && st.others[k] >= c.all / 6 && neither >= c.all / 4));
-      bool framed = c.first && c.last && (c.second || c.before_last);
-      bool third = c.digits > 0 || (c.all > 9 ? neither < c.all / 3 : neither <= 1) || !framed;
-      st.bad_mix[k] = !(first && second && third);
+      st.bad_mix[k] = bad_mix_of(c);
       all = all && st.bad_mix[k];
     }
     if (all)

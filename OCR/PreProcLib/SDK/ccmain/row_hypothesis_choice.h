@@ -10,6 +10,7 @@
 #include "ccstruct/choices.h"
 
 class CHAR_CODE_SET;
+struct CHAR_ID_TABLE;
 struct sdk_instance;
 struct WERD_RES;
 struct WORD_LINE_FIT;
@@ -78,5 +79,8 @@ struct ROW_TRY_VALUES {
 bool candidate_beats_winner(const ROW_TRY_VALUES* values, const ROW_CHOICE* state, int32_t candidate,
                             int32_t winner, bool special_pass, bool any_code_above_4, int32_t blob_count);
 void restore_row_try_values(const ROW_CHOICE* state, ROW_TRY* tries, int32_t count);
+// The mix rule of the choice for one reading on its own: its top blob
+// choices mix letters, digits and other characters the way noise does.
+bool reading_is_bad_mix(const CHAR_CODE_SET* set, const CHAR_ID_TABLE& ids, const ROW_TRY& t);
 
 #endif

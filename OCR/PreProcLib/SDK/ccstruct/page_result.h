@@ -40,7 +40,8 @@ struct WERD_RES : SLINK {
   uint8_t is_combination = 0;
   uint8_t combo_part = 0;
   uint8_t status_8 = 0, status_9 = 0;
-  // 0: the second pass reads the word with chopping off.
+  // 0: the second pass reads the word with chopping off (cleared when the
+  // first pass read the word a final time under its chosen line).
   uint8_t second_pass_chopping = 1;
   uint8_t status_11 = 0;
   // Rejection and output: accepted by recognition, done, recognition
@@ -64,6 +65,10 @@ struct WERD_RES : SLINK {
   uint8_t square_blob = 0;
   // The final pass and the second pass's confidence gate pass this word by.
   uint8_t doubtful = 0;
+  // First pass: the dictionary took the reading as a result, and the
+  // classifier may adapt to the word.
+  uint8_t acceptable = 0;
+  uint8_t classifier_adaptable = 0;
   // The word's own cap height (image units, with x_height) and whether
   // either is only a guess.
   float caps_height = 0;

@@ -200,11 +200,16 @@ TEST(FontVotesEnglish, BoldAndItalicWords) {
   ASSERT_GT(paged.bold_words, 0);
   // The classifier's configurations name one of 63 training faces per
   // glyph; a word's most voted face is italic for most italic words, but
-  // bold far less often (the figures above). Floors at today's level.
+  // bold far less often (the figures above). Floors at today's level. The
+  // page vote follows the page's majority face, so regular pages stay
+  // regular (words short of votes do not turn italic or bold on one stray
+  // vote).
   EXPECT_GE(own.rate(own.italic_right, own.italic_words), 0.75);
   EXPECT_GE(own.rate(own.bold_right, own.bold_words), 0.4);
   EXPECT_GE(paged.rate(paged.italic_right, paged.italic_words), 0.9);
-  EXPECT_GE(paged.rate(paged.bold_right, paged.bold_words), 0.75);
+  EXPECT_GE(paged.rate(paged.bold_right, paged.bold_words), 0.45);
+  EXPECT_GE(paged.rate(paged.plain_right, paged.plain_words), 0.9);
+  EXPECT_GE(mixed.rate(mixed.plain_right, mixed.plain_words), 0.9);
 }
 
 }  // namespace

@@ -168,15 +168,17 @@ TEST(FontVotes, PageVotes) {
   EXPECT_EQ(0, r1->font_votes);
   EXPECT_EQ(255, r1->font_id2);
   EXPECT_EQ(0, r1->font_votes2);
-  // Page: italic sum 5 > 0, bold sum 8 > 0, page font 2 with 9 votes.
+  // Page: 13 voting characters (2 + 3 + 8), italic sum 5 (not more than
+  // half: upright), bold sum 8 (more than half: bold), page font 2 with 9
+  // votes.
   struct Want {
     int row, word, italic, bold, font, votes;
   } wants[] = {
-      {0, 0, 1, 1, 2, 9},  // three characters, two italic votes: the page decides everything
-      {0, 1, 3, 1, 1, 3},  // four characters, three italic votes: kept; font votes 3 = 3*4/4 kept
-      {0, 2, 1, 8, 2, 8},  // all eight bold: kept
-      {1, 0, 1, 1, 2, 9},
-      {1, 1, 1, 1, 2, 9},
+      {0, 0, -1, 1, 2, 9},  // three characters, two italic votes: the page decides everything
+      {0, 1, 3, 1, 1, 3},   // four characters, three italic votes: kept; font votes 3 = 3*4/4 kept
+      {0, 2, -1, 8, 2, 8},  // all eight bold: kept
+      {1, 0, -1, 1, 2, 9},
+      {1, 1, -1, 1, 2, 9},
   };
   for (const Want& w : wants) {
     WERD_RES* word = p.Word(w.row, w.word);
@@ -184,6 +186,34 @@ TEST(FontVotes, PageVotes) {
     EXPECT_EQ(w.bold, word->bold_votes) << w.row << "/" << w.word;
     EXPECT_EQ(w.font, word->font_id) << w.row << "/" << w.word;
     EXPECT_EQ(w.votes, word->font_votes) << w.row << "/" << w.word;
+  }
+}
+
+// Words short of votes follow the page's majority face: a few stray italic
+// votes leave a regular page regular, and an italic page stays italic.
+TEST(FontVotes, PageMajority) {
+  FontRig rig;
+  struct Case {
+    std::vector<VotedWord> words;
+    int italic;  // what the short words get
+  } cases[] = {
+      // Regular page: 20 voting characters, one word with one italic vote.
+      {{{5, 0, 0, 2, 5}, {5, 0, 0, 2, 5}, {5, 1, 0, 1, 1}, {5, 0, 0, 2, 4}, {3, 0, 0, 2, 2}, {3, 0, 0, 2, 3}}, -1},
+      // Italic page: 17 of 20 voting characters italic.
+      {{{5, 5, 0, 1, 5}, {5, 5, 0, 1, 5}, {5, 0, 0, 2, 1}, {5, 4, 0, 1, 4}, {3, 1, 0, 1, 2}, {3, 2, 0, 1, 3}}, 1},
+      // Exactly half is not a majority.
+      {{{4, 4, 0, 1, 4}, {4, 0, 0, 2, 4}, {3, 0, 0, 255, 0}}, -1},
+  };
+  for (const Case& c : cases) {
+    Page p({c.words});
+    PAGE_RESULT_ITERATOR it(&p.page);
+    ASSERT_EQ(1, vote_page_fonts(&rig.recogniser, &it));
+    for (size_t i = 0; i < c.words.size(); ++i) {
+      const VotedWord& v = c.words[i];
+      const bool own = v.italic == v.length || (v.length >= 4 && v.italic >= 3 * v.length / 4);
+      EXPECT_EQ(own ? v.italic : c.italic, p.Word(0, static_cast<int>(i))->italic_votes) << i;
+      EXPECT_EQ(-1, p.Word(0, static_cast<int>(i))->bold_votes) << i;
+    }
   }
 }
 
