@@ -66,6 +66,10 @@ struct WERD_RES : SLINK {
   float caps_height = 0;
   uint8_t guessed_x_height = 1;
   uint8_t guessed_caps_height = 1;
+  // The dictionary's acceptable-result verdict and the classifier's verdict
+  // that the word may adapt it; the page adaption's word test reads both.
+  uint8_t acceptable = 0;
+  uint8_t classifier_adaptable = 0;
 
   WERD_RES() = default;
   WERD_RES(WERD* word, float row_x_height) : source_word(word), x_height(row_x_height) {}

@@ -1,0 +1,4 @@
+vk_add_test(engine_char_sample_tests
+  SOURCES
+    CharSamplesTest.cpp
+  LIBS vkocrengine)
