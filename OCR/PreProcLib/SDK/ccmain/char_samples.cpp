@@ -292,6 +292,7 @@ int SAMPLE_CLUSTER::add_sample(sdk_instance* instance, CHAR_SAMPLE* sample, Clas
     }
   }
   samples.append_element(sample);
+  finished = false;
   if (!settings.cluster_with_prototypes || kind != kImageSamples) return 1;
   const int32_t count = samples.length();
   if (count == settings.proto_min_samples) return make_prototype(instance);

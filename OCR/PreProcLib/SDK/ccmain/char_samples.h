@@ -114,6 +114,7 @@ struct SAMPLE_CLUSTER : SLINK {
   SAMPLE_PROTOTYPE* prototype = nullptr;  // owned
   CHAR_SAMPLE* best_sample = nullptr;     // one of the members
   CHAR_SAMPLE_LIST samples;               // in the order they joined
+  bool finished = false;  // has decided its character since it last changed
 
   SAMPLE_CLUSTER() = default;
   ~SAMPLE_CLUSTER() { delete prototype; }

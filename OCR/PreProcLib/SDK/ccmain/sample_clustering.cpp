@@ -127,6 +127,7 @@ int finish_clusters(Classifier* classifier, sdk_instance* instance, SAMPLE_CLUST
   }
   const PAGE_ADAPTION_SETTINGS& settings = adaption_settings(instance);
   return for_each_element_status<SAMPLE_CLUSTER>(*clusters, [&](SAMPLE_CLUSTER* cluster) {
+    cluster->finished = true;
     int status = cluster->decide_char(instance);
     if (status != 1) return status;
     if (settings.match_best_sample)
@@ -135,6 +136,13 @@ int finish_clusters(Classifier* classifier, sdk_instance* instance, SAMPLE_CLUST
       status = cluster->make_prototype(instance);
     return status;
   });
+}
+
+bool clusters_need_finishing(const SAMPLE_CLUSTER_LIST& clusters, const CHAR_SAMPLE_LIST& waiting) {
+  if (!waiting.is_empty()) return true;
+  bool unfinished = false;
+  for_each_element<SAMPLE_CLUSTER>(clusters, [&](SAMPLE_CLUSTER* cluster) { unfinished |= !cluster->finished; });
+  return unfinished;
 }
 
 int cut_sample_from_rows(const sdk_instance* instance, const BLOB_ROW_SPANS* spans, PIXEL_LINE* lines,

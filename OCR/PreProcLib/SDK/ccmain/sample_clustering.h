@@ -33,6 +33,9 @@ int absorb_waiting_samples(Classifier* classifier, sdk_instance* instance, CHAR_
                            CHAR_SAMPLE* reference, SAMPLE_CLUSTER* cluster);
 int finish_clusters(Classifier* classifier, sdk_instance* instance, SAMPLE_CLUSTER_LIST* clusters,
                     CHAR_SAMPLE_LIST* waiting);
+// Samples wait, or clusters changed since they last decided their
+// character: the lists must be finished before they are used.
+bool clusters_need_finishing(const SAMPLE_CLUSTER_LIST& clusters, const CHAR_SAMPLE_LIST& waiting);
 // An image sample (0 ink) of one blob's spans, from the rows clipped for its
 // word; *out stays null when the character gives none (empty, wider or
 // taller than an inch of the page, or a bitmap of impossible size).
