@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "api/recognizer.h"
+#include "ccstruct/quad_spline.h"
+#include "ccstruct/text_block.h"
 #include "ccmain/char_samples.h"
 #include "ccmain/page_adaption.h"
 #include "drawn_glyphs.h"
@@ -48,6 +52,27 @@ struct PageAdaption : reject_test::RejectWordTest {
     make_boxed(w, text, 0, b);
     w->source_word = w->outword;
     w->acceptable = acceptable;
+    return w;
+  }
+  // The same with its output word baseline-normalised for a row whose
+  // baseline is page row 8 and whose x-height is 30, as the passes leave it.
+  std::vector<std::unique_ptr<WERD>> page_words;
+  TEXT_ROW row;
+  WERD_RES* normalised_word(const std::string& text, const std::vector<BOX16>& boxes, bool acceptable = true) {
+    if (row.x_height == 0) {
+      int32_t starts[2] = {-1000, 30000};
+      double coefficients[3] = {0, 0, 8};
+      QUAD_SPLINE flat;
+      EXPECT_EQ(flat.build(1, starts, coefficients), 1);
+      EXPECT_EQ(row.init_from_baseline(flat, 0, 0, 30, 15, -9), 1);
+    }
+    WERD_RES* w = word(text, boxes, acceptable);
+    page_words.emplace_back(w->outword);
+    w->source_word = w->outword;
+    w->outword = nullptr;
+    EXPECT_EQ(1, w->source_word->clone(&w->outword));
+    EXPECT_EQ(1, w->outword->baseline_normalise_row(&instance, &row, &w->denorm));
+    EXPECT_TRUE(w->outword->flag(W_NORMALISED));
     return w;
   }
   int gather(WERD_RES* w) { return gather_char_samples(&recogniser, &instance, w, &clusters, &waiting); }
@@ -157,6 +182,31 @@ TEST_F(PageAdaption, DoubtfulCharactersAreCheckedAgainstTheClusters) {
     EXPECT_TRUE(again->reject_map[int16_t(i)].words[1] & REJECT_FLAGS::A_MINIMAL_REJ) << i;
     EXPECT_FALSE(mm_accepted(again, i)) << i;
   }
+}
+
+// Output words as the passes leave them, in normalised space, are mapped
+// back to the page before their characters are cut.
+TEST_F(PageAdaption, NormalisedOutputWordsAreMappedBackToThePage) {
+  Page page(600, 60);
+  std::vector<WERD_RES*> good;
+  for (int k = 0; k < 4; ++k) {
+    const int x = 5 + k * 110;
+    good.push_back(normalised_word("oxo", {page.draw('o', x, 8, 30, 30), page.draw('x', x + 35, 8, 30, 30),
+                                           page.draw('o', x + 70, 8, 31, 31)}));
+  }
+  WERD_RES* doubtful = normalised_word("oo", {page.draw('o', 450, 8, 30, 30), page.draw('x', 490, 8, 30, 30)}, false);
+  page.render(&page_image);
+  for (WERD_RES* w : good) ASSERT_EQ(1, gather(w));
+  EXPECT_EQ(samples(), 12);
+  auto* first = static_cast<SAMPLE_CLUSTER*>(clusters.first());
+  EXPECT_EQ(static_cast<CHAR_SAMPLE*>(first->samples.first())->image()->xsize, 30);
+  doubtful->reject_map[0].setrej_poor_certainty();
+  doubtful->reject_map[1].setrej_poor_certainty();
+  ASSERT_EQ(1, recheck(doubtful));
+  EXPECT_TRUE(mm_accepted(doubtful, 0));
+  EXPECT_TRUE(mm_rejected(doubtful, 1));
+  // The word result's own output word stays normalised.
+  EXPECT_TRUE(doubtful->outword->flag(W_NORMALISED));
 }
 
 TEST_F(PageAdaption, OnlyGoodWordsGiveSamples) {
