@@ -134,6 +134,19 @@ int cut_at(const sdk_instance* instance, CLIPPED_WORD& clipped, size_t k, char c
                               sample);
 }
 
+// An m (or the r of an "rn" pair) at text position i, spans k: clipped from
+// the page, or its blob of the output word (a pair's r blob stands for it).
+int make_m_sample(const sdk_instance* instance, CLIPPED_WORD& clipped, size_t k, const WERD_RES* word, int32_t i,
+                  CHAR_SAMPLE** sample) {
+  const char character = text_of(word)[i];
+  if (adaption_settings(instance).adapt_by_image) return cut_at(instance, clipped, k, character, sample);
+  *sample = nullptr;
+  const POLY_BLOB* blob = blob_at(word->outword, i);
+  if (!blob) return 1;
+  *sample = new (std::nothrow) CHAR_SAMPLE(blob, &word->denorm, character);
+  return *sample ? 1 : 2;
+}
+
 // Lowest score over the clusters that carry a character, and that character.
 int best_cluster_match(Recognizer* recogniser, sdk_instance* instance, SAMPLE_CLUSTER_LIST* clusters,
                        const CHAR_SAMPLE* sample, float* best, char* best_char) {
@@ -219,12 +232,7 @@ int gather_m_samples(Recognizer* recogniser, sdk_instance* instance, WERD_RES* w
     const bool pair = pair_at(settings, text, i);
     if (text[i] == 'm' || pair) {
       CHAR_SAMPLE* sample = nullptr;
-      if (settings.adapt_by_image) {
-        if ((status = cut_at(instance, clipped, k, text[i], &sample)) != 1) return status;
-      } else if (const POLY_BLOB* blob = blob_at(word->outword, i)) {
-        sample = new (std::nothrow) CHAR_SAMPLE(blob, &word->denorm, text[i]);
-        if (!sample) return 2;
-      }
+      if ((status = make_m_sample(instance, clipped, k, word, i, &sample)) != 1) return status;
       if (sample && (status = place_sample_in_clusters(recogniser, instance, sample, m_clusters, m_waiting)) != 1)
         return status;
     }
@@ -346,12 +354,7 @@ int recheck_m_by_clusters(Recognizer* recogniser, sdk_instance* instance, WERD_R
         if (REJECT_FLAGS* f = map_entry(word, p)) accept ? f->setrej_mm_accept() : f->setrej_mm_reject();
     };
     CHAR_SAMPLE* sample = nullptr;
-    if (settings.adapt_by_image) {
-      if ((status = cut_at(instance, clipped, k, text[i], &sample)) != 1) return status;
-    } else if (const POLY_BLOB* blob = blob_at(word->outword, i)) {
-      sample = new (std::nothrow) CHAR_SAMPLE(blob, &word->denorm, text[i]);
-      if (!sample) return 2;
-    }
+    if ((status = make_m_sample(instance, clipped, k, word, i, &sample)) != 1) return status;
     if (!sample) {
       mark(false);
       i += step;

@@ -364,3 +364,19 @@ TEST_F(PageAdaption, ShortRejectMapIsNotOverrun) {
   ASSERT_EQ(1, recheck(w));
   EXPECT_LT(gather(nullptr), 0);
 }
+
+TEST_F(PageAdaption, BlobMSamplesBorrowTheOutputWordsBlobs) {
+  Page page(200, 60);
+  WERD_RES* w = word("am", {page.draw('o', 5, 8, 20, 20), page.draw('x', 30, 8, 20, 20)});
+  page.render(&page_image);
+  settings().adapt_by_image = false;
+  ASSERT_EQ(1, gather_m_samples(&recogniser, &instance, w, &clusters, &waiting));
+  ASSERT_EQ(samples(), 1);
+  auto* cluster = static_cast<SAMPLE_CLUSTER*>(clusters.first());
+  EXPECT_EQ(cluster->kind, SAMPLE_CLUSTER::kBlobSamples);
+  auto* sample = static_cast<CHAR_SAMPLE*>(cluster->samples.first());
+  EXPECT_EQ(sample->image(), nullptr);
+  EXPECT_EQ(sample->blob(), static_cast<POLY_BLOB*>(w->outword->blobs.first()->next));
+  EXPECT_EQ(sample->normalisation(), &w->denorm);
+  EXPECT_EQ(sample->character(), 'm');
+}
