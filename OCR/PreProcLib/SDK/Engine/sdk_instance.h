@@ -28,6 +28,7 @@
 #include "ccmain/second_pass_settings.h"
 #include "ccmain/page_loop_fields.h"
 #include "ccmain/first_pass_steps.h"
+#include "ccmain/page_adaption_settings.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -106,6 +107,7 @@ struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENG
   CLASSIFIER_SETTINGS classifier;  // features, matcher, adaptive classification and learning
   int32_t mode_values[4] = {0, 1, 2, 3};  // copied into each instance a recogniser is set up for
   int32_t clip_margin = 3;  // pixels round a word cut out of the page for its character images
+  PAGE_ADAPTION_SETTINGS adaption;  // character samples, their clusters and the word tests against them
   WORD_PASS_ENGINE_SETTINGS word_pass;  // word recognition passes
   SECOND_PASS_ENGINE_SETTINGS second_pass;  // the second recognition pass
   FIRST_PASS_STEPS first_pass_steps;    // steps of the first pass kept elsewhere

@@ -166,7 +166,7 @@ int prepare_page(sdk_instance* instance, PAGE_RESULT_ITERATOR* it) {
 
 bool adaption_collects(const PAGE_LOOP_ENGINE_SETTINGS& s) {
   return (s.char_adapt_after_pass1 || s.char_adapt_after_final_pass || s.char_adapt_before_pass1) &&
-         s.char_adaption_mode != 0;
+         page_adaption(s).char_adaption_mode != 0;
 }
 
 int first_pass(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT_ITERATOR* it, PROGRESS_MONITOR* monitor) {
@@ -386,14 +386,14 @@ int final_pass(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT_ITERA
     if (!weak_enough(choice)) continue;
     if (!inside_target(w, target)) continue;
     int status = 1;
-    if (s.em_adaption_mode != 0) {
+    if (page_adaption(s).em_adaption_mode != 0) {
       status = steps.recheck_m_by_clusters ? steps.recheck_m_by_clusters(recogniser, instance, w,
                                                                          instance->m_cluster_list,
                                                                          instance->m_waiting_samples)
                                            : VK_ERR_NOT_AVAILABLE;
       if (status != 1) return status;
     }
-    if (s.char_adaption_enabled && s.char_adaption_mode != 0) {
+    if (s.char_adaption_enabled && page_adaption(s).char_adaption_mode != 0) {
       status = steps.recheck_rejects_by_clusters
                    ? steps.recheck_rejects_by_clusters(recogniser, instance, w, instance->char_cluster_list,
                                                        instance->char_waiting_samples)
@@ -434,7 +434,7 @@ int final_pass(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT_ITERA
   if (s.char_adapt_after_final_pass) {
     for (WERD_RES* w = it->restart_page(); w; w = it->forward()) {
       if (monitor) monitor->alive = 1;
-      if (!inside_target(w, target) || s.char_adaption_mode == 0) continue;
+      if (!inside_target(w, target) || page_adaption(s).char_adaption_mode == 0) continue;
       int status = steps.recheck_rejects_by_clusters
                        ? steps.recheck_rejects_by_clusters(recogniser, instance, w, instance->char_cluster_list,
                                                            instance->char_waiting_samples)
@@ -590,14 +590,14 @@ int collect_after_second_pass(Recognizer* recogniser, sdk_instance* instance, WE
   const PAGE_LOOP_ENGINE_SETTINGS& s = *instance->engine;
   const PAGE_PASS_STEPS& steps = s.page_pass_steps;
   int status = 1;
-  if (s.em_adaption_mode > 0) {
+  if (page_adaption(s).em_adaption_mode > 0) {
     status = steps.gather_m_samples
                  ? steps.gather_m_samples(recogniser, instance, word, instance->m_cluster_list,
                                           instance->m_waiting_samples)
                  : VK_ERR_NOT_AVAILABLE;
     if (status != 1) return status;
   }
-  if (s.char_adaption_enabled && s.char_adaption_mode != 0) {
+  if (s.char_adaption_enabled && page_adaption(s).char_adaption_mode != 0) {
     status = steps.gather_char_samples
                  ? steps.gather_char_samples(recogniser, instance, word, instance->char_cluster_list,
                                              instance->char_waiting_samples)

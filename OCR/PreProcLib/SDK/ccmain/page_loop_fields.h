@@ -97,12 +97,10 @@ struct PAGE_LOOP_ENGINE_SETTINGS {
   double quality_min_blob_ratio = 0.0;
   double quality_max_outline_ratio = 1.0;
   double quality_min_char_ratio = 0.95;
-  int32_t em_adaption_mode = 0;
   uint8_t char_adapt_after_pass1 = 0;
   uint8_t char_adaption_enabled = 0;
   uint8_t char_adapt_after_final_pass = 0;
   uint8_t char_adapt_before_pass1 = 0;
-  int32_t char_adaption_mode = 0;
   uint8_t minimal_rejection_pass1 = 0;
   int32_t adaptable_test_mode = 3;
   uint8_t default_accept_string_output = 0;

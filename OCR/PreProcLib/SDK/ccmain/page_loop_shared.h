@@ -5,6 +5,12 @@
 #include <stdint.h>
 
 #include "ccmain/page_loop_fields.h"
+#include "Engine/sdk_instance.h"
+
+// The adaption modes live with the rest of the page adaption's settings.
+inline const PAGE_ADAPTION_SETTINGS& page_adaption(const PAGE_LOOP_ENGINE_SETTINGS& s) {
+  return static_cast<const sdk_engine&>(s).adaption;
+}
 
 struct C_BLOB;
 

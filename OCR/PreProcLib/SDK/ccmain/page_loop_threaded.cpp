@@ -243,7 +243,7 @@ int recognize_page_words_threaded(Recognizer* recogniser, sdk_instance* instance
   status = run_batches(&work, steps, &pass1_work_item);
   if (status != 1) return status;
   bool collect = (s.char_adapt_after_pass1 || s.char_adapt_after_final_pass || s.char_adapt_before_pass1) &&
-                 s.char_adaption_mode != 0;
+                 page_adaption(s).char_adaption_mode != 0;
   for (WERD_RES* w = it.restart_page(); w; w = it.forward()) {
     if (collect) {
       status = steps.gather_char_samples ? steps.gather_char_samples(recogniser, instance, w,
@@ -279,7 +279,7 @@ int recognize_page_words_threaded(Recognizer* recogniser, sdk_instance* instance
   stage_hook_noop(8);
   status = run_batches(&work, steps, &pass2_work_item);
   if (status != 1) return status;
-  if (s.em_adaption_mode > 0 || (s.char_adaption_enabled && s.char_adaption_mode != 0)) {
+  if (page_adaption(s).em_adaption_mode > 0 || (s.char_adaption_enabled && page_adaption(s).char_adaption_mode != 0)) {
     for (WERD_RES* w = it.restart_page(); w; w = it.forward()) {
       status = collect_after_second_pass(recogniser, instance, w);
       if (status != 1) return status;

@@ -16,28 +16,12 @@
 #include "ccstruct/quad_spline.h"
 #include "ccstruct/text_block.h"
 #include "classify/classifier.h"
+#include "english_classifier.h"
 #include "layout_builders.h"
 
 namespace {
 
-struct English {
-  sdk_engine engine;
-  sdk_instance instance;
-  std::unique_ptr<Classifier> classifier{new Classifier};
-  bool ok = false;
-  English() {
-    instance.init(&engine);
-    instance.engine = &engine;
-    const char* dir = getenv("LANGDATA_DIR");
-    const std::string file = std::string(dir ? dir : "langdata") + "/VORK.en.bin";
-    classifier->language.assign_text("en");
-    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(file.c_str());
-    bool loaded = false;
-    if (load_engine_language_core(classifier.get(), &engine, nullptr, &loaded) != 1 || !loaded) return;
-    if (classifier->init(&instance) != 1) return;
-    ok = classifier->InitAdaptiveClassifier(&instance) == 1;
-  }
-};
+using English = EnglishClassifier;
 
 // A row whose baseline is y = base and whose x-height is given.
 void Row(TEXT_ROW* row, double base, float x_height) {

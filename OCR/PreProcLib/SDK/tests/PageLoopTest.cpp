@@ -216,9 +216,9 @@ TEST(PageLoop, FinalPassGateAndPageQuality) {
 TEST(PageLoop, FullStopsAndAdaptionSteps) {
   LoopPage p(1, 2);
   p.engine.full_stop_reject_suspect = 1;
-  p.engine.em_adaption_mode = 1;
+  p.engine.adaption.em_adaption_mode = 1;
   p.engine.char_adaption_enabled = 1;
-  p.engine.char_adaption_mode = 1;
+  p.engine.adaption.char_adaption_mode = 1;
   Reading stop;
   stop.ends_in_stop = true;
   log().readings = {stop, Reading()};
@@ -234,7 +234,7 @@ TEST(PageLoop, FullStopsAndAdaptionSteps) {
   LoopPage q(1, 2);
   q.engine.full_stop_reject_all = 1;
   q.engine.char_adapt_after_pass1 = 1;
-  q.engine.char_adaption_mode = 1;
+  q.engine.adaption.char_adaption_mode = 1;
   log().readings = {stop, stop};
   ASSERT_EQ(q.run(&q.monitor), 1);
   EXPECT_EQ(calls_of("every_stop").size(), 2u);
