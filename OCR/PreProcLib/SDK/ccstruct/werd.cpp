@@ -213,6 +213,11 @@ int WERD::deep_copy_from(const WERD& source) {
   italic_word = source.italic_word;
   joined_line = source.joined_line;
   has_own_baseline = source.has_own_baseline;
+  slant_state = source.slant_state;
+  slant_left = source.slant_left;
+  slant_right = source.slant_right;
+  slant_score = source.slant_score;
+  slant_aux = source.slant_aux;
   return 1;
 }
 
