@@ -4,6 +4,7 @@ find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
 vk_add_test(engine_slant_tests
   SOURCES
     WordSlantTest.cpp
+    RowPointSizesTest.cpp
   LIBS vkocrengine ${OpenCV_LIBS})
 target_include_directories(engine_slant_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 # Word slant on OCR test pages, upright, italic and sheared.
