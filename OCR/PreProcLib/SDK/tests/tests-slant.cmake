@@ -5,6 +5,7 @@ vk_add_test(engine_slant_tests
   SOURCES
     WordSlantTest.cpp
     RowPointSizesTest.cpp
+    RecheckImageTest.cpp
   LIBS vkocrengine ${OpenCV_LIBS})
 target_include_directories(engine_slant_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 # Word slant on OCR test pages, upright, italic and sheared.
