@@ -18,12 +18,12 @@ struct Rows {
   std::vector<const TEXT_ROW*> pointers;
   std::vector<BOX16> groups;
   // x-height, ascender rise, descender drop and the words' union box of each row.
-  Rows(std::initializer_list<std::pair<std::array<float, 3>, BOX16>> spec) : rows(spec.size()) {
+  Rows(std::initializer_list<std::pair<std::array<float, 3>, BOX16>> table) : rows(table.size()) {
     instance.init(&engine);
     instance.resolution = 300;
     instance.base_scale = 1.0f;
     size_t i = 0;
-    for (auto& [m, box] : spec) {
+    for (auto& [m, box] : table) {
       rows[i].x_height = m[0];
       rows[i].ascender_rise = m[1];
       rows[i].descender_drop = m[2];
