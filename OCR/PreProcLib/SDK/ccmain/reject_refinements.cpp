@@ -9,9 +9,12 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccmain/quality_rejection.h"
+#include "ccmain/recheck_image.h"
 #include "ccmain/reject_map_rules.h"
 #include "ccmain/text_pattern.h"
+#include "ccstruct/bitmap_image.h"
 #include "ccstruct/choices.h"
+#include "ccstruct/list_elements.h"
 #include "ccstruct/page_result.h"
 #include "ccstruct/werd.h"
 #include "ccutil/char_code_set.h"
@@ -156,8 +159,33 @@ int image_recheck_rejects(sdk_instance* instance, WERD_RES* word, ROW_RES* row) 
       first_alnum = i;
       break;
     }
+  // Each character clipped from the page, drawn into its cell and read out
+  // as the classifier's feature buffer.
+  std::vector<std::vector<float>> features(chars.size());
+  if (instance->page_image) {
+    BLOB_ROW_SPANS_LIST spans;
+    BOX_ROWS rows;
+    BOX16 box;
+    status = char_clip_word(instance, word, instance->page_image, &spans, &rows, &box);
+    if (status != 1) return status;
+    const bool light_on_dark = word->source_word && word->source_word->flag(W_INVERSE);
+    const TEXT_ROW* text_row = row ? row->row : nullptr;
+    BITMAP_IMAGE square(instance);
+    size_t i = 0;
+    int failure = 1;
+    for_each_element<BLOB_ROW_SPANS>(spans, [&](BLOB_ROW_SPANS* piece) {
+      const size_t at = i++;
+      if (failure != 1 || at >= chars.size()) return;
+      if (piece->bad_box(instance->page_image->xsize, instance->page_image->ysize)) return;
+      float offset = 0;
+      failure = draw_recheck_cell(instance, *piece, rows, box, text_row, light_on_dark, cell, cell_max, &square,
+                                  &offset);
+      if (failure == 1) failure = image_recheck_char(instance, &square, offset, cell, &features[at]);
+    });
+    if (failure != 1) return failure;
+  }
   for (size_t i = 0; i < chars.size(); ++i) {
-    // No classifier answers the re-check yet: the answer is empty.
+    // No classifier reads the features yet: the answer is empty.
     int32_t level = image_recheck_decision(instance, 0, 0.0, 0, 0.0, chars[i][0], context);
     if (!rejected_at(word, i)) continue;
     REJECT_FLAGS& flags = word->reject_map[static_cast<int16_t>(i)];

@@ -15,7 +15,13 @@ struct C_BLOB : SLINK {
   uint64_t reserved = 0;
   uint8_t discard_mark = 0;  // row making's overlap merge; not carried into polygonal blobs
   CHAIN_OUTLINE_LIST outlines;
-  uint8_t flag0 = 0;
+  // 0: the page loop shears the blob with its slanted word; 1 or 2: the
+  // slant measure left it out (a straight stroke, a letter's own diagonal).
+  // flag0 is its older name.
+  union {
+    uint8_t blob_slant_mark = 0;
+    uint8_t flag0;
+  };
   float x_scale = 1.0f;
   float y_scale = 1.0f;
   uint8_t cell_mark = 0;  // table-cell step

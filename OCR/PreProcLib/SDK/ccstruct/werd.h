@@ -74,8 +74,10 @@ struct WERD : SLINK {
   uint8_t italic_word = 0;
   uint8_t joined_line = 0;
   int32_t has_own_baseline = 0;
-  // Slant of the page loop: 0 upright, 1 slanted, 2 undecided; the x limits
-  // of a shear and the detection's score (copied with the word; not stored).
+  // Stroke slant, set by detect_word_slant: 0 upright (or not measured),
+  // 1 slanted, 2 undecided; the x limits of its outlines; the backward-turn
+  // ratio and the forward-turn density in percent. Copied with the word,
+  // not in the stored record.
   uint8_t slant_state = 0;
   int16_t slant_left = -1;
   int16_t slant_right = -1;

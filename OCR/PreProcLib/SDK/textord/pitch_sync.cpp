@@ -25,6 +25,15 @@ void trim_blank_ends(const HISTOGRAM* projection, int32_t blank_level, int32_t* 
   while (*right > *left && projection->pile_count(*right) <= blank_level) --*right;
 }
 
+// Bits set in a word, inline: the builtin is a library call on the base
+// instruction set.
+inline int popcount(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ULL);
+  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
+}
+
 // Blank columns of a row's stretch as bits, forward and mirrored, so the
 // symmetry count of a cell is a few popcounts instead of a column walk.
 class BLANK_BITS {
@@ -60,7 +69,7 @@ class BLANK_BITS {
     while (pairs > 0) {
       const int len = pairs < 64 ? static_cast<int>(pairs) : 64;
       const uint64_t mask = len == 64 ? ~uint64_t(0) : (uint64_t(1) << len) - 1;
-      s += __builtin_popcountll((bits(forward_.get(), a) ^ bits(mirrored_.get(), b)) & mask);
+      s += popcount((bits(forward_.get(), a) ^ bits(mirrored_.get(), b)) & mask);
       a += len;
       b += len;
       pairs -= len;
@@ -102,6 +111,8 @@ void assign_candidate(CUT_CANDIDATE* self, const sdk_instance* instance, CUT_CAN
     if (q < origin) continue;
     CUT_CANDIDATE& before = candidates[q - origin];
     if (before.terminal || before.fake_count == 32767) continue;
+    // A chain with more fakes never replaces the one chosen: skip its cost.
+    if (before.fake_count + (is_faked ? 1 : 0) > c.fake_count) continue;
     int32_t o = offset;
     if (weight > 0 && q < position) {
       // Ink that is not mirrored about the cell's middle.
@@ -114,7 +125,7 @@ void assign_candidate(CUT_CANDIDATE* self, const sdk_instance* instance, CUT_CAN
     const double ss = before.sq_sum + static_cast<double>(d) * d + static_cast<double>(o) * o;
     const double mean = ps / n;
     const double v = (mean - pitch) * (mean - pitch) + (ss / n - mean * mean);
-    if (v < c.cost && before.fake_count + (is_faked ? 1 : 0) <= c.fake_count) {
+    if (v < c.cost) {
       c.cost = v;
       c.pred = &before;
       c.pitch_sum = ps;
@@ -209,14 +220,30 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   const int32_t t = static_cast<int32_t>(P * instance->engine->sync_blank_reach);
   int32_t last_blank = L - 1;
   int32_t x = L + e + 1;
+  // The last blank column at or before each column, so the blank looked for
+  // within reach of a column is one look-up.
+  std::unique_ptr<int32_t[]> last_blank_at(new (std::nothrow) int32_t[static_cast<size_t>(count)]);
+  if (!last_blank_at) {
+    delete[] cand;
+    return 2;
+  }
+  for (int64_t i = 0, seen = static_cast<int64_t>(origin) - 1; i < count; ++i) {
+    if (columns.blank(static_cast<int32_t>(origin + i))) seen = origin + i;
+    last_blank_at[static_cast<size_t>(i)] = static_cast<int32_t>(seen);
+  }
   for (; x < R - e; ++x) {
     const int32_t v = projection->pile_count(x);
     int32_t u = x + t + 1;
-    for (int32_t y = x + t; y >= x; --y)
-      if (blank(y)) {
-        u = y;
-        break;
-      }
+    if (t >= 0 && x >= origin && static_cast<int64_t>(x) + t - origin < count) {
+      const int32_t b = last_blank_at[static_cast<size_t>(x + t - origin)];
+      if (b >= x) u = b;
+    } else {
+      for (int32_t y = x + t; y >= x; --y)
+        if (blank(y)) {
+          u = y;
+          break;
+        }
+    }
     bool faked = false, mid = false;
     int32_t offset = 0;
     if (v <= blank_level) {
