@@ -1,0 +1,3 @@
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/DigitLetterRuleTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpellingCheckTests.cpp)
