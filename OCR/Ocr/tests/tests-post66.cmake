@@ -1,3 +1,4 @@
 list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DigitLetterRuleTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SpellingCheckTests.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SpellingCheckTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CompositeLetterTests.cpp)
