@@ -2,4 +2,5 @@ list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DigitLetterRuleTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpellingCheckTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CompositeLetterTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SuggestionTransferTests.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SuggestionTransferTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WordGapTests.cpp)
