@@ -152,6 +152,21 @@ int32_t PagesHelper_InsertMissingSpaces(Internal::CharacterSizeCalculator* calcu
                                         int32_t last, OcrZoneCharactersRecord* list, int32_t language,
                                         int32_t* split);
 
+// ---- the pass ----
+
+// Corrects a text zone's characters word by word. 1, -1 without memory, or
+// the status of the spell-check engine query or of the word building; the
+// changes made before a failure stay.
+int32_t PagesHelper_PostProcessCharacters(Internal::CharacterSizeCalculator* calculator,
+                                          vkspellchecker::ISpellChecker* checker,
+                                          const Internal::RecognitionData* context, OcrZoneCharactersRecord* list,
+                                          int32_t language, int32_t zoneIndex);
+// -13 without a list; 1 and nothing done without a checker.
+int32_t PagesHelper_PostProcessCharactersChecked(const Internal::RecognitionData* context,
+                                                 OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                                 int32_t language, Internal::CharacterSizeCalculator* calculator,
+                                                 int32_t zoneIndex);
+
 }  // namespace vkocr
 
 #endif

@@ -3,4 +3,5 @@ list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SpellingCheckTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CompositeLetterTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SuggestionTransferTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WordGapTests.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/WordGapTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PostProcessPassTests.cpp)
