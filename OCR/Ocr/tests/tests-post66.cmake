@@ -4,4 +4,6 @@ list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CompositeLetterTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SuggestionTransferTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WordGapTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PostProcessPassTests.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PostProcessPassTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PostProcessDictionaryTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IcrCharacterReadingTests.cpp)
