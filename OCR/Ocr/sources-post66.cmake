@@ -5,4 +5,6 @@ list(APPEND VK_OCR_EXTRA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SuggestionTransfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WordGaps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PostProcessCharacters.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/IcrCharacterReadings.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/IcrCharacterReadings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IcrWordRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IcrCandidateBuilders.cpp)
