@@ -48,6 +48,30 @@ struct IcrSegmentChoice {
   const vkspellchecker::SpellResultRecord& ChosenSpelling() const { return chosenSpell == 2 ? spell2 : spell1; }
 };
 
+struct OcrZoneEntry;
+
+// ---- the text of a segment ----
+
+// Reads a segment both ways and chooses between the word model's label and
+// the character models' text. mode: 0 unrestricted, 1 letters, 2 digits,
+// 3 numbers. runningStatus takes the status of spelling T1. 1, or the
+// failing status of a builder.
+int32_t PagesHelper_ChooseSegmentText(IcrSegmentChoice* choice, const char* label, float confidence,
+                                      const IcrModelOutputs* outputs, vkspellchecker::ISpellChecker* checker,
+                                      const vkspellchecker::SpellCheckerOptionsRecord* options,
+                                      int32_t* runningStatus, int32_t mode);
+
+// The zone's characters from the segmenter's word information (wordInfo)
+// and the models' outputs; boxes are scaled by scale. The list is replaced
+// (2 x its count allocated, *capacity set). 1, -1 without memory, or the
+// failing status of a builder or of the checker's options.
+int32_t PagesHelper_AssembleIcrZone(double scale, vkspellchecker::ISpellChecker* checker, bool isLastZone,
+                                    const char (*wordLabels)[32], const float* wordConfidences, int32_t wordCount,
+                                    const IcrModelOutputs* modelOutputs, const void* wordInfo,
+                                    OcrZoneCharactersRecord* zoneCharacters, uint32_t* capacity,
+                                    OcrZoneEntry* zoneRecord, int32_t language, int32_t digitsOnly,
+                                    int32_t numbersOnly, int32_t lettersOnly);
+
 // ---- character reading builders (T2) ----
 
 // Digit (mode 3) and number (mode 6) zones.

@@ -3,6 +3,7 @@
 #ifndef VKOCR_TESTS_ICRTESTRECORDS_H
 #define VKOCR_TESTS_ICRTESTRECORDS_H
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -36,8 +37,12 @@ class IcrTestRecords {
     c[237] = punctuation;
     return c.data();
   }
-  uint8_t* Line(int32_t top, int32_t bottom, int32_t upper, int32_t lower, int32_t base, int32_t height) {
+  uint8_t* Line(int32_t top, int32_t bottom, int32_t upper, int32_t lower, int32_t base, int32_t height,
+               std::vector<uint8_t*> components = {}) {
     std::vector<uint8_t>& l = New(140);
+    auto& pointers = Pointers(components);
+    Put(l, 0, pointers.data());
+    Put(l, 8, static_cast<int32_t>(components.size()));
     Put(l, 36, top);
     Put(l, 44, bottom);
     Put(l, 52, upper);
@@ -45,6 +50,26 @@ class IcrTestRecords {
     Put(l, 80, base);
     Put(l, 84, height);
     return l.data();
+  }
+  static void SetWords(uint8_t* line, uint8_t* words, int32_t count, double confidence = 0.5) {
+    memcpy(line + 96, &words, sizeof(words));
+    memcpy(line + 104, &count, sizeof(count));
+    memcpy(line + 124, &confidence, sizeof(confidence));
+    memcpy(line + 132, &confidence, sizeof(confidence));
+  }
+  static void SetLine(uint8_t* segment, uint8_t* line) { memcpy(segment + 48, &line, sizeof(line)); }
+  // A word over its alternatives (each a contiguous segment array and its count).
+  uint8_t* Word(const std::vector<std::pair<uint8_t*, int32_t>>& alternatives, double confidence = 0.5) {
+    std::vector<uint8_t>& alts = New(12 * std::max<size_t>(1, alternatives.size()));
+    for (size_t i = 0; i < alternatives.size(); ++i) {
+      Put(alts, 12 * i, alternatives[i].first);
+      Put(alts, 12 * i + 8, alternatives[i].second);
+    }
+    std::vector<uint8_t>& w = New(68);
+    Put(w, 24, alts.data());
+    Put(w, 32, static_cast<int32_t>(alternatives.size()));
+    Put(w, 60, confidence);
+    return w.data();
   }
   // A segment over components, with cells that are segments of their own.
   uint8_t* Segment(const OcrRect& box, std::vector<uint8_t*> components, int32_t index, uint8_t* line = nullptr,
@@ -67,6 +92,26 @@ class IcrTestRecords {
     Put(s, 48, line);
     Put(s, 56, weight);
     return s.data();
+  }
+
+  // Records of one size copied into one contiguous array.
+  uint8_t* Array(const std::vector<uint8_t*>& records, size_t size) {
+    std::vector<uint8_t>& a = New(size * std::max<size_t>(1, records.size()));
+    for (size_t i = 0; i < records.size(); ++i) memcpy(a.data() + i * size, records[i], size);
+    return a.data();
+  }
+  // A word-information handle over one group of lines.
+  uint8_t* Handle(uint8_t* lines, int32_t lineCount, int32_t lastParagraph = 0, double confidence = 0.5) {
+    std::vector<uint8_t>& group = New(184);
+    Put(group, 140, lines);
+    Put(group, 148, lineCount);
+    Put(group, 152, group.data());
+    Put(group, 168, confidence);
+    Put(group, 176, confidence);
+    std::vector<uint8_t>& handle = New(96);
+    Put(handle, 28, group.data());
+    Put(handle, 88, lastParagraph);
+    return handle.data();
   }
 
  private:
