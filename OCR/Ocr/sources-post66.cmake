@@ -9,4 +9,5 @@ list(APPEND VK_OCR_EXTRA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IcrWordRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IcrCandidateBuilders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IcrSegmentText.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/IcrZoneAssembly.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/IcrZoneAssembly.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IcrZoneRecognition.cpp)

@@ -8,4 +8,5 @@ list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/PostProcessDictionaryTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IcrCharacterReadingTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IcrWordRuleTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/IcrZoneAssemblyTests.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/IcrZoneAssemblyTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IcrZoneRecognitionTests.cpp)
