@@ -144,3 +144,21 @@ TEST(PostProcessPass, AccurateModeSendsCorrectWordsThroughTheFullPath) {
   EXPECT_EQ(list.Text(), L"some thing");
   EXPECT_GT(checker.spells, 0) << "the spelling stage ran";
 }
+
+TEST(PostProcessPass, ManySuggestionsKeepTheLetterTrialsOut) {
+  // Accurate: the trials run without a reference suggestion.
+  PassContext context;
+  context.Set("Recognition.RecognitionModuleTradeoff", 0);
+  for (int32_t count : {9, 10}) {
+    std::vector<std::wstring> far;
+    for (int32_t i = 0; i < count; ++i) far.push_back(L"abcdef" + std::wstring(1, static_cast<wchar_t>(L'a' + i)));
+    // Words of their own: the engine's cache keeps rejected words.
+    const std::wstring word = count == 9 ? L"xmxq" : L"xmxz";
+    TableChecker checker({}, {{word, far}});
+    ZoneList list(word);
+    EXPECT_EQ(Pass(list, checker, &context.data), 1);
+    EXPECT_EQ(list.Text(), word);
+    if (count == 10) EXPECT_EQ(checker.spells, 1) << "only the word itself was spelled";
+    else EXPECT_GT(checker.spells, 1) << "the letter trials spelled their forms";
+  }
+}
