@@ -167,9 +167,9 @@ TEST(IcrZoneAssembly, SingleSegmentPreferredOverWordAndMark) {
 
 TEST(IcrZoneAssembly, SpaceInTheOutputWritesNoRecord) {
   IcrTestRecords r;
-  uint8_t* blob = r.Component({10, 10, 70, 30});
+  uint8_t* blob = r.Component({10, 10, 250, 30});
   uint8_t* line = r.Line(5, 40, 10, 30, 30, 20, {blob});
-  uint8_t* segs = r.Array({r.Segment({10, 10, 70, 30}, {blob}, 0)}, 64);
+  uint8_t* segs = r.Array({r.Segment({10, 10, 250, 30}, {blob}, 0)}, 64);
   IcrTestRecords::SetWords(line, r.Array({r.Word({{segs, 1}})}, 68), 1);
   uint8_t* lines = r.Array({line}, 140);
   IcrTestRecords::SetLine(segs, lines);
@@ -185,6 +185,12 @@ TEST(IcrZoneAssembly, SpaceInTheOutputWritesNoRecord) {
   EXPECT_EQ(zone.Text(), L"on the");
   EXPECT_EQ(zone.record.Characters[1].Positions, 4u);
   EXPECT_EQ(zone.capacity, 12u);
+  // Six positions over 240 pixels: steps of 40 with gaps of 2 between them.
+  EXPECT_EQ(zone.record.Characters[0].Bounds.left, 10);
+  EXPECT_EQ(zone.record.Characters[0].Bounds.right, 48);
+  EXPECT_EQ(zone.record.Characters[1].Bounds.left, 52);
+  EXPECT_EQ(zone.record.Characters[2].Bounds.left, 132) << "the space keeps its place";
+  EXPECT_EQ(zone.record.Characters[4].Bounds.right, 250);
 }
 
 TEST(IcrZoneAssembly, NothingToAssemble) {
