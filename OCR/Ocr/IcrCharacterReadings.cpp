@@ -29,7 +29,7 @@ struct Top {
 Top Ranked(const IcrModelOutputs* outputs, int32_t model, int32_t cell, int32_t rank) {
   Top top;
   const IcrModelOutputs::Model& m = outputs->models[model];
-  if (!m.scores || !m.classes || rank >= m.k) return top;
+  if (!m.scores || !m.classes || rank >= m.k || cell < 0 || cell >= outputs->cellCount) return top;
   const int64_t at = static_cast<int64_t>(cell) * m.k + rank;
   top.classIndex = m.classes[at];
   top.score = m.scores[at];
@@ -141,7 +141,7 @@ void SingleModel(const IcrModelOutputs* outputs, int32_t model, int32_t source, 
     Add(c, t.code, 100.0f * t.score, source);
   }
   const Top top = Ranked(outputs, model, cell, 0);
-  c->code = top.code;
+  c->code = top.classIndex < 0 ? 32 : top.code;  // no reading: undecided
   c->confidence = 100.0f * top.score;
   c->kindConfidence = 100;
 }
@@ -310,7 +310,9 @@ void IcrChar_VoteAllModels(const IcrModelOutputs* outputs, int32_t cell, IcrChar
     else if (listOtherwise) others[otherCount++] = p;
   };
   bool consensus;
-  if (full.classIndex >= 0 && full.classIndex < 10) {
+  if (full.classIndex < 0) {
+    consensus = false;
+  } else if (full.classIndex < 10) {
     consensus = (dg.code == F && (nu.code == F || k1.code == 'D')) || (k1.code == 'D' && nu.code == F);
     agreeOr(Pd, true);
     if (an.code == F) agreeing[agreeCount++] = Pa;

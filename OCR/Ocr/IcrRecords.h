@@ -91,6 +91,8 @@ struct IcrModelOutputs {
   };
   enum { kLetter, kDigit, kSymbol, kAlnum, kNumeric, kFull, kKind, kCount };
   Model models[kCount];
+  // Cells the arrays hold: a cell index from the segmenter outside them reads nothing.
+  int32_t cellCount;
 };
 
 // One cell's reading: the chosen code (32 undecided) and up to six

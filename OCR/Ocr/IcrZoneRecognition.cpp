@@ -174,6 +174,7 @@ int32_t RecognitionData_RecognizeHandwriting(const IcrZoneRun& run, OcrZoneChara
                                               v.floatsPerWord, state.labels, state.confidences);
     }
     state.Destroy(1);
+    state.outputs.cellCount = std::max(0, v.cellCount);
     for (int32_t entry = 0; entry < IcrModelOutputs::kCount; ++entry) {
       const int32_t part = kOutputParts[entry];
       IcrModelOutputs::Model& out = state.outputs.models[entry];

@@ -105,6 +105,17 @@ TEST(IcrCharacterReadings, AgreementOfThreeModels) {
   EXPECT_FLOAT_EQ(c.confidence, 50);
 }
 
+TEST(IcrCharacterReadings, CellsOutsideTheOutputsReadNothing) {
+  IcrTestOutputs models(1);
+  models.Set(M::kFull, 0, {{'A', 0.9f}, {'4', 0.05f}, {'R', 0.02f}});
+  IcrCharCandidate c;
+  IcrChar_FromFullModel(&models.outputs, 5, &c, {});
+  EXPECT_EQ(c.count, 0);
+  EXPECT_EQ(c.code, 32);
+  IcrChar_VoteAllModels(&models.outputs, -1, &c, {});
+  EXPECT_EQ(c.code, 32);
+}
+
 TEST(IcrCharacterReadings, PunctuationCandidate) {
   IcrCharCandidate c;
   IcrChar_Punctuation(&c, ',');

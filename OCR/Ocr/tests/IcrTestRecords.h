@@ -132,6 +132,7 @@ class IcrTestRecords {
 class IcrTestOutputs {
  public:
   explicit IcrTestOutputs(int32_t cells) : cells_(cells) {
+    outputs.cellCount = cells;
     static const int32_t k[vkocr::IcrModelOutputs::kCount] = {37, 10, 20, 47, 30, 67, 3};
     for (int32_t m = 0; m < vkocr::IcrModelOutputs::kCount; ++m) {
       scores_[m].assign(static_cast<size_t>(cells * k[m]), 0.0f);
