@@ -133,7 +133,7 @@ int32_t PagesHelper_WordDistance(const wchar_t* a, const wchar_t* b, const OcrCh
   if (!a || !b) return 0;
   const int32_t n = Length(a), m = Length(b);
   if (n > 29 || m > 29) return 0;
-  int32_t table[30][30];
+  int32_t table[30][30] = {};
   for (int32_t i = 0; i <= n; ++i) table[i][0] = i;
   for (int32_t j = 0; j <= m; ++j) table[0][j] = j;
   for (int32_t i = 1; i <= n; ++i)

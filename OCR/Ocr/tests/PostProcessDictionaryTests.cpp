@@ -82,7 +82,9 @@ TEST(PostProcessDictionary, FewerErrorsOnDegradedEnglish) {
     const std::wstring out = list.Text();
     after += Distance(out, line.truth);
     total += std::wcslen(line.truth);
-    if (std::wstring(line.truth) == L"quick brown fox") EXPECT_EQ(out, line.truth) << "clean text stays";
+    if (std::wstring(line.truth) == L"quick brown fox") {
+      EXPECT_EQ(out, line.truth) << "clean text stays";
+    }
   }
   printf("character errors: %zu before, %zu after the pass, of %zu characters (%.1f %% -> %.1f %%)\n", before, after,
          total, 100.0 * before / total, 100.0 * after / total);

@@ -158,7 +158,10 @@ TEST(PostProcessPass, ManySuggestionsKeepTheLetterTrialsOut) {
     ZoneList list(word);
     EXPECT_EQ(Pass(list, checker, &context.data), 1);
     EXPECT_EQ(list.Text(), word);
-    if (count == 10) EXPECT_EQ(checker.spells, 1) << "only the word itself was spelled";
-    else EXPECT_GT(checker.spells, 1) << "the letter trials spelled their forms";
+    if (count == 10) {
+      EXPECT_EQ(checker.spells, 1) << "only the word itself was spelled";
+    } else {
+      EXPECT_GT(checker.spells, 1) << "the letter trials spelled their forms";
+    }
   }
 }
