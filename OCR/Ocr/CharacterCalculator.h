@@ -68,6 +68,8 @@ class CharacterSizeCalculator {
   vkdrw::Font* Font() const { return font_; }
   int32_t Size() const { return size_; }
   int32_t Style() const { return style_; }
+  // The page's resolution, 0 without a calculator.
+  int32_t Resolution() const { return calculator_ ? calculator_->Resolution() : 0; }
   const char* FaceName() const { return faceName_; }
 
  private:

@@ -11,6 +11,7 @@
 
 namespace vkspellchecker {
 class ISpellChecker;
+struct SpellResultRecord;
 }
 
 namespace vkocr {
@@ -130,8 +131,11 @@ void OcrPage_FreeLineRecords(PageLineRecord* lines);
 // Punctuation (and, with styles, superscripts and subscripts) that a word
 // is trimmed of before it is scored.
 bool OcrCharacter_IsTrimmable(const OcrCharacterRecord& c, bool styles);
-// Whether the checker knows the word (false without a started checker).
-bool PagesHelper_IsWordCorrect(vkspellchecker::ISpellChecker* checker, const wchar_t* word, int32_t language);
+// The verdict alone: the short exception list first, long Danish words
+// accepted, then the started checker in recognition mode. The result, when
+// given, is filled.
+bool PagesHelper_IsWordCorrect(vkspellchecker::ISpellChecker* checker, const wchar_t* word, int32_t language,
+                               vkspellchecker::SpellResultRecord* result = nullptr);
 
 // Sorts character pointers into line order: 0x200 lines downward (else
 // upward), 0x400 right to left within a line (else left to right).

@@ -57,18 +57,6 @@ bool OcrCharacter_IsTrimmable(const OcrCharacterRecord& c, bool styles) {
   return styles && (c.FontStyles & 0xC0) != 0;
 }
 
-bool PagesHelper_IsWordCorrect(vkspellchecker::ISpellChecker* checker, const wchar_t* word, int32_t language) {
-  (void)language;  // the checker in use is the one loaded for the language
-  if (!checker || !word || !checker->IsStarted()) return false;
-  auto* result = new (std::nothrow) vkspellchecker::SpellResultRecord;
-  if (!result) return false;
-  memset(result, 0, sizeof(*result));
-  result->uStructSize = sizeof(*result);
-  const bool correct = checker->IsWordCorrect(word, result, nullptr) == 1 && result->IsWordCorrect;
-  delete result;
-  return correct;
-}
-
 int32_t PagesHelper_SortReadingOrder(OcrCharacterRecord** items, int32_t count, uint32_t flags) {
   if (!items || count <= 1) return 1;
   const bool downward = (flags & 0x200) != 0, rightToLeft = (flags & 0x400) != 0;

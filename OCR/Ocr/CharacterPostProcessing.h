@@ -1,0 +1,172 @@
+// Corrections of a text zone's recognised characters, word by word: digit
+// and letter confusions, dates and amounts, letters read as strokes, word
+// breaks, and the spelling checks and suggestions behind them. Every rule
+// edits the zone's character list in place; a word is addressed by its
+// stored indices plus the pass's signed index offset.
+#ifndef VKOCR_CHARACTERPOSTPROCESSING_H
+#define VKOCR_CHARACTERPOSTPROCESSING_H
+
+#include <cstdint>
+
+#include "vkocr.h"
+
+namespace vkspellchecker {
+class ISpellChecker;
+struct SpellResultRecord;
+struct SpellCheckerOptionsRecord;
+}  // namespace vkspellchecker
+
+namespace vkocr {
+
+namespace Internal {
+class RecognitionData;
+class CharacterSizeCalculator;
+}  // namespace Internal
+
+// Languages the rules single out (indices of the language table).
+enum : int32_t { kPostLanguageEnglish = 1, kPostLanguageFrench = 3, kPostLanguageDanish = 9 };
+
+// Positions bits of a character record.
+enum : uint32_t { kEndOfLine = 1, kEndOfParagraph = 2, kEndOfWord = 4, kEndOfZone = 8 };
+
+// ---- shared measures ----
+
+// Two boxes lie on one line: tops within half a height of each other and
+// heights within a third of their sum.
+bool OcrBox_MatchVertically(const OcrRect& a, const OcrRect& b);
+bool OcrWordBox_MatchVertically(const OcrRect& a, const OcrRect& b);
+// Font height in pixels: the calculator's resolution (300 without one) x FontSize / 72.
+double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculator, const OcrCharacterRecord& c);
+
+// ---- digits and letters ----
+
+// "9" for a "g" that has it as a guess; forced, or between two non-letters
+// on its line. 1 when it changed the character.
+int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedIndex, int32_t offset, bool force);
+int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
+int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
+int32_t PagesHelper_FixDollarAmount(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
+int32_t PagesHelper_FixDollarAmountBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
+int32_t PagesHelper_FixOneAsL(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset,
+                              const wchar_t* text);
+int32_t PagesHelper_FixLAsOne(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset,
+                              const wchar_t* text);
+// Dates and convertible numbers over characters first..last (3 to 256 of
+// them). 1 when it changed the characters; *applied when it found one.
+int32_t PagesHelper_FixDate(OcrZoneCharactersRecord* list, int32_t first, int32_t last, bool idCard, bool strict,
+                            int32_t* applied);
+int32_t PagesHelper_FixDateWord(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset,
+                                bool idCard, int32_t* applied);
+int32_t PagesHelper_FixDatesInWord(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset,
+                                   bool idCard, int32_t* applied);
+int32_t PagesHelper_FixCapsAfterHyphen(OcrZoneCharactersRecord* list, int32_t first, int32_t last);
+
+// ---- spelling ----
+
+// The built-in exception words: 0 without a match (result untouched), 1 with
+// one (the result holds its verdict and correction).
+int32_t SpellExceptionWords_Find(const wchar_t* word, vkspellchecker::SpellResultRecord* result);
+int32_t SpellExceptionWords_FindShort(const wchar_t* word, vkspellchecker::SpellResultRecord* result);
+// Verdict with suggestions, through the engine's cache of rejected words
+// when "SpellChecker.EnableCache" is on and the built-in checker is in use.
+// The twin consults the full exception list. 1 correct, 0 not.
+int32_t PagesHelper_SpellWord(vkspellchecker::ISpellChecker* checker, const wchar_t* word, int32_t language,
+                              const Internal::RecognitionData* context, vkspellchecker::SpellResultRecord* result);
+int32_t PagesHelper_SpellWordCached(vkspellchecker::ISpellChecker* checker, const wchar_t* word, int32_t language,
+                                    const Internal::RecognitionData* context,
+                                    vkspellchecker::SpellResultRecord* result);
+// The letters of a text checked alone. 1 when the checker was not asked,
+// else the status of its Spell.
+int32_t PagesHelper_SpellLettersOfWord(const wchar_t* text, int32_t length, vkspellchecker::SpellResultRecord* result,
+                                       int32_t* digits, int32_t* innerOthers, int32_t* allOthers, int32_t* listHit,
+                                       vkspellchecker::ISpellChecker* checker,
+                                       const vkspellchecker::SpellCheckerOptionsRecord* options);
+
+// ---- strokes, web addresses, commas ----
+
+bool IsWebAddressWord(const wchar_t* text);
+// 1 when it repaired a composite letter or slashes; removed characters
+// lower *offset.
+int32_t PagesHelper_FixCompositeLetters(Internal::CharacterSizeCalculator* calculator,
+                                        vkspellchecker::ISpellChecker* checker, OcrWordRecord* word,
+                                        wchar_t* scratch, int32_t first, int32_t last, OcrZoneCharactersRecord* list,
+                                        int32_t* offset, int32_t language, bool idCard);
+int32_t PagesHelper_FixWebAndMixedCase(Internal::CharacterSizeCalculator* calculator,
+                                       vkspellchecker::ISpellChecker* checker, const wchar_t* text,
+                                       const OcrWordRecord* word, int32_t first, OcrZoneCharactersRecord* list);
+int32_t PagesHelper_SplitAtCommas(Internal::CharacterSizeCalculator* calculator,
+                                  vkspellchecker::ISpellChecker* checker, const wchar_t* text,
+                                  const OcrWordRecord* word, int32_t first, int32_t last,
+                                  OcrZoneCharactersRecord* list);
+int32_t PagesHelper_FixBarsAndBackquotes(const wchar_t* text, int32_t first, int32_t last,
+                                         OcrZoneCharactersRecord* list,
+                                         Internal::CharacterSizeCalculator* calculator);
+
+// ---- suggestions and letter trials ----
+
+// Lays a suggestion onto characters first..last. 1 transferred, 0 refused
+// (characters unchanged). Inserted and removed characters move *offset.
+int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculator, const wchar_t* suggestion,
+                                    const wchar_t* text, int32_t first, int32_t last, OcrZoneCharactersRecord* list,
+                                    int32_t* offset, bool split, const wchar_t* allowed, int32_t changedPosition,
+                                    bool restrictFirst, bool restrictLast, int32_t mode);
+int32_t PagesHelper_MarkWordBreak(OcrZoneCharactersRecord* list, int32_t index, uint32_t flags);
+// Levenshtein distance as the letter trials weigh it: 0 when a text is
+// longer than 29 characters.
+int32_t PagesHelper_WordDistance(const wchar_t* a, const wchar_t* b, const OcrCharacterRecord* reference, bool first,
+                                 bool second);
+int32_t PagesHelper_TryLetterForm(Internal::CharacterSizeCalculator* calculator,
+                                  vkspellchecker::ISpellChecker* checker, wchar_t* text, int32_t first, int32_t last,
+                                  OcrZoneCharactersRecord* list, const Internal::RecognitionData* context,
+                                  int32_t* offset, bool split, bool capital, wchar_t replacement, int32_t language,
+                                  const wchar_t* allowed, const wchar_t* reference, int32_t referenceDistance);
+int32_t PagesHelper_TryRAndN(Internal::CharacterSizeCalculator* calculator, vkspellchecker::ISpellChecker* checker,
+                             wchar_t* text, int32_t first, int32_t last, OcrZoneCharactersRecord* list,
+                             const Internal::RecognitionData* context, int32_t* offset, bool split, bool capital,
+                             int32_t language, const wchar_t* reference, int32_t referenceDistance);
+int32_t PagesHelper_TryVForW(Internal::CharacterSizeCalculator* calculator, vkspellchecker::ISpellChecker* checker,
+                             wchar_t* text, int32_t first, int32_t last, OcrZoneCharactersRecord* list,
+                             const Internal::RecognitionData* context, int32_t* offset, bool split, bool capital,
+                             int32_t language, const wchar_t* reference, int32_t referenceDistance);
+int32_t PagesHelper_TryFForH(Internal::CharacterSizeCalculator* calculator, vkspellchecker::ISpellChecker* checker,
+                             wchar_t* text, int32_t first, int32_t last, OcrZoneCharactersRecord* list,
+                             const Internal::RecognitionData* context, int32_t* offset, bool split, bool capital,
+                             int32_t language, const wchar_t* reference, int32_t referenceDistance);
+int32_t PagesHelper_TryLetterPairs(Internal::CharacterSizeCalculator* calculator,
+                                   vkspellchecker::ISpellChecker* checker, wchar_t* text, int32_t first, int32_t last,
+                                   OcrZoneCharactersRecord* list, const Internal::RecognitionData* context,
+                                   int32_t* offset, bool split, bool capital, int32_t language,
+                                   const wchar_t* reference, int32_t referenceDistance);
+
+// ---- word gaps ----
+
+int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context, OcrZoneCharactersRecord* list,
+                                       const OcrWordRecord* word, int32_t offset, int32_t gapHint, bool styles);
+int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZoneCharactersRecord* list,
+                                  OcrZoneWordsRecord* words, int32_t wordIndex, int32_t offset,
+                                  vkspellchecker::ISpellChecker* checker, int32_t language, int32_t* joined,
+                                  bool idCard);
+// 1, or -1 without memory; *split when it broke the word.
+int32_t PagesHelper_InsertMissingSpaces(Internal::CharacterSizeCalculator* calculator,
+                                        vkspellchecker::ISpellChecker* checker, const wchar_t* text, int32_t first,
+                                        int32_t last, OcrZoneCharactersRecord* list, int32_t language,
+                                        int32_t* split);
+
+// ---- the pass ----
+
+// Corrects a text zone's characters word by word. 1, -1 without memory, or
+// the status of the spell-check engine query or of the word building; the
+// changes made before a failure stay.
+int32_t PagesHelper_PostProcessCharacters(Internal::CharacterSizeCalculator* calculator,
+                                          vkspellchecker::ISpellChecker* checker,
+                                          const Internal::RecognitionData* context, OcrZoneCharactersRecord* list,
+                                          int32_t language, int32_t zoneIndex);
+// -13 without a list; 1 and nothing done without a checker.
+int32_t PagesHelper_PostProcessCharactersChecked(const Internal::RecognitionData* context,
+                                                 OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                                 int32_t language, Internal::CharacterSizeCalculator* calculator,
+                                                 int32_t zoneIndex);
+
+}  // namespace vkocr
+
+#endif

@@ -1,0 +1,460 @@
+// Digits and letters that recognition confuses: 0/O/o, 1/l/I, 9/g, S/$ and
+// the digits and separators of dates.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "CharacterPostProcessing.h"
+#include "CharacterCalculator.h"
+#include "OcrResultFilters.h"
+#include "PostProcessText.h"
+
+namespace vkocr {
+
+using namespace post;
+
+namespace {
+
+bool ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
+  return list && list->Characters && first >= 0 && last >= first && static_cast<uint32_t>(last) < list->Count;
+}
+
+bool WordRange(const OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset, int32_t* first,
+               int32_t* last) {
+  if (!word) return false;
+  *first = word->FirstCharacterIndex + offset;
+  *last = word->LastCharacterIndex + offset;
+  return ValidRange(list, *first, *last);
+}
+
+bool Numeric(int32_t code) { return IsDigit(code) || IsSeparator(code); }
+
+// Letters other than O and o.
+bool OtherLetter(int32_t code) { return IsLetter(code) && code != L'O' && code != L'o'; }
+
+const wchar_t kShortLetters[] = L"acemnorsuvwxz";
+
+// Step one of the amount rule: S followed by O's and zeros.
+bool DollarSign(OcrZoneCharactersRecord* list, int32_t first, int32_t last, std::vector<uint8_t>* marks) {
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t head = c[first].Code;
+  if (head != L'S' && head != L's' && head != L'$') return false;
+  int32_t round = 0;
+  for (int32_t i = first + 1; i <= last; ++i) {
+    if (OtherLetter(c[i].Code)) return false;
+    round += c[i].Code == L'0' || c[i].Code == L'O' || c[i].Code == L'o';
+  }
+  if (round <= 1) return false;
+  for (int32_t i = first + 1; i <= last; ++i)
+    if (c[i].Code == L'O' || c[i].Code == L'o') {
+      OcrCharacters_ReplaceCode(c, i, L'0');
+      if (marks) (*marks)[i - first] = 1;
+    }
+  // The sign is what the amount means, not a misreading worth keeping.
+  c[first].Code = L'$';
+  return true;
+}
+
+// Whether a zero between letters has the shape of a small o.
+bool ZeroLooksLikeO(const OcrCharacterRecord* c, int32_t i, int32_t first, int32_t last) {
+  const bool isLong = last - first > 1;
+  const OcrCharacterRecord& z = c[i];
+  const OcrCharacterRecord* p = i > first ? &c[i - 1] : nullptr;
+  const OcrCharacterRecord* n = i < last ? &c[i + 1] : nullptr;
+  const bool pLetter = p && IsLetter(p->Code), nLetter = n && IsLetter(n->Code);
+  if (i == first && !nLetter) return false;
+  if (i == last && !pLetter) return false;
+  bool checkN = true;
+  if (pLetter) {
+    const int32_t hp = Height(*p);
+    if (std::abs(p->Bounds.bottom - z.Bounds.bottom) > hp / 10) {
+      checkN = true;
+    } else if (z.Bounds.top - p->Bounds.top < hp / 5) {
+      // As tall as the letter before it: only a short letter vouches for it.
+      if (!In(kShortLetters, p->Code) || std::abs(z.Bounds.top - p->Bounds.top) > hp / 10) return false;
+      if (!nLetter) return isLong;
+      const int32_t hn = Height(*n);
+      if (std::abs(n->Bounds.bottom - z.Bounds.bottom) > hn / 10) return isLong;
+      if (z.Bounds.top - n->Bounds.top < hn / 5) return isLong;
+      return true;
+    } else {
+      if (!nLetter) return true;
+      checkN = true;
+    }
+  }
+  if (!checkN || !nLetter) return false;
+  const int32_t hn = Height(*n);
+  if (std::abs(n->Bounds.bottom - z.Bounds.bottom) > hn / 10) return false;
+  if (z.Bounds.top - n->Bounds.top >= hn / 5) return true;
+  return In(kShortLetters, n->Code) && std::abs(z.Bounds.top - n->Bounds.top) <= hn / 10 && isLong;
+}
+
+// The zero-to-o passes; limit < 0 considers every zero.
+void ZerosToO(OcrZoneCharactersRecord* list, int32_t first, int32_t last, double limit, std::vector<uint8_t>* marks) {
+  OcrCharacterRecord* c = list->Characters;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int32_t i = first; i <= last; ++i) {
+      if (c[i].Code != L'0' || !HasGuess(c[i], L'o')) continue;
+      if (limit >= 0 && Height(c[i]) > limit) continue;
+      if (!ZeroLooksLikeO(c, i, first, last)) continue;
+      OcrCharacters_ReplaceCode(c, i, L'o');
+      if (marks) (*marks)[i - first] = 1;
+      changed = true;
+    }
+  }
+}
+
+// A letter converted to a digit or slash guess close enough to its own confidence.
+bool ConvertLetter(const OcrCharacterRecord& c, int32_t slack, int32_t* code, int32_t* confidence) {
+  auto usable = [&](int32_t guess, int32_t guessConfidence) {
+    return (guess == L'/' || IsDigit(guess)) && c.Confidence - guessConfidence <= slack;
+  };
+  if (usable(c.GuessCode1, c.GuessConfidence1)) {
+    *code = c.GuessCode1;
+    *confidence = c.GuessConfidence1;
+    return true;
+  }
+  if (usable(c.GuessCode2, c.GuessConfidence2)) {
+    *code = c.GuessCode2;
+    *confidence = c.GuessConfidence2;
+    return true;
+  }
+  return false;
+}
+
+bool TrueDateSeparator(int32_t c) { return c == L'/' || c == L'-' || c == 0xBB || c == L'.'; }
+
+bool LookAlikeSeparator(int32_t c, bool idCard, bool strict) {
+  return In(L"|l1Ifi", c) || (idCard && strict && (c == L'J' || c == L'r'));
+}
+
+// A look-alike accepted on its own by a digit or slash guess.
+bool SeparatorByGuess(const OcrCharacterRecord& c) {
+  auto usable = [&](int32_t guess, int32_t guessConfidence, int32_t slack) {
+    return (guess == L'/' || IsDigit(guess)) && c.Confidence - guessConfidence <= slack;
+  };
+  return usable(c.GuessCode1, c.GuessConfidence1, 14) || usable(c.GuessCode2, c.GuessConfidence2, 15);
+}
+
+// Letters whose guesses read as digits on identity cards.
+bool DigitLikeGuess(const OcrCharacterRecord& c) {
+  return In(L"OoDQIlSsBZzGb", c.GuessCode1) || In(L"OoDQIlSsBZzGb", c.GuessCode2);
+}
+
+int32_t TwoDigits(const int32_t* codes) {
+  if (!IsDigit(codes[0]) || !IsDigit(codes[1])) return -1;
+  return (codes[0] - L'0') * 10 + (codes[1] - L'0');
+}
+
+}  // namespace
+
+bool OcrBox_MatchVertically(const OcrRect& a, const OcrRect& b) {
+  const int32_t ha = a.bottom - a.top, hb = b.bottom - b.top;
+  return b.top <= a.top + ha / 2 && a.top <= b.top + hb / 2 && std::abs(ha - hb) <= (ha + hb) / 3;
+}
+
+bool OcrWordBox_MatchVertically(const OcrRect& a, const OcrRect& b) { return OcrBox_MatchVertically(a, b); }
+
+double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculator, const OcrCharacterRecord& c) {
+  int32_t resolution = calculator ? calculator->Resolution() : 0;
+  if (resolution <= 0) resolution = 300;
+  return resolution * static_cast<double>(c.FontSize) / 72.0;
+}
+
+int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedIndex, int32_t offset, bool force) {
+  const int32_t i = storedIndex + offset;
+  if (!ValidRange(list, i, i)) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  if (!HasGuess(c[i], L'9')) return 0;
+  if (!force) {
+    if (i == 0 || static_cast<uint32_t>(i + 1) >= list->Count) return 0;
+    const OcrCharacterRecord &p = c[i - 1], &n = c[i + 1];
+    if (IsLetter(p.Code) || IsLetter(n.Code)) return 0;
+    if (!OcrBox_MatchVertically(p.Bounds, c[i].Bounds) || !OcrBox_MatchVertically(n.Bounds, c[i].Bounds)) return 0;
+  }
+  OcrCharacters_ReplaceCode(c, i, L'9');
+  return 1;
+}
+
+int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
+  int32_t first, last;
+  if (!WordRange(list, word, offset, &first, &last)) return 1;
+  OcrCharacterRecord* c = list->Characters;
+  std::vector<int32_t> codes(static_cast<size_t>(last - first + 1));
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int32_t i = first; i <= last; ++i) codes[i - first] = c[i].Code;
+    for (int32_t i = first; i <= last; ++i) {
+      if (codes[i - first] != L'O') continue;
+      const bool before = i > first && Numeric(codes[i - first - 1]);
+      const bool after = i < last && Numeric(codes[i - first + 1]);
+      if (!before && !after) continue;
+      OcrCharacters_ReplaceCode(c, i, L'0');
+      changed = true;
+    }
+  }
+  return 1;
+}
+
+int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
+  int32_t first, last;
+  if (!WordRange(list, word, offset, &first, &last)) return 1;
+  OcrCharacterRecord* c = list->Characters;
+  int32_t digits = 0, heights = 0, widestDigit = 0, widestOther = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    if (IsDigit(c[i].Code)) {
+      ++digits;
+      heights += Height(c[i]);
+      widestDigit = std::max(widestDigit, Width(c[i]));
+    } else {
+      widestOther = std::max(widestOther, Width(c[i]));
+    }
+  }
+  const double smallO = digits ? 0.85 * heights / digits : 8499999.0;
+  std::vector<int32_t> codes(static_cast<size_t>(last - first + 1));
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int32_t i = first; i <= last; ++i) codes[i - first] = c[i].Code;
+    for (int32_t i = first; i <= last; ++i) {
+      const int32_t code = codes[i - first];
+      if (code != L'O' && !(code == L'o' && Height(c[i]) >= smallO)) continue;
+      const int32_t numeric = (i > first && Numeric(codes[i - first - 1])) + (i < last && Numeric(codes[i - first + 1]));
+      if (numeric == 0) continue;
+      // A wide capital O beside a single digit is a letter of its own.
+      const int32_t w = Width(c[i]);
+      if (code == L'O' && numeric == 1 && w > widestDigit && w > smallO && w > 0.85 * Height(c[i]) &&
+          2 * w >= widestOther + widestDigit)
+        continue;
+      OcrCharacters_ReplaceCode(c, i, L'0');
+      changed = true;
+    }
+  }
+  return 1;
+}
+
+int32_t PagesHelper_FixDollarAmount(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
+  int32_t first, last;
+  if (!WordRange(list, word, offset, &first, &last)) return 1;
+  DollarSign(list, first, last, nullptr);
+  ZerosToO(list, first, last, -1, nullptr);
+  return 1;
+}
+
+int32_t PagesHelper_FixDollarAmountBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
+  int32_t first, last;
+  if (!WordRange(list, word, offset, &first, &last) || last - first + 1 > 511) return 1;
+  OcrCharacterRecord* c = list->Characters;
+  int32_t count = 0, sum = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    const int32_t code = c[i].Code;
+    if ((IsDigit(code) || IsUpper(code)) && code != L'0' && code != L'I' && code != L'O') {
+      ++count;
+      sum += Height(c[i]);
+    }
+  }
+  if (!count) return 1;
+  const double reference = 0.9 * sum / count;
+  std::vector<uint8_t> marks(static_cast<size_t>(last - first + 1), 0);
+  DollarSign(list, first, last, &marks);
+  ZerosToO(list, first, last, reference, &marks);
+  int32_t zeros = 0, os = 0;
+  double zeroSum = 0, oSum = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    if (marks[i - first]) continue;
+    if (c[i].Code == L'0') {
+      ++zeros;
+      zeroSum += Height(c[i]);
+    } else if (c[i].Code == L'o') {
+      ++os;
+      oSum += Height(c[i]);
+    }
+  }
+  if (!zeros && !os) return 1;
+  const double u = zeros ? zeroSum / zeros : 0, v = os ? oSum / os : 0;
+  for (int32_t i = first; i <= last; ++i) {
+    if (!marks[i - first]) continue;
+    const double h = Height(c[i]);
+    if (c[i].Code == L'0') {
+      if ((zeros && h < 0.9 * u) || (os && h < 1.05 * v)) OcrCharacters_ReplaceCode(c, i, L'o');
+    } else if (c[i].Code == L'o') {
+      if ((zeros && h >= 0.9 * u) || (os && h >= 1.05 * v)) OcrCharacters_ReplaceCode(c, i, L'0');
+    }
+  }
+  return 1;
+}
+
+int32_t PagesHelper_FixOneAsL(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset,
+                              const wchar_t* text) {
+  int32_t first, last;
+  if (!text || !WordRange(list, word, offset, &first, &last)) return 1;
+  const TextCounts counts(text);
+  if (counts.letters <= 2 || 3 * counts.letters < 2 * counts.length || 3 * counts.lower <= 2 * counts.letters)
+    return 1;
+  OcrCharacterRecord* c = list->Characters;
+  auto candidate = [&](int32_t i) { return c[i].Code == L'1' && c[i].Confidence <= 95 && HasGuess(c[i], L'l'); };
+  auto fits = [&](int32_t a, int32_t b) {
+    return IsLetter(c[a].Code) && IsLetter(c[b].Code) && (IsLower(c[a].Code) || IsLower(c[b].Code));
+  };
+  for (int32_t i = first + 1; i < last; ++i)
+    if (candidate(i) && fits(i - 1, i + 1)) OcrCharacters_ReplaceCode(c, i, L'l');
+  if (first + 2 <= last && candidate(first) && fits(first + 1, first + 2)) OcrCharacters_ReplaceCode(c, first, L'l');
+  return 1;
+}
+
+int32_t PagesHelper_FixLAsOne(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset,
+                              const wchar_t* text) {
+  int32_t first, last;
+  if (!text || !WordRange(list, word, offset, &first, &last)) return 1;
+  const TextCounts counts(text);
+  if (counts.digits <= 3 || 2 * counts.digits <= counts.length) return 1;
+  for (const wchar_t* t = text; *t; ++t)
+    if (IsLower(*t) && *t != L'l') return 1;
+  OcrCharacterRecord* c = list->Characters;
+  for (int32_t i = first + 1; i < last; ++i)
+    if (c[i].Code == L'l' && c[i].Confidence <= 95 && HasGuess(c[i], L'1')) OcrCharacters_ReplaceCode(c, i, L'1');
+  return 1;
+}
+
+int32_t PagesHelper_FixDate(OcrZoneCharactersRecord* list, int32_t first, int32_t last, bool idCard, bool strict,
+                            int32_t* applied) {
+  if (!ValidRange(list, first, last)) return 0;
+  const int32_t n = last - first + 1;
+  if (n < 3 || n > 256) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  int32_t codes[256], confidences[256];
+  bool convertible[256];
+  int32_t converted = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const OcrCharacterRecord& ch = c[first + k];
+    codes[k] = ch.Code;
+    confidences[k] = ch.Confidence;
+    convertible[k] = true;
+    if (!IsLetter(ch.Code)) continue;
+    if (ConvertLetter(ch, 14, &codes[k], &confidences[k])) {
+      ++converted;
+    } else if (idCard && (ch.Code == L'O' || ch.Code == L'o')) {
+      codes[k] = L'0';
+      confidences[k] = std::max(0, ch.GuessConfidence2 - 1);
+      ++converted;
+    } else {
+      convertible[k] = false;
+    }
+  }
+  const bool allConvertible = std::all_of(convertible, convertible + n, [](bool b) { return b; });
+  bool dateForm = false;
+  bool decided = false;
+  if (n == 8 || n == 10) {
+    const int32_t a = TwoDigits(codes), b = TwoDigits(codes + 3);
+    int32_t year = -1;
+    if (n == 10) {
+      bool digits = true;
+      for (int32_t k = 6; k < 10; ++k) digits = digits && IsDigit(codes[k]);
+      if (digits) year = (codes[6] - L'0') * 1000 + (codes[7] - L'0') * 100 + (codes[8] - L'0') * 10 + (codes[9] - L'0');
+    } else if (IsDigit(codes[6]) && IsDigit(codes[7])) {
+      year = (codes[6] - L'0') * 100 + (codes[7] - L'0');
+    }
+    const bool valid = a >= 0 && b >= 0 && year >= 0 && year <= 2199 && ((a <= 12 && b <= 31) || (a <= 31 && b <= 12));
+    const OcrCharacterRecord &s1 = c[first + 2], &s2 = c[first + 5];
+    const bool true1 = TrueDateSeparator(s1.Code), true2 = TrueDateSeparator(s2.Code);
+    auto accepted = [&](const OcrCharacterRecord& s, bool isTrue, bool otherTrue) {
+      if (isTrue) return true;
+      if (!LookAlikeSeparator(s.Code, idCard, strict)) return false;
+      if (SeparatorByGuess(s)) return true;
+      if (idCard && DigitLikeGuess(s)) return false;
+      return otherTrue;
+    };
+    if (accepted(s1, true1, true2) && accepted(s2, true2, true1)) {
+      decided = true;
+      bool rest = valid;
+      for (int32_t k = 0; k < n && rest; ++k)
+        if (k != 2 && k != 5) rest = convertible[k] && IsDigit(codes[k]);
+      if (!rest) return 0;
+      const int32_t a1 = s1.Code, a2 = s2.Code;
+      int32_t w1 = L'/', w2 = L'/';
+      if ((a1 == L'-' && (a2 == L'-' || a2 == L'.' || a2 == 0xBB)) || (a1 == 0xBB && a2 == L'-')) {
+        w1 = w2 = L'-';
+      } else if (a1 == L'.' && a2 == L'.') {
+        w1 = w2 = L'.';
+      } else if (a1 == L'.') {
+        w1 = w2 = a2 == L'-' ? L'-' : L'/';
+      }
+      codes[2] = w1;
+      codes[5] = w2;
+      confidences[2] = s1.Confidence;
+      confidences[5] = s2.Confidence;
+      dateForm = true;
+    }
+  }
+  if (!decided && !(allConvertible && converted > 0)) return 0;
+  // Applying.
+  for (int32_t k = 0; k < n; ++k) {
+    OcrCharacterRecord& ch = c[first + k];
+    if (codes[k] == ch.Code) continue;
+    if (idCard && !dateForm && k == 0 && ch.Confidence >= 90) {
+      const int32_t margin = ch.Confidence - confidences[k];
+      if ((ch.Code == L'S' || ch.Code == L's') && (codes[k] == L'3' || codes[k] == L'5' || codes[k] == L'8')) {
+        if (margin > 7) continue;
+      } else if (ch.Code == L'D' && codes[k] == L'0') {
+        if (margin > 7 || !(margin < 6 || Width(ch) <= 0.84 * Height(ch))) continue;
+      }
+    }
+    OcrCharacters_ReplaceCode(c, first + k, codes[k]);
+    ch.Confidence = confidences[k];
+  }
+  if (applied) *applied = 1;
+  return 1;
+}
+
+int32_t PagesHelper_FixDateWord(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset, bool idCard,
+                                int32_t* applied) {
+  int32_t first, last;
+  if (!WordRange(list, word, offset, &first, &last) || last - first + 1 < 3) return 0;
+  return PagesHelper_FixDate(list, first, last, idCard, false, applied);
+}
+
+int32_t PagesHelper_FixDatesInWord(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset,
+                                   bool idCard, int32_t* applied) {
+  int32_t first, last;
+  if (!WordRange(list, word, offset, &first, &last)) return 1;
+  const int32_t n = last - first + 1;
+  if (n < 7 || n > 255) return 1;
+  OcrCharacterRecord* c = list->Characters;
+  int32_t found = 0;
+  int32_t start = -1;
+  for (int32_t i = first; i <= last + 1; ++i) {
+    bool inRun = false;
+    if (i <= last) {
+      int32_t code, confidence;
+      inRun = IsDigit(c[i].Code) || c[i].Code == L'/' ||
+              (IsLetter(c[i].Code) && ConvertLetter(c[i], 15, &code, &confidence));
+    }
+    if (inRun) {
+      if (start < 0) start = i;
+      continue;
+    }
+    if (start >= 0 && i - start > 5) PagesHelper_FixDate(list, start, i - 1, idCard, false, &found);
+    start = -1;
+  }
+  if (!found && idCard && n > 8) PagesHelper_FixDate(list, std::max(first, last - 9), last, idCard, true, &found);
+  if (!found && n == 10) PagesHelper_FixDateWord(list, word, offset, idCard, &found);
+  if (found && applied) *applied = 1;
+  return 1;
+}
+
+int32_t PagesHelper_FixCapsAfterHyphen(OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
+  if (!ValidRange(list, first, last)) return 1;
+  const int32_t n = last - first + 1;
+  OcrCharacterRecord* c = list->Characters;
+  int32_t upper = 0;
+  for (int32_t i = first; i <= last; ++i) upper += IsUpper(c[i].Code);
+  if (n <= 6 || 3 * upper < 2 * n) return 1;
+  for (int32_t i = first; i <= last; ++i) {
+    if (c[i].Code == L'|') OcrCharacters_ReplaceCode(c, i, L'I');
+    else if (c[i].Code == L'0') OcrCharacters_ReplaceCode(c, i, L'O');
+  }
+  return 1;
+}
+
+}  // namespace vkocr

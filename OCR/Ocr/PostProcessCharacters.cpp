@@ -1,0 +1,878 @@
+// The character post-processing pass over one text zone: word by word, the
+// quick checks of correct words, the gap, stroke, digit and amount rules,
+// and the spelling stage with its suggestions and letter trials.
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "CharacterPostProcessing.h"
+#include "OcrEngine.h"
+#include "OcrPage.h"
+#include "OcrResultFilters.h"
+#include "OcrSettingManager.h"
+#include "OcrSpellCheckManager.h"
+#include "PostProcessText.h"
+#include "RecognitionData.h"
+#include "ZonePostProcessing.h"
+#include "vkspellchecker.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+using namespace post;
+using vkspellchecker::SpellResultRecord;
+
+namespace {
+
+enum Tradeoff : int32_t { kAccurate = 0, kBalanced = 1, kFast = 2 };
+
+// Where the spelling stage starts for a word.
+enum class Stage { kOneAndEll, kZeroAndBar, kSpelling };
+
+// The word counts over current codes of a range.
+struct Counts {
+  int32_t length = 0, letters = 0, upper = 0, digits = 0, zeros = 0, bigO = 0, smallO = 0, ells = 0, commas = 0,
+          stops = 0, nineG = 0, tallestDigit = 0, shortestO = 0;
+};
+
+Counts CountRange(const OcrCharacterRecord* c, int32_t first, int32_t last) {
+  Counts k;
+  k.length = last - first + 1;
+  const bool maybeNine = k.length > 0 && c[first].Confidence <= 94;
+  k.shortestO = 1 << 30;
+  for (int32_t i = first; i <= last; ++i) {
+    const int32_t code = c[i].Code;
+    if (IsDigit(code)) {
+      ++k.digits;
+      k.zeros += code == L'0';
+      k.tallestDigit = std::max(k.tallestDigit, Height(c[i]));
+    } else if (code == L'O') {
+      ++k.bigO;
+    } else if (code == L'o') {
+      ++k.smallO;
+      k.shortestO = std::min(k.shortestO, Height(c[i]));
+    } else if (code == L'g' && maybeNine) {
+      ++k.nineG;
+    } else if (IsLetter(code)) {
+      ++k.letters;
+      k.upper += IsUpper(code);
+      k.ells += code == L'l';
+    } else if (code == L',') {
+      ++k.commas;
+    } else if (code == L'.') {
+      ++k.stops;
+    }
+  }
+  if (!k.smallO) k.shortestO = 0;
+  return k;
+}
+
+class CharacterPass {
+ public:
+  CharacterPass(Internal::CharacterSizeCalculator* calculator, vkspellchecker::ISpellChecker* checker,
+                const Internal::RecognitionData* context, OcrZoneCharactersRecord* list, int32_t language)
+      : calc_(calculator), checker_(checker), context_(context), list_(list), language_(language) {}
+
+  int32_t Run();
+
+ private:
+  enum Outcome { kNext, kSkipJoined, kRedo };
+
+  OcrCharacterRecord* C() { return list_->Characters; }
+  bool Valid(int32_t first, int32_t last) const {
+    return first >= 0 && last >= first && static_cast<uint32_t>(last) < list_->Count;
+  }
+  // The working word with its text filled from the current codes.
+  OcrWordRecord CurrentWord(size_t index) {
+    OcrWordRecord w = words_[index];
+    w.Value = w.InlineValue;
+    const int32_t first = w.FirstCharacterIndex + offset_, last = w.LastCharacterIndex + offset_;
+    int32_t k = 0;
+    for (int32_t i = first; Valid(first, last) && i <= last && k < 127; ++i) w.InlineValue[k++] = static_cast<wchar_t>(C()[i].Code);
+    w.InlineValue[k] = L'\0';
+    return w;
+  }
+  void Trim(int32_t* first, int32_t* last) {
+    while (*last >= *first && OcrCharacter_IsTrimmable(C()[*last], true)) --*last;
+    while (*first <= *last && OcrCharacter_IsTrimmable(C()[*first], true)) ++*first;
+  }
+  bool Fill(int32_t first, int32_t last) {
+    try {
+      buffer_.assign(static_cast<size_t>(std::max(0, last - first + 1)), L' ');
+    } catch (...) {
+      return false;
+    }
+    for (int32_t i = first; i <= last; ++i) buffer_[static_cast<size_t>(i - first)] = static_cast<wchar_t>(C()[i].Code);
+    return true;
+  }
+  bool Correct(const std::wstring& text) {
+    return !text.empty() && PagesHelper_IsWordCorrect(checker_, text.c_str(), language_, scratch_.get());
+  }
+  bool Has(wchar_t c) const { return buffer_.find(c) != std::wstring::npos; }
+  bool HasAny(const wchar_t* set) const { return buffer_.find_first_of(set) != std::wstring::npos; }
+
+  int32_t ReadSettings();
+  int32_t Word(size_t index, Outcome* outcome);
+  int32_t QuickPath(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl, bool* done);
+  int32_t ReplaceBySplit(size_t index, int32_t first, int32_t last, Outcome* outcome);
+  void HyphenContinuation(int32_t tf, int32_t tl);
+  int32_t Spelling(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl, Stage stage);
+  bool OneAndEll(size_t index, int32_t tf, int32_t tl);
+  void Closing(size_t index, int32_t tf, int32_t tl, bool firstHalf);
+  bool TrySuggestion(const wchar_t* suggestion, int32_t tf, int32_t tl);
+  void AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom, const wchar_t* tried,
+                        int32_t* status, bool* split);
+
+  Internal::CharacterSizeCalculator* calc_;
+  vkspellchecker::ISpellChecker* checker_;
+  const Internal::RecognitionData* context_;
+  OcrZoneCharactersRecord* list_;
+  int32_t language_;
+
+  int32_t tradeoff_ = kBalanced;
+  bool idCard_ = false;
+  int32_t spellEngine_ = 1;
+
+  std::vector<OcrWordRecord> words_;
+  int32_t offset_ = 0;
+  bool hyphen_ = false;
+  int32_t splitCountdown_ = 0;
+  std::wstring buffer_;
+  std::unique_ptr<SpellResultRecord> result_, scratch_;
+};
+
+int32_t CharacterPass::ReadSettings() {
+  OcrEngine* engine = context_ && context_->page ? context_->page->Engine() : nullptr;
+  if (!engine) return 1;
+  if (OcrSpellCheckManager* manager = engine->GetSpellCheckManager()) {
+    const int32_t status = manager->GetSpellCheckEngine(&spellEngine_);
+    if (status != 1) return status;
+  }
+  if (OcrSettingManager* settings = engine->GetSettingManager()) {
+    int32_t value = 0;
+    if (settings->GetEnumValue("Recognition.RecognitionModuleTradeoff", &value) == 1) tradeoff_ = value;
+    if (settings->GetEnumValue("Recognition.ImageType", &value) == 1) idCard_ = value == 1;
+  }
+  return 1;
+}
+
+// The words of characters first..last, with stored indices of this pass.
+int32_t RangeWords(OcrZoneCharactersRecord* list, int32_t first, int32_t last, int32_t offset,
+                   std::vector<OcrWordRecord>* out) {
+  OcrZoneCharactersRecord part{sizeof(OcrZoneCharactersRecord), list->Characters + first,
+                               static_cast<uint32_t>(last - first + 1)};
+  OcrPageCharactersRecord page{sizeof(OcrPageCharactersRecord), &part, 1};
+  OcrZoneWordsRecord words{sizeof(OcrZoneWordsRecord), nullptr, 0};
+  // The range's own last character ends its last word whatever its marks.
+  const int32_t status = OcrPage_GetZoneWords(&page, 0, &words);
+  if (status != 1) return status;
+  try {
+    for (uint32_t w = 0; w < words.Count; ++w) {
+      OcrWordRecord record = words.Words[w];
+      record.Value = nullptr;
+      record.FirstCharacterIndex += first - offset;
+      record.LastCharacterIndex += first - offset;
+      out->push_back(record);
+    }
+  } catch (...) {
+    OcrPage_FreeWords(&words);
+    return VK_ERR_NO_MEMORY;
+  }
+  OcrPage_FreeWords(&words);
+  return 1;
+}
+
+int32_t CharacterPass::Run() {
+  int32_t status = ReadSettings();
+  if (status != 1) return status;
+  result_.reset(new (std::nothrow) SpellResultRecord);
+  scratch_.reset(new (std::nothrow) SpellResultRecord);
+  if (!result_ || !scratch_) return VK_ERR_NO_MEMORY;
+  if (!list_->Count || !list_->Characters) return 1;
+  status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words_);
+  if (status != 1) return status;
+  for (size_t index = 0; index < words_.size();) {
+    Outcome outcome = kNext;
+    status = Word(index, &outcome);
+    if (status != 1) return status;
+    if (outcome == kRedo) continue;
+    index += outcome == kSkipJoined ? 2 : 1;
+  }
+  return 1;
+}
+
+void CharacterPass::HyphenContinuation(int32_t tf, int32_t tl) {
+  hyphen_ = false;
+  if (HasAny(L"|0")) PagesHelper_FixCapsAfterHyphen(list_, tf, tl);
+}
+
+int32_t CharacterPass::QuickPath(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl, bool* done) {
+  *done = true;
+  if (tl < tf) return 1;
+  OcrCharacterRecord* c = C();
+  if (tl - tf + 1 > 2)
+    for (int32_t i = tf + 1; i < tl; ++i)
+      if (c[i].FontStyles & 0xC0) return 1;
+  const TextCounts counts(buffer_.c_str());
+  int32_t round = 0;
+  for (wchar_t ch : buffer_) round += ch == L'O' || ch == L'o';
+  if (counts.digits > 1 || HasAny(L"`'|\\/") || !Correct(buffer_)) {
+    *done = false;
+    return 1;
+  }
+  OcrWordRecord w = CurrentWord(index);
+  PagesHelper_FixWebAndMixedCase(calc_, checker_, buffer_.c_str(), &w, tf, list_);
+  const int32_t length = counts.length;
+  const bool dollar = buffer_[0] == L'S' || buffer_[0] == L's' || buffer_[0] == L'$';
+  if (counts.digits && counts.zeros == counts.digits && (length > 4 || (dollar && length / 2 < round + 1))) {
+    PagesHelper_FixDollarAmount(list_, &w, offset_);
+  } else if (counts.ones == counts.digits && 3 * counts.ones < length + 1) {
+    PagesHelper_FixOneAsL(list_, &w, offset_, buffer_.c_str());
+  }
+  if (hyphen_) {
+    HyphenContinuation(tf, tl);
+  } else if (C()[last].Code == L'-') {
+    hyphen_ = true;
+  } else {
+    if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+    PagesHelper_SplitAtCommas(calc_, checker_, buffer_.c_str(), &w, tf, tl, list_);
+  }
+  (void)first;
+  return 1;
+}
+
+int32_t CharacterPass::ReplaceBySplit(size_t index, int32_t first, int32_t last, Outcome* outcome) {
+  std::vector<OcrWordRecord> pieces;
+  const int32_t status = RangeWords(list_, first, last, offset_, &pieces);
+  if (status != 1) return status;
+  if (pieces.size() <= 1) return 1;
+  try {
+    words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(index));
+    words_.insert(words_.begin() + static_cast<std::ptrdiff_t>(index), pieces.begin(), pieces.end());
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  splitCountdown_ = static_cast<int32_t>(pieces.size());
+  *outcome = kRedo;
+  return 1;
+}
+
+int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
+  OcrWordRecord& stored = words_[index];
+  int32_t first = stored.FirstCharacterIndex + offset_, last = stored.LastCharacterIndex + offset_;
+  if (!Valid(first, last)) return 1;
+  int32_t tf = first, tl = last;
+  Trim(&tf, &tl);
+  if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+
+  if (tradeoff_ == kBalanced || tradeoff_ == kFast) {
+    if (tl < tf) return 1;
+    bool done = false;
+    const int32_t status = QuickPath(index, first, last, tf, tl, &done);
+    if (status != 1 || done) return status;
+  }
+
+  // Gap check.
+  if (splitCountdown_ > 0) {
+    --splitCountdown_;
+  } else {
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words_.data(), static_cast<uint32_t>(words_.size())};
+    int32_t joined = 0;
+    if (PagesHelper_CheckWordGaps(context_, list_, &record, static_cast<int32_t>(index), offset_, checker_, language_,
+                                  &joined, idCard_)) {
+      if (joined) {
+        *outcome = kSkipJoined;
+        return 1;
+      }
+      const int32_t status = ReplaceBySplit(index, first, last, outcome);
+      if (status != 1 || *outcome == kRedo) return status;
+      return 1;
+    }
+  }
+  OcrCharacterRecord* c = C();
+  int32_t lowest = 100;
+  for (int32_t i = first; i <= last; ++i) lowest = std::min(lowest, c[i].Confidence);
+  if (lowest > 89)
+    for (int32_t i = first; i <= last; ++i) c[i].WordIsCertain = 1;
+
+  const int32_t n = last - first + 1;
+  if (n == 1) {
+    if (c[first].Code == L'g' && c[first].Confidence < 90)
+      PagesHelper_FixGAsNine(list_, stored.FirstCharacterIndex, offset_, false);
+    return 1;
+  }
+  if (hyphen_) {
+    HyphenContinuation(tf, tl);
+    return 1;
+  }
+  if (c[last].Code == L'-') {
+    hyphen_ = true;
+    return 1;
+  }
+  if (n < 64) {
+    OcrWordRecord w = CurrentWord(index);
+    wchar_t scratch[512];
+    const int32_t before = offset_;
+    if (PagesHelper_FixCompositeLetters(calc_, checker_, &w, scratch, first, last, list_, &offset_, language_, idCard_))
+      return 1;
+    const int32_t removed = before - offset_;
+    if (removed > 0) {
+      last -= removed;
+      words_[index].FirstCharacterIndex += removed;
+      first = words_[index].FirstCharacterIndex + offset_;
+      if (last < first) return 1;
+    }
+  }
+  c = C();
+  tf = first;
+  tl = last;
+  Trim(&tf, &tl);
+  if (tl < tf) return 1;
+  if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+
+  // Two letters of different case on one base line.
+  if (tl - tf == 1) {
+    OcrCharacterRecord &a = c[tf], &b = c[tl];
+    const bool letters = IsLetter(a.Code) && IsLetter(b.Code) && IsUpper(a.Code) != IsUpper(b.Code);
+    if (letters && std::abs(Height(a) - Height(b)) <= 2 && a.Bounds.top + a.Base == b.Bounds.top + b.Base &&
+        std::abs(a.Bounds.top + a.Base - a.Bounds.bottom) <= 2 && std::abs(b.Bounds.top + b.Base - b.Bounds.bottom) <= 2) {
+      if (IsLower(a.Code) && b.Code != L'I' && In(L"cmosuvwxz", a.Code)) OcrCharacters_ReplaceCode(c, tf, ToUpper(a.Code));
+      else if (a.Code != L'I' && IsLower(b.Code) && In(L"cmosuvwxz", b.Code)) OcrCharacters_ReplaceCode(c, tl, ToUpper(b.Code));
+    }
+  }
+  if (HasAny(L"|`")) PagesHelper_FixBarsAndBackquotes(buffer_.c_str(), tf, tl, list_, calc_);
+
+  OcrWordRecord w = CurrentWord(index);
+  Counts k = CountRange(c, tf, tl);
+  const int32_t len = k.length;
+  const int32_t lettersEtc = k.letters + k.smallO + k.nineG;
+  bool toCopy = false;
+  if (k.digits && (k.bigO || k.smallO) &&
+      ((lettersEtc < k.digits + k.bigO + k.smallO && len > 5) ||
+       (lettersEtc < k.digits + k.smallO && k.digits + k.smallO == len && k.smallO &&
+        std::abs(k.tallestDigit - k.shortestO) <= 2))) {
+    PagesHelper_FixOAsZeroBySize(list_, &w, offset_);
+    if (k.digits > 5 || (idCard_ && k.digits > 3)) PagesHelper_FixDatesInWord(list_, &w, offset_, idCard_, nullptr);
+    return 1;
+  }
+  if (!k.letters && k.nineG && k.digits) {
+    for (int32_t i = tf; i <= tl; ++i)
+      if (c[i].Code == L'g') PagesHelper_FixGAsNine(list_, i - offset_, offset_, true);
+    PagesHelper_FixOInNumber(list_, &w, offset_);
+    return 1;
+  }
+  if (k.digits && k.zeros == k.digits && (len - 1) / 2 < lettersEtc) {
+    PagesHelper_FixDollarAmount(list_, &w, offset_);
+    toCopy = true;
+  }
+  if (!toCopy) {
+    const wchar_t head = buffer_[0];
+    if ((head == L'S' || head == L's' || head == L'$') && k.letters <= 1) {
+      if ((k.bigO || k.smallO) && 2 * (len - 1) / 3 < k.bigO + k.smallO + k.zeros + k.digits) {
+        PagesHelper_FixDollarAmount(list_, &w, offset_);
+      } else if (head != L'$' && !idCard_ && k.letters == 1 && !k.bigO && !k.smallO && 2 * (len - 1) / 3 < k.digits &&
+                 k.digits + k.commas + k.stops + 1 == len) {
+        OcrCharacters_ReplaceCode(c, tf, L'$');
+      }
+    } else if (2 * k.digits > len) {
+      int32_t applied = 0;
+      PagesHelper_FixDateWord(list_, &w, offset_, idCard_, &applied);
+      if (applied) return 1;
+    }
+  }
+
+  // Copy step.
+  c = C();
+  if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+  k = CountRange(c, tf, tl);
+  if (HasAny(L"|`")) {
+    PagesHelper_FixBarsAndBackquotes(buffer_.c_str(), tf, tl, list_, calc_);
+  } else {
+    bool allUpper = true, certain = true;
+    int32_t minimum = 100;
+    for (int32_t i = tf; i <= tl; ++i) {
+      allUpper = allUpper && IsUpper(c[i].Code);
+      certain = certain && c[i].WordIsCertain;
+      minimum = std::min(minimum, c[i].Confidence);
+    }
+    const int32_t upper = k.upper;
+    const bool capitals = (len <= 9 && IsUpper(buffer_[0]) && IsUpper(buffer_[len - 1])) || allUpper ||
+                          (!k.zeros && upper + k.bigO + k.digits == len && certain);
+    if (capitals) {
+      const bool aii = buffer_ == L"AII";
+      if (len > 3 && k.digits == 1 && upper + k.bigO + 1 == len) {
+        std::wstring copy = buffer_;
+        size_t at = copy.find(L'0');
+        wchar_t letter = L'O';
+        if (at == std::wstring::npos) at = copy.find(L'1'), letter = L'I';
+        if (at != std::wstring::npos) {
+          copy[at] = letter;
+          if (Correct(copy)) {
+            OcrCharacters_ReplaceCode(c, tf + static_cast<int32_t>(at), letter);
+            return 1;
+          }
+        }
+      }
+      if (upper + k.bigO == 3) {
+        if (len == 3 && minimum > 74 && !aii) return 1;
+      } else if (!aii) {
+        if (idCard_ && k.ells + upper == len && 3 * upper > 2 * len)
+          for (int32_t i = tf; i <= tl; ++i)
+            if (c[i].Code == L'l') OcrCharacters_ReplaceCode(c, i, L'I');
+        return 1;
+      }
+    }
+  }
+
+  // A parenthesis read for a C.
+  c = C();
+  if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+  if (tf > 0 && c[tf - 1].Code == L'(' && Height(c[tf - 1]) < 2 * Width(c[tf - 1])) {
+    if (Correct(L"C" + buffer_)) {
+      OcrCharacters_ReplaceCode(c, tf - 1, L'C');
+      return 1;
+    }
+  }
+  int32_t slanted = 0;
+  for (int32_t i = tf; i <= tl; ++i)
+    if (c[i].Code == L'f' && c[i].Bounds.bottom - (c[i].Bounds.top + c[i].Base) > Height(c[i]) / 7) ++slanted;
+  if (slanted == 1 && len > 5) {
+    int32_t split = 0;
+    const int32_t status = PagesHelper_InsertMissingSpaces(calc_, checker_, buffer_.c_str(), tf, tl, list_, language_, &split);
+    if (status != 1) return status;
+    if (split) return 1;
+    return Spelling(index, first, last, tf, tl, Stage::kOneAndEll);
+  }
+  if (len > 3) return Spelling(index, first, last, tf, tl, Stage::kOneAndEll);
+  if (len == 3 && Has(L'0')) return Spelling(index, first, last, tf, tl, Stage::kZeroAndBar);
+  if (len == 2 && (buffer_ == L"ll" || buffer_ == L"Il" || buffer_ == L"lI")) {
+    const OcrCharacterRecord &a = c[tf], &b = c[tl];
+    const bool slim = (Height(a) > 3 * Width(a) && Height(b) > 3 * Width(b)) ||
+                      (Height(a) > 1.8 * Width(a) && Height(b) > 1.8 * Width(b) && (a.FontStyles & 1));
+    bool doubtful;
+    if (a.Code == b.Code) doubtful = a.Confidence <= 94 && b.Confidence <= 94;
+    else doubtful = (a.Code == L'l' ? a.Confidence : b.Confidence) <= 94;
+    if (slim && doubtful) {
+      OcrCharacters_ReplaceCode(c, tf, L'I');
+      OcrCharacters_ReplaceCode(c, tl, L'I');
+    }
+    return 1;
+  }
+  if (len == 3 && IsDigit(buffer_[2]) && (buffer_.compare(0, 2, L"Of") == 0 || buffer_.compare(0, 2, L"of") == 0 ||
+                                          buffer_.compare(0, 2, L"OF") == 0))
+    return 1;
+  return Spelling(index, first, last, tf, tl, Stage::kSpelling);
+}
+
+// Ones and ells by their neighbours; true when it changed a character.
+bool CharacterPass::OneAndEll(size_t index, int32_t tf, int32_t tl) {
+  OcrCharacterRecord* c = C();
+  const int32_t len = tl - tf + 1;
+  int32_t letters = 0, lower = 0, digits = 0, ones = 0, apostrophes = 0;
+  for (int32_t i = tf; i <= tl; ++i) {
+    const int32_t code = c[i].Code;
+    letters += IsLetter(code);
+    lower += IsLower(code);
+    digits += IsDigit(code);
+    ones += code == L'1';
+    apostrophes += code == L'\'';
+  }
+  bool changed = false;
+  auto lowConfidence = [&](const OcrCharacterRecord& ch) {
+    return ch.Confidence < 91 || (ch.Confidence <= 95 && ch.GuessCode1 == L'1');
+  };
+  bool firstBecameOne = false, lastBecameOne = false;
+  auto digitContext = [&]() {
+    for (int32_t i = tf + 1; i < tl; ++i)
+      if ((c[i].Code == L'l' || c[i].Code == L'I') && IsDigit(c[i - 1].Code) && IsDigit(c[i + 1].Code) &&
+          lowConfidence(c[i])) {
+        OcrCharacters_ReplaceCode(c, i, L'1');
+        changed = true;
+      }
+    if (tf + 2 <= tl && (c[tf].Code == L'l' || c[tf].Code == L'I') && lowConfidence(c[tf]) &&
+        IsDigit(c[tf + 1].Code) && IsDigit(c[tf + 2].Code)) {
+      OcrCharacters_ReplaceCode(c, tf, L'1');
+      changed = firstBecameOne = true;
+    }
+    if (tl - 2 >= tf && (c[tl].Code == L'l' || c[tl].Code == L'I') && lowConfidence(c[tl]) &&
+        IsDigit(c[tl - 1].Code) && IsDigit(c[tl - 2].Code)) {
+      OcrCharacters_ReplaceCode(c, tl, L'1');
+      changed = lastBecameOne = true;
+    }
+  };
+  const bool holdsOne = Has(L'1');
+  if (buffer_[0] != L'1' && holdsOne) {
+    if (lower >= letters - 1 && digits == ones && ones <= 3 && apostrophes < 2 && letters >= 2 * ones) {
+      const int32_t known = letters + digits + apostrophes;
+      for (int32_t i = tf + 1; i <= tl; ++i) {
+        if (c[i].Code != L'1' || c[i].Confidence > 95) continue;
+        const bool between = i < tl && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code);
+        if (known == len || (known >= len - 2 && between)) {
+          OcrCharacters_ReplaceCode(c, i, L'l');
+          changed = true;
+        }
+      }
+    } else if (len >= 6 && 3 * digits >= 2 * len) {
+      digitContext();
+    }
+  } else if (HasAny(L"lI") && len > 5 && 3 * digits >= 2 * len) {
+    digitContext();
+    // A one split off the digits beside it joins them again.
+    auto touching = [&](const OcrCharacterRecord& digit, const OcrCharacterRecord& one, bool before) {
+      const int32_t h = Height(one);
+      const int32_t gap = before ? one.Bounds.left - digit.Bounds.right : digit.Bounds.left - one.Bounds.right;
+      const int32_t overlap = std::min(one.Bounds.bottom, digit.Bounds.bottom) - std::max(one.Bounds.top, digit.Bounds.top);
+      return IsDigit(digit.Code) && gap < h / 4.0 && overlap > h / 2.0;
+    };
+    if (firstBecameOne && tf > 0 && touching(c[tf - 1], c[tf], true)) {
+      c[tf].LeadingSpaces = 0;
+      c[tf - 1].Positions &= ~static_cast<uint32_t>(kEndOfWord);
+    }
+    if (lastBecameOne && static_cast<uint32_t>(tl + 1) < list_->Count && touching(c[tl + 1], c[tl], false)) {
+      c[tl + 1].LeadingSpaces = 0;
+      c[tl].Positions &= ~static_cast<uint32_t>(kEndOfWord);
+    }
+  }
+  if (changed && digits > 5) {
+    OcrWordRecord w = CurrentWord(index);
+    PagesHelper_FixDatesInWord(list_, &w, offset_, idCard_, nullptr);
+  }
+  return changed;
+}
+
+bool CharacterPass::TrySuggestion(const wchar_t* suggestion, int32_t tf, int32_t tl) {
+  return PagesHelper_ApplySuggestion(calc_, suggestion, buffer_.c_str(), tf, tl, list_, &offset_, false, nullptr, -1,
+                                     false, false, 0) == 1;
+}
+
+void CharacterPass::Closing(size_t index, int32_t tf, int32_t tl, bool firstHalf) {
+  OcrWordRecord w = CurrentWord(index);
+  if (firstHalf) {
+    PagesHelper_FixWebAndMixedCase(calc_, checker_, buffer_.c_str(), &w, tf, list_);
+    PagesHelper_SplitAtCommas(calc_, checker_, buffer_.c_str(), &w, tf, tl, list_);
+  }
+  if (!Fill(tf, tl)) return;
+  const Counts k = CountRange(C(), tf, tl);
+  const int32_t len = k.length;
+  if (Has(L'1')) {
+    PagesHelper_FixOneAsL(list_, &w, offset_, buffer_.c_str());
+  } else if (Has(L'l') && !k.upper && 2 * k.digits > len && k.ells == k.letters) {
+    PagesHelper_FixLAsOne(list_, &w, offset_, buffer_.c_str());
+  }
+  const wchar_t head = buffer_.empty() ? 0 : buffer_[0];
+  if ((k.zeros && (len - 1) / 2 < k.letters + k.smallO + k.zeros) ||
+      ((head == L'S' || head == L's' || head == L'$') && k.letters <= 1 && (k.bigO || k.smallO) &&
+       2 * (len - 1) / 3 < k.bigO + k.smallO + k.zeros + k.digits))
+    PagesHelper_FixDollarAmountBySize(list_, &w, offset_);
+  if (k.digits >= 6) PagesHelper_FixDatesInWord(list_, &w, offset_, idCard_, nullptr);
+}
+
+// Orders the first two suggestions: true when the second goes first.
+bool SecondFirst(const wchar_t* word, const wchar_t* s1, const wchar_t* s2) {
+  const int32_t n = static_cast<int32_t>(std::wcslen(word)), l1 = static_cast<int32_t>(std::wcslen(s1)),
+                l2 = static_cast<int32_t>(std::wcslen(s2));
+  // Both near the word's length: a stroke letter read where the suggestion
+  // has another stroke letter decides.
+  if (std::abs(l1 - n) <= 1 && std::abs(l2 - n) <= 1 && n > 0) {
+    const bool strokeWord = In(L"1Iil", word[0]);
+    if (strokeWord && l2 == n && In(L"1ILil", s2[0]) && !In(L"1ILil", s1[0])) return true;
+  }
+  if (l1 == n) return false;
+  if (l2 == n || std::abs(l2 - n) < std::abs(l1 - n)) return true;
+  if (l1 == l2) return std::wcschr(s2, L' ') && !std::wcschr(s1, L' ');
+  return false;
+}
+
+void CharacterPass::AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom,
+                                     const wchar_t* tried, int32_t* status, bool* split) {
+  *split = false;
+  OcrCharacterRecord* c = C();
+  const Counts k = CountRange(c, tf, tl);
+  const int32_t n = k.length;
+  const int32_t lettersEtc = k.letters + k.smallO + k.nineG;
+  if (n > 9 || (n > 6 && lettersEtc == n && lettersEtc != k.upper && (k.bigO + k.upper) >= 1 && IsLower(buffer_[0]))) {
+    int32_t broke = 0;
+    *status = PagesHelper_InsertMissingSpaces(calc_, checker_, buffer_.c_str(), tf, tl, list_, language_, &broke);
+    if (*status != 1 || broke) {
+      *split = true;
+      return;
+    }
+  }
+  OcrWordRecord w = CurrentWord(index);
+  if (swapped) {
+    c[tf].Code = swappedFrom;
+    buffer_[0] = swappedFrom;
+  } else if ((c[tf].FontStyles & 2) || n < 5 || k.upper + k.digits + k.bigO == n) {
+    if (k.digits == n - 1 && Has(L'l'))
+      for (int32_t i = tf; i <= tl; ++i)
+        if (c[i].Code == L'l' && HasGuess(c[i], L'1')) {
+          OcrCharacters_ReplaceCode(c, i, L'1');
+          break;
+        }
+  } else {
+    int32_t tallest = 0, shortest = 1 << 30;
+    for (int32_t i = tf; i <= tl; ++i) {
+      const int32_t h = Height(c[i]);
+      if (std::abs(h - c[i].Base) <= h / 10) tallest = std::max(tallest, h);
+      shortest = std::min(shortest, h);
+    }
+    for (int32_t i = tf; i <= tl; ++i) {
+      if ((c[i].Code != L'I' && c[i].Code != L'l') || !HasGuess(c[i], L'/') || Width(c[i]) <= 0.3 * Height(c[i]))
+        continue;
+      const size_t at = static_cast<size_t>(i - tf);
+      if (Correct(buffer_.substr(0, at)) && Correct(buffer_.substr(at + 1))) OcrCharacters_ReplaceCode(c, i, L'/');
+    }
+    const bool strokes = HasAny(L"Il");
+    if (strokes && shortest > 0 && tallest - shortest > tallest / 10.0) {
+      const double ratio = static_cast<double>(tallest) / shortest;
+      if (ratio > 1.2 && ratio < 1.5)
+        for (int32_t i = tf; i <= tl; ++i)
+          if ((c[i].Code == L'I' || c[i].Code == L'l') && Height(c[i]) < 1.1 * shortest) OcrCharacters_ReplaceCode(c, i, L'i');
+      if (k.upper >= n - 1 && tried && std::wcschr(tried, L'l'))
+        for (int32_t i = tf; i <= tl; ++i) {
+          if (c[i].Code != L'l') continue;
+          const bool before = i == tf || IsUpper(c[i - 1].Code);
+          const bool after = i == tl || IsUpper(c[i + 1].Code) || c[i + 1].Code == L's';
+          if (before && after) OcrCharacters_ReplaceCode(c, i, L'I');
+        }
+      if (3 * (k.upper + k.digits) > 2 * n && n >= 8 && n <= 254 && k.zeros == k.digits) {
+        std::wstring copy = buffer_;
+        std::replace(copy.begin(), copy.end(), L'|', L'I');
+        std::replace(copy.begin(), copy.end(), L'0', L'O');
+        if (Correct(copy))
+          for (int32_t i = tf; i <= tl; ++i)
+            if (c[i].Code != copy[static_cast<size_t>(i - tf)]) OcrCharacters_ReplaceCode(c, i, copy[static_cast<size_t>(i - tf)]);
+      }
+    }
+  }
+  if (k.digits > 5) PagesHelper_FixDatesInWord(list_, &w, offset_, idCard_, nullptr);
+}
+
+int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl, Stage stage) {
+  OcrCharacterRecord* c = C();
+  if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+  const int32_t n = tl - tf + 1;
+  if (stage == Stage::kOneAndEll) {
+    if (OneAndEll(index, tf, tl)) return 1;
+    stage = Stage::kZeroAndBar;
+  }
+  if (stage == Stage::kZeroAndBar && HasAny(L"0I|1")) {
+    std::wstring copy;
+    try {
+      copy = buffer_;
+    } catch (...) {
+      return VK_ERR_NO_MEMORY;
+    }
+    bool covered = true;
+    int32_t letters = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      const wchar_t ch = buffer_[static_cast<size_t>(k)];
+      letters += IsLetter(ch);
+      if (ch == L'0') {
+        const wchar_t next = k + 1 < n ? buffer_[static_cast<size_t>(k + 1)] : 0;
+        bool capital;
+        if (k + 1 < n && IsUpper(next)) capital = true;
+        else if (k == 0) capital = k + 1 < n && IsLetter(next);
+        else capital = IsUpper(buffer_[static_cast<size_t>(k - 1)]) && std::abs(c[tf + k - 1].Bounds.top - c[tf + k].Bounds.top) <= 2;
+        copy[static_cast<size_t>(k)] = capital ? L'O' : L'o';
+      } else if (ch == L'I' || ch == L'|' || ch == L'1') {
+        copy[static_cast<size_t>(k)] = L'l';
+      } else if (!IsLetter(ch)) {
+        covered = false;
+      }
+    }
+    if (2 * letters > n && covered) {
+      auto take = [&](const std::wstring& form) {
+        for (int32_t i = tf; i <= tl; ++i) {
+          const wchar_t to = form[static_cast<size_t>(i - tf)];
+          if (c[i].Code != to && In(L"0Il|1", c[i].Code)) OcrCharacters_ReplaceCode(c, i, to);
+        }
+      };
+      if (Correct(copy)) {
+        take(copy);
+        return 1;
+      }
+      if (In(L"I|1", buffer_[0])) {
+        std::wstring capital = copy;
+        capital[0] = L'I';
+        if (Correct(capital)) {
+          take(capital);
+          return 1;
+        }
+      } else if (Has(L'l')) {
+        std::wstring capitals = copy;
+        std::replace(capitals.begin(), capitals.end(), L'l', L'I');
+        if (Correct(capitals)) {
+          take(capitals);
+          return 1;
+        }
+      }
+    }
+  }
+
+  // Spelling step.
+  if (Has(L'_')) return 1;
+  SpellResultRecord& r = *result_;
+  if (PagesHelper_SpellWord(checker_, buffer_.c_str(), language_, context_, &r)) {
+    for (int32_t i = first; i <= last; ++i) c[i].WordIsCertain = 1;
+    Closing(index, tf, tl, true);
+    return 1;
+  }
+  if (r.SuggestionCount > 0) {
+    const wchar_t* s1 = r.Suggestions[0];
+    const size_t l1 = std::wcslen(s1);
+    if (l1 == buffer_.size() + 1 && s1[l1 - 1] == L'.') {
+      bool same = true;
+      for (size_t i = 0; same && i < buffer_.size(); ++i) same = ToLower(s1[i]) == ToLower(buffer_[i]);
+      if (same) return 1;
+    }
+  }
+  const bool builtIn = spellEngine_ == 1;
+  const bool near = r.SuggestionCount > 0 && r.BestEditDistance >= 0 && r.BestEditDistance <= 3;
+  const bool thorough = tradeoff_ != kFast || !builtIn || near;
+  if (thorough) {
+    std::vector<int32_t> strokes;
+    for (int32_t k = 0; k < n; ++k)
+      if (In(L"/I|\\", buffer_[static_cast<size_t>(k)])) strokes.push_back(k);
+    if (strokes.size() == 1) {
+      const int32_t k = strokes[0];
+      const wchar_t ch = buffer_[static_cast<size_t>(k)];
+      for (const wchar_t letter : {L'l', L'I'}) {
+        if (ch == L'I' && letter == L'I') break;
+        std::wstring form = buffer_;
+        form[static_cast<size_t>(k)] = letter;
+        if (Correct(form)) {
+          OcrCharacters_ReplaceCode(c, tf + k, letter);
+          return 1;
+        }
+      }
+    } else if (strokes.size() >= 2 && buffer_[static_cast<size_t>(strokes[0])] == L'I' &&
+               buffer_[static_cast<size_t>(strokes[1])] == L'I') {
+      std::wstring form = buffer_;
+      form[static_cast<size_t>(strokes[0])] = form[static_cast<size_t>(strokes[1])] = L'l';
+      if (Correct(form)) {
+        OcrCharacters_ReplaceCode(c, tf + strokes[0], L'l');
+        OcrCharacters_ReplaceCode(c, tf + strokes[1], L'l');
+        return 1;
+      }
+    }
+  }
+  bool swapped = false;
+  wchar_t swappedFrom = 0;
+  if (r.SuggestionCount <= 0) {
+    if ((buffer_[0] == L'l' || buffer_[0] == L'I') && thorough) {
+      swappedFrom = buffer_[0];
+      const wchar_t other = swappedFrom == L'l' ? L'I' : L'l';
+      buffer_[0] = other;
+      c[tf].Code = other;
+      swapped = true;
+      if (PagesHelper_SpellWord(checker_, buffer_.c_str(), language_, context_, &r)) {
+        c[tf].Code = swappedFrom;
+        OcrCharacters_ReplaceCode(c, tf, other);
+        for (int32_t i = first; i <= last; ++i) c[i].WordIsCertain = 0;
+        Closing(index, tf, tl, true);
+        return 1;
+      }
+    }
+    if (r.SuggestionCount <= 0) {
+      bool changed = false;
+      for (int32_t round = 0; round < 2 && !changed; ++round) {
+        const bool trials = (r.BestEditDistance >= 0 && r.BestEditDistance <= 3) || tradeoff_ == kAccurate || !builtIn;
+        if (trials && PagesHelper_TryLetterPairs(calc_, checker_, &buffer_[0], tf, tl, list_, context_, &offset_, false,
+                                                 false, language_, nullptr, 3))
+          return 1;
+        const Counts k = CountRange(C(), tf, tl);
+        const int32_t lettersEtc = k.letters + k.smallO + k.nineG;
+        if (n > 7 || (lettersEtc != k.upper && k.upper + k.bigO > 2 && lettersEtc + k.bigO > 6)) {
+          int32_t split = 0;
+          const int32_t status =
+              PagesHelper_InsertMissingSpaces(calc_, checker_, buffer_.c_str(), tf, tl, list_, language_, &split);
+          if (status != 1) return status;
+          changed = split != 0;
+        }
+        if (!changed && swapped) {
+          C()[tf].Code = swappedFrom;
+          buffer_[0] = swappedFrom;
+          swapped = false;
+          continue;
+        }
+        break;
+      }
+      if (changed) return 1;
+      if (swapped) {
+        C()[tf].Code = swappedFrom;
+        buffer_[0] = swappedFrom;
+      }
+      Closing(index, tf, tl, false);
+      return 1;
+    }
+  }
+
+  // Suggestion step.
+  const int32_t count = std::min<int32_t>(r.SuggestionCount, SPELL_MAX_SUGGESTIONS);
+  const wchar_t* tried = r.Suggestions[0];
+  if (count == 1) {
+    if (TrySuggestion(r.Suggestions[0], tf, tl)) return 1;
+  } else {
+    const bool swap = SecondFirst(buffer_.c_str(), r.Suggestions[0], r.Suggestions[1]);
+    const wchar_t* a = swap ? r.Suggestions[1] : r.Suggestions[0];
+    const wchar_t* b = swap ? r.Suggestions[0] : r.Suggestions[1];
+    tried = a;
+    if (TrySuggestion(a, tf, tl) || TrySuggestion(b, tf, tl)) return 1;
+  }
+  bool stoppedEarly = false;
+  if (n >= 3) {
+    for (int32_t s = 2; s < std::min(count, 9); ++s) {
+      if (n == 3 && r.SuggestionsWeights[s] < 10000) {
+        stoppedEarly = true;
+        break;
+      }
+      if (static_cast<int32_t>(std::wcslen(r.Suggestions[s])) != n) continue;
+      if (TrySuggestion(r.Suggestions[s], tf, tl)) return 1;
+    }
+  }
+  if (!stoppedEarly && count <= 9 && n != 3) {
+    const bool withReference = tradeoff_ != kAccurate && builtIn;
+    const int32_t distance = r.BestEditDistance >= 0 ? r.BestEditDistance : 3;
+    std::wstring reference = r.Suggestions[0];
+    if (PagesHelper_TryLetterPairs(calc_, checker_, &buffer_[0], tf, tl, list_, context_, &offset_, false, false,
+                                   language_, withReference ? reference.c_str() : nullptr, distance))
+      return 1;
+  }
+  int32_t status = 1;
+  bool split = false;
+  std::wstring triedText = tried ? tried : L"";
+  AfterSuggestions(index, tf, tl, swapped, swappedFrom, triedText.c_str(), &status, &split);
+  return status;
+}
+
+}  // namespace
+
+int32_t PagesHelper_PostProcessCharacters(Internal::CharacterSizeCalculator* calculator,
+                                          vkspellchecker::ISpellChecker* checker,
+                                          const Internal::RecognitionData* context, OcrZoneCharactersRecord* list,
+                                          int32_t language, int32_t zoneIndex) {
+  (void)zoneIndex;
+  if (!list) return VK_ERR_INVALID_PARAMETER;
+  try {
+    CharacterPass pass(calculator, checker, context, list, language);
+    return pass.Run();
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+int32_t PagesHelper_PostProcessCharactersChecked(const Internal::RecognitionData* context,
+                                                 OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                                 int32_t language, Internal::CharacterSizeCalculator* calculator,
+                                                 int32_t zoneIndex) {
+  if (!list) return VK_ERR_INVALID_PARAMETER;
+  if (!checker) return 1;
+  return PagesHelper_PostProcessCharacters(calculator, checker, context, list, language, zoneIndex);
+}
+
+}  // namespace vkocr

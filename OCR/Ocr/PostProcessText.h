@@ -1,0 +1,51 @@
+// Small character tests shared by the post-processing rules.
+#ifndef VKOCR_POSTPROCESSTEXT_H
+#define VKOCR_POSTPROCESSTEXT_H
+
+#include <cstdint>
+#include <cwchar>
+#include <cwctype>
+
+#include "vkocr.h"
+
+namespace vkocr {
+namespace post {
+
+inline bool IsDigit(int32_t c) { return c >= L'0' && c <= L'9'; }
+inline bool IsLetter(int32_t c) { return c > 0 && !IsDigit(c) && std::iswalpha(static_cast<wint_t>(c)); }
+inline bool IsUpper(int32_t c) { return IsLetter(c) && std::iswupper(static_cast<wint_t>(c)); }
+inline bool IsLower(int32_t c) { return IsLetter(c) && std::iswlower(static_cast<wint_t>(c)); }
+inline int32_t ToLower(int32_t c) { return c > 0 ? static_cast<int32_t>(std::towlower(static_cast<wint_t>(c))) : c; }
+inline int32_t ToUpper(int32_t c) { return c > 0 ? static_cast<int32_t>(std::towupper(static_cast<wint_t>(c))) : c; }
+inline bool In(const wchar_t* set, int32_t c) { return c > 0 && std::wcschr(set, static_cast<wchar_t>(c)) != nullptr; }
+inline bool Contains(const wchar_t* text, const wchar_t* part) { return std::wcsstr(text, part) != nullptr; }
+inline bool HasChar(const wchar_t* text, wchar_t c) { return std::wcschr(text, c) != nullptr; }
+
+inline int32_t Height(const OcrCharacterRecord& c) { return c.Bounds.bottom - c.Bounds.top; }
+inline int32_t Width(const OcrCharacterRecord& c) { return c.Bounds.right - c.Bounds.left; }
+inline bool HasGuess(const OcrCharacterRecord& c, int32_t code) { return c.GuessCode1 == code || c.GuessCode2 == code; }
+inline bool IsSeparator(int32_t c) { return c == L'-' || c == L'.' || c == L'/'; }
+
+// Counts of a text's characters.
+struct TextCounts {
+  int32_t length = 0, letters = 0, upper = 0, lower = 0, digits = 0, zeros = 0, ones = 0;
+  explicit TextCounts(const wchar_t* text) {
+    for (; text && *text; ++text, ++length) {
+      const int32_t c = *text;
+      if (IsDigit(c)) {
+        ++digits;
+        zeros += c == L'0';
+        ones += c == L'1';
+      } else if (IsLetter(c)) {
+        ++letters;
+        upper += IsUpper(c);
+        lower += IsLower(c);
+      }
+    }
+  }
+};
+
+}  // namespace post
+}  // namespace vkocr
+
+#endif

@@ -1,0 +1,279 @@
+// Word breaks from the gaps between characters: a word ended at an inner gap
+// much wider than the others, two words joined when only the joined text is
+// a word, and spaces put into long words where gaps and checker agree.
+#include <algorithm>
+#include <climits>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "CharacterCalculator.h"
+#include "CharacterPostProcessing.h"
+#include "PostProcessText.h"
+#include "ZonePostProcessing.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+using namespace post;
+
+namespace {
+
+bool ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
+  return list && list->Characters && first >= 0 && last >= first && static_cast<uint32_t>(last) < list->Count;
+}
+
+int32_t Gap(const OcrCharacterRecord& a, const OcrCharacterRecord& b) { return b.Bounds.left - a.Bounds.right; }
+
+struct GapMeasure {
+  double mean = 0;  // each gap counted as at least 2
+  int32_t largest = INT_MIN;
+  double height = 0;
+  int32_t gaps = 0;
+};
+
+GapMeasure Measure(const OcrCharacterRecord* c, int32_t first, int32_t last) {
+  GapMeasure m;
+  double sum = 0, heights = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    heights += Height(c[i]);
+    if (i == last) break;
+    const int32_t g = Gap(c[i], c[i + 1]);
+    sum += std::max(2, g);
+    m.largest = std::max(m.largest, g);
+    ++m.gaps;
+  }
+  m.mean = m.gaps ? sum / m.gaps : 2;
+  m.height = heights / (last - first + 1);
+  return m;
+}
+
+// Characters that touch or overlap: mean gap below 0.75 and none above 2.
+bool Tight(const OcrCharacterRecord* c, int32_t first, int32_t last) {
+  if (last <= first) return false;
+  double sum = 0;
+  for (int32_t i = first; i < last; ++i) {
+    const int32_t g = Gap(c[i], c[i + 1]);
+    if (g > 2) return false;
+    sum += g;
+  }
+  return sum / (last - first) < 0.75;
+}
+
+std::wstring TrimmedText(const OcrCharacterRecord* c, int32_t first, int32_t last) {
+  while (last >= first && OcrCharacter_IsTrimmable(c[last], true)) --last;
+  while (first <= last && OcrCharacter_IsTrimmable(c[first], true)) ++first;
+  std::wstring text;
+  for (int32_t i = first; i <= last; ++i) text += static_cast<wchar_t>(c[i].Code);
+  return text;
+}
+
+bool Correct(vkspellchecker::ISpellChecker* checker, const std::wstring& text, int32_t language) {
+  return !text.empty() && PagesHelper_IsWordCorrect(checker, text.c_str(), language);
+}
+
+std::wstring TrimPunctuation(const std::wstring& text) {
+  size_t begin = 0, end = text.size();
+  while (end > begin && IsUnicodePunctuation(text[end - 1])) --end;
+  while (begin < end && IsUnicodePunctuation(text[begin])) ++begin;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context, OcrZoneCharactersRecord* list,
+                                       const OcrWordRecord* word, int32_t offset, int32_t gapHint, bool styles) {
+  (void)context;
+  if (!word) return 0;
+  const int32_t first = word->FirstCharacterIndex + offset, last = word->LastCharacterIndex + offset;
+  if (!ValidRange(list, first, last) || last == first) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  int32_t widest = INT_MIN, at = -1;
+  for (int32_t i = first; i < last; ++i) {
+    const int32_t g = Gap(c[i], c[i + 1]);
+    if (g > widest) widest = g, at = i;
+  }
+  double others = 0;
+  int32_t count = 0;
+  for (int32_t i = first; i < last; ++i)
+    if (i != at) others += std::max(2, Gap(c[i], c[i + 1])), ++count;
+  const int32_t h = Height(c[at + 1]);
+  double mean = count ? others / count : (gapHint > 0 ? gapHint : h / 8.0);
+  if (mean < 2) mean = 2;
+  if (widest + 2 < 3 * mean) return 0;
+  const int32_t length = last - first + 1;
+  const int32_t a = c[at].Code, b = c[at + 1].Code;
+  const bool leftTight = Tight(c, first, at), rightTight = Tight(c, at + 1, last);
+  const bool tightSide = leftTight != rightTight && (at > first || at + 1 < last);
+  // How wide a gap must be for the kind of break it would make.
+  const double threshold = length <= 4 ? 0.4 * h : length <= 7 ? 0.25 * h : 0.2 * h;
+  bool take = widest >= 2.0 * h / 3.0;
+  if (!take && widest >= threshold) {
+    take = (IsUpper(a) && IsUpper(b) && std::abs(Height(c[at]) - Height(c[at + 1])) <= 1) ||
+           (IsLower(a) && IsUpper(b)) || (a == L'I' && IsLetter(b)) || (IsLetter(a) && IsDigit(b)) ||
+           (IsDigit(a) && IsLetter(b));
+  }
+  if (!take && tightSide && widest >= h / 15.0 && length >= 4) take = true;
+  if (!take || length < 2) return 0;
+  int32_t breakAfter = at;
+  // A one at the break belongs to the digits after it.
+  if ((a == L'1' || (a == L'l' && HasGuess(c[at], L'1'))) && IsDigit(b) && at > first) breakAfter = at - 1;
+  c[breakAfter].Positions |= kEndOfWord;
+  c[breakAfter + 1].LeadingSpaces = 1;
+  if (styles && tightSide) {
+    const int32_t from = leftTight ? first : breakAfter + 1, to = leftTight ? breakAfter : last;
+    for (int32_t i = from; i <= to; ++i) c[i].FontStyles |= 2;
+  }
+  return 1;
+}
+
+int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZoneCharactersRecord* list,
+                                  OcrZoneWordsRecord* words, int32_t wordIndex, int32_t offset,
+                                  vkspellchecker::ISpellChecker* checker, int32_t language, int32_t* joined,
+                                  bool idCard) {
+  (void)idCard;
+  if (joined) *joined = 0;
+  if (!list || !words || !words->Words || wordIndex < 0 || static_cast<uint32_t>(wordIndex) >= words->Count) return 0;
+  OcrWordRecord& word = words->Words[wordIndex];
+  const int32_t first = word.FirstCharacterIndex + offset, last = word.LastCharacterIndex + offset;
+  if (!ValidRange(list, first, last)) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const uint32_t count = words->Count;
+  const OcrWordRecord* previous =
+      wordIndex > 0 && OcrWordBox_MatchVertically(words->Words[wordIndex - 1].Bounds, word.Bounds)
+          ? &words->Words[wordIndex - 1]
+          : nullptr;
+  OcrWordRecord* next = static_cast<uint32_t>(wordIndex + 1) < count &&
+                                OcrWordBox_MatchVertically(word.Bounds, words->Words[wordIndex + 1].Bounds)
+                            ? &words->Words[wordIndex + 1]
+                            : nullptr;
+  const OcrWordRecord* afterNext = next && static_cast<uint32_t>(wordIndex + 2) < count &&
+                                           OcrWordBox_MatchVertically(next->Bounds, words->Words[wordIndex + 2].Bounds)
+                                       ? &words->Words[wordIndex + 2]
+                                       : nullptr;
+  int32_t reference = 0, sources = 0;
+  if (previous) reference += word.Bounds.left - previous->Bounds.right, ++sources;
+  if (afterNext) reference += afterNext->Bounds.left - next->Bounds.right, ++sources;
+  int32_t nextFirst = -1, nextLast = -1;
+  if (next) {
+    nextFirst = next->FirstCharacterIndex + offset;
+    nextLast = next->LastCharacterIndex + offset;
+    if (!ValidRange(list, nextFirst, nextLast) || nextFirst != last + 1) next = nullptr;
+  }
+  if (!sources) {
+    const GapMeasure own = Measure(c, first, last);
+    double h = own.height;
+    if (next) h = (h + Measure(c, nextFirst, nextLast).height) / 2;
+    reference = static_cast<int32_t>(2.0 * h / 3.0);
+    sources = 1;
+  }
+  const int32_t hint = reference / sources;
+  if (PagesHelper_SplitWordAtWideGap(context, list, &word, offset, hint, true)) return 1;
+
+  if (!next || !(list->Count > 9 || count > 1)) return 0;
+  const int32_t tail = c[last].Code, head = c[nextFirst].Code;
+  if (c[last].FontStyles & 0x20) {
+    if (!IsLower(head) || !IsLower(tail)) return 0;
+  } else if (IsLower(tail) && IsUpper(head)) {
+    return 0;
+  }
+  const GapMeasure mine = Measure(c, first, last), theirs = Measure(c, nextFirst, nextLast);
+  const int32_t between = Gap(c[last], c[nextFirst]);
+  const double height = (mine.height + theirs.height) / 2;
+  const int32_t largestInner = std::max(mine.largest, theirs.largest);
+  if (between >= hint || between > height / 4) return 0;
+  if (largestInner != INT_MIN && between > largestInner + 2) return 0;
+  const std::wstring left = TrimmedText(c, first, last), right = TrimmedText(c, nextFirst, nextLast);
+  if (left.empty() || right.empty() || left.size() > 9 || right.size() > 9 || left.size() + right.size() > 12) return 0;
+  if (Correct(checker, left, language) && Correct(checker, right, language)) return 0;
+  if (!Correct(checker, left + right, language)) return 0;
+  c[last].Positions &= ~static_cast<uint32_t>(kEndOfWord);
+  c[nextFirst].LeadingSpaces = 0;
+  next->Bounds.left = std::min(next->Bounds.left, word.Bounds.left);
+  next->Bounds.top = std::min(next->Bounds.top, word.Bounds.top);
+  next->Bounds.bottom = std::max(next->Bounds.bottom, word.Bounds.bottom);
+  next->FirstCharacterIndex = word.FirstCharacterIndex;
+  if (joined) *joined = 1;
+  return 1;
+}
+
+int32_t PagesHelper_InsertMissingSpaces(Internal::CharacterSizeCalculator* calculator,
+                                        vkspellchecker::ISpellChecker* checker, const wchar_t* text, int32_t first,
+                                        int32_t last, OcrZoneCharactersRecord* list, int32_t language,
+                                        int32_t* split) {
+  (void)calculator;
+  if (split) *split = 0;
+  if (!ValidRange(list, first, last) || last - first < 1) return 1;
+  const OcrCharacterRecord* c = list->Characters;
+  const int32_t gaps = last - first;
+  std::vector<int32_t> gap;
+  std::vector<uint8_t> caseChange;
+  try {
+    gap.resize(static_cast<size_t>(gaps));
+    caseChange.resize(static_cast<size_t>(gaps));
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  int32_t overlapping = 0, tightOverlaps = 0, italic = 0, largest = INT_MIN, smallest = INT_MAX;
+  double gapSum = 0, heightSum = 0;
+  bool slantedF = false;
+  for (int32_t i = first; i <= last; ++i) {
+    heightSum += Height(c[i]);
+    italic += (c[i].FontStyles & 2) != 0;
+    if (c[i].Code == L'f' && c[i].Bounds.top + c[i].Base < c[i].Bounds.bottom - Height(c[i]) / 7) slantedF = true;
+    if (i == last) break;
+    const int32_t g = Gap(c[i], c[i + 1]);
+    gap[i - first] = g;
+    caseChange[i - first] = IsLower(c[i].Code) && IsUpper(c[i + 1].Code);
+    if (g < 0) ++overlapping, tightOverlaps += g < -1;
+    gapSum += std::max(2, g);
+    largest = std::max(largest, g);
+    smallest = std::min(smallest, g);
+  }
+  const double meanGap = gapSum / gaps, meanHeight = heightSum / (last - first + 1);
+  const bool proportional = (c[first].FontStyles & 0x20) != 0;
+  double limit = (1.5 * meanGap + meanHeight * (proportional ? 0.5 : 2.0 / 3.0)) / 2.0;
+  if (slantedF && gaps > 4) {
+    limit = std::max(3.0, std::min(largest - 1.0, 2.5 * meanGap));
+  } else if (italic && gaps > 6 &&
+             (2 * overlapping >= gaps || (3 * overlapping >= gaps && 2 * tightOverlaps >= overlapping))) {
+    limit = std::max(limit, 1.5 + meanGap);
+  }
+  std::vector<int32_t> breaks;
+  for (int32_t k = 0; k < gaps && breaks.size() < 255; ++k) {
+    if (gap[k] <= limit) continue;
+    const OcrCharacterRecord &a = c[first + k], &b = c[first + k + 1];
+    if (gap[k] <= 5 && (a.FontStyles & 2) && (b.FontStyles & 2) && !caseChange[k]) continue;
+    if (slantedF && a.Code != L'f' && b.Code != L'f') continue;
+    breaks.push_back(k);
+  }
+  if (breaks.empty()) {
+    for (int32_t k = 0; k < gaps; ++k)
+      if (caseChange[k]) {
+        if (gap[k] == largest && gap[k] > smallest) breaks.push_back(k);
+        break;
+      }
+  }
+  if (breaks.empty()) return 1;
+  // Every piece must be a word.
+  const std::wstring whole = text && std::wcslen(text) == static_cast<size_t>(last - first + 1)
+                                 ? std::wstring(text)
+                                 : TrimmedText(c, first, last);
+  if (whole.size() != static_cast<size_t>(last - first + 1)) return 1;
+  size_t start = 0;
+  for (size_t b = 0; b <= breaks.size(); ++b) {
+    const size_t end = b < breaks.size() ? static_cast<size_t>(breaks[b]) + 1 : whole.size();
+    const std::wstring piece = TrimPunctuation(whole.substr(start, end - start));
+    if (!Correct(checker, piece, language)) return 1;
+    start = end;
+  }
+  OcrCharacterRecord* edit = list->Characters;
+  for (int32_t k : breaks) {
+    edit[first + k].Positions |= kEndOfWord;
+    edit[first + k + 1].LeadingSpaces = std::max(1, edit[first + k + 1].LeadingSpaces);
+  }
+  if (split) *split = 1;
+  return 1;
+}
+
+}  // namespace vkocr

@@ -1,0 +1,241 @@
+// Digit and letter confusions: O/0/o, l/1, g/9, S/$ and dates.
+#include <gtest/gtest.h>
+
+#include "CharacterPostProcessing.h"
+#include "PostProcessWords.h"
+
+using namespace vkocr;
+
+namespace {
+
+void Guess(OcrCharacterRecord& c, int32_t g1, int32_t c1, int32_t g2 = 0, int32_t c2 = 0) {
+  c.GuessCode1 = g1;
+  c.GuessConfidence1 = c1;
+  c.GuessCode2 = g2;
+  c.GuessConfidence2 = c2;
+}
+
+}  // namespace
+
+TEST(DigitLetterRules, OBetweenDigitsBecomesZero) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* want;
+  } cases[] = {
+      {L"1O5O", L"1050"}, {L"O1", L"01"}, {L"12-O4", L"12-04"}, {L"OOO", L"OOO"}, {L"O.O5", L"0.05"},
+  };
+  for (const Case& c : cases) {
+    ZoneList list(c.text);
+    OcrWordRecord w = list.Whole();
+    EXPECT_EQ(PagesHelper_FixOInNumber(&list.record, &w, 0), 1);
+    EXPECT_EQ(list.Text(), c.want) << c.text;
+  }
+  // Changed characters keep the letter as a guess.
+  ZoneList list(L"1O5");
+  OcrWordRecord w = list.Whole();
+  PagesHelper_FixOInNumber(&list.record, &w, 0);
+  EXPECT_EQ(list[1].GuessCode1, L'O');
+}
+
+TEST(DigitLetterRules, OBySizeKeepsAWideLetterBesideOneDigit) {
+  ZoneList list(L"1O5O");
+  OcrWordRecord w = list.Whole();
+  PagesHelper_FixOAsZeroBySize(&list.record, &w, 0);
+  EXPECT_EQ(list.Text(), L"1050");
+
+  // "4O": the O is wider than the digit and than 85 % of its height.
+  ZoneList wide(L"4O");
+  wide[1].Bounds.right = wide[1].Bounds.left + 19;
+  OcrWordRecord w2 = wide.Whole();
+  PagesHelper_FixOAsZeroBySize(&wide.record, &w2, 0);
+  EXPECT_EQ(wide.Text(), L"4O");
+  // The same O as narrow as the digit is a zero.
+  ZoneList narrow(L"4O");
+  OcrWordRecord w3 = narrow.Whole();
+  PagesHelper_FixOAsZeroBySize(&narrow.record, &w3, 0);
+  EXPECT_EQ(narrow.Text(), L"40");
+  // A small o well below the digits' height stays a letter.
+  ZoneList small(L"1o5");
+  OcrWordRecord w4 = small.Whole();
+  PagesHelper_FixOAsZeroBySize(&small.record, &w4, 0);
+  EXPECT_EQ(small.Text(), L"1o5");
+}
+
+TEST(DigitLetterRules, DollarSignWithoutKeepingTheS) {
+  ZoneList list(L"SOO");
+  OcrWordRecord w = list.Whole();
+  PagesHelper_FixDollarAmount(&list.record, &w, 0);
+  EXPECT_EQ(list.Text(), L"$00");
+  EXPECT_EQ(list[0].GuessCode1, 0);
+  EXPECT_EQ(list[1].GuessCode1, L'O');
+  // A letter other than O stops the rule.
+  ZoneList word(L"SOOt");
+  OcrWordRecord w2 = word.Whole();
+  PagesHelper_FixDollarAmount(&word.record, &w2, 0);
+  EXPECT_EQ(word.Text(), L"SOOt");
+}
+
+TEST(DigitLetterRules, ZeroBetweenShortLettersBecomesO) {
+  // "c0w": a zero as tall as the short letters round it, with an o guess.
+  ZoneList list(L"c0w");
+  list[1].Bounds.top = list[0].Bounds.top;
+  list[1].GuessCode1 = L'o';
+  OcrWordRecord w = list.Whole();
+  PagesHelper_FixDollarAmount(&list.record, &w, 0);
+  EXPECT_EQ(list.Text(), L"cow");
+  // Without the o guess it stays.
+  ZoneList bare(L"c0w");
+  bare[1].Bounds.top = bare[0].Bounds.top;
+  OcrWordRecord w2 = bare.Whole();
+  PagesHelper_FixDollarAmount(&bare.record, &w2, 0);
+  EXPECT_EQ(bare.Text(), L"c0w");
+}
+
+TEST(DigitLetterRules, NineForGBetweenAlignedDigits) {
+  ZoneList list(L"1 g 2");
+  list[1].GuessCode1 = L'9';
+  EXPECT_EQ(PagesHelper_FixGAsNine(&list.record, 1, 0, false), 1);
+  EXPECT_EQ(list.Text(), L"1 9 2");
+  // At the start of the zone it stays; forced it changes.
+  ZoneList edge(L"g 2");
+  edge[0].GuessCode1 = L'9';
+  EXPECT_EQ(PagesHelper_FixGAsNine(&edge.record, 0, 0, false), 0);
+  EXPECT_EQ(edge.Text(), L"g 2");
+  EXPECT_EQ(PagesHelper_FixGAsNine(&edge.record, 0, 0, true), 1);
+  EXPECT_EQ(edge.Text(), L"9 2");
+  // Without a 9 guess nothing happens, forced or not; a letter neighbour blocks it.
+  ZoneList none(L"1 g 2");
+  EXPECT_EQ(PagesHelper_FixGAsNine(&none.record, 1, 0, true), 0);
+  ZoneList letter(L"a g 2");
+  letter[1].GuessCode1 = L'9';
+  EXPECT_EQ(PagesHelper_FixGAsNine(&letter.record, 1, 0, false), 0);
+  // The offset addresses the character after earlier removals.
+  ZoneList shifted(L"1 g 2");
+  shifted[1].GuessCode1 = L'9';
+  EXPECT_EQ(PagesHelper_FixGAsNine(&shifted.record, 5, -4, false), 1);
+  EXPECT_EQ(shifted.Text(), L"1 9 2");
+}
+
+TEST(DigitLetterRules, TenCharacterDates) {
+  // "12/O5/2O21": O's with digit guesses close to their confidence.
+  ZoneList list(L"12/O5/2O21");
+  Guess(list[3], L'0', 80);
+  Guess(list[7], L'0', 85);
+  list[3].Confidence = 90;
+  list[7].Confidence = 90;
+  int32_t applied = 0;
+  EXPECT_EQ(PagesHelper_FixDate(&list.record, 0, 9, false, false, &applied), 1);
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(list.Text(), L"12/05/2021");
+  EXPECT_EQ(list[3].Confidence, 80);  // the guess's confidence
+
+  // A guess 15 points below is too far.
+  ZoneList far(L"12/O5/2021");
+  Guess(far[3], L'0', 75);
+  applied = 0;
+  EXPECT_EQ(PagesHelper_FixDate(&far.record, 0, 9, false, false, &applied), 0);
+  EXPECT_EQ(far.Text(), L"12/O5/2021");
+
+  // Both first numbers above 12: not a date form.
+  ZoneList big(L"13-14-2021");
+  applied = 0;
+  EXPECT_EQ(PagesHelper_FixDate(&big.record, 0, 9, false, false, &applied), 0);
+  EXPECT_EQ(applied, 0);
+
+  // Look-alike separators with a true one on the other side, written as "/".
+  ZoneList bars(L"03l04/1999");
+  applied = 0;
+  EXPECT_EQ(PagesHelper_FixDate(&bars.record, 0, 9, false, false, &applied), 1);
+  EXPECT_EQ(bars.Text(), L"03/04/1999");
+  // Dashes stay dashes; an eight-character date with a two-digit year.
+  ZoneList dashes(L"O3-04-99");
+  Guess(dashes[0], L'0', 85);
+  EXPECT_EQ(PagesHelper_FixDate(&dashes.record, 0, 7, false, false, &applied), 1);
+  EXPECT_EQ(dashes.Text(), L"03-04-99");
+}
+
+TEST(DigitLetterRules, ConvertibleNumbersAndIdCards) {
+  // Not 8 or 10 long: every letter convertible, at least one converted.
+  ZoneList list(L"4I7");
+  Guess(list[1], L'1', 85);
+  int32_t applied = 0;
+  EXPECT_EQ(PagesHelper_FixDate(&list.record, 0, 2, false, false, &applied), 1);
+  EXPECT_EQ(list.Text(), L"417");
+  // On an identity card an O without a digit guess becomes 0.
+  ZoneList card(L"4O7");
+  EXPECT_EQ(PagesHelper_FixDate(&card.record, 0, 2, false, false, &applied), 0);
+  EXPECT_EQ(PagesHelper_FixDate(&card.record, 0, 2, true, false, &applied), 1);
+  EXPECT_EQ(card.Text(), L"407");
+  // A sure first S on an identity card keeps its letter against a far digit.
+  ZoneList sure(L"S17");
+  sure[0].Confidence = 98;
+  Guess(sure[0], L'5', 86);
+  EXPECT_EQ(PagesHelper_FixDate(&sure.record, 0, 2, true, false, &applied), 1);
+  EXPECT_EQ(sure.Text(), L"S17");
+}
+
+TEST(DigitLetterRules, DatesInsideAWord) {
+  ZoneList list(L"on12/O5/2021");
+  Guess(list[5], L'0', 85);
+  OcrWordRecord w = list.Whole();
+  int32_t applied = 0;
+  PagesHelper_FixDatesInWord(&list.record, &w, 0, false, &applied);
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(list.Text(), L"on12/05/2021");
+}
+
+TEST(DigitLetterRules, OnesAndElls) {
+  // "a1so": inner 1 between letters with an l guess.
+  ZoneList list(L"a1so");
+  list[1].GuessCode1 = L'l';
+  OcrWordRecord w = list.Whole();
+  PagesHelper_FixOneAsL(&list.record, &w, 0, L"a1so");
+  EXPECT_EQ(list.Text(), L"also");
+  // A sure 1 stays.
+  ZoneList sure(L"a1so");
+  sure[1].GuessCode1 = L'l';
+  sure[1].Confidence = 96;
+  OcrWordRecord w2 = sure.Whole();
+  PagesHelper_FixOneAsL(&sure.record, &w2, 0, L"a1so");
+  EXPECT_EQ(sure.Text(), L"a1so");
+  // Numbers: inner l's with a 1 guess become ones.
+  ZoneList number(L"12l45");
+  number[2].GuessCode1 = L'1';
+  OcrWordRecord w3 = number.Whole();
+  PagesHelper_FixLAsOne(&number.record, &w3, 0, L"12l45");
+  EXPECT_EQ(number.Text(), L"12145");
+  // Another lower-case letter keeps the word a word.
+  ZoneList mixed(L"12l45a");
+  mixed[2].GuessCode1 = L'1';
+  OcrWordRecord w4 = mixed.Whole();
+  PagesHelper_FixLAsOne(&mixed.record, &w4, 0, L"12l45a");
+  EXPECT_EQ(mixed.Text(), L"12l45a");
+}
+
+TEST(DigitLetterRules, CapitalsAfterAHyphen) {
+  ZoneList list(L"C0NTR|BUT");
+  PagesHelper_FixCapsAfterHyphen(&list.record, 0, 8);
+  EXPECT_EQ(list.Text(), L"CONTRIBUT");
+  ZoneList shortWord(L"C0N|");
+  PagesHelper_FixCapsAfterHyphen(&shortWord.record, 0, 3);
+  EXPECT_EQ(shortWord.Text(), L"C0N|");
+}
+
+TEST(DigitLetterRules, DollarBySizeSettlesMarkedCharacters) {
+  // "SOO" beside tall digits: the O's become zeros and stay zeros.
+  ZoneList list(L"SOO5");
+  OcrWordRecord w = list.Whole();
+  PagesHelper_FixDollarAmountBySize(&list.record, &w, 0);
+  EXPECT_EQ(list.Text(), L"$005");
+  // Out-of-range words are left alone.
+  OcrWordRecord bad = list.Word(0, 3);
+  bad.LastCharacterIndex = 9;
+  EXPECT_EQ(PagesHelper_FixDollarAmountBySize(&list.record, &bad, 0), 1);
+}
+
+TEST(DigitLetterRules, VerticalMatch) {
+  const OcrRect a{0, 100, 10, 120}, b{12, 104, 22, 122}, c{12, 140, 22, 160}, d{12, 100, 22, 150};
+  EXPECT_TRUE(OcrBox_MatchVertically(a, b));
+  EXPECT_FALSE(OcrBox_MatchVertically(a, c));
+  EXPECT_FALSE(OcrBox_MatchVertically(a, d));
+}

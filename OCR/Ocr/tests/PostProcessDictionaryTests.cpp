@@ -1,0 +1,92 @@
+// The pass with the built-in checker and the English dictionary over
+// words in degraded print: fewer character errors after it than before.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CharacterPostProcessing.h"
+#include "PostProcessWords.h"
+
+using namespace vkocr;
+
+namespace {
+
+std::string DictionaryPath() {
+  const char* dir = getenv("VK_SPELL_DICTIONARY_DIR");
+  return std::string(dir ? dir : ".") + "/VORK.en.dic";
+}
+
+size_t Distance(const std::wstring& a, const std::wstring& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+class EnglishChecker {
+ public:
+  EnglishChecker() { status = V_SpellChecker_Create(&checker, 1, DictionaryPath().c_str()); }
+  ~EnglishChecker() {
+    if (status == 1) V_SpellChecker_Destroy(checker);
+  }
+  VKSPELLCHECKER checker = nullptr;
+  int32_t status = 0;
+};
+
+// Gives the misread characters of a line the doubt and the guesses a
+// recogniser leaves on them (lines as long as their truth only).
+void Doubt(ZoneList& list, const std::wstring& read, const std::wstring& truth) {
+  if (read.size() != truth.size()) return;
+  uint32_t k = 0;
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (read[i] == L' ') continue;
+    OcrCharacterRecord& c = list[k++];
+    if (read[i] == truth[i]) continue;
+    c.Confidence = 70;
+    c.GuessCode1 = truth[i];
+    c.GuessConfidence1 = 65;
+  }
+}
+
+}  // namespace
+
+TEST(PostProcessDictionary, FewerErrorsOnDegradedEnglish) {
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  struct Line {
+    const wchar_t* read;
+    const wchar_t* truth;
+  } lines[] = {
+      {L"The nurnber 0f eamings", L"The number of earnings"},
+      {L"and aII the peop1e went home", L"and all the people went home"},
+      {L"Sewices for a 2O15O5 order", L"Services for a 201505 order"},
+      {L"quick brown fox", L"quick brown fox"},
+  };
+  size_t before = 0, after = 0, total = 0;
+  for (const Line& line : lines) {
+    ZoneList list(line.read);
+    Doubt(list, line.read, line.truth);
+    before += Distance(line.read, line.truth);
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    const std::wstring out = list.Text();
+    after += Distance(out, line.truth);
+    total += std::wcslen(line.truth);
+    if (std::wstring(line.truth) == L"quick brown fox") {
+      EXPECT_EQ(out, line.truth) << "clean text stays";
+    }
+  }
+  printf("character errors: %zu before, %zu after the pass, of %zu characters (%.1f %% -> %.1f %%)\n", before, after,
+         total, 100.0 * before / total, 100.0 * after / total);
+  EXPECT_LT(after, before);
+}

@@ -1,0 +1,167 @@
+// The character post-processing pass over hand-built zones.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CharacterPostProcessing.h"
+#include "OcrEngine.h"
+#include "OcrPage.h"
+#include "OcrSettingManager.h"
+#include "OcrTestEngine.h"
+#include "PostProcessWords.h"
+#include "RecognitionData.h"
+
+using namespace vkocr;
+
+namespace {
+
+int32_t Pass(ZoneList& list, TableChecker& checker, const Internal::RecognitionData* context = nullptr) {
+  return PagesHelper_PostProcessCharactersChecked(context, &list.record, &checker, 1, nullptr, 0);
+}
+
+// A started engine whose settings the pass reads through a page.
+struct PassContext {
+  OcrTestEngine started;
+  std::unique_ptr<OcrPage> page{new OcrPage(started.engine)};
+  Internal::RecognitionData data;
+  PassContext() { data.page = page.get(); }
+  void Set(const char* name, int32_t value) {
+    EXPECT_EQ(started.engine->GetSettingManager()->SetEnumValue(name, value), 1) << name;
+  }
+};
+
+}  // namespace
+
+TEST(PostProcessPass, CorrectWordsTakeOnlyTheQuickPath) {
+  TableChecker checker({L"the", L"quick", L"brown", L"fox", L"jumps"});
+  ZoneList list(L"the quick brown fox jumps");
+  const uint32_t count = list.record.Count;
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"the quick brown fox jumps");
+  EXPECT_EQ(list.record.Count, count);
+  EXPECT_EQ(checker.spells, 0) << "no suggestions asked for";
+  EXPECT_EQ(checker.verdicts, 5);
+}
+
+TEST(PostProcessPass, DollarSignForAnSBeforeAnAmount) {
+  TableChecker checker({});
+  ZoneList list(L"S1,234.00");
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"$1,234.00");
+  EXPECT_EQ(list[0].GuessCode1, L'S');
+
+  PassContext context;
+  context.Set("Recognition.ImageType", 1);
+  ZoneList card(L"S1,234.00");
+  EXPECT_EQ(Pass(card, checker, &context.data), 1);
+  EXPECT_EQ(card.Text(), L"S1,234.00");
+}
+
+TEST(PostProcessPass, TwoSlimBoldStrokesAreCapitalIs) {
+  TableChecker checker({});
+  ZoneList list(L"ll");
+  for (int i = 0; i < 2; ++i) {
+    list[i].Bounds.right = list[i].Bounds.left + 5;
+    list[i].FontStyles |= 1;
+    list[i].Confidence = 80;
+  }
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"II");
+  // Sure strokes stay.
+  ZoneList sure(L"ll");
+  for (int i = 0; i < 2; ++i) sure[i].Bounds.right = sure[i].Bounds.left + 5, sure[i].Confidence = 97;
+  EXPECT_EQ(Pass(sure, checker), 1);
+  EXPECT_EQ(sure.Text(), L"ll");
+}
+
+TEST(PostProcessPass, HyphenatedCapitalsContinueOnTheNextLine) {
+  TableChecker checker({});
+  ZoneList list(L"INTER- NAT|0NAL");
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"INTER- NATIONAL");
+}
+
+TEST(PostProcessPass, ShortCapitalWords) {
+  TableChecker checker({L"All"}, {{L"AII", {L"All"}}});
+  ZoneList list(L"XQZ AII");
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"XQZ All");
+  // A doubtful three-letter capital word goes on to the checker.
+  TableChecker other({}, {{L"XQZ", {L"XYZ"}}});
+  ZoneList doubtful(L"XQZ");
+  doubtful[1].Confidence = 70;
+  EXPECT_EQ(Pass(doubtful, other), 1);
+  EXPECT_EQ(doubtful.Text(), L"XYZ");
+}
+
+TEST(PostProcessPass, OffsetAfterRemovedCharacters) {
+  TableChecker checker({L"Word"});
+  ZoneList list(L"\\/\\/ord 1O5O5O");
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"Word 105050");
+  EXPECT_EQ(list.record.Count, 10u);
+  EXPECT_EQ(list[4].LeadingSpaces, 1);
+}
+
+TEST(PostProcessPass, SuggestionsAndTheirLimits) {
+  // A suggestion that is the word with a full stop leaves it alone.
+  TableChecker checker({L"the"}, {{L"tbe", {L"the"}}});
+  ZoneList etc(L"etc");
+  EXPECT_EQ(Pass(etc, checker), 1);
+  EXPECT_EQ(etc.Text(), L"etc");
+  ZoneList word(L"tbe");
+  EXPECT_EQ(Pass(word, checker), 1);
+  EXPECT_EQ(word.Text(), L"the");
+  EXPECT_EQ(word[1].GuessCode1, L'b');
+}
+
+TEST(PostProcessPass, InitialEllTriedAsCapitalI) {
+  TableChecker checker({L"Iowa"});
+  ZoneList list(L"lowa");
+  list[0].WordIsCertain = 1;
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"Iowa");
+  EXPECT_EQ(list[0].GuessCode1, L'l');
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list[i].WordIsCertain, 0);
+}
+
+TEST(PostProcessPass, CheckedEntry) {
+  TableChecker checker({});
+  EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, nullptr, &checker, 1, nullptr, 0), -13);
+  ZoneList list(L"tbe");
+  EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, nullptr, 1, nullptr, 0), 1);
+  EXPECT_EQ(list.Text(), L"tbe");
+  ZoneList empty;
+  EXPECT_EQ(Pass(empty, checker), 1);
+}
+
+TEST(PostProcessPass, AccurateModeSendsCorrectWordsThroughTheFullPath) {
+  PassContext context;
+  context.Set("Recognition.RecognitionModuleTradeoff", 0);
+  TableChecker checker({L"some", L"thing", L"something"});
+  ZoneList list(L"some thing");
+  EXPECT_EQ(Pass(list, checker, &context.data), 1);
+  EXPECT_EQ(list.Text(), L"some thing");
+  EXPECT_GT(checker.spells, 0) << "the spelling stage ran";
+}
+
+TEST(PostProcessPass, ManySuggestionsKeepTheLetterTrialsOut) {
+  // Accurate: the trials run without a reference suggestion.
+  PassContext context;
+  context.Set("Recognition.RecognitionModuleTradeoff", 0);
+  for (int32_t count : {9, 10}) {
+    std::vector<std::wstring> far;
+    for (int32_t i = 0; i < count; ++i) far.push_back(L"abcdef" + std::wstring(1, static_cast<wchar_t>(L'a' + i)));
+    // Words of their own: the engine's cache keeps rejected words.
+    const std::wstring word = count == 9 ? L"xmxq" : L"xmxz";
+    TableChecker checker({}, {{word, far}});
+    ZoneList list(word);
+    EXPECT_EQ(Pass(list, checker, &context.data), 1);
+    EXPECT_EQ(list.Text(), word);
+    if (count == 10) {
+      EXPECT_EQ(checker.spells, 1) << "only the word itself was spelled";
+    } else {
+      EXPECT_GT(checker.spells, 1) << "the letter trials spelled their forms";
+    }
+  }
+}

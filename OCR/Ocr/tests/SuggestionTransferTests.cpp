@@ -1,0 +1,132 @@
+// Laying suggestions onto characters and the letter trials.
+#include <gtest/gtest.h>
+
+#include "CharacterPostProcessing.h"
+#include "PostProcessWords.h"
+
+using namespace vkocr;
+
+namespace {
+
+int32_t Apply(ZoneList& list, const wchar_t* suggestion, int32_t* offset, bool split = false,
+              const wchar_t* allowed = nullptr) {
+  const std::wstring text = list.Text();
+  return PagesHelper_ApplySuggestion(nullptr, suggestion, text.c_str(), 0, static_cast<int32_t>(list.record.Count) - 1,
+                                     &list.record, offset, split, allowed, -1, false, false, 0);
+}
+
+}  // namespace
+
+TEST(SuggestionTransfer, EqualLengthsChangeDoubtfulLetters) {
+  ZoneList list(L"lntel");
+  int32_t offset = 0;
+  EXPECT_EQ(Apply(list, L"Intel", &offset), 1);
+  EXPECT_EQ(list.Text(), L"Intel");
+  EXPECT_EQ(list[0].GuessCode1, L'l');
+  // A sure letter that looks nothing like the suggestion's stays.
+  ZoneList sure(L"house");
+  for (uint32_t i = 0; i < sure.record.Count; ++i) sure[i].Confidence = 97;
+  EXPECT_EQ(Apply(sure, L"horse", &offset), 0);
+  EXPECT_EQ(sure.Text(), L"house");
+  // Allowed letters restrict what may be written.
+  ZoneList restricted(L"lntel");
+  EXPECT_EQ(Apply(restricted, L"Intel", &offset, false, L"rn"), 0);
+  EXPECT_EQ(restricted.Text(), L"lntel");
+}
+
+TEST(SuggestionTransfer, DroppedCharacters) {
+  // A doubtful dot inside the word goes; its neighbours stay.
+  ZoneList list(L"wor.d");
+  list[3].Confidence = 50;
+  int32_t offset = 0;
+  EXPECT_EQ(Apply(list, L"word", &offset), 1);
+  EXPECT_EQ(list.Text(), L"word");
+  EXPECT_EQ(offset, -1);
+  EXPECT_TRUE(list[3].Positions & 4);
+  // A letter of confidence 95 is never dropped.
+  ZoneList sure(L"worxd");
+  sure[3].Confidence = 95;
+  offset = 0;
+  EXPECT_EQ(Apply(sure, L"word", &offset), 0);
+  EXPECT_EQ(sure.Text(), L"worxd");
+  EXPECT_EQ(offset, 0);
+  // A final s of confidence 91: accepted, nothing changes.
+  ZoneList plural(L"cats");
+  plural[3].Confidence = 91;
+  EXPECT_EQ(Apply(plural, L"cat", &offset), 1);
+  EXPECT_EQ(plural.Text(), L"cats");
+  EXPECT_EQ(offset, 0);
+}
+
+TEST(SuggestionTransfer, SplitAndBreak) {
+  // "m" read for "rn": the box is divided between the two letters.
+  ZoneList list(L"tum");
+  list[2].Bounds.right = list[2].Bounds.left + 16;
+  int32_t offset = 3;
+  EXPECT_EQ(Apply(list, L"turn", &offset), 1);
+  EXPECT_EQ(list.Text(), L"turn");
+  EXPECT_EQ(offset, 4);
+  EXPECT_EQ(list[2].Bounds.right, list[3].Bounds.left);
+  EXPECT_LT(list[2].Bounds.right - list[2].Bounds.left, list[3].Bounds.right - list[3].Bounds.left);
+  EXPECT_EQ(list[2].Positions, 0u);
+  EXPECT_TRUE(list[3].Positions & 4) << "the word ends on its new last letter";
+  EXPECT_EQ(list[2].GuessCode1, L'm');
+  // A space in the suggestion breaks the word.
+  ZoneList joined(L"onthe");
+  EXPECT_EQ(Apply(joined, L"on the", &offset, true), 1);
+  EXPECT_EQ(joined.Text(), L"on the");
+  EXPECT_TRUE(joined[1].Positions & 4);
+  // With the split flag only a spaced suggestion one longer is taken.
+  ZoneList other(L"lntel");
+  EXPECT_EQ(Apply(other, L"Intel", &offset, true), 0);
+}
+
+TEST(SuggestionTransfer, WordBreakMarks) {
+  ZoneList list(L"abc");
+  EXPECT_EQ(PagesHelper_MarkWordBreak(&list.record, 1, 1), 1);
+  EXPECT_EQ(list[0].Positions, 4u | 1u);
+  EXPECT_EQ(list[1].LeadingSpaces, 1);
+  EXPECT_EQ(PagesHelper_MarkWordBreak(&list.record, 1, 3), 1);
+  EXPECT_EQ(list[1].LeadingSpaces, 1) << "a line and paragraph end adds no space";
+  EXPECT_EQ(PagesHelper_MarkWordBreak(&list.record, 2, 0), 1);
+  EXPECT_EQ(list[1].Positions, 2u | 4u | 8u);
+  EXPECT_EQ(PagesHelper_MarkWordBreak(&list.record, 3, 0), -13);
+}
+
+TEST(SuggestionTransfer, WordDistance) {
+  struct Case {
+    const wchar_t *a, *b;
+    int32_t want;
+  } cases[] = {{L"kitten", L"sitting", 3}, {L"Word", L"word", 0}, {L"WORD", L"word", 3}, {L"", L"abc", 3},
+               {L"same", L"same", 0}};
+  for (const Case& c : cases) EXPECT_EQ(PagesHelper_WordDistance(c.a, c.b, nullptr, false, false), c.want) << c.a;
+  std::wstring longText(30, L'a');
+  EXPECT_EQ(PagesHelper_WordDistance(longText.c_str(), L"b", nullptr, false, false), 0);
+  OcrCharacterRecord sure = PostCharacter(L'a', 0, 0, 10, 10, 90);
+  EXPECT_EQ(PagesHelper_WordDistance(L"cat", L"bat", &sure, true, false), 2);
+  EXPECT_EQ(PagesHelper_WordDistance(L"cat", L"bat", &sure, false, true), 2);
+}
+
+TEST(SuggestionTransfer, RTrialSplitsAnM) {
+  // "tum" is rejected; "tur" brings the suggestion "turn".
+  TableChecker checker({L"turn"}, {{L"tur", {L"turn", L"tour"}}});
+  ZoneList list(L"tum");
+  list[2].Bounds.right = list[2].Bounds.left + 16;
+  std::wstring text = list.Text();
+  int32_t offset = 0;
+  EXPECT_EQ(PagesHelper_TryLetterPairs(nullptr, &checker, &text[0], 0, 2, &list.record, nullptr, &offset, false, false,
+                                       1, nullptr, 3),
+            1);
+  EXPECT_EQ(list.Text(), L"turn");
+  EXPECT_EQ(offset, 1);
+  // Without a fitting suggestion the text is restored and nothing changes.
+  TableChecker none({}, {});
+  ZoneList same(L"tum");
+  std::wstring t2 = same.Text();
+  offset = 0;
+  EXPECT_EQ(PagesHelper_TryLetterPairs(nullptr, &none, &t2[0], 0, 2, &same.record, nullptr, &offset, false, false, 1,
+                                       nullptr, 3),
+            0);
+  EXPECT_EQ(t2, L"tum");
+  EXPECT_EQ(same.Text(), L"tum");
+}

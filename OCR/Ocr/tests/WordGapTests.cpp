@@ -1,0 +1,103 @@
+// Word breaks from character gaps: splits, joins and missing spaces.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "CharacterPostProcessing.h"
+#include "PostProcessWords.h"
+
+using namespace vkocr;
+
+namespace {
+
+// The words of a list by their end-of-word marks.
+std::vector<OcrWordRecord> WordsOf(const ZoneList& list) {
+  std::vector<OcrWordRecord> out;
+  int32_t first = 0;
+  for (uint32_t i = 0; i < list.record.Count; ++i)
+    if ((list.record.Characters[i].Positions & 0xF) || i + 1 == list.record.Count) {
+      out.push_back(list.Word(first, static_cast<int32_t>(i)));
+      first = static_cast<int32_t>(i) + 1;
+    }
+  for (auto& w : out) w.Value = w.InlineValue;
+  return out;
+}
+
+// Moves characters from..end of the list right by dx.
+void Shift(ZoneList& list, uint32_t from, int32_t dx) {
+  for (uint32_t i = from; i < list.record.Count; ++i) {
+    list[i].Bounds.left += dx;
+    list[i].Bounds.right += dx;
+  }
+}
+
+int32_t Check(ZoneList& list, TableChecker& checker, int32_t index, int32_t* joined) {
+  std::vector<OcrWordRecord> words = WordsOf(list);
+  OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words.data(), static_cast<uint32_t>(words.size())};
+  return PagesHelper_CheckWordGaps(nullptr, &list.record, &record, index, 0, &checker, 1, joined, false);
+}
+
+}  // namespace
+
+TEST(WordGaps, NarrowGapJoinsWhenOnlyTheJoinedTextIsAWord) {
+  // "some thing": gap of one pixel between the words.
+  ZoneList list(L"some thing else here");
+  Shift(list, 4, -11);
+  ASSERT_EQ(list[4].Bounds.left - list[3].Bounds.right, 1);
+  TableChecker checker({L"something", L"else", L"here"});
+  int32_t joined = 0;
+  EXPECT_EQ(Check(list, checker, 0, &joined), 1);
+  EXPECT_EQ(joined, 1);
+  EXPECT_EQ(list.Text(), L"something else here");
+  EXPECT_FALSE(list[3].Positions & 4);
+
+  // Two correct words with the same narrow gap stay two.
+  ZoneList pair(L"some thing else here");
+  Shift(pair, 4, -11);
+  TableChecker both({L"some", L"thing", L"something"});
+  joined = 0;
+  EXPECT_EQ(Check(pair, both, 0, &joined), 0);
+  EXPECT_EQ(pair.Text(), L"some thing else here");
+}
+
+TEST(WordGaps, WideInnerGapSplitsDigitsFromLetters) {
+  ZoneList list(L"123ab");
+  Shift(list, 3, 6);  // gap 8 against 2
+  TableChecker checker({});
+  OcrWordRecord w = list.Whole();
+  EXPECT_EQ(PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 10, false), 1);
+  EXPECT_EQ(list.Text(), L"123 ab");
+  EXPECT_TRUE(list[2].Positions & 4);
+  // Even gaps: no split.
+  ZoneList even(L"123ab");
+  OcrWordRecord w2 = even.Whole();
+  EXPECT_EQ(PagesHelper_SplitWordAtWideGap(nullptr, &even.record, &w2, 0, 10, false), 0);
+  // The gap check splits through the same rule.
+  ZoneList again(L"123ab");
+  Shift(again, 3, 6);
+  int32_t joined = 0;
+  EXPECT_EQ(Check(again, checker, 0, &joined), 1);
+  EXPECT_EQ(joined, 0);
+  EXPECT_EQ(again.Text(), L"123 ab");
+}
+
+TEST(WordGaps, MissingSpaceBetweenTwoWords) {
+  ZoneList list(L"largehouse");
+  Shift(list, 5, 7);  // gap 9 against 2
+  TableChecker checker({L"large", L"house"});
+  int32_t split = 0;
+  EXPECT_EQ(PagesHelper_InsertMissingSpaces(nullptr, &checker, L"largehouse", 0, 9, &list.record, 1, &split), 1);
+  EXPECT_EQ(split, 1);
+  EXPECT_EQ(list.Text(), L"large house");
+  // One piece not a word: nothing changes.
+  ZoneList other(L"largehouze");
+  Shift(other, 5, 7);
+  split = 0;
+  EXPECT_EQ(PagesHelper_InsertMissingSpaces(nullptr, &checker, L"largehouze", 0, 9, &other.record, 1, &split), 1);
+  EXPECT_EQ(split, 0);
+  EXPECT_EQ(other.Text(), L"largehouze");
+  // Even gaps: no space.
+  ZoneList even(L"largehouse");
+  EXPECT_EQ(PagesHelper_InsertMissingSpaces(nullptr, &checker, L"largehouse", 0, 9, &even.record, 1, &split), 1);
+  EXPECT_EQ(even.Text(), L"largehouse");
+}
