@@ -1,0 +1,13 @@
+# Box training: box application and box words on hand-built pages.
+vk_add_test(engine_box_application_tests
+  SOURCES BoxApplicationTest.cpp
+  LIBS vkocrengine)
+# Box application on pages drawn by the OCR test-page tool with their box files.
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
+vk_add_test(engine_box_pages_tests
+  SOURCES BoxPagesTest.cpp
+  LIBS vkocrengine ${OpenCV_LIBS}
+  ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
+target_include_directories(engine_box_pages_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+target_compile_definitions(engine_box_pages_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+  ENGINE_OCRTRUTH="${CMAKE_SOURCE_DIR}/tools/ocrtruth/truth.py")
