@@ -1,2 +1,4 @@
-# Box training: box application and box words.
-target_sources(vkocrengine PRIVATE ccmain/box_application.cpp ccmain/box_words.cpp)
+# Box training: box application, box words, box testing and the training
+# samples of labelled words; small record callbacks.
+target_sources(vkocrengine PRIVATE ccmain/box_application.cpp ccmain/box_words.cpp ccmain/box_testing.cpp
+  ccmain/box_training_samples.cpp ccmain/record_callbacks.cpp)

@@ -11,3 +11,12 @@ vk_add_test(engine_box_pages_tests
 target_include_directories(engine_box_pages_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 target_compile_definitions(engine_box_pages_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
   ENGINE_OCRTRUTH="${CMAKE_SOURCE_DIR}/tools/ocrtruth/truth.py")
+# Box testing through the word recogniser rig on the built English data.
+vk_add_test(engine_box_testing_tests
+  SOURCES BoxTestingTest.cpp BoxTrainingSamplesTest.cpp
+  LIBS vkocrengine
+  ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
+add_dependencies(engine_box_testing_tests langdata)
+vk_add_test(engine_record_callbacks_tests
+  SOURCES RecordCallbacksTest.cpp
+  LIBS vkocrengine)
