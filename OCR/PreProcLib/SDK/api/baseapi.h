@@ -82,6 +82,28 @@ class RecBaseAPI {
   uint8_t HasBlocksInRect(const BOX16* rect, void* layout_result);
   int CollectBlobsInRect(void* layout_result, const BOX16* rect, void* values, int32_t limit);
 
+  // Output and extra operations (baseapi_output.cpp). The renderings take a
+  // page result, or recognise the page first (RecognizePage) when given none.
+  int RecognizePage(sdk_instance* instance, SDK_PROGRESS_MONITOR* monitor, const BOX16* zone, uint8_t flag);
+  char* BuildHocrPage(sdk_instance* instance, PAGE_RESULT* page, int32_t page_number, uint8_t flag);
+  char* BuildPageText(sdk_instance* instance, PAGE_RESULT* page, uint8_t flag);
+  int BuildBoxText(sdk_instance* instance, PAGE_RESULT* page, char** text, int32_t page_number, uint8_t flag);
+  char* BuildMarkedText(sdk_instance* instance, PAGE_RESULT* page, uint8_t flag);
+  int32_t* WordConfidenceList(sdk_instance* instance, PAGE_RESULT* page, uint8_t flag);
+  int32_t MeanConfidence(sdk_instance* instance, PAGE_RESULT* page, uint8_t flag);
+  int32_t GetTextSize(PAGE_RESULT* page, int32_t* count) const;
+  int AttachRawImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_pixel,
+                     int32_t bytes_per_line);
+  int SelectRectangle(int32_t left, int32_t top, int32_t width, int32_t height);
+  void QueryBinarizedSizes(int32_t* left, int32_t* top, int32_t* width, int32_t* height) const;
+  int SetImageName(const char* text);
+  int SetTrainingOutputName(const char* text);
+  int32_t GetLayoutMode() const;
+  const char* GetLanguage() const;
+  int GetSingleRowBaseline(TEXT_BLOCK_LIST* blocks, int32_t* offset, float* slope) const;
+  static void FreeBlockList(TEXT_BLOCK_LIST* blocks);
+  PAGE_RESULT* page_result() const { return page_results_; }
+
   Recognizer* recognizer() const { return recog_; }
   ImageThresholder* thresholder() const { return page_thresholder_; }
   bool is_binarized() const { return is_binarized_; }

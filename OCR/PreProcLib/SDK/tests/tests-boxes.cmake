@@ -20,3 +20,16 @@ add_dependencies(engine_box_testing_tests langdata)
 vk_add_test(engine_record_callbacks_tests
   SOURCES RecordCallbacksTest.cpp
   LIBS vkocrengine)
+# Text renderings of hand-built page results, read back by xmllint and pugixml.
+find_package(pugixml REQUIRED)
+vk_add_test(engine_page_renderings_tests
+  SOURCES PageRenderingsTest.cpp
+  LIBS vkocrengine pugixml::static)
+# The API object's page operation and renderings on a drawn page.
+vk_add_test(engine_baseapi_output_tests
+  SOURCES BaseApiOutputTest.cpp
+  LIBS vkocrengine ${OpenCV_LIBS} pugixml::static
+  ENV "ENGINE_PYTHON=${ENGINE_PYTHON}")
+target_include_directories(engine_baseapi_output_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+target_compile_definitions(engine_baseapi_output_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+  ENGINE_OCRTRUTH="${CMAKE_SOURCE_DIR}/tools/ocrtruth/truth.py")
