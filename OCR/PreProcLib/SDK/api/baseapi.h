@@ -9,10 +9,12 @@
 
 #include "Engine/sdk_instance.h"
 
+class Dawg;
 class ImageThresholder;
 class Recognizer;
 class STRING;
 struct ENGINE_IMAGE_DESCRIPTOR;
+struct PAGE_CHARACTERS;
 struct PAGE_RESULT;
 struct TEXT_BLOCK_LIST;
 
@@ -103,6 +105,21 @@ class RecBaseAPI {
   int GetSingleRowBaseline(TEXT_BLOCK_LIST* blocks, int32_t* offset, float* slope) const;
   static void FreeBlockList(TEXT_BLOCK_LIST* blocks);
   PAGE_RESULT* page_result() const { return page_results_; }
+  // Extra operations (baseapi_extras.cpp).
+  char* RecognizeRectText(sdk_instance* instance, PAGE_RESULT* page, const uint8_t* pixels, int32_t bytes_per_pixel,
+                          int32_t bytes_per_line, int32_t left, int32_t top, int32_t width, int32_t height,
+                          uint8_t flag);
+  void ClearImage(sdk_instance* instance);
+  // The page loop entry on a page result built from the blocks (or the one
+  // given), pass 1 or 2; the page result, or none when it cannot be made.
+  PAGE_RESULT* RecognizeFirstPass(sdk_instance* instance, TEXT_BLOCK_LIST* blocks);
+  PAGE_RESULT* RecognizeSecondPass(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, PAGE_RESULT* page);
+  int RecognizeWithMonitor(sdk_instance* instance, PAGE_RESULT* page);
+  int32_t ExtractCharacters(PAGE_RESULT* page, PAGE_CHARACTERS* characters);
+  int32_t GetDictionaryCount() const;
+  Dawg* GetDictionary(int32_t index) const;
+  bool IsDictionaryWord(const char* word) const;
+  void ForgetAdaptedTemplates(sdk_instance* instance);
 
   Recognizer* recognizer() const { return recog_; }
   ImageThresholder* thresholder() const { return page_thresholder_; }
@@ -133,6 +150,8 @@ class RecBaseAPI {
   void free_page_blocks();
   const API_LAYOUT_ENTRIES* entries() const;
   static int copy_string(STRING** target, const char* text);
+  PAGE_RESULT* run_page_loop(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, PAGE_RESULT* page,
+                             SDK_PROGRESS_MONITOR* monitor, int32_t pass);
 
   Recognizer* recog_ = nullptr;
   ImageThresholder* page_thresholder_ = nullptr;

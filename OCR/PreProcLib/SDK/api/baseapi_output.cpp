@@ -8,6 +8,7 @@
 #include "api/image_thresholder.h"
 #include "api/page_renderings.h"
 #include "api/recognizer.h"
+#include "ccmain/ambiguity_training.h"
 #include "ccmain/box_application.h"
 #include "ccmain/box_training_samples.h"
 #include "ccstruct/page_result.h"
@@ -45,8 +46,13 @@ int RecBaseAPI::RecognizePage(sdk_instance* instance, SDK_PROGRESS_MONITOR* moni
     return 0;
   }
   if (recog_->ambig_train_on_) {
-    // Ambiguity training is not built yet: nothing is trained.
-    sdk_set_instance_error(instance, VK_ERR_NOT_AVAILABLE, nullptr);
+    STRING empty;
+    STRING* image = image_name_ ? image_name_ : &empty;
+    FILE* out = open_ambiguity_output(instance, image);
+    if (out) {
+      (void)train_page_ambiguities(recog_, instance, image, page_results_, out);
+      sdk_fclose(out, __LINE__, __FILE__);
+    }
     return 0;
   }
   if (recog_->inttemp_loaded()) {

@@ -1,5 +1,6 @@
 #include "api/page_renderings.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -345,4 +346,105 @@ int32_t mean_word_confidence(PAGE_RESULT* page) {
   for (; list[n] >= 0; ++n) sum += list[n];
   delete[] list;
   return n ? static_cast<int32_t>(sum / n) : 0;
+}
+
+void free_page_characters(PAGE_CHARACTERS* c) {
+  if (!c) return;
+  delete[] c->text;
+  delete[] c->lengths;
+  delete[] c->confidences;
+  delete[] c->left;
+  delete[] c->bottom;
+  delete[] c->right;
+  delete[] c->top;
+  *c = PAGE_CHARACTERS();
+}
+
+namespace {
+
+int32_t map_coordinate(int32_t value, int32_t from_low, int32_t from_extent, int32_t to_low, int32_t to_extent) {
+  if (from_extent <= 0) return value - from_low + to_low;
+  double mapped = to_low + double(value - from_low) * to_extent / from_extent;
+  return static_cast<int32_t>(mapped < 0 ? mapped - 0.5 : mapped + 0.5);
+}
+
+}  // namespace
+
+int32_t extract_page_characters(PAGE_RESULT* page, PAGE_CHARACTERS* out) {
+  if (!out) return 0;
+  *out = PAGE_CHARACTERS();
+  if (!page) return 0;
+  int64_t entries = 0, bytes = 0;
+  bool first = true;
+  PAGE_RESULT_ITERATOR counter(page);
+  for (WERD_RES* word = counter.word; word; word = counter.forward()) {
+    if (!word->best_choice) continue;
+    if (!first) {
+      ++entries;
+      ++bytes;
+    }
+    first = false;
+    entries += word->best_choice->length();
+    bytes += word->best_choice->text.length();
+  }
+  if (entries == 0 || entries > INT32_MAX / 4) return 0;
+  PAGE_CHARACTERS c;
+  c.text = new (std::nothrow) char[bytes + 1];
+  c.lengths = new (std::nothrow) int32_t[entries];
+  c.confidences = new (std::nothrow) float[entries];
+  c.left = new (std::nothrow) int32_t[entries];
+  c.bottom = new (std::nothrow) int32_t[entries];
+  c.right = new (std::nothrow) int32_t[entries];
+  c.top = new (std::nothrow) int32_t[entries];
+  if (!c.text || !c.lengths || !c.confidences || !c.left || !c.bottom || !c.right || !c.top) {
+    free_page_characters(&c);
+    return 0;
+  }
+  int64_t n = 0, at_text = 0;
+  first = true;
+  auto put = [&](const char* bytes_in, int32_t length, float confidence, const BOX16& box) {
+    memcpy(c.text + at_text, bytes_in, static_cast<size_t>(length));
+    at_text += length;
+    c.lengths[n] = length;
+    c.confidences[n] = confidence;
+    c.left[n] = box.left;
+    c.bottom[n] = box.bottom;
+    c.right[n] = box.right;
+    c.top[n] = box.top;
+    ++n;
+  };
+  PAGE_RESULT_ITERATOR it(page);
+  for (WERD_RES* word = it.word; word; word = it.forward()) {
+    WORD_CHOICE* choice = word->best_choice;
+    if (!choice) continue;
+    if (!first) put(" ", 1, 0.0f, BOX16());
+    first = false;
+    float confidence = 5.0f * choice->certainty + 100.0f;
+    if (confidence < 0) confidence = 0;
+    const BOX16 page_box = word->source_word ? word->source_word->bounding_box() : BOX16();
+    const BOX16 blob_union = word->outword ? word->outword->bounding_box() : BOX16();
+    const SLINK* blob = word->outword ? word->outword->blobs.first() : nullptr;
+    const char* text = choice_text(choice);
+    const int32_t text_length = choice->text.length();
+    for (int32_t i = 0, at = 0; i < choice->length(); ++i) {
+      int32_t length = char_bytes(choice, i);
+      if (length < 1 || at + length > text_length) length = 0;
+      BOX16 box;
+      if (blob) {
+        BOX16 b = static_cast<const POLY_BLOB*>(blob)->bounding_box();
+        int32_t fw = blob_union.right - blob_union.left, fh = blob_union.top - blob_union.bottom;
+        int32_t tw = page_box.right - page_box.left, th = page_box.top - page_box.bottom;
+        box = BOX16(int16_t(map_coordinate(b.left, blob_union.left, fw, page_box.left, tw)),
+                    int16_t(map_coordinate(b.bottom, blob_union.bottom, fh, page_box.bottom, th)),
+                    int16_t(map_coordinate(b.right, blob_union.left, fw, page_box.left, tw)),
+                    int16_t(map_coordinate(b.top, blob_union.bottom, fh, page_box.bottom, th)));
+        blob = blob->next == word->outword->blobs.first() ? nullptr : blob->next;
+      }
+      put(text + at, length, confidence, box);
+      at += length;
+    }
+  }
+  c.text[at_text] = '\0';
+  *out = c;
+  return static_cast<int32_t>(n);
 }

@@ -32,4 +32,22 @@ int32_t mean_word_confidence(PAGE_RESULT* page);
 // the characters plus one a word.
 int32_t page_text_size(PAGE_RESULT* page, int32_t* char_count);
 
+// Every character of the page with a separating " " (empty box) before each
+// word after the first: the entry count, and new arrays (freed as arrays)
+// of all entry bytes and per entry its byte count, confidence (5 x the
+// word's certainty + 100, at least 0) and box, each character's blob box
+// mapped from the normalised word onto the word's page box. 0 with no
+// arrays for a page without characters or when out of memory.
+struct PAGE_CHARACTERS {
+  char* text = nullptr;
+  int32_t* lengths = nullptr;
+  float* confidences = nullptr;
+  int32_t* left = nullptr;
+  int32_t* bottom = nullptr;
+  int32_t* right = nullptr;
+  int32_t* top = nullptr;
+};
+int32_t extract_page_characters(PAGE_RESULT* page, PAGE_CHARACTERS* out);
+void free_page_characters(PAGE_CHARACTERS* characters);
+
 #endif

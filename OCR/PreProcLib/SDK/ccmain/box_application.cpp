@@ -84,20 +84,6 @@ bool is_low_exposure(const sdk_instance* instance, Recognizer* recogniser) {
   return strtol(at + pattern.length(), nullptr, 10) < 0;
 }
 
-// The image name cut at its last '.', with the extension appended.
-int training_file_name(STRING* image_name, const char* extension, STRING* out) {
-  int status = out->copy_from(*image_name);
-  if (status != 1) return status;
-  char* text = out->string();
-  char* dot = strrchr(text, '.');
-  if (dot) {
-    *dot = '\0';
-    status = out->assign_text(text);  // the header's length follows the cut
-    if (status != 1) return status;
-  }
-  return *out += extension;
-}
-
 void count_up(int16_t* counts, int32_t id) {
   if (counts && class_id_in_range(id) && counts[id] < INT16_MAX) ++counts[id];
 }
@@ -173,6 +159,20 @@ void keep_labelled_words(TEXT_BLOCK_LIST* blocks) {
 }
 
 }  // namespace
+
+int training_file_name(STRING* image_name, const char* extension, STRING* out) {
+  if (!image_name || !extension || !out) return VK_ERR_INVALID_PARAMETER;
+  const char* source = image_name->string() ? image_name->string() : "";
+  const char* dot = strrchr(source, '.');
+  size_t kept = dot ? static_cast<size_t>(dot - source) : strlen(source), added = strlen(extension);
+  char* name = static_cast<char*>(malloc(kept + added + 1));
+  if (!name) return 2;
+  memcpy(name, source, kept);
+  memcpy(name + kept, extension, added + 1);
+  int status = out->assign_text(name);
+  free(name);
+  return status;
+}
 
 int sort_any_blobs(SLINK_LIST* blobs, bool polygonal) {
   return blobs->sort(polygonal ? &compare_poly_blob_left : &compare_c_blob_left);

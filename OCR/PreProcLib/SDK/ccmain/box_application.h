@@ -41,6 +41,8 @@ int apply_box_list(sdk_instance* instance, int32_t box_count, const BOX16* boxes
                    int32_t* failures);
 
 int clear_word_texts(TEXT_BLOCK_LIST* blocks);
+// The image name cut at its last '.' with the extension appended.
+int training_file_name(STRING* image_name, const char* extension, STRING* out);
 // The text's class id in the box set, added when absent; -1 past the
 // 8,192 classes of box training (or for a text the set cannot hold).
 int box_char_id(CHAR_CODE_SET* set, const char* text, int32_t* id);

@@ -6,6 +6,7 @@
 #define ENGINE_BOX_TRAINING_FIELDS_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "ccutil/char_code_set.h"
 #include "ccutil/engine_string.h"
@@ -28,8 +29,12 @@ struct BOX_TRAINING_INSTANCE_FIELDS {
 // The recognition passes the training modes and the page operation run.
 // The first pass of the iterator's current word (cluster-matching mode 0,
 // no sample lists), and the page loop of a page result.
+// The stopper's alternatives writer of ambiguity training: every recorded
+// raw word choice of at least one character, when it or the label (of
+// label_chars characters) has more than one.
 struct BOX_TRAINING_PASS_ENTRIES {
   int (*first_pass)(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT_ITERATOR* page) = nullptr;
+  void (*write_alternatives)(Recognizer* recogniser, FILE* out, const char* label, int32_t label_chars) = nullptr;
   int (*page_loop)(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT* page, SDK_PROGRESS_MONITOR* monitor,
                    int32_t value, int32_t pass) = nullptr;
 };
@@ -44,6 +49,9 @@ struct BOX_TRAINING_ENGINE_SETTINGS {
   uint8_t learn_chars_and_fragments = 0;
   uint8_t box_rebalance = 1;    // copy labelled words of classes short of their boxes
   STRING box_test_exclusions;   // characters whose words box testing skips
+  // Word acceptance test of the rejection step: 0 takes a word as accepted
+  // exactly when it is done; 1 to 5 add dictionary and case tests.
+  int32_t word_acceptance_mode = 5;
   BOX_TRAINING_PASS_ENTRIES pass_entries;
 };
 

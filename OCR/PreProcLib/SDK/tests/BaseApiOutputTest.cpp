@@ -16,6 +16,7 @@
 
 #include "api/baseapi.h"
 #include "api/layout_entries.h"
+#include "api/page_renderings.h"
 #include "api/recognizer.h"
 #include "ccmain/normalised_copies.h"
 #include "ccstruct/image_descriptor.h"
@@ -220,4 +221,85 @@ TEST(BaseApiOutput, CarvedAndReadPageRendersItsTruth) {
   EXPECT_EQ(0, p.api.RecognizePage(&p.instance, nullptr, nullptr, 0));
   EXPECT_EQ(1, g_loop_calls);
   ASSERT_NE(nullptr, p.api.page_result());
+}
+
+namespace {
+
+int32_t g_pass = -1;
+SDK_PROGRESS_MONITOR* g_monitor = nullptr;
+
+int PassRecorder(Recognizer*, sdk_instance*, PAGE_RESULT*, SDK_PROGRESS_MONITOR* monitor, int32_t, int32_t pass) {
+  g_pass = pass;
+  g_monitor = monitor;
+  return 1;
+}
+
+}  // namespace
+
+TEST(BaseApiOutput, RectanglesPassesAndAccessors) {
+  ASSERT_TRUE(Pages().ok());
+  ApiPage p(Pages().path("serif.png"));
+  const int32_t step = int32_t(p.grey.step);
+  EXPECT_EQ(nullptr, p.api.RecognizeRectText(&p.instance, nullptr, p.grey.data, 1, step, 0, 0, 9, 100, 0));
+  char* text = p.api.RecognizeRectText(&p.instance, nullptr, p.grey.data, 1, step, 0, 0, p.grey.cols,
+                                       p.grey.rows / 2, 0);
+  ASSERT_NE(nullptr, text);
+  EXPECT_STREQ("\n", text);  // segmented; without a page loop nothing is read
+  delete[] text;
+  int32_t left, top, width, height;
+  p.api.QueryBinarizedSizes(&left, &top, &width, &height);
+  EXPECT_EQ((std::vector<int32_t>{0, 0, p.grey.cols, p.grey.rows / 2}), (std::vector<int32_t>{left, top, width, height}));
+
+  // The passes on a block list go through the page loop entry.
+  ASSERT_EQ(1, p.Attach());
+  TEXT_BLOCK_LIST* blocks = nullptr;
+  ASSERT_EQ(1, p.api.GetBlocks(&p.instance, nullptr, &blocks, 0));
+  ASSERT_NE(nullptr, blocks);
+  PAGE_RESULT* first = p.api.RecognizeFirstPass(&p.instance, blocks);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(-16, p.instance.error.code);
+  p.engine.pass_entries.page_loop = PassRecorder;
+  EXPECT_EQ(first, p.api.RecognizeSecondPass(&p.instance, blocks, first));
+  EXPECT_EQ(2, g_pass);
+  EXPECT_EQ(1, p.api.RecognizeWithMonitor(&p.instance, first));
+  EXPECT_EQ(0, g_pass);
+  EXPECT_EQ(&p.instance.progress, g_monitor);
+  PAGE_RESULT* again = p.api.RecognizeFirstPass(&p.instance, blocks);
+  EXPECT_EQ(1, g_pass);
+  delete again;
+  delete first;
+  RecBaseAPI::FreeBlockList(blocks);
+  RecBaseAPI::FreeBlockList(nullptr);
+
+  // Cleared, the page cannot be recognised.
+  p.api.ClearImage(&p.instance);
+  EXPECT_EQ(-1, p.api.RecognizePage(&p.instance, nullptr, nullptr, 0));
+
+  // Accessors without language data.
+  EXPECT_EQ(0, p.api.GetDictionaryCount());
+  EXPECT_EQ(nullptr, p.api.GetDictionary(0));
+  EXPECT_FALSE(p.api.IsDictionaryWord("the"));
+  EXPECT_EQ(0, p.api.GetLayoutMode());
+  EXPECT_STREQ("", p.api.GetLanguage());
+  p.api.ForgetAdaptedTemplates(&p.instance);
+
+  // The baseline of a single row: offset at x 0 and the rise per pixel.
+  TEXT_BLOCK_LIST one;
+  auto* block = new TEXT_BLOCK;
+  ASSERT_EQ(1, block->init("", 1, 0, 0, 0, 0, 100, 100));
+  one.append_element(block);
+  auto* row = new TEXT_ROW;
+  QUAD_SPLINE line;
+  int32_t starts[2] = {-32768, 32767};
+  double coeffs[3] = {0, 0.5, 10};
+  ASSERT_EQ(1, line.build(1, starts, coeffs));
+  ASSERT_EQ(1, row->init_from_baseline(line, 0, 0, 20, 8, -6));
+  block->rows.append_element(row);
+  int32_t offset = 0;
+  float slope = 0;
+  ASSERT_EQ(1, p.api.GetSingleRowBaseline(&one, &offset, &slope));
+  EXPECT_EQ(10, offset);
+  EXPECT_FLOAT_EQ(0.5f, slope);
+  block->rows.append_element(new TEXT_ROW);
+  EXPECT_EQ(0, p.api.GetSingleRowBaseline(&one, &offset, &slope));
 }

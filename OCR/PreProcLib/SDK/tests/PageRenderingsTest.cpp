@@ -240,3 +240,37 @@ TEST(PageRenderings, MarkedTextConfidencesAndSpaces) {
   HandPage low({{{"q", -30.0f, 0, 0, 0, {}}}});
   EXPECT_EQ(0, mean_word_confidence(&low.page));
 }
+
+TEST(PageRenderings, CharactersComeWithTheirPageBoxes) {
+  HandPage p({{{"ab", -4.0f, 0, 0, 0, {}}, {"c", -30.0f, 0, 0, 0, {}}}, {{"de", 0.0f, 0, 0, 0, {}}}});
+  PAGE_CHARACTERS c;
+  int32_t n = extract_page_characters(&p.page, &c);
+  ASSERT_EQ(7, n);  // a b " " c " " d e
+  EXPECT_STREQ("ab c de", c.text);
+  std::vector<BOX16> words = p.WordBoxes();
+  const int word_of[] = {0, 0, -1, 1, -1, 2, 2};
+  const float confidence[] = {80, 80, 0, 0, 0, 100, 100};
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(1, c.lengths[i]) << i;
+    EXPECT_EQ(confidence[i], c.confidences[i]) << i;
+    if (word_of[i] < 0) {
+      EXPECT_EQ(BOX16(), BOX16(int16_t(c.left[i]), int16_t(c.bottom[i]), int16_t(c.right[i]), int16_t(c.top[i])));
+      continue;
+    }
+    const BOX16& w = words[size_t(word_of[i])];
+    EXPECT_GE(c.left[i], w.left - 1) << i;
+    EXPECT_LE(c.right[i], w.right + 1) << i;
+    EXPECT_NEAR(w.bottom, c.bottom[i], 1) << i;
+    EXPECT_NEAR(w.top, c.top[i], 1) << i;
+  }
+  // The first character starts at its word's left edge, the last ends at its right.
+  EXPECT_NEAR(words[0].left, c.left[0], 1);
+  EXPECT_NEAR(words[0].right, c.right[1], 1);
+  free_page_characters(&c);
+  EXPECT_EQ(nullptr, c.text);
+  TEXT_BLOCK_LIST no_blocks;
+  PAGE_RESULT empty;
+  ASSERT_EQ(1, empty.init(&no_blocks));
+  EXPECT_EQ(0, extract_page_characters(&empty, &c));
+  EXPECT_EQ(nullptr, c.lengths);
+}

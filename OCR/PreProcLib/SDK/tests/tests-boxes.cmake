@@ -33,3 +33,6 @@ vk_add_test(engine_baseapi_output_tests
 target_include_directories(engine_baseapi_output_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
 target_compile_definitions(engine_baseapi_output_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
   ENGINE_OCRTRUTH="${CMAKE_SOURCE_DIR}/tools/ocrtruth/truth.py")
+vk_add_test(engine_ambiguity_training_tests
+  SOURCES AmbiguityTrainingTest.cpp
+  LIBS vkocrengine)
