@@ -4,6 +4,7 @@ target_sources(vkocrengine PRIVATE
   ccmain/page_loop.cpp
   ccmain/page_loop_steps.cpp
   ccmain/page_loop_threaded.cpp
+  ccmain/recognition_steps.cpp
   api/baseapi_recognize.cpp
 )
 

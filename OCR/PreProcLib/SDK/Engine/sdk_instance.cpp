@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "ccmain/recognition_steps.h"
 #include "vkkrn.h"
 
 void ENGINE_RANDOM::seed(uint64_t value) { state = value ? value : 0x853c49e6748fea9bULL; }
@@ -54,7 +55,7 @@ int32_t sdk_report_progress(sdk_instance* instance, int32_t progress, int32_t va
 
 double zero_hook() { return 0.0; }
 
-sdk_engine::sdk_engine() = default;
+sdk_engine::sdk_engine() { connect_recognition_steps(this); }
 
 int sdk_instance::init(sdk_engine* owner) {
   engine = owner;

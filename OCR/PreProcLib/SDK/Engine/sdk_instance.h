@@ -29,6 +29,7 @@
 #include "ccmain/page_loop_fields.h"
 #include "ccmain/first_pass_steps.h"
 #include "ccmain/page_adaption_settings.h"
+#include "ccmain/box_training_fields.h"
 
 // Failure codes the engine raises itself (stored in the error record).
 constexpr int ENGINE_OK = 1;
@@ -98,7 +99,7 @@ struct ENGINE_LANGUAGE_DATA {
 
 struct sdk_engine : TEXTORD_ENGINE_SETTINGS, LAYOUT_ENGINE_SETTINGS, WORDREC_ENGINE_SETTINGS, ENGINE_LANGUAGE_DATA,
                     API_ENGINE_FIELDS, OUTPUT_ENGINE_SETTINGS,
-                    PAGE_LOOP_ENGINE_SETTINGS {
+                    PAGE_LOOP_ENGINE_SETTINGS, BOX_TRAINING_ENGINE_SETTINGS {
   SDK_ERROR_RECORD error;
   // Tuning parameters, blocks A to G (Engine/engine_parameters.h).
   ENGINE_PARAMETERS parameters;
@@ -148,7 +149,7 @@ constexpr int kFeatureTypeCount = 4;
 
 struct sdk_instance : TEXTORD_INSTANCE_FIELDS, LAYOUT_INSTANCE_FIELDS, WORDREC_INSTANCE_FIELDS, API_INSTANCE_FIELDS,
                       CLASSIFY_DECISION_FIELDS, OUTPUT_INSTANCE_FIELDS, WRAPPER_INSTANCE_FIELDS,
-                      CONTROL_INSTANCE_FIELDS, PAGE_LOOP_INSTANCE_FIELDS {
+                      CONTROL_INSTANCE_FIELDS, PAGE_LOOP_INSTANCE_FIELDS, BOX_TRAINING_INSTANCE_FIELDS {
   SDK_ERROR_RECORD error;
   int32_t status = 0;  // status word: 0 or 1 fine, 2 no memory, higher failures
   sdk_engine* engine = nullptr;

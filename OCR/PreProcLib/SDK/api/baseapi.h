@@ -9,10 +9,12 @@
 
 #include "Engine/sdk_instance.h"
 
+class Dawg;
 class ImageThresholder;
 class Recognizer;
 class STRING;
 struct ENGINE_IMAGE_DESCRIPTOR;
+struct PAGE_CHARACTERS;
 struct PAGE_RESULT;
 struct TEXT_BLOCK_LIST;
 
@@ -91,6 +93,43 @@ class RecBaseAPI {
   uint8_t HasBlocksInRect(const BOX16* rect, void* layout_result);
   int CollectBlobsInRect(void* layout_result, const BOX16* rect, void* values, int32_t limit);
 
+  // Output and extra operations (baseapi_output.cpp). The renderings take a
+  // page result, or recognise the page first (RecognizePage) when given none.
+  int RecognizePage(sdk_instance* instance, SDK_PROGRESS_MONITOR* monitor, const BOX16* zone, uint8_t flag);
+  char* BuildHocrPage(sdk_instance* instance, PAGE_RESULT* page, int32_t page_number, uint8_t flag);
+  char* BuildPageText(sdk_instance* instance, PAGE_RESULT* page, uint8_t flag);
+  int BuildBoxText(sdk_instance* instance, PAGE_RESULT* page, char** text, int32_t page_number, uint8_t flag);
+  char* BuildMarkedText(sdk_instance* instance, PAGE_RESULT* page, uint8_t flag);
+  int32_t* WordConfidenceList(sdk_instance* instance, PAGE_RESULT* page, uint8_t flag);
+  int32_t MeanConfidence(sdk_instance* instance, PAGE_RESULT* page, uint8_t flag);
+  int32_t GetTextSize(PAGE_RESULT* page, int32_t* count) const;
+  int AttachRawImage(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_pixel,
+                     int32_t bytes_per_line);
+  int SelectRectangle(int32_t left, int32_t top, int32_t width, int32_t height);
+  void QueryBinarizedSizes(int32_t* left, int32_t* top, int32_t* width, int32_t* height) const;
+  int SetImageName(const char* text);
+  int SetTrainingOutputName(const char* text);
+  int32_t GetLayoutMode() const;
+  const char* GetLanguage() const;
+  int GetSingleRowBaseline(TEXT_BLOCK_LIST* blocks, int32_t* offset, float* slope) const;
+  static void FreeBlockList(TEXT_BLOCK_LIST* blocks);
+  PAGE_RESULT* page_result() const { return page_results_; }
+  // Extra operations (baseapi_extras.cpp).
+  char* RecognizeRectText(sdk_instance* instance, PAGE_RESULT* page, const uint8_t* pixels, int32_t bytes_per_pixel,
+                          int32_t bytes_per_line, int32_t left, int32_t top, int32_t width, int32_t height,
+                          uint8_t flag);
+  void ClearImage(sdk_instance* instance);
+  // The page loop entry on a page result built from the blocks (or the one
+  // given), pass 1 or 2; the page result, or none when it cannot be made.
+  PAGE_RESULT* RecognizeFirstPass(sdk_instance* instance, TEXT_BLOCK_LIST* blocks);
+  PAGE_RESULT* RecognizeSecondPass(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, PAGE_RESULT* page);
+  int RecognizeWithMonitor(sdk_instance* instance, PAGE_RESULT* page);
+  int32_t ExtractCharacters(PAGE_RESULT* page, PAGE_CHARACTERS* characters);
+  int32_t GetDictionaryCount() const;
+  Dawg* GetDictionary(int32_t index) const;
+  bool IsDictionaryWord(const char* word) const;
+  void ForgetAdaptedTemplates(sdk_instance* instance);
+
   Recognizer* recognizer() const { return recog_; }
   ImageThresholder* thresholder() const { return page_thresholder_; }
   bool is_binarized() const { return is_binarized_; }
@@ -123,6 +162,8 @@ class RecBaseAPI {
   enum class PageBuild { kWhole, kBlock, kBlockRows };
   int recognize_blocks(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, PageBuild build, int32_t index,
                        int32_t percentage, bool threaded, PAGE_RESULT** out);
+  PAGE_RESULT* run_page_loop(sdk_instance* instance, TEXT_BLOCK_LIST* blocks, PAGE_RESULT* page,
+                             SDK_PROGRESS_MONITOR* monitor, int32_t pass);
 
   Recognizer* recog_ = nullptr;
   ImageThresholder* page_thresholder_ = nullptr;

@@ -5,6 +5,7 @@
 #include "api/baseapi.h"
 #include "api/recognizer.h"
 #include "ccmain/page_loop.h"
+#include "ccmain/recognition_steps.h"
 #include "ccstruct/page_result.h"
 #include "ccstruct/text_block.h"
 
@@ -27,6 +28,7 @@ int RecBaseAPI::recognize_blocks(sdk_instance* instance, TEXT_BLOCK_LIST* blocks
       break;
   }
   if (status == 1) {
+    install_recogniser_hooks(recog_, instance);
     PROGRESS_MONITOR* monitor = instance ? instance->progress_monitor : nullptr;
     status = threaded ? recognize_page_words_threaded(recog_, instance, page, monitor, nullptr, kPageAllPasses)
                       : recognize_page_words(recog_, instance, page, monitor, nullptr, kPageAllPasses);

@@ -19,6 +19,9 @@ class Recognizer : public WordRecognizer {
   bool ambig_train_on_ = false;
   STRING char_blacklist_;
   STRING char_whitelist_;
+  // The training image's name when the language set-up was given one; box
+  // application reads its exposure number.
+  STRING training_image_name;
   // The word being recognised (set for every word or word piece), and the
   // document-dictionary store of an accepted word (1 or its failure).
   RECOGNIZER_WORD_CONTEXT word_context;

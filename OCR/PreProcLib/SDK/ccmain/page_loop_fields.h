@@ -115,6 +115,7 @@ struct PAGE_LOOP_ENGINE_SETTINGS {
 
 struct PAGE_LOOP_INSTANCE_FIELDS {
   PAGE_LOOP_INSTANCE_FIELDS();
+  ~PAGE_LOOP_INSTANCE_FIELDS();
   PAGE_LOOP_INSTANCE_FIELDS(const PAGE_LOOP_INSTANCE_FIELDS&) = delete;
   PAGE_LOOP_INSTANCE_FIELDS& operator=(const PAGE_LOOP_INSTANCE_FIELDS&) = delete;
 
@@ -133,7 +134,7 @@ struct PAGE_LOOP_INSTANCE_FIELDS {
   int16_t good_char_total = 0;
   int16_t good_char_quality_total = 0;
   int32_t page_confidence = 100;  // 0 to 100, read back by the wrapper
-  // The page adaption's lists (owned by the adaption; none until it runs).
+  // The page adaption's lists (made on the first page; owned).
   SAMPLE_CLUSTER_LIST* m_cluster_list = nullptr;
   CHAR_SAMPLE_LIST* m_waiting_samples = nullptr;
   SAMPLE_CLUSTER_LIST* char_cluster_list = nullptr;

@@ -1,5 +1,6 @@
 #include "ccmain/fuzzy_spaces.h"
 #include "ccmain/font_votes.h"
+#include "ccmain/char_samples.h"
 #include "ccmain/page_loop_fields.h"
 #include "ccmain/page_output.h"
 #include "ccmain/quality_rejection.h"
@@ -64,6 +65,13 @@ PAGE_PASS_STEPS::PAGE_PASS_STEPS()
       queue_user_work_item(&pool_queue) {}
 
 PAGE_LOOP_INSTANCE_FIELDS::PAGE_LOOP_INSTANCE_FIELDS() { progress_lock.Create(); }
+
+PAGE_LOOP_INSTANCE_FIELDS::~PAGE_LOOP_INSTANCE_FIELDS() {
+  delete m_cluster_list;
+  delete char_cluster_list;
+  delete m_waiting_samples;
+  delete char_waiting_samples;
+}
 
 void init_page_loop_fields(sdk_instance* instance) {
   if (!instance || !instance->engine) return;

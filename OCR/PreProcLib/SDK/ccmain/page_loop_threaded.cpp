@@ -10,6 +10,7 @@
 #include "ccmain/page_lists.h"
 #include "ccmain/page_loop.h"
 #include "ccmain/page_loop_shared.h"
+#include "ccmain/recognition_steps.h"
 #include "ccstruct/page_result.h"
 #include "ccutil/engine_hooks.h"
 #include "Engine/sdk_instance.h"
@@ -167,6 +168,7 @@ int make_workers(THREADED_PAGE* work, Recognizer* recogniser, sdk_instance* inst
     if (!recogniser) return VK_ERR_INVALID_PARAMETER;
     status = recogniser->prepare_worker(item.worker_recogniser, item.worker_instance);
     if (status != 1) return status;
+    install_recogniser_hooks(item.worker_recogniser, item.worker_instance);
   }
   return 1;
 }
