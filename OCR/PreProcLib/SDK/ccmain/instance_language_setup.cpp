@@ -9,6 +9,7 @@
 #include "ccmain/language_setup.h"
 #include "ccutil/engine_string.h"
 #include "classify/classifier.h"
+#include "wordrec/word_match.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int init_language_data_entry(Classifier* recogniser, sdk_instance* instance, con
   if (!recogniser || !instance || !flag || name) return -13;
   int status = recogniser->init_for_language(instance);
   if (status == 1) status = recogniser->dict.Load(instance);
+  if (status == 1) status = start_word_matcher(instance);
   if (status == 1) *flag = false;
   return status;
 }
@@ -62,6 +64,7 @@ int init_special_mode_data(Classifier* recogniser, sdk_instance* instance, const
     status = recogniser->init_for_special_memory(instance, recogniser, source);
     if (status == 1) status = recogniser->dict.LoadSpecialTrie(instance, &source->dict);
   }
+  if (status == 1) status = start_word_matcher(instance);
   if (status == 1) *flag = false;
   return status;
 }

@@ -15,6 +15,7 @@
 #include "textord/word_lines.h"
 #include "textord/word_refit.h"
 #include "textord/word_slant.h"
+#include "wordrec/word_match.h"
 #include "vkstatus.h"
 
 namespace {
@@ -155,6 +156,7 @@ void connect_recognition_steps(sdk_engine* engine) {
 
 void install_recogniser_hooks(Recognizer* recogniser, sdk_instance* instance) {
   if (!recogniser || !instance) return;
+  if (!instance->classify_blob_hook) instance->classify_blob_hook = &word_matcher_classify;
   if (!instance->dict_word_hook) {
     instance->dict_word_hook = &dictionary_word;
     instance->dict_word_context = recogniser;

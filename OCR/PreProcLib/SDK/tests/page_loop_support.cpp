@@ -191,7 +191,9 @@ LoopPage::LoopPage(int rows, int words_per_row, bool with_doubles, sdk_engine* u
     l.good_quality_seen = 255;
   }
   EXPECT_EQ(instance.init(&engine), 1);
+  // Without doubles the loop sees only the steps a bare step record holds.
   if (with_doubles) install_doubles(&engine);
+  else engine.page_pass_steps = PAGE_PASS_STEPS();
   set.unichar_insert(" ");
   set.unichar_insert("a");
   set.unichar_insert(".");

@@ -386,6 +386,12 @@ int finish_recognizer_setup(sdk_instance* instance) {
   return ENGINE_OK;
 }
 
+int start_word_matcher(sdk_instance* instance) {
+  int status = finish_recognizer_setup(instance);
+  if (status == ENGINE_OK) install_classifier(instance);
+  return status;
+}
+
 int setup_recognizer_for_language(WordRecognizer* r, sdk_instance* instance, const char* language,
                                   bool load_dictionaries) {
   if (!r || !instance) return VK_ERR_INVALID_PARAMETER;

@@ -79,6 +79,9 @@ int setup_special_mode_from_memory(WordRecognizer* recognizer, sdk_instance* ins
 int setup_special_mode(WordRecognizer* recognizer, sdk_instance* instance, const char* language,
                        Dictionary* trie_target, const char* data_file, int32_t* flag_out);
 int finish_recognizer_setup(sdk_instance* instance);
+// The last step of every language set-up: the pass-2 search limits, and the
+// recogniser's classifier for the matcher unless another was installed.
+int start_word_matcher(sdk_instance* instance);
 int release_dictionary_state(WordRecognizer* recognizer);
 int release_recognition_state(WordRecognizer* recognizer, sdk_instance* instance);
 int close_recognition(WordRecognizer* recognizer, sdk_instance* instance);
