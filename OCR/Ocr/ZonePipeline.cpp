@@ -19,6 +19,9 @@
 #include "OcrSpellCheckManager.h"
 #include "ZoneTypeRules.h"
 #include "SuperscriptPass.h"
+#include "CharacterCalculator.h"
+#include "CharacterPostProcessing.h"
+#include "RecognitionData.h"
 #include "ZoneCharacters.h"
 #include "ZoneLanguage.h"
 #include "ZoneWords.h"
@@ -637,7 +640,19 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
           break;
         case OcrZoneType_Mrz: status = PagesHelper_CleanMrzText(job.page, &list.handle); break;
         case OcrZoneType_FieldData: status = PagesHelper_FixFieldDataCharacters(job.page, &list.handle); break;
-        default: break;  // the text check needs the zoning engine's zone record
+        default: {
+          // The text check needs the zoning engine's zone record; the
+          // character post-processing runs for every other zone.
+          Internal::RecognitionData context;
+          context.page = job.page;
+          context.zoneIndex = static_cast<uint32_t>(job.zoneIndex);
+          Internal::CharacterSizeCalculator calculator(job.measuring);
+          status = PagesHelper_PostProcessCharactersChecked(&context, &list.record, spelling, language, &calculator,
+                                                            job.zoneIndex);
+          // The pass may have moved the characters to a larger block.
+          list.handle.capacity = list.record.Count;
+          break;
+        }
       }
     }
   }

@@ -122,8 +122,9 @@ TEST(BaseApiOutput, RecognizePageNeedsARawImage) {
   EXPECT_EQ(0, p.api.BuildBoxText(&p.instance, nullptr, &text, 0, 0));
   EXPECT_EQ(nullptr, text);
 
-  // A raw grey image is segmented and kept as a page result; the page loop
-  // is not there: -16 recorded, and the page still counts as run.
+  // A raw grey image is segmented and kept as a page result; without the
+  // page loop -16 is recorded, and the page still counts as run.
+  p.engine.pass_entries.page_loop = nullptr;
   ASSERT_EQ(1, p.Attach());
   EXPECT_EQ(0, p.api.RecognizePage(&p.instance, nullptr, nullptr, 0));
   ASSERT_NE(nullptr, p.api.page_result());
@@ -251,6 +252,7 @@ TEST(BaseApiOutput, RectanglesPassesAndAccessors) {
   EXPECT_EQ((std::vector<int32_t>{0, 0, p.grey.cols, p.grey.rows / 2}), (std::vector<int32_t>{left, top, width, height}));
 
   // The passes on a block list go through the page loop entry.
+  p.engine.pass_entries.page_loop = nullptr;
   ASSERT_EQ(1, p.Attach());
   TEXT_BLOCK_LIST* blocks = nullptr;
   ASSERT_EQ(1, p.api.GetBlocks(&p.instance, nullptr, &blocks, 0));
