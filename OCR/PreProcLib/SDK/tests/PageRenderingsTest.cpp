@@ -26,7 +26,7 @@ BOX16 B(int l, int b, int r, int t) {
 
 constexpr int kPageWidth = 600, kPageHeight = 300;
 
-struct WordSpec {
+struct WordPlan {
   std::string text;
   float certainty;
   int8_t bold, italic;
@@ -42,15 +42,15 @@ struct HandPage {
   CHAR_CODE_SET set;
   TEXT_BLOCK_LIST blocks;
   PAGE_RESULT page;
-  std::vector<std::vector<WordSpec>> rows;
+  std::vector<std::vector<WordPlan>> rows;
 
-  explicit HandPage(const std::vector<std::vector<WordSpec>>& spec) : rows(spec) {
+  explicit HandPage(const std::vector<std::vector<WordPlan>>& plan) : rows(plan) {
     TEXT_BLOCK* block = AddBlock(&blocks, B(0, 0, kPageWidth, kPageHeight));
     int baseline = 250;
-    for (const auto& row_spec : spec) {
+    for (const auto& row_plan : plan) {
       std::vector<WERD*> words;
       int x = 40;
-      for (const WordSpec& w : row_spec) {
+      for (const WordPlan& w : row_plan) {
         std::vector<BlobRects> blobs;
         for (size_t i = 0; i < w.text.size(); ++i, x += 20) blobs.push_back({B(x, baseline, x + 12, baseline + 20)});
         words.push_back(MakeWord(blobs));
@@ -79,7 +79,7 @@ struct HandPage {
         ++r;
         k = 0;
       }
-      const WordSpec& w = rows[r][k++];
+      const WordPlan& w = rows[r][k++];
       word->best_choice = new WORD_CHOICE;
       EXPECT_EQ(1, word->best_choice->from_text(w.text.c_str(), &set));
       EXPECT_EQ(1, word->best_choice->string_and_lengths(&set, &word->best_choice->text,
@@ -112,7 +112,7 @@ PAGE_RENDER_FRAME Frame() {
   return f;
 }
 
-std::vector<std::vector<WordSpec>> Sample() {
+std::vector<std::vector<WordPlan>> Sample() {
   return {{{"Hello", -4.0f, 0, 0, 0, {}}, {"a<b&'\"", -1.5f, 0, 0, 0, {}}},
           {{"World!", -30.0f, 3, 0, 0, {}}, {"x", 1.0f, 0, 2, 0, {}}}};
 }

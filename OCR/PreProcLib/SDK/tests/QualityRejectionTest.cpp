@@ -13,11 +13,11 @@ using word_output_test::WordOutputRig;
 
 // A word of a hand-built page: its text and how many of its first
 // characters are rejected.
-struct WordSpec {
+struct WordPlan {
   std::string text;
   int rejects;
 };
-typedef std::vector<WordSpec> RowWords;
+typedef std::vector<WordPlan> RowWords;
 
 struct QualityPage {
   TEXT_BLOCK_LIST blocks;
@@ -42,10 +42,10 @@ struct QualityPage {
     blocks.append_element(block);
   }
   // Recognised parts, the rejects, and the page's counts.
-  void finish(WordOutputRig& rig, const std::vector<WordSpec>& all) {
+  void finish(WordOutputRig& rig, const std::vector<WordPlan>& all) {
     ASSERT_EQ(page.init(&blocks), 1);
     std::vector<std::string> texts;
-    for (const WordSpec& w : all) texts.push_back(w.text);
+    for (const WordPlan& w : all) texts.push_back(w.text);
     rig.fill_page(&page, texts);
     PAGE_RESULT_ITERATOR it(&page);
     size_t i = 0;
@@ -84,7 +84,7 @@ TEST(QualityRejection, OutlineErrors) {
 TEST(QualityRejection, PageRejected) {
   WordOutputRig rig;
   QualityPage p;
-  std::vector<WordSpec> all;
+  std::vector<WordPlan> all;
   for (int i = 0; i < 10; ++i) all.push_back({"mnopmnopmn", i < 6 ? 10 : (i == 6 ? 6 : 0)});
   p.add_block({RowWords(all.begin(), all.end())});
   p.finish(rig, all);
@@ -108,7 +108,7 @@ TEST(QualityRejection, PageRejected) {
 TEST(QualityRejection, BlockRejected) {
   WordOutputRig rig;
   QualityPage p;
-  std::vector<WordSpec> all = {{"ab", 0}, {"c", 0}, {"wxyzw", 5}};
+  std::vector<WordPlan> all = {{"ab", 0}, {"c", 0}, {"wxyzw", 5}};
   p.add_block({RowWords(all.begin(), all.end())});
   p.finish(rig, all);
   PAGE_RESULT_ITERATOR it(&p.page);
@@ -135,7 +135,7 @@ TEST(QualityRejection, BlockRejected) {
 
 TEST(QualityRejection, RowsByTheirWholeWordShare) {
   struct Case {
-    std::vector<WordSpec> bad_row;
+    std::vector<WordPlan> bad_row;
     bool rejected;
   } cases[] = {
       // 5 of 10 rejected, 4 of them in a wholly rejected word (80 %): left alone.
@@ -146,9 +146,9 @@ TEST(QualityRejection, RowsByTheirWholeWordShare) {
   for (const Case& c : cases) {
     WordOutputRig rig;
     QualityPage p;
-    std::vector<WordSpec> clean = {{"mnopsuvwxy", 0}};
+    std::vector<WordPlan> clean = {{"mnopsuvwxy", 0}};
     p.add_block({c.bad_row, clean});
-    std::vector<WordSpec> all = c.bad_row;
+    std::vector<WordPlan> all = c.bad_row;
     all.push_back(clean[0]);
     p.finish(rig, all);
     PAGE_RESULT_ITERATOR it(&p.page);
@@ -167,8 +167,8 @@ TEST(QualityRejection, RowFractionRuleOnGoodPages) {
   rig.engine.row_fraction_rule_off = 0;
   rig.engine.row_fraction_limit = 0.5;
   QualityPage p;
-  std::vector<WordSpec> bad = {{"mno", 2}, {"suvwxyz", 3}};
-  std::vector<WordSpec> clean = {{"mnopsuvwxy", 0}};
+  std::vector<WordPlan> bad = {{"mno", 2}, {"suvwxyz", 3}};
+  std::vector<WordPlan> clean = {{"mnopsuvwxy", 0}};
   p.add_block({bad, clean});
   p.finish(rig, {bad[0], bad[1], clean[0]});
   PAGE_RESULT_ITERATOR it(&p.page);
@@ -277,7 +277,7 @@ TEST(QualityRejection, GoodPageAcceptsAgainAndRecounts) {
   WordOutputRig rig;
   rig.engine.tilde_crunching = false;
   QualityPage p;
-  std::vector<WordSpec> all = {{"mno", 0}, {"mno", 0}};
+  std::vector<WordPlan> all = {{"mno", 0}, {"mno", 0}};
   p.add_block({RowWords(all.begin(), all.end())});
   ASSERT_EQ(p.page.init(&p.blocks), 1);
   rig.fill_page(&p.page, {"mno", "mno"});
