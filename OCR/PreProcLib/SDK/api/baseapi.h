@@ -129,6 +129,10 @@ class RecBaseAPI {
   Dawg* GetDictionary(int32_t index) const;
   bool IsDictionaryWord(const char* word) const;
   void ForgetAdaptedTemplates(sdk_instance* instance);
+  int ReloadDictionaries(sdk_instance* instance, int32_t mode);
+  int ReinitLanguage(sdk_instance* instance, const char* data_file, const char* language, int32_t mode);
+  int LoadConfigFile(const char* name, uint8_t flag) const;
+  int DumpPageBitmap(sdk_instance* instance, const char* file_name) const;
 
   Recognizer* recognizer() const { return recog_; }
   ImageThresholder* thresholder() const { return page_thresholder_; }

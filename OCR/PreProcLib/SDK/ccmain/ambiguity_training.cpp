@@ -2,6 +2,8 @@
 
 #include <limits.h>
 
+#include <string>
+
 #include "Engine/sdk_instance.h"
 #include "api/recognizer.h"
 #include "ccmain/box_application.h"
@@ -125,4 +127,27 @@ int train_page_ambiguities(Recognizer* recogniser, sdk_instance* instance, STRIN
     }
   }
   return 1;
+}
+
+void write_stopper_alternatives(Recognizer* recogniser, FILE* out, const char* label, int32_t label_chars) {
+  if (!recogniser || !out || !label) return;
+  const GenericVector<STOPPER_CHOICE*>& choices = recogniser->dict.raw_choices();
+  std::string text;
+  for (int i = 0; i < choices.size(); ++i) {
+    const STOPPER_CHOICE* choice = choices[i];
+    if (!choice || choice->length < 1 || (choice->length == 1 && label_chars <= 1)) continue;
+    text.clear();
+    bool readable = true;
+    for (int32_t k = 0; k < choice->length && readable; ++k) {
+      int32_t id = choice->entries[k].class_id;
+      const char* unichar = id < 0 ? nullptr : recogniser->char_set.id_to_unichar(id);
+      if (unichar)
+        text += unichar;
+      else
+        readable = false;
+    }
+    // A class the character set does not know has no text to train with.
+    if (!readable) continue;
+    fprintf(out, "%s\t%s\t%.4f\t%.4f\n", text.c_str(), label, choice->rating, choice->certainty);
+  }
 }

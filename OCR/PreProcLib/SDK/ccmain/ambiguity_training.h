@@ -5,6 +5,7 @@
 #ifndef ENGINE_AMBIGUITY_TRAINING_H
 #define ENGINE_AMBIGUITY_TRAINING_H
 
+#include <stdint.h>
 #include <stdio.h>
 
 class Recognizer;
@@ -22,5 +23,9 @@ int train_page_ambiguities(Recognizer* recogniser, sdk_instance* instance, STRIN
                            FILE* out);
 void output_word_ambiguities(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT_ITERATOR* iterator,
                              const char* label, FILE* out);
+// The stopper's alternatives: every recorded raw word choice of at least
+// one character, when it or the label (of label_chars characters) has more
+// than one, as "<text>\t<label>\t<rating>\t<certainty>".
+void write_stopper_alternatives(Recognizer* recogniser, FILE* out, const char* label, int32_t label_chars);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "api/recognizer.h"
+#include "ccmain/ambiguity_training.h"
 #include "ccmain/char_samples.h"
 #include "ccmain/cjk_first_pass.h"
 #include "ccmain/first_pass.h"
@@ -152,6 +153,7 @@ void connect_recognition_steps(sdk_engine* engine) {
   f.cjk_first_pass = &run_word_first_pass_cjk;
   engine->pass_entries.first_pass = &box_first_pass;
   engine->pass_entries.page_loop = &box_page_loop;
+  engine->pass_entries.write_alternatives = &write_stopper_alternatives;
 }
 
 void install_recogniser_hooks(Recognizer* recogniser, sdk_instance* instance) {

@@ -206,6 +206,8 @@ class Dictionary {
   int32_t hyphen_unichar_id() const { return hyphen_unichar_id_; }
   const GenericVector<STOPPER_CHOICE*>& best_choices() const { return best_choices_; }
   const STOPPER_CHOICE* best_raw_choice() const { return best_raw_choice_; }
+  // Every raw word choice the stopper recorded (with keep_raw_choices).
+  const GenericVector<STOPPER_CHOICE*>& raw_choices() const { return raw_choices_; }
   const uint8_t* current_segmentation() const { return current_segmentation_; }
 
  private:

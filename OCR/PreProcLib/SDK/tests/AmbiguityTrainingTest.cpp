@@ -12,6 +12,7 @@
 #include "api/recognizer.h"
 #include "box_page_builders.h"
 #include "ccmain/ambiguity_training.h"
+#include "ccmain/recognition_steps.h"
 #include "ccstruct/page_result.h"
 
 using namespace box_test;
@@ -126,4 +127,47 @@ TEST(AmbiguityTraining, MissingFilesAndBadLines) {
   // Lines that cannot be read, or corners past 16 bits, meet no word.
   std::string lines = p.Train("a 0 0\n\xff 1\na 0 0 99999 20\na -70000 0 20 20\na 0 0 20 20\n");
   EXPECT_EQ("a\ta\t0.5000\t-1.0000\no\ta\t1.5000\t-3.0000\nALT\ta\t1\n", lines);
+}
+
+TEST(AmbiguityTraining, StopperAlternativesAreTheRecordedRawChoices) {
+  TrainingPage p;
+  p.e.instance.dict.keep_raw_choices = true;
+  p.recogniser.dict.InitChoiceAccum();
+  struct Raw {
+    const char* text;
+    float rating, certainty;
+  };
+  for (const Raw& raw : {Raw{"ab", 2.0f, -1.0f}, Raw{"o", 1.5f, -1.25f}, Raw{"abe", 3.0f, -1.5f}}) {
+    WORD_CHOICE w;
+    ASSERT_EQ(1, w.from_text(raw.text, &p.recogniser.char_set));
+    w.rating = raw.rating;
+    w.certainty = raw.certainty;
+    float certainties[3] = {raw.certainty, raw.certainty, raw.certainty};
+    ASSERT_EQ(1, p.recogniser.dict.LogNewChoice(&p.e.instance, w, certainties, true, 1.0f));
+  }
+  ASSERT_EQ(3, p.recogniser.dict.raw_choices().size());
+
+  auto write = [&](const char* label, int32_t chars) {
+    std::string path = p.dir.path("alternatives.txt");
+    FILE* out = fopen(path.c_str(), "w");
+    EXPECT_NE(nullptr, out);
+    if (!out) return std::string();
+    write_stopper_alternatives(&p.recogniser, out, label, chars);
+    write_stopper_alternatives(nullptr, out, label, chars);
+    write_stopper_alternatives(&p.recogniser, out, nullptr, chars);
+    fclose(out);
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  // A one-character label keeps only the longer choices; a longer label
+  // takes every choice. Best rating first, as the stopper keeps them.
+  EXPECT_EQ("ab\ta\t2.0000\t-1.0000\nabe\ta\t3.0000\t-1.5000\n", write("a", 1));
+  EXPECT_EQ("o\tab\t1.5000\t-1.2500\nab\tab\t2.0000\t-1.0000\nabe\tab\t3.0000\t-1.5000\n", write("ab", 2));
+
+  // The engine's page steps hand this writer to ambiguity training.
+  sdk_engine engine;
+  connect_recognition_steps(&engine);
+  EXPECT_EQ(&write_stopper_alternatives, engine.pass_entries.write_alternatives);
 }

@@ -8,7 +8,9 @@
 
 #include <vector>
 
+#include "ccmain/char_samples.h"
 #include "ccmain/record_callbacks.h"
+#include "ccstruct/bitmap_image.h"
 #include "ccstruct/list_elements.h"
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/werd.h"
@@ -118,4 +120,24 @@ TEST(RecordCallbacks, APolygonalWordGoesWithEveryBlobOnce) {
   ASSERT_TRUE(word->polygonal());
   EXPECT_EQ(3, word->blobs.length());
   delete word;  // the sanitizers see a blob freed twice or left behind
+}
+
+TEST(RecordCallbacks, SampleListDeleterFreesImagesAndSamples) {
+  // Leak checking covers the images; none is ignored.
+  CHAR_SAMPLE::destroyer(nullptr);
+  CHAR_SAMPLE_LIST list;
+  for (char c : {'a', 'b', 'c'}) {
+    auto* image = new BITMAP_IMAGE(nullptr);
+    uint8_t invalid = 0;
+    ASSERT_EQ(1, image->create(nullptr, 8, 4, 1, &invalid));
+    list.append_element(new CHAR_SAMPLE(image, c));
+  }
+  list.append_element(new CHAR_SAMPLE(nullptr, 'd'));
+  CHAR_SAMPLE* first = list.take_first();
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ('a', first->character());
+  CHAR_SAMPLE::destroyer(first);
+  list.clear();
+  EXPECT_TRUE(list.is_empty());
+  list.clear();
 }

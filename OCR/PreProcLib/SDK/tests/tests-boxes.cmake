@@ -36,3 +36,12 @@ target_compile_definitions(engine_baseapi_output_tests PRIVATE ENGINE_TEST_DIR="
 vk_add_test(engine_ambiguity_training_tests
   SOURCES AmbiguityTrainingTest.cpp
   LIBS vkocrengine)
+# The renderings of a page recognised with the English data.
+vk_add_test(engine_recognised_page_tests
+  SOURCES RecognisedPageRenderingsTest.cpp
+  LIBS vkocrengine ${OpenCV_LIBS} pugixml::static
+  ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata" "ENGINE_PYTHON=${ENGINE_PYTHON}")
+add_dependencies(engine_recognised_page_tests langdata)
+target_include_directories(engine_recognised_page_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+target_compile_definitions(engine_recognised_page_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+  ENGINE_OCRTRUTH="${CMAKE_SOURCE_DIR}/tools/ocrtruth/truth.py")
