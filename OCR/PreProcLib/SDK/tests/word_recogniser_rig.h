@@ -24,6 +24,7 @@
 #include "ccutil/char_code_set.h"
 #include "ccutil/language_data.h"
 #include "dict/choice_access.h"
+#include "english_setup.h"
 #include "wordrec/word_match.h"
 
 namespace recogniser_rig {
@@ -39,19 +40,11 @@ struct English {
   Recognizer recogniser;
   bool ok = false;
   English() {
-    instance.init(&engine);
-    instance.engine = &engine;
     const char* dir = getenv("LANGDATA_DIR");
     std::string path = std::string(dir ? dir : "langdata") + "/VORK.en.bin";
-    recogniser.language.assign_text("en");
-    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(path.c_str());
-    bool loaded = false;
-    if (load_engine_language_core(&recogniser, &engine, nullptr, &loaded) != 1 || !loaded) return;
-    if (recogniser.init_for_instance(&instance) != 1) return;
-    if (setup_recognizer_for_language(&recogniser, &instance, "en", true) != 1) return;
-    fill_char_id_table(&recogniser.char_set, &instance.char_ids);
-    fill_char_extent_table(&recogniser.char_set, "en", &instance.char_extents);
-    instance.script_class = 2;
+    if (!SetUpEnglish(&recogniser, &engine, &instance, path,
+                      [](Recognizer* r, sdk_instance* i) { return r->init_for_instance(i); }))
+      return;
     ok = enter_second_pass(&recogniser, &instance) == 1;
   }
 };
