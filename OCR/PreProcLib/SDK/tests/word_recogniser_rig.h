@@ -5,6 +5,7 @@
 #ifndef ENGINE_TESTS_WORD_RECOGNISER_RIG_H
 #define ENGINE_TESTS_WORD_RECOGNISER_RIG_H
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "ccstruct/chop_blob.h"
 #include "ccstruct/choices.h"
 #include "ccstruct/poly_blob.h"
+#include "ccstruct/quad_spline.h"
 #include "ccstruct/werd.h"
 #include "ccutil/char_code_set.h"
 #include "ccutil/language_data.h"
@@ -28,6 +30,13 @@
 #include "wordrec/word_match.h"
 
 namespace recogniser_rig {
+
+// A flat line at y across the whole coordinate range.
+inline void Flat(QUAD_SPLINE* spline, double y) {
+  const int32_t xs[2] = {-32767, 32767};
+  const double c[3] = {0, 0, y};
+  ASSERT_EQ(1, spline->build(1, xs, c));
+}
 
 struct Reading {
   std::string text;
