@@ -30,6 +30,25 @@ bool WordRange(const OcrZoneCharactersRecord* list, const OcrWordRecord* word, i
 
 bool Numeric(int32_t code) { return IsDigit(code) || IsSeparator(code); }
 
+// Rounds over first..last until one changes nothing: each character beside
+// a digit or separator (as the round began) that `zero` accepts, given its
+// index, code and numeric neighbours (1 or 2), becomes 0.
+template <class Rule>
+void ZeroBesideNumbers(OcrCharacterRecord* c, int32_t first, int32_t last, Rule zero) {
+  std::vector<int32_t> codes(static_cast<size_t>(last - first + 1));
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int32_t i = first; i <= last; ++i) codes[i - first] = c[i].Code;
+    for (int32_t i = first; i <= last; ++i) {
+      const int32_t code = codes[i - first];
+      const int32_t numeric = (i > first && Numeric(codes[i - first - 1])) + (i < last && Numeric(codes[i - first + 1]));
+      if (numeric == 0 || !zero(i, code, numeric)) continue;
+      OcrCharacters_ReplaceCode(c, i, L'0');
+      changed = true;
+    }
+  }
+}
+
 // Letters other than O and o.
 bool OtherLetter(int32_t code) { return IsLetter(code) && code != L'O' && code != L'o'; }
 
@@ -181,20 +200,7 @@ int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedInde
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
   int32_t first, last;
   if (!WordRange(list, word, offset, &first, &last)) return 1;
-  OcrCharacterRecord* c = list->Characters;
-  std::vector<int32_t> codes(static_cast<size_t>(last - first + 1));
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int32_t i = first; i <= last; ++i) codes[i - first] = c[i].Code;
-    for (int32_t i = first; i <= last; ++i) {
-      if (codes[i - first] != L'O') continue;
-      const bool before = i > first && Numeric(codes[i - first - 1]);
-      const bool after = i < last && Numeric(codes[i - first + 1]);
-      if (!before && !after) continue;
-      OcrCharacters_ReplaceCode(c, i, L'0');
-      changed = true;
-    }
-  }
+  ZeroBesideNumbers(list->Characters, first, last, [](int32_t, int32_t code, int32_t) { return code == L'O'; });
   return 1;
 }
 
@@ -213,24 +219,13 @@ int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWor
     }
   }
   const double smallO = digits ? 0.85 * heights / digits : 8499999.0;
-  std::vector<int32_t> codes(static_cast<size_t>(last - first + 1));
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int32_t i = first; i <= last; ++i) codes[i - first] = c[i].Code;
-    for (int32_t i = first; i <= last; ++i) {
-      const int32_t code = codes[i - first];
-      if (code != L'O' && !(code == L'o' && Height(c[i]) >= smallO)) continue;
-      const int32_t numeric = (i > first && Numeric(codes[i - first - 1])) + (i < last && Numeric(codes[i - first + 1]));
-      if (numeric == 0) continue;
-      // A wide capital O beside a single digit is a letter of its own.
-      const int32_t w = Width(c[i]);
-      if (code == L'O' && numeric == 1 && w > widestDigit && w > smallO && w > 0.85 * Height(c[i]) &&
-          2 * w >= widestOther + widestDigit)
-        continue;
-      OcrCharacters_ReplaceCode(c, i, L'0');
-      changed = true;
-    }
-  }
+  ZeroBesideNumbers(c, first, last, [&](int32_t i, int32_t code, int32_t numeric) {
+    if (code != L'O' && !(code == L'o' && Height(c[i]) >= smallO)) return false;
+    // A wide capital O beside a single digit is a letter of its own.
+    const int32_t w = Width(c[i]);
+    return !(code == L'O' && numeric == 1 && w > widestDigit && w > smallO && w > 0.85 * Height(c[i]) &&
+             2 * w >= widestOther + widestDigit);
+  });
   return 1;
 }
 

@@ -40,15 +40,23 @@ struct IcrComponentView {
   uint8_t Punctuation() const { return p[237]; }
 };
 
+namespace icr {
+
+// Component i of a record that keeps its component array at 0 and their
+// count at 8 (lines and segments alike); empty when out of range.
+inline IcrComponentView ComponentAt(const uint8_t* p, int32_t i) {
+  const uint8_t* const* array = Read<const uint8_t* const*>(p, 0);
+  return {array && i >= 0 && i < Read<int32_t>(p, 8) ? array[i] : nullptr};
+}
+
+}  // namespace icr
+
 // A line of handwriting (140 bytes).
 struct IcrLineView {
   const uint8_t* p = nullptr;
   explicit operator bool() const { return p != nullptr; }
   int32_t ComponentCount() const { return icr::Read<int32_t>(p, 8); }
-  IcrComponentView Component(int32_t i) const {
-    const uint8_t* const* array = icr::Read<const uint8_t* const*>(p, 0);
-    return {array && i >= 0 && i < ComponentCount() ? array[i] : nullptr};
-  }
+  IcrComponentView Component(int32_t i) const { return icr::ComponentAt(p, i); }
   int32_t Top() const { return icr::Read<int32_t>(p, 36); }
   int32_t Bottom() const { return icr::Read<int32_t>(p, 44); }
   int32_t UpperY() const { return icr::Read<int32_t>(p, 52); }
@@ -62,10 +70,7 @@ struct IcrSegmentView {
   const uint8_t* p = nullptr;
   explicit operator bool() const { return p != nullptr; }
   int32_t ComponentCount() const { return icr::Read<int32_t>(p, 8); }
-  IcrComponentView Component(int32_t i) const {
-    const uint8_t* const* array = icr::Read<const uint8_t* const*>(p, 0);
-    return {array && i >= 0 && i < ComponentCount() ? array[i] : nullptr};
-  }
+  IcrComponentView Component(int32_t i) const { return icr::ComponentAt(p, i); }
   IcrComponentView FirstComponent() const { return Component(0); }
   OcrRect Box() const { return icr::ReadBox(p, 12); }
   int32_t Index() const { return icr::Read<int32_t>(p, 28); }

@@ -75,20 +75,6 @@ bool PlausibleChange(const OcrCharacterRecord& c, wchar_t to, const OcrCharacter
   return true;
 }
 
-// Inserts a copy of a character after index; -1 without memory.
-int32_t InsertAfter(OcrZoneCharactersRecord* list, int32_t index, const OcrCharacterRecord& record) {
-  auto* grown = static_cast<OcrCharacterRecord*>(OCR_ALLOC(list->Count + 1, sizeof(OcrCharacterRecord)));
-  if (!grown) return VK_ERR_NO_MEMORY;
-  const uint32_t at = static_cast<uint32_t>(index + 1);
-  std::memcpy(grown, list->Characters, at * sizeof(OcrCharacterRecord));
-  grown[at] = record;
-  std::memcpy(grown + at + 1, list->Characters + at, (list->Count - at) * sizeof(OcrCharacterRecord));
-  OCR_FREE(list->Characters);
-  list->Characters = grown;
-  ++list->Count;
-  return 1;
-}
-
 // Whether a box has room for two letters.
 bool RoomForTwo(const OcrCharacterRecord& c, double fontHeight) {
   const int32_t w = Width(c), h = Height(c);
@@ -298,7 +284,9 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
       copy.GuessCode1 = copy.GuessCode2 = 0;
       copy.LeadingSpaces = 0;
       copy.Positions = c[at].Positions;  // the word keeps its end on its last letter
-      if (InsertAfter(list, at, copy) != 1) return 0;
+      // The list's size is all this pass knows of its array.
+      OcrZoneCharactersHandle handle{list, list->Count};
+      if (OcrCharacters_Insert(&handle, at + 1, copy) != 1) return 0;
       c = list->Characters;
       c[at].Positions = 0;
       c[at].Bounds.right = cut;

@@ -31,6 +31,7 @@
 #include "ccstruct/text_block.h"
 #include "ccstruct/werd.h"
 #include "ccutil/language_data.h"
+#include "english_setup.h"
 #include "textord/edge_extraction.h"
 #include "wordrec/word_match.h"
 
@@ -88,21 +89,6 @@ std::vector<PageWord> LoadWords(const std::string& path) {
   return words;
 }
 
-int Levenshtein(const std::string& a, const std::string& b) {
-  std::vector<int> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (size_t j = 1; j <= b.size(); ++j) {
-      int up = row[j];
-      row[j] = std::min(std::min(row[j] + 1, row[j - 1] + 1), diagonal + (a[i - 1] == b[j - 1] ? 0 : 1));
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 // ocrad's and gocr's character error rates on the pages of a folder.
 bool Anchors(const std::string& dir, double* ocrad, double* gocr) {
   std::string out = dir + "/floor.txt";
@@ -128,18 +114,10 @@ struct English {
   Recognizer recogniser;
   bool ok = false;
   English() {
-    instance.init(&engine);
-    instance.engine = &engine;
     const std::string file = std::string(VK_LANGDATA_DIR) + "/VORK.en.bin";
-    recogniser.language.assign_text("en");
-    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(file.c_str());
-    bool loaded = false;
-    if (load_engine_language_core(&recogniser, &engine, nullptr, &loaded) != 1 || !loaded) return;
-    if (recogniser.init_for_instance(&instance) != 1) return;
-    if (setup_recognizer_for_language(&recogniser, &instance, "en", true) != 1) return;
-    fill_char_id_table(&recogniser.char_set, &instance.char_ids);
-    fill_char_extent_table(&recogniser.char_set, "en", &instance.char_extents);
-    instance.script_class = 2;
+    if (!SetUpEnglish(&recogniser, &engine, &instance, file,
+                      [](Recognizer* r, sdk_instance* i) { return r->init_for_instance(i); }))
+      return;
     instance.language_code = 2;
     instance.current_char_set = &recogniser.char_set;
     instance.dict_word_context = &recogniser;
@@ -283,7 +261,7 @@ int main() {
   for (const PageWord& w : words) {
     bool failed = false;
     std::string got = ReadWord(&e, w, &s.seconds, &failed);
-    int errors = Levenshtein(got, w.text);
+    int errors = EditDistance(got, w.text);
     s.chars += static_cast<long>(w.text.size());
     s.char_errors += errors;
     ++s.words;

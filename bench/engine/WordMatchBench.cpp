@@ -108,21 +108,6 @@ std::vector<PageWord> LoadWords(const std::string& path) {
   return words;
 }
 
-int Levenshtein(const std::string& a, const std::string& b) {
-  std::vector<int> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (size_t j = 1; j <= b.size(); ++j) {
-      int up = row[j];
-      row[j] = std::min(std::min(row[j] + 1, row[j - 1] + 1), diagonal + (a[i - 1] == b[j - 1] ? 0 : 1));
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 struct Score {
   long chars = 0, char_errors = 0, words = 0, word_errors = 0;
   long whole_letters = 0, whole_letters_cut = 0;
@@ -261,7 +246,7 @@ Score ReadAll(Matcher* m, const std::vector<PageWord>& words, bool chop) {
   }
   s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   for (size_t i = 0; i < words.size(); ++i) {
-    int e = Levenshtein(got[i], words[i].text);
+    int e = EditDistance(got[i], words[i].text);
     s.chars += static_cast<long>(words[i].text.size());
     s.char_errors += e;
     ++s.words;

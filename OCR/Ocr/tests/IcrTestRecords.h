@@ -101,6 +101,19 @@ class IcrTestRecords {
     return a.data();
   }
   // A word-information handle over one group of lines.
+  // The handle of one line holding one word: a single segment of three
+  // components side by side (10..44 across, 10..30 down).
+  uint8_t* OneWordHandle() {
+    uint8_t* c1 = Component({10, 10, 20, 30});
+    uint8_t* c2 = Component({22, 10, 32, 30});
+    uint8_t* c3 = Component({34, 10, 44, 30});
+    uint8_t* line = Line(5, 40, 10, 30, 30, 20, {c1, c2, c3});
+    uint8_t* segs = Array({Segment({10, 10, 44, 30}, {c1, c2, c3}, 0)}, 64);
+    SetWords(line, Array({Word({{segs, 1}})}, 68), 1);
+    uint8_t* lines = Array({line}, 140);
+    SetLine(segs, lines);
+    return Handle(lines, 1);
+  }
   uint8_t* Handle(uint8_t* lines, int32_t lineCount, int32_t lastParagraph = 0, double confidence = 0.5) {
     std::vector<uint8_t>& group = New(184);
     Put(group, 140, lines);

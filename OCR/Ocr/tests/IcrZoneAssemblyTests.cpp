@@ -100,15 +100,7 @@ TEST(IcrSegmentText, CommaOverSeveralCellsIsACapitalI) {
 TEST(IcrZoneAssembly, OneWordOfOneSegment) {
   for (bool lastZone : {false, true}) {
     IcrTestRecords r;
-    uint8_t* c1 = r.Component({10, 10, 20, 30});
-    uint8_t* c2 = r.Component({22, 10, 32, 30});
-    uint8_t* c3 = r.Component({34, 10, 44, 30});
-    uint8_t* line = r.Line(5, 40, 10, 30, 30, 20, {c1, c2, c3});
-    uint8_t* segs = r.Array({r.Segment({10, 10, 44, 30}, {c1, c2, c3}, 0)}, 64);
-    IcrTestRecords::SetWords(line, r.Array({r.Word({{segs, 1}})}, 68), 1);
-    uint8_t* lines = r.Array({line}, 140);
-    IcrTestRecords::SetLine(segs, lines);
-    uint8_t* handle = r.Handle(lines, 1);
+    uint8_t* handle = r.OneWordHandle();
     const char labels[1][32] = {"cat"};
     const float confidences[1] = {0.95f};
     IcrModelOutputs none{};

@@ -13,6 +13,7 @@
 #include "OcrMemory.h"
 #include "vkocr.h"
 #include "vkspellchecker.h"
+#include "WordSetChecker.h"
 
 // One character as the tests lay it out.
 inline OcrCharacterRecord PostCharacter(int32_t code, int32_t left, int32_t top, int32_t width, int32_t height,
@@ -108,21 +109,15 @@ class ZoneList {
 };
 
 // A checker over a word set: suggestions come from a table of its own.
-class TableChecker : public vkspellchecker::ISpellChecker {
+class TableChecker : public WordSetChecker {
  public:
   TableChecker(std::set<std::wstring> words, std::vector<std::pair<std::wstring, std::vector<std::wstring>>> s = {})
-      : words_(std::move(words)), suggestions_(std::move(s)) {}
-  int32_t FindLanguageDictionary(int32_t, const char*, const char*, const char*) override { return 1; }
-  int32_t LoadDictionaryByCallback(int32_t, const char*, const char*, const char*) override { return 1; }
-  void Shutdown() override {}
-  int32_t IsStarted() override { return 1; }
-  int32_t GetLanguage() override { return 1; }
+      : WordSetChecker(1, std::move(words)), suggestions_(std::move(s)) {}
   int32_t GetOptions(vkspellchecker::SpellCheckerOptionsRecord* o) override {
     o->OcrMode = 0;
     o->MaximumEditDistance = 2;
     return 1;
   }
-  int32_t SetOptions(const vkspellchecker::SpellCheckerOptionsRecord*) override { return 1; }
   int32_t Spell(const wchar_t* w, vkspellchecker::SpellResultRecord* r,
                 const vkspellchecker::SpellCheckerOptionsRecord* o) override {
     ++spells;
@@ -145,23 +140,14 @@ class TableChecker : public vkspellchecker::ISpellChecker {
   int32_t IsWordCorrect(const wchar_t* w, vkspellchecker::SpellResultRecord* r,
                         const vkspellchecker::SpellCheckerOptionsRecord* o) override {
     ++verdicts;
-    asked.push_back(w);
     if (o) lastOcrMode = o->OcrMode, lastDistance = o->MaximumEditDistance;
     wcsncpy(r->Word, w, 255);
-    r->IsWordCorrect = words_.count(w) ? 1 : 0;
-    return 1;
+    return WordSetChecker::IsWordCorrect(w, r, o);
   }
-  int32_t AddUserWord(const wchar_t*) override { return 1; }
-  int32_t AddUserWords(const wchar_t*) override { return 1; }
-  int32_t RemoveUserWord(const wchar_t*) override { return 1; }
-  int32_t RemoveUserWords(const wchar_t*) override { return 1; }
-  int32_t AddReplacementPair(const wchar_t*) override { return 1; }
 
-  std::vector<std::wstring> asked;
   int32_t spells = 0, verdicts = 0, lastOcrMode = -1, lastDistance = -1;
 
  private:
-  std::set<std::wstring> words_;
   std::vector<std::pair<std::wstring, std::vector<std::wstring>>> suggestions_;
 };
 

@@ -14,22 +14,7 @@ using namespace vkocr;
 
 namespace {
 
-struct Zone {
-  OcrZoneCharactersRecord record{16, nullptr, 0};
-  OcrZoneCharactersHandle handle{&record, 0};
-  explicit Zone(const std::vector<OcrCharacterRecord>& characters) {
-    for (const OcrCharacterRecord& c : characters) EXPECT_EQ(OcrCharacters_Append(&handle, c), 1);
-  }
-  ~Zone() {
-    if (record.Characters) OCR_FREE(record.Characters);
-  }
-  std::wstring Text() const {
-    std::wstring text;
-    for (uint32_t i = 0; i < record.Count; ++i) text += wchar_t(record.Characters[i].Code);
-    return text;
-  }
-  OcrCharacterRecord& operator[](uint32_t i) { return record.Characters[i]; }
-};
+using Zone = KernelList;
 
 OcrCharacterRecord Raised(int32_t code, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t base = 0) {
   OcrCharacterRecord c = MakeCharacter(code, left, top, right, bottom, 0, 0x40);

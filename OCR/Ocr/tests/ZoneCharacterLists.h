@@ -2,10 +2,15 @@
 #ifndef VKOCR_TESTS_ZONECHARACTERLISTS_H
 #define VKOCR_TESTS_ZONECHARACTERLISTS_H
 
+#include <gtest/gtest.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "OcrMemory.h"
 #include "OcrZone.h"
+#include "ZoneCharacters.h"
 #include "vkocr.h"
 
 inline OcrCharacterRecord MakeCharacter(int32_t code, int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -35,6 +40,29 @@ struct CharacterList {
   }
   // After a step that removed characters.
   void Sync() { characters.resize(record.Count); }
+};
+
+// A list in kernel memory, as the work item keeps it, grown through its
+// handle.
+struct KernelList {
+  OcrZoneCharactersRecord record{16, nullptr, 0};
+  vkocr::OcrZoneCharactersHandle handle{&record, 0};
+  KernelList() = default;
+  explicit KernelList(const std::vector<OcrCharacterRecord>& characters) {
+    for (const OcrCharacterRecord& c : characters) EXPECT_EQ(vkocr::OcrCharacters_Append(&handle, c), 1);
+  }
+  KernelList(const KernelList&) = delete;
+  KernelList& operator=(const KernelList&) = delete;
+  ~KernelList() {
+    if (record.Characters) OCR_FREE(record.Characters);
+  }
+  std::wstring Text() const {
+    std::wstring text;
+    for (uint32_t i = 0; i < record.Count; ++i) text += wchar_t(record.Characters[i].Code);
+    return text;
+  }
+  OcrCharacterRecord& operator[](size_t i) { return record.Characters[i]; }
+  const OcrCharacterRecord& operator[](size_t i) const { return record.Characters[i]; }
 };
 
 inline vkocr::OcrZoneEntry MakeEntry(int32_t direction = 0, int32_t view = 1, int32_t language = 1) {

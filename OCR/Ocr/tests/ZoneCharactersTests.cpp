@@ -27,20 +27,8 @@ PreProcCharacter Engine(uint16_t code, int32_t left, int32_t top, int32_t right,
   return e;
 }
 
-// A converted list owned by the test (kernel memory).
-struct OwnedList {
-  OcrZoneCharactersRecord record{16, nullptr, 0};
-  OcrZoneCharactersHandle handle{&record, 0};
-  ~OwnedList() {
-    if (record.Characters) OCR_FREE(record.Characters);
-  }
-  const OcrCharacterRecord& operator[](size_t i) const { return record.Characters[i]; }
-  std::wstring Text() const {
-    std::wstring text;
-    for (uint32_t i = 0; i < record.Count; ++i) text += wchar_t(record.Characters[i].Code);
-    return text;
-  }
-};
+// A converted list owned by the test.
+using OwnedList = KernelList;
 
 int32_t Convert(OwnedList& list, OcrZoneEntry& entry, const std::vector<PreProcCharacter>& engine, double scale = 1.0,
                 int32_t language = 1, int32_t lastZone = 0, uint32_t mask = 0xFF) {

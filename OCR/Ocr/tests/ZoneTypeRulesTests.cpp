@@ -16,23 +16,7 @@ using namespace vkocr;
 
 namespace {
 
-// A list in kernel memory, as the work item keeps it.
-struct Zone {
-  OcrZoneCharactersRecord record{16, nullptr, 0};
-  OcrZoneCharactersHandle handle{&record, 0};
-  explicit Zone(const std::vector<OcrCharacterRecord>& characters) {
-    for (const OcrCharacterRecord& c : characters) EXPECT_EQ(OcrCharacters_Append(&handle, c), 1);
-  }
-  ~Zone() {
-    if (record.Characters) OCR_FREE(record.Characters);
-  }
-  std::wstring Text() const {
-    std::wstring text;
-    for (uint32_t i = 0; i < record.Count; ++i) text += wchar_t(record.Characters[i].Code);
-    return text;
-  }
-  const OcrCharacterRecord& operator[](uint32_t i) const { return record.Characters[i]; }
-};
+using Zone = KernelList;
 
 OcrCharacterRecord At(int32_t code, int32_t left, int32_t top, int32_t width, int32_t height, uint32_t positions = 0) {
   return MakeCharacter(code, left, top, left + width, top + height, positions);

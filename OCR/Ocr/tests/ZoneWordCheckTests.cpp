@@ -7,6 +7,7 @@
 
 #include "OcrPage.h"
 #include "OcrTestPage.h"
+#include "WordSetChecker.h"
 #include "ZoneCharacterLists.h"
 #include "ZonePostProcessing.h"
 #include "vkspellchecker.h"
@@ -37,37 +38,6 @@ CharacterList Words(const std::wstring& text, std::vector<int32_t> confidences =
   if (!list.characters.empty()) list.characters.back().Positions |= 5;
   return list;
 }
-
-class KnownWords : public vkspellchecker::ISpellChecker {
- public:
-  explicit KnownWords(std::set<std::wstring> words) : words_(std::move(words)) {}
-  int32_t FindLanguageDictionary(int32_t, const char*, const char*, const char*) override { return 1; }
-  int32_t LoadDictionaryByCallback(int32_t, const char*, const char*, const char*) override { return 1; }
-  void Shutdown() override {}
-  int32_t IsStarted() override { return 1; }
-  int32_t GetLanguage() override { return 1; }
-  int32_t GetOptions(vkspellchecker::SpellCheckerOptionsRecord*) override { return 1; }
-  int32_t SetOptions(const vkspellchecker::SpellCheckerOptionsRecord*) override { return 1; }
-  int32_t Spell(const wchar_t* w, vkspellchecker::SpellResultRecord* r,
-                const vkspellchecker::SpellCheckerOptionsRecord* o) override {
-    return IsWordCorrect(w, r, o);
-  }
-  int32_t IsWordCorrect(const wchar_t* w, vkspellchecker::SpellResultRecord* r,
-                        const vkspellchecker::SpellCheckerOptionsRecord*) override {
-    asked.push_back(w);
-    r->IsWordCorrect = words_.count(w) ? 1 : 0;
-    return 1;
-  }
-  int32_t AddUserWord(const wchar_t*) override { return 1; }
-  int32_t AddUserWords(const wchar_t*) override { return 1; }
-  int32_t RemoveUserWord(const wchar_t*) override { return 1; }
-  int32_t RemoveUserWords(const wchar_t*) override { return 1; }
-  int32_t AddReplacementPair(const wchar_t*) override { return 1; }
-  std::vector<std::wstring> asked;
-
- private:
-  std::set<std::wstring> words_;
-};
 
 }  // namespace
 
@@ -127,7 +97,7 @@ TEST(ZoneWordChecks, NoiseZones) {
 
 TEST(ZoneWordChecks, DictionaryScore) {
   OcrTestPage page(1600, 1200);
-  KnownWords checker({L"ever", L"word", L"more", L"lake"});
+  WordSetChecker checker(1, {L"ever", L"word", L"more", L"lake"});
   CharacterList list = Words(L"ever word, ... more lake", {80, 90, 50, 70, 100});
   OcrZoneCharactersRecord zone = *&list;
   OcrPageCharactersRecord results = {16, &zone, 1};

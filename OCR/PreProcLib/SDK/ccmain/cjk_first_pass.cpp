@@ -105,23 +105,9 @@ void merge_joined_pieces(WERD* word, const WORD_CHOICE* best) {
   }
 }
 
-int reject_map_for_pass1(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIST_CLIST* lists) {
-  const int32_t n = lists ? lists->length() : 0;
-  BLOB_CHOICE_LIST** array = nullptr;
-  if (n > 0) {
-    array = new (std::nothrow) BLOB_CHOICE_LIST*[n];
-    if (!array) return ENGINE_NO_MEMORY;
-    for (int32_t i = 0; i < n; ++i) array[i] = static_cast<BLOB_CHOICE_LIST*>(ptr_list_data_at(lists, i));
-  }
-  int status = make_reject_map(instance, word, array, n, 1);
-  delete[] array;
-  return status;
-}
-
 // Steps 6 and 7: the text check and the finishing steps.
 int finish_cjk_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, uint8_t cluster_mode,
                     SAMPLE_CLUSTER_LIST* clusters, CHAR_SAMPLE_LIST* samples, BLOB_CHOICE_LIST_CLIST* lists) {
-  const CHAR_CODE_SET* set = &r->dict.char_set();
   WORD_CHOICE* best = word->best_choice;
   const char* text = best ? best->text.string() : nullptr;
   bool blank = !best || best->length() == 0 || !text || !*text;
@@ -141,53 +127,7 @@ int finish_cjk_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, uint8
   word->failed = 0;
   if (word->outword) ENGINE_CHECK(best->length() == word->outword->number_of_blobs());
   if (lists) ENGINE_CHECK(best->length() == lists->length());
-  const WORD_PASS_ENGINE_SETTINGS defaults;
-  const WORD_PASS_ENGINE_SETTINGS& settings = instance->engine ? instance->engine->word_pass : defaults;
-  const FIRST_PASS_STEPS steps = instance->engine ? instance->engine->first_pass_steps : FIRST_PASS_STEPS();
-
-  if (word->source_word->flag(W_REPEATED_CHARS)) return reject_odd_repeated_chars(set, word);
-  int status = join_quote_pairs(set, best, word->outword, lists);
-  if (status == ENGINE_OK && settings.fix_dashes) status = join_dash_pairs(set, best, word->outword, lists);
-  if (status != ENGINE_OK) return status;
-  record_certainty(instance, 1, best->certainty);
-  bool verdict = false;
-  status = result_is_acceptable(r, instance, *best, 0, &verdict);
-  if (status != ENGINE_OK) return status;
-  word->acceptable = verdict ? 1 : 0;
-  verdict = false;
-  if (word->outword) status = classifier_adaption_check(r, instance, word->outword, best, word->second_choice, &verdict);
-  if (status != ENGINE_OK) return status;
-  word->classifier_adaptable = verdict ? 1 : 0;
-  status = reject_map_for_pass1(instance, word, lists);
-  if (status != ENGINE_OK) return status;
-  uint8_t adaptable = 0;
-  if (!steps.check_word_for_adaption) return VK_ERR_NOT_AVAILABLE;
-  status = steps.check_word_for_adaption(r, instance, word, instance->adaption_mode_bits, &adaptable);
-  if (status != ENGINE_OK) return status;
-  if (cluster_mode == 1) {
-    if (!steps.recheck_rejects_by_clusters) return VK_ERR_NOT_AVAILABLE;
-    status = steps.recheck_rejects_by_clusters(r, instance, word, clusters, samples);
-    if (status != ENGINE_OK) return status;
-  }
-  STRING mask;
-  bool adapt = adaptable != 0;
-  if (instance->accept_string_output) {
-    ENGINE_CHECK(word->reject_map.length() == word->best_choice->length());
-    status = first_pass_accept_mask(word, adaptable != 0, &mask);
-    if (status != ENGINE_OK) return status;
-    adapt = true;
-  }
-  if (adapt && word->outword) {
-    const WORD_CHOICE& data = word->second_choice ? *word->second_choice : *best;
-    status = adapt_classifier_to_word(r, instance, word->outword, &word->denorm, *best, data,
-                                      instance->accept_string_output ? mask.string() : nullptr);
-    if (status != ENGINE_OK) return status;
-  }
-  if (settings.document_words) {
-    status = r->store_document_word(instance, *best);
-    if (status != ENGINE_OK) return status;
-  }
-  return vote_word_fonts(r, instance, word, lists);
+  return first_pass_finish_word(r, instance, word, cluster_mode, clusters, samples, lists);
 }
 
 int read_cjk_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, TEXT_ROW* row, TEXT_BLOCK* block,

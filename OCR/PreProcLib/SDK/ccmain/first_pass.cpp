@@ -174,9 +174,11 @@ int reject_map_for_pass1(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIS
   return status;
 }
 
-// Steps 7 to 16 on a word that did not fail.
-int finish_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, uint8_t cluster_mode,
-                SAMPLE_CLUSTER_LIST* clusters, CHAR_SAMPLE_LIST* samples, BLOB_CHOICE_LIST_CLIST* lists) {
+}  // namespace
+
+int first_pass_finish_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, uint8_t cluster_mode,
+                           SAMPLE_CLUSTER_LIST* clusters, CHAR_SAMPLE_LIST* samples, BLOB_CHOICE_LIST_CLIST* lists) {
+  if (!r || !instance || !word || !word->best_choice || !word->source_word) return VK_ERR_INVALID_PARAMETER;
   const CHAR_CODE_SET* set = &r->dict.char_set();
   const WORD_PASS_ENGINE_SETTINGS defaults;
   const WORD_PASS_ENGINE_SETTINGS& settings = instance->engine ? instance->engine->word_pass : defaults;
@@ -240,8 +242,6 @@ int finish_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, uint8_t c
   }
   return vote_word_fonts(r, instance, word, lists);
 }
-
-}  // namespace
 
 int first_pass_second_reading(void* context, sdk_instance* instance, WERD* copy, const NORM_TRANSFORM* transform,
                               WORD_CHOICE* choice, WERD** outword, BLOB_CHOICE_LIST_CLIST* lists) {
@@ -327,7 +327,7 @@ int recognize_word_first_pass(Recognizer* r, sdk_instance* instance, WERD_RES* w
 
     // 7 to 16.
     if (status == ENGINE_OK && next == kResultGoOn)
-      status = finish_word(r, instance, word, cluster_mode, clusters, samples, parts.lists);
+      status = first_pass_finish_word(r, instance, word, cluster_mode, clusters, samples, parts.lists);
 
     // 17. The lists go to the best choice, or are freed with the parts.
     const bool keep = instance->engine ? instance->engine->word_pass.keep_blob_choices != 0 : true;

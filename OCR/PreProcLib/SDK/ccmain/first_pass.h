@@ -30,6 +30,13 @@ int recognize_word_first_pass(Recognizer* recogniser, sdk_instance* instance, WE
 // and "0" for a rejected position. 1, or 2.
 int first_pass_accept_mask(const WERD_RES* word, bool adaptable, STRING* mask);
 
+// The finishing steps on a word whose reading did not fail (the first
+// pass's and the CJK pass's alike): the fix-ups, the tally and verdicts,
+// the reject map, the adaption steps, the document words and the font
+// votes. 1, 2, -13, or the failing step's status.
+int first_pass_finish_word(Recognizer* r, sdk_instance* instance, WERD_RES* word, uint8_t cluster_mode,
+                           SAMPLE_CLUSTER_LIST* clusters, CHAR_SAMPLE_LIST* samples, BLOB_CHOICE_LIST_CLIST* lists);
+
 // What the result check's second reading calls: the first segmentation
 // pass on the copy (context: FIRST_PASS_READER).
 struct FIRST_PASS_READER {

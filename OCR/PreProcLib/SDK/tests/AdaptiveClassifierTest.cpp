@@ -20,6 +20,7 @@
 #include "classify/classify_context.h"
 #include "boxed_blobs.h"
 #include "classify_test_support.h"
+#include "english_setup.h"
 
 using classify_test::Glyph;
 
@@ -188,21 +189,6 @@ bool MakeDocument(English* e, const std::string& dir, int pages, const std::stri
     ++doc->glyphs;
   }
   return !doc->words.empty();
-}
-
-int EditDistance(const std::vector<int>& a, const std::vector<int>& b) {
-  std::vector<int> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    for (size_t j = 1; j <= b.size(); ++j) {
-      int up = row[j];
-      row[j] = std::min(std::min(row[j] + 1, row[j - 1] + 1), diagonal + (a[i - 1] == b[j - 1] ? 0 : 1));
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 // Reads every word as recognition does: each blob classified, the word's

@@ -20,11 +20,7 @@ namespace rig = recogniser_rig;
 
 #define REQUIRE_DATA() ASSERT_TRUE(rig::Data().ok) << "English language data did not load"
 
-void Flat(QUAD_SPLINE* spline, double y) {
-  const int32_t xs[2] = {-32767, 32767};
-  const double c[3] = {0, 0, y};
-  ASSERT_EQ(1, spline->build(1, xs, c));
-}
+using rig::Flat;
 
 CJK_MERGE_SCORES Scores(std::vector<float> a, std::vector<float> p, std::vector<float> r, float q = kCjkUnread) {
   CJK_MERGE_SCORES s;

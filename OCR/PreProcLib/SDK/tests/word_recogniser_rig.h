@@ -5,6 +5,7 @@
 #ifndef ENGINE_TESTS_WORD_RECOGNISER_RIG_H
 #define ENGINE_TESTS_WORD_RECOGNISER_RIG_H
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -20,13 +21,22 @@
 #include "ccstruct/chop_blob.h"
 #include "ccstruct/choices.h"
 #include "ccstruct/poly_blob.h"
+#include "ccstruct/quad_spline.h"
 #include "ccstruct/werd.h"
 #include "ccutil/char_code_set.h"
 #include "ccutil/language_data.h"
 #include "dict/choice_access.h"
+#include "english_setup.h"
 #include "wordrec/word_match.h"
 
 namespace recogniser_rig {
+
+// A flat line at y across the whole coordinate range.
+inline void Flat(QUAD_SPLINE* spline, double y) {
+  const int32_t xs[2] = {-32767, 32767};
+  const double c[3] = {0, 0, y};
+  ASSERT_EQ(1, spline->build(1, xs, c));
+}
 
 struct Reading {
   std::string text;
@@ -39,19 +49,11 @@ struct English {
   Recognizer recogniser;
   bool ok = false;
   English() {
-    instance.init(&engine);
-    instance.engine = &engine;
     const char* dir = getenv("LANGDATA_DIR");
     std::string path = std::string(dir ? dir : "langdata") + "/VORK.en.bin";
-    recogniser.language.assign_text("en");
-    engine.data_file_names[DATA_FILE_LANGUAGE].assign_text(path.c_str());
-    bool loaded = false;
-    if (load_engine_language_core(&recogniser, &engine, nullptr, &loaded) != 1 || !loaded) return;
-    if (recogniser.init_for_instance(&instance) != 1) return;
-    if (setup_recognizer_for_language(&recogniser, &instance, "en", true) != 1) return;
-    fill_char_id_table(&recogniser.char_set, &instance.char_ids);
-    fill_char_extent_table(&recogniser.char_set, "en", &instance.char_extents);
-    instance.script_class = 2;
+    if (!SetUpEnglish(&recogniser, &engine, &instance, path,
+                      [](Recognizer* r, sdk_instance* i) { return r->init_for_instance(i); }))
+      return;
     ok = enter_second_pass(&recogniser, &instance) == 1;
   }
 };
