@@ -7,7 +7,8 @@
   truth.py score TRUTH.json RESULT     RESULT: plain text or a result JSON
   truth.py floor DIR [--engine ocrad|gocr] [--json]
   truth.py corpus OUTDIR [--seed S]    the bench corpus (the build runs this)
-  truth.py bench OUTDIR [--pages N]    the bench group: floor and ours on that corpus
+  truth.py bench OUTDIR [--pages N]    the bench group: floor and ours on that corpus, cell by
+                                       cell, with the goals (see ocrtruth/bench.py)
 """
 import argparse
 import glob
@@ -19,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from ocrtruth import corpus, floor, inkcheck, score  # noqa: E402
+from ocrtruth import bench, corpus, floor, inkcheck, score  # noqa: E402
 
 
 def _pages(args_paths):
@@ -118,7 +119,7 @@ def _fmt(r):
         f(r["baseline_error"], False), r["seconds"])
 
 
-BENCH_SETS = [("clean300", 6), ("heldout", 2), ("degraded", 5), ("mixed", 6)]
+BENCH_SETS = [("clean300", 6), ("heldout", 2), ("degraded", 5), ("mixed", 6), ("lowres", 4)]
 
 
 def _bench_sets(a):
@@ -135,6 +136,11 @@ def cmd_corpus(a):
     return 0
 
 
+def _first_line(e):
+    s = str(e).strip()
+    return s.splitlines()[-1] if s else "no reason"
+
+
 def cmd_bench(a):
     print("ocr: our engine beside ocrad and gocr on generated pages with known truth")
     if a.ours:
@@ -142,6 +148,7 @@ def cmd_bench(a):
     for e in floor.ENGINES:
         print("  %s: %s" % (e, floor.command(e)))
     status = 0
+    pages = []  # one record a page of every set
     for name, n in _bench_sets(a):
         d = os.path.join(a.out, name)
         paths = _pages([d]) if os.path.isdir(d) else []
@@ -151,21 +158,160 @@ def cmd_bench(a):
             corpus.make_set(name, n, a.seed, d)
             paths = _pages([d])
         print("== %s (%d pages, seed %d)" % (name, len(paths), a.seed))
-        try:
-            ours = floor_scores(paths, "ours", a.ours) if a.ours else None
-            print("  %-6s %s" % ("ours", _fmt(ours)))
-        except RuntimeError as e:
-            # Our engine said why it could not read the pages (e.g. a pass that
-            # is not connected yet: -16); show it rather than stop the group.
-            print("  %-6s failed: %s" % ("ours", str(e).strip().splitlines()[-1] if str(e).strip() else "no reason"))
+        ours_pages, failure, ours_seconds = [], None, 0.0
+        for path in paths:
+            t = _load(path)
+            image = os.path.join(os.path.dirname(path), t["image"])
+            rec = {"set": name, "path": path, "truth": t, "image": image, "cell": bench.cell_of(t, name)}
+            if a.ours:
+                try:
+                    res, wall, rss, _ = bench.run_ours(a.ours, image, t.get("dpi"))
+                    rec.update(ours=score.score_page(t, res), ours_seconds=wall, ours_kib=rss)
+                    ours_pages.append(rec["ours"])
+                    ours_seconds += wall
+                except RuntimeError as e:
+                    failure = failure or _first_line(e)
+                    rec["ours_failed"] = _first_line(e)
+            for e in floor.ENGINES:
+                t0 = time.monotonic()
+                r = floor.recognise(e, image)
+                rec[e + "_seconds"] = time.monotonic() - t0
+                rec[e] = score.score_page(t, r) if r is not None else None
+            pages.append(rec)
+        if failure:
+            # Our engine said why it could not read a page: show it and count it.
+            print("  %-6s failed on %d of %d pages: %s" % ("ours", sum("ours_failed" in r for r in pages if r["set"] == name),
+                                                         len(paths), failure))
+            status = 1
+        if ours_pages:
+            agg = score.aggregate(ours_pages)
+            agg["seconds"] = ours_seconds
+            print("  %-6s %s" % ("ours", _fmt(agg)))
+        elif not a.ours:
+            print("  %-6s %s" % ("ours", _fmt(None)))
         for e in floor.ENGINES:
-            r = floor_scores(paths, e)
-            if r is None:
+            got = [r[e] for r in pages if r["set"] == name and r[e] is not None]
+            if len(got) != len(paths):
                 print("  %-6s missing (install %s)" % (e, e))
                 status = 1
             else:
-                print("  %-6s %s" % (e, _fmt(r)))
-    return status
+                agg = score.aggregate(got)
+                agg["seconds"] = sum(r[e + "_seconds"] for r in pages if r["set"] == name)
+                print("  %-6s %s" % (e, _fmt(agg)))
+    if not a.ours:
+        return status
+    return _bench_goals(a, pages) or status
+
+
+def _bench_goals(a, pages):
+    misses = []
+    print("== cells: CER of ours beside ocrad and gocr (goal: at most ocrad's; at most %.0f%% clean at 300 dpi)"
+          % (100 * bench.CLEAN300_CER_GOAL))
+    cells = sorted({r["cell"] for r in pages})
+    for cell in cells:
+        rs = [r for r in pages if r["cell"] == cell]
+        ours = [r["ours"] for r in rs if "ours" in r]
+        c_ours = bench.pooled(ours) if len(ours) == len(rs) else None
+        c_ocrad = bench.pooled([r["ocrad"] for r in rs if r.get("ocrad")])
+        c_gocr = bench.pooled([r["gocr"] for r in rs if r.get("gocr")])
+        why = []
+        if c_ours is None:
+            why.append("ours failed")
+        else:
+            if c_ocrad is not None and c_ours > c_ocrad:
+                why.append("above ocrad")
+            if cell[1] == 300 and cell[2] == "clean" and c_ours > bench.CLEAN300_CER_GOAL:
+                why.append("above %.0f%%" % (100 * bench.CLEAN300_CER_GOAL))
+        print("  %-28s ours %s  ocrad %s  gocr %s  %2d pages  %s" % (
+            bench.cell_name(cell), bench.pct(c_ours), bench.pct(c_ocrad), bench.pct(c_gocr), len(rs),
+            "MISS (%s)" % ", ".join(why) if why else "ok"))
+        if why:
+            misses.append(bench.cell_name(cell))
+
+    # Serial time of a clean 300-dpi full page, whole process against ocrad's.
+    full = [r for r in pages if r["set"] == "clean300" and "ours" in r]
+    if full:
+        ours_t = sum(r["ours_seconds"] for r in full) / len(full)
+        ocrad_t = sum(r["ocrad_seconds"] for r in full) / len(full)
+        ratio = ours_t / ocrad_t if ocrad_t > 0 else float("inf")
+        ok = ratio <= bench.TIME_RATIO_GOAL
+        print("== time: clean 300-dpi %.1fx%.1f in page, serial, whole process: ours %.2f s, ocrad %.2f s "
+              "(ocrad -q -l -F utf8 -x out.orf PAGE.png): %.2fx (goal at most %.0fx) %s" % (
+                  full[0]["truth"]["width"] / 300.0, full[0]["truth"]["height"] / 300.0, ours_t, ocrad_t, ratio,
+                  bench.TIME_RATIO_GOAL, "ok" if ok else "MISS"))
+        if not ok:
+            misses.append("serial time")
+        kib = max(r["ours_kib"] for r in pages if "ours_kib" in r)
+        _, _, ocrad_kib = bench.run_ocrad_measured(full[0]["image"])
+        print("== peak memory (resident): ours %.1f MiB at most over the corpus; ocrad %.1f MiB on %s" % (
+            kib / 1024.0, ocrad_kib / 1024.0, os.path.basename(full[0]["image"])))
+
+    if a.ours_timed:
+        misses += _bench_threaded(a, pages)
+    if a.ours_adapt:
+        misses += _bench_adaption(a, pages)
+    if misses:
+        print("ocr: missed goals: %s" % "; ".join(misses))
+        return 1
+    print("ocr: all goals met")
+    return 0
+
+
+def _bench_threaded(a, pages):
+    """Recognition call alone, serial against threaded, best of three, on a page with 200+ words and 30+ rows."""
+    big = [r for r in pages if r["set"] == "clean300" and len(r["truth"]["words"]) >= 200
+           and len(r["truth"]["lines"]) >= 30]
+    if not big:
+        print("== threaded: no page with 200+ words and 30+ rows in the corpus")
+        return ["threaded page"]
+    r = big[0]
+    best = {}
+    texts = {}
+    try:
+        for threaded in (False, True):
+            for _ in range(3):
+                res, _, _, err = bench.run_ours(a.ours_timed, r["image"], r["truth"].get("dpi"), threaded)
+                sec = bench.recognition_seconds(err)
+                if sec is None:
+                    raise RuntimeError("no recognition time on stderr")
+                best[threaded] = min(best.get(threaded, sec), sec)
+                texts[threaded] = res if isinstance(res, str) else str(res)
+    except RuntimeError as e:
+        print("== threaded: failed: %s" % _first_line(e))
+        return ["threaded"]
+    ratio = best[True] / best[False] if best[False] > 0 else float("inf")
+    same = texts[True] == texts[False]
+    ok = ratio <= bench.THREADED_RATIO_GOAL and same
+    print("== threaded: %s (%d words, %d rows), recognition call only, best of 3 on %d cores: serial %.2f s, "
+          "threaded %.2f s: %.2fx (goal at most %.1fx), text %s %s" % (
+              os.path.basename(r["image"]), len(r["truth"]["words"]), len(r["truth"]["lines"]),
+              os.cpu_count() or 0, best[False], best[True], ratio, bench.THREADED_RATIO_GOAL,
+              "same as serial" if same else "DIFFERS from serial", "ok" if ok else "MISS"))
+    return [] if ok else ["threaded"]
+
+
+def _bench_adaption(a, pages):
+    """CER of the degraded pages with the page adaption on against off (the defaults)."""
+    rs = [r for r in pages if r["cell"][2] == "degraded" and "ours" in r]
+    on = []
+    try:
+        for r in rs:
+            res, _, _, _ = bench.run_ours(a.ours_adapt, r["image"], r["truth"].get("dpi"))
+            on.append(score.score_page(r["truth"], res))
+    except RuntimeError as e:
+        print("== adaption: failed: %s" % _first_line(e))
+        return ["adaption"]
+    off_cer, on_cer = bench.pooled([r["ours"] for r in rs]), bench.pooled(on)
+    if off_cer is None:
+        print("== adaption: no degraded page read")
+        return ["adaption"]
+    ok = on_cer < off_cer or off_cer == 0
+    print("== adaption on the %d degraded pages: CER off %s, on %s (%s) %s" % (
+        len(rs), bench.pct(off_cer), bench.pct(on_cer), a.ours_adapt, "ok" if ok else "MISS"))
+    for r, p in zip(rs, on):
+        print("    %-16s off %s  on %s" % (os.path.basename(r["path"])[:-5], bench.pct(r["ours"]["cer"]),
+                                         bench.pct(p["cer"])))
+    return [] if ok else ["adaption"]
 
 
 def main(argv=None):
@@ -200,6 +346,11 @@ def main(argv=None):
         g.add_argument("--pages", type=int, default=0, help="at most this many pages a set")
         g.add_argument("--ours", default=os.environ.get("VK_OCR_COMMAND"),
                        help="our recogniser: a command with {image} and {out} (default $VK_OCR_COMMAND)")
+        g.add_argument("--ours-timed", default=os.environ.get("VK_OCR_TIMED_COMMAND"),
+                       help="ours printing 'recognition S s' on stderr, {threaded} for its threaded switch "
+                            "(default $VK_OCR_TIMED_COMMAND)")
+        g.add_argument("--ours-adapt", default=os.environ.get("VK_OCR_ADAPT_COMMAND"),
+                       help="ours with the page adaption on (default $VK_OCR_ADAPT_COMMAND)")
     a = p.parse_args(argv)
     return {"gen": cmd_gen, "page": cmd_page, "check": cmd_check, "score": cmd_score,
             "floor": cmd_floor, "bench": cmd_bench, "corpus": cmd_corpus}[a.cmd](a)

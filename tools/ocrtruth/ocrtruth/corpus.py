@@ -61,6 +61,13 @@ def page_plan(set_name, count, seed):
                     "skew_deg": float(_pick(rng, [0.0, 0.0, -1.5, 2.5])),
                     "underline": float(_pick(rng, [0.0, 0.05])), "specks": int(_pick(rng, [0, 40]))}
             bilevel = bool(rng.random() < 0.6)
+        elif set_name == "lowres":
+            # 150 and 200 dpi, clean and degraded.
+            design = {"font": fonts[(i + 3) % len(fonts)], "size_pt": float(_pick(rng, [10, 11, 12])),
+                      "dpi": [150, 200][i % 2]}
+            if i % 4 >= 2:
+                deg = [{"op": "blur", "sigma": 0.8}] if i % 2 == 0 else [{"op": "noise", "sigma": 25}]
+                bilevel = i % 2 == 0
         elif set_name == "cjk":
             design = {"kind": "cjk", "size_pt": float(_pick(rng, [12, 16, 20])), "dpi": 300}
         elif set_name == "smoke":
@@ -86,7 +93,7 @@ def page_plan(set_name, count, seed):
     return plan
 
 
-SETS = ["clean300", "heldout", "degraded", "mixed", "cjk", "smoke"]
+SETS = ["clean300", "heldout", "degraded", "mixed", "lowres", "cjk", "smoke"]
 
 
 def make_set(set_name, count, seed, out_dir, ext=".png"):

@@ -11,7 +11,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
-from ocrtruth import corpus, floor, inkcheck, layout, score  # noqa: E402
+from ocrtruth import bench, corpus, floor, inkcheck, layout, score  # noqa: E402
 import truth  # noqa: E402
 
 TOOL = os.path.join(os.path.dirname(HERE), "truth.py")
@@ -204,6 +204,33 @@ class FloorTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class BenchTest(unittest.TestCase):
+    def test_cells(self):
+        table = [
+            ({"dpi": 300, "degradations": [], "design": {"font": "dejavu-sans"}}, "clean300", ("trained", 300, "clean")),
+            ({"dpi": 300, "degradations": [], "design": {"font": "carlito"}}, "heldout", ("held-out", 300, "clean")),
+            ({"dpi": 150.0, "degradations": [{"op": "half"}], "design": {"font": "dejavu-sans"}}, "degraded",
+             ("trained", 150, "degraded")),
+            ({"dpi": 200, "degradations": [], "design": {"font": "c059", "skew_deg": 2.5}}, "mixed",
+             ("trained", 200, "degraded")),
+        ]
+        for truth_, set_name, want in table:
+            self.assertEqual(bench.cell_of(truth_, set_name), want)
+
+    def test_measured_command_and_its_own_peak(self):
+        # The child's own peak, not this process's size carried over the fork.
+        code, out, err, wall, kib = bench.measured(
+            [sys.executable, "-c", "import sys; b = bytearray(64 << 20); sys.stderr.write('recognition 0.250 s')"])
+        self.assertEqual(code, 0)
+        self.assertEqual(bench.recognition_seconds(err), 0.25)
+        self.assertGreater(kib, 64 * 1024)
+        self.assertGreater(wall, 0)
+        code, _, _, _, small = bench.measured(["/bin/sh", "-c", "exit 3"])
+        self.assertEqual(code, 3)
+        self.assertLess(small, 32 * 1024)
+        self.assertIsNone(bench.recognition_seconds("no time here"))
 
 
 class CommandLineTest(unittest.TestCase):

@@ -73,6 +73,11 @@ TEST(EngineHarness, BadCalls) {
   TempDir dir;
   EXPECT_EQ(run("").code, 2);
   EXPECT_EQ(run("--dpi 10 a b").code, 2);
+  // Only the page adaption's switches, with a whole number in range.
+  for (const char* setting : {"--set nonsense=1", "--set char_adaption_mode", "--set char_adaption_mode=",
+                              "--set char_adaption_mode=x", "--set em_adaption_mode=-1",
+                              "--set char_adaption_mode=70000"})
+    EXPECT_EQ(run(std::string(setting) + " a b").code, 2) << setting;
   HarnessRun missing = run(dir.path + "/none.png " + dir.path + "/out.txt");
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.output.find("cannot read"), std::string::npos);

@@ -21,4 +21,13 @@ if(TARGET vkocrharness)
     ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
   target_include_directories(engine_harness_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
   add_dependencies(engine_harness_tests vkocrharness langdata)
+  # Serial and threaded recognition of one drawn page, record for record.
+  vk_add_test(engine_threaded_same_text_tests
+    SOURCES ThreadedSerialSameTextTest.cpp
+    LIBS vkocrengine ${OpenCV_LIBS}
+    ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata" "ENGINE_PYTHON=${ENGINE_PYTHON}")
+  target_include_directories(engine_threaded_same_text_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+  target_compile_definitions(engine_threaded_same_text_tests PRIVATE
+    ENGINE_OCRTRUTH="${CMAKE_SOURCE_DIR}/tools/ocrtruth/truth.py")
+  add_dependencies(engine_threaded_same_text_tests langdata)
 endif()

@@ -1,0 +1,186 @@
+// One page image through the engine API as the OCR pipeline drives it
+// (engine-wide data, an instance sharing it, the page image, the layout's
+// blocks, recognition), shared by vkocrharness and the tests that compare
+// serial and threaded recognition of the same page.
+#ifndef ENGINE_TOOLS_ENGINE_PAGE_RUN_H
+#define ENGINE_TOOLS_ENGINE_PAGE_RUN_H
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/engine_setup_steps.h"
+#include "api/baseapi.h"
+#include "api/recognizer.h"
+#include "ccmain/language_setup.h"
+#include "ccmain/page_loop.h"
+#include "ccstruct/image_descriptor.h"
+#include "ccstruct/page_result.h"
+#include "ccstruct/text_block.h"
+#include "ccutil/result_buffer.h"
+#include "ccutil/result_protocol.h"
+
+namespace engine_page_run {
+
+struct PageBits {
+  int32_t width = 0, height = 0, stride = 0;
+  std::vector<uint8_t> bits;  // 1 paper, 0 ink
+
+  // From 8-bit grey rows (below 128 is ink).
+  void from_grey(const uint8_t* grey, int32_t w, int32_t h, size_t grey_stride) {
+    width = w;
+    height = h;
+    stride = (w + 7) / 8;
+    bits.assign(size_t(stride) * size_t(h), 0xff);
+    for (int32_t r = 0; r < h; ++r)
+      for (int32_t c = 0; c < w; ++c)
+        if (grey[size_t(r) * grey_stride + size_t(c)] < 128)
+          bits[size_t(r) * size_t(stride) + size_t(c / 8)] &= uint8_t(~(0x80 >> (c % 8)));
+  }
+};
+
+struct Options {
+  std::string data = ".";
+  std::string language = "en";
+  int32_t dpi = 300;
+  bool threaded = false;
+  // Engine settings by name (see apply_setting), applied before set-up.
+  std::vector<std::pair<std::string, int32_t>> settings;
+};
+
+struct Outcome {
+  int status = 0;            // 1 when read
+  const char* step = "";     // the step that answered status
+  std::string text;          // the page's text from the result buffer
+  std::vector<uint8_t> records;  // the result buffer's records, as written
+  double seconds = 0;        // wall time of the recognition call alone
+};
+
+inline int read_row(int32_t row, uint8_t* buffer, int32_t length, void* context) {
+  auto* page = static_cast<const PageBits*>(context);
+  if (row < 0 || row >= page->height || length < page->stride) return -13;
+  memcpy(buffer, &page->bits[size_t(row) * size_t(page->stride)], size_t(page->stride));
+  return 1;
+}
+
+inline int32_t one_directory(const char* list, int32_t index, char* output, int32_t size) {
+  if (index != 0 || !list || size <= 0) return 0;
+  snprintf(output, size_t(size), "%s", list);
+  return 1;
+}
+
+inline uint8_t file_exists(const char* path) { return path && access(path, R_OK) == 0 ? 1 : 0; }
+
+// The page adaption's switches (all off by default); false for an unknown name.
+inline bool apply_setting(sdk_engine* engine, const std::string& name, int32_t value) {
+  uint8_t flag = value ? 1 : 0;
+  if (name == "char_adaption_mode") engine->adaption.char_adaption_mode = value;
+  else if (name == "em_adaption_mode") engine->adaption.em_adaption_mode = value;
+  else if (name == "char_adapt_after_pass1") engine->char_adapt_after_pass1 = flag;
+  else if (name == "char_adapt_before_pass1") engine->char_adapt_before_pass1 = flag;
+  else if (name == "char_adapt_after_final_pass") engine->char_adapt_after_final_pass = flag;
+  else if (name == "char_adaption_enabled") engine->char_adaption_enabled = flag;
+  else return false;
+  return true;
+}
+
+inline bool known_setting(const std::string& name) {
+  sdk_engine probe;
+  return apply_setting(&probe, name, 0);
+}
+
+inline std::string page_text(sdk_instance* instance) {
+  std::string text;
+  OCR_RESULT_HEADER* header = resbuf_header(instance);
+  int32_t count = header ? header->count : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const OCR_CHAR_RECORD* r = resbuf_record(instance, i);
+    if (!r) break;
+    if (r->text[0])
+      text.append(r->text, strnlen(r->text, kResultTextSize));
+    else if (r->code > 0 && r->code < 128 && r->code != '~')
+      text.push_back(static_cast<char>(r->code));
+    if ((r->flags >> 6) & 3)
+      text.push_back('\n');
+    else if (r->word_end)
+      text.push_back(' ');
+  }
+  return text;
+}
+
+inline Outcome recognise(const PageBits& page, const Options& options) {
+  Outcome out;
+  sdk_engine engine;
+  engine.enumerate_directory = one_directory;
+  engine.file_exists = file_exists;
+  install_engine_setup_steps(&engine);
+  for (const auto& s : options.settings) apply_setting(&engine, s.first, s.second);
+  RecBaseAPI shared;
+  out.step = "InitShared";
+  out.status = shared.InitShared(&engine, options.data.c_str(), options.language.c_str());
+  if (out.status != 1) return out;
+  {
+    sdk_instance instance;
+    out.step = "instance set-up";
+    out.status = instance.init(&engine);
+    std::vector<uint8_t> buffer(size_t(1) << 20, 0);
+    if (out.status == 1) {
+      out.step = "result buffer";
+      out.status = resbuf_attach(&instance, buffer.data(), int32_t(buffer.size()));
+    }
+    if (out.status == 1) {
+      init_progress_record(&instance);
+      PROGRESS_MONITOR monitor;
+      instance.progress_monitor = &monitor;
+      RecBaseAPI api;
+      out.step = "InitForSpecialMode";
+      out.status = api.InitForSpecialMode(&instance, 1, MODE_TEXT, &shared);
+      ENGINE_IMAGE_DESCRIPTOR d = {page.width, page.height, options.dpi, options.dpi,        page.stride,
+                                   const_cast<PageBits*>(&page), nullptr,  nullptr,     &read_row, nullptr};
+      TEXT_BLOCK_LIST* blocks = nullptr;
+      PAGE_RESULT* result = nullptr;
+      if (out.status == 1) {
+        out.step = "AttachPageImage";
+        out.status = api.AttachPageImage(&d);
+      }
+      if (out.status == 1) {
+        out.step = "GetPageBlocks";
+        out.status = api.GetPageBlocks(&instance, nullptr, 0, &blocks, 0);
+      }
+      if (out.status == 1) {
+        out.step = options.threaded ? "RecognizeThreaded" : "Recognize";
+        auto start = std::chrono::steady_clock::now();
+        out.status = options.threaded ? api.RecognizeThreaded(&instance, blocks, &result)
+                                      : api.Recognize(&instance, blocks, &result);
+        out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      }
+      if (out.status == 1) {
+        out.text = page_text(&instance);
+        OCR_RESULT_HEADER* header = resbuf_header(&instance);
+        int32_t count = header ? header->count : 0;
+        for (int32_t i = 0; i < count; ++i) {
+          const OCR_CHAR_RECORD* r = resbuf_record(&instance, i);
+          if (!r) break;
+          const uint8_t* p = reinterpret_cast<const uint8_t*>(r);
+          out.records.insert(out.records.end(), p, p + sizeof(OCR_CHAR_RECORD));
+        }
+      }
+      delete result;
+      delete blocks;
+      api.End(&instance);
+      instance.progress_monitor = nullptr;
+    }
+  }
+  shared.EndShared();
+  return out;
+}
+
+}  // namespace engine_page_run
+
+#endif
