@@ -103,6 +103,21 @@ for line in "Searchable PDF from the vkdoc writer" "The quick brown fox jumps ov
 done
 echo "demo: the words of the recognised page come back from $out/searchable.pdf"
 
+# Recognition: a page drawn by the OCR test-page tool (its truth known) read
+# by `vkdoc ocr`, its character error rate beside ocrad's on the same page.
+ocrpage="$samples/ocrpage"
+/usr/bin/python3 tools/ocrtruth/truth.py page --seed 3 --out "$ocrpage" \
+  --design '{"kind":"prose","font":"liberation-serif","size_pt":12,"dpi":300,"page_in":[4.0,2.5]}'
+rm -f "$out/ocrpage.txt"
+run ocr "$ocrpage.png" -o "$out/ocrpage.txt"
+cat "$out/ocrpage.txt"; echo
+cer=$(/usr/bin/python3 tools/ocrtruth/truth.py score "$ocrpage.json" "$out/ocrpage.txt" |
+      /usr/bin/python3 -c 'import json, sys; print("%.1f%%" % (100 * json.load(sys.stdin)["cer"]))')
+echo "demo: vkdoc ocr  CER $cer"
+if command -v ocrad > /dev/null; then
+  /usr/bin/python3 tools/ocrtruth/truth.py floor "$ocrpage.json" --engine ocrad | sed 's/^/demo: /'
+fi
+
 # Bad input: a clear message and a non-zero exit, nothing written.
 head -c 64 "$samples/page.png" > "$samples/cut.png"
 if run convert "$samples/cut.png" -o "$out/cut.png"; then

@@ -66,8 +66,9 @@ TEST(EngineInstance, CreateAndDestroyOverTheEnglishData) {
   PreProcEngine* shared = nullptr;
   ASSERT_EQ(ocr->GetRecognitionEngine(&shared), 1);
   EXPECT_EQ(instance->instance->engine, shared->engine);
-  // Recognition proper is not built yet.
-  EXPECT_EQ(instance->Recognize(nullptr), VK_ERR_NOT_AVAILABLE);
+  // Without a layout there are no blocks to read.
+  EXPECT_EQ(instance->Recognize(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(instance->recognition, nullptr);
   vkocr::OcrEngine_DestroyEngineInstance(instance);
 
   const int64_t bytes = V_GetMemoryInUse(), blocks = V_GetMemoryBlockCount();

@@ -284,17 +284,18 @@ TEST_F(LanguageDetection, OneCandidateAndBadArguments) {
   EXPECT_EQ(V_OcrPage_DetectLanguages(nullptr, two, 2, &out, &n), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(V_OcrPage_DetectLanguages(page_, two, 2, nullptr, &n), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(V_OcrPage_DetectLanguages(page_, two, 2, &out, nullptr), VK_ERR_INVALID_PARAMETER);
-  // Nothing can be read yet (the library's pipeline answers -16 until the
-  // engine recognises), and the failed detection gives the zones back.
+  // The library's own pipeline reads the blank zone as empty: no words to
+  // tell the candidates apart, and the first one is the answer.
   OcrZoneRecord zone;
   V_OcrZone_DefaultA(&zone);
   zone.Bounds = {100, 100, 900, 400};
   ASSERT_EQ(V_OcrPage_AddZoneA(page_, &zone), 1);
   vkocr::OcrEngine_SetRecognitionPipeline(engine_.engine, nullptr);
-  EXPECT_EQ(V_OcrPage_DetectLanguages(page_, two, 2, &out, &n), VK_ERR_NOT_AVAILABLE);
-  EXPECT_EQ(n, 0);
-  EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(ZoneCount(page_), 1u);
+  EXPECT_EQ(V_OcrPage_DetectLanguages(page_, two, 2, &out, &n), 1);
+  ASSERT_EQ(n, 1);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out[0], kEnglish);
+  V_OcrMemory_Free(out);
 }
 
 }  // namespace

@@ -48,17 +48,19 @@ class RecognitionTest : public ::testing::Test {
   ScriptedPipeline pipeline_;
 };
 
-TEST(RecognitionWithoutPipeline, IsNotAvailable) {
+TEST(RecognitionWithoutPipeline, TheBuiltInPipelineReadsABlankZoneAsEmpty) {
   OcrTestPage page(400, 400);
   OcrZoneRecord zone = MakeZone(10, 10, 200, 60);
   ASSERT_EQ(V_OcrPage_AddZoneA(page.page, &zone), 1);
-  EXPECT_EQ(V_OcrPage_Recognize(page.page, nullptr, nullptr), VK_ERR_NOT_AVAILABLE);
-  int32_t recognized = 1;
+  EXPECT_EQ(V_OcrPage_Recognize(page.page, nullptr, nullptr), 1);
+  int32_t recognized = 0;
   EXPECT_EQ(V_OcrPage_IsRecognized(page.page, &recognized), 1);
-  EXPECT_EQ(recognized, 0);
+  EXPECT_EQ(recognized, 1);
   OcrPageCharactersRecord characters = {sizeof(characters), nullptr, 0};
-  EXPECT_EQ(V_OcrPage_GetRecognizedCharacters(page.page, &characters), 1);
-  EXPECT_EQ(characters.Count, 0u);
+  ASSERT_EQ(V_OcrPage_GetRecognizedCharacters(page.page, &characters), 1);
+  ASSERT_EQ(characters.Count, 1u);
+  EXPECT_EQ(characters.Zones[0].Count, 0u);
+  V_OcrPage_FreePageCharacters(&characters);
 }
 
 TEST_F(RecognitionTest, OneThreadRunsZonesInOrderOnTheCallingThread) {

@@ -21,6 +21,7 @@
 #include "RecognitionPipeline.h"
 #include "ZonePipeline.h"
 #include "vkbitmap.h"
+#include "vkfil.h"
 #include "vkimgcor.h"
 #include "vkstatus.h"
 
@@ -418,28 +419,92 @@ TEST_F(ZonePipelineTest, RaisedCharactersAreReadAgainOnTheirOwn) {
   EXPECT_EQ(g_script.languages.size(), 1u);
 }
 
-TEST(ZonePipelineProduct, RecognitionAnswersNotAvailableUntilTheEngineRecognises) {
-  OcrTestPage page(800, 600);
-  OcrZoneRecord zone = MakeZone(10, 10, 300, 80);
-  ASSERT_EQ(V_OcrPage_AddZoneA(page.page, &zone), 1);
-  // The library's own pipeline drives a real engine instance over the
-  // English data; recognition proper answers -16 and nothing is kept.
-  EXPECT_EQ(V_OcrPage_Recognize(page.page, nullptr, nullptr), VK_ERR_NOT_AVAILABLE);
-  int32_t recognized = 1;
-  EXPECT_EQ(V_OcrPage_IsRecognized(page.page, &recognized), 1);
-  EXPECT_EQ(recognized, 0);
-  // Two zones on the pool with a progress callback: the engines' progress
-  // hooks are attached and detached on every path, and the run still fails
-  // cleanly.
-  OcrZoneRecord second = MakeZone(10, 100, 300, 180);
-  ASSERT_EQ(V_OcrPage_AddZoneA(page.page, &second), 1);
+// A page drawn by the OCR test-page tool, its words in reading order.
+struct DrawnTextPage {
+  std::string folder, image, words;
+  DrawnTextPage() {
+    char pattern[] = "/tmp/zonepage-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder = pattern;
+    const std::string base = folder + "/page";
+    int code = 0;
+    RunCommand("/usr/bin/python3 " + std::string(VK_OCR_TESTS_DIR) +
+                   "/../../../tools/ocrtruth/truth.py page --seed 3 --out " + base +
+                   " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":12,\"dpi\":300,"
+                   "\"page_in\":[4.0,2.5]}'",
+               &code);
+    if (code != 0) return;
+    words = RunCommand("/usr/bin/python3 -c 'import json,sys; print(\" \".join(w[\"text\"] for w in json.load(open(sys.argv[1]))[\"words\"]), end=\"\")' " +
+                           base + ".json",
+                       &code);
+    if (code == 0) image = base + ".png";
+  }
+  ~DrawnTextPage() {
+    int code = 0;
+    if (!folder.empty()) RunCommand("rm -rf " + folder, &code);
+  }
+};
+
+// Characters of the page's zones as words, one space between them.
+std::string PageWords(VKOCRPAGE page) {
+  OcrPageCharactersRecord record = {sizeof(record), nullptr, 0};
+  if (V_OcrPage_GetRecognizedCharacters(page, &record) != 1) return "";
+  std::string text;
+  for (uint32_t z = 0; z < record.Count; ++z)
+    for (uint32_t c = 0; c < record.Zones[z].Count; ++c) {
+      const OcrCharacterRecord& ch = record.Zones[z].Characters[c];
+      text += ch.Code < 128 ? char(ch.Code) : '?';
+      if (ch.Positions & 0x6) text += ' ';
+    }
+  V_OcrPage_FreePageCharacters(&record);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+TEST(ZonePipelineProduct, ReadsADrawnPageThroughTheRealEngine) {
+  DrawnTextPage drawn;
+  ASSERT_FALSE(drawn.image.empty()) << "the test-page tool did not draw the page";
+  OcrTestEngine engine;
+  BITMAPHANDLE bitmap;
+  memset(&bitmap, 0, sizeof(bitmap));
+  ASSERT_EQ(V_LoadBitmapA(drawn.image.c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr), 1);
+  bitmap.XResolution = bitmap.YResolution = 300;
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+  // The page zones itself and every text zone is read by its own engine
+  // instance; font attributes off leaves the characters as read.
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine.settings, "Recognition.Fonts.RecognizeFontAttributes", 0), 1);
   int32_t calls = 0;
   auto count = [](const OcrProgressData*, void* user) -> int32_t {
     ++*static_cast<int32_t*>(user);
     return 1;
   };
-  EXPECT_EQ(V_OcrPage_Recognize(page.page, count, &calls), VK_ERR_NOT_AVAILABLE);
+  ASSERT_EQ(V_OcrPage_Recognize(page, count, &calls), 1);
   EXPECT_GT(calls, 0);
+  int32_t recognized = 0;
+  EXPECT_EQ(V_OcrPage_IsRecognized(page, &recognized), 1);
+  EXPECT_EQ(recognized, 1);
+  const std::string read = PageWords(page);
+  const size_t errors = EditDistance(read, drawn.words);
+  // The engine harness reads this page without an error.
+  EXPECT_LE(errors * 100, drawn.words.size()) << read << "\n" << drawn.words;
+  V_OcrPage_Destroy(page);  // the page took the bitmap
+
   // Pages of zones that are not read are recognised at once.
   OcrTestPage graphic(400, 300);
   OcrZoneRecord picture = MakeZone(10, 10, 300, 200, OcrZoneType_Graphic);

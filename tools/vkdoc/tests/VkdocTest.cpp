@@ -362,7 +362,7 @@ void MakeTextLikePng(const std::string& path, int lines) {
   V_FreeBitmap(&b);
 }
 
-TEST_F(Vkdoc, OcrPicksTheWriterFromTheExtensionAndFailsCleanly) {
+TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
   ExpectFailure({"ocr " + P("sample.png") + " -o " + P("x.xyz"), 2, "output format", P("x.xyz")});
   ExpectFailure({"ocr " + P("absent.png") + " -o " + P("x.pdf"), 1, "cannot open", P("x.pdf")});
   // A page without text has no zones: it is recognised as empty and written.
@@ -370,13 +370,32 @@ TEST_F(Vkdoc, OcrPicksTheWriterFromTheExtensionAndFailsCleanly) {
   Result blank = RunVkdoc("ocr " + P("blank.png") + " -o " + P("blank.txt"));
   EXPECT_EQ(0, blank.code) << blank.out;
   EXPECT_TRUE(Exists(P("blank.txt")));
-  // Text zones need the engine's recognition, which answers "not available"
-  // until its passes exist: the failure names the status and no file is left.
-  MakeTextLikePng(P("text.png"), 3);
+  // A page drawn by the OCR test-page tool is read and written in every
+  // format; its words come back from the PDF's text layer in order.
+  Result drawn = Shell("/usr/bin/python3 " + std::string(VKDOC_SOURCE_DIR) +
+                       "/tools/ocrtruth/truth.py page --seed 3 --out " + P("words") +
+                       " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":12,\"dpi\":300,"
+                       "\"page_in\":[4.0,2.5]}'");
+  ASSERT_EQ(0, drawn.code) << drawn.out;
   for (const char* ext : {"pdf", "docx", "rtf", "txt", "html", "xml"}) {
-    const std::string out = P(std::string("text.") + ext);
-    ExpectFailure({"ocr " + P("text.png") + " -o " + out, 1, "status -16", out});
+    const std::string out = P(std::string("words.") + ext);
+    Result r = RunVkdoc("ocr " + P("words.png") + " -o " + out);
+    EXPECT_EQ(0, r.code) << ext << ": " << r.out;
+    struct stat st;
+    EXPECT_TRUE(stat(out.c_str(), &st) == 0 && st.st_size > 0) << ext;
   }
+  Result text = Shell("pdftotext -q " + P("words.pdf") + " -");
+  ASSERT_EQ(0, text.code);
+  EXPECT_NE(std::string::npos, text.out.find("onetime")) << text.out;
+  EXPECT_NE(std::string::npos, text.out.find("3534.51")) << text.out;
+  const std::string plain = ReadFile(P("words.txt"));
+  const size_t a = plain.find("3534.51"), b = plain.find("onetime"), c = plain.find("1979-01-03");
+  EXPECT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos && a < b && b < c) << plain;
+  EXPECT_EQ(0, Shell("xmllint --noout " + P("words.xml")).code);
+  EXPECT_EQ(0, Shell("/usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).testzip() is None or "
+                     "sys.exit(1)' " + P("words.docx")).code);
+  // A page that cannot be written leaves nothing behind.
+  ExpectFailure({"ocr " + P("words.png") + " -o " + P("nodir/words.pdf"), 1, "", P("nodir/words.pdf")});
 }
 
 TEST_F(Vkdoc, VersionAndHelp) {

@@ -102,7 +102,9 @@ class PreProcInstance {
                         uint8_t noise_flag, const int32_t inputs[4], int32_t* count, uint8_t flag, void* hand_over);
   int32_t GetZoneBlocksAuto(const int32_t zone_box[4], int32_t zone_value, ZONE_REQUEST* request, uint8_t noise_flag,
                             const int32_t inputs[4], int32_t* count, uint8_t flag, void* hand_over);
-  // Recognition proper is not built yet: -16 (after the abort check).
+  // Recognition over the given zone's blocks (or the last layout's); the
+  // page result stays in the wrapper and the characters in the result
+  // buffer (ConvertResults). -100 after a stop request.
   int32_t Recognize(const PREPROC_ZONE_RECORD* zone);
   int32_t RecognizeThreaded(const PREPROC_ZONE_RECORD* zone);
   int32_t RecognizeBlockRows(int32_t block_selection, int32_t row_selection);
@@ -143,6 +145,9 @@ class PreProcInstance {
   int32_t prepare_layout();
   int32_t verdict_result(int32_t status) const;
   int32_t reset_mode_for(bool has_zone) const;
+  enum class RecognitionWay { kSerial, kThreaded, kBlockRows };
+  int32_t run_recognition(TEXT_BLOCK_LIST* blocks, RecognitionWay way, int32_t block_selection,
+                          int32_t row_selection);
 };
 
 int32_t PreProc_ProgressTrampoline(void* wrapper, int32_t progress, int32_t value);

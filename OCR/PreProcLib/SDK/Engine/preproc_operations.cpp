@@ -8,7 +8,9 @@
 #include "Engine/preproc_layout_list.h"
 #include "api/baseapi.h"
 #include "ccmain/language_setup.h"
+#include "ccmain/page_loop_fields.h"
 #include "ccstruct/geometry.h"
+#include "ccutil/result_protocol.h"
 #include "ccstruct/page_result.h"
 #include "ccstruct/text_block.h"
 #include "layout/layout_result.h"
@@ -256,19 +258,81 @@ int32_t PreProcInstance::GetZoneBlocksAuto(const int32_t zone_box[4], int32_t zo
                        hand_over);
 }
 
+namespace {
+
+// The page loops write their output only under a monitor; the wrapper's own
+// forwards their stop checks to the progress hook.
+uint8_t monitor_abort_check(sdk_instance* instance, void*, int32_t, void*) {
+  const PROGRESS_MONITOR* monitor = instance ? instance->progress_monitor : nullptr;
+  return sdk_report_progress(instance, monitor ? monitor->progress : 0, 0) != 0 ? 1 : 0;
+}
+
+constexpr int32_t kResultBufferState = -1503;
+
+}  // namespace
+
+int32_t PreProcInstance::run_recognition(TEXT_BLOCK_LIST* blocks, RecognitionWay way, int32_t block_selection,
+                                         int32_t row_selection) {
+  if (abort_flag) return kAborted;
+  if (!instance || !api) return kNotSetUp;
+  delete recognition;
+  recognition = nullptr;
+  PROGRESS_MONITOR own;
+  own.abort_check = monitor_abort_check;
+  PROGRESS_MONITOR* previous = instance->progress_monitor;
+  if (!previous) instance->progress_monitor = &own;
+  // The output pass appends character records only to a buffer that is
+  // open for text.
+  init_progress_record(instance);
+  PAGE_RESULT* page = nullptr;
+  int32_t status;
+  switch (way) {
+    case RecognitionWay::kThreaded:
+      status = api->RecognizeThreaded(instance, blocks, &page);
+      break;
+    case RecognitionWay::kBlockRows:
+      status = api->RecognizeBlockRows(instance, blocks, block_selection, row_selection, &page);
+      break;
+    default:
+      status = api->Recognize(instance, blocks, &page);
+      break;
+  }
+  instance->progress_monitor = previous;
+  if (status == kResultBufferState) {
+    instance->status = 1;
+    instance->error.code = 1;
+    instance->error.message[0] = 0;
+    status = 1;
+  }
+  if (status == 1 && !fine(instance->status)) status = instance->status;
+  if (status == 1 && abort_flag) status = kAborted;
+  if (status != 1) {
+    delete page;
+    return abort_flag ? kAborted : status;
+  }
+  recognition = page;
+  return 1;
+}
+
 int32_t PreProcInstance::Recognize(const PREPROC_ZONE_RECORD* zone) {
   if (abort_flag) return kAborted;
   if (!instance || !api) return kNotSetUp;
   instance->recognise_in_zone = zone ? 1 : 0;
-  return VK_ERR_NOT_AVAILABLE;  // the recognition passes are not built yet
+  return run_recognition(zone ? zone->blocks : layout_blocks, RecognitionWay::kSerial, -1, -1);
 }
 
-int32_t PreProcInstance::RecognizeThreaded(const PREPROC_ZONE_RECORD* zone) { return Recognize(zone); }
-
-int32_t PreProcInstance::RecognizeBlockRows(int32_t, int32_t) {
+int32_t PreProcInstance::RecognizeThreaded(const PREPROC_ZONE_RECORD* zone) {
   if (abort_flag) return kAborted;
   if (!instance || !api) return kNotSetUp;
-  return VK_ERR_NOT_AVAILABLE;
+  instance->recognise_in_zone = zone ? 1 : 0;
+  return run_recognition(zone ? zone->blocks : layout_blocks, RecognitionWay::kThreaded, -1, -1);
+}
+
+int32_t PreProcInstance::RecognizeBlockRows(int32_t block_selection, int32_t row_selection) {
+  if (abort_flag) return kAborted;
+  if (!instance || !api) return kNotSetUp;
+  instance->recognise_in_zone = 0;
+  return run_recognition(layout_blocks, RecognitionWay::kBlockRows, block_selection, row_selection);
 }
 
 uint8_t PreProcInstance::HasBlocksInRect(const int32_t rect[4], void* layout_result) {

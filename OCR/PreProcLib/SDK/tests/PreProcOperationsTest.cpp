@@ -199,9 +199,13 @@ TEST(PreProcOperations, BlockListsKeptOrHandedBack) {
   ASSERT_EQ(f.wrapper.GetPageBlocksAuto(kZone, 0, &zone, nullptr, nullptr, 0, nullptr), 1);
   EXPECT_EQ(f.wrapper.api->recognizer()->layout_mode_, 2);
 
-  // Recognition proper is not built: "not available", never a fake success.
-  EXPECT_EQ(f.wrapper.Recognize(nullptr), -16);
-  EXPECT_EQ(f.wrapper.RecognizeBlockRows(0, 0), -16);
+  // Recognition reads the kept blocks under the wrapper's own monitor, which
+  // it takes away again, and keeps the page result.
+  EXPECT_EQ(f.wrapper.Recognize(nullptr), 1);
+  EXPECT_NE(f.wrapper.recognition, nullptr);
+  EXPECT_EQ(f.wrapper.instance->progress_monitor, nullptr);
+  EXPECT_EQ(f.wrapper.RecognizeBlockRows(0, 0), 1);
+  EXPECT_NE(f.wrapper.recognition, nullptr);
   EXPECT_EQ(f.wrapper.GetPageRejectCount(), 0);
 }
 
