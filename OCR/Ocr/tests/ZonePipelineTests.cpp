@@ -480,15 +480,22 @@ TEST(ZonePipelineProduct, ReadsADrawnPageThroughTheRealEngine) {
   DrawnTextPage drawn;
   ASSERT_FALSE(drawn.image.empty()) << "the test-page tool did not draw the page";
   OcrTestEngine engine;
+  // With font attributes off the characters stay as read; with them on the
+  // sizes are fitted (a picture without a stored resolution: 96 dpi) and no
+  // letter may be lost to them.
+  for (int32_t attributes : {0, 1}) {
+  SCOPED_TRACE(attributes);
   BITMAPHANDLE bitmap;
   memset(&bitmap, 0, sizeof(bitmap));
   ASSERT_EQ(V_LoadBitmapA(drawn.image.c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr), 1);
-  bitmap.XResolution = bitmap.YResolution = 300;
+  bitmap.XResolution = bitmap.YResolution = attributes ? 96 : 300;
   VKOCRPAGE page = nullptr;
   ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
   // The page zones itself and every text zone is read by its own engine
-  // instance; font attributes off leaves the characters as read.
-  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine.settings, "Recognition.Fonts.RecognizeFontAttributes", 0), 1);
+  // instance.
+  ASSERT_EQ(
+      V_OcrSettingManager_SetBooleanValueA(engine.settings, "Recognition.Fonts.RecognizeFontAttributes", attributes),
+      1);
   int32_t calls = 0;
   auto count = [](const OcrProgressData*, void* user) -> int32_t {
     ++*static_cast<int32_t*>(user);
@@ -504,6 +511,7 @@ TEST(ZonePipelineProduct, ReadsADrawnPageThroughTheRealEngine) {
   // The engine harness reads this page without an error.
   EXPECT_LE(errors * 100, drawn.words.size()) << read << "\n" << drawn.words;
   V_OcrPage_Destroy(page);  // the page took the bitmap
+  }
 
   // Pages of zones that are not read are recognised at once.
   OcrTestPage graphic(400, 300);

@@ -239,6 +239,9 @@ int RecBaseAPI::AttachPageImage(const ENGINE_IMAGE_DESCRIPTOR* descriptor) {
   int32_t x = descriptor->x_resolution, y = descriptor->y_resolution;
   instance->x_resolution = x;
   instance->y_resolution = y;
+  // Point sizes are worked out at the page's own resolution, the one the
+  // page's later steps measure with.
+  if (x > 0 || y > 0) instance->resolution = x > y ? x : y;
   if (descriptor->width >= kLargePageSize || descriptor->height >= kLargePageSize) {
     instance->scale_x = instance->scale_y = 1.0f;
   } else if (x > y) {
