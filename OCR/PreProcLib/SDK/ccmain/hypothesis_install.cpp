@@ -72,10 +72,6 @@ int32_t shared_characters(const WORD_CHOICE& text, const WORD_CHOICE& other) {
   return shared;
 }
 
-float baseline_at(const WORD_LINE_FIT* fit, float x) {
-  return fit->spline.segment_count() > 0 ? static_cast<float>(fit->spline.y(x)) : 0.0f;
-}
-
 bool well_placed(const TRY_POSITION& p) { return p.baseline_percent < 5 && p.x_height_percent < 5; }
 
 // Step a: a short reading whose first "g" sits badly, against a try that
@@ -176,7 +172,7 @@ NEIGHBOURS gather_neighbours(const PRECEDING_WORDS& preceding, float reference_x
     if (!r || !r->best_choice || !r->source_word || !r->source_word->current_line_fit) break;
     const WORD_LINE_FIT* hint = r->source_word->current_line_fit;
     const int32_t n = r->best_choice->length();
-    const float b = baseline_at(hint, reference_x);
+    const float b = hypothesis_baseline_at(hint, reference_x);
     if (nb.m == 0 && i == 0) {
       nb.least_x = nb.most_x = hint->x_height;
       nb.least_b = nb.most_b = b;
@@ -194,7 +190,7 @@ NEIGHBOURS gather_neighbours(const PRECEDING_WORDS& preceding, float reference_x
 
 bool confirmed_by(const NEIGHBOURS& nb, const WORD_LINE_FIT* fit, float reference_x) {
   if (nb.m <= 0) return false;
-  const float x = fit->x_height, b = baseline_at(fit, reference_x);
+  const float x = fit->x_height, b = hypothesis_baseline_at(fit, reference_x);
   const float gap = fabsf(nb.e - x);
   return x >= nb.least_x && x <= nb.most_x && fabsf(b - nb.least_b) <= 0.3f && fabsf(b - nb.most_b) <= 0.3f &&
          gap < 1.0f && (nb.m > 20 || (nb.m > 5 && gap < 0.1f));
