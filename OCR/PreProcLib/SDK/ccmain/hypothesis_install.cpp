@@ -211,7 +211,7 @@ bool is_case_letter(const CHAR_CODE_SET* set, int32_t id) {
   return t[0] && !t[1] && strchr("isocuvwxz", t[0]);
 }
 
-void join_fi(const sdk_instance* instance, const CHAR_CODE_SET* set, WORD_CHOICE* best) {
+void join_fi(const CHAR_CODE_SET* set, WORD_CHOICE* best) {
   if (!best || !best->value_b || !best->value_c) return;
   const int32_t i_id = set ? set->unichar_to_id("i") : -1;
   if (i_id < 0) return;
@@ -222,7 +222,6 @@ void join_fi(const sdk_instance* instance, const CHAR_CODE_SET* set, WORD_CHOICE
     if (abs(best->value_c[i] - 192) <= 4 && abs(best->value_b[i] - 64) <= 4) best->unichar_ids[i] = i_id;
   }
   best->string_and_lengths(set, &best->text, &best->unichar_lengths);
-  (void)instance;
 }
 
 void restore_values(HYPOTHESIS_TRIES* tries) {
@@ -392,7 +391,7 @@ int32_t english_winner_check(const sdk_instance* instance, const CHAR_CODE_SET* 
       }
     }
   }
-  join_fi(instance, set, tw.best);
+  join_fi(set, tw.best);
   return w;
 }
 

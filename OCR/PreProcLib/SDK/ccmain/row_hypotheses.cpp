@@ -380,8 +380,7 @@ void height_split(const WERD* word, float v, float factor, int32_t* near_count, 
 
 // The baseline refit of hypothesis 3 from the characters of all tries:
 // 1 (refit or not; *refitted tells), or 2.
-int refit_hypothesis(const sdk_instance* instance, const CHAR_CODE_SET* set, WERD* word, HYPOTHESIS_TRIES* tries,
-                     bool* refitted) {
+int refit_hypothesis(const CHAR_CODE_SET* set, WERD* word, HYPOTHESIS_TRIES* tries, bool* refitted) {
   *refitted = false;
   int32_t longest = 0;
   bool fitted = false;
@@ -509,7 +508,6 @@ int refit_hypothesis(const sdk_instance* instance, const CHAR_CODE_SET* set, WER
   h3.line_error = 0;
   h3.fit_weight = static_cast<float>(blob_count_of(word));
   h3.line_offset = offset / sqrtf(slope * slope + 1.0f);
-  (void)instance;
   *refitted = true;
   return ENGINE_OK;
 }
@@ -534,7 +532,7 @@ int run_hypothesis_tries(Recognizer* r, sdk_instance* instance, WERD* word, cons
     measure_hypothesis_try(instance, set, word, &word->line_fits[k], &tries->long_word, &t);
     if (k == 3 && english && !tries->refit_done && !tries->long_word) {
       bool refitted = false;
-      status = refit_hypothesis(instance, set, word, tries, &refitted);
+      status = refit_hypothesis(set, word, tries, &refitted);
       if (status != ENGINE_OK) break;
       if (refitted) {
         t.reset();
