@@ -72,10 +72,6 @@ int32_t shared_characters(const WORD_CHOICE& text, const WORD_CHOICE& other) {
   return shared;
 }
 
-float baseline_at(const WORD_LINE_FIT* fit, float x) {
-  return fit->spline.segment_count() > 0 ? static_cast<float>(fit->spline.y(x)) : 0.0f;
-}
-
 bool well_placed(const TRY_POSITION& p) { return p.baseline_percent < 5 && p.x_height_percent < 5; }
 
 // Step a: a short reading whose first "g" sits badly, against a try that
@@ -176,7 +172,7 @@ NEIGHBOURS gather_neighbours(const PRECEDING_WORDS& preceding, float reference_x
     if (!r || !r->best_choice || !r->source_word || !r->source_word->current_line_fit) break;
     const WORD_LINE_FIT* hint = r->source_word->current_line_fit;
     const int32_t n = r->best_choice->length();
-    const float b = baseline_at(hint, reference_x);
+    const float b = hypothesis_baseline_at(hint, reference_x);
     if (nb.m == 0 && i == 0) {
       nb.least_x = nb.most_x = hint->x_height;
       nb.least_b = nb.most_b = b;
@@ -194,7 +190,7 @@ NEIGHBOURS gather_neighbours(const PRECEDING_WORDS& preceding, float reference_x
 
 bool confirmed_by(const NEIGHBOURS& nb, const WORD_LINE_FIT* fit, float reference_x) {
   if (nb.m <= 0) return false;
-  const float x = fit->x_height, b = baseline_at(fit, reference_x);
+  const float x = fit->x_height, b = hypothesis_baseline_at(fit, reference_x);
   const float gap = fabsf(nb.e - x);
   return x >= nb.least_x && x <= nb.most_x && fabsf(b - nb.least_b) <= 0.3f && fabsf(b - nb.most_b) <= 0.3f &&
          gap < 1.0f && (nb.m > 20 || (nb.m > 5 && gap < 0.1f));
@@ -215,7 +211,7 @@ bool is_case_letter(const CHAR_CODE_SET* set, int32_t id) {
   return t[0] && !t[1] && strchr("isocuvwxz", t[0]);
 }
 
-void join_fi(const sdk_instance* instance, const CHAR_CODE_SET* set, WORD_CHOICE* best) {
+void join_fi(const CHAR_CODE_SET* set, WORD_CHOICE* best) {
   if (!best || !best->value_b || !best->value_c) return;
   const int32_t i_id = set ? set->unichar_to_id("i") : -1;
   if (i_id < 0) return;
@@ -226,7 +222,6 @@ void join_fi(const sdk_instance* instance, const CHAR_CODE_SET* set, WORD_CHOICE
     if (abs(best->value_c[i] - 192) <= 4 && abs(best->value_b[i] - 64) <= 4) best->unichar_ids[i] = i_id;
   }
   best->string_and_lengths(set, &best->text, &best->unichar_lengths);
-  (void)instance;
 }
 
 void restore_values(HYPOTHESIS_TRIES* tries) {
@@ -396,7 +391,7 @@ int32_t english_winner_check(const sdk_instance* instance, const CHAR_CODE_SET* 
       }
     }
   }
-  join_fi(instance, set, tw.best);
+  join_fi(set, tw.best);
   return w;
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ccstruct/choices.h"
 #include "vkstatus.h"
 
 namespace {
@@ -70,4 +71,9 @@ int ptr_list_insert_at(PTR_LIST* list, int32_t index, void* data) {
   cell->data = data;
   list_insert_at(&list->cells, index, cell);
   return 1;
+}
+
+const BLOB_CHOICE* top_choice_at(const PTR_LIST* lists, int32_t index) {
+  const auto* list = static_cast<const BLOB_CHOICE_LIST*>(ptr_list_data_at(lists, index));
+  return list ? list->first_choice() : nullptr;
 }

@@ -120,8 +120,7 @@ int check_word_result(const CHAR_CODE_SET* set, sdk_instance* instance, WERD_RES
   if (instance->auto_second_pass && !word->doubtful && best->certainty < -7 && input->lists) {
     int32_t n = 0, semicolons = 0, colons = 0, equals = 0, tildes = 0, letters = 0, digits = 0;
     for (int32_t i = 0, count = input->lists->length(); i < count; ++i) {
-      auto* list = static_cast<BLOB_CHOICE_LIST*>(ptr_list_data_at(input->lists, i));
-      const BLOB_CHOICE* c = list ? list->first_choice() : nullptr;
+      const BLOB_CHOICE* c = top_choice_at(input->lists, i);
       if (!c) continue;
       int32_t u = c->unichar_id;
       ++n;

@@ -277,10 +277,6 @@ int32_t top_choice_count_above(const HYPOTHESIS_TRY& t, float limit, int32_t* po
   return above;
 }
 
-float baseline_at(const WORD_LINE_FIT* fit, float x) {
-  return fit && fit->spline.segment_count() > 0 ? static_cast<float>(fit->spline.y(x)) : 0.0f;
-}
-
 }  // namespace
 
 void count_hint_try(const CHAR_CODE_SET* set, const HYPOTHESIS_TRY& t, HINT_TRY_COUNTS* k) {
@@ -487,7 +483,7 @@ void choose_row_hint_reading(const sdk_instance* instance, const CHAR_CODE_SET* 
         const WERD_RES* r = in->preceding.results[i];
         if (!r || !r->best_choice || !r->source_word || !r->source_word->current_line_fit) break;
         const WORD_LINE_FIT* hint = r->source_word->current_line_fit;
-        const float bl = baseline_at(hint, reference_x);
+        const float bl = hypothesis_baseline_at(hint, reference_x);
         if (k == 0) {
           least_x = most_x = hint->x_height;
           least_b = most_b = bl;
@@ -503,7 +499,7 @@ void choose_row_hint_reading(const sdk_instance* instance, const CHAR_CODE_SET* 
       bool confirmed[2];
       for (int i = 0; i < 2; ++i) {
         const WORD_LINE_FIT* f2 = fits[i];
-        const float bl = baseline_at(f2, reference_x);
+        const float bl = hypothesis_baseline_at(f2, reference_x);
         confirmed[i] = k > 0 && f2 && f2->x_height >= least_x && f2->x_height <= most_x && bl >= least_b - 0.5f &&
                        bl <= most_b + 0.5f;
       }

@@ -41,10 +41,6 @@ bool same_shape_in_both_cases(const CHAR_CODE_SET* set, int32_t id) {
   return t && t[0] && !t[1] && strchr("sSoOcCuUvVwWxXzZ", t[0]) != nullptr;
 }
 
-float baseline_at(const WORD_LINE_FIT* fit, float x) {
-  return fit->spline.segment_count() > 0 ? static_cast<float>(fit->spline.y(x)) : 0.0f;
-}
-
 int32_t blob_count_of(const WERD* word) { return word->blobs.length(); }
 
 }  // namespace
@@ -129,7 +125,7 @@ void measure_hypothesis_try(const sdk_instance* instance, const CHAR_CODE_SET* s
     if (slot && (slot->is_alpha || slot->is_digit) && !same_shape_in_both_cases(set, c)) ++t->case_distinct;
     const float xh = 128.0f * h / eh;
     const float bl = box.bottom + (64.0f - eb) * h / eh;
-    const float y = baseline_at(hypothesis, (box.left + box.right) / 2.0f);
+    const float y = hypothesis_baseline_at(hypothesis, (box.left + box.right) / 2.0f);
     p.implied_x_height = xh;
     p.implied_baseline = bl;
     p.baseline_deviation = fabsf(bl - y);
@@ -249,7 +245,7 @@ float centre_x(const WERD* word) {
 bool near(const WORD_LINE_FIT* a, float a_x_height, const QUAD_SPLINE& b_spline, float b_x_height, float x,
           float limit) {
   if (fabsf(a_x_height - b_x_height) > limit) return false;
-  const float ya = baseline_at(a, x);
+  const float ya = hypothesis_baseline_at(a, x);
   const float yb = b_spline.segment_count() > 0 ? static_cast<float>(b_spline.y(x)) : 0.0f;
   return fabsf(ya - yb) <= limit;
 }
@@ -384,8 +380,7 @@ void height_split(const WERD* word, float v, float factor, int32_t* near_count, 
 
 // The baseline refit of hypothesis 3 from the characters of all tries:
 // 1 (refit or not; *refitted tells), or 2.
-int refit_hypothesis(const sdk_instance* instance, const CHAR_CODE_SET* set, WERD* word, HYPOTHESIS_TRIES* tries,
-                     bool* refitted) {
+int refit_hypothesis(const CHAR_CODE_SET* set, WERD* word, HYPOTHESIS_TRIES* tries, bool* refitted) {
   *refitted = false;
   int32_t longest = 0;
   bool fitted = false;
@@ -513,7 +508,6 @@ int refit_hypothesis(const sdk_instance* instance, const CHAR_CODE_SET* set, WER
   h3.line_error = 0;
   h3.fit_weight = static_cast<float>(blob_count_of(word));
   h3.line_offset = offset / sqrtf(slope * slope + 1.0f);
-  (void)instance;
   *refitted = true;
   return ENGINE_OK;
 }
@@ -538,7 +532,7 @@ int run_hypothesis_tries(Recognizer* r, sdk_instance* instance, WERD* word, cons
     measure_hypothesis_try(instance, set, word, &word->line_fits[k], &tries->long_word, &t);
     if (k == 3 && english && !tries->refit_done && !tries->long_word) {
       bool refitted = false;
-      status = refit_hypothesis(instance, set, word, tries, &refitted);
+      status = refit_hypothesis(set, word, tries, &refitted);
       if (status != ENGINE_OK) break;
       if (refitted) {
         t.reset();
@@ -564,4 +558,8 @@ int run_hypothesis_tries(Recognizer* r, sdk_instance* instance, WERD* word, cons
     t.saved_certainty_sum = t.best->certainty_sum;
   }
   return ENGINE_OK;
+}
+
+float hypothesis_baseline_at(const WORD_LINE_FIT* fit, float x) {
+  return fit && fit->spline.segment_count() > 0 ? static_cast<float>(fit->spline.y(x)) : 0.0f;
 }

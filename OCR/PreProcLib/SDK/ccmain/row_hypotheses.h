@@ -104,4 +104,8 @@ void rotate_choices_to_best(const WORD_CHOICE& best, BLOB_CHOICE_LIST_CLIST* lis
 bool hypothesis_try_is_final(const sdk_instance* instance, const HYPOTHESIS_TRY& t, int32_t index, bool long_word,
                              bool uniform_heights);
 
+// The hypothesis's baseline height at x; 0 for a null hypothesis or one
+// with no spline.
+float hypothesis_baseline_at(const WORD_LINE_FIT* fit, float x);
+
 #endif

@@ -21,11 +21,6 @@ bool property(const CHAR_CODE_SET* set, int32_t id, int which) {
   return which == 0 ? s.is_alpha : (which == 1 ? s.is_digit && !s.is_alpha : s.is_punctuation);
 }
 
-const BLOB_CHOICE* top_at(BLOB_CHOICE_LIST_CLIST* lists, int32_t i) {
-  auto* list = static_cast<BLOB_CHOICE_LIST*>(ptr_list_data_at(lists, i));
-  return list ? list->first_choice() : nullptr;
-}
-
 int32_t length_of(const ROW_TRY& t) { return t.choice ? t.choice->length() : 0; }
 float cert(const ROW_TRY& t) { return t.choice->certainty; }
 float rating(const ROW_TRY& t) { return t.choice->rating; }
@@ -67,7 +62,7 @@ Counts count_tops(const CHAR_CODE_SET* set, const CHAR_ID_TABLE& id, const ROW_T
   Counts n;
   int32_t lists = t.lists ? t.lists->length() : 0;
   for (int32_t i = 0; i < lists; ++i) {
-    const BLOB_CHOICE* c = top_at(t.lists, i);
+    const BLOB_CHOICE* c = top_choice_at(t.lists, i);
     if (!c) continue;
     int32_t u = c->unichar_id;
     bool special = false;
@@ -454,7 +449,7 @@ int choose_row_hypothesis(const CHAR_CODE_SET* set, const sdk_instance* instance
     if (fabsf(rw - rg) < 40 || far_ahead) {
       int32_t weak = 0;
       for (int32_t i = 0; i < values[G].length; ++i) {
-        const BLOB_CHOICE* c = top_at(tries[G].lists, i);
+        const BLOB_CHOICE* c = top_choice_at(tries[G].lists, i);
         if (!c || c->unichar_id <= 0) continue;
         if (!(c->certainty > 0.5f * cw)) ++weak;
       }

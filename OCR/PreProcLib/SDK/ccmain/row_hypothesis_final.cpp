@@ -28,10 +28,6 @@ bool digit(const CHAR_CODE_SET* set, int32_t id) {
   return s && s->is_digit && !s->is_alpha;
 }
 
-const BLOB_CHOICE* top_at(BLOB_CHOICE_LIST_CLIST* lists, int32_t i) {
-  auto* list = static_cast<BLOB_CHOICE_LIST*>(ptr_list_data_at(lists, i));
-  return list ? list->first_choice() : nullptr;
-}
 int32_t list_count(const ROW_TRY& t) { return t.lists ? t.lists->length() : 0; }
 int32_t len(const ROW_TRY& t) { return t.choice->length(); }
 float cert(const ROW_TRY& t) { return t.choice->certainty; }
@@ -48,7 +44,7 @@ Shares shares_of(const CHAR_CODE_SET* set, const ROW_TRY& t) {
   Shares s;
   int32_t dollars = 0, letters = 0;
   for (int32_t i = 0, n = list_count(t); i < n; ++i) {
-    const BLOB_CHOICE* c = top_at(t.lists, i);
+    const BLOB_CHOICE* c = top_choice_at(t.lists, i);
     if (!c || c->unichar_id <= 0) continue;
     ++s.positions;
     const CHAR_CODE_SLOT* slot = slot_of(set, c->unichar_id);
@@ -171,7 +167,7 @@ int32_t examine(const CHAR_CODE_SET* set, const sdk_instance* instance, const RO
 bool odd_reading(const CHAR_CODE_SET* set, const CHAR_ID_TABLE& id, const ROW_TRY& t) {
   int32_t punct = 0;
   for (int32_t i = 0, n = list_count(t); i < n; ++i) {
-    const BLOB_CHOICE* c = top_at(t.lists, i);
+    const BLOB_CHOICE* c = top_choice_at(t.lists, i);
     if (!c) continue;
     int32_t u = c->unichar_id;
     const CHAR_CODE_SLOT* s = slot_of(set, u);
@@ -250,7 +246,7 @@ int finish_row_hypothesis_choice(const CHAR_CODE_SET* set, const sdk_instance* i
   if (!high_code && W != K && cert(tries[W]) - cert(tries[K]) < 1) {
     int32_t p = 0, letters = 0, digits = 0;
     for (int32_t i = 0, n = list_count(tries[W]); i < n; ++i) {
-      const BLOB_CHOICE* c = top_at(tries[W].lists, i);
+      const BLOB_CHOICE* c = top_choice_at(tries[W].lists, i);
       ++p;
       if (!c) continue;
       if (letter(set, c->unichar_id))
@@ -260,7 +256,7 @@ int finish_row_hypothesis_choice(const CHAR_CODE_SET* set, const sdk_instance* i
     }
     bool k_digits = list_count(tries[K]) == p;
     for (int32_t i = 0; k_digits && i < p; ++i) {
-      const BLOB_CHOICE* c = top_at(tries[K].lists, i);
+      const BLOB_CHOICE* c = top_choice_at(tries[K].lists, i);
       k_digits = c && digit(set, c->unichar_id);
     }
     if ((letters > p / 2 || digits > p / 2) && k_digits) {
@@ -333,7 +329,7 @@ int finish_row_hypothesis_choice(const CHAR_CODE_SET* set, const sdk_instance* i
   } else if (ctx.blob_count > 5 && w < -6 && v + 0.5f > w && len(tries[W]) >= (3 * ctx.blob_count) / 2) {
     int32_t l = 0, g = 0, t = 0;
     for (int32_t i = 0, n = list_count(tries[W]); i < n; ++i) {
-      const BLOB_CHOICE* c = top_at(tries[W].lists, i);
+      const BLOB_CHOICE* c = top_choice_at(tries[W].lists, i);
       ++t;
       if (!c) continue;
       if (letter(set, c->unichar_id))
@@ -376,7 +372,7 @@ int finish_row_hypothesis_choice(const CHAR_CODE_SET* set, const sdk_instance* i
         int32_t k_count = 0;
         float b = 0.0f;
         for (int32_t i = 0, n = list_count(two); i < n; ++i) {
-          const BLOB_CHOICE* c = top_at(two.lists, i);
+          const BLOB_CHOICE* c = top_choice_at(two.lists, i);
           if (!c || !(c->certainty > 2.0f / 3.0f * cert(two))) continue;
           ++k_count;
           if (c->certainty < b) b = c->certainty;

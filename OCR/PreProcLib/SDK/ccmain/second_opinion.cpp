@@ -21,11 +21,6 @@ enum WordKind { kAlphabetic, kNumeric, kMixed };
 int32_t width_of(const BOX16& b) { return b.null_box() ? 0 : b.right - b.left; }
 int32_t height_of(const BOX16& b) { return b.null_box() ? 0 : b.top - b.bottom; }
 
-const BLOB_CHOICE* first_of(BLOB_CHOICE_LIST_CLIST* lists, int32_t i) {
-  auto* list = static_cast<BLOB_CHOICE_LIST*>(ptr_list_data_at(lists, i));
-  return list ? list->first_choice() : nullptr;
-}
-
 bool has_property(const CHAR_CODE_SET* set, int32_t id, bool digit) {
   if (id < 0 || id >= set->slot_count) return false;
   return digit ? set->slots[id].is_digit : set->slots[id].is_alpha;
@@ -79,7 +74,7 @@ int merge_second_opinion(const CHAR_CODE_SET* set, const sdk_instance* instance,
     int32_t n = two.lists->length(), v = 0;
     float least = 0.0f, sum = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
-      const BLOB_CHOICE* c = first_of(two.lists, i);
+      const BLOB_CHOICE* c = top_choice_at(two.lists, i);
       if (!c || c->certainty == kUnsetCertainty) continue;
       ++v;
       if (c->certainty < least) least = c->certainty;
@@ -100,7 +95,7 @@ int merge_second_opinion(const CHAR_CODE_SET* set, const sdk_instance* instance,
   // Kind of the first reading.
   int32_t letters = 0, digits = 0, symbols = 0, count = one.lists->length();
   for (int32_t i = 0; i < count; ++i) {
-    const BLOB_CHOICE* c = first_of(one.lists, i);
+    const BLOB_CHOICE* c = top_choice_at(one.lists, i);
     if (!c) continue;
     int32_t u = c->unichar_id;
     if (has_property(set, u, false))
@@ -153,8 +148,8 @@ int merge_second_opinion(const CHAR_CODE_SET* set, const sdk_instance* instance,
     q.h1 = height_of(p1);
     q.b1 = normalised_box(one.outword, i);
     q.b2 = normalised_box(two.outword, j);
-    const BLOB_CHOICE* before = i > 0 ? first_of(one.lists, i - 1) : nullptr;
-    const BLOB_CHOICE* after = i + 1 < count ? first_of(one.lists, i + 1) : nullptr;
+    const BLOB_CHOICE* before = i > 0 ? top_choice_at(one.lists, i - 1) : nullptr;
+    const BLOB_CHOICE* after = i + 1 < count ? top_choice_at(one.lists, i + 1) : nullptr;
     q.neighbour_digit = (before && has_property(set, before->unichar_id, true)) ||
                         (after && has_property(set, after->unichar_id, true));
     int32_t gap_before = 0, gap_after = 0;
@@ -168,22 +163,22 @@ int merge_second_opinion(const CHAR_CODE_SET* set, const sdk_instance* instance,
     }
     q.larger_gap = gap_before > gap_after ? gap_before : gap_after;
     // The run of first-reading characters under the second's.
-    const BLOB_CHOICE* start = first_of(one.lists, i);
+    const BLOB_CHOICE* start = top_choice_at(one.lists, i);
     q.m = 1;
     q.r1 = start ? start->rating : 0.0f;
     q.k1 = start ? start->certainty : 0.0f;
     while (i + q.m < one.outword->blobs.length() && image_box(one, i + q.m).right <= p2.right) {
-      const BLOB_CHOICE* c = first_of(one.lists, i + q.m);
+      const BLOB_CHOICE* c = top_choice_at(one.lists, i + q.m);
       if (c) {
         q.r1 += c->rating;
         if (c->certainty > q.k1) q.k1 = c->certainty;
       }
       ++q.m;
     }
-    q.a = first_of(one.lists, i + q.m - 1);
+    q.a = top_choice_at(one.lists, i + q.m - 1);
     q.f = start;
     q.w2 = two.choice->unichar_ids[j];
-    q.c2 = first_of(two.lists, j);
+    q.c2 = top_choice_at(two.lists, j);
     bool replace = false;
     if (!q.a || !q.f) {
       replace = false;
@@ -338,7 +333,7 @@ int merge_second_opinion(const CHAR_CODE_SET* set, const sdk_instance* instance,
   if (status != 1) return status;
   float least = 0.0f, sum = 0.0f;
   for (int32_t k = 0, n = one.lists->length(); k < n; ++k) {
-    const BLOB_CHOICE* c = first_of(one.lists, k);
+    const BLOB_CHOICE* c = top_choice_at(one.lists, k);
     if (!c) continue;
     if (c->certainty < least) least = c->certainty;
     sum += c->rating;
