@@ -64,6 +64,20 @@ std::vector<char> first_bytes(WERD_RES* word) {
   return out;
 }
 
+// The outline errors of each recognised blob, against the character it was
+// read as (none past the end of the text).
+std::vector<int32_t> blob_outline_errors(const sdk_instance* instance, const std::vector<POLY_BLOB*>& recognised,
+                                         WERD_RES* word) {
+  std::vector<char> chars = first_bytes(word);
+  std::vector<int32_t> errors;
+  for (size_t i = 0; i < recognised.size(); ++i) {
+    int32_t e = 0;
+    outline_error_count(instance, i < chars.size() ? chars[i] : 0, recognised[i]->outlines.length(), &e);
+    errors.push_back(e);
+  }
+  return errors;
+}
+
 // Recognised blobs against a fresh copy: the match of each blob and its outline errors.
 int compare_with_copy(sdk_instance* instance, WERD_RES* word, ROW_RES* row, std::vector<bool>* matched,
                       std::vector<int32_t>* errors) {
@@ -76,12 +90,7 @@ int compare_with_copy(sdk_instance* instance, WERD_RES* word, ROW_RES* row, std:
   std::vector<POLY_BLOB*> recognised = blobs_of(word->outword->blobs);
   *matched = unchanged_blobs(recognised, blobs_of(copy->blobs));
   delete_werd(copy);
-  std::vector<char> chars = first_bytes(word);
-  for (size_t i = 0; i < recognised.size(); ++i) {
-    int32_t e = 0;
-    outline_error_count(instance, i < chars.size() ? chars[i] : 0, recognised[i]->outlines.length(), &e);
-    errors->push_back(e);
-  }
+  *errors = blob_outline_errors(instance, recognised, word);
   return 1;
 }
 
@@ -211,14 +220,11 @@ int word_outline_errors(sdk_instance* instance, WERD_RES* word, int32_t* errors)
   if (!instance || !word || !errors) return VK_ERR_INVALID_PARAMETER;
   *errors = 0;
   if (!word->outword) return 1;
-  std::vector<char> chars = first_bytes(word);
-  size_t i = 0;
-  for_each_element<POLY_BLOB>(word->outword->blobs, [&](POLY_BLOB* blob) {
-    int32_t e = 0;
-    outline_error_count(instance, i < chars.size() ? chars[i] : 0, blob->outlines.length(), &e);
-    *errors += e;
-    ++i;
-  });
+  try {
+    for (int32_t e : blob_outline_errors(instance, blobs_of(word->outword->blobs), word)) *errors += e;
+  } catch (const std::bad_alloc&) {
+    return 2;
+  }
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "ccmain/char_clip.h"
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/werd.h"
+#include "drawn_glyphs.h"
 #include "layout_builders.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using bilevel_art::Draw;
 using bilevel_art::Read;
 using bilevel_art::Solid;
+using drawn_glyphs::BoxBlob;
 
 // Two characters that touch along one row (y 5), with a stroke under both
 // (y 8) and a pixel below the first (y 3); the first string is y 9.
@@ -30,14 +32,6 @@ const std::vector<std::string> kPage = {
     "..............",  // 1
     "..............",  // 0
 };
-
-POLY_BLOB* BoxBlob(float left, float bottom, float right, float top) {
-  auto* blob = new POLY_BLOB;
-  OUTLINE* o = Polygon({{left, bottom}, {right, bottom}, {right, top}, {left, top}});
-  o->compute_bb();
-  blob->outlines.append_element(o);
-  return blob;
-}
 
 using Spans = std::vector<std::pair<int, int>>;  // per row; {1, 0} is empty
 
@@ -57,8 +51,8 @@ struct Clipped {
   Clipped() {
     Draw(&page, kPage);
     SLINK_LIST blobs;
-    blobs.append_element(BoxBlob(2, 3, 6, 7));
-    blobs.append_element(BoxBlob(6, 3, 10, 8));
+    blobs.append_element(BoxBlob(BOX16(2, 3, 6, 7)));
+    blobs.append_element(BoxBlob(BOX16(6, 3, 10, 8)));
     EXPECT_EQ(1, word.init_polygonal(&blobs, 0, "ab", 0));
     EXPECT_EQ(1, clip_word_rows(nullptr, &word, &page, &spans, &rows, &box));
     for_each_element<BLOB_ROW_SPANS>(spans, [&](BLOB_ROW_SPANS* s) { each.push_back(s); });
@@ -108,7 +102,7 @@ TEST(CharClip, EmptyWordAndBadArguments) {
   Draw(&page, Solid(8, 8, '.'));
   WERD word;
   SLINK_LIST blobs;
-  blobs.append_element(BoxBlob(2, 2, 5, 5));
+  blobs.append_element(BoxBlob(BOX16(2, 2, 5, 5)));
   ASSERT_EQ(1, word.init_polygonal(&blobs, 0, "a", 0));
   BLOB_ROW_SPANS_LIST spans;
   BOX_ROWS rows;

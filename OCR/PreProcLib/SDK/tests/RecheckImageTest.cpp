@@ -10,6 +10,7 @@
 #include "ccmain/recheck_image.h"
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/werd.h"
+#include "drawn_glyphs.h"
 #include "layout_builders.h"
 #include "vkstatus.h"
 
@@ -18,6 +19,7 @@ namespace {
 using bilevel_art::Draw;
 using bilevel_art::Read;
 using bilevel_art::Solid;
+using drawn_glyphs::BoxBlob;
 
 std::vector<std::string> Scaled(const std::vector<std::string>& art, int w, int h) {
   BITMAP_IMAGE source(nullptr), target(nullptr);
@@ -93,14 +95,6 @@ TEST(RecheckFeatures, MiddleRowsFromTheTopThenThePositionBins) {
   EXPECT_EQ(image_recheck_char(&instance, &square, 0.0f, 3, &f), VK_ERR_INVALID_PARAMETER);
 }
 
-POLY_BLOB* BoxBlob(float left, float bottom, float right, float top) {
-  auto* blob = new POLY_BLOB;
-  OUTLINE* o = Polygon({{left, bottom}, {right, bottom}, {right, top}, {left, top}});
-  o->compute_bb();
-  blob->outlines.append_element(o);
-  return blob;
-}
-
 // A character clipped from a page, drawn into its cell (ink stays ink, or
 // comes out as ground for a light-on-dark word) and scaled to the square.
 TEST(RecheckCell, ClippedCharacterDrawnAndScaled) {
@@ -109,7 +103,7 @@ TEST(RecheckCell, ClippedCharacterDrawnAndScaled) {
                ".........."});
   WERD word;
   SLINK_LIST blobs;
-  blobs.append_element(BoxBlob(3, 2, 5, 6));
+  blobs.append_element(BoxBlob(BOX16(3, 2, 5, 6)));
   ASSERT_EQ(1, word.init_polygonal(&blobs, 0, "l", 0));
   BLOB_ROW_SPANS_LIST spans;
   BOX_ROWS rows;
