@@ -58,12 +58,8 @@ int main() {
     FillBilevelImage(&instance, &image, ink);
     instance.page_image = &image;
     TEXT_BLOCK_LIST blocks;
-    TEXT_BLOCK* block = new TEXT_BLOCK;
-    block->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-    blocks.append_element(block);
     TO_TEXT_BLOCK_LIST side, working;
-    BOX16 page_box;
-    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) BenchFail("find_components failed");
+    FindPageComponents(&instance, ink, &blocks, &side, &working);
     float gradient = 0;
     int32_t page_class = 0;
     if (make_rows(&instance, &working, nullptr, &page_class, nullptr, &gradient) != 1) BenchFail("make_rows failed");

@@ -101,12 +101,8 @@ double SpeckPageSeconds(int specks, size_t* rows_out) {
     FillBilevelImage(&instance, &image, ink);
     instance.page_image = &image;
     TEXT_BLOCK_LIST blocks;
-    TEXT_BLOCK* block = new TEXT_BLOCK;
-    block->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-    blocks.append_element(block);
     TO_TEXT_BLOCK_LIST side, working;
-    BOX16 page_box;
-    if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) BenchFail("find_components failed");
+    FindPageComponents(&instance, ink, &blocks, &side, &working);
     if (textord_page(&instance, &blocks, &side, &working, nullptr) != 1) BenchFail("textord_page failed");
     *rows_out = 0;
     for_each_element<TEXT_BLOCK>(blocks, [&](TEXT_BLOCK* b) { *rows_out += size_t(b->rows.length()); });

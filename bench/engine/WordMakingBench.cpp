@@ -43,12 +43,8 @@ double Measure(const cv::Mat& ink, bool pitch_only, int* words) {
   FillBilevelImage(&instance, &image, ink);
   instance.page_image = &image;
   TEXT_BLOCK_LIST blocks;
-  TEXT_BLOCK* block = new TEXT_BLOCK;
-  block->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-  blocks.append_element(block);
   TO_TEXT_BLOCK_LIST side, working;
-  BOX16 page_box;
-  if (find_components(&instance, &blocks, &side, &working, &page_box) != 1) BenchFail("find_components failed");
+  FindPageComponents(&instance, ink, &blocks, &side, &working);
   double seconds = 0;
   if (pitch_only) {
     int32_t page_class = 0;

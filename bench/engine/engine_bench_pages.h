@@ -12,6 +12,8 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/bitmap_image.h"
+#include "ccstruct/text_block.h"
+#include "textord/component_finding.h"
 
 #ifdef VK_OCRTRUTH
 #include <opencv2/imgcodecs.hpp>
@@ -49,6 +51,17 @@ inline void FillBilevelImage(sdk_instance* instance, BITMAP_IMAGE* image, const 
     for (int c = 0; c < ink.cols; ++c)
       if (in[c]) row[c / 8] &= uint8_t(~(0x80 >> (c % 8)));
   }
+}
+
+// The page's components: one block over the whole ink, then find_components
+// (the instance's page image set beforehand).
+inline void FindPageComponents(sdk_instance* instance, const cv::Mat& ink, TEXT_BLOCK_LIST* blocks,
+                               TO_TEXT_BLOCK_LIST* side, TO_TEXT_BLOCK_LIST* working) {
+  TEXT_BLOCK* block = new TEXT_BLOCK;
+  block->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
+  blocks->append_element(block);
+  BOX16 page_box;
+  if (find_components(instance, blocks, side, working, &page_box) != 1) BenchFail("find_components failed");
 }
 
 #endif

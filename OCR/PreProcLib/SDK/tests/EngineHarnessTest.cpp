@@ -1,5 +1,6 @@
-// vkocrharness over a drawn page: it either writes the page's text or says
-// which step answered what, never an empty success; bad calls are refused.
+// vkocrharness over a drawn page: it writes the page's text (the clean lines
+// read as drawn); a failing step is named with its answer, and bad calls are
+// refused.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -45,7 +46,7 @@ struct TempDir {
   }
 };
 
-TEST(EngineHarness, RecognisesOrSaysWhyNot) {
+TEST(EngineHarness, RecognisesTheDrawnLines) {
   TempDir dir;
   cv::Mat page(1200, 1600, CV_8UC1, cv::Scalar(255));
   const char* lines[] = {"The quick brown fox jumps", "over the lazy dog 12345", "Pack my box with five"};
@@ -55,18 +56,14 @@ TEST(EngineHarness, RecognisesOrSaysWhyNot) {
   const char* data = getenv("LANGDATA_DIR");
   ASSERT_NE(data, nullptr);
   HarnessRun r = run(std::string("--data ") + data + " " + dir.path + "/page.png " + dir.path + "/out.txt");
-  if (r.code == 0) {
-    std::ifstream in(dir.path + "/out.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_FALSE(text.str().empty());
-  } else {
-    // Until the word passes are connected the recognition is not available,
-    // and the harness says so and leaves no result behind.
-    EXPECT_EQ(r.code, 1) << r.output;
-    EXPECT_NE(r.output.find("Recognize answered not available (-16)"), std::string::npos) << r.output;
-    EXPECT_NE(access((dir.path + "/out.txt").c_str(), F_OK), 0);
-  }
+  // The recognition is connected: a "not available" answer is a fault now.
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::ifstream in(dir.path + "/out.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_FALSE(text.str().empty());
+  EXPECT_NE(text.str().find("The quick brown fox jumps"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("over the lazy dog 12345"), std::string::npos) << text.str();
 }
 
 TEST(EngineHarness, BadCalls) {
