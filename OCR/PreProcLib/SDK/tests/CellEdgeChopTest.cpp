@@ -11,6 +11,7 @@
 #include "poly_shapes.h"
 #include "textord/row_lists.h"
 #include "textord/underline_restoration.h"
+#include "underline_page.h"
 #include "vkstatus.h"
 
 namespace {
@@ -99,17 +100,9 @@ TEST(CellEdgeChop, PolygonalBlobsTakeThePolygonalCutter) {
 TEST(CellEdgeChop, UnderlinedLettersGoBackToTheirRow) {
   TextordFixture f;
   PageBlock page;
-  auto art = BlankArt(200, 60);
-  FillArt(&art, 10, 31, 180, 3);
-  for (auto l : std::vector<std::pair<int, int>>{{40, 6}, {100, 8}, {150, 3}}) FillArt(&art, l.first, 14, l.second, 17);
-  TO_TEXT_BLOCK* block = page.Add(0, 0, 200, 60, 20);
-  TO_ROW* row = MakeRow({BOX16(5, 30, 8, 42), BOX16(195, 30, 198, 42)});
-  FlatBaseline(row, 30);
-  row->x_height = 12;
-  row->ascender_rise = 4;
-  row->descender_drop = -5;
-  block->row_list.append_element(row);
-  block->underline_list.append_element(new BLOBNBOX(ArtBlob(&f, art)));
+  const UnderlinePage u = MakeUnderlinePage(&f, &page);
+  TO_TEXT_BLOCK* block = u.block;
+  TO_ROW* row = u.row;
 
   ASSERT_EQ(1, restore_underlined_blobs(&f.instance, block));
   // Each letter comes back with the bar piece under it.

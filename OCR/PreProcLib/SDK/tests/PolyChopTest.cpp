@@ -13,6 +13,7 @@
 #include "textord/poly_chop.h"
 #include "textord/row_lists.h"
 #include "textord/underline_restoration.h"
+#include "underline_page.h"
 #include "vkstatus.h"
 
 namespace {
@@ -173,20 +174,12 @@ TEST(PolyChop, ABlobIsConsumedAndNullArgumentsRefused) {
 TEST(PolyChop, UnderlinedPolygonalLettersGoBackToTheirRow) {
   TextordFixture f;
   PageBlock page;
-  auto art = BlankArt(200, 60);
-  FillArt(&art, 10, 31, 180, 3);
-  for (auto l : std::vector<std::pair<int, int>>{{40, 6}, {100, 8}, {150, 3}}) FillArt(&art, l.first, 14, l.second, 17);
-  TO_TEXT_BLOCK* block = page.Add(0, 0, 200, 60, 20);
-  TO_ROW* row = MakeRow({BOX16(5, 30, 8, 42), BOX16(195, 30, 198, 42)});
-  FlatBaseline(row, 30);
-  row->x_height = 12;
-  row->ascender_rise = 4;
-  row->descender_drop = -5;
-  block->row_list.append_element(row);
-  BLOBNBOX* bar = new BLOBNBOX(ArtBlob(&f, art));
+  const UnderlinePage u = MakeUnderlinePage(&f, &page);
+  TO_TEXT_BLOCK* block = u.block;
+  TO_ROW* row = u.row;
+  BLOBNBOX* bar = u.bar;
   bar->polygon_blob = new POLY_BLOB;
   ASSERT_EQ(1, bar->polygon_blob->from_c_blob(bar->outline_blob, 12));
-  block->underline_list.append_element(bar);
   ASSERT_EQ(1, restore_underlined_blobs(&f.instance, block));
   auto in_row = Boxes(row->blob_list);
   ASSERT_EQ(4u, in_row.size());

@@ -20,10 +20,7 @@ int chop_blob_at_cell_edge(sdk_instance* instance, BLOBNBOX* box, int32_t chop_x
     int status = chop_poly_blob(&blob, x, left_polygons, right_polygons, tolerance, snap);
     if (box) box->polygon_blob = blob;  // consumed either way
     if (status != 1) return status;
-    destroy_blob_box(box);
-    return 1;
-  }
-  if (!right_outlines->is_empty() || (box && box->outline_blob)) {
+  } else if (!right_outlines->is_empty() || (box && box->outline_blob)) {
     C_BLOB* blob = box ? box->outline_blob : nullptr;
     int status = chop_chain_blob(&blob, x, tolerance, left_outlines, right_outlines);
     if (box) box->outline_blob = blob;  // consumed either way

@@ -88,11 +88,10 @@ class BLANK_BITS {
   std::unique_ptr<uint64_t[]> forward_, mirrored_;
 };
 
-// The body of CUT_CANDIDATE::assign; mismatches(q, p) counts the columns
-// not mirrored about the middle of the cell q..p.
-template <typename MISMATCHES>
+// Takes the best predecessor within pitch +- error of the position; the
+// columns cover every cell from origin on.
 void assign_candidate(CUT_CANDIDATE* self, const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin,
-                      int32_t position, bool is_faked, bool mid_cut, int16_t offset, MISMATCHES mismatches,
+                      int32_t position, bool is_faked, bool mid_cut, int16_t offset, const BLANK_BITS& columns,
                       int32_t pitch, int32_t pitch_error, float ink_scale) {
   CUT_CANDIDATE& c = *self;
   c.faked = is_faked;
@@ -116,7 +115,7 @@ void assign_candidate(CUT_CANDIDATE* self, const sdk_instance* instance, CUT_CAN
     int32_t o = offset;
     if (weight > 0 && q < position) {
       // Ink that is not mirrored about the cell's middle.
-      const int32_t s = mismatches(q, position);
+      const int32_t s = columns.mismatches(q, position);
       o = to_int16(static_cast<int32_t>(weight * s / scale) + offset);
     }
     const int32_t d = position - q;
@@ -152,19 +151,6 @@ void CUT_CANDIDATE::init_start(int32_t position, int16_t offset) {
   cost = sq_sum;
 }
 
-void CUT_CANDIDATE::assign(const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin, int32_t position,
-                           bool is_faked, bool mid_cut, int16_t offset, const HISTOGRAM* projection,
-                           int32_t blank_level, int32_t pitch, int32_t pitch_error, float ink_scale) {
-  auto mismatches = [&](int32_t q, int32_t p) {
-    int32_t s = 0;
-    for (int32_t k = 0; q + k < p - k; ++k)
-      if ((projection->pile_count(q + k) <= blank_level) != (projection->pile_count(p - k) <= blank_level)) ++s;
-    return s;
-  };
-  assign_candidate(this, instance, candidates, origin, position, is_faked, mid_cut, offset, mismatches, pitch,
-                   pitch_error, ink_scale);
-}
-
 void FPSEGPT::from_candidate(const CUT_CANDIDATE& c) {
   next = nullptr;
   x = c.x;
@@ -197,7 +183,8 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   if (!cand) return 2;
   auto at = [&](int32_t x) -> CUT_CANDIDATE& { return cand[x - origin]; };
   // Blank columns looked up once: the symmetry test of every candidate reads
-  // them many times over.
+  // them many times over. They cover origin .. R + P, every cell a
+  // candidate's test spans.
   BLANK_BITS columns;
   if (columns.init(projection, blank_level, origin, static_cast<int32_t>(origin + count)) != 1) {
     delete[] cand;
@@ -205,13 +192,6 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   }
   auto blank = [&](int32_t x) {
     return columns.covers(x) ? columns.blank(x) : projection->pile_count(x) <= blank_level;
-  };
-  auto mismatches = [&](int32_t q, int32_t p) {
-    if (columns.covers(q) && columns.covers(p)) return columns.mismatches(q, p);
-    int32_t s = 0;
-    for (int32_t k = 0; q + k < p - k; ++k)
-      if (blank(q + k) != blank(p - k)) ++s;
-    return s;
   };
   for (int32_t x = L - P; x < L; ++x) at(x).init_start(x, 0);
   for (int32_t j = 0; j <= e && L + j <= R + P - 1; ++j) at(L + j).init_start(L + j, static_cast<int16_t>(j));
@@ -271,7 +251,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
         offset = v;
       }
     }
-    assign_candidate(&at(x), instance, cand, origin, x, faked, mid, to_int16(offset), mismatches, P, e, ink_scale);
+    assign_candidate(&at(x), instance, cand, origin, x, faked, mid, to_int16(offset), columns, P, e, ink_scale);
   }
 
   CUT_CANDIDATE* best = nullptr;
@@ -279,7 +259,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   int32_t best_sum = 32767 + 32767;
   for (x = x > L + e + 1 ? x : L + e + 1; x < R + P; ++x) {
     CUT_CANDIDATE& c = at(x);
-    assign_candidate(&c, instance, cand, origin, x, false, false, to_int16(x < R ? R - x : 0), mismatches, P, e,
+    assign_candidate(&c, instance, cand, origin, x, false, false, to_int16(x < R ? R - x : 0), columns, P, e,
                      ink_scale);
     c.terminal = 1;
     if (c.fake_count == 32767) continue;

@@ -24,10 +24,6 @@ struct CUT_CANDIDATE {
   double cost = 3.4028234663852886e38;
 
   void init_start(int32_t position, int16_t offset);
-  // Takes the best predecessor within pitch +- error of x.
-  void assign(const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin, int32_t position, bool is_faked,
-              bool mid_cut, int16_t offset, const HISTOGRAM* projection, int32_t blank_level, int32_t pitch,
-              int32_t pitch_error, float ink_scale);
 };
 
 struct FPSEGPT : SLINK {
