@@ -403,8 +403,6 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       OcrPage_FreePageCharacters(&results);
       return status;
     }
-  }
-  if (threaded) {
     std::vector<WorkItem*> queued;
     for (size_t position = 0; position < zoneCount && status == 1; ++position) {
       WorkItem* item = items[order[position]].get();

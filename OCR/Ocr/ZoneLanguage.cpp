@@ -4,7 +4,6 @@
 #include <climits>
 #include <cwchar>
 #include <string>
-#include <vector>
 
 #include "CharacterCalculator.h"
 #include "ZonePostProcessing.h"
@@ -64,21 +63,26 @@ int32_t RecognitionData_ScoreLanguage(const OcrZoneEntry* zone, const OcrZoneCha
 int32_t RecognitionData_DetectZoneLanguage(vkspellchecker::ISpellChecker* const* checkers, int32_t count,
                                            const LanguageTrial& trial, int32_t threshold, int32_t* language) {
   *language = 0;
-  std::vector<LanguageScore> scores(static_cast<size_t>(std::max(count, 0)));
-  int32_t best = -1;
+  // The best trial so far: only its score and language are needed.
+  bool tried = false;
+  int32_t bestScore = 0, bestLanguage = 0;
   for (int32_t i = 0; i < count; ++i) {
     vkspellchecker::ISpellChecker* checker = checkers[i];
-    scores[static_cast<size_t>(i)].score = -1;
     if (!checker || !checker->IsStarted()) continue;
-    trial(checker->GetLanguage(), checker, &scores[static_cast<size_t>(i)]);
-    if (scores[static_cast<size_t>(i)].score > 85) {
+    LanguageScore score;
+    score.score = -1;
+    trial(checker->GetLanguage(), checker, &score);
+    if (score.score > 85) {
       *language = checker->GetLanguage();
       return 1;
     }
-    if (best < 0 || scores[static_cast<size_t>(i)].score > scores[static_cast<size_t>(best)].score) best = i;
+    if (!tried || score.score > bestScore) {
+      tried = true;
+      bestScore = score.score;
+      bestLanguage = checker->GetLanguage();
+    }
   }
-  if (best >= 0 && scores[static_cast<size_t>(best)].score >= threshold && checkers[best])
-    *language = checkers[best]->GetLanguage();
+  if (tried && bestScore >= threshold) *language = bestLanguage;
   return 1;
 }
 

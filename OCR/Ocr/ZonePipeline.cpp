@@ -660,14 +660,12 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   std::vector<OcrRect> lines;
   if (status == 1 && !turn && entry == job.entry && zoneEngine->LineRects(&lines) == 1 && !lines.empty()) {
     auto* kept = static_cast<OcrRect*>(OCR_ALLOC(lines.size(), sizeof(OcrRect)));
+    // A private copy starts at the zone's corner: its lines move back there.
+    const int32_t dx = image.Private() ? static_cast<int32_t>(scaled.left * conversion.scale) : 0;
+    const int32_t dy = image.Private() ? static_cast<int32_t>(scaled.top * conversion.scale) : 0;
     for (size_t k = 0; kept && k < lines.size(); ++k) {
-      OcrRect r = OcrRect_Scale(lines[k], conversion.scale);
-      if (image.Private()) {
-        const int32_t dx = static_cast<int32_t>(scaled.left * conversion.scale);
-        const int32_t dy = static_cast<int32_t>(scaled.top * conversion.scale);
-        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-      }
-      kept[k] = r;
+      const OcrRect r = OcrRect_Scale(lines[k], conversion.scale);
+      kept[k] = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     }
     if (entry->lineRects) OCR_FREE(entry->lineRects);
     entry->lineRects = kept;
