@@ -34,7 +34,6 @@ enum : uint32_t { kEndOfLine = 1, kEndOfParagraph = 2, kEndOfWord = 4, kEndOfZon
 // Two boxes lie on one line: tops within half a height of each other and
 // heights within a third of their sum.
 bool OcrBox_MatchVertically(const OcrRect& a, const OcrRect& b);
-bool OcrWordBox_MatchVertically(const OcrRect& a, const OcrRect& b);
 // Font height in pixels: the calculator's resolution (300 without one) x FontSize / 72.
 double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculator, const OcrCharacterRecord& c);
 

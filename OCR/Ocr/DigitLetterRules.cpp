@@ -174,8 +174,6 @@ bool OcrBox_MatchVertically(const OcrRect& a, const OcrRect& b) {
   return b.top <= a.top + ha / 2 && a.top <= b.top + hb / 2 && std::abs(ha - hb) <= (ha + hb) / 3;
 }
 
-bool OcrWordBox_MatchVertically(const OcrRect& a, const OcrRect& b) { return OcrBox_MatchVertically(a, b); }
-
 double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculator, const OcrCharacterRecord& c) {
   int32_t resolution = calculator ? calculator->Resolution() : 0;
   if (resolution <= 0) resolution = 300;

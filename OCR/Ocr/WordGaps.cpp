@@ -140,15 +140,15 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
   OcrCharacterRecord* c = list->Characters;
   const uint32_t count = words->Count;
   const OcrWordRecord* previous =
-      wordIndex > 0 && OcrWordBox_MatchVertically(words->Words[wordIndex - 1].Bounds, word.Bounds)
+      wordIndex > 0 && OcrBox_MatchVertically(words->Words[wordIndex - 1].Bounds, word.Bounds)
           ? &words->Words[wordIndex - 1]
           : nullptr;
   OcrWordRecord* next = static_cast<uint32_t>(wordIndex + 1) < count &&
-                                OcrWordBox_MatchVertically(word.Bounds, words->Words[wordIndex + 1].Bounds)
+                                OcrBox_MatchVertically(word.Bounds, words->Words[wordIndex + 1].Bounds)
                             ? &words->Words[wordIndex + 1]
                             : nullptr;
   const OcrWordRecord* afterNext = next && static_cast<uint32_t>(wordIndex + 2) < count &&
-                                           OcrWordBox_MatchVertically(next->Bounds, words->Words[wordIndex + 2].Bounds)
+                                           OcrBox_MatchVertically(next->Bounds, words->Words[wordIndex + 2].Bounds)
                                        ? &words->Words[wordIndex + 2]
                                        : nullptr;
   int32_t reference = 0, sources = 0;
