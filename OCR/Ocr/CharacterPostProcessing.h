@@ -7,6 +7,7 @@
 #define VKOCR_CHARACTERPOSTPROCESSING_H
 
 #include <cstdint>
+#include <string>
 
 #include "vkocr.h"
 
@@ -31,10 +32,13 @@ enum : uint32_t { kEndOfLine = 1, kEndOfParagraph = 2, kEndOfWord = 4, kEndOfZon
 
 // ---- shared measures ----
 
+// Characters first..last are all in the list.
+bool OcrCharacters_ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last);
+// The text without its leading and trailing punctuation.
+std::wstring OcrText_TrimPunctuation(const std::wstring& text);
 // Two boxes lie on one line: tops within half a height of each other and
 // heights within a third of their sum.
 bool OcrBox_MatchVertically(const OcrRect& a, const OcrRect& b);
-bool OcrWordBox_MatchVertically(const OcrRect& a, const OcrRect& b);
 // Font height in pixels: the calculator's resolution (300 without one) x FontSize / 72.
 double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculator, const OcrCharacterRecord& c);
 

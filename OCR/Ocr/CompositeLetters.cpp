@@ -18,20 +18,6 @@ using namespace post;
 
 namespace {
 
-bool ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
-  return list && list->Characters && first >= 0 && last >= first && static_cast<uint32_t>(last) < list->Count;
-}
-
-bool Punctuation(wchar_t c) { return IsUnicodePunctuation(static_cast<uint32_t>(c)); }
-
-// The text without trailing and leading punctuation.
-std::wstring TrimPunctuation(const std::wstring& text) {
-  size_t begin = 0, end = text.size();
-  while (end > begin && Punctuation(text[end - 1])) --end;
-  while (begin < end && Punctuation(text[begin])) ++begin;
-  return text.substr(begin, end - begin);
-}
-
 bool Correct(vkspellchecker::ISpellChecker* checker, const std::wstring& text, int32_t language) {
   return !text.empty() && PagesHelper_IsWordCorrect(checker, text.c_str(), language);
 }
@@ -215,7 +201,7 @@ int32_t PagesHelper_FixCompositeLetters(Internal::CharacterSizeCalculator* calcu
                                         wchar_t* scratch, int32_t first, int32_t last, OcrZoneCharactersRecord* list,
                                         int32_t* offset, int32_t language, bool idCard) {
   (void)scratch;  // candidates are built in strings of their own
-  if (!word || !word->Value || !ValidRange(list, first, last)) return 0;
+  if (!word || !word->Value || !OcrCharacters_ValidRange(list, first, last)) return 0;
   std::wstring text(word->Value);
   if (text.size() != static_cast<size_t>(last - first + 1)) text.resize(static_cast<size_t>(last - first + 1), L' ');
   ItalicSlashes(calculator, word, text, first, last, list);
@@ -224,7 +210,7 @@ int32_t PagesHelper_FixCompositeLetters(Internal::CharacterSizeCalculator* calcu
   const Pattern p = FindPattern(text, checker, language);
   if (p.Found()) {
     std::wstring candidate = text.substr(0, p.position) + p.letter + text.substr(p.position + p.span);
-    candidate = TrimPunctuation(candidate);
+    candidate = OcrText_TrimPunctuation(candidate);
     const int32_t a = first + static_cast<int32_t>(p.position), b = a + static_cast<int32_t>(p.span) - 1;
     OcrCharacterRecord* c = list->Characters;
     OcrRect box;
@@ -245,7 +231,7 @@ int32_t PagesHelper_FixCompositeLetters(Internal::CharacterSizeCalculator* calcu
     for (const wchar_t letter : {L'I', L'l'}) {
       std::wstring form = text;
       form[0] = letter;
-      if (Correct(checker, TrimPunctuation(form), language)) {
+      if (Correct(checker, OcrText_TrimPunctuation(form), language)) {
         OcrCharacters_ReplaceCode(list->Characters, first, letter);
         break;
       }
@@ -254,7 +240,7 @@ int32_t PagesHelper_FixCompositeLetters(Internal::CharacterSizeCalculator* calcu
     for (const wchar_t letter : {L'l', L'I'}) {
       std::wstring form = text;
       std::replace(form.begin(), form.end(), L'/', letter);
-      form = TrimPunctuation(form);
+      form = OcrText_TrimPunctuation(form);
       if (!AllLetters(form) || form.size() <= 3) break;
       if (!Correct(checker, form, language)) continue;
       for (int32_t i = first; i <= last; ++i)
@@ -307,7 +293,7 @@ int32_t PagesHelper_SplitAtCommas(Internal::CharacterSizeCalculator* calculator,
   (void)calculator;
   (void)checker;
   (void)word;
-  if (!text || !ValidRange(list, first, last)) return 1;
+  if (!text || !OcrCharacters_ValidRange(list, first, last)) return 1;
   const size_t n = std::wcslen(text);
   if (n <= 7 || !std::wcschr(text, L',')) return 1;
   for (size_t k = 0; k < n; ++k)
@@ -336,7 +322,7 @@ int32_t PagesHelper_FixBarsAndBackquotes(const wchar_t* text, int32_t first, int
                                          OcrZoneCharactersRecord* list,
                                          Internal::CharacterSizeCalculator* calculator) {
   (void)text;
-  if (!ValidRange(list, first, last)) return 1;
+  if (!OcrCharacters_ValidRange(list, first, last)) return 1;
   OcrCharacterRecord* c = list->Characters;
   auto settle = [&](int32_t i) {
     const int32_t code = c[i].Code;

@@ -16,16 +16,12 @@ using namespace post;
 
 namespace {
 
-bool ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
-  return list && list->Characters && first >= 0 && last >= first && static_cast<uint32_t>(last) < list->Count;
-}
-
 bool WordRange(const OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset, int32_t* first,
                int32_t* last) {
   if (!word) return false;
   *first = word->FirstCharacterIndex + offset;
   *last = word->LastCharacterIndex + offset;
-  return ValidRange(list, *first, *last);
+  return OcrCharacters_ValidRange(list, *first, *last);
 }
 
 bool Numeric(int32_t code) { return IsDigit(code) || IsSeparator(code); }
@@ -169,12 +165,14 @@ int32_t TwoDigits(const int32_t* codes) {
 
 }  // namespace
 
+bool OcrCharacters_ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
+  return list && list->Characters && first >= 0 && last >= first && static_cast<uint32_t>(last) < list->Count;
+}
+
 bool OcrBox_MatchVertically(const OcrRect& a, const OcrRect& b) {
   const int32_t ha = a.bottom - a.top, hb = b.bottom - b.top;
   return b.top <= a.top + ha / 2 && a.top <= b.top + hb / 2 && std::abs(ha - hb) <= (ha + hb) / 3;
 }
-
-bool OcrWordBox_MatchVertically(const OcrRect& a, const OcrRect& b) { return OcrBox_MatchVertically(a, b); }
 
 double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculator, const OcrCharacterRecord& c) {
   int32_t resolution = calculator ? calculator->Resolution() : 0;
@@ -184,7 +182,7 @@ double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculat
 
 int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedIndex, int32_t offset, bool force) {
   const int32_t i = storedIndex + offset;
-  if (!ValidRange(list, i, i)) return 0;
+  if (!OcrCharacters_ValidRange(list, i, i)) return 0;
   OcrCharacterRecord* c = list->Characters;
   if (!HasGuess(c[i], L'9')) return 0;
   if (!force) {
@@ -314,7 +312,7 @@ int32_t PagesHelper_FixLAsOne(OcrZoneCharactersRecord* list, const OcrWordRecord
 
 int32_t PagesHelper_FixDate(OcrZoneCharactersRecord* list, int32_t first, int32_t last, bool idCard, bool strict,
                             int32_t* applied) {
-  if (!ValidRange(list, first, last)) return 0;
+  if (!OcrCharacters_ValidRange(list, first, last)) return 0;
   const int32_t n = last - first + 1;
   if (n < 3 || n > 256) return 0;
   OcrCharacterRecord* c = list->Characters;
@@ -439,7 +437,7 @@ int32_t PagesHelper_FixDatesInWord(OcrZoneCharactersRecord* list, const OcrWordR
 }
 
 int32_t PagesHelper_FixCapsAfterHyphen(OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
-  if (!ValidRange(list, first, last)) return 1;
+  if (!OcrCharacters_ValidRange(list, first, last)) return 1;
   const int32_t n = last - first + 1;
   OcrCharacterRecord* c = list->Characters;
   int32_t upper = 0;

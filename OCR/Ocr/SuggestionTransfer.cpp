@@ -23,10 +23,6 @@ using namespace post;
 
 namespace {
 
-bool ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
-  return list && list->Characters && first >= 0 && last >= first && static_cast<uint32_t>(last) < list->Count;
-}
-
 bool SameLetter(wchar_t a, wchar_t b) { return ToLower(a) == ToLower(b); }
 
 // Pairs recognition mixes up; a change outside them needs a guess or a
@@ -142,7 +138,7 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
                                     int32_t* offset, bool split, const wchar_t* allowed, int32_t changedPosition,
                                     bool restrictFirst, bool restrictLast, int32_t mode) {
   (void)mode;
-  if (!suggestion || !text || !ValidRange(list, first, last)) return 0;
+  if (!suggestion || !text || !OcrCharacters_ValidRange(list, first, last)) return 0;
   const int32_t n = last - first + 1, m = Length(suggestion);
   if (Length(text) != n || m == 0 || m > 255) return 0;
   if (m < n - 1 || m > n + 1) return 0;
@@ -304,7 +300,7 @@ int32_t PagesHelper_TryLetterForm(Internal::CharacterSizeCalculator* calculator,
                                   int32_t* offset, bool split, bool capital, wchar_t replacement, int32_t language,
                                   const wchar_t* allowed, const wchar_t* reference, int32_t referenceDistance) {
   (void)capital;
-  if (!text || !ValidRange(list, first, last)) return 0;
+  if (!text || !OcrCharacters_ValidRange(list, first, last)) return 0;
   const int32_t n = Length(text);
   if (n != last - first + 1) return 0;
   std::unique_ptr<vkspellchecker::SpellResultRecord> result(new (std::nothrow) vkspellchecker::SpellResultRecord);

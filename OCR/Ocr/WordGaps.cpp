@@ -19,10 +19,6 @@ using namespace post;
 
 namespace {
 
-bool ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
-  return list && list->Characters && first >= 0 && last >= first && static_cast<uint32_t>(last) < list->Count;
-}
-
 int32_t Gap(const OcrCharacterRecord& a, const OcrCharacterRecord& b) { return b.Bounds.left - a.Bounds.right; }
 
 struct GapMeasure {
@@ -72,21 +68,21 @@ bool Correct(vkspellchecker::ISpellChecker* checker, const std::wstring& text, i
   return !text.empty() && PagesHelper_IsWordCorrect(checker, text.c_str(), language);
 }
 
-std::wstring TrimPunctuation(const std::wstring& text) {
+}  // namespace
+
+std::wstring OcrText_TrimPunctuation(const std::wstring& text) {
   size_t begin = 0, end = text.size();
   while (end > begin && IsUnicodePunctuation(text[end - 1])) --end;
   while (begin < end && IsUnicodePunctuation(text[begin])) ++begin;
   return text.substr(begin, end - begin);
 }
 
-}  // namespace
-
 int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context, OcrZoneCharactersRecord* list,
                                        const OcrWordRecord* word, int32_t offset, int32_t gapHint, bool styles) {
   (void)context;
   if (!word) return 0;
   const int32_t first = word->FirstCharacterIndex + offset, last = word->LastCharacterIndex + offset;
-  if (!ValidRange(list, first, last) || last == first) return 0;
+  if (!OcrCharacters_ValidRange(list, first, last) || last == first) return 0;
   OcrCharacterRecord* c = list->Characters;
   int32_t widest = INT_MIN, at = -1;
   for (int32_t i = first; i < last; ++i) {
@@ -136,19 +132,19 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
   if (!list || !words || !words->Words || wordIndex < 0 || static_cast<uint32_t>(wordIndex) >= words->Count) return 0;
   OcrWordRecord& word = words->Words[wordIndex];
   const int32_t first = word.FirstCharacterIndex + offset, last = word.LastCharacterIndex + offset;
-  if (!ValidRange(list, first, last)) return 0;
+  if (!OcrCharacters_ValidRange(list, first, last)) return 0;
   OcrCharacterRecord* c = list->Characters;
   const uint32_t count = words->Count;
   const OcrWordRecord* previous =
-      wordIndex > 0 && OcrWordBox_MatchVertically(words->Words[wordIndex - 1].Bounds, word.Bounds)
+      wordIndex > 0 && OcrBox_MatchVertically(words->Words[wordIndex - 1].Bounds, word.Bounds)
           ? &words->Words[wordIndex - 1]
           : nullptr;
   OcrWordRecord* next = static_cast<uint32_t>(wordIndex + 1) < count &&
-                                OcrWordBox_MatchVertically(word.Bounds, words->Words[wordIndex + 1].Bounds)
+                                OcrBox_MatchVertically(word.Bounds, words->Words[wordIndex + 1].Bounds)
                             ? &words->Words[wordIndex + 1]
                             : nullptr;
   const OcrWordRecord* afterNext = next && static_cast<uint32_t>(wordIndex + 2) < count &&
-                                           OcrWordBox_MatchVertically(next->Bounds, words->Words[wordIndex + 2].Bounds)
+                                           OcrBox_MatchVertically(next->Bounds, words->Words[wordIndex + 2].Bounds)
                                        ? &words->Words[wordIndex + 2]
                                        : nullptr;
   int32_t reference = 0, sources = 0;
@@ -158,7 +154,7 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
   if (next) {
     nextFirst = next->FirstCharacterIndex + offset;
     nextLast = next->LastCharacterIndex + offset;
-    if (!ValidRange(list, nextFirst, nextLast) || nextFirst != last + 1) next = nullptr;
+    if (!OcrCharacters_ValidRange(list, nextFirst, nextLast) || nextFirst != last + 1) next = nullptr;
   }
   if (!sources) {
     const GapMeasure own = Measure(c, first, last);
@@ -203,7 +199,7 @@ int32_t PagesHelper_InsertMissingSpaces(Internal::CharacterSizeCalculator* calcu
                                         int32_t* split) {
   (void)calculator;
   if (split) *split = 0;
-  if (!ValidRange(list, first, last) || last - first < 1) return 1;
+  if (!OcrCharacters_ValidRange(list, first, last) || last - first < 1) return 1;
   const OcrCharacterRecord* c = list->Characters;
   const int32_t gaps = last - first;
   std::vector<int32_t> gap;
@@ -263,7 +259,7 @@ int32_t PagesHelper_InsertMissingSpaces(Internal::CharacterSizeCalculator* calcu
   size_t start = 0;
   for (size_t b = 0; b <= breaks.size(); ++b) {
     const size_t end = b < breaks.size() ? static_cast<size_t>(breaks[b]) + 1 : whole.size();
-    const std::wstring piece = TrimPunctuation(whole.substr(start, end - start));
+    const std::wstring piece = OcrText_TrimPunctuation(whole.substr(start, end - start));
     if (!Correct(checker, piece, language)) return 1;
     start = end;
   }
