@@ -7,10 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "../../../Common/tests/ProcessScratch.h"
 #include "vkkrn.h"
 
 std::string TempPath(const std::string& name) {
-  return "/tmp/docwrt_test_" + std::to_string(getpid()) + "_" + name;
+  return ProcessScratchDir("docwrt_test") + "/" + name;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../../Common/tests/ProcessScratch.h"
 #include "DocWrtTestSupport.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -46,7 +47,7 @@ bool FileExists(const std::string& path) {
 }
 
 std::string FreshDirectory(const std::string& name) {
-  std::string dir = "/tmp/vkhtm_" + std::to_string(getpid()) + "_" + name;
+  std::string dir = ProcessScratchDir("vkhtm") + "/" + name;
   int code = 0;
   RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'", &code);
   return dir;

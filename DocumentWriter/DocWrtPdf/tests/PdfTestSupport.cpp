@@ -1,5 +1,7 @@
 #include "PdfTestSupport.h"
 
+#include "../../../Common/tests/ProcessScratch.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,27 +24,7 @@ int RunCommand(const std::string& command, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-namespace {
-std::string g_temp_dir;
-
-// Each test binary makes one folder of PDFs and renders; it goes when the binary ends.
-void RemoveTempDir() {
-  std::error_code ignored;
-  if (!g_temp_dir.empty()) std::filesystem::remove_all(g_temp_dir, ignored);
-}
-}  // namespace
-
-std::string TempPath(const std::string& name) {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/docwrt_pdf_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return std::string("/tmp");
-    g_temp_dir = made;
-    std::atexit(RemoveTempDir);
-    return g_temp_dir;
-  }();
-  return dir + "/" + name;
-}
+std::string TempPath(const std::string& name) { return ProcessScratchDir("docwrt_pdf") + "/" + name; }
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,12 +7,17 @@
 #include <string>
 
 #include "DocWrtRtf/RtfDocumentWriter.h"
+#include "../../../Common/tests/ProcessScratch.h"
 #include "DocWrtTestSupport.h"
 #include "WriterConsumerSupport.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
 namespace {
+
+// The writer's body files are counted below, so this binary keeps them in a
+// folder of its own: other tests running at once write to the shared one.
+const bool kOwnTempFolder = setenv("TMPDIR", ProcessScratchDir("rtf_tests").c_str(), 1) == 0;
 
 // Names in the kernel's temporary folder that start with "rtf".
 int BodyFilesLeft() {

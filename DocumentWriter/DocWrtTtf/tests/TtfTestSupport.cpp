@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../../../Common/tests/ProcessScratch.h"
 #include "vkkrn.h"
 
 namespace ttftest {
@@ -42,8 +43,7 @@ bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::string TempDir() {
   static std::atomic<int> counter{0};
-  std::string dir = std::filesystem::temp_directory_path().string() + "/vk_ttf_" + std::to_string(getpid()) + "_" +
-                    std::to_string(counter++);
+  std::string dir = ProcessScratchDir("vk_ttf") + "/" + std::to_string(counter++);
   std::filesystem::create_directories(dir);
   return dir;
 }

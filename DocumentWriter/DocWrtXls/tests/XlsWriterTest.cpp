@@ -30,7 +30,7 @@ for sheet in book.sheets():
 )";
 
 std::vector<std::string> Xlrd(const std::string& path) {
-  std::string script = TempPath("xlrd.py");
+  std::string script = TempPath("read_with_xlrd.py");
   std::ofstream(script) << kXlrdScript;
   int code = -1;
   std::string out = RunCommand("/usr/bin/python3 " + script + " " + path + " 2>&1", &code, 120);
