@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -236,7 +237,7 @@ TEST(TextOrderPages, NormalisedBaselineAndXHeight) {
 
 TEST(TextOrderPages, VerticalCjkColumnsFound) {
   ASSERT_TRUE(Pages().ok());
-  int columns = 0, recalled = 0, characters = 0, one_word = 0;
+  int columns = 0, recalled = 0, characters = 0, one_word = 0, all_pieces = 0, all_hinted = 0;
   for (const std::string& name : Names()) {
     if (name.find("cjk") != 0) continue;
     Page& p = Ordered(name);
@@ -245,30 +246,45 @@ TEST(TextOrderPages, VerticalCjkColumnsFound) {
     DumpRows(name, p);
     int vertical = 0;
     for (const FoundRow& r : p.rows) vertical += r.vertical;
-    // Characters that are one word of their own (IoU 0.5).
-    int n = 0, w = 0;
+    // Characters that are one word of their own (IoU 0.5); a character of
+    // several words (strokes apart: two bars) should carry the join hint on
+    // its top word: the count of the words below that still belong to it.
+    int n = 0, w = 0, pieces = 0, hinted = 0;
     for (const TruthGlyph& g : p.truth.glyphs) {
       ++n;
       bool hit = false;
+      std::vector<std::pair<int, WERD*>> inside;  // top edge, word
       for (const FoundRow& r : p.rows)
         for_each_element<WERD>(r.row->words, [&](WERD* word) {
           Box b = p.ordered->TopDown(word->bounding_box());
           long o = b.Overlap(g.box);
           if (2 * o >= b.Area() + g.box.Area() - o) hit = true;
+          if (o > 0 && 2 * o >= b.Area()) inside.push_back({b.y0, word});
         });
       w += hit;
+      if (!hit && inside.size() > 1) {
+        std::sort(inside.begin(), inside.end());
+        ++pieces;
+        hinted += inside[0].second->rerow_value >= int(inside.size()) - 1;
+      }
     }
-    printf("%-20s columns %d/%d found, rows %d (%d vertical), characters one word each %d/%d\n", name.c_str(),
-           f.lines_kept, f.text_lines, f.rows, vertical, w, n);
+    printf("%-20s columns %d/%d found, rows %d (%d vertical), characters one word each %d/%d, characters in pieces "
+           "with the join hint %d/%d\n",
+           name.c_str(), f.lines_kept, f.text_lines, f.rows, vertical, w, n, hinted, pieces);
+    all_pieces += pieces;
+    all_hinted += hinted;
     columns += f.text_lines;
     recalled += f.lines_kept;
     characters += n;
     one_word += w;
   }
-  printf("vertical CJK column recall %.4f (%d/%d); characters one word each %.4f (%d/%d)\n", Share(recalled, columns),
-         recalled, columns, Share(one_word, characters), one_word, characters);
+  printf("vertical CJK column recall %.4f (%d/%d); characters one word each %.4f (%d/%d); characters in pieces with "
+         "the join hint %d/%d\n",
+         Share(recalled, columns), recalled, columns, Share(one_word, characters), one_word, characters, all_hinted,
+         all_pieces);
   EXPECT_GT(columns, 10);
   EXPECT_GE(Share(recalled, columns), 0.98);
+  EXPECT_EQ(all_hinted, all_pieces);
 }
 
 }  // namespace

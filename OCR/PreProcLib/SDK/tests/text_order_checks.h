@@ -264,11 +264,27 @@ inline RowFigures MeasureRows(const PageTruth& t, const std::vector<FoundRow>& r
     }
     if (n == 0) continue;
     ++f.text_lines;
+    bool kept = false;
     for (size_t r = 0; r < rows.size(); ++r) {
       if (counts[r] * 10 < n * 9) continue;
       int others = int(row_lines[r].size()) - counts[r];
-      if (others * 20 <= int(row_lines[r].size())) ++f.lines_kept;
+      if (others * 20 <= int(row_lines[r].size())) kept = true;
       break;
+    }
+    f.lines_kept += kept;
+    if (!kept && getenv("TEXT_ORDER_DEBUG")) {
+      size_t best = 0;
+      for (size_t r = 1; r < rows.size(); ++r)
+        if (counts[r] > counts[best]) best = r;
+      int spread = 0, found = 0;
+      for (size_t r = 0; r < rows.size(); ++r) {
+        spread += counts[r] > 0;
+        found += counts[r];
+      }
+      printf("  line %d at y %d not kept: %d glyphs, %d in rows, over %d rows; the best row holds %d of them and %zu "
+             "glyphs in all\n",
+             l.id, l.box.y0, n, found, spread, rows.empty() ? 0 : counts[best],
+             rows.empty() ? 0 : row_lines[best].size());
     }
   }
   for (const FoundRow& r : rows) {
