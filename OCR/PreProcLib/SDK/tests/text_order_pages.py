@@ -28,12 +28,14 @@ PROSE = [
     ("dejavu12", {"font": "dejavu-serif", "size_pt": 12, "dpi": 300, "specks": 200}, 63),
     ("dejavu12-skew", {"font": "dejavu-serif", "size_pt": 12, "dpi": 300, "specks": 200, "skew_deg": 1.5}, 63),
     ("noto14-200", {"font": "noto-serif", "size_pt": 14, "dpi": 200, "specks": 200}, 64),
+    ("sans11-skew", {"font": "liberation-sans", "size_pt": 11, "dpi": 300, "specks": 200, "skew_deg": -2.0}, 65),
 ]
 CJK = [
     ("cjk14", {"size_pt": 14, "dpi": 300}, 71),
     ("cjk12-200", {"size_pt": 12, "dpi": 200}, 72),
     ("cjk20", {"size_pt": 20, "dpi": 300}, 73),
     ("cjk16-150", {"size_pt": 16, "dpi": 150}, 74),
+    ("cjk14-dots", {"size_pt": 14, "dpi": 300, "specks": 200}, 75),
 ]
 # The bench page: A4 at 300 dpi with 30,000 noise dots.
 BENCH = [("a4-specks", {"font": "liberation-serif", "size_pt": 11, "dpi": 300, "specks": 30000,
