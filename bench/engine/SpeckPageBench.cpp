@@ -85,8 +85,9 @@ int main() {
          noisy.truth.specks.size(), rows, noisy.seconds, fast ? "ok" : "MISSED");
   printf("the same page without the dots: %.3f s; ratio %.2f\n", clean.seconds, noisy.seconds / clean.seconds);
   RowFigures r = MeasureRows(noisy.truth, noisy.rows, false);
-  printf("letters lost to the dots (figure): %d of %d; text lines kept %d of %d, rows not of text %d\n", lost,
-         letters, r.lines_kept, r.text_lines, r.junk_rows_kept);
+  printf("letters lost to the dots (figure): %d of %d; text lines kept %d of %d, rows not of text %d, rows emptied by "
+         "the word clean-up %d\n",
+         lost, letters, r.lines_kept, r.text_lines, r.junk_rows_kept, r.empty_rows);
   printf("noise dots cleaned (figure): %.4f (%d of %d isolated dots left in words)\n",
          1.0 - Share(s.left, s.isolated), s.left, s.isolated);
   return fast ? 0 : 1;

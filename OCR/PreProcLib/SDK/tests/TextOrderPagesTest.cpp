@@ -91,10 +91,11 @@ TEST(TextOrderPages, TextRowsKeptAndRowsOfDirtRemoved) {
       Page& u = Ordered(n, false);
       ASSERT_EQ(u.ordered->status, 1) << n;
       RowFigures g = MeasureRows(u.truth, u.rows, false);
-      printf("%-20s lines %d/%d kept, rows %d (%d not text), dirt bands %d with pieces left in rows %d, pieces left "
-             "%d/%d | untidied: rows %d (%d not text), bands left %d, pieces left %d\n",
-             n.c_str(), f.lines_kept, f.text_lines, f.rows, f.junk_rows_kept, f.junk_bands, f.bands_left,
-             f.pieces_left, f.pieces, g.rows, g.junk_rows_kept, g.bands_left, g.pieces_left);
+      printf("%-20s lines %d/%d kept, rows %d (%d not text, %d emptied), dirt bands %d with pieces left in rows %d, "
+             "pieces left %d/%d | untidied: rows %d (%d not text), bands left %d, pieces left %d\n",
+             n.c_str(), f.lines_kept, f.text_lines, f.rows, f.junk_rows_kept, f.empty_rows, f.junk_bands,
+             f.bands_left, f.pieces_left, f.pieces, g.rows, g.junk_rows_kept, g.bands_left, g.pieces_left);
+      all.empty_rows += f.empty_rows;
       all.text_lines += f.text_lines;
       all.lines_kept += f.lines_kept;
       all.rows += f.rows;
@@ -107,10 +108,10 @@ TEST(TextOrderPages, TextRowsKeptAndRowsOfDirtRemoved) {
       untidied.bands_left += g.bands_left;
     }
   }
-  printf("text rows kept %d/%d; rows of dirt kept %d (%d without tidying); dirt bands left %d/%d (%d without "
-         "tidying); dirt pieces left %d/%d\n",
-         all.lines_kept, all.text_lines, all.junk_rows_kept, untidied.junk_rows_kept, all.bands_left, all.junk_bands,
-         untidied.bands_left, all.pieces_left, all.pieces);
+  printf("text rows kept %d/%d; rows of dirt kept %d (%d without tidying); rows emptied by the word clean-up %d; dirt "
+         "bands left %d/%d (%d without tidying); dirt pieces left %d/%d\n",
+         all.lines_kept, all.text_lines, all.junk_rows_kept, untidied.junk_rows_kept, all.empty_rows, all.bands_left,
+         all.junk_bands, untidied.bands_left, all.pieces_left, all.pieces);
   // Goal met: every text line is kept.
   EXPECT_EQ(all.lines_kept, all.text_lines);
   // Goal missed (no row of dirt kept): rows of dirt whose pieces reach half

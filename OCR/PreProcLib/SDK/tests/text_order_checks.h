@@ -243,6 +243,7 @@ inline std::vector<int> GlyphRows(const PageTruth& t, const std::vector<FoundRow
 struct RowFigures {
   int text_lines = 0, lines_kept = 0;  // a line is kept when 90% of its glyphs lie in one row holding <= 5% others
   int rows = 0, junk_rows_kept = 0;    // rows of which at most half the blobs lie on glyphs
+  int empty_rows = 0;                  // rows left without words by the word clean-up (kept, as written)
   int junk_bands = 0, bands_left = 0;  // bands with three or more pieces left in rows
   int pieces = 0, pieces_left = 0;
 };
@@ -289,7 +290,10 @@ inline RowFigures MeasureRows(const PageTruth& t, const std::vector<FoundRow>& r
   }
   for (const FoundRow& r : rows) {
     ++f.rows;
-    if (2 * r.glyph_blobs <= int(r.blobs.size())) ++f.junk_rows_kept;
+    if (r.blobs.empty())
+      ++f.empty_rows;
+    else if (2 * r.glyph_blobs <= int(r.blobs.size()))
+      ++f.junk_rows_kept;
   }
   for (const TruthJunk& j : t.junk) {
     ++f.junk_bands;
