@@ -1,8 +1,7 @@
 // Text ordering speed goals; prints the measures and exits non-zero on a
 // miss: page orientation of 5,000 components at most 100 ms, and the whole
 // text ordering (components, rows, words, tidying) of an A4 300-dpi page
-// carrying 30,000 specks at most 2 s. Word making is a one-word-per-row
-// stand-in until word segmentation exists.
+// carrying 30,000 specks at most 2 s, with the engine's word making.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -63,25 +62,6 @@ double OrientationSeconds(int components) {
   });
 }
 
-int OneWordPerRow(sdk_instance*, TEXT_BLOCK_LIST*, TO_TEXT_BLOCK_LIST*, TO_TEXT_BLOCK_LIST* working, void*, float) {
-  for_each_element<TO_TEXT_BLOCK>(*working, [&](TO_TEXT_BLOCK* block) {
-    for_each_row(block->row_list, [&](TO_ROW* row) {
-      C_BLOB_LIST blobs;
-      for_each_blob(row->blob_list, [&](BLOBNBOX* b) {
-        if (b->outline_blob) blobs.append_element(b->outline_blob);
-        b->outline_blob = nullptr;
-      });
-      WERD* word = new WERD;
-      word->init(&blobs, 0, "", 0);
-      TEXT_ROW* text = new TEXT_ROW;
-      text->init_from_row(row, 0, 0);
-      text->words.append_element(word);
-      block->source_block->rows.append_element(text);
-    });
-  });
-  return 1;
-}
-
 double SpeckPageSeconds(int specks, size_t* rows_out) {
   cv::Mat ink(3508, 2480, CV_8U, cv::Scalar(0));
   for (int line = 0; line < 40; ++line)
@@ -96,7 +76,6 @@ double SpeckPageSeconds(int specks, size_t* rows_out) {
   return vkbench::Best(3, [&]() {
     sdk_instance instance;
     instance.init(&engine);
-    instance.make_words_hook = OneWordPerRow;
     BITMAP_IMAGE image(&instance);
     FillBilevelImage(&instance, &image, ink);
     instance.page_image = &image;

@@ -46,6 +46,9 @@ def scale_truth(truth, f):
         for item in truth[key]:
             if item.get("box"):
                 item["box"] = _scale_box(item["box"], f)
+    for band in truth.get("junk", []):
+        band["box"] = _scale_box(band["box"], f)
+        band["pieces"] = [_scale_box(b, f) for b in band["pieces"]]
     for line in truth["lines"]:
         line["baseline"] = [[round(x * f, 2), round(y * f, 2)] for x, y in line["baseline"]]
         line["x_height"] = round(line["x_height"] * f, 2)

@@ -56,6 +56,8 @@ def check(image_path, truth):
     boxes = [g["box"] for g in truth["glyphs"]]
     for key in ("rules", "pictures", "specks"):
         boxes += [r["box"] for r in truth[key] if r.get("box")]
+    for band in truth.get("junk", []):
+        boxes += band["pieces"]
     for x0, y0, x1, y1 in boxes:
         covered[max(0, y0):y1, max(0, x0):x1] = True
     comps = components(ink)

@@ -207,8 +207,19 @@ def compose(design_in, seed):
                     y += px * 0.6
             lines = page.lines[n0:]
             page.columns.append({"id": c, "box": union([l["box"] for l in lines] or [None])})
+    # Speck radii in pixels: [low, high] when given, else 0.6-2.0 at 300 dpi.
+    sr = design.get("speck_px")
+    lo, hi = (float(sr[0]), float(sr[1])) if sr else (0.6 * dpi / 300.0, 2.0 * dpi / 300.0)
     for _ in range(int(design["specks"])):
-        page.speck(rng.uniform(2, w - 3), rng.uniform(2, h - 3), rng.uniform(0.6, 2.0) * dpi / 300.0)
+        page.speck(rng.uniform(2, w - 3), rng.uniform(2, h - 3), rng.uniform(lo, hi))
+    # Rows of dirt in the top and bottom margins, in turn (not text).
+    if design["kind"] != "cjk":
+        px = page.pt_px(design["size_pt"])
+        for j in range(int(design.get("junk_rows", 0))):
+            k = j // 2 + 1
+            n = (int(design.get("junk_rows", 0)) + 1 - j % 2) // 2
+            yc = m * k / (n + 1)
+            page.junk_band(m, w - m, yc if j % 2 == 0 else h - yc, px, rng)
     truth = page.truth()
     truth["design"] = design
     truth["seed"] = int(seed)

@@ -56,6 +56,7 @@ class Page:
         self.cx, self.cy = width / 2.0, height / 2.0
         self.columns, self.paragraphs, self.lines, self.words, self.glyphs = [], [], [], [], []
         self.rules, self.pictures, self.tables, self.specks = [], [], [], []
+        self.junk = []
 
     # Pen positions are laid out straight, then turned about the centre.
     def turn(self, x, y):
@@ -230,10 +231,35 @@ class Page:
         if box:
             self.specks.append({"id": len(self.specks), "box": box})
 
+    def junk_band(self, x0, x1, yc, px, rng):
+        """A row of dirt, not text: small dots scattered over a band about an
+        x-height high and, in some bands, a few thin streaks two to three
+        x-heights tall (scanner edge noise, binding shadow)."""
+        pieces = []
+        for _ in range(int(rng.integers(25, 46))):
+            s = rng.uniform(0.10, 0.20) * px
+            x, y = rng.uniform(x0, x1 - s), yc + rng.uniform(-0.3, 0.3) * px - s / 2
+            b = self.fill_polygon([(x, y), (x + s, y + s * 0.2), (x + s * 0.8, y + s), (x + s * 0.1, y + s * 0.9)])
+            if b:
+                pieces.append(b)
+        if rng.random() < 0.5:
+            t = max(1.0, self.dpi / 150.0)
+            for _ in range(int(rng.integers(2, 5))):
+                hgt = rng.uniform(1.0, 1.4) * px
+                x = rng.uniform(x0, x1 - t)
+                b = self.rect(x, yc - hgt / 2, x + t, yc + hgt / 2)
+                if b:
+                    pieces.append(b)
+        if pieces:
+            self.junk.append({"id": len(self.junk), "box": union(pieces), "pieces": pieces})
+
     def truth(self):
-        return {
+        out = {
             "width": self.w, "height": self.h, "dpi": self.dpi, "skew_deg": self.skew,
             "columns": self.columns, "paragraphs": self.paragraphs, "lines": self.lines,
             "words": self.words, "glyphs": self.glyphs, "rules": self.rules,
             "pictures": self.pictures, "tables": self.tables, "specks": self.specks,
         }
+        if self.junk:
+            out["junk"] = self.junk
+        return out

@@ -160,6 +160,26 @@ class TruthTest(unittest.TestCase):
                     self.assertGreater(l["x_height"], 0)
             self.assertEqual(t["text"].split(), [w for l in t["lines"] for w in l["text"].split()])
 
+    def test_rows_of_dirt_and_noise_dots_of_a_given_size(self):
+        base = {"kind": "prose", "page_in": [4, 3.5], "dpi": 200, "size_pt": 12}
+        plain = corpus.make_page(base, 9, os.path.join(self.dir, "plain"), [], bilevel=True, ext=".png")
+        self.assertNotIn("junk", plain)
+        design = dict(base, specks=60, speck_px=[2.0, 3.0], junk_rows=2)
+        t = corpus.make_page(design, 9, os.path.join(self.dir, "dirt"), [], bilevel=True, ext=".png")
+        # The text is drawn as without the dirt; the dirt lies in the margins.
+        self.assertEqual(t["text"], plain["text"])
+        self.assertEqual([g["box"] for g in t["glyphs"]], [g["box"] for g in plain["glyphs"]])
+        self.assertEqual(len(t["junk"]), 2)
+        m = 0.5 * 200
+        for band in t["junk"]:
+            self.assertGreaterEqual(len(band["pieces"]), 20)
+            self.assertTrue(band["box"][3] <= m or band["box"][1] >= t["height"] - m, band["box"])
+        for sp in t["specks"]:
+            w, h = sp["box"][2] - sp["box"][0], sp["box"][3] - sp["box"][1]
+            self.assertTrue(4 <= max(w, h) <= 8, sp["box"])
+        r = inkcheck.check(os.path.join(self.dir, "dirt.png"), t)
+        self.assertEqual((r["stray_components"], r["loose_boxes"]), (0, []))
+
     def test_pages_are_reproducible_with_every_degradation(self):
         steps = [{"op": "blur", "sigma": 1.1}, {"op": "noise", "sigma": 25},
                  {"op": "jpeg", "quality": 35}, {"op": "half"}]
