@@ -111,3 +111,16 @@ int extract_edges(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block
   return sort_outlines_into_blobs(instance, block, ICOORD(box.left, box.bottom), ICOORD(box.right, box.top),
                                   &outlines, flip);
 }
+
+int trace_page_outlines(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block) {
+  if (!instance || !image || !block || block->outline.box.null_box()) return -13;
+  // A scan of its own: the cache belongs to the page's layout.
+  CHAIN_OUTLINE_LIST* cache = instance->outline_cache;
+  int32_t mode = instance->outline_cache_mode;
+  instance->outline_cache = nullptr;
+  instance->outline_cache_mode = 2;
+  int status = extract_edges(instance, image, block);
+  instance->outline_cache = cache;
+  instance->outline_cache_mode = mode;
+  return status;
+}
