@@ -75,19 +75,29 @@ int chop_test_word(Recognizer* r, sdk_instance* instance, WERD_RES* result, cons
       return status;
     }
   }
+  // Cut while a cut makes the best reading better.
   const WORD_MATCH_DEPS deps{r, &r->dict, &r->classes()};
-  for (bool found = true; found && w.choices->size() < kMaxPieces;) {
-    int32_t index = -1;
-    if ((status = chop_worst_blob(deps, instance, w.chop, w.choices, &index, &w.seams, &found)) != ENGINE_OK)
-      return status;
-  }
-  const int32_t pieces = w.choices->size();
-  if ((status = replace_choice(&result->best_choice, pieces)) != ENGINE_OK ||
-      (status = replace_choice(&result->second_choice, pieces)) != ENGINE_OK)
+  if ((status = replace_choice(&result->best_choice, kMaxPieces)) != ENGINE_OK ||
+      (status = replace_choice(&result->second_choice, kMaxPieces)) != ENGINE_OK)
     return status;
   float limit = 1000.0f;
   status = r->dict.permute_characters(instance, *w.choices, result->best_choice, result->second_choice, &limit);
   if (status != ENGINE_OK) return status;
+  while (w.choices->size() < kMaxPieces) {
+    const float before = result->best_choice->rating;
+    int32_t index = -1;
+    bool found = false;
+    if ((status = chop_worst_blob(deps, instance, w.chop, w.choices, &index, &w.seams, &found)) != ENGINE_OK)
+      return status;
+    if (!found) break;
+    if ((status = replace_choice(&result->best_choice, kMaxPieces)) != ENGINE_OK ||
+        (status = replace_choice(&result->second_choice, kMaxPieces)) != ENGINE_OK)
+      return status;
+    limit = 1000.0f;
+    status = r->dict.permute_characters(instance, *w.choices, result->best_choice, result->second_choice, &limit);
+    if (status != ENGINE_OK) return status;
+    if (!(result->best_choice->rating < before)) break;
+  }
   WERD* outword = nullptr;
   status = make_word_from_chop_word(w.chop, w.copy, &outword, instance->image_scale_x, instance->image_scale_y);
   if (status != ENGINE_OK) return status;
