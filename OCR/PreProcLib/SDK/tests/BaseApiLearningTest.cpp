@@ -334,4 +334,15 @@ TEST(BaseApiLearning, ChopTestReadsEveryWordByItsPieces) {
   printf("chop test: %d words, %zu characters read for %zu drawn\n%s\n", words, read_chars.size(),
          truth_chars.size(), page_text.c_str());
   EXPECT_GE(read_chars.size() * 10, truth_chars.size() * 8);
+
+  // A page result of the caller's is cut again as it stands, with fresh
+  // choices for every word.
+  WERD_RES* first = PAGE_RESULT_ITERATOR(result).restart_page();
+  ASSERT_NE(nullptr, first);
+  WORD_CHOICE* old_choice = first->best_choice;
+  const std::string old_text = old_choice->text.string() ? old_choice->text.string() : "";
+  ASSERT_EQ(0, e.api.ChopTestPage(&e.instance, result, nullptr, 0));
+  EXPECT_EQ(result, e.api.page_result());
+  ASSERT_NE(nullptr, first->best_choice);
+  EXPECT_EQ(old_text, first->best_choice->text.string() ? first->best_choice->text.string() : "");
 }
