@@ -61,6 +61,11 @@ int chop_test_word(Recognizer* r, sdk_instance* instance, WERD_RES* result, cons
   make_norm_line_record(&transform, &line);
   if ((status = make_chop_word(w.copy, &line, &w.chop)) != ENGINE_OK) return status;
   if (!w.chop || !w.chop->first_blob) return ENGINE_OK;
+  // The word's set-up as the word matcher makes it: the blob match table
+  // holds choices by normalised box, which another word's blobs may share.
+  r->dict.InitChoiceAccum();
+  r->dict.reset_hyphen_vars(source->flag(W_LAST_IN_ROW));
+  if ((status = clear_match_table(instance)) != ENGINE_OK) return status;
   if ((status = make_word_seams(instance, w.chop->first_blob, &w.seams)) != ENGINE_OK) return status;
   w.choices = new (std::nothrow) BLOB_CHOICE_LIST_VECTOR;
   if (!w.choices || w.choices->reserve(4) != ENGINE_OK) return ENGINE_NO_MEMORY;

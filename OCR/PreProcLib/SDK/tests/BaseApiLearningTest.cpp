@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -345,4 +346,58 @@ TEST(BaseApiLearning, ChopTestReadsEveryWordByItsPieces) {
   EXPECT_EQ(result, e.api.page_result());
   ASSERT_NE(nullptr, first->best_choice);
   EXPECT_EQ(old_text, first->best_choice->text.string() ? first->best_choice->text.string() : "");
+}
+
+// A word's blobs are classified afresh: the blob match table keeps
+// choices by normalised box, and a blob of another word or page in the
+// same place must not take them. Two pages alike but for one glyph, a "b"
+// and the same ink mirrored (a "d" with the very same box), cut one after
+// the other on one instance.
+namespace {
+
+cv::Mat PageWithGlyph(bool mirrored) {
+  cv::Mat page(260, 1100, CV_8U, cv::Scalar(255));
+  const int baseline = 160;
+  cv::putText(page, "mow", cv::Point(40, baseline), cv::FONT_HERSHEY_SIMPLEX, 2.0, cv::Scalar(0), 5);
+  cv::putText(page, "b", cv::Point(420, baseline), cv::FONT_HERSHEY_SIMPLEX, 2.0, cv::Scalar(0), 5);
+  cv::putText(page, "now", cv::Point(600, baseline), cv::FONT_HERSHEY_SIMPLEX, 2.0, cv::Scalar(0), 5);
+  if (mirrored) {
+    cv::Mat cell = page(cv::Rect(400, 0, 150, page.rows));
+    cv::Rect ink = cv::boundingRect(cell < 128);
+    cv::Mat glyph = cell(ink);
+    cv::Mat flipped;
+    cv::flip(glyph, flipped, 1);
+    flipped.copyTo(glyph);
+  }
+  return page;
+}
+
+std::string GlyphReading(English& e, const cv::Mat& page) {
+  EXPECT_EQ(1, e.api.AttachRawImage(page.data, page.cols, page.rows, 1, int32_t(page.step)));
+  EXPECT_EQ(0, e.api.ChopTestPage(&e.instance, nullptr, nullptr, 0));
+  std::string text;
+  PAGE_RESULT_ITERATOR it(e.api.page_result());
+  for (WERD_RES* w = it.restart_page(); w; w = it.forward()) {
+    BOX16 box = w->source_word->bounding_box();
+    if (box.left >= 400 && box.right <= 550 && w->best_choice && w->best_choice->text.string())
+      text = w->best_choice->text.string();
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(BaseApiLearning, ChopTestReadsEachWordForItself) {
+  English e;
+  ASSERT_TRUE(e.ok) << "English language data did not load";
+  cv::Mat b_page = PageWithGlyph(false), d_page = PageWithGlyph(true);
+  // Recognised first, as a session would: the word matcher's table is in use.
+  ASSERT_EQ(1, e.api.AttachRawImage(b_page.data, b_page.cols, b_page.rows, 1, int32_t(b_page.step)));
+  ASSERT_EQ(0, e.api.RecognizePage(&e.instance, nullptr, nullptr, 0));
+  std::string b = GlyphReading(e, b_page);
+  std::string d = GlyphReading(e, d_page);
+  printf("the glyph read as '%s', mirrored as '%s'\n", b.c_str(), d.c_str());
+  ASSERT_FALSE(b.empty());
+  EXPECT_EQ("d", d);
+  EXPECT_NE(b, d);
 }
