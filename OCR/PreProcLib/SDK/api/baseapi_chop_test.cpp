@@ -133,8 +133,10 @@ int RecBaseAPI::ChopTestPage(sdk_instance* instance, PAGE_RESULT* page, const BO
     const TEXT_ROW* row = it.row ? it.row->row : nullptr;
     const TEXT_BLOCK* block = it.block ? it.block->block : nullptr;
     int status = chop_test_word(recog_, instance, result, row, block);
-    // A word that cannot be read keeps its worst choices; the page goes on.
-    if (status != ENGINE_OK) sdk_set_instance_error(instance, status, nullptr);
+    if (status == ENGINE_OK) continue;
+    // The page goes on; the word's reject map still fits what it reads.
+    sdk_set_instance_error(instance, status, nullptr);
+    if (result->best_choice) (void)result->reject_map.initialise(static_cast<int16_t>(result->best_choice->length()));
   }
   return 0;
 }
