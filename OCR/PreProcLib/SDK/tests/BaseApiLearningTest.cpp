@@ -264,7 +264,20 @@ TEST(BaseApiLearning, PageBlobsBecomeTrainingSamples) {
   EXPECT_EQ(nullptr, e.instance.outline_cache);
   EXPECT_EQ(-13, e.api.LearnPageBlob(&e.instance, "", 0));
   EXPECT_EQ(-13, e.api.LearnPageBlob(&e.instance, nullptr, 0));
+  // Ink only at the page's bottom lies at the bottom of the page's row
+  // (the image's top row is the row's top).
+  cv::Mat low(100, 40, CV_8U, cv::Scalar(255));
+  cv::rectangle(low, cv::Rect(5, 80, 12, 12), cv::Scalar(0), cv::FILLED);
+  ASSERT_EQ(1, e.api.AttachRawImage(low.data, low.cols, low.rows, 1, int32_t(low.step)));
+  EXPECT_EQ(1, e.api.LearnPageBlob(&e.instance, ".", 0));
   close_training_file(&e.instance);
+  // Small ink is not scaled up as the page layout would, and the page's
+  // size decision and set-aside lists stay as they were.
+  EXPECT_EQ(1.0f, e.instance.image_scale_x);
+  EXPECT_EQ(1.0f, e.instance.image_scale_y);
+  EXPECT_TRUE(e.instance.size_statistics);
+  EXPECT_TRUE(e.instance.rejected_blobs.is_empty());
+  EXPECT_TRUE(e.instance.line_blobs.is_empty());
 
   std::ifstream in(base + ".tr");
   std::stringstream all;
@@ -273,8 +286,8 @@ TEST(BaseApiLearning, PageBlobsBecomeTrainingSamples) {
   std::string font = e.r()->font_info_table.entries[0].name;
   for (char& c : font)
     if (c == ' ') c = '_';
-  // Two samples: under the first font's name, then under none; each with
-  // the micro features and the one normalisation feature.
+  // Two samples of the "g": under the first font's name, then under none;
+  // each with the micro features and the one normalisation feature.
   std::istringstream lines(text);
   std::vector<std::string> heads;
   std::vector<float> norm_y;
@@ -289,7 +302,9 @@ TEST(BaseApiLearning, PageBlobsBecomeTrainingSamples) {
   ASSERT_EQ(2u, heads.size()) << text;
   EXPECT_EQ(font + " g  2", heads[0]);
   EXPECT_EQ("UnknownFont g  2", heads[1]);
-  ASSERT_EQ(2u, norm_y.size());
+  ASSERT_EQ(3u, norm_y.size());
+  // 64 + 128 x 14 / 100 units: (82 - 64) / 256 = 0.07; turned over it would be 0.43.
+  EXPECT_NEAR(0.07f, norm_y[2], 0.02f);
   // The row is as high as the page: the ink's mean height lies between the
   // bottom (64) and the top (192) of the normalised page.
   EXPECT_GT(norm_y[0], 0.0f);

@@ -24,8 +24,11 @@ int sort_outlines_into_blobs(sdk_instance* instance, TEXT_BLOCK* block, ICOORD b
                              CHAIN_OUTLINE_LIST* outlines, int32_t row_flip_height);
 
 // Traces the outlines of the page bitmap inside the block's area into
-// outline-coded blobs of the block. The layout's outline cache is neither
-// read nor changed. 1, or a failure status.
+// outline-coded blobs of the block, at the bitmap's own scale. The page
+// layout's state (outline cache, ignore and clear rectangles, zone polygon,
+// size decision and its scale, set-aside blob lists, counters) is neither
+// read nor changed, and blobs its filters would set aside stay in the
+// block. 1, or a failure status.
 int trace_page_outlines(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block);
 
 // The block's rectangle: the quick rectangle of its line iterator, or its
