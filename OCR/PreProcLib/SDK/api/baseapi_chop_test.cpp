@@ -117,7 +117,7 @@ int chop_test_word(Recognizer* r, sdk_instance* instance, WERD_RES* result, cons
 }  // namespace
 
 int RecBaseAPI::ChopTestPage(sdk_instance* instance, PAGE_RESULT* page, const BOX16* zone, uint8_t flag) {
-  if (!instance || !instance->engine || !recog_) return -1;
+  if (!instance || !instance->engine || !recog_ || !recog_->inttemp_loaded()) return -1;
   if (!page) {
     if (!page_thresholder_ || page_thresholder_->HasNoImage()) return -1;
     if (page_results_ && ResetPageState() != 1) return -1;
@@ -127,7 +127,6 @@ int RecBaseAPI::ChopTestPage(sdk_instance* instance, PAGE_RESULT* page, const BO
     (void)page_results_->init(page_blocks_);
     page = page_results_;
   }
-  if (!recog_->inttemp_loaded()) return -1;
   PAGE_RESULT_ITERATOR it(page);
   for (WERD_RES* result = it.restart_page(); result; result = it.forward()) {
     const TEXT_ROW* row = it.row ? it.row->row : nullptr;
