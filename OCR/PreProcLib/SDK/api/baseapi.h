@@ -133,6 +133,17 @@ class RecBaseAPI {
   int ReinitLanguage(sdk_instance* instance, const char* data_file, const char* language, int32_t mode);
   int LoadConfigFile(const char* name, uint8_t flag) const;
   int DumpPageBitmap(sdk_instance* instance, const char* file_name) const;
+  // Learning from the whole page bitmap (baseapi_learning.cpp): taught to
+  // the adaptive classifier as one character under a row of the caller's
+  // metrics, or written as a training sample labelled `text` in a font of
+  // the classifier's font table. 1, -1 without a recogniser, or a failure.
+  int LearnCharacterImage(sdk_instance* instance, const char* text, int32_t length, float baseline, float x_height,
+                          float descender, float ascender);
+  int LearnPageBlob(sdk_instance* instance, const char* text, int32_t font_index);
+  // Every word of the page (or of the page segmented here) cut by the
+  // chopper and read by the permutation alone (baseapi_chop_test.cpp); 0,
+  // or -1 when it cannot run.
+  int ChopTestPage(sdk_instance* instance, PAGE_RESULT* page, const BOX16* zone, uint8_t flag);
 
   Recognizer* recognizer() const { return recog_; }
   ImageThresholder* thresholder() const { return page_thresholder_; }
@@ -161,6 +172,8 @@ class RecBaseAPI {
   int run_layout(sdk_instance* instance, const LayoutStep& step, ENTRY entry);
   void check_page_size(sdk_instance* instance) const;
   void free_page_blocks();
+  // The instance's page bitmap, binarised now when it is not yet.
+  int ensure_page_bitmap(sdk_instance* instance);
   const API_LAYOUT_ENTRIES* entries() const;
   static int copy_string(STRING** target, const char* text);
   enum class PageBuild { kWhole, kBlock, kBlockRows };

@@ -193,6 +193,21 @@ class Classifier : public StructBase {
                             const CHOP_BLOB* blob);
   int ambiguities_of(sdk_instance* instance, const CHOP_BLOB* blob, int class_id, int32_t** out);
 
+  // Learning one blob a caller names (blob_learning.cpp). The threshold of
+  // a class is the blob's best rating for it (static or adapted templates;
+  // 1.0 when neither holds the class).
+  int adapt_threshold(sdk_instance* instance, const CHOP_BLOB* blob, const TEXT_ROW* row, int class_id,
+                      float* threshold);
+  // Adapts to the blob as the class, whatever the pass's learning switch
+  // says: the caller asked for it. -13 for a class outside the set.
+  int learn_blob_as(sdk_instance* instance, const CHOP_BLOB* blob, const TEXT_ROW* row, int class_id,
+                    float threshold);
+  // Writes the blob as a training sample labelled `text`, under the name of
+  // the font-information entry `font_index` ("UnknownFont" when there is
+  // none); *class_id receives the text's class (-1 when the set lacks it).
+  int learn_page_blob(sdk_instance* instance, const CHOP_BLOB* blob, const TEXT_ROW* row, const char* text,
+                      int32_t font_index, int32_t* class_id);
+
   const CHAR_CODE_SET& classes() const { return current_char_set ? *current_char_set : char_set; }
   // Every class id a match can name lies below this.
   int class_limit() const;

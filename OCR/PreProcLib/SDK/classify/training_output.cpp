@@ -38,8 +38,13 @@ FILE* open_training_file(sdk_instance* instance) {
 
 }  // namespace
 
-int LearnBlob(sdk_instance* instance, const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob,
-              const TEXT_ROW* /*row*/, const char* text) {
+int LearnBlob(sdk_instance* instance, const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob, const TEXT_ROW* row,
+              const char* text) {
+  return LearnBlobOfFont(instance, context, blob, row, "UnknownFont", text);
+}
+
+int LearnBlobOfFont(sdk_instance* instance, const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob,
+                    const TEXT_ROW* /*row*/, const char* font, const char* text) {
   if (!instance || !context || !blob || !text) return VK_ERR_INVALID_PARAMETER;
   CHARACTER_DESCRIPTION* description = nullptr;
   int status = ExtractCharacterDescription(context, blob, &description);
@@ -52,7 +57,10 @@ int LearnBlob(sdk_instance* instance, const CLASSIFY_CONTEXT* context, const CHO
       return ENGINE_OK;
     }
   }
-  fprintf(instance->training.file, "\n%s %s ", "UnknownFont", text);
+  fputc('\n', instance->training.file);
+  if (!font || !font[0]) font = "UnknownFont";
+  for (const char* c = font; *c; ++c) fputc(*c == ' ' ? '_' : *c, instance->training.file);
+  fprintf(instance->training.file, " %s ", text);
   WriteCharacterDescription(&context->defs, instance->training.file, description);
   FreeCharacterDescription(description);
   return status;

@@ -30,6 +30,10 @@ struct TRAINING_OUTPUT {
 // `row` is the blob's text row; the blob is already baseline-normalised.
 int LearnBlob(sdk_instance* instance, const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob, const TEXT_ROW* row,
               const char* text);
+// The same under a font name of the caller's: spaces become '_' (the
+// sample line is split at spaces); an empty or null name is "UnknownFont".
+int LearnBlobOfFont(sdk_instance* instance, const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob,
+                    const TEXT_ROW* row, const char* font, const char* text);
 void close_training_file(sdk_instance* instance);
 
 #endif

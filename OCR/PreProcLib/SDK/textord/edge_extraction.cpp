@@ -111,3 +111,95 @@ int extract_edges(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block
   return sort_outlines_into_blobs(instance, block, ICOORD(box.left, box.bottom), ICOORD(box.right, box.top),
                                   &outlines, flip);
 }
+
+namespace {
+
+// The page's layout state that a scan and its nesting read or write, set
+// aside for a trace of one block and put back after it.
+struct SET_ASIDE_LAYOUT {
+  sdk_instance* instance;
+  CHAIN_OUTLINE_LIST* cache;
+  int32_t cache_mode, loop_count, outline_total, outline_cleared_count, speck_page_verdict;
+  ENGINE_RECT* ignore_rects;
+  ENGINE_RECT* clear_rects;
+  ZONE_POLYGON* zone_polygon;
+  float image_scale_x, image_scale_y, size_scale;
+  bool size_statistics;
+  double text_size_hint;
+  C_BLOB_LIST* lists[3];
+  SLINK* held[3];
+
+  explicit SET_ASIDE_LAYOUT(sdk_instance* i)
+      : instance(i),
+        cache(i->outline_cache),
+        cache_mode(i->outline_cache_mode),
+        loop_count(i->loop_count),
+        outline_total(i->outline_total),
+        outline_cleared_count(i->outline_cleared_count),
+        speck_page_verdict(i->speck_page_verdict),
+        ignore_rects(i->ignore_rects),
+        clear_rects(i->clear_rects),
+        zone_polygon(i->zone_polygon),
+        image_scale_x(i->image_scale_x),
+        image_scale_y(i->image_scale_y),
+        size_scale(i->size_scale),
+        size_statistics(i->size_statistics),
+        text_size_hint(i->text_size_hint),
+        lists{&i->rejected_blobs, &i->line_blobs, &i->small_blobs} {
+    for (int k = 0; k < 3; ++k) {
+      held[k] = lists[k]->last;
+      lists[k]->last = nullptr;
+    }
+    i->outline_cache = nullptr;
+    i->outline_cache_mode = 2;
+    i->ignore_rects = nullptr;
+    i->clear_rects = nullptr;
+    i->zone_polygon = nullptr;
+    i->image_scale_x = i->image_scale_y = i->size_scale = 1.0f;
+    i->size_statistics = false;
+  }
+  // Blobs the page's filters would set aside are ink of the block too.
+  ~SET_ASIDE_LAYOUT() { put_back(nullptr); }
+  void put_back(C_BLOB_LIST* blobs) {
+    if (!instance) return;
+    for (int k = 0; k < 3; ++k) {
+      while (!lists[k]->is_empty()) {
+        SLINK_ITERATOR it(lists[k]);
+        SLINK* blob = it.extract();
+        if (blobs)
+          blobs->append_element(blob);
+        else
+          C_BLOB::destroyer(blob);
+      }
+      lists[k]->last = held[k];
+    }
+    sdk_instance* i = instance;
+    i->outline_cache = cache;
+    i->outline_cache_mode = cache_mode;
+    i->loop_count = loop_count;
+    i->outline_total = outline_total;
+    i->outline_cleared_count = outline_cleared_count;
+    i->speck_page_verdict = speck_page_verdict;
+    i->ignore_rects = ignore_rects;
+    i->clear_rects = clear_rects;
+    i->zone_polygon = zone_polygon;
+    i->image_scale_x = image_scale_x;
+    i->image_scale_y = image_scale_y;
+    i->size_scale = size_scale;
+    i->size_statistics = size_statistics;
+    i->text_size_hint = text_size_hint;
+    instance = nullptr;
+  }
+};
+
+}  // namespace
+
+int trace_page_outlines(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block) {
+  if (!instance || !image || !block || block->outline.box.null_box()) return -13;
+  // A trace of its own: the cache, rectangles, zone and size decision belong
+  // to the page's layout, and the trace leaves them as they were.
+  SET_ASIDE_LAYOUT layout(instance);
+  int status = extract_edges(instance, image, block);
+  layout.put_back(&block->blobs);
+  return status;
+}
