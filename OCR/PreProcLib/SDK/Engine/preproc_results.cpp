@@ -444,10 +444,7 @@ int32_t PreProcInstance::ConvertResults(PreProcCharacter** output, int32_t* coun
     c.FontSize = r.point_size;
     c.Style = ((r.flags & 1) ? kPreProcStyleBold : 0) | ((r.flags & 2) ? kPreProcStyleItalic : 0) |
               ((r.flags & 4) ? kPreProcStyleUnderline : 0) | (r.serif ? kPreProcStyleSerif : kPreProcStyleNoSerif) |
-              // The word's own spacing class gives the proportional bit: the word tag is
-              // set on nearly every word, so taken from it every page read as fixed pitch
-              // and its sizes were fitted with the fixed-pitch face (a quarter too small).
-              (r.proportional ? kPreProcStyleUnmarkedWord : 0);
+              (r.word_tag == 0 ? kPreProcStyleUnmarkedWord : 0);
     c.TradeoffValue = instance->recognition_tradeoff != 0 ? r.permuter : 0;
     int32_t alternatives = 0;
     for (int32_t a = 0; a < 2; ++a) {

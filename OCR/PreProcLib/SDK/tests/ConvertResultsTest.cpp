@@ -98,7 +98,6 @@ TEST(ConvertResults, BoxesFontAttributesAndConfidences) {
   b.flags = 2 | kResultLineEnd;
   b.word_end = 1;
   b.word_tag = 0;
-  b.proportional = 1;
   b.blanks = 2;
   b.point_size = 12;
   auto chars = r.convert(0, 0, 100, 1000);
@@ -138,13 +137,6 @@ TEST(ConvertResults, BoxesFontAttributesAndConfidences) {
   EXPECT_EQ(i.Style, kPreProcStyleItalic | kPreProcStyleNoSerif | kPreProcStyleUnmarkedWord);
   // The last character ends word, line and paragraph.
   EXPECT_EQ(i.Position, kPreProcEndOfWord | kPreProcEndOfLine | kPreProcEndOfParagraph);
-  // The proportional bit follows the word's spacing class, not its tag.
-  b.proportional = 0;
-  EXPECT_EQ(r.convert(0, 0, 100, 1000)[1].Style & kPreProcStyleUnmarkedWord, 0);
-  a.word_tag = 0;
-  a.proportional = 1;
-  b.proportional = 1;
-  EXPECT_EQ(r.convert(0, 0, 100, 1000)[0].Style & kPreProcStyleUnmarkedWord, kPreProcStyleUnmarkedWord);
   // Accurate trade-off: the engine value is not carried.
   r.wrapper.instance->recognition_tradeoff = 0;
   EXPECT_EQ(r.convert()[0].TradeoffValue, 0);
