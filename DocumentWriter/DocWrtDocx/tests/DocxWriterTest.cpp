@@ -196,7 +196,7 @@ TEST_F(DocxWriterTest, OptionsAndPageGeometry) {
 }
 
 TEST_F(DocxWriterTest, TextDrawnTwiceAtOnePlaceIsWrittenOnce) {
-  // Overlapping zones of an OCR page hand the same runs over again.
+  // The same runs handed over again at the same place.
   ASSERT_EQ(VK_SUCCESS, Open());
   ASSERT_EQ(VK_SUCCESS, AddPage());
   for (int layer = 0; layer < 3; ++layer) {
