@@ -125,7 +125,8 @@ TEST(ZoneStylePages, SizesStylesParagraphsAndDocxThroughThePageApi) {
   printf("%s", report.c_str());
   const double matched = Figure(json, "rates", "matched"), size = Figure(json, "rates", "size_within_1pt"),
                bold = Figure(json, "rates", "bold"), italic = Figure(json, "rates", "italic"),
-               underlined = Figure(json, "rates", "underlined"), paragraphs = Figure(json, "rates", "paragraph_recall");
+               underlined = Figure(json, "rates", "underlined"), paragraphs = Figure(json, "rates", "paragraph_recall"),
+               underlinedFound = Figure(json, "rates", "underlined_recall");
   // Floors at today's figures (see the notes); the goals are the tool's.
   // No floor for the sizes yet: every character comes without the
   // proportional bit, so the sizes are fitted with the fixed-pitch face and
@@ -134,7 +135,8 @@ TEST(ZoneStylePages, SizesStylesParagraphsAndDocxThroughThePageApi) {
   EXPECT_GE(matched, 0.9) << json;
   EXPECT_GE(bold, 0.9) << json;
   EXPECT_GE(italic, 0.85) << json;
-  EXPECT_GE(underlined, 0.85) << json;
+  EXPECT_GE(underlined, 0.9) << json;
+  EXPECT_GE(underlinedFound, 0.7) << json;  // from the rules layout erased from the text
   EXPECT_GE(paragraphs, 0.95) << json;
   // The DOCX paragraphs that are found come in the page's order (today the
   // writer breaks paragraphs at lines and splits words at style changes, so
