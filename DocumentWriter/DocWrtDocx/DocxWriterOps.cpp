@@ -484,7 +484,9 @@ int Docx_AddText(void* data, const wchar_t* text, LOGFONT* font, const char*, LO
     item.pszText = TxtOrg::NewText(text);
     if (!item.pszText) return VK_ERR_NO_MEMORY;
     TxtOrg& list = ((textFlags & 2) || font->lfEscapement != 0) ? s->textB : s->textA;
-    int status = list.AddItem(&item, 0);
+    // Merged like the other writers: the same run handed over again at the
+    // same place is one run, not repeated text.
+    int status = list.AddItem(&item, 1);
     if (status != VK_SUCCESS) TxtOrg::FreeText(item.pszText);
     return status;
   } catch (...) {

@@ -264,6 +264,19 @@ struct ZoneList {
   }
 };
 
+// The engine lays out and reads the whole shared page whatever the zone (no
+// zone record narrows it here): a zone keeps the characters that lie on it,
+// or every zone of a page would hold the page's whole text.
+void KeepCharactersOnTheZone(CharacterArray* results, const OcrRect& working) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < results->count; ++i) {
+    const PreProcCharacter& c = results->characters[i];
+    if (c.Right >= working.left && c.Left <= working.right && c.Bottom >= working.top && c.Top <= working.bottom)
+      results->characters[kept++] = c;
+  }
+  results->count = kept;
+}
+
 // The engine's image of a zone: the shared working bitmap, or a private
 // cut-out for turned zones and CMC-7 lines (whose repair changes pixels).
 struct ZoneImage {
@@ -616,6 +629,7 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   CharacterArray results;
   status = zoneEngine->Results(&results.characters, &results.count, settings.discardLowConfidenceWords, low);
   if (status != 1) return status;
+  if (!image.Private()) KeepCharactersOnTheZone(&results, image.working);
   OcrZoneEntry scratch;
   OcrZoneEntry* entry = job.entry;
   if (!entry) {

@@ -7,6 +7,9 @@
   truth.py score TRUTH.json RESULT     RESULT: plain text or a result JSON
   truth.py floor DIR [--engine ocrad|gocr] [--json]
   truth.py corpus OUTDIR [--seed S]    the bench corpus (the build runs this)
+  truth.py styles T.json R.json D.docx ...  sizes, styles, colours and paragraphs of recognised
+                                       styled pages (R: our characters as JSON, D: the page saved
+                                       as DOCX or '-'), beside the goals
   truth.py bench OUTDIR [--pages N]    the bench group: floor and ours on that corpus, cell by
                                        cell, with the goals (see ocrtruth/bench.py)
 """
@@ -20,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from ocrtruth import bench, corpus, floor, inkcheck, score  # noqa: E402
+from ocrtruth import bench, corpus, floor, inkcheck, score, styles  # noqa: E402
 
 
 def _pages(args_paths):
@@ -314,6 +317,52 @@ def _bench_adaption(a, pages):
     return [] if ok else ["adaption"]
 
 
+# Goals of the styled pages: size within 1 pt, bold / italic / underline
+# right, paragraph ends found.
+STYLE_GOALS = {"size_within_1pt": 0.95, "bold": 0.90, "italic": 0.90, "underlined": 0.90, "paragraph_recall": 0.95}
+
+
+def cmd_styles(a):
+    if len(a.files) % 3:
+        print("styles: give TRUTH.json RESULT.json DOCX (or -) for every page", file=sys.stderr)
+        return 2
+    pages, docs = [], []
+    for i in range(0, len(a.files), 3):
+        t, r = _load(a.files[i]), _load(a.files[i + 1])
+        pages.append(styles.score_styles(t, r))
+        if a.files[i + 2] != "-":
+            docs.append(styles.paragraphs_in_order(styles.truth_paragraph_texts(t),
+                                                   styles.docx_paragraphs(a.files[i + 2])))
+    total = styles.aggregate(pages)
+    total["docx"] = docs
+    rates = total["rates"]
+    misses = [k for k, goal in STYLE_GOALS.items() if rates[k] is None or rates[k] < goal]
+    docx_ok = all(d["found"] == d["paragraphs"] and d["in_order"] for d in docs)
+    if docs and not docx_ok:
+        misses.append("docx paragraphs")
+    total["misses"] = misses
+    if a.json:
+        print(json.dumps(total, indent=1))
+        return 1 if misses else 0
+
+    def pct(v):
+        return "  -  " if v is None else "%5.1f%%" % (100 * v)
+    print("styles: %d pages, %d truth words, %d matched (%s)" % (len(pages), total["words"], total["matched"],
+                                                                pct(rates["matched"])))
+    for k, goal in STYLE_GOALS.items():
+        print("  %-18s %s (goal %s) %s" % (k, pct(rates[k]), pct(goal), "ok" if k not in misses else "MISS"))
+    for k in ("bold", "italic", "underlined"):
+        d = total[k]
+        print("  %-18s truth %d, found %d, said %d" % (k + " words", d["truth"], d["found"], d["said"]))
+    print("  %-18s %s, coloured words found %s" % ("colour", pct(rates["color"]), pct(rates["colored_recall"])))
+    print("  %-18s precision %s" % ("paragraph ends", pct(rates["paragraph_precision"])))
+    for d in docs:
+        print("  docx: %d of %d paragraphs found among %d, %s; with blanks taken out %d found, %s" % (
+            d["found"], d["paragraphs"], d["document_paragraphs"], "in order" if d["in_order"] else "NOT in order",
+            d["found_without_blanks"], "in order" if d["in_order_without_blanks"] else "NOT in order"))
+    return 1 if misses else 0
+
+
 def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -339,6 +388,9 @@ def main(argv=None):
     g.add_argument("paths", nargs="+")
     g.add_argument("--engine", action="append", choices=list(floor.ENGINES))
     g.add_argument("--json", action="store_true")
+    g = sub.add_parser("styles")
+    g.add_argument("files", nargs="+")
+    g.add_argument("--json", action="store_true")
     for cmd in ("bench", "corpus"):
         g = sub.add_parser(cmd)
         g.add_argument("out")
@@ -353,7 +405,7 @@ def main(argv=None):
                        help="ours with the page adaption on (default $VK_OCR_ADAPT_COMMAND)")
     a = p.parse_args(argv)
     return {"gen": cmd_gen, "page": cmd_page, "check": cmd_check, "score": cmd_score,
-            "floor": cmd_floor, "bench": cmd_bench, "corpus": cmd_corpus}[a.cmd](a)
+            "floor": cmd_floor, "bench": cmd_bench, "corpus": cmd_corpus, "styles": cmd_styles}[a.cmd](a)
 
 
 if __name__ == "__main__":

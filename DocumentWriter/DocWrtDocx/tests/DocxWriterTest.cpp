@@ -195,6 +195,25 @@ TEST_F(DocxWriterTest, OptionsAndPageGeometry) {
   }
 }
 
+TEST_F(DocxWriterTest, TextDrawnTwiceAtOnePlaceIsWrittenOnce) {
+  // The same runs handed over again at the same place.
+  ASSERT_EQ(VK_SUCCESS, Open());
+  ASSERT_EQ(VK_SUCCESS, AddPage());
+  for (int layer = 0; layer < 3; ++layer) {
+    ASSERT_EQ(VK_SUCCESS, Text(L"Quarterly", 100, 100, 1));
+    ASSERT_EQ(VK_SUCCESS, Text(L"report", 400, 100, 1));
+  }
+  ASSERT_EQ(VK_SUCCESS, Finish());
+  std::string doc = Document();
+  EXPECT_EQ(std::string::npos, doc.find("QuarterlyQuarterly")) << doc;
+  size_t count = 0;
+  for (size_t at = doc.find("Quarterly"); at != std::string::npos; at = doc.find("Quarterly", at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << doc;
+  count = 0;
+  for (size_t at = doc.find("report"); at != std::string::npos; at = doc.find("report", at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << doc;
+}
+
 TEST_F(DocxWriterTest, VerticalTextComesFirstInItsOwnFrame) {
   ASSERT_EQ(VK_SUCCESS, Open());
   ASSERT_EQ(VK_SUCCESS, AddPage());

@@ -262,6 +262,23 @@ TEST_F(ZonePipelineTest, BoxesStayInsideThePageAndFiltersApply) {
   EXPECT_EQ(job.wordCount, 1);
 }
 
+TEST_F(ZonePipelineTest, AZoneKeepsOnlyTheCharactersOnIt) {
+  // The engine reads the whole page: other paragraphs come back too.
+  g_script.read = [](const OcrRect&, const BITMAPHANDLE*) {
+    return std::vector<PreProcCharacter>{Glyph('d', 10, 10, 20, 30, 2 | 4 | 8), Glyph('a', 100, 100, 110, 120),
+                                         Glyph('b', 295, 100, 310, 120, 2 | 4 | 8),
+                                         Glyph('c', 400, 300, 410, 320, 2 | 4 | 8)};
+  };
+  ZoneRecognitionJob job = Job(MakeZone(90, 90, 300, 140));
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_EQ(Text(job.characters), L"ab");  // b reaches into the zone
+  EXPECT_EQ(job.wordCount, 1);
+  // Nothing on the zone: an empty zone.
+  job = Job(MakeZone(500, 500, 600, 550));
+  ASSERT_EQ(pipeline_.RecognizeZone(job), 1);
+  EXPECT_TRUE(job.characters.empty());
+}
+
 TEST_F(ZonePipelineTest, CleanUpCodesFilterOnlyTheZone) {
   // A 1-bit page with a thin stroke inside the zone and one outside it.
   BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();

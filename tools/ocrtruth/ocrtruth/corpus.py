@@ -10,7 +10,9 @@ from . import degrade, layout, sources
 def make_page(design, seed, out_base, degradations=(), bilevel=True, ext=".png"):
     """Renders, degrades and writes <out_base><ext> and <out_base>.json; returns the truth."""
     page, truth = layout.compose(design, seed)
-    grey = (255 - page.cov).astype(np.uint8)
+    grey = page.image()
+    if grey.ndim == 3:
+        bilevel = False  # colour ink stays colour
     grey, scale = degrade.apply(grey, list(degradations), seed)
     truth = degrade.scale_truth(truth, scale)
     image = out_base + ext

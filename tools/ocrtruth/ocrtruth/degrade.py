@@ -11,6 +11,8 @@ from PIL import Image, ImageFilter
 
 def apply(grey, steps, seed):
     """grey: uint8 array, 255 paper. Returns (array, scale of the coordinates)."""
+    if grey.ndim == 3 and steps:
+        raise ValueError("degradations are for grey pages only")
     rng = np.random.default_rng([int(seed), 7])
     img = grey
     scale = 1.0
@@ -64,7 +66,7 @@ def write_image(grey, path, bilevel):
     if bilevel:
         img = Image.fromarray(((grey >= 128) * 255).astype(np.uint8), "L").convert("1")
     else:
-        img = Image.fromarray(grey, "L")
+        img = Image.fromarray(grey, "RGB" if grey.ndim == 3 else "L")
     if path.lower().endswith((".tif", ".tiff")):
         img.save(path, "TIFF", compression="group4" if bilevel else "tiff_lzw")
     else:

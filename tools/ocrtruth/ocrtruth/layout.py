@@ -5,7 +5,7 @@ from . import sources
 from .render import Page, union
 
 DEFAULTS = {
-    "kind": "prose",          # prose | mixed | digits | cjk
+    "kind": "prose",          # prose | mixed | digits | cjk | styled (font: a family of sources.FAMILIES)
     "font": "liberation-serif",
     "size_pt": 11.0,
     "dpi": 300,
@@ -153,6 +153,100 @@ def _cjk(page, design, rng, x0, y0, x1, y1):
         page.columns.append({"id": 0, "box": union([l["box"] for l in lines])})
 
 
+# Shares of the words of a styled page in runs of each style (each run one to
+# four words), and the colours a coloured run takes.
+STYLED_RUNS = {"bold": 0.12, "italic": 0.12, "bold_italic": 0.05, "underline": 0.06, "color": 0.06}
+RUN_COLOURS = [(170, 0, 0), (0, 0, 170), (0, 110, 0)]
+
+
+def _styled_words(words, family, rng, shares):
+    """Words with faces: runs of bold, italic, bold italic, underlined or coloured words."""
+    out, i = [], 0
+    kinds = list(shares)
+    while i < len(words):
+        r, kind, acc = rng.random(), None, 0.0
+        for k in kinds:
+            acc += shares[k] / 2.5  # a run is 2.5 words long on average
+            if r < acc:
+                kind = k
+                break
+        n = int(rng.integers(1, 5)) if kind else 1
+        colour = RUN_COLOURS[int(rng.integers(0, len(RUN_COLOURS)))] if kind == "color" else None
+        for w in words[i:i + n]:
+            bold = kind in ("bold", "bold_italic")
+            italic = kind in ("italic", "bold_italic")
+            out.append({"text": w, "bold": bold, "italic": italic, "underlined": kind == "underline",
+                        "color": colour, "path": sources.face_path(family, bold, italic)})
+        i += n
+    return out
+
+
+def _styled_paragraph(page, words, family, size_pt, x0, x1, y, y_end, col):
+    """Lines of a paragraph of styled words from y; returns the next y, or None when out of room."""
+    from .render import CACHE
+    px = page.pt_px(size_pt)
+    regular = sources.face_path(family, False, False)
+    space = CACHE.font(regular, px).getlength(" ")
+    pid = len(page.paragraphs)
+    n0 = len(page.lines)
+    i = 0
+    while i < len(words):
+        baseline = y + px * 0.8
+        if baseline + px * 0.3 > y_end:
+            y = None
+            break
+        line, width = [], 0.0
+        while i < len(words):
+            ww = CACHE.font(words[i]["path"], px).getlength(words[i]["text"])
+            if line and width + space + ww > x1 - x0:
+                break
+            width += (space if line else 0) + ww
+            line.append(words[i])
+            i += 1
+        if not line:  # a word wider than the column stays out
+            i += 1
+            continue
+        page.styled_line(line, x0, baseline, pid, col, family, size_pt, px, space)
+        y += px * 1.25
+    lines = page.lines[n0:]
+    if lines:
+        page.paragraphs.append({"id": pid, "column": col, "box": union([l["box"] for l in lines]),
+                                "lines": [l["id"] for l in lines], "size_pt": size_pt})
+    return y
+
+
+def _styled_page(page, design, rng, x0, x1, y0, y_end):
+    """Headings and body paragraphs of a family in several sizes, bold, italic, underlined and coloured runs."""
+    family = design["font"]
+    if sources.face_path(family, False, False) is None:
+        raise ValueError("font family not installed: %s" % family)
+    sizes = [float(v) for v in design.get("sizes", [10, 11, 12])]
+    shares = dict(STYLED_RUNS)
+    shares.update(design.get("runs", {}))
+    y, heading = y0, True  # a page starts with body text
+    while y is not None and y < y_end - page.pt_px(max(sizes)) * 1.5:
+        heading = not heading and rng.random() < 0.3
+        if heading:
+            # A heading: a short bold line above the body's size.
+            size = max(sizes) + float(_pick_of(rng, [2, 4, 6]))
+            words = sources.sentence(rng, 0)[:int(rng.integers(2, 6))]
+            words[-1] = words[-1].rstrip(".?!,;:") or words[-1]
+            styled = [{"text": w, "bold": True, "italic": False, "underlined": False, "color": None,
+                       "path": sources.face_path(family, True, False)} for w in words]
+        else:
+            size = float(_pick_of(rng, sizes))
+            styled = _styled_words(sources.paragraph_words(rng, 0.05), family, rng, shares)
+        y = _styled_paragraph(page, styled, family, size, x0, x1, y, y_end, 0)
+        if y is not None:
+            y += page.pt_px(size) * 0.6
+    lines = page.lines
+    page.columns.append({"id": 0, "box": union([l["box"] for l in lines] or [None])})
+
+
+def _pick_of(rng, seq):
+    return seq[int(rng.integers(0, len(seq)))]
+
+
 def compose(design_in, seed):
     design = dict(DEFAULTS)
     design.update(design_in or {})
@@ -163,6 +257,8 @@ def compose(design_in, seed):
     m = design["margin_in"] * dpi
     if design["kind"] == "cjk":
         _cjk(page, design, rng, m, m, w - m, h - m)
+    elif design["kind"] == "styled":
+        _styled_page(page, design, rng, m, w - m, m, h - m)
     else:
         path = sources.font_path(design["font"])
         if path is None:

@@ -57,6 +57,7 @@ class Page:
         self.columns, self.paragraphs, self.lines, self.words, self.glyphs = [], [], [], [], []
         self.rules, self.pictures, self.tables, self.specks = [], [], [], []
         self.junk = []
+        self.rgb = None  # ink colours, made only when something is drawn in colour
 
     # Pen positions are laid out straight, then turned about the centre.
     def turn(self, x, y):
@@ -66,7 +67,7 @@ class Page:
     def pt_px(self, pt):
         return max(4, int(round(pt * self.dpi / 72.0)))
 
-    def paste_glyph(self, path, px, ch, x, y):
+    def paste_glyph(self, path, px, ch, x, y, color=None):
         """Draws a glyph with its pen at straight (x, y); returns its ink box or None."""
         arr, dx, dy = CACHE.mask(path, px, ch)
         if arr.size == 0:
@@ -80,6 +81,8 @@ class Page:
             return None, False
         part = arr[sy0:sy1, sx0:sx1]
         region = self.cov[y0 + sy0:y0 + sy1, x0 + sx0:x0 + sx1]
+        if color is not None or self.rgb is not None:
+            self._colour(part, region, (y0 + sy0, y0 + sy1, x0 + sx0, x0 + sx1), color)
         np.maximum(region, part, out=region)
         # The box is the glyph's own ink; a glyph too faint to leave any
         # falls back to everything it touched and is marked faint.
@@ -93,7 +96,23 @@ class Page:
         bx, by = x0 + sx0, y0 + sy0
         return [int(bx + xs.min()), int(by + ys.min()), int(bx + xs.max() + 1), int(by + ys.max() + 1)], faint
 
-    def fill_polygon(self, straight_pts):
+    def _colour(self, part, region, where, color):
+        """Ink of a mark takes its colour (black by default) where it is the darker mark."""
+        if self.rgb is None:
+            self.rgb = np.zeros((self.h, self.w, 3), dtype=np.uint8)
+        y0, y1, x0, x1 = where
+        mine = part > region
+        self.rgb[y0:y1, x0:x1][mine] = color if color is not None else (0, 0, 0)
+
+    def image(self):
+        """The page as grey (H x W) or, when anything was drawn in colour, RGB (H x W x 3) pixels."""
+        grey = (255 - self.cov).astype(np.uint8)
+        if self.rgb is None:
+            return grey
+        cov = self.cov.astype(np.float64)[..., None] / 255.0
+        return np.round(255.0 - cov * (255.0 - self.rgb)).astype(np.uint8)
+
+    def fill_polygon(self, straight_pts, color=None):
         """Fills a polygon given in straight coordinates; returns its ink box."""
         pts = [self.turn(x, y) for x, y in straight_pts]
         xs = [p[0] for p in pts]
@@ -106,14 +125,16 @@ class Page:
         ImageDraw.Draw(img).polygon([(x - x0, y - y0) for x, y in pts], fill=255)
         arr = np.array(img, dtype=np.uint8)
         region = self.cov[y0:y1, x0:x1]
+        if color is not None or self.rgb is not None:
+            self._colour(arr, region, (y0, y1, x0, x1), color)
         np.maximum(region, arr, out=region)
         yy, xx = np.nonzero(arr >= INK)
         if yy.size == 0:
             return None
         return [int(x0 + xx.min()), int(y0 + yy.min()), int(x0 + xx.max() + 1), int(y0 + yy.max() + 1)]
 
-    def rect(self, x0, y0, x1, y1):
-        return self.fill_polygon([(x0, y0), (x1, y0), (x1, y1), (x0, y1)])
+    def rect(self, x0, y0, x1, y1, color=None):
+        return self.fill_polygon([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], color)
 
     # Text -----------------------------------------------------------------
     def line_of_words(self, words, path, px, x, baseline, tracking, para, column,
@@ -160,6 +181,56 @@ class Page:
             "box": union([self.words[i]["box"] for i in word_ids]),
             "baseline": [[round(l[0], 2), round(l[1], 2)], [round(r[0], 2), round(r[1], 2)]],
             "x_height": int(-xbox[1]), "font": font_name, "size_pt": size_pt, "px": px,
+            "words": word_ids, "text": " ".join(self.words[i]["text"] for i in word_ids)})
+        return line_id
+
+    def styled_line(self, words, x, baseline, para, column, family, size_pt, px, space):
+        """One line of words each with its own face, underline and colour.
+
+        words: [{"text", "path", "bold", "italic", "underlined", "color"}]; the
+        pen advances by each word's own face and by `space` between words.
+        """
+        line_id = len(self.lines)
+        word_ids, pen = [], x
+        for w in words:
+            font = CACHE.font(w["path"], px)
+            text, start = w["text"], pen
+            boxes, gids = [], []
+            for i, ch in enumerate(text):
+                box, faint = self.paste_glyph(w["path"], px, ch, start + font.getlength(text[:i]), baseline,
+                                              w.get("color"))
+                if box is None:
+                    continue
+                gids.append(len(self.glyphs))
+                self.glyphs.append({"id": len(self.glyphs), "char": ch, "box": box, "faint": faint,
+                                    "word": len(self.words), "line": line_id})
+                boxes.append(box)
+            end = start + font.getlength(text)
+            pen = end + space
+            wbox = union(boxes)
+            if wbox is None:
+                continue
+            if w.get("underlined"):
+                off, th = max(1.0, px * 0.1), max(1.0, px * 0.06)
+                ub = self.rect(start, baseline + off, end, baseline + off + th, w.get("color"))
+                if ub:
+                    self.rules.append({"id": len(self.rules), "kind": "underline", "box": ub,
+                                       "word": len(self.words)})
+            word_ids.append(len(self.words))
+            self.words.append({"id": len(self.words), "text": text, "box": wbox, "line": line_id,
+                               "glyphs": gids, "underlined": bool(w.get("underlined")),
+                               "size_pt": size_pt, "bold": bool(w.get("bold")), "italic": bool(w.get("italic")),
+                               "color": "%02x%02x%02x" % tuple(w.get("color") or (0, 0, 0)),
+                               "face": w["path"].rsplit("/", 1)[-1]})
+        if not word_ids:
+            return None
+        l, r = self.turn(x, baseline), self.turn(pen - space, baseline)
+        xbox = CACHE.font(words[0]["path"], px).getbbox("x", anchor="ls")
+        self.lines.append({
+            "id": line_id, "paragraph": para, "column": column, "vertical": False,
+            "box": union([self.words[i]["box"] for i in word_ids]),
+            "baseline": [[round(l[0], 2), round(l[1], 2)], [round(r[0], 2), round(r[1], 2)]],
+            "x_height": int(-xbox[1]), "font": family, "size_pt": size_pt, "px": px,
             "words": word_ids, "text": " ".join(self.words[i]["text"] for i in word_ids)})
         return line_id
 

@@ -25,6 +25,24 @@ HELD_OUT = {
     "carlito": "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
     "caladea": "/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf",
 }
+# Families with their four faces, for pages of mixed styles (regular,
+# bold, italic, bold italic).
+FAMILIES = {
+    "liberation-serif": "/usr/share/fonts/truetype/liberation2/LiberationSerif-%s.ttf",
+    "liberation-sans": "/usr/share/fonts/truetype/liberation2/LiberationSans-%s.ttf",
+    "carlito": "/usr/share/fonts/truetype/crosextra/Carlito-%s.ttf",
+    "caladea": "/usr/share/fonts/truetype/crosextra/Caladea-%s.ttf",
+}
+FACE_NAMES = {(False, False): "Regular", (True, False): "Bold", (False, True): "Italic", (True, True): "BoldItalic"}
+
+
+def face_path(family, bold, italic):
+    """The file of a family's face; None when the family or the face is missing."""
+    pattern = FAMILIES.get(family)
+    path = pattern % FACE_NAMES[(bool(bold), bool(italic))] if pattern else None
+    return path if path and os.path.exists(path) else None
+
+
 CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 
 WORD_LIST = "/usr/share/dict/american-english"

@@ -200,6 +200,63 @@ class TruthTest(unittest.TestCase):
         self.assertNotEqual(other["text"], t["text"])
 
 
+class StyledPageTest(unittest.TestCase):
+    def test_styles_are_in_the_truth_and_a_perfect_reading_scores_them_all(self):
+        import docx
+        from ocrtruth import styles
+        d = tempfile.mkdtemp()
+        try:
+            t = corpus.make_page({"kind": "styled", "font": "liberation-sans", "dpi": 150, "page_in": [4.0, 4.0],
+                                  "sizes": [10, 14], "runs": {"color": 0.3}}, 5, os.path.join(d, "s"))
+            words = t["words"]
+            self.assertTrue(any(w["bold"] for w in words) and any(w["italic"] for w in words))
+            self.assertTrue(any(w["underlined"] for w in words) and any(w["color"] != "000000" for w in words))
+            self.assertEqual({w["size_pt"] for w in words} - {10.0, 14.0, 16.0, 18.0, 20.0}, set())
+            self.assertTrue(any(r["kind"] == "underline" for r in t["rules"]))
+            # Coloured ink is in the image.
+            from PIL import Image
+            img = Image.open(os.path.join(d, "s.png"))
+            self.assertEqual(img.mode, "RGB")
+            # A reading equal to the truth scores every figure at 1, its DOCX in order.
+            chars = []
+            for p in t["paragraphs"]:
+                for li, lid in enumerate(p["lines"]):
+                    line = t["lines"][lid]
+                    for wi, wid in enumerate(line["words"]):
+                        w = words[wid]
+                        for gi, g in enumerate(w["glyphs"]):
+                            end = gi == len(w["glyphs"]) - 1
+                            pos = (4 if end else 0) | (1 if end and wi == len(line["words"]) - 1 else 0)
+                            pos |= 2 if pos & 1 and li == len(p["lines"]) - 1 else 0
+                            chars.append({"code": ord(t["glyphs"][g]["char"]), "box": t["glyphs"][g]["box"],
+                                          "positions": pos, "size": w["size_pt"], "color": w["color"],
+                                          "styles": w["bold"] | (w["italic"] << 1) | (w["underlined"] << 2)})
+            s = styles.aggregate([styles.score_styles(t, {"zones": [{"characters": chars}]})])
+            for k in ("matched", "size_within_1pt", "bold", "italic", "underlined", "color", "paragraph_recall",
+                      "paragraph_precision", "bold_recall", "colored_recall"):
+                self.assertEqual(s["rates"][k], 1.0, k)
+            doc = docx.Document()
+            texts = styles.truth_paragraph_texts(t)
+            for text in texts:
+                doc.add_paragraph(text)
+            doc.save(os.path.join(d, "s.docx"))
+            r = styles.paragraphs_in_order(texts, styles.docx_paragraphs(os.path.join(d, "s.docx")))
+            self.assertEqual((r["found"], r["in_order"]), (len(texts), True))
+            # Paragraphs out of order, a paragraph cut at its lines, and a lost style.
+            r = styles.paragraphs_in_order(texts[::-1], texts)
+            self.assertFalse(r["in_order"] and len(texts) > 1)
+            chars[0]["styles"] ^= 1
+            s = styles.score_styles(t, {"zones": [{"characters": chars[:1]}]})
+            self.assertLessEqual(s["matched"], 1)
+        finally:
+            shutil.rmtree(d)
+
+    def test_existing_designs_ignore_the_style_options(self):
+        page, truth = layout.compose({"kind": "prose", "font": "liberation-serif", "page_in": [3.0, 2.0]}, 1)
+        self.assertNotIn("size_pt", truth["words"][0])
+        self.assertIsNone(page.rgb)
+
+
 class FloorTest(unittest.TestCase):
     def test_ocrad_is_reproducible_on_clean_pages(self):
         d = tempfile.mkdtemp(prefix="ocrfloor")

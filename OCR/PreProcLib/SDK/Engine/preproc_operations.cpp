@@ -351,15 +351,26 @@ int32_t PreProcInstance::GetZoneRects(WRAPPER_RECT** rects, int32_t* count, int3
   if (!rects || !count) return -13;
   *rects = nullptr;
   *count = 0;
-  if (!instance || instance->zone_rect_count <= 0 || !instance->zone_rects) return 1;
-  auto* out = new (std::nothrow) WRAPPER_RECT[size_t(instance->zone_rect_count)];
+  if (!instance) return 1;
+  // The rules that layout erased from text (underlines touching letters)
+  // are the zone's line rectangles: the page results hand them on.
+  const bool erased = (instance->zone_rect_count <= 0 || !instance->zone_rects) && instance->erased_rule_boxes.count > 0;
+  const int32_t n = erased ? instance->erased_rule_boxes.count : instance->zone_rect_count;
+  if (n <= 0 || (!erased && !instance->zone_rects)) return 1;
+  auto* out = new (std::nothrow) WRAPPER_RECT[size_t(n)];
   if (!out) return ENGINE_NO_MEMORY;
-  for (int32_t i = 0; i < instance->zone_rect_count; ++i) {
-    const WRAPPER_RECT& r = instance->zone_rects[i];
+  for (int32_t i = 0; i < n; ++i) {
+    WRAPPER_RECT r;
+    if (erased) {
+      const RULE_BOX& b = instance->erased_rule_boxes.items[i];
+      r = WRAPPER_RECT{b.left, b.top, b.right, b.bottom};
+    } else {
+      r = instance->zone_rects[i];
+    }
     out[i] = WRAPPER_RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
   }
   *rects = out;
-  *count = instance->zone_rect_count;
+  *count = n;
   return 1;
 }
 

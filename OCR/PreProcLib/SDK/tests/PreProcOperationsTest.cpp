@@ -275,3 +275,28 @@ TEST(PreProcOperations, ZoneRectanglesAreMovedCopies) {
   EXPECT_EQ(f.wrapper.GetPageScale(), 1.0);
   PreProc_FreeBuffer(0, nullptr);
 }
+
+TEST(PreProcOperations, RulesErasedFromTextAreTheZonesLineRectangles) {
+  Fixture f;
+  ASSERT_EQ(f.wrapper.instance->erased_rule_boxes.append(RULE_BOX{100, 200, 400, 204}), 1);
+  ASSERT_EQ(f.wrapper.instance->erased_rule_boxes.append(RULE_BOX{50, 300, 90, 303}), 1);
+  WRAPPER_RECT* rects = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(f.wrapper.GetZoneRects(&rects, &count, -10, 20), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(rects[0].left, 90);
+  EXPECT_EQ(rects[0].top, 220);
+  EXPECT_EQ(rects[0].right, 390);
+  EXPECT_EQ(rects[0].bottom, 224);
+  EXPECT_EQ(rects[1].left, 40);
+  EXPECT_EQ(rects[1].bottom, 323);
+  PreProcInstance::FreeZoneRects(rects);
+  // Rectangles that layout left take their place.
+  f.wrapper.instance->zone_rects = new WRAPPER_RECT[1]{{1, 2, 3, 4}};
+  f.wrapper.instance->zone_rect_count = 1;
+  ASSERT_EQ(f.wrapper.GetZoneRects(&rects, &count, 0, 0), 1);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(rects[0].right, 3);
+  PreProcInstance::FreeZoneRects(rects);
+  PreProc_FreeBuffer(0, nullptr);
+}
