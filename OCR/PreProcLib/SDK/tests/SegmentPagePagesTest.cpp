@@ -410,7 +410,8 @@ TEST(SegmentPagePages, BlockLayoutWithoutOutputsKeepsTheBlocks) {
 // prominent (15), pictures 16 and body text plain or prominent.
 TEST(SegmentPagePages, AreaKindsOnFurnishedPages) {
   ASSERT_TRUE(Pages().ok());
-  int furniture = 0, furniture_right = 0, pictures = 0, pictures_right = 0, body = 0, body_right = 0;
+  int furniture = 0, furniture_right = 0, pictures = 0, pictures_right = 0, pictures_recorded = 0, body = 0,
+      body_right = 0;
   for (int language : {0, 2})
     for (const char* name : {"headed", "headed-columns", "headed-pictures"}) {
       SCOPED_TRACE(std::string(name) + " language " + std::to_string(language));
@@ -456,6 +457,10 @@ TEST(SegmentPagePages, AreaKindsOnFurnishedPages) {
         const int kind = kind_of(p);
         ++pictures;
         if (kind == 16) ++pictures_right;
+        // Without the picture phase (English standard module) a halftone
+        // is an area taken out of the text.
+        if (kind == 16 || kind == 6) ++pictures_recorded;
+        if (language == 2) EXPECT_EQ(kind, 6) << "picture";
         printf("%s, language %d: picture kind %d\n", name, language, kind);
       }
       for (const auto& l : page.truth.lines) {
@@ -464,12 +469,16 @@ TEST(SegmentPagePages, AreaKindsOnFurnishedPages) {
         if (kind == 1 || kind == 15) ++body_right;
       }
     }
-  printf("area kinds: header, footer and title %d of %d, pictures %d of %d, body lines plain or prominent %d of %d\n",
-         furniture_right, furniture, pictures_right, pictures, body_right, body);
+  printf("area kinds: header, footer and title %d of %d, pictures %d of %d (a record of kind 16 or 6: %d), body lines "
+         "plain or prominent %d of %d\n",
+         furniture_right, furniture, pictures_right, pictures, pictures_recorded, body_right, body);
   RecordProperty("furniture_kinds_right", std::to_string(furniture_right));
   RecordProperty("picture_kinds_right", std::to_string(pictures_right));
+  RecordProperty("pictures_recorded", std::to_string(pictures_recorded));
   EXPECT_GE(body_right, body * 95 / 100);
-  // Below the goal, as measured: halftones leave no record (see the notes).
+  // Below the goal, as measured: a header or footer alone in its source
+  // region is prominent (15), and outside the English standard module the
+  // picture-blob removal destroys a halftone before any region holds it.
   EXPECT_GE(furniture_right, furniture / 3);
 }
 
