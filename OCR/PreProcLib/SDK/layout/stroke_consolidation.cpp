@@ -263,7 +263,12 @@ int consolidate_regions_by_stroke(sdk_instance* instance, LAYOUT_REGION** region
       if (merge) {
         LAYOUT_REGION* target = resolve(u);
         if (target && target != r) {
+          // The box follows the blobs: later phases report and remove
+          // regions by it (a halftone's dots merged into a tiny region
+          // would otherwise be reported as that tiny area).
+          const BOX16 box = r->box;
           merge_into(r, target);
+          target->box += box;
           continue;
         }
       }

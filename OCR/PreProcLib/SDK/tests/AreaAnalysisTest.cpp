@@ -69,6 +69,21 @@ TEST(AreaAnalysis, KindsOfTextRecords) {
   both.Text(100, 115, 3.0, 100);
   assign_text_kinds(both.v.data(), 2);
   EXPECT_EQ(lone->kind, 14);
+  // A running header and footer set apart from the body, each the only
+  // block of its region, stay small print; small print alone in its region
+  // amid the body stands out.
+  Records apart;
+  LAYOUT_RESULT* header = apart.Text(100, 110, 1.5, 10, 1);
+  LAYOUT_RESULT* footer = apart.Text(1990, 1995, 1.5, 10, 1);
+  LAYOUT_RESULT* note = apart.Text(1000, 1010, 1.5, 10, 1);
+  LAYOUT_RESULT* body = apart.Text(500, 1500, 3.0, 300, 3);
+  LAYOUT_RESULT* heading = apart.Text(200, 260, 3.0, 20, 1);
+  assign_text_kinds(apart.v.data(), static_cast<int32_t>(apart.v.size()));
+  EXPECT_EQ(header->kind, 13);
+  EXPECT_EQ(footer->kind, 14);
+  EXPECT_EQ(note->kind, 15);
+  EXPECT_EQ(body->kind, 1);
+  EXPECT_EQ(heading->kind, 15);
 }
 
 TEST(AreaAnalysis, BandsFromLeftToRight) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -66,10 +67,60 @@ TEST(EngineHarness, RecognisesTheDrawnLines) {
   EXPECT_NE(text.str().find("over the lazy dog 12345"), std::string::npos) << text.str();
 }
 
+// Two columns whose lines stand level across a narrow gutter: laid out in
+// blocks (layout mode 0) no line of the text mixes the columns; read as one
+// block (the default, layout mode 2) the rows run across the gutter.
+TEST(EngineHarness, ColumnsStayApartWithTheLayout) {
+  TempDir dir;
+  cv::Mat page(1100, 2000, CV_8UC1, cv::Scalar(255));
+  const char* left[] = {"north river stone", "black forest road", "quiet green field", "small paper house",
+                        "seven bright lamps", "under the old tree", "round yellow moon", "sharp iron blade"};
+  const char* right[] = {"west harbour boat", "ninety silver coins", "a long winter night", "five tall towers",
+                         "warm summer rain", "over the high wall", "deep blue water", "clear morning sky"};
+  int left_width = 0;
+  for (const char* l : left)
+    left_width = std::max(left_width, cv::getTextSize(l, cv::FONT_HERSHEY_SIMPLEX, 1.5, 3, nullptr).width);
+  for (int i = 0; i < 8; ++i) {
+    cv::putText(page, left[i], cv::Point(100, 150 + 100 * i), cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar(0), 3);
+    cv::putText(page, right[i], cv::Point(100 + left_width + 90, 150 + 100 * i), cv::FONT_HERSHEY_SIMPLEX, 1.5,
+                cv::Scalar(0), 3);
+  }
+  ASSERT_TRUE(cv::imwrite(dir.path + "/page.png", page));
+  const char* data = getenv("LANGDATA_DIR");
+  ASSERT_NE(data, nullptr);
+  // Lines of the text holding a word of each column.
+  auto mixed_lines = [&](const char* layout, int* lines) {
+    HarnessRun r = run(std::string("--data ") + data + " " + layout + dir.path + "/page.png " + dir.path +
+                       "/out.txt");
+    EXPECT_EQ(r.code, 0) << r.output;
+    std::ifstream in(dir.path + "/out.txt");
+    std::string line;
+    int mixed = 0;
+    *lines = 0;
+    while (std::getline(in, line)) {
+      ++*lines;
+      bool l = false, rt = false;
+      for (const char* w : {"river", "forest", "green", "paper", "bright", "tree", "yellow", "iron"})
+        l = l || line.find(w) != std::string::npos;
+      for (const char* w : {"harbour", "silver", "winter", "towers", "summer", "wall", "water", "morning"})
+        rt = rt || line.find(w) != std::string::npos;
+      if (l && rt) ++mixed;
+    }
+    return mixed;
+  };
+  int lines = 0;
+  EXPECT_EQ(mixed_lines("--layout 0 ", &lines), 0);
+  EXPECT_GE(lines, 16);
+  EXPECT_GE(mixed_lines("", &lines), 4);
+  EXPECT_GE(mixed_lines("--layout 2 ", &lines), 4);
+}
+
 TEST(EngineHarness, BadCalls) {
   TempDir dir;
   EXPECT_EQ(run("").code, 2);
   EXPECT_EQ(run("--dpi 10 a b").code, 2);
+  for (const char* layout : {"--layout 3 a b", "--layout x a b", "--layout"})
+    EXPECT_EQ(run(layout).code, 2) << layout;
   // Only the page adaption's switches, with a whole number in range.
   for (const char* setting : {"--set nonsense=1", "--set char_adaption_mode", "--set char_adaption_mode=",
                               "--set char_adaption_mode=x", "--set em_adaption_mode=-1",

@@ -407,10 +407,12 @@ TEST(SegmentPagePages, BlockLayoutWithoutOutputsKeepsTheBlocks) {
 
 // Area analysis on pages with a running header, a title, a footer and
 // pictures: small print at the top is kind 13, at the bottom 14, the title
-// prominent (15), pictures 16 and body text plain or prominent.
+// prominent (15), a halftone a picture (16) or an area taken out of the
+// text (6), and body text plain or prominent.
 TEST(SegmentPagePages, AreaKindsOnFurnishedPages) {
   ASSERT_TRUE(Pages().ok());
-  int furniture = 0, furniture_right = 0, pictures = 0, pictures_right = 0, body = 0, body_right = 0;
+  int furniture = 0, furniture_right = 0, pictures = 0, pictures_right = 0, pictures_recorded = 0, body = 0,
+      body_right = 0;
   for (int language : {0, 2})
     for (const char* name : {"headed", "headed-columns", "headed-pictures"}) {
       SCOPED_TRACE(std::string(name) + " language " + std::to_string(language));
@@ -442,20 +444,23 @@ TEST(SegmentPagePages, AreaKindsOnFurnishedPages) {
         }
         return best >= box.area() / 2 ? kind : -1;
       };
-      // A block alone in its source region is prominent (15) whatever its
-      // print: a header or footer set apart from the body is one.
+      // Header and footer are small print alone in their source regions.
       const std::map<std::string, int> wanted = {{"header", 13}, {"footer", 14}, {"title", 15}};
       for (const auto& w : wanted) {
         const int kind = kind_of(page.truth.furniture.at(w.first));
         ++furniture;
         if (kind == w.second) ++furniture_right;
-        EXPECT_TRUE(kind == w.second || kind == 15) << w.first << " " << kind;
+        EXPECT_EQ(kind, w.second) << w.first;
         printf("%s, language %d: %s kind %d\n", name, language, w.first.c_str(), kind);
       }
       for (const auto& p : page.truth.pictures) {
         const int kind = kind_of(p);
         ++pictures;
         if (kind == 16) ++pictures_right;
+        // Without the picture phase (English standard module) a halftone
+        // is an area taken out of the text.
+        if (kind == 16 || kind == 6) ++pictures_recorded;
+        if (language == 2) EXPECT_EQ(kind, 6) << "picture";
         printf("%s, language %d: picture kind %d\n", name, language, kind);
       }
       for (const auto& l : page.truth.lines) {
@@ -464,13 +469,16 @@ TEST(SegmentPagePages, AreaKindsOnFurnishedPages) {
         if (kind == 1 || kind == 15) ++body_right;
       }
     }
-  printf("area kinds: header, footer and title %d of %d, pictures %d of %d, body lines plain or prominent %d of %d\n",
-         furniture_right, furniture, pictures_right, pictures, body_right, body);
+  printf("area kinds: header, footer and title %d of %d, pictures %d of %d (a record of kind 16 or 6: %d), body lines "
+         "plain or prominent %d of %d\n",
+         furniture_right, furniture, pictures_right, pictures, pictures_recorded, body_right, body);
   RecordProperty("furniture_kinds_right", std::to_string(furniture_right));
   RecordProperty("picture_kinds_right", std::to_string(pictures_right));
+  RecordProperty("pictures_recorded", std::to_string(pictures_recorded));
   EXPECT_GE(body_right, body * 95 / 100);
-  // Below the goal, as measured: halftones leave no record (see the notes).
-  EXPECT_GE(furniture_right, furniture / 3);
+  // Outside the English standard module the picture-blob removal destroys a
+  // halftone before any region holds it (see the English picture above).
+  EXPECT_EQ(furniture_right, furniture);
 }
 
 // The page text angle of upright, skewed and quarter-turned pages in ten

@@ -141,6 +141,8 @@ TEST(StrokeConsolidation, DotsJoinAThickerNeighbourOrAreDiscarded) {
       // Spliced in after the neighbour's first blob.
       EXPECT_EQ(text->block->blob_list.length(), 4);
       EXPECT_EQ(text->block->blob_list.first()->next, d1->blob);
+      // The box takes in the dots.
+      EXPECT_TRUE(text->box == BOX16(0, 0, 110, 40));
     } else if (outcome == "discarded") {
       EXPECT_EQ(dots->block, nullptr);
       EXPECT_EQ(dots->merged_into, nullptr);
@@ -150,6 +152,29 @@ TEST(StrokeConsolidation, DotsJoinAThickerNeighbourOrAreDiscarded) {
       EXPECT_TRUE(dots->specks_only);
     }
   }
+}
+
+// A halftone picture is a wide field of dots; when it merges into a small
+// neighbour, that region's box becomes the field's, so the later clean-up
+// reports the picture's area rather than the neighbour's few pixels.
+TEST(StrokeConsolidation, AFieldOfDotsWidensTheRegionItJoins) {
+  Page page;
+  LAYOUT_REGION* small = page.Region(3, 20, 3);  // a letter and a dot
+  LAYOUT_NODE* letter = page.Blob(small, BOX16(0, 40, 12, 60));
+  page.Blob(small, BOX16(0, 30, 3, 34));
+  LAYOUT_REGION* dots = page.Region(2, 4, 3);
+  LAYOUT_NODE* first = nullptr;
+  for (int y = 0; y < 180; y += 6)
+    for (int x = 6; x < 990; x += 6) {
+      LAYOUT_NODE* n = page.Blob(dots, BOX16(int16_t(x), int16_t(y), int16_t(x + 3), int16_t(y + 3)));
+      if (!first) first = n;
+    }
+  Page::Link(first, letter, 2);
+  ASSERT_EQ(page.Run(), 1);
+  ASSERT_EQ(dots->merged_into, small);
+  ASSERT_NE(small->block, nullptr);
+  EXPECT_EQ(small->block->blob_list.length(), 2 + 30 * 164);
+  EXPECT_TRUE(small->box == BOX16(0, 0, 987, 177));
 }
 
 TEST(StrokeConsolidation, LongRuleFromAnotherListKeepsSpecksOnly) {

@@ -76,7 +76,11 @@ void assign_text_kinds(LAYOUT_RESULT** records, int32_t count) {
     else if (small && near_top)
       r->kind = 13;
     r->relative_stroke_width = static_cast<float>(r->stroke_width / m);
-    if (r->stroke_width >= limit || r->group_block_count == 1) r->kind = 15;
+    // A block alone in its region stands out, unless it is a running header
+    // or footer: those are nearly always set apart from the body, and would
+    // otherwise never be told apart as such.
+    const bool furniture = r->kind == 13 || r->kind == 14;
+    if (r->stroke_width >= limit || (r->group_block_count == 1 && !furniture)) r->kind = 15;
   }
 }
 

@@ -2,9 +2,11 @@
 // drives it (engine-wide data, an instance sharing it, the page image, the
 // layout's blocks, recognition) and the result buffer's text into a file.
 //
-//   vkocrharness [--data DIR] [--lang en] [--dpi N] [--threaded] [--timing]
-//                [--set NAME=VALUE ...] IMAGE OUT
+//   vkocrharness [--data DIR] [--lang en] [--dpi N] [--layout 0|1|2] [--threaded]
+//                [--timing] [--set NAME=VALUE ...] IMAGE OUT
 //
+// --layout is the recogniser's layout mode for the page: 2 (default) reads
+// it as one block, 0 lays it out in blocks first, so columns stay apart.
 // --set switches the page adaption (char_adaption_mode, em_adaption_mode,
 // char_adapt_after_pass1, char_adapt_before_pass1, char_adapt_after_final_pass,
 // char_adaption_enabled); --timing prints the recognition call's own time on
@@ -37,7 +39,7 @@ const char* meaning(int status) {
 
 int usage() {
   fprintf(stderr,
-          "usage: vkocrharness [--data DIR] [--lang en] [--dpi N] [--threaded] [--timing] "
+          "usage: vkocrharness [--data DIR] [--lang en] [--dpi N] [--layout 0|1|2] [--threaded] [--timing] "
           "[--set NAME=VALUE ...] IMAGE OUT\n");
   return 2;
 }
@@ -53,7 +55,11 @@ int main(int argc, char** argv) {
     if (a == "--data" && i + 1 < argc) options.data = argv[++i];
     else if (a == "--lang" && i + 1 < argc) options.language = argv[++i];
     else if (a == "--dpi" && i + 1 < argc) options.dpi = atoi(argv[++i]);
-    else if (a == "--threaded") options.threaded = true;
+    else if (a == "--layout" && i + 1 < argc) {
+      std::string m = argv[++i];
+      if (m != "0" && m != "1" && m != "2") return usage();
+      options.layout_mode = m[0] - '0';
+    } else if (a == "--threaded") options.threaded = true;
     else if (a == "--timing") timing = true;
     else if (a == "--set" && i + 1 < argc) {
       std::string s = argv[++i];

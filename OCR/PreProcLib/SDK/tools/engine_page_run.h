@@ -50,6 +50,11 @@ struct Options {
   std::string language = "en";
   int32_t dpi = 300;
   bool threaded = false;
+  // The recogniser's layout mode for the page: 2 (the recogniser's own
+  // default, as for a zone of the OCR pipeline) reads the page as one
+  // block, whose rows run across columns; 0 lays it out in blocks first
+  // (what double zoning asks for on a page without zones).
+  int32_t layout_mode = 2;
   // Engine settings by name (see apply_setting), applied before set-up.
   std::vector<std::pair<std::string, int32_t>> settings;
 };
@@ -148,6 +153,10 @@ inline Outcome recognise(const PageBits& page, const Options& options) {
       if (out.status == 1) {
         out.step = "AttachPageImage";
         out.status = api.AttachPageImage(&d);
+      }
+      if (out.status == 1) {
+        out.step = "InitRecognizer";
+        out.status = api.InitRecognizer(&instance, options.layout_mode);
       }
       if (out.status == 1) {
         out.step = "GetPageBlocks";
