@@ -67,28 +67,31 @@ int ImageWrite(int32_t row, uint8_t* buffer, int32_t length, void* context) {
 // Engine statuses: 2 is out of memory.
 int32_t EngineStatus(int32_t status) { return status == 2 ? VK_ERR_NO_MEMORY : status; }
 
+// A private bitmap of the work item, freed on every path.
+struct PrivateBitmap {
+  BITMAPHANDLE bitmap;
+  bool held = false;
+  PrivateBitmap() { memset(&bitmap, 0, sizeof(bitmap)); }
+  ~PrivateBitmap() {
+    if (held) V_FreeBitmap(&bitmap);
+  }
+};
+
 class InstanceZoneEngine : public ZoneEngine {
  public:
-  ~InstanceZoneEngine() override { End(); }
+  ~InstanceZoneEngine() override {
+    End();
+    FreeCut();
+  }
 
   int32_t Begin(OcrEngine* engine, int32_t digits, int32_t mode, int32_t language, BITMAPHANDLE* bitmap,
                 VKReaderWriterLock* lock) override {
     int32_t status = OcrEngine_CreateEngineInstance(engine, &instance_, digits, mode, language, 0);
     if (status != 1) return status;
-    image_.rows.lock = lock;
-    Internal::PageImage::Describe(bitmap, &image_.rows, &image_.page);
-    image_.engine = {image_.page.width, image_.page.height, image_.page.xResolution, image_.page.yResolution,
-                     image_.page.bytesPerLine, &image_, ImageAccess, ImageRelease, ImageRead, ImageWrite};
-    status = instance_->SetImage(&image_.engine);
-    if (status != 1) {
-      const int32_t mapped = OcrEngine_MapInstanceStatus(instance_, 0);
-      return mapped != 1 ? mapped : (status == 0 ? VK_ERR_OCR_INSTANCE : EngineStatus(status));
-    }
-    ImageAccess(&image_);
-    accessed_ = true;
-    return 1;
+    source_ = bitmap;
+    sourceLock_ = lock;
+    return Attach(bitmap, lock);
   }
-
   void AttachProgress(Internal::ProgressCallbackHelper* progress, int32_t step) override {
     if (!progress || hook_) return;
     if (ProgressCallbackHelper_Attach(progress, instance_, &hook_, step) == 1) {
@@ -135,13 +138,19 @@ class InstanceZoneEngine : public ZoneEngine {
   }
 
   int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) override {
-    const int32_t box[4] = {working.left, working.top, working.right, working.bottom};
+    OcrRect area;
+    const int32_t status = UseArea(working, &area);
+    if (status != 1) return status;
+    const int32_t box[4] = {area.left, area.top, area.right, area.bottom};
     return EngineStatus(
         instance_->GetZoneBlocksAuto(box, tableZone, nullptr, noiseRequest ? 1 : 0, nullptr, code, 0, nullptr));
   }
 
   int32_t AnalyzeBlocks(const OcrRect& working, int32_t tableZone) override {
-    const int32_t box[4] = {working.left, working.top, working.right, working.bottom};
+    OcrRect area;
+    const int32_t status = UseArea(working, &area);
+    if (status != 1) return status;
+    const int32_t box[4] = {area.left, area.top, area.right, area.bottom};
     return EngineStatus(instance_->GetPageBlocksAuto(box, tableZone, nullptr, nullptr, nullptr, 0, nullptr));
   }
 
@@ -150,14 +159,23 @@ class InstanceZoneEngine : public ZoneEngine {
   }
 
   int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discard, int32_t low) override {
-    return EngineStatus(instance_->ConvertResults(characters, count, discard ? 1 : 0, low, 0, 0));
+    const int32_t status = EngineStatus(instance_->ConvertResults(characters, count, discard ? 1 : 0, low, 0, 0));
+    if (status != 1 || !*characters) return status;
+    // From the cut-out back to the bitmap the pipeline gave.
+    for (int32_t i = 0; i < *count; ++i) {
+      PreProcCharacter& c = (*characters)[i];
+      c.Left += dx_, c.Right += dx_, c.Top += dy_, c.Bottom += dy_;
+      if (c.Base) c.Base += dy_;
+      if (c.RowBase) c.RowBase += dy_;
+    }
+    return 1;
   }
 
   int32_t LineRects(std::vector<OcrRect>* rects) override {
     rects->clear();
     WRAPPER_RECT* found = nullptr;
     int32_t count = 0;
-    const int32_t status = instance_->GetZoneRects(&found, &count, 0, 0);
+    const int32_t status = instance_->GetZoneRects(&found, &count, dx_, dy_);
     for (int32_t i = 0; status == 1 && i < count; ++i)
       rects->push_back({found[i].left, found[i].top, found[i].right, found[i].bottom});
     PreProcInstance::FreeZoneRects(found);
@@ -182,12 +200,80 @@ class InstanceZoneEngine : public ZoneEngine {
   }
 
  private:
+  // Gives the instance the image of bitmap (rows read under lock).
+  int32_t Attach(BITMAPHANDLE* bitmap, VKReaderWriterLock* lock) {
+    if (accessed_) ImageRelease(&image_);
+    accessed_ = false;
+    image_.rows.lock = lock;
+    Internal::PageImage::Describe(bitmap, &image_.rows, &image_.page);
+    image_.engine = {image_.page.width, image_.page.height, image_.page.xResolution, image_.page.yResolution,
+                     image_.page.bytesPerLine, &image_, ImageAccess, ImageRelease, ImageRead, ImageWrite};
+    const int32_t status = instance_->SetImage(&image_.engine);
+    if (status != 1) {
+      const int32_t mapped = OcrEngine_MapInstanceStatus(instance_, 0);
+      return mapped != 1 ? mapped : (status == 0 ? VK_ERR_OCR_INSTANCE : EngineStatus(status));
+    }
+    ImageAccess(&image_);
+    accessed_ = true;
+    return 1;
+  }
+
+  // The engine lays out and reads its whole image, so a zone that is only
+  // part of the bitmap is read from a cut-out of it (taken again for every
+  // analysis: a clean-up changes the bitmap between two); area receives the
+  // zone in the instance's image.
+  int32_t UseArea(const OcrRect& working, OcrRect* area) {
+    const int32_t left = std::max(0, std::min(working.left, working.right));
+    const int32_t top = std::max(0, std::min(working.top, working.bottom));
+    const int32_t right = std::min(source_->Width, std::max(working.left, working.right));
+    const int32_t bottom = std::min(source_->Height, std::max(working.top, working.bottom));
+    if (right <= left || bottom <= top || (left == 0 && top == 0 && right == source_->Width &&
+                                           bottom == source_->Height)) {
+      if (cut_.held) {
+        const int32_t status = Attach(source_, sourceLock_);
+        if (status != 1) return status;
+        FreeCut();
+      }
+      dx_ = dy_ = 0;
+      *area = working;
+      return 1;
+    }
+    if (accessed_) ImageRelease(&image_);
+    accessed_ = false;
+    FreeCut();
+    int32_t status;
+    {
+      VKReaderWriterLockItem hold;
+      if (sourceLock_ && sourceLock_->IsCreated()) hold = sourceLock_->AcquireReaderLock();
+      status = V_CopyBitmapRect(&cut_.bitmap, source_, sizeof(BITMAPHANDLE), left, top, right - left, bottom - top);
+    }
+    if (status != 1) return status;
+    cut_.held = true;
+    cut_.bitmap.XResolution = source_->XResolution;
+    cut_.bitmap.YResolution = source_->YResolution;
+    status = Attach(&cut_.bitmap, nullptr);
+    if (status != 1) return status;
+    dx_ = left, dy_ = top;
+    *area = {0, 0, right - left, bottom - top};
+    return 1;
+  }
+
+  void FreeCut() {
+    if (cut_.held) V_FreeBitmap(&cut_.bitmap);
+    cut_.held = false;
+    memset(&cut_.bitmap, 0, sizeof(cut_.bitmap));
+  }
+
   PreProcInstance* instance_ = nullptr;
   InstanceImage image_ = {};
   bool accessed_ = false;
   Internal::ProgressHookContext* hook_ = nullptr;
   Internal::ProgressCallbackHelper* progress_ = nullptr;
   int32_t step_ = 0;
+  BITMAPHANDLE* source_ = nullptr;
+  VKReaderWriterLock* sourceLock_ = nullptr;
+  PrivateBitmap cut_;
+  int32_t dx_ = 0, dy_ = 0;  // the cut-out's corner in the source bitmap
 };
 
 ZoneEngine* MakeInstanceEngine() { return new (std::nothrow) InstanceZoneEngine; }
@@ -235,15 +321,6 @@ int32_t ModeOf(int32_t type) {
 
 int32_t TurnOf(int32_t view) { return view == 8 ? 90 : view == 3 ? 180 : view == 6 ? 270 : 0; }
 
-// A private bitmap of the work item, freed on every path.
-struct PrivateBitmap {
-  BITMAPHANDLE bitmap;
-  bool held = false;
-  PrivateBitmap() { memset(&bitmap, 0, sizeof(bitmap)); }
-  ~PrivateBitmap() {
-    if (held) V_FreeBitmap(&bitmap);
-  }
-};
 
 struct EngineHolder {
   ZoneEngine* engine = nullptr;
