@@ -724,8 +724,9 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
           context.page = job.page;
           context.zoneIndex = static_cast<uint32_t>(job.zoneIndex);
           Internal::CharacterSizeCalculator calculator(job.measuring);
-          status = PagesHelper_PostProcessCharactersChecked(&context, &list.record, spelling, language, &calculator,
-                                                            job.zoneIndex);
+          if (postProcessCharacters_)
+            status = PagesHelper_PostProcessCharactersChecked(&context, &list.record, spelling, language,
+                                                              &calculator, job.zoneIndex);
           // The pass may have moved the characters to a larger block.
           list.handle.capacity = list.record.Count;
           break;

@@ -28,6 +28,20 @@ TEST(SuggestionTransfer, EqualLengthsChangeDoubtfulLetters) {
   for (uint32_t i = 0; i < sure.record.Count; ++i) sure[i].Confidence = 97;
   EXPECT_EQ(Apply(sure, L"horse", &offset), 0);
   EXPECT_EQ(sure.Text(), L"house");
+  // A near-certain letter takes a look-alike only when the engine offered it
+  // as a guess: "dickies" read at 99 stays, at 90 or with the guess it goes.
+  const struct {
+    int32_t confidence;
+    wchar_t guess;
+    const wchar_t* want;
+  } looks[] = {{99, 0, L"dickies"}, {90, 0, L"sickies"}, {99, L's', L"sickies"}};
+  for (const auto& k : looks) {
+    ZoneList word(L"dickies");
+    for (uint32_t i = 0; i < word.record.Count; ++i) word[i].Confidence = k.confidence;
+    word[0].GuessCode1 = k.guess;
+    Apply(word, L"sickies", &offset);
+    EXPECT_EQ(word.Text(), k.want) << k.confidence;
+  }
   // Allowed letters restrict what may be written.
   ZoneList restricted(L"lntel");
   EXPECT_EQ(Apply(restricted, L"Intel", &offset, false, L"rn"), 0);
@@ -71,11 +85,17 @@ TEST(SuggestionTransfer, SplitAndBreak) {
   EXPECT_EQ(list[2].Positions, 0u);
   EXPECT_TRUE(list[3].Positions & 4) << "the word ends on its new last letter";
   EXPECT_EQ(list[2].GuessCode1, L'm');
-  // A space in the suggestion breaks the word.
+  // A space in the suggestion breaks the word where the image shows a gap.
   ZoneList joined(L"onthe");
+  for (uint32_t i = 2; i < joined.record.Count; ++i) joined[i].Bounds.left += 6, joined[i].Bounds.right += 6;
   EXPECT_EQ(Apply(joined, L"on the", &offset, true), 1);
   EXPECT_EQ(joined.Text(), L"on the");
   EXPECT_TRUE(joined[1].Positions & 4);
+  // Letters evenly spaced show no space: "Ericson" does not become "Eric son".
+  ZoneList name(L"Ericson");
+  EXPECT_EQ(Apply(name, L"Eric son", &offset, true), 0);
+  EXPECT_EQ(name.Text(), L"Ericson");
+  EXPECT_FALSE(name[3].Positions & 4);
   // With the split flag only a spaced suggestion one longer is taken.
   ZoneList other(L"lntel");
   EXPECT_EQ(Apply(other, L"Intel", &offset, true), 0);
