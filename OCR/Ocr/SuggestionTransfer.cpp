@@ -193,7 +193,11 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
       const wchar_t to = suggestion[k];
       if (to == L' ' || !allowedLetter(to)) return 0;
       if ((restrictFirst && k == 0) || (restrictLast && k == n - 1)) return 0;
-      if (k != changedPosition && !PlausibleChange(c[i], to, neighbour(i - 1), neighbour(i + 1))) return 0;
+      // A letter trial's own letter is taken as tried; any other letter
+      // there must still be a plausible reading of the character.
+      if ((k != changedPosition || !SameLetter(text[k], to)) &&
+          !PlausibleChange(c[i], to, neighbour(i - 1), neighbour(i + 1)))
+        return 0;
       changes.emplace_back(i, to);
     }
   } else if (m == n - 1) {

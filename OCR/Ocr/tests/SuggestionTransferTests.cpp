@@ -150,3 +150,19 @@ TEST(SuggestionTransfer, RTrialSplitsAnM) {
   EXPECT_EQ(t2, L"tum");
   EXPECT_EQ(same.Text(), L"tum");
 }
+
+TEST(SuggestionTransfer, TrialPlaceTakesOnlyPlausibleLetters) {
+  // "pilaw" read surely: the v trial's "pilav" brings "pilaf", whose f is no
+  // reading of the w; a doubtful w may still take it.
+  TableChecker checker({L"pilaf"}, {{L"pilav", {L"pilaf"}}});
+  for (int32_t confidence : {96, 70}) {
+    ZoneList list(L"pilaw");
+    for (uint32_t i = 0; i < list.record.Count; ++i) list[i].Confidence = 99;
+    list[4].Confidence = confidence;
+    std::wstring text = list.Text();
+    int32_t offset = 0;
+    PagesHelper_TryVForW(nullptr, &checker, &text[0], 0, 4, &list.record, nullptr, &offset, false, false, 1, nullptr,
+                         3);
+    EXPECT_EQ(list.Text(), confidence > 94 ? L"pilaw" : L"pilaf") << confidence;
+  }
+}
