@@ -2,7 +2,7 @@
 // a drawn 300-dpi A4 page of prose in 8 text zones, threaded
 // ("Recognition.Threading.MaximumThreads" 0: every core) against the anchor,
 // the same call with MaximumThreads 1. Goal on 8 cores: at most 0.35 of the
-// anchor's time, with the same text in every zone.
+// anchor's time (best of 5 each), with the same text in every zone.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -110,7 +110,7 @@ int main() {
 
   auto time = [&](int32_t threads, std::vector<std::string>* texts) {
     V_OcrSettingManager_SetIntegerValueA(settings, "Recognition.Threading.MaximumThreads", threads);
-    return vkbench::Best(3, [&] {
+    return vkbench::Best(5, [&] {
       if (V_OcrPage_Recognize(page, nullptr, nullptr) != 1) printf("recognition failed\n");
       *texts = ZoneTexts(page);
     });
