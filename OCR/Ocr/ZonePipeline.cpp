@@ -92,6 +92,7 @@ class InstanceZoneEngine : public ZoneEngine {
     sourceLock_ = lock;
     return Attach(bitmap, lock);
   }
+
   void AttachProgress(Internal::ProgressCallbackHelper* progress, int32_t step) override {
     if (!progress || hook_) return;
     if (ProgressCallbackHelper_Attach(progress, instance_, &hook_, step) == 1) {
