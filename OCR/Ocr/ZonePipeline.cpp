@@ -1,6 +1,7 @@
 #include "ZonePipeline.h"
 
 #include <algorithm>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -705,6 +706,7 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
                                                results.characters, results.count, &list.handle, entry, language);
   if (status == 1)
     status = SuperscriptPass(job, engine, factory, image, &list.handle, settings, digits, language, conversion);
+  if (status == 1) status = RecognitionData_ReadOverlappingBlocksByRows(&list.record);
   if (status == 1) {
     if (digits) {
       status = PagesHelper_ApplyCharacterFilter(&list.handle, entry);
@@ -765,6 +767,120 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   job.characters.assign(list.record.Characters, list.record.Characters + list.record.Count);
   // The zone keeps the language it was read in (a failed run leaves it as it was).
   if (job.entry) job.entry->zone.Language = language;
+  return 1;
+}
+
+int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters || list->Count < 2) return 1;
+  constexpr uint32_t kLineEnd = 1, kParagraphEnd = 2, kWordEnd = 4, kZoneEnd = 8;
+  OcrCharacterRecord* c = list->Characters;
+  const uint32_t n = list->Count;
+  struct Span {
+    uint32_t first, last;
+    OcrRect box;
+  };
+  auto spans = [&](uint32_t from, uint32_t to, uint32_t ends) {
+    std::vector<Span> out;
+    for (uint32_t i = from, start = from; i <= to; ++i) {
+      if (!(c[i].Positions & ends) && i != to) continue;
+      OcrRect b = c[start].Bounds;
+      for (uint32_t k = start + 1; k <= i; ++k)
+        b = {std::min(b.left, c[k].Bounds.left), std::min(b.top, c[k].Bounds.top),
+             std::max(b.right, c[k].Bounds.right), std::max(b.bottom, c[k].Bounds.bottom)};
+      out.push_back({start, i, b});
+      start = i + 1;
+    }
+    return out;
+  };
+  try {
+    // The engine hands its blocks over one after the other: a line that
+    // starts above the line before it begins the next block.
+    const std::vector<Span> all = spans(0, n - 1, kLineEnd | kParagraphEnd);
+    std::vector<Span> blocks;
+    for (size_t k = 0; k < all.size(); ++k) {
+      const Span& line = all[k];
+      if (k == 0 || (line.box.top + line.box.bottom) / 2 < all[k - 1].box.top) {
+        blocks.push_back(line);
+        continue;
+      }
+      Span& b = blocks.back();
+      b.last = line.last;
+      b.box = {std::min(b.box.left, line.box.left), std::min(b.box.top, line.box.top),
+               std::max(b.box.right, line.box.right), std::max(b.box.bottom, line.box.bottom)};
+    }
+    if (blocks.size() < 2) return 1;
+    // Blocks whose boxes overlap go together.
+    std::vector<size_t> group(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) group[i] = i;
+    auto root = [&](size_t i) {
+      while (group[i] != i) i = group[i] = group[group[i]];
+      return i;
+    };
+    bool any = false;
+    for (size_t i = 0; i < blocks.size(); ++i)
+      for (size_t j = i + 1; j < blocks.size(); ++j) {
+        const OcrRect& a = blocks[i].box;
+        const OcrRect& b = blocks[j].box;
+        if (std::min(a.right, b.right) <= std::max(a.left, b.left) ||
+            std::min(a.bottom, b.bottom) <= std::max(a.top, b.top))
+          continue;
+        group[root(j)] = root(i);
+        any = true;
+      }
+    if (!any) return 1;
+    const bool zoneEnd = (c[n - 1].Positions & kZoneEnd) != 0;
+    std::vector<OcrCharacterRecord> out;
+    out.reserve(n);
+    std::vector<bool> done(blocks.size(), false);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (done[i]) continue;
+      std::vector<size_t> members;
+      for (size_t j = i; j < blocks.size(); ++j)
+        if (root(j) == root(i)) members.push_back(j), done[j] = true;
+      if (members.size() == 1) {
+        out.insert(out.end(), c + blocks[i].first, c + blocks[i].last + 1);
+        continue;
+      }
+      std::vector<Span> lines;
+      for (size_t j : members) {
+        const std::vector<Span> own = spans(blocks[j].first, blocks[j].last, kLineEnd | kParagraphEnd);
+        lines.insert(lines.end(), own.begin(), own.end());
+      }
+      // Rows: lines whose middles lie within each other's height, left to right.
+      std::stable_sort(lines.begin(), lines.end(), [](const Span& a, const Span& b) {
+        return a.box.top + a.box.bottom < b.box.top + b.box.bottom;
+      });
+      std::vector<std::vector<Span>> rows;
+      for (const Span& line : lines) {
+        const int32_t middle = (line.box.top + line.box.bottom) / 2;
+        if (!rows.empty()) {
+          const OcrRect& r = rows.back().front().box;
+          if (middle >= r.top && middle <= r.bottom) {
+            rows.back().push_back(line);
+            continue;
+          }
+        }
+        rows.push_back({line});
+      }
+      for (std::vector<Span>& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [](const Span& a, const Span& b) { return a.box.left < b.box.left; });
+        for (size_t k = 0; k < row.size(); ++k) {
+          const size_t at = out.size();
+          out.insert(out.end(), c + row[k].first, c + row[k].last + 1);
+          OcrCharacterRecord& end = out.back();
+          end.Positions &= ~(kLineEnd | kParagraphEnd | kZoneEnd);
+          end.Positions |= kWordEnd;
+          if (k + 1 == row.size()) end.Positions |= kLineEnd;
+          if (k > 0 && out[at].LeadingSpaces == 0) out[at].LeadingSpaces = 1;
+        }
+      }
+      out.back().Positions |= kParagraphEnd;
+    }
+    if (zoneEnd) out.back().Positions |= kZoneEnd;
+    std::copy(out.begin(), out.end(), c);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
   return 1;
 }
 

@@ -97,6 +97,13 @@ RecognitionPipeline* OcrEngine_BuiltInPipeline();
 // Plus, but not every filter (a zone that allows everything reads text).
 int32_t RecognitionData_DigitsFlag(int32_t characterFilters);
 
+// Blocks of a zone's characters (runs of lines, a new one where a line
+// starts above the line before it) whose boxes overlap are one text that
+// the layout cut in parts beside each other:
+// their lines are read row by row, left to right, each row as one line.
+// Other blocks keep their order. 1, or VK_ERR_NO_MEMORY (nothing changed).
+int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* list);
+
 // Clean-up of a zone's area of the working bitmap for an analysis code:
 // 1, 0 when the code asks for none, or the failing kernel status.
 // keep: parts of other zones inside the area that stay as they are.
