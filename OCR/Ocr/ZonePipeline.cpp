@@ -706,7 +706,7 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
                                                results.characters, results.count, &list.handle, entry, language);
   if (status == 1)
     status = SuperscriptPass(job, engine, factory, image, &list.handle, settings, digits, language, conversion);
-  if (status == 1) status = RecognitionData_ReadOverlappingBlocksByRows(&list.record);
+  if (status == 1 && type == OcrZoneType_Text) status = RecognitionData_ReadOverlappingBlocksByRows(&list.record);
   if (status == 1) {
     if (digits) {
       status = PagesHelper_ApplyCharacterFilter(&list.handle, entry);
