@@ -772,7 +772,7 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
 
 int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* list) {
   if (!list || !list->Characters || list->Count < 2) return 1;
-  constexpr uint32_t kLineEnd = 1, kParagraphEnd = 2, kWordEnd = 4, kZoneEnd = 8;
+  constexpr uint32_t kLineEnd = 1, kParagraphEnd = 2, kWordEnd = 4, kZoneEnd = 8, kSectionEnd = 0x10;
   OcrCharacterRecord* c = list->Characters;
   const uint32_t n = list->Count;
   struct Span {
@@ -828,9 +828,16 @@ int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* lis
         any = true;
       }
     if (!any) return 1;
-    const bool zoneEnd = (c[n - 1].Positions & kZoneEnd) != 0;
+    // The ends of the zone (and of the page's last zone) stay on its last character.
+    const uint32_t lastEnds = c[n - 1].Positions & (kZoneEnd | kSectionEnd);
     std::vector<OcrCharacterRecord> out;
+    std::vector<uint32_t> from;
     out.reserve(n);
+    from.reserve(n);
+    auto take = [&](uint32_t first, uint32_t last) {
+      out.insert(out.end(), c + first, c + last + 1);
+      for (uint32_t k = first; k <= last; ++k) from.push_back(k);
+    };
     std::vector<bool> done(blocks.size(), false);
     for (size_t i = 0; i < blocks.size(); ++i) {
       if (done[i]) continue;
@@ -838,7 +845,7 @@ int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* lis
       for (size_t j = i; j < blocks.size(); ++j)
         if (root(j) == root(i)) members.push_back(j), done[j] = true;
       if (members.size() == 1) {
-        out.insert(out.end(), c + blocks[i].first, c + blocks[i].last + 1);
+        take(blocks[i].first, blocks[i].last);
         continue;
       }
       std::vector<Span> lines;
@@ -866,9 +873,9 @@ int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* lis
         std::stable_sort(row.begin(), row.end(), [](const Span& a, const Span& b) { return a.box.left < b.box.left; });
         for (size_t k = 0; k < row.size(); ++k) {
           const size_t at = out.size();
-          out.insert(out.end(), c + row[k].first, c + row[k].last + 1);
+          take(row[k].first, row[k].last);
           OcrCharacterRecord& end = out.back();
-          end.Positions &= ~(kLineEnd | kParagraphEnd | kZoneEnd);
+          end.Positions &= ~(kLineEnd | kParagraphEnd);
           end.Positions |= kWordEnd;
           if (k + 1 == row.size()) end.Positions |= kLineEnd;
           if (k > 0 && out[at].LeadingSpaces == 0) out[at].LeadingSpaces = 1;
@@ -876,7 +883,9 @@ int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* lis
       }
       out.back().Positions |= kParagraphEnd;
     }
-    if (zoneEnd) out.back().Positions |= kZoneEnd;
+    for (size_t k = 0; k < out.size(); ++k)
+      if (from[k] == n - 1) out[k].Positions &= ~lastEnds;
+    out.back().Positions |= lastEnds;
     std::copy(out.begin(), out.end(), c);
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;

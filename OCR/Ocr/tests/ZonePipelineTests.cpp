@@ -588,11 +588,23 @@ TEST(ZoneReadingOrder, OverlappingBlocksAreReadRowByRow) {
   std::vector<OcrCharacterRecord> list = Block({"ccc", "dddd", "eee"}, 150, 0);
   const std::vector<OcrCharacterRecord> left = Block({"aaaaa", "bbbbbb", "xxxx", "yy"}, 100, 0);
   list.insert(list.end(), left.begin(), left.end());
-  list.back().Positions |= 8;
+  list.back().Positions |= 8 | 0x10;  // the page's last zone
   OcrZoneCharactersRecord record{sizeof(record), list.data(), static_cast<uint32_t>(list.size())};
   ASSERT_EQ(RecognitionData_ReadOverlappingBlocksByRows(&record), 1);
   EXPECT_EQ(Lines(list), "aaaaa ccc\nbbbbbb dddd\nxxxx eee\nyy\n");
-  EXPECT_EQ(list.back().Positions, 15u);  // word, line, paragraph and zone end
+  EXPECT_EQ(list.back().Positions, 0x1Fu);  // word, line, paragraph, zone and page ends
+  for (size_t i = 0; i + 1 < list.size(); ++i) EXPECT_EQ(list[i].Positions & 0x18u, 0u) << i;
+  // Left half first: the zone's ends move from the right half's last line
+  // to the last row.
+  std::vector<OcrCharacterRecord> leftFirst = Block({"aaaaa", "bbbbbb", "xxxx", "yy"}, 100, 0);
+  const std::vector<OcrCharacterRecord> right = Block({"ccc", "dddd", "eee"}, 150, 0);
+  leftFirst.insert(leftFirst.end(), right.begin(), right.end());
+  leftFirst.back().Positions |= 8;
+  OcrZoneCharactersRecord again{sizeof(again), leftFirst.data(), static_cast<uint32_t>(leftFirst.size())};
+  ASSERT_EQ(RecognitionData_ReadOverlappingBlocksByRows(&again), 1);
+  EXPECT_EQ(Lines(leftFirst), "aaaaa ccc\nbbbbbb dddd\nxxxx eee\nyy\n");
+  EXPECT_EQ(leftFirst.back().Positions, 15u);
+  for (size_t i = 0; i + 1 < leftFirst.size(); ++i) EXPECT_EQ(leftFirst[i].Positions & 0x18u, 0u) << i;
   EXPECT_EQ(list[5].LeadingSpaces, 1);    // "ccc" follows on the row
 
   // Two columns apart, and blocks one below the other, keep their order.
