@@ -2,6 +2,7 @@
 // letter trials that change one typical misreading (m/n for r or n, w for v,
 // h/n for f) and ask the checker again.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -59,7 +60,8 @@ bool Tall(wchar_t c) { return IsUpper(c) || IsDigit(c) || In(L"bdfhklt", c); }
 bool PlausibleChange(const OcrCharacterRecord& c, wchar_t to, const OcrCharacterRecord* before,
                      const OcrCharacterRecord* after) {
   if (HasGuess(c, to)) return true;
-  if (c.Confidence > 94 && !LookAlike(static_cast<wchar_t>(c.Code), to)) return false;
+  // A letter read with near certainty changes only to one of its guesses.
+  if (c.Confidence > 94) return false;
   if (!LookAlike(static_cast<wchar_t>(c.Code), to) && c.Confidence > 79) return false;
   // A tall letter needs a tall box beside short neighbours.
   if (Tall(to) && !Tall(static_cast<wchar_t>(c.Code))) {
@@ -69,6 +71,23 @@ bool PlausibleChange(const OcrCharacterRecord& c, wchar_t to, const OcrCharacter
     if (reference && Height(c) < 0.75 * reference) return false;
   }
   return true;
+}
+
+// A space the image shows: the gap before at is the word's widest and at
+// least twice the others' mean (each counted as at least 2).
+bool VisibleBreak(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t at) {
+  const int32_t gap = c[at].Bounds.left - c[at - 1].Bounds.right;
+  int64_t sum = 0;
+  int32_t count = 0, widest = INT32_MIN;
+  for (int32_t i = first; i < last; ++i) {
+    if (i + 1 == at) continue;
+    const int32_t g = c[i + 1].Bounds.left - c[i].Bounds.right;
+    widest = std::max(widest, g);
+    sum += std::max(2, g);
+    ++count;
+  }
+  if (count == 0) return gap >= 2;
+  return gap > widest && gap >= 2.0 * static_cast<double>(sum) / count;
 }
 
 // Whether a box has room for two letters.
@@ -174,7 +193,11 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
       const wchar_t to = suggestion[k];
       if (to == L' ' || !allowedLetter(to)) return 0;
       if ((restrictFirst && k == 0) || (restrictLast && k == n - 1)) return 0;
-      if (k != changedPosition && !PlausibleChange(c[i], to, neighbour(i - 1), neighbour(i + 1))) return 0;
+      // A letter trial's own letter is taken as tried; any other letter
+      // there must still be a plausible reading of the character.
+      if ((k != changedPosition || !SameLetter(text[k], to)) &&
+          !PlausibleChange(c[i], to, neighbour(i - 1), neighbour(i + 1)))
+        return 0;
       changes.emplace_back(i, to);
     }
   } else if (m == n - 1) {
@@ -194,6 +217,7 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
       if (prefix == 0 || prefix == n) return 0;
       action = kBreak;
       at = first + prefix;
+      if (!VisibleBreak(c, first, last, at)) return 0;
     } else if (wordDiff == 0 && suggestionDiff == 1) {
       // An extra letter: one neighbour of the gap holds two letters.
       int32_t k = prefix - 1;

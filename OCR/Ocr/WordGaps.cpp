@@ -93,7 +93,8 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   int32_t count = 0;
   for (int32_t i = first; i < last; ++i)
     if (i != at) others += std::max(2, Gap(c[i], c[i + 1])), ++count;
-  const int32_t h = Height(c[at + 1]);
+  // The text's size at the gap: a full stop or comma after it is no measure.
+  const int32_t h = std::max(Height(c[at]), Height(c[at + 1]));
   double mean = count ? others / count : (gapHint > 0 ? gapHint : h / 8.0);
   if (mean < 2) mean = 2;
   if (widest + 2 < 3 * mean) return 0;

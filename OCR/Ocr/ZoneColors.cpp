@@ -49,6 +49,55 @@ struct Vote {
   }
 };
 
+// Whole rows of a bitmap, 256 of them kept by row number.
+class RowCache {
+ public:
+  // Without memory for the rows the cache stays unready.
+  void Init(size_t bytes) {
+    try {
+      data_.assign(bytes * kRows, 0);
+      bytes_ = bytes;
+      tags_.fill(-1);
+    } catch (const std::bad_alloc&) {
+      bytes_ = 0;
+    }
+  }
+  bool Ready() const { return bytes_ > 0; }
+  const uint8_t* Row(const BITMAPHANDLE* bitmap, int32_t y) {
+    const size_t slot = static_cast<size_t>(y) % kRows;
+    uint8_t* row = &data_[slot * bytes_];
+    if (tags_[slot] != y) {
+      if (V_GetBitmapRow(bitmap, row, y, static_cast<uint32_t>(bytes_)) <= 0) {
+        tags_[slot] = -1;
+        return nullptr;
+      }
+      tags_[slot] = y;
+    }
+    return row;
+  }
+
+ private:
+  static constexpr size_t kRows = 256;
+  size_t bytes_ = 0;
+  std::vector<uint8_t> data_;
+  std::array<int32_t, kRows> tags_{};
+};
+
+// An upright 24-bit bitmap is read through a row cache.
+bool Upright24(const BITMAPHANDLE* b) {
+  return (b->ViewPerspective == 1 || b->ViewPerspective == 0) && b->BitsPerPixel == 24 &&
+         (b->Order == VK_ORDER_BGR || b->Order == VK_ORDER_RGB) && b->BytesPerLine > 0;
+}
+
+// The pixel as V_GetPixelColor gives it (a negative status outside the bitmap).
+int32_t Pixel24(RowCache& rows, const BITMAPHANDLE* b, int32_t x, int32_t y) {
+  if (x < 0 || x >= b->Width || y < 0 || y >= b->Height) return VK_ERR_BAD_POSITION;
+  const uint8_t* row = rows.Row(b, y);
+  if (!row) return VK_ERR_BAD_POSITION;
+  const uint8_t* p = row + static_cast<size_t>(x) * 3;
+  return static_cast<int32_t>(b->Order == VK_ORDER_BGR ? Pack(p[2], p[1], p[0]) : Pack(p[0], p[1], p[2]));
+}
+
 class ColourReader {
  public:
   ColourReader(OcrPage* page, bool mobile)
@@ -61,12 +110,17 @@ class ColourReader {
       // Ground is bit 1 without a palette, else where the second entry is white.
       const int entries = processing_->Palette ? V_GetBitmapColors(processing_, 0, 2, palette) : 0;
       groundBit_ = entries >= 2 && palette[1].rgbRed != 255 ? 0 : 1;
-      row_.assign(static_cast<size_t>(processing_->BytesPerLine), 0);
-      fast_ = true;
+      ground_.Init(static_cast<size_t>(processing_->BytesPerLine));
+      fast_ = ground_.Ready();
+    } else if (Upright24(processing_)) {
+      ground_.Init(static_cast<size_t>(processing_->BytesPerLine));
     }
     const bool sideways = view_ >= 5 && view_ <= 8;
     width_ = sideways ? page_->Height : page_->Width;
     height_ = sideways ? page_->Width : page_->Height;
+    // An upright 24-bit page is read a row at a time; the rows of a text
+    // line stay at hand while its characters are read.
+    if (Upright24(page_)) rows_.Init(static_cast<size_t>(page_->BytesPerLine));
   }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
@@ -78,15 +132,11 @@ class ColourReader {
     const int32_t py = std::clamp(static_cast<int32_t>(y * s_), 0, processing_->Height - 1);
     bool white;
     if (fast_) {
-      if (py != rowIndex_) {
-        if (V_GetBitmapRow(processing_, row_.data(), py, static_cast<uint32_t>(row_.size())) <= 0)
-          std::fill(row_.begin(), row_.end(), 0);
-        rowIndex_ = py;
-      }
-      const int bit = (row_[static_cast<size_t>(px >> 3)] >> (7 - (px & 7))) & 1;
+      const uint8_t* row = ground_.Row(processing_, py);
+      const int bit = row ? (row[static_cast<size_t>(px >> 3)] >> (7 - (px & 7))) & 1 : 0;
       white = bit == groundBit_;
     } else {
-      const int32_t v = V_GetPixelColor(processing_, py, px);
+      const int32_t v = ground_.Ready() ? Pixel24(ground_, processing_, px, py) : V_GetPixelColor(processing_, py, px);
       white = v >= 0 && (v & 0xFF) == 255;
     }
     return rejected ? !white : white;
@@ -104,7 +154,7 @@ class ColourReader {
   uint32_t Raw(int32_t x, int32_t y) const {
     VK_POINT p = {x, y};
     if (view_ != 1 && view_ != 0) V_PointToBitmap(page_, &p);
-    const int32_t v = V_GetPixelColor(page_, p.y, p.x);
+    const int32_t v = rows_.Ready() ? Pixel24(rows_, page_, p.x, p.y) : V_GetPixelColor(page_, p.y, p.x);
     return v < 0 ? kWhite : static_cast<uint32_t>(v) & 0xFFFFFF;
   }
   const BITMAPHANDLE* page_;
@@ -114,8 +164,8 @@ class ColourReader {
   int32_t view_ = 1, width_ = 0, height_ = 0;
   bool fast_ = false;
   int groundBit_ = 1;
-  mutable std::vector<uint8_t> row_;
-  mutable int32_t rowIndex_ = -1;
+  mutable RowCache ground_;
+  mutable RowCache rows_;
 };
 
 struct Average {

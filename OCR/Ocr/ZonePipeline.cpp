@@ -1,6 +1,7 @@
 #include "ZonePipeline.h"
 
 #include <algorithm>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -67,26 +68,30 @@ int ImageWrite(int32_t row, uint8_t* buffer, int32_t length, void* context) {
 // Engine statuses: 2 is out of memory.
 int32_t EngineStatus(int32_t status) { return status == 2 ? VK_ERR_NO_MEMORY : status; }
 
+// A private bitmap of the work item, freed on every path.
+struct PrivateBitmap {
+  BITMAPHANDLE bitmap;
+  bool held = false;
+  PrivateBitmap() { memset(&bitmap, 0, sizeof(bitmap)); }
+  ~PrivateBitmap() {
+    if (held) V_FreeBitmap(&bitmap);
+  }
+};
+
 class InstanceZoneEngine : public ZoneEngine {
  public:
-  ~InstanceZoneEngine() override { End(); }
+  ~InstanceZoneEngine() override {
+    End();
+    FreeCut();
+  }
 
   int32_t Begin(OcrEngine* engine, int32_t digits, int32_t mode, int32_t language, BITMAPHANDLE* bitmap,
                 VKReaderWriterLock* lock) override {
     int32_t status = OcrEngine_CreateEngineInstance(engine, &instance_, digits, mode, language, 0);
     if (status != 1) return status;
-    image_.rows.lock = lock;
-    Internal::PageImage::Describe(bitmap, &image_.rows, &image_.page);
-    image_.engine = {image_.page.width, image_.page.height, image_.page.xResolution, image_.page.yResolution,
-                     image_.page.bytesPerLine, &image_, ImageAccess, ImageRelease, ImageRead, ImageWrite};
-    status = instance_->SetImage(&image_.engine);
-    if (status != 1) {
-      const int32_t mapped = OcrEngine_MapInstanceStatus(instance_, 0);
-      return mapped != 1 ? mapped : (status == 0 ? VK_ERR_OCR_INSTANCE : EngineStatus(status));
-    }
-    ImageAccess(&image_);
-    accessed_ = true;
-    return 1;
+    source_ = bitmap;
+    sourceLock_ = lock;
+    return Attach(bitmap, lock);
   }
 
   void AttachProgress(Internal::ProgressCallbackHelper* progress, int32_t step) override {
@@ -135,13 +140,19 @@ class InstanceZoneEngine : public ZoneEngine {
   }
 
   int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) override {
-    const int32_t box[4] = {working.left, working.top, working.right, working.bottom};
+    OcrRect area;
+    const int32_t status = UseArea(working, &area);
+    if (status != 1) return status;
+    const int32_t box[4] = {area.left, area.top, area.right, area.bottom};
     return EngineStatus(
         instance_->GetZoneBlocksAuto(box, tableZone, nullptr, noiseRequest ? 1 : 0, nullptr, code, 0, nullptr));
   }
 
   int32_t AnalyzeBlocks(const OcrRect& working, int32_t tableZone) override {
-    const int32_t box[4] = {working.left, working.top, working.right, working.bottom};
+    OcrRect area;
+    const int32_t status = UseArea(working, &area);
+    if (status != 1) return status;
+    const int32_t box[4] = {area.left, area.top, area.right, area.bottom};
     return EngineStatus(instance_->GetPageBlocksAuto(box, tableZone, nullptr, nullptr, nullptr, 0, nullptr));
   }
 
@@ -150,14 +161,23 @@ class InstanceZoneEngine : public ZoneEngine {
   }
 
   int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discard, int32_t low) override {
-    return EngineStatus(instance_->ConvertResults(characters, count, discard ? 1 : 0, low, 0, 0));
+    const int32_t status = EngineStatus(instance_->ConvertResults(characters, count, discard ? 1 : 0, low, 0, 0));
+    if (status != 1 || !*characters) return status;
+    // From the cut-out back to the bitmap the pipeline gave.
+    for (int32_t i = 0; i < *count; ++i) {
+      PreProcCharacter& c = (*characters)[i];
+      c.Left += dx_, c.Right += dx_, c.Top += dy_, c.Bottom += dy_;
+      if (c.Base) c.Base += dy_;
+      if (c.RowBase) c.RowBase += dy_;
+    }
+    return 1;
   }
 
   int32_t LineRects(std::vector<OcrRect>* rects) override {
     rects->clear();
     WRAPPER_RECT* found = nullptr;
     int32_t count = 0;
-    const int32_t status = instance_->GetZoneRects(&found, &count, 0, 0);
+    const int32_t status = instance_->GetZoneRects(&found, &count, dx_, dy_);
     for (int32_t i = 0; status == 1 && i < count; ++i)
       rects->push_back({found[i].left, found[i].top, found[i].right, found[i].bottom});
     PreProcInstance::FreeZoneRects(found);
@@ -182,12 +202,80 @@ class InstanceZoneEngine : public ZoneEngine {
   }
 
  private:
+  // Gives the instance the image of bitmap (rows read under lock).
+  int32_t Attach(BITMAPHANDLE* bitmap, VKReaderWriterLock* lock) {
+    if (accessed_) ImageRelease(&image_);
+    accessed_ = false;
+    image_.rows.lock = lock;
+    Internal::PageImage::Describe(bitmap, &image_.rows, &image_.page);
+    image_.engine = {image_.page.width, image_.page.height, image_.page.xResolution, image_.page.yResolution,
+                     image_.page.bytesPerLine, &image_, ImageAccess, ImageRelease, ImageRead, ImageWrite};
+    const int32_t status = instance_->SetImage(&image_.engine);
+    if (status != 1) {
+      const int32_t mapped = OcrEngine_MapInstanceStatus(instance_, 0);
+      return mapped != 1 ? mapped : (status == 0 ? VK_ERR_OCR_INSTANCE : EngineStatus(status));
+    }
+    ImageAccess(&image_);
+    accessed_ = true;
+    return 1;
+  }
+
+  // The engine lays out and reads its whole image, so a zone that is only
+  // part of the bitmap is read from a cut-out of it (taken again for every
+  // analysis: a clean-up changes the bitmap between two); area receives the
+  // zone in the instance's image.
+  int32_t UseArea(const OcrRect& working, OcrRect* area) {
+    const int32_t left = std::max(0, std::min(working.left, working.right));
+    const int32_t top = std::max(0, std::min(working.top, working.bottom));
+    const int32_t right = std::min(source_->Width, std::max(working.left, working.right));
+    const int32_t bottom = std::min(source_->Height, std::max(working.top, working.bottom));
+    if (right <= left || bottom <= top || (left == 0 && top == 0 && right == source_->Width &&
+                                           bottom == source_->Height)) {
+      if (cut_.held) {
+        const int32_t status = Attach(source_, sourceLock_);
+        if (status != 1) return status;
+        FreeCut();
+      }
+      dx_ = dy_ = 0;
+      *area = working;
+      return 1;
+    }
+    if (accessed_) ImageRelease(&image_);
+    accessed_ = false;
+    FreeCut();
+    int32_t status;
+    {
+      VKReaderWriterLockItem hold;
+      if (sourceLock_ && sourceLock_->IsCreated()) hold = sourceLock_->AcquireReaderLock();
+      status = V_CopyBitmapRect(&cut_.bitmap, source_, sizeof(BITMAPHANDLE), left, top, right - left, bottom - top);
+    }
+    if (status != 1) return status;
+    cut_.held = true;
+    cut_.bitmap.XResolution = source_->XResolution;
+    cut_.bitmap.YResolution = source_->YResolution;
+    status = Attach(&cut_.bitmap, nullptr);
+    if (status != 1) return status;
+    dx_ = left, dy_ = top;
+    *area = {0, 0, right - left, bottom - top};
+    return 1;
+  }
+
+  void FreeCut() {
+    if (cut_.held) V_FreeBitmap(&cut_.bitmap);
+    cut_.held = false;
+    memset(&cut_.bitmap, 0, sizeof(cut_.bitmap));
+  }
+
   PreProcInstance* instance_ = nullptr;
   InstanceImage image_ = {};
   bool accessed_ = false;
   Internal::ProgressHookContext* hook_ = nullptr;
   Internal::ProgressCallbackHelper* progress_ = nullptr;
   int32_t step_ = 0;
+  BITMAPHANDLE* source_ = nullptr;
+  VKReaderWriterLock* sourceLock_ = nullptr;
+  PrivateBitmap cut_;
+  int32_t dx_ = 0, dy_ = 0;  // the cut-out's corner in the source bitmap
 };
 
 ZoneEngine* MakeInstanceEngine() { return new (std::nothrow) InstanceZoneEngine; }
@@ -235,15 +323,6 @@ int32_t ModeOf(int32_t type) {
 
 int32_t TurnOf(int32_t view) { return view == 8 ? 90 : view == 3 ? 180 : view == 6 ? 270 : 0; }
 
-// A private bitmap of the work item, freed on every path.
-struct PrivateBitmap {
-  BITMAPHANDLE bitmap;
-  bool held = false;
-  PrivateBitmap() { memset(&bitmap, 0, sizeof(bitmap)); }
-  ~PrivateBitmap() {
-    if (held) V_FreeBitmap(&bitmap);
-  }
-};
 
 struct EngineHolder {
   ZoneEngine* engine = nullptr;
@@ -264,9 +343,9 @@ struct ZoneList {
   }
 };
 
-// The engine lays out and reads the whole shared page whatever the zone (no
-// zone record narrows it here): a zone keeps the characters that lie on it,
-// or every zone of a page would hold the page's whole text.
+// An engine handed the shared page may read beyond the zone (no zone record
+// narrows it): a zone keeps the characters that lie on it, or every zone of
+// a page would hold the page's whole text.
 void KeepCharactersOnTheZone(CharacterArray* results, const OcrRect& working) {
   int32_t kept = 0;
   for (int32_t i = 0; i < results->count; ++i) {
@@ -641,6 +720,7 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
                                                results.characters, results.count, &list.handle, entry, language);
   if (status == 1)
     status = SuperscriptPass(job, engine, factory, image, &list.handle, settings, digits, language, conversion);
+  if (status == 1 && type == OcrZoneType_Text) status = RecognitionData_ReadOverlappingBlocksByRows(&list.record);
   if (status == 1) {
     if (digits) {
       status = PagesHelper_ApplyCharacterFilter(&list.handle, entry);
@@ -661,8 +741,9 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
           context.page = job.page;
           context.zoneIndex = static_cast<uint32_t>(job.zoneIndex);
           Internal::CharacterSizeCalculator calculator(job.measuring);
-          status = PagesHelper_PostProcessCharactersChecked(&context, &list.record, spelling, language, &calculator,
-                                                            job.zoneIndex);
+          if (postProcessCharacters_)
+            status = PagesHelper_PostProcessCharactersChecked(&context, &list.record, spelling, language,
+                                                              &calculator, job.zoneIndex);
           // The pass may have moved the characters to a larger block.
           list.handle.capacity = list.record.Count;
           break;
@@ -700,6 +781,129 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   job.characters.assign(list.record.Characters, list.record.Characters + list.record.Count);
   // The zone keeps the language it was read in (a failed run leaves it as it was).
   if (job.entry) job.entry->zone.Language = language;
+  return 1;
+}
+
+int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters || list->Count < 2) return 1;
+  constexpr uint32_t kLineEnd = 1, kParagraphEnd = 2, kWordEnd = 4, kZoneEnd = 8, kSectionEnd = 0x10;
+  OcrCharacterRecord* c = list->Characters;
+  const uint32_t n = list->Count;
+  struct Span {
+    uint32_t first, last;
+    OcrRect box;
+  };
+  auto spans = [&](uint32_t from, uint32_t to, uint32_t ends) {
+    std::vector<Span> out;
+    for (uint32_t i = from, start = from; i <= to; ++i) {
+      if (!(c[i].Positions & ends) && i != to) continue;
+      OcrRect b = c[start].Bounds;
+      for (uint32_t k = start + 1; k <= i; ++k)
+        b = {std::min(b.left, c[k].Bounds.left), std::min(b.top, c[k].Bounds.top),
+             std::max(b.right, c[k].Bounds.right), std::max(b.bottom, c[k].Bounds.bottom)};
+      out.push_back({start, i, b});
+      start = i + 1;
+    }
+    return out;
+  };
+  try {
+    // The engine hands its blocks over one after the other: a line that
+    // starts above the line before it begins the next block.
+    const std::vector<Span> all = spans(0, n - 1, kLineEnd | kParagraphEnd);
+    std::vector<Span> blocks;
+    for (size_t k = 0; k < all.size(); ++k) {
+      const Span& line = all[k];
+      if (k == 0 || (line.box.top + line.box.bottom) / 2 < all[k - 1].box.top) {
+        blocks.push_back(line);
+        continue;
+      }
+      Span& b = blocks.back();
+      b.last = line.last;
+      b.box = {std::min(b.box.left, line.box.left), std::min(b.box.top, line.box.top),
+               std::max(b.box.right, line.box.right), std::max(b.box.bottom, line.box.bottom)};
+    }
+    if (blocks.size() < 2) return 1;
+    // Blocks whose boxes overlap go together.
+    std::vector<size_t> group(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) group[i] = i;
+    auto root = [&](size_t i) {
+      while (group[i] != i) i = group[i] = group[group[i]];
+      return i;
+    };
+    bool any = false;
+    for (size_t i = 0; i < blocks.size(); ++i)
+      for (size_t j = i + 1; j < blocks.size(); ++j) {
+        const OcrRect& a = blocks[i].box;
+        const OcrRect& b = blocks[j].box;
+        if (std::min(a.right, b.right) <= std::max(a.left, b.left) ||
+            std::min(a.bottom, b.bottom) <= std::max(a.top, b.top))
+          continue;
+        group[root(j)] = root(i);
+        any = true;
+      }
+    if (!any) return 1;
+    // The ends of the zone (and of the page's last zone) stay on its last character.
+    const uint32_t lastEnds = c[n - 1].Positions & (kZoneEnd | kSectionEnd);
+    std::vector<OcrCharacterRecord> out;
+    std::vector<uint32_t> from;
+    out.reserve(n);
+    from.reserve(n);
+    auto take = [&](uint32_t first, uint32_t last) {
+      out.insert(out.end(), c + first, c + last + 1);
+      for (uint32_t k = first; k <= last; ++k) from.push_back(k);
+    };
+    std::vector<bool> done(blocks.size(), false);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (done[i]) continue;
+      std::vector<size_t> members;
+      for (size_t j = i; j < blocks.size(); ++j)
+        if (root(j) == root(i)) members.push_back(j), done[j] = true;
+      if (members.size() == 1) {
+        take(blocks[i].first, blocks[i].last);
+        continue;
+      }
+      std::vector<Span> lines;
+      for (size_t j : members) {
+        const std::vector<Span> own = spans(blocks[j].first, blocks[j].last, kLineEnd | kParagraphEnd);
+        lines.insert(lines.end(), own.begin(), own.end());
+      }
+      // Rows: lines whose middles lie within each other's height, left to right.
+      std::stable_sort(lines.begin(), lines.end(), [](const Span& a, const Span& b) {
+        return a.box.top + a.box.bottom < b.box.top + b.box.bottom;
+      });
+      std::vector<std::vector<Span>> rows;
+      for (const Span& line : lines) {
+        const int32_t middle = (line.box.top + line.box.bottom) / 2;
+        if (!rows.empty()) {
+          const OcrRect& r = rows.back().front().box;
+          if (middle >= r.top && middle <= r.bottom) {
+            rows.back().push_back(line);
+            continue;
+          }
+        }
+        rows.push_back({line});
+      }
+      for (std::vector<Span>& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [](const Span& a, const Span& b) { return a.box.left < b.box.left; });
+        for (size_t k = 0; k < row.size(); ++k) {
+          const size_t at = out.size();
+          take(row[k].first, row[k].last);
+          OcrCharacterRecord& end = out.back();
+          end.Positions &= ~(kLineEnd | kParagraphEnd);
+          end.Positions |= kWordEnd;
+          if (k + 1 == row.size()) end.Positions |= kLineEnd;
+          if (k > 0 && out[at].LeadingSpaces == 0) out[at].LeadingSpaces = 1;
+        }
+      }
+      out.back().Positions |= kParagraphEnd;
+    }
+    for (size_t k = 0; k < out.size(); ++k)
+      if (from[k] == n - 1) out[k].Positions &= ~lastEnds;
+    out.back().Positions |= lastEnds;
+    std::copy(out.begin(), out.end(), c);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
   return 1;
 }
 

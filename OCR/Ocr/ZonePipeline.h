@@ -81,9 +81,13 @@ class ZonePipeline : public RecognitionPipeline {
   explicit ZonePipeline(ZoneEngineFactory factory = nullptr) : factory_(factory) {}
   int32_t RecognizeZone(ZoneRecognitionJob& job) override;
   bool WantsWorkingBitmap() const override { return true; }
+  // The character post-processing of text zones (on by default); off only
+  // to measure what it does.
+  void SetCharacterPostProcessing(bool on) { postProcessCharacters_ = on; }
 
  private:
   ZoneEngineFactory factory_;
+  bool postProcessCharacters_ = true;
 };
 
 // The pipeline engines use when the application installs none.
@@ -92,6 +96,13 @@ RecognitionPipeline* OcrEngine_BuiltInPipeline();
 // Whether a zone's engine reads digits only: its filters hold Digit or
 // Plus, but not every filter (a zone that allows everything reads text).
 int32_t RecognitionData_DigitsFlag(int32_t characterFilters);
+
+// Blocks of a zone's characters (runs of lines, a new one where a line
+// starts above the line before it) whose boxes overlap are one text that
+// the layout cut in parts beside each other:
+// their lines are read row by row, left to right, each row as one line.
+// Other blocks keep their order. 1, or VK_ERR_NO_MEMORY (nothing changed).
+int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* list);
 
 // Clean-up of a zone's area of the working bitmap for an analysis code:
 // 1, 0 when the code asks for none, or the failing kernel status.

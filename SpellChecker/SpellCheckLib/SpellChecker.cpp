@@ -221,6 +221,7 @@ int32_t VorkSpellChecker::LoadDictionaryByCallback(int32_t language, const char*
 int32_t VorkSpellChecker::GetOptions(SpellCheckerOptionsRecord* options) {
   if (!options) return VK_ERR_INVALID_PARAMETER;
   if (!AcceptedSize(options->uStructSize)) return VK_ERR_RECORD_SIZE;
+  std::lock_guard<std::mutex> hold(lock_);
   memcpy((char*)options + 4, (const char*)&options_ + 4, options->uStructSize - 4);
   return VK_SUCCESS;
 }
@@ -228,6 +229,7 @@ int32_t VorkSpellChecker::GetOptions(SpellCheckerOptionsRecord* options) {
 int32_t VorkSpellChecker::SetOptions(const SpellCheckerOptionsRecord* options) {
   if (!options) return VK_ERR_INVALID_PARAMETER;
   if (!AcceptedSize(options->uStructSize)) return VK_ERR_RECORD_SIZE;
+  std::lock_guard<std::mutex> hold(lock_);
   memcpy((char*)&options_ + 4, (const char*)options + 4, options->uStructSize - 4);
   return VK_SUCCESS;
 }
@@ -246,6 +248,7 @@ int32_t VorkSpellChecker::Check(const wchar_t* word, SpellResultRecord* result,
   for (int i = 0; i < SPELL_MAX_SUGGESTIONS; ++i) result->Suggestions[i][0] = 0;
   result->SuggestionCount = 0;
   result->IsUserWord = 0;
+  std::lock_guard<std::mutex> hold(lock_);
   try {
     return suggest ? engine_->SpellWord(result->Word, result, options)
                    : engine_->CheckWord(result->Word, result, options);
@@ -268,6 +271,7 @@ int32_t VorkSpellChecker::IsWordCorrect(const wchar_t* word, SpellResultRecord* 
 
 #define VK_SPELL_GUARD(expr)                \
   try {                                     \
+    std::lock_guard<std::mutex> hold(lock_); \
     return (expr);                          \
   } catch (const std::bad_alloc&) {         \
     return VK_ERR_NO_MEMORY;                \

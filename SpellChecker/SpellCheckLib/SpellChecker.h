@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <mutex>
+
 #include "vkspellchecker.h"
 
 namespace vkspellchecker {
@@ -79,6 +81,9 @@ class VorkSpellChecker : public ISpellChecker {
   char languageCode_[260];
   char fileFormat_[260];
   void* handle_;
+  // One check at a time: the spelling engine keeps the state of a check in
+  // itself, and a recogniser's zones share their checker across threads.
+  std::mutex lock_;
 };
 
 void DefaultSpellOptions(SpellCheckerOptionsRecord* options);

@@ -24,8 +24,9 @@ struct FormatName {
 const FormatName kFormats[] = {{"pdf", 1},  {"rtf", 3},  {"html", 4}, {"htm", 4},
                                {"txt", 5},  {"docx", 8}, {"xml", 13}, {"alto", 13}};
 
-// The language data: VKDOC_OCR_DATA, else the build's langdata folder
-// beside the program's bin folder.
+// The engine directories: VKDOC_OCR_DATA, else the build's langdata folder
+// (recognition data) and share/spell folder (the dictionaries the
+// post-processing checks words with) beside the program's bin folder.
 std::string DataDirectory() {
   if (const char* set = std::getenv("VKDOC_OCR_DATA")) return set;
   char path[PATH_MAX];
@@ -36,7 +37,8 @@ std::string DataDirectory() {
   const size_t slash = exe.rfind('/');
   std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
   const size_t up = bin.rfind('/');
-  return (up == std::string::npos ? std::string(".") : bin.substr(0, up)) + "/langdata";
+  const std::string root = up == std::string::npos ? std::string(".") : bin.substr(0, up);
+  return root + "/langdata:" + root + "/share/spell";
 }
 
 }  // namespace

@@ -210,3 +210,51 @@ TEST(SpellCheckerApi, SuggestionIndexStaysInsideTheRecord) {
 }
 
 }  // namespace
+
+TEST(OcrSpellCheckManager, EitherEngineServesThreadsAtOnce) {
+  // The zones of a page share the manager's checker across threads.
+  OcrTestEngine t(DictionaryDir(), false);
+  VKOCRSPELLCHECKMANAGER manager = nullptr;
+  ASSERT_EQ(V_OcrEngine_GetSpellCheckManager(t.engine, &manager), 1);
+  ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, OcrTestEngineDirectory(DictionaryDir()).c_str()), 1);
+  const int32_t english[] = {1};
+  ASSERT_EQ(V_OcrLanguageManager_EnableLanguages(t.languages, english, 1), 1);
+  const wchar_t* words[] = {L"wrod", L"houes", L"speling", L"nothng", L"recieve", L"word", L"tommorow"};
+  const size_t n = sizeof(words) / sizeof(words[0]);
+  auto suggestions = [](VKSPELLCHECKER checker, const wchar_t* word, bool* ok) {
+    auto result = NewResult();
+    std::vector<std::wstring> out;
+    *ok = V_SpellChecker_Spell(checker, word, result.get(), nullptr) == 1;
+    for (int32_t i = 0; i < result->SuggestionCount; ++i) {
+      wchar_t buffer[SPELL_WORD_CHARS];
+      if (V_SpellChecker_GetSuggestion(result.get(), i, buffer) == 1) out.push_back(buffer);
+    }
+    return out;
+  };
+  for (int32_t engine : {1, 2}) {
+    SCOPED_TRACE(engine);
+    ASSERT_EQ(V_OcrSpellCheckManager_SetSpellCheckEngine(manager, engine), 1);
+    VKSPELLCHECKER checker = nullptr;
+    ASSERT_EQ(V_OcrSpellCheckManager_GetSpellChecker(manager, 1, &checker), 1);
+    ASSERT_NE(checker, nullptr);
+    std::vector<std::vector<std::wstring>> alone;
+    bool ok = false;
+    for (const wchar_t* w : words) {
+      alone.push_back(suggestions(checker, w, &ok));
+      ASSERT_TRUE(ok);
+    }
+    std::atomic<int> differ{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+      threads.emplace_back([&, k] {
+        for (int round = 0; round < 3; ++round)
+          for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + static_cast<size_t>(k)) % n;
+            bool fine = false;
+            if (suggestions(checker, words[j], &fine) != alone[j] || !fine) ++differ;
+          }
+      });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(differ.load(), 0);
+  }
+}

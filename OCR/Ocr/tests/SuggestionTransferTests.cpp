@@ -28,6 +28,20 @@ TEST(SuggestionTransfer, EqualLengthsChangeDoubtfulLetters) {
   for (uint32_t i = 0; i < sure.record.Count; ++i) sure[i].Confidence = 97;
   EXPECT_EQ(Apply(sure, L"horse", &offset), 0);
   EXPECT_EQ(sure.Text(), L"house");
+  // A near-certain letter takes a look-alike only when the engine offered it
+  // as a guess: "dickies" read at 99 stays, at 90 or with the guess it goes.
+  const struct {
+    int32_t confidence;
+    wchar_t guess;
+    const wchar_t* want;
+  } looks[] = {{99, 0, L"dickies"}, {90, 0, L"sickies"}, {99, L's', L"sickies"}};
+  for (const auto& k : looks) {
+    ZoneList word(L"dickies");
+    for (uint32_t i = 0; i < word.record.Count; ++i) word[i].Confidence = k.confidence;
+    word[0].GuessCode1 = k.guess;
+    Apply(word, L"sickies", &offset);
+    EXPECT_EQ(word.Text(), k.want) << k.confidence;
+  }
   // Allowed letters restrict what may be written.
   ZoneList restricted(L"lntel");
   EXPECT_EQ(Apply(restricted, L"Intel", &offset, false, L"rn"), 0);
@@ -71,11 +85,17 @@ TEST(SuggestionTransfer, SplitAndBreak) {
   EXPECT_EQ(list[2].Positions, 0u);
   EXPECT_TRUE(list[3].Positions & 4) << "the word ends on its new last letter";
   EXPECT_EQ(list[2].GuessCode1, L'm');
-  // A space in the suggestion breaks the word.
+  // A space in the suggestion breaks the word where the image shows a gap.
   ZoneList joined(L"onthe");
+  for (uint32_t i = 2; i < joined.record.Count; ++i) joined[i].Bounds.left += 6, joined[i].Bounds.right += 6;
   EXPECT_EQ(Apply(joined, L"on the", &offset, true), 1);
   EXPECT_EQ(joined.Text(), L"on the");
   EXPECT_TRUE(joined[1].Positions & 4);
+  // Letters evenly spaced show no space: "Ericson" does not become "Eric son".
+  ZoneList name(L"Ericson");
+  EXPECT_EQ(Apply(name, L"Eric son", &offset, true), 0);
+  EXPECT_EQ(name.Text(), L"Ericson");
+  EXPECT_FALSE(name[3].Positions & 4);
   // With the split flag only a spaced suggestion one longer is taken.
   ZoneList other(L"lntel");
   EXPECT_EQ(Apply(other, L"Intel", &offset, true), 0);
@@ -129,4 +149,20 @@ TEST(SuggestionTransfer, RTrialSplitsAnM) {
             0);
   EXPECT_EQ(t2, L"tum");
   EXPECT_EQ(same.Text(), L"tum");
+}
+
+TEST(SuggestionTransfer, TrialPlaceTakesOnlyPlausibleLetters) {
+  // "pilaw" read surely: the v trial's "pilav" brings "pilaf", whose f is no
+  // reading of the w; a doubtful w may still take it.
+  TableChecker checker({L"pilaf"}, {{L"pilav", {L"pilaf"}}});
+  for (int32_t confidence : {96, 70}) {
+    ZoneList list(L"pilaw");
+    for (uint32_t i = 0; i < list.record.Count; ++i) list[i].Confidence = 99;
+    list[4].Confidence = confidence;
+    std::wstring text = list.Text();
+    int32_t offset = 0;
+    PagesHelper_TryVForW(nullptr, &checker, &text[0], 0, 4, &list.record, nullptr, &offset, false, false, 1, nullptr,
+                         3);
+    EXPECT_EQ(list.Text(), confidence > 94 ? L"pilaw" : L"pilaf") << confidence;
+  }
 }

@@ -101,3 +101,23 @@ TEST(WordGaps, MissingSpaceBetweenTwoWords) {
   EXPECT_EQ(PagesHelper_InsertMissingSpaces(nullptr, &checker, L"largehouse", 0, 9, &even.record, 1, &split), 1);
   EXPECT_EQ(even.Text(), L"largehouse");
 }
+
+TEST(WordGaps, NumberKeepsItsDecimalPoint) {
+  // "$4757.14": the point is a small mark with a little more room on either
+  // side than the digits have; measured against the point's own height every
+  // gap would look wide.
+  ZoneList list(L"$4757.14");
+  OcrCharacterRecord& point = list[5];
+  point.Bounds = {point.Bounds.left + 3, point.Bounds.bottom - 4, point.Bounds.left + 7, point.Bounds.bottom};
+  Shift(list, 5, 1);
+  Shift(list, 6, 1);
+  OcrWordRecord w = list.Whole();
+  EXPECT_EQ(PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 10, false), 0);
+  EXPECT_EQ(list.Text(), L"$4757.14");
+  // A real gap in the same word still splits it.
+  ZoneList wide(L"4757ab");
+  Shift(wide, 4, 12);
+  OcrWordRecord w2 = wide.Whole();
+  EXPECT_EQ(PagesHelper_SplitWordAtWideGap(nullptr, &wide.record, &w2, 0, 10, false), 1);
+  EXPECT_EQ(wide.Text(), L"4757 ab");
+}

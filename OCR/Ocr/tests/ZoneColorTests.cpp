@@ -1,6 +1,9 @@
 // Zone and character colours read back from a colour page.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "OcrPage.h"
 #include "OcrTestPage.h"
 #include "OcrZoneCollection.h"
@@ -74,4 +77,52 @@ TEST(ZoneColors, OneBitPagesAreReadRowByRow) {
   ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
   EXPECT_EQ(page->Zones()->Entry(0)->zone.BackColor, 0u);
   V_OcrPage_Destroy(page);
+}
+
+TEST(ZoneColors, EveryPixelLayoutReadsTheSameColours) {
+  // Red, green, blue and dark words; a 24-bit page of either byte order is
+  // read a stretch of a row at a time, a 32-bit page pixel by pixel: all
+  // three read the same colours.
+  const uint32_t inks[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x202020};
+  const struct {
+    int32_t bits, order;
+  } layouts[] = {{32, VK_ORDER_BGR}, {24, VK_ORDER_BGR}, {24, VK_ORDER_RGB}};
+  std::vector<uint32_t> reference;
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(testing::Message() << layout.bits << " bits, order " << layout.order);
+    OcrTestEngine engine;
+    BITMAPHANDLE bitmap;
+    memset(&bitmap, 0, sizeof(bitmap));
+    bitmap.XResolution = bitmap.YResolution = 300;
+    ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 900, 200, layout.bits, layout.order,
+                             nullptr, 1, nullptr, 0),
+              1);
+    V_FillBitmap(&bitmap, 0xFFFFFF);
+    CharacterList list;
+    for (int i = 0; i < 16; ++i) {
+      const int left = 20 + 50 * i;
+      list.characters.push_back(MakeCharacter('o', left, 40, left + 30, 80, i % 4 == 3 ? 4u : 0u));
+      for (int y = 45; y < 75; ++y)
+        for (int x = left + 4; x < left + 26; ++x) V_PutPixelColor(&bitmap, y, x, inks[i / 4]);
+    }
+    VKOCRPAGE page = nullptr;
+    ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+    OcrZoneRecord zone = MakeZone(10, 30, 880, 90);
+    ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+    OcrZoneCharactersRecord zones[1] = {*&list};
+    OcrPageCharactersRecord results = {16, zones, 1};
+    ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
+    std::vector<uint32_t> colours;
+    for (const auto& c : list.characters) {
+      colours.push_back(c.Color);
+      EXPECT_EQ(c.BackgroundColor, 0xFFFFFFu);
+    }
+    if (reference.empty()) {
+      reference = colours;
+      EXPECT_EQ(colours[4], 0x00FF00u);
+      EXPECT_EQ(colours[8], 0xFF0000u);
+    }
+    EXPECT_EQ(colours, reference);
+    V_OcrPage_Destroy(page);
+  }
 }

@@ -565,3 +565,76 @@ TEST(ZonePipelineProduct, TurnBackIsTheInverseOfTheTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// One word per line of a block: characters 10 wide at x, rows 40 apart.
+std::vector<OcrCharacterRecord> Block(const std::vector<std::string>& lines, int32_t x, int32_t firstRow) {
+  std::vector<OcrCharacterRecord> out;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const int32_t top = 100 + 40 * (firstRow + static_cast<int32_t>(l));
+    for (size_t k = 0; k < lines[l].size(); ++k) {
+      OcrCharacterRecord c;
+      memset(&c, 0, sizeof(c));
+      c.uStructSize = sizeof(c);
+      c.Code = static_cast<uint8_t>(lines[l][k]);
+      c.Bounds = {x + 12 * static_cast<int32_t>(k), top, x + 12 * static_cast<int32_t>(k) + 10, top + 20};
+      if (k + 1 == lines[l].size()) c.Positions = l + 1 == lines.size() ? 7u : 5u;
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Lines of a list: words by word ends, lines by line ends.
+std::string Lines(const std::vector<OcrCharacterRecord>& list) {
+  std::string text;
+  for (const OcrCharacterRecord& c : list) {
+    text += char(c.Code);
+    if (c.Positions & 1) text += '\n';
+    else if (c.Positions & 4) text += ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(ZoneReadingOrder, OverlappingBlocksAreReadRowByRow) {
+  // A paragraph the layout cut in two, its right half first: the halves'
+  // boxes overlap (ragged edges), so the rows are joined again.
+  std::vector<OcrCharacterRecord> list = Block({"ccc", "dddd", "eee"}, 150, 0);
+  const std::vector<OcrCharacterRecord> left = Block({"aaaaa", "bbbbbb", "xxxx", "yy"}, 100, 0);
+  list.insert(list.end(), left.begin(), left.end());
+  list.back().Positions |= 8 | 0x10;  // the page's last zone
+  OcrZoneCharactersRecord record{sizeof(record), list.data(), static_cast<uint32_t>(list.size())};
+  ASSERT_EQ(RecognitionData_ReadOverlappingBlocksByRows(&record), 1);
+  EXPECT_EQ(Lines(list), "aaaaa ccc\nbbbbbb dddd\nxxxx eee\nyy\n");
+  EXPECT_EQ(list.back().Positions, 0x1Fu);  // word, line, paragraph, zone and page ends
+  for (size_t i = 0; i + 1 < list.size(); ++i) EXPECT_EQ(list[i].Positions & 0x18u, 0u) << i;
+  // Left half first: the zone's ends move from the right half's last line
+  // to the last row.
+  std::vector<OcrCharacterRecord> leftFirst = Block({"aaaaa", "bbbbbb", "xxxx", "yy"}, 100, 0);
+  const std::vector<OcrCharacterRecord> right = Block({"ccc", "dddd", "eee"}, 150, 0);
+  leftFirst.insert(leftFirst.end(), right.begin(), right.end());
+  leftFirst.back().Positions |= 8;
+  OcrZoneCharactersRecord again{sizeof(again), leftFirst.data(), static_cast<uint32_t>(leftFirst.size())};
+  ASSERT_EQ(RecognitionData_ReadOverlappingBlocksByRows(&again), 1);
+  EXPECT_EQ(Lines(leftFirst), "aaaaa ccc\nbbbbbb dddd\nxxxx eee\nyy\n");
+  EXPECT_EQ(leftFirst.back().Positions, 15u);
+  for (size_t i = 0; i + 1 < leftFirst.size(); ++i) EXPECT_EQ(leftFirst[i].Positions & 0x18u, 0u) << i;
+  EXPECT_EQ(list[5].LeadingSpaces, 1);    // "ccc" follows on the row
+
+  // Two columns apart, and blocks one below the other, keep their order.
+  const struct {
+    int32_t x, row;
+  } seconds[] = {{400, 0}, {100, 5}};
+  for (const auto& second : seconds) {
+    std::vector<OcrCharacterRecord> apart = Block({"ccc", "ddd"}, second.x, second.row);
+    const std::vector<OcrCharacterRecord> first = Block({"aaaaa", "bbbbb"}, 100, 0);
+    apart.insert(apart.end(), first.begin(), first.end());
+    const std::string before = Lines(apart);
+    OcrZoneCharactersRecord r{sizeof(r), apart.data(), static_cast<uint32_t>(apart.size())};
+    ASSERT_EQ(RecognitionData_ReadOverlappingBlocksByRows(&r), 1);
+    EXPECT_EQ(Lines(apart), before) << second.x;
+  }
+}

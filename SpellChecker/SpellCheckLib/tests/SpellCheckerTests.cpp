@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestDictionary.h"
@@ -364,4 +366,25 @@ TEST(VorkSpellChecker, DictionaryFileCallbackAlwaysFinishes) {
     EXPECT_EQ(good ? 1 : 0, c.IsStarted());
     g_log = nullptr;
   }
+}
+
+TEST_F(Checker, ThreadsShareOneChecker) {
+  // The zones of a page are read on several threads with one checker.
+  const wchar_t* words[] = {L"wrod", L"Hwllo", L"thehouse", L"fone", L"speling", L"nothng", L"word", L"zqxjv"};
+  std::vector<std::vector<std::wstring>> alone;
+  for (const wchar_t* w : words) alone.push_back(Suggestions(*Spell(w)));
+  std::vector<std::thread> threads;
+  std::atomic<int> differ{0};
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round)
+        for (size_t i = 0; i < sizeof(words) / sizeof(words[0]); ++i) {
+          const size_t k = (i + static_cast<size_t>(t)) % (sizeof(words) / sizeof(words[0]));
+          auto r = NewResult();
+          if (V_SpellChecker_Spell(checker_, words[k], r.get(), nullptr) != VK_SUCCESS || Suggestions(*r) != alone[k])
+            ++differ;
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differ.load(), 0);
 }

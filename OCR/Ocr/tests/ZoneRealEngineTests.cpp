@@ -1,0 +1,174 @@
+// The library's own pipeline over the real engine and our English data, on a
+// page drawn by the OCR test-page tool: the page reads as the engine harness
+// reads it, every zone reads only its own lines, and zones on their own work
+// items read as on one thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OcrTestEngine.h"
+#include "OcrTestPage.h"
+#include "tools/engine_page_run.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkocr.h"
+
+namespace {
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// A drawn page with its truth lines (box in pixels and text).
+struct DrawnPage {
+  struct Line {
+    OcrRect box;
+    std::string text;
+  };
+  std::string folder, image;
+  std::vector<Line> lines;
+  DrawnPage() {
+    char pattern[] = "/tmp/zonereal-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder = pattern;
+    const std::string base = folder + "/page";
+    int code = 0;
+    RunCommand("/usr/bin/python3 " + std::string(VK_OCR_TESTS_DIR) +
+                   "/../../../tools/ocrtruth/truth.py page --seed 3 --out " + base +
+                   " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":12,\"dpi\":300,"
+                   "\"page_in\":[4.0,2.5]}'",
+               &code);
+    if (code != 0) return;
+    const std::string listed =
+        RunCommand("/usr/bin/python3 -c 'import json,sys\nfor l in json.load(open(sys.argv[1]))[\"lines\"]: "
+                   "print(*l[\"box\"], l[\"text\"])' " +
+                       base + ".json",
+                   &code);
+    if (code != 0) return;
+    std::istringstream in(listed);
+    for (std::string row; std::getline(in, row);) {
+      std::istringstream fields(row);
+      Line line;
+      fields >> line.box.left >> line.box.top >> line.box.right >> line.box.bottom;
+      std::getline(fields >> std::ws, line.text);
+      lines.push_back(line);
+    }
+    image = base + ".png";
+  }
+  ~DrawnPage() {
+    int code = 0;
+    if (!folder.empty()) RunCommand("rm -rf " + folder, &code);
+  }
+};
+
+struct LoadedBitmap {
+  BITMAPHANDLE bitmap;
+  explicit LoadedBitmap(const std::string& path) {
+    memset(&bitmap, 0, sizeof(bitmap));
+    EXPECT_EQ(V_LoadBitmapA(path.c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr), 1);
+    bitmap.XResolution = bitmap.YResolution = 300;
+  }
+};
+
+// The engine harness's reading of the page (the engine API driven as the
+// harness drives it: one whole-page layout, no zones).
+std::string HarnessText(const BITMAPHANDLE& bitmap) {
+  std::vector<uint8_t> grey(size_t(bitmap.Width) * size_t(bitmap.Height));
+  std::vector<uint8_t> row(size_t(bitmap.BytesPerLine));
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    if (V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size())) < 1) return "";
+    for (int32_t x = 0; x < bitmap.Width; ++x) grey[size_t(y) * size_t(bitmap.Width) + size_t(x)] = row[size_t(x) * 3];
+  }
+  engine_page_run::PageBits bits;
+  bits.from_grey(grey.data(), bitmap.Width, bitmap.Height, size_t(bitmap.Width));
+  engine_page_run::Options options;
+  options.data = OcrTestLanguageDataDir();
+  const engine_page_run::Outcome out = engine_page_run::recognise(bits, options);
+  EXPECT_EQ(out.status, 1) << out.step;
+  return out.text;
+}
+
+// Each zone's characters as text, words split at word ends.
+std::vector<std::string> ZoneTexts(VKOCRPAGE page) {
+  std::vector<std::string> texts;
+  OcrPageCharactersRecord record = {sizeof(record), nullptr, 0};
+  if (V_OcrPage_GetRecognizedCharacters(page, &record) != 1) return texts;
+  for (uint32_t z = 0; z < record.Count; ++z) {
+    std::string text;
+    for (uint32_t c = 0; c < record.Zones[z].Count; ++c) {
+      const OcrCharacterRecord& ch = record.Zones[z].Characters[c];
+      text += ch.Code < 128 ? char(ch.Code) : '?';
+      if (ch.Positions & 0x7) text += ' ';
+    }
+    texts.push_back(text);
+  }
+  V_OcrPage_FreePageCharacters(&record);
+  return texts;
+}
+
+TEST(ZoneRealEngine, PageReadsWordForWordAsTheEngineHarness) {
+  DrawnPage drawn;
+  ASSERT_FALSE(drawn.image.empty()) << "the test-page tool did not draw the page";
+  LoadedBitmap loaded(drawn.image);
+  const std::vector<std::string> harness = Words(HarnessText(loaded.bitmap));
+  ASSERT_GT(harness.size(), 20u);
+
+  OcrTestEngine engine;
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &loaded.bitmap, 1, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+  std::string read;
+  for (const std::string& zone : ZoneTexts(page)) read += zone + ' ';
+  EXPECT_EQ(Words(read), harness);
+  V_OcrPage_Destroy(page);  // the page took the bitmap
+}
+
+TEST(ZoneRealEngine, EveryZoneReadsItsOwnLinesOnItsOwnWorkItemAsOnOneThread) {
+  DrawnPage drawn;
+  ASSERT_FALSE(drawn.image.empty()) << "the test-page tool did not draw the page";
+  ASSERT_EQ(drawn.lines.size(), 7u);
+  // Three zones of the page's lines: 1-2, 3-4 and 5-7.
+  const size_t groups[][2] = {{0, 2}, {2, 4}, {4, 7}};
+  OcrTestEngine engine;
+  std::vector<std::string> byThreads[2];
+  for (int32_t threads : {1, 0}) {
+    SCOPED_TRACE(threads);
+    LoadedBitmap loaded(drawn.image);
+    VKOCRPAGE page = nullptr;
+    ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &loaded.bitmap, 1, nullptr, nullptr), 1);
+    for (const auto& group : groups) {
+      OcrZoneRecord zone;
+      V_OcrZone_DefaultA(&zone);
+      zone.Bounds = drawn.lines[group[0]].box;
+      for (size_t l = group[0]; l < group[1]; ++l) {
+        const OcrRect& b = drawn.lines[l].box;
+        zone.Bounds = {std::min(zone.Bounds.left, b.left), std::min(zone.Bounds.top, b.top),
+                       std::max(zone.Bounds.right, b.right), std::max(zone.Bounds.bottom, b.bottom)};
+      }
+      zone.Bounds = {zone.Bounds.left - 8, zone.Bounds.top - 8, zone.Bounds.right + 8, zone.Bounds.bottom + 8};
+      ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+    }
+    ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(engine.settings, "Recognition.Threading.MaximumThreads", threads),
+              1);
+    ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+    byThreads[threads == 1 ? 0 : 1] = ZoneTexts(page);
+    V_OcrPage_Destroy(page);
+  }
+  ASSERT_EQ(byThreads[0].size(), 3u);
+  EXPECT_EQ(byThreads[1], byThreads[0]);
+  // A zone reads its own lines, nothing of the zones above or below it.
+  for (size_t z = 0; z < 3; ++z) {
+    std::string truth;
+    for (size_t l = groups[z][0]; l < groups[z][1]; ++l) truth += drawn.lines[l].text + ' ';
+    EXPECT_EQ(Words(byThreads[0][z]), Words(truth)) << z;
+  }
+}
+
+}  // namespace
