@@ -243,8 +243,8 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
     const double height = c->font.lfHeight;
     const double rectHeight = std::fabs(double(rect.bottom) - double(rect.top));
     double wanted = height * extent / total;
-    // Never beyond a few times the run's own box.
-    const double most = std::max(std::fabs(height), 4 * rectHeight);
+    // Never beyond a few times the run's own box, nor beyond any real font.
+    const double most = std::min(std::max(std::fabs(height), 4 * rectHeight), 32767.0);
     wanted = std::max(-most, std::min(most, wanted));
     if (std::fabs(wanted - height) > limit && std::lround(wanted) != 0) {
       c->font.lfHeight = static_cast<int>(std::lround(wanted));
