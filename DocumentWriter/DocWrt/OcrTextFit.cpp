@@ -233,6 +233,27 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
                           startX);
   int d = m.d, total = m.total, xPrime = m.x;
   const int count = static_cast<int>(n);
+  // A run whose height is far from the one that fills its extent (a picture
+  // read at an assumed resolution gives sizes far from the picture's) would
+  // use up its steps and have the rest spread between its letters, which
+  // text extraction then reads as single letters. PDF starts such a run at
+  // the height its measured width asks for; the steps then refine it.
+  if (format == DOCUMENTFORMAT_PDF && horizontal && !cached && !c->handwriting && total > 0 && extent > 0 &&
+      c->font.lfHeight != 0) {
+    const double height = c->font.lfHeight;
+    const double rectHeight = std::fabs(double(rect.bottom) - double(rect.top));
+    double wanted = height * extent / total;
+    // Never beyond a few times the run's own box, nor beyond any real font.
+    const double most = std::min(std::max(std::fabs(height), 4 * rectHeight), 32767.0);
+    wanted = std::max(-most, std::min(most, wanted));
+    if (std::fabs(wanted - height) > limit && std::lround(wanted) != 0) {
+      c->font.lfHeight = static_cast<int>(std::lround(wanted));
+      m = Measure(engine, engineType, rect, text, c->font, horizontal, format, ints.data(), doubles.data(), startX);
+      d = m.d;
+      total = m.total;
+      xPrime = m.x;
+    }
+  }
   bool undone = false, settled = false;
   int steps = 0;
   int& height = c->font.lfHeight;

@@ -134,14 +134,23 @@ void Fill(LineRecord& line, TxtOrgItem& item) {
   line.scale = item.dScale;
 }
 
+// Where an item ends on the page. A recognised run carries the extent its
+// characters covered, which the width of the fitted text only approaches.
+double ItemEnd(const TxtOrgItem& item) { return item.dX + (item.dUser4 > 0 ? item.dUser4 : item.dWidth); }
+
+bool TextEndsInBlank(const wchar_t* text) {
+  size_t n = text ? std::wcslen(text) : 0;
+  return n > 0 && (text[n - 1] == L' ' || text[n - 1] == L'\t');
+}
+
 int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
   const int mode = s.framed ? 1 : 2;
   std::vector<TxtOrgItem> items(org.Count);
   for (uint32_t i = 0; i < org.Count; ++i) org.GetItem(i, &items[i]);
   const double toPixels = s.xResolution / 72.0;
   double tabs[256] = {};
-  int tabTotal = 0, previousBlockTabs = -1;
-  bool stopsChanged = false, blockWritten = false, paragraphStarts = true, blockStart = true;
+  int tabTotal = 0;
+  bool paragraphStarts = true, blockStart = true;
   int gapFlag = 0;
   double runningEnd = 0, frameWidth = 0, pitch = 0;
   const size_t n = items.size();
@@ -149,7 +158,6 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
     TxtOrgItem& it = items[i];
     TxtOrgItem* next = i + 1 < n ? &items[i + 1] : nullptr;
     if (blockStart && !s.framed) {
-      stopsChanged = false;
       int count = 0;
       for (size_t k = i; k < n && count < 256; ++k) {
         double stop = items[k].dX;
@@ -164,12 +172,10 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
             stop = 0;
         }
         stop *= toPixels;
-        if (tabs[count] != stop) stopsChanged = true;
         tabs[count++] = stop;
         const TxtOrgItem* successor = k + 1 < n ? &items[k + 1] : nullptr;
         if (successor && successor->dY - items[k].dY > 4 && std::abs(successor->nLineY - items[k].nLineY) > 5) break;
       }
-      if (count != tabTotal) stopsChanged = true;
       tabTotal = count;
     }
     const bool newBlock =
@@ -193,13 +199,12 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
     }
     if (blockStart) runningEnd = it.dX + it.dWidth;
     if (newBlock) {
-      line.endsParagraph = (!blockWritten || paragraphStarts || (tabTotal == previousBlockTabs && !stopsChanged))
-                               ? it.bEndsLine
-                               : 1;
+      // The recognised text's paragraph mark decides.
+      line.endsParagraph = it.bEndsLine;
     } else if (next) {
       const double S = 1.5 * std::max(it.dMaxGap, next->dMaxGap);
       const double gap = next->dX - (it.dX + it.dWidth);
-      if (gap > S || (previousBlockTabs >= 0 && tabTotal != previousBlockTabs))
+      if (gap > S)
         line.endsParagraph = 1;
       else if (next->dX >= runningEnd || next->dX < runningEnd - S)
         line.endsParagraph = it.bEndsLine;
@@ -212,18 +217,22 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
     int status = WriteLine(s, line, mode, next ? next->nLineY : -1, next ? std::abs(next->Font.lfHeight) : 0, 0,
                            next ? next->dY : 0, left);
     if (status != VK_SUCCESS) return status;
-    if (next) runningEnd = newBlock ? next->dX + next->dWidth : runningEnd + next->dWidth;
-    if (newBlock) {
-      blockWritten = true;
-      previousBlockTabs = tabTotal;
+    if (next && !newBlock && !TextEndsInBlank(it.pszText)) {
+      // A blank between two items of a line only where the page shows one: a
+      // word whose letters were read in two looks stays one word.
+      // The gaps inside a word stay under a fifth of the letters' height, those
+      // between words come to about a third of it.
+      const double height = std::abs(it.Font.lfHeight) * 72.0 / s.yResolution;
+      s.spaceNeeded = next->dX - ItemEnd(it) >= 0.2 * height;
     }
+    if (next) runningEnd = newBlock ? next->dX + next->dWidth : runningEnd + next->dWidth;
     blockStart = newBlock;
     if (it.bEndsLine) {
       paragraphStarts = true;
       gapFlag = 1;
     } else {
       paragraphStarts = !s.flowOpen;
-      gapFlag = next && next->dX - (it.dX + it.dWidth) > next->dMaxGap;
+      gapFlag = next && next->dX - ItemEnd(it) > next->dMaxGap;
     }
   }
   return VK_SUCCESS;
@@ -479,6 +488,9 @@ int Docx_AddText(void* data, const wchar_t* text, LOGFONT* font, const char*, LO
       scale = 100;
     }
     item.dWidth = advance;
+    // Grouped runs keep the extent they covered on the page (their fitted
+    // width may differ from it).
+    if (textFlags & 4) item.dUser4 = width * 72.0 / ry;
     item.dMaxGap = space;
     item.dScale = scale;
     item.pszText = TxtOrg::NewText(text);

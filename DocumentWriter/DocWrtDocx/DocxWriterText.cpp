@@ -219,13 +219,15 @@ void CloseFlow(DocxWriterState& s) {
 }
 
 int FlowGrouped(DocxWriterState& s, LineRecord& l, int nextBaseline, double nextY) {
-  double m = 1;
-  if (l.tabs && l.tabCount > 0) {
-    m = l.tabs[0];
-    for (int i = 1; i < std::max(l.tabCount, 1); ++i) m = std::min(m, l.tabs[i]);
-  }
+  // The recognised text's paragraph marks say where a paragraph ends; a line
+  // that the marks keep in the open paragraph still starts a new one when it
+  // starts further right than the line before. The tab stops of a line are
+  // no reason to end it: every change of look inside a line (a word in
+  // italics, a size step) is an item of its own and adds a stop, and
+  // justified lines have gaps of their own.
+  const double m = l.tabs && l.tabCount > 0 ? l.tabs[0] : 1;
   if (s.flowOpen) {
-    if (m - s.lastX > 10 || (l.tabCount > 0 && s.tabCount > 0 && l.tabCount != s.tabCount)) {
+    if (m - s.lastX > 10) {
       CloseFlow(s);
     } else if (s.breakPending) {
       s.main.cursor.append_child("w:r").append_child("w:br");
@@ -288,10 +290,7 @@ int FlowGrouped(DocxWriterState& s, LineRecord& l, int nextBaseline, double next
     s.lastEndedWithBreak = 0;
   } else if (l.newBlock) {
     s.lastEndedWithBreak = 1;
-    if (s.tabCount < 2 || !s.flowOpen)
-      s.breakPending = 1;
-    else
-      CloseFlow(s);
+    s.breakPending = 1;
     s.tabIndex = 0;
   } else {
     s.breakPending = 0;

@@ -416,6 +416,12 @@ int RtfDocumentWriter::WriteHyperlink(const char* textUtf8, const char* targetUt
   return body_.Valid() ? VK_SUCCESS : VK_ERR_NO_MEMORY;
 }
 
+int RtfDocumentWriter::LineBreak() {
+  if (!started_) return VK_ERR_NO_OUTPUT;
+  body_.Append("\\line ");
+  return body_.Valid() ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+}
+
 int RtfDocumentWriter::ParagraphStart(const RtfParaProps* props, bool first) {
   if (!started_) return VK_ERR_NO_OUTPUT;
   if (!first) body_.Append("\\par\\ltrch");

@@ -61,6 +61,8 @@ class RtfDocumentWriter {
   int Flush();
   int StartFrame(double x, double y, int direction);
   int EndParagraph();
+  // A line break inside the open paragraph.
+  int LineBreak();
   int Tab(double x);
   int SetColour(uint32_t colour);
   int SetBackground(uint32_t colour);

@@ -170,6 +170,7 @@ int WriteFlowPage(RtfWriterState* s) {
   para.leftIndent = static_cast<int32_t>(item.dX * 20);
   para.spaceBefore = static_cast<int32_t>(std::max(static_cast<long>(item.dY * 20), 0L));
   if ((status = d->ParagraphStart(&para, true)) != VK_SUCCESS) return status;
+  double lineStart = item.dX;
   for (uint32_t i = 0; i < s->horizontal.Count; ++i) {
     if (!item.Font.lfFaceName[0]) std::strcpy(item.Font.lfFaceName, "Times New Roman");
     double spaceWidth = item.dMaxGap;
@@ -193,7 +194,14 @@ int WriteFlowPage(RtfWriterState* s) {
         status = d->Tab(static_cast<int>(next.dX));
       else if (gap >= 1)
         status = d->WriteText(gap == 1 ? L" " : L"  ", nullptr);
+    } else if (item.nUser3 == 4 && next.nUser3 == 4 && !(item.nUser2 & 1) &&
+               next.dX - lineStart <= 10 * 72.0 / s->xResolution) {
+      // Recognised lines that their paragraph marks keep together stay one
+      // paragraph, unless the next one starts further right.
+      status = d->LineBreak();
+      lineStart = next.dX;
     } else {
+      lineStart = next.dX;
       RtfParaProps np{};
       const MeasureFont* nextFont = s->measure ? s->fonts.Get(s->engine, next.Font, s->yResolution) : nullptr;
       double d2 = next.nLineY - item.nLineY;
@@ -292,7 +300,10 @@ int RtfText(void* data, const wchar_t* text, LOGFONT* font, const char* faceName
   if (s->firstPagePending) return VK_ERR_NO_OUTPUT;
   TxtOrgItem item;
   std::memset(&item, 0, sizeof item);
-  if (flagsH & 4) item.nUser3 = 4;
+  if (flagsH & 4) {
+    item.nUser3 = 4;
+    item.nUser2 = flagsH & 1;  // a recognised run's paragraph mark
+  }
   const MeasureFont* measuring = s->measure ? s->fonts.Get(s->engine, *font, s->yResolution) : nullptr;
   if (measuring) {
     double ascent = measuring->Ascent(s->yResolution);

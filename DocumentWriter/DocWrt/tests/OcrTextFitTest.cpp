@@ -222,6 +222,34 @@ TEST_F(OcrTextFitTest, PdfAdvancesCarryTheRemainderAsFractions) {
   EXPECT_NE(texts_[0].advances[0], std::floor(texts_[0].advances[0]));  // + 2/3
 }
 
+TEST_F(OcrTextFitTest, PdfRunFarFromItsExtentStartsAtTheHeightThatFillsIt) {
+  // The run's height is a quarter of the one that fills its extent: stepping
+  // alone stops at its limit (15 steps) and would spread the rest between the
+  // letters.
+  Open(DOCUMENTFORMAT_PDF);
+  ctx_.font.lfHeight = -10;
+  const wchar_t* text = L"Cowlicks $3534.51 drank";
+  const int n = static_cast<int>(std::wcslen(text));
+  int extent = Total(text, -40);
+  Fit({0, 0, extent, 50}, text);
+  ASSERT_EQ(1u, texts_.size());
+  EXPECT_GE(texts_[0].font.lfHeight, 38);
+  EXPECT_LE(texts_[0].font.lfHeight, 42);
+  // What is left between the letters is under a unit each.
+  ASSERT_EQ(static_cast<size_t>(n), texts_[0].advances.size());
+  EXPECT_LT(std::fabs(extent - texts_[0].width), n + 4.0);
+  EXPECT_EQ(-10, ctx_.font.lfHeight);  // the context returns to the size key
+  // Other formats keep stepping from the run's height.
+  texts_.clear();
+  TearDown();
+  SetUp();
+  Open(DOCUMENTFORMAT_RTF);
+  ctx_.font.lfHeight = -10;
+  Fit({0, 0, extent, 50}, text);
+  ASSERT_EQ(1u, texts_.size());
+  EXPECT_LE(texts_[0].font.lfHeight, 25);
+}
+
 TEST_F(OcrTextFitTest, RotatedRunsUseTheRectangleHeight) {
   Open(DOCUMENTFORMAT_RTF);
   ctx_.font.lfHeight = -30;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "DocWrt/WriterSettings.h"
 #include "DocxTestSupport.h"
@@ -212,6 +213,47 @@ TEST_F(DocxWriterTest, TextDrawnTwiceAtOnePlaceIsWrittenOnce) {
   count = 0;
   for (size_t at = doc.find("report"); at != std::string::npos; at = doc.find("report", at + 1)) ++count;
   EXPECT_EQ(count, 1u) << doc;
+}
+
+// Paragraph texts of a python-docx reading, blanks and breaks made single blanks.
+std::vector<std::string> ParagraphTexts(const std::string& json) {
+  std::vector<std::string> out;
+  size_t at = json.find("\"paragraphs\": [");
+  size_t end = json.find("]", at);
+  if (at == std::string::npos || end == std::string::npos) return out;
+  std::regex item("\"((?:[^\"\\\\]|\\\\.)*)\"");
+  std::string list = json.substr(at + 15, end - at - 15);
+  for (std::sregex_iterator m(list.begin(), list.end(), item), e; m != e; ++m) {
+    std::string text = std::regex_replace((*m)[1].str(), std::regex("(\\\\[nt]|\\s)+"), " ");
+    text = std::regex_replace(text, std::regex("^ | $"), "");
+    if (!text.empty()) out.push_back(text);
+  }
+  return out;
+}
+
+TEST_F(DocxWriterTest, RecognisedLinesKeepTheirParagraphsAndWordsSplitByALook) {
+  // Recognised runs (grouping flag 4): flag 1 marks the end of a paragraph. The
+  // first word's "g" is read bold and touches its neighbours; the lines of the
+  // first paragraph differ in their runs and gaps.
+  ASSERT_EQ(VK_SUCCESS, Open());
+  ASSERT_EQ(VK_SUCCESS, AddPage());
+  ASSERT_EQ(VK_SUCCESS, Text(L"Repro", 100, 100, 4));
+  ASSERT_EQ(VK_SUCCESS, Text(L"g", 211, 100, 4, 700));
+  ASSERT_EQ(VK_SUCCESS, Text(L"rammed", 233, 100, 4));
+  ASSERT_EQ(VK_SUCCESS, Text(L"sloped", 400, 100, 4));
+  ASSERT_EQ(VK_SUCCESS, Text(L"mechanistic", 102, 150, 4));
+  ASSERT_EQ(VK_SUCCESS, Text(L"translation", 400, 150, 4 | 1));
+  ASSERT_EQ(VK_SUCCESS, Text(L"Second", 100, 200, 4 | 1));
+  ASSERT_EQ(VK_SUCCESS, Finish());
+  int status = 0;
+  std::string json = Check("docx", path_, &status);
+  ASSERT_EQ(0, status) << json;
+  std::vector<std::string> paragraphs = ParagraphTexts(json);
+  ASSERT_EQ(2u, paragraphs.size()) << json;
+  EXPECT_EQ("Reprogrammed sloped mechanistic translation", paragraphs[0]) << json;
+  EXPECT_EQ("Second", paragraphs[1]) << json;
+  std::string schema = Check("schema", path_, &status);
+  EXPECT_NE(std::string::npos, schema.find("schema-problems 0")) << schema;
 }
 
 TEST_F(DocxWriterTest, VerticalTextComesFirstInItsOwnFrame) {

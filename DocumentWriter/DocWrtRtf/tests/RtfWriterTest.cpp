@@ -190,6 +190,46 @@ TEST_F(RtfWriterTest, LibreOfficeReadsFramedPages) {
   EXPECT_EQ((std::vector<std::string>{"framed", "words", "in", "frames"}), WordsOf(text)) << content;
 }
 
+TEST_F(RtfWriterTest, RecognisedLinesKeepTheParagraphsTheirMarksGive) {
+  // Recognised runs (grouping flag 4); flag 1 marks the end of a paragraph.
+  DocWriterContext* writer = Begin();
+  ASSERT_NE(nullptr, writer);
+  ASSERT_EQ(VK_SUCCESS, AddTestPage(writer));
+  LOGFONT font;
+  std::memset(&font, 0, sizeof font);
+  font.lfHeight = 12;
+  font.lfWeight = 400;
+  std::strcpy(font.lfFaceName, "Liberation Serif");
+  LOGPEN pen;
+  std::memset(&pen, 0, sizeof pen);
+  LOGBRUSH brush;
+  std::memset(&brush, 0, sizeof brush);
+  struct Run {
+    const wchar_t* text;
+    double x, y;
+    int flags;
+  } runs[] = {{L"first line", 72, 72, 4}, {L"goes on", 73, 92, 4 | 1}, {L"Second paragraph", 72, 112, 4 | 1},
+              {L"Indented", 72, 132, 4}, {L"further right", 100, 152, 4 | 1}};
+  for (const Run& r : runs) {
+    const double width = 6.0 * std::wcslen(r.text);
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, r.text, &font, &pen, &brush, nullptr, r.x, r.y, width, 3, width,
+                                             1.0, 0, r.flags));
+  }
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  const std::string rtf = ReadText(path_);
+  const size_t first = rtf.find("first line"), on = rtf.find("goes on"), second = rtf.find("Second paragraph"),
+               indented = rtf.find("Indented"), right = rtf.find("further right");
+  ASSERT_TRUE(first != std::string::npos && on != std::string::npos && second != std::string::npos &&
+              indented != std::string::npos && right != std::string::npos)
+      << rtf;
+  const std::string joined = rtf.substr(first, on - first), apart = rtf.substr(on, second - on),
+                    shifted = rtf.substr(indented, right - indented);
+  EXPECT_NE(std::string::npos, joined.find("\\line")) << joined;
+  EXPECT_EQ(std::string::npos, joined.find("\\par")) << joined;
+  EXPECT_NE(std::string::npos, apart.find("\\par")) << apart;
+  EXPECT_NE(std::string::npos, shifted.find("\\par")) << shifted;  // starts further right
+}
+
 TEST_F(RtfWriterTest, LibreOfficeAndUnrtfReadTheWordsInOrder) {
   std::vector<std::vector<std::wstring>> lines = {
       {L"Recognised", L"text", L"{braces}", L"back\\slash"}, {L"second", L"line", L"\u00E9t\u00E9"}, {L"third"}};

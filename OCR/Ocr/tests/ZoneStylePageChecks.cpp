@@ -128,18 +128,25 @@ TEST(ZoneStylePages, SizesStylesParagraphsAndDocxThroughThePageApi) {
                underlined = Figure(json, "rates", "underlined"), paragraphs = Figure(json, "rates", "paragraph_recall"),
                underlinedFound = Figure(json, "rates", "underlined_recall");
   // Floors at today's figures (see the notes); the goals are the tool's.
-  // No floor for the sizes yet: every character comes without the
-  // proportional bit, so the sizes are fitted with the fixed-pitch face and
-  // land about a quarter low (under 1 % within 1 pt).
-  (void)size;
+  EXPECT_GE(size, 0.95) << json;  // proportional words are fitted with the proportional face
   EXPECT_GE(matched, 0.9) << json;
   EXPECT_GE(bold, 0.9) << json;
   EXPECT_GE(italic, 0.85) << json;
   EXPECT_GE(underlined, 0.9) << json;
   EXPECT_GE(underlinedFound, 0.7) << json;  // from the rules layout erased from the text
   EXPECT_GE(paragraphs, 0.95) << json;
-  // The DOCX paragraphs that are found come in the page's order (today the
-  // writer breaks paragraphs at lines and splits words at style changes, so
-  // few are found: see the report).
+  // Every page's paragraphs are found in its DOCX, one document paragraph
+  // each, in the page's order.
   EXPECT_EQ(json.find("\"in_order\": false"), std::string::npos) << report;
+  int pagesChecked = 0;
+  for (size_t at = json.find("\"document_paragraphs\""); at != std::string::npos;
+       at = json.find("\"document_paragraphs\"", at + 1)) {
+    const size_t start = json.rfind("\"paragraphs\"", at);
+    ASSERT_NE(start, std::string::npos) << json;
+    const double truth = Figure(json.substr(start), "paragraphs", "paragraphs");
+    EXPECT_EQ(Figure(json.substr(start), "paragraphs", "found"), truth) << report;
+    EXPECT_EQ(Figure(json.substr(start), "paragraphs", "document_paragraphs"), truth) << report;
+    ++pagesChecked;
+  }
+  EXPECT_EQ(pagesChecked, 3) << json;
 }

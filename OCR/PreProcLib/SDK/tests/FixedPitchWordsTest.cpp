@@ -107,6 +107,7 @@ TEST(FixedPitchWords, EmptyCellsEndWordsAndCountAsBlanks) {
   EXPECT_EQ(2, words[1]->blobs.length());
   EXPECT_EQ(2, words[1]->blank_count);  // two empty cells: one break, two blanks
   for (WERD* w : words) EXPECT_TRUE(w->flag(kDontChop));
+  for (WERD* w : words) EXPECT_EQ(1, w->creator_tag);  // cell-made words: fixed pitch
   EXPECT_TRUE(words[0]->flag(W_FIRST_IN_ROW));
   EXPECT_FALSE(words[0]->flag(W_LAST_IN_ROW));
   EXPECT_TRUE(words[1]->flag(W_LAST_IN_ROW));

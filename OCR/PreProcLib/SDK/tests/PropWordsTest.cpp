@@ -75,6 +75,8 @@ TEST(PropWords, SpacesBreakTheRowIntoWords) {
   EXPECT_EQ(r.text->kerning, static_cast<int32_t>(r.row->kerning));
   EXPECT_EQ(r.text->spacing, static_cast<int32_t>(r.row->spacing));
   EXPECT_EQ(r.text->box.left, 0);
+  // Proportional words carry tag 0, which the result records read as proportional text.
+  for_each_element<WERD>(r.text->words, [](WERD* w) { EXPECT_EQ(w->creator_tag, 0); });
   // The blobs were taken, the boxes stay.
   EXPECT_EQ(r.row->blob_list.length(), 12);
   EXPECT_EQ(r.row->blob_list.first_box()->outline_blob, nullptr);

@@ -57,8 +57,10 @@ struct WALK_STATE {
     if (polygons.is_empty() && outlines.is_empty()) return 1;
     WERD* word = new (std::nothrow) WERD;
     if (!word) return 2;
-    int status = polygons.is_empty() ? word->init(&outlines, blanks, nullptr, 1)
-                                     : word->init_polygonal(&polygons, blanks, nullptr, 1);
+    // Tag 0: the word is proportional text. The tag byte reaches the result
+    // records, where a set tag marks fixed-pitch (cell-made) words.
+    int status = polygons.is_empty() ? word->init(&outlines, blanks, nullptr, 0)
+                                     : word->init_polygonal(&polygons, blanks, nullptr, 0);
     if (status != 1) {
       WERD::destroyer(word);
       return status;
