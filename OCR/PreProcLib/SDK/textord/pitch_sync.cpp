@@ -3,6 +3,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <emmintrin.h>
+
 #include <memory>
 #include <new>
 
@@ -77,6 +79,16 @@ class BLANK_BITS {
     return s;
   }
 
+  // The 64 blank bits from column from on, and the 64 mirrored ones from
+  // column p down: every cell ending at p and starting within the window
+  // compares them shifted. False when from is not covered.
+  bool window(int32_t from, int32_t p, uint64_t* forward, uint64_t* mirrored) const {
+    if (!covers(from) || !covers(p)) return false;
+    *forward = bits(forward_.get(), from - static_cast<int64_t>(first_));
+    *mirrored = bits(mirrored_.get(), n_ - 1 - (p - static_cast<int64_t>(first_)));
+    return true;
+  }
+
  private:
   static uint64_t bits(const uint64_t* words, int64_t at) {
     const size_t w = static_cast<size_t>(at >> 6);
@@ -89,10 +101,17 @@ class BLANK_BITS {
 };
 
 // Takes the best predecessor within pitch +- error of the position; the
-// columns cover every cell from origin on.
-void assign_candidate(CUT_CANDIDATE* self, const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin,
-                      int32_t position, bool is_faked, bool mid_cut, int16_t offset, const BLANK_BITS& columns,
-                      int32_t pitch, int32_t pitch_error, float ink_scale) {
+// columns cover every cell from origin on. penalty[s]: the symmetry penalty
+// of s unmirrored column pairs (weight x s / ink scale, truncated), or null
+// when the penalty is off.
+void assign_candidate(CUT_CANDIDATE* self, CUT_CANDIDATE* candidates, int32_t origin, int32_t position, bool is_faked,
+                      bool mid_cut, int16_t offset, const BLANK_BITS& columns, int32_t pitch, int32_t pitch_error,
+                      const int32_t* penalty) {
+  const int32_t first_q = position - pitch - pitch_error;
+  // The cells of all predecessors end at this position: one window of bits
+  // serves them all.
+  uint64_t forward = 0, mirrored = 0;
+  const bool windowed = penalty && columns.window(first_q, position, &forward, &mirrored);
   CUT_CANDIDATE& c = *self;
   c.faked = is_faked;
   c.terminal = 0;
@@ -104,33 +123,58 @@ void assign_candidate(CUT_CANDIDATE* self, const sdk_instance* instance, CUT_CAN
   c.pitch_sum = 0;
   c.sq_sum = 0;
   c.cost = kUnreachedCost;
-  const double weight = instance->engine->sync_symmetry_weight;
-  const float scale = usable_scale(ink_scale);
-  for (int32_t q = position - pitch - pitch_error; q <= position - pitch + pitch_error; ++q) {
-    if (q < origin) continue;
-    CUT_CANDIDATE& before = candidates[q - origin];
-    if (before.terminal || before.fake_count == 32767) continue;
-    // A chain with more fakes never replaces the one chosen: skip its cost.
-    if (before.fake_count + (is_faked ? 1 : 0) > c.fake_count) continue;
-    int32_t o = offset;
-    if (weight > 0 && q < position) {
+  const int32_t fake = is_faked ? 1 : 0;
+  // The predecessors' costs first, then the choice in position order: the
+  // divisions of one position then overlap instead of waiting on the
+  // choice before them.
+  constexpr int kMostPredecessors = 8;
+  CUT_CANDIDATE* from[kMostPredecessors];
+  double pitch_sums[kMostPredecessors], sq_sums[kMostPredecessors], costs[kMostPredecessors];
+  int32_t found = 0;
+  const int32_t last_q = position - pitch + pitch_error;
+  for (int32_t q0 = first_q; q0 <= last_q; q0 += kMostPredecessors) {
+    found = 0;
+    const int32_t q1 = last_q < q0 + kMostPredecessors - 1 ? last_q : q0 + kMostPredecessors - 1;
+    for (int32_t q = q0 < origin ? origin : q0; q <= q1; ++q) {
+      CUT_CANDIDATE& before = candidates[q - origin];
+      if (before.terminal || before.fake_count == 32767) continue;
+      int32_t o = offset;
       // Ink that is not mirrored about the cell's middle.
-      const int32_t s = columns.mismatches(q, position);
-      o = to_int16(static_cast<int32_t>(weight * s / scale) + offset);
+      if (penalty && q < position) {
+        const int32_t shift = q - first_q, pairs = (position - q + 1) / 2;
+        int32_t unmirrored;
+        if (windowed && pairs + shift <= 64) {
+          const uint64_t mask = pairs == 64 ? ~uint64_t(0) : (uint64_t(1) << pairs) - 1;
+          unmirrored = popcount(((forward >> shift) ^ mirrored) & mask);
+        } else {
+          unmirrored = columns.mismatches(q, position);
+        }
+        o = to_int16(penalty[unmirrored] + offset);
+      }
+      const int32_t d = position - q;
+      from[found] = &before;
+      pitch_sums[found] = before.pitch_sum + d;
+      sq_sums[found] = before.sq_sum + static_cast<double>(d) * d + static_cast<double>(o) * o;
+      ++found;
     }
-    const int32_t d = position - q;
-    const int32_t n = before.cut_count + 1;
-    const double ps = before.pitch_sum + d;
-    const double ss = before.sq_sum + static_cast<double>(d) * d + static_cast<double>(o) * o;
-    const double mean = ps / n;
-    const double v = (mean - pitch) * (mean - pitch) + (ss / n - mean * mean);
-    if (v < c.cost) {
-      c.cost = v;
-      c.pred = &before;
-      c.pitch_sum = ps;
-      c.sq_sum = ss;
-      c.fake_count = to_int16(before.fake_count + (is_faked ? 1 : 0));
-      c.cut_count = to_int16(n);
+    for (int32_t i = 0; i < found; ++i) {
+      // Both quotients by n in one packed division (the same rounding as two).
+      alignas(16) double quotients[2];
+      const double n = from[i]->cut_count + 1;
+      _mm_store_pd(quotients, _mm_div_pd(_mm_set_pd(sq_sums[i], pitch_sums[i]), _mm_set1_pd(n)));
+      const double mean = quotients[0];
+      costs[i] = (mean - pitch) * (mean - pitch) + (quotients[1] - mean * mean);
+    }
+    for (int32_t i = 0; i < found; ++i) {
+      const CUT_CANDIDATE& before = *from[i];
+      // A chain with more fakes never replaces the one chosen.
+      if (before.fake_count + fake > c.fake_count || !(costs[i] < c.cost)) continue;
+      c.cost = costs[i];
+      c.pred = from[i];
+      c.pitch_sum = pitch_sums[i];
+      c.sq_sum = sq_sums[i];
+      c.fake_count = to_int16(before.fake_count + fake);
+      c.cut_count = to_int16(before.cut_count + 1);
       c.mid_cuts = to_int16(before.mid_cuts + (mid_cut ? 1 : 0));
     }
   }
@@ -197,6 +241,20 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   for (int32_t j = 0; j <= e && L + j <= R + P - 1; ++j) at(L + j).init_start(L + j, static_cast<int16_t>(j));
 
   const float scale = usable_scale(ink_scale);
+  // Symmetry penalties by unmirrored pair count, at most (P + e + 1) / 2
+  // pairs a cell.
+  const double weight = instance->engine->sync_symmetry_weight;
+  const int32_t most_pairs = (P + e + 1) / 2;
+  std::unique_ptr<int32_t[]> penalties;
+  if (weight > 0) {
+    penalties.reset(new (std::nothrow) int32_t[static_cast<size_t>(most_pairs) + 1]);
+    if (!penalties) {
+      delete[] cand;
+      return 2;
+    }
+    for (int32_t s = 0; s <= most_pairs; ++s) penalties[static_cast<size_t>(s)] = static_cast<int32_t>(weight * s / scale);
+  }
+  const int32_t* penalty_table = penalties.get();
   const int32_t t = static_cast<int32_t>(P * instance->engine->sync_blank_reach);
   int32_t last_blank = L - 1;
   int32_t x = L + e + 1;
@@ -251,7 +309,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
         offset = v;
       }
     }
-    assign_candidate(&at(x), instance, cand, origin, x, faked, mid, to_int16(offset), columns, P, e, ink_scale);
+    assign_candidate(&at(x), cand, origin, x, faked, mid, to_int16(offset), columns, P, e, penalty_table);
   }
 
   CUT_CANDIDATE* best = nullptr;
@@ -259,8 +317,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   int32_t best_sum = 32767 + 32767;
   for (x = x > L + e + 1 ? x : L + e + 1; x < R + P; ++x) {
     CUT_CANDIDATE& c = at(x);
-    assign_candidate(&c, instance, cand, origin, x, false, false, to_int16(x < R ? R - x : 0), columns, P, e,
-                     ink_scale);
+    assign_candidate(&c, cand, origin, x, false, false, to_int16(x < R ? R - x : 0), columns, P, e, penalty_table);
     c.terminal = 1;
     if (c.fake_count == 32767) continue;
     const int32_t sum = c.cut_count + c.fake_count;
