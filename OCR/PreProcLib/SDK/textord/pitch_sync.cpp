@@ -100,85 +100,108 @@ class BLANK_BITS {
   std::unique_ptr<uint64_t[]> forward_, mirrored_;
 };
 
-// Takes the best predecessor within pitch +- error of the position; the
-// columns cover every cell from origin on. penalty[s]: the symmetry penalty
-// of s unmirrored column pairs (weight x s / ink scale, truncated), or null
-// when the penalty is off.
-void assign_candidate(CUT_CANDIDATE* self, CUT_CANDIDATE* candidates, int32_t origin, int32_t position, bool is_faked,
-                      bool mid_cut, int16_t offset, const BLANK_BITS& columns, int32_t pitch, int32_t pitch_error,
-                      const int32_t* penalty) {
-  const int32_t first_q = position - pitch - pitch_error;
-  // The cells of all predecessors end at this position: one window of bits
-  // serves them all.
-  uint64_t forward = 0, mirrored = 0;
-  const bool windowed = penalty && columns.window(first_q, position, &forward, &mirrored);
-  CUT_CANDIDATE& c = *self;
-  c.faked = is_faked;
-  c.terminal = 0;
-  c.fake_count = 32767;
-  c.cut_count = 0;
-  c.mid_cuts = 0;
-  c.x = position;
-  c.pred = nullptr;
-  c.pitch_sum = 0;
-  c.sq_sum = 0;
-  c.cost = kUnreachedCost;
-  const int32_t fake = is_faked ? 1 : 0;
-  // The predecessors' costs first, then the choice in position order: the
-  // divisions of one position then overlap instead of waiting on the
-  // choice before them.
-  constexpr int kMostPredecessors = 8;
-  CUT_CANDIDATE* from[kMostPredecessors];
-  double pitch_sums[kMostPredecessors], sq_sums[kMostPredecessors], costs[kMostPredecessors];
-  int32_t found = 0;
-  const int32_t last_q = position - pitch + pitch_error;
-  for (int32_t q0 = first_q; q0 <= last_q; q0 += kMostPredecessors) {
-    found = 0;
-    const int32_t q1 = last_q < q0 + kMostPredecessors - 1 ? last_q : q0 + kMostPredecessors - 1;
-    for (int32_t q = q0 < origin ? origin : q0; q <= q1; ++q) {
-      CUT_CANDIDATE& before = candidates[q - origin];
-      if (before.terminal || before.fake_count == 32767) continue;
-      int32_t o = offset;
-      // Ink that is not mirrored about the cell's middle.
-      if (penalty && q < position) {
-        const int32_t shift = q - first_q, pairs = (position - q + 1) / 2;
-        int32_t unmirrored;
-        if (windowed && pairs + shift <= 64) {
-          const uint64_t mask = pairs == 64 ? ~uint64_t(0) : (uint64_t(1) << pairs) - 1;
-          unmirrored = popcount(((forward >> shift) ^ mirrored) & mask);
-        } else {
-          unmirrored = columns.mismatches(q, position);
-        }
-        o = to_int16(penalty[unmirrored] + offset);
-      }
-      const int32_t d = position - q;
-      from[found] = &before;
-      pitch_sums[found] = before.pitch_sum + d;
-      sq_sums[found] = before.sq_sum + static_cast<double>(d) * d + static_cast<double>(o) * o;
-      ++found;
-    }
-    for (int32_t i = 0; i < found; ++i) {
-      // Both quotients by n in one packed division (the same rounding as two).
-      alignas(16) double quotients[2];
-      const double n = from[i]->cut_count + 1;
-      _mm_store_pd(quotients, _mm_div_pd(_mm_set_pd(sq_sums[i], pitch_sums[i]), _mm_set1_pd(n)));
-      const double mean = quotients[0];
-      costs[i] = (mean - pitch) * (mean - pitch) + (quotients[1] - mean * mean);
-    }
-    for (int32_t i = 0; i < found; ++i) {
-      const CUT_CANDIDATE& before = *from[i];
-      // A chain with more fakes never replaces the one chosen.
-      if (before.fake_count + fake > c.fake_count || !(costs[i] < c.cost)) continue;
-      c.cost = costs[i];
-      c.pred = from[i];
-      c.pitch_sum = pitch_sums[i];
-      c.sq_sum = sq_sums[i];
-      c.fake_count = to_int16(before.fake_count + fake);
-      c.cut_count = to_int16(before.cut_count + 1);
-      c.mid_cuts = to_int16(before.mid_cuts + (mid_cut ? 1 : 0));
+// Picks the best predecessor of a position among those within pitch +-
+// error; what depends only on the pitch is worked out once per search. The
+// columns cover every cell from origin on; penalty[s] is the symmetry
+// penalty of s unmirrored column pairs (weight x s / ink scale, truncated),
+// or null when the penalty is off.
+class PREDECESSOR_CHOICE {
+ public:
+  PREDECESSOR_CHOICE(CUT_CANDIDATE* candidates, int32_t origin, const BLANK_BITS& columns, int32_t pitch,
+                     int32_t pitch_error, const int32_t* penalty)
+      : candidates_(candidates), origin_(origin), columns_(columns), pitch_(pitch), error_(pitch_error),
+        penalty_(penalty) {
+    span_ = 2 * static_cast<int64_t>(pitch_error) + 1;
+    for (int32_t j = 0; j < kMostPredecessors && j < span_; ++j) {
+      // Predecessor j is at position - pitch - error + j: its cell is d
+      // columns long and compares (d + 1) / 2 column pairs.
+      const int32_t d = pitch + pitch_error - j, pairs = (d + 1) / 2;
+      distance_[j] = d;
+      windowed_[j] = d > 0 && pairs + j <= 64;
+      mask_[j] = !windowed_[j] ? 0 : pairs == 64 ? ~uint64_t(0) : (uint64_t(1) << pairs) - 1;
     }
   }
-}
+
+  void assign(CUT_CANDIDATE* self, int32_t position, bool is_faked, bool mid_cut, int16_t offset) const {
+    CUT_CANDIDATE& c = *self;
+    c.faked = is_faked;
+    c.terminal = 0;
+    c.fake_count = 32767;
+    c.cut_count = 0;
+    c.mid_cuts = 0;
+    c.x = position;
+    c.pred = nullptr;
+    c.pitch_sum = 0;
+    c.sq_sum = 0;
+    c.cost = kUnreachedCost;
+    const int32_t fake = is_faked ? 1 : 0;
+    const int32_t first_q = position - pitch_ - error_;
+    // The cells of all predecessors end at this position: one window of
+    // bits serves them all.
+    uint64_t forward = 0, mirrored = 0;
+    const bool windowed = penalty_ && span_ <= kMostPredecessors && columns_.window(first_q, position, &forward, &mirrored);
+    // The predecessors' costs first, then the choice in position order: the
+    // divisions of one position then overlap instead of waiting on the
+    // choice before them.
+    CUT_CANDIDATE* from[kMostPredecessors];
+    double pitch_sums[kMostPredecessors], sq_sums[kMostPredecessors], costs[kMostPredecessors];
+    const int32_t last_q = position - pitch_ + error_;
+    for (int32_t q0 = first_q; q0 <= last_q; q0 += kMostPredecessors) {
+      int32_t found = 0;
+      const int32_t q1 = last_q < q0 + kMostPredecessors - 1 ? last_q : q0 + kMostPredecessors - 1;
+      for (int32_t q = q0 < origin_ ? origin_ : q0; q <= q1; ++q) {
+        CUT_CANDIDATE& before = candidates_[q - origin_];
+        if (before.terminal || before.fake_count == 32767) continue;
+        const int32_t j = q - first_q;
+        int32_t o = offset;
+        // Ink that is not mirrored about the cell's middle.
+        if (penalty_ && q < position) {
+          const int32_t unmirrored = windowed && windowed_[j]
+                                         ? popcount(((forward >> j) ^ mirrored) & mask_[j])
+                                         : columns_.mismatches(q, position);
+          o = to_int16(penalty_[unmirrored] + offset);
+        }
+        const int32_t d = windowed ? distance_[j] : position - q;
+        from[found] = &before;
+        pitch_sums[found] = before.pitch_sum + d;
+        sq_sums[found] = before.sq_sum + static_cast<double>(d) * d + static_cast<double>(o) * o;
+        ++found;
+      }
+      for (int32_t i = 0; i < found; ++i) {
+        // Both quotients by n in one packed division (the same rounding as two).
+        alignas(16) double quotients[2];
+        const double n = from[i]->cut_count + 1;
+        _mm_store_pd(quotients, _mm_div_pd(_mm_set_pd(sq_sums[i], pitch_sums[i]), _mm_set1_pd(n)));
+        const double mean = quotients[0];
+        costs[i] = (mean - pitch_) * (mean - pitch_) + (quotients[1] - mean * mean);
+      }
+      for (int32_t i = 0; i < found; ++i) {
+        const CUT_CANDIDATE& before = *from[i];
+        // A chain with more fakes never replaces the one chosen.
+        if (before.fake_count + fake > c.fake_count || !(costs[i] < c.cost)) continue;
+        c.cost = costs[i];
+        c.pred = from[i];
+        c.pitch_sum = pitch_sums[i];
+        c.sq_sum = sq_sums[i];
+        c.fake_count = to_int16(before.fake_count + fake);
+        c.cut_count = to_int16(before.cut_count + 1);
+        c.mid_cuts = to_int16(before.mid_cuts + (mid_cut ? 1 : 0));
+      }
+    }
+  }
+
+ private:
+  static constexpr int kMostPredecessors = 8;
+  CUT_CANDIDATE* candidates_;
+  int32_t origin_;
+  const BLANK_BITS& columns_;
+  int32_t pitch_, error_;
+  const int32_t* penalty_;
+  int64_t span_ = 0;
+  int32_t distance_[kMostPredecessors] = {};
+  bool windowed_[kMostPredecessors] = {};
+  uint64_t mask_[kMostPredecessors] = {};
+};
 
 }  // namespace
 
@@ -254,7 +277,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
     }
     for (int32_t s = 0; s <= most_pairs; ++s) penalties[static_cast<size_t>(s)] = static_cast<int32_t>(weight * s / scale);
   }
-  const int32_t* penalty_table = penalties.get();
+  const PREDECESSOR_CHOICE choice(cand, origin, columns, P, e, penalties.get());
   const int32_t t = static_cast<int32_t>(P * instance->engine->sync_blank_reach);
   int32_t last_blank = L - 1;
   int32_t x = L + e + 1;
@@ -309,7 +332,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
         offset = v;
       }
     }
-    assign_candidate(&at(x), cand, origin, x, faked, mid, to_int16(offset), columns, P, e, penalty_table);
+    choice.assign(&at(x), x, faked, mid, to_int16(offset));
   }
 
   CUT_CANDIDATE* best = nullptr;
@@ -317,7 +340,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   int32_t best_sum = 32767 + 32767;
   for (x = x > L + e + 1 ? x : L + e + 1; x < R + P; ++x) {
     CUT_CANDIDATE& c = at(x);
-    assign_candidate(&c, cand, origin, x, false, false, to_int16(x < R ? R - x : 0), columns, P, e, penalty_table);
+    choice.assign(&c, x, false, false, to_int16(x < R ? R - x : 0));
     c.terminal = 1;
     if (c.fake_count == 32767) continue;
     const int32_t sum = c.cut_count + c.fake_count;
