@@ -36,6 +36,16 @@ inline int popcount(uint64_t v) {
   return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
 }
 
+// The bit count of the cut search: the instruction where the processor has
+// it (the search is compiled a second time for such processors).
+template <bool kPopcnt>
+inline int count_bits(uint64_t v) {
+  if constexpr (kPopcnt)
+    return __builtin_popcountll(v);
+  else
+    return popcount(v);
+}
+
 // Blank columns of a row's stretch as bits, forward and mirrored, so the
 // symmetry count of a cell is a few popcounts instead of a column walk.
 class BLANK_BITS {
@@ -122,7 +132,9 @@ class PREDECESSOR_CHOICE {
     }
   }
 
-  void assign(CUT_CANDIDATE* self, int32_t position, bool is_faked, bool mid_cut, int16_t offset) const {
+  template <bool kPopcnt>
+  __attribute__((always_inline)) void assign(CUT_CANDIDATE* self, int32_t position, bool is_faked, bool mid_cut,
+                                             int16_t offset) const {
     CUT_CANDIDATE& c = *self;
     c.faked = is_faked;
     c.terminal = 0;
@@ -157,7 +169,7 @@ class PREDECESSOR_CHOICE {
         // Ink that is not mirrored about the cell's middle.
         if (penalty_ && q < position) {
           const int32_t unmirrored = windowed && windowed_[j]
-                                         ? popcount(((forward >> j) ^ mirrored) & mask_[j])
+                                         ? count_bits<kPopcnt>(((forward >> j) ^ mirrored) & mask_[j])
                                          : columns_.mismatches(q, position);
           o = to_int16(penalty_[unmirrored] + offset);
         }
@@ -232,12 +244,14 @@ void FPSEGPT::from_candidate(const CUT_CANDIDATE& c) {
 
 void FPSEGPT::destroyer(SLINK* segment) { delete static_cast<FPSEGPT*>(segment); }
 
-int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
-                      int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
-                      FPSEGPT_LIST* segments, double* deviation) {
-  if (!instance || !instance->engine || !projection || !occupied || !segments || !deviation || pitch < 1 ||
-      pitch_error < 0)
-    return VK_ERR_INVALID_PARAMETER;
+namespace {
+
+// The search itself, arguments checked.
+template <bool kPopcnt>
+__attribute__((always_inline)) inline int search_cuts(const sdk_instance* instance, int32_t left, int32_t right,
+                                                      int32_t blank_level, int32_t pitch, int32_t pitch_error,
+                                                      float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
+                                                      FPSEGPT_LIST* segments, double* deviation) {
   *occupied = 0;
   *deviation = 0;
   int32_t L = left, R = right;
@@ -332,7 +346,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
         offset = v;
       }
     }
-    choice.assign(&at(x), x, faked, mid, to_int16(offset));
+    choice.assign<kPopcnt>(&at(x), x, faked, mid, to_int16(offset));
   }
 
   CUT_CANDIDATE* best = nullptr;
@@ -340,7 +354,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   int32_t best_sum = 32767 + 32767;
   for (x = x > L + e + 1 ? x : L + e + 1; x < R + P; ++x) {
     CUT_CANDIDATE& c = at(x);
-    choice.assign(&c, x, false, false, to_int16(x < R ? R - x : 0));
+    choice.assign<kPopcnt>(&c, x, false, false, to_int16(x < R ? R - x : 0));
     c.terminal = 1;
     if (c.fake_count == 32767) continue;
     const int32_t sum = c.cut_count + c.fake_count;
@@ -383,6 +397,37 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   *deviation = best->cut_count > 0 ? chosen.sq_sum - chosen.pitch_sum * chosen.pitch_sum / best->cut_count : 0.0;
   delete[] cand;
   return 1;
+}
+
+__attribute__((target("popcnt,bmi,bmi2"))) int search_cuts_popcnt(const sdk_instance* instance, int32_t left,
+                                                                  int32_t right, int32_t blank_level, int32_t pitch,
+                                                                  int32_t pitch_error, float ink_scale,
+                                                                  const HISTOGRAM* projection, int16_t* occupied,
+                                                                  FPSEGPT_LIST* segments, double* deviation) {
+  return search_cuts<true>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                           segments, deviation);
+}
+
+int search_cuts_plain(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
+                      int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
+                      FPSEGPT_LIST* segments, double* deviation) {
+  return search_cuts<false>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                            segments, deviation);
+}
+
+}  // namespace
+
+int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
+                      int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
+                      FPSEGPT_LIST* segments, double* deviation) {
+  if (!instance || !instance->engine || !projection || !occupied || !segments || !deviation || pitch < 1 ||
+      pitch_error < 0)
+    return VK_ERR_INVALID_PARAMETER;
+  static const bool popcnt = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
+  return popcnt ? search_cuts_popcnt(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
+                                     occupied, segments, deviation)
+                : search_cuts_plain(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
+                                    occupied, segments, deviation);
 }
 
 int pitch_sync_row(const sdk_instance* instance, int32_t pitch, int32_t pitch_error, const HISTOGRAM* projection,
