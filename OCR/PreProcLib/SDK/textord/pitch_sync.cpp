@@ -408,26 +408,35 @@ __attribute__((target("popcnt,bmi,bmi2"))) int search_cuts_popcnt(const sdk_inst
                            segments, deviation);
 }
 
-int search_cuts_plain(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
-                      int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
-                      FPSEGPT_LIST* segments, double* deviation) {
-  return search_cuts<false>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
-                            segments, deviation);
+bool bad_search_arguments(const sdk_instance* instance, int32_t pitch, int32_t pitch_error,
+                          const HISTOGRAM* projection, const int16_t* occupied, const FPSEGPT_LIST* segments,
+                          const double* deviation) {
+  return !instance || !instance->engine || !projection || !occupied || !segments || !deviation || pitch < 1 ||
+         pitch_error < 0;
 }
 
 }  // namespace
 
+int pitch_sync_search_portable(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level,
+                               int32_t pitch, int32_t pitch_error, float ink_scale, const HISTOGRAM* projection,
+                               int16_t* occupied, FPSEGPT_LIST* segments, double* deviation) {
+  if (bad_search_arguments(instance, pitch, pitch_error, projection, occupied, segments, deviation))
+    return VK_ERR_INVALID_PARAMETER;
+  return search_cuts<false>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                            segments, deviation);
+}
+
 int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
                       int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
                       FPSEGPT_LIST* segments, double* deviation) {
-  if (!instance || !instance->engine || !projection || !occupied || !segments || !deviation || pitch < 1 ||
-      pitch_error < 0)
+  if (bad_search_arguments(instance, pitch, pitch_error, projection, occupied, segments, deviation))
     return VK_ERR_INVALID_PARAMETER;
   static const bool popcnt = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
-  return popcnt ? search_cuts_popcnt(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
-                                     occupied, segments, deviation)
-                : search_cuts_plain(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
-                                    occupied, segments, deviation);
+  if (!popcnt)
+    return pitch_sync_search_portable(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
+                                      occupied, segments, deviation);
+  return search_cuts_popcnt(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                            segments, deviation);
 }
 
 int pitch_sync_row(const sdk_instance* instance, int32_t pitch, int32_t pitch_error, const HISTOGRAM* projection,
