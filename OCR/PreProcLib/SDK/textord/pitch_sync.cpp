@@ -151,7 +151,8 @@ class PREDECESSOR_CHOICE {
     // The cells of all predecessors end at this position: one window of
     // bits serves them all.
     uint64_t forward = 0, mirrored = 0;
-    const bool windowed = penalty_ && span_ <= kMostPredecessors && columns_.window(first_q, position, &forward, &mirrored);
+    const bool windowed =
+        penalty_ && span_ <= kMostPredecessors && columns_.window(first_q, position, &forward, &mirrored);
     // The predecessors' costs first, then the choice in position order: the
     // divisions of one position then overlap instead of waiting on the
     // choice before them.
@@ -289,7 +290,8 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
       delete[] cand;
       return 2;
     }
-    for (int32_t s = 0; s <= most_pairs; ++s) penalties[static_cast<size_t>(s)] = static_cast<int32_t>(weight * s / scale);
+    for (int32_t s = 0; s <= most_pairs; ++s)
+      penalties[static_cast<size_t>(s)] = static_cast<int32_t>(weight * s / scale);
   }
   const PREDECESSOR_CHOICE choice(cand, origin, columns, P, e, penalties.get());
   const int32_t t = static_cast<int32_t>(P * instance->engine->sync_blank_reach);
