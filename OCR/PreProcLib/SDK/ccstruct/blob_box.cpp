@@ -30,12 +30,16 @@ BOX16 box_next(BLOBNBOX_IT* it) {
 
 BOX16 box_next_united(BLOBNBOX_IT* it) {
   BLOBNBOX* start = static_cast<BLOBNBOX*>(it->data());
+  const SLINK* row_first = it->list() ? it->list()->first() : nullptr;
   BOX16 result = start->box;
   BLOBNBOX* b;
   do {
     b = static_cast<BLOBNBOX*>(it->forward());
-    if (!b->has_blob() && b != start) result += b->box;  // a chopped piece
-  } while ((!b->has_blob() || b->joined) && b != start);
+    // The row ends at its first box: a walk that has taken the blobs of the
+    // boxes before would otherwise unite the whole row round the end.
+    if (b == start || b == row_first) break;
+    if (!b->has_blob()) result += b->box;  // a chopped piece
+  } while (!b->has_blob() || b->joined);
   return result;
 }
 

@@ -71,7 +71,8 @@ typedef PTR_LIST BLOBNBOX_CLIST;
 // The current blob box's box; moves past it and past the joined ones after.
 BOX16 box_next(BLOBNBOX_IT* it);
 // The same, united with the chopped pieces that follow; ends on the next
-// blob box that has a blob and is not joined.
+// blob box that has a blob and is not joined, or at the row's end (the
+// list's first box), never uniting round the end.
 BOX16 box_next_united(BLOBNBOX_IT* it);
 
 struct TO_ROW : DLINK {

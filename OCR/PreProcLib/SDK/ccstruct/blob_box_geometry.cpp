@@ -121,6 +121,20 @@ void outline_blob_x_extent(const C_BLOB* blob, float* lo, float* hi, float y0, f
   });
 }
 
+void outline_blob_x_extents(const C_BLOB* blob, int count, const float* bands, float* lo, float* hi) {
+  for (int i = 0; i < count; ++i) {
+    lo[i] = kFarLow;
+    hi[i] = kFarHigh;
+  }
+  for_each_element<CHAIN_OUTLINE>(blob->outlines, [&](CHAIN_OUTLINE* o) {
+    for_each_chain_point(*o, [&](int32_t x, int32_t y) {
+      const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+      for (int i = 0; i < count; ++i)
+        if (bands[2 * i] <= fy && fy <= bands[2 * i + 1]) widen(fx, lo + i, hi + i);
+    });
+  });
+}
+
 int chop_blob_box(BLOBNBOX* c, BLOBNBOX_IT* first, BLOBNBOX_IT* last, FLOAT_POINT rotation, float pitch) {
   if (!c || !first || !last || !first->data() || !last->data() || !(pitch > 0)) return VK_ERR_INVALID_PARAMETER;
   int32_t w = c->box.null_box() ? 0 : c->box.right - c->box.left;

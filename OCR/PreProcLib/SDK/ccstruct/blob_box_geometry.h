@@ -16,6 +16,9 @@ struct sdk_instance;
 void poly_blob_y_extent(const POLY_BLOB* blob, float* lo, float* hi, float x_from, float x_to, FLOAT_POINT rotation);
 void outline_blob_y_extent(const C_BLOB* blob, float* lo, float* hi, float x_from, float x_to);
 void outline_blob_x_extent(const C_BLOB* blob, float* lo, float* hi, float y_from, float y_to);
+// The same for several bands of rows (band i: bands[2i] .. bands[2i + 1],
+// extent lo[i] .. hi[i]) in one walk of the outlines.
+void outline_blob_x_extents(const C_BLOB* blob, int count, const float* bands, float* lo, float* hi);
 
 // Cuts blob box c into floor(width / pitch) slices measured over the group
 // first .. last; c keeps the leftmost slice, blobless pieces for the others

@@ -11,6 +11,30 @@ void for_each_child(const CHAIN_OUTLINE_T<COUNT>& o, F f) {
   SLINK* first = o.children.first();
   for (SLINK* p = first; p; p = p->next == first ? nullptr : p->next) f(*static_cast<const CHAIN_OUTLINE_T<COUNT>*>(p));
 }
+
+// What a byte of four steps does to the area sum of a walk that enters it
+// at height y: the sum grows by ys x y + sum, y by dy.
+struct FOUR_STEPS {
+  int8_t ys, sum, dy;
+};
+struct FOUR_STEP_TABLE {
+  FOUR_STEPS of[256] = {};
+  constexpr FOUR_STEP_TABLE() {
+    for (int byte = 0; byte < 256; ++byte) {
+      int ys = 0, sum = 0, dy = 0;
+      for (int k = 0; k < 4; ++k) {
+        switch ((byte >> (2 * k)) & 3) {
+          case 0: ++ys; sum += dy; break;
+          case 2: --ys; sum -= dy; break;
+          case 1: --dy; break;
+          default: ++dy; break;
+        }
+      }
+      of[byte] = FOUR_STEPS{static_cast<int8_t>(ys), static_cast<int8_t>(sum), static_cast<int8_t>(dy)};
+    }
+  }
+};
+constexpr FOUR_STEP_TABLE kFourSteps;
 }  // namespace
 
 template <typename COUNT>
@@ -20,7 +44,14 @@ int32_t CHAIN_OUTLINE_T<COUNT>::outer_area() const {
     return (box.right - box.left) * (box.top - box.bottom);
   }
   int32_t y = start.y, sum = 0;
-  for (COUNT i = 0; i < stepcount; ++i) {
+  // Whole bytes through the table, the last few steps one by one.
+  const COUNT whole = static_cast<COUNT>(stepcount & ~COUNT(3));
+  for (COUNT b = 0; b < whole / 4; ++b) {
+    const FOUR_STEPS& f = kFourSteps.of[steps[b]];
+    sum += f.ys * y + f.sum;
+    y += f.dy;
+  }
+  for (COUNT i = whole; i < stepcount; ++i) {
     switch (step_code(i)) {
       case 0: sum += y; break;
       case 2: sum -= y; break;

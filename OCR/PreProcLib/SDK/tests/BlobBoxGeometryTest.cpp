@@ -4,6 +4,7 @@
 
 #include "ccstruct/blob_box_geometry.h"
 #include "page_builders.h"
+#include "page_rows_support.h"
 #include "textord_fixture.h"
 
 namespace {
@@ -87,6 +88,45 @@ TEST(BlobBoxGeometry, OutlineExtents) {
   EXPECT_EQ(5.0f, lo);
   EXPECT_EQ(15.0f, hi);
   POLY_BLOB::destroyer(poly);
+  C_BLOB::destroyer(blob);
+}
+
+TEST(BlobBoxGeometry, ExtentsOfSeveralBandsInOneWalk) {
+  // A 'j'-like blob of two outlines: the dot, and a stem with a hook
+  // reaching left below (rows count from the bottom of the art).
+  TextordFixture f;
+  C_BLOB* blob = ArtBlob(&f, {"....##..",
+                              "....##..",
+                              "........",
+                              "....##..",
+                              "....##..",
+                              "....##..",
+                              "....##..",
+                              "#...##..",
+                              "######..",
+                              ".####..."});
+  ASSERT_NE(nullptr, blob);
+  // Bands as reduced_blob_box asks them, and others: each alone and all
+  // together give the same extents.
+  const float bands[] = {8.5f, 32767.0f, 2.0f, 32767.0f, -32767.0f, 6.5f, 0.0f, 0.0f,
+                         20.0f, 30.0f,  3.0f, 3.0f,     -5.0f,      -1.0f, 1.0f, 2.0f};
+  const int count = int(sizeof(bands) / sizeof(bands[0])) / 2;
+  std::vector<float> lo(count), hi(count);
+  outline_blob_x_extents(blob, count, bands, lo.data(), hi.data());
+  for (int i = 0; i < count; ++i) {
+    float l, h;
+    outline_blob_x_extent(blob, &l, &h, bands[2 * i], bands[2 * i + 1]);
+    EXPECT_EQ(l, lo[i]) << "band " << i;
+    EXPECT_EQ(h, hi[i]) << "band " << i;
+  }
+  // The dot alone lies above 8.5.
+  EXPECT_EQ(4.0f, lo[0]);
+  EXPECT_EQ(6.0f, hi[0]);
+  EXPECT_EQ(1.0f, lo[3]);  // the hook's foot on row 0
+  EXPECT_EQ(5.0f, hi[3]);
+  EXPECT_EQ(0.0f, lo[1]);  // its tip reaches x 0 above row 2
+  EXPECT_GT(lo[4], hi[4]);  // nothing between 20 and 30
+  EXPECT_GT(lo[6], hi[6]);  // nor below the blob
   C_BLOB::destroyer(blob);
 }
 

@@ -133,6 +133,29 @@ TEST(BlobBox, BoxNextSkipsJoinedAndUnitesPieces) {
     for_each_element<BLOBNBOX>(*l, [](BLOBNBOX* x) { C_BLOB::destroyer(x->outline_blob); });
 }
 
+TEST(BlobBox, UnitedBoxEndsAtTheRowsEnd) {
+  // Word making takes the blobs of the boxes it has passed: from the last
+  // letter (with its joined dot) the walk must end at the row's first box,
+  // not unite the emptied boxes round the end.
+  BLOBNBOX_LIST row;
+  for (int x : {0, 20, 40}) row.append_element(Box(x, 0, x + 12, 10));
+  BLOBNBOX* last = Box(60, 0, 63, 10);
+  BLOBNBOX* dot = Box(60, 12, 63, 15);
+  row.append_element(last);
+  row.append_element(dot);
+  last->merge(dot);
+  BLOBNBOX_IT it(&row);
+  for (int i = 0; i < 3; ++i, it.forward()) {
+    BLOBNBOX* b = static_cast<BLOBNBOX*>(it.data());
+    C_BLOB::destroyer(b->outline_blob);
+    b->outline_blob = nullptr;
+  }
+  ASSERT_EQ(it.data(), last);
+  EXPECT_TRUE(box_next_united(&it) == BOX16(60, 0, 63, 15));
+  EXPECT_EQ(it.data(), row.first());
+  for_each_element<BLOBNBOX>(row, [](BLOBNBOX* x) { C_BLOB::destroyer(x->outline_blob); });
+}
+
 TEST(ToTextBlock, DestroysItsBlobsRowsAndLists) {
   TEXT_BLOCK source;
   TO_TEXT_BLOCK* block = new TO_TEXT_BLOCK(&source);

@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include <random>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
@@ -28,6 +29,54 @@ std::vector<FPSEGPT*> Segments(const FPSEGPT_LIST& list) {
   std::vector<FPSEGPT*> v;
   for_each_element<FPSEGPT>(list, [&](FPSEGPT* s) { v.push_back(s); });
   return v;
+}
+
+TEST(PitchSync, BothBuildsOfTheSearchGiveTheSameCuts) {
+  // Rows of random glyph-like ink runs, pitches and errors, with and without
+  // the symmetry penalty: the build the processor runs and the portable one
+  // agree bit for bit.
+  std::mt19937 random(47);
+  for (int round = 0; round < 60; ++round) {
+    const int width = 200 + int(random() % 1800);
+    Fixture f(width);
+    if (round % 5 == 4) f.engine.sync_symmetry_weight = 0;
+    for (int x = 5; x < width - 40;) {
+      const int run = 2 + int(random() % 30);
+      f.Ink(x, x + run, 1 + int(random() % 40));
+      x += run + int(random() % 12);
+    }
+    const int pitch = 3 + int(random() % 140), error = int(random() % 3);
+    const float scale = round % 7 == 0 ? 0.0f : 1.0f + float(random() % 10);
+    FPSEGPT_LIST a, b;
+    int16_t occupied_a = -5, occupied_b = -5;
+    double deviation_a = -1, deviation_b = -1;
+    ASSERT_EQ(pitch_sync_search(&f.instance, 0, width - 1, 0, pitch, error, scale, &f.projection, &occupied_a, &a,
+                                &deviation_a),
+              1);
+    ASSERT_EQ(pitch_sync_search_portable(&f.instance, 0, width - 1, 0, pitch, error, scale, &f.projection,
+                                         &occupied_b, &b, &deviation_b),
+              1);
+    auto va = Segments(a), vb = Segments(b);
+    ASSERT_EQ(va.size(), vb.size()) << "round " << round;
+    ASSERT_GT(va.size(), 1u);
+    for (size_t i = 0; i < va.size(); ++i) {
+      EXPECT_EQ(va[i]->x, vb[i]->x);
+      EXPECT_EQ(va[i]->faked, vb[i]->faked);
+      EXPECT_EQ(va[i]->terminal, vb[i]->terminal);
+      EXPECT_EQ(va[i]->fake_count, vb[i]->fake_count);
+      EXPECT_EQ(va[i]->mid_cuts, vb[i]->mid_cuts);
+      EXPECT_EQ(va[i]->pitch_sum, vb[i]->pitch_sum);
+      EXPECT_EQ(va[i]->sq_sum, vb[i]->sq_sum);
+      EXPECT_EQ(va[i]->cost, vb[i]->cost);
+    }
+    EXPECT_EQ(occupied_a, occupied_b);
+    EXPECT_EQ(deviation_a, deviation_b);
+  }
+  FPSEGPT_LIST none;
+  int16_t occupied = 0;
+  double deviation = 0;
+  HISTOGRAM empty;
+  EXPECT_EQ(pitch_sync_search_portable(nullptr, 0, 10, 0, 5, 1, 1.0f, &empty, &occupied, &none, &deviation), -13);
 }
 
 TEST(PitchSync, EvenGlyphsAreCutInTheirGaps) {

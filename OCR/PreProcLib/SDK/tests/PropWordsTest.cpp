@@ -96,6 +96,30 @@ TEST(PropWords, JoinedBoxesNeverStartAWord) {
   EXPECT_EQ(w[1].blobs, 3);
 }
 
+TEST(PropWords, TheRowsLastLetterLooksAheadToTheRowsEndOnly) {
+  // Letters 12 wide, 3 apart, then a narrow mark (an exclamation mark with
+  // its dot) 7 right of the last letter: a dubious kern that stays in the
+  // word when the look-ahead sees the row end. Looking round the end it saw
+  // the whole row as the next box (wide) and a negative next gap, and split
+  // the mark off as a fuzzy space.
+  std::vector<Span> spans = LetterSpans(0, {12, 12, 12, 12, 3}, {3, 3, 3, 7}, 10);
+  Row r(spans);
+  BLOBNBOX* mark = static_cast<BLOBNBOX*>(r.row->blob_list.last);
+  BLOBNBOX* dot = new BLOBNBOX(RectBlob(64, 12, 67, 15));
+  r.row->blob_list.append_element(dot);
+  mark->merge(dot);
+  r.row->kerning = 3.27f;
+  r.row->spacing = 14.67f;
+  row_space_threshold(r.row) = 8;
+  row_min_space(r.row) = 13;
+  row_max_nonspace(r.row) = 6;
+  ASSERT_EQ(make_prop_words(&r.e.instance, r.row, &r.text), 1);
+  auto w = r.Words();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].blobs, 5);
+  EXPECT_EQ(w[0].flags, W_FIRST_IN_ROW | W_LAST_IN_ROW);
+}
+
 TEST(PropWords, RepeatedWordsGoBackInTheirPlaces) {
   // Words at 0.. and 200..; dots before the row, between the words, after it.
   std::vector<Span> spans = WordSpans(40, {3}, 12, 3, 0);

@@ -201,10 +201,10 @@ TEST(WordPages, ProportionalWordsAgainstTheTruthOcradAndGocr) {
   double exact = blanks_checked ? double(blanks_exact) / blanks_checked : 0;
   printf("exact blank counts %d/%d = %.4f; word making %.1f ms over the pages\n", blanks_exact, blanks_checked, exact,
          word_seconds * 1000);
-  // Floors of what word making reaches now. The goals are F1 0.99 clean
-  // and splits better than ocrad's: clean pages still miss them by a few
-  // words (an amount with wide figure spacing, in-word gaps of one sans).
-  EXPECT_GE(ours[0].F1(), 0.985);
+  // The goal F1 0.99 clean; splits better than ocrad's is still missed on
+  // clean pages by a few fuzzy spaces of one sans (tabular figures, tight
+  // letter pairs beside a wider one).
+  EXPECT_GE(ours[0].F1(), 0.99);
   EXPECT_GE(ours[1].F1(), 0.97);
   EXPECT_GE(exact, 0.98);
   EXPECT_GE(ours[1].F1(), ocrad[1].F1());

@@ -3,6 +3,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <emmintrin.h>
+
 #include <memory>
 #include <new>
 
@@ -32,6 +34,16 @@ inline int popcount(uint64_t v) {
   v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
   v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
+}
+
+// The bit count of the cut search: the instruction where the processor has
+// it (the search is compiled a second time for such processors).
+template <bool kPopcnt>
+inline int count_bits(uint64_t v) {
+  if constexpr (kPopcnt)
+    return __builtin_popcountll(v);
+  else
+    return popcount(v);
 }
 
 // Blank columns of a row's stretch as bits, forward and mirrored, so the
@@ -77,6 +89,16 @@ class BLANK_BITS {
     return s;
   }
 
+  // The 64 blank bits from column from on, and the 64 mirrored ones from
+  // column p down: every cell ending at p and starting within the window
+  // compares them shifted. False when from is not covered.
+  bool window(int32_t from, int32_t p, uint64_t* forward, uint64_t* mirrored) const {
+    if (!covers(from) || !covers(p)) return false;
+    *forward = bits(forward_.get(), from - static_cast<int64_t>(first_));
+    *mirrored = bits(mirrored_.get(), n_ - 1 - (p - static_cast<int64_t>(first_)));
+    return true;
+  }
+
  private:
   static uint64_t bits(const uint64_t* words, int64_t at) {
     const size_t w = static_cast<size_t>(at >> 6);
@@ -88,53 +110,111 @@ class BLANK_BITS {
   std::unique_ptr<uint64_t[]> forward_, mirrored_;
 };
 
-// Takes the best predecessor within pitch +- error of the position; the
-// columns cover every cell from origin on.
-void assign_candidate(CUT_CANDIDATE* self, const sdk_instance* instance, CUT_CANDIDATE* candidates, int32_t origin,
-                      int32_t position, bool is_faked, bool mid_cut, int16_t offset, const BLANK_BITS& columns,
-                      int32_t pitch, int32_t pitch_error, float ink_scale) {
-  CUT_CANDIDATE& c = *self;
-  c.faked = is_faked;
-  c.terminal = 0;
-  c.fake_count = 32767;
-  c.cut_count = 0;
-  c.mid_cuts = 0;
-  c.x = position;
-  c.pred = nullptr;
-  c.pitch_sum = 0;
-  c.sq_sum = 0;
-  c.cost = kUnreachedCost;
-  const double weight = instance->engine->sync_symmetry_weight;
-  const float scale = usable_scale(ink_scale);
-  for (int32_t q = position - pitch - pitch_error; q <= position - pitch + pitch_error; ++q) {
-    if (q < origin) continue;
-    CUT_CANDIDATE& before = candidates[q - origin];
-    if (before.terminal || before.fake_count == 32767) continue;
-    // A chain with more fakes never replaces the one chosen: skip its cost.
-    if (before.fake_count + (is_faked ? 1 : 0) > c.fake_count) continue;
-    int32_t o = offset;
-    if (weight > 0 && q < position) {
-      // Ink that is not mirrored about the cell's middle.
-      const int32_t s = columns.mismatches(q, position);
-      o = to_int16(static_cast<int32_t>(weight * s / scale) + offset);
-    }
-    const int32_t d = position - q;
-    const int32_t n = before.cut_count + 1;
-    const double ps = before.pitch_sum + d;
-    const double ss = before.sq_sum + static_cast<double>(d) * d + static_cast<double>(o) * o;
-    const double mean = ps / n;
-    const double v = (mean - pitch) * (mean - pitch) + (ss / n - mean * mean);
-    if (v < c.cost) {
-      c.cost = v;
-      c.pred = &before;
-      c.pitch_sum = ps;
-      c.sq_sum = ss;
-      c.fake_count = to_int16(before.fake_count + (is_faked ? 1 : 0));
-      c.cut_count = to_int16(n);
-      c.mid_cuts = to_int16(before.mid_cuts + (mid_cut ? 1 : 0));
+// Picks the best predecessor of a position among those within pitch +-
+// error; what depends only on the pitch is worked out once per search. The
+// columns cover every cell from origin on; penalty[s] is the symmetry
+// penalty of s unmirrored column pairs (weight x s / ink scale, truncated),
+// or null when the penalty is off.
+class PREDECESSOR_CHOICE {
+ public:
+  PREDECESSOR_CHOICE(CUT_CANDIDATE* candidates, int32_t origin, const BLANK_BITS& columns, int32_t pitch,
+                     int32_t pitch_error, const int32_t* penalty)
+      : candidates_(candidates), origin_(origin), columns_(columns), pitch_(pitch), error_(pitch_error),
+        penalty_(penalty) {
+    span_ = 2 * static_cast<int64_t>(pitch_error) + 1;
+    for (int32_t j = 0; j < kMostPredecessors && j < span_; ++j) {
+      // Predecessor j is at position - pitch - error + j: its cell is d
+      // columns long and compares (d + 1) / 2 column pairs.
+      const int32_t d = pitch + pitch_error - j, pairs = (d + 1) / 2;
+      distance_[j] = d;
+      windowed_[j] = d > 0 && pairs + j <= 64;
+      mask_[j] = !windowed_[j] ? 0 : pairs == 64 ? ~uint64_t(0) : (uint64_t(1) << pairs) - 1;
     }
   }
-}
+
+  template <bool kPopcnt>
+  __attribute__((always_inline)) void assign(CUT_CANDIDATE* self, int32_t position, bool is_faked, bool mid_cut,
+                                             int16_t offset) const {
+    CUT_CANDIDATE& c = *self;
+    c.faked = is_faked;
+    c.terminal = 0;
+    c.fake_count = 32767;
+    c.cut_count = 0;
+    c.mid_cuts = 0;
+    c.x = position;
+    c.pred = nullptr;
+    c.pitch_sum = 0;
+    c.sq_sum = 0;
+    c.cost = kUnreachedCost;
+    const int32_t fake = is_faked ? 1 : 0;
+    const int32_t first_q = position - pitch_ - error_;
+    // The cells of all predecessors end at this position: one window of
+    // bits serves them all.
+    uint64_t forward = 0, mirrored = 0;
+    const bool windowed =
+        penalty_ && span_ <= kMostPredecessors && columns_.window(first_q, position, &forward, &mirrored);
+    // The predecessors' costs first, then the choice in position order: the
+    // divisions of one position then overlap instead of waiting on the
+    // choice before them.
+    CUT_CANDIDATE* from[kMostPredecessors];
+    double pitch_sums[kMostPredecessors], sq_sums[kMostPredecessors], costs[kMostPredecessors];
+    const int32_t last_q = position - pitch_ + error_;
+    for (int32_t q0 = first_q; q0 <= last_q; q0 += kMostPredecessors) {
+      int32_t found = 0;
+      const int32_t q1 = last_q < q0 + kMostPredecessors - 1 ? last_q : q0 + kMostPredecessors - 1;
+      for (int32_t q = q0 < origin_ ? origin_ : q0; q <= q1; ++q) {
+        CUT_CANDIDATE& before = candidates_[q - origin_];
+        if (before.terminal || before.fake_count == 32767) continue;
+        const int32_t j = q - first_q;
+        int32_t o = offset;
+        // Ink that is not mirrored about the cell's middle.
+        if (penalty_ && q < position) {
+          const int32_t unmirrored = windowed && windowed_[j]
+                                         ? count_bits<kPopcnt>(((forward >> j) ^ mirrored) & mask_[j])
+                                         : columns_.mismatches(q, position);
+          o = to_int16(penalty_[unmirrored] + offset);
+        }
+        const int32_t d = windowed ? distance_[j] : position - q;
+        from[found] = &before;
+        pitch_sums[found] = before.pitch_sum + d;
+        sq_sums[found] = before.sq_sum + static_cast<double>(d) * d + static_cast<double>(o) * o;
+        ++found;
+      }
+      for (int32_t i = 0; i < found; ++i) {
+        // Both quotients by n in one packed division (the same rounding as two).
+        alignas(16) double quotients[2];
+        const double n = from[i]->cut_count + 1;
+        _mm_store_pd(quotients, _mm_div_pd(_mm_set_pd(sq_sums[i], pitch_sums[i]), _mm_set1_pd(n)));
+        const double mean = quotients[0];
+        costs[i] = (mean - pitch_) * (mean - pitch_) + (quotients[1] - mean * mean);
+      }
+      for (int32_t i = 0; i < found; ++i) {
+        const CUT_CANDIDATE& before = *from[i];
+        // A chain with more fakes never replaces the one chosen.
+        if (before.fake_count + fake > c.fake_count || !(costs[i] < c.cost)) continue;
+        c.cost = costs[i];
+        c.pred = from[i];
+        c.pitch_sum = pitch_sums[i];
+        c.sq_sum = sq_sums[i];
+        c.fake_count = to_int16(before.fake_count + fake);
+        c.cut_count = to_int16(before.cut_count + 1);
+        c.mid_cuts = to_int16(before.mid_cuts + (mid_cut ? 1 : 0));
+      }
+    }
+  }
+
+ private:
+  static constexpr int kMostPredecessors = 8;
+  CUT_CANDIDATE* candidates_;
+  int32_t origin_;
+  const BLANK_BITS& columns_;
+  int32_t pitch_, error_;
+  const int32_t* penalty_;
+  int64_t span_ = 0;
+  int32_t distance_[kMostPredecessors] = {};
+  bool windowed_[kMostPredecessors] = {};
+  uint64_t mask_[kMostPredecessors] = {};
+};
 
 }  // namespace
 
@@ -165,12 +245,14 @@ void FPSEGPT::from_candidate(const CUT_CANDIDATE& c) {
 
 void FPSEGPT::destroyer(SLINK* segment) { delete static_cast<FPSEGPT*>(segment); }
 
-int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
-                      int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
-                      FPSEGPT_LIST* segments, double* deviation) {
-  if (!instance || !instance->engine || !projection || !occupied || !segments || !deviation || pitch < 1 ||
-      pitch_error < 0)
-    return VK_ERR_INVALID_PARAMETER;
+namespace {
+
+// The search itself, arguments checked.
+template <bool kPopcnt>
+__attribute__((always_inline)) inline int search_cuts(const sdk_instance* instance, int32_t left, int32_t right,
+                                                      int32_t blank_level, int32_t pitch, int32_t pitch_error,
+                                                      float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
+                                                      FPSEGPT_LIST* segments, double* deviation) {
   *occupied = 0;
   *deviation = 0;
   int32_t L = left, R = right;
@@ -197,6 +279,21 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   for (int32_t j = 0; j <= e && L + j <= R + P - 1; ++j) at(L + j).init_start(L + j, static_cast<int16_t>(j));
 
   const float scale = usable_scale(ink_scale);
+  // Symmetry penalties by unmirrored pair count, at most (P + e + 1) / 2
+  // pairs a cell.
+  const double weight = instance->engine->sync_symmetry_weight;
+  const int32_t most_pairs = (P + e + 1) / 2;
+  std::unique_ptr<int32_t[]> penalties;
+  if (weight > 0) {
+    penalties.reset(new (std::nothrow) int32_t[static_cast<size_t>(most_pairs) + 1]);
+    if (!penalties) {
+      delete[] cand;
+      return 2;
+    }
+    for (int32_t s = 0; s <= most_pairs; ++s)
+      penalties[static_cast<size_t>(s)] = static_cast<int32_t>(weight * s / scale);
+  }
+  const PREDECESSOR_CHOICE choice(cand, origin, columns, P, e, penalties.get());
   const int32_t t = static_cast<int32_t>(P * instance->engine->sync_blank_reach);
   int32_t last_blank = L - 1;
   int32_t x = L + e + 1;
@@ -251,7 +348,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
         offset = v;
       }
     }
-    assign_candidate(&at(x), instance, cand, origin, x, faked, mid, to_int16(offset), columns, P, e, ink_scale);
+    choice.assign<kPopcnt>(&at(x), x, faked, mid, to_int16(offset));
   }
 
   CUT_CANDIDATE* best = nullptr;
@@ -259,8 +356,7 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   int32_t best_sum = 32767 + 32767;
   for (x = x > L + e + 1 ? x : L + e + 1; x < R + P; ++x) {
     CUT_CANDIDATE& c = at(x);
-    assign_candidate(&c, instance, cand, origin, x, false, false, to_int16(x < R ? R - x : 0), columns, P, e,
-                     ink_scale);
+    choice.assign<kPopcnt>(&c, x, false, false, to_int16(x < R ? R - x : 0));
     c.terminal = 1;
     if (c.fake_count == 32767) continue;
     const int32_t sum = c.cut_count + c.fake_count;
@@ -303,6 +399,46 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
   *deviation = best->cut_count > 0 ? chosen.sq_sum - chosen.pitch_sum * chosen.pitch_sum / best->cut_count : 0.0;
   delete[] cand;
   return 1;
+}
+
+__attribute__((target("popcnt,bmi,bmi2"))) int search_cuts_popcnt(const sdk_instance* instance, int32_t left,
+                                                                  int32_t right, int32_t blank_level, int32_t pitch,
+                                                                  int32_t pitch_error, float ink_scale,
+                                                                  const HISTOGRAM* projection, int16_t* occupied,
+                                                                  FPSEGPT_LIST* segments, double* deviation) {
+  return search_cuts<true>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                           segments, deviation);
+}
+
+bool bad_search_arguments(const sdk_instance* instance, int32_t pitch, int32_t pitch_error,
+                          const HISTOGRAM* projection, const int16_t* occupied, const FPSEGPT_LIST* segments,
+                          const double* deviation) {
+  return !instance || !instance->engine || !projection || !occupied || !segments || !deviation || pitch < 1 ||
+         pitch_error < 0;
+}
+
+}  // namespace
+
+int pitch_sync_search_portable(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level,
+                               int32_t pitch, int32_t pitch_error, float ink_scale, const HISTOGRAM* projection,
+                               int16_t* occupied, FPSEGPT_LIST* segments, double* deviation) {
+  if (bad_search_arguments(instance, pitch, pitch_error, projection, occupied, segments, deviation))
+    return VK_ERR_INVALID_PARAMETER;
+  return search_cuts<false>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                            segments, deviation);
+}
+
+int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
+                      int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
+                      FPSEGPT_LIST* segments, double* deviation) {
+  if (bad_search_arguments(instance, pitch, pitch_error, projection, occupied, segments, deviation))
+    return VK_ERR_INVALID_PARAMETER;
+  static const bool popcnt = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
+  if (!popcnt)
+    return pitch_sync_search_portable(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
+                                      occupied, segments, deviation);
+  return search_cuts_popcnt(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                            segments, deviation);
 }
 
 int pitch_sync_row(const sdk_instance* instance, int32_t pitch, int32_t pitch_error, const HISTOGRAM* projection,

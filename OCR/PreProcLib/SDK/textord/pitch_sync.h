@@ -55,5 +55,11 @@ int pitch_sync_row(const sdk_instance* instance, int32_t pitch, int32_t pitch_er
 int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
                       int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
                       FPSEGPT_LIST* segments, double* deviation);
+// The same search built for every x86-64 processor; pitch_sync_search uses
+// a build with the popcnt and BMI2 instructions where the processor has
+// them. Both give the same cuts.
+int pitch_sync_search_portable(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level,
+                               int32_t pitch, int32_t pitch_error, float ink_scale, const HISTOGRAM* projection,
+                               int16_t* occupied, FPSEGPT_LIST* segments, double* deviation);
 
 #endif

@@ -65,16 +65,18 @@ bool is_punctuation_like_blob(const TO_ROW* row, BOX16 box) {
 
 BOX16 reduced_blob_box(const TO_ROW* row, const BLOBNBOX* box, int16_t* left_above_xheight) {
   float baseline = static_cast<float>(row->baseline.y((box->box.left + box->box.right) * 0.5));
-  float lo, hi;
-  blob_x_extent_in_band(box, baseline + 1.1f * row->x_height, 32767.0f, &lo, &hi);
-  *left_above_xheight = lo <= hi ? clamp16(floorf(lo)) : 32767;
-  float left_lo, left_hi;
-  blob_x_extent_in_band(box, baseline, 32767.0f, &left_lo, &left_hi);
-  if (left_lo > left_hi) return empty_box();
-  float right_lo, right_hi;
-  blob_x_extent_in_band(box, -32767.0f, baseline + row->x_height, &right_lo, &right_hi);
-  if (right_lo > right_hi) return empty_box();
-  return BOX16{clamp16(floorf(left_lo)), box->box.bottom, clamp16(ceilf(right_hi)), box->box.top};
+  // Above the x-height, above the baseline, below the x-height line.
+  const float bands[6] = {baseline + 1.1f * row->x_height, 32767.0f, baseline, 32767.0f, -32767.0f,
+                          baseline + row->x_height};
+  float lo[3], hi[3];
+  if (box->outline_blob && !box->polygon_blob) {
+    outline_blob_x_extents(box->outline_blob, 3, bands, lo, hi);
+  } else {
+    for (int i = 0; i < 3; ++i) blob_x_extent_in_band(box, bands[2 * i], bands[2 * i + 1], lo + i, hi + i);
+  }
+  *left_above_xheight = lo[0] <= hi[0] ? clamp16(floorf(lo[0])) : 32767;
+  if (lo[1] > hi[1] || lo[2] > hi[2]) return empty_box();
+  return BOX16{clamp16(floorf(lo[1])), box->box.bottom, clamp16(ceilf(hi[2])), box->box.top};
 }
 
 BOX16 next_reduced_box(const TO_ROW* row, BLOBNBOX_IT* it) {
