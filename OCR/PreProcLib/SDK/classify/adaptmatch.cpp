@@ -9,6 +9,7 @@
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
 #include "classify/feature_extract.h"
+#include "classify/static_match_cache.h"
 #include "dict/choice_access.h"
 #include "Engine/sdk_instance.h"
 #include "vkkrn_misc.h"
@@ -28,6 +29,33 @@ const char* text_of(const CHAR_CODE_SET& set, int id) {
 }
 
 uint16_t low_16(int32_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
+
+// The miss penalty on a class's match, then its rating recorded (and shared
+// with the classes it is ambiguous with, when so set).
+void record_class_match(const Classifier* classifier, const sdk_instance* inst, PRUNER_RESULT& entry,
+                        MATCH_RESULTS* results) {
+  const CLASSIFIER_SETTINGS& s = inst->engine->classifier;
+  const UnicharAmbigs* ambigs = classifier->current_ambigs ? classifier->current_ambigs : &classifier->ambigs;
+  const int c = entry.class_id;
+  float rating = entry.match.rating + static_cast<float>(entry.match.unmatched_features * s.class_miss_scale);
+  if (rating > 1.0f) rating = 1.0f;
+  entry.match.rating = rating;
+  classifier->record_match(inst, results, c, entry.match.config, rating);
+  if (s.share_ratings_with_ambiguous_classes && c < ambigs->ambiguity_lists.size() && ambigs->ambiguity_lists[c]) {
+    const AmbigSpec_LIST* list = ambigs->ambiguity_lists[c];
+    for (SLINK* e = list->first(); e; e = e == list->last ? nullptr : e->next) {
+      const AmbigSpec* ambig = static_cast<const AmbigSpec*>(e);
+      int other = ambig->correct_id;
+      // Only one-to-one entries name a class this blob could be.
+      if (ambig->wrong_count != 1 || other < 0 || other >= results->class_limit) continue;
+      if (results->ratings[other] < 1.0f) {
+        if (rating < results->ratings[other]) results->ratings[other] = rating;
+      } else {
+        classifier->record_match(inst, results, other, entry.match.config, rating);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -280,13 +308,33 @@ int Classifier::match_static_templates(sdk_instance* inst, const CHOP_BLOB* blob
   int count;
   int status = get_char_norm_features(inst, this, blob, &features, &count, &results->blob_length, state.norm_array);
   if (status != ENGINE_OK || count <= 0 || !static_templates) return status;
-  int pruned = PruneClasses(this, state.matcher, static_templates, static_cast<int16_t>(count), features,
-                            state.norm_array, reinterpret_cast<const uint16_t*>(state.static_cutoffs),
-                            results->pruner);
+  // The same features met before give the same pruner list and matches.
+  STATIC_MATCH* kept = find_static_match(inst, this, features, count, results->blob_length, state.norm_array);
+  int pruned = static_match_pruned(kept);
+  if (pruned >= 0) {
+    memcpy(results->pruner, static_match_list(kept), sizeof(PRUNER_RESULT) * static_cast<size_t>(pruned));
+    state.counters.static_matches_reused++;
+  } else {
+    pruned = PruneClasses(this, state.matcher, static_templates, static_cast<int16_t>(count), features,
+                          state.norm_array, reinterpret_cast<const uint16_t*>(state.static_cutoffs), results->pruner);
+    keep_static_pruner_list(inst, kept, results->pruner, pruned);
+  }
   if (s.match_best_pruned_class_only && pruned > 1) pruned = 1;
   state.counters.static_pruned += pruned;
   RestoreNormWeight(state.matcher);
-  match_pruned_classes(inst, static_templates, pruned, count, features, state.norm_array, nullptr, results);
+  INT_MATCHER* matcher = state.matcher;
+  for (int i = 0; i < pruned; ++i) {
+    PRUNER_RESULT& entry = results->pruner[i];
+    int c = entry.class_id;
+    const INTEGER_CLASS* cls = c >= 0 && c < static_templates->class_count ? static_templates->classes[c] : nullptr;
+    if (!cls) continue;
+    if (!known_static_class_match(kept, i, &entry.match)) {
+      MatchClass(matcher, cls, all_protos_on, all_configs_on, low_16(results->blob_length),
+                 static_cast<int16_t>(count), features, state.norm_array[c], &entry.match);
+      keep_static_class_match(kept, i, entry.match);
+    }
+    record_class_match(this, inst, entry, results);
+  }
   *feature_count = count;
   return ENGINE_OK;
 }
@@ -314,9 +362,7 @@ int Classifier::match_ambiguous_classes(sdk_instance* inst, const CHOP_BLOB* blo
 void Classifier::match_pruned_classes(sdk_instance* inst, const INTEGER_TEMPLATES* templates, int pruned,
                                       int feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_array,
                                       ADAPTED_CLASS* const* adapted_classes, MATCH_RESULTS* results) {
-  const CLASSIFIER_SETTINGS& s = inst->engine->classifier;
   INT_MATCHER* matcher = inst->classifier.matcher;
-  const UnicharAmbigs* ambigs = current_ambigs ? current_ambigs : &this->ambigs;
   for (int i = 0; i < pruned; ++i) {
     PRUNER_RESULT& entry = results->pruner[i];
     int c = entry.class_id;
@@ -331,25 +377,7 @@ void Classifier::match_pruned_classes(sdk_instance* inst, const INTEGER_TEMPLATE
     }
     MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),
                static_cast<int16_t>(feature_count), features, norm_array ? norm_array[c] : 0, &entry.match);
-    float rating = entry.match.rating + static_cast<float>(entry.match.unmatched_features * s.class_miss_scale);
-    if (rating > 1.0f) rating = 1.0f;
-    entry.match.rating = rating;
-    record_match(inst, results, c, entry.match.config, rating);
-    if (s.share_ratings_with_ambiguous_classes && c < ambigs->ambiguity_lists.size() &&
-        ambigs->ambiguity_lists[c]) {
-      const AmbigSpec_LIST* list = ambigs->ambiguity_lists[c];
-      for (SLINK* e = list->first(); e; e = e == list->last ? nullptr : e->next) {
-        const AmbigSpec* ambig = static_cast<const AmbigSpec*>(e);
-        int other = ambig->correct_id;
-        // Only one-to-one entries name a class this blob could be.
-        if (ambig->wrong_count != 1 || other < 0 || other >= results->class_limit) continue;
-        if (results->ratings[other] < 1.0f) {
-          if (rating < results->ratings[other]) results->ratings[other] = rating;
-        } else {
-          record_match(inst, results, other, entry.match.config, rating);
-        }
-      }
-    }
+    record_class_match(this, inst, entry, results);
   }
 }
 
