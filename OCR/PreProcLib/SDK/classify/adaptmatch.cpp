@@ -219,9 +219,12 @@ int Classifier::AdaptiveClassifier(sdk_instance* inst, CHOP_BLOB* blob, const TE
   // Not set up: no masks and no per-instance matcher to work with.
   if (!all_protos_on || !inst->classifier.matcher || !inst->classifier.context) return VK_ERR_INVALID_PARAMETER;
   const CLASSIFIER_SETTINGS& s = inst->engine->classifier;
-  MATCH_RESULTS* results = static_cast<MATCH_RESULTS*>(malloc(sizeof(MATCH_RESULTS)));
-  if (!results) return ENGINE_NO_MEMORY;
   CLASSIFIER_INSTANCE_STATE& state = inst->classifier;
+  // One results record per instance: allocating its 200 KB for every blob
+  // costs more than many a match.
+  if (!state.match_results) state.match_results = static_cast<MATCH_RESULTS*>(malloc(sizeof(MATCH_RESULTS)));
+  MATCH_RESULTS* results = state.match_results;
+  if (!results) return ENGINE_NO_MEMORY;
   int status = ENGINE_OK;
   if (s.failed_adaptations_before_reset >= 0 && state.failed_adaptations >= s.failed_adaptations_before_reset) {
     state.failed_adaptations = 0;
@@ -239,7 +242,6 @@ int Classifier::AdaptiveClassifier(sdk_instance* inst, CHOP_BLOB* blob, const TE
     thin_punctuation_and_digits(results);
     status = matches_to_choices(inst, results, choices);
   }
-  free(results);
   if (status != ENGINE_OK) return status;
   if (is_large_speckle(inst, blob, row)) {
     status = add_speckle_choice(inst, choices);
