@@ -1,4 +1,4 @@
-# Recognition speed: the static-template matches kept per instance.
+# Recognition speed: the template matches kept per instance.
 target_sources(vkocrengine PRIVATE
-  classify/static_match_cache.cpp
+  classify/template_match_cache.cpp
 )

@@ -9,7 +9,7 @@
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
 #include "classify/feature_extract.h"
-#include "classify/static_match_cache.h"
+#include "classify/template_match_cache.h"
 #include "dict/choice_access.h"
 #include "Engine/sdk_instance.h"
 #include "vkkrn_misc.h"
@@ -55,6 +55,50 @@ void record_class_match(const Classifier* classifier, const sdk_instance* inst, 
       }
     }
   }
+}
+
+// Matches each class of the pruner's list and records its rating; a class's
+// raw match comes from `kept` when known there, and goes into it when made.
+void match_listed_classes(const Classifier* classifier, sdk_instance* inst, const INTEGER_TEMPLATES* templates,
+                          int pruned, int feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_array,
+                          ADAPTED_CLASS* const* adapted_classes, TEMPLATE_MATCH* kept, MATCH_RESULTS* results) {
+  INT_MATCHER* matcher = inst->classifier.matcher;
+  for (int i = 0; i < pruned; ++i) {
+    PRUNER_RESULT& entry = results->pruner[i];
+    int c = entry.class_id;
+    const INTEGER_CLASS* cls = c >= 0 && c < templates->class_count ? templates->classes[c] : nullptr;
+    if (!cls) continue;
+    const uint32_t* proto_mask = classifier->all_protos_on;
+    const uint32_t* config_mask = classifier->all_configs_on;
+    if (adapted_classes) {
+      if (!adapted_classes[c]) continue;
+      proto_mask = adapted_classes[c]->permanent_protos;
+      config_mask = adapted_classes[c]->permanent_configs;
+    }
+    if (!known_class_match(kept, i, &entry.match)) {
+      MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),
+                 static_cast<int16_t>(feature_count), features, norm_array ? norm_array[c] : 0, &entry.match);
+      keep_class_match(kept, i, entry.match);
+    }
+    record_class_match(classifier, inst, entry, results);
+  }
+}
+
+// The pruner's list of the features: kept from an earlier match of the same
+// features, or made now (and kept).
+int prune_or_reuse(const Classifier* classifier, sdk_instance* inst, const INTEGER_TEMPLATES* templates, int count,
+                   const INTEGER_FEATURE* features, const uint8_t* norm_array, const int16_t* cutoffs,
+                   TEMPLATE_MATCH* kept, MATCH_RESULTS* results, int64_t* reused) {
+  int pruned = kept_match_pruned(kept);
+  if (pruned >= 0) {
+    memcpy(results->pruner, kept_match_list(kept), sizeof(PRUNER_RESULT) * static_cast<size_t>(pruned));
+    ++*reused;
+    return pruned;
+  }
+  pruned = PruneClasses(classifier, inst->classifier.matcher, templates, static_cast<int16_t>(count), features,
+                        norm_array, reinterpret_cast<const uint16_t*>(cutoffs), results->pruner);
+  keep_pruner_list(inst, kept, results->pruner, pruned);
+  return pruned;
 }
 
 }  // namespace
@@ -286,11 +330,15 @@ int Classifier::match_adapted_templates(sdk_instance* inst, const CHOP_BLOB* blo
   int status = get_adapted_features(inst, blob, &features, &count, &results->blob_length);
   if (status != ENGINE_OK || count <= 0) return status;
   const INTEGER_TEMPLATES* templates = adapted_templates->templates;
-  int pruned = PruneClasses(this, state.matcher, templates, static_cast<int16_t>(count), features, nullptr,
-                            reinterpret_cast<const uint16_t*>(state.adapted_cutoffs), results->pruner);
+  // The same features met since the set last changed give the same matches.
+  TEMPLATE_MATCH* kept =
+      find_template_match(inst, this, ADAPTED_TEMPLATE_SET_KIND, features, count, results->blob_length, nullptr);
+  int pruned = prune_or_reuse(this, inst, templates, count, features, nullptr, state.adapted_cutoffs, kept, results,
+                              &state.counters.adapted_matches_reused);
   state.counters.adapted_pruned += pruned;
   ClearNormWeight(state.matcher);
-  match_pruned_classes(inst, templates, pruned, count, features, nullptr, adapted_templates->classes, results);
+  match_listed_classes(this, inst, templates, pruned, count, features, nullptr, adapted_templates->classes, kept,
+                       results);
   int best = results->best_class;
   if (best != 0 && best < MAX_NUM_CLASSES && adapted_templates->classes[best]) {
     const ADAPTED_CLASS* cls = adapted_templates->classes[best];
@@ -311,32 +359,14 @@ int Classifier::match_static_templates(sdk_instance* inst, const CHOP_BLOB* blob
   int status = get_char_norm_features(inst, this, blob, &features, &count, &results->blob_length, state.norm_array);
   if (status != ENGINE_OK || count <= 0 || !static_templates) return status;
   // The same features met before give the same pruner list and matches.
-  STATIC_MATCH* kept = find_static_match(inst, this, features, count, results->blob_length, state.norm_array);
-  int pruned = static_match_pruned(kept);
-  if (pruned >= 0) {
-    memcpy(results->pruner, static_match_list(kept), sizeof(PRUNER_RESULT) * static_cast<size_t>(pruned));
-    state.counters.static_matches_reused++;
-  } else {
-    pruned = PruneClasses(this, state.matcher, static_templates, static_cast<int16_t>(count), features,
-                          state.norm_array, reinterpret_cast<const uint16_t*>(state.static_cutoffs), results->pruner);
-    keep_static_pruner_list(inst, kept, results->pruner, pruned);
-  }
+  TEMPLATE_MATCH* kept =
+      find_template_match(inst, this, STATIC_TEMPLATE_SET, features, count, results->blob_length, state.norm_array);
+  int pruned = prune_or_reuse(this, inst, static_templates, count, features, state.norm_array, state.static_cutoffs,
+                              kept, results, &state.counters.static_matches_reused);
   if (s.match_best_pruned_class_only && pruned > 1) pruned = 1;
   state.counters.static_pruned += pruned;
   RestoreNormWeight(state.matcher);
-  INT_MATCHER* matcher = state.matcher;
-  for (int i = 0; i < pruned; ++i) {
-    PRUNER_RESULT& entry = results->pruner[i];
-    int c = entry.class_id;
-    const INTEGER_CLASS* cls = c >= 0 && c < static_templates->class_count ? static_templates->classes[c] : nullptr;
-    if (!cls) continue;
-    if (!known_static_class_match(kept, i, &entry.match)) {
-      MatchClass(matcher, cls, all_protos_on, all_configs_on, low_16(results->blob_length),
-                 static_cast<int16_t>(count), features, state.norm_array[c], &entry.match);
-      keep_static_class_match(kept, i, entry.match);
-    }
-    record_class_match(this, inst, entry, results);
-  }
+  match_listed_classes(this, inst, static_templates, pruned, count, features, state.norm_array, nullptr, kept, results);
   *feature_count = count;
   return ENGINE_OK;
 }
@@ -364,23 +394,8 @@ int Classifier::match_ambiguous_classes(sdk_instance* inst, const CHOP_BLOB* blo
 void Classifier::match_pruned_classes(sdk_instance* inst, const INTEGER_TEMPLATES* templates, int pruned,
                                       int feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_array,
                                       ADAPTED_CLASS* const* adapted_classes, MATCH_RESULTS* results) {
-  INT_MATCHER* matcher = inst->classifier.matcher;
-  for (int i = 0; i < pruned; ++i) {
-    PRUNER_RESULT& entry = results->pruner[i];
-    int c = entry.class_id;
-    const INTEGER_CLASS* cls = c >= 0 && c < templates->class_count ? templates->classes[c] : nullptr;
-    if (!cls) continue;
-    const uint32_t* proto_mask = all_protos_on;
-    const uint32_t* config_mask = all_configs_on;
-    if (adapted_classes) {
-      if (!adapted_classes[c]) continue;
-      proto_mask = adapted_classes[c]->permanent_protos;
-      config_mask = adapted_classes[c]->permanent_configs;
-    }
-    MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),
-               static_cast<int16_t>(feature_count), features, norm_array ? norm_array[c] : 0, &entry.match);
-    record_class_match(this, inst, entry, results);
-  }
+  match_listed_classes(this, inst, templates, pruned, feature_count, features, norm_array, adapted_classes, nullptr,
+                       results);
 }
 
 void Classifier::record_match(const sdk_instance* inst, MATCH_RESULTS* results, int class_id, int config,

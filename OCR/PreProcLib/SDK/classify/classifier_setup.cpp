@@ -10,7 +10,7 @@
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
 #include "classify/inttemp_file.h"
-#include "classify/static_match_cache.h"
+#include "classify/template_match_cache.h"
 #include "Engine/sdk_instance.h"
 #include "vkstatus.h"
 
@@ -44,7 +44,7 @@ bool seek_or_report(LanguageDataManager& reader, int kind, const char* what) {
 CLASSIFIER_INSTANCE_STATE::~CLASSIFIER_INSTANCE_STATE() {
   delete context;
   if (matcher) free_int_matcher(matcher);
-  free_static_match_cache(static_matches);
+  free_template_match_cache(kept_matches);
   free(match_results);
 }
 

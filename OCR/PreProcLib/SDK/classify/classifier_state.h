@@ -12,7 +12,7 @@
 struct CLASSIFY_CONTEXT;
 struct INT_MATCHER;
 struct MATCH_RESULTS;
-struct STATIC_MATCH_CACHE;
+struct TEMPLATE_MATCH_CACHE;
 
 constexpr int kClassCutoffCount = 8192;
 
@@ -53,6 +53,7 @@ struct CLASSIFIER_COUNTERS {
   int64_t adapted_pruned;
   int64_t static_pruned;
   int64_t static_matches_reused;
+  int64_t adapted_matches_reused;
   int64_t ambiguity_matched;
   int64_t classes_output;
   int64_t words_adapted;
@@ -89,10 +90,10 @@ struct CLASSIFIER_INSTANCE_STATE {
   INTEGER_FEATURE pico_features[kMaxIntFeatures] = {};
   uint8_t norm_array[kClassCutoffCount] = {};
   CLASSIFIER_COUNTERS counters = {};
-  // Static-template matches of the blobs met so far (static_match_cache.h)
-  // and the match results of one classification, kept for the next (some
-  // 200 KB, too large to allocate per blob).
-  STATIC_MATCH_CACHE* static_matches = nullptr;
+  // Template matches of the blobs met so far (template_match_cache.h) and
+  // the match results of one classification, kept for the next (some 200 KB,
+  // too large to allocate per blob).
+  TEMPLATE_MATCH_CACHE* kept_matches = nullptr;
   MATCH_RESULTS* match_results = nullptr;
 };
 

@@ -771,3 +771,46 @@ TEST_F(Learning, RepeatedBlobsReuseTheirStaticMatches) {
   EXPECT_EQ(counters.static_matches_reused, static_cast<int64_t>(letters.size()) + 1);
   classify_test::FreeBlob(a);
 }
+
+// Matches against the adapted templates are kept only while the set stays
+// as it was: after every further learning step a blob is matched afresh and
+// reads as it does on a classifier that learnt the same without ever
+// classifying in between.
+TEST_F(Learning, AdaptedMatchesAreKeptOnlyUntilTheSetChanges) {
+  English e, twin;
+  ASSERT_TRUE(e.ok);
+  ASSERT_TRUE(twin.ok);
+  Blobs blobs;
+  for (char c : std::string("oail")) blobs.list.push_back(Blob(c));
+  auto learn = [&](English& reader, int index, const char* text) {
+    reader.classifier->prepare_pass1(&reader.instance);
+    WORD_CHOICE word;
+    ASSERT_TRUE(Word(reader, text, &word));
+    for (int seen = 0; seen < 3; ++seen)
+      ASSERT_EQ(reader.classifier->AdaptToWord(&reader.instance, blobs.list[size_t(index)], nullptr, word, word,
+                                               nullptr),
+                1);
+    reader.classifier->prepare_pass2(&reader.instance);
+  };
+  const CLASSIFIER_COUNTERS& counters = e.instance.classifier.counters;
+  learn(e, 0, "o");
+  learn(twin, 0, "o");
+  ASSERT_EQ(e.classifier->adapted_templates->permanent_class_count, 1);
+  const uint64_t version = e.classifier->adapted_templates->version;
+  std::string first = ChoicesOf(e, blobs.list[1]);
+  EXPECT_EQ(counters.adapted_matches_reused, 0);
+  EXPECT_EQ(ChoicesOf(e, blobs.list[1]), first);
+  EXPECT_EQ(counters.adapted_matches_reused, 1);
+  EXPECT_EQ(e.classifier->adapted_templates->version, version);  // reading changes nothing
+
+  // Learning "a" changes the set: "a" is matched afresh, as the twin reads it.
+  learn(e, 1, "a");
+  learn(twin, 1, "a");
+  EXPECT_NE(e.classifier->adapted_templates->version, version);
+  std::string after = ChoicesOf(e, blobs.list[1]);
+  EXPECT_EQ(counters.adapted_matches_reused, 1);
+  EXPECT_EQ(after, ChoicesOf(twin, blobs.list[1]));
+  EXPECT_NE(after, first);
+  for (size_t i = 0; i < blobs.list.size(); ++i)
+    EXPECT_EQ(ChoicesOf(e, blobs.list[i]), ChoicesOf(twin, blobs.list[i])) << i;
+}
