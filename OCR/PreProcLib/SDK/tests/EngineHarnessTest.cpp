@@ -72,14 +72,17 @@ TEST(EngineHarness, RecognisesTheDrawnLines) {
   EXPECT_NE(text.str().find("The quick brown fox jumps"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("over the lazy dog 12345"), std::string::npos) << text.str();
 
-  // The same page as a bilevel PNG, a colour PNG and a TIFF reads the same.
-  cv::Mat colour;
+  // The same page as a bilevel PNG (also one whose rows end inside a byte:
+  // the blank margin cut by three columns), a colour PNG and a TIFF reads
+  // the same.
+  cv::Mat colour, narrow = page.colRange(0, page.cols - 3).clone();
   cv::cvtColor(page, colour, cv::COLOR_GRAY2BGR);
   struct Form {
     const char* name;
     const cv::Mat* image;
     std::vector<int> flags;
   } forms[] = {{"bilevel.png", &page, {cv::IMWRITE_PNG_BILEVEL, 1}},
+               {"narrow.png", &narrow, {cv::IMWRITE_PNG_BILEVEL, 1}},
                {"colour.png", &colour, {}},
                {"page.tif", &page, {}}};
   for (const Form& f : forms) {

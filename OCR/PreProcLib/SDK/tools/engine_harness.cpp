@@ -76,7 +76,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine_page_run::PageBits page;
-  page.from_grey(grey.pixels.data(), grey.width, grey.height, size_t(grey.width));
+  if (grey.bilevel) {
+    page.width = grey.width;
+    page.height = grey.height;
+    page.stride = (grey.width + 7) / 8;
+    page.bits.swap(grey.bits);
+  } else {
+    page.from_grey(grey.pixels.data(), grey.width, grey.height, size_t(grey.width));
+  }
   engine_page_run::Outcome r = engine_page_run::recognise(page, options);
   if (r.status != 1) {
     fprintf(stderr, "vkocrharness: %s answered %s (%d)\n", r.step, meaning(r.status), r.status);

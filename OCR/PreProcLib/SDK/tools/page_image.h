@@ -3,8 +3,9 @@
 // whole process, and a general image library costs it a hundred shared
 // libraries to load before the page is even opened.
 //
-// Grey and bilevel pages come back as their own levels (bilevel 0 and 255);
-// colour is weighted 0.299, 0.587, 0.114.
+// Grey pages come back as their own levels, bilevel PNG pages as their own
+// rows of bits (1 white, most significant bit first), bilevel TIFF pages as
+// grey 0 and 255; colour is weighted 0.299, 0.587, 0.114.
 #ifndef ENGINE_TOOLS_PAGE_IMAGE_H
 #define ENGINE_TOOLS_PAGE_IMAGE_H
 
@@ -24,6 +25,10 @@ struct Grey {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> pixels;  // width bytes a row
+  // A bilevel PNG instead: (width + 7) / 8 bytes a row, the bits past the
+  // width set (white), `pixels` empty.
+  bool bilevel = false;
+  std::vector<uint8_t> bits;
 };
 
 namespace detail {
@@ -49,21 +54,28 @@ inline bool read_png(FILE* file, Grey* out) {
   png_read_info(png, info);
   const int type = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
+  // Bilevel rows are read as they are stored: no grey bytes to make and
+  // threshold again.
+  out->bilevel = type == PNG_COLOR_TYPE_GRAY && depth == 1;
   if (depth > 8) png_set_strip_16(png);
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (!(type & PNG_COLOR_MASK_COLOR) && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (!(type & PNG_COLOR_MASK_COLOR) && depth < 8 && !out->bilevel) png_set_expand_gray_1_2_4_to_8(png);
   if ((type & PNG_COLOR_MASK_COLOR) || type == PNG_COLOR_TYPE_PALETTE) png_set_rgb_to_gray(png, 1, 0.299, 0.587);
   png_set_strip_alpha(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   out->width = static_cast<int32_t>(png_get_image_width(png, info));
   out->height = static_cast<int32_t>(png_get_image_height(png, info));
-  if (png_get_channels(png, info) != 1 || png_get_rowbytes(png, info) != static_cast<size_t>(out->width))
-    png_longjmp(png, 1);
-  out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
+  const size_t row_bytes = out->bilevel ? (static_cast<size_t>(out->width) + 7) / 8 : static_cast<size_t>(out->width);
+  if (png_get_channels(png, info) != 1 || png_get_rowbytes(png, info) != row_bytes) png_longjmp(png, 1);
+  std::vector<uint8_t>& target = out->bilevel ? out->bits : out->pixels;
+  target.resize(row_bytes * static_cast<size_t>(out->height));
   rows.resize(static_cast<size_t>(out->height));
-  for (int32_t r = 0; r < out->height; ++r) rows[size_t(r)] = out->pixels.data() + size_t(r) * size_t(out->width);
+  for (int32_t r = 0; r < out->height; ++r) rows[size_t(r)] = target.data() + size_t(r) * row_bytes;
   png_read_image(png, rows.data());
+  const int spare = static_cast<int>(row_bytes * 8 - static_cast<size_t>(out->width));
+  if (out->bilevel && spare > 0)
+    for (int32_t r = 0; r < out->height; ++r) rows[size_t(r)][row_bytes - 1] |= static_cast<uint8_t>((1u << spare) - 1);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
