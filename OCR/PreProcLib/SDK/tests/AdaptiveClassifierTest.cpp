@@ -769,6 +769,13 @@ TEST_F(Learning, RepeatedBlobsReuseTheirStaticMatches) {
   EXPECT_EQ(ChoicesOf(e, a), first[4]);
   EXPECT_EQ(ChoicesOf(e, a), first[4]);
   EXPECT_EQ(counters.static_matches_reused, static_cast<int64_t>(letters.size()) + 1);
+
+  // A new set-up loads the templates again: nothing kept before is reused.
+  ASSERT_EQ(e.classifier->InitAdaptiveClassifier(&e.instance), 1);
+  e.classifier->prepare_pass2(&e.instance);
+  const int64_t reused = counters.static_matches_reused;
+  EXPECT_EQ(ChoicesOf(e, a), first[4]);
+  EXPECT_EQ(counters.static_matches_reused, reused);
   classify_test::FreeBlob(a);
 }
 
