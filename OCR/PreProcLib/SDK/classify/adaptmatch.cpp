@@ -177,15 +177,26 @@ int get_adapted_features(sdk_instance* instance, const CHOP_BLOB* blob, const IN
   return ENGINE_OK;
 }
 
-int get_char_norm_features(sdk_instance* instance, const Classifier* classifier, const CHOP_BLOB* blob,
-                           const INTEGER_FEATURE** features, int* feature_count, int32_t* blob_length,
-                           uint8_t* norm_array) {
+namespace {
+
+// The character-normalised features alone; 1 when there are any.
+int char_norm_int_features(sdk_instance* instance, const CHOP_BLOB* blob, const INTEGER_FEATURE** features,
+                           int* feature_count, int32_t* blob_length) {
   CLASSIFIER_INSTANCE_STATE& state = instance->classifier;
   *features = nullptr;
   *feature_count = 0;
   int ok = get_int_features(instance, blob);
   *blob_length = state.summary.baseline_count;
-  if (!ok) return ENGINE_OK;
+  if (!ok) return 0;
+  *features = state.normalised_features;
+  *feature_count = state.summary.normalised_count;
+  return 1;
+}
+
+// The normalisation array of every template class, from the summary of the
+// blob whose features were taken last.
+int fill_char_norm_array(sdk_instance* instance, const Classifier* classifier, uint8_t* norm_array) {
+  CLASSIFIER_INSTANCE_STATE& state = instance->classifier;
   FLOAT_FEATURE* norm = nullptr;
   int status = NewFeature(state.context->defs.types[CHAR_NORM_FEATURE_TYPE], &norm);
   if (status != ENGINE_OK) return status;
@@ -202,9 +213,21 @@ int get_char_norm_features(sdk_instance* instance, const Classifier* classifier,
       ZeroNormArray(templates, norm_array);
   }
   free_if_set(norm);
-  *features = state.normalised_features;
-  *feature_count = state.summary.normalised_count;
   return ENGINE_OK;
+}
+
+}  // namespace
+
+int get_char_norm_features(sdk_instance* instance, const Classifier* classifier, const CHOP_BLOB* blob,
+                           const INTEGER_FEATURE** features, int* feature_count, int32_t* blob_length,
+                           uint8_t* norm_array) {
+  if (!char_norm_int_features(instance, blob, features, feature_count, blob_length)) return ENGINE_OK;
+  int status = fill_char_norm_array(instance, classifier, norm_array);
+  if (status != ENGINE_OK) {
+    *features = nullptr;
+    *feature_count = 0;
+  }
+  return status;
 }
 
 bool is_large_speckle(const sdk_instance* instance, const CHOP_BLOB* blob, const TEXT_ROW* /*row*/) {
@@ -356,11 +379,19 @@ int Classifier::match_static_templates(sdk_instance* inst, const CHOP_BLOB* blob
   state.counters.static_calls++;
   const INTEGER_FEATURE* features;
   int count;
-  int status = get_char_norm_features(inst, this, blob, &features, &count, &results->blob_length, state.norm_array);
-  if (status != ENGINE_OK || count <= 0 || !static_templates) return status;
-  // The same features met before give the same pruner list and matches.
-  TEMPLATE_MATCH* kept =
-      find_template_match(inst, this, STATIC_TEMPLATE_SET, features, count, results->blob_length, state.norm_array);
+  if (!char_norm_int_features(inst, blob, &features, &count, &results->blob_length)) return ENGINE_OK;
+  // The same features met before give the same pruner list and matches,
+  // without the normalisation array they were made with.
+  TEMPLATE_MATCH* kept = nullptr;
+  if (count > 0 && static_templates)
+    kept = find_template_match(inst, this, STATIC_TEMPLATE_SET, features, count, results->blob_length,
+                               &state.summary);
+  const int listed = kept_match_pruned(kept);
+  if (!kept_match_complete(kept, s.match_best_pruned_class_only && listed > 1 ? 1 : listed)) {
+    int status = fill_char_norm_array(inst, this, state.norm_array);
+    if (status != ENGINE_OK) return status;
+  }
+  if (count <= 0 || !static_templates) return ENGINE_OK;
   int pruned = prune_or_reuse(this, inst, static_templates, count, features, state.norm_array, state.static_cutoffs,
                               kept, results, &state.counters.static_matches_reused);
   if (s.match_best_pruned_class_only && pruned > 1) pruned = 1;

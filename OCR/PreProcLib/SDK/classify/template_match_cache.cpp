@@ -8,9 +8,10 @@
 
 #include "Engine/sdk_instance.h"
 #include "classify/classifier.h"
+#include "classify/classify_context.h"
 
 struct TEMPLATE_MATCH {
-  std::vector<uint8_t> key;  // features, their count, the blob length, normalisation factors
+  std::vector<uint8_t> key;  // features, their count, the blob length (static: the summary's measures)
   TEMPLATE_SET_KIND kind = STATIC_TEMPLATE_SET;
   int32_t pruned = -1;
   std::vector<PRUNER_RESULT> list;
@@ -78,7 +79,9 @@ void make_context(const sdk_instance* instance, const Classifier* classifier, TE
   append_value(out, templates);
   append_value(out, classes);
   if (kind == STATIC_TEMPLATE_SET) {
+    // The normalisation factors: the prototypes and the settings they are matched with.
     append_value(out, classifier->norm_protos);
+    append_value(out, *state.context->settings);
     append_value(out, classifier->all_protos_on);
     append_value(out, classifier->all_configs_on);
   } else {
@@ -120,11 +123,13 @@ uint64_t hash_of(const std::vector<uint8_t>& bytes) {
 
 TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* classifier, TEMPLATE_SET_KIND kind,
                                     const INTEGER_FEATURE* features, int count, int32_t blob_length,
-                                    const uint8_t* norm_array) {
+                                    const FEATURE_SUMMARY* summary) {
   if (!instance || !classifier || !instance->classifier.matcher || !features || count <= 0) return nullptr;
   if ((kind != STATIC_TEMPLATE_SET && kind != ADAPTED_TEMPLATE_SET_KIND) || !templates_of(classifier, kind))
     return nullptr;
-  if ((kind == STATIC_TEMPLATE_SET) != (norm_array != nullptr)) return nullptr;
+  if ((kind == STATIC_TEMPLATE_SET) != (summary != nullptr)) return nullptr;
+  if (kind == STATIC_TEMPLATE_SET && (!instance->classifier.context || !instance->classifier.context->settings))
+    return nullptr;
   CLASSIFIER_INSTANCE_STATE& state = instance->classifier;
   try {
     if (!state.kept_matches) state.kept_matches = new TEMPLATE_MATCH_CACHE;
@@ -141,7 +146,13 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     append(&key, features, sizeof(INTEGER_FEATURE) * static_cast<size_t>(count));
     append_value(&key, count);
     append_value(&key, blob_length);
-    if (norm_array) append(&key, norm_array, static_cast<size_t>(class_count_of(templates_of(classifier, kind))));
+    if (summary) {
+      // What the normalisation factors are made of.
+      append_value(&key, summary->mean_y);
+      append_value(&key, summary->length);
+      append_value(&key, summary->first_moment);
+      append_value(&key, summary->second_moment);
+    }
     const uint64_t h = hash_of(key);
     auto range = kept.matches.equal_range(h);
     for (auto it = range.first; it != range.second; ++it)
@@ -173,6 +184,13 @@ void keep_pruner_list(sdk_instance* instance, TEMPLATE_MATCH* match, const PRUNE
     match->matched.clear();
     match->pruned = -1;
   }
+}
+
+bool kept_match_complete(const TEMPLATE_MATCH* match, int entries) {
+  if (!match || match->pruned < 0 || entries > match->pruned) return false;
+  for (int i = 0; i < entries; ++i)
+    if (!match->matched[static_cast<size_t>(i)]) return false;
+  return true;
 }
 
 bool known_class_match(const TEMPLATE_MATCH* match, int i, INT_RESULT* out) {

@@ -22,18 +22,20 @@ enum TEMPLATE_SET_KIND { STATIC_TEMPLATE_SET = 0, ADAPTED_TEMPLATE_SET_KIND = 1 
 // The kept match of these inputs against the classifier's static or adapted
 // templates: its pruner list once known (`kept_match_pruned` >= 0), then the
 // raw match of each listed class as it is made. None when nothing can be
-// kept (out of memory). The normalisation factors (static templates only,
-// else none) stand for the rest of the blob's summary, which the static
-// match reads only through them.
+// kept (out of memory). The static match also reads the blob's
+// normalisation factors, which follow from the summary's position, length
+// and spreads (given for the static templates only, else none).
 TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* classifier, TEMPLATE_SET_KIND kind,
                                     const INTEGER_FEATURE* features, int count, int32_t blob_length,
-                                    const uint8_t* norm_array);
+                                    const FEATURE_SUMMARY* summary);
 
 // -1 until the pruner's list is kept; then its length, with the list.
 int kept_match_pruned(const TEMPLATE_MATCH* match);
 const PRUNER_RESULT* kept_match_list(const TEMPLATE_MATCH* match);
 void keep_pruner_list(sdk_instance* instance, TEMPLATE_MATCH* match, const PRUNER_RESULT* list, int pruned);
 
+// True when the list is kept with the answers of its first `entries`.
+bool kept_match_complete(const TEMPLATE_MATCH* match, int entries);
 // The matcher's answer for entry i of the list (before the miss penalty):
 // false when not made yet.
 bool known_class_match(const TEMPLATE_MATCH* match, int i, INT_RESULT* out);
