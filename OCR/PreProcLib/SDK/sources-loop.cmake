@@ -9,10 +9,13 @@ target_sources(vkocrengine PRIVATE
 )
 
 # vkocrharness: one page image through the engine API (the ocr bench group
-# runs it beside ocrad and gocr).
-find_package(OpenCV QUIET COMPONENTS core imgcodecs)
-if(OpenCV_FOUND)
+# runs it beside ocrad and gocr, timing the whole process: it reads the page
+# with libpng and libtiff alone).
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(VK_HARNESS_IMAGES QUIET IMPORTED_TARGET libpng libtiff-4)
+endif()
+if(VK_HARNESS_IMAGES_FOUND)
   add_executable(vkocrharness tools/engine_harness.cpp)
-  target_link_libraries(vkocrharness PRIVATE vkocrengine ${OpenCV_LIBS})
-  target_include_directories(vkocrharness SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
+  target_link_libraries(vkocrharness PRIVATE vkocrengine PkgConfig::VK_HARNESS_IMAGES)
 endif()

@@ -412,16 +412,13 @@ int final_pass(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT_ITERA
     int16_t length = w->reject_map.length();
     int32_t accepted = w->reject_map.accept_count();
     int16_t blob_quality = 0, outline_errors = 0, matches = 0, accepted_matches = 0;
-    if (!steps.word_blob_quality || !steps.word_outline_errors || !steps.word_match_quality)
-      return VK_ERR_NOT_AVAILABLE;
-    status = steps.word_blob_quality(instance, w, it->row, &blob_quality);
+    if (!steps.word_blob_and_match_quality || !steps.word_outline_errors) return VK_ERR_NOT_AVAILABLE;
+    status = steps.word_blob_and_match_quality(instance, w, it->row, &blob_quality, &matches, &accepted_matches);
     if (status != 1) return status;
     instance->blob_quality_total = static_cast<int16_t>(instance->blob_quality_total + blob_quality);
     status = steps.word_outline_errors(instance, w, &outline_errors);
     if (status != 1) return status;
     instance->outline_error_total = static_cast<int16_t>(instance->outline_error_total + outline_errors);
-    status = steps.word_match_quality(instance, w, it->row, &matches, &accepted_matches);
-    if (status != 1) return status;
     instance->char_quality_total = static_cast<int16_t>(instance->char_quality_total + matches);
     int32_t p = w->best_choice->permuter;
     if (p == 6 || p == 8 || p == 9) {

@@ -74,10 +74,11 @@ struct PAGE_PASS_STEPS {
   // Page: spaces, word measures, quality rejection, font voting, output.
   int (*fix_fuzzy_space_runs)(Recognizer* recogniser, sdk_instance* instance, PROGRESS_MONITOR* monitor,
                               int32_t word_count, PAGE_RESULT* page);
-  int (*word_blob_quality)(sdk_instance* instance, WERD_RES* word, ROW_RES* row, int16_t* count);
+  // The word's unchanged blobs and its matching characters (all, and the
+  // accepted ones), measured on one normalised copy of the word.
+  int (*word_blob_and_match_quality)(sdk_instance* instance, WERD_RES* word, ROW_RES* row, int16_t* unchanged_blobs,
+                                     int16_t* matches, int16_t* accepted_matches);
   int (*word_outline_errors)(sdk_instance* instance, WERD_RES* word, int16_t* count);
-  int (*word_match_quality)(sdk_instance* instance, WERD_RES* word, ROW_RES* row, int16_t* matches,
-                            int16_t* accepted_matches);
   int (*reject_by_page_quality)(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT_ITERATOR* page,
                                 uint8_t good_quality);
   int (*vote_page_fonts)(Recognizer* recogniser, PAGE_RESULT_ITERATOR* page);

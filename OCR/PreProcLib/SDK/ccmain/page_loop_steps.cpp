@@ -14,10 +14,6 @@ int fuzzy_space_runs(Recognizer*, sdk_instance* instance, PROGRESS_MONITOR*, int
   return fix_fuzzy_spaces(instance, word_count, page);
 }
 
-int blob_quality(sdk_instance* instance, WERD_RES* word, ROW_RES* row, int16_t* count) {
-  return count_unchanged_blobs(instance, word, row, count);
-}
-
 int outline_errors(sdk_instance* instance, WERD_RES* word, int16_t* count) {
   int32_t errors = 0;
   int status = word_outline_errors(instance, word, &errors);
@@ -56,9 +52,8 @@ PAGE_PASS_STEPS::PAGE_PASS_STEPS()
       shear_outline(nullptr),
       refit_owned_word(nullptr),
       fix_fuzzy_space_runs(&fuzzy_space_runs),
-      word_blob_quality(&blob_quality),
+      word_blob_and_match_quality(&word_blob_and_char_quality),
       word_outline_errors(&outline_errors),
-      word_match_quality(&word_char_quality),
       reject_by_page_quality(&page_quality),
       vote_page_fonts(&page_fonts),
       write_page_output(&page_output),

@@ -230,13 +230,22 @@ int word_outline_errors(sdk_instance* instance, WERD_RES* word, int32_t* errors)
 
 int word_char_quality(sdk_instance* instance, WERD_RES* word, ROW_RES* row, int16_t* match_count,
                       int16_t* accepted_match_count) {
-  if (!instance || !word || !match_count || !accepted_match_count) return VK_ERR_INVALID_PARAMETER;
-  *match_count = *accepted_match_count = 0;
+  int16_t unchanged = 0;
+  if (!match_count || !accepted_match_count) return VK_ERR_INVALID_PARAMETER;
+  return word_blob_and_char_quality(instance, word, row, &unchanged, match_count, accepted_match_count);
+}
+
+int word_blob_and_char_quality(sdk_instance* instance, WERD_RES* word, ROW_RES* row, int16_t* unchanged_count,
+                               int16_t* match_count, int16_t* accepted_match_count) {
+  if (!instance || !word || !unchanged_count || !match_count || !accepted_match_count)
+    return VK_ERR_INVALID_PARAMETER;
+  *unchanged_count = *match_count = *accepted_match_count = 0;
   try {
     std::vector<bool> matched;
     std::vector<int32_t> errors;
     int status = compare_with_copy(instance, word, row, &matched, &errors);
     if (status != 1) return status;
+    *unchanged_count = static_cast<int16_t>(std::count(matched.begin(), matched.end(), true));
     for (size_t i = 0; i < matched.size(); ++i) {
       if (!matched[i] || errors[i] != 0) continue;
       ++*match_count;

@@ -31,6 +31,9 @@ int count_unchanged_blobs(sdk_instance* instance, WERD_RES* word, ROW_RES* row, 
 int word_outline_errors(sdk_instance* instance, WERD_RES* word, int32_t* errors);
 int word_char_quality(sdk_instance* instance, WERD_RES* word, ROW_RES* row, int16_t* match_count,
                       int16_t* accepted_match_count);
+// The two measures above from one normalised copy of the word.
+int word_blob_and_char_quality(sdk_instance* instance, WERD_RES* word, ROW_RES* row, int16_t* unchanged_count,
+                               int16_t* match_count, int16_t* accepted_match_count);
 int accept_good_quality_chars(sdk_instance* instance, WERD_RES* word, ROW_RES* row);
 
 void outline_error_count(const sdk_instance* instance, char c, int32_t outline_count, int32_t* errors);

@@ -126,6 +126,7 @@ int make_tentative_protos(sdk_instance* instance, const FLOAT_FEATURE_SET* picos
 
 int Classifier::init_adapted_class(sdk_instance* inst, const CHOP_BLOB* blob, int class_id, ADAPTED_CLASS* cls,
                                    ADAPTED_TEMPLATE_SET* set) {
+  note_adapted_set_change(set);
   CLASSIFY_CONTEXT* context = inst->classifier.context;
   context->outline_norm_mode = kBaselineNormMode;
   FLOAT_FEATURE_SET* outlines = nullptr;
@@ -176,6 +177,7 @@ int Classifier::init_adapted_class(sdk_instance* inst, const CHOP_BLOB* blob, in
 int Classifier::make_tentative_config(sdk_instance* inst, ADAPTED_TEMPLATE_SET* set, int class_id, int feature_count,
                                       const INTEGER_FEATURE* features, const FLOAT_FEATURE_SET* picos,
                                       int* config_id) {
+  note_adapted_set_change(set);
   CLASSIFIER_INSTANCE_STATE& state = inst->classifier;
   INTEGER_CLASS* int_class = set->templates->classes[class_id];
   ADAPTED_CLASS* cls = set->classes[class_id];
@@ -245,6 +247,7 @@ int Classifier::ambiguities_of(sdk_instance* inst, const CHOP_BLOB* blob, int cl
 
 int Classifier::make_config_permanent(sdk_instance* inst, ADAPTED_TEMPLATE_SET* set, int class_id, int config,
                                       const CHOP_BLOB* blob) {
+  note_adapted_set_change(set);
   ADAPTED_CLASS* cls = set->classes[class_id];
   TENTATIVE_CONFIG* tentative = static_cast<TENTATIVE_CONFIG*>(cls->configs[config]);
   if (cls->permanent_config_count == 0) set->permanent_class_count++;
@@ -269,6 +272,7 @@ int Classifier::adapt_to_char(sdk_instance* inst, const CHOP_BLOB* blob, int cla
       class_id >= set->templates->class_count || !set->templates->classes[class_id])
     return ENGINE_OK;
   ADAPTED_CLASS* cls = set->classes[class_id];
+  note_adapted_set_change(set);  // a tentative configuration's sightings count too
   if (adapted_class_is_empty(cls)) return init_adapted_class(inst, blob, class_id, cls, set);
   FLOAT_FEATURE_SET* picos;
   INTEGER_FEATURE features[kMaxIntFeatures];

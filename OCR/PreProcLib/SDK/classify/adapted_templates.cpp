@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "Engine/sdk_instance.h"
 #include "vkstatus.h"
 
@@ -11,13 +13,22 @@ uint32_t* new_bits(int words) { return static_cast<uint32_t*>(template_block(siz
 
 void free_proto_cell(void* data) { free_tentative_proto(static_cast<TENTATIVE_PROTO*>(data)); }
 
+// Shared by every set, so a set made where a freed one lived never takes up
+// one of its versions.
+std::atomic<uint64_t> g_last_adapted_version{0};
+
 }  // namespace
+
+void note_adapted_set_change(ADAPTED_TEMPLATE_SET* set) {
+  if (set) set->version = g_last_adapted_version.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int new_adapted_set(sdk_instance* instance, int class_count, ADAPTED_TEMPLATE_SET** out) {
   if (!out || class_count < 0 || class_count > MAX_NUM_CLASSES) return VK_ERR_INVALID_PARAMETER;
   *out = nullptr;
   ADAPTED_TEMPLATE_SET* set = static_cast<ADAPTED_TEMPLATE_SET*>(template_block(sizeof(ADAPTED_TEMPLATE_SET)));
   if (!set) return ENGINE_NO_MEMORY;
+  note_adapted_set_change(set);
   int status = NewIntegerTemplates(&set->templates);
   if (status != ENGINE_OK) {
     template_free(set);
@@ -83,6 +94,7 @@ int add_adapted_class(sdk_instance* /*instance*/, ADAPTED_TEMPLATE_SET* set, ADA
   if (!set || !set->templates || !cls) return VK_ERR_INVALID_PARAMETER;
   // The integer templates take classes only in order of id.
   if (class_id != set->templates->class_count || class_id >= MAX_NUM_CLASSES) return VK_ERR_INVALID_PARAMETER;
+  note_adapted_set_change(set);
   INTEGER_CLASS* int_class = nullptr;
   int status = NewIntegerClass(1, 1, &int_class);
   if (status != ENGINE_OK) return status;
@@ -101,6 +113,7 @@ int promote_temp_proto(void*, void* data, void* key_data) {
   ADAPTED_CLASS* cls = key->templates->classes[key->class_id];
   const auto* config = static_cast<const TENTATIVE_CONFIG*>(cls->configs[key->config_id]);
   if (!config || proto->proto_id > config->max_proto_id || !test_bit(config->protos, proto->proto_id)) return 0;
+  note_adapted_set_change(key->templates);
   set_bit(cls->permanent_protos, proto->proto_id);
   MarkProtoInClassPruner(&proto->proto, key->class_id, key->templates->templates);
   free_tentative_proto(proto);

@@ -46,7 +46,13 @@ struct ADAPTED_TEMPLATE_SET {
   // the classifier took the set for empty and ignored it.
   int32_t permanent_class_count;
   ADAPTED_CLASS* classes[MAX_NUM_CLASSES];
+  // A new value (unique in the process) after every change: what was kept
+  // of a match against the set holds only while it stays the same.
+  uint64_t version;
 };
+
+// Gives the set its next version; every change to a set goes through it.
+void note_adapted_set_change(ADAPTED_TEMPLATE_SET* set);
 
 inline bool test_bit(const uint32_t* words, int bit) { return (words[bit / 32] >> (bit % 32)) & 1u; }
 inline void set_bit(uint32_t* words, int bit) { words[bit / 32] |= 1u << (bit % 32); }

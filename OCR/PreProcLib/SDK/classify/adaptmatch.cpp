@@ -9,6 +9,7 @@
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
 #include "classify/feature_extract.h"
+#include "classify/template_match_cache.h"
 #include "dict/choice_access.h"
 #include "Engine/sdk_instance.h"
 #include "vkkrn_misc.h"
@@ -28,6 +29,77 @@ const char* text_of(const CHAR_CODE_SET& set, int id) {
 }
 
 uint16_t low_16(int32_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
+
+// The miss penalty on a class's match, then its rating recorded (and shared
+// with the classes it is ambiguous with, when so set).
+void record_class_match(const Classifier* classifier, const sdk_instance* inst, PRUNER_RESULT& entry,
+                        MATCH_RESULTS* results) {
+  const CLASSIFIER_SETTINGS& s = inst->engine->classifier;
+  const UnicharAmbigs* ambigs = classifier->current_ambigs ? classifier->current_ambigs : &classifier->ambigs;
+  const int c = entry.class_id;
+  float rating = entry.match.rating + static_cast<float>(entry.match.unmatched_features * s.class_miss_scale);
+  if (rating > 1.0f) rating = 1.0f;
+  entry.match.rating = rating;
+  classifier->record_match(inst, results, c, entry.match.config, rating);
+  if (s.share_ratings_with_ambiguous_classes && c < ambigs->ambiguity_lists.size() && ambigs->ambiguity_lists[c]) {
+    const AmbigSpec_LIST* list = ambigs->ambiguity_lists[c];
+    for (SLINK* e = list->first(); e; e = e == list->last ? nullptr : e->next) {
+      const AmbigSpec* ambig = static_cast<const AmbigSpec*>(e);
+      int other = ambig->correct_id;
+      // Only one-to-one entries name a class this blob could be.
+      if (ambig->wrong_count != 1 || other < 0 || other >= results->class_limit) continue;
+      if (results->ratings[other] < 1.0f) {
+        if (rating < results->ratings[other]) results->ratings[other] = rating;
+      } else {
+        classifier->record_match(inst, results, other, entry.match.config, rating);
+      }
+    }
+  }
+}
+
+// Matches each class of the pruner's list and records its rating; a class's
+// raw match comes from `kept` when known there, and goes into it when made.
+void match_listed_classes(const Classifier* classifier, sdk_instance* inst, const INTEGER_TEMPLATES* templates,
+                          int pruned, int feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_array,
+                          ADAPTED_CLASS* const* adapted_classes, TEMPLATE_MATCH* kept, MATCH_RESULTS* results) {
+  INT_MATCHER* matcher = inst->classifier.matcher;
+  for (int i = 0; i < pruned; ++i) {
+    PRUNER_RESULT& entry = results->pruner[i];
+    int c = entry.class_id;
+    const INTEGER_CLASS* cls = c >= 0 && c < templates->class_count ? templates->classes[c] : nullptr;
+    if (!cls) continue;
+    const uint32_t* proto_mask = classifier->all_protos_on;
+    const uint32_t* config_mask = classifier->all_configs_on;
+    if (adapted_classes) {
+      if (!adapted_classes[c]) continue;
+      proto_mask = adapted_classes[c]->permanent_protos;
+      config_mask = adapted_classes[c]->permanent_configs;
+    }
+    if (!known_class_match(kept, i, &entry.match)) {
+      MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),
+                 static_cast<int16_t>(feature_count), features, norm_array ? norm_array[c] : 0, &entry.match);
+      keep_class_match(kept, i, entry.match);
+    }
+    record_class_match(classifier, inst, entry, results);
+  }
+}
+
+// The pruner's list of the features: kept from an earlier match of the same
+// features, or made now (and kept).
+int prune_or_reuse(const Classifier* classifier, sdk_instance* inst, const INTEGER_TEMPLATES* templates, int count,
+                   const INTEGER_FEATURE* features, const uint8_t* norm_array, const int16_t* cutoffs,
+                   TEMPLATE_MATCH* kept, MATCH_RESULTS* results, int64_t* reused) {
+  int pruned = kept_match_pruned(kept);
+  if (pruned >= 0) {
+    memcpy(results->pruner, kept_match_list(kept), sizeof(PRUNER_RESULT) * static_cast<size_t>(pruned));
+    ++*reused;
+    return pruned;
+  }
+  pruned = PruneClasses(classifier, inst->classifier.matcher, templates, static_cast<int16_t>(count), features,
+                        norm_array, reinterpret_cast<const uint16_t*>(cutoffs), results->pruner);
+  keep_pruner_list(inst, kept, results->pruner, pruned);
+  return pruned;
+}
 
 }  // namespace
 
@@ -105,15 +177,26 @@ int get_adapted_features(sdk_instance* instance, const CHOP_BLOB* blob, const IN
   return ENGINE_OK;
 }
 
-int get_char_norm_features(sdk_instance* instance, const Classifier* classifier, const CHOP_BLOB* blob,
-                           const INTEGER_FEATURE** features, int* feature_count, int32_t* blob_length,
-                           uint8_t* norm_array) {
+namespace {
+
+// The character-normalised features alone; 1 when there are any.
+int char_norm_int_features(sdk_instance* instance, const CHOP_BLOB* blob, const INTEGER_FEATURE** features,
+                           int* feature_count, int32_t* blob_length) {
   CLASSIFIER_INSTANCE_STATE& state = instance->classifier;
   *features = nullptr;
   *feature_count = 0;
   int ok = get_int_features(instance, blob);
   *blob_length = state.summary.baseline_count;
-  if (!ok) return ENGINE_OK;
+  if (!ok) return 0;
+  *features = state.normalised_features;
+  *feature_count = state.summary.normalised_count;
+  return 1;
+}
+
+// The normalisation array of every template class, from the summary of the
+// blob whose features were taken last.
+int fill_char_norm_array(sdk_instance* instance, const Classifier* classifier, uint8_t* norm_array) {
+  CLASSIFIER_INSTANCE_STATE& state = instance->classifier;
   FLOAT_FEATURE* norm = nullptr;
   int status = NewFeature(state.context->defs.types[CHAR_NORM_FEATURE_TYPE], &norm);
   if (status != ENGINE_OK) return status;
@@ -130,9 +213,21 @@ int get_char_norm_features(sdk_instance* instance, const Classifier* classifier,
       ZeroNormArray(templates, norm_array);
   }
   free_if_set(norm);
-  *features = state.normalised_features;
-  *feature_count = state.summary.normalised_count;
   return ENGINE_OK;
+}
+
+}  // namespace
+
+int get_char_norm_features(sdk_instance* instance, const Classifier* classifier, const CHOP_BLOB* blob,
+                           const INTEGER_FEATURE** features, int* feature_count, int32_t* blob_length,
+                           uint8_t* norm_array) {
+  if (!char_norm_int_features(instance, blob, features, feature_count, blob_length)) return ENGINE_OK;
+  int status = fill_char_norm_array(instance, classifier, norm_array);
+  if (status != ENGINE_OK) {
+    *features = nullptr;
+    *feature_count = 0;
+  }
+  return status;
 }
 
 bool is_large_speckle(const sdk_instance* instance, const CHOP_BLOB* blob, const TEXT_ROW* /*row*/) {
@@ -191,9 +286,12 @@ int Classifier::AdaptiveClassifier(sdk_instance* inst, CHOP_BLOB* blob, const TE
   // Not set up: no masks and no per-instance matcher to work with.
   if (!all_protos_on || !inst->classifier.matcher || !inst->classifier.context) return VK_ERR_INVALID_PARAMETER;
   const CLASSIFIER_SETTINGS& s = inst->engine->classifier;
-  MATCH_RESULTS* results = static_cast<MATCH_RESULTS*>(malloc(sizeof(MATCH_RESULTS)));
-  if (!results) return ENGINE_NO_MEMORY;
   CLASSIFIER_INSTANCE_STATE& state = inst->classifier;
+  // One results record per instance: allocating its 200 KB for every blob
+  // costs more than many a match.
+  if (!state.match_results) state.match_results = static_cast<MATCH_RESULTS*>(malloc(sizeof(MATCH_RESULTS)));
+  MATCH_RESULTS* results = state.match_results;
+  if (!results) return ENGINE_NO_MEMORY;
   int status = ENGINE_OK;
   if (s.failed_adaptations_before_reset >= 0 && state.failed_adaptations >= s.failed_adaptations_before_reset) {
     state.failed_adaptations = 0;
@@ -211,7 +309,6 @@ int Classifier::AdaptiveClassifier(sdk_instance* inst, CHOP_BLOB* blob, const TE
     thin_punctuation_and_digits(results);
     status = matches_to_choices(inst, results, choices);
   }
-  free(results);
   if (status != ENGINE_OK) return status;
   if (is_large_speckle(inst, blob, row)) {
     status = add_speckle_choice(inst, choices);
@@ -256,11 +353,15 @@ int Classifier::match_adapted_templates(sdk_instance* inst, const CHOP_BLOB* blo
   int status = get_adapted_features(inst, blob, &features, &count, &results->blob_length);
   if (status != ENGINE_OK || count <= 0) return status;
   const INTEGER_TEMPLATES* templates = adapted_templates->templates;
-  int pruned = PruneClasses(this, state.matcher, templates, static_cast<int16_t>(count), features, nullptr,
-                            reinterpret_cast<const uint16_t*>(state.adapted_cutoffs), results->pruner);
+  // The same features met since the set last changed give the same matches.
+  TEMPLATE_MATCH* kept =
+      find_template_match(inst, this, ADAPTED_TEMPLATE_SET_KIND, features, count, results->blob_length, nullptr);
+  int pruned = prune_or_reuse(this, inst, templates, count, features, nullptr, state.adapted_cutoffs, kept, results,
+                              &state.counters.adapted_matches_reused);
   state.counters.adapted_pruned += pruned;
   ClearNormWeight(state.matcher);
-  match_pruned_classes(inst, templates, pruned, count, features, nullptr, adapted_templates->classes, results);
+  match_listed_classes(this, inst, templates, pruned, count, features, nullptr, adapted_templates->classes, kept,
+                       results);
   int best = results->best_class;
   if (best != 0 && best < MAX_NUM_CLASSES && adapted_templates->classes[best]) {
     const ADAPTED_CLASS* cls = adapted_templates->classes[best];
@@ -278,15 +379,25 @@ int Classifier::match_static_templates(sdk_instance* inst, const CHOP_BLOB* blob
   state.counters.static_calls++;
   const INTEGER_FEATURE* features;
   int count;
-  int status = get_char_norm_features(inst, this, blob, &features, &count, &results->blob_length, state.norm_array);
-  if (status != ENGINE_OK || count <= 0 || !static_templates) return status;
-  int pruned = PruneClasses(this, state.matcher, static_templates, static_cast<int16_t>(count), features,
-                            state.norm_array, reinterpret_cast<const uint16_t*>(state.static_cutoffs),
-                            results->pruner);
+  if (!char_norm_int_features(inst, blob, &features, &count, &results->blob_length)) return ENGINE_OK;
+  // The same features met before give the same pruner list and matches,
+  // without the normalisation array they were made with.
+  TEMPLATE_MATCH* kept = nullptr;
+  if (count > 0 && static_templates)
+    kept = find_template_match(inst, this, STATIC_TEMPLATE_SET, features, count, results->blob_length,
+                               &state.summary);
+  const int listed = kept_match_pruned(kept);
+  if (!kept_match_complete(kept, s.match_best_pruned_class_only && listed > 1 ? 1 : listed)) {
+    int status = fill_char_norm_array(inst, this, state.norm_array);
+    if (status != ENGINE_OK) return status;
+  }
+  if (count <= 0 || !static_templates) return ENGINE_OK;
+  int pruned = prune_or_reuse(this, inst, static_templates, count, features, state.norm_array, state.static_cutoffs,
+                              kept, results, &state.counters.static_matches_reused);
   if (s.match_best_pruned_class_only && pruned > 1) pruned = 1;
   state.counters.static_pruned += pruned;
   RestoreNormWeight(state.matcher);
-  match_pruned_classes(inst, static_templates, pruned, count, features, state.norm_array, nullptr, results);
+  match_listed_classes(this, inst, static_templates, pruned, count, features, state.norm_array, nullptr, kept, results);
   *feature_count = count;
   return ENGINE_OK;
 }
@@ -314,43 +425,8 @@ int Classifier::match_ambiguous_classes(sdk_instance* inst, const CHOP_BLOB* blo
 void Classifier::match_pruned_classes(sdk_instance* inst, const INTEGER_TEMPLATES* templates, int pruned,
                                       int feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_array,
                                       ADAPTED_CLASS* const* adapted_classes, MATCH_RESULTS* results) {
-  const CLASSIFIER_SETTINGS& s = inst->engine->classifier;
-  INT_MATCHER* matcher = inst->classifier.matcher;
-  const UnicharAmbigs* ambigs = current_ambigs ? current_ambigs : &this->ambigs;
-  for (int i = 0; i < pruned; ++i) {
-    PRUNER_RESULT& entry = results->pruner[i];
-    int c = entry.class_id;
-    const INTEGER_CLASS* cls = c >= 0 && c < templates->class_count ? templates->classes[c] : nullptr;
-    if (!cls) continue;
-    const uint32_t* proto_mask = all_protos_on;
-    const uint32_t* config_mask = all_configs_on;
-    if (adapted_classes) {
-      if (!adapted_classes[c]) continue;
-      proto_mask = adapted_classes[c]->permanent_protos;
-      config_mask = adapted_classes[c]->permanent_configs;
-    }
-    MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),
-               static_cast<int16_t>(feature_count), features, norm_array ? norm_array[c] : 0, &entry.match);
-    float rating = entry.match.rating + static_cast<float>(entry.match.unmatched_features * s.class_miss_scale);
-    if (rating > 1.0f) rating = 1.0f;
-    entry.match.rating = rating;
-    record_match(inst, results, c, entry.match.config, rating);
-    if (s.share_ratings_with_ambiguous_classes && c < ambigs->ambiguity_lists.size() &&
-        ambigs->ambiguity_lists[c]) {
-      const AmbigSpec_LIST* list = ambigs->ambiguity_lists[c];
-      for (SLINK* e = list->first(); e; e = e == list->last ? nullptr : e->next) {
-        const AmbigSpec* ambig = static_cast<const AmbigSpec*>(e);
-        int other = ambig->correct_id;
-        // Only one-to-one entries name a class this blob could be.
-        if (ambig->wrong_count != 1 || other < 0 || other >= results->class_limit) continue;
-        if (results->ratings[other] < 1.0f) {
-          if (rating < results->ratings[other]) results->ratings[other] = rating;
-        } else {
-          record_match(inst, results, other, entry.match.config, rating);
-        }
-      }
-    }
-  }
+  match_listed_classes(this, inst, templates, pruned, feature_count, features, norm_array, adapted_classes, nullptr,
+                       results);
 }
 
 void Classifier::record_match(const sdk_instance* inst, MATCH_RESULTS* results, int class_id, int config,

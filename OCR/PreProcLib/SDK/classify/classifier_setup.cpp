@@ -10,6 +10,7 @@
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
 #include "classify/inttemp_file.h"
+#include "classify/template_match_cache.h"
 #include "Engine/sdk_instance.h"
 #include "vkstatus.h"
 
@@ -43,6 +44,8 @@ bool seek_or_report(LanguageDataManager& reader, int kind, const char* what) {
 CLASSIFIER_INSTANCE_STATE::~CLASSIFIER_INSTANCE_STATE() {
   delete context;
   if (matcher) free_int_matcher(matcher);
+  free_template_match_cache(kept_matches);
+  free(match_results);
 }
 
 Classifier::~Classifier() {
@@ -120,6 +123,12 @@ int Classifier::start_adapted_templates(sdk_instance* inst) {
 // data. A missing cut-off or prototype component is reported and skipped:
 // read from wherever the file stands, it would be another component's bytes.
 int Classifier::load_static_data(sdk_instance* inst, bool text, int16_t* cutoffs) {
+  // Matches kept against templates loaded before are not kept over a load,
+  // even where new templates land at the old ones' address.
+  if (inst) {
+    free_template_match_cache(inst->classifier.kept_matches);
+    inst->classifier.kept_matches = nullptr;
+  }
   LanguageDataManager& reader = data_reader;
   if (!reader.data_file() || reader.offset(LANGDATA_INTTEMP) < 0) {
     static_templates_loaded = false;

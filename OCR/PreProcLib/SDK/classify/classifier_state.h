@@ -11,6 +11,8 @@
 
 struct CLASSIFY_CONTEXT;
 struct INT_MATCHER;
+struct MATCH_RESULTS;
+struct TEMPLATE_MATCH_CACHE;
 
 constexpr int kClassCutoffCount = 8192;
 
@@ -50,6 +52,8 @@ struct CLASSIFIER_COUNTERS {
   int64_t ambiguity_calls;
   int64_t adapted_pruned;
   int64_t static_pruned;
+  int64_t static_matches_reused;
+  int64_t adapted_matches_reused;
   int64_t ambiguity_matched;
   int64_t classes_output;
   int64_t words_adapted;
@@ -86,6 +90,11 @@ struct CLASSIFIER_INSTANCE_STATE {
   INTEGER_FEATURE pico_features[kMaxIntFeatures] = {};
   uint8_t norm_array[kClassCutoffCount] = {};
   CLASSIFIER_COUNTERS counters = {};
+  // Template matches of the blobs met so far (template_match_cache.h) and
+  // the match results of one classification, kept for the next (some 200 KB,
+  // too large to allocate per blob).
+  TEMPLATE_MATCH_CACHE* kept_matches = nullptr;
+  MATCH_RESULTS* match_results = nullptr;
 };
 
 #endif

@@ -703,3 +703,121 @@ TEST_F(Learning, AdaptedTemplatesStayInUsePast255PermanentClasses) {
   EXPECT_EQ(e.Top(blobs.list[0]), e.Id("o"));
   EXPECT_EQ(e.instance.classifier.counters.adapted_calls, adapted_calls + 1);
 }
+
+namespace {
+
+// A blob's choices as text: id, rating, certainty and configuration of each.
+std::string ChoicesOf(English& e, CHOP_BLOB* blob) {
+  BLOB_CHOICE_LIST choices;
+  if (e.classifier->AdaptiveClassifier(&e.instance, blob, nullptr, &choices) != 1) return "failed";
+  std::string out;
+  char one[96];
+  for (SLINK* l = choices.first(); l; l = l == choices.last ? nullptr : l->next) {
+    const BLOB_CHOICE* c = static_cast<const BLOB_CHOICE*>(l);
+    snprintf(one, sizeof one, "%d:%.9g/%.9g/%d ", c->unichar_id, c->rating, c->certainty, c->config);
+    out += one;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A blob met again is answered from its kept static match, with exactly the
+// choices it got the first time; a change to what the pruner reads (here the
+// character set's enabled classes) is never answered from what was kept.
+TEST_F(Learning, RepeatedBlobsReuseTheirStaticMatches) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  e.classifier->prepare_pass2(&e.instance);  // no learning: the static templates answer
+  const std::string letters = "oilIa";
+  auto read_all = [&](English& reader) {
+    std::vector<std::string> out;
+    for (char c : letters) {
+      CHOP_BLOB* blob = Blob(c);
+      out.push_back(ChoicesOf(reader, blob));
+      classify_test::FreeBlob(blob);
+    }
+    return out;
+  };
+  const CLASSIFIER_COUNTERS& counters = e.instance.classifier.counters;
+  std::vector<std::string> first = read_all(e);
+  EXPECT_EQ(counters.static_matches_reused, 0);
+  EXPECT_EQ(read_all(e), first);
+  EXPECT_EQ(counters.static_matches_reused, static_cast<int64_t>(letters.size()));
+  for (const std::string& c : first) EXPECT_NE(c, "failed");
+
+  // Only "o", "i" and "l" enabled: "a" reads as a fresh instance reads it.
+  auto only = [](English& reader, const char* whitelist) {
+    CHAR_CODE_SET* set = reader.classifier->current_char_set ? reader.classifier->current_char_set
+                                                              : &reader.classifier->char_set;
+    set->set_black_and_whitelist(nullptr, whitelist);
+  };
+  only(e, "oil");
+  CHOP_BLOB* a = Blob('a');
+  std::string narrowed = ChoicesOf(e, a);
+  EXPECT_EQ(counters.static_matches_reused, static_cast<int64_t>(letters.size()));
+  English fresh;
+  ASSERT_TRUE(fresh.ok);
+  fresh.classifier->prepare_pass2(&fresh.instance);
+  only(fresh, "oil");
+  EXPECT_EQ(narrowed, ChoicesOf(fresh, a));
+  EXPECT_NE(narrowed, first[4]);
+  EXPECT_EQ(narrowed.find(std::to_string(e.Id("a")) + ":"), std::string::npos);
+
+  // Everything enabled again: the first answer, matched afresh and then kept.
+  only(e, nullptr);
+  EXPECT_EQ(ChoicesOf(e, a), first[4]);
+  EXPECT_EQ(ChoicesOf(e, a), first[4]);
+  EXPECT_EQ(counters.static_matches_reused, static_cast<int64_t>(letters.size()) + 1);
+
+  // A new set-up loads the templates again: nothing kept before is reused.
+  ASSERT_EQ(e.classifier->InitAdaptiveClassifier(&e.instance), 1);
+  e.classifier->prepare_pass2(&e.instance);
+  const int64_t reused = counters.static_matches_reused;
+  EXPECT_EQ(ChoicesOf(e, a), first[4]);
+  EXPECT_EQ(counters.static_matches_reused, reused);
+  classify_test::FreeBlob(a);
+}
+
+// Matches against the adapted templates are kept only while the set stays
+// as it was: after every further learning step a blob is matched afresh and
+// reads as it does on a classifier that learnt the same without ever
+// classifying in between.
+TEST_F(Learning, AdaptedMatchesAreKeptOnlyUntilTheSetChanges) {
+  English e, twin;
+  ASSERT_TRUE(e.ok);
+  ASSERT_TRUE(twin.ok);
+  Blobs blobs;
+  for (char c : std::string("oail")) blobs.list.push_back(Blob(c));
+  auto learn = [&](English& reader, int index, const char* text) {
+    reader.classifier->prepare_pass1(&reader.instance);
+    WORD_CHOICE word;
+    ASSERT_TRUE(Word(reader, text, &word));
+    for (int seen = 0; seen < 3; ++seen)
+      ASSERT_EQ(reader.classifier->AdaptToWord(&reader.instance, blobs.list[size_t(index)], nullptr, word, word,
+                                               nullptr),
+                1);
+    reader.classifier->prepare_pass2(&reader.instance);
+  };
+  const CLASSIFIER_COUNTERS& counters = e.instance.classifier.counters;
+  learn(e, 0, "o");
+  learn(twin, 0, "o");
+  ASSERT_EQ(e.classifier->adapted_templates->permanent_class_count, 1);
+  const uint64_t version = e.classifier->adapted_templates->version;
+  std::string first = ChoicesOf(e, blobs.list[1]);
+  EXPECT_EQ(counters.adapted_matches_reused, 0);
+  EXPECT_EQ(ChoicesOf(e, blobs.list[1]), first);
+  EXPECT_EQ(counters.adapted_matches_reused, 1);
+  EXPECT_EQ(e.classifier->adapted_templates->version, version);  // reading changes nothing
+
+  // Learning "a" changes the set: "a" is matched afresh, as the twin reads it.
+  learn(e, 1, "a");
+  learn(twin, 1, "a");
+  EXPECT_NE(e.classifier->adapted_templates->version, version);
+  std::string after = ChoicesOf(e, blobs.list[1]);
+  EXPECT_EQ(counters.adapted_matches_reused, 1);
+  EXPECT_EQ(after, ChoicesOf(twin, blobs.list[1]));
+  EXPECT_NE(after, first);
+  for (size_t i = 0; i < blobs.list.size(); ++i)
+    EXPECT_EQ(ChoicesOf(e, blobs.list[i]), ChoicesOf(twin, blobs.list[i])) << i;
+}

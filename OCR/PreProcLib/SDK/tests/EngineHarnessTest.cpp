@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -41,11 +42,17 @@ struct TempDir {
     path = mkdtemp(name) ? name : "/tmp";
   }
   ~TempDir() {
-    unlink((path + "/page.png").c_str());
-    unlink((path + "/out.txt").c_str());
-    rmdir(path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
   }
 };
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 TEST(EngineHarness, RecognisesTheDrawnLines) {
   TempDir dir;
@@ -65,6 +72,27 @@ TEST(EngineHarness, RecognisesTheDrawnLines) {
   EXPECT_FALSE(text.str().empty());
   EXPECT_NE(text.str().find("The quick brown fox jumps"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("over the lazy dog 12345"), std::string::npos) << text.str();
+
+  // The same page as a bilevel PNG (also one whose rows end inside a byte:
+  // the blank margin cut by three columns), a colour PNG and a TIFF reads
+  // the same.
+  cv::Mat colour, narrow = page.colRange(0, page.cols - 3).clone();
+  cv::cvtColor(page, colour, cv::COLOR_GRAY2BGR);
+  struct Form {
+    const char* name;
+    const cv::Mat* image;
+    std::vector<int> flags;
+  } forms[] = {{"bilevel.png", &page, {cv::IMWRITE_PNG_BILEVEL, 1}},
+               {"narrow.png", &narrow, {cv::IMWRITE_PNG_BILEVEL, 1}},
+               {"colour.png", &colour, {}},
+               {"page.tif", &page, {}}};
+  for (const Form& f : forms) {
+    ASSERT_TRUE(cv::imwrite(dir.path + "/" + f.name, *f.image, f.flags)) << f.name;
+    HarnessRun again =
+        run(std::string("--data ") + data + " " + dir.path + "/" + f.name + " " + dir.path + "/again.txt");
+    ASSERT_EQ(again.code, 0) << f.name << ": " << again.output;
+    EXPECT_EQ(Contents(dir.path + "/again.txt"), text.str()) << f.name;
+  }
 }
 
 // Two columns whose lines stand level across a narrow gutter: laid out in
@@ -129,6 +157,19 @@ TEST(EngineHarness, BadCalls) {
   HarnessRun missing = run(dir.path + "/none.png " + dir.path + "/out.txt");
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.output.find("cannot read"), std::string::npos);
+  // Neither PNG nor TIFF, and a PNG cut short: refused, no output left.
+  cv::Mat small(100, 100, CV_8UC1, cv::Scalar(255));
+  std::vector<uchar> png;
+  ASSERT_TRUE(cv::imencode(".png", small, png));
+  const std::string bad[] = {"not an image at all", std::string(png.begin(), png.begin() + png.size() / 2),
+                             std::string("II*\0", 4) + "short"};
+  for (const std::string& bytes : bad) {
+    std::ofstream(dir.path + "/bad.img", std::ios::binary) << bytes;
+    HarnessRun refused = run(dir.path + "/bad.img " + dir.path + "/out.txt");
+    EXPECT_EQ(refused.code, 1) << refused.output;
+    EXPECT_NE(refused.output.find("cannot read"), std::string::npos) << refused.output;
+    EXPECT_NE(access((dir.path + "/out.txt").c_str(), F_OK), 0);
+  }
   cv::Mat page(100, 100, CV_8UC1, cv::Scalar(255));
   ASSERT_TRUE(cv::imwrite(dir.path + "/page.png", page));
   HarnessRun no_data = run("--data " + dir.path + " " + dir.path + "/page.png " + dir.path + "/out.txt");

@@ -39,12 +39,12 @@ TEST(PageLoop, StepsRunInOrderWithTheirProgress) {
       "second 1",         "second 2",         "second 3",         "fuzzy 4"};
   ASSERT_GE(log().calls.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(log().calls.begin(), log().calls.begin() + long(expected.size())), expected);
-  EXPECT_EQ(calls_of("blob_quality").size(), 4u);
+  EXPECT_EQ(calls_of("word_quality").size(), 4u);
   const std::vector<std::string> tail = {"page_quality 1", "fonts", "output 0"};
   EXPECT_EQ(std::vector<std::string>(log().calls.end() - 3, log().calls.end()), tail);
   EXPECT_EQ(progress_of("first"), (std::vector<int16_t>{42, 55, 67, 80}));
   EXPECT_EQ(progress_of("second"), (std::vector<int16_t>{82, 85, 87, 90}));
-  EXPECT_EQ(progress_of("blob_quality"), (std::vector<int16_t>{96, 97, 98, 100}));
+  EXPECT_EQ(progress_of("word_quality"), (std::vector<int16_t>{96, 97, 98, 100}));
   EXPECT_EQ(p.monitor.alive, 1);
   EXPECT_EQ(p.instance.word_count, 4);
   EXPECT_EQ(p.instance.dictionary_word_count, 4);  // origin code 8
@@ -167,7 +167,7 @@ TEST(PageLoop, PageConfidence) {
     EXPECT_EQ(p.instance.page_confidence, c.confidence) << c.words << " " << c.dictionary;
     EXPECT_EQ(p.instance.second_pass_score, c.confidence);
     EXPECT_EQ(log().count("second"), c.second_pass ? c.words : 0);
-    EXPECT_EQ(log().count("fuzzy") + log().count("blob_quality"), c.second_pass ? c.words : 0);
+    EXPECT_EQ(log().count("fuzzy") + log().count("word_quality"), c.second_pass ? c.words : 0);
     // A low confidence writes the output even for the first pass only.
     EXPECT_EQ(log().count("output"), 1);
   }
@@ -179,7 +179,7 @@ TEST(PageLoop, TargetBoxKeepsTheLaterPassesInside) {
   BOX16 target(100, 0, 235, 32000);
   ASSERT_EQ(p.run(&p.monitor, &target), 1);
   EXPECT_EQ(calls_of("second"), (std::vector<std::string>{"second 1", "second 2"}));
-  EXPECT_EQ(calls_of("blob_quality"), (std::vector<std::string>{"blob_quality 1", "blob_quality 2"}));
+  EXPECT_EQ(calls_of("word_quality"), (std::vector<std::string>{"word_quality 1", "word_quality 2"}));
   EXPECT_EQ(log().count("first"), 4);
   EXPECT_EQ(calls_of("output"), (std::vector<std::string>{"output 0 target"}));
 }
@@ -198,7 +198,7 @@ TEST(PageLoop, FinalPassGateAndPageQuality) {
     r.certainty = c.certainty;
     log().readings.push_back(r);
     ASSERT_EQ(p.run(&p.monitor), 1);
-    EXPECT_EQ(log().count("blob_quality"), c.measured ? 1 : 0) << int(c.permuter) << " " << c.certainty;
+    EXPECT_EQ(log().count("word_quality"), c.measured ? 1 : 0) << int(c.permuter) << " " << c.certainty;
     EXPECT_EQ(p.page.char_count, c.measured ? 3 : 0);
     // A page without characters is never of good quality.
     EXPECT_EQ(log().good_quality_seen, c.measured ? 1 : 0);
@@ -273,7 +273,7 @@ TEST(PageLoop, AdaptionTestRun) {
     }
     // No second pass, spaces, final pass or quality rejection in such a run.
     EXPECT_EQ(log().count("second"), 0);
-    EXPECT_EQ(log().count("blob_quality"), 0);
+    EXPECT_EQ(log().count("word_quality"), 0);
     EXPECT_EQ(log().count("page_quality"), 0);
     EXPECT_EQ(log().count("fonts"), 1);
   }

@@ -219,6 +219,15 @@ TEST(QualityRejection, UnchangedBlobsAndCharQuality) {
   ASSERT_EQ(word_char_quality(&m.rig.instance, &m.word, &m.rig.row_res, &match, &accepted), 1);
   EXPECT_EQ(match, 2);
   EXPECT_EQ(accepted, 1);
+  // Both measures from one copy, as the page loop's final pass takes them.
+  int16_t unchanged = -1;
+  match = accepted = -1;
+  ASSERT_EQ(word_blob_and_char_quality(&m.rig.instance, &m.word, &m.rig.row_res, &unchanged, &match, &accepted), 1);
+  EXPECT_EQ(unchanged, 2);
+  EXPECT_EQ(match, 2);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(word_blob_and_char_quality(&m.rig.instance, &m.word, &m.rig.row_res, nullptr, &match, &accepted),
+            VK_ERR_INVALID_PARAMETER);
 }
 
 TEST(QualityRejection, GoodQualityAcceptance) {

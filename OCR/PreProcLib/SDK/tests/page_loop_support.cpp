@@ -117,20 +117,16 @@ int fuzzy(Recognizer*, sdk_instance*, PROGRESS_MONITOR*, int32_t count, PAGE_RES
   return 1;
 }
 
-int blob_quality(sdk_instance*, WERD_RES* word, ROW_RES*, int16_t* count) {
-  log().add(named("blob_quality", word));
-  *count = word->reject_map.length();
+int word_quality(sdk_instance*, WERD_RES* word, ROW_RES*, int16_t* unchanged, int16_t* matches, int16_t* accepted) {
+  log().add(named("word_quality", word));
+  *unchanged = word->reject_map.length();
+  *matches = word->reject_map.length();
+  *accepted = static_cast<int16_t>(word->reject_map.accept_count());
   return 1;
 }
 int outline_errors(sdk_instance*, WERD_RES* word, int16_t* count) {
   log().add(named("outline_errors", word));
   *count = 0;
-  return 1;
-}
-int match_quality(sdk_instance*, WERD_RES* word, ROW_RES*, int16_t* matches, int16_t* accepted) {
-  log().add(named("match_quality", word));
-  *matches = word->reject_map.length();
-  *accepted = static_cast<int16_t>(word->reject_map.accept_count());
   return 1;
 }
 int page_quality(Recognizer*, sdk_instance*, PAGE_RESULT_ITERATOR*, uint8_t good) {
@@ -165,9 +161,8 @@ void install_doubles(sdk_engine* engine) {
   s.shear_outline = &shear;
   s.refit_owned_word = &refit;
   s.fix_fuzzy_space_runs = &fuzzy;
-  s.word_blob_quality = &blob_quality;
+  s.word_blob_and_match_quality = &word_quality;
   s.word_outline_errors = &outline_errors;
-  s.word_match_quality = &match_quality;
   s.reject_by_page_quality = &page_quality;
   s.vote_page_fonts = &fonts;
   s.write_page_output = &output;

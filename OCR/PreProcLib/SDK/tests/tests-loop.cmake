@@ -14,7 +14,9 @@ vk_add_test(engine_threaded_page_loop_tests
 add_dependencies(engine_threaded_page_loop_tests langdata)
 # vkocrharness run as a program on a drawn page.
 if(TARGET vkocrharness)
-  find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
+  find_package(OpenCV QUIET COMPONENTS core imgproc imgcodecs)
+endif()
+if(TARGET vkocrharness AND OpenCV_FOUND)
   vk_add_test(engine_harness_tests
     SOURCES EngineHarnessTest.cpp
     LIBS ${OpenCV_LIBS}

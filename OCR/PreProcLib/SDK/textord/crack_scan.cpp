@@ -243,6 +243,23 @@ int scan_line_cracks(sdk_instance* instance, int32_t left, int32_t y, int32_t wi
     int32_t x = left + i;
     int colour = line[i];
     CRACK_EDGE** slot = &pending[x];
+    if (!*slot && colour == previous && colour == above) {
+      // Inside a run of the colour above with no step waiting: nothing
+      // starts or ends here, or in the rest of the run, which is most of a
+      // page. Skip it eight columns at a time.
+      current = nullptr;
+      const uint64_t same = 0x0101010101010101ull * static_cast<uint8_t>(colour);
+      int32_t j = i + 1;
+      for (; j + 8 <= width; j += 8) {
+        uint64_t bytes;
+        memcpy(&bytes, line + j, 8);
+        CRACK_EDGE* const* p = pending + left + j;
+        if (bytes != same || p[0] || p[1] || p[2] || p[3] || p[4] || p[5] || p[6] || p[7]) break;
+      }
+      while (j < width && line[j] == colour && !pending[left + j]) ++j;
+      i = j - 1;
+      continue;
+    }
     if (*slot) {
       above = 1 - above;
       if (colour == previous) {

@@ -1,6 +1,7 @@
-// vkocrharness: one page image through the engine API as the OCR pipeline
-// drives it (engine-wide data, an instance sharing it, the page image, the
-// layout's blocks, recognition) and the result buffer's text into a file.
+// vkocrharness: one page image (PNG or TIFF) through the engine API as the
+// OCR pipeline drives it (engine-wide data, an instance sharing it, the page
+// image, the layout's blocks, recognition) and the result buffer's text into
+// a file.
 //
 //   vkocrharness [--data DIR] [--lang en] [--dpi N] [--layout 0|1|2] [--threaded]
 //                [--timing] [--set NAME=VALUE ...] IMAGE OUT
@@ -19,11 +20,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <vector>
 
 #include "tools/engine_page_run.h"
+#include "tools/page_image.h"
 
 namespace {
 
@@ -75,13 +76,20 @@ int main(int argc, char** argv) {
     } else files.push_back(a);
   }
   if (files.size() != 2 || options.dpi < 50 || options.dpi > 2400) return usage();
-  cv::Mat grey = cv::imread(files[0], cv::IMREAD_GRAYSCALE);
-  if (grey.empty()) {
+  page_image::Grey grey;
+  if (!page_image::read_grey(files[0], &grey)) {
     fprintf(stderr, "vkocrharness: cannot read %s\n", files[0].c_str());
     return 1;
   }
   engine_page_run::PageBits page;
-  page.from_grey(grey.ptr<uint8_t>(0), grey.cols, grey.rows, grey.step[0]);
+  if (grey.bilevel) {
+    page.width = grey.width;
+    page.height = grey.height;
+    page.stride = (grey.width + 7) / 8;
+    page.bits.swap(grey.bits);
+  } else {
+    page.from_grey(grey.pixels.data(), grey.width, grey.height, size_t(grey.width));
+  }
   engine_page_run::Outcome r = engine_page_run::recognise(page, options);
   if (r.status != 1) {
     fprintf(stderr, "vkocrharness: %s answered %s (%d)\n", r.step, meaning(r.status), r.status);

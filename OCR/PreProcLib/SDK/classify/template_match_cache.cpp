@@ -1,0 +1,208 @@
+#include "classify/template_match_cache.h"
+
+#include <string.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Engine/sdk_instance.h"
+#include "classify/classifier.h"
+#include "classify/classify_context.h"
+
+struct TEMPLATE_MATCH {
+  std::vector<uint8_t> key;  // features, their count, the blob length (static: the summary's measures)
+  TEMPLATE_SET_KIND kind = STATIC_TEMPLATE_SET;
+  int32_t pruned = -1;
+  std::vector<PRUNER_RESULT> list;
+  std::vector<uint8_t> matched;
+};
+
+namespace {
+
+// The matches against one template set.
+struct KEPT_MATCHES {
+  // Everything besides the blob that the pruner and the matcher read, as
+  // bytes: a difference starts the set's matches afresh.
+  std::vector<uint8_t> context;
+  std::unordered_multimap<uint64_t, std::unique_ptr<TEMPLATE_MATCH>> matches;
+  size_t bytes = 0;
+  void clear() {
+    matches.clear();
+    bytes = 0;
+  }
+};
+
+}  // namespace
+
+struct TEMPLATE_MATCH_CACHE {
+  KEPT_MATCHES of[2];  // by TEMPLATE_SET_KIND
+  std::vector<uint8_t> scratch;
+};
+
+namespace {
+
+// A page holds a few thousand distinct blobs; past this a set's matches
+// start afresh rather than grow without bound.
+constexpr size_t kCacheBytes = 16u << 20;
+
+void append(std::vector<uint8_t>* out, const void* data, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), p, p + n);
+}
+
+template <typename T>
+void append_value(std::vector<uint8_t>* out, const T& value) {
+  append(out, &value, sizeof(value));
+}
+
+const INTEGER_TEMPLATES* templates_of(const Classifier* classifier, TEMPLATE_SET_KIND kind) {
+  if (kind == STATIC_TEMPLATE_SET) return classifier->static_templates;
+  return classifier->adapted_templates ? classifier->adapted_templates->templates : nullptr;
+}
+
+int class_count_of(const INTEGER_TEMPLATES* templates) {
+  int n = templates->class_count;
+  return n < 0 ? 0 : (n > MAX_NUM_CLASSES ? MAX_NUM_CLASSES : n);
+}
+
+void make_context(const sdk_instance* instance, const Classifier* classifier, TEMPLATE_SET_KIND kind,
+                  std::vector<uint8_t>* out) {
+  const CLASSIFIER_INSTANCE_STATE& state = instance->classifier;
+  const INT_MATCHER* matcher = state.matcher;
+  const CHAR_CODE_SET* set = classifier->current_char_set ? classifier->current_char_set : &classifier->char_set;
+  const INTEGER_TEMPLATES* templates = templates_of(classifier, kind);
+  const int classes = class_count_of(templates);
+  out->clear();
+  append_value(out, kind);
+  append_value(out, classifier);
+  append_value(out, templates);
+  append_value(out, classes);
+  if (kind == STATIC_TEMPLATE_SET) {
+    // The normalisation factors: the prototypes and the settings they are matched with.
+    append_value(out, classifier->norm_protos);
+    append_value(out, *state.context->settings);
+    append_value(out, classifier->all_protos_on);
+    append_value(out, classifier->all_configs_on);
+  } else {
+    // The set's classes and their permanent masks change only with its version.
+    append_value(out, classifier->adapted_templates);
+    append_value(out, classifier->adapted_templates->version);
+  }
+  append_value(out, matcher);
+  append_value(out, *matcher->settings);
+  append_value(out, matcher->similarity);
+  append(out, matcher->vote_values, sizeof(matcher->vote_values));
+  append_value(out, set);
+  append_value(out, set->slot_count);
+  const size_t flags_at = out->size();
+  out->resize(flags_at + 2 * static_cast<size_t>(set->slot_count > 0 ? set->slot_count : 0));
+  uint8_t* flags = out->data() + flags_at;
+  for (int i = 0; i < set->slot_count; ++i, flags += 2) {
+    flags[0] = set->slots[i].enabled ? 1 : 0;
+    flags[1] = set->slots[i].fragment ? 1 : 0;
+  }
+  const int16_t* cutoffs = kind == STATIC_TEMPLATE_SET ? state.static_cutoffs : state.adapted_cutoffs;
+  append(out, cutoffs, sizeof(cutoffs[0]) * static_cast<size_t>(classes));
+}
+
+uint64_t hash_of(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    memcpy(&word, bytes.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 0x100000001B3ull;
+  return h;
+}
+
+}  // namespace
+
+TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* classifier, TEMPLATE_SET_KIND kind,
+                                    const INTEGER_FEATURE* features, int count, int32_t blob_length,
+                                    const FEATURE_SUMMARY* summary) {
+  if (!instance || !classifier || !instance->classifier.matcher || !features || count <= 0) return nullptr;
+  if ((kind != STATIC_TEMPLATE_SET && kind != ADAPTED_TEMPLATE_SET_KIND) || !templates_of(classifier, kind))
+    return nullptr;
+  if ((kind == STATIC_TEMPLATE_SET) != (summary != nullptr)) return nullptr;
+  if (kind == STATIC_TEMPLATE_SET && (!instance->classifier.context || !instance->classifier.context->settings))
+    return nullptr;
+  CLASSIFIER_INSTANCE_STATE& state = instance->classifier;
+  try {
+    if (!state.kept_matches) state.kept_matches = new TEMPLATE_MATCH_CACHE;
+    TEMPLATE_MATCH_CACHE& cache = *state.kept_matches;
+    KEPT_MATCHES& kept = cache.of[kind];
+    if (kept.bytes > kCacheBytes) kept.clear();
+    make_context(instance, classifier, kind, &cache.scratch);
+    if (cache.scratch != kept.context) {
+      kept.clear();
+      kept.context.swap(cache.scratch);
+    }
+    std::vector<uint8_t>& key = cache.scratch;
+    key.clear();
+    append(&key, features, sizeof(INTEGER_FEATURE) * static_cast<size_t>(count));
+    append_value(&key, count);
+    append_value(&key, blob_length);
+    if (summary) {
+      // What the normalisation factors are made of.
+      append_value(&key, summary->mean_y);
+      append_value(&key, summary->length);
+      append_value(&key, summary->first_moment);
+      append_value(&key, summary->second_moment);
+    }
+    const uint64_t h = hash_of(key);
+    auto range = kept.matches.equal_range(h);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second->key == key) return it->second.get();
+    std::unique_ptr<TEMPLATE_MATCH> fresh(new TEMPLATE_MATCH);
+    fresh->key = key;
+    fresh->kind = kind;
+    kept.bytes += sizeof(TEMPLATE_MATCH) + key.size();
+    return kept.matches.emplace(h, std::move(fresh))->second.get();
+  } catch (...) {
+    return nullptr;  // matched afresh, as without a cache
+  }
+}
+
+int kept_match_pruned(const TEMPLATE_MATCH* match) { return match ? match->pruned : -1; }
+
+const PRUNER_RESULT* kept_match_list(const TEMPLATE_MATCH* match) { return match ? match->list.data() : nullptr; }
+
+void keep_pruner_list(sdk_instance* instance, TEMPLATE_MATCH* match, const PRUNER_RESULT* list, int pruned) {
+  if (!instance || !instance->classifier.kept_matches || !match || pruned < 0) return;
+  try {
+    match->list.assign(list, list + pruned);
+    match->matched.assign(static_cast<size_t>(pruned), 0);
+    match->pruned = pruned;
+    instance->classifier.kept_matches->of[match->kind].bytes +=
+        static_cast<size_t>(pruned) * (sizeof(PRUNER_RESULT) + 1);
+  } catch (...) {
+    match->list.clear();
+    match->matched.clear();
+    match->pruned = -1;
+  }
+}
+
+bool kept_match_complete(const TEMPLATE_MATCH* match, int entries) {
+  if (!match || match->pruned < 0 || entries > match->pruned) return false;
+  for (int i = 0; i < entries; ++i)
+    if (!match->matched[static_cast<size_t>(i)]) return false;
+  return true;
+}
+
+bool known_class_match(const TEMPLATE_MATCH* match, int i, INT_RESULT* out) {
+  if (!match || i < 0 || i >= match->pruned || !match->matched[static_cast<size_t>(i)]) return false;
+  *out = match->list[static_cast<size_t>(i)].match;
+  return true;
+}
+
+void keep_class_match(TEMPLATE_MATCH* match, int i, const INT_RESULT& result) {
+  if (!match || i < 0 || i >= match->pruned) return;
+  match->list[static_cast<size_t>(i)].match = result;
+  match->matched[static_cast<size_t>(i)] = 1;
+}
+
+void free_template_match_cache(TEMPLATE_MATCH_CACHE* cache) { delete cache; }
