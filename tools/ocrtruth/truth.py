@@ -4,7 +4,8 @@
   truth.py gen   --set NAME --count N --seed S --out DIR [--tiff]
   truth.py page  --design JSON --seed S --out BASE [--grey] [--degrade JSON] [--tiff]
   truth.py check DIR|PAGE.json ...     truth against the rendered ink
-  truth.py score TRUTH.json RESULT     RESULT: plain text or a result JSON
+  truth.py score TRUTH.json RESULT [--errors]  RESULT: plain text or a result JSON; --errors lists
+                                       the character errors by kind and in place
   truth.py floor DIR [--engine ocrad|gocr] [--json]
   truth.py corpus OUTDIR [--seed S]    the bench corpus (the build runs this)
   truth.py bench OUTDIR [--pages N]    the bench group: floor and ours on that corpus, cell by
@@ -75,6 +76,14 @@ def cmd_score(a):
         with open(a.result, encoding="utf-8") as f:
             res = f.read()
     print(json.dumps(score.score_page(t, res), indent=1))
+    if a.errors:
+        edits = score.char_errors(t["text"], score.result_text(res))
+        print("errors by kind (truth -> result):")
+        for (ref, hyp), n in score.error_pairs(edits):
+            print("  %5d  %r -> %r" % (n, ref, hyp))
+        print("errors in place:")
+        for kind, ref, hyp, around in edits:
+            print("  %-7s %r -> %r  in %r" % (kind, ref, hyp, around))
     return 0
 
 
@@ -335,6 +344,7 @@ def main(argv=None):
     g = sub.add_parser("score")
     g.add_argument("truth")
     g.add_argument("result")
+    g.add_argument("--errors", action="store_true", help="list the character errors, counted and in place")
     g = sub.add_parser("floor")
     g.add_argument("paths", nargs="+")
     g.add_argument("--engine", action="append", choices=list(floor.ENGINES))

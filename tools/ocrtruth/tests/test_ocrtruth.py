@@ -49,6 +49,19 @@ class ScorerTest(unittest.TestCase):
                 self.assertAlmostEqual(score.cer(ref, hyp), c)
                 self.assertAlmostEqual(score.wer(ref, hyp), w)
 
+    def test_character_errors_by_kind_and_in_place(self):
+        ref = "ant; antiparticle dictators; rn is  m"
+        hyp = "ant, ant1part1cle d1ctators, m is m!"
+        edits = score.char_errors(ref, hyp, context=3)
+        self.assertEqual(score.error_pairs(edits),
+                         [(("i", "1"), 3), ((";", ","), 2), (("", "!"), 1), (("rn", "m"), 1)])
+        self.assertIn(("replace", ";", ",", "ant; an"), edits)
+        self.assertIn(("insert", "", "!", "s m"), edits)
+        self.assertEqual(score.char_errors("the cat", "the  cat\n"), [])
+        # Whitespace is normalised as for the score; a stretch ("rn" -> "m") is one edit, counted at its cost.
+        self.assertEqual(sum(max(len(a), len(b)) for _, a, b, _ in edits),
+                         score.levenshtein(score.normalise(ref), score.normalise(hyp)))
+
     def test_levenshtein_matches_plain_dynamic_programming(self):
         rng = random.Random(5)
         for _ in range(200):
@@ -272,6 +285,8 @@ class CommandLineTest(unittest.TestCase):
                 f.write(t["text"].replace("\n", " ")[:-3])
             s = json.loads(self.run_tool("score", base + ".json", base + ".txt"))
             self.assertEqual(s["char_errors"], 2)  # the last two characters; the final newline is whitespace
+            listed = self.run_tool("score", base + ".json", base + ".txt", "--errors")
+            self.assertIn("errors by kind (truth -> result):\n      1  %r -> ''" % t["text"].strip()[-2:], listed)
             # A recogniser plugged in as a command gets every score.
             cmd = "%s %s {image} {out}" % (sys.executable, os.path.join(HERE, "perfect_engine.py"))
             r = truth.floor_scores([base + ".json"], "ours", cmd)
