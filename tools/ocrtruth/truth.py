@@ -259,6 +259,8 @@ def _bench_goals(a, pages):
         misses += _bench_threaded(a, pages)
     if a.ours_adapt:
         misses += _bench_adaption(a, pages)
+    if a.ours_nolearn:
+        _bench_learning(a, pages)
     if misses:
         print("ocr: missed goals: %s" % "; ".join(misses))
         return 1
@@ -323,6 +325,34 @@ def _bench_adaption(a, pages):
     return [] if ok else ["adaption"]
 
 
+def _bench_learning(a, pages):
+    """The classifier's adaption to the page (its learning) off against on (the default), as figures.
+
+    No goal: the issue's adaption goal is the page adaption's (above). Clean 300-dpi and degraded
+    pages apart, since the learning helps the one and can hurt the other.
+    """
+    read = [r for r in pages if "ours" in r]
+    groups = [("trained clean 300-dpi", [r for r in read if r["cell"] == ("trained", 300, "clean")]),
+              ("degraded", [r for r in read if r["cell"][2] == "degraded"])]
+    for name, rs in groups:
+        if not rs:
+            continue
+        off = []
+        try:
+            for r in rs:
+                res, _, _, _ = bench.run_ours(a.ours_nolearn, r["image"], r["truth"].get("dpi"))
+                off.append(score.score_page(r["truth"], res))
+        except RuntimeError as e:
+            print("== classifier learning: failed: %s" % _first_line(e))
+            return
+        print("== classifier learning on the %d %s pages (figure): CER off %s, on %s (%s)" % (
+            len(rs), name, bench.pct(bench.pooled(off)), bench.pct(bench.pooled([r["ours"] for r in rs])),
+            a.ours_nolearn))
+        for r, p in zip(rs, off):
+            print("    %-16s off %s  on %s" % (os.path.basename(r["path"])[:-5], bench.pct(p["cer"]),
+                                             bench.pct(r["ours"]["cer"])))
+
+
 def main(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -361,6 +391,9 @@ def main(argv=None):
                             "(default $VK_OCR_TIMED_COMMAND)")
         g.add_argument("--ours-adapt", default=os.environ.get("VK_OCR_ADAPT_COMMAND"),
                        help="ours with the page adaption on (default $VK_OCR_ADAPT_COMMAND)")
+        g.add_argument("--ours-nolearn", default=os.environ.get("VK_OCR_NOLEARN_COMMAND"),
+                       help="ours with the classifier's learning off, for figures only "
+                            "(default $VK_OCR_NOLEARN_COMMAND)")
     a = p.parse_args(argv)
     return {"gen": cmd_gen, "page": cmd_page, "check": cmd_check, "score": cmd_score,
             "floor": cmd_floor, "bench": cmd_bench, "corpus": cmd_corpus}[a.cmd](a)

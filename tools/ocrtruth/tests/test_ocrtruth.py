@@ -1,4 +1,7 @@
 """Pages, truth, scorer and floor of ocrtruth."""
+import argparse
+import contextlib
+import io
 import json
 import os
 import random
@@ -293,5 +296,32 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual((r["cer"], r["wer"], r["line_recall"], r["block_recall"], r["baseline_error"]),
                              (0.0, 0.0, 1.0, 1.0, 0.0))
             self.assertEqual(truth._fmt(None), "not available yet")
+        finally:
+            shutil.rmtree(d)
+
+    def test_classifier_learning_figures(self):
+        d = tempfile.mkdtemp(prefix="ocrlearn")
+        try:
+            base = os.path.join(d, "p")
+            self.run_tool("page", "--design", '{"kind":"prose","page_in":[3,2],"dpi":150}', "--seed", "3",
+                          "--out", base)
+            with open(base + ".json", encoding="utf-8") as f:
+                t = json.load(f)
+            image = os.path.join(d, t["image"])
+            on = score.score_page(t, t["text"][:-4])  # the default run, four characters short
+            pages = [{"cell": ("trained", 300, "clean"), "ours": on, "image": image, "truth": t,
+                      "path": base + ".json"},
+                     {"cell": ("trained", 150, "degraded"), "ours": on, "image": image, "truth": t,
+                      "path": base + ".json"}]
+            cmd = "%s %s {image} {out}" % (sys.executable, os.path.join(HERE, "perfect_engine.py"))
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                truth._bench_learning(argparse.Namespace(ours_nolearn=cmd), pages)
+            lines = out.getvalue().splitlines()
+            on_pct = bench.pct(on["cer"])
+            self.assertTrue(lines[0].startswith("== classifier learning on the 1 trained clean 300-dpi pages "
+                                                "(figure): CER off  0.00%%, on %s" % on_pct), lines)
+            self.assertTrue(lines[2].startswith("== classifier learning on the 1 degraded pages"), lines)
+            self.assertEqual(lines[1].split(), ["p", "off", "0.00%", "on", on_pct.strip()])
         finally:
             shutil.rmtree(d)

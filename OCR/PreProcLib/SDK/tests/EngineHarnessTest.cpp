@@ -64,16 +64,26 @@ TEST(EngineHarness, RecognisesTheDrawnLines) {
   EXPECT_FALSE(text.str().empty());
   EXPECT_NE(text.str().find("The quick brown fox jumps"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("over the lazy dog 12345"), std::string::npos) << text.str();
+  // The classifier's learning can be switched off for a serial run; these lines read the same.
+  HarnessRun unlearnt = run(std::string("--data ") + data + " --set classifier_learning=0 " + dir.path +
+                            "/page.png " + dir.path + "/out.txt");
+  ASSERT_EQ(unlearnt.code, 0) << unlearnt.output;
+  std::ifstream again(dir.path + "/out.txt");
+  std::stringstream unlearnt_text;
+  unlearnt_text << again.rdbuf();
+  EXPECT_EQ(unlearnt_text.str(), text.str());
 }
 
 TEST(EngineHarness, BadCalls) {
   TempDir dir;
   EXPECT_EQ(run("").code, 2);
   EXPECT_EQ(run("--dpi 10 a b").code, 2);
-  // Only the page adaption's switches, with a whole number in range.
+  // Only the page adaption's switches and the classifier's learning, with a whole number in range.
   for (const char* setting : {"--set nonsense=1", "--set char_adaption_mode", "--set char_adaption_mode=",
                               "--set char_adaption_mode=x", "--set em_adaption_mode=-1",
-                              "--set char_adaption_mode=70000"})
+                              "--set char_adaption_mode=70000", "--set classifier_learning=x",
+                              // the threaded loop's workers learn with recognisers of their own
+                              "--threaded --set classifier_learning=0"})
     EXPECT_EQ(run(std::string(setting) + " a b").code, 2) << setting;
   HarnessRun missing = run(dir.path + "/none.png " + dir.path + "/out.txt");
   EXPECT_EQ(missing.code, 1);

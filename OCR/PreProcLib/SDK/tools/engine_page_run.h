@@ -90,9 +90,23 @@ inline bool apply_setting(sdk_engine* engine, const std::string& name, int32_t v
   return true;
 }
 
+// The classifier's adaption to the page's characters (its learning in the
+// first pass), on by default. It belongs to the recogniser, not the engine,
+// and the threaded loop's workers make recognisers of their own, so it
+// reaches serial recognition only.
+inline bool is_learning_setting(const std::string& name) { return name == "classifier_learning"; }
+
 inline bool known_setting(const std::string& name) {
+  if (is_learning_setting(name)) return true;
   sdk_engine probe;
   return apply_setting(&probe, name, 0);
+}
+
+inline bool learning_switched_off(const Options& options) {
+  bool off = false;
+  for (const auto& s : options.settings)
+    if (is_learning_setting(s.first)) off = s.second == 0;
+  return off;
 }
 
 inline std::string page_text(sdk_instance* instance) {
@@ -120,7 +134,8 @@ inline Outcome recognise(const PageBits& page, const Options& options) {
   engine.enumerate_directory = one_directory;
   engine.file_exists = file_exists;
   install_engine_setup_steps(&engine);
-  for (const auto& s : options.settings) apply_setting(&engine, s.first, s.second);
+  for (const auto& s : options.settings)
+    if (!is_learning_setting(s.first)) apply_setting(&engine, s.first, s.second);
   RecBaseAPI shared;
   out.step = "InitShared";
   out.status = shared.InitShared(&engine, options.data.c_str(), options.language.c_str());
@@ -141,6 +156,8 @@ inline Outcome recognise(const PageBits& page, const Options& options) {
       RecBaseAPI api;
       out.step = "InitForSpecialMode";
       out.status = api.InitForSpecialMode(&instance, 1, MODE_TEXT, &shared);
+      if (out.status == 1 && learning_switched_off(options) && api.recognizer())
+        api.recognizer()->learning_allowed = false;
       ENGINE_IMAGE_DESCRIPTOR d = {page.width, page.height, options.dpi, options.dpi,        page.stride,
                                    const_cast<PageBits*>(&page), nullptr,  nullptr,     &read_row, nullptr};
       TEXT_BLOCK_LIST* blocks = nullptr;
