@@ -72,6 +72,14 @@ TEST(EngineHarness, RecognisesTheDrawnLines) {
   std::stringstream unlearnt_text;
   unlearnt_text << again.rdbuf();
   EXPECT_EQ(unlearnt_text.str(), text.str());
+  // So can the fuzzy-space fixing be switched on; these lines have no doubtful spaces.
+  HarnessRun fixed = run(std::string("--data ") + data + " --set keep_word_spacing=0 " + dir.path + "/page.png " +
+                         dir.path + "/out.txt");
+  ASSERT_EQ(fixed.code, 0) << fixed.output;
+  std::ifstream third(dir.path + "/out.txt");
+  std::stringstream fixed_text;
+  fixed_text << third.rdbuf();
+  EXPECT_EQ(fixed_text.str(), text.str());
 }
 
 TEST(EngineHarness, BadCalls) {

@@ -7,8 +7,10 @@
 //
 // --set switches the page adaption (char_adaption_mode, em_adaption_mode,
 // char_adapt_after_pass1, char_adapt_before_pass1, char_adapt_after_final_pass,
-// char_adaption_enabled) and, for serial recognition only, the classifier's
-// adaption to the page (classifier_learning, 1 by default); --timing prints the recognition call's own time on
+// char_adaption_enabled), the word-spacing keep (keep_word_spacing, 1 by
+// default; 0 runs the fuzzy-space fixing) and, for serial recognition only,
+// the classifier's adaption to the page (classifier_learning, 1 by default);
+// --timing prints the recognition call's own time on
 // stderr ("recognition 1.234 s"), without the data loading and layout.
 //
 // Exit 0 with OUT written, or 1 with the step and its status on stderr (and

@@ -77,7 +77,8 @@ inline int32_t one_directory(const char* list, int32_t index, char* output, int3
 
 inline uint8_t file_exists(const char* path) { return path && access(path, R_OK) == 0 ? 1 : 0; }
 
-// The page adaption's switches (all off by default); false for an unknown name.
+// The page adaption's switches (all off by default) and the word-spacing keep (on by
+// default; off runs the fuzzy-space fixing); false for an unknown name.
 inline bool apply_setting(sdk_engine* engine, const std::string& name, int32_t value) {
   uint8_t flag = value ? 1 : 0;
   if (name == "char_adaption_mode") engine->adaption.char_adaption_mode = value;
@@ -86,6 +87,7 @@ inline bool apply_setting(sdk_engine* engine, const std::string& name, int32_t v
   else if (name == "char_adapt_before_pass1") engine->char_adapt_before_pass1 = flag;
   else if (name == "char_adapt_after_final_pass") engine->char_adapt_after_final_pass = flag;
   else if (name == "char_adaption_enabled") engine->char_adaption_enabled = flag;
+  else if (name == "keep_word_spacing") engine->keep_word_spacing = flag;  // 0: the fuzzy spaces are fixed
   else return false;
   return true;
 }
