@@ -4,7 +4,8 @@
   truth.py gen   --set NAME --count N --seed S --out DIR [--tiff]
   truth.py page  --design JSON --seed S --out BASE [--grey] [--degrade JSON] [--tiff]
   truth.py check DIR|PAGE.json ...     truth against the rendered ink
-  truth.py score TRUTH.json RESULT     RESULT: plain text or a result JSON
+  truth.py score TRUTH.json RESULT [--errors]  RESULT: plain text or a result JSON; --errors lists
+                                       the character errors by kind and in place
   truth.py floor DIR [--engine ocrad|gocr] [--json]
   truth.py corpus OUTDIR [--seed S]    the bench corpus (the build runs this)
   truth.py styles T.json R.json D.docx ...  sizes, styles, colours and paragraphs of recognised
@@ -78,6 +79,14 @@ def cmd_score(a):
         with open(a.result, encoding="utf-8") as f:
             res = f.read()
     print(json.dumps(score.score_page(t, res), indent=1))
+    if a.errors:
+        edits = score.char_errors(t["text"], score.result_text(res))
+        print("errors by kind (truth -> result):")
+        for (ref, hyp), n in score.error_pairs(edits):
+            print("  %5d  %r -> %r" % (n, ref, hyp))
+        print("errors in place:")
+        for kind, ref, hyp, around in edits:
+            print("  %-7s %r -> %r  in %r" % (kind, ref, hyp, around))
     return 0
 
 
@@ -253,6 +262,8 @@ def _bench_goals(a, pages):
         misses += _bench_threaded(a, pages)
     if a.ours_adapt:
         misses += _bench_adaption(a, pages)
+    if a.ours_nolearn:
+        _bench_learning(a, pages)
     if misses:
         print("ocr: missed goals: %s" % "; ".join(misses))
         return 1
@@ -315,6 +326,34 @@ def _bench_adaption(a, pages):
         print("    %-16s off %s  on %s" % (os.path.basename(r["path"])[:-5], bench.pct(r["ours"]["cer"]),
                                          bench.pct(p["cer"])))
     return [] if ok else ["adaption"]
+
+
+def _bench_learning(a, pages):
+    """The classifier's adaption to the page (its learning) off against on (the default), as figures.
+
+    No goal: the issue's adaption goal is the page adaption's (above). Clean 300-dpi and degraded
+    pages apart, since the learning helps the one and can hurt the other.
+    """
+    read = [r for r in pages if "ours" in r]
+    groups = [("trained clean 300-dpi", [r for r in read if r["cell"] == ("trained", 300, "clean")]),
+              ("degraded", [r for r in read if r["cell"][2] == "degraded"])]
+    for name, rs in groups:
+        if not rs:
+            continue
+        off = []
+        try:
+            for r in rs:
+                res, _, _, _ = bench.run_ours(a.ours_nolearn, r["image"], r["truth"].get("dpi"))
+                off.append(score.score_page(r["truth"], res))
+        except RuntimeError as e:
+            print("== classifier learning: failed: %s" % _first_line(e))
+            return
+        print("== classifier learning on the %d %s pages (figure): CER off %s, on %s (%s)" % (
+            len(rs), name, bench.pct(bench.pooled(off)), bench.pct(bench.pooled([r["ours"] for r in rs])),
+            a.ours_nolearn))
+        for r, p in zip(rs, off):
+            print("    %-16s off %s  on %s" % (os.path.basename(r["path"])[:-5], bench.pct(p["cer"]),
+                                             bench.pct(r["ours"]["cer"])))
 
 
 # Goals of the styled pages: size within 1 pt, bold / italic / underline
@@ -384,6 +423,7 @@ def main(argv=None):
     g = sub.add_parser("score")
     g.add_argument("truth")
     g.add_argument("result")
+    g.add_argument("--errors", action="store_true", help="list the character errors, counted and in place")
     g = sub.add_parser("floor")
     g.add_argument("paths", nargs="+")
     g.add_argument("--engine", action="append", choices=list(floor.ENGINES))
@@ -403,6 +443,9 @@ def main(argv=None):
                             "(default $VK_OCR_TIMED_COMMAND)")
         g.add_argument("--ours-adapt", default=os.environ.get("VK_OCR_ADAPT_COMMAND"),
                        help="ours with the page adaption on (default $VK_OCR_ADAPT_COMMAND)")
+        g.add_argument("--ours-nolearn", default=os.environ.get("VK_OCR_NOLEARN_COMMAND"),
+                       help="ours with the classifier's learning off, for figures only "
+                            "(default $VK_OCR_NOLEARN_COMMAND)")
     a = p.parse_args(argv)
     return {"gen": cmd_gen, "page": cmd_page, "check": cmd_check, "score": cmd_score,
             "floor": cmd_floor, "bench": cmd_bench, "corpus": cmd_corpus, "styles": cmd_styles}[a.cmd](a)

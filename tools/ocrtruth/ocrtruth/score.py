@@ -154,6 +154,41 @@ def score_page(truth, result):
     return out
 
 
+def char_errors(ref, hyp, context=12):
+    """The character errors of a page, for reading them by cause.
+
+    The normalised texts are aligned (difflib, no junk heuristic) and every
+    differing stretch is one edit: (kind, reference part, result part, the
+    reference around it). A replacement of equal length is split into one
+    edit per differing character, so that confusions such as ';' -> ',' can
+    be counted. The alignment is not always a least-cost one, so its count
+    can differ slightly from the Levenshtein distance; use it to group the
+    errors, not as the score.
+    """
+    import difflib
+    r, h = normalise(ref), normalise(hyp)
+    edits = []
+    for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, r, h, autojunk=False).get_opcodes():
+        if op == "equal":
+            continue
+        if op == "replace" and i2 - i1 == j2 - j1:
+            for k in range(i2 - i1):
+                if r[i1 + k] != h[j1 + k]:
+                    at = i1 + k
+                    edits.append(("replace", r[at], h[j1 + k], r[max(0, at - context):at + 1 + context]))
+            continue
+        edits.append((op, r[i1:i2], h[j1:j2], r[max(0, i1 - context):i2 + context]))
+    return edits
+
+
+def error_pairs(edits):
+    """Edits counted by (reference part, result part), most frequent first."""
+    counts = {}
+    for _, a, b, _ in edits:
+        counts[(a, b)] = counts.get((a, b), 0) + 1
+    return sorted(counts.items(), key=lambda kv: (-kv[1], kv[0]))
+
+
 def aggregate(pages):
     """Corpus figures: CER and WER pooled over all characters and words."""
     chars = sum(p["chars"] for p in pages)

@@ -1,4 +1,7 @@
 """Pages, truth, scorer and floor of ocrtruth."""
+import argparse
+import contextlib
+import io
 import json
 import os
 import random
@@ -48,6 +51,19 @@ class ScorerTest(unittest.TestCase):
             with self.subTest(ref=ref, hyp=hyp):
                 self.assertAlmostEqual(score.cer(ref, hyp), c)
                 self.assertAlmostEqual(score.wer(ref, hyp), w)
+
+    def test_character_errors_by_kind_and_in_place(self):
+        ref = "ant; antiparticle dictators; rn is  m"
+        hyp = "ant, ant1part1cle d1ctators, m is m!"
+        edits = score.char_errors(ref, hyp, context=3)
+        self.assertEqual(score.error_pairs(edits),
+                         [(("i", "1"), 3), ((";", ","), 2), (("", "!"), 1), (("rn", "m"), 1)])
+        self.assertIn(("replace", ";", ",", "ant; an"), edits)
+        self.assertIn(("insert", "", "!", "s m"), edits)
+        self.assertEqual(score.char_errors("the cat", "the  cat\n"), [])
+        # Whitespace is normalised as for the score; a stretch ("rn" -> "m") is one edit, counted at its cost.
+        self.assertEqual(sum(max(len(a), len(b)) for _, a, b, _ in edits),
+                         score.levenshtein(score.normalise(ref), score.normalise(hyp)))
 
     def test_levenshtein_matches_plain_dynamic_programming(self):
         rng = random.Random(5)
@@ -329,11 +345,40 @@ class CommandLineTest(unittest.TestCase):
                 f.write(t["text"].replace("\n", " ")[:-3])
             s = json.loads(self.run_tool("score", base + ".json", base + ".txt"))
             self.assertEqual(s["char_errors"], 2)  # the last two characters; the final newline is whitespace
+            listed = self.run_tool("score", base + ".json", base + ".txt", "--errors")
+            self.assertIn("errors by kind (truth -> result):\n      1  %r -> ''" % t["text"].strip()[-2:], listed)
             # A recogniser plugged in as a command gets every score.
             cmd = "%s %s {image} {out}" % (sys.executable, os.path.join(HERE, "perfect_engine.py"))
             r = truth.floor_scores([base + ".json"], "ours", cmd)
             self.assertEqual((r["cer"], r["wer"], r["line_recall"], r["block_recall"], r["baseline_error"]),
                              (0.0, 0.0, 1.0, 1.0, 0.0))
             self.assertEqual(truth._fmt(None), "not available yet")
+        finally:
+            shutil.rmtree(d)
+
+    def test_classifier_learning_figures(self):
+        d = tempfile.mkdtemp(prefix="ocrlearn")
+        try:
+            base = os.path.join(d, "p")
+            self.run_tool("page", "--design", '{"kind":"prose","page_in":[3,2],"dpi":150}', "--seed", "3",
+                          "--out", base)
+            with open(base + ".json", encoding="utf-8") as f:
+                t = json.load(f)
+            image = os.path.join(d, t["image"])
+            on = score.score_page(t, t["text"][:-4])  # the default run, four characters short
+            pages = [{"cell": ("trained", 300, "clean"), "ours": on, "image": image, "truth": t,
+                      "path": base + ".json"},
+                     {"cell": ("trained", 150, "degraded"), "ours": on, "image": image, "truth": t,
+                      "path": base + ".json"}]
+            cmd = "%s %s {image} {out}" % (sys.executable, os.path.join(HERE, "perfect_engine.py"))
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                truth._bench_learning(argparse.Namespace(ours_nolearn=cmd), pages)
+            lines = out.getvalue().splitlines()
+            on_pct = bench.pct(on["cer"])
+            self.assertTrue(lines[0].startswith("== classifier learning on the 1 trained clean 300-dpi pages "
+                                                "(figure): CER off  0.00%%, on %s" % on_pct), lines)
+            self.assertTrue(lines[2].startswith("== classifier learning on the 1 degraded pages"), lines)
+            self.assertEqual(lines[1].split(), ["p", "off", "0.00%", "on", on_pct.strip()])
         finally:
             shutil.rmtree(d)

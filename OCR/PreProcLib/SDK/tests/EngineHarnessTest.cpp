@@ -93,6 +93,22 @@ TEST(EngineHarness, RecognisesTheDrawnLines) {
     ASSERT_EQ(again.code, 0) << f.name << ": " << again.output;
     EXPECT_EQ(Contents(dir.path + "/again.txt"), text.str()) << f.name;
   }
+  // The classifier's learning can be switched off for a serial run; these lines read the same.
+  HarnessRun unlearnt = run(std::string("--data ") + data + " --set classifier_learning=0 " + dir.path +
+                            "/page.png " + dir.path + "/out.txt");
+  ASSERT_EQ(unlearnt.code, 0) << unlearnt.output;
+  std::ifstream again(dir.path + "/out.txt");
+  std::stringstream unlearnt_text;
+  unlearnt_text << again.rdbuf();
+  EXPECT_EQ(unlearnt_text.str(), text.str());
+  // So can the fuzzy-space fixing be switched on; these lines have no doubtful spaces.
+  HarnessRun fixed = run(std::string("--data ") + data + " --set keep_word_spacing=0 " + dir.path + "/page.png " +
+                         dir.path + "/out.txt");
+  ASSERT_EQ(fixed.code, 0) << fixed.output;
+  std::ifstream third(dir.path + "/out.txt");
+  std::stringstream fixed_text;
+  fixed_text << third.rdbuf();
+  EXPECT_EQ(fixed_text.str(), text.str());
 }
 
 // Two columns whose lines stand level across a narrow gutter: laid out in
@@ -149,10 +165,12 @@ TEST(EngineHarness, BadCalls) {
   EXPECT_EQ(run("--dpi 10 a b").code, 2);
   for (const char* layout : {"--layout 3 a b", "--layout x a b", "--layout"})
     EXPECT_EQ(run(layout).code, 2) << layout;
-  // Only the page adaption's switches, with a whole number in range.
+  // Only the page adaption's switches and the classifier's learning, with a whole number in range.
   for (const char* setting : {"--set nonsense=1", "--set char_adaption_mode", "--set char_adaption_mode=",
                               "--set char_adaption_mode=x", "--set em_adaption_mode=-1",
-                              "--set char_adaption_mode=70000"})
+                              "--set char_adaption_mode=70000", "--set classifier_learning=x",
+                              // the threaded loop's workers learn with recognisers of their own
+                              "--threaded --set classifier_learning=0"})
     EXPECT_EQ(run(std::string(setting) + " a b").code, 2) << setting;
   HarnessRun missing = run(dir.path + "/none.png " + dir.path + "/out.txt");
   EXPECT_EQ(missing.code, 1);

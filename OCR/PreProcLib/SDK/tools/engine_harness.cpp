@@ -10,7 +10,10 @@
 // it as one block, 0 lays it out in blocks first, so columns stay apart.
 // --set switches the page adaption (char_adaption_mode, em_adaption_mode,
 // char_adapt_after_pass1, char_adapt_before_pass1, char_adapt_after_final_pass,
-// char_adaption_enabled); --timing prints the recognition call's own time on
+// char_adaption_enabled), the word-spacing keep (keep_word_spacing, 1 by
+// default; 0 runs the fuzzy-space fixing) and, for serial recognition only,
+// the classifier's adaption to the page (classifier_learning, 1 by default);
+// --timing prints the recognition call's own time on
 // stderr ("recognition 1.234 s"), without the data loading and layout.
 //
 // Exit 0 with OUT written, or 1 with the step and its status on stderr (and
@@ -76,6 +79,11 @@ int main(int argc, char** argv) {
     } else files.push_back(a);
   }
   if (files.size() != 2 || options.dpi < 50 || options.dpi > 2400) return usage();
+  if (options.threaded && engine_page_run::learning_switched_off(options)) {
+    // The threaded loop's workers learn with recognisers of their own.
+    fprintf(stderr, "vkocrharness: classifier_learning=0 applies to serial recognition only\n");
+    return usage();
+  }
   page_image::Grey grey;
   if (!page_image::read_grey(files[0], &grey)) {
     fprintf(stderr, "vkocrharness: cannot read %s\n", files[0].c_str());

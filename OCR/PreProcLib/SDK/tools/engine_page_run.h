@@ -82,7 +82,8 @@ inline int32_t one_directory(const char* list, int32_t index, char* output, int3
 
 inline uint8_t file_exists(const char* path) { return path && access(path, R_OK) == 0 ? 1 : 0; }
 
-// The page adaption's switches (all off by default); false for an unknown name.
+// The page adaption's switches (all off by default) and the word-spacing keep (on by
+// default; off runs the fuzzy-space fixing); false for an unknown name.
 inline bool apply_setting(sdk_engine* engine, const std::string& name, int32_t value) {
   uint8_t flag = value ? 1 : 0;
   if (name == "char_adaption_mode") engine->adaption.char_adaption_mode = value;
@@ -91,13 +92,28 @@ inline bool apply_setting(sdk_engine* engine, const std::string& name, int32_t v
   else if (name == "char_adapt_before_pass1") engine->char_adapt_before_pass1 = flag;
   else if (name == "char_adapt_after_final_pass") engine->char_adapt_after_final_pass = flag;
   else if (name == "char_adaption_enabled") engine->char_adaption_enabled = flag;
+  else if (name == "keep_word_spacing") engine->keep_word_spacing = flag;  // 0: the fuzzy spaces are fixed
   else return false;
   return true;
 }
 
+// The classifier's adaption to the page's characters (its learning in the
+// first pass), on by default. It belongs to the recogniser, not the engine,
+// and the threaded loop's workers make recognisers of their own, so it
+// reaches serial recognition only.
+inline bool is_learning_setting(const std::string& name) { return name == "classifier_learning"; }
+
 inline bool known_setting(const std::string& name) {
+  if (is_learning_setting(name)) return true;
   sdk_engine probe;
   return apply_setting(&probe, name, 0);
+}
+
+inline bool learning_switched_off(const Options& options) {
+  bool off = false;
+  for (const auto& s : options.settings)
+    if (is_learning_setting(s.first)) off = s.second == 0;
+  return off;
 }
 
 inline std::string page_text(sdk_instance* instance) {
@@ -125,7 +141,8 @@ inline Outcome recognise(const PageBits& page, const Options& options) {
   engine.enumerate_directory = one_directory;
   engine.file_exists = file_exists;
   install_engine_setup_steps(&engine);
-  for (const auto& s : options.settings) apply_setting(&engine, s.first, s.second);
+  for (const auto& s : options.settings)
+    if (!is_learning_setting(s.first)) apply_setting(&engine, s.first, s.second);
   RecBaseAPI shared;
   out.step = "InitShared";
   out.status = shared.InitShared(&engine, options.data.c_str(), options.language.c_str());
@@ -146,6 +163,8 @@ inline Outcome recognise(const PageBits& page, const Options& options) {
       RecBaseAPI api;
       out.step = "InitForSpecialMode";
       out.status = api.InitForSpecialMode(&instance, 1, MODE_TEXT, &shared);
+      if (out.status == 1 && learning_switched_off(options) && api.recognizer())
+        api.recognizer()->learning_allowed = false;
       ENGINE_IMAGE_DESCRIPTOR d = {page.width, page.height, options.dpi, options.dpi,        page.stride,
                                    const_cast<PageBits*>(&page), nullptr,  nullptr,     &read_row, nullptr};
       TEXT_BLOCK_LIST* blocks = nullptr;
