@@ -91,7 +91,9 @@ int prune_or_reuse(const Classifier* classifier, sdk_instance* inst, const INTEG
                    TEMPLATE_MATCH* kept, MATCH_RESULTS* results, int64_t* reused) {
   int pruned = kept_match_pruned(kept);
   if (pruned >= 0) {
-    memcpy(results->pruner, kept_match_list(kept), sizeof(PRUNER_RESULT) * static_cast<size_t>(pruned));
+    // A kept empty list has no storage behind it.
+    if (pruned > 0)
+      memcpy(results->pruner, kept_match_list(kept), sizeof(PRUNER_RESULT) * static_cast<size_t>(pruned));
     ++*reused;
     return pruned;
   }
