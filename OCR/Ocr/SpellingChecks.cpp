@@ -3,7 +3,6 @@
 // and the engine's cache of rejected words for checks with suggestions.
 #include <cstring>
 #include <cwchar>
-#include <memory>
 #include <new>
 
 #include "CharacterPostProcessing.h"
@@ -175,11 +174,10 @@ int32_t PagesHelper_SpellWordCached(ISpellChecker* checker, const wchar_t* word,
 bool PagesHelper_IsWordCorrect(ISpellChecker* checker, const wchar_t* word, int32_t language,
                                SpellResultRecord* result) {
   if (!word) return false;
-  std::unique_ptr<SpellResultRecord> own;
   if (!result) {
-    own.reset(new (std::nothrow) SpellResultRecord);
-    if (!own) return false;
-    result = own.get();
+    // The record is 21 KB: one scratch per thread instead of an allocation per word.
+    thread_local SpellResultRecord scratch;
+    result = &scratch;
   }
   Clear(result);
   if (FindException(word, result, kShortRows, false)) return result->IsWordCorrect != 0;
