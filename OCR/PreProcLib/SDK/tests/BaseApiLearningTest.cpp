@@ -25,6 +25,7 @@
 #include "classify/training_output.h"
 #include "ccutil/result_buffer.h"
 #include "ccutil/result_protocol.h"
+#include "english_api_rig.h"
 #include "ocr_test_pages.h"
 #include "textord/textord_instance.h"
 
@@ -34,19 +35,6 @@ OcrTestPages& Pages() {
   static OcrTestPages pages("box_pages.py", "learning-pages");
   return pages;
 }
-
-std::string DataDir() {
-  const char* dir = getenv("LANGDATA_DIR");
-  return dir ? dir : "langdata";
-}
-
-int32_t OneDirectory(const char* list, int32_t index, char* output, int32_t size) {
-  if (index != 0 || !list || size <= 0) return 0;
-  snprintf(output, size_t(size), "%s", list);
-  return 1;
-}
-
-uint8_t FileExists(const char* path) { return path && access(path, R_OK) == 0 ? 1 : 0; }
 
 struct TruthGlyph {
   std::string text;
@@ -66,34 +54,10 @@ std::vector<TruthGlyph> ReadBoxes(const std::string& path) {
   return out;
 }
 
-// The English data shared engine-wide, one instance reading through it.
-struct English {
-  sdk_engine engine;
-  RecBaseAPI shared;
-  sdk_instance instance;
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(size_t(1) << 20, 0);
-  PROGRESS_MONITOR monitor;
-  RecBaseAPI api;
-  bool ok = false;
-
-  English() {
-    engine.enumerate_directory = OneDirectory;
-    engine.file_exists = FileExists;
-    install_engine_setup_steps(&engine);
-    if (shared.InitShared(&engine, DataDir().c_str(), "en") != 1 || instance.init(&engine) != 1 ||
-        resbuf_attach(&instance, buffer.data(), int32_t(buffer.size())) != 1)
-      return;
-    init_progress_record(&instance);
-    instance.progress_monitor = &monitor;
-    ok = api.InitForSpecialMode(&instance, 1, MODE_TEXT, &shared) == 1 && api.recognizer() &&
-         api.recognizer()->inttemp_loaded();
-  }
-  ~English() {
-    close_training_file(&instance);
-    api.End(&instance);
-    shared.EndShared();
-  }
-  Recognizer* r() { return api.recognizer(); }
+// The English data shared engine-wide, one instance reading through it,
+// with the classifier's templates loaded.
+struct English : EnglishApi {
+  English() { ok = ok && api.recognizer()->inttemp_loaded(); }
   const ADAPTED_CLASS* adapted(const char* text) {
     int id = r()->classes().unichar_to_id(text);
     return id >= 0 && r()->adapted_templates ? r()->adapted_templates->classes[id] : nullptr;

@@ -25,6 +25,7 @@
 #include "ccstruct/page_result.h"
 #include "ccutil/result_buffer.h"
 #include "ccutil/result_protocol.h"
+#include "english_api_rig.h"
 #include "ocr_test_pages.h"
 
 namespace {
@@ -33,19 +34,6 @@ OcrTestPages& Pages() {
   static OcrTestPages pages("box_pages.py", "recognised-pages");
   return pages;
 }
-
-std::string DataDir() {
-  const char* dir = getenv("LANGDATA_DIR");
-  return dir ? dir : "langdata";
-}
-
-int32_t OneDirectory(const char* list, int32_t index, char* output, int32_t size) {
-  if (index != 0 || !list || size <= 0) return 0;
-  snprintf(output, size_t(size), "%s", list);
-  return 1;
-}
-
-uint8_t FileExists(const char* path) { return path && access(path, R_OK) == 0 ? 1 : 0; }
 
 struct Glyph {
   std::string text;
@@ -98,24 +86,13 @@ void CheckRecognisedPage(const std::string& name) {
   std::vector<Glyph> truth = ReadTruth(Pages().path(name + ".box"), grey.rows);
   ASSERT_GT(truth.size(), 100u);
 
-  sdk_engine engine;
-  engine.enumerate_directory = OneDirectory;
-  engine.file_exists = FileExists;
-  install_engine_setup_steps(&engine);
-  RecBaseAPI shared;
-  ASSERT_EQ(1, shared.InitShared(&engine, DataDir().c_str(), "en"));
   std::vector<Word> words;
   std::string plain_text, box_text;
   {
-    sdk_instance instance;
-    ASSERT_EQ(1, instance.init(&engine));
-    std::vector<uint8_t> buffer(size_t(1) << 20, 0);
-    ASSERT_EQ(1, resbuf_attach(&instance, buffer.data(), int32_t(buffer.size())));
-    init_progress_record(&instance);
-    PROGRESS_MONITOR monitor;
-    instance.progress_monitor = &monitor;
-    RecBaseAPI api;
-    ASSERT_EQ(1, api.InitForSpecialMode(&instance, 1, MODE_TEXT, &shared));
+    EnglishApi english;
+    ASSERT_TRUE(english.ok) << english.failed;
+    sdk_instance& instance = english.instance;
+    RecBaseAPI& api = english.api;
     ASSERT_TRUE(api.recognizer()->inttemp_loaded());
     ASSERT_EQ(1, api.AttachRawImage(grey.data, grey.cols, grey.rows, 1, int32_t(grey.step)));
     ASSERT_EQ(1, api.SetImageName((name + " & <page>.png").c_str()));
@@ -156,7 +133,6 @@ void CheckRecognisedPage(const std::string& name) {
       words.push_back(w);
     }
   }
-  shared.EndShared();
   ASSERT_GT(words.size(), 15u);
 
   // Each word box against the glyphs whose centres it holds; the engine's
