@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_page.h"
 #include "ocr_test_pages.h"
 #include "page_rows_support.h"
 #include "textord/component_finding.h"
@@ -108,18 +109,11 @@ struct Tally {
 int OurWords(const std::string& png, std::vector<Rect>* words, double* seconds) {
   cv::Mat ink = LoadInk(png);
   if (ink.empty()) return -1;
-  TextordFixture f;
-  f.instance.size_statistics = false;
-  std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
-  auto image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
-  f.instance.page_image = image.get();
-  TEXT_BLOCK_LIST blocks;
-  TEXT_BLOCK* source = new TEXT_BLOCK;
-  source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-  blocks.append_element(source);
-  TO_TEXT_BLOCK_LIST side, working;
-  BOX16 page_box;
-  int status = find_components(&f.instance, &blocks, &side, &working, &page_box);
+  PageComponents page(ink);
+  TextordFixture& f = page.f;
+  TEXT_BLOCK_LIST& blocks = page.text_blocks;
+  TO_TEXT_BLOCK_LIST &side = page.side, &working = page.working;
+  int status = page.status;
   if (status != 1) return status;
   // Word making alone is timed through a hook around it.
   static double word_seconds;
