@@ -44,14 +44,10 @@ const QUAD_SPLINE& Baseline(const WERD* w) {
 // Words of three blobs or more (shorter ones carry too few turns to judge).
 int MeasurePage(const cv::Mat& ink, Counts* out) {
   PageComponents page(ink);
+  int status = page.Order();
+  if (status != 1) return status;
   TextordFixture& f = page.f;
   TEXT_BLOCK_LIST& blocks = page.text_blocks;
-  TO_TEXT_BLOCK_LIST &side = page.side, &working = page.working;
-  int status = page.status;
-  if (status != 1) return status;
-  status = textord_page(&f.instance, &blocks, &side, &working, nullptr);
-  cleanup_blocks(&working);
-  if (status != 1) return status;
   int32_t tallest = 0;
   auto each_word = [&](auto fn) {
     for_each_element<TEXT_BLOCK>(blocks, [&](TEXT_BLOCK* block) {

@@ -80,14 +80,9 @@ int OurBlobs(const std::string& png, int32_t script_class, std::vector<Rect>* bl
     instance->language_code = script_class;
     instance->cjk_mode = 1;
   });
-  TextordFixture& f = page.f;
+  int status = page.Order();
+  if (status != 1) return status;
   TEXT_BLOCK_LIST& blocks = page.text_blocks;
-  TO_TEXT_BLOCK_LIST &side = page.side, &working = page.working;
-  int status = page.status;
-  if (status != 1) return status;
-  status = textord_page(&f.instance, &blocks, &side, &working, nullptr);
-  cleanup_blocks(&working);
-  if (status != 1) return status;
   const int H = ink.rows;
   *words = 0;
   for_each_element<TEXT_BLOCK>(blocks, [&](TEXT_BLOCK* block) {

@@ -110,25 +110,21 @@ int OurWords(const std::string& png, std::vector<Rect>* words, double* seconds) 
   cv::Mat ink = LoadInk(png);
   if (ink.empty()) return -1;
   PageComponents page(ink);
-  TextordFixture& f = page.f;
-  TEXT_BLOCK_LIST& blocks = page.text_blocks;
-  TO_TEXT_BLOCK_LIST &side = page.side, &working = page.working;
-  int status = page.status;
-  if (status != 1) return status;
+  if (page.status != 1) return page.status;
   // Word making alone is timed through a hook around it.
   static double word_seconds;
   word_seconds = 0;
-  f.instance.make_words_hook = [](sdk_instance* i, TEXT_BLOCK_LIST* b, TO_TEXT_BLOCK_LIST* s, TO_TEXT_BLOCK_LIST* w,
+  page.f.instance.make_words_hook = [](sdk_instance* i, TEXT_BLOCK_LIST* b, TO_TEXT_BLOCK_LIST* s, TO_TEXT_BLOCK_LIST* w,
                                   void* r, float g) {
     auto start = std::chrono::steady_clock::now();
     int st = make_words_of_page(i, b, s, w, r, g);
     word_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return st;
   };
-  status = textord_page(&f.instance, &blocks, &side, &working, nullptr);
+  int status = page.Order();
   *seconds = word_seconds;
-  cleanup_blocks(&working);
   if (status != 1) return status;
+  TEXT_BLOCK_LIST& blocks = page.text_blocks;
   const int H = ink.rows;
   for_each_element<TEXT_BLOCK>(blocks, [&](TEXT_BLOCK* block) {
     for_each_element<TEXT_ROW>(block->rows, [&](TEXT_ROW* row) {

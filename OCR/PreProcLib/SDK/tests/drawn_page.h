@@ -12,6 +12,7 @@
 #include "ccstruct/poly_blob.h"
 #include "page_rows_support.h"
 #include "textord/component_finding.h"
+#include "textord/page_text_order.h"
 #include "textord/row_lists.h"
 
 // Six lines of text (optionally underlined through the descenders) on a
@@ -51,6 +52,14 @@ struct PageComponents {
     status = find_components(&f.instance, &text_blocks, &side, &working, &page_box);
   }
   ~PageComponents() { cleanup_blocks(&working); }
+  // The whole text ordering of the page, its working blobs freed after it;
+  // the status, also kept in `status`.
+  int Order() {
+    if (status != 1) return status;
+    status = textord_page(&f.instance, &text_blocks, &side, &working, nullptr);
+    cleanup_blocks(&working);
+    return status;
+  }
   PageComponents(const PageComponents&) = delete;
   PageComponents& operator=(const PageComponents&) = delete;
 };
