@@ -25,6 +25,7 @@
 #include "ccstruct/page_result.h"
 #include "ccutil/result_buffer.h"
 #include "ccutil/result_protocol.h"
+#include "box_file_truth.h"
 #include "english_api_rig.h"
 #include "ocr_test_pages.h"
 
@@ -33,30 +34,6 @@ namespace {
 OcrTestPages& Pages() {
   static OcrTestPages pages("box_pages.py", "recognised-pages");
   return pages;
-}
-
-struct Glyph {
-  std::string text;
-  int x0, y0, x1, y1;  // top-down, as hOCR counts
-};
-
-std::vector<Glyph> ReadTruth(const std::string& box_path, int height) {
-  std::vector<Glyph> out;
-  std::ifstream in(box_path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    Glyph g;
-    int l, b, r, t, page;
-    if (s >> g.text >> l >> b >> r >> t >> page) {
-      g.x0 = l;
-      g.x1 = r;
-      g.y0 = height - t;
-      g.y1 = height - b;
-      out.push_back(g);
-    }
-  }
-  return out;
 }
 
 struct Word {
@@ -83,7 +60,7 @@ void CheckRecognisedPage(const std::string& name) {
   ASSERT_TRUE(Pages().ok());
   cv::Mat grey = cv::imread(Pages().path(name + ".png"), cv::IMREAD_GRAYSCALE);
   ASSERT_FALSE(grey.empty());
-  std::vector<Glyph> truth = ReadTruth(Pages().path(name + ".box"), grey.rows);
+  std::vector<TopDownGlyph> truth = ReadTopDownTruth(Pages().path(name + ".box"), grey.rows);
   ASSERT_GT(truth.size(), 100u);
 
   std::vector<Word> words;
@@ -142,7 +119,7 @@ void CheckRecognisedPage(const std::string& name) {
   for (const Word& w : words) {
     int l = 1 << 30, t = 1 << 30, r = -1, b = -1;
     std::string text;
-    for (const Glyph& g : truth) {
+    for (const TopDownGlyph& g : truth) {
       int cx = (g.x0 + g.x1) / 2, cy = (g.y0 + g.y1) / 2;
       if (cx < w.l || cx > w.r || cy < w.t || cy > w.b) continue;
       l = std::min(l, g.x0);
