@@ -13,6 +13,7 @@
 #include "ccstruct/chop_blob.h"
 #include "ccstruct/page_result.h"
 #include "dict/choice_access.h"
+#include "dict/choice_vector.h"
 #include "wordrec/chop_loop.h"
 #include "wordrec/chopper.h"
 #include "wordrec/matchtab.h"
@@ -32,10 +33,7 @@ struct CHOP_TEST_WORD {
   ~CHOP_TEST_WORD() {
     delete_word(chop);
     release_seam_array(seams);
-    if (choices) {
-      for (int i = 0; i < choices->size(); ++i) delete_blob_choice_list((*choices)[i]);
-      delete choices;
-    }
+    delete_blob_choice_vector(choices);
     delete copy;
   }
 };

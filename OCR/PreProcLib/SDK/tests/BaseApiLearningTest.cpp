@@ -25,6 +25,8 @@
 #include "classify/training_output.h"
 #include "ccutil/result_buffer.h"
 #include "ccutil/result_protocol.h"
+#include "box_file_truth.h"
+#include "english_api_rig.h"
 #include "ocr_test_pages.h"
 #include "textord/textord_instance.h"
 
@@ -35,65 +37,10 @@ OcrTestPages& Pages() {
   return pages;
 }
 
-std::string DataDir() {
-  const char* dir = getenv("LANGDATA_DIR");
-  return dir ? dir : "langdata";
-}
-
-int32_t OneDirectory(const char* list, int32_t index, char* output, int32_t size) {
-  if (index != 0 || !list || size <= 0) return 0;
-  snprintf(output, size_t(size), "%s", list);
-  return 1;
-}
-
-uint8_t FileExists(const char* path) { return path && access(path, R_OK) == 0 ? 1 : 0; }
-
-struct TruthGlyph {
-  std::string text;
-  int l, b, r, t;  // engine coordinates, y upwards, right and top one past the ink
-};
-
-std::vector<TruthGlyph> ReadBoxes(const std::string& path) {
-  std::vector<TruthGlyph> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    TruthGlyph g;
-    int page;
-    if (s >> g.text >> g.l >> g.b >> g.r >> g.t >> page) out.push_back(g);
-  }
-  return out;
-}
-
-// The English data shared engine-wide, one instance reading through it.
-struct English {
-  sdk_engine engine;
-  RecBaseAPI shared;
-  sdk_instance instance;
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(size_t(1) << 20, 0);
-  PROGRESS_MONITOR monitor;
-  RecBaseAPI api;
-  bool ok = false;
-
-  English() {
-    engine.enumerate_directory = OneDirectory;
-    engine.file_exists = FileExists;
-    install_engine_setup_steps(&engine);
-    if (shared.InitShared(&engine, DataDir().c_str(), "en") != 1 || instance.init(&engine) != 1 ||
-        resbuf_attach(&instance, buffer.data(), int32_t(buffer.size())) != 1)
-      return;
-    init_progress_record(&instance);
-    instance.progress_monitor = &monitor;
-    ok = api.InitForSpecialMode(&instance, 1, MODE_TEXT, &shared) == 1 && api.recognizer() &&
-         api.recognizer()->inttemp_loaded();
-  }
-  ~English() {
-    close_training_file(&instance);
-    api.End(&instance);
-    shared.EndShared();
-  }
-  Recognizer* r() { return api.recognizer(); }
+// The English data shared engine-wide, one instance reading through it,
+// with the classifier's templates loaded.
+struct English : EnglishApi {
+  English() { ok = ok && api.recognizer()->inttemp_loaded(); }
   const ADAPTED_CLASS* adapted(const char* text) {
     int id = r()->classes().unichar_to_id(text);
     return id >= 0 && r()->adapted_templates ? r()->adapted_templates->classes[id] : nullptr;
@@ -109,7 +56,7 @@ struct GlyphImage {
 
 constexpr int kMargin = 6;
 
-GlyphImage CutGlyph(const cv::Mat& page, const TruthGlyph& g) {
+GlyphImage CutGlyph(const cv::Mat& page, const BoxTruth& g) {
   GlyphImage out;
   int top = page.rows - g.t, bottom = page.rows - g.b;  // top-down rows
   cv::Rect inner(g.l, top, g.r - g.l, bottom - top);
@@ -120,21 +67,21 @@ GlyphImage CutGlyph(const cv::Mat& page, const TruthGlyph& g) {
   return out;
 }
 
-const TruthGlyph* Find(const std::vector<TruthGlyph>& glyphs, const std::string& text) {
-  for (const TruthGlyph& g : glyphs)
+const BoxTruth* Find(const std::vector<BoxTruth>& glyphs, const std::string& text) {
+  for (const BoxTruth& g : glyphs)
     if (g.text == text) return &g;
   return nullptr;
 }
 
 struct PageData {
   cv::Mat grey;
-  std::vector<TruthGlyph> truth;
+  std::vector<BoxTruth> truth;
 };
 
 PageData LoadPage(const std::string& name) {
   PageData p;
   p.grey = cv::imread(Pages().path(name + ".png"), cv::IMREAD_GRAYSCALE);
-  p.truth = ReadBoxes(Pages().path(name + ".box"));
+  p.truth = ReadBoxTruth(Pages().path(name + ".box"));
   return p;
 }
 
@@ -144,7 +91,7 @@ TEST(BaseApiLearning, CharacterImagesTeachTheAdaptedTemplates) {
   ASSERT_TRUE(Pages().ok());
   PageData page = LoadPage("serif");
   ASSERT_FALSE(page.grey.empty());
-  const TruthGlyph* a = Find(page.truth, "a");
+  const BoxTruth* a = Find(page.truth, "a");
   ASSERT_NE(nullptr, a);
   GlyphImage glyph = CutGlyph(page.grey, *a);
   English e;
@@ -245,7 +192,7 @@ TEST(BaseApiLearning, ThresholdsAndDirectLearning) {
 TEST(BaseApiLearning, PageBlobsBecomeTrainingSamples) {
   ASSERT_TRUE(Pages().ok());
   PageData page = LoadPage("serif");
-  const TruthGlyph* g = Find(page.truth, "g");
+  const BoxTruth* g = Find(page.truth, "g");
   ASSERT_NE(nullptr, g);
   GlyphImage glyph = CutGlyph(page.grey, *g);
   English e;
@@ -342,7 +289,7 @@ TEST(BaseApiLearning, ChopTestReadsEveryWordByItsPieces) {
   EXPECT_EQ(words, pieces_match);
   // The page's characters, in reading order, against the truth's.
   std::string truth_chars, read_chars;
-  for (const TruthGlyph& g : page.truth) truth_chars += g.text;
+  for (const BoxTruth& g : page.truth) truth_chars += g.text;
   for (char c : page_text)
     if (c != ' ') read_chars += c;
   // Cut without the search that joins pieces again, a word reads as at

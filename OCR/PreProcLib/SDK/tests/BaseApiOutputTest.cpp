@@ -22,6 +22,7 @@
 #include "ccstruct/image_descriptor.h"
 #include "ccstruct/list_elements.h"
 #include "ccstruct/page_result.h"
+#include "box_file_truth.h"
 #include "ocr_test_pages.h"
 #include "vkstatus.h"
 
@@ -30,31 +31,6 @@ namespace {
 OcrTestPages& Pages() {
   static OcrTestPages pages("box_pages.py", "box-api-pages");
   return pages;
-}
-
-struct Truth {
-  std::string text;
-  int x0, y0, x1, y1;  // top-down, ends exclusive
-};
-
-// The truth from the box file (engine rows: y upwards).
-std::vector<Truth> ReadTruth(const std::string& box_path, int height) {
-  std::vector<Truth> out;
-  std::ifstream in(box_path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    Truth t;
-    int l, b, r, top, page;
-    if (s >> t.text >> l >> b >> r >> top >> page) {
-      t.x0 = l;
-      t.x1 = r;
-      t.y0 = height - top;
-      t.y1 = height - b;
-      out.push_back(t);
-    }
-  }
-  return out;
 }
 
 struct ApiPage {
@@ -147,7 +123,7 @@ TEST(BaseApiOutput, RecognizePageNeedsARawImage) {
 TEST(BaseApiOutput, CarvedAndReadPageRendersItsTruth) {
   ASSERT_TRUE(Pages().ok());
   ApiPage p(Pages().path("sans.png"));
-  std::vector<Truth> truth = ReadTruth(Pages().path("sans.box"), p.grey.rows);
+  std::vector<TopDownGlyph> truth = ReadTopDownTruth(Pages().path("sans.box"), p.grey.rows);
   ASSERT_GT(truth.size(), 150u);
   ASSERT_EQ(1, p.Attach());
   ASSERT_EQ(1, p.api.SetImageName(Pages().path("sans.png").c_str()));
@@ -175,7 +151,7 @@ TEST(BaseApiOutput, CarvedAndReadPageRendersItsTruth) {
     std::string label = node.node().child("span").text().get();
     hocr_text += label;
     bool matched = false;
-    for (const Truth& g : truth)
+    for (const TopDownGlyph& g : truth)
       if (g.text == label && abs(g.x0 - l) <= 2 && abs(g.y0 - t) <= 2 && abs(g.x1 - r) <= 2 && abs(g.y1 - b) <= 2)
         matched = true;
     EXPECT_TRUE(matched) << label << " " << l << " " << t << " " << r << " " << b;
@@ -205,7 +181,7 @@ TEST(BaseApiOutput, CarvedAndReadPageRendersItsTruth) {
     ASSERT_TRUE(f >> ch >> l >> b >> r >> t >> page) << line;
     box_text += ch;
     ++total;
-    for (const Truth& g : truth)
+    for (const TopDownGlyph& g : truth)
       if (g.text == ch && abs(g.x0 - l) <= 2 && abs(p.grey.rows - g.y1 - b) <= 2 && abs(g.x1 - r) <= 2 &&
           abs(p.grey.rows - g.y0 - t) <= 2) {
         ++near;

@@ -13,6 +13,7 @@
 #include "ccutil/char_code_set.h"
 #include "ccutil/language_data.h"
 #include "ccutil/recogniser_base.h"
+#include "dict/choice_vector.h"
 #include "dict/dictionary.h"
 #include "wordrec/bestfirst.h"
 #include "wordrec/chopper.h"
@@ -136,8 +137,7 @@ TEST(BestFirst, JoinsTheTwoPiecesOfAnM) {
   blob_bounding_box(w.first->next_blob->next_blob, &tl, &br);
   EXPECT_EQ(tl.x, 60);
   EXPECT_EQ(br.x, 110);
-  for (int i = 0; i < out->size(); ++i) delete_blob_choice_list((*out)[i]);
-  delete out;
+  delete_blob_choice_vector(out);
   free_ratings_matrix(matrix);
 }
 
@@ -249,8 +249,7 @@ TEST(BestFirst, NothingJoinedKeepsTheOldVector) {
             1);
   ASSERT_NE(rebuilt, nullptr);
   EXPECT_EQ((*rebuilt)[0], first_list);
-  for (int i = 0; i < rebuilt->size(); ++i) delete_blob_choice_list((*rebuilt)[i]);
-  delete rebuilt;
+  delete_blob_choice_vector(rebuilt);
 }
 
 TEST(BestFirst, FragmentsJoinedByTheDictionaryBecomeOneCharacter) {
@@ -291,8 +290,7 @@ TEST(BestFirst, FragmentsJoinedByTheDictionaryBecomeOneCharacter) {
   EXPECT_FLOAT_EQ(m->certainty, -2.0f);
   EXPECT_EQ(m->value_a, 20);
   EXPECT_STREQ(set.id_to_unichar(next_choice(list, m)->unichar_id), "n");
-  for (int i = 0; i < out->size(); ++i) delete_blob_choice_list((*out)[i]);
-  delete out;
+  delete_blob_choice_vector(out);
 }
 
 TEST(BestFirst, BadArguments) {

@@ -41,6 +41,7 @@
 #include "classify/feature_extract.h"
 #include "classify/feature_records.h"
 #include "classify/training_output.h"
+#include "english_api_rig.h"
 #include "glyph_blob.h"
 #include "ocr_test_pages.h"
 
@@ -50,19 +51,6 @@ OcrTestPages& Pages() {
   static OcrTestPages pages("box_pages.py", "box-agreement");
   return pages;
 }
-
-std::string DataDir() {
-  const char* dir = getenv("LANGDATA_DIR");
-  return dir ? dir : "langdata";
-}
-
-int32_t OneDirectory(const char* list, int32_t index, char* output, int32_t size) {
-  if (index != 0 || !list || size <= 0) return 0;
-  snprintf(output, size_t(size), "%s", list);
-  return 1;
-}
-
-uint8_t FileExists(const char* path) { return path && access(path, R_OK) == 0 ? 1 : 0; }
 
 // One written sample: its label and its feature sets by short name.
 struct Sample {
@@ -227,24 +215,13 @@ struct Agreement {
 void CompareOnPage(const std::string& name, Agreement* total) {
   cv::Mat grey = cv::imread(Pages().path(name + ".png"), cv::IMREAD_GRAYSCALE);
   ASSERT_FALSE(grey.empty());
-  sdk_engine engine;
-  engine.enumerate_directory = OneDirectory;
-  engine.file_exists = FileExists;
-  install_engine_setup_steps(&engine);
-  RecBaseAPI shared;
-  ASSERT_EQ(1, shared.InitShared(&engine, DataDir().c_str(), "en"));
   std::vector<Sample> written, direct;
   std::vector<float> x_heights;
   {
-    sdk_instance instance;
-    ASSERT_EQ(1, instance.init(&engine));
-    std::vector<uint8_t> buffer(size_t(1) << 20, 0);
-    ASSERT_EQ(1, resbuf_attach(&instance, buffer.data(), int32_t(buffer.size())));
-    init_progress_record(&instance);
-    PROGRESS_MONITOR monitor;
-    instance.progress_monitor = &monitor;
-    RecBaseAPI api;
-    ASSERT_EQ(1, api.InitForSpecialMode(&instance, 1, MODE_TEXT, &shared));
+    EnglishApi english;
+    ASSERT_TRUE(english.ok) << english.failed;
+    sdk_instance& instance = english.instance;
+    RecBaseAPI& api = english.api;
     ASSERT_EQ(1, api.AttachRawImage(grey.data, grey.cols, grey.rows, 1, int32_t(grey.step)));
     ASSERT_EQ(1, api.SetImageName(Pages().path(name + ".png").c_str()));
     std::string base = Pages().path(name + "-samples");
@@ -269,7 +246,6 @@ void CompareOnPage(const std::string& name, Agreement* total) {
     }
     api.End(&instance);
   }
-  shared.EndShared();
   ASSERT_GT(written.size(), 150u);
 
   Agreement page;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ccstruct/poly_blob.h"
+#include "drawn_page.h"
 #include "ocr_test_pages.h"
 #include "page_rows_support.h"
 #include "textord/component_finding.h"
@@ -21,20 +22,10 @@ struct Result {
 };
 
 Result Orient(const cv::Mat& ink) {
-  TextordFixture f;
-  f.instance.size_statistics = false;
-  std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
-  std::unique_ptr<BITMAP_IMAGE> image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
-  f.instance.page_image = image.get();
-  TEXT_BLOCK_LIST blocks;
-  TEXT_BLOCK* source = new TEXT_BLOCK;
-  source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-  blocks.append_element(source);
-  TO_TEXT_BLOCK_LIST side, working;
-  BOX16 page_box;
+  PageComponents page(ink);
   Result r;
-  EXPECT_EQ(1, find_components(&f.instance, &blocks, &side, &working, &page_box));
-  EXPECT_EQ(1, textord_rows_only_alt(&f.instance, &working, &r.orientation, &r.skew, &r.confidence));
+  EXPECT_EQ(1, page.status);
+  EXPECT_EQ(1, textord_rows_only_alt(&page.f.instance, &page.working, &r.orientation, &r.skew, &r.confidence));
   return r;
 }
 

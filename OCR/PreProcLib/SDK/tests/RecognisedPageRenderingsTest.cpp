@@ -25,6 +25,8 @@
 #include "ccstruct/page_result.h"
 #include "ccutil/result_buffer.h"
 #include "ccutil/result_protocol.h"
+#include "box_file_truth.h"
+#include "english_api_rig.h"
 #include "ocr_test_pages.h"
 
 namespace {
@@ -32,43 +34,6 @@ namespace {
 OcrTestPages& Pages() {
   static OcrTestPages pages("box_pages.py", "recognised-pages");
   return pages;
-}
-
-std::string DataDir() {
-  const char* dir = getenv("LANGDATA_DIR");
-  return dir ? dir : "langdata";
-}
-
-int32_t OneDirectory(const char* list, int32_t index, char* output, int32_t size) {
-  if (index != 0 || !list || size <= 0) return 0;
-  snprintf(output, size_t(size), "%s", list);
-  return 1;
-}
-
-uint8_t FileExists(const char* path) { return path && access(path, R_OK) == 0 ? 1 : 0; }
-
-struct Glyph {
-  std::string text;
-  int x0, y0, x1, y1;  // top-down, as hOCR counts
-};
-
-std::vector<Glyph> ReadTruth(const std::string& box_path, int height) {
-  std::vector<Glyph> out;
-  std::ifstream in(box_path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    Glyph g;
-    int l, b, r, t, page;
-    if (s >> g.text >> l >> b >> r >> t >> page) {
-      g.x0 = l;
-      g.x1 = r;
-      g.y0 = height - t;
-      g.y1 = height - b;
-      out.push_back(g);
-    }
-  }
-  return out;
 }
 
 struct Word {
@@ -95,27 +60,16 @@ void CheckRecognisedPage(const std::string& name) {
   ASSERT_TRUE(Pages().ok());
   cv::Mat grey = cv::imread(Pages().path(name + ".png"), cv::IMREAD_GRAYSCALE);
   ASSERT_FALSE(grey.empty());
-  std::vector<Glyph> truth = ReadTruth(Pages().path(name + ".box"), grey.rows);
+  std::vector<TopDownGlyph> truth = ReadTopDownTruth(Pages().path(name + ".box"), grey.rows);
   ASSERT_GT(truth.size(), 100u);
 
-  sdk_engine engine;
-  engine.enumerate_directory = OneDirectory;
-  engine.file_exists = FileExists;
-  install_engine_setup_steps(&engine);
-  RecBaseAPI shared;
-  ASSERT_EQ(1, shared.InitShared(&engine, DataDir().c_str(), "en"));
   std::vector<Word> words;
   std::string plain_text, box_text;
   {
-    sdk_instance instance;
-    ASSERT_EQ(1, instance.init(&engine));
-    std::vector<uint8_t> buffer(size_t(1) << 20, 0);
-    ASSERT_EQ(1, resbuf_attach(&instance, buffer.data(), int32_t(buffer.size())));
-    init_progress_record(&instance);
-    PROGRESS_MONITOR monitor;
-    instance.progress_monitor = &monitor;
-    RecBaseAPI api;
-    ASSERT_EQ(1, api.InitForSpecialMode(&instance, 1, MODE_TEXT, &shared));
+    EnglishApi english;
+    ASSERT_TRUE(english.ok) << english.failed;
+    sdk_instance& instance = english.instance;
+    RecBaseAPI& api = english.api;
     ASSERT_TRUE(api.recognizer()->inttemp_loaded());
     ASSERT_EQ(1, api.AttachRawImage(grey.data, grey.cols, grey.rows, 1, int32_t(grey.step)));
     ASSERT_EQ(1, api.SetImageName((name + " & <page>.png").c_str()));
@@ -156,7 +110,6 @@ void CheckRecognisedPage(const std::string& name) {
       words.push_back(w);
     }
   }
-  shared.EndShared();
   ASSERT_GT(words.size(), 15u);
 
   // Each word box against the glyphs whose centres it holds; the engine's
@@ -166,7 +119,7 @@ void CheckRecognisedPage(const std::string& name) {
   for (const Word& w : words) {
     int l = 1 << 30, t = 1 << 30, r = -1, b = -1;
     std::string text;
-    for (const Glyph& g : truth) {
+    for (const TopDownGlyph& g : truth) {
       int cx = (g.x0 + g.x1) / 2, cy = (g.y0 + g.y1) / 2;
       if (cx < w.l || cx > w.r || cy < w.t || cy > w.b) continue;
       l = std::min(l, g.x0);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ccstruct/outline_shear.h"
+#include "drawn_page.h"
 #include "ocr_test_pages.h"
 #include "page_rows_support.h"
 #include "textord/component_finding.h"
@@ -42,22 +43,11 @@ const QUAD_SPLINE& Baseline(const WERD* w) {
 
 // Words of three blobs or more (shorter ones carry too few turns to judge).
 int MeasurePage(const cv::Mat& ink, Counts* out) {
-  TextordFixture f;
-  f.instance.size_statistics = false;
-  std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
-  auto image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
-  f.instance.page_image = image.get();
-  TEXT_BLOCK_LIST blocks;
-  TEXT_BLOCK* source = new TEXT_BLOCK;
-  source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-  blocks.append_element(source);
-  TO_TEXT_BLOCK_LIST side, working;
-  BOX16 page_box;
-  int status = find_components(&f.instance, &blocks, &side, &working, &page_box);
+  PageComponents page(ink);
+  int status = page.Order();
   if (status != 1) return status;
-  status = textord_page(&f.instance, &blocks, &side, &working, nullptr);
-  cleanup_blocks(&working);
-  if (status != 1) return status;
+  TextordFixture& f = page.f;
+  TEXT_BLOCK_LIST& blocks = page.text_blocks;
   int32_t tallest = 0;
   auto each_word = [&](auto fn) {
     for_each_element<TEXT_BLOCK>(blocks, [&](TEXT_BLOCK* block) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_page.h"
 #include "ocr_test_pages.h"
 #include "page_rows_support.h"
 #include "ccstruct/c_blob.h"
@@ -72,27 +73,16 @@ OcrTestPages& Pages() {
 int OurBlobs(const std::string& png, int32_t script_class, std::vector<Rect>* blobs, int* words) {
   cv::Mat ink = LoadInk(png);
   if (ink.empty()) return -1;
-  TextordFixture f;
-  f.instance.size_statistics = false;
   // As the engine sets up for Japanese (1) or Korean (3) language data.
-  f.instance.wide_script = true;
-  f.instance.script_class = script_class;
-  f.instance.language_code = script_class;
-  f.instance.cjk_mode = 1;
-  std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
-  auto image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
-  f.instance.page_image = image.get();
-  TEXT_BLOCK_LIST blocks;
-  TEXT_BLOCK* source = new TEXT_BLOCK;
-  source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-  blocks.append_element(source);
-  TO_TEXT_BLOCK_LIST side, working;
-  BOX16 page_box;
-  int status = find_components(&f.instance, &blocks, &side, &working, &page_box);
+  PageComponents page(ink, [script_class](sdk_instance* instance) {
+    instance->wide_script = true;
+    instance->script_class = script_class;
+    instance->language_code = script_class;
+    instance->cjk_mode = 1;
+  });
+  int status = page.Order();
   if (status != 1) return status;
-  status = textord_page(&f.instance, &blocks, &side, &working, nullptr);
-  cleanup_blocks(&working);
-  if (status != 1) return status;
+  TEXT_BLOCK_LIST& blocks = page.text_blocks;
   const int H = ink.rows;
   *words = 0;
   for_each_element<TEXT_BLOCK>(blocks, [&](TEXT_BLOCK* block) {

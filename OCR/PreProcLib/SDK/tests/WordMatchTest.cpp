@@ -15,6 +15,7 @@
 #include "ccutil/char_code_set.h"
 #include "ccutil/language_data.h"
 #include "ccutil/recogniser_base.h"
+#include "dict/choice_vector.h"
 #include "dict/dictionary.h"
 #include "wordrec/chop_loop.h"
 #include "wordrec/chopper.h"
@@ -72,10 +73,7 @@ struct Word {
     outs.permuter = &permuter;
   }
   ~Word() {
-    if (out) {
-      for (int i = 0; i < out->size(); ++i) delete_blob_choice_list((*out)[i]);
-      delete out;
-    }
+    delete_blob_choice_vector(out);
     for (CHOP_BLOB* b = word.first_blob; b;) {
       CHOP_BLOB* next = b->next_blob;
       FreeBlob(b);

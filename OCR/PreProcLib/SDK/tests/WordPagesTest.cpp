@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_page.h"
 #include "ocr_test_pages.h"
 #include "page_rows_support.h"
 #include "textord/component_finding.h"
@@ -108,33 +109,22 @@ struct Tally {
 int OurWords(const std::string& png, std::vector<Rect>* words, double* seconds) {
   cv::Mat ink = LoadInk(png);
   if (ink.empty()) return -1;
-  TextordFixture f;
-  f.instance.size_statistics = false;
-  std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
-  auto image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
-  f.instance.page_image = image.get();
-  TEXT_BLOCK_LIST blocks;
-  TEXT_BLOCK* source = new TEXT_BLOCK;
-  source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-  blocks.append_element(source);
-  TO_TEXT_BLOCK_LIST side, working;
-  BOX16 page_box;
-  int status = find_components(&f.instance, &blocks, &side, &working, &page_box);
-  if (status != 1) return status;
+  PageComponents page(ink);
+  if (page.status != 1) return page.status;
   // Word making alone is timed through a hook around it.
   static double word_seconds;
   word_seconds = 0;
-  f.instance.make_words_hook = [](sdk_instance* i, TEXT_BLOCK_LIST* b, TO_TEXT_BLOCK_LIST* s, TO_TEXT_BLOCK_LIST* w,
+  page.f.instance.make_words_hook = [](sdk_instance* i, TEXT_BLOCK_LIST* b, TO_TEXT_BLOCK_LIST* s, TO_TEXT_BLOCK_LIST* w,
                                   void* r, float g) {
     auto start = std::chrono::steady_clock::now();
     int st = make_words_of_page(i, b, s, w, r, g);
     word_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return st;
   };
-  status = textord_page(&f.instance, &blocks, &side, &working, nullptr);
+  int status = page.Order();
   *seconds = word_seconds;
-  cleanup_blocks(&working);
   if (status != 1) return status;
+  TEXT_BLOCK_LIST& blocks = page.text_blocks;
   const int H = ink.rows;
   for_each_element<TEXT_BLOCK>(blocks, [&](TEXT_BLOCK* block) {
     for_each_element<TEXT_ROW>(block->rows, [&](TEXT_ROW* row) {

@@ -1,8 +1,9 @@
-// A page drawn with OpenCV's line fonts and its components found, for the
-// page row-making and text-ordering tests.
+// A page drawn with OpenCV's line fonts, or any ink page, and its components
+// found, for the page row-making, text-ordering and word-making tests.
 #ifndef ENGINE_TEST_DRAWN_PAGE_H
 #define ENGINE_TEST_DRAWN_PAGE_H
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ccstruct/poly_blob.h"
 #include "page_rows_support.h"
 #include "textord/component_finding.h"
+#include "textord/page_text_order.h"
 #include "textord/row_lists.h"
 
 // Six lines of text (optionally underlined through the descenders) on a
@@ -28,13 +30,18 @@ inline cv::Mat DrawPage(bool ruled) {
   return ink;
 }
 
-struct DrawnPage {
+// An ink page (0/1 bytes, top row first) as one block over the whole page,
+// its components found; `status` is the component finding's. `setup` changes
+// the instance before the page image is made.
+struct PageComponents {
   TextordFixture f;
   std::unique_ptr<BITMAP_IMAGE> image;
   TEXT_BLOCK_LIST text_blocks;
   TO_TEXT_BLOCK_LIST side, working;
-  explicit DrawnPage(const cv::Mat& ink) {
+  int status = -1;
+  explicit PageComponents(const cv::Mat& ink, const std::function<void(sdk_instance*)>& setup = nullptr) {
     f.instance.size_statistics = false;
+    if (setup) setup(&f.instance);
     std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
     image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
     f.instance.page_image = image.get();
@@ -42,9 +49,23 @@ struct DrawnPage {
     source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
     text_blocks.append_element(source);
     BOX16 page_box;
-    EXPECT_EQ(1, find_components(&f.instance, &text_blocks, &side, &working, &page_box));
+    status = find_components(&f.instance, &text_blocks, &side, &working, &page_box);
   }
-  ~DrawnPage() { cleanup_blocks(&working); }
+  ~PageComponents() { cleanup_blocks(&working); }
+  // The whole text ordering of the page, its working blobs freed after it;
+  // the status, also kept in `status`.
+  int Order() {
+    if (status != 1) return status;
+    status = textord_page(&f.instance, &text_blocks, &side, &working, nullptr);
+    cleanup_blocks(&working);
+    return status;
+  }
+  PageComponents(const PageComponents&) = delete;
+  PageComponents& operator=(const PageComponents&) = delete;
+};
+
+struct DrawnPage : PageComponents {
+  explicit DrawnPage(const cv::Mat& ink) : PageComponents(ink) { EXPECT_EQ(1, status); }
   int Rows() const {
     int n = 0;
     for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* b) { n += b->row_list.length(); });

@@ -12,6 +12,7 @@
 #include "ccutil/char_code_set.h"
 #include "cutil/priority_heap.h"
 #include "dict/choice_access.h"
+#include "dict/choice_vector.h"
 #include "vkstatus.h"
 #include "wordrec/matchtab.h"
 
@@ -315,12 +316,6 @@ int merge_and_classify(const SEARCH_DEPS& deps, sdk_instance* instance, CHOP_BLO
   return ENGINE_OK;
 }
 
-void free_vector_lists(BLOB_CHOICE_LIST_VECTOR* v) {
-  if (!v) return;
-  for (int i = 0; i < v->size(); ++i) delete_blob_choice_list((*v)[i]);
-  delete v;
-}
-
 }  // namespace
 
 int make_piece_widths(const CHOP_BLOB* first, int32_t** out) {
@@ -591,10 +586,10 @@ int rebuild_word_from_state(const SEARCH_DEPS& deps, sdk_instance* instance, CHO
     c -= l;
   }
   if (status != ENGINE_OK) {
-    free_vector_lists(vector);
+    delete_blob_choice_vector(vector);
     return status;
   }
-  free_vector_lists(old_vector);
+  delete_blob_choice_vector(old_vector);
   *out = vector;
   return ENGINE_OK;
 }

@@ -11,6 +11,7 @@
 #include "ccstruct/chop_blob.h"
 #include "ccutil/char_code_set.h"
 #include "dict/choice_access.h"
+#include "dict/choice_vector.h"
 #include "vkstatus.h"
 #include "wordrec/bestfirst.h"
 #include "wordrec/chopper.h"
@@ -27,12 +28,6 @@ void reset_choice(WORD_CHOICE* w) {
   w->mark = 0;
   w->text.assign_text("");
   w->unichar_lengths.assign_text("");
-}
-
-void free_vector(BLOB_CHOICE_LIST_VECTOR* v) {
-  if (!v) return;
-  for (int i = 0; i < v->size(); ++i) delete_blob_choice_list((*v)[i]);
-  delete v;
 }
 
 void fill_outs(const WORD_MATCH_OUTS& outs, const WORD_CHOICE& best) {
@@ -64,7 +59,7 @@ struct OPENING {
   int32_t blobs = 0;
   ~OPENING() {
     release_seam_array(seams);
-    free_vector(vector);
+    delete_blob_choice_vector(vector);
   }
 };
 
