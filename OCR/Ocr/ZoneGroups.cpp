@@ -122,7 +122,7 @@ int32_t PagesHelper_NormalizeZoneFonts(OcrPage* page, OcrPageCharactersRecord* r
         weight = std::trunc(n / 200.0 * 100);
         strength *= n / 200.0;
       }
-      SetWord<int32_t>(e.zone, kZoneStyleDecision, v <= 0 ? kProportional : 0);
+      SetWord<int32_t>(e.zone, kZoneStyleDecision, v <= 0 ? static_cast<int32_t>(kProportional) : 0);
       SetWord<int32_t>(e.zone, kZoneStyleWeight, static_cast<int32_t>(weight));
       SetWord<int32_t>(e.zone, kZoneStyleStrength, static_cast<int32_t>(strength * 100));
       zoneStrength[z] = strength;
@@ -151,7 +151,7 @@ int32_t PagesHelper_NormalizeZoneFonts(OcrPage* page, OcrPageCharactersRecord* r
       const int32_t g = Word<int32_t>(e.zone, kZoneGroupIndex);
       if (g >= groups) continue;
       const GroupTally& t = tally[static_cast<size_t>(g)];
-      SetWord<int32_t>(e.zone, kZoneGroupStyle, t.groupVote <= 0 ? kProportional : 0);
+      SetWord<int32_t>(e.zone, kZoneGroupStyle, t.groupVote <= 0 ? static_cast<int32_t>(kProportional) : 0);
       SetWord<float>(e.zone, kZoneGroupFontSize, static_cast<float>(t.groupSize));
       SetWord<int32_t>(e.zone, kZoneGroupStrength, static_cast<int32_t>(t.groupStrength));
       SetWord<int32_t>(e.zone, kZoneGroupWeight, static_cast<int32_t>(t.groupWeight));

@@ -81,8 +81,12 @@ TEST(ZoneLanguage, DetectionPicksTheBestReadingLanguage) {
     ASSERT_EQ(RecognitionData_SelectZoneLanguage(checkers, 4, 0, c.main, trials.Trial(), &language, &chosen), 1);
     EXPECT_EQ(language, c.expected) << c.main;
     EXPECT_EQ(trials.tried, c.tried) << c.main;
-    if (c.expected == 3) EXPECT_EQ(chosen, &fr);
-    if (c.expected == 29) EXPECT_EQ(chosen, nullptr);  // no Japanese dictionary: no checker
+    if (c.expected == 3) {
+      EXPECT_EQ(chosen, &fr);
+    }
+    if (c.expected == 29) {  // no Japanese dictionary: no checker
+      EXPECT_EQ(chosen, nullptr);
+    }
   }
 }
 

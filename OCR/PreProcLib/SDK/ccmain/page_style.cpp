@@ -244,6 +244,7 @@ int bold_page_step(sdk_instance* instance, const PAGE_UNITS& u, const STYLE_BIT&
 }
 
 int bold_line_fill(const PAGE_UNITS& u, const STYLE_BIT& bold) {
+  if (u.word_count <= 0) return 1;
   bool* styled = static_cast<bool*>(malloc(static_cast<size_t>(u.word_count) * sizeof(bool)));
   if (!styled) return 2;
   for (int32_t k = 0; k < u.word_count; ++k) styled[k] = bold.word_on(u.words[k]);

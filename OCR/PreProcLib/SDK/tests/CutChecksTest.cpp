@@ -173,7 +173,9 @@ TEST(CutChecks, PieceReadingsDecide) {
       EXPECT_EQ(w.BlobCount(), 3);
       release_seam(out);
     }
-    if (row.code == 'a') EXPECT_EQ(w.reader.calls, 0);
+    if (row.code == 'a') {
+      EXPECT_EQ(w.reader.calls, 0);
+    }
   }
 }
 

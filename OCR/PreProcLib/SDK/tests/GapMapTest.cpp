@@ -59,8 +59,12 @@ TEST(GapMap, GuttersShowWhereMostRowsHaveThem) {
     GAP_MAP map;
     ASSERT_EQ(map.build(&e.instance, &b.block), 1);
     EXPECT_EQ(map.any_tabs != 0, c.any_tabs);
-    if (c.gutter_rows + c.plain_rows <= 2) EXPECT_EQ(map.total_rows, 0);
-    if (map.map) EXPECT_GE(map.bucket_size, 1);
+    if (c.gutter_rows + c.plain_rows <= 2) {
+      EXPECT_EQ(map.total_rows, 0);
+    }
+    if (map.map) {
+      EXPECT_GE(map.bucket_size, 1);
+    }
     for (const Query& q : c.queries) EXPECT_EQ(map.in_table_column(q.left, q.right), q.table) << q.left;
   }
 }

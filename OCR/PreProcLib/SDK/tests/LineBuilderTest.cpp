@@ -444,7 +444,9 @@ TEST(LineBaselines, BentLinesGetFixedSegments) {
     for (int32_t s = 1; s <= segments; ++s) EXPECT_GT(positions[size_t(s)], positions[size_t(s) - 1]);
     free(coefficients);
     ASSERT_EQ(fit_line_baseline(&instance, &f.line, false), 1);
-    if (count >= 30) EXPECT_GT(f.line.baseline_right, f.line.baseline_left);  // short segments stay flat
+    if (count >= 30) {  // short segments stay flat
+      EXPECT_GT(f.line.baseline_right, f.line.baseline_left);
+    }
   }
 }
 

@@ -182,7 +182,9 @@ TEST(ProfileFeatures, GlyphsOfOneCharacterAgree) {
   for (size_t c = 0; c < 3; ++c) {
     double same = dot(c, c + 3);
     for (size_t other = 0; other < 3; ++other)
-      if (other != c) EXPECT_GT(same, dot(c, other + 3)) << c << " " << other;
+      if (other != c) {
+        EXPECT_GT(same, dot(c, other + 3)) << c << " " << other;
+      }
   }
 }
 

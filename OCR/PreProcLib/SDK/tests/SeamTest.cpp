@@ -330,7 +330,9 @@ TEST(SeamApply, DivisionsWithoutCutting) {
     CHOP_BLOB holder = {};
     holder.first_outline = right;
     EXPECT_EQ(OutlineCount(&holder), c.right_count);
-    if (c.which >= 3 && c.result) EXPECT_EQ(x, c.x_out);
+    if (c.which >= 3 && c.result) {
+      EXPECT_EQ(x, c.x_out);
+    }
     if (c.which == 4) {
       EXPECT_EQ(rule, c.rule);
       EXPECT_EQ(x, c.x_out);

@@ -460,7 +460,9 @@ TEST(SegmentPagePages, AreaKindsOnFurnishedPages) {
         // Without the picture phase (English standard module) a halftone
         // is an area taken out of the text.
         if (kind == 16 || kind == 6) ++pictures_recorded;
-        if (language == 2) EXPECT_EQ(kind, 6) << "picture";
+        if (language == 2) {
+          EXPECT_EQ(kind, 6) << "picture";
+        }
         printf("%s, language %d: picture kind %d\n", name, language, kind);
       }
       for (const auto& l : page.truth.lines) {

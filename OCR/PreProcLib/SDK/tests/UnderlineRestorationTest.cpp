@@ -22,7 +22,9 @@ ChopperDouble* g_chopper = nullptr;
 void Trace(const std::vector<std::string>& art, CHAIN_OUTLINE_LIST* out) {
   bool any = false;
   for (const auto& row : art) any |= row.find('#') != std::string::npos;
-  if (any) ASSERT_EQ(1, g_chopper->f->Scan(art, out));
+  if (any) {
+    ASSERT_EQ(1, g_chopper->f->Scan(art, out));
+  }
 }
 
 int ChopAtColumn(sdk_instance*, BLOBNBOX* box, int32_t column, OUTLINE_LIST*, OUTLINE_LIST*,
