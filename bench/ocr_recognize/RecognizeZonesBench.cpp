@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "OcrReadBack.h"
 #include "OcrTestLangData.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -32,24 +33,6 @@ std::string Run(const std::string& command, int* code) {
   while (fgets(buffer, sizeof(buffer), pipe)) out += buffer;
   *code = pclose(pipe);
   return out;
-}
-
-// The page's zones' texts, one string a zone.
-std::vector<std::string> ZoneTexts(VKOCRPAGE page) {
-  std::vector<std::string> texts;
-  OcrPageCharactersRecord record = {sizeof(record), nullptr, 0};
-  if (V_OcrPage_GetRecognizedCharacters(page, &record) != 1) return texts;
-  for (uint32_t z = 0; z < record.Count; ++z) {
-    std::string text;
-    for (uint32_t c = 0; c < record.Zones[z].Count; ++c) {
-      const OcrCharacterRecord& ch = record.Zones[z].Characters[c];
-      text += ch.Code < 128 ? char(ch.Code) : '?';
-      if (ch.Positions & 0x7) text += ' ';
-    }
-    texts.push_back(text);
-  }
-  V_OcrPage_FreePageCharacters(&record);
-  return texts;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OcrReadBack.h"
 #include "OcrTestEngine.h"
 #include "OcrTestPage.h"
 #include "tools/engine_page_run.h"
@@ -93,24 +94,6 @@ std::string HarnessText(const BITMAPHANDLE& bitmap) {
   const engine_page_run::Outcome out = engine_page_run::recognise(bits, options);
   EXPECT_EQ(out.status, 1) << out.step;
   return out.text;
-}
-
-// Each zone's characters as text, words split at word ends.
-std::vector<std::string> ZoneTexts(VKOCRPAGE page) {
-  std::vector<std::string> texts;
-  OcrPageCharactersRecord record = {sizeof(record), nullptr, 0};
-  if (V_OcrPage_GetRecognizedCharacters(page, &record) != 1) return texts;
-  for (uint32_t z = 0; z < record.Count; ++z) {
-    std::string text;
-    for (uint32_t c = 0; c < record.Zones[z].Count; ++c) {
-      const OcrCharacterRecord& ch = record.Zones[z].Characters[c];
-      text += ch.Code < 128 ? char(ch.Code) : '?';
-      if (ch.Positions & 0x7) text += ' ';
-    }
-    texts.push_back(text);
-  }
-  V_OcrPage_FreePageCharacters(&record);
-  return texts;
 }
 
 TEST(ZoneRealEngine, PageReadsWordForWordAsTheEngineHarness) {
