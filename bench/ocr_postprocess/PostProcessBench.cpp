@@ -16,6 +16,7 @@
 
 #include "BenchTiming.h"
 #include "OcrEngine.h"
+#include "OcrReadBack.h"
 #include "OcrTestLangData.h"
 #include "ZonePipeline.h"
 #include "vkbitmap.h"
@@ -65,21 +66,6 @@ std::u32string Normalised(const std::u32string& text) {
     out.push_back(c);
   }
   return out;
-}
-
-size_t EditDistance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 // The page's text in zone order: a space after a word, a line break after a line.

@@ -31,9 +31,14 @@ inline std::vector<std::string> ZoneTexts(VKOCRPAGE page) {
 }
 
 // Insertions, deletions and substitutions that turn a into b, one row of the
-// table at a time.
-template <typename Text>
-size_t EditDistance(const Text& a, const Text& b) {
+// table at a time. b takes whatever converts to a's string type (a literal,
+// a character pointer).
+template <typename Char>
+struct EditDistanceText {
+  using type = std::basic_string<Char>;
+};
+template <typename Char>
+size_t EditDistance(const std::basic_string<Char>& a, const typename EditDistanceText<Char>::type& b) {
   std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {

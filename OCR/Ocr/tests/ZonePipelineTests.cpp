@@ -14,6 +14,7 @@
 #include "Engine/preproc_results.h"
 #include "OcrEngine.h"
 #include "OcrPage.h"
+#include "OcrReadBack.h"
 #include "PageImage.h"
 #include "OcrTestPage.h"
 #include "OcrZone.h"
@@ -476,21 +477,6 @@ std::string PageWords(VKOCRPAGE page) {
   V_OcrPage_FreePageCharacters(&record);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 TEST(ZonePipelineProduct, ReadsADrawnPageThroughTheRealEngine) {
