@@ -13,6 +13,7 @@
 
 #include "Engine/preproc_results.h"
 #include "OcrEngine.h"
+#include "OcrDrawnPage.h"
 #include "OcrPage.h"
 #include "OcrReadBack.h"
 #include "PageImage.h"
@@ -439,27 +440,15 @@ TEST_F(ZonePipelineTest, RaisedCharactersAreReadAgainOnTheirOwn) {
 
 // A page drawn by the OCR test-page tool, its words in reading order.
 struct DrawnTextPage {
-  std::string folder, image, words;
+  OcrDrawnProsePage drawn{"zonepage"};
+  std::string image, words;
   DrawnTextPage() {
-    char pattern[] = "/tmp/zonepage-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    folder = pattern;
-    const std::string base = folder + "/page";
+    if (drawn.base.empty()) return;
     int code = 0;
-    RunCommand("/usr/bin/python3 " + std::string(VK_OCR_TESTS_DIR) +
-                   "/../../../tools/ocrtruth/truth.py page --seed 3 --out " + base +
-                   " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":12,\"dpi\":300,"
-                   "\"page_in\":[4.0,2.5]}'",
-               &code);
-    if (code != 0) return;
     words = RunCommand("/usr/bin/python3 -c 'import json,sys; print(\" \".join(w[\"text\"] for w in json.load(open(sys.argv[1]))[\"words\"]), end=\"\")' " +
-                           base + ".json",
+                           drawn.base + ".json",
                        &code);
-    if (code == 0) image = base + ".png";
-  }
-  ~DrawnTextPage() {
-    int code = 0;
-    if (!folder.empty()) RunCommand("rm -rf " + folder, &code);
+    if (code == 0) image = drawn.base + ".png";
   }
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OcrDrawnPage.h"
 #include "OcrReadBack.h"
 #include "OcrTestEngine.h"
 #include "OcrTestPage.h"
@@ -33,24 +34,16 @@ struct DrawnPage {
     OcrRect box;
     std::string text;
   };
-  std::string folder, image;
+  OcrDrawnProsePage drawn{"zonereal"};
+  std::string image;
   std::vector<Line> lines;
   DrawnPage() {
-    char pattern[] = "/tmp/zonereal-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    folder = pattern;
-    const std::string base = folder + "/page";
+    if (drawn.base.empty()) return;
     int code = 0;
-    RunCommand("/usr/bin/python3 " + std::string(VK_OCR_TESTS_DIR) +
-                   "/../../../tools/ocrtruth/truth.py page --seed 3 --out " + base +
-                   " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":12,\"dpi\":300,"
-                   "\"page_in\":[4.0,2.5]}'",
-               &code);
-    if (code != 0) return;
     const std::string listed =
         RunCommand("/usr/bin/python3 -c 'import json,sys\nfor l in json.load(open(sys.argv[1]))[\"lines\"]: "
                    "print(*l[\"box\"], l[\"text\"])' " +
-                       base + ".json",
+                       drawn.base + ".json",
                    &code);
     if (code != 0) return;
     std::istringstream in(listed);
@@ -61,11 +54,7 @@ struct DrawnPage {
       std::getline(fields >> std::ws, line.text);
       lines.push_back(line);
     }
-    image = base + ".png";
-  }
-  ~DrawnPage() {
-    int code = 0;
-    if (!folder.empty()) RunCommand("rm -rf " + folder, &code);
+    image = drawn.base + ".png";
   }
 };
 
