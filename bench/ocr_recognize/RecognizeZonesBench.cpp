@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "ocr_common/OcrBenchTools.h"
 #include "OcrReadBack.h"
 #include "OcrTestLangData.h"
 #include "vkbitmap.h"
@@ -20,34 +21,18 @@
 #include "vkkrn_threads.h"
 #include "vkocr.h"
 
-namespace {
-
-std::string Run(const std::string& command, int* code) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    *code = -1;
-    return out;
-  }
-  char buffer[512];
-  while (fgets(buffer, sizeof(buffer), pipe)) out += buffer;
-  *code = pclose(pipe);
-  return out;
-}
-
-}  // namespace
-
 int main() {
   char pattern[] = "/tmp/bench-zones-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string folder = pattern, base = folder + "/page";
   int code = 0;
-  Run("/usr/bin/python3 " VK_OCRTRUTH_SCRIPT " page --seed 11 --out " + base +
-          " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":11,\"dpi\":300,"
-          "\"page_in\":[8.27,11.69],\"margin_in\":0.8}' >/dev/null 2>&1",
-      &code);
+  vkbench::RunCommand("/usr/bin/python3 " VK_OCRTRUTH_SCRIPT " page --seed 11 --out " + base +
+                          " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":11,\"dpi\":300,"
+                          "\"page_in\":[8.27,11.69],\"margin_in\":0.8}' >/dev/null 2>&1",
+                      &code);
   const std::string boxes =
-      code == 0 ? Run("/usr/bin/python3 -c 'import json,sys\nfor l in json.load(open(sys.argv[1]))[\"lines\"]: "
+      code == 0 ? vkbench::RunCommand(
+                      "/usr/bin/python3 -c 'import json,sys\nfor l in json.load(open(sys.argv[1]))[\"lines\"]: "
                       "print(*l[\"box\"])' " +
                           base + ".json",
                       &code)
@@ -65,10 +50,10 @@ int main() {
       V_OcrEngine_StartupA(engine, nullptr, OcrTestEngineDirectory().c_str()) != 1 ||
       V_LoadBitmapA((base + ".png").c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr) != 1) {
     printf("recognize zones: cannot draw the page or start an engine\n");
-    Run("rm -rf " + folder, &code);
+    vkbench::RunCommand("rm -rf " + folder, &code);
     return 1;
   }
-  Run("rm -rf " + folder, &code);
+  vkbench::RunCommand("rm -rf " + folder, &code);
   bitmap.XResolution = bitmap.YResolution = 300;
   const int32_t width = bitmap.Width, height = bitmap.Height;
   if (V_OcrPage_FromBitmap(engine, &page, &bitmap, 1, nullptr, nullptr) != 1) {
