@@ -1,4 +1,5 @@
-// What the OCR benchmarks share besides timing: running the test-page tool.
+// What the OCR benchmarks share besides timing: running the test-page tool
+// and reading how busy the machine was while they timed.
 #ifndef VK_BENCH_OCR_BENCHTOOLS_H
 #define VK_BENCH_OCR_BENCHTOOLS_H
 
@@ -22,6 +23,17 @@ inline std::string RunCommand(const std::string& command, int* code) {
   while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
   *code = pclose(pipe);
   return out;
+}
+
+// The one-minute load average, -1 where it cannot be read: a threads goal
+// missed on a busy machine says so.
+inline double LoadAverage() {
+  double load = -1;
+  if (FILE* file = fopen("/proc/loadavg", "r")) {
+    if (fscanf(file, "%lf", &load) != 1) load = -1;
+    fclose(file);
+  }
+  return load;
 }
 
 }  // namespace vkbench

@@ -88,11 +88,7 @@ int main() {
   const double threaded = time(0, &all);
   const int cores = VKThreadToolsManaged::GetCoreCount();
   const double ratio = threaded / anchor;
-  double load = -1;
-  if (FILE* file = fopen("/proc/loadavg", "r")) {
-    if (fscanf(file, "%lf", &load) != 1) load = -1;
-    fclose(file);
-  }
+  const double load = vkbench::LoadAverage();
   size_t characters = 0;
   for (const std::string& t : one) characters += t.size();
   const bool same = one == all && one.size() == zones;
