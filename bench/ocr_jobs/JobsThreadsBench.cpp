@@ -13,6 +13,7 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "ocr_common/OcrBenchTools.h"
 #include "OcrTestLangData.h"
 #include "OcrScriptedPipeline.h"
 #include "vkkrn_threads.h"
@@ -71,11 +72,7 @@ int main() {
   const double threaded = run(1);
   const int cores = VKThreadToolsManaged::GetCoreCount();
   const double ratio = threaded / anchor;
-  double load = -1;
-  if (FILE* file = fopen("/proc/loadavg", "r")) {
-    if (fscanf(file, "%lf", &load) != 1) load = -1;
-    fclose(file);
-  }
+  const double load = vkbench::LoadAverage();
   printf("jobs threads: 16 pages, %d cores, load average %.1f\n", cores, load);
   printf("  anchor: V_OcrAutoRecognizeManager_RunA with UseThreads 0: %.1f ms\n", anchor * 1000);
   printf("  ours:   V_OcrAutoRecognizeManager_RunA with UseThreads 1: %.1f ms\n", threaded * 1000);

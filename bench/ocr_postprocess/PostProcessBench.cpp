@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "ocr_common/OcrBenchTools.h"
 #include "OcrEngine.h"
+#include "OcrReadBack.h"
 #include "OcrTestLangData.h"
 #include "ZonePipeline.h"
 #include "vkbitmap.h"
@@ -23,20 +25,6 @@
 #include "vkocr.h"
 
 namespace {
-
-std::string Run(const std::string& command, int* code) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    *code = -1;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-  *code = pclose(pipe);
-  return out;
-}
 
 std::u32string FromUtf8(const std::string& text) {
   std::u32string out;
@@ -65,21 +53,6 @@ std::u32string Normalised(const std::u32string& text) {
     out.push_back(c);
   }
   return out;
-}
-
-size_t EditDistance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 // The page's text in zone order: a space after a word, a line break after a line.
@@ -156,9 +129,9 @@ int main() {
   size_t degradedChars = 0, degradedOff = 0, degradedOn = 0, allChars = 0, allOff = 0, allOn = 0;
   for (const PageSet& set : sets) {
     const std::string dir = folder + "/" + set.name;
-    Run("/usr/bin/python3 " VK_OCRTRUTH_SCRIPT " gen --set " + std::string(set.name) + " --count " +
-            std::to_string(set.count) + " --seed 1 --out " + dir + " >/dev/null 2>&1",
-        &code);
+    vkbench::RunCommand("/usr/bin/python3 " VK_OCRTRUTH_SCRIPT " gen --set " + std::string(set.name) + " --count " +
+                            std::to_string(set.count) + " --seed 1 --out " + dir + " >/dev/null 2>&1",
+                        &code);
     if (code != 0) {
       printf("  cannot draw the %s pages\n", set.name);
       failed = true;
@@ -168,7 +141,7 @@ int main() {
       char name[64];
       snprintf(name, sizeof(name), "%s-%03d", set.name, i);
       const std::string base = dir + "/" + name;
-      const std::string truthText = Run(
+      const std::string truthText = vkbench::RunCommand(
           "/usr/bin/python3 -c 'import json,sys\nt=json.load(open(sys.argv[1]))\nprint(t[\"dpi\"])\n"
           "print(t[\"image\"])\nsys.stdout.write(t[\"text\"])' " +
               base + ".json",
@@ -203,7 +176,7 @@ int main() {
   vkocr::OcrEngine_SetRecognitionPipeline(engine, nullptr);
   V_OcrEngine_Shutdown(engine);
   V_OcrEngine_Destroy(engine);
-  Run("rm -rf " + folder, &code);
+  vkbench::RunCommand("rm -rf " + folder, &code);
   const double all = static_cast<double>(std::max<size_t>(allChars, 1));
   const double degraded = static_cast<double>(std::max<size_t>(degradedChars, 1));
   printf("  all pages:      off %.2f%%, on %.2f%% (ratio %.2f)\n", 100.0 * allOff / all, 100.0 * allOn / all,

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "BenchTiming.h"
+#include "ocr_common/OcrBenchTools.h"
 #include "OcrScriptedPipeline.h"
 #include "vkbitmap.h"
 #include "vkkrn_threads.h"
@@ -58,11 +59,7 @@ int main() {
   const double threaded = TimeRecognition(page);
   const int cores = VKThreadToolsManaged::GetCoreCount();
   const double ratio = threaded / anchor;
-  double load = -1;
-  if (FILE* file = fopen("/proc/loadavg", "r")) {
-    if (fscanf(file, "%lf", &load) != 1) load = -1;
-    fclose(file);
-  }
+  const double load = vkbench::LoadAverage();
   printf("recognize threads: 8 zones, %d cores, load average %.1f\n", cores, load);
   printf("  anchor: V_OcrPage_Recognize with Recognition.Threading.MaximumThreads 1: %.1f ms\n", anchor * 1000);
   printf("  ours:   V_OcrPage_Recognize with Recognition.Threading.MaximumThreads 0: %.1f ms\n", threaded * 1000);

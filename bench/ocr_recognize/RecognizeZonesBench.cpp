@@ -13,58 +13,26 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "ocr_common/OcrBenchTools.h"
+#include "OcrReadBack.h"
 #include "OcrTestLangData.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn_threads.h"
 #include "vkocr.h"
 
-namespace {
-
-std::string Run(const std::string& command, int* code) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    *code = -1;
-    return out;
-  }
-  char buffer[512];
-  while (fgets(buffer, sizeof(buffer), pipe)) out += buffer;
-  *code = pclose(pipe);
-  return out;
-}
-
-// The page's zones' texts, one string a zone.
-std::vector<std::string> ZoneTexts(VKOCRPAGE page) {
-  std::vector<std::string> texts;
-  OcrPageCharactersRecord record = {sizeof(record), nullptr, 0};
-  if (V_OcrPage_GetRecognizedCharacters(page, &record) != 1) return texts;
-  for (uint32_t z = 0; z < record.Count; ++z) {
-    std::string text;
-    for (uint32_t c = 0; c < record.Zones[z].Count; ++c) {
-      const OcrCharacterRecord& ch = record.Zones[z].Characters[c];
-      text += ch.Code < 128 ? char(ch.Code) : '?';
-      if (ch.Positions & 0x7) text += ' ';
-    }
-    texts.push_back(text);
-  }
-  V_OcrPage_FreePageCharacters(&record);
-  return texts;
-}
-
-}  // namespace
-
 int main() {
   char pattern[] = "/tmp/bench-zones-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string folder = pattern, base = folder + "/page";
   int code = 0;
-  Run("/usr/bin/python3 " VK_OCRTRUTH_SCRIPT " page --seed 11 --out " + base +
-          " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":11,\"dpi\":300,"
-          "\"page_in\":[8.27,11.69],\"margin_in\":0.8}' >/dev/null 2>&1",
-      &code);
+  vkbench::RunCommand("/usr/bin/python3 " VK_OCRTRUTH_SCRIPT " page --seed 11 --out " + base +
+                          " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":11,\"dpi\":300,"
+                          "\"page_in\":[8.27,11.69],\"margin_in\":0.8}' >/dev/null 2>&1",
+                      &code);
   const std::string boxes =
-      code == 0 ? Run("/usr/bin/python3 -c 'import json,sys\nfor l in json.load(open(sys.argv[1]))[\"lines\"]: "
+      code == 0 ? vkbench::RunCommand(
+                      "/usr/bin/python3 -c 'import json,sys\nfor l in json.load(open(sys.argv[1]))[\"lines\"]: "
                       "print(*l[\"box\"])' " +
                           base + ".json",
                       &code)
@@ -82,10 +50,10 @@ int main() {
       V_OcrEngine_StartupA(engine, nullptr, OcrTestEngineDirectory().c_str()) != 1 ||
       V_LoadBitmapA((base + ".png").c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr) != 1) {
     printf("recognize zones: cannot draw the page or start an engine\n");
-    Run("rm -rf " + folder, &code);
+    vkbench::RunCommand("rm -rf " + folder, &code);
     return 1;
   }
-  Run("rm -rf " + folder, &code);
+  vkbench::RunCommand("rm -rf " + folder, &code);
   bitmap.XResolution = bitmap.YResolution = 300;
   const int32_t width = bitmap.Width, height = bitmap.Height;
   if (V_OcrPage_FromBitmap(engine, &page, &bitmap, 1, nullptr, nullptr) != 1) {
@@ -120,11 +88,7 @@ int main() {
   const double threaded = time(0, &all);
   const int cores = VKThreadToolsManaged::GetCoreCount();
   const double ratio = threaded / anchor;
-  double load = -1;
-  if (FILE* file = fopen("/proc/loadavg", "r")) {
-    if (fscanf(file, "%lf", &load) != 1) load = -1;
-    fclose(file);
-  }
+  const double load = vkbench::LoadAverage();
   size_t characters = 0;
   for (const std::string& t : one) characters += t.size();
   const bool same = one == all && one.size() == zones;

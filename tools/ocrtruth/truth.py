@@ -304,14 +304,17 @@ def _bench_threaded(a, pages):
     return [] if ok else ["threaded"]
 
 
+def _read_again(ours, rs):
+    """The pages read again with our reader run as the command template says, each scored
+    (RuntimeError when one read fails)."""
+    return [score.score_page(r["truth"], bench.run_ours(ours, r["image"], r["truth"].get("dpi"))[0]) for r in rs]
+
+
 def _bench_adaption(a, pages):
     """CER of the degraded pages with the page adaption on against off (the defaults)."""
     rs = [r for r in pages if r["cell"][2] == "degraded" and "ours" in r]
-    on = []
     try:
-        for r in rs:
-            res, _, _, _ = bench.run_ours(a.ours_adapt, r["image"], r["truth"].get("dpi"))
-            on.append(score.score_page(r["truth"], res))
+        on = _read_again(a.ours_adapt, rs)
     except RuntimeError as e:
         print("== adaption: failed: %s" % _first_line(e))
         return ["adaption"]
@@ -340,11 +343,8 @@ def _bench_learning(a, pages):
     for name, rs in groups:
         if not rs:
             continue
-        off = []
         try:
-            for r in rs:
-                res, _, _, _ = bench.run_ours(a.ours_nolearn, r["image"], r["truth"].get("dpi"))
-                off.append(score.score_page(r["truth"], res))
+            off = _read_again(a.ours_nolearn, rs)
         except RuntimeError as e:
             print("== classifier learning: failed: %s" % _first_line(e))
             return

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CharacterPostProcessing.h"
+#include "OcrReadBack.h"
 #include "PostProcessWords.h"
 
 using namespace vkocr;
@@ -17,21 +18,6 @@ namespace {
 std::string DictionaryPath() {
   const char* dir = getenv("VK_SPELL_DICTIONARY_DIR");
   return std::string(dir ? dir : ".") + "/VORK.en.dic";
-}
-
-size_t Distance(const std::wstring& a, const std::wstring& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 class EnglishChecker {
@@ -77,10 +63,10 @@ TEST(PostProcessDictionary, FewerErrorsOnDegradedEnglish) {
   for (const Line& line : lines) {
     ZoneList list(line.read);
     Doubt(list, line.read, line.truth);
-    before += Distance(line.read, line.truth);
+    before += EditDistance(std::wstring(line.read), line.truth);
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
     const std::wstring out = list.Text();
-    after += Distance(out, line.truth);
+    after += EditDistance(out, line.truth);
     total += std::wcslen(line.truth);
     if (std::wstring(line.truth) == L"quick brown fox") {
       EXPECT_EQ(out, line.truth) << "clean text stays";

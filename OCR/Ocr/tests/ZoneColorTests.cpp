@@ -13,6 +13,24 @@
 
 using namespace vkocr;
 
+namespace {
+
+// count 'o' characters in a row, pitch pixels apart and width wide (rows 40
+// to 80), each inked 4 pixels inside its box; wordEnd(i) and ink(i) per
+// character.
+template <typename WordEnd, typename Ink>
+void DrawLetters(BITMAPHANDLE* bitmap, CharacterList& list, int count, int pitch, int width, WordEnd wordEnd,
+                 Ink ink) {
+  for (int i = 0; i < count; ++i) {
+    const int left = 20 + pitch * i;
+    list.characters.push_back(MakeCharacter('o', left, 40, left + width, 80, wordEnd(i) ? 4u : 0u));
+    for (int y = 45; y < 75; ++y)
+      for (int x = left + 4; x < left + width - 4; ++x) V_PutPixelColor(bitmap, y, x, ink(i));
+  }
+}
+
+}  // namespace
+
 TEST(ZoneColors, TextAndGroundColoursAreQuantized) {
   const struct {
     uint32_t ink;   // COLORREF
@@ -22,12 +40,7 @@ TEST(ZoneColors, TextAndGroundColoursAreQuantized) {
     OcrTestEngine engine;
     BITMAPHANDLE bitmap = MakeWhiteBitmap(300, 200, 24);
     CharacterList list;
-    for (int i = 0; i < 5; ++i) {
-      const int left = 20 + 30 * i;
-      list.characters.push_back(MakeCharacter('o', left, 40, left + 20, 80, i == 1 ? 4u : 0u));
-      for (int y = 45; y < 75; ++y)
-        for (int x = left + 4; x < left + 16; ++x) V_PutPixelColor(&bitmap, y, x, k.ink);
-    }
+    DrawLetters(&bitmap, list, 5, 30, 20, [](int i) { return i == 1; }, [&](int) { return k.ink; });
     VKOCRPAGE page = nullptr;
     ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
     OcrZoneRecord zone = MakeZone(10, 30, 200, 90);
@@ -50,12 +63,7 @@ TEST(ZoneColors, OneBitPagesAreReadRowByRow) {
   OcrTestEngine engine;
   BITMAPHANDLE bitmap = MakeWhiteBitmap(300, 200, 1);
   CharacterList list;
-  for (int i = 0; i < 4; ++i) {
-    const int left = 20 + 30 * i;
-    list.characters.push_back(MakeCharacter('o', left, 40, left + 20, 80, i == 1 ? 4u : 0u));
-    for (int y = 45; y < 75; ++y)
-      for (int x = left + 4; x < left + 16; ++x) V_PutPixelColor(&bitmap, y, x, 0);
-  }
+  DrawLetters(&bitmap, list, 4, 30, 20, [](int i) { return i == 1; }, [](int) { return 0u; });
   VKOCRPAGE page = nullptr;
   ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
   OcrZoneRecord zone = MakeZone(10, 30, 200, 90);
@@ -99,12 +107,7 @@ TEST(ZoneColors, EveryPixelLayoutReadsTheSameColours) {
               1);
     V_FillBitmap(&bitmap, 0xFFFFFF);
     CharacterList list;
-    for (int i = 0; i < 16; ++i) {
-      const int left = 20 + 50 * i;
-      list.characters.push_back(MakeCharacter('o', left, 40, left + 30, 80, i % 4 == 3 ? 4u : 0u));
-      for (int y = 45; y < 75; ++y)
-        for (int x = left + 4; x < left + 26; ++x) V_PutPixelColor(&bitmap, y, x, inks[i / 4]);
-    }
+    DrawLetters(&bitmap, list, 16, 50, 30, [](int i) { return i % 4 == 3; }, [&](int i) { return inks[i / 4]; });
     VKOCRPAGE page = nullptr;
     ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
     OcrZoneRecord zone = MakeZone(10, 30, 880, 90);

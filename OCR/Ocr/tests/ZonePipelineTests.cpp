@@ -13,7 +13,9 @@
 
 #include "Engine/preproc_results.h"
 #include "OcrEngine.h"
+#include "OcrDrawnPage.h"
 #include "OcrPage.h"
+#include "OcrReadBack.h"
 #include "PageImage.h"
 #include "OcrTestPage.h"
 #include "OcrZone.h"
@@ -438,27 +440,15 @@ TEST_F(ZonePipelineTest, RaisedCharactersAreReadAgainOnTheirOwn) {
 
 // A page drawn by the OCR test-page tool, its words in reading order.
 struct DrawnTextPage {
-  std::string folder, image, words;
+  OcrDrawnProsePage drawn{"zonepage"};
+  std::string image, words;
   DrawnTextPage() {
-    char pattern[] = "/tmp/zonepage-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    folder = pattern;
-    const std::string base = folder + "/page";
+    if (drawn.base.empty()) return;
     int code = 0;
-    RunCommand("/usr/bin/python3 " + std::string(VK_OCR_TESTS_DIR) +
-                   "/../../../tools/ocrtruth/truth.py page --seed 3 --out " + base +
-                   " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":12,\"dpi\":300,"
-                   "\"page_in\":[4.0,2.5]}'",
-               &code);
-    if (code != 0) return;
     words = RunCommand("/usr/bin/python3 -c 'import json,sys; print(\" \".join(w[\"text\"] for w in json.load(open(sys.argv[1]))[\"words\"]), end=\"\")' " +
-                           base + ".json",
+                           drawn.base + ".json",
                        &code);
-    if (code == 0) image = base + ".png";
-  }
-  ~DrawnTextPage() {
-    int code = 0;
-    if (!folder.empty()) RunCommand("rm -rf " + folder, &code);
+    if (code == 0) image = drawn.base + ".png";
   }
 };
 
@@ -476,21 +466,6 @@ std::string PageWords(VKOCRPAGE page) {
   V_OcrPage_FreePageCharacters(&record);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
 }
 
 TEST(ZonePipelineProduct, ReadsADrawnPageThroughTheRealEngine) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "OcrDrawnPage.h"
+#include "OcrReadBack.h"
 #include "OcrTestEngine.h"
 #include "OcrTestPage.h"
 #include "tools/engine_page_run.h"
@@ -32,24 +34,16 @@ struct DrawnPage {
     OcrRect box;
     std::string text;
   };
-  std::string folder, image;
+  OcrDrawnProsePage drawn{"zonereal"};
+  std::string image;
   std::vector<Line> lines;
   DrawnPage() {
-    char pattern[] = "/tmp/zonereal-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    folder = pattern;
-    const std::string base = folder + "/page";
+    if (drawn.base.empty()) return;
     int code = 0;
-    RunCommand("/usr/bin/python3 " + std::string(VK_OCR_TESTS_DIR) +
-                   "/../../../tools/ocrtruth/truth.py page --seed 3 --out " + base +
-                   " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":12,\"dpi\":300,"
-                   "\"page_in\":[4.0,2.5]}'",
-               &code);
-    if (code != 0) return;
     const std::string listed =
         RunCommand("/usr/bin/python3 -c 'import json,sys\nfor l in json.load(open(sys.argv[1]))[\"lines\"]: "
                    "print(*l[\"box\"], l[\"text\"])' " +
-                       base + ".json",
+                       drawn.base + ".json",
                    &code);
     if (code != 0) return;
     std::istringstream in(listed);
@@ -60,11 +54,7 @@ struct DrawnPage {
       std::getline(fields >> std::ws, line.text);
       lines.push_back(line);
     }
-    image = base + ".png";
-  }
-  ~DrawnPage() {
-    int code = 0;
-    if (!folder.empty()) RunCommand("rm -rf " + folder, &code);
+    image = drawn.base + ".png";
   }
 };
 
@@ -93,24 +83,6 @@ std::string HarnessText(const BITMAPHANDLE& bitmap) {
   const engine_page_run::Outcome out = engine_page_run::recognise(bits, options);
   EXPECT_EQ(out.status, 1) << out.step;
   return out.text;
-}
-
-// Each zone's characters as text, words split at word ends.
-std::vector<std::string> ZoneTexts(VKOCRPAGE page) {
-  std::vector<std::string> texts;
-  OcrPageCharactersRecord record = {sizeof(record), nullptr, 0};
-  if (V_OcrPage_GetRecognizedCharacters(page, &record) != 1) return texts;
-  for (uint32_t z = 0; z < record.Count; ++z) {
-    std::string text;
-    for (uint32_t c = 0; c < record.Zones[z].Count; ++c) {
-      const OcrCharacterRecord& ch = record.Zones[z].Characters[c];
-      text += ch.Code < 128 ? char(ch.Code) : '?';
-      if (ch.Positions & 0x7) text += ' ';
-    }
-    texts.push_back(text);
-  }
-  V_OcrPage_FreePageCharacters(&record);
-  return texts;
 }
 
 TEST(ZoneRealEngine, PageReadsWordForWordAsTheEngineHarness) {

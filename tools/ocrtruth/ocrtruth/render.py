@@ -137,6 +137,32 @@ class Page:
         return self.fill_polygon([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], color)
 
     # Text -----------------------------------------------------------------
+    def _glyph(self, ch, box, faint, line_id):
+        """Records a drawn glyph of the word being drawn; its id."""
+        self.glyphs.append({"id": len(self.glyphs), "char": ch, "box": box, "faint": faint,
+                            "word": len(self.words), "line": line_id})
+        return len(self.glyphs) - 1
+
+    def _underline(self, start, end, baseline, px, color=None):
+        """Draws and records the underline of the word being drawn."""
+        off, th = max(1.0, px * 0.1), max(1.0, px * 0.06)
+        ub = self.rect(start, baseline + off, end, baseline + off + th, color)
+        if ub:
+            self.rules.append({"id": len(self.rules), "kind": "underline", "box": ub,
+                               "word": len(self.words)})
+
+    def _horizontal_line(self, line_id, word_ids, x, end, baseline, xfont, para, column, font_name, size_pt, px):
+        """Records a drawn horizontal line of words from straight x to end; its id."""
+        l, r = self.turn(x, baseline), self.turn(end, baseline)
+        xbox = xfont.getbbox("x", anchor="ls")
+        self.lines.append({
+            "id": line_id, "paragraph": para, "column": column, "vertical": False,
+            "box": union([self.words[i]["box"] for i in word_ids]),
+            "baseline": [[round(l[0], 2), round(l[1], 2)], [round(r[0], 2), round(r[1], 2)]],
+            "x_height": int(-xbox[1]), "font": font_name, "size_pt": size_pt, "px": px,
+            "words": word_ids, "text": " ".join(self.words[i]["text"] for i in word_ids)})
+        return line_id
+
     def line_of_words(self, words, path, px, x, baseline, tracking, para, column,
                       underline=frozenset(), font_name="", size_pt=0.0, gap=None):
         """Draws one horizontal line of words starting at straight (x, baseline)."""
@@ -153,9 +179,7 @@ class Page:
                 box, faint = self.paste_glyph(path, px, ch, cx, baseline)
                 if box is None:
                     continue
-                gids.append(len(self.glyphs))
-                self.glyphs.append({"id": len(self.glyphs), "char": ch, "box": box, "faint": faint,
-                                    "word": len(self.words), "line": line_id})
+                gids.append(self._glyph(ch, box, faint, line_id))
                 boxes.append(box)
             end = start + font.getlength(text) + tracking * max(0, len(text) - 1)
             wbox = union(boxes)
@@ -163,26 +187,15 @@ class Page:
                 pen = end + space
                 continue
             if wi in underline:
-                off, th = max(1.0, px * 0.1), max(1.0, px * 0.06)
-                ub = self.rect(start, baseline + off, end, baseline + off + th)
-                if ub:
-                    self.rules.append({"id": len(self.rules), "kind": "underline", "box": ub,
-                                       "word": len(self.words)})
+                self._underline(start, end, baseline, px)
             word_ids.append(len(self.words))
             self.words.append({"id": len(self.words), "text": text, "box": wbox, "line": line_id,
                                "glyphs": gids, "underlined": wi in underline})
             pen = end + space
         if not word_ids:
             return None
-        l, r = self.turn(x, baseline), self.turn(pen - space, baseline)
-        xbox = font.getbbox("x", anchor="ls")
-        self.lines.append({
-            "id": line_id, "paragraph": para, "column": column, "vertical": False,
-            "box": union([self.words[i]["box"] for i in word_ids]),
-            "baseline": [[round(l[0], 2), round(l[1], 2)], [round(r[0], 2), round(r[1], 2)]],
-            "x_height": int(-xbox[1]), "font": font_name, "size_pt": size_pt, "px": px,
-            "words": word_ids, "text": " ".join(self.words[i]["text"] for i in word_ids)})
-        return line_id
+        return self._horizontal_line(line_id, word_ids, x, pen - space, baseline, font, para, column,
+                                     font_name, size_pt, px)
 
     def styled_line(self, words, x, baseline, para, column, family, size_pt, px, space):
         """One line of words each with its own face, underline and colour.
@@ -201,9 +214,7 @@ class Page:
                                               w.get("color"))
                 if box is None:
                     continue
-                gids.append(len(self.glyphs))
-                self.glyphs.append({"id": len(self.glyphs), "char": ch, "box": box, "faint": faint,
-                                    "word": len(self.words), "line": line_id})
+                gids.append(self._glyph(ch, box, faint, line_id))
                 boxes.append(box)
             end = start + font.getlength(text)
             pen = end + space
@@ -211,11 +222,7 @@ class Page:
             if wbox is None:
                 continue
             if w.get("underlined"):
-                off, th = max(1.0, px * 0.1), max(1.0, px * 0.06)
-                ub = self.rect(start, baseline + off, end, baseline + off + th, w.get("color"))
-                if ub:
-                    self.rules.append({"id": len(self.rules), "kind": "underline", "box": ub,
-                                       "word": len(self.words)})
+                self._underline(start, end, baseline, px, w.get("color"))
             word_ids.append(len(self.words))
             self.words.append({"id": len(self.words), "text": text, "box": wbox, "line": line_id,
                                "glyphs": gids, "underlined": bool(w.get("underlined")),
@@ -224,15 +231,8 @@ class Page:
                                "face": w["path"].rsplit("/", 1)[-1]})
         if not word_ids:
             return None
-        l, r = self.turn(x, baseline), self.turn(pen - space, baseline)
-        xbox = CACHE.font(words[0]["path"], px).getbbox("x", anchor="ls")
-        self.lines.append({
-            "id": line_id, "paragraph": para, "column": column, "vertical": False,
-            "box": union([self.words[i]["box"] for i in word_ids]),
-            "baseline": [[round(l[0], 2), round(l[1], 2)], [round(r[0], 2), round(r[1], 2)]],
-            "x_height": int(-xbox[1]), "font": family, "size_pt": size_pt, "px": px,
-            "words": word_ids, "text": " ".join(self.words[i]["text"] for i in word_ids)})
-        return line_id
+        return self._horizontal_line(line_id, word_ids, x, pen - space, baseline, CACHE.font(words[0]["path"], px),
+                                     para, column, family, size_pt, px)
 
     def vertical_line(self, chars, path, px, xc, top, step, para, column, font_name, size_pt):
         """A top-to-bottom column of CJK characters centred on straight x = xc."""
@@ -244,9 +244,7 @@ class Page:
             box, faint = self.paste_glyph(path, px, ch, xc - adv / 2.0, top + i * step + px * 0.88)
             if box is None:
                 continue
-            gids.append(len(self.glyphs))
-            self.glyphs.append({"id": len(self.glyphs), "char": ch, "box": box, "faint": faint,
-                                "word": len(self.words), "line": line_id})
+            gids.append(self._glyph(ch, box, faint, line_id))
             boxes.append(box)
         if not boxes:
             return None
