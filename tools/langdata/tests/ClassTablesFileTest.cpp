@@ -166,4 +166,38 @@ TEST(ClassTablesFile, TemplatesRecogniseHeldOutGlyphs) {
   EXPECT_GE(top1 / n, 0.40);
 }
 
+// A half-and-half split of a pair of sides (a dot whose centre falls on its
+// box's middle row at half the sizes) still adds up to the outline count.
+TEST(ClassTablesFile, SideCountersAddUpToTheOutlineCount) {
+  struct Case {
+    int outlines, samples;
+    double upper, lower, left, right;  // summed over the samples
+    int want_upper, want_left;
+  };
+  const Case cases[] = {
+      {1, 2, 1, 1, 1, 1, 1, 1},  // '.': each side half the time
+      {2, 2, 3, 1, 1, 3, 2, 1},  // upper 1.5, left 0.5
+      {1, 3, 2, 1, 0, 3, 1, 0},  // no tie
+      {3, 4, 6, 6, 10, 2, 2, 3},
+  };
+  for (const Case& c : cases) {
+    trainer::ProfileWork work;
+    work.samples = c.samples;
+    trainer::ProfileWork::ByCount& by = work.by_count[c.outlines];
+    by.samples = c.samples;
+    by.sides[0] = c.upper;
+    by.sides[1] = c.lower;
+    by.sides[2] = c.left;
+    by.sides[3] = c.right;
+    by.boxes.assign(static_cast<size_t>(c.outlines) * 4, 0.0);
+    BLOB_PROFILE_FEATURES f;
+    ASSERT_TRUE(trainer::FinishProfile(work, &f));
+    EXPECT_EQ(f.outline_count, c.outlines);
+    EXPECT_EQ(f.outlines_upper, c.want_upper) << c.outlines << " outlines, " << c.samples << " samples";
+    EXPECT_EQ(f.outlines_upper + f.outlines_lower, c.outlines);
+    EXPECT_EQ(f.outlines_left, c.want_left);
+    EXPECT_EQ(f.outlines_left + f.outlines_right, c.outlines);
+  }
+}
+
 }  // namespace

@@ -95,10 +95,13 @@ bool FinishProfile(const ProfileWork& work, BLOB_PROFILE_FEATURES* out) {
     }
   const ProfileWork::ByCount& c = work.by_count.at(modal);
   out->outline_count = modal;
-  out->outlines_upper = Rounded(c.sides[0], c.samples);
-  out->outlines_lower = Rounded(c.sides[1], c.samples);
-  out->outlines_left = Rounded(c.sides[2], c.samples);
-  out->outlines_right = Rounded(c.sides[3], c.samples);
+  // Each sample's outlines are upper or lower, left or right; rounding the
+  // two means apart would make 1 + 1 of a half-and-half split (a dot whose
+  // centre falls on the box's middle row in half of the sizes).
+  out->outlines_upper = std::min(Rounded(c.sides[0], c.samples), modal);
+  out->outlines_lower = modal - out->outlines_upper;
+  out->outlines_left = std::min(Rounded(c.sides[2], c.samples), modal);
+  out->outlines_right = modal - out->outlines_left;
   int stored = std::min(modal, kProfileOutlineMax);
   for (int k = 0; k < stored; ++k)
     for (int j = 0; j < 4; ++j) out->outline_boxes[k][j] = Rounded(c.boxes[static_cast<size_t>(k) * 4 + j], c.samples);

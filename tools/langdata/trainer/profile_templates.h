@@ -34,7 +34,8 @@ void AddProfileSample(ProfileWork* work, CHOP_BLOB* blob);
 // sample (the unit vectors are the mean directions, of unit length again);
 // the outline count is the most frequent one (the smaller on a tie), and
 // the side counters and outline boxes are the means over the samples that
-// have it. False when the class has no sample.
+// have it (upper and left rounded, lower and right the rest of the count).
+// False when the class has no sample.
 bool FinishProfile(const ProfileWork& work, BLOB_PROFILE_FEATURES* out);
 
 }  // namespace trainer
