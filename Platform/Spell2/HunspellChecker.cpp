@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -85,6 +86,7 @@ class HunspellChecker : public ISpellChecker {
   int32_t LoadDictionaryByCallback(int32_t language, const char* code, const char*, const char*) override {
     std::string aff, dic;
     if (!FindDictionary(code, &aff, &dic)) return VK_ERR_NO_SPELL_CHECKER;
+    std::lock_guard<std::mutex> hold(lock_);
     try {
       hunspell_.reset(new Hunspell(aff.c_str(), dic.c_str()));
     } catch (...) {
@@ -95,6 +97,7 @@ class HunspellChecker : public ISpellChecker {
   }
 
   void Shutdown() override {
+    std::lock_guard<std::mutex> hold(lock_);
     hunspell_.reset();
     userWords_.clear();
     language_ = 0;
@@ -130,6 +133,7 @@ class HunspellChecker : public ISpellChecker {
 
   int32_t AddUserWord(const wchar_t* word) override {
     if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> hold(lock_);
     if (!hunspell_) return VK_ERR_NOT_STARTED_SPELL;
     std::string utf8 = ToUtf8(word);
     hunspell_->add(utf8);
@@ -146,6 +150,7 @@ class HunspellChecker : public ISpellChecker {
   }
   int32_t RemoveUserWord(const wchar_t* word) override {
     if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> hold(lock_);
     if (!hunspell_) return VK_ERR_NOT_STARTED_SPELL;
     std::string utf8 = ToUtf8(word);
     if (userWords_.erase(utf8)) hunspell_->remove(utf8);
@@ -154,6 +159,7 @@ class HunspellChecker : public ISpellChecker {
   int32_t RemoveUserWords(const wchar_t* words) override {
     if (!hunspell_) return VK_ERR_NOT_STARTED_SPELL;
     if (!words) {
+      std::lock_guard<std::mutex> hold(lock_);
       for (const std::string& w : userWords_) hunspell_->remove(w);
       userWords_.clear();
       return 1;
@@ -173,6 +179,9 @@ class HunspellChecker : public ISpellChecker {
     if (result->uStructSize != SPELL_RESULT_SIZE) return VK_ERR_RECORD_SIZE;
     if (options && options->uStructSize != SPELL_OPTIONS_SIZE && options->uStructSize != SPELL_OPTIONS_SHORT_SIZE)
       return VK_ERR_RECORD_SIZE;
+    // Hunspell keeps working state in the object while it checks and
+    // suggests: the zones of a page check on several threads at once.
+    std::lock_guard<std::mutex> hold(lock_);
     if (!hunspell_) return VK_ERR_NO_SPELL_CHECKER;
     memset(reinterpret_cast<char*>(result) + 4, 0, sizeof(SpellResultRecord) - 4);
     size_t length = wcsnlen(word, SPELL_WORD_CHARS - 1);
@@ -197,6 +206,7 @@ class HunspellChecker : public ISpellChecker {
     return 1;
   }
 
+  std::mutex lock_;
   std::unique_ptr<Hunspell> hunspell_;
   std::set<std::string> userWords_;
   SpellCheckerOptionsRecord options_;
