@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "OcrAutoZoning.h"
+#include "OcrDrawnPage.h"
+#include "layout/layout_result.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
 #include "OcrEngine.h"
 #include "OcrPage.h"
 #include "OcrTestPage.h"
@@ -193,8 +197,80 @@ TEST(OcrAutoZoning, EngineRegionsToZones) {
       EXPECT_EQ(value, 0x1122334455667788);
     }
   }
+}
+
+TEST(OcrAutoZoning, AreaRecordsBecomeRegions) {
+  struct Case {
+    int32_t kind, expected;
+  } cases[] = {{6, 6}, {16, 6}, {1, 1}, {13, 13}, {14, 14}, {15, 15}};
+  for (const Case& c : cases) {
+    LAYOUT_RESULT record = {};
+    record.left = 10, record.top = 20, record.right = 300, record.bottom = 80;
+    record.kind = c.kind;
+    record.rotation_angle = 180;
+    record.rotation_confidence = 70;
+    record.vertical = 1;
+    record.region_index = 4;
+    record.region_count = 9;
+    const OcrEngineRegion region = OcrZoning_RegionFromLayout(record);
+    EXPECT_EQ(region.kind, c.expected) << c.kind;
+    EXPECT_EQ(region.rect.left, 10);
+    EXPECT_EQ(region.rect.bottom, 80);
+    EXPECT_EQ(region.angle, 180);
+    EXPECT_EQ(region.confidence, 70);
+    EXPECT_EQ(region.vertical, 1);
+    EXPECT_EQ(region.words[0], 4);
+    EXPECT_EQ(region.words[1], 9);
+    EXPECT_EQ(region.analysis, nullptr);
+  }
+}
+
+TEST(OcrAutoZoning, EngineZoningOfADrawnPage) {
   OcrTestEngine t;
-  OcrZoneEntry* entries = nullptr;
-  uint32_t count = 0;
-  EXPECT_EQ(OcrZoning_Engine(t.engine, &entries, &count), VK_ERR_NOT_AVAILABLE);
+  OcrZoneEntry* entries = reinterpret_cast<OcrZoneEntry*>(&t);
+  uint32_t count = 7;
+  BITMAPHANDLE none;
+  memset(&none, 0, sizeof(none));
+  EXPECT_EQ(OcrZoning_Engine(nullptr, &none, 1.0, nullptr, 0, &entries, &count), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(entries, nullptr);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(OcrZoning_Engine(t.engine, nullptr, 1.0, nullptr, 0, &entries, &count), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(OcrZoning_Engine(t.engine, &none, 0.0, nullptr, 0, &entries, &count), VK_ERR_INVALID_PARAMETER);
+
+  OcrDrawnProsePage drawn("enginezoning");
+  ASSERT_FALSE(drawn.base.empty());
+  BITMAPHANDLE page;
+  memset(&page, 0, sizeof(page));
+  ASSERT_EQ(V_LoadBitmapA((drawn.base + ".png").c_str(), &page, sizeof(page), 1, VK_ORDER_BGR, nullptr, nullptr), 1);
+  page.XResolution = page.YResolution = 300;
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    ASSERT_EQ(OcrZoning_Engine(t.engine, &page, scale, nullptr, 1, &entries, &count), 1);
+    ASSERT_GT(count, 0u);
+    ASSERT_NE(entries, nullptr);
+    int32_t text = 0;
+    OcrRect all = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (uint32_t i = 0; i < count; ++i) {
+      const OcrZoneEntry& e = entries[i];
+      EXPECT_EQ(e.zone.Id, static_cast<int32_t>(i));
+      if (e.zone.ZoneType != OcrZoneType_Text) continue;
+      ++text;
+      // Each text zone keeps its area record for recognition, and frees it.
+      EXPECT_EQ(e.zone.IsEngineZone, 1);
+      EXPECT_NE(e.analysisBlock, nullptr);
+      EXPECT_NE(e.analysisRelease, nullptr);
+      EXPECT_EQ(e.analysisKind, 0);
+      all = {std::min(all.left, e.zone.Bounds.left), std::min(all.top, e.zone.Bounds.top),
+             std::max(all.right, e.zone.Bounds.right), std::max(all.bottom, e.zone.Bounds.bottom)};
+    }
+    EXPECT_GT(text, 0);
+    // The prose sits inside the page, in page coordinates.
+    EXPECT_GE(all.left, 0);
+    EXPECT_LE(all.right, static_cast<int32_t>(page.Width / scale));
+    EXPECT_LE(all.bottom, static_cast<int32_t>(page.Height / scale));
+    EXPECT_GT(all.right - all.left, static_cast<int32_t>(page.Width / scale / 2));
+    for (uint32_t i = 0; i < count; ++i) OcrZoneEntry_Release(&entries[i]);
+    V_LocalFree(entries, __LINE__, __FILE__);
+  }
+  V_FreeBitmap(&page);
 }
