@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "OcrAutoZoning.h"
+#include "Engine/preproc_instance.h"
 #include "OcrDrawnPage.h"
+#include "OcrEngineInstance.h"
+#include "ZoneOverlaps.h"
 #include "layout/layout_result.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -273,4 +276,89 @@ TEST(OcrAutoZoning, EngineZoningOfADrawnPage) {
     V_LocalFree(entries, __LINE__, __FILE__);
   }
   V_FreeBitmap(&page);
+}
+
+TEST(OcrAutoZoning, OverlapsOfEngineZonesAreOtherZonesBlobs) {
+  OcrTestEngine t;
+  OcrDrawnProsePage drawn("zoneoverlaps");
+  ASSERT_FALSE(drawn.base.empty());
+  BITMAPHANDLE prose;
+  memset(&prose, 0, sizeof(prose));
+  ASSERT_EQ(V_LoadBitmapA((drawn.base + ".png").c_str(), &prose, sizeof(prose), 1, VK_ORDER_BGR, nullptr, nullptr),
+            1);
+  // The prose twice, apart: two text blocks.
+  BITMAPHANDLE page = MakeWhiteBitmap(2 * prose.Width + 600, 2 * prose.Height + 600);
+  ASSERT_EQ(V_CombineBitmap(&page, 0, 0, prose.Width, prose.Height, &prose, 0, 0, VK_CB_COPY, 0), 1);
+  ASSERT_EQ(V_CombineBitmap(&page, prose.Width + 600, prose.Height + 600, prose.Width, prose.Height, &prose, 0, 0,
+                            VK_CB_COPY, 0),
+            1);
+  V_FreeBitmap(&prose);
+  OcrZoneEntry* entries = nullptr;
+  uint32_t count = 0;
+  ASSERT_EQ(OcrZoning_Engine(t.engine, &page, 1.0, nullptr, 0, &entries, &count), 1);
+  VKOCRPAGE ocrPage = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(t.engine, &ocrPage, &page, 1, nullptr, nullptr), 1);
+  OcrZoneCollection* zones = ocrPage->Zones();
+  for (uint32_t i = 0; i < count; ++i)
+    if (entries[i].zone.ZoneType == OcrZoneType_Text) {
+      ASSERT_EQ(zones->AddEntry(&entries[i]), 1);
+    } else {
+      OcrZoneEntry_Release(&entries[i]);
+    }
+  V_LocalFree(entries, __LINE__, __FILE__);
+  ASSERT_GE(zones->Size(), 2u) << "the prose page lays out as several blocks";
+  PreProcInstance* instance = nullptr;
+  ASSERT_EQ(OcrEngine_CreateEngineInstance(t.engine, &instance, 0, 0, 0, 0), 1);
+  const int32_t h = page.Height;
+
+  // Zone 0 stretched over the whole page meets every other zone's blobs.
+  const OcrRect whole = {0, 0, page.Width - 1, page.Height - 1};
+  uint32_t n = 7;
+  OcrRect* rects = reinterpret_cast<OcrRect*>(&t);
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, whole, 1.0, 0, 0, 0, &n, &rects);
+  ASSERT_GT(n, 0u);
+  ASSERT_NE(rects, nullptr);
+  const OcrRect own = zones->Entry(0)->zone.Bounds;
+  for (uint32_t i = 0; i < n; ++i) {
+    // Each is a blob of another zone with its margin, none of zone 0's own.
+    bool inOther = false;
+    for (size_t j = 1; j < zones->Size(); ++j) {
+      const OcrRect& b = zones->Entry(static_cast<int32_t>(j))->zone.Bounds;
+      inOther = inOther || (rects[i].left + 3 >= b.left - 1 && rects[i].right - 3 <= b.right + 1 &&
+                            rects[i].top + 4 >= b.top - 1 && rects[i].bottom - 2 <= b.bottom + 1);
+    }
+    EXPECT_TRUE(inOther) << i;
+    const bool inside = rects[i].left + 3 >= own.left && rects[i].right - 3 <= own.right &&
+                        rects[i].top + 4 >= own.top && rects[i].bottom - 2 <= own.bottom;
+    EXPECT_FALSE(inside) << i;
+  }
+  // Moved by the origin.
+  uint32_t moved = 0;
+  OcrRect* shifted = nullptr;
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, whole, 1.0, 0, 10, 20, &moved, &shifted);
+  ASSERT_EQ(moved, n);
+  EXPECT_EQ(shifted[0].left, rects[0].left - 10);
+  EXPECT_EQ(shifted[0].top, rects[0].top - 20);
+  V_LocalFree(shifted, __LINE__, __FILE__);
+  V_LocalFree(rects, __LINE__, __FILE__);
+
+  // No list with the flag set, for a zone alone on its own rectangle, or when
+  // the other zones are not the engine's.
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, whole, 1.0, 1, 0, 0, &n, &rects);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(rects, nullptr);
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, own, 1.0, 0, 0, 0, &n, &rects);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(rects, nullptr);
+  for (size_t j = 1; j < zones->Size(); ++j) zones->Entry(static_cast<int32_t>(j))->zone.IsEngineZone = 0;
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, whole, 1.0, 0, 0, 0, &n, &rects);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(rects, nullptr);
+  RecognitionData_CollectOverlappingZones(nullptr, h, zones, 0, whole, 1.0, 0, 0, 0, &n, &rects);
+  EXPECT_EQ(n, 0u);
+
+  instance->FreeResults();
+  instance->ReleaseEngine();
+  OcrEngine_DestroyEngineInstance(instance);
+  V_OcrPage_Destroy(ocrPage);  // the page took the bitmap over
 }
