@@ -7,6 +7,8 @@
 #include "OcrZoneCollection.h"
 #include "ZoneCharacters.h"
 #include "api/layout_entries.h"
+#include "vkbitmap.h"
+#include "vkstatus.h"
 
 namespace vkocr {
 
@@ -79,6 +81,30 @@ void RecognitionData_CollectOverlappingZones(PreProcInstance* instance, int32_t 
     *list = out;
   }
   free(others.boxes);
+}
+
+int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHANDLE* bitmap,
+                                             OcrZoneCollection* zones, uint32_t zoneIndex, const OcrRect& clipped,
+                                             double scale, int32_t angle, int32_t originX, int32_t originY) {
+  if (!bitmap || !zones || zoneIndex >= zones->Size()) return VK_ERR_INVALID_PARAMETER;
+  if (angle == 90 || angle == 180 || angle == 270) return 1;
+  void* own = RecordOf(*zones->Entry(static_cast<int32_t>(zoneIndex)));
+  for (size_t j = 0; j < zones->Size(); ++j) {
+    if (j == zoneIndex) continue;
+    const OcrZoneRecord& z = zones->Entry(static_cast<int32_t>(j))->zone;
+    if (z.ZoneType != OcrZoneType_Text && z.ZoneType != OcrZoneType_Table) continue;
+    const OcrRect meet = OcrRect_Intersect(z.Bounds, clipped);
+    if (AllZero(meet)) continue;
+    const OcrRect r = OcrRect_Scale(meet, scale);
+    if (instance && own) {
+      const int32_t corners[4] = {r.left, bitmap->Height - 1 - r.bottom, r.right, bitmap->Height - 1 - r.top};
+      if (instance->HasBlocksInRect(corners, own)) continue;
+    }
+    const VK_RECT moved = {r.left - originX, r.top - originY, r.right - originX, r.bottom - originY};
+    const int status = V_SetBitmapRgnRect(bitmap, &moved, VK_RGNM_XOR);
+    if (status != 1) return status;
+  }
+  return 1;
 }
 
 }  // namespace vkocr

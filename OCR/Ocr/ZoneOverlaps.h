@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "OcrZone.h"
+#include "vkbitmap_handle.h"
 
 class PreProcInstance;
 
@@ -23,6 +24,16 @@ void RecognitionData_CollectOverlappingZones(PreProcInstance* instance, int32_t 
                                              uint32_t zoneIndex, const OcrRect& zoneRect, double scale,
                                              int32_t flag, int32_t dx, int32_t dy, uint32_t* count,
                                              OcrRect** list);
+
+// Takes the other Text and Table zones' parts of the clipped zone out of the
+// bitmap's region (set to the zone beforehand), so that the clean-up filters
+// leave them alone; a part where the engine's layout has blobs of the zone's
+// own area record stays. Page coordinates times scale, then moved by minus
+// the origin, give the bitmap's. Turned zones (angle 90, 180, 270) are never
+// masked. 1 or the failing kernel status.
+int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHANDLE* bitmap,
+                                             OcrZoneCollection* zones, uint32_t zoneIndex, const OcrRect& clipped,
+                                             double scale, int32_t angle, int32_t originX, int32_t originY);
 
 }  // namespace vkocr
 

@@ -362,3 +362,51 @@ TEST(OcrAutoZoning, OverlapsOfEngineZonesAreOtherZonesBlobs) {
   OcrEngine_DestroyEngineInstance(instance);
   V_OcrPage_Destroy(ocrPage);  // the page took the bitmap over
 }
+
+TEST(OcrAutoZoning, OtherTextAndTableZonesAreMaskedOut) {
+  OcrTestPage p(400, 300);
+  OcrZoneCollection* zones = p.page->Zones();
+  struct Add {
+    int32_t type;
+    OcrRect bounds;
+  } adds[] = {{OcrZoneType_Text, {0, 0, 399, 299}},
+              {OcrZoneType_Text, {50, 50, 149, 149}},
+              {OcrZoneType_Graphic, {200, 50, 299, 149}},
+              {OcrZoneType_Table, {300, 200, 390, 290}}};
+  for (const Add& a : adds) {
+    OcrZoneRecord zone;
+    V_OcrZone_DefaultA(&zone);
+    zone.ZoneType = a.type;
+    zone.Bounds = a.bounds;
+    ASSERT_EQ(zones->Add(&zone), 1);
+  }
+  // Which pixels a white fill through the region reaches.
+  auto filled = [&](int32_t angle, int32_t origin, std::vector<std::pair<int32_t, int32_t>> points) {
+    BITMAPHANDLE b = MakeWhiteBitmap(400, 300);
+    V_FillBitmap(&b, 0);
+    const VK_RECT all = {0, 0, 400, 300};
+    EXPECT_EQ(V_SetBitmapRgnRect(&b, &all, VK_RGNM_SET), 1);
+    EXPECT_EQ(RecognitionData_MaskOverlappingZones(nullptr, &b, zones, 0, {0, 0, 399, 299}, 1.0, angle, origin,
+                                                   origin),
+              1);
+    V_FillBitmap(&b, 0xFFFFFF);
+    V_FreeBitmapRgn(&b);
+    std::string s;
+    for (const auto& pt : points) s += V_GetPixelColor(&b, pt.second, pt.first) == 0 ? 'k' : 'w';
+    V_FreeBitmap(&b);
+    return s;
+  };
+  // Points: free text, the other text zone, the graphic, the table.
+  const std::vector<std::pair<int32_t, int32_t>> points = {{20, 20}, {100, 100}, {250, 100}, {350, 250}};
+  EXPECT_EQ(filled(0, 0, points), "wkwk");
+  EXPECT_EQ(filled(90, 0, points), "wwww");
+  EXPECT_EQ(filled(180, 0, points), "wwww");
+  // The origin moves the masked parts: the text zone's part now starts at 40.
+  EXPECT_EQ(filled(0, 10, {{42, 42}, {145, 145}, {250, 100}}), "kww");
+  BITMAPHANDLE none;
+  memset(&none, 0, sizeof(none));
+  EXPECT_EQ(RecognitionData_MaskOverlappingZones(nullptr, nullptr, zones, 0, {0, 0, 9, 9}, 1.0, 0, 0, 0),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(RecognitionData_MaskOverlappingZones(nullptr, &none, zones, 9, {0, 0, 9, 9}, 1.0, 0, 0, 0),
+            VK_ERR_INVALID_PARAMETER);
+}
