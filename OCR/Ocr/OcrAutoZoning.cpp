@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/preproc_instance.h"
+#include "OcrEngineInstance.h"
 #include "OcrThreading.h"
+#include "PageImage.h"
+#include "ccstruct/image_descriptor.h"
+#include "layout/layout_result.h"
 #include "OcrEngine.h"
 #include "OcrMemory.h"
 #include "OcrSettingManager.h"
@@ -416,11 +421,141 @@ bool OcrZoning_EntryFromRegion(const OcrEngineRegion& region, int32_t number, do
   return true;
 }
 
-int32_t OcrZoning_Engine(OcrEngine* engine, OcrZoneEntry** entries, uint32_t* count) {
-  if (!engine || !entries || !count) return VK_ERR_INVALID_PARAMETER;
-  *entries = nullptr;
-  *count = 0;
-  return VK_ERR_NOT_AVAILABLE;
+namespace {
+
+// Row access for the zoning instance through the page image's callbacks.
+struct ZoningImage {
+  Internal::PageImageRowContext rows;
+  Internal::PageImageDescriptor page;
+  ENGINE_IMAGE_DESCRIPTOR engine;
+};
+int ZoningImageAccess(void* c) {
+  auto* i = static_cast<ZoningImage*>(c);
+  return i->page.access(&i->rows);
+}
+int ZoningImageRelease(void* c) {
+  auto* i = static_cast<ZoningImage*>(c);
+  return i->page.release(&i->rows);
+}
+int ZoningImageRead(int32_t row, uint8_t* buffer, int32_t length, void* c) {
+  auto* i = static_cast<ZoningImage*>(c);
+  return i->page.readRow(&i->rows, row, buffer, length);
+}
+int ZoningImageWrite(int32_t row, uint8_t* buffer, int32_t length, void* c) {
+  auto* i = static_cast<ZoningImage*>(c);
+  return i->page.writeRow(&i->rows, row, buffer, length);
+}
+
+void ReleaseLayoutRecord(void* record) { free_layout_result(static_cast<LAYOUT_RESULT*>(record)); }
+
+// The instance, its image access and progress hook, undone on every path.
+struct ZoningInstance {
+  PreProcInstance* instance = nullptr;
+  ZoningImage image;
+  bool accessed = false;
+  Internal::ProgressCallbackHelper* progress = nullptr;
+  Internal::ProgressHookContext* hook = nullptr;
+  int32_t step = 0;
+  AREA_RESULT areas = {0, nullptr};
+  ~ZoningInstance() {
+    if (!instance) return;
+    for (int32_t i = 0; i < areas.count; ++i)
+      if (areas.results[i]) free_layout_result(areas.results[i]);
+    free(areas.results);
+    if (accessed) ZoningImageRelease(&image);
+    if (hook) ProgressCallbackHelper_Detach(progress, hook, instance, static_cast<uint32_t>(step));
+    instance->FreeResults();
+    instance->ReleaseEngine();
+    OcrEngine_DestroyEngineInstance(instance);
+  }
+};
+
+}  // namespace
+
+OcrEngineRegion OcrZoning_RegionFromLayout(const LAYOUT_RESULT& record) {
+  OcrEngineRegion region = {};
+  // The area analysis calls pictures 16; the OCR side reads 16 as hand print,
+  // so a picture is handed on as an image region.
+  region.kind = record.kind == 16 ? 6 : record.kind;
+  region.rect = {record.left, record.top, record.right, record.bottom};
+  region.fontRatio = record.relative_stroke_width;
+  region.angle = record.rotation_angle;
+  region.confidence = record.rotation_confidence;
+  region.vertical = record.vertical;
+  region.words[0] = record.region_index;
+  region.words[1] = record.region_count;
+  return region;
+}
+
+int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
+                         Internal::ProgressCallbackHelper* progress, int32_t allowThreads, OcrZoneEntry** entries,
+                         uint32_t* count) {
+  if (entries) *entries = nullptr;
+  if (count) *count = 0;
+  if (!engine || !bitmap || !entries || !count || !UsableScale(scale)) return VK_ERR_INVALID_PARAMETER;
+  ZoningInstance run;
+  int32_t status = OcrEngine_CreateEngineInstance(engine, &run.instance, 0, 0, 0, 0);
+  if (status != 1) return status;
+  run.image.rows.lock = nullptr;
+  Internal::PageImage::Describe(bitmap, &run.image.rows, &run.image.page);
+  run.image.engine = {run.image.page.width, run.image.page.height, run.image.page.xResolution,
+                      run.image.page.yResolution, run.image.page.bytesPerLine, &run.image,
+                      ZoningImageAccess, ZoningImageRelease, ZoningImageRead, ZoningImageWrite};
+  if (progress && ProgressCallbackHelper_Attach(progress, run.instance, &run.hook, 3) == 1) {
+    run.progress = progress;
+    run.step = 3;
+  }
+
+  OcrSettingManager* settings = engine->GetSettingManager();
+  int32_t rotation = 0, vertical = 0, module = 0, threshold = 50;
+  settings->GetBooleanValue("Recognition.Zoning.DetectZoneRotationAngle", &rotation);
+  settings->GetEnumValue("Recognition.Zoning.DetectVerticalZones", &vertical);
+  settings->GetEnumValue("Recognition.RecognitionModuleType", &module);
+  if (settings->GetIntegerValue("Recognition.Preprocess.MinimumAutoRotateConfidence", &threshold) != 1)
+    threshold = 50;
+  int32_t imageType = OcrZoneType_Graphic;
+  int32_t options = 0;
+  if (settings->GetEnumValue("Recognition.Zoning.Options", &options) == 1) {
+    const uint32_t normal = ZoningOptions_Normalize(static_cast<uint32_t>(options));
+    run.instance->SetFavorGraphics(normal & kZoneFavorGraphics ? 1 : 0);
+    imageType = normal & kZoneDetectGraphics ? OcrZoneType_Graphic : OcrZoneType_None;
+  }
+  run.instance->SetDetectVerticalZones(vertical);
+  run.instance->SetDetectZoneRotationAngle(rotation ? 1 : 0);
+  (void)module;
+
+  status = run.instance->SetImage(&run.image.engine);
+  if (status == 1) {
+    ZoningImageAccess(&run.image);
+    run.accessed = true;
+    status = run.instance->SegmentArea(&run.areas, allowThreads ? 1 : 0, 0, 0);
+  }
+  if (status != 1) {
+    const int32_t mapped = OcrEngine_MapInstanceStatus(run.instance, 0);
+    if (status == -100) return VK_ERR_USER_ABORT;
+    if (mapped != 1) return mapped;
+    return status == 2 || status == 0 ? (status == 2 ? VK_ERR_NO_MEMORY : VK_ERR_OCR_INSTANCE) : status;
+  }
+  if (run.areas.count <= 0) return 1;
+  auto* made = static_cast<OcrZoneEntry*>(OCR_ALLOC_ZERO(static_cast<size_t>(run.areas.count), sizeof(OcrZoneEntry)));
+  if (!made) return VK_ERR_NO_MEMORY;
+  for (int32_t i = 0; i < run.areas.count; ++i) {
+    LAYOUT_RESULT* record = run.areas.results[i];
+    if (!record) continue;
+    const OcrEngineRegion region = OcrZoning_RegionFromLayout(*record);
+    OcrZoneEntry& entry = made[*count];
+    if (OcrZoning_EntryFromRegion(region, static_cast<int32_t>(*count), scale, threshold, imageType, &entry)) {
+      // The text zone keeps its record: recognition works on its block.
+      entry.analysisBlock = record;
+      entry.analysisRelease = ReleaseLayoutRecord;
+    } else {
+      free_layout_result(record);
+    }
+    run.areas.results[i] = nullptr;
+    ++*count;
+  }
+  *entries = made;
+  return 1;
 }
 
 void OcrDetectedLines_Release(std::vector<OcrDetectedLine>* lines) {

@@ -11,6 +11,8 @@
 #include "vkbitmap_handle.h"
 #include "vkimgcor.h"
 
+struct LAYOUT_RESULT;
+
 namespace vkocr {
 
 class OcrEngine;
@@ -90,9 +92,14 @@ struct OcrEngineRegion {
 // function for it).
 bool OcrZoning_EntryFromRegion(const OcrEngineRegion& region, int32_t number, double scale, int32_t threshold,
                                int32_t imageType, OcrZoneEntry* entry);
-// The engine's own page segmentation turned into zones; it needs an engine
-// instance, which the recognition engine supplies (-16 until then).
-int32_t OcrZoning_Engine(OcrEngine* engine, OcrZoneEntry** entries, uint32_t* count);
+// The region of one record of the engine's area analysis.
+OcrEngineRegion OcrZoning_RegionFromLayout(const LAYOUT_RESULT& record);
+// The engine's own page segmentation of bitmap (the processing bitmap; scale
+// as for the image library) turned into a new array of entries, released
+// with OcrZoneEntry_Release and OCR_FREE. Text entries own their area record.
+int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
+                         Internal::ProgressCallbackHelper* progress, int32_t allowThreads, OcrZoneEntry** entries,
+                         uint32_t* count);
 
 // A check line found on the working bitmap, with its pixels cut out.
 struct OcrDetectedLine {

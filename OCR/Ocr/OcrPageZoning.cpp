@@ -7,6 +7,7 @@
 
 #include "OcrAutoZoning.h"
 #include "OcrEngine.h"
+#include "OcrMemory.h"
 #include "OcrPage.h"
 #include "OcrPreprocess.h"
 #include "OcrSettingManager.h"
@@ -60,7 +61,7 @@ struct ZoningRun {
   ~ZoningRun() {
     if (regionBitmap && V_BitmapHasRgn(regionBitmap) == 1) V_FreeBitmapRgn(regionBitmap);
     for (uint32_t i = extractedUsed; i < extractedCount; ++i) OcrZoneEntry_Release(&extracted[i]);
-    delete[] extracted;
+    if (extracted) OCR_FREE(extracted);
     OcrZoningOutputs_Release(&outputs);
     OcrDetectedLines_Release(&lines);
   }
@@ -202,13 +203,10 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
       if (status != 1) return status;
       if (bitmap->BitsPerPixel <= 8) image->SetMinimumFilterApplied(1);
     }
-    if (imageType != 1) {
-      // The engine's own page segmentation; without the recognition engine
-      // the general zoner's text areas stand.
-      status = OcrZoning_Engine(engine, &run.extracted, &run.extractedCount);
-      if (status == VK_ERR_NOT_AVAILABLE) status = 1;
-      if (status != 1) return status;
-    }
+    // The engine's own page segmentation (OcrZoning_Engine) is not run here
+    // yet: until the work item hands each zone its area record and masks the
+    // other zones, an engine zone reads its neighbours' lines too. The
+    // general zoner's text areas stand.
     for (OcrDetectedLine& line : run.lines) {
       const OcrRect& r = line.rect;
       status = V_CombineBitmap(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top, &line.bitmap, 0, 0,

@@ -6,6 +6,13 @@
 #include <vector>
 
 #include "OcrAutoZoning.h"
+#include "Engine/preproc_instance.h"
+#include "OcrDrawnPage.h"
+#include "OcrEngineInstance.h"
+#include "ZoneOverlaps.h"
+#include "layout/layout_result.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
 #include "OcrEngine.h"
 #include "OcrPage.h"
 #include "OcrTestPage.h"
@@ -193,8 +200,213 @@ TEST(OcrAutoZoning, EngineRegionsToZones) {
       EXPECT_EQ(value, 0x1122334455667788);
     }
   }
+}
+
+TEST(OcrAutoZoning, AreaRecordsBecomeRegions) {
+  struct Case {
+    int32_t kind, expected;
+  } cases[] = {{6, 6}, {16, 6}, {1, 1}, {13, 13}, {14, 14}, {15, 15}};
+  for (const Case& c : cases) {
+    LAYOUT_RESULT record = {};
+    record.left = 10, record.top = 20, record.right = 300, record.bottom = 80;
+    record.kind = c.kind;
+    record.rotation_angle = 180;
+    record.rotation_confidence = 70;
+    record.vertical = 1;
+    record.region_index = 4;
+    record.region_count = 9;
+    const OcrEngineRegion region = OcrZoning_RegionFromLayout(record);
+    EXPECT_EQ(region.kind, c.expected) << c.kind;
+    EXPECT_EQ(region.rect.left, 10);
+    EXPECT_EQ(region.rect.bottom, 80);
+    EXPECT_EQ(region.angle, 180);
+    EXPECT_EQ(region.confidence, 70);
+    EXPECT_EQ(region.vertical, 1);
+    EXPECT_EQ(region.words[0], 4);
+    EXPECT_EQ(region.words[1], 9);
+    EXPECT_EQ(region.analysis, nullptr);
+  }
+}
+
+TEST(OcrAutoZoning, EngineZoningOfADrawnPage) {
   OcrTestEngine t;
+  OcrZoneEntry* entries = reinterpret_cast<OcrZoneEntry*>(&t);
+  uint32_t count = 7;
+  BITMAPHANDLE none;
+  memset(&none, 0, sizeof(none));
+  EXPECT_EQ(OcrZoning_Engine(nullptr, &none, 1.0, nullptr, 0, &entries, &count), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(entries, nullptr);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(OcrZoning_Engine(t.engine, nullptr, 1.0, nullptr, 0, &entries, &count), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(OcrZoning_Engine(t.engine, &none, 0.0, nullptr, 0, &entries, &count), VK_ERR_INVALID_PARAMETER);
+
+  OcrDrawnProsePage drawn("enginezoning");
+  ASSERT_FALSE(drawn.base.empty());
+  BITMAPHANDLE page;
+  memset(&page, 0, sizeof(page));
+  ASSERT_EQ(V_LoadBitmapA((drawn.base + ".png").c_str(), &page, sizeof(page), 1, VK_ORDER_BGR, nullptr, nullptr), 1);
+  page.XResolution = page.YResolution = 300;
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    ASSERT_EQ(OcrZoning_Engine(t.engine, &page, scale, nullptr, 1, &entries, &count), 1);
+    ASSERT_GT(count, 0u);
+    ASSERT_NE(entries, nullptr);
+    int32_t text = 0;
+    OcrRect all = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (uint32_t i = 0; i < count; ++i) {
+      const OcrZoneEntry& e = entries[i];
+      EXPECT_EQ(e.zone.Id, static_cast<int32_t>(i));
+      if (e.zone.ZoneType != OcrZoneType_Text) continue;
+      ++text;
+      // Each text zone keeps its area record for recognition, and frees it.
+      EXPECT_EQ(e.zone.IsEngineZone, 1);
+      EXPECT_NE(e.analysisBlock, nullptr);
+      EXPECT_NE(e.analysisRelease, nullptr);
+      EXPECT_EQ(e.analysisKind, 0);
+      all = {std::min(all.left, e.zone.Bounds.left), std::min(all.top, e.zone.Bounds.top),
+             std::max(all.right, e.zone.Bounds.right), std::max(all.bottom, e.zone.Bounds.bottom)};
+    }
+    EXPECT_GT(text, 0);
+    // The prose sits inside the page, in page coordinates.
+    EXPECT_GE(all.left, 0);
+    EXPECT_LE(all.right, static_cast<int32_t>(page.Width / scale));
+    EXPECT_LE(all.bottom, static_cast<int32_t>(page.Height / scale));
+    EXPECT_GT(all.right - all.left, static_cast<int32_t>(page.Width / scale / 2));
+    for (uint32_t i = 0; i < count; ++i) OcrZoneEntry_Release(&entries[i]);
+    V_LocalFree(entries, __LINE__, __FILE__);
+  }
+  V_FreeBitmap(&page);
+}
+
+TEST(OcrAutoZoning, OverlapsOfEngineZonesAreOtherZonesBlobs) {
+  OcrTestEngine t;
+  OcrDrawnProsePage drawn("zoneoverlaps");
+  ASSERT_FALSE(drawn.base.empty());
+  BITMAPHANDLE prose;
+  memset(&prose, 0, sizeof(prose));
+  ASSERT_EQ(V_LoadBitmapA((drawn.base + ".png").c_str(), &prose, sizeof(prose), 1, VK_ORDER_BGR, nullptr, nullptr),
+            1);
+  // The prose twice, apart: two text blocks.
+  BITMAPHANDLE page = MakeWhiteBitmap(2 * prose.Width + 600, 2 * prose.Height + 600);
+  ASSERT_EQ(V_CombineBitmap(&page, 0, 0, prose.Width, prose.Height, &prose, 0, 0, VK_CB_COPY, 0), 1);
+  ASSERT_EQ(V_CombineBitmap(&page, prose.Width + 600, prose.Height + 600, prose.Width, prose.Height, &prose, 0, 0,
+                            VK_CB_COPY, 0),
+            1);
+  V_FreeBitmap(&prose);
   OcrZoneEntry* entries = nullptr;
   uint32_t count = 0;
-  EXPECT_EQ(OcrZoning_Engine(t.engine, &entries, &count), VK_ERR_NOT_AVAILABLE);
+  ASSERT_EQ(OcrZoning_Engine(t.engine, &page, 1.0, nullptr, 0, &entries, &count), 1);
+  VKOCRPAGE ocrPage = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(t.engine, &ocrPage, &page, 1, nullptr, nullptr), 1);
+  OcrZoneCollection* zones = ocrPage->Zones();
+  for (uint32_t i = 0; i < count; ++i)
+    if (entries[i].zone.ZoneType == OcrZoneType_Text) {
+      ASSERT_EQ(zones->AddEntry(&entries[i]), 1);
+    } else {
+      OcrZoneEntry_Release(&entries[i]);
+    }
+  V_LocalFree(entries, __LINE__, __FILE__);
+  ASSERT_GE(zones->Size(), 2u) << "the prose page lays out as several blocks";
+  PreProcInstance* instance = nullptr;
+  ASSERT_EQ(OcrEngine_CreateEngineInstance(t.engine, &instance, 0, 0, 0, 0), 1);
+  const int32_t h = page.Height;
+
+  // Zone 0 stretched over the whole page meets every other zone's blobs.
+  const OcrRect whole = {0, 0, page.Width - 1, page.Height - 1};
+  uint32_t n = 7;
+  OcrRect* rects = reinterpret_cast<OcrRect*>(&t);
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, whole, 1.0, 0, 0, 0, &n, &rects);
+  ASSERT_GT(n, 0u);
+  ASSERT_NE(rects, nullptr);
+  const OcrRect own = zones->Entry(0)->zone.Bounds;
+  for (uint32_t i = 0; i < n; ++i) {
+    // Each is a blob of another zone with its margin, none of zone 0's own.
+    bool inOther = false;
+    for (size_t j = 1; j < zones->Size(); ++j) {
+      const OcrRect& b = zones->Entry(static_cast<int32_t>(j))->zone.Bounds;
+      inOther = inOther || (rects[i].left + 3 >= b.left - 1 && rects[i].right - 3 <= b.right + 1 &&
+                            rects[i].top + 4 >= b.top - 1 && rects[i].bottom - 2 <= b.bottom + 1);
+    }
+    EXPECT_TRUE(inOther) << i;
+    const bool inside = rects[i].left + 3 >= own.left && rects[i].right - 3 <= own.right &&
+                        rects[i].top + 4 >= own.top && rects[i].bottom - 2 <= own.bottom;
+    EXPECT_FALSE(inside) << i;
+  }
+  // Moved by the origin.
+  uint32_t moved = 0;
+  OcrRect* shifted = nullptr;
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, whole, 1.0, 0, 10, 20, &moved, &shifted);
+  ASSERT_EQ(moved, n);
+  EXPECT_EQ(shifted[0].left, rects[0].left - 10);
+  EXPECT_EQ(shifted[0].top, rects[0].top - 20);
+  V_LocalFree(shifted, __LINE__, __FILE__);
+  V_LocalFree(rects, __LINE__, __FILE__);
+
+  // No list with the flag set, for a zone alone on its own rectangle, or when
+  // the other zones are not the engine's.
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, whole, 1.0, 1, 0, 0, &n, &rects);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(rects, nullptr);
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, own, 1.0, 0, 0, 0, &n, &rects);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(rects, nullptr);
+  for (size_t j = 1; j < zones->Size(); ++j) zones->Entry(static_cast<int32_t>(j))->zone.IsEngineZone = 0;
+  RecognitionData_CollectOverlappingZones(instance, h, zones, 0, whole, 1.0, 0, 0, 0, &n, &rects);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(rects, nullptr);
+  RecognitionData_CollectOverlappingZones(nullptr, h, zones, 0, whole, 1.0, 0, 0, 0, &n, &rects);
+  EXPECT_EQ(n, 0u);
+
+  instance->FreeResults();
+  instance->ReleaseEngine();
+  OcrEngine_DestroyEngineInstance(instance);
+  V_OcrPage_Destroy(ocrPage);  // the page took the bitmap over
+}
+
+TEST(OcrAutoZoning, OtherTextAndTableZonesAreMaskedOut) {
+  OcrTestPage p(400, 300);
+  OcrZoneCollection* zones = p.page->Zones();
+  struct Add {
+    int32_t type;
+    OcrRect bounds;
+  } adds[] = {{OcrZoneType_Text, {0, 0, 399, 299}},
+              {OcrZoneType_Text, {50, 50, 149, 149}},
+              {OcrZoneType_Graphic, {200, 50, 299, 149}},
+              {OcrZoneType_Table, {300, 200, 390, 290}}};
+  for (const Add& a : adds) {
+    OcrZoneRecord zone;
+    V_OcrZone_DefaultA(&zone);
+    zone.ZoneType = a.type;
+    zone.Bounds = a.bounds;
+    ASSERT_EQ(zones->Add(&zone), 1);
+  }
+  // Which pixels a white fill through the region reaches.
+  auto filled = [&](int32_t angle, int32_t origin, std::vector<std::pair<int32_t, int32_t>> points) {
+    BITMAPHANDLE b = MakeWhiteBitmap(400, 300);
+    V_FillBitmap(&b, 0);
+    const VK_RECT all = {0, 0, 400, 300};
+    EXPECT_EQ(V_SetBitmapRgnRect(&b, &all, VK_RGNM_SET), 1);
+    EXPECT_EQ(RecognitionData_MaskOverlappingZones(nullptr, &b, zones, 0, {0, 0, 399, 299}, 1.0, angle, origin,
+                                                   origin),
+              1);
+    V_FillBitmap(&b, 0xFFFFFF);
+    V_FreeBitmapRgn(&b);
+    std::string s;
+    for (const auto& pt : points) s += V_GetPixelColor(&b, pt.second, pt.first) == 0 ? 'k' : 'w';
+    V_FreeBitmap(&b);
+    return s;
+  };
+  // Points: free text, the other text zone, the graphic, the table.
+  const std::vector<std::pair<int32_t, int32_t>> points = {{20, 20}, {100, 100}, {250, 100}, {350, 250}};
+  EXPECT_EQ(filled(0, 0, points), "wkwk");
+  EXPECT_EQ(filled(90, 0, points), "wwww");
+  EXPECT_EQ(filled(180, 0, points), "wwww");
+  // The origin moves the masked parts: the text zone's part now starts at 40.
+  EXPECT_EQ(filled(0, 10, {{42, 42}, {145, 145}, {250, 100}}), "kww");
+  BITMAPHANDLE none;
+  memset(&none, 0, sizeof(none));
+  EXPECT_EQ(RecognitionData_MaskOverlappingZones(nullptr, nullptr, zones, 0, {0, 0, 9, 9}, 1.0, 0, 0, 0),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(RecognitionData_MaskOverlappingZones(nullptr, &none, zones, 9, {0, 0, 9, 9}, 1.0, 0, 0, 0),
+            VK_ERR_INVALID_PARAMETER);
 }

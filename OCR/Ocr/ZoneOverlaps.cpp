@@ -1,0 +1,110 @@
+#include "ZoneOverlaps.h"
+
+#include <cstdlib>
+
+#include "Engine/preproc_instance.h"
+#include "OcrMemory.h"
+#include "OcrZoneCollection.h"
+#include "ZoneCharacters.h"
+#include "api/layout_entries.h"
+#include "vkbitmap.h"
+#include "vkstatus.h"
+
+namespace vkocr {
+
+namespace {
+
+void* RecordOf(const OcrZoneEntry& entry) { return entry.analysisKind == 0 ? entry.analysisBlock : nullptr; }
+
+bool AllZero(const OcrRect& r) { return !r.left && !r.top && !r.right && !r.bottom; }
+
+// Corners with y counted upward from the bottom row, as the engine has them.
+void Collect(PreProcInstance* instance, void* record, const OcrRect& r, int32_t height, LAYOUT_BOX_ARRAY* boxes) {
+  const int32_t corners[4] = {r.left, height - 1 - r.bottom, r.right, height - 1 - r.top};
+  instance->CollectBlobsInRect(record, corners, boxes);
+}
+
+bool Holds(const BOX16& outer, const BOX16& inner) {
+  return outer.left <= inner.left && inner.right <= outer.right && outer.bottom <= inner.bottom &&
+         inner.top <= outer.top;
+}
+
+}  // namespace
+
+void RecognitionData_CollectOverlappingZones(PreProcInstance* instance, int32_t height, OcrZoneCollection* zones,
+                                             uint32_t zoneIndex, const OcrRect& zoneRect, double scale,
+                                             int32_t flag, int32_t dx, int32_t dy, uint32_t* count,
+                                             OcrRect** list) {
+  if (count) *count = 0;
+  if (list) *list = nullptr;
+  if (!instance || !zones || !count || !list || zoneIndex >= zones->Size()) return;
+  const OcrZoneEntry& self = *zones->Entry(static_cast<int32_t>(zoneIndex));
+  void* own = RecordOf(self);
+  LAYOUT_BOX_ARRAY mine = {nullptr, 0, 0};
+  Collect(instance, own, OcrRect_Scale(zoneRect, scale), height, &mine);
+  LAYOUT_BOX_ARRAY others = {nullptr, 0, 0};
+  for (size_t j = 0; j < zones->Size(); ++j) {
+    if (j == zoneIndex) continue;
+    const OcrZoneEntry& other = *zones->Entry(static_cast<int32_t>(j));
+    const OcrZoneRecord& z = other.zone;
+    if (own && RecordOf(other) == own) continue;
+    if (z.ZoneType >= OcrZoneType_Graphic || z.ViewPerspective == 3 || z.ViewPerspective == 6 ||
+        z.ViewPerspective == 8 || other.markedBoxes || !z.IsEngineZone)
+      continue;
+    const OcrRect meet = OcrRect_Intersect(z.Bounds, zoneRect);
+    if (AllZero(meet)) continue;
+    Collect(instance, z.ZoneType == OcrZoneType_Table ? nullptr : RecordOf(other), OcrRect_Scale(meet, scale),
+            height, &others);
+  }
+  // A box of another zone holding one of this zone's own blobs is this zone's content.
+  for (int32_t i = 0; i < others.count; ++i)
+    for (int32_t k = 0; k < mine.count; ++k)
+      if (Holds(others.boxes[i], mine.boxes[k])) {
+        others.boxes[i] = BOX16(0, 0, 0, 0);
+        break;
+      }
+  free(mine.boxes);
+  uint32_t n = 0;
+  for (int32_t i = 0; i < others.count; ++i) {
+    const BOX16& b = others.boxes[i];
+    if (b.left < b.right && b.bottom < b.top) ++n;
+  }
+  OcrRect* out = n && !flag ? static_cast<OcrRect*>(OCR_ALLOC(n, sizeof(OcrRect))) : nullptr;
+  if (out) {
+    uint32_t k = 0;
+    for (int32_t i = 0; i < others.count; ++i) {
+      const BOX16& b = others.boxes[i];
+      if (!(b.left < b.right && b.bottom < b.top)) continue;
+      out[k++] = {b.left - dx - 3, height - b.top - dy - 4, b.right - dx + 3, height - b.bottom - dy + 2};
+    }
+    *count = n;
+    *list = out;
+  }
+  free(others.boxes);
+}
+
+int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHANDLE* bitmap,
+                                             OcrZoneCollection* zones, uint32_t zoneIndex, const OcrRect& clipped,
+                                             double scale, int32_t angle, int32_t originX, int32_t originY) {
+  if (!bitmap || !zones || zoneIndex >= zones->Size()) return VK_ERR_INVALID_PARAMETER;
+  if (angle == 90 || angle == 180 || angle == 270) return 1;
+  void* own = RecordOf(*zones->Entry(static_cast<int32_t>(zoneIndex)));
+  for (size_t j = 0; j < zones->Size(); ++j) {
+    if (j == zoneIndex) continue;
+    const OcrZoneRecord& z = zones->Entry(static_cast<int32_t>(j))->zone;
+    if (z.ZoneType != OcrZoneType_Text && z.ZoneType != OcrZoneType_Table) continue;
+    const OcrRect meet = OcrRect_Intersect(z.Bounds, clipped);
+    if (AllZero(meet)) continue;
+    const OcrRect r = OcrRect_Scale(meet, scale);
+    if (instance && own) {
+      const int32_t corners[4] = {r.left, bitmap->Height - 1 - r.bottom, r.right, bitmap->Height - 1 - r.top};
+      if (instance->HasBlocksInRect(corners, own)) continue;
+    }
+    const VK_RECT moved = {r.left - originX, r.top - originY, r.right - originX, r.bottom - originY};
+    const int status = V_SetBitmapRgnRect(bitmap, &moved, VK_RGNM_XOR);
+    if (status != 1) return status;
+  }
+  return 1;
+}
+
+}  // namespace vkocr

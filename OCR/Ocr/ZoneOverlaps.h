@@ -1,0 +1,40 @@
+// The areas where other zones' content lies inside an engine zone, so that
+// the engine's analysis of the zone can leave them out.
+#ifndef VKOCR_ZONEOVERLAPS_H
+#define VKOCR_ZONEOVERLAPS_H
+
+#include <cstdint>
+
+#include "OcrZone.h"
+#include "vkbitmap_handle.h"
+
+class PreProcInstance;
+
+namespace vkocr {
+
+class OcrZoneCollection;
+
+// The blob boxes of the other Text and Table engine zones that meet zone
+// zoneIndex's rectangle (page coordinates; scale gives the working bitmap's,
+// whose height is height), less those holding one of the zone's own blobs,
+// as working-bitmap rectangles with a margin, moved by (-dx, -dy). The list
+// is new (OCR_FREE); without any, or out of memory, 0 and null. With flag
+// set none are made.
+void RecognitionData_CollectOverlappingZones(PreProcInstance* instance, int32_t height, OcrZoneCollection* zones,
+                                             uint32_t zoneIndex, const OcrRect& zoneRect, double scale,
+                                             int32_t flag, int32_t dx, int32_t dy, uint32_t* count,
+                                             OcrRect** list);
+
+// Takes the other Text and Table zones' parts of the clipped zone out of the
+// bitmap's region (set to the zone beforehand), so that the clean-up filters
+// leave them alone; a part where the engine's layout has blobs of the zone's
+// own area record stays. Page coordinates times scale, then moved by minus
+// the origin, give the bitmap's. Turned zones (angle 90, 180, 270) are never
+// masked. 1 or the failing kernel status.
+int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHANDLE* bitmap,
+                                             OcrZoneCollection* zones, uint32_t zoneIndex, const OcrRect& clipped,
+                                             double scale, int32_t angle, int32_t originX, int32_t originY);
+
+}  // namespace vkocr
+
+#endif
