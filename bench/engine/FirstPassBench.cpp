@@ -32,15 +32,11 @@
 #include "ccstruct/werd.h"
 #include "ccutil/language_data.h"
 #include "english_setup.h"
+#include "ocrtruth_anchors.h"
 #include "textord/edge_extraction.h"
 #include "wordrec/word_match.h"
 
 namespace {
-
-int Run(const std::string& command) {
-  int status = system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void Fail(const char* what) {
   fprintf(stderr, "%s\n", what);
@@ -87,20 +83,6 @@ std::vector<PageWord> LoadWords(const std::string& path) {
   }
   fclose(f);
   return words;
-}
-
-// ocrad's and gocr's character error rates on the pages of a folder.
-bool Anchors(const std::string& dir, double* ocrad, double* gocr) {
-  std::string out = dir + "/floor.txt";
-  std::string command = std::string(VK_PYTHON) + " " + VK_OCRTRUTH + " floor " + dir + " --json | " + VK_PYTHON +
-                        " -c 'import json,sys; d=json.load(sys.stdin); print(d[\"ocrad\"][\"cer\"], d[\"gocr\"][\"cer\"])' > " +
-                        out;
-  if (Run(command) != 0) return false;
-  FILE* f = fopen(out.c_str(), "r");
-  if (!f) return false;
-  bool ok = fscanf(f, "%lf %lf", ocrad, gocr) == 2;
-  fclose(f);
-  return ok;
 }
 
 int NotAdaptable(Recognizer*, sdk_instance*, WERD_RES*, uint16_t, uint8_t* adaptable) {

@@ -23,6 +23,7 @@
 
 #include "BenchTiming.h"
 #include "english_word_matcher.h"
+#include "ocrtruth_anchors.h"
 #include "ccmain/char_tables.h"
 #include "ccstruct/chop_blob.h"
 #include "ccutil/language_data.h"
@@ -31,11 +32,6 @@
 #include "wordrec/word_match.h"
 
 namespace {
-
-int Run(const std::string& command) {
-  int status = system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void Fail(const char* what) {
   fprintf(stderr, "%s\n", what);
@@ -256,20 +252,6 @@ Score ReadAll(Matcher* m, const std::vector<PageWord>& words, bool chop) {
     Matcher::Free(&built[i]);
   }
   return s;
-}
-
-// ocrad's and gocr's character error rates on the pages of a folder.
-bool Anchors(const std::string& dir, double* ocrad, double* gocr) {
-  std::string out = dir + "/floor.txt";
-  std::string command = std::string(VK_PYTHON) + " " + VK_OCRTRUTH + " floor " + dir + " --json | " + VK_PYTHON +
-                        " -c 'import json,sys; d=json.load(sys.stdin); print(d[\"ocrad\"][\"cer\"], d[\"gocr\"][\"cer\"])' > " +
-                        out;
-  if (Run(command) != 0) return false;
-  FILE* f = fopen(out.c_str(), "r");
-  if (!f) return false;
-  bool ok = fscanf(f, "%lf %lf", ocrad, gocr) == 2;
-  fclose(f);
-  return ok;
 }
 
 // How many whole letters came out cut, and which letters those were.
