@@ -20,24 +20,13 @@
 #include "ccstruct/list_elements.h"
 #include "ccstruct/text_block.h"
 #include "ocr_test_pages.h"
+#include "page_rows.h"
 
 namespace {
 
 OcrTestPages& Pages() {
   static OcrTestPages pages("box_pages.py", "box-pages");
   return pages;
-}
-
-struct PageRows {
-  int32_t width = 0, height = 0, stride = 0;
-  std::vector<uint8_t> bits;  // 1 paper, 0 ink
-};
-
-int ReadRow(int32_t row, uint8_t* buffer, int32_t length, void* context) {
-  auto* page = static_cast<PageRows*>(context);
-  if (row < 0 || row >= page->height || length < page->stride) return -13;
-  memcpy(buffer, &page->bits[size_t(row) * size_t(page->stride)], size_t(page->stride));
-  return 1;
 }
 
 struct TruthBox {

@@ -17,22 +17,11 @@
 #include "vkstatus.h"
 #include "wrapper_test_support.h"
 #include "one_word_rows.h"
+#include "page_rows.h"
 
 namespace {
 
 using wrapper_test::StartEnglish;
-
-struct PageRows {
-  int32_t width = 0, height = 0, stride = 0;
-  std::vector<uint8_t> bits;
-};
-
-int ReadRow(int32_t row, uint8_t* buffer, int32_t length, void* context) {
-  auto* page = static_cast<PageRows*>(context);
-  if (row < 0 || row >= page->height || length < page->stride) return -13;
-  memcpy(buffer, &page->bits[size_t(row) * size_t(page->stride)], size_t(page->stride));
-  return 1;
-}
 
 struct Drawn {
   PreProcEngine engine;
