@@ -12,30 +12,10 @@
 
 namespace {
 
-BOX16 B(int l, int b, int r, int t) {
-  return BOX16(static_cast<int16_t>(l), static_cast<int16_t>(b), static_cast<int16_t>(r), static_cast<int16_t>(t));
-}
-
-// One row on the baseline y = 10 with x-height 20: one-blob words labelled
-// as given, and a two-blob word labelled "b".
+// One row of one-blob words labelled as given and a two-blob word "b".
 struct LabelledPage {
   TEXT_BLOCK_LIST blocks;
-  explicit LabelledPage(const std::vector<std::string>& labels) {
-    std::vector<WERD*> words;
-    int x = 0;
-    for (const std::string& label : labels) {
-      words.push_back(box_test::MakeWord({{B(x, 10, x + 12, 30)}}, label.c_str()));
-      x += 30;
-    }
-    words.push_back(box_test::MakeWord({{B(x, 10, x + 12, 30)}, {B(x + 16, 10, x + 28, 30)}}, "b"));
-    TEXT_ROW* row = box_test::AddRow(box_test::AddBlock(&blocks, B(0, 0, 1000, 40)), words);
-    QUAD_SPLINE line;
-    int32_t starts[2] = {-32768, 32767};
-    double coeffs[3] = {0, 0, 10};
-    EXPECT_EQ(1, line.build(1, starts, coeffs));
-    EXPECT_EQ(1, row->init_from_baseline(line, 0, 0, 20, 8, -6));
-    row->box = B(0, 4, x + 28, 38);
-  }
+  explicit LabelledPage(const std::vector<std::string>& labels) { box_test::AddLabelledRow(&blocks, labels); }
 };
 
 int g_fail_with = 0;

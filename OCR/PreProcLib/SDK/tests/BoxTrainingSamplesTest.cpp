@@ -16,27 +16,6 @@
 
 namespace {
 
-BOX16 B(int l, int b, int r, int t) {
-  return BOX16(static_cast<int16_t>(l), static_cast<int16_t>(b), static_cast<int16_t>(r), static_cast<int16_t>(t));
-}
-
-void AddLabelledRow(TEXT_BLOCK_LIST* blocks, const std::vector<std::string>& labels) {
-  std::vector<WERD*> words;
-  int x = 0;
-  for (const std::string& label : labels) {
-    words.push_back(box_test::MakeWord({{B(x, 10, x + 12, 30)}}, label.c_str()));
-    x += 30;
-  }
-  words.push_back(box_test::MakeWord({{B(x, 10, x + 12, 30)}, {B(x + 16, 10, x + 28, 30)}}, "b"));
-  TEXT_ROW* row = box_test::AddRow(box_test::AddBlock(blocks, B(0, 0, 1000, 40)), words);
-  QUAD_SPLINE line;
-  int32_t starts[2] = {-32768, 32767};
-  double coeffs[3] = {0, 0, 10};
-  EXPECT_EQ(1, line.build(1, starts, coeffs));
-  EXPECT_EQ(1, row->init_from_baseline(line, 0, 0, 20, 8, -6));
-  row->box = B(0, 4, x + 28, 38);
-}
-
 // The labels of the samples in a training file, in order.
 std::vector<std::string> SampleLabels(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,8 +41,8 @@ TEST(BoxTrainingSamples, EachLabelledBlobGivesOneSample) {
   ASSERT_EQ(1, e.instance.training.base_name.assign_text(base.c_str()));
   std::string long_label = std::string(23, 'q') + "\xC3\xA9";  // 25 bytes: cut inside the last character
   TEXT_BLOCK_LIST blocks;
-  AddLabelledRow(&blocks, {"a", "", "|x|0|2", long_label});
-  AddLabelledRow(&blocks, {"Z"});
+  box_test::AddLabelledRow(&blocks, {"a", "", "|x|0|2", long_label});
+  box_test::AddLabelledRow(&blocks, {"Z"});
   STRING output;
   write_box_training_samples(&e.recogniser, &e.instance, &output, &blocks);
   close_training_file(&e.instance);
@@ -73,7 +52,7 @@ TEST(BoxTrainingSamples, EachLabelledBlobGivesOneSample) {
   std::string empty_base = dir.path("none");
   ASSERT_EQ(1, e.instance.training.base_name.assign_text(empty_base.c_str()));
   TEXT_BLOCK_LIST unlabelled, no_blocks;
-  AddLabelledRow(&unlabelled, {"", ""});
+  box_test::AddLabelledRow(&unlabelled, {"", ""});
   write_box_training_samples(&e.recogniser, &e.instance, &output, &unlabelled);
   write_box_training_samples(&e.recogniser, &e.instance, &output, &no_blocks);
   close_training_file(&e.instance);

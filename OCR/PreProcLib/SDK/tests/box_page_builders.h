@@ -48,6 +48,28 @@ inline TEXT_ROW* AddRow(TEXT_BLOCK* block, const std::vector<WERD*>& words) {
   return row;
 }
 
+// One row on the baseline y = 10 with x-height 20: one-blob words labelled
+// as given, then a two-blob word labelled "b".
+inline void AddLabelledRow(TEXT_BLOCK_LIST* blocks, const std::vector<std::string>& labels) {
+  auto box = [](int l, int b, int r, int t) {
+    return BOX16(static_cast<int16_t>(l), static_cast<int16_t>(b), static_cast<int16_t>(r), static_cast<int16_t>(t));
+  };
+  std::vector<WERD*> words;
+  int x = 0;
+  for (const std::string& label : labels) {
+    words.push_back(MakeWord({{box(x, 10, x + 12, 30)}}, label.c_str()));
+    x += 30;
+  }
+  words.push_back(MakeWord({{box(x, 10, x + 12, 30)}, {box(x + 16, 10, x + 28, 30)}}, "b"));
+  TEXT_ROW* row = AddRow(AddBlock(blocks, box(0, 0, 1000, 40)), words);
+  QUAD_SPLINE line;
+  int32_t starts[2] = {-32768, 32767};
+  double coeffs[3] = {0, 0, 10};
+  EXPECT_EQ(1, line.build(1, starts, coeffs));
+  EXPECT_EQ(1, row->init_from_baseline(line, 0, 0, 20, 8, -6));
+  row->box = box(0, 4, x + 28, 38);
+}
+
 inline std::vector<std::string> Labels(const TEXT_ROW* row) {
   std::vector<std::string> out;
   for_each_element<WERD>(row->words, [&](WERD* w) { out.push_back(w->text.string()); });
