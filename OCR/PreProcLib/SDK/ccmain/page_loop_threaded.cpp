@@ -27,7 +27,9 @@ struct PAGE_ITEM {
 };
 typedef std::vector<PAGE_ITEM> PAGE_GROUP;
 
-struct PAGE_WORK_ITEM {
+// Each worker writes its item's status after every word: a line of its own
+// keeps the other workers' items out of it.
+struct alignas(64) PAGE_WORK_ITEM {
   PAGE_GROUP* group = nullptr;
   sdk_instance* worker_instance = nullptr;
   Recognizer* worker_recogniser = nullptr;
