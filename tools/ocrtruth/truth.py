@@ -272,7 +272,11 @@ def _bench_goals(a, pages):
 
 
 def _bench_threaded(a, pages):
-    """Recognition call alone, serial against threaded, best of three, on a page with 200+ words and 30+ rows."""
+    """Recognition call alone, serial against threaded, best of five, on a page with 200+ words and 30+ rows.
+
+    The runs alternate (serial, threaded, serial, ...) so that a change in the machine's load while the bench
+    runs weighs on both alike; the cores are those this process may run on (taskset), as the engine counts
+    them."""
     big = [r for r in pages if r["set"] == "clean300" and len(r["truth"]["words"]) >= 200
            and len(r["truth"]["lines"]) >= 30]
     if not big:
@@ -282,8 +286,8 @@ def _bench_threaded(a, pages):
     best = {}
     texts = {}
     try:
-        for threaded in (False, True):
-            for _ in range(3):
+        for _ in range(5):
+            for threaded in (False, True):
                 res, _, _, err = bench.run_ours(a.ours_timed, r["image"], r["truth"].get("dpi"), threaded)
                 sec = bench.recognition_seconds(err)
                 if sec is None:
@@ -296,11 +300,11 @@ def _bench_threaded(a, pages):
     ratio = best[True] / best[False] if best[False] > 0 else float("inf")
     same = texts[True] == texts[False]
     ok = ratio <= bench.THREADED_RATIO_GOAL and same
-    print("== threaded: %s (%d words, %d rows), recognition call only, best of 3 on %d cores: serial %.2f s, "
-          "threaded %.2f s: %.2fx (goal at most %.1fx), text %s %s" % (
+    print("== threaded: %s (%d words, %d rows), recognition call only, best of 5 on %d cores (load average %.1f): "
+          "serial %.2f s, threaded %.2f s: %.2fx (goal at most %.1fx), text %s %s" % (
               os.path.basename(r["image"]), len(r["truth"]["words"]), len(r["truth"]["lines"]),
-              os.cpu_count() or 0, best[False], best[True], ratio, bench.THREADED_RATIO_GOAL,
-              "same as serial" if same else "DIFFERS from serial", "ok" if ok else "MISS"))
+              len(os.sched_getaffinity(0)), os.getloadavg()[0], best[False], best[True], ratio,
+              bench.THREADED_RATIO_GOAL, "same as serial" if same else "DIFFERS from serial", "ok" if ok else "MISS"))
     return [] if ok else ["threaded"]
 
 

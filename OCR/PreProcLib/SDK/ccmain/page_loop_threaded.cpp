@@ -11,6 +11,7 @@
 #include "ccmain/page_loop.h"
 #include "ccmain/page_loop_shared.h"
 #include "ccmain/recognition_steps.h"
+#include "classify/template_match_cache.h"
 #include "ccstruct/page_result.h"
 #include "ccutil/engine_hooks.h"
 #include "Engine/sdk_instance.h"
@@ -26,7 +27,9 @@ struct PAGE_ITEM {
 };
 typedef std::vector<PAGE_ITEM> PAGE_GROUP;
 
-struct PAGE_WORK_ITEM {
+// Each worker writes its item's status after every word: a line of its own
+// keeps the other workers' items out of it.
+struct alignas(64) PAGE_WORK_ITEM {
   PAGE_GROUP* group = nullptr;
   sdk_instance* worker_instance = nullptr;
   Recognizer* worker_recogniser = nullptr;
@@ -84,6 +87,10 @@ int pass2_work_item(void* context) {
                                               : VK_ERR_NOT_AVAILABLE;
     if (item->status != 1) break;
   }
+  // The worker's last pass: its kept classifier matches are freed here, on
+  // the thread that made them and beside the other workers, rather than one
+  // worker after another in the calling thread's tear-down.
+  drop_template_matches(worker);
   finish_work_item(item, 90, 10);
   return 0;
 }

@@ -125,10 +125,7 @@ int Classifier::start_adapted_templates(sdk_instance* inst) {
 int Classifier::load_static_data(sdk_instance* inst, bool text, int16_t* cutoffs) {
   // Matches kept against templates loaded before are not kept over a load,
   // even where new templates land at the old ones' address.
-  if (inst) {
-    free_template_match_cache(inst->classifier.kept_matches);
-    inst->classifier.kept_matches = nullptr;
-  }
+  drop_template_matches(inst);
   LanguageDataManager& reader = data_reader;
   if (!reader.data_file() || reader.offset(LANGDATA_INTTEMP) < 0) {
     static_templates_loaded = false;

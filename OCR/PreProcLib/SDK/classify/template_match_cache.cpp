@@ -206,3 +206,9 @@ void keep_class_match(TEMPLATE_MATCH* match, int i, const INT_RESULT& result) {
 }
 
 void free_template_match_cache(TEMPLATE_MATCH_CACHE* cache) { delete cache; }
+
+void drop_template_matches(sdk_instance* instance) {
+  if (!instance) return;
+  free_template_match_cache(instance->classifier.kept_matches);
+  instance->classifier.kept_matches = nullptr;
+}

@@ -43,5 +43,8 @@ void keep_class_match(TEMPLATE_MATCH* match, int i, const INT_RESULT& result);
 
 // Frees an instance's cache (with every match kept in it).
 void free_template_match_cache(TEMPLATE_MATCH_CACHE* cache);
+// Frees the instance's cache and leaves it without one; the next match starts
+// a new cache.
+void drop_template_matches(sdk_instance* instance);
 
 #endif

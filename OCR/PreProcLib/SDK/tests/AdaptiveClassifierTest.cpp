@@ -18,6 +18,7 @@
 #include "ccstruct/choices.h"
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
+#include "classify/template_match_cache.h"
 #include "boxed_blobs.h"
 #include "classify_test_support.h"
 #include "english_setup.h"
@@ -776,6 +777,30 @@ TEST_F(Learning, RepeatedBlobsReuseTheirStaticMatches) {
   const int64_t reused = counters.static_matches_reused;
   EXPECT_EQ(ChoicesOf(e, a), first[4]);
   EXPECT_EQ(counters.static_matches_reused, reused);
+  classify_test::FreeBlob(a);
+}
+
+// A worker drops its kept matches when its last pass ends: the instance then
+// holds none, and a blob met again is matched afresh to the same choices and
+// kept anew.
+TEST_F(Learning, DroppedMatchesAreMatchedAfresh) {
+  English e;
+  ASSERT_TRUE(e.ok);
+  e.classifier->prepare_pass2(&e.instance);
+  CHOP_BLOB* a = Blob('a');
+  const std::string first = ChoicesOf(e, a);
+  ASSERT_NE(first, "failed");
+  ASSERT_NE(e.instance.classifier.kept_matches, nullptr);
+  const CLASSIFIER_COUNTERS& counters = e.instance.classifier.counters;
+  drop_template_matches(&e.instance);
+  EXPECT_EQ(e.instance.classifier.kept_matches, nullptr);
+  drop_template_matches(&e.instance);  // nothing kept: nothing to do
+  drop_template_matches(nullptr);
+  const int64_t reused = counters.static_matches_reused;
+  EXPECT_EQ(ChoicesOf(e, a), first);
+  EXPECT_EQ(counters.static_matches_reused, reused);
+  EXPECT_EQ(ChoicesOf(e, a), first);
+  EXPECT_EQ(counters.static_matches_reused, reused + 1);
   classify_test::FreeBlob(a);
 }
 
