@@ -14,6 +14,7 @@
 #include "classify/template_match_cache.h"
 #include "ccstruct/page_result.h"
 #include "ccutil/engine_hooks.h"
+#include "Engine/preproc_instance.h"
 #include "Engine/sdk_instance.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
@@ -165,7 +166,9 @@ int make_workers(THREADED_PAGE* work, Recognizer* recogniser, sdk_instance* inst
     item.item_count = count;
     item.worker_instance = new (std::nothrow) sdk_instance;
     if (!item.worker_instance) return ENGINE_NO_MEMORY;
-    int status = item.worker_instance->init(instance->engine);
+    // The pipeline's instance set-up: the script class of the language data
+    // and the engine's defaults, as the page's own instance has them.
+    int status = sdk_instance_init(item.worker_instance, instance->engine);
     if (status != 1) return status;
     item.worker_recogniser = new (std::nothrow) Recognizer;
     if (!item.worker_recogniser) return ENGINE_NO_MEMORY;

@@ -115,6 +115,16 @@ TEST_F(ThreadedPageLoop, SameResultAsTheSerialLoop) {
   EXPECT_EQ(g_reported, expected);
 }
 
+// The workers are set up as the pipeline sets up an instance: they read
+// with the script of the language data, as the page's own instance does.
+TEST_F(ThreadedPageLoop, WorkersTakeTheScriptOfTheLanguageData) {
+  Page t(40, 13);
+  log().readings = varied_readings(40 * 13);
+  ASSERT_EQ(t.run(&t.page.monitor), 1);
+  EXPECT_EQ(log().first_instances.size(), 2u);
+  EXPECT_EQ(log().first_scripts, std::set<int32_t>{2});
+}
+
 TEST_F(ThreadedPageLoop, SmallPagesGoToTheSerialLoop) {
   struct Case {
     int rows, words;

@@ -5,8 +5,10 @@
 // has its own recogniser (its adapted classifier and document words learn
 // from its rows only), so certainties, alternatives and word origins may
 // differ, and a word that reads the same may be cut into its characters
-// elsewhere; the readings and their flags may not.
+// elsewhere (its characters' style then measured on other pieces); the
+// readings and their end flags may not.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/engine_page_run.h"
 
@@ -79,11 +82,28 @@ TEST(ThreadedRecognition, SameResultBufferAsSerial) {
   std::ostringstream differences;
   size_t count = serial.records.size() / sizeof(OCR_CHAR_RECORD), differing = 0;
   std::map<uint64_t, uint64_t> blocks_a, blocks_b;
-  size_t certainty_differs = 0, alternatives_differ = 0, origin_differs = 0, box_differs = 0;
+  size_t certainty_differs = 0, alternatives_differ = 0, origin_differs = 0, box_differs = 0, style_differs = 0;
+  auto record_at = [](const std::vector<uint8_t>& records, size_t i) {
+    OCR_CHAR_RECORD r;
+    memcpy(&r, &records[i * sizeof r], sizeof r);
+    return r;
+  };
+  // Words in which some character has another box: cut elsewhere, their
+  // characters' style is measured on other pieces.
+  std::vector<bool> recut(count, false);
+  for (size_t first = 0; first < count;) {
+    size_t end = first;
+    bool differs = false;
+    for (; end < count; ++end) {
+      OCR_CHAR_RECORD a = record_at(serial.records, end), b = record_at(threaded.records, end);
+      differs = differs || a.left != b.left || a.right != b.right || a.top != b.top || a.bottom != b.bottom;
+      if (a.word_end) break;
+    }
+    for (size_t k = first; k <= end && k < count; ++k) recut[k] = differs;
+    first = end + 1;
+  }
   for (size_t i = 0; i < count; ++i) {
-    OCR_CHAR_RECORD a, b;
-    memcpy(&a, &serial.records[i * sizeof a], sizeof a);
-    memcpy(&b, &threaded.records[i * sizeof b], sizeof b);
+    OCR_CHAR_RECORD a = record_at(serial.records, i), b = record_at(threaded.records, i);
     a.block = blocks_a.emplace(a.block, blocks_a.size()).first->second;
     b.block = blocks_b.emplace(b.block, blocks_b.size()).first->second;
     // Each worker has its own recogniser, whose classifier adapts only to
@@ -104,6 +124,21 @@ TEST(ThreadedRecognition, SameResultBufferAsSerial) {
       memset(r->alt_id, 0, sizeof r->alt_id);
       memset(r->variant_alt_id, 0, sizeof r->variant_alt_id);
     }
+    // ... and, in such a word, the style measured on its pieces.
+    if (recut[i]) {
+      if ((a.flags & 0x1F) != (b.flags & 0x1F) || a.bold_score != b.bold_score || a.stroke_width != b.stroke_width)
+        ++style_differs;
+      for (OCR_CHAR_RECORD* r : {&a, &b}) {
+        r->flags &= 0xE0;
+        r->serif = r->stroke_exact = r->has_stems = 0;
+        r->bold_score = 0;
+        r->stroke_width = r->reference_height = 0;
+      }
+    }
+    // A character's blob goes back to the image through its word's
+    // normalisation, which a worker's readings may place a fraction of a
+    // pixel apart: the stroke width measured on it may differ that little.
+    if (fabs(a.stroke_width - b.stroke_width) <= 0.01 * fabs(a.stroke_width)) a.stroke_width = b.stroke_width;
     a.certainty = b.certainty = 0;
     a.confidence = b.confidence = 0;
     a.alt_confidence[0] = b.alt_confidence[0] = a.alt_confidence[1] = b.alt_confidence[1] = 0;
@@ -120,8 +155,8 @@ TEST(ThreadedRecognition, SameResultBufferAsSerial) {
   }
   EXPECT_EQ(differing, 0u) << "of " << count << " records:" << differences.str();
   printf("%zu records, %zu of them with another certainty, %zu with other alternatives, %zu with another origin, %zu with "
-         "another box\n",
-         count, certainty_differs, alternatives_differ, origin_differs, box_differs);
+         "another box, %zu with another style in a word cut elsewhere\n",
+         count, certainty_differs, alternatives_differ, origin_differs, box_differs, style_differs);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ int first_pass(Recognizer*, sdk_instance* instance, WERD_RES* word, TEXT_ROW* ro
   {
     std::lock_guard<std::mutex> hold(log().lock);
     log().first_instances.insert(instance);
+    log().first_scripts.insert(instance->script_class);
   }
   int i = word_index(word);
   if (i == log().fail_first_at) return -1503;
@@ -180,6 +181,7 @@ LoopPage::LoopPage(int rows, int words_per_row, bool with_doubles, sdk_engine* u
     l.shears.clear();
     l.first_instances.clear();
     l.second_instances.clear();
+    l.first_scripts.clear();
     l.monitor = nullptr;
     l.fail_first_at = -1;
     l.adaptable = 1;

@@ -49,6 +49,8 @@ struct CallLog {
   // Instances the first and second pass ran on (workers of the threaded loop).
   std::set<const sdk_instance*> first_instances;
   std::set<const sdk_instance*> second_instances;
+  // Script classes of the instances the first pass ran on.
+  std::set<int32_t> first_scripts;
 
   void add(const std::string& call) {
     std::lock_guard<std::mutex> hold(lock);

@@ -12,6 +12,12 @@ vk_add_test(engine_threaded_page_loop_tests
   LIBS vkocrengine
   ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
 add_dependencies(engine_threaded_page_loop_tests langdata)
+# The harness's page run over the English data the build makes.
+vk_add_test(engine_page_run_tests
+  SOURCES EnginePageRunTest.cpp
+  LIBS vkocrengine
+  ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
+add_dependencies(engine_page_run_tests langdata)
 # vkocrharness run as a program on a drawn page.
 if(TARGET vkocrharness)
   find_package(OpenCV QUIET COMPONENTS core imgproc imgcodecs)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Engine/engine_setup_steps.h"
+#include "Engine/preproc_instance.h"
 #include "api/baseapi.h"
 #include "api/recognizer.h"
 #include "ccmain/language_setup.h"
@@ -135,6 +136,13 @@ inline std::string page_text(sdk_instance* instance) {
   return text;
 }
 
+// The instance set up as the OCR pipeline sets up its zones' instances: the
+// engine's parameters and defaults, and the script class of the language
+// data (English rules such as slant correction hang on it). 1, or 2.
+inline int set_up_instance(sdk_instance* instance, sdk_engine* engine) {
+  return sdk_instance_init(instance, engine) == 1 ? 1 : 2;
+}
+
 inline Outcome recognise(const PageBits& page, const Options& options) {
   Outcome out;
   sdk_engine engine;
@@ -150,7 +158,7 @@ inline Outcome recognise(const PageBits& page, const Options& options) {
   {
     sdk_instance instance;
     out.step = "instance set-up";
-    out.status = instance.init(&engine);
+    out.status = set_up_instance(&instance, &engine);
     std::vector<uint8_t> buffer(size_t(1) << 20, 0);
     if (out.status == 1) {
       out.step = "result buffer";
