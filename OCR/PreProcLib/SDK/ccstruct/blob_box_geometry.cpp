@@ -1,6 +1,7 @@
 #include "ccstruct/blob_box_geometry.h"
 
 #include <math.h>
+#include <stdint.h>
 
 #include <new>
 
@@ -121,17 +122,88 @@ void outline_blob_x_extent(const C_BLOB* blob, float* lo, float* hi, float y0, f
   });
 }
 
+namespace {
+
+constexpr int32_t kMostTableRows = 1024;
+
+// Leftmost and rightmost point of the outline on each row of its box (rows
+// without a point keep lo > hi). False for an outline too tall for the table
+// or with a point outside its box: the caller then walks the points itself.
+bool chain_row_extents(const CHAIN_OUTLINE& o, int32_t* row_lo, int32_t* row_hi) {
+  if (o.box.null_box()) return false;
+  const int32_t bottom = o.box.bottom;
+  const uint32_t rows = static_cast<uint32_t>(o.box.top - bottom + 1);
+  if (rows > static_cast<uint32_t>(kMostTableRows)) return false;
+  for (uint32_t r = 0; r < rows; ++r) {
+    row_lo[r] = INT32_MAX;
+    row_hi[r] = INT32_MIN;
+  }
+  // Steps of codes 0 left, 1 down, 2 right, 3 up.
+  static const int32_t kDx[4] = {-1, 0, 1, 0}, kDy[4] = {0, -1, 0, 1};
+  int32_t x = o.start.x, y = o.start.y;
+  auto put = [&]() {
+    const uint32_t r = static_cast<uint32_t>(y - bottom);
+    if (r >= rows) return false;
+    row_lo[r] = x < row_lo[r] ? x : row_lo[r];
+    row_hi[r] = x > row_hi[r] ? x : row_hi[r];
+    return true;
+  };
+  auto step = [&](int code) {
+    x += kDx[code];
+    y += kDy[code];
+    return put();
+  };
+  if (!put()) return false;
+  // Every step but the last (it closes the outline), four codes a byte.
+  const int32_t steps = o.stepcount - 1;
+  int32_t i = 0;
+  for (; i + 4 <= steps; i += 4) {
+    const uint8_t b = o.steps[i >> 2];
+    if (!step(b & 3) || !step((b >> 2) & 3) || !step((b >> 4) & 3) || !step(b >> 6)) return false;
+  }
+  for (; i < steps; ++i)
+    if (!step((o.steps[i >> 2] >> ((i & 3) * 2)) & 3)) return false;
+  return true;
+}
+
+}  // namespace
+
+// The points are put on the rows of their outline's box once; each band is
+// then a run of rows (an integer y lies in [y0, y1] when ceil(y0) <= y <=
+// floor(y1)).
 void outline_blob_x_extents(const C_BLOB* blob, int count, const float* bands, float* lo, float* hi) {
   for (int i = 0; i < count; ++i) {
     lo[i] = kFarLow;
     hi[i] = kFarHigh;
   }
+  int32_t row_lo[kMostTableRows], row_hi[kMostTableRows];
   for_each_element<CHAIN_OUTLINE>(blob->outlines, [&](CHAIN_OUTLINE* o) {
-    for_each_chain_point(*o, [&](int32_t x, int32_t y) {
-      const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-      for (int i = 0; i < count; ++i)
-        if (bands[2 * i] <= fy && fy <= bands[2 * i + 1]) widen(fx, lo + i, hi + i);
-    });
+    if (!chain_row_extents(*o, row_lo, row_hi)) {
+      for_each_chain_point(*o, [&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        for (int i = 0; i < count; ++i)
+          if (bands[2 * i] <= fy && fy <= bands[2 * i + 1]) widen(fx, lo + i, hi + i);
+      });
+      return;
+    }
+    const int32_t bottom = o->box.bottom, top = o->box.top;
+    for (int i = 0; i < count; ++i) {
+      const float y0 = bands[2 * i], y1 = bands[2 * i + 1];
+      if (!(y0 <= y1)) continue;
+      const double from = ceil(static_cast<double>(y0)), to = floor(static_cast<double>(y1));
+      if (from > top || to < bottom) continue;
+      const int32_t first = from < bottom ? 0 : static_cast<int32_t>(from) - bottom;
+      const int32_t last = to > top ? top - bottom : static_cast<int32_t>(to) - bottom;
+      int32_t least = INT32_MAX, most = INT32_MIN;
+      for (int32_t r = first; r <= last; ++r) {
+        if (row_lo[r] < least) least = row_lo[r];
+        if (row_hi[r] > most) most = row_hi[r];
+      }
+      if (least <= most) {
+        widen(static_cast<float>(least), lo + i, hi + i);
+        widen(static_cast<float>(most), lo + i, hi + i);
+      }
+    }
   });
 }
 
