@@ -138,22 +138,26 @@ bool chain_row_extents(const CHAIN_OUTLINE& o, int32_t* row_lo, int32_t* row_hi)
     row_lo[r] = INT32_MAX;
     row_hi[r] = INT32_MIN;
   }
-  // Steps of codes 0 left, 1 down, 2 right, 3 up.
-  static const int32_t kDx[4] = {-1, 0, 1, 0}, kDy[4] = {0, -1, 0, 1};
+  // A run of steps along a row keeps its ends in registers; the row's
+  // entries change only when the walk leaves it (codes 1 down, 3 up).
   int32_t x = o.start.x, y = o.start.y;
-  auto put = [&]() {
-    const uint32_t r = static_cast<uint32_t>(y - bottom);
-    if (r >= rows) return false;
-    row_lo[r] = x < row_lo[r] ? x : row_lo[r];
-    row_hi[r] = x > row_hi[r] ? x : row_hi[r];
-    return true;
-  };
+  uint32_t r = static_cast<uint32_t>(y - bottom);
+  if (r >= rows) return false;
+  int32_t run_lo = x, run_hi = x;
   auto step = [&](int code) {
-    x += kDx[code];
-    y += kDy[code];
-    return put();
+    if ((code & 1) == 0) {
+      x += code - 1;
+      run_lo = x < run_lo ? x : run_lo;
+      run_hi = x > run_hi ? x : run_hi;
+      return true;
+    }
+    row_lo[r] = run_lo < row_lo[r] ? run_lo : row_lo[r];
+    row_hi[r] = run_hi > row_hi[r] ? run_hi : row_hi[r];
+    y += code - 2;
+    r = static_cast<uint32_t>(y - bottom);
+    run_lo = run_hi = x;
+    return r < rows;
   };
-  if (!put()) return false;
   // Every step but the last (it closes the outline), four codes a byte.
   const int32_t steps = o.stepcount - 1;
   int32_t i = 0;
@@ -163,6 +167,8 @@ bool chain_row_extents(const CHAIN_OUTLINE& o, int32_t* row_lo, int32_t* row_hi)
   }
   for (; i < steps; ++i)
     if (!step((o.steps[i >> 2] >> ((i & 3) * 2)) & 3)) return false;
+  row_lo[r] = run_lo < row_lo[r] ? run_lo : row_lo[r];
+  row_hi[r] = run_hi > row_hi[r] ? run_hi : row_hi[r];
   return true;
 }
 
