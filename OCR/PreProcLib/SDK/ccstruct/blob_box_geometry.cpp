@@ -125,25 +125,47 @@ void outline_blob_x_extent(const C_BLOB* blob, float* lo, float* hi, float y0, f
 namespace {
 
 constexpr int32_t kMostTableRows = 1024;
+constexpr int kMostMaskedBands = 32;
 
-// Leftmost and rightmost point of the outline on each row of its box (rows
-// without a point keep lo > hi). False for an outline too tall for the table
-// or with a point outside its box: the caller then walks the points itself.
-bool chain_row_extents(const CHAIN_OUTLINE& o, int32_t* row_lo, int32_t* row_hi) {
-  if (o.box.null_box()) return false;
-  const int32_t bottom = o.box.bottom;
-  const uint32_t rows = static_cast<uint32_t>(o.box.top - bottom + 1);
+// Each band's least and most x over the outline's points (least > most when
+// none lies in it), for at most kMostMaskedBands bands. Every row of the
+// outline's box gets the set of bands it lies in (an integer y lies in
+// [y0, y1] when ceil(y0) <= y <= floor(y1)); the walk then only follows a
+// run of points on rows of one set and hands it over where the set changes.
+// False for an outline too tall for the table or with a point outside its
+// box: the caller then walks the points itself.
+bool chain_band_extents(const CHAIN_OUTLINE& o, int count, const float* bands, int32_t* least, int32_t* most) {
+  if (o.box.null_box() || count > kMostMaskedBands) return false;
+  const int32_t bottom = o.box.bottom, top = o.box.top;
+  const uint32_t rows = static_cast<uint32_t>(top - bottom + 1);
   if (rows > static_cast<uint32_t>(kMostTableRows)) return false;
-  for (uint32_t r = 0; r < rows; ++r) {
-    row_lo[r] = INT32_MAX;
-    row_hi[r] = INT32_MIN;
+  uint32_t sets[kMostTableRows];
+  for (uint32_t r = 0; r < rows; ++r) sets[r] = 0;
+  for (int i = 0; i < count; ++i) {
+    least[i] = INT32_MAX;
+    most[i] = INT32_MIN;
+    const float y0 = bands[2 * i], y1 = bands[2 * i + 1];
+    if (!(y0 <= y1)) continue;
+    const double from = ceil(static_cast<double>(y0)), to = floor(static_cast<double>(y1));
+    if (from > top || to < bottom) continue;
+    const int32_t first = from < bottom ? 0 : static_cast<int32_t>(from) - bottom;
+    const int32_t last = to > top ? top - bottom : static_cast<int32_t>(to) - bottom;
+    for (int32_t r = first; r <= last; ++r) sets[r] |= 1u << i;
   }
-  // A run of steps along a row keeps its ends in registers; the row's
-  // entries change only when the walk leaves it (codes 1 down, 3 up).
   int32_t x = o.start.x, y = o.start.y;
   uint32_t r = static_cast<uint32_t>(y - bottom);
   if (r >= rows) return false;
+  uint32_t set = sets[r];
   int32_t run_lo = x, run_hi = x;
+  auto hand_over = [&]() {
+    for (uint32_t s = set; s != 0; s &= s - 1) {
+      const int i = __builtin_ctz(s);
+      if (run_lo < least[i]) least[i] = run_lo;
+      if (run_hi > most[i]) most[i] = run_hi;
+    }
+  };
+  // Codes 0 left and 2 right move x along a row; 1 down and 3 up keep x, so
+  // a point after them widens nothing while the set stays the same.
   auto step = [&](int code) {
     if ((code & 1) == 0) {
       x += code - 1;
@@ -151,12 +173,15 @@ bool chain_row_extents(const CHAIN_OUTLINE& o, int32_t* row_lo, int32_t* row_hi)
       run_hi = x > run_hi ? x : run_hi;
       return true;
     }
-    row_lo[r] = run_lo < row_lo[r] ? run_lo : row_lo[r];
-    row_hi[r] = run_hi > row_hi[r] ? run_hi : row_hi[r];
     y += code - 2;
     r = static_cast<uint32_t>(y - bottom);
-    run_lo = run_hi = x;
-    return r < rows;
+    if (r >= rows) return false;
+    if (sets[r] != set) {
+      hand_over();
+      set = sets[r];
+      run_lo = run_hi = x;
+    }
+    return true;
   };
   // Every step but the last (it closes the outline), four codes a byte.
   const int32_t steps = o.stepcount - 1;
@@ -167,24 +192,20 @@ bool chain_row_extents(const CHAIN_OUTLINE& o, int32_t* row_lo, int32_t* row_hi)
   }
   for (; i < steps; ++i)
     if (!step((o.steps[i >> 2] >> ((i & 3) * 2)) & 3)) return false;
-  row_lo[r] = run_lo < row_lo[r] ? run_lo : row_lo[r];
-  row_hi[r] = run_hi > row_hi[r] ? run_hi : row_hi[r];
+  hand_over();
   return true;
 }
 
 }  // namespace
 
-// The points are put on the rows of their outline's box once; each band is
-// then a run of rows (an integer y lies in [y0, y1] when ceil(y0) <= y <=
-// floor(y1)).
 void outline_blob_x_extents(const C_BLOB* blob, int count, const float* bands, float* lo, float* hi) {
   for (int i = 0; i < count; ++i) {
     lo[i] = kFarLow;
     hi[i] = kFarHigh;
   }
-  int32_t row_lo[kMostTableRows], row_hi[kMostTableRows];
+  int32_t least[kMostMaskedBands], most[kMostMaskedBands];
   for_each_element<CHAIN_OUTLINE>(blob->outlines, [&](CHAIN_OUTLINE* o) {
-    if (!chain_row_extents(*o, row_lo, row_hi)) {
+    if (!chain_band_extents(*o, count, bands, least, most)) {
       for_each_chain_point(*o, [&](int32_t x, int32_t y) {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
         for (int i = 0; i < count; ++i)
@@ -192,23 +213,10 @@ void outline_blob_x_extents(const C_BLOB* blob, int count, const float* bands, f
       });
       return;
     }
-    const int32_t bottom = o->box.bottom, top = o->box.top;
     for (int i = 0; i < count; ++i) {
-      const float y0 = bands[2 * i], y1 = bands[2 * i + 1];
-      if (!(y0 <= y1)) continue;
-      const double from = ceil(static_cast<double>(y0)), to = floor(static_cast<double>(y1));
-      if (from > top || to < bottom) continue;
-      const int32_t first = from < bottom ? 0 : static_cast<int32_t>(from) - bottom;
-      const int32_t last = to > top ? top - bottom : static_cast<int32_t>(to) - bottom;
-      int32_t least = INT32_MAX, most = INT32_MIN;
-      for (int32_t r = first; r <= last; ++r) {
-        if (row_lo[r] < least) least = row_lo[r];
-        if (row_hi[r] > most) most = row_hi[r];
-      }
-      if (least <= most) {
-        widen(static_cast<float>(least), lo + i, hi + i);
-        widen(static_cast<float>(most), lo + i, hi + i);
-      }
+      if (least[i] > most[i]) continue;
+      widen(static_cast<float>(least[i]), lo + i, hi + i);
+      widen(static_cast<float>(most[i]), lo + i, hi + i);
     }
   });
 }
