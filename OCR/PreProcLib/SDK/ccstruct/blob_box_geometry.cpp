@@ -1,6 +1,7 @@
 #include "ccstruct/blob_box_geometry.h"
 
 #include <math.h>
+#include <stdint.h>
 
 #include <new>
 
@@ -121,17 +122,102 @@ void outline_blob_x_extent(const C_BLOB* blob, float* lo, float* hi, float y0, f
   });
 }
 
+namespace {
+
+constexpr int32_t kMostTableRows = 1024;
+constexpr int kMostMaskedBands = 32;
+
+// Each band's least and most x over the outline's points (least > most when
+// none lies in it), for at most kMostMaskedBands bands. Every row of the
+// outline's box gets the set of bands it lies in (an integer y lies in
+// [y0, y1] when ceil(y0) <= y <= floor(y1)); the walk then only follows a
+// run of points on rows of one set and hands it over where the set changes.
+// False for an outline too tall for the table or with a point outside its
+// box: the caller then walks the points itself.
+bool chain_band_extents(const CHAIN_OUTLINE& o, int count, const float* bands, int32_t* least, int32_t* most) {
+  if (o.box.null_box() || count > kMostMaskedBands) return false;
+  const int32_t bottom = o.box.bottom, top = o.box.top;
+  const uint32_t rows = static_cast<uint32_t>(top - bottom + 1);
+  if (rows > static_cast<uint32_t>(kMostTableRows)) return false;
+  uint32_t sets[kMostTableRows];
+  for (uint32_t r = 0; r < rows; ++r) sets[r] = 0;
+  for (int i = 0; i < count; ++i) {
+    least[i] = INT32_MAX;
+    most[i] = INT32_MIN;
+    const float y0 = bands[2 * i], y1 = bands[2 * i + 1];
+    if (!(y0 <= y1)) continue;
+    const double from = ceil(static_cast<double>(y0)), to = floor(static_cast<double>(y1));
+    if (from > top || to < bottom) continue;
+    const int32_t first = from < bottom ? 0 : static_cast<int32_t>(from) - bottom;
+    const int32_t last = to > top ? top - bottom : static_cast<int32_t>(to) - bottom;
+    for (int32_t r = first; r <= last; ++r) sets[r] |= 1u << i;
+  }
+  int32_t x = o.start.x, y = o.start.y;
+  uint32_t r = static_cast<uint32_t>(y - bottom);
+  if (r >= rows) return false;
+  uint32_t set = sets[r];
+  int32_t run_lo = x, run_hi = x;
+  auto hand_over = [&]() {
+    for (uint32_t s = set; s != 0; s &= s - 1) {
+      const int i = __builtin_ctz(s);
+      if (run_lo < least[i]) least[i] = run_lo;
+      if (run_hi > most[i]) most[i] = run_hi;
+    }
+  };
+  // Codes 0 left and 2 right move x along a row; 1 down and 3 up keep x, so
+  // a point after them widens nothing while the set stays the same.
+  auto step = [&](int code) {
+    if ((code & 1) == 0) {
+      x += code - 1;
+      run_lo = x < run_lo ? x : run_lo;
+      run_hi = x > run_hi ? x : run_hi;
+      return true;
+    }
+    y += code - 2;
+    r = static_cast<uint32_t>(y - bottom);
+    if (r >= rows) return false;
+    if (sets[r] != set) {
+      hand_over();
+      set = sets[r];
+      run_lo = run_hi = x;
+    }
+    return true;
+  };
+  // Every step but the last (it closes the outline), four codes a byte.
+  const int32_t steps = o.stepcount - 1;
+  int32_t i = 0;
+  for (; i + 4 <= steps; i += 4) {
+    const uint8_t b = o.steps[i >> 2];
+    if (!step(b & 3) || !step((b >> 2) & 3) || !step((b >> 4) & 3) || !step(b >> 6)) return false;
+  }
+  for (; i < steps; ++i)
+    if (!step((o.steps[i >> 2] >> ((i & 3) * 2)) & 3)) return false;
+  hand_over();
+  return true;
+}
+
+}  // namespace
+
 void outline_blob_x_extents(const C_BLOB* blob, int count, const float* bands, float* lo, float* hi) {
   for (int i = 0; i < count; ++i) {
     lo[i] = kFarLow;
     hi[i] = kFarHigh;
   }
+  int32_t least[kMostMaskedBands], most[kMostMaskedBands];
   for_each_element<CHAIN_OUTLINE>(blob->outlines, [&](CHAIN_OUTLINE* o) {
-    for_each_chain_point(*o, [&](int32_t x, int32_t y) {
-      const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-      for (int i = 0; i < count; ++i)
-        if (bands[2 * i] <= fy && fy <= bands[2 * i + 1]) widen(fx, lo + i, hi + i);
-    });
+    if (!chain_band_extents(*o, count, bands, least, most)) {
+      for_each_chain_point(*o, [&](int32_t x, int32_t y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        for (int i = 0; i < count; ++i)
+          if (bands[2 * i] <= fy && fy <= bands[2 * i + 1]) widen(fx, lo + i, hi + i);
+      });
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      if (least[i] > most[i]) continue;
+      widen(static_cast<float>(least[i]), lo + i, hi + i);
+      widen(static_cast<float>(most[i]), lo + i, hi + i);
+    }
   });
 }
 

@@ -130,6 +130,39 @@ TEST(BlobBoxGeometry, ExtentsOfSeveralBandsInOneWalk) {
   C_BLOB::destroyer(blob);
 }
 
+TEST(BlobBoxGeometry, ExtentsOfSeveralBandsForEveryKindOfOutline) {
+  // A stepless box outline holds only its start point; an outline taller
+  // than the extents' row table is walked point by point.
+  CHAIN_OUTLINE_LIST stepless;
+  ASSERT_EQ(1, add_box_outline(BOX16(3, 2, 9, 40), &stepless));
+  struct Case {
+    const char* name;
+    C_BLOB* blob;
+    int band;  // one band's extent, by hand
+    float lo, hi;
+  };
+  const Case cases[] = {{"stepless box", new C_BLOB(&stepless, 1.0f, 1.0f), 0, 3.0f, 3.0f},
+                        {"clockwise rectangle", RectBlob(10, 5, 20, 15, true), 2, 10.0f, 20.0f},
+                        {"taller than the table", RectBlob(-4, -20, 6, 1500), 4, -4.0f, 6.0f}};
+  const float bands[] = {8.5f, 32767.0f, 2.0f, 32767.0f, -32767.0f, 6.5f, 40.0f, 40.0f, 1499.5f, 1600.0f, 5.0f, 4.0f};
+  const int count = int(sizeof(bands) / sizeof(bands[0])) / 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> lo(count), hi(count);
+    outline_blob_x_extents(c.blob, count, bands, lo.data(), hi.data());
+    for (int i = 0; i < count; ++i) {
+      float l, h;
+      outline_blob_x_extent(c.blob, &l, &h, bands[2 * i], bands[2 * i + 1]);
+      EXPECT_EQ(l, lo[i]) << "band " << i;
+      EXPECT_EQ(h, hi[i]) << "band " << i;
+    }
+    EXPECT_EQ(c.lo, lo[c.band]);
+    EXPECT_EQ(c.hi, hi[c.band]);
+    EXPECT_GT(lo[5], hi[5]);  // a band upside down holds nothing
+    C_BLOB::destroyer(c.blob);
+  }
+}
+
 TEST(BlobBoxGeometry, TurnedCopies) {
   C_BLOB* blob = RectBlob(10, 5, 20, 15);
   FLOAT_POINT quarter{0, 1};  // 90 degrees anticlockwise

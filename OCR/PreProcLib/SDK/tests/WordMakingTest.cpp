@@ -3,6 +3,8 @@
 // pages through the text ordering.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
@@ -263,3 +265,96 @@ TEST(WordMaking, DrawnPageThroughTheTextOrderingGivesTheWrittenWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of prose with punctuation and figures, drawn with OpenCV's line font
+// on a 1400 x 700 page.
+const char* const kPinnedLines[] = {"Quick, brown foxes jump over 12 lazy dogs.",
+                                    "Tables list items: apples, pears; plums!",
+                                    "Hyphen-joined words (in brackets) stay whole",
+                                    "Every page ends with a short line."};
+
+cv::Point PinnedLineOrigin(int line) { return cv::Point(40, 90 + 150 * line); }
+
+void DrawPinnedText(cv::Mat* ink, const std::string& text, int line) {
+  cv::putText(*ink, text, PinnedLineOrigin(line), cv::FONT_HERSHEY_DUPLEX, 1.4, cv::Scalar(1), 2, cv::LINE_8);
+}
+
+struct InkWord {
+  BOX16 box;  // engine coordinates, y up
+  int blanks;
+};
+
+// Each word's ink box on the page: the ink its glyphs add to the line drawn up
+// to the word's start (a glyph's place depends only on the text before it).
+std::vector<std::vector<InkWord>> InkWords(const cv::Size& size) {
+  std::vector<std::vector<InkWord>> rows;
+  for (int line = 0; line < 4; ++line) {
+    const std::string text = kPinnedLines[line];
+    std::vector<InkWord> words;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t start = text.find_first_not_of(' ', at);
+      if (start == std::string::npos) break;
+      size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      cv::Mat before(size, CV_8U, cv::Scalar(0)), through(size, CV_8U, cv::Scalar(0));
+      DrawPinnedText(&before, text.substr(0, start), line);
+      DrawPinnedText(&through, text.substr(0, end), line);
+      cv::Rect r = cv::boundingRect(through & ~before);
+      int blanks = words.empty() ? 0 : static_cast<int>(start - at);
+      words.push_back(InkWord{BOX16(int16_t(r.x), int16_t(size.height - r.y - r.height), int16_t(r.x + r.width),
+                                    int16_t(size.height - r.y)),
+                              blanks});
+      at = end;
+    }
+    rows.push_back(words);
+  }
+  return rows;
+}
+
+std::string Describe(const std::vector<std::vector<InkWord>>& rows) {
+  std::ostringstream out;
+  for (const auto& row : rows) {
+    for (const InkWord& w : row)
+      out << "[" << w.box.left << "," << w.box.bottom << " " << w.box.right << "," << w.box.top << " b" << w.blanks
+          << "]";
+    out << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace
+
+// Every word of a drawn page, through the whole text ordering: its box is the
+// ink of the word as drawn, its blank count the spaces before it, and the
+// row's ends are marked.
+TEST(WordMaking, DrawnPageWordsKeepTheirInkBoxesAndBlanks) {
+  cv::Mat ink(700, 1400, CV_8U, cv::Scalar(0));
+  for (int line = 0; line < 4; ++line) DrawPinnedText(&ink, kPinnedLines[line], line);
+  const std::vector<std::vector<InkWord>> expected = InkWords(ink.size());
+  DrawnPage p(ink);
+  ASSERT_EQ(textord_page(&p.f.instance, &p.text_blocks, &p.side, &p.working, nullptr), 1);
+  ASSERT_EQ(p.text_blocks.length(), 1);
+  TEXT_BLOCK* block = static_cast<TEXT_BLOCK*>(p.text_blocks.first());
+  EXPECT_EQ(block->proportional, 1);
+  std::vector<std::vector<InkWord>> found;
+  std::vector<std::vector<uint16_t>> ends;
+  for_each_element<TEXT_ROW>(block->rows, [&](TEXT_ROW* row) {
+    found.emplace_back();
+    ends.emplace_back();
+    for_each_element<WERD>(row->words, [&](WERD* w) {
+      found.back().push_back(InkWord{w->bounding_box(), w->blank_count});
+      ends.back().push_back(w->flags & (W_FIRST_IN_ROW | W_LAST_IN_ROW));
+    });
+  });
+  EXPECT_EQ(Describe(found), Describe(expected));
+  for (const auto& row : ends) {
+    ASSERT_FALSE(row.empty());
+    for (size_t i = 0; i < row.size(); ++i) {
+      uint16_t want = (i == 0 ? W_FIRST_IN_ROW : 0) | (i + 1 == row.size() ? W_LAST_IN_ROW : 0);
+      EXPECT_EQ(row[i], want) << "word " << i;
+    }
+  }
+}

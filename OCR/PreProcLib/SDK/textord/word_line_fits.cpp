@@ -39,8 +39,15 @@ const C_BLOB** blob_array(const SLINK_LIST& list, int32_t* count, bool* no_memor
 int word_line_size(sdk_instance* instance, const SLINK_LIST* blobs, float* line_size) {
   if (!instance || !instance->engine || !blobs || !line_size) return VK_ERR_INVALID_PARAMETER;
   const sdk_engine* e = instance->engine;
+  // Buckets up to the tallest blob only: no height then reaches the clamped
+  // last bucket, so every count and quantile is that of the full range.
+  int32_t tallest = 0;
+  for_each_element<C_BLOB>(*blobs, [&](C_BLOB* b) {
+    int32_t h = box_height(b->bounding_box());
+    if (h > tallest) tallest = h;
+  });
   HISTOGRAM heights;
-  int status = heights.init(0, kHeightLimit);
+  int status = heights.init(0, tallest < kHeightLimit ? tallest + 1 : kHeightLimit);
   if (status != 1) return status;
   for_each_element<C_BLOB>(*blobs, [&](C_BLOB* b) {
     BOX16 box = b->bounding_box();

@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "ccstruct/list_elements.h"
 #include "Engine/sdk_instance.h"
@@ -21,6 +22,57 @@ int fit_set(sdk_instance* instance, WERD* word, WORD_LINE_FIT* fit, void* recogn
   int status = word_lms_spline_fit(instance, word, fit);
   if (status != 1) return status;
   return estimate_word_xheight(instance, word, fit, static_cast<int32_t>(fit->line_size), recogniser, fit->extent[0]);
+}
+
+// What the spline fit and the height estimate read of a set besides the
+// word's blobs (the set's old heights only reach a blob-comparison callback).
+struct FIT_INPUTS {
+  float gradient, intercept, line_size, line_intercept;
+  int32_t fit_index;
+  uint8_t confident;
+};
+
+FIT_INPUTS inputs_of(const WORD_LINE_FIT& fit) {
+  return FIT_INPUTS{fit.extent[0], fit.extent[1], fit.line_size, fit.line_intercept, fit.fit_index,
+                    fit.x_height_confident};
+}
+
+bool same_bits(float a, float b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+bool same_inputs(const FIT_INPUTS& a, const FIT_INPUTS& b) {
+  return same_bits(a.gradient, b.gradient) && same_bits(a.intercept, b.intercept) &&
+         same_bits(a.line_size, b.line_size) && same_bits(a.line_intercept, b.line_intercept) &&
+         a.fit_index == b.fit_index && a.confident == b.confident;
+}
+
+// The results of fit_set, from a set fitted from the same inputs.
+int copy_fit_results(WORD_LINE_FIT* to, const WORD_LINE_FIT& from) {
+  int status = to->spline = from.spline;
+  if (status != 1) return status;
+  to->x_height = from.x_height;
+  to->ascender_rise = from.ascender_rise;
+  to->descender_drop = from.descender_drop;
+  to->x_height_evidence = from.x_height_evidence;
+  to->x_height_confident = from.x_height_confident;
+  return 1;
+}
+
+// fit_set over the four fitted sets. The line fit gives them one line, so
+// they usually share a single fit; a comparison callback may keep state of
+// its own, so with one every set is fitted.
+int fit_sets(sdk_instance* instance, WERD* word, void* recogniser) {
+  WORD_LINE_FIT* L = word->line_fits;
+  FIT_INPUTS inputs[FITTED_LINES + 1];
+  for (int i = STANDARD_LINES; i <= FITTED_LINES; ++i) inputs[i] = inputs_of(L[i]);
+  const bool share = !instance->compare_blobs;
+  for (int i = STANDARD_LINES; i <= FITTED_LINES; ++i) {
+    int done = -1;
+    for (int j = STANDARD_LINES; share && j < i && done < 0; ++j)
+      if (same_inputs(inputs[i], inputs[j])) done = j;
+    int status = done >= 0 ? copy_fit_results(&L[i], L[done]) : fit_set(instance, word, &L[i], recogniser);
+    if (status != 1) return status;
+  }
+  return 1;
 }
 
 int copy_row_lines(WORD_LINE_FIT* fit, const QUAD_SPLINE& baseline, float x_height, float drop, float rise) {
@@ -166,15 +218,14 @@ int fit_word_lines(sdk_instance* instance, TEXT_ROW* row, TO_ROW* to_row, const 
     free(aside);
     return failure;
   };
-  if (!word->blobs.is_empty()) {
+  // With nothing set aside the first line fit already is the fit of the kept blobs.
+  if (aside_count > 0 && !word->blobs.is_empty()) {
     status = word_lms_line_fit(instance, word, line_fit_value);
     if (status != 1) return fail(status);
   }
   if (!word->blobs.is_empty()) {
-    for (int i = STANDARD_LINES; i <= FITTED_LINES; ++i) {
-      status = fit_set(instance, word, &L[i], recogniser);
-      if (status != 1) return fail(status);
-    }
+    status = fit_sets(instance, word, recogniser);
+    if (status != 1) return fail(status);
   }
   {
     WORD_LINE_FIT& s = L[STANDARD_LINES];

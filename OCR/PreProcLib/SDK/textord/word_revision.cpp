@@ -142,9 +142,32 @@ int revise_prop_row_words(sdk_instance* instance, TO_TEXT_BLOCK* block, TEXT_ROW
                           int32_t block_word_count) {
   if (!instance || !block || !row) return VK_ERR_INVALID_PARAMETER;
   const int32_t range = box_width(row->box) + 10;
+  // The gap histograms end one empty bucket past the widest gap: every count
+  // read from them is then the one of the full row-wide range.
+  int32_t widest_word_gap = 0, widest_inner_gap = 0;
+  {
+    bool have = false;
+    int32_t right = 0;
+    for_each_element<WERD>(row->words, [&](WERD* w) {
+      BOX16 b = w->bounding_box();
+      if (have && b.left - right > widest_word_gap) widest_word_gap = b.left - right;
+      right = b.right;
+      have = true;
+      if (w->blobs.length() < 2) return;
+      bool inside = false;
+      int32_t blob_right = 0;
+      for_each_element<SLINK>(w->blobs, [&](SLINK* blob) {
+        BOX16 bb = blob_box(w, blob);
+        if (inside && bb.left - blob_right > widest_inner_gap) widest_inner_gap = bb.left - blob_right;
+        blob_right = bb.right;
+        inside = true;
+      });
+    });
+  }
+  auto histogram_end = [&](int32_t widest) { return widest < range - 2 ? widest + 2 : range; };
   HISTOGRAM word_gaps, inner_gaps;
-  int status = word_gaps.init(0, range);
-  if (status == 1) status = inner_gaps.init(0, range);
+  int status = word_gaps.init(0, histogram_end(widest_word_gap));
+  if (status == 1) status = inner_gaps.init(0, histogram_end(widest_inner_gap));
   if (status != 1) return status;
   if (row->words.is_empty()) return 1;
   const float k = block_kern_size(block);
