@@ -79,6 +79,39 @@ TEST(PitchSync, BothBuildsOfTheSearchGiveTheSameCuts) {
   EXPECT_EQ(pitch_sync_search_portable(nullptr, 0, 10, 0, 5, 1, 1.0f, &empty, &occupied, &none, &deviation), -13);
 }
 
+TEST(PitchSync, AnErrorAsLargeAsThePitchLooksOnlyAtEarlierCuts) {
+  // Called directly, the search takes errors that reach past the position
+  // being placed (and past the last candidate near the row's end); cuts stay
+  // ascending and both builds agree.
+  for (int pitch : {1, 2, 3}) {
+    for (int error : {2, 3, 5}) {
+      SCOPED_TRACE(::testing::Message() << "pitch " << pitch << " error " << error);
+      Fixture f(90);
+      for (int c = 0; c < 20; ++c) f.Ink(4 * c + 5, 4 * c + 6, 3);
+      FPSEGPT_LIST a, b;
+      int16_t occupied_a = 0, occupied_b = 0;
+      double deviation_a = -1, deviation_b = -1;
+      ASSERT_EQ(pitch_sync_search(&f.instance, 0, 89, 0, pitch, error, 1.0f, &f.projection, &occupied_a, &a,
+                                  &deviation_a),
+                1);
+      ASSERT_EQ(pitch_sync_search_portable(&f.instance, 0, 89, 0, pitch, error, 1.0f, &f.projection, &occupied_b,
+                                           &b, &deviation_b),
+                1);
+      auto va = Segments(a), vb = Segments(b);
+      ASSERT_EQ(va.size(), vb.size());
+      ASSERT_GT(va.size(), 1u);
+      for (size_t i = 0; i < va.size(); ++i) {
+        EXPECT_EQ(va[i]->x, vb[i]->x);
+        if (i > 0) {
+          EXPECT_GT(va[i]->x, va[i - 1]->x);
+        }
+      }
+      EXPECT_EQ(occupied_a, occupied_b);
+      EXPECT_EQ(deviation_a, deviation_b);
+    }
+  }
+}
+
 TEST(PitchSync, EvenGlyphsAreCutInTheirGaps) {
   Fixture f(120);
   for (int c = 0; c < 12; ++c) f.Ink(10 * c + 3, 10 * c + 7, 5);

@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <emmintrin.h>
 
@@ -16,6 +17,12 @@
 namespace {
 
 constexpr double kUnreachedCost = 3.4028234663852886e38;
+
+// Lanes for the predecessors' costs: plain SSE2 pairs in the portable build,
+// whole registers where the processor's build has AVX2.
+typedef double FOUR_DOUBLES __attribute__((vector_size(32)));
+typedef double TWO_DOUBLES __attribute__((vector_size(16)));
+typedef int32_t FOUR_INTS __attribute__((vector_size(16)));
 
 int16_t to_int16(int64_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
 
@@ -207,6 +214,7 @@ class PREDECESSOR_CHOICE {
       windowed_[j] = d > 0 && pairs + j <= 64;
       mask_[j] = !windowed_[j] ? 0 : pairs == 64 ? ~uint64_t(0) : (uint64_t(1) << pairs) - 1;
       distance_[j] = d;
+      distance_d_[j] = d;
       square_[j] = static_cast<double>(d) * d;
     }
     all_windowed_ = penalty_ && span_ <= kMostPredecessors;
@@ -220,6 +228,38 @@ class PREDECESSOR_CHOICE {
     return all_windowed_ && first_q >= origin_ && columns_.window(first_q, position, forward, mirrored);
   }
 
+  // The sums and costs of five predecessors from base on (squares: their
+  // squared offsets), four at a time in wide registers where the build has
+  // them: the same operations in the same order as one at a time, so the
+  // same values.
+  __attribute__((always_inline)) void five_costs(int64_t base, const int32_t* squares, double* pitch_sums,
+                                                 double* sq_sums, double* costs) const {
+    FOUR_DOUBLES ps, ss, distance, square;
+    memcpy(&ps, t_.pitch_sum + base, sizeof ps);
+    memcpy(&ss, t_.sq_sum + base, sizeof ss);
+    memcpy(&distance, distance_d_, sizeof distance);
+    memcpy(&square, square_, sizeof square);
+    const FOUR_INTS counts = {t_.cut_count[base] + 1, t_.cut_count[base + 1] + 1, t_.cut_count[base + 2] + 1,
+                              t_.cut_count[base + 3] + 1};
+    const FOUR_INTS offsets = {squares[0], squares[1], squares[2], squares[3]};
+    const FOUR_DOUBLES n = __builtin_convertvector(counts, FOUR_DOUBLES);
+    ps = ps + distance;
+    ss = ss + square + __builtin_convertvector(offsets, FOUR_DOUBLES);
+    const FOUR_DOUBLES mean = ps / n, quotient = ss / n;
+    const FOUR_DOUBLES off = mean - static_cast<double>(pitch_);
+    const FOUR_DOUBLES cost = off * off + (quotient - mean * mean);
+    memcpy(pitch_sums, &ps, sizeof ps);
+    memcpy(sq_sums, &ss, sizeof ss);
+    memcpy(costs, &cost, sizeof cost);
+    const int64_t i = base + 4;
+    const double p4 = t_.pitch_sum[i] + distance_[4];
+    const double s4 = t_.sq_sum[i] + square_[4] + static_cast<double>(squares[4]);
+    const TWO_DOUBLES q = TWO_DOUBLES{p4, s4} / static_cast<double>(t_.cut_count[i] + 1);
+    pitch_sums[4] = p4;
+    sq_sums[4] = s4;
+    costs[4] = (q[0] - pitch_) * (q[0] - pitch_) + (q[1] - q[0] * q[0]);
+  }
+
   // assign for a position that is inside, with kSpan = 2 x error + 1
   // predecessors: the same choice, unrolled, without the range tests.
   template <bool kPopcnt, int kSpan>
@@ -229,26 +269,35 @@ class PREDECESSOR_CHOICE {
     const int64_t base = self - pitch_ - error_;
     t_.faked[self] = is_faked;
     t_.terminal[self] = 0;
-    alignas(16) double pitch_sums[kSpan + 1], sq_sums[kSpan + 1], counts[kSpan + 1], costs[kSpan + 1];
+    alignas(32) double pitch_sums[kSpan + 1], sq_sums[kSpan + 1], costs[kSpan + 1];
+    int32_t squares[kSpan];
     for (int j = 0; j < kSpan; ++j) {
-      const int64_t i = base + j;
       const int32_t unmirrored = count_bits<kPopcnt>(((forward >> j) ^ mirrored) & mask_[j]);
       const int32_t o = to_int16(penalty_[unmirrored] + offset);
-      pitch_sums[j] = t_.pitch_sum[i] + distance_[j];
-      sq_sums[j] = t_.sq_sum[i] + square_[j] + static_cast<double>(o * o);
-      counts[j] = t_.cut_count[i] + 1;
+      squares[j] = o * o;
     }
-    if (kSpan & 1) {
-      pitch_sums[kSpan] = sq_sums[kSpan] = 0;
-      counts[kSpan] = 1;
-    }
-    const __m128d pitch = _mm_set1_pd(pitch_);
-    for (int k = 0; k < kSpan; k += 2) {
-      const __m128d n = _mm_load_pd(counts + k);
-      const __m128d mean = _mm_div_pd(_mm_load_pd(pitch_sums + k), n);
-      const __m128d square = _mm_div_pd(_mm_load_pd(sq_sums + k), n);
-      const __m128d off = _mm_sub_pd(mean, pitch);
-      _mm_store_pd(costs + k, _mm_add_pd(_mm_mul_pd(off, off), _mm_sub_pd(square, _mm_mul_pd(mean, mean))));
+    if constexpr (kSpan == 5) {
+      five_costs(base, squares, pitch_sums, sq_sums, costs);
+    } else {
+      alignas(16) double counts[kSpan + 1];
+      for (int j = 0; j < kSpan; ++j) {
+        const int64_t i = base + j;
+        pitch_sums[j] = t_.pitch_sum[i] + distance_[j];
+        sq_sums[j] = t_.sq_sum[i] + square_[j] + static_cast<double>(squares[j]);
+        counts[j] = t_.cut_count[i] + 1;
+      }
+      if (kSpan & 1) {
+        pitch_sums[kSpan] = sq_sums[kSpan] = 0;
+        counts[kSpan] = 1;
+      }
+      const __m128d pitch = _mm_set1_pd(pitch_);
+      for (int k = 0; k < kSpan; k += 2) {
+        const __m128d n = _mm_load_pd(counts + k);
+        const __m128d mean = _mm_div_pd(_mm_load_pd(pitch_sums + k), n);
+        const __m128d square = _mm_div_pd(_mm_load_pd(sq_sums + k), n);
+        const __m128d off = _mm_sub_pd(mean, pitch);
+        _mm_store_pd(costs + k, _mm_add_pd(_mm_mul_pd(off, off), _mm_sub_pd(square, _mm_mul_pd(mean, mean))));
+      }
     }
     const int32_t fake = is_faked ? 1 : 0;
     int16_t fakes = 32767;
@@ -309,7 +358,10 @@ class PREDECESSOR_CHOICE {
     for (int32_t q0 = first_q; q0 <= last_q; q0 += kMostPredecessors) {
       int32_t found = 0;
       const int32_t q1 = last_q < q0 + kMostPredecessors - 1 ? last_q : q0 + kMostPredecessors - 1;
-      for (int32_t q = q0 < origin_ ? origin_ : q0; q <= q1; ++q) {
+      // Positions from this one on are not reached yet (and may lie past
+      // the candidates when the error is as large as the pitch).
+      const int32_t q_end = q1 < position ? q1 : position - 1;
+      for (int32_t q = q0 < origin_ ? origin_ : q0; q <= q_end; ++q) {
         const int64_t i = static_cast<int64_t>(q) - origin_;
         if (t_.terminal[i] || t_.fake_count[i] == 32767) continue;
         int32_t o = offset;
@@ -373,6 +425,7 @@ class PREDECESSOR_CHOICE {
   bool all_windowed_ = false;
   uint64_t mask_[kMostPredecessors] = {};
   int32_t distance_[kMostPredecessors] = {};
+  double distance_d_[kMostPredecessors] = {};
   double square_[kMostPredecessors] = {};
 };
 
@@ -560,7 +613,7 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
   return 1;
 }
 
-__attribute__((target("popcnt,bmi,bmi2"))) int search_cuts_popcnt(const sdk_instance* instance, int32_t left,
+__attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) int search_cuts_popcnt(const sdk_instance* instance, int32_t left,
                                                                   int32_t right, int32_t blank_level, int32_t pitch,
                                                                   int32_t pitch_error, float ink_scale,
                                                                   const HISTOGRAM* projection, int16_t* occupied,
@@ -592,7 +645,8 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
                       FPSEGPT_LIST* segments, double* deviation) {
   if (bad_search_arguments(instance, pitch, pitch_error, projection, occupied, segments, deviation))
     return VK_ERR_INVALID_PARAMETER;
-  static const bool popcnt = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
+  static const bool popcnt =
+      __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
   if (!popcnt)
     return pitch_sync_search_portable(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
                                       occupied, segments, deviation);
