@@ -109,9 +109,13 @@ class SEARCH_COLUMNS {
   // compares them shifted. False when from is not covered.
   bool window(int32_t from, int32_t p, uint64_t* forward, uint64_t* mirrored) const {
     if (!covers(from) || !covers(p)) return false;
+    covered_window(from, p, forward, mirrored);
+    return true;
+  }
+  // The same for columns known to be covered.
+  void covered_window(int32_t from, int32_t p, uint64_t* forward, uint64_t* mirrored) const {
     *forward = bits(forward_.get(), from - static_cast<int64_t>(first_));
     *mirrored = bits(mirrored_.get(), n_ - 1 - (p - static_cast<int64_t>(first_)));
-    return true;
   }
 
  private:
@@ -156,13 +160,12 @@ struct CUT_TABLE {
     mid_cuts = cut_count + n;
     faked = reinterpret_cast<uint8_t*>(mid_cuts + n);
     terminal = faked + n;
+    // The search writes every candidate before it reads it; the marks keep
+    // one it never reaches harmless all the same.
     for (size_t i = 0; i < n; ++i) {
-      pitch_sum[i] = sq_sum[i] = 0;
-      cost[i] = kUnreachedCost;
       pred[i] = -1;
       fake_count[i] = 32767;
-      cut_count[i] = mid_cuts[i] = 0;
-      faked[i] = terminal[i] = 0;
+      terminal[i] = 0;
     }
     return 1;
   }
@@ -221,11 +224,14 @@ class PREDECESSOR_CHOICE {
     for (int32_t j = 0; j < kMostPredecessors && j < span_; ++j) all_windowed_ = all_windowed_ && windowed_[j];
   }
 
-  // Whether assign_inside serves a position: the symmetry penalty is on,
-  // every predecessor lies within the columns, and so does the window.
+  // Whether assign_inside serves a position of the search's middle (one
+  // within the columns, and before any end candidate): the symmetry penalty
+  // is on and every predecessor lies within the columns.
   bool inside(int32_t position, uint64_t* forward, uint64_t* mirrored) const {
     const int32_t first_q = position - pitch_ - error_;
-    return all_windowed_ && first_q >= origin_ && columns_.window(first_q, position, forward, mirrored);
+    if (!all_windowed_ || first_q < origin_) return false;
+    columns_.covered_window(first_q, position, forward, mirrored);
+    return true;
   }
 
   // The sums and costs of five predecessors from base on (squares: their
@@ -304,12 +310,12 @@ class PREDECESSOR_CHOICE {
     double cost = kUnreachedCost;
     int chosen = -1;
     for (int j = 0; j < kSpan; ++j) {
-      const int64_t i = base + j;
-      if (t_.terminal[i] || t_.fake_count[i] == 32767) continue;
-      if (t_.fake_count[i] + fake > fakes || !(costs[j] < cost)) continue;
+      // No end candidate is scored yet, so none is terminal.
+      const int32_t before = t_.fake_count[base + j];
+      if (before == 32767 || before + fake > fakes || !(costs[j] < cost)) continue;
       cost = costs[j];
       chosen = j;
-      fakes = to_int16(t_.fake_count[i] + fake);
+      fakes = to_int16(before + fake);
     }
     if (chosen < 0) {
       t_.fake_count[self] = 32767;
@@ -504,14 +510,8 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
   const int32_t t = static_cast<int32_t>(P * instance->engine->sync_blank_reach);
   int32_t last_blank = L - 1;
   int32_t x = L + e + 1;
-  // The last blank column at or before each column, so the blank looked for
-  // within reach of a column is one look-up.
-  std::unique_ptr<int32_t[]> last_blank_at(new (std::nothrow) int32_t[static_cast<size_t>(count)]);
-  if (!last_blank_at) return 2;
-  for (int64_t i = 0, seen = static_cast<int64_t>(origin) - 1; i < count; ++i) {
-    if (columns.blank(static_cast<int32_t>(origin + i))) seen = origin + i;
-    last_blank_at[static_cast<size_t>(i)] = static_cast<int32_t>(seen);
-  }
+  // Columns within the error of a position of this loop lie inside the
+  // columns looked up.
   for (; x < R - e; ++x) {
     const int32_t v = columns.value(x);
     bool faked = false, mid = false;
@@ -521,27 +521,19 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
     } else {
       int32_t k = 1;
       for (; k <= e; ++k)
-        if (blank(x + k) || blank(x - k)) break;
+        if (columns.blank(x + k) || columns.blank(x - k)) break;
       if (k <= e) {
         offset = k;
       } else if (x - last_blank > t) {
-        // The rightmost blank within reach ahead, x + t + 1 when none is.
-        int32_t u = x + t + 1;
-        if (t >= 0 && static_cast<int64_t>(x) + t - origin < count) {
-          const int32_t b = last_blank_at[static_cast<size_t>(x + t - origin)];
-          if (b >= x) u = b;
-        } else {
-          for (int32_t y = x + t; y >= x; --y)
-            if (blank(y)) {
-              u = y;
-              break;
-            }
-        }
+        // Ink on and on behind: a cut at a projection minimum when no blank
+        // lies within reach ahead either.
+        bool blank_ahead = false;
+        for (int32_t y = x; y <= x + t && !blank_ahead; ++y) blank_ahead = blank(y);
         int32_t m = 0;
-        if (u - x > t)
+        if (!blank_ahead)
           for (; m <= e; ++m)
             if (projection->local_min(x + m) || projection->local_min(x - m)) break;
-        if (u - x > t && m <= e) {
+        if (!blank_ahead && m <= e) {
           mid = true;
           int32_t ink = static_cast<int16_t>(static_cast<int32_t>(v / scale));
           offset = m > ink ? m : ink;
