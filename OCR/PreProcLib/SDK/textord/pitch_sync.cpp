@@ -23,6 +23,7 @@ constexpr double kUnreachedCost = 3.4028234663852886e38;
 typedef double FOUR_DOUBLES __attribute__((vector_size(32)));
 typedef double TWO_DOUBLES __attribute__((vector_size(16)));
 typedef int32_t FOUR_INTS __attribute__((vector_size(16)));
+typedef int64_t FOUR_LONGS __attribute__((vector_size(32)));
 
 int16_t to_int16(int64_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
 
@@ -222,6 +223,80 @@ class PREDECESSOR_CHOICE {
     }
     all_windowed_ = penalty_ && span_ <= kMostPredecessors;
     for (int32_t j = 0; j < kMostPredecessors && j < span_; ++j) all_windowed_ = all_windowed_ && windowed_[j];
+  }
+
+  // assign for the four positions from position on, all inside, when the
+  // pitch exceeds 3 + error so that none is another's predecessor: the
+  // positions side by side in the lanes, each lane making the same choice
+  // as assign in the same order.
+  template <bool kPopcnt>
+  __attribute__((always_inline)) void assign_four(int32_t position, const bool* is_faked, const bool* mid_cut,
+                                                  const int16_t* offset) const {
+    const int64_t self = static_cast<int64_t>(position) - origin_;
+    const int64_t base = self - pitch_ - error_;
+    alignas(16) int32_t squares[5][4];
+    for (int l = 0; l < 4; ++l) {
+      uint64_t forward, mirrored;
+      columns_.covered_window(position + l - pitch_ - error_, position + l, &forward, &mirrored);
+      for (int j = 0; j < 5; ++j) {
+        const int32_t unmirrored = count_bits<kPopcnt>(((forward >> j) ^ mirrored) & mask_[j]);
+        const int32_t o = to_int16(penalty_[unmirrored] + offset[l]);
+        squares[j][l] = o * o;
+      }
+    }
+    const FOUR_LONGS fake = {is_faked[0], is_faked[1], is_faked[2], is_faked[3]};
+    FOUR_LONGS fakes = {32767, 32767, 32767, 32767}, chosen = {-1, -1, -1, -1};
+    FOUR_DOUBLES cost = {kUnreachedCost, kUnreachedCost, kUnreachedCost, kUnreachedCost};
+    FOUR_DOUBLES chosen_pitch_sum = {0, 0, 0, 0}, chosen_sq_sum = {0, 0, 0, 0};
+    const FOUR_LONGS most = {32767, 32767, 32767, 32767};
+    for (int j = 0; j < 5; ++j) {
+      const int64_t i = base + j;
+      FOUR_DOUBLES ps, ss;
+      memcpy(&ps, t_.pitch_sum + i, sizeof ps);
+      memcpy(&ss, t_.sq_sum + i, sizeof ss);
+      FOUR_INTS square;
+      memcpy(&square, squares[j], sizeof square);
+      const FOUR_INTS counts = {t_.cut_count[i] + 1, t_.cut_count[i + 1] + 1, t_.cut_count[i + 2] + 1,
+                                t_.cut_count[i + 3] + 1};
+      const FOUR_LONGS before = {t_.fake_count[i], t_.fake_count[i + 1], t_.fake_count[i + 2], t_.fake_count[i + 3]};
+      const FOUR_DOUBLES n = __builtin_convertvector(counts, FOUR_DOUBLES);
+      ps = ps + distance_d_[j];
+      ss = ss + square_[j] + __builtin_convertvector(square, FOUR_DOUBLES);
+      const FOUR_DOUBLES mean = ps / n, quotient = ss / n;
+      const FOUR_DOUBLES off = mean - static_cast<double>(pitch_);
+      const FOUR_DOUBLES c = off * off + (quotient - mean * mean);
+      // A chain with more fakes never replaces the one chosen.
+      const FOUR_LONGS with = before + fake;
+      const FOUR_LONGS take = (before != most) & (with <= fakes) & (c < cost);
+      cost = take ? c : cost;
+      fakes = take ? (with < most ? with : most) : fakes;
+      chosen = take ? FOUR_LONGS{j, j, j, j} : chosen;
+      chosen_pitch_sum = take ? ps : chosen_pitch_sum;
+      chosen_sq_sum = take ? ss : chosen_sq_sum;
+    }
+    for (int l = 0; l < 4; ++l) {
+      const int64_t at = self + l;
+      t_.faked[at] = is_faked[l];
+      t_.terminal[at] = 0;
+      if (chosen[l] < 0) {
+        t_.fake_count[at] = 32767;
+        t_.cut_count[at] = 0;
+        t_.mid_cuts[at] = 0;
+        t_.pred[at] = -1;
+        t_.pitch_sum[at] = 0;
+        t_.sq_sum[at] = 0;
+        t_.cost[at] = kUnreachedCost;
+        continue;
+      }
+      const int64_t i = base + l + chosen[l];
+      t_.fake_count[at] = static_cast<int16_t>(fakes[l]);
+      t_.cut_count[at] = to_int16(t_.cut_count[i] + 1);
+      t_.mid_cuts[at] = to_int16(t_.mid_cuts[i] + (mid_cut[l] ? 1 : 0));
+      t_.pred[at] = static_cast<int32_t>(i);
+      t_.pitch_sum[at] = chosen_pitch_sum[l];
+      t_.sq_sum[at] = chosen_sq_sum[l];
+      t_.cost[at] = cost[l];
+    }
   }
 
   // Whether assign_inside serves a position of the search's middle (one
@@ -512,9 +587,11 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
   int32_t x = L + e + 1;
   // Columns within the error of a position of this loop lie inside the
   // columns looked up.
-  for (; x < R - e; ++x) {
+  // How a cut at x would stand: on a blank, near one, at a projection
+  // minimum inside a long ink run, or faked through ink.
+  auto place = [&](int32_t x, bool* faked, bool* mid, int16_t* cut_offset) {
     const int32_t v = columns.value(x);
-    bool faked = false, mid = false;
+    *faked = *mid = false;
     int32_t offset = 0;
     if (v <= blank_level) {
       last_blank = x;
@@ -534,23 +611,40 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
           for (; m <= e; ++m)
             if (projection->local_min(x + m) || projection->local_min(x - m)) break;
         if (!blank_ahead && m <= e) {
-          mid = true;
+          *mid = true;
           int32_t ink = static_cast<int16_t>(static_cast<int32_t>(v / scale));
           offset = m > ink ? m : ink;
         } else {
-          faked = true;
+          *faked = true;
           offset = v;
         }
       } else {
-        faked = true;
+        *faked = true;
         offset = v;
       }
     }
+    *cut_offset = to_int16(offset);
+  };
+  // Four positions at a time where none is another's predecessor.
+  const bool by_four = e == 2 && P > 3 + e;
+  while (x < R - e) {
     uint64_t forward, mirrored;
+    if (by_four && x + 3 < R - e && choice.inside(x, &forward, &mirrored)) {
+      bool faked[4], mid[4];
+      int16_t offset[4];
+      for (int l = 0; l < 4; ++l) place(x + l, &faked[l], &mid[l], &offset[l]);
+      choice.assign_four<kPopcnt>(x, faked, mid, offset);
+      x += 4;
+      continue;
+    }
+    bool faked, mid;
+    int16_t offset;
+    place(x, &faked, &mid, &offset);
     if (e == 2 && choice.inside(x, &forward, &mirrored))
-      choice.assign_inside<kPopcnt, 5>(x, faked, mid, to_int16(offset), forward, mirrored);
+      choice.assign_inside<kPopcnt, 5>(x, faked, mid, offset, forward, mirrored);
     else
-      choice.assign<kPopcnt>(x, faked, mid, to_int16(offset));
+      choice.assign<kPopcnt>(x, faked, mid, offset);
+    ++x;
   }
 
   int64_t best = -1;
