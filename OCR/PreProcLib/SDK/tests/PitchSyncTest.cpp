@@ -79,6 +79,45 @@ TEST(PitchSync, BothBuildsOfTheSearchGiveTheSameCuts) {
   EXPECT_EQ(pitch_sync_search_portable(nullptr, 0, 10, 0, 5, 1, 1.0f, &empty, &occupied, &none, &deviation), -13);
 }
 
+TEST(PitchSync, BarePositionsAreTheSegmentsCuts) {
+  // The positions-only form of a row's search gives the cuts, occupied count
+  // and deviation of the segment form; its buffer serves search after search.
+  std::mt19937 random(11);
+  SYNC_CUTS cuts;
+  for (int round = 0; round < 30; ++round) {
+    const int width = 100 + int(random() % 1500);
+    Fixture f(width);
+    for (int x = 8; x < width - 30;) {
+      const int run = 2 + int(random() % 25);
+      f.Ink(x, x + run, 1 + int(random() % 30));
+      x += run + 1 + int(random() % 10);
+    }
+    const int pitch = 1 + int(random() % 60);
+    FPSEGPT_LIST segments;
+    int16_t occupied_a = -5, occupied_b = -5;
+    double deviation_a = -1, deviation_b = -1;
+    ASSERT_EQ(pitch_sync_row(&f.instance, pitch, 2, &f.projection, 3.0f, 0, width - 1, &occupied_a, &segments,
+                             &deviation_a),
+              1);
+    ASSERT_EQ(pitch_sync_row_cuts(&f.instance, pitch, 2, &f.projection, 3.0f, 0, width - 1, &occupied_b, &cuts,
+                                  &deviation_b),
+              1);
+    auto v = Segments(segments);
+    ASSERT_EQ(static_cast<int>(v.size()), cuts.count) << "round " << round;
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i]->x, cuts.x[i]);
+    EXPECT_EQ(occupied_a, occupied_b);
+    EXPECT_EQ(deviation_a, deviation_b);
+  }
+  Fixture f(40);
+  f.Ink(10, 20, 3);
+  int16_t occupied = 5;
+  double deviation = 5;
+  ASSERT_EQ(pitch_sync_row_cuts(&f.instance, 10, 2, &f.projection, 1.0f, 30, 5, &occupied, &cuts, &deviation), 1);
+  EXPECT_EQ(cuts.count, 0);
+  EXPECT_EQ(occupied, 0);
+  EXPECT_EQ(pitch_sync_row_cuts(&f.instance, 10, 2, &f.projection, 1.0f, 0, 39, &occupied, nullptr, &deviation), -13);
+}
+
 TEST(PitchSync, AnErrorAsLargeAsThePitchLooksOnlyAtEarlierCuts) {
   // Called directly, the search takes errors that reach past the position
   // being placed (and past the last candidate near the row's end); cuts stay

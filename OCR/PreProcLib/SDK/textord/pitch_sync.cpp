@@ -541,12 +541,64 @@ void FPSEGPT::destroyer(SLINK* segment) { delete static_cast<FPSEGPT*>(segment);
 
 namespace {
 
+// The chosen cuts as segment records, the list ending ascending.
+class SEGMENT_SINK {
+ public:
+  explicit SEGMENT_SINK(FPSEGPT_LIST* segments) : segments_(segments) {}
+  int begin(int32_t cuts) {
+    (void)cuts;
+    return 1;
+  }
+  // Cuts come last first.
+  int put(const CUT_TABLE& table, int64_t i, int32_t origin) {
+    FPSEGPT* segment = new (std::nothrow) FPSEGPT;
+    if (!segment) return 2;
+    CUT_CANDIDATE candidate;
+    table.to_candidate(i, origin, &candidate);
+    segment->from_candidate(candidate);
+    if (segments_->is_empty()) {
+      segments_->append_element(segment);
+    } else {
+      segment->next = segments_->last->next;
+      segments_->last->next = segment;
+    }
+    return 1;
+  }
+
+ private:
+  FPSEGPT_LIST* segments_;
+};
+
+// The chosen cuts as positions only, ascending.
+class POSITION_SINK {
+ public:
+  explicit POSITION_SINK(SYNC_CUTS* cuts) : cuts_(cuts) {}
+  int begin(int32_t cuts) {
+    if (cuts > cuts_->capacity) {
+      cuts_->x.reset(new (std::nothrow) int32_t[static_cast<size_t>(cuts)]);
+      cuts_->capacity = cuts_->x ? cuts : 0;
+      if (!cuts_->x) return 2;
+    }
+    cuts_->count = next_ = cuts;
+    return 1;
+  }
+  int put(const CUT_TABLE& table, int64_t i, int32_t origin) {
+    (void)table;
+    cuts_->x[static_cast<size_t>(--next_)] = static_cast<int32_t>(origin + i);
+    return 1;
+  }
+
+ private:
+  SYNC_CUTS* cuts_;
+  int32_t next_ = 0;
+};
+
 // The search itself, arguments checked.
-template <bool kPopcnt>
+template <bool kPopcnt, class SINK>
 __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instance, int32_t left, int32_t right,
                                                       int32_t blank_level, int32_t pitch, int32_t pitch_error,
                                                       float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
-                                                      FPSEGPT_LIST* segments, double* deviation) {
+                                                      SINK* sink, double* deviation) {
   *occupied = 0;
   *deviation = 0;
   int32_t L = left, R = right;
@@ -672,6 +724,9 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
     return 1;
   }
   const int64_t chosen = index((run_first + run_last) / 2);
+  int32_t length = 0;
+  for (int64_t c = chosen; c >= 0; c = table.pred[c]) ++length;
+  if (sink->begin(length) != 1) return 2;
   int32_t cells = -1;
   for (int64_t c = chosen; c >= 0; c = table.pred[c]) {
     const int32_t cx = static_cast<int32_t>(origin + c);
@@ -680,17 +735,7 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
         ++cells;
         break;
       }
-    FPSEGPT* segment = new (std::nothrow) FPSEGPT;
-    if (!segment) return 2;
-    CUT_CANDIDATE candidate;
-    table.to_candidate(c, origin, &candidate);
-    segment->from_candidate(candidate);
-    if (segments->is_empty()) {
-      segments->append_element(segment);
-    } else {
-      segment->next = segments->last->next;
-      segments->last->next = segment;
-    }
+    if (sink->put(table, c, origin) != 1) return 2;
   }
   *occupied = to_int16(cells);
   *deviation = table.cut_count[best] > 0
@@ -699,20 +744,58 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
   return 1;
 }
 
-__attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) int search_cuts_popcnt(const sdk_instance* instance, int32_t left,
-                                                                  int32_t right, int32_t blank_level, int32_t pitch,
-                                                                  int32_t pitch_error, float ink_scale,
-                                                                  const HISTOGRAM* projection, int16_t* occupied,
-                                                                  FPSEGPT_LIST* segments, double* deviation) {
+template <class SINK>
+__attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) int search_cuts_popcnt(
+    const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
+    int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied, SINK* sink,
+    double* deviation) {
   return search_cuts<true>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
-                           segments, deviation);
+                           sink, deviation);
+}
+
+template <class SINK>
+int search_cuts_portable(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
+                         int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
+                         SINK* sink, double* deviation) {
+  return search_cuts<false>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                            sink, deviation);
+}
+
+// The build for this processor.
+template <class SINK>
+int search_cuts_here(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
+                     int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied, SINK* sink,
+                     double* deviation) {
+  static const bool popcnt =
+      __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+  if (!popcnt)
+    return search_cuts_portable(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
+                                occupied, sink, deviation);
+  return search_cuts_popcnt(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                            sink, deviation);
 }
 
 bool bad_search_arguments(const sdk_instance* instance, int32_t pitch, int32_t pitch_error,
-                          const HISTOGRAM* projection, const int16_t* occupied, const FPSEGPT_LIST* segments,
+                          const HISTOGRAM* projection, const int16_t* occupied, const void* out,
                           const double* deviation) {
-  return !instance || !instance->engine || !projection || !occupied || !segments || !deviation || pitch < 1 ||
+  return !instance || !instance->engine || !projection || !occupied || !out || !deviation || pitch < 1 ||
          pitch_error < 0;
+}
+
+// The pitch and error of a row's search, and its ends past blank columns;
+// false (with nothing found) when the ends cross.
+bool row_search_range(const HISTOGRAM* projection, int32_t pitch, int32_t pitch_error, int32_t* P, int32_t* e,
+                      int32_t* left, int32_t* right) {
+  *P = pitch > 3 ? pitch : 3;
+  *e = (*P - 3) / 2;
+  if (pitch_error < *e) *e = pitch_error;
+  if (*e < 0) *e = 0;
+  trim_blank_ends(projection, 0, left, right);
+  if (*right < *left) {
+    ASSERT_FAILED.error("pitch_sync_row", ERR_CONTINUE, "right_edge >= left_edge");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -722,8 +805,9 @@ int pitch_sync_search_portable(const sdk_instance* instance, int32_t left, int32
                                int16_t* occupied, FPSEGPT_LIST* segments, double* deviation) {
   if (bad_search_arguments(instance, pitch, pitch_error, projection, occupied, segments, deviation))
     return VK_ERR_INVALID_PARAMETER;
-  return search_cuts<false>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
-                            segments, deviation);
+  SEGMENT_SINK sink(segments);
+  return search_cuts_portable(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
+                              occupied, &sink, deviation);
 }
 
 int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
@@ -731,30 +815,36 @@ int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right,
                       FPSEGPT_LIST* segments, double* deviation) {
   if (bad_search_arguments(instance, pitch, pitch_error, projection, occupied, segments, deviation))
     return VK_ERR_INVALID_PARAMETER;
-  static const bool popcnt =
-      __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
-  if (!popcnt)
-    return pitch_sync_search_portable(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
-                                      occupied, segments, deviation);
-  return search_cuts_popcnt(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
-                            segments, deviation);
+  SEGMENT_SINK sink(segments);
+  return search_cuts_here(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
+                          &sink, deviation);
 }
 
 int pitch_sync_row(const sdk_instance* instance, int32_t pitch, int32_t pitch_error, const HISTOGRAM* projection,
                    float ink_scale, int32_t left, int32_t right, int16_t* occupied, FPSEGPT_LIST* segments,
                    double* deviation) {
   if (!instance || !projection || !occupied || !segments || !deviation) return VK_ERR_INVALID_PARAMETER;
-  const int32_t P = pitch > 3 ? pitch : 3;
-  int32_t e = (P - 3) / 2;
-  if (pitch_error < e) e = pitch_error;
-  if (e < 0) e = 0;
-  int32_t L = left, R = right;
-  trim_blank_ends(projection, 0, &L, &R);
-  if (R < L) {
-    ASSERT_FAILED.error("pitch_sync_row", ERR_CONTINUE, "right_edge >= left_edge");
+  int32_t P, e, L = left, R = right;
+  if (!row_search_range(projection, pitch, pitch_error, &P, &e, &L, &R)) {
     *occupied = 0;
     *deviation = 0;
     return 1;
   }
   return pitch_sync_search(instance, L, R, 0, P, e, ink_scale, projection, occupied, segments, deviation);
+}
+
+int pitch_sync_row_cuts(const sdk_instance* instance, int32_t pitch, int32_t pitch_error, const HISTOGRAM* projection,
+                        float ink_scale, int32_t left, int32_t right, int16_t* occupied, SYNC_CUTS* cuts,
+                        double* deviation) {
+  if (!instance || !projection || !occupied || !cuts || !deviation) return VK_ERR_INVALID_PARAMETER;
+  cuts->count = 0;
+  int32_t P, e, L = left, R = right;
+  if (!row_search_range(projection, pitch, pitch_error, &P, &e, &L, &R)) {
+    *occupied = 0;
+    *deviation = 0;
+    return 1;
+  }
+  if (bad_search_arguments(instance, P, e, projection, occupied, cuts, deviation)) return VK_ERR_INVALID_PARAMETER;
+  POSITION_SINK sink(cuts);
+  return search_cuts_here(instance, L, R, 0, P, e, ink_scale, projection, occupied, &sink, deviation);
 }
