@@ -86,6 +86,22 @@ class SEARCH_COLUMNS {
     const int64_t i = x - static_cast<int64_t>(first_);
     return (forward_[static_cast<size_t>(i >> 6)] >> (i & 63)) & 1;
   }
+  // Whether any column from a to b (both covered) is blank.
+  bool any_blank(int32_t a, int32_t b) const {
+    int64_t at = a - static_cast<int64_t>(first_), left = static_cast<int64_t>(b) - a + 1;
+    while (left > 0) {
+      const int len = left < 64 ? static_cast<int>(left) : 64;
+      const uint64_t mask = len == 64 ? ~uint64_t(0) : (uint64_t(1) << len) - 1;
+      if (bits(forward_.get(), at) & mask) return true;
+      at += len;
+      left -= len;
+    }
+    return false;
+  }
+  // The blankness of columns x - 2 .. x + 61 as bits, x - 2 first (x - 2
+  // and x + 2 covered).
+  uint64_t near(int32_t x) const { return bits(forward_.get(), x - 2 - static_cast<int64_t>(first_)); }
+
   // Pairs (q + k, p - k) with q + k < p - k whose columns differ in
   // blankness; both ends covered.
   template <bool kPopcnt>
@@ -222,7 +238,12 @@ class PREDECESSOR_CHOICE {
       square_[j] = static_cast<double>(d) * d;
     }
     all_windowed_ = penalty_ && span_ <= kMostPredecessors;
-    for (int32_t j = 0; j < kMostPredecessors && j < span_; ++j) all_windowed_ = all_windowed_ && windowed_[j];
+    four_windows_ = all_windowed_;
+    for (int32_t j = 0; j < kMostPredecessors && j < span_; ++j) {
+      all_windowed_ = all_windowed_ && windowed_[j];
+      const int32_t d = pitch + pitch_error - j, pairs = (d + 1) / 2;
+      four_windows_ = four_windows_ && windowed_[j] && pairs + j + 3 <= 64;
+    }
   }
 
   // assign for the four positions from position on, all inside, when the
@@ -235,12 +256,27 @@ class PREDECESSOR_CHOICE {
     const int64_t self = static_cast<int64_t>(position) - origin_;
     const int64_t base = self - pitch_ - error_;
     alignas(16) int32_t squares[5][4];
+    const int32_t* const penalty = penalty_;
+    uint64_t masks[5];
+    for (int j = 0; j < 5; ++j) masks[j] = mask_[j];
+    // One window serves all four lanes when the cells leave three bits
+    // spare: lane l reads it l columns further on (mirrored: 3 - l).
+    uint64_t forward_all = 0, mirrored_all = 0;
+    if (four_windows_)
+      columns_.covered_window(position - pitch_ - error_, position + 3, &forward_all, &mirrored_all);
     for (int l = 0; l < 4; ++l) {
       uint64_t forward, mirrored;
-      columns_.covered_window(position + l - pitch_ - error_, position + l, &forward, &mirrored);
+      if (four_windows_) {
+        forward = forward_all >> l;
+        mirrored = mirrored_all >> (3 - l);
+      } else {
+        columns_.covered_window(position + l - pitch_ - error_, position + l, &forward, &mirrored);
+      }
+      const int32_t own = offset[l];
       for (int j = 0; j < 5; ++j) {
-        const int32_t unmirrored = count_bits<kPopcnt>(((forward >> j) ^ mirrored) & mask_[j]);
-        const int32_t o = to_int16(penalty_[unmirrored] + offset[l]);
+        const int32_t unmirrored = count_bits<kPopcnt>(((forward >> j) ^ mirrored) & masks[j]);
+        int32_t o = penalty[unmirrored] + own;
+        o = o > 32767 ? 32767 : (o < -32768 ? -32768 : o);
         squares[j][l] = o * o;
       }
     }
@@ -504,6 +540,7 @@ class PREDECESSOR_CHOICE {
   int64_t span_ = 0;
   bool windowed_[kMostPredecessors] = {};
   bool all_windowed_ = false;
+  bool four_windows_ = false;
   uint64_t mask_[kMostPredecessors] = {};
   int32_t distance_[kMostPredecessors] = {};
   double distance_d_[kMostPredecessors] = {};
@@ -630,8 +667,12 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
   if (weight > 0) {
     penalties.reset(new (std::nothrow) int32_t[static_cast<size_t>(most_pairs) + 1]);
     if (!penalties) return 2;
-    for (int32_t s = 0; s <= most_pairs; ++s)
-      penalties[static_cast<size_t>(s)] = static_cast<int32_t>(weight * s / scale);
+    // Any penalty from 65535 on takes an offset to the int16 top alike,
+    // so the table stops there and its sums stay within int32.
+    for (int32_t s = 0; s <= most_pairs; ++s) {
+      const int32_t penalty = static_cast<int32_t>(weight * s / scale);
+      penalties[static_cast<size_t>(s)] = penalty < 65535 ? penalty : 65535;
+    }
   }
   const PREDECESSOR_CHOICE choice(&table, origin, columns, P, e, penalties.get());
   const int32_t t = static_cast<int32_t>(P * instance->engine->sync_blank_reach);
@@ -649,15 +690,28 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
       last_blank = x;
     } else {
       int32_t k = 1;
-      for (; k <= e; ++k)
-        if (columns.blank(x + k) || columns.blank(x - k)) break;
+      if (e == 2) {
+        // Bit 2 is x itself.
+        const uint64_t around = columns.near(x);
+        k = ((around >> 1) | (around >> 3)) & 1 ? 1 : ((around | (around >> 4)) & 1 ? 2 : 3);
+      } else {
+        for (; k <= e; ++k)
+          if (columns.blank(x + k) || columns.blank(x - k)) break;
+      }
       if (k <= e) {
         offset = k;
       } else if (x - last_blank > t) {
         // Ink on and on behind: a cut at a projection minimum when no blank
         // lies within reach ahead either.
         bool blank_ahead = false;
-        for (int32_t y = x; y <= x + t && !blank_ahead; ++y) blank_ahead = blank(y);
+        if (t >= 0) {
+          const int32_t last = x + t;
+          if (columns.covers(last)) {
+            blank_ahead = columns.any_blank(x, last);
+          } else {
+            for (int32_t y = x; y <= last && !blank_ahead; ++y) blank_ahead = blank(y);
+          }
+        }
         int32_t m = 0;
         if (!blank_ahead)
           for (; m <= e; ++m)
