@@ -81,7 +81,8 @@ TEST(PitchSync, BothBuildsOfTheSearchGiveTheSameCuts) {
 
 TEST(PitchSync, BarePositionsAreTheSegmentsCuts) {
   // The positions-only form of a row's search gives the cuts, occupied count
-  // and deviation of the segment form; its buffer serves search after search.
+  // and deviation of the segment form, with columns of its own or prepared
+  // for the row; its buffer serves search after search.
   std::mt19937 random(11);
   SYNC_CUTS cuts;
   for (int round = 0; round < 30; ++round) {
@@ -99,23 +100,37 @@ TEST(PitchSync, BarePositionsAreTheSegmentsCuts) {
     ASSERT_EQ(pitch_sync_row(&f.instance, pitch, 2, &f.projection, 3.0f, 0, width - 1, &occupied_a, &segments,
                              &deviation_a),
               1);
-    ASSERT_EQ(pitch_sync_row_cuts(&f.instance, pitch, 2, &f.projection, 3.0f, 0, width - 1, &occupied_b, &cuts,
-                                  &deviation_b),
-              1);
     auto v = Segments(segments);
-    ASSERT_EQ(static_cast<int>(v.size()), cuts.count) << "round " << round;
-    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i]->x, cuts.x[i]);
-    EXPECT_EQ(occupied_a, occupied_b);
-    EXPECT_EQ(deviation_a, deviation_b);
+    // Columns of its own, and columns prepared for pitches up to this one
+    // and beyond.
+    SYNC_COLUMNS columns;
+    ASSERT_EQ(prepare_sync_columns(&f.projection, 0, width - 1, pitch + int(random() % 3), &columns), 1);
+    const SYNC_COLUMNS* const choices[] = {nullptr, &columns};
+    for (const SYNC_COLUMNS* shared : choices) {
+      ASSERT_EQ(pitch_sync_row_cuts(&f.instance, pitch, 2, &f.projection, 3.0f, 0, width - 1, &occupied_b, &cuts,
+                                    &deviation_b, shared),
+                1);
+      ASSERT_EQ(static_cast<int>(v.size()), cuts.count) << "round " << round;
+      for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i]->x, cuts.x[i]);
+      EXPECT_EQ(occupied_a, occupied_b);
+      EXPECT_EQ(deviation_a, deviation_b);
+    }
   }
   Fixture f(40);
   f.Ink(10, 20, 3);
   int16_t occupied = 5;
   double deviation = 5;
-  ASSERT_EQ(pitch_sync_row_cuts(&f.instance, 10, 2, &f.projection, 1.0f, 30, 5, &occupied, &cuts, &deviation), 1);
+  ASSERT_EQ(pitch_sync_row_cuts(&f.instance, 10, 2, &f.projection, 1.0f, 30, 5, &occupied, &cuts, &deviation, nullptr),
+            1);
   EXPECT_EQ(cuts.count, 0);
   EXPECT_EQ(occupied, 0);
-  EXPECT_EQ(pitch_sync_row_cuts(&f.instance, 10, 2, &f.projection, 1.0f, 0, 39, &occupied, nullptr, &deviation), -13);
+  EXPECT_EQ(
+      pitch_sync_row_cuts(&f.instance, 10, 2, &f.projection, 1.0f, 0, 39, &occupied, nullptr, &deviation, nullptr),
+      -13);
+  SYNC_COLUMNS none;
+  EXPECT_EQ(prepare_sync_columns(nullptr, 0, 39, 10, &none), -13);
+  EXPECT_EQ(prepare_sync_columns(&f.projection, 30, 5, 10, &none), 1);  // crossed ends: nothing prepared
+  EXPECT_FALSE(none.columns);
 }
 
 TEST(PitchSync, AnErrorAsLargeAsThePitchLooksOnlyAtEarlierCuts) {

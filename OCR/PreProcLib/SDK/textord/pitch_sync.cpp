@@ -1,5 +1,6 @@
 #include "textord/pitch_sync.h"
 
+#include <limits.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "ccstruct/statistics.h"
 #include "ccutil/error_code.h"
@@ -53,6 +55,9 @@ inline int count_bits(uint64_t v) {
   else
     return popcount(v);
 }
+
+
+}  // namespace
 
 // The columns of a row's stretch: their projection values, and their
 // blankness as bits, forward and mirrored, so the symmetry count of a cell is
@@ -146,6 +151,11 @@ class SEARCH_COLUMNS {
   std::unique_ptr<uint64_t[]> forward_, mirrored_;
   std::unique_ptr<int32_t[]> values_;
 };
+
+SYNC_COLUMNS::SYNC_COLUMNS() = default;
+SYNC_COLUMNS::~SYNC_COLUMNS() = default;
+
+namespace {
 
 // The candidates of one search as parallel arrays indexed by position -
 // origin: the predecessors of a position are neighbours in every array, and
@@ -635,7 +645,7 @@ template <bool kPopcnt, class SINK>
 __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instance, int32_t left, int32_t right,
                                                       int32_t blank_level, int32_t pitch, int32_t pitch_error,
                                                       float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
-                                                      SINK* sink, double* deviation) {
+                                                      SINK* sink, double* deviation, const SYNC_COLUMNS* shared) {
   *occupied = 0;
   *deviation = 0;
   int32_t L = left, R = right;
@@ -650,8 +660,15 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
   // Columns looked up once: the symmetry test of every candidate reads them
   // many times over. They cover origin .. R + P, every cell a candidate's
   // test spans.
-  SEARCH_COLUMNS columns;
-  if (columns.init(projection, blank_level, origin, static_cast<int32_t>(origin + count)) != 1) return 2;
+  SEARCH_COLUMNS own;
+  const SEARCH_COLUMNS* prepared = shared && shared->columns && shared->projection == projection && blank_level == 0
+                                       ? shared->columns.get()
+                                       : nullptr;
+  if (!prepared || !prepared->covers(origin) || !prepared->covers(static_cast<int32_t>(origin + count))) {
+    if (own.init(projection, blank_level, origin, static_cast<int32_t>(origin + count)) != 1) return 2;
+    prepared = &own;
+  }
+  const SEARCH_COLUMNS& columns = *prepared;
   auto blank = [&](int32_t x) {
     return columns.covers(x) ? columns.blank(x) : projection->pile_count(x) <= blank_level;
   };
@@ -802,31 +819,31 @@ template <class SINK>
 __attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) int search_cuts_popcnt(
     const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
     int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied, SINK* sink,
-    double* deviation) {
+    double* deviation, const SYNC_COLUMNS* shared) {
   return search_cuts<true>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
-                           sink, deviation);
+                           sink, deviation, shared);
 }
 
 template <class SINK>
 int search_cuts_portable(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
                          int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
-                         SINK* sink, double* deviation) {
+                         SINK* sink, double* deviation, const SYNC_COLUMNS* shared = nullptr) {
   return search_cuts<false>(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
-                            sink, deviation);
+                            sink, deviation, shared);
 }
 
 // The build for this processor.
 template <class SINK>
 int search_cuts_here(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
                      int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied, SINK* sink,
-                     double* deviation) {
+                     double* deviation, const SYNC_COLUMNS* shared = nullptr) {
   static const bool popcnt =
       __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
   if (!popcnt)
     return search_cuts_portable(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
-                                occupied, sink, deviation);
+                                occupied, sink, deviation, shared);
   return search_cuts_popcnt(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection, occupied,
-                            sink, deviation);
+                            sink, deviation, shared);
 }
 
 bool bad_search_arguments(const sdk_instance* instance, int32_t pitch, int32_t pitch_error,
@@ -889,7 +906,7 @@ int pitch_sync_row(const sdk_instance* instance, int32_t pitch, int32_t pitch_er
 
 int pitch_sync_row_cuts(const sdk_instance* instance, int32_t pitch, int32_t pitch_error, const HISTOGRAM* projection,
                         float ink_scale, int32_t left, int32_t right, int16_t* occupied, SYNC_CUTS* cuts,
-                        double* deviation) {
+                        double* deviation, const SYNC_COLUMNS* shared) {
   if (!instance || !projection || !occupied || !cuts || !deviation) return VK_ERR_INVALID_PARAMETER;
   cuts->count = 0;
   int32_t P, e, L = left, R = right;
@@ -900,5 +917,27 @@ int pitch_sync_row_cuts(const sdk_instance* instance, int32_t pitch, int32_t pit
   }
   if (bad_search_arguments(instance, P, e, projection, occupied, cuts, deviation)) return VK_ERR_INVALID_PARAMETER;
   POSITION_SINK sink(cuts);
-  return search_cuts_here(instance, L, R, 0, P, e, ink_scale, projection, occupied, &sink, deviation);
+  return search_cuts_here(instance, L, R, 0, P, e, ink_scale, projection, occupied, &sink, deviation, shared);
+}
+
+int prepare_sync_columns(const HISTOGRAM* projection, int32_t left, int32_t right, int32_t most_pitch,
+                         SYNC_COLUMNS* columns) {
+  if (!projection || !columns) return VK_ERR_INVALID_PARAMETER;
+  columns->projection = nullptr;
+  columns->columns.reset();
+  const int32_t P = most_pitch > 3 ? most_pitch : 3;
+  int32_t L = left, R = right;
+  trim_blank_ends(projection, 0, &L, &R);
+  if (R < L) return 1;
+  // Every search of the row covers its inked stretch and a pitch either
+  // side, one column more on the right.
+  const int64_t first = static_cast<int64_t>(L) - P, last = static_cast<int64_t>(R) + P + 1;
+  if (first < INT32_MIN || last > INT32_MAX) return 1;
+  std::unique_ptr<SEARCH_COLUMNS> made(new (std::nothrow) SEARCH_COLUMNS);
+  if (!made) return 2;
+  int status = made->init(projection, 0, static_cast<int32_t>(first), static_cast<int32_t>(last));
+  if (status != 1) return status;
+  columns->projection = projection;
+  columns->columns = std::move(made);
+  return 1;
 }
