@@ -56,7 +56,6 @@ inline int count_bits(uint64_t v) {
     return popcount(v);
 }
 
-
 }  // namespace
 
 // The columns of a row's stretch: their projection values, and their
@@ -229,8 +228,8 @@ struct CUT_TABLE {
 // Picks the best predecessor of a position among those within pitch +-
 // error; what depends only on the pitch is worked out once per search. The
 // columns cover every cell from origin on; penalty[s] is the symmetry
-// penalty of s unmirrored column pairs (weight x s / ink scale, truncated),
-// or null when the penalty is off.
+// penalty of s unmirrored column pairs (weight x s / ink scale, truncated,
+// at most 65535), or null when the penalty is off.
 class PREDECESSOR_CHOICE {
  public:
   PREDECESSOR_CHOICE(CUT_TABLE* table, int32_t origin, const SEARCH_COLUMNS& columns, int32_t pitch,
