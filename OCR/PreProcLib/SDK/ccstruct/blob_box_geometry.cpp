@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include <memory>
 #include <new>
 
 #include "Engine/sdk_instance.h"
@@ -53,22 +54,61 @@ void turn_own_points(POLY_BLOB* blob, FLOAT_POINT rotation) {
   });
 }
 
-void add_chain_columns(const CHAIN_OUTLINE& o, bool subtract_right, HISTOGRAM* projection) {
+// A row's column sums, gathered before they go into its projection: one add
+// per column instead of one per outline step. Columns outside the range go
+// to its end columns, as the projection's own buckets would take them.
+class COLUMN_SUMS {
+ public:
+  // 1, or 2 when out of memory.
+  int init(int32_t low, int32_t high) {
+    low_ = low;
+    last_ = high - low - 1;
+    sums_.reset(new (std::nothrow) int32_t[static_cast<size_t>(high - low)]());
+    return sums_ ? 1 : ENGINE_NO_MEMORY;
+  }
+  void add(int32_t x, int32_t count) {
+    const int32_t at = x - low_;
+    sums_[static_cast<size_t>(at < 0 ? 0 : (at > last_ ? last_ : at))] += count;
+  }
+  void add_to(HISTOGRAM* projection) const {
+    for (int32_t i = 0; i <= last_; ++i)
+      if (sums_[static_cast<size_t>(i)] != 0) projection->add(low_ + i, sums_[static_cast<size_t>(i)]);
+  }
+
+ private:
+  int32_t low_ = 0, last_ = -1;
+  std::unique_ptr<int32_t[]> sums_;
+};
+
+void add_chain_columns(const CHAIN_OUTLINE& o, bool subtract_right, COLUMN_SUMS* columns) {
   if (o.steps && o.stepcount > 0) {
     int32_t x = o.start.x, y = o.start.y;
-    int32_t sign = subtract_right ? 1 : -1;
-    for (int32_t i = 0; i < o.stepcount; ++i) {
-      int code = o.step_code(static_cast<int16_t>(i));
-      if (code == 2) projection->add(x, -sign * y);
-      else if (code == 0) projection->add(x - 1, sign * y);
-      x += kChainSteps[code].x;
-      y += kChainSteps[code].y;
+    const int32_t sign = subtract_right ? 1 : -1;
+    // Four steps a byte, first in the low bits: a horizontal step (code 0
+    // left, 2 right) adds the height to the column it crosses, a vertical
+    // one (1 down, 3 up) moves the height.
+    const int32_t count = o.stepcount;
+    for (int32_t i = 0; i < count; i += 4) {
+      uint32_t codes = o.steps[i >> 2];
+      const int32_t in_byte = count - i < 4 ? count - i : 4;
+      for (int32_t k = 0; k < in_byte; ++k, codes >>= 2) {
+        const int32_t code = static_cast<int32_t>(codes & 3);
+        if (code & 1) {
+          y += code - 2;
+        } else if (code == 2) {
+          columns->add(x, -sign * y);
+          ++x;
+        } else {
+          --x;
+          columns->add(x, sign * y);
+        }
+      }
     }
   }
-  for_each_element<CHAIN_OUTLINE>(o.children, [&](CHAIN_OUTLINE* c) { add_chain_columns(*c, subtract_right, projection); });
+  for_each_element<CHAIN_OUTLINE>(o.children, [&](CHAIN_OUTLINE* c) { add_chain_columns(*c, subtract_right, columns); });
 }
 
-void add_poly_columns(const OUTLINE& o, HISTOGRAM* projection) {
+void add_poly_columns(const OUTLINE& o, COLUMN_SUMS* columns) {
   for_each_poly_point(o, [&](POLY_POINT* p) {
     float x = p->pos.x, y = p->pos.y, dx = p->vec.x, dy = p->vec.y;
     if (dx == 0) return;
@@ -78,10 +118,10 @@ void add_poly_columns(const OUTLINE& o, HISTOGRAM* projection) {
       float b = k + 1 < to ? static_cast<float>(k + 1) : to;
       float ya = y + (a - x) * dy / dx, yb = y + (b - x) * dy / dx;
       float area = (ya + yb) / 2 * (b - a);
-      projection->add(k, static_cast<int32_t>(floorf((dx > 0 ? -area : area) + 0.5f)));
+      columns->add(k, static_cast<int32_t>(floorf((dx > 0 ? -area : area) + 0.5f)));
     }
   });
-  for_each_element<OUTLINE>(o.children, [&](OUTLINE* c) { add_poly_columns(*c, projection); });
+  for_each_element<OUTLINE>(o.children, [&](OUTLINE* c) { add_poly_columns(*c, columns); });
 }
 
 }  // namespace
@@ -350,13 +390,17 @@ int compute_projection(sdk_instance* instance, TO_ROW* row) {
   row->projection_left = static_cast<int16_t>(low);
   row->projection_right = static_cast<int16_t>(high);
   if (!ok) return 1;
+  COLUMN_SUMS columns;
+  status = columns.init(low, high + 1);
+  if (status != 1) return status;
   bool subtract = instance->engine->rightward_steps_subtract;
   for_each_element<BLOBNBOX>(row->blob_list, [&](BLOBNBOX* b) {
     if (b->polygon_blob)
-      for_each_element<OUTLINE>(b->polygon_blob->outlines, [&](OUTLINE* o) { add_poly_columns(*o, &row->projection); });
+      for_each_element<OUTLINE>(b->polygon_blob->outlines, [&](OUTLINE* o) { add_poly_columns(*o, &columns); });
     else if (b->outline_blob)
       for_each_element<CHAIN_OUTLINE>(b->outline_blob->outlines,
-                                      [&](CHAIN_OUTLINE* o) { add_chain_columns(*o, subtract, &row->projection); });
+                                      [&](CHAIN_OUTLINE* o) { add_chain_columns(*o, subtract, &columns); });
   });
+  columns.add_to(&row->projection);
   return 1;
 }

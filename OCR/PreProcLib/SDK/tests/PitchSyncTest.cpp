@@ -79,6 +79,93 @@ TEST(PitchSync, BothBuildsOfTheSearchGiveTheSameCuts) {
   EXPECT_EQ(pitch_sync_search_portable(nullptr, 0, 10, 0, 5, 1, 1.0f, &empty, &occupied, &none, &deviation), -13);
 }
 
+TEST(PitchSync, BarePositionsAreTheSegmentsCuts) {
+  // The positions-only form of a row's search gives the cuts, occupied count
+  // and deviation of the segment form, with columns of its own or prepared
+  // for the row; its buffer serves search after search.
+  std::mt19937 random(11);
+  SYNC_CUTS cuts;
+  for (int round = 0; round < 30; ++round) {
+    const int width = 100 + int(random() % 1500);
+    Fixture f(width);
+    for (int x = 8; x < width - 30;) {
+      const int run = 2 + int(random() % 25);
+      f.Ink(x, x + run, 1 + int(random() % 30));
+      x += run + 1 + int(random() % 10);
+    }
+    const int pitch = 1 + int(random() % 60);
+    FPSEGPT_LIST segments;
+    int16_t occupied_a = -5, occupied_b = -5;
+    double deviation_a = -1, deviation_b = -1;
+    ASSERT_EQ(pitch_sync_row(&f.instance, pitch, 2, &f.projection, 3.0f, 0, width - 1, &occupied_a, &segments,
+                             &deviation_a),
+              1);
+    auto v = Segments(segments);
+    // Columns of its own, and columns prepared for pitches up to this one
+    // and beyond.
+    SYNC_COLUMNS columns;
+    ASSERT_EQ(prepare_sync_columns(&f.projection, 0, width - 1, pitch + int(random() % 3), &columns), 1);
+    const SYNC_COLUMNS* const choices[] = {nullptr, &columns};
+    for (const SYNC_COLUMNS* shared : choices) {
+      ASSERT_EQ(pitch_sync_row_cuts(&f.instance, pitch, 2, &f.projection, 3.0f, 0, width - 1, &occupied_b, &cuts,
+                                    &deviation_b, shared),
+                1);
+      ASSERT_EQ(static_cast<int>(v.size()), cuts.count) << "round " << round;
+      for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i]->x, cuts.x[i]);
+      EXPECT_EQ(occupied_a, occupied_b);
+      EXPECT_EQ(deviation_a, deviation_b);
+    }
+  }
+  Fixture f(40);
+  f.Ink(10, 20, 3);
+  int16_t occupied = 5;
+  double deviation = 5;
+  ASSERT_EQ(pitch_sync_row_cuts(&f.instance, 10, 2, &f.projection, 1.0f, 30, 5, &occupied, &cuts, &deviation, nullptr),
+            1);
+  EXPECT_EQ(cuts.count, 0);
+  EXPECT_EQ(occupied, 0);
+  EXPECT_EQ(
+      pitch_sync_row_cuts(&f.instance, 10, 2, &f.projection, 1.0f, 0, 39, &occupied, nullptr, &deviation, nullptr),
+      -13);
+  SYNC_COLUMNS none;
+  EXPECT_EQ(prepare_sync_columns(nullptr, 0, 39, 10, &none), -13);
+  EXPECT_EQ(prepare_sync_columns(&f.projection, 30, 5, 10, &none), 1);  // crossed ends: nothing prepared
+  EXPECT_FALSE(none.columns);
+}
+
+TEST(PitchSync, AnErrorAsLargeAsThePitchLooksOnlyAtEarlierCuts) {
+  // Called directly, the search takes errors that reach past the position
+  // being placed (and past the last candidate near the row's end); cuts stay
+  // ascending and both builds agree.
+  for (int pitch : {1, 2, 3}) {
+    for (int error : {2, 3, 5}) {
+      SCOPED_TRACE(::testing::Message() << "pitch " << pitch << " error " << error);
+      Fixture f(90);
+      for (int c = 0; c < 20; ++c) f.Ink(4 * c + 5, 4 * c + 6, 3);
+      FPSEGPT_LIST a, b;
+      int16_t occupied_a = 0, occupied_b = 0;
+      double deviation_a = -1, deviation_b = -1;
+      ASSERT_EQ(pitch_sync_search(&f.instance, 0, 89, 0, pitch, error, 1.0f, &f.projection, &occupied_a, &a,
+                                  &deviation_a),
+                1);
+      ASSERT_EQ(pitch_sync_search_portable(&f.instance, 0, 89, 0, pitch, error, 1.0f, &f.projection, &occupied_b,
+                                           &b, &deviation_b),
+                1);
+      auto va = Segments(a), vb = Segments(b);
+      ASSERT_EQ(va.size(), vb.size());
+      ASSERT_GT(va.size(), 1u);
+      for (size_t i = 0; i < va.size(); ++i) {
+        EXPECT_EQ(va[i]->x, vb[i]->x);
+        if (i > 0) {
+          EXPECT_GT(va[i]->x, va[i - 1]->x);
+        }
+      }
+      EXPECT_EQ(occupied_a, occupied_b);
+      EXPECT_EQ(deviation_a, deviation_b);
+    }
+  }
+}
+
 TEST(PitchSync, EvenGlyphsAreCutInTheirGaps) {
   Fixture f(120);
   for (int c = 0; c < 12; ++c) f.Ink(10 * c + 3, 10 * c + 7, 5);

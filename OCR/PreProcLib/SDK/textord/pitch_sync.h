@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "ccutil/link_lists.h"
 
 struct sdk_instance;
@@ -46,12 +48,44 @@ struct FPSEGPT_LIST : SLINK_LIST {
   void clear() { internal_clear(&FPSEGPT::destroyer); }
 };
 
+class SEARCH_COLUMNS;
+
+// A row's projection columns looked up once for the searches at several
+// pitches of one row: values and blankness around the row's inked stretch.
+// Filled by prepare_sync_columns; the projection must not change while the
+// columns are in use.
+struct SYNC_COLUMNS {
+  SYNC_COLUMNS();
+  ~SYNC_COLUMNS();
+  SYNC_COLUMNS(const SYNC_COLUMNS&) = delete;
+  SYNC_COLUMNS& operator=(const SYNC_COLUMNS&) = delete;
+  const HISTOGRAM* projection = nullptr;
+  std::unique_ptr<SEARCH_COLUMNS> columns;
+};
+
+// Cut positions of a search, ascending: what the character cells need,
+// without a segment record per cut. The buffer is kept for the next search.
+struct SYNC_CUTS {
+  std::unique_ptr<int32_t[]> x;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+
 // The chosen cuts, ascending, in segments (empty on entry); occupied: the
 // cells holding ink. 1, 2, -13. No chain (an empty row) leaves the list
 // empty with occupied 0 and deviation 0.
 int pitch_sync_row(const sdk_instance* instance, int32_t pitch, int32_t pitch_error, const HISTOGRAM* projection,
                    float ink_scale, int32_t left, int32_t right, int16_t* occupied, FPSEGPT_LIST* segments,
                    double* deviation);
+// The same cuts as positions only (cuts emptied first). shared: columns
+// prepared for the same projection and ends, or null.
+int pitch_sync_row_cuts(const sdk_instance* instance, int32_t pitch, int32_t pitch_error, const HISTOGRAM* projection,
+                        float ink_scale, int32_t left, int32_t right, int16_t* occupied, SYNC_CUTS* cuts,
+                        double* deviation, const SYNC_COLUMNS* shared);
+// Columns for the row searches of pitch_sync_row_cuts between left and right
+// at pitches up to most_pitch. 1, 2 (out of memory), -13.
+int prepare_sync_columns(const HISTOGRAM* projection, int32_t left, int32_t right, int32_t most_pitch,
+                         SYNC_COLUMNS* columns);
 int pitch_sync_search(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
                       int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied,
                       FPSEGPT_LIST* segments, double* deviation);
