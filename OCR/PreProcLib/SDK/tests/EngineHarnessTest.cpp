@@ -93,14 +93,13 @@ TEST(EngineHarness, RecognisesTheDrawnLines) {
     ASSERT_EQ(again.code, 0) << f.name << ": " << again.output;
     EXPECT_EQ(Contents(dir.path + "/again.txt"), text.str()) << f.name;
   }
-  // The classifier's learning can be switched off for a serial run; these lines read the same.
-  HarnessRun unlearnt = run(std::string("--data ") + data + " --set classifier_learning=0 " + dir.path +
-                            "/page.png " + dir.path + "/out.txt");
-  ASSERT_EQ(unlearnt.code, 0) << unlearnt.output;
-  std::ifstream again(dir.path + "/out.txt");
-  std::stringstream unlearnt_text;
-  unlearnt_text << again.rdbuf();
-  EXPECT_EQ(unlearnt_text.str(), text.str());
+  // The classifier's learning can be switched off, for a serial and a threaded run; these lines read the same.
+  for (const char* threaded : {"", "--threaded "}) {
+    HarnessRun unlearnt = run(std::string("--data ") + data + " " + threaded + "--set classifier_learning=0 " +
+                              dir.path + "/page.png " + dir.path + "/out.txt");
+    ASSERT_EQ(unlearnt.code, 0) << threaded << unlearnt.output;
+    EXPECT_EQ(Contents(dir.path + "/out.txt"), text.str()) << threaded;
+  }
   // So can the fuzzy-space fixing be switched on; these lines have no doubtful spaces.
   HarnessRun fixed = run(std::string("--data ") + data + " --set keep_word_spacing=0 " + dir.path + "/page.png " +
                          dir.path + "/out.txt");

@@ -7,7 +7,11 @@
 //                [--timing] [--set NAME=VALUE ...] IMAGE OUT
 //
 // --layout is the recogniser's layout mode for the page: 2 (default) reads
-// it as one block, 0 lays it out in blocks first, so columns stay apart.
+// it as one block, 0 lays it out in blocks first, so columns stay apart,
+// and reads the blocks in reading order (columns left to right, each top
+// down). 2 stays the default: on single-column pages the blocks of 0 cost
+// more than the columns gain (a line cut into two blocks is read one block
+// after the other, a table column by column).
 // --set switches the page adaption (char_adaption_mode, em_adaption_mode,
 // char_adapt_after_pass1, char_adapt_before_pass1, char_adapt_after_final_pass,
 // char_adaption_enabled), the word-spacing keep (keep_word_spacing, 1 by

@@ -55,7 +55,8 @@ struct Options {
   // The recogniser's layout mode for the page: 2 (the recogniser's own
   // default, as for a zone of the OCR pipeline) reads the page as one
   // block, whose rows run across columns; 0 lays it out in blocks first
-  // (what double zoning asks for on a page without zones).
+  // (what double zoning asks for on a page without zones). The blocks are
+  // recognised in reading order (block_reading_order.h).
   int32_t layout_mode = 2;
   // Engine settings by name (see apply_setting), applied before set-up.
   std::vector<std::pair<std::string, int32_t>> settings;
