@@ -93,14 +93,13 @@ TEST(EngineHarness, RecognisesTheDrawnLines) {
     ASSERT_EQ(again.code, 0) << f.name << ": " << again.output;
     EXPECT_EQ(Contents(dir.path + "/again.txt"), text.str()) << f.name;
   }
-  // The classifier's learning can be switched off for a serial run; these lines read the same.
-  HarnessRun unlearnt = run(std::string("--data ") + data + " --set classifier_learning=0 " + dir.path +
-                            "/page.png " + dir.path + "/out.txt");
-  ASSERT_EQ(unlearnt.code, 0) << unlearnt.output;
-  std::ifstream again(dir.path + "/out.txt");
-  std::stringstream unlearnt_text;
-  unlearnt_text << again.rdbuf();
-  EXPECT_EQ(unlearnt_text.str(), text.str());
+  // The classifier's learning can be switched off, for a serial and a threaded run; these lines read the same.
+  for (const char* threaded : {"", "--threaded "}) {
+    HarnessRun unlearnt = run(std::string("--data ") + data + " " + threaded + "--set classifier_learning=0 " +
+                              dir.path + "/page.png " + dir.path + "/out.txt");
+    ASSERT_EQ(unlearnt.code, 0) << threaded << unlearnt.output;
+    EXPECT_EQ(Contents(dir.path + "/out.txt"), text.str()) << threaded;
+  }
   // So can the fuzzy-space fixing be switched on; these lines have no doubtful spaces.
   HarnessRun fixed = run(std::string("--data ") + data + " --set keep_word_spacing=0 " + dir.path + "/page.png " +
                          dir.path + "/out.txt");
@@ -111,52 +110,74 @@ TEST(EngineHarness, RecognisesTheDrawnLines) {
   EXPECT_EQ(fixed_text.str(), text.str());
 }
 
-// Two columns whose lines stand level across a narrow gutter: laid out in
-// blocks (layout mode 0) no line of the text mixes the columns; read as one
-// block (the default, layout mode 2) the rows run across the gutter.
-TEST(EngineHarness, ColumnsStayApartWithTheLayout) {
+// A heading as wide as the page over two columns whose lines, and the gap
+// between their two paragraphs, stand level across a narrow gutter. Laid out
+// in blocks (layout mode 0) no line of the text mixes the columns, and the
+// text reads in order: the heading, the left column, then the right one.
+// Read as one block (the default, layout mode 2) the rows run across the
+// gutter.
+TEST(EngineHarness, ColumnsStayApartAndReadInOrderWithTheLayout) {
   TempDir dir;
-  cv::Mat page(1100, 2000, CV_8UC1, cv::Scalar(255));
+  cv::Mat page(1300, 2000, CV_8UC1, cv::Scalar(255));
   const char* left[] = {"north river stone", "black forest road", "quiet green field", "small paper house",
                         "seven bright lamps", "under the old tree", "round yellow moon", "sharp iron blade"};
   const char* right[] = {"west harbour boat", "ninety silver coins", "a long winter night", "five tall towers",
                          "warm summer rain", "over the high wall", "deep blue water", "clear morning sky"};
+  // One word of each line that these line fonts' letters read right.
+  const char* left_words[] = {"river", "forest", "green", "house", "bright", "tree", "yellow", "iron"};
+  const char* right_words[] = {"west", "silver", "winter", "towers", "summer", "high", "deep", "morning"};
   int left_width = 0;
   for (const char* l : left)
     left_width = std::max(left_width, cv::getTextSize(l, cv::FONT_HERSHEY_SIMPLEX, 1.5, 3, nullptr).width);
+  cv::putText(page, "Title over both the columns of this page", cv::Point(100, 150), cv::FONT_HERSHEY_SIMPLEX,
+              1.9, cv::Scalar(0), 4);
   for (int i = 0; i < 8; ++i) {
-    cv::putText(page, left[i], cv::Point(100, 150 + 100 * i), cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar(0), 3);
-    cv::putText(page, right[i], cv::Point(100 + left_width + 90, 150 + 100 * i), cv::FONT_HERSHEY_SIMPLEX, 1.5,
-                cv::Scalar(0), 3);
+    int y = 350 + 100 * i + (i >= 4 ? 100 : 0);  // a paragraph gap after the fourth line
+    cv::putText(page, left[i], cv::Point(100, y), cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar(0), 3);
+    cv::putText(page, right[i], cv::Point(100 + left_width + 90, y), cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar(0),
+                3);
   }
   ASSERT_TRUE(cv::imwrite(dir.path + "/page.png", page));
   const char* data = getenv("LANGDATA_DIR");
   ASSERT_NE(data, nullptr);
   // Lines of the text holding a word of each column.
-  auto mixed_lines = [&](const char* layout, int* lines) {
+  auto mixed_lines = [&](const char* layout, int* lines, std::string* text) {
     HarnessRun r = run(std::string("--data ") + data + " " + layout + dir.path + "/page.png " + dir.path +
                        "/out.txt");
     EXPECT_EQ(r.code, 0) << r.output;
-    std::ifstream in(dir.path + "/out.txt");
+    *text = Contents(dir.path + "/out.txt");
+    std::istringstream in(*text);
     std::string line;
     int mixed = 0;
     *lines = 0;
     while (std::getline(in, line)) {
       ++*lines;
       bool l = false, rt = false;
-      for (const char* w : {"river", "forest", "green", "paper", "bright", "tree", "yellow", "iron"})
-        l = l || line.find(w) != std::string::npos;
-      for (const char* w : {"harbour", "silver", "winter", "towers", "summer", "wall", "water", "morning"})
-        rt = rt || line.find(w) != std::string::npos;
+      for (const char* w : left_words) l = l || line.find(w) != std::string::npos;
+      for (const char* w : right_words) rt = rt || line.find(w) != std::string::npos;
       if (l && rt) ++mixed;
     }
     return mixed;
   };
   int lines = 0;
-  EXPECT_EQ(mixed_lines("--layout 0 ", &lines), 0);
-  EXPECT_GE(lines, 16);
-  EXPECT_GE(mixed_lines("", &lines), 4);
-  EXPECT_GE(mixed_lines("--layout 2 ", &lines), 4);
+  std::string text;
+  EXPECT_EQ(mixed_lines("--layout 0 ", &lines, &text), 0) << text;
+  EXPECT_GE(lines, 17);
+  // The heading first, then every column word found in reading order.
+  EXPECT_EQ(text.find("Title"), 0u) << text;
+  size_t at = 0;
+  int found = 0;
+  for (const char* const* words : {left_words, right_words})
+    for (int i = 0; i < 8; ++i) {
+      size_t p = text.find(words[i]);
+      if (p == std::string::npos) continue;
+      ++found;
+      EXPECT_GT(p, at) << words[i] << " out of order in\n" << text;
+      at = p;
+    }
+  EXPECT_GE(found, 14) << text;
+  EXPECT_GE(mixed_lines("", &lines, &text), 4);
+  EXPECT_GE(mixed_lines("--layout 2 ", &lines, &text), 4);
 }
 
 TEST(EngineHarness, BadCalls) {
@@ -168,9 +189,7 @@ TEST(EngineHarness, BadCalls) {
   // Only the page adaption's switches and the classifier's learning, with a whole number in range.
   for (const char* setting : {"--set nonsense=1", "--set char_adaption_mode", "--set char_adaption_mode=",
                               "--set char_adaption_mode=x", "--set em_adaption_mode=-1",
-                              "--set char_adaption_mode=70000", "--set classifier_learning=x",
-                              // the threaded loop's workers learn with recognisers of their own
-                              "--threaded --set classifier_learning=0"})
+                              "--set char_adaption_mode=70000", "--set classifier_learning=x"})
     EXPECT_EQ(run(std::string(setting) + " a b").code, 2) << setting;
   HarnessRun missing = run(dir.path + "/none.png " + dir.path + "/out.txt");
   EXPECT_EQ(missing.code, 1);

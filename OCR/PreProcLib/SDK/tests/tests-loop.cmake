@@ -12,9 +12,10 @@ vk_add_test(engine_threaded_page_loop_tests
   LIBS vkocrengine
   ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
 add_dependencies(engine_threaded_page_loop_tests langdata)
-# The harness's page run over the English data the build makes.
+# The harness's page run over the English data the build makes, and its
+# reading order of the layout's blocks.
 vk_add_test(engine_page_run_tests
-  SOURCES EnginePageRunTest.cpp
+  SOURCES EnginePageRunTest.cpp BlockReadingOrderTest.cpp
   LIBS vkocrengine
   ENV "LANGDATA_DIR=${CMAKE_BINARY_DIR}/langdata")
 add_dependencies(engine_page_run_tests langdata)

@@ -7,12 +7,17 @@
 //                [--timing] [--set NAME=VALUE ...] IMAGE OUT
 //
 // --layout is the recogniser's layout mode for the page: 2 (default) reads
-// it as one block, 0 lays it out in blocks first, so columns stay apart.
+// it as one block, 0 lays it out in blocks first, so columns stay apart,
+// and reads the blocks in reading order (columns left to right, each top
+// down). 2 stays the default: on single-column pages the blocks of 0 cost
+// more than the columns gain (a line cut into two blocks is read one block
+// after the other, a table column by column).
 // --set switches the page adaption (char_adaption_mode, em_adaption_mode,
 // char_adapt_after_pass1, char_adapt_before_pass1, char_adapt_after_final_pass,
 // char_adaption_enabled), the word-spacing keep (keep_word_spacing, 1 by
-// default; 0 runs the fuzzy-space fixing) and, for serial recognition only,
-// the classifier's adaption to the page (classifier_learning, 1 by default);
+// default; 0 runs the fuzzy-space fixing) and the classifier's adaption to
+// the page (classifier_learning, 1 by default; 0 also for the threaded
+// loop's workers);
 // --timing prints the recognition call's own time on
 // stderr ("recognition 1.234 s"), without the data loading and layout.
 //
@@ -79,11 +84,6 @@ int main(int argc, char** argv) {
     } else files.push_back(a);
   }
   if (files.size() != 2 || options.dpi < 50 || options.dpi > 2400) return usage();
-  if (options.threaded && engine_page_run::learning_switched_off(options)) {
-    // The threaded loop's workers learn with recognisers of their own.
-    fprintf(stderr, "vkocrharness: classifier_learning=0 applies to serial recognition only\n");
-    return usage();
-  }
   page_image::Grey grey;
   if (!page_image::read_grey(files[0], &grey)) {
     fprintf(stderr, "vkocrharness: cannot read %s\n", files[0].c_str());

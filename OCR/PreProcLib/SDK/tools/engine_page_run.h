@@ -26,6 +26,7 @@
 #include "ccstruct/text_block.h"
 #include "ccutil/result_buffer.h"
 #include "ccutil/result_protocol.h"
+#include "tools/block_reading_order.h"
 
 namespace engine_page_run {
 
@@ -54,7 +55,8 @@ struct Options {
   // The recogniser's layout mode for the page: 2 (the recogniser's own
   // default, as for a zone of the OCR pipeline) reads the page as one
   // block, whose rows run across columns; 0 lays it out in blocks first
-  // (what double zoning asks for on a page without zones).
+  // (what double zoning asks for on a page without zones). The blocks are
+  // recognised in reading order (block_reading_order.h).
   int32_t layout_mode = 2;
   // Engine settings by name (see apply_setting), applied before set-up.
   std::vector<std::pair<std::string, int32_t>> settings;
@@ -100,9 +102,35 @@ inline bool apply_setting(sdk_engine* engine, const std::string& name, int32_t v
 
 // The classifier's adaption to the page's characters (its learning in the
 // first pass), on by default. It belongs to the recogniser, not the engine,
-// and the threaded loop's workers make recognisers of their own, so it
-// reaches serial recognition only.
+// and the threaded loop's workers make recognisers of their own: switched
+// off, the engine's first-pass step is wrapped so that it stops the learning
+// of whichever recogniser it is handed, the page's own or a worker's.
 inline bool is_learning_setting(const std::string& name) { return name == "classifier_learning"; }
+
+namespace detail {
+typedef decltype(PAGE_PASS_STEPS::recognize_word_first_pass) FIRST_PASS;
+// Every engine starts with the same step, so one slot serves every run.
+inline FIRST_PASS& learning_first_pass() {
+  static FIRST_PASS step = nullptr;
+  return step;
+}
+inline int first_pass_without_learning(Recognizer* recogniser, sdk_instance* instance, WERD_RES* word,
+                                       TEXT_ROW* row, TEXT_BLOCK* block, int32_t cluster_mode,
+                                       SAMPLE_CLUSTER_LIST* clusters, CHAR_SAMPLE_LIST* waiting,
+                                       PAGE_RESULT_ITERATOR* page) {
+  FIRST_PASS step = learning_first_pass();
+  if (!step) return VK_ERR_NOT_AVAILABLE;
+  if (recogniser) recogniser->learning_allowed = false;
+  return step(recogniser, instance, word, row, block, cluster_mode, clusters, waiting, page);
+}
+}  // namespace detail
+
+inline void switch_learning_off(sdk_engine* engine) {
+  auto& step = engine->page_pass_steps.recognize_word_first_pass;
+  if (step == &detail::first_pass_without_learning) return;
+  detail::learning_first_pass() = step;
+  step = &detail::first_pass_without_learning;
+}
 
 inline bool known_setting(const std::string& name) {
   if (is_learning_setting(name)) return true;
@@ -151,6 +179,7 @@ inline Outcome recognise(const PageBits& page, const Options& options) {
   install_engine_setup_steps(&engine);
   for (const auto& s : options.settings)
     if (!is_learning_setting(s.first)) apply_setting(&engine, s.first, s.second);
+  if (learning_switched_off(options)) switch_learning_off(&engine);
   RecBaseAPI shared;
   out.step = "InitShared";
   out.status = shared.InitShared(&engine, options.data.c_str(), options.language.c_str());
@@ -188,6 +217,10 @@ inline Outcome recognise(const PageBits& page, const Options& options) {
       if (out.status == 1) {
         out.step = "GetPageBlocks";
         out.status = api.GetPageBlocks(&instance, nullptr, 0, &blocks, 0);
+      }
+      if (out.status == 1) {
+        out.step = "reading order";
+        out.status = block_reading_order::order_blocks_for_reading(blocks);
       }
       if (out.status == 1) {
         out.step = options.threaded ? "RecognizeThreaded" : "Recognize";
