@@ -1,4 +1,5 @@
 #include "ccmain/box_testing.h"
+#include "dict/choice_vector.h"
 
 #include <string.h>
 
@@ -46,7 +47,7 @@ struct READING {
     delete best;
     delete raw;
     delete outword;
-    lists.internal_deep_clear([](void* list) { delete_blob_choice_list(static_cast<BLOB_CHOICE_LIST*>(list)); });
+    lists.internal_deep_clear(&delete_blob_choice_list_element);
   }
 };
 

@@ -1,4 +1,5 @@
 #include "ccmain/hypothesis_install.h"
+#include "dict/choice_vector.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -21,7 +22,6 @@
 
 namespace {
 
-void free_list(void* list) { delete_blob_choice_list(static_cast<BLOB_CHOICE_LIST*>(list)); }
 
 const char* text_of(const CHAR_CODE_SET* set, int32_t id) {
   const char* t = set ? set->id_to_unichar(id) : nullptr;
@@ -312,7 +312,7 @@ int confirm_with_try_two(Recognizer* r, sdk_instance* instance, WERD* word, cons
 
 void FIRST_PASS_PARTS::release_lists() {
   if (!lists) return;
-  lists->internal_deep_clear(&free_list);
+  lists->internal_deep_clear(&delete_blob_choice_list_element);
   delete lists;
   lists = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "ccmain/row_hypotheses.h"
+#include "dict/choice_vector.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -24,7 +25,6 @@
 
 namespace {
 
-void free_list(void* list) { delete_blob_choice_list(static_cast<BLOB_CHOICE_LIST*>(list)); }
 
 bool is_text(const CHAR_CODE_SET* set, int32_t id, const char* text) {
   const char* t = set ? set->id_to_unichar(id) : nullptr;
@@ -63,7 +63,7 @@ void HYPOTHESIS_TRY::release() {
   delete outword;
   outword = nullptr;
   if (lists) {
-    lists->internal_deep_clear(&free_list);
+    lists->internal_deep_clear(&delete_blob_choice_list_element);
     delete lists;
     lists = nullptr;
   }

@@ -1,4 +1,5 @@
 #include "ccmain/word_recogniser.h"
+#include "dict/choice_vector.h"
 
 #include <float.h>
 #include <limits.h>
@@ -35,10 +36,9 @@ float row_x_height(const NORM_TRANSFORM* transform) {
   return row ? row->x_height : 0.0f;
 }
 
-void free_list(void* list) { delete_blob_choice_list(static_cast<BLOB_CHOICE_LIST*>(list)); }
 
 void empty_lists(BLOB_CHOICE_LIST_CLIST* lists) {
-  if (lists) lists->internal_deep_clear(&free_list);
+  if (lists) lists->internal_deep_clear(&delete_blob_choice_list_element);
 }
 
 // Removes and frees the lists after the first `keep` of them.
@@ -46,7 +46,7 @@ void trim_lists(BLOB_CHOICE_LIST_CLIST* lists, int32_t keep) {
   while (lists->length() > keep) {
     PTR_ITERATOR it(lists);
     it.move_to_last();
-    free_list(it.extract());
+    delete_blob_choice_list_element(it.extract());
   }
 }
 

@@ -12,4 +12,9 @@ inline void delete_blob_choice_vector(BLOB_CHOICE_LIST_VECTOR* vector) {
   delete vector;
 }
 
+// Deep-clear callback for lists whose elements are choice lists.
+inline void delete_blob_choice_list_element(void* list) {
+  delete_blob_choice_list(static_cast<BLOB_CHOICE_LIST*>(list));
+}
+
 #endif

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Engine/sdk_instance.h"
+#include "dict/choice_vector.h"
 #include "api/recognizer.h"
 #include "ccmain/char_tables.h"
 #include "ccmain/language_setup.h"
@@ -162,7 +163,7 @@ inline std::string TextOf(const Recognizer& r, const WORD_CHOICE& choice) {
 }
 
 inline void FreeLists(BLOB_CHOICE_LIST_CLIST* lists) {
-  lists->internal_deep_clear([](void* l) { delete_blob_choice_list(static_cast<BLOB_CHOICE_LIST*>(l)); });
+  lists->internal_deep_clear(&delete_blob_choice_list_element);
 }
 
 }  // namespace recogniser_rig
