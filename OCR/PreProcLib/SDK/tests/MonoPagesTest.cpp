@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ccstruct/poly_blob.h"
+#include "drawn_page.h"
 #include "ocr_test_pages.h"
 #include "page_rows_support.h"
 #include "textord/component_finding.h"
@@ -110,18 +111,10 @@ void CheckPage(const std::string& name, PageFigures* fig, bool cut_words) {
   cv::Mat ink = LoadInk(Pages().path(name + ".png"));
   ASSERT_FALSE(ink.empty()) << name;
   const int H = ink.rows;
-  TextordFixture f;
-  f.instance.size_statistics = false;
-  std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
-  auto image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
-  f.instance.page_image = image.get();
-  TEXT_BLOCK_LIST text_blocks;
-  TEXT_BLOCK* source = new TEXT_BLOCK;
-  source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(H));
-  text_blocks.append_element(source);
-  TO_TEXT_BLOCK_LIST side, working;
-  BOX16 page_box;
-  ASSERT_EQ(1, find_components(&f.instance, &text_blocks, &side, &working, &page_box)) << name;
+  PageComponents page(ink);
+  ASSERT_EQ(1, page.status) << name;
+  TextordFixture& f = page.f;
+  TO_TEXT_BLOCK_LIST& working = page.working;
   int32_t page_class = 0;
   float gradient = 0;
   ASSERT_EQ(1, make_rows(&f.instance, &working, nullptr, &page_class, nullptr, &gradient)) << name;
@@ -178,7 +171,6 @@ void CheckPage(const std::string& name, PageFigures* fig, bool cut_words) {
       TEXT_ROW::destroyer(text_row);
     });
   });
-  cleanup_blocks(&working);
 }
 
 double Share(int n, int d) { return d ? double(n) / d : 0; }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_page.h"
 #include "ocr_test_pages.h"
 #include "page_rows_support.h"
 #include "textord/component_finding.h"
@@ -44,18 +45,10 @@ std::string Float(double v) {
 void DescribePage(const std::string& name, std::vector<std::string>* out) {
   cv::Mat ink = LoadInk(Pages().path(name + ".png"));
   ASSERT_FALSE(ink.empty()) << name;
-  TextordFixture f;
-  f.instance.size_statistics = false;
-  std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
-  auto image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
-  f.instance.page_image = image.get();
-  TEXT_BLOCK_LIST text_blocks;
-  TEXT_BLOCK* source = new TEXT_BLOCK;
-  source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-  text_blocks.append_element(source);
-  TO_TEXT_BLOCK_LIST side, working;
-  BOX16 page_box;
-  ASSERT_EQ(1, find_components(&f.instance, &text_blocks, &side, &working, &page_box)) << name;
+  PageComponents page(ink);
+  ASSERT_EQ(1, page.status) << name;
+  TextordFixture& f = page.f;
+  TO_TEXT_BLOCK_LIST& working = page.working;
   int32_t page_class = 0;
   float gradient = 0;
   ASSERT_EQ(1, make_rows(&f.instance, &working, nullptr, &page_class, nullptr, &gradient)) << name;
@@ -100,7 +93,6 @@ void DescribePage(const std::string& name, std::vector<std::string>* out) {
       out->push_back(words.str());
     });
   });
-  cleanup_blocks(&working);
 }
 
 }  // namespace

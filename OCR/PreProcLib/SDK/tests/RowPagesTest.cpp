@@ -25,6 +25,7 @@
 #include "textord/row_lists.h"
 #include "textord/row_placement.h"
 #include "textord/row_xheight.h"
+#include "drawn_page.h"
 #include "textord_fixture.h"
 
 namespace {
@@ -173,18 +174,10 @@ void MeasurePage(const std::string& name, Figures* all) {
   cv::Mat grey = cv::imread(Pages().path(name + ".png"), cv::IMREAD_GRAYSCALE);
   ASSERT_FALSE(grey.empty()) << name;
   cv::Mat ink = grey < 128;
-  std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
-  TextordFixture f;
-  f.instance.size_statistics = false;
-  auto image = MakeBilevelImage(&f.instance, ink.cols, ink.rows, pixels);
-  f.instance.page_image = image.get();
-  TEXT_BLOCK_LIST text_blocks;
-  TEXT_BLOCK* source = new TEXT_BLOCK;
-  source->init("", 1, 0, 0, 0, 0, int16_t(ink.cols), int16_t(ink.rows));
-  text_blocks.append_element(source);
-  TO_TEXT_BLOCK_LIST side, working;
-  BOX16 page_box;
-  ASSERT_EQ(1, find_components(&f.instance, &text_blocks, &side, &working, &page_box)) << name;
+  PageComponents page(ink);
+  ASSERT_EQ(1, page.status) << name;
+  TextordFixture& f = page.f;
+  TO_TEXT_BLOCK_LIST& working = page.working;
   float gradient = 0;
   ASSERT_EQ(1, MakeRows(&f.instance, &working, &gradient)) << name;
 
@@ -261,7 +254,6 @@ void MeasurePage(const std::string& name, Figures* all) {
         }
     });
   // Destroying rows frees no blobs: hand them back first.
-  cleanup_blocks(&working);
   printf("%-9s lines %3d found %3d  x-height ok %3d  gradient %.5f truth %.5f  leaders %d/%d\n", name.c_str(),
          int(t.lines.size()), found, xheight_ok, gradient, truth_gradient, leader_grouped, leader_boxes);
   // The contents page checks the runs; its lines are counted apart, since

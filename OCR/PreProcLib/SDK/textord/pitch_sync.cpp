@@ -195,6 +195,16 @@ struct CUT_TABLE {
     }
     return 1;
   }
+  // A candidate no chain reaches.
+  void unreached(int64_t i) {
+    fake_count[i] = 32767;
+    cut_count[i] = 0;
+    mid_cuts[i] = 0;
+    pred[i] = -1;
+    pitch_sum[i] = 0;
+    sq_sum[i] = 0;
+    cost[i] = kUnreachedCost;
+  }
   void start(int64_t i, int16_t offset) {
     CUT_CANDIDATE c;
     c.init_start(0, offset);
@@ -324,13 +334,7 @@ class PREDECESSOR_CHOICE {
       t_.faked[at] = is_faked[l];
       t_.terminal[at] = 0;
       if (chosen[l] < 0) {
-        t_.fake_count[at] = 32767;
-        t_.cut_count[at] = 0;
-        t_.mid_cuts[at] = 0;
-        t_.pred[at] = -1;
-        t_.pitch_sum[at] = 0;
-        t_.sq_sum[at] = 0;
-        t_.cost[at] = kUnreachedCost;
+        t_.unreached(at);
         continue;
       }
       const int64_t i = base + l + chosen[l];
@@ -438,13 +442,7 @@ class PREDECESSOR_CHOICE {
       fakes = to_int16(before + fake);
     }
     if (chosen < 0) {
-      t_.fake_count[self] = 32767;
-      t_.cut_count[self] = 0;
-      t_.mid_cuts[self] = 0;
-      t_.pred[self] = -1;
-      t_.pitch_sum[self] = 0;
-      t_.sq_sum[self] = 0;
-      t_.cost[self] = kUnreachedCost;
+      t_.unreached(self);
       return;
     }
     const int64_t i = base + chosen;
