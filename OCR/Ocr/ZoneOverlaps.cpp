@@ -143,10 +143,11 @@ void OcrPage_CollectOverlappingZones(OcrPage* page, int32_t zoningHeight, double
     if (entry.overlapRects) OCR_FREE(entry.overlapRects);
     entry.overlapRects = nullptr;
     entry.overlapCount = 0;
+    // Only a zone with an area record has blobs of its own that keep the
+    // other zones' boxes off its text; for any other zone the list would
+    // hold whole intersections, which both zones would leave out.
     const OcrZoneRecord& z = entry.zone;
-    if (z.ZoneType != OcrZoneType_Text || !z.IsEngineZone || entry.markedBoxes || z.ViewPerspective == 3 ||
-        z.ViewPerspective == 6 || z.ViewPerspective == 8)
-      continue;
+    if (!RecognitionData_ZoneRecord(entry)) continue;
     // The blob queries need an instance of the engine; one serves the page.
     if (!instance && OcrEngine_CreateEngineInstance(page->Engine(), &instance, 0, 0, 0, 0) != 1) return;
     RecognitionData_CollectOverlappingZones(instance, zoningHeight, zones, static_cast<uint32_t>(i), z.Bounds,

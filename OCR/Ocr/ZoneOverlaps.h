@@ -23,8 +23,8 @@ class OcrZoneCollection;
 // boxes; none for any other zone.
 LAYOUT_RESULT* RecognitionData_ZoneRecord(const OcrZoneEntry& entry);
 
-// Before a recognition run: the overlapping-zone lists of the page's upright
-// Text engine zones without marked boxes, in working-bitmap pixels. The area
+// Before a recognition run: the overlapping-zone lists of the page's zones
+// that have an area record, in working-bitmap pixels. The area
 // records are in pixels of the zoning bitmap (height zoningHeight, page
 // coordinate x zoningScale); toWorking takes them to the working bitmap.
 // Nothing is listed without an engine instance.

@@ -369,25 +369,29 @@ TEST(OcrAutoZoning, PageRunHandsEachEngineZoneItsRecordAndOverlaps) {
   EngineZonedPage zoned(t, "zonejobs");
   ASSERT_TRUE(zoned.ok);
   OcrZoneCollection* zones = zoned.page->Zones();
-  // Zone 0 stretched over the whole page overlaps every other zone; the
-  // application adds a zone of its own over the page too.
+  // Zone 0 stretched over the whole page overlaps every other zone; a zone
+  // of the general zoner (an engine zone without an area record) lies over
+  // the page too.
   zones->Entry(0)->zone.Bounds = {0, 0, zoned.width - 1, zoned.height - 1};
   OcrZoneRecord own;
   V_OcrZone_DefaultA(&own);
   own.Bounds = zones->Entry(0)->zone.Bounds;
   ASSERT_EQ(V_OcrPage_AddZoneA(zoned.page, &own), 1);
   const int32_t last = static_cast<int32_t>(zones->Size()) - 1;
+  zones->Entry(last)->zone.IsEngineZone = 1;
   JobRecorder recorder;
   OcrEngine_SetRecognitionPipeline(t.engine, &recorder);
   ASSERT_EQ(V_OcrPage_Recognize(zoned.page, nullptr, nullptr), 1);
   OcrEngine_SetRecognitionPipeline(t.engine, nullptr);
   ASSERT_EQ(recorder.seen.size(), zones->Size());
-  // Zone 0 gets its own record and the list that collection makes of the
-  // other engine zones' blobs (the application's zone has none).
+  // Zone 0 gets its own record and the list of the other zones' blobs and
+  // parts that hold none of its own blobs: the rectangle-only part of the
+  // zoner's zone, which covers zone 0's text, is dropped.
   PreProcInstance* instance = nullptr;
   ASSERT_EQ(OcrEngine_CreateEngineInstance(t.engine, &instance, 0, 0, 0, 0), 1);
   uint32_t n = 0;
   OcrRect* rects = nullptr;
+  zones->Entry(last)->zone.IsEngineZone = 0;
   RecognitionData_CollectOverlappingZones(instance, zoned.height, zones, 0, zones->Entry(0)->zone.Bounds, 1.0, 0, 0,
                                           0, &n, &rects);
   instance->FreeResults();
@@ -402,9 +406,9 @@ TEST(OcrAutoZoning, PageRunHandsEachEngineZoneItsRecordAndOverlaps) {
     EXPECT_EQ(first.overlaps[i].bottom, rects[i].bottom) << i;
   }
   V_LocalFree(rects, __LINE__, __FILE__);
-  // Engine zones inside their own rectangles overlap nothing but zone 0,
-  // whose blobs hold their own; the application's zone has neither record
-  // nor list; every list is gone after the run.
+  // The other engine zones keep their records; the zoner's zone has neither
+  // record nor list (without blobs of its own, a list would be whole
+  // intersections); every list is gone after the run.
   for (int32_t i = 1; i < last; ++i) EXPECT_NE(recorder.seen[i].record, nullptr) << i;
   EXPECT_EQ(recorder.seen[last].record, nullptr);
   EXPECT_TRUE(recorder.seen[last].overlaps.empty());
