@@ -153,7 +153,8 @@ void OcrPage_CollectOverlappingZones(OcrPage* page, int32_t zoningHeight, double
     RecognitionData_CollectOverlappingZones(instance, zoningHeight, zones, static_cast<uint32_t>(i), z.Bounds,
                                             zoningScale, 0, 0, 0, &entry.overlapCount, &entry.overlapRects);
     if (toWorking != 1.0)
-      for (uint32_t k = 0; k < entry.overlapCount; ++k) entry.overlapRects[k] = OcrRect_Scale(entry.overlapRects[k], toWorking);
+      for (uint32_t k = 0; k < entry.overlapCount; ++k)
+        entry.overlapRects[k] = OcrRect_Scale(entry.overlapRects[k], toWorking);
   }
   if (!instance) return;
   instance->FreeResults();
