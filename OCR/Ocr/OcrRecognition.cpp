@@ -27,6 +27,7 @@
 #include "ProgressCallbackHelper.h"
 #include "RecognitionPipeline.h"
 #include "vkimgcor.h"
+#include "ZoneOverlaps.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
 
@@ -345,6 +346,17 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   // Guards the shared working bitmap: copies read it, zone clean-ups write it.
   VKReaderWriterLock bitmapLock;
 
+  // Before any item starts: the other zones' content inside each engine
+  // zone, freed after the run. An area record is handed on only where its
+  // pixels are the working bitmap's.
+  const double toWorking = working.zoningScale > 0 ? scale / working.zoningScale : 1.0;
+  const bool recordsFit = std::fabs(toWorking - 1.0) < 1e-9 && working.zoningHeight == bitmap->Height;
+  OcrPage_CollectOverlappingZones(page, working.zoningHeight, working.zoningScale, toWorking);
+  struct OverlapLists {
+    OcrPage* page;
+    ~OverlapLists() { OcrPage_FreeOverlappingZones(page); }
+  } overlapLists{page};
+
   RecognitionRun run;
   run.pipeline = pipeline;
   run.progress = &progress;
@@ -368,6 +380,9 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     item.job.measuring = &measuring;
     item.job.page = page;
     item.job.entry = zones->Entry(static_cast<int32_t>(i));
+    if (recordsFit) item.job.zoneRecord = RecognitionData_ZoneRecord(*item.job.entry);
+    item.job.overlaps = item.job.entry->overlapRects;
+    item.job.overlapCount = item.job.entry->overlapCount;
     item.job.scale = scale;
     item.job.pageWidth = pageBitmap->Width;
     item.job.pageHeight = pageBitmap->Height;

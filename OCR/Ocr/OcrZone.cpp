@@ -87,6 +87,9 @@ void OcrZoneEntry_Release(OcrZoneEntry* entry) {
   if (entry->cells) OCR_FREE(entry->cells);
   if (entry->extraRect) OCR_FREE(entry->extraRect);
   if (entry->words && entry->wordsOwned) OcrZoneWords_Free(entry->words);
+  if (entry->overlapRects) OCR_FREE(entry->overlapRects);
+  entry->overlapRects = nullptr;
+  entry->overlapCount = 0;
   entry->analysisBlock = nullptr;
   entry->analysisRelease = nullptr;
   entry->workRects = nullptr;

@@ -49,6 +49,10 @@ struct OcrZoneEntry {
   // more than 90 % of the zone's characters were rejected.
   int32_t markedBoxes;
   int32_t mostlyRejected;
+  // Other zones' content inside this engine zone (working-bitmap pixels),
+  // listed by the page before a recognition run and freed after it.
+  OcrRect* overlapRects;
+  uint32_t overlapCount;
 };
 
 // Zeroed with the zone's size field set.

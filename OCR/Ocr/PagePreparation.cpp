@@ -278,6 +278,8 @@ int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipelin
   const double scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
   out->bitmap = source;
   out->scale = scale;
+  out->zoningHeight = source->Height;
+  out->zoningScale = scale;
   if (!pipeline->WantsWorkingBitmap()) return 1;
   BinarizationSettings settings;
   int32_t status = OcrPage_ReadBinarizationSettings(page->Engine(), &settings);

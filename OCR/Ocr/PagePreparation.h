@@ -63,6 +63,10 @@ class RecognitionPipeline;
 struct RecognitionBitmap {
   BITMAPHANDLE* bitmap = nullptr;
   double scale = 1.0;
+  // The bitmap zoning worked on (whose pixels the engine's area records
+  // use): its height and its pixels per page pixel.
+  int32_t zoningHeight = 0;
+  double zoningScale = 1.0;
   BITMAPHANDLE own;
   bool owned = false;
   RecognitionBitmap();

@@ -10,6 +10,7 @@
 #include "vkocr.h"
 
 class VKReaderWriterLock;
+struct LAYOUT_RESULT;
 
 namespace vkocr {
 
@@ -37,6 +38,11 @@ struct ZoneRecognitionJob {
   int32_t recognizeFontAttributes = 0;   // "Recognition.Fonts.RecognizeFontAttributes"
   const OcrRect* blackList = nullptr;    // excluded rectangles on the bitmap
   uint32_t blackListCount = 0;
+  // An engine zone's area record (its blocks in bitmap pixels) and the
+  // other zones' content inside it that the page listed for the run.
+  LAYOUT_RESULT* zoneRecord = nullptr;
+  const OcrRect* overlaps = nullptr;
+  uint32_t overlapCount = 0;
   // The run around the zone: its page and zone entry (only this job writes
   // the entry), bitmap pixels per page pixel, the page bitmap's size.
   OcrPage* page = nullptr;

@@ -3,10 +3,13 @@
 #include <cstdlib>
 
 #include "Engine/preproc_instance.h"
+#include "OcrEngineInstance.h"
 #include "OcrMemory.h"
+#include "OcrPage.h"
 #include "OcrZoneCollection.h"
 #include "ZoneCharacters.h"
 #include "api/layout_entries.h"
+#include "layout/layout_result.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
 
@@ -83,12 +86,13 @@ void RecognitionData_CollectOverlappingZones(PreProcInstance* instance, int32_t 
   free(others.boxes);
 }
 
-int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHANDLE* bitmap,
-                                             OcrZoneCollection* zones, uint32_t zoneIndex, const OcrRect& clipped,
-                                             double scale, int32_t angle, int32_t originX, int32_t originY) {
-  if (!bitmap || !zones || zoneIndex >= zones->Size()) return VK_ERR_INVALID_PARAMETER;
-  if (angle == 90 || angle == 180 || angle == 270) return 1;
-  void* own = RecordOf(*zones->Entry(static_cast<int32_t>(zoneIndex)));
+std::vector<OcrRect> RecognitionData_OverlappingParts(OcrZoneCollection* zones, uint32_t zoneIndex,
+                                                      const OcrRect& clipped, double scale, int32_t angle,
+                                                      int32_t originX, int32_t originY,
+                                                      const std::function<bool(const OcrRect&)>& ownBlocks) {
+  std::vector<OcrRect> parts;
+  if (!zones || zoneIndex >= zones->Size()) return parts;
+  if (angle == 90 || angle == 180 || angle == 270) return parts;
   for (size_t j = 0; j < zones->Size(); ++j) {
     if (j == zoneIndex) continue;
     const OcrZoneRecord& z = zones->Entry(static_cast<int32_t>(j))->zone;
@@ -96,15 +100,77 @@ int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHA
     const OcrRect meet = OcrRect_Intersect(z.Bounds, clipped);
     if (AllZero(meet)) continue;
     const OcrRect r = OcrRect_Scale(meet, scale);
-    if (instance && own) {
-      const int32_t corners[4] = {r.left, bitmap->Height - 1 - r.bottom, r.right, bitmap->Height - 1 - r.top};
-      if (instance->HasBlocksInRect(corners, own)) continue;
-    }
-    const VK_RECT moved = {r.left - originX, r.top - originY, r.right - originX, r.bottom - originY};
+    if (ownBlocks && ownBlocks(r)) continue;
+    parts.push_back({r.left - originX, r.top - originY, r.right - originX, r.bottom - originY});
+  }
+  return parts;
+}
+
+int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHANDLE* bitmap,
+                                             OcrZoneCollection* zones, uint32_t zoneIndex, const OcrRect& clipped,
+                                             double scale, int32_t angle, int32_t originX, int32_t originY) {
+  if (!bitmap || !zones || zoneIndex >= zones->Size()) return VK_ERR_INVALID_PARAMETER;
+  void* own = RecordOf(*zones->Entry(static_cast<int32_t>(zoneIndex)));
+  const int32_t height = bitmap->Height;
+  const std::vector<OcrRect> parts = RecognitionData_OverlappingParts(
+      zones, zoneIndex, clipped, scale, angle, originX, originY, [&](const OcrRect& r) {
+        if (!instance || !own) return false;
+        const int32_t corners[4] = {r.left, height - 1 - r.bottom, r.right, height - 1 - r.top};
+        return instance->HasBlocksInRect(corners, own) != 0;
+      });
+  for (const OcrRect& r : parts) {
+    const VK_RECT moved = {r.left, r.top, r.right, r.bottom};
     const int status = V_SetBitmapRgnRect(bitmap, &moved, VK_RGNM_XOR);
     if (status != 1) return status;
   }
   return 1;
+}
+
+LAYOUT_RESULT* RecognitionData_ZoneRecord(const OcrZoneEntry& entry) {
+  const OcrZoneRecord& z = entry.zone;
+  if (z.ZoneType != OcrZoneType_Text || !z.IsEngineZone || entry.markedBoxes) return nullptr;
+  if (z.ViewPerspective == 3 || z.ViewPerspective == 6 || z.ViewPerspective == 8) return nullptr;
+  auto* record = static_cast<LAYOUT_RESULT*>(RecordOf(entry));
+  return record && record->blocks ? record : nullptr;
+}
+
+void OcrPage_CollectOverlappingZones(OcrPage* page, int32_t zoningHeight, double zoningScale, double toWorking) {
+  if (!page || !page->Zones()) return;
+  OcrZoneCollection* zones = page->Zones();
+  PreProcInstance* instance = nullptr;
+  for (size_t i = 0; i < zones->Size(); ++i) {
+    OcrZoneEntry& entry = *zones->Entry(static_cast<int32_t>(i));
+    if (entry.overlapRects) OCR_FREE(entry.overlapRects);
+    entry.overlapRects = nullptr;
+    entry.overlapCount = 0;
+    // Only a zone with an area record has blobs of its own that keep the
+    // other zones' boxes off its text; for any other zone the list would
+    // hold whole intersections, which both zones would leave out.
+    const OcrZoneRecord& z = entry.zone;
+    if (!RecognitionData_ZoneRecord(entry)) continue;
+    // The blob queries need an instance of the engine; one serves the page.
+    if (!instance && OcrEngine_CreateEngineInstance(page->Engine(), &instance, 0, 0, 0, 0) != 1) return;
+    RecognitionData_CollectOverlappingZones(instance, zoningHeight, zones, static_cast<uint32_t>(i), z.Bounds,
+                                            zoningScale, 0, 0, 0, &entry.overlapCount, &entry.overlapRects);
+    if (toWorking != 1.0)
+      for (uint32_t k = 0; k < entry.overlapCount; ++k)
+        entry.overlapRects[k] = OcrRect_Scale(entry.overlapRects[k], toWorking);
+  }
+  if (!instance) return;
+  instance->FreeResults();
+  instance->ReleaseEngine();
+  OcrEngine_DestroyEngineInstance(instance);
+}
+
+void OcrPage_FreeOverlappingZones(OcrPage* page) {
+  if (!page || !page->Zones()) return;
+  OcrZoneCollection* zones = page->Zones();
+  for (size_t i = 0; i < zones->Size(); ++i) {
+    OcrZoneEntry& entry = *zones->Entry(static_cast<int32_t>(i));
+    if (entry.overlapRects) OCR_FREE(entry.overlapRects);
+    entry.overlapRects = nullptr;
+    entry.overlapCount = 0;
+  }
 }
 
 }  // namespace vkocr

@@ -4,15 +4,42 @@
 #define VKOCR_ZONEOVERLAPS_H
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "OcrZone.h"
 #include "vkbitmap_handle.h"
 
 class PreProcInstance;
+struct LAYOUT_RESULT;
 
 namespace vkocr {
 
+class OcrPage;
 class OcrZoneCollection;
+
+// The area record that an engine zone's analysis and recognition work on:
+// that of an upright Text zone of the engine's own zoning without marked
+// boxes; none for any other zone.
+LAYOUT_RESULT* RecognitionData_ZoneRecord(const OcrZoneEntry& entry);
+
+// Before a recognition run: the overlapping-zone lists of the page's zones
+// that have an area record, in working-bitmap pixels. The area
+// records are in pixels of the zoning bitmap (height zoningHeight, page
+// coordinate x zoningScale); toWorking takes them to the working bitmap.
+// Nothing is listed without an engine instance.
+void OcrPage_CollectOverlappingZones(OcrPage* page, int32_t zoningHeight, double zoningScale, double toWorking);
+// After the run: every zone's list freed and cleared.
+void OcrPage_FreeOverlappingZones(OcrPage* page);
+
+// The other Text and Table zones' parts of the clipped zone (page pixels
+// times scale, moved by minus the origin), less those where ownBlocks says
+// the zone's own layout has blobs (called with the part in working-bitmap
+// pixels before the move). None for turned zones (angle 90, 180, 270).
+std::vector<OcrRect> RecognitionData_OverlappingParts(OcrZoneCollection* zones, uint32_t zoneIndex,
+                                                      const OcrRect& clipped, double scale, int32_t angle,
+                                                      int32_t originX, int32_t originY,
+                                                      const std::function<bool(const OcrRect&)>& ownBlocks);
 
 // The blob boxes of the other Text and Table engine zones that meet zone
 // zoneIndex's rectangle (page coordinates; scale gives the working bitmap's,

@@ -4,6 +4,7 @@
 #include <new>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Engine/preproc_instance.h"
@@ -25,7 +26,10 @@
 #include "RecognitionData.h"
 #include "ZoneCharacters.h"
 #include "ZoneLanguage.h"
+#include "ZoneOverlaps.h"
 #include "ZoneWords.h"
+#include "api/baseapi.h"
+#include "layout/layout_result.h"
 #include "ccstruct/image_descriptor.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
@@ -139,7 +143,21 @@ class InstanceZoneEngine : public ZoneEngine {
     instance_->SetDetectVerticalZones(2);
   }
 
+  void UseZoneRecord(LAYOUT_RESULT* record) override { record_ = record; }
+
+  void LeaveOut(const OcrRect* rects, uint32_t count) override {
+    leaveOut_.assign(rects, rects + (rects ? count : 0));
+  }
+
+  bool HasBlocksInRect(const OcrRect& r) override {
+    if (!record_ || !instance_ || !source_) return false;
+    const int32_t h = source_->Height;
+    const int32_t corners[4] = {r.left, h - 1 - r.bottom, r.right, h - 1 - r.top};
+    return instance_->HasBlocksInRect(corners, record_) != 0;
+  }
+
   int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) override {
+    if (record_) return AnalyzeRecord(working, tableZone, noiseRequest, code);
     OcrRect area;
     const int32_t status = UseArea(working, &area);
     if (status != 1) return status;
@@ -157,7 +175,10 @@ class InstanceZoneEngine : public ZoneEngine {
   }
 
   int32_t Recognize(int32_t threaded) override {
-    return EngineStatus(threaded ? instance_->RecognizeThreaded(nullptr) : instance_->Recognize(nullptr));
+    PREPROC_ZONE_RECORD zone;
+    zone.blocks = record_ ? record_->blocks : nullptr;
+    const PREPROC_ZONE_RECORD* given = record_ ? &zone : nullptr;
+    return EngineStatus(threaded ? instance_->RecognizeThreaded(given) : instance_->Recognize(given));
   }
 
   int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discard, int32_t low) override {
@@ -202,6 +223,39 @@ class InstanceZoneEngine : public ZoneEngine {
   }
 
  private:
+  // The zone's own blocks: the record's blobs are in the pixels of the
+  // whole bitmap the pipeline gave, so the instance reads that bitmap. The
+  // first analysis orders the record's blocks and uses up its blocks in
+  // progress; the record keeps the ordering's values for a later reading.
+  int32_t AnalyzeRecord(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) {
+    if (cut_.held || !accessed_) {
+      const int32_t status = Attach(source_, sourceLock_);
+      if (status != 1) return status;
+      FreeCut();
+    }
+    dx_ = dy_ = 0;
+    ZONE_REQUEST request;
+    request.source_list = record_->blocks;
+    request.layout_cache = record_->blocks_in_progress;
+    request.cache_blocks = record_;
+    if (!record_->blocks_in_progress) {
+      request.zone_status = record_->ordering_result;
+      request.skew_gradient = record_->skew_gradient;
+      request.zone_size_scaled = record_->image_zoom;
+      request.x_scale = record_->scale_x;
+      request.y_scale = record_->scale_y;
+    }
+    const int32_t box[4] = {working.left, working.top, working.right, working.bottom};
+    const int32_t status =
+        instance_->GetZoneBlocksAuto(box, tableZone, &request, noiseRequest ? 1 : 0, nullptr, code, 0, nullptr);
+    record_->ordering_result = request.zone_status;
+    record_->skew_gradient = request.skew_gradient;
+    record_->image_zoom = request.zone_size_scaled;
+    record_->scale_x = request.x_scale;
+    record_->scale_y = request.y_scale;
+    return EngineStatus(status);
+  }
+
   // Gives the instance the image of bitmap (rows read under lock).
   int32_t Attach(BITMAPHANDLE* bitmap, VKReaderWriterLock* lock) {
     if (accessed_) ImageRelease(&image_);
@@ -253,11 +307,30 @@ class InstanceZoneEngine : public ZoneEngine {
     cut_.held = true;
     cut_.bitmap.XResolution = source_->XResolution;
     cut_.bitmap.YResolution = source_->YResolution;
+    status = PaintLeftOut(left, top);
+    if (status != 1) return status;
     status = Attach(&cut_.bitmap, nullptr);
     if (status != 1) return status;
     dx_ = left, dy_ = top;
     *area = {0, 0, right - left, bottom - top};
     return 1;
+  }
+
+  // Other zones' content in the cut-out (at left, top of the source) turns white.
+  int32_t PaintLeftOut(int32_t left, int32_t top) {
+    bool any = false;
+    int32_t status = 1;
+    for (const OcrRect& r : leaveOut_) {
+      const VK_RECT part = {std::max(r.left - left, 0), std::max(r.top - top, 0),
+                            std::min(r.right - left, cut_.bitmap.Width), std::min(r.bottom - top, cut_.bitmap.Height)};
+      if (part.right <= part.left || part.bottom <= part.top) continue;
+      status = V_SetBitmapRgnRect(&cut_.bitmap, &part, any ? VK_RGNM_OR : VK_RGNM_SET);
+      if (status != 1) break;
+      any = true;
+    }
+    if (status == 1 && any) status = V_FillBitmap(&cut_.bitmap, 0xFFFFFF);
+    if (any && V_BitmapHasRgn(&cut_.bitmap) == 1) V_FreeBitmapRgn(&cut_.bitmap);
+    return status;
   }
 
   void FreeCut() {
@@ -276,6 +349,8 @@ class InstanceZoneEngine : public ZoneEngine {
   VKReaderWriterLock* sourceLock_ = nullptr;
   PrivateBitmap cut_;
   int32_t dx_ = 0, dy_ = 0;  // the cut-out's corner in the source bitmap
+  LAYOUT_RESULT* record_ = nullptr;
+  std::vector<OcrRect> leaveOut_;
 };
 
 ZoneEngine* MakeInstanceEngine() { return new (std::nothrow) InstanceZoneEngine; }
@@ -470,8 +545,10 @@ int32_t SuperscriptPass(const ZoneRecognitionJob& job, OcrEngine* engine, ZoneEn
 }
 
 // The zone's analysis with the clean-up retries; 1 or a status.
+// masked: the other zones' parts of the zone that the clean-up leaves as they are.
 int32_t AnalyzeWithCleanUp(ZoneEngine* engine, BITMAPHANDLE* bitmap, VKReaderWriterLock* lock, const OcrRect& working,
-                           int32_t tableZone, int32_t thickened, const std::vector<OcrRect>& others) {
+                           int32_t tableZone, int32_t thickened,
+                           const std::function<std::vector<OcrRect>()>& masked) {
   int32_t code = 0;
   int32_t status = engine->AnalyzeZone(working, tableZone, thickened ? 0 : 1, &code);
   if (status == 4 || (status == 1 && code == 4)) {
@@ -486,12 +563,15 @@ int32_t AnalyzeWithCleanUp(ZoneEngine* engine, BITMAPHANDLE* bitmap, VKReaderWri
     if (status != 1) return status;
   }
   if (status != 1 || code < 10 || code > 16) return status;
+  const std::vector<OcrRect> others = masked ? masked() : std::vector<OcrRect>();
   {
     VKReaderWriterLockItem hold;
     if (lock && lock->IsCreated()) hold = lock->AcquireWriterLock();
     status = RecognitionData_CleanZoneArea(bitmap, working, code, &others);
   }
   if (status < 0) return status;
+  // The cleaned pixels are laid out again; the area record is given up.
+  engine->UseZoneRecord(nullptr);
   return engine->AnalyzeBlocks(working, tableZone);
 }
 
@@ -630,6 +710,7 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
     const int32_t trialDigits = RecognitionData_DigitsFlag(job.zone.CharacterFilters);
     if (e->Begin(engine, trialDigits, kModeText, trialLanguage, image.bitmap, image.lock) != 1) return;
     e->ConfigureTrial(type == OcrZoneType_Table, settings.detectVerticalZones);
+    if (job.overlapCount) e->LeaveOut(job.overlaps, job.overlapCount);
     int32_t code = 0;
     if (e->AnalyzeZone(image.working, type == OcrZoneType_Table, thickened ? 0 : 1, &code) != 1) return;
     if (e->Recognize(0) != 1 || (job.stop && *job.stop)) return;
@@ -675,21 +756,19 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   if (status != 1) return status;
   zoneEngine->AttachProgress(job.progress, job.zoneIndex);
   zoneEngine->Configure(settings, type == OcrZoneType_Table);
+  if (job.overlapCount) zoneEngine->LeaveOut(job.overlaps, job.overlapCount);
+  if (job.zoneRecord && !image.Private()) zoneEngine->UseZoneRecord(job.zoneRecord);
   // Parts of other text and table zones inside this one keep their pixels
-  // when the clean-up filters this zone (turned zones work on a copy).
-  std::vector<OcrRect> others;
-  if (!image.Private() && job.page->Zones()) {
-    OcrZoneCollection* zones = job.page->Zones();
-    for (size_t j = 0; j < zones->Size(); ++j) {
-      if (static_cast<int32_t>(j) == job.zoneIndex) continue;
-      const OcrZoneRecord& other = zones->Entry(static_cast<int32_t>(j))->zone;
-      if (other.ZoneType != OcrZoneType_Text && other.ZoneType != OcrZoneType_Table) continue;
-      const OcrRect part = OcrRect_Intersect(other.Bounds, zone);
-      if (part.left | part.top | part.right | part.bottom) others.push_back(OcrRect_Scale(part, job.scale));
-    }
-  }
+  // when the clean-up filters this zone (turned zones work on a copy),
+  // except where the zone's own layout has blobs.
+  auto masked = [&]() {
+    if (image.Private()) return std::vector<OcrRect>();
+    return RecognitionData_OverlappingParts(job.page->Zones(), static_cast<uint32_t>(job.zoneIndex), zone, job.scale,
+                                            turn, 0, 0,
+                                            [&](const OcrRect& r) { return zoneEngine->HasBlocksInRect(r); });
+  };
   status = AnalyzeWithCleanUp(zoneEngine, bitmap, image.lock, image.working, type == OcrZoneType_Table, thickened,
-                              others);
+                              masked);
   if (status == 1 && job.stop && *job.stop) return 1;
   if (status == 1) {
     const bool wide = language >= 29 && language <= 32;

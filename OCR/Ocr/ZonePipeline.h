@@ -11,6 +11,7 @@
 #include "RecognitionPipeline.h"
 
 struct PreProcCharacter;
+struct LAYOUT_RESULT;
 class VKReaderWriterLock;
 
 namespace vkocr {
@@ -54,6 +55,18 @@ class ZoneEngine {
   virtual void ConfigureTrial(int32_t tableZone, int32_t detectVerticalZones) = 0;
   // The set-up of the second reading of raised and lowered characters.
   virtual void ConfigureSecondPass(int32_t autoSecondPass) = 0;
+  // The zone's area record from the engine's own zoning, for the analyses
+  // and the recognition that follow (its blocks and blobs in working-bitmap
+  // pixels); null gives it up, and the zone is laid out from its pixels.
+  virtual void UseZoneRecord(LAYOUT_RESULT* record) { (void)record; }
+  // Other zones' content inside this one (working-bitmap pixels), left out
+  // of every layout of the zone's pixels.
+  virtual void LeaveOut(const OcrRect* rects, uint32_t count) { (void)rects, (void)count; }
+  // Whether the zone record's layout has blobs in r (working-bitmap pixels).
+  virtual bool HasBlocksInRect(const OcrRect& r) {
+    (void)r;
+    return false;
+  }
   // Layout of the working rectangle; code is the analysis code (4 asks for
   // a thicker image, 10 to 16 for a clean-up).
   virtual int32_t AnalyzeZone(const OcrRect& working, int32_t tableZone, int32_t noiseRequest, int32_t* code) = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "OcrAutoZoning.h"
@@ -18,6 +20,7 @@
 #include "OcrTestPage.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
+#include "RecognitionPipeline.h"
 #include "ProgressCallbackHelper.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -280,33 +283,13 @@ TEST(OcrAutoZoning, EngineZoningOfADrawnPage) {
 
 TEST(OcrAutoZoning, OverlapsOfEngineZonesAreOtherZonesBlobs) {
   OcrTestEngine t;
-  OcrDrawnProsePage drawn("zoneoverlaps");
-  ASSERT_FALSE(drawn.base.empty());
-  BITMAPHANDLE prose;
-  memset(&prose, 0, sizeof(prose));
-  ASSERT_EQ(V_LoadBitmapA((drawn.base + ".png").c_str(), &prose, sizeof(prose), 1, VK_ORDER_BGR, nullptr, nullptr),
-            1);
-  // The prose twice, apart: two text blocks.
-  BITMAPHANDLE page = MakeWhiteBitmap(2 * prose.Width + 600, 2 * prose.Height + 600);
-  ASSERT_EQ(V_CombineBitmap(&page, 0, 0, prose.Width, prose.Height, &prose, 0, 0, VK_CB_COPY, 0), 1);
-  ASSERT_EQ(V_CombineBitmap(&page, prose.Width + 600, prose.Height + 600, prose.Width, prose.Height, &prose, 0, 0,
-                            VK_CB_COPY, 0),
-            1);
-  V_FreeBitmap(&prose);
-  OcrZoneEntry* entries = nullptr;
-  uint32_t count = 0;
-  ASSERT_EQ(OcrZoning_Engine(t.engine, &page, 1.0, nullptr, 0, &entries, &count), 1);
-  VKOCRPAGE ocrPage = nullptr;
-  ASSERT_EQ(V_OcrPage_FromBitmap(t.engine, &ocrPage, &page, 1, nullptr, nullptr), 1);
-  OcrZoneCollection* zones = ocrPage->Zones();
-  for (uint32_t i = 0; i < count; ++i)
-    if (entries[i].zone.ZoneType == OcrZoneType_Text) {
-      ASSERT_EQ(zones->AddEntry(&entries[i]), 1);
-    } else {
-      OcrZoneEntry_Release(&entries[i]);
-    }
-  V_LocalFree(entries, __LINE__, __FILE__);
-  ASSERT_GE(zones->Size(), 2u) << "the prose page lays out as several blocks";
+  EngineZonedPage zoned(t, "zoneoverlaps");
+  ASSERT_EQ(zoned.working, 1.0);
+  ASSERT_TRUE(zoned.ok) << "the prose page lays out as several blocks";
+  OcrZoneCollection* zones = zoned.page->Zones();
+  BITMAPHANDLE page;
+  memset(&page, 0, sizeof(page));
+  page.Width = zoned.width, page.Height = zoned.height;
   PreProcInstance* instance = nullptr;
   ASSERT_EQ(OcrEngine_CreateEngineInstance(t.engine, &instance, 0, 0, 0, 0), 1);
   const int32_t h = page.Height;
@@ -360,7 +343,79 @@ TEST(OcrAutoZoning, OverlapsOfEngineZonesAreOtherZonesBlobs) {
   instance->FreeResults();
   instance->ReleaseEngine();
   OcrEngine_DestroyEngineInstance(instance);
-  V_OcrPage_Destroy(ocrPage);  // the page took the bitmap over
+}
+
+// What each zone's job brought: its area record and overlapping-zone list.
+class JobRecorder : public RecognitionPipeline {
+ public:
+  struct Seen {
+    LAYOUT_RESULT* record = nullptr;
+    std::vector<OcrRect> overlaps;
+  };
+  std::map<int32_t, Seen> seen;
+  std::mutex mutex;
+  int32_t RecognizeZone(ZoneRecognitionJob& job) override {
+    std::lock_guard<std::mutex> hold(mutex);
+    Seen& s = seen[job.zoneIndex];
+    s.record = job.zoneRecord;
+    s.overlaps.assign(job.overlaps, job.overlaps + job.overlapCount);
+    return 1;
+  }
+  bool WantsWorkingBitmap() const override { return true; }
+};
+
+TEST(OcrAutoZoning, PageRunHandsEachEngineZoneItsRecordAndOverlaps) {
+  OcrTestEngine t;
+  EngineZonedPage zoned(t, "zonejobs");
+  ASSERT_TRUE(zoned.ok);
+  OcrZoneCollection* zones = zoned.page->Zones();
+  // Zone 0 stretched over the whole page overlaps every other zone; a zone
+  // of the general zoner (an engine zone without an area record) lies over
+  // the page too.
+  zones->Entry(0)->zone.Bounds = {0, 0, zoned.width - 1, zoned.height - 1};
+  OcrZoneRecord own;
+  V_OcrZone_DefaultA(&own);
+  own.Bounds = zones->Entry(0)->zone.Bounds;
+  ASSERT_EQ(V_OcrPage_AddZoneA(zoned.page, &own), 1);
+  const int32_t last = static_cast<int32_t>(zones->Size()) - 1;
+  zones->Entry(last)->zone.IsEngineZone = 1;
+  JobRecorder recorder;
+  OcrEngine_SetRecognitionPipeline(t.engine, &recorder);
+  ASSERT_EQ(V_OcrPage_Recognize(zoned.page, nullptr, nullptr), 1);
+  OcrEngine_SetRecognitionPipeline(t.engine, nullptr);
+  ASSERT_EQ(recorder.seen.size(), zones->Size());
+  // Zone 0 gets its own record and the list of the other zones' blobs and
+  // parts that hold none of its own blobs: the rectangle-only part of the
+  // zoner's zone, which covers zone 0's text, is dropped.
+  PreProcInstance* instance = nullptr;
+  ASSERT_EQ(OcrEngine_CreateEngineInstance(t.engine, &instance, 0, 0, 0, 0), 1);
+  uint32_t n = 0;
+  OcrRect* rects = nullptr;
+  zones->Entry(last)->zone.IsEngineZone = 0;
+  RecognitionData_CollectOverlappingZones(instance, zoned.height, zones, 0, zones->Entry(0)->zone.Bounds, 1.0, 0, 0,
+                                          0, &n, &rects);
+  instance->FreeResults();
+  instance->ReleaseEngine();
+  OcrEngine_DestroyEngineInstance(instance);
+  const JobRecorder::Seen& first = recorder.seen[0];
+  EXPECT_EQ(first.record, zones->Entry(0)->analysisBlock);
+  ASSERT_GT(n, 0u);
+  ASSERT_EQ(first.overlaps.size(), n);
+  for (uint32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(first.overlaps[i].left, rects[i].left) << i;
+    EXPECT_EQ(first.overlaps[i].bottom, rects[i].bottom) << i;
+  }
+  V_LocalFree(rects, __LINE__, __FILE__);
+  // The other engine zones keep their records; the zoner's zone has neither
+  // record nor list (without blobs of its own, a list would be whole
+  // intersections); every list is gone after the run.
+  for (int32_t i = 1; i < last; ++i) EXPECT_NE(recorder.seen[i].record, nullptr) << i;
+  EXPECT_EQ(recorder.seen[last].record, nullptr);
+  EXPECT_TRUE(recorder.seen[last].overlaps.empty());
+  for (int32_t i = 0; i <= last; ++i) {
+    EXPECT_EQ(zones->Entry(i)->overlapRects, nullptr);
+    EXPECT_EQ(zones->Entry(i)->overlapCount, 0u);
+  }
 }
 
 TEST(OcrAutoZoning, OtherTextAndTableZonesAreMaskedOut) {

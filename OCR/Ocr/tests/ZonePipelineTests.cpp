@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Engine/preproc_results.h"
+#include "layout/layout_result.h"
 #include "OcrEngine.h"
 #include "OcrDrawnPage.h"
 #include "OcrPage.h"
@@ -46,7 +47,18 @@ struct DoubleScript {
   std::vector<OcrRect> lines;  // line rectangles the layout leaves
   std::vector<int32_t> tradeoffs;  // as each zone's engine was set up
   int32_t analyses = 0, blockAnalyses = 0;
+  // The area records handed over in order (null: given up), the rectangles
+  // left out, where the zone's own layout has blobs, and the record each
+  // analysis and recognition saw.
+  std::vector<LAYOUT_RESULT*> records;
+  std::vector<OcrRect> leftOut;
+  std::vector<OcrRect> ownBlobs;
+  std::vector<LAYOUT_RESULT*> seen;
   void Reset() {
+    records.clear();
+    leftOut.clear();
+    ownBlobs.clear();
+    seen.clear();
     read = nullptr;
     second = nullptr;
     codes.clear();
@@ -75,8 +87,24 @@ class EngineDouble : public ZoneEngine {
   }
   void ConfigureTrial(int32_t, int32_t) override {}
   void ConfigureSecondPass(int32_t) override {}
+  void UseZoneRecord(LAYOUT_RESULT* record) override {
+    std::lock_guard<std::mutex> hold(g_script.mutex);
+    record_ = record;
+    g_script.records.push_back(record);
+  }
+  void LeaveOut(const OcrRect* rects, uint32_t count) override {
+    std::lock_guard<std::mutex> hold(g_script.mutex);
+    g_script.leftOut.assign(rects, rects + count);
+  }
+  bool HasBlocksInRect(const OcrRect& r) override {
+    if (!record_) return false;
+    for (const OcrRect& b : g_script.ownBlobs)
+      if (b.left <= r.right && r.left <= b.right && b.top <= r.bottom && r.top <= b.bottom) return true;
+    return false;
+  }
   int32_t AnalyzeZone(const OcrRect& working, int32_t, int32_t, int32_t* code) override {
     std::lock_guard<std::mutex> hold(g_script.mutex);
+    g_script.seen.push_back(record_);
     working_ = working;
     g_script.workings.push_back(working);
     const size_t n = static_cast<size_t>(g_script.analyses++);
@@ -85,10 +113,15 @@ class EngineDouble : public ZoneEngine {
   }
   int32_t AnalyzeBlocks(const OcrRect&, int32_t) override {
     std::lock_guard<std::mutex> hold(g_script.mutex);
+    g_script.seen.push_back(record_);
     ++g_script.blockAnalyses;
     return 1;
   }
-  int32_t Recognize(int32_t) override { return g_script.recognizeStatus; }
+  int32_t Recognize(int32_t) override {
+    std::lock_guard<std::mutex> hold(g_script.mutex);
+    g_script.seen.push_back(record_);
+    return g_script.recognizeStatus;
+  }
   int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t, int32_t) override {
     std::vector<PreProcCharacter> read;
     if (pass_ >= 2 && g_script.second)
@@ -115,6 +148,7 @@ class EngineDouble : public ZoneEngine {
   BITMAPHANDLE* bitmap_ = nullptr;
   OcrRect working_ = {0, 0, 0, 0};
   size_t pass_ = 0;
+  LAYOUT_RESULT* record_ = nullptr;
 };
 
 ZoneEngine* MakeDouble() { return new EngineDouble; }
@@ -346,6 +380,70 @@ TEST_F(ZonePipelineTest, CleanUpLeavesOtherZonesPartsAndKeepsLineRectangles) {
   ASSERT_EQ(job.entry->lineRectCount, 1);
   EXPECT_EQ(job.entry->lineRects[0].left, 20);
   EXPECT_EQ(job.entry->lineRects[0].bottom, 45);
+}
+
+TEST_F(ZonePipelineTest, AreaRecordAndOverlapsReachTheZoneEngine) {
+  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  auto strokes = [&] {
+    V_FillBitmap(bitmap, 0xFFFFFF);
+    for (int32_t y = 20; y < 40; ++y) {
+      V_PutPixelColor(bitmap, y, 50, 0);   // this zone only
+      V_PutPixelColor(bitmap, y, 150, 0);  // where the next zone overlaps it
+    }
+  };
+  auto black = [&](int32_t x, int32_t y) { return (V_GetPixelColor(bitmap, y, x) & 0xFFFFFF) == 0; };
+  OcrZoneRecord mine = MakeZone(10, 10, 200, 60), other = MakeZone(120, 0, 400, 100);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &mine), 1);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &other), 1);
+  LAYOUT_RESULT record = {};
+  const std::vector<OcrRect> overlaps = {{117, 12, 160, 48}, {170, 12, 203, 48}};
+  auto job = [&](const OcrZoneRecord& zone) {
+    ZoneRecognitionJob j = Job(zone);
+    j.zoneIndex = 0;
+    j.entry = page_.page->Zones()->Entry(0);
+    j.zoneRecord = &record;
+    j.overlaps = overlaps.data();
+    j.overlapCount = static_cast<uint32_t>(overlaps.size());
+    return j;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int32_t> codes;
+    std::vector<OcrRect> ownBlobs;  // where the zone's own layout has blobs
+    bool otherPartKept;
+    std::vector<LAYOUT_RESULT*> handed, seen;  // seen: by the analyses and the recognition
+  } cases[] = {
+      // Analysis and recognition work on the record.
+      {"no clean-up", {}, {}, true, {&record}, {&record, &record}},
+      // The clean-up masks the other zone's part and gives the record up.
+      {"clean-up", {16}, {}, true, {&record, nullptr}, {&record, nullptr, nullptr}},
+      // Where the zone's own layout has blobs, the other zone's part is filtered too.
+      {"own blobs", {16}, {{145, 15, 155, 45}}, false, {&record, nullptr}, {&record, nullptr, nullptr}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_script.Reset();
+    strokes();
+    g_script.codes = c.codes;
+    g_script.ownBlobs = c.ownBlobs;
+    ZoneRecognitionJob j = job(mine);
+    ASSERT_EQ(pipeline_.RecognizeZone(j), 1);
+    EXPECT_EQ(g_script.records, c.handed);
+    EXPECT_EQ(g_script.seen, c.seen);
+    ASSERT_EQ(g_script.leftOut.size(), overlaps.size());
+    EXPECT_EQ(g_script.leftOut[1].left, 170);
+    EXPECT_EQ(g_script.leftOut[1].bottom, 48);
+    if (!c.codes.empty()) EXPECT_FALSE(black(50, 30));
+    EXPECT_EQ(black(150, 30), c.otherPartKept);
+  }
+  // A turned zone is read from a turned copy: no record, nothing masked.
+  g_script.Reset();
+  strokes();
+  OcrZoneRecord turned = mine;
+  turned.ViewPerspective = 8;
+  ZoneRecognitionJob j = job(turned);
+  ASSERT_EQ(pipeline_.RecognizeZone(j), 1);
+  EXPECT_TRUE(g_script.records.empty());
 }
 
 TEST_F(ZonePipelineTest, CmcLineIsRepairedOnACopy) {

@@ -14,6 +14,7 @@
 #include "OcrReadBack.h"
 #include "OcrTestEngine.h"
 #include "OcrTestPage.h"
+#include "OcrZoneCollection.h"
 #include "tools/engine_page_run.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -140,6 +141,32 @@ TEST(ZoneRealEngine, EveryZoneReadsItsOwnLinesOnItsOwnWorkItemAsOnOneThread) {
     std::string truth;
     for (size_t l = groups[z][0]; l < groups[z][1]; ++l) truth += drawn.lines[l].text + ' ';
     EXPECT_EQ(Words(byThreads[0][z]), Words(truth)) << z;
+  }
+}
+
+// Engine zones read only their own lines when another zone's content lies
+// in their rectangle: at 300 dpi through their area records, at 150 dpi
+// (recognition on a bitmap enlarged twice, where no record fits) by
+// leaving the other zones' blobs out of the cut-out.
+TEST(ZoneRealEngine, EngineZonesReadOnlyTheirOwnLinesWhereZonesOverlap) {
+  OcrTestEngine engine;
+  for (int32_t dpi : {300, 150}) {
+    SCOPED_TRACE(dpi);
+    EngineZonedPage zoned(engine, "zoneown", dpi);
+    ASSERT_TRUE(zoned.ok) << "the prose page lays out as several blocks";
+    EXPECT_EQ(zoned.working, dpi == 300 ? 1.0 : 2.0);
+    vkocr::OcrZoneCollection* zones = zoned.page->Zones();
+    ASSERT_EQ(V_OcrPage_Recognize(zoned.page, nullptr, nullptr), 1);
+    const std::vector<std::string> apart = ZoneTexts(zoned.page);
+    size_t words = 0;
+    for (const std::string& text : apart) words += Words(text).size();
+    ASSERT_GT(words, 40u);
+    // Zone 0 stretched over the whole page: every other zone lies in it.
+    zones->Entry(0)->zone.Bounds = {0, 0, zoned.width - 1, zoned.height - 1};
+    ASSERT_EQ(V_OcrPage_Recognize(zoned.page, nullptr, nullptr), 1);
+    const std::vector<std::string> overlapping = ZoneTexts(zoned.page);
+    ASSERT_EQ(overlapping.size(), apart.size());
+    for (size_t z = 0; z < apart.size(); ++z) EXPECT_EQ(Words(overlapping[z]), Words(apart[z])) << z;
   }
 }
 

@@ -330,6 +330,8 @@ int segment(const ROAD& road, const SEGMENTATION_CONTEXT* context, sdk_instance*
     status = direct_rows(context, instance, page_size, blocks, &side, &working, effective);
   }
   if (status != 1) return fail(status);
+  // Row blobs that no word took still own their outlines.
+  cleanup_blocks(&working);
   return 1;
 }
 
