@@ -112,14 +112,9 @@ void CheckPage(const std::string& name, PageFigures* fig, bool cut_words) {
   ASSERT_FALSE(ink.empty()) << name;
   const int H = ink.rows;
   PageComponents page(ink);
-  ASSERT_EQ(1, page.status) << name;
+  ASSERT_EQ(1, page.MakeRowsAndPitch(ink.cols, ink.rows)) << name;
   TextordFixture& f = page.f;
   TO_TEXT_BLOCK_LIST& working = page.working;
-  int32_t page_class = 0;
-  float gradient = 0;
-  ASSERT_EQ(1, make_rows(&f.instance, &working, nullptr, &page_class, nullptr, &gradient)) << name;
-  const int16_t page_size[2] = {int16_t(ink.cols), int16_t(H)};
-  ASSERT_EQ(1, compute_fixed_pitch(&f.instance, page_size, &working, true, nullptr, gradient, 0)) << name;
 
   for_each_element<TO_TEXT_BLOCK>(working, [&](TO_TEXT_BLOCK* block) {
     for_each_row(block->row_list, [&](TO_ROW* row) {

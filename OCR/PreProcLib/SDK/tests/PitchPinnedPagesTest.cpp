@@ -46,14 +46,9 @@ void DescribePage(const std::string& name, std::vector<std::string>* out) {
   cv::Mat ink = LoadInk(Pages().path(name + ".png"));
   ASSERT_FALSE(ink.empty()) << name;
   PageComponents page(ink);
-  ASSERT_EQ(1, page.status) << name;
+  ASSERT_EQ(1, page.MakeRowsAndPitch(ink.cols, ink.rows)) << name;
   TextordFixture& f = page.f;
   TO_TEXT_BLOCK_LIST& working = page.working;
-  int32_t page_class = 0;
-  float gradient = 0;
-  ASSERT_EQ(1, make_rows(&f.instance, &working, nullptr, &page_class, nullptr, &gradient)) << name;
-  const int16_t page_size[2] = {int16_t(ink.cols), int16_t(ink.rows)};
-  ASSERT_EQ(1, compute_fixed_pitch(&f.instance, page_size, &working, true, nullptr, gradient, 0)) << name;
 
   out->push_back("page " + name);
   int block_number = 0;

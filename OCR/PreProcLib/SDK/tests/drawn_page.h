@@ -12,6 +12,8 @@
 #include "ccstruct/poly_blob.h"
 #include "page_rows_support.h"
 #include "textord/component_finding.h"
+#include "textord/fixed_pitch.h"
+#include "textord/page_rows.h"
 #include "textord/page_text_order.h"
 #include "textord/row_lists.h"
 
@@ -52,6 +54,17 @@ struct PageComponents {
     status = find_components(&f.instance, &text_blocks, &side, &working, &page_box);
   }
   ~PageComponents() { cleanup_blocks(&working); }
+  // Rows made over the whole page and the pitch of each decided: 1, or the
+  // first failing status.
+  int MakeRowsAndPitch(int cols, int rows) {
+    if (status != 1) return status;
+    int32_t page_class = 0;
+    float gradient = 0;
+    int s = make_rows(&f.instance, &working, nullptr, &page_class, nullptr, &gradient);
+    if (s != 1) return s;
+    const int16_t page_size[2] = {int16_t(cols), int16_t(rows)};
+    return compute_fixed_pitch(&f.instance, page_size, &working, true, nullptr, gradient, 0);
+  }
   // The whole text ordering of the page, its working blobs freed after it;
   // the status, also kept in `status`.
   int Order() {

@@ -20,6 +20,20 @@ namespace {
 
 constexpr double kUnreachedCost = 3.4028234663852886e38;
 
+// Each chain's cost through a predecessor, two at a time: the squared offset
+// of its mean pitch from the row's plus its pitch variance. `n` is even.
+__attribute__((always_inline)) inline void chain_costs(const double* counts, const double* pitch_sums,
+                                                       const double* sq_sums, int32_t n, __m128d pitch,
+                                                       double* costs) {
+  for (int32_t k = 0; k < n; k += 2) {
+    const __m128d count = _mm_load_pd(counts + k);
+    const __m128d mean = _mm_div_pd(_mm_load_pd(pitch_sums + k), count);
+    const __m128d square = _mm_div_pd(_mm_load_pd(sq_sums + k), count);
+    const __m128d off = _mm_sub_pd(mean, pitch);
+    _mm_store_pd(costs + k, _mm_add_pd(_mm_mul_pd(off, off), _mm_sub_pd(square, _mm_mul_pd(mean, mean))));
+  }
+}
+
 // Lanes for the predecessors' costs: plain SSE2 pairs in the portable build,
 // whole registers where the processor's build has AVX2.
 typedef double FOUR_DOUBLES __attribute__((vector_size(32)));
@@ -420,14 +434,7 @@ class PREDECESSOR_CHOICE {
         pitch_sums[kSpan] = sq_sums[kSpan] = 0;
         counts[kSpan] = 1;
       }
-      const __m128d pitch = _mm_set1_pd(pitch_);
-      for (int k = 0; k < kSpan; k += 2) {
-        const __m128d n = _mm_load_pd(counts + k);
-        const __m128d mean = _mm_div_pd(_mm_load_pd(pitch_sums + k), n);
-        const __m128d square = _mm_div_pd(_mm_load_pd(sq_sums + k), n);
-        const __m128d off = _mm_sub_pd(mean, pitch);
-        _mm_store_pd(costs + k, _mm_add_pd(_mm_mul_pd(off, off), _mm_sub_pd(square, _mm_mul_pd(mean, mean))));
-      }
+      chain_costs(counts, pitch_sums, sq_sums, kSpan + (kSpan & 1), _mm_set1_pd(pitch_), costs);
     }
     const int32_t fake = is_faked ? 1 : 0;
     int16_t fakes = 32767;
@@ -508,13 +515,7 @@ class PREDECESSOR_CHOICE {
         pitch_sums[found] = sq_sums[found] = 0;
         counts[found] = 1;
       }
-      for (int32_t k = 0; k < found; k += 2) {
-        const __m128d n = _mm_load_pd(counts + k);
-        const __m128d mean = _mm_div_pd(_mm_load_pd(pitch_sums + k), n);
-        const __m128d square = _mm_div_pd(_mm_load_pd(sq_sums + k), n);
-        const __m128d off = _mm_sub_pd(mean, pitch);
-        _mm_store_pd(costs + k, _mm_add_pd(_mm_mul_pd(off, off), _mm_sub_pd(square, _mm_mul_pd(mean, mean))));
-      }
+      chain_costs(counts, pitch_sums, sq_sums, found + (found & 1), pitch, costs);
       for (int32_t k = 0; k < found; ++k) {
         const int64_t i = from[k];
         // A chain with more fakes never replaces the one chosen.
