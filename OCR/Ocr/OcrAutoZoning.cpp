@@ -16,6 +16,7 @@
 #include "OcrSettingManager.h"
 #include "OcrZoneCollection.h"
 #include "ProgressCallbackHelper.h"
+#include "ZoneCharacters.h"
 #include "vkbitmap.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -43,11 +44,6 @@ bool UsableScale(double scale) { return std::isfinite(scale) && scale > 0; }
 int64_t InclusiveArea(const OcrRect& r) {
   if (r.right < r.left || r.bottom < r.top) return 0;
   return (static_cast<int64_t>(r.right) - r.left + 1) * (static_cast<int64_t>(r.bottom) - r.top + 1);
-}
-
-OcrRect Union(const OcrRect& a, const OcrRect& b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
 }
 
 void FreeKernelBlock(void* block) { V_GlobalFree(block); }
@@ -87,7 +83,7 @@ void OcrZoning_MergeGraphics(OcrZoneCollection* zones) {
                            std::min(a.Bounds.right, b.Bounds.right), std::min(a.Bounds.bottom, b.Bounds.bottom)};
         int64_t smaller = std::min(InclusiveArea(a.Bounds), InclusiveArea(b.Bounds));
         if (static_cast<double>(InclusiveArea(overlap)) <= 0.9 * static_cast<double>(smaller)) continue;
-        a.Bounds = Union(a.Bounds, b.Bounds);
+        a.Bounds = OcrRect_Union(a.Bounds, b.Bounds);
         zones->RemoveAt(static_cast<int32_t>(j));
         merged = true;
         break;
@@ -354,7 +350,7 @@ int32_t OcrZoning_ImageLibrary(OcrEngine* engine, OcrZoneCollection* zones, cons
         if (z.ZoneType != OcrZoneType_Graphic || z.Id >= created) continue;
         if (g.left <= z.Bounds.right && z.Bounds.left <= g.right && g.top <= z.Bounds.bottom &&
             z.Bounds.top <= g.bottom) {
-          z.Bounds = Union(z.Bounds, g);
+          z.Bounds = OcrRect_Union(z.Bounds, g);
           grown = true;
         }
       }

@@ -91,6 +91,11 @@ OcrRect OcrRect_Intersect(const OcrRect& a, const OcrRect& b) {
   return r;
 }
 
+OcrRect OcrRect_Union(const OcrRect& a, const OcrRect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
 int32_t IsCurrencyOrOperatorSymbol(int32_t code) {
   for (const wchar_t* p = kCurrencyAndOperators; *p; ++p)
     if (static_cast<int32_t>(*p) == code) return 1;

@@ -42,6 +42,8 @@ void OcrCharacter_SetRotation(OcrCharacterRecord& c, int32_t degrees);
 // Rectangle helpers of the zone work item.
 OcrRect OcrRect_Scale(const OcrRect& rect, double factor);
 OcrRect OcrRect_Intersect(const OcrRect& a, const OcrRect& b);
+// The smallest rectangle holding both.
+OcrRect OcrRect_Union(const OcrRect& a, const OcrRect& b);
 
 int32_t PagesHelper_ConvertEngineCharacters(const ZoneConversion& work, int32_t lastZone, uint32_t styleMask,
                                             const PreProcCharacter* engine, int32_t count,

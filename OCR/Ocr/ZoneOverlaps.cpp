@@ -21,9 +21,14 @@ void* RecordOf(const OcrZoneEntry& entry) { return entry.analysisKind == 0 ? ent
 
 bool AllZero(const OcrRect& r) { return !r.left && !r.top && !r.right && !r.bottom; }
 
-// Corners with y counted upward from the bottom row, as the engine has them.
+// Sideways and upside-down zones are read from a turned copy of their own.
+bool Turned(const OcrZoneRecord& z) {
+  return z.ViewPerspective == 3 || z.ViewPerspective == 6 || z.ViewPerspective == 8;
+}
+
 void Collect(PreProcInstance* instance, void* record, const OcrRect& r, int32_t height, LAYOUT_BOX_ARRAY* boxes) {
-  const int32_t corners[4] = {r.left, height - 1 - r.bottom, r.right, height - 1 - r.top};
+  int32_t corners[4];
+  RecognitionData_EngineCorners(r, height, corners);
   instance->CollectBlobsInRect(record, corners, boxes);
 }
 
@@ -33,6 +38,13 @@ bool Holds(const BOX16& outer, const BOX16& inner) {
 }
 
 }  // namespace
+
+void RecognitionData_EngineCorners(const OcrRect& r, int32_t height, int32_t corners[4]) {
+  corners[0] = r.left;
+  corners[1] = height - 1 - r.bottom;
+  corners[2] = r.right;
+  corners[3] = height - 1 - r.top;
+}
 
 void RecognitionData_CollectOverlappingZones(PreProcInstance* instance, int32_t height, OcrZoneCollection* zones,
                                              uint32_t zoneIndex, const OcrRect& zoneRect, double scale,
@@ -51,9 +63,7 @@ void RecognitionData_CollectOverlappingZones(PreProcInstance* instance, int32_t 
     const OcrZoneEntry& other = *zones->Entry(static_cast<int32_t>(j));
     const OcrZoneRecord& z = other.zone;
     if (own && RecordOf(other) == own) continue;
-    if (z.ZoneType >= OcrZoneType_Graphic || z.ViewPerspective == 3 || z.ViewPerspective == 6 ||
-        z.ViewPerspective == 8 || other.markedBoxes || !z.IsEngineZone)
-      continue;
+    if (z.ZoneType >= OcrZoneType_Graphic || Turned(z) || other.markedBoxes || !z.IsEngineZone) continue;
     const OcrRect meet = OcrRect_Intersect(z.Bounds, zoneRect);
     if (AllZero(meet)) continue;
     Collect(instance, z.ZoneType == OcrZoneType_Table ? nullptr : RecordOf(other), OcrRect_Scale(meet, scale),
@@ -115,7 +125,8 @@ int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHA
   const std::vector<OcrRect> parts = RecognitionData_OverlappingParts(
       zones, zoneIndex, clipped, scale, angle, originX, originY, [&](const OcrRect& r) {
         if (!instance || !own) return false;
-        const int32_t corners[4] = {r.left, height - 1 - r.bottom, r.right, height - 1 - r.top};
+        int32_t corners[4];
+        RecognitionData_EngineCorners(r, height, corners);
         return instance->HasBlocksInRect(corners, own) != 0;
       });
   for (const OcrRect& r : parts) {
@@ -129,20 +140,18 @@ int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHA
 LAYOUT_RESULT* RecognitionData_ZoneRecord(const OcrZoneEntry& entry) {
   const OcrZoneRecord& z = entry.zone;
   if (z.ZoneType != OcrZoneType_Text || !z.IsEngineZone || entry.markedBoxes) return nullptr;
-  if (z.ViewPerspective == 3 || z.ViewPerspective == 6 || z.ViewPerspective == 8) return nullptr;
+  if (Turned(z)) return nullptr;
   auto* record = static_cast<LAYOUT_RESULT*>(RecordOf(entry));
   return record && record->blocks ? record : nullptr;
 }
 
 void OcrPage_CollectOverlappingZones(OcrPage* page, int32_t zoningHeight, double zoningScale, double toWorking) {
   if (!page || !page->Zones()) return;
+  OcrPage_FreeOverlappingZones(page);
   OcrZoneCollection* zones = page->Zones();
   PreProcInstance* instance = nullptr;
   for (size_t i = 0; i < zones->Size(); ++i) {
     OcrZoneEntry& entry = *zones->Entry(static_cast<int32_t>(i));
-    if (entry.overlapRects) OCR_FREE(entry.overlapRects);
-    entry.overlapRects = nullptr;
-    entry.overlapCount = 0;
     // Only a zone with an area record has blobs of its own that keep the
     // other zones' boxes off its text; for any other zone the list would
     // hold whole intersections, which both zones would leave out.

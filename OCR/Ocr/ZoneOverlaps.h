@@ -23,6 +23,10 @@ class OcrZoneCollection;
 // boxes; none for any other zone.
 LAYOUT_RESULT* RecognitionData_ZoneRecord(const OcrZoneEntry& entry);
 
+// A rectangle of a bitmap `height` rows high as the engine's blob queries take
+// it: left, bottom, right, top, with y counted up from the bottom row.
+void RecognitionData_EngineCorners(const OcrRect& r, int32_t height, int32_t corners[4]);
+
 // Before a recognition run: the overlapping-zone lists of the page's zones
 // that have an area record, in working-bitmap pixels. The area
 // records are in pixels of the zoning bitmap (height zoningHeight, page

@@ -151,8 +151,8 @@ class InstanceZoneEngine : public ZoneEngine {
 
   bool HasBlocksInRect(const OcrRect& r) override {
     if (!record_ || !instance_ || !source_) return false;
-    const int32_t h = source_->Height;
-    const int32_t corners[4] = {r.left, h - 1 - r.bottom, r.right, h - 1 - r.top};
+    int32_t corners[4];
+    RecognitionData_EngineCorners(r, source_->Height, corners);
     return instance_->HasBlocksInRect(corners, record_) != 0;
   }
 
@@ -877,9 +877,7 @@ int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* lis
     for (uint32_t i = from, start = from; i <= to; ++i) {
       if (!(c[i].Positions & ends) && i != to) continue;
       OcrRect b = c[start].Bounds;
-      for (uint32_t k = start + 1; k <= i; ++k)
-        b = {std::min(b.left, c[k].Bounds.left), std::min(b.top, c[k].Bounds.top),
-             std::max(b.right, c[k].Bounds.right), std::max(b.bottom, c[k].Bounds.bottom)};
+      for (uint32_t k = start + 1; k <= i; ++k) b = OcrRect_Union(b, c[k].Bounds);
       out.push_back({start, i, b});
       start = i + 1;
     }
@@ -898,8 +896,7 @@ int32_t RecognitionData_ReadOverlappingBlocksByRows(OcrZoneCharactersRecord* lis
       }
       Span& b = blocks.back();
       b.last = line.last;
-      b.box = {std::min(b.box.left, line.box.left), std::min(b.box.top, line.box.top),
-               std::max(b.box.right, line.box.right), std::max(b.box.bottom, line.box.bottom)};
+      b.box = OcrRect_Union(b.box, line.box);
     }
     if (blocks.size() < 2) return 1;
     // Blocks whose boxes overlap go together.
