@@ -18,24 +18,13 @@
 #include "ccstruct/bitmap_image.h"
 #include "ccstruct/image_descriptor.h"
 #include "ccstruct/text_block.h"
+#include "langdata_files.h"
 
 namespace {
 
-std::string DataDir() {
-  const char* dir = getenv("LANGDATA_DIR");
-  return dir ? dir : "langdata";
-}
-
-int32_t OneDirectory(const char* list, int32_t index, char* output, int32_t size) {
-  if (index != 0) return 0;
-  snprintf(output, size_t(size), "%s", list);
-  return 1;
-}
-
-uint8_t FileExists(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 ? 1 : 0;
-}
+using langdata_files::DataDir;
+using langdata_files::FileExists;
+using langdata_files::OneDirectory;
 
 int g_graph_loads = 0;
 int CountingGraphs(CommonBase*, sdk_engine*) {

@@ -19,21 +19,13 @@
 #include "ccutil/result_buffer.h"
 #include "ccutil/result_protocol.h"
 #include "classify/training_output.h"
+#include "langdata_files.h"
 
 namespace english_api {
 
-inline std::string DataDir() {
-  const char* dir = getenv("LANGDATA_DIR");
-  return dir ? dir : "langdata";
-}
-
-inline int32_t OneDirectory(const char* list, int32_t index, char* output, int32_t size) {
-  if (index != 0 || !list || size <= 0) return 0;
-  snprintf(output, size_t(size), "%s", list);
-  return 1;
-}
-
-inline uint8_t FileExists(const char* path) { return path && access(path, R_OK) == 0 ? 1 : 0; }
+using langdata_files::DataDir;
+using langdata_files::FileExists;
+using langdata_files::OneDirectory;
 
 }  // namespace english_api
 

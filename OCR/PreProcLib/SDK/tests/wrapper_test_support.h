@@ -10,24 +10,13 @@
 #include <string>
 
 #include "Engine/preproc_engine.h"
+#include "langdata_files.h"
 
 namespace wrapper_test {
 
-inline std::string DataDir() {
-  const char* dir = getenv("LANGDATA_DIR");
-  return dir ? dir : "langdata";
-}
-
-inline int32_t OneDirectory(const char* list, int32_t index, char* output, int32_t size) {
-  if (index != 0) return 0;
-  snprintf(output, size_t(size), "%s", list);
-  return 1;
-}
-
-inline uint8_t FileExists(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 ? 1 : 0;
-}
+using langdata_files::DataDir;
+using langdata_files::FileExists;
+using langdata_files::OneDirectory;
 
 inline int StubGraphs(CommonBase*, sdk_engine*) { return 1; }
 inline int StubTemplates(CommonBase*, sdk_engine*) { return 1; }
