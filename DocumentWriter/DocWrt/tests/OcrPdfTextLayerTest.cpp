@@ -2,7 +2,7 @@
 // image over the text, read back by poppler and MuPDF: letters whose serif
 // and sans-serif flags flip within a word (as the recognition engine gives
 // them) become runs of one or two letters, which must keep their line's
-// height and come back as whole words in order.
+// height and their places and come back as whole words in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ const char* const kFaces[14] = {"Times New Roman", "Arial", "Courier New", "Robo
                                 "PT Sans Narrow", "Courier New", "Roboto Mono"};
 
 struct Glyph {
-  double top, bottom, baseline;
+  double left, right, top, bottom, baseline;
   std::string c;
 };
 
@@ -108,6 +109,7 @@ class OcrPdfTextLayerTest : public ::testing::Test {
           r.FontIndex = sans ? kArial : kTimes;
           if (k + 1 == words[w].size()) r.Positions = w + 1 == words.size() ? 1 | 4 : 4;
           chars.push_back(r);
+          cells_.push_back({pen, pen + advance});
           pen += advance;
         }
         pen += space;
@@ -170,13 +172,14 @@ class OcrPdfTextLayerTest : public ::testing::Test {
           std::sscanf(xml.c_str() + y + 4, "%lf", &baseline) != 1)
         continue;
       const size_t end = xml.find('"', code + 4);
-      glyphs.push_back({q[1], q[5], baseline, xml.substr(code + 4, end - code - 4)});
+      glyphs.push_back({q[0], q[2], q[1], q[5], baseline, xml.substr(code + 4, end - code - 4)});
     }
     return glyphs;
   }
 
   vkdrw::Engine* engine_ = nullptr;
   std::string path_, ld_;
+  std::vector<std::pair<int, int>> cells_;  // pen positions before and after each letter, pixels
 };
 
 }  // namespace
@@ -201,7 +204,6 @@ TEST_F(OcrPdfTextLayerTest, LettersWithFlippingSerifFlagsKeepTheirLineHeightAndW
   // Each glyph's height against the middle height of its line (lines told
   // apart by their base lines).
   const std::vector<Glyph> glyphs = Glyphs();
-  ASSERT_GT(glyphs.size(), 100u);
   std::map<long, std::vector<double>> lines;
   for (const Glyph& g : glyphs)
     if (g.c != " ") lines[std::lround(g.baseline)].push_back(g.bottom - g.top);
@@ -213,5 +215,17 @@ TEST_F(OcrPdfTextLayerTest, LettersWithFlippingSerifFlagsKeepTheirLineHeightAndW
     const auto range = std::minmax_element(line.second.begin(), line.second.end());
     EXPECT_LT(*range.second, middle * 1.1) << "line at " << line.first << " pt";
     EXPECT_GT(*range.first, middle / 1.1) << "line at " << line.first << " pt";
+  }
+
+  // Each glyph where its letter stood on the page: MuPDF's glyph boxes
+  // against the letters' cells (pen position to pen position).
+  std::vector<const Glyph*> letters;
+  for (const Glyph& g : glyphs)
+    if (g.c != " ") letters.push_back(&g);
+  ASSERT_EQ(cells_.size(), letters.size());
+  const double toPixels = kResolution / 72.0;
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    EXPECT_NEAR(cells_[i].first, letters[i]->left * toPixels, 6) << i << " " << letters[i]->c;
+    EXPECT_NEAR(cells_[i].second, letters[i]->right * toPixels, 6) << i << " " << letters[i]->c;
   }
 }
