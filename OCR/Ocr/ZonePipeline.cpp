@@ -814,8 +814,13 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
         case OcrZoneType_Mrz: status = PagesHelper_CleanMrzText(job.page, &list.handle); break;
         case OcrZoneType_FieldData: status = PagesHelper_FixFieldDataCharacters(job.page, &list.handle); break;
         default: {
-          // The text check needs the zoning engine's zone record; the
-          // character post-processing runs for every other zone.
+          // Blobs the segmentation split off as picture-like may not be
+          // text: such a zone's reading must pass the text check first.
+          if (job.zoneRecord && job.zoneRecord->split_off)
+            status = settings.moduleType != 0
+                         ? PagesHelper_ValidateTextZoneAlt(job.page, &list.handle, entry, job.zoneIndex)
+                         : PagesHelper_ValidateTextZone(job.page, &list.handle, entry, job.zoneIndex);
+          if (status != 1) break;
           Internal::RecognitionData context;
           context.page = job.page;
           context.zoneIndex = static_cast<uint32_t>(job.zoneIndex);
