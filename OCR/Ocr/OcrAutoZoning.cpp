@@ -15,6 +15,7 @@
 #include "OcrMemory.h"
 #include "OcrSettingManager.h"
 #include "OcrZoneCollection.h"
+#include "PagePreparation.h"
 #include "ProgressCallbackHelper.h"
 #include "ZoneCharacters.h"
 #include "vkbitmap.h"
@@ -444,6 +445,15 @@ int ZoningImageWrite(int32_t row, uint8_t* buffer, int32_t length, void* c) {
 
 void ReleaseLayoutRecord(void* record) { free_layout_result(static_cast<LAYOUT_RESULT*>(record)); }
 
+// A black-and-white copy of the zoning bitmap, freed when held.
+struct BilevelCopy {
+  BITMAPHANDLE bitmap = {};
+  bool held = false;
+  ~BilevelCopy() {
+    if (held) V_FreeBitmap(&bitmap);
+  }
+};
+
 // The instance, its image access and progress hook, undone on every path.
 struct ZoningInstance {
   PreProcInstance* instance = nullptr;
@@ -489,6 +499,20 @@ int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   if (entries) *entries = nullptr;
   if (count) *count = 0;
   if (!engine || !bitmap || !entries || !count || !UsableScale(scale)) return VK_ERR_INVALID_PARAMETER;
+  // The engine reads one bit a pixel. A grey or colour zoning bitmap is
+  // segmented in the black-and-white form recognition reads, at its own size,
+  // so the area records keep the zoning bitmap's coordinates.
+  BilevelCopy bilevel;
+  if (bitmap->BitsPerPixel != 1) {
+    BinarizationSettings binarization;
+    int32_t made = OcrPage_ReadBinarizationSettings(engine, &binarization);
+    if (made == 1) made = V_CopyBitmap(&bilevel.bitmap, bitmap, sizeof(BITMAPHANDLE), 0);
+    if (made != 1) return made;
+    bilevel.held = true;
+    made = OcrPage_Binarize(&bilevel.bitmap, binarization);
+    if (made != 1) return made;
+    bitmap = &bilevel.bitmap;
+  }
   ZoningInstance run;
   int32_t status = OcrEngine_CreateEngineInstance(engine, &run.instance, 0, 0, 0, 0);
   if (status != 1) return status;

@@ -67,6 +67,44 @@ struct ZoningRun {
   }
 };
 
+bool CentredIn(const OcrRect& b, const OcrRect& in) {
+  return 2 * in.left <= b.left + b.right && b.left + b.right < 2 * in.right && 2 * in.top <= b.top + b.bottom &&
+         b.top + b.bottom < 2 * in.bottom;
+}
+
+// The text extractor over the zoning bitmap: its text and hand-print zones
+// go to the run's extracted list, except those centred outside the area or
+// on a table or picture the general zoner found (those are read as such).
+int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
+                    Internal::ProgressCallbackHelper* progress, const OcrRect* area, OcrZoneCollection& zones,
+                    ZoningRun* run) {
+  int32_t single = 0;
+  engine->GetSettingManager()->GetBooleanValue("Recognition.Zoning.DisableMultiThreading", &single);
+  const int32_t status = OcrZoning_Engine(engine, bitmap, scale, progress, single ? 0 : 1,
+                                          &run->extracted, &run->extractedCount);
+  if (status != 1) return status;
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < run->extractedCount; ++i) {
+    OcrZoneEntry& entry = run->extracted[i];
+    const OcrRect& b = entry.zone.Bounds;
+    bool keep = (entry.zone.ZoneType == OcrZoneType_Text || entry.zone.ZoneType == OcrZoneType_Icr) &&
+                (!area || CentredIn(b, *area));
+    for (size_t k = 0; keep && k < zones.Size(); ++k) {
+      const OcrZoneRecord& z = zones.Entry(static_cast<int32_t>(k))->zone;
+      if ((z.ZoneType == OcrZoneType_Table || z.ZoneType == OcrZoneType_Graphic) && CentredIn(b, z.Bounds))
+        keep = false;
+    }
+    if (!keep) {
+      OcrZoneEntry_Release(&entry);
+      continue;
+    }
+    if (kept != i) run->extracted[kept] = entry;
+    ++kept;
+  }
+  run->extractedCount = kept;
+  return 1;
+}
+
 }  // namespace
 
 int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progress) {
@@ -185,6 +223,12 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     status = OcrZoning_ImageLibrary(engine, zones, bitmap, scale, progress, std::vector<OcrRect>(), &run.outputs,
                                     extra);
   if (status != 1) return status;
+  std::vector<OcrRect>& ruling = image->RulingLines();
+  ruling.clear();
+  for (int32_t i = 0; run.outputs.rulingLines && i < run.outputs.rulingLineCount; ++i) {
+    const VK_RECT& r = run.outputs.rulingLines[i];
+    ruling.push_back({r.left, r.top, r.right, r.bottom});
+  }
   std::vector<OcrRect>& graphics = image->GraphicRects();
   graphics.clear();
   for (size_t i = 0; i < zones->Size(); ++i) {
@@ -203,10 +247,11 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
       if (status != 1) return status;
       if (bitmap->BitsPerPixel <= 8) image->SetMinimumFilterApplied(1);
     }
-    // The engine's own page segmentation (OcrZoning_Engine) is not run here
-    // yet: until the work item hands each zone its area record and masks the
-    // other zones, an engine zone reads its neighbours' lines too. The
-    // general zoner's text areas stand.
+    // The engine's page segmentation finds the text.
+    if (imageType != 1) {
+      status = ExtractText(engine, bitmap, scale, progress, hasArea ? &area : nullptr, *zones, &run);
+      if (status != 1) return status;
+    }
     for (OcrDetectedLine& line : run.lines) {
       const OcrRect& r = line.rect;
       status = V_CombineBitmap(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top, &line.bitmap, 0, 0,

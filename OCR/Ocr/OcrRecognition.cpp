@@ -348,7 +348,8 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
 
   // Before any item starts: the other zones' content inside each engine
   // zone, freed after the run. An area record is handed on only where its
-  // pixels are the working bitmap's.
+  // pixels are the working bitmap's: the same bitmap at the same size, and
+  // blocks that the area analysis did not enlarge (small text).
   const double toWorking = working.zoningScale > 0 ? scale / working.zoningScale : 1.0;
   const bool recordsFit = std::fabs(toWorking - 1.0) < 1e-9 && working.zoningHeight == bitmap->Height;
   OcrPage_CollectOverlappingZones(page, working.zoningHeight, working.zoningScale, toWorking);
@@ -380,7 +381,10 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     item.job.measuring = &measuring;
     item.job.page = page;
     item.job.entry = zones->Entry(static_cast<int32_t>(i));
-    if (recordsFit) item.job.zoneRecord = RecognitionData_ZoneRecord(*item.job.entry);
+    if (recordsFit) {
+      LAYOUT_RESULT* record = RecognitionData_ZoneRecord(*item.job.entry);
+      if (record && RecognitionData_RecordScale(record) == 1.0) item.job.zoneRecord = record;
+    }
     item.job.overlaps = item.job.entry->overlapRects;
     item.job.overlapCount = item.job.entry->overlapCount;
     item.job.scale = scale;

@@ -34,11 +34,6 @@ int32_t ZoneLanguage(OcrPage* page, uint32_t zone) {
   const int32_t language = Entry(page, zone)->zone.Language;
   return language ? language : page->Engine()->GetPrimaryLanguage();
 }
-// A zone the engine's page segmentation already described keeps its own results.
-bool HasSegmentation(OcrPage* page, uint32_t zone) {
-  const OcrZoneEntry* entry = Entry(page, zone);
-  return entry->analysisBlock && entry->analysisKind == 0;
-}
 
 void FreeZone(OcrZoneCharactersRecord& list) {
   if (list.Characters) OCR_FREE(list.Characters);
@@ -121,9 +116,11 @@ int32_t PagesHelper_PostProcessZone(OcrPage* page, OcrPageCharactersRecord* resu
   if (!page || !results) return VK_ERR_INVALID_PARAMETER;
   const uint32_t zones = ZoneCount(page, results);
   static const wchar_t kSerifTell[] = L"AHIMNPTUVWXYhmnpuvwxy";
+  // Zones read through the engine's area records are settled like the
+  // others: the engine marks serifs letter by letter and sizes by line.
   for (uint32_t z = 0; z < zones; ++z) {
     OcrZoneCharactersRecord& list = results->Zones[z];
-    if (!list.Count || ZoneType(page, z) == OcrZoneType_Icr || HasSegmentation(page, z)) continue;
+    if (!list.Count || ZoneType(page, z) == OcrZoneType_Icr) continue;
     const int32_t language = ZoneLanguage(page, z);
     const bool styled = !Ideographic(language);
     const bool english = language == kEnglish;
@@ -164,7 +161,7 @@ int32_t PagesHelper_PostProcessZone(OcrPage* page, OcrPageCharactersRecord* resu
   RecognitionPipeline* pipeline = Pipeline(page);
   if (!pipeline) return 1;
   for (uint32_t z = 0; z < zones; ++z) {
-    if (!results->Zones[z].Count || ZoneType(page, z) == OcrZoneType_Icr || HasSegmentation(page, z)) continue;
+    if (!results->Zones[z].Count || ZoneType(page, z) == OcrZoneType_Icr) continue;
     const int32_t zone = static_cast<int32_t>(z);
     if (!Entry(page, z)->markedBoxes) {
       if (normalization)

@@ -102,6 +102,8 @@ class PageImage {
   int32_t MinimumFilterApplied() const { return minimumFilterApplied_; }
   int32_t MobilePrepared() const { return mobile_; }
   std::vector<OcrRect>& GraphicRects() { return graphicRects_; }
+  // Ruling lines zoning found, on the processing bitmap.
+  std::vector<OcrRect>& RulingLines() { return rulingLines_; }
   PreprocessState& Preprocess() { return preprocess_; }
   // Forget cached orientation and skew results, or the page analysis.
   void DiscardDetections();
@@ -139,6 +141,7 @@ class PageImage {
   int32_t pageAnalysisDone_ = 0;
   int32_t mobile_ = 0;
   std::vector<OcrRect> graphicRects_;
+  std::vector<OcrRect> rulingLines_;
   PreprocessState preprocess_;
   alignas(8) BITMAPHANDLE zoning_;
 };

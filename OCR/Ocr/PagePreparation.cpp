@@ -155,7 +155,15 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   }
   if (status != 1) return status;
   work.held = true;
-  BITMAPHANDLE* b = &work.bitmap;
+  status = OcrPage_Binarize(&work.bitmap, settings);
+  if (status != 1) return status;
+  *destination = work.Release();
+  return 1;
+}
+
+int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings) {
+  if (!b) return VK_ERR_INVALID_PARAMETER;
+  int32_t status;
   switch (settings.method) {
     case 1: status = V_DynamicBinaryBitmap(b, 7, 50); break;
     case 2: status = V_IntensityDetectBitmap(b, settings.threshold, 255, 0xFFFFFF); break;
@@ -172,11 +180,7 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   }
   if (status != 1) return status;
   if (!(b->Flags & VK_BMF_CONVENTIONAL)) V_SetBitmapMemoryInfo(b, VK_MEMORY_CONVENTIONAL, 0, 1);
-  if (b->ViewPerspective != VK_VIEW_TOPLEFT) {
-    status = V_ChangeBitmapViewPerspective(b, b, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
-    if (status != 1) return status;
-  }
-  *destination = work.Release();
+  if (b->ViewPerspective != VK_VIEW_TOPLEFT) return V_ChangeBitmapViewPerspective(b, b, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
   return 1;
 }
 

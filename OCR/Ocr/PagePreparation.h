@@ -45,6 +45,8 @@ int32_t OcrPage_PreparePageImage(OcrEngine* engine, OcrPage* page, Internal::Pag
 // the down-sampling factor, *outScale the up-sampling factor applied.
 int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
                                        const BinarizationSettings& settings, double scale, double* outScale);
+// Binarises b in place by the settings' method: 1 bit, black then white, top-left.
+int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings);
 int32_t OcrPage_ResampleForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination, double factor);
 // 1 black then white, 2 white then black, 0 otherwise.
 int32_t OcrPage_GetMonochromePaletteOrder(const BITMAPHANDLE* bitmap);

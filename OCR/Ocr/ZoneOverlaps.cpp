@@ -1,5 +1,7 @@
 #include "ZoneOverlaps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "Engine/preproc_instance.h"
@@ -137,6 +139,19 @@ int32_t RecognitionData_MaskOverlappingZones(PreProcInstance* instance, BITMAPHA
   return 1;
 }
 
+double RecognitionData_RecordScale(const LAYOUT_RESULT* record) {
+  if (!record || !record->blocks) return 1.0;
+  const auto* block = static_cast<const TEXT_BLOCK*>(record->blocks->first());
+  if (!block) return 1.0;
+  // The record's box is its first block's box divided by the scale (each side
+  // cut to whole pixels), so the widths give it back.
+  const BOX16& box = block->outline.box;
+  const int32_t pageWidth = record->right - record->left;
+  if (box.null_box() || pageWidth <= 0) return 1.0;
+  const double ratio = static_cast<double>(box.right - box.left) / pageWidth;
+  return std::max(1.0, std::round(ratio));
+}
+
 LAYOUT_RESULT* RecognitionData_ZoneRecord(const OcrZoneEntry& entry) {
   const OcrZoneRecord& z = entry.zone;
   if (z.ZoneType != OcrZoneType_Text || !z.IsEngineZone || entry.markedBoxes) return nullptr;
@@ -156,14 +171,21 @@ void OcrPage_CollectOverlappingZones(OcrPage* page, int32_t zoningHeight, double
     // other zones' boxes off its text; for any other zone the list would
     // hold whole intersections, which both zones would leave out.
     const OcrZoneRecord& z = entry.zone;
-    if (!RecognitionData_ZoneRecord(entry)) continue;
+    const LAYOUT_RESULT* record = RecognitionData_ZoneRecord(entry);
+    if (!record) continue;
     // The blob queries need an instance of the engine; one serves the page.
     if (!instance && OcrEngine_CreateEngineInstance(page->Engine(), &instance, 0, 0, 0, 0) != 1) return;
-    RecognitionData_CollectOverlappingZones(instance, zoningHeight, zones, static_cast<uint32_t>(i), z.Bounds,
-                                            zoningScale, 0, 0, 0, &entry.overlapCount, &entry.overlapRects);
-    if (toWorking != 1.0)
+    // The records of one zoning share its enlargement: the blobs are
+    // queried in their own pixels and the boxes brought back.
+    const double enlarged = RecognitionData_RecordScale(record);
+    const int32_t height = static_cast<int32_t>(std::lround(zoningHeight * enlarged));
+    RecognitionData_CollectOverlappingZones(instance, height, zones, static_cast<uint32_t>(i), z.Bounds,
+                                            zoningScale * enlarged, 0, 0, 0, &entry.overlapCount,
+                                            &entry.overlapRects);
+    const double factor = toWorking / enlarged;
+    if (factor != 1.0)
       for (uint32_t k = 0; k < entry.overlapCount; ++k)
-        entry.overlapRects[k] = OcrRect_Scale(entry.overlapRects[k], toWorking);
+        entry.overlapRects[k] = OcrRect_Scale(entry.overlapRects[k], factor);
   }
   if (!instance) return;
   instance->FreeResults();

@@ -23,6 +23,11 @@ class OcrZoneCollection;
 // boxes; none for any other zone.
 LAYOUT_RESULT* RecognitionData_ZoneRecord(const OcrZoneEntry& entry);
 
+// How many of the record's block pixels make one pixel of the bitmap the
+// area analysis ran on: the analysis enlarges small text (x2), and its
+// blocks and blobs stay enlarged. 1 without a record or block.
+double RecognitionData_RecordScale(const LAYOUT_RESULT* record);
+
 // A rectangle of a bitmap `height` rows high as the engine's blob queries take
 // it: left, bottom, right, top, with y counted up from the bottom row.
 void RecognitionData_EngineCorners(const OcrRect& r, int32_t height, int32_t corners[4]);

@@ -317,19 +317,19 @@ class InstanceZoneEngine : public ZoneEngine {
   }
 
   // Other zones' content in the cut-out (at left, top of the source) turns white.
+  // Each box is filled on its own: a region joined box by box is rebuilt
+  // on every join, which grows with the square of the count.
   int32_t PaintLeftOut(int32_t left, int32_t top) {
-    bool any = false;
     int32_t status = 1;
     for (const OcrRect& r : leaveOut_) {
       const VK_RECT part = {std::max(r.left - left, 0), std::max(r.top - top, 0),
                             std::min(r.right - left, cut_.bitmap.Width), std::min(r.bottom - top, cut_.bitmap.Height)};
       if (part.right <= part.left || part.bottom <= part.top) continue;
-      status = V_SetBitmapRgnRect(&cut_.bitmap, &part, any ? VK_RGNM_OR : VK_RGNM_SET);
+      status = V_SetBitmapRgnRect(&cut_.bitmap, &part, VK_RGNM_SET);
+      if (status == 1) status = V_FillBitmap(&cut_.bitmap, 0xFFFFFF);
       if (status != 1) break;
-      any = true;
     }
-    if (status == 1 && any) status = V_FillBitmap(&cut_.bitmap, 0xFFFFFF);
-    if (any && V_BitmapHasRgn(&cut_.bitmap) == 1) V_FreeBitmapRgn(&cut_.bitmap);
+    if (V_BitmapHasRgn(&cut_.bitmap) == 1) V_FreeBitmapRgn(&cut_.bitmap);
     return status;
   }
 
@@ -814,8 +814,13 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
         case OcrZoneType_Mrz: status = PagesHelper_CleanMrzText(job.page, &list.handle); break;
         case OcrZoneType_FieldData: status = PagesHelper_FixFieldDataCharacters(job.page, &list.handle); break;
         default: {
-          // The text check needs the zoning engine's zone record; the
-          // character post-processing runs for every other zone.
+          // Blobs the segmentation split off as picture-like may not be
+          // text: such a zone's reading must pass the text check first.
+          if (job.zoneRecord && job.zoneRecord->split_off)
+            status = settings.moduleType != 0
+                         ? PagesHelper_ValidateTextZoneAlt(job.page, &list.handle, entry, job.zoneIndex)
+                         : PagesHelper_ValidateTextZone(job.page, &list.handle, entry, job.zoneIndex);
+          if (status != 1) break;
           Internal::RecognitionData context;
           context.page = job.page;
           context.zoneIndex = static_cast<uint32_t>(job.zoneIndex);

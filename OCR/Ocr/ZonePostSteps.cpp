@@ -4,6 +4,7 @@
 #include "OcrPage.h"
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
+#include "PageImage.h"
 #include "RecognitionPipeline.h"
 #include "ZonePostProcessing.h"
 
@@ -29,9 +30,14 @@ int32_t RecognitionPipeline::PostProcess(PostStep step, OcrPage* page, OcrPageCh
       return PagesHelper_AssignFonts(page, &sizes, list, entry);
     }
     case kAnalyzeZoneFonts:
-      // The page keeps no line list of its own yet: the zone's lines underline.
-      return PagesHelper_DetectUnderlineStrikeout(page, list, (flags & 0x4) != 0, (flags & 0x100) != 0, nullptr,
-                                                  nullptr, 0, entry->lineRects, entry->lineRectCount);
+    {
+      // The page's lines are the ruling lines zoning found (of no kind: underlines only).
+      const std::vector<OcrRect>& ruling = page->Image()->RulingLines();
+      return PagesHelper_DetectUnderlineStrikeout(page, list, (flags & 0x4) != 0, (flags & 0x100) != 0,
+                                                  ruling.empty() ? nullptr : ruling.data(), nullptr,
+                                                  static_cast<int32_t>(ruling.size()), entry->lineRects,
+                                                  entry->lineRectCount);
+    }
     case kNormalizeZoneFonts:
       return PagesHelper_NormalizeZoneFonts(page, results);
     case kNumberGroupedCharacters:

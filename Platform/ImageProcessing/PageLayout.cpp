@@ -483,7 +483,8 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
 
   // Reading order over text components, pictures and tables.
   std::vector<Item> items;
-  if (flags & VK_AZ_TEXT)
+  // Text areas are left to the text extractor when one follows.
+  if ((flags & VK_AZ_TEXT) && !(flags & VK_AZ_TEXT_EXTRACTOR))
     for (size_t i = 0; i < comps.size(); ++i)
       if (role[i] == 0) items.push_back(Item{comps[i].box, 0, int32_t(i)});
   if (flags & VK_AZ_GRAPHICS)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "OcrAutoZoning.h"
@@ -279,6 +280,55 @@ TEST(OcrAutoZoning, EngineZoningOfADrawnPage) {
     V_LocalFree(entries, __LINE__, __FILE__);
   }
   V_FreeBitmap(&page);
+}
+
+namespace {
+
+// The text zones OcrZoning_Engine finds on the drawn page as a bitmap of
+// bits per pixel (8: a grey scan, from the colour form).
+std::vector<OcrRect> EngineTextZones(OcrTestEngine& t, const std::string& png, int32_t bits) {
+  std::vector<OcrRect> found;
+  BITMAPHANDLE page;
+  memset(&page, 0, sizeof(page));
+  if (V_LoadBitmapA(png.c_str(), &page, sizeof(page), bits == 8 ? 24 : bits, VK_ORDER_BGR, nullptr, nullptr) != 1)
+    return found;
+  if (bits == 8) EXPECT_EQ(V_GrayScaleBitmap(&page, 8), 1);
+  page.XResolution = page.YResolution = 300;
+  OcrZoneEntry* entries = nullptr;
+  uint32_t count = 0;
+  EXPECT_EQ(OcrZoning_Engine(t.engine, &page, 1.0, nullptr, 0, &entries, &count), 1);
+  EXPECT_EQ(page.BitsPerPixel, bits) << "the caller's bitmap is left as it was";
+  for (uint32_t i = 0; i < count; ++i) {
+    if (entries[i].zone.ZoneType == OcrZoneType_Text) found.push_back(entries[i].zone.Bounds);
+    OcrZoneEntry_Release(&entries[i]);
+  }
+  if (entries) V_LocalFree(entries, __LINE__, __FILE__);
+  V_FreeBitmap(&page);
+  return found;
+}
+
+}  // namespace
+
+// The engine reads one bit a pixel: a grey or colour page is zoned as its
+// black-and-white form, not as its bytes taken for bits (hundreds of
+// fragments then, off the text).
+TEST(OcrAutoZoning, EngineZoningOfAGreyOrColourPageMatchesItsBlackAndWhiteForm) {
+  OcrTestEngine t;
+  OcrDrawnProsePage drawn("greyzoning");
+  ASSERT_FALSE(drawn.base.empty());
+  const std::vector<OcrRect> reference = EngineTextZones(t, drawn.base + ".png", 1);
+  ASSERT_FALSE(reference.empty());
+  for (int32_t bits : {8, 24}) {
+    SCOPED_TRACE(bits);
+    const std::vector<OcrRect> zones = EngineTextZones(t, drawn.base + ".png", bits);
+    ASSERT_EQ(zones.size(), reference.size());
+    for (size_t i = 0; i < zones.size(); ++i) {
+      EXPECT_NEAR(zones[i].left, reference[i].left, 2);
+      EXPECT_NEAR(zones[i].top, reference[i].top, 2);
+      EXPECT_NEAR(zones[i].right, reference[i].right, 2);
+      EXPECT_NEAR(zones[i].bottom, reference[i].bottom, 2);
+    }
+  }
 }
 
 TEST(OcrAutoZoning, OverlapsOfEngineZonesAreOtherZonesBlobs) {

@@ -8,6 +8,7 @@
 
 #include "OcrAutoZoning.h"
 #include "OcrPage.h"
+#include "OcrTestEngine.h"
 #include "OcrTestPage.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
@@ -128,19 +129,41 @@ TEST(OcrDrawnPageZoning, TextTableCellsPictureAndCheckBox) {
   ASSERT_EQ(boxes.size(), 1u) << all;
   EXPECT_TRUE(Near(boxes[0]->zone.Bounds, kBox, 3)) << all;
   EXPECT_EQ(boxes[0]->zone.IsEngineZone, 1);
-  auto text = z.Of(OcrZoneType_Text);
-  ASSERT_GE(text.size(), 3u) << all;
-  bool heading = false;
-  for (const OcrZoneEntry* t : text) {
-    EXPECT_FALSE(Overlaps(t->zone.Bounds, kPhoto)) << all;
-    EXPECT_FALSE(Overlaps(t->zone.Bounds, kTable)) << all;
-    // The heading's ink: from the left of its box, within its line.
-    heading |= std::abs(t->zone.Bounds.left - kHeading.left) <= 6 && t->zone.Bounds.top >= kHeading.top &&
-               t->zone.Bounds.bottom <= kHeading.bottom && t->zone.Bounds.right > kHeading.left + 200;
-    EXPECT_NE(t->analysisBlock, nullptr);  // the library's text lines, taken over
-    EXPECT_EQ(t->analysisKind, 1);
+  // Text is left to the text extractor that follows.
+  EXPECT_TRUE(z.Of(OcrZoneType_Text).empty()) << all;
+  {
+    // The page's zoning: the extractor's text zones, none on the table or the picture.
+    OcrTestEngine engine;
+    BITMAPHANDLE copy{};
+    ASSERT_EQ(V_CopyBitmap(&copy, &d.p.b, sizeof(copy), 0), 1);
+    copy.XResolution = copy.YResolution = 150;
+    VKOCRPAGE page = nullptr;
+    ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &copy, 1, nullptr, nullptr), 1);
+    ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(engine.settings, "Recognition.Zoning.Options",
+                                                static_cast<int32_t>(kText | kGraphics | kTables | kCellsAsZones)),
+              1);
+    ASSERT_EQ(V_OcrPage_AutoZone(page, nullptr, nullptr), 1);
+    const std::string zoned = Describe(page->Zones());
+    int32_t text = 0, tables = 0;
+    bool heading = false;
+    for (size_t i = 0; i < page->Zones()->Size(); ++i) {
+      const OcrZoneEntry* t = page->Zones()->Entry(static_cast<int32_t>(i));
+      tables += t->zone.ZoneType == OcrZoneType_Table;
+      if (t->zone.ZoneType != OcrZoneType_Text) continue;
+      ++text;
+      EXPECT_FALSE(Overlaps(t->zone.Bounds, kPhoto)) << zoned;
+      EXPECT_FALSE(Overlaps(t->zone.Bounds, kTable)) << zoned;
+      // The heading's ink: from the left of its box, within its line.
+      heading |= std::abs(t->zone.Bounds.left - kHeading.left) <= 6 && t->zone.Bounds.top >= kHeading.top &&
+                 t->zone.Bounds.bottom <= kHeading.bottom && t->zone.Bounds.right > kHeading.left + 200;
+      EXPECT_NE(t->analysisBlock, nullptr);  // the engine's area record, kept for recognition
+      EXPECT_EQ(t->analysisKind, 0);
+    }
+    EXPECT_GE(text, 3) << zoned;
+    EXPECT_EQ(tables, 4) << zoned;
+    EXPECT_TRUE(heading) << zoned;
+    V_OcrPage_Destroy(page);
   }
-  EXPECT_TRUE(heading) << all;
   for (size_t i = 0; i < z.Zones()->Size(); ++i) {
     EXPECT_EQ(z.Zones()->Entry(static_cast<int32_t>(i))->zone.Id, static_cast<int32_t>(i));
     EXPECT_EQ(ZoneEngineWord(z.Zones()->Entry(static_cast<int32_t>(i))->zone, kEngineDataDetected), -1);

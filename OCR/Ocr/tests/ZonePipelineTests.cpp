@@ -446,6 +446,45 @@ TEST_F(ZonePipelineTest, AreaRecordAndOverlapsReachTheZoneEngine) {
   EXPECT_TRUE(g_script.records.empty());
 }
 
+TEST_F(ZonePipelineTest, SplitOffAreasMustPassTheTextCheck) {
+  OcrZoneRecord zone = MakeZone(10, 10, 200, 60);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &zone), 1);
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> codes;
+    uint8_t splitOff;
+    int32_t type;  // the zone's type afterwards
+    size_t kept;
+  } cases[] = {
+      {"picture-like marks, split off", {'@', '#', '%', '&'}, 1, OcrZoneType_Graphic, 0},
+      {"the same marks in a text block", {'@', '#', '%', '&'}, 0, OcrZoneType_Text, 4},
+      {"a word, split off", {'w', 'o', 'r', 'd'}, 1, OcrZoneType_Text, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_script.Reset();
+    g_script.read = [&](const OcrRect&, const BITMAPHANDLE*) {
+      std::vector<PreProcCharacter> read;
+      for (size_t i = 0; i < c.codes.size(); ++i) {
+        const int32_t x = 20 + 12 * static_cast<int32_t>(i);
+        read.push_back(Glyph(c.codes[i], x, 20, x + 10, 40, i + 1 == c.codes.size() ? 2 : 0));
+      }
+      return read;
+    };
+    OcrZoneEntry* entry = page_.page->Zones()->Entry(0);
+    entry->zone.ZoneType = OcrZoneType_Text;
+    LAYOUT_RESULT record = {};
+    record.split_off = c.splitOff;
+    ZoneRecognitionJob j = Job(zone);
+    j.zoneIndex = 0;
+    j.entry = entry;
+    j.zoneRecord = &record;
+    ASSERT_EQ(pipeline_.RecognizeZone(j), 1);
+    EXPECT_EQ(entry->zone.ZoneType, c.type);
+    EXPECT_EQ(j.characters.size(), c.kept);
+  }
+}
+
 TEST_F(ZonePipelineTest, CmcLineIsRepairedOnACopy) {
   BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
   V_PutPixelColor(bitmap, 30, 30, 0);

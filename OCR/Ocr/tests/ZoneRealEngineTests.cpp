@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "OcrTestEngine.h"
 #include "OcrTestPage.h"
 #include "OcrZoneCollection.h"
+#include "ZoneOverlaps.h"
 #include "tools/engine_page_run.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -146,15 +148,22 @@ TEST(ZoneRealEngine, EveryZoneReadsItsOwnLinesOnItsOwnWorkItemAsOnOneThread) {
 
 // Engine zones read only their own lines when another zone's content lies
 // in their rectangle: at 300 dpi through their area records, at 150 dpi
-// (recognition on a bitmap enlarged twice, where no record fits) by
+// (recognition on a bitmap enlarged twice, or on a black-and-white page
+// whose small text the area analysis enlarged: no record fits either) by
 // leaving the other zones' blobs out of the cut-out.
 TEST(ZoneRealEngine, EngineZonesReadOnlyTheirOwnLinesWhereZonesOverlap) {
   OcrTestEngine engine;
-  for (int32_t dpi : {300, 150}) {
-    SCOPED_TRACE(dpi);
-    EngineZonedPage zoned(engine, "zoneown", dpi);
+  const struct {
+    int32_t dpi;
+    bool bilevel;
+    int32_t sizePt;
+    double working;
+  } cases[] = {{300, false, 12, 1.0}, {150, false, 12, 2.0}, {150, true, 10, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << (c.bilevel ? " dpi, 1-bit" : " dpi"));
+    EngineZonedPage zoned(engine, "zoneown", c.dpi, c.bilevel, c.sizePt);
     ASSERT_TRUE(zoned.ok) << "the prose page lays out as several blocks";
-    EXPECT_EQ(zoned.working, dpi == 300 ? 1.0 : 2.0);
+    EXPECT_EQ(zoned.working, c.working);
     vkocr::OcrZoneCollection* zones = zoned.page->Zones();
     ASSERT_EQ(V_OcrPage_Recognize(zoned.page, nullptr, nullptr), 1);
     const std::vector<std::string> apart = ZoneTexts(zoned.page);
@@ -168,6 +177,64 @@ TEST(ZoneRealEngine, EngineZonesReadOnlyTheirOwnLinesWhereZonesOverlap) {
     ASSERT_EQ(overlapping.size(), apart.size());
     for (size_t z = 0; z < apart.size(); ++z) EXPECT_EQ(Words(overlapping[z]), Words(apart[z])) << z;
   }
+}
+
+// A black-and-white 150-dpi page: the area analysis enlarges its small
+// text twice, so the blocks of each area record are in pixels twice the
+// page's. Read through those blocks, every character came out twice as far
+// from the corner and flipped about the wrong height, outside its zone;
+// such a zone is read from its cut-out and reads its text.
+TEST(ZoneRealEngine, EngineZonesOfASmallTypeBlackAndWhitePageReadTheirText) {
+  OcrTestEngine engine;
+  EngineZonedPage zoned(engine, "zonesmall", 150, true, 10);
+  ASSERT_TRUE(zoned.ok) << "the prose page lays out as several blocks";
+  ASSERT_EQ(zoned.working, 1.0);
+  vkocr::OcrZoneCollection* zones = zoned.page->Zones();
+  for (size_t z = 0; z < zones->Size(); ++z) {
+    const LAYOUT_RESULT* record = vkocr::RecognitionData_ZoneRecord(*zones->Entry(static_cast<int32_t>(z)));
+    ASSERT_NE(record, nullptr) << z;
+    EXPECT_EQ(vkocr::RecognitionData_RecordScale(record), 2.0) << z;
+  }
+  ASSERT_EQ(V_OcrPage_Recognize(zoned.page, nullptr, nullptr), 1);
+  const std::vector<std::string> texts = ZoneTexts(zoned.page);
+  ASSERT_EQ(texts.size(), zones->Size());
+  int code = 0;
+  const std::string truth = RunCommand(
+      "/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[\"text\"])' " + zoned.drawn.base +
+          ".json",
+      &code);
+  ASSERT_EQ(code, 0);
+  std::multiset<std::string> expected;
+  for (const std::string& w : Words(truth)) expected.insert(w);
+  const size_t drawnWords = expected.size();
+  ASSERT_GT(drawnWords, 20u);
+  // The prose is drawn twice: each word of it is looked for twice.
+  for (const std::string& w : Words(truth)) expected.insert(w);
+  size_t found = 0, read = 0;
+  for (size_t z = 0; z < texts.size(); ++z) {
+    const std::vector<std::string> words = Words(texts[z]);
+    EXPECT_FALSE(words.empty()) << "zone " << z << " read nothing";
+    for (const std::string& w : words) {
+      ++read;
+      auto it = expected.find(w);
+      if (it == expected.end()) continue;
+      expected.erase(it);
+      ++found;
+    }
+  }
+  EXPECT_GE(found, 2 * drawnWords * 9 / 10) << "of " << 2 * drawnWords << " drawn words, " << read << " read";
+  // Every character lies on its own zone.
+  OcrPageCharactersRecord page = {sizeof(OcrPageCharactersRecord), nullptr, 0};
+  ASSERT_EQ(zoned.page->GetCharacters(&page), 1);
+  for (uint32_t z = 0; z < page.Count; ++z) {
+    const OcrRect& b = zones->Entry(static_cast<int32_t>(z))->zone.Bounds;
+    for (uint32_t i = 0; i < page.Zones[z].Count; ++i) {
+      const OcrRect& c = page.Zones[z].Characters[i].Bounds;
+      EXPECT_TRUE(c.left >= b.left - 2 && c.right <= b.right + 2 && c.top >= b.top - 2 && c.bottom <= b.bottom + 2)
+          << "zone " << z << " character " << i;
+    }
+  }
+  vkocr::OcrPage_FreePageCharacters(&page);
 }
 
 }  // namespace

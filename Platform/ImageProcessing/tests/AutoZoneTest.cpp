@@ -286,6 +286,12 @@ TEST(AutoZone, FlagsChooseWhatIsReported) {
     EXPECT_TRUE(z.Kind(VK_AREA_TEXT).empty());
   }
   {
+    // A text extractor follows: text is left to it, tables stay.
+    Zoning z(&t.p.b, VK_AZ_TEXT | VK_AZ_TABLE | VK_AZ_TEXT_EXTRACTOR);
+    EXPECT_EQ(z.Kind(VK_AREA_TABLE).size(), 1u);
+    EXPECT_TRUE(z.Kind(VK_AREA_TEXT).empty()) << Describe(z);
+  }
+  {
     Zoning z(&t.p.b, kAll | VK_AZ_VERTICAL_ZONES);
     const auto tables = z.Kind(VK_AREA_TABLE);
     ASSERT_EQ(tables.size(), 1u);

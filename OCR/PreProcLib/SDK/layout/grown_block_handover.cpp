@@ -18,8 +18,11 @@
 namespace {
 
 constexpr int32_t kMaxSteps = 1 << 20;
-// Crowded regions let overlapping blocks merge; one limit for both scans.
-constexpr int32_t kCrowdedBlockCount = 1000;
+// Crowded passes let overlapping blocks merge: through the neighbour lists
+// once the new blocks are many, in the bottom-order scan once the outputs
+// (earlier regions' included) are.
+constexpr int32_t kCrowdedNewBlocks = 5000;
+constexpr int32_t kCrowdedOutputs = 1000;
 
 template <typename Visit>
 void for_nodes(LAYOUT_REGION* block, Visit visit) {
@@ -105,52 +108,6 @@ void take_region_direction(const LAYOUT_REGION* region, LAYOUT_REGION* x) {
   x->rotation_confidence = region->rotation_confidence;
   x->region_count = region->region_count;
   x->region_index = region->region_index;
-}
-
-int merge_sweeps(GROWN_BLOCKS* g, LAYOUT_REGION** order, int32_t count) {
-  const int32_t fresh = *g->output_count - g->first_output;
-  const bool overlap_ok = fresh > kCrowdedBlockCount;
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int32_t i = 0; i < count; ++i) {
-      LAYOUT_REGION* a = order[i];
-      if (!a->first_node) continue;
-      const double near = std::max(10.0, (g->cjk ? 5 : 10) * a->stroke_width);
-      const bool relaxed = nearest_distance(a) > near;
-      const int32_t nc = std::min(a->neighbour_block_count, kLayoutMaxRegionNeighbours);
-      if (nc > 0 && a->neighbour_region_distances[nc - 1] > near) {
-        for (int32_t k = 0; k < nc && a->first_node; ++k) {
-          LAYOUT_REGION* b = standing(a->neighbour_regions[k]);
-          if (!b || b == a || !is_new(g, b) || !like_stroke(a, b)) continue;
-          if (a->chain_block) {
-            if (!b->chain_block && box_contains_box(a->box, b->box)) {
-              absorb_region(a, b);
-              changed = true;
-            }
-          } else if (!b->chain_block &&
-                     try_merge_regions(g->instance, a, b, relaxed, 2, overlap_ok, near)) {
-            changed = true;
-          }
-        }
-      } else {
-        for (int32_t j = i + 1; j < count; ++j) {
-          LAYOUT_REGION* b = order[j];
-          if (!b->first_node || !like_stroke(a, b)) continue;
-          if (a->chain_block) {
-            if (!b->chain_block && box_contains_box(a->box, b->box)) {
-              absorb_region(a, b);
-              changed = true;
-            }
-            continue;
-          }
-          if (b->chain_block) continue;
-          if (b->box.bottom > a->box.top + 6 * std::max(a->stroke_width, b->stroke_width)) break;
-          if (try_merge_regions(g->instance, a, b, relaxed, 2, overlap_ok, near)) changed = true;
-        }
-      }
-    }
-  }
-  return 1;
 }
 
 void mark_column_blocks(GROWN_BLOCKS* g) {
@@ -243,6 +200,52 @@ int hand_left_over(GROWN_BLOCKS* g, LAYOUT_NODE** nodes, int32_t count) {
 
 }  // namespace
 
+int merge_block_sweeps(GROWN_BLOCKS* g, LAYOUT_REGION** order, int32_t count) {
+  const bool overlap_near = *g->output_count - g->first_output > kCrowdedNewBlocks;
+  const bool overlap_scan = *g->output_count > kCrowdedOutputs;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int32_t i = 0; i < count; ++i) {
+      LAYOUT_REGION* a = order[i];
+      if (!a->first_node) continue;
+      const double near = std::max(10.0, (g->cjk ? 5 : 10) * a->stroke_width);
+      const bool relaxed = nearest_distance(a) > near;
+      const int32_t nc = std::min(a->neighbour_block_count, kLayoutMaxRegionNeighbours);
+      if (nc > 0 && a->neighbour_region_distances[nc - 1] > near) {
+        for (int32_t k = 0; k < nc && a->first_node; ++k) {
+          LAYOUT_REGION* b = standing(a->neighbour_regions[k]);
+          if (!b || b == a || !is_new(g, b) || !like_stroke(a, b)) continue;
+          if (a->chain_block) {
+            if (!b->chain_block && box_contains_box(a->box, b->box)) {
+              absorb_region(a, b);
+              changed = true;
+            }
+          } else if (!b->chain_block &&
+                     try_merge_regions(g->instance, a, b, relaxed, 2, overlap_near, near)) {
+            changed = true;
+          }
+        }
+      } else {
+        for (int32_t j = i + 1; j < count; ++j) {
+          LAYOUT_REGION* b = order[j];
+          if (!b->first_node || !like_stroke(a, b)) continue;
+          if (a->chain_block) {
+            if (!b->chain_block && box_contains_box(a->box, b->box)) {
+              absorb_region(a, b);
+              changed = true;
+            }
+            continue;
+          }
+          if (b->chain_block) continue;
+          if (b->box.bottom > a->box.top + 6 * std::max(a->stroke_width, b->stroke_width)) break;
+          if (try_merge_regions(g->instance, a, b, relaxed, 2, overlap_scan, near)) changed = true;
+        }
+      }
+    }
+  }
+  return 1;
+}
+
 int merge_and_hand_over_blocks(GROWN_BLOCKS* g) {
   const int32_t first = g->first_output;
   for (int32_t k = first; k < *g->output_count; ++k) {
@@ -271,7 +274,7 @@ int merge_and_hand_over_blocks(GROWN_BLOCKS* g) {
     for (int32_t k = 0; k < count; ++k) order[k] = &g->outputs[first + k];
     std::stable_sort(order, order + count,
                      [](const LAYOUT_REGION* a, const LAYOUT_REGION* b) { return a->box.bottom < b->box.bottom; });
-    merge_sweeps(g, order, count);
+    merge_block_sweeps(g, order, count);
     free(order);
   }
   mark_column_blocks(g);

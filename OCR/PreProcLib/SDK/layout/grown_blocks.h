@@ -51,6 +51,9 @@ int make_single_line_blocks(GROWN_BLOCKS* g);
 // and rule pieces go with the blocks they touch or make blocks of their own.
 // 1, 2 when out of memory, or the block maker's failing status.
 int merge_and_hand_over_blocks(GROWN_BLOCKS* g);
+// Its merge sweeps over the new blocks in bottom order, until one changes
+// nothing. Always 1.
+int merge_block_sweeps(GROWN_BLOCKS* g, LAYOUT_REGION** order, int32_t count);
 
 // Block merging of the pass: B into A when they belong together.
 bool try_merge_regions(sdk_instance* instance, LAYOUT_REGION* a, LAYOUT_REGION* b, bool relaxed,

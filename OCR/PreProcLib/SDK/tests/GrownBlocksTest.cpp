@@ -263,3 +263,70 @@ TEST(AbsorbRegion, GroupCountsOnlyForPiecesOutsideTheBox) {
 }
 
 }  // namespace
+
+// A full line over a short one (block A) and a short line beside the short
+// one, well apart from it but inside A's box (block B), in a pass whose
+// outputs start at first; a and b are the blocks.
+struct OverlappingBlocks : Blocks {
+  LAYOUT_REGION* a = nullptr;
+  LAYOUT_REGION* b = nullptr;
+  OverlappingBlocks(int32_t first, int32_t capacity) {
+    outputs.reset(new LAYOUT_REGION[size_t(capacity)]);
+    g.outputs = outputs.get();
+    g.output_capacity = capacity;
+    output_count = g.first_output = first;
+    LAYOUT_LINE* full = Line(100, 122, 30);
+    LAYOUT_LINE* shorter = Line(100, 100, 5);
+    LAYOUT_LINE* beside = Line(300, 100, 5);
+    a = Block(full);
+    if (a) join_line_to_block(a, shorter, 1);
+    b = Block(beside);
+  }
+  int Sweep() {
+    LAYOUT_REGION* order[] = {a, b};
+    return merge_block_sweeps(&g, order, 2);
+  }
+};
+
+// Without a link between them, overlapping blocks merge in the bottom-order
+// scan only once the pass has more than 1000 outputs, earlier regions' blocks
+// counted; how many of them are new does not matter there.
+TEST(MergeBlockSweeps, OverlappingBlocksMergeInTheScanOnlyWhenTheOutputsAreMany) {
+  struct Case {
+    int32_t earlier;  // outputs of earlier regions
+    bool merged;
+  } cases[] = {{0, false}, {998, false}, {999, true}, {3000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.earlier);
+    OverlappingBlocks t(c.earlier, c.earlier + 8);
+    ASSERT_NE(t.a, nullptr);
+    ASSERT_NE(t.b, nullptr);
+    ASSERT_EQ(t.output_count, c.earlier + 2);
+    ASSERT_TRUE(box_contains_box(t.a->box, t.b->box));
+    EXPECT_EQ(t.Sweep(), 1);
+    EXPECT_EQ(t.b->first_node == nullptr, c.merged);
+    EXPECT_EQ(t.b->merged_into == t.a, c.merged);
+    EXPECT_EQ(t.a->line_count, c.merged ? 3 : 2);
+  }
+}
+
+// A far neighbour (40 pixels, beyond max(10, 10 x stroke)) is offered
+// through the neighbour list; overlapping boxes stand in for a near link
+// there only when more than 5000 blocks are new.
+TEST(MergeBlockSweeps, FarOverlappingNeighboursMergeOnlyWhenTheNewBlocksAreVeryMany) {
+  struct Case {
+    int32_t fresh;
+    bool merged;
+  } cases[] = {{2, false}, {1001, false}, {5000, false}, {5001, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fresh);
+    OverlappingBlocks t(0, c.fresh + 8);
+    ASSERT_NE(t.a, nullptr);
+    ASSERT_NE(t.b, nullptr);
+    Link(t.a, t.b, 40);
+    t.output_count = c.fresh;  // the rest are blocks merged away earlier
+    EXPECT_EQ(t.Sweep(), 1);
+    EXPECT_EQ(t.b->first_node == nullptr, c.merged);
+    EXPECT_EQ(t.a->line_count, c.merged ? 3 : 2);
+  }
+}
