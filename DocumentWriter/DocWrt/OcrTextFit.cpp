@@ -168,6 +168,14 @@ int OcrPickFontVariant(vkdrw::Engine* engine, int engineType, const VK_RECT& rec
   return best;
 }
 
+// A run of this many characters or fewer has too little width to tell its
+// height: one letter drawn in the other face of its line can fit at half or
+// twice the line's height.
+constexpr size_t kOcrShortRun = 4;
+// How far a short run's own fit may lie from its line's height. Text
+// extraction already parts words whose heights differ by a few percent.
+constexpr double kOcrLineHeightSlack = 1.02;
+
 // Characters measured while fitting one run, summed over its steps.
 constexpr size_t kOcrFitMeasureBudget = 50000;
 
@@ -301,6 +309,44 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
   if (settled && format != DOCUMENTFORMAT_TEXT && n > 9 && !OneCharacterRepeated(text, n))
     OcrFontCacheSet(c->caches, c->cacheCount, fontIndex, sizeKey, height, c->styleKey, c->faceChoice);
 
+  // PDF text extraction reads a letter drawn taller or shorter than its
+  // neighbours as a line or word of its own. A short run whose own fit left
+  // the height of the well-measured runs of its size keeps that height and
+  // is stretched across its extent instead.
+  double scaleX = 0;  // horizontal scale of a stretched run
+  if (format == DOCUMENTFORMAT_PDF && horizontal && !c->handwriting && !c->narrow) {
+    if (n > kOcrShortRun) {
+      if (!OneCharacterRepeated(text, n)) {
+        c->steadyKey = sizeKey;
+        c->steadyHeight = height;
+      }
+    } else if (c->steadyHeight != 0 && c->steadyKey == sizeKey) {
+      const double own = std::abs(height), line = std::abs(c->steadyHeight);
+      if (own > line * kOcrLineHeightSlack || own * kOcrLineHeightSlack < line) {
+        const int fitted = height;
+        height = c->steadyHeight;
+        Measurement at = Measure(engine, engineType, rect, text, c->font, horizontal, format, trialInts.data(),
+                                 trialDoubles.data(), startX);
+        // The stretched run takes the cells a run fitted at this height
+        // would take: its bearings at their natural width on either side of
+        // the extent, so that the gaps between words stay as they are.
+        long cells = 0;
+        for (size_t j = 0; j < n; ++j) cells += trialInts[j];
+        const long bearings = cells - at.total;
+        if (at.total > 0 && cells > 0 && extent > 0 && extent + bearings > 0) {
+          scaleX = static_cast<double>(extent + bearings) / cells;
+          ints.swap(trialInts);
+          doubles.swap(trialDoubles);
+          total = extent;
+          d = 0;
+          xPrime = at.x;
+        } else {
+          height = fitted;
+        }
+      }
+    }
+  }
+
   const bool svg = format == DOCUMENTFORMAT_SVG && engine;
   SvgRunObjects svgObjects{engine};
   const int q = d / count, r = d % count;
@@ -378,6 +424,11 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
         item.dUser4 = extent;
         if (c->organiser.AddItem(&item, 0) != VK_SUCCESS) TxtOrg::FreeText(item.pszText);
       }
+    } else if (scaleX > 0) {
+      // Bit 8: the third value is the horizontal scale. The advances are
+      // the ones at the kept height; the scale stretches them too.
+      V_DocWriterAddText(c->writer, text, &c->font, &c->pen, &c->brush, doubles.data(), xPrime, y, scaleX, ints[0],
+                         extent, 1.0, c->alignment, static_cast<int>(c->runFlags | 8u));
     } else {
       V_DocWriterAddText(c->writer, text, &c->font, &c->pen, &c->brush, doubles.data(), xPrime, y, total, ints[0],
                          extent, 1.0, c->alignment, static_cast<int>(c->runFlags));

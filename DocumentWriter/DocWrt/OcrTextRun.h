@@ -54,6 +54,10 @@ struct OcrTextContext {
   int cameraPages = 0;
   int fittedOnce = 0;
   int handwriting = 0;
+  // Size key and fitted height of the latest PDF run measured over enough
+  // characters; short runs of the same size keep that height.
+  int steadyKey = 0;
+  int steadyHeight = 0;
   TxtOrg organiser;
 };
 

@@ -250,6 +250,70 @@ TEST_F(OcrTextFitTest, PdfRunFarFromItsExtentStartsAtTheHeightThatFillsIt) {
   EXPECT_LE(texts_[0].font.lfHeight, 25);
 }
 
+TEST_F(OcrTextFitTest, PdfShortRunKeepsTheHeightOfItsSizeAndIsStretched) {
+  // A lone "i" whose box is twice its ink at the line's height (a letter of
+  // the page's face drawn in another): its own fit would be twice as tall.
+  const wchar_t* line = L"Cowlicks drank";
+  const int ink = Total(L"i", -40);
+  std::vector<int> ints(1);
+  std::vector<double> doubles(1);
+  LOGFONT at40 = ctx_.font;
+  at40.lfHeight = -40;
+  std::strcpy(at40.lfFaceName, "DejaVu Sans");
+  VK_RECT none = {0, 0, 0, 0};
+  int t = 0;
+  DocWriter_MeasureText(engine_, 1, &none, L"i", &at40, 1, DOCUMENTFORMAT_PDF, ints.data(), doubles.data(), nullptr,
+                        &t);
+  const int cell = ints[0];
+  for (int format : {DOCUMENTFORMAT_PDF, DOCUMENTFORMAT_RTF}) {
+    texts_.clear();
+    TearDown();
+    SetUp();
+    Open(format);
+    ctx_.steadyKey = ctx_.steadyHeight = 0;  // a new text pass
+    ctx_.font.lfHeight = -40;
+    Fit({0, 0, Total(line, -40), 50}, line);
+    Fit({500, 0, 500 + 2 * ink, 50}, L"i");
+    ASSERT_EQ(2u, texts_.size());
+    EXPECT_EQ(40, texts_[0].font.lfHeight);
+    if (format == DOCUMENTFORMAT_RTF) {
+      EXPECT_GT(texts_[1].font.lfHeight, 60);
+      EXPECT_EQ(0, texts_[1].flags & 8);
+      continue;
+    }
+    // PDF: the line's height, and a horizontal scale (bit 8, third value)
+    // that gives the letter the cell a letter of that box would have.
+    EXPECT_EQ(40, texts_[1].font.lfHeight);
+    EXPECT_EQ(8, texts_[1].flags & 8);
+    EXPECT_DOUBLE_EQ(static_cast<double>(2 * ink + cell - ink) / cell, texts_[1].width);
+    EXPECT_DOUBLE_EQ(1.0, texts_[1].yScale);
+    EXPECT_EQ(StartX(L"i", -40, 500), texts_[1].x);
+    EXPECT_EQ(2 * ink, texts_[1].extent);
+    EXPECT_EQ(-40, ctx_.font.lfHeight);
+  }
+
+  // Left alone: a short run that fits its line's height, one of another size,
+  // and one before any longer run has measured its size.
+  struct Case {
+    int lineKey, runKey, box;
+  };
+  for (const Case& k : {Case{-40, -40, ink}, Case{-40, -60, 2 * ink}, Case{0, -40, 2 * ink}}) {
+    texts_.clear();
+    TearDown();
+    SetUp();
+    Open(DOCUMENTFORMAT_PDF);
+    ctx_.steadyKey = ctx_.steadyHeight = 0;  // a new text pass
+    if (k.lineKey) {
+      ctx_.font.lfHeight = k.lineKey;
+      Fit({0, 0, Total(line, k.lineKey), 50}, line);
+    }
+    ctx_.font.lfHeight = k.runKey;
+    Fit({500, 0, 500 + k.box, 50}, L"i");
+    ASSERT_FALSE(texts_.empty());
+    EXPECT_EQ(0, texts_.back().flags & 8) << k.runKey << " " << k.box;
+  }
+}
+
 TEST_F(OcrTextFitTest, RotatedRunsUseTheRectangleHeight) {
   Open(DOCUMENTFORMAT_RTF);
   ctx_.font.lfHeight = -30;
