@@ -131,6 +131,27 @@ void WriteBGRA8(const PixelFormat& f, PaletteMatcher* matcher, const uint8_t* in
                 int64_t x0) {
   switch (f.bpp) {
     case 1: case 2: case 4: case 8: {
+      if (f.bpp == 1 && matcher && (x0 & 7) == 0) {
+        // Whole bytes at a time; runs of one colour (a black-and-white
+        // page is nearly all runs) skip the palette search.
+        uint32_t last = 0xFFFFFFFFu;
+        int lastIndex = 0;
+        uint8_t* out = row + (x0 >> 3);
+        for (int64_t i = 0; i < count; i += 8) {
+          const int64_t n = std::min<int64_t>(8, count - i);
+          uint8_t byte = n == 8 ? 0 : static_cast<uint8_t>(*out & (0xFFu >> n));
+          for (int64_t k = 0; k < n; ++k, in += 4) {
+            const uint32_t key = static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
+            if (key != last) {
+              last = key;
+              lastIndex = matcher->Nearest(in[2], in[1], in[0]);
+            }
+            if (lastIndex & 1) byte = static_cast<uint8_t>(byte | (0x80u >> k));
+          }
+          *out++ = byte;
+        }
+        return;
+      }
       for (int64_t i = 0; i < count; ++i, in += 4) {
         const int idx = matcher ? matcher->Nearest(in[2], in[1], in[0])
                                 : Luma8(in[0], in[1], in[2]) * ((1 << f.bpp) - 1) / 255;
