@@ -143,6 +143,30 @@ class ColourReader {
   }
   // The page colour at a page point, corrected for phone images.
   uint32_t Colour(int32_t x, int32_t y) const { return Correct(Raw(x, y)); }
+  // Row y of both bitmaps, where their pixels coincide (scale 1, both
+  // upright and read through row caches); false where they do not.
+  bool Rows(int32_t y, const uint8_t** ground, const uint8_t** colour) const {
+    if (s_ != 1.0 || (view_ != 1 && view_ != 0) || !rows_.Ready() || !ground_.Ready()) return false;
+    if (y < 0 || y >= page_->Height || y >= processing_->Height || processing_->Width < page_->Width) return false;
+    *ground = ground_.Row(processing_, y);
+    *colour = rows_.Row(page_, y);
+    return *ground && *colour;
+  }
+  // Ground(x, y) and Colour(x, y) on the rows Rows gave (x inside the page).
+  bool GroundAt(const uint8_t* row, int32_t x, bool rejected) const {
+    bool white;
+    if (fast_) {
+      white = ((row[static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1) == groundBit_;
+    } else {
+      const uint8_t* p = row + static_cast<size_t>(x) * 3;
+      white = (processing_->Order == VK_ORDER_BGR ? p[2] : p[0]) == 255;
+    }
+    return rejected ? !white : white;
+  }
+  uint32_t ColourAt(const uint8_t* row, int32_t x) const {
+    const uint8_t* p = row + static_cast<size_t>(x) * 3;
+    return Correct(page_->Order == VK_ORDER_BGR ? Pack(p[2], p[1], p[0]) : Pack(p[0], p[1], p[2]));
+  }
   uint32_t Correct(uint32_t c) const {
     if (!mobile_) return c;
     int32_t v[3];
@@ -203,9 +227,16 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
                               uint32_t zoneGroundRaw) {
   CharacterColour out;
   Average ground;
-  for (int32_t y = b.top; y <= b.bottom; ++y)
+  const uint8_t *groundRow = nullptr, *colourRow = nullptr;
+  for (int32_t y = b.top; y <= b.bottom; ++y) {
+    if (reader.Rows(y, &groundRow, &colourRow)) {
+      for (int32_t x = b.left; x <= b.right; ++x)
+        if (reader.GroundAt(groundRow, x, rejected)) ground.Add(reader.ColourAt(colourRow, x));
+      continue;
+    }
     for (int32_t x = b.left; x <= b.right; ++x)
       if (reader.Ground(x, y, rejected)) ground.Add(reader.Colour(x, y));
+  }
   const int64_t area = static_cast<int64_t>(b.right - b.left + 1) * (b.bottom - b.top + 1);
   uint32_t g1 = zoneGround, g2 = zoneGroundRaw;
   if (ground.count > 0 && ground.count > area / 10) g1 = g2 = Quantize(ground.Value());
@@ -215,15 +246,17 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
     uint32_t colour = 0;
     int64_t d1 = -1, d2 = -1;
   } cells[6];
-  for (int32_t y = b.top; y <= b.bottom; ++y)
+  for (int32_t y = b.top; y <= b.bottom; ++y) {
+    const bool direct = reader.Rows(y, &groundRow, &colourRow);
     for (int32_t x = b.left; x <= b.right; ++x) {
-      if (reader.Ground(x, y, rejected)) continue;
-      const uint32_t c = reader.Colour(x, y);
+      if (direct ? reader.GroundAt(groundRow, x, rejected) : reader.Ground(x, y, rejected)) continue;
+      const uint32_t c = direct ? reader.ColourAt(colourRow, x) : reader.Colour(x, y);
       const int64_t d1 = Distance2(c, g1), d2 = Distance2(c, g2);
       Cell& cell = cells[std::min(5, ((x - b.left) * 2) / w + ((y - b.top) * 3 / h) * 2)];
       if (d1 > cell.d1 && d2 > cell.d2) cell = {true, c, d1, d2};
       if (d1 > out.farthest) out.farthest = d1, out.farthestColour = c;
     }
+  }
   // Cells without ink take no part.
   Vote vote;
   uint32_t darkest = 0, f1 = 0, f2 = 0;
