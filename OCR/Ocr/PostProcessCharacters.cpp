@@ -558,6 +558,10 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
   constexpr uint32_t kLineEnds = kEndOfLine | kEndOfParagraph | kEndOfZone;
   constexpr size_t kLongest = 64;
   const OcrCharacterRecord* c = C();
+  // Letters only: the checker passes texts with digits or signs, which
+  // would make a number and the word beside it look like one word.
+  auto letters = [](const std::wstring& text) { return std::all_of(text.begin(), text.end(), [](wchar_t ch) { return IsLetter(ch); }); };
+  if (!letters(buffer_)) return false;
   auto trimmedText = [&](size_t w, int32_t* from, int32_t* to, std::wstring* text) {
     *from = words_[w].FirstCharacterIndex + offset_;
     *to = words_[w].LastCharacterIndex + offset_;
@@ -568,7 +572,7 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
     if (a != *from || b != *to) return false;
     text->clear();
     for (int32_t i = a; i <= b; ++i) *text += static_cast<wchar_t>(c[i].Code);
-    return true;
+    return letters(*text);
   };
   std::wstring other;
   int32_t from = 0, to = 0;
