@@ -104,3 +104,16 @@ TEST(PostProcessDictionary, WordsBrokenInTwoKeepTheirLetters) {
     EXPECT_EQ(list.Text(), k.want) << k.read;
   }
 }
+
+TEST(PostProcessDictionary, NamesReadInLowerCaseKeepTheirLetters) {
+  // The checker's first suggestion is the name with its capital; the
+  // transfer writes no case, and the suggestions after it would add or
+  // change letters the image shows ("sabines", "soda").
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  for (const wchar_t* read : {L"pole sabine parry", L"stoppers sosa stepchild"}) {
+    ZoneList list(read);
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    EXPECT_EQ(list.Text(), read);
+  }
+}
