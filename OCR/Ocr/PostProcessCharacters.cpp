@@ -560,7 +560,9 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
   const OcrCharacterRecord* c = C();
   // Letters only: the checker passes texts with digits or signs, which
   // would make a number and the word beside it look like one word.
-  auto letters = [](const std::wstring& text) { return std::all_of(text.begin(), text.end(), [](wchar_t ch) { return IsLetter(ch); }); };
+  auto letters = [](const std::wstring& text) {
+    return std::all_of(text.begin(), text.end(), [](wchar_t ch) { return IsLetter(ch); });
+  };
   if (!letters(buffer_)) return false;
   auto trimmedText = [&](size_t w, int32_t* from, int32_t* to, std::wstring* text) {
     *from = words_[w].FirstCharacterIndex + offset_;
@@ -820,8 +822,9 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
       bool changed = false;
       for (int32_t round = 0; round < 2 && !changed; ++round) {
         const bool trials = (r.BestEditDistance >= 0 && r.BestEditDistance <= 3) || tradeoff_ == kAccurate || !builtIn;
-        if (trials && !piece && PagesHelper_TryLetterPairs(calc_, checker_, &buffer_[0], tf, tl, list_, context_, &offset_, false,
-                                                 false, language_, nullptr, 3))
+        if (trials && !piece &&
+            PagesHelper_TryLetterPairs(calc_, checker_, &buffer_[0], tf, tl, list_, context_, &offset_, false, false,
+                                       language_, nullptr, 3))
           return 1;
         const Counts k = CountRange(C(), tf, tl);
         const int32_t lettersEtc = k.letters + k.smallO + k.nineG;
