@@ -124,6 +124,7 @@ class CharacterPass {
   bool OneAndEll(size_t index, int32_t tf, int32_t tl);
   void Closing(size_t index, int32_t tf, int32_t tl, bool firstHalf);
   bool TrySuggestion(const wchar_t* suggestion, int32_t tf, int32_t tl);
+  bool PieceOfSplitWord(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl);
   void AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom, const wchar_t* tried,
                         int32_t* status, bool* split);
 
@@ -549,6 +550,44 @@ bool CharacterPass::TrySuggestion(const wchar_t* suggestion, int32_t tf, int32_t
                                      false, false, 0) == 1;
 }
 
+// A rejected word that, run together with its neighbour on the line, makes
+// an accepted word is one the engine broke in two ("flowchar t"). Its
+// suggestions cover only its own letters: laid onto it they would add the
+// neighbour's letters a second time or drop letters to make a shorter word.
+bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl) {
+  constexpr uint32_t kLineEnds = kEndOfLine | kEndOfParagraph | kEndOfZone;
+  constexpr size_t kLongest = 64;
+  const OcrCharacterRecord* c = C();
+  // Letters only: the checker passes texts with digits or signs, which
+  // would make a number and the word beside it look like one word.
+  auto letters = [](const std::wstring& text) {
+    return std::all_of(text.begin(), text.end(), [](wchar_t ch) { return IsLetter(ch); });
+  };
+  if (!letters(buffer_)) return false;
+  auto trimmedText = [&](size_t w, int32_t* from, int32_t* to, std::wstring* text) {
+    *from = words_[w].FirstCharacterIndex + offset_;
+    *to = words_[w].LastCharacterIndex + offset_;
+    if (!Valid(*from, *to)) return false;
+    int32_t a = *from, b = *to;
+    Trim(&a, &b);
+    // Punctuation between the two parts means two words.
+    if (a != *from || b != *to) return false;
+    text->clear();
+    for (int32_t i = a; i <= b; ++i) *text += static_cast<wchar_t>(c[i].Code);
+    return letters(*text);
+  };
+  std::wstring other;
+  int32_t from = 0, to = 0;
+  if (tl == last && !(c[last].Positions & kLineEnds) && index + 1 < words_.size() &&
+      trimmedText(index + 1, &from, &to, &other) && from == last + 1 && buffer_.size() + other.size() <= kLongest &&
+      Correct(buffer_ + other))
+    return true;
+  if (tf == first && index > 0 && trimmedText(index - 1, &from, &to, &other) && to == first - 1 &&
+      !(c[to].Positions & kLineEnds) && buffer_.size() + other.size() <= kLongest && Correct(other + buffer_))
+    return true;
+  return false;
+}
+
 void CharacterPass::Closing(size_t index, int32_t tf, int32_t tl, bool firstHalf) {
   OcrWordRecord w = CurrentWord(index);
   if (firstHalf) {
@@ -761,6 +800,7 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
       }
     }
   }
+  const bool piece = PieceOfSplitWord(index, first, last, tf, tl);
   bool swapped = false;
   wchar_t swappedFrom = 0;
   if (r.SuggestionCount <= 0) {
@@ -782,8 +822,9 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
       bool changed = false;
       for (int32_t round = 0; round < 2 && !changed; ++round) {
         const bool trials = (r.BestEditDistance >= 0 && r.BestEditDistance <= 3) || tradeoff_ == kAccurate || !builtIn;
-        if (trials && PagesHelper_TryLetterPairs(calc_, checker_, &buffer_[0], tf, tl, list_, context_, &offset_, false,
-                                                 false, language_, nullptr, 3))
+        if (trials && !piece &&
+            PagesHelper_TryLetterPairs(calc_, checker_, &buffer_[0], tf, tl, list_, context_, &offset_, false, false,
+                                       language_, nullptr, 3))
           return 1;
         const Counts k = CountRange(C(), tf, tl);
         const int32_t lettersEtc = k.letters + k.smallO + k.nineG;
@@ -813,6 +854,12 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
   }
 
   // Suggestion step.
+  if (piece) {
+    int32_t status = 1;
+    bool split = false;
+    AfterSuggestions(index, tf, tl, swapped, swappedFrom, L"", &status, &split);
+    return status;
+  }
   const int32_t count = std::min<int32_t>(r.SuggestionCount, SPELL_MAX_SUGGESTIONS);
   const wchar_t* tried = r.Suggestions[0];
   if (count == 1) {

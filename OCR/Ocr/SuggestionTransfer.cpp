@@ -265,6 +265,10 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
   for (const auto& change : changes) OcrCharacters_ReplaceCode(c, change.first, change.second);
   switch (action) {
     case kNone:
+      // The word apart from case: nothing to lay on, and a later, longer
+      // suggestion would only add letters the image lacks ("sabine" to
+      // "sabines" after "Sabine").
+      if (changes.empty() && changedPosition < 0 && wordDiff == 0 && suggestionDiff == 0) return 1;
       return changes.empty() ? 0 : 1;
     case kBreak:
       PagesHelper_MarkWordBreak(list, at, 0);

@@ -76,3 +76,44 @@ TEST(PostProcessDictionary, FewerErrorsOnDegradedEnglish) {
          total, 100.0 * before / total, 100.0 * after / total);
   EXPECT_LT(after, before);
 }
+
+TEST(PostProcessDictionary, WordsBrokenInTwoKeepTheirLetters) {
+  // The engine broke a word at a wide gap; each piece alone is rejected and
+  // draws suggestions ("flowchart" for "flowchar", "antiar" and "tile" for
+  // "antipar ticle") that would add the other piece's letters a second time
+  // or drop letters.
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  struct Case {
+    const wchar_t* read;
+    const wchar_t* want;
+    bool lineEndAfterFirst;
+  } cases[] = {
+      {L"the flowchar t pole", L"the flowchar t pole", false},
+      {L"reamed antipar ticle costs", L"reamed antipar ticle costs", false},
+      {L"antipar ticle", L"antipar ticle", false},
+      // Without a neighbour that completes it the word is still corrected.
+      {L"the flowchar pole", L"the flowchart pole", false},
+      // A piece on the next line is another word.
+      {L"flowchar t", L"flowchart t", true},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.read);
+    if (k.lineEndAfterFirst) list[7].Positions |= 1;
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    EXPECT_EQ(list.Text(), k.want) << k.read;
+  }
+}
+
+TEST(PostProcessDictionary, NamesReadInLowerCaseKeepTheirLetters) {
+  // The checker's first suggestion is the name with its capital; the
+  // transfer writes no case, and the suggestions after it would add or
+  // change letters the image shows ("sabines", "soda").
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  for (const wchar_t* read : {L"pole sabine parry", L"stoppers sosa stepchild"}) {
+    ZoneList list(read);
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    EXPECT_EQ(list.Text(), read);
+  }
+}

@@ -48,6 +48,15 @@ TEST(SuggestionTransfer, EqualLengthsChangeDoubtfulLetters) {
   EXPECT_EQ(restricted.Text(), L"lntel");
 }
 
+TEST(SuggestionTransfer, SuggestionDifferingOnlyInCaseIsTakenAsIs) {
+  ZoneList list(L"sabine");
+  int32_t offset = 0;
+  EXPECT_EQ(Apply(list, L"Sabine", &offset), 1);
+  EXPECT_EQ(list.Text(), L"sabine");
+  EXPECT_EQ(list[0].GuessCode1, 0);
+  EXPECT_EQ(offset, 0);
+}
+
 TEST(SuggestionTransfer, DroppedCharacters) {
   // A doubtful dot inside the word goes; its neighbours stay.
   ZoneList list(L"wor.d");
