@@ -44,9 +44,11 @@ struct alignas(64) PAGE_WORK_ITEM {
 };
 
 // Progress under the main instance's lock; the stop answer is not used (a
-// queued pass runs to its end). Then the batch count, and the event for the
-// batch's last item.
+// queued pass runs to its end). The batch count goes down under the same
+// lock, so that two items finishing together report two steps, not one
+// twice; then the event for the batch's last item.
 void finish_work_item(PAGE_WORK_ITEM* item, int32_t top, int32_t span) {
+  int left = 0;
   {
     sdk_instance* main = item->main_instance;
     VKReaderWriterLockItem hold = main->progress_lock.AcquireWriterLock(VK_INFINITE);
@@ -58,8 +60,9 @@ void finish_work_item(PAGE_WORK_ITEM* item, int32_t top, int32_t span) {
           !main->progress_callback_off)
         monitor->abort_check(main, monitor->abort_context, main->dictionary_word_count, main->progress_context);
     }
+    left = VKThreadToolsUnmanaged::VKInterlockedDecrement(item->remaining);
   }
-  if (VKThreadToolsUnmanaged::VKInterlockedDecrement(item->remaining) == 0) item->done->Set();
+  if (left == 0) item->done->Set();
 }
 
 int pass1_work_item(void* context) {
