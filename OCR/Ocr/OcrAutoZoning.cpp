@@ -445,15 +445,6 @@ int ZoningImageWrite(int32_t row, uint8_t* buffer, int32_t length, void* c) {
 
 void ReleaseLayoutRecord(void* record) { free_layout_result(static_cast<LAYOUT_RESULT*>(record)); }
 
-// A black-and-white copy of the zoning bitmap, freed when held.
-struct BilevelCopy {
-  BITMAPHANDLE bitmap = {};
-  bool held = false;
-  ~BilevelCopy() {
-    if (held) V_FreeBitmap(&bitmap);
-  }
-};
-
 // The instance, its image access and progress hook, undone on every path.
 struct ZoningInstance {
   PreProcInstance* instance = nullptr;
@@ -502,7 +493,7 @@ int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   // The engine reads one bit a pixel. A grey or colour zoning bitmap is
   // segmented in the black-and-white form recognition reads, at its own size,
   // so the area records keep the zoning bitmap's coordinates.
-  BilevelCopy bilevel;
+  BitmapHolder bilevel;
   if (bitmap->BitsPerPixel != 1) {
     BinarizationSettings binarization;
     int32_t made = OcrPage_ReadBinarizationSettings(engine, &binarization);

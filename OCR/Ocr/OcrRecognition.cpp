@@ -27,6 +27,7 @@
 #include "ProgressCallbackHelper.h"
 #include "RecognitionPipeline.h"
 #include "vkimgcor.h"
+#include "ZoneCharacters.h"
 #include "ZoneOverlaps.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
@@ -296,11 +297,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   BITMAPHANDLE* bitmap = working.bitmap;
 
   OcrRect box = zones->Entry(0)->zone.Bounds;
-  for (size_t i = 1; i < zoneCount; ++i) {
-    const OcrRect& b = zones->Entry(static_cast<int32_t>(i))->zone.Bounds;
-    box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
-           std::max(box.bottom, b.bottom)};
-  }
+  for (size_t i = 1; i < zoneCount; ++i) box = OcrRect_Union(box, zones->Entry(static_cast<int32_t>(i))->zone.Bounds);
   page->ZonesBoundingBox() = box;
   uint32_t pageColor = 0x00FFFFFF;
   if (Setting(engine->GetSettingManager(), "Recognition.DetectColors", true)) {

@@ -21,23 +21,14 @@ namespace {
 constexpr int64_t kOneBitPageLimit = 26000000;  // bytes of a 1-bit working bitmap
 constexpr int32_t kMaximumSide = 32000;
 
-// Frees a bitmap it holds unless released.
-struct BitmapHolder {
-  BITMAPHANDLE bitmap;
-  bool held = false;
-  BitmapHolder() { memset(&bitmap, 0, sizeof(bitmap)); }
-  ~BitmapHolder() {
-    if (held) V_FreeBitmap(&bitmap);
-  }
-  BITMAPHANDLE Release() {
-    held = false;
-    return bitmap;
-  }
-};
-
 bool Near(double a, double b) { return std::fabs(a - b) <= 0.01; }
 
 }  // namespace
+
+BitmapHolder::BitmapHolder() { memset(&bitmap, 0, sizeof(bitmap)); }
+BitmapHolder::~BitmapHolder() {
+  if (held) V_FreeBitmap(&bitmap);
+}
 
 int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings* out) {
   if (!engine || !out) return VK_ERR_INVALID_PARAMETER;

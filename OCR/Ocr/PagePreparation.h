@@ -18,6 +18,20 @@ class PageImage;
 class ProgressCallbackHelper;
 }  // namespace Internal
 
+// A bitmap freed on every path while held; Release hands it on.
+struct BitmapHolder {
+  BITMAPHANDLE bitmap;
+  bool held = false;
+  BitmapHolder();
+  ~BitmapHolder();
+  BitmapHolder(const BitmapHolder&) = delete;
+  BitmapHolder& operator=(const BitmapHolder&) = delete;
+  BITMAPHANDLE Release() {
+    held = false;
+    return bitmap;
+  }
+};
+
 // The binarisation values of the settings, as one record.
 struct BinarizationSettings {
   int32_t method = 0;  // 0 Default, 1 Dynamic, 2 User, 3 Sauvola

@@ -17,6 +17,7 @@
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
+#include "PagePreparation.h"
 #include "ProgressCallbackHelper.h"
 #include "OcrSpellCheckManager.h"
 #include "ZoneTypeRules.h"
@@ -71,16 +72,6 @@ int ImageWrite(int32_t row, uint8_t* buffer, int32_t length, void* context) {
 
 // Engine statuses: 2 is out of memory.
 int32_t EngineStatus(int32_t status) { return status == 2 ? VK_ERR_NO_MEMORY : status; }
-
-// A private bitmap of the work item, freed on every path.
-struct PrivateBitmap {
-  BITMAPHANDLE bitmap;
-  bool held = false;
-  PrivateBitmap() { memset(&bitmap, 0, sizeof(bitmap)); }
-  ~PrivateBitmap() {
-    if (held) V_FreeBitmap(&bitmap);
-  }
-};
 
 class InstanceZoneEngine : public ZoneEngine {
  public:
@@ -347,7 +338,7 @@ class InstanceZoneEngine : public ZoneEngine {
   int32_t step_ = 0;
   BITMAPHANDLE* source_ = nullptr;
   VKReaderWriterLock* sourceLock_ = nullptr;
-  PrivateBitmap cut_;
+  BitmapHolder cut_;
   int32_t dx_ = 0, dy_ = 0;  // the cut-out's corner in the source bitmap
   LAYOUT_RESULT* record_ = nullptr;
   std::vector<OcrRect> leaveOut_;
@@ -434,7 +425,7 @@ void KeepCharactersOnTheZone(CharacterArray* results, const OcrRect& working) {
 // The engine's image of a zone: the shared working bitmap, or a private
 // cut-out for turned zones and CMC-7 lines (whose repair changes pixels).
 struct ZoneImage {
-  PrivateBitmap copy;
+  BitmapHolder copy;
   BITMAPHANDLE* bitmap = nullptr;
   VKReaderWriterLock* lock = nullptr;
   OcrRect working = {0, 0, 0, 0};
@@ -479,9 +470,7 @@ int32_t SuperscriptPass(const ZoneRecognitionJob& job, OcrEngine* engine, ZoneEn
   for (uint32_t i = 0; i < list.Count; ++i) {
     const OcrRect& b = list.Characters[i].Bounds;
     if (!(list.Characters[i].FontStyles & 0xC0)) continue;
-    united = listed.empty() ? b
-                            : OcrRect{std::min(united.left, b.left), std::min(united.top, b.top),
-                                      std::max(united.right, b.right), std::max(united.bottom, b.bottom)};
+    united = listed.empty() ? b : OcrRect_Union(united, b);
     listed.push_back(static_cast<int32_t>(i));
   }
   if (listed.empty()) return 1;
@@ -489,7 +478,7 @@ int32_t SuperscriptPass(const ZoneRecognitionJob& job, OcrEngine* engine, ZoneEn
   const int32_t left = static_cast<int32_t>(united.left * s), top = static_cast<int32_t>(united.top * s);
   const int32_t width = static_cast<int32_t>(united.right * s) - left;
   const int32_t height = std::abs(static_cast<int32_t>(united.bottom * s) - top);
-  PrivateBitmap cut;
+  BitmapHolder cut;
   int32_t status;
   {
     VKReaderWriterLockItem hold;
@@ -640,7 +629,7 @@ int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area,
   const int32_t right = std::min(bitmap->Width, area.right), bottom = std::min(bitmap->Height, area.bottom);
   if (right <= left || bottom <= top) return 1;
   // The filters work on a cut-out of the zone, so nothing outside it changes.
-  PrivateBitmap cut;
+  BitmapHolder cut;
   int32_t status = V_CopyBitmapRect(&cut.bitmap, bitmap, sizeof(BITMAPHANDLE), left, top, right - left, bottom - top);
   if (status != 1) return status;
   cut.held = true;

@@ -33,9 +33,8 @@ int32_t RecognitionPipeline::PostProcess(PostStep step, OcrPage* page, OcrPageCh
     {
       // The page's lines are the ruling lines zoning found (of no kind: underlines only).
       const std::vector<OcrRect>& ruling = page->Image()->RulingLines();
-      return PagesHelper_DetectUnderlineStrikeout(page, list, (flags & 0x4) != 0, (flags & 0x100) != 0,
-                                                  ruling.empty() ? nullptr : ruling.data(), nullptr,
-                                                  static_cast<int32_t>(ruling.size()), entry->lineRects,
+      return PagesHelper_DetectUnderlineStrikeout(page, list, (flags & 0x4) != 0, (flags & 0x100) != 0, ruling.data(),
+                                                  nullptr, static_cast<int32_t>(ruling.size()), entry->lineRects,
                                                   entry->lineRectCount);
     }
     case kNormalizeZoneFonts:
