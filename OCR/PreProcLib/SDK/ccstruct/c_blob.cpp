@@ -62,17 +62,9 @@ int C_BLOB::from_box(BOX16 box, C_BLOB** out, float xs, float ys) {
   return 1;
 }
 
-// Asked for in every per-blob loop of word making: the union is spelled out
-// here rather than called per outline.
 BOX16 C_BLOB::bounding_box() const {
   BOX16 box;
-  for_each_element<CHAIN_OUTLINE>(outlines, [&](CHAIN_OUTLINE* o) {
-    const BOX16& b = o->box;
-    if (b.left < box.left) box.left = b.left;
-    if (b.bottom < box.bottom) box.bottom = b.bottom;
-    if (b.right > box.right) box.right = b.right;
-    if (b.top > box.top) box.top = b.top;
-  });
+  for_each_element<CHAIN_OUTLINE>(outlines, [&](CHAIN_OUTLINE* o) { box += o->box; });
   return box;
 }
 

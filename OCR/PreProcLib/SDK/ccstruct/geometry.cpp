@@ -90,12 +90,6 @@ BOX16 BOX16::intersection(const BOX16& o) const {
   return r.null_box() ? BOX16() : r;
 }
 
-BOX16 BOX16::bounding_union(const BOX16& o) const {
-  return BOX16(left < o.left ? left : o.left, bottom < o.bottom ? bottom : o.bottom, right > o.right ? right : o.right,
-               top > o.top ? top : o.top);
-}
-
-BOX16& BOX16::operator+=(const BOX16& o) { return *this = bounding_union(o); }
 BOX16& BOX16::operator&=(const BOX16& o) { return *this = intersection(o); }
 
 void BOX16::rotate(FLOAT_POINT v) {

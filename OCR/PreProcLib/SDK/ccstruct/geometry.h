@@ -37,8 +37,12 @@ struct BOX16 {
   static BOX16 from_corners(ICOORD a, ICOORD b);
   bool null_box() const { return left > right || bottom > top; }
   BOX16 intersection(const BOX16& other) const;
-  BOX16 bounding_union(const BOX16& other) const;
-  BOX16& operator+=(const BOX16& other);
+  // Inline: box unions run in every per-blob loop of word making.
+  BOX16 bounding_union(const BOX16& o) const {
+    return BOX16(left < o.left ? left : o.left, bottom < o.bottom ? bottom : o.bottom, right > o.right ? right : o.right,
+                 top > o.top ? top : o.top);
+  }
+  BOX16& operator+=(const BOX16& other) { return *this = bounding_union(other); }
   BOX16& operator&=(const BOX16& other);
   void rotate(FLOAT_POINT vector);
   int serialise_text(FILE* stream) const;

@@ -286,15 +286,8 @@ BOX16 WERD::bounding_box() const {
   BOX16 box;
   const BLOB_KIND_OPS* ops = blob_ops(polygonal());
   if (!ops) return box;
-  auto add = [&](SLINK* blob) {
-    const BOX16 b = ops->box(blob);
-    if (b.left < box.left) box.left = b.left;
-    if (b.bottom < box.bottom) box.bottom = b.bottom;
-    if (b.right > box.right) box.right = b.right;
-    if (b.top > box.top) box.top = b.top;
-  };
-  for_each_element<SLINK>(rejected_blobs, add);
-  for_each_element<SLINK>(blobs, add);
+  for_each_element<SLINK>(rejected_blobs, [&](SLINK* b) { box += ops->box(b); });
+  for_each_element<SLINK>(blobs, [&](SLINK* b) { box += ops->box(b); });
   return box;
 }
 

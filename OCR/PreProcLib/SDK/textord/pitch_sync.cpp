@@ -260,6 +260,8 @@ class PREDECESSOR_CHOICE {
                      int32_t pitch_error, const int32_t* penalty)
       : t_(*table), origin_(origin), columns_(columns), pitch_(pitch), error_(pitch_error), penalty_(penalty) {
     span_ = 2 * static_cast<int64_t>(pitch_error) + 1;
+    all_windowed_ = penalty_ && span_ <= kMostPredecessors;
+    four_windows_ = all_windowed_;
     for (int32_t j = 0; j < kMostPredecessors && j < span_; ++j) {
       // Predecessor j is at position - pitch - error + j: its cell is d
       // columns long and compares (d + 1) / 2 column pairs.
@@ -267,14 +269,8 @@ class PREDECESSOR_CHOICE {
       windowed_[j] = d > 0 && pairs + j <= 64;
       mask_[j] = !windowed_[j] ? 0 : pairs == 64 ? ~uint64_t(0) : (uint64_t(1) << pairs) - 1;
       distance_[j] = d;
-      distance_d_[j] = d;
       square_[j] = static_cast<double>(d) * d;
-    }
-    all_windowed_ = penalty_ && span_ <= kMostPredecessors;
-    four_windows_ = all_windowed_;
-    for (int32_t j = 0; j < kMostPredecessors && j < span_; ++j) {
       all_windowed_ = all_windowed_ && windowed_[j];
-      const int32_t d = pitch + pitch_error - j, pairs = (d + 1) / 2;
       four_windows_ = four_windows_ && windowed_[j] && pairs + j + 3 <= 64;
     }
   }
@@ -329,7 +325,7 @@ class PREDECESSOR_CHOICE {
                                 t_.cut_count[i + 3] + 1};
       const FOUR_LONGS before = {t_.fake_count[i], t_.fake_count[i + 1], t_.fake_count[i + 2], t_.fake_count[i + 3]};
       const FOUR_DOUBLES n = __builtin_convertvector(counts, FOUR_DOUBLES);
-      ps = ps + distance_d_[j];
+      ps = ps + distance_[j];
       ss = ss + square_[j] + __builtin_convertvector(square, FOUR_DOUBLES);
       const FOUR_DOUBLES mean = ps / n, quotient = ss / n;
       const FOUR_DOUBLES off = mean - static_cast<double>(pitch_);
@@ -381,7 +377,7 @@ class PREDECESSOR_CHOICE {
     FOUR_DOUBLES ps, ss, distance, square;
     memcpy(&ps, t_.pitch_sum + base, sizeof ps);
     memcpy(&ss, t_.sq_sum + base, sizeof ss);
-    memcpy(&distance, distance_d_, sizeof distance);
+    memcpy(&distance, distance_, sizeof distance);
     memcpy(&square, square_, sizeof square);
     const FOUR_INTS counts = {t_.cut_count[base] + 1, t_.cut_count[base + 1] + 1, t_.cut_count[base + 2] + 1,
                               t_.cut_count[base + 3] + 1};
@@ -550,8 +546,7 @@ class PREDECESSOR_CHOICE {
   bool all_windowed_ = false;
   bool four_windows_ = false;
   uint64_t mask_[kMostPredecessors] = {};
-  int32_t distance_[kMostPredecessors] = {};
-  double distance_d_[kMostPredecessors] = {};
+  double distance_[kMostPredecessors] = {};
   double square_[kMostPredecessors] = {};
 };
 
