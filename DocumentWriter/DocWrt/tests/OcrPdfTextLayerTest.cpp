@@ -162,7 +162,7 @@ class OcrPdfTextLayerTest : public ::testing::Test {
   // MuPDF's structured text: every glyph with its box.
   std::vector<Glyph> Glyphs() {
     std::vector<Glyph> glyphs;
-    const std::string xml = RunCommand("mutool draw -q -F stext -o - " + path_);
+    const std::string xml = RunCommand("mutool draw -q -F stext -o - '" + path_ + "'");
     for (size_t at = xml.find("<char "); at != std::string::npos; at = xml.find("<char ", at + 1)) {
       const size_t quad = xml.find("quad=\"", at), y = xml.find(" y=\"", at), code = xml.find(" c=\"", at);
       double q[8], baseline = 0;
@@ -197,7 +197,7 @@ TEST_F(OcrPdfTextLayerTest, LettersWithFlippingSerifFlagsKeepTheirLineHeightAndW
   for (const auto& words : kLines)
     for (const auto& word : words) expected.push_back(std::string(word.begin(), word.end()));
   int code = -1;
-  const std::string text = RunCommand("pdftotext -q " + path_ + " -", &code);
+  const std::string text = RunCommand("pdftotext -q '" + path_ + "' -", &code);
   ASSERT_EQ(0, code);
   EXPECT_EQ(expected, WordsOf(text)) << text;
 

@@ -48,34 +48,40 @@ TEST(BitmapColorRes, FixedAndUserPalettes) {
 
 TEST(BitmapColorRes, OneBitRowsMatchPixelByPixel) {
   // Runs of colours and lone pixels, on rows that end inside a byte; each
-  // pixel must get the index its own palette search gives.
-  const VK_RGBQUAD pal[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  // pixel must get the index its own palette search gives. The 8-bit
+  // conversion with the same palette writes pixel by pixel, so it is the
+  // reference for the packed 1-bit rows. The second palette is no grey ramp
+  // and has white first.
+  const VK_RGBQUAD palettes[2][2] = {{{0, 0, 0, 0}, {255, 255, 255, 0}}, {{255, 255, 255, 0}, {30, 0, 90, 0}}};
   const uint32_t colours[] = {Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(20, 20, 20), Rgb(230, 230, 230),
                               Rgb(200, 30, 30), Rgb(40, 220, 250)};
-  for (int width : {1, 7, 8, 13, 64, 77}) {
-    SCOPED_TRACE(width);
-    TestBitmap b;
-    ASSERT_EQ(b.Create(width, 3, 24), VK_SUCCESS);
-    uint32_t seed = 7u + static_cast<uint32_t>(width);
-    std::vector<uint32_t> drawn;
-    for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < width; ++x) {
-        seed = seed * 1103515245u + 12345u;
-        const uint32_t c = (seed >> 16) % 4 == 0 ? colours[(seed >> 8) % 6] : (drawn.empty() ? 0 : drawn.back());
-        drawn.push_back(c);
-        b.Put(x, y, c);
-      }
-    TestBitmap whole;
-    ASSERT_EQ(ColorRes(b, &whole, 1, VK_CRF_USERPALETTE, pal, 2), VK_SUCCESS);
-    for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < width; ++x) {
-        TestBitmap one, single;
-        ASSERT_EQ(one.Create(1, 1, 24), VK_SUCCESS);
-        one.Put(0, 0, drawn[size_t(y * width + x)]);
-        ASSERT_EQ(ColorRes(one, &single, 1, VK_CRF_USERPALETTE, pal, 2), VK_SUCCESS);
-        ASSERT_EQ(whole.At(x, y), single.At(0, 0)) << x << "," << y;
-      }
-  }
+  for (const VK_RGBQUAD* pal : palettes)
+    for (int width : {1, 7, 8, 13, 64, 77}) {
+      SCOPED_TRACE(width);
+      TestBitmap b;
+      ASSERT_EQ(b.Create(width, 3, 24), VK_SUCCESS);
+      uint32_t seed = 7u + static_cast<uint32_t>(width);
+      std::vector<uint32_t> drawn;
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < width; ++x) {
+          seed = seed * 1103515245u + 12345u;
+          const uint32_t c = (seed >> 16) % 4 == 0 ? colours[(seed >> 8) % 6] : (drawn.empty() ? 0 : drawn.back());
+          drawn.push_back(c);
+          b.Put(x, y, c);
+        }
+      TestBitmap whole, eight;
+      ASSERT_EQ(ColorRes(b, &whole, 1, VK_CRF_USERPALETTE, pal, 2), VK_SUCCESS);
+      ASSERT_EQ(ColorRes(b, &eight, 8, VK_CRF_USERPALETTE, pal, 2), VK_SUCCESS);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < width; ++x) {
+          TestBitmap one, single;
+          ASSERT_EQ(one.Create(1, 1, 24), VK_SUCCESS);
+          one.Put(0, 0, drawn[size_t(y * width + x)]);
+          ASSERT_EQ(ColorRes(one, &single, 1, VK_CRF_USERPALETTE, pal, 2), VK_SUCCESS);
+          ASSERT_EQ(whole.At(x, y), single.At(0, 0)) << x << "," << y;
+          ASSERT_EQ(whole.At(x, y), eight.At(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST(BitmapColorRes, OptimisedPaletteIsExactForFewColours) {
