@@ -48,16 +48,25 @@ int PaletteMatcher::Search(uint8_t r, uint8_t g, uint8_t b) const {
 }
 
 int PaletteMatcher::Nearest(uint8_t r, uint8_t g, uint8_t b) {
+  // Pages are mostly runs of one colour: the last answer comes first.
+  const uint32_t key = (static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b) + 1;
+  if (key == lastKey_) return lastIndex_;
+  int index;
   if (rampLevels_ > 0) {
     // The closest grey to (r, g, b) is their mean; then the closest level.
     const int mean = (r + g + b + 1) / 3;
-    return (mean * (rampLevels_ - 1) + 127) / 255;
+    index = (mean * (rampLevels_ - 1) + 127) / 255;
+  } else {
+    const size_t slot = (key * 2654435761u) >> 20 & (kCacheSize - 1);
+    if ((cache_[slot] >> 8) == key) {
+      index = static_cast<int>(cache_[slot] & 0xFF);
+    } else {
+      index = Search(r, g, b);
+      cache_[slot] = key << 8 | static_cast<uint32_t>(index);
+    }
   }
-  const uint32_t key = (static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b) + 1;
-  const size_t slot = (key * 2654435761u) >> 20 & (kCacheSize - 1);
-  if ((cache_[slot] >> 8) == key) return static_cast<int>(cache_[slot] & 0xFF);
-  const int index = Search(r, g, b);
-  cache_[slot] = key << 8 | static_cast<uint32_t>(index);
+  lastKey_ = key;
+  lastIndex_ = index;
   return index;
 }
 
@@ -132,22 +141,13 @@ void WriteBGRA8(const PixelFormat& f, PaletteMatcher* matcher, const uint8_t* in
   switch (f.bpp) {
     case 1: case 2: case 4: case 8: {
       if (f.bpp == 1 && matcher && (x0 & 7) == 0) {
-        // Whole bytes at a time; runs of one colour (a black-and-white
-        // page is nearly all runs) skip the palette search.
-        uint32_t last = 0xFFFFFFFFu;
-        int lastIndex = 0;
+        // Whole bytes at a time instead of a read and write per bit.
         uint8_t* out = row + (x0 >> 3);
         for (int64_t i = 0; i < count; i += 8) {
           const int64_t n = std::min<int64_t>(8, count - i);
           uint8_t byte = n == 8 ? 0 : static_cast<uint8_t>(*out & (0xFFu >> n));
-          for (int64_t k = 0; k < n; ++k, in += 4) {
-            const uint32_t key = static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
-            if (key != last) {
-              last = key;
-              lastIndex = matcher->Nearest(in[2], in[1], in[0]);
-            }
-            if (lastIndex & 1) byte = static_cast<uint8_t>(byte | (0x80u >> k));
-          }
+          for (int64_t k = 0; k < n; ++k, in += 4)
+            if (matcher->Nearest(in[2], in[1], in[0]) & 1) byte = static_cast<uint8_t>(byte | (0x80u >> k));
           *out++ = byte;
         }
         return;

@@ -33,6 +33,8 @@ class PaletteMatcher {
   int count_;
   int rampLevels_ = 0;  // > 0 when the palette is the ordered grey ramp
   std::vector<uint32_t> cache_;  // key << 8 | index, key = rgb + 1
+  uint32_t lastKey_ = 0;         // the last colour asked for (0: none)
+  int lastIndex_ = 0;
 };
 
 // True when the palette is the ordered grey ramp of count entries.
