@@ -1,7 +1,7 @@
 # Two commands matter: `make demo` and `make test` (see README.md).
 JOBS ?= $(shell nproc)
 
-.PHONY: deps demo test test-release bench fuzz release clean
+.PHONY: deps demo test test-release test-tsan bench fuzz release clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +24,14 @@ test: deps
 # references) fail here and pass under the sanitizers. CI runs both.
 test-release: release
 	cd build/release && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The threaded roads under ThreadSanitizer (not part of CI: it builds most of
+# the tree a third time).
+TSAN_TESTS = kernel_ThreadPoolTest|ocr_tests_pool_cores|engine_threaded_page_loop_tests
+test-tsan: deps
+	@bash scripts/build.sh tsan kernel_ThreadPoolTest ocr_tests engine_threaded_page_loop_tests
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
 bench: release
 	@bash scripts/bench.sh build/release

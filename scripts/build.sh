@@ -3,6 +3,7 @@
 #   release -> build/release (optimised, benchmarks on)
 #   asan    -> build/asan    (AddressSanitizer + UndefinedBehaviorSanitizer)
 #   fuzz    -> build/fuzz    (clang + libFuzzer)
+#   tsan    -> build/tsan    (ThreadSanitizer; only the targets named after the kind)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths relative to the checkout, so clones in other folders (CI's) share
@@ -20,8 +21,12 @@ fi
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=Release -DVK_BENCH=ON) ;;
   asan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
+  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
   fuzz)    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown build kind $kind" >&2; exit 2 ;;
 esac
 cmake -S . -B "$dir" "${gen[@]}" "${opts[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+shift || true
+targets=()
+[ $# -eq 0 ] || targets=(--target "$@")
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

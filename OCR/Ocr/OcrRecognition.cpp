@@ -45,15 +45,22 @@ struct WorkItem {
   RecognitionRun* run = nullptr;
   ZoneRecognitionJob job;
   int32_t status = 1;
-  int32_t done = 0;
 };
 
+// Shared between the calling thread and the pool items it queues. The caller
+// takes zones from the same queue as the pool items, so the run finishes with
+// any pool size, also when the caller itself occupies a pool thread; a pool
+// item that starts after the run has ended finds the queue closed and only
+// drops its reference.
 struct RecognitionRun {
   RecognitionPipeline* pipeline = nullptr;
   Internal::ProgressCallbackHelper* progress = nullptr;
   std::mutex mutex;
   std::condition_variable finished;
+  std::vector<WorkItem*> queue;
+  size_t next = 0;
   int32_t running = 0;
+  int32_t status = 1;
   volatile int32_t stop = 0;
 };
 
@@ -74,13 +81,28 @@ void RunItem(WorkItem* item) {
   }
   std::lock_guard<std::mutex> hold(run->mutex);
   if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex))) run->stop = 1;
+  if (item->status != 1 && run->status == 1) run->status = item->status;
   --run->running;
-  item->done = 1;
   run->finished.notify_all();
 }
 
+// Runs queued zones until none is left or the run stops.
+void DrainQueue(RecognitionRun* run) {
+  for (;;) {
+    WorkItem* item;
+    {
+      std::lock_guard<std::mutex> hold(run->mutex);
+      if (run->stop || run->status != 1 || run->next >= run->queue.size()) return;
+      item = run->queue[run->next++];
+      ++run->running;
+    }
+    RunItem(item);
+  }
+}
+
 int ThreadEntry(void* context) {
-  RunItem(static_cast<WorkItem*>(context));
+  std::unique_ptr<std::shared_ptr<RecognitionRun>> run(static_cast<std::shared_ptr<RecognitionRun>*>(context));
+  DrainQueue(run->get());
   return 0;
 }
 
@@ -355,7 +377,8 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     ~OverlapLists() { OcrPage_FreeOverlappingZones(page); }
   } overlapLists{page};
 
-  RecognitionRun run;
+  auto shared = std::make_shared<RecognitionRun>();
+  RecognitionRun& run = *shared;
   run.pipeline = pipeline;
   run.progress = &progress;
   std::vector<std::unique_ptr<WorkItem>> items(zoneCount);
@@ -419,32 +442,29 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       OcrPage_FreePageCharacters(&results);
       return status;
     }
-    std::vector<WorkItem*> queued;
-    for (size_t position = 0; position < zoneCount && status == 1; ++position) {
+    for (size_t position = 0; position < zoneCount; ++position) {
       WorkItem* item = items[order[position]].get();
-      if (item->job.zone.ZoneType == OcrZoneType_Icr) {
+      if (item->job.zone.ZoneType == OcrZoneType_Icr)
         deferred.push_back(item);
-        continue;
-      }
-      std::unique_lock<std::mutex> hold(run.mutex);
-      run.finished.wait(hold, [&] { return run.running < parallel; });
-      for (WorkItem* done : queued)
-        if (done->done && done->status != 1) status = done->status;
-      if (status != 1 || run.stop) break;
-      ++run.running;
-      hold.unlock();
-      if (VKThreadPool::QueueUserWorkItem(ThreadEntry, item, 0) != 1) {
-        std::lock_guard<std::mutex> relock(run.mutex);
-        --run.running;
-        status = VK_ERR_NO_MEMORY;
-        break;
-      }
-      queued.push_back(item);
+      else
+        run.queue.push_back(item);
     }
+    // The caller is one of the workers; the pool adds at most parallel - 1.
+    const size_t helpers = std::min(run.queue.size(), static_cast<size_t>(parallel)) - (run.queue.empty() ? 0 : 1);
+    for (size_t h = 0; h < helpers; ++h) {
+      auto* reference = new (std::nothrow) std::shared_ptr<RecognitionRun>(shared);
+      if (!reference) break;
+      if (VKThreadPool::QueueUserWorkItem(ThreadEntry, reference, 0) != 1) {
+        delete reference;
+        break;  // the caller reads what no pool item takes
+      }
+    }
+    DrainQueue(&run);
     std::unique_lock<std::mutex> hold(run.mutex);
     run.finished.wait(hold, [&] { return run.running == 0; });
-    for (WorkItem* done : queued)
-      if (status == 1 && done->status != 1) status = done->status;
+    // Pool items that start later find nothing left to take.
+    run.next = run.queue.size();
+    status = run.status;
   } else {
     for (size_t position = 0; position < zoneCount && status == 1 && !run.stop; ++position) {
       WorkItem* item = items[order[position]].get();

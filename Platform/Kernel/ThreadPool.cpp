@@ -32,7 +32,7 @@ void RunItem(const Item& item) noexcept {
 
 class Pool {
  public:
-  Pool() : target_(VKThreadToolsManaged::GetCoreCount() < 2 ? 2 : VKThreadToolsManaged::GetCoreCount()) {}
+  Pool() : target_(VKThreadToolsManaged::GetCoreCount()) {}
 
   int Queue(VK_WORK_ITEM entry, void* context) {
     std::unique_lock<std::mutex> lock(mutex_);

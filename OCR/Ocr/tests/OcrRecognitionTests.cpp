@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "OcrEngine.h"
@@ -117,6 +121,71 @@ TEST_F(RecognitionTest, AllThreadsStayWithinTheCores) {
   ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
   EXPECT_LE(pipeline_.peak.load(), VKThreadToolsManaged::GetCoreCount());
   EXPECT_EQ(pipeline_.calls.load(), 8);
+}
+
+// Every pool worker recognises a page of more zones than there are workers,
+// and one page more is queued behind them: the zones queued by each page
+// find no free worker, so each page must read its own.
+TEST(RecognitionOnAFullPool, PagesRecognisedFromEveryPoolWorkerFinish) {
+  const int32_t workers = VKThreadToolsManaged::GetCoreCount();
+  const int32_t pages = workers + 1, zones = workers + 3;
+  struct Run {
+    std::unique_ptr<OcrTestPage> page;
+    ScriptedPipeline pipeline;
+    int32_t status = 0;
+    std::mutex* mutex;
+    std::condition_variable* done;
+    int32_t* left;
+  };
+  std::mutex mutex;
+  std::condition_variable done;
+  int32_t left = pages;
+  std::vector<std::unique_ptr<Run>> runs;
+  for (int32_t p = 0; p < pages; ++p) {
+    runs.emplace_back(new Run);
+    Run& run = *runs.back();
+    run.page.reset(new OcrTestPage(1000, 1000));
+    run.mutex = &mutex;
+    run.done = &done;
+    run.left = &left;
+    vkocr::OcrEngine_SetRecognitionPipeline(run.page->engine.engine, &run.pipeline);
+    ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(run.page->engine.settings, "Recognition.Threading.MaximumThreads", 0), 1);
+    for (int32_t z = 0; z < zones; ++z) {
+      OcrZoneRecord zone = MakeZone(50, 50 + 40 * z, 250 + 20 * z, 80 + 40 * z);
+      ASSERT_EQ(V_OcrPage_AddZoneA(run.page->page, &zone), 1);
+      run.pipeline.script[z] = {L"p" + std::to_wstring(p) + L"z" + std::to_wstring(z)};
+    }
+    run.pipeline.workPerZone = 100000;
+  }
+  auto entry = [](void* context) -> int {
+    Run* run = static_cast<Run*>(context);
+    run->status = V_OcrPage_Recognize(run->page->page, nullptr, nullptr);
+    std::lock_guard<std::mutex> hold(*run->mutex);
+    --*run->left;
+    run->done->notify_all();
+    return 0;
+  };
+  for (auto& run : runs) ASSERT_EQ(VKThreadPool::QueueUserWorkItem(entry, run.get(), 0), 1);
+  std::unique_lock<std::mutex> hold(mutex);
+  if (!done.wait_for(hold, std::chrono::seconds(120), [&] { return left == 0; })) {
+    // The pages are still in use by the stuck workers: end here, not in a crash.
+    ADD_FAILURE() << left << " of " << pages << " pages never finished on a pool of " << workers;
+    fflush(nullptr);
+    std::_Exit(1);
+  }
+  hold.unlock();
+  for (int32_t p = 0; p < pages; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(runs[p]->status, 1);
+    EXPECT_EQ(runs[p]->pipeline.calls.load(), zones);
+    for (int32_t z = 0; z < zones; ++z) {
+      wchar_t* text = nullptr;
+      int32_t length = 0;
+      ASSERT_EQ(V_OcrPage_GetText(runs[p]->page->page, z, &text, &length), 1);
+      EXPECT_EQ(std::wstring(text, length), L"p" + std::to_wstring(p) + L"z" + std::to_wstring(z) + L"\r\n");
+      V_OcrMemory_Free(text);
+    }
+  }
 }
 
 TEST_F(RecognitionTest, AFailingZoneEndsTheRunWithItsStatus) {
