@@ -18,9 +18,26 @@ void STRING::release() {
   header_ = &inline_.header;
 }
 
-void STRING::refresh() {
-  if (header_->stored_length == -1) header_->stored_length = static_cast<int32_t>(strlen(header_->text())) + 1;
+// Engine-wide strings are read by several instances at once, and reading
+// one caches its length: every access to the cached length is atomic, and
+// each caller works on its own copy of the value.
+namespace {
+int32_t load_length(const STRING_HEADER* header) { return __atomic_load_n(&header->stored_length, __ATOMIC_RELAXED); }
+void store_length(STRING_HEADER* header, int32_t value) {
+  __atomic_store_n(&header->stored_length, value, __ATOMIC_RELAXED);
 }
+}  // namespace
+
+int32_t STRING::refresh() {
+  int32_t stored = load_length(header_);
+  if (stored == -1) {
+    stored = static_cast<int32_t>(strlen(header_->text())) + 1;
+    store_length(header_, stored);
+  }
+  return stored;
+}
+
+int32_t STRING::stored_length() const { return load_length(header_); }
 
 int STRING::reserve(int32_t size) {
   if (header_->capacity >= size) return ENGINE_OK;
@@ -29,10 +46,10 @@ int STRING::reserve(int32_t size) {
   if (capacity > INT32_MAX - int64_t(sizeof(STRING_HEADER))) return ENGINE_NO_MEMORY;
   auto* grown = static_cast<STRING_HEADER*>(malloc(sizeof(STRING_HEADER) + static_cast<size_t>(capacity)));
   if (!grown) return ENGINE_NO_MEMORY;
-  refresh();
+  const int32_t stored = refresh();
   grown->capacity = static_cast<int32_t>(capacity);
-  grown->stored_length = header_->stored_length;
-  if (header_->stored_length > 0) memcpy(grown->text(), header_->text(), header_->stored_length);
+  grown->stored_length = stored;
+  if (stored > 0) memcpy(grown->text(), header_->text(), stored);
   release();
   header_ = grown;
   return ENGINE_OK;
@@ -51,8 +68,8 @@ int STRING::take_text(const char* text, int32_t stored) {
 
 int STRING::copy_from(const STRING& other) {
   STRING& source = const_cast<STRING&>(other);
-  source.refresh();
-  return take_text(source.header_->text(), source.header_->stored_length);
+  const int32_t stored = source.refresh();
+  return take_text(source.header_->text(), stored);
 }
 
 int STRING::from_text(const char* text) {
@@ -63,55 +80,52 @@ int STRING::from_text(const char* text) {
 }
 
 int32_t STRING::length() {
-  refresh();
-  return header_->stored_length > 0 ? header_->stored_length - 1 : 0;
+  const int32_t stored = refresh();
+  return stored > 0 ? stored - 1 : 0;
 }
 
 char* STRING::string() {
-  refresh();
-  if (header_->stored_length == 0) return nullptr;
-  header_->stored_length = -1;
+  if (refresh() == 0) return nullptr;
+  // The caller may write through the pointer: the length is known no more.
+  store_length(header_, -1);
   return header_->text();
 }
 
 char* STRING::operator[](int32_t index) {
-  header_->stored_length = -1;
+  store_length(header_, -1);
   return header_->text() + index;
 }
 
 bool STRING::contains(char c) {
-  refresh();
-  return c != 0 && header_->stored_length > 0 && memchr(header_->text(), c, header_->stored_length - 1) != nullptr;
+  const int32_t stored = refresh();
+  return c != 0 && stored > 0 && memchr(header_->text(), c, stored - 1) != nullptr;
 }
 
 bool STRING::operator==(STRING& other) {
-  refresh();
-  other.refresh();
-  return header_->stored_length == other.header_->stored_length &&
-         memcmp(header_->text(), other.header_->text(), header_->stored_length) == 0;
+  const int32_t stored = refresh();
+  return stored == other.refresh() && memcmp(header_->text(), other.header_->text(), stored) == 0;
 }
 
 bool STRING::operator!=(STRING& other) { return !(*this == other); }
 
 bool STRING::operator!=(const char* text) {
-  refresh();
-  if (!text) return header_->stored_length > 1;
+  const int32_t stored = refresh();
+  if (!text) return stored > 1;
   size_t n = strlen(text);
-  return !(int64_t(header_->stored_length) == int64_t(n) + 1 && memcmp(header_->text(), text, n + 1) == 0);
+  return !(int64_t(stored) == int64_t(n) + 1 && memcmp(header_->text(), text, n + 1) == 0);
 }
 
 int STRING::operator=(const STRING& other) {
   if (&other == this) return ENGINE_OK;
   STRING& source = const_cast<STRING&>(other);
-  source.refresh();
-  int32_t stored = source.header_->stored_length;
+  const int32_t stored = source.refresh();
   // Reserve before touching the length, so a failure leaves the old value.
   if (header_->capacity < stored) {
     int status = take_text(source.header_->text(), stored);
     return status;
   }
   if (stored > 0) memmove(header_->text(), source.header_->text(), stored);
-  header_->stored_length = stored;
+  store_length(header_, stored);
   return ENGINE_OK;
 }
 
@@ -122,13 +136,12 @@ int STRING::assign_text(const char* text) {
   int32_t stored = static_cast<int32_t>(n) + 1;
   if (header_->capacity < stored) return take_text(text, stored);
   memmove(header_->text(), text, stored);
-  header_->stored_length = stored;
+  store_length(header_, stored);
   return ENGINE_OK;
 }
 
 int STRING::append_bytes(const char* bytes, int32_t n) {
-  refresh();
-  int32_t u = header_->stored_length;
+  const int32_t u = refresh();
   if (int64_t(u) + n + 1 > INT32_MAX - 16) return ENGINE_NO_MEMORY;
   // The bytes may live in this string's own header, which reserve may free.
   bool own = bytes >= header_->text() && bytes < header_->text() + (header_->capacity > 0 ? header_->capacity : 1);
@@ -139,15 +152,15 @@ int STRING::append_bytes(const char* bytes, int32_t n) {
   int32_t at = u < 1 ? 0 : u - 1;
   memmove(header_->text() + at, bytes, n);
   header_->text()[at + n] = 0;
-  header_->stored_length = at + n + 1;
+  store_length(header_, at + n + 1);
   return ENGINE_OK;
 }
 
 int STRING::append_string(const STRING& other) {
   STRING& source = const_cast<STRING&>(other);
-  source.refresh();
-  if (source.header_->stored_length == 0) return ENGINE_OK;
-  return append_bytes(source.header_->text(), source.header_->stored_length - 1);
+  const int32_t stored = source.refresh();
+  if (stored == 0) return ENGINE_OK;
+  return append_bytes(source.header_->text(), stored - 1);
 }
 
 int STRING::operator+=(const char* text) {
@@ -187,15 +200,14 @@ int STRING::plus_char(char c, STRING* result) const {
 }
 
 void STRING::prep_serialise(STRING* image) {
-  refresh();
-  int64_t count = header_->stored_length;
+  int64_t count = refresh();
   memcpy(&image->header_, &count, sizeof count);
 }
 
 int STRING::dump(FILE* stream) {
-  refresh();
-  if (header_->stored_length <= 0) return ENGINE_OK;
-  size_t n = static_cast<size_t>(header_->stored_length);
+  const int32_t stored = refresh();
+  if (stored <= 0) return ENGINE_OK;
+  size_t n = static_cast<size_t>(stored);
   return write_record_bytes(stream, header_->text(), n) == n ? ENGINE_OK : VK_ERR_FILE_WRITE;
 }
 

@@ -45,10 +45,10 @@ class STRING {
   int dump(FILE* stream);
   int de_dump(FILE* stream);  // on a STRING read back as part of an image
 
-  int32_t stored_length() const { return header_->stored_length; }
+  int32_t stored_length() const;
 
  private:
-  void refresh();
+  int32_t refresh();  // the stored length, worked out if unknown
   int reserve(int32_t size);
   int take_text(const char* text, int32_t stored);  // exact-size heap header
   int append_bytes(const char* bytes, int32_t n);   // n without the zero

@@ -88,7 +88,9 @@ struct LoopPage {
     return recognize_page_words(&recogniser, &instance, &page, m, target, passes);
   }
   int run_threaded(Recognizer* main, PROGRESS_MONITOR* m, const BOX16* target = nullptr, uint16_t passes = 0) {
-    log().monitor = m;
+    // Workers write the monitor under the main instance's lock, which the
+    // steps do not hold: the threaded log keeps no progress.
+    log().monitor = nullptr;
     return recognize_page_words_threaded(main, &instance, &page, m, target, passes);
   }
 };
