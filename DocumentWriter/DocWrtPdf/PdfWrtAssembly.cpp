@@ -443,13 +443,10 @@ int WriteLinearization(PDFWRTDoc* doc, int32_t highest, uint64_t reserved, uint6
   return 1;
 }
 
-// A file that could not be completed must not stay behind looking whole.
+// The file is only closed: the save it belongs to drops an incomplete one,
+// and a target written in place (a device) must never be removed.
 int Fail(PDFWRTDoc* doc, int rc) {
-  if (!doc->memoryOutput) {
-    const bool opened = doc->output != 0 && doc->output != -1;
-    pdfwrt_closeOutput(doc);
-    if (opened) DeleteFile(doc->outputName);
-  }
+  if (!doc->memoryOutput) pdfwrt_closeOutput(doc);
   return rc;
 }
 
@@ -544,5 +541,5 @@ int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_
   }
   ProgressByStep(doc, 5);
   if (!doc->memoryOutput) pdfwrt_closeOutput(doc);
-  return 1;
+  return doc->writeFailure ? doc->writeFailure : 1;
 }

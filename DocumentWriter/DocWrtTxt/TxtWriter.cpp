@@ -1,5 +1,6 @@
 #include "TxtWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,15 +114,25 @@ double FontHeightPoints(const TxtWriterState* s, const LOGFONT& font) {
   return std::fabs(static_cast<double>(font.lfHeight)) * 72.0 / (s->yResolution > 0 ? s->yResolution : 96);
 }
 
+// Blank lines that stand for the space between two lines of a page: none
+// for ordinary line spacing, one for a paragraph's space (about half a line
+// more), one more for each further empty line. Measured in the lines' own
+// font heights, so it does not depend on the page's resolution.
+int BlankLinesBetween(const TxtOrgItem& line, const TxtOrgItem& next) {
+  const double height = std::max(std::fabs(static_cast<double>(next.Font.lfHeight)), 1.0);
+  const double pitch = std::fabs(static_cast<double>(next.nLineY) - line.nLineY);
+  const double advance = 1.2 * height;
+  const double blank = std::floor((pitch - advance) / advance + 0.6);
+  return blank <= 0 ? 0 : blank >= 200 ? 200 : static_cast<int>(blank);
+}
+
 // Writes the page whose items are collected (1-based number).
 int WritePage(TxtWriterState* s, uint32_t number) {
   int status = VK_SUCCESS;
 #define TXT_TRY(call)             \
   if ((status = (call)) != VK_SUCCESS) return status
-  if (number > 1) {
-    TXT_TRY(WriteString(s, L"\r\n"));
-    if (s->addPageBreak) TXT_TRY(WriteString(s, L"\f\r\n"));
-  }
+  // Pages are kept apart by a blank line (or a form feed), not run together.
+  if (number > 1) TXT_TRY(WriteString(s, s->addPageBreak ? L"\r\n\f\r\n" : L"\r\n\r\n"));
   if (s->addPageNumber) {
     wchar_t label[32];
     std::swprintf(label, 32, L"[Page %u]\r\n", number);
@@ -174,12 +185,8 @@ int WritePage(TxtWriterState* s, uint32_t number) {
     lineStart = false;
     if (std::fabs(next.dY - item.dY) > FontHeightPoints(s, item.Font) / 10.0 * 5.0) {
       TXT_TRY(WriteString(s, L"\r\n"));
-      if (formatted) {
-        double nextHeight = std::fabs(static_cast<double>(next.Font.lfHeight));
-        double blank = std::fabs(static_cast<double>(next.nLineY) - item.nLineY) - nextHeight - 12;
-        for (int k = 1; k <= 200 && blank > 0 && blank > (k - 1) * (nextHeight + 12); ++k)
-          TXT_TRY(WriteString(s, L"\r\n"));
-      }
+      const int blank = BlankLinesBetween(item, next);
+      for (int k = 0; k < (formatted ? blank : std::min(blank, 1)); ++k) TXT_TRY(WriteString(s, L"\r\n"));
       cursor = 0;
       lineStart = true;
     }
@@ -257,7 +264,8 @@ int TxtFinish(void* data, int) {
   if (!s) return VK_ERR_INVALID_PARAMETER;
   if (!s->begun) return VK_ERR_NO_OUTPUT;
   int status = s->pageCount > 0 ? WritePage(s, s->pageCount) : Flush(s);
-  if (status == VK_SUCCESS && V_RedirectedClose(s->file) != VK_SUCCESS) status = V_OsGetLastError(VK_ERR_FILE_WRITE);
+  // Closed on every path: a failed page must not keep the file open.
+  if (V_RedirectedClose(s->file) != VK_SUCCESS && status == VK_SUCCESS) status = V_OsGetLastError(VK_ERR_FILE_WRITE);
   s->file = -1;
   FreeState(s);
   return status;
