@@ -72,6 +72,9 @@ int SafeSave::Begin(const char* target) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      // No folder, so no earlier file to keep: the writer meets the same
+      // failure when it opens the target and reports it as it always has.
+      if (errno == ENOENT || errno == ENOTDIR) return VK_SUCCESS;
       return StatusOf(errno, VK_ERR_FILE_CREATE);
     }
     // A file it replaces keeps its permissions.
@@ -106,6 +109,11 @@ int SafeSave::Finish(int status) {
   temp_.clear();
   staged_ = false;
   return VK_SUCCESS;
+}
+
+void SafeSave_RemoveUnfinished(const char* path) {
+  struct stat st;
+  if (path && *path && ::lstat(path, &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path);
 }
 
 void SafeSave::Discard() {

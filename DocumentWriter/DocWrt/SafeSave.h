@@ -33,4 +33,8 @@ class SafeSave {
   bool staged_ = false;
 };
 
+// Removes path when it is a regular file: what a writer that failed leaves
+// of its output goes, a device or a folder never does.
+void SafeSave_RemoveUnfinished(const char* path);
+
 #endif

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DocWrt/SafeSave.h"
 #include "PdfMd5.h"
 #include "PdfWrtContentFile.h"
 #include "PdfWrtDoc.h"
@@ -443,10 +444,14 @@ int WriteLinearization(PDFWRTDoc* doc, int32_t highest, uint64_t reserved, uint6
   return 1;
 }
 
-// The file is only closed: the save it belongs to drops an incomplete one,
-// and a target written in place (a device) must never be removed.
+// A file that could not be completed must not stay behind looking whole;
+// a target written in place that is no regular file (a device) stays.
 int Fail(PDFWRTDoc* doc, int rc) {
-  if (!doc->memoryOutput) pdfwrt_closeOutput(doc);
+  if (!doc->memoryOutput) {
+    const bool opened = doc->output != 0 && doc->output != -1;
+    pdfwrt_closeOutput(doc);
+    if (opened) SafeSave_RemoveUnfinished(doc->outputName);
+  }
   return rc;
 }
 

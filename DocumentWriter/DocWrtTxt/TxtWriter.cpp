@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "DocWrt/TxtOrg.h"
 #include "DocWrt/WriterFunctionTable.h"
@@ -114,16 +115,41 @@ double FontHeightPoints(const TxtWriterState* s, const LOGFONT& font) {
   return std::fabs(static_cast<double>(font.lfHeight)) * 72.0 / (s->yResolution > 0 ? s->yResolution : 96);
 }
 
-// Blank lines that stand for the space between two lines of a page: none
-// for ordinary line spacing, one for a paragraph's space (about half a line
-// more), one more for each further empty line. Measured in the lines' own
-// font heights, so it does not depend on the page's resolution.
-int BlankLinesBetween(const TxtOrgItem& line, const TxtOrgItem& next) {
-  const double height = std::max(std::fabs(static_cast<double>(next.Font.lfHeight)), 1.0);
-  const double pitch = std::fabs(static_cast<double>(next.nLineY) - line.nLineY);
-  const double advance = 1.2 * height;
-  const double blank = std::floor((pitch - advance) / advance + 0.6);
+bool NewLine(const TxtWriterState* s, const TxtOrgItem& item, const TxtOrgItem& next);
+
+// The page's usual distance between the baselines of two lines (the median
+// of its line steps), 0 when it has fewer than two lines.
+int UsualLineStep(TxtWriterState* s, double* step) {
+  *step = 0;
+  std::vector<double> steps;
+  TxtOrgItem item, next;
+  int status = s->items.CheckTempFontItem(0, &item);
+  for (uint32_t i = 0; status == VK_SUCCESS && i + 1 < s->items.Count; ++i, item = next) {
+    status = s->items.CheckTempFontItem(i + 1, &next);
+    if (status == VK_SUCCESS && NewLine(s, item, next))
+      steps.push_back(std::fabs(static_cast<double>(next.nLineY) - item.nLineY));
+  }
+  if (status != VK_SUCCESS || steps.empty()) return status;
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  *step = steps[steps.size() / 2];
+  return VK_SUCCESS;
+}
+
+// Blank lines that stand for the space between two lines: one for each
+// usual line step the space holds beyond the first, so a paragraph's space
+// (half a line or more) gives one. Measured against the page's own line
+// spacing, it holds at every resolution and for double-spaced text.
+int BlankLinesBetween(const TxtOrgItem& line, const TxtOrgItem& next, double usualStep) {
+  if (usualStep <= 0) return 0;
+  const double steps = std::fabs(static_cast<double>(next.nLineY) - line.nLineY) / usualStep;
+  const double blank = std::floor(steps - 0.5);
   return blank <= 0 ? 0 : blank >= 200 ? 200 : static_cast<int>(blank);
+}
+
+// The next item starts a line when it sits half a font height or more
+// away from this one.
+bool NewLine(const TxtWriterState* s, const TxtOrgItem& item, const TxtOrgItem& next) {
+  return std::fabs(next.dY - item.dY) > FontHeightPoints(s, item.Font) / 10.0 * 5.0;
 }
 
 // Writes the page whose items are collected (1-based number).
@@ -139,6 +165,8 @@ int WritePage(TxtWriterState* s, uint32_t number) {
     TXT_TRY(WriteString(s, label));
   }
   TXT_TRY(s->items.Organize());
+  double usualStep = 0;
+  TXT_TRY(UsualLineStep(s, &usualStep));
 
   double cw = 1.0;
   if (s->measure && s->engine) {
@@ -183,9 +211,9 @@ int WritePage(TxtWriterState* s, uint32_t number) {
     TxtOrgItem next;
     TXT_TRY(s->items.CheckTempFontItem(i + 1, &next));
     lineStart = false;
-    if (std::fabs(next.dY - item.dY) > FontHeightPoints(s, item.Font) / 10.0 * 5.0) {
+    if (NewLine(s, item, next)) {
       TXT_TRY(WriteString(s, L"\r\n"));
-      const int blank = BlankLinesBetween(item, next);
+      const int blank = BlankLinesBetween(item, next, usualStep);
       for (int k = 0; k < (formatted ? blank : std::min(blank, 1)); ++k) TXT_TRY(WriteString(s, L"\r\n"));
       cursor = 0;
       lineStart = true;
