@@ -104,6 +104,7 @@ std::string ModifiedDate(std::time_t now) {
 
 struct Zip {
   zipFile zip = nullptr;
+  ZipIoStatus io;  // a failed write, held until the entry ends
   std::tm written{};  // entry time: the time of writing, local as zip keeps it
   ~Zip() {
     if (zip) zipClose(zip, nullptr);
@@ -125,7 +126,7 @@ struct Zip {
       return 0;
     int written = zipWriteInFileInZip(zip, data, static_cast<unsigned>(length));
     int closed = zipCloseFileInZip(zip);
-    return written == ZIP_OK && closed == ZIP_OK ? 1 : 0;
+    return written == ZIP_OK && closed == ZIP_OK && !io.error ? 1 : 0;
   }
   int AddText(const std::string& name, const std::string& text) { return Add(name, text.data(), text.size()); }
   int AddFile(const std::string& name, const std::string& path) {
@@ -204,7 +205,7 @@ int Epub_Write(const std::string& output, const std::string& pageFile, const std
     localtime_r(&now, &zip.written);
     // Through the kernel's redirected files, as every output.
     zlib_filefunc64_def functions;
-    ZipIo_InitFunctions(&functions);
+    ZipIo_InitFunctions(&functions, &zip.io);
     zip.zip = zipOpen2_64(output.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     if (!zip.zip) return VK_ERR_FILE_CREATE;
     status = zip.Add("mimetype", kMimetype, sizeof kMimetype - 1);
