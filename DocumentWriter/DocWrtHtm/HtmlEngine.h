@@ -114,7 +114,7 @@ class MyVML : public VML {
   void OutEscaped(const std::string& utf8);
   void FlushOutput();
   void WriteLinkedText(const std::wstring& text);
-  void WriteLink(const std::wstring& text, size_t plainStart, size_t linkStart, size_t linkEnd, bool mail);
+  void WriteLink(const std::wstring& text, size_t plainStart, size_t linkStart, size_t linkEnd, bool mail, bool www);
   int FindStyle(const LOGFONT* font, uint32_t colour);
   std::string StyleRules(const std::string& fontFaces);
   std::string LinkRule() const;
