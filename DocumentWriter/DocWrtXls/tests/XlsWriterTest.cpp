@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -141,6 +142,34 @@ TEST_F(XlsWriterTest, RowsAreTallEnoughForTheirText) {
     ++rows;
   }
   EXPECT_EQ(3, rows) << out;
+}
+
+// LibreOffice keeps the rows as tall: in its flat spreadsheet the row of a
+// 12 pt text is at least 1.2 x 12 pt high, so no descender is clipped.
+TEST_F(XlsWriterTest, LibreOfficeKeepsRowsTallEnough) {
+  if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+  DocWriterContext* writer = Begin();
+  ASSERT_NE(nullptr, writer);
+  ASSERT_EQ(VK_SUCCESS, AddPage96(writer));
+  for (double y : {100.0, 160.0, 220.0}) ASSERT_EQ(VK_SUCCESS, AddTestWord(writer, {L"jolly gypsy", 10, y, 16}));
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  const std::string flat = LibreOfficeConvert(path_, "fods", "fods");
+  ASSERT_FALSE(flat.empty());
+  // Row styles that carry the writer's heights: "style:row-height="N.NNNNin"" (or cm).
+  int checked = 0;
+  for (size_t at = flat.find("style:row-height=\""); at != std::string::npos;
+       at = flat.find("style:row-height=\"", at + 1)) {
+    const size_t start = at + 18;
+    const double value = std::atof(flat.c_str() + start);
+    const std::string unit = flat.substr(flat.find_first_not_of("0123456789.", start), 2);
+    const double points = unit == "in" ? value * 72 : unit == "cm" ? value / 2.54 * 72 : unit == "mm" ? value / 25.4 * 72
+                                                                                                      : value;
+    if (points > 13.0) {  // not the default rows
+      EXPECT_GE(points, 1.2 * 12) << flat.substr(at, 40);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 1) << flat.substr(0, 2000);
 }
 
 TEST_F(XlsWriterTest, LongRichCellsCrossRecordBoundaries) {
