@@ -15,7 +15,6 @@
 #include "CommandLine.h"
 #include "Interrupts.h"
 #include "OcrCommand.h"
-#include "PictureResolution.h"
 #include "ProtectedOffice.h"
 #include "StagedOutput.h"
 #include "VkdCommands.h"
@@ -137,7 +136,7 @@ struct Session {
     // A picture without a stored resolution has no real size: --dpi, a
     // paper size it matches, or 300 dpi give it one.
     if (st == VK_SUCCESS && IsPictureFormat(info.Format) && !info.HasInches)
-      assumedDpi = vkdoc::PictureResolution(info.Width, info.Height, o.dpi);
+      assumedDpi = V_DocWriterPictureResolution(info.Width, info.Height, o.dpi);
     return st;
   }
   int assumedDpi = 0;  // the resolution given to a picture that stores none

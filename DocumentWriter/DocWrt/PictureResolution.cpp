@@ -1,21 +1,23 @@
-#include "PictureResolution.h"
-
+// The resolution of a picture that stores none (a PNG without pHYs, a TIFF
+// without resolution tags): a scan is far more often 300 dpi, or a paper
+// size at a usual scanning resolution, than a screen's 96.
 #include <cmath>
 
-namespace vkdoc {
+#include "vkdocwrt.h"
+
 namespace {
 
 struct Paper {
   double width, height;  // inches, portrait
 };
-const Paper kPapers[] = {{210 / 25.4, 297 / 25.4}, {8.5, 11}, {8.5, 14}};
+const Paper kPapers[] = {{210 / 25.4, 297 / 25.4}, {8.5, 11}, {8.5, 14}};  // A4, Letter, Legal
 constexpr int kFallbackDpi = 300;
-// Scans are not cut exactly: both sides may miss the paper by 1.5 %.
-constexpr double kTolerance = 0.015;
+// Scans are not cut exactly: both sides may miss the paper by 1 %.
+constexpr double kTolerance = 0.01;
 
 }  // namespace
 
-int PictureResolution(int width, int height, int given) {
+VK_API(int) V_DocWriterPictureResolution(int width, int height, int given) {
   if (given > 0) return given;
   if (width <= 0 || height <= 0) return kFallbackDpi;
   const bool portrait = height >= width;
@@ -29,5 +31,3 @@ int PictureResolution(int width, int height, int given) {
   }
   return kFallbackDpi;
 }
-
-}  // namespace vkdoc
