@@ -18,6 +18,7 @@
 
 #include "WriterConsumerSupport.h"
 #include "vkdocwrt.h"
+#include "vkkrn.h"
 #include "vkstatus.h"
 
 namespace {
@@ -207,6 +208,24 @@ TEST_F(SafeSaveFolder, FolderTargetFailsAndStays) {
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(Entries(folder_).size(), 1u);
+}
+
+// A memory target cannot be renamed over: the writer writes it in place
+// and its bytes arrive whole.
+TEST(SafeSaveMemory, RedirectedTargetIsWrittenInPlace) {
+  char name[64] = {};
+  ASSERT_EQ(VK_SUCCESS, V_GetUniqueRedirectFileNameA(name));
+  ASSERT_EQ(VK_SUCCESS, V_StartSaveRedirectMemory(name));
+  const int status = SaveDocument(name, DOCUMENTFORMAT_TEXT);
+  VKHANDLE memory = nullptr;
+  int64_t size = 0;
+  ASSERT_EQ(VK_SUCCESS, V_StopRedirectMemory(name, &memory, &size));
+  EXPECT_EQ(VK_SUCCESS, status);
+  ASSERT_NE(nullptr, memory);
+  const std::string text(static_cast<const char*>(memory), static_cast<size_t>(size));
+  V_GlobalFree(memory);
+  EXPECT_NE(std::string::npos, text.find("quarterly figures grew again")) << text.substr(0, 200);
+  EXPECT_NE(std::string::npos, text.find("page 2"));
 }
 
 // The page's title names the caller's file, not the one written meanwhile.
