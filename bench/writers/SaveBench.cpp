@@ -20,7 +20,7 @@ namespace {
 constexpr int kPages = 100;
 constexpr int kLines = 15;
 constexpr int kWordsPerLine = 20;
-constexpr int kRuns = 3;
+constexpr int kRuns = 7;
 
 struct Word {
   std::wstring text;

@@ -6,7 +6,7 @@ set -euo pipefail
 bench=$1 anchor=$2
 ours=$(mktemp) base=$(mktemp)
 trap 'rm -f "$ours" "$base"' EXIT
-for round in 1 2; do
+for round in 1 2 3; do
   LD_LIBRARY_PATH="$anchor" "$bench" >>"$base"
   "$bench" >>"$ours"
 done
