@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPages.h"
 #include "vkdocwrt.h"
 
 namespace {
@@ -22,15 +23,11 @@ constexpr int kLines = 15;
 constexpr int kWordsPerLine = 20;
 constexpr int kRuns = 7;
 
-struct Word {
-  std::wstring text;
-  double x, y;
-};
 
-std::vector<std::vector<Word>> MakeContent() {
+BenchPages MakeContent() {
   static const wchar_t* const kVocabulary[] = {L"the",   L"recognised", L"page",   L"holds",   L"words", L"of",
                                                L"varying", L"length",   L"and",    L"numbers", L"12345", L"table"};
-  std::vector<std::vector<Word>> pages(kPages);
+  BenchPages pages(kPages);
   uint32_t state = 11;
   for (auto& page : pages)
     for (int line = 0; line < kLines; ++line) {
@@ -38,38 +35,11 @@ std::vector<std::vector<Word>> MakeContent() {
       for (int w = 0; w < kWordsPerLine; ++w) {
         state = state * 1664525u + 1013904223u;
         std::wstring text = kVocabulary[(state >> 8) % (sizeof kVocabulary / sizeof *kVocabulary)];
-        page.push_back({text, x, 150.0 + line * 60});
+        page.push_back({text, std::string(), x, 150.0 + line * 60});
         x += static_cast<double>(text.size()) * 14 + 16;
       }
     }
   return pages;
-}
-
-double Save(const std::vector<std::vector<Word>>& pages, int format, const std::string& path) {
-  const auto start = std::chrono::steady_clock::now();
-  DocWriterContext* writer = nullptr;
-  if (V_DocWriterInitA(&writer, path.c_str(), format, nullptr, nullptr, nullptr) != 1) return -1;
-  LOGFONT font;
-  std::memset(&font, 0, sizeof font);
-  font.lfHeight = 42;
-  font.lfWeight = 400;
-  font.lfPitchAndFamily = 0x12;
-  std::strcpy(font.lfFaceName, "Liberation Serif");
-  LOGPEN pen{};
-  LOGBRUSH brush{};
-  bool ok = true;
-  for (const auto& page : pages) {
-    DOCWRTEMPTYPAGE empty = {{sizeof(DOCWRTEMPTYPAGE), 0}, 8.5, 11.0, 300, 300};
-    ok = ok && V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr) == 1;
-    for (const Word& w : page) {
-      const double width = static_cast<double>(w.text.size()) * 14.0;
-      ok = ok && V_DocWriterAddText(writer, w.text.c_str(), &font, &pen, &brush, nullptr, w.x, w.y, width, 10, width,
-                                    1.0, 0, 0) == 1;
-    }
-  }
-  ok = V_DocWriterFinishA(writer) == 1 && ok;
-  if (!ok) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -89,7 +59,7 @@ int main() {
     double best = -1;
     // Each run replaces the file of the run before, as a repeated save does.
     for (int run = 0; run < kRuns; ++run) {
-      const double t = Save(pages, f.format, dir + "/book." + f.name);
+      const double t = WriteBenchPages(pages, f.format, nullptr, dir + "/book." + f.name);
       if (t < 0) {
         best = -1;
         break;
