@@ -585,6 +585,11 @@ VK_API(int) V_DocWriterAddPageA(DocWriterContext* hDocument, int nPageType, void
 VK_API(int) V_DocWriterInsertPage(DocWriterContext* hDocument, int nPageType, void* pPage, int nIndex);
 VK_API(int) V_DocWriterAddEmptyPage(DocWriterContext* hDocument, int nIndex, const DOCWRTEMPTYPAGE* pPage,
                                     const DOCWRTPAGEPROP* pProperties);
+/* Resolution for a picture of width x height pixels that stores none: given
+ * when above 0; else the one at which it is A4, Letter or Legal (either way
+ * up) when that lies between 150 and 600 dpi; else 300. Raster pages whose
+ * bitmap has no resolution take it. */
+VK_API(int) V_DocWriterPictureResolution(int width, int height, int given);
 VK_API(int) V_DocWriterAddRasterPage(DocWriterContext* hDocument, int nIndex, const DOCWRTRASTERPAGE* pPage,
                                      const DOCWRTPAGEPROP* pProperties);
 /* PDF documents: the JPEG data the next bitmap drawn was decoded from. When

@@ -13,6 +13,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "SafeSave.h"
 #include "Wide2Utf8.h"
 #include "vkdocwrt.h"
 #include "vkkrn.h"
@@ -285,16 +286,17 @@ int JsonExporter::WriteFile(const char* path) {
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   // Scales that overflow to infinity have no JSON form.
   if (!document_.Accept(writer)) return VK_ERR_INVALID_PARAMETER;
-  VKRHANDLE file = V_RedirectedOpenA(path, kOpenCreateTruncate, kModeReadWrite);
+  // A short JSON file would read as a different document: it replaces
+  // the target only when whole.
+  SafeSave output;
+  int status = output.Begin(path);
+  if (status != VK_SUCCESS) return status;
+  VKRHANDLE file = V_RedirectedOpenA(output.Path(), kOpenCreateTruncate, kModeReadWrite);
   if (file == VK_INVALID_RHANDLE || file == 0) return VK_ERR_FILE_CREATE;
   auto size = static_cast<int64_t>(buffer.GetSize());
   int64_t written = V_RedirectedWriteBig(file, buffer.GetString(), size);
-  V_RedirectedClose(file);
-  if (written != size) {
-    V_DeleteTempFileA(path);  // a short JSON file would read as a different document
-    return VK_ERR_FILE_WRITE;
-  }
-  return VK_SUCCESS;
+  const bool closed = V_RedirectedClose(file) == VK_SUCCESS;
+  return output.Finish(written == size && closed ? VK_SUCCESS : VK_ERR_FILE_WRITE);
 }
 
 int JsonExporter::Export(DocumentWriterLD* object, const char* path) {

@@ -182,6 +182,7 @@ void DocWriter_Teardown(DocWriterContext* context) {
   }
   if (context->nFormat == DOCUMENTFORMAT_PDF) FreeImageList(context);
   DocWriter_FreeSettings(&context->Settings);
+  context->Output.Discard();
 }
 
 int DocWriter_AddOptionAnnotations(DocWriterContext* context, int format, DOCWRTOPTIONS* options) {
@@ -252,8 +253,6 @@ VK_API(int) V_DocWriterInitA(DocWriterContext** phDocument, const char* pszFileN
       FreeContext(c);
       return VK_ERR_INVALID_PARAMETER;
     }
-    if (V_UTF8ToUTF8(pszFileName, c->szFileNameUtf8, sizeof c->szFileNameUtf8) < 0)
-      std::strncpy(c->szFileNameUtf8, pszFileName, sizeof c->szFileNameUtf8 - 1);
     std::strcpy(c->szFileName, pszFileName);
     c->nFormat = nFormat;
     c->nFormatCopy = nFormat;
@@ -261,6 +260,23 @@ VK_API(int) V_DocWriterInitA(DocWriterContext** phDocument, const char* pszFileN
       FreeContext(c);
       return VK_ERR_NOT_AVAILABLE;
     }
+    // The format writers write a new file that replaces the target only
+    // once complete (the name they show stays the caller's).
+    const char* writePath = pszFileName;
+    if (WriterKind(nFormat) != kWriterNone) {
+      int status = c->Output.Begin(pszFileName);
+      if (status != VK_SUCCESS) {
+        FreeContext(c);
+        return status;
+      }
+      writePath = c->Output.Path();
+      if (std::strlen(writePath) >= sizeof c->szFileNameUtf8) {
+        FreeContext(c);
+        return VK_ERR_INVALID_PARAMETER;
+      }
+    }
+    if (V_UTF8ToUTF8(writePath, c->szFileNameUtf8, sizeof c->szFileNameUtf8) < 0)
+      std::strncpy(c->szFileNameUtf8, writePath, sizeof c->szFileNameUtf8 - 1);
     int status = InitFormat(c, pOptions);
     if (status != VK_SUCCESS) {
       FreeContext(c);
@@ -392,13 +408,14 @@ VK_API(int) V_DocWriterFinishA(DocWriterContext* c) {
     } else if (c->nStatus != VK_SUCCESS) {
       result = c->nStatus;
     } else {
-      bool reported = false;
+      bool reported = false, written = false;
       if (c->bDocumentOpen && c->pWriterData) {
         int end = VK_ERR_NOT_AVAILABLE;  // without an end slot teardown releases the writer
         if (c->FunctionTable.pWriterEndDocument) {
           end = c->FunctionTable.pWriterEndDocument(c->pWriterData, c->bDocumentOpen);
           c->pWriterData = nullptr;  // the writer released itself
           c->bDocumentOpen = 0;
+          written = end == VK_SUCCESS;
         }
         if (end != VK_SUCCESS || !c->pfnStatusCallback || c->bCancelled) {
           result = end;
@@ -408,6 +425,8 @@ VK_API(int) V_DocWriterFinishA(DocWriterContext* c) {
         c->bDocumentOpen = 0;
       }
       if (!reported) result = c->pfnStatusCallback && !c->bCancelled ? DocWriter_Report(c, 100) : VK_SUCCESS;
+      // Only a file its writer finished replaces the target.
+      if (written) result = c->Output.Finish(result);
     }
   } catch (...) {
     result = VK_ERR_EXCEPTION;

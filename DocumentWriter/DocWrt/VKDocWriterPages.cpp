@@ -176,8 +176,12 @@ VK_API(int) V_DocWriterAddRasterPage(DocWriterContext* c, int nIndex, const DOCW
     int width = bitmap->Width;
     int height = bitmap->Height;
     DOCWRTPAGEPROP props = properties ? *properties : kDefaultPageProperties;
+    // A bitmap without a resolution has no page size of its own.
+    const int xResolution = bitmap->XResolution > 0 ? bitmap->XResolution
+                                                    : V_DocWriterPictureResolution(width, height, 0);
+    const int yResolution = bitmap->YResolution > 0 ? bitmap->YResolution : xResolution;
     if (c->nFormat != DOCUMENTFORMAT_VKD) {
-      int status = DocWriter_BeginPage(c, width, height, &props, bitmap->XResolution, bitmap->YResolution);
+      int status = DocWriter_BeginPage(c, width, height, &props, xResolution, yResolution);
       if (status != VK_SUCCESS) return status;
       if (c->nFormat == DOCUMENTFORMAT_TEXT || c->nFormat == DOCUMENTFORMAT_ALTOXML) return VK_SUCCESS;
       if (ImageOverTextOn(c)) return DocWriter_ImageOverText(c, bitmap, 0);
@@ -188,7 +192,7 @@ VK_API(int) V_DocWriterAddRasterPage(DocWriterContext* c, int nIndex, const DOCW
     if (ViewSwapsAxes(bitmap->ViewPerspective)) std::swap(width, height);
     LdRasterEntry entry;
     std::memset(&entry, 0, sizeof entry);
-    entry.Info = {56, index, LD_ENTRY_RASTERPAGE, width, height, bitmap->XResolution, bitmap->YResolution};
+    entry.Info = {56, index, LD_ENTRY_RASTERPAGE, width, height, xResolution, yResolution};
     entry.pBitmap = bitmap;
     return c->pOcrDocument->WriteEntry3(&entry);
   } catch (...) {

@@ -2,6 +2,7 @@
 #ifndef VK_DOCWRT_WRITERCONTEXT_H
 #define VK_DOCWRT_WRITERCONTEXT_H
 
+#include "SafeSave.h"
 #include "WriterFunctionTable.h"
 #include "WriterSettings.h"
 #include "vkdocwrt.h"
@@ -53,6 +54,8 @@ struct DocWriterContext {
   DocumentWriterLD* pOcrDocument;
   vkdrw::Engine* hDrawing;
   void* pSvgState;
+  // The file the format writer writes until the save is complete.
+  SafeSave Output;
 };
 
 // Reports percent through the caller's callback unless cancelled; a result

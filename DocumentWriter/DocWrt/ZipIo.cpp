@@ -56,11 +56,20 @@ uLong Read(voidpf, voidpf stream, void* buffer, uLong size) {
   return static_cast<uLong>(count);
 }
 
-uLong Write(voidpf, voidpf stream, const void* buffer, uLong size) {
+uLong Write(voidpf opaque, voidpf stream, const void* buffer, uLong size) {
   VKRHANDLE handle = Handle(stream);
   if (handle == 0) return 0;
+  auto* held = static_cast<ZipIoStatus*>(opaque);
+  auto* s = static_cast<ZipIoStream*>(stream);
+  if (held && s->error) return size;  // the archive is lost already
   int64_t count = V_RedirectedWriteBig(handle, buffer, static_cast<int64_t>(size));
-  if (count < static_cast<int64_t>(size)) static_cast<ZipIoStream*>(stream)->error = VK_ERR_FILE_WRITE;
+  if (count < static_cast<int64_t>(size)) {
+    s->error = VK_ERR_FILE_WRITE;
+    if (held) {
+      held->error = VK_ERR_FILE_WRITE;
+      return size;
+    }
+  }
   return count < 0 ? 0 : static_cast<uLong>(count);
 }
 
@@ -87,13 +96,17 @@ long Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   return 0;
 }
 
-int Close(voidpf, voidpf stream) {
+int Close(voidpf opaque, voidpf stream) {
   if (!stream) return -1;
   VKRHANDLE handle = Handle(stream);
   int result = -1;
   if (handle != 0) {
-    V_RedirectedClose(handle);
+    const bool closed = V_RedirectedClose(handle) == VK_SUCCESS;
     result = 0;
+    if (auto* held = static_cast<ZipIoStatus*>(opaque)) {
+      if (!closed && !held->error) held->error = VK_ERR_FILE_WRITE;
+      if (held->error) result = -1;
+    }
   }
   std::free(stream);
   return result;
@@ -103,7 +116,7 @@ int Error(voidpf, voidpf stream) { return stream ? static_cast<ZipIoStream*>(str
 
 }  // namespace
 
-void ZipIo_InitFunctions(zlib_filefunc64_def* table) {
+void ZipIo_InitFunctions(zlib_filefunc64_def* table, ZipIoStatus* status) {
   if (!table) return;
   table->zopen64_file = Open;
   table->zread_file = Read;
@@ -112,5 +125,5 @@ void ZipIo_InitFunctions(zlib_filefunc64_def* table) {
   table->zseek64_file = Seek;
   table->zclose_file = Close;
   table->zerror_file = Error;
-  table->opaque = nullptr;
+  table->opaque = status;
 }

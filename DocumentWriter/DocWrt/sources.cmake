@@ -7,6 +7,9 @@ list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WriterSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriterFunctionTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VKDocWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafeSave.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinkFinder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PictureResolution.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VKDocWriterPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TxtOrg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OcrPage.cpp

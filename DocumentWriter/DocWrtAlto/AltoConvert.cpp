@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AltoWriter.h"
+#include "DocWrt/SafeSave.h"
 #include "vkkrn.h"
 #include "DocWrt/Wide2Utf8.h"
 
@@ -210,7 +211,10 @@ extern "C" VK_EXPORT int V_ConvertToAltoXml(DocumentWriterLD* object, const char
     // Nothing in an OCR conversion is measured: no drawing engine is needed.
     ALTOWriter writer(false);
     uint32_t count = object->GetPageCount();
-    int status = writer.BeginDocument(fileName, options, true);
+    SafeSave output;
+    int status = output.Begin(fileName);
+    if (status != VK_SUCCESS) return status;
+    status = writer.BeginDocument(output.Path(), options, true);
     if (status != VK_SUCCESS) return status;
     for (uint32_t i = 1; i <= count && status == VK_SUCCESS; ++i) {
       LdEntryInfo info;
@@ -228,7 +232,7 @@ extern "C" VK_EXPORT int V_ConvertToAltoXml(DocumentWriterLD* object, const char
       writer.Finish(false);
       return status;
     }
-    return writer.Finish(true);
+    return output.Finish(writer.Finish(true));
   } catch (...) {
     return VK_ERR_EXCEPTION;
   }

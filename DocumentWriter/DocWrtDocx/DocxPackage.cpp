@@ -85,7 +85,8 @@ int DocxZip::Create(const char* path) {
   if (!path || !*path) return VK_ERR_INVALID_PARAMETER;
   Abandon();
   zlib_filefunc64_def functions;
-  ZipIo_InitFunctions(&functions);
+  io_ = ZipIoStatus();
+  ZipIo_InitFunctions(&functions, &io_);
   zipFile zip = zipOpen2_64(path, APPEND_STATUS_CREATE, nullptr, &functions);
   if (!zip) return VK_ERR_FILE_CREATE;
   zip_ = zip;
@@ -117,7 +118,7 @@ int DocxZip::AddFile(const char* name, const void* data, size_t size) {
     p += chunk;
     size -= chunk;
   }
-  if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
+  if (zipCloseFileInZip(zip) != ZIP_OK || io_.error) ok = false;
   if (!ok) entryFailed_ = true;
   return ok ? 1 : 0;
 }

@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include "DocWrt/ZipIo.h"
+
 namespace vkdocx {
 
 // Namespace and relationship-type texts.
@@ -68,6 +70,7 @@ class DocxZip {
   void* zip_ = nullptr;
   std::string path_;
   bool entryFailed_ = false;
+  ZipIoStatus io_;  // a failed write, held until the entry ends
   std::string scratch_;
 };
 

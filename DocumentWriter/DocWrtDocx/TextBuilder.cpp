@@ -32,7 +32,7 @@ class TextBuilder : public DocumnetBuilder {
   int BeginDocument(const PagePropsRecord*) override {
     // A later section goes on in the file already open.
     if (file_ != 0) return 1;
-    VKRHANDLE handle = V_RedirectedOpenA(output_, 0x8241, 0600);
+    VKRHANDLE handle = V_RedirectedOpenA(output_, 0x8241, 0666);
     if (handle == VK_INVALID_RHANDLE || handle == 0) return VK_ERR_FILE_CREATE;
     file_ = handle;
     return 1;

@@ -109,6 +109,7 @@ int MyVML::BeginDocument(const char* outputPath, const DocWriterSettings* settin
   o.images = settings->bDrawImages == 1;
   o.shapes = settings->bDrawShapes == 1;
   if (settings->pszTitle) o.title = settings->pszTitle;
+  if (h.nWriterKind == kHtmlKindHtml) o.shownName = settings->szFileName;
   o.shapesMarkup = h.bHtmlFlagA != 0;
   o.shapesScript = h.bHtmlFlagB != 0;
   o.background = h.rgbBackground;
@@ -143,7 +144,8 @@ int MyVML::BeginDocument(const char* outputPath, const HtmlEngineOptions& option
   drawing_ = drawing;
   if (options_.shapes && !options_.shapesMarkup && !options_.shapesScript) return VK_ERR_INVALID_PARAMETER;
   outputPath_ = outputPath;
-  filesDir_ = FilesDirectoryFor(outputPath_);
+  if (options_.shownName.empty()) options_.shownName = outputPath_;
+  filesDir_ = FilesDirectoryFor(options_.shownName);
   // The body is collected in a temporary file; the head, which needs the
   // whole style sheet, is written in front of it at end document.
   char name[1024] = {};
@@ -286,7 +288,7 @@ int MyVML::AssembleOutput() {
   }
   head += prolog;
   head += "<head>\r\n<meta charset=\"UTF-8\"/>\r\n<title>";
-  std::string title = options_.title.empty() ? BaseName(outputPath_) : options_.title;
+  std::string title = options_.title.empty() ? BaseName(options_.shownName) : options_.title;
   head += EscapeUtf8(title);
   head += "</title>\r\n";
   if (external) {
@@ -303,9 +305,8 @@ int MyVML::AssembleOutput() {
 
   const bool temporary = options_.writerKind != kHtmlKindHtml;
   int64_t out = temporary ? V_RedirectedTempFileOpenUTF8(outputPath_.c_str(), kOutputFlags, 0600)
-                          : V_RedirectedOpenUTF8(outputPath_.c_str(), kOutputFlags, 0600);
+                          : V_RedirectedOpenUTF8(outputPath_.c_str(), kOutputFlags, 0666);
   if (out == -1) return VK_ERR_FILE_CREATE;
-  auto close = [&] { temporary ? V_RedirectedTempFileClose(out) : V_RedirectedClose(out); };
   st = WriteAll(out, temporary, head.data(), static_cast<int64_t>(head.size()));
   if (st == 1) {
     int64_t in = V_RedirectedTempFileOpenA(bodyPath_.c_str(), O_RDONLY, 0);
@@ -327,9 +328,14 @@ int MyVML::AssembleOutput() {
     }
   }
   if (st == 1) st = WriteAll(out, temporary, "</body></html>", 14);
-  close();
-  // A document that could not be finished is not left behind as if it were.
-  if (st != 1) V_DeleteTempFileUTF8(outputPath_.c_str());
+  if (temporary) {
+    V_RedirectedTempFileClose(out);
+    if (st != 1) V_DeleteTempFileUTF8(outputPath_.c_str());
+  } else if (V_RedirectedClose(out) != VK_SUCCESS && st == 1) {
+    // The save that owns the output drops an unfinished one; a target
+    // written in place (a device) is never removed.
+    st = V_OsGetLastError(VK_ERR_FILE_WRITE);
+  }
   return st;
 }
 
@@ -420,10 +426,10 @@ int MyVML::EnsureFilesDirectory() {
 }
 
 int MyVML::WriteFileResource(const std::string& path, const uint8_t* data, size_t length) {
-  int64_t h = V_RedirectedOpenUTF8(path.c_str(), kOutputFlags, 0600);
+  int64_t h = V_RedirectedOpenUTF8(path.c_str(), kOutputFlags, 0666);
   if (h == -1) return VK_ERR_FILE_CREATE;
   int st = WriteAll(h, false, data, static_cast<int64_t>(length));
-  V_RedirectedClose(h);
+  if (V_RedirectedClose(h) != VK_SUCCESS && st == 1) st = V_OsGetLastError(VK_ERR_FILE_WRITE);
   if (st != 1) {
     V_DeleteTempFileUTF8(path.c_str());
     return st;

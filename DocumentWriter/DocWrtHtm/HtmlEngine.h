@@ -26,6 +26,9 @@ enum : uint32_t { kFontWoff = 1, kFontEot = 2, kFontTtf = 4, kFontWoff2 = 8 };
 struct HtmlEngineOptions {
   bool text = true, images = true, shapes = true;
   std::string title;
+  // The caller's name of an HTML output written under another one until
+  // complete: its title and its files folder follow it.
+  std::string shownName;
   bool shapesMarkup = true, shapesScript = false;
   uint32_t background = 0xFFFFFF;
   std::string backgroundPicture;
@@ -111,7 +114,7 @@ class MyVML : public VML {
   void OutEscaped(const std::string& utf8);
   void FlushOutput();
   void WriteLinkedText(const std::wstring& text);
-  void WriteLink(const std::wstring& text, size_t plainStart, size_t linkStart, size_t linkEnd, bool mail);
+  void WriteLink(const std::wstring& text, size_t plainStart, size_t linkStart, size_t linkEnd, bool mail, bool www);
   int FindStyle(const LOGFONT* font, uint32_t colour);
   std::string StyleRules(const std::string& fontFaces);
   std::string LinkRule() const;

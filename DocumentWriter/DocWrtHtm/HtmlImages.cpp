@@ -4,31 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DocWrt/LinkFinder.h"
 #include "HtmlEngine.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
 namespace {
-
-bool LinkChar(wchar_t c) {
-  if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) return true;
-  return c != 0 && std::wcschr(L"%-./:=?\\_", c) != nullptr;
-}
-
-// The rest of a scheme prefix, matched in lower case after its first letter.
-bool PrefixAt(const std::wstring& t, size_t i, const wchar_t* rest) {
-  return t.compare(i + 1, std::wcslen(rest), rest) == 0;
-}
-
-bool SchemeStart(const std::wstring& t, size_t i) {
-  switch (t[i]) {
-    case L'f': case L'F': return PrefixAt(t, i, L"ile://") || PrefixAt(t, i, L"tp://");
-    case L'g': case L'G': return PrefixAt(t, i, L"opher://");
-    case L'h': case L'H': return PrefixAt(t, i, L"ttp://");
-    case L't': case L'T': return PrefixAt(t, i, L"elnet://");
-    default: return false;
-  }
-}
 
 struct GrowState {
   std::vector<uint8_t>* bytes;
@@ -56,13 +37,13 @@ const char* MimeOfFormat(int format) {
 
 }  // namespace
 
-void MyVML::WriteLink(const std::wstring& text, size_t plainStart, size_t linkStart, size_t linkEnd, bool mail) {
+void MyVML::WriteLink(const std::wstring& text, size_t plainStart, size_t linkStart, size_t linkEnd, bool mail,
+                      bool www) {
   OutChars(text.data() + plainStart, linkStart - plainStart, true);
   Out("<a href=\"");
   if (mail)
     Out("mailto:");
-  else if (linkEnd - linkStart >= 3 && (text[linkStart] | 0x20) == L'w' && (text[linkStart + 1] | 0x20) == L'w' &&
-           (text[linkStart + 2] | 0x20) == L'w')
+  else if (www)
     Out("http://");
   OutChars(text.data() + linkStart, linkEnd - linkStart, true);
   Out("\">");
@@ -71,42 +52,11 @@ void MyVML::WriteLink(const std::wstring& text, size_t plainStart, size_t linkSt
 }
 
 void MyVML::WriteLinkedText(const std::wstring& text) {
-  size_t plain = 0, start = 0;
-  bool scheme = false, mail = false;
-  auto finish = [&](size_t end) {
-    if (scheme || (mail && end - start >= 3)) {
-      WriteLink(text, plain, start, end, !scheme);
-      plain = end;
-    }
-    scheme = mail = false;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    wchar_t c = text[i];
-    if (static_cast<uint32_t>(c) > 127) {
-      finish(i);
-      continue;
-    }
-    if (!scheme && SchemeStart(text, i)) {
-      scheme = true, mail = false, start = i;
-      continue;
-    }
-    if (!scheme && (c == L'w' || c == L'W') && PrefixAt(text, i, L"ww.")) {
-      scheme = true, mail = false, start = i;
-      continue;
-    }
-    if (c == L'@') {
-      if (scheme) continue;
-      size_t first = i;
-      while (first > plain && (LinkChar(text[first - 1]) || text[first - 1] == L'@')) --first;
-      if (first < i) {
-        mail = true;
-        start = first;
-      }
-      continue;
-    }
-    if (!LinkChar(c)) finish(i);
+  size_t plain = 0;
+  for (const FoundLink& link : FindLinks(text.data(), text.size())) {
+    WriteLink(text, plain, link.start, link.end, link.mail, link.www);
+    plain = link.end;
   }
-  finish(text.size());
   OutChars(text.data() + plain, text.size() - plain, true);
 }
 

@@ -137,7 +137,9 @@ int HtmlWriter_BeginDocument(void** slot, const char* fileName, int, DocWriterSe
       return st;
     }
     if (s->outputKind != kOutHtml) {
-      std::string base = s->outputName.substr(s->outputName.find_last_of('/') + 1);
+      // Named after the caller's file, not the one written until complete.
+      const std::string shown = *settings->szFileName ? settings->szFileName : s->outputName;
+      std::string base = shown.substr(shown.find_last_of('/') + 1);
       s->engine->SetFallbackTitle(base.substr(0, base.find_last_of('.')));
       if (s->title.empty()) s->title = base.substr(0, base.find_last_of('.'));
     }

@@ -174,11 +174,12 @@ int pdfwrt_memBufAppendString(const char* text, pdfwrtMemBuf* s) {
 
 int pdfwrt_memBufSave(const pdfwrtMemBuf* s, const char* path) {
   if (!s || !path) return VK_ERR_INVALID_PARAMETER;
-  VKRHANDLE h = V_RedirectedOpenA(path, kOpenCreateTruncW, kPermOwnerRw);
+  // A document, not a private scratch file: the umask decides its mode.
+  VKRHANDLE h = V_RedirectedOpenA(path, kOpenCreateTruncW, 0666);
   if (h == -1 || h == 0) return V_OsGetLastError(VK_ERR_FILE_CREATE);
   int64_t written = s->length ? V_RedirectedWriteBig(h, s->data, s->length) : 0;
   int rc = 1;
   if (written != s->length) rc = V_OsGetLastError(VK_ERR_FILE_WRITE);
-  V_RedirectedClose(h);
+  if (V_RedirectedClose(h) != VK_SUCCESS && rc == 1) rc = V_OsGetLastError(VK_ERR_FILE_WRITE);
   return rc;
 }

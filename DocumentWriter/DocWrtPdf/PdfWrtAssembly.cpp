@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DocWrt/SafeSave.h"
 #include "PdfMd5.h"
 #include "PdfWrtContentFile.h"
 #include "PdfWrtDoc.h"
@@ -443,12 +444,13 @@ int WriteLinearization(PDFWRTDoc* doc, int32_t highest, uint64_t reserved, uint6
   return 1;
 }
 
-// A file that could not be completed must not stay behind looking whole.
+// A file that could not be completed must not stay behind looking whole;
+// a target written in place that is no regular file (a device) stays.
 int Fail(PDFWRTDoc* doc, int rc) {
   if (!doc->memoryOutput) {
     const bool opened = doc->output != 0 && doc->output != -1;
     pdfwrt_closeOutput(doc);
-    if (opened) DeleteFile(doc->outputName);
+    if (opened) SafeSave_RemoveUnfinished(doc->outputName);
   }
   return rc;
 }
@@ -544,5 +546,5 @@ int pdfwrt_writeFile(PDFWRTDoc* doc, const char* user, const char* owner, int32_
   }
   ProgressByStep(doc, 5);
   if (!doc->memoryOutput) pdfwrt_closeOutput(doc);
-  return 1;
+  return doc->writeFailure ? doc->writeFailure : 1;
 }

@@ -148,7 +148,10 @@ int pdfwrt_saveOutputAs(PDFWRTDoc* doc, const char* path) {
 }
 
 void pdfwrt_closeOutput(PDFWRTDoc* doc) {
-  if (doc->output != 0 && doc->output != -1) V_RedirectedClose(doc->output);
+  if (doc->output != 0 && doc->output != -1 && V_RedirectedClose(doc->output) != VK_SUCCESS && !doc->writeFailure) {
+    const int rc = V_OsGetLastError(VK_ERR_FILE_WRITE);
+    doc->writeFailure = rc < 0 ? rc : VK_ERR_FILE_WRITE;
+  }
   doc->output = 0;
 }
 
@@ -233,7 +236,11 @@ int pdfwrt_writeRaw(PDFWRTDoc* doc, const void* bytes, uint64_t length) {
     const int64_t written = V_RedirectedWriteBig(doc->output, bytes, static_cast<int64_t>(length));
     if (written != static_cast<int64_t>(length)) {
       if (written > 0) doc->position += written;
-      return V_OsGetLastError(VK_ERR_FILE_WRITE);
+      // Many writes ignore their result; the file is judged whole only
+      // when none of them failed.
+      const int rc = V_OsGetLastError(VK_ERR_FILE_WRITE);
+      if (!doc->writeFailure) doc->writeFailure = rc < 0 ? rc : VK_ERR_FILE_WRITE;
+      return doc->writeFailure;
     }
   }
   doc->position += length;
@@ -267,7 +274,8 @@ void pdfwrt_writeAt(PDFWRTDoc* doc, uint64_t position, const char* text) {
   }
   const int64_t here = V_RedirectedSeek(doc->output, 0, VK_SEEK_CUR);
   V_RedirectedSeek(doc->output, static_cast<int64_t>(position), VK_SEEK_SET);
-  V_RedirectedWriteBig(doc->output, text, static_cast<int64_t>(n));
+  if (V_RedirectedWriteBig(doc->output, text, static_cast<int64_t>(n)) != static_cast<int64_t>(n) && !doc->writeFailure)
+    doc->writeFailure = VK_ERR_FILE_WRITE;
   V_RedirectedSeek(doc->output, here, VK_SEEK_SET);
 }
 

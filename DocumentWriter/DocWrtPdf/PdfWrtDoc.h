@@ -177,6 +177,7 @@ struct PDFWRTDoc {
   VKRHANDLE output;
   pdfwrtMemBuf* outputStream;
   uint64_t position;
+  int32_t writeFailure;  // first failed write's status, 0 while every write got through
   pdfwrtMemBuf* scratchStream;
   char scratch[32768];
 

@@ -1,5 +1,7 @@
 #include "RtfDocumentWriter.h"
 
+#include "DocWrt/LinkFinder.h"
+
 #include <fcntl.h>
 
 #include <cstring>
@@ -87,31 +89,6 @@ std::string Utf8(const wchar_t* text, size_t length) {
     AppendUtf8(out, c);
   }
   return out;
-}
-
-bool IsUrlCharacter(wchar_t c) {
-  return c < 128 && ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-                     std::wcschr(L"%-./:@\\_=?", c) != nullptr);
-}
-
-bool StartsWith(const wchar_t* text, const wchar_t* prefix) {
-  for (; *prefix; ++text, ++prefix)
-    if (*text != *prefix) return false;
-  return true;
-}
-
-// A scheme or "www." begins at text.
-bool LinkStart(const wchar_t* text, bool urlMode) {
-  wchar_t first = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(*text)));
-  const wchar_t* rest = text + 1;
-  switch (first) {
-    case L'f': return StartsWith(rest, L"ile://") || StartsWith(rest, L"tp://");
-    case L'g': return StartsWith(rest, L"opher://");
-    case L'h': return StartsWith(rest, L"ttp://") || StartsWith(rest, L"ttps://");
-    case L't': return StartsWith(rest, L"elnet://");
-    case L'w': return !urlMode && StartsWith(rest, L"ww.");
-    default: return false;
-  }
 }
 
 const char* const kMetadataWords[10] = {"{\\title ",    "{\\subject ", "{\\author ",  "{\\manager ",
@@ -357,47 +334,21 @@ int RtfDocumentWriter::WriteText(const wchar_t* text, const RtfCharProps* props)
 int RtfDocumentWriter::ScanLinks(const wchar_t* text, const RtfCharProps* props) {
   size_t n = std::wcslen(text);
   size_t pending = 0;
-  long candidate = -1;
-  bool urlMode = false, mailMode = false;
   int status = VK_SUCCESS;
-  auto writeLink = [&](size_t start, size_t end) {
-    if (start > pending) status = WritePlainText(text + pending, start - pending, props);
-    if (status != VK_SUCCESS) return;
-    std::string shown = Utf8(text + start, end - start);
-    std::string target = mailMode ? "mailto:" + shown
-                         : (shown.compare(0, 3, "www") == 0 || shown.compare(0, 3, "WWW") == 0) ? "http://" + shown
-                                                                                                 : shown;
+  for (const FoundLink& link : FindLinks(text, n)) {
+    if (link.start > pending) status = WritePlainText(text + pending, link.start - pending, props);
+    if (status != VK_SUCCESS) return status;
+    std::string shown = Utf8(text + link.start, link.end - link.start);
+    std::string target = link.mail ? "mailto:" + shown : link.www ? "http://" + shown : shown;
     if (links_.colour) status = SetColour(links_.linkColour);
     RtfCharProps linkProps{};
     if (props) linkProps = *props;
     linkProps.underline = links_.underline ? 1 : 0;
     if (status == VK_SUCCESS) status = WriteHyperlink(shown.c_str(), target.c_str(), &linkProps);
-    pending = end;
-  };
-  auto endCandidate = [&](size_t end) {
-    if (candidate >= 0 && (urlMode || (mailMode && end - static_cast<size_t>(candidate) >= 3)))
-      writeLink(static_cast<size_t>(candidate), end);
-    candidate = -1;
-    urlMode = mailMode = false;
-  };
-  for (size_t i = 0; i < n && status == VK_SUCCESS; ++i) {
-    wchar_t c = text[i];
-    if (c == L'@' && !urlMode && !mailMode && i > pending && IsUrlCharacter(text[i - 1])) {
-      size_t start = i;
-      while (start > pending && IsUrlCharacter(text[start - 1])) --start;
-      candidate = static_cast<long>(start);
-      mailMode = true;
-      continue;
-    }
-    if (!urlMode && !mailMode && LinkStart(text + i, urlMode)) {
-      candidate = static_cast<long>(i);
-      urlMode = true;
-      continue;
-    }
-    if (!IsUrlCharacter(c)) endCandidate(i);
+    if (status != VK_SUCCESS) return status;
+    pending = link.end;
   }
-  if (status == VK_SUCCESS) endCandidate(n);
-  if (status == VK_SUCCESS && pending < n) status = WritePlainText(text + pending, n - pending, props);
+  if (pending < n) status = WritePlainText(text + pending, n - pending, props);
   return status;
 }
 

@@ -1,11 +1,13 @@
 #include "TxtWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "DocWrt/TxtOrg.h"
 #include "DocWrt/WriterFunctionTable.h"
@@ -113,21 +115,58 @@ double FontHeightPoints(const TxtWriterState* s, const LOGFONT& font) {
   return std::fabs(static_cast<double>(font.lfHeight)) * 72.0 / (s->yResolution > 0 ? s->yResolution : 96);
 }
 
+bool NewLine(const TxtWriterState* s, const TxtOrgItem& item, const TxtOrgItem& next);
+
+// The page's usual distance between the baselines of two lines (the median
+// of its line steps), 0 when it has fewer than two lines.
+int UsualLineStep(TxtWriterState* s, double* step) {
+  *step = 0;
+  std::vector<double> steps;
+  TxtOrgItem item, next;
+  int status = s->items.CheckTempFontItem(0, &item);
+  for (uint32_t i = 0; status == VK_SUCCESS && i + 1 < s->items.Count; ++i, item = next) {
+    status = s->items.CheckTempFontItem(i + 1, &next);
+    if (status == VK_SUCCESS && NewLine(s, item, next))
+      steps.push_back(std::fabs(static_cast<double>(next.nLineY) - item.nLineY));
+  }
+  if (status != VK_SUCCESS || steps.empty()) return status;
+  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+  *step = steps[steps.size() / 2];
+  return VK_SUCCESS;
+}
+
+// Blank lines that stand for the space between two lines: one for each
+// usual line step the space holds beyond the first, so a paragraph's space
+// (half a line or more) gives one. Measured against the page's own line
+// spacing, it holds at every resolution and for double-spaced text.
+int BlankLinesBetween(const TxtOrgItem& line, const TxtOrgItem& next, double usualStep) {
+  if (usualStep <= 0) return 0;
+  const double steps = std::fabs(static_cast<double>(next.nLineY) - line.nLineY) / usualStep;
+  const double blank = std::floor(steps - 0.5);
+  return blank <= 0 ? 0 : blank >= 200 ? 200 : static_cast<int>(blank);
+}
+
+// The next item starts a line when it sits half a font height or more
+// away from this one.
+bool NewLine(const TxtWriterState* s, const TxtOrgItem& item, const TxtOrgItem& next) {
+  return std::fabs(next.dY - item.dY) > FontHeightPoints(s, item.Font) / 10.0 * 5.0;
+}
+
 // Writes the page whose items are collected (1-based number).
 int WritePage(TxtWriterState* s, uint32_t number) {
   int status = VK_SUCCESS;
 #define TXT_TRY(call)             \
   if ((status = (call)) != VK_SUCCESS) return status
-  if (number > 1) {
-    TXT_TRY(WriteString(s, L"\r\n"));
-    if (s->addPageBreak) TXT_TRY(WriteString(s, L"\f\r\n"));
-  }
+  // Pages are kept apart by a blank line (or a form feed), not run together.
+  if (number > 1) TXT_TRY(WriteString(s, s->addPageBreak ? L"\r\n\f\r\n" : L"\r\n\r\n"));
   if (s->addPageNumber) {
     wchar_t label[32];
     std::swprintf(label, 32, L"[Page %u]\r\n", number);
     TXT_TRY(WriteString(s, label));
   }
   TXT_TRY(s->items.Organize());
+  double usualStep = 0;
+  TXT_TRY(UsualLineStep(s, &usualStep));
 
   double cw = 1.0;
   if (s->measure && s->engine) {
@@ -172,14 +211,10 @@ int WritePage(TxtWriterState* s, uint32_t number) {
     TxtOrgItem next;
     TXT_TRY(s->items.CheckTempFontItem(i + 1, &next));
     lineStart = false;
-    if (std::fabs(next.dY - item.dY) > FontHeightPoints(s, item.Font) / 10.0 * 5.0) {
+    if (NewLine(s, item, next)) {
       TXT_TRY(WriteString(s, L"\r\n"));
-      if (formatted) {
-        double nextHeight = std::fabs(static_cast<double>(next.Font.lfHeight));
-        double blank = std::fabs(static_cast<double>(next.nLineY) - item.nLineY) - nextHeight - 12;
-        for (int k = 1; k <= 200 && blank > 0 && blank > (k - 1) * (nextHeight + 12); ++k)
-          TXT_TRY(WriteString(s, L"\r\n"));
-      }
+      const int blank = BlankLinesBetween(item, next, usualStep);
+      for (int k = 0; k < (formatted ? blank : std::min(blank, 1)); ++k) TXT_TRY(WriteString(s, L"\r\n"));
       cursor = 0;
       lineStart = true;
     }
@@ -257,7 +292,8 @@ int TxtFinish(void* data, int) {
   if (!s) return VK_ERR_INVALID_PARAMETER;
   if (!s->begun) return VK_ERR_NO_OUTPUT;
   int status = s->pageCount > 0 ? WritePage(s, s->pageCount) : Flush(s);
-  if (status == VK_SUCCESS && V_RedirectedClose(s->file) != VK_SUCCESS) status = V_OsGetLastError(VK_ERR_FILE_WRITE);
+  // Closed on every path: a failed page must not keep the file open.
+  if (V_RedirectedClose(s->file) != VK_SUCCESS && status == VK_SUCCESS) status = V_OsGetLastError(VK_ERR_FILE_WRITE);
   s->file = -1;
   FreeState(s);
   return status;

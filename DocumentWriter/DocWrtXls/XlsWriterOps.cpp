@@ -46,7 +46,7 @@ struct XlsWriterState {
   wchar_t lastChar = 0;
   std::vector<XlsRun> runs;
   uint16_t cellFont = 0;
-  uint16_t cellHeight = 200;  // twips of the cell's first font
+  uint16_t cellHeight = 200;  // twips of the cell's largest font
   XlsTables tables;
   XlsSst sst;
   XlsSheetDrawing drawing;
@@ -120,7 +120,9 @@ void WriteCell(XlsWriterState* s) {
   s->lastCellRow = std::max(s->lastCellRow, s->cellRow);
   if (s->cellRow > s->highestRow) {
     s->highestRow = s->cellRow;
-    uint16_t height = s->cellHeight;
+    // A row as tall as its font's em clips the descenders; 1.3 em holds the
+    // line with its ascenders and descenders (a row is at most 409.5 pt).
+    const uint16_t height = static_cast<uint16_t>(std::min(8190u, (s->cellHeight * 13u + 9u) / 10u));
     s->sheet.Record(0x0208, Bytes().U16(s->cellRow).U16(0).U16(0x00FF).U16(height).U16(0).U16(0).U16(0x0140).U16(0x000F).v);
   }
   s->cellOpen = -1;
@@ -170,9 +172,38 @@ void EndSheet(XlsWriterState* s) {
   s->sheetOpen = false;
 }
 
+int BuildCompoundFile(VKRHANDLE handle, const std::vector<uint8_t>& workbook);
+
+// The compound file is built in memory, where no write can fail unseen, and
+// then written to path with every write checked: a full disk is a failure,
+// never a short file reported whole.
 int WriteCompoundFile(const std::string& path, const std::vector<uint8_t>& workbook) {
-  VKRHANDLE handle = V_RedirectedOpenUTF8(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-  if (handle == -1) return VK_ERR_FILE_OPEN;
+  char name[64] = {};
+  if (V_GetUniqueRedirectFileNameA(name) != VK_SUCCESS) return VK_ERR_FILE_CREATE;
+  VKRHANDLE redirect = 0;
+  int status = V_StartRedirectToBuffer(&redirect, name, VK_RTB_KERNEL_BUFFER | VK_RTB_WRITE | VK_RTB_GROW, nullptr, 0,
+                                       static_cast<int64_t>(workbook.size() + 64 * 1024));
+  if (status != VK_SUCCESS) return status;
+  VKRHANDLE memory = V_RedirectedOpenA(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  status = memory == -1 ? VK_ERR_NO_MEMORY : BuildCompoundFile(memory, workbook);
+  void* bytes = nullptr;
+  int64_t size = 0, capacity = 0;
+  V_StopRedirectToBuffer(redirect, &bytes, &size, &capacity);
+  if (status == VK_SUCCESS && (!bytes || size <= 0)) status = VK_ERR_FILE_WRITE;
+  if (status == VK_SUCCESS) {
+    VKRHANDLE out = V_RedirectedOpenUTF8(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (out == -1) {
+      status = V_OsGetLastError(VK_ERR_FILE_OPEN);
+    } else {
+      if (V_RedirectedWriteBig(out, bytes, size) != size) status = V_OsGetLastError(VK_ERR_FILE_WRITE);
+      if (V_RedirectedClose(out) != VK_SUCCESS && status == VK_SUCCESS) status = V_OsGetLastError(VK_ERR_FILE_WRITE);
+    }
+  }
+  if (bytes) V_GlobalFree(bytes);
+  return status;
+}
+
+int BuildCompoundFile(VKRHANDLE handle, const std::vector<uint8_t>& workbook) {
   CfbFile* file = nullptr;
   CfbFile_NewFromHandleMode(&file, handle, CfbDocKind::Spreadsheet);
   int status = VK_SUCCESS;
@@ -202,11 +233,6 @@ int WriteCompoundFile(const std::string& path, const std::vector<uint8_t>& workb
     CfbFile_Delete(&file);
   }
   if (V_RedirectedClose(handle) != VK_SUCCESS && status == VK_SUCCESS) status = V_OsGetLastError(VK_ERR_FILE_WRITE);
-  if (status != VK_SUCCESS) {
-    // Nothing half-written is left to look like a workbook.
-    VKRHANDLE cut = V_RedirectedOpenUTF8(path.c_str(), O_WRONLY | O_TRUNC, 0666);
-    if (cut != -1) V_RedirectedClose(cut);
-  }
   return status;
 }
 
@@ -296,6 +322,7 @@ int XlsText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*
       }
     }
     if (join) {
+      s->cellHeight = std::max(s->cellHeight, xlsFont.height);  // the row holds its largest text
       double gap = x - (s->lastX + s->lastAdvance);
       if (s->cellUnits.size() < kMaxCellUnits) s->runs.push_back({static_cast<uint16_t>(s->cellUnits.size()), fontIndex});
       if ((gap > 0 || otherLine) && s->lastChar != L' ' && text[0] != L' ') {

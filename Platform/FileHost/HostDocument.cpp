@@ -151,7 +151,9 @@ int HostDocument::OpenImage(const OpenParams& params) {
   m_info.XResolution = pic.xdpi > 0 ? pic.xdpi : kDefaultPictureDpi;
   m_info.YResolution = pic.ydpi > 0 ? pic.ydpi : kDefaultPictureDpi;
   m_info.Flags = params.infoFlags | ((pic.transparentIndex >= 0 || pic.hasAlpha) ? VK_FI_TRANSPARENT : 0);
-  m_info.HasInches = 1;
+  // A picture that stores no resolution has no known size in inches: its
+  // resolution above is only nominal, and the caller decides the real one.
+  m_info.HasInches = pic.xdpi > 0 && pic.ydpi > 0 ? 1 : 0;
   m_info.PageWidthInches = static_cast<double>(pic.width) / m_info.XResolution;
   m_info.PageHeightInches = static_cast<double>(pic.height) / m_info.YResolution;
   m_info.InchesUnit = 1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPages.h"
 #include "vkdocwrt.h"
 
 namespace {
@@ -22,11 +23,7 @@ constexpr int kPages = 200;
 constexpr int kLines = 15;
 constexpr int kWordsPerLine = 20;
 
-struct Word {
-  std::wstring text;
-  std::string narrow;
-  double x, y;
-};
+using Word = BenchWord;
 
 std::vector<std::vector<Word>> MakeContent() {
   static const char* const kVocabulary[] = {"the",     "recognised", "page",   "holds",  "words",   "of",
@@ -51,31 +48,8 @@ double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double WriteOurs(const std::vector<std::vector<Word>>& pages, int format, DOCWRTOPTIONS* options,
-                 const std::string& path) {
-  auto start = std::chrono::steady_clock::now();
-  DocWriterContext* writer = nullptr;
-  if (V_DocWriterInitA(&writer, path.c_str(), format, options, nullptr, nullptr) != 1) return -1;
-  LOGFONT font;
-  std::memset(&font, 0, sizeof font);
-  font.lfHeight = 42;
-  font.lfWeight = 400;
-  font.lfPitchAndFamily = 0x12;
-  std::strcpy(font.lfFaceName, "Liberation Serif");
-  LOGPEN pen{};
-  LOGBRUSH brush{};
-  for (const auto& page : pages) {
-    DOCWRTEMPTYPAGE empty = {{sizeof(DOCWRTEMPTYPAGE), 0}, 8.5, 11.0, 300, 300};
-    if (V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr) != 1) return -1;
-    for (const Word& w : page) {
-      double width = w.text.size() * 14.0;
-      if (V_DocWriterAddText(writer, w.text.c_str(), &font, &pen, &brush, nullptr, w.x, w.y, width, 10, width, 1.0,
-                             0, 0) != 1)
-        return -1;
-    }
-  }
-  if (V_DocWriterFinishA(writer) != 1) return -1;
-  return Seconds(start);
+double WriteOurs(const BenchPages& pages, int format, DOCWRTOPTIONS* options, const std::string& path) {
+  return WriteBenchPages(pages, format, options, path);
 }
 
 double RunTimed(const std::string& command) {

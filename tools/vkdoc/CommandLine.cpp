@@ -38,11 +38,14 @@ const char* UsageText() {
          "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif; convert also pdf.\n"
          "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given;\n"
          "a PDF holds every page (or the one --page names) as a page image.\n"
-         "--dpi sets the resolution documents are rendered at; pictures keep their own size.\n"
+         "--dpi sets the resolution documents are rendered at, and that of pictures which store\n"
+         "none; without it such a picture of a paper size (A4, Letter, Legal) at 150-600 dpi\n"
+         "takes that resolution, any other 300 dpi. Pictures that store one keep it.\n"
          "An intermediate OCR document (.vkd) converts to PDF only: its recognised pages\n"
          "become page images with their words as searchable text under them.\n"
          "ocr recognises every page (or the one --page names) and writes the text in OUT's\n"
-         "format: pdf (the page image over its text), docx, rtf, txt, html, xml or alto (ALTO XML).\n";
+         "format: pdf (the page image over its text), docx, rtf, txt, html, xls, epub, mobi,\n"
+         "xml or alto (ALTO XML).\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {

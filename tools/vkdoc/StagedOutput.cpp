@@ -23,6 +23,15 @@ mode_t NewFileMode() {
 }  // namespace
 
 bool StagedOutput::Reserve() {
+  // A device or a pipe is written in place: renaming over it would replace
+  // the node itself.
+  struct stat st;
+  if (::stat(m_target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return errno = EISDIR, false;
+    m_temp = m_target;
+    m_inPlace = true;
+    return true;
+  }
   const size_t slash = m_target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : m_target.substr(0, slash + 1);
   std::string name = folder + ".vkdoc-XXXXXX";
@@ -38,6 +47,7 @@ bool StagedOutput::Reserve() {
 }
 
 bool StagedOutput::Commit() {
+  if (m_inPlace) return m_committed = true;
   if (m_temp.empty() || std::rename(m_temp.c_str(), m_target.c_str()) != 0) return false;
   UnwatchFile(m_watch);
   m_committed = true;
@@ -45,7 +55,7 @@ bool StagedOutput::Commit() {
 }
 
 void StagedOutput::Discard() {
-  if (m_committed || m_temp.empty()) return;
+  if (m_committed || m_temp.empty() || m_inPlace) return;
   const int saved = errno;
   unlink(m_temp.c_str());
   UnwatchFile(m_watch);

@@ -31,6 +31,7 @@ class StagedOutput {
   std::string m_temp;
   WatchedFile* m_watch = nullptr;
   bool m_committed = false;
+  bool m_inPlace = false;  // a target that is no regular file is written directly
 };
 
 }  // namespace vkdoc

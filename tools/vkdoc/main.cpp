@@ -55,6 +55,14 @@ const char* FormatName(int32_t format) {
   }
 }
 
+bool IsPictureFormat(int32_t format) {
+  switch (format) {
+    case VK_FMT_PNG: case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: case VK_FMT_GIF: case VK_FMT_BMP:
+    case VK_FMT_TIFF: case VK_FMT_TIFF_LZW: case VK_FMT_CCITT_G4: case VK_FMT_CCITT_G3_1D: return true;
+    default: return false;
+  }
+}
+
 // Save format from the output name's extension; 0 when unknown.
 int32_t FormatForOutput(const std::string& name) {
   const std::string ext = vkdoc::LowerExtension(name);
@@ -124,8 +132,14 @@ struct Session {
     int st = V_FileHostOpenA(o.input.c_str(), &password, &status, &doc);
     if (st != VK_SUCCESS) return st;
     V_InitFileInfo(&info);
-    return V_FileHostGetInfo(doc, &info, VK_FILEINFO_SIZE);
+    st = V_FileHostGetInfo(doc, &info, VK_FILEINFO_SIZE);
+    // A picture without a stored resolution has no real size: --dpi, a
+    // paper size it matches, or 300 dpi give it one.
+    if (st == VK_SUCCESS && IsPictureFormat(info.Format) && !info.HasInches)
+      assumedDpi = V_DocWriterPictureResolution(info.Width, info.Height, o.dpi);
+    return st;
   }
+  int assumedDpi = 0;  // the resolution given to a picture that stores none
   // Open's failure as an exit code.
   int OpenFailed(const vkdoc::Options& o, int st) {
     if (st == VK_ERR_FORMAT && !vkdoc::StopSignal()) {
@@ -160,8 +174,10 @@ struct Session {
     }
     std::memset(bitmap, 0, sizeof *bitmap);
     // A picture's page carries the resolution its file stores, else the
-    // host's default, the same that info shows.
-    return V_FileHostLoadPage(doc, &request, bitmap);
+    // assumed one, the same that info shows.
+    const int st = V_FileHostLoadPage(doc, &request, bitmap);
+    if (st == VK_SUCCESS && assumedDpi) bitmap->XResolution = bitmap->YResolution = assumedDpi;
+    return st;
   }
 };
 
@@ -174,7 +190,10 @@ int RunInfo(const vkdoc::Options& o) {
   std::printf("pages:       %d\n", s.info.TotalPages);
   std::printf("page size:   %d x %d pixels\n", s.info.Width, s.info.Height);
   std::printf("bits/pixel:  %d\n", s.info.BitsPerPixel);
-  std::printf("resolution:  %d x %d dpi\n", s.info.XResolution, s.info.YResolution);
+  if (s.assumedDpi)
+    std::printf("resolution:  %d x %d dpi (not stored in the file; assumed)\n", s.assumedDpi, s.assumedDpi);
+  else
+    std::printf("resolution:  %d x %d dpi\n", s.info.XResolution, s.info.YResolution);
   if (s.info.HasInches)
     std::printf("page inches: %.2f x %.2f\n", s.info.PageWidthInches, s.info.PageHeightInches);
   char compression[sizeof s.info.Compression + 1] = {0};
@@ -356,8 +375,6 @@ int RunOcr(const vkdoc::Options& o) {
   Session s;
   int pages = 0;
   if (const int code = s.OpenPages(o, &pages)) return code;
-  vkdoc::StagedOutput out(o.output);
-  if (!out.Reserve()) return CannotWrite(o.output);
   vkdoc::OcrSession ocr;
   int st = ocr.Start();
   if (st != VK_SUCCESS) return Fail(st, "OCR engine");
@@ -371,9 +388,10 @@ int RunOcr(const vkdoc::Options& o) {
     if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
   }
   if (vkdoc::StopSignal()) return Stopped();
-  st = ocr.Save(out.Path(), format);
+  // The writer saves under a new name beside OUT and replaces OUT only once
+  // complete; the document keeps OUT's own name (an HTML page's title).
+  st = ocr.Save(o.output, format);
   if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
-  if (!out.Commit()) return CannotWrite(o.output);
   return 0;
 }
 

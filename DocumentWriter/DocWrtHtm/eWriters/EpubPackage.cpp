@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ApiUtils.h"
+#include "DocWrt/ZipIo.h"
 #include "EbookPackages.h"
 #include "vkkrn.h"
 #include "vkkrn_io.h"
@@ -16,7 +19,6 @@
 namespace {
 
 const char kMimetype[] = "application/epub+zip";
-const char kIdentifier[] = "org.vorksuite.epub.document";
 
 const char kContainer[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -73,8 +75,37 @@ const char* MediaType(const std::string& name) {
   return "application/octet-stream";
 }
 
+// Reading systems and libraries key books by their identifier: each book
+// gets its own, a random (version 4) UUID.
+std::string NewBookIdentifier() {
+  std::random_device source;
+  uint8_t b[16];
+  for (size_t i = 0; i < sizeof b; i += 4) {
+    const uint32_t r = source();
+    std::memcpy(b + i, &r, 4);
+  }
+  b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+  char text[48];
+  std::snprintf(text, sizeof text,
+                "urn:uuid:%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2],
+                b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
+}
+
+// The time of writing as the package's modification date (UTC).
+std::string ModifiedDate(std::time_t now) {
+  std::tm utc;
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
 struct Zip {
   zipFile zip = nullptr;
+  ZipIoStatus io;  // a failed write, held until the entry ends
+  std::tm written{};  // entry time: the time of writing, local as zip keeps it
   ~Zip() {
     if (zip) zipClose(zip, nullptr);
   }
@@ -82,12 +113,12 @@ struct Zip {
     if (length >= 0xFFFFFFFFull) return VK_ERR_TEXT_TOO_LONG;
     zip_fileinfo info;
     std::memset(&info, 0, sizeof info);
-    // One fixed date for every entry, so that equal documents give equal files.
-    info.tmz_date.tm_year = 2012;
-    info.tmz_date.tm_mon = 3;
-    info.tmz_date.tm_mday = 5;
-    info.tmz_date.tm_hour = 12;
-    info.tmz_date.tm_min = 47;
+    info.tmz_date.tm_year = static_cast<uInt>(written.tm_year + 1900);
+    info.tmz_date.tm_mon = static_cast<uInt>(written.tm_mon);
+    info.tmz_date.tm_mday = static_cast<uInt>(written.tm_mday);
+    info.tmz_date.tm_hour = static_cast<uInt>(written.tm_hour);
+    info.tmz_date.tm_min = static_cast<uInt>(written.tm_min);
+    info.tmz_date.tm_sec = static_cast<uInt>(written.tm_sec);
     // Stored, and without the Zip64 extra field: reading systems expect
     // "mimetype" at a fixed offset with nothing between header and data.
     if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, -MAX_WBITS,
@@ -95,7 +126,7 @@ struct Zip {
       return 0;
     int written = zipWriteInFileInZip(zip, data, static_cast<unsigned>(length));
     int closed = zipCloseFileInZip(zip);
-    return written == ZIP_OK && closed == ZIP_OK ? 1 : 0;
+    return written == ZIP_OK && closed == ZIP_OK && !io.error ? 1 : 0;
   }
   int AddText(const std::string& name, const std::string& text) { return Add(name, text.data(), text.size()); }
   int AddFile(const std::string& name, const std::string& path) {
@@ -118,20 +149,21 @@ bool Contains(const std::string& path, const char* needle) {
   return found;
 }
 
-std::string Package(const std::string& title, const std::vector<std::string>& files, bool svg, bool script) {
+std::string Package(const std::string& title, const std::string& identifier, const std::string& modified,
+                    const std::vector<std::string>& files, bool svg, bool script) {
   std::string p =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<package version=\"3.0\" xml:lang=\"en\" unique-identifier=\"uid\" xmlns=\"http://www.idpf.org/2007/opf\" "
       "prefix=\"cc: http://creativecommons.org/ns#\">\n"
       "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
       "<dc:title id=\"title\">" +
-      Escape(title) + "</dc:title>\n<dc:identifier id=\"uid\">" + kIdentifier +
+      Escape(title) + "</dc:title>\n<dc:identifier id=\"uid\">" + identifier +
       "</dc:identifier>\n"
       "<dc:language>en</dc:language>\n"
       "<dc:description>this file was written by Vorksuite</dc:description>\n"
       "<dc:contributor id=\"contrib1\">quenstrel</dc:contributor>\n"
       "<meta refines=\"#contrib1\" property=\"role\" scheme=\"marc:relators\">mrk</meta>\n"
-      "<meta property=\"dcterms:modified\">2012-04-05T12:47:00Z</meta>\n"
+      "<meta property=\"dcterms:modified\">" + modified + "</meta>\n"
       "</metadata>\n<manifest>\n"
       "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>\n"
       "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
@@ -168,14 +200,19 @@ int Epub_Write(const std::string& output, const std::string& pageFile, const std
   files.insert(files.end(), resources.begin(), resources.end());
   int status = 1;
   {
+    const std::time_t now = std::time(nullptr);
     Zip zip;
-    zip.zip = zipOpen64(output.c_str(), APPEND_STATUS_CREATE);
+    localtime_r(&now, &zip.written);
+    // Through the kernel's redirected files, as every output.
+    zlib_filefunc64_def functions;
+    ZipIo_InitFunctions(&functions, &zip.io);
+    zip.zip = zipOpen2_64(output.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     if (!zip.zip) return VK_ERR_FILE_CREATE;
     status = zip.Add("mimetype", kMimetype, sizeof kMimetype - 1);
     if (status == 1) status = zip.AddText("META-INF/container.xml", kContainer);
     if (status == 1)
-      status = zip.AddText("EPUB/package.opf", Package(name, files, Contains(pageFile, "<svg"),
-                                                       Contains(pageFile, "<script")));
+      status = zip.AddText("EPUB/package.opf", Package(name, NewBookIdentifier(), ModifiedDate(now), files,
+                                                       Contains(pageFile, "<svg"), Contains(pageFile, "<script")));
     if (status == 1) status = zip.AddText("EPUB/style.css", kStyle);
     if (status == 1) status = zip.AddText("EPUB/nav.xhtml", Navigation(name));
     if (status == 1) status = zip.AddFile("EPUB/pages.xhtml", pageFile);
@@ -185,10 +222,7 @@ int Epub_Write(const std::string& output, const std::string& pageFile, const std
     zip.zip = nullptr;
     if (status == 1 && closed != ZIP_OK) status = VK_ERR_FILE_WRITE;
   }
-  if (status != 1) {
-    // A package that misses entries is not left behind as a book.
-    std::remove(output.c_str());
-    return status == 0 ? VK_ERR_FILE_WRITE : status;
-  }
+  // A package that misses entries is dropped by the save that owns it.
+  if (status != 1) return status == 0 ? VK_ERR_FILE_WRITE : status;
   return 1;
 }

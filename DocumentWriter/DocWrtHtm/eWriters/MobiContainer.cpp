@@ -218,7 +218,7 @@ int Mobi_Write(const std::string& output, const std::string& pageFile, const std
   }
   Put16(&head, 0);
 
-  int64_t out = V_RedirectedOpenUTF8(output.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  int64_t out = V_RedirectedOpenUTF8(output.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (out == -1) return VK_ERR_FILE_CREATE;
   bool ok = true;
   auto write = [&](const void* data, size_t length) {
@@ -231,10 +231,7 @@ int Mobi_Write(const std::string& output, const std::string& pageFile, const std
   write(kFlis, sizeof kFlis);
   write(fcis.data(), fcis.size());
   write(kEof, sizeof kEof);
-  V_RedirectedClose(out);
-  if (!ok) {
-    V_DeleteTempFileUTF8(output.c_str());
-    return VK_ERR_FILE_WRITE;
-  }
-  return 1;
+  // An unfinished book is dropped by the save that owns it.
+  if (V_RedirectedClose(out) != VK_SUCCESS) ok = false;
+  return ok ? 1 : VK_ERR_FILE_WRITE;
 }

@@ -141,12 +141,18 @@ TEST(HtmlEngineTest, AutomaticLinks) {
     const wchar_t* text;
     const char* expected;
   } cases[] = {
-      {L"see www.example.com.", "see <a href=\"http://www.example.com.\">www.example.com.</a>"},
+      // The sentence's full stop is no part of the address.
+      {L"see www.example.com.", "see <a href=\"http://www.example.com\">www.example.com</a>."},
       {L"write to john@mail.example.org today",
        "write to <a href=\"mailto:john@mail.example.org\">john@mail.example.org</a> today"},
       {L"a@ word", "a@ word"},
-      {L"https://x.org", "https://x.org"},
-      {L"HTTP://X.ORG", "HTTP://X.ORG"},
+      {L"https://x.org", "<a href=\"https://x.org\">https://x.org</a>"},
+      {L"HTTP://X.ORG", "<a href=\"HTTP://X.ORG\">HTTP://X.ORG</a>"},
+      // Found whole: host, path, query and fragment.
+      {L"menu http://www.cardiff.example/autumn?day=3&x=1#top",
+       "menu <a href=\"http://www.cardiff.example/autumn?day=3&amp;x=1#top\">"
+       "http://www.cardiff.example/autumn?day=3&amp;x=1#top</a>"},
+      {L"ann+_alis@nantes.example", "<a href=\"mailto:ann+_alis@nantes.example\">ann+_alis@nantes.example</a>"},
       {L"a<b http://q.org/?a=1", "a&lt;b <a href=\"http://q.org/?a=1\">http://q.org/?a=1</a>"},
       {L"ftp://files.org/x y", "<a href=\"ftp://files.org/x\">ftp://files.org/x</a> y"},
       {L"r\x00e9sum\x00e9 www.x.fr", "r\xC3\xA9sum\xC3\xA9 <a href=\"http://www.x.fr\">www.x.fr</a>"},

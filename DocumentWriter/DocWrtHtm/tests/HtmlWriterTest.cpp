@@ -150,6 +150,42 @@ TEST(HtmlWriterTest, EpubPassesEpubcheck) {
   EXPECT_EQ("book.epub\n", out);
 }
 
+// Reading systems key books by their identifier: two books get two, each a
+// UUID URN, and the package and its entries carry the time of writing.
+TEST(HtmlWriterTest, EachEpubHasItsOwnIdentifierAndDate) {
+  std::string dir = FreshDirectory("epub-ids");
+  std::vector<std::string> ids;
+  for (const char* name : {"one.epub", "two.epub"}) {
+    TestDocument doc = TwoPages();
+    doc.format = DOCUMENTFORMAT_EPUB;
+    doc.bitmapPage = 0;
+    ASSERT_EQ(VK_SUCCESS, doc.Write(dir + "/" + name));
+    int code = 0;
+    std::string out = RunCommand(
+        SystemPython() +
+            " -c \"import sys,re,zipfile,datetime;z=zipfile.ZipFile(sys.argv[1]);"
+            "p=z.read('EPUB/package.opf').decode();"
+            "i=re.search(r'<dc:identifier id=.uid.>([^<]*)<',p).group(1);"
+            "m=re.search(r'dcterms:modified.>([^<]*)<',p).group(1);"
+            "age=abs((datetime.datetime.now(datetime.timezone.utc)-datetime.datetime.strptime(m,'%Y-%m-%dT%H:%M:%SZ')"
+            ".replace(tzinfo=datetime.timezone.utc)).total_seconds());"
+            "e=min(abs((datetime.datetime.now()-datetime.datetime(*x.date_time)).total_seconds()) for x in z.infolist());"
+            "print(i, int(age < 600), int(e < 600))\" '" + dir + "/" + name + "'",
+        &code);
+    ASSERT_EQ(0, code) << out;
+    EXPECT_NE(std::string::npos, out.find(" 1 1")) << out;
+    ids.push_back(out.substr(0, out.find(' ')));
+    EXPECT_EQ(45u, ids.back().size()) << out;  // urn:uuid: and 36 characters
+    EXPECT_EQ(0u, ids.back().find("urn:uuid:")) << out;
+  }
+  EXPECT_NE(ids[0], ids[1]);
+  if (HaveTool("java") && FileExists("/usr/share/java/epubcheck.jar")) {
+    int code = 0;
+    std::string out = RunCommand("timeout 300 java -jar /usr/share/java/epubcheck.jar '" + dir + "/two.epub'", &code);
+    EXPECT_EQ(0, code) << out;
+  }
+}
+
 TEST(HtmlWriterTest, EpubCarriesWebFontsShapesAndAnExternalSheet) {
   if (!HaveTool("java") || !FileExists("/usr/share/java/epubcheck.jar") || DejaVuSansPath().empty())
     GTEST_SKIP() << "epubcheck or DejaVu Sans missing";

@@ -98,10 +98,11 @@ TEST_F(RtfWriterTest, MetadataAndLinksAreEscaped) {
   ASSERT_EQ(VK_SUCCESS, document.Open(path_.c_str(), &links));
   const char* metadata[10] = {"a{b}\\c \xC3\xA9", nullptr, "\xF0\x9F\x98\x80"};
   document.SetMetadata(metadata);
-  ASSERT_EQ(VK_SUCCESS, document.WriteText(L"see www.example.com/{x} or write to a@b and c@ d", nullptr));
+  ASSERT_EQ(VK_SUCCESS, document.WriteText(L"see www.example.com/{x} or write to a@b.example, a@b and c@ d", nullptr));
   const std::string& body = document.Body();
   EXPECT_NE(std::string::npos, body.find("HYPERLINK \"http://www.example.com/\" }}{\\fldrslt {\\ul www.example.com/}}}"));
-  EXPECT_NE(std::string::npos, body.find("HYPERLINK \"mailto:a@b\""));
+  EXPECT_NE(std::string::npos, body.find("HYPERLINK \"mailto:a@b.example\""));
+  EXPECT_EQ(std::string::npos, body.find("HYPERLINK \"mailto:a@b\""));  // no host name: no address
   EXPECT_EQ(std::string::npos, body.find("mailto:c@"));
   EXPECT_NE(std::string::npos, body.find("\\cf3"));  // the link colour joined the table
   ASSERT_EQ(VK_SUCCESS, document.Finish());

@@ -87,6 +87,27 @@ TEST_F(TxtWriterTest, ByteOrderMarksAndEncodings) {
   EXPECT_EQ("\xEF\xBB\xBF\xF0\x9F\x98\x80", WriteText(path_, {{{L"\U0001F600", 0, 100}}}, run));
 }
 
+// The page's paragraph breaks survive as blank lines, measured against its
+// own line spacing; pages are kept apart by a blank line.
+TEST_F(TxtWriterTest, ParagraphBreaksAndPagesStayApart) {
+  // Lines 20 pixels apart; a paragraph's space of 15 more; an empty line.
+  std::vector<TestWord> page = {{L"one", 72, 100},   {L"two", 72, 120},  {L"three", 72, 140},
+                                {L"four", 72, 175},  {L"five", 72, 195}, {L"six", 72, 255},
+                                {L"seven", 72, 275}};
+  std::vector<TestWord> next = {{L"eight", 72, 100}};
+  TxtRun run;
+  run.type = 0;
+  run.formatted = false;
+  EXPECT_EQ("one\r\ntwo\r\nthree\r\n\r\nfour\r\nfive\r\n\r\nsix\r\nseven\r\n\r\neight",
+            WriteText(path_, {page, next}, run));
+  run.formatted = true;
+  const std::string formatted = WriteText(path_, {page, next}, run);
+  // The empty line's space gives two blank lines where the layout is kept.
+  EXPECT_NE(std::string::npos, formatted.find("five\r\n\r\n\r\n")) << formatted;
+  EXPECT_NE(std::string::npos, formatted.find("three\r\n\r\n")) << formatted;
+  EXPECT_EQ(std::string::npos, formatted.find("one\r\n\r\n")) << formatted;
+}
+
 TEST_F(TxtWriterTest, PageNumbersBreaksAndLines) {
   TxtRun run;
   run.type = 0;

@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "DocWrtTestSupport.h"
@@ -101,6 +103,73 @@ TEST_F(XlsWriterTest, RowsCellsRunsAndSheets) {
       "text third \u00E9t\u00E9 \U0001F600"};
   EXPECT_EQ(expected, std::vector<std::string>(lines.begin(), lines.begin() + std::min(lines.size(), expected.size())))
       << lines[0];
+}
+
+// A row holds its text with the descenders: at least 1.2 times the height
+// of the largest font in it, as xlrd reads the row records.
+TEST_F(XlsWriterTest, RowsAreTallEnoughForTheirText) {
+  DocWriterContext* writer = Begin();
+  ASSERT_NE(nullptr, writer);
+  ASSERT_EQ(VK_SUCCESS, AddPage96(writer));
+  const int heights[] = {13, 18, 26};
+  double y = 100;
+  for (int h : heights) {
+    ASSERT_EQ(VK_SUCCESS, AddTestWord(writer, {L"gypsy", 10, y, 13}));
+    ASSERT_EQ(VK_SUCCESS, AddTestWord(writer, {L"quay", 80, y, h}));  // a larger word later in the row
+    y += 60;
+  }
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  std::string script = TempPath("rows_with_xlrd.py");
+  std::ofstream(script) << "import sys, xlrd\n"
+                           "book = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                           "s = book.sheet_by_index(0)\n"
+                           "for r in range(s.nrows):\n"
+                           "    if s.cell(r, 0).value:\n"
+                           "        fonts = [book.font_list[book.xf_list[s.cell(r, 0).xf_index].font_index].height]\n"
+                           "        fonts += [book.font_list[i].height for _, i in s.rich_text_runlist_map.get((r, 0), [])]\n"
+                           "        print(s.rowinfo_map[r].height, max(fonts), s.cell(r, 0).value)\n";
+  int code = -1;
+  std::string out = RunCommand("/usr/bin/python3 " + script + " " + path_ + " 2>&1", &code, 120);
+  std::remove(script.c_str());
+  ASSERT_EQ(0, code) << out;
+  int rows = 0;
+  std::istringstream lines(out);
+  for (int row, font; lines >> row >> font;) {
+    std::string a, b;
+    lines >> a >> b;
+    EXPECT_EQ("gypsy quay", a + " " + b);
+    EXPECT_GE(row, font * 12 / 10) << out;
+    ++rows;
+  }
+  EXPECT_EQ(3, rows) << out;
+}
+
+// LibreOffice keeps the rows as tall: in its flat spreadsheet the row of a
+// 12 pt text is at least 1.2 x 12 pt high, so no descender is clipped.
+TEST_F(XlsWriterTest, LibreOfficeKeepsRowsTallEnough) {
+  if (!HaveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+  DocWriterContext* writer = Begin();
+  ASSERT_NE(nullptr, writer);
+  ASSERT_EQ(VK_SUCCESS, AddPage96(writer));
+  for (double y : {100.0, 160.0, 220.0}) ASSERT_EQ(VK_SUCCESS, AddTestWord(writer, {L"jolly gypsy", 10, y, 16}));
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  const std::string flat = LibreOfficeConvert(path_, "fods", "fods");
+  ASSERT_FALSE(flat.empty());
+  // Row styles that carry the writer's heights: "style:row-height="N.NNNNin"" (or cm).
+  int checked = 0;
+  for (size_t at = flat.find("style:row-height=\""); at != std::string::npos;
+       at = flat.find("style:row-height=\"", at + 1)) {
+    const size_t start = at + 18;
+    const double value = std::atof(flat.c_str() + start);
+    const std::string unit = flat.substr(flat.find_first_not_of("0123456789.", start), 2);
+    const double points = unit == "in" ? value * 72 : unit == "cm" ? value / 2.54 * 72 : unit == "mm" ? value / 25.4 * 72
+                                                                                                      : value;
+    if (points > 13.0) {  // not the default rows
+      EXPECT_GE(points, 1.2 * 12) << flat.substr(at, 40);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 1) << flat.substr(0, 2000);
 }
 
 TEST_F(XlsWriterTest, LongRichCellsCrossRecordBoundaries) {

@@ -213,7 +213,8 @@ TEST_F(Vkdoc, ConvertToPdfWritesEachPageImage) {
   EXPECT_EQ(0, Shell("qpdf --check '" + P("pages.pdf") + "'").code);
   EXPECT_EQ("3\n", Shell("qpdf --show-npages '" + P("pages.pdf") + "'").out);
   // Page 2 drawn by MuPDF has page 2's grey level.
-  ASSERT_EQ(0, Shell("mutool draw -q -r 72 -o '" + P("drawn.png") + "' '" + P("pages.pdf") + "' 2").code);
+  // The pictures store no resolution: their pages are 300 dpi ones.
+  ASSERT_EQ(0, Shell("mutool draw -q -r 300 -o '" + P("drawn.png") + "' '" + P("pages.pdf") + "' 2").code);
   EXPECT_NEAR(120, PixelLevel(P("drawn.png")), 3);
   r = RunVkdoc("convert " + P("sample.png") + " --page 1 -o " + P("one.pdf"));
   ASSERT_EQ(0, r.code) << r.out;
@@ -377,7 +378,7 @@ TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
                        " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":12,\"dpi\":300,"
                        "\"page_in\":[4.0,2.5]}'");
   ASSERT_EQ(0, drawn.code) << drawn.out;
-  for (const char* ext : {"pdf", "docx", "rtf", "txt", "html", "xml"}) {
+  for (const char* ext : {"pdf", "docx", "rtf", "txt", "html", "xml", "xls", "epub", "mobi"}) {
     const std::string out = P(std::string("words.") + ext);
     Result r = RunVkdoc("ocr " + P("words.png") + " -o " + out);
     EXPECT_EQ(0, r.code) << ext << ": " << r.out;
@@ -392,6 +393,13 @@ TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
   const size_t a = plain.find("3534.51"), b = plain.find("onetime"), c = plain.find("1979-01-03");
   EXPECT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos && a < b && b < c) << plain;
   EXPECT_EQ(0, Shell("xmllint --noout " + P("words.xml")).code);
+  // The page's title is OUT's name, not a temporary one's.
+  EXPECT_NE(std::string::npos, ReadFile(P("words.html")).find("<title>words")) << ReadFile(P("words.html"));
+  EXPECT_EQ(0, Shell("java -jar /usr/share/java/epubcheck.jar -q " + P("words.epub")).code);
+  Result cells = Shell("/usr/bin/python3 -c 'import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                       "print(\" \".join(str(c.value) for r in range(s.nrows) for c in s.row(r)))' " + P("words.xls"));
+  EXPECT_EQ(0, cells.code) << cells.out;
+  EXPECT_NE(std::string::npos, cells.out.find("onetime")) << cells.out;
   EXPECT_EQ(0, Shell("/usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).testzip() is None or "
                      "sys.exit(1)' " + P("words.docx")).code);
   // A page that cannot be written leaves nothing behind.
@@ -481,26 +489,44 @@ void BreakSecondPage(const std::string& path) {
 
 }  // namespace
 
-TEST_F(Vkdoc, PicturesWithoutAResolutionAreTakenAt96DpiEverywhere) {
+// A picture that stores no resolution takes --dpi, else the resolution at
+// which it is a paper size (150-600 dpi), else 300 dpi.
+TEST_F(Vkdoc, PicturesWithoutAResolutionTakeDpiPaperSizeOr300) {
   // sample.png stores no resolution; pages.tif neither.
   for (const char* name : {"sample.png", "pages.tif"}) {
     Result r = RunVkdoc(std::string("info ") + P(name));
     ASSERT_EQ(0, r.code) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("resolution:  96 x 96 dpi")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("resolution:  300 x 300 dpi (not stored")) << r.out;
   }
-  ASSERT_EQ(0, RunVkdoc("convert " + P("sample.png") + " -o " + P("sample.pdf")).code);
-  // 30 x 20 pixels at 96 dpi: 22.5 x 15 points.
-  EXPECT_NE(std::string::npos, Shell("pdfinfo '" + P("sample.pdf") + "'").out.find("Page size:       22.5 x 15 pts"));
+  MakePng(P("letter150.png"), 1275, 1650);
+  MakePng(P("a4-200.png"), 2339, 1654);  // landscape
+  struct Case {
+    const char* input;
+    const char* dpi;
+    const char* size;
+  } cases[] = {
+      {"sample.png", "", "Page size:       7.2 x 4.8 pts"},        // 30 x 20 at 300
+      {"sample.png", "--dpi 96", "Page size:       22.5 x 15 pts"},
+      {"letter150.png", "", "Page size:       612 x 792 pts"},
+      {"letter150.png", "--dpi 300", "Page size:       306 x 396 pts"},
+      {"a4-200.png", "", "Page size:       842.04 x 595.44 pts"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunVkdoc(std::string("convert ") + P(c.input) + " " + c.dpi + " -o " + P("sized.pdf"));
+    ASSERT_EQ(0, r.code) << c.input << " " << c.dpi << ": " << r.out;
+    const std::string info = Shell("pdfinfo '" + P("sized.pdf") + "'").out;
+    EXPECT_NE(std::string::npos, info.find(c.size)) << c.input << " " << c.dpi << "\n" << info;
+  }
   ASSERT_EQ(0, RunVkdoc("convert " + P("pages.tif") + " -o " + P("pages.pdf")).code);
   const std::string sizes = Shell("pdfinfo -f 1 -l 3 '" + P("pages.pdf") + "'").out;
   for (int page = 1; page <= 3; ++page)
-    EXPECT_NE(std::string::npos, sizes.find("Page    " + std::to_string(page) + " size:  12 x 6 pts")) << sizes;
+    EXPECT_NE(std::string::npos, sizes.find("Page    " + std::to_string(page) + " size:  3.84 x 1.92 pts")) << sizes;
   // Written pictures carry the same resolution.
-  ASSERT_EQ(0, RunVkdoc("convert " + P("pages.tif") + " -o " + P("page.tif")).code);
+  ASSERT_EQ(0, RunVkdoc("convert " + P("pages.tif") + " --dpi 150 -o " + P("page.tif")).code);
   FilterFileInfo info;
   V_InitFileInfo(&info);
   ASSERT_EQ(VK_SUCCESS, V_FileInfoA(P("page-2.tif").c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr));
-  EXPECT_EQ(96, info.XResolution);
+  EXPECT_EQ(150, info.XResolution);
 }
 
 TEST_F(Vkdoc, LosslessPicturesStayLosslessInPdf) {
@@ -509,8 +535,8 @@ TEST_F(Vkdoc, LosslessPicturesStayLosslessInPdf) {
   const std::string list = Shell("pdfimages -list '" + P("wide.pdf") + "'").out;
   EXPECT_NE(std::string::npos, list.find("  image  ")) << list;
   EXPECT_EQ(std::string::npos, list.find("jpeg")) << list;
-  // MuPDF at the picture's resolution gives back every pixel.
-  ASSERT_EQ(0, Shell("mutool draw -q -r 96 -c rgb -o '" + P("wide-drawn.png") + "' '" + P("wide.pdf") + "' 1").code);
+  // MuPDF at the picture's resolution (none stored: 300 dpi) gives back every pixel.
+  ASSERT_EQ(0, Shell("mutool draw -q -r 300 -c rgb -o '" + P("wide-drawn.png") + "' '" + P("wide.pdf") + "' 1").code);
   BITMAPHANDLE a, b;
   std::memset(&a, 0, sizeof a);
   std::memset(&b, 0, sizeof b);
@@ -541,11 +567,11 @@ TEST_F(Vkdoc, JpegPicturesPassIntoPdfUnchanged) {
     ASSERT_EQ(0, Shell("pdfimages -all '" + pdf + "' '" + root + "'").code);
     EXPECT_EQ(ReadFile(jpg), ReadFile(root + "-000.jpg"));
     EXPECT_FALSE(Exists(root + "-001.jpg"));
-    // Placed at its own size (no stored resolution: 96 dpi).
-    EXPECT_NE(std::string::npos, Shell("pdfinfo '" + pdf + "'").out.find("Page size:       97.5 x 52.5 pts"));
+    // Placed at its own size (no stored resolution: 300 dpi).
+    EXPECT_NE(std::string::npos, Shell("pdfinfo '" + pdf + "'").out.find("Page size:       31.2 x 16.8 pts"));
     // MuPDF draws it; Adobe's inverted CMYK samples come out the right way round.
     const std::string drawn = P(std::string(kind.name) + "-drawn.png");
-    ASSERT_EQ(0, Shell("mutool draw -q -r 96 -c rgb -o '" + drawn + "' '" + pdf + "' 1").code);
+    ASSERT_EQ(0, Shell("mutool draw -q -r 300 -c rgb -o '" + drawn + "' '" + pdf + "' 1").code);
     BITMAPHANDLE b;
     std::memset(&b, 0, sizeof b);
     ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(drawn.c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr));
