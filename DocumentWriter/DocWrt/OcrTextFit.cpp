@@ -128,7 +128,10 @@ void OcrFontCacheSet(OcrFitCache* caches, uint32_t cacheCount, int fontIndex, in
 
 int OcrPickFontVariant(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, const wchar_t* text,
                        const OcrFontTable& fonts, int b, OcrTextContext* c, int horizontal) {
-  if (b % kFontGroup > 3 || c->imageOverText || c->cameraPages) {
+  // Only the text layer of a PDF is measured against the page; documents
+  // that readers lay out again keep the standard face of the style, which
+  // every reader maps (the related faces are whatever this machine has).
+  if (b % kFontGroup > 3 || c->imageOverText || c->cameraPages || c->format != DOCUMENTFORMAT_PDF) {
     OcrSetFaceFromTable(fonts, b, &c->font);
     return b;
   }

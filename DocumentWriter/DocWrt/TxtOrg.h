@@ -9,6 +9,11 @@
 #include "vkdocwrt.h"
 
 #pragma pack(push, 1)
+// Text flag of a recognised run (beside 1 paragraph end, 2 vertical, 4
+// recognised, 8 scaled): its last letter ends a word and the line goes on,
+// so one blank follows it. A recognised run without it ends inside a word.
+constexpr int kDocWriterRunEndsWord = 0x20;
+
 struct TxtOrgItem {
   double dX;
   double dY;

@@ -222,8 +222,12 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
       // word whose letters were read in two looks stays one word.
       // The gaps inside a word stay under a fifth of the letters' height, those
       // between words come to about a third of it.
+      // Recognised runs say it themselves.
       const double height = std::abs(it.Font.lfHeight) * 72.0 / s.yResolution;
-      s.spaceNeeded = next->dX - ItemEnd(it) >= 0.2 * height;
+      if ((it.nUser2 & 4) && (next->nUser2 & 4))
+        s.spaceNeeded = (it.nUser2 & kDocWriterRunEndsWord) != 0;
+      else
+        s.spaceNeeded = next->dX - ItemEnd(it) >= 0.2 * height;
     }
     if (next) runningEnd = newBlock ? next->dX + next->dWidth : runningEnd + next->dWidth;
     blockStart = newBlock;
@@ -453,7 +457,7 @@ int Docx_AddText(void* data, const wchar_t* text, LOGFONT* font, const char*, LO
     TxtOrgItem item;
     std::memset(&item, 0, sizeof item);
     item.bEndsLine = (textFlags & 1) ? 1 : 0;
-    item.nUser2 = (textFlags & 4) ? 4 : 0;
+    item.nUser2 = (textFlags & 4) ? (4 | (textFlags & kDocWriterRunEndsWord)) : 0;
     const double rx = s->xResolution, ry = s->yResolution;
     if (s->measure) {
       LineMetrics m = FontLineMetrics(*s, *font);

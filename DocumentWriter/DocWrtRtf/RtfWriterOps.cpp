@@ -159,6 +159,10 @@ int WriteFramedPage(RtfWriterState* s) {
   return status;
 }
 
+// Blanks' worth of gap between two recognised words of a line that is kept
+// as a tab: columns inside one zone, not the gaps of a justified line.
+constexpr int kRtfTabSpaces = 6;
+
 int WriteFlowPage(RtfWriterState* s) {
   if (s->horizontal.Count == 0) return VK_SUCCESS;
   RtfDocumentWriter* d = s->document;
@@ -190,7 +194,12 @@ int WriteFlowPage(RtfWriterState* s) {
     if ((status = s->horizontal.CheckTempFontItem(i + 1, &next)) != VK_SUCCESS) return status;
     if (std::abs(next.nLineY - item.nLineY) <= 3) {
       int gap = spaceWidth > 0 ? static_cast<int>((next.dX - (item.dX + width)) / spaceWidth + 0.5) : 0;
-      if (gap > 2)
+      if (item.nUser3 == 4 && next.nUser3 == 4) {
+        // Recognised runs say whether a blank follows: fitted widths are no
+        // guide, and a word read in two looks stays one word.
+        if (item.nUser2 & kDocWriterRunEndsWord)
+          status = gap > kRtfTabSpaces ? d->Tab(static_cast<int>(next.dX)) : d->WriteText(L" ", nullptr);
+      } else if (gap > 2)
         status = d->Tab(static_cast<int>(next.dX));
       else if (gap >= 1)
         status = d->WriteText(gap == 1 ? L" " : L"  ", nullptr);
@@ -302,7 +311,7 @@ int RtfText(void* data, const wchar_t* text, LOGFONT* font, const char* faceName
   std::memset(&item, 0, sizeof item);
   if (flagsH & 4) {
     item.nUser3 = 4;
-    item.nUser2 = flagsH & 1;  // a recognised run's paragraph mark
+    item.nUser2 = flagsH & (1 | kDocWriterRunEndsWord);  // a recognised run's paragraph mark and word end
   }
   const MeasureFont* measuring = s->measure ? s->fonts.Get(s->engine, *font, s->yResolution) : nullptr;
   if (measuring) {
