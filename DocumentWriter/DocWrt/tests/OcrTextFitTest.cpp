@@ -392,7 +392,8 @@ TEST_F(OcrTextFitTest, FittedHeightsAreCachedAndReused) {
 }
 
 TEST_F(OcrTextFitTest, RelatedFacesAreMeasuredAndTheClosestWins) {
-  Open(DOCUMENTFORMAT_RTF);
+  // Only a PDF's text layer is measured against the page.
+  Open(DOCUMENTFORMAT_PDF);
   std::vector<std::string> names(14, "DejaVu Sans");
   names[10] = "DejaVu Sans Mono";
   table_ = FontTable(names);
@@ -410,6 +411,28 @@ TEST_F(OcrTextFitTest, RelatedFacesAreMeasuredAndTheClosestWins) {
   EXPECT_EQ(0, OcrPickFontVariant(engine_, 1, rect, text, fonts, 0, &ctx_, 1));
   EXPECT_STREQ("DejaVu Sans", ctx_.font.lfFaceName);
   EXPECT_EQ(5, OcrPickFontVariant(engine_, 1, rect, text, fonts, 5, &ctx_, 1));
+}
+
+TEST_F(OcrTextFitTest, LaidOutDocumentsKeepTheStandardFaceOfTheStyle) {
+  // Readers lay these out again: a related face this machine happens to
+  // have would fit the page here and nowhere else.
+  for (int format : {DOCUMENTFORMAT_RTF, DOCUMENTFORMAT_DOCX, DOCUMENTFORMAT_HTML}) {
+    SCOPED_TRACE(format);
+    Open(format);
+    std::vector<std::string> names(14, "Arial");
+    names[10] = "DejaVu Sans Mono";
+    names[6] = "PT Sans Narrow";
+    table_ = FontTable(names);
+    OcrFontTable fonts = {table_.data(), 14};
+    ctx_.font.lfHeight = -40;
+    const wchar_t* text = L"illicit";
+    VK_RECT rect = {0, 0, Total(text, -40, "DejaVu Sans Mono"), 50};
+    EXPECT_EQ(0, OcrPickFontVariant(engine_, 1, rect, text, fonts, 0, &ctx_, 1));
+    EXPECT_STREQ("Arial", ctx_.font.lfFaceName);
+    V_DocWriterFinishA(writer_);
+    writer_ = nullptr;
+    DocWriter_SetWriterRow(format_, nullptr);
+  }
 }
 
 TEST_F(OcrTextFitTest, HandwritingRunsGoToTheOrganiserInArial) {
