@@ -133,6 +133,9 @@ int OcrPickFontVariant(vkdrw::Engine* engine, int engineType, const VK_RECT& rec
   // every reader maps (the related faces are whatever this machine has).
   if (b % kFontGroup > 3 || c->imageOverText || c->cameraPages || c->format != DOCUMENTFORMAT_PDF) {
     OcrSetFaceFromTable(fonts, b, &c->font);
+    // A fixed-pitch face goes by the monospace name every reader maps.
+    if (c->format != DOCUMENTFORMAT_PDF && std::strstr(c->font.lfFaceName, "Mono"))
+      std::strcpy(c->font.lfFaceName, "Courier New");
     return b;
   }
   // Ties go to b, then b + 10, then b + 6.

@@ -19,6 +19,11 @@ namespace {
 enum : uint32_t { kEndOfLine = 1, kEndOfZone = 8, kBreaks = 0x3F, kScripts = 0xC0 };
 constexpr uint32_t kVotedStyles[] = {0x1, 0x2, 0x4, 0x100};  // bold, italic, underline, strike-out
 
+// A line of at least this many words, this share of whose letters (as a
+// fraction) lie in words of one look, takes that look throughout.
+constexpr size_t kLineLookWords = 4;
+constexpr size_t kLineLookShare[2] = {3, 4};
+
 struct Span {
   uint32_t first, last;  // inclusive
 };
@@ -67,6 +72,20 @@ struct LineVotes {
   std::vector<std::vector<uint32_t>> voters;
 };
 
+// The recogniser misses a slant or weight on whole words now and then; a
+// line whose words nearly all carry it has it throughout.
+void SettleLineLook(OcrCharacterRecord* c, const LineVotes& line, uint32_t bit) {
+  size_t words = 0, letters = 0, marked = 0;
+  for (size_t w = 0; w < line.words.size(); ++w) {
+    if (line.voters[w].empty()) continue;
+    ++words;
+    letters += line.voters[w].size();
+    if (c[line.voters[w][0]].FontStyles & bit) marked += line.voters[w].size();
+  }
+  if (words < kLineLookWords || marked * kLineLookShare[1] < letters * kLineLookShare[0] || marked == letters) return;
+  for (const Span& span : line.words) SetBit(c, span.first, span.last, bit, true);
+}
+
 void SettleStyles(OcrCharacterRecord* c, const LineVotes& line) {
   for (uint32_t bit : kVotedStyles) {
     std::vector<int> on(line.words.size(), 0);
@@ -98,6 +117,7 @@ void SettleStyles(OcrCharacterRecord* c, const LineVotes& line) {
       }
       SetBit(c, span.first, span.last, bit, set);
     }
+    if (bit & 0x3) SettleLineLook(c, line, bit);
   }
 }
 

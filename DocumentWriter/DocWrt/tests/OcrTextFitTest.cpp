@@ -429,6 +429,12 @@ TEST_F(OcrTextFitTest, LaidOutDocumentsKeepTheStandardFaceOfTheStyle) {
     VK_RECT rect = {0, 0, Total(text, -40, "DejaVu Sans Mono"), 50};
     EXPECT_EQ(0, OcrPickFontVariant(engine_, 1, rect, text, fonts, 0, &ctx_, 1));
     EXPECT_STREQ("Arial", ctx_.font.lfFaceName);
+    // A fixed-pitch face of the set goes by the standard monospace name.
+    names[3] = "Roboto Mono";
+    table_ = FontTable(names);
+    fonts.names = table_.data();
+    EXPECT_EQ(3, OcrPickFontVariant(engine_, 1, rect, text, fonts, 3, &ctx_, 1));
+    EXPECT_STREQ("Courier New", ctx_.font.lfFaceName);
     V_DocWriterFinishA(writer_);
     writer_ = nullptr;
     DocWriter_SetWriterRow(format_, nullptr);

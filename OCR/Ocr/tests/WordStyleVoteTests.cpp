@@ -87,6 +87,13 @@ const StyleCase kStyleCases[] = {
     {"TwoChangesAreNoise", {{L"Methodism", "101111101"}}, "111111111"},
     {"UnderlinesNeverPartAWord", {{L"brochures", "000044444"}}, "444444444"},
     {"StrikeOutByMajority", {{L"void", "8880"}}, "8888"},
+    {"ALineNearlyAllItalicIsItalicThroughout",
+     {{L"one", "222"}, {L"two", "222"}, {L"three", "22222"}, {L"four", "2222"}, {L"up", "00"}},
+     "222 222 22222 2222 22"},
+    {"AShortLineKeepsItsLooks", {{L"one", "222"}, {L"two", "222"}, {L"up", "00"}}, "222 222 00"},
+    {"ALineOfUnderlinesKeepsItsPlainWord",
+     {{L"one", "444"}, {L"two", "444"}, {L"three", "44444"}, {L"four", "4444"}, {L"up", "00"}},
+     "444 444 44444 4444 00"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WordStyleVotes, ::testing::ValuesIn(kStyleCases),
