@@ -235,8 +235,9 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
       // between words come to about a third of it.
       // Recognised runs say it themselves.
       const double height = std::abs(it.Font.lfHeight) * 72.0 / s.yResolution;
-      if (Recognised(it, *next))
-        s.spaceNeeded = (it.nUser2 & kDocWriterRunEndsWord) != 0;
+      const int join = Recognised(it, *next) ? DocWriter_RunJoin(it.nUser2) : -1;
+      if (join >= 0)
+        s.spaceNeeded = join == 1;
       else
         s.spaceNeeded = next->dX - ItemEnd(it) >= 0.2 * height;
     }
@@ -469,7 +470,7 @@ int Docx_AddText(void* data, const wchar_t* text, LOGFONT* font, const char*, LO
     TxtOrgItem item;
     std::memset(&item, 0, sizeof item);
     item.bEndsLine = (textFlags & 1) ? 1 : 0;
-    item.nUser2 = (textFlags & 4) ? (4 | (textFlags & kDocWriterRunEndsWord)) : 0;
+    item.nUser2 = (textFlags & 4) ? (4 | (textFlags & (kDocWriterRunEndsWord | kDocWriterRunInWord))) : 0;
     const double rx = s->xResolution, ry = s->yResolution;
     if (s->measure) {
       LineMetrics m = FontLineMetrics(*s, *font);

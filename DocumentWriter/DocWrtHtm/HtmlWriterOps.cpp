@@ -90,9 +90,10 @@ LOGFONT InHundredths(const HtmlWriterState* s, const LOGFONT& font) {
 }
 
 // Recognised runs of one line (their baselines within a quarter of the
-// smaller height) go out as one element.
+// smaller height) go out as one element; a run that ends its zone's line
+// keeps its own place.
 bool SameRecognisedLine(const TxtOrgItem& a, const TxtOrgItem& b) {
-  if (a.nUser3 != 4 || b.nUser3 != 4 || b.dX < a.dX) return false;
+  if (a.nUser3 != 4 || b.nUser3 != 4 || b.dX < a.dX || DocWriter_RunJoin(a.nUser2) < 0) return false;
   const int32_t height = std::min(std::abs(a.Font.lfHeight), std::abs(b.Font.lfHeight));
   return std::abs(a.nLineY - b.nLineY) <= std::max(3, height / 4);
 }
@@ -122,7 +123,7 @@ int FlushPage(HtmlWriterState* s) {
       top = std::min(top, items[k].dY);
     }
     for (size_t k = i; k < end; ++k)
-      runs.push_back({items[k].pszText, &fonts[k - i], &items[k].Pen, (items[k].nUser2 & kDocWriterRunEndsWord) != 0});
+      runs.push_back({items[k].pszText, &fonts[k - i], &items[k].Pen, DocWriter_RunJoin(items[k].nUser2) == 1});
     st = end - i == 1 ? s->engine->WriteText(items[i].pszText, {static_cast<float>(items[i].dX), static_cast<float>(top)},
                                              &fonts[0], &items[i].Pen, nullptr)
                       : s->engine->WriteTextLine(runs.data(), runs.size(),
@@ -315,7 +316,7 @@ int HtmlWriter_Text(void* data, const wchar_t* text, LOGFONT* font, const char* 
     std::memset(&item, 0, sizeof item);
     if (flags & 4) {
       item.nUser3 = 4;
-      item.nUser2 = flags & kDocWriterRunEndsWord;
+      item.nUser2 = flags & (kDocWriterRunEndsWord | kDocWriterRunInWord);
     }
     item.pszText = TxtOrg::NewText(text);
     if (!item.pszText) return VK_ERR_NO_MEMORY;

@@ -303,8 +303,8 @@ int XlsText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*
       if (s->cellUnits.size() < kMaxCellUnits) s->runs.push_back({static_cast<uint16_t>(s->cellUnits.size()), fontIndex});
       // Recognised runs of one line say whether a blank parts them; their
       // fitted widths leave gaps inside words too.
-      const bool recognised = (flags & 4) && (s->lastFlags & 4) && !otherLine;
-      const bool blank = recognised ? (s->lastFlags & kDocWriterRunEndsWord) != 0 : (gap > 0 || otherLine);
+      const int join = (flags & 4) && (s->lastFlags & 4) && !otherLine ? DocWriter_RunJoin(s->lastFlags) : -1;
+      const bool blank = join >= 0 ? join == 1 : (gap > 0 || otherLine);
       if (blank && s->lastChar != L' ' && text[0] != L' ') {
         s->cellText += L' ';
         s->cellUnits.push_back(0x20);

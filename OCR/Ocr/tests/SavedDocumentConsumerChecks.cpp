@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -231,4 +232,89 @@ TEST(SavedDocumentConsumers, LibreOfficePopplerAndChromiumReadOurText) {
   if (!getenv("SAVED_CONSUMERS_KEEP")) RunCommand("rm -rf " + folder, &code);
   else printf("kept in %s\n", folder.c_str());
   if (!anyConsumer) GTEST_SKIP() << "no consumer (LibreOffice, poppler, Chromium) is installed";
+}
+
+namespace {
+
+// Left edges of the lines LibreOffice laid out, in points, from poppler's
+// word boxes.
+std::vector<double> LineLefts(const std::string& pdf) {
+  int code = 0;
+  const std::string boxes = RunCommand("pdftotext -bbox-layout " + pdf + " - 2>/dev/null", &code);
+  std::vector<double> lefts;
+  for (size_t at = boxes.find("<line xMin=\""); at != std::string::npos; at = boxes.find("<line xMin=\"", at + 1))
+    lefts.push_back(atof(boxes.c_str() + at + 12));
+  return lefts;
+}
+
+// Two paragraphs of a serif at 11 pt, 300 dpi, whose first lines start half
+// an inch right of the others.
+const char kIndentedPage[] =
+    "from PIL import Image, ImageDraw, ImageFont\n"
+    "import sys\n"
+    "im = Image.new('L', (2550, 1100), 255)\n"
+    "d = ImageDraw.Draw(im)\n"
+    "f = ImageFont.truetype('/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf', 46)\n"
+    "paras = [['The harbour office counted the cargo of every ship that came in,',\n"
+    "          'and the clerks wrote the figures into ledgers bound in red cloth',\n"
+    "          'until the autumn storms closed the port for the winter.'],\n"
+    "         ['In the spring the ships returned with timber, grain and salt,',\n"
+    "          'and the office opened its doors again to the merchants.']]\n"
+    "y = 150\n"
+    "for p in paras:\n"
+    "    for i, line in enumerate(p):\n"
+    "        d.text((300 + (150 if i == 0 else 0), y), line, font=f, fill=0)\n"
+    "        y += 62\n"
+    "    y += 60\n"
+    "im.save(sys.argv[1], dpi=(300, 300))\n";
+
+}  // namespace
+
+TEST(SavedDocumentConsumers, IndentedFirstLinesStayIndentedInLibreOffice) {
+  if (!Have("soffice") || !Have("pdftotext")) GTEST_SKIP() << "LibreOffice or poppler is not installed";
+  if (access("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", R_OK) != 0 ||
+      system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the page needs python3-pil and fonts-liberation2";
+  char pattern[] = "/tmp/savedindents-XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const std::string folder = pattern;
+  {
+    std::ofstream script(folder + "/page.py");
+    script << kIndentedPage;
+  }
+  int code = 0;
+  const std::string made = RunCommand("/usr/bin/python3 " + folder + "/page.py " + folder + "/page.png", &code);
+  ASSERT_EQ(code, 0) << made;
+  OcrTestEngine engine;
+  VKOCRDOCUMENTMANAGER manager = nullptr;
+  ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine.engine, &manager), 1);
+  BITMAPHANDLE bitmap;
+  memset(&bitmap, 0, sizeof(bitmap));
+  ASSERT_EQ(V_LoadBitmapA((folder + "/page.png").c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr),
+            1);
+  bitmap.XResolution = bitmap.YResolution = 300;
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+  VKOCRDOCUMENT document = nullptr;
+  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager, &document, 1, nullptr), 1);
+  const int32_t added = V_OcrDocument_AddPage(document, page);
+  if (added != 1) V_OcrPage_Destroy(page);
+  ASSERT_EQ(added, 1);
+  EXPECT_EQ(V_OcrDocument_SaveA(document, (folder + "/page.docx").c_str(), 8, nullptr, nullptr), 1);
+  EXPECT_EQ(V_OcrDocument_SaveA(document, (folder + "/page-rtf.rtf").c_str(), 3, nullptr, nullptr), 1);
+  V_OcrDocument_Destroy(document);
+  RunCommand("soffice -env:UserInstallation=file://" + folder + "/profile --headless --norestore --convert-to pdf "
+             "--outdir " + folder + " " + folder + "/page.docx " + folder + "/page-rtf.rtf",
+             &code);
+  for (const char* laidOut : {"page", "page-rtf"}) {
+    SCOPED_TRACE(laidOut);
+    const std::vector<double> lefts = LineLefts(folder + "/" + laidOut + ".pdf");
+    ASSERT_EQ(lefts.size(), 5u);
+    // Half an inch is 36 pt; the other lines share the text's left edge.
+    for (size_t first : {size_t{0}, size_t{3}}) EXPECT_NEAR(lefts[first] - lefts[first + 1], 36, 6);
+    EXPECT_NEAR(lefts[2], lefts[1], 4);
+    EXPECT_NEAR(lefts[4], lefts[1], 4);
+  }
+  if (!getenv("SAVED_CONSUMERS_KEEP")) RunCommand("rm -rf " + folder, &code);
 }
