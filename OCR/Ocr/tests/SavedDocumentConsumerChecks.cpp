@@ -138,6 +138,23 @@ const ConsumerPage kPages[] = {
     {"{\"kind\":\"styled\",\"font\":\"liberation-sans\",\"dpi\":300,\"page_in\":[8.5,6.0]}", 4},
 };
 
+// A 300-dpi page image recognised and put in a document of its own.
+void Recognise(OcrTestEngine& engine, const std::string& png, VKOCRDOCUMENT* document) {
+  VKOCRDOCUMENTMANAGER manager = nullptr;
+  ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine.engine, &manager), 1);
+  BITMAPHANDLE bitmap;
+  memset(&bitmap, 0, sizeof(bitmap));
+  ASSERT_EQ(V_LoadBitmapA(png.c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr), 1);
+  bitmap.XResolution = bitmap.YResolution = 300;
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);  // the page takes it
+  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager, document, 1, nullptr), 1);
+  const int32_t added = V_OcrDocument_AddPage(*document, page);
+  if (added != 1) V_OcrPage_Destroy(page);
+  ASSERT_EQ(added, 1);
+}
+
 std::string Tool() { return std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocrtruth/truth.py"; }
 
 }  // namespace
@@ -149,8 +166,6 @@ TEST(SavedDocumentConsumers, LibreOfficePopplerAndChromiumReadOurText) {
   ASSERT_TRUE(mkdtemp(pattern));
   const std::string folder = pattern;
   OcrTestEngine engine;
-  VKOCRDOCUMENTMANAGER manager = nullptr;
-  ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine.engine, &manager), 1);
   std::vector<std::string> bases;
   for (const ConsumerPage& p : kPages) {
     SCOPED_TRACE(p.design);
@@ -160,18 +175,8 @@ TEST(SavedDocumentConsumers, LibreOfficePopplerAndChromiumReadOurText) {
                                             " --out " + base + " --design '" + p.design + "'",
                                         &code);
     ASSERT_EQ(code, 0) << made;
-    BITMAPHANDLE bitmap;
-    memset(&bitmap, 0, sizeof(bitmap));
-    ASSERT_EQ(V_LoadBitmapA((base + ".png").c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr), 1);
-    bitmap.XResolution = bitmap.YResolution = 300;
-    VKOCRPAGE page = nullptr;
-    ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);  // the page takes it
-    ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
     VKOCRDOCUMENT document = nullptr;
-    ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager, &document, 1, nullptr), 1);
-    const int32_t added = V_OcrDocument_AddPage(document, page);
-    if (added != 1) V_OcrPage_Destroy(page);
-    ASSERT_EQ(added, 1);
+    ASSERT_NO_FATAL_FAILURE(Recognise(engine, base + ".png", &document));
     // The RTF gets a name of its own: LibreOffice names its PDF after it.
     const std::pair<std::string, int32_t> formats[] = {
         {".txt", 5}, {".docx", 8}, {"-rtf.rtf", 3}, {".html", 4}, {".pdf", 1}};
@@ -286,21 +291,8 @@ TEST(SavedDocumentConsumers, IndentedFirstLinesStayIndentedInLibreOffice) {
   const std::string made = RunCommand("/usr/bin/python3 " + folder + "/page.py " + folder + "/page.png", &code);
   ASSERT_EQ(code, 0) << made;
   OcrTestEngine engine;
-  VKOCRDOCUMENTMANAGER manager = nullptr;
-  ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine.engine, &manager), 1);
-  BITMAPHANDLE bitmap;
-  memset(&bitmap, 0, sizeof(bitmap));
-  ASSERT_EQ(V_LoadBitmapA((folder + "/page.png").c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr),
-            1);
-  bitmap.XResolution = bitmap.YResolution = 300;
-  VKOCRPAGE page = nullptr;
-  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
-  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
   VKOCRDOCUMENT document = nullptr;
-  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager, &document, 1, nullptr), 1);
-  const int32_t added = V_OcrDocument_AddPage(document, page);
-  if (added != 1) V_OcrPage_Destroy(page);
-  ASSERT_EQ(added, 1);
+  ASSERT_NO_FATAL_FAILURE(Recognise(engine, folder + "/page.png", &document));
   EXPECT_EQ(V_OcrDocument_SaveA(document, (folder + "/page.docx").c_str(), 8, nullptr, nullptr), 1);
   EXPECT_EQ(V_OcrDocument_SaveA(document, (folder + "/page-rtf.rtf").c_str(), 3, nullptr, nullptr), 1);
   V_OcrDocument_Destroy(document);
