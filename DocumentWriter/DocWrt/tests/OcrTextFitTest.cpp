@@ -287,7 +287,9 @@ TEST_F(OcrTextFitTest, PdfShortRunKeepsTheHeightOfItsSizeAndIsStretched) {
     ASSERT_EQ(2u, texts_.size());
     EXPECT_EQ(40, texts_[0].font.lfHeight);
     if (format == DOCUMENTFORMAT_RTF) {
-      EXPECT_GT(texts_[1].font.lfHeight, 60);
+      // The line's height too, so that the line reads in one size; no
+      // stretch: the reader lays the letter out.
+      EXPECT_EQ(40, texts_[1].font.lfHeight);
       EXPECT_EQ(0, texts_[1].flags & 8);
       continue;
     }
