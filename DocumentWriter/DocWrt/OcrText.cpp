@@ -123,6 +123,8 @@ struct TextPass {
     VK_RECT r = DocWriter_ScaleRect(runRect, xScale, yScale);
     uint32_t flags = 4;
     if (last.Positions & (2u | 8u | 0x20u)) flags |= 1;
+    if ((last.Positions & 4u) && !EndsLineOrZone(last)) flags |= kDocWriterRunEndsWord;
+    if ((last.Positions & 0xFu) == 0) flags |= kDocWriterRunInWord;
     if (vertical) flags |= 2;
     if (ctx.handwriting && lastRunOfZone) flags |= 0x10;
     ctx.runFlags = flags;

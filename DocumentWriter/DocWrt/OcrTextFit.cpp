@@ -128,8 +128,14 @@ void OcrFontCacheSet(OcrFitCache* caches, uint32_t cacheCount, int fontIndex, in
 
 int OcrPickFontVariant(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, const wchar_t* text,
                        const OcrFontTable& fonts, int b, OcrTextContext* c, int horizontal) {
-  if (b % kFontGroup > 3 || c->imageOverText || c->cameraPages) {
+  // Only the text layer of a PDF is measured against the page; documents
+  // that readers lay out again keep the standard face of the style, which
+  // every reader maps (the related faces are whatever this machine has).
+  if (b % kFontGroup > 3 || c->imageOverText || c->cameraPages || c->format != DOCUMENTFORMAT_PDF) {
     OcrSetFaceFromTable(fonts, b, &c->font);
+    // A fixed-pitch face goes by the monospace name every reader maps.
+    if (c->format != DOCUMENTFORMAT_PDF && std::strstr(c->font.lfFaceName, "Mono"))
+      std::strcpy(c->font.lfFaceName, "Courier New");
     return b;
   }
   // Ties go to b, then b + 10, then b + 6.
@@ -175,6 +181,9 @@ constexpr size_t kOcrShortRun = 4;
 // How far a short run's own fit may lie from its line's height. Text
 // extraction already parts words whose heights differ by a few percent.
 constexpr double kOcrLineHeightSlack = 1.02;
+
+// The same for documents that readers lay out again: a word or two.
+constexpr size_t kOcrShortLaidOutRun = 9;
 
 // Characters measured while fitting one run, summed over its steps.
 constexpr size_t kOcrFitMeasureBudget = 50000;
@@ -344,6 +353,27 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
           height = fitted;
         }
       }
+    }
+  }
+
+  // Documents that readers lay out again: a run of a few letters (a word in
+  // another look) fits its extent at a height of its own, and the line
+  // would read in two sizes. It keeps the height of the latest run of its
+  // size that had width enough to tell.
+  if (format != DOCUMENTFORMAT_PDF && format != DOCUMENTFORMAT_TEXT && format != DOCUMENTFORMAT_SVG && horizontal &&
+      !c->handwriting && !c->narrow) {
+    if (n > kOcrShortLaidOutRun) {
+      if (!OneCharacterRepeated(text, n)) {
+        c->steadyKey = sizeKey;
+        c->steadyHeight = height;
+      }
+    } else if (c->steadyHeight != 0 && c->steadyKey == sizeKey && height != c->steadyHeight) {
+      height = c->steadyHeight;
+      Measurement at = Measure(engine, engineType, rect, text, c->font, horizontal, format, ints.data(), doubles.data(),
+                               startX);
+      d = at.d;
+      total = at.total;
+      xPrime = at.x;
     }
   }
 

@@ -9,6 +9,20 @@
 #include "vkdocwrt.h"
 
 #pragma pack(push, 1)
+// Text flags of a recognised run (beside 1 paragraph end, 2 vertical, 4
+// recognised, 8 scaled): its last letter ends a word and the line goes on,
+// so one blank follows it; or its last letter and the next run's first are
+// one word (a change of look inside the word). With neither the run ends
+// its line or zone.
+constexpr int kDocWriterRunEndsWord = 0x20;
+constexpr int kDocWriterRunInWord = 0x40;
+
+// How a recognised run meets the next on its line: 1 with a blank, 0 with
+// nothing, -1 unknown (the page's gap decides).
+inline int DocWriter_RunJoin(int flags) {
+  return (flags & kDocWriterRunInWord) ? 0 : (flags & kDocWriterRunEndsWord) ? 1 : -1;
+}
+
 struct TxtOrgItem {
   double dX;
   double dY;

@@ -143,6 +143,12 @@ bool TextEndsInBlank(const wchar_t* text) {
   return n > 0 && (text[n - 1] == L' ' || text[n - 1] == L'\t');
 }
 
+bool Recognised(const TxtOrgItem& a, const TxtOrgItem& b) { return (a.nUser2 & 4) && (b.nUser2 & 4); }
+
+// Blanks' worth of room between two recognised runs of a line that is set
+// with a tab: columns inside one zone, not the gaps of a justified line.
+constexpr double kDocxTabBlanks = 6;
+
 int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
   const int mode = s.framed ? 1 : 2;
   std::vector<TxtOrgItem> items(org.Count);
@@ -161,7 +167,12 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
       int count = 0;
       for (size_t k = i; k < n && count < 256; ++k) {
         double stop = items[k].dX;
-        if (k > i) {
+        if (k > i && Recognised(items[k - 1], items[k])) {
+          // Recognised runs of a line are words in different looks: a tab
+          // only where the line leaves a column's worth of room.
+          const TxtOrgItem& p = items[k - 1];
+          stop = items[k].dX - ItemEnd(p) > kDocxTabBlanks * items[k].dMaxGap ? items[k].dX : 0;
+        } else if (k > i) {
           const TxtOrgItem& p = items[k - 1];
           const TxtOrgItem* successor = k + 1 < n ? &items[k + 1] : nullptr;
           if (p.dX + p.dWidth + 1.5 > items[k].dX && successor && successor->dY - items[k].dY <= 5)
@@ -222,8 +233,13 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
       // word whose letters were read in two looks stays one word.
       // The gaps inside a word stay under a fifth of the letters' height, those
       // between words come to about a third of it.
+      // Recognised runs say it themselves.
       const double height = std::abs(it.Font.lfHeight) * 72.0 / s.yResolution;
-      s.spaceNeeded = next->dX - ItemEnd(it) >= 0.2 * height;
+      const int join = Recognised(it, *next) ? DocWriter_RunJoin(it.nUser2) : -1;
+      if (join >= 0)
+        s.spaceNeeded = join == 1;
+      else
+        s.spaceNeeded = next->dX - ItemEnd(it) >= 0.2 * height;
     }
     if (next) runningEnd = newBlock ? next->dX + next->dWidth : runningEnd + next->dWidth;
     blockStart = newBlock;
@@ -232,7 +248,8 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
       gapFlag = 1;
     } else {
       paragraphStarts = !s.flowOpen;
-      gapFlag = next && next->dX - ItemEnd(it) > next->dMaxGap;
+      const double room = next && Recognised(it, *next) ? kDocxTabBlanks : 1;
+      gapFlag = next && next->dX - ItemEnd(it) > room * next->dMaxGap;
     }
   }
   return VK_SUCCESS;
@@ -453,7 +470,7 @@ int Docx_AddText(void* data, const wchar_t* text, LOGFONT* font, const char*, LO
     TxtOrgItem item;
     std::memset(&item, 0, sizeof item);
     item.bEndsLine = (textFlags & 1) ? 1 : 0;
-    item.nUser2 = (textFlags & 4) ? 4 : 0;
+    item.nUser2 = (textFlags & 4) ? (4 | (textFlags & (kDocWriterRunEndsWord | kDocWriterRunInWord))) : 0;
     const double rx = s->xResolution, ry = s->yResolution;
     if (s->measure) {
       LineMetrics m = FontLineMetrics(*s, *font);

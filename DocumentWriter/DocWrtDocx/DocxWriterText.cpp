@@ -249,6 +249,9 @@ int FlowGrouped(DocxWriterState& s, LineRecord& l, int nextBaseline, double next
       GroupedSpacing(s, pp, l.baseline, nextBaseline, l.descent, l.font, false, l.y, nextY, l.pitch, true);
     s.paragraphStarted = 1;
     s.flowOpen = 1;
+    // A first line that starts right of the text's left edge is indented
+    // as such; the lines after it start at the edge or tab to their place.
+    if (m - s.marginLeft > 5) pp.firstLine = Trunc(ToTwips(s, m - s.marginLeft) + 0.5);
     if (l.tabs && l.tabCount > 0) {
       long long previous = 0;
       for (int i = 0; i < l.tabCount; ++i) {

@@ -232,6 +232,12 @@ int MyVML::WriteText(const wchar_t* text, HtmlPointF position, const LOGFONT* fo
   else
     std::snprintf(head, sizeof head, "<div style=\"top:%.2fpt;left:%.2fpt;\">", top, position.x);
   Out(head);
+  OutRunText(text, font, noLink);
+  Out("</div>\r\n");
+  return 1;
+}
+
+void MyVML::OutRunText(const wchar_t* text, const LOGFONT* font, const int* noLink) {
   const wchar_t* p = text;
   while (*p == L' ') {
     Out("&#160;");
@@ -247,6 +253,36 @@ int MyVML::WriteText(const wchar_t* text, HtmlPointF position, const LOGFONT* fo
     WriteLinkedText(rest);
   else
     OutChars(rest.data(), rest.size(), true);
+}
+
+int MyVML::WriteTextLine(const HtmlTextRun* runs, size_t count, HtmlPointF position) {
+  if (!open_) return VK_ERR_NO_OUTPUT;
+  if (!runs || count == 0) return VK_ERR_INVALID_PARAMETER;
+  for (size_t i = 0; i < count; ++i)
+    if (!runs[i].text || !runs[i].font) return VK_ERR_INVALID_PARAMETER;
+  if (count == 1) return WriteText(runs[0].text, position, runs[0].font, runs[0].colourRecord, nullptr);
+  if (!options_.text) return 1;
+  float top = static_cast<float>(pageTop_) + position.y;
+  RaiseBottom(top);
+  char head[160];
+  std::snprintf(head, sizeof head, "<div style=\"top:%.2fpt;left:%.2fpt;\">", top, position.x);
+  Out(head);
+  for (size_t i = 0; i < count; ++i) {
+    const HtmlTextRun& run = runs[i];
+    if (ShouldEmbedFont(run.font)) AddFontUse(run.font, run.text);
+    uint32_t colour = 0;
+    if (run.colourRecord) std::memcpy(&colour, static_cast<const uint8_t*>(run.colourRecord) + 12, 4);
+    const int style = FindStyle(run.font, colour);
+    if (style >= 0) {
+      std::snprintf(head, sizeof head, "<span class=\"class%d\">", style);
+      Out(head);
+    } else {
+      Out("<span>");
+    }
+    OutRunText(run.text, run.font, nullptr);
+    Out("</span>");
+    if (run.blankAfter && i + 1 < count) Out(" ");
+  }
   Out("</div>\r\n");
   return 1;
 }

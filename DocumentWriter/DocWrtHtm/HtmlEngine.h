@@ -60,6 +60,15 @@ struct HtmlPointF {
   float x, y;
 };
 
+// One look of a line's text: font height in hundredths of a point; the
+// colour record's fourth word is the colour; a blank follows when asked.
+struct HtmlTextRun {
+  const wchar_t* text;
+  const LOGFONT* font;
+  const void* colourRecord;
+  bool blankAfter;
+};
+
 class MyVML : public VML {
  public:
   MyVML();
@@ -72,6 +81,9 @@ class MyVML : public VML {
   // font: height in hundredths of a point; colour record's fourth word is the colour.
   int WriteText(const wchar_t* text, HtmlPointF position, const LOGFONT* font, const void* colourRecord,
                 const int* noLink);
+  // A line of several looks as one positioned element, so that a browser
+  // reads it as one line and lays its words out without gaps or overlaps.
+  int WriteTextLine(const HtmlTextRun* runs, size_t count, HtmlPointF position);
   int EndDocument();
 
   int DrawBitmap(HtmlPointF topLeft, HtmlPointF bottomRight, BITMAPHANDLE* bitmap);
@@ -114,6 +126,7 @@ class MyVML : public VML {
   void OutEscaped(const std::string& utf8);
   void FlushOutput();
   void WriteLinkedText(const std::wstring& text);
+  void OutRunText(const wchar_t* text, const LOGFONT* font, const int* noLink);
   void WriteLink(const std::wstring& text, size_t plainStart, size_t linkStart, size_t linkEnd, bool mail, bool www);
   int FindStyle(const LOGFONT* font, uint32_t colour);
   std::string StyleRules(const std::string& fontFaces);

@@ -6,6 +6,9 @@
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
+#include <algorithm>
+#include <cstdlib>
 
 #include "DocWrt/TxtOrg.h"
 #include "DocWrt/WriterFunctionTable.h"
@@ -86,18 +89,47 @@ LOGFONT InHundredths(const HtmlWriterState* s, const LOGFONT& font) {
   return copy;
 }
 
+// Recognised runs of one line (their baselines within a quarter of the
+// smaller height) go out as one element; a run that ends its zone's line
+// keeps its own place.
+bool SameRecognisedLine(const TxtOrgItem& a, const TxtOrgItem& b) {
+  if (a.nUser3 != 4 || b.nUser3 != 4 || b.dX < a.dX || DocWriter_RunJoin(a.nUser2) < 0) return false;
+  const int32_t height = std::min(std::abs(a.Font.lfHeight), std::abs(b.Font.lfHeight));
+  return std::abs(a.nLineY - b.nLineY) <= std::max(3, height / 4);
+}
+
 int FlushPage(HtmlWriterState* s) {
   int st = s->page.Organize();
   if (st != VK_SUCCESS) return st;
+  std::vector<TxtOrgItem> items;
+  items.reserve(s->page.Count);
   for (uint32_t i = 0; i < s->page.Count; ++i) {
     TxtOrgItem item;
     st = s->page.CheckTempFontItem(i, &item);
     if (st != VK_SUCCESS) return st;
     if (!item.pszText || !*item.pszText) continue;
-    LOGFONT font = InHundredths(s, item.Font);
-    st = s->engine->WriteText(item.pszText, {static_cast<float>(item.dX), static_cast<float>(item.dY)}, &font,
-                              &item.Pen, nullptr);
+    items.push_back(item);
+  }
+  std::vector<LOGFONT> fonts;
+  std::vector<HtmlTextRun> runs;
+  for (size_t i = 0; i < items.size();) {
+    size_t end = i + 1;
+    while (end < items.size() && SameRecognisedLine(items[end - 1], items[end])) ++end;
+    fonts.clear();
+    runs.clear();
+    double top = items[i].dY;
+    for (size_t k = i; k < end; ++k) {
+      fonts.push_back(InHundredths(s, items[k].Font));
+      top = std::min(top, items[k].dY);
+    }
+    for (size_t k = i; k < end; ++k)
+      runs.push_back({items[k].pszText, &fonts[k - i], &items[k].Pen, DocWriter_RunJoin(items[k].nUser2) == 1});
+    st = end - i == 1 ? s->engine->WriteText(items[i].pszText, {static_cast<float>(items[i].dX), static_cast<float>(top)},
+                                             &fonts[0], &items[i].Pen, nullptr)
+                      : s->engine->WriteTextLine(runs.data(), runs.size(),
+                                             {static_cast<float>(items[i].dX), static_cast<float>(top)});
     if (st != 1) return st;
+    i = end;
   }
   return 1;
 }
@@ -277,13 +309,17 @@ int HtmlWriter_Pie(void* data, const VK_POINT* centre, uint32_t radius, const LO
 
 int HtmlWriter_Text(void* data, const wchar_t* text, LOGFONT* font, const char* faceName, LOGPEN* pen,
                     LOGBRUSH* brush, double*, double x, double y, double width, double maxGap, double, double,
-                    int alignment, int, int) {
+                    int alignment, int, int flags) {
   HtmlWriterState* s = StateOf(data);
   if (!s || !text || !font) return VK_ERR_INVALID_PARAMETER;
   if (!*text) return 1;
   return Guard([&]() -> int {
     TxtOrgItem item;
     std::memset(&item, 0, sizeof item);
+    if (flags & 4) {
+      item.nUser3 = 4;
+      item.nUser2 = flags & (kDocWriterRunEndsWord | kDocWriterRunInWord);
+    }
     item.pszText = TxtOrg::NewText(text);
     if (!item.pszText) return VK_ERR_NO_MEMORY;
     int ascent = Ascent(s, font);

@@ -159,6 +159,40 @@ int WriteFramedPage(RtfWriterState* s) {
   return status;
 }
 
+// Blanks' worth of gap between two recognised words of a line that is kept
+// as a tab: columns inside one zone, not the gaps of a justified line.
+constexpr int kRtfTabSpaces = 6;
+
+// Where the next line of the recognised paragraph that starts at item
+// first begins, when it begins left of the first line (an indented first
+// line); -1 when the paragraph has one line or the next begins no further left.
+double ContinuationX(RtfWriterState* s, uint32_t first) {
+  TxtOrgItem start, item, next;
+  if (s->horizontal.CheckTempFontItem(first, &start) != VK_SUCCESS || start.nUser3 != 4) return -1;
+  item = start;
+  for (uint32_t k = first + 1; k < s->horizontal.Count; ++k) {
+    if (s->horizontal.CheckTempFontItem(k, &next) != VK_SUCCESS || next.nUser3 != 4) return -1;
+    if (std::abs(next.nLineY - item.nLineY) > 3) {
+      if (item.nUser2 & 1) return -1;  // the paragraph ends with its first line
+      return next.dX < start.dX ? next.dX : -1;
+    }
+    item = next;
+  }
+  return -1;
+}
+
+// A paragraph's indents: its lines from the left of its second line, its
+// first line indented as far as the page shows.
+void Indents(RtfWriterState* s, uint32_t first, double x, RtfParaProps* para) {
+  const double continuation = ContinuationX(s, first);
+  if (continuation < 0) {
+    para->leftIndent = static_cast<int32_t>(x * 20);
+    return;
+  }
+  para->leftIndent = static_cast<int32_t>(continuation * 20);
+  para->firstIndent = static_cast<int32_t>((x - continuation) * 20);
+}
+
 int WriteFlowPage(RtfWriterState* s) {
   if (s->horizontal.Count == 0) return VK_SUCCESS;
   RtfDocumentWriter* d = s->document;
@@ -167,7 +201,7 @@ int WriteFlowPage(RtfWriterState* s) {
   TxtOrgItem item;
   if ((status = s->horizontal.CheckTempFontItem(0, &item)) != VK_SUCCESS) return status;
   RtfParaProps para{};
-  para.leftIndent = static_cast<int32_t>(item.dX * 20);
+  Indents(s, 0, item.dX, &para);
   para.spaceBefore = static_cast<int32_t>(std::max(static_cast<long>(item.dY * 20), 0L));
   if ((status = d->ParagraphStart(&para, true)) != VK_SUCCESS) return status;
   double lineStart = item.dX;
@@ -190,7 +224,13 @@ int WriteFlowPage(RtfWriterState* s) {
     if ((status = s->horizontal.CheckTempFontItem(i + 1, &next)) != VK_SUCCESS) return status;
     if (std::abs(next.nLineY - item.nLineY) <= 3) {
       int gap = spaceWidth > 0 ? static_cast<int>((next.dX - (item.dX + width)) / spaceWidth + 0.5) : 0;
-      if (gap > 2)
+      const int join = item.nUser3 == 4 && next.nUser3 == 4 ? DocWriter_RunJoin(item.nUser2) : -1;
+      if (join >= 0) {
+        // Recognised runs say whether a blank follows: fitted widths are no
+        // guide, and a word read in two looks stays one word.
+        if (join == 1)
+          status = gap > kRtfTabSpaces ? d->Tab(static_cast<int>(next.dX)) : d->WriteText(L" ", nullptr);
+      } else if (gap > 2)
         status = d->Tab(static_cast<int>(next.dX));
       else if (gap >= 1)
         status = d->WriteText(gap == 1 ? L" " : L"  ", nullptr);
@@ -210,7 +250,7 @@ int WriteFlowPage(RtfWriterState* s) {
         double gap = d2 - (nextFont->Ascent(s->yResolution) + font->Descent(s->yResolution));
         np.spaceBefore = static_cast<int32_t>(std::max(gap, 0.0) * 72.0 / s->yResolution * 20);
       }
-      np.leftIndent = static_cast<int32_t>(next.dX * 20);
+      Indents(s, i + 1, next.dX, &np);
       status = d->ParagraphStart(&np, false);
     }
     if (status != VK_SUCCESS) return status;
@@ -302,7 +342,7 @@ int RtfText(void* data, const wchar_t* text, LOGFONT* font, const char* faceName
   std::memset(&item, 0, sizeof item);
   if (flagsH & 4) {
     item.nUser3 = 4;
-    item.nUser2 = flagsH & 1;  // a recognised run's paragraph mark
+    item.nUser2 = flagsH & (1 | kDocWriterRunEndsWord | kDocWriterRunInWord);  // paragraph mark, word ends
   }
   const MeasureFont* measuring = s->measure ? s->fonts.Get(s->engine, *font, s->yResolution) : nullptr;
   if (measuring) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "CompoundFile.h"
+#include "DocWrt/TxtOrg.h"
 #include "DocWrt/WriterFunctionTable.h"
 #include "DocWrt/WriterSettings.h"
 #include "XlsBiff.h"
@@ -44,6 +45,7 @@ struct XlsWriterState {
   uint32_t cellRow = 0;
   double lastX = 0, lastY = 0, lastAdvance = 0;
   wchar_t lastChar = 0;
+  int lastFlags = 0;  // text flags of the cell's latest run
   std::vector<XlsRun> runs;
   uint16_t cellFont = 0;
   uint16_t cellHeight = 200;  // twips of the cell's largest font
@@ -142,6 +144,7 @@ void StartSheet(XlsWriterState* s) {
   s->cellsWritten = false;
   s->lastX = s->lastY = s->lastAdvance = 0;
   s->lastChar = 0;
+  s->lastFlags = 0;
   Bof(s->sheet, 0x0010);
   s->sheetOpen = true;
 }
@@ -279,7 +282,7 @@ int XlsBeginPage(void* data, DOCWRTPAGEPROP* page, int xResolution, int yResolut
 }
 
 int XlsText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN* colour, LOGBRUSH*, double*, double x,
-            double y, double, double, double advanceWidth, double, int, int, int) {
+            double y, double, double, double advanceWidth, double, int, int, int flags) {
   XlsWriterState* s = Self(data);
   if (!s) return VK_ERR_INVALID_PARAMETER;
   if (!s->drawText || !text || !text[0] || !font) return VK_SUCCESS;
@@ -325,7 +328,11 @@ int XlsText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*
       s->cellHeight = std::max(s->cellHeight, xlsFont.height);  // the row holds its largest text
       double gap = x - (s->lastX + s->lastAdvance);
       if (s->cellUnits.size() < kMaxCellUnits) s->runs.push_back({static_cast<uint16_t>(s->cellUnits.size()), fontIndex});
-      if ((gap > 0 || otherLine) && s->lastChar != L' ' && text[0] != L' ') {
+      // Recognised runs of one line say whether a blank parts them; their
+      // fitted widths leave gaps inside words too.
+      const int join = (flags & 4) && (s->lastFlags & 4) && !otherLine ? DocWriter_RunJoin(s->lastFlags) : -1;
+      const bool blank = join >= 0 ? join == 1 : (gap > 0 || otherLine);
+      if (blank && s->lastChar != L' ' && text[0] != L' ') {
         s->cellText += L' ';
         s->cellUnits.push_back(0x20);
       }
@@ -336,6 +343,7 @@ int XlsText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*
     s->lastY = y;
     s->lastAdvance = advanceWidth;
     s->lastChar = text[length - 1];
+    s->lastFlags = flags;
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
   }

@@ -408,6 +408,9 @@ int32_t OcrPage_PostProcessResults(OcrPage* page, OcrPageCharactersRecord* resul
     else if (moduleType != 0) status = OcrPage_DiscardNoiseLikeZones(page, results);
   }
   if (status == 1 && fontAttributes) status = OcrPage_HarmonizeLineFontSizes(page, results, nullptr, nullptr);
+  for (uint32_t z = 0; status == 1 && fontAttributes && z < ZoneCount(page, results); ++z)
+    if (ZoneType(page, z) != OcrZoneType_Icr && !Entry(page, z)->markedBoxes)
+      status = PagesHelper_SettleWordStyles(&results->Zones[z]);
   if (status == 1 && imageType == 1) status = OcrPage_CleanIdCardCharacters(page, results);
   return status;
 }

@@ -5,6 +5,7 @@
 #ifndef VKOCR_ZONEPOSTPROCESSING_H
 #define VKOCR_ZONEPOSTPROCESSING_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vkocr.h"
@@ -102,6 +103,15 @@ int32_t PagesHelper_ComputeExactBounds(OcrPage* page, OcrPageCharactersRecord* r
 // Ground and text colours of every zone and character of the page, read
 // from the page bitmap where the processing bitmap has ground or ink.
 int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results);
+
+// Letters a word needs on each side of a change of look for the change to
+// stay inside it, and letters a word needs to keep a size other than its
+// line's.
+constexpr size_t kWordStyleSplitLetters = 4;
+constexpr size_t kLineSizeSplitLetters = 3;
+// One look per word (bold, italic, underline, strike-out by its letters'
+// majority) and one size per line, unless several letters show otherwise.
+int32_t PagesHelper_SettleWordStyles(OcrZoneCharactersRecord* list);
 
 // One line of the page as the page-wide size harmony sees it.
 struct PageLineRecord {

@@ -8,4 +8,5 @@ list(APPEND VK_OCR_EXTRA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ZonePostSteps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZoneWordChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZoneColors.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PageLineSizes.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PageLineSizes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WordStyleVotes.cpp)

@@ -9,6 +9,7 @@
 
 #include "DocWrtTestSupport.h"
 #include "OcrPage.h"
+#include "TxtOrg.h"
 #include "WriterContext.h"
 #include "vkkrn.h"
 
@@ -247,7 +248,9 @@ TEST_F(OcrBridgeTest, CharactersBecomeRunsWithFontsAndSpaces) {
     // characters' extent (their width, or their height for turned text).
     std::string turn = view == 4 ? "900" : "0";
     std::string first = view == 4 ? "14" : "13", second = view == 4 ? "25" : "15";
-    EXPECT_EQ((std::vector<std::string>{"text AB C " + first + " " + turn + " 24 4 Times New Roman",
+    // The first run ends inside the word CDE: it says so.
+    const std::string inWord = std::to_string(4 | kDocWriterRunInWord);
+    EXPECT_EQ((std::vector<std::string>{"text AB C " + first + " " + turn + " 24 " + inWord + " Times New Roman",
                                         "text DE " + second + " " + turn + " 24 5 Times New Roman"}),
               texts)
         << view;
@@ -317,7 +320,10 @@ TEST_F(OcrBridgeTest, NarrowZonesKeepTheirFont) {
       if (call.rfind("text", 0) == 0) texts.push_back(call);
     // A narrow zone starts B from the height A settled at; elsewhere B starts from its own size.
     std::string second = narrowZone ? "12" : "15";
-    EXPECT_EQ((std::vector<std::string>{"text A 12 0 24 4 Arial", "text B " + second + " 0 24 5 Arial"}), texts)
+    // A's run ends inside the word AB.
+    const std::string inWord = std::to_string(4 | kDocWriterRunInWord);
+    EXPECT_EQ((std::vector<std::string>{"text A 12 0 24 " + inWord + " Arial", "text B " + second + " 0 24 5 Arial"}),
+              texts)
         << narrowZone;
   }
 }

@@ -10,6 +10,7 @@
 #include "BareWriterRow.h"
 #include "DocWrtTestSupport.h"
 #include "OcrTableCells.h"
+#include "TxtOrg.h"
 #include "OcrZoneNesting.h"
 #include "WriterContext.h"
 #include "vkkrn.h"
@@ -141,7 +142,8 @@ TEST_F(OcrPageExtrasTest, HandwritingZonesAreWrittenThroughTheOrganiser) {
   // One face and one height for the whole zone, written after it; the last run is marked.
   std::string height = texts[0].substr(texts[0].find("Arial ") + 6);
   height = height.substr(0, height.find(' '));
-  EXPECT_EQ("text AB Arial " + height + " 4", texts[0]);
+  // AB's run ends inside the word ABC (kDocWriterRunInWord).
+  EXPECT_EQ("text AB Arial " + height + " " + std::to_string(4 | kDocWriterRunInWord), texts[0]);
   EXPECT_EQ("text C Arial " + height + " 4", texts[1]);
   EXPECT_EQ("text DEF Arial " + height + " 21", texts[2]);  // 4 | 1 | 0x10
 }

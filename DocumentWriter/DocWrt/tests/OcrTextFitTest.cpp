@@ -80,6 +80,16 @@ class OcrTextFitTest : public ::testing::Test {
     ctx_.font.lfWeight = 400;
     std::strcpy(ctx_.font.lfFaceName, "DejaVu Sans");
   }
+  // The face chosen for a run among the related entries of entry b of a
+  // set of 14 faces.
+  int PickFace(const std::vector<std::string>& names, int b) {
+    table_ = FontTable(names);
+    OcrFontTable fonts = {table_.data(), static_cast<uint32_t>(names.size())};
+    ctx_.font.lfHeight = -40;
+    const wchar_t* text = L"illicit";
+    VK_RECT rect = {0, 0, Total(text, -40, "DejaVu Sans Mono"), 50};
+    return OcrPickFontVariant(engine_, 1, rect, text, fonts, b, &ctx_, 1);
+  }
   // Total advance of text at height in the context's face.
   int Total(const wchar_t* text, int height, const char* face = "DejaVu Sans") {
     LOGFONT font = ctx_.font;
@@ -277,7 +287,9 @@ TEST_F(OcrTextFitTest, PdfShortRunKeepsTheHeightOfItsSizeAndIsStretched) {
     ASSERT_EQ(2u, texts_.size());
     EXPECT_EQ(40, texts_[0].font.lfHeight);
     if (format == DOCUMENTFORMAT_RTF) {
-      EXPECT_GT(texts_[1].font.lfHeight, 60);
+      // The line's height too, so that the line reads in one size; no
+      // stretch: the reader lays the letter out.
+      EXPECT_EQ(40, texts_[1].font.lfHeight);
       EXPECT_EQ(0, texts_[1].flags & 8);
       continue;
     }
@@ -392,24 +404,39 @@ TEST_F(OcrTextFitTest, FittedHeightsAreCachedAndReused) {
 }
 
 TEST_F(OcrTextFitTest, RelatedFacesAreMeasuredAndTheClosestWins) {
-  Open(DOCUMENTFORMAT_RTF);
+  // Only a PDF's text layer is measured against the page.
+  Open(DOCUMENTFORMAT_PDF);
   std::vector<std::string> names(14, "DejaVu Sans");
   names[10] = "DejaVu Sans Mono";
-  table_ = FontTable(names);
-  OcrFontTable fonts = {table_.data(), 14};
-  ctx_.font.lfHeight = -40;
-  const wchar_t* text = L"illicit";
-  VK_RECT rect = {0, 0, Total(text, -40, "DejaVu Sans Mono"), 50};
-  EXPECT_EQ(10, OcrPickFontVariant(engine_, 1, rect, text, fonts, 0, &ctx_, 1));
+  EXPECT_EQ(10, PickFace(names, 0));
   EXPECT_STREQ("DejaVu Sans Mono", ctx_.font.lfFaceName);
   // Related entries of the same name are no candidates; entries past the
   // first four of a group of 14 take their own face.
   names[10] = "DejaVu Sans";
-  table_ = FontTable(names);
-  fonts.names = table_.data();
-  EXPECT_EQ(0, OcrPickFontVariant(engine_, 1, rect, text, fonts, 0, &ctx_, 1));
+  EXPECT_EQ(0, PickFace(names, 0));
   EXPECT_STREQ("DejaVu Sans", ctx_.font.lfFaceName);
-  EXPECT_EQ(5, OcrPickFontVariant(engine_, 1, rect, text, fonts, 5, &ctx_, 1));
+  EXPECT_EQ(5, PickFace(names, 5));
+}
+
+TEST_F(OcrTextFitTest, LaidOutDocumentsKeepTheStandardFaceOfTheStyle) {
+  // Readers lay these out again: a related face this machine happens to
+  // have would fit the page here and nowhere else.
+  for (int format : {DOCUMENTFORMAT_RTF, DOCUMENTFORMAT_DOCX, DOCUMENTFORMAT_HTML}) {
+    SCOPED_TRACE(format);
+    Open(format);
+    std::vector<std::string> names(14, "Arial");
+    names[10] = "DejaVu Sans Mono";
+    names[6] = "PT Sans Narrow";
+    EXPECT_EQ(0, PickFace(names, 0));
+    EXPECT_STREQ("Arial", ctx_.font.lfFaceName);
+    // A fixed-pitch face of the set goes by the standard monospace name.
+    names[3] = "Roboto Mono";
+    EXPECT_EQ(3, PickFace(names, 3));
+    EXPECT_STREQ("Courier New", ctx_.font.lfFaceName);
+    V_DocWriterFinishA(writer_);
+    writer_ = nullptr;
+    DocWriter_SetWriterRow(format_, nullptr);
+  }
 }
 
 TEST_F(OcrTextFitTest, HandwritingRunsGoToTheOrganiserInArial) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DocWrt/TxtOrg.h"
 #include "DocWrt/WriterSettings.h"
 #include "DocxTestSupport.h"
 #include "DocxWriter.h"
@@ -234,14 +235,16 @@ std::vector<std::string> ParagraphTexts(const std::string& json) {
 TEST_F(DocxWriterTest, RecognisedLinesKeepTheirParagraphsAndWordsSplitByALook) {
   // Recognised runs (grouping flag 4): flag 1 marks the end of a paragraph. The
   // first word's "g" is read bold and touches its neighbours; the lines of the
-  // first paragraph differ in their runs and gaps.
+  // first paragraph differ in their runs and gaps. A run whose last word
+  // ends before the line does says so (kDocWriterRunEndsWord), and one that
+  // ends inside a word too (kDocWriterRunInWord).
   ASSERT_EQ(VK_SUCCESS, Open());
   ASSERT_EQ(VK_SUCCESS, AddPage());
-  ASSERT_EQ(VK_SUCCESS, Text(L"Repro", 100, 100, 4));
-  ASSERT_EQ(VK_SUCCESS, Text(L"g", 211, 100, 4, 700));
-  ASSERT_EQ(VK_SUCCESS, Text(L"rammed", 233, 100, 4));
+  ASSERT_EQ(VK_SUCCESS, Text(L"Repro", 100, 100, 4 | kDocWriterRunInWord));
+  ASSERT_EQ(VK_SUCCESS, Text(L"g", 211, 100, 4 | kDocWriterRunInWord, 700));
+  ASSERT_EQ(VK_SUCCESS, Text(L"rammed", 233, 100, 4 | kDocWriterRunEndsWord));
   ASSERT_EQ(VK_SUCCESS, Text(L"sloped", 400, 100, 4));
-  ASSERT_EQ(VK_SUCCESS, Text(L"mechanistic", 102, 150, 4));
+  ASSERT_EQ(VK_SUCCESS, Text(L"mechanistic", 102, 150, 4 | kDocWriterRunEndsWord));
   ASSERT_EQ(VK_SUCCESS, Text(L"translation", 400, 150, 4 | 1));
   ASSERT_EQ(VK_SUCCESS, Text(L"Second", 100, 200, 4 | 1));
   ASSERT_EQ(VK_SUCCESS, Finish());

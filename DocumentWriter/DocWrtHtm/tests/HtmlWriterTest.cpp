@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DocWrt/TxtOrg.h"
 #include "DocWrtHtm/HtmlEngine.h"
 #include "DocWrtHtm/eWriters/EbookPackages.h"
 #include "DocWrtTestSupport.h"
@@ -350,4 +351,51 @@ TEST(HtmlWriterTest, BaselineTextSitsOneAscentHigher) {
   double top = std::atof(html.c_str() + html.rfind("top:", b) + 4);
   EXPECT_LT(top, 400.0);
   EXPECT_GT(top, 375.0);  // a 20-pixel font's ascent
+}
+
+TEST(HtmlWriterTest, RecognisedRunsOfALineAreOneElement) {
+  // A line read in three looks, a word split between two of them, then a
+  // run of another zone on the same baseline and a second line.
+  std::string dir = FreshDirectory("recognised");
+  std::string path = dir + "/r.html";
+  DocWriterContext* writer = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_HTML, nullptr, nullptr, nullptr));
+  DOCWRTEMPTYPAGE empty = {{32, 0}, 8.5, 11.0, 72, 72};
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr));
+  LOGFONT font;
+  std::memset(&font, 0, sizeof font);
+  font.lfHeight = -20;
+  font.lfWeight = 400;
+  std::strcpy(font.lfFaceName, "DejaVu Sans");
+  LOGFONT bold = font;
+  bold.lfWeight = 700;
+  LOGPEN pen = {0, {1, 0}, 0};
+  LOGBRUSH brush = {0, 0, 0};
+  struct Run {
+    const wchar_t* text;
+    double x, y;
+    const LOGFONT* font;
+    int flags;
+  };
+  const Run runs[] = {{L"Notes on", 100, 300, &font, 4 | kDocWriterRunEndsWord},
+                      {L"Ti", 190, 300, &bold, 4 | kDocWriterRunInWord},
+                      {L"red ledgers", 206, 300, &font, 4},
+                      {L"item", 500, 300, &font, 4},
+                      {L"next line", 100, 340, &font, 4 | 1}};
+  for (const Run& r : runs)
+    EXPECT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, r.text, const_cast<LOGFONT*>(r.font), &pen, &brush, nullptr, r.x,
+                                             r.y, 0, 0, 0, 1, 0, r.flags));
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  std::string html = ReadText(path);
+  // One element for the line, its looks in spans, a blank only between words.
+  const size_t line = html.find("<div style=\"top:300.00pt;left:100.00pt;\"><span");
+  ASSERT_NE(std::string::npos, line) << html;
+  const std::string element = html.substr(line, html.find("</div>", line) - line);
+  EXPECT_NE(std::string::npos, element.find(">Notes on</span> <span")) << element;
+  EXPECT_NE(std::string::npos, element.find(">Ti</span><span")) << element;
+  EXPECT_NE(std::string::npos, element.find(">red ledgers</span>")) << element;
+  // The run that ends its zone's line keeps its own place, as does the next line.
+  EXPECT_EQ(std::string::npos, element.find("item")) << element;
+  EXPECT_NE(std::string::npos, html.find("left:500.00pt;\">item</div>")) << html;
+  EXPECT_NE(std::string::npos, html.find(">next line</div>")) << html;
 }

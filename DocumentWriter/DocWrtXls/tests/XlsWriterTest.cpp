@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <cwchar>
 #include <sstream>
 #include <string>
 
+#include "DocWrt/TxtOrg.h"
 #include "DocWrtTestSupport.h"
 #include "WriterConsumerSupport.h"
 #include "vkfil.h"
@@ -276,3 +279,39 @@ TEST_F(XlsWriterTest, LibreOfficeReadsTheSameValues) {
 }
 
 }  // namespace
+
+TEST_F(XlsWriterTest, RecognisedRunsJoinAsTheirWordsEnd) {
+  // A heading read in three looks: "Se", a bold "c" far from it and "tion"
+  // say they end inside their word; "tion" ends a word right where "6.2:"
+  // starts. The gaps say the opposite of the words.
+  DocWriterContext* writer = Begin();
+  ASSERT_NE(nullptr, writer);
+  ASSERT_EQ(VK_SUCCESS, AddPage96(writer));
+  struct Run {
+    const wchar_t* text;
+    double x;
+    int flags;
+    bool bold;
+  };
+  const Run runs[] = {{L"Se", 10, 4 | kDocWriterRunInWord, false},
+                      {L"c", 60, 4 | kDocWriterRunInWord, true},
+                      {L"tion", 70, 4 | kDocWriterRunEndsWord, false},
+                      {L"6.2:", 96, 4, false}};
+  for (const Run& r : runs) {
+    LOGFONT font;
+    std::memset(&font, 0, sizeof font);
+    font.lfHeight = 13;
+    font.lfWeight = r.bold ? 700 : 400;
+    std::strcpy(font.lfFaceName, "Liberation Serif");
+    LOGPEN pen;
+    std::memset(&pen, 0, sizeof pen);
+    LOGBRUSH brush;
+    std::memset(&brush, 0, sizeof brush);
+    const double width = 6.5 * std::wcslen(r.text);
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, r.text, &font, &pen, &brush, nullptr, r.x, 100, width, 3, width,
+                                             1.0, 0, r.flags));
+  }
+  ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+  std::vector<std::string> lines = Xlrd(path_);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "text Section 6.2:"), lines.end()) << ::testing::PrintToString(lines);
+}
