@@ -127,10 +127,11 @@ VK_API(int32_t) V_OcrEngine_Destroy(VKOCRENGINE engine);
  * engineDirectory: folders separated by ":" holding the language data
  * ("VORK.en.bin") and the dictionaries ("VORK.en.dic"), for instance
  * "/opt/vkdoc/share/vkdoc/langdata:/opt/vkdoc/share/vkdoc/spell". Null
- * reuses the list of an earlier start, else the runtime-file callback, else
- * an installed library's own share/vkdoc folders; -1770 when there is none
- * of these, -1765 when the folders hold no language data. Each successful
- * start is undone by one V_OcrEngine_Shutdown. */
+ * keeps the list of an earlier start; with no such list and no runtime-file
+ * callback, an installed library uses its own share/vkdoc folders (beside
+ * its lib folder), and -1770 is answered when there are none. -1765: the
+ * folders hold no language data. Each successful start is undone by one
+ * V_OcrEngine_Shutdown. */
 VK_API(int32_t) V_OcrEngine_StartupA(VKOCRENGINE engine, const char* workDirectory, const char* engineDirectory);
 VK_API(int32_t) V_OcrEngine_Shutdown(VKOCRENGINE engine);
 VK_API(int32_t) V_OcrEngine_IsStarted(VKOCRENGINE engine);
@@ -419,11 +420,11 @@ VK_API(int32_t) V_OcrCell_Default(OcrCellRecord* cell);
 
 /* A free page over a kernel bitmap handle (284 bytes); destroy it with
  * V_OcrPage_Destroy, or add it to an in-memory document, which destroys it.
- * Sharing mode 1: the page takes the bitmap over and frees its pixels; the
- * caller must not free it. Sharing mode 0: the bitmap stays the caller's and
- * the page reads its pixels until the page is destroyed (or copies them
- * before it changes them), so the caller frees it only after the page (or
- * the document holding the page) is gone. */
+ * Sharing mode 1: the page takes the bitmap's pixels over and frees them;
+ * the caller must not free the bitmap. Sharing mode 0: the bitmap stays the
+ * caller's and the page reads its pixels until the page is destroyed (or
+ * copies them before it changes them), so the caller frees it only after
+ * the page (or the document holding the page) is gone. */
 VK_API(int32_t) V_OcrPage_FromBitmap(VKOCRENGINE engine, VKOCRPAGE* page, const BITMAPHANDLE* bitmap, int32_t sharingMode,
                                      OcrProgressCallback callback, void* user);
 VK_API(int32_t) V_OcrPage_Destroy(VKOCRPAGE page);

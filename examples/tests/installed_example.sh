@@ -63,7 +63,7 @@ score "installed vkdoc" vkdoc.txt
 # libraries.
 if [ -n "${VK_JAVAC:-}" ]; then
   "$VK_JAVAC" -encoding UTF-8 -cp "$VK_JAVA_CLASSES" -d java "$src/examples/OcrToPdf.java"
-  env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA ${VK_JAVA_PRELOAD:+LD_PRELOAD=$VK_JAVA_PRELOAD} \
+  env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA ${VK_JAVA_LD_PRELOAD:+LD_PRELOAD=$VK_JAVA_LD_PRELOAD} \
     ${VK_JAVA_ASAN_OPTIONS:+ASAN_OPTIONS=$VK_JAVA_ASAN_OPTIONS} \
     "$VK_JAVA" -Xcheck:jni -Djava.library.path="$prefix/lib:$VK_JAVA_LOADER_DIR" -cp "java:$VK_JAVA_CLASSES" vorksuite.ocr.OcrToPdf \
     "$work/page.png" java.pdf
