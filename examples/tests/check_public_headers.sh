@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # check_public_headers.sh <cmake> <build tree> <cc> <c++>
 # Installs the headers alone into a fresh prefix and compiles, as C and as
-# C++: every installed header as the only include, and every public header
-# (include/ of the source tree) together in one file. Only the installed
-# folder is on the include path, so a header that needs one left behind fails.
+# C++, every installed header as the only include and all of them together
+# in one file; every public header (include/ of the source tree) must be
+# among them. Only the installed folder is on the include path, so a header
+# that needs one left behind fails.
 set -euo pipefail
 cmake=$1 tree=$2 cc=$3 cxx=$4
 work=$(mktemp -d)
@@ -26,11 +27,14 @@ for header in "$include"/*.h; do
   count=$((count + 1))
 done
 : > "$work/all.c"
+for header in "$include"/*.h; do
+  printf '#include "%s"\n' "$(basename "$header")" >> "$work/all.c"
+done
+compile "the $count installed headers together" "$work/all.c"
 public=0
 for header in "$(dirname "$0")"/../../include/*.h; do
-  printf '#include "%s"\n' "$(basename "$header")" >> "$work/all.c"
+  [ -f "$include/$(basename "$header")" ] || { echo "FAIL $(basename "$header") is not installed"; failed=1; }
   public=$((public + 1))
 done
-compile "the $public public headers together" "$work/all.c"
-echo "$count installed headers alone, $public public headers together, as C and C++"
+echo "$count installed headers ($public public ones) alone and together, as C and C++"
 exit $failed
