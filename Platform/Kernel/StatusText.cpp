@@ -43,7 +43,7 @@ const char* V_StatusText(int status) {
     case VK_ERR_OCR_SETTING_TYPE: return "the OCR setting has another value type";
     case VK_ERR_OCR_SETTING_VALUE: return "value or name not recognised for the OCR setting";
     case VK_ERR_OCR_NOT_TABLE_ZONE: return "the zone is not a table zone";
-    case VK_ERR_OCR_NO_ENGINE_DIR: return "neither an engine directory nor a runtime-file callback";
+    case VK_ERR_OCR_NO_ENGINE_DIR: return "no engine directory, runtime-file callback or installed language data";
     case VK_ERR_OCR_INSTANCE: return "the recognition engine failed";
     case VK_ERR_NO_SPELL_CHECKER: return "the spell-checker library is not available";
     case VK_ERR_OCR_CJK_MIX: return "more than one of Japanese, Korean and Chinese enabled";
