@@ -18,3 +18,14 @@ else()
     set_property(GLOBAL PROPERTY VK_JNI_TOLD TRUE)
   endif()
 endif()
+
+# What a JVM running on sanitized libraries needs: the sanitizer runtime
+# loaded first, SIGSEGV left to the JVM's own use, and no leak count of its
+# allocations, which are not ours.
+set(VK_JAVA_SANITIZER_ENV)
+if(VK_JNI_FOUND AND VK_SANITIZE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _vk_asan
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(VK_JAVA_SANITIZER_ENV "LD_PRELOAD=${_vk_asan}"
+      "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:detect_stack_use_after_return=0")
+endif()

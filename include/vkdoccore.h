@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "vkdoccore_output.h"
 #include "vkexport.h"
 
 struct BITMAPHANDLE;
@@ -54,24 +55,9 @@ typedef struct DocCoreCellRegion {
 /* Size of the kernel's matrix record that MATRIX values copy whole. */
 #define DOCCORE_MATRIX_SIZE 56
 
-typedef struct DocCoreOutputRecord DocCoreOutputRecord;
-typedef int32_t (*DocCoreOutputCallback)(DocCoreOutputRecord* record, void* userData, uint64_t chunkLength);
-
-#pragma pack(push, 1)
-/* The host's request for a document-core document, delivered in chunks. */
-struct DocCoreOutputRecord {
-  uint32_t uStructSize;           /*  0 */
-  int64_t chunkSize;              /*  4: 0 stands for 32768 */
-  uint32_t reserved;              /* 12 */
-  void* engine;                   /* 16: the engine object for the plug-in */
-  const char* fileName;           /* 24: when set, chunks go to this file */
-  uint64_t totalBytes;            /* 32 */
-  const uint8_t* chunk;           /* 40 */
-  uint64_t chunkLength;           /* 48 */
-  DocCoreOutputCallback callback; /* 56 */
-  void* userData;                 /* 64 */
-};
-#pragma pack(pop)
+/* The host's request for a document-core document (DocCoreOutputRecord),
+ * delivered in chunks, is the file host's record. */
+typedef DocCoreChunkCallback DocCoreOutputCallback;
 
 #ifdef __cplusplus
 namespace vkdoccore {

@@ -340,9 +340,11 @@ typedef struct LdEntryInfo {
   int32_t nYResolution;
 } LdEntryInfo;
 
-/* The OCR library's zone record: the fields the writer reads sit at fixed
- * places; the rest is carried unchanged. */
-typedef struct OcrZoneRecord {
+/* The page record's view of the OCR library's 400-byte zone record
+ * (OcrZoneRecord of vkocr.h, byte for byte): the fields the writer reads sit
+ * at fixed places; the rest is carried unchanged. Named apart so that both
+ * headers can be included in one file. */
+typedef struct LdZoneRecord {
   uint32_t uStructSize; /* 400 */
   int32_t Id;
   char Name[80];
@@ -356,9 +358,9 @@ typedef struct OcrZoneRecord {
   int32_t ViewPerspective;
   int32_t TextDirection;
   int32_t TextStyle;
-  double FontRatio;
-  uint8_t EngineData[252];
-} OcrZoneRecord;
+  float FontRatio;
+  uint8_t EngineData[256];
+} LdZoneRecord;
 
 typedef struct OcrZoneCellRecord {
   int32_t uStructSize;
@@ -380,8 +382,9 @@ typedef struct OcrZoneCellRecord {
   int32_t BackgroundFillStyle;
 } OcrZoneCellRecord;
 
-/* One recognised character as the page record carries it (184 bytes). */
-typedef struct OcrCharacterRecord {
+/* One recognised character as the page record carries it (184 bytes): the
+ * OCR library's 180-byte OcrCharacterRecord followed by the font index. */
+typedef struct LdCharacterRecord {
   uint32_t uStructSize;
   uint32_t Code;
   uint8_t Reserved8[20];
@@ -396,17 +399,17 @@ typedef struct OcrCharacterRecord {
   uint16_t Orientation;
   uint8_t Reserved82[98];
   int32_t FontIndex;
-} OcrCharacterRecord;
+} LdCharacterRecord;
 
 typedef struct LdZoneItem {
-  OcrZoneRecord Zone;
+  LdZoneRecord Zone;
   uint32_t CellCount;
   OcrZoneCellRecord* Cells;
 } LdZoneItem;
 
 typedef struct LdCharacterList {
   uint32_t Count;
-  OcrCharacterRecord* Characters;
+  LdCharacterRecord* Characters;
 } LdCharacterList;
 
 #define LD_FONTNAME_CHARS 128 /* wide characters of one 512-byte slot */
@@ -506,12 +509,12 @@ DOCWRT_STATIC_ASSERT(sizeof(DOCWRTEMFPAGE) == 48, "DOCWRTEMFPAGE");
 DOCWRT_STATIC_ASSERT(sizeof(DOCWRTPAGEPROP) == 40, "DOCWRTPAGEPROP");
 DOCWRT_STATIC_ASSERT(sizeof(LdFileHeader) == 28, "LdFileHeader");
 DOCWRT_STATIC_ASSERT(sizeof(LdEntryInfo) == 28, "LdEntryInfo");
-DOCWRT_STATIC_ASSERT(sizeof(OcrZoneRecord) == 400, "OcrZoneRecord");
+DOCWRT_STATIC_ASSERT(sizeof(LdZoneRecord) == 400, "LdZoneRecord");
 DOCWRT_STATIC_ASSERT(sizeof(OcrZoneCellRecord) == 80, "OcrZoneCellRecord");
-DOCWRT_STATIC_ASSERT(offsetof(OcrCharacterRecord, Bounds) == 28, "char bounds");
-DOCWRT_STATIC_ASSERT(offsetof(OcrCharacterRecord, FontSize) == 64, "char size");
-DOCWRT_STATIC_ASSERT(offsetof(OcrCharacterRecord, Orientation) == 80, "char orientation");
-DOCWRT_STATIC_ASSERT(sizeof(OcrCharacterRecord) == 184, "OcrCharacterRecord");
+DOCWRT_STATIC_ASSERT(offsetof(LdCharacterRecord, Bounds) == 28, "char bounds");
+DOCWRT_STATIC_ASSERT(offsetof(LdCharacterRecord, FontSize) == 64, "char size");
+DOCWRT_STATIC_ASSERT(offsetof(LdCharacterRecord, Orientation) == 80, "char orientation");
+DOCWRT_STATIC_ASSERT(sizeof(LdCharacterRecord) == 184, "LdCharacterRecord");
 DOCWRT_STATIC_ASSERT(sizeof(LdZoneItem) == 412, "LdZoneItem");
 DOCWRT_STATIC_ASSERT(sizeof(LdCharacterList) == 12, "LdCharacterList");
 DOCWRT_STATIC_ASSERT(offsetof(LdPageRecord, pBitmap) == 92, "page bitmap");

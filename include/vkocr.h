@@ -120,9 +120,18 @@ static_assert(offsetof(OcrRuntimeFileRecord, FullPath) == 24, "FullPath");
 
 VK_API(int32_t) V_OcrMemory_Free(void* memory);
 
-/* Engines. */
+/* Engines. The only engine type is 0 (any other answers -13). */
 VK_API(int32_t) V_OcrEngineManager_CreateEngine(int32_t engineType, VKOCRENGINE* engine);
 VK_API(int32_t) V_OcrEngine_Destroy(VKOCRENGINE engine);
+/* workDirectory null or empty: the system's temporary folder.
+ * engineDirectory: folders separated by ":" holding the language data
+ * ("VORK.en.bin") and the dictionaries ("VORK.en.dic"), for instance
+ * "/opt/vkdoc/share/vkdoc/langdata:/opt/vkdoc/share/vkdoc/spell". Null
+ * keeps the list of an earlier start; with no such list and no runtime-file
+ * callback, an installed library uses its own share/vkdoc folders (beside
+ * its lib folder), and -1770 is answered when there are none. -1765: the
+ * folders hold no language data. Each successful start is undone by one
+ * V_OcrEngine_Shutdown. */
 VK_API(int32_t) V_OcrEngine_StartupA(VKOCRENGINE engine, const char* workDirectory, const char* engineDirectory);
 VK_API(int32_t) V_OcrEngine_Shutdown(VKOCRENGINE engine);
 VK_API(int32_t) V_OcrEngine_IsStarted(VKOCRENGINE engine);
@@ -409,9 +418,13 @@ static_assert(sizeof(OcrZoneWordsRecord) == 16, "zone words");
 VK_API(int32_t) V_OcrZone_DefaultA(OcrZoneRecord* zone);
 VK_API(int32_t) V_OcrCell_Default(OcrCellRecord* cell);
 
-/* A page over a kernel bitmap handle (284 bytes). Sharing mode 1 hands the
- * bitmap to the page; 0 keeps it the caller's (the page copies it before it
- * changes it). */
+/* A free page over a kernel bitmap handle (284 bytes); destroy it with
+ * V_OcrPage_Destroy, or add it to an in-memory document, which destroys it.
+ * Sharing mode 1: the page takes the bitmap's pixels over and frees them;
+ * the caller must not free the bitmap. Sharing mode 0: the bitmap stays the
+ * caller's and the page reads its pixels until the page is destroyed (or
+ * copies them before it changes them), so the caller frees it only after
+ * the page (or the document holding the page) is gone. */
 VK_API(int32_t) V_OcrPage_FromBitmap(VKOCRENGINE engine, VKOCRPAGE* page, const BITMAPHANDLE* bitmap, int32_t sharingMode,
                                      OcrProgressCallback callback, void* user);
 VK_API(int32_t) V_OcrPage_Destroy(VKOCRPAGE page);
@@ -505,8 +518,8 @@ typedef struct OcrRecognizeStatistics {
   int32_t RejectedCharacters;
 } OcrRecognizeStatistics;
 
-/* Recognises every zone of the page; -16 while no recognition pipeline is
- * installed, and for a page without zones until automatic zoning runs here. */
+/* Recognises every zone of the page; a page without zones is zoned first
+ * (the zones found stay on the page). */
 VK_API(int32_t) V_OcrPage_Recognize(VKOCRPAGE page, OcrProgressCallback callback, void* user);
 VK_API(int32_t) V_OcrPage_Unrecognize(VKOCRPAGE page);
 VK_API(int32_t) V_OcrPage_IsRecognized(VKOCRPAGE page, int32_t* recognized);

@@ -111,18 +111,18 @@ int CVKDocCoreEditDocumentOutputCallback::Open(const void* target) {
   auto* record = static_cast<DocCoreOutputRecord*>(const_cast<void*>(target));
   if (!record) return VK_ERR_NULL_POINTER;
   if (buffer_) return VK_ERR_FILE_OPEN;
-  uint32_t capacity = static_cast<uint32_t>(record->chunkSize);
+  uint32_t capacity = static_cast<uint32_t>(record->ChunkSize);
   VK_CHECK(ObtainBuffer(capacity ? capacity : kDefaultChunk));
-  if (record->fileName) {
-    int status = OpenFile(record->fileName);
+  if (record->OutputFile) {
+    int status = OpenFile(record->OutputFile);
     if (status != VK_SUCCESS) {
       FreeBuffer();
       return status;
     }
   }
   record_ = record;
-  record_->totalBytes = 0;
-  record_->chunkLength = 0;
+  record_->Delivered = 0;
+  record_->ChunkLength = 0;
   return VK_SUCCESS;
 }
 
@@ -132,14 +132,14 @@ int CVKDocCoreEditDocumentOutputCallback::Flush() {
   if (file_ != VK_INVALID_RHANDLE) {
     VK_CHECK(WriteBufferToFile());
   } else {
-    record_->chunk = buffer_;
+    record_->Chunk = buffer_;
   }
-  record_->chunkLength = fill_;
-  if (record_->callback) {
-    int status = record_->callback(record_, record_->userData, fill_);
+  record_->ChunkLength = fill_;
+  if (record_->Callback) {
+    int status = record_->Callback(record_, record_->UserData, fill_);
     if (status <= 0) return status;
   }
-  record_->totalBytes += fill_;
+  record_->Delivered += fill_;
   fill_ = 0;
   return VK_SUCCESS;
 }

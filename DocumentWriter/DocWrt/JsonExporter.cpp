@@ -80,7 +80,7 @@ class JsonExporter {
  private:
   int ExportPage(DocumentWriterLD* object, int32_t index);
   int BuildZone(const LdCharacterList& list);
-  bool MeasureLine(const OcrCharacterRecord* chars, uint32_t count, uint32_t start, int angle, uint32_t* end,
+  bool MeasureLine(const LdCharacterRecord* chars, uint32_t count, uint32_t start, int angle, uint32_t* end,
                    LineBox* box) const;
   int EmitWord(int angle, const LineBox& box);
   void EmitLine(int angle, const LineBox& box, bool mayExchange);
@@ -111,12 +111,12 @@ void ResetExtents(int64_t* left, int64_t* top, int64_t* right, int64_t* bottom) 
 
 // Finds the character that ends the line begun at start, and the line's box
 // with the average of the running base values in place of its base side.
-bool JsonExporter::MeasureLine(const OcrCharacterRecord* chars, uint32_t count, uint32_t start, int angle,
+bool JsonExporter::MeasureLine(const LdCharacterRecord* chars, uint32_t count, uint32_t start, int angle,
                                uint32_t* end, LineBox* box) const {
   int64_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = 0;
   int64_t running = INT32_MIN, sum = 0, n = 0;
   for (uint32_t k = start; k < count; ++k) {
-    const OcrCharacterRecord& c = chars[k];
+    const LdCharacterRecord& c = chars[k];
     left = std::min<int64_t>(left, c.Bounds.left);
     top = std::min<int64_t>(top, c.Bounds.top);
     right = std::max<int64_t>(right, c.Bounds.right);
@@ -189,7 +189,7 @@ void JsonExporter::EmitLine(int angle, const LineBox& box, bool mayExchange) {
 }
 
 int JsonExporter::BuildZone(const LdCharacterList& list) {
-  const OcrCharacterRecord* chars = list.Characters;
+  const LdCharacterRecord* chars = list.Characters;
   uint32_t count = chars ? list.Count : 0;
   paragraph_.clear();
   lineWords_.clear();
@@ -203,7 +203,7 @@ int JsonExporter::BuildZone(const LdCharacterList& list) {
     LineBox box;
     if (!MeasureLine(chars, count, i, angle, &end, &box)) break;  // no line end: the rest is not exported
     for (uint32_t k = i; k <= end; ++k) {
-      const OcrCharacterRecord& c = chars[k];
+      const LdCharacterRecord& c = chars[k];
       wordText_.push_back(static_cast<wchar_t>(c.Code));
       wordLeft_ = std::min<int64_t>(wordLeft_, c.Bounds.left);
       wordTop_ = std::min<int64_t>(wordTop_, c.Bounds.top);

@@ -459,7 +459,7 @@ int DocumentWriterLDImpl::ReadCharBlock(LdPageRecord* out) {
   out->nCharListCount = count;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t chars = 0;
-    OcrCharacterRecord* records = nullptr;
+    LdCharacterRecord* records = nullptr;
     status = ReadCount(&left, kLdCharBytes, &chars);
     if (status == VK_SUCCESS) status = ReadRecords(&left, chars, &records);
     out->pCharLists[i].Characters = records;

@@ -19,7 +19,7 @@ bool SwapsAxes(int32_t view) { return view >= 5 && view <= 8; }
 
 VK_RECT ScaleRect(const VK_RECT& r, double xScale, double yScale) { return DocWriter_ScaleRect(r, xScale, yScale); }
 
-bool IsOverlay(const OcrZoneRecord& zone) { return std::strncmp(zone.Name, "OVERLAY", 7) == 0; }
+bool IsOverlay(const LdZoneRecord& zone) { return std::strncmp(zone.Name, "OVERLAY", 7) == 0; }
 
 // A drawing engine released on every path.
 struct DrawingEngine {
@@ -63,7 +63,7 @@ void EraseText(const LdPageRecord* page, BITMAPHANDLE* picture, const VK_RECT& p
   if (!page->pZones || !page->pCharLists) return;
   uint32_t white = 0xFFFFFF;
   for (uint32_t z = 0; z < page->nZoneCount; ++z) {
-    const OcrZoneRecord& zone = page->pZones[z].Zone;
+    const LdZoneRecord& zone = page->pZones[z].Zone;
     if (zone.ZoneType == 2 || zone.ZoneType == 7) continue;
     if (zone.Id < 0 || static_cast<uint32_t>(zone.Id) >= page->nCharListCount) continue;
     const LdCharacterList& list = page->pCharLists[zone.Id];
@@ -96,7 +96,7 @@ void EraseText(const LdPageRecord* page, BITMAPHANDLE* picture, const VK_RECT& p
 
 // Cuts a zone out of the 24-bit working copy and hands it to the writer.
 int WriteZonePicture(DocWriterContext* writer, vkdrw::Engine* engine, const LdPageRecord* page, BITMAPHANDLE* image,
-                     LocalBitmap* copy, const OcrZoneRecord& zone, double xScale, double yScale, int pass) {
+                     LocalBitmap* copy, const LdZoneRecord& zone, double xScale, double yScale, int pass) {
   if (zone.Bounds.left == zone.Bounds.right || zone.Bounds.top == zone.Bounds.bottom) return VK_SUCCESS;
   if (!(copy->h.Flags & 1u)) {
     int status = V_ColorResBitmap(image, &copy->h, sizeof copy->h, 24, 6, nullptr, nullptr, 0);

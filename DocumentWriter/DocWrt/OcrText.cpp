@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kRunLimit = 7999;
 
-bool EndsLineOrZone(const OcrCharacterRecord& c) { return (c.Positions & 1u) || (c.Positions & 8u); }
+bool EndsLineOrZone(const LdCharacterRecord& c) { return (c.Positions & 1u) || (c.Positions & 8u); }
 
 struct TextPass {
   DocWriterContext* writer;
@@ -47,7 +47,7 @@ struct TextPass {
   int previousRight = 0;
   bool wroteRunInZone = false;
 
-  int32_t Top(const OcrCharacterRecord& c) const {
+  int32_t Top(const LdCharacterRecord& c) const {
     return baseLine ? DocWriter_ClampToInt32(double(c.Bounds.top) + double(c.Base)) : c.Bounds.top;
   }
 
@@ -66,7 +66,7 @@ struct TextPass {
     out[length] = 0;
   }
 
-  void BuildFont(const OcrCharacterRecord& c) {
+  void BuildFont(const LdCharacterRecord& c) {
     if (narrow && haveFont) {
       float larger = std::max(c.FontSize, fontSize), smaller = std::min(c.FontSize, fontSize);
       if (!(std::fabs(c.FontSize - fontSize) > 1.0f && larger >= 2 * smaller)) return;
@@ -94,7 +94,7 @@ struct TextPass {
   // Smallest top from the run's first character up to a line or zone end or a size jump.
   // Runs of one line share it; a new line starts its own, or every line of a
   // zone would be written at the first line's height.
-  int32_t RunTop(const OcrCharacterRecord* chars, uint32_t count, uint32_t first) {
+  int32_t RunTop(const LdCharacterRecord* chars, uint32_t count, uint32_t first) {
     bool restart = !haveRunTop ||
                    (first > 0 && std::fabs(chars[first].FontSize - chars[first - 1].FontSize) > 1.0f) ||
                    (first > 0 && EndsLineOrZone(chars[first - 1]));
@@ -102,7 +102,7 @@ struct TextPass {
     bool counted = !restart;
     uint32_t i = first;
     for (; i < count; ++i) {
-      const OcrCharacterRecord& c = chars[i];
+      const LdCharacterRecord& c = chars[i];
       if (c.Code != 126) {
         if (!counted || Top(c) < top) top = Top(c);
         counted = true;
@@ -116,7 +116,7 @@ struct TextPass {
     return top;
   }
 
-  void WriteRun(const OcrCharacterRecord& last, int32_t x, int32_t y, bool lastRunOfZone, bool vertical,
+  void WriteRun(const LdCharacterRecord& last, int32_t x, int32_t y, bool lastRunOfZone, bool vertical,
                 int32_t firstChar) {
     if (text.empty()) return;
     text.push_back(0);
@@ -162,7 +162,7 @@ struct TextPass {
   }
 
   void WriteZone(const LdZoneItem& zone, const LdCharacterList& list, int zoneIndex) {
-    const OcrCharacterRecord* chars = list.Characters;
+    const LdCharacterRecord* chars = list.Characters;
     uint32_t count = list.Count;
     int view = zone.Zone.ViewPerspective;
     rotation = (view == 4 || view == 8) ? 900 : (view == 2 || view == 6) ? -900 : 0;
@@ -193,7 +193,7 @@ struct TextPass {
     uint32_t first = 0;
     bool startRun = true;
     for (uint32_t i = 0; i < count; ++i) {
-      const OcrCharacterRecord& c = chars[i];
+      const LdCharacterRecord& c = chars[i];
       if (startRun) {
         first = i;
         int32_t top = RunTop(chars, count, first);
@@ -224,7 +224,7 @@ struct TextPass {
       int m = std::max(1, t);
       bool endRun = EndsLineOrZone(c) || i + 1 == count || text.size() >= kRunLimit;
       if (!endRun) {
-        const OcrCharacterRecord& next = chars[i + 1];
+        const LdCharacterRecord& next = chars[i + 1];
         bool sameLook = format == DOCUMENTFORMAT_TEXT ||
                         (std::fabs(next.FontSize - c.FontSize) <= 1.0f && next.FontStyles == c.FontStyles);
         bool near;

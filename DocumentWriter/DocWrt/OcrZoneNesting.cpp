@@ -12,7 +12,7 @@ constexpr uint32_t kLineEnd = 0x1;
 constexpr uint32_t kZoneEnd = 0x8;
 constexpr uint32_t kSectionEnd = 0x10;
 
-bool TextZone(const OcrZoneRecord& z) { return z.ZoneType == 0 || z.ZoneType == 8; }
+bool TextZone(const LdZoneRecord& z) { return z.ZoneType == 0 || z.ZoneType == 8; }
 
 bool Contains(const VK_RECT& outer, const VK_RECT& inner) {
   return outer.left < inner.left && outer.top < inner.top && outer.right > inner.right && outer.bottom > inner.bottom;
@@ -22,21 +22,21 @@ bool SameBounds(const VK_RECT& a, const VK_RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-int32_t Baseline(const OcrCharacterRecord& c) { return c.Bounds.top + c.Base; }
+int32_t Baseline(const LdCharacterRecord& c) { return c.Bounds.top + c.Base; }
 
 // The character list of a zone: the list whose index is the zone's Id.
-const LdCharacterList* ListOf(const LdPageRecord* page, const OcrZoneRecord& zone) {
+const LdCharacterList* ListOf(const LdPageRecord* page, const LdZoneRecord& zone) {
   if (zone.Id < 0 || static_cast<uint32_t>(zone.Id) >= page->nCharListCount) return nullptr;
   return &page->pCharLists[zone.Id];
 }
 
-void AppendList(const LdCharacterList* list, std::vector<OcrCharacterRecord>* out) {
+void AppendList(const LdCharacterList* list, std::vector<LdCharacterRecord>* out) {
   if (list && list->Characters) out->insert(out->end(), list->Characters, list->Characters + list->Count);
 }
 
 }  // namespace
 
-void OcrRelayoutLines(std::vector<OcrCharacterRecord>& section) {
+void OcrRelayoutLines(std::vector<LdCharacterRecord>& section) {
   std::stable_sort(section.begin(), section.end(), DocWriter_ByBaselineThenLeft);
   bool havePrevious = false;
   int32_t previousTop = 0, previousBase = 0;
@@ -46,7 +46,7 @@ void OcrRelayoutLines(std::vector<OcrCharacterRecord>& section) {
     int32_t left = section[start].Bounds.left, right = section[start].Bounds.right;
     size_t end = start + 1;
     for (; end < section.size(); ++end) {
-      const OcrCharacterRecord& c = section[end];
+      const LdCharacterRecord& c = section[end];
       int32_t below = Baseline(c) - first;
       bool overlaps = c.Bounds.left < right + 5 && c.Bounds.right > left - 5;
       if (!(below < 2 || (overlaps && below < 3))) break;
@@ -75,7 +75,7 @@ void OcrRelayoutLines(std::vector<OcrCharacterRecord>& section) {
       }
     }
     std::stable_sort(section.begin() + start, section.begin() + end,
-                     [](const OcrCharacterRecord& a, const OcrCharacterRecord& b) {
+                     [](const LdCharacterRecord& a, const LdCharacterRecord& b) {
                        return a.Bounds.left < b.Bounds.left;
                      });
     for (size_t i = start; i < end; ++i) {
@@ -91,11 +91,11 @@ void OcrRelayoutLines(std::vector<OcrCharacterRecord>& section) {
   }
 }
 
-void OcrSplitZones(const std::vector<OcrCharacterRecord>& characters, const std::vector<int>& textZones,
-                   std::vector<std::vector<OcrCharacterRecord>>* perZone) {
+void OcrSplitZones(const std::vector<LdCharacterRecord>& characters, const std::vector<int>& textZones,
+                   std::vector<std::vector<LdCharacterRecord>>* perZone) {
   size_t next = 0;
   for (size_t k = 0; k < textZones.size(); ++k) {
-    std::vector<OcrCharacterRecord>& out = (*perZone)[textZones[k]];
+    std::vector<LdCharacterRecord>& out = (*perZone)[textZones[k]];
     out.clear();
     bool last = k + 1 == textZones.size();
     while (next < characters.size()) {
@@ -115,12 +115,12 @@ bool OcrNestZones(const LdPageRecord* page, int format, int framedText, int came
     std::vector<int> container(count, -1);
     std::vector<bool> duplicate(count, false);
     for (uint32_t i = 0; i < count; ++i) {
-      const OcrZoneRecord& z = page->pZones[i].Zone;
+      const LdZoneRecord& z = page->pZones[i].Zone;
       for (uint32_t j = i + 1; j < count; ++j)
         if (SameBounds(z.Bounds, page->pZones[j].Zone.Bounds)) duplicate[i] = true;
       if (!TextZone(z)) continue;
       for (uint32_t j = 0; j < count && container[i] < 0; ++j) {
-        const OcrZoneRecord& o = page->pZones[j].Zone;
+        const LdZoneRecord& o = page->pZones[j].Zone;
         if (j == i || o.ZoneType != z.ZoneType || o.Language != z.Language || o.IsEngineZone != z.IsEngineZone ||
             o.TextDirection != z.TextDirection || !Contains(o.Bounds, z.Bounds))
           continue;
@@ -159,7 +159,7 @@ bool OcrNestZones(const LdPageRecord* page, int format, int framedText, int came
         if (j != i && root[j] == static_cast<int>(i)) members.push_back(j);
       size_t base = layout->zones.size();
       std::vector<int> textZones;
-      std::vector<OcrCharacterRecord> collected;
+      std::vector<LdCharacterRecord> collected;
       for (size_t k = 0; k < members.size(); ++k) {
         const LdZoneItem& member = page->pZones[members[k]];
         layout->zones.push_back(member);
@@ -175,11 +175,11 @@ bool OcrNestZones(const LdPageRecord* page, int format, int framedText, int came
           AppendList(list, &layout->chars.back());
         }
       }
-      std::vector<OcrCharacterRecord> relaid;
+      std::vector<LdCharacterRecord> relaid;
       size_t start = 0;
       for (size_t c = 0; c < collected.size(); ++c) {
         if (!(collected[c].Positions & kSectionEnd) && c + 1 < collected.size()) continue;
-        std::vector<OcrCharacterRecord> section(collected.begin() + start, collected.begin() + c + 1);
+        std::vector<LdCharacterRecord> section(collected.begin() + start, collected.begin() + c + 1);
         OcrRelayoutLines(section);
         relaid.insert(relaid.end(), section.begin(), section.end());
         start = c + 1;

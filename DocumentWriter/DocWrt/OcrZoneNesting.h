@@ -10,7 +10,7 @@
 // Zones and character lists built for one text pass; page points at them.
 struct OcrZoneLayout {
   std::vector<LdZoneItem> zones;
-  std::vector<std::vector<OcrCharacterRecord>> chars;
+  std::vector<std::vector<LdCharacterRecord>> chars;
   std::vector<LdCharacterList> lists;
   LdPageRecord page;
 };
@@ -21,10 +21,10 @@ struct OcrZoneLayout {
 bool OcrNestZones(const LdPageRecord* page, int format, int framedText, int cameraPages, OcrZoneLayout* layout);
 // Sorts a section of characters into lines: each line gets one top and base
 // and its last character the line-end bit.
-void OcrRelayoutLines(std::vector<OcrCharacterRecord>& section);
+void OcrRelayoutLines(std::vector<LdCharacterRecord>& section);
 // Hands the group's characters back to its zones in order: each text zone
 // takes the characters up to one that ends a zone; the last one takes the rest.
-void OcrSplitZones(const std::vector<OcrCharacterRecord>& characters, const std::vector<int>& textZones,
-                   std::vector<std::vector<OcrCharacterRecord>>* perZone);
+void OcrSplitZones(const std::vector<LdCharacterRecord>& characters, const std::vector<int>& textZones,
+                   std::vector<std::vector<LdCharacterRecord>>* perZone);
 
 #endif

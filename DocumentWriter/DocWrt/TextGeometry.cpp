@@ -50,26 +50,26 @@ VK_RECT DocWriter_ScaleRect(const VK_RECT& r, double xScale, double yScale) {
           DocWriter_ClampToInt32(r.right * xScale + 0.5), DocWriter_ClampToInt32(r.bottom * yScale + 0.5)};
 }
 
-bool DocWriter_ByBaselineDescending(const OcrCharacterRecord& a, const OcrCharacterRecord& b) {
+bool DocWriter_ByBaselineDescending(const LdCharacterRecord& a, const LdCharacterRecord& b) {
   return a.Bounds.top + a.Base > b.Bounds.top + b.Base;
 }
 
-bool DocWriter_ByBaselineThenLeft(const OcrCharacterRecord& a, const OcrCharacterRecord& b) {
+bool DocWriter_ByBaselineThenLeft(const LdCharacterRecord& a, const LdCharacterRecord& b) {
   int32_t baseA = a.Bounds.top + a.Base;
   int32_t baseB = b.Bounds.top + b.Base;
   if (baseA != baseB) return baseA < baseB;
   return a.Bounds.left < b.Bounds.left;
 }
 
-bool DocWriter_ByLeftDescending(const OcrCharacterRecord& a, const OcrCharacterRecord& b) {
+bool DocWriter_ByLeftDescending(const LdCharacterRecord& a, const LdCharacterRecord& b) {
   if (a.Bounds.left != b.Bounds.left) return a.Bounds.left > b.Bounds.left;
   return a.Positions != 4 && b.Positions == 4;  // a lone word end sorts after the other
 }
 
-bool DocWriter_ByLeftMovingLineEnd(OcrCharacterRecord& a, OcrCharacterRecord& b) {
+bool DocWriter_ByLeftMovingLineEnd(LdCharacterRecord& a, LdCharacterRecord& b) {
   bool before = a.Bounds.left < b.Bounds.left;
-  OcrCharacterRecord& earlier = before ? a : b;
-  OcrCharacterRecord& later = before ? b : a;
+  LdCharacterRecord& earlier = before ? a : b;
+  LdCharacterRecord& later = before ? b : a;
   if (earlier.Positions & 1u) {
     earlier.Positions &= ~1u;
     later.Positions |= 1u;

@@ -23,10 +23,10 @@ VK_RECT DocWriter_ScaleRect(const VK_RECT& rect, double xScale, double yScale);
 int32_t DocWriter_ClampToInt32(double value);
 
 // Orderings of recognised characters for the standard sort (true: a before b).
-bool DocWriter_ByBaselineDescending(const OcrCharacterRecord& a, const OcrCharacterRecord& b);
-bool DocWriter_ByBaselineThenLeft(const OcrCharacterRecord& a, const OcrCharacterRecord& b);
-bool DocWriter_ByLeftDescending(const OcrCharacterRecord& a, const OcrCharacterRecord& b);
+bool DocWriter_ByBaselineDescending(const LdCharacterRecord& a, const LdCharacterRecord& b);
+bool DocWriter_ByBaselineThenLeft(const LdCharacterRecord& a, const LdCharacterRecord& b);
+bool DocWriter_ByLeftDescending(const LdCharacterRecord& a, const LdCharacterRecord& b);
 // By left ascending; a line end of the earlier of the two moves to the later one.
-bool DocWriter_ByLeftMovingLineEnd(OcrCharacterRecord& a, OcrCharacterRecord& b);
+bool DocWriter_ByLeftMovingLineEnd(LdCharacterRecord& a, LdCharacterRecord& b);
 
 #endif

@@ -18,7 +18,7 @@ struct CharacterView {
   uint32_t code, guess1, guess2, confidence;
 };
 
-CharacterView View(const OcrCharacterRecord& c) {
+CharacterView View(const LdCharacterRecord& c) {
   CharacterView v{c.Code, 0, 0, 0};
   std::memcpy(&v.guess1, c.Reserved8 + 0, 4);
   std::memcpy(&v.guess2, c.Reserved8 + 4, 4);
@@ -87,13 +87,13 @@ class PageConverter {
                                     Rounded(w_->ConvertY(std::abs(b.bottom - b.top))), Rounded(w_->ConvertX(b.left)),
                                     Rounded(w_->ConvertY(b.top)), AltoLanguageCode(zone.Zone.Language));
     if (status != VK_SUCCESS) return status;
-    const OcrCharacterRecord* chars = list.Characters;
+    const LdCharacterRecord* chars = list.Characters;
     uint32_t count = chars ? list.Count : 0;
     // Words: characters up to one that ends a word; trailing ones belong to none.
     std::vector<AltoWordItem> words;
     AltoWordItem word{L"", {INT_MAX, INT_MAX, INT_MIN, INT_MIN}, 0, 0};
     for (uint32_t i = 0; i < count; ++i) {
-      const OcrCharacterRecord& c = chars[i];
+      const LdCharacterRecord& c = chars[i];
       if (word.text.empty()) word.first = i;
       word.text += static_cast<wchar_t>(c.Code);
       word.box.left = std::min(word.box.left, c.Bounds.left);
@@ -127,9 +127,9 @@ class PageConverter {
     return status;
   }
 
-  int Word(const AltoWordItem& word, const OcrCharacterRecord* chars) {
+  int Word(const AltoWordItem& word, const LdCharacterRecord* chars) {
     if (word.last < word.first) return VK_ERR_INVALID_PARAMETER;
-    const OcrCharacterRecord& first = chars[word.first];
+    const LdCharacterRecord& first = chars[word.first];
     const AltoTextStyle* style = nullptr;
     if (!w_->PlainText()) {
       AltoTextStyle values;
@@ -167,7 +167,7 @@ class PageConverter {
     std::string id = node.attribute("ID").value();
     char number[64];
     for (size_t i = word.first; i <= word.last; ++i) {
-      const OcrCharacterRecord& c = chars[i];
+      const LdCharacterRecord& c = chars[i];
       CharacterView v = View(c);
       pugi::xml_node glyph = node.append_child("Glyph");
       if (!glyph) return VK_ERR_NO_MEMORY;

@@ -78,7 +78,7 @@ int32_t FillRecord(const DocPageExport& page, LdPageRecord* record) {
       LdCharacterList& out = record->pCharLists[i];
       characterBytes += 4 + 184 * list.count;
       if (!list.count) continue;
-      out.Characters = Allocate<OcrCharacterRecord>(list.count);
+      out.Characters = Allocate<LdCharacterRecord>(list.count);
       if (!out.Characters) return VK_ERR_NO_MEMORY;
       out.Count = list.count;
       const auto* source = static_cast<const uint8_t*>(list.characters);

@@ -2,7 +2,12 @@
 
 #include "ManagedCallbacks.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "OcrAutoRecognize.h"
@@ -19,6 +24,27 @@
 #include "OcrRecognitionEngine.h"
 
 namespace vkocr {
+
+namespace {
+
+// An installed library (<prefix>/lib/libvkocr.so) finds its language data and
+// dictionaries in <prefix>/share/vkdoc; empty when that folder is not there,
+// as in a build tree.
+std::string InstalledDataDirectories() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&V_OcrEngine_StartupA), &info) || !info.dli_fname) return {};
+  char resolved[PATH_MAX];
+  if (!realpath(info.dli_fname, resolved)) return {};
+  std::string library(resolved);
+  const size_t slash = library.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string share = library.substr(0, slash) + "/../share/vkdoc";
+  struct stat st;
+  if (stat((share + "/langdata").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return share + "/langdata:" + share + "/spell";
+}
+
+}  // namespace
 
 OcrEngine::OcrEngine(int32_t engineType) : engineType_(engineType) {}
 
@@ -101,6 +127,14 @@ int32_t OcrEngine::Startup(const char* workDirectory, const char* engineDirector
 int32_t OcrEngine::StartEngineData() {
   int32_t status = 1;
   int32_t language = 0;
+  if (!hasDirectoryList_ && !runtimeFileCallback_) {
+    try {
+      directoryList_ = InstalledDataDirectories();
+    } catch (...) {
+      return VK_ERR_NO_MEMORY;
+    }
+    hasDirectoryList_ = !directoryList_.empty();
+  }
   if (!hasDirectoryList_ && !runtimeFileCallback_) {
     status = VK_ERR_OCR_NO_ENGINE_DIR;
   } else {

@@ -23,6 +23,8 @@ VK_API(int32_t) V_OcrMemory_Free(void* memory) {
 VK_API(int32_t) V_OcrEngineManager_CreateEngine(int32_t engineType, VKOCRENGINE* engine) {
   if (!engine) return VK_ERR_INVALID_PARAMETER;
   *engine = nullptr;
+  // One engine type exists; any other would start an engine that cannot be.
+  if (engineType != 0) return VK_ERR_INVALID_PARAMETER;
   OCR_API_GUARD({
     OcrEngine* created = NewTracked<OcrEngine>(__LINE__, __FILE__, engineType);
     if (!created) return VK_ERR_NO_MEMORY;

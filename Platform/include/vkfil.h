@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "vkbitmap_handle.h"
+#include "vkdoccore_output.h"
 #include "vkexport.h"
 
 #ifdef __cplusplus
@@ -126,7 +127,6 @@ typedef struct FilterSaveRecord FilterSaveRecord;
 typedef struct FilterSaveOptions FilterSaveOptions;
 typedef struct StatusCallbackRecord StatusCallbackRecord;
 typedef struct PasswordSource PasswordSource;
-typedef struct DocCoreOutputRecord DocCoreOutputRecord;
 typedef struct MetaDataRequest MetaDataRequest;
 typedef struct ImageRequest ImageRequest;
 typedef struct TxtLoadOptions TxtLoadOptions;   /* owned by the text plug-in */
@@ -196,9 +196,6 @@ typedef int (*StatusCallback)(int32_t value, void* user);
 /* 1 = a password was handed back in *text (kernel-allocated; the receiver
  * frees it with V_FreeBuffer); null text = none. */
 typedef int (*PasswordCallback)(const char* fileName, char** text, void* user);
-/* Document-core chunk sink: <= 0 stops; the bytes are offered again later. */
-typedef int (*DocCoreChunkCallback)(DocCoreOutputRecord* record, void* user,
-                                    uint64_t chunkLength);
 /* Metadata: called once before any item is written; the host allocates then. */
 typedef int (*MetaDataItemCallback)(void* holder, int32_t count);
 typedef int (*PtkImageCallback)(ImageRequest* request, uint64_t user);
@@ -377,20 +374,6 @@ typedef struct PclPenOptions {
 typedef struct CsvOptions {
   uint8_t Bytes[140];
 } CsvOptions;
-
-/* 72 bytes. */
-struct DocCoreOutputRecord {
-  uint32_t uStructSize;        /*  0 */
-  int64_t ChunkSize;           /*  4: 0 = 32768 */
-  uint8_t Reserved12[4];       /* 12 */
-  void* Engine;                /* 16: VKDocCoreEngine* */
-  const char* OutputFile;      /* 24 */
-  uint64_t Delivered;          /* 32 */
-  const uint8_t* Chunk;        /* 40 */
-  uint64_t ChunkLength;        /* 48 */
-  DocCoreChunkCallback Callback; /* 56 */
-  void* UserData;              /* 64 */
-};
 
 struct ImageRequest {
   uint32_t uStructSize;        /*  0: 44 */

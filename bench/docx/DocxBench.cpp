@@ -72,7 +72,7 @@ bool Report(const std::string& what, double ours, const std::string& html) {
 // ---- recognised pages ----
 
 struct Page {
-  std::vector<OcrCharacterRecord> chars;
+  std::vector<LdCharacterRecord> chars;
   LdZoneItem zone;
   LdCharacterList list;
   std::vector<uint32_t> fonts;
@@ -88,7 +88,7 @@ void MakePage(int page, Page* p) {
     for (int w = 0; w < kWordsPerLine; ++w) {
       std::string word = Word(page, line, w);
       for (size_t c = 0; c < word.size(); ++c, x += 26) {
-        OcrCharacterRecord ch;
+        LdCharacterRecord ch;
         std::memset(&ch, 0, sizeof ch);
         ch.uStructSize = 180;
         ch.Code = static_cast<unsigned char>(word[c]);

@@ -26,7 +26,8 @@ const FormatName kFormats[] = {{"pdf", 1},  {"rtf", 3},   {"html", 4},  {"htm", 
 
 // The engine directories: VKDOC_OCR_DATA, else the build's langdata folder
 // (recognition data) and share/spell folder (the dictionaries the
-// post-processing checks words with) beside the program's bin folder.
+// post-processing checks words with) beside the program's bin folder; empty
+// for an installed vkdoc, whose library finds its own data.
 std::string DataDirectory() {
   if (const char* set = std::getenv("VKDOC_OCR_DATA")) return set;
   char path[PATH_MAX];
@@ -38,6 +39,7 @@ std::string DataDirectory() {
   std::string bin = slash == std::string::npos ? "." : exe.substr(0, slash);
   const size_t up = bin.rfind('/');
   const std::string root = up == std::string::npos ? std::string(".") : bin.substr(0, up);
+  if (access((root + "/langdata").c_str(), F_OK) != 0) return std::string();
   return root + "/langdata:" + root + "/share/spell";
 }
 
@@ -74,7 +76,7 @@ int OcrSession::Start() {
   int st = V_OcrEngineManager_CreateEngine(0, &m_state->engine);
   if (st != VK_SUCCESS) return st;
   const std::string data = DataDirectory();
-  st = V_OcrEngine_StartupA(m_state->engine, nullptr, data.c_str());
+  st = V_OcrEngine_StartupA(m_state->engine, nullptr, data.empty() ? nullptr : data.c_str());
   if (st != VK_SUCCESS) return st;
   VKOCRDOCUMENTMANAGER manager = nullptr;
   st = V_OcrEngine_GetDocumentManager(m_state->engine, &manager);

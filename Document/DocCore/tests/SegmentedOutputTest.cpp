@@ -21,25 +21,25 @@ int32_t Collect(DocCoreOutputRecord* record, void* user, uint64_t length) {
     --d->refusals;
     return 0;
   }
-  if (!record->fileName) d->bytes.append(reinterpret_cast<const char*>(record->chunk), length);
+  if (!record->OutputFile) d->bytes.append(reinterpret_cast<const char*>(record->Chunk), length);
   return d->answer;
 }
 
 DocCoreOutputRecord Record(int64_t chunkSize, Delivery* delivery, const char* fileName = nullptr) {
   DocCoreOutputRecord r{};
   r.uStructSize = sizeof r;
-  r.chunkSize = chunkSize;
-  r.fileName = fileName;
-  r.callback = delivery ? Collect : nullptr;
-  r.userData = delivery;
+  r.ChunkSize = chunkSize;
+  r.OutputFile = fileName;
+  r.Callback = delivery ? Collect : nullptr;
+  r.UserData = delivery;
   return r;
 }
 
 static_assert(sizeof(DocCoreOutputRecord) == 72, "host record size");
-static_assert(offsetof(DocCoreOutputRecord, chunkSize) == 4 && offsetof(DocCoreOutputRecord, engine) == 16 &&
-                  offsetof(DocCoreOutputRecord, fileName) == 24 && offsetof(DocCoreOutputRecord, totalBytes) == 32 &&
-                  offsetof(DocCoreOutputRecord, chunk) == 40 && offsetof(DocCoreOutputRecord, chunkLength) == 48 &&
-                  offsetof(DocCoreOutputRecord, callback) == 56 && offsetof(DocCoreOutputRecord, userData) == 64,
+static_assert(offsetof(DocCoreOutputRecord, ChunkSize) == 4 && offsetof(DocCoreOutputRecord, Engine) == 16 &&
+                  offsetof(DocCoreOutputRecord, OutputFile) == 24 && offsetof(DocCoreOutputRecord, Delivered) == 32 &&
+                  offsetof(DocCoreOutputRecord, Chunk) == 40 && offsetof(DocCoreOutputRecord, ChunkLength) == 48 &&
+                  offsetof(DocCoreOutputRecord, Callback) == 56 && offsetof(DocCoreOutputRecord, UserData) == 64,
               "host record offsets");
 
 class SegmentedOutput : public EditDocumentTest {
@@ -74,7 +74,7 @@ TEST_F(SegmentedOutput, OpenAndCloseWithoutSegmentsDeliversNothing) {
   ASSERT_EQ(V_DCE_CreateSegmentedJSONCallback(doc, &record), 1);
   EXPECT_EQ(V_DCE_CloseSegmentedJSON(doc), 1);
   EXPECT_TRUE(d.lengths.empty());
-  EXPECT_EQ(record.totalBytes, 0u);
+  EXPECT_EQ(record.Delivered, 0u);
   EXPECT_EQ(V_DCE_CloseSegmentedJSON(doc), -814);
   EXPECT_EQ(V_DCE_WriteSegmentedJSON(doc), -814);
   EXPECT_EQ(V_DCE_CreateSegmentedJSONCallback(doc, nullptr), -13);
@@ -97,7 +97,7 @@ TEST_F(SegmentedOutput, FirstAndSecondSegmentShapes) {
   const std::string rest = d.bytes.substr(14 + segment0.size());
   EXPECT_EQ(rest.rfind("{\"segmentBegin\":\"1\",\"main\":[{\"type\":1,\"blockType\":1,\"marginals\":[", 0), 0u) << rest;
   EXPECT_NE(rest.find("\"content\":[],\"id\":\"1\"}],\"lists\":[],\"segmentEnd\":\"1\"}]}"), std::string::npos) << rest;
-  EXPECT_EQ(record.totalBytes, d.bytes.size());
+  EXPECT_EQ(record.Delivered, d.bytes.size());
 }
 
 TEST_F(SegmentedOutput, BothSinksDeliverTheSameBytesAndTheTextImportsAsTheWhole) {
@@ -127,7 +127,7 @@ TEST_F(SegmentedOutput, BothSinksDeliverTheSameBytesAndTheTextImportsAsTheWhole)
   ASSERT_EQ(V_DCE_CreateSegmentedJSONCallback(doc, &record), 1);
   WriteTwoSegments();
   EXPECT_EQ(d.bytes, fileBytes);
-  EXPECT_EQ(record.totalBytes, fileBytes.size());
+  EXPECT_EQ(record.Delivered, fileBytes.size());
   for (size_t i = 0; i + 1 < d.lengths.size(); ++i) ASSERT_EQ(d.lengths[i], 10u);
   EXPECT_EQ(d.lengths.size(), (fileBytes.size() + 9) / 10);
 
@@ -142,22 +142,22 @@ TEST_F(SegmentedOutput, RecordWithoutCallbackOrWithFile) {
   ASSERT_EQ(V_DCE_CreateSegmentedJSONCallback(doc, &counting), 1);
   ASSERT_EQ(V_DCE_WriteSegmentedJSON(doc), 1);
   ASSERT_EQ(V_DCE_CloseSegmentedJSON(doc), 1);
-  const uint64_t total = counting.totalBytes;
+  const uint64_t total = counting.Delivered;
   EXPECT_GT(total, 1000u);
 
   const std::string path = TempPath("record-file.json");
   Delivery d;
   DocCoreOutputRecord withFile = Record(0, &d, path.c_str());
   const uint8_t marker = 0;
-  withFile.chunk = &marker;
+  withFile.Chunk = &marker;
   ASSERT_EQ(V_DCE_CreateSegmentedJSONCallback(doc, &withFile), 1);
   ASSERT_EQ(V_DCE_WriteSegmentedJSON(doc), 1);
   ASSERT_EQ(V_DCE_CloseSegmentedJSON(doc), 1);
   const std::string bytes = ReadFile(path);
   unlink(path.c_str());
-  EXPECT_EQ(withFile.chunk, &marker) << "the chunk pointer keeps its value when a file is set";
+  EXPECT_EQ(withFile.Chunk, &marker) << "the chunk pointer keeps its value when a file is set";
   ASSERT_FALSE(d.lengths.empty());
-  EXPECT_EQ(withFile.totalBytes, bytes.size());
+  EXPECT_EQ(withFile.Delivered, bytes.size());
   EXPECT_EQ(bytes.compare(0, 13, "{\"segments\":["), 0);
 }
 

@@ -51,7 +51,7 @@ TestPage::TestPage(int zoneCount, int cellsPerZone, int charsPerList, int fontCo
     zones[z].Cells = cellsPerZone ? cells[z].data() : nullptr;
     chars[z].resize(charsPerList);
     for (int c = 0; c < charsPerList; ++c) {
-      OcrCharacterRecord& ch = chars[z][c];
+      LdCharacterRecord& ch = chars[z][c];
       std::memset(&ch, 0, sizeof ch);
       ch.uStructSize = 180;
       ch.Code = 'A' + (c % 26);

@@ -18,7 +18,7 @@ struct TestPage {
   std::vector<LdZoneItem> zones;
   std::vector<std::vector<OcrZoneCellRecord>> cells;
   std::vector<LdCharacterList> lists;
-  std::vector<std::vector<OcrCharacterRecord>> chars;
+  std::vector<std::vector<LdCharacterRecord>> chars;
   std::vector<uint32_t> fonts;
   LdPageRecord record;
 

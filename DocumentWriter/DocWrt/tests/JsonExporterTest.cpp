@@ -84,9 +84,9 @@ std::string Hex(const std::string& utf8) {
   return out;
 }
 
-OcrCharacterRecord Char(uint32_t code, int left, int top, int right, int bottom, uint32_t positions, int base,
+LdCharacterRecord Char(uint32_t code, int left, int top, int right, int bottom, uint32_t positions, int base,
                         float size, uint16_t orientation) {
-  OcrCharacterRecord c;
+  LdCharacterRecord c;
   std::memset(&c, 0, sizeof c);
   c.uStructSize = 184;
   c.Code = code;
@@ -100,7 +100,7 @@ OcrCharacterRecord Char(uint32_t code, int left, int top, int right, int bottom,
 
 // A page held in vectors with one character list per zone.
 struct TextPage {
-  std::vector<std::vector<OcrCharacterRecord>> lists;
+  std::vector<std::vector<LdCharacterRecord>> lists;
   std::vector<LdCharacterList> records;
   std::vector<LdZoneItem> zones;
   LdPageRecord page;

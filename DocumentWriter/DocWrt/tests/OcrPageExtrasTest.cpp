@@ -181,8 +181,8 @@ TEST_F(OcrPageExtrasTest, SvgOutputOfARecognisedPage) {
   EXPECT_EQ(std::string::npos, svg.find("<text"));
 }
 
-OcrCharacterRecord Character(uint32_t code, int left, int top, uint32_t positions) {
-  OcrCharacterRecord c;
+LdCharacterRecord Character(uint32_t code, int left, int top, uint32_t positions) {
+  LdCharacterRecord c;
   std::memset(&c, 0, sizeof c);
   c.uStructSize = 184;
   c.Code = code;

@@ -80,7 +80,7 @@ class OcrPdfTextLayerTest : public ::testing::Test {
   // One zone of the lines set in the serif face, each letter flagged as the
   // engine would flag it.
   void MakePage(TestPage* page, BITMAPHANDLE* image) {
-    std::vector<OcrCharacterRecord>& chars = page->chars[0];
+    std::vector<LdCharacterRecord>& chars = page->chars[0];
     chars.clear();
     int space = 0, a = 0, b = 0;
     Ink(L' ', &a, &b, &space);
@@ -94,7 +94,7 @@ class OcrPdfTextLayerTest : public ::testing::Test {
           const wchar_t c = words[w][k];
           int advance = 0;
           Ink(c, &a, &b, &advance);
-          OcrCharacterRecord r;
+          LdCharacterRecord r;
           std::memset(&r, 0, sizeof r);
           r.uStructSize = 180;
           r.Code = static_cast<uint32_t>(c);

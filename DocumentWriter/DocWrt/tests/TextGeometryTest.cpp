@@ -10,8 +10,8 @@
 
 namespace {
 
-OcrCharacterRecord Char(int left, int top, int base, uint32_t positions) {
-  OcrCharacterRecord c;
+LdCharacterRecord Char(int left, int top, int base, uint32_t positions) {
+  LdCharacterRecord c;
   std::memset(&c, 0, sizeof c);
   c.Bounds = {left, top, left + 5, top + 10};
   c.Base = base;
@@ -53,17 +53,17 @@ TEST(TextGeometryTest, HostileValuesSaturate) {
 }
 
 TEST(TextGeometryTest, CharacterOrderings) {
-  std::vector<OcrCharacterRecord> chars = {Char(30, 0, 8, 0), Char(10, 0, 8, 1), Char(20, 10, 8, 0)};
+  std::vector<LdCharacterRecord> chars = {Char(30, 0, 8, 0), Char(10, 0, 8, 1), Char(20, 10, 8, 0)};
   std::sort(chars.begin(), chars.end(), DocWriter_ByBaselineThenLeft);
   EXPECT_EQ(10, chars[0].Bounds.left);
   EXPECT_EQ(30, chars[1].Bounds.left);
   EXPECT_EQ(20, chars[2].Bounds.left);
   std::sort(chars.begin(), chars.end(), DocWriter_ByBaselineDescending);
   EXPECT_EQ(20, chars[0].Bounds.left);
-  OcrCharacterRecord word = Char(10, 0, 0, 4), other = Char(10, 0, 0, 0);
+  LdCharacterRecord word = Char(10, 0, 0, 4), other = Char(10, 0, 0, 0);
   EXPECT_TRUE(DocWriter_ByLeftDescending(other, word));
   EXPECT_FALSE(DocWriter_ByLeftDescending(word, other));
-  OcrCharacterRecord end = Char(5, 0, 0, 1), after = Char(9, 0, 0, 0);
+  LdCharacterRecord end = Char(5, 0, 0, 1), after = Char(9, 0, 0, 0);
   EXPECT_TRUE(DocWriter_ByLeftMovingLineEnd(end, after));
   EXPECT_EQ(0u, end.Positions);
   EXPECT_EQ(1u, after.Positions);

@@ -13,7 +13,7 @@ extern "C" int V_ConvertToAltoXml(DocumentWriterLD* object, const char* fileName
 
 namespace {
 
-void SetCharacter(OcrCharacterRecord* c, uint32_t code, int left, int top, uint32_t positions, uint32_t confidence,
+void SetCharacter(LdCharacterRecord* c, uint32_t code, int left, int top, uint32_t positions, uint32_t confidence,
                   uint32_t guess1 = 0, uint32_t guess2 = 0) {
   c->Code = code;
   c->Bounds = {left, top, left + 20, top + 30};

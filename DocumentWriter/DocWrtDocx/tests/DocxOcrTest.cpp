@@ -19,7 +19,7 @@ namespace {
 
 // One recognised page: lines of words, one zone holding them.
 struct OcrPage {
-  std::vector<OcrCharacterRecord> chars;
+  std::vector<LdCharacterRecord> chars;
   LdZoneItem zone;
   LdCharacterList list;
   std::vector<uint32_t> fonts;
@@ -35,7 +35,7 @@ struct OcrPage {
       for (size_t w = 0; w < words.size(); ++w) {
         const std::string& word = words[w];
         for (size_t c = 0; c < word.size(); ++c) {
-          OcrCharacterRecord ch;
+          LdCharacterRecord ch;
           std::memset(&ch, 0, sizeof ch);
           ch.uStructSize = 180;
           ch.Code = static_cast<unsigned char>(word[c]);

@@ -173,7 +173,7 @@ TEST_F(TxtWriterTest, RecognisedPagesBecomeText) {
   } chars[] = {{L'c', 100, 100, 0}, {L'a', 130, 100, 0}, {L't', 160, 100, 4}, {L'i', 230, 100, 0},
                {L's', 260, 100, 4 | 1}, {L'o', 100, 200, 0}, {L'n', 130, 200, 4 | 1 | 8}};
   for (int i = 0; i < 7; ++i) {
-    OcrCharacterRecord& c = page.chars[0][static_cast<size_t>(i)];
+    LdCharacterRecord& c = page.chars[0][static_cast<size_t>(i)];
     c.Code = static_cast<uint32_t>(chars[i].code);
     c.Bounds = {chars[i].left, chars[i].top, chars[i].left + 25, chars[i].top + 40};
     c.Positions = chars[i].positions;

@@ -12,22 +12,9 @@
 
 #include "OcrPage.h"
 #include "OcrTestPage.h"
-// vkdocwrt.h declares its own page-record forms of the zone and character
-// records; here it lives in a namespace of its own beside vkocr.h.
-#include "vkbitmap_handle.h"
-#include "vkdocwrt_ttf.h"
-#include "vkexport.h"
-#include "vkmatrix.h"
-#include "vkstatus.h"
-namespace dw {
 #include "vkdocwrt.h"
-}
-using dw::DOCWRTDOCXOPTIONS;
-using dw::DOCWRTPDFOPTIONS;
-using dw::DOCWRTTXTOPTIONS;
-using dw::V_DocWriterConvertA;
-using dw::V_DocWriterFreeOptions;
 #include "vkocr.h"
+#include "vkstatus.h"
 
 uint32_t ReadLdCharacters(const char* path, uint32_t page, std::vector<float>* sizes, std::vector<int32_t>* bases);
 

@@ -18,22 +18,9 @@
 #include "OcrScriptedPipeline.h"
 #include "OcrTestPage.h"
 #include "TestPages.h"
-// vkdocwrt.h declares its own page-record forms of the zone and character
-// records; here it lives in a namespace of its own beside vkocr.h.
-#include "vkbitmap_handle.h"
-#include "vkdocwrt_ttf.h"
-#include "vkexport.h"
-#include "vkmatrix.h"
-#include "vkstatus.h"
-namespace dw {
 #include "vkdocwrt.h"
-}
-using dw::DOCWRTDOCXOPTIONS;
-using dw::DOCWRTPDFOPTIONS;
-using dw::DOCWRTTXTOPTIONS;
-using dw::V_DocWriterConvertA;
-using dw::V_DocWriterFreeOptions;
 #include "vkocr.h"
+#include "vkstatus.h"
 
 namespace {
 

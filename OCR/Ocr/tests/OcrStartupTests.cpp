@@ -104,6 +104,20 @@ TEST_F(Startup, DirectoriesDecideTheDefaultLanguage) {
   }
 }
 
+TEST(EngineCreation, OnlyEngineTypeZeroIsCreated) {
+  for (int32_t type : {1, -1, 2}) {
+    VKOCRENGINE engine = reinterpret_cast<VKOCRENGINE>(8);
+    EXPECT_EQ(V_OcrEngineManager_CreateEngine(type, &engine), VK_ERR_INVALID_PARAMETER) << type;
+    EXPECT_EQ(engine, nullptr) << type;
+  }
+  VKOCRENGINE engine = nullptr;
+  ASSERT_EQ(V_OcrEngineManager_CreateEngine(0, &engine), VK_SUCCESS);
+  int32_t type = -1;
+  EXPECT_EQ(V_OcrEngine_GetEngineType(engine, &type), VK_SUCCESS);
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(V_OcrEngine_Destroy(engine), VK_SUCCESS);
+}
+
 TEST_F(Startup, NoDirectoryAndNoCallbackIsRefused) {
   EXPECT_EQ(V_OcrEngine_StartupA(engine_, nullptr, nullptr), VK_ERR_OCR_NO_ENGINE_DIR);
   EXPECT_EQ(V_OcrEngine_IsStarted(engine_), 0);

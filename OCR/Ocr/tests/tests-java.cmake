@@ -30,15 +30,7 @@ if(VK_JNI_FOUND AND NOT VK_FUZZ)
   add_custom_target(vkocr_java_classes ALL DEPENDS ${VK_JAVA_CLASSES}/classes.stamp)
   add_dependencies(vkocrjnitest vkocr_java_classes vkspell_dictionaries langdata)
 
-  # The JVM's own signal use needs ASan to leave SIGSEGV alone, and its
-  # allocations are not ours to count.
-  set(_vk_java_env "VK_SPELL_DICTIONARY_DIR=${VK_SPELL_DICTIONARY_DIR}")
-  if(VK_SANITIZE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE _vk_asan
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    list(APPEND _vk_java_env "LD_PRELOAD=${_vk_asan}"
-         "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:detect_stack_use_after_return=0")
-  endif()
+  set(_vk_java_env "VK_SPELL_DICTIONARY_DIR=${VK_SPELL_DICTIONARY_DIR}" ${VK_JAVA_SANITIZER_ENV})
   add_test(NAME vkocr_java_tests
            COMMAND ${VK_JAVA} -Xcheck:jni -Djava.library.path=${CMAKE_BINARY_DIR}/lib -cp ${VK_JAVA_CLASSES}
                    vorksuite.ocr.VkocrJniTest ${CMAKE_BINARY_DIR}/langdata)

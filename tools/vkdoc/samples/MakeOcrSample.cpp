@@ -78,7 +78,7 @@ int Fail(const char* what, int status) {
   return 1;
 }
 
-using Line = std::vector<OcrCharacterRecord>;
+using Line = std::vector<LdCharacterRecord>;
 
 // Draws the lines and collects one character record per character, word,
 // line and zone ends marked as the recognition engine marks them.
@@ -127,7 +127,7 @@ int DrawPage(BITMAPHANDLE* bitmap, std::vector<Line>* lines) {
         if (!chars->empty()) chars->back().Positions |= 4u;  // word end
         continue;
       }
-      OcrCharacterRecord c;
+      LdCharacterRecord c;
       std::memset(&c, 0, sizeof c);
       c.uStructSize = sizeof c;
       c.Code = static_cast<unsigned char>(line[i]);
@@ -161,7 +161,7 @@ int WriteDocument(const char* path, BITMAPHANDLE* bitmap, std::vector<Line>& lin
     zone.Zone.Id = static_cast<int32_t>(l);
     std::snprintf(zone.Zone.Name, sizeof zone.Zone.Name, "Line %zu", l + 1);
     zone.Zone.Bounds = lines[l].front().Bounds;
-    for (const OcrCharacterRecord& c : lines[l]) {
+    for (const LdCharacterRecord& c : lines[l]) {
       zone.Zone.Bounds.left = std::min(zone.Zone.Bounds.left, c.Bounds.left);
       zone.Zone.Bounds.top = std::min(zone.Zone.Bounds.top, c.Bounds.top);
       zone.Zone.Bounds.right = std::max(zone.Zone.Bounds.right, c.Bounds.right);
@@ -171,7 +171,7 @@ int WriteDocument(const char* path, BITMAPHANDLE* bitmap, std::vector<Line>& lin
     zone.Zone.BackColor = 0xFFFFFF;
     zone.Zone.ViewPerspective = 1;
     lists[l] = {static_cast<uint32_t>(lines[l].size()), lines[l].data()};
-    charBlockBytes += static_cast<uint32_t>(4 + sizeof(OcrCharacterRecord) * lines[l].size());
+    charBlockBytes += static_cast<uint32_t>(4 + sizeof(LdCharacterRecord) * lines[l].size());
   }
   std::vector<uint32_t> fonts(LD_FONTNAME_CHARS, 0);
   for (size_t k = 0; kFace[k]; ++k) fonts[k] = static_cast<unsigned char>(kFace[k]);
@@ -187,7 +187,7 @@ int WriteDocument(const char* path, BITMAPHANDLE* bitmap, std::vector<Line>& lin
   page.pCharLists = lists.data();
   page.nFontCount = 1;
   page.pFontNames = fonts.data();
-  page.uZoneBlockBytes = static_cast<uint32_t>(4 + (sizeof(OcrZoneRecord) + 4) * zones.size());
+  page.uZoneBlockBytes = static_cast<uint32_t>(4 + (sizeof(LdZoneRecord) + 4) * zones.size());
   page.uCharBlockBytes = charBlockBytes;
   page.uFontBlockBytes = 4 + 512;
   page.uPageFlags = 0x08 | 0x10;  // a space at each word end; text on its base line

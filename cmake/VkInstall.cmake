@@ -1,0 +1,76 @@
+# `cmake --install <tree> --prefix P`: the shared libraries in P/lib, the
+# public headers with the platform headers they need in P/include, vkdoc in
+# P/bin, the language data and dictionaries in P/share/vkdoc, and a
+# pkg-config file per public library in P/lib/pkgconfig. Installed
+# libraries find each other through RUNPATH $ORIGIN; libvkocr finds its data
+# from its own place (lib/../share/vkdoc).
+
+set(VK_INSTALL_LIBRARIES vkkrn vkdrw vksvg vkfil vkpdf vkimgcor vkspell2 vkdoccore vkvkrn vkdocwrt vkocr)
+foreach(lib IN LISTS VK_INSTALL_LIBRARIES)
+  if(TARGET ${lib})
+    set_target_properties(${lib} PROPERTIES INSTALL_RPATH "\$ORIGIN")
+    install(TARGETS ${lib} LIBRARY DESTINATION lib)
+  endif()
+endforeach()
+if(TARGET vkdoc)
+  set_target_properties(vkdoc PROPERTIES INSTALL_RPATH "\$ORIGIN/../lib")
+  install(TARGETS vkdoc RUNTIME DESTINATION bin)
+endif()
+
+# Headers: every public header, the file host's and the bitmap header (the
+# road from a picture file to a page), and whatever they include of the
+# platform headers, found by following their #include lines.
+file(GLOB _vk_public_headers ${CMAKE_SOURCE_DIR}/include/*.h)
+set(_vk_pending ${_vk_public_headers}
+    ${CMAKE_SOURCE_DIR}/Platform/include/vkfil.h ${CMAKE_SOURCE_DIR}/Platform/include/vkbitmap.h)
+set(VK_INSTALL_HEADERS)
+while(_vk_pending)
+  list(POP_FRONT _vk_pending _vk_header)
+  if(_vk_header IN_LIST VK_INSTALL_HEADERS)
+    continue()
+  endif()
+  list(APPEND VK_INSTALL_HEADERS ${_vk_header})
+  file(STRINGS ${_vk_header} _vk_lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+  foreach(_vk_line IN LISTS _vk_lines)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" _vk_name "${_vk_line}")
+    foreach(_vk_dir ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/Platform/include)
+      if(EXISTS ${_vk_dir}/${_vk_name})
+        list(APPEND _vk_pending ${_vk_dir}/${_vk_name})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endwhile()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VK_INSTALL_HEADERS})
+install(FILES ${VK_INSTALL_HEADERS} DESTINATION include COMPONENT headers)
+
+# Language data (the files the engine opens, not their sources) and the
+# converted dictionaries.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/langdata/ DESTINATION share/vkdoc/langdata
+        FILES_MATCHING PATTERN "VORK.*" PATTERN "plain" EXCLUDE PATTERN "binary" EXCLUDE)
+if(VK_SPELL_DICTIONARY_DIR)
+  install(DIRECTORY ${VK_SPELL_DICTIONARY_DIR}/ DESTINATION share/vkdoc/spell FILES_MATCHING PATTERN "VORK.*.dic")
+endif()
+
+# pkg-config files, relocatable: the prefix is found from the file's place.
+function(vk_pkg_config name description requires)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  set(out ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc)
+  file(WRITE ${out}
+       "prefix=\${pcfiledir}/../..\nlibdir=\${prefix}/lib\nincludedir=\${prefix}/include\n\n"
+       "Name: ${name}\nDescription: ${description}\nVersion: 1.0\n"
+       "Requires: ${requires}\nCflags: -I\${includedir}\nLibs: -L\${libdir} -l${name}\n")
+  install(FILES ${out} DESTINATION lib/pkgconfig)
+endfunction()
+vk_pkg_config(vkkrn "vkdoc kernel: memory, files, bitmaps, status texts" "")
+vk_pkg_config(vkfil "vkdoc file host: pictures and documents loaded into bitmaps" "vkkrn")
+vk_pkg_config(vkdoccore "vkdoc document core" "vkkrn")
+vk_pkg_config(vkvkrn "vkdoc vector kernel" "vkkrn")
+vk_pkg_config(vkdocwrt "vkdoc document writer: PDF, DOCX, RTF, HTML, EPUB, MOBI, TXT, XLS, ALTO" "vkkrn")
+vk_pkg_config(vkocr "vkdoc OCR engine" "vkdocwrt vkkrn")
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/examples/tests/CMakeLists.txt)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/examples/tests ${CMAKE_BINARY_DIR}/examples/tests)
+endif()

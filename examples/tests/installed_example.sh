@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# installed_example.sh <cmake> <build tree> <source tree> <cc> [<compile flags>]
+# Installs the tree into a fresh prefix, builds the README's example against
+# that prefix alone (pkg-config, no path into the source or build tree),
+# runs it on a page drawn here with known text, and judges the PDF (by
+# poppler's pdftotext) and the DOCX (its document.xml) against that text.
+# The installed vkdoc reads the same page.
+set -euo pipefail
+cmake=$1 tree=$2 src=$3 cc=$4 flags=${5:-}
+py=/usr/bin/python3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+"$cmake" --install "$tree" --prefix "$prefix" > /dev/null
+
+for f in lib/libvkocr.so lib/libvkfil.so lib/libvkkrn.so lib/libvkdocwrt.so bin/vkdoc include/vkocr.h \
+         include/vkfil.h share/vkdoc/langdata/VORK.en.bin share/vkdoc/spell/VORK.en.dic \
+         lib/pkgconfig/vkocr.pc lib/pkgconfig/vkfil.pc lib/pkgconfig/vkdocwrt.pc lib/pkgconfig/vkkrn.pc; do
+  [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+done
+# Installed binaries look for each other beside themselves, never in the tree.
+if readelf -d "$prefix"/lib/*.so "$prefix/bin/vkdoc" | grep -E 'R(UN)?PATH' | grep -v '\$ORIGIN'; then
+  echo "an installed binary keeps a path other than \$ORIGIN" >&2
+  exit 1
+fi
+
+"$py" "$src/tools/ocrtruth/truth.py" page --seed 5 --out "$work/page" \
+  --design '{"kind":"prose","font":"liberation-serif","size_pt":12,"dpi":300,"page_in":[4.0,2.5]}' > /dev/null
+
+mkdir "$work/user"
+cp "$src/examples/ocr_to_pdf.c" "$work/user/"
+cd "$work/user"
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+# shellcheck disable=SC2046,SC2086
+"$cc" $flags ocr_to_pdf.c $(pkg-config --cflags --libs vkocr vkfil) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir vkocr)" -o ocr_to_pdf
+env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA ./ocr_to_pdf "$work/page.png" page.pdf page.docx
+
+score() {  # <label> <text file>: the character error rate against the truth, at most 5%
+  "$py" "$src/tools/ocrtruth/truth.py" score "$work/page.json" "$2" |
+    "$py" -c 'import json, sys
+cer = json.load(sys.stdin)["cer"]
+print("%s: CER %.1f%%" % (sys.argv[1], 100 * cer))
+sys.exit(0 if cer <= 0.05 else 1)' "$1"
+}
+pdftotext -layout page.pdf pdf.txt
+score "searchable PDF" pdf.txt
+"$py" - page.docx docx.txt <<'PY'
+import re, sys, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read("word/document.xml").decode("utf-8")
+paragraphs = ["".join(re.findall(r"<w:t(?: [^>]*)?>([^<]*)</w:t>", p)) for p in re.split(r"</w:p>", xml)]
+open(sys.argv[2], "w").write("\n".join(p for p in paragraphs if p.strip()))
+PY
+score "DOCX" docx.txt
+# The image over the text: the PDF's page shows the picture.
+pdfimages -list page.pdf | grep -q image || { echo "the PDF holds no page image" >&2; exit 1; }
+
+env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA "$prefix/bin/vkdoc" ocr "$work/page.png" -o vkdoc.txt > /dev/null
+score "installed vkdoc" vkdoc.txt
+
+# The Java binding's form of the example (examples/OcrToPdf.java), when the
+# tree has the binding: compiled against its classes, run on the installed
+# libraries.
+if [ -n "${VK_JAVAC:-}" ]; then
+  "$VK_JAVAC" -encoding UTF-8 -cp "$VK_JAVA_CLASSES" -d java "$src/examples/OcrToPdf.java"
+  env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA ${VK_JAVA_LD_PRELOAD:+LD_PRELOAD=$VK_JAVA_LD_PRELOAD} \
+    ${VK_JAVA_ASAN_OPTIONS:+ASAN_OPTIONS=$VK_JAVA_ASAN_OPTIONS} \
+    "$VK_JAVA" -Xcheck:jni -Djava.library.path="$prefix/lib:$VK_JAVA_LOADER_DIR" -cp "java:$VK_JAVA_CLASSES" vorksuite.ocr.OcrToPdf \
+    "$work/page.png" java.pdf
+  pdftotext -layout java.pdf java.txt
+  score "Java binding" java.txt
+fi
