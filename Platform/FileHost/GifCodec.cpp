@@ -107,6 +107,15 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
   const int32_t w = gif->SWidth > 0 ? gif->SWidth : frame.ImageDesc.Width;
   const int32_t h = gif->SHeight > 0 ? gif->SHeight : frame.ImageDesc.Height;
   const int depth = DepthForColors(map->ColorCount);
+  details.codec = Codec::Gif;
+  details.format = VK_FMT_GIF;
+  details.pages = gif->ImageCount;
+  std::strcpy(details.compression, "LZW");
+  const int transparent = gcb.TransparentColor < map->ColorCount ? gcb.TransparentColor : -1;
+  if (pic.headerOnly) {
+    pic.transparentIndex = transparent;
+    return pic.Allocate(w, h, depth);
+  }
   int st = pic.Allocate(w, h, 8);
   if (st != VK_SUCCESS) return st;
   const int fill = gcb.TransparentColor != NO_TRANSPARENT_COLOR ? gcb.TransparentColor : gif->SBackGroundColor;
@@ -124,17 +133,13 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
   pic.palette.assign(256, VK_RGBQUAD{});
   for (int i = 0; i < map->ColorCount && i < 256; ++i)
     pic.palette[i] = VK_RGBQUAD{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
-  pic.transparentIndex = gcb.TransparentColor < map->ColorCount ? gcb.TransparentColor : -1;
+  pic.transparentIndex = transparent;
   if (depth < 8) {
     Picture narrow;
     st = ConvertDepthIndexed(pic, depth, narrow);
     if (st != VK_SUCCESS) return st;
     pic = std::move(narrow);
   }
-  details.codec = Codec::Gif;
-  details.format = VK_FMT_GIF;
-  details.pages = gif->ImageCount;
-  std::strcpy(details.compression, "LZW");
   return VK_SUCCESS;
 }
 
