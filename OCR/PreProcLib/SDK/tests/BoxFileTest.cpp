@@ -113,3 +113,27 @@ TEST(ZoneFile, ZonesBecomeBlocksWithFlippedRows) {
   EXPECT_EQ(BOX16(0, 0, 640, 480), none.first_block()->outline.box);
   EXPECT_EQ(1, none.first_block()->proportional);
 }
+
+TEST(ZoneFile, EdgesBeyondSixteenBitsAreHeldToTheirRange) {
+  char dir[] = "/tmp/zonefile-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  const std::string base = std::string(dir) + "/page";
+  FILE* w = fopen((base + ".uzn").c_str(), "w");
+  // Sums of these overflow an int; the block keeps the nearest 16-bit edges.
+  fputs("2147483647 -2147483648 2147483647 2147483647 Text\n-40000 100 50000 200 Text\n", w);
+  fclose(w);
+  STRING name;
+  ASSERT_EQ(1, name.assign_text(base.c_str()));
+  TEXT_BLOCK_LIST blocks;
+  bool ok = false;
+  ASSERT_EQ(1, read_unlv_file(&name, 1000, &blocks, &ok));
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(2, blocks.length());
+  TEXT_BLOCK* first = blocks.first_block();
+  EXPECT_EQ(BOX16(32767, 1001, 32767, 32767), first->outline.box);
+  TEXT_BLOCK* second = static_cast<TEXT_BLOCK*>(first->next);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(BOX16(-32768, 700, 10000, 900), second->outline.box);
+  unlink((base + ".uzn").c_str());
+  rmdir(dir);
+}
