@@ -2,7 +2,8 @@
 # Runs every libFuzzer target for FUZZ_SECONDS (default 60) on its seed
 # corpus. A target that finds something does not stop the others: each
 # finding lands in one folder (FUZZ_FINDINGS, default <dir>/findings/<target>),
-# and the script exits non-zero at the end when there was any.
+# each run's output in <dir>/fuzz-logs, and the script exits non-zero at the
+# end when there was any finding.
 set -uo pipefail
 dir=${1:-build/fuzz}
 secs=${FUZZ_SECONDS:-60}
@@ -12,6 +13,7 @@ findings=${FUZZ_FINDINGS:-$dir/findings}
 # Undefined behaviour is a finding too; leaks are checked at every exit.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+logs=$dir/fuzz-logs
 failed=()
 for f in "$dir"/bin/fuzz_*; do
   [ -x "$f" ] || continue
@@ -19,13 +21,15 @@ for f in "$dir"/bin/fuzz_*; do
   seeds=fuzz/${name#fuzz_}/seeds
   corpus=$dir/corpus/$name
   out=$findings/$name
-  mkdir -p "$corpus" "$out"
+  rm -rf "$out"  # what an earlier run found is found again or gone
+  mkdir -p "$corpus" "$out" "$logs"
   echo "== $name ($secs s)"
   args=(-max_total_time="$secs" -timeout="$timeout" -rss_limit_mb="$rss" -artifact_prefix="$out/")
-  if "$f" "${args[@]}" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >"$out/log.txt" 2>&1; then
-    rm -rf "$out"  # nothing found: no folder
+  if "$f" "${args[@]}" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >"$logs/$name.log" 2>&1; then
+    rmdir "$out" 2>/dev/null || true  # nothing found: no folder
   else
     failed+=("$name")
+    cp "$logs/$name.log" "$out/log.txt"
     echo "   finding in $out (see log.txt)"
   fi
 done

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <pugixml.hpp>
 
@@ -19,35 +18,26 @@ namespace {
 
 struct Canvas {
   BITMAPHANDLE h{};
-  std::vector<uint8_t> bytes;
   vkdrw::Engine* engine = nullptr;
   vkdrw::SolidBrush* brush = nullptr;
   vkdrw::Pen* pen = nullptr;
   Canvas() {
-    const int w = 64, hgt = 48, stride = (w * 3 + 3) & ~3;
-    bytes.assign(size_t(stride) * hgt, 255);
-    h.uStructSize = VK_BITMAPHANDLE_SIZE;
-    h.Width = w;
-    h.Height = hgt;
-    h.BitsPerPixel = 24;
-    h.BytesPerLine = stride;
-    h.Data = bytes.data();
-    h.DataSize = int64_t(bytes.size());
-    h.ViewPerspective = VK_VIEW_TOPLEFT;
-    h.Order = VK_ORDER_BGR;
-    h.Flags = VK_BMF_ALLOCATED;
-    h.XResolution = h.YResolution = 96;
-    if (V_Drw_FromBitmap(1, &engine, &h) != 1) engine = nullptr;
+    if (V_CreateBitmap(&h, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 64, 48, 24, VK_ORDER_BGR, nullptr,
+                       VK_VIEW_TOPLEFT, nullptr, 0) != 1 ||
+        V_Drw_FromBitmap(1, &engine, &h) != 1)
+      engine = nullptr;
     if (!engine) return;
     const vkdrw::Color ink{255, 20, 40, 60};
     engine->CreateSolidBrush(&brush, &ink);
     engine->CreatePen(&pen, &ink, 0, 1.5);
   }
   ~Canvas() {
-    if (!engine) return;
-    if (brush) engine->DisposeObject(brush);
-    if (pen) engine->DisposeObject(pen);
-    V_Drw_Destroy(engine);
+    if (engine) {
+      if (brush) engine->DisposeObject(brush);
+      if (pen) engine->DisposeObject(pen);
+      V_Drw_Destroy(engine);
+    }
+    V_FreeBitmap(&h);
   }
 };
 

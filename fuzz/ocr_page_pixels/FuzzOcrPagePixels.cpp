@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../FontWarmUp.h"
 #include "OcrTestLangData.h"
 #include "vkbitmap.h"
 #include "vkocr.h"
@@ -28,6 +29,14 @@ VKOCRENGINE Engine() {
 }
 
 }  // namespace
+
+// Recognition looks fonts up; fontconfig loads once, before the first input
+// (see FontWarmUp.h), and so does the engine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  Engine();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VKOCRENGINE engine = Engine();

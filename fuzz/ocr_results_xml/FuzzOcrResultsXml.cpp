@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../RedirectedInput.h"
 #include "OcrPage.h"
 #include "OcrTestLangData.h"
 #include "vkbitmap.h"
@@ -60,19 +61,6 @@ struct Fixture {
   }
 };
 
-// Runs one call with the input as the file of that name (writable copy).
-template <typename F>
-void WithFile(const uint8_t* data, size_t size, F call) {
-  static const uint8_t kEmpty = 0;
-  char name[64] = {0};
-  V_GetUniqueRedirectFileNameA(name);
-  VKRHANDLE redirect = 0;
-  V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA | VK_RTB_WRITE | VK_RTB_GROW, size ? data : &kEmpty,
-                          static_cast<int64_t>(size), static_cast<int64_t>(size));
-  call(name);
-  if (redirect) V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   snprintf(options.Indent, sizeof(options.Indent), "%s", (data[0] & 8) ? "\t" : "  ");
   const uint32_t flags = data[0] >> 4;
   for (int p = 0; p < 2; ++p) StoreResults(fixture.pages[p], p);
-  WithFile(data + 1, size - 1, [&](const char* name) {
+  FuzzWithRedirectedFile(data + 1, size - 1, [&](const char* name) {
     V_OcrDocument_SaveXmlA(fixture.document, name, &options, flags);
     // The merged file is read again for a page of its own.
     V_OcrPage_SaveXmlA(fixture.pages[1], name, 7, nullptr, flags);

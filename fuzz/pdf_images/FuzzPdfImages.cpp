@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "DocWrtPdf/PdfWrtAssembly.h"
+#include "../PdfImagePlacement.h"
 #include "DocWrtPdf/PdfWrtDoc.h"
 #include "DocWrtPdf/PdfWrtImages.h"
 
@@ -33,15 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         inMemory.height != entry.height || inMemory.components != entry.components ||
         inMemory.invert != entry.invert)
       std::abort();
-    PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
-    if (doc && pdfwrt_open(doc, nullptr) == 1 && pdfwrt_initPage(doc, 1, 0, "0 0 100 100", "0 0 100 100") == 0) {
-      float w = 50, h = 0, sx = 0, sy = 0;
-      if (pdfwrt_placeImage(doc, path, kPdfImageJpeg, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr) == 0 &&
-          doc->imageInfos.Count() != 1)
-        std::abort();
-      pdfwrt_writeFile(doc, nullptr, nullptr, 0, 0);
-    }
-    if (doc) pdfwrt_close(doc);
+    FuzzPlaceImageAndWrite(path, kPdfImageJpeg);
   }
   unlink(path);
   return 0;

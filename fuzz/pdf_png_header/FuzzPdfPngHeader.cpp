@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "DocWrtPdf/PdfWrtAssembly.h"
-#include "DocWrtPdf/PdfWrtDoc.h"
+#include "../PdfImagePlacement.h"
 #include "DocWrtPdf/PdfWrtImages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,17 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pdfwrt_readImageFileInfo(path, &entry) == 0) {
       if (entry.width <= 0 || entry.height <= 0 || entry.dataLength < 0) std::abort();
       // Large pictures cost their decode in the file host; the header is what is tested here.
-      if (int64_t{entry.width} * entry.height <= (1 << 20)) {
-        PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
-        if (doc && pdfwrt_open(doc, nullptr) == 1 && pdfwrt_initPage(doc, 1, 0, "0 0 100 100", "0 0 100 100") == 0) {
-          float w = 50, h = 0, sx = 0, sy = 0;
-          if (pdfwrt_placeImage(doc, path, kPdfImageFile, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr) == 0 &&
-              doc->imageInfos.Count() != 1)
-            std::abort();
-          pdfwrt_writeFile(doc, nullptr, nullptr, 0, 0);
-        }
-        if (doc) pdfwrt_close(doc);
-      }
+      if (int64_t{entry.width} * entry.height <= (1 << 20)) FuzzPlaceImageAndWrite(path, kPdfImageFile);
     }
   }
   unlink(path);
