@@ -2,8 +2,6 @@
 // page (header scan, placement, image object), as JPEG data in memory (the
 // same scan must see the same header) and as embedded JBIG2 data
 // whose page associations are fixed up.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,12 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i)
     if (jbig2[i] != data[i] && !(data[i] == 0 && jbig2[i] == 1)) std::abort();  // only 0 becomes 1
 
-  char path[] = "/tmp/fuzz_pdf_images_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return 0;
-  const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
-  close(fd);
-  if (written) {
+  FuzzImageFile file(data, size);
+  const char* path = file.path;
+  if (file.written) {
     PDFWRTImageInfo entry{};
     const int marker = pdfwrt_readJpegHeader(path, &entry);
     if (marker != -2 && marker != 0xD9 && marker != 0xDA) std::abort();
@@ -35,6 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     FuzzPlaceImageAndWrite(path, kPdfImageJpeg);
   }
-  unlink(path);
   return 0;
 }

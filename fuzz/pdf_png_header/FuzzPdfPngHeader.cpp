@@ -2,8 +2,6 @@
 // the file host, then the placement and the image object (the deflated rows
 // passed through, or the picture coded again). Whatever the header says, the
 // description is positive and the sample count fits.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,12 +10,9 @@
 #include "DocWrtPdf/PdfWrtImages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  char path[] = "/tmp/fuzz_pdf_png_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return 0;
-  const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
-  close(fd);
-  if (written) {
+  FuzzImageFile file(data, size);
+  const char* path = file.path;
+  if (file.written) {
     PDFWRTImageInfo entry{};
     if (pdfwrt_readImageFileInfo(path, &entry) == 0) {
       if (entry.width <= 0 || entry.height <= 0 || entry.dataLength < 0) std::abort();
@@ -25,6 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (int64_t{entry.width} * entry.height <= (1 << 20)) FuzzPlaceImageAndWrite(path, kPdfImageFile);
     }
   }
-  unlink(path);
   return 0;
 }
