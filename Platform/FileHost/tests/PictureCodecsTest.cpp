@@ -355,6 +355,30 @@ TEST(HeaderOnly, DescribesAsTheFullDecodeDoesWithoutPixels) {
     EXPECT_EQ(fd.pages, hd.pages);
     EXPECT_TRUE(header.pixels.empty());
   }
+  // Two GIF frames of one pixel: the second with a control block naming a
+  // transparent index and a local table of four colours.
+  const std::vector<uint8_t> frames = {
+      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
+      0x21, 0xF9, 4, 1, 0, 0, 1, 0,
+      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x81, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 2, 2, 0x44, 0x01, 0, 0x3B};
+  for (int32_t page : {1, 2}) {
+    Picture full, header;
+    header.headerOnly = true;
+    ImageDetails fd, hd;
+    ASSERT_EQ(VK_SUCCESS, DecodeImage(frames.data(), frames.size(), page, full, fd)) << page;
+    ASSERT_EQ(VK_SUCCESS, DecodeImage(frames.data(), frames.size(), page, header, hd)) << page;
+    EXPECT_EQ(2, hd.pages);
+    EXPECT_EQ(full.bpp, header.bpp) << page;
+    EXPECT_EQ(page == 1 ? 1 : 4, header.bpp);
+    EXPECT_EQ(full.transparentIndex, header.transparentIndex) << page;
+    EXPECT_EQ(page == 1 ? -1 : 1, header.transparentIndex);
+    EXPECT_TRUE(header.pixels.empty());
+  }
+  Picture header;
+  header.headerOnly = true;
+  ImageDetails d;
+  EXPECT_EQ(VK_ERR_PAGE_RANGE, DecodeImage(frames.data(), frames.size(), 3, header, d));
 }
 
 TEST(HeaderOnly, AWidePageIsDescribedWithoutDecodingIt) {
