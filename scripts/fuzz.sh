@@ -1,14 +1,40 @@
 #!/usr/bin/env bash
-# Runs each libFuzzer target for FUZZ_SECONDS (default 60) on its seed corpus.
-set -euo pipefail
+# Runs every libFuzzer target for FUZZ_SECONDS (default 60) on its seed
+# corpus. A target that finds something does not stop the others: each
+# finding lands in one folder (FUZZ_FINDINGS, default <dir>/findings/<target>),
+# each run's output in <dir>/fuzz-logs, and the script exits non-zero at the
+# end when there was any finding.
+set -uo pipefail
 dir=${1:-build/fuzz}
 secs=${FUZZ_SECONDS:-60}
+timeout=${FUZZ_TIMEOUT:-25}      # seconds for one input
+rss=${FUZZ_RSS_MB:-2048}         # resident memory limit of a run
+findings=${FUZZ_FINDINGS:-$dir/findings}
+# Undefined behaviour is a finding too; leaks are checked at every exit.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+logs=$dir/fuzz-logs
+failed=()
 for f in "$dir"/bin/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
   seeds=fuzz/${name#fuzz_}/seeds
   corpus=$dir/corpus/$name
-  mkdir -p "$corpus"
+  out=$findings/$name
+  rm -rf "$out"  # what an earlier run found is found again or gone
+  mkdir -p "$corpus" "$out" "$logs"
   echo "== $name ($secs s)"
-  "$f" -max_total_time="$secs" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" )
+  args=(-max_total_time="$secs" -timeout="$timeout" -rss_limit_mb="$rss" -artifact_prefix="$out/")
+  if "$f" "${args[@]}" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >"$logs/$name.log" 2>&1; then
+    rmdir "$out" 2>/dev/null || true  # nothing found: no folder
+  else
+    failed+=("$name")
+    cp "$logs/$name.log" "$out/log.txt"
+    echo "   finding in $out (see log.txt)"
+  fi
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "findings in ${#failed[@]} target(s): ${failed[*]}" >&2
+  exit 1
+fi
+echo "no findings"

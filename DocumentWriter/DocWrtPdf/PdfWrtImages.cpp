@@ -349,6 +349,9 @@ int pdfwrt_readJpegHeaderMemory(const uint8_t* data, uint64_t size, PDFWRTImageI
 
 namespace {
 
+// The longest side the file host's PNG reader accepts.
+constexpr uint32_t kPngMaxSide = 1u << 20;
+
 // The host codes lossless images as PNG, whose header says at once what
 // describing the file through the host would learn by decoding it all.
 // True for an 8-bit grey or RGB PNG, the entry then filled.
@@ -365,8 +368,10 @@ bool ReadPngHeader(const char* path, PDFWRTImageInfo* entry) {
   };
   const uint32_t width = be32(16), height = be32(20);
   const uint8_t depth = head[24], type = head[25];
-  if (depth != 8 || (type != 0 && type != 2) || width == 0 || height == 0 || width > 0x7FFFFFFF ||
-      height > 0x7FFFFFFF)
+  // Sizes past what the host's PNG reader takes are left to it to refuse;
+  // within them the sample count below fits easily.
+  if (depth != 8 || (type != 0 && type != 2) || width == 0 || height == 0 || width > kPngMaxSide ||
+      height > kPngMaxSide)
     return false;
   const int32_t bpp = type == 2 ? 24 : 8;
   entry->width = static_cast<int32_t>(width);

@@ -134,7 +134,7 @@ int32_t CopyName(const std::string& s, char* buffer, int32_t capacity) {
 int Face::LineSpacing() const {
   const int cell = Ascent() + Descent();
   const int hhea = hheaAscent + hheaDescent + hheaLineGap;
-  return std::max(cell, hhea);
+  return std::max({cell, hhea, 1});  // line layout divides by it
 }
 
 uint32_t Face::Glyph(uint32_t cp) const {

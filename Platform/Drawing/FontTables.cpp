@@ -2,6 +2,8 @@
 
 #include <hb.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -87,9 +89,11 @@ void ReadFaceTables(Face& f) {
     TableBlob hhea(f.hbFace, Tag('h', 'h', 'e', 'a'));
     const BeReader& r = hhea.r;
     if (r.Has(0, 36)) {
-      f.hheaAscent = r.S16(4);
-      f.hheaDescent = -r.S16(6);
-      f.hheaLineGap = r.S16(8);
+      // Some fonts store the descender as a positive depth; either way it
+      // lies below the baseline, and neither it nor the gap shrinks a line.
+      f.hheaAscent = std::max(0, int(r.S16(4)));
+      f.hheaDescent = std::abs(int(r.S16(6)));
+      f.hheaLineGap = std::max(0, int(r.S16(8)));
       f.maxAdvance = r.U16(10);
     }
   }

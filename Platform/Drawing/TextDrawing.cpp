@@ -18,6 +18,15 @@ namespace vkdrw {
 
 namespace {
 
+// Whole lines of height `lh` in `height`, at most `limit`; computed in
+// doubles so that no height or spacing converts out of range.
+size_t WholeLines(double height, double lh, size_t limit) {
+  if (!(lh > 0) || !std::isfinite(height)) return limit;
+  const double n = std::floor((height + 1e-6) / lh);
+  if (!(n > 0)) return 0;
+  return n >= double(limit) ? limit : size_t(n);
+}
+
 struct FormatOptions {
   int32_t align = AlignNear, lineAlign = AlignNear, flags = 0;
 };
@@ -104,7 +113,7 @@ void LayoutTextBlock(const DecodedText& text, FontImpl* font, double dpi, String
   b.visible = b.lines.size();
   b.clip = false;
   if (layout && layout->height > 0) {
-    const size_t whole = size_t(std::floor((layout->height + 1e-6) / lh));
+    const size_t whole = WholeLines(layout->height, lh, b.visible);
     if (fo.flags & FormatLineLimit) b.visible = std::min(b.visible, whole);
     else b.visible = std::min(b.visible, whole + 1);  // a partial last line shows, clipped
   }
@@ -358,7 +367,7 @@ int32_t MeasureLayout(const DecodedText& t, FontImpl* f, double dpi, const RectD
   LayoutTextBlock(t, f, dpi, format, nullptr, layout, b);
   const double lh = b.metrics.lineHeight;
   size_t filled = b.lines.size();
-  if (layout->height > 0) filled = std::min(filled, size_t(std::floor((layout->height + 1e-6) / lh)));
+  if (layout->height > 0) filled = WholeLines(layout->height, lh, filled);
   int32_t fitted = 0;  // code points
   if (!b.lines.empty()) {
     const size_t last = filled > 0 ? filled - 1 : 0;

@@ -166,7 +166,9 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
     pic.xdpi = static_cast<int32_t>(xppm * 0.0254 + 0.5);
     pic.ydpi = static_cast<int32_t>(yppm * 0.0254 + 0.5);
   }
-  if (rle) {
+  if (pic.headerOnly) {
+    // Sizes, palette and resolution are all that a description needs.
+  } else if (rle) {
     st = DecodeRle(r, &pic, w, h, compression == kRle4, bottomUp);
   } else {
     for (int32_t y = 0; y < h; ++y) {

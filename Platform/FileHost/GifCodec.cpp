@@ -85,6 +85,51 @@ bool PlausibleSizes(const uint8_t* data, size_t size) {
 
 int DepthForColors(int colors) { return colors <= 2 ? 1 : colors <= 16 ? 4 : 8; }
 
+// What a description needs of frame `page` (1-based), taken from the block
+// structure: the coded pixels are passed over, never decoded, so a short
+// file of large frames costs no more to describe than its bytes.
+int GifDescribe(GifFileType* gif, int32_t page, Picture& pic, ImageDetails& details) {
+  int frames = 0, colors = 0, transparent = NO_TRANSPARENT_COLOR, pending = NO_TRANSPARENT_COLOR;
+  int32_t frameWidth = 0, frameHeight = 0;
+  for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != TERMINATE_RECORD_TYPE;) {
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return VK_ERR_FORMAT;
+    GifByteType* block = nullptr;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return VK_ERR_FORMAT;
+      GraphicsControlBlock gcb;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
+        pending = gcb.TransparentColor;
+      while (block)
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return VK_ERR_FORMAT;
+    } else if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif) != GIF_OK) return VK_ERR_FORMAT;
+      if (++frames == page) {
+        const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+        if (!map) return VK_ERR_FORMAT;
+        colors = map->ColorCount;
+        transparent = pending;
+        frameWidth = gif->Image.Width;
+        frameHeight = gif->Image.Height;
+      }
+      pending = NO_TRANSPARENT_COLOR;  // a control block belongs to the frame after it
+      int codeSize = 0;
+      if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return VK_ERR_FORMAT;
+      while (block)
+        if (DGifGetCodeNext(gif, &block) != GIF_OK) return VK_ERR_FORMAT;
+    }
+  }
+  if (frames < 1) return VK_ERR_FORMAT;
+  if (page > frames) return VK_ERR_PAGE_RANGE;
+  details.codec = Codec::Gif;
+  details.format = VK_FMT_GIF;
+  details.pages = frames;
+  std::strcpy(details.compression, "LZW");
+  pic.transparentIndex = transparent < colors ? transparent : -1;
+  return pic.Allocate(gif->SWidth > 0 ? gif->SWidth : frameWidth, gif->SHeight > 0 ? gif->SHeight : frameHeight,
+                      DepthForColors(colors));
+}
+
 }  // namespace
 
 int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details) {
@@ -95,8 +140,9 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
   std::unique_ptr<GifFileType, DecoderCloser> gif(DGifOpen(&in, ReadFromMemory, &err));
   if (!gif) return VK_ERR_FORMAT;
   if (static_cast<int64_t>(gif->SWidth) * gif->SHeight > kMaxPixels) return VK_ERR_FORMAT;
-  if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1) return VK_ERR_FORMAT;
   if (page < 1) page = 1;
+  if (pic.headerOnly) return GifDescribe(gif.get(), page, pic, details);
+  if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1) return VK_ERR_FORMAT;
   if (page > gif->ImageCount) return VK_ERR_PAGE_RANGE;
   const SavedImage& frame = gif->SavedImages[page - 1];
   const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
@@ -107,6 +153,11 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
   const int32_t w = gif->SWidth > 0 ? gif->SWidth : frame.ImageDesc.Width;
   const int32_t h = gif->SHeight > 0 ? gif->SHeight : frame.ImageDesc.Height;
   const int depth = DepthForColors(map->ColorCount);
+  details.codec = Codec::Gif;
+  details.format = VK_FMT_GIF;
+  details.pages = gif->ImageCount;
+  std::strcpy(details.compression, "LZW");
+  const int transparent = gcb.TransparentColor < map->ColorCount ? gcb.TransparentColor : -1;
   int st = pic.Allocate(w, h, 8);
   if (st != VK_SUCCESS) return st;
   const int fill = gcb.TransparentColor != NO_TRANSPARENT_COLOR ? gcb.TransparentColor : gif->SBackGroundColor;
@@ -124,17 +175,13 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
   pic.palette.assign(256, VK_RGBQUAD{});
   for (int i = 0; i < map->ColorCount && i < 256; ++i)
     pic.palette[i] = VK_RGBQUAD{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
-  pic.transparentIndex = gcb.TransparentColor < map->ColorCount ? gcb.TransparentColor : -1;
+  pic.transparentIndex = transparent;
   if (depth < 8) {
     Picture narrow;
     st = ConvertDepthIndexed(pic, depth, narrow);
     if (st != VK_SUCCESS) return st;
     pic = std::move(narrow);
   }
-  details.codec = Codec::Gif;
-  details.format = VK_FMT_GIF;
-  details.pages = gif->ImageCount;
-  std::strcpy(details.compression, "LZW");
   return VK_SUCCESS;
 }
 

@@ -132,7 +132,9 @@ int HostDocument::OpenImage(const OpenParams& params) {
                                params.options->PageNumber != VK_PAGE_FIRST_ALIAS
                            ? params.options->PageNumber
                            : 1;
+  // The header describes the picture; its pixels are decoded when a page loads.
   Picture pic;
+  pic.headerOnly = true;
   ImageDetails details;
   st = DecodeImage(m_bytes.Data(), m_bytes.Size(), page, pic, details, &m_pages);
   if (st != VK_SUCCESS)

@@ -63,7 +63,10 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
   if (grey) cinfo.out_color_space = JCS_GRAYSCALE;
   else if (fourComponents) cinfo.out_color_space = JCS_CMYK;
   else cinfo.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&cinfo);
+  // Progressive files decode every scan in jpeg_start_decompress; the
+  // output sizes alone come from the header.
+  if (pic.headerOnly) jpeg_calc_output_dimensions(&cinfo);
+  else jpeg_start_decompress(&cinfo);
   if (pic.Allocate(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height),
                    grey ? 8 : 24) != VK_SUCCESS) {
     jpeg_destroy_decompress(&cinfo);
@@ -72,7 +75,7 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
   if (grey) pic.SetGreyPalette();
   if (fourComponents) cmyk.resize(static_cast<size_t>(cinfo.output_width) * 4);
   const bool inverted = cinfo.saw_Adobe_marker;
-  while (cinfo.output_scanline < cinfo.output_height) {
+  while (!pic.headerOnly && cinfo.output_scanline < cinfo.output_height) {
     const int32_t y = static_cast<int32_t>(cinfo.output_scanline);
     JSAMPROW row = fourComponents ? cmyk.data() : pic.Row(y);
     jpeg_read_scanlines(&cinfo, &row, 1);
@@ -95,7 +98,7 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
   int format = VK_FMT_JPEG;
   if (!grey && cinfo.comp_info[0].h_samp_factor == 2)
     format = cinfo.comp_info[0].v_samp_factor == 2 ? VK_FMT_JPEG_420 : VK_FMT_JPEG_422;
-  jpeg_finish_decompress(&cinfo);
+  if (!pic.headerOnly) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   if (err.truncated) return VK_ERR_FORMAT;
   details.codec = Codec::Jpeg;

@@ -29,7 +29,8 @@ int Picture::Allocate(int32_t w, int32_t h, int32_t depth) {
   bpp = depth;
   stride = StrideFor(w, depth);
   try {
-    pixels.assign(static_cast<size_t>(stride) * h, 0);
+    if (headerOnly) pixels.clear();
+    else pixels.assign(static_cast<size_t>(stride) * h, 0);
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
   }

@@ -21,11 +21,15 @@ struct Picture {
   int32_t ydpi = 0;
   int32_t transparentIndex = -1;  // palette index shown transparent, or -1
   bool hasAlpha = false;          // 32/64-bit pixels carry alpha
+  // Set before a decode to learn only what the header says: sizes, depth,
+  // palette, resolution; no pixels are allocated or decoded.
+  bool headerOnly = false;
 
   static int32_t StrideFor(int32_t width, int32_t bpp) {
     return static_cast<int32_t>(((static_cast<int64_t>(width) * bpp + 31) / 32) * 4);
   }
   // VK_SUCCESS, or VK_ERR_NO_MEMORY / VK_ERR_BAD_POSITION for absurd sizes.
+  // With headerOnly the sizes are checked and set, the pixels left empty.
   int Allocate(int32_t w, int32_t h, int32_t depth);
   uint8_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * stride; }
   const uint8_t* Row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * stride; }

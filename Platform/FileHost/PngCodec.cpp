@@ -99,10 +99,12 @@ int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
   }
   pic.transparentIndex = transparentIndex;
   pic.hasAlpha = alpha;
-  rows->resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = pic.Row(static_cast<int32_t>(y));
-  png_read_image(png, rows->data());
-  png_read_end(png, nullptr);
+  if (!pic.headerOnly) {
+    rows->resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = pic.Row(static_cast<int32_t>(y));
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+  }
   png_uint_32 rx = 0, ry = 0;
   int unit = 0;
   if (png_get_pHYs(png, info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER) {

@@ -173,6 +173,7 @@ int ReadScanlines(TIFF* tif, Picture& pic, uint16_t bps, uint16_t spp, uint16_t 
     }
   }
   pic.hasAlpha = extra > 0;
+  if (pic.headerOnly) return VK_SUCCESS;
   const tmsize_t lineSize = TIFFScanlineSize(tif);
   if (lineSize <= 0 || lineSize > pic.stride) return VK_ERR_FORMAT;
   for (uint32_t y = 0; y < h; ++y)
@@ -186,6 +187,14 @@ int ReadThroughRgba(TIFF* tif, Picture& pic) {
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   if (w == 0 || h == 0 || static_cast<int64_t>(w) * h > kMaxPixels) return VK_ERR_FORMAT;
+  uint16_t extra = 0;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  const bool alpha = extra > 0;
+  if (pic.headerOnly) {
+    pic.hasAlpha = alpha;
+    return pic.Allocate(static_cast<int32_t>(w), static_cast<int32_t>(h), alpha ? 32 : 24);
+  }
   std::vector<uint32_t> raster;
   try {
     raster.resize(static_cast<size_t>(w) * h);
@@ -193,10 +202,6 @@ int ReadThroughRgba(TIFF* tif, Picture& pic) {
     return VK_ERR_NO_MEMORY;
   }
   if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) return VK_ERR_FORMAT;
-  uint16_t extra = 0;
-  uint16_t* extraTypes = nullptr;
-  TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
-  const bool alpha = extra > 0;
   int st = pic.Allocate(static_cast<int32_t>(w), static_cast<int32_t>(h), alpha ? 32 : 24);
   if (st != VK_SUCCESS) return st;
   pic.hasAlpha = alpha;

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char text[kBoxTextSize];
     int l, b, r, t;
     while (read_next_box(page, in, text, &l, &b, &r, &t)) {
-      volatile int sink = l + b + r + t + text[0];
+      // Summed wide: coordinates from the file may be anywhere in int's range.
+      volatile int64_t sink = int64_t{l} + b + r + t + text[0];
       (void)sink;
     }
     // read_next_box closed the file at its end.

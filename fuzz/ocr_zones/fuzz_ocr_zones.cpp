@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../RedirectedInput.h"
 #include "OcrPage.h"
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
@@ -40,25 +41,12 @@ struct Fixture {
   }
 };
 
-// Runs one call with the input as the file of that name (writable copy).
-template <typename F>
-void WithFile(const uint8_t* data, size_t size, F call) {
-  static const uint8_t kEmpty = 0;
-  char name[64] = {0};
-  V_GetUniqueRedirectFileNameA(name);
-  VKRHANDLE redirect = 0;
-  V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA | VK_RTB_WRITE | VK_RTB_GROW, size ? data : &kEmpty,
-                          static_cast<int64_t>(size), static_cast<int64_t>(size));
-  call(name);
-  if (redirect) V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixture fixture;
   VKOCRPAGE page = fixture.page;
-  WithFile(data, size, [&](const char* name) {
+  FuzzWithRedirectedFile(data, size, [&](const char* name) {
     V_OcrPage_LoadZonesFileA(page, name, 1);
     V_OcrPage_LoadZonesFileA(page, name, 2);
   });
@@ -74,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t* map = nullptr;
   V_OcrPage_GetSortedZonesIndexMap(page, nullptr, &map, &count);
   V_OcrMemory_Free(map);
-  WithFile(data, size, [&](const char* name) { V_OcrPage_SaveZonesFileA(page, name, 1, nullptr); });
-  WithFile(data, size, [&](const char* name) { V_OcrPage_SaveXmlA(page, name, 1, nullptr, 3); });
+  FuzzWithRedirectedFile(data, size, [&](const char* name) { V_OcrPage_SaveZonesFileA(page, name, 1, nullptr); });
+  FuzzWithRedirectedFile(data, size, [&](const char* name) { V_OcrPage_SaveXmlA(page, name, 1, nullptr, 3); });
   return 0;
 }

@@ -84,6 +84,20 @@ def build(shift=9, big=6000, small=300, fat_pad=0):
     return bytearray(header + body), {"shift": shift, "fat": fat_sectors, "dir": dirent, "big": big_start}
 
 
+def fat_sector_outside(shift=9, second=0xFFFFF0):
+    """Header, one full FAT sector and the root; the header names a second FAT
+    sector far past the end, where the first new sector's entry would go."""
+    size = 1 << shift
+    header = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 16
+    header += struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, shift, 6) + b"\0" * 6
+    header += struct.pack("<IIIIIIII", 0, 2, 1, 0, 4096, END, 0, END) + struct.pack("<I", 0)
+    header += struct.pack("<II", 0, second) + struct.pack("<I", FREE) * 107
+    header = header.ljust(max(size, 512), b"\0")[: max(size, 512)]
+    fat = struct.pack("<I", FATSECT) + struct.pack("<I", END) * (size // 4 - 1)
+    directory = entry("Root Entry", 5).ljust(size, b"\0")
+    return bytearray(header + fat + directory)
+
+
 def fat_offset(info, index):
     size = 1 << info["shift"]
     per = size // 4
@@ -112,6 +126,7 @@ def main():
     d, i = build()
     struct.pack_into("<I", d, fat_offset(i, i["big"] + 1), 0x7FFFFFF0)
     seeds["chain_out_of_range.cfb"] = d
+    seeds["fat_sector_outside.cfb"] = fat_sector_outside()
     seeds["cut_header.cfb"] = data[:200]
     seeds["cut_body.cfb"] = data[: len(data) // 2]
     # The LibreOffice documents of the storage tests are real-world seeds.

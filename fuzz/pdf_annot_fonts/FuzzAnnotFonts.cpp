@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../FontWarmUp.h"
 #include "DocWrtPdf/PdfAnnotFont.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
@@ -90,6 +91,12 @@ PdfFontFactory* Factory() {
 }
 
 }  // namespace
+
+// Fonts are looked up once before the first input (see FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PdfFontFactory* f = Factory();

@@ -2,14 +2,12 @@
 // page (header scan, placement, image object), as JPEG data in memory (the
 // same scan must see the same header) and as embedded JBIG2 data
 // whose page associations are fixed up.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "DocWrtPdf/PdfWrtAssembly.h"
+#include "../PdfImagePlacement.h"
 #include "DocWrtPdf/PdfWrtDoc.h"
 #include "DocWrtPdf/PdfWrtImages.h"
 
@@ -19,12 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i)
     if (jbig2[i] != data[i] && !(data[i] == 0 && jbig2[i] == 1)) std::abort();  // only 0 becomes 1
 
-  char path[] = "/tmp/fuzz_pdf_images_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return 0;
-  const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
-  close(fd);
-  if (written) {
+  FuzzImageFile file(data, size);
+  const char* path = file.path;
+  if (file.written) {
     PDFWRTImageInfo entry{};
     const int marker = pdfwrt_readJpegHeader(path, &entry);
     if (marker != -2 && marker != 0xD9 && marker != 0xDA) std::abort();
@@ -33,16 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         inMemory.height != entry.height || inMemory.components != entry.components ||
         inMemory.invert != entry.invert)
       std::abort();
-    PDFWRTDoc* doc = pdfwrt_create(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
-    if (doc && pdfwrt_open(doc, nullptr) == 1 && pdfwrt_initPage(doc, 1, 0, "0 0 100 100", "0 0 100 100") == 0) {
-      float w = 50, h = 0, sx = 0, sy = 0;
-      if (pdfwrt_placeImage(doc, path, kPdfImageJpeg, &w, &h, &sx, 0, 0, 0, &sy, 1, nullptr) == 0 &&
-          doc->imageInfos.Count() != 1)
-        std::abort();
-      pdfwrt_writeFile(doc, nullptr, nullptr, 0, 0);
-    }
-    if (doc) pdfwrt_close(doc);
+    FuzzPlaceImageAndWrite(path, kPdfImageJpeg);
   }
-  unlink(path);
   return 0;
 }

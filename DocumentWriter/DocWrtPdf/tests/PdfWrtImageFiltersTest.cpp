@@ -2,6 +2,8 @@
 // MuPDF: each file passes qpdf --check and renders back to its pixels.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -361,6 +363,17 @@ TEST(PdfWrtImageFilters, HostImageKindsAndBadFiles) {
   EXPECT_LT(PlaceWhole(doc, TempPath("missing.png"), kPdfImageFile), 0);
   EXPECT_EQ(PlaceWhole(doc, text, 5), VK_ERR_NO_MEMORY);
   EXPECT_EQ(PlaceWhole(doc, text, 9), VK_ERR_FILE_SEEK);
+  // A PNG header claiming 2^31 - 1 pixels each way and nothing after it.
+  const std::string huge = TempPath("huge-header.png");
+  {
+    static const unsigned char kHeader[33] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                              0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 8, 2};
+    FILE* f = std::fopen(huge.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(kHeader, 1, sizeof kHeader, f);
+    std::fclose(f);
+  }
+  EXPECT_LT(PlaceWhole(doc, huge, kPdfImageFile), 0);
   EXPECT_EQ(doc->imageInfos.Count(), 0u);
   const std::string pdf = Write(doc, "no-images.pdf");
   std::string out;

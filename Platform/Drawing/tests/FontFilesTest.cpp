@@ -156,3 +156,72 @@ TEST(FontFiles, SpareSlotsAnswerAsDocumented) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t Be32(const std::string& s, size_t at) {
+  return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+         uint8_t(s[at + 3]);
+}
+
+void PutBe16(std::string& s, size_t at, int value) {
+  s[at] = char(uint16_t(value) >> 8);
+  s[at + 1] = char(uint16_t(value) & 0xFF);
+}
+
+// An installed font whose OS/2 table is hidden (renamed, keeping the table
+// order) and whose hhea metrics are replaced.
+std::string WithHheaOnly(int ascender, int descender, int lineGap) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (font.size() < 12) return {};
+  const size_t tables = size_t(uint8_t(font[4])) << 8 | uint8_t(font[5]);
+  for (size_t i = 0; i < tables && 12 + 16 * i + 16 <= font.size(); ++i) {
+    const size_t record = 12 + 16 * i;
+    const std::string tag = font.substr(record, 4);
+    if (tag == "OS/2") font[record + 3] = '1';
+    const size_t at = Be32(font, record + 8);
+    if (tag == "hhea" && at + 10 <= font.size()) {
+      PutBe16(font, at + 4, ascender);
+      PutBe16(font, at + 6, descender);
+      PutBe16(font, at + 8, lineGap);
+    }
+  }
+  return font;
+}
+
+TEST(FontFiles, LineSpacingIsPositiveWhateverTheSignOfTheDescender) {
+  EngineHolder e(nullptr);
+  vkdrw::FontManager* fm = nullptr;
+  ASSERT_EQ(V_Drw_GetFontManager(1, &fm), 1);
+  // The same depth as a negative (usual) and as a positive (damaged) value:
+  // both give ascender + depth + gap.
+  for (const int descender : {-23901, 23901}) {
+    const std::string font = WithHheaOnly(14686, descender, 4403);
+    ASSERT_FALSE(font.empty());
+    vkdrw::FontCollection* c = nullptr;
+    ASSERT_EQ(fm->CreateFontCollection("hhea only", &c), 1);
+    ASSERT_EQ(c->AddFontMemory(font.data(), font.size()), 1);
+    vkdrw::Font* f = nullptr;
+    ASSERT_EQ(e.e->CreateFont(&f, c, "DejaVu Sans", 0, 20.48), 1);
+    e.Keep(f);
+    // Installed DejaVu Sans spaces its lines by 1901 + 483 units.
+    const double line = f->Slot20(e.e);
+    EXPECT_NEAR(line / e.Font("DejaVu Sans", 20.48)->Slot20(e.e), (14686 + 23901 + 4403) / 2384.0, 1e-9)
+        << descender;
+    const vkdrw::FontMetrics m = f->GetMetrics(e.e, 96);
+    EXPECT_GT(m.descent, 0) << descender;
+    EXPECT_GE(m.height, m.ascent + m.descent) << descender;
+    double size[2] = {};
+    ASSERT_EQ(e.e->MeasureString("one\ntwo\nthree", -1, f, size), 1);
+    EXPECT_NEAR(size[1], 3 * line, 1e-6 * line) << descender;
+    const vkdrw::RectD box{0, 0, 1000, 2.5 * line};
+    vkdrw::RectD out{};
+    int32_t chars = 0, lines = 0;
+    ASSERT_EQ(e.e->MeasureStringLayout("one\ntwo\nthree", -1, f, &box, nullptr, &out, &chars, &lines), 1);
+    EXPECT_EQ(lines, 2) << descender;
+    EXPECT_EQ(fm->DisposeFontCollection(c), 1);
+  }
+}
+
+}  // namespace

@@ -276,3 +276,126 @@ TEST(Picture, DepthConversionsKeepColoursWhereTheyFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 65490 x 1776 RGB page in 141 bytes: the header is whole, the single
+// strip holds one byte.
+std::vector<uint8_t> WideTiffWithoutPixels() {
+  std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](uint16_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t samples = 8 + 2 + 10 * 12 + 4, strip = samples + 6;
+  const struct {
+    uint16_t tag, type;
+    uint32_t count, value;
+  } entries[] = {{256, 4, 1, 65490}, {257, 4, 1, 1776},   {258, 3, 3, samples}, {259, 3, 1, 1},
+                 {262, 3, 1, 2},     {273, 4, 1, strip},  {277, 3, 1, 3},       {278, 4, 1, 1776},
+                 {279, 4, 1, 1},     {284, 3, 1, 1}};
+  put16(10);
+  for (const auto& e : entries) put16(e.tag), put16(e.type), put32(e.count), put32(e.value);
+  put32(0);
+  put16(8), put16(8), put16(8);
+  out.push_back(0);
+  return out;
+}
+
+}  // namespace
+
+TEST(HeaderOnly, DescribesAsTheFullDecodeDoesWithoutPixels) {
+  Picture rgb;
+  ASSERT_EQ(VK_SUCCESS, rgb.Allocate(40, 30, 24));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) rgb.Row(y)[x] = uint8_t(x * 7 + y * 3);
+  rgb.xdpi = rgb.ydpi = 150;
+  Picture indexed;
+  indexed.palette.assign(16, VK_RGBQUAD{});
+  for (int i = 0; i < 16; ++i) indexed.palette[i] = VK_RGBQUAD{uint8_t(i * 16), uint8_t(255 - i * 16), 9, 0};
+  ASSERT_EQ(VK_SUCCESS, indexed.Allocate(40, 30, 4));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 20; ++x) indexed.Row(y)[x] = uint8_t((x + y) * 17);
+  indexed.transparentIndex = 5;
+  const struct {
+    const char* name;
+    const Picture* pic;
+    int32_t format;
+  } cases[] = {{"png", &rgb, VK_FMT_PNG},  {"jpeg", &rgb, VK_FMT_JPEG},     {"tiff", &rgb, VK_FMT_TIFF},
+               {"bmp", &rgb, VK_FMT_BMP},  {"gif", &indexed, VK_FMT_GIF},  {"png indexed", &indexed, VK_FMT_PNG},
+               {"bmp indexed", &indexed, VK_FMT_BMP}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(VK_SUCCESS, EncodeImage(*c.pic, c.format, 75, bytes)) << c.name;
+    Picture full, header;
+    header.headerOnly = true;
+    ImageDetails fd, hd;
+    ASSERT_EQ(VK_SUCCESS, DecodeImage(bytes.data(), bytes.size(), 1, full, fd)) << c.name;
+    ASSERT_EQ(VK_SUCCESS, DecodeImage(bytes.data(), bytes.size(), 1, header, hd)) << c.name;
+    EXPECT_TRUE(header.pixels.empty()) << c.name;
+    EXPECT_EQ(full.width, header.width) << c.name;
+    EXPECT_EQ(full.height, header.height) << c.name;
+    EXPECT_EQ(full.bpp, header.bpp) << c.name;
+    EXPECT_EQ(full.xdpi, header.xdpi) << c.name;
+    EXPECT_EQ(full.ydpi, header.ydpi) << c.name;
+    EXPECT_EQ(full.transparentIndex, header.transparentIndex) << c.name;
+    EXPECT_EQ(full.hasAlpha, header.hasAlpha) << c.name;
+    EXPECT_EQ(fd.format, hd.format) << c.name;
+    EXPECT_EQ(fd.pages, hd.pages) << c.name;
+    EXPECT_STREQ(fd.compression, hd.compression) << c.name;
+  }
+  // Pages of a multi-page file, and the general TIFF reader's layouts.
+  for (const auto& file : {TiffFile(3, 8, 1, PHOTOMETRIC_MINISBLACK), TiffFile(1, 8, 4, PHOTOMETRIC_SEPARATED)}) {
+    Picture full, header;
+    header.headerOnly = true;
+    ImageDetails fd, hd;
+    ASSERT_EQ(VK_SUCCESS, DecodeImage(file.data(), file.size(), 1, full, fd));
+    ASSERT_EQ(VK_SUCCESS, DecodeImage(file.data(), file.size(), 1, header, hd));
+    EXPECT_EQ(full.bpp, header.bpp);
+    EXPECT_EQ(fd.pages, hd.pages);
+    EXPECT_TRUE(header.pixels.empty());
+  }
+  // Two GIF frames of one pixel: the second with a control block naming a
+  // transparent index and a local table of four colours.
+  const std::vector<uint8_t> frames = {
+      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
+      0x21, 0xF9, 4, 1, 0, 0, 1, 0,
+      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x81, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 2, 2, 0x44, 0x01, 0, 0x3B};
+  for (int32_t page : {1, 2}) {
+    Picture full, header;
+    header.headerOnly = true;
+    ImageDetails fd, hd;
+    ASSERT_EQ(VK_SUCCESS, DecodeImage(frames.data(), frames.size(), page, full, fd)) << page;
+    ASSERT_EQ(VK_SUCCESS, DecodeImage(frames.data(), frames.size(), page, header, hd)) << page;
+    EXPECT_EQ(2, hd.pages);
+    EXPECT_EQ(full.bpp, header.bpp) << page;
+    EXPECT_EQ(page == 1 ? 1 : 4, header.bpp);
+    EXPECT_EQ(full.transparentIndex, header.transparentIndex) << page;
+    EXPECT_EQ(page == 1 ? -1 : 1, header.transparentIndex);
+    EXPECT_TRUE(header.pixels.empty());
+  }
+  Picture header;
+  header.headerOnly = true;
+  ImageDetails d;
+  EXPECT_EQ(VK_ERR_PAGE_RANGE, DecodeImage(frames.data(), frames.size(), 3, header, d));
+}
+
+TEST(HeaderOnly, AWidePageIsDescribedWithoutDecodingIt) {
+  vkfiltest::ScratchDir dir;
+  const std::vector<uint8_t> bytes = WideTiffWithoutPixels();
+  ASSERT_EQ(141u, bytes.size());
+  const std::string path = dir / "wide.tif";
+  vkfiltest::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  const vkfiltest::Peak p = vkfiltest::PeakOf([&] { return V_FileInfoA(path.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr); });
+  EXPECT_EQ(VK_SUCCESS, p.status);
+  EXPECT_GE(p.growthMb, 0);
+  EXPECT_LT(p.growthMb, 16) << "describing a page allocates none of its 349 MB of pixels";
+  ASSERT_EQ(VK_SUCCESS, V_FileInfoA(path.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr));
+  EXPECT_EQ(65490, info.Width);
+  EXPECT_EQ(1776, info.Height);
+  EXPECT_EQ(24, info.BitsPerPixel);
+  EXPECT_EQ(1, info.TotalPages);
+}

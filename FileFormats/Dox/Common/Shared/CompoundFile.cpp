@@ -80,8 +80,9 @@ uint64_t CfbFile::ReadFileBytes(uint64_t position, uint8_t* buffer, uint64_t len
 
 uint64_t CfbFile::WriteFileBytes(uint64_t position, const uint8_t* data, uint64_t length) {
   if (!HasBackEnd() || length == 0) return 0;
-  // Special sector numbers from a damaged file are no place to write to.
-  if (position / SectorSize() > kCfbMaxRegularSector + 1) return 0;
+  // Only sectors that the FAT describes are written (the header is "sector
+  // -1"): a damaged file cannot make the file grow past its own tables.
+  if ((position + length - 1) / SectorSize() > fat->Count()) return 0;
   if (V_RedirectedSeek(Io(), static_cast<int64_t>(position), 0) < 0) return 0;
   for (uint64_t done = 0; done < length;) {
     const uint64_t piece = std::min(length - done, kMaxTransfer);

@@ -30,7 +30,9 @@ public:
   void InitNew();
   void Close();
   void CloseIfOpen();
-  void Flush();
+  // False, with nothing written, when a changed table or directory sector has
+  // no valid place in the file (a damaged file opened for writing).
+  bool Flush();
   bool CreateFile();
 
   // Paths.
@@ -78,6 +80,8 @@ public:
 
   uint64_t SectorSize() const { return uint64_t{1} << header->b_shift; }
   uint64_t MiniSectorSize() const { return uint64_t{1} << header->s_shift; }
+  // A sector that the FAT describes: the only places a write may go.
+  bool IsPlaceable(uint64_t sector) const { return sector <= kCfbMaxRegularSector && sector < fat->Count(); }
 
   std::string file_name;
   CfbIoHandle handle = 0;
@@ -99,6 +103,7 @@ private:
   void Construct(CfbDocKind kind);
   bool LoadParts();
   bool ReadChain(const std::vector<uint64_t>& chain, KernelBuffer& out, uint64_t& length);
+  bool FlushHasPlaces();
   bool HasBackEnd() const;
   CfbIoHandle Io() const { return use_redirected ? handle : own_handle_; }
 
@@ -114,8 +119,8 @@ void CfbFile_NewFromHandleMode(CfbFile** out, CfbIoHandle handle, CfbDocKind kin
 void CfbFile_Delete(CfbFile** handle);
 bool CfbFile_OpenPtr(CfbFile** handle, bool writable, bool create);
 void CfbFile_Close(CfbFile** handle);
-void CfbFile_Flush(CfbFile** handle);
-void CfbFile_FlushIfAny(CfbFile** handle);
+bool CfbFile_Flush(CfbFile** handle);
+bool CfbFile_FlushIfAny(CfbFile** handle);
 void CfbFile_ListAllStreams(std::vector<std::string>& paths, CfbFile** handle, const std::string& path);
 void CfbFile_OpenStreamTo(CfbStream** out, CfbFile** handle, const std::string& path, bool create,
                           int32_t stream_size);

@@ -23,8 +23,7 @@ bool CfbFile::DeleteEntry(const std::string& path) {
   if (!entry || directory->IndexOf(entry) <= 0) return false;
   const bool done = entry->dir ? DeleteStorageEntry(entry, path) : DeleteStreamEntry(entry, path);
   if (!done) return false;
-  Flush();
-  return true;
+  return Flush();
 }
 
 bool CfbFile::DeleteStreamEntry(CfbDirEntry* entry, const std::string& path) {
@@ -104,13 +103,9 @@ void CfbFile_Close(CfbFile** handle) {
   if (handle && *handle) (*handle)->CloseIfOpen();
 }
 
-void CfbFile_Flush(CfbFile** handle) {
-  if (handle && *handle) (*handle)->Flush();
-}
+bool CfbFile_Flush(CfbFile** handle) { return handle && *handle && (*handle)->Flush(); }
 
-void CfbFile_FlushIfAny(CfbFile** handle) {
-  if (handle && *handle) (*handle)->Flush();
-}
+bool CfbFile_FlushIfAny(CfbFile** handle) { return handle && *handle && (*handle)->Flush(); }
 
 void CfbFile_ListAllStreams(std::vector<std::string>& paths, CfbFile** handle, const std::string& path) {
   paths.clear();

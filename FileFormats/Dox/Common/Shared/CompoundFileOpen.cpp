@@ -57,6 +57,9 @@ void CfbFile::Load(bool want_writable) {
   if (!header->SignatureMatches()) return;
   result = CfbResult::BadCompound;
   if (header->threshold != 0x1000 || !header->Valid()) return;
+  // Any sector shift from 7 reads, but only the two sizes the format
+  // defines (512 and 4096 bytes) are written to.
+  if (want_writable && header->b_shift != 9 && header->b_shift != 12) return;
   if (!LoadParts()) return;
   result = CfbResult::Ok;
   opened = true;
@@ -136,10 +139,41 @@ void CfbFile::InitNew() {
   file_size = 0;
 }
 
-void CfbFile::Flush() {
+namespace {
+// Every changed table sector k must have its place: chain[k], a sector of the file.
+bool ChangedSectorsPlaced(const std::vector<uint64_t>& changed, const std::vector<uint64_t>& chain,
+                          const CfbFile& file) {
+  for (uint64_t k : changed)
+    if (k >= chain.size() || !file.IsPlaceable(chain[k])) return false;
+  return true;
+}
+}  // namespace
+
+// Checked before anything is written, so a refused flush leaves the file as
+// it was rather than half updated.
+bool CfbFile::FlushHasPlaces() {
+  if (fat->IsDirty() && !ChangedSectorsPlaced(fat->changed_sectors, ListFatSectors(false), *this)) return false;
+  if (mini_fat->IsDirty() &&
+      !ChangedSectorsPlaced(mini_fat->changed_sectors, fat->FollowChain(header->sbat_start), *this))
+    return false;
+  if (directory->IsDirty() &&
+      !ChangedSectorsPlaced(directory->changed_sectors, fat->FollowChain(header->dirent_start), *this))
+    return false;
+  if (difat_changed) {
+    // FAT sectors past the header's 109 are listed only by DIFAT sectors.
+    const uint64_t per_difat = SectorSize() / 4 - 1;
+    if (difat_entries.size() > difat_sectors.size() * per_difat) return false;
+    for (uint64_t d : difat_sectors)
+      if (!IsPlaceable(d)) return false;
+  }
+  return true;
+}
+
+bool CfbFile::Flush() {
   // A file opened for reading, or one that failed to open, is never
   // written, whatever its handle allows.
-  if (!IsComplete() || !writable || result != CfbResult::Ok) return;
+  if (!IsComplete() || !writable || result != CfbResult::Ok) return false;
+  if (!FlushHasPlaces()) return false;
   const uint64_t size = SectorSize();
   if (header->dirty) {
     KernelBuffer bytes;
@@ -169,4 +203,5 @@ void CfbFile::Flush() {
       missing -= piece;
     }
   }
+  return true;
 }

@@ -25,12 +25,17 @@ bool read_int(FILE* f, int* value) {
   return true;
 }
 
-int append_block(TEXT_BLOCK_LIST* blocks, const char* name, int32_t left, int32_t bottom, int32_t right,
-                 int32_t top) {
+// Block coordinates are 16-bit: edges from the file are taken in 64 bits
+// (sums of any two ints fit) and held to that range.
+int16_t edge(int64_t value) {
+  return static_cast<int16_t>(value < INT16_MIN ? INT16_MIN : value > INT16_MAX ? INT16_MAX : value);
+}
+
+int append_block(TEXT_BLOCK_LIST* blocks, const char* name, int64_t left, int64_t bottom, int64_t right,
+                 int64_t top) {
   TEXT_BLOCK* block = new (std::nothrow) TEXT_BLOCK;
   if (!block) return ENGINE_NO_MEMORY;
-  int status = block->init(name, 1, 0, 0, static_cast<int16_t>(left), static_cast<int16_t>(bottom),
-                           static_cast<int16_t>(right), static_cast<int16_t>(top));
+  int status = block->init(name, 1, 0, 0, edge(left), edge(bottom), edge(right), edge(top));
   if (status != 1) {
     TEXT_BLOCK::destroyer(block);
     return status;
@@ -52,7 +57,7 @@ int read_unlv_file(STRING* name, int32_t page_height, TEXT_BLOCK_LIST* blocks, b
   while (read_int(f, &v[0]) && read_int(f, &v[1]) && read_int(f, &v[2]) && read_int(f, &v[3])) {
     char type[64];
     if (fscanf(f, " %63s", type) != 1) type[0] = '\0';  // the zone type is not used
-    int32_t left = v[0], top = v[1], width = v[2], height = v[3];
+    const int64_t left = v[0], top = v[1], width = v[2], height = v[3];
     status = append_block(blocks, name->string(), left, page_height - top - height, left + width, page_height - top);
     if (status != 1) {
       sdk_fclose(f, __LINE__, __FILE__);

@@ -79,13 +79,32 @@ TEST(BoxFile, EmptyOrInvalidFileAnswersFalseAtOnce) {
 #include "ccstruct/text_block.h"
 #include "ccstruct/zone_file.h"
 
+namespace {
+
+// A zone file "<folder>/page.uzn" holding the given text, removed at the end.
+struct ZoneFileOnDisk {
+  char dir[32] = "/tmp/zonefile-XXXXXX";
+  std::string base;
+  explicit ZoneFileOnDisk(const char* text) {
+    if (!mkdtemp(dir)) return;
+    base = std::string(dir) + "/page";
+    FILE* w = fopen((base + ".uzn").c_str(), "w");
+    if (!w) return;
+    fputs(text, w);
+    fclose(w);
+  }
+  ~ZoneFileOnDisk() {
+    unlink((base + ".uzn").c_str());
+    rmdir(dir);
+  }
+};
+
+}  // namespace
+
 TEST(ZoneFile, ZonesBecomeBlocksWithFlippedRows) {
-  char dir[] = "/tmp/zonefile-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  std::string base = std::string(dir) + "/page";
-  FILE* w = fopen((base + ".uzn").c_str(), "w");
-  fputs("10 20 100 50 Text\n0 0 5 5 Text 7 8 9 9 Text\n1 2 3\n4 5 6 7 Text\n", w);
-  fclose(w);
+  ZoneFileOnDisk file("10 20 100 50 Text\n0 0 5 5 Text 7 8 9 9 Text\n1 2 3\n4 5 6 7 Text\n");
+  const std::string& base = file.base;
+  ASSERT_FALSE(base.empty());
   STRING name;
   ASSERT_EQ(1, name.assign_text(base.c_str()));
   TEXT_BLOCK_LIST blocks;
@@ -98,8 +117,6 @@ TEST(ZoneFile, ZonesBecomeBlocksWithFlippedRows) {
   TEXT_BLOCK* first = blocks.first_block();
   EXPECT_EQ(BOX16(10, 930, 110, 980), first->outline.box);
   EXPECT_EQ(base + ".uzn", std::string(first->name.string()));
-  unlink((base + ".uzn").c_str());
-  rmdir(dir);
 
   STRING missing;
   ASSERT_EQ(1, missing.assign_text("/nonexistent/page"));
@@ -112,4 +129,22 @@ TEST(ZoneFile, ZonesBecomeBlocksWithFlippedRows) {
   ASSERT_EQ(1, full_page_block(640, 480, &none));
   EXPECT_EQ(BOX16(0, 0, 640, 480), none.first_block()->outline.box);
   EXPECT_EQ(1, none.first_block()->proportional);
+}
+
+TEST(ZoneFile, EdgesBeyondSixteenBitsAreHeldToTheirRange) {
+  // Sums of these overflow an int; the block keeps the nearest 16-bit edges.
+  ZoneFileOnDisk file("2147483647 -2147483648 2147483647 2147483647 Text\n-40000 100 50000 200 Text\n");
+  ASSERT_FALSE(file.base.empty());
+  STRING name;
+  ASSERT_EQ(1, name.assign_text(file.base.c_str()));
+  TEXT_BLOCK_LIST blocks;
+  bool ok = false;
+  ASSERT_EQ(1, read_unlv_file(&name, 1000, &blocks, &ok));
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(2, blocks.length());
+  TEXT_BLOCK* first = blocks.first_block();
+  EXPECT_EQ(BOX16(32767, 1001, 32767, 32767), first->outline.box);
+  TEXT_BLOCK* second = static_cast<TEXT_BLOCK*>(first->next);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(BOX16(-32768, 700, 10000, 900), second->outline.box);
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "CfbTestSupport.h"
 #include "vkkrn_io.h"
@@ -483,6 +486,113 @@ TEST(CfbWriteTest, NotCompoundFileCanBeReopenedAndDeleted) {
   CfbFile_FlushIfAny(nullptr);
   CfbFile_Delete(&f);
   EXPECT_NE(f, nullptr) << "the caller's variable is left as it was";
+}
+
+}  // namespace
+
+namespace {
+
+Bytes FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Header, FAT sector 0 and directory sector 1 of 512-byte sectors. The header
+// claims a second FAT sector far past the file, and FAT sector 0 has no free
+// entry, so the first new sector lands in that second FAT sector.
+Bytes FatSectorOutsideTheFile(uint32_t second_fat_sector) {
+  Bytes b(3 * 512, 0);
+  const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::copy(signature, signature + 8, b.begin());
+  b[0x18] = 0x3E, b[0x1A] = 3, b[0x1C] = 0xFE, b[0x1D] = 0xFF, b[0x1E] = 9, b[0x20] = 6;
+  PutLe32(b, 0x2C, 2);
+  PutLe32(b, 0x30, 1);
+  PutLe32(b, 0x38, 4096);
+  PutLe32(b, 0x3C, 0xFFFFFFFE);
+  PutLe32(b, 0x44, 0xFFFFFFFE);
+  for (size_t i = 0; i < 109; ++i) PutLe32(b, 0x4C + 4 * i, 0xFFFFFFFF);
+  PutLe32(b, 0x4C, 0);
+  PutLe32(b, 0x50, second_fat_sector);
+  PutLe32(b, 512, 0xFFFFFFFD);
+  for (size_t i = 1; i < 128; ++i) PutLe32(b, 512 + 4 * i, 0xFFFFFFFE);
+  const size_t root = 1024;
+  const char name[] = "Root Entry";
+  for (size_t i = 0; name[i]; ++i) b[root + 2 * i] = static_cast<uint8_t>(name[i]);
+  b[root + 0x40] = sizeof name * 2;
+  b[root + 0x42] = 5;
+  b[root + 0x43] = 1;
+  for (size_t e = 0; e < 4; ++e)
+    for (size_t o : {0x44, 0x48, 0x4C}) PutLe32(b, root + e * 128 + o, 0xFFFFFFFF);
+  PutLe32(b, root + 0x74, 0xFFFFFFFE);
+  return b;
+}
+
+TEST(CfbWriteTest, FlushRefusesTableSectorsOutsideTheFileAndLeavesItAsItWas) {
+  const std::string path = TempPath("fat_outside.cfb");
+  WriteBytes(path, FatSectorOutsideTheFile(0x10000));
+  CfbFile* f = nullptr;
+  CfbFile_NewFromPath(&f, path.c_str());
+  ASSERT_TRUE(CfbFile_OpenPtr(&f, true, false));
+  const Bytes data = PatternBytes(5000, 3);
+  CfbStream* s = nullptr;
+  CfbFile_OpenStreamTo(&s, &f, "Added", true, 0);
+  ASSERT_NE(s, nullptr);
+  // Stream data goes to sectors the FAT holds in memory (128 onward).
+  EXPECT_EQ(CfbStream_WriteIfOpen(s, data.data(), data.size()), data.size());
+  CfbStream_Free(s);
+  const Bytes before = FileBytes(path);
+  EXPECT_FALSE(CfbFile_Flush(&f)) << "the changed FAT sector has no place in the file";
+  EXPECT_FALSE(CfbFile_DeleteEntry(&f, "Added")) << "a deletion that cannot be flushed fails";
+  CfbFile_Delete(&f);
+  ASSERT_EQ(std::filesystem::file_size(path), before.size());
+  EXPECT_EQ(FileBytes(path), before);
+  remove(path.c_str());
+}
+
+TEST(CfbWriteTest, FlushOfAFileWithEveryTableSectorInsideItSucceeds) {
+  // The same layout with the second FAT sector named inside the file: the
+  // new sectors are recorded there and the stream reads back.
+  Bytes b = FatSectorOutsideTheFile(2);
+  b.resize(4 * 512, 0xFF);
+  PutLe32(b, 512 + 4 * 2, 0xFFFFFFFD);
+  MemoryFile memory(b, true);
+  CfbFile* f = nullptr;
+  CfbFile_NewFromHandle(&f, memory.handle());
+  ASSERT_TRUE(CfbFile_OpenPtr(&f, true, false));
+  const Bytes data = PatternBytes(5000, 4);
+  CfbStream* s = nullptr;
+  CfbFile_OpenStreamTo(&s, &f, "Added", true, 0);
+  ASSERT_EQ(CfbStream_WriteIfOpen(s, data.data(), data.size()), data.size());
+  CfbStream_Free(s);
+  EXPECT_TRUE(CfbFile_Flush(&f));
+  CfbFile_Delete(&f);
+  OpenedCfb reread(memory.Finish());
+  ASSERT_TRUE(reread.ok);
+  EXPECT_EQ(reread.Read("Added"), data);
+}
+
+TEST(CfbWriteTest, OnlySectorSizesOfTheFormatOpenForWriting) {
+  const struct {
+    int b_shift;
+    bool writable;
+  } cases[] = {{7, false}, {8, false}, {9, true}, {10, false}, {12, true}, {16, false}};
+  for (const auto& c : cases) {
+    SyntheticCfb synth(c.b_shift, std::min(c.b_shift, 6));
+    const Bytes bytes = synth.Build({SynthNode{"S", false, PatternBytes(100, 1), {}}});
+    OpenedCfb reading(bytes, false);
+    EXPECT_TRUE(reading.ok) << c.b_shift;
+    OpenedCfb writing(bytes, true);
+    EXPECT_EQ(writing.ok, c.writable) << c.b_shift;
+    if (!c.writable) {
+      EXPECT_EQ(CfbFile_Result(&writing.file), CfbResult::BadCompound);
+      EXPECT_FALSE(CfbFile_Flush(&writing.file));
+      EXPECT_EQ(writing.memory.Finish(), bytes) << c.b_shift;
+    }
+  }
 }
 
 }  // namespace
