@@ -227,8 +227,7 @@ int BuildCompoundFile(VKRHANDLE handle, const std::vector<uint8_t>& workbook) {
         CfbStream_Free(stream);
       }
       if (status == VK_SUCCESS) {
-        CfbFile_Flush(&file);
-        if (CfbFile_Result(&file) != CfbResult::Ok) status = VK_ERR_FILE_WRITE;
+        if (!CfbFile_Flush(&file) || CfbFile_Result(&file) != CfbResult::Ok) status = VK_ERR_FILE_WRITE;
       }
       CfbFile_Close(&file);
     }
