@@ -59,7 +59,11 @@ class Spelling {
  private:
   int Run(const wchar_t* word, SpellResultRecord* result, const SpellCheckerOptionsRecord* options, bool suggest);
   void Verdict(const wchar_t* word, SpellResultRecord* result, const SpellCheckerOptionsRecord& options,
-               bool suggest);
+               bool suggest, int depth);
+  void VerdictOnParts(const wchar_t* word, wchar_t separator, SpellResultRecord* result,
+                      const SpellCheckerOptionsRecord& options, bool suggest, int depth);
+  // A word in any of its accepted case forms; records nothing.
+  bool KnownWord(const wchar_t* word, const SpellCheckerOptionsRecord& options);
   bool IsOrdinal(const wchar_t* word) const;
   bool NotToBeChecked(const wchar_t* word, const SpellCheckerOptionsRecord& options) const;
   bool IsUserWordOrLower(const wchar_t* word) const;

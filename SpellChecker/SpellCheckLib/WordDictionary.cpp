@@ -95,8 +95,9 @@ uint16_t FlagNumberOf(const wchar_t* flag) {
   return KeyByte(flag[0], false);
 }
 
-// UTF-8 to wide characters; invalid sequences become U+FFFD.
-size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out) {
+// UTF-8 to wide characters; invalid sequences become U+FFFD and clear valid.
+size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out, bool* valid) {
+  *valid = true;
   size_t o = 0;
   size_t i = 0;
   while (i < n) {
@@ -123,6 +124,7 @@ size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out) {
       ok = false;
     }
     if (!ok) {
+      *valid = false;
       out[o++] = 0xFFFD;
       ++i;
       continue;
@@ -382,18 +384,26 @@ int WordDictionary::ReadWords(TextLineReader* reader, int64_t position) {
   const uint8_t* e = bytes + size;
   if (p < e && *p == '\r') ++p;
   size_t n = (size_t)(e - p);
-  // One more character than bytes, and room for a closing line feed: a last
-  // word line without one is still a word line.
-  text_ = (wchar_t*)V_LocalAlloc(n + 2, sizeof(wchar_t), __LINE__, __FILE__);
+  text_ = (wchar_t*)V_LocalAlloc(n + 1, sizeof(wchar_t), __LINE__, __FILE__);
   if (!text_) {
     V_LocalFree(bytes, __LINE__, __FILE__);
     return VK_ERR_FILE_READ;
   }
-  size_t count = DecodeUtf8(p, n, text_);
+  bool valid = true;
+  size_t count = DecodeUtf8(p, n, text_, &valid);
   V_LocalFree(bytes, __LINE__, __FILE__);
-  if (count > 0 && text_[count - 1] != L'\n') text_[count++] = L'\n';
   text_[count] = 0;
   textLength_ = count;
+  // A word list cut short (no word line, a last line without its line feed,
+  // a character cut in two) is a damaged file, not a smaller dictionary.
+  size_t lines = 0;
+  for (size_t i = 1; i < count; ++i) lines += text_[i] == L'\n';
+  if (!valid || count == 0 || text_[0] != L'\n' || text_[count - 1] != L'\n' || lines == 0) {
+    V_LocalFree(text_, __LINE__, __FILE__);
+    text_ = nullptr;
+    textLength_ = 0;
+    return VK_ERR_FORMAT;
+  }
   BuildIndex();
   return VK_SUCCESS;
 }
@@ -493,9 +503,7 @@ int WordDictionary::Lookup(const wchar_t* word, wchar_t* flags, int capacity, in
 }
 
 int WordDictionary::IsUserWord(const wchar_t* word) const {
-  for (const std::wstring& u : userWords_)
-    if (u == word) return 1;
-  return 0;
+  return !userWords_.empty() && exactUserWords_.count(word) ? 1 : 0;
 }
 
 const std::vector<uint16_t>* WordDictionary::FlagSet(const wchar_t* flags, int length) const {
@@ -533,12 +541,13 @@ std::wstring FoldedCopy(const wchar_t* word) {
 
 }  // namespace
 
+// The folded and the exact forms are kept in hash sets beside the list, so
+// adding and testing cost the same with 20 words or 20,000.
 int WordDictionary::AddUserWord(const wchar_t* word) {
   if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
   std::wstring entry(word, std::min(wcslen(word), (size_t)kWordChars - 1));
-  std::wstring folded = FoldedCopy(entry.c_str());
-  for (const std::wstring& u : userWords_)
-    if (FoldedCopy(u.c_str()) == folded) return VK_SUCCESS;
+  if (!foldedUserWords_.insert(FoldedCopy(entry.c_str())).second) return VK_SUCCESS;
+  exactUserWords_.insert(entry);
   userWords_.push_back(entry);
   return VK_SUCCESS;
 }
@@ -551,22 +560,25 @@ int WordDictionary::AddUserWords(const wchar_t* words) {
 
 int WordDictionary::RemoveUserWord(const wchar_t* word) {
   if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
-  std::wstring folded = FoldedCopy(std::wstring(word, std::min(wcslen(word), (size_t)kWordChars - 1)).c_str());
-  for (auto it = userWords_.begin(); it != userWords_.end(); ++it) {
-    if (FoldedCopy(it->c_str()) == folded) {
-      userWords_.erase(it);
-      break;
-    }
-  }
-  return VK_SUCCESS;
+  return RemoveUserWords(std::wstring(word, std::min(wcslen(word), (size_t)kWordChars - 1)).append(1, 0).c_str());
 }
 
+// One pass over the list whatever the number of words removed; the list
+// holds each folded form once, so the first equal entry is the only one.
 int WordDictionary::RemoveUserWords(const wchar_t* words) {
-  if (!words) {
-    userWords_.clear();
-    return VK_SUCCESS;
+  if (!words) return VK_ERR_INVALID_PARAMETER;
+  std::unordered_set<std::wstring> gone;
+  for (const wchar_t* w = words; *w; w += wcslen(w) + 1) {
+    std::wstring folded = FoldedCopy(std::wstring(w, std::min(wcslen(w), (size_t)kWordChars - 1)).c_str());
+    if (foldedUserWords_.erase(folded)) gone.insert(folded);
   }
-  for (const wchar_t* w = words; *w; w += wcslen(w) + 1) RemoveUserWord(w);
+  if (gone.empty()) return VK_SUCCESS;
+  auto keep = std::remove_if(userWords_.begin(), userWords_.end(), [&](const std::wstring& u) {
+    if (!gone.count(FoldedCopy(u.c_str()))) return false;
+    exactUserWords_.erase(u);
+    return true;
+  });
+  userWords_.erase(keep, userWords_.end());
   return VK_SUCCESS;
 }
 

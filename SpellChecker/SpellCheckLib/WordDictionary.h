@@ -8,6 +8,7 @@
 #include <wchar.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "AffixRule.h"
@@ -134,6 +135,8 @@ class WordDictionary {
   int32_t wordCount_;
   int32_t bucketCount_;
   std::vector<std::wstring> userWords_;
+  std::unordered_set<std::wstring> exactUserWords_;
+  std::unordered_set<std::wstring> foldedUserWords_;
   int64_t pendingWordsOffset_ = 0;
   size_t textLength_ = 0;
   std::wstring inputStarts_;  // first characters of the input conversion pairs

@@ -122,7 +122,9 @@ TEST_F(Checker, CreateAndApiArguments) {
   EXPECT_EQ(VK_ERR_RECORD_SIZE, V_SpellChecker_Spell(checker_, L"word", r.get(), nullptr));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_AddUserWord(checker_, L""));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_AddUserWords(checker_, nullptr));
-  EXPECT_EQ(VK_SUCCESS, V_SpellChecker_RemoveUserWords(checker_, nullptr));
+  EXPECT_EQ(VK_SUCCESS, V_SpellChecker_AddUserWord(checker_, L"vorkword"));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_RemoveUserWords(checker_, nullptr));
+  EXPECT_EQ(1, Correct(L"vorkword"));
   r->uStructSize = SPELL_RESULT_SIZE;
   wchar_t buffer[256] = L"junk";
   EXPECT_EQ(VK_SUCCESS, V_SpellChecker_GetSuggestion(r.get(), 0, buffer));
@@ -131,7 +133,8 @@ TEST_F(Checker, CreateAndApiArguments) {
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_Destroy(nullptr));
 
   std::wstring longWord(300, L'x');
-  auto s = Spell(longWord.c_str());
+  auto s = NewResult();
+  EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, V_SpellChecker_Spell(checker_, longWord.c_str(), s.get(), nullptr));
   EXPECT_EQ(255u, wcslen(s->Word));
   EXPECT_EQ(0, s->IsWordCorrect);
 }
@@ -142,13 +145,14 @@ TEST_F(Checker, Verdicts) {
     int correct;
   } const cases[] = {
       {L"word", 1},     {L"Word", 1},     {L"WORD", 1},       {L"wrod", 0},      {L"cities", 1},
-      {L"ab.cd", 1},    {L"word.", 1},    {L"word,", 1},      {L"wrod,", 0},     {L"they're", 1},
+      {L"ab.cd", 1},    {L"word.", 1},    {L"word,", 1},      {L"wrod,", 0},
+      {L"they're", 0},  // a contraction of a word this dictionary lacks
       {L"don't", 0},  // ends in "'t": looked up, and not in this dictionary
-      {L"cat's", 1},    {L"wrod's", 0},   {L"123-45", 1},     {L"(foo", 1},      {L"a@b", 1},
+      {L"cat's", 1},    {L"wrod's", 0},   {L"123-45", 1},     {L"(foo", 0},      {L"a@b", 1},
       {L"www.example.com", 1},            {L"Paris", 1},      {L"paris", 0},     {L"NASA", 1},
       {L"nasa", 0},     {L"1st", 1},      {L"22nd", 1},       {L"3rd", 1},       {L"4th", 1},
       {L"11th", 1},     {L"12th", 1},     {L"13th", 1},       {L"111th", 1},     {L"21th", 0},
-      {L"12nd", 0},     {L"11st", 0},     {L"113rd", 0},      {L"abcdefghijklmnopqrstuvwxyz", 0},
+      {L"12nd", 0},     {L"11st", 0},     {L"113rd", 0},
       {L"haaaaap", 0},  {L"word)x", 0},   {L"word12", 0},     {L"word1", 0},
   };
   for (const auto& c : cases) {
@@ -180,8 +184,10 @@ TEST_F(Checker, CleanedWordsGetOneSuggestion) {
     ASSERT_EQ(1, r->SuggestionCount);
     EXPECT_STREQ(c.suggestion, r->Suggestions[0]);
   }
-  // Without a verdict nothing is suggested.
-  auto none = Spell(L"abcdefghijklmnopqrstuvwxyz");
+  // Without a verdict nothing is suggested, and the status says so.
+  auto none = NewResult();
+  EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, V_SpellChecker_Spell(checker_, L"abcdefghijklmnopqrstuvwxyz", none.get(), nullptr));
+  EXPECT_EQ(0, none->IsWordCorrect);
   EXPECT_EQ(0, none->SuggestionCount);
   // A misspelt word with a comma is searched without the comma.
   auto comma = Spell(L"wrod,");
@@ -194,7 +200,7 @@ TEST_F(Checker, Suggestions) {
   ASSERT_TRUE(Has(s, L"word"));
   for (int i = 0; i < swap->SuggestionCount; ++i) {
     if (s[(size_t)i] == L"word") {
-      EXPECT_EQ(2, swap->SuggestionsEditDistances[i]);
+      EXPECT_EQ(1, swap->SuggestionsEditDistances[i]);  // one swap is one edit
     }
   }
   EXPECT_EQ(swap->BestEditDistance, swap->SuggestionsEditDistances[0]);
