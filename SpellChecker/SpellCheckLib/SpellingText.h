@@ -33,8 +33,13 @@ inline bool InP1(wchar_t c) {
 }
 inline bool InP2(wchar_t c) { return IsDigit(c) || InP1(c); }
 
-// "!" ends a word like "?" does ("Stop!").
+inline bool IsQuotationMark(wchar_t c) {
+  return c == 0x201C || c == 0x201D || c == 0x201E || c == 0x2039 || c == 0x203A || c == 0xAB;
+}
+
+// "!" ends a word like "?" does ("Stop!"), and so do typographic quotes.
 inline bool IsCleaningDelimiter(wchar_t c, bool french) {
+  if (IsQuotationMark(c)) return true;
   if (!french) return InP1(c) && c != L'_';
   static const AsciiSet kFrench("!#$%&()+,-./<=>?@[]_{}~|");
   if (c < 0x80) return kFrench.Has(c);
@@ -45,8 +50,7 @@ inline bool IsCleaningDelimiter(wchar_t c, bool french) {
 inline bool IsOpeningMark(wchar_t c) {
   static const AsciiSet kAscii("([{\"'`<");
   if (c < 0x80) return kAscii.Has(c);
-  return c == 0x201C || c == 0x2018 || c == 0x201E || c == 0xAB || c == 0xBB || c == 0x2039 || c == 0xBF ||
-         c == 0xA1 || c == 0xB4;
+  return IsQuotationMark(c) || c == 0x2018 || c == 0xBB || c == 0xBF || c == 0xA1 || c == 0xB4;
 }
 
 // Clitics of English contractions ("could've", "we'll").
