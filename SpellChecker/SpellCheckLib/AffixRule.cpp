@@ -18,10 +18,31 @@ uint8_t KeyByte(wchar_t c, bool suffix) {
   return (uint8_t)(0xF0 | (v >> 18));
 }
 
+void AffixRule::SetTexts(const wchar_t* affixText, int affixChars, const wchar_t* stripText, int stripChars,
+                         bool suffix) {
+  texts_.reset(new wchar_t[(size_t)(2 * affixChars + stripChars + 3)]);
+  wchar_t* a = texts_.get();
+  wmemcpy(a, affixText, (size_t)affixChars);
+  a[affixChars] = 0;
+  wchar_t* s = a + affixChars + 1;
+  wmemcpy(s, stripText, (size_t)stripChars);
+  s[stripChars] = 0;
+  wchar_t* k = s + stripChars + 1;
+  for (int i = 0; i < affixChars; ++i) k[i] = suffix ? a[affixChars - 1 - i] : a[i];
+  k[affixChars] = 0;
+  affix = a;
+  affixLength = affixChars;
+  strip = s;
+  stripLength = stripChars;
+  key = k;
+  keyLength = affixChars;
+}
+
 void AffixRule::CompileCondition(const wchar_t* text, bool suffix) {
-  for (uint32_t& m : condition) m = 0;
+  condition_.reset();
   conditionLength = 0;
   if (!text || (text[0] == L'.' && text[1] == 0)) return;
+  uint32_t mask[256] = {0};
   bool inGroup = false;
   bool negative = false;
   bool group[256] = {false};
@@ -32,7 +53,7 @@ void AffixRule::CompileCondition(const wchar_t* text, bool suffix) {
         negative = true;
       } else if (*p == L']') {
         for (int i = 0; i < 256; ++i) {
-          if (group[i] != negative) condition[i] |= bit;
+          if (group[i] != negative) mask[i] |= bit;
         }
         inGroup = false;
         ++conditionLength;
@@ -44,18 +65,24 @@ void AffixRule::CompileCondition(const wchar_t* text, bool suffix) {
       negative = false;
       for (bool& g : group) g = false;
     } else if (*p == L'.') {
-      for (uint32_t& m : condition) m |= bit;
+      for (uint32_t& m : mask) m |= bit;
       ++conditionLength;
     } else {
-      condition[KeyByte(*p, suffix)] |= bit;
+      mask[KeyByte(*p, suffix)] |= bit;
       ++conditionLength;
     }
   }
+  if (conditionLength == 0) return;
+  condition_.reset(new uint64_t[(size_t)conditionLength * 4]());
+  for (int i = 0; i < conditionLength; ++i)
+    for (int b = 0; b < 256; ++b)
+      if (mask[b] & (1u << i)) condition_[(size_t)i * 4 + (size_t)(b >> 6)] |= 1ull << (b & 63);
 }
 
 bool AffixRule::ConditionHolds(const wchar_t* text, bool suffix) const {
   for (int i = 0; i < conditionLength; ++i) {
-    if (!(condition[KeyByte(text[i], suffix)] & (1u << i))) return false;
+    uint8_t b = KeyByte(text[i], suffix);
+    if (!((condition_[(size_t)i * 4 + (b >> 6)] >> (b & 63)) & 1)) return false;
   }
   return true;
 }

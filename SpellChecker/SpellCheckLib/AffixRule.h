@@ -6,6 +6,8 @@
 #include <stdint.h>
 #include <wchar.h>
 
+#include <memory>
+
 namespace vkspellchecker {
 namespace Internal {
 
@@ -22,6 +24,8 @@ class AffixRule {
  public:
   AffixRule() = default;
   virtual ~AffixRule() = default;
+  AffixRule(const AffixRule&) = delete;
+  AffixRule& operator=(const AffixRule&) = delete;
 
   // "." alone means no condition; groups in brackets, "^" negates a group.
   void CompileCondition(const wchar_t* text, bool suffix);
@@ -34,16 +38,20 @@ class AffixRule {
   bool ApplyForGeneration(const wchar_t* stem, int length, bool suffix, wchar_t* out, int outChars,
                           int* outLength) const;
 
-  wchar_t affix[kAffixTextChars] = {0};
+  // Affix, strip text and key live in one small block of the rule's own,
+  // and the condition keeps one 256-bit set per position: a dictionary has
+  // thousands of rules, most of them a few characters long.
+  void SetTexts(const wchar_t* affixText, int affixChars, const wchar_t* stripText, int stripChars, bool suffix);
+
+  const wchar_t* affix = L"";
   int32_t affixLength = 0;
-  uint32_t condition[256] = {0};
-  wchar_t strip[kAffixTextChars] = {0};
+  const wchar_t* strip = L"";
   int32_t stripLength = 0;
   int32_t conditionLength = 0;
   int32_t crossProduct = 0;
   wchar_t flagName[kFlagNameChars] = {0};
   uint16_t flagNumber = 0;
-  wchar_t key[kAffixTextChars] = {0};
+  const wchar_t* key = L"";
   int32_t keyLength = 0;
   AffixRule* nextInList = nullptr;
   AffixRule* nextIfMatching = nullptr;
@@ -55,6 +63,9 @@ class AffixRule {
 
  private:
   bool ConditionHolds(const wchar_t* text, bool suffix) const;
+
+  std::unique_ptr<wchar_t[]> texts_;
+  std::unique_ptr<uint64_t[]> condition_;  // 4 words per position
 };
 
 // The rules of one kind (prefixes or suffixes).

@@ -350,17 +350,16 @@ int WordDictionary::ReadAffixSection(Section section, TextLineReader* reader, Se
     rule->flagValue = AllDigits(rule->flagName, rule->flagNameLength)
                           ? DecimalValue(rule->flagName, rule->flagNameLength)
                           : 0;
-    wcscpy(rule->strip, strip);
-    rule->stripLength = (int32_t)stripLength;
-    wcscpy(rule->affix, tokens[2]);
-    rule->affixLength = (int32_t)affixLength;
     rule->flagNumber = (uint16_t)headerFlag;
     rule->crossProduct = headerCross;
-    rule->CompileCondition(tokens[3], suffix);
-    rule->keyLength = rule->affixLength;
-    for (int i = 0; i < rule->affixLength; ++i)
-      rule->key[i] = suffix ? rule->affix[rule->affixLength - 1 - i] : rule->affix[i];
-    rule->key[rule->keyLength] = 0;
+    try {
+      rule->SetTexts(tokens[2], (int)affixLength, strip, (int)stripLength, suffix);
+      rule->CompileCondition(tokens[3], suffix);
+    } catch (...) {
+      V_ResourceRemove(VK_RESOURCE_OBJECT, rule, __LINE__, __FILE__);
+      delete rule;
+      throw;
+    }
     table.Insert(rule, suffix);
   }
 }
@@ -502,8 +501,34 @@ int WordDictionary::Lookup(const wchar_t* word, wchar_t* flags, int capacity, in
   return 1;
 }
 
+namespace {
+
+const size_t kFilterBits = (size_t)1 << 20;
+
+uint64_t FilterHash(const wchar_t* word) {
+  uint64_t h = 1469598103934665603ull;
+  for (const wchar_t* p = word; *p; ++p) h = (h ^ (uint32_t)*p) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+// Two bits of a bit filter per word: most words of a check are no user
+// words, and the filter says so without touching the hash set.
+void WordDictionary::MarkUserWord(const std::wstring& word) {
+  if (userFilter_.empty()) userFilter_.assign(kFilterBits / 64, 0);
+  uint64_t h = FilterHash(word.c_str());
+  for (uint64_t bit : {h % kFilterBits, (h >> 32) % kFilterBits}) userFilter_[bit / 64] |= 1ull << (bit % 64);
+}
+
 int WordDictionary::IsUserWord(const wchar_t* word) const {
-  return !userWords_.empty() && exactUserWords_.count(word) ? 1 : 0;
+  if (userWords_.empty() || !word) return 0;
+  uint64_t h = FilterHash(word);
+  for (uint64_t bit : {h % kFilterBits, (h >> 32) % kFilterBits})
+    if (!((userFilter_[bit / 64] >> (bit % 64)) & 1)) return 0;
+  // A check asks this several times; the probe keeps its buffer.
+  probe_.assign(word);
+  return exactUserWords_.count(probe_) ? 1 : 0;
 }
 
 const std::vector<uint16_t>* WordDictionary::FlagSet(const wchar_t* flags, int length) const {
@@ -548,6 +573,7 @@ int WordDictionary::AddUserWord(const wchar_t* word) {
   std::wstring entry(word, std::min(wcslen(word), (size_t)kWordChars - 1));
   if (!foldedUserWords_.insert(FoldedCopy(entry.c_str())).second) return VK_SUCCESS;
   exactUserWords_.insert(entry);
+  MarkUserWord(entry);
   userWords_.push_back(entry);
   return VK_SUCCESS;
 }

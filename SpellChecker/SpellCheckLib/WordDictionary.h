@@ -119,6 +119,7 @@ class WordDictionary {
   void FreeIndex();
   static Section SectionOf(const std::wstring& line);
   const std::vector<uint16_t>* FlagSet(const wchar_t* flags, int length) const;
+  void MarkUserWord(const std::wstring& word);
 
   wchar_t alphabet_[1024];
   std::vector<ReplacementPair> replacements_;
@@ -137,6 +138,9 @@ class WordDictionary {
   std::vector<std::wstring> userWords_;
   std::unordered_set<std::wstring> exactUserWords_;
   std::unordered_set<std::wstring> foldedUserWords_;
+  std::vector<uint64_t> userFilter_;  // bits of the user words ever added
+  // Scratch of IsUserWord; checks of one dictionary never run at once.
+  mutable std::wstring probe_;
   int64_t pendingWordsOffset_ = 0;
   size_t textLength_ = 0;
   std::wstring inputStarts_;  // first characters of the input conversion pairs
