@@ -367,10 +367,10 @@ void Spelling::SimilaritySearch(const wchar_t* word, const wchar_t* original, co
   for (size_t i = 0; i < roots.size(); ++i) roots[i].score = -100 * (int)i;
   size_t lowest = LowestSlot(roots);
   bool anyRoot = false;
-  const WordListItem* items = dictionary_.Words();
+  const WordEntry* items = dictionary_.Words();
   std::wstring entry;
   for (int32_t i = 0; i < dictionary_.WordCount(); ++i) {
-    const WordListItem& item = items[i];
+    const WordEntry& item = items[i];
     int len = item.wordLength;
     if (std::abs(len - m) > 2 || len > 33 || len == 0) continue;
     const wchar_t* text = item.line + 1;
@@ -389,10 +389,10 @@ void Spelling::SimilaritySearch(const wchar_t* word, const wchar_t* original, co
     if (score <= roots[lowest].score) continue;
     RootSlot& slot = roots[lowest];
     slot.word = entry;
-    const WordEntry* e = item.entry;
+    const WordEntry* e = &item;
     slot.flags.clear();
-    if (e->flags) {
-      std::wstring flags(e->flags, (size_t)std::min(e->flagsLength, 33));
+    if (e->Flags()) {
+      std::wstring flags(e->Flags(), (size_t)std::min(e->flagsLength, 33));
       if (flags.find(L'!') == std::wstring::npos) slot.flags = flags;
     }
     slot.weight = e->weight;

@@ -135,6 +135,13 @@ size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out, bool* valid) {
   return o;
 }
 
+// Bits of the key's hash that the bucket number leaves out, mixed.
+uint32_t TagOf(uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdull;
+  return (uint32_t)(hash >> 32);
+}
+
 uint64_t HashKey(const wchar_t* key, int length) {
   uint64_t h = 0;
   for (int i = 0; i < length; ++i) {
@@ -174,7 +181,7 @@ std::wstring ConvertText(const std::vector<ReplacementPair>& pairs, const wchar_
 }
 
 WordDictionary::WordDictionary()
-    : text_(nullptr), buckets_(nullptr), entries_(nullptr), wordList_(nullptr), wordCount_(0), bucketCount_(0) {
+    : text_(nullptr), buckets_(nullptr), entries_(nullptr), wordCount_(0), bucketCount_(0) {
   alphabet_[0] = 0;
 }
 
@@ -186,10 +193,8 @@ WordDictionary::~WordDictionary() {
 void WordDictionary::FreeIndex() {
   V_LocalFree(buckets_, __LINE__, __FILE__);
   V_LocalFree(entries_, __LINE__, __FILE__);
-  V_LocalFree(wordList_, __LINE__, __FILE__);
   buckets_ = nullptr;
   entries_ = nullptr;
-  wordList_ = nullptr;
   wordCount_ = 0;
   bucketCount_ = 0;
 }
@@ -412,15 +417,14 @@ void WordDictionary::BuildIndex() {
   for (size_t i = 1; i < textLength_; ++i)
     if (text_[i] == L'\n') ++lines;
   if (lines == 0 || text_[0] != L'\n' || lines > 0x7FFFFFFF) return;
-  buckets_ = (WordEntry**)V_LocalAllocInit(lines, sizeof(WordEntry*), __LINE__, __FILE__);
+  buckets_ = (int32_t*)V_LocalAllocInit(lines, sizeof(int32_t), __LINE__, __FILE__);
   entries_ = (WordEntry*)V_LocalAlloc(lines, sizeof(WordEntry), __LINE__, __FILE__);
-  wordList_ = (WordListItem*)V_LocalAlloc(lines, sizeof(WordListItem), __LINE__, __FILE__);
-  if (!buckets_ || !entries_ || !wordList_) {
+  if (!buckets_ || !entries_) {
     FreeIndex();
     return;
   }
   bucketCount_ = (int32_t)lines;
-  std::vector<WordEntry*> tails((size_t)bucketCount_, nullptr);
+  std::vector<int32_t> tails((size_t)bucketCount_, 0);
   const wchar_t* p = text_;
   const wchar_t* end = text_ + textLength_;
   int32_t n = 0;
@@ -432,21 +436,17 @@ void WordDictionary::BuildIndex() {
     const wchar_t* s1 = wmemchr(word, L'/', (size_t)(next - word));
     WordEntry& entry = entries_[n];
     entry.line = lf;
-    entry.flags = nullptr;
     entry.flagsLength = 0;
     entry.weight = 1;
     entry.lineLength = (int32_t)(next - lf);
-    entry.next = nullptr;
+    entry.next = 0;
     const wchar_t* keyEnd;
     if (s1) {
       entry.wordLength = (int32_t)(s1 - word);
       keyEnd = s1 + 1;
       const wchar_t* s2 = wmemchr(s1 + 1, L'/', (size_t)(next - s1 - 1));
       if (s2) {
-        if (s2 > s1 + 1) {
-          entry.flags = s1 + 1;
-          entry.flagsLength = (int32_t)(s2 - s1 - 1);
-        }
+        entry.flagsLength = (int32_t)(s2 - s1 - 1);
         const wchar_t* s3 = wmemchr(s2 + 1, L'/', (size_t)(next - s2 - 1));
         if (s3) {
           wchar_t digits[20];
@@ -460,16 +460,15 @@ void WordDictionary::BuildIndex() {
       entry.wordLength = (int32_t)(next - word);
       keyEnd = next + 1;
     }
-    uint64_t h = HashKey(lf, (int)(keyEnd - lf)) % (uint64_t)bucketCount_;
+    uint64_t hash = HashKey(lf, (int)(keyEnd - lf));
+    entry.tag = TagOf(hash);
+    uint64_t h = hash % (uint64_t)bucketCount_;
     if (tails[h]) {
-      tails[h]->next = &entry;
+      entries_[tails[h] - 1].next = n + 1;
     } else {
-      buckets_[h] = &entry;
+      buckets_[h] = n + 1;
     }
-    tails[h] = &entry;
-    wordList_[n].line = lf;
-    wordList_[n].wordLength = entry.wordLength;
-    wordList_[n].entry = &entry;
+    tails[h] = n + 1;
     ++n;
     p = next;
   }
@@ -483,10 +482,12 @@ const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {
   wmemcpy(key + 1, word, (size_t)length);
   key[length + 1] = L'/';
   int keyLength = length + 2;
-  uint64_t h = HashKey(key, keyLength) % (uint64_t)bucketCount_;
-  for (const WordEntry* e = buckets_[h]; e; e = e->next) {
-    // The word length decides most entries of a chain before any comparison.
-    if (e->wordLength == length && e->lineLength >= keyLength && wmemcmp(e->line, key, (size_t)keyLength) == 0)
+  uint64_t hash = HashKey(key, keyLength);
+  uint32_t tag = TagOf(hash);
+  for (int32_t i = buckets_[hash % (uint64_t)bucketCount_]; i; i = entries_[i - 1].next) {
+    const WordEntry* e = &entries_[i - 1];
+    if (e->tag == tag && e->wordLength == length && e->lineLength >= keyLength &&
+        wmemcmp(e->line, key, (size_t)keyLength) == 0)
       return e;
   }
   return nullptr;
@@ -497,7 +498,7 @@ int WordDictionary::Lookup(const wchar_t* word, wchar_t* flags, int capacity, in
   const WordEntry* e = Find(word, (int)wcslen(word));
   if (!e) return 0;
   if (weight) *weight = e->weight;
-  if (flags && capacity > 0) CopyCut(flags, capacity, e->flags ? e->flags : L"", (size_t)e->flagsLength);
+  if (flags && capacity > 0) CopyCut(flags, capacity, e->Flags() ? e->Flags() : L"", (size_t)e->flagsLength);
   return 1;
 }
 

@@ -31,20 +31,19 @@ struct MapGroup {
   wchar_t chars[kMapGroupChars + 1];
 };
 
+// One word line, in 32 bytes: a dictionary holds about 100,000 of them.
+// The flags follow the word and its "/" in the line; chains link entries
+// by index (0 ends a chain), and the tag, taken from the key's hash,
+// settles most of a chain without reading the text.
 struct WordEntry {
   const wchar_t* line;  // the line feed that opens the line
   int32_t wordLength;
-  const wchar_t* flags;
   int32_t flagsLength;
   int32_t weight;
   int32_t lineLength;
-  WordEntry* next;
-};
-
-struct WordListItem {
-  const wchar_t* line;
-  int32_t wordLength;
-  WordEntry* entry;
+  int32_t next;  // index + 1 of the next entry of the bucket
+  uint32_t tag;
+  const wchar_t* Flags() const { return flagsLength > 0 ? line + wordLength + 2 : nullptr; }
 };
 
 using FormList = std::vector<std::wstring>;
@@ -101,7 +100,8 @@ class WordDictionary {
   const std::vector<ReplacementPair>& OutputConversion() const { return outputConversion_; }
   const std::vector<MapGroup>& MapGroups() const { return mapGroups_; }
   const std::vector<std::wstring>& UserWords() const { return userWords_; }
-  const WordListItem* Words() const { return wordList_; }
+  // The word list in file order.
+  const WordEntry* Words() const { return entries_; }
   int32_t WordCount() const { return wordCount_; }
   bool HasFlagSets() const { return !flagSets_.empty(); }
   // False when no input conversion pair can start anywhere in the text.
@@ -130,9 +130,8 @@ class WordDictionary {
   AffixTable prefixes_;
   AffixTable suffixes_;
   wchar_t* text_;
-  WordEntry** buckets_;
+  int32_t* buckets_;  // index + 1 of a chain's first entry
   WordEntry* entries_;
-  WordListItem* wordList_;
   int32_t wordCount_;
   int32_t bucketCount_;
   std::vector<std::wstring> userWords_;

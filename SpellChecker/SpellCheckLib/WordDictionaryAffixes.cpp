@@ -56,8 +56,8 @@ int WordDictionary::IsWord(const wchar_t* word, int32_t* weight, FormList* unfou
     if (!rule->StripForLookup(w, wl, suffix, stem, &sl)) return false;
     if (sl == wl && wmemcmp(stem, w, (size_t)wl) == 0) return false;
     const WordEntry* e = Find(stem, sl);
-    if (e && FlagTest(e->flags, e->flagsLength, *rule) &&
-        (!bySuffix || (rule->crossProduct && FlagTest(e->flags, e->flagsLength, *bySuffix)))) {
+    if (e && FlagTest(e->Flags(), e->flagsLength, *rule) &&
+        (!bySuffix || (rule->crossProduct && FlagTest(e->Flags(), e->flagsLength, *bySuffix)))) {
       if (weight) *weight = e->weight;
       return true;
     }

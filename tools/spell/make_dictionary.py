@@ -201,7 +201,9 @@ def main():
                 affix = '/' if affix == '0' else affix
                 out.append('%d %s %s %s' % (number, strip, affix, cond))
     out.append('[Words]')
-    text = '\n'.join(out) + '\n' + ''.join('%s/%d//%d\n' % w for w in words)
+    # The weight field is left out where it is the default 1.
+    text = '\n'.join(out) + '\n' + ''.join(
+        ('%s/%d/\n' % w[:2]) if w[2] == 1 else ('%s/%d//%d\n' % w) for w in words)
     tmp = args.out + '.tmp'
     with open(tmp, 'w', encoding='utf-8', newline='\n') as f:
         f.write(text)
