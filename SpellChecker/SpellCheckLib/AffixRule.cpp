@@ -1,5 +1,8 @@
 #include "AffixRule.h"
 
+#include <string.h>
+#include <wchar.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -8,15 +11,6 @@
 namespace vkspellchecker {
 namespace Internal {
 
-uint8_t KeyByte(wchar_t c, bool suffix) {
-  uint32_t v = (uint32_t)c;
-  if (c < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  if (v < 0x80) return (uint8_t)v;
-  if (suffix) return (uint8_t)(0x80 | (v & 0x3F));
-  if (v < 0x800) return (uint8_t)(0xC0 | (v >> 6));
-  if (v < 0x10000) return (uint8_t)(0xE0 | (v >> 12));
-  return (uint8_t)(0xF0 | (v >> 18));
-}
 
 void AffixRule::SetTexts(const wchar_t* affixText, int affixChars, const wchar_t* stripText, int stripChars,
                          bool suffix) {
@@ -80,10 +74,8 @@ void AffixRule::CompileCondition(const wchar_t* text, bool suffix) {
 }
 
 bool AffixRule::ConditionHolds(const wchar_t* text, bool suffix) const {
-  for (int i = 0; i < conditionLength; ++i) {
-    uint8_t b = KeyByte(text[i], suffix);
-    if (!((condition_[(size_t)i * 4 + (b >> 6)] >> (b & 63)) & 1)) return false;
-  }
+  for (int i = 0; i < conditionLength; ++i)
+    if (!Allows(i, text[i], suffix)) return false;
   return true;
 }
 
@@ -100,23 +92,24 @@ bool AffixRule::StripForLookup(const wchar_t* word, int length, bool suffix, wch
                                int* outLength) const {
   int rest = length - affixLength;
   if (rest < 1 || rest + stripLength < conditionLength) return false;
+  int n = rest + stripLength;
+  // The condition is tested on the stem as it would be, before anything is
+  // copied: most rules that share an affix fail here.
   if (suffix) {
     if (wmemcmp(word + rest, affix, (size_t)affixLength) != 0) return false;
+    for (int i = 0, pos = n - conditionLength; i < conditionLength; ++i, ++pos)
+      if (!Allows(i, pos < rest ? word[pos] : strip[pos - rest], true)) return false;
     wmemcpy(out, word, (size_t)rest);
     wmemcpy(out + rest, strip, (size_t)stripLength);
-    int n = rest + stripLength;
-    if (!ConditionHolds(out + n - conditionLength, true)) return false;
-    out[n] = 0;
-    *outLength = n;
   } else {
     if (wmemcmp(word, affix, (size_t)affixLength) != 0) return false;
+    for (int i = 0; i < conditionLength; ++i)
+      if (!Allows(i, i < stripLength ? strip[i] : word[affixLength + i - stripLength], false)) return false;
     wmemcpy(out, strip, (size_t)stripLength);
     wmemcpy(out + stripLength, word + affixLength, (size_t)rest);
-    int n = rest + stripLength;
-    if (!ConditionHolds(out, false)) return false;
-    out[n] = 0;
-    *outLength = n;
   }
+  out[n] = 0;
+  *outLength = n;
   return true;
 }
 
@@ -159,6 +152,10 @@ void AffixTable::Clear() {
   for (AffixRule*& chain : byFlag) chain = nullptr;
   ruleCount = 0;
   headerCount = 0;
+  keySlots.clear();
+  keyRules.clear();
+  wildKeys.clear();
+  longestKey = 0;
 }
 
 // Until BuildLists runs, every bucket is an unordered list in insertion order
@@ -220,6 +217,42 @@ void AffixTable::BuildLists() {
       if (j > i + 1) rules[j - 1]->nextIfNotMatching = nullptr;
     }
     buckets[b] = rules[0];
+  }
+  keySlots.clear();
+  keyRules.clear();
+  wildKeys.clear();
+  longestKey = 0;
+  // Rules of one key stay together, in list order.
+  std::vector<std::pair<uint64_t, const AffixRule*>> keyed;
+  for (int b = 1; b < 256; ++b) {
+    for (AffixRule* r = buckets[b]; r; r = r->nextInList) {
+      if (wcschr(r->key, L'.')) {
+        wildKeys.push_back(r);
+        continue;
+      }
+      uint64_t h = kKeyHashStart;
+      for (int i = 0; i < r->keyLength; ++i) h = KeyHashStep(h, r->key[i]);
+      keyed.emplace_back(KeySlotHash(h, r->keyLength), r);
+      longestKey = std::max(longestKey, r->keyLength);
+    }
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const std::pair<uint64_t, const AffixRule*>& a, const std::pair<uint64_t, const AffixRule*>& b) {
+                     return a.first < b.first;
+                   });
+  size_t size = 16;
+  while (size < keyed.size() * 2) size *= 2;
+  keySlots.assign(size, KeySlot());
+  for (size_t i = 0; i < keyed.size();) {
+    size_t j = i;
+    while (j < keyed.size() && keyed[j].first == keyed[i].first) keyRules.push_back(keyed[j++].second);
+    uint64_t hash = keyed[i].first;
+    size_t k = (size_t)(hash ^ (hash >> 29)) & (size - 1);
+    while (keySlots[k].hash != 0) k = (k + 1) & (size - 1);
+    keySlots[k].hash = hash;
+    keySlots[k].first = (uint32_t)(keyRules.size() - (j - i));
+    keySlots[k].count = (uint32_t)(j - i);
+    i = j;
   }
 }
 

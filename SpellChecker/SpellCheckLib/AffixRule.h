@@ -7,6 +7,8 @@
 #include <wchar.h>
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace vkspellchecker {
 namespace Internal {
@@ -18,7 +20,15 @@ const int kMaxLookupChars = 35;
 
 // Byte of a character's UTF-8 form that keys rules: the first for
 // prefixes, the last for suffixes; 0 when the character has no UTF-8 form.
-uint8_t KeyByte(wchar_t c, bool suffix);
+inline uint8_t KeyByte(wchar_t c, bool suffix) {
+  uint32_t v = (uint32_t)c;
+  if (c < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  if (v < 0x80) return (uint8_t)v;
+  if (suffix) return (uint8_t)(0x80 | (v & 0x3F));
+  if (v < 0x800) return (uint8_t)(0xC0 | (v >> 6));
+  if (v < 0x10000) return (uint8_t)(0xE0 | (v >> 12));
+  return (uint8_t)(0xF0 | (v >> 18));
+}
 
 class AffixRule {
  public:
@@ -63,6 +73,10 @@ class AffixRule {
 
  private:
   bool ConditionHolds(const wchar_t* text, bool suffix) const;
+  bool Allows(int position, wchar_t c, bool suffix) const {
+    uint8_t b = KeyByte(c, suffix);
+    return (condition_[(size_t)position * 4 + (b >> 6)] >> (b & 63)) & 1;
+  }
 
   std::unique_ptr<wchar_t[]> texts_;
   std::unique_ptr<uint64_t[]> condition_;  // 4 words per position
@@ -77,10 +91,62 @@ struct AffixTable {
 
   ~AffixTable();
   void Insert(AffixRule* rule, bool suffix);
-  // Threads every bucket's tree into a key-ordered list with skip pointers.
+  // Threads every bucket's tree into a key-ordered list with skip pointers,
+  // and indexes the rules by key.
   void BuildLists();
   void Clear();
+  // Calls try(rule) for every rule with a non-empty key that matches the
+  // word, until it returns true; true then.
+  template <typename Try>
+  bool ForEachMatching(const wchar_t* word, int length, bool suffix, Try attempt) const;
+
+  // Rules by the hash of their key: a word meets only the keys of its own
+  // last (first) characters, one probe per length, instead of walking a
+  // bucket of hundreds of rules. Keys with "." are walked apart.
+  struct KeySlot {
+    uint64_t hash = 0;  // 0: empty
+    uint32_t first = 0;
+    uint32_t count = 0;
+  };
+  std::vector<KeySlot> keySlots;  // open addressing, a power of two long
+  std::vector<const AffixRule*> keyRules;
+  std::vector<AffixRule*> wildKeys;
+  int32_t longestKey = 0;
+  const KeySlot* FindKey(uint64_t hash) const {
+    if (keySlots.empty()) return nullptr;
+    size_t mask = keySlots.size() - 1;
+    for (size_t i = (size_t)(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+      if (keySlots[i].hash == hash) return &keySlots[i];
+      if (keySlots[i].hash == 0) return nullptr;
+    }
+  }
 };
+
+inline uint64_t KeyHashStep(uint64_t h, wchar_t c) { return (h ^ (uint32_t)c) * 1099511628211ull; }
+const uint64_t kKeyHashStart = 1469598103934665603ull;
+// The hash of a key of n characters; never 0, the empty slot.
+inline uint64_t KeySlotHash(uint64_t h, int n) { return (h ^ (uint64_t)n) | 1; }
+
+template <typename Try>
+bool AffixTable::ForEachMatching(const wchar_t* word, int length, bool suffix, Try attempt) const {
+  if (length == 0) return false;
+  // No key starts with the word's first (last) character: nothing to look up.
+  if (!buckets[KeyByte(suffix ? word[length - 1] : word[0], suffix)] && wildKeys.empty()) return false;
+  uint64_t h = kKeyHashStart;
+  int top = length < longestKey ? length : longestKey;
+  for (int n = 1; n <= top; ++n) {
+    h = KeyHashStep(h, suffix ? word[length - n] : word[n - 1]);
+    const KeySlot* slot = FindKey(KeySlotHash(h, n));
+    if (!slot) continue;
+    for (uint32_t i = slot->first; i < slot->first + slot->count; ++i) {
+      const AffixRule* r = keyRules[i];
+      if (r->KeyMatches(word, length, suffix) && attempt(r)) return true;
+    }
+  }
+  for (const AffixRule* r : wildKeys)
+    if (r->KeyMatches(word, length, suffix) && attempt(r)) return true;
+  return false;
+}
 
 }  // namespace Internal
 }  // namespace vkspellchecker

@@ -135,11 +135,20 @@ size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out, bool* valid) {
   return o;
 }
 
-// Bits of the key's hash that the bucket number leaves out, mixed.
-uint32_t TagOf(uint64_t hash) {
+uint64_t Mixed(uint64_t hash) {
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdull;
-  return (uint32_t)(hash >> 32);
+  return hash ^ (hash >> 29);
+}
+
+// Bits of the key's hash that the bucket number leaves out, mixed.
+uint32_t TagOf(uint64_t hash) { return (uint32_t)(Mixed(hash) >> 32); }
+
+// Two bits of the filter in front of the index for a key's hash.
+void FilterBits(uint64_t hash, uint64_t bits, uint64_t* a, uint64_t* b) {
+  uint64_t m = Mixed(hash);
+  *a = (uint32_t)m % bits;
+  *b = (m >> 32) % bits;
 }
 
 uint64_t HashKey(const wchar_t* key, int length) {
@@ -195,6 +204,8 @@ void WordDictionary::FreeIndex() {
   V_LocalFree(entries_, __LINE__, __FILE__);
   buckets_ = nullptr;
   entries_ = nullptr;
+  filter_.clear();
+  filterBits_ = 0;
   wordCount_ = 0;
   bucketCount_ = 0;
 }
@@ -424,6 +435,9 @@ void WordDictionary::BuildIndex() {
     return;
   }
   bucketCount_ = (int32_t)lines;
+  // Sixteen bits a word: one stem in a hundred that is not there passes.
+  filterBits_ = (uint64_t)lines * 16;
+  filter_.assign((size_t)(filterBits_ / 64 + 1), 0);
   std::vector<int32_t> tails((size_t)bucketCount_, 0);
   const wchar_t* p = text_;
   const wchar_t* end = text_ + textLength_;
@@ -462,6 +476,12 @@ void WordDictionary::BuildIndex() {
     }
     uint64_t hash = HashKey(lf, (int)(keyEnd - lf));
     entry.tag = TagOf(hash);
+    if (s1) {
+      uint64_t a, b;
+      FilterBits(hash, filterBits_, &a, &b);
+      filter_[a / 64] |= 1ull << (a % 64);
+      filter_[b / 64] |= 1ull << (b % 64);
+    }
     uint64_t h = hash % (uint64_t)bucketCount_;
     if (tails[h]) {
       entries_[tails[h] - 1].next = n + 1;
@@ -483,6 +503,11 @@ const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {
   key[length + 1] = L'/';
   int keyLength = length + 2;
   uint64_t hash = HashKey(key, keyLength);
+  // Most stems that affix stripping asks for are not words; the filter
+  // answers them without reaching into the index.
+  uint64_t a, b;
+  FilterBits(hash, filterBits_, &a, &b);
+  if (!((filter_[a / 64] >> (a % 64)) & 1) || !((filter_[b / 64] >> (b % 64)) & 1)) return nullptr;
   uint32_t tag = TagOf(hash);
   for (int32_t i = buckets_[hash % (uint64_t)bucketCount_]; i; i = entries_[i - 1].next) {
     const WordEntry* e = &entries_[i - 1];

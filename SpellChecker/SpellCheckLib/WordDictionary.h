@@ -132,6 +132,8 @@ class WordDictionary {
   wchar_t* text_;
   int32_t* buckets_;  // index + 1 of a chain's first entry
   WordEntry* entries_;
+  std::vector<uint64_t> filter_;  // bit filter of the word keys
+  uint64_t filterBits_ = 0;
   int32_t wordCount_;
   int32_t bucketCount_;
   std::vector<std::wstring> userWords_;

@@ -70,17 +70,8 @@ int WordDictionary::IsWord(const wchar_t* word, int32_t* weight, FormList* unfou
   };
   auto walk = [&](const AffixTable& table, const wchar_t* w, int wl, bool suffix, const AffixRule* bySuffix) -> bool {
     if (wl == 0) return false;
-    uint8_t k = KeyByte(suffix ? w[wl - 1] : w[0], suffix);
-    if (k == 0) return false;
-    for (const AffixRule* r = table.buckets[k]; r;) {
-      if (r->KeyMatches(w, wl, suffix)) {
-        if (attempt(r, w, wl, suffix, bySuffix)) return true;
-        r = r->nextIfMatching;
-      } else {
-        r = r->nextIfNotMatching;
-      }
-    }
-    return false;
+    return table.ForEachMatching(w, wl, suffix,
+                                 [&](const AffixRule* r) { return attempt(r, w, wl, suffix, bySuffix); });
   };
 
   for (const AffixRule* r = suffixes_.buckets[0]; r; r = r->nextInList)
