@@ -19,6 +19,7 @@ struct DictionaryCandidate {
   int32_t editDistance;
   int32_t order;
   int32_t weight;
+  int32_t kind;  // the generator that found it
 };
 using CandidateList = std::vector<DictionaryCandidate>;
 

@@ -148,6 +148,7 @@ int Spelling::RecordCandidate(const wchar_t* original, const wchar_t* candidate,
   c.editDistance = distance;
   c.order = (int32_t)list->size();
   c.weight = weight;
+  c.kind = kind;
   list->push_back(c);
   return 1;
 }
@@ -166,10 +167,14 @@ int Spelling::Distance(const wchar_t* original, const wchar_t* candidate, const 
   }
   if (L > 255 || n > 255) return 0;
   int e = EditDistance(original, L, candidate, n, true);
-  if (!o.OcrMode && L > 0 && n > 0) {
+  // A swap is one slip wherever it falls; the end-letter penalties are for
+  // letters read or typed wrong.
+  if (!o.OcrMode && L > 0 && n > 0 && kind != kKindTransposition) {
     e += (candidate[n - 1] != original[L - 1]) + (candidate[0] != original[0]);
   }
   int b = e;
+  // Two words for one rank behind one word at the same distance.
+  if (kind == kKindSplit && !o.OcrMode) b += 1;
   if (e >= 1 && EqualIgnoringCase(original, candidate)) b -= 1;
   if (o.OcrMode) {
     if (kind == kKindReplacement && language_ == kEnglish) b -= 1;
@@ -507,7 +512,10 @@ void Spelling::WriteSuggestions(const wchar_t* word, SpellResultRecord* result, 
     auto first = list.begin() + (std::ptrdiff_t)start;
     auto last = list.begin() + (std::ptrdiff_t)end;
     if (trained) {
+      // Swapped neighbours, the commonest slip, lead their group.
       std::stable_sort(first, last, [](const DictionaryCandidate& a, const DictionaryCandidate& b) {
+        bool sa = a.kind == kKindTransposition, sb = b.kind == kKindTransposition;
+        if (sa != sb) return sa;
         return a.weight != b.weight ? a.weight > b.weight : a.order < b.order;
       });
       if (first->editDistance == 0) {
