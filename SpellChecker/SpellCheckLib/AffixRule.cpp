@@ -88,21 +88,21 @@ bool AffixRule::KeyMatches(const wchar_t* word, int length, bool suffix) const {
   return true;
 }
 
-bool AffixRule::StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out,
-                               int* outLength) const {
+bool AffixRule::StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out, int* outLength,
+                               bool affixMatched) const {
   int rest = length - affixLength;
   if (rest < 1 || rest + stripLength < conditionLength) return false;
   int n = rest + stripLength;
   // The condition is tested on the stem as it would be, before anything is
   // copied: most rules that share an affix fail here.
   if (suffix) {
-    if (wmemcmp(word + rest, affix, (size_t)affixLength) != 0) return false;
+    if (!affixMatched && wmemcmp(word + rest, affix, (size_t)affixLength) != 0) return false;
     for (int i = 0, pos = n - conditionLength; i < conditionLength; ++i, ++pos)
       if (!Allows(i, pos < rest ? word[pos] : strip[pos - rest], true)) return false;
     wmemcpy(out, word, (size_t)rest);
     wmemcpy(out + rest, strip, (size_t)stripLength);
   } else {
-    if (wmemcmp(word, affix, (size_t)affixLength) != 0) return false;
+    if (!affixMatched && wmemcmp(word, affix, (size_t)affixLength) != 0) return false;
     for (int i = 0; i < conditionLength; ++i)
       if (!Allows(i, i < stripLength ? strip[i] : word[affixLength + i - stripLength], false)) return false;
     wmemcpy(out, strip, (size_t)stripLength);
@@ -240,8 +240,20 @@ void AffixTable::BuildLists() {
                    [](const std::pair<uint64_t, const AffixRule*>& a, const std::pair<uint64_t, const AffixRule*>& b) {
                      return a.first < b.first;
                    });
+  // Every beginning of a key gets a slot too (without rules), so that the
+  // look-up stops at the first length no key goes on from.
+  std::vector<uint64_t> beginnings;
+  for (const auto& k : keyed) {
+    uint64_t h = kKeyHashStart;
+    for (int i = 0; i + 1 < k.second->keyLength; ++i) {
+      h = KeyHashStep(h, k.second->key[i]);
+      beginnings.push_back(KeySlotHash(h, i + 1));
+    }
+  }
+  std::sort(beginnings.begin(), beginnings.end());
+  beginnings.erase(std::unique(beginnings.begin(), beginnings.end()), beginnings.end());
   size_t size = 16;
-  while (size < keyed.size() * 2) size *= 2;
+  while (size < (keyed.size() + beginnings.size()) * 2) size *= 2;
   keySlots.assign(size, KeySlot());
   for (size_t i = 0; i < keyed.size();) {
     size_t j = i;
@@ -253,6 +265,11 @@ void AffixTable::BuildLists() {
     keySlots[k].first = (uint32_t)(keyRules.size() - (j - i));
     keySlots[k].count = (uint32_t)(j - i);
     i = j;
+  }
+  for (uint64_t hash : beginnings) {
+    size_t k = (size_t)(hash ^ (hash >> 29)) & (size - 1);
+    while (keySlots[k].hash != 0 && keySlots[k].hash != hash) k = (k + 1) & (size - 1);
+    keySlots[k].hash = hash;
   }
 }
 

@@ -43,7 +43,9 @@ class AffixRule {
   bool KeyMatches(const wchar_t* word, int length, bool suffix) const;
   // Strips the affix and restores the strip text; false when the rule does
   // not apply. out holds at least length + kAffixTextChars characters.
-  bool StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out, int* outLength) const;
+  // affixMatched: the caller has seen the affix at the word's end already.
+  bool StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out, int* outLength,
+                      bool affixMatched = false) const;
   // Adds the affix to a stem; false when the rule does not apply.
   bool ApplyForGeneration(const wchar_t* stem, int length, bool suffix, wchar_t* out, int outChars,
                           int* outLength) const;
@@ -95,8 +97,8 @@ struct AffixTable {
   // and indexes the rules by key.
   void BuildLists();
   void Clear();
-  // Calls try(rule) for every rule with a non-empty key that matches the
-  // word, until it returns true; true then.
+  // Calls attempt(rule, affix seen) for every rule with a non-empty key
+  // that matches the word, until it returns true; true then.
   template <typename Try>
   bool ForEachMatching(const wchar_t* word, int length, bool suffix, Try attempt) const;
 
@@ -137,14 +139,14 @@ bool AffixTable::ForEachMatching(const wchar_t* word, int length, bool suffix, T
   for (int n = 1; n <= top; ++n) {
     h = KeyHashStep(h, suffix ? word[length - n] : word[n - 1]);
     const KeySlot* slot = FindKey(KeySlotHash(h, n));
-    if (!slot) continue;
+    if (!slot) break;  // no key goes on from here
     for (uint32_t i = slot->first; i < slot->first + slot->count; ++i) {
       const AffixRule* r = keyRules[i];
-      if (r->KeyMatches(word, length, suffix) && attempt(r)) return true;
+      if (r->KeyMatches(word, length, suffix) && attempt(r, true)) return true;
     }
   }
   for (const AffixRule* r : wildKeys)
-    if (r->KeyMatches(word, length, suffix) && attempt(r)) return true;
+    if (r->KeyMatches(word, length, suffix) && attempt(r, false)) return true;
   return false;
 }
 

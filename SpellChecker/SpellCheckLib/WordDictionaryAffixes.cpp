@@ -49,11 +49,13 @@ int WordDictionary::IsWord(const wchar_t* word, int32_t* weight, FormList* unfou
   forms.Add(word, length, nullptr);
   wchar_t stem[kStemChars];
 
-  auto attempt = [&](const AffixRule* rule, const wchar_t* w, int wl, bool suffix,
-                     const AffixRule* bySuffix) -> bool {
+  auto attempt = [&](const AffixRule* rule, const wchar_t* w, int wl, bool suffix, const AffixRule* bySuffix,
+                     bool affixMatched) -> bool {
     int sl = 0;
+    // A prefix on a suffix-stripped form needs both rules cross-product.
+    if (bySuffix && !rule->crossProduct) return false;
     if (wl + rule->stripLength >= kStemChars) return false;
-    if (!rule->StripForLookup(w, wl, suffix, stem, &sl)) return false;
+    if (!rule->StripForLookup(w, wl, suffix, stem, &sl, affixMatched)) return false;
     if (sl == wl && wmemcmp(stem, w, (size_t)wl) == 0) return false;
     const WordEntry* e = Find(stem, sl);
     if (e && FlagTest(e->Flags(), e->flagsLength, *rule) &&
@@ -71,11 +73,11 @@ int WordDictionary::IsWord(const wchar_t* word, int32_t* weight, FormList* unfou
   auto walk = [&](const AffixTable& table, const wchar_t* w, int wl, bool suffix, const AffixRule* bySuffix) -> bool {
     if (wl == 0) return false;
     return table.ForEachMatching(w, wl, suffix,
-                                 [&](const AffixRule* r) { return attempt(r, w, wl, suffix, bySuffix); });
+                                 [&](const AffixRule* r, bool seen) { return attempt(r, w, wl, suffix, bySuffix, seen); });
   };
 
   for (const AffixRule* r = suffixes_.buckets[0]; r; r = r->nextInList)
-    if (attempt(r, word, length, true, nullptr)) return 1;
+    if (attempt(r, word, length, true, nullptr, false)) return 1;
   if (walk(suffixes_, word, length, true, nullptr)) return 1;
   if (unfound) {
     unfound->emplace_back(word, (size_t)length);
@@ -85,7 +87,7 @@ int WordDictionary::IsWord(const wchar_t* word, int32_t* weight, FormList* unfou
   int formCount = forms.count;  // forms added by prefix attempts are not tried again
   for (int i = 0; i < formCount; ++i) {
     for (const AffixRule* r = prefixes_.buckets[0]; r; r = r->nextInList)
-      if (attempt(r, forms.text[i], forms.length[i], false, forms.suffix[i])) return 1;
+      if (attempt(r, forms.text[i], forms.length[i], false, forms.suffix[i], false)) return 1;
   }
   for (int i = 0; i < formCount; ++i)
     if (walk(prefixes_, forms.text[i], forms.length[i], false, forms.suffix[i])) return 1;
