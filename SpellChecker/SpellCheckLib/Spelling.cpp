@@ -471,6 +471,7 @@ bool Spelling::CandidateTest(const wchar_t* original, const wchar_t* candidate, 
         if (wmemcmp(lower.s, x.s, (size_t)x.n) != 0 && isWord(lower.s)) return report(), true;
         // All capitals of a capitalised word ("PARIS", "MEXICAN").
         if (caps >= 2 && caps + digits == x.n && x.n >= 2) {
+          if (dictionary_.IsMixedCaseEntry(std::wstring(lower.s, (size_t)lower.n))) return report(), true;
           lower.s[0] = CharToUpper(lower.s[0]);
           if (isWord(lower.s)) return report(), true;
         }

@@ -206,6 +206,7 @@ void WordDictionary::FreeIndex() {
   entries_ = nullptr;
   filter_.clear();
   filterBits_ = 0;
+  mixedCase_.clear();
   wordCount_ = 0;
   bucketCount_ = 0;
 }
@@ -473,6 +474,17 @@ void WordDictionary::BuildIndex() {
     } else {
       entry.wordLength = (int32_t)(next - word);
       keyEnd = next + 1;
+    }
+    if (s1) {
+      // Capitals inside a word ("MariaDB"): its all-capitals form is found
+      // through the lower-case form.
+      bool inner = false;
+      for (const wchar_t* q = word + 1; q < s1 && !inner; ++q) inner = CharIsUpper(*q);
+      if (inner) {
+        std::wstring lower(word, s1);
+        for (wchar_t& c : lower) c = FoldLower(c);
+        mixedCase_.insert(lower);
+      }
     }
     uint64_t hash = HashKey(lf, (int)(keyEnd - lf));
     entry.tag = TagOf(hash);

@@ -104,6 +104,8 @@ class WordDictionary {
   const WordEntry* Words() const { return entries_; }
   int32_t WordCount() const { return wordCount_; }
   bool HasFlagSets() const { return !flagSets_.empty(); }
+  // Whether an entry with inner capitals has this lower-case form.
+  bool IsMixedCaseEntry(const std::wstring& lower) const { return mixedCase_.count(lower) != 0; }
   // False when no input conversion pair can start anywhere in the text.
   bool MayConvertInput(const wchar_t* text) const {
     for (const wchar_t* p = text; *p; ++p)
@@ -133,6 +135,7 @@ class WordDictionary {
   int32_t* buckets_;  // index + 1 of a chain's first entry
   WordEntry* entries_;
   std::vector<uint64_t> filter_;  // bit filter of the word keys
+  std::unordered_set<std::wstring> mixedCase_;  // lower-cased entries with inner capitals
   uint64_t filterBits_ = 0;
   int32_t wordCount_;
   int32_t bucketCount_;

@@ -16,6 +16,7 @@
 #include <locale.h>
 #include <malloc.h>
 #include <string.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -118,19 +119,48 @@ void RunLanguage(const Language& lang) {
     if (correct.size() < lang.correct && hunspell->spell(w)) correct.push_back(w);
   std::vector<Misspelling> misspelt = Misspellings(correct, lang.misspelt, 7, AlphabetOf(correct),
                                                    [&](const Misspelling& m) { return !hunspell->spell(m.word); });
-  std::vector<std::string> tokens(correct);
-  for (const Misspelling& m : misspelt) tokens.push_back(m.word);
+  // Words as text shows them: a tenth in capitals, a tenth capitalised
+  // before punctuation, a tenth in brackets; the reference judges the word
+  // without its punctuation. Misspellings get brackets likewise.
+  std::vector<std::string> tokens;
+  static const char* const kMarks[] = {",", ".", ";", ":", "!", "?"};
+  for (size_t i = 0; i < correct.size(); ++i) {
+    std::wstring w = Wide(correct[i]);
+    std::wstring v = w;
+    std::string suffix;
+    if (i % 10 == 1) {
+      for (wchar_t& c : v) c = (wchar_t)towupper((wint_t)c);
+    } else if (i % 10 == 2) {
+      v[0] = (wchar_t)towupper((wint_t)v[0]);
+      suffix = kMarks[i / 10 % 6];
+    }
+    std::string bare = Utf8(v);
+    if (v != w && !hunspell->spell(bare)) {
+      bare = correct[i];
+      suffix.clear();
+    }
+    tokens.push_back(i % 10 == 3 ? "(" + bare + ")" : bare + suffix);
+  }
+  for (size_t i = 0; i < misspelt.size(); ++i)
+    tokens.push_back(i % 10 == 3 ? "(" + misspelt[i].word + ")" : misspelt[i].word);
   std::vector<std::wstring> wide;
   for (const std::string& t : tokens) wide.push_back(Wide(t));
+  // Hunspell is timed on what it would be given: the words without marks.
+  std::vector<std::string> plain(correct);
+  for (const Misspelling& m : misspelt) plain.push_back(m.word);
   std::unique_ptr<VKSPELLRESULT> result(NewResult());
 
   // Verdicts.
-  size_t acceptedCorrect = 0, rejectedMisspelt = 0;
+  size_t acceptedCorrect = 0, rejectedMisspelt = 0, differing = 0;
+  std::string examples;
   for (size_t i = 0; i < wide.size(); ++i) {
     V_SpellChecker_IsWordCorrect(checker, wide[i].c_str(), result.get(), nullptr);
-    if (i < correct.size()) acceptedCorrect += result->IsWordCorrect == 1;
-    else rejectedMisspelt += result->IsWordCorrect != 1;
+    bool agrees = (i < correct.size()) == (result->IsWordCorrect == 1);
+    if (i < correct.size()) acceptedCorrect += agrees;
+    else rejectedMisspelt += agrees;
+    if (!agrees && ++differing <= 8) examples += " " + tokens[i];
   }
+  if (differing) printf("  %-2s verdicts differ on %zu, such as%s\n", lang.code, differing, examples.c_str());
   double onCorrect = 100.0 * (double)acceptedCorrect / (double)correct.size();
   double onMisspelt = 100.0 * (double)rejectedMisspelt / (double)misspelt.size();
   printf("  %-2s %zu correct words, %zu misspellings\n", lang.code, correct.size(), misspelt.size());
@@ -150,10 +180,10 @@ void RunLanguage(const Language& lang) {
     }
   });
   double theirCheck = Best(3, [&] {
-    for (const std::string& t : tokens) sink += hunspell->spell(t) ? 1 : 0;
+    for (const std::string& t : plain) sink += hunspell->spell(t) ? 1 : 0;
   });
   Note(lang.code, "IsWordCorrect per word, ours (us)", ourCheck / (double)wide.size() * 1e6, "");
-  Note(lang.code, "Hunspell::spell per word (us)", theirCheck / (double)tokens.size() * 1e6, "");
+  Note(lang.code, "Hunspell::spell per word (us)", theirCheck / (double)plain.size() * 1e6, "");
   Goal(lang.code, "check speed, times Hunspell's", theirCheck / ourCheck, 1.5, true, "x");
 
   // Suggestions, on misspellings spread over the sample.

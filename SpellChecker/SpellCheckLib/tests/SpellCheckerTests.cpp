@@ -428,6 +428,7 @@ const char* kCaseDictionary =
     "Paris/3//30\n"
     "Mexican/3//30\n"
     "iPhone/3//30\n"
+    "MariaDB/3//30\n"
     "McDonald's/3//30\n"
     "senselessness/3//10\n"
     "electroencephalographically/3//10\n"
@@ -457,7 +458,7 @@ TEST_F(CaseChecker, VerdictsAroundPunctuationAndCase) {
     int correct;
   } const cases[] = {
       // Capitals of capitalised entries; capitalised words before punctuation.
-      {L"PARIS", 1}, {L"MEXICAN", 1}, {L"paris", 0}, {L"However,", 1}, {L"Today.", 1}, {L"however,", 1},
+      {L"PARIS", 1}, {L"MEXICAN", 1}, {L"MARIADB", 1}, {L"mariadb", 0}, {L"paris", 0}, {L"However,", 1}, {L"Today.", 1}, {L"however,", 1},
       {L"Stop!", 1}, {L"Stpo!", 0},
       // An entry that exists only with its "'s".
       {L"McDonald's", 1}, {L"McDonald", 0},
