@@ -41,7 +41,9 @@ inline bool IsQuotationMark(wchar_t c) {
 inline bool IsCleaningDelimiter(wchar_t c, bool french) {
   if (IsQuotationMark(c)) return true;
   if (!french) return InP1(c) && c != L'_';
-  static const AsciiSet kFrench("!#$%&()+,-./<=>?@[]_{}~|");
+  // French sets ";", ":", "!" and "?" apart with a space, but a word written
+  // against one is still a word before punctuation.
+  static const AsciiSet kFrench("!#$%&()+,-./:;<=>?@[]_{}~|");
   if (c < 0x80) return kFrench.Has(c);
   return c == 0xB0 || c == 0xA9 || c == 0xA3 || c == 0xAE || c == 0xBB || c == 0xA2;
 }
