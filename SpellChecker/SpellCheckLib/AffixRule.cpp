@@ -79,39 +79,7 @@ bool AffixRule::ConditionHolds(const wchar_t* text, bool suffix) const {
   return true;
 }
 
-bool AffixRule::KeyMatches(const wchar_t* word, int length, bool suffix) const {
-  if (keyLength > length) return false;
-  for (int i = 0; i < keyLength; ++i) {
-    wchar_t w = suffix ? word[length - 1 - i] : word[i];
-    if (key[i] != L'.' && key[i] != w) return false;
-  }
-  return true;
-}
 
-bool AffixRule::StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out, int* outLength,
-                               bool affixMatched) const {
-  int rest = length - affixLength;
-  if (rest < 1 || rest + stripLength < conditionLength) return false;
-  int n = rest + stripLength;
-  // The condition is tested on the stem as it would be, before anything is
-  // copied: most rules that share an affix fail here.
-  if (suffix) {
-    if (!affixMatched && wmemcmp(word + rest, affix, (size_t)affixLength) != 0) return false;
-    for (int i = 0, pos = n - conditionLength; i < conditionLength; ++i, ++pos)
-      if (!Allows(i, pos < rest ? word[pos] : strip[pos - rest], true)) return false;
-    wmemcpy(out, word, (size_t)rest);
-    wmemcpy(out + rest, strip, (size_t)stripLength);
-  } else {
-    if (!affixMatched && wmemcmp(word, affix, (size_t)affixLength) != 0) return false;
-    for (int i = 0; i < conditionLength; ++i)
-      if (!Allows(i, i < stripLength ? strip[i] : word[affixLength + i - stripLength], false)) return false;
-    wmemcpy(out, strip, (size_t)stripLength);
-    wmemcpy(out + stripLength, word + affixLength, (size_t)rest);
-  }
-  out[n] = 0;
-  *outLength = n;
-  return true;
-}
 
 bool AffixRule::ApplyForGeneration(const wchar_t* stem, int length, bool suffix, wchar_t* out,
                                    int outChars, int* outLength) const {

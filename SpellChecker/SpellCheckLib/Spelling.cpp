@@ -311,9 +311,14 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
   int k = c.n;
   // "However," and "Today." are cut like "however,": the word test knows
   // the capitalised forms of lower-case words.
-  if (cut == M - 1) k = KnownWord(c.s, o) ? M - 1 : M;
+  bool known = false;  // c as cut is a word; kept while c stays as cut
+  if (cut == M - 1) {
+    known = KnownWord(c.s, o);
+    k = known ? M - 1 : M;
+  }
   if (c.n > 1 && IsDigit(c.s[c.n - 1]) && IsDigit(c.s[c.n - 2])) {
     while (c.n > 0 && IsDigit(c.s[c.n - 1])) c.Cut(c.n - 1);
+    known = false;
   }
   bool possessive = false;
   if (c.n > 2 && c.s[c.n - 1] == L's' && (c.s[c.n - 2] == 0x27 || c.s[c.n - 2] == 0x2019)) {
@@ -324,6 +329,7 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
       c.Cut(c.n - 2);
       k -= 2;
       possessive = true;
+      known = false;
     }
   }
   if (c.n < M) {
@@ -345,6 +351,7 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
     for (int i = 1; i < c.n && t.n < kBuf - 1; ++i) t.s[t.n++] = c.s[i];
     t.s[t.n] = 0;
     c = t;
+    known = false;
   }
   // Letter runs and repeats mark recognition garbage, but real words have
   // them too ("senselessness"): the dictionary is asked first, and garbage
@@ -366,7 +373,7 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
       result->IsUserWord = 1;
       return accept();
     }
-    if (CandidateTest(c.s, c.s, nullptr, &candidates_, o, kKindVerdict, false)) return accept();
+    if (known || CandidateTest(c.s, c.s, nullptr, &candidates_, o, kKindVerdict, false)) return accept();
   } else {
     if (IsOrdinal(c.s) || NotToBeChecked(c.s, o)) {
       fixable = true;
@@ -374,7 +381,7 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
       result->IsUserWord = 1;
       if (suggest) AddSingleSuggestion(word, framed().c_str(), result, o);
       return;
-    } else if (CandidateTest(c.s, c.s, nullptr, &candidates_, o, kKindVerdict, false)) {
+    } else if (known || CandidateTest(c.s, c.s, nullptr, &candidates_, o, kKindVerdict, false)) {
       fixable = true;
     }
   }

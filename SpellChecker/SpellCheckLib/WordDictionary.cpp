@@ -144,11 +144,17 @@ uint64_t Mixed(uint64_t hash) {
 // Bits of the key's hash that the bucket number leaves out, mixed.
 uint32_t TagOf(uint64_t hash) { return (uint32_t)(Mixed(hash) >> 32); }
 
-// Two bits of the filter in front of the index for a key's hash.
+// Two bits of the filter in front of the index for a key's hash; the
+// filter is a power of two long, so no division is needed.
 void FilterBits(uint64_t hash, uint64_t bits, uint64_t* a, uint64_t* b) {
   uint64_t m = Mixed(hash);
-  *a = (uint32_t)m % bits;
-  *b = (m >> 32) % bits;
+  *a = m & (bits - 1);
+  *b = (m >> 32) & (bits - 1);
+}
+
+// The bucket of a hash: the high half of a product instead of a remainder.
+uint32_t BucketOf(uint64_t hash, int32_t count) {
+  return (uint32_t)(((uint64_t)(uint32_t)(hash ^ (hash >> 32)) * (uint64_t)(uint32_t)count) >> 32);
 }
 
 uint64_t HashKey(const wchar_t* key, int length) {
@@ -437,7 +443,8 @@ void WordDictionary::BuildIndex() {
   }
   bucketCount_ = (int32_t)lines;
   // Sixteen bits a word: one stem in a hundred that is not there passes.
-  filterBits_ = (uint64_t)lines * 16;
+  filterBits_ = 64;
+  while (filterBits_ < (uint64_t)lines * 16) filterBits_ *= 2;
   filter_.assign((size_t)(filterBits_ / 64 + 1), 0);
   std::vector<int32_t> tails((size_t)bucketCount_, 0);
   const wchar_t* p = text_;
@@ -494,7 +501,7 @@ void WordDictionary::BuildIndex() {
       filter_[a / 64] |= 1ull << (a % 64);
       filter_[b / 64] |= 1ull << (b % 64);
     }
-    uint64_t h = hash % (uint64_t)bucketCount_;
+    uint32_t h = BucketOf(hash, bucketCount_);
     if (tails[h]) {
       entries_[tails[h] - 1].next = n + 1;
     } else {
@@ -521,7 +528,7 @@ const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {
   FilterBits(hash, filterBits_, &a, &b);
   if (!((filter_[a / 64] >> (a % 64)) & 1) || !((filter_[b / 64] >> (b % 64)) & 1)) return nullptr;
   uint32_t tag = TagOf(hash);
-  for (int32_t i = buckets_[hash % (uint64_t)bucketCount_]; i; i = entries_[i - 1].next) {
+  for (int32_t i = buckets_[BucketOf(hash, bucketCount_)]; i; i = entries_[i - 1].next) {
     const WordEntry* e = &entries_[i - 1];
     if (e->tag == tag && e->wordLength == length && e->lineLength >= keyLength &&
         wmemcmp(e->line, key, (size_t)keyLength) == 0)

@@ -171,10 +171,12 @@ void RunLanguage(const Language& lang) {
   }
   Note(lang.code, "agreement on misspellings (%)", onMisspelt, "");
 
-  // Check speed.
+  // Check speed, both on the same words without marks.
+  std::vector<std::wstring> plainWide;
+  for (const std::string& t : plain) plainWide.push_back(Wide(t));
   size_t sink = 0;
   double ourCheck = Best(3, [&] {
-    for (const std::wstring& w : wide) {
+    for (const std::wstring& w : plainWide) {
       V_SpellChecker_IsWordCorrect(checker, w.c_str(), result.get(), nullptr);
       sink += (size_t)result->IsWordCorrect;
     }
@@ -182,7 +184,7 @@ void RunLanguage(const Language& lang) {
   double theirCheck = Best(3, [&] {
     for (const std::string& t : plain) sink += hunspell->spell(t) ? 1 : 0;
   });
-  Note(lang.code, "IsWordCorrect per word, ours (us)", ourCheck / (double)wide.size() * 1e6, "");
+  Note(lang.code, "IsWordCorrect per word, ours (us)", ourCheck / (double)plainWide.size() * 1e6, "");
   Note(lang.code, "Hunspell::spell per word (us)", theirCheck / (double)plain.size() * 1e6, "");
   Goal(lang.code, "check speed, times Hunspell's", theirCheck / ourCheck, 1.5, true, "x");
 
