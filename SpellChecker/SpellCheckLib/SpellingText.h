@@ -50,7 +50,7 @@ inline bool IsCleaningDelimiter(wchar_t c, bool french) {
 
 // Brackets and quotes that open a word: the word behind them is checked.
 inline bool IsOpeningMark(wchar_t c) {
-  static const AsciiSet kAscii("([{\"'`<");
+  static const AsciiSet kAscii("([{\"'`");
   if (c < 0x80) return kAscii.Has(c);
   return IsQuotationMark(c) || c == 0x2018 || c == 0xBB || c == 0xBF || c == 0xA1 || c == 0xB4;
 }
