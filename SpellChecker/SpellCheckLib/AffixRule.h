@@ -30,6 +30,26 @@ inline uint8_t KeyByte(wchar_t c, bool suffix) {
   return (uint8_t)(0xF0 | (v >> 18));
 }
 
+// A stem as a head and a tail, each a piece of a word or of a rule.
+struct StemPieces {
+  const wchar_t* head = nullptr;
+  int headLength = 0;
+  const wchar_t* tail = nullptr;
+  int tailLength = 0;
+  int Length() const { return headLength + tailLength; }
+  // Writes the stem with its terminator; returns its length.
+  int CopyTo(wchar_t* out) const {
+    wmemcpy(out, head, (size_t)headLength);
+    wmemcpy(out + headLength, tail, (size_t)tailLength);
+    out[headLength + tailLength] = 0;
+    return headLength + tailLength;
+  }
+  bool Equals(const wchar_t* w, int n) const {
+    return n == Length() && wmemcmp(w, head, (size_t)headLength) == 0 &&
+           wmemcmp(w + headLength, tail, (size_t)tailLength) == 0;
+  }
+};
+
 class AffixRule {
  public:
   AffixRule() = default;
@@ -46,6 +66,9 @@ class AffixRule {
   // affixMatched: the caller has seen the affix at the word's end already.
   bool StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out, int* outLength,
                       bool affixMatched = false) const;
+  // The same without a copy: the stem as two pieces of the word and the
+  // strip text; the condition is tested before anything else.
+  bool StemFor(const wchar_t* word, int length, bool suffix, StemPieces* stem, bool affixMatched) const;
   // Adds the affix to a stem; false when the rule does not apply.
   bool ApplyForGeneration(const wchar_t* stem, int length, bool suffix, wchar_t* out, int outChars,
                           int* outLength) const;
@@ -134,28 +157,30 @@ inline bool AffixRule::KeyMatches(const wchar_t* word, int length, bool suffix) 
   return true;
 }
 
-inline bool AffixRule::StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out, int* outLength,
-                                      bool affixMatched) const {
+inline bool AffixRule::StemFor(const wchar_t* word, int length, bool suffix, StemPieces* stem,
+                               bool affixMatched) const {
   int rest = length - affixLength;
   if (rest < 1 || rest + stripLength < conditionLength) return false;
   int n = rest + stripLength;
-  // The condition is tested on the stem as it would be, before anything is
-  // copied: most rules that share an affix fail here.
   if (suffix) {
     if (!affixMatched && wmemcmp(word + rest, affix, (size_t)affixLength) != 0) return false;
     for (int i = 0, pos = n - conditionLength; i < conditionLength; ++i, ++pos)
       if (!Allows(i, pos < rest ? word[pos] : strip[pos - rest], true)) return false;
-    wmemcpy(out, word, (size_t)rest);
-    wmemcpy(out + rest, strip, (size_t)stripLength);
+    *stem = {word, rest, strip, stripLength};
   } else {
     if (!affixMatched && wmemcmp(word, affix, (size_t)affixLength) != 0) return false;
     for (int i = 0; i < conditionLength; ++i)
       if (!Allows(i, i < stripLength ? strip[i] : word[affixLength + i - stripLength], false)) return false;
-    wmemcpy(out, strip, (size_t)stripLength);
-    wmemcpy(out + stripLength, word + affixLength, (size_t)rest);
+    *stem = {strip, stripLength, word + affixLength, rest};
   }
-  out[n] = 0;
-  *outLength = n;
+  return true;
+}
+
+inline bool AffixRule::StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out, int* outLength,
+                                      bool affixMatched) const {
+  StemPieces stem;
+  if (!StemFor(word, length, suffix, &stem, affixMatched)) return false;
+  *outLength = stem.CopyTo(out);
   return true;
 }
 

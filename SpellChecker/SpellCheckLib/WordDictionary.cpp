@@ -515,13 +515,25 @@ void WordDictionary::BuildIndex() {
 }
 
 const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {
-  if (bucketCount_ == 0 || length < 0 || length > kWordChars) return nullptr;
-  wchar_t key[kWordChars + 4];
-  key[0] = L'\n';
-  wmemcpy(key + 1, word, (size_t)length);
-  key[length + 1] = L'/';
-  int keyLength = length + 2;
-  uint64_t hash = HashKey(key, keyLength);
+  return Find(word, length, nullptr, 0);
+}
+
+// The key is line feed, head, tail and "/", hashed as it goes: affix
+// stripping hands over a stem in two pieces without building it.
+const WordEntry* WordDictionary::Find(const wchar_t* head, int headLength, const wchar_t* tail,
+                                      int tailLength) const {
+  int length = headLength + tailLength;
+  if (bucketCount_ == 0 || headLength < 0 || tailLength < 0 || length > kWordChars) return nullptr;
+  uint64_t hash = 0;
+  int at = 0;
+  auto step = [&](wchar_t c) {
+    uint64_t v = (uint64_t)(int64_t)c;
+    hash = at++ < 4 ? (hash << 8) | v : (((hash >> 27) & 31) | (hash << 5)) ^ v;
+  };
+  step(L'\n');
+  for (int i = 0; i < headLength; ++i) step(head[i]);
+  for (int i = 0; i < tailLength; ++i) step(tail[i]);
+  step(L'/');
   // Most stems that affix stripping asks for are not words; the filter
   // answers them without reaching into the index.
   uint64_t a, b;
@@ -530,8 +542,11 @@ const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {
   uint32_t tag = TagOf(hash);
   for (int32_t i = buckets_[BucketOf(hash, bucketCount_)]; i; i = entries_[i - 1].next) {
     const WordEntry* e = &entries_[i - 1];
-    if (e->tag == tag && e->wordLength == length && e->lineLength >= keyLength &&
-        wmemcmp(e->line, key, (size_t)keyLength) == 0)
+    // An entry of this length has its "/" (or its line end) right after the
+    // word, inside the line.
+    if (e->tag == tag && e->wordLength == length && e->line[length + 1] == L'/' &&
+        wmemcmp(e->line + 1, head, (size_t)headLength) == 0 &&
+        wmemcmp(e->line + 1 + headLength, tail, (size_t)tailLength) == 0)
       return e;
   }
   return nullptr;

@@ -79,6 +79,8 @@ class WordDictionary {
   int Lookup(const wchar_t* word, wchar_t* flags, int flagsCapacity, int32_t* weight) const;
   // The entry itself, or null.
   const WordEntry* Find(const wchar_t* word, int length) const;
+  // The entry of the word made of head and tail.
+  const WordEntry* Find(const wchar_t* head, int headLength, const wchar_t* tail, int tailLength) const;
   int IsUserWord(const wchar_t* word) const;
   bool FlagTest(const wchar_t* flags, int flagsLength, const AffixRule& rule) const;
 

@@ -51,22 +51,25 @@ int WordDictionary::IsWord(const wchar_t* word, int32_t* weight, FormList* unfou
 
   auto attempt = [&](const AffixRule* rule, const wchar_t* w, int wl, bool suffix, const AffixRule* bySuffix,
                      bool affixMatched) -> bool {
-    int sl = 0;
     // A prefix on a suffix-stripped form needs both rules cross-product.
     if (bySuffix && !rule->crossProduct) return false;
     if (wl + rule->stripLength >= kStemChars) return false;
-    if (!rule->StripForLookup(w, wl, suffix, stem, &sl, affixMatched)) return false;
-    if (sl == wl && wmemcmp(stem, w, (size_t)wl) == 0) return false;
-    const WordEntry* e = Find(stem, sl);
+    StemPieces pieces;
+    if (!rule->StemFor(w, wl, suffix, &pieces, affixMatched)) return false;
+    if (pieces.Equals(w, wl)) return false;
+    const WordEntry* e = Find(pieces.head, pieces.headLength, pieces.tail, pieces.tailLength);
     if (e && FlagTest(e->Flags(), e->flagsLength, *rule) &&
         (!bySuffix || (rule->crossProduct && FlagTest(e->Flags(), e->flagsLength, *bySuffix)))) {
       if (weight) *weight = e->weight;
       return true;
     }
-    if (suffix && rule->crossProduct) {
-      forms.Add(stem, sl, rule);
-    } else if (unfound) {
-      unfound->emplace_back(stem, (size_t)sl);
+    if ((suffix && rule->crossProduct) || unfound) {
+      int sl = pieces.CopyTo(stem);
+      if (suffix && rule->crossProduct) {
+        forms.Add(stem, sl, rule);
+      } else {
+        unfound->emplace_back(stem, (size_t)sl);
+      }
     }
     return false;
   };
