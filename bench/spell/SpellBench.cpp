@@ -193,6 +193,16 @@ void RunLanguage(const Language& lang) {
   size_t step = std::max<size_t>(1, misspelt.size() / lang.suggested);
   for (size_t i = 0; i < misspelt.size() && asked.size() < lang.suggested; i += step) asked.push_back(misspelt[i]);
   size_t ourFirst = 0, ourFive = 0, theirFirst = 0, theirFive = 0;
+  // Swapped neighbours are counted apart as well.
+  auto swapped = [](const Misspelling& m) {
+    if (m.word.size() != m.intended.size()) return false;
+    size_t i = 0;
+    while (i < m.word.size() && m.word[i] == m.intended[i]) ++i;
+    return i + 1 < m.word.size() && m.word[i] == m.intended[i + 1] && m.word[i + 1] == m.intended[i] &&
+           m.word.compare(i + 2, std::string::npos, m.intended, i + 2, std::string::npos) == 0;
+  };
+  size_t swaps = 0, ourSwapFirst = 0, theirSwapFirst = 0;
+  for (const Misspelling& m : asked) swaps += swapped(m);
   double ourSuggest = Best(1, [&] {
     for (const Misspelling& m : asked) {
       std::wstring w = Wide(m.word), intended = Wide(m.intended);
@@ -200,6 +210,7 @@ void RunLanguage(const Language& lang) {
       for (int i = 0; i < result->SuggestionCount && i < 5; ++i) {
         if (intended != result->Suggestions[i]) continue;
         ourFirst += i == 0;
+        ourSwapFirst += i == 0 && swapped(m);
         ++ourFive;
       }
     }
@@ -210,6 +221,7 @@ void RunLanguage(const Language& lang) {
       for (size_t i = 0; i < s.size() && i < 5; ++i) {
         if (s[i] != m.intended) continue;
         theirFirst += i == 0;
+        theirSwapFirst += i == 0 && swapped(m);
         ++theirFive;
       }
     }
@@ -222,6 +234,10 @@ void RunLanguage(const Language& lang) {
   Note(lang.code, "intended word first, Hunspell (%)", 100.0 * theirFirst / n, "");
   Note(lang.code, "intended word in the first five, ours (%)", 100.0 * ourFive / n, "");
   Note(lang.code, "intended word in the first five, Hunspell (%)", 100.0 * theirFive / n, "");
+  if (swaps) {
+    Note(lang.code, "swaps: intended word first, ours (%)", 100.0 * ourSwapFirst / (double)swaps, "");
+    Note(lang.code, "swaps: intended word first, Hunspell (%)", 100.0 * theirSwapFirst / (double)swaps, "");
+  }
   double firstGap = 100.0 * ((double)theirFirst - (double)ourFirst) / n;
   double fiveGap = 100.0 * ((double)theirFive - (double)ourFive) / n;
   if (lang.accuracyGoals) {
