@@ -175,15 +175,20 @@ void RunLanguage(const Language& lang) {
   std::vector<std::wstring> plainWide;
   for (const std::string& t : plain) plainWide.push_back(Wide(t));
   size_t sink = 0;
-  double ourCheck = Best(3, [&] {
-    for (const std::wstring& w : plainWide) {
-      V_SpellChecker_IsWordCorrect(checker, w.c_str(), result.get(), nullptr);
-      sink += (size_t)result->IsWordCorrect;
-    }
-  });
-  double theirCheck = Best(3, [&] {
-    for (const std::string& t : plain) sink += hunspell->spell(t) ? 1 : 0;
-  });
+  // Rounds alternate between the two, so that a busy moment of the machine
+  // falls on both; each keeps its best round.
+  double ourCheck = 1e9, theirCheck = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    ourCheck = std::min(ourCheck, Best(1, [&] {
+      for (const std::wstring& w : plainWide) {
+        V_SpellChecker_IsWordCorrect(checker, w.c_str(), result.get(), nullptr);
+        sink += (size_t)result->IsWordCorrect;
+      }
+    }));
+    theirCheck = std::min(theirCheck, Best(1, [&] {
+      for (const std::string& t : plain) sink += hunspell->spell(t) ? 1 : 0;
+    }));
+  }
   Note(lang.code, "IsWordCorrect per word, ours (us)", ourCheck / (double)plainWide.size() * 1e6, "");
   Note(lang.code, "Hunspell::spell per word (us)", theirCheck / (double)plain.size() * 1e6, "");
   Goal(lang.code, "check speed, times Hunspell's", theirCheck / ourCheck, 1.5, true, "x");
