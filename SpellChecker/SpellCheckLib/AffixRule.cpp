@@ -1,5 +1,8 @@
 #include "AffixRule.h"
 
+#include <string.h>
+#include <wchar.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -8,20 +11,32 @@
 namespace vkspellchecker {
 namespace Internal {
 
-uint8_t KeyByte(wchar_t c, bool suffix) {
-  uint32_t v = (uint32_t)c;
-  if (c < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  if (v < 0x80) return (uint8_t)v;
-  if (suffix) return (uint8_t)(0x80 | (v & 0x3F));
-  if (v < 0x800) return (uint8_t)(0xC0 | (v >> 6));
-  if (v < 0x10000) return (uint8_t)(0xE0 | (v >> 12));
-  return (uint8_t)(0xF0 | (v >> 18));
+
+void AffixRule::SetTexts(const wchar_t* affixText, int affixChars, const wchar_t* stripText, int stripChars,
+                         bool suffix) {
+  texts_.reset(new wchar_t[(size_t)(2 * affixChars + stripChars + 3)]);
+  wchar_t* a = texts_.get();
+  wmemcpy(a, affixText, (size_t)affixChars);
+  a[affixChars] = 0;
+  wchar_t* s = a + affixChars + 1;
+  wmemcpy(s, stripText, (size_t)stripChars);
+  s[stripChars] = 0;
+  wchar_t* k = s + stripChars + 1;
+  for (int i = 0; i < affixChars; ++i) k[i] = suffix ? a[affixChars - 1 - i] : a[i];
+  k[affixChars] = 0;
+  affix = a;
+  affixLength = affixChars;
+  strip = s;
+  stripLength = stripChars;
+  key = k;
+  keyLength = affixChars;
 }
 
 void AffixRule::CompileCondition(const wchar_t* text, bool suffix) {
-  for (uint32_t& m : condition) m = 0;
+  condition_.reset();
   conditionLength = 0;
   if (!text || (text[0] == L'.' && text[1] == 0)) return;
+  uint32_t mask[256] = {0};
   bool inGroup = false;
   bool negative = false;
   bool group[256] = {false};
@@ -32,7 +47,7 @@ void AffixRule::CompileCondition(const wchar_t* text, bool suffix) {
         negative = true;
       } else if (*p == L']') {
         for (int i = 0; i < 256; ++i) {
-          if (group[i] != negative) condition[i] |= bit;
+          if (group[i] != negative) mask[i] |= bit;
         }
         inGroup = false;
         ++conditionLength;
@@ -44,54 +59,27 @@ void AffixRule::CompileCondition(const wchar_t* text, bool suffix) {
       negative = false;
       for (bool& g : group) g = false;
     } else if (*p == L'.') {
-      for (uint32_t& m : condition) m |= bit;
+      for (uint32_t& m : mask) m |= bit;
       ++conditionLength;
     } else {
-      condition[KeyByte(*p, suffix)] |= bit;
+      mask[KeyByte(*p, suffix)] |= bit;
       ++conditionLength;
     }
   }
+  if (conditionLength == 0) return;
+  condition_.reset(new uint64_t[(size_t)conditionLength * 4]());
+  for (int i = 0; i < conditionLength; ++i)
+    for (int b = 0; b < 256; ++b)
+      if (mask[b] & (1u << i)) condition_[(size_t)i * 4 + (size_t)(b >> 6)] |= 1ull << (b & 63);
 }
 
 bool AffixRule::ConditionHolds(const wchar_t* text, bool suffix) const {
-  for (int i = 0; i < conditionLength; ++i) {
-    if (!(condition[KeyByte(text[i], suffix)] & (1u << i))) return false;
-  }
+  for (int i = 0; i < conditionLength; ++i)
+    if (!Allows(i, text[i], suffix)) return false;
   return true;
 }
 
-bool AffixRule::KeyMatches(const wchar_t* word, int length, bool suffix) const {
-  if (keyLength > length) return false;
-  for (int i = 0; i < keyLength; ++i) {
-    wchar_t w = suffix ? word[length - 1 - i] : word[i];
-    if (key[i] != L'.' && key[i] != w) return false;
-  }
-  return true;
-}
 
-bool AffixRule::StripForLookup(const wchar_t* word, int length, bool suffix, wchar_t* out,
-                               int* outLength) const {
-  int rest = length - affixLength;
-  if (rest < 1 || rest + stripLength < conditionLength) return false;
-  if (suffix) {
-    if (wmemcmp(word + rest, affix, (size_t)affixLength) != 0) return false;
-    wmemcpy(out, word, (size_t)rest);
-    wmemcpy(out + rest, strip, (size_t)stripLength);
-    int n = rest + stripLength;
-    if (!ConditionHolds(out + n - conditionLength, true)) return false;
-    out[n] = 0;
-    *outLength = n;
-  } else {
-    if (wmemcmp(word, affix, (size_t)affixLength) != 0) return false;
-    wmemcpy(out, strip, (size_t)stripLength);
-    wmemcpy(out + stripLength, word + affixLength, (size_t)rest);
-    int n = rest + stripLength;
-    if (!ConditionHolds(out, false)) return false;
-    out[n] = 0;
-    *outLength = n;
-  }
-  return true;
-}
 
 bool AffixRule::ApplyForGeneration(const wchar_t* stem, int length, bool suffix, wchar_t* out,
                                    int outChars, int* outLength) const {
@@ -132,6 +120,10 @@ void AffixTable::Clear() {
   for (AffixRule*& chain : byFlag) chain = nullptr;
   ruleCount = 0;
   headerCount = 0;
+  keySlots.clear();
+  keyRules.clear();
+  wildKeys.clear();
+  longestKey = 0;
 }
 
 // Until BuildLists runs, every bucket is an unordered list in insertion order
@@ -193,6 +185,59 @@ void AffixTable::BuildLists() {
       if (j > i + 1) rules[j - 1]->nextIfNotMatching = nullptr;
     }
     buckets[b] = rules[0];
+  }
+  keySlots.clear();
+  keyRules.clear();
+  wildKeys.clear();
+  longestKey = 0;
+  // Rules of one key stay together, in list order.
+  std::vector<std::pair<uint64_t, const AffixRule*>> keyed;
+  for (int b = 1; b < 256; ++b) {
+    for (AffixRule* r = buckets[b]; r; r = r->nextInList) {
+      if (wcschr(r->key, L'.')) {
+        wildKeys.push_back(r);
+        continue;
+      }
+      uint64_t h = kKeyHashStart;
+      for (int i = 0; i < r->keyLength; ++i) h = KeyHashStep(h, r->key[i]);
+      keyed.emplace_back(KeySlotHash(h, r->keyLength), r);
+      longestKey = std::max(longestKey, r->keyLength);
+    }
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const std::pair<uint64_t, const AffixRule*>& a, const std::pair<uint64_t, const AffixRule*>& b) {
+                     return a.first < b.first;
+                   });
+  // Every beginning of a key gets a slot too (without rules), so that the
+  // look-up stops at the first length no key goes on from.
+  std::vector<uint64_t> beginnings;
+  for (const auto& k : keyed) {
+    uint64_t h = kKeyHashStart;
+    for (int i = 0; i + 1 < k.second->keyLength; ++i) {
+      h = KeyHashStep(h, k.second->key[i]);
+      beginnings.push_back(KeySlotHash(h, i + 1));
+    }
+  }
+  std::sort(beginnings.begin(), beginnings.end());
+  beginnings.erase(std::unique(beginnings.begin(), beginnings.end()), beginnings.end());
+  size_t size = 16;
+  while (size < (keyed.size() + beginnings.size()) * 2) size *= 2;
+  keySlots.assign(size, KeySlot());
+  for (size_t i = 0; i < keyed.size();) {
+    size_t j = i;
+    while (j < keyed.size() && keyed[j].first == keyed[i].first) keyRules.push_back(keyed[j++].second);
+    uint64_t hash = keyed[i].first;
+    size_t k = (size_t)(hash ^ (hash >> 29)) & (size - 1);
+    while (keySlots[k].hash != 0) k = (k + 1) & (size - 1);
+    keySlots[k].hash = hash;
+    keySlots[k].first = (uint32_t)(keyRules.size() - (j - i));
+    keySlots[k].count = (uint32_t)(j - i);
+    i = j;
+  }
+  for (uint64_t hash : beginnings) {
+    size_t k = (size_t)(hash ^ (hash >> 29)) & (size - 1);
+    while (keySlots[k].hash != 0 && keySlots[k].hash != hash) k = (k + 1) & (size - 1);
+    keySlots[k].hash = hash;
   }
 }
 

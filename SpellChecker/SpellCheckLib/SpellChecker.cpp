@@ -7,6 +7,7 @@
 
 #include "Spelling.h"
 #include "vkkrn_memory.h"
+#include "vkocr.h"
 #include "vkstatus.h"
 
 namespace vkspellchecker {
@@ -50,14 +51,38 @@ VorkSpellChecker::VorkSpellChecker()
 
 VorkSpellChecker::~VorkSpellChecker() { Shutdown(); }
 
+namespace {
+
+void DeleteEngine(Internal::Spelling* engine) {
+  if (!engine) return;
+  V_ResourceRemove(VK_RESOURCE_OBJECT, engine, __LINE__, __FILE__);
+  delete engine;
+}
+
+}  // namespace
+
+// Under the lock, so that a check running on another thread finishes with
+// the engine before it goes, and later checks find none.
 void VorkSpellChecker::Shutdown() {
-  if (engine_) {
-    V_ResourceRemove(VK_RESOURCE_OBJECT, engine_, __LINE__, __FILE__);
-    delete engine_;
+  Internal::Spelling* engine;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    engine = engine_;
     engine_ = nullptr;
+    started_ = 0;
+    language_ = 0;
   }
-  started_ = 0;
-  language_ = 0;
+  DeleteEngine(engine);
+}
+
+int32_t VorkSpellChecker::IsStarted() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return started_;
+}
+
+int32_t VorkSpellChecker::GetLanguage() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return language_;
 }
 
 void VorkSpellChecker::SetDictionaryCallbacks(SpellEnumerateDirectories enumerate, SpellProbeFile probe,
@@ -95,12 +120,19 @@ void VorkSpellChecker::FormatFileName(char* out, const char* format, const char*
 
 int32_t VorkSpellChecker::Startup(int32_t language, const char* path) {
   Shutdown();
-  engine_ = new (std::nothrow) Internal::Spelling();
-  if (!engine_) return VK_ERR_NO_MEMORY;
-  V_ResourceAdd(VK_RESOURCE_OBJECT, engine_, __LINE__, __FILE__);
+  // Ids outside the OCR engine's language list name no dictionary rules.
+  if (language < 0 || language >= OCR_LANGUAGE_COUNT) return VK_ERR_INVALID_PARAMETER;
+  Internal::Spelling* engine = new (std::nothrow) Internal::Spelling();
+  if (!engine) return VK_ERR_NO_MEMORY;
+  V_ResourceAdd(VK_RESOURCE_OBJECT, engine, __LINE__, __FILE__);
+  SpellCheckerOptionsRecord options;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    options = options_;
+  }
   int32_t st;
   try {
-    st = engine_->Load(language, options_, path);
+    st = engine->Load(language, options, path);
   } catch (const std::bad_alloc&) {
     st = VK_ERR_NO_MEMORY;
   } catch (...) {
@@ -121,13 +153,18 @@ int32_t VorkSpellChecker::Startup(int32_t language, const char* path) {
     }
   }
   if (st != VK_SUCCESS) {
-    V_ResourceRemove(VK_RESOURCE_OBJECT, engine_, __LINE__, __FILE__);
-    delete engine_;
-    engine_ = nullptr;
+    DeleteEngine(engine);
     return st;
   }
-  started_ = 1;
-  language_ = language;
+  Internal::Spelling* earlier;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    earlier = engine_;  // a start-up that raced this one
+    engine_ = engine;
+    started_ = 1;
+    language_ = language;
+  }
+  DeleteEngine(earlier);
   return VK_SUCCESS;
 }
 
@@ -238,7 +275,6 @@ int32_t VorkSpellChecker::Check(const wchar_t* word, SpellResultRecord* result,
                                 const SpellCheckerOptionsRecord* options, bool suggest) {
   if (!result) return VK_ERR_INVALID_PARAMETER;
   if (result->uStructSize != SPELL_RESULT_SIZE) return VK_ERR_RECORD_SIZE;
-  if (!engine_) return VK_ERR_INVALID_PARAMETER;
   if (options && !AcceptedSize(options->uStructSize)) return VK_ERR_RECORD_SIZE;
   size_t n = word ? wcslen(word) : 0;
   if (n > SPELL_WORD_CHARS - 1) n = SPELL_WORD_CHARS - 1;
@@ -249,6 +285,7 @@ int32_t VorkSpellChecker::Check(const wchar_t* word, SpellResultRecord* result,
   result->SuggestionCount = 0;
   result->IsUserWord = 0;
   std::lock_guard<std::mutex> hold(lock_);
+  if (!engine_) return VK_ERR_INVALID_PARAMETER;
   try {
     return suggest ? engine_->SpellWord(result->Word, result, options)
                    : engine_->CheckWord(result->Word, result, options);
@@ -269,10 +306,11 @@ int32_t VorkSpellChecker::IsWordCorrect(const wchar_t* word, SpellResultRecord* 
   return Check(word, result, options, false);
 }
 
-#define VK_SPELL_GUARD(expr)                \
-  try {                                     \
-    std::lock_guard<std::mutex> hold(lock_); \
-    return (expr);                          \
+#define VK_SPELL_GUARD(expr)                                    \
+  try {                                                         \
+    std::lock_guard<std::mutex> hold(lock_);                    \
+    if (!engine_) return VK_ERR_INVALID_PARAMETER;              \
+    return (expr);                                              \
   } catch (const std::bad_alloc&) {         \
     return VK_ERR_NO_MEMORY;                \
   } catch (...) {                           \
@@ -280,27 +318,29 @@ int32_t VorkSpellChecker::IsWordCorrect(const wchar_t* word, SpellResultRecord* 
   }
 
 int32_t VorkSpellChecker::AddUserWord(const wchar_t* word) {
-  if (!word || !*word || !engine_) return VK_ERR_INVALID_PARAMETER;
+  if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
   VK_SPELL_GUARD(engine_->Dictionary().AddUserWord(word))
 }
 
 int32_t VorkSpellChecker::AddUserWords(const wchar_t* words) {
-  if (!words || !engine_) return VK_ERR_INVALID_PARAMETER;
+  if (!words) return VK_ERR_INVALID_PARAMETER;
   VK_SPELL_GUARD(engine_->Dictionary().AddUserWords(words))
 }
 
 int32_t VorkSpellChecker::RemoveUserWord(const wchar_t* word) {
-  if (!word || !*word || !engine_) return VK_ERR_INVALID_PARAMETER;
+  if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
   VK_SPELL_GUARD(engine_->Dictionary().RemoveUserWord(word))
 }
 
+// A null list is refused like in AddUserWords: a missing argument must not
+// wipe every word the user added.
 int32_t VorkSpellChecker::RemoveUserWords(const wchar_t* words) {
-  if (!engine_) return VK_ERR_INVALID_PARAMETER;
+  if (!words) return VK_ERR_INVALID_PARAMETER;
   VK_SPELL_GUARD(engine_->Dictionary().RemoveUserWords(words))
 }
 
 int32_t VorkSpellChecker::AddReplacementPair(const wchar_t* pair) {
-  if (!pair || !*pair || !engine_) return VK_ERR_INVALID_PARAMETER;
+  if (!pair || !*pair) return VK_ERR_INVALID_PARAMETER;
   VK_SPELL_GUARD(engine_->Dictionary().AddReplacementPair(pair))
 }
 

@@ -42,8 +42,8 @@ class VorkSpellChecker : public ISpellChecker {
   int32_t LoadDictionaryByCallback(int32_t language, const char* code, const char* directories,
                                    const char* format) override;
   void Shutdown() override;
-  int32_t IsStarted() override { return started_; }
-  int32_t GetLanguage() override { return language_; }
+  int32_t IsStarted() override;
+  int32_t GetLanguage() override;
   int32_t GetOptions(SpellCheckerOptionsRecord* options) override;
   int32_t SetOptions(const SpellCheckerOptionsRecord* options) override;
   int32_t Spell(const wchar_t* word, SpellResultRecord* result, const SpellCheckerOptionsRecord* options) override;

@@ -124,14 +124,23 @@ int Spelling::Run(const wchar_t* word, SpellResultRecord* result, const SpellChe
     std::wstring converted = ConvertText(dictionary_.InputConversion(), word, kWordChars - 1);
     w.Set(converted.c_str(), (int)converted.size());
   }
-  if (w.n == 0 || w.n > o.MaximumWordLength) return VK_SUCCESS;
+  if (w.n == 0) return VK_SUCCESS;
   if (suggest) {
     for (int i = 0; i < SPELL_MAX_SUGGESTIONS; ++i) {
       result->SuggestionsWeights[i] = 0;
       result->SuggestionsEditDistances[i] = 0;
     }
   }
-  Verdict(w.s, result, o, suggest);
+  // Longer words get no suggestions, but the dictionary still knows many
+  // of them; one it does not know was never checked, and the status says so.
+  if (w.n > o.MaximumWordLength) {
+    if (w.n < kMaxLookupChars) Verdict(w.s, result, o, false, 0);
+    if (result->IsWordCorrect) return VK_SUCCESS;
+    result->IsUserWord = 0;
+    result->BestEditDistance = -1;
+    return VK_ERR_TEXT_TOO_LONG;
+  }
+  Verdict(w.s, result, o, suggest, 0);
   return VK_SUCCESS;
 }
 
@@ -153,7 +162,9 @@ bool Spelling::NotToBeChecked(const wchar_t* word, const SpellCheckerOptionsReco
   int n = (int)wcslen(word);
   if (n == 0) return true;
   if (latin_) {
-    if (!AnyOf(word, n, IsAsciiLetter)) return true;
+    // Tokens without any letter (symbols, dashes) are not words to check;
+    // letters of other scripts are, and U+FFFD stands for an unreadable one.
+    if (!AnyOf(word, n, CharIsAlpha) && !wcschr(word, 0xFFFD)) return true;
     if (o.IgnoreAllCapsWords) {
       bool allCaps = true;
       for (int i = 0; i < n && allCaps; ++i) allCaps = IsCapitalAZ(word[i]);
@@ -186,66 +197,140 @@ void Spelling::AddSingleSuggestion(const wchar_t* original, const wchar_t* text,
   result->BestEditDistance = d;
 }
 
+bool Spelling::KnownWord(const wchar_t* word, const SpellCheckerOptionsRecord& o) {
+  return CandidateTest(word, word, nullptr, nullptr, o, kKindVerdict, true);
+}
+
+// Words joined by spaces or periods are accepted when every part is; the
+// suggestions are those of the first part that is not.
+void Spelling::VerdictOnParts(const wchar_t* word, wchar_t separator, SpellResultRecord* result,
+                              const SpellCheckerOptionsRecord& o, bool suggest, int depth) {
+  Word w(word);
+  int start = 0;
+  while (start <= w.n) {
+    int end = start;
+    while (end < w.n && w.s[end] != separator) ++end;
+    if (end > start) {
+      Word part(w.s + start, end - start);
+      Verdict(part.s, result, o, false, depth + 1);
+      if (!result->IsWordCorrect) {
+        if (suggest) {
+          candidates_.clear();
+          prefix_.clear();
+          suffix_.clear();
+          Verdict(part.s, result, o, true, depth + 1);
+        }
+        result->IsWordCorrect = 0;
+        return;
+      }
+    }
+    start = end + 1;
+  }
+  result->IsWordCorrect = 1;
+}
+
 void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const SpellCheckerOptionsRecord& o,
-                       bool suggest) {
+                       bool suggest, int depth) {
   result->BestEditDistance = -1;
   result->IsWordCorrect = 0;
+  prefix_.clear();
+  suffix_.clear();
   auto accept = [&]() { result->IsWordCorrect = 1; };
   Word w(word);
-  const int L = w.n;
   const bool french = language_ == kFrench;
 
-  // 1. An inner period: abbreviations, numbers, file names.
+  // Codes and part numbers, web and mail addresses.
+  if (AnyOf(w.s, w.n, IsDigit) && AnyOf(w.s, w.n, IsCapitalAZ) && w.Contains(L' ')) return accept();
+  if (LooksLikeAddress(w)) return accept();
+  // Several words: each must be one.
+  if (depth == 0 && w.Contains(L' ')) return VerdictOnParts(w.s, L' ', result, o, suggest, depth);
+  // Brackets and quotes in front: the word behind them is what is checked.
+  int lead = 0;
+  // (French elisions keep their apostrophe: "'tis" is tested below.)
+  while (lead < w.n && IsOpeningMark(w.s[lead]) && !(french && IsApostropheLike(w.s[lead]))) ++lead;
+  std::wstring opening(w.s, (size_t)lead);
+  if (lead > 0) w.Set(w.s + lead, w.n - lead);
+  const int L = w.n;
+  if (L == 0) return accept();
+
+  // An inner period: numbers, abbreviations ("e.g.", "U.S."), or words run
+  // together at a missed space, which must each be words.
   const wchar_t* dot = wcschr(w.s, L'.');
-  if (dot && dot != w.s && dot != w.s + L - 1) return accept();
-  // 2, 3. Elisions, contractions and possessives.
+  if (dot && dot != w.s && dot != w.s + L - 1) {
+    if (AnyOf(w.s, L, IsDigit)) return accept();
+    bool shortParts = true;
+    for (int i = 0, run = 0; i <= L && shortParts; ++i) {
+      if (i == L || w.s[i] == L'.') {
+        run = 0;
+      } else if (++run > 2) {
+        shortParts = false;
+      }
+    }
+    if (shortParts) return accept();
+    if (depth < 2) return VerdictOnParts(w.s, L'.', result, o, suggest, depth + 1);
+  }
+  // Elisions, contractions and possessives.
   if (french) {
     if (IsApostropheLike(w.s[0])) return accept();
     if (L >= 3 && (w.s[0] == L'q' || w.s[0] == L'Q') && (w.s[1] == L'u' || w.s[1] == L'U') &&
         IsApostropheLike(w.s[2]))
       return accept();
     if (L >= 2 && IsApostropheLike(w.s[1]) && IsElisionLetter(w.s[0])) return accept();
-  } else {
+  } else if (language_ == kEnglish) {
     bool possessive = L >= 3 && (w.s[L - 1] == L's' || w.s[L - 1] == L't') &&
                       (w.s[L - 2] == 0x27 || w.s[L - 2] == 0x2019);
-    if (!possessive && language_ == kEnglish) {
-      const wchar_t* q = wcschr(w.s, 0x27);
-      if (q && q != w.s && q != w.s + L - 1) return accept();
-      for (int i = 1; i <= L - 2; ++i)
-        if (w.s[i] == 0x2019) return accept();
+    int q = 1;
+    while (q < L - 1 && w.s[q] != 0x27 && w.s[q] != 0x2019) ++q;
+    if (!possessive && q < L - 1) {
+      // A contraction: the word itself, or a word and a clitic ("could've").
+      Word whole(w.s, L);
+      for (int i = 0; i < whole.n; ++i)
+        if (whole.s[i] == 0x2019) whole.s[i] = 0x27;
+      if (KnownWord(whole.s, o)) return accept();
+      Word left(w.s, q);
+      Word right(w.s + q + 1, L - q - 1);
+      LowerInPlace(right.s, right.n);
+      if (IsEnglishClitic(right.s) && KnownWord(left.s, o)) return accept();
     }
   }
-  // 4. Codes and part numbers.
-  if (AnyOf(w.s, L, IsDigit) && AnyOf(w.s, L, IsCapitalAZ) && w.Contains(L' ')) return accept();
-  // 5. Web and mail addresses.
-  if (LooksLikeAddress(w)) return accept();
-  // 6.
   const bool endsInOnlyPeriod = dot && dot == w.s + L - 1;
-  if (const wchar_t* space = wcschr(w.s, L' ')) w.Cut((int)(space - w.s));
-  // 7. Numbers and punctuation.
-  if (w.n > 0 && InP1(w.s[0])) return accept();
+  // Numbers and punctuation.
+  if (InP1(w.s[0])) return accept();
   bool allP2 = true;
   for (int i = 0; i < w.n && allP2; ++i) allP2 = InP2(w.s[i]);
   if (allP2) return accept();
   if (AnyOf(w.s, w.n, IsDigit) && AnyOf(w.s, w.n, InP1)) return accept();
-  // 8. An abbreviation with its period.
+  // An abbreviation with its period.
   if (endsInOnlyPeriod && CandidateTest(w.s, w.s, nullptr, &candidates_, o, kKindVerdict, false)) return accept();
 
-  // 9. Cleaning.
+  // Cleaning.
   const int M = w.n;
   int cut = 0;
   while (cut < M && !IsCleaningDelimiter(w.s[cut], french)) ++cut;
   Word c(w.s, cut);
   int k = c.n;
-  if (cut == M - 1) k = dictionary_.IsWord(c.s, nullptr, nullptr) ? M - 1 : M;
+  // "However," and "Today." are cut like "however,": the word test knows
+  // the capitalised forms of lower-case words.
+  bool known = false;  // c as cut is a word; kept while c stays as cut
+  if (cut == M - 1) {
+    known = KnownWord(c.s, o);
+    k = known ? M - 1 : M;
+  }
   if (c.n > 1 && IsDigit(c.s[c.n - 1]) && IsDigit(c.s[c.n - 2])) {
     while (c.n > 0 && IsDigit(c.s[c.n - 1])) c.Cut(c.n - 1);
+    known = false;
   }
   bool possessive = false;
   if (c.n > 2 && c.s[c.n - 1] == L's' && (c.s[c.n - 2] == 0x27 || c.s[c.n - 2] == 0x2019)) {
-    c.Cut(c.n - 2);
-    k -= 2;
-    possessive = true;
+    // An entry that exists only with its "'s" keeps it.
+    Word whole(c.s, c.n);
+    whole.s[whole.n - 2] = 0x27;
+    if (!KnownWord(whole.s, o) || KnownWord(Word(c.s, c.n - 2).s, o)) {
+      c.Cut(c.n - 2);
+      k -= 2;
+      possessive = true;
+      known = false;
+    }
   }
   if (c.n < M) {
     if (k >= 0 && k <= M) suffix_.assign(w.s + k, (size_t)(M - k));
@@ -255,8 +340,8 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
     }
     if (suffix_.size() == 2 && suffix_[0] != L'/' && CharIsAlpha(suffix_[1]) && !possessive) suffix_.clear();
   }
+  prefix_.insert(0, opening);
   if (c.n == 0) return accept();
-  // 10.
   if (french && (c.s[0] == 0xFB01 || c.s[0] == 0xFB02)) {
     wchar_t second = c.s[0] == 0xFB01 ? L'i' : L'l';
     Word t;
@@ -266,9 +351,16 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
     for (int i = 1; i < c.n && t.n < kBuf - 1; ++i) t.s[t.n++] = c.s[i];
     t.s[t.n] = 0;
     c = t;
+    known = false;
   }
-  // 11.
-  if (!IsPlausible(c, o)) return;
+  // Letter runs and repeats mark recognition garbage, but real words have
+  // them too ("senselessness"): the dictionary is asked first, and garbage
+  // gets no suggestions.
+  if (!IsPlausible(c, o)) {
+    if (c.n < kMaxLookupChars && !NotToBeChecked(c.s, o) && w.n == c.n + (int)suffix_.size() && KnownWord(c.s, o))
+      accept();
+    return;
+  }
 
   auto framed = [&]() { return prefix_ + std::wstring(c.s, (size_t)c.n) + suffix_; };
   bool unchanged = (w.n == c.n && wmemcmp(w.s, c.s, (size_t)c.n) == 0) ||
@@ -281,7 +373,7 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
       result->IsUserWord = 1;
       return accept();
     }
-    if (CandidateTest(c.s, c.s, nullptr, &candidates_, o, kKindVerdict, false)) return accept();
+    if (known || CandidateTest(c.s, c.s, nullptr, &candidates_, o, kKindVerdict, false)) return accept();
   } else {
     if (IsOrdinal(c.s) || NotToBeChecked(c.s, o)) {
       fixable = true;
@@ -289,11 +381,11 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
       result->IsUserWord = 1;
       if (suggest) AddSingleSuggestion(word, framed().c_str(), result, o);
       return;
-    } else if (CandidateTest(c.s, c.s, nullptr, &candidates_, o, kKindVerdict, false)) {
+    } else if (known || CandidateTest(c.s, c.s, nullptr, &candidates_, o, kKindVerdict, false)) {
       fixable = true;
     }
   }
-  // 14. Sharp s read as "ss".
+  // Sharp s read as "ss".
   if (!fixable && language_ == kGerman && o.OcrMode && c.Contains(0xDF)) {
     Word t;
     for (int i = 0; i < c.n && t.n < kBuf - 2; ++i) {
@@ -362,9 +454,11 @@ bool Spelling::CandidateTest(const wchar_t* original, const wchar_t* candidate, 
       Word lower(x.s, x.n);
       LowerInPlace(lower.s, lower.n);
       if (isWord(lower.s)) {
+        // "hELLO" is not "hello" as written: the verdict rejects it and
+        // offers the lower-case form; a generated candidate may take it.
         RecordCandidate(original, language_ == kFrench ? candidate : lower.s, w, list, o, kind, 0, false);
         report();
-        return true;
+        return kind != kKindVerdict;
       }
       Word upper(x.s, x.n);
       UpperInPlace(upper.s, upper.n);
@@ -382,6 +476,12 @@ bool Spelling::CandidateTest(const wchar_t* original, const wchar_t* candidate, 
         Word lower(x.s, x.n);
         LowerInPlace(lower.s, lower.n);
         if (wmemcmp(lower.s, x.s, (size_t)x.n) != 0 && isWord(lower.s)) return report(), true;
+        // All capitals of a capitalised word ("PARIS", "MEXICAN").
+        if (caps >= 2 && caps + digits == x.n && x.n >= 2) {
+          if (dictionary_.IsMixedCaseEntry(std::wstring(lower.s, (size_t)lower.n))) return report(), true;
+          lower.s[0] = CharToUpper(lower.s[0]);
+          if (isWord(lower.s)) return report(), true;
+        }
       }
     }
   }

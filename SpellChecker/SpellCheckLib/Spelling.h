@@ -19,6 +19,7 @@ struct DictionaryCandidate {
   int32_t editDistance;
   int32_t order;
   int32_t weight;
+  int32_t kind;  // the generator that found it
 };
 using CandidateList = std::vector<DictionaryCandidate>;
 
@@ -59,7 +60,11 @@ class Spelling {
  private:
   int Run(const wchar_t* word, SpellResultRecord* result, const SpellCheckerOptionsRecord* options, bool suggest);
   void Verdict(const wchar_t* word, SpellResultRecord* result, const SpellCheckerOptionsRecord& options,
-               bool suggest);
+               bool suggest, int depth);
+  void VerdictOnParts(const wchar_t* word, wchar_t separator, SpellResultRecord* result,
+                      const SpellCheckerOptionsRecord& options, bool suggest, int depth);
+  // A word in any of its accepted case forms; records nothing.
+  bool KnownWord(const wchar_t* word, const SpellCheckerOptionsRecord& options);
   bool IsOrdinal(const wchar_t* word) const;
   bool NotToBeChecked(const wchar_t* word, const SpellCheckerOptionsRecord& options) const;
   bool IsUserWordOrLower(const wchar_t* word) const;

@@ -31,16 +31,23 @@ bool DigitsAndCapitalsOnly(const wchar_t* s) {
   return true;
 }
 
-// Levenshtein distance; caseless compares characters after lower-casing.
-int Levenshtein(const wchar_t* a, int n, const wchar_t* b, int m, bool caseless) {
-  std::vector<int> prev((size_t)m + 1), cur((size_t)m + 1);
+// Edit distance; caseless compares characters after lower-casing, and
+// swapped neighbours count as one edit (the commonest typing slip) unless
+// plain Levenshtein is asked for.
+int EditDistance(const wchar_t* a, int n, const wchar_t* b, int m, bool caseless) {
+  auto same = [&](wchar_t x, wchar_t y) { return x == y || (caseless && FoldLower(x) == FoldLower(y)); };
+  std::vector<int> before((size_t)m + 1), prev((size_t)m + 1), cur((size_t)m + 1);
   for (int j = 0; j <= m; ++j) prev[(size_t)j] = j;
   for (int i = 1; i <= n; ++i) {
     cur[0] = i;
     for (int j = 1; j <= m; ++j) {
-      bool same = a[i - 1] == b[j - 1] || (caseless && FoldLower(a[i - 1]) == FoldLower(b[j - 1]));
-      cur[(size_t)j] = std::min({prev[(size_t)j] + 1, cur[(size_t)j - 1] + 1, prev[(size_t)j - 1] + (same ? 0 : 1)});
+      int d = std::min({prev[(size_t)j] + 1, cur[(size_t)j - 1] + 1,
+                        prev[(size_t)j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      if (caseless && i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+        d = std::min(d, before[(size_t)j - 2] + 1);
+      cur[(size_t)j] = d;
     }
+    std::swap(before, prev);
     std::swap(prev, cur);
   }
   return prev[(size_t)m];
@@ -123,7 +130,12 @@ int Spelling::RecordCandidate(const wchar_t* original, const wchar_t* candidate,
   if (!list) return 0;
   std::wstring f(candidate);
   if (f.size() > (size_t)kWordChars - 1) f.resize((size_t)kWordChars - 1);
-  if (f.find(L' ') == std::wstring::npos && !capitalise && !DigitsAndCapitalsOnly(candidate)) f = Lower(f);
+  // Folded to lower case only when that is how the dictionary has it: an
+  // entry's own capitals ("iPhone") stay.
+  if (f.find(L' ') == std::wstring::npos && !capitalise && !DigitsAndCapitalsOnly(candidate)) {
+    std::wstring lower = Lower(f);
+    if (lower != f && dictionary_.IsWord(lower.c_str(), nullptr, nullptr)) f = lower;
+  }
   if (!f.empty() && ((original[0] && CharIsUpper(original[0])) || capitalise)) f[0] = CharToUpper(f[0]);
   int distance = Distance(original, candidate, o, kind, flag);
   for (const DictionaryCandidate& c : *list)
@@ -136,6 +148,7 @@ int Spelling::RecordCandidate(const wchar_t* original, const wchar_t* candidate,
   c.editDistance = distance;
   c.order = (int32_t)list->size();
   c.weight = weight;
+  c.kind = kind;
   list->push_back(c);
   return 1;
 }
@@ -145,7 +158,7 @@ int Spelling::Distance(const wchar_t* original, const wchar_t* candidate, const 
   int L = (int)wcslen(original);
   int n = (int)wcslen(candidate);
   if (o.SimpleDistanceMode) {
-    int d = Levenshtein(original, L, candidate, n, false);
+    int d = EditDistance(original, L, candidate, n, false);
     if (L > 0 && n > 0) {
       if (original[0] != candidate[0]) ++d;
       if (original[L - 1] != candidate[n - 1]) ++d;
@@ -153,11 +166,15 @@ int Spelling::Distance(const wchar_t* original, const wchar_t* candidate, const 
     return d;
   }
   if (L > 255 || n > 255) return 0;
-  int e = Levenshtein(original, L, candidate, n, true);
-  if (!o.OcrMode && L > 0 && n > 0) {
+  int e = EditDistance(original, L, candidate, n, true);
+  // A swap is one slip wherever it falls; the end-letter penalties are for
+  // letters read or typed wrong.
+  if (!o.OcrMode && L > 0 && n > 0 && kind != kKindTransposition) {
     e += (candidate[n - 1] != original[L - 1]) + (candidate[0] != original[0]);
   }
   int b = e;
+  // Two words for one rank behind one word at the same distance.
+  if (kind == kKindSplit && !o.OcrMode) b += 1;
   if (e >= 1 && EqualIgnoringCase(original, candidate)) b -= 1;
   if (o.OcrMode) {
     if (kind == kKindReplacement && language_ == kEnglish) b -= 1;
@@ -355,10 +372,10 @@ void Spelling::SimilaritySearch(const wchar_t* word, const wchar_t* original, co
   for (size_t i = 0; i < roots.size(); ++i) roots[i].score = -100 * (int)i;
   size_t lowest = LowestSlot(roots);
   bool anyRoot = false;
-  const WordListItem* items = dictionary_.Words();
+  const WordEntry* items = dictionary_.Words();
   std::wstring entry;
   for (int32_t i = 0; i < dictionary_.WordCount(); ++i) {
-    const WordListItem& item = items[i];
+    const WordEntry& item = items[i];
     int len = item.wordLength;
     if (std::abs(len - m) > 2 || len > 33 || len == 0) continue;
     const wchar_t* text = item.line + 1;
@@ -377,10 +394,10 @@ void Spelling::SimilaritySearch(const wchar_t* word, const wchar_t* original, co
     if (score <= roots[lowest].score) continue;
     RootSlot& slot = roots[lowest];
     slot.word = entry;
-    const WordEntry* e = item.entry;
+    const WordEntry* e = &item;
     slot.flags.clear();
-    if (e->flags) {
-      std::wstring flags(e->flags, (size_t)std::min(e->flagsLength, 33));
+    if (e->Flags()) {
+      std::wstring flags(e->Flags(), (size_t)std::min(e->flagsLength, 33));
       if (flags.find(L'!') == std::wstring::npos) slot.flags = flags;
     }
     slot.weight = e->weight;
@@ -495,7 +512,10 @@ void Spelling::WriteSuggestions(const wchar_t* word, SpellResultRecord* result, 
     auto first = list.begin() + (std::ptrdiff_t)start;
     auto last = list.begin() + (std::ptrdiff_t)end;
     if (trained) {
+      // Swapped neighbours, the commonest slip, lead their group.
       std::stable_sort(first, last, [](const DictionaryCandidate& a, const DictionaryCandidate& b) {
+        bool sa = a.kind == kKindTransposition, sb = b.kind == kKindTransposition;
+        if (sa != sb) return sa;
         return a.weight != b.weight ? a.weight > b.weight : a.order < b.order;
       });
       if (first->editDistance == 0) {

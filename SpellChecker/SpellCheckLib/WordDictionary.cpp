@@ -95,8 +95,9 @@ uint16_t FlagNumberOf(const wchar_t* flag) {
   return KeyByte(flag[0], false);
 }
 
-// UTF-8 to wide characters; invalid sequences become U+FFFD.
-size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out) {
+// UTF-8 to wide characters; invalid sequences become U+FFFD and clear valid.
+size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out, bool* valid) {
+  *valid = true;
   size_t o = 0;
   size_t i = 0;
   while (i < n) {
@@ -123,6 +124,7 @@ size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out) {
       ok = false;
     }
     if (!ok) {
+      *valid = false;
       out[o++] = 0xFFFD;
       ++i;
       continue;
@@ -131,6 +133,28 @@ size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out) {
     i += (size_t)extra + 1;
   }
   return o;
+}
+
+uint64_t Mixed(uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdull;
+  return hash ^ (hash >> 29);
+}
+
+// Bits of the key's hash that the bucket number leaves out, mixed.
+uint32_t TagOf(uint64_t hash) { return (uint32_t)(Mixed(hash) >> 32); }
+
+// Two bits of the filter in front of the index for a key's hash; the
+// filter is a power of two long, so no division is needed.
+void FilterBits(uint64_t hash, uint64_t bits, uint64_t* a, uint64_t* b) {
+  uint64_t m = Mixed(hash);
+  *a = m & (bits - 1);
+  *b = (m >> 32) & (bits - 1);
+}
+
+// The bucket of a hash: the high half of a product instead of a remainder.
+uint32_t BucketOf(uint64_t hash, int32_t count) {
+  return (uint32_t)(((uint64_t)(uint32_t)(hash ^ (hash >> 32)) * (uint64_t)(uint32_t)count) >> 32);
 }
 
 uint64_t HashKey(const wchar_t* key, int length) {
@@ -172,7 +196,7 @@ std::wstring ConvertText(const std::vector<ReplacementPair>& pairs, const wchar_
 }
 
 WordDictionary::WordDictionary()
-    : text_(nullptr), buckets_(nullptr), entries_(nullptr), wordList_(nullptr), wordCount_(0), bucketCount_(0) {
+    : text_(nullptr), buckets_(nullptr), entries_(nullptr), wordCount_(0), bucketCount_(0) {
   alphabet_[0] = 0;
 }
 
@@ -184,10 +208,11 @@ WordDictionary::~WordDictionary() {
 void WordDictionary::FreeIndex() {
   V_LocalFree(buckets_, __LINE__, __FILE__);
   V_LocalFree(entries_, __LINE__, __FILE__);
-  V_LocalFree(wordList_, __LINE__, __FILE__);
   buckets_ = nullptr;
   entries_ = nullptr;
-  wordList_ = nullptr;
+  filter_.clear();
+  filterBits_ = 0;
+  mixedCase_.clear();
   wordCount_ = 0;
   bucketCount_ = 0;
 }
@@ -348,17 +373,16 @@ int WordDictionary::ReadAffixSection(Section section, TextLineReader* reader, Se
     rule->flagValue = AllDigits(rule->flagName, rule->flagNameLength)
                           ? DecimalValue(rule->flagName, rule->flagNameLength)
                           : 0;
-    wcscpy(rule->strip, strip);
-    rule->stripLength = (int32_t)stripLength;
-    wcscpy(rule->affix, tokens[2]);
-    rule->affixLength = (int32_t)affixLength;
     rule->flagNumber = (uint16_t)headerFlag;
     rule->crossProduct = headerCross;
-    rule->CompileCondition(tokens[3], suffix);
-    rule->keyLength = rule->affixLength;
-    for (int i = 0; i < rule->affixLength; ++i)
-      rule->key[i] = suffix ? rule->affix[rule->affixLength - 1 - i] : rule->affix[i];
-    rule->key[rule->keyLength] = 0;
+    try {
+      rule->SetTexts(tokens[2], (int)affixLength, strip, (int)stripLength, suffix);
+      rule->CompileCondition(tokens[3], suffix);
+    } catch (...) {
+      V_ResourceRemove(VK_RESOURCE_OBJECT, rule, __LINE__, __FILE__);
+      delete rule;
+      throw;
+    }
     table.Insert(rule, suffix);
   }
 }
@@ -382,18 +406,26 @@ int WordDictionary::ReadWords(TextLineReader* reader, int64_t position) {
   const uint8_t* e = bytes + size;
   if (p < e && *p == '\r') ++p;
   size_t n = (size_t)(e - p);
-  // One more character than bytes, and room for a closing line feed: a last
-  // word line without one is still a word line.
-  text_ = (wchar_t*)V_LocalAlloc(n + 2, sizeof(wchar_t), __LINE__, __FILE__);
+  text_ = (wchar_t*)V_LocalAlloc(n + 1, sizeof(wchar_t), __LINE__, __FILE__);
   if (!text_) {
     V_LocalFree(bytes, __LINE__, __FILE__);
     return VK_ERR_FILE_READ;
   }
-  size_t count = DecodeUtf8(p, n, text_);
+  bool valid = true;
+  size_t count = DecodeUtf8(p, n, text_, &valid);
   V_LocalFree(bytes, __LINE__, __FILE__);
-  if (count > 0 && text_[count - 1] != L'\n') text_[count++] = L'\n';
   text_[count] = 0;
   textLength_ = count;
+  // A word list cut short (no word line, a last line without its line feed,
+  // a character cut in two) is a damaged file, not a smaller dictionary.
+  size_t lines = 0;
+  for (size_t i = 1; i < count; ++i) lines += text_[i] == L'\n';
+  if (!valid || count == 0 || text_[0] != L'\n' || text_[count - 1] != L'\n' || lines == 0) {
+    V_LocalFree(text_, __LINE__, __FILE__);
+    text_ = nullptr;
+    textLength_ = 0;
+    return VK_ERR_FORMAT;
+  }
   BuildIndex();
   return VK_SUCCESS;
 }
@@ -403,15 +435,18 @@ void WordDictionary::BuildIndex() {
   for (size_t i = 1; i < textLength_; ++i)
     if (text_[i] == L'\n') ++lines;
   if (lines == 0 || text_[0] != L'\n' || lines > 0x7FFFFFFF) return;
-  buckets_ = (WordEntry**)V_LocalAllocInit(lines, sizeof(WordEntry*), __LINE__, __FILE__);
+  buckets_ = (int32_t*)V_LocalAllocInit(lines, sizeof(int32_t), __LINE__, __FILE__);
   entries_ = (WordEntry*)V_LocalAlloc(lines, sizeof(WordEntry), __LINE__, __FILE__);
-  wordList_ = (WordListItem*)V_LocalAlloc(lines, sizeof(WordListItem), __LINE__, __FILE__);
-  if (!buckets_ || !entries_ || !wordList_) {
+  if (!buckets_ || !entries_) {
     FreeIndex();
     return;
   }
   bucketCount_ = (int32_t)lines;
-  std::vector<WordEntry*> tails((size_t)bucketCount_, nullptr);
+  // Sixteen bits a word: one stem in a hundred that is not there passes.
+  filterBits_ = 64;
+  while (filterBits_ < (uint64_t)lines * 16) filterBits_ *= 2;
+  filter_.assign((size_t)(filterBits_ / 64 + 1), 0);
+  std::vector<int32_t> tails((size_t)bucketCount_, 0);
   const wchar_t* p = text_;
   const wchar_t* end = text_ + textLength_;
   int32_t n = 0;
@@ -423,21 +458,17 @@ void WordDictionary::BuildIndex() {
     const wchar_t* s1 = wmemchr(word, L'/', (size_t)(next - word));
     WordEntry& entry = entries_[n];
     entry.line = lf;
-    entry.flags = nullptr;
     entry.flagsLength = 0;
     entry.weight = 1;
     entry.lineLength = (int32_t)(next - lf);
-    entry.next = nullptr;
+    entry.next = 0;
     const wchar_t* keyEnd;
     if (s1) {
       entry.wordLength = (int32_t)(s1 - word);
       keyEnd = s1 + 1;
       const wchar_t* s2 = wmemchr(s1 + 1, L'/', (size_t)(next - s1 - 1));
       if (s2) {
-        if (s2 > s1 + 1) {
-          entry.flags = s1 + 1;
-          entry.flagsLength = (int32_t)(s2 - s1 - 1);
-        }
+        entry.flagsLength = (int32_t)(s2 - s1 - 1);
         const wchar_t* s3 = wmemchr(s2 + 1, L'/', (size_t)(next - s2 - 1));
         if (s3) {
           wchar_t digits[20];
@@ -451,16 +482,32 @@ void WordDictionary::BuildIndex() {
       entry.wordLength = (int32_t)(next - word);
       keyEnd = next + 1;
     }
-    uint64_t h = HashKey(lf, (int)(keyEnd - lf)) % (uint64_t)bucketCount_;
-    if (tails[h]) {
-      tails[h]->next = &entry;
-    } else {
-      buckets_[h] = &entry;
+    if (s1) {
+      // Capitals inside a word ("MariaDB"): its all-capitals form is found
+      // through the lower-case form.
+      bool inner = false;
+      for (const wchar_t* q = word + 1; q < s1 && !inner; ++q) inner = CharIsUpper(*q);
+      if (inner) {
+        std::wstring lower(word, s1);
+        for (wchar_t& c : lower) c = FoldLower(c);
+        mixedCase_.insert(lower);
+      }
     }
-    tails[h] = &entry;
-    wordList_[n].line = lf;
-    wordList_[n].wordLength = entry.wordLength;
-    wordList_[n].entry = &entry;
+    uint64_t hash = HashKey(lf, (int)(keyEnd - lf));
+    entry.tag = TagOf(hash);
+    if (s1) {
+      uint64_t a, b;
+      FilterBits(hash, filterBits_, &a, &b);
+      filter_[a / 64] |= 1ull << (a % 64);
+      filter_[b / 64] |= 1ull << (b % 64);
+    }
+    uint32_t h = BucketOf(hash, bucketCount_);
+    if (tails[h]) {
+      entries_[tails[h] - 1].next = n + 1;
+    } else {
+      buckets_[h] = n + 1;
+    }
+    tails[h] = n + 1;
     ++n;
     p = next;
   }
@@ -468,16 +515,38 @@ void WordDictionary::BuildIndex() {
 }
 
 const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {
-  if (bucketCount_ == 0 || length < 0 || length > kWordChars) return nullptr;
-  wchar_t key[kWordChars + 4];
-  key[0] = L'\n';
-  wmemcpy(key + 1, word, (size_t)length);
-  key[length + 1] = L'/';
-  int keyLength = length + 2;
-  uint64_t h = HashKey(key, keyLength) % (uint64_t)bucketCount_;
-  for (const WordEntry* e = buckets_[h]; e; e = e->next) {
-    // The word length decides most entries of a chain before any comparison.
-    if (e->wordLength == length && e->lineLength >= keyLength && wmemcmp(e->line, key, (size_t)keyLength) == 0)
+  return Find(word, length, nullptr, 0);
+}
+
+// The key is line feed, head, tail and "/", hashed as it goes: affix
+// stripping hands over a stem in two pieces without building it.
+const WordEntry* WordDictionary::Find(const wchar_t* head, int headLength, const wchar_t* tail,
+                                      int tailLength) const {
+  int length = headLength + tailLength;
+  if (bucketCount_ == 0 || headLength < 0 || tailLength < 0 || length > kWordChars) return nullptr;
+  uint64_t hash = 0;
+  int at = 0;
+  auto step = [&](wchar_t c) {
+    uint64_t v = (uint64_t)(int64_t)c;
+    hash = at++ < 4 ? (hash << 8) | v : (((hash >> 27) & 31) | (hash << 5)) ^ v;
+  };
+  step(L'\n');
+  for (int i = 0; i < headLength; ++i) step(head[i]);
+  for (int i = 0; i < tailLength; ++i) step(tail[i]);
+  step(L'/');
+  // Most stems that affix stripping asks for are not words; the filter
+  // answers them without reaching into the index.
+  uint64_t a, b;
+  FilterBits(hash, filterBits_, &a, &b);
+  if (!((filter_[a / 64] >> (a % 64)) & 1) || !((filter_[b / 64] >> (b % 64)) & 1)) return nullptr;
+  uint32_t tag = TagOf(hash);
+  for (int32_t i = buckets_[BucketOf(hash, bucketCount_)]; i; i = entries_[i - 1].next) {
+    const WordEntry* e = &entries_[i - 1];
+    // An entry of this length has its "/" (or its line end) right after the
+    // word, inside the line.
+    if (e->tag == tag && e->wordLength == length && e->line[length + 1] == L'/' &&
+        wmemcmp(e->line + 1, head, (size_t)headLength) == 0 &&
+        wmemcmp(e->line + 1 + headLength, tail, (size_t)tailLength) == 0)
       return e;
   }
   return nullptr;
@@ -488,14 +557,38 @@ int WordDictionary::Lookup(const wchar_t* word, wchar_t* flags, int capacity, in
   const WordEntry* e = Find(word, (int)wcslen(word));
   if (!e) return 0;
   if (weight) *weight = e->weight;
-  if (flags && capacity > 0) CopyCut(flags, capacity, e->flags ? e->flags : L"", (size_t)e->flagsLength);
+  if (flags && capacity > 0) CopyCut(flags, capacity, e->Flags() ? e->Flags() : L"", (size_t)e->flagsLength);
   return 1;
 }
 
+namespace {
+
+const size_t kFilterBits = (size_t)1 << 20;
+
+uint64_t FilterHash(const wchar_t* word) {
+  uint64_t h = 1469598103934665603ull;
+  for (const wchar_t* p = word; *p; ++p) h = (h ^ (uint32_t)*p) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+// Two bits of a bit filter per word: most words of a check are no user
+// words, and the filter says so without touching the hash set.
+void WordDictionary::MarkUserWord(const std::wstring& word) {
+  if (userFilter_.empty()) userFilter_.assign(kFilterBits / 64, 0);
+  uint64_t h = FilterHash(word.c_str());
+  for (uint64_t bit : {h % kFilterBits, (h >> 32) % kFilterBits}) userFilter_[bit / 64] |= 1ull << (bit % 64);
+}
+
 int WordDictionary::IsUserWord(const wchar_t* word) const {
-  for (const std::wstring& u : userWords_)
-    if (u == word) return 1;
-  return 0;
+  if (userWords_.empty() || !word) return 0;
+  uint64_t h = FilterHash(word);
+  for (uint64_t bit : {h % kFilterBits, (h >> 32) % kFilterBits})
+    if (!((userFilter_[bit / 64] >> (bit % 64)) & 1)) return 0;
+  // A check asks this several times; the probe keeps its buffer.
+  probe_.assign(word);
+  return exactUserWords_.count(probe_) ? 1 : 0;
 }
 
 const std::vector<uint16_t>* WordDictionary::FlagSet(const wchar_t* flags, int length) const {
@@ -533,12 +626,14 @@ std::wstring FoldedCopy(const wchar_t* word) {
 
 }  // namespace
 
+// The folded and the exact forms are kept in hash sets beside the list, so
+// adding and testing cost the same with 20 words or 20,000.
 int WordDictionary::AddUserWord(const wchar_t* word) {
   if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
   std::wstring entry(word, std::min(wcslen(word), (size_t)kWordChars - 1));
-  std::wstring folded = FoldedCopy(entry.c_str());
-  for (const std::wstring& u : userWords_)
-    if (FoldedCopy(u.c_str()) == folded) return VK_SUCCESS;
+  if (!foldedUserWords_.insert(FoldedCopy(entry.c_str())).second) return VK_SUCCESS;
+  exactUserWords_.insert(entry);
+  MarkUserWord(entry);
   userWords_.push_back(entry);
   return VK_SUCCESS;
 }
@@ -551,22 +646,25 @@ int WordDictionary::AddUserWords(const wchar_t* words) {
 
 int WordDictionary::RemoveUserWord(const wchar_t* word) {
   if (!word || !*word) return VK_ERR_INVALID_PARAMETER;
-  std::wstring folded = FoldedCopy(std::wstring(word, std::min(wcslen(word), (size_t)kWordChars - 1)).c_str());
-  for (auto it = userWords_.begin(); it != userWords_.end(); ++it) {
-    if (FoldedCopy(it->c_str()) == folded) {
-      userWords_.erase(it);
-      break;
-    }
-  }
-  return VK_SUCCESS;
+  return RemoveUserWords(std::wstring(word, std::min(wcslen(word), (size_t)kWordChars - 1)).append(1, 0).c_str());
 }
 
+// One pass over the list whatever the number of words removed; the list
+// holds each folded form once, so the first equal entry is the only one.
 int WordDictionary::RemoveUserWords(const wchar_t* words) {
-  if (!words) {
-    userWords_.clear();
-    return VK_SUCCESS;
+  if (!words) return VK_ERR_INVALID_PARAMETER;
+  std::unordered_set<std::wstring> gone;
+  for (const wchar_t* w = words; *w; w += wcslen(w) + 1) {
+    std::wstring folded = FoldedCopy(std::wstring(w, std::min(wcslen(w), (size_t)kWordChars - 1)).c_str());
+    if (foldedUserWords_.erase(folded)) gone.insert(folded);
   }
-  for (const wchar_t* w = words; *w; w += wcslen(w) + 1) RemoveUserWord(w);
+  if (gone.empty()) return VK_SUCCESS;
+  auto keep = std::remove_if(userWords_.begin(), userWords_.end(), [&](const std::wstring& u) {
+    if (!gone.count(FoldedCopy(u.c_str()))) return false;
+    exactUserWords_.erase(u);
+    return true;
+  });
+  userWords_.erase(keep, userWords_.end());
   return VK_SUCCESS;
 }
 

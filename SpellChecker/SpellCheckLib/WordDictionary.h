@@ -8,6 +8,7 @@
 #include <wchar.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "AffixRule.h"
@@ -30,20 +31,19 @@ struct MapGroup {
   wchar_t chars[kMapGroupChars + 1];
 };
 
+// One word line, in 32 bytes: a dictionary holds about 100,000 of them.
+// The flags follow the word and its "/" in the line; chains link entries
+// by index (0 ends a chain), and the tag, taken from the key's hash,
+// settles most of a chain without reading the text.
 struct WordEntry {
   const wchar_t* line;  // the line feed that opens the line
   int32_t wordLength;
-  const wchar_t* flags;
   int32_t flagsLength;
   int32_t weight;
   int32_t lineLength;
-  WordEntry* next;
-};
-
-struct WordListItem {
-  const wchar_t* line;
-  int32_t wordLength;
-  WordEntry* entry;
+  int32_t next;  // index + 1 of the next entry of the bucket
+  uint32_t tag;
+  const wchar_t* Flags() const { return flagsLength > 0 ? line + wordLength + 2 : nullptr; }
 };
 
 using FormList = std::vector<std::wstring>;
@@ -79,6 +79,8 @@ class WordDictionary {
   int Lookup(const wchar_t* word, wchar_t* flags, int flagsCapacity, int32_t* weight) const;
   // The entry itself, or null.
   const WordEntry* Find(const wchar_t* word, int length) const;
+  // The entry of the word made of head and tail.
+  const WordEntry* Find(const wchar_t* head, int headLength, const wchar_t* tail, int tailLength) const;
   int IsUserWord(const wchar_t* word) const;
   bool FlagTest(const wchar_t* flags, int flagsLength, const AffixRule& rule) const;
 
@@ -100,9 +102,12 @@ class WordDictionary {
   const std::vector<ReplacementPair>& OutputConversion() const { return outputConversion_; }
   const std::vector<MapGroup>& MapGroups() const { return mapGroups_; }
   const std::vector<std::wstring>& UserWords() const { return userWords_; }
-  const WordListItem* Words() const { return wordList_; }
+  // The word list in file order.
+  const WordEntry* Words() const { return entries_; }
   int32_t WordCount() const { return wordCount_; }
   bool HasFlagSets() const { return !flagSets_.empty(); }
+  // Whether an entry with inner capitals has this lower-case form.
+  bool IsMixedCaseEntry(const std::wstring& lower) const { return mixedCase_.count(lower) != 0; }
   // False when no input conversion pair can start anywhere in the text.
   bool MayConvertInput(const wchar_t* text) const {
     for (const wchar_t* p = text; *p; ++p)
@@ -118,6 +123,7 @@ class WordDictionary {
   void FreeIndex();
   static Section SectionOf(const std::wstring& line);
   const std::vector<uint16_t>* FlagSet(const wchar_t* flags, int length) const;
+  void MarkUserWord(const std::wstring& word);
 
   wchar_t alphabet_[1024];
   std::vector<ReplacementPair> replacements_;
@@ -128,12 +134,19 @@ class WordDictionary {
   AffixTable prefixes_;
   AffixTable suffixes_;
   wchar_t* text_;
-  WordEntry** buckets_;
+  int32_t* buckets_;  // index + 1 of a chain's first entry
   WordEntry* entries_;
-  WordListItem* wordList_;
+  std::vector<uint64_t> filter_;  // bit filter of the word keys
+  std::unordered_set<std::wstring> mixedCase_;  // lower-cased entries with inner capitals
+  uint64_t filterBits_ = 0;
   int32_t wordCount_;
   int32_t bucketCount_;
   std::vector<std::wstring> userWords_;
+  std::unordered_set<std::wstring> exactUserWords_;
+  std::unordered_set<std::wstring> foldedUserWords_;
+  std::vector<uint64_t> userFilter_;  // bits of the user words ever added
+  // Scratch of IsUserWord; checks of one dictionary never run at once.
+  mutable std::wstring probe_;
   int64_t pendingWordsOffset_ = 0;
   size_t textLength_ = 0;
   std::wstring inputStarts_;  // first characters of the input conversion pairs

@@ -14,12 +14,16 @@ const int kMaxPrefixForms = 32;
 struct PrefixForms {
   wchar_t text[kMaxPrefixForms][kStemChars];
   int length[kMaxPrefixForms];
+  // The suffix rule whose stripping gave the form (null for the word): a
+  // stem found under a prefix must take that suffix too.
+  const AffixRule* suffix[kMaxPrefixForms];
   int count = 0;
-  void Add(const wchar_t* t, int n) {
+  void Add(const wchar_t* t, int n, const AffixRule* by) {
     if (count >= kMaxPrefixForms || n >= kStemChars) return;
     wmemcpy(text[count], t, (size_t)n);
     text[count][n] = 0;
     length[count] = n;
+    suffix[count] = by;
     ++count;
   }
 };
@@ -42,44 +46,42 @@ int WordDictionary::IsWord(const wchar_t* word, int32_t* weight, FormList* unfou
     return 1;
   }
   PrefixForms forms;
-  forms.Add(word, length);
+  forms.Add(word, length, nullptr);
   wchar_t stem[kStemChars];
 
-  auto attempt = [&](const AffixRule* rule, const wchar_t* w, int wl, bool suffix) -> bool {
-    int sl = 0;
+  auto attempt = [&](const AffixRule* rule, const wchar_t* w, int wl, bool suffix, const AffixRule* bySuffix,
+                     bool affixMatched) -> bool {
+    // A prefix on a suffix-stripped form needs both rules cross-product.
+    if (bySuffix && !rule->crossProduct) return false;
     if (wl + rule->stripLength >= kStemChars) return false;
-    if (!rule->StripForLookup(w, wl, suffix, stem, &sl)) return false;
-    if (sl == wl && wmemcmp(stem, w, (size_t)wl) == 0) return false;
-    const WordEntry* e = Find(stem, sl);
-    if (e && FlagTest(e->flags, e->flagsLength, *rule)) {
+    StemPieces pieces;
+    if (!rule->StemFor(w, wl, suffix, &pieces, affixMatched)) return false;
+    if (pieces.Equals(w, wl)) return false;
+    const WordEntry* e = Find(pieces.head, pieces.headLength, pieces.tail, pieces.tailLength);
+    if (e && FlagTest(e->Flags(), e->flagsLength, *rule) &&
+        (!bySuffix || (rule->crossProduct && FlagTest(e->Flags(), e->flagsLength, *bySuffix)))) {
       if (weight) *weight = e->weight;
       return true;
     }
-    if (suffix && rule->crossProduct) {
-      forms.Add(stem, sl);
-    } else if (unfound) {
-      unfound->emplace_back(stem, (size_t)sl);
-    }
-    return false;
-  };
-  auto walk = [&](const AffixTable& table, const wchar_t* w, int wl, bool suffix) -> bool {
-    if (wl == 0) return false;
-    uint8_t k = KeyByte(suffix ? w[wl - 1] : w[0], suffix);
-    if (k == 0) return false;
-    for (const AffixRule* r = table.buckets[k]; r;) {
-      if (r->KeyMatches(w, wl, suffix)) {
-        if (attempt(r, w, wl, suffix)) return true;
-        r = r->nextIfMatching;
+    if ((suffix && rule->crossProduct) || unfound) {
+      int sl = pieces.CopyTo(stem);
+      if (suffix && rule->crossProduct) {
+        forms.Add(stem, sl, rule);
       } else {
-        r = r->nextIfNotMatching;
+        unfound->emplace_back(stem, (size_t)sl);
       }
     }
     return false;
   };
+  auto walk = [&](const AffixTable& table, const wchar_t* w, int wl, bool suffix, const AffixRule* bySuffix) -> bool {
+    if (wl == 0) return false;
+    return table.ForEachMatching(w, wl, suffix,
+                                 [&](const AffixRule* r, bool seen) { return attempt(r, w, wl, suffix, bySuffix, seen); });
+  };
 
   for (const AffixRule* r = suffixes_.buckets[0]; r; r = r->nextInList)
-    if (attempt(r, word, length, true)) return 1;
-  if (walk(suffixes_, word, length, true)) return 1;
+    if (attempt(r, word, length, true, nullptr, false)) return 1;
+  if (walk(suffixes_, word, length, true, nullptr)) return 1;
   if (unfound) {
     unfound->emplace_back(word, (size_t)length);
     for (int i = 1; i < forms.count; ++i) unfound->emplace_back(forms.text[i], (size_t)forms.length[i]);
@@ -88,10 +90,10 @@ int WordDictionary::IsWord(const wchar_t* word, int32_t* weight, FormList* unfou
   int formCount = forms.count;  // forms added by prefix attempts are not tried again
   for (int i = 0; i < formCount; ++i) {
     for (const AffixRule* r = prefixes_.buckets[0]; r; r = r->nextInList)
-      if (attempt(r, forms.text[i], forms.length[i], false)) return 1;
+      if (attempt(r, forms.text[i], forms.length[i], false, forms.suffix[i], false)) return 1;
   }
   for (int i = 0; i < formCount; ++i)
-    if (walk(prefixes_, forms.text[i], forms.length[i], false)) return 1;
+    if (walk(prefixes_, forms.text[i], forms.length[i], false, forms.suffix[i])) return 1;
   return 0;
 }
 

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<VKSPELLRESULT> result(new VKSPELLRESULT());
     memset(result.get(), 0, sizeof(VKSPELLRESULT));
     result->uStructSize = SPELL_RESULT_SIZE;
-    for (const wchar_t* w : {L"word", L"wrod", L"Cats", L"thehouse", L"x"}) {
+    for (const wchar_t* w : {L"word", L"wrod", L"Cats", L"thehouse", L"x", L"(wrod)", L"WORD,", L"word wrod",
+                          L"wo.rd", L"could've"}) {
       V_SpellChecker_IsWordCorrect(checker, w, result.get(), nullptr);
       V_SpellChecker_Spell(checker, w, result.get(), nullptr);
     }

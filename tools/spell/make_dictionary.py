@@ -82,9 +82,9 @@ class Aff:
                     current[(key, flag)] = entry
                 elif (key, flag) in current and len(parts) >= 4:
                     strip = parts[2]
-                    affix = parts[3].split('/')[0]
+                    affix, _, more = parts[3].partition('/')
                     cond = parts[4] if len(parts) > 4 else '.'
-                    current[(key, flag)][2].append((strip, affix, cond))
+                    current[(key, flag)][2].append((strip, affix, cond, more))
 
     def split_flags(self, text):
         if self.aliases and text.isdigit():
@@ -98,6 +98,76 @@ class Aff:
         if self.flag_type == 'num':
             return [f for f in text.split(',') if f]
         return list(text)
+
+
+def condition_positions(cond):
+    """The condition as a list of character classes, one per position."""
+    if cond == '.':
+        return []
+    out = []
+    i = 0
+    while i < len(cond):
+        if cond[i] == '[':
+            j = cond.find(']', i)
+            if j < 0:
+                return None
+            body = cond[i + 1:j]
+            out.append(('^', body[1:]) if body.startswith('^') else ('', body))
+            i = j + 1
+        else:
+            out.append(('', None if cond[i] == '.' else cond[i]))
+            i += 1
+    return out
+
+
+def condition_holds(positions, text):
+    """Whether the end of text satisfies the condition (None: undecidable)."""
+    if len(positions) > len(text):
+        return None
+    for (kind, chars), c in zip(positions, text[len(text) - len(positions):]):
+        if chars is None:
+            continue
+        if (c in chars) == (kind == '^'):
+            return False
+    return True
+
+
+def flatten_suffixes(aff):
+    """Second-level suffixes (a suffix rule's continuation flags naming more
+    suffix rules) become one-level rules under a flag of their own, given to
+    every stem that has the first flag. Combinations whose second condition
+    reaches into the stem are left out."""
+    suffix_flags = {flag: (cross, rules) for flag, cross, rules in aff.affixes['SFX']}
+    combined = {}  # first flag -> [(new flag, cross, rules)]
+    for flag, cross, rules in aff.affixes['SFX']:
+        made = {}
+        for strip, affix, cond, more in rules:
+            if not more:
+                continue
+            stem_strip = '' if strip == '0' else strip
+            first_affix = '' if affix == '0' else affix
+            for second in aff.split_flags(more):
+                if second not in suffix_flags or second == flag:
+                    continue
+                cross2, rules2 = suffix_flags[second]
+                for strip2, affix2, cond2, _ in rules2:
+                    s2 = '' if strip2 == '0' else strip2
+                    a2 = '' if affix2 == '0' else affix2
+                    if s2 and not first_affix.endswith(s2):
+                        continue
+                    positions = condition_positions(cond2)
+                    if positions is None or condition_holds(positions, first_affix) is not True:
+                        continue
+                    new_affix = first_affix[:len(first_affix) - len(s2)] + a2
+                    if not new_affix:
+                        continue
+                    made.setdefault(second, []).append((strip, new_affix, cond, ''))
+        if made:
+            combined[flag] = [('%s+%s' % (flag, second), cross and suffix_flags[second][0], rules2)
+                              for second, rules2 in made.items()]
+    for flag, entries in combined.items():
+        aff.affixes['SFX'].extend(entries)
+    return {flag: [name for name, _, _ in entries] for flag, entries in combined.items()}
 
 
 def load_scowl(directory):
@@ -129,6 +199,7 @@ def main():
     args = ap.parse_args()
 
     aff = Aff(args.aff)
+    second_level = flatten_suffixes(aff)
     numbers = {}
     for kind in ('PFX', 'SFX'):
         for flag, _, _ in aff.affixes[kind]:
@@ -140,6 +211,8 @@ def main():
 
     sets = {}
     words = []
+    entries = {}
+    order = []
     dic_lines = read_lines(args.dic, aff.encoding)
     for line in dic_lines[1:]:
         if not line or line[0] in ' \t':
@@ -155,8 +228,17 @@ def main():
         flags = aff.split_flags(m.group(2) or '')
         if dropped.intersection(flags):
             continue
-        numbered = sorted({numbers[f] for f in flags if f in numbers}) or [no_rule]
-        key = tuple(numbered)
+        flags = flags + [c for f in flags for c in second_level.get(f, [])]
+        # A word listed twice (homonyms) takes the flags of every listing:
+        # the checker finds one entry per spelling.
+        numbered = {numbers[f] for f in flags if f in numbers}
+        if word in entries:
+            entries[word] |= numbered
+            continue
+        entries[word] = numbered
+        order.append(word)
+    for word in order:
+        key = tuple(sorted(entries[word])) or (no_rule,)
         if key not in sets:
             sets[key] = len(sets) + 1
         weight = 1
@@ -196,12 +278,14 @@ def main():
         for flag, cross, rules in aff.affixes[kind]:
             number = numbers[flag]
             out.append('%d %s %d' % (number, 'Y' if cross else 'N', len(rules)))
-            for strip, affix, cond in rules:
+            for strip, affix, cond, _ in rules:
                 strip = strip if strip != '0' else '0'
                 affix = '/' if affix == '0' else affix
                 out.append('%d %s %s %s' % (number, strip, affix, cond))
     out.append('[Words]')
-    text = '\n'.join(out) + '\n' + ''.join('%s/%d//%d\n' % w for w in words)
+    # The weight field is left out where it is the default 1.
+    text = '\n'.join(out) + '\n' + ''.join(
+        ('%s/%d/\n' % w[:2]) if w[2] == 1 else ('%s/%d//%d\n' % w) for w in words)
     tmp = args.out + '.tmp'
     with open(tmp, 'w', encoding='utf-8', newline='\n') as f:
         f.write(text)

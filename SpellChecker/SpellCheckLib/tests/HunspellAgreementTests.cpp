@@ -5,9 +5,12 @@
 #include <hunspell/hunspell.hxx>
 #include <string.h>
 
+#include <ctype.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "SpellCorpus.h"
 #include "vkspellchecker.h"
@@ -86,4 +89,34 @@ TEST_F(Agreement, IntendedWordInTopThree) {
   }
   printf("intended word in the top three: ours %zu, hunspell %zu of %zu\n", ours, theirs, misspelt.size());
   EXPECT_GE((double)ours, 0.95 * (double)theirs);
+}
+
+TEST_F(Agreement, WordsInCapitalsBracketsAndBeforePunctuation) {
+  // Hunspell judges the word without its marks; the checker takes the token
+  // as recognised text has it.
+  std::vector<std::string> words = Tokens("/usr/share/dict/american-english-large", 37, 4000);
+  ASSERT_GT(words.size(), 3000u);
+  static const char* const kMarks[] = {",", ".", ";", ":", "!", "?", ")"};
+  size_t agree = 0, total = 0;
+  std::string differing;
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string upper = words[i], capital = words[i];
+    for (char& c : upper) c = (char)toupper((unsigned char)c);
+    capital[0] = (char)toupper((unsigned char)capital[0]);
+    const std::pair<std::string, std::string> forms[] = {
+        {upper, upper}, {capital + kMarks[i % 7], capital}, {"(" + words[i] + ")", words[i]},
+        {"\"" + words[i] + "\"", words[i]}};
+    for (const auto& f : forms) {
+      bool ours = Ours(f.first);
+      ++total;
+      if (ours == hunspell_->spell(f.second)) {
+        ++agree;
+      } else if (differing.size() < 400) {
+        differing += f.first + " ";
+      }
+    }
+  }
+  double rate = (double)agree / (double)total;
+  EXPECT_GE(rate, 0.995) << differing;
+  printf("verdicts on marked words agree on %zu of %zu (%.4f)\n", agree, total, rate);
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "TestDictionary.h"
 #include "vkkrn_memory.h"
+#include "vkocr.h"
 #include "vkspellchecker.h"
 #include "vkstatus.h"
 
@@ -122,7 +124,9 @@ TEST_F(Checker, CreateAndApiArguments) {
   EXPECT_EQ(VK_ERR_RECORD_SIZE, V_SpellChecker_Spell(checker_, L"word", r.get(), nullptr));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_AddUserWord(checker_, L""));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_AddUserWords(checker_, nullptr));
-  EXPECT_EQ(VK_SUCCESS, V_SpellChecker_RemoveUserWords(checker_, nullptr));
+  EXPECT_EQ(VK_SUCCESS, V_SpellChecker_AddUserWord(checker_, L"vorkword"));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_RemoveUserWords(checker_, nullptr));
+  EXPECT_EQ(1, Correct(L"vorkword"));
   r->uStructSize = SPELL_RESULT_SIZE;
   wchar_t buffer[256] = L"junk";
   EXPECT_EQ(VK_SUCCESS, V_SpellChecker_GetSuggestion(r.get(), 0, buffer));
@@ -131,7 +135,8 @@ TEST_F(Checker, CreateAndApiArguments) {
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_Destroy(nullptr));
 
   std::wstring longWord(300, L'x');
-  auto s = Spell(longWord.c_str());
+  auto s = NewResult();
+  EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, V_SpellChecker_Spell(checker_, longWord.c_str(), s.get(), nullptr));
   EXPECT_EQ(255u, wcslen(s->Word));
   EXPECT_EQ(0, s->IsWordCorrect);
 }
@@ -142,13 +147,14 @@ TEST_F(Checker, Verdicts) {
     int correct;
   } const cases[] = {
       {L"word", 1},     {L"Word", 1},     {L"WORD", 1},       {L"wrod", 0},      {L"cities", 1},
-      {L"ab.cd", 1},    {L"word.", 1},    {L"word,", 1},      {L"wrod,", 0},     {L"they're", 1},
+      {L"ab.cd", 1},    {L"word.", 1},    {L"word,", 1},      {L"wrod,", 0},
+      {L"they're", 0},  // a contraction of a word this dictionary lacks
       {L"don't", 0},  // ends in "'t": looked up, and not in this dictionary
-      {L"cat's", 1},    {L"wrod's", 0},   {L"123-45", 1},     {L"(foo", 1},      {L"a@b", 1},
+      {L"cat's", 1},    {L"wrod's", 0},   {L"123-45", 1},     {L"(foo", 0},      {L"a@b", 1},
       {L"www.example.com", 1},            {L"Paris", 1},      {L"paris", 0},     {L"NASA", 1},
       {L"nasa", 0},     {L"1st", 1},      {L"22nd", 1},       {L"3rd", 1},       {L"4th", 1},
       {L"11th", 1},     {L"12th", 1},     {L"13th", 1},       {L"111th", 1},     {L"21th", 0},
-      {L"12nd", 0},     {L"11st", 0},     {L"113rd", 0},      {L"abcdefghijklmnopqrstuvwxyz", 0},
+      {L"12nd", 0},     {L"11st", 0},     {L"113rd", 0},
       {L"haaaaap", 0},  {L"word)x", 0},   {L"word12", 0},     {L"word1", 0},
   };
   for (const auto& c : cases) {
@@ -180,8 +186,10 @@ TEST_F(Checker, CleanedWordsGetOneSuggestion) {
     ASSERT_EQ(1, r->SuggestionCount);
     EXPECT_STREQ(c.suggestion, r->Suggestions[0]);
   }
-  // Without a verdict nothing is suggested.
-  auto none = Spell(L"abcdefghijklmnopqrstuvwxyz");
+  // Without a verdict nothing is suggested, and the status says so.
+  auto none = NewResult();
+  EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, V_SpellChecker_Spell(checker_, L"abcdefghijklmnopqrstuvwxyz", none.get(), nullptr));
+  EXPECT_EQ(0, none->IsWordCorrect);
   EXPECT_EQ(0, none->SuggestionCount);
   // A misspelt word with a comma is searched without the comma.
   auto comma = Spell(L"wrod,");
@@ -194,7 +202,7 @@ TEST_F(Checker, Suggestions) {
   ASSERT_TRUE(Has(s, L"word"));
   for (int i = 0; i < swap->SuggestionCount; ++i) {
     if (s[(size_t)i] == L"word") {
-      EXPECT_EQ(2, swap->SuggestionsEditDistances[i]);
+      EXPECT_EQ(1, swap->SuggestionsEditDistances[i]);  // one swap is one edit
     }
   }
   EXPECT_EQ(swap->BestEditDistance, swap->SuggestionsEditDistances[0]);
@@ -387,4 +395,159 @@ TEST_F(Checker, ThreadsShareOneChecker) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(differ.load(), 0);
+}
+
+namespace {
+
+// Flags: 1 = prefix "un", 2 = suffix "ing", 3 = none.
+const char* kCaseDictionary =
+    "[Try]\n"
+    "esianrtolcdugmphbyfvkwz\n"
+    "[Aliases]\n"
+    "1\n"
+    "1,2\n"
+    "3\n"
+    "[Prefix]\n"
+    "1 Y 1\n"
+    "1 0 un .\n"
+    "[Suffix]\n"
+    "2 Y 1\n"
+    "2 0 ing .\n"
+    "[Words]\n"
+    "kind/1//5\n"
+    "play/2//5\n"
+    "however/3//50\n"
+    "today/3//50\n"
+    "stop/3//50\n"
+    "receive/3//50\n"
+    "could/3//50\n"
+    "cat/3//50\n"
+    "the/3//90\n"
+    "hello/3//70\n"
+    "world/3//70\n"
+    "Paris/3//30\n"
+    "Mexican/3//30\n"
+    "iPhone/3//30\n"
+    "MariaDB/3//30\n"
+    "McDonald's/3//30\n"
+    "senselessness/3//10\n"
+    "electroencephalographically/3//10\n"
+    "trust/3//10\n"
+    "truest/3//10\n"
+    "treat/3//10\n";
+
+class CaseChecker : public Checker {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(VK_SUCCESS, V_SpellChecker_Create(&checker_, 1, words_.path()));
+  }
+  int32_t Status(const wchar_t* word, int* correct) {
+    auto r = NewResult();
+    int32_t status = V_SpellChecker_IsWordCorrect(checker_, word, r.get(), nullptr);
+    *correct = r->IsWordCorrect;
+    return status;
+  }
+  TempDictionary words_{kCaseDictionary};
+};
+
+}  // namespace
+
+TEST_F(CaseChecker, VerdictsAroundPunctuationAndCase) {
+  struct {
+    const wchar_t* word;
+    int correct;
+  } const cases[] = {
+      // Capitals of capitalised entries; capitalised words before punctuation.
+      {L"PARIS", 1}, {L"MEXICAN", 1}, {L"MARIADB", 1}, {L"mariadb", 0}, {L"paris", 0}, {L"However,", 1}, {L"Today.", 1}, {L"however,", 1},
+      {L"Stop!", 1}, {L"Stpo!", 0},
+      // An entry that exists only with its "'s".
+      {L"McDonald's", 1}, {L"McDonald", 0},
+      // A prefix with a suffix needs both flags on the stem.
+      {L"unkind", 1}, {L"unkinding", 0}, {L"kinding", 0}, {L"unplaying", 1}, {L"playing", 1},
+      // Repeated letters in real words.
+      {L"senselessness", 1},
+      // Misspellings behind punctuation, in joined words and in mixed case.
+      {L"(recieve)", 0}, {L"(receive)", 1}, {L"\"recieve\"", 0}, {L"\"receive\"", 1}, {L"\u201Creceive\u201D", 1},
+      {L"coudl've", 0}, {L"could've", 1}, {L"teh.cat", 0}, {L"the.cat", 1}, {L"e.g.", 1}, {L"hello wrld", 0},
+      {L"hello world", 1}, {L"hELLO", 0}, {L"HELLO", 1}, {L"Hello", 1},
+      // Letters of another script are checked; U+FFFD is no letter of any.
+      {L"\u041C\u043E\u0441\u043A\u0432\u0430", 0}, {L"\uFFFD", 0}, {L"\u2014", 1},
+  };
+  for (const auto& c : cases) {
+    int correct = -1;
+    EXPECT_EQ(VK_SUCCESS, Status(c.word, &correct)) << std::string(c.word, c.word + wcslen(c.word));
+    EXPECT_EQ(c.correct, correct) << std::string(c.word, c.word + wcslen(c.word));
+  }
+}
+
+TEST_F(CaseChecker, LongWordsAreLookedUpOrReportedUnchecked) {
+  int correct = -1;
+  EXPECT_EQ(VK_SUCCESS, Status(L"electroencephalographically", &correct));  // 27 letters
+  EXPECT_EQ(1, correct);
+  EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, Status(L"electroencephalographicaly", &correct));
+  EXPECT_EQ(0, correct);
+  auto r = NewResult();
+  EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, V_SpellChecker_Spell(checker_, L"electroencephalographicaly", r.get(), nullptr));
+  EXPECT_EQ(0, r->SuggestionCount);
+  EXPECT_EQ(-1, r->BestEditDistance);
+}
+
+TEST_F(CaseChecker, SuggestionsKeepTheDictionaryCase) {
+  std::vector<std::wstring> phone = Suggestions(*Spell(L"iphone"));
+  EXPECT_TRUE(Has(phone, L"iPhone"));
+  EXPECT_FALSE(Has(phone, L"iphone"));
+  EXPECT_EQ(0, Spell(L"PARIS")->SuggestionCount);
+  EXPECT_TRUE(Has(Suggestions(*Spell(L"hELLO")), L"hello"));
+  EXPECT_TRUE(Has(Suggestions(*Spell(L"hello wrld")), L"world"));
+  EXPECT_TRUE(Has(Suggestions(*Spell(L"(recieve)")), L"receive"));
+  // A swap of neighbours is one edit: "trust" comes before words two edits away.
+  auto swapped = Spell(L"turst");
+  ASSERT_GT(swapped->SuggestionCount, 0);
+  EXPECT_STREQ(L"trust", swapped->Suggestions[0]);
+  EXPECT_EQ(1, swapped->BestEditDistance);
+}
+
+TEST_F(CaseChecker, UnknownLanguagesAreRefused) {
+  for (int32_t language : {-1, OCR_LANGUAGE_COUNT, 999}) {
+    VKSPELLCHECKER other = reinterpret_cast<VKSPELLCHECKER>(0x1);
+    EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_Create(&other, language, words_.path())) << language;
+    EXPECT_EQ(reinterpret_cast<VKSPELLCHECKER>(0x1), other);
+  }
+}
+
+TEST_F(CaseChecker, ManyUserWords) {
+  std::wstring list;
+  for (int i = 0; i < 20000; ++i) list += L"vork" + std::to_wstring(i) + L"x" + std::wstring(1, L'\0');
+  list += std::wstring(1, L'\0');
+  ASSERT_EQ(VK_SUCCESS, V_SpellChecker_AddUserWords(checker_, list.c_str()));
+  int correct = -1;
+  EXPECT_EQ(VK_SUCCESS, Status(L"Vork19999x", &correct));
+  EXPECT_EQ(1, correct);
+  EXPECT_EQ(VK_SUCCESS, V_SpellChecker_RemoveUserWords(checker_, list.c_str()));
+  EXPECT_EQ(VK_SUCCESS, Status(L"vork19999x", &correct));
+  EXPECT_EQ(0, correct);
+}
+
+TEST_F(CaseChecker, ShutdownWhileOtherThreadsCheck) {
+  std::atomic<bool> stopped{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      auto r = NewResult();
+      for (;;) {
+        bool after = stopped.load();
+        int32_t status = checker_->Spell(L"recieve", r.get(), nullptr);
+        if (status == VK_ERR_INVALID_PARAMETER) return;
+        if (status != VK_SUCCESS || after) ++wrong;
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  checker_->Shutdown();
+  stopped = true;
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(0, wrong.load());
+  EXPECT_EQ(0, checker_->IsStarted());
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, checker_->AddUserWord(L"word"));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, checker_->RemoveUserWords(L"word\0"));
 }

@@ -1,9 +1,11 @@
-// Word samples for comparing the checker with Hunspell: alphabetic tokens of
-// a word list and seeded one-edit misspellings of them.
+// Word samples for comparing the checker with Hunspell: letter-only tokens
+// of a word list and seeded one-edit misspellings of them, in UTF-8 and in
+// wide characters.
 #ifndef VK_SPELLCHECK_SPELLCORPUS_H
 #define VK_SPELLCHECK_SPELLCORPUS_H
 
 #include <stdint.h>
+#include <wctype.h>
 
 #include <fstream>
 #include <string>
@@ -11,14 +13,61 @@
 
 namespace spellcorpus {
 
-inline bool Alphabetic(const std::string& w) {
+inline std::wstring Wide(const std::string& s) {
+  std::wstring out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = (unsigned char)s[i];
+    int extra = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (extra < 0 || i + (size_t)extra >= s.size() + (extra == 0 ? 1 : 0)) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    uint32_t v = extra == 0 ? b : extra == 1 ? b & 31 : extra == 2 ? b & 15 : b & 7;
+    for (int k = 1; k <= extra; ++k) v = v << 6 | ((unsigned char)s[i + (size_t)k] & 0x3F);
+    out.push_back((wchar_t)v);
+    i += (size_t)extra + 1;
+  }
+  return out;
+}
+
+inline std::string Utf8(const std::wstring& w) {
+  std::string out;
+  for (wchar_t wc : w) {
+    uint32_t c = (uint32_t)wc;
+    if (c < 0x80) {
+      out.push_back((char)c);
+    } else if (c < 0x800) {
+      out.push_back((char)(0xC0 | c >> 6));
+      out.push_back((char)(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back((char)(0xE0 | c >> 12));
+      out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back((char)(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back((char)(0xF0 | c >> 18));
+      out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back((char)(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// Letters of Latin scripts only (ASCII and Latin-1/Extended-A letters).
+inline bool LetterOnly(const std::wstring& w) {
   if (w.empty()) return false;
-  for (unsigned char c : w)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  for (wchar_t c : w) {
+    bool ascii = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+    bool latin = c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7;
+    if (!ascii && !latin) return false;
+  }
   return true;
 }
 
-// Every step-th alphabetic token of the list.
+inline bool Alphabetic(const std::string& w) { return LetterOnly(Wide(w)); }
+
+// Every step-th letter-only token of the list, as UTF-8.
 inline std::vector<std::string> Tokens(const std::string& path, size_t step, size_t limit) {
   std::vector<std::string> out;
   std::ifstream in(path);
@@ -29,6 +78,14 @@ inline std::vector<std::string> Tokens(const std::string& path, size_t step, siz
     if (n++ % step == 0) out.push_back(line);
   }
   return out;
+}
+
+inline size_t CountTokens(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  size_t n = 0;
+  while (std::getline(in, line)) n += Alphabetic(line) ? 1 : 0;
+  return n;
 }
 
 struct Misspelling {
@@ -48,23 +105,27 @@ class Random {
   uint64_t state_;
 };
 
-// One deletion, insertion, substitution or transposition of a lower-case word
-// of four letters or more.
-inline std::vector<Misspelling> Misspellings(const std::vector<std::string>& words, size_t count, uint64_t seed) {
-  std::vector<std::string> pool;
+// One deletion, insertion, substitution or transposition of a lower-case
+// word of four letters or more, with letters of the given alphabet. Each
+// candidate goes through keep() (for instance "the reference rejects it").
+template <typename Keep>
+std::vector<Misspelling> Misspellings(const std::vector<std::string>& words, size_t count, uint64_t seed,
+                                      const std::wstring& alphabet, Keep keep) {
+  std::vector<std::wstring> pool;
   for (const std::string& w : words) {
-    bool lower = w.size() >= 4;
-    for (char c : w) lower = lower && c >= 'a' && c <= 'z';
-    if (lower) pool.push_back(w);
+    std::wstring wide = Wide(w);
+    bool lower = wide.size() >= 4;
+    for (wchar_t c : wide) lower = lower && (uint32_t)towupper((wint_t)c) != (uint32_t)c;
+    if (lower) pool.push_back(wide);
   }
   std::vector<Misspelling> out;
-  if (pool.empty()) return out;
+  if (pool.empty() || alphabet.empty()) return out;
   Random rnd(seed);
-  while (out.size() < count) {
-    const std::string& w = pool[rnd.Next((uint32_t)pool.size())];
-    std::string m = w;
+  for (size_t tries = 0; out.size() < count && tries < count * 20; ++tries) {
+    const std::wstring& w = pool[rnd.Next((uint32_t)pool.size())];
+    std::wstring m = w;
     size_t pos = rnd.Next((uint32_t)w.size());
-    char letter = (char)('a' + rnd.Next(26));
+    wchar_t letter = alphabet[rnd.Next((uint32_t)alphabet.size())];
     switch (rnd.Next(4)) {
       case 0: m.erase(pos, 1); break;
       case 1: m.insert(pos, 1, letter); break;
@@ -73,12 +134,17 @@ inline std::vector<Misspelling> Misspellings(const std::vector<std::string>& wor
         if (pos + 1 < m.size()) std::swap(m[pos], m[pos + 1]);
         break;
     }
-    if (m != w) out.push_back({m, w});
+    if (m == w) continue;
+    Misspelling s{Utf8(m), Utf8(w)};
+    if (keep(s)) out.push_back(s);
   }
   return out;
 }
 
-inline std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+// The ASCII form of the earlier interface: any one-edit change is kept.
+inline std::vector<Misspelling> Misspellings(const std::vector<std::string>& words, size_t count, uint64_t seed) {
+  return Misspellings(words, count, seed, L"abcdefghijklmnopqrstuvwxyz", [](const Misspelling&) { return true; });
+}
 
 }  // namespace spellcorpus
 

@@ -64,7 +64,7 @@ TEST(WordDictionary, WordLineForms) {
       "empty//x/7\n"
       "full/1/x/42\n"
       "long" + std::string(31, 'a') + "/1//3\n"
-      "last/1//9");  // no final line feed
+      "last/1//9\n");
   WordDictionary d;
   ASSERT_EQ(VK_SUCCESS, d.Load(file.path()));
   wchar_t flags[34];
@@ -83,7 +83,6 @@ TEST(WordDictionary, WordLineForms) {
   EXPECT_STREQ(L"1", flags);
   EXPECT_EQ(42, weight);
   EXPECT_TRUE(IsWord(d, L"fulls"));
-  // A last line without a line feed is a word line like the others.
   EXPECT_EQ(1, d.Lookup(L"last", nullptr, 0, &weight));
   EXPECT_EQ(9, weight);
   EXPECT_TRUE(IsWord(d, L"lasts"));
@@ -201,6 +200,12 @@ TEST(WordDictionary, BadFilesFailCleanly) {
       {"flag too long", "[Suffix]\n" + std::string(20, 'F') + " Y 1\n[Words]\na/\n", VK_ERR_FORMAT},
       {"no words", "[Try]\nabc\n", VK_ERR_FORMAT},
       {"empty", "", VK_ERR_FORMAT},
+      // A word list cut short is damaged, not small.
+      {"empty word section", "[Try]\nabc\n[Words]\n", VK_ERR_FORMAT},
+      {"header only", "[Words]", VK_ERR_FORMAT},
+      {"last line cut", "[Words]\nword/\nwor", VK_ERR_FORMAT},
+      {"character cut", "[Words]\nword/\nstra\xc3", VK_ERR_FORMAT},
+      {"bad byte", "[Words]\nw\xffrd/\n", VK_ERR_FORMAT},
   };
   for (const auto& c : cases) {
     TempDictionary file(c.content);
@@ -226,8 +231,13 @@ TEST(WordDictionary, UserWordsAndReplacementPairs) {
   EXPECT_TRUE(d.UserWords().empty());
   EXPECT_EQ(VK_SUCCESS, d.AddUserWords(L"one\0two\0"));
   EXPECT_EQ(2u, d.UserWords().size());
-  EXPECT_EQ(VK_SUCCESS, d.RemoveUserWords(nullptr));
-  EXPECT_TRUE(d.UserWords().empty());
+  // A missing list is refused and removes nothing.
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, d.RemoveUserWords(nullptr));
+  EXPECT_EQ(2u, d.UserWords().size());
+  EXPECT_EQ(VK_SUCCESS, d.RemoveUserWords(L"TWO\0three\0"));
+  ASSERT_EQ(1u, d.UserWords().size());
+  EXPECT_EQ(L"one", d.UserWords()[0]);
+  EXPECT_EQ(0, d.IsUserWord(L"two"));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, d.AddUserWord(L""));
 
   EXPECT_EQ(VK_SUCCESS, d.AddReplacementPair(L"rn m"));
