@@ -125,6 +125,7 @@ struct TextPass {
     if (last.Positions & (2u | 8u | 0x20u)) flags |= 1;
     if (vertical) flags |= 2;
     if (ctx.handwriting && lastRunOfZone) flags |= 0x10;
+    flags |= static_cast<uint32_t>(ctx.blockFlags);
     ctx.runFlags = flags;
     ctx.paragraphFlag = (flags & 1u) != 0;
     ctx.pen = {0, {0, 0}, last.Color};
@@ -312,6 +313,7 @@ void OcrWriteText(DocWriterContext* writer, vkdrw::Engine* engine, LdPageRecord*
     int zoneIndex = 0;
     for (uint32_t z = 0; z < source->nZoneCount; ++z)
       if (source->pZones[z].Zone.Id == static_cast<int32_t>(i)) zoneIndex = static_cast<int>(z);
+    ctx.blockFlags = TxtOrg_BlockFlags(i);
     pass.WriteZone(source->pZones[zoneIndex], list, zoneIndex);
     DocWriterProgress& progress = writer->SecondaryProgress;
     if (progress.pfnStatus && !progress.bCancelled && progress.nPercent <= 98) {

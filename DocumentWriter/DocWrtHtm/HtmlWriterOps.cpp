@@ -275,7 +275,7 @@ int HtmlWriter_Pie(void* data, const VK_POINT* centre, uint32_t radius, const LO
 
 int HtmlWriter_Text(void* data, const wchar_t* text, LOGFONT* font, const char* faceName, LOGPEN* pen,
                     LOGBRUSH* brush, double*, double x, double y, double width, double maxGap, double, double,
-                    int alignment, int, int) {
+                    int alignment, int, int flags) {
   HtmlWriterState* s = StateOf(data);
   if (!s || !text || !font) return VK_ERR_INVALID_PARAMETER;
   if (!*text) return 1;
@@ -301,6 +301,7 @@ int HtmlWriter_Text(void* data, const wchar_t* text, LOGFONT* font, const char* 
     item.dWidth = width * 72.0 / s->yResolution;
     item.dMaxGap = maxGap * 72.0 / s->yResolution;
     item.dScale = 1.0;
+    s->page.SetBlockFromFlags(flags);
     return s->page.AddItem(&item, 1);
   });
 }

@@ -1,6 +1,7 @@
 #include "OcrZoneCollection.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -210,6 +211,7 @@ struct SortGroup {
   double factor;
   bool shrinkLargest;
   int32_t largest;
+  bool turned = false;  // already tried on the other axis
 };
 
 inline int32_t Low(const OcrRect& r, int32_t direction) { return direction ? r.top : r.left; }
@@ -223,6 +225,39 @@ void Shrink(OcrRect& r, int32_t direction, double factor) {
   int32_t newA = static_cast<int32_t>(c + factor * (a - static_cast<double>(c)));
   a = newA;
   b = newB;
+}
+
+// The items sorted by their low edge on the axis and swept into runs whose
+// intervals overlap (touching intervals do not).
+std::vector<std::vector<uint32_t>> CutOnAxis(const std::vector<OcrRect>& items, std::vector<uint32_t>& members,
+                                             int32_t d) {
+  std::stable_sort(members.begin(), members.end(),
+                   [&](uint32_t x, uint32_t y) { return Low(items[x], d) < Low(items[y], d); });
+  std::vector<std::vector<uint32_t>> parts;
+  for (uint32_t item : members) {
+    bool joins = false;
+    if (!parts.empty())
+      for (uint32_t member : parts.back())
+        if (Low(items[item], d) < High(items[member], d) && Low(items[member], d) < High(items[item], d)) {
+          joins = true;
+          break;
+        }
+    if (!joins) parts.emplace_back();
+    parts.back().push_back(item);
+  }
+  return parts;
+}
+
+// The widest empty interval between consecutive parts of a cut.
+int64_t WidestGap(const std::vector<OcrRect>& items, const std::vector<std::vector<uint32_t>>& parts, int32_t d) {
+  int64_t widest = 0;
+  for (size_t k = 1; k < parts.size(); ++k) {
+    int64_t end = INT64_MIN, begin = INT64_MAX;
+    for (uint32_t item : parts[k - 1]) end = std::max<int64_t>(end, High(items[item], d));
+    for (uint32_t item : parts[k]) begin = std::min<int64_t>(begin, Low(items[item], d));
+    widest = std::max(widest, begin - end);
+  }
+  return widest;
 }
 
 }  // namespace
@@ -243,25 +278,24 @@ void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>
       continue;
     }
     const int32_t d = group.direction;
-    std::stable_sort(group.members.begin(), group.members.end(),
-                     [&](uint32_t x, uint32_t y) { return Low(items[x], d) < Low(items[y], d); });
-    std::vector<std::vector<uint32_t>> parts;
-    for (uint32_t item : group.members) {
-      bool joins = false;
-      if (!parts.empty())
-        for (uint32_t member : parts.back())
-          if (Low(items[item], d) < High(items[member], d) && Low(items[member], d) < High(items[item], d)) {
-            joins = true;
-            break;
-          }
-      if (!joins) parts.emplace_back();
-      parts.back().push_back(item);
+    std::vector<std::vector<uint32_t>> parts = CutOnAxis(items, group.members, d);
+    // Both axes are tried once: columns whose paragraph gaps happen to line
+    // up across the gutter, or that have no band of their own, would else be
+    // read across it. The wider gap decides; bands win a tie.
+    if (!group.turned) {
+      group.turned = true;
+      std::vector<uint32_t> copy(group.members);  // a failed turn keeps the order shrinking starts from
+      std::vector<std::vector<uint32_t>> across = CutOnAxis(items, copy, 1 - d);
+      if (across.size() > 1 && (parts.size() == 1 || WidestGap(items, across, 1 - d) > WidestGap(items, parts, d))) {
+        parts = std::move(across);
+        group.direction = 1 - d;
+      }
     }
     if (parts.size() > 1) {
       uint32_t start = group.start;
       for (auto& part : parts) {
         uint32_t size = static_cast<uint32_t>(part.size());
-        queue.push_back(SortGroup{std::move(part), start, 1 - d, 1.0, true, -1});
+        queue.push_back(SortGroup{std::move(part), start, 1 - group.direction, 1.0, true, -1});
         start += size;
       }
       continue;
@@ -335,6 +369,26 @@ int32_t OcrZoneCollection::GetSortedIndexMap(const OcrSortedZonesOptions* option
     *map = out;
   else
     OCR_FREE(out);
+  return 1;
+}
+
+int32_t OcrZoneCollection::SortIntoReadingOrder() {
+  uint32_t* map = nullptr;
+  uint32_t count = 0;
+  const OcrSortedZonesOptions options = {sizeof(OcrSortedZonesOptions), 1};
+  const int32_t status = GetSortedIndexMap(&options, &map, &count);
+  if (status != 1 || !map) return status;
+  std::vector<OcrZoneEntry> sorted;
+  try {
+    sorted.reserve(count);
+  } catch (const std::bad_alloc&) {
+    OCR_FREE(map);
+    return VK_ERR_NO_MEMORY;
+  }
+  for (uint32_t i = 0; i < count; ++i) sorted.push_back(entries_[map[i]]);
+  OCR_FREE(map);
+  entries_.swap(sorted);
+  Renumber();
   return 1;
 }
 

@@ -40,6 +40,9 @@ class OcrZoneCollection {
   // 1, or -1867 / -13 for a zone the page cannot hold; clips right and bottom.
   int32_t CheckBounds(OcrRect* bounds) const;
   void Renumber();
+  // Reorders the entries by the sorted index map (cells of one table kept
+  // together) and renumbers them.
+  int32_t SortIntoReadingOrder();
 
   OcrZoneEntry* Entry(int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < entries_.size() ? &entries_[index] : nullptr;

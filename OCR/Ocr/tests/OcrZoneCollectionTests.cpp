@@ -171,9 +171,26 @@ TEST(OcrZoneCollection, ReadingOrder) {
        0,
        {2, 1, 0}},
       {"touching edges part at once", {{0, 100, 100, 200}, {0, 0, 100, 100}}, 0, {1, 0}},
-      // Side by side, overlapping vertically, no band of their own: the
-      // vertical centres decide, not the columns.
-      {"overlapping side by side", {{0, 150, 400, 500}, {500, 100, 900, 400}}, 0, {1, 0}},
+      // Side by side, overlapping vertically, no band of their own: still
+      // two columns, read left to right, whatever their vertical centres.
+      {"overlapping side by side", {{0, 150, 400, 500}, {500, 100, 900, 400}}, 0, {0, 1}},
+      {"two columns without a title",
+       {{600, 0, 1000, 300}, {0, 350, 400, 600}, {0, 0, 400, 300}, {600, 320, 1000, 600}},
+       0,
+       {2, 1, 0, 3}},
+      {"three columns, the middle one starting lower",
+       {{1400, 0, 1800, 500}, {700, 100, 1100, 400}, {0, 0, 400, 500}, {700, 450, 1100, 700}},
+       0,
+       {2, 1, 3, 0}},
+      // Paragraph gaps lined up across a wider gutter: columns, not bands.
+      {"paragraph gaps lined up",
+       {{500, 320, 900, 600}, {0, 0, 400, 300}, {500, 0, 900, 300}, {0, 320, 400, 600}},
+       0,
+       {1, 3, 2, 0}},
+      // Rows further apart than their fields: read row by row.
+      {"form rows", {{300, 200, 600, 250}, {0, 0, 280, 50}, {0, 200, 280, 250}, {300, 0, 600, 50}}, 0, {1, 3, 2, 0}},
+      // Overlapping on both axes: nothing to cut, shrunk apart vertically.
+      {"overlapping both ways", {{0, 100, 600, 500}, {400, 0, 900, 300}}, 0, {1, 0}},
       // The first of equals is shrunk first, so its copy comes out ahead of it.
       {"identical rectangles", {{0, 0, 100, 100}, {0, 0, 100, 100}}, 0, {1, 0}},
   };
