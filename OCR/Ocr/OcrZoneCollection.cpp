@@ -260,6 +260,45 @@ int64_t WidestGap(const std::vector<OcrRect>& items, const std::vector<std::vect
   return widest;
 }
 
+// The cut of a group on both axes. Bands that share a gutter wider than the
+// gap between them are one band: columns whose paragraph gaps happen to line
+// up are not read across. Then the wider gap decides, bands on a tie; a
+// title above columns, or a figure across them, still makes bands of its
+// own. *axis receives the axis cut (unchanged when none is).
+std::vector<std::vector<uint32_t>> ColumnsOrBands(const std::vector<OcrRect>& items,
+                                                  const std::vector<uint32_t>& members, int32_t* axis) {
+  std::vector<uint32_t> byTop(members), byLeft(members);
+  std::vector<std::vector<uint32_t>> bands = CutOnAxis(items, byTop, 1);
+  std::vector<std::vector<uint32_t>> columns = CutOnAxis(items, byLeft, 0);
+  std::vector<std::vector<uint32_t>> merged;
+  for (auto& band : bands) {
+    if (!merged.empty()) {
+      std::vector<std::vector<uint32_t>> pair{merged.back(), band};
+      const int64_t gap = WidestGap(items, pair, 1);
+      std::vector<uint32_t> both(merged.back());
+      both.insert(both.end(), band.begin(), band.end());
+      std::vector<std::vector<uint32_t>> split = CutOnAxis(items, both, 0);
+      if (split.size() > 1 && WidestGap(items, split, 0) > gap) {
+        merged.back() = std::move(both);
+        continue;
+      }
+    }
+    merged.push_back(std::move(band));
+  }
+  if (columns.size() > 1 && (merged.size() == 1 || WidestGap(items, columns, 0) > WidestGap(items, merged, 1))) {
+    *axis = 0;
+    return columns;
+  }
+  if (merged.size() > 1) {
+    // Members of a merged band keep the order of their tops.
+    for (auto& band : merged)
+      std::stable_sort(band.begin(), band.end(), [&](uint32_t x, uint32_t y) { return items[x].top < items[y].top; });
+    *axis = 1;
+    return merged;
+  }
+  return {};
+}
+
 }  // namespace
 
 void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>& order) {
@@ -278,19 +317,15 @@ void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>
       continue;
     }
     const int32_t d = group.direction;
-    std::vector<std::vector<uint32_t>> parts = CutOnAxis(items, group.members, d);
-    // Both axes are tried once: columns whose paragraph gaps happen to line
-    // up across the gutter, or that have no band of their own, would else be
-    // read across it. The wider gap decides; bands win a tie.
+    std::vector<std::vector<uint32_t>> parts;
     if (!group.turned) {
       group.turned = true;
-      std::vector<uint32_t> copy(group.members);  // a failed turn keeps the order shrinking starts from
-      std::vector<std::vector<uint32_t>> across = CutOnAxis(items, copy, 1 - d);
-      if (across.size() > 1 && (parts.size() == 1 || WidestGap(items, across, 1 - d) > WidestGap(items, parts, d))) {
-        parts = std::move(across);
-        group.direction = 1 - d;
-      }
+      int32_t axis = d;
+      parts = ColumnsOrBands(items, group.members, &axis);
+      if (parts.size() > 1) group.direction = axis;
     }
+    // Only a group that cannot be cut keeps the rule of its own axis.
+    if (parts.size() <= 1) parts = CutOnAxis(items, group.members, d);
     if (parts.size() > 1) {
       uint32_t start = group.start;
       for (auto& part : parts) {

@@ -137,11 +137,11 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
       status = OcrPage_ResampleForRecognition(source, &work.bitmap, factor);
       if (status == 1) *outScale = factor;
     } else {
-      status = V_CopyBitmap(&work.bitmap, source, sizeof(BITMAPHANDLE), 0);
-      if (status == 1) {
-        work.bitmap.XResolution = source->XResolution;
-        work.bitmap.YResolution = source->YResolution;
-      }
+      status = OcrPage_BinarizeCopy(source, &work.bitmap, settings);
+      if (status != 1) return status;
+      work.held = true;
+      *destination = work.Release();
+      return 1;
     }
   }
   if (status != 1) return status;
@@ -152,9 +152,52 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   return 1;
 }
 
+namespace {
+
+// What every binarisation ends with: conventional memory, top-left view.
+int32_t FinishBilevel(BITMAPHANDLE* b) {
+  if (!(b->Flags & VK_BMF_CONVENTIONAL)) V_SetBitmapMemoryInfo(b, VK_MEMORY_CONVENTIONAL, 0, 1);
+  if (b->ViewPerspective != VK_VIEW_TOPLEFT) return V_ChangeBitmapViewPerspective(b, b, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
+  return 1;
+}
+
+}  // namespace
+
+int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
+                             const BinarizationSettings& settings) {
+  if (!source || !destination) return VK_ERR_INVALID_PARAMETER;
+  BitmapHolder work;
+  int32_t status;
+  if (settings.method == 0) {
+    // The document method reads the page's rows and writes bits: no copy.
+    status = V_AutoDocumentBinarizeToBilevel(source, &work.bitmap);
+    if (status != 1) return status;
+    work.held = true;
+    status = FinishBilevel(&work.bitmap);
+  } else {
+    status = V_CopyBitmap(&work.bitmap, source, sizeof(BITMAPHANDLE), 0);
+    if (status != 1) return status;
+    work.held = true;
+    work.bitmap.XResolution = source->XResolution;
+    work.bitmap.YResolution = source->YResolution;
+    status = OcrPage_Binarize(&work.bitmap, settings);
+  }
+  if (status != 1) return status;
+  *destination = work.Release();
+  return 1;
+}
+
 int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings) {
   if (!b) return VK_ERR_INVALID_PARAMETER;
   int32_t status;
+  if (settings.method == 0) {
+    BITMAPHANDLE bilevel;
+    status = V_AutoDocumentBinarizeToBilevel(b, &bilevel);
+    if (status != 1) return status;
+    V_FreeBitmap(b);
+    *b = bilevel;
+    return FinishBilevel(b);
+  }
   switch (settings.method) {
     case 1: status = V_DynamicBinaryBitmap(b, 7, 50); break;
     case 2: status = V_IntensityDetectBitmap(b, settings.threshold, 255, 0xFFFFFF); break;
@@ -170,9 +213,7 @@ int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings) 
     status = V_ColorResBitmap(b, nullptr, sizeof(BITMAPHANDLE), 1, VK_CRF_USERPALETTE, blackWhite, nullptr, 2);
   }
   if (status != 1) return status;
-  if (!(b->Flags & VK_BMF_CONVENTIONAL)) V_SetBitmapMemoryInfo(b, VK_MEMORY_CONVENTIONAL, 0, 1);
-  if (b->ViewPerspective != VK_VIEW_TOPLEFT) return V_ChangeBitmapViewPerspective(b, b, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
-  return 1;
+  return FinishBilevel(b);
 }
 
 double OcrPage_NormalizeResolution(BITMAPHANDLE* b, int32_t mobile) {

@@ -59,6 +59,10 @@ int32_t OcrPage_PreparePageImage(OcrEngine* engine, OcrPage* page, Internal::Pag
 // the down-sampling factor, *outScale the up-sampling factor applied.
 int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
                                        const BinarizationSettings& settings, double scale, double* outScale);
+// A binarised 1-bit copy of source (no resampling) in destination
+// (uninitialised); the document method reads source's rows without copying it.
+int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
+                             const BinarizationSettings& settings);
 // Binarises b in place by the settings' method: 1 bit, black then white, top-left.
 int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings);
 int32_t OcrPage_ResampleForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination, double factor);

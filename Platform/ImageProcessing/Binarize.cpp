@@ -39,10 +39,8 @@ void ReadGrey(const BITMAPHANDLE& b, Grey& g) {
 }
 
 // Otsu's level as OpenCV computes it: pixels above it are paper.
-int OtsuLevel(const Grey& g) {
-  uint64_t hist[256] = {};
-  for (uint8_t v : g.px) ++hist[v];
-  const double scale = 1.0 / double(g.px.size());
+int OtsuLevel(const uint64_t (&hist)[256], uint64_t count) {
+  const double scale = 1.0 / double(count);
   double mu = 0;
   for (int i = 0; i < 256; ++i) mu += i * double(hist[i]);
   mu *= scale;
@@ -63,6 +61,12 @@ int OtsuLevel(const Grey& g) {
     }
   }
   return level;
+}
+
+int OtsuLevel(const Grey& g) {
+  uint64_t hist[256] = {};
+  for (uint8_t v : g.px) ++hist[v];
+  return OtsuLevel(hist, g.px.size());
 }
 
 // Window sums over a (2 half + 1) square clipped to the image, row by row:
@@ -249,31 +253,50 @@ int32_t Resolution(const BITMAPHANDLE& b) {
 // True when the paper's brightness differs across the page: the bright
 // level (90th percentile) of tiles with enough paper spreads by more than
 // a fifth of the range.
-bool UnevenPaper(const Grey& g) {
-  const int32_t tile = std::max<int32_t>(32, std::min(g.w, g.h) / 8);
-  int lo = 255, hi = 0;
-  for (int32_t ty = 0; ty < g.h; ty += tile) {
-    for (int32_t tx = 0; tx < g.w; tx += tile) {
-      const int32_t bx = std::min(g.w, tx + tile), by = std::min(g.h, ty + tile);
-      if ((bx - tx) * 2 < tile || (by - ty) * 2 < tile) continue;
-      uint32_t hist[256] = {};
-      for (int32_t y = ty; y < by; ++y)
-        for (int32_t x = tx; x < bx; ++x) ++hist[g.Row(y)[x]];
-      const uint64_t n = uint64_t(bx - tx) * uint64_t(by - ty);
-      uint64_t acc = 0;
-      int level = 255;
-      for (int v = 255; v >= 0; --v) {
-        acc += hist[v];
-        if (acc * 10 >= n) {
-          level = v;
-          break;
+// Paper tiles, fed one row at a time: a band of tiles is judged when its
+// last row has come.
+class PaperTiles {
+ public:
+  PaperTiles(int32_t w, int32_t h)
+      : w_(w), h_(h), tile_(std::max<int32_t>(32, std::min(w, h) / 8)),
+        hist_(size_t((w + tile_ - 1) / tile_) * 256, 0) {}
+  void Row(int32_t y, const uint8_t* p) {
+    const int32_t ty = y / tile_ * tile_, by = std::min(h_, ty + tile_);
+    if ((by - ty) * 2 >= tile_)
+      for (int32_t x = 0; x < w_; ++x) ++hist_[size_t(x / tile_) * 256 + p[x]];
+    if (y + 1 != by) return;
+    for (int32_t tx = 0; tx < w_; tx += tile_) {
+      uint32_t* hist = hist_.data() + size_t(tx / tile_) * 256;
+      const int32_t bx = std::min(w_, tx + tile_);
+      if ((bx - tx) * 2 >= tile_ && (by - ty) * 2 >= tile_) {
+        const uint64_t n = uint64_t(bx - tx) * uint64_t(by - ty);
+        uint64_t acc = 0;
+        int level = 255;
+        for (int v = 255; v >= 0; --v) {
+          acc += hist[v];
+          if (acc * 10 >= n) {
+            level = v;
+            break;
+          }
         }
+        lo_ = std::min(lo_, level);
+        hi_ = std::max(hi_, level);
       }
-      lo = std::min(lo, level);
-      hi = std::max(hi, level);
+      std::fill(hist, hist + 256, 0u);
     }
   }
-  return hi - lo > 51;
+  bool Uneven() const { return hi_ - lo_ > 51; }
+
+ private:
+  int32_t w_, h_, tile_;
+  std::vector<uint32_t> hist_;
+  int lo_ = 255, hi_ = 0;
+};
+
+bool UnevenPaper(const Grey& g) {
+  PaperTiles tiles(g.w, g.h);
+  for (int32_t y = 0; y < g.h; ++y) tiles.Row(y, g.Row(y));
+  return tiles.Uneven();
 }
 
 int DocumentBinarize(pBITMAPHANDLE bitmap) {
@@ -358,6 +381,73 @@ VK_API(int) V_SauvolaBinarize(pBITMAPHANDLE bitmap, const VKSAUVOLAOPTIONS* opti
 VK_API(int) V_AutoDocumentBinarization(pBITMAPHANDLE bitmap) { return DocumentBinarize(bitmap); }
 
 VK_API(int) V_ICRBinarize(pBITMAPHANDLE bitmap) { return DocumentBinarize(bitmap); }
+
+VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
+  if (!destination || destination == source) return VK_ERR_INVALID_PARAMETER;
+  const int status = CheckPage(source);
+  if (status != VK_SUCCESS) return status;
+  std::memset(destination, 0, sizeof(BITMAPHANDLE));
+  return vk::Guard([&] {
+    const int32_t w = source->Width, h = source->Height;
+    const VK_RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    BITMAPHANDLE made;
+    std::memset(&made, 0, sizeof(made));
+    made.XResolution = source->XResolution;
+    made.YResolution = source->YResolution;
+    const int answer = V_CreateBitmap(&made, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, w, h, 1, source->Order,
+                                blackWhite, source->ViewPerspective, nullptr, 0);
+    if (answer != VK_SUCCESS) return answer;
+    struct Owned {
+      BITMAPHANDLE& b;
+      bool keep = false;
+      ~Owned() {
+        if (!keep) V_FreeBitmap(&b);
+      }
+    } owned{made};
+    // Ink (index 0, black) where the luminance is at or below the level.
+    auto pack = [&](int32_t y, const uint8_t* lum, auto&& inked) {
+      uint8_t* out = made.Data + int64_t(y) * made.BytesPerLine;
+      for (int32_t x = 0; x < w; x += 8) {
+        uint8_t byte = 0;
+        const int32_t n = std::min<int32_t>(8, w - x);
+        for (int32_t k = 0; k < n; ++k)
+          if (!inked(x + k, lum[x + k])) byte |= uint8_t(0x80u >> k);
+        out[x >> 3] = byte;
+      }
+    };
+    vkimgcor::LuminanceReader reader(*source);
+    std::vector<uint8_t> row(static_cast<size_t>(w));
+    uint64_t hist[256] = {};
+    PaperTiles tiles(w, h);
+    const bool deep = source->BitsPerPixel > 1;
+    for (int32_t y = 0; y < h; ++y) {
+      reader.Row(y, row.data());
+      for (int32_t x = 0; x < w; ++x) ++hist[row[size_t(x)]];
+      if (deep) tiles.Row(y, row.data());
+    }
+    if (deep && tiles.Uneven()) {
+      // Shaded paper: the local rule needs the whole page at hand.
+      Grey g;
+      ReadGrey(*source, g);
+      std::vector<uint8_t> ink;
+      const int32_t window = std::max<int32_t>(15, Resolution(*source) / 6) | 1;
+      SauvolaMask(g, window, 0.2, 128.0, ink);
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* m = ink.data() + size_t(y) * size_t(w);
+        pack(y, g.Row(y), [m](int32_t x, uint8_t) { return m[x] != 0; });
+      }
+    } else {
+      const int level = OtsuLevel(hist, uint64_t(w) * uint64_t(h));
+      for (int32_t y = 0; y < h; ++y) {
+        reader.Row(y, row.data());
+        pack(y, row.data(), [level](int32_t, uint8_t v) { return v <= level; });
+      }
+    }
+    owned.keep = true;
+    *destination = made;
+    return int(VK_SUCCESS);
+  });
+}
 
 VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
   int status = CheckPage(source);

@@ -52,7 +52,10 @@ def _text_lines(page, words, path, px, x0, x1, y, y_end, tracking, para, col, rn
         under = {j for j in range(len(line)) if rng.random() < design["underline"]}
         gap = None
         if design.get("justify") and i < len(words) and len(line) > 1:
-            gap = space + (x1 - x0 - width) / (len(line) - 1)
+            # Stretched as far as a typesetter would before hyphenating; a
+            # line that would need more stays ragged.
+            stretched = space + (x1 - x0 - width) / (len(line) - 1)
+            gap = stretched if stretched <= 3 * space else None
         lid = page.line_of_words(line, path, px, x0, baseline, tracking, para, col, under,
                                  design["font"], design["size_pt"], gap)
         if first is None:
