@@ -70,7 +70,7 @@ struct TxtOrgEntry {
 constexpr int kTxtOrgBlockShift = 16;
 constexpr uint32_t kTxtOrgBlockLimit = 0x7FFF;
 inline int TxtOrg_BlockFlags(uint32_t zoneOrder) {
-  const uint32_t block = zoneOrder + 1 < kTxtOrgBlockLimit ? zoneOrder + 1 : kTxtOrgBlockLimit;
+  const uint32_t block = zoneOrder < kTxtOrgBlockLimit - 1 ? zoneOrder + 1 : kTxtOrgBlockLimit;
   return static_cast<int>(block << kTxtOrgBlockShift);
 }
 inline int32_t TxtOrg_BlockOfFlags(int flags) {

@@ -50,6 +50,28 @@ int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings
   return 1;
 }
 
+namespace {
+
+// Pictures that store no resolution are given the screen's 96 dpi when
+// they are loaded; a page of that size would be several feet across.
+constexpr int32_t kPictureDefaultDpi = 96;
+
+}  // namespace
+
+int32_t OcrPage_ScanResolution(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution) {
+  if (xResolution != kPictureDefaultDpi || yResolution != kPictureDefaultDpi || width <= 0 || height <= 0)
+    return xResolution;
+  // A scan of a common paper size at a common scanner resolution, within 2 %.
+  static const double kPapers[][2] = {{8.5, 11.0}, {8.27, 11.69}, {8.5, 14.0}, {5.83, 8.27}, {11.69, 16.54}, {11.0, 17.0}};
+  static const int32_t kScans[] = {150, 200, 240, 300, 400, 600};
+  const double shorter = std::min(width, height), longer = std::max(width, height);
+  for (const int32_t dpi : kScans)
+    for (const auto& paper : kPapers)
+      if (std::fabs(shorter / dpi - paper[0]) <= 0.02 * paper[0] && std::fabs(longer / dpi - paper[1]) <= 0.02 * paper[1])
+        return dpi;
+  return xResolution;
+}
+
 double OcrPage_DownSamplingFactor(int32_t width, int32_t height, double requestedScale, int32_t mobile,
                                   int32_t downSampleLarge) {
   const int32_t smaller = std::min(width, height), larger = std::max(width, height);

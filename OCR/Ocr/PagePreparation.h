@@ -47,6 +47,10 @@ struct BinarizationSettings {
 // Reads the settings in their documented order; 1 or the failing lookup's status.
 int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings* settings);
 
+// The resolution a page image is read at: its own, except that a picture
+// stored without one (loaded at 96 dpi) whose size is a common paper size
+// at a common scanner resolution is taken at that resolution.
+int32_t OcrPage_ScanResolution(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution);
 // Down-sampling factor s (the bitmap is scaled by 1/s) for a source.
 double OcrPage_DownSamplingFactor(int32_t width, int32_t height, double requestedScale, int32_t mobile,
                                   int32_t downSampleLarge);

@@ -263,7 +263,11 @@ class PaperTiles {
   void Row(int32_t y, const uint8_t* p) {
     const int32_t ty = y / tile_ * tile_, by = std::min(h_, ty + tile_);
     if ((by - ty) * 2 >= tile_)
-      for (int32_t x = 0; x < w_; ++x) ++hist_[size_t(x / tile_) * 256 + p[x]];
+      for (int32_t tx = 0; tx < w_; tx += tile_) {
+        uint32_t* hist = hist_.data() + size_t(tx / tile_) * 256;
+        const int32_t bx = std::min(w_, tx + tile_);
+        for (int32_t x = tx; x < bx; ++x) ++hist[p[x]];
+      }
     if (y + 1 != by) return;
     for (int32_t tx = 0; tx < w_; tx += tile_) {
       uint32_t* hist = hist_.data() + size_t(tx / tile_) * 256;
@@ -384,9 +388,9 @@ VK_API(int) V_ICRBinarize(pBITMAPHANDLE bitmap) { return DocumentBinarize(bitmap
 
 VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
   if (!destination || destination == source) return VK_ERR_INVALID_PARAMETER;
+  std::memset(destination, 0, sizeof(BITMAPHANDLE));
   const int status = CheckPage(source);
   if (status != VK_SUCCESS) return status;
-  std::memset(destination, 0, sizeof(BITMAPHANDLE));
   return vk::Guard([&] {
     const int32_t w = source->Width, h = source->Height;
     const VK_RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
@@ -405,9 +409,9 @@ VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPH
       }
     } owned{made};
     // Ink (index 0, black) where the luminance is at or below the level.
-    auto pack = [&](int32_t y, const uint8_t* lum, auto&& inked) {
+    auto pack = [&](int32_t y, const uint8_t* lum, auto&& inked, int32_t from = 0) {
       uint8_t* out = made.Data + int64_t(y) * made.BytesPerLine;
-      for (int32_t x = 0; x < w; x += 8) {
+      for (int32_t x = from; x < w; x += 8) {
         uint8_t byte = 0;
         const int32_t n = std::min<int32_t>(8, w - x);
         for (int32_t k = 0; k < n; ++k)
@@ -440,7 +444,15 @@ VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPH
       const int level = OtsuLevel(hist, uint64_t(w) * uint64_t(h));
       for (int32_t y = 0; y < h; ++y) {
         reader.Row(y, row.data());
-        pack(y, row.data(), [level](int32_t, uint8_t v) { return v <= level; });
+        const uint8_t* lum = row.data();
+        uint8_t* out = made.Data + int64_t(y) * made.BytesPerLine;
+        int32_t x = 0;
+        for (; x + 8 <= w; x += 8) {
+          uint32_t byte = 0;
+          for (int k = 0; k < 8; ++k) byte = (byte << 1) | (lum[x + k] > level ? 1u : 0u);
+          out[x >> 3] = uint8_t(byte);
+        }
+        if (x < w) pack(y, lum, [level](int32_t, uint8_t v) { return v <= level; }, x);
       }
     }
     owned.keep = true;
@@ -458,8 +470,12 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
   if (destination->BitsPerPixel != 8) return VK_ERR_UNSUPPORTED_DEPTH;
   if (destination->Data == source->Data) return VK_ERR_INVALID_PARAMETER;
   return vk::Guard([&] {
-    Grey g;
-    ReadGrey(*source, g);
+    // Source rows are read as they are needed: no full-page copy either side.
+    struct {
+      int32_t w, h;
+    } g{source->Width, source->Height};
+    vkimgcor::LuminanceReader reader(*source);
+    std::vector<uint8_t> sourceRow(static_cast<size_t>(g.w));
     const int32_t dw = destination->Width, dh = destination->Height;
     // OpenCV's cubic: a = -0.75, source centre (d + 0.5) x scale - 0.5.
     auto weights = [](double t, float* w) {
@@ -494,7 +510,8 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
       const int slot = sy & 3;
       float* out = cache.data() + size_t(slot) * size_t(dw);
       if (cached[slot] != sy) {
-        const uint8_t* p = g.Row(sy);
+        reader.Row(sy, sourceRow.data());
+        const uint8_t* p = sourceRow.data();
         for (int32_t x = 0; x < dw; ++x) {
           const Tap& t = tx[size_t(x)];
           out[x] = p[t.i[0]] * t.w[0] + p[t.i[1]] * t.w[1] + p[t.i[2]] * t.w[2] + p[t.i[3]] * t.w[3];
@@ -503,16 +520,18 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
       }
       return out;
     };
-    std::vector<uint8_t> out(size_t(dw) * size_t(dh));
     for (int32_t y = 0; y < dh; ++y) {
       const Tap& t = ty[size_t(y)];
       // Four consecutive clamped rows never share a slot unless equal.
       const float* r[4];
       for (int k = 0; k < 4; ++k) r[k] = row(t.i[k]);
-      uint8_t* o = out.data() + size_t(y) * size_t(dw);
+      uint8_t* o = destination->Data + int64_t(y) * destination->BytesPerLine;
       for (int32_t x = 0; x < dw; ++x) {
-        const float v = r[0][x] * t.w[0] + r[1][x] * t.w[1] + r[2][x] * t.w[2] + r[3][x] * t.w[3];
-        o[x] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
+        const float v = std::clamp(r[0][x] * t.w[0] + r[1][x] * t.w[1] + r[2][x] * t.w[2] + r[3][x] * t.w[3],
+                                   0.f, 255.f);
+        // Rounds half away from zero, as lroundf does, without the call.
+        const int32_t whole = int32_t(v);
+        o[x] = uint8_t(whole + (v - float(whole) >= 0.5f ? 1 : 0));
       }
     }
     if (!destination->Palette) {
@@ -522,9 +541,6 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
     if (!destination->Palette) return int(VK_ERR_NO_MEMORY);
     for (int i = 0; i < 256; ++i) destination->Palette[i] = VK_RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     destination->ColorCount = 256;
-    for (int32_t y = 0; y < dh; ++y)
-      std::memcpy(destination->Data + int64_t(y) * destination->BytesPerLine, out.data() + size_t(y) * size_t(dw),
-                  size_t(dw));
     return int(VK_SUCCESS);
   });
 }
