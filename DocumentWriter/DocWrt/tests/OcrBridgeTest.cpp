@@ -11,10 +11,15 @@
 #include "OcrPage.h"
 #include "WriterContext.h"
 #include "vkkrn.h"
+#include "TxtOrg.h"
 
 extern "C" int V_ConvertToAltoXml(DocumentWriterLD*, const char*, DOCWRTALTOXMLOPTIONS*) __attribute__((weak));
 
 namespace {
+
+// Run flags of the page's first zone: its low bits and its reading-order block.
+std::string FirstZone(int low) { return std::to_string(low | TxtOrg_BlockFlags(0)); }
+
 
 std::vector<std::string>* g_calls = nullptr;
 DOCWRTPAGEPROP g_lastPage;
@@ -247,8 +252,8 @@ TEST_F(OcrBridgeTest, CharactersBecomeRunsWithFontsAndSpaces) {
     // characters' extent (their width, or their height for turned text).
     std::string turn = view == 4 ? "900" : "0";
     std::string first = view == 4 ? "14" : "13", second = view == 4 ? "25" : "15";
-    EXPECT_EQ((std::vector<std::string>{"text AB C " + first + " " + turn + " 24 4 Times New Roman",
-                                        "text DE " + second + " " + turn + " 24 5 Times New Roman"}),
+    EXPECT_EQ((std::vector<std::string>{"text AB C " + first + " " + turn + " 24 " + FirstZone(4) + " Times New Roman",
+                                        "text DE " + second + " " + turn + " 24 " + FirstZone(5) + " Times New Roman"}),
               texts)
         << view;
   }
@@ -281,7 +286,7 @@ TEST_F(OcrBridgeTest, SinglePageToText) {
             V_DocWriterFromOcrPage(page.Record(), nullptr, nullptr, out_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr));
   DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, nullptr);
   // Text output takes one height step toward the extent.
-  EXPECT_EQ((std::vector<std::string>{"begin", "page", "text ABC 30 0 24 5 Arial", "end"}), calls_);
+  EXPECT_EQ((std::vector<std::string>{"begin", "page", "text ABC 30 0 24 " + FirstZone(5) + " Arial", "end"}), calls_);
   // Without an image the loader is asked for one.
   calls_.clear();
   page.record.pBitmap = nullptr;
@@ -317,7 +322,7 @@ TEST_F(OcrBridgeTest, NarrowZonesKeepTheirFont) {
       if (call.rfind("text", 0) == 0) texts.push_back(call);
     // A narrow zone starts B from the height A settled at; elsewhere B starts from its own size.
     std::string second = narrowZone ? "12" : "15";
-    EXPECT_EQ((std::vector<std::string>{"text A 12 0 24 4 Arial", "text B " + second + " 0 24 5 Arial"}), texts)
+    EXPECT_EQ((std::vector<std::string>{"text A 12 0 24 " + FirstZone(4) + " Arial", "text B " + second + " 0 24 " + FirstZone(5) + " Arial"}), texts)
         << narrowZone;
   }
 }
@@ -355,3 +360,32 @@ TEST_F(OcrBridgeTest, TextOnAPictureIsPaintedOver) {
 }
 
 }  // namespace
+
+TEST_F(OcrBridgeTest, OverlappingZonesShareABlockAndZonesApartDoNot) {
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, &row_);
+  TestPage page(3, 0, 2, 1);
+  page.record.pBitmap = &image_;
+  // Zone 1 is a line cut off zone 0's paragraph (inside its rectangle);
+  // zone 2 is the next column.
+  page.zones[0].Zone.Bounds = {0, 0, 400, 300};
+  page.zones[1].Zone.Bounds = {200, 100, 420, 140};
+  page.zones[2].Zone.Bounds = {500, 0, 900, 300};
+  for (int z = 0; z < 3; ++z)
+    for (int c = 0; c < 2; ++c) {
+      OcrCharacterRecord& ch = page.chars[z][c];
+      ch.FontIndex = 0;
+      ch.Code = 'K' + 2 * z + c;
+      const int32_t left = page.zones[z].Zone.Bounds.left + 10 * c, top = page.zones[z].Zone.Bounds.top + 5;
+      ch.Bounds = {left, top, left + 8, top + 15};
+    }
+  EXPECT_EQ(VK_SUCCESS,
+            V_DocWriterFromOcrPage(page.Record(), nullptr, nullptr, out_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr));
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, nullptr);
+  std::vector<int32_t> blocks;
+  for (const std::string& call : calls_)
+    if (call.rfind("text ", 0) == 0) {
+      const size_t end = call.rfind(' '), start = call.rfind(' ', end - 1);
+      blocks.push_back(TxtOrg_BlockOfFlags(std::stoi(call.substr(start + 1, end - start - 1))));
+    }
+  EXPECT_EQ((std::vector<int32_t>{1, 1, 3}), blocks);
+}

@@ -14,8 +14,13 @@
 #include "WriterContext.h"
 #include "vkkrn.h"
 #include "vksvg.h"
+#include "TxtOrg.h"
 
 namespace {
+
+// Run flags of the page's first zone: its low bits and its reading-order block.
+std::string FirstZone(int low) { return std::to_string(low | TxtOrg_BlockFlags(0)); }
+
 
 std::vector<std::string>* g_calls = nullptr;
 
@@ -141,9 +146,9 @@ TEST_F(OcrPageExtrasTest, HandwritingZonesAreWrittenThroughTheOrganiser) {
   // One face and one height for the whole zone, written after it; the last run is marked.
   std::string height = texts[0].substr(texts[0].find("Arial ") + 6);
   height = height.substr(0, height.find(' '));
-  EXPECT_EQ("text AB Arial " + height + " 4", texts[0]);
-  EXPECT_EQ("text C Arial " + height + " 4", texts[1]);
-  EXPECT_EQ("text DEF Arial " + height + " 21", texts[2]);  // 4 | 1 | 0x10
+  EXPECT_EQ("text AB Arial " + height + " " + FirstZone(4), texts[0]);
+  EXPECT_EQ("text C Arial " + height + " " + FirstZone(4), texts[1]);
+  EXPECT_EQ("text DEF Arial " + height + " " + FirstZone(21), texts[2]);  // 4 | 1 | 0x10
 }
 
 TEST_F(OcrPageExtrasTest, SvgOutputOfARecognisedPage) {

@@ -49,6 +49,21 @@ const ColumnPage kOneColumnPages[] = {
 
 std::string Tool() { return std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocrtruth/truth.py"; }
 
+// The page drawn by the tool into base.png and base.json, loaded as stored
+// at the page's resolution; false with the reason in *log.
+bool DrawPage(const ColumnPage& p, const std::string& base, BITMAPHANDLE* bitmap, std::string* log) {
+  int code = 0;
+  *log = RunCommand("/usr/bin/python3 " + Tool() + " page --seed " + std::to_string(p.seed) + " --out " + base +
+                        " --design '" + p.design + "'",
+                    &code);
+  memset(bitmap, 0, sizeof(*bitmap));
+  if (code != 0 || V_LoadBitmapA((base + ".png").c_str(), bitmap, sizeof(*bitmap), 0, VK_ORDER_BGR, nullptr,
+                                 nullptr) != 1)
+    return false;
+  bitmap->XResolution = bitmap->YResolution = p.dpi;
+  return true;
+}
+
 // A number of the scorer's JSON: "key": value.
 double Figure(const std::string& json, const std::string& key) {
   const size_t at = json.find("\"" + key + "\"");
@@ -78,15 +93,9 @@ class ColumnPages : public ::testing::Test {
   // Draws, recognises and saves one page; the base path of its files.
   std::string Read(const ColumnPage& p) {
     const std::string base = folder_ + "/page-" + std::to_string(p.seed);
-    int code = 0;
-    const std::string made = RunCommand("/usr/bin/python3 " + Tool() + " page --seed " + std::to_string(p.seed) +
-                                            " --out " + base + " --design '" + p.design + "'",
-                                        &code);
-    EXPECT_EQ(code, 0) << made;
     BITMAPHANDLE bitmap;
-    memset(&bitmap, 0, sizeof(bitmap));
-    EXPECT_EQ(V_LoadBitmapA((base + ".png").c_str(), &bitmap, sizeof(bitmap), 0, VK_ORDER_BGR, nullptr, nullptr), 1);
-    bitmap.XResolution = bitmap.YResolution = p.dpi;
+    std::string log;
+    EXPECT_TRUE(DrawPage(p, base, &bitmap, &log)) << log;
     VKOCRPAGE page = nullptr;
     EXPECT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, &bitmap, 1, nullptr, nullptr), 1);  // the page takes it
     if (!page) return base;
