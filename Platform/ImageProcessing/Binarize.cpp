@@ -421,13 +421,21 @@ VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPH
     };
     vkimgcor::LuminanceReader reader(*source);
     std::vector<uint8_t> row(static_cast<size_t>(w));
+    // A grey-ramp page is its own luminance: its rows are read in place.
+    bool ramp = source->BitsPerPixel == 8;
+    for (int i = 0; ramp && i < 256; ++i) ramp = reader.IndexLuminance(i) == i;
+    auto luminance = [&](int32_t y) -> const uint8_t* {
+      if (ramp) return source->Data + int64_t(y) * source->BytesPerLine;
+      reader.Row(y, row.data());
+      return row.data();
+    };
     uint64_t hist[256] = {};
     PaperTiles tiles(w, h);
     const bool deep = source->BitsPerPixel > 1;
     for (int32_t y = 0; y < h; ++y) {
-      reader.Row(y, row.data());
-      for (int32_t x = 0; x < w; ++x) ++hist[row[size_t(x)]];
-      if (deep) tiles.Row(y, row.data());
+      const uint8_t* lum = luminance(y);
+      for (int32_t x = 0; x < w; ++x) ++hist[lum[x]];
+      if (deep) tiles.Row(y, lum);
     }
     if (deep && tiles.Uneven()) {
       // Shaded paper: the local rule needs the whole page at hand.
@@ -443,8 +451,7 @@ VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPH
     } else {
       const int level = OtsuLevel(hist, uint64_t(w) * uint64_t(h));
       for (int32_t y = 0; y < h; ++y) {
-        reader.Row(y, row.data());
-        const uint8_t* lum = row.data();
+        const uint8_t* lum = luminance(y);
         uint8_t* out = made.Data + int64_t(y) * made.BytesPerLine;
         int32_t x = 0;
         for (; x + 8 <= w; x += 8) {
