@@ -266,7 +266,8 @@ int64_t WidestGap(const std::vector<OcrRect>& items, const std::vector<std::vect
 // title above columns, or a figure across them, still makes bands of its
 // own. *axis receives the axis cut (unchanged when none is).
 std::vector<std::vector<uint32_t>> ColumnsOrBands(const std::vector<OcrRect>& items,
-                                                  const std::vector<uint32_t>& members, int32_t* axis) {
+                                                  const std::vector<uint32_t>& members, int32_t* axis,
+                                                  bool rightToLeft) {
   std::vector<uint32_t> byTop(members), byLeft(members);
   std::vector<std::vector<uint32_t>> bands = CutOnAxis(items, byTop, 1);
   std::vector<std::vector<uint32_t>> columns = CutOnAxis(items, byLeft, 0);
@@ -287,6 +288,7 @@ std::vector<std::vector<uint32_t>> ColumnsOrBands(const std::vector<OcrRect>& it
   }
   if (columns.size() > 1 && (merged.size() == 1 || WidestGap(items, columns, 0) > WidestGap(items, merged, 1))) {
     *axis = 0;
+    if (rightToLeft) std::reverse(columns.begin(), columns.end());
     return columns;
   }
   if (merged.size() > 1) {
@@ -301,7 +303,7 @@ std::vector<std::vector<uint32_t>> ColumnsOrBands(const std::vector<OcrRect>& it
 
 }  // namespace
 
-void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>& order) {
+void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>& order, bool rightToLeft) {
   std::vector<OcrRect> items(source);
   order.assign(items.size(), 0);
   if (items.empty()) return;
@@ -321,7 +323,7 @@ void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>
     if (!group.turned) {
       group.turned = true;
       int32_t axis = d;
-      parts = ColumnsOrBands(items, group.members, &axis);
+      parts = ColumnsOrBands(items, group.members, &axis, rightToLeft);
       if (parts.size() > 1) group.direction = axis;
     }
     // Only a group that cannot be cut keeps the rule of its own axis.
@@ -360,7 +362,7 @@ void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>
 }
 
 int32_t OcrZoneCollection::GetSortedIndexMap(const OcrSortedZonesOptions* options, uint32_t** map,
-                                             uint32_t* count) {
+                                             uint32_t* count, bool rightToLeft) {
   if (!count) return VK_ERR_INVALID_PARAMETER;
   if (map) *map = nullptr;
   *count = 0;
@@ -393,7 +395,7 @@ int32_t OcrZoneCollection::GetSortedIndexMap(const OcrSortedZonesOptions* option
     i = next;
   }
   std::vector<uint32_t> order;
-  OcrZoneSort_Order(rects, order);
+  OcrZoneSort_Order(rects, order, rightToLeft);
   uint32_t* out = static_cast<uint32_t*>(OCR_ALLOC(entries_.size(), sizeof(uint32_t)));
   if (!out) return VK_ERR_NO_MEMORY;
   size_t position = 0;
@@ -411,7 +413,14 @@ int32_t OcrZoneCollection::SortIntoReadingOrder() {
   uint32_t* map = nullptr;
   uint32_t count = 0;
   const OcrSortedZonesOptions options = {sizeof(OcrSortedZonesOptions), 1};
-  const int32_t status = GetSortedIndexMap(&options, &map, &count);
+  // Columns of right-to-left text, and of vertical text, are read from the right.
+  size_t text = 0, fromRight = 0;
+  for (const OcrZoneEntry& entry : entries_) {
+    if (entry.zone.ZoneType != OcrZoneType_Text) continue;
+    ++text;
+    fromRight += entry.zone.TextDirection == 1 || entry.zone.TextDirection == 2;
+  }
+  const int32_t status = GetSortedIndexMap(&options, &map, &count, 2 * fromRight > text);
   if (status != 1 || !map) return status;
   std::vector<OcrZoneEntry> sorted;
   try {

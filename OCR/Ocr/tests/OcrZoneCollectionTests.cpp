@@ -279,3 +279,39 @@ TEST(OcrZoneCollection, EntriesAreCheckedAgainstThePage) {
     EXPECT_EQ(added.Bounds.bottom, c.out.bottom);
   }
 }
+
+TEST(OcrZoneCollection, ZonesAreSortedIntoReadingOrderFromTheRightForRightToLeftText) {
+  struct Case {
+    const char* name;
+    int32_t direction;
+    std::vector<int32_t> lefts;  // of the zones after sorting
+  } cases[] = {
+      {"left to right", 0, {0, 0, 500, 500}},
+      {"right to left", 1, {500, 500, 0, 0}},
+      {"vertical", 2, {500, 500, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    OcrTestPage t;
+    // A title across both columns, then two columns of two zones each.
+    const OcrRect rects[] = {{500, 300, 900, 500}, {0, 100, 400, 300}, {0, 0, 900, 80}, {500, 100, 900, 280},
+                             {0, 320, 400, 500}};
+    for (const OcrRect& r : rects) {
+      OcrZoneRecord zone = MakeZone(r.left, r.top, r.right, r.bottom);
+      zone.TextDirection = c.direction;
+      ASSERT_EQ(V_OcrPage_AddZoneA(t.page, &zone), 1);
+    }
+    vkocr::OcrZoneCollection* zones = t.page->Zones();
+    ASSERT_EQ(zones->SortIntoReadingOrder(), 1);
+    ASSERT_EQ(zones->Size(), 5u);
+    EXPECT_EQ(zones->Entry(0)->zone.Bounds.top, 0) << c.name;  // the title first
+    std::vector<int32_t> lefts;
+    for (int32_t i = 1; i < 5; ++i) {
+      EXPECT_EQ(zones->Entry(i)->zone.Id, i) << c.name;  // renumbered
+      lefts.push_back(zones->Entry(i)->zone.Bounds.left);
+    }
+    EXPECT_EQ(lefts, c.lefts) << c.name;
+    // Within a column, top to bottom.
+    EXPECT_LT(zones->Entry(1)->zone.Bounds.top, zones->Entry(2)->zone.Bounds.top) << c.name;
+    EXPECT_LT(zones->Entry(3)->zone.Bounds.top, zones->Entry(4)->zone.Bounds.top) << c.name;
+  }
+}
