@@ -272,8 +272,12 @@ std::vector<std::vector<uint32_t>> ColumnsOrBands(const std::vector<OcrRect>& it
   std::vector<std::vector<uint32_t>> bands = CutOnAxis(items, byTop, 1);
   std::vector<std::vector<uint32_t>> columns = CutOnAxis(items, byLeft, 0);
   std::vector<std::vector<uint32_t>> merged;
+  // Each merge test cuts the bands so far again; a page of thousands of
+  // zones (a zones file, not a scan) keeps its bands as they are.
+  constexpr size_t kMostZonesMerged = 2000;
+  const bool mergeBands = members.size() <= kMostZonesMerged;
   for (auto& band : bands) {
-    if (!merged.empty()) {
+    if (mergeBands && !merged.empty()) {
       std::vector<std::vector<uint32_t>> pair{merged.back(), band};
       const int64_t gap = WidestGap(items, pair, 1);
       std::vector<uint32_t> both(merged.back());
