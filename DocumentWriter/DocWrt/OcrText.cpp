@@ -127,6 +127,7 @@ struct TextPass {
     if ((last.Positions & 0xFu) == 0) flags |= kDocWriterRunInWord;
     if (vertical) flags |= 2;
     if (ctx.handwriting && lastRunOfZone) flags |= 0x10;
+    flags |= static_cast<uint32_t>(ctx.blockFlags);
     ctx.runFlags = flags;
     ctx.paragraphFlag = (flags & 1u) != 0;
     ctx.pen = {0, {0, 0}, last.Color};
@@ -269,6 +270,46 @@ struct TextPass {
   }
 };
 
+// The zone of character list i (the last zone whose Id is i, else the first).
+int ZoneOfList(const LdPageRecord* page, uint32_t i) {
+  int zoneIndex = 0;
+  for (uint32_t z = 0; z < page->nZoneCount; ++z)
+    if (page->pZones[z].Zone.Id == static_cast<int32_t>(i)) zoneIndex = static_cast<int>(z);
+  return zoneIndex;
+}
+
+// The reading-order block of each character list: zones whose rectangles
+// overlap (a line the layout cut off its paragraph, a caption inside a
+// figure) share the block of the first of them, so their lines are still
+// rebuilt together; zones apart, such as neighbouring columns, never are.
+std::vector<uint32_t> ReadingBlocks(const LdPageRecord* page) {
+  const uint32_t n = page->nCharListCount;
+  std::vector<uint32_t> block(n);
+  for (uint32_t i = 0; i < n; ++i) block[i] = i;
+  constexpr uint32_t kMostZonesCompared = 4096;  // pairs grow with the square
+  if (n > kMostZonesCompared || !page->pZones) return block;
+  std::vector<VK_RECT> bounds(n);
+  std::vector<bool> used(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    used[i] = page->pCharLists[i].Characters && page->pCharLists[i].Count > 0;
+    bounds[i] = page->pZones[ZoneOfList(page, i)].Zone.Bounds;
+  }
+  auto root = [&](uint32_t i) {
+    while (block[i] != i) i = block[i] = block[block[i]];
+    return i;
+  };
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t j = i + 1; used[i] && j < n; ++j) {
+      const VK_RECT& a = bounds[i];
+      const VK_RECT& b = bounds[j];
+      if (!used[j] || !(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)) continue;
+      const uint32_t ra = root(i), rb = root(j);
+      block[std::max(ra, rb)] = std::min(ra, rb);
+    }
+  for (uint32_t i = 0; i < n; ++i) block[i] = root(i);
+  return block;
+}
+
 }  // namespace
 
 void OcrWriteText(DocWriterContext* writer, vkdrw::Engine* engine, LdPageRecord* page, BITMAPHANDLE* image,
@@ -308,12 +349,17 @@ void OcrWriteText(DocWriterContext* writer, vkdrw::Engine* engine, LdPageRecord*
   const LdPageRecord* source = page;
   if (OcrNestZones(page, format, framedText, ctx.cameraPages, &layout)) source = &layout.page;
   pass.page = source;
+  std::vector<uint32_t> blocks;
+  try {
+    blocks = ReadingBlocks(source);
+  } catch (...) {
+    return;
+  }
   for (uint32_t i = 0; i < source->nCharListCount; ++i) {
     const LdCharacterList& list = source->pCharLists[i];
     if (!list.Characters || list.Count == 0) continue;
-    int zoneIndex = 0;
-    for (uint32_t z = 0; z < source->nZoneCount; ++z)
-      if (source->pZones[z].Zone.Id == static_cast<int32_t>(i)) zoneIndex = static_cast<int>(z);
+    const int zoneIndex = ZoneOfList(source, i);
+    ctx.blockFlags = TxtOrg_BlockFlags(blocks[i]);
     pass.WriteZone(source->pZones[zoneIndex], list, zoneIndex);
     DocWriterProgress& progress = writer->SecondaryProgress;
     if (progress.pfnStatus && !progress.bCancelled && progress.nPercent <= 98) {

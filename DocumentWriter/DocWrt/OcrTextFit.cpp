@@ -452,6 +452,7 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
         item.nUser2 = static_cast<int32_t>(c->runFlags);
         item.nUser3 = c->alignment;
         item.dUser4 = extent;
+        c->organiser.SetBlockFromFlags(static_cast<int>(c->runFlags));
         if (c->organiser.AddItem(&item, 0) != VK_SUCCESS) TxtOrg::FreeText(item.pszText);
       }
     } else if (scaleX > 0) {

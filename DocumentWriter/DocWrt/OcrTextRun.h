@@ -50,6 +50,7 @@ struct OcrTextContext {
   int endMark = 0;
   int framedOff = 0;
   int zoneIndex = 0;
+  int blockFlags = 0;  // the zone's reading-order block, in run flags (TxtOrg_BlockFlags)
   int firstChar = -1;
   int cameraPages = 0;
   int fittedOnce = 0;

@@ -124,6 +124,7 @@ int TxtOrg::Init(uint32_t xResolution, int32_t yResolution, uint32_t lineWeight)
   nXResolution = xResolution;
   nYResolution = yResolution;
   nLineWeight = lineWeight;
+  nBlock = 0;
   return VK_SUCCESS;
 }
 
@@ -136,6 +137,7 @@ void TxtOrg::Free(int freeTexts) {
   Items = nullptr;
   Count = 0;
   Capacity = 0;
+  nBlock = 0;
 }
 
 int TxtOrg::AddItem(TxtOrgItem* item, int merge) {
@@ -192,6 +194,7 @@ int TxtOrg::AddItem(TxtOrgItem* item, int merge) {
   entry.nUser2 = item->nUser2;
   entry.nUser3 = item->nUser3;
   entry.dUser4 = item->dUser4;
+  entry.nBlock = nBlock;
 
   TxtOrgEntry* previous = Count > 0 ? &Items[Count - 1] : nullptr;
   if (!previous || previous->bClosed) {
@@ -219,6 +222,8 @@ int TxtOrg::AddItem(TxtOrgItem* item, int merge) {
 }
 
 int TxtOrg::CompareItems(const TxtOrgEntry& a, const TxtOrgEntry& b) const {
+  // Zones keep their reading order; lines are only rebuilt within one.
+  if (a.nBlock != b.nBlock) return a.nBlock > b.nBlock ? 1 : -1;
   double keyA = a.dX;
   double keyB = b.dX;
   if (!(std::abs(a.nLineY - b.nLineY) < 5 || std::fabs(a.dY - b.dY) < 4)) {
@@ -259,7 +264,7 @@ int TxtOrg::Organize() {
     for (; j < Count; ++j) {
       TxtOrgEntry& candidate = Items[j];
       const TxtOrgEntry& previous = Items[j - 1];
-      if (std::fabs(first.dY - candidate.dY) > HalfHeight(first)) {
+      if (std::fabs(first.dY - candidate.dY) > HalfHeight(first) || candidate.nBlock != first.nBlock) {
         endedOnOtherLine = true;
         break;
       }
@@ -382,7 +387,7 @@ int TxtOrg::MarkLineEnds() {
   for (uint32_t i = 1; i < Count; ++i) {
     TxtOrgEntry& item = Items[i];
     TxtOrgEntry& previous = Items[i - 1];
-    if (std::fabs(Points(item.Font.lfHeight - previous.Font.lfHeight)) > 2.5) {
+    if (std::fabs(Points(item.Font.lfHeight - previous.Font.lfHeight)) > 2.5 || item.nBlock != previous.nBlock) {
       previous.bEndsLine = 1;
       lineStart = item.dX;
     } else if (std::fabs(item.dX - lineStart) > 1 && item.dY - previous.dY > 1 && item.nLineY - previous.nLineY > 1) {

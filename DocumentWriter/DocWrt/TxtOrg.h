@@ -75,7 +75,21 @@ struct TxtOrgEntry {
   int32_t nUser2;
   int32_t nUser3;
   double dUser4;
+  int32_t nBlock;  // text block (recognised zone) in reading order; 0 for none
 };
+
+// Run flags of a recognised run carry its zone's place in reading order
+// (1-based) above bit 16, so the organiser never joins lines of two zones,
+// such as neighbouring columns.
+constexpr int kTxtOrgBlockShift = 16;
+constexpr uint32_t kTxtOrgBlockLimit = 0x7FFF;
+inline int TxtOrg_BlockFlags(uint32_t zoneOrder) {
+  const uint32_t block = zoneOrder < kTxtOrgBlockLimit - 1 ? zoneOrder + 1 : kTxtOrgBlockLimit;
+  return static_cast<int>(block << kTxtOrgBlockShift);
+}
+inline int32_t TxtOrg_BlockOfFlags(int flags) {
+  return static_cast<int32_t>((static_cast<uint32_t>(flags) >> kTxtOrgBlockShift) & kTxtOrgBlockLimit);
+}
 
 struct TxtOrg {
   TxtOrgEntry* Items = nullptr;
@@ -84,6 +98,10 @@ struct TxtOrg {
   uint32_t nXResolution = 0;
   int32_t nYResolution = 0;
   uint32_t nLineWeight = 0;
+  int32_t nBlock = 0;  // given to the items added from now on
+
+  // The block of the items that follow, from a text run's flags.
+  void SetBlockFromFlags(int flags) { nBlock = TxtOrg_BlockOfFlags(flags); }
 
   // Kernel copy of a wide text for AddItem; null when memory runs out.
   static wchar_t* NewText(const wchar_t* text);

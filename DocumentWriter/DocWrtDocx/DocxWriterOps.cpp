@@ -515,6 +515,7 @@ int Docx_AddText(void* data, const wchar_t* text, LOGFONT* font, const char*, LO
     TxtOrg& list = ((textFlags & 2) || font->lfEscapement != 0) ? s->textB : s->textA;
     // Merged like the other writers: the same run handed over again at the
     // same place is one run, not repeated text.
+    list.SetBlockFromFlags(textFlags);
     int status = list.AddItem(&item, 1);
     if (status != VK_SUCCESS) TxtOrg::FreeText(item.pszText);
     return status;

@@ -339,6 +339,7 @@ int HtmlWriter_Text(void* data, const wchar_t* text, LOGFONT* font, const char* 
     item.dWidth = width * 72.0 / s->yResolution;
     item.dMaxGap = maxGap * 72.0 / s->yResolution;
     item.dScale = 1.0;
+    s->page.SetBlockFromFlags(flags);
     return s->page.AddItem(&item, 1);
   });
 }

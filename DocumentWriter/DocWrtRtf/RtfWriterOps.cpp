@@ -388,7 +388,9 @@ int RtfText(void* data, const wchar_t* text, LOGFONT* font, const char* faceName
   item.pszText = TxtOrg::NewText(text);
   if (!item.pszText) return VK_ERR_NO_MEMORY;
   bool vertical = s->framed && (font->lfEscapement == 900 || font->lfEscapement == 2700);
-  return (vertical ? s->vertical : s->horizontal).AddItem(&item, 1);
+  TxtOrg& list = vertical ? s->vertical : s->horizontal;
+  list.SetBlockFromFlags(flagsH);
+  return list.AddItem(&item, 1);
 }
 
 bool ShapesOff(const RtfWriterState* s) { return !s->settings.bDrawShapes || s->shapesSuppressed; }

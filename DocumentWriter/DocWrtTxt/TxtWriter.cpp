@@ -340,6 +340,7 @@ int TxtAddText(void* data, const wchar_t* text, LOGFONT* font, const char* faceN
   item.dScale = ratio;
   item.pszText = TxtOrg::NewText(text);
   if (!item.pszText) return VK_ERR_NO_MEMORY;
+  s->items.SetBlockFromFlags(flagsH);
   return s->items.AddItem(&item, 1);
 }
 

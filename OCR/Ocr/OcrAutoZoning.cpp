@@ -497,11 +497,9 @@ int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   if (bitmap->BitsPerPixel != 1) {
     BinarizationSettings binarization;
     int32_t made = OcrPage_ReadBinarizationSettings(engine, &binarization);
-    if (made == 1) made = V_CopyBitmap(&bilevel.bitmap, bitmap, sizeof(BITMAPHANDLE), 0);
+    if (made == 1) made = OcrPage_BinarizeCopy(bitmap, &bilevel.bitmap, binarization);
     if (made != 1) return made;
     bilevel.held = true;
-    made = OcrPage_Binarize(&bilevel.bitmap, binarization);
-    if (made != 1) return made;
     bitmap = &bilevel.bitmap;
   }
   ZoningInstance run;

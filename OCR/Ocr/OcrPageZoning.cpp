@@ -289,8 +289,9 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     }
     if (status != 1) return status;
   }
-  zones->Renumber();
-  return 1;
+  // Zones come from several zoners, each in its own order; the page reads
+  // them as a reader would: bands top to bottom, columns left to right.
+  return zones->SortIntoReadingOrder();
 }
 
 int32_t OcrPage_AutoZonePage(OcrPage* page, Internal::ProgressCallbackHelper* progress, int32_t extraStep) {

@@ -1,6 +1,7 @@
 #include "OcrZoneCollection.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -210,6 +211,7 @@ struct SortGroup {
   double factor;
   bool shrinkLargest;
   int32_t largest;
+  bool turned = false;  // already tried on the other axis
 };
 
 inline int32_t Low(const OcrRect& r, int32_t direction) { return direction ? r.top : r.left; }
@@ -225,9 +227,87 @@ void Shrink(OcrRect& r, int32_t direction, double factor) {
   b = newB;
 }
 
+// The items sorted by their low edge on the axis and swept into runs whose
+// intervals overlap (touching intervals do not).
+std::vector<std::vector<uint32_t>> CutOnAxis(const std::vector<OcrRect>& items, std::vector<uint32_t>& members,
+                                             int32_t d) {
+  std::stable_sort(members.begin(), members.end(),
+                   [&](uint32_t x, uint32_t y) { return Low(items[x], d) < Low(items[y], d); });
+  std::vector<std::vector<uint32_t>> parts;
+  for (uint32_t item : members) {
+    bool joins = false;
+    if (!parts.empty())
+      for (uint32_t member : parts.back())
+        if (Low(items[item], d) < High(items[member], d) && Low(items[member], d) < High(items[item], d)) {
+          joins = true;
+          break;
+        }
+    if (!joins) parts.emplace_back();
+    parts.back().push_back(item);
+  }
+  return parts;
+}
+
+// The widest empty interval between consecutive parts of a cut.
+int64_t WidestGap(const std::vector<OcrRect>& items, const std::vector<std::vector<uint32_t>>& parts, int32_t d) {
+  int64_t widest = 0;
+  for (size_t k = 1; k < parts.size(); ++k) {
+    int64_t end = INT64_MIN, begin = INT64_MAX;
+    for (uint32_t item : parts[k - 1]) end = std::max<int64_t>(end, High(items[item], d));
+    for (uint32_t item : parts[k]) begin = std::min<int64_t>(begin, Low(items[item], d));
+    widest = std::max(widest, begin - end);
+  }
+  return widest;
+}
+
+// The cut of a group on both axes. Bands that share a gutter wider than the
+// gap between them are one band: columns whose paragraph gaps happen to line
+// up are not read across. Then the wider gap decides, bands on a tie; a
+// title above columns, or a figure across them, still makes bands of its
+// own. *axis receives the axis cut (unchanged when none is).
+std::vector<std::vector<uint32_t>> ColumnsOrBands(const std::vector<OcrRect>& items,
+                                                  const std::vector<uint32_t>& members, int32_t* axis,
+                                                  bool rightToLeft) {
+  std::vector<uint32_t> byTop(members), byLeft(members);
+  std::vector<std::vector<uint32_t>> bands = CutOnAxis(items, byTop, 1);
+  std::vector<std::vector<uint32_t>> columns = CutOnAxis(items, byLeft, 0);
+  std::vector<std::vector<uint32_t>> merged;
+  // Each merge test cuts the bands so far again; a page of thousands of
+  // zones (a zones file, not a scan) keeps its bands as they are.
+  constexpr size_t kMostZonesMerged = 2000;
+  const bool mergeBands = members.size() <= kMostZonesMerged;
+  for (auto& band : bands) {
+    if (mergeBands && !merged.empty()) {
+      std::vector<std::vector<uint32_t>> pair{merged.back(), band};
+      const int64_t gap = WidestGap(items, pair, 1);
+      std::vector<uint32_t> both(merged.back());
+      both.insert(both.end(), band.begin(), band.end());
+      std::vector<std::vector<uint32_t>> split = CutOnAxis(items, both, 0);
+      if (split.size() > 1 && WidestGap(items, split, 0) > gap) {
+        merged.back() = std::move(both);
+        continue;
+      }
+    }
+    merged.push_back(std::move(band));
+  }
+  if (columns.size() > 1 && (merged.size() == 1 || WidestGap(items, columns, 0) > WidestGap(items, merged, 1))) {
+    *axis = 0;
+    if (rightToLeft) std::reverse(columns.begin(), columns.end());
+    return columns;
+  }
+  if (merged.size() > 1) {
+    // Members of a merged band keep the order of their tops.
+    for (auto& band : merged)
+      std::stable_sort(band.begin(), band.end(), [&](uint32_t x, uint32_t y) { return items[x].top < items[y].top; });
+    *axis = 1;
+    return merged;
+  }
+  return {};
+}
+
 }  // namespace
 
-void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>& order) {
+void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>& order, bool rightToLeft) {
   std::vector<OcrRect> items(source);
   order.assign(items.size(), 0);
   if (items.empty()) return;
@@ -243,25 +323,20 @@ void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>
       continue;
     }
     const int32_t d = group.direction;
-    std::stable_sort(group.members.begin(), group.members.end(),
-                     [&](uint32_t x, uint32_t y) { return Low(items[x], d) < Low(items[y], d); });
     std::vector<std::vector<uint32_t>> parts;
-    for (uint32_t item : group.members) {
-      bool joins = false;
-      if (!parts.empty())
-        for (uint32_t member : parts.back())
-          if (Low(items[item], d) < High(items[member], d) && Low(items[member], d) < High(items[item], d)) {
-            joins = true;
-            break;
-          }
-      if (!joins) parts.emplace_back();
-      parts.back().push_back(item);
+    if (!group.turned) {
+      group.turned = true;
+      int32_t axis = d;
+      parts = ColumnsOrBands(items, group.members, &axis, rightToLeft);
+      if (parts.size() > 1) group.direction = axis;
     }
+    // Only a group that cannot be cut keeps the rule of its own axis.
+    if (parts.size() <= 1) parts = CutOnAxis(items, group.members, d);
     if (parts.size() > 1) {
       uint32_t start = group.start;
       for (auto& part : parts) {
         uint32_t size = static_cast<uint32_t>(part.size());
-        queue.push_back(SortGroup{std::move(part), start, 1 - d, 1.0, true, -1});
+        queue.push_back(SortGroup{std::move(part), start, 1 - group.direction, 1.0, true, -1});
         start += size;
       }
       continue;
@@ -291,7 +366,7 @@ void OcrZoneSort_Order(const std::vector<OcrRect>& source, std::vector<uint32_t>
 }
 
 int32_t OcrZoneCollection::GetSortedIndexMap(const OcrSortedZonesOptions* options, uint32_t** map,
-                                             uint32_t* count) {
+                                             uint32_t* count, bool rightToLeft) {
   if (!count) return VK_ERR_INVALID_PARAMETER;
   if (map) *map = nullptr;
   *count = 0;
@@ -324,7 +399,7 @@ int32_t OcrZoneCollection::GetSortedIndexMap(const OcrSortedZonesOptions* option
     i = next;
   }
   std::vector<uint32_t> order;
-  OcrZoneSort_Order(rects, order);
+  OcrZoneSort_Order(rects, order, rightToLeft);
   uint32_t* out = static_cast<uint32_t*>(OCR_ALLOC(entries_.size(), sizeof(uint32_t)));
   if (!out) return VK_ERR_NO_MEMORY;
   size_t position = 0;
@@ -335,6 +410,33 @@ int32_t OcrZoneCollection::GetSortedIndexMap(const OcrSortedZonesOptions* option
     *map = out;
   else
     OCR_FREE(out);
+  return 1;
+}
+
+int32_t OcrZoneCollection::SortIntoReadingOrder() {
+  uint32_t* map = nullptr;
+  uint32_t count = 0;
+  const OcrSortedZonesOptions options = {sizeof(OcrSortedZonesOptions), 1};
+  // Columns of right-to-left text, and of vertical text, are read from the right.
+  size_t text = 0, fromRight = 0;
+  for (const OcrZoneEntry& entry : entries_) {
+    if (entry.zone.ZoneType != OcrZoneType_Text) continue;
+    ++text;
+    fromRight += entry.zone.TextDirection == 1 || entry.zone.TextDirection == 2;
+  }
+  const int32_t status = GetSortedIndexMap(&options, &map, &count, 2 * fromRight > text);
+  if (status != 1 || !map) return status;
+  std::vector<OcrZoneEntry> sorted;
+  try {
+    sorted.reserve(count);
+  } catch (const std::bad_alloc&) {
+    OCR_FREE(map);
+    return VK_ERR_NO_MEMORY;
+  }
+  for (uint32_t i = 0; i < count; ++i) sorted.push_back(entries_[map[i]]);
+  OCR_FREE(map);
+  entries_.swap(sorted);
+  Renumber();
   return 1;
 }
 

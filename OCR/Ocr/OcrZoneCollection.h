@@ -32,7 +32,9 @@ class OcrZoneCollection {
   int32_t Clear();
   int32_t GetCells(int32_t index, OcrCellRecord** cells, uint32_t* count) const;
   int32_t SetCells(int32_t index, const OcrCellRecord* cells, uint32_t count);
-  int32_t GetSortedIndexMap(const OcrSortedZonesOptions* options, uint32_t** map, uint32_t* count);
+  // rightToLeft: columns are taken from the right (the exported map never is).
+  int32_t GetSortedIndexMap(const OcrSortedZonesOptions* options, uint32_t** map, uint32_t* count,
+                            bool rightToLeft = false);
 
   // Checks the entry against the page and appends it; the collection owns
   // it from here, also when it is refused (it is released then).
@@ -40,6 +42,10 @@ class OcrZoneCollection {
   // 1, or -1867 / -13 for a zone the page cannot hold; clips right and bottom.
   int32_t CheckBounds(OcrRect* bounds) const;
   void Renumber();
+  // Reorders the entries by the sorted index map (cells of one table kept
+  // together; columns from the right when most text zones read right to
+  // left or top to bottom) and renumbers them.
+  int32_t SortIntoReadingOrder();
 
   OcrZoneEntry* Entry(int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < entries_.size() ? &entries_[index] : nullptr;
@@ -58,8 +64,9 @@ class OcrZoneCollection {
 };
 
 // Reading order of rectangles (one per item): a recursive cut into bands
-// and columns; map receives item numbers by position.
-void OcrZoneSort_Order(const std::vector<OcrRect>& items, std::vector<uint32_t>& order);
+// and columns (from the right with rightToLeft); order receives item
+// numbers by position.
+void OcrZoneSort_Order(const std::vector<OcrRect>& items, std::vector<uint32_t>& order, bool rightToLeft = false);
 
 }  // namespace vkocr
 

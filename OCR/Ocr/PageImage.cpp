@@ -1,10 +1,13 @@
 #include "PageImage.h"
 
+#include "PagePreparation.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "OcrPage.h"
+#include "PagePreparation.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
 #include "vkkrn_threads.h"
@@ -139,6 +142,9 @@ int32_t PageImage::Prepare(OcrPage* page, const BITMAPHANDLE* pageBitmap, int32_
   mobile_ = mobile;
   minimumFilterApplied_ = 0;
   graphicRects_.clear();
+  // A picture stored without a resolution is read at the scan's it must be.
+  const int32_t scan = OcrPage_ScanResolution(page_.Width, page_.Height, page_.XResolution, page_.YResolution);
+  if (scan != page_.XResolution) page_.XResolution = page_.YResolution = scan;
   if (page_.XResolution < 72) page_.XResolution = 72;
   if (page_.YResolution < 72) page_.YResolution = 72;
   scaled_ = downSampling != 1.0;

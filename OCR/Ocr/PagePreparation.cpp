@@ -50,6 +50,28 @@ int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings
   return 1;
 }
 
+namespace {
+
+// Pictures that store no resolution are given the screen's 96 dpi when
+// they are loaded; a page of that size would be several feet across.
+constexpr int32_t kPictureDefaultDpi = 96;
+
+}  // namespace
+
+int32_t OcrPage_ScanResolution(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution) {
+  if (xResolution != kPictureDefaultDpi || yResolution != kPictureDefaultDpi || width <= 0 || height <= 0)
+    return xResolution;
+  // A scan of a common paper size at a common scanner resolution, within 2 %.
+  static const double kPapers[][2] = {{8.5, 11.0}, {8.27, 11.69}, {8.5, 14.0}, {5.83, 8.27}, {11.69, 16.54}, {11.0, 17.0}};
+  static const int32_t kScans[] = {150, 200, 240, 300, 400, 600};
+  const double shorter = std::min(width, height), longer = std::max(width, height);
+  for (const int32_t dpi : kScans)
+    for (const auto& paper : kPapers)
+      if (std::fabs(shorter / dpi - paper[0]) <= 0.02 * paper[0] && std::fabs(longer / dpi - paper[1]) <= 0.02 * paper[1])
+        return dpi;
+  return xResolution;
+}
+
 double OcrPage_DownSamplingFactor(int32_t width, int32_t height, double requestedScale, int32_t mobile,
                                   int32_t downSampleLarge) {
   const int32_t smaller = std::min(width, height), larger = std::max(width, height);
@@ -137,11 +159,11 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
       status = OcrPage_ResampleForRecognition(source, &work.bitmap, factor);
       if (status == 1) *outScale = factor;
     } else {
-      status = V_CopyBitmap(&work.bitmap, source, sizeof(BITMAPHANDLE), 0);
-      if (status == 1) {
-        work.bitmap.XResolution = source->XResolution;
-        work.bitmap.YResolution = source->YResolution;
-      }
+      status = OcrPage_BinarizeCopy(source, &work.bitmap, settings);
+      if (status != 1) return status;
+      work.held = true;
+      *destination = work.Release();
+      return 1;
     }
   }
   if (status != 1) return status;
@@ -152,9 +174,52 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   return 1;
 }
 
+namespace {
+
+// What every binarisation ends with: conventional memory, top-left view.
+int32_t FinishBilevel(BITMAPHANDLE* b) {
+  if (!(b->Flags & VK_BMF_CONVENTIONAL)) V_SetBitmapMemoryInfo(b, VK_MEMORY_CONVENTIONAL, 0, 1);
+  if (b->ViewPerspective != VK_VIEW_TOPLEFT) return V_ChangeBitmapViewPerspective(b, b, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
+  return 1;
+}
+
+}  // namespace
+
+int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
+                             const BinarizationSettings& settings) {
+  if (!source || !destination) return VK_ERR_INVALID_PARAMETER;
+  BitmapHolder work;
+  int32_t status;
+  if (settings.method == 0) {
+    // The document method reads the page's rows and writes bits: no copy.
+    status = V_AutoDocumentBinarizeToBilevel(source, &work.bitmap);
+    if (status != 1) return status;
+    work.held = true;
+    status = FinishBilevel(&work.bitmap);
+  } else {
+    status = V_CopyBitmap(&work.bitmap, source, sizeof(BITMAPHANDLE), 0);
+    if (status != 1) return status;
+    work.held = true;
+    work.bitmap.XResolution = source->XResolution;
+    work.bitmap.YResolution = source->YResolution;
+    status = OcrPage_Binarize(&work.bitmap, settings);
+  }
+  if (status != 1) return status;
+  *destination = work.Release();
+  return 1;
+}
+
 int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings) {
   if (!b) return VK_ERR_INVALID_PARAMETER;
   int32_t status;
+  if (settings.method == 0) {
+    BITMAPHANDLE bilevel;
+    status = V_AutoDocumentBinarizeToBilevel(b, &bilevel);
+    if (status != 1) return status;
+    V_FreeBitmap(b);
+    *b = bilevel;
+    return FinishBilevel(b);
+  }
   switch (settings.method) {
     case 1: status = V_DynamicBinaryBitmap(b, 7, 50); break;
     case 2: status = V_IntensityDetectBitmap(b, settings.threshold, 255, 0xFFFFFF); break;
@@ -170,9 +235,7 @@ int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings) 
     status = V_ColorResBitmap(b, nullptr, sizeof(BITMAPHANDLE), 1, VK_CRF_USERPALETTE, blackWhite, nullptr, 2);
   }
   if (status != 1) return status;
-  if (!(b->Flags & VK_BMF_CONVENTIONAL)) V_SetBitmapMemoryInfo(b, VK_MEMORY_CONVENTIONAL, 0, 1);
-  if (b->ViewPerspective != VK_VIEW_TOPLEFT) return V_ChangeBitmapViewPerspective(b, b, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
-  return 1;
+  return FinishBilevel(b);
 }
 
 double OcrPage_NormalizeResolution(BITMAPHANDLE* b, int32_t mobile) {

@@ -47,6 +47,10 @@ struct BinarizationSettings {
 // Reads the settings in their documented order; 1 or the failing lookup's status.
 int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings* settings);
 
+// The resolution a page image is read at: its own, except that a picture
+// stored without one (loaded at 96 dpi) whose size is a common paper size
+// at a common scanner resolution is taken at that resolution.
+int32_t OcrPage_ScanResolution(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution);
 // Down-sampling factor s (the bitmap is scaled by 1/s) for a source.
 double OcrPage_DownSamplingFactor(int32_t width, int32_t height, double requestedScale, int32_t mobile,
                                   int32_t downSampleLarge);
@@ -59,6 +63,10 @@ int32_t OcrPage_PreparePageImage(OcrEngine* engine, OcrPage* page, Internal::Pag
 // the down-sampling factor, *outScale the up-sampling factor applied.
 int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
                                        const BinarizationSettings& settings, double scale, double* outScale);
+// A binarised 1-bit copy of source (no resampling) in destination
+// (uninitialised); the document method reads source's rows without copying it.
+int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
+                             const BinarizationSettings& settings);
 // Binarises b in place by the settings' method: 1 bit, black then white, top-left.
 int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings);
 int32_t OcrPage_ResampleForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination, double factor);

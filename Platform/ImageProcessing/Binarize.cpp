@@ -39,10 +39,8 @@ void ReadGrey(const BITMAPHANDLE& b, Grey& g) {
 }
 
 // Otsu's level as OpenCV computes it: pixels above it are paper.
-int OtsuLevel(const Grey& g) {
-  uint64_t hist[256] = {};
-  for (uint8_t v : g.px) ++hist[v];
-  const double scale = 1.0 / double(g.px.size());
+int OtsuLevel(const uint64_t (&hist)[256], uint64_t count) {
+  const double scale = 1.0 / double(count);
   double mu = 0;
   for (int i = 0; i < 256; ++i) mu += i * double(hist[i]);
   mu *= scale;
@@ -63,6 +61,12 @@ int OtsuLevel(const Grey& g) {
     }
   }
   return level;
+}
+
+int OtsuLevel(const Grey& g) {
+  uint64_t hist[256] = {};
+  for (uint8_t v : g.px) ++hist[v];
+  return OtsuLevel(hist, g.px.size());
 }
 
 // Window sums over a (2 half + 1) square clipped to the image, row by row:
@@ -249,31 +253,54 @@ int32_t Resolution(const BITMAPHANDLE& b) {
 // True when the paper's brightness differs across the page: the bright
 // level (90th percentile) of tiles with enough paper spreads by more than
 // a fifth of the range.
-bool UnevenPaper(const Grey& g) {
-  const int32_t tile = std::max<int32_t>(32, std::min(g.w, g.h) / 8);
-  int lo = 255, hi = 0;
-  for (int32_t ty = 0; ty < g.h; ty += tile) {
-    for (int32_t tx = 0; tx < g.w; tx += tile) {
-      const int32_t bx = std::min(g.w, tx + tile), by = std::min(g.h, ty + tile);
-      if ((bx - tx) * 2 < tile || (by - ty) * 2 < tile) continue;
-      uint32_t hist[256] = {};
-      for (int32_t y = ty; y < by; ++y)
-        for (int32_t x = tx; x < bx; ++x) ++hist[g.Row(y)[x]];
-      const uint64_t n = uint64_t(bx - tx) * uint64_t(by - ty);
-      uint64_t acc = 0;
-      int level = 255;
-      for (int v = 255; v >= 0; --v) {
-        acc += hist[v];
-        if (acc * 10 >= n) {
-          level = v;
-          break;
-        }
+// Paper tiles, fed one row at a time: a band of tiles is judged when its
+// last row has come.
+class PaperTiles {
+ public:
+  PaperTiles(int32_t w, int32_t h)
+      : w_(w), h_(h), tile_(std::max<int32_t>(32, std::min(w, h) / 8)),
+        hist_(size_t((w + tile_ - 1) / tile_) * 256, 0) {}
+  void Row(int32_t y, const uint8_t* p) {
+    const int32_t ty = y / tile_ * tile_, by = std::min(h_, ty + tile_);
+    if ((by - ty) * 2 >= tile_)
+      for (int32_t tx = 0; tx < w_; tx += tile_) {
+        uint32_t* hist = hist_.data() + size_t(tx / tile_) * 256;
+        const int32_t bx = std::min(w_, tx + tile_);
+        for (int32_t x = tx; x < bx; ++x) ++hist[p[x]];
       }
-      lo = std::min(lo, level);
-      hi = std::max(hi, level);
+    if (y + 1 != by) return;
+    for (int32_t tx = 0; tx < w_; tx += tile_) {
+      uint32_t* hist = hist_.data() + size_t(tx / tile_) * 256;
+      const int32_t bx = std::min(w_, tx + tile_);
+      if ((bx - tx) * 2 >= tile_ && (by - ty) * 2 >= tile_) {
+        const uint64_t n = uint64_t(bx - tx) * uint64_t(by - ty);
+        uint64_t acc = 0;
+        int level = 255;
+        for (int v = 255; v >= 0; --v) {
+          acc += hist[v];
+          if (acc * 10 >= n) {
+            level = v;
+            break;
+          }
+        }
+        lo_ = std::min(lo_, level);
+        hi_ = std::max(hi_, level);
+      }
+      std::fill(hist, hist + 256, 0u);
     }
   }
-  return hi - lo > 51;
+  bool Uneven() const { return hi_ - lo_ > 51; }
+
+ private:
+  int32_t w_, h_, tile_;
+  std::vector<uint32_t> hist_;
+  int lo_ = 255, hi_ = 0;
+};
+
+bool UnevenPaper(const Grey& g) {
+  PaperTiles tiles(g.w, g.h);
+  for (int32_t y = 0; y < g.h; ++y) tiles.Row(y, g.Row(y));
+  return tiles.Uneven();
 }
 
 int DocumentBinarize(pBITMAPHANDLE bitmap) {
@@ -359,6 +386,88 @@ VK_API(int) V_AutoDocumentBinarization(pBITMAPHANDLE bitmap) { return DocumentBi
 
 VK_API(int) V_ICRBinarize(pBITMAPHANDLE bitmap) { return DocumentBinarize(bitmap); }
 
+VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
+  if (!destination || destination == source) return VK_ERR_INVALID_PARAMETER;
+  std::memset(destination, 0, sizeof(BITMAPHANDLE));
+  const int status = CheckPage(source);
+  if (status != VK_SUCCESS) return status;
+  return vk::Guard([&] {
+    const int32_t w = source->Width, h = source->Height;
+    const VK_RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    BITMAPHANDLE made;
+    std::memset(&made, 0, sizeof(made));
+    made.XResolution = source->XResolution;
+    made.YResolution = source->YResolution;
+    const int answer = V_CreateBitmap(&made, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, w, h, 1, source->Order,
+                                blackWhite, source->ViewPerspective, nullptr, 0);
+    if (answer != VK_SUCCESS) return answer;
+    struct Owned {
+      BITMAPHANDLE& b;
+      bool keep = false;
+      ~Owned() {
+        if (!keep) V_FreeBitmap(&b);
+      }
+    } owned{made};
+    // Ink (index 0, black) where the luminance is at or below the level.
+    auto pack = [&](int32_t y, const uint8_t* lum, auto&& inked, int32_t from = 0) {
+      uint8_t* out = made.Data + int64_t(y) * made.BytesPerLine;
+      for (int32_t x = from; x < w; x += 8) {
+        uint8_t byte = 0;
+        const int32_t n = std::min<int32_t>(8, w - x);
+        for (int32_t k = 0; k < n; ++k)
+          if (!inked(x + k, lum[x + k])) byte |= uint8_t(0x80u >> k);
+        out[x >> 3] = byte;
+      }
+    };
+    vkimgcor::LuminanceReader reader(*source);
+    std::vector<uint8_t> row(static_cast<size_t>(w));
+    // A grey-ramp page is its own luminance: its rows are read in place.
+    bool ramp = source->BitsPerPixel == 8;
+    for (int i = 0; ramp && i < 256; ++i) ramp = reader.IndexLuminance(i) == i;
+    auto luminance = [&](int32_t y) -> const uint8_t* {
+      if (ramp) return source->Data + int64_t(y) * source->BytesPerLine;
+      reader.Row(y, row.data());
+      return row.data();
+    };
+    uint64_t hist[256] = {};
+    PaperTiles tiles(w, h);
+    const bool deep = source->BitsPerPixel > 1;
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* lum = luminance(y);
+      for (int32_t x = 0; x < w; ++x) ++hist[lum[x]];
+      if (deep) tiles.Row(y, lum);
+    }
+    if (deep && tiles.Uneven()) {
+      // Shaded paper: the local rule needs the whole page at hand.
+      Grey g;
+      ReadGrey(*source, g);
+      std::vector<uint8_t> ink;
+      const int32_t window = std::max<int32_t>(15, Resolution(*source) / 6) | 1;
+      SauvolaMask(g, window, 0.2, 128.0, ink);
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* m = ink.data() + size_t(y) * size_t(w);
+        pack(y, g.Row(y), [m](int32_t x, uint8_t) { return m[x] != 0; });
+      }
+    } else {
+      const int level = OtsuLevel(hist, uint64_t(w) * uint64_t(h));
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* lum = luminance(y);
+        uint8_t* out = made.Data + int64_t(y) * made.BytesPerLine;
+        int32_t x = 0;
+        for (; x + 8 <= w; x += 8) {
+          uint32_t byte = 0;
+          for (int k = 0; k < 8; ++k) byte = (byte << 1) | (lum[x + k] > level ? 1u : 0u);
+          out[x >> 3] = uint8_t(byte);
+        }
+        if (x < w) pack(y, lum, [level](int32_t, uint8_t v) { return v <= level; }, x);
+      }
+    }
+    owned.keep = true;
+    *destination = made;
+    return int(VK_SUCCESS);
+  });
+}
+
 VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
   int status = CheckPage(source);
   if (status != VK_SUCCESS) return status;
@@ -368,8 +477,12 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
   if (destination->BitsPerPixel != 8) return VK_ERR_UNSUPPORTED_DEPTH;
   if (destination->Data == source->Data) return VK_ERR_INVALID_PARAMETER;
   return vk::Guard([&] {
-    Grey g;
-    ReadGrey(*source, g);
+    // Source rows are read as they are needed: no full-page copy either side.
+    struct {
+      int32_t w, h;
+    } g{source->Width, source->Height};
+    vkimgcor::LuminanceReader reader(*source);
+    std::vector<uint8_t> sourceRow(static_cast<size_t>(g.w));
     const int32_t dw = destination->Width, dh = destination->Height;
     // OpenCV's cubic: a = -0.75, source centre (d + 0.5) x scale - 0.5.
     auto weights = [](double t, float* w) {
@@ -404,7 +517,8 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
       const int slot = sy & 3;
       float* out = cache.data() + size_t(slot) * size_t(dw);
       if (cached[slot] != sy) {
-        const uint8_t* p = g.Row(sy);
+        reader.Row(sy, sourceRow.data());
+        const uint8_t* p = sourceRow.data();
         for (int32_t x = 0; x < dw; ++x) {
           const Tap& t = tx[size_t(x)];
           out[x] = p[t.i[0]] * t.w[0] + p[t.i[1]] * t.w[1] + p[t.i[2]] * t.w[2] + p[t.i[3]] * t.w[3];
@@ -413,16 +527,18 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
       }
       return out;
     };
-    std::vector<uint8_t> out(size_t(dw) * size_t(dh));
     for (int32_t y = 0; y < dh; ++y) {
       const Tap& t = ty[size_t(y)];
       // Four consecutive clamped rows never share a slot unless equal.
       const float* r[4];
       for (int k = 0; k < 4; ++k) r[k] = row(t.i[k]);
-      uint8_t* o = out.data() + size_t(y) * size_t(dw);
+      uint8_t* o = destination->Data + int64_t(y) * destination->BytesPerLine;
       for (int32_t x = 0; x < dw; ++x) {
-        const float v = r[0][x] * t.w[0] + r[1][x] * t.w[1] + r[2][x] * t.w[2] + r[3][x] * t.w[3];
-        o[x] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
+        const float v = std::clamp(r[0][x] * t.w[0] + r[1][x] * t.w[1] + r[2][x] * t.w[2] + r[3][x] * t.w[3],
+                                   0.f, 255.f);
+        // Rounds half away from zero, as lroundf does, without the call.
+        const int32_t whole = int32_t(v);
+        o[x] = uint8_t(whole + (v - float(whole) >= 0.5f ? 1 : 0));
       }
     }
     if (!destination->Palette) {
@@ -432,9 +548,6 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
     if (!destination->Palette) return int(VK_ERR_NO_MEMORY);
     for (int i = 0; i < 256; ++i) destination->Palette[i] = VK_RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     destination->ColorCount = 256;
-    for (int32_t y = 0; y < dh; ++y)
-      std::memcpy(destination->Data + int64_t(y) * destination->BytesPerLine, out.data() + size_t(y) * size_t(dw),
-                  size_t(dw));
     return int(VK_SUCCESS);
   });
 }

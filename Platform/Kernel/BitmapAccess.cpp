@@ -97,7 +97,18 @@ VK_API(int32_t) V_GetPixelColor(const BITMAPHANDLE* bitmap, int32_t row, int32_t
   if (status != VK_SUCCESS) return status;
   if (!RowInside(*bitmap, row) || col < 0 || col >= bitmap->Width) return VK_ERR_BAD_POSITION;
   const PixelFormat f = FormatOf(*bitmap);
-  return static_cast<int32_t>(ColorFromRaw(f, GetRaw(RowPtr(*bitmap, row), f.bpp, col)));
+  const uint8_t* p = RowPtr(*bitmap, row);
+  // Callers ask pixel by pixel: the common depths are read in place.
+  if (f.bpp <= 8 && f.palette) {
+    const VK_RGBQUAD& q = f.palette[f.bpp == 8 ? p[col] : GetRaw(p, f.bpp, col)];
+    return static_cast<int32_t>(q.rgbRed | q.rgbGreen << 8 | q.rgbBlue << 16);
+  }
+  if (f.bpp == 24) {
+    p += static_cast<int64_t>(col) * 3;
+    return f.order == VK_ORDER_BGR ? static_cast<int32_t>(p[2] | p[1] << 8 | p[0] << 16)
+                                   : static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16);
+  }
+  return static_cast<int32_t>(ColorFromRaw(f, GetRaw(p, f.bpp, col)));
 }
 
 VK_API(int) V_PutPixelColor(pBITMAPHANDLE bitmap, int32_t row, int32_t col, uint32_t colour) {

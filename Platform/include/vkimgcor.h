@@ -385,6 +385,13 @@ VK_API(int) V_AutoDocumentBinarization(pBITMAPHANDLE bitmap);
 /* Handwriting: the document method above. */
 VK_API(int) V_ICRBinarize(pBITMAPHANDLE bitmap);
 
+/* The document method above from any depth into destination (treated as
+ * uninitialised), a new 1-bit bitmap with black at index 0 and white at 1
+ * of the source's size, order, view and resolution: the luminance is read
+ * row by row, twice, and no full-page copy is made unless the paper is
+ * uneven. */
+VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPHANDLE destination);
+
 /* Bicubic resampling (a = -0.75, pixel centres aligned, edges repeated) of
  * the source's luminance into destination, an allocated 8-bit bitmap of
  * the new size that receives the grey ramp palette. Source and destination

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "BinaryFolder.h"
+
 namespace {
 
 constexpr int kPages = 20;
@@ -93,14 +95,6 @@ double BestTime(const std::string& command) {
 long long FileSize(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-std::string BinaryFolder() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return ".";
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/'));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // vkdoc: the toolkit's command-line host. Describes files, renders pages and
 // converts between formats through the file host (libvkfil).
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -416,6 +417,10 @@ int CheckInput(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Page-sized buffers go back to the system when freed. With glibc's
+  // moving threshold a freed page image raises it, later pages and masks
+  // come from the heap and stay there, and the peak grows by each.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   vkdoc::Options options;
   const std::string error = vkdoc::ParseCommandLine(argc, argv, options);
   if (!error.empty()) {

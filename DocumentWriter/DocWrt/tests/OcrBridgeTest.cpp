@@ -17,6 +17,10 @@ extern "C" int V_ConvertToAltoXml(DocumentWriterLD*, const char*, DOCWRTALTOXMLO
 
 namespace {
 
+// Run flags of the page's first zone: its low bits and its reading-order block.
+std::string FirstZone(int low) { return std::to_string(low | TxtOrg_BlockFlags(0)); }
+
+
 std::vector<std::string>* g_calls = nullptr;
 DOCWRTPAGEPROP g_lastPage;
 std::vector<uint32_t> g_pixels;  // pixels (5, 5) and (5, 15) of each bitmap, 24-bit
@@ -249,9 +253,8 @@ TEST_F(OcrBridgeTest, CharactersBecomeRunsWithFontsAndSpaces) {
     std::string turn = view == 4 ? "900" : "0";
     std::string first = view == 4 ? "14" : "13", second = view == 4 ? "25" : "15";
     // The first run ends inside the word CDE: it says so.
-    const std::string inWord = std::to_string(4 | kDocWriterRunInWord);
-    EXPECT_EQ((std::vector<std::string>{"text AB C " + first + " " + turn + " 24 " + inWord + " Times New Roman",
-                                        "text DE " + second + " " + turn + " 24 5 Times New Roman"}),
+    EXPECT_EQ((std::vector<std::string>{"text AB C " + first + " " + turn + " 24 " + FirstZone(4 | kDocWriterRunInWord) + " Times New Roman",
+                                        "text DE " + second + " " + turn + " 24 " + FirstZone(5) + " Times New Roman"}),
               texts)
         << view;
   }
@@ -284,7 +287,7 @@ TEST_F(OcrBridgeTest, SinglePageToText) {
             V_DocWriterFromOcrPage(page.Record(), nullptr, nullptr, out_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr));
   DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, nullptr);
   // Text output takes one height step toward the extent.
-  EXPECT_EQ((std::vector<std::string>{"begin", "page", "text ABC 30 0 24 5 Arial", "end"}), calls_);
+  EXPECT_EQ((std::vector<std::string>{"begin", "page", "text ABC 30 0 24 " + FirstZone(5) + " Arial", "end"}), calls_);
   // Without an image the loader is asked for one.
   calls_.clear();
   page.record.pBitmap = nullptr;
@@ -321,8 +324,8 @@ TEST_F(OcrBridgeTest, NarrowZonesKeepTheirFont) {
     // A narrow zone starts B from the height A settled at; elsewhere B starts from its own size.
     std::string second = narrowZone ? "12" : "15";
     // A's run ends inside the word AB.
-    const std::string inWord = std::to_string(4 | kDocWriterRunInWord);
-    EXPECT_EQ((std::vector<std::string>{"text A 12 0 24 " + inWord + " Arial", "text B " + second + " 0 24 5 Arial"}),
+    EXPECT_EQ((std::vector<std::string>{"text A 12 0 24 " + FirstZone(4 | kDocWriterRunInWord) + " Arial",
+                                        "text B " + second + " 0 24 " + FirstZone(5) + " Arial"}),
               texts)
         << narrowZone;
   }
@@ -361,3 +364,32 @@ TEST_F(OcrBridgeTest, TextOnAPictureIsPaintedOver) {
 }
 
 }  // namespace
+
+TEST_F(OcrBridgeTest, OverlappingZonesShareABlockAndZonesApartDoNot) {
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, &row_);
+  TestPage page(3, 0, 2, 1);
+  page.record.pBitmap = &image_;
+  // Zone 1 is a line cut off zone 0's paragraph (inside its rectangle);
+  // zone 2 is the next column.
+  page.zones[0].Zone.Bounds = {0, 0, 400, 300};
+  page.zones[1].Zone.Bounds = {200, 100, 420, 140};
+  page.zones[2].Zone.Bounds = {500, 0, 900, 300};
+  for (int z = 0; z < 3; ++z)
+    for (int c = 0; c < 2; ++c) {
+      OcrCharacterRecord& ch = page.chars[z][c];
+      ch.FontIndex = 0;
+      ch.Code = 'K' + 2 * z + c;
+      const int32_t left = page.zones[z].Zone.Bounds.left + 10 * c, top = page.zones[z].Zone.Bounds.top + 5;
+      ch.Bounds = {left, top, left + 8, top + 15};
+    }
+  EXPECT_EQ(VK_SUCCESS,
+            V_DocWriterFromOcrPage(page.Record(), nullptr, nullptr, out_.c_str(), DOCUMENTFORMAT_TEXT, nullptr, nullptr));
+  DocWriter_SetWriterRow(DOCUMENTFORMAT_TEXT, nullptr);
+  std::vector<int32_t> blocks;
+  for (const std::string& call : calls_)
+    if (call.rfind("text ", 0) == 0) {
+      const size_t end = call.rfind(' '), start = call.rfind(' ', end - 1);
+      blocks.push_back(TxtOrg_BlockOfFlags(std::stoi(call.substr(start + 1, end - start - 1))));
+    }
+  EXPECT_EQ((std::vector<int32_t>{1, 1, 3}), blocks);
+}

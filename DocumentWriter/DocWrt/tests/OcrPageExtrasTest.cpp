@@ -15,8 +15,13 @@
 #include "WriterContext.h"
 #include "vkkrn.h"
 #include "vksvg.h"
+#include "TxtOrg.h"
 
 namespace {
+
+// Run flags of the page's first zone: its low bits and its reading-order block.
+std::string FirstZone(int low) { return std::to_string(low | TxtOrg_BlockFlags(0)); }
+
 
 std::vector<std::string>* g_calls = nullptr;
 
@@ -143,9 +148,9 @@ TEST_F(OcrPageExtrasTest, HandwritingZonesAreWrittenThroughTheOrganiser) {
   std::string height = texts[0].substr(texts[0].find("Arial ") + 6);
   height = height.substr(0, height.find(' '));
   // AB's run ends inside the word ABC (kDocWriterRunInWord).
-  EXPECT_EQ("text AB Arial " + height + " " + std::to_string(4 | kDocWriterRunInWord), texts[0]);
-  EXPECT_EQ("text C Arial " + height + " 4", texts[1]);
-  EXPECT_EQ("text DEF Arial " + height + " 21", texts[2]);  // 4 | 1 | 0x10
+  EXPECT_EQ("text AB Arial " + height + " " + FirstZone(4 | kDocWriterRunInWord), texts[0]);
+  EXPECT_EQ("text C Arial " + height + " " + FirstZone(4), texts[1]);
+  EXPECT_EQ("text DEF Arial " + height + " " + FirstZone(21), texts[2]);  // 4 | 1 | 0x10
 }
 
 TEST_F(OcrPageExtrasTest, SvgOutputOfARecognisedPage) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -171,4 +172,62 @@ TEST_F(TxtOrgTest, ManyItemsKeepTheirOrderAndTexts) {
   ASSERT_EQ(100u, org_.Count);
   EXPECT_EQ(L"0", TextOf(org_, 0));
   EXPECT_EQ(L"99", TextOf(org_, 99));
+}
+
+namespace {
+
+// Two columns side by side: each line of the left column has a line of the
+// right one at the same height; the run flags name the block of each.
+void AddColumns(TxtOrg& org, bool blocks) {
+  const wchar_t* left[] = {L"alpha", L"beta", L"gamma"};
+  const wchar_t* right[] = {L"delta", L"epsilon", L"zeta"};
+  for (int column = 0; column < 2; ++column) {
+    if (blocks) org.SetBlockFromFlags(4 | TxtOrg_BlockFlags(static_cast<uint32_t>(column)));
+    for (int line = 0; line < 3; ++line) {
+      TxtOrgItem item = Piece(column ? right[line] : left[line], column ? 300 : 10, 100 + 30 * line, 40, 2);
+      ASSERT_EQ(1, org.AddItem(&item, 0));
+    }
+  }
+}
+
+}  // namespace
+
+TEST_F(TxtOrgTest, LinesOfTwoBlocksAreNeverJoined) {
+  struct Case {
+    bool blocks;
+    std::vector<std::wstring> order;
+  } cases[] = {
+      // Without blocks the page is rebuilt line by line across the gutter.
+      {false, {L"alpha", L"delta", L"beta", L"epsilon", L"gamma", L"zeta"}},
+      // With them every block keeps its own lines, in block order.
+      {true, {L"alpha", L"beta", L"gamma", L"delta", L"epsilon", L"zeta"}},
+  };
+  for (const Case& c : cases) {
+    TxtOrg org;
+    org.Init(72, 72, 613);
+    AddColumns(org, c.blocks);
+    ASSERT_EQ(1, org.Organize());
+    ASSERT_EQ(1, org.MarkLineEnds());
+    std::vector<std::wstring> got;
+    for (uint32_t i = 0; i < org.Count; ++i) got.push_back(TextOf(org, i));
+    EXPECT_EQ(c.order, got) << c.blocks;
+    // The last line of the left block ends a line before the right block starts.
+    if (c.blocks) EXPECT_EQ(1, org.Items[2].bEndsLine);
+    org.Free(1);
+    EXPECT_EQ(0, org.nBlock);
+  }
+}
+
+TEST(TxtOrgBlocks, FlagsCarryTheBlockAndKeepTheirLowBits) {
+  struct Case {
+    uint32_t zone;
+    int32_t block;
+  } cases[] = {{0, 1}, {6, 7}, {0x7FFD, 0x7FFE}, {0x7FFE, 0x7FFF}, {0xFFFFFFFFu, 0x7FFF}};
+  for (const Case& c : cases) {
+    const int flags = 0x1F | TxtOrg_BlockFlags(c.zone);
+    EXPECT_EQ(c.block, TxtOrg_BlockOfFlags(flags)) << c.zone;
+    EXPECT_EQ(0x1F, flags & 0xFFFF) << c.zone;
+    EXPECT_GE(flags, 0) << c.zone;  // stays a non-negative int
+  }
+  EXPECT_EQ(0, TxtOrg_BlockOfFlags(0x1F));
 }

@@ -171,9 +171,26 @@ TEST(OcrZoneCollection, ReadingOrder) {
        0,
        {2, 1, 0}},
       {"touching edges part at once", {{0, 100, 100, 200}, {0, 0, 100, 100}}, 0, {1, 0}},
-      // Side by side, overlapping vertically, no band of their own: the
-      // vertical centres decide, not the columns.
-      {"overlapping side by side", {{0, 150, 400, 500}, {500, 100, 900, 400}}, 0, {1, 0}},
+      // Side by side, overlapping vertically, no band of their own: still
+      // two columns, read left to right, whatever their vertical centres.
+      {"overlapping side by side", {{0, 150, 400, 500}, {500, 100, 900, 400}}, 0, {0, 1}},
+      {"two columns without a title",
+       {{600, 0, 1000, 300}, {0, 350, 400, 600}, {0, 0, 400, 300}, {600, 320, 1000, 600}},
+       0,
+       {2, 1, 0, 3}},
+      {"three columns, the middle one starting lower",
+       {{1400, 0, 1800, 500}, {700, 100, 1100, 400}, {0, 0, 400, 500}, {700, 450, 1100, 700}},
+       0,
+       {2, 1, 3, 0}},
+      // Paragraph gaps lined up across a wider gutter: columns, not bands.
+      {"paragraph gaps lined up",
+       {{500, 320, 900, 600}, {0, 0, 400, 300}, {500, 0, 900, 300}, {0, 320, 400, 600}},
+       0,
+       {1, 3, 2, 0}},
+      // Rows further apart than their fields: read row by row.
+      {"form rows", {{300, 200, 600, 250}, {0, 0, 280, 50}, {0, 200, 280, 250}, {300, 0, 600, 50}}, 0, {1, 3, 2, 0}},
+      // Overlapping on both axes: nothing to cut, shrunk apart vertically.
+      {"overlapping both ways", {{0, 100, 600, 500}, {400, 0, 900, 300}}, 0, {1, 0}},
       // The first of equals is shrunk first, so its copy comes out ahead of it.
       {"identical rectangles", {{0, 0, 100, 100}, {0, 0, 100, 100}}, 0, {1, 0}},
   };
@@ -260,5 +277,41 @@ TEST(OcrZoneCollection, EntriesAreCheckedAgainstThePage) {
     EXPECT_EQ(added.Bounds.top, c.out.top);
     EXPECT_EQ(added.Bounds.right, c.out.right);
     EXPECT_EQ(added.Bounds.bottom, c.out.bottom);
+  }
+}
+
+TEST(OcrZoneCollection, ZonesAreSortedIntoReadingOrderFromTheRightForRightToLeftText) {
+  struct Case {
+    const char* name;
+    int32_t direction;
+    std::vector<int32_t> lefts;  // of the zones after sorting
+  } cases[] = {
+      {"left to right", 0, {0, 0, 500, 500}},
+      {"right to left", 1, {500, 500, 0, 0}},
+      {"vertical", 2, {500, 500, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    OcrTestPage t;
+    // A title across both columns, then two columns of two zones each.
+    const OcrRect rects[] = {{500, 300, 900, 500}, {0, 100, 400, 300}, {0, 0, 900, 80}, {500, 100, 900, 280},
+                             {0, 320, 400, 500}};
+    for (const OcrRect& r : rects) {
+      OcrZoneRecord zone = MakeZone(r.left, r.top, r.right, r.bottom);
+      zone.TextDirection = c.direction;
+      ASSERT_EQ(V_OcrPage_AddZoneA(t.page, &zone), 1);
+    }
+    vkocr::OcrZoneCollection* zones = t.page->Zones();
+    ASSERT_EQ(zones->SortIntoReadingOrder(), 1);
+    ASSERT_EQ(zones->Size(), 5u);
+    EXPECT_EQ(zones->Entry(0)->zone.Bounds.top, 0) << c.name;  // the title first
+    std::vector<int32_t> lefts;
+    for (int32_t i = 1; i < 5; ++i) {
+      EXPECT_EQ(zones->Entry(i)->zone.Id, i) << c.name;  // renumbered
+      lefts.push_back(zones->Entry(i)->zone.Bounds.left);
+    }
+    EXPECT_EQ(lefts, c.lefts) << c.name;
+    // Within a column, top to bottom.
+    EXPECT_LT(zones->Entry(1)->zone.Bounds.top, zones->Entry(2)->zone.Bounds.top) << c.name;
+    EXPECT_LT(zones->Entry(3)->zone.Bounds.top, zones->Entry(4)->zone.Bounds.top) << c.name;
   }
 }

@@ -57,6 +57,25 @@ TEST(PagePreparation, DownSamplingFactor) {
         << c.width << "x" << c.height;
 }
 
+TEST(PagePreparation, PicturesWithoutAResolutionAreReadAsScans) {
+  struct Case {
+    int32_t width, height, x, y, expected;
+  } cases[] = {
+      {2550, 3300, 96, 96, 300},  // letter at 300 dpi, stored without a resolution
+      {3300, 2550, 96, 96, 300},  // the same page turned
+      {2480, 3508, 96, 96, 300},  // A4
+      {1700, 2200, 96, 96, 200},  {1275, 1650, 96, 96, 150}, {2550, 4200, 96, 96, 300},  // legal
+      {2550, 3300, 300, 300, 300}, {2550, 3300, 72, 72, 72},  // a stored resolution is kept
+      {2550, 3300, 96, 150, 96},   // so is one that differs across the axes
+      {800, 600, 96, 96, 96},      // a screen picture
+      {2550, 2550, 96, 96, 96},    // no paper is square
+      {0, 3300, 96, 96, 96},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OcrPage_ScanResolution(c.width, c.height, c.x, c.y), c.expected)
+        << c.width << "x" << c.height << " at " << c.x << "," << c.y;
+}
+
 TEST(PagePreparation, CoarsePagesAreEnlargedBeforeBinarisation) {
   struct Case {
     int32_t dpi;

@@ -440,3 +440,89 @@ TEST(Refusals, BadArgumentsLeaveTheBitmapUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// The in-place document method reduced to black and white, as a 0/1 ink
+// matrix (storage rows), for comparison with the one-pass form.
+cv::Mat InPlaceInk(const BITMAPHANDLE& source) {
+  BITMAPHANDLE copy{};
+  EXPECT_EQ(V_CopyBitmap(&copy, &source, sizeof(copy), 0), 1);
+  EXPECT_EQ(V_AutoDocumentBinarization(&copy), 1);
+  cv::Mat ink(copy.Height, copy.Width, CV_8UC1);
+  for (int y = 0; y < copy.Height; ++y)
+    for (int x = 0; x < copy.Width; ++x) ink.at<uint8_t>(y, x) = (V_GetPixelColor(&copy, y, x) & 0xFFFFFF) == 0;
+  V_FreeBitmap(&copy);
+  return ink;
+}
+
+}  // namespace
+
+TEST(DocumentToBilevel, OnePassGivesTheInPlaceMethodsPixels) {
+  struct Case {
+    const char* name;
+    int w, h, bpp;
+    bool shaded;
+  } cases[] = {
+      {"grey, even paper", 640, 400, 8, false},  {"grey, shaded paper (local rule)", 640, 400, 8, true},
+      {"colour, even paper", 333, 211, 24, false}, {"colour with alpha, width not a whole byte", 101, 77, 32, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bmp source(DrawPage(c.w, c.h, c.shaded, 5), c.bpp);
+    source.b.XResolution = 200;
+    source.b.YResolution = 240;
+    const std::vector<uint8_t> before(source.b.Data, source.b.Data + source.b.DataSize);
+    BITMAPHANDLE out;
+    memset(&out, 0x5A, sizeof(out));  // treated as uninitialised
+    ASSERT_EQ(V_AutoDocumentBinarizeToBilevel(&source.b, &out), 1);
+    EXPECT_EQ(memcmp(before.data(), source.b.Data, before.size()), 0);  // the source is only read
+    ASSERT_EQ(out.BitsPerPixel, 1);
+    ASSERT_EQ(out.Width, c.w);
+    ASSERT_EQ(out.Height, c.h);
+    EXPECT_EQ(out.XResolution, 200);
+    EXPECT_EQ(out.YResolution, 240);
+    EXPECT_EQ(out.Palette[0].rgbRed + out.Palette[0].rgbGreen + out.Palette[0].rgbBlue, 0);  // black first
+    EXPECT_EQ(out.Palette[1].rgbRed + out.Palette[1].rgbGreen + out.Palette[1].rgbBlue, 3 * 255);
+    const cv::Mat want = InPlaceInk(source.b);
+    int64_t differ = 0, inked = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const bool ink = !((out.Data[int64_t(y) * out.BytesPerLine + x / 8] >> (7 - x % 8)) & 1);
+        differ += ink != (want.at<uint8_t>(y, x) != 0);
+        inked += ink;
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, int64_t(c.w) * c.h / 200);  // the page has text on it
+    V_FreeBitmap(&out);
+  }
+}
+
+TEST(DocumentToBilevel, OneBitSourcesAndRefusals) {
+  // A white-then-black 1-bit page comes out black-then-white with the same ink.
+  BITMAPHANDLE b{};
+  const VK_RGBQUAD wb[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+  ASSERT_EQ(V_CreateBitmap(&b, sizeof(b), VK_MEMORY_CONVENTIONAL, 61, 20, 1, VK_ORDER_BGR, wb, VK_VIEW_TOPLEFT,
+                           nullptr, 0),
+            1);
+  for (int y = 4; y < 12; ++y) b.Data[int64_t(y) * b.BytesPerLine + 1] = 0x3C;
+  BITMAPHANDLE out{};
+  ASSERT_EQ(V_AutoDocumentBinarizeToBilevel(&b, &out), 1);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 61; ++x) {
+      const bool ink = y >= 4 && y < 12 && x >= 10 && x < 14;
+      EXPECT_EQ(V_GetPixelColor(&out, y, x) & 0xFFFFFF, ink ? 0 : 0xFFFFFF) << x << "," << y;
+    }
+  V_FreeBitmap(&out);
+
+  BITMAPHANDLE zero = b, bare = b;
+  zero.Width = 0;
+  bare.Data = nullptr;
+  EXPECT_EQ(V_AutoDocumentBinarizeToBilevel(nullptr, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_AutoDocumentBinarizeToBilevel(&b, nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_AutoDocumentBinarizeToBilevel(&b, &b), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_AutoDocumentBinarizeToBilevel(&zero, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_AutoDocumentBinarizeToBilevel(&bare, &out), VK_ERR_NO_BITMAP_DATA);
+  EXPECT_EQ(out.Data, nullptr);  // cleared, nothing handed out
+  V_FreeBitmap(&b);
+}

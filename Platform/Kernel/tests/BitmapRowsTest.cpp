@@ -117,3 +117,39 @@ TEST(BitmapRows, PointToBitmapFollowsTheView) {
 }
 
 }  // namespace
+
+// Pixel reads of every depth agree with the row conversion that every
+// whole-row operation uses (V_GetBitmapColors is not per pixel): bytes of
+// a pattern read back through both.
+TEST(BitmapRows, PixelColourMatchesTheRowConversionAtEveryDepth) {
+  VK_RGBQUAD pal[256];  // no ramp: every entry its own colour
+  for (int i = 0; i < 256; ++i)
+    pal[i] = {static_cast<uint8_t>(i * 7 + 3), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 13), 0};
+  struct Case {
+    int bpp, order;
+  } cases[] = {{1, VK_ORDER_BGR}, {4, VK_ORDER_BGR}, {8, VK_ORDER_BGR}, {24, VK_ORDER_BGR},
+               {24, VK_ORDER_RGB}, {32, VK_ORDER_BGR}, {32, VK_ORDER_RGB}, {16, VK_ORDER_BGR}};
+  for (const Case& c : cases) {
+    TestBitmap b;
+    ASSERT_EQ(b.Create(13, 3, c.bpp, c.order, VK_VIEW_TOPLEFT, c.bpp <= 8 ? pal : nullptr), VK_SUCCESS);
+    const std::vector<uint8_t> bytes = PatternRows(13, 3, c.bpp, b->BytesPerLine, 7u + c.bpp);
+    std::memcpy(b->Data, bytes.data(), bytes.size());
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 13; ++x) {
+        uint32_t want;
+        const uint8_t* p = b.Row(y);
+        if (c.bpp <= 8) {
+          const int index = (p[x * c.bpp / 8] >> (8 - c.bpp - (x * c.bpp) % 8)) & ((1 << c.bpp) - 1);
+          want = Rgb(pal[index].rgbRed, pal[index].rgbGreen, pal[index].rgbBlue);
+        } else if (c.bpp == 16) {
+          const unsigned v = p[2 * x] | p[2 * x + 1] << 8;
+          auto five = [](unsigned f) { return static_cast<int>(f << 3 | f >> 2); };
+          want = Rgb(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
+        } else {
+          const uint8_t* q = p + x * (c.bpp / 8);
+          want = c.order == VK_ORDER_BGR ? Rgb(q[2], q[1], q[0]) : Rgb(q[0], q[1], q[2]);
+        }
+        EXPECT_EQ(b.At(x, y), want) << c.bpp << " bits, order " << c.order << " at " << x << "," << y;
+      }
+  }
+}

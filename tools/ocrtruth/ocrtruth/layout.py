@@ -17,6 +17,9 @@ DEFAULTS = {
     "margin_in": 0.5,
     "underline": 0.0,         # share of words underlined
     "specks": 0,
+    "justify": False,         # lines but a paragraph's last stretched to the column width
+    "title": False,           # a heading across all columns above them
+    "figure": False,          # a halftone figure at the top of the last column
 }
 
 
@@ -47,8 +50,14 @@ def _text_lines(page, words, path, px, x0, x1, y, y_end, tracking, para, col, rn
             words[i:i + 1] = [w[:k], w[k:]]
             continue
         under = {j for j in range(len(line)) if rng.random() < design["underline"]}
+        gap = None
+        if design.get("justify") and i < len(words) and len(line) > 1:
+            # Stretched as far as a typesetter would before hyphenating; a
+            # line that would need more stays ragged.
+            stretched = space + (x1 - x0 - width) / (len(line) - 1)
+            gap = stretched if stretched <= 3 * space else None
         lid = page.line_of_words(line, path, px, x0, baseline, tracking, para, col, under,
-                                 design["font"], design["size_pt"])
+                                 design["font"], design["size_pt"], gap)
         if first is None:
             first = lid
         y += lead
@@ -64,6 +73,26 @@ def _paragraph(page, words, path, px, x0, x1, y, y_end, tracking, col, rng, desi
         page.paragraphs.append({"id": pid, "column": col, "box": union([l["box"] for l in lines]),
                                 "lines": [l["id"] for l in lines]})
     return ny
+
+
+def _title(page, path, px, x0, x1, y, rng, design):
+    """A heading line of a few words, half as large again as the text, centred
+    across the text width; read first, as part of the first column. Returns
+    the y below it."""
+    big = int(round(px * 1.6))
+    from .render import CACHE
+    font = CACHE.font(path, big)
+    words = [w.strip(".?!,;:()\"") or "Title" for w in sources.sentence(rng, 0)[:6]]
+    while len(words) > 1 and font.getlength(" ".join(words)) > x1 - x0:
+        words.pop()
+    pid = len(page.paragraphs)
+    left = x0 + (x1 - x0 - font.getlength(" ".join(words))) / 2
+    lid = page.line_of_words(words, path, big, left, y + big * 0.8, 0.0, pid, 0, frozenset(),
+                             design["font"], design["size_pt"] * 1.6)
+    if lid is not None:
+        line = page.lines[-1]
+        page.paragraphs.append({"id": pid, "column": 0, "box": line["box"], "lines": [line["id"]]})
+    return y + big * 1.25
 
 
 def _leader(page, path, px, x0, x1, y, col, rng, design):
@@ -269,14 +298,23 @@ def compose(design_in, seed):
         gutter = float(design["gutter_in"]) * dpi
         colw = (w - 2 * m - (ncol - 1) * gutter) / ncol
         extras = []
+        top = m
+        if design.get("title"):
+            top = _title(page, path, px, m, w - m, m, rng, design) + px
         if design["kind"] == "mixed":
             extras = ["rule", "leader", "table", "picture", "leader"]
             rng.shuffle(extras)
         for c in range(ncol):
             x0 = m + c * (colw + gutter)
             x1 = x0 + colw
-            y, y_end = m, h - m
+            y, y_end = top, h - m
             n0 = len(page.lines)
+            if c == 0 and design.get("title"):
+                n0 = 0  # the title heads the first column's box
+            if c == ncol - 1 and design.get("figure"):
+                fh = colw * 0.45
+                page.halftone(x0, y, x0 + colw * 0.8, y + fh, rng)
+                y += fh + px
             while y is not None and y < y_end - px * 1.5:
                 if extras and rng.random() < 0.5:
                     e = extras.pop()

@@ -133,6 +133,21 @@ def result_text(result):
     return "\n".join(l.get("text", "") for l in result.get("lines", []))
 
 
+def gutter_joins(truth, text):
+    """Result lines holding words of two columns: a word whose text the truth
+    has in one column only names that column; a line naming two is joined
+    across a gutter. Returns the number of such lines."""
+    column_of_line = {l["id"]: l["column"] for l in truth["lines"]}
+    columns = {}
+    for w in truth["words"]:
+        columns.setdefault(w["text"], set()).add(column_of_line.get(w["line"], 0))
+    joins = 0
+    for line in text.splitlines():
+        named = {next(iter(columns[t])) for t in line.split() if len(columns.get(t, ())) == 1}
+        joins += len(named) > 1
+    return joins
+
+
 def score_page(truth, result):
     """Scores of one page; result is plain text or a dict with lines and blocks."""
     ref = truth["text"]
@@ -143,6 +158,8 @@ def score_page(truth, result):
            "word_errors": levenshtein(ref.split(), hyp.split()) if ref.split() else len(hyp.split())}
     out["cer"] = cer(ref, hyp)
     out["wer"] = wer(ref, hyp)
+    if len(truth.get("columns", [])) > 1:
+        out["gutter_joins"] = gutter_joins(truth, hyp)
     if isinstance(result, dict) and result.get("lines") is not None:
         tl = truth["lines"]
         rl = [l for l in result["lines"] if l.get("box")]

@@ -72,6 +72,23 @@ class ScorerTest(unittest.TestCase):
             b = "".join(rng.choice("abcd") for _ in range(rng.randint(0, 25)))
             self.assertEqual(score.levenshtein(a, b), naive_levenshtein(a, b), (a, b))
 
+    def test_gutter_joins_count_lines_holding_two_columns(self):
+        truth = {"columns": [{"id": 0}, {"id": 1}],
+                 "lines": [{"id": 0, "column": 0}, {"id": 1, "column": 1}, {"id": 2, "column": 0}],
+                 "words": [{"text": "alpha", "line": 0}, {"text": "the", "line": 0}, {"text": "beta", "line": 1},
+                           {"text": "the", "line": 1}, {"text": "gamma", "line": 2}]}
+        cases = [("alpha the\nbeta the\ngamma", 0),   # in order
+                 ("alpha the beta the\ngamma", 1),      # first lines of both columns joined
+                 ("alpha beta\ngamma beta", 2),
+                 ("the the\nunknown words", 0)]         # words of both columns name neither
+        for text, joins in cases:
+            with self.subTest(text=text):
+                self.assertEqual(score.gutter_joins(truth, text), joins)
+        truth.update(text="alpha the\nbeta the\ngamma")
+        self.assertEqual(score.score_page(truth, "alpha the beta the gamma")["gutter_joins"], 1)
+        del truth["columns"][1]
+        self.assertNotIn("gutter_joins", score.score_page(truth, "alpha"))
+
     def test_line_recall_needs_overlap_and_order(self):
         truth = [[0, 0, 100, 20], [0, 30, 100, 50], [0, 60, 100, 80]]
         cases = [
@@ -154,6 +171,42 @@ class TruthTest(unittest.TestCase):
             left, right = t["columns"][0]["box"], t["columns"][1]["box"]
             self.assertGreaterEqual(right[0] - left[2], gutter * 150 - 1)
             self.assertLess(right[0] - left[2], gutter * 150 + 0.25 * 150)
+
+    def test_titles_figures_and_justified_columns(self):
+        design = {"kind": "prose", "columns": 3, "gutter_in": 0.15, "page_in": [8.5, 5.5], "dpi": 150,
+                  "title": True, "figure": True, "justify": True}
+        page, t = layout.compose(design, 9)
+        # The title comes first, above every column, half as large again.
+        title = t["lines"][0]
+        self.assertEqual(t["paragraphs"][0]["lines"], [title["id"]])
+        self.assertTrue(all(title["box"][3] <= c["box"][1] for c in t["columns"][1:]))
+        self.assertAlmostEqual(title["size_pt"], design.get("size_pt", 11.0) * 1.6)
+        self.assertEqual(len(t["columns"]), 3)
+        # The figure heads the last column, and no text lies on it.
+        self.assertEqual(len(t["pictures"]), 1)
+        fig = t["pictures"][0]["box"]
+        last = t["columns"][2]["box"]
+        self.assertTrue(last[0] <= fig[0] < fig[2] <= last[2])
+        for l in t["lines"]:
+            b = l["box"]
+            self.assertFalse(b[0] < fig[2] and fig[0] < b[2] and b[1] < fig[3] and fig[1] < b[3])
+        # Justified lines (not a paragraph's last, not one needing gaps of
+        # over three spaces) end at the column's right edge; ragged ones seldom.
+        def flush(justify):
+            d = {"kind": "prose", "columns": 2, "page_in": [8.5, 5.5], "dpi": 300, "justify": justify}
+            _, j = layout.compose(d, 9)
+            edge = {c["id"]: c["box"][2] for c in j["columns"]}
+            inner = [j["lines"][lid] for p in j["paragraphs"] for lid in p["lines"][:-1]]
+            return sum(edge[l["column"]] - l["box"][2] <= 3 for l in inner), len(inner)
+        flushed, lines = flush(True)
+        self.assertGreater(flushed, lines // 2)
+        self.assertLess(flush(False)[0], lines // 3)
+        # Without the keys the pages are drawn as before.
+        _, plain = layout.compose({"kind": "prose", "columns": 2, "page_in": [4, 3], "dpi": 150}, 5)
+        _, again = layout.compose({"kind": "prose", "columns": 2, "page_in": [4, 3], "dpi": 150,
+                                   "title": False, "figure": False, "justify": False}, 5)
+        self.assertEqual([l["box"] for l in plain["lines"]], [l["box"] for l in again["lines"]])
+        self.assertEqual([w["text"] for w in plain["words"]], [w["text"] for w in again["words"]])
 
     def test_words_lines_and_baselines_agree(self):
         for n, t in self.truths.items():

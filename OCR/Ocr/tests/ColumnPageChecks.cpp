@@ -1,0 +1,187 @@
+// Pages of two and three columns (gutters of 0.15 to 0.5 inch, ragged and
+// justified lines, a title across the columns, a figure, 150 to 300 dpi,
+// skewed by 2 degrees) recognised through the page API and saved as text,
+// DOCX and PDF: no saved line holds words of two columns, and the columns'
+// CER stays near that of one-column pages of the same face and size.
+// The pages are drawn by the test-page tool, which also scores them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "OcrTestEngine.h"
+#include "OcrTestPage.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkocr.h"
+
+namespace {
+
+struct ColumnPage {
+  const char* name;
+  const char* design;
+  int32_t dpi;
+  int seed;
+  bool allFormats;  // also saved as DOCX and PDF
+};
+
+// Half-letter pages keep the test quick; each multi-column page has a
+// one-column page of the same face, size and resolution beside it.
+#define VK_PAGE "\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"page_in\":[8.5,5.5]"
+const ColumnPage kColumnPages[] = {
+    {"two columns, title and figure", "{" VK_PAGE ",\"dpi\":300,\"columns\":2,\"gutter_in\":0.3,\"title\":true,\"figure\":true}",
+     300, 34, true},
+    {"three justified columns, narrow gutter", "{" VK_PAGE ",\"dpi\":300,\"columns\":3,\"gutter_in\":0.15,\"justify\":true,\"title\":true}",
+     300, 32, false},
+    {"two columns skewed 2 degrees", "{" VK_PAGE ",\"dpi\":200,\"columns\":2,\"gutter_in\":0.3,\"skew_deg\":2}", 200, 31, false},
+    {"two justified columns, wide gutter, figure", "{" VK_PAGE ",\"dpi\":150,\"columns\":2,\"gutter_in\":0.5,\"justify\":true,\"figure\":true}",
+     150, 33, false},
+};
+const ColumnPage kOneColumnPages[] = {
+    {"one column 300 dpi", "{" VK_PAGE ",\"dpi\":300}", 300, 35, false},
+    {"one column 200 dpi skewed", "{" VK_PAGE ",\"dpi\":200,\"skew_deg\":2}", 200, 38, false},
+    {"one column 150 dpi", "{" VK_PAGE ",\"dpi\":150}", 150, 37, false},
+};
+#undef VK_PAGE
+
+std::string Tool() { return std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocrtruth/truth.py"; }
+
+// The page drawn by the tool into base.png and base.json, loaded as stored
+// at the page's resolution; false with the reason in *log.
+bool DrawPage(const ColumnPage& p, const std::string& base, BITMAPHANDLE* bitmap, std::string* log) {
+  int code = 0;
+  *log = RunCommand("/usr/bin/python3 " + Tool() + " page --seed " + std::to_string(p.seed) + " --out " + base +
+                        " --design '" + p.design + "'",
+                    &code);
+  memset(bitmap, 0, sizeof(*bitmap));
+  if (code != 0 || V_LoadBitmapA((base + ".png").c_str(), bitmap, sizeof(*bitmap), 0, VK_ORDER_BGR, nullptr,
+                                 nullptr) != 1)
+    return false;
+  bitmap->XResolution = bitmap->YResolution = p.dpi;
+  return true;
+}
+
+// A number of the scorer's JSON: "key": value.
+double Figure(const std::string& json, const std::string& key) {
+  const size_t at = json.find("\"" + key + "\"");
+  if (at == std::string::npos) return -1;
+  return atof(json.c_str() + json.find(':', at) + 1);
+}
+
+struct Scored {
+  double chars = 0, errors = 0, joins = 0;
+};
+
+class ColumnPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/columnpages-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    folder_ = pattern;
+    ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_.engine, &manager_), 1);
+  }
+  void TearDown() override {
+    int code = 0;
+    // COLUMN_PAGES_KEEP=1 keeps the pages and what was saved for a look.
+    if (!getenv("COLUMN_PAGES_KEEP")) RunCommand("rm -rf " + folder_, &code);
+    else printf("pages kept in %s\n", folder_.c_str());
+  }
+
+  // Draws, recognises and saves one page; the base path of its files.
+  std::string Read(const ColumnPage& p) {
+    const std::string base = folder_ + "/page-" + std::to_string(p.seed);
+    BITMAPHANDLE bitmap;
+    std::string log;
+    EXPECT_TRUE(DrawPage(p, base, &bitmap, &log)) << log;
+    VKOCRPAGE page = nullptr;
+    EXPECT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, &bitmap, 1, nullptr, nullptr), 1);  // the page takes it
+    if (!page) return base;
+    EXPECT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+    VKOCRDOCUMENT document = nullptr;
+    EXPECT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 1, nullptr), 1);
+    const int32_t added = V_OcrDocument_AddPage(document, page);
+    if (added != 1) V_OcrPage_Destroy(page);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(V_OcrDocument_SaveA(document, (base + ".txt").c_str(), 5, nullptr, nullptr), 1);
+    if (p.allFormats) {
+      EXPECT_EQ(V_OcrDocument_SaveA(document, (base + ".docx").c_str(), 8, nullptr, nullptr), 1);
+      EXPECT_EQ(V_OcrDocument_SaveA(document, (base + ".pdf").c_str(), 1, nullptr, nullptr), 1);
+    }
+    V_OcrDocument_Destroy(document);
+    return base;
+  }
+
+  // The scorer's figures for a text of the page.
+  Scored Score(const std::string& base, const std::string& text) {
+    int code = 0;
+    const std::string json =
+        RunCommand("/usr/bin/python3 " + Tool() + " score " + base + ".json " + text, &code);
+    EXPECT_EQ(code, 0) << json;
+    Scored s;
+    s.chars = Figure(json, "chars");
+    s.errors = Figure(json, "char_errors");
+    s.joins = Figure(json, "gutter_joins");
+    printf("%s: CER %.2f%%, %g lines joined across a gutter\n", text.c_str(), 100 * s.errors / s.chars,
+           s.joins < 0 ? 0 : s.joins);
+    return s;
+  }
+
+  // Plain text of a saved DOCX (python-docx) or PDF (pdftotext, in the
+  // order the text was written, so the reading order is ours).
+  std::string TextOf(const std::string& base, const std::string& format) {
+    const std::string out = base + "." + format + ".txt";
+    int code = 0;
+    std::string log;
+    if (format == "docx")
+      log = RunCommand("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                       "open(sys.argv[2],'w').write(chr(10).join(p.text for p in d.paragraphs))\" " +
+                           base + ".docx " + out,
+                       &code);
+    else
+      log = RunCommand("pdftotext -raw -enc UTF-8 " + base + ".pdf " + out, &code);
+    EXPECT_EQ(code, 0) << log;
+    return out;
+  }
+
+  OcrTestEngine engine_;
+  VKOCRDOCUMENTMANAGER manager_ = nullptr;
+  std::string folder_;
+};
+
+TEST_F(ColumnPages, ColumnsAreReadInOrderAndNeverJoined) {
+  Scored columns, single;
+  for (const ColumnPage& p : kColumnPages) {
+    SCOPED_TRACE(p.name);
+    const std::string base = Read(p);
+    const Scored s = Score(base, base + ".txt");
+    EXPECT_EQ(s.joins, 0) << p.name;
+    // One page reads well on its own too (the reading order gone wrong
+    // costs tens of percent).
+    EXPECT_LT(s.errors / s.chars, 0.03) << p.name;
+    columns.chars += s.chars;
+    columns.errors += s.errors;
+    if (!p.allFormats) continue;
+    for (const char* format : {"docx", "pdf"}) {
+      const Scored f = Score(base, TextOf(base, format));
+      EXPECT_EQ(f.joins, 0) << format;
+      EXPECT_LT(f.errors / f.chars, 0.03) << format;
+    }
+  }
+  for (const ColumnPage& p : kOneColumnPages) {
+    SCOPED_TRACE(p.name);
+    const std::string base = Read(p);
+    const Scored s = Score(base, base + ".txt");
+    single.chars += s.chars;
+    single.errors += s.errors;
+  }
+  ASSERT_GT(columns.chars, 0);
+  ASSERT_GT(single.chars, 0);
+  // Pooled over the pages: within half a point of the one-column pages.
+  EXPECT_LE(columns.errors / columns.chars, single.errors / single.chars + 0.005)
+      << "columns " << columns.errors / columns.chars << ", one column " << single.errors / single.chars;
+}
+
+}  // namespace

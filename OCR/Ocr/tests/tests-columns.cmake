@@ -1,0 +1,2 @@
+list(APPEND VK_OCR_EXTRA_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ColumnPageChecks.cpp)

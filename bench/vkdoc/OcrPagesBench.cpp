@@ -1,0 +1,152 @@
+// Whole pages through `vkdoc ocr PAGE -o OUT.txt` beside ocrad on the same
+// pages, both on the same 4 cores: letter pages of prose drawn by the
+// test-page tool (grey and 1-bit at 300 dpi, grey at 200 dpi, stored
+// without a resolution, as the tool writes them; one and two columns).
+// Goals, as ratios to ocrad's best wall time of the same page: grey 300 dpi
+// at most 3, 1-bit at most 2, grey 200 dpi at most 3; our peak memory on a
+// grey page at most 90 MB. The CER of both is printed beside. Exits 1 when
+// a goal is missed. VK_BENCH_VKDOC runs another build's vkdoc instead.
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BinaryFolder.h"
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr int kCores = 4;
+
+struct Page {
+  const char* name;
+  const char* design;
+  bool grey;
+  double timeGoal;  // ratio to ocrad
+  bool memoryGoal;
+};
+
+const Page kPages[] = {
+    {"grey 300 dpi", "{\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"dpi\":300}", true, 3.0, true},
+    {"grey 300 dpi, two columns",
+     "{\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"dpi\":300,\"columns\":2}", true, 3.0, true},
+    {"1-bit 300 dpi", "{\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"dpi\":300}", false, 2.0, false},
+    {"grey 200 dpi", "{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":200}", true, 3.0, true},
+};
+
+// The first kCores processors this process may use.
+cpu_set_t FourCores() {
+  cpu_set_t allowed, chosen;
+  CPU_ZERO(&chosen);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return chosen;
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < kCores; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &chosen);
+      ++taken;
+    }
+  return chosen;
+}
+
+struct Run {
+  double seconds = -1;
+  long peakKib = 0;
+};
+
+// One run of argv on the chosen cores: wall time and the child's peak RSS.
+Run RunOnce(const std::vector<std::string>& argv) {
+  Run run;
+  const cpu_set_t cores = FourCores();
+  std::fflush(stdout);  // the child must not print what this process holds
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child < 0) return run;
+  if (child == 0) {
+    sched_setaffinity(0, sizeof cores, &cores);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKib = usage.ru_maxrss;
+  return run;
+}
+
+Run Best(const std::vector<std::string>& argv) {
+  Run best;
+  for (int i = 0; i < kRuns; ++i) {
+    const Run r = RunOnce(argv);
+    if (r.seconds < 0) return r;
+    if (best.seconds < 0 || r.seconds < best.seconds) best.seconds = r.seconds;
+    best.peakKib = std::max(best.peakKib, r.peakKib);
+  }
+  return best;
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+double Cer(const std::string& tool, const std::string& truth, const std::string& text) {
+  const std::string json = Capture("/usr/bin/python3 " + tool + " score " + truth + " " + text + " 2>/dev/null");
+  const size_t at = json.find("\"cer\"");
+  return at == std::string::npos ? -1 : std::atof(json.c_str() + json.find(':', at) + 1);
+}
+
+}  // namespace
+
+int main() {
+  char folder[] = "/tmp/bench-vkdoc-ocr-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string dir = folder, bin = BinaryFolder();
+  const std::string tool = VK_OCRTRUTH_TOOL;
+  // VK_BENCH_VKDOC names another build's vkdoc, for a figure before a change.
+  const std::string vkdoc = getenv("VK_BENCH_VKDOC") ? getenv("VK_BENCH_VKDOC") : bin + "/vkdoc";
+  std::printf("whole pages: vkdoc ocr beside ocrad 0.28 (-l), both on %d cores, best of %d runs\n", kCores, kRuns);
+  bool met = true;
+  int n = 0;
+  for (const Page& p : kPages) {
+    const std::string base = dir + "/page-" + std::to_string(n++);
+    const std::string make = "/usr/bin/python3 " + tool + " page --seed 80" + std::to_string(n) + " --out " + base +
+                             (p.grey ? " --grey" : "") + " --design '" + p.design + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+      std::fprintf(stderr, "cannot draw %s (is tools/ocrtruth there?)\n", p.name);
+      return 1;
+    }
+    const Run ours = Best({vkdoc, "ocr", base + ".png", "-o", base + ".ours.txt"});
+    const Run anchor = Best({"ocrad", "-f", "-l", "-F", "utf8", "-o", base + ".ocrad.txt", base + ".png"});
+    if (ours.seconds < 0 || anchor.seconds <= 0) {
+      std::fprintf(stderr, "%s: a run failed (is ocrad installed?)\n", p.name);
+      return 1;
+    }
+    const double ratio = ours.seconds / anchor.seconds, megabytes = ours.peakKib / 1024.0;
+    const bool timeOk = ratio <= p.timeGoal, memoryOk = !p.memoryGoal || megabytes <= 90.0;
+    std::printf("%-26s ours %.3f s %5.1f MB CER %5.2f%%   ocrad %.3f s CER %5.2f%%   time ratio %.2f (goal <= %.0f)%s%s\n",
+                p.name, ours.seconds, megabytes, 100 * Cer(tool, base + ".json", base + ".ours.txt"), anchor.seconds,
+                100 * Cer(tool, base + ".json", base + ".ocrad.txt"), ratio, p.timeGoal,
+                p.memoryGoal ? (memoryOk ? ", memory ok (<= 90 MB)" : ", MEMORY ABOVE 90 MB") : "",
+                timeOk ? "" : ", TIME MISSED");
+    met = met && timeOk && memoryOk;
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+  std::printf("%s\n", met ? "goals met" : "goal missed");
+  return met ? 0 : 1;
+}
