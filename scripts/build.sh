@@ -19,7 +19,9 @@ if [ -f "$dir/CMakeCache.txt" ]; then
 fi
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=Release -DVK_BENCH=ON) ;;
-  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
+  # Line tables only (-g1): enough for the sanitizers' stack traces, and a
+  # fraction of full debug information to write and link.
+  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1") ;;
   fuzz)    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown build kind $kind" >&2; exit 2 ;;
 esac
