@@ -4,26 +4,26 @@ JOBS ?= $(shell nproc)
 .PHONY: deps demo test test-release bench fuzz release clean
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/phase.sh deps bash scripts/install-deps.sh
 
 release: deps
-	@bash scripts/build.sh release
+	@bash scripts/phase.sh "release build" bash scripts/build.sh release
 
 demo: release
 	@bash scripts/demo.sh build/release
 
 test: deps
-	@bash scripts/build.sh asan
+	@bash scripts/phase.sh "asan build" bash scripts/build.sh asan
 	cd build/asan && \
 	ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	ctest --output-on-failure -j $(JOBS) --timeout 900
+	bash ../../scripts/phase.sh "asan tests" ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The same suite over the optimised tree that `make demo` builds: faults that
 # only optimisation or an as-needed link shows (sibling calls, dropped weak
 # references) fail here and pass under the sanitizers. CI runs both.
 test-release: release
-	cd build/release && ctest --output-on-failure -j $(JOBS) --timeout 900
+	cd build/release && bash ../../scripts/phase.sh "release tests" ctest --output-on-failure -j $(JOBS) --timeout 900
 
 bench: release
 	@bash scripts/bench.sh build/release

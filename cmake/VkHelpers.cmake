@@ -69,6 +69,14 @@ function(vk_add_test name)
   target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_link_libraries(${exe} PRIVATE ${name})
+  # The libraries under test keep the tree's optimisation; the test code's own
+  # -O3 would triple its compile time for nothing the tests prove.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  # Folders of many test files parse GoogleTest once.
+  list(LENGTH own count)
+  if(count GREATER_EQUAL 8)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  endif()
   set(env "VK_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};VK_LIB_DIR=${CMAKE_BINARY_DIR}/lib;VK_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${A_ENV}")
   if(A_PER_FILE)
     foreach(abs IN LISTS files)

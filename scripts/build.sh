@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 # Paths relative to the checkout, so clones in other folders (CI's) share
 # ccache entries with this one.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Test folders compile GoogleTest into a precompiled header; ccache caches
+# those compiles only with these allowances.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 kind=${1:-release}
 gen=()
 command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
