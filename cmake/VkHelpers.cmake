@@ -69,9 +69,11 @@ function(vk_add_test name)
   target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_link_libraries(${exe} PRIVATE ${name})
-  # The libraries under test keep the tree's optimisation; the test code's own
-  # -O3 would triple its compile time for nothing the tests prove.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  # The libraries under test keep their tree's optimisation; optimising the
+  # test code itself would take most of the build's time (three times as
+  # long as -O0 under the sanitizers, four times at -O3) for nothing the
+  # tests prove.
+  target_compile_options(${name} PRIVATE -O0)
   # Folders of many test files parse GoogleTest once.
   list(LENGTH own count)
   if(count GREATER_EQUAL 8)
