@@ -18,6 +18,10 @@ total=$(( $(date +%s) - start ))
 tail -n 30 "$work/run.log"
 echo
 echo "cold .ci/run on cores $cores (commit $(git -C "$src" rev-parse --short HEAD)):"
-awk -F'\t' '{ printf "  %-14s %5d s%s\n", $1, $2, ($3 == 0 ? "" : "  (failed)") }' "$VK_PHASE_LOG"
-printf '  %-14s %5d s (%d min)\n' total "$total" $(( (total + 59) / 60 ))
+# Wall time shows what the run took; CPU time over two cores what it takes
+# on two cores nobody else uses.
+awk -F'\t' -v n="$(echo "$cores" | tr ',' '\n' | wc -l)" '
+  { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d%s\n", $1, $2, $3, $3 / n, n, ($4 == 0 ? "" : "  (failed)"); w += $2; c += $3 }
+  END { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d (%d min)\n", "total", w, c, c / n, n, (c / n + 59) / 60 }' "$VK_PHASE_LOG"
+printf '  whole run    %6d s wall\n' "$total"
 exit $status
