@@ -4,32 +4,32 @@ JOBS ?= $(shell nproc)
 .PHONY: deps demo test test-release test-tsan bench fuzz release clean
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/phase.sh deps bash scripts/install-deps.sh
 
 release: deps
-	@bash scripts/build.sh release
+	@bash scripts/phase.sh "release build" bash scripts/build.sh release
 
 demo: release
 	@bash scripts/demo.sh build/release
 
 test: deps
-	@bash scripts/build.sh asan
+	@bash scripts/phase.sh "asan build" bash scripts/build.sh asan
 	cd build/asan && \
 	ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	ctest --output-on-failure -j $(JOBS) --timeout 900
+	bash ../../scripts/phase.sh "asan tests" ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The same suite over the optimised tree that `make demo` builds: faults that
 # only optimisation or an as-needed link shows (sibling calls, dropped weak
 # references) fail here and pass under the sanitizers. CI runs both.
 test-release: release
-	cd build/release && ctest --output-on-failure -j $(JOBS) --timeout 900
+	cd build/release && bash ../../scripts/phase.sh "release tests" ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The threaded roads under ThreadSanitizer (not part of CI: it builds most of
 # the tree a third time).
-TSAN_TESTS = kernel_ThreadPoolTest|ocr_tests_pool_cores|engine_threaded_page_loop_tests
+TSAN_TESTS = kernel_ThreadPoolTest|ocr_tests_pool_cores|engine_threaded_page_loop_cores
 test-tsan: deps
-	@bash scripts/build.sh tsan kernel_ThreadPoolTest ocr_tests engine_threaded_page_loop_tests
+	@bash scripts/build.sh tsan Platform_Kernel_vkkrn_internal_tests OCR_Ocr_vkocr_internal_tests engine_ccmain_tests
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 

@@ -34,18 +34,100 @@ function(vk_add_library name)
   target_link_libraries(${name}_internal PUBLIC ${libs} ${A_PRIVATE_LIBS})
 endfunction()
 
-# vk_add_test(<name> SOURCES ... [LIBS ...] [ENV ...])
-# One GoogleTest executable, one CTest entry; runs from the build tree so it
-# finds every library in lib/.
+# vk_add_test(<name> SOURCES ... [LIBS ...] [ENV ...] [EXECUTABLE exe] [PER_FILE])
+# The sources become object library <name> (so target_* calls on it keep
+# working) and join one GoogleTest executable per folder: linking is most of
+# a test's build cost. Folders whose tests link different static archives
+# (a library's _internal copy beside its shared one) get one executable per
+# set, as one process must not hold two copies of a library. CTest runs
+# entry <name> (or, with PER_FILE, one entry <name>.<file stem> per test
+# file) over the cases its files define, from the build tree so it finds
+# every library in lib/.
 function(vk_add_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  cmake_parse_arguments(A "PER_FILE" "EXECUTABLE" "SOURCES;LIBS;ENV" ${ARGN})
+  set(exe ${A_EXECUTABLE})
+  if(NOT exe)
+    vk_test_executable_name(exe "${A_LIBS}")
+  endif()
+  if(NOT TARGET ${exe})
+    add_executable(${exe} ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
+    target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  endif()
+  # A support file that several entries list is compiled once per executable.
+  get_property(linked TARGET ${exe} PROPERTY VK_TEST_SOURCES)
+  set(own)
+  set(files)
+  foreach(src IN LISTS A_SOURCES)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE abs)
+    if(NOT abs IN_LIST linked)
+      list(APPEND own ${abs})
+      set_property(TARGET ${exe} APPEND PROPERTY VK_TEST_SOURCES ${abs})
+    endif()
+    list(APPEND files ${abs})
+  endforeach()
+  add_library(${name} OBJECT ${own})
   target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "VK_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};VK_LIB_DIR=${CMAKE_BINARY_DIR}/lib;VK_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${A_ENV}"
+  target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  target_link_libraries(${exe} PRIVATE ${name})
+  # Entries of its own (other arguments, a held CPU set) find the program here.
+  set_target_properties(${name} PROPERTIES VK_TEST_EXECUTABLE ${exe})
+  # The libraries under test keep their tree's optimisation; optimising the
+  # test code itself would take most of the build's time (three times as
+  # long as -O0 under the sanitizers, four times at -O3) for nothing the
+  # tests prove.
+  target_compile_options(${name} PRIVATE -O0)
+  # Folders of many test files parse GoogleTest once.
+  list(LENGTH own count)
+  if(count GREATER_EQUAL 8)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  endif()
+  set(env "VK_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};VK_LIB_DIR=${CMAKE_BINARY_DIR}/lib;VK_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${A_ENV}")
+  if(A_PER_FILE)
+    foreach(abs IN LISTS files)
+      # Support files define no case and get no entry of their own.
+      file(STRINGS ${abs} cases REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(" LIMIT_COUNT 1)
+      if(cases)
+        cmake_path(GET abs STEM stem)
+        vk_register_test(${name}.${stem} ${exe} "${abs}" "${env}")
+      endif()
+    endforeach()
+  else()
+    # Sources that target_sources() adds later count too.
+    vk_register_test(${name} ${exe} "$<JOIN:$<TARGET_PROPERTY:${name},SOURCES>,$<COMMA>>" "${env}")
+  endif()
+endfunction()
+
+function(vk_register_test test exe files env)
+  add_test(NAME ${test} COMMAND ${exe} --vk_sources=${files})
+  set_tests_properties(${test} PROPERTIES
+    ENVIRONMENT "${env}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# <folder>_tests after the folder (tests/ dropped), plus the static archives
+# the tests link, if any.
+function(vk_test_executable_name out libs)
+  cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE folder)
+  string(REGEX REPLACE "/tests$" "" folder "${folder}")
+  string(REPLACE "/" "_" exe "${folder}")
+  set(archives)
+  foreach(lib IN LISTS libs)
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+      get_target_property(imported ${lib} IMPORTED)
+      if(NOT imported AND type MATCHES "STATIC_LIBRARY|OBJECT_LIBRARY")
+        list(APPEND archives ${lib})
+      endif()
+    elseif(lib MATCHES "_internal$")
+      list(APPEND archives ${lib})
+    endif()
+  endforeach()
+  list(SORT archives)
+  list(REMOVE_DUPLICATES archives)
+  foreach(lib IN LISTS archives)
+    string(APPEND exe "_${lib}")
+  endforeach()
+  set(${out} ${exe}_tests PARENT_SCOPE)
 endfunction()
 
 # vk_add_fuzzer(<name> SOURCES ... [LIBS ...] [SEEDS dir])

@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 # Paths relative to the checkout, so clones in other folders (CI's) share
 # ccache entries with this one.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Test folders compile GoogleTest into a precompiled header; ccache caches
+# those compiles only with these allowances.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 kind=${1:-release}
 gen=()
 command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
@@ -20,8 +23,10 @@ if [ -f "$dir/CMakeCache.txt" ]; then
 fi
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=Release -DVK_BENCH=ON) ;;
-  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
-  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1") ;;
+  # Line tables only (-g1): enough for the sanitizers' stack traces, and a
+  # fraction of full debug information to write and link.
+  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1") ;;
+  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_TSAN=ON -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1") ;;
   fuzz)    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "unknown build kind $kind" >&2; exit 2 ;;
 esac

@@ -37,7 +37,10 @@ TEST(LoaderTest, LoadsBesideTheKernelAndBindsNames) {
   char small[8];
   EXPECT_EQ(GetModuleFileName(module, small, sizeof small), 7u);  // truncated
   ASSERT_GT(GetModuleFileName(nullptr, path, sizeof path), 0u);
-  EXPECT_NE(std::string(path).find("kernel_LoaderTest"), std::string::npos);
+  char self[4096];
+  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(selfLength, 0);
+  EXPECT_EQ(std::string(path), std::string(self, static_cast<size_t>(selfLength)));
   EXPECT_EQ(FreeLibrary(module), 1);
   EXPECT_EQ(FreeLibrary(module), 0);
   EXPECT_EQ(LoadLibrary("libdoesnotexist.so"), nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -208,7 +209,12 @@ TEST(DataPath, GivenAndOwnModule) {
   error = 7;
   EXPECT_EQ(set_data_path(nullptr, &path, &error), 1);
   EXPECT_EQ(error, 0);
-  EXPECT_NE(std::string(path.string()).find("chop_blob_tests"), std::string::npos) << path.string();
+  // The engine is linked into the test program: its module is the program.
+  char self[4096];
+  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(selfLength, 0);
+  const std::string program(self, static_cast<size_t>(selfLength));
+  EXPECT_NE(std::string(path.string()).find(program.substr(program.rfind('/') + 1)), std::string::npos) << path.string();
   EXPECT_LT(set_data_path("x", nullptr, &error), 0);
 }
 

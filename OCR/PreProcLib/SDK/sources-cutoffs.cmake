@@ -1,2 +1,0 @@
-# Class cut-offs ("pffmtable") of the static classifier.
-target_sources(vkocrengine PRIVATE classify/class_cutoffs.cpp)

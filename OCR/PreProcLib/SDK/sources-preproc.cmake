@@ -1,2 +1,0 @@
-# The instance wrapper the OCR library drives the engine through.
-target_sources(vkocrengine PRIVATE Engine/preproc_instance.cpp)

@@ -1,1 +1,0 @@
-target_sources(vkocrengine PRIVATE layout/raster_growth.cpp)

@@ -1,4 +1,0 @@
-target_sources(vkocrengine PRIVATE
-  textord/poly_chop.cpp
-  textord/fixed_pitch_words.cpp
-)

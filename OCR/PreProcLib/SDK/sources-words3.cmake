@@ -1,3 +1,0 @@
-target_sources(vkocrengine PRIVATE
-  textord/cell_edge_chop.cpp
-)

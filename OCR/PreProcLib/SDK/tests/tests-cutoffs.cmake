@@ -1,3 +1,0 @@
-vk_add_test(engine_class_cutoffs_tests
-  SOURCES ClassCutoffsTest.cpp
-  LIBS vkocrengine)

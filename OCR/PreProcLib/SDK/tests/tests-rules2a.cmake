@@ -1,7 +1,0 @@
-vk_add_test(engine_second_rules_tests
-  SOURCES
-    SecondRulesTest.cpp
-  LIBS vkocrengine vkinttemp_writer
-  ENV "CHARSET_ORDER=${CMAKE_SOURCE_DIR}/tools/langdata/eng_charset_order.tsv"
-      "RAW_ID_USES=${CMAKE_SOURCE_DIR}/tools/langdata/raw_id_uses.tsv")
-target_compile_definitions(engine_second_rules_tests PRIVATE ENGINE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

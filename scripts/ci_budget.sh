@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# scripts/ci_budget.sh [cores] : times a cold CI run on two cores. Clones HEAD
+# into a temporary folder and runs `.ci/run` there pinned to the given cores
+# (default 0,1) without ccache, then prints each phase's time and the total.
+# Extra GoogleTest filters pass through, e.g.
+#   GTEST_FILTER='-AutoRecognize*' scripts/ci_budget.sh
+set -euo pipefail
+cores=${1:-0,1}
+src=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/ci_budget.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+git clone -q "$src" "$work/tree"
+export VK_PHASE_LOG=$work/phases.tsv
+start=$(date +%s)
+status=0
+(cd "$work/tree" && taskset -c "$cores" env CCACHE_DISABLE=1 bash .ci/run) > "$work/run.log" 2>&1 || status=$?
+total=$(( $(date +%s) - start ))
+tail -n 30 "$work/run.log"
+echo
+echo "cold .ci/run on cores $cores (commit $(git -C "$src" rev-parse --short HEAD)):"
+# Wall time shows what the run took; CPU time over two cores what it takes
+# on two cores nobody else uses.
+awk -F'\t' -v n="$(echo "$cores" | tr ',' '\n' | wc -l)" '
+  { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d%s\n", $1, $2, $3, $3 / n, n, ($4 == 0 ? "" : "  (failed)"); w += $2; c += $3 }
+  END { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d (%d min)\n", "total", w, c, c / n, n, (c / n + 59) / 60 }' "$VK_PHASE_LOG"
+printf '  whole run    %6d s wall\n' "$total"
+exit $status
