@@ -376,7 +376,7 @@ TEST_F(OcrBridgeTest, OverlappingZonesShareABlockAndZonesApartDoNot) {
   page.zones[2].Zone.Bounds = {500, 0, 900, 300};
   for (int z = 0; z < 3; ++z)
     for (int c = 0; c < 2; ++c) {
-      OcrCharacterRecord& ch = page.chars[z][c];
+      LdCharacterRecord& ch = page.chars[z][c];
       ch.FontIndex = 0;
       ch.Code = 'K' + 2 * z + c;
       const int32_t left = page.zones[z].Zone.Bounds.left + 10 * c, top = page.zones[z].Zone.Bounds.top + 5;

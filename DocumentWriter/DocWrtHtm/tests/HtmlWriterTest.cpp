@@ -73,6 +73,25 @@ std::string Chromium(const std::string& dir, const std::string& page, int* code)
                     code);
 }
 
+// An HTML writer on one empty Letter page, with the 20-pixel DejaVu Sans
+// and the plain pen and brush the text tests draw with.
+struct OnePageHtml {
+  explicit OnePageHtml(const std::string& file) : path(file) {
+    EXPECT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_HTML, nullptr, nullptr, nullptr));
+    DOCWRTEMPTYPAGE empty = {{32, 0}, 8.5, 11.0, 72, 72};
+    if (writer) EXPECT_EQ(VK_SUCCESS, V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr));
+    std::memset(&font, 0, sizeof font);
+    font.lfHeight = -20;
+    font.lfWeight = 400;
+    std::strcpy(font.lfFaceName, "DejaVu Sans");
+  }
+  std::string path;
+  DocWriterContext* writer = nullptr;
+  LOGFONT font;
+  LOGPEN pen = {0, {1, 0}, 0};
+  LOGBRUSH brush = {0, 0, 0};
+};
+
 }  // namespace
 
 TEST(HtmlWriterTest, ChromiumPlacesTheWordsAndLoadsTheWebFonts) {
@@ -326,19 +345,13 @@ TEST(HtmlWriterTest, PicturesAsFilesAndAsData) {
 }
 
 TEST(HtmlWriterTest, BaselineTextSitsOneAscentHigher) {
-  std::string dir = FreshDirectory("baseline");
-  std::string path = dir + "/b.html";
-  DocWriterContext* writer = nullptr;
-  ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_HTML, nullptr, nullptr, nullptr));
-  DOCWRTEMPTYPAGE empty = {{32, 0}, 8.5, 11.0, 72, 72};
-  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr));
-  LOGFONT font;
-  std::memset(&font, 0, sizeof font);
-  font.lfHeight = -20;
-  font.lfWeight = 400;
-  std::strcpy(font.lfFaceName, "DejaVu Sans");
-  LOGPEN pen = {0, {1, 0}, 0};
-  LOGBRUSH brush = {0, 0, 0};
+  OnePageHtml page(FreshDirectory("baseline") + "/b.html");
+  ASSERT_NE(page.writer, nullptr);
+  DocWriterContext* writer = page.writer;
+  const std::string& path = page.path;
+  LOGFONT& font = page.font;
+  LOGPEN& pen = page.pen;
+  LOGBRUSH& brush = page.brush;
   EXPECT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, L"top", &font, &pen, &brush, nullptr, 100, 300, 0, 0, 0, 1, 0, 0));
   EXPECT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, L"base", &font, &pen, &brush, nullptr, 100, 400, 0, 0, 0, 1, 8, 0));
   EXPECT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, L"", &font, &pen, &brush, nullptr, 100, 500, 0, 0, 0, 1, 0, 0));
@@ -356,21 +369,15 @@ TEST(HtmlWriterTest, BaselineTextSitsOneAscentHigher) {
 TEST(HtmlWriterTest, RecognisedRunsOfALineAreOneElement) {
   // A line read in three looks, a word split between two of them, then a
   // run of another zone on the same baseline and a second line.
-  std::string dir = FreshDirectory("recognised");
-  std::string path = dir + "/r.html";
-  DocWriterContext* writer = nullptr;
-  ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path.c_str(), DOCUMENTFORMAT_HTML, nullptr, nullptr, nullptr));
-  DOCWRTEMPTYPAGE empty = {{32, 0}, 8.5, 11.0, 72, 72};
-  ASSERT_EQ(VK_SUCCESS, V_DocWriterAddEmptyPage(writer, 0, &empty, nullptr));
-  LOGFONT font;
-  std::memset(&font, 0, sizeof font);
-  font.lfHeight = -20;
-  font.lfWeight = 400;
-  std::strcpy(font.lfFaceName, "DejaVu Sans");
+  OnePageHtml page(FreshDirectory("recognised") + "/r.html");
+  ASSERT_NE(page.writer, nullptr);
+  DocWriterContext* writer = page.writer;
+  const std::string& path = page.path;
+  const LOGFONT& font = page.font;
   LOGFONT bold = font;
   bold.lfWeight = 700;
-  LOGPEN pen = {0, {1, 0}, 0};
-  LOGBRUSH brush = {0, 0, 0};
+  LOGPEN& pen = page.pen;
+  LOGBRUSH& brush = page.brush;
   struct Run {
     const wchar_t* text;
     double x, y;
