@@ -8,7 +8,13 @@ set -euo pipefail
 cores=${1:-0,1}
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/ci_budget.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The two build trees take about 6 GB; the logs stay after the run.
+trap 'rm -rf "$work/tree"' EXIT
+avail_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+if [ "$avail_kb" -lt $(( 10 * 1024 * 1024 )) ]; then
+  echo "ci_budget: less than 10 GB free in $work; not starting" >&2
+  exit 1
+fi
 git clone -q "$src" "$work/tree"
 export VK_PHASE_LOG=$work/phases.tsv
 start=$(date +%s)
@@ -24,4 +30,5 @@ awk -F'\t' -v n="$(echo "$cores" | tr ',' '\n' | wc -l)" '
   { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d%s\n", $1, $2, $3, $3 / n, n, ($4 == 0 ? "" : "  (failed)"); w += $2; c += $3 }
   END { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d (%d min)\n", "total", w, c, c / n, n, (c / n + 59) / 60 }' "$VK_PHASE_LOG"
 printf '  whole run    %6d s wall\n' "$total"
+echo "logs: $work/run.log, $work/phases.tsv"
 exit $status
