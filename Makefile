@@ -33,7 +33,8 @@ test-tsan: deps
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
-bench: release
+bench: deps
+	@VK_BENCH=ON bash scripts/build.sh release
 	@bash scripts/bench.sh build/release
 
 fuzz: deps

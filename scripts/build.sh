@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/build.sh <kind> : configures and builds one tree.
-#   release -> build/release (optimised, benchmarks on)
+#   release -> build/release (optimised; benchmarks with VK_BENCH=ON)
 #   asan    -> build/asan    (AddressSanitizer + UndefinedBehaviorSanitizer)
 #   fuzz    -> build/fuzz    (clang + libFuzzer)
-#   tsan    -> build/tsan    (ThreadSanitizer; only the targets named after the kind)
+#   tsan    -> build/tsan    (ThreadSanitizer)
+# Further arguments name the targets to build (all by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths relative to the checkout, so clones in other folders (CI's) share
@@ -22,7 +23,9 @@ if [ -f "$dir/CMakeCache.txt" ]; then
   grep -q "CMAKE_GENERATOR:INTERNAL=$want" "$dir/CMakeCache.txt" || rm -rf "$dir"
 fi
 case "$kind" in
-  release) opts=(-DCMAKE_BUILD_TYPE=Release -DVK_BENCH=ON) ;;
+  # Benchmarks join the optimised tree only for `make bench` (VK_BENCH=ON):
+  # the demo and the tests need none of them.
+  release) opts=(-DCMAKE_BUILD_TYPE=Release -DVK_BENCH="${VK_BENCH:-OFF}") ;;
   # Line tables only (-g1): enough for the sanitizers' stack traces, and a
   # fraction of full debug information to write and link.
   asan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1") ;;
