@@ -133,7 +133,7 @@ TEST(SegmentationPasses, LearningWithoutTheCorrectFlagDoesNothing) {
   REQUIRE_DATA();
   English& e = Data();
   e.instance.word_pass.blob_learning_mark = 0;
-  POLY_BLOB* blob = RectBlob(0, 64, 30, 192);
+  POLY_BLOB* blob = PolyRectBlob(0, 64, 30, 192);
   EXPECT_EQ(1, blob_learn_callback(&e.recogniser, &e.instance, nullptr, blob, nullptr, false, "a"));
   EXPECT_EQ(0, e.instance.word_pass.blob_learning_mark);
   POLY_BLOB::destroyer(blob);
@@ -142,7 +142,7 @@ TEST(SegmentationPasses, LearningWithoutTheCorrectFlagDoesNothing) {
 TEST(SegmentationPasses, ClassifyCallbacksSetTheTemplateSwitches) {
   REQUIRE_DATA();
   English& e = Data();
-  POLY_BLOB* blob = RectBlob(0, 64, 60, 192);
+  POLY_BLOB* blob = PolyRectBlob(0, 64, 60, 192);
   struct Case {
     PASS_CLASSIFY_CALLBACK callback;
     int only, always;

@@ -136,7 +136,7 @@ TEST(WordRecogniser, AnEmptyWord) {
   REQUIRE_DATA();
   Scripted s;
   WERD* w = MakeWord({}, "");
-  w->rejected_blobs.append_element(RectBlob(0, 64, 5, 70));
+  w->rejected_blobs.append_element(PolyRectBlob(0, 64, 5, 70));
   TEXT_ROW row;
   row.x_height = 20.0f;
   NORM_TRANSFORM transform(&row, &row.baseline, 0.0f, 6.4f);
@@ -165,7 +165,7 @@ TEST(WordRecogniser, ADictionaryWordAndTheRecheck) {
   s.Read(40, 70, "h");
   s.Read(80, 110, "e");
   WERD* w = MakeWord({{0, 30}, {40, 70}, {80, 110}});
-  w->rejected_blobs.append_element(RectBlob(200, 64, 205, 70));
+  w->rejected_blobs.append_element(PolyRectBlob(200, 64, 205, 70));
   Result r;
   ASSERT_EQ(1, Recognise(s.e, w, &r, nullptr, false));
   EXPECT_EQ("the", TextOf(s.e.recogniser, *r.best));

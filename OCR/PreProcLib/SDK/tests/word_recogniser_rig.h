@@ -117,7 +117,7 @@ struct Scripted {
   }
 };
 
-inline POLY_BLOB* RectBlob(float l, float b, float r, float t) {
+inline POLY_BLOB* PolyRectBlob(float l, float b, float r, float t) {
   POLY_BLOB* blob = new POLY_BLOB;
   OUTLINE* o = new OUTLINE;
   const float xs[4] = {l, r, r, l}, ys[4] = {b, b, t, t};
@@ -136,7 +136,7 @@ inline POLY_BLOB* RectBlob(float l, float b, float r, float t) {
 inline WERD* MakeWord(const std::vector<std::pair<int, int>>& extents, const char* text = "") {
   PBLOB_LIST list;
   for (const auto& e : extents)
-    list.append_element(RectBlob(static_cast<float>(e.first), 64, static_cast<float>(e.second), 192));
+    list.append_element(PolyRectBlob(static_cast<float>(e.first), 64, static_cast<float>(e.second), 192));
   WERD* w = new WERD;
   w->init_polygonal(&list, 1, text, 0);
   return w;

@@ -1,0 +1,267 @@
+# Files compiled on their own rather than in a unity batch: their
+# file-local names (helpers, anonymous-namespace types) collide with those
+# of another file of the same target.
+
+vk_unity_off(vkcommon)
+
+vk_unity_alone(docwrt_engine_tests
+  DocumentWriter/DocWrt/tests/OcrPageExtrasTest.cpp
+)
+vk_unity_alone(docwrt_files_tests
+  DocumentWriter/DocWrt/tests/WriterUtilitiesTest.cpp
+)
+vk_unity_alone(docwrt_pdf_fonts_tests
+  DocumentWriter/DocWrtPdf/tests/PdfWrtTextRunTest.cpp
+)
+vk_unity_alone(docwrt_pdf_images_tests
+  DocumentWriter/DocWrtPdf/tests/PdfWrtBitmapApiTest.cpp
+  DocumentWriter/DocWrtPdf/tests/PdfWrtBitmapTest.cpp
+  DocumentWriter/DocWrtPdf/tests/PdfWrtPngCoderTest.cpp
+)
+vk_unity_alone(docwrt_pdf_objects_tests
+  DocumentWriter/DocWrtPdf/tests/PdfWrtAnnotsTest.cpp
+)
+vk_unity_alone(engine_api
+  OCR/PreProcLib/SDK/tests/BaseApiOutputTest.cpp
+  OCR/PreProcLib/SDK/tests/BaseApiTest.cpp
+  OCR/PreProcLib/SDK/tests/FileRequestTest.cpp
+  OCR/PreProcLib/SDK/tests/ImageThresholderTest.cpp
+  OCR/PreProcLib/SDK/tests/PageRenderingsTest.cpp
+  OCR/PreProcLib/SDK/tests/RecognisedPageRenderingsTest.cpp
+)
+vk_unity_alone(engine_ccmain
+  OCR/PreProcLib/SDK/tests/BoxApplicationTest.cpp
+  OCR/PreProcLib/SDK/tests/BoxTrainingAgreementTest.cpp
+  OCR/PreProcLib/SDK/tests/CharSamplesTest.cpp
+  OCR/PreProcLib/SDK/tests/ChoiceFixupsTest.cpp
+  OCR/PreProcLib/SDK/tests/PageAdaptionTest.cpp
+  OCR/PreProcLib/SDK/tests/QualityRejectionTest.cpp
+  OCR/PreProcLib/SDK/tests/RowHypothesisChoiceTest.cpp
+  OCR/PreProcLib/SDK/tests/RowHypothesisFinalTest.cpp
+  OCR/PreProcLib/SDK/tests/SampleClusteringTest.cpp
+  OCR/PreProcLib/SDK/tests/SecondOpinionTest.cpp
+  OCR/PreProcLib/SDK/tests/SegmentationPassesTest.cpp
+  OCR/PreProcLib/SDK/tests/WordShapeChecksTest.cpp
+)
+vk_unity_alone(engine_ccstruct
+  OCR/PreProcLib/SDK/tests/BitmapImageTest.cpp
+  OCR/PreProcLib/SDK/tests/BlobBoxGeometryTest.cpp
+  OCR/PreProcLib/SDK/tests/BoxFileTest.cpp
+)
+vk_unity_alone(engine_ccutil
+  OCR/PreProcLib/SDK/tests/CharCodeSetTest.cpp
+)
+vk_unity_alone(engine_layout
+  OCR/PreProcLib/SDK/tests/GrownLinePassTest.cpp
+  OCR/PreProcLib/SDK/tests/LayoutPagesTest.cpp
+  OCR/PreProcLib/SDK/tests/LayoutPassPagesTest.cpp
+  OCR/PreProcLib/SDK/tests/LineBuilderTest.cpp
+  OCR/PreProcLib/SDK/tests/PictureRegionsTest.cpp
+  OCR/PreProcLib/SDK/tests/StrokeConsolidationTest.cpp
+)
+vk_unity_alone(engine_textord
+  OCR/PreProcLib/SDK/tests/BoxRunWordsTest.cpp
+  OCR/PreProcLib/SDK/tests/GapMapTest.cpp
+  OCR/PreProcLib/SDK/tests/GroupPruningTest.cpp
+  OCR/PreProcLib/SDK/tests/KoWordsTest.cpp
+  OCR/PreProcLib/SDK/tests/PageRowChecksTest.cpp
+  OCR/PreProcLib/SDK/tests/PageTextOrderTest.cpp
+  OCR/PreProcLib/SDK/tests/PitchPinnedPagesTest.cpp
+  OCR/PreProcLib/SDK/tests/PitchSyncTest.cpp
+  OCR/PreProcLib/SDK/tests/RowGapPitchTest.cpp
+  OCR/PreProcLib/SDK/tests/RowStatisticsTest.cpp
+  OCR/PreProcLib/SDK/tests/RowTidyingTest.cpp
+  OCR/PreProcLib/SDK/tests/SegmentPagePagesTest.cpp
+  OCR/PreProcLib/SDK/tests/SizeClassesTest.cpp
+  OCR/PreProcLib/SDK/tests/SlantPagesTest.cpp
+  OCR/PreProcLib/SDK/tests/SmallRowBlobsTest.cpp
+  OCR/PreProcLib/SDK/tests/SpacingMeasuresTest.cpp
+  OCR/PreProcLib/SDK/tests/TextOrderPagesTest.cpp
+  OCR/PreProcLib/SDK/tests/UnderlineSeparationTest.cpp
+  OCR/PreProcLib/SDK/tests/UnderlineTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/VerticalColumnsTest.cpp
+  OCR/PreProcLib/SDK/tests/WideScriptPagesTest.cpp
+  OCR/PreProcLib/SDK/tests/WordBreakTest.cpp
+  OCR/PreProcLib/SDK/tests/WordLineFitsTest.cpp
+  OCR/PreProcLib/SDK/tests/WordLinesTest.cpp
+  OCR/PreProcLib/SDK/tests/WordPagesTest.cpp
+  OCR/PreProcLib/SDK/tests/WordSlantTest.cpp
+  OCR/PreProcLib/SDK/tests/WordXHeightTest.cpp
+)
+vk_unity_alone(engine_wordrec
+  OCR/PreProcLib/SDK/tests/ArchStemTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/BestFirstTest.cpp
+  OCR/PreProcLib/SDK/tests/BoundShapeTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/BowlStemTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/CharRulesTest.cpp
+  OCR/PreProcLib/SDK/tests/ChopImproveTest.cpp
+  OCR/PreProcLib/SDK/tests/ChopperTest.cpp
+  OCR/PreProcLib/SDK/tests/CrossingRunTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/CutChecksTest.cpp
+  OCR/PreProcLib/SDK/tests/DigitZoneRulesTest.cpp
+  OCR/PreProcLib/SDK/tests/DotStemTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/EntryRulesTest.cpp
+  OCR/PreProcLib/SDK/tests/FTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/FieldDataRulesTest.cpp
+  OCR/PreProcLib/SDK/tests/HoleBandTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/HolePairTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/LastRulesTest.cpp
+  OCR/PreProcLib/SDK/tests/MatchTableTest.cpp
+  OCR/PreProcLib/SDK/tests/ModeRulesRobustnessTest.cpp
+  OCR/PreProcLib/SDK/tests/ModeRulesTest.cpp
+  OCR/PreProcLib/SDK/tests/OpenBowlTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/OpenDiagonalTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/PieceJoinTest.cpp
+  OCR/PreProcLib/SDK/tests/ProfileFeaturesTest.cpp
+  OCR/PreProcLib/SDK/tests/PunctuationMTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/RingTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/SeamSearchTest.cpp
+  OCR/PreProcLib/SDK/tests/SeamTest.cpp
+  OCR/PreProcLib/SDK/tests/SecondRulesTest.cpp
+  OCR/PreProcLib/SDK/tests/SevenTwoZTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/ShapeCutsTest.cpp
+  OCR/PreProcLib/SDK/tests/ShapeFrameTest.cpp
+  OCR/PreProcLib/SDK/tests/ShapeGlyph2Test.cpp
+  OCR/PreProcLib/SDK/tests/ShapeRobustnessTest.cpp
+  OCR/PreProcLib/SDK/tests/SimilarRescoringTest.cpp
+  OCR/PreProcLib/SDK/tests/SplitFindersTest.cpp
+  OCR/PreProcLib/SDK/tests/SplitGeometryTest.cpp
+  OCR/PreProcLib/SDK/tests/TBowlTestsTest.cpp
+  OCR/PreProcLib/SDK/tests/TemplateCheckTest.cpp
+  OCR/PreProcLib/SDK/tests/ThirdRulesTest.cpp
+  OCR/PreProcLib/SDK/tests/WideMergeTest.cpp
+  OCR/PreProcLib/SDK/tests/WordMatchTest.cpp
+)
+vk_unity_alone(ocr_tests
+  OCR/Ocr/tests/OcrPageLanguageTests.cpp
+  OCR/Ocr/tests/OcrSpellCheckManagerTests.cpp
+  OCR/Ocr/tests/SavedDocumentConsumerChecks.cpp
+)
+vk_unity_alone(vk_dox_shared
+  FileFormats/Dox/Common/Shared/DecrypterStandard.cpp
+  FileFormats/Dox/Common/Shared/DmlPresetProgram.cpp
+  FileFormats/Dox/Common/Shared/DmlShapeDraw.cpp
+  FileFormats/Dox/Common/Shared/PresetPath.cpp
+  FileFormats/Dox/Common/Shared/PresetRun.cpp
+)
+vk_unity_alone(vkcommon
+  Common/ZipRecovery.cpp
+)
+vk_unity_alone(vkdoccore_obj
+  Document/DocCore/VKDocCoreTable.cpp
+)
+vk_unity_alone(vkdocwrt_obj
+  DocumentWriter/DocWrt/SvgPageText.cpp
+  DocumentWriter/DocWrt/VKDocWriterConvert.cpp
+  DocumentWriter/DocWrt/ZipIo.cpp
+  DocumentWriter/DocWrtAlto/AltoWriterOps.cpp
+  DocumentWriter/DocWrtDocx/DocxWriterShapes.cpp
+  DocumentWriter/DocWrtHtm/WebFonts.cpp
+  DocumentWriter/DocWrtHtm/WoffBuilder.cpp
+  DocumentWriter/DocWrtHtm/eWriters/MobiContainer.cpp
+  DocumentWriter/DocWrtPdf/PdfAnnotFontRecord.cpp
+  DocumentWriter/DocWrtPdf/PdfAnnotFontResolve.cpp
+  DocumentWriter/DocWrtPdf/PdfWrtAxis.cpp
+  DocumentWriter/DocWrtTxt/TxtVisualOrder.cpp
+  DocumentWriter/DocWrtTxt/TxtWriter.cpp
+  DocumentWriter/DocWrtXls/XlsWriterOps.cpp
+)
+vk_unity_alone(vkkrn_obj
+  Platform/Kernel/BitmapCombine.cpp
+  Platform/Kernel/ModuleGlue.cpp
+)
+vk_unity_alone(vkocr_obj
+  OCR/Ocr/CompositeLetters.cpp
+  OCR/Ocr/DigitLetterRules.cpp
+  OCR/Ocr/IcrCandidateBuilders.cpp
+  OCR/Ocr/OcrPageXml.cpp
+  OCR/Ocr/PageLineSizes.cpp
+  OCR/Ocr/PostProcessCharacters.cpp
+  OCR/Ocr/SuggestionTransfer.cpp
+  OCR/Ocr/WordGaps.cpp
+  OCR/Ocr/ZoneColors.cpp
+  OCR/Ocr/ZoneFontAssignment.cpp
+)
+vk_unity_alone(vkocrengine
+  OCR/PreProcLib/SDK/ccmain/crunch_words.cpp
+  OCR/PreProcLib/SDK/ccmain/page_style.cpp
+  OCR/PreProcLib/SDK/ccmain/row_hypotheses.cpp
+  OCR/PreProcLib/SDK/ccmain/row_hypothesis_choice.cpp
+  OCR/PreProcLib/SDK/ccmain/row_hypothesis_final.cpp
+  OCR/PreProcLib/SDK/ccmain/second_pass_step.cpp
+  OCR/PreProcLib/SDK/ccmain/word_shape_checks.cpp
+  OCR/PreProcLib/SDK/ccstruct/chain_outline.cpp
+  OCR/PreProcLib/SDK/dict/permute.cpp
+  OCR/PreProcLib/SDK/layout/grown_block_handover.cpp
+  OCR/PreProcLib/SDK/layout/grown_block_merge.cpp
+  OCR/PreProcLib/SDK/layout/line_window_merge.cpp
+  OCR/PreProcLib/SDK/layout/margin_chains.cpp
+  OCR/PreProcLib/SDK/layout/multi_line.cpp
+  OCR/PreProcLib/SDK/layout/node_turning.cpp
+  OCR/PreProcLib/SDK/layout/picture_regions.cpp
+  OCR/PreProcLib/SDK/layout/picture_removal.cpp
+  OCR/PreProcLib/SDK/layout/region_merging.cpp
+  OCR/PreProcLib/SDK/layout/row_merging.cpp
+  OCR/PreProcLib/SDK/layout/small_text_areas.cpp
+  OCR/PreProcLib/SDK/layout/stroke_consolidation.cpp
+  OCR/PreProcLib/SDK/textord/blob_box_export.cpp
+  OCR/PreProcLib/SDK/textord/blob_filters.cpp
+  OCR/PreProcLib/SDK/textord/blob_gap_estimate.cpp
+  OCR/PreProcLib/SDK/textord/blob_merging.cpp
+  OCR/PreProcLib/SDK/textord/blob_nesting.cpp
+  OCR/PreProcLib/SDK/textord/cell_regularity.cpp
+  OCR/PreProcLib/SDK/textord/chain_chop.cpp
+  OCR/PreProcLib/SDK/textord/column_split.cpp
+  OCR/PreProcLib/SDK/textord/fixed_pitch_words.cpp
+  OCR/PreProcLib/SDK/textord/ko_words.cpp
+  OCR/PreProcLib/SDK/textord/old_baseline_fitter.cpp
+  OCR/PreProcLib/SDK/textord/outline_filters.cpp
+  OCR/PreProcLib/SDK/textord/page_orientation.cpp
+  OCR/PreProcLib/SDK/textord/row_fits.cpp
+  OCR/PreProcLib/SDK/textord/row_gap_pitch.cpp
+  OCR/PreProcLib/SDK/textord/row_statistics.cpp
+  OCR/PreProcLib/SDK/textord/row_tidying.cpp
+  OCR/PreProcLib/SDK/textord/size_classes.cpp
+  OCR/PreProcLib/SDK/textord/small_row_blobs.cpp
+  OCR/PreProcLib/SDK/textord/solid_components.cpp
+  OCR/PreProcLib/SDK/textord/spacing_measures.cpp
+  OCR/PreProcLib/SDK/textord/square_rows.cpp
+  OCR/PreProcLib/SDK/textord/vertical_columns.cpp
+  OCR/PreProcLib/SDK/textord/word_line_fits.cpp
+  OCR/PreProcLib/SDK/textord/word_making.cpp
+  OCR/PreProcLib/SDK/textord/word_revision.cpp
+  OCR/PreProcLib/SDK/textord/word_slant.cpp
+  OCR/PreProcLib/SDK/textord/word_spacing.cpp
+  OCR/PreProcLib/SDK/textord/word_xheight.cpp
+  OCR/PreProcLib/SDK/wordrec/agreed_choice_rules.cpp
+  OCR/PreProcLib/SDK/wordrec/poly_copy.cpp
+  OCR/PreProcLib/SDK/wordrec/shape_rules_signs.cpp
+  OCR/PreProcLib/SDK/wordrec/shape_rules_third.cpp
+  OCR/PreProcLib/SDK/wordrec/shape_tests_bound.cpp
+  OCR/PreProcLib/SDK/wordrec/shape_tests_second.cpp
+  OCR/PreProcLib/SDK/wordrec/stroke_finders.cpp
+)
+vk_unity_alone(vkvkrn_obj
+  Vector/Vkrn/CloneKind.cpp
+  Vector/Vkrn/ConicKind.cpp
+  Vector/Vkrn/PolyDrawKind.cpp
+  Vector/Vkrn/RasterKind.cpp
+  Vector/Vkrn/RectangleKind.cpp
+  Vector/Vkrn/SplineKind.cpp
+  Vector/Vkrn/TextKind.cpp
+  Vector/Vkrn/TypedBezierKind.cpp
+  Vector/Vkrn/VecTextLayout.cpp
+  Vector/Vkrn/VertexKind.cpp
+)
+vk_unity_alone(vkvkrn_tests
+  Vector/Vkrn/tests/VecCloneKindTest.cpp
+  Vector/Vkrn/tests/VecConicKindTest.cpp
+  Vector/Vkrn/tests/VecCurveDumpTest.cpp
+  Vector/Vkrn/tests/VecCurveKindsTest.cpp
+  Vector/Vkrn/tests/VecDashFillTest.cpp
+  Vector/Vkrn/tests/VecDumpTest.cpp
+  Vector/Vkrn/tests/VecMatrixTest.cpp
+  Vector/Vkrn/tests/VecPolyDrawKindTest.cpp
+  Vector/Vkrn/tests/VecPolyKindTest.cpp
+  Vector/Vkrn/tests/VecTextKindTest.cpp
+)
