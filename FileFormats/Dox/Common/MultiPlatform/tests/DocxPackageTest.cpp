@@ -199,7 +199,9 @@ TEST(DocxPackage, JoinedPathsStayInsideThePackage) {
   for (const Case& c : cases) {
     char path[kDocxPathCapacity] = "";
     EXPECT_EQ(Docx_JoinPackagePath(c.folder, c.target, path, sizeof path), c.result) << c.target;
-    if (c.result == 1) EXPECT_STREQ(path, c.path) << c.target;
+    if (c.result == 1) {
+      EXPECT_STREQ(path, c.path) << c.target;
+    }
   }
   const std::string longTarget(1000, 'a');
   char path[kDocxPathCapacity];
@@ -309,10 +311,11 @@ TEST(DocxPackage, HostilePackagesAreRefusedWithinTheCaps) {
         uint8_t* bytes = nullptr;
         uint32_t size = 0;
         const int read = DocxUnZip_ReadPart(package.document()->hostFile, c.part, &bytes, &size, &package.index());
-        if (c.partResult > 0)
+        if (c.partResult > 0) {
           EXPECT_GT(read, 0) << c.name;
-        else
+        } else {
           EXPECT_EQ(read, c.partResult) << c.name;
+        }
         if (std::string(c.name) == "duplicate_names.docx") EXPECT_NE(std::strstr((char*)bytes, "w:document"), nullptr);
         V_LocalFree(bytes, VK_SRC);
       }

@@ -164,10 +164,11 @@ TEST(DocxValueTables, PythonDocxEnumerationsAreCovered) {
     ASSERT_NE(table, tables.end()) << name;
     const std::string key = name + " " + value;
     const int code = Map(table->second.first, value.c_str());
-    if (toDefault.count(key))
+    if (toDefault.count(key)) {
       EXPECT_EQ(code, table->second.second) << key;
-    else if (!defaultCodes.count(key))
+    } else if (!defaultCodes.count(key)) {
       EXPECT_NE(code, table->second.second) << key << " is not in the table";
+    }
   }
   EXPECT_GE(seen, 60);
 }
