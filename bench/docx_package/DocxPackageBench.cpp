@@ -76,7 +76,7 @@ std::vector<std::string> WritePackage(const std::string& path) {
   std::mt19937 random(11);
   for (int i = 0; i < 150; ++i) {
     std::string picture = "\x89PNG\r\n\x1a\n";
-    picture.resize(150 * 1024);
+    picture.resize(200 * 1024);
     for (size_t b = 8; b < picture.size(); ++b) picture[b] = static_cast<char>(random());
     add("word/media/image" + std::to_string(i) + ".png", picture);
   }

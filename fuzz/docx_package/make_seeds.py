@@ -61,6 +61,17 @@ def claims_huge():
     return bytes(data)
 
 
+def bad_crc():
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as z:
+        for name, data in base_entries():
+            z.writestr(name, data)
+    data = bytearray(buffer.getvalue())
+    at = data.find(b"<w:t>x")
+    data[at + 5] = ord("y")
+    return bytes(data)
+
+
 def main():
     out = sys.argv[1]
     large = "--large" in sys.argv
@@ -74,6 +85,7 @@ def main():
     write(out, "truncated_directory.docx", package(base_entries())[:-30])
     write(out, "encrypted_entry.docx", encrypted_entry())
     write(out, "claims_huge.docx", claims_huge())
+    write(out, "bad_crc.docx", bad_crc())
     write(out, "long_names.docx", package(base_entries() + [("word/" + "n" * 300 + ".xml", "<a/>")]))
     dup = io.BytesIO()
     with zipfile.ZipFile(dup, "w") as z:

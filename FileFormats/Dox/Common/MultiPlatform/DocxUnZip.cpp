@@ -116,14 +116,32 @@ int DocxUnZip_ReadPart(VKRHANDLE file, const char* path, uint8_t** buffer, uint3
   const uint64_t declared = info.uncompressed_size;
   if (declared == 0 || declared > kDocxMaxPartSize) return VK_ERR_FORMAT;
   if (declared > kDocxRatioFloor && declared / kDocxMaxInflationRatio > info.compressed_size) return VK_ERR_FORMAT;
-  uint8_t* data = nullptr;
-  uint64_t read = 0;
-  const int status = Unzip_ReadCurrentEntry(archive.get(), kDocxMaxPartSize, &data, &read);
-  if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? VK_ERR_NO_MEMORY : VK_ERR_FORMAT;
-  if (read == 0 || read > INT32_MAX) {
-    V_LocalFree(data, VK_SRC);
-    return VK_ERR_FORMAT;
+  // minizip checks the CRC as it reads and reports a mismatch at the close,
+  // so the data is checksummed once, not twice.
+  if (unzOpenCurrentFile(archive.get()) != UNZ_OK) return VK_ERR_FORMAT;
+  auto* data = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(declared) + 1, 1, VK_SRC));
+  if (!data) {
+    unzCloseCurrentFile(archive.get());
+    return VK_ERR_NO_MEMORY;
   }
+  uint64_t read = 0;
+  int status = VK_SUCCESS;
+  while (read < declared) {
+    const int n = unzReadCurrentFile(archive.get(), data + read, static_cast<unsigned>(declared - read));
+    if (n <= 0) {
+      status = VK_ERR_FORMAT;
+      break;
+    }
+    read += static_cast<uint64_t>(n);
+  }
+  uint8_t probe;
+  if (status == VK_SUCCESS && unzReadCurrentFile(archive.get(), &probe, 1) != 0) status = VK_ERR_FORMAT;
+  if (unzCloseCurrentFile(archive.get()) != UNZ_OK) status = VK_ERR_FORMAT;
+  if (status != VK_SUCCESS) {
+    V_LocalFree(data, VK_SRC);
+    return status;
+  }
+  data[declared] = 0;
   *buffer = data;
   if (size) *size = static_cast<uint32_t>(read);
   return static_cast<int>(read);

@@ -300,6 +300,7 @@ TEST(DocxPackage, HostilePackagesAreRefusedWithinTheCaps) {
                         {"many_entries.docx", VK_ERR_FORMAT, nullptr, 0},
                         {"claims_huge.docx", VK_SUCCESS, "word/document.xml", VK_ERR_FORMAT},
                         {"zip_bomb.docx", VK_SUCCESS, "word/styles.xml", VK_ERR_FORMAT},
+                        {"bad_crc.docx", VK_SUCCESS, "word/document.xml", VK_ERR_FORMAT},
                         {"long_names.docx", VK_SUCCESS, "word/document.xml", 1},
                         {"duplicate_names.docx", VK_SUCCESS, "word/document.xml", 1}};
   for (const Case& c : cases) {
@@ -316,7 +317,9 @@ TEST(DocxPackage, HostilePackagesAreRefusedWithinTheCaps) {
         } else {
           EXPECT_EQ(read, c.partResult) << c.name;
         }
-        if (std::string(c.name) == "duplicate_names.docx") EXPECT_NE(std::strstr((char*)bytes, "w:document"), nullptr);
+        if (std::string(c.name) == "duplicate_names.docx") {
+          EXPECT_NE(std::strstr(reinterpret_cast<char*>(bytes), "w:document"), nullptr);  // the first of the two
+        }
         V_LocalFree(bytes, VK_SRC);
       }
     }
