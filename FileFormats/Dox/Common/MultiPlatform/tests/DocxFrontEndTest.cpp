@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -296,6 +297,7 @@ TEST_F(DocxFrontEnd, BadInputGivesNegativeStatuses) {
     DocxLoadCall load(c.path, nullptr);
     EXPECT_LT(Docx_LoadPage(&load.record), 0) << c.path;
   }
+  std::remove((dir + "/docx_not_zip.docx").c_str());
   EXPECT_EQ(Docx_GetInfo(nullptr), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(Docx_LoadPage(nullptr), VK_ERR_INVALID_PARAMETER);
   DocxLoadCall missing(dir + "/docx_no_such_file.docx", nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -31,6 +32,7 @@ std::map<std::string, std::string> PythonDocxFacts(const std::string& path) {
                      "print('width=%d' % s.page_width.twips)\n"
                      "print('height=%d' % s.page_height.twips)\n");
   std::istringstream lines(DocxTest_Run(DocxTest_Python() + " " + script + " " + path));
+  std::remove(script.c_str());
   std::map<std::string, std::string> facts;
   std::string line;
   while (std::getline(lines, line)) {
@@ -154,4 +156,5 @@ TEST(DocxHost, BadFilesThroughTheHost) {
   VkFileHostDocument* document = nullptr;
   EXPECT_LT(V_FileHostOpenA((dir + "/docx_host_garbage.docx").c_str(), nullptr, nullptr, &document), 0);
   if (document) V_FileHostClose(document);
+  std::remove((dir + "/docx_host_garbage.docx").c_str());
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -78,6 +79,7 @@ std::string MimeOf(const uint8_t* bytes, uint32_t size) {
   const std::string path = ::testing::TempDir() + "/docx_media_probe";
   DocxTest_WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
   std::string mime = DocxTest_Run("file --brief --mime-type " + path);
+  std::remove(path.c_str());
   while (!mime.empty() && (mime.back() == '\n' || mime.back() == ' ')) mime.pop_back();
   return mime;
 }
@@ -86,6 +88,7 @@ bool DimensionsOf(const uint8_t* bytes, uint32_t size, int* width, int* height) 
   const std::string path = ::testing::TempDir() + "/docx_media_probe";
   DocxTest_WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
   const std::string text = DocxTest_Run("file --brief " + path);
+  std::remove(path.c_str());
   // The picture's size, not its density or resolution.
   const std::regex dimensions("(\\w+ )?(\\d+) ?x ?(\\d+)");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), dimensions); it != std::sregex_iterator(); ++it) {

@@ -43,21 +43,47 @@ std::string DocxTest_Run(const std::string& command) {
   return output;
 }
 
+namespace docx_test_support_detail {
+
+std::string RunFixtureScript(const std::string& dir, const char* flag) {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  return DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
+                      "/make_docx_package_fixtures.py " + dir + " " + flag + " 2>&1");
+}
+
+std::string g_fixtureDir;
+
+void RemoveFixtureDir() {
+  if (!g_fixtureDir.empty()) DocxTest_Run("rm -rf '" + g_fixtureDir + "'");
+}
+
+}  // namespace docx_test_support_detail
+
 const std::string& DocxTest_FixtureDir() {
   static std::string dir;
   static std::once_flag once;
   std::call_once(once, [] {
-    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
     dir = ::testing::TempDir() + "/docx_fixtures_" + std::to_string(getpid());
-    const std::string command = DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
-                                "/make_docx_package_fixtures.py " + dir + " 2>&1";
-    const std::string output = DocxTest_Run(command);
+    docx_test_support_detail::g_fixtureDir = dir;
+    std::atexit(docx_test_support_detail::RemoveFixtureDir);
+    const std::string output = docx_test_support_detail::RunFixtureScript(dir, "--no-libreoffice");
     if (access((dir + "/pydocx.docx").c_str(), F_OK) != 0) ADD_FAILURE() << "fixture script failed: " << output;
   });
   return dir;
 }
 
-std::string DocxTest_Fixture(const std::string& name) { return DocxTest_FixtureDir() + "/" + name; }
+std::string DocxTest_Fixture(const std::string& name) {
+  // LibreOffice's export is made only for the tests that ask for it.
+  static std::once_flag libreOffice;
+  if (name == "lo_export.docx")
+    std::call_once(libreOffice, [] {
+      const std::string output =
+          docx_test_support_detail::RunFixtureScript(DocxTest_FixtureDir(), "--libreoffice-only");
+      if (access((DocxTest_FixtureDir() + "/lo_export.docx").c_str(), F_OK) != 0)
+        ADD_FAILURE() << "LibreOffice export failed: " << output;
+    });
+  return DocxTest_FixtureDir() + "/" + name;
+}
 
 std::string DocxTest_DecryptFixture(const std::string& name) {
   const char* dir = std::getenv("VK_DECRYPT_FIXTURES");

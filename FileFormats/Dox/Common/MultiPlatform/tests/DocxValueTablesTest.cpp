@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -138,6 +139,7 @@ TEST(DocxValueTables, PythonDocxEnumerationsAreCovered) {
   const std::string path = ::testing::TempDir() + "/docx_enums.py";
   DocxTest_WriteFile(path, script);
   std::istringstream lines(DocxTest_Run(DocxTest_Python() + " " + path));
+  std::remove(path.c_str());
   const std::map<std::string, std::pair<int (*)(pugi::xml_attribute), int>> tables = {
       {"WD_UNDERLINE", {DocxParser_ParseUnderline, 0}},
       {"WD_PARAGRAPH_ALIGNMENT", {DocxParser_ParseJustification, 0}},
