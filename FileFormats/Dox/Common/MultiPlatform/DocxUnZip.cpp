@@ -98,7 +98,7 @@ int DocxUnZip_ReadPart(VKRHANDLE file, const char* path, uint8_t** buffer, uint3
   *buffer = nullptr;
   if (size) *size = 0;
   const int32_t at = DocxPackageIndex_Find(index, path);
-  if (at < 0) return VK_ERR_FORMAT;
+  if (at < 0 || !index->positions) return VK_ERR_FORMAT;
   ZipArchiveHold archive(OpenFromStart(file));
   if (!archive.get()) return VK_ERR_FORMAT;
   unz64_file_pos position;

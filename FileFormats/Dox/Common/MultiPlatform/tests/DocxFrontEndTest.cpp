@@ -341,6 +341,13 @@ TEST_F(DocxFrontEnd, ProtectedPackagesOpenWithTheirPassword) {
     other.record.Settings.XResolution = 50;
     ASSERT_EQ(Docx_LoadPage(&other.record), VK_SUCCESS);
     FreeSlot(&info.slot);
+    // Cancelled after the decryption: the copy goes with the block.
+    StatusCallbackRecord cancel{0, docx_front_end_test::Cancel, nullptr};
+    DocxInfoCall cancelled(DocxTest_DecryptFixture(name));
+    cancelled.record.Password = &right;
+    cancelled.record.Status = &cancel;
+    EXPECT_EQ(Docx_GetInfo(&cancelled.record), VK_ERR_USER_ABORT);
+    EXPECT_EQ(cancelled.slot.Block, nullptr);
   }
   EXPECT_EQ(DocxTest_TempFiles(), tempBefore);
 }
