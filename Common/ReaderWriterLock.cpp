@@ -161,7 +161,8 @@ void ReaderWriterLock::UnlockWrite() {
 
 void ReaderWriterLock::PassTurn() {
   const int32_t previous = (turnIndex_ + kEvents - 1) % kEvents;
-  while (waiters_[previous] > 0) V_Sleep(5);
+  // An atomic read: waiters leave the count with an interlocked decrement.
+  while (InterlockedCompareExchange(&waiters_[previous], 0, 0) > 0) V_Sleep(5);
   ResetEvent(events_[previous]);
   SetEvent(events_[turnIndex_]);
   ++servedCount_;

@@ -1,0 +1,556 @@
+// The records of the DOCX reader and its layout: package index and parts,
+// the per-package load context kept in the host's slot, the page table, and
+// the one document context that parser, layout and drawings share. Records
+// owned by readers that live elsewhere are held by pointer so this header
+// stays light; their owners allocate and release them.
+#ifndef VK_DOCX_STRUCTS_H
+#define VK_DOCX_STRUCTS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vkbitmap_handle.h"
+#include "vkfil.h"
+#include "vkkrn_io.h"
+#include "vkkrn_sync.h"
+
+namespace pugi {
+class xml_document;
+struct xml_node_struct;
+}  // namespace pugi
+namespace vkdrw {
+class Engine;
+}
+
+// Lengths of the fixed path and text fields.
+constexpr size_t kDocxPathCapacity = 264;
+constexpr size_t kDocxTempPathCapacity = 260;
+constexpr size_t kDocxNameCapacity = 128;
+constexpr double kDocxLayoutDpi = 150.0;
+
+using DocxNode = pugi::xml_node_struct*;
+
+// ---- Package -----------------------------------------------------------------
+
+struct DocxPackageIndex {
+  char** names;         // heap copies, in directory order
+  uint32_t* sizes;      // uncompressed sizes
+  uint64_t* positions;  // directory positions, for a direct seek to the entry
+  int32_t count;
+};
+
+enum DocxPartLoadStatus : int32_t {
+  kDocxPartMissing = 1,
+  kDocxPartMalformed = 2,
+  kDocxPartLoaded = 3,
+};
+
+// One record per package path asked for; a part is parsed at most once.
+struct DocxXmlPart {
+  char* path;
+  size_t pathSize;
+  pugi::xml_document* xml;
+  uint8_t* bytes;      // the part's text, parsed in place
+  int32_t loadStatus;  // DocxPartLoadStatus
+  DocxXmlPart* next;
+};
+
+// The parsed parts of one package. Concurrent renders share it: lookups and
+// appends are serialised by the section.
+struct DocxPartCache {
+  DocxXmlPart* head;
+  DocxXmlPart* tail;
+  CRITICAL_SECTION section;
+  int32_t sectionReady;
+};
+
+struct DocxPart {
+  DocxXmlPart* xmlPart;
+  DocxNode root;
+  int32_t opened;
+  char path[kDocxPathCapacity];
+  char relsPath[kDocxPathCapacity];  // empty when the package has none
+  char folder[kDocxPathCapacity];    // the part's own folder with its '/'
+  DocxXmlPart* relsPart;
+};
+
+// A picture on its way to the drawing code.
+struct DocxImageSource {
+  int32_t kind;  // 0 nothing, 1 bitmap in memory, 2 temporary file
+  BITMAPHANDLE bitmap;
+  char tempPath[kDocxTempPathCapacity];
+  int32_t width;
+  int32_t height;
+};
+
+// ---- Pages -------------------------------------------------------------------
+
+struct DocxSectionProps;
+struct DocxAbstractNum;
+struct DocxDrawingObject;
+struct DocxWrapArea;
+struct DocxColumnStates;
+
+// Where a page starts and ends, kept per page for the renders.
+struct DocxPageState {
+  int32_t firstElement;
+  DocxNode firstNode;
+  int32_t firstChild;
+  int32_t firstLine;
+  int32_t firstRow;
+  double firstRowY;
+  int32_t firstRowPart;
+  int32_t lastTableAtRowZero;
+  int32_t headerRepeatRow;
+  int32_t lastHeaderRow;
+  int32_t repeatHeaderRows;
+  int32_t firstResume;
+  int32_t firstSplit;
+  int32_t firstRowMark;
+  int32_t lastElement;
+  int32_t lastChild;
+  int32_t lastLine;
+  int32_t lastRow;
+  int32_t lastSplit;
+  int32_t lastRowYValid;
+  double lastRowY;
+  int32_t lastRowMark;
+  int32_t pageHeight;  // pixels at 150 dpi
+  int32_t pageWidth;
+  int32_t marginTop;
+  int32_t marginBottom;
+  int32_t marginLeft;
+  int32_t marginRight;
+  int32_t headerDistance;
+  int32_t footerDistance;
+  int32_t numberingRestartPage;
+  int32_t sectionFirstPage;
+  DocxSectionProps* section;
+  DocxAbstractNum* numberingSnapshot;
+  int32_t numberingSnapshotCount;
+  DocxWrapArea* wrapAreas;
+  DocxDrawingObject** anchoredObjects;
+  int32_t anchoredObjectCount;
+  int32_t wrapAreaCount;
+  int32_t wrapAreaCapacity;
+  DocxColumnStates* columnStates;
+  double carriedSpacing;
+  double footnoteAreaHeight;
+  double footnoteSeparatorHeight;
+  int32_t footnoteNumber;
+  int32_t footnoteStateSaved;
+  int32_t inTocField;
+  int32_t lastElementFlag;
+  int32_t displayPageNumber;
+};
+
+// One per page of the pagination pass.
+struct DocxPageRecord {
+  int32_t firstElement;
+  DocxNode firstNode;
+  int32_t firstChild, firstLine, firstRow;
+  double firstRowY;
+  int32_t firstRowPart, lastTableAtRowZero, headerRepeatRow, lastHeaderRow, repeatHeaderRows, firstResume,
+      firstSplit, firstRowMark;
+  int32_t lastElement, lastChild, lastLine, lastRow, lastSplit, lastRowYValid;
+  double lastRowY;
+  int32_t lastRowMark;
+  DocxSectionProps* section;
+  DocxAbstractNum* numberingSnapshot;
+  int32_t numberingSnapshotCount;
+  DocxDrawingObject** anchoredObjects;
+  int32_t anchoredObjectCount;
+  DocxColumnStates* columnStates;
+  double carriedSpacing;
+  DocxWrapArea* wrapAreas;
+  int32_t wrapAreaCount;
+  int32_t wrapAreaCapacity;  // in tens of entries
+  double footnoteAreaHeight;
+  double footnoteSeparatorHeight;
+  int32_t footnoteNumber, footnoteStateSaved;
+  int32_t inTocField, lastElementFlag, displayPageNumber;
+};
+
+// ---- The parse of one package ------------------------------------------------
+
+struct DocxSectionList;
+struct DocxStringLists;
+struct DocxNodeList;
+struct DocxNoteLists;
+struct DocxTextBoxOverflowList;
+
+// Allocated zero-filled; lives in the cache block or for one fltLoad.
+struct DocxLoadContext {
+  int32_t pageCount;
+  DocxPageState* pages;
+  int32_t sectionCount;
+  DocxPackageIndex package;
+  DocxPart mainPart;
+  DocxPartCache partCache;
+  // Filled by the layout, which releases them through releaseLayoutData.
+  DocxSectionList* sections;
+  DocxStringLists* stringLists;
+  DocxNodeList* nodes;
+  DocxNoteLists* noteLists;
+  DocxTextBoxOverflowList* textBoxOverflow;
+  DocxNode* shapeTypes;
+  int32_t shapeTypeCount;
+  void (*releaseLayoutData)(DocxLoadContext* context);
+  vkdrw::Engine* measureEngine;
+  int32_t decrypted;
+  char tempPath[kDocxTempPathCapacity];
+
+  // A new zero-filled context with its part cache ready; null without memory.
+  static DocxLoadContext* New();
+  // Frees everything the context holds, deletes a decrypted copy, then the context.
+  static void Release(DocxLoadContext* context);
+};
+
+// ---- The document context ----------------------------------------------------
+
+// Records of readers outside the package layer, held by pointer.
+struct DocxRunProps;
+struct DocxParaProps;
+struct DocxStyleEntry;
+struct DocxFontEntry;
+struct DocxNumInstance;
+struct DocxListState;
+struct DocxMathDefaults;
+struct DocxBorderSet;
+struct DocxFrameState;
+struct DocxEndnoteList;
+struct DocxDivMap;
+struct DocxDivChain;
+struct DocxPendingItems;
+struct DocxTextLine;
+struct DocxFloatingObject;
+struct DocxTrackedDrawings;
+class DocCoreBuilder;
+
+struct DocxNoteEntry {
+  int32_t noteId;
+  double height;
+  int32_t pageNumber;
+};
+
+// The paragraph layout embedded in the document.
+struct DocxParaLayout {
+  int32_t firstLineNumber;
+  int32_t currentLineIndex;  // -1 when lines are not counted
+  double height;
+  uint64_t savedItem;
+  char styleName[kDocxNameCapacity];
+  DocxNoteEntry* notes;
+  int32_t noteCount;
+  int32_t noteCapacity;
+  double totalNoteHeight;
+  double divMargins[4];
+  int32_t divRelation[4];
+  int32_t markDeleted;
+  int32_t shadingByRegion;
+  int32_t partialRun;
+  int32_t lineCount;
+  int32_t currentLineNumber;
+  double areaWidth;
+  double spacingOwed;
+  double spacingBefore;
+  char previousStyleName[kDocxNameCapacity];
+  int32_t contextual;
+  DocxTextLine* head;
+  DocxTextLine* tail;
+  DocxTextLine* drawLine;
+  int32_t recountLines;
+  int32_t labelDrawn;
+  double widestItem;
+  double divLeft, divTopSum, divRight, divBottomSum;
+  int32_t displayMath;
+  double displayMathHeight;
+  int32_t childIndex;
+  int32_t columnContinuation;
+  int32_t firstPageLine, lastPageLine;
+  int32_t splitA, splitB;
+};
+
+// Where the last page break fell.
+struct DocxBreakRecord {
+  int32_t elementIndex;
+  DocxNode element;
+  int32_t elementCounter;
+  int32_t lineCount;
+  int32_t nextElement;
+  DocxNode nextNode;
+  int32_t column;
+};
+
+// Per-element flow state handed down the layout calls.
+struct DocxDeferredDrawing {
+  uint64_t zOrder;
+  int32_t lineNumber;
+  DocxNode node;
+  uint32_t extra[2];
+};
+
+struct GraphicsTable;
+
+struct DocxFlowContext {
+  int32_t parserFlags;
+  int32_t drawObjectsNow;
+  int32_t objectFlag;  // 1 while a w:object is laid out
+  double position;
+  uint32_t deferredCount;
+  DocxDeferredDrawing* deferred;
+  uint32_t inTableCell;
+  uint32_t hyperlinkKind;
+  char* hyperlinkTarget;
+  char* hyperlinkAnchor;
+  int32_t colourOverrideSet;
+  uint32_t colourOverride;
+  uint32_t propOverrideValue;
+  int32_t propOverrideSet;
+  GraphicsTable* table;
+};
+
+// The context of one pass (pagination or one page render) on one thread.
+struct DocxDocument {
+  // Environment and document parts.
+  VKRHANDLE hostFile;
+  DocxPart stylesPart;
+  DocxStyleEntry* firstStyle;
+  DocxStyleEntry* lastStyle;
+  double defaultSize;  // 9.6
+  double resolution;   // 150 unless the host asks otherwise
+  DocxPackageIndex* package;
+  DocxPart* mainPart;
+  DocxPartCache* sharedPartCache;
+
+  // Layout cursor.
+  int32_t lineStart;
+  double x;
+  double y;
+  double areaX;
+  double frameX;
+  double frameY;
+  double yOrigin;
+  double lastBlockExtent;
+  double textWidth;
+  double bottomLimit;
+  int32_t textBoxContent;
+  int32_t currentColumn;
+  double columnOffsetX;
+  double columnTop;
+  int32_t columnBreak[2];
+  int32_t columnBreakPending;
+  double tallestColumn;
+  double areaOffsetY;
+  double lastBlockHeight;
+  double columnWidth;
+  double bodyBottom;
+  double headerBlockHeight;
+  double footerBlockHeight;
+  double headerTopY;
+  double footerTopY;
+  double sectionTopY;
+  double columnsTopY;
+  double balancedHeight;
+  int32_t balancingPass;
+  double carriedSpacing;
+  int32_t newLineFrame;
+
+  // Document settings.
+  int32_t endnoteSuppressA;
+  double cellX;
+  double defaultTab;
+  int32_t evenAndOddHeaders;
+  int32_t headerFooterRefs;
+  int32_t showPageBoundaries;
+  int32_t formShadingOff;
+  int32_t widthBalance;
+  int32_t eastAsianLayout;
+  int32_t tableStyleOverride;
+  int32_t tableSizeFlag;
+  int32_t tableAlignFlag;
+  int32_t autoSpacingCompat;
+  int32_t alignTablesRowByRow;
+  int32_t adjustLineHeightInTable;
+  int32_t endnoteFormat;  // default 2
+  int32_t endnoteRestart;
+  int32_t endnoteStart;   // default 1
+  int32_t endnotePosition;
+  int32_t notesAtSectionEnd;
+  int32_t compatibilityMode;
+  int32_t noTabHangingIndent;
+  DocxMathDefaults* mathDefaults;
+  DocxNode colourSchemeMapping;
+  LoadFromMemoryFunction pictureLoader;
+  void* hostService;  // first word of the host's service table
+  ServiceGetter getService;
+
+  // Parts being laid out.
+  int32_t partKind;  // 0 body, 1 header, 2 footer, 3 footnotes, 4 endnotes
+  DocxPart* currentHeader;
+  DocxPart* currentFooter;
+  DocxPart* numberingPart;
+  DocxPart* footnotesPart;
+  DocxPart* endnotesPart;
+  int32_t hasHeaderFooterParts;
+  int32_t hdrFtrWrapAreas;
+  void* curHeader;
+  void* curFooter;
+
+  // Field state.
+  int32_t collecting;
+  char* instructionText;
+  int32_t tocFlag;
+  int32_t collectSecond;
+  int32_t showCollected;
+  int32_t checkBoxColour;
+
+  // Pass flags.
+  int32_t paginating;  // loadPass
+  int32_t rendering;   // renderPass
+  int32_t drawing;     // drawPass
+  int32_t infoOnly;
+  int32_t secondOutputMode;
+  int32_t labelPending;
+  int32_t tabFlags[4];
+  int32_t measuring;
+  int32_t sectionBreak;
+  int32_t sectionBreakSeen;
+  int32_t tabFlush;
+  int32_t inTableCell;
+  int32_t inFrame;
+  int32_t sectionBreakHandled;
+  int32_t immediatePage;
+  int32_t headerPass;
+  int32_t topBorderPending;
+  int32_t endnoteSuppressB;
+  int32_t nestedLayout;
+  int32_t labelsOff;
+  int64_t builderBound;
+  int32_t builderOverride;
+  int32_t headerOnNewPage;
+  int32_t prevWasTable;
+  int32_t sectionEndsHere;
+  int32_t areaKind;
+
+  // Lists.
+  DocxNumInstance* numInstances;
+  int32_t numInstanceCount;
+  DocxAbstractNum* abstractNums;
+  int32_t abstractNumCount;
+  DocxListState* listState;
+  char themeFonts[4][kDocxNameCapacity];
+
+  // Property sets.
+  DocxRunProps* defaultRun;
+  DocxParaProps* defaultPara;
+  int32_t paraDefaultsPresent;
+  DocxRunProps* baseRun;
+  DocxParaProps* basePara;
+  DocxRunProps* savedDefaultRun;
+  DocxParaProps* savedDefaultPara;
+  DocxRunProps* savedBaseRun;
+  DocxParaProps* savedBasePara;
+  DocxRunProps* currentRun;
+  DocxParaProps* currentPara;
+
+  // Sections, fonts, engines and pages.
+  DocxSectionList* sections;
+  DocxSectionProps* firstSection;
+  DocxSectionProps* lastSection;
+  int32_t sectionCount;
+  DocxSectionProps* currentSection;
+  DocxFontEntry* fonts;
+  vkdrw::Engine* pageEngine;     // first engine: draws
+  vkdrw::Engine* measureEngine;  // second engine: measures
+  int32_t ownsPageEngine;
+  BITMAPHANDLE* pageBitmap;
+  int32_t pageNumber;
+  int32_t pageCount;
+  int32_t displayPageNumber;
+  int32_t sectionFirstPage;
+  int32_t sectionRestartPage;
+  int32_t currentElementIndex;
+  DocxNode currentElement;
+  int32_t elementCounter;
+  int32_t lineInParagraph;
+  DocxPageRecord* pageTable;
+  int32_t pageTableCapacity;
+  DocxPageState resumeState;
+
+  // Paragraph layout.
+  DocxParaLayout para;
+
+  // Footnotes, wrap areas and anchored objects of the page.
+  double footnoteAreaHeight;
+  int32_t footnoteAreaUsed;
+  double footnoteSeparatorHeight;
+  int32_t footnoteNumber;
+  DocxWrapArea* wrapAreas;
+  int32_t wrapAreaCount;
+  int32_t wrapAreaCapacity;
+  int32_t wrapAreasActive;
+  DocxDrawingObject** anchoredObjects;
+  int32_t anchoredObjectCount;
+  DocxNoteLists* noteLists;
+  int32_t inTocField;
+  int32_t lastElementFlag;
+
+  // Pending text and output.
+  DocxPendingItems* pendingItems;
+  int32_t builderCell[2];
+  int32_t literalText;
+  char* pendingText;
+  DocxRunProps* pendingTextRun;
+  int32_t labelMarks[8];
+  double tagExtraHeight;
+  double wrapBottom;
+  char themeColours[12][256];
+  int32_t blockTagMode;
+  double outputResolution;  // outputDpi
+  DocxFloatingObject* floatingObjects;
+  int32_t floatingObjectCount;
+  int32_t wrapAroundObjects;
+  double paragraphMarkHeight;
+  int32_t contentCounter;
+  int32_t contentEnd;
+  DocxBreakRecord breakRecord;
+  double noteHeightToDraw;
+  int32_t separatorDrawn;
+  int32_t footnoteId;
+  double noteLineHeight;
+  int32_t footnoteCounter;
+  int32_t runCharCounter;
+  DocxBorderSet* previousBorders;
+  DocxNode currentBodyElement;
+  int32_t numberingLevelFlags[2];
+  char* secondFieldText;
+  int32_t secondFieldLength;
+  int32_t fieldFlags[100];
+  char* fieldText;
+  int32_t fieldDepth;
+  DocxRunProps* fieldTextRun;
+  DocxEndnoteList* endnotes;
+  int32_t endnoteNumber;
+  DocxDivMap* divMap;
+  DocxDivChain* divChain;
+  int32_t lastDivId;
+  int32_t divState[4];
+  const RenderSettings* renderSettings;
+  UnitConvertFunction unitConvert;
+  const StatusCallbackRecord* status;
+  int32_t backgroundColour;
+  int32_t preserveSpace;
+  DocxFrameState* previousFrame;
+  double frameOffsets[2];
+  double tableBorderAllowance;
+  int32_t spacingDebtSet;
+  double spacingDebt;
+  DocCoreBuilder* builder;
+  int32_t strictConformance;
+  int32_t sectionCounter;
+  DocxTrackedDrawings* trackedDrawings;
+  DocxTextBoxOverflowList* textBoxOverflow;
+};
+
+#endif

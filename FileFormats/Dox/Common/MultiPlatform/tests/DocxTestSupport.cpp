@@ -1,0 +1,157 @@
+#include "DocxTestSupport.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+
+#include "vkkrn.h"
+
+namespace docx_test_support_detail {
+
+int KeepRows(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t flags, int32_t row, int32_t count,
+             void* user) {
+  auto* call = static_cast<DocxLoadCall*>(user);
+  const size_t bytes = static_cast<size_t>(bitmap->BytesPerLine) * count;
+  call->rows.emplace_back(rows, rows + bytes);
+  call->flags.push_back(flags);
+  if (call->stopAfter >= 0 && row >= call->stopAfter) return call->answer;
+  return call->stopAfter >= 0 ? 1 : call->answer;
+}
+
+}  // namespace docx_test_support_detail
+
+std::string DocxTest_Python() {
+  const char* python = std::getenv("VK_PYTHON");
+  return python && *python ? python : "/usr/bin/python3";
+}
+
+std::string DocxTest_Run(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+namespace docx_test_support_detail {
+
+std::string RunFixtureScript(const std::string& dir, const char* flag) {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  return DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
+                      "/make_docx_package_fixtures.py " + dir + " " + flag + " 2>&1");
+}
+
+std::string g_fixtureDir;
+
+void RemoveFixtureDir() {
+  if (!g_fixtureDir.empty()) DocxTest_Run("rm -rf '" + g_fixtureDir + "'");
+}
+
+}  // namespace docx_test_support_detail
+
+const std::string& DocxTest_FixtureDir() {
+  static std::string dir;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    dir = ::testing::TempDir() + "/docx_fixtures_" + std::to_string(getpid());
+    docx_test_support_detail::g_fixtureDir = dir;
+    std::atexit(docx_test_support_detail::RemoveFixtureDir);
+    const std::string output = docx_test_support_detail::RunFixtureScript(dir, "--no-libreoffice");
+    if (access((dir + "/pydocx.docx").c_str(), F_OK) != 0) ADD_FAILURE() << "fixture script failed: " << output;
+  });
+  return dir;
+}
+
+std::string DocxTest_Fixture(const std::string& name) {
+  // LibreOffice's export is made only for the tests that ask for it.
+  static std::once_flag libreOffice;
+  if (name == "lo_export.docx")
+    std::call_once(libreOffice, [] {
+      const std::string output =
+          docx_test_support_detail::RunFixtureScript(DocxTest_FixtureDir(), "--libreoffice-only");
+      if (access((DocxTest_FixtureDir() + "/lo_export.docx").c_str(), F_OK) != 0)
+        ADD_FAILURE() << "LibreOffice export failed: " << output;
+    });
+  return DocxTest_FixtureDir() + "/" + name;
+}
+
+std::string DocxTest_DecryptFixture(const std::string& name) {
+  const char* dir = std::getenv("VK_DECRYPT_FIXTURES");
+  return std::string(dir ? dir : ".") + "/" + name;
+}
+
+void DocxTest_WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> DocxTest_TempFiles() {
+  std::vector<std::string> names;
+  char folder[512] = {0};
+  V_GetTempDirectoryA(folder, sizeof folder);
+  if (DIR* dir = opendir(folder)) {
+    while (dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+DocxInfoCall::DocxInfoCall(const std::string& path) : fileName(path) {
+  handle = V_RedirectedOpenA(fileName.c_str(), 0, 256);
+  info.uStructSize = sizeof info;
+  options.uStructSize = sizeof options;
+  options.PageNumber = 1;
+  record.FileName = fileName.c_str();
+  record.File = handle;
+  record.FileInfo = &info;
+  record.Slot = &slot;
+  record.Options = &options;
+  record.Settings.uStructSize = sizeof record.Settings;
+  record.Settings.XResolution = record.Settings.YResolution = 150;
+  record.BitsPerPixel = 24;
+  slot.KindValue = 77;
+}
+
+DocxInfoCall::~DocxInfoCall() {
+  if (Opened()) V_RedirectedClose(handle);
+}
+
+DocxLoadCall::DocxLoadCall(const std::string& path, FilterDataSlot* slot) : fileName(path) {
+  info.uStructSize = sizeof info;
+  record.FileName = fileName.c_str();
+  record.Callback = docx_test_support_detail::KeepRows;
+  record.UserData = this;
+  record.FileInfo = &info;
+  record.Slot = slot;
+  record.Settings.uStructSize = sizeof record.Settings;
+  record.Settings.XResolution = record.Settings.YResolution = 150;
+}
+
+DocxTestTempFolder::DocxTestTempFolder() {
+  DocxTest_FixtureDir();  // made before the folder changes
+  const char* old = std::getenv("TMPDIR");
+  hadPrevious_ = old != nullptr;
+  if (old) previous_ = old;
+  std::string pattern = ::testing::TempDir() + "/docx_tmp_XXXXXX";
+  if (mkdtemp(&pattern[0])) folder_ = pattern;
+  setenv("TMPDIR", folder_.c_str(), 1);
+}
+
+DocxTestTempFolder::~DocxTestTempFolder() {
+  if (hadPrevious_)
+    setenv("TMPDIR", previous_.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  if (!folder_.empty()) DocxTest_Run("rm -rf '" + folder_ + "'");
+}

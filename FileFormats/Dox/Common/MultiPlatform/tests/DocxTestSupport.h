@@ -1,0 +1,67 @@
+// Fixtures and host records shared by the reader tests.
+#ifndef VK_DOCX_TEST_SUPPORT_H
+#define VK_DOCX_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vkfil.h"
+#include "vkkrn_io.h"
+
+// Folder of the fixtures our script makes (once per process).
+const std::string& DocxTest_FixtureDir();
+std::string DocxTest_Fixture(const std::string& name);
+// The decryption tests' protected packages.
+std::string DocxTest_DecryptFixture(const std::string& name);
+// Standard output of a shell command.
+std::string DocxTest_Run(const std::string& command);
+std::string DocxTest_Python();
+void DocxTest_WriteFile(const std::string& path, const std::string& bytes);
+// Files in the kernel's temporary folder.
+std::vector<std::string> DocxTest_TempFiles();
+
+// A private temporary folder for the kernel (TMPDIR) while it lives, so
+// other processes' files do not count.
+class DocxTestTempFolder {
+ public:
+  DocxTestTempFolder();
+  ~DocxTestTempFolder();
+  DocxTestTempFolder(const DocxTestTempFolder&) = delete;
+  DocxTestTempFolder& operator=(const DocxTestTempFolder&) = delete;
+
+ private:
+  std::string previous_;
+  bool hadPrevious_ = false;
+  std::string folder_;
+};
+
+// An fltInfo call: the record and the host records it points to.
+struct DocxInfoCall {
+  explicit DocxInfoCall(const std::string& path);
+  ~DocxInfoCall();
+  DocxInfoCall(const DocxInfoCall&) = delete;
+  DocxInfoCall& operator=(const DocxInfoCall&) = delete;
+  bool Opened() const { return handle != 0 && handle != -1; }
+
+  std::string fileName;
+  VKRHANDLE handle = -1;
+  FilterInfoRecord record{};
+  FilterFileInfo info{};
+  FilterLoadOptions options{};
+  FilterDataSlot slot{};
+};
+
+// An fltLoad call that keeps the delivered rows.
+struct DocxLoadCall {
+  explicit DocxLoadCall(const std::string& path, FilterDataSlot* slot);
+  std::string fileName;
+  FilterLoadRecord record{};
+  FilterFileInfo info{};
+  std::vector<std::vector<uint8_t>> rows;
+  std::vector<uint32_t> flags;
+  int answer = 1;  // what the row callback answers
+  int32_t stopAfter = -1;
+};
+
+#endif
