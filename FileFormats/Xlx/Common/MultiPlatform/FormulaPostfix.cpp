@@ -1,0 +1,272 @@
+// Postfix ordering and evaluation of token lists, and the replay of compiled
+// formulas, which ends in the same evaluation.
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "FormulaEvaluator.h"
+#include "vkstatus.h"
+
+namespace VuviVodurezeduzov {
+
+int FormulaEvaluator::ToPostfix(FormulaTokenList* list) {
+  using Iter = FormulaTokenList::Nodes::iterator;
+  std::vector<uint8_t> stack;
+  Iter insertion = list->nodes.end();
+  bool placed = false;
+  auto putBack = [&](uint8_t op) -> bool {
+    if (!placed) return false;
+    Iter next = std::next(insertion);
+    Iter made = list->nodes.emplace(next);
+    made->kind = kTokenOperator;
+    made->op = op;
+    insertion = made;
+    return true;
+  };
+  for (Iter it = list->nodes.begin(); it != list->nodes.end();) {
+    if (it->kind == kTokenInvalid || it->kind == kTokenSubExpression) return VK_ERR_INVALID_PARAMETER;
+    if (it->kind != kTokenOperator) {
+      insertion = it;
+      placed = true;
+      ++it;
+      continue;
+    }
+    uint8_t op = it->op;
+    it = list->nodes.erase(it);
+    if (op == ExcelOperator::kNone || op > ExcelOperator::kNotEqual) return VK_ERR_INVALID_PARAMETER;
+    if (op == ExcelOperator::kOpen) {
+      stack.push_back(op);
+      continue;
+    }
+    if (op == ExcelOperator::kClose) {
+      for (;;) {
+        if (stack.empty()) return VK_ERR_INVALID_PARAMETER;
+        uint8_t t = stack.back();
+        stack.pop_back();
+        if (t == ExcelOperator::kOpen) break;
+        if (!putBack(t)) return VK_ERR_INVALID_PARAMETER;
+      }
+      continue;
+    }
+    while (!stack.empty() && stack.back() != ExcelOperator::kOpen) {
+      uint8_t t = stack.back();
+      const OperatorRank& rt = operatorRank[t];
+      const OperatorRank& rc = operatorRank[op];
+      if (rt.precedence < rc.precedence || (rt.precedence == rc.precedence && rt.associativity == 1)) {
+        stack.pop_back();
+        if (!putBack(t)) return VK_ERR_INVALID_PARAMETER;
+      } else {
+        break;
+      }
+    }
+    stack.push_back(op);
+  }
+  while (!stack.empty()) {
+    uint8_t t = stack.back();
+    stack.pop_back();
+    if (t == ExcelOperator::kOpen) return VK_ERR_INVALID_PARAMETER;
+    list->nodes.emplace_back();
+    list->nodes.back().kind = kTokenOperator;
+    list->nodes.back().op = t;
+  }
+  return 1;
+}
+
+int FormulaEvaluator::EvalPostfix(FormulaWorkbook* workbook, FormulaTokenList* list, const FormulaCell& cell,
+                                  FormulaValue* result) {
+  try {
+    return EvalPostfixDepth(workbook, list, cell, result, 0);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_READER_EXCEPTION;
+  }
+}
+
+int FormulaEvaluator::EvaluateNameToken(FormulaWorkbook* workbook, const char* name, const FormulaCell& cell,
+                                        FormulaValue* result) {
+  if (IsUnresolvedName(workbook, name)) {
+    FormulaValue_Clear(result);
+    result->kind = kFormulaUnresolved;
+    return 1;
+  }
+  const char* text = FindDefinedName(workbook, name);
+  if (!text) return VK_ERR_INVALID_PARAMETER;
+  return EvaluateName(workbook, name, text, cell, result);
+}
+
+int FormulaEvaluator::EvalPostfixDepth(FormulaWorkbook* workbook, FormulaTokenList* list, const FormulaCell& cell,
+                                       FormulaValue* result, int depth) {
+  using Iter = FormulaTokenList::Nodes::iterator;
+  if (list->Empty()) return VK_ERR_INVALID_PARAMETER;
+  if (depth > kFormulaMaxNesting) return VK_ERR_INVALID_PARAMETER;
+  for (Iter it = list->nodes.begin(); it != list->nodes.end();) {
+    FormulaToken& token = *it;
+    int status = 1;
+    switch (token.kind) {
+      case kTokenValue:
+        ++it;
+        continue;
+      case kTokenOperator: {
+        uint8_t op = token.op;
+        if (it == list->nodes.begin()) return VK_ERR_INVALID_PARAMETER;
+        Iter right = std::prev(it);
+        list->nodes.erase(it);
+        if (right->kind != kTokenValue) return VK_ERR_INVALID_PARAMETER;
+        if (op == ExcelOperator::kNegate || op == ExcelOperator::kPercent) {
+          ApplyUnary(op, &right->value);
+          it = std::next(right);
+          continue;
+        }
+        if (right == list->nodes.begin()) return VK_ERR_INVALID_PARAMETER;
+        Iter left = std::prev(right);
+        if (left->kind != kTokenValue) return VK_ERR_INVALID_PARAMETER;
+        if (op < ExcelOperator::kIntersect || op > ExcelOperator::kNotEqual) return VK_ERR_INVALID_PARAMETER;
+        if (op == ExcelOperator::kIntersect)
+          status = Intersect(workbook, &left->value, &right->value, cell);
+        else if (op <= ExcelOperator::kSubtract)
+          status = ApplyArithmetic(op, &left->value, &right->value);
+        else if (op == ExcelOperator::kConcat)
+          status = ApplyConcat(&left->value, &right->value);
+        else
+          status = ApplyComparison(op, &left->value, &right->value);
+        if (status != 1) return status;
+        list->nodes.erase(right);
+        it = std::next(left);
+        continue;
+      }
+      case kTokenSubExpression: {
+        FormulaValue temp;
+        FormulaValue_Reset(&temp);
+        status = EvalPostfixDepth(workbook, &token.children, cell, &temp, depth + 1);
+        FormulaValue_Move(&token.value, &temp);
+        FormulaValue_FreeTexts(&temp);
+        FormulaValueList_Free(&token.children);
+        break;
+      }
+      case kTokenCall: {
+        if (!token.call) return VK_ERR_INVALID_PARAMETER;
+        FormulaValue temp;
+        FormulaValue_Reset(&temp);
+        status = ReplayCallDepth(workbook, token.call, cell, &temp, depth + 1);
+        FormulaValue_Move(&token.value, &temp);
+        FormulaValue_FreeTexts(&temp);
+        FormulaArray_Free(__LINE__, __FILE__, token.call);
+        token.call = nullptr;
+        break;
+      }
+      case kTokenCellRef:
+        status = ResolveCellRef(workbook, cell, &token.value);
+        FormulaRef_Clear(&token.value.ref);
+        break;
+      case kTokenName: {
+        char* name = token.value.name;
+        token.value.name = nullptr;
+        FormulaValue temp;
+        FormulaValue_Reset(&temp);
+        status = name ? EvaluateNameToken(workbook, name, cell, &temp) : VK_ERR_INVALID_PARAMETER;
+        FormulaValue_Move(&token.value, &temp);
+        FormulaValue_FreeTexts(&temp);
+        Chart_SetStr(&name, nullptr);
+        break;
+      }
+      default:
+        return VK_ERR_INVALID_PARAMETER;
+    }
+    if (status != 1) return status;
+    token.kind = kTokenValue;
+    if (token.value.kind == kFormulaUnresolved) {
+      // As in a live evaluation, an unresolved operand ends the formula.
+      FormulaValue_Clear(result);
+      result->kind = kFormulaUnresolved;
+      return 1;
+    }
+    ++it;
+  }
+  if (list->Count() != 1 || list->nodes.front().kind != kTokenValue) return 0;
+  FormulaValue_Move(result, &list->nodes.front().value);
+  FormulaValueList_Free(list);
+  return 1;
+}
+
+int FormulaEvaluator::EvalCompiled(FormulaWorkbook* workbook, const FormulaTokenList& compiled, const FormulaCell& cell,
+                                   FormulaValue* result) {
+  if (!workbook || !result) return VK_ERR_INVALID_PARAMETER;
+  if (compiled.Empty()) return VK_ERR_INVALID_PARAMETER;
+  try {
+    FormulaTokenList copy;
+    int status = FormulaTokenList_Assign(&copy, compiled);
+    if (status != 1) return status;
+    FormulaValue_Clear(result);
+    status = EvalPostfixDepth(workbook, &copy, cell, result, 0);
+    if (status != 1) {
+      FormulaValue_Clear(result);
+      result->kind = kFormulaUnresolved;
+    }
+    return status;
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_READER_EXCEPTION;
+  }
+}
+
+int FormulaEvaluator::ReplayCall(FormulaWorkbook* workbook, FormulaArgs* record, const FormulaCell& cell,
+                                 FormulaValue* result) {
+  if (!record || !result) return VK_ERR_INVALID_PARAMETER;
+  try {
+    return ReplayCallDepth(workbook, record, cell, result, 0);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_READER_EXCEPTION;
+  }
+}
+
+int FormulaEvaluator::ReplayCallDepth(FormulaWorkbook* workbook, FormulaArgs* record, const FormulaCell& cell,
+                                      FormulaValue* result, int depth) {
+  if (depth > kFormulaMaxNesting) return VK_ERR_INVALID_PARAMETER;
+  for (FormulaToken& item : record->tokens.nodes) {
+    record->args.values.emplace_back();
+    FormulaValue* arg = &record->args.values.back();
+    FormulaValue_Reset(arg);
+    ++record->args.count;
+    int status = 1;
+    switch (item.kind) {
+      case kTokenValue:
+        FormulaValue_Move(arg, &item.value);
+        break;
+      case kTokenSubExpression:
+        status = EvalPostfixDepth(workbook, &item.children, cell, arg, depth + 1);
+        break;
+      case kTokenCall:
+        status = item.call ? ReplayCallDepth(workbook, item.call, cell, arg, depth + 1) : VK_ERR_INVALID_PARAMETER;
+        break;
+      case kTokenCellRef:
+        status = ResolveCellRef(workbook, cell, &item.value);
+        FormulaRef_Clear(&item.value.ref);
+        FormulaValue_Move(arg, &item.value);
+        break;
+      case kTokenName:
+        status = item.value.name ? EvaluateNameToken(workbook, item.value.name, cell, arg) : VK_ERR_INVALID_PARAMETER;
+        break;
+      default:
+        status = VK_ERR_INVALID_PARAMETER;
+        break;
+    }
+    if (status != 1) return status;
+    if (arg->kind == kFormulaUnresolved) {
+      FormulaValue_Clear(result);
+      result->kind = kFormulaUnresolved;
+      return 1;
+    }
+  }
+  if (record->functionId == ExcelFunction::kGroup) {
+    if (record->args.count != 1) return VK_ERR_INVALID_PARAMETER;
+    FormulaValue_Move(result, &record->args.values.front());
+    return 1;
+  }
+  return CallFunction(workbook, record, cell, result);
+}
+
+}  // namespace VuviVodurezeduzov
