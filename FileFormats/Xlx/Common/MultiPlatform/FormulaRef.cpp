@@ -216,7 +216,8 @@ int Chart_ParseCellRange(FormulaRef* range, const char* text) {
   }
   const FormulaCellRef& a = range->first;
   const FormulaCellRef& b = range->last;
-  range->single = !colon || (a.column == b.column && a.row == b.row && a.absColumn == b.absColumn &&
+  // A whole column (A:A) is a range even with equal corners.
+  range->single = !colon || (a.column == b.column && a.row == b.row && a.row != 0 && a.absColumn == b.absColumn &&
                              a.absRow == b.absRow);
   range->wholeColumns = (a.row == 0 && b.row == 0);
   range->validRange = a.valid && b.valid;
