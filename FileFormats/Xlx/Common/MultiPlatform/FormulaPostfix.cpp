@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FormulaEvaluator.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace VuviVodurezeduzov {
@@ -99,7 +100,7 @@ int FormulaEvaluator::EvalPostfixDepth(FormulaWorkbook* workbook, FormulaTokenLi
                                        FormulaValue* result, int depth) {
   using Iter = FormulaTokenList::Nodes::iterator;
   if (list->Empty()) return VK_ERR_INVALID_PARAMETER;
-  if (depth > kFormulaMaxNesting) return VK_ERR_INVALID_PARAMETER;
+  if (depth > kFormulaMaxListDepth) return VK_ERR_INVALID_PARAMETER;
   for (Iter it = list->nodes.begin(); it != list->nodes.end();) {
     FormulaToken& token = *it;
     int status = 1;
@@ -156,8 +157,9 @@ int FormulaEvaluator::EvalPostfixDepth(FormulaWorkbook* workbook, FormulaTokenLi
         break;
       }
       case kTokenCellRef:
+        // The reference stays with the value, so an intersection after it
+        // sees the cell as in a live evaluation.
         status = ResolveCellRef(workbook, cell, &token.value);
-        FormulaRef_Clear(&token.value.ref);
         break;
       case kTokenName: {
         char* name = token.value.name;
@@ -199,6 +201,9 @@ int FormulaEvaluator::EvalCompiled(FormulaWorkbook* workbook, const FormulaToken
     if (status != 1) return status;
     FormulaValue_Clear(result);
     status = EvalPostfixDepth(workbook, &copy, cell, result, 0);
+    V_LocalFree(result->name, __LINE__, __FILE__);
+    result->name = nullptr;
+    FormulaRef_Clear(&result->ref);
     if (status != 1) {
       FormulaValue_Clear(result);
       result->kind = kFormulaUnresolved;
@@ -225,7 +230,7 @@ int FormulaEvaluator::ReplayCall(FormulaWorkbook* workbook, FormulaArgs* record,
 
 int FormulaEvaluator::ReplayCallDepth(FormulaWorkbook* workbook, FormulaArgs* record, const FormulaCell& cell,
                                       FormulaValue* result, int depth) {
-  if (depth > kFormulaMaxNesting) return VK_ERR_INVALID_PARAMETER;
+  if (depth > kFormulaMaxListDepth) return VK_ERR_INVALID_PARAMETER;
   for (FormulaToken& item : record->tokens.nodes) {
     record->args.values.emplace_back();
     FormulaValue* arg = &record->args.values.back();

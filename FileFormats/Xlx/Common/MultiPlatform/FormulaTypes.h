@@ -158,5 +158,8 @@ FormulaToken* FormulaTokenList_PushOperator(FormulaTokenList* list, uint8_t op);
 
 // Deepest nesting of groups, calls and compiled sub-lists.
 constexpr int kFormulaMaxNesting = 64;
+// Deepest recursion over a compiled list: each group level may add a call
+// record, its item list and a sub-expression.
+constexpr int kFormulaMaxListDepth = 4 * kFormulaMaxNesting + 8;
 
 #endif

@@ -98,7 +98,7 @@ static int FormulaTokenList_AssignDepth(FormulaTokenList* destination, const For
                                         int depth);
 
 static int FormulaArgs_CopyDepth(FormulaArgs* target, const FormulaArgs& source, int depth) {
-  if (depth > kFormulaMaxNesting) return VK_ERR_INVALID_PARAMETER;
+  if (depth > kFormulaMaxListDepth) return VK_ERR_INVALID_PARAMETER;
   target->functionId = source.functionId;
   FormulaArgList_Free(&target->args);
   for (const FormulaValue& v : source.args.values) {
@@ -119,7 +119,7 @@ static int FormulaTokenList_AssignDepth(FormulaTokenList* destination, const For
                                         int depth) {
   if (destination == &source) return 1;
   FormulaValueList_Free(destination);
-  if (depth > kFormulaMaxNesting) return VK_ERR_INVALID_PARAMETER;
+  if (depth > kFormulaMaxListDepth) return VK_ERR_INVALID_PARAMETER;
   for (const FormulaToken& token : source.nodes) {
     destination->nodes.emplace_back();
     FormulaToken& copy = destination->nodes.back();

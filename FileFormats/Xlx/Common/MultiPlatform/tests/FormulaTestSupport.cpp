@@ -40,7 +40,14 @@ std::string DescribeTokens(const FormulaTokenList& list) {
                                       : std::string("null"));
         break;
       case kTokenCellRef:
-        out += std::string("ref:") + token.value.ref.first.text;
+      {
+        const FormulaCellRef& r = token.value.ref.first;
+        std::string a1 = r.text;
+        size_t digits = a1.find_first_of("0123456789");
+        if (r.absRow && digits != std::string::npos) a1.insert(digits, "$");
+        if (r.absColumn) a1.insert(0, "$");
+        out += "ref:" + a1;
+      }
         break;
       case kTokenName: out += std::string("name:") + (token.value.name ? token.value.name : ""); break;
       default: out += "bad"; break;
