@@ -63,6 +63,7 @@ class FuzzWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
     auto it = cells_.find({row, column});
     if (it == cells_.end()) return 0;
     *out = it->second.cell;
+    out->pendingFormula = it->second.formula && !it->second.evaluated;
     return 1;
   }
   int UpdateCellFormula(FormulaEvaluator* evaluator, const FormulaCell& cell) override {

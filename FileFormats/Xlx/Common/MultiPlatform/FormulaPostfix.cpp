@@ -122,15 +122,7 @@ int FormulaEvaluator::EvalPostfixDepth(FormulaWorkbook* workbook, FormulaTokenLi
         if (right == list->nodes.begin()) return VK_ERR_INVALID_PARAMETER;
         Iter left = std::prev(right);
         if (left->kind != kTokenValue) return VK_ERR_INVALID_PARAMETER;
-        if (op < ExcelOperator::kIntersect || op > ExcelOperator::kNotEqual) return VK_ERR_INVALID_PARAMETER;
-        if (op == ExcelOperator::kIntersect)
-          status = Intersect(workbook, &left->value, &right->value, cell);
-        else if (op <= ExcelOperator::kSubtract)
-          status = ApplyArithmetic(op, &left->value, &right->value);
-        else if (op == ExcelOperator::kConcat)
-          status = ApplyConcat(&left->value, &right->value);
-        else
-          status = ApplyComparison(op, &left->value, &right->value);
+        status = ApplyOperator(workbook, op, &left->value, &right->value, cell);
         if (status != 1) return status;
         list->nodes.erase(right);
         it = std::next(left);
@@ -191,16 +183,149 @@ int FormulaEvaluator::EvalPostfixDepth(FormulaWorkbook* workbook, FormulaTokenLi
   return 1;
 }
 
+int FormulaEvaluator::ApplyOperator(FormulaWorkbook* workbook, uint8_t op, FormulaValue* left, FormulaValue* right,
+                                    const FormulaCell& cell) {
+  if (op < ExcelOperator::kIntersect || op > ExcelOperator::kNotEqual) return VK_ERR_INVALID_PARAMETER;
+  if (op == ExcelOperator::kIntersect) return Intersect(workbook, left, right, cell);
+  if (op <= ExcelOperator::kSubtract) return ApplyArithmetic(op, left, right);
+  if (op == ExcelOperator::kConcat) return ApplyConcat(left, right);
+  return ApplyComparison(op, left, right);
+}
+
+namespace formula_postfix_detail {
+
+// Operand values of one replayed list, freed on every way out.
+struct ReplayStack {
+  std::vector<FormulaValue> values;
+  ReplayStack() { values.reserve(16); }
+  ~ReplayStack() {
+    for (FormulaValue& v : values) FormulaValue_FreeTexts(&v);
+  }
+  FormulaValue* Push() {
+    values.emplace_back();
+    FormulaValue_Reset(&values.back());
+    return &values.back();
+  }
+  void Pop() {
+    FormulaValue_FreeTexts(&values.back());
+    values.pop_back();
+  }
+};
+
+}  // namespace formula_postfix_detail
+
+int FormulaEvaluator::ReplayList(FormulaWorkbook* workbook, const FormulaTokenList& list, const FormulaCell& cell,
+                                 FormulaValue* result, int depth) {
+  if (list.Empty() || depth > kFormulaMaxListDepth) return VK_ERR_INVALID_PARAMETER;
+  formula_postfix_detail::ReplayStack stack;
+  for (const FormulaToken& token : list.nodes) {
+    int status = 1;
+    switch (token.kind) {
+      case kTokenValue:
+        FormulaValue_CopyInto(stack.Push(), token.value);
+        continue;
+      case kTokenOperator: {
+        size_t n = stack.values.size();
+        if (n == 0) return VK_ERR_INVALID_PARAMETER;
+        if (token.op == ExcelOperator::kNegate || token.op == ExcelOperator::kPercent) {
+          ApplyUnary(token.op, &stack.values[n - 1]);
+          continue;
+        }
+        if (n < 2) return VK_ERR_INVALID_PARAMETER;
+        status = ApplyOperator(workbook, token.op, &stack.values[n - 2], &stack.values[n - 1], cell);
+        if (status != 1) return status;
+        stack.Pop();
+        continue;
+      }
+      case kTokenSubExpression:
+        status = ReplayList(workbook, token.children, cell, stack.Push(), depth + 1);
+        break;
+      case kTokenCall:
+        if (!token.call) return VK_ERR_INVALID_PARAMETER;
+        status = ReplayRecord(workbook, *token.call, cell, stack.Push(), depth + 1);
+        break;
+      case kTokenCellRef: {
+        FormulaValue* v = stack.Push();
+        FormulaValue_CopyInto(v, token.value);
+        status = ResolveCellRef(workbook, cell, v);
+        break;
+      }
+      case kTokenName:
+        status = token.value.name ? EvaluateNameToken(workbook, token.value.name, cell, stack.Push())
+                                  : VK_ERR_INVALID_PARAMETER;
+        break;
+      default:
+        return VK_ERR_INVALID_PARAMETER;
+    }
+    if (status != 1) return status;
+    if (stack.values.back().kind == kFormulaUnresolved) {
+      // As in a live evaluation, an unresolved operand ends the formula.
+      FormulaValue_Clear(result);
+      result->kind = kFormulaUnresolved;
+      return 1;
+    }
+  }
+  if (stack.values.size() != 1) return 0;
+  FormulaValue_Move(result, &stack.values.back());
+  return 1;
+}
+
+int FormulaEvaluator::ReplayRecord(FormulaWorkbook* workbook, const FormulaArgs& record, const FormulaCell& cell,
+                                   FormulaValue* result, int depth) {
+  if (depth > kFormulaMaxListDepth) return VK_ERR_INVALID_PARAMETER;
+  FormulaArgs call;
+  call.functionId = record.functionId;
+  for (const FormulaToken& item : record.tokens.nodes) {
+    call.args.values.emplace_back();
+    FormulaValue* arg = &call.args.values.back();
+    FormulaValue_Reset(arg);
+    ++call.args.count;
+    int status = 1;
+    switch (item.kind) {
+      case kTokenValue:
+        FormulaValue_CopyInto(arg, item.value);
+        break;
+      case kTokenSubExpression:
+        status = ReplayList(workbook, item.children, cell, arg, depth + 1);
+        break;
+      case kTokenCall:
+        status = item.call ? ReplayRecord(workbook, *item.call, cell, arg, depth + 1) : VK_ERR_INVALID_PARAMETER;
+        break;
+      case kTokenCellRef:
+        FormulaValue_CopyInto(arg, item.value);
+        status = ResolveCellRef(workbook, cell, arg);
+        FormulaRef_Clear(&arg->ref);
+        break;
+      case kTokenName:
+        status = item.value.name ? EvaluateNameToken(workbook, item.value.name, cell, arg) : VK_ERR_INVALID_PARAMETER;
+        break;
+      default:
+        status = VK_ERR_INVALID_PARAMETER;
+        break;
+    }
+    if (status != 1) return status;
+    if (arg->kind == kFormulaUnresolved) {
+      FormulaValue_Clear(result);
+      result->kind = kFormulaUnresolved;
+      return 1;
+    }
+  }
+  if (call.functionId == ExcelFunction::kGroup) {
+    if (call.args.count != 1) return VK_ERR_INVALID_PARAMETER;
+    FormulaValue_Move(result, &call.args.values.front());
+    return 1;
+  }
+  return CallFunction(workbook, &call, cell, result);
+}
+
 int FormulaEvaluator::EvalCompiled(FormulaWorkbook* workbook, const FormulaTokenList& compiled, const FormulaCell& cell,
                                    FormulaValue* result) {
   if (!workbook || !result) return VK_ERR_INVALID_PARAMETER;
   if (compiled.Empty()) return VK_ERR_INVALID_PARAMETER;
   try {
-    FormulaTokenList copy;
-    int status = FormulaTokenList_Assign(&copy, compiled);
-    if (status != 1) return status;
+    // The compiled list is only read: each replay works on its own values.
     FormulaValue_Clear(result);
-    status = EvalPostfixDepth(workbook, &copy, cell, result, 0);
+    int status = ReplayList(workbook, compiled, cell, result, 0);
     V_LocalFree(result->name, __LINE__, __FILE__);
     result->name = nullptr;
     FormulaRef_Clear(&result->ref);

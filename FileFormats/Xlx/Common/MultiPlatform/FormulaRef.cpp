@@ -141,8 +141,13 @@ void FormulaRef_SetCell(FormulaCellRef* cell, int32_t column, int32_t row) {
   cell->row = row;
   FormulaRef_ColumnLetters(column, cell->text);
   if (row > 0) {
+    // By hand: this runs for every cell a formula reads.
     size_t n = std::strlen(cell->text);
-    std::snprintf(cell->text + n, sizeof(cell->text) - n, "%d", row);
+    char digits[8];
+    int count = 0;
+    for (int32_t r = row; r > 0 && count < 8; r /= 10) digits[count++] = static_cast<char>('0' + r % 10);
+    while (count > 0) cell->text[n++] = digits[--count];
+    cell->text[n] = 0;
   }
 }
 

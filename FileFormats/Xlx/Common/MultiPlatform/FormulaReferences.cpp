@@ -96,6 +96,7 @@ int FormulaEvaluator::ResolveCellRef(FormulaWorkbook* workbook, const FormulaCel
   FormulaCell target;
   if (!workbook->FindCell(static_cast<uint32_t>(column), static_cast<uint32_t>(row), &target)) return 1;
 
+  if (target.pendingFormula) {
   // Bring the cell's own formula up to date first.
   uint8_t savedShift = shiftMode;
   int32_t savedColumn = originColumn, savedRow = originRow, savedRecord = recordMode;
@@ -118,6 +119,7 @@ int FormulaEvaluator::ResolveCellRef(FormulaWorkbook* workbook, const FormulaCel
   }
   if (status != 1) return status;
   if (!workbook->FindCell(static_cast<uint32_t>(column), static_cast<uint32_t>(row), &target)) return 1;
+  }
   if (target.placeholder) return 1;
   switch (target.kind) {
     case kXlsxCellBoolean:

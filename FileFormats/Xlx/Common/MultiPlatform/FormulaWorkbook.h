@@ -37,6 +37,9 @@ struct FormulaCell {
   const char* text = nullptr;  // display, error or formula-string text; plain text of an inline string
   int32_t sharedString = -1;
   int32_t placeholder = 0;
+  // Non-zero while the cell holds a formula the sheet pass has not dealt
+  // with yet; only then is it brought up to date before it is read.
+  int32_t pendingFormula = 1;
 };
 
 struct FormulaTableInfo {

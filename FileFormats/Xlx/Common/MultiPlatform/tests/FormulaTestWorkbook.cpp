@@ -175,6 +175,7 @@ int FormulaTestWorkbook::FindCell(uint32_t column, uint32_t row, FormulaCell* ou
   if (it == cells.end()) return 0;
   *out = it->second.cell;
   if (!it->second.text.empty()) out->text = it->second.text.c_str();
+  out->pendingFormula = !it->second.evaluated && (it->second.recalc || it->second.shared || !it->second.formula.empty());
   return 1;
 }
 
