@@ -170,14 +170,14 @@ class FormulaEvaluator {
                    const FormulaCell& cell, FormulaValue* result, int flags);
   int EvalPostfixDepth(FormulaWorkbook* workbook, FormulaTokenList* list, const FormulaCell& cell,
                        FormulaValue* result, int depth);
-  int ReplayCallDepth(FormulaWorkbook* workbook, FormulaArgs* record, const FormulaCell& cell, FormulaValue* result,
-                      int depth);
   int EvaluateNameToken(FormulaWorkbook* workbook, const char* name, const FormulaCell& cell, FormulaValue* result);
   // Replay that reads the compiled list in place instead of copying it.
   int ReplayList(FormulaWorkbook* workbook, const FormulaTokenList& list, const FormulaCell& cell,
                  FormulaValue* result, int depth);
   int ReplayRecord(FormulaWorkbook* workbook, const FormulaArgs& record, const FormulaCell& cell,
                    FormulaValue* result, int depth);
+  int ReplayItem(FormulaWorkbook* workbook, const FormulaToken& item, const FormulaCell& cell, FormulaValue* out,
+                 int depth);
   int ApplyOperator(FormulaWorkbook* workbook, uint8_t op, FormulaValue* left, FormulaValue* right,
                     const FormulaCell& cell);
 

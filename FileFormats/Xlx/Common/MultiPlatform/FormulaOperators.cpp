@@ -78,6 +78,21 @@ bool Ordered(uint8_t op, int order) {
   }
 }
 
+// The steps concatenation and comparison share before their own: true when
+// the left operand already holds the answer.
+bool TextOperandsRefused(uint8_t shiftMode, FormulaValue* left, FormulaValue* right) {
+  if (shiftMode == 1 && (left->kind == kFormulaUnresolved || right->kind == kFormulaUnresolved)) {
+    left->kind = kFormulaUnresolved;
+    return true;
+  }
+  if (left->kind == kFormulaUnresolved || left->kind == kFormulaRange || left->kind == kFormulaError ||
+      right->kind == kFormulaUnresolved || right->kind == kFormulaRange || right->kind == kFormulaError) {
+    ErrorStep(left, right);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace formula_operators_detail
 
 int FormulaEvaluator::ApplyArithmetic(uint8_t op, FormulaValue* left, FormulaValue* right) {
@@ -113,15 +128,7 @@ int FormulaEvaluator::ApplyArithmetic(uint8_t op, FormulaValue* left, FormulaVal
 
 int FormulaEvaluator::ApplyConcat(FormulaValue* left, FormulaValue* right) {
   namespace d = formula_operators_detail;
-  if (shiftMode == 1 && (left->kind == kFormulaUnresolved || right->kind == kFormulaUnresolved)) {
-    left->kind = kFormulaUnresolved;
-    return 1;
-  }
-  if (left->kind == kFormulaUnresolved || left->kind == kFormulaRange || left->kind == kFormulaError ||
-      right->kind == kFormulaUnresolved || right->kind == kFormulaRange || right->kind == kFormulaError) {
-    d::ErrorStep(left, right);
-    return 1;
-  }
+  if (d::TextOperandsRefused(shiftMode, left, right)) return 1;
   d::OperandText(left);
   d::OperandText(right);
   FormulaRef_Clear(&left->ref);
@@ -133,15 +140,7 @@ int FormulaEvaluator::ApplyConcat(FormulaValue* left, FormulaValue* right) {
 
 int FormulaEvaluator::ApplyComparison(uint8_t op, FormulaValue* left, FormulaValue* right) {
   namespace d = formula_operators_detail;
-  if (shiftMode == 1 && (left->kind == kFormulaUnresolved || right->kind == kFormulaUnresolved)) {
-    left->kind = kFormulaUnresolved;
-    return 1;
-  }
-  if (left->kind == kFormulaUnresolved || left->kind == kFormulaRange || left->kind == kFormulaError ||
-      right->kind == kFormulaUnresolved || right->kind == kFormulaRange || right->kind == kFormulaError) {
-    d::ErrorStep(left, right);
-    return 1;
-  }
+  if (d::TextOperandsRefused(shiftMode, left, right)) return 1;
   // An empty operand takes the other side's type.
   for (int side = 0; side < 2; ++side) {
     FormulaValue* v = side ? right : left;

@@ -128,40 +128,19 @@ int FormulaEvaluator::EvalPostfixDepth(FormulaWorkbook* workbook, FormulaTokenLi
         it = std::next(left);
         continue;
       }
-      case kTokenSubExpression: {
+      case kTokenSubExpression:
+      case kTokenCall:
+      case kTokenCellRef:
+      case kTokenName: {
+        // A compiled item: its value replaces it.
         FormulaValue temp;
         FormulaValue_Reset(&temp);
-        status = EvalPostfixDepth(workbook, &token.children, cell, &temp, depth + 1);
+        status = ReplayItem(workbook, token, cell, &temp, depth + 1);
         FormulaValue_Move(&token.value, &temp);
         FormulaValue_FreeTexts(&temp);
         FormulaValueList_Free(&token.children);
-        break;
-      }
-      case kTokenCall: {
-        if (!token.call) return VK_ERR_INVALID_PARAMETER;
-        FormulaValue temp;
-        FormulaValue_Reset(&temp);
-        status = ReplayCallDepth(workbook, token.call, cell, &temp, depth + 1);
-        FormulaValue_Move(&token.value, &temp);
-        FormulaValue_FreeTexts(&temp);
         FormulaArray_Free(__LINE__, __FILE__, token.call);
         token.call = nullptr;
-        break;
-      }
-      case kTokenCellRef:
-        // The reference stays with the value, so an intersection after it
-        // sees the cell as in a live evaluation.
-        status = ResolveCellRef(workbook, cell, &token.value);
-        break;
-      case kTokenName: {
-        char* name = token.value.name;
-        token.value.name = nullptr;
-        FormulaValue temp;
-        FormulaValue_Reset(&temp);
-        status = name ? EvaluateNameToken(workbook, name, cell, &temp) : VK_ERR_INVALID_PARAMETER;
-        FormulaValue_Move(&token.value, &temp);
-        FormulaValue_FreeTexts(&temp);
-        Chart_SetStr(&name, nullptr);
         break;
       }
       default:
@@ -214,6 +193,28 @@ struct ReplayStack {
 
 }  // namespace formula_postfix_detail
 
+int FormulaEvaluator::ReplayItem(FormulaWorkbook* workbook, const FormulaToken& item, const FormulaCell& cell,
+                                 FormulaValue* out, int depth) {
+  switch (item.kind) {
+    case kTokenValue:
+      FormulaValue_CopyInto(out, item.value);
+      return 1;
+    case kTokenSubExpression:
+      return ReplayList(workbook, item.children, cell, out, depth);
+    case kTokenCall:
+      return item.call ? ReplayRecord(workbook, *item.call, cell, out, depth) : VK_ERR_INVALID_PARAMETER;
+    case kTokenCellRef:
+      // The reference stays with the value, so an intersection after it
+      // sees the cell as in a live evaluation.
+      FormulaValue_CopyInto(out, item.value);
+      return ResolveCellRef(workbook, cell, out);
+    case kTokenName:
+      return item.value.name ? EvaluateNameToken(workbook, item.value.name, cell, out) : VK_ERR_INVALID_PARAMETER;
+    default:
+      return VK_ERR_INVALID_PARAMETER;
+  }
+}
+
 int FormulaEvaluator::ReplayList(FormulaWorkbook* workbook, const FormulaTokenList& list, const FormulaCell& cell,
                                  FormulaValue* result, int depth) {
   if (list.Empty() || depth > kFormulaMaxListDepth) return VK_ERR_INVALID_PARAMETER;
@@ -221,9 +222,6 @@ int FormulaEvaluator::ReplayList(FormulaWorkbook* workbook, const FormulaTokenLi
   for (const FormulaToken& token : list.nodes) {
     int status = 1;
     switch (token.kind) {
-      case kTokenValue:
-        FormulaValue_CopyInto(stack.Push(), token.value);
-        continue;
       case kTokenOperator: {
         size_t n = stack.values.size();
         if (n == 0) return VK_ERR_INVALID_PARAMETER;
@@ -237,25 +235,9 @@ int FormulaEvaluator::ReplayList(FormulaWorkbook* workbook, const FormulaTokenLi
         stack.Pop();
         continue;
       }
-      case kTokenSubExpression:
-        status = ReplayList(workbook, token.children, cell, stack.Push(), depth + 1);
-        break;
-      case kTokenCall:
-        if (!token.call) return VK_ERR_INVALID_PARAMETER;
-        status = ReplayRecord(workbook, *token.call, cell, stack.Push(), depth + 1);
-        break;
-      case kTokenCellRef: {
-        FormulaValue* v = stack.Push();
-        FormulaValue_CopyInto(v, token.value);
-        status = ResolveCellRef(workbook, cell, v);
-        break;
-      }
-      case kTokenName:
-        status = token.value.name ? EvaluateNameToken(workbook, token.value.name, cell, stack.Push())
-                                  : VK_ERR_INVALID_PARAMETER;
-        break;
       default:
-        return VK_ERR_INVALID_PARAMETER;
+        status = ReplayItem(workbook, token, cell, stack.Push(), depth + 1);
+        break;
     }
     if (status != 1) return status;
     if (stack.values.back().kind == kFormulaUnresolved) {
@@ -280,29 +262,7 @@ int FormulaEvaluator::ReplayRecord(FormulaWorkbook* workbook, const FormulaArgs&
     FormulaValue* arg = &call.args.values.back();
     FormulaValue_Reset(arg);
     ++call.args.count;
-    int status = 1;
-    switch (item.kind) {
-      case kTokenValue:
-        FormulaValue_CopyInto(arg, item.value);
-        break;
-      case kTokenSubExpression:
-        status = ReplayList(workbook, item.children, cell, arg, depth + 1);
-        break;
-      case kTokenCall:
-        status = item.call ? ReplayRecord(workbook, *item.call, cell, arg, depth + 1) : VK_ERR_INVALID_PARAMETER;
-        break;
-      case kTokenCellRef:
-        FormulaValue_CopyInto(arg, item.value);
-        status = ResolveCellRef(workbook, cell, arg);
-        FormulaRef_Clear(&arg->ref);
-        break;
-      case kTokenName:
-        status = item.value.name ? EvaluateNameToken(workbook, item.value.name, cell, arg) : VK_ERR_INVALID_PARAMETER;
-        break;
-      default:
-        status = VK_ERR_INVALID_PARAMETER;
-        break;
-    }
+    int status = ReplayItem(workbook, item, cell, arg, depth + 1);
     if (status != 1) return status;
     if (arg->kind == kFormulaUnresolved) {
       FormulaValue_Clear(result);
@@ -345,58 +305,12 @@ int FormulaEvaluator::ReplayCall(FormulaWorkbook* workbook, FormulaArgs* record,
                                  FormulaValue* result) {
   if (!record || !result) return VK_ERR_INVALID_PARAMETER;
   try {
-    return ReplayCallDepth(workbook, record, cell, result, 0);
+    return ReplayRecord(workbook, *record, cell, result, 0);
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
   } catch (...) {
     return VK_ERR_READER_EXCEPTION;
   }
-}
-
-int FormulaEvaluator::ReplayCallDepth(FormulaWorkbook* workbook, FormulaArgs* record, const FormulaCell& cell,
-                                      FormulaValue* result, int depth) {
-  if (depth > kFormulaMaxListDepth) return VK_ERR_INVALID_PARAMETER;
-  for (FormulaToken& item : record->tokens.nodes) {
-    record->args.values.emplace_back();
-    FormulaValue* arg = &record->args.values.back();
-    FormulaValue_Reset(arg);
-    ++record->args.count;
-    int status = 1;
-    switch (item.kind) {
-      case kTokenValue:
-        FormulaValue_Move(arg, &item.value);
-        break;
-      case kTokenSubExpression:
-        status = EvalPostfixDepth(workbook, &item.children, cell, arg, depth + 1);
-        break;
-      case kTokenCall:
-        status = item.call ? ReplayCallDepth(workbook, item.call, cell, arg, depth + 1) : VK_ERR_INVALID_PARAMETER;
-        break;
-      case kTokenCellRef:
-        status = ResolveCellRef(workbook, cell, &item.value);
-        FormulaRef_Clear(&item.value.ref);
-        FormulaValue_Move(arg, &item.value);
-        break;
-      case kTokenName:
-        status = item.value.name ? EvaluateNameToken(workbook, item.value.name, cell, arg) : VK_ERR_INVALID_PARAMETER;
-        break;
-      default:
-        status = VK_ERR_INVALID_PARAMETER;
-        break;
-    }
-    if (status != 1) return status;
-    if (arg->kind == kFormulaUnresolved) {
-      FormulaValue_Clear(result);
-      result->kind = kFormulaUnresolved;
-      return 1;
-    }
-  }
-  if (record->functionId == ExcelFunction::kGroup) {
-    if (record->args.count != 1) return VK_ERR_INVALID_PARAMETER;
-    FormulaValue_Move(result, &record->args.values.front());
-    return 1;
-  }
-  return CallFunction(workbook, record, cell, result);
 }
 
 }  // namespace VuviVodurezeduzov

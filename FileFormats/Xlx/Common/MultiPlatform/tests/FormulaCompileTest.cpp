@@ -16,17 +16,7 @@ struct CompileCase {
   const char* value;   // the first evaluation's and every replay's value
 };
 
-class FormulaCompileTest : public TestWithParam<CompileCase> {
- protected:
-  void SetUp() override {
-    formula_test::BuildStandardWorkbook(&book_);
-    ASSERT_EQ(book_.InitEvaluator(), 1);
-    records_ = V_ResourceCount(VK_RESOURCE_OBJECT);
-  }
-  void TearDown() override { EXPECT_EQ(V_ResourceCount(VK_RESOURCE_OBJECT), records_) << "call records left"; }
-  formula_test::FormulaTestWorkbook book_;
-  int64_t records_ = 0;
-};
+using FormulaCompileTest = formula_test::StandardBookTest<TestWithParam<CompileCase>>;
 
 TEST_P(FormulaCompileTest, RecordsAndReplays) {
   const CompileCase& c = GetParam();

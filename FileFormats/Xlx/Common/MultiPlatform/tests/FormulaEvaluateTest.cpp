@@ -15,17 +15,7 @@ struct EvaluateCase {
   const char* cell;
 };
 
-class FormulaEvaluateTest : public TestWithParam<EvaluateCase> {
- protected:
-  void SetUp() override {
-    formula_test::BuildStandardWorkbook(&book_);
-    ASSERT_EQ(book_.InitEvaluator(), 1);
-    records_ = V_ResourceCount(VK_RESOURCE_OBJECT);
-  }
-  void TearDown() override { EXPECT_EQ(V_ResourceCount(VK_RESOURCE_OBJECT), records_) << "call records left"; }
-  formula_test::FormulaTestWorkbook book_;
-  int64_t records_ = 0;
-};
+using FormulaEvaluateTest = formula_test::StandardBookTest<TestWithParam<EvaluateCase>>;
 
 TEST_P(FormulaEvaluateTest, GivesTheExpectedValue) {
   const EvaluateCase& c = GetParam();

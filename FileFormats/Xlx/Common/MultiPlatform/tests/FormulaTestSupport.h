@@ -3,9 +3,12 @@
 #ifndef VK_XLX_TESTS_FORMULATESTSUPPORT_H
 #define VK_XLX_TESTS_FORMULATESTSUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "FormulaTestWorkbook.h"
+#include "vkkrn_memory.h"
 
 namespace formula_test {
 
@@ -22,6 +25,21 @@ void BuildStandardWorkbook(FormulaTestWorkbook* book);
 
 // Evaluates a formula written in cell ref of the current sheet.
 std::string EvaluateAt(FormulaTestWorkbook* book, const std::string& formula, const std::string& ref = "H1");
+
+// A fixture over the standard workbook that fails a case leaving a call
+// record (or any other tracked object) behind.
+template <typename Base>
+class StandardBookTest : public Base {
+ protected:
+  void SetUp() override {
+    BuildStandardWorkbook(&book_);
+    ASSERT_EQ(book_.InitEvaluator(), 1);
+    records_ = V_ResourceCount(VK_RESOURCE_OBJECT);
+  }
+  void TearDown() override { EXPECT_EQ(V_ResourceCount(VK_RESOURCE_OBJECT), records_) << "call records left"; }
+  FormulaTestWorkbook book_;
+  int64_t records_ = 0;
+};
 
 }  // namespace formula_test
 

@@ -93,14 +93,8 @@ TEST(FormulaValueTest, CopyOfACallRecordOwnsItsTexts) {
   EXPECT_EQ(copy.args.values.front().text.length, 3);
 }
 
-class FormulaHostileTest : public Test {
+class FormulaHostileTest : public formula_test::StandardBookTest<Test> {
  protected:
-  void SetUp() override {
-    formula_test::BuildStandardWorkbook(&book_);
-    ASSERT_EQ(book_.InitEvaluator(), 1);
-    records_ = V_ResourceCount(VK_RESOURCE_OBJECT);
-  }
-  void TearDown() override { EXPECT_EQ(V_ResourceCount(VK_RESOURCE_OBJECT), records_); }
   std::string Compile(const std::string& formula) {
     auto& ev = book_.Evaluator();
     FormulaTokenList compiled;
@@ -115,8 +109,6 @@ class FormulaHostileTest : public Test {
     FormulaValue_FreeTexts(&value);
     return out;
   }
-  formula_test::FormulaTestWorkbook book_;
-  int64_t records_ = 0;
 };
 
 TEST_F(FormulaHostileTest, LongestFormulaIsReadAndLongerRefused) {
