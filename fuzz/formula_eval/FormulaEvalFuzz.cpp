@@ -112,16 +112,28 @@ class FuzzWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   VuviVodurezeduzov::FormulaTableInfo table_;
 };
 
+bool RunCase(const std::string& text);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!data || size > 40000) return 0;
   std::string text(reinterpret_cast<const char*>(data), size);
+  const int64_t blocks = V_GetMemoryBlockCount();
+  if (!RunCase(text)) std::abort();
+  // Every kernel text the case made is freed again.
+  if (V_GetMemoryBlockCount() != blocks) std::abort();
+  return 0;
+}
+
+namespace {
+
+bool RunCase(const std::string& text) {
   FuzzWorkbook book;
   FormulaEvaluator evaluator;
   if (evaluator.Init(&book) != 1) {
     evaluator.Destroy();
-    return 0;
+    return true;
   }
   int64_t records = V_ResourceCount(VK_RESOURCE_OBJECT);
   FormulaCell cell;
@@ -151,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FormulaValue_FreeTexts(&value);
   evaluator.Destroy();
-  if (V_ResourceCount(VK_RESOURCE_OBJECT) != records) std::abort();
-  return 0;
+  return V_ResourceCount(VK_RESOURCE_OBJECT) == records;
 }
+
+}  // namespace

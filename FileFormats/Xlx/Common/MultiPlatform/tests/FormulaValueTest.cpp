@@ -160,3 +160,31 @@ TEST_F(FormulaHostileTest, NamesReferringToThemselvesEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormulaMemoryTest, EvaluationsAndReplaysFreeEveryKernelText) {
+  const int64_t blocks = V_GetMemoryBlockCount();
+  {
+    formula_test::FormulaTestWorkbook book;
+    formula_test::BuildStandardWorkbook(&book);
+    ASSERT_EQ(book.InitEvaluator(), 1);
+    for (const char* text : {"\"a\"&B3&1.5", "#N/A+1", "B3>=\"ABC\"", "SelfX", "Twice*RelB1", "'Q1 Data'!A1",
+                             "A1:C3 B2", "\"x\"\"y\"", "TRUE()", "SalesUnits", "(1,2)", "\"unterminated"}) {
+      formula_test::EvaluateAt(&book, text);
+      auto& ev = book.Evaluator();
+      FormulaTokenList compiled;
+      FormulaValue value;
+      FormulaValue_Reset(&value);
+      ev.recordMode = 1;
+      if (ev.Evaluate(&book, text, book.CellAt("H1"), &value, &compiled) == 1)
+        ev.EvalCompiled(&book, compiled, book.CellAt("H2"), &value);
+      ev.recordMode = 0;
+      ev.ResetVisits();
+      FormulaValue_FreeTexts(&value);
+    }
+  }
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+}
+
+}  // namespace
