@@ -7,7 +7,7 @@ import os
 import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TESTS = os.path.join(HERE, "..", "..", "FileFormats", "Xlx", "Common", "MultiPlatform", "tests")
+TESTS = os.path.join(HERE, "..", "..", "FileFormats", "Xlx", "Formula", "tests")
 
 
 def table_formulas():
