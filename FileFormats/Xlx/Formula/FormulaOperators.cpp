@@ -123,6 +123,9 @@ int FormulaEvaluator::ApplyArithmetic(uint8_t op, FormulaValue* left, FormulaVal
     case ExcelOperator::kAdd: left->number = a + b; break;
     default: left->number = a - b; break;
   }
+  // No cell holds an infinity or a NaN: an overflow or a root of a negative
+  // number is the spreadsheet error.
+  if (!std::isfinite(left->number)) FormulaValue_SetError(left, "#NUM!");
   return 1;
 }
 

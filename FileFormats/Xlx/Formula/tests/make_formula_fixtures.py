@@ -44,7 +44,7 @@ ANCHORED = [
     ("A2%+1", "oracle"), ("((((A3))))", "oracle"), ("(A1+A2)*(A3-A4)", "oracle"), ("A4*-A4", "oracle"),
     ("1 + 2", "oracle"), (" A1 * 3 ", "oracle"), ("2^0.5", "oracle"), ("A3^A2^A1", "oracle"),
     ("1E-3*1000", "oracle"), ("2.5E+3", "oracle"), ("1.5E2+A1", "oracle"), ("1e3/A2", "oracle"),
-    ("7/2", "oracle"), ("A4/A2", "oracle"), ("0.1*3", "oracle"), ("1/3*3", "oracle"),
+    ("(-8)^(1/3)", "oracle"), ("1E308*10", "oracle"), ("7/2", "oracle"), ("A4/A2", "oracle"), ("0.1*3", "oracle"), ("1/3*3", "oracle"),
     # concatenation
     ("\"a\"&\"b\"", "oracle"), ("A1&A2", "oracle"), ("\"x\"&1.5", "oracle"), ("\"x\"&-2", "oracle"),
     ("B4&C1", "oracle"), ("A1&\"\"", "oracle"), ("\"n=\"&A1*3", "oracle"), ("1&2&3", "oracle"),
