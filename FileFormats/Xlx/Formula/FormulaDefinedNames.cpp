@@ -73,7 +73,7 @@ std::string SheetPart(const char* sheet) {
 int FormulaEvaluator::ResolveTableReference(FormulaWorkbook* workbook, const char* formula, ChartString* out) {
   namespace d = formula_names_detail;
   if (!workbook || !formula || !out) return VK_ERR_INVALID_PARAMETER;
-  ChartString_Free(out);
+  ChartString::Free(out);
   std::string tableName, columnName;
   if (!d::SplitTableColumn(formula, &tableName, &columnName)) return 1;  // not resolved here
   int32_t count = workbook->TableCount();
@@ -82,14 +82,14 @@ int FormulaEvaluator::ResolveTableReference(FormulaWorkbook* workbook, const cha
     const FormulaTableInfo* t = workbook->Table(i);
     if (t && t->name && tableName == t->name) table = t;
   }
-  if (!table) return ChartString_Set(out, "#REF!");
+  if (!table) return ChartString::Set(out, "#REF!");
   if (table->kind == 1) return 1;
   int32_t index = -1;
   for (int32_t i = 0; i < table->columnCount && index < 0; ++i) {
     const char* name = table->columnNames ? table->columnNames[i] : nullptr;
     if (name && columnName == name) index = i;
   }
-  if (index < 0) return ChartString_Set(out, "#REF!");
+  if (index < 0) return ChartString::Set(out, "#REF!");
   std::string text = d::SheetPart(table->sheetName);
   int32_t column = table->firstColumn + index;
   int32_t firstRow = table->firstRow, lastRow = table->lastRow;
@@ -101,7 +101,7 @@ int FormulaEvaluator::ResolveTableReference(FormulaWorkbook* workbook, const cha
   }
   if (index >= table->lastColumn - table->firstColumn + 1 || table->singleCell || firstRow > lastRow) {
     text += "#REF!";
-    return ChartString_Set(out, text.c_str());
+    return ChartString::Set(out, text.c_str());
   }
   ChartString first = {nullptr, -1}, last = {nullptr, -1};
   int status = XlsxFormatCellRef(column, wholeColumn ? 0 : firstRow, 0, 0, &first, wholeColumn);
@@ -110,10 +110,10 @@ int FormulaEvaluator::ResolveTableReference(FormulaWorkbook* workbook, const cha
     text += first.text;
     text += ":";
     text += last.text;
-    status = ChartString_Set(out, text.c_str());
+    status = ChartString::Set(out, text.c_str());
   }
-  ChartString_Free(&first);
-  ChartString_Free(&last);
+  ChartString::Free(&first);
+  ChartString::Free(&last);
   return status;
 }
 
@@ -124,12 +124,12 @@ int FormulaEvaluator::BuildNameText(FormulaWorkbook* workbook, const char* formu
     std::string table, column;
     if (!formula_names_detail::SplitTableColumn(formula, &table, &column)) {
       *unresolved = true;
-      ChartString_Free(out);
+      ChartString::Free(out);
       return 1;
     }
     return ResolveTableReference(workbook, formula, out);
   }
-  return ChartString_Set(out, formula);
+  return ChartString::Set(out, formula);
 }
 
 int FormulaEvaluator::StoreName(FormulaWorkbook* workbook, const char* name, int isPrintArea, int32_t sheetIndex,
@@ -178,7 +178,7 @@ int FormulaEvaluator::LoadDefinedNames(FormulaWorkbook* workbook) {
         bool printArea = std::strcmp(entry.name, "Print_Area") == 0 && entry.sheetIndex != -1;
         if (!printArea || StoreName(workbook, entry.name, 1, entry.sheetIndex, &text) == 0)
           StoreName(workbook, entry.name, 0, 0, &text);
-        ChartString_Free(&text);
+        ChartString::Free(&text);
       }
     } else {
       pugi::xml_node root = d::ChildByName(workbook->WorkbookDocument(), "workbook");
@@ -201,13 +201,13 @@ int FormulaEvaluator::LoadDefinedNames(FormulaWorkbook* workbook) {
           StoreName(workbook, name, 1, node.attribute("localSheetId").as_int(0), &text);
         else
           StoreName(workbook, name, 0, 0, &text);
-        ChartString_Free(&text);
+        ChartString::Free(&text);
       }
     }
   } catch (...) {
     status = VK_ERR_READER_EXCEPTION;
   }
-  ChartString_Free(&text);
+  ChartString::Free(&text);
   return status;
 }
 

@@ -53,13 +53,13 @@ void OperandText(FormulaValue* v) {
   switch (v->kind) {
     case kFormulaNumber:
       PrintGeneral(v->number, buffer, sizeof(buffer));
-      ChartString_Set(&v->text, buffer);
+      ChartString::Set(&v->text, buffer);
       break;
     case kFormulaBoolean:
-      ChartString_Set(&v->text, v->boolean ? "TRUE" : "FALSE");
+      ChartString::Set(&v->text, v->boolean ? "TRUE" : "FALSE");
       break;
     case kFormulaEmpty:
-      ChartString_Free(&v->text);
+      ChartString::Free(&v->text);
       break;
     default:
       break;
@@ -136,8 +136,8 @@ int FormulaEvaluator::ApplyConcat(FormulaValue* left, FormulaValue* right) {
   d::OperandText(right);
   FormulaRef_Clear(&left->ref);
   left->kind = kFormulaText;
-  if (!left->text.text) ChartString_Set(&left->text, "");
-  ChartString_Append(&left->text, right->text.text);
+  if (!left->text.text) ChartString::Set(&left->text, "");
+  ChartString::Append(&left->text, right->text.text);
   return 1;
 }
 
@@ -150,7 +150,7 @@ int FormulaEvaluator::ApplyComparison(uint8_t op, FormulaValue* left, FormulaVal
     FormulaValue* other = side ? left : right;
     if (v->kind != kFormulaEmpty) continue;
     if (other->kind == kFormulaText) {
-      ChartString_Set(&v->text, "");
+      ChartString::Set(&v->text, "");
       v->kind = kFormulaText;
     } else {
       v->number = 0.0;

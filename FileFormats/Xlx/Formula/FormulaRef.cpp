@@ -72,7 +72,7 @@ char* Formula_StrDup(const char* text) {
   return FormulaRef_DupBytes(text, std::strlen(text));
 }
 
-int ChartString_Set(ChartString* s, const char* text) {
+int ChartString::Set(ChartString* s, const char* text) {
   if (!s) return VK_ERR_INVALID_PARAMETER;
   V_LocalFree(s->text, __LINE__, __FILE__);
   s->text = nullptr;
@@ -85,14 +85,14 @@ int ChartString_Set(ChartString* s, const char* text) {
   return 1;
 }
 
-int ChartString_Append(ChartString* s, const char* text) {
+int ChartString::Append(ChartString* s, const char* text) {
   if (!s) return VK_ERR_INVALID_PARAMETER;
   if (!text) return 1;
   size_t old = (s->length < 0 || !s->text) ? 0 : static_cast<size_t>(s->length);
   size_t add = std::strlen(text);
   char* grown = static_cast<char*>(V_LocalAllocInit(old + add + 1, 1, __LINE__, __FILE__));
   if (!grown) {
-    ChartString_Free(s);
+    ChartString::Free(s);
     return VK_ERR_NO_MEMORY;
   }
   if (old) std::memcpy(grown, s->text, old);
@@ -103,7 +103,7 @@ int ChartString_Append(ChartString* s, const char* text) {
   return 1;
 }
 
-void ChartString_Free(ChartString* s) {
+void ChartString::Free(ChartString* s) {
   if (!s) return;
   V_LocalFree(s->text, __LINE__, __FILE__);
   s->text = nullptr;
@@ -244,7 +244,7 @@ int XlsxFormatCellRef(int32_t column, int32_t row, int absColumn, int absRow, Ch
     std::snprintf(buffer, sizeof(buffer), "%s%s", absColumn ? "$" : "", letters);
   else
     std::snprintf(buffer, sizeof(buffer), "%s%s%s%d", absColumn ? "$" : "", letters, absRow ? "$" : "", row);
-  return ChartString_Set(out, buffer);
+  return ChartString::Set(out, buffer);
 }
 
 int32_t XlsxRefColumn(const char* text) {

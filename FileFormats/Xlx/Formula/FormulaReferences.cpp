@@ -54,12 +54,12 @@ void SetEmpty(FormulaValue* v) {
   v->kind = kFormulaEmpty;
   v->number = 0.0;
   v->boolean = 0;
-  ChartString_Free(&v->text);
+  ChartString::Free(&v->text);
 }
 
 int SetText(FormulaValue* v, uint8_t kind, const char* text) {
   v->kind = kind;
-  return ChartString_Set(&v->text, text ? text : "") == 1 ? 1 : VK_ERR_NO_MEMORY;
+  return ChartString::Set(&v->text, text ? text : "") == 1 ? 1 : VK_ERR_NO_MEMORY;
 }
 
 }  // namespace formula_references_detail
@@ -126,7 +126,7 @@ int FormulaEvaluator::ResolveCellRef(FormulaWorkbook* workbook, const FormulaCel
       value->kind = kFormulaBoolean;
       value->number = target.number;
       value->boolean = target.number != 0.0;
-      return ChartString_Set(&value->text, target.text) == 1 ? 1 : VK_ERR_NO_MEMORY;
+      return ChartString::Set(&value->text, target.text) == 1 ? 1 : VK_ERR_NO_MEMORY;
     case kXlsxCellDate:
     case kXlsxCellNumber:
       value->kind = kFormulaNumber;

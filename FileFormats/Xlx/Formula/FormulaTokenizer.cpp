@@ -612,7 +612,7 @@ int FormulaEvaluator::ParseOperand(FormulaWorkbook* workbook, const char* formul
   if (operand.empty()) {
     if (flags & 1) {
       result->kind = kFormulaText;
-      if (ChartString_Set(&result->text, "") != 1) return VK_ERR_NO_MEMORY;
+      if (ChartString::Set(&result->text, "") != 1) return VK_ERR_NO_MEMORY;
     }
     return 1;
   }
@@ -666,11 +666,11 @@ int FormulaEvaluator::ParseOperand(FormulaWorkbook* workbook, const char* formul
       operand.swap(single);
     }
     result->kind = kFormulaText;
-    return ChartString_Set(&result->text, operand.c_str()) == 1 ? 1 : VK_ERR_NO_MEMORY;
+    return ChartString::Set(&result->text, operand.c_str()) == 1 ? 1 : VK_ERR_NO_MEMORY;
   }
   result->kind = kFormulaError;
   const char* error = LookupErrorName(workbook, operand.c_str()) ? operand.c_str() : "#NAME?";
-  return ChartString_Set(&result->text, error) == 1 ? 1 : VK_ERR_NO_MEMORY;
+  return ChartString::Set(&result->text, error) == 1 ? 1 : VK_ERR_NO_MEMORY;
 }
 
 }  // namespace VuviVodurezeduzov

@@ -11,10 +11,11 @@
 struct ChartString {
   char* text;
   int32_t length;
+  // 1, or -1 (no text left) when memory runs out; a null text clears.
+  static int Set(ChartString* s, const char* text);
+  static int Append(ChartString* s, const char* text);
+  static void Free(ChartString* s);
 };
-int ChartString_Set(ChartString* s, const char* text);
-int ChartString_Append(ChartString* s, const char* text);
-void ChartString_Free(ChartString* s);
 int Chart_SetStr(char** field, const char* text);
 char* Str_DupLower(const char* text);
 char* Formula_StrDup(const char* text);

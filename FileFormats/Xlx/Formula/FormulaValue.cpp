@@ -56,7 +56,7 @@ void FormulaValue_CopyInto(FormulaValue* target, const FormulaValue& source) {
 void FormulaValue_SetError(FormulaValue* v, const char* errorText) {
   FormulaRef_Clear(&v->ref);
   v->kind = kFormulaError;
-  ChartString_Set(&v->text, errorText);
+  ChartString::Set(&v->text, errorText);
 }
 
 FormulaToken::~FormulaToken() {

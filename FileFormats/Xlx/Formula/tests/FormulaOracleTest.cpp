@@ -223,7 +223,7 @@ TEST_F(FormulaOracleTest, NamesPrintAreasAndTablesAsOpenpyxlReadsThem) {
       ChartString out = {nullptr, -1};
       EXPECT_EQ(ev.ResolveTableReference(&book_, f[1].c_str(), &out), 1);
       EXPECT_EQ(out.text ? out.text : "(null)", f[2]) << f[1];
-      ChartString_Free(&out);
+      ChartString::Free(&out);
     }
     ++checked;
   }

@@ -17,7 +17,7 @@ TEST(FormulaValueTest, MovedFromAndResetValuesDifferInTextLength) {
   FormulaValue_Reset(&b);
   EXPECT_EQ(a.text.length, 0);
   a.kind = kFormulaText;
-  ChartString_Set(&a.text, "abc");
+  ChartString::Set(&a.text, "abc");
   a.name = Formula_StrDup("N");
   FormulaValue_Move(&b, &a);
   EXPECT_EQ(a.kind, kFormulaNone);
@@ -83,7 +83,7 @@ TEST(FormulaValueTest, CopyOfACallRecordOwnsItsTexts) {
   source.args.values.emplace_back();
   FormulaValue_Reset(&source.args.values.back());
   source.args.values.back().kind = kFormulaText;
-  ChartString_Set(&source.args.values.back().text, "xyz");
+  ChartString::Set(&source.args.values.back().text, "xyz");
   source.args.count = 1;
   FormulaArgs copy;
   EXPECT_EQ(FormulaArgs_Copy(&copy, source), 1);
