@@ -150,6 +150,19 @@ TEST_F(FormulaVisitTest, PushVisitFindsEveryRepeat) {
   EXPECT_EQ(ev.PushVisit(99), 2);
 }
 
+TEST_F(FormulaVisitTest, OnlyCellsWithPendingFormulasAreBroughtUpToDate) {
+  book_.SetNumber("A1", 1);
+  book_.SetNumber("A2", 2);
+  book_.SetFormula("A3", "A1*10", -1);
+  ASSERT_EQ(book_.InitEvaluator(), 1);
+  EXPECT_EQ(formula_test::EvaluateAt(&book_, "A1+A2"), "n:3");
+  EXPECT_EQ(book_.updates, 0);
+  EXPECT_EQ(book_.lookups, 2);
+  EXPECT_EQ(formula_test::EvaluateAt(&book_, "A3+A3"), "n:20");
+  EXPECT_EQ(book_.updates, 1);
+  EXPECT_TRUE(book_.Find("A3")->evaluated);
+}
+
 TEST_F(FormulaVisitTest, APlaceholderCellReadsEmpty) {
   formula_test::TestCell* cell = book_.SetNumber("A1", 4);
   cell->cell.placeholder = 1;
