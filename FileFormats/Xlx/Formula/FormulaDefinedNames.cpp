@@ -219,11 +219,23 @@ const char* FormulaEvaluator::FindDefinedName(FormulaWorkbook* workbook, const c
   return it == definedNames.end() ? nullptr : it->second;
 }
 
-bool FormulaEvaluator::IsUnresolvedName(FormulaWorkbook* workbook, const char* name) {
-  if (!name || !*name || unresolvedNames.empty()) return false;
+const char* FormulaEvaluator::LookupName(FormulaWorkbook* workbook, const char* name, bool* unresolved) {
+  *unresolved = false;
+  if (!name || !*name) return nullptr;
   RwLockGuard read;
   read.AcquireRead(workbook->Lock());
-  return unresolvedNames.count(name) != 0;
+  if (!unresolvedNames.empty() && unresolvedNames.count(name)) {
+    *unresolved = true;
+    return nullptr;
+  }
+  auto it = definedNames.find(name);
+  return it == definedNames.end() ? nullptr : it->second;
+}
+
+bool FormulaEvaluator::IsUnresolvedName(FormulaWorkbook* workbook, const char* name) {
+  bool unresolved = false;
+  LookupName(workbook, name, &unresolved);
+  return unresolved;
 }
 
 const FormulaTokenList* FormulaEvaluator::FindCompiledName(FormulaWorkbook* workbook, const char* name) {

@@ -170,6 +170,9 @@ class FormulaEvaluator {
                    const FormulaCell& cell, FormulaValue* result, int flags);
   int EvalPostfixDepth(FormulaWorkbook* workbook, FormulaTokenList* list, const FormulaCell& cell,
                        FormulaValue* result, int depth);
+  // The formula text of a name (one read hold), or null; unresolved is set
+  // for a name the evaluator cannot resolve here.
+  const char* LookupName(FormulaWorkbook* workbook, const char* name, bool* unresolved);
   int EvaluateNameToken(FormulaWorkbook* workbook, const char* name, const FormulaCell& cell, FormulaValue* result);
   // Replay that reads the compiled list in place instead of copying it.
   int ReplayList(FormulaWorkbook* workbook, const FormulaTokenList& list, const FormulaCell& cell,

@@ -86,12 +86,13 @@ int FormulaEvaluator::EvalPostfix(FormulaWorkbook* workbook, FormulaTokenList* l
 
 int FormulaEvaluator::EvaluateNameToken(FormulaWorkbook* workbook, const char* name, const FormulaCell& cell,
                                         FormulaValue* result) {
-  if (IsUnresolvedName(workbook, name)) {
+  bool unresolved = false;
+  const char* text = LookupName(workbook, name, &unresolved);
+  if (unresolved) {
     FormulaValue_Clear(result);
     result->kind = kFormulaUnresolved;
     return 1;
   }
-  const char* text = FindDefinedName(workbook, name);
   if (!text) return VK_ERR_INVALID_PARAMETER;
   return EvaluateName(workbook, name, text, cell, result);
 }

@@ -534,11 +534,11 @@ int FormulaEvaluator::EvalState::Run() {
         spacePending = false;
         if (c == '#') {
           // An error literal is one operand even where it holds "/".
-          size_t best = 0;
-          for (const auto& entry : ev->errorIds)
-            if (entry.first.size() > best && std::strncmp(text + pos, entry.first.c_str(), entry.first.size()) == 0)
-              best = entry.first.size();
-          if (best > 1) pos += static_cast<int32_t>(best) - 1;
+          // The longest error name (7 characters) that starts here.
+          int32_t best = 0;
+          for (int32_t n = 7; n >= 2 && !best; --n)
+            if (pos + n <= length && ev->LookupErrorName(wb, std::string(text + pos, n).c_str())) best = n;
+          if (best) pos += best - 1;
           break;
         }
         if ((c == '+' || c == '-') && ftd::EndsWithExponentMark(text, tokStart + 1, pos)) break;
@@ -617,11 +617,12 @@ int FormulaEvaluator::ParseOperand(FormulaWorkbook* workbook, const char* formul
     return 1;
   }
   if (flags == 0) {
-    if (IsUnresolvedName(workbook, operand.c_str())) {
+    bool unresolved = false;
+    const char* nameText = LookupName(workbook, operand.c_str(), &unresolved);
+    if (unresolved) {
       result->kind = kFormulaUnresolved;
       return 1;
     }
-    const char* nameText = FindDefinedName(workbook, operand.c_str());
     if (nameText && *nameText) {
       int status = EvaluateName(workbook, operand.c_str(), nameText, cell, result);
       if (Chart_SetStr(&result->name, operand.c_str()) != 1) return VK_ERR_NO_MEMORY;
