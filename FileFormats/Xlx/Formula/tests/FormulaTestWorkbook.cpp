@@ -1,0 +1,430 @@
+#include "FormulaTestWorkbook.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "ReaderWriterLock.h"
+#include "ZipFiles.h"
+#include "vkkrn_memory.h"
+
+namespace formula_test {
+
+using VuviVodurezeduzov::FormulaCell;
+using VuviVodurezeduzov::FormulaEvaluator;
+
+bool ParseA1(const std::string& ref, uint32_t* column, uint32_t* row) {
+  size_t i = 0;
+  uint32_t c = 0, r = 0;
+  while (i < ref.size() && ref[i] == '$') ++i;
+  size_t letters = 0;
+  while (i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])) && letters < 4)
+    c = c * 26 + (std::toupper(static_cast<unsigned char>(ref[i++])) - 'A' + 1), ++letters;
+  while (i < ref.size() && ref[i] == '$') ++i;
+  size_t digits = 0;
+  while (i < ref.size() && std::isdigit(static_cast<unsigned char>(ref[i])) && digits < 8)
+    r = r * 10 + (ref[i++] - '0'), ++digits;
+  if (i != ref.size() || !letters || !digits) return false;
+  *column = c;
+  *row = r;
+  return true;
+}
+
+FormulaTestWorkbook::FormulaTestWorkbook() {
+  lock_ = ReaderWriterLock_New(__LINE__, __FILE__);
+  if (lock_) lock_->Init();
+}
+
+FormulaTestWorkbook::~FormulaTestWorkbook() {
+  if (evaluatorReady_) evaluator_.Destroy();
+  sheets_.clear();
+  ReaderWriterLock_Free(__LINE__, __FILE__, lock_);
+}
+
+int FormulaTestWorkbook::AddSheet(const std::string& name) {
+  sheets_.emplace_back();
+  sheets_.back().name = name;
+  return static_cast<int>(sheets_.size()) - 1;
+}
+
+const char* FormulaTestWorkbook::CurrentSheetName() {
+  if (current_ < 0 || current_ >= static_cast<int32_t>(sheets_.size())) return nullptr;
+  return sheets_[current_].name.c_str();
+}
+
+void FormulaTestWorkbook::Reindex(TestSheet* sheet) {
+  int32_t index = 0;
+  for (auto& entry : sheet->cells) entry.second.cell.index = index++;
+}
+
+TestCell* FormulaTestWorkbook::Place(const std::string& ref) {
+  if (sheets_.empty()) AddSheet("Sheet1");
+  uint32_t column, row;
+  if (!ParseA1(ref, &column, &row)) return nullptr;
+  TestSheet& sheet = sheets_[current_];
+  TestCell& cell = sheet.cells[{row, column}];
+  cell.cell.column = column;
+  cell.cell.row = row;
+  Reindex(&sheet);
+  return &cell;
+}
+
+TestCell* FormulaTestWorkbook::SetNumber(const std::string& ref, double number) {
+  TestCell* cell = Place(ref);
+  cell->cell.kind = VuviVodurezeduzov::kXlsxCellNumber;
+  cell->cell.number = number;
+  return cell;
+}
+
+TestCell* FormulaTestWorkbook::SetText(const std::string& ref, const std::string& text) {
+  TestCell* cell = Place(ref);
+  sharedStrings_.push_back(text);
+  cell->cell.kind = VuviVodurezeduzov::kXlsxCellSharedString;
+  cell->cell.sharedString = static_cast<int32_t>(sharedStrings_.size()) - 1;
+  cell->cell.number = NAN;
+  return cell;
+}
+
+TestCell* FormulaTestWorkbook::SetBoolean(const std::string& ref, bool value) {
+  TestCell* cell = Place(ref);
+  cell->cell.kind = VuviVodurezeduzov::kXlsxCellBoolean;
+  cell->cell.number = value ? 1.0 : 0.0;
+  cell->text = value ? "TRUE" : "FALSE";
+  return cell;
+}
+
+TestCell* FormulaTestWorkbook::SetError(const std::string& ref, const std::string& text) {
+  TestCell* cell = Place(ref);
+  cell->cell.kind = VuviVodurezeduzov::kXlsxCellError;
+  cell->text = text;
+  return cell;
+}
+
+TestCell* FormulaTestWorkbook::SetFormula(const std::string& ref, const std::string& formula, double storedNumber) {
+  TestCell* cell = SetNumber(ref, storedNumber);
+  cell->formula = formula;
+  cell->recalc = true;
+  return cell;
+}
+
+void FormulaTestWorkbook::SetWorkbookXml(const std::string& xml) { workbookXml_.load_string(xml.c_str()); }
+
+void FormulaTestWorkbook::AddTable(const std::string& name, const std::string& sheet, const std::string& range,
+                                   int headerRows, int totalsRows, const std::vector<std::string>& columns,
+                                   int kind) {
+  auto table = std::make_unique<TestTable>();
+  table->name = name;
+  table->sheet = sheet;
+  table->columns = columns;
+  for (const std::string& c : table->columns) table->columnPointers.push_back(c.c_str());
+  FormulaRef ref;
+  std::memset(&ref, 0, sizeof(ref));
+  Chart_ParseCellRange(&ref, range.c_str());
+  table->info.kind = kind;
+  table->info.name = table->name.c_str();
+  table->info.sheetName = table->sheet.c_str();
+  table->info.firstColumn = ref.first.column;
+  table->info.firstRow = ref.first.row;
+  table->info.lastColumn = ref.last.column;
+  table->info.lastRow = ref.last.row;
+  table->info.firstWholeColumn = ref.first.wholeColumn;
+  table->info.lastWholeColumn = ref.last.wholeColumn;
+  table->info.singleCell = ref.single;
+  table->info.headerRowCount = headerRows;
+  table->info.totalsRowCount = totalsRows;
+  table->info.columnCount = static_cast<int32_t>(table->columnPointers.size());
+  table->info.columnNames = table->columnPointers.data();
+  FormulaRef_Clear(&ref);
+  tables_.push_back(std::move(table));
+}
+
+void FormulaTestWorkbook::SetBinaryNames(
+    const std::vector<std::pair<int32_t, std::pair<std::string, std::string>>>& names) {
+  binary_ = true;
+  binaryNames_.clear();
+  for (const auto& n : names) binaryNames_.push_back({n.first, n.second.first, n.second.second});
+}
+
+int FormulaTestWorkbook::ReadBinaryName(int32_t index, VuviVodurezeduzov::FormulaBinaryName* out) {
+  if (index < 0 || index >= static_cast<int32_t>(binaryNames_.size())) return VK_ERR_INVALID_PARAMETER;
+  out->sheetIndex = binaryNames_[index].sheet;
+  out->name = binaryNames_[index].name.c_str();
+  out->formula = binaryNames_[index].formula.c_str();
+  return 1;
+}
+
+const VuviVodurezeduzov::FormulaTableInfo* FormulaTestWorkbook::Table(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(tables_.size())) return nullptr;
+  return &tables_[index]->info;
+}
+
+const char* FormulaTestWorkbook::SharedString(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(sharedStrings_.size())) return nullptr;
+  return sharedStrings_[index].c_str();
+}
+
+int FormulaTestWorkbook::FindCell(uint32_t column, uint32_t row, FormulaCell* out) {
+  ++lookups;
+  if (current_ < 0 || current_ >= static_cast<int32_t>(sheets_.size())) return 0;
+  RwLockGuard hold;
+  hold.AcquireRead(lock_);
+  auto& cells = sheets_[current_].cells;
+  auto it = cells.find({row, column});
+  if (it == cells.end()) return 0;
+  *out = it->second.cell;
+  if (!it->second.text.empty()) out->text = it->second.text.c_str();
+  out->pendingFormula = !it->second.evaluated && (it->second.recalc || it->second.shared || !it->second.formula.empty());
+  return 1;
+}
+
+int FormulaTestWorkbook::UpdateCellFormula(FormulaEvaluator* evaluator, const FormulaCell& cell) {
+  (void)evaluator;
+  ++updates;
+  auto& cells = sheets_[current_].cells;
+  auto it = cells.find({cell.row, cell.column});
+  if (it != cells.end()) EvaluateCell(&it->second);
+  return 1;
+}
+
+// What the sheet load pass does for one cell.
+void FormulaTestWorkbook::EvaluateCell(TestCell* cell) {
+  using namespace VuviVodurezeduzov;
+  uint8_t kind = cell->cell.kind;
+  if (cell->evaluated || !(kind == kXlsxCellDate || kind == kXlsxCellError || kind == kXlsxCellNumber ||
+                           kind == kXlsxCellFormulaString))
+    return;
+  if (cell->formula.empty() && !cell->shared) {
+    cell->evaluated = true;
+    return;
+  }
+  if (!cell->recalc) {
+    cell->evaluated = true;
+    return;
+  }
+  FormulaValue result;
+  FormulaValue_Reset(&result);
+  int status;
+  if (cell->shared) {
+    auto entry = sheets_[current_].sharedFormulas.find(cell->sharedIndex);
+    if (entry == sheets_[current_].sharedFormulas.end()) {
+      cell->evaluated = true;
+      return;
+    }
+    TestSharedFormula& shared = *entry->second;
+    int32_t savedColumn = evaluator_.originColumn, savedRow = evaluator_.originRow;
+    evaluator_.originColumn = shared.masterColumn;
+    evaluator_.originRow = shared.masterRow;
+    if (shared.compiled.Empty()) {
+      evaluator_.recordMode = 1;
+      status = evaluator_.Evaluate(this, shared.text.c_str(), cell->cell, &result, &shared.compiled);
+      evaluator_.recordMode = 0;
+    } else {
+      status = evaluator_.EvalCompiled(this, shared.compiled, cell->cell, &result);
+    }
+    evaluator_.originColumn = savedColumn;
+    evaluator_.originRow = savedRow;
+  } else {
+    status = evaluator_.Evaluate(this, cell->formula.c_str(), cell->cell, &result, nullptr);
+  }
+  cell->evaluated = true;
+  if (status == 1) {
+    switch (result.kind) {
+      case kFormulaNumber:
+        cell->cell.kind = kXlsxCellNumber;
+        cell->cell.number = result.number;
+        break;
+      case kFormulaError:
+      case kFormulaText:
+        if (result.text.text && (result.kind == kFormulaError || *result.text.text)) {
+          cell->text = result.text.text;
+          cell->cell.kind = result.kind == kFormulaError ? kXlsxCellError : kXlsxCellFormulaString;
+        } else if (result.kind == kFormulaText) {
+          cell->text.clear();
+          cell->cell.kind = kXlsxCellFormulaString;
+        }
+        break;
+      case kFormulaBoolean:
+        cell->cell.kind = kXlsxCellBoolean;
+        cell->cell.number = result.boolean ? 1.0 : 0.0;
+        cell->text = result.boolean ? "TRUE" : "FALSE";
+        break;
+      default:
+        break;
+    }
+  }
+  FormulaValue_FreeTexts(&result);
+}
+
+int FormulaTestWorkbook::InitEvaluator() {
+  int status = evaluator_.Init(this);
+  if (status != 1) {
+    evaluator_.Destroy();
+    return status;
+  }
+  evaluatorReady_ = true;
+  return 1;
+}
+
+void FormulaTestWorkbook::EvaluateSheet() {
+  for (auto& entry : sheets_[current_].cells) {
+    EvaluateCell(&entry.second);
+    evaluator_.ResetVisits();
+  }
+}
+
+TestCell* FormulaTestWorkbook::FindAt(int32_t sheet, const std::string& ref) {
+  uint32_t column, row;
+  if (sheet < 0 || sheet >= static_cast<int32_t>(sheets_.size()) || !ParseA1(ref, &column, &row)) return nullptr;
+  auto it = sheets_[sheet].cells.find({row, column});
+  return it == sheets_[sheet].cells.end() ? nullptr : &it->second;
+}
+
+TestCell* FormulaTestWorkbook::Find(const std::string& ref) { return FindAt(current_, ref); }
+
+FormulaCell FormulaTestWorkbook::CellAt(const std::string& ref) {
+  if (TestCell* cell = Find(ref)) return cell->cell;
+  FormulaCell cell;
+  uint32_t column = 0, row = 0;
+  ParseA1(ref, &column, &row);
+  cell.index = 100000 + static_cast<int32_t>(row * 20 + column);
+  cell.column = column;
+  cell.row = row;
+  return cell;
+}
+
+namespace formula_test_workbook_detail {
+
+struct ZipReader {
+  std::string bytes;
+  unzFile archive = nullptr;
+  ~ZipReader() {
+    if (archive) unzClose(archive);
+  }
+  bool Part(const std::string& name, pugi::xml_document* doc) {
+    uint8_t* buffer = nullptr;
+    uint64_t size = 0;
+    std::string path = name[0] == '/' ? name.substr(1) : name;
+    if (Unzip_ReadEntry(archive, path.c_str(), 64u << 20, &buffer, &size) != 1) return false;
+    bool ok = doc->load_buffer(buffer, size);
+    V_LocalFree(buffer, __LINE__, __FILE__);
+    return ok;
+  }
+};
+
+std::string ResolveTarget(const std::string& base, const std::string& target) {
+  if (!target.empty() && target[0] == '/') return target.substr(1);
+  std::string dir = base.substr(0, base.rfind('/') + 1);
+  std::string t = target;
+  while (t.compare(0, 3, "../") == 0) {
+    t.erase(0, 3);
+    dir = dir.substr(0, dir.size() - 1);
+    dir = dir.substr(0, dir.rfind('/') + 1);
+  }
+  return dir + t;
+}
+
+std::string RelsPath(const std::string& part) {
+  size_t slash = part.rfind('/');
+  return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+std::string AllText(pugi::xml_node node) {
+  std::string out;
+  for (const pugi::xpath_node& t : node.select_nodes(".//*[local-name()='t']")) out += t.node().text().get();
+  return out;
+}
+
+}  // namespace formula_test_workbook_detail
+
+int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
+  namespace d = formula_test_workbook_detail;
+  using namespace VuviVodurezeduzov;
+  d::ZipReader zip;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return VK_ERR_FILE_OPEN;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  zip.bytes = ss.str();
+  zip.archive = Unzip_OpenMemory(zip.bytes.data(), zip.bytes.size());
+  if (!zip.archive) return VK_ERR_FORMAT;
+  if (!zip.Part("xl/workbook.xml", &workbookXml_)) return VK_ERR_FORMAT;
+  pugi::xml_document rels, strings;
+  zip.Part("xl/_rels/workbook.xml.rels", &rels);
+  if (zip.Part("xl/sharedStrings.xml", &strings))
+    for (pugi::xml_node si : strings.first_child().children("si")) sharedStrings_.push_back(d::AllText(si));
+  std::map<std::string, std::string> targets;
+  for (pugi::xml_node r : rels.first_child().children("Relationship"))
+    targets[r.attribute("Id").value()] = d::ResolveTarget("xl/workbook.xml", r.attribute("Target").value());
+  for (pugi::xml_node s : workbookXml_.child("workbook").child("sheets").children("sheet")) {
+    int32_t index = AddSheet(s.attribute("name").value());
+    current_ = index;
+    std::string part = targets[s.attribute("r:id").value()];
+    pugi::xml_document sheet, sheetRels;
+    if (!zip.Part(part, &sheet)) return VK_ERR_FORMAT;
+    for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row")) {
+      for (pugi::xml_node c : row.children("c")) {
+        TestCell* cell = Place(c.attribute("r").value());
+        if (!cell) continue;
+        std::string t = c.attribute("t").value();
+        pugi::xml_node v = c.child("v");
+        const char* value = v.text().get();
+        if (t == "s") {
+          cell->cell.kind = kXlsxCellSharedString;
+          cell->cell.sharedString = std::atoi(value);
+        } else if (t == "str") {
+          cell->cell.kind = kXlsxCellFormulaString;
+          cell->text = value;
+        } else if (t == "inlineStr") {
+          cell->cell.kind = kXlsxCellInlineString;
+          cell->text = d::AllText(c.child("is"));
+        } else if (t == "b") {
+          cell->cell.kind = kXlsxCellBoolean;
+          cell->cell.number = std::atof(value);
+          cell->text = cell->cell.number != 0 ? "TRUE" : "FALSE";
+        } else if (t == "e") {
+          cell->cell.kind = kXlsxCellError;
+          cell->text = value;
+        } else if (v) {
+          cell->cell.kind = kXlsxCellNumber;
+          cell->cell.number = std::atof(value);
+        }
+        pugi::xml_node f = c.child("f");
+        if (f) {
+          cell->formula = f.text().get();
+          cell->recalc = f.attribute("ca").as_bool(false);
+          if (std::string(f.attribute("t").value()) == "shared") {
+            cell->shared = true;
+            cell->sharedIndex = f.attribute("si").as_int(-1);
+            auto& entry = sheets_[index].sharedFormulas[cell->sharedIndex];
+            if (!entry && !cell->formula.empty()) {
+              entry = std::make_unique<TestSharedFormula>();
+              entry->masterColumn = cell->cell.column;
+              entry->masterRow = cell->cell.row;
+              entry->text = cell->formula;
+            }
+          }
+        }
+      }
+    }
+    if (zip.Part(d::RelsPath(part), &sheetRels)) {
+      for (pugi::xml_node r : sheetRels.first_child().children("Relationship")) {
+        std::string type = r.attribute("Type").value();
+        if (type.size() < 6 || type.compare(type.size() - 6, 6, "/table") != 0) continue;
+        pugi::xml_document table;
+        if (!zip.Part(d::ResolveTarget(part, r.attribute("Target").value()), &table)) continue;
+        pugi::xml_node root = table.child("table");
+        std::vector<std::string> columns;
+        for (pugi::xml_node col : root.child("tableColumns").children("tableColumn"))
+          columns.push_back(col.attribute("name").value());
+        AddTable(root.attribute("name").value(), sheets_[index].name, root.attribute("ref").value(),
+                 root.attribute("headerRowCount").as_int(1), root.attribute("totalsRowCount").as_int(0), columns);
+      }
+    }
+  }
+  current_ = 0;
+  return 1;
+}
+
+}  // namespace formula_test
