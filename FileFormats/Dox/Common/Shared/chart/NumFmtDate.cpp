@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -47,6 +48,15 @@ constexpr long long kLastDay = DaysFromCivil(9999, 12, 31);
 void Append(char* out, size_t room, size_t* length, const char* piece) {
   while (*piece && *length + 1 < room) out[(*length)++] = *piece++;
   out[*length] = 0;
+}
+
+// The name an empty locale name stands for in the time category.
+const char* EnvironmentTimeLocale() {
+  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+  }
+  return "C";
 }
 
 int Hour12(int hour) {
@@ -115,14 +125,16 @@ int NumFmt_LocaleDateText(const NumFmtDateParts* parts, const char* pattern, cha
   const long long days = d::DaysFromCivil(parts->year, when.tm_mon + 1, parts->day);
   when.tm_wday = int(((days % 7) + 11) % 7);  // 1 January 1970 was a Thursday
   // The environment's time locale for this one call; V_Setlocale acts on
-  // the calling thread only.
+  // the calling thread only. Switching is skipped when the thread is in
+  // that locale already (the common case, and a costly switch).
   const char* current = V_Setlocale(LC_TIME, nullptr);
   const std::string previous = current ? current : "";
-  V_Setlocale(LC_TIME, "");
+  const bool switched = previous != d::EnvironmentTimeLocale();
+  if (switched) V_Setlocale(LC_TIME, "");
   char text[256];
   const size_t length = std::strftime(text, sizeof text, form, &when);
   text[length] = 0;
-  if (!previous.empty()) V_Setlocale(LC_TIME, previous.c_str());
+  if (switched && !previous.empty()) V_Setlocale(LC_TIME, previous.c_str());
   size_t written = 0;
   d::Append(buf, size_t(size), &written, text);
   return 1;

@@ -30,19 +30,79 @@ struct NumFmtSink {
 
 bool IsPlaceholder(char c) { return c == '0' || c == '#' || c == '?'; }
 
+// Decimal digits of an unsigned integer; returns the length.
+size_t WriteUnsigned(unsigned long long n, char* text) {
+  char reversed[24];
+  size_t length = 0;
+  do {
+    reversed[length++] = char('0' + n % 10);
+    n /= 10;
+  } while (n);
+  for (size_t i = 0; i < length; ++i) text[i] = reversed[length - 1 - i];
+  text[length] = 0;
+  return length;
+}
+
+// A magnitude below 2^52 as its integer part and seven decimals, rounded
+// as printf's "%.7f" rounds (to nearest, ties to even).
+struct FixedSeven {
+  unsigned long long integer;
+  unsigned long long decimals;  // 0 to 9999999
+};
+
+FixedSeven ToFixedSeven(double magnitude) {
+  const double whole = std::floor(magnitude);
+  FixedSeven f{static_cast<unsigned long long>(whole), 0};
+  const long double scaled = static_cast<long double>(magnitude - whole) * 10000000.0L;
+  const long double below = std::floor(scaled);
+  if (std::fabs(scaled - below - 0.5L) < 1e-9L) {
+    // Within reach of a tie: let the C library decide, as the text would.
+    char text[48];
+    std::snprintf(text, sizeof text, "%.7f", magnitude);
+    const char* point = std::strchr(text, '.');
+    f.integer = std::strtoull(text, nullptr, 10);
+    f.decimals = point ? std::strtoull(point + 1, nullptr, 10) : 0;
+    return f;
+  }
+  f.decimals = static_cast<unsigned long long>(std::nearbyint(scaled));
+  if (f.decimals >= 10000000ull) {
+    f.decimals -= 10000000ull;
+    ++f.integer;
+  }
+  return f;
+}
+
+// The fixed number as text, seven decimals, optionally without trailing zeros.
+void WriteFixedSeven(const FixedSeven& f, char* text, bool trimZeros) {
+  size_t length = WriteUnsigned(f.integer, text);
+  text[length++] = '.';
+  unsigned long long d = f.decimals;
+  for (int i = 6; i >= 0; --i) {
+    text[length + size_t(i)] = char('0' + d % 10);
+    d /= 10;
+  }
+  length += 7;
+  text[length] = 0;
+  if (!trimZeros) return;
+  while (text[length - 1] == '0') text[--length] = 0;
+  if (text[length - 1] == '.') text[--length] = 0;
+}
+
 // The magnitude as decimal text: whole numbers as integers, others with
-// seven decimals less their trailing zeros.
-void NumberText(double magnitude, char* text, size_t size) {
+// seven decimals less their trailing zeros. Non-whole values also give
+// their fixed form for the rounding step.
+bool NumberText(double magnitude, char* text, size_t size, FixedSeven* fixed) {
   if (magnitude >= 9223372036854775808.0) {
     std::snprintf(text, size, "%.0f", magnitude);
-  } else if (magnitude >= 4503599627370496.0 || magnitude == std::floor(magnitude)) {
-    std::snprintf(text, size, "%lld", static_cast<long long>(magnitude));
-  } else {
-    std::snprintf(text, size, "%9.7f", magnitude);
-    size_t length = std::strlen(text);
-    while (length && text[length - 1] == '0') text[--length] = 0;
-    if (length && text[length - 1] == '.') text[--length] = 0;
+    return false;
   }
+  if (magnitude >= 4503599627370496.0 || magnitude == std::floor(magnitude)) {
+    WriteUnsigned(static_cast<unsigned long long>(magnitude), text);
+    return false;
+  }
+  *fixed = ToFixedSeven(magnitude);
+  WriteFixedSeven(*fixed, text, true);
+  return true;
 }
 
 // Splits text in place at '.', ignoring empty runs: the first two runs.
@@ -120,13 +180,15 @@ void NumFmt_FormatNumber(const char* code, char* out, int outSize, double value)
   const bool negative = value < 0;
   double magnitude = negative ? -value : value;
   char text[d::kTextRoom];
-  d::NumberText(magnitude, text, sizeof text);
+  d::FixedSeven fixed{0, 0};
+  bool hasFixed = d::NumberText(magnitude, text, sizeof text, &fixed);
 
   char whole[d::kCodeLimit + 1];
-  std::strncpy(whole, code, d::kCodeLimit);
-  whole[d::kCodeLimit] = 0;
+  const size_t codeLength = strnlen(code, d::kCodeLimit);
+  std::memcpy(whole, code, codeLength);
+  whole[codeLength] = 0;
   char pieces[d::kCodeLimit + 1];
-  std::memcpy(pieces, whole, sizeof pieces);
+  std::memcpy(pieces, whole, codeLength + 1);
   const char* sections[3] = {nullptr, nullptr, nullptr};
   int sectionCount = 0;
   for (char* p = pieces; *p && sectionCount < 3;) {
@@ -150,6 +212,7 @@ void NumFmt_FormatNumber(const char* code, char* out, int outSize, double value)
       return;
     }
     std::strcpy(text, "0");
+    hasFixed = false;
   }
 
   if (!section || !std::strcmp(section, "General")) {
@@ -172,13 +235,20 @@ void NumFmt_FormatNumber(const char* code, char* out, int outSize, double value)
   const int decimals = d::CountPlaceholders(fractionPattern);
 
   char digits[d::kTextRoom];
-  std::memcpy(digits, text, sizeof digits);
+  std::memcpy(digits, text, std::strlen(text) + 1);
   const char *integerDigits, *fractionDigits;
   d::SplitAtPoints(digits, &integerDigits, &fractionDigits);
-  if (fractionDigits && int(std::strlen(fractionDigits)) > decimals) {
-    // Half up on the magnitude, carried into the integer part by printing.
-    const double rounded = std::strtod(text, nullptr) + 5 / std::pow(10.0, decimals + 1);
-    std::snprintf(digits, sizeof digits, "%9.7f", rounded);
+  if (hasFixed && fractionDigits && int(std::strlen(fractionDigits)) > decimals) {
+    // Half up on the magnitude to the shown decimals, carried into the
+    // integer part; done on the seven-decimal digits, so exact.
+    static const unsigned long long kHalfUnits[7] = {5000000, 500000, 50000, 5000, 500, 50, 5};
+    d::FixedSeven rounded = fixed;
+    rounded.decimals += kHalfUnits[decimals];
+    if (rounded.decimals >= 10000000ull) {
+      rounded.decimals -= 10000000ull;
+      ++rounded.integer;
+    }
+    d::WriteFixedSeven(rounded, digits, false);
     d::SplitAtPoints(digits, &integerDigits, &fractionDigits);
   }
 

@@ -55,6 +55,10 @@ TEST(NumFmtNumber, RendersTheSubset) {
       {1234567.891, "#,##0.000", "1,234,567.891"},
       {0.25, "0.00%", "0.25%"},  // no scaling here: callers pass x 100
       {9007199254740993.0, "0", "9007199254740992"},
+      {5.00390625, "General", "5.0039062"},  // seven decimals, a tie rounded to even as printf does
+      {5.00390625, "0.000000", "5.003906"},
+      {0.0000004, "0.000000", "0.000000"},
+      {0.00000051, "0.000000", "0.000001"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatNumberText(c.code, c.value), c.text) << c.code << " " << c.value;
 }
