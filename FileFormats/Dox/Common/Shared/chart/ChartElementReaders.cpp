@@ -39,7 +39,7 @@ void SetFontPixels(ChartRunProps* props, double points, const ChartDrawContext* 
 
 void SetFace(ChartRunProps* props, const char* face) {
   std::memset(props->font.faceName, 0, sizeof props->font.faceName);
-  std::strncpy(props->font.faceName, face, sizeof props->font.faceName - 1);
+  std::memcpy(props->font.faceName, face, strnlen(face, sizeof props->font.faceName - 1));
 }
 
 void SetSolid(ChartFill* fill, uint32_t colour) {
