@@ -68,8 +68,43 @@ uint32_t ShadeChannels(uint32_t colour, double shade) {
   return out;
 }
 
+// The first colour child of a fill or a gradient stop; the colour stays as
+// it was without one. A stop keeps the alpha of an srgbClr's text and reads
+// a sysClr by its index; a fill takes an srgbClr's a:alpha and a sysClr's
+// last colour.
+void ReadChoiceChild(const pugi::xml_node& scheme, const pugi::xml_node& element, bool gradientStop,
+                     uint32_t* colour) {
+  if (pugi::xml_node hsl = element.child("a:hslClr")) {
+    *colour = ReadHslElement(hsl);
+  } else if (pugi::xml_node preset = element.child("a:prstClr")) {
+    *colour = Chart_ReadPresetColor(preset);
+  } else if (pugi::xml_node srgb = element.child("a:srgbClr")) {
+    const uint32_t value = SwapRedBlue(Chart_ReadArgbHex(srgb.attribute("val")));
+    if (gradientStop) {
+      *colour = value;
+    } else {
+      uint32_t alpha = 0xFF;
+      if (pugi::xml_attribute val = srgb.child("a:alpha").attribute("val"))
+        alpha = UnitToByte(val.as_double() / 100000);
+      *colour = (value & 0xFFFFFFu) | alpha << 24;
+    }
+  } else if (pugi::xml_node scrgb = element.child("a:scrgbClr")) {
+    *colour = Chart_ReadScRgb(scrgb);
+  } else if (pugi::xml_node schemeColour = element.child("a:schemeClr")) {
+    *colour = Chart_ReadSchemeColor(scheme, schemeColour);
+  } else if (pugi::xml_node sys = element.child("a:sysClr")) {
+    if (gradientStop) {
+      const int val = sys.attribute("val").as_int();
+      *colour = val == 5 || val == 17 ? 0xFFFFFFFFu : 0xFF000000u;
+    } else {
+      *colour = SwapRedBlue(Chart_ReadArgbHex(sys.attribute("lastClr"))) | 0xFF000000u;
+    }
+  }
+}
+
 }  // namespace chart_color_detail
 
+using chart_color_detail::ReadChoiceChild;
 using chart_color_detail::ReadHexDigits;
 using chart_color_detail::ReadHslElement;
 using chart_color_detail::ReadPercentValue;
@@ -230,22 +265,7 @@ uint32_t Chart_ReadSchemeColor(const pugi::xml_node& scheme, const pugi::xml_nod
 void Chart_ReadColorChoice(const pugi::xml_node& scheme, const pugi::xml_node& element, ChartFill* fill) {
   if (!element || !fill) return;
   fill->kind = 0;
-  if (pugi::xml_node hsl = element.child("a:hslClr")) {
-    fill->colour = ReadHslElement(hsl);
-  } else if (pugi::xml_node preset = element.child("a:prstClr")) {
-    fill->colour = Chart_ReadPresetColor(preset);
-  } else if (pugi::xml_node srgb = element.child("a:srgbClr")) {
-    uint32_t alpha = 0xFF;
-    if (pugi::xml_attribute val = srgb.child("a:alpha").attribute("val"))
-      alpha = UnitToByte(val.as_double() / 100000);
-    fill->colour = (SwapRedBlue(Chart_ReadArgbHex(srgb.attribute("val"))) & 0xFFFFFFu) | alpha << 24;
-  } else if (pugi::xml_node scrgb = element.child("a:scrgbClr")) {
-    fill->colour = Chart_ReadScRgb(scrgb);
-  } else if (pugi::xml_node schemeColour = element.child("a:schemeClr")) {
-    fill->colour = Chart_ReadSchemeColor(scheme, schemeColour);
-  } else if (pugi::xml_node sys = element.child("a:sysClr")) {
-    fill->colour = SwapRedBlue(Chart_ReadArgbHex(sys.attribute("lastClr"))) | 0xFF000000u;
-  }
+  ReadChoiceChild(scheme, element, false, &fill->colour);
 }
 
 void Chart_ReadGradientFill(const pugi::xml_node& scheme, const pugi::xml_node& element, ChartFill* fill) {
@@ -256,20 +276,7 @@ void Chart_ReadGradientFill(const pugi::xml_node& scheme, const pugi::xml_node& 
     return;
   }
   fill->kind = 0;
-  if (pugi::xml_node hsl = stop.child("a:hslClr")) {
-    fill->colour = ReadHslElement(hsl);
-  } else if (pugi::xml_node preset = stop.child("a:prstClr")) {
-    fill->colour = Chart_ReadPresetColor(preset);
-  } else if (pugi::xml_node srgb = stop.child("a:srgbClr")) {
-    fill->colour = SwapRedBlue(Chart_ReadArgbHex(srgb.attribute("val")));
-  } else if (pugi::xml_node scrgb = stop.child("a:scrgbClr")) {
-    fill->colour = Chart_ReadScRgb(scrgb);
-  } else if (pugi::xml_node schemeColour = stop.child("a:schemeClr")) {
-    fill->colour = Chart_ReadSchemeColor(scheme, schemeColour);
-  } else if (pugi::xml_node sys = stop.child("a:sysClr")) {
-    const int val = sys.attribute("val").as_int();
-    fill->colour = val == 5 || val == 17 ? 0xFFFFFFFFu : 0xFF000000u;
-  }
+  ReadChoiceChild(scheme, stop, true, &fill->colour);
 }
 
 ChartLineResult Chart_ReadLineProps(const pugi::xml_node& scheme, const pugi::xml_node& element,

@@ -26,22 +26,17 @@ int SingleRow(const ChartCellRange& range) {
   return range.singleCell || range.firstRow == range.lastRow;
 }
 
-void RangeOfY(ChartSeriesData* data) {
+// The range of the points' y (or x) that are numbers.
+void RangeOfNumbers(ChartSeriesData* data, bool values) {
+  double ChartPoint::*member = values ? &ChartPoint::y : &ChartPoint::x;
+  double* low = values ? &data->yMin : &data->xMin;
+  double* high = values ? &data->yMax : &data->xMax;
   bool first = true;
   for (const ChartPoint& p : data->points) {
-    if (std::isnan(p.y)) continue;
-    if (first || p.y < data->yMin) data->yMin = p.y;
-    if (first || p.y > data->yMax) data->yMax = p.y;
-    first = false;
-  }
-}
-
-void RangeOfX(ChartSeriesData* data) {
-  bool first = true;
-  for (const ChartPoint& p : data->points) {
-    if (std::isnan(p.x)) continue;
-    if (first || p.x < data->xMin) data->xMin = p.x;
-    if (first || p.x > data->xMax) data->xMax = p.x;
+    const double v = p.*member;
+    if (std::isnan(v)) continue;
+    if (first || v < *low) *low = v;
+    if (first || v > *high) *high = v;
     first = false;
   }
 }
@@ -213,7 +208,7 @@ void ChartParser_ReadSeriesData(ChartSeriesData* data, const pugi::xml_node& cat
   if (usable && valueRangeUsable)
     valuesFromHost = context->dataCallback(context->userData, &data->valueRange, 1, 1, singleRow, &data->points,
                                            data) == 1;
-  if (valuesFromHost) d::RangeOfY(data);
+  if (valuesFromHost) d::RangeOfNumbers(data, true);
   else d::ReadNumberCache(valueCache, data, true);
 
   if (!categoryKind) {
@@ -225,7 +220,7 @@ void ChartParser_ReadSeriesData(ChartSeriesData* data, const pugi::xml_node& cat
       categoriesFromHost = context->dataCallback(context->userData, &data->categoryRange, 0, categoryKind, singleRow,
                                                  &data->points, data) == 1;
       if (categoriesFromHost) {
-        if (categoryKind == 1) d::RangeOfX(data);
+        if (categoryKind == 1) d::RangeOfNumbers(data, false);
         else ChartSeriesData_CopyValues(data, nullptr, 0);
       }
     }
