@@ -114,7 +114,8 @@ struct ReadChartPart {
       lines.push_back("ax" + std::to_string(j) + "=" + kKinds[a.kind] + "," + std::to_string(a.axisId) + "," +
                       std::to_string(a.crossAxisId) + "," + std::to_string(a.position) + "," +
                       std::to_string(a.deleted) + "," + std::to_string(a.orientation) + "," +
-                      (a.maxSet ? Number(a.max) : "-") + "," + (a.minSet ? Number(a.min) : "-") + "," + a.formatCode);
+                      (a.maxSet ? Number(a.max) : "-") + "," + (a.minSet ? Number(a.min) : "-") + "," + a.formatCode + "," +
+                      ((a.kind == 1 || a.kind == 3) && a.majorUnit != 0 ? Number(a.majorUnit) : "-"));
     }
     if (const pugi::xml_node legendElement = chart.child("c:legend")) {
       legend = ChartLegend_New();
@@ -205,7 +206,7 @@ std::string ChartReadersCompare::dir_;
 TEST_F(ChartReadersCompare, ReadersAgreeWithAnIndependentReading) {
   if (dir_.empty()) GTEST_SKIP() << "fixtures could not be made (LibreOffice, openpyxl or lxml missing)";
   int parts = 0;
-  for (const char* tool : {"openpyxl_", "libreoffice_"}) {
+  for (const char* tool : {"openpyxl_", "libreoffice_", "lodocx_"}) {
     const std::vector<std::string> names = Parts(tool);
     EXPECT_GE(names.size(), 15u) << tool;
     for (const std::string& name : names) {
@@ -228,7 +229,7 @@ TEST_F(ChartReadersCompare, HostCallbackGivesTheSheetsValues) {
     std::string value;
     while (in >> row >> col && std::getline(in >> std::ws, value)) cells[std::make_pair(row, col)] = value;
   }
-  ASSERT_EQ(cells.size(), 35u);
+  ASSERT_EQ(cells.size(), 34u);
   int checked = 0;
   for (const std::string& name : Parts("openpyxl_")) {
     ReadChartPart ours(dir_ + "/parts/" + name, &cells);
@@ -237,7 +238,9 @@ TEST_F(ChartReadersCompare, HostCallbackGivesTheSheetsValues) {
       ASSERT_EQ(r.valid, 1) << name;
       ASSERT_EQ(s.data.points.size(), size_t(r.lastRow - r.firstRow + 1)) << name;
       for (size_t i = 0; i < s.data.points.size(); ++i) {
-        const std::string sheetValue = cells[std::make_pair(r.firstRow + int(i), r.firstCol)];
+        // An empty cell leaves its point at 0.
+        const auto cell = cells.find(std::make_pair(r.firstRow + int(i), r.firstCol));
+        const std::string sheetValue = cell == cells.end() ? "0" : cell->second;
         EXPECT_EQ(Number(s.data.points[i].y), sheetValue) << name << " point " << i;
         ++checked;
       }

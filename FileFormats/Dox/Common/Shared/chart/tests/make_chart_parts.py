@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Chart parts for the chart readers' tests, made by independent tools:
 openpyxl writes a workbook of charts over one data sheet, LibreOffice saves
-it again (its chart parts carry the cached values). Every chart part of
-both files goes to OUT/parts/, the sheet's cells to OUT/cells.tsv, and for
+it again (its chart parts carry the cached values), and LibreOffice exports
+a flat ODT of charts of every kind to DOCX. Every chart part of the three
+files goes to OUT/parts/, the sheet's cells to OUT/cells.tsv, and for
 each part OUT/parts/NAME.expected holds what python3-lxml reads from the
 same XML by the readers' rules.
 
@@ -36,11 +37,15 @@ def write_workbook(path, cells_path):
     rows = [("Month", "Sales", "Costs", "Profit", "Size")]
     for i, month in enumerate(["Jan", "Feb", "Mar", "Apr", "May", "Jun"]):
         rows.append((month, 10 + 7 * i, 4 + 3 * (i % 3), 6 + 4 * i - 3 * (i % 2), 1 + i))
+    # One empty cell: the caches leave its point out.
+    rows[3] = rows[3][:3] + (None,) + rows[3][4:]
     for r in rows:
         ws.append(r)
     with open(cells_path, "w") as f:
         for r, row in enumerate(rows, start=1):
             for col, value in enumerate(row, start=1):
+                if value is None:
+                    continue
                 f.write("%d\t%d\t%s\n" % (r, col, value))
     data = Reference(ws, min_col=2, min_row=1, max_col=4, max_row=7)
     cats = Reference(ws, min_col=1, min_row=2, max_row=7)
@@ -63,6 +68,7 @@ def write_workbook(path, cells_path):
             chart.set_categories(cats)
             chart.y_axis.title = "Amount"
             chart.y_axis.scaling.max = 60
+            chart.y_axis.majorUnit = 10
             place(chart, "%s %s" % (grouping, direction))
     for kind in (LineChart, AreaChart, RadarChart, BarChart3D):
         chart = kind()
@@ -91,6 +97,76 @@ def write_workbook(path, cells_path):
     stock.set_categories(cats)
     place(stock, "Stock")
     wb.save(path)
+
+
+ODF_NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+          'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+          'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+          'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+          'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
+          'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
+          'xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0"')
+ODF_ROWS = [("Jan", 10, 4, 6, 2), ("Feb", 17, 7, 7, 3), ("Mar", 24, 10, 14, 1), ("Apr", 31, 4, 15, 4)]
+# (class, plot-area properties, title, series columns, domain columns per series)
+ODF_CHARTS = [
+    ("bar", 'chart:vertical="false"', "Columns", "BCD", ""),
+    ("bar", 'chart:vertical="true"', "Bars", "BCD", ""),
+    ("bar", 'chart:stacked="true"', "Stacked columns", "BCD", ""),
+    ("bar", 'chart:vertical="true" chart:stacked="true"', "Stacked bars", "BCD", ""),
+    ("bar", 'chart:percentage="true"', "Percent columns", "BCD", ""),
+    ("bar", 'chart:vertical="true" chart:percentage="true"', "Percent bars", "BCD", ""),
+    ("line", '', "Line", "BCD", ""),
+    ("area", '', "Area", "BCD", ""),
+    ("circle", '', "Pie", "B", ""),
+    ("scatter", '', "Scatter", "CD", "B"),
+    ("radar", '', "Radar", "BCD", ""),
+    ("bubble", '', "Bubble", "E", "CB"),
+    ("stock", '', "Stock", "BCD", ""),
+    ("bar", 'chart:three-dimensional="true"', "3D columns", "BCD", ""),
+    ("circle", 'chart:three-dimensional="true"', "3D pie", "B", ""),
+]
+
+
+def odf_cell(v):
+    if isinstance(v, str):
+        return '<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % v
+    return '<table:table-cell office:value-type="float" office:value="%s"><text:p>%s</text:p></table:table-cell>' % (v, v)
+
+
+def odf_chart(cls, props, title, columns, domains):
+    last = len(ODF_ROWS) + 1
+    rng = lambda col: "local-table.$%s$2:.$%s$%d" % (col, col, last)
+    series = ""
+    for col in columns:
+        series += '<chart:series chart:values-cell-range-address="%s" chart:label-cell-address="local-table.$%s$1">' % (
+            rng(col), col)
+        series += "".join('<chart:domain table:cell-range-address="%s"/>' % rng(d) for d in domains)
+        series += "</chart:series>"
+    header = "".join(odf_cell(v) for v in ("", "Sales", "Costs", "Profit", "Size"))
+    body = "".join("<table:table-row>%s</table:table-row>" % "".join(odf_cell(v) for v in r) for r in ODF_ROWS)
+    return ('<draw:frame draw:name="%s" svg:width="12cm" svg:height="7cm" text:anchor-type="as-char"><draw:object>'
+            '<office:document office:mimetype="application/vnd.oasis.opendocument.chart" office:version="1.3">'
+            '<office:automatic-styles><style:style style:name="pa" style:family="chart"><style:chart-properties %s/>'
+            '</style:style></office:automatic-styles><office:body><office:chart><chart:chart svg:width="12cm" '
+            'svg:height="7cm" chart:class="chart:%s"><chart:title><text:p>%s</text:p></chart:title>'
+            '<chart:legend chart:legend-position="end"/><chart:plot-area chart:style-name="pa" '
+            'table:cell-range-address="local-table.$A$1:.$E$%d" chart:data-source-has-labels="both">'
+            '<chart:axis chart:dimension="x" chart:name="primary-x"><chart:categories '
+            'table:cell-range-address="local-table.$A$2:.$A$%d"/></chart:axis><chart:axis chart:dimension="y" '
+            'chart:name="primary-y"/>%s</chart:plot-area><table:table table:name="local-table">'
+            '<table:table-header-columns><table:table-column/></table:table-header-columns><table:table-columns>'
+            '<table:table-column table:number-columns-repeated="4"/></table:table-columns><table:table-header-rows>'
+            '<table:table-row>%s</table:table-row></table:table-header-rows><table:table-rows>%s</table:table-rows>'
+            '</table:table></chart:chart></office:chart></office:body></office:document></draw:object></draw:frame>'
+            % (title, props, cls, title, last, last, series, header, body))
+
+
+def write_flat_odt(path):
+    charts = "".join("<text:p>%s</text:p>" % odf_chart(*spec) for spec in ODF_CHARTS)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?><office:document %s office:version="1.3" '
+                'office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>%s'
+                '</office:text></office:body></office:document>' % (ODF_NS, charts))
 
 
 # ---- the readers' rules, for what a chart part says without live cells ----
@@ -325,7 +401,8 @@ def expected_lines(part):
                   "1" if val_of(scaling.find(c("orientation")) if scaling is not None else None) == "maxMin" else "0",
                   val_of(scaling.find(c("max")) if scaling is not None else None, "-"),
                   val_of(scaling.find(c("min")) if scaling is not None else None, "-"),
-                  numfmt.get("formatCode") if numfmt is not None and numfmt.get("formatCode") is not None else "General"]
+                  numfmt.get("formatCode") if numfmt is not None and numfmt.get("formatCode") is not None else "General",
+                  val_of(ax.find(c("majorUnit")), "-") if etree.QName(ax).localname in ("dateAx", "valAx") else "-"]
         out.append("ax%d=%s" % (j, ",".join(fields)))
     legend = chart.find(c("legend"))
     if legend is None:
@@ -373,10 +450,16 @@ def main():
                         "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", resaved, original],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         books.append(("libreoffice", os.path.join(resaved, "charts.xlsx")))
+        flat = os.path.join(out, "charts.fodt")
+        write_flat_odt(flat)
+        subprocess.run(["timeout", "300", "soffice", "-env:UserInstallation=file://%s/profile" % out, "--headless",
+                        "--convert-to", "docx:MS Word 2007 XML", "--outdir", resaved, flat],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        books.append(("lodocx", os.path.join(resaved, "charts.docx")))
     for tool, path in books:
         with zipfile.ZipFile(path) as z:
             for name in sorted(z.namelist()):
-                if not (name.startswith("xl/charts/chart") and name.endswith(".xml")):
+                if not (name.startswith(("xl/charts/chart", "word/charts/chart")) and name.endswith(".xml")):
                     continue
                 data = canonical_prefixes(z.read(name))
                 base = "%s_%s" % (tool, os.path.basename(name)[:-4])
