@@ -27,7 +27,7 @@ struct ColourPage {
   }
 };
 
-bool ReadPpm(const std::string& path, ColourPage* page) {
+bool ReadColourPagePpm(const std::string& path, ColourPage* page) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int maxval = 0;
@@ -56,7 +56,7 @@ TEST(ChartColorLibreOfficeCompare, BarsAsLibreOfficePaintsThem) {
                             .c_str()),
             0);
   ColourPage page;
-  ASSERT_TRUE(ReadPpm(dir + "/page-1.ppm", &page));
+  ASSERT_TRUE(ReadColourPagePpm(dir + "/page-1.ppm", &page));
 
   pugi::xml_document schemeDoc;
   ASSERT_TRUE(schemeDoc.load_file((dir + "/scheme.xml").c_str()));

@@ -27,7 +27,7 @@ struct ChartColorXml {
   pugi::xml_node root() const { return doc.first_child(); }
 };
 
-uint32_t ReadChoice(const std::string& choice, bool withTheme = true, uint32_t start = 0x12345678) {
+uint32_t ReadChoiceColour(const std::string& choice, bool withTheme = true, uint32_t start = 0x12345678) {
   ChartColorXml scheme(kColorScheme);
   ChartColorXml fillXml("<a:solidFill>" + choice + "</a:solidFill>");
   ChartFill fill{1, start, {}};
@@ -74,6 +74,7 @@ TEST(ChartColor, ColorChoices) {
       {"<a:schemeClr val='accent1'><a:lumMod val='75%'/></a:schemeClr>", 0xFF926036u},
       {"<a:schemeClr val='accent1'><a:alpha val='40000'/></a:schemeClr>", 0x66BD814Fu},
       {"<a:schemeClr val='accent9'/>", 0xFF000000u},
+      {"<a:schemeClr val='accent1accent1accent1accent1accent1accent1accent1accent1'/>", 0xFF000000u},
       {"<a:schemeClr val='accent3'><a:lumMod val='50000'/></a:schemeClr>", 0xFF00007Fu},  // red stays red
       {"<a:schemeClr val='accent1'><a:lumMod val='1000000000'/></a:schemeClr>", 0xFFFFFFFFu},
       {"<a:schemeClr val='accent1'><a:lumMod val='-1000000000'/></a:schemeClr>", 0xFF000000u},
@@ -82,19 +83,19 @@ TEST(ChartColor, ColorChoices) {
       {"<a:prstClr val='1'/>", 0xFF000000u},
       {"<a:prstClr val='red'/>", 0x00000000u},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadChoice(c.choice), c.expected) << c.choice;
+  for (const auto& c : cases) EXPECT_EQ(ReadChoiceColour(c.choice), c.expected) << c.choice;
   // A choice without a colour element keeps the colour it had.
-  EXPECT_EQ(ReadChoice("<a:other/>"), 0x12345678u);
+  EXPECT_EQ(ReadChoiceColour("<a:other/>"), 0x12345678u);
   // Without a theme every scheme colour is opaque black.
-  EXPECT_EQ(ReadChoice("<a:schemeClr val='bg1'/>", false), 0xFF000000u);
+  EXPECT_EQ(ReadChoiceColour("<a:schemeClr val='bg1'/>", false), 0xFF000000u);
 }
 
 TEST(ChartColor, ShadeKeepsThatShareOfTheColour) {
   // Full shade is the colour itself, none is black, and in between each
   // channel darkens in proportion in linear light, keeping the hue.
-  EXPECT_EQ(ReadChoice("<a:schemeClr val='accent1'><a:shade val='100000'/></a:schemeClr>"), 0xFFBD814Fu);
-  EXPECT_EQ(ReadChoice("<a:schemeClr val='accent1'><a:shade val='0'/></a:schemeClr>"), 0xFF000000u);
-  const uint32_t shaded = ReadChoice("<a:schemeClr val='accent1'><a:shade val='50000'/></a:schemeClr>");
+  EXPECT_EQ(ReadChoiceColour("<a:schemeClr val='accent1'><a:shade val='100000'/></a:schemeClr>"), 0xFFBD814Fu);
+  EXPECT_EQ(ReadChoiceColour("<a:schemeClr val='accent1'><a:shade val='0'/></a:schemeClr>"), 0xFF000000u);
+  const uint32_t shaded = ReadChoiceColour("<a:schemeClr val='accent1'><a:shade val='50000'/></a:schemeClr>");
   const int r = shaded & 0xFF, g = shaded >> 8 & 0xFF, b = shaded >> 16 & 0xFF;
   EXPECT_NEAR(b, 138, 1);  // (189/255 linear x 0.5) back to sRGB
   EXPECT_NEAR(g, 93, 1);

@@ -21,12 +21,12 @@
 
 namespace {
 
-const char* const kGroupNames[16] = {"c:areaChart",    "c:barChart",    "c:lineChart",   "c:radarChart",
+const char* const kCompareGroupNames[16] = {"c:areaChart",    "c:barChart",    "c:lineChart",   "c:radarChart",
                                      "c:scatterChart", "c:pieChart",    "c:bar3DChart",  "c:line3DChart",
                                      "c:ofPieChart",   "c:pie3DChart",  "c:area3DChart", "c:bubbleChart",
                                      "c:doughnutChart", "c:stockChart", "c:surface3DChart", "c:surfaceChart"};
 
-std::string Number(double v) {
+std::string ChartCompareNumber(double v) {
   char text[40];
   std::snprintf(text, sizeof text, "%.15g", v);
   return text;
@@ -88,7 +88,7 @@ struct ReadChartPart {
     const pugi::xml_node plot = chart.child("c:plotArea");
     pugi::xml_node group;
     for (int i = 0; i < 16 && !group; ++i)
-      if ((group = plot.child(kGroupNames[i]))) chartType = i + 1;
+      if ((group = plot.child(kCompareGroupNames[i]))) chartType = i + 1;
     lines.push_back("type=" + std::to_string(chartType));
     int dateAxis = 0;
     for (const char* kind : {"c:catAx", "c:dateAx", "c:serAx", "c:valAx"})
@@ -114,8 +114,8 @@ struct ReadChartPart {
       lines.push_back("ax" + std::to_string(j) + "=" + kKinds[a.kind] + "," + std::to_string(a.axisId) + "," +
                       std::to_string(a.crossAxisId) + "," + std::to_string(a.position) + "," +
                       std::to_string(a.deleted) + "," + std::to_string(a.orientation) + "," +
-                      (a.maxSet ? Number(a.max) : "-") + "," + (a.minSet ? Number(a.min) : "-") + "," + a.formatCode + "," +
-                      ((a.kind == 1 || a.kind == 3) && a.majorUnit != 0 ? Number(a.majorUnit) : "-"));
+                      (a.maxSet ? ChartCompareNumber(a.max) : "-") + "," + (a.minSet ? ChartCompareNumber(a.min) : "-") + "," + a.formatCode + "," +
+                      ((a.kind == 1 || a.kind == 3) && a.majorUnit != 0 ? ChartCompareNumber(a.majorUnit) : "-"));
     }
     if (const pugi::xml_node legendElement = chart.child("c:legend")) {
       legend = ChartLegend_New();
@@ -143,8 +143,8 @@ struct ReadChartPart {
     lines.push_back(p + "n=" + std::to_string(s.data.points.size()));
     std::string ys, xs;
     for (const ChartPoint& point : s.data.points) {
-      ys += (ys.empty() ? "" : ";") + Number(point.y);
-      xs += (xs.empty() ? "" : ";") + Number(point.x);
+      ys += (ys.empty() ? "" : ";") + ChartCompareNumber(point.y);
+      xs += (xs.empty() ? "" : ";") + ChartCompareNumber(point.x);
     }
     lines.push_back(p + "y=" + ys);
     lines.push_back(p + "x=" + xs);
@@ -167,7 +167,7 @@ struct ReadChartPart {
   }
 };
 
-std::vector<std::string> ReadLines(const std::string& path) {
+std::vector<std::string> ReadExpectedLines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -212,7 +212,7 @@ TEST_F(ChartReadersCompare, ReadersAgreeWithAnIndependentReading) {
     for (const std::string& name : names) {
       const std::string base = dir_ + "/parts/" + name.substr(0, name.size() - 4);
       ReadChartPart ours(base + ".xml");
-      const std::vector<std::string> expected = ReadLines(base + ".expected");
+      const std::vector<std::string> expected = ReadExpectedLines(base + ".expected");
       EXPECT_EQ(ours.lines, expected) << name;
       ++parts;
     }
@@ -241,7 +241,7 @@ TEST_F(ChartReadersCompare, HostCallbackGivesTheSheetsValues) {
         // An empty cell leaves its point at 0.
         const auto cell = cells.find(std::make_pair(r.firstRow + int(i), r.firstCol));
         const std::string sheetValue = cell == cells.end() ? "0" : cell->second;
-        EXPECT_EQ(Number(s.data.points[i].y), sheetValue) << name << " point " << i;
+        EXPECT_EQ(ChartCompareNumber(s.data.points[i].y), sheetValue) << name << " point " << i;
         ++checked;
       }
       const ChartCellRange& c = s.data.categoryRange;

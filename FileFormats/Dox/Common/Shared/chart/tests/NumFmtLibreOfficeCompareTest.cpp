@@ -21,7 +21,7 @@ struct NumFmtSheetCase {
   std::string kind, table, code, value, isDate, expected, reason;
 };
 
-std::vector<std::string> SplitTabs(const std::string& line) {
+std::vector<std::string> SplitSheetCaseFields(const std::string& line) {
   std::vector<std::string> fields;
   std::string field;
   std::istringstream in(line);
@@ -40,7 +40,7 @@ std::string UnquoteCsv(const std::string& field) {
   return out;
 }
 
-std::string OurText(const NumFmtSheetCase& c) {
+std::string NumFmtOurText(const NumFmtSheetCase& c) {
   char out[256];
   const double value = std::strtod(c.value.c_str(), nullptr);
   uint8_t cls = 0;
@@ -75,11 +75,11 @@ TEST(NumFmtLibreOfficeCompare, CellsAsLibreOfficeShowsThem) {
   int compared = 0, own = 0, numbers = 0, dates = 0, mismatches = 0;
   while (std::getline(casesIn, caseLine)) {
     ASSERT_TRUE(static_cast<bool>(std::getline(shownIn, shownLine))) << "LibreOffice wrote fewer rows";
-    const std::vector<std::string> f = SplitTabs(caseLine);
+    const std::vector<std::string> f = SplitSheetCaseFields(caseLine);
     ASSERT_EQ(f.size(), 7u) << caseLine;
     const NumFmtSheetCase c{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
     const std::string theirs = UnquoteCsv(shownLine);
-    const std::string ours = OurText(c);
+    const std::string ours = NumFmtOurText(c);
     uint8_t cls = 0;
     NumFmt_Classify(c.code.c_str(), &cls);
     EXPECT_EQ(cls == kNumFmtDateTime, c.isDate == "1") << "class of " << c.code;
