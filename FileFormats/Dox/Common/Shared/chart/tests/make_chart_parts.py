@@ -162,7 +162,7 @@ def odf_chart(cls, props, title, columns, domains):
 
 
 def write_flat_odt(path):
-    charts = "".join("<text:p>%s</text:p>" % odf_chart(*spec) for spec in ODF_CHARTS)
+    charts = "".join("<text:p>%s</text:p>" % odf_chart(*chart) for chart in ODF_CHARTS)
     with open(path, "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?><office:document %s office:version="1.3" '
                 'office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>%s'
