@@ -1,0 +1,33 @@
+// Minimal forms of the formula evaluator's set-up, print area and sheet
+// loader and of the sheet painter, used until the evaluator and the renderer
+// are part of the plug-in: the evaluator reads nothing and knows no print
+// area, a sheet load runs the reader's own steps (one page per sheet, no
+// formulas) and a page is painted white.
+#ifndef VK_XLX_XLSXPLACEHOLDERS_H
+#define VK_XLX_XLSXPLACEHOLDERS_H
+
+#include <cstdint>
+
+#include "vkbitmap_handle.h"
+
+struct XlsxWorkbook;
+struct XlsxSheet;
+
+namespace VuviVodurezeduzov {
+
+class FormulaEvaluator {
+ public:
+  static void Init(FormulaEvaluator* evaluator, XlsxWorkbook* workbook, int* status);
+  static void Destroy(FormulaEvaluator* evaluator);
+  static const char* GetPrintArea(FormulaEvaluator* evaluator, XlsxWorkbook* workbook);
+
+ private:
+  int32_t initialised_ = 0;
+};
+
+}  // namespace VuviVodurezeduzov
+
+void FormulaEvaluator_Free(int line, const char* file, VuviVodurezeduzov::FormulaEvaluator* evaluator);
+int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* bitmap, int32_t engineOutput);
+
+#endif
