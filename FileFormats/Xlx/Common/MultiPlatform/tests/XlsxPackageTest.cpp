@@ -194,12 +194,11 @@ TEST_P(XlsxDamagedPackages, FailCleanly) {
   const int64_t before = xlsx_test::LiveResources();
   {
     xlsx_test::OpenedWorkbook opened(xlsx_test::FixturePath(GetParam().fixture));
-    if (GetParam().status == VK_SUCCESS)
-      EXPECT_EQ(opened.status(), VK_SUCCESS) << GetParam().fixture;
-    else
+    if (GetParam().status == 0) {
       EXPECT_LT(opened.status(), 0) << GetParam().fixture;
-    if (GetParam().status != 0 && GetParam().status != VK_SUCCESS)
+    } else {
       EXPECT_EQ(opened.status(), GetParam().status) << GetParam().fixture;
+    }
   }
   EXPECT_EQ(xlsx_test::LiveResources(), before) << GetParam().fixture;
 }
