@@ -276,6 +276,12 @@ void XlsxPartLocation_Free(XlsxPartLocation* location);
 void XlsxWorkbook_Close(XlsxWorkbook* workbook);
 void XlsxWorkbookSnapshot_Free(XlsxWorkbookSnapshot* snapshot);
 
+// The entry points' steps (the exports wrap them).
+int Xlsx_GetInfo(FilterInfoRecord* record, int32_t infoCallFlag);
+int Xlsx_LoadPage(FilterLoadRecord* record);
+void XlsxPageGeometry_FromSettings(XlsxPageGeometry* geometry, const RenderSettings* settings,
+                                   UnitConvertFunction convert, int32_t screenResolution);
+
 // Opening and rendering.
 int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams* view, XlsxWorkbookOutput* output,
                                  XlsxLoadContext* context, int32_t reopen);
