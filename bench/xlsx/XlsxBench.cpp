@@ -131,6 +131,8 @@ int main() {
     return 1;
   }
   bool ok = true;
+  // Before any parse here, so the child starts from an unused high-water mark.
+  const long peakKb = PeakGrowthKb(path);
   FilterDataSlot slot{};
   double first = 1e9;
   for (int round = 0; round < 3; ++round) {
@@ -160,7 +162,6 @@ int main() {
   std::printf("second fltInfo, same settings: %.6f s, ratio %.4f of the first (goal <= %.2f) %s\n", second, cached,
               kCacheGoal, cached <= kCacheGoal ? "ok" : "MISSED");
   ok = ok && cached <= kCacheGoal;
-  const long peakKb = PeakGrowthKb(path);
   const double memory = peakKb * 1024.0 / xmlBytes;
   std::printf("peak growth %ld KB for %.0f bytes of XML: %.2f times (goal < %.1f) %s\n", peakKb, xmlBytes, memory,
               kMemoryGoal, peakKb >= 0 && memory < kMemoryGoal ? "ok" : "MISSED");
