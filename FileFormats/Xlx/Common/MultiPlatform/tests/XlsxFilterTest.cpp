@@ -13,6 +13,7 @@
 #include "FilterData.h"
 #include "XlsxTestSupport.h"
 #include "vkbitmap.h"
+#include "vkdrw.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -358,6 +359,38 @@ TEST_F(XlsxFilter, RendersEveryRowOfEveryPageWhite) {
   ASSERT_EQ(other.Run(), VK_SUCCESS);
   EXPECT_EQ(XlsxLoadContext_ParseCount(), parses + 1);
   EXPECT_EQ(other.rows.rows, 8);
+}
+
+TEST_F(XlsxFilter, AnEngineTargetGetsThePageAndNoRows) {
+  InfoCall info(xlsx_test::FixturePath("styles.xlsx"), &slot_);
+  ASSERT_EQ(info.Run(), VK_SUCCESS);
+  BITMAPHANDLE target{};
+  ASSERT_EQ(V_CreateBitmap(&target, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 20, 10, 24, 1, nullptr, 1, nullptr, 0),
+            VK_SUCCESS);
+  vkdrw::Engine* engine = nullptr;
+  ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &target), VK_SUCCESS);
+  LoadCall load(xlsx_test::FixturePath("styles.xlsx"), &slot_, 3, 20, 10);
+  load.record.Engine = engine;
+  EXPECT_EQ(load.Run(), VK_SUCCESS);
+  EXPECT_EQ(load.rows.rows, 0);
+  V_Drw_Destroy(engine);
+  V_FreeBitmap(&target);
+}
+
+TEST_F(XlsxFilter, ACustomLayoutNumbersPagesAcrossSheets) {
+  RenderSettings s = Settings(100, 1, 8, 10);
+  s.LeftMargin = s.RightMargin = 0.5;
+  s.TopMargin = s.BottomMargin = 1;
+  InfoCall info(xlsx_test::FixturePath("styles.xlsx"), &slot_, 0x1 | 0x20 | 0x4, s, 6);
+  ASSERT_EQ(info.Run(), VK_SUCCESS);
+  EXPECT_EQ(info.info.TotalPages, 7);
+  EXPECT_EQ(info.info.PageNumber, 6);
+  // Sheets without page rectangles are described by the page size.
+  EXPECT_EQ(info.info.Width, 800);
+  EXPECT_EQ(info.info.Height, 1000);
+  LoadCall load(xlsx_test::FixturePath("styles.xlsx"), &slot_, 7, 16, 12, s);
+  EXPECT_EQ(load.Run(), VK_SUCCESS);
+  EXPECT_EQ(load.rows.rows, 12);
 }
 
 TEST_F(XlsxFilter, NullAndMissingArguments) {

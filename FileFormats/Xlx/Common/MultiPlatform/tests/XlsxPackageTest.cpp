@@ -211,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Table, XlsxDamagedPackages,
                                 DamageCase{"duplicate_names.xlsx", 0}, DamageCase{"many_rels.xlsx", VK_SUCCESS},
                                 DamageCase{"dotdot_rels.xlsx", VK_ERR_FORMAT}, DamageCase{"no_root.xlsx", VK_ERR_FORMAT},
                                 DamageCase{"no_rels.xlsx", VK_ERR_FORMAT},
-                                DamageCase{"hostile_counts.xlsx", VK_SUCCESS}));
+                                DamageCase{"hostile_counts.xlsx", VK_SUCCESS},
+                                DamageCase{"binary_workbook.xlsb", VK_ERR_FORMAT}));
 
 }  // namespace xlsx_package_test
