@@ -288,6 +288,26 @@ int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams*
 int XlsxLoadPage(FilterLoadRecord* record, const XlsxViewParams* view, BITMAPHANDLE* bitmap, int32_t engineOutput,
                  int32_t reopen);
 
+// The anchor of an OLE object or a control of a sheet: its relationship id
+// and the cells (1-based) and offsets of its two corners.
+struct XlsxOleAnchor {
+  char relationshipId[64];
+  int32_t fromColumn, fromColumnOffset, fromRow, fromRowOffset;
+  int32_t toColumn, toColumnOffset, toRow, toRowOffset;
+};
+// kind 0 an OLE object, 1 a control.
+void XlsxReadOleObjectAnchor(const pugi::xml_node& element, int32_t kind, XlsxOleAnchor* anchor);
+
+// A growable list of pointer-sized slots.
+struct XlsxList {
+  void** slots;
+  int32_t length;
+  int32_t capacity;
+};
+// Makes room for one more slot and counts it: 1, -1 no memory, -13 no holder.
+int XlsxGrowList(XlsxList** holder);
+void XlsxList_Free(XlsxList** holder);
+
 // Small shared services.
 int XlsxCallStatusCallback(const StatusCallbackRecord* status);
 int XlsxGrowBuffer(void** holder, size_t elementSize, int32_t currentCount, int32_t newCount);

@@ -20,6 +20,26 @@ void FormulaEvaluator::Destroy(FormulaEvaluator* evaluator) {
 
 const char* FormulaEvaluator::GetPrintArea(FormulaEvaluator*, XlsxWorkbook*) { return nullptr; }
 
+int FormulaEvaluator::Lookup(const std::map<std::string, int>& map, XlsxWorkbook* workbook, const char* text) {
+  if (!text) return 0;
+  RwLockGuard hold;
+  if (workbook && workbook->lock && hold.AcquireRead(workbook->lock) != VK_SUCCESS) return 0;
+  const auto found = map.find(text);
+  return found == map.end() ? 0 : found->second;
+}
+
+int FormulaEvaluator::LookupErrorName(FormulaEvaluator* evaluator, XlsxWorkbook* workbook, const char* text) {
+  return evaluator ? Lookup(evaluator->errorNames_, workbook, text) : 0;
+}
+
+int FormulaEvaluator::LookupOperator(FormulaEvaluator* evaluator, XlsxWorkbook* workbook, const char* text) {
+  return evaluator ? Lookup(evaluator->operators_, workbook, text) : 0;
+}
+
+int FormulaEvaluator::LookupFunction(FormulaEvaluator* evaluator, XlsxWorkbook* workbook, const char* text) {
+  return evaluator ? Lookup(evaluator->functions_, workbook, text) : 0;
+}
+
 }  // namespace VuviVodurezeduzov
 
 void FormulaEvaluator_Free(int line, const char* file, VuviVodurezeduzov::FormulaEvaluator* evaluator) {

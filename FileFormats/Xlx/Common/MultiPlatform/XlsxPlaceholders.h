@@ -7,6 +7,8 @@
 #define VK_XLX_XLSXPLACEHOLDERS_H
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "vkbitmap_handle.h"
 
@@ -20,9 +22,16 @@ class FormulaEvaluator {
   static void Init(FormulaEvaluator* evaluator, XlsxWorkbook* workbook, int* status);
   static void Destroy(FormulaEvaluator* evaluator);
   static const char* GetPrintArea(FormulaEvaluator* evaluator, XlsxWorkbook* workbook);
+  // Values of the error-name, operator and function-name maps; 0 when absent.
+  static int LookupErrorName(FormulaEvaluator* evaluator, XlsxWorkbook* workbook, const char* text);
+  static int LookupOperator(FormulaEvaluator* evaluator, XlsxWorkbook* workbook, const char* text);
+  static int LookupFunction(FormulaEvaluator* evaluator, XlsxWorkbook* workbook, const char* text);
 
  private:
+  static int Lookup(const std::map<std::string, int>& map, XlsxWorkbook* workbook, const char* text);
   int32_t initialised_ = 0;
+  // Filled by the evaluator proper; empty here.
+  std::map<std::string, int> errorNames_, operators_, functions_;
 };
 
 }  // namespace VuviVodurezeduzov

@@ -478,3 +478,28 @@ int XlsxLoadPage(FilterLoadRecord* record, const XlsxViewParams* view, BITMAPHAN
   V_LocalFree(workbook, VK_SRC);
   return status;
 }
+
+void XlsxReadOleObjectAnchor(const pugi::xml_node& element, int32_t kind, XlsxOleAnchor* anchor) {
+  if (!anchor) return;
+  anchor->fromColumn = anchor->fromRow = anchor->toColumn = anchor->toRow = 1;
+  const pugi::xml_node object = element.child("mc:Choice").child(kind == 0 ? "oleObject" : "control");
+  const pugi::xml_node properties = object.child(kind == 0 ? "objectPr" : "controlPr");
+  if (pugi::xml_attribute id = properties.attribute("r:id")) {
+    std::strncpy(anchor->relationshipId, id.as_string(), sizeof anchor->relationshipId - 1);
+    anchor->relationshipId[sizeof anchor->relationshipId - 1] = 0;
+  }
+  const pugi::xml_node corners = properties.child("anchor");
+  struct Corner {
+    const char* name;
+    int32_t *column, *columnOffset, *row, *rowOffset;
+  } const list[] = {
+      {"from", &anchor->fromColumn, &anchor->fromColumnOffset, &anchor->fromRow, &anchor->fromRowOffset},
+      {"to", &anchor->toColumn, &anchor->toColumnOffset, &anchor->toRow, &anchor->toRowOffset}};
+  for (const Corner& corner : list) {
+    const pugi::xml_node node = corners.child(corner.name);
+    if (pugi::xml_node n = node.child("xdr:col")) *corner.column = n.text().as_int() + 1;
+    if (pugi::xml_node n = node.child("xdr:colOff")) *corner.columnOffset = n.text().as_int();
+    if (pugi::xml_node n = node.child("xdr:row")) *corner.row = n.text().as_int() + 1;
+    if (pugi::xml_node n = node.child("xdr:rowOff")) *corner.rowOffset = n.text().as_int();
+  }
+}

@@ -66,3 +66,29 @@ void XlsxStrFree(char** text) {
   V_LocalFree(*text, VK_SRC);
   *text = nullptr;
 }
+
+int XlsxGrowList(XlsxList** holder) {
+  if (!holder) return VK_ERR_INVALID_PARAMETER;
+  if (!*holder) {
+    *holder = static_cast<XlsxList*>(V_LocalAllocInit(1, sizeof(XlsxList), VK_SRC));
+    if (!*holder) return VK_ERR_NO_MEMORY;
+  }
+  XlsxList* list = *holder;
+  if (list->length >= list->capacity) {
+    if (list->capacity > INT32_MAX - 20) return VK_ERR_NO_MEMORY;
+    void* grown = V_LocalReallocInit(list->slots, static_cast<size_t>(list->capacity) * sizeof(void*),
+                                     static_cast<size_t>(list->capacity + 20) * sizeof(void*), VK_SRC);
+    if (!grown) return VK_ERR_NO_MEMORY;
+    list->slots = static_cast<void**>(grown);
+    list->capacity += 20;
+  }
+  ++list->length;
+  return VK_SUCCESS;
+}
+
+void XlsxList_Free(XlsxList** holder) {
+  if (!holder || !*holder) return;
+  if ((*holder)->slots) V_LocalFree((*holder)->slots, VK_SRC);
+  V_LocalFree(*holder, VK_SRC);
+  *holder = nullptr;
+}

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <pugixml.hpp>
+
 #include "XlsxModel.h"
 #include "XlsxTestSupport.h"
 #include "vkkrn.h"
@@ -103,6 +105,41 @@ TEST(XlsxServicesSmall, GrowBufferContainsAndCopies) {
   XlsxStrFree(&copy);
   EXPECT_EQ(copy, nullptr);
   EXPECT_EQ(XlsxCallStatusCallback(nullptr), VK_SUCCESS);
+}
+
+TEST(XlsxServicesSmall, ListsGrowByTwentySlots) {
+  XlsxList* list = nullptr;
+  EXPECT_EQ(XlsxGrowList(nullptr), VK_ERR_INVALID_PARAMETER);
+  for (int i = 0; i < 21; ++i) ASSERT_EQ(XlsxGrowList(&list), VK_SUCCESS);
+  EXPECT_EQ(list->length, 21);
+  EXPECT_EQ(list->capacity, 40);
+  list->slots[20] = list;
+  XlsxList_Free(&list);
+  EXPECT_EQ(list, nullptr);
+}
+
+TEST(XlsxServicesSmall, OleObjectAndControlAnchors) {
+  pugi::xml_document d;
+  d.load_string("<mc:AlternateContent><mc:Choice><oleObject><objectPr r:id='rId7'><anchor>"
+                "<from><xdr:col>2</xdr:col><xdr:colOff>15</xdr:colOff><xdr:row>4</xdr:row><xdr:rowOff>9</xdr:rowOff></from>"
+                "<to><xdr:col>6</xdr:col><xdr:row>10</xdr:row></to></anchor></objectPr></oleObject>"
+                "<control><controlPr r:id='rId9'/></control></mc:Choice></mc:AlternateContent>");
+  XlsxOleAnchor anchor{};
+  anchor.toColumnOffset = 33;
+  XlsxReadOleObjectAnchor(d.first_child(), 0, &anchor);
+  EXPECT_STREQ(anchor.relationshipId, "rId7");
+  EXPECT_EQ(anchor.fromColumn, 3);
+  EXPECT_EQ(anchor.fromColumnOffset, 15);
+  EXPECT_EQ(anchor.fromRow, 5);
+  EXPECT_EQ(anchor.fromRowOffset, 9);
+  EXPECT_EQ(anchor.toColumn, 7);
+  EXPECT_EQ(anchor.toRow, 11);
+  EXPECT_EQ(anchor.toColumnOffset, 33);
+  XlsxOleAnchor control{};
+  XlsxReadOleObjectAnchor(d.first_child(), 1, &control);
+  EXPECT_STREQ(control.relationshipId, "rId9");
+  EXPECT_EQ(control.fromColumn, 1);
+  EXPECT_EQ(control.toRow, 1);
 }
 
 }  // namespace xlsx_model_test
