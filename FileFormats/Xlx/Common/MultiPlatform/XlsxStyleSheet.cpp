@@ -216,6 +216,7 @@ int StyleSheet::ReadStyles(const pugi::xml_node& styleSheet, XlsxWorkbook* workb
   using namespace xlsx_style_sheet_detail;
   if (loaded) return VK_SUCCESS;
   if (!styleSheet) return InitDefaults(workbook);
+  if (!workbook) return VK_ERR_INVALID_PARAMETER;
   int status = InitBuiltInNumberFormats(workbook);
   if (status != VK_SUCCESS) return status;
   if (pugi::xml_node list = styleSheet.child("cellXfs")) {

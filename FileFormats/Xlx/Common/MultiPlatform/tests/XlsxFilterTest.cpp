@@ -342,6 +342,13 @@ TEST_F(XlsxFilter, AnEncryptedPackageWithoutSlotIsDescribedFromACallCopy) {
   call.record.Password = &password.source;
   ASSERT_EQ(call.Run(), VK_SUCCESS);
   EXPECT_GE(call.info.TotalPages, 1);
+  EXPECT_EQ(DecryptedCopies(), copies_);
+  // A render without a cache decrypts for that call only.
+  LoadCall load(xlsx_test::DecryptFixturePath("standard.xlsx"), nullptr, 1, 12, 6);
+  load.record.Password = &password.source;
+  ASSERT_EQ(load.Run(), VK_SUCCESS);
+  EXPECT_EQ(load.rows.rows, 6);
+  EXPECT_EQ(DecryptedCopies(), copies_);
 }
 
 TEST_F(XlsxFilter, RendersEveryRowOfEveryPageWhite) {
