@@ -70,7 +70,11 @@ void FillView(XlsxViewParams* view, const XlsxPageGeometry& geometry, uint32_t f
   }
 }
 
+// Margins inside the page, and a page whose pixel size is a number.
 bool PageFits(const XlsxPageGeometry& geometry) {
+  const double limit = 2147483647.0;
+  const double width = geometry.pageWidth * geometry.resolutionX, height = geometry.pageHeight * geometry.resolutionY;
+  if (!(width >= 0 && width <= limit && height >= 0 && height <= limit)) return false;
   return geometry.pageWidth >= geometry.left + geometry.right && geometry.pageHeight >= geometry.top + geometry.bottom;
 }
 

@@ -13,7 +13,7 @@ const XlsxChartColorServices kOwnServices = {XlsxChartSeam_ReadArgbHex, XlsxChar
 std::atomic<const XlsxChartColorServices*> gServices{&kOwnServices};
 
 uint32_t ChannelOf(double value) {
-  if (value <= 0) return 0;
+  if (!(value > 0)) return 0;  // NaN too
   if (value >= 1) return 255;
   return static_cast<uint32_t>(static_cast<int>(value * 255));
 }
@@ -66,7 +66,7 @@ uint32_t XlsxChartSeam_HslToColor(double hue, double saturation, double luminanc
   double r = l, g = l, b = l;
   if (m2 > 0) {
     const double m1 = 2 * l - m2, d = m2 - m1, h6 = hue * 6;
-    const int sector = static_cast<int>(h6);
+    const int sector = h6 >= 0 && h6 < 7 ? static_cast<int>(h6) : -1;
     const double f = h6 - sector;
     switch (sector) {
       case 0: r = m2; g = m1 + d * f; b = m1; break;

@@ -67,7 +67,10 @@ uint32_t XlsxWorkbook::ReadColor(const pugi::xml_node& element) const {
     color = sheets ? CurrentSheetBackground() : 0;
   if (pugi::xml_attribute tintAttribute = element.attribute("tint")) {
     const XlsxChartColorServices& services = XlsxChartColors();
-    const double tint = tintAttribute.as_double();
+    // A tint lies in -1..1; anything else (NaN included) is held to it.
+    double tint = tintAttribute.as_double();
+    if (!(tint >= -1)) tint = tint > 1 ? 1 : -1;
+    if (tint > 1) tint = 1;
     double hue = 0, saturation = 0, luminance = 0;
     services.rgbToHsl(color, &hue, &saturation, &luminance);
     double x = luminance * 255;

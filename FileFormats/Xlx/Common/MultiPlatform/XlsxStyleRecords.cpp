@@ -65,7 +65,12 @@ int32_t UnderlineOf(const pugi::xml_node& element) {
   return !val || std::strcmp(val.as_string(), "none") != 0 ? 1 : 0;
 }
 
+// Font sizes beyond these make no sense in a sheet.
+constexpr double kMaxFontPoints = 4096;
+
 void SetSize(XlsxFont* font, double points, uint32_t resolutionY) {
+  if (!(points >= 0)) points = 0;
+  if (points > kMaxFontPoints) points = kMaxFontPoints;
   font->size = points * resolutionY / 72.0;
   font->height = -static_cast<int32_t>(font->size + 0.5);
   font->width = 0;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -224,6 +225,11 @@ TEST_F(XlsxFilter, MarginsWiderThanThePageAreRefused) {
   EXPECT_EQ(static_cast<void*>(slot_.Block), nullptr);
   LoadCall load(xlsx_test::FixturePath("styles.xlsx"), nullptr, 1, 100, 100, s);
   EXPECT_EQ(load.Run(), VK_ERR_INVALID_PARAMETER);
+  // A page whose size in pixels is no number is refused the same way.
+  InfoCall huge(xlsx_test::FixturePath("styles.xlsx"), nullptr, 0, Settings(96, 1, 1e300, 5));
+  EXPECT_EQ(huge.Run(), VK_ERR_INVALID_PARAMETER);
+  InfoCall nan(xlsx_test::FixturePath("styles.xlsx"), nullptr, 0, Settings(96, 1, std::nan(""), 5));
+  EXPECT_EQ(nan.Run(), VK_ERR_INVALID_PARAMETER);
 }
 
 TEST_F(XlsxFilter, PageNumbersBelowOneAndBeyondTheEnd) {

@@ -379,7 +379,11 @@ INSTANTIATE_TEST_SUITE_P(
            ColourCase{"<color theme='3'/>", 0xFF7D491Fu}, ColourCase{"<color theme='4'/>", 0xFFBD814Fu},
            ColourCase{"<color indexed='64'/>", 0xFF000000u}, ColourCase{"<color indexed='65'/>", 0xFFFFFFFFu},
            ColourCase{"<color indexed='78'/>", 0xFFFFFFFFu}, ColourCase{"<color indexed='200'/>", 0xFF000000u},
-           ColourCase{"<color indexed='2'/>", 0xFF0000FFu}, ColourCase{"<color auto='1'/>", 0u}));
+           ColourCase{"<color indexed='2'/>", 0xFF0000FFu}, ColourCase{"<color auto='1'/>", 0u},
+           // Tints outside -1..1 are held to it: NaN and -5 darken fully, 7 lightens fully.
+           ColourCase{"<color rgb='FF808080' tint='nan'/>", 0xFF000000u},
+           ColourCase{"<color rgb='FF808080' tint='-5'/>", 0xFF000000u},
+           ColourCase{"<color rgb='FF808080' tint='7'/>", 0xFFFFFFFFu}));
 
 TEST(XlsxColours, AbsentSchemeGivesWhiteAndBlack) {
   XlsxWorkbook workbook{};
@@ -467,6 +471,11 @@ TEST(XlsxFonts, UnderlineValuesAndRunDefaults) {
   EXPECT_EQ(fonts[3].charset, 2);
   EXPECT_EQ(fonts[3].pitchAndFamily, 3);
   EXPECT_EQ(fonts[3].height, -32);
+  d.load_string("<font><sz val='1e308'/></font>");
+  XlsxFont huge;
+  std::memset(&huge, 0, sizeof huge);
+  ASSERT_EQ(XlsxFont_Read(&huge, &workbook, d.first_child(), 1, nullptr), VK_SUCCESS);
+  EXPECT_NEAR(huge.size, 4096 * 96 / 72.0, 1e-9);
 }
 
 TEST(XlsxBorders, EdgesFlagsAndPlainStyle) {
