@@ -49,9 +49,13 @@ bool Lookup(const NamedValue (&table)[N], const char* name, int32_t* value) {
   return false;
 }
 
+// At most 31 characters, always terminated (the buffers may overlap).
 void CopyFace(char* destination, const char* source) {
-  std::strncpy(destination, source ? source : "", 31);
-  destination[31] = 0;
+  const char* from = source ? source : "";
+  size_t n = 0;
+  while (n < 31 && from[n]) ++n;
+  std::memmove(destination, from, n);
+  destination[n] = 0;
 }
 
 // 1 when the element is present with val absent or true.
