@@ -2,7 +2,7 @@
 # file-local names (helpers, anonymous-namespace types) collide with those
 # of another file of the same target.
 
-vk_unity_off(vkcommon)
+vk_unity_off(vkcommon vk_docx_reader)
 
 vk_unity_alone(docwrt_engine_tests
   DocumentWriter/DocWrt/tests/OcrPageExtrasTest.cpp

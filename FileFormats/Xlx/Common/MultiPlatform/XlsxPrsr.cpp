@@ -1,0 +1,505 @@
+// Opening a workbook: the package with its relationships, the sheet list
+// with the sheet states and page numbering, the page measurement of the info
+// call and the page render of the load call.
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <new>
+
+#include "FilterData.h"
+#include "XlsxModel.h"
+#include "XlsxPlaceholders.h"
+#include "XlsxRelationships.h"
+#include "XlsxStyles.h"
+#include "XlsxUnZip.h"
+#include "vkdrw.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+void XlsxLoadContext_CountParse();
+
+namespace xlsx_prsr_detail {
+
+pugi::xml_document* NewDocument() {
+  auto* document = new (std::nothrow) pugi::xml_document();
+  if (document) V_ResourceAdd(VK_RESOURCE_OBJECT, document, VK_SRC);
+  return document;
+}
+
+// Loads a part into a new document held by *slot: 1 or the failure.
+int LoadPart(XlsxWorkbook* workbook, const char* path, pugi::xml_document** slot) {
+  pugi::xml_document* document = NewDocument();
+  if (!document) return VK_ERR_NO_MEMORY;
+  *slot = document;
+  return XlsxUnZip_LoadXmlPart(workbook->packageFile, workbook->packageData, workbook->packageSize,
+                               workbook->package, path, document);
+}
+
+bool Contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
+
+bool SheetCounts(const pugi::xml_node& sheet, int32_t includeHidden) {
+  if (includeHidden) return true;
+  const pugi::xml_attribute state = sheet.attribute("state");
+  return !state || std::strcmp(state.as_string(), "visible") == 0;
+}
+
+int32_t StateOf(const pugi::xml_node& sheet) {
+  const char* state = sheet.attribute("state").as_string();
+  if (std::strcmp(state, "hidden") == 0) return 1;
+  if (std::strcmp(state, "veryHidden") == 0) return 2;
+  return 0;
+}
+
+// A part that a relationship of the given type names: location, document and
+// relationships. Missing relationship: nothing done, 1.
+int LoadRelatedPart(XlsxWorkbook* workbook, const XlsxRelationship* records, int32_t count, const char* type,
+                    XlsxPartLocation* location, pugi::xml_document** document, XlsxRelationship** relationships,
+                    int32_t* relationshipCount) {
+  const XlsxRelationship* found = XlsxRelationships_FindByType(records, count, type);
+  if (!found) return VK_SUCCESS;
+  int status = XlsxPartLocation_FromRelationship(location, found);
+  if (status == VK_SUCCESS) status = LoadPart(workbook, location->path, document);
+  if (status == VK_SUCCESS && relationships)
+    status = workbook->ReadRelationships(location->folder, location->name, relationships, relationshipCount);
+  return status;
+}
+
+pugi::xml_node SheetsElement(const XlsxPackage* package) {
+  return package && package->workbookXml ? package->workbookXml->child("workbook").child("sheets") : pugi::xml_node();
+}
+
+pugi::xml_node StyleSheetElement(const XlsxPackage* package) {
+  return package && package->stylesXml ? package->stylesXml->child("styleSheet") : pugi::xml_node();
+}
+
+// Takes the members of a workbook that a snapshot keeps.
+void MoveToSnapshot(XlsxWorkbook* workbook, XlsxWorkbookSnapshot* snapshot) {
+  snapshot->package = workbook->package;
+  snapshot->sheets = workbook->sheets;
+  snapshot->evaluator = workbook->evaluator;
+  snapshot->tables = workbook->tables;
+  snapshot->tableCount = workbook->tableCount;
+  snapshot->styles = workbook->styles;
+  snapshot->sharedStrings = workbook->sharedStrings;
+  snapshot->sheetNames = workbook->sheetNames;
+  snapshot->sheetCount = workbook->sheetCount;
+  snapshot->definedNames = workbook->definedNames;
+  snapshot->definedNameCount = workbook->definedNameCount;
+  workbook->package = nullptr;
+  workbook->sheets = nullptr;
+  workbook->evaluator = nullptr;
+  workbook->tables = nullptr;
+  workbook->tableCount = 0;
+  workbook->styles = nullptr;
+  workbook->sharedStrings = nullptr;
+  workbook->sheetNames = nullptr;
+  workbook->sheetCount = 0;
+  workbook->definedNames = nullptr;
+  workbook->definedNameCount = 0;
+}
+
+void BorrowSnapshot(XlsxWorkbook* workbook, const XlsxWorkbookSnapshot* snapshot) {
+  workbook->package = snapshot->package;
+  workbook->sheets = snapshot->sheets;
+  workbook->evaluator = snapshot->evaluator;
+  workbook->tables = snapshot->tables;
+  workbook->tableCount = snapshot->tableCount;
+  workbook->styles = snapshot->styles;
+  workbook->sharedStrings = snapshot->sharedStrings;
+  workbook->sheetNames = snapshot->sheetNames;
+  workbook->sheetCount = snapshot->sheetCount;
+  workbook->definedNames = snapshot->definedNames;
+  workbook->definedNameCount = snapshot->definedNameCount;
+}
+
+void ForgetBorrowed(XlsxWorkbook* workbook) {
+  XlsxWorkbookSnapshot ignored{};
+  MoveToSnapshot(workbook, &ignored);
+}
+
+void CopyViewFlags(XlsxWorkbook* workbook, const XlsxViewParams* view) {
+  workbook->includeHiddenSheets = view->includeHiddenSheets;
+  workbook->pageGrid = static_cast<uint32_t>(view->pageGrid);
+  workbook->useMargins = static_cast<uint32_t>(view->useMargins);
+  workbook->showGridLines = view->showGridLines;
+  workbook->gridLineColor = view->gridLineColor;
+  workbook->pageOrder = static_cast<uint32_t>(view->pageOrder);
+  workbook->fitOnePageWide = static_cast<uint32_t>(view->fitOnePageWide);
+  workbook->groupTransform[0] = workbook->groupTransform[1] = 1;
+  workbook->packageFile = VK_INVALID_RHANDLE;
+}
+
+XlsxWorkbook* NewWorkbook() {
+  auto* workbook = static_cast<XlsxWorkbook*>(V_LocalAllocInit(1, sizeof(XlsxWorkbook), VK_SRC));
+  if (workbook) workbook->packageFile = VK_INVALID_RHANDLE;
+  return workbook;
+}
+
+// Page size of a page: its rectangle plus the margins, else the page size.
+void MeasurePage(const XlsxWorkbook* workbook, const XlsxSheet* sheets, int32_t sheetCount, int32_t page,
+                 int32_t* width, int32_t* height) {
+  *width = static_cast<int32_t>(workbook->pageWidthPx + 0.5);
+  *height = static_cast<int32_t>(workbook->pageHeightPx + 0.5);
+  int32_t sheetIndex = 0, pageInSheet = 0;
+  XlsxWorkbook_LocatePage(sheets, sheetCount, workbook->pageMode, page, &sheetIndex, &pageInSheet);
+  if (!sheets || sheetIndex < 0 || sheetIndex >= sheetCount) return;
+  const XlsxSheet& sheet = sheets[sheetIndex];
+  if (!sheet.pages || pageInSheet < 0 || pageInSheet >= sheet.pageCount) return;
+  const XlsxPageRect& rect = sheet.pages[pageInSheet];
+  *width = static_cast<int32_t>(workbook->marginLeftPx + workbook->marginRightPx + 0.5) + rect.width;
+  *height = static_cast<int32_t>(workbook->marginTopPx + workbook->marginBottomPx + 0.5) + rect.height;
+}
+
+// A parse of the package for one call: engine, sheet list; everything
+// released again on failure.
+int ParsePrivately(XlsxWorkbook* workbook, const char* path, int32_t tempFile) {
+  int status = XlsxCallStatusCallback(workbook->statusCallback);
+  if (status == VK_SUCCESS) status = workbook->OpenPackage(path, tempFile);
+  if (status == VK_SUCCESS) {
+    vkdrw::Engine* engine = nullptr;
+    if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) == VK_SUCCESS) workbook->drawEngine = engine;
+    status = XlsxCallStatusCallback(workbook->statusCallback);
+  }
+  if (status == VK_SUCCESS) status = workbook->ReadSheetList();
+  return status;
+}
+
+void DestroyEngine(XlsxWorkbook* workbook) {
+  if (workbook->drawEngine) V_Drw_Destroy(workbook->drawEngine);
+  workbook->drawEngine = nullptr;
+}
+
+}  // namespace xlsx_prsr_detail
+
+int XlsxWorkbook::OpenPackage(const char* path, int32_t tempFile) {
+  using namespace xlsx_prsr_detail;
+  package = new (std::nothrow) XlsxPackage();
+  if (!package) return VK_ERR_NO_MEMORY;
+  V_ResourceAdd(VK_RESOURCE_OBJECT, package, VK_SRC);
+  package->byteLimit = byteLimit;
+  int status;
+  if (path) {
+    packageFile = tempFile ? V_RedirectedTempFileOpenA(path, 0, 256) : V_RedirectedOpenA(path, 0, 256);
+    if (packageFile == VK_INVALID_RHANDLE) return VK_ERR_FILE_OPEN;
+    packageIsTempFile = tempFile;
+    status = XlsxUnZip_ReadDirectoryFromFile(packageFile, package);
+  } else {
+    status = XlsxUnZip_ReadDirectoryFromMemory(packageData, packageSize, package);
+  }
+  if (status != VK_SUCCESS) return status;
+  status = ReadRelationships("", "", &package->rootRelationships, &package->rootRelationshipCount);
+  if (status != VK_SUCCESS || !package->rootRelationships) return status;
+  const XlsxRelationship* office = XlsxRelationships_FindByType(package->rootRelationships,
+                                                                package->rootRelationshipCount, "officeDocument");
+  if (!office) return VK_ERR_FORMAT;
+  status = XlsxPartLocation_FromRelationship(&package->workbookPart, office);
+  if (status != VK_SUCCESS) return status;
+  status = ReadRelationships(package->workbookPart.folder, package->workbookPart.name,
+                             &package->workbookRelationships, &package->workbookRelationshipCount);
+  if (status != VK_SUCCESS || !package->workbookRelationships) return status;
+  if (Contains(package->workbookPart.path, ".bin")) {
+    // Binary workbooks are read by their own readers, not part of this one.
+    package->isXlsb = 1;
+    return VK_ERR_FORMAT;
+  }
+  status = LoadPart(this, package->workbookPart.path, &package->workbookXml);
+  if (status != VK_SUCCESS) return status;
+  const pugi::xml_node sheetsElement = SheetsElement(package);
+  int32_t count = 0;
+  for (pugi::xml_node sheet = sheetsElement.child("sheet"); sheet; sheet = sheet.next_sibling("sheet")) ++count;
+  if (count > 0) {
+    package->sheetEntries =
+        static_cast<XlsxSheetEntry*>(V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsxSheetEntry), VK_SRC));
+    sheetNames = static_cast<char*>(V_LocalAllocInit(static_cast<size_t>(count), kXlsxSheetNameSize, VK_SRC));
+    if (!package->sheetEntries || !sheetNames) return VK_ERR_NO_MEMORY;
+    package->sheetEntryCount = count;
+    int32_t i = 0;
+    for (pugi::xml_node sheet = sheetsElement.child("sheet"); sheet; sheet = sheet.next_sibling("sheet"), ++i) {
+      XlsxSheetEntry& entry = package->sheetEntries[i];
+      entry.relationshipId = XlsxStrDup(sheet.attribute("r:id").as_string());
+      entry.sheetId = XlsxStrDup(sheet.attribute("sheetId").as_string());
+      if (!entry.relationshipId || !entry.sheetId) return VK_ERR_NO_MEMORY;
+      std::strncpy(sheetNames + static_cast<size_t>(i) * kXlsxSheetNameSize, sheet.attribute("name").as_string(),
+                   kXlsxSheetNameSize - 1);
+    }
+  }
+  const XlsxRelationship* rels = package->workbookRelationships;
+  const int32_t relCount = package->workbookRelationshipCount;
+  status = LoadRelatedPart(this, rels, relCount, "theme", &package->themePart, &package->themeXml,
+                           &package->themeRelationships, &package->themeRelationshipCount);
+  if (status != VK_SUCCESS) return status;
+  // Shared strings are read by their own reader; the part is kept for it.
+  status = LoadRelatedPart(this, rels, relCount, "sharedStrings", &package->sharedStringsPart,
+                           &package->sharedStringsXml, nullptr, nullptr);
+  if (status != VK_SUCCESS) return status;
+  return LoadRelatedPart(this, rels, relCount, "styles", &package->stylesPart, &package->stylesXml, nullptr, nullptr);
+}
+
+int XlsxWorkbook::ReadSheetList() {
+  using namespace xlsx_prsr_detail;
+  int status = XlsxCallStatusCallback(statusCallback);
+  if (status != VK_SUCCESS) return status;
+  if (!package) return VK_ERR_FORMAT;
+  styles = new (std::nothrow) VuviVodurezeduzov::StyleSheet();
+  if (!styles) return VK_ERR_NO_MEMORY;
+  VuviVodurezeduzov::StyleSheet::Init(styles);
+  V_ResourceAdd(VK_RESOURCE_OBJECT, styles, VK_SRC);
+  const pugi::xml_node styleSheet = StyleSheetElement(package);
+  status = styleSheet ? styles->ReadStyles(styleSheet, this) : styles->InitDefaults(this);
+  if (status != VK_SUCCESS) {
+    StyleSheet_Free(VK_SRC, styles);
+    styles = nullptr;
+    return status;
+  }
+  formatId = VK_FMT_XLSX;
+
+  const pugi::xml_node sheetsElement = SheetsElement(package);
+  int32_t counted = 0;
+  for (pugi::xml_node sheet = sheetsElement.child("sheet"); sheet; sheet = sheet.next_sibling("sheet"))
+    if (SheetCounts(sheet, includeHiddenSheets)) ++counted;
+  pageCount = 0;
+  if (counted < 1) return VK_ERR_FORMAT;
+  sheets = static_cast<XlsxSheet*>(V_LocalAllocInit(static_cast<size_t>(counted), sizeof(XlsxSheet), VK_SRC));
+  if (!sheets) return VK_ERR_NO_MEMORY;
+  V_ResourceAdd(VK_RESOURCE_ARRAY, sheets, VK_SRC);
+  sheetCount = counted;
+  for (int32_t j = 0; j < counted; ++j) XlsxSheet::Init(&sheets[j]);
+
+  int32_t element = 0;
+  pugi::xml_node node = sheetsElement.child("sheet");
+  for (int32_t j = 0; j < counted; ++j) {
+    while (node && !SheetCounts(node, includeHiddenSheets)) {
+      node = node.next_sibling("sheet");
+      ++element;
+    }
+    if (!node) return VK_ERR_FORMAT;
+    for (int32_t before = 0; before < j; ++before) {
+      status = XlsxCallStatusCallback(statusCallback);
+      if (status != VK_SUCCESS) return status;
+    }
+    XlsxSheet& sheet = sheets[j];
+    const char* name = sheetNames + static_cast<size_t>(element) * kXlsxSheetNameSize;
+    sheet.name = XlsxStrDup(name);
+    if (!sheet.name) return VK_ERR_NO_MEMORY;
+    sheet.nameLength = static_cast<int32_t>(std::strlen(name));
+    pugi::xml_attribute id = node.attribute("r:id");
+    if (!id) id = node.attribute("d3p1:id");
+    if (!id) return VK_ERR_FORMAT;
+    const XlsxRelationship* relationship = XlsxRelationships_FindById(
+        package->workbookRelationships, package->workbookRelationshipCount, id.as_string());
+    if (!relationship) return VK_ERR_FORMAT;
+    sheet.state = StateOf(node);
+    status = XlsxPartLocation_FromRelationship(&sheet.part, relationship);
+    if (status == VK_SUCCESS) status = LoadPart(this, sheet.part.path, &sheet.xml);
+    if (status == VK_SUCCESS)
+      status = ReadRelationships(sheet.part.folder, sheet.part.name, &sheet.relationships, &sheet.relationshipCount);
+    if (status == VK_SUCCESS)
+      status = LoadRelatedPart(this, sheet.relationships, sheet.relationshipCount, "drawing", &sheet.drawingPart,
+                               &sheet.drawingXml, &sheet.drawingRelationships, &sheet.drawingRelationshipCount);
+    if (status == VK_SUCCESS)
+      status = LoadRelatedPart(this, sheet.relationships, sheet.relationshipCount, "vmlDrawing", &sheet.vmlPart,
+                               &sheet.vmlXml, &sheet.vmlRelationships, &sheet.vmlRelationshipCount);
+    if (status == VK_SUCCESS) status = XlsxCallStatusCallback(statusCallback);
+    if (status != VK_SUCCESS) return status;
+    node = node.next_sibling("sheet");
+    ++element;
+  }
+  // Tables and pivot tables are read by their own reader.
+  status = XlsxCallStatusCallback(statusCallback);
+  if (status != VK_SUCCESS) return status;
+  evaluator = new (std::nothrow) VuviVodurezeduzov::FormulaEvaluator();
+  if (!evaluator) return VK_ERR_NO_MEMORY;
+  V_ResourceAdd(VK_RESOURCE_OBJECT, evaluator, VK_SRC);
+  VuviVodurezeduzov::FormulaEvaluator::Init(evaluator, this, &status);
+  if (status != VK_SUCCESS) {
+    FormulaEvaluator_Free(VK_SRC, evaluator);
+    evaluator = nullptr;
+    return status;
+  }
+  status = XlsxCallStatusCallback(statusCallback);
+  if (status != VK_SUCCESS) return status;
+  pageCount = 0;
+  for (int32_t j = 0; j < sheetCount; ++j) {
+    currentSheet = j;
+    status = XlsxSheet::Load(&sheets[j], this);
+    if (status != VK_SUCCESS) return status;
+    if (pageMode == 2) {
+      sheets[j].firstPage = pageCount + 1;
+      pageCount += sheets[j].pageCount;
+    } else {
+      sheets[j].firstPage = j + 1;
+      ++pageCount;
+    }
+  }
+  XlsxLoadContext_CountParse();
+  return VK_SUCCESS;
+}
+
+int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams* view, XlsxWorkbookOutput* output,
+                                 XlsxLoadContext* context, int32_t reopen) {
+  using namespace xlsx_prsr_detail;
+  if (!record || !view || !output) return VK_ERR_INVALID_PARAMETER;
+  if (!reopen) {
+    if (!context || !context->snapshot) return VK_ERR_INVALID_PARAMETER;
+    XlsxWorkbook local{};
+    XlsxWorkbook_SetPageParams(&local, view);
+    int32_t page = view->pageNumber;
+    if (page > context->pageCount) page = context->pageCount;
+    MeasurePage(&local, context->snapshot->sheets, context->snapshot->sheetCount, page, &output->width,
+                &output->height);
+    output->pageCount = context->pageCount;
+    output->bitsPerPixel = 24;
+    output->formatId = static_cast<int32_t>(context->formatId);
+    return VK_SUCCESS;
+  }
+  XlsxWorkbook* workbook = NewWorkbook();
+  if (!workbook) return VK_ERR_NO_MEMORY;
+  workbook->isInfoCall = 1;
+  workbook->infoRecord = record;
+  CopyViewFlags(workbook, view);
+  workbook->statusCallback = record->Status;
+  XlsxWorkbook_SetPageParams(workbook, view);
+  // The parse has a lock of its own: nobody else sees the workbook before it
+  // is stored, and the caller may hold the context's lock.
+  ReaderWriterLock* callLock = ReaderWriterLock_New(VK_SRC);
+  int status = callLock && callLock->Init() == VK_SUCCESS ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+  workbook->lock = callLock;
+  try {
+    if (status == VK_SUCCESS) {
+      // The context's decrypted copy, else (no context) the call's own copy.
+      const char* path = record->FileName;
+      int32_t tempFile = 0;
+      if (context && context->decrypted && context->tempPath[0]) {
+        path = context->tempPath;
+        tempFile = 1;
+      } else if (!context && view->tempFileFlag && view->tempPath[0]) {
+        path = view->tempPath;
+        tempFile = 1;
+      }
+      status = ParsePrivately(workbook, path, tempFile);
+    }
+  } catch (...) {
+    status = VK_ERR_FORMAT;
+  }
+  if (status == VK_SUCCESS) {
+    int32_t page = view->pageNumber;
+    if (page > workbook->pageCount) page = workbook->pageCount;
+    MeasurePage(workbook, workbook->sheets, workbook->sheetCount, page, &output->width, &output->height);
+    output->pageCount = workbook->pageCount;
+    output->bitsPerPixel = 24;
+    output->formatId = static_cast<int32_t>(workbook->formatId);
+    if (context) {
+      auto* snapshot =
+          static_cast<XlsxWorkbookSnapshot*>(V_LocalAllocInit(1, sizeof(XlsxWorkbookSnapshot), VK_SRC));
+      if (!snapshot) {
+        status = VK_ERR_NO_MEMORY;
+      } else {
+        MoveToSnapshot(workbook, snapshot);
+        XlsxWorkbookSnapshot_Free(context->snapshot);
+        context->snapshot = snapshot;
+        context->pageCount = workbook->pageCount;
+        if (context->drawEngine) V_Drw_Destroy(context->drawEngine);
+        context->drawEngine = workbook->drawEngine;
+        workbook->drawEngine = nullptr;
+        context->formatId = workbook->formatId;
+      }
+    }
+  }
+  XlsxWorkbook_Close(workbook);
+  DestroyEngine(workbook);
+  ReaderWriterLock_Free(VK_SRC, callLock);
+  V_LocalFree(workbook, VK_SRC);
+  return status;
+}
+
+int XlsxLoadPage(FilterLoadRecord* record, const XlsxViewParams* view, BITMAPHANDLE* bitmap, int32_t engineOutput,
+                 int32_t reopen) {
+  using namespace xlsx_prsr_detail;
+  if (!record || !view) return VK_ERR_INVALID_PARAMETER;
+  XlsxWorkbook* workbook = NewWorkbook();
+  if (!workbook) return VK_ERR_NO_MEMORY;
+  XlsxWorkbook_SetPageParams(workbook, view);
+  workbook->isInfoCall = 0;
+  workbook->loadRecord = record;
+  CopyViewFlags(workbook, view);
+  workbook->statusCallback = record->Status;
+  auto* context = static_cast<XlsxLoadContext*>(record->Slot ? FilterData_FindBlock(record->Slot, kXlsxContextTag)
+                                                              : nullptr);
+  ReaderWriterLock* callLock = nullptr;
+  int status = VK_SUCCESS;
+  try {
+    if (!reopen) {
+      if (!context || !context->snapshot) {
+        status = VK_ERR_INVALID_PARAMETER;
+      } else {
+        BorrowSnapshot(workbook, context->snapshot);
+        workbook->pageCount = context->pageCount;
+        workbook->drawEngine = context->drawEngine;
+        workbook->formatId = context->formatId;
+        workbook->lock = &context->lock;
+        if (context->decrypted && context->tempPath[0]) {
+          workbook->packageFile = V_RedirectedTempFileOpenA(context->tempPath, 0, 256);
+          workbook->packageIsTempFile = 1;
+        } else {
+          workbook->packageFile = V_RedirectedOpenA(record->FileName, 0, 256);
+        }
+        if (workbook->packageFile == VK_INVALID_RHANDLE) status = VK_ERR_FILE_OPEN;
+      }
+    } else {
+      callLock = ReaderWriterLock_New(VK_SRC);
+      status = callLock && callLock->Init() == VK_SUCCESS ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+      workbook->lock = callLock;
+      if (status == VK_SUCCESS)
+        status = ParsePrivately(workbook, view->tempFileFlag ? view->tempPath : record->FileName,
+                                view->tempFileFlag ? 1 : 0);
+    }
+    if (status == VK_SUCCESS) {
+      int32_t page = view->pageNumber;
+      if (page > workbook->pageCount) page = workbook->pageCount;
+      if (page < 1) page = 1;
+      int32_t sheetIndex = 0, pageInSheet = 0;
+      XlsxWorkbook_LocatePage(workbook->sheets, workbook->sheetCount, workbook->pageMode, page, &sheetIndex,
+                              &pageInSheet);
+      workbook->currentSheet = sheetIndex;
+      workbook->pageInSheet = pageInSheet;
+      if (sheetIndex < 0 || sheetIndex >= workbook->sheetCount) status = VK_ERR_FORMAT;
+      else status = XlsxView_PaintPage(workbook, &workbook->sheets[sheetIndex], bitmap, engineOutput);
+    }
+  } catch (...) {
+    status = VK_ERR_FORMAT;
+  }
+  if (!reopen) {
+    ForgetBorrowed(workbook);
+    workbook->drawEngine = nullptr;
+  }
+  XlsxWorkbook_Close(workbook);
+  DestroyEngine(workbook);
+  ReaderWriterLock_Free(VK_SRC, callLock);
+  V_LocalFree(workbook, VK_SRC);
+  return status;
+}
+
+void XlsxReadOleObjectAnchor(const pugi::xml_node& element, int32_t kind, XlsxOleAnchor* anchor) {
+  if (!anchor) return;
+  anchor->fromColumn = anchor->fromRow = anchor->toColumn = anchor->toRow = 1;
+  const pugi::xml_node object = element.child("mc:Choice").child(kind == 0 ? "oleObject" : "control");
+  const pugi::xml_node properties = object.child(kind == 0 ? "objectPr" : "controlPr");
+  if (pugi::xml_attribute id = properties.attribute("r:id")) {
+    std::strncpy(anchor->relationshipId, id.as_string(), sizeof anchor->relationshipId - 1);
+    anchor->relationshipId[sizeof anchor->relationshipId - 1] = 0;
+  }
+  const pugi::xml_node corners = properties.child("anchor");
+  struct Corner {
+    const char* name;
+    int32_t *column, *columnOffset, *row, *rowOffset;
+  } const list[] = {
+      {"from", &anchor->fromColumn, &anchor->fromColumnOffset, &anchor->fromRow, &anchor->fromRowOffset},
+      {"to", &anchor->toColumn, &anchor->toColumnOffset, &anchor->toRow, &anchor->toRowOffset}};
+  for (const Corner& corner : list) {
+    const pugi::xml_node node = corners.child(corner.name);
+    if (pugi::xml_node n = node.child("xdr:col")) *corner.column = n.text().as_int() + 1;
+    if (pugi::xml_node n = node.child("xdr:colOff")) *corner.columnOffset = n.text().as_int();
+    if (pugi::xml_node n = node.child("xdr:row")) *corner.row = n.text().as_int() + 1;
+    if (pugi::xml_node n = node.child("xdr:rowOff")) *corner.rowOffset = n.text().as_int();
+  }
+}

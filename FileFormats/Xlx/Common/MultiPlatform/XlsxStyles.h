@@ -1,0 +1,206 @@
+// Style records of a workbook (fonts, fills, borders, alignments, cell and
+// differential formats) and the style sheet that holds them.
+#ifndef VK_XLX_XLSXSTYLES_H
+#define VK_XLX_XLSXSTYLES_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace pugi {
+class xml_node;
+}
+struct XlsxWorkbook;
+
+// The head has the layout of a DrawFontDesc so it can be handed to drawing.
+struct XlsxFont {
+  double size;  // pixels at the workbook's vertical resolution
+  int32_t height;
+  int32_t width, escapement, orientation;
+  int32_t weight;
+  uint8_t italic, underline, strikeout;
+  uint8_t charset;
+  uint8_t outputPrecision, clipPrecision, quality;
+  uint8_t pitchAndFamily;
+  char faceName[32];
+  uint32_t color;
+};
+
+enum XlsxDxfFontFlag : uint16_t {
+  kDxfFontColor = 0x1,
+  kDxfFontName = 0x2,
+  kDxfFontSize = 0x4,
+  kDxfFontWeight = 0x8,
+  kDxfFontItalic = 0x10,
+  kDxfFontStrike = 0x20,
+  kDxfFontUnderline = 0x40,
+  kDxfFontCharset = 0x80,
+  kDxfFontFamily = 0x100,
+};
+
+struct XlsxDxfFont {
+  uint16_t flags;
+  XlsxFont font;
+
+  static int Read(XlsxDxfFont* dxfFont, const XlsxWorkbook* workbook, const pugi::xml_node& element);
+  static void ApplyTo(const XlsxDxfFont* dxfFont, XlsxFont* font, int32_t withColor);
+};
+
+enum XlsxFillKind : int32_t { kFillSolid = 0, kFillNone = 1, kFillPattern = 2 };
+
+struct XlsxFill {
+  uint32_t backgroundColor;
+  int32_t kind;
+  uint32_t color;
+  int32_t hatch;
+  int32_t reserved;
+};
+static_assert(sizeof(XlsxFill) == 20, "fill records are 20 bytes");
+
+struct XlsxBorderSide {
+  int32_t style;  // 0-13
+  char* styleName;
+  int32_t lineKind;  // 0 solid .. 4 dash-dot-dot, 5 none
+  uint32_t color;
+
+  static int Read(XlsxBorderSide* side, const pugi::xml_node& element, const XlsxWorkbook* workbook);
+};
+
+enum XlsxBorderEdge { kEdgeLeft, kEdgeRight, kEdgeTop, kEdgeBottom, kEdgeDiagonal, kEdgeHorizontal, kEdgeVertical,
+                      kEdgeCount };
+
+struct XlsxBorder {
+  int32_t diagonalDown, diagonalUp, outline;
+  int32_t noVisibleEdge;
+  int32_t fourEqualEdges;
+  XlsxBorderSide edges[kEdgeCount];
+
+  static int Read(XlsxBorder* border, const pugi::xml_node& element, const XlsxWorkbook* workbook);
+};
+
+struct XlsxAlignment {
+  int32_t horizontal;  // -1 not given
+  int32_t vertical;    // -1 not given
+  int32_t readingOrder;
+  int32_t justifyLastLine;
+  int32_t shrinkToFit;
+  int32_t wrapText;
+  int32_t relativeIndent;
+  uint32_t indent;
+  uint32_t textRotation;
+};
+
+struct XlsxCellFormat {
+  int32_t applyAlignment, applyBorder, applyFill, applyFont, applyNumberFormat, applyProtection;
+  int32_t pivotButton, quotePrefix;
+  int32_t borderId, fillId, fontId, numFmtId, parentId;
+  XlsxAlignment alignment;
+};
+
+enum XlsxDxfFlag : int32_t { kDxfAlignment = 0x1, kDxfBorder = 0x2, kDxfFill = 0x4, kDxfFont = 0x8,
+                             kDxfNumberFormat = 0x10 };
+
+struct XlsxDxf {
+  int32_t flags;
+  XlsxAlignment alignment;
+  XlsxBorder border;
+  XlsxFill fill;
+  XlsxDxfFont font;
+  char* numberFormat;
+
+  static int Read(XlsxDxf* dxf, const XlsxWorkbook* workbook, const pugi::xml_node& element);
+};
+
+// A table style of the styles part. Only its name is read here; its
+// elements belong to the table-style reader.
+struct XlsxTableStyle {
+  char* name;
+  int32_t values[8];
+};
+
+// The cell fields the per-cell lookups read.
+struct XlsxCellStyleRef {
+  int32_t styleIndex;        // into the cell formats
+  int32_t dxfIndex;          // conditional format's dxf, -1 none
+  const XlsxDxf* tableDxf;   // table style's dxf or null
+};
+
+// Record defaults.
+void XlsxBorder_Init(XlsxDxf* dxf);
+void XlsxBorder_InitRecord(XlsxBorder* border);
+void XlsxCellFormat_InitRecord(XlsxCellFormat* format);
+void XlsxAlignment_InitRecord(XlsxAlignment* alignment);
+void XlsxFont_InitDefault(XlsxFont* font, uint32_t resolutionY);
+
+int XlsxBorderStyleToLineKind(int32_t style);
+int XlsxAlignment_Read(XlsxAlignment* alignment, const pugi::xml_node& element);
+int XlsxFont_Read(XlsxFont* font, const XlsxWorkbook* workbook, const pugi::xml_node& element,
+                  int32_t useBuiltInDefault, const XlsxFont* defaultFont);
+void XlsxFont_Copy(XlsxFont* destination, const XlsxFont* source);
+void XlsxFont_Assign(XlsxFont* destination, const XlsxFont* source);
+// font receives the description fields; size the points of the first font.
+void XlsxReadDefaultFont(const pugi::xml_node& fontElement, XlsxFont* font, double* sizePoints);
+// The n-th child element (from 0) or an empty node.
+pugi::xml_node XlsxNthChildElement(const pugi::xml_node& node, int32_t n);
+
+// The standard's default indexed palette, 0xAABBGGRR.
+extern const uint32_t kXlsxDefaultPalette[64];
+
+namespace VuviVodurezeduzov {
+
+class StyleSheet;
+int XlsxReadCellFormats(StyleSheet* sheet, const XlsxWorkbook* workbook, const pugi::xml_node& list,
+                        int32_t styleFormats);
+
+class StyleSheet {
+ public:
+  enum _BuiltInStyle : int32_t {
+    kTableStyleLight1, kTableStyleLight19, kTableStyleMedium2, kTableStyleMedium5, kTableStyleMedium9,
+    kTableStyleMedium20, kPivotStyleLight16, kPivotStyleMedium27, kTableStyleMedium7, kTableStyleMedium15,
+    kTableStyleMedium17, kTableStyleMedium3,
+  };
+
+  int32_t loaded = 0;
+  int32_t borderCount = 0;
+  int32_t cellStyleFormatCount = 0;
+  int32_t cellFormatCount = 0;
+  int32_t fillCount = 0;
+  int32_t fontCount = 0;
+  int32_t indexedColorCount = 0;
+  int32_t dxfCount = 0;
+  XlsxBorder* borders = nullptr;
+  XlsxCellFormat* cellStyleFormats = nullptr;
+  XlsxCellFormat* cellFormats = nullptr;
+  XlsxFont* fonts = nullptr;
+  XlsxFill* fills = nullptr;
+  XlsxDxf* dxfs = nullptr;
+  uint32_t* indexedColors = nullptr;
+  std::map<int32_t, char*> numberFormats;
+  int32_t hasBorders = 0;
+  char* defaultTableStyle = nullptr;
+  char* defaultPivotStyle = nullptr;
+  int32_t hasCustomTableStyles = 0;
+  std::map<std::string, _BuiltInStyle> builtInTableStyles;
+  std::map<std::string, XlsxTableStyle*> customTableStyles;
+
+  static void Init(StyleSheet* sheet);
+  int ReadStyles(const pugi::xml_node& styleSheet, XlsxWorkbook* workbook);
+  int InitDefaults(XlsxWorkbook* workbook);
+  int InitBuiltInNumberFormats(XlsxWorkbook* workbook);
+  int RegisterBuiltInTableStyles(XlsxWorkbook* workbook);
+  void Clear();
+
+  // Borrowed text, never null.
+  const char* GetNumberFormat(const XlsxWorkbook* workbook, const XlsxCellStyleRef& cell) const;
+  int IsPlainStyle(int32_t index, int32_t differential, uint32_t backgroundColor) const;
+
+  // Replaces (or adds) the text of a number-format id under the workbook lock.
+  int ReplaceNumberFormat(XlsxWorkbook* workbook, int32_t id, const char* text);
+};
+
+}  // namespace VuviVodurezeduzov
+
+// Frees the style sheet's contents and the object (null ignored).
+void StyleSheet_Free(int line, const char* file, VuviVodurezeduzov::StyleSheet* sheet);
+
+#endif

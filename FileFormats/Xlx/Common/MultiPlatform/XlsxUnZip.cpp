@@ -1,0 +1,168 @@
+#include "XlsxUnZip.h"
+
+#include <pugixml.hpp>
+
+#include <cctype>
+#include <cstring>
+
+#include "ZipFiles.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace xlsx_unzip_detail {
+
+// Index of the entry, exact name first, then ignoring case and slashes; -1.
+int64_t FindEntry(const XlsxPackage* package, const char* name) {
+  if (!package || !name || !package->partNames) return -1;
+  if (*name == '/') ++name;
+  for (int64_t i = 0; i < package->entryCount; ++i)
+    if (package->partNames[i] && std::strcmp(package->partNames[i], name) == 0) return i;
+  for (int64_t i = 0; i < package->entryCount; ++i)
+    if (XlsxUnZip_PartNamesMatch(package->partNames[i], name)) return i;
+  return -1;
+}
+
+unzFile OpenArchive(VKRHANDLE file, const uint8_t* data, uint64_t size) {
+  if (data && size) return Unzip_OpenMemory(data, size);
+  if (file == VK_INVALID_RHANDLE) return nullptr;
+  if (V_RedirectedSeek(file, 0, VK_SEEK_SET) < 0) return nullptr;
+  return Unzip_OpenRedirected(file);
+}
+
+uint64_t RemainingBudget(const XlsxPackage* package) {
+  const uint64_t limit = package->byteLimit ? package->byteLimit : kXlsxDefaultPackageLimit;
+  const uint64_t used = __atomic_load_n(&package->bytesRead, __ATOMIC_RELAXED);
+  return used >= limit ? 0 : limit - used;
+}
+
+}  // namespace xlsx_unzip_detail
+
+int XlsxUnZip_ReadDirectory(void* zip, XlsxPackage* package) {
+  auto* archive = static_cast<unzFile>(zip);
+  if (!archive || !package) return VK_ERR_INVALID_PARAMETER;
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(archive, &global) != UNZ_OK || global.number_entry == 0) return VK_ERR_FORMAT;
+  if (global.number_entry > static_cast<ZPOS64_T>(kXlsxMaxZipEntries)) return VK_ERR_FORMAT;
+  const int64_t count = static_cast<int64_t>(global.number_entry);
+  package->partNames = static_cast<char**>(V_LocalAllocInit(static_cast<size_t>(count), sizeof(char*), VK_SRC));
+  package->partSizes = static_cast<uint32_t*>(V_LocalAllocInit(static_cast<size_t>(count), sizeof(uint32_t), VK_SRC));
+  if (!package->partNames || !package->partSizes) return VK_ERR_NO_MEMORY;
+  package->entryCount = count;
+  if (unzGoToFirstFile(archive) != UNZ_OK) return VK_ERR_FORMAT;
+  for (int64_t i = 0; i < count; ++i) {
+    unz_file_info64 info;
+    char name[256];
+    if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return VK_ERR_FORMAT;
+    name[sizeof name - 1] = 0;
+    package->partNames[i] = XlsxStrDup(name);
+    if (!package->partNames[i]) return VK_ERR_NO_MEMORY;
+    if (info.flag & 1) return VK_ERR_FORMAT;
+    package->partSizes[i] = static_cast<uint32_t>(info.uncompressed_size);
+    if (i + 1 < count && unzGoToNextFile(archive) != UNZ_OK) return VK_ERR_FORMAT;
+  }
+  return VK_SUCCESS;
+}
+
+int XlsxUnZip_ReadDirectoryFromFile(VKRHANDLE file, XlsxPackage* package) {
+  unzFile archive = xlsx_unzip_detail::OpenArchive(file, nullptr, 0);
+  if (!archive) return VK_ERR_FORMAT;
+  const int status = XlsxUnZip_ReadDirectory(archive, package);
+  unzClose(archive);
+  return status;
+}
+
+int XlsxUnZip_ReadDirectoryFromMemory(const uint8_t* data, uint64_t size, XlsxPackage* package) {
+  if (!data || !size) return VK_ERR_FORMAT;
+  unzFile archive = Unzip_OpenMemory(data, size);
+  if (!archive) return VK_ERR_FORMAT;
+  const int status = XlsxUnZip_ReadDirectory(archive, package);
+  unzClose(archive);
+  return status;
+}
+
+int XlsxUnZip_PartNamesMatch(const char* a, const char* b) {
+  const bool emptyA = !a || !*a, emptyB = !b || !*b;
+  if (emptyA || emptyB) return emptyA && emptyB ? 1 : 0;
+  for (;; ++a, ++b) {
+    char ca = *a == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(*a)));
+    char cb = *b == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(*b)));
+    if (ca != cb) return 0;
+    if (!ca) return 1;
+  }
+}
+
+int XlsxUnZip_HasPart(const XlsxPackage* package, const char* name) {
+  return xlsx_unzip_detail::FindEntry(package, name) >= 0 ? 1 : 0;
+}
+
+int XlsxUnZip_ReadPart(VKRHANDLE file, const uint8_t* data, uint64_t size, const char* name, uint8_t** out,
+                       uint64_t* outSize, XlsxPackage* package) {
+  if (!out || !outSize || !package) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  *outSize = 0;
+  const int64_t index = xlsx_unzip_detail::FindEntry(package, name);
+  if (index < 0) return VK_ERR_FORMAT;
+  unzFile archive = xlsx_unzip_detail::OpenArchive(file, data, size);
+  if (!archive) return VK_ERR_FORMAT;
+  unz_global_info64 global;
+  int status = VK_ERR_FORMAT;
+  if (unzGetGlobalInfo64(archive, &global) == UNZ_OK && static_cast<ZPOS64_T>(index) < global.number_entry &&
+      unzGoToFirstFile(archive) == UNZ_OK) {
+    bool positioned = true;
+    for (int64_t i = 0; i < index && positioned; ++i) positioned = unzGoToNextFile(archive) == UNZ_OK;
+    unz_file_info64 info;
+    // Deflate cannot expand more than about 1032 to 1: a larger declared size
+    // is damage, refused before anything is allocated for it.
+    if (positioned && (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+                       info.uncompressed_size / 1032 > info.compressed_size + 4096))
+      positioned = false;
+    if (positioned) {
+      uint8_t* buffer = nullptr;
+      uint64_t length = 0;
+      status = Unzip_ReadCurrentEntry(archive, xlsx_unzip_detail::RemainingBudget(package), &buffer, &length);
+      if (status == VK_SUCCESS && length == 0) status = VK_ERR_FORMAT;  // an empty part cannot be read
+      if (status == VK_SUCCESS) {
+        const uint64_t used = __atomic_add_fetch(&package->bytesRead, length, __ATOMIC_RELAXED);
+        const uint64_t limit = package->byteLimit ? package->byteLimit : kXlsxDefaultPackageLimit;
+        if (used > limit) status = VK_ERR_FORMAT;
+      }
+      if (status == VK_SUCCESS) {
+        *out = buffer;
+        *outSize = length;
+      } else {
+        if (buffer) V_LocalFree(buffer, VK_SRC);
+        if (status != VK_ERR_NO_MEMORY) status = VK_ERR_FORMAT;
+      }
+    }
+  }
+  unzClose(archive);
+  return status;
+}
+
+int XlsxUnZip_LoadXmlPart(VKRHANDLE file, const uint8_t* data, uint64_t size, XlsxPackage* package,
+                          const char* name, pugi::xml_document* document) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  if (file == VK_INVALID_RHANDLE && !(data && size)) return VK_ERR_FILE_OPEN;
+  uint8_t* buffer = nullptr;
+  uint64_t length = 0;
+  const int status = XlsxUnZip_ReadPart(file, data, size, name, &buffer, &length, package);
+  if (status != VK_SUCCESS) return status;
+  // A part that is not well formed keeps what was parsed of it.
+  document->load_buffer(buffer, static_cast<size_t>(length), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                        pugi::encoding_auto);
+  V_LocalFree(buffer, VK_SRC);
+  return VK_SUCCESS;
+}
+
+void XlsxUnZip_FreeDirectory(XlsxPackage* package) {
+  if (!package) return;
+  if (package->partNames) {
+    for (int64_t i = 0; i < package->entryCount; ++i) XlsxStrFree(&package->partNames[i]);
+    V_LocalFree(package->partNames, VK_SRC);
+    package->partNames = nullptr;
+  }
+  if (package->partSizes) V_LocalFree(package->partSizes, VK_SRC);
+  package->partSizes = nullptr;
+  package->entryCount = 0;
+}

@@ -1,0 +1,217 @@
+// Package access: part lookup, bounded extraction, relationship targets and
+// the package oddities and damage the fixture script makes.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "XlsxRelationships.h"
+#include "XlsxStyles.h"
+#include "XlsxTestSupport.h"
+#include "XlsxUnZip.h"
+#include "ZipFiles.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+using namespace testing;
+
+namespace xlsx_package_test {
+
+struct TargetCase {
+  const char* folder;
+  const char* target;
+  const char* folderOut;
+  const char* name;
+  const char* path;
+};
+
+class XlsxTargetCases : public TestWithParam<TargetCase> {};
+
+TEST_P(XlsxTargetCases, ResolvesToThePartPath) {
+  const TargetCase& c = GetParam();
+  XlsxRelationship record{};
+  ASSERT_EQ(XlsxRelationship_ResolveTarget(&record, c.folder, c.target), VK_SUCCESS);
+  EXPECT_STREQ(record.folder, c.folderOut) << c.folder << " + " << c.target;
+  EXPECT_STREQ(record.name, c.name) << c.folder << " + " << c.target;
+  EXPECT_STREQ(record.path, c.path) << c.folder << " + " << c.target;
+  XlsxRelationships_Free(static_cast<XlsxRelationship*>(
+                             [&] {
+                               auto* copy = static_cast<XlsxRelationship*>(V_LocalAlloc(1, sizeof record, VK_SRC));
+                               *copy = record;
+                               return copy;
+                             }()),
+                         1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, XlsxTargetCases,
+    Values(TargetCase{"", "xl/workbook.xml", "xl", "workbook.xml", "xl/workbook.xml"},
+           TargetCase{"xl", "worksheets/sheet1.xml", "xl/worksheets", "sheet1.xml", "xl/worksheets/sheet1.xml"},
+           TargetCase{"xl/worksheets", "../drawings/drawing1.xml", "xl/drawings", "drawing1.xml",
+                      "xl/drawings/drawing1.xml"},
+           TargetCase{"xl", "/xl/styles.xml", "xl", "styles.xml", "xl/styles.xml"},
+           // An absolute target is taken from the package root, whatever "xl" it holds.
+           TargetCase{"xl/worksheets", "/xl/media/xlogo.png", "xl/media", "xlogo.png", "xl/media/xlogo.png"},
+           TargetCase{"xl/drawings", "/xl/drawings/xldrawing1.xml", "xl/drawings", "xldrawing1.xml",
+                      "xl/drawings/xldrawing1.xml"},
+           TargetCase{"xl", "../../../../docProps/core.xml", "docProps", "core.xml", "docProps/core.xml"},
+           TargetCase{"", "book.xml", "", "book.xml", "book.xml"}));
+
+class XlsxPackageDirectory : public Test {
+ protected:
+  void SetUp() override {
+    std::ifstream in(xlsx_test::FixturePath("styles.xlsx"), std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(bytes_.empty());
+    ASSERT_EQ(XlsxUnZip_ReadDirectoryFromMemory(Data(), bytes_.size(), &package_), VK_SUCCESS);
+  }
+  void TearDown() override { XlsxUnZip_FreeDirectory(&package_); }
+  const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(bytes_.data()); }
+  std::vector<char> bytes_;
+  XlsxPackage package_{};
+};
+
+TEST_F(XlsxPackageDirectory, LooksPartsUpByName) {
+  EXPECT_EQ(package_.entryCount, 15);
+  EXPECT_EQ(XlsxUnZip_HasPart(&package_, "xl/workbook.xml"), 1);
+  EXPECT_EQ(XlsxUnZip_HasPart(&package_, "/xl/workbook.xml"), 1);
+  EXPECT_EQ(XlsxUnZip_HasPart(&package_, "XL\\WORKBOOK.xml"), 1);
+  EXPECT_EQ(XlsxUnZip_HasPart(&package_, "xl/missing.xml"), 0);
+  uint8_t* buffer = nullptr;
+  uint64_t size = 0;
+  ASSERT_EQ(XlsxUnZip_ReadPart(VK_INVALID_RHANDLE, Data(), bytes_.size(), "/xl/workbook.xml", &buffer, &size,
+                               &package_),
+            VK_SUCCESS);
+  EXPECT_GT(size, 100u);
+  EXPECT_EQ(buffer[size], 0);
+  EXPECT_NE(std::strstr(reinterpret_cast<char*>(buffer), "<sheets>"), nullptr);
+  V_LocalFree(buffer, VK_SRC);
+  EXPECT_EQ(XlsxUnZip_ReadPart(VK_INVALID_RHANDLE, Data(), bytes_.size(), "nothing", &buffer, &size, &package_),
+            VK_ERR_FORMAT);
+  EXPECT_EQ(buffer, nullptr);
+  pugi::xml_document document;
+  EXPECT_EQ(XlsxUnZip_LoadXmlPart(VK_INVALID_RHANDLE, nullptr, 0, &package_, "xl/workbook.xml", &document),
+            VK_ERR_FILE_OPEN);
+}
+
+TEST_F(XlsxPackageDirectory, ThePackageBudgetRefusesPartsBeyondIt) {
+  package_.byteLimit = 3000;
+  uint8_t* buffer = nullptr;
+  uint64_t size = 0;
+  ASSERT_EQ(XlsxUnZip_ReadPart(VK_INVALID_RHANDLE, Data(), bytes_.size(), "xl/workbook.xml", &buffer, &size,
+                               &package_),
+            VK_SUCCESS);
+  V_LocalFree(buffer, VK_SRC);
+  EXPECT_EQ(XlsxUnZip_ReadPart(VK_INVALID_RHANDLE, Data(), bytes_.size(), "xl/styles.xml", &buffer, &size, &package_),
+            VK_ERR_FORMAT);
+  EXPECT_EQ(buffer, nullptr);
+}
+
+TEST(XlsxPartNames, MatchIgnoringCaseAndSlashes) {
+  EXPECT_EQ(XlsxUnZip_PartNamesMatch("XL\\Worksheets\\Sheet1.XML", "xl/worksheets/sheet1.xml"), 1);
+  EXPECT_EQ(XlsxUnZip_PartNamesMatch("", nullptr), 1);
+  EXPECT_EQ(XlsxUnZip_PartNamesMatch("a", nullptr), 0);
+  EXPECT_EQ(XlsxUnZip_PartNamesMatch("a/b", "a/bc"), 0);
+  // The exact entry wins over an earlier one that only matches loosely.
+  char loose[] = "XL/A.XML";
+  char exact[] = "xl/a.xml";
+  char* names[] = {loose, exact};
+  XlsxPackage package{};
+  package.partNames = names;
+  package.entryCount = 2;
+  EXPECT_EQ(XlsxUnZip_HasPart(&package, "xl/a.xml"), 1);
+  EXPECT_EQ(XlsxUnZip_HasPart(&package, "Xl/A.xml"), 1);
+}
+
+TEST(XlsxPackageParts, AnEmptyPartCannotBeRead) {
+  ZipFileFuncs* table = nullptr;
+  zipFile writer = Zip_CreateInMemory(&table);
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(zipOpenNewFileInZip(writer, "e", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+  zipCloseFileInZip(writer);
+  ASSERT_EQ(zipOpenNewFileInZip(writer, "f", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+  zipWriteInFileInZip(writer, "x", 1);
+  zipCloseFileInZip(writer);
+  zipClose(writer, nullptr);
+  uint8_t* zip = nullptr;
+  uint64_t zipSize = 0;
+  Zip_TakeMemoryResult(table, &zip, &zipSize);
+  XlsxPackage package{};
+  ASSERT_EQ(XlsxUnZip_ReadDirectoryFromMemory(zip, zipSize, &package), VK_SUCCESS);
+  uint8_t* buffer = nullptr;
+  uint64_t size = 0;
+  EXPECT_EQ(XlsxUnZip_ReadPart(VK_INVALID_RHANDLE, zip, zipSize, "e", &buffer, &size, &package), VK_ERR_FORMAT);
+  ASSERT_EQ(XlsxUnZip_ReadPart(VK_INVALID_RHANDLE, zip, zipSize, "f", &buffer, &size, &package), VK_SUCCESS);
+  EXPECT_EQ(size, 1u);
+  V_LocalFree(buffer, VK_SRC);
+  XlsxUnZip_FreeDirectory(&package);
+  free(zip);
+}
+
+TEST(XlsxPackageOddities, CapitalsBackSlashesAndOtherIdsOpen) {
+  for (const char* name : {"capitals.xlsx", "backslash_rels.xlsx", "d3p1.xlsx", "absolute.xlsx"}) {
+    xlsx_test::OpenedWorkbook opened(xlsx_test::FixturePath(name));
+    ASSERT_EQ(opened.status(), VK_SUCCESS) << name;
+    ASSERT_EQ(opened.workbook().sheetCount, 7) << name;
+    EXPECT_STREQ(opened.workbook().sheets[0].name, "Fonts") << name;
+    EXPECT_STREQ(opened.workbook().sheets[6].name, "Last") << name;
+    EXPECT_NE(opened.workbook().package->themeXml, nullptr) << name;
+    EXPECT_GT(opened.workbook().styles->fontCount, 5) << name;
+  }
+}
+
+TEST(XlsxPackageOddities, AbsoluteDrawingTargetIsFound) {
+  xlsx_test::OpenedWorkbook opened(xlsx_test::FixturePath("absolute.xlsx"));
+  ASSERT_EQ(opened.status(), VK_SUCCESS);
+  const XlsxSheet& sheet = opened.workbook().sheets[0];
+  ASSERT_NE(sheet.drawingPart.path, nullptr);
+  EXPECT_STREQ(sheet.drawingPart.path, "xl/drawings/xldrawing1.xml");
+  ASSERT_NE(sheet.drawingXml, nullptr);
+  EXPECT_TRUE(sheet.drawingXml->child("xdr:wsDr"));
+}
+
+TEST(XlsxPackageOddities, HiddenSheetsCountOnlyWhenIncluded) {
+  xlsx_test::OpenedWorkbook visible(xlsx_test::FixturePath("styles.xlsx"), 0);
+  ASSERT_EQ(visible.status(), VK_SUCCESS);
+  ASSERT_EQ(visible.workbook().sheetCount, 5);
+  EXPECT_STREQ(visible.workbook().sheets[4].name, "Last");  // names keep their places past hidden ones
+  xlsx_test::OpenedWorkbook hidden(xlsx_test::FixturePath("allhidden.xlsx"), 0);
+  EXPECT_EQ(hidden.status(), VK_ERR_FORMAT);
+  xlsx_test::OpenedWorkbook included(xlsx_test::FixturePath("allhidden.xlsx"), 1);
+  EXPECT_EQ(included.status(), VK_SUCCESS);
+}
+
+struct DamageCase {
+  const char* fixture;
+  int status;
+};
+
+class XlsxDamagedPackages : public TestWithParam<DamageCase> {};
+
+TEST_P(XlsxDamagedPackages, FailCleanly) {
+  const int64_t before = xlsx_test::LiveResources();
+  {
+    xlsx_test::OpenedWorkbook opened(xlsx_test::FixturePath(GetParam().fixture));
+    if (GetParam().status == 0) {
+      EXPECT_LT(opened.status(), 0) << GetParam().fixture;
+    } else {
+      EXPECT_EQ(opened.status(), GetParam().status) << GetParam().fixture;
+    }
+  }
+  EXPECT_EQ(xlsx_test::LiveResources(), before) << GetParam().fixture;
+}
+
+// Status 0: any negative status.
+INSTANTIATE_TEST_SUITE_P(Table, XlsxDamagedPackages,
+                         Values(DamageCase{"truncated.xlsx", VK_ERR_FORMAT}, DamageCase{"damaged.xlsx", 0},
+                                DamageCase{"encrypted_entry.xlsx", VK_ERR_FORMAT},
+                                DamageCase{"declares_4gb.xlsx", VK_ERR_FORMAT},
+                                DamageCase{"duplicate_names.xlsx", 0}, DamageCase{"many_rels.xlsx", VK_SUCCESS},
+                                DamageCase{"dotdot_rels.xlsx", VK_ERR_FORMAT}, DamageCase{"no_root.xlsx", VK_ERR_FORMAT},
+                                DamageCase{"no_rels.xlsx", VK_ERR_FORMAT},
+                                DamageCase{"hostile_counts.xlsx", VK_SUCCESS},
+                                DamageCase{"binary_workbook.xlsb", VK_ERR_FORMAT}));
+
+}  // namespace xlsx_package_test
