@@ -59,6 +59,10 @@ void* huge_memory_resize(void* block, uint64_t oldSize, uint64_t newSize, int* s
 // As huge_memory_resize; a new size of 0 gives null and -13, block kept.
 void* fz_resize_samples_ptr(fz_context* ctx, void* block, uint64_t oldSize, uint64_t newSize, int* status);
 
+// Straight alpha: colour bytes times 65280 / alpha, shifted down by 8
+// (0 where alpha is 0). The library has no such call.
+void fz_unmultiply_pixmap(fz_context* ctx, fz_pixmap* pix);
+
 // Image XObject for an image (mask flag: write it as an ImageMask).
 pdf_obj* v_pdf_add_image(fz_context* ctx, pdf_document* doc, fz_image* image, int mask);
 

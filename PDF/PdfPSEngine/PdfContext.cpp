@@ -47,16 +47,17 @@ void* AllocateHuge(ContextRecord* rec, size_t size) {
     t_lastRefusal = status ? status : VK_ERR_NO_MEMORY;
     return nullptr;
   }
+  uint8_t* const bytes = block->bytes;  // the record is packed: no reference to its field
   std::lock_guard<std::mutex> hold(rec->hugeLock);
   try {
-    rec->huge.emplace(block->bytes, HugeEntry{block, false});
+    rec->huge.emplace(bytes, HugeEntry{block, false});
   } catch (...) {
     V_PdfHugeMemoryFree(block);
     t_lastRefusal = VK_ERR_NO_MEMORY;
     return nullptr;
   }
   t_lastRefusal = 0;
-  return block->bytes;
+  return bytes;
 }
 
 void NoteKernelRefusal(size_t size) {

@@ -1,5 +1,7 @@
 #include "PdfFixtures.h"
 
+#include <mupdf/fitz.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +106,14 @@ bool MutoolDraw(const std::string& input, int page, const std::string& options, 
   const std::string cmd = "mutool draw -q " + options + " -o '" + output + "' '" + input + "' " +
                           std::to_string(page) + " >/dev/null 2>&1";
   return RunCommand(cmd) == 0;
+}
+
+fz_document* OpenDocument(fz_context* ctx, const std::string& path) {
+  fz_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) { doc = fz_open_document(ctx, path.c_str()); }
+  fz_catch(ctx) { doc = nullptr; }
+  return doc;
 }
 
 }  // namespace pdf_fixtures

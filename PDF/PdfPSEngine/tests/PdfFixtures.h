@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+typedef struct fz_context fz_context;
+typedef struct fz_document fz_document;
+}
+
 namespace pdf_fixtures {
 
 // Folder of the fixtures, made once per build tree; empty when the script failed.
@@ -25,6 +30,9 @@ struct NetpbmImage {
 bool ReadNetpbm(const std::string& path, NetpbmImage* image);
 // mutool draw of one page (1-based) into a PNM/PAM/PBM/PKM file; false on failure.
 bool MutoolDraw(const std::string& input, int page, const std::string& options, const std::string& output);
+
+// Opens a document by path; null when the library refuses it.
+fz_document* OpenDocument(fz_context* ctx, const std::string& path);
 
 }  // namespace pdf_fixtures
 

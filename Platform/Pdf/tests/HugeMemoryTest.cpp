@@ -80,7 +80,8 @@ TEST(HugeMemory, FileBackedBlocksPassTheMemoryLimit) {
   const uint64_t size = uint64_t(64) << 20;
   void* block = V_PdfHugeMemoryAlloc(size, &status);
   ASSERT_NE(block, nullptr) << status;
-  EXPECT_EQ(static_cast<PdfHugeMemoryBlock*>(block)->kind, 2u);
+  const uint32_t kind = static_cast<PdfHugeMemoryBlock*>(block)->kind;
+  EXPECT_EQ(kind, 2u);
   void* window = nullptr;
   uint64_t available = 0;
   ASSERT_EQ(V_PdfHugeMemoryAccess(block, &window, size - 1, 1, &available), VK_SUCCESS);
