@@ -11,7 +11,7 @@ import sys
 import zlib
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "stamp-5")
+STAMP = os.path.join(OUT, "stamp-6")
 
 
 def run(*cmd, **kw):
@@ -226,7 +226,7 @@ def image_files():
                         ("4", ["-colors", "16", "-type", "Palette", "-depth", "4"]),
                         ("8", ["-colors", "200", "-type", "Palette"]),
                         ("24", ["-type", "TrueColor"])):
-        im(base, *opts, path("bmp%s.bmp" % depth))
+        im(base, *opts, "bmp3:" + path("bmp%s.bmp" % depth))
     im(base, "-colors", "16", "-type", "Palette", "-compress", "RLE", "bmp3:" + path("bmp4rle.bmp"))
     im(base, "-colors", "200", "-type", "Palette", "-compress", "RLE", "bmp3:" + path("bmp8rle.bmp"))
     im(base, "-alpha", "set", "-channel", "A", "-fx", "i/w", "-define", "bmp:format=bmp4", path("bmp32.bmp"))
