@@ -11,7 +11,7 @@ import sys
 import zlib
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "stamp-6")
+STAMP = os.path.join(OUT, "stamp-7")
 
 
 def run(*cmd, **kw):
@@ -327,6 +327,19 @@ def pikepdf_edits():
     pdf.save(path("pikepdf_images.pdf"))
 
 
+def strip_sources():
+    """Raw compressed strips for image XObjects: CCITT G4 and LZW from TIFF writers."""
+    from PIL import Image
+    run("convert", path("base.ppm"), "-colorspace", "Gray", "-threshold", "50%", "-compress", "Group4",
+        "-define", "tiff:rows-per-strip=10000", path("ccitt.tif"))
+    fax, w, h = tiff_strip(path("ccitt.tif"))
+    open(path("ccitt_g4.bin"), "wb").write(fax)
+    img = Image.open(path("base.ppm")).convert("RGB")
+    img.save(path("lzw.tif"), compression="tiff_lzw", rowsperstrip=10000)
+    lzw, w, h = tiff_strip(path("lzw.tif"))
+    open(path("lzw_rgb.bin"), "wb").write(lzw)
+
+
 def libreoffice_export():
     """A flat ODF drawing with text, shapes, JPEG and PNG pictures and transparency, exported by LibreOffice."""
     import base64
@@ -369,6 +382,7 @@ def main():
     shading_ps()
     image_files()
     pikepdf_edits()
+    strip_sources()
     libreoffice_export()
     open(STAMP, "w").close()
     return 0
