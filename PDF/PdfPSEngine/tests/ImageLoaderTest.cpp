@@ -196,3 +196,75 @@ TEST(ImageLoader, MaskSwitchKeepsStoredBits) {
   fz_drop_image(c.ctx, image);
   fz_drop_document(c.ctx, doc);
 }
+
+namespace image_loader_test {
+
+std::string SeedPath(const char* name) {
+  return std::string(getenv("VK_TEST_SOURCE_DIR")) + "/../../../fuzz/pdf_render/seeds/" + name;
+}
+
+// Decodes the page's /Im image: the status, and the pixmap when it worked.
+int DecodePageImage(fz_context* ctx, const std::string& file, fz_pixmap** out) {
+  *out = nullptr;
+  fz_document* doc = pdf_fixtures::OpenDocument(ctx, file);
+  if (!doc) return VK_ERR_FORMAT;
+  fz_image* image = nullptr;
+  fz_pixmap* pix = nullptr;
+  int status = 1;
+  fz_var(image);
+  fz_var(pix);
+  fz_var(status);
+  fz_try(ctx) {
+    pdf_document* pdf = pdf_specifics(ctx, doc);
+    pdf_obj* xobjects = pdf_dict_getp(ctx, pdf_lookup_page_obj(ctx, pdf, 0), "Resources/XObject");
+    image = pdf_load_image(ctx, pdf, pdf_dict_gets(ctx, xobjects, "Im"));
+    pix = v_decode_image_pixmap(ctx, image, 0);
+  }
+  fz_always(ctx) { fz_drop_image(ctx, image); }
+  fz_catch(ctx) { status = v_pdf_status_from_error(ctx); }
+  fz_drop_document(ctx, doc);
+  *out = pix;
+  return status;
+}
+
+}  // namespace image_loader_test
+
+// Images of 10^9 pixels a side, and a row of more than 2^31 bytes, are
+// refused before any sample block is asked for; rendering their pages
+// still ends cleanly.
+TEST(ImageLoader, HugeImageHeadersAreRefusedBeforeAllocation) {
+  image_loader_test::LoaderContext c;
+  for (const char* seed : {"image-1e9.pdf", "image-row-over-2g.pdf"}) {
+    const int64_t live = V_PdfHugeMemoryLiveBlocks();
+    const int64_t reserved = V_GetMemoryReserved();
+    fz_pixmap* pix = nullptr;
+    EXPECT_LT(image_loader_test::DecodePageImage(c.ctx, image_loader_test::SeedPath(seed), &pix), 0) << seed;
+    EXPECT_EQ(pix, nullptr);
+    EXPECT_EQ(V_PdfHugeMemoryLiveBlocks(), live);
+    EXPECT_EQ(V_GetMemoryReserved(), reserved);
+    fz_document* doc = pdf_fixtures::OpenDocument(c.ctx, image_loader_test::SeedPath(seed));
+    ASSERT_NE(doc, nullptr);
+    fz_pixmap* page = nullptr;
+    const int status = v_render_page(c.ctx, doc, 0, 36, nullptr, 0, &page);
+    EXPECT_TRUE(status == 1 || status < 0) << status;
+    fz_drop_pixmap(c.ctx, page);
+    fz_drop_document(c.ctx, doc);
+    EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+  }
+}
+
+// A stream shorter than its image decodes with zero-filled rows.
+TEST(ImageLoader, TruncatedImageStreamIsZeroFilled) {
+  image_loader_test::LoaderContext c;
+  fz_pixmap* pix = nullptr;
+  ASSERT_EQ(image_loader_test::DecodePageImage(c.ctx, image_loader_test::SeedPath("image-truncated.pdf"), &pix), 1);
+  ASSERT_NE(pix, nullptr);
+  ASSERT_EQ(pix->w, 64);
+  ASSERT_EQ(pix->h, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool stored = y * 64 + x < 100;
+      ASSERT_EQ(pix->samples[y * pix->stride + x * pix->n], stored ? 0x40 : 0) << x << "," << y;
+    }
+  fz_drop_pixmap(c.ctx, pix);
+}

@@ -2,6 +2,8 @@
 #include <mupdf/fitz.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "PdfAdaptations.h"
 #include "PdfFixtures.h"
@@ -133,4 +135,35 @@ TEST(PdfContext, RenderRefusesBadArguments) {
   EXPECT_EQ(v_render_page(c.ctx, doc, 5, 72, nullptr, 0, &pix), VK_ERR_PDF_NO_PAGES);
   EXPECT_EQ(pix, nullptr);
   fz_drop_document(c.ctx, doc);
+}
+
+// Clones of one context render on their own threads through the shared
+// allocator and locks, each getting the single-thread result.
+TEST(PdfContext, ClonedContextsRenderOnThreads) {
+  ContextHolder c;
+  const std::string file = pdf_fixtures::FixturePath("mixed.pdf");
+  fz_document* doc = pdf_fixtures::OpenDocument(c.ctx, file);
+  ASSERT_NE(doc, nullptr);
+  fz_pixmap* reference = nullptr;
+  ASSERT_EQ(v_render_page(c.ctx, doc, 0, 72, nullptr, 0, &reference), 1);
+  fz_drop_document(c.ctx, doc);
+  const size_t bytes = static_cast<size_t>(reference->h) * reference->stride;
+  int same[3] = {0, 0, 0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    fz_context* clone = fz_clone_context(c.ctx);
+    ASSERT_NE(clone, nullptr);
+    threads.emplace_back([clone, &file, &same, t, reference, bytes] {
+      fz_document* own = pdf_fixtures::OpenDocument(clone, file);
+      fz_pixmap* pix = nullptr;
+      if (own && v_render_page(clone, own, 0, 72, nullptr, 0, &pix) == 1)
+        same[t] = memcmp(pix->samples, reference->samples, bytes) == 0;
+      fz_drop_pixmap(clone, pix);
+      fz_drop_document(clone, own);
+      fz_drop_context(clone);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(same[0] + same[1] + same[2], 3);
+  fz_drop_pixmap(c.ctx, reference);
 }
