@@ -39,6 +39,8 @@ void v_pdf_set_huge_threshold(fz_context* ctx, size_t bytes);
 void* v_pdf_huge_block_of(fz_context* ctx, const void* bytes);
 void* v_pdf_detach_huge_block(fz_context* ctx, const void* bytes);
 int64_t v_pdf_live_huge_blocks(fz_context* ctx);
+// The context keeps a few freed blocks for reuse; this gives them back.
+void v_pdf_release_cached_blocks(fz_context* ctx);
 
 // Raises a kernel status: VK_ERR_MEMORY_LIMIT as the limit code, others
 // carried with V_FZ_ERROR_STATUS. Only inside fz_try.

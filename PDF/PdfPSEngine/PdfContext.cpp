@@ -18,14 +18,58 @@ struct HugeEntry {
   bool detached;
 };
 
+// Freed kernel-memory blocks kept for the next request of the same size:
+// a page reallocates its group and mask pixmaps many times, and a fresh
+// mapping costs a page fault per 4 KiB.
+constexpr size_t kCachedBlocks = 8;
+constexpr uint64_t kCachedBytes = uint64_t(256) << 20;
+
 struct ContextRecord {
   fz_alloc_context alloc;
   fz_locks_context locks;
   std::mutex libraryLocks[FZ_LOCK_MAX];
   std::mutex hugeLock;
   std::unordered_map<const void*, HugeEntry> huge;
+  PdfHugeMemoryBlock* cached[kCachedBlocks] = {};
+  uint64_t cachedBytes = 0;
   size_t threshold = kVPdfHugeThreshold;
 };
+
+// A cached block of exactly this size, taken out of the cache; under hugeLock.
+PdfHugeMemoryBlock* TakeCachedBlock(ContextRecord* rec, uint64_t size) {
+  for (PdfHugeMemoryBlock*& slot : rec->cached) {
+    if (slot && slot->size == size) {
+      PdfHugeMemoryBlock* block = slot;
+      slot = nullptr;
+      rec->cachedBytes -= size;
+      return block;
+    }
+  }
+  return nullptr;
+}
+
+// Keeps a freed block when there is room; false when the caller must free it.
+bool CacheBlock(ContextRecord* rec, PdfHugeMemoryBlock* block) {
+  if (block->kind != 1 || block->size < kVPdfHugeThreshold || rec->cachedBytes + block->size > kCachedBytes)
+    return false;
+  for (PdfHugeMemoryBlock*& slot : rec->cached) {
+    if (!slot) {
+      slot = block;
+      rec->cachedBytes += block->size;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Gives every cached block back to the service; under hugeLock.
+void FlushCachedBlocks(ContextRecord* rec) {
+  for (PdfHugeMemoryBlock*& slot : rec->cached) {
+    if (slot) V_PdfHugeMemoryFree(slot);
+    slot = nullptr;
+  }
+  rec->cachedBytes = 0;
+}
 
 // The failure of the last request on this thread (0 after a success) and a
 // status raised with V_FZ_ERROR_STATUS: an error travels on one thread.
@@ -42,7 +86,17 @@ inline bool MayBeHuge(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 
 
 void* AllocateHuge(ContextRecord* rec, size_t size) {
   int status = 0;
-  auto* block = static_cast<PdfHugeMemoryBlock*>(V_PdfHugeMemoryAlloc(size, &status));
+  PdfHugeMemoryBlock* block;
+  {
+    std::lock_guard<std::mutex> hold(rec->hugeLock);
+    block = TakeCachedBlock(rec, size);
+    if (!block && rec->cachedBytes > 0) {
+      block = static_cast<PdfHugeMemoryBlock*>(V_PdfHugeMemoryAlloc(size, &status));
+      // Refused while blocks sit in the cache: give them back and ask again.
+      if (!block) FlushCachedBlocks(rec);
+    }
+  }
+  if (!block) block = static_cast<PdfHugeMemoryBlock*>(V_PdfHugeMemoryAlloc(size, &status));
   if (!block) {
     t_lastRefusal = status ? status : VK_ERR_NO_MEMORY;
     return nullptr;
@@ -99,7 +153,13 @@ void RecordFree(void* user, void* p) {
   auto* rec = static_cast<ContextRecord*>(user);
   PdfHugeMemoryBlock* block;
   if (TakeHugeEntry(rec, p, &block)) {
-    if (block) V_PdfHugeMemoryFree(block);
+    if (!block) return;
+    bool kept;
+    {
+      std::lock_guard<std::mutex> hold(rec->hugeLock);
+      kept = CacheBlock(rec, block);
+    }
+    if (!kept) V_PdfHugeMemoryFree(block);
     return;
   }
   V_LocalFree(p, __LINE__, __FILE__);
@@ -185,7 +245,15 @@ void v_pdf_drop_context(fz_context* ctx) {
   // Blocks the caller detached are the caller's; nothing else may be left.
   for (auto& [bytes, entry] : rec->huge)
     if (!entry.detached) V_PdfHugeMemoryFree(entry.block);
+  pcd::FlushCachedBlocks(rec);
   delete rec;
+}
+
+void v_pdf_release_cached_blocks(fz_context* ctx) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  if (!rec) return;
+  std::lock_guard<std::mutex> hold(rec->hugeLock);
+  pcd::FlushCachedBlocks(rec);
 }
 
 void v_pdf_set_huge_threshold(fz_context* ctx, size_t bytes) {

@@ -63,6 +63,12 @@ TEST(PdfContext, LargeRequestsLiveInHugeBlocksFoundByAddress) {
   EXPECT_EQ(static_cast<uint8_t*>(small)[999], 0x5A);
   fz_free(c.ctx, small);
   fz_free(c.ctx, large);
+  EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+  // A freed block waits for the next request of its size.
+  void* again = fz_malloc(c.ctx, kVPdfHugeThreshold);
+  EXPECT_EQ(again, large);
+  fz_free(c.ctx, again);
+  v_pdf_release_cached_blocks(c.ctx);
   EXPECT_EQ(V_PdfHugeMemoryLiveBlocks(), liveBefore);
 }
 
