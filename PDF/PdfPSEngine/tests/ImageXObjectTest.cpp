@@ -129,6 +129,18 @@ std::vector<XObjectCase> Cases() {
                    },
                    0, "/CCITTFaxDecode {BlackIs1=True,Columns=61,EncodedByteAlign=True,K=-1,Rows=43} 1 /DeviceGray - -",
                    false});
+  // An Indexed image keeps no compressed data: under a device name its
+  // indices would read as gray levels.
+  cases.push_back({"indexed",
+                   [](fz_context* ctx) {
+                     fz_document* doc = pdf_fixtures::OpenDocument(ctx, pdf_fixtures::FixturePath("mixed.pdf"));
+                     pdf_document* pdf = pdf_specifics(ctx, doc);
+                     pdf_obj* xobjects = pdf_dict_getp(ctx, pdf_lookup_page_obj(ctx, pdf, 0), "Resources/XObject");
+                     fz_image* image = pdf_load_image(ctx, pdf, pdf_dict_gets(ctx, xobjects, "Ix"));
+                     fz_drop_document(ctx, doc);
+                     return image;
+                   },
+                   0, "- {} 8 /DeviceRGB - -", true});
   cases.push_back({"raw-rgba",
                    [](fz_context* ctx) {
                      fz_pixmap* base = BasePixmap(ctx);
