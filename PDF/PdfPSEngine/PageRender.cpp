@@ -2,12 +2,61 @@
 // large one lives in a huge-memory block), cleared as the engine clears it.
 #include <mupdf/fitz.h>
 
+#include <cstring>
+
 #include "PdfAdaptations.h"
 #include "vkstatus.h"
 
+namespace page_render_detail {
+
+// Draws the page into rows [top, top + rows) of pix through a band pixmap
+// of bandHeight rows, so each band renders exactly as a pixmap of its own:
+// over those rows' bytes, or for a short last band a full-height one whose
+// rows are copied in (shadings and groups depend on the band's box).
+void DrawBand(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_pixmap* pix, int top, int rows, int bandHeight) {
+  fz_pixmap* band = nullptr;
+  fz_device* dev = nullptr;
+  fz_var(band);
+  fz_var(dev);
+  fz_try(ctx) {
+    unsigned char* first = pix->samples + static_cast<size_t>(top) * pix->stride;
+    if (rows == bandHeight)
+      band = fz_new_pixmap_with_data(ctx, pix->colorspace, pix->w, rows, nullptr, pix->alpha,
+                                     static_cast<int>(pix->stride), first);
+    else
+      band = fz_new_pixmap(ctx, pix->colorspace, pix->w, bandHeight, nullptr, pix->alpha);
+    band->x = pix->x;
+    band->y = pix->y + top;
+    if (pix->alpha)
+      fz_clear_pixmap(ctx, band);
+    else
+      fz_clear_pixmap_with_value(ctx, band, 255);
+    dev = fz_new_draw_device(ctx, ctm, band);
+    fz_run_page(ctx, page, dev, fz_identity, nullptr);
+    fz_close_device(ctx, dev);
+    if (band->samples != first)
+      for (int r = 0; r < rows; ++r)
+        memcpy(first + static_cast<size_t>(r) * pix->stride, band->samples + static_cast<size_t>(r) * band->stride,
+               static_cast<size_t>(pix->w) * pix->n);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_pixmap(ctx, band);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+}  // namespace page_render_detail
+
 int v_render_page(fz_context* ctx, fz_document* doc, int pageNumber, float dpi, fz_colorspace* colorspace,
                   int alpha, fz_pixmap** out) {
-  if (!ctx || !doc || !out || pageNumber < 0 || !(dpi > 0 && dpi <= 9600)) return VK_ERR_INVALID_PARAMETER;
+  return v_render_page_in_bands(ctx, doc, pageNumber, dpi, colorspace, alpha, 0, out);
+}
+
+int v_render_page_in_bands(fz_context* ctx, fz_document* doc, int pageNumber, float dpi, fz_colorspace* colorspace,
+                           int alpha, int bandHeight, fz_pixmap** out) {
+  if (!ctx || !doc || !out || pageNumber < 0 || !(dpi > 0 && dpi <= 9600) || bandHeight < 0)
+    return VK_ERR_INVALID_PARAMETER;
   *out = nullptr;
   fz_page* page = nullptr;
   fz_pixmap* pix = nullptr;
@@ -24,13 +73,19 @@ int v_render_page(fz_context* ctx, fz_document* doc, int pageNumber, float dpi, 
     const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
     pix = fz_new_pixmap_with_bbox(ctx, colorspace ? colorspace : fz_device_rgb(ctx), box, nullptr, alpha);
     fz_set_pixmap_resolution(ctx, pix, static_cast<int>(dpi), static_cast<int>(dpi));
-    if (alpha)
-      fz_clear_pixmap(ctx, pix);
-    else
-      fz_clear_pixmap_with_value(ctx, pix, 255);
-    dev = fz_new_draw_device(ctx, ctm, pix);
-    fz_run_page(ctx, page, dev, fz_identity, nullptr);
-    fz_close_device(ctx, dev);
+    if (bandHeight > 0) {
+      for (int top = 0; top < pix->h; top += bandHeight)
+        page_render_detail::DrawBand(ctx, page, ctm, pix, top, pix->h - top < bandHeight ? pix->h - top : bandHeight,
+                                     bandHeight);
+    } else {
+      if (alpha)
+        fz_clear_pixmap(ctx, pix);
+      else
+        fz_clear_pixmap_with_value(ctx, pix, 255);
+      dev = fz_new_draw_device(ctx, ctm, pix);
+      fz_run_page(ctx, page, dev, fz_identity, nullptr);
+      fz_close_device(ctx, dev);
+    }
   }
   fz_always(ctx) {
     fz_drop_device(ctx, dev);

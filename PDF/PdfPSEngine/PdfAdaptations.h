@@ -76,5 +76,9 @@ fz_pixmap* v_decode_image_pixmap(fz_context* ctx, fz_image* image, int keepMaskB
 // space (null: RGB), cleared as the engine clears it. 1 or a status.
 int v_render_page(fz_context* ctx, fz_document* doc, int page, float dpi, fz_colorspace* colorspace,
                   int alpha, fz_pixmap** out);
+// The same in bands of bandHeight rows (0: one pass), each drawn as a band
+// pixmap of its own over the page pixmap's bytes.
+int v_render_page_in_bands(fz_context* ctx, fz_document* doc, int page, float dpi, fz_colorspace* colorspace,
+                           int alpha, int bandHeight, fz_pixmap** out);
 
 #endif

@@ -13,14 +13,7 @@
 
 namespace image_loader_test {
 
-struct LoaderContext {
-  fz_context* ctx = nullptr;
-  LoaderContext() {
-    int status = 0;
-    ctx = v_pdf_new_context(FZ_STORE_DEFAULT, &status);
-  }
-  ~LoaderContext() { v_pdf_drop_context(ctx); }
-};
+using LoaderContext = pdf_fixtures::ScopedContext;
 
 // Decodes an image file with every sample block in huge memory; the status.
 int DecodeImageFile(fz_context* ctx, const std::vector<uint8_t>& bytes, int keepMaskBits, fz_pixmap** out) {

@@ -13,14 +13,7 @@
 
 namespace image_xobject_test {
 
-struct XObjectContext {
-  fz_context* ctx = nullptr;
-  XObjectContext() {
-    int status = 0;
-    ctx = v_pdf_new_context(FZ_STORE_DEFAULT, &status);
-  }
-  ~XObjectContext() { v_pdf_drop_context(ctx); }
-};
+using XObjectContext = pdf_fixtures::ScopedContext;
 
 fz_buffer* FileBuffer(fz_context* ctx, const std::string& name) {
   const std::vector<uint8_t> bytes = pdf_fixtures::ReadFileBytes(pdf_fixtures::FixturePath(name));

@@ -10,14 +10,7 @@
 
 namespace page_render_test {
 
-struct RenderContext {
-  fz_context* ctx = nullptr;
-  RenderContext() {
-    int status = 0;
-    ctx = v_pdf_new_context(FZ_STORE_DEFAULT, &status);
-  }
-  ~RenderContext() { v_pdf_drop_context(ctx); }
-};
+using RenderContext = pdf_fixtures::ScopedContext;
 
 struct RenderCase {
   const char* file;
@@ -90,6 +83,25 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PageRenderMatchesMutool,
                                            RenderCase{"shadings.pdf", 1}, RenderCase{"pikepdf_images.pdf", 1},
                                            RenderCase{"drawing.pdf", 1}));
 
+// Banded rendering draws each band as mutool's banded rendering does.
+TEST(PageRender, BandsMatchMutoolBands) {
+  ASSERT_FALSE(pdf_fixtures::FixtureDir().empty());
+  const std::string file = pdf_fixtures::FixturePath("huge.pdf");
+  page_render_test::RenderContext c;
+  fz_document* doc = pdf_fixtures::OpenDocument(c.ctx, file);
+  ASSERT_NE(doc, nullptr);
+  fz_pixmap* pix = nullptr;
+  ASSERT_EQ(v_render_page_in_bands(c.ctx, doc, 0, 7.2f, nullptr, 0, 256, &pix), 1);
+  const std::string out = pdf_fixtures::ScratchDir() + "/bands.pnm";
+  ASSERT_TRUE(pdf_fixtures::MutoolDraw(file, 1, "-r 7.2 -c rgb -B 256", out));
+  pdf_fixtures::NetpbmImage ref;
+  ASSERT_TRUE(pdf_fixtures::ReadNetpbm(out, &ref));
+  std::string why;
+  EXPECT_TRUE(page_render_test::SameSamples(pix, ref, &why)) << why;
+  fz_drop_pixmap(c.ctx, pix);
+  fz_drop_document(c.ctx, doc);
+}
+
 // Halftoned bitmaps of a gray and a CMYK page against mutool's PBM and PKM.
 TEST(PageRender, HalftonesMatchMutoolBitmaps) {
   ASSERT_FALSE(pdf_fixtures::FixtureDir().empty());
@@ -146,7 +158,7 @@ TEST(PageRender, PageBeyondTwoGigabytesMatchesMutoolBands) {
   fz_document* doc = pdf_fixtures::OpenDocument(c.ctx, file);
   ASSERT_NE(doc, nullptr);
   fz_pixmap* pix = nullptr;
-  ASSERT_EQ(v_render_page(c.ctx, doc, 0, 72, nullptr, 0, &pix), 1);
+  ASSERT_EQ(v_render_page_in_bands(c.ctx, doc, 0, 72, nullptr, 0, 1024, &pix), 1);
   auto* block = static_cast<PdfHugeMemoryBlock*>(v_pdf_huge_block_of(c.ctx, pix->samples));
   ASSERT_NE(block, nullptr);
   const uint32_t kind = block->kind;

@@ -12,14 +12,7 @@
 
 namespace pdf_context_test {
 
-struct ContextHolder {
-  fz_context* ctx = nullptr;
-  ContextHolder() {
-    int status = 0;
-    ctx = v_pdf_new_context(FZ_STORE_DEFAULT, &status);
-  }
-  ~ContextHolder() { v_pdf_drop_context(ctx); }
-};
+using ContextHolder = pdf_fixtures::ScopedContext;
 
 struct LimitReset {
   ~LimitReset() { V_SetMemoryLimit(0); }

@@ -2,6 +2,8 @@
 
 #include <mupdf/fitz.h>
 
+#include "PdfAdaptations.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +109,14 @@ bool MutoolDraw(const std::string& input, int page, const std::string& options, 
                           std::to_string(page) + " >/dev/null 2>&1";
   return RunCommand(cmd) == 0;
 }
+
+ScopedContext::ScopedContext(bool icc) {
+  int status = 0;
+  ctx = v_pdf_new_context(FZ_STORE_DEFAULT, &status);
+  if (ctx && !icc) fz_disable_icc(ctx);
+}
+
+ScopedContext::~ScopedContext() { v_pdf_drop_context(ctx); }
 
 fz_document* OpenDocument(fz_context* ctx, const std::string& path) {
   fz_document* doc = nullptr;

@@ -31,6 +31,16 @@ bool ReadNetpbm(const std::string& path, NetpbmImage* image);
 // mutool draw of one page (1-based) into a PNM/PAM/PBM/PKM file; false on failure.
 bool MutoolDraw(const std::string& input, int page, const std::string& options, const std::string& output);
 
+// A library context over the huge-memory route, dropped at scope end;
+// without ICC when asked.
+struct ScopedContext {
+  fz_context* ctx = nullptr;
+  explicit ScopedContext(bool icc = true);
+  ~ScopedContext();
+  ScopedContext(const ScopedContext&) = delete;
+  ScopedContext& operator=(const ScopedContext&) = delete;
+};
+
 // Opens a document by path; null when the library refuses it.
 fz_document* OpenDocument(fz_context* ctx, const std::string& path);
 

@@ -15,14 +15,8 @@ extern "C" void fz_subsample_pixmap(fz_context* ctx, fz_pixmap* pix, int factor)
 
 namespace pixmap_route_test {
 
-struct RouteContext {
-  fz_context* ctx = nullptr;
-  explicit RouteContext(bool icc = true) {
-    int status = 0;
-    ctx = v_pdf_new_context(FZ_STORE_DEFAULT, &status);
-    if (ctx && !icc) fz_disable_icc(ctx);
-  }
-  ~RouteContext() { v_pdf_drop_context(ctx); }
+struct RouteContext : pdf_fixtures::ScopedContext {
+  explicit RouteContext(bool icc = true) : ScopedContext(icc) {}
 
   // A pixmap whose samples come from a huge-memory block, however small.
   fz_pixmap* RoutePixmap(fz_colorspace* cs, int w, int h, int alpha) {
