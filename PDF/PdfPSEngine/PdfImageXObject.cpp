@@ -179,6 +179,14 @@ pdf_obj* v_pdf_add_image(fz_context* ctx, pdf_document* doc, fz_image* image, in
       if (image->use_decode) {
         pdf_obj* decode = pdf_dict_put_array(ctx, ref, PDF_NAME(Decode), 2 * image->n);
         for (int i = 0; i < 2 * image->n; ++i) pdf_array_push_real(ctx, decode, image->decode[i]);
+      } else if (cbuf->params.type == FZ_IMAGE_JPEG && image->invert_cmyk_jpeg && image->n == 4) {
+        // Adobe CMYK JPEGs store inverted inks; PDF readers undo that only
+        // through Decode, so without it the picture would come out negative.
+        pdf_obj* decode = pdf_dict_put_array(ctx, ref, PDF_NAME(Decode), 8);
+        for (int i = 0; i < 4; ++i) {
+          pdf_array_push_real(ctx, decode, 1);
+          pdf_array_push_real(ctx, decode, 0);
+        }
       }
       colourants = image->colorspace ? fz_colorspace_n(ctx, image->colorspace) : 0;
       if (mask) {

@@ -56,6 +56,7 @@ struct XObjectCase {
   int mask;
   const char* keys;  // (raw images keep an empty DecodeParms) Filter DecodeParms BitsPerComponent ColorSpace ImageMask SMask, as pikepdf reads them
   bool exact;        // the page shows exactly the source pixels
+  const char* drawnLike = nullptr;  // or exactly what mutool draws of this fixture file
 };
 
 std::vector<XObjectCase> Cases() {
@@ -68,6 +69,15 @@ std::vector<XObjectCase> Cases() {
                      return image;
                    },
                    0, "/DCTDecode - 8 /DeviceRGB - -", false});
+  // An Adobe CMYK JPEG keeps its inverted samples readable.
+  cases.push_back({"jpeg-cmyk",
+                   [](fz_context* ctx) {
+                     fz_buffer* buf = FileBuffer(ctx, "cmyk.jpg");
+                     fz_image* image = fz_new_image_from_buffer(ctx, buf);
+                     fz_drop_buffer(ctx, buf);
+                     return image;
+                   },
+                   0, "/DCTDecode - 8 /DeviceCMYK - -", false, "cmyk.jpg"});
   cases.push_back({"jpx",
                    [](fz_context* ctx) {
                      fz_buffer* buf = FileBuffer(ctx, "base.jp2");
@@ -237,6 +247,14 @@ TEST(ImageXObject, EveryKindWritesACheckedObjectThatDrawsItsSource) {
     ASSERT_TRUE(pdf_fixtures::ReadNetpbm(out, &drawn));
     ASSERT_EQ(drawn.w, src->w) << cases[i].name;
     ASSERT_EQ(drawn.h, src->h) << cases[i].name;
+    if (cases[i].drawnLike) {
+      const std::string like = pdf_fixtures::ScratchDir() + "/xobject_like.pnm";
+      ASSERT_TRUE(pdf_fixtures::MutoolDraw(pdf_fixtures::FixturePath(cases[i].drawnLike), 1,
+                                           "-c rgb -w " + std::to_string(src->w) + " -h " + std::to_string(src->h), like));
+      pdf_fixtures::NetpbmImage want;
+      ASSERT_TRUE(pdf_fixtures::ReadNetpbm(like, &want));
+      EXPECT_TRUE(want.samples == drawn.samples) << cases[i].name;
+    }
     if (!cases[i].exact) continue;
     size_t differing = 0;
     for (int y = 0; y < src->h; ++y)
