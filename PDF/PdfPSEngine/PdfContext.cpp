@@ -49,8 +49,11 @@ PdfHugeMemoryBlock* TakeCachedBlock(ContextRecord* rec, uint64_t size) {
 }
 
 // Keeps a freed block when there is room; false when the caller must free it.
+// Under a memory limit nothing is kept: a cached block would count against
+// every other consumer.
 bool CacheBlock(ContextRecord* rec, PdfHugeMemoryBlock* block) {
-  if (block->kind != 1 || block->size < kVPdfHugeThreshold || rec->cachedBytes + block->size > kCachedBytes)
+  if (block->kind != 1 || block->size < kVPdfHugeThreshold || rec->cachedBytes + block->size > kCachedBytes ||
+      V_GetMemoryLimit() > 0)
     return false;
   for (PdfHugeMemoryBlock*& slot : rec->cached) {
     if (!slot) {
