@@ -27,6 +27,7 @@ void DrawBand(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_pixmap* pix, int
       band = fz_new_pixmap(ctx, pix->colorspace, pix->w, bandHeight, nullptr, pix->alpha);
     band->x = pix->x;
     band->y = pix->y + top;
+    fz_set_pixmap_resolution(ctx, band, pix->xres, pix->yres);
     if (pix->alpha)
       fz_clear_pixmap(ctx, band);
     else
@@ -60,12 +61,10 @@ int v_render_page_in_bands(fz_context* ctx, fz_document* doc, int pageNumber, fl
   *out = nullptr;
   fz_page* page = nullptr;
   fz_pixmap* pix = nullptr;
-  fz_device* dev = nullptr;
   int status = VK_SUCCESS;
   fz_var(page);
   fz_var(status);
   fz_var(pix);
-  fz_var(dev);
   fz_try(ctx) {
     if (pageNumber >= fz_count_pages(ctx, doc)) fz_throw(ctx, FZ_ERROR_GENERIC, "no page %d", pageNumber);
     page = fz_load_page(ctx, doc, pageNumber);
@@ -73,24 +72,11 @@ int v_render_page_in_bands(fz_context* ctx, fz_document* doc, int pageNumber, fl
     const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), ctm));
     pix = fz_new_pixmap_with_bbox(ctx, colorspace ? colorspace : fz_device_rgb(ctx), box, nullptr, alpha);
     fz_set_pixmap_resolution(ctx, pix, static_cast<int>(dpi), static_cast<int>(dpi));
-    if (bandHeight > 0) {
-      for (int top = 0; top < pix->h; top += bandHeight)
-        page_render_detail::DrawBand(ctx, page, ctm, pix, top, pix->h - top < bandHeight ? pix->h - top : bandHeight,
-                                     bandHeight);
-    } else {
-      if (alpha)
-        fz_clear_pixmap(ctx, pix);
-      else
-        fz_clear_pixmap_with_value(ctx, pix, 255);
-      dev = fz_new_draw_device(ctx, ctm, pix);
-      fz_run_page(ctx, page, dev, fz_identity, nullptr);
-      fz_close_device(ctx, dev);
-    }
+    const int band = bandHeight > 0 ? bandHeight : pix->h;
+    for (int top = 0; top < pix->h; top += band)
+      page_render_detail::DrawBand(ctx, page, ctm, pix, top, pix->h - top < band ? pix->h - top : band, band);
   }
-  fz_always(ctx) {
-    fz_drop_device(ctx, dev);
-    fz_drop_page(ctx, page);
-  }
+  fz_always(ctx) { fz_drop_page(ctx, page); }
   fz_catch(ctx) {
     status = v_pdf_status_from_error(ctx);
     fz_drop_pixmap(ctx, pix);

@@ -20,6 +20,13 @@ fz_buffer* FileBuffer(fz_context* ctx, const std::string& name) {
   return fz_new_buffer_from_copied_data(ctx, bytes.data(), bytes.size());
 }
 
+fz_image* ImageFromFile(fz_context* ctx, const char* name) {
+  fz_buffer* buf = FileBuffer(ctx, name);
+  fz_image* image = fz_new_image_from_buffer(ctx, buf);
+  fz_drop_buffer(ctx, buf);
+  return image;
+}
+
 // Run-length data: literal runs of up to 128 bytes, then the end mark.
 fz_buffer* RunLengthEncode(fz_context* ctx, const unsigned char* data, size_t size) {
   fz_buffer* out = fz_new_buffer(ctx, size + size / 128 + 2);
@@ -62,29 +69,14 @@ struct XObjectCase {
 std::vector<XObjectCase> Cases() {
   std::vector<XObjectCase> cases;
   cases.push_back({"jpeg",
-                   [](fz_context* ctx) {
-                     fz_buffer* buf = FileBuffer(ctx, "baseline.jpg");
-                     fz_image* image = fz_new_image_from_buffer(ctx, buf);
-                     fz_drop_buffer(ctx, buf);
-                     return image;
-                   },
+                   [](fz_context* ctx) { return ImageFromFile(ctx, "baseline.jpg"); },
                    0, "/DCTDecode - 8 /DeviceRGB - -", false});
   // An Adobe CMYK JPEG keeps its inverted samples readable.
   cases.push_back({"jpeg-cmyk",
-                   [](fz_context* ctx) {
-                     fz_buffer* buf = FileBuffer(ctx, "cmyk.jpg");
-                     fz_image* image = fz_new_image_from_buffer(ctx, buf);
-                     fz_drop_buffer(ctx, buf);
-                     return image;
-                   },
+                   [](fz_context* ctx) { return ImageFromFile(ctx, "cmyk.jpg"); },
                    0, "/DCTDecode - 8 /DeviceCMYK - -", false, "cmyk.jpg"});
   cases.push_back({"jpx",
-                   [](fz_context* ctx) {
-                     fz_buffer* buf = FileBuffer(ctx, "base.jp2");
-                     fz_image* image = fz_new_image_from_buffer(ctx, buf);
-                     fz_drop_buffer(ctx, buf);
-                     return image;
-                   },
+                   [](fz_context* ctx) { return ImageFromFile(ctx, "base.jp2"); },
                    0, "/JPXDecode - 8 /DeviceRGB - -", false});
   cases.push_back({"flate",
                    [](fz_context* ctx) {
