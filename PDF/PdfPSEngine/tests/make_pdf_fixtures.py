@@ -11,7 +11,7 @@ import sys
 import zlib
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "stamp-7")
+STAMP = os.path.join(OUT, "stamp-8")
 
 
 def run(*cmd, **kw):
@@ -310,6 +310,14 @@ def pikepdf_edits():
     set_keys(matted, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image, Width=w, Height=h,
                   ColorSpace=pikepdf.Name.DeviceRGB, BitsPerComponent=8, Filter=pikepdf.Name.FlateDecode,
                   SMask=matte_mask)
+    # JBIG2 from the file host's writer, when the tree built it.
+    jbig2 = None
+    tool = os.environ.get("VK_PDF_JBIG2_TOOL")
+    if tool:
+        run(tool, path("bilevel.jb2"), "96", "64")
+        jbig2 = pikepdf.Stream(pdf, open(path("bilevel.jb2"), "rb").read())
+        set_keys(jbig2, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image, Width=96, Height=64,
+                 ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=1, Filter=pikepdf.Name.JBIG2Decode)
     jpx = pikepdf.Stream(pdf, open(path("base.jp2"), "rb").read())
     set_keys(jpx, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image, Width=61, Height=43,
                Filter=pikepdf.Name.JPXDecode)
@@ -320,8 +328,12 @@ def pikepdf_edits():
                  DecodeParms=pikepdf.Dictionary(K=-1, Columns=cw, Rows=ch, BlackIs1=True))
     content = (b"q 200 0 0 150 50 600 cm /K Do Q q 200 0 0 150 300 600 cm /M Do Q "
                b"q 200 0 0 150 50 400 cm /J Do Q q 200 0 0 150 300 400 cm /C Do Q")
+    xobjects = dict(K=keyed, M=matted, J=jpx, C=ccitt)
+    if jbig2 is not None:
+        content += b" q 192 0 0 128 50 200 cm /B Do Q"
+        xobjects["B"] = jbig2
     page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 612, 792],
-                              Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(K=keyed, M=matted, J=jpx, C=ccitt)),
+                              Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(**xobjects)),
                               Contents=pikepdf.Stream(pdf, content))
     pdf.pages.append(pikepdf.Page(page))
     pdf.save(path("pikepdf_images.pdf"))
