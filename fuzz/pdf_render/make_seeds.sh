@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Remakes the seeds from the test fixtures: make_seeds.sh
+# Remakes the seeds from the test fixtures: make_seeds.sh (with VK_PDF_JBIG2_TOOL
+# set to a built pdf_jbig2_fixture, the image fixture holds a JBIG2 picture too).
 # Fixtures truncated and with damaged cross-references, images claiming
 # 10^9 pixels a side, and shadings with deeply nested functions.
 set -euo pipefail
