@@ -90,4 +90,41 @@ VK_API(int) V_PdfToolsConvertToObjects(void* objects, const void* fontFactory, c
 /* kind 6 an annotation list, kind 19 converted objects; null does nothing. */
 VK_API(void) V_PdfToolsFree(void* object, int kind);
 
+/* Huge-memory blocks: 64-bit sized byte runs for pixmap samples. A block is
+ * one contiguous run; its byte pointer sits 4 bytes from the record's start.
+ * Blocks under the file threshold are kernel memory reserved with
+ * V_ManageMemory (so V_SetMemoryLimit refuses them with VK_ERR_MEMORY_LIMIT);
+ * larger ones map an unlinked temporary file, so they may exceed memory. */
+#pragma pack(push, 1)
+typedef struct PdfHugeMemoryBlock {
+  uint32_t tag;    /* "VHMB" while live */
+  uint8_t* bytes;  /* offset 4: the block's bytes, one run */
+  uint64_t size;
+  uint32_t kind;   /* 1 kernel memory, 2 file mapping, 3 caller bytes */
+  uint64_t mapped; /* bytes mapped (page-rounded), 0 for caller bytes */
+} PdfHugeMemoryBlock;
+#pragma pack(pop)
+#ifdef __cplusplus
+static_assert(offsetof(PdfHugeMemoryBlock, bytes) == 4, "byte pointer 4 bytes from the start");
+#endif
+
+/* A new zeroed block, or null with *status set (VK_ERR_MEMORY_LIMIT, -1, -13). */
+VK_API(void*) V_PdfHugeMemoryAlloc(uint64_t size, int* status);
+/* A block over the caller's bytes (no copy; freeing the block leaves them). */
+VK_API(void*) V_PdfHugeMemoryCreateFromPtr(void* bytes, uint64_t size, int reserved);
+/* Makes the bytes from offset to the block's end addressable: 1 and *window,
+ * *available (may be null) at least min(minimum, size - offset); an offset at
+ * or past the end, or a bad block, gives VK_ERR_INVALID_PARAMETER. */
+VK_API(int) V_PdfHugeMemoryAccess(void* block, void** window, uint64_t offset, uint64_t minimum,
+                                  uint64_t* available);
+VK_API(void) V_PdfHugeMemoryFree(void* block);
+
+/* Test and tuning hooks. Window cap: per calling thread, bytes one Access may
+ * grant beyond its minimum (0 = none). File threshold: blocks of at least this
+ * size are file mappings (process-wide; 0 restores the default, 256 MiB).
+ * Live count: blocks not yet freed. */
+VK_API(void) V_PdfHugeMemorySetWindowCap(uint64_t bytes);
+VK_API(void) V_PdfHugeMemorySetFileThreshold(uint64_t bytes);
+VK_API(int64_t) V_PdfHugeMemoryLiveBlocks(void);
+
 #endif

@@ -1,0 +1,84 @@
+// The PDF library as the engine uses it: a library context whose large
+// requests live in huge-memory blocks, the error mapping onto statuses, the
+// byte routines over blocks, image XObjects and image decoding for
+// redaction. Library types are forward-declared so including this stays
+// cheap.
+#ifndef VK_PDF_ADAPTATIONS_H
+#define VK_PDF_ADAPTATIONS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" {
+typedef struct fz_context fz_context;
+typedef struct fz_pixmap fz_pixmap;
+typedef struct fz_image fz_image;
+typedef struct fz_document fz_document;
+typedef struct fz_colorspace fz_colorspace;
+typedef struct pdf_document pdf_document;
+typedef struct pdf_obj pdf_obj;
+}
+
+// Requests of at least this many bytes go to the huge-memory service.
+constexpr size_t kVPdfHugeThreshold = size_t(1) << 20;
+
+// Private error codes, above the library's own range: a refusal for the
+// memory limit, and a kernel status carried beside the error.
+enum : int { V_FZ_ERROR_MEMORY_LIMIT = 100, V_FZ_ERROR_STATUS = 101 };
+
+// A context over our allocator and locks, warnings discarded. Null with
+// *status set when even that cannot be made. Drop clones first.
+fz_context* v_pdf_new_context(size_t storeMax, int* status);
+void v_pdf_drop_context(fz_context* ctx);
+// Test and bench hook: requests from this size up go to huge memory.
+void v_pdf_set_huge_threshold(fz_context* ctx, size_t bytes);
+
+// The huge-memory block behind bytes the context handed out (a pixmap's
+// samples), or null. Detach hands the block to the caller: the library's
+// later free of those bytes then leaves it alone.
+void* v_pdf_huge_block_of(fz_context* ctx, const void* bytes);
+void* v_pdf_detach_huge_block(fz_context* ctx, const void* bytes);
+int64_t v_pdf_live_huge_blocks(fz_context* ctx);
+// The context keeps a few freed blocks for reuse; this gives them back.
+void v_pdf_release_cached_blocks(fz_context* ctx);
+
+// Raises a kernel status: VK_ERR_MEMORY_LIMIT as the limit code, others
+// carried with V_FZ_ERROR_STATUS. Only inside fz_try.
+[[noreturn]] void v_pdf_throw_status(fz_context* ctx, int status, const char* message);
+// The status for the error just caught: carried status, -1 for memory
+// (-1905 when the allocator was refused for the limit), -1905 for the limit
+// code, -728 otherwise. Clears what it read.
+int v_pdf_status_from_error(fz_context* ctx);
+
+// Byte routines over a block (they walk sample windows).
+void huge_memory_copy_out(void* destination, void* block, uint64_t count);
+void huge_memory_copy_in(void* block, uint64_t offset, const void* source, uint64_t count);
+void huge_memory_fill(void* block, uint64_t offset, int byte, uint64_t count);
+// A new block holding the first bytes of the old one; the old one is
+// released only when the copy succeeded. Null with *status on failure, the
+// old block then untouched.
+void* huge_memory_resize(void* block, uint64_t oldSize, uint64_t newSize, int* status);
+// As huge_memory_resize; a new size of 0 gives null and -13, block kept.
+void* fz_resize_samples_ptr(fz_context* ctx, void* block, uint64_t oldSize, uint64_t newSize, int* status);
+
+// Straight alpha: colour bytes times 65280 / alpha, shifted down by 8
+// (0 where alpha is 0). The library has no such call.
+void fz_unmultiply_pixmap(fz_context* ctx, fz_pixmap* pix);
+
+// Image XObject for an image (mask flag: write it as an ImageMask).
+pdf_obj* v_pdf_add_image(fz_context* ctx, pdf_document* doc, fz_image* image, int mask);
+
+// Full-size pixmap of an image for the caller. keepMaskBits set: an image
+// mask keeps its stored bits (painted samples get alpha 0).
+fz_pixmap* v_decode_image_pixmap(fz_context* ctx, fz_image* image, int keepMaskBits);
+
+// The render route: page (0-based) at dpi into a new pixmap of the colour
+// space (null: RGB), cleared as the engine clears it. 1 or a status.
+int v_render_page(fz_context* ctx, fz_document* doc, int page, float dpi, fz_colorspace* colorspace,
+                  int alpha, fz_pixmap** out);
+// The same in bands of bandHeight rows (0: one pass), each drawn as a band
+// pixmap of its own over the page pixmap's bytes.
+int v_render_page_in_bands(fz_context* ctx, fz_document* doc, int page, float dpi, fz_colorspace* colorspace,
+                           int alpha, int bandHeight, fz_pixmap** out);
+
+#endif

@@ -1,0 +1,319 @@
+// Library context over the kernel allocator and huge-memory blocks, and the
+// mapping of library errors onto statuses.
+#include <mupdf/fitz.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "PdfAdaptations.h"
+#include "vkkrn_memory.h"
+#include "vkpdf.h"
+
+namespace pdf_context_detail {
+
+struct HugeEntry {
+  PdfHugeMemoryBlock* block;
+  bool detached;
+};
+
+// Freed kernel-memory blocks kept for the next request of the same size:
+// a page reallocates its group and mask pixmaps many times, and a fresh
+// mapping costs a page fault per 4 KiB.
+constexpr size_t kCachedBlocks = 8;
+constexpr uint64_t kCachedBytes = uint64_t(256) << 20;
+
+struct ContextRecord {
+  fz_alloc_context alloc;
+  fz_locks_context locks;
+  std::mutex libraryLocks[FZ_LOCK_MAX];
+  std::mutex hugeLock;
+  std::unordered_map<const void*, HugeEntry> huge;
+  PdfHugeMemoryBlock* cached[kCachedBlocks] = {};
+  uint64_t cachedBytes = 0;
+  size_t threshold = kVPdfHugeThreshold;
+};
+
+// A cached block of exactly this size, taken out of the cache; under hugeLock.
+PdfHugeMemoryBlock* TakeCachedBlock(ContextRecord* rec, uint64_t size) {
+  for (PdfHugeMemoryBlock*& slot : rec->cached) {
+    if (slot && slot->size == size) {
+      PdfHugeMemoryBlock* block = slot;
+      slot = nullptr;
+      rec->cachedBytes -= size;
+      return block;
+    }
+  }
+  return nullptr;
+}
+
+// Keeps a freed block when there is room; false when the caller must free it.
+// Under a memory limit nothing is kept: a cached block would count against
+// every other consumer.
+bool CacheBlock(ContextRecord* rec, PdfHugeMemoryBlock* block) {
+  if (block->kind != 1 || block->size < kVPdfHugeThreshold || rec->cachedBytes + block->size > kCachedBytes ||
+      V_GetMemoryLimit() > 0)
+    return false;
+  for (PdfHugeMemoryBlock*& slot : rec->cached) {
+    if (!slot) {
+      slot = block;
+      rec->cachedBytes += block->size;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Gives every cached block back to the service; under hugeLock.
+void FlushCachedBlocks(ContextRecord* rec) {
+  for (PdfHugeMemoryBlock*& slot : rec->cached) {
+    if (slot) V_PdfHugeMemoryFree(slot);
+    slot = nullptr;
+  }
+  rec->cachedBytes = 0;
+}
+
+// The failure of the last request on this thread (0 after a success) and a
+// status raised with V_FZ_ERROR_STATUS: an error travels on one thread.
+thread_local int t_lastRefusal = 0;
+thread_local int t_carriedStatus = 0;
+
+ContextRecord* RecordOf(fz_context* ctx) {
+  return ctx && ctx->alloc.malloc ? static_cast<ContextRecord*>(ctx->alloc.user) : nullptr;
+}
+
+// Huge blocks are page-aligned mappings; kernel blocks carry a header, so an
+// unaligned pointer needs no look-up.
+inline bool MayBeHuge(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 4095u) == 0; }
+
+void* AllocateHuge(ContextRecord* rec, size_t size) {
+  int status = 0;
+  PdfHugeMemoryBlock* block;
+  {
+    std::lock_guard<std::mutex> hold(rec->hugeLock);
+    block = TakeCachedBlock(rec, size);
+    if (!block && rec->cachedBytes > 0) {
+      block = static_cast<PdfHugeMemoryBlock*>(V_PdfHugeMemoryAlloc(size, &status));
+      // Refused while blocks sit in the cache: give them back and ask again.
+      if (!block) FlushCachedBlocks(rec);
+    }
+  }
+  if (!block) block = static_cast<PdfHugeMemoryBlock*>(V_PdfHugeMemoryAlloc(size, &status));
+  if (!block) {
+    t_lastRefusal = status ? status : VK_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  uint8_t* const bytes = block->bytes;  // the record is packed: no reference to its field
+  std::lock_guard<std::mutex> hold(rec->hugeLock);
+  try {
+    rec->huge.emplace(bytes, HugeEntry{block, false});
+  } catch (...) {
+    V_PdfHugeMemoryFree(block);
+    t_lastRefusal = VK_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  t_lastRefusal = 0;
+  return bytes;
+}
+
+void NoteKernelRefusal(size_t size) {
+  t_lastRefusal = V_ManageMemory(VK_MEM_REPORT_FAILURE, static_cast<intptr_t>(size), 0) == VK_ERR_MEMORY_LIMIT
+                      ? VK_ERR_MEMORY_LIMIT
+                      : VK_ERR_NO_MEMORY;
+}
+
+void* AllocateKernel(size_t size) {
+  void* p = V_LocalAlloc(1, size, __LINE__, __FILE__);
+  if (!p) {
+    NoteKernelRefusal(size);
+    return nullptr;
+  }
+  t_lastRefusal = 0;
+  return p;
+}
+
+// Removes the entry of p; its block (null when p is a kernel block, or the
+// block was detached and is no longer ours).
+bool TakeHugeEntry(ContextRecord* rec, const void* p, PdfHugeMemoryBlock** block) {
+  *block = nullptr;
+  if (!MayBeHuge(p)) return false;
+  std::lock_guard<std::mutex> hold(rec->hugeLock);
+  auto it = rec->huge.find(p);
+  if (it == rec->huge.end()) return false;
+  if (!it->second.detached) *block = it->second.block;
+  rec->huge.erase(it);
+  return true;
+}
+
+void* RecordMalloc(void* user, size_t size) {
+  auto* rec = static_cast<ContextRecord*>(user);
+  return size >= rec->threshold ? AllocateHuge(rec, size) : AllocateKernel(size);
+}
+
+void RecordFree(void* user, void* p) {
+  if (!p) return;
+  auto* rec = static_cast<ContextRecord*>(user);
+  PdfHugeMemoryBlock* block;
+  if (TakeHugeEntry(rec, p, &block)) {
+    if (!block) return;
+    bool kept;
+    {
+      std::lock_guard<std::mutex> hold(rec->hugeLock);
+      kept = CacheBlock(rec, block);
+    }
+    if (!kept) V_PdfHugeMemoryFree(block);
+    return;
+  }
+  V_LocalFree(p, __LINE__, __FILE__);
+}
+
+size_t HugeSize(ContextRecord* rec, const void* p, bool* huge) {
+  *huge = false;
+  if (!MayBeHuge(p)) return 0;
+  std::lock_guard<std::mutex> hold(rec->hugeLock);
+  auto it = rec->huge.find(p);
+  if (it == rec->huge.end()) return 0;
+  *huge = true;
+  return it->second.block->size;
+}
+
+void* RecordRealloc(void* user, void* old, size_t size) {
+  auto* rec = static_cast<ContextRecord*>(user);
+  if (!old) return RecordMalloc(user, size);
+  bool oldHuge = false;
+  const size_t hugeSize = HugeSize(rec, old, &oldHuge);
+  if (!oldHuge && size < rec->threshold) {
+    void* p = V_LocalRealloc(old, size, __LINE__, __FILE__);
+    if (!p) {
+      NoteKernelRefusal(size);
+      return nullptr;
+    }
+    t_lastRefusal = 0;
+    return p;
+  }
+  // Across the two kinds, or between huge blocks: a new run and a copy.
+  const size_t had = oldHuge ? hugeSize : V_LocalSize(old);
+  void* p = RecordMalloc(user, size);
+  if (!p) return nullptr;
+  memcpy(p, old, had < size ? had : size);
+  RecordFree(user, old);
+  return p;
+}
+
+void LockLibrary(void* user, int lock) { static_cast<ContextRecord*>(user)->libraryLocks[lock].lock(); }
+void UnlockLibrary(void* user, int lock) { static_cast<ContextRecord*>(user)->libraryLocks[lock].unlock(); }
+
+void DiscardMessage(void*, const char*) {}
+
+}  // namespace pdf_context_detail
+
+namespace pcd = pdf_context_detail;
+
+fz_context* v_pdf_new_context(size_t storeMax, int* status) {
+  int ignored = 0;
+  if (!status) status = &ignored;
+  auto* rec = new (std::nothrow) pcd::ContextRecord;
+  if (!rec) {
+    *status = VK_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  rec->alloc = {rec, pcd::RecordMalloc, pcd::RecordRealloc, pcd::RecordFree};
+  rec->locks = {rec, pcd::LockLibrary, pcd::UnlockLibrary};
+  fz_context* ctx = fz_new_context(&rec->alloc, &rec->locks, storeMax);
+  if (!ctx) {
+    *status = pcd::t_lastRefusal == VK_ERR_MEMORY_LIMIT ? VK_ERR_MEMORY_LIMIT : VK_ERR_NO_MEMORY;
+    delete rec;
+    return nullptr;
+  }
+  fz_set_warning_callback(ctx, pcd::DiscardMessage, nullptr);
+  fz_set_error_callback(ctx, pcd::DiscardMessage, nullptr);
+  int failed = 0;
+  fz_var(status);
+  fz_try(ctx) { fz_register_document_handlers(ctx); }
+  fz_catch(ctx) { failed = v_pdf_status_from_error(ctx); }
+  if (failed) {
+    v_pdf_drop_context(ctx);
+    *status = failed;
+    return nullptr;
+  }
+  *status = VK_SUCCESS;
+  return ctx;
+}
+
+void v_pdf_drop_context(fz_context* ctx) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  fz_drop_context(ctx);
+  if (!rec) return;
+  // Blocks the caller detached are the caller's; nothing else may be left.
+  for (auto& [bytes, entry] : rec->huge)
+    if (!entry.detached) V_PdfHugeMemoryFree(entry.block);
+  pcd::FlushCachedBlocks(rec);
+  delete rec;
+}
+
+void v_pdf_release_cached_blocks(fz_context* ctx) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  if (!rec) return;
+  std::lock_guard<std::mutex> hold(rec->hugeLock);
+  pcd::FlushCachedBlocks(rec);
+}
+
+void v_pdf_set_huge_threshold(fz_context* ctx, size_t bytes) {
+  if (pcd::ContextRecord* rec = pcd::RecordOf(ctx)) rec->threshold = bytes ? bytes : kVPdfHugeThreshold;
+}
+
+void* v_pdf_huge_block_of(fz_context* ctx, const void* bytes) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  if (!rec || !bytes) return nullptr;
+  std::lock_guard<std::mutex> hold(rec->hugeLock);
+  auto it = rec->huge.find(bytes);
+  return it == rec->huge.end() || it->second.detached ? nullptr : it->second.block;
+}
+
+void* v_pdf_detach_huge_block(fz_context* ctx, const void* bytes) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  if (!rec || !bytes) return nullptr;
+  std::lock_guard<std::mutex> hold(rec->hugeLock);
+  auto it = rec->huge.find(bytes);
+  if (it == rec->huge.end() || it->second.detached) return nullptr;
+  it->second.detached = true;
+  return it->second.block;
+}
+
+int64_t v_pdf_live_huge_blocks(fz_context* ctx) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> hold(rec->hugeLock);
+  int64_t live = 0;
+  for (auto& [bytes, entry] : rec->huge) live += entry.detached ? 0 : 1;
+  return live;
+}
+
+void v_pdf_throw_status(fz_context* ctx, int status, const char* message) {
+  if (status == VK_ERR_MEMORY_LIMIT) fz_throw(ctx, V_FZ_ERROR_MEMORY_LIMIT, "%s", message);
+  pcd::t_carriedStatus = status < 0 ? status : VK_ERR_PDF_NO_PAGES;
+  fz_throw(ctx, V_FZ_ERROR_STATUS, "%s", message);
+}
+
+int v_pdf_status_from_error(fz_context* ctx) {
+  const int code = fz_caught(ctx);
+  int status;
+  switch (code) {
+    case V_FZ_ERROR_STATUS:
+      status = pcd::t_carriedStatus ? pcd::t_carriedStatus : VK_ERR_PDF_NO_PAGES;
+      break;
+    case V_FZ_ERROR_MEMORY_LIMIT:
+      status = VK_ERR_MEMORY_LIMIT;
+      break;
+    case FZ_ERROR_MEMORY:
+      status = pcd::t_lastRefusal == VK_ERR_MEMORY_LIMIT ? VK_ERR_MEMORY_LIMIT : VK_ERR_NO_MEMORY;
+      break;
+    default:
+      status = VK_ERR_PDF_NO_PAGES;
+      break;
+  }
+  pcd::t_carriedStatus = 0;
+  pcd::t_lastRefusal = 0;
+  return status;
+}

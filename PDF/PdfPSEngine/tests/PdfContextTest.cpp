@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "PdfAdaptations.h"
+#include "PdfFixtures.h"
+#include "vkkrn_memory.h"
+#include "vkpdf.h"
+
+namespace pdf_context_test {
+
+using ContextHolder = pdf_fixtures::ScopedContext;
+
+struct LimitReset {
+  ~LimitReset() { V_SetMemoryLimit(0); }
+};
+
+int CaughtStatus(fz_context* ctx, int code, int carried) {
+  int status = 0;
+  fz_try(ctx) {
+    if (carried)
+      v_pdf_throw_status(ctx, carried, "kernel status");
+    else
+      fz_throw(ctx, code, "library error");
+  }
+  fz_catch(ctx) { status = v_pdf_status_from_error(ctx); }
+  return status;
+}
+
+}  // namespace pdf_context_test
+
+using pdf_context_test::ContextHolder;
+
+TEST(PdfContext, LargeRequestsLiveInHugeBlocksFoundByAddress) {
+  ContextHolder c;
+  ASSERT_NE(c.ctx, nullptr);
+  const int64_t liveBefore = V_PdfHugeMemoryLiveBlocks();
+  void* large = fz_malloc(c.ctx, kVPdfHugeThreshold);
+  void* small = fz_malloc(c.ctx, kVPdfHugeThreshold - 1);
+  auto* block = static_cast<PdfHugeMemoryBlock*>(v_pdf_huge_block_of(c.ctx, large));
+  ASSERT_NE(block, nullptr);
+  uint8_t* const bytes = block->bytes;
+  EXPECT_EQ(bytes, large);
+  EXPECT_EQ(v_pdf_huge_block_of(c.ctx, small), nullptr);
+  EXPECT_EQ(V_PdfHugeMemoryLiveBlocks(), liveBefore + 1);
+  // Growing a kernel block into huge memory, and back, keeps its bytes.
+  memset(small, 0x5A, 1000);
+  small = fz_realloc(c.ctx, small, 3 * kVPdfHugeThreshold);
+  ASSERT_NE(v_pdf_huge_block_of(c.ctx, small), nullptr);
+  EXPECT_EQ(static_cast<uint8_t*>(small)[999], 0x5A);
+  small = fz_realloc(c.ctx, small, 2000);
+  EXPECT_EQ(v_pdf_huge_block_of(c.ctx, small), nullptr);
+  EXPECT_EQ(static_cast<uint8_t*>(small)[999], 0x5A);
+  fz_free(c.ctx, small);
+  fz_free(c.ctx, large);
+  EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+  // A freed block waits for the next request of its size.
+  void* again = fz_malloc(c.ctx, kVPdfHugeThreshold);
+  EXPECT_EQ(again, large);
+  fz_free(c.ctx, again);
+  v_pdf_release_cached_blocks(c.ctx);
+  EXPECT_EQ(V_PdfHugeMemoryLiveBlocks(), liveBefore);
+}
+
+TEST(PdfContext, DetachedPixmapBlockOutlivesThePixmap) {
+  ContextHolder c;
+  fz_pixmap* pix = fz_new_pixmap(c.ctx, fz_device_rgb(c.ctx), 1000, 700, nullptr, 0);
+  fz_clear_pixmap_with_value(c.ctx, pix, 77);
+  void* block = v_pdf_detach_huge_block(c.ctx, pix->samples);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(v_pdf_huge_block_of(c.ctx, pix->samples), nullptr);
+  EXPECT_EQ(v_pdf_detach_huge_block(c.ctx, pix->samples), nullptr);
+  fz_drop_pixmap(c.ctx, pix);
+  EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+  void* window = nullptr;
+  uint64_t available = 0;
+  ASSERT_EQ(V_PdfHugeMemoryAccess(block, &window, 2099999, 1, &available), VK_SUCCESS);
+  EXPECT_EQ(static_cast<uint8_t*>(window)[0], 77);
+  V_PdfHugeMemoryFree(block);
+}
+
+TEST(PdfContext, ErrorsMapOntoStatuses) {
+  ContextHolder c;
+  struct Case {
+    int code, carried, status;
+  } cases[] = {
+      {0, VK_ERR_FILE_OPEN, VK_ERR_FILE_OPEN},
+      {0, VK_ERR_MEMORY_LIMIT, VK_ERR_MEMORY_LIMIT},
+      {FZ_ERROR_MEMORY, 0, VK_ERR_NO_MEMORY},
+      {FZ_ERROR_GENERIC, 0, VK_ERR_PDF_NO_PAGES},
+      {FZ_ERROR_SYNTAX, 0, VK_ERR_PDF_NO_PAGES},
+      // 7 is the library's own "repaired" code, never the memory limit.
+      {FZ_ERROR_REPAIRED, 0, VK_ERR_PDF_NO_PAGES},
+      {V_FZ_ERROR_MEMORY_LIMIT, 0, VK_ERR_MEMORY_LIMIT},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(pdf_context_test::CaughtStatus(c.ctx, k.code, k.carried), k.status) << k.code << " " << k.carried;
+}
+
+TEST(PdfContext, RenderUnderTheMemoryLimitFailsWithTheLimitAndLeavesNothing) {
+  pdf_context_test::LimitReset reset;
+  const std::string file = pdf_fixtures::FixturePath("mixed.pdf");
+  ASSERT_FALSE(pdf_fixtures::FixtureDir().empty());
+  const int64_t inUse = V_GetMemoryInUse();
+  const int64_t liveBlocks = V_PdfHugeMemoryLiveBlocks();
+  {
+    ContextHolder c;
+    fz_document* doc = pdf_fixtures::OpenDocument(c.ctx, file);
+    ASSERT_NE(doc, nullptr);
+    // A 150 dpi RGB page needs about 5.5 MB of samples; allow far less.
+    V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + (2 << 20));
+    fz_pixmap* pix = nullptr;
+    EXPECT_EQ(v_render_page(c.ctx, doc, 0, 150, nullptr, 0, &pix), VK_ERR_MEMORY_LIMIT);
+    EXPECT_EQ(pix, nullptr);
+    V_SetMemoryLimit(0);
+    EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+    fz_drop_document(c.ctx, doc);
+  }
+  EXPECT_EQ(V_GetMemoryInUse(), inUse);
+  EXPECT_EQ(V_PdfHugeMemoryLiveBlocks(), liveBlocks);
+}
+
+TEST(PdfContext, RenderRefusesBadArguments) {
+  ContextHolder c;
+  fz_pixmap* pix = nullptr;
+  EXPECT_EQ(v_render_page(nullptr, nullptr, 0, 72, nullptr, 0, &pix), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(v_render_page(c.ctx, nullptr, 0, 72, nullptr, 0, &pix), VK_ERR_INVALID_PARAMETER);
+  fz_document* doc = pdf_fixtures::OpenDocument(c.ctx, pdf_fixtures::FixturePath("shadings.pdf"));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(v_render_page(c.ctx, doc, 0, 0, nullptr, 0, &pix), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(v_render_page(c.ctx, doc, 5, 72, nullptr, 0, &pix), VK_ERR_PDF_NO_PAGES);
+  EXPECT_EQ(pix, nullptr);
+  fz_drop_document(c.ctx, doc);
+}
+
+// Clones of one context render on their own threads through the shared
+// allocator and locks, each getting the single-thread result.
+TEST(PdfContext, ClonedContextsRenderOnThreads) {
+  ContextHolder c;
+  const std::string file = pdf_fixtures::FixturePath("mixed.pdf");
+  fz_document* doc = pdf_fixtures::OpenDocument(c.ctx, file);
+  ASSERT_NE(doc, nullptr);
+  fz_pixmap* reference = nullptr;
+  ASSERT_EQ(v_render_page(c.ctx, doc, 0, 72, nullptr, 0, &reference), 1);
+  fz_drop_document(c.ctx, doc);
+  const size_t bytes = static_cast<size_t>(reference->h) * reference->stride;
+  int same[3] = {0, 0, 0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    fz_context* clone = fz_clone_context(c.ctx);
+    ASSERT_NE(clone, nullptr);
+    threads.emplace_back([clone, &file, &same, t, reference, bytes] {
+      fz_document* own = pdf_fixtures::OpenDocument(clone, file);
+      fz_pixmap* pix = nullptr;
+      if (own && v_render_page(clone, own, 0, 72, nullptr, 0, &pix) == 1)
+        same[t] = memcmp(pix->samples, reference->samples, bytes) == 0;
+      fz_drop_pixmap(clone, pix);
+      fz_drop_document(clone, own);
+      fz_drop_context(clone);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(same[0] + same[1] + same[2], 3);
+  fz_drop_pixmap(c.ctx, reference);
+}

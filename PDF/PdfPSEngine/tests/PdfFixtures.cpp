@@ -1,0 +1,129 @@
+#include "PdfFixtures.h"
+
+#include <mupdf/fitz.h>
+
+#include "PdfAdaptations.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+namespace pdf_fixtures {
+
+namespace {
+
+std::string EnvOr(const char* name, const char* fallback) {
+  const char* v = getenv(name);
+  return v && *v ? v : fallback;
+}
+
+}  // namespace
+
+int RunCommand(const std::string& command) {
+  const int rc = system(command.c_str());
+  return rc == -1 ? -1 : WEXITSTATUS(rc);
+}
+
+const std::string& FixtureDir() {
+  static std::string dir;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::string script = EnvOr("VK_PDF_FIXTURE_SCRIPT", "");
+    const std::string out = EnvOr("VK_PDF_FIXTURE_DIR", "/tmp/vk_pdf_fixtures");
+    // The script keeps a stamp, so one build tree makes the fixtures once;
+    // the lock keeps test processes run side by side from racing.
+    const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + script + "' '" + out + "' >'" + out +
+                            ".log' 2>&1";
+    if (!script.empty() && RunCommand(cmd) == 0) dir = out;
+  });
+  return dir;
+}
+
+std::string FixturePath(const std::string& name) { return FixtureDir() + "/" + name; }
+
+std::string ScratchDir() {
+  static std::string dir;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    char pattern[] = "/tmp/vkpdftestXXXXXX";
+    if (mkdtemp(pattern)) dir = pattern;
+  });
+  return dir;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool ReadNetpbm(const std::string& path, NetpbmImage* image) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  if (bytes.size() < 3 || bytes[0] != 'P') return false;
+  size_t pos = 2;
+  auto word = [&]() {
+    while (pos < bytes.size()) {
+      if (bytes[pos] == '#') {
+        while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+      } else if (isspace(bytes[pos])) {
+        ++pos;
+      } else {
+        break;
+      }
+    }
+    std::string w;
+    while (pos < bytes.size() && !isspace(bytes[pos])) w += static_cast<char>(bytes[pos++]);
+    return w;
+  };
+  int maxval = 255;
+  if (bytes[1] == '7') {
+    for (std::string key = word(); key != "ENDHDR" && !key.empty(); key = word()) {
+      const std::string value = word();
+      if (key == "WIDTH") image->w = atoi(value.c_str());
+      if (key == "HEIGHT") image->h = atoi(value.c_str());
+      if (key == "DEPTH") image->n = atoi(value.c_str());
+      if (key == "MAXVAL") maxval = atoi(value.c_str());
+    }
+  } else if (bytes[1] == '5' || bytes[1] == '6') {
+    image->n = bytes[1] == '5' ? 1 : 3;
+    image->w = atoi(word().c_str());
+    image->h = atoi(word().c_str());
+    maxval = atoi(word().c_str());
+  } else {
+    return false;
+  }
+  ++pos;  // the single white-space byte after the header
+  const size_t want = static_cast<size_t>(image->w) * image->h * image->n;
+  if (maxval != 255 || pos + want > bytes.size()) return false;
+  image->samples.assign(bytes.begin() + pos, bytes.begin() + pos + want);
+  return true;
+}
+
+bool MutoolDraw(const std::string& input, int page, const std::string& options, const std::string& output) {
+  const std::string cmd = "mutool draw -q " + options + " -o '" + output + "' '" + input + "' " +
+                          std::to_string(page) + " >/dev/null 2>&1";
+  return RunCommand(cmd) == 0;
+}
+
+ScopedContext::ScopedContext(bool icc) {
+  int status = 0;
+  ctx = v_pdf_new_context(FZ_STORE_DEFAULT, &status);
+  if (ctx && !icc) fz_disable_icc(ctx);
+}
+
+ScopedContext::~ScopedContext() { v_pdf_drop_context(ctx); }
+
+fz_document* OpenDocument(fz_context* ctx, const std::string& path) {
+  fz_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) { doc = fz_open_document(ctx, path.c_str()); }
+  fz_catch(ctx) { doc = nullptr; }
+  return doc;
+}
+
+}  // namespace pdf_fixtures

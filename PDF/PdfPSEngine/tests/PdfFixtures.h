@@ -1,0 +1,49 @@
+// Fixtures made by our script (hand-written PDFs, Ghostscript, pikepdf,
+// ImageMagick, LibreOffice) and the independent renderer that judges them.
+#ifndef VK_PDF_FIXTURES_H
+#define VK_PDF_FIXTURES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+typedef struct fz_context fz_context;
+typedef struct fz_document fz_document;
+}
+
+namespace pdf_fixtures {
+
+// Folder of the fixtures, made once per build tree; empty when the script failed.
+const std::string& FixtureDir();
+std::string FixturePath(const std::string& name);
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Runs a shell command; its exit status.
+int RunCommand(const std::string& command);
+std::string ScratchDir();
+
+// A PNM/PAM image as read back: size, channels and samples.
+struct NetpbmImage {
+  int w = 0, h = 0, n = 0;
+  std::vector<uint8_t> samples;
+};
+bool ReadNetpbm(const std::string& path, NetpbmImage* image);
+// mutool draw of one page (1-based) into a PNM/PAM/PBM/PKM file; false on failure.
+bool MutoolDraw(const std::string& input, int page, const std::string& options, const std::string& output);
+
+// A library context over the huge-memory route, dropped at scope end;
+// without ICC when asked.
+struct ScopedContext {
+  fz_context* ctx = nullptr;
+  explicit ScopedContext(bool icc = true);
+  ~ScopedContext();
+  ScopedContext(const ScopedContext&) = delete;
+  ScopedContext& operator=(const ScopedContext&) = delete;
+};
+
+// Opens a document by path; null when the library refuses it.
+fz_document* OpenDocument(fz_context* ctx, const std::string& path);
+
+}  // namespace pdf_fixtures
+
+#endif

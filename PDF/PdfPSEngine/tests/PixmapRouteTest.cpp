@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "PdfAdaptations.h"
+#include "PdfFixtures.h"
+
+// Exported by the library's archive, declared only in its private headers.
+extern "C" void fz_premultiply_pixmap(fz_context* ctx, fz_pixmap* pix);
+extern "C" void fz_subsample_pixmap(fz_context* ctx, fz_pixmap* pix, int factor);
+
+namespace pixmap_route_test {
+
+struct RouteContext : pdf_fixtures::ScopedContext {
+  explicit RouteContext(bool icc = true) : ScopedContext(icc) {}
+
+  // A pixmap whose samples come from a huge-memory block, however small.
+  fz_pixmap* RoutePixmap(fz_colorspace* cs, int w, int h, int alpha) {
+    v_pdf_set_huge_threshold(ctx, 1);
+    fz_pixmap* pix = fz_new_pixmap(ctx, cs, w, h, nullptr, alpha);
+    v_pdf_set_huge_threshold(ctx, 0);
+    return pix;
+  }
+};
+
+std::vector<uint8_t> Samples(const fz_pixmap* pix) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < pix->h; ++y)
+    out.insert(out.end(), pix->samples + y * pix->stride, pix->samples + y * pix->stride + pix->w * pix->n);
+  return out;
+}
+
+}  // namespace pixmap_route_test
+
+using pixmap_route_test::RouteContext;
+using pixmap_route_test::Samples;
+
+TEST(PixmapRoute, PixmapsOfTheRouteLiveInHugeBlocks) {
+  RouteContext c;
+  fz_pixmap* pix = c.RoutePixmap(fz_device_rgb(c.ctx), 3, 2, 1);
+  EXPECT_NE(v_pdf_huge_block_of(c.ctx, pix->samples), nullptr);
+  fz_drop_pixmap(c.ctx, pix);
+  EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+}
+
+TEST(PixmapRoute, ClearValuesOfCmykAndRgb) {
+  RouteContext c;
+  struct Case {
+    bool cmyk;
+    int alpha, value;
+    std::vector<uint8_t> pixel;
+  } cases[] = {
+      {true, 0, 255, {0, 0, 0, 0}},      {true, 0, 0, {0, 0, 0, 255}},
+      {true, 1, 255, {0, 0, 0, 0, 255}}, {true, 1, 0, {0, 0, 0, 255, 255}},
+      {false, 0, 200, {200, 200, 200}},  {false, 1, 255, {255, 255, 255, 255}},
+  };
+  for (const Case& k : cases) {
+    fz_pixmap* pix = c.RoutePixmap(k.cmyk ? fz_device_cmyk(c.ctx) : fz_device_rgb(c.ctx), 7, 3, k.alpha);
+    fz_clear_pixmap_with_value(c.ctx, pix, k.value);
+    const std::vector<uint8_t> s = Samples(pix);
+    for (size_t i = 0; i < s.size(); i += k.pixel.size())
+      ASSERT_TRUE(std::equal(k.pixel.begin(), k.pixel.end(), s.begin() + i)) << k.cmyk << k.alpha << k.value;
+    fz_drop_pixmap(c.ctx, pix);
+  }
+  fz_pixmap* rgb = c.RoutePixmap(fz_device_rgb(c.ctx), 4, 4, 0);
+  fz_clear_pixmap(c.ctx, rgb);
+  for (uint8_t b : Samples(rgb)) ASSERT_EQ(b, 255);
+  fz_drop_pixmap(c.ctx, rgb);
+  fz_pixmap* rgba = c.RoutePixmap(fz_device_rgb(c.ctx), 4, 4, 1);
+  fz_clear_pixmap(c.ctx, rgba);
+  for (uint8_t b : Samples(rgba)) ASSERT_EQ(b, 0);
+  fz_drop_pixmap(c.ctx, rgba);
+}
+
+TEST(PixmapRoute, UnmultiplyAndPremultiply) {
+  RouteContext c;
+  fz_pixmap* pix = c.RoutePixmap(fz_device_rgb(c.ctx), 2, 1, 1);
+  const uint8_t start[] = {100, 50, 25, 128, 255, 128, 0, 128};
+  memcpy(pix->samples, start, sizeof start);
+  fz_unmultiply_pixmap(c.ctx, pix);
+  EXPECT_EQ(Samples(pix), (std::vector<uint8_t>{199, 99, 49, 128, 255, 255, 0, 128}));
+  memcpy(pix->samples, start, sizeof start);
+  fz_premultiply_pixmap(c.ctx, pix);
+  EXPECT_EQ(Samples(pix), (std::vector<uint8_t>{50, 25, 13, 128, 128, 64, 0, 128}));
+  fz_drop_pixmap(c.ctx, pix);
+}
+
+TEST(PixmapRoute, SubsampleFiveByThreeToThreeByTwo) {
+  RouteContext c;
+  fz_pixmap* pix = c.RoutePixmap(fz_device_gray(c.ctx), 5, 3, 0);
+  const uint8_t start[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150};
+  memcpy(pix->samples, start, sizeof start);
+  fz_subsample_pixmap(c.ctx, pix, 1);
+  ASSERT_EQ(pix->w, 3);
+  ASSERT_EQ(pix->h, 2);
+  // 2x2 blocks, the right column and bottom row averaging 2 pixels, the corner copied.
+  EXPECT_EQ(Samples(pix), (std::vector<uint8_t>{40, 60, 75, 115, 135, 150}));
+  fz_drop_pixmap(c.ctx, pix);
+}
+
+TEST(PixmapRoute, DigestIgnoresStridePadding) {
+  RouteContext c;
+  const int w = 5, h = 4, n = 3, stride = 19;
+  std::vector<uint8_t> a(stride * h, 0), b(stride * h, 0xFF);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * n; ++x) a[y * stride + x] = b[y * stride + x] = static_cast<uint8_t>(x * y + 3);
+  fz_pixmap* pa = fz_new_pixmap_with_data(c.ctx, fz_device_rgb(c.ctx), w, h, nullptr, 0, stride, a.data());
+  fz_pixmap* pb = fz_new_pixmap_with_data(c.ctx, fz_device_rgb(c.ctx), w, h, nullptr, 0, stride, b.data());
+  unsigned char da[16], db[16], dc[16];
+  fz_md5_pixmap(c.ctx, pa, da);
+  fz_md5_pixmap(c.ctx, pb, db);
+  fz_md5 md5;
+  fz_md5_init(&md5);
+  for (int y = 0; y < h; ++y) fz_md5_update(&md5, a.data() + y * stride, w * n);
+  fz_md5_final(&md5, dc);
+  EXPECT_EQ(memcmp(da, db, 16), 0);
+  EXPECT_EQ(memcmp(da, dc, 16), 0);
+  fz_drop_pixmap(c.ctx, pa);
+  fz_drop_pixmap(c.ctx, pb);
+  EXPECT_EQ(a[stride - 1], 0);  // the caller's bytes stay the caller's
+}
+
+// The fast device rules on a context without ICC, over every value of each
+// channel and a grid of mixtures, against a python reference of the rules.
+TEST(PixmapRoute, FastColourRulesMatchTheReference) {
+  RouteContext c(false);
+  ASSERT_NE(c.ctx, nullptr);
+  const std::string dir = pdf_fixtures::ScratchDir();
+  struct Rule {
+    const char* name;
+    fz_colorspace* from;
+    fz_colorspace* to;
+  } rules[] = {
+      {"gray-rgb", fz_device_gray(c.ctx), fz_device_rgb(c.ctx)},
+      {"gray-cmyk", fz_device_gray(c.ctx), fz_device_cmyk(c.ctx)},
+      {"rgb-gray", fz_device_rgb(c.ctx), fz_device_gray(c.ctx)},
+      {"rgb-cmyk", fz_device_rgb(c.ctx), fz_device_cmyk(c.ctx)},
+      {"cmyk-gray", fz_device_cmyk(c.ctx), fz_device_gray(c.ctx)},
+  };
+  for (const Rule& rule : rules) {
+    const int n = fz_colorspace_n(c.ctx, rule.from);
+    std::vector<std::vector<int>> pixels;
+    for (int ch = 0; ch < n; ++ch)
+      for (int v = 0; v < 256; ++v) {
+        std::vector<int> p(n, ch == n - 1 ? 0 : 37);
+        p[ch] = v;
+        pixels.push_back(p);
+      }
+    const int steps[] = {0, 1, 64, 127, 128, 200, 254, 255};
+    for (int i = 0; i < (n == 1 ? 0 : 4096); ++i) {
+      std::vector<int> p(n);
+      for (int ch = 0; ch < n; ++ch) p[ch] = steps[(i >> (3 * ch)) & 7];
+      pixels.push_back(p);
+    }
+    fz_pixmap* src = c.RoutePixmap(rule.from, static_cast<int>(pixels.size()), 1, 0);
+    std::ofstream in(dir + "/rule.txt");
+    in << rule.name << "\n";
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      for (int ch = 0; ch < n; ++ch) {
+        src->samples[i * n + ch] = static_cast<uint8_t>(pixels[i][ch]);
+        in << pixels[i][ch] << (ch + 1 < n ? " " : "\n");
+      }
+    }
+    in.close();
+    fz_pixmap* dst = fz_convert_pixmap(c.ctx, src, rule.to, nullptr, nullptr, fz_default_color_params, 0);
+    const std::string script = std::string(getenv("VK_TEST_SOURCE_DIR")) + "/colour_rules.py";
+    ASSERT_EQ(pdf_fixtures::RunCommand("/usr/bin/python3 " + script + " " + dir + "/rule.txt > " + dir +
+                                       "/rule.out"),
+              0);
+    std::ifstream ref(dir + "/rule.out");
+    std::vector<uint8_t> expected;
+    for (int v; ref >> v;) expected.push_back(static_cast<uint8_t>(v));
+    EXPECT_EQ(Samples(dst), expected) << rule.name;
+    fz_drop_pixmap(c.ctx, dst);
+    fz_drop_pixmap(c.ctx, src);
+  }
+}
