@@ -4,138 +4,24 @@
 
 vk_unity_off(vkcommon vk_docx_reader)
 
-vk_unity_alone(docwrt_engine_tests
-  DocumentWriter/DocWrt/tests/OcrPageExtrasTest.cpp
-)
-vk_unity_alone(docwrt_files_tests
-  DocumentWriter/DocWrt/tests/WriterUtilitiesTest.cpp
-)
-vk_unity_alone(docwrt_pdf_fonts_tests
-  DocumentWriter/DocWrtPdf/tests/PdfWrtTextRunTest.cpp
-)
-vk_unity_alone(docwrt_pdf_images_tests
-  DocumentWriter/DocWrtPdf/tests/PdfWrtBitmapApiTest.cpp
-  DocumentWriter/DocWrtPdf/tests/PdfWrtBitmapTest.cpp
-  DocumentWriter/DocWrtPdf/tests/PdfWrtPngCoderTest.cpp
-)
-vk_unity_alone(docwrt_pdf_objects_tests
-  DocumentWriter/DocWrtPdf/tests/PdfWrtAnnotsTest.cpp
-)
-vk_unity_alone(engine_api
-  OCR/PreProcLib/SDK/tests/BaseApiOutputTest.cpp
-  OCR/PreProcLib/SDK/tests/BaseApiTest.cpp
-  OCR/PreProcLib/SDK/tests/FileRequestTest.cpp
-  OCR/PreProcLib/SDK/tests/ImageThresholderTest.cpp
-  OCR/PreProcLib/SDK/tests/PageRenderingsTest.cpp
-  OCR/PreProcLib/SDK/tests/RecognisedPageRenderingsTest.cpp
-)
-vk_unity_alone(engine_ccmain
-  OCR/PreProcLib/SDK/tests/BoxApplicationTest.cpp
-  OCR/PreProcLib/SDK/tests/BoxTrainingAgreementTest.cpp
-  OCR/PreProcLib/SDK/tests/CharSamplesTest.cpp
-  OCR/PreProcLib/SDK/tests/ChoiceFixupsTest.cpp
-  OCR/PreProcLib/SDK/tests/PageAdaptionTest.cpp
-  OCR/PreProcLib/SDK/tests/QualityRejectionTest.cpp
-  OCR/PreProcLib/SDK/tests/RowHypothesisChoiceTest.cpp
-  OCR/PreProcLib/SDK/tests/RowHypothesisFinalTest.cpp
-  OCR/PreProcLib/SDK/tests/SampleClusteringTest.cpp
-  OCR/PreProcLib/SDK/tests/SecondOpinionTest.cpp
-  OCR/PreProcLib/SDK/tests/SegmentationPassesTest.cpp
-  OCR/PreProcLib/SDK/tests/WordShapeChecksTest.cpp
-)
 vk_unity_alone(engine_ccstruct
-  OCR/PreProcLib/SDK/tests/BitmapImageTest.cpp
-  OCR/PreProcLib/SDK/tests/BlobBoxGeometryTest.cpp
   OCR/PreProcLib/SDK/tests/BoxFileTest.cpp
 )
-vk_unity_alone(engine_ccutil
-  OCR/PreProcLib/SDK/tests/CharCodeSetTest.cpp
-)
-vk_unity_alone(engine_layout
-  OCR/PreProcLib/SDK/tests/GrownLinePassTest.cpp
-  OCR/PreProcLib/SDK/tests/LayoutPagesTest.cpp
-  OCR/PreProcLib/SDK/tests/LayoutPassPagesTest.cpp
-  OCR/PreProcLib/SDK/tests/LineBuilderTest.cpp
-  OCR/PreProcLib/SDK/tests/PictureRegionsTest.cpp
-  OCR/PreProcLib/SDK/tests/StrokeConsolidationTest.cpp
-)
-vk_unity_alone(engine_textord
-  OCR/PreProcLib/SDK/tests/BoxRunWordsTest.cpp
-  OCR/PreProcLib/SDK/tests/GapMapTest.cpp
-  OCR/PreProcLib/SDK/tests/GroupPruningTest.cpp
-  OCR/PreProcLib/SDK/tests/KoWordsTest.cpp
-  OCR/PreProcLib/SDK/tests/PageRowChecksTest.cpp
-  OCR/PreProcLib/SDK/tests/PageTextOrderTest.cpp
-  OCR/PreProcLib/SDK/tests/PitchPinnedPagesTest.cpp
-  OCR/PreProcLib/SDK/tests/PitchSyncTest.cpp
-  OCR/PreProcLib/SDK/tests/RowGapPitchTest.cpp
-  OCR/PreProcLib/SDK/tests/RowStatisticsTest.cpp
-  OCR/PreProcLib/SDK/tests/RowTidyingTest.cpp
-  OCR/PreProcLib/SDK/tests/SegmentPagePagesTest.cpp
-  OCR/PreProcLib/SDK/tests/SizeClassesTest.cpp
-  OCR/PreProcLib/SDK/tests/SlantPagesTest.cpp
-  OCR/PreProcLib/SDK/tests/SmallRowBlobsTest.cpp
-  OCR/PreProcLib/SDK/tests/SpacingMeasuresTest.cpp
-  OCR/PreProcLib/SDK/tests/TextOrderPagesTest.cpp
-  OCR/PreProcLib/SDK/tests/UnderlineSeparationTest.cpp
-  OCR/PreProcLib/SDK/tests/UnderlineTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/VerticalColumnsTest.cpp
-  OCR/PreProcLib/SDK/tests/WideScriptPagesTest.cpp
-  OCR/PreProcLib/SDK/tests/WordBreakTest.cpp
-  OCR/PreProcLib/SDK/tests/WordLineFitsTest.cpp
-  OCR/PreProcLib/SDK/tests/WordLinesTest.cpp
-  OCR/PreProcLib/SDK/tests/WordPagesTest.cpp
-  OCR/PreProcLib/SDK/tests/WordSlantTest.cpp
-  OCR/PreProcLib/SDK/tests/WordXHeightTest.cpp
-)
 vk_unity_alone(engine_wordrec
-  OCR/PreProcLib/SDK/tests/ArchStemTestsTest.cpp
   OCR/PreProcLib/SDK/tests/BestFirstTest.cpp
-  OCR/PreProcLib/SDK/tests/BoundShapeTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/BowlStemTestsTest.cpp
   OCR/PreProcLib/SDK/tests/CharRulesTest.cpp
   OCR/PreProcLib/SDK/tests/ChopImproveTest.cpp
   OCR/PreProcLib/SDK/tests/ChopperTest.cpp
-  OCR/PreProcLib/SDK/tests/CrossingRunTestsTest.cpp
   OCR/PreProcLib/SDK/tests/CutChecksTest.cpp
-  OCR/PreProcLib/SDK/tests/DigitZoneRulesTest.cpp
-  OCR/PreProcLib/SDK/tests/DotStemTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/EntryRulesTest.cpp
-  OCR/PreProcLib/SDK/tests/FTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/FieldDataRulesTest.cpp
-  OCR/PreProcLib/SDK/tests/HoleBandTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/HolePairTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/LastRulesTest.cpp
   OCR/PreProcLib/SDK/tests/MatchTableTest.cpp
-  OCR/PreProcLib/SDK/tests/ModeRulesRobustnessTest.cpp
-  OCR/PreProcLib/SDK/tests/ModeRulesTest.cpp
-  OCR/PreProcLib/SDK/tests/OpenBowlTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/OpenDiagonalTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/PieceJoinTest.cpp
-  OCR/PreProcLib/SDK/tests/ProfileFeaturesTest.cpp
-  OCR/PreProcLib/SDK/tests/PunctuationMTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/RingTestsTest.cpp
   OCR/PreProcLib/SDK/tests/SeamSearchTest.cpp
   OCR/PreProcLib/SDK/tests/SeamTest.cpp
-  OCR/PreProcLib/SDK/tests/SecondRulesTest.cpp
-  OCR/PreProcLib/SDK/tests/SevenTwoZTestsTest.cpp
   OCR/PreProcLib/SDK/tests/ShapeCutsTest.cpp
-  OCR/PreProcLib/SDK/tests/ShapeFrameTest.cpp
-  OCR/PreProcLib/SDK/tests/ShapeGlyph2Test.cpp
-  OCR/PreProcLib/SDK/tests/ShapeRobustnessTest.cpp
-  OCR/PreProcLib/SDK/tests/SimilarRescoringTest.cpp
   OCR/PreProcLib/SDK/tests/SplitFindersTest.cpp
   OCR/PreProcLib/SDK/tests/SplitGeometryTest.cpp
   OCR/PreProcLib/SDK/tests/TBowlTestsTest.cpp
-  OCR/PreProcLib/SDK/tests/TemplateCheckTest.cpp
-  OCR/PreProcLib/SDK/tests/ThirdRulesTest.cpp
   OCR/PreProcLib/SDK/tests/WideMergeTest.cpp
   OCR/PreProcLib/SDK/tests/WordMatchTest.cpp
-)
-vk_unity_alone(ocr_tests
-  OCR/Ocr/tests/OcrPageLanguageTests.cpp
-  OCR/Ocr/tests/OcrSpellCheckManagerTests.cpp
-  OCR/Ocr/tests/SavedDocumentConsumerChecks.cpp
 )
 vk_unity_alone(vk_dox_shared
   FileFormats/Dox/Common/Shared/DecrypterStandard.cpp
@@ -255,13 +141,9 @@ vk_unity_alone(vkvkrn_obj
 )
 vk_unity_alone(vkvkrn_tests
   Vector/Vkrn/tests/VecCloneKindTest.cpp
-  Vector/Vkrn/tests/VecConicKindTest.cpp
   Vector/Vkrn/tests/VecCurveDumpTest.cpp
   Vector/Vkrn/tests/VecCurveKindsTest.cpp
   Vector/Vkrn/tests/VecDashFillTest.cpp
-  Vector/Vkrn/tests/VecDumpTest.cpp
-  Vector/Vkrn/tests/VecMatrixTest.cpp
   Vector/Vkrn/tests/VecPolyDrawKindTest.cpp
-  Vector/Vkrn/tests/VecPolyKindTest.cpp
   Vector/Vkrn/tests/VecTextKindTest.cpp
 )

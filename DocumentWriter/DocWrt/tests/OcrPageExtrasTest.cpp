@@ -17,6 +17,8 @@
 #include "vksvg.h"
 #include "TxtOrg.h"
 
+namespace unit_OcrPageExtrasTest {
+
 namespace {
 
 // Run flags of the page's first zone: its low bits and its reading-order block.
@@ -238,3 +240,5 @@ TEST_F(OcrPageExtrasTest, NestedZonesOfFramedOutputAreMerged) {
 }
 
 }  // namespace
+
+}  // namespace unit_OcrPageExtrasTest

@@ -19,6 +19,8 @@
 #include "ZipIo.h"
 #include "vkkrn.h"
 
+namespace unit_WriterUtilitiesTest {
+
 namespace {
 
 bool Exists(const std::string& path) {
@@ -209,3 +211,5 @@ TEST(ZipFiles, OpenModesAndErrors) {
 }
 
 }  // namespace
+
+}  // namespace unit_WriterUtilitiesTest

@@ -8,6 +8,8 @@
 #include "PdfTestSupport.h"
 #include "vkstatus.h"
 
+namespace unit_PdfWrtAnnotsTest {
+
 namespace {
 
 PDFWRTDoc* NewDoc(int pages, int linearize = 0) {
@@ -99,3 +101,5 @@ TEST(PdfWrtAnnots, BadInput) {
   std::string out;
   EXPECT_EQ(RunCommand("qpdf --check '" + path + "'", &out), 0) << out;
 }
+
+}  // namespace unit_PdfWrtAnnotsTest

@@ -15,6 +15,8 @@
 #include "vkfil.h"
 #include "vkstatus.h"
 
+namespace unit_PdfWrtBitmapApiTest {
+
 namespace {
 
 uint32_t Colour(int r, int g, int b) { return static_cast<uint32_t>(r | (g << 8) | (b << 16)); }
@@ -286,3 +288,5 @@ TEST(PdfWrtBitmapApi, CmykJpegDataPassExceptIntoArchivalFiles) {
     EXPECT_EQ(profile == 0, objects.find("/Decode[10101010]") != std::string::npos);
   }
 }
+
+}  // namespace unit_PdfWrtBitmapApiTest

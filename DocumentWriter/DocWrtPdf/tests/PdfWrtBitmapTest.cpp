@@ -16,6 +16,8 @@
 #include "vkbitmap.h"
 #include "vkstatus.h"
 
+namespace unit_PdfWrtBitmapTest {
+
 namespace {
 
 uint32_t Colour(int r, int g, int b) { return static_cast<uint32_t>(r | (g << 8) | (b << 16)); }
@@ -333,3 +335,5 @@ TEST(PdfWrtBitmap, BadInputWritesNothing) {
   EXPECT_EQ(PdfWriter_Bitmap(&w.data, &r, &b.h, 0), 1);
   EXPECT_EQ(w.Content(), "");
 }
+
+}  // namespace unit_PdfWrtBitmapTest

@@ -12,6 +12,8 @@
 #include "vkbitmap.h"
 #include "vkfil.h"
 
+namespace unit_PdfWrtPngCoderTest {
+
 namespace {
 
 struct Bitmap {
@@ -110,3 +112,5 @@ TEST(PdfWrtPngCoder, OtherBitmapsAreLeftToTheFileHost) {
   lying.Height = 1000000;  // more rows than the storage holds
   EXPECT_FALSE(pdfwrt_codePng(&lying, &png));
 }
+
+}  // namespace unit_PdfWrtPngCoderTest

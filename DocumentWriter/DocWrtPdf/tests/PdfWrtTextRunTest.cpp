@@ -19,6 +19,8 @@
 #include "vkdrw.h"
 #include "vkstatus.h"
 
+namespace unit_PdfWrtTextRunTest {
+
 namespace {
 
 constexpr int kDpi = 300;
@@ -439,3 +441,5 @@ TEST(PdfWrtTextRun, TemporaryFontsAreEmbeddedWholeFromTheEngine) {
   const std::string original = ReadFileBytes(copy);
   EXPECT_NE(out.find(" " + std::to_string(original.size()) + " "), std::string::npos) << out;
 }
+
+}  // namespace unit_PdfWrtTextRunTest

@@ -18,6 +18,8 @@
 #include "vkbitmap.h"
 #include "vkocr.h"
 
+namespace unit_OcrPageLanguageTests {
+
 namespace {
 
 constexpr int32_t kEnglish = 1, kGerman = 4;
@@ -299,3 +301,5 @@ TEST_F(LanguageDetection, OneCandidateAndBadArguments) {
 }
 
 }  // namespace
+
+}  // namespace unit_OcrPageLanguageTests

@@ -15,6 +15,8 @@
 #include "vkspellchecker.h"
 #include "vkstatus.h"
 
+namespace unit_OcrSpellCheckManagerTests {
+
 namespace {
 
 const char* DictionaryDir() {
@@ -258,3 +260,5 @@ TEST(OcrSpellCheckManager, EitherEngineServesThreadsAtOnce) {
     EXPECT_EQ(differ.load(), 0);
   }
 }
+
+}  // namespace unit_OcrSpellCheckManagerTests

@@ -23,6 +23,8 @@
 #include "vkfil.h"
 #include "vkocr.h"
 
+namespace unit_SavedDocumentConsumerChecks {
+
 namespace {
 
 bool Have(const char* program) {
@@ -310,3 +312,5 @@ TEST(SavedDocumentConsumers, IndentedFirstLinesStayIndentedInLibreOffice) {
   }
   if (!getenv("SAVED_CONSUMERS_KEEP")) RunCommand("rm -rf " + folder, &code);
 }
+
+}  // namespace unit_SavedDocumentConsumerChecks

@@ -7,6 +7,8 @@
 #include "VecTestUtil.h"
 #include "vkbitmap.h"
 
+namespace unit_VecConicKindTest {
+
 namespace {
 
 template <class T>
@@ -232,3 +234,5 @@ TEST(VecConicKind, RenderHitTestExplodeAndDump) {
   for (size_t i = 3; i < all.size(); i++) EXPECT_EQ(all[i].kind, uint32_t(VEC_KIND_LINE));
   EXPECT_EQ(all[0].kind, uint32_t(VEC_KIND_ARC));
 }
+
+}  // namespace unit_VecConicKindTest

@@ -9,6 +9,8 @@
 #include "VecTestUtil.h"
 #include "vkbitmap.h"
 
+namespace unit_VecDumpTest {
+
 namespace {
 
 std::vector<uint8_t> Save(VecDrawing* d, int* status = nullptr) {
@@ -335,3 +337,5 @@ TEST(VecDump, WrongReferenceCountsAreRebuilt) {
   EXPECT_EQ(back.pen.u.log.colour, 0x112233u);
   EXPECT_EQ(V_VecDeleteObject(e.get(), &hb, 0), 1);
 }
+
+}  // namespace unit_VecDumpTest

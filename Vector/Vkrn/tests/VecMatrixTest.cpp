@@ -3,6 +3,8 @@
 #include "VecInternal.h"
 #include "VecTestUtil.h"
 
+namespace unit_VecMatrixTest {
+
 static VecPoint P(double x, double y, double z = 0) { return VecPoint{x, y, z, 0}; }
 
 TEST(VecMatrix, MultiplyPutsSecondOperandFirst) {
@@ -141,3 +143,5 @@ TEST(VecTransform, ApplyTransformationBakesTheView) {
   EXPECT_DOUBLE_EQ(g.p2.x, 3);
   EXPECT_EQ(V_VecIsObjectSelected(d.get(), nullptr), 0);
 }
+
+}  // namespace unit_VecMatrixTest

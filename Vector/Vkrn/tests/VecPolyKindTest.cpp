@@ -7,6 +7,8 @@
 #include "VecTestUtil.h"
 #include "vkbitmap.h"
 
+namespace unit_VecPolyKindTest {
+
 namespace {
 
 struct Poly {
@@ -285,3 +287,5 @@ TEST(VecEnumRaw, VisibleObjectsAsDescriptors) {
   EXPECT_EQ(V_VecEnumObjectsRaw(nullptr, [](VecDrawing*, void*, void*) { return 1; }, nullptr), -13);
   EXPECT_EQ(V_VecEnumObjectsRaw(d.get(), nullptr, nullptr), -13);
 }
+
+}  // namespace unit_VecPolyKindTest

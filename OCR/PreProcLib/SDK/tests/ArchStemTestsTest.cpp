@@ -5,6 +5,8 @@
 #include "shape_builders.h"
 #include "wordrec/arch_stem_tests.h"
 
+namespace unit_ArchStemTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -206,3 +208,5 @@ TEST(StemLetterTests, H) {
 }
 
 }  // namespace
+
+}  // namespace unit_ArchStemTestsTest

@@ -26,6 +26,8 @@
 #include "ocr_test_pages.h"
 #include "vkstatus.h"
 
+namespace unit_BaseApiOutputTest {
+
 namespace {
 
 OcrTestPages& Pages() {
@@ -344,3 +346,5 @@ TEST(BaseApiOutput, GreyMapLanguageReloadsAndConfigProbe) {
   ASSERT_NE(nullptr, p.api.recognizer());
   EXPECT_EQ(1, p.api.LoadConfigFile("any", 0));
 }
+
+}  // namespace unit_BaseApiOutputTest

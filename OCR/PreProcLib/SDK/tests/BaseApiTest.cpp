@@ -20,6 +20,8 @@
 #include "ccstruct/text_block.h"
 #include "langdata_files.h"
 
+namespace unit_BaseApiTest {
+
 namespace {
 
 using langdata_files::DataDir;
@@ -295,3 +297,5 @@ TEST(BaseApi, BinarisationFillsTheInstancePageBitmap) {
 }
 
 }  // namespace
+
+}  // namespace unit_BaseApiTest

@@ -11,6 +11,8 @@
 #include "ccstruct/image_descriptor.h"
 #include "vkstatus.h"
 
+namespace unit_BitmapImageTest {
+
 namespace {
 
 std::vector<uint8_t> Row(BITMAP_IMAGE& b, int32_t y) {
@@ -212,3 +214,5 @@ TEST(BitmapImage, FileBandsFollowTheReader) {
   c.destroy();
   unlink(cut_name);
 }
+
+}  // namespace unit_BitmapImageTest

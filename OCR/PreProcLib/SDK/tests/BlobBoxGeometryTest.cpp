@@ -7,6 +7,8 @@
 #include "page_rows_support.h"
 #include "textord_fixture.h"
 
+namespace unit_BlobBoxGeometryTest {
+
 namespace {
 
 struct Row {
@@ -215,3 +217,5 @@ TEST(BlobBoxGeometry, ProjectionCountsBlackPixelsPerColumn) {
   EXPECT_EQ(10, row.projection.pile_count(2));
   EXPECT_EQ(6, row.projection.pile_count(5));
 }
+
+}  // namespace unit_BlobBoxGeometryTest

@@ -16,6 +16,8 @@
 #include "wordrec/shape_test_table.h"
 #include "wordrec/template_check.h"
 
+namespace unit_BoundShapeTestsTest {
+
 namespace {
 
 using classify_test::Ring;
@@ -207,3 +209,5 @@ TEST(BoundShapeTests, RandomBlobsWithAndWithoutTheBinding) {
 }
 
 }  // namespace
+
+}  // namespace unit_BoundShapeTestsTest

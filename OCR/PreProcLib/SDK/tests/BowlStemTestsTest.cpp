@@ -4,6 +4,8 @@
 #include "shape_builders.h"
 #include "wordrec/bowl_stem_tests.h"
 
+namespace unit_BowlStemTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -96,3 +98,5 @@ TEST(BowlStemTests, LowCentredHoleOfB) {
 }
 
 }  // namespace
+
+}  // namespace unit_BowlStemTestsTest

@@ -10,6 +10,8 @@
 #include "box_page_builders.h"
 #include "ccmain/box_application.h"
 
+namespace unit_BoxApplicationTest {
+
 using namespace box_test;
 
 namespace {
@@ -310,3 +312,5 @@ TEST(BoxLists, EveryBoxBecomesAStarWordAndMissesAreCounted) {
   EXPECT_EQ((std::vector<std::string>{"*"}), PageLabels(p.blocks));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, apply_box_list(&p.e.instance, 1, nullptr, &p.blocks, &failures));
 }
+
+}  // namespace unit_BoxApplicationTest

@@ -7,6 +7,8 @@
 #include "textord/box_run_words.h"
 #include "vkstatus.h"
 
+namespace unit_BoxRunWordsTest {
+
 namespace {
 
 // A box at x .. x + 8 holding a rectangle blob; joined when asked.
@@ -229,3 +231,5 @@ TEST(BoxRunWords, BlockWithoutRowsOrListsIsHandled) {
 }
 
 }  // namespace
+
+}  // namespace unit_BoxRunWordsTest

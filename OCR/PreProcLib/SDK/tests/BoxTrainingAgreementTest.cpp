@@ -45,6 +45,8 @@
 #include "glyph_blob.h"
 #include "ocr_test_pages.h"
 
+namespace unit_BoxTrainingAgreementTest {
+
 namespace {
 
 OcrTestPages& Pages() {
@@ -312,3 +314,5 @@ TEST(BoxTrainingAgreement, SamplesMatchTheTrainersOwnWithinRounding) {
   CompareOnPage("sans", &total);
   EXPECT_GT(total.samples, 300);
 }
+
+}  // namespace unit_BoxTrainingAgreementTest

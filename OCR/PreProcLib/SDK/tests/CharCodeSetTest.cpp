@@ -9,6 +9,8 @@
 #include "Engine/sdk_instance.h"
 #include "ccutil/char_code_set.h"
 
+namespace unit_CharCodeSetTest {
+
 namespace {
 
 // An engine file over bytes held in memory.
@@ -260,3 +262,5 @@ TEST(CharCodeSet, AppendSkipsTheSpaceLine) {
 }
 
 }  // namespace
+
+}  // namespace unit_CharCodeSetTest

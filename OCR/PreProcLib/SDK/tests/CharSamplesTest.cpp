@@ -9,6 +9,8 @@
 #include "ccmain/char_samples.h"
 #include "ccstruct/bitmap_image.h"
 
+namespace unit_CharSamplesTest {
+
 namespace {
 
 using bilevel_art::Draw;
@@ -259,3 +261,5 @@ TEST(CharSamples, BestSampleHasTheLowestMeanScore) {
   EXPECT_EQ(score, 0.0f);
   delete probe;
 }
+
+}  // namespace unit_CharSamplesTest

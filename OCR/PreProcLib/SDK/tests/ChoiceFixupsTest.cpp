@@ -4,6 +4,8 @@
 #include "first_pass_rig.h"
 #include "vkstatus.h"
 
+namespace unit_ChoiceFixupsTest {
+
 namespace {
 
 using first_pass_test::Build;
@@ -151,3 +153,5 @@ TEST(ChoiceFixups, MoveBlobOutlines) {
 }
 
 }  // namespace
+
+}  // namespace unit_ChoiceFixupsTest

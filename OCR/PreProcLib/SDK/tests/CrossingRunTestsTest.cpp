@@ -5,6 +5,8 @@
 #include "shape_builders.h"
 #include "wordrec/crossing_run_tests.h"
 
+namespace unit_CrossingRunTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -54,3 +56,5 @@ TEST(CrossingRunTests, LooksAtTheGivenOutlineOnly) {
 }
 
 }  // namespace
+
+}  // namespace unit_CrossingRunTestsTest

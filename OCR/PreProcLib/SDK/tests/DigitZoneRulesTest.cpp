@@ -7,6 +7,8 @@
 #include "wordrec/decision_stages.h"
 #include "wordrec/digit_zone_rules.h"
 
+namespace unit_DigitZoneRulesTest {
+
 namespace {
 
 using classify_test::Ring;
@@ -143,3 +145,5 @@ TEST(DigitZoneRules, PushDownAllAndTheEntry) {
 }
 
 }  // namespace
+
+}  // namespace unit_DigitZoneRulesTest

@@ -4,6 +4,8 @@
 #include "shape_builders.h"
 #include "wordrec/dot_stem_tests.h"
 
+namespace unit_DotStemTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -74,3 +76,5 @@ TEST(DotStemTests, EvenStemAndDot) {
 }
 
 }  // namespace
+
+}  // namespace unit_DotStemTestsTest

@@ -7,6 +7,8 @@
 #include "wordrec/entry_rules.h"
 #include "wordrec/raw_char_ids.h"
 
+namespace unit_EntryRulesTest {
+
 namespace {
 
 using classify_test::Ring;
@@ -177,3 +179,5 @@ TEST(EntryRules, HighQuoteWithoutTheLowBranchPushesEveryChoiceDown) {
 }
 
 }  // namespace
+
+}  // namespace unit_EntryRulesTest

@@ -5,6 +5,8 @@
 #include "shape_builders.h"
 #include "wordrec/f_tests.h"
 
+namespace unit_FTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -56,3 +58,5 @@ TEST(FTests, ThinStrokesAndEmptyLists) {
 }
 
 }  // namespace
+
+}  // namespace unit_FTestsTest

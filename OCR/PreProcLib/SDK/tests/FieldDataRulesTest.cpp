@@ -7,6 +7,8 @@
 #include "wordrec/decision_stages.h"
 #include "wordrec/field_data_rules.h"
 
+namespace unit_FieldDataRulesTest {
+
 namespace {
 
 using classify_test::Ring;
@@ -104,3 +106,5 @@ TEST(FieldDataRules, TheEntryRunsThemInFieldMode) {
 }
 
 }  // namespace
+
+}  // namespace unit_FieldDataRulesTest

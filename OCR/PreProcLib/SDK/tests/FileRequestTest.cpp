@@ -16,6 +16,8 @@
 #include "ccmain/language_setup.h"
 #include "ccutil/recogniser_base.h"
 
+namespace unit_FileRequestTest {
+
 namespace {
 
 struct Seen {
@@ -145,3 +147,5 @@ TEST(FileRequests, EngineWideLanguageLoadThroughTheCallback) {
 }
 
 }  // namespace
+
+}  // namespace unit_FileRequestTest

@@ -6,6 +6,8 @@
 #include "textord/gap_map.h"
 #include "words14_builders.h"
 
+namespace unit_GapMapTest {
+
 namespace {
 
 struct Engine {
@@ -98,3 +100,5 @@ TEST(GapMap, RebuildingReleasesAndRowsWithoutBoxesAreSkipped) {
 }
 
 }  // namespace
+
+}  // namespace unit_GapMapTest

@@ -7,6 +7,8 @@
 #include "row_builders.h"
 #include "textord/group_pruning.h"
 
+namespace unit_GroupPruningTest {
+
 namespace {
 
 struct Rect {
@@ -149,3 +151,5 @@ TEST(GroupPruning, MarkOverABodyOfNoWidthIsDiscardedWithoutDividingByIt) {
   ASSERT_EQ(mark_blob, k.instance.small_blobs.first());
   EXPECT_EQ(1, mark_blob->discard_mark);
 }
+
+}  // namespace unit_GroupPruningTest

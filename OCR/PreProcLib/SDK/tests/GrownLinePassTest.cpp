@@ -12,6 +12,8 @@
 #include "layout/layout_pass.h"
 #include "layout_builders.h"
 
+namespace unit_GrownLinePassTest {
+
 namespace {
 
 BLOBNBOX* Glyph(int l, int b, int w, int h) { return StrokeGlyph(l, b, w, h); }
@@ -190,3 +192,5 @@ TEST(GrownLineLayoutPass, EveryGlyphComesOutInTopDownBlocks) {
 }
 
 }  // namespace
+
+}  // namespace unit_GrownLinePassTest

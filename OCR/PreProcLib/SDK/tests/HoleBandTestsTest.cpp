@@ -6,6 +6,8 @@
 #include "shape_builders.h"
 #include "wordrec/hole_band_tests.h"
 
+namespace unit_HoleBandTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -135,3 +137,5 @@ TEST(HoleBandTests, WideHoleOfZero) {
 }
 
 }  // namespace
+
+}  // namespace unit_HoleBandTestsTest

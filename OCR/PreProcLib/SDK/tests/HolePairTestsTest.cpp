@@ -4,6 +4,8 @@
 #include "shape_builders.h"
 #include "wordrec/hole_pair_tests.h"
 
+namespace unit_HolePairTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -125,3 +127,5 @@ TEST(HolePairTests, StackedPiecesAnswerYesOrNo) {
 }
 
 }  // namespace
+
+}  // namespace unit_HolePairTestsTest

@@ -11,6 +11,8 @@
 #include "ccstruct/image_descriptor.h"
 #include "ccstruct/otsu_threshold.h"
 
+namespace unit_ImageThresholderTest {
+
 namespace {
 
 struct PackedPage {
@@ -170,3 +172,5 @@ TEST(ImageThresholder, RegionsOutsideTheRowsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace unit_ImageThresholderTest

@@ -10,6 +10,8 @@
 #include "vkstatus.h"
 #include "w47b_builders.h"
 
+namespace unit_KoWordsTest {
+
 namespace {
 
 struct RunResult {
@@ -166,3 +168,5 @@ TEST(KoWords, RowsWithoutBlobsAndBadArguments) {
 }
 
 }  // namespace
+
+}  // namespace unit_KoWordsTest

@@ -11,6 +11,8 @@
 #include "wordrec/shape_rules.h"
 #include "wordrec/shape_test_table.h"
 
+namespace unit_LastRulesTest {
+
 namespace {
 
 using decision_test::Choice;
@@ -189,3 +191,5 @@ TEST(LastRules, JapaneseListsEndWithTheSimilarCharacterStep) {
 }
 
 }  // namespace
+
+}  // namespace unit_LastRulesTest

@@ -20,6 +20,8 @@
 #include "ocr_test_pages.h"
 #include "textord_fixture.h"
 
+namespace unit_LayoutPagesTest {
+
 namespace {
 
 struct Truth {
@@ -234,3 +236,5 @@ TEST(LayoutPages, TurnedTextBlocksAreVerticalWithTheirAngle) {
   printf("turned blocks: %d of %d vertical with the right angle (%.3f)\n", right, blocks, share);
   EXPECT_GE(share, 0.9);
 }
+
+}  // namespace unit_LayoutPagesTest

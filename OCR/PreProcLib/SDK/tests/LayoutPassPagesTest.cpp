@@ -22,6 +22,8 @@
 #include "ocr_test_pages.h"
 #include "textord_fixture.h"
 
+namespace unit_LayoutPassPagesTest {
+
 namespace {
 
 struct Truth {
@@ -363,3 +365,5 @@ TEST(LayoutPassPages, PagesComeOutAsLinesAndBlocks) {
   EXPECT_LE(f.margin_specks_kept, f.margin_specks / 8);
   RecordProperty("pictures_found", std::to_string(f.pictures_found));
 }
+
+}  // namespace unit_LayoutPassPagesTest

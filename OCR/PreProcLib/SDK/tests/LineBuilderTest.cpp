@@ -17,6 +17,8 @@
 #include "layout/line_block_builder.h"
 #include "layout_builders.h"
 
+namespace unit_LineBuilderTest {
+
 namespace {
 
 BLOBNBOX* Glyph(int l, int b, int w, int h) { return StrokeGlyph(l, b, w, h); }
@@ -467,3 +469,5 @@ TEST(LineBaselines, SlopeNeedsThreeNodes) {
 }
 
 }  // namespace
+
+}  // namespace unit_LineBuilderTest

@@ -10,6 +10,8 @@
 #include "wordrec/field_data_rules.h"
 #include "wordrec/mode_rules.h"
 
+namespace unit_ModeRulesRobustnessTest {
+
 namespace {
 
 using classify_test::Ring;
@@ -79,3 +81,5 @@ TEST(ModeRulesRobustness, RandomBlobsAndChoices) {
 }
 
 }  // namespace
+
+}  // namespace unit_ModeRulesRobustnessTest

@@ -7,6 +7,8 @@
 #include "wordrec/decision_stages.h"
 #include "wordrec/mode_rules.h"
 
+namespace unit_ModeRulesTest {
+
 namespace {
 
 using classify_test::Ring;
@@ -147,3 +149,5 @@ TEST(MrzRules, CrossingCounts) {
 }
 
 }  // namespace
+
+}  // namespace unit_ModeRulesTest

@@ -4,6 +4,8 @@
 #include "shape_builders.h"
 #include "wordrec/open_bowl_tests.h"
 
+namespace unit_OpenBowlTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -80,3 +82,5 @@ TEST(OpenBowlTests, BarsAndStems) {
 }
 
 }  // namespace
+
+}  // namespace unit_OpenBowlTestsTest

@@ -4,6 +4,8 @@
 #include "shape_builders.h"
 #include "wordrec/open_diagonal_tests.h"
 
+namespace unit_OpenDiagonalTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -89,3 +91,5 @@ TEST(OpenDiagonalTests, Slashes) {
 }
 
 }  // namespace
+
+}  // namespace unit_OpenDiagonalTestsTest

@@ -16,6 +16,8 @@
 #include "drawn_glyphs.h"
 #include "reject_word_support.h"
 
+namespace unit_PageAdaptionTest {
+
 namespace {
 
 using drawn_glyphs::Page;
@@ -380,3 +382,5 @@ TEST_F(PageAdaption, BlobMSamplesBorrowTheOutputWordsBlobs) {
   EXPECT_EQ(sample->normalisation(), &w->denorm);
   EXPECT_EQ(sample->character(), 'm');
 }
+
+}  // namespace unit_PageAdaptionTest

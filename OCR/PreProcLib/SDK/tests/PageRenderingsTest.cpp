@@ -16,6 +16,8 @@
 #include "ccmain/normalised_copies.h"
 #include "ccstruct/page_result.h"
 
+namespace unit_PageRenderingsTest {
+
 using namespace box_test;
 
 namespace {
@@ -274,3 +276,5 @@ TEST(PageRenderings, CharactersComeWithTheirPageBoxes) {
   EXPECT_EQ(0, extract_page_characters(&empty, &c));
   EXPECT_EQ(nullptr, c.lengths);
 }
+
+}  // namespace unit_PageRenderingsTest

@@ -17,6 +17,8 @@
 #include "textord/page_rows.h"
 #include "textord/row_lists.h"
 
+namespace unit_PageRowChecksTest {
+
 namespace {
 
 struct Rect {
@@ -295,3 +297,5 @@ TEST(PageRowChecks, UnderlinesLinesAndRuleErasure) {
   EXPECT_GE(all.glyph_ink_kept, 0.98 * double(all.glyph_ink));
   EXPECT_GE(all.rule_ink_erased, 0.95 * double(all.rule_ink));
 }
+
+}  // namespace unit_PageRowChecksTest

@@ -8,6 +8,8 @@
 #include "textord/page_text_order.h"
 #include "vkstatus.h"
 
+namespace unit_PageTextOrderTest {
+
 namespace {
 
 struct Engine {
@@ -76,3 +78,5 @@ TEST(PageTextOrder, CleanupReleasesRowBlobsOnly) {
 }
 
 }  // namespace
+
+}  // namespace unit_PageTextOrderTest

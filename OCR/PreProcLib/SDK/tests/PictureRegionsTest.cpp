@@ -9,6 +9,8 @@
 #include "layout/picture_regions.h"
 #include "layout_builders.h"
 
+namespace unit_PictureRegionsTest {
+
 namespace {
 
 TEST(PictureRegions, TextureTestTable) {
@@ -144,3 +146,5 @@ TEST(PictureRegions, ModuleTypeOneTurnsOverlappingTextIntoOnePicture) {
 }
 
 }  // namespace
+
+}  // namespace unit_PictureRegionsTest

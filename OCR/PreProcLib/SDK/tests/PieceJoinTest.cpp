@@ -7,6 +7,8 @@
 #include "wordrec/piece_join.h"
 #include "wordrec_test_support.h"
 
+namespace unit_PieceJoinTest {
+
 using namespace wordrec_test;
 
 namespace {
@@ -177,3 +179,5 @@ TEST(PieceJoin, MatrixFromTheMatchTableWidensCoveringGroups) {
   FreeBlob(widened);
   FreeBlob(all);
 }
+
+}  // namespace unit_PieceJoinTest

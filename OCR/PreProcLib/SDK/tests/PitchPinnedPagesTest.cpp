@@ -25,6 +25,8 @@
 #include "textord/row_lists.h"
 #include "textord/word_break.h"
 
+namespace unit_PitchPinnedPagesTest {
+
 namespace {
 
 const char* const kPages[] = {"liberation-mono", "dejavu-sans-mono", "nimbus-mono",
@@ -125,3 +127,5 @@ TEST(PitchPinnedPages, DecisionsCellsAndWordsAreUnchanged) {
       ADD_FAILURE() << "line " << i + 1 << "\n  kept: " << kept[i] << "\n  now:  " << now[i];
   EXPECT_EQ(0, differing);
 }
+
+}  // namespace unit_PitchPinnedPagesTest

@@ -10,6 +10,8 @@
 #include "ccstruct/statistics.h"
 #include "textord/pitch_sync.h"
 
+namespace unit_PitchSyncTest {
+
 namespace {
 
 struct Fixture {
@@ -230,3 +232,5 @@ TEST(PitchSync, CrossedEndsGiveNoCuts) {
 }
 
 }  // namespace
+
+}  // namespace unit_PitchSyncTest

@@ -8,6 +8,8 @@
 #include "shape_builders.h"
 #include "wordrec/profile_features.h"
 
+namespace unit_ProfileFeaturesTest {
+
 using namespace shape_test;
 
 namespace {
@@ -189,3 +191,5 @@ TEST(ProfileFeatures, GlyphsOfOneCharacterAgree) {
 }
 
 }  // namespace
+
+}  // namespace unit_ProfileFeaturesTest

@@ -5,6 +5,8 @@
 #include "wordrec/m_tests.h"
 #include "wordrec/punctuation_tests.h"
 
+namespace unit_PunctuationMTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -116,3 +118,5 @@ TEST(MTests, EvenCrossingsAndHumps) {
 }
 
 }  // namespace
+
+}  // namespace unit_PunctuationMTestsTest

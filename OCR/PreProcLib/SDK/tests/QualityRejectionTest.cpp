@@ -6,6 +6,8 @@
 #include "ccmain/quality_rejection.h"
 #include "word_output_support.h"
 
+namespace unit_QualityRejectionTest {
+
 namespace {
 
 using word_output_test::NormBox;
@@ -329,3 +331,5 @@ TEST(QualityRejection, BadArguments) {
 }
 
 }  // namespace
+
+}  // namespace unit_QualityRejectionTest

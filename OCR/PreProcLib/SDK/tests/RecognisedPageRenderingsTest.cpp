@@ -29,6 +29,8 @@
 #include "english_api_rig.h"
 #include "ocr_test_pages.h"
 
+namespace unit_RecognisedPageRenderingsTest {
+
 namespace {
 
 OcrTestPages& Pages() {
@@ -175,3 +177,5 @@ void CheckRecognisedPage(const std::string& name) {
 
 TEST(RecognisedPageRenderings, SerifPageHocrTextAndBoxesAgree) { CheckRecognisedPage("serif"); }
 TEST(RecognisedPageRenderings, SansPageHocrTextAndBoxesAgree) { CheckRecognisedPage("sans"); }
+
+}  // namespace unit_RecognisedPageRenderingsTest

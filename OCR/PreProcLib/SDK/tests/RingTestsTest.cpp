@@ -5,6 +5,8 @@
 #include "shape_builders.h"
 #include "wordrec/ring_tests.h"
 
+namespace unit_RingTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -110,3 +112,5 @@ TEST(RingTests, SymmetricSidesOrStraightRight) {
 }
 
 }  // namespace
+
+}  // namespace unit_RingTestsTest

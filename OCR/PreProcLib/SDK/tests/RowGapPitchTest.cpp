@@ -9,6 +9,8 @@
 #include "textord/word_break.h"
 #include "words2_builders.h"
 
+namespace unit_RowGapPitchTest {
+
 namespace {
 
 struct Fixture {
@@ -135,3 +137,5 @@ TEST(RowGapPitch, FloatComparisonSortsNaNAsEqual) {
 }
 
 }  // namespace
+
+}  // namespace unit_RowGapPitchTest

@@ -6,6 +6,8 @@
 #include "first_pass_rig.h"
 #include "vkstatus.h"
 
+namespace unit_RowHypothesisChoiceTest {
+
 namespace {
 
 using first_pass_test::English;
@@ -175,3 +177,5 @@ TEST(RowHypothesisChoice, BadArguments) {
 }
 
 }  // namespace
+
+}  // namespace unit_RowHypothesisChoiceTest

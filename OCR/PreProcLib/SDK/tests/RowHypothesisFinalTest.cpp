@@ -8,6 +8,8 @@
 #include "first_pass_rig.h"
 #include "vkstatus.h"
 
+namespace unit_RowHypothesisFinalTest {
+
 namespace {
 
 using first_pass_test::English;
@@ -211,3 +213,5 @@ TEST(RowHypothesisFinal, ReportedWinnerMoreCertainTakesOver) {
 }
 
 }  // namespace
+
+}  // namespace unit_RowHypothesisFinalTest

@@ -7,6 +7,8 @@
 #include "textord/row_statistics.h"
 #include "textord/row_xheight.h"
 
+namespace unit_RowStatisticsTest {
+
 namespace {
 
 struct Instance {
@@ -240,3 +242,5 @@ TEST(XHeight, TopValuesKeepTheStrongest) {
   ASSERT_EQ(4, histogram_top_values(&h, 0, 19, values, 4));
   EXPECT_EQ((std::vector<int32_t>{1, 3, 4, 7}), std::vector<int32_t>(values, values + 4));
 }
+
+}  // namespace unit_RowStatisticsTest

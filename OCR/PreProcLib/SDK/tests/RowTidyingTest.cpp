@@ -7,6 +7,8 @@
 #include "textord/row_tidying.h"
 #include "vkstatus.h"
 
+namespace unit_RowTidyingTest {
+
 namespace {
 
 struct Engine {
@@ -292,3 +294,5 @@ TEST(BlobOutlines, StrayMarksAwayFromTheBody) {
 }
 
 }  // namespace
+
+}  // namespace unit_RowTidyingTest

@@ -12,6 +12,8 @@
 #include "ccstruct/bitmap_image.h"
 #include "drawn_glyphs.h"
 
+namespace unit_SampleClusteringTest {
+
 namespace {
 
 using drawn_glyphs::Page;
@@ -222,3 +224,5 @@ TEST_F(Clustering, LightOnDarkWordsGiveInkAsZero) {
   EXPECT_EQ(bilevel_art::Read(sample->image()), (std::vector<std::string>{"###", "#.#"}));
   delete sample;
 }
+
+}  // namespace unit_SampleClusteringTest

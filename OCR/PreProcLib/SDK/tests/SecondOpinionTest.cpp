@@ -4,6 +4,8 @@
 #include "first_pass_rig.h"
 #include "vkstatus.h"
 
+namespace unit_SecondOpinionTest {
+
 namespace {
 
 using first_pass_test::Build;
@@ -134,3 +136,5 @@ TEST(SecondOpinion, TheFirstReadingKeepsItsOtherChoicesBehindTheNewOne) {
 }
 
 }  // namespace
+
+}  // namespace unit_SecondOpinionTest

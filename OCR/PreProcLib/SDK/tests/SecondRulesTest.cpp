@@ -12,6 +12,8 @@
 #include "wordrec/shape_rules.h"
 #include "wordrec/shape_test_table.h"
 
+namespace unit_SecondRulesTest {
+
 namespace {
 
 using classify_test::Ring;
@@ -334,3 +336,5 @@ TEST(SecondRules, LastRulesTable) {
 }
 
 }  // namespace
+
+}  // namespace unit_SecondRulesTest

@@ -30,6 +30,8 @@
 #include "textord/row_lists.h"
 #include "one_word_rows.h"
 
+namespace unit_SegmentPagePagesTest {
+
 namespace {
 
 struct Truth {
@@ -584,3 +586,5 @@ TEST(SegmentPagePages, PoolFormGivesTheInLineBlocks) {
   }
   printf("pool and in-line forms: %d blocks compared\n", compared);
 }
+
+}  // namespace unit_SegmentPagePagesTest

@@ -12,6 +12,8 @@
 #include "vkkrn_memory.h"
 #include "word_recogniser_rig.h"
 
+namespace unit_SegmentationPassesTest {
+
 using namespace recogniser_rig;
 
 namespace {
@@ -204,3 +206,5 @@ TEST(SegmentationPasses, BadArguments) {
 }
 
 }  // namespace
+
+}  // namespace unit_SegmentationPassesTest

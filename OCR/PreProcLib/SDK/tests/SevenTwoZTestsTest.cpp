@@ -5,6 +5,8 @@
 #include "wordrec/seven_tests.h"
 #include "wordrec/two_z_tests.h"
 
+namespace unit_SevenTwoZTestsTest {
+
 using namespace shape_test;
 
 namespace {
@@ -86,3 +88,5 @@ TEST(TwoZTests, RefusedWithoutWalking) {
 }
 
 }  // namespace
+
+}  // namespace unit_SevenTwoZTestsTest

@@ -4,6 +4,8 @@
 
 #include "shape_builders.h"
 
+namespace unit_ShapeFrameTest {
+
 using namespace shape_test;
 
 namespace {
@@ -109,3 +111,5 @@ TEST(ShapeFrame, BlobBoxAndOutlines) {
 }
 
 }  // namespace
+
+}  // namespace unit_ShapeFrameTest

@@ -8,6 +8,8 @@
 
 #include "shape_glyph_table2.h"
 
+namespace unit_ShapeGlyph2Test {
+
 using namespace shape_test;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(ShapeGlyphs2, TargetsAcceptedAndLookAlikesRefused) {
 }
 
 }  // namespace
+
+}  // namespace unit_ShapeGlyph2Test

@@ -9,6 +9,8 @@
 #include "shape_glyph_table.h"
 #include "wordrec/zone_raster.h"
 
+namespace unit_ShapeRobustnessTest {
+
 using namespace shape_test;
 
 namespace {
@@ -41,3 +43,5 @@ TEST(ShapeRobustness, RandomRingsAndBoxes) {
 }
 
 }  // namespace
+
+}  // namespace unit_ShapeRobustnessTest

@@ -12,6 +12,8 @@
 #include "wordrec/shape_rules.h"
 #include "wordrec/similar_rescoring.h"
 
+namespace unit_SimilarRescoringTest {
+
 namespace {
 
 using classify_test::Ring;
@@ -151,3 +153,5 @@ TEST(SimilarRescoring, NothingWithoutTablesOrForOtherScripts) {
 }
 
 }  // namespace
+
+}  // namespace unit_SimilarRescoringTest

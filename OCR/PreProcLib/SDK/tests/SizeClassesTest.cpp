@@ -8,6 +8,8 @@
 #include "textord_fixture.h"
 #include "vkkrn_memory.h"
 
+namespace unit_SizeClassesTest {
+
 namespace {
 
 BLOBNBOX* Box(int l, int b, int r, int t, int area = -1) {
@@ -219,3 +221,5 @@ TEST(SizeClasses, NoMemoryForScaledRectanglesIsTwo) {
   EXPECT_GT(block->row_size, 0.0f);
   EXPECT_EQ(10, block->blob_list.length());
 }
+
+}  // namespace unit_SizeClassesTest

@@ -19,6 +19,8 @@
 #include "textord/row_lists.h"
 #include "textord/word_slant.h"
 
+namespace unit_SlantPagesTest {
+
 namespace {
 
 OcrTestPages& Pages() {
@@ -137,3 +139,5 @@ TEST(SlantPages, LeaningPagesAreFoundUprightPagesAreNot) {
 }
 
 }  // namespace
+
+}  // namespace unit_SlantPagesTest

@@ -7,6 +7,8 @@
 #include "row_builders.h"
 #include "textord/small_row_blobs.h"
 
+namespace unit_SmallRowBlobsTest {
+
 namespace {
 
 struct Rect {
@@ -114,3 +116,5 @@ TEST(SmallRowBlobs, Arguments) {
   EXPECT_EQ(1, remove_small_row_blobs(&k.instance, &k.block));
   EXPECT_FALSE(is_split_glyph_part(nullptr, nullptr, nullptr));
 }
+
+}  // namespace unit_SmallRowBlobsTest

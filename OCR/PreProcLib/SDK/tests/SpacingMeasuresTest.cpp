@@ -9,6 +9,8 @@
 #include "textord/spacing_measures.h"
 #include "words14_builders.h"
 
+namespace unit_SpacingMeasuresTest {
+
 namespace {
 
 struct Engine {
@@ -199,3 +201,5 @@ TEST(SpacingMeasures, CountGapsUnderReadsTheEndBuckets) {
 }
 
 }  // namespace
+
+}  // namespace unit_SpacingMeasuresTest

@@ -9,6 +9,8 @@
 #include "layout/stroke_consolidation.h"
 #include "layout_builders.h"
 
+namespace unit_StrokeConsolidationTest {
+
 namespace {
 
 struct Page {
@@ -191,3 +193,5 @@ TEST(StrokeConsolidation, LongRuleFromAnotherListKeepsSpecksOnly) {
 }
 
 }  // namespace
+
+}  // namespace unit_StrokeConsolidationTest

@@ -15,6 +15,8 @@
 #include "wordrec/raw_char_ids.h"
 #include "wordrec/template_check.h"
 
+namespace unit_TemplateCheckTest {
+
 namespace {
 
 using classify_test::Ring;
@@ -174,3 +176,5 @@ TEST(TemplateCheck, HeightClassesAgreeWithTheRoleTable) {
 }
 
 }  // namespace
+
+}  // namespace unit_TemplateCheckTest

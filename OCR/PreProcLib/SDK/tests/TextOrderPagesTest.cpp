@@ -16,6 +16,8 @@
 #include "ocr_test_pages.h"
 #include "text_order_checks.h"
 
+namespace unit_TextOrderPagesTest {
+
 namespace {
 
 using namespace text_order_checks;
@@ -298,3 +300,5 @@ TEST(TextOrderPages, VerticalCjkColumnsFound) {
 }
 
 }  // namespace
+
+}  // namespace unit_TextOrderPagesTest

@@ -8,6 +8,8 @@
 #include "wordrec/shape_rules.h"
 #include "wordrec/shape_test_table.h"
 
+namespace unit_ThirdRulesTest {
+
 namespace {
 
 using decision_test::Choice;
@@ -206,3 +208,5 @@ TEST(ThirdRules, ChainReachesTheBlockAfterTheSecond) {
 }
 
 }  // namespace
+
+}  // namespace unit_ThirdRulesTest

@@ -7,6 +7,8 @@
 #include "row_builders.h"
 #include "textord/underline_separation.h"
 
+namespace unit_UnderlineSeparationTest {
+
 namespace {
 
 struct Rect {
@@ -124,3 +126,5 @@ TEST(UnderlineSeparation, Arguments) {
   EXPECT_LT(separate_underlines(&k.instance, nullptr, 0, 0, FLOAT_POINT{1, 0}), 0);
   EXPECT_EQ(1, separate_underlines(&k.instance, &k.block, 0, 0, FLOAT_POINT{1, 0}));
 }
+
+}  // namespace unit_UnderlineSeparationTest

@@ -8,6 +8,8 @@
 #include "outline_builders.h"
 #include "textord/underline_tests.h"
 
+namespace unit_UnderlineTestsTest {
+
 namespace {
 
 struct Rect {
@@ -254,3 +256,5 @@ TEST(UnderlineTests, IntervalListsKeepSumOrderAndDropEmptyTypes) {
     lists[2] = next;
   }
 }
+
+}  // namespace unit_UnderlineTestsTest

@@ -8,6 +8,8 @@
 #include "textord/vertical_columns.h"
 #include "vkstatus.h"
 
+namespace unit_VerticalColumnsTest {
+
 namespace {
 
 struct Engine {
@@ -162,3 +164,5 @@ TEST(ColumnWords, WideBlobsSplitAtTheFirstLineThatSeparatesThem) {
 }
 
 }  // namespace
+
+}  // namespace unit_VerticalColumnsTest

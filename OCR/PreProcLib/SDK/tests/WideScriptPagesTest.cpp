@@ -21,6 +21,8 @@
 #include "textord/page_text_order.h"
 #include "textord/row_lists.h"
 
+namespace unit_WideScriptPagesTest {
+
 namespace {
 
 struct Rect {
@@ -211,3 +213,5 @@ TEST(WideScriptPages, OneBlobPerIdeographAndPerHangulSyllable) {
 }
 
 }  // namespace
+
+}  // namespace unit_WideScriptPagesTest

@@ -4,6 +4,8 @@
 #include "textord/word_break.h"
 #include "words14_builders.h"
 
+namespace unit_WordBreakTest {
+
 namespace {
 
 struct Engine {
@@ -106,3 +108,5 @@ TEST(WordBreak, PreviousDecisionCarriesOver) {
 }
 
 }  // namespace
+
+}  // namespace unit_WordBreakTest

@@ -8,6 +8,8 @@
 #include "textord/word_line_fits.h"
 #include "vkstatus.h"
 
+namespace unit_WordLineFitsTest {
+
 namespace {
 
 // A blob with a hole, so its area stays under the solid fraction of its box.
@@ -176,3 +178,5 @@ TEST(WordSpline, BumpyWordGetsOneLinePerSegmentWhenAllowed) {
 }
 
 }  // namespace
+
+}  // namespace unit_WordLineFitsTest

@@ -7,6 +7,8 @@
 #include "textord/word_lines.h"
 #include "words14_builders.h"
 
+namespace unit_WordLinesTest {
+
 namespace {
 
 struct Fixture {
@@ -105,3 +107,5 @@ TEST(WordLines, NullArgumentsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace unit_WordLinesTest

@@ -20,6 +20,8 @@
 #include "textord/row_lists.h"
 #include "textord/word_making.h"
 
+namespace unit_WordPagesTest {
+
 namespace {
 
 struct Rect {
@@ -202,3 +204,5 @@ TEST(WordPages, ProportionalWordsAgainstTheTruthOcradAndGocr) {
 }
 
 }  // namespace
+
+}  // namespace unit_WordPagesTest

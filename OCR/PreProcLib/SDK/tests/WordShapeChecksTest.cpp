@@ -10,6 +10,8 @@
 #include "ccstruct/werd.h"
 #include "page_builders.h"
 
+namespace unit_WordShapeChecksTest {
+
 namespace {
 
 ICOORD P(int x, int y) { return ICOORD(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
@@ -146,3 +148,5 @@ TEST(WordShapeChecks, SquareBlob) {
 }
 
 }  // namespace
+
+}  // namespace unit_WordShapeChecksTest

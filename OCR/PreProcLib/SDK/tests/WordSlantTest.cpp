@@ -20,6 +20,8 @@
 #include "textord_fixture.h"
 #include "vkstatus.h"
 
+namespace unit_WordSlantTest {
+
 namespace {
 
 struct ScratchFree {
@@ -398,3 +400,5 @@ TEST(RefitOwnedWord, SameFitsAsTheWordLinesFromItsOwnRowSet) {
 }
 
 }  // namespace
+
+}  // namespace unit_WordSlantTest

@@ -9,6 +9,8 @@
 #include "textord/word_xheight.h"
 #include "vkstatus.h"
 
+namespace unit_WordXHeightTest {
+
 namespace {
 
 struct Engine {
@@ -196,3 +198,5 @@ TEST(WordBaselineOld, FitsTheWordsBaselineAndHeights) {
 }
 
 }  // namespace
+
+}  // namespace unit_WordXHeightTest
