@@ -1,0 +1,63 @@
+// The shared string table (SST and its CONTINUE records).
+#include <climits>
+#include <cstring>
+
+#include "Workbook.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace workbook_strings_detail {
+
+int ReadSharedString(BiffRecordReader* reader, XlsSharedString* entry) {
+  BiffRichString rich;
+  const int status = BiffReadRichString(reader, &rich);
+  entry->runCount = rich.runCount;
+  entry->runs = rich.runs;
+  rich.runs = nullptr;
+  if (status == VK_SUCCESS && rich.chars) {
+    const int converted = XlsWideToUtf8(&entry->text, rich.chars);
+    BiffFreeChars(&rich.chars);
+    return converted < 0 ? converted : converted == 0 ? 0 : VK_SUCCESS;
+  }
+  BiffFreeChars(&rich.chars);
+  return status;
+}
+
+}  // namespace workbook_strings_detail
+
+int XlsSharedStrings::Read(VKRHANDLE stream, const BiffHeader& header) {
+  Free();
+  BiffRecordReader reader;
+  int status = reader.Init(stream, header);
+  if (status != VK_SUCCESS) return status;
+  uint8_t counts[8];
+  status = reader.Read(counts, 8);
+  if (status != VK_SUCCESS) return status;
+  std::memcpy(&total, counts, 4);
+  uint32_t stored = 0;
+  std::memcpy(&stored, counts + 4, 4);
+  if (stored == 0) return VK_SUCCESS;
+  if (stored > INT32_MAX) return VK_ERR_FORMAT;
+  const int32_t count = static_cast<int32_t>(stored);
+  // Each string takes at least 3 bytes: a count beyond the record is a lie.
+  if (uint64_t(count) * 3 > reader.Remaining()) return VK_ERR_FORMAT;
+  entries = static_cast<XlsSharedString*>(
+      V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsSharedString), __LINE__, __FILE__));
+  if (!entries) return VK_ERR_NO_MEMORY;
+  unique = count;
+  for (int32_t i = 0; i < count; ++i) {
+    status = workbook_strings_detail::ReadSharedString(&reader, &entries[i]);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+void XlsSharedStrings::Free() {
+  for (int32_t i = 0; entries && i < unique; ++i) {
+    if (entries[i].runs) V_LocalFree(entries[i].runs, __LINE__, __FILE__);
+    if (entries[i].text) V_LocalFree(entries[i].text, __LINE__, __FILE__);
+  }
+  if (entries) V_LocalFree(entries, __LINE__, __FILE__);
+  entries = nullptr;
+  unique = total = 0;
+}
