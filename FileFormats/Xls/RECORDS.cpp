@@ -78,7 +78,24 @@ size_t Utf8Of(uint32_t c, char* out) {
 namespace rd = records_detail;
 
 BiffRecordReader::~BiffRecordReader() {
+  if (span_) {
+    V_RedirectedSeek(handle_, start_ + static_cast<int64_t>(cursor_), VK_SEEK_SET);
+    V_LocalFree(span_, __LINE__, __FILE__);
+  }
   if (parts_) V_LocalFree(parts_, __LINE__, __FILE__);
+}
+
+int BiffRecordReader::Take(uint8_t* out, uint64_t n) {
+  if (n > spanLength_ - cursor_) return VK_ERR_FILE_READ;
+  if (out) std::memcpy(out, span_ + cursor_, static_cast<size_t>(n));
+  cursor_ += n;
+  return VK_SUCCESS;
+}
+
+int BiffRecordReader::Back(uint64_t n) {
+  if (n > cursor_) return VK_ERR_FILE_SEEK;
+  cursor_ -= n;
+  return VK_SUCCESS;
 }
 
 int BiffRecordReader::Init(VKRHANDLE handle, const BiffHeader& record) {
@@ -89,6 +106,18 @@ int BiffRecordReader::Init(VKRHANDLE handle, const BiffHeader& record) {
   if (status != VK_SUCCESS) return status;
   handle_ = handle;
   record_ = record;
+  start_ = V_RedirectedSeek(handle, 0, VK_SEEK_CUR);
+  spanLength_ = record.length;
+  for (int32_t i = 0; i < partCount_; ++i) spanLength_ += 4u + parts_[i].length;
+  if (span_) V_LocalFree(span_, __LINE__, __FILE__);
+  span_ = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(spanLength_) + 1, 1, __LINE__, __FILE__));
+  if (!span_) return VK_ERR_NO_MEMORY;
+  cursor_ = 0;
+  if (start_ < 0 || rd::ReadExact(handle, span_, spanLength_) != VK_SUCCESS) {
+    V_LocalFree(span_, __LINE__, __FILE__);
+    span_ = nullptr;
+    return VK_ERR_FILE_READ;
+  }
   part_ = -1;
   position_ = 0;
   partLength_ = record.length;
@@ -105,7 +134,7 @@ int BiffRecordReader::NextPart() {
   ++part_;
   partLength_ = parts_[part_].length;
   position_ = 0;
-  return rd::Skip(handle_, 4);
+  return Take(nullptr, 4);
 }
 
 int BiffRecordReader::Read(void* buffer, uint64_t n) {
@@ -118,7 +147,7 @@ int BiffRecordReader::Read(void* buffer, uint64_t n) {
       continue;
     }
     const uint64_t d = partLength_ - position_ < remaining ? partLength_ - position_ : remaining;
-    const int status = p ? rd::ReadExact(handle_, p, d) : rd::Skip(handle_, static_cast<int64_t>(d));
+    const int status = Take(p, d);
     if (status != VK_SUCCESS) return status;
     position_ += d;
     remaining -= d;
@@ -136,7 +165,6 @@ int BiffRecordReader::ReadBytes(void* buffer, uint64_t n) {
 
 int BiffRecordReader::ReadChars(int32_t* out, uint32_t count, int highByte) {
   bool wide = highByte != 0;
-  uint8_t piece[kBiffMaxPiece];
   while (count) {
     if (position_ >= partLength_) {
       int status = NextPart();
@@ -144,14 +172,14 @@ int BiffRecordReader::ReadChars(int32_t* out, uint32_t count, int highByte) {
       // A part that continues a character run starts with its option byte.
       uint8_t option = 0;
       if (partLength_ > 0) {
-        status = rd::ReadExact(handle_, &option, 1);
+        status = Take(&option, 1);
         if (status != VK_SUCCESS) return status;
         if (option <= 1) {
           wide = option == 1;
           ++position_;
           ++consumed_;
         } else {
-          status = rd::Skip(handle_, -1);
+          status = Back(1);
           if (status != VK_SUCCESS) return status;
         }
       }
@@ -160,10 +188,10 @@ int BiffRecordReader::ReadChars(int32_t* out, uint32_t count, int highByte) {
     const uint64_t want = uint64_t{count} * (wide ? 2 : 1);
     const uint64_t size = partLength_ - position_ < want ? partLength_ - position_ : want;
     if (size > kBiffMaxPiece || (wide && size % 2)) return VK_ERR_FORMAT;
-    const int status = rd::ReadExact(handle_, piece, size);
-    if (status != VK_SUCCESS) return status;
+    if (size > spanLength_ - cursor_) return VK_ERR_FILE_READ;
     const uint64_t units = wide ? size / 2 : size;
-    rd::Widen(piece, units, wide, out);
+    rd::Widen(span_ + cursor_, units, wide, out);
+    cursor_ += size;
     out += units;
     count -= static_cast<uint32_t>(units);
     position_ += size;
@@ -175,13 +203,13 @@ int BiffRecordReader::ReadChars(int32_t* out, uint32_t count, int highByte) {
 int BiffRecordReader::StepBack(uint64_t n) {
   if (consumed_ < n) return VK_ERR_INVALID_PARAMETER;
   if (position_ >= n) {
-    const int status = rd::Skip(handle_, -static_cast<int64_t>(n));
+    const int status = Back(n);
     if (status != VK_SUCCESS) return status;
     position_ -= n;
   } else {
     if (part_ < 0) return VK_ERR_INVALID_PARAMETER;
     // Back over the continuation header into the previous part.
-    const int status = rd::Skip(handle_, -static_cast<int64_t>(n + 4));
+    const int status = Back(n + 4);
     if (status != VK_SUCCESS) return status;
     const uint64_t old = position_;
     --part_;
@@ -202,6 +230,7 @@ void BiffFreeChars(int32_t** chars) {
 void BiffFreeRichString(BiffRichString* text) {
   if (!text) return;
   BiffFreeChars(&text->chars);
+  text->capacity = 0;
   if (text->runs) V_LocalFree(text->runs, __LINE__, __FILE__);
   text->runs = nullptr;
   text->runCount = 0;
@@ -237,15 +266,28 @@ int BiffReadRichString(BiffRecordReader* reader, BiffRichString* text) {
     std::memcpy(&extended, b, 4);
     if (extended < 0) return VK_ERR_INVALID_PARAMETER;
   }
-  BiffFreeRichString(text);
-  if (cch == 0) return VK_SUCCESS;
+  if (text->runs) V_LocalFree(text->runs, __LINE__, __FILE__);
+  text->runs = nullptr;
+  text->runCount = 0;
+  if (text->chars && text->capacity <= cch) BiffFreeRichString(text);
+  if (cch == 0) {
+    if (text->chars) text->chars[0] = 0;
+    return VK_SUCCESS;
+  }
   // Characters take at least a byte each: more than the record holds is a lie.
   if (cch > reader->Remaining()) return VK_ERR_FORMAT;
-  text->chars = rd::NewChars(cch);
-  if (!text->chars) return VK_ERR_NO_MEMORY;
+  if (!text->chars) {
+    text->capacity = cch < 255u ? 256u : cch + 1u;
+    text->chars = static_cast<int32_t*>(V_LocalAlloc(text->capacity, sizeof(int32_t), __LINE__, __FILE__));
+    if (!text->chars) {
+      text->capacity = 0;
+      return VK_ERR_NO_MEMORY;
+    }
+  }
+  text->chars[cch] = 0;
   status = reader->ReadChars(text->chars, cch, flags & 0x01);
   if (status != VK_SUCCESS) {
-    BiffFreeChars(&text->chars);
+    BiffFreeRichString(text);
     return status;
   }
   if (runs) {
@@ -623,6 +665,10 @@ int XlsWideToUtf8(char** out, const int32_t* text) {
   size_t n = 0;
   for (size_t i = 0; i < units; ++i) {
     uint32_t c = static_cast<uint32_t>(text[i]);
+    if (c < 0x80) {
+      buffer[n++] = static_cast<char>(c);
+      continue;
+    }
     // Surrogate pairs read as two units join into one code point.
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && static_cast<uint32_t>(text[i + 1]) >= 0xDC00 &&
         static_cast<uint32_t>(text[i + 1]) <= 0xDFFF) {

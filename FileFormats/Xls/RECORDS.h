@@ -28,7 +28,9 @@ public:
   BiffRecordReader& operator=(const BiffRecordReader&) = delete;
 
   // The stream stands at the record's first data byte; continuation parts
-  // (CONTINUE and same-type records) are collected and the stream put back.
+  // (CONTINUE and same-type records) are collected and the record with its
+  // parts is read into memory in one go (the stream is unbuffered). When the
+  // reader goes, the stream stands after the bytes it consumed.
   int Init(VKRHANDLE handle, const BiffHeader& record);
   // Reads n bytes (skips them when buffer is null) across part boundaries.
   int Read(void* buffer, uint64_t n);
@@ -44,7 +46,13 @@ public:
 
 private:
   int NextPart();
+  int Take(uint8_t* out, uint64_t n);
+  int Back(uint64_t n);
   VKRHANDLE handle_ = 0;
+  int64_t start_ = 0;      // stream offset of the record's first data byte
+  uint8_t* span_ = nullptr;  // the record and its parts as stored, headers included
+  uint64_t spanLength_ = 0;
+  uint64_t cursor_ = 0;
   int32_t partCount_ = 0;
   int32_t part_ = -1;  // -1: the record itself
   uint64_t position_ = 0;
@@ -68,6 +76,9 @@ struct BiffRichString {
   uint16_t runCount = 0;
   uint8_t* runs = nullptr;  // runCount entries {ich u16, ifnt u16} as stored
   int32_t* chars = nullptr;
+  // Characters chars has room for: a table reader reuses one buffer for all
+  // its strings (then chars holds the last string until freed).
+  uint32_t capacity = 0;
 };
 
 #pragma pack(push, 1)

@@ -8,18 +8,17 @@
 
 namespace workbook_strings_detail {
 
-int ReadSharedString(BiffRecordReader* reader, XlsSharedString* entry) {
-  BiffRichString rich;
-  const int status = BiffReadRichString(reader, &rich);
-  entry->runCount = rich.runCount;
-  entry->runs = rich.runs;
-  rich.runs = nullptr;
-  if (status == VK_SUCCESS && rich.chars) {
-    const int converted = XlsWideToUtf8(&entry->text, rich.chars);
-    BiffFreeChars(&rich.chars);
+// rich: the table's one character buffer, reused from string to string.
+int ReadSharedString(BiffRecordReader* reader, BiffRichString* rich, XlsSharedString* entry) {
+  const int status = BiffReadRichString(reader, rich);
+  entry->runCount = rich->runCount;
+  entry->runs = rich->runs;
+  rich->runs = nullptr;
+  rich->runCount = 0;
+  if (status == VK_SUCCESS && rich->chars && rich->chars[0]) {
+    const int converted = XlsWideToUtf8(&entry->text, rich->chars);
     return converted < 0 ? converted : converted == 0 ? 0 : VK_SUCCESS;
   }
-  BiffFreeChars(&rich.chars);
   return status;
 }
 
@@ -45,11 +44,13 @@ int XlsSharedStrings::Read(VKRHANDLE stream, const BiffHeader& header) {
       V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsSharedString), __LINE__, __FILE__));
   if (!entries) return VK_ERR_NO_MEMORY;
   unique = count;
+  BiffRichString scratch;
   for (int32_t i = 0; i < count; ++i) {
-    status = workbook_strings_detail::ReadSharedString(&reader, &entries[i]);
-    if (status != VK_SUCCESS) return status;
+    status = workbook_strings_detail::ReadSharedString(&reader, &scratch, &entries[i]);
+    if (status != VK_SUCCESS) break;
   }
-  return VK_SUCCESS;
+  BiffFreeRichString(&scratch);
+  return status;
 }
 
 void XlsSharedStrings::Free() {

@@ -236,14 +236,21 @@ int CopyChain(XlsWorkbook* workbook, int32_t start, bool cut, int64_t size, XlsS
   LocalArray chainHold;
   chainHold.data = chain;
   if (status != VK_SUCCESS) return status;
+  // Runs of consecutive sectors are read and written in one go.
+  constexpr int32_t kRun = 64;
   LocalArray sectorHold;
-  sectorHold.data = V_LocalAlloc(static_cast<size_t>(cf.sectorSize), 1, __LINE__, __FILE__);
+  sectorHold.data = V_LocalAlloc(static_cast<size_t>(cf.sectorSize) * kRun, 1, __LINE__, __FILE__);
   if (!sectorHold.data) return VK_ERR_NO_MEMORY;
   auto* sector = static_cast<uint8_t*>(sectorHold.data);
   int64_t written = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    const int32_t n = XlsCFile_ReadSector(workbook, chain[i], sector, cf.sectorSize);
+  for (int32_t i = 0; i < length;) {
+    int32_t run = 1;
+    while (run < kRun && i + run < length && chain[i + run] == chain[i] + run) ++run;
+    int32_t n = XlsCFile_ReadSector(workbook, chain[i], sector, cf.sectorSize * run);
     if (n < 1) return n < 0 ? n : VK_ERR_FORMAT;
+    // A short read inside a run ends the chain there, as a short sector would.
+    if (n < cf.sectorSize * run) run = (n + cf.sectorSize - 1) / cf.sectorSize;
+    i += run;
     if (cut && written + n >= size) {
       const int32_t rest = static_cast<int32_t>(size - written);
       if (!WriteAll(cf.tempHandle, sector, rest)) return VK_ERR_FILE_WRITE;
@@ -257,6 +264,25 @@ int CopyChain(XlsWorkbook* workbook, int32_t start, bool cut, int64_t size, XlsS
   // A chain that ends before the stream's size: the stream would come out short.
   if (cut && written < size) return VK_ERR_FORMAT;
   return XlsCallStatusCallback(workbook);
+}
+
+// Reads FAT sector index into the cache when it is not there yet.
+int LoadFatSector(XlsWorkbook* workbook, int32_t index) {
+  XlsCFileState& cf = workbook->cfile;
+  if (!cf.fatCache) {
+    cf.fatCache = static_cast<int32_t*>(V_LocalAlloc(static_cast<size_t>(cf.fatSectorCount) * cf.entriesPerSector,
+                                                     sizeof(int32_t), __LINE__, __FILE__));
+    cf.fatCached = static_cast<uint8_t*>(V_LocalAllocInit(static_cast<size_t>(cf.fatSectorCount), 1, __LINE__, __FILE__));
+    if (!cf.fatCache || !cf.fatCached) return VK_ERR_NO_MEMORY;
+  }
+  if (cf.fatCached[index]) return VK_SUCCESS;
+  int status = SeekInput(workbook, (int64_t{cf.fatSectors[index]} + 1) * cf.sectorSize);
+  if (status != VK_SUCCESS) return status;
+  int32_t* slot = cf.fatCache + int64_t{index} * cf.entriesPerSector;
+  if (V_RedirectedRead(workbook->input, slot, cf.sectorSize) != cf.sectorSize) return VK_ERR_FILE_READ;
+  for (int32_t i = 0; i < cf.entriesPerSector; ++i) slot[i] = Le32(reinterpret_cast<const uint8_t*>(slot + i));
+  cf.fatCached[index] = 1;
+  return VK_SUCCESS;
 }
 
 }  // namespace xls_cfile_detail
@@ -295,12 +321,9 @@ int XlsCFile_GetChain(XlsWorkbook* workbook, int32_t start, int32_t** chain, int
     if (sector < 0) return VK_ERR_FORMAT;
     const int32_t index = sector / cf.entriesPerSector;
     if (index >= cf.fatSectorCount || cf.fatSectors[index] < 0) return VK_ERR_FORMAT;
-    status = xcd::SeekInput(workbook, (int64_t{cf.fatSectors[index]} + 1) * cf.sectorSize +
-                                          int64_t{sector % cf.entriesPerSector} * 4);
+    status = xcd::LoadFatSector(workbook, index);
     if (status != VK_SUCCESS) return status;
-    uint8_t next[4];
-    if (V_RedirectedRead(workbook->input, next, 4) != 4) return VK_ERR_FILE_READ;
-    sector = xcd::Le32(next);
+    sector = cf.fatCache[int64_t{index} * cf.entriesPerSector + sector % cf.entriesPerSector];
     if (sector == xcd::kEndOfChain) return VK_SUCCESS;
     if (count % xcd::kStatusEvery == 0) {
       status = XlsCallStatusCallback(workbook);
@@ -408,6 +431,8 @@ void XlsCFile_Close(XlsWorkbook* workbook) {
   if (!workbook) return;
   XlsCFileState& cf = workbook->cfile;
   if (cf.fatSectors) V_LocalFree(cf.fatSectors, __LINE__, __FILE__);
+  if (cf.fatCache) V_LocalFree(cf.fatCache, __LINE__, __FILE__);
+  if (cf.fatCached) V_LocalFree(cf.fatCached, __LINE__, __FILE__);
   if (cf.miniFat) V_LocalFree(cf.miniFat, __LINE__, __FILE__);
   if (cf.miniStream) V_LocalFree(cf.miniStream, __LINE__, __FILE__);
   if (cf.directory) V_LocalFree(cf.directory, __LINE__, __FILE__);

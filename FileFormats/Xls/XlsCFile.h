@@ -31,6 +31,10 @@ struct XlsCFileState {
   int32_t entriesPerSector = 0;
   int32_t fatSectorCount = 0;
   int32_t* fatSectors = nullptr;
+  // FAT sectors read so far, one slot of entriesPerSector entries each
+  // (filled on first use: each FAT sector is read once, not per entry).
+  int32_t* fatCache = nullptr;
+  uint8_t* fatCached = nullptr;
   int32_t* miniFat = nullptr;
   int32_t miniFatLength = 0;
   uint8_t* miniStream = nullptr;

@@ -5,7 +5,10 @@
 #ifndef VK_XLS_TESTS_GLOBALS_WALK_H
 #define VK_XLS_TESTS_GLOBALS_WALK_H
 
+#include <climits>
+
 #include "Workbook.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace globals_walk {
@@ -86,6 +89,34 @@ inline int WalkGlobals(XlsWorkbook* wb) {
     if (V_RedirectedSeek(s, next, VK_SEEK_SET) != next) return VK_ERR_FILE_SEEK;
   }
   return VK_SUCCESS;
+}
+
+// The same over a memory copy of the workbook stream: the kernel's files are
+// unbuffered, and a globals substream is thousands of small records.
+inline int WalkGlobalsInMemory(XlsWorkbook* wb) {
+  const XlsStreamCopy& copy = wb->cfile.workbookStream;
+  if (copy.length <= 0 || copy.length > INT32_MAX) return VK_ERR_FORMAT;
+  uint8_t* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(copy.length), 1, __LINE__, __FILE__));
+  if (!bytes) return VK_ERR_NO_MEMORY;
+  int status = VK_ERR_FILE_READ;
+  if (V_RedirectedSeek(copy.handle, copy.base, VK_SEEK_SET) == copy.base &&
+      V_RedirectedRead(copy.handle, bytes, static_cast<int32_t>(copy.length)) == copy.length) {
+    char name[64] = {};
+    V_GetUniqueRedirectFileNameA(name);
+    VKRHANDLE redirect = 0;
+    status = V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, bytes, copy.length, copy.length);
+    if (status == VK_SUCCESS) {
+      const VKRHANDLE memory = V_RedirectedOpenA(name, 0, 0);
+      const VKRHANDLE kept = wb->stream;
+      wb->stream = memory;
+      status = memory == VK_INVALID_RHANDLE ? VK_ERR_FILE_READ : WalkGlobals(wb);
+      wb->stream = kept;
+      if (memory != VK_INVALID_RHANDLE) V_RedirectedClose(memory);
+      V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+    }
+  }
+  V_LocalFree(bytes, __LINE__, __FILE__);
+  return status;
 }
 
 inline void FreeGlobals(XlsWorkbook* wb) {
