@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "WorkbookTableStyles.h"
 #include "XlsDefaultPalette.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -404,6 +405,11 @@ void XlsGlobals::Free() {
   }
   if (names) V_LocalFree(names, __LINE__, __FILE__);
   names = nullptr;
+  if (tableStyles) {
+    XlsTableStyles_Free(tableStyles);
+    delete tableStyles;
+    tableStyles = nullptr;
+  }
   // The map is private to the loading call (or no longer shared): no lock.
   for (auto& entry : formats)
     if (entry.second) V_LocalFree(entry.second, __LINE__, __FILE__);

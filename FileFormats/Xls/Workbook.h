@@ -158,6 +158,10 @@ struct XlsSharedStrings {
   void Free();
 };
 
+// The THEME record (0x0896) and its ContinueFrt12 records: the theme name and
+// colours; a package that cannot be read keeps the colours (1).
+int XlsReadThemeRecord(XlsGlobals* globals, VKRHANDLE stream, const BiffHeader& header);
+
 // Fill kind and hatch of a fill pattern number.
 void XlsFillPatternKind(uint32_t pattern, int32_t* kind, int64_t* hatch);
 // Share of the pattern colour in the greys drawn as a solid mix (0 otherwise).

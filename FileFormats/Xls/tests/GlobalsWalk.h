@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "Workbook.h"
+#include "WorkbookTableStyles.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -51,6 +52,7 @@ inline int WalkGlobals(XlsWorkbook* wb) {
       case 0x01AE: ++counts[3]; break;
       case 0x00E0: ++counts[4]; break;
       case 0x0092: status = wb->globals->ReadPalette(s, h); break;
+      case 0x0896: status = XlsReadThemeRecord(wb->globals, s, h); break;
       case 0x00FC:
         if (!wb->sharedStrings) wb->sharedStrings = new XlsSharedStrings();
         status = wb->sharedStrings->Read(s, h);
@@ -78,6 +80,14 @@ inline int WalkGlobals(XlsWorkbook* wb) {
       case 0x00E0: if (++index[4] < counts[4]) status = g->ReadXf(s, h, index[4]); break;
       case 0x041E: status = g->ReadFormat(wb, h); break;
       case 0x0017: status = g->ReadExternSheet(s, h); break;
+      case 0x088E:
+        if (!g->tableStyles) {
+          g->tableStyles = new XlsTableStyles();
+          XlsTableStyles::Init(g->tableStyles, &status);
+          if (status != VK_SUCCESS) return status;
+        }
+        status = g->tableStyles->ReadTableStyles(wb, h);
+        break;
       case 0x0022: {
         uint8_t d[2] = {};
         if (h.length >= 2 && V_RedirectedRead(s, d, 2) == 2) g->date1904 = static_cast<uint16_t>(d[0] | d[1] << 8);
