@@ -15,7 +15,6 @@
 class MultiRedirectIO;
 class ReaderWriterLock;
 struct StatusCallbackRecord;
-struct XlsDrawingGroup;
 struct XlsTableStyles;
 
 // Colours are 0xAABBGGRR (red in the low byte).
@@ -155,6 +154,30 @@ struct XlsSharedStrings {
   int32_t unique = 0;
   XlsSharedString* entries = nullptr;
   int Read(VKRHANDLE stream, const BiffHeader& header);
+  void Free();
+};
+
+struct XlsBlip {
+  uint8_t* bytes = nullptr;  // the picture data after the BLIP header (V_LocalFree)
+  uint32_t size = 0;
+};
+
+// The workbook's OfficeArt drawing group: FDGG, cluster table, picture store
+// and group properties.
+struct XlsDrawingGroup {
+  int32_t keepInMemory = 1;
+  uint32_t spidMax = 0, cidcl = 0, cspSaved = 0, cdgSaved = 0;
+  uint8_t* clusters = nullptr;  // (cidcl - 1) × {dgid u32, cspidCur u32}
+  int32_t pictureCount = 0;
+  XlsBlip* pictures = nullptr;
+  int32_t propertyCount = 0;
+  BiffShapeProperty* properties = nullptr;
+
+  int Read(VKRHANDLE stream, const BiffHeader& header);
+  int ReadDgg(BiffRecordReader* reader, const OfficeArtHeader& header);
+  int ReadBStore(BiffRecordReader* reader, const OfficeArtHeader& header);
+  int ReadBse(BiffRecordReader* reader, const OfficeArtHeader& header, int32_t entry);
+  int ReadBlip(BiffRecordReader* reader, const OfficeArtHeader& header, int32_t entry);
   void Free();
 };
 

@@ -53,6 +53,14 @@ inline int WalkGlobals(XlsWorkbook* wb) {
       case 0x00E0: ++counts[4]; break;
       case 0x0092: status = wb->globals->ReadPalette(s, h); break;
       case 0x0896: status = XlsReadThemeRecord(wb->globals, s, h); break;
+      case 0x00EB:
+        if (wb->drawingGroup) {
+          wb->drawingGroup->Free();
+          delete wb->drawingGroup;
+        }
+        wb->drawingGroup = new XlsDrawingGroup();
+        status = wb->drawingGroup->Read(s, h);
+        break;
       case 0x00FC:
         if (!wb->sharedStrings) wb->sharedStrings = new XlsSharedStrings();
         status = wb->sharedStrings->Read(s, h);
@@ -134,6 +142,11 @@ inline void FreeGlobals(XlsWorkbook* wb) {
     wb->globals->Free();
     delete wb->globals;
     wb->globals = nullptr;
+  }
+  if (wb->drawingGroup) {
+    wb->drawingGroup->Free();
+    delete wb->drawingGroup;
+    wb->drawingGroup = nullptr;
   }
   if (wb->sharedStrings) {
     wb->sharedStrings->Free();
