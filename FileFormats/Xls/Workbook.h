@@ -210,6 +210,9 @@ struct XlsWorkbook {
   VKRHANDLE stream = 0;      // the workbook stream copy
   ReaderWriterLock* lock = nullptr;
 
+  // The fallback stream copy over the shared compound-file reader, into the
+  // same kind of temporary file (cfile.workbookStream).
+  int CopyWorkbookStream();
   // The text of a number format id ("General" for an unknown id).
   const int32_t* GetNumberFormat(int32_t id) const;
   static int AddBuiltInFormats(XlsGlobals* globals, XlsWorkbook* workbook);

@@ -93,6 +93,12 @@ TEST_F(XlsCFileCases, WorkbookStreamCopyEqualsOlefile) {
       EXPECT_EQ(run.Copy(), LoadBytes(dir_ + "/" + name + ".stream")) << name;
       run.Close();
       EXPECT_NE(access(run.tempPath.c_str(), F_OK), 0) << name << ": temporary copy left behind";
+      // The fallback over the shared compound-file reader makes the same copy.
+      ASSERT_EQ(run.workbook.CopyWorkbookStream(), VK_SUCCESS) << name;
+      run.tempPath = run.workbook.cfile.tempPath;
+      EXPECT_EQ(run.Copy(), LoadBytes(dir_ + "/" + name + ".stream")) << name << " (fallback)";
+      run.Close();
+      EXPECT_NE(access(run.tempPath.c_str(), F_OK), 0) << name << ": fallback copy left behind";
     }
     V_RedirectedClose(handle);
   }
