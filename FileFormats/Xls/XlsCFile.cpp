@@ -55,15 +55,21 @@ bool WriteAll(VKRHANDLE handle, const uint8_t* data, int32_t n) {
   return V_RedirectedWrite(handle, data, n) == n;
 }
 
-// Walks a mini-FAT chain, appending what each mini sector holds to the temp
-// file until size bytes (cut) are written.
-int CopyMiniChain(XlsWorkbook* workbook, int32_t start, int64_t size, XlsStreamCopy* record) {
-  XlsCFileState& cf = workbook->cfile;
+// A copy starts at the temporary file's current end; the host may stop it.
+int StartCopy(XlsWorkbook* workbook, XlsStreamCopy* record) {
+  const XlsCFileState& cf = workbook->cfile;
   record->handle = cf.tempHandle;
   record->base = V_RedirectedSeek(cf.tempHandle, 0, VK_SEEK_CUR);
   record->position = 0;
   record->length = 0;
-  int status = XlsCallStatusCallback(workbook);
+  return XlsCallStatusCallback(workbook);
+}
+
+// Walks a mini-FAT chain, appending what each mini sector holds to the temp
+// file until size bytes (cut) are written.
+int CopyMiniChain(XlsWorkbook* workbook, int32_t start, int64_t size, XlsStreamCopy* record) {
+  XlsCFileState& cf = workbook->cfile;
+  int status = StartCopy(workbook, record);
   if (status != VK_SUCCESS) return status;
   int64_t written = 0;
   int32_t sector = start;
@@ -223,11 +229,7 @@ int ReadDirectory(XlsWorkbook* workbook) {
 
 int CopyChain(XlsWorkbook* workbook, int32_t start, bool cut, int64_t size, XlsStreamCopy* record) {
   XlsCFileState& cf = workbook->cfile;
-  record->handle = cf.tempHandle;
-  record->base = V_RedirectedSeek(cf.tempHandle, 0, VK_SEEK_CUR);
-  record->position = 0;
-  record->length = 0;
-  int status = XlsCallStatusCallback(workbook);
+  int status = StartCopy(workbook, record);
   if (status != VK_SUCCESS) return status;
   if (cut && size == 0) return VK_SUCCESS;
   int32_t* chain = nullptr;

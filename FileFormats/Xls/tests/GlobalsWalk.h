@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "MultiRedirectIO.h"
 #include "Workbook.h"
 #include "WorkbookTableStyles.h"
 #include "vkkrn_memory.h"
@@ -154,6 +155,36 @@ inline void FreeGlobals(XlsWorkbook* wb) {
     wb->sharedStrings = nullptr;
   }
 }
+
+// A fixture workbook read through the compound-file copy and walked; for
+// the tests (the redirection lives as long as the object).
+class LoadedWorkbook {
+public:
+  explicit LoadedWorkbook(const char* path) {
+    handle_ = V_RedirectedOpenA(path, 0, 0);
+    io_.Start();
+    wb.input = handle_;
+    wb.redirect = &io_;
+    status = XlsCFile_Open(&wb);
+    if (status != VK_SUCCESS) return;
+    wb.stream = wb.cfile.workbookStream.handle;
+    V_RedirectedSeek(wb.stream, wb.cfile.workbookStream.base, VK_SEEK_SET);
+    status = WalkGlobals(&wb);
+  }
+  ~LoadedWorkbook() {
+    FreeGlobals(&wb);
+    XlsCFile_Close(&wb);
+    if (handle_ != VK_INVALID_RHANDLE) V_RedirectedClose(handle_);
+  }
+  LoadedWorkbook(const LoadedWorkbook&) = delete;
+  LoadedWorkbook& operator=(const LoadedWorkbook&) = delete;
+  XlsWorkbook wb;
+  int status = 0;
+
+private:
+  VKRHANDLE handle_;
+  MultiRedirectIO io_;
+};
 
 }  // namespace globals_walk
 

@@ -28,34 +28,20 @@ Bytes FileOf(const std::string& path) {
 }
 
 TEST(XlsDrawingGroup, PictureStoreOfLibreOfficeHoldsTheEmbeddedPictures) {
-  const VKRHANDLE handle = V_RedirectedOpenA(PictureFixture("globals.xls").c_str(), 0, 0);
-  ASSERT_NE(handle, VK_INVALID_RHANDLE);
-  {
-    MultiRedirectIO io;
-    ASSERT_EQ(io.Start(), VK_SUCCESS);
-    XlsWorkbook wb;
-    wb.input = handle;
-    wb.redirect = &io;
-    ASSERT_EQ(XlsCFile_Open(&wb), VK_SUCCESS);
-    wb.stream = wb.cfile.workbookStream.handle;
-    V_RedirectedSeek(wb.stream, wb.cfile.workbookStream.base, VK_SEEK_SET);
-    ASSERT_EQ(globals_walk::WalkGlobals(&wb), VK_SUCCESS);
-    ASSERT_NE(wb.drawingGroup, nullptr);
-    std::vector<Bytes> stored;
-    for (int32_t i = 0; i < wb.drawingGroup->pictureCount; ++i)
-      stored.emplace_back(wb.drawingGroup->pictures[i].bytes,
-                          wb.drawingGroup->pictures[i].bytes + wb.drawingGroup->pictures[i].size);
-    EXPECT_EQ(wb.drawingGroup->pictureCount, 2);
-    for (const char* name : {"picture.png", "picture.jpg"}) {
-      const Bytes want = FileOf(PictureFixture(name));
-      bool found = false;
-      for (const Bytes& b : stored) found = found || b == want;
-      EXPECT_TRUE(found) << name;
-    }
-    globals_walk::FreeGlobals(&wb);
-    XlsCFile_Close(&wb);
+  globals_walk::LoadedWorkbook loaded(PictureFixture("globals.xls").c_str());
+  ASSERT_EQ(loaded.status, VK_SUCCESS);
+  const XlsDrawingGroup* group = loaded.wb.drawingGroup;
+  ASSERT_NE(group, nullptr);
+  std::vector<Bytes> stored;
+  for (int32_t i = 0; i < group->pictureCount; ++i)
+    stored.emplace_back(group->pictures[i].bytes, group->pictures[i].bytes + group->pictures[i].size);
+  EXPECT_EQ(group->pictureCount, 2);
+  for (const char* name : {"picture.png", "picture.jpg"}) {
+    const Bytes want = FileOf(PictureFixture(name));
+    bool found = false;
+    for (const Bytes& b : stored) found = found || b == want;
+    EXPECT_TRUE(found) << name;
   }
-  V_RedirectedClose(handle);
 }
 
 // OfficeArt records written here.

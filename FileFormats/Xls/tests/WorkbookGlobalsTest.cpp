@@ -124,32 +124,7 @@ std::vector<std::string> FileLines(const std::string& path) {
   return lines;
 }
 
-// The workbook's globals read through the compound-file copy.
-class LoadedGlobals {
-public:
-  explicit LoadedGlobals(const std::string& path) {
-    handle_ = V_RedirectedOpenA(path.c_str(), 0, 0);
-    io_.Start();
-    wb.input = handle_;
-    wb.redirect = &io_;
-    status = XlsCFile_Open(&wb);
-    if (status != VK_SUCCESS) return;
-    wb.stream = wb.cfile.workbookStream.handle;
-    V_RedirectedSeek(wb.stream, wb.cfile.workbookStream.base, VK_SEEK_SET);
-    status = globals_walk::WalkGlobals(&wb);
-  }
-  ~LoadedGlobals() {
-    globals_walk::FreeGlobals(&wb);
-    XlsCFile_Close(&wb);
-    if (handle_ != VK_INVALID_RHANDLE) V_RedirectedClose(handle_);
-  }
-  XlsWorkbook wb;
-  int status = 0;
-
-private:
-  VKRHANDLE handle_;
-  MultiRedirectIO io_;
-};
+using LoadedGlobals = globals_walk::LoadedWorkbook;
 
 TEST(XlsGlobals, RecordsReadAsXlrdReadsThem) {
   for (const char* name : {"globals.xls", "globals_xlwt.xls"}) {
@@ -161,7 +136,7 @@ TEST(XlsGlobals, RecordsReadAsXlrdReadsThem) {
     ASSERT_EQ(std::system(command.c_str()), 0) << name;
     std::vector<std::string> want = FileLines(dump);
     std::remove(dump.c_str());
-    LoadedGlobals loaded(path);
+    LoadedGlobals loaded(path.c_str());
     ASSERT_EQ(loaded.status, VK_SUCCESS) << name;
     std::vector<std::string> ours = ModelLines(loaded.wb);
     // Our map also holds built-in texts that xlrd does not list as records.
@@ -185,7 +160,7 @@ TEST(XlsGlobals, RecordsReadAsXlrdReadsThem) {
 }
 
 TEST(XlsGlobals, SharedStringsSpanContinueRecords) {
-  LoadedGlobals loaded(GlobalsFixture("fixtures/globals.xls"));
+  LoadedGlobals loaded(GlobalsFixture("fixtures/globals.xls").c_str());
   ASSERT_EQ(loaded.status, VK_SUCCESS);
   ASSERT_NE(loaded.wb.sharedStrings, nullptr);
   EXPECT_GE(loaded.wb.sharedStrings->unique, 20000);

@@ -23,30 +23,10 @@ std::string ThemeFixture(const std::string& name) {
   return std::string(dir ? dir : ".") + "/fixtures/" + name;
 }
 
-class ThemeWorkbook {
+// A theme fixture loaded and walked.
+class ThemeWorkbook : public globals_walk::LoadedWorkbook {
 public:
-  explicit ThemeWorkbook(const std::string& name) {
-    handle_ = V_RedirectedOpenA(ThemeFixture(name).c_str(), 0, 0);
-    io_.Start();
-    wb.input = handle_;
-    wb.redirect = &io_;
-    status = XlsCFile_Open(&wb);
-    if (status != VK_SUCCESS) return;
-    wb.stream = wb.cfile.workbookStream.handle;
-    V_RedirectedSeek(wb.stream, wb.cfile.workbookStream.base, VK_SEEK_SET);
-    status = globals_walk::WalkGlobals(&wb);
-  }
-  ~ThemeWorkbook() {
-    globals_walk::FreeGlobals(&wb);
-    XlsCFile_Close(&wb);
-    if (handle_ != VK_INVALID_RHANDLE) V_RedirectedClose(handle_);
-  }
-  XlsWorkbook wb;
-  int status = 0;
-
-private:
-  VKRHANDLE handle_;
-  MultiRedirectIO io_;
+  explicit ThemeWorkbook(const std::string& name) : LoadedWorkbook(ThemeFixture(name).c_str()) {}
 };
 
 std::vector<int32_t> Wide(const char* text) {
