@@ -78,7 +78,9 @@ int32_t XlsGreyPatternPercent(uint32_t pattern) {
 void XlsGlobals::Init(int32_t isBiff5) {
   biff5 = isBiff5;
   for (int i = 0; i < 12; ++i) theme[i] = wbd::FromRgb(wbd::kDefaultTheme[i]);
-  for (int i = 0; i < 56; ++i) palette[8 + i] = kXlsDefaultPalette[i];
+  // A BIFF5 workbook without PALETTE record has the BIFF5 default colours.
+  const uint32_t* defaults = isBiff5 ? kXlsDefaultPaletteBiff5 : kXlsDefaultPalette;
+  for (int i = 0; i < 56; ++i) palette[8 + i] = defaults[i];
   for (int i = 0; i < 8; ++i) palette[i] = palette[8 + i];
 }
 

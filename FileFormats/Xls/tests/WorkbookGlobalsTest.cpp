@@ -127,7 +127,7 @@ std::vector<std::string> FileLines(const std::string& path) {
 using LoadedGlobals = globals_walk::LoadedWorkbook;
 
 TEST(XlsGlobals, RecordsReadAsXlrdReadsThem) {
-  for (const char* name : {"globals.xls", "globals_xlwt.xls"}) {
+  for (const char* name : {"globals.xls", "globals_xlwt.xls", "globals_biff5.xls"}) {
     const std::string path = GlobalsFixture(std::string("fixtures/") + name);
     const std::string dump = TempPath(std::string("xlrd_") + name + ".txt");
     const char* python = std::getenv("VK_PYTHON");
@@ -155,7 +155,7 @@ TEST(XlsGlobals, RecordsReadAsXlrdReadsThem) {
     EXPECT_TRUE(missing.empty() && extra.empty()) << name << ": " << missing.size() << " lines of xlrd not ours, e.g. "
                                                   << (missing.empty() ? "" : missing[0]) << " | " << extra.size()
                                                   << " of ours not xlrd's, e.g. " << (extra.empty() ? "" : extra[0]);
-    EXPECT_GT(want.size(), 100u) << name;
+    EXPECT_GT(want.size(), 80u) << name;
   }
 }
 

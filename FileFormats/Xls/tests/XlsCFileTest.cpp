@@ -70,7 +70,7 @@ protected:
     ASSERT_NE(scripts, nullptr);
     const std::string command = std::string(python ? python : "/usr/bin/python3") + " '" + XlsFixture("") +
                                 "../make_cfile_cases.py' '" + scripts + "' '" + dir_ + "' '" +
-                                XlsFixture("globals.xls") + "' '" +
+                                XlsFixture("globals.xls") + "' '" + XlsFixture("globals_biff5.xls") + "' '" +
                                 XlsFixture("globals_xlwt.xls") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
@@ -81,7 +81,7 @@ std::string XlsCFileCases::dir_;
 
 TEST_F(XlsCFileCases, WorkbookStreamCopyEqualsOlefile) {
   const char* cases[] = {"big.cfb", "below.cfb", "at.cfb", "upper.cfb", "book.cfb", "freed.cfb",
-                         "globals.xls", "globals_xlwt.xls"};
+                         "globals.xls", "globals_xlwt.xls", "globals_biff5.xls"};
   for (const char* name : cases) {
     const bool ours = std::string(name).find(".cfb") != std::string::npos;
     const std::string path = ours ? dir_ + "/" + name : XlsFixture(name);
