@@ -192,6 +192,22 @@ int32_t XlsGreyPatternPercent(uint32_t pattern);
 // The line kind of a border line style.
 int32_t XlsLineKind(uint32_t style);
 
+// Bits of the host's render flags word.
+enum XlsRenderFlag : uint32_t {
+  kXlsFlagPaginate = 1u << 0,
+  kXlsFlagNoUniformGrid = 1u << 1,
+  kXlsFlagShowHidden = 1u << 2,
+  kXlsFlagOnePageAcross = 1u << 3,
+  kXlsFlagDownThenAcross = 1u << 4,
+  kXlsFlagGridLines = 1u << 6,
+};
+
+struct RenderSettings;
+// The host's 68-byte render settings as the plug-in works with them: lengths
+// in inches (unit 1), a resolution, page kind 0 turned into a US Letter
+// page, kinds other than 2-4 into 1. -13 for a null argument.
+int XlsNormaliseRenderSettings(const RenderSettings* in, RenderSettings* out);
+
 struct XlsWorkbook {
   VKRHANDLE input = VK_INVALID_RHANDLE;
   XlsCFileState cfile;
@@ -209,6 +225,16 @@ struct XlsWorkbook {
   char* password = nullptr;  // the one that opened a protected workbook (V_LocalFree)
   VKRHANDLE stream = 0;      // the workbook stream copy
   ReaderWriterLock* lock = nullptr;
+  // Render settings and flags.
+  double pageWidth = 8.5, pageHeight = 11.0;  // inches
+  int32_t layoutMode = 0;
+  int32_t fitFlag = 0;  // the page kind when it is not 0
+  int32_t uniformGrid = 1, showHidden = 0, onePageAcross = 0, downThenAcross = 0, gridLines = 0;
+  uint32_t gridColour = 0xFFC0C0C0u;
+  uint32_t renderFlags = 0;
+
+  // Takes the page, resolution and flags of normalised settings.
+  void ApplyRenderSettings(const RenderSettings& settings, uint32_t flags);
 
   // The fallback stream copy over the shared compound-file reader, into the
   // same kind of temporary file (cfile.workbookStream).
