@@ -17,6 +17,7 @@
 #include "CfbTestSupport.h"
 #include "GlobalsWalk.h"
 #include "MultiRedirectIO.h"
+#include "ReaderWriterLock.h"
 #include "Workbook.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
@@ -188,6 +189,39 @@ TEST(XlsGlobals, AccessorsAndDefaults) {
   g.Free();
   wb.globals = nullptr;
   EXPECT_EQ(Utf8(wb.GetNumberFormat(14)), "General");
+}
+
+// A reparse runs while its own thread holds the context lock for writing:
+// the map is private to the loading call, so loading and freeing take no
+// hold of their own and cannot wait on themselves. Readers of a published
+// parse take a read hold.
+TEST(XlsGlobals, LoadingAndFreeingTakeNoLockHold) {
+  ReaderWriterLock lock;
+  ASSERT_EQ(lock.Init(), VK_SUCCESS);
+  lock.LockWrite();
+  XlsWorkbook wb;
+  XlsGlobals g;
+  g.Init(0);
+  wb.globals = &g;
+  wb.lock = &lock;
+  ASSERT_EQ(g.CreateArrays(&wb, 0, 0, 0, 0, 0), VK_SUCCESS);
+  const Bytes format = {164, 0, 3, 0, 0, '0', '.', '0'};
+  MemoryFile file(format);
+  wb.stream = file.handle();
+  EXPECT_EQ(g.ReadFormat(&wb, BiffHeader{0x041E, static_cast<uint16_t>(format.size())}), VK_SUCCESS);
+  EXPECT_EQ(Utf8(wb.GetNumberFormat(164)), "0.0");  // not yet published: no hold
+  g.Free();
+  lock.UnlockWrite();
+  EXPECT_EQ(lock.ReaderCount(), 0);
+  // Published: each lookup takes and releases a read hold.
+  ASSERT_EQ(XlsWorkbook::AddBuiltInFormats(&g, &wb), VK_SUCCESS);
+  g.lock = &lock;
+  const int32_t served = lock.ServedCount();
+  EXPECT_EQ(Utf8(wb.GetNumberFormat(3)), "#,##0");
+  EXPECT_EQ(lock.ReaderCount(), 0);
+  EXPECT_GE(lock.ServedCount(), served);
+  g.lock = nullptr;
+  g.Free();
 }
 
 // The palette the model starts with is xlrd's default BIFF8 palette of a
