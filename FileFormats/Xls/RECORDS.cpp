@@ -654,19 +654,12 @@ size_t XlsWideLength(const int32_t* text) {
   return n;
 }
 
-int XlsWideToUtf8(char** out, const int32_t* text) {
-  if (!out) return VK_ERR_INVALID_PARAMETER;
-  if (*out) V_LocalFree(*out, __LINE__, __FILE__);
-  *out = nullptr;
-  if (!text) return VK_SUCCESS;
-  const size_t units = XlsWideLength(text);
-  char* buffer = static_cast<char*>(V_LocalAlloc(units * 4 + 1, 1, __LINE__, __FILE__));
-  if (!buffer) return VK_ERR_NO_MEMORY;
+size_t XlsWideToUtf8Into(char* out, const int32_t* text, size_t units) {
   size_t n = 0;
   for (size_t i = 0; i < units; ++i) {
     uint32_t c = static_cast<uint32_t>(text[i]);
     if (c < 0x80) {
-      buffer[n++] = static_cast<char>(c);
+      out[n++] = static_cast<char>(c);
       continue;
     }
     // Surrogate pairs read as two units join into one code point.
@@ -677,10 +670,22 @@ int XlsWideToUtf8(char** out, const int32_t* text) {
     } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
       c = 0xFFFD;
     }
-    n += rd::Utf8Of(c, buffer + n);
+    n += rd::Utf8Of(c, out + n);
   }
-  buffer[n] = '\0';
-  if (n == 0) {
+  out[n] = '\0';
+  return n;
+}
+
+int XlsWideToUtf8(char** out, const int32_t* text) {
+  if (!out) return VK_ERR_INVALID_PARAMETER;
+  if (*out) V_LocalFree(*out, __LINE__, __FILE__);
+  *out = nullptr;
+  if (!text) return VK_SUCCESS;
+  const size_t units = XlsWideLength(text);
+  // Code points above the 16-bit range take 4 bytes for one unit.
+  char* buffer = static_cast<char*>(V_LocalAlloc(units * 4 + 1, 1, __LINE__, __FILE__));
+  if (!buffer) return VK_ERR_NO_MEMORY;
+  if (XlsWideToUtf8Into(buffer, text, units) == 0) {
     V_LocalFree(buffer, __LINE__, __FILE__);
     return 0;
   }

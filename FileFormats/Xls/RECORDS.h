@@ -125,6 +125,10 @@ const int32_t* XlsTrimSpaces(const int32_t* text, size_t* length);
 size_t XlsWideLength(const int32_t* text);
 // *out (V_LocalFree) takes the UTF-8 form: 1, 0 when nothing came out, -1.
 int XlsWideToUtf8(char** out, const int32_t* text);
+// The UTF-8 form of units characters into out (room for units × 3 + 1
+// bytes: the widened units of a file never need more), terminated; returns
+// the bytes written.
+size_t XlsWideToUtf8Into(char* out, const int32_t* text, size_t units);
 int XlsUtf16ToUtf8(char** out, const uint16_t* units, size_t count);
 void* XlsRealloc(void* block, size_t count, size_t size);
 

@@ -146,13 +146,17 @@ struct XlsGlobals {
 struct XlsSharedString {
   uint16_t runCount = 0;
   uint8_t* runs = nullptr;  // runCount × {first character u16, font u16}
-  char* text = nullptr;     // UTF-8, null when empty
+  char* text = nullptr;     // UTF-8, null when empty; owned by the table
 };
 
 struct XlsSharedStrings {
   int32_t total = 0;
   int32_t unique = 0;
   XlsSharedString* entries = nullptr;
+  // The texts live in a chain of large blocks (the first pointer-sized bytes
+  // of each link to the next), not one allocation per string.
+  uint8_t* textBlocks = nullptr;
+  size_t blockUsed = 0, blockSize = 0;
   int Read(VKRHANDLE stream, const BiffHeader& header);
   void Free();
 };

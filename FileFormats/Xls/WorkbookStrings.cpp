@@ -8,16 +8,36 @@
 
 namespace workbook_strings_detail {
 
+constexpr size_t kTextBlock = 256 * 1024;
+
+// Room for bytes more bytes of text in the table's block chain.
+char* TextRoom(XlsSharedStrings* table, size_t bytes) {
+  if (!table->textBlocks || table->blockUsed + bytes > table->blockSize) {
+    const size_t size = sizeof(void*) + (bytes > kTextBlock ? bytes : kTextBlock);
+    auto* block = static_cast<uint8_t*>(V_LocalAlloc(size, 1, __LINE__, __FILE__));
+    if (!block) return nullptr;
+    std::memcpy(block, &table->textBlocks, sizeof(void*));
+    table->textBlocks = block;
+    table->blockUsed = sizeof(void*);
+    table->blockSize = size;
+  }
+  return reinterpret_cast<char*>(table->textBlocks + table->blockUsed);
+}
+
 // rich: the table's one character buffer, reused from string to string.
-int ReadSharedString(BiffRecordReader* reader, BiffRichString* rich, XlsSharedString* entry) {
+int ReadSharedString(XlsSharedStrings* table, BiffRecordReader* reader, BiffRichString* rich,
+                     XlsSharedString* entry) {
   const int status = BiffReadRichString(reader, rich);
   entry->runCount = rich->runCount;
   entry->runs = rich->runs;
   rich->runs = nullptr;
   rich->runCount = 0;
   if (status == VK_SUCCESS && rich->chars && rich->chars[0]) {
-    const int converted = XlsWideToUtf8(&entry->text, rich->chars);
-    return converted < 0 ? converted : converted == 0 ? 0 : VK_SUCCESS;
+    const size_t units = XlsWideLength(rich->chars);
+    char* text = TextRoom(table, units * 3 + 1);
+    if (!text) return VK_ERR_NO_MEMORY;
+    table->blockUsed += XlsWideToUtf8Into(text, rich->chars, units) + 1;
+    entry->text = text;
   }
   return status;
 }
@@ -46,7 +66,7 @@ int XlsSharedStrings::Read(VKRHANDLE stream, const BiffHeader& header) {
   unique = count;
   BiffRichString scratch;
   for (int32_t i = 0; i < count; ++i) {
-    status = workbook_strings_detail::ReadSharedString(&reader, &scratch, &entries[i]);
+    status = workbook_strings_detail::ReadSharedString(this, &reader, &scratch, &entries[i]);
     if (status != VK_SUCCESS) break;
   }
   BiffFreeRichString(&scratch);
@@ -54,11 +74,16 @@ int XlsSharedStrings::Read(VKRHANDLE stream, const BiffHeader& header) {
 }
 
 void XlsSharedStrings::Free() {
-  for (int32_t i = 0; entries && i < unique; ++i) {
+  for (int32_t i = 0; entries && i < unique; ++i)
     if (entries[i].runs) V_LocalFree(entries[i].runs, __LINE__, __FILE__);
-    if (entries[i].text) V_LocalFree(entries[i].text, __LINE__, __FILE__);
-  }
   if (entries) V_LocalFree(entries, __LINE__, __FILE__);
   entries = nullptr;
+  while (textBlocks) {
+    uint8_t* next = nullptr;
+    std::memcpy(&next, textBlocks, sizeof(void*));
+    V_LocalFree(textBlocks, __LINE__, __FILE__);
+    textBlocks = next;
+  }
+  blockUsed = blockSize = 0;
   unique = total = 0;
 }
