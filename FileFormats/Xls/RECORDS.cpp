@@ -655,11 +655,15 @@ size_t XlsWideLength(const int32_t* text) {
 }
 
 size_t XlsWideToUtf8Into(char* out, const int32_t* text, size_t units) {
+  // The bytes written never alias the characters read (restrict lets the
+  // compiler keep them in registers across the stores).
+  char* __restrict dst = out;
+  const int32_t* __restrict src = text;
   size_t n = 0;
   for (size_t i = 0; i < units; ++i) {
-    uint32_t c = static_cast<uint32_t>(text[i]);
+    uint32_t c = static_cast<uint32_t>(src[i]);
     if (c < 0x80) {
-      out[n++] = static_cast<char>(c);
+      dst[n++] = static_cast<char>(c);
       continue;
     }
     // Surrogate pairs read as two units join into one code point.
