@@ -33,7 +33,7 @@ void WholeFile(const uint8_t* data, size_t size) {
     const VKRHANDLE handle = V_RedirectedOpenA(path, 0, 256);
     if (handle != VK_INVALID_RHANDLE) {
       int32_t kind = 0, encrypted = 0;
-      if (Decrypter_DetectEncryption(handle, &kind, &encrypted) == 1 && kind == kOfficeOpenXml && encrypted) {
+      if (Decrypter::DetectEncryptedCompoundFile(handle, &kind, &encrypted) == 1 && kind == kOfficeOpenXml && encrypted) {
         uint8_t* output = nullptr;
         uint64_t length = 0;
         int32_t packageKind = 0;

@@ -38,7 +38,7 @@ ProtectedPackage InspectProtectedPackage(const std::string& path, const char* pa
   ReadHandle file(path);
   if (file.Get() == VK_INVALID_RHANDLE) return result;
   int32_t kind = -1, encrypted = 0;
-  if (Decrypter_DetectEncryption(file.Get(), &kind, &encrypted) != VK_SUCCESS || kind != kOfficeOpenXml ||
+  if (Decrypter::DetectEncryptedCompoundFile(file.Get(), &kind, &encrypted) != VK_SUCCESS || kind != kOfficeOpenXml ||
       encrypted != 1)
     return result;
   result.found = true;

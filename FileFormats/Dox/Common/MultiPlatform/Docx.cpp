@@ -70,7 +70,7 @@ int LoadInto(FilterInfoRecord* record, DoxmBlock* block, VKRHANDLE file) {
 int FirstParse(FilterInfoRecord* record, DoxmBlock* block, VKRHANDLE file) {
   DocxLoadContext* context = block->context;
   int32_t kind = 0, encrypted = 0;
-  const int detected = Decrypter_DetectEncryption(file, &kind, &encrypted);
+  const int detected = Decrypter::DetectEncryptedCompoundFile(file, &kind, &encrypted);
   if (detected != VK_SUCCESS) return detected;
   if (encrypted && kind != kOfficeOpenXml) return VK_ERR_FORMAT;
   context->pageCount = 1;
@@ -266,7 +266,7 @@ int Docx_OpenPackage(FilterLoadRecord* load, VKRHANDLE file, DocxLoadContext* co
   if (!load || !context || !settings) return VK_ERR_INVALID_PARAMETER;
   try {
     int32_t kind = 0, encrypted = 0;
-    const int detected = Decrypter_DetectEncryption(file, &kind, &encrypted);
+    const int detected = Decrypter::DetectEncryptedCompoundFile(file, &kind, &encrypted);
     if (detected != VK_SUCCESS) return detected;
     if (encrypted && kind != kOfficeOpenXml) return VK_ERR_FORMAT;
     *settings = load->Settings;

@@ -15,6 +15,7 @@
 #include "CompoundFile.h"
 #include "CryptoLib.h"
 #include "ModuleGlue.h"
+#include "PluginMutex.h"
 #include "vkfil.h"
 #include "vkkrn_memory.h"
 #include "vkkrn_sync.h"
@@ -210,7 +211,7 @@ void MemBuffer_Free(MemBuffer* buffer) {
   buffer->used = 0;
 }
 
-int Decrypter_DetectEncryption(VKRHANDLE handle, int32_t* kind, int32_t* encrypted) {
+int Decrypter::DetectEncryptedCompoundFile(VKRHANDLE handle, int32_t* kind, int32_t* encrypted) {
   if (!kind || !encrypted) return VK_ERR_INVALID_PARAMETER;
   uint8_t head[8];
   V_RedirectedSeek(handle, 0, SEEK_SET);
@@ -276,9 +277,7 @@ void Decrypter_MutexCleanup(void* mutex, void* createdFlag) {
   }
 }
 
-namespace {
-
-void LockDecrypterMutex() {
+void PluginMutex_Lock() {
   if (!g_mutexCreated) {
     while (InterlockedIncrement(&g_mutexSpin) > 1) {
       InterlockedDecrement(&g_mutexSpin);
@@ -299,17 +298,21 @@ void LockDecrypterMutex() {
   pthread_mutex_lock(&g_mutex);
 }
 
+void PluginMutex_Unlock() { pthread_mutex_unlock(&g_mutex); }
+
 // Texts that held a password are wiped before they are released.
-void ReleasePassword(char* text) {
+void Decrypter_ReleasePassword(char* text) {
   if (!text) return;
   std::memset(text, 0, std::strlen(text));
   V_FreeBuffer(text);
 }
 
-void Remember(FilterDataSlot* slot, char* text) {
-  if (slot->Password != text) ReleasePassword(slot->Password);
+void Decrypter_RememberPassword(FilterDataSlot* slot, char* text) {
+  if (slot->Password != text) Decrypter_ReleasePassword(slot->Password);
   slot->Password = text;
 }
+
+namespace {
 
 enum class Source { None, Slot, Options, Callback };
 // How the password loop stopped, for the mapping onto the error record.
@@ -322,7 +325,7 @@ int Decrypter_DecryptToTempFile(const char* fileName, VKRHANDLE handle, int32_t 
                                 char* tempPath) {
   if (!tempPath) return VK_ERR_INVALID_PARAMETER;
   tempPath[0] = '\0';
-  LockDecrypterMutex();
+  PluginMutex_Lock();
   MemBuffer buffer;
   Source last = Source::None;
   char* held = nullptr;
@@ -355,7 +358,7 @@ int Decrypter_DecryptToTempFile(const char* fileName, VKRHANDLE handle, int32_t 
         char* text = nullptr;
         const int answer = source->Callback(fileName, &text, source->UserData);
         if (answer == 1 && text && text != held) {
-          ReleasePassword(held);
+          Decrypter_ReleasePassword(held);
           held = text;
           attempt = held;
           last = Source::Callback;
@@ -391,9 +394,9 @@ int Decrypter_DecryptToTempFile(const char* fileName, VKRHANDLE handle, int32_t 
   }
 
   if (stop == Stop::Success) {
-    if (held && last == Source::Callback && slot) Remember(slot, held);
-    else ReleasePassword(held);
-    pthread_mutex_unlock(&g_mutex);
+    if (held && last == Source::Callback && slot) Decrypter_RememberPassword(slot, held);
+    else Decrypter_ReleasePassword(held);
+    PluginMutex_Unlock();
     const int written = ApiUtils_WriteToTempFile(buffer.data, buffer.size, tempPath,
                                                  Decrypter_TempPrefix(kind), 0, kApiFileTemp2);
     MemBuffer_Free(&buffer);
@@ -418,9 +421,9 @@ int Decrypter_DecryptToTempFile(const char* fileName, VKRHANDLE handle, int32_t 
     }
   }
   const bool keep = (stop == Stop::DecryptFailure || stop == Stop::OtherKind) && last == Source::Callback && slot;
-  if (held && keep) Remember(slot, held);
-  else ReleasePassword(held);
-  pthread_mutex_unlock(&g_mutex);
+  if (held && keep) Decrypter_RememberPassword(slot, held);
+  else Decrypter_ReleasePassword(held);
+  PluginMutex_Unlock();
   MemBuffer_Free(&buffer);
   return result;
 }

@@ -54,7 +54,9 @@ void MemBuffer_Free(MemBuffer* buffer);
 
 // Classifies the open file; 1 when classified. *encrypted is set only where
 // the file says so (the caller clears it first).
-int Decrypter_DetectEncryption(VKRHANDLE handle, int32_t* kind, int32_t* encrypted);
+namespace Decrypter {
+int DetectEncryptedCompoundFile(VKRHANDLE handle, int32_t* kind, int32_t* encrypted);
+}
 
 // Decrypts the encrypted package in the open compound file. The caller frees
 // *output with V_LocalFree whenever it is set, whatever the status.
@@ -73,6 +75,10 @@ int Decrypter_DecryptToTempFile(const char* fileName, VKRHANDLE handle, int32_t 
 void Decrypter_DeleteStorage(int line, const char* file, CfbFile** holder);
 void Decrypter_DeleteStream(int line, const char* file, CfbStream** holder);
 void Decrypter_MutexCleanup(void* mutex, void* createdFlag);
+// Wipes a password text and frees it (V_FreeBuffer); null is ignored.
+void Decrypter_ReleasePassword(char* text);
+// Makes text the slot's cached password, releasing the previous one.
+void Decrypter_RememberPassword(FilterDataSlot* slot, char* text);
 
 // Kind of a decrypted package from its zip central directory: 1 or -9.
 int Decrypter_PackageKind(const uint8_t* bytes, int32_t length, int32_t* kind);

@@ -195,7 +195,7 @@ int MetaData_ReadCoreXml(MetaDataRequest* request, int32_t askPassword, int32_t 
   RedirectedFile file(V_RedirectedOpenA(request->FileName, 0, 256));
   if (!file.IsOpen()) return VK_ERR_FILE_OPEN;
   int32_t kind = 0, encrypted = 0;
-  const int detected = Decrypter_DetectEncryption(file.get(), &kind, &encrypted);
+  const int detected = Decrypter::DetectEncryptedCompoundFile(file.get(), &kind, &encrypted);
   if (detected != VK_SUCCESS) return detected;
   TempPackage temp;
   if (encrypted && kind == kOfficeOpenXml) {

@@ -121,7 +121,7 @@ int Xlsx_GetInfo(FilterInfoRecord* record, int32_t infoCallFlag) {
   int status = XlsxCallStatusCallback(record->Status);
   if (status != VK_SUCCESS) return status;
   int32_t kind = 0, encrypted = 0;
-  status = Decrypter_DetectEncryption(static_cast<VKRHANDLE>(record->File), &kind, &encrypted);
+  status = Decrypter::DetectEncryptedCompoundFile(static_cast<VKRHANDLE>(record->File), &kind, &encrypted);
   if (status != VK_SUCCESS) return status;
   if (encrypted && kind != kOfficeOpenXml) return VK_ERR_FORMAT;
   Filter_ApplyRequestedPage(record->Options, record->FileInfo);
@@ -264,7 +264,7 @@ int Xlsx_LoadPage(FilterLoadRecord* record) {
     const VKRHANDLE file = record->FileName ? V_RedirectedOpenA(record->FileName, 0x8000, 256) : VK_INVALID_RHANDLE;
     if (file == VK_INVALID_RHANDLE) return VK_ERR_FILE_NOT_OPENED;
     int32_t kind = 0, encrypted = 0;
-    status = Decrypter_DetectEncryption(file, &kind, &encrypted);
+    status = Decrypter::DetectEncryptedCompoundFile(file, &kind, &encrypted);
     if (status == VK_SUCCESS && encrypted && kind != kOfficeOpenXml) status = VK_ERR_FORMAT;
     if (status == VK_SUCCESS && encrypted) {
       status = Decrypter_DecryptToTempFile(record->FileName, file, kPackageKindXlsx, record->Password, record->Slot,

@@ -93,7 +93,7 @@ TEST(DecrypterDetect, ClassifiesFilesOfIndependentTools) {
   for (const DetectCase& c : cases) {
     OpenFile file(Fixture(c.file));
     int32_t kind = -1, encrypted = 0;
-    EXPECT_EQ(Decrypter_DetectEncryption(file.get(), &kind, &encrypted), VK_SUCCESS) << c.file;
+    EXPECT_EQ(Decrypter::DetectEncryptedCompoundFile(file.get(), &kind, &encrypted), VK_SUCCESS) << c.file;
     EXPECT_EQ(kind, c.kind) << c.file;
     EXPECT_EQ(encrypted, c.encrypted) << c.file;
   }
@@ -107,11 +107,11 @@ TEST(DecrypterDetect, ShortAndForeignFiles) {
   int32_t kind = -1, encrypted = 0;
   {
     OpenFile file(shortFile);
-    EXPECT_EQ(Decrypter_DetectEncryption(file.get(), &kind, &encrypted), VK_ERR_FILE_READ);
+    EXPECT_EQ(Decrypter::DetectEncryptedCompoundFile(file.get(), &kind, &encrypted), VK_ERR_FILE_READ);
   }
   {
     OpenFile file(foreign);
-    EXPECT_EQ(Decrypter_DetectEncryption(file.get(), &kind, &encrypted), VK_ERR_FORMAT);
+    EXPECT_EQ(Decrypter::DetectEncryptedCompoundFile(file.get(), &kind, &encrypted), VK_ERR_FORMAT);
   }
   std::remove(shortFile.c_str());
   std::remove(foreign.c_str());
@@ -172,7 +172,7 @@ TEST(DecrypterDetect, FlagsOfBinaryFormatsAndVersions) {
     SyntheticCfb builder(9);
     MemoryFile file(builder.Build(c.streams));
     int32_t kind = -1, encrypted = 7;
-    EXPECT_EQ(Decrypter_DetectEncryption(file.handle(), &kind, &encrypted), c.status) << c.label;
+    EXPECT_EQ(Decrypter::DetectEncryptedCompoundFile(file.handle(), &kind, &encrypted), c.status) << c.label;
     EXPECT_EQ(kind, c.kind) << c.label;
     EXPECT_EQ(encrypted, c.encrypted) << c.label;
   }
@@ -757,7 +757,7 @@ TEST(DecrypterHostile, TruncatedProtectedPackagesReportTheDamage) {
       int status;
       {
         OpenFile file(path);
-        status = Decrypter_DetectEncryption(file.get(), &kind, &encrypted);
+        status = Decrypter::DetectEncryptedCompoundFile(file.get(), &kind, &encrypted);
       }
       Items items;
       const int properties = ReadPropertiesAt(path, items, &source);

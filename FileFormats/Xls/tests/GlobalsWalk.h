@@ -1,0 +1,191 @@
+// Walks a workbook globals substream record by record and hands each record
+// to its reader, in the two passes the readers expect (counts and the
+// records read whole first, then the entries). Shared by the globals test
+// and its fuzz target; the workbook loader proper comes with sheet loading.
+#ifndef VK_XLS_TESTS_GLOBALS_WALK_H
+#define VK_XLS_TESTS_GLOBALS_WALK_H
+
+#include <climits>
+
+#include "MultiRedirectIO.h"
+#include "Workbook.h"
+#include "WorkbookTableStyles.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace globals_walk {
+
+inline int ReadHeader(VKRHANDLE stream, BiffHeader* h) {
+  uint8_t b[4];
+  if (V_RedirectedRead(stream, b, 4) != 4) return VK_ERR_FILE_READ;
+  h->type = static_cast<uint16_t>(b[0] | b[1] << 8);
+  h->length = static_cast<uint16_t>(b[2] | b[3] << 8);
+  return VK_SUCCESS;
+}
+
+// The workbook's stream stands at the globals BOF; globals and shared
+// strings are created here and owned by the workbook afterwards.
+inline int WalkGlobals(XlsWorkbook* wb) {
+  const VKRHANDLE s = wb->stream;
+  BiffHeader h;
+  int status = ReadHeader(s, &h);
+  if (status != VK_SUCCESS) return status;
+  if (h.type != 0x0809 || h.length < 4) return VK_ERR_FORMAT;
+  uint8_t bof[16] = {};
+  const int32_t n = h.length < 16 ? h.length : 16;
+  if (V_RedirectedRead(s, bof, n) != n) return VK_ERR_FILE_READ;
+  if (V_RedirectedSeek(s, h.length - n, VK_SEEK_CUR) < 0) return VK_ERR_FILE_SEEK;
+  const uint16_t version = static_cast<uint16_t>(bof[0] | bof[1] << 8);
+  wb->biff5 = version <= 0x05FF ? 1 : 0;
+  wb->globals = new XlsGlobals();
+  wb->globals->Init(wb->biff5);
+  const int64_t start = V_RedirectedSeek(s, 0, VK_SEEK_CUR);
+  int32_t counts[5] = {};  // sheets, names, fonts, books, xfs
+  for (;;) {
+    status = ReadHeader(s, &h);
+    if (status != VK_SUCCESS) return status;
+    const int64_t next = V_RedirectedSeek(s, 0, VK_SEEK_CUR) + h.length;
+    if (h.type == 0x000A) break;
+    switch (h.type) {
+      case 0x0085: ++counts[0]; break;
+      case 0x0018: ++counts[1]; break;
+      case 0x0031: ++counts[2]; break;
+      case 0x01AE: ++counts[3]; break;
+      case 0x00E0: ++counts[4]; break;
+      case 0x0092: status = wb->globals->ReadPalette(s, h); break;
+      case 0x0896: status = XlsReadThemeRecord(wb->globals, s, h); break;
+      case 0x00EB:
+        if (wb->drawingGroup) {
+          wb->drawingGroup->Free();
+          delete wb->drawingGroup;
+        }
+        wb->drawingGroup = new XlsDrawingGroup();
+        status = wb->drawingGroup->Read(s, h);
+        break;
+      case 0x00FC:
+        if (!wb->sharedStrings) wb->sharedStrings = new XlsSharedStrings();
+        status = wb->sharedStrings->Read(s, h);
+        break;
+      default: break;
+    }
+    if (status != VK_SUCCESS) return status;
+    if (V_RedirectedSeek(s, next, VK_SEEK_SET) != next) return VK_ERR_FILE_SEEK;
+  }
+  status = wb->globals->CreateArrays(wb, counts[0], counts[1], counts[2], counts[3], counts[4]);
+  if (status != VK_SUCCESS) return status;
+  if (V_RedirectedSeek(s, start, VK_SEEK_SET) != start) return VK_ERR_FILE_SEEK;
+  int32_t index[5] = {-1, -1, -1, -1, -1};
+  for (;;) {
+    status = ReadHeader(s, &h);
+    if (status != VK_SUCCESS) return status;
+    const int64_t next = V_RedirectedSeek(s, 0, VK_SEEK_CUR) + h.length;
+    if (h.type == 0x000A) break;
+    XlsGlobals* g = wb->globals;
+    switch (h.type) {
+      case 0x0085: if (++index[0] < counts[0]) status = g->ReadBoundSheet(s, h, index[0]); break;
+      case 0x0018: if (++index[1] < counts[1]) status = g->ReadName(s, h, index[1]); break;
+      case 0x0031: if (++index[2] < counts[2]) status = g->ReadFont(wb, h, index[2]); break;
+      case 0x01AE: if (++index[3] < counts[3]) status = g->ReadSupBook(s, h, index[3]); break;
+      case 0x00E0: if (++index[4] < counts[4]) status = g->ReadXf(s, h, index[4]); break;
+      case 0x041E: status = g->ReadFormat(wb, h); break;
+      case 0x0017: status = g->ReadExternSheet(s, h); break;
+      case 0x088E:
+        if (!g->tableStyles) {
+          g->tableStyles = new XlsTableStyles();
+          XlsTableStyles::Init(g->tableStyles, &status);
+          if (status != VK_SUCCESS) return status;
+        }
+        status = g->tableStyles->ReadTableStyles(wb, h);
+        break;
+      case 0x0022: {
+        uint8_t d[2] = {};
+        if (h.length >= 2 && V_RedirectedRead(s, d, 2) == 2) g->date1904 = static_cast<uint16_t>(d[0] | d[1] << 8);
+        break;
+      }
+      default: break;
+    }
+    if (status != VK_SUCCESS) return status;
+    if (V_RedirectedSeek(s, next, VK_SEEK_SET) != next) return VK_ERR_FILE_SEEK;
+  }
+  return VK_SUCCESS;
+}
+
+// The same over a memory copy of the workbook stream: the kernel's files are
+// unbuffered, and a globals substream is thousands of small records.
+inline int WalkGlobalsInMemory(XlsWorkbook* wb) {
+  const XlsStreamCopy& copy = wb->cfile.workbookStream;
+  if (copy.length <= 0 || copy.length > INT32_MAX) return VK_ERR_FORMAT;
+  uint8_t* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(copy.length), 1, __LINE__, __FILE__));
+  if (!bytes) return VK_ERR_NO_MEMORY;
+  int status = VK_ERR_FILE_READ;
+  if (V_RedirectedSeek(copy.handle, copy.base, VK_SEEK_SET) == copy.base &&
+      V_RedirectedRead(copy.handle, bytes, static_cast<int32_t>(copy.length)) == copy.length) {
+    char name[64] = {};
+    V_GetUniqueRedirectFileNameA(name);
+    VKRHANDLE redirect = 0;
+    status = V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, bytes, copy.length, copy.length);
+    if (status == VK_SUCCESS) {
+      const VKRHANDLE memory = V_RedirectedOpenA(name, 0, 0);
+      const VKRHANDLE kept = wb->stream;
+      wb->stream = memory;
+      status = memory == VK_INVALID_RHANDLE ? VK_ERR_FILE_READ : WalkGlobals(wb);
+      wb->stream = kept;
+      if (memory != VK_INVALID_RHANDLE) V_RedirectedClose(memory);
+      V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+    }
+  }
+  V_LocalFree(bytes, __LINE__, __FILE__);
+  return status;
+}
+
+inline void FreeGlobals(XlsWorkbook* wb) {
+  if (wb->globals) {
+    wb->globals->Free();
+    delete wb->globals;
+    wb->globals = nullptr;
+  }
+  if (wb->drawingGroup) {
+    wb->drawingGroup->Free();
+    delete wb->drawingGroup;
+    wb->drawingGroup = nullptr;
+  }
+  if (wb->sharedStrings) {
+    wb->sharedStrings->Free();
+    delete wb->sharedStrings;
+    wb->sharedStrings = nullptr;
+  }
+}
+
+// A fixture workbook read through the compound-file copy and walked; for
+// the tests (the redirection lives as long as the object).
+class LoadedWorkbook {
+public:
+  explicit LoadedWorkbook(const char* path) {
+    handle_ = V_RedirectedOpenA(path, 0, 0);
+    io_.Start();
+    wb.input = handle_;
+    wb.redirect = &io_;
+    status = XlsCFile_Open(&wb);
+    if (status != VK_SUCCESS) return;
+    wb.stream = wb.cfile.workbookStream.handle;
+    V_RedirectedSeek(wb.stream, wb.cfile.workbookStream.base, VK_SEEK_SET);
+    status = WalkGlobals(&wb);
+  }
+  ~LoadedWorkbook() {
+    FreeGlobals(&wb);
+    XlsCFile_Close(&wb);
+    if (handle_ != VK_INVALID_RHANDLE) V_RedirectedClose(handle_);
+  }
+  LoadedWorkbook(const LoadedWorkbook&) = delete;
+  LoadedWorkbook& operator=(const LoadedWorkbook&) = delete;
+  XlsWorkbook wb;
+  int status = 0;
+
+private:
+  VKRHANDLE handle_;
+  MultiRedirectIO io_;
+};
+
+}  // namespace globals_walk
+
+#endif
