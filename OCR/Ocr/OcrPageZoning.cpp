@@ -77,11 +77,11 @@ bool CentredIn(const OcrRect& b, const OcrRect& in) {
 // on a table or picture the general zoner found (those are read as such).
 int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
                     Internal::ProgressCallbackHelper* progress, const OcrRect* area, OcrZoneCollection& zones,
-                    ZoningRun* run) {
+                    ZoningRun* run, BilevelMemo* memo) {
   int32_t single = 0;
   engine->GetSettingManager()->GetBooleanValue("Recognition.Zoning.DisableMultiThreading", &single);
   const int32_t status = OcrZoning_Engine(engine, bitmap, scale, progress, single ? 0 : 1,
-                                          &run->extracted, &run->extractedCount);
+                                          &run->extracted, &run->extractedCount, memo);
   if (status != 1) return status;
   uint32_t kept = 0;
   for (uint32_t i = 0; i < run->extractedCount; ++i) {
@@ -249,7 +249,7 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     }
     // The engine's page segmentation finds the text.
     if (imageType != 1) {
-      status = ExtractText(engine, bitmap, scale, progress, hasArea ? &area : nullptr, *zones, &run);
+      status = ExtractText(engine, bitmap, scale, progress, hasArea ? &area : nullptr, *zones, &run, &image->Bilevel());
       if (status != 1) return status;
     }
     for (OcrDetectedLine& line : run.lines) {

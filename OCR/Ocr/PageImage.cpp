@@ -201,6 +201,7 @@ void PageImage::FreeSpare() {
 }
 
 void PageImage::Clear() {
+  bilevel_.Clear();
   FreeZoningCopy();
   FreeSpare();
   FreeProcessingBitmap();

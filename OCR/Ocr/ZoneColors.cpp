@@ -83,20 +83,91 @@ class RowCache {
   std::array<int32_t, kRows> tags_{};
 };
 
-// An upright 24-bit bitmap is read through a row cache.
 bool Upright24(const BITMAPHANDLE* b) {
   return (b->ViewPerspective == 1 || b->ViewPerspective == 0) && b->BitsPerPixel == 24 &&
          (b->Order == VK_ORDER_BGR || b->Order == VK_ORDER_RGB) && b->BytesPerLine > 0;
 }
 
-// The pixel as V_GetPixelColor gives it (a negative status outside the bitmap).
-int32_t Pixel24(RowCache& rows, const BITMAPHANDLE* b, int32_t x, int32_t y) {
-  if (x < 0 || x >= b->Width || y < 0 || y >= b->Height) return VK_ERR_BAD_POSITION;
-  const uint8_t* row = rows.Row(b, y);
-  if (!row) return VK_ERR_BAD_POSITION;
-  const uint8_t* p = row + static_cast<size_t>(x) * 3;
-  return static_cast<int32_t>(b->Order == VK_ORDER_BGR ? Pack(p[2], p[1], p[0]) : Pack(p[0], p[1], p[2]));
-}
+// Whole rows of an upright page bitmap as the colours V_GetPixelColor gives
+// (indexed depths through their palette, 24-bit as stored), 256 rows kept:
+// character boxes read each pixel twice and neighbours share rows, so a
+// row is unpacked once instead of a pixel lookup each time.
+class ColourRowCache {
+ public:
+  // Depths it cannot unpack, and a failed allocation, leave it unready.
+  void Init(const BITMAPHANDLE* b) {
+    if ((b->ViewPerspective != 1 && b->ViewPerspective != 0) || b->BytesPerLine <= 0 || b->Width <= 0) return;
+    const int bpp = b->BitsPerPixel;
+    if (bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8) {
+      const int entries = 1 << bpp;
+      if (b->Palette) {
+        VK_RGBQUAD palette[256];
+        if (V_GetBitmapColors(b, 0, entries, palette) != entries) return;
+        for (int i = 0; i < entries; ++i) lut_[i] = Pack(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue);
+      } else {
+        for (int i = 0; i < entries; ++i) {
+          const int32_t v = i * 255 / (entries - 1);
+          lut_[i] = Pack(v, v, v);
+        }
+      }
+    } else if (!Upright24(b)) {
+      return;
+    }
+    try {
+      raw_.assign(static_cast<size_t>(b->BytesPerLine), 0);
+      data_.assign(static_cast<size_t>(b->Width) * kRows, 0);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    tags_.fill(-1);
+    bitmap_ = b;
+  }
+  bool Ready() const { return bitmap_ != nullptr; }
+  // Row y (inside the bitmap), or null where it cannot be read.
+  const uint32_t* Row(int32_t y) {
+    const size_t slot = static_cast<size_t>(y) % kRows;
+    uint32_t* out = &data_[slot * static_cast<size_t>(bitmap_->Width)];
+    if (tags_[slot] == y) return out;
+    tags_[slot] = -1;
+    if (V_GetBitmapRow(bitmap_, raw_.data(), y, static_cast<uint32_t>(raw_.size())) <= 0) return nullptr;
+    const uint8_t* p = raw_.data();
+    const int32_t width = bitmap_->Width;
+    switch (bitmap_->BitsPerPixel) {
+      case 8:
+        for (int32_t x = 0; x < width; ++x) out[x] = lut_[p[x]];
+        break;
+      case 24:
+        if (bitmap_->Order == VK_ORDER_BGR)
+          for (int32_t x = 0; x < width; ++x, p += 3) out[x] = Pack(p[2], p[1], p[0]);
+        else
+          for (int32_t x = 0; x < width; ++x, p += 3) out[x] = Pack(p[0], p[1], p[2]);
+        break;
+      default: {  // 1, 2 or 4 bits, most significant first
+        const int bpp = bitmap_->BitsPerPixel, perByte = 8 / bpp, mask = (1 << bpp) - 1;
+        for (int32_t x = 0; x < width; ++x) {
+          const int shift = 8 - bpp * (x % perByte + 1);
+          out[x] = lut_[(p[x / perByte] >> shift) & mask];
+        }
+      }
+    }
+    tags_[slot] = y;
+    return out;
+  }
+
+ private:
+  static constexpr size_t kRows = 256;
+  const BITMAPHANDLE* bitmap_ = nullptr;
+  std::array<uint32_t, 256> lut_{};
+  std::vector<uint8_t> raw_;
+  std::vector<uint32_t> data_;
+  std::array<int32_t, kRows> tags_{};
+};
+
+// A processing row as Rows gives it: bits of a 1-bit bitmap, else colours.
+struct GroundRow {
+  const uint8_t* bits = nullptr;
+  const uint32_t* colours = nullptr;
+};
 
 class ColourReader {
  public:
@@ -112,15 +183,17 @@ class ColourReader {
       groundBit_ = entries >= 2 && palette[1].rgbRed != 255 ? 0 : 1;
       ground_.Init(static_cast<size_t>(processing_->BytesPerLine));
       fast_ = ground_.Ready();
-    } else if (Upright24(processing_)) {
-      ground_.Init(static_cast<size_t>(processing_->BytesPerLine));
+    } else {
+      groundColours_.Init(processing_);
     }
     const bool sideways = view_ >= 5 && view_ <= 8;
     width_ = sideways ? page_->Height : page_->Width;
     height_ = sideways ? page_->Width : page_->Height;
-    // An upright 24-bit page is read a row at a time; the rows of a text
-    // line stay at hand while its characters are read.
-    if (Upright24(page_)) rows_.Init(static_cast<size_t>(page_->BytesPerLine));
+    // An upright page is read a row at a time; the rows of a text line
+    // stay at hand while its characters are read.
+    rows_.Init(page_);
+    upright24_ = Upright24(page_);
+    groundColours24_ = groundColours_.Ready() && Upright24(processing_);
   }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
@@ -135,8 +208,11 @@ class ColourReader {
       const uint8_t* row = ground_.Row(processing_, py);
       const int bit = row ? (row[static_cast<size_t>(px >> 3)] >> (7 - (px & 7))) & 1 : 0;
       white = bit == groundBit_;
+    } else if (groundColours24_) {
+      const uint32_t* row = groundColours_.Row(py);
+      white = row && (row[px] & 0xFF) == 255;
     } else {
-      const int32_t v = ground_.Ready() ? Pixel24(ground_, processing_, px, py) : V_GetPixelColor(processing_, py, px);
+      const int32_t v = V_GetPixelColor(processing_, py, px);
       white = v >= 0 && (v & 0xFF) == 255;
     }
     return rejected ? !white : white;
@@ -145,28 +221,26 @@ class ColourReader {
   uint32_t Colour(int32_t x, int32_t y) const { return Correct(Raw(x, y)); }
   // Row y of both bitmaps, where their pixels coincide (scale 1, both
   // upright and read through row caches); false where they do not.
-  bool Rows(int32_t y, const uint8_t** ground, const uint8_t** colour) const {
-    if (s_ != 1.0 || (view_ != 1 && view_ != 0) || !rows_.Ready() || !ground_.Ready()) return false;
+  bool Rows(int32_t y, GroundRow* ground, const uint32_t** colour) const {
+    if (s_ != 1.0 || (view_ != 1 && view_ != 0) || !rows_.Ready() || !(fast_ || groundColours_.Ready())) return false;
     if (y < 0 || y >= page_->Height || y >= processing_->Height || processing_->Width < page_->Width) return false;
-    *ground = ground_.Row(processing_, y);
-    *colour = rows_.Row(page_, y);
-    return *ground && *colour;
+    if (fast_) {
+      ground->bits = ground_.Row(processing_, y);
+      if (!ground->bits) return false;
+    } else {
+      ground->colours = groundColours_.Row(y);
+      if (!ground->colours) return false;
+    }
+    *colour = rows_.Row(y);
+    return *colour != nullptr;
   }
   // Ground(x, y) and Colour(x, y) on the rows Rows gave (x inside the page).
-  bool GroundAt(const uint8_t* row, int32_t x, bool rejected) const {
-    bool white;
-    if (fast_) {
-      white = ((row[static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1) == groundBit_;
-    } else {
-      const uint8_t* p = row + static_cast<size_t>(x) * 3;
-      white = (processing_->Order == VK_ORDER_BGR ? p[2] : p[0]) == 255;
-    }
+  bool GroundAt(const GroundRow& row, int32_t x, bool rejected) const {
+    const bool white = fast_ ? ((row.bits[static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1) == groundBit_
+                             : (row.colours[x] & 0xFF) == 255;
     return rejected ? !white : white;
   }
-  uint32_t ColourAt(const uint8_t* row, int32_t x) const {
-    const uint8_t* p = row + static_cast<size_t>(x) * 3;
-    return Correct(page_->Order == VK_ORDER_BGR ? Pack(p[2], p[1], p[0]) : Pack(p[0], p[1], p[2]));
-  }
+  uint32_t ColourAt(const uint32_t* row, int32_t x) const { return Correct(row[x]); }
   uint32_t Correct(uint32_t c) const {
     if (!mobile_) return c;
     int32_t v[3];
@@ -178,7 +252,14 @@ class ColourReader {
   uint32_t Raw(int32_t x, int32_t y) const {
     VK_POINT p = {x, y};
     if (view_ != 1 && view_ != 0) V_PointToBitmap(page_, &p);
-    const int32_t v = rows_.Ready() ? Pixel24(rows_, page_, p.x, p.y) : V_GetPixelColor(page_, p.y, p.x);
+    // Lone pixels of other depths (a zone's middle column) are cheaper
+    // looked up than their rows unpacked.
+    if (upright24_ && rows_.Ready()) {
+      if (p.x < 0 || p.x >= page_->Width || p.y < 0 || p.y >= page_->Height) return kWhite;
+      const uint32_t* row = rows_.Row(p.y);
+      return row ? row[p.x] : kWhite;
+    }
+    const int32_t v = V_GetPixelColor(page_, p.y, p.x);
     return v < 0 ? kWhite : static_cast<uint32_t>(v) & 0xFFFFFF;
   }
   const BITMAPHANDLE* page_;
@@ -186,10 +267,12 @@ class ColourReader {
   double s_;
   bool mobile_;
   int32_t view_ = 1, width_ = 0, height_ = 0;
-  bool fast_ = false;
+  bool fast_ = false, upright24_ = false;
   int groundBit_ = 1;
-  mutable RowCache ground_;
-  mutable RowCache rows_;
+  mutable RowCache ground_;  // 1 bit
+  mutable ColourRowCache groundColours_;  // other depths
+  bool groundColours24_ = false;
+  mutable ColourRowCache rows_;
 };
 
 struct Average {
@@ -227,7 +310,8 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
                               uint32_t zoneGroundRaw) {
   CharacterColour out;
   Average ground;
-  const uint8_t *groundRow = nullptr, *colourRow = nullptr;
+  GroundRow groundRow;
+  const uint32_t* colourRow = nullptr;
   for (int32_t y = b.top; y <= b.bottom; ++y) {
     if (reader.Rows(y, &groundRow, &colourRow)) {
       for (int32_t x = b.left; x <= b.right; ++x)
@@ -248,11 +332,13 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
   } cells[6];
   for (int32_t y = b.top; y <= b.bottom; ++y) {
     const bool direct = reader.Rows(y, &groundRow, &colourRow);
+    // Cells: two across (left and right half), three down.
+    Cell* band = cells + std::min(2, (y - b.top) * 3 / h) * 2;
     for (int32_t x = b.left; x <= b.right; ++x) {
       if (direct ? reader.GroundAt(groundRow, x, rejected) : reader.Ground(x, y, rejected)) continue;
       const uint32_t c = direct ? reader.ColourAt(colourRow, x) : reader.Colour(x, y);
       const int64_t d1 = Distance2(c, g1), d2 = Distance2(c, g2);
-      Cell& cell = cells[std::min(5, ((x - b.left) * 2) / w + ((y - b.top) * 3 / h) * 2)];
+      Cell& cell = band[(x - b.left) * 2 >= w ? 1 : 0];
       if (d1 > cell.d1 && d2 > cell.d2) cell = {true, c, d1, d2};
       if (d1 > out.farthest) out.farthest = d1, out.farthestColour = c;
     }
@@ -291,15 +377,28 @@ int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color) {
   const ColourReader reader(page, mobile != 0);
   // About fifty rows, every column of each.
   const int32_t step = reader.Height() < 50 ? 1 : reader.Height() / 50;
+  // Each row's ground colours, in the order both passes read them.
+  std::vector<uint32_t> grounds;
+  GroundRow groundRow;
+  const uint32_t* colourRow = nullptr;
+  try {
+    for (int32_t y = 0; y < reader.Height(); y += step) {
+      if (reader.Rows(y, &groundRow, &colourRow)) {
+        for (int32_t x = 0; x < reader.Width(); ++x)
+          if (reader.GroundAt(groundRow, x, false)) grounds.push_back(Quantize(reader.ColourAt(colourRow, x)));
+        continue;
+      }
+      for (int32_t x = 0; x < reader.Width(); ++x)
+        if (reader.Ground(x, y, false)) grounds.push_back(Quantize(reader.Colour(x, y)));
+    }
+  } catch (const std::bad_alloc&) {
+    *color = kWhite;
+    return 1;
+  }
   Vote vote;
-  int64_t ground = 0;
-  for (int32_t y = 0; y < reader.Height(); y += step)
-    for (int32_t x = 0; x < reader.Width(); ++x)
-      if (reader.Ground(x, y, false)) vote.Add(Quantize(reader.Colour(x, y))), ++ground;
-  int64_t agree = 0;
-  for (int32_t y = 0; y < reader.Height(); y += step)
-    for (int32_t x = 0; x < reader.Width(); ++x)
-      if (reader.Ground(x, y, false) && Quantize(reader.Colour(x, y)) == vote.candidate) ++agree;
+  for (uint32_t c : grounds) vote.Add(c);
+  const int64_t ground = static_cast<int64_t>(grounds.size());
+  const int64_t agree = std::count(grounds.begin(), grounds.end(), vote.candidate);
   *color = ground > 0 && agree >= ground / 2 ? vote.candidate : kWhite;
   return 1;
 }

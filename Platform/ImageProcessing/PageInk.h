@@ -28,6 +28,9 @@ class LuminanceReader {
  private:
   const BITMAPHANDLE& bitmap_;
   uint8_t lut_[256];
+  bool identity_ = false;  // 8 bits whose luminance is the index
+  // 1 bit: the eight luminances of each byte value, so rows go a byte at a time.
+  uint8_t bytes_[256][8];
 };
 
 // Luminance below which a pixel is ink: for 1 bit the darker palette entry,

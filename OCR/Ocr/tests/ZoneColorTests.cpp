@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OcrPage.h"
+#include "OcrPreprocess.h"
 #include "OcrTestPage.h"
 #include "OcrZoneCollection.h"
 #include "ZoneCharacterLists.h"
@@ -128,4 +129,35 @@ TEST(ZoneColors, EveryPixelLayoutReadsTheSameColours) {
     EXPECT_EQ(colours, reference);
     V_OcrPage_Destroy(page);
   }
+}
+
+TEST(ZoneColors, PalettePagesReadAsTheir24BitForm) {
+  // Grey words on 8-bit and 4-bit grey ramps are read a row at a time
+  // through their palettes: the same character, zone and page colours as
+  // the 24-bit page drawn alike.
+  const struct {
+    uint32_t ink, want;
+  } cases[] = {{0x000000, 0x000000}, {0x303030, 0x000000}, {0x646464, 0x808080}, {0xA0A0A0, 0x808080}};
+  for (const auto& k : cases)
+    for (int bits : {24, 8, 4}) {
+      SCOPED_TRACE(testing::Message() << std::hex << k.ink << std::dec << ", " << bits << " bits");
+      OcrTestEngine engine;
+      BITMAPHANDLE bitmap = MakeWhiteBitmap(900, 200, bits);
+      CharacterList list;
+      DrawLetters(&bitmap, list, 16, 50, 30, [](int i) { return i % 4 == 3; }, [&](int) { return k.ink; });
+      VKOCRPAGE page = nullptr;
+      ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+      OcrZoneRecord zone = MakeZone(10, 30, 880, 90);
+      ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+      OcrZoneCharactersRecord zones[1] = {*&list};
+      OcrPageCharactersRecord results = {16, zones, 1};
+      ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
+      uint32_t pageColour = 1;
+      ASSERT_EQ(OcrPage_DetectPageColors(page, &pageColour), 1);
+      for (const auto& c : list.characters) EXPECT_EQ(c.Color, k.want);
+      EXPECT_EQ(page->Zones()->Entry(0)->zone.ForeColor, k.want);
+      EXPECT_EQ(page->Zones()->Entry(0)->zone.BackColor, 0xFFFFFFu);
+      EXPECT_EQ(pageColour, 0xFFFFFFu);
+      V_OcrPage_Destroy(page);
+    }
 }
