@@ -5,17 +5,21 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "OcrEngine.h"
 #include "OcrPage.h"
 #include "OcrPreprocess.h"
 #include "OcrSettingManager.h"
+#include "OcrThreading.h"
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
 #include "ZonePostProcessing.h"
 #include "vkbitmap.h"
+#include "vkkrn_threads.h"
 
 namespace vkocr {
 
@@ -175,6 +179,16 @@ class ColourReader {
       : page_(page->Image()->PageBitmap()), processing_(page->Image()->ProcessingBitmap()),
         s_(page->Image()->ZoningScale()), mobile_(mobile) {
     view_ = page_->ViewPerspective;
+    // An upright page is read a row at a time; the rows of a text line
+    // stay at hand while its characters are read.
+    rows_.Init(page_);
+    upright24_ = Upright24(page_);
+    // A grey page is often its own processing bitmap: its rows serve both.
+    const bool samePixels = processing_ == page_ ||
+                            (processing_->Data == page_->Data && processing_->Width == page_->Width &&
+                             processing_->Height == page_->Height && processing_->BitsPerPixel == page_->BitsPerPixel &&
+                             processing_->BytesPerLine == page_->BytesPerLine && processing_->Order == page_->Order &&
+                             processing_->Palette == page_->Palette && processing_->ViewPerspective == page_->ViewPerspective);
     // A 1-bit upright processing bitmap is read a row at a time.
     VK_RGBQUAD palette[2] = {};
     if (processing_->BitsPerPixel == 1 && processing_->ViewPerspective == 1 && processing_->BytesPerLine > 0) {
@@ -183,18 +197,18 @@ class ColourReader {
       groundBit_ = entries >= 2 && palette[1].rgbRed != 255 ? 0 : 1;
       ground_.Init(static_cast<size_t>(processing_->BytesPerLine));
       fast_ = ground_.Ready();
+    } else if (samePixels) {
+      groundRows_ = &rows_;
     } else {
       groundColours_.Init(processing_);
     }
     const bool sideways = view_ >= 5 && view_ <= 8;
     width_ = sideways ? page_->Height : page_->Width;
     height_ = sideways ? page_->Width : page_->Height;
-    // An upright page is read a row at a time; the rows of a text line
-    // stay at hand while its characters are read.
-    rows_.Init(page_);
-    upright24_ = Upright24(page_);
-    groundColours24_ = groundColours_.Ready() && Upright24(processing_);
+    groundColours24_ = groundRows_->Ready() && Upright24(processing_);
   }
+  ColourReader(const ColourReader&) = delete;
+  ColourReader& operator=(const ColourReader&) = delete;
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
 
@@ -209,7 +223,7 @@ class ColourReader {
       const int bit = row ? (row[static_cast<size_t>(px >> 3)] >> (7 - (px & 7))) & 1 : 0;
       white = bit == groundBit_;
     } else if (groundColours24_) {
-      const uint32_t* row = groundColours_.Row(py);
+      const uint32_t* row = groundRows_->Row(py);
       white = row && (row[px] & 0xFF) == 255;
     } else {
       const int32_t v = V_GetPixelColor(processing_, py, px);
@@ -222,17 +236,18 @@ class ColourReader {
   // Row y of both bitmaps, where their pixels coincide (scale 1, both
   // upright and read through row caches); false where they do not.
   bool Rows(int32_t y, GroundRow* ground, const uint32_t** colour) const {
-    if (s_ != 1.0 || (view_ != 1 && view_ != 0) || !rows_.Ready() || !(fast_ || groundColours_.Ready())) return false;
+    if (s_ != 1.0 || (view_ != 1 && view_ != 0) || !rows_.Ready() || !(fast_ || groundRows_->Ready())) return false;
     if (y < 0 || y >= page_->Height || y >= processing_->Height || processing_->Width < page_->Width) return false;
     if (fast_) {
       ground->bits = ground_.Row(processing_, y);
       if (!ground->bits) return false;
-    } else {
-      ground->colours = groundColours_.Row(y);
-      if (!ground->colours) return false;
+      *colour = rows_.Row(y);
+      return *colour != nullptr;
     }
+    // Rows first: where both caches are one, the ground row is the colour row.
     *colour = rows_.Row(y);
-    return *colour != nullptr;
+    ground->colours = groundRows_->Row(y);
+    return *colour && ground->colours;
   }
   // Ground(x, y) and Colour(x, y) on the rows Rows gave (x inside the page).
   bool GroundAt(const GroundRow& row, int32_t x, bool rejected) const {
@@ -271,6 +286,7 @@ class ColourReader {
   int groundBit_ = 1;
   mutable RowCache ground_;  // 1 bit
   mutable ColourRowCache groundColours_;  // other depths
+  ColourRowCache* groundRows_ = &groundColours_;  // or the page's rows
   bool groundColours24_ = false;
   mutable ColourRowCache rows_;
 };
@@ -301,6 +317,7 @@ double Cosine(uint32_t a, uint32_t b) {
 }
 
 struct CharacterColour {
+  bool read = false;  // its box lies on the page
   uint32_t colour = 0;
   int64_t farthest = -1;  // D1 of its farthest ink pixel
   uint32_t farthestColour = 0;
@@ -368,6 +385,83 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
   return out;
 }
 
+// Readers at once: the recognition's thread limit, one on a single-threaded run.
+int ColourThreads(OcrPage* page) {
+  if (OcrThread_SingleThreaded()) return 1;
+  int32_t maximum = 0;
+  if (page->Engine()->GetSettingManager()->GetIntegerValue("Recognition.Threading.MaximumThreads", &maximum) != 1)
+    maximum = 0;
+  int cores = VKThreadToolsManaged::GetCoreCount();
+  if (cores <= 0) cores = 1;
+  if (maximum == 1) return 1;
+  return maximum > 1 && maximum < cores ? maximum : cores;
+}
+
+// A zone's ground as its characters are read against it.
+struct ZoneGround {
+  bool active = false;  // its characters are read
+  bool rejected = false;
+  uint32_t ground = 0, groundRaw = 0;
+};
+
+// The colour of every character of the active zones into read, zone z's
+// from first[z] on. The characters are shared out in runs of neighbours
+// between up to threads readers, each with its own rows; reader reads the
+// first run.
+void ReadCharacters(OcrPage* page, bool mobile, const ColourReader& reader, const OcrPageCharactersRecord& results,
+                    uint32_t zones, const std::vector<ZoneGround>& grounds, int threads,
+                    std::vector<CharacterColour>& read, std::vector<size_t>& first) {
+  struct Item {
+    uint32_t zone, index;
+  };
+  std::vector<Item> items;
+  first.assign(zones, 0);
+  for (uint32_t z = 0; z < zones; ++z) {
+    first[z] = items.size();
+    if (grounds[z].active)
+      for (uint32_t i = 0; i < results.Zones[z].Count; ++i) items.push_back({z, i});
+  }
+  read.assign(items.size(), CharacterColour());
+  auto readRun = [&](const ColourReader& r, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const ZoneGround& g = grounds[items[k].zone];
+      const OcrRect& b = results.Zones[items[k].zone].Characters[items[k].index].Bounds;
+      if (b.left < 0 || b.top < 0 || b.right >= r.Width() || b.bottom >= r.Height() || b.left > b.right ||
+          b.top > b.bottom)
+        continue;
+      read[k] = ReadCharacter(r, b, g.rejected, g.ground, g.groundRaw);
+      read[k].read = true;
+    }
+  };
+  constexpr size_t kRunLength = 256;  // fewer characters are not worth a thread
+  const size_t runs = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)),
+                                       std::max<size_t>(1, items.size() / kRunLength));
+  const size_t share = (items.size() + runs - 1) / runs;
+  auto from = [&](size_t k) { return std::min(items.size(), k * share); };
+  auto to = [&](size_t k) { return std::min(items.size(), k * share + share); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(runs);  // no growth once threads run
+  std::vector<uint8_t> done(runs, 0);
+  for (size_t k = 1; k < runs; ++k) {
+    try {
+      helpers.emplace_back([&, k] {
+        try {
+          const ColourReader own(page, mobile);
+          readRun(own, from(k), to(k));
+          done[k] = 1;
+        } catch (...) {
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  readRun(reader, from(0), to(0));
+  for (std::thread& t : helpers) t.join();
+  // Runs no thread could read are read here.
+  for (size_t k = 1; k < runs; ++k)
+    if (!done[k]) readRun(reader, from(k), to(k));
+}
+
 }  // namespace
 
 int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color) {
@@ -413,7 +507,9 @@ int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results
   const ColourReader reader(page, mobile != 0);
   const uint32_t zones = std::min<uint32_t>(results->Count, static_cast<uint32_t>(page->Zones()->Size()));
   int32_t uniform = 1;
+  const int threads = ColourThreads(page);
   try {
+    std::vector<ZoneGround> grounds(zones);
     for (uint32_t z = 0; z < zones; ++z) {
       OcrZoneCharactersRecord& list = results->Zones[z];
       OcrZoneEntry& entry = *page->Zones()->Entry(static_cast<int32_t>(z));
@@ -447,17 +543,25 @@ int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results
           entry.cells[i].BackgroundFillStyle = 2 - uniform;
         }
       }
+      grounds[z] = {true, rejected, ground, groundRaw};
+    }
+    // Every zone's characters at once, then each zone on from them.
+    std::vector<CharacterColour> read;
+    std::vector<size_t> first;
+    ReadCharacters(page, mobile != 0, reader, *results, zones, grounds, threads, read, first);
+    for (uint32_t z = 0; z < zones; ++z) {
+      if (!grounds[z].active) continue;
+      OcrZoneCharactersRecord& list = results->Zones[z];
+      OcrZoneEntry& entry = *page->Zones()->Entry(static_cast<int32_t>(z));
+      const uint32_t ground = grounds[z].ground;
       Average text;
       int64_t zoneFarthest = -1;
       uint32_t zoneFarthestColour = 0;
+      // Taken in order, as one reader would.
       for (uint32_t i = 0; i < list.Count; ++i) {
-        OcrCharacterRecord& c = list.Characters[i];
-        const OcrRect& b = c.Bounds;
-        if (b.left < 0 || b.top < 0 || b.right >= reader.Width() || b.bottom >= reader.Height() || b.left > b.right ||
-            b.top > b.bottom)
-          continue;
-        const CharacterColour cc = ReadCharacter(reader, b, rejected, ground, groundRaw);
-        c.Color = cc.colour;
+        const CharacterColour& cc = read[first[z] + i];
+        if (!cc.read) continue;
+        list.Characters[i].Color = cc.colour;
         for (int k = 0; k < 3; ++k) text.sum[k] += Channel(cc.colour, k);
         if (cc.farthest > zoneFarthest) zoneFarthest = cc.farthest, zoneFarthestColour = cc.farthestColour;
       }
