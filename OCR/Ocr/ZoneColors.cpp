@@ -93,7 +93,7 @@ bool Upright24(const BITMAPHANDLE* b) {
 }
 
 // Whole rows of an upright page bitmap as the colours V_GetPixelColor gives
-// (indexed depths through their palette, 24-bit as stored), 256 rows kept:
+// (indexed depths through their palette, 24-bit as stored), 64 rows kept:
 // character boxes read each pixel twice and neighbours share rows, so a
 // row is unpacked once instead of a pixel lookup each time.
 class ColourRowCache {
@@ -159,7 +159,7 @@ class ColourRowCache {
   }
 
  private:
-  static constexpr size_t kRows = 256;
+  static constexpr size_t kRows = 64;  // a line of text; several readers keep theirs at once
   const BITMAPHANDLE* bitmap_ = nullptr;
   std::array<uint32_t, 256> lut_{};
   std::vector<uint8_t> raw_;
