@@ -497,7 +497,7 @@ int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   if (bitmap->BitsPerPixel != 1) {
     BinarizationSettings binarization;
     int32_t made = OcrPage_ReadBinarizationSettings(engine, &binarization);
-    if (made == 1) made = OcrPage_BinarizeCopy(bitmap, &bilevel.bitmap, binarization);
+    if (made == 1) made = OcrPage_BinarizeCopy(bitmap, &bilevel.bitmap, binarization, memo);
     if (made != 1) return made;
     bilevel.held = true;
     // Kept before the engine reads it (its writes stay in this copy).

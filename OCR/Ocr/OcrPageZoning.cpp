@@ -3,6 +3,8 @@
 // text extraction and the merge of its zones into the page.
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "OcrAutoZoning.h"
@@ -11,8 +13,10 @@
 #include "OcrPage.h"
 #include "OcrPreprocess.h"
 #include "OcrSettingManager.h"
+#include "OcrThreading.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
+#include "PagePreparation.h"
 #include "ProgressCallbackHelper.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
@@ -104,6 +108,40 @@ int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   run->extractedCount = kept;
   return 1;
 }
+
+// A binarised copy of the zoning bitmap made on a thread of its own and
+// left in the page's memo, where the engine's zoning takes it; Finish (or
+// the destructor) waits for it.
+class ZoningBilevelAhead {
+ public:
+  ZoningBilevelAhead() = default;
+  ZoningBilevelAhead(const ZoningBilevelAhead&) = delete;
+  ZoningBilevelAhead& operator=(const ZoningBilevelAhead&) = delete;
+  ~ZoningBilevelAhead() { Finish(); }
+  void Start(OcrEngine* engine, const BITMAPHANDLE* bitmap, BilevelMemo* memo) {
+    if (OcrThread_SingleThreaded()) return;
+    int32_t maximum = 0;
+    if (engine->GetSettingManager()->GetIntegerValue("Recognition.Threading.MaximumThreads", &maximum) == 1 &&
+        maximum == 1)
+      return;
+    BinarizationSettings settings;
+    if (OcrPage_ReadBinarizationSettings(engine, &settings) != 1) return;
+    try {
+      thread_ = std::thread([bitmap, memo, settings] {
+        BITMAPHANDLE made;
+        memset(&made, 0, sizeof(made));
+        if (OcrPage_BinarizeCopy(bitmap, &made, settings) == 1) memo->Adopt(bitmap, settings, &made);
+      });
+    } catch (const std::system_error&) {
+    }  // the engine's zoning binarises it itself
+  }
+  void Finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -216,12 +254,20 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     if (status != 1) return status;
   }
 
+  // The engine's black-and-white form of a deeper page is made beside the
+  // image library's zoning: both only read the bitmap until ahead is done.
+  ZoningBilevelAhead ahead;
+  if (imageType != 1 && bitmap->BitsPerPixel != 1 && (options & kZoneDetectText) && (options & kZoneTextExtractor) &&
+      (fontAttributes || image->MinimumFilterApplied()))
+    ahead.Start(engine, bitmap, &image->Bilevel());
+
   // Zoning.
   if (imageType == 1)
     status = OcrZoning_IdCard(zones, bitmap, scale);
   else
     status = OcrZoning_ImageLibrary(engine, zones, bitmap, scale, progress, std::vector<OcrRect>(), &run.outputs,
                                     extra);
+  ahead.Finish();
   if (status != 1) return status;
   std::vector<OcrRect>& ruling = image->RulingLines();
   ruling.clear();

@@ -99,6 +99,20 @@ void BilevelMemo::Keep(const BITMAPHANDLE* source, const BinarizationSettings& s
   settings_ = settings;
 }
 
+void BilevelMemo::Adopt(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* bilevel) {
+  Clear();
+  if (!bilevel) return;
+  if (!source) {
+    V_FreeBitmap(bilevel);
+    return;
+  }
+  bitmap_ = *bilevel;
+  memset(bilevel, 0, sizeof(*bilevel));
+  held_ = true;
+  fingerprint_ = OcrPage_BitmapFingerprint(source);
+  settings_ = settings;
+}
+
 bool BilevelMemo::Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out) {
   if (!held_ || !source || !out) return false;
   if (!SameBinarization(settings, settings_) || OcrPage_BitmapFingerprint(source) != fingerprint_) {

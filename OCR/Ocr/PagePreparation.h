@@ -57,6 +57,8 @@ class BilevelMemo {
   // Keeps a copy of bilevel, made from source under settings (a failed copy
   // keeps nothing).
   void Keep(const BITMAPHANDLE* source, const BinarizationSettings& settings, const BITMAPHANDLE* bilevel);
+  // Keeps bilevel itself (the memo frees it), made from source under settings.
+  void Adopt(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* bilevel);
   // The kept copy moved to *out (the caller frees it) where it was made from
   // source as it now is under settings; false, and *out untouched, otherwise.
   bool Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out);

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "OcrPage.h"
 #include "OcrTestEngine.h"
+#include "OcrThreading.h"
 #include "PageImage.h"
 #include "TestPages.h"
 #include "vkbitmap.h"
@@ -269,3 +272,26 @@ TEST_F(ZoningTest, BadArgumentsAndAStoppedEngine) {
 }
 
 }  // namespace
+
+TEST_F(ZoningTest, AColourPageIsZonedAlikeOnOneThreadOrWithItsBinarisationBeside) {
+  // The engine's black-and-white form is made beside the image library's
+  // zoning, or on the calling thread alone: the same zones either way.
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 1), 1);
+  Page p(1275, 1650);
+  DrawPage(p);
+  auto zone = [&](bool single) {
+    if (page_) V_OcrPage_Destroy(page_);
+    page_ = nullptr;
+    Make(p.b);
+    std::unique_ptr<vkocr::OcrSingleThreadedScope> scope(single ? new vkocr::OcrSingleThreadedScope : nullptr);
+    EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+    return Zones();
+  };
+  const std::vector<OcrZoneRecord> alone = zone(true), beside = zone(false);
+  ASSERT_GE(beside.size(), 4u);
+  ASSERT_EQ(beside.size(), alone.size());
+  for (size_t i = 0; i < beside.size(); ++i) {
+    EXPECT_EQ(memcmp(&beside[i].Bounds, &alone[i].Bounds, sizeof(OcrRect)), 0) << i;
+    EXPECT_EQ(beside[i].ZoneType, alone[i].ZoneType) << i;
+  }
+}
