@@ -109,16 +109,21 @@ int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   return 1;
 }
 
-// A binarised copy of the zoning bitmap made on a thread of its own and
-// left in the page's memo, where the engine's zoning takes it; Finish (or
-// the destructor) waits for it.
+// The black-and-white forms of a grey or colour zoning bitmap made on
+// threads of their own while the page is zoned: the engine zoning's (kept
+// in the page's memo, where the engine's zoning takes it) and, where
+// recognition resamples, recognition's working form. Each Finish (or the
+// destructor) waits for its thread; the bitmap must stay as it is till then.
 class ZoningBilevelAhead {
  public:
   ZoningBilevelAhead() = default;
   ZoningBilevelAhead(const ZoningBilevelAhead&) = delete;
   ZoningBilevelAhead& operator=(const ZoningBilevelAhead&) = delete;
-  ~ZoningBilevelAhead() { Finish(); }
-  void Start(OcrEngine* engine, const BITMAPHANDLE* bitmap, BilevelMemo* memo) {
+  ~ZoningBilevelAhead() {
+    FinishZoningForm();
+    FinishWorkingForm();
+  }
+  void Start(OcrEngine* engine, const BITMAPHANDLE* bitmap, Internal::PageImage* image) {
     if (OcrThread_SingleThreaded()) return;
     int32_t maximum = 0;
     if (engine->GetSettingManager()->GetIntegerValue("Recognition.Threading.MaximumThreads", &maximum) == 1 &&
@@ -126,21 +131,37 @@ class ZoningBilevelAhead {
       return;
     BinarizationSettings settings;
     if (OcrPage_ReadBinarizationSettings(engine, &settings) != 1) return;
+    BilevelMemo* zoningForm = &image->Bilevel();
+    BilevelMemo* workingForm = &image->Working();
     try {
-      thread_ = std::thread([bitmap, memo, settings] {
+      zoning_ = std::thread([bitmap, zoningForm, settings] {
         BITMAPHANDLE made;
         memset(&made, 0, sizeof(made));
-        if (OcrPage_BinarizeCopy(bitmap, &made, settings) == 1) memo->Adopt(bitmap, settings, &made);
+        if (OcrPage_BinarizeCopy(bitmap, &made, settings) == 1) zoningForm->Adopt(bitmap, settings, &made);
       });
+      // As recognition will ask for it (OcrPage_PrepareRecognitionBitmap).
+      const double s =
+          OcrPage_DownSamplingFactor(bitmap->Width, bitmap->Height, 1.0, settings.mobile, settings.downSampleLarge);
+      if (std::fabs(1.0 - s) > 0.01 || OcrPage_RecognitionEnlargement(bitmap, settings) - 1.0 > 0.01)
+        working_ = std::thread([bitmap, workingForm, settings, s] {
+          BITMAPHANDLE made;
+          memset(&made, 0, sizeof(made));
+          double enlargement = 1.0;
+          if (OcrPage_BinarizeForRecognition(bitmap, &made, settings, s, &enlargement) == 1)
+            workingForm->Adopt(bitmap, settings, &made, s, enlargement);
+        });
     } catch (const std::system_error&) {
-    }  // the engine's zoning binarises it itself
+    }  // what no thread makes is made when it is needed
   }
-  void Finish() {
-    if (thread_.joinable()) thread_.join();
+  void FinishZoningForm() {
+    if (zoning_.joinable()) zoning_.join();
+  }
+  void FinishWorkingForm() {
+    if (working_.joinable()) working_.join();
   }
 
  private:
-  std::thread thread_;
+  std::thread zoning_, working_;
 };
 
 }  // namespace
@@ -258,8 +279,8 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   // image library's zoning: both only read the bitmap until ahead is done.
   ZoningBilevelAhead ahead;
   if (imageType != 1 && bitmap->BitsPerPixel != 1 && (options & kZoneDetectText) && (options & kZoneTextExtractor) &&
-      (fontAttributes || image->MinimumFilterApplied()))
-    ahead.Start(engine, bitmap, &image->Bilevel());
+      (fontAttributes || image->MinimumFilterApplied()) && !hasArea && V_BitmapHasRgn(bitmap) != 1)
+    ahead.Start(engine, bitmap, image);
 
   // Zoning.
   if (imageType == 1)
@@ -267,7 +288,7 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   else
     status = OcrZoning_ImageLibrary(engine, zones, bitmap, scale, progress, std::vector<OcrRect>(), &run.outputs,
                                     extra);
-  ahead.Finish();
+  ahead.FinishZoningForm();
   if (status != 1) return status;
   std::vector<OcrRect>& ruling = image->RulingLines();
   ruling.clear();
@@ -298,6 +319,7 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
       status = ExtractText(engine, bitmap, scale, progress, hasArea ? &area : nullptr, *zones, &run, &image->Bilevel());
       if (status != 1) return status;
     }
+    ahead.FinishWorkingForm();  // the bitmap changes from here on
     for (OcrDetectedLine& line : run.lines) {
       const OcrRect& r = line.rect;
       status = V_CombineBitmap(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top, &line.bitmap, 0, 0,

@@ -202,6 +202,7 @@ void PageImage::FreeSpare() {
 
 void PageImage::Clear() {
   bilevel_.Clear();
+  working_.Clear();
   FreeZoningCopy();
   FreeSpare();
   FreeProcessingBitmap();

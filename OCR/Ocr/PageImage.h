@@ -122,6 +122,8 @@ class PageImage {
   void SetMinimumFilterApplied(int32_t flag) { minimumFilterApplied_ = flag; }
   // The black-and-white copy zoning made, for recognition to take.
   BilevelMemo& Bilevel() { return bilevel_; }
+  // The resampled black-and-white working form made while zoning, likewise.
+  BilevelMemo& Working() { return working_; }
 
  private:
   int32_t RunAnalysis(int kind, int32_t parameter, int32_t* out1, int32_t* out2, int32_t* out3);
@@ -148,6 +150,7 @@ class PageImage {
   PreprocessState preprocess_;
   alignas(8) BITMAPHANDLE zoning_;
   BilevelMemo bilevel_;
+  BilevelMemo working_;
 };
 
 }  // namespace Internal

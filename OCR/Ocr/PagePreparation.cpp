@@ -71,7 +71,8 @@ int32_t FinishBilevel(BITMAPHANDLE* b) {
 
 bool SameBinarization(const BinarizationSettings& a, const BinarizationSettings& b) {
   return a.method == b.method && a.threshold == b.threshold && a.sauvolaK == b.sauvolaK &&
-         a.sauvolaWindow == b.sauvolaWindow && a.sauvolaR == b.sauvolaR && a.handwriting == b.handwriting;
+         a.sauvolaWindow == b.sauvolaWindow && a.sauvolaR == b.sauvolaR && a.handwriting == b.handwriting &&
+         a.mobile == b.mobile && a.downSampleLarge == b.downSampleLarge && a.memoryLimit == b.memoryLimit;
 }
 
 }  // namespace
@@ -97,9 +98,11 @@ void BilevelMemo::Keep(const BITMAPHANDLE* source, const BinarizationSettings& s
   }
   fingerprint_ = OcrPage_BitmapFingerprint(source);
   settings_ = settings;
+  scale_ = enlargement_ = 1.0;
 }
 
-void BilevelMemo::Adopt(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* bilevel) {
+void BilevelMemo::Adopt(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* bilevel,
+                        double scale, double enlargement) {
   Clear();
   if (!bilevel) return;
   if (!source) {
@@ -111,15 +114,20 @@ void BilevelMemo::Adopt(const BITMAPHANDLE* source, const BinarizationSettings& 
   held_ = true;
   fingerprint_ = OcrPage_BitmapFingerprint(source);
   settings_ = settings;
+  scale_ = scale;
+  enlargement_ = enlargement;
 }
 
-bool BilevelMemo::Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out) {
+bool BilevelMemo::Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out,
+                       double scale, double* enlargement) {
   if (!held_ || !source || !out) return false;
-  if (!SameBinarization(settings, settings_) || OcrPage_BitmapFingerprint(source) != fingerprint_) {
+  if (!SameBinarization(settings, settings_) || scale != scale_ ||
+      OcrPage_BitmapFingerprint(source) != fingerprint_) {
     Clear();  // its source has changed: it will not fit again
     return false;
   }
   *out = bitmap_;
+  if (enlargement) *enlargement = enlargement_;
   memset(&bitmap_, 0, sizeof(bitmap_));
   held_ = false;
   return true;
@@ -230,6 +238,21 @@ int32_t OcrPage_ResampleForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   return 1;
 }
 
+double OcrPage_RecognitionEnlargement(const BITMAPHANDLE* source, const BinarizationSettings& settings) {
+  double factor = 1.0;
+  if (!settings.mobile && source->BitsPerPixel != 1 && !(source->XResolution >= 300 && source->YResolution >= 300) &&
+      source->Width < 4000 && source->Height < 4000) {
+    const int32_t r = std::min(source->XResolution, source->YResolution);
+    factor = r < 176 ? 2.0 : r < 251 ? 1.5 : 1.0;
+    if (settings.memoryLimit > 0) {
+      const double bytes = static_cast<double>(source->BitsPerPixel) * std::lround(source->Width * factor) *
+                           std::lround(source->Height * factor) / 8;
+      if (bytes > static_cast<double>(settings.memoryLimit)) factor = 1.0;
+    }
+  }
+  return factor;
+}
+
 int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
                                        const BinarizationSettings& settings, double scale, double* outScale,
                                        BilevelMemo* memo) {
@@ -240,17 +263,7 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   if (std::fabs(1.0 - scale) > 0.01) {
     status = OcrPage_ResampleForRecognition(source, &work.bitmap, 1.0 / scale);
   } else {
-    double factor = 1.0;
-    if (!settings.mobile && source->BitsPerPixel != 1 && !(source->XResolution >= 300 && source->YResolution >= 300) &&
-        source->Width < 4000 && source->Height < 4000) {
-      const int32_t r = std::min(source->XResolution, source->YResolution);
-      factor = r < 176 ? 2.0 : r < 251 ? 1.5 : 1.0;
-      if (settings.memoryLimit > 0) {
-        const double bytes = static_cast<double>(source->BitsPerPixel) * std::lround(source->Width * factor) *
-                             std::lround(source->Height * factor) / 8;
-        if (bytes > static_cast<double>(settings.memoryLimit)) factor = 1.0;
-      }
-    }
+    const double factor = OcrPage_RecognitionEnlargement(source, settings);
     if (factor - 1.0 > 0.01) {
       status = OcrPage_ResampleForRecognition(source, &work.bitmap, factor);
       if (status == 1) *outScale = factor;
@@ -431,8 +444,14 @@ int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipelin
   const double s = OcrPage_DownSamplingFactor(source->Width, source->Height, 1.0, settings.mobile,
                                               settings.downSampleLarge);
   double enlargement = 1.0;
-  status = OcrPage_BinarizeForRecognition(source, &out->own, settings, s, &enlargement, &image->Bilevel());
+  // A resampled form made while the page was zoned, else made now (from
+  // zoning's black-and-white copy where no resampling is wanted).
+  if (image->Working().Take(source, settings, &out->own, s, &enlargement))
+    status = 1;
+  else
+    status = OcrPage_BinarizeForRecognition(source, &out->own, settings, s, &enlargement, &image->Bilevel());
   image->Bilevel().Clear();
+  image->Working().Clear();
   if (status != 1) return status;
   out->owned = true;
   out->bitmap = &out->own;

@@ -57,11 +57,15 @@ class BilevelMemo {
   // Keeps a copy of bilevel, made from source under settings (a failed copy
   // keeps nothing).
   void Keep(const BITMAPHANDLE* source, const BinarizationSettings& settings, const BITMAPHANDLE* bilevel);
-  // Keeps bilevel itself (the memo frees it), made from source under settings.
-  void Adopt(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* bilevel);
+  // Keeps bilevel itself (the memo frees it), made from source under settings
+  // at down-sampling scale, enlarged by enlargement.
+  void Adopt(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* bilevel,
+             double scale = 1.0, double enlargement = 1.0);
   // The kept copy moved to *out (the caller frees it) where it was made from
-  // source as it now is under settings; false, and *out untouched, otherwise.
-  bool Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out);
+  // source as it now is under settings at scale, with its enlargement; false,
+  // and *out untouched, otherwise.
+  bool Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out, double scale = 1.0,
+            double* enlargement = nullptr);
   void Clear();
 
  private:
@@ -69,6 +73,7 @@ class BilevelMemo {
   bool held_ = false;
   uint64_t fingerprint_ = 0;
   BinarizationSettings settings_;
+  double scale_ = 1.0, enlargement_ = 1.0;
 };
 
 // A 64-bit hash of what binarisation reads of a bitmap: its size, depth,
@@ -92,6 +97,9 @@ int32_t OcrPage_PreparePageImage(OcrEngine* engine, OcrPage* page, Internal::Pag
                                  int32_t thicken, double requestedScale, int32_t ownCopy);
 // A binarised 1-bit copy of source in destination (uninitialised); scale is
 // the down-sampling factor, *outScale the up-sampling factor applied.
+// The enlargement recognition reads source at before binarising it (1: none).
+double OcrPage_RecognitionEnlargement(const BITMAPHANDLE* source, const BinarizationSettings& settings);
+
 // memo: a copy zoning kept of source, taken instead of binarising again.
 int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
                                        const BinarizationSettings& settings, double scale, double* outScale,
