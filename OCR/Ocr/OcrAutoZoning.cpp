@@ -486,7 +486,7 @@ OcrEngineRegion OcrZoning_RegionFromLayout(const LAYOUT_RESULT& record) {
 
 int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
                          Internal::ProgressCallbackHelper* progress, int32_t allowThreads, OcrZoneEntry** entries,
-                         uint32_t* count) {
+                         uint32_t* count, BilevelMemo* memo) {
   if (entries) *entries = nullptr;
   if (count) *count = 0;
   if (!engine || !bitmap || !entries || !count || !UsableScale(scale)) return VK_ERR_INVALID_PARAMETER;
@@ -497,9 +497,11 @@ int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   if (bitmap->BitsPerPixel != 1) {
     BinarizationSettings binarization;
     int32_t made = OcrPage_ReadBinarizationSettings(engine, &binarization);
-    if (made == 1) made = OcrPage_BinarizeCopy(bitmap, &bilevel.bitmap, binarization);
+    if (made == 1) made = OcrPage_BinarizeCopy(bitmap, &bilevel.bitmap, binarization, memo);
     if (made != 1) return made;
     bilevel.held = true;
+    // Kept before the engine reads it (its writes stay in this copy).
+    if (memo) memo->Keep(bitmap, binarization, &bilevel.bitmap);
     bitmap = &bilevel.bitmap;
   }
   ZoningInstance run;

@@ -17,6 +17,7 @@ namespace vkocr {
 
 class OcrEngine;
 class OcrZoneCollection;
+class BilevelMemo;
 namespace Internal {
 class ProgressCallbackHelper;
 }
@@ -97,9 +98,10 @@ OcrEngineRegion OcrZoning_RegionFromLayout(const LAYOUT_RESULT& record);
 // The engine's own page segmentation of bitmap (the processing bitmap; scale
 // as for the image library) turned into a new array of entries, released
 // with OcrZoneEntry_Release and OCR_FREE. Text entries own their area record.
+// memo, when given, keeps the black-and-white form of a deeper bitmap.
 int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
                          Internal::ProgressCallbackHelper* progress, int32_t allowThreads, OcrZoneEntry** entries,
-                         uint32_t* count);
+                         uint32_t* count, BilevelMemo* memo = nullptr);
 
 // A check line found on the working bitmap, with its pixels cut out.
 struct OcrDetectedLine {

@@ -3,6 +3,8 @@
 // text extraction and the merge of its zones into the page.
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "OcrAutoZoning.h"
@@ -11,8 +13,10 @@
 #include "OcrPage.h"
 #include "OcrPreprocess.h"
 #include "OcrSettingManager.h"
+#include "OcrThreading.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
+#include "PagePreparation.h"
 #include "ProgressCallbackHelper.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
@@ -77,11 +81,11 @@ bool CentredIn(const OcrRect& b, const OcrRect& in) {
 // on a table or picture the general zoner found (those are read as such).
 int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
                     Internal::ProgressCallbackHelper* progress, const OcrRect* area, OcrZoneCollection& zones,
-                    ZoningRun* run) {
+                    ZoningRun* run, BilevelMemo* memo) {
   int32_t single = 0;
   engine->GetSettingManager()->GetBooleanValue("Recognition.Zoning.DisableMultiThreading", &single);
   const int32_t status = OcrZoning_Engine(engine, bitmap, scale, progress, single ? 0 : 1,
-                                          &run->extracted, &run->extractedCount);
+                                          &run->extracted, &run->extractedCount, memo);
   if (status != 1) return status;
   uint32_t kept = 0;
   for (uint32_t i = 0; i < run->extractedCount; ++i) {
@@ -104,6 +108,61 @@ int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   run->extractedCount = kept;
   return 1;
 }
+
+// The black-and-white forms of a grey or colour zoning bitmap made on
+// threads of their own while the page is zoned: the engine zoning's (kept
+// in the page's memo, where the engine's zoning takes it) and, where
+// recognition resamples, recognition's working form. Each Finish (or the
+// destructor) waits for its thread; the bitmap must stay as it is till then.
+class ZoningBilevelAhead {
+ public:
+  ZoningBilevelAhead() = default;
+  ZoningBilevelAhead(const ZoningBilevelAhead&) = delete;
+  ZoningBilevelAhead& operator=(const ZoningBilevelAhead&) = delete;
+  ~ZoningBilevelAhead() {
+    FinishZoningForm();
+    FinishWorkingForm();
+  }
+  void Start(OcrEngine* engine, const BITMAPHANDLE* bitmap, Internal::PageImage* image) {
+    if (OcrThread_SingleThreaded()) return;
+    int32_t maximum = 0;
+    if (engine->GetSettingManager()->GetIntegerValue("Recognition.Threading.MaximumThreads", &maximum) == 1 &&
+        maximum == 1)
+      return;
+    BinarizationSettings settings;
+    if (OcrPage_ReadBinarizationSettings(engine, &settings) != 1) return;
+    BilevelMemo* zoningForm = &image->Bilevel();
+    BilevelMemo* workingForm = &image->Working();
+    try {
+      zoning_ = std::thread([bitmap, zoningForm, settings] {
+        BITMAPHANDLE made;
+        memset(&made, 0, sizeof(made));
+        if (OcrPage_BinarizeCopy(bitmap, &made, settings) == 1) zoningForm->Adopt(bitmap, settings, &made);
+      });
+      // As recognition will ask for it (OcrPage_PrepareRecognitionBitmap).
+      const double s =
+          OcrPage_DownSamplingFactor(bitmap->Width, bitmap->Height, 1.0, settings.mobile, settings.downSampleLarge);
+      if (std::fabs(1.0 - s) > 0.01 || OcrPage_RecognitionEnlargement(bitmap, settings) - 1.0 > 0.01)
+        working_ = std::thread([bitmap, workingForm, settings, s] {
+          BITMAPHANDLE made;
+          memset(&made, 0, sizeof(made));
+          double enlargement = 1.0;
+          if (OcrPage_BinarizeForRecognition(bitmap, &made, settings, s, &enlargement) == 1)
+            workingForm->Adopt(bitmap, settings, &made, s, enlargement);
+        });
+    } catch (const std::system_error&) {
+    }  // what no thread makes is made when it is needed
+  }
+  void FinishZoningForm() {
+    if (zoning_.joinable()) zoning_.join();
+  }
+  void FinishWorkingForm() {
+    if (working_.joinable()) working_.join();
+  }
+
+ private:
+  std::thread zoning_, working_;
+};
 
 }  // namespace
 
@@ -216,12 +275,20 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     if (status != 1) return status;
   }
 
+  // The engine's black-and-white form of a deeper page is made beside the
+  // image library's zoning: both only read the bitmap until ahead is done.
+  ZoningBilevelAhead ahead;
+  if (imageType != 1 && bitmap->BitsPerPixel != 1 && (options & kZoneDetectText) && (options & kZoneTextExtractor) &&
+      (fontAttributes || image->MinimumFilterApplied()) && !hasArea && V_BitmapHasRgn(bitmap) != 1)
+    ahead.Start(engine, bitmap, image);
+
   // Zoning.
   if (imageType == 1)
     status = OcrZoning_IdCard(zones, bitmap, scale);
   else
     status = OcrZoning_ImageLibrary(engine, zones, bitmap, scale, progress, std::vector<OcrRect>(), &run.outputs,
                                     extra);
+  ahead.FinishZoningForm();
   if (status != 1) return status;
   std::vector<OcrRect>& ruling = image->RulingLines();
   ruling.clear();
@@ -249,9 +316,10 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     }
     // The engine's page segmentation finds the text.
     if (imageType != 1) {
-      status = ExtractText(engine, bitmap, scale, progress, hasArea ? &area : nullptr, *zones, &run);
+      status = ExtractText(engine, bitmap, scale, progress, hasArea ? &area : nullptr, *zones, &run, &image->Bilevel());
       if (status != 1) return status;
     }
+    ahead.FinishWorkingForm();  // the bitmap changes from here on
     for (OcrDetectedLine& line : run.lines) {
       const OcrRect& r = line.rect;
       status = V_CombineBitmap(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top, &line.bitmap, 0, 0,

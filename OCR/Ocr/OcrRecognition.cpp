@@ -69,7 +69,8 @@ void RunItem(WorkItem* item) {
   // OMR zones are measured all at once afterwards, not read by the pipeline;
   // zones of type None are not recognised.
   const int32_t type = item->job.zone.ZoneType;
-  if (!run->stop && type != OcrZoneType_OMR && type != OcrZoneType_None) {
+  // The stop flag is raised under the run's lock by other workers.
+  if (!__atomic_load_n(&run->stop, __ATOMIC_RELAXED) && type != OcrZoneType_OMR && type != OcrZoneType_None) {
     try {
       LocaleReset numbers;
       item->status = run->pipeline->RecognizeZone(item->job);
@@ -80,7 +81,8 @@ void RunItem(WorkItem* item) {
     }
   }
   std::lock_guard<std::mutex> hold(run->mutex);
-  if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex))) run->stop = 1;
+  if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex)))
+    __atomic_store_n(&run->stop, 1, __ATOMIC_RELAXED);
   if (item->status != 1 && run->status == 1) run->status = item->status;
   --run->running;
   run->finished.notify_all();

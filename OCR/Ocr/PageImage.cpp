@@ -201,6 +201,8 @@ void PageImage::FreeSpare() {
 }
 
 void PageImage::Clear() {
+  bilevel_.Clear();
+  working_.Clear();
   FreeZoningCopy();
   FreeSpare();
   FreeProcessingBitmap();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "PagePreparation.h"
 #include "vkbitmap_handle.h"
 #include "vkocr.h"
 
@@ -119,6 +120,10 @@ class PageImage {
   int32_t MakeZoningCopy();
   void FreeZoningCopy();
   void SetMinimumFilterApplied(int32_t flag) { minimumFilterApplied_ = flag; }
+  // The black-and-white copy zoning made, for recognition to take.
+  BilevelMemo& Bilevel() { return bilevel_; }
+  // The resampled black-and-white working form made while zoning, likewise.
+  BilevelMemo& Working() { return working_; }
 
  private:
   int32_t RunAnalysis(int kind, int32_t parameter, int32_t* out1, int32_t* out2, int32_t* out3);
@@ -144,6 +149,8 @@ class PageImage {
   std::vector<OcrRect> rulingLines_;
   PreprocessState preprocess_;
   alignas(8) BITMAPHANDLE zoning_;
+  BilevelMemo bilevel_;
+  BilevelMemo working_;
 };
 
 }  // namespace Internal

@@ -30,6 +30,109 @@ BitmapHolder::~BitmapHolder() {
   if (held) V_FreeBitmap(&bitmap);
 }
 
+uint64_t OcrPage_BitmapFingerprint(const BITMAPHANDLE* b) {
+  // Four independent lanes keep the multiplies from waiting on each other.
+  uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+  auto mix = [](uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+  };
+  const int64_t header[] = {b->Width, b->Height, b->BitsPerPixel, b->Order, b->ViewPerspective, b->XResolution,
+                            b->YResolution, b->BytesPerLine};
+  for (int64_t v : header) lane[0] = mix(lane[0], static_cast<uint64_t>(v));
+  if (b->BitsPerPixel <= 8 && b->Palette)
+    for (int i = 0; i < (1 << b->BitsPerPixel); ++i) {
+      const VK_RGBQUAD& q = b->Palette[i];
+      lane[1] = mix(lane[1], static_cast<uint64_t>(q.rgbRed) | q.rgbGreen << 8 | q.rgbBlue << 16);
+    }
+  const size_t used = (static_cast<size_t>(b->Width) * static_cast<size_t>(b->BitsPerPixel) + 7) / 8;
+  for (int32_t y = 0; b->Data && y < b->Height; ++y) {
+    const uint8_t* row = b->Data + static_cast<int64_t>(y) * b->BytesPerLine;
+    size_t i = 0;
+    for (; i + 32 <= used; i += 32)
+      for (int k = 0; k < 4; ++k) {
+        uint64_t v;
+        memcpy(&v, row + i + 8 * k, 8);
+        lane[k] = mix(lane[k], v);
+      }
+    for (; i < used; ++i) lane[2] = mix(lane[2], row[i]);
+  }
+  return mix(mix(mix(lane[0], lane[1]), lane[2]), lane[3]);
+}
+
+namespace {
+
+// What every binarisation ends with: conventional memory, top-left view.
+int32_t FinishBilevel(BITMAPHANDLE* b) {
+  if (!(b->Flags & VK_BMF_CONVENTIONAL)) V_SetBitmapMemoryInfo(b, VK_MEMORY_CONVENTIONAL, 0, 1);
+  if (b->ViewPerspective != VK_VIEW_TOPLEFT) return V_ChangeBitmapViewPerspective(b, b, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
+  return 1;
+}
+
+bool SameBinarization(const BinarizationSettings& a, const BinarizationSettings& b) {
+  return a.method == b.method && a.threshold == b.threshold && a.sauvolaK == b.sauvolaK &&
+         a.sauvolaWindow == b.sauvolaWindow && a.sauvolaR == b.sauvolaR && a.handwriting == b.handwriting &&
+         a.mobile == b.mobile && a.downSampleLarge == b.downSampleLarge && a.memoryLimit == b.memoryLimit;
+}
+
+}  // namespace
+
+BilevelMemo::BilevelMemo() { memset(&bitmap_, 0, sizeof(bitmap_)); }
+BilevelMemo::~BilevelMemo() { Clear(); }
+
+void BilevelMemo::Clear() {
+  if (held_) V_FreeBitmap(&bitmap_);
+  memset(&bitmap_, 0, sizeof(bitmap_));
+  held_ = false;
+}
+
+void BilevelMemo::Keep(const BITMAPHANDLE* source, const BinarizationSettings& settings, const BITMAPHANDLE* bilevel) {
+  Clear();
+  if (!source || !bilevel || V_CopyBitmap(&bitmap_, bilevel, sizeof(BITMAPHANDLE), 0) != 1) return;
+  bitmap_.XResolution = bilevel->XResolution;
+  bitmap_.YResolution = bilevel->YResolution;
+  held_ = true;
+  if (FinishBilevel(&bitmap_) != 1) {
+    Clear();
+    return;
+  }
+  fingerprint_ = OcrPage_BitmapFingerprint(source);
+  settings_ = settings;
+  scale_ = enlargement_ = 1.0;
+}
+
+void BilevelMemo::Adopt(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* bilevel,
+                        double scale, double enlargement) {
+  Clear();
+  if (!bilevel) return;
+  if (!source) {
+    V_FreeBitmap(bilevel);
+    return;
+  }
+  bitmap_ = *bilevel;
+  memset(bilevel, 0, sizeof(*bilevel));
+  held_ = true;
+  fingerprint_ = OcrPage_BitmapFingerprint(source);
+  settings_ = settings;
+  scale_ = scale;
+  enlargement_ = enlargement;
+}
+
+bool BilevelMemo::Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out,
+                       double scale, double* enlargement) {
+  if (!held_ || !source || !out) return false;
+  if (!SameBinarization(settings, settings_) || scale != scale_ ||
+      OcrPage_BitmapFingerprint(source) != fingerprint_) {
+    Clear();  // its source has changed: it will not fit again
+    return false;
+  }
+  *out = bitmap_;
+  if (enlargement) *enlargement = enlargement_;
+  memset(&bitmap_, 0, sizeof(bitmap_));
+  held_ = false;
+  return true;
+}
+
 int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings* out) {
   if (!engine || !out) return VK_ERR_INVALID_PARAMETER;
   OcrSettingManager* settings = engine->GetSettingManager();
@@ -135,8 +238,24 @@ int32_t OcrPage_ResampleForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   return 1;
 }
 
+double OcrPage_RecognitionEnlargement(const BITMAPHANDLE* source, const BinarizationSettings& settings) {
+  double factor = 1.0;
+  if (!settings.mobile && source->BitsPerPixel != 1 && !(source->XResolution >= 300 && source->YResolution >= 300) &&
+      source->Width < 4000 && source->Height < 4000) {
+    const int32_t r = std::min(source->XResolution, source->YResolution);
+    factor = r < 176 ? 2.0 : r < 251 ? 1.5 : 1.0;
+    if (settings.memoryLimit > 0) {
+      const double bytes = static_cast<double>(source->BitsPerPixel) * std::lround(source->Width * factor) *
+                           std::lround(source->Height * factor) / 8;
+      if (bytes > static_cast<double>(settings.memoryLimit)) factor = 1.0;
+    }
+  }
+  return factor;
+}
+
 int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
-                                       const BinarizationSettings& settings, double scale, double* outScale) {
+                                       const BinarizationSettings& settings, double scale, double* outScale,
+                                       BilevelMemo* memo) {
   if (!source || !destination || !outScale || !(scale > 0)) return VK_ERR_INVALID_PARAMETER;
   *outScale = 1.0;
   BitmapHolder work;
@@ -144,22 +263,12 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   if (std::fabs(1.0 - scale) > 0.01) {
     status = OcrPage_ResampleForRecognition(source, &work.bitmap, 1.0 / scale);
   } else {
-    double factor = 1.0;
-    if (!settings.mobile && source->BitsPerPixel != 1 && !(source->XResolution >= 300 && source->YResolution >= 300) &&
-        source->Width < 4000 && source->Height < 4000) {
-      const int32_t r = std::min(source->XResolution, source->YResolution);
-      factor = r < 176 ? 2.0 : r < 251 ? 1.5 : 1.0;
-      if (settings.memoryLimit > 0) {
-        const double bytes = static_cast<double>(source->BitsPerPixel) * std::lround(source->Width * factor) *
-                             std::lround(source->Height * factor) / 8;
-        if (bytes > static_cast<double>(settings.memoryLimit)) factor = 1.0;
-      }
-    }
+    const double factor = OcrPage_RecognitionEnlargement(source, settings);
     if (factor - 1.0 > 0.01) {
       status = OcrPage_ResampleForRecognition(source, &work.bitmap, factor);
       if (status == 1) *outScale = factor;
     } else {
-      status = OcrPage_BinarizeCopy(source, &work.bitmap, settings);
+      status = OcrPage_BinarizeCopy(source, &work.bitmap, settings, memo);
       if (status != 1) return status;
       work.held = true;
       *destination = work.Release();
@@ -174,20 +283,10 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   return 1;
 }
 
-namespace {
-
-// What every binarisation ends with: conventional memory, top-left view.
-int32_t FinishBilevel(BITMAPHANDLE* b) {
-  if (!(b->Flags & VK_BMF_CONVENTIONAL)) V_SetBitmapMemoryInfo(b, VK_MEMORY_CONVENTIONAL, 0, 1);
-  if (b->ViewPerspective != VK_VIEW_TOPLEFT) return V_ChangeBitmapViewPerspective(b, b, sizeof(BITMAPHANDLE), VK_VIEW_TOPLEFT);
-  return 1;
-}
-
-}  // namespace
-
 int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
-                             const BinarizationSettings& settings) {
+                             const BinarizationSettings& settings, BilevelMemo* memo) {
   if (!source || !destination) return VK_ERR_INVALID_PARAMETER;
+  if (memo && memo->Take(source, settings, destination)) return 1;
   BitmapHolder work;
   int32_t status;
   if (settings.method == 0) {
@@ -345,7 +444,14 @@ int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipelin
   const double s = OcrPage_DownSamplingFactor(source->Width, source->Height, 1.0, settings.mobile,
                                               settings.downSampleLarge);
   double enlargement = 1.0;
-  status = OcrPage_BinarizeForRecognition(source, &out->own, settings, s, &enlargement);
+  // A resampled form made while the page was zoned, else made now (from
+  // zoning's black-and-white copy where no resampling is wanted).
+  if (image->Working().Take(source, settings, &out->own, s, &enlargement))
+    status = 1;
+  else
+    status = OcrPage_BinarizeForRecognition(source, &out->own, settings, s, &enlargement, &image->Bilevel());
+  image->Bilevel().Clear();
+  image->Working().Clear();
   if (status != 1) return status;
   out->owned = true;
   out->bitmap = &out->own;

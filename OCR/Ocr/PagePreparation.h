@@ -44,6 +44,42 @@ struct BinarizationSettings {
   int64_t memoryLimit = 0;  // bytes, 0 = none
   int32_t handwriting = 0;
 };
+// A binarised copy of a bitmap kept with a fingerprint of what it was made
+// from, so that zoning and recognition binarise a page once: it is handed on
+// only for a source whose pixels, palette, size and resolution read as they
+// did, under the same binarisation settings.
+class BilevelMemo {
+ public:
+  BilevelMemo();
+  ~BilevelMemo();
+  BilevelMemo(const BilevelMemo&) = delete;
+  BilevelMemo& operator=(const BilevelMemo&) = delete;
+  // Keeps a copy of bilevel, made from source under settings (a failed copy
+  // keeps nothing).
+  void Keep(const BITMAPHANDLE* source, const BinarizationSettings& settings, const BITMAPHANDLE* bilevel);
+  // Keeps bilevel itself (the memo frees it), made from source under settings
+  // at down-sampling scale, enlarged by enlargement.
+  void Adopt(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* bilevel,
+             double scale = 1.0, double enlargement = 1.0);
+  // The kept copy moved to *out (the caller frees it) where it was made from
+  // source as it now is under settings at scale, with its enlargement; false,
+  // and *out untouched, otherwise.
+  bool Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out, double scale = 1.0,
+            double* enlargement = nullptr);
+  void Clear();
+
+ private:
+  BITMAPHANDLE bitmap_;
+  bool held_ = false;
+  uint64_t fingerprint_ = 0;
+  BinarizationSettings settings_;
+  double scale_ = 1.0, enlargement_ = 1.0;
+};
+
+// A 64-bit hash of what binarisation reads of a bitmap: its size, depth,
+// order, view, resolution, palette and the used bytes of every row.
+uint64_t OcrPage_BitmapFingerprint(const BITMAPHANDLE* bitmap);
+
 // Reads the settings in their documented order; 1 or the failing lookup's status.
 int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings* settings);
 
@@ -61,12 +97,17 @@ int32_t OcrPage_PreparePageImage(OcrEngine* engine, OcrPage* page, Internal::Pag
                                  int32_t thicken, double requestedScale, int32_t ownCopy);
 // A binarised 1-bit copy of source in destination (uninitialised); scale is
 // the down-sampling factor, *outScale the up-sampling factor applied.
+// The enlargement recognition reads source at before binarising it (1: none).
+double OcrPage_RecognitionEnlargement(const BITMAPHANDLE* source, const BinarizationSettings& settings);
+
+// memo: a copy zoning kept of source, taken instead of binarising again.
 int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
-                                       const BinarizationSettings& settings, double scale, double* outScale);
+                                       const BinarizationSettings& settings, double scale, double* outScale,
+                                       BilevelMemo* memo = nullptr);
 // A binarised 1-bit copy of source (no resampling) in destination
 // (uninitialised); the document method reads source's rows without copying it.
 int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
-                             const BinarizationSettings& settings);
+                             const BinarizationSettings& settings, BilevelMemo* memo = nullptr);
 // Binarises b in place by the settings' method: 1 bit, black then white, top-left.
 int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings);
 int32_t OcrPage_ResampleForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination, double factor);

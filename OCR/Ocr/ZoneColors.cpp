@@ -5,17 +5,21 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "OcrEngine.h"
 #include "OcrPage.h"
 #include "OcrPreprocess.h"
 #include "OcrSettingManager.h"
+#include "OcrThreading.h"
 #include "OcrZone.h"
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
 #include "ZonePostProcessing.h"
 #include "vkbitmap.h"
+#include "vkkrn_threads.h"
 
 namespace vkocr {
 
@@ -83,20 +87,91 @@ class RowCache {
   std::array<int32_t, kRows> tags_{};
 };
 
-// An upright 24-bit bitmap is read through a row cache.
 bool Upright24(const BITMAPHANDLE* b) {
   return (b->ViewPerspective == 1 || b->ViewPerspective == 0) && b->BitsPerPixel == 24 &&
          (b->Order == VK_ORDER_BGR || b->Order == VK_ORDER_RGB) && b->BytesPerLine > 0;
 }
 
-// The pixel as V_GetPixelColor gives it (a negative status outside the bitmap).
-int32_t Pixel24(RowCache& rows, const BITMAPHANDLE* b, int32_t x, int32_t y) {
-  if (x < 0 || x >= b->Width || y < 0 || y >= b->Height) return VK_ERR_BAD_POSITION;
-  const uint8_t* row = rows.Row(b, y);
-  if (!row) return VK_ERR_BAD_POSITION;
-  const uint8_t* p = row + static_cast<size_t>(x) * 3;
-  return static_cast<int32_t>(b->Order == VK_ORDER_BGR ? Pack(p[2], p[1], p[0]) : Pack(p[0], p[1], p[2]));
-}
+// Whole rows of an upright page bitmap as the colours V_GetPixelColor gives
+// (indexed depths through their palette, 24-bit as stored), 64 rows kept:
+// character boxes read each pixel twice and neighbours share rows, so a
+// row is unpacked once instead of a pixel lookup each time.
+class ColourRowCache {
+ public:
+  // Depths it cannot unpack, and a failed allocation, leave it unready.
+  void Init(const BITMAPHANDLE* b) {
+    if ((b->ViewPerspective != 1 && b->ViewPerspective != 0) || b->BytesPerLine <= 0 || b->Width <= 0) return;
+    const int bpp = b->BitsPerPixel;
+    if (bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8) {
+      const int entries = 1 << bpp;
+      if (b->Palette) {
+        VK_RGBQUAD palette[256];
+        if (V_GetBitmapColors(b, 0, entries, palette) != entries) return;
+        for (int i = 0; i < entries; ++i) lut_[i] = Pack(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue);
+      } else {
+        for (int i = 0; i < entries; ++i) {
+          const int32_t v = i * 255 / (entries - 1);
+          lut_[i] = Pack(v, v, v);
+        }
+      }
+    } else if (!Upright24(b)) {
+      return;
+    }
+    try {
+      raw_.assign(static_cast<size_t>(b->BytesPerLine), 0);
+      data_.assign(static_cast<size_t>(b->Width) * kRows, 0);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    tags_.fill(-1);
+    bitmap_ = b;
+  }
+  bool Ready() const { return bitmap_ != nullptr; }
+  // Row y (inside the bitmap), or null where it cannot be read.
+  const uint32_t* Row(int32_t y) {
+    const size_t slot = static_cast<size_t>(y) % kRows;
+    uint32_t* out = &data_[slot * static_cast<size_t>(bitmap_->Width)];
+    if (tags_[slot] == y) return out;
+    tags_[slot] = -1;
+    if (V_GetBitmapRow(bitmap_, raw_.data(), y, static_cast<uint32_t>(raw_.size())) <= 0) return nullptr;
+    const uint8_t* p = raw_.data();
+    const int32_t width = bitmap_->Width;
+    switch (bitmap_->BitsPerPixel) {
+      case 8:
+        for (int32_t x = 0; x < width; ++x) out[x] = lut_[p[x]];
+        break;
+      case 24:
+        if (bitmap_->Order == VK_ORDER_BGR)
+          for (int32_t x = 0; x < width; ++x, p += 3) out[x] = Pack(p[2], p[1], p[0]);
+        else
+          for (int32_t x = 0; x < width; ++x, p += 3) out[x] = Pack(p[0], p[1], p[2]);
+        break;
+      default: {  // 1, 2 or 4 bits, most significant first
+        const int bpp = bitmap_->BitsPerPixel, perByte = 8 / bpp, mask = (1 << bpp) - 1;
+        for (int32_t x = 0; x < width; ++x) {
+          const int shift = 8 - bpp * (x % perByte + 1);
+          out[x] = lut_[(p[x / perByte] >> shift) & mask];
+        }
+      }
+    }
+    tags_[slot] = y;
+    return out;
+  }
+
+ private:
+  static constexpr size_t kRows = 64;  // a line of text; several readers keep theirs at once
+  const BITMAPHANDLE* bitmap_ = nullptr;
+  std::array<uint32_t, 256> lut_{};
+  std::vector<uint8_t> raw_;
+  std::vector<uint32_t> data_;
+  std::array<int32_t, kRows> tags_{};
+};
+
+// A processing row as Rows gives it: bits of a 1-bit bitmap, else colours.
+struct GroundRow {
+  const uint8_t* bits = nullptr;
+  const uint32_t* colours = nullptr;
+};
 
 class ColourReader {
  public:
@@ -104,6 +179,16 @@ class ColourReader {
       : page_(page->Image()->PageBitmap()), processing_(page->Image()->ProcessingBitmap()),
         s_(page->Image()->ZoningScale()), mobile_(mobile) {
     view_ = page_->ViewPerspective;
+    // An upright page is read a row at a time; the rows of a text line
+    // stay at hand while its characters are read.
+    rows_.Init(page_);
+    upright24_ = Upright24(page_);
+    // A grey page is often its own processing bitmap: its rows serve both.
+    const bool samePixels = processing_ == page_ ||
+                            (processing_->Data == page_->Data && processing_->Width == page_->Width &&
+                             processing_->Height == page_->Height && processing_->BitsPerPixel == page_->BitsPerPixel &&
+                             processing_->BytesPerLine == page_->BytesPerLine && processing_->Order == page_->Order &&
+                             processing_->Palette == page_->Palette && processing_->ViewPerspective == page_->ViewPerspective);
     // A 1-bit upright processing bitmap is read a row at a time.
     VK_RGBQUAD palette[2] = {};
     if (processing_->BitsPerPixel == 1 && processing_->ViewPerspective == 1 && processing_->BytesPerLine > 0) {
@@ -112,16 +197,18 @@ class ColourReader {
       groundBit_ = entries >= 2 && palette[1].rgbRed != 255 ? 0 : 1;
       ground_.Init(static_cast<size_t>(processing_->BytesPerLine));
       fast_ = ground_.Ready();
-    } else if (Upright24(processing_)) {
-      ground_.Init(static_cast<size_t>(processing_->BytesPerLine));
+    } else if (samePixels) {
+      groundRows_ = &rows_;
+    } else {
+      groundColours_.Init(processing_);
     }
     const bool sideways = view_ >= 5 && view_ <= 8;
     width_ = sideways ? page_->Height : page_->Width;
     height_ = sideways ? page_->Width : page_->Height;
-    // An upright 24-bit page is read a row at a time; the rows of a text
-    // line stay at hand while its characters are read.
-    if (Upright24(page_)) rows_.Init(static_cast<size_t>(page_->BytesPerLine));
+    groundColours24_ = groundRows_->Ready() && Upright24(processing_);
   }
+  ColourReader(const ColourReader&) = delete;
+  ColourReader& operator=(const ColourReader&) = delete;
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
 
@@ -135,8 +222,11 @@ class ColourReader {
       const uint8_t* row = ground_.Row(processing_, py);
       const int bit = row ? (row[static_cast<size_t>(px >> 3)] >> (7 - (px & 7))) & 1 : 0;
       white = bit == groundBit_;
+    } else if (groundColours24_) {
+      const uint32_t* row = groundRows_->Row(py);
+      white = row && (row[px] & 0xFF) == 255;
     } else {
-      const int32_t v = ground_.Ready() ? Pixel24(ground_, processing_, px, py) : V_GetPixelColor(processing_, py, px);
+      const int32_t v = V_GetPixelColor(processing_, py, px);
       white = v >= 0 && (v & 0xFF) == 255;
     }
     return rejected ? !white : white;
@@ -145,28 +235,27 @@ class ColourReader {
   uint32_t Colour(int32_t x, int32_t y) const { return Correct(Raw(x, y)); }
   // Row y of both bitmaps, where their pixels coincide (scale 1, both
   // upright and read through row caches); false where they do not.
-  bool Rows(int32_t y, const uint8_t** ground, const uint8_t** colour) const {
-    if (s_ != 1.0 || (view_ != 1 && view_ != 0) || !rows_.Ready() || !ground_.Ready()) return false;
+  bool Rows(int32_t y, GroundRow* ground, const uint32_t** colour) const {
+    if (s_ != 1.0 || (view_ != 1 && view_ != 0) || !rows_.Ready() || !(fast_ || groundRows_->Ready())) return false;
     if (y < 0 || y >= page_->Height || y >= processing_->Height || processing_->Width < page_->Width) return false;
-    *ground = ground_.Row(processing_, y);
-    *colour = rows_.Row(page_, y);
-    return *ground && *colour;
+    if (fast_) {
+      ground->bits = ground_.Row(processing_, y);
+      if (!ground->bits) return false;
+      *colour = rows_.Row(y);
+      return *colour != nullptr;
+    }
+    // Rows first: where both caches are one, the ground row is the colour row.
+    *colour = rows_.Row(y);
+    ground->colours = groundRows_->Row(y);
+    return *colour && ground->colours;
   }
   // Ground(x, y) and Colour(x, y) on the rows Rows gave (x inside the page).
-  bool GroundAt(const uint8_t* row, int32_t x, bool rejected) const {
-    bool white;
-    if (fast_) {
-      white = ((row[static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1) == groundBit_;
-    } else {
-      const uint8_t* p = row + static_cast<size_t>(x) * 3;
-      white = (processing_->Order == VK_ORDER_BGR ? p[2] : p[0]) == 255;
-    }
+  bool GroundAt(const GroundRow& row, int32_t x, bool rejected) const {
+    const bool white = fast_ ? ((row.bits[static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1) == groundBit_
+                             : (row.colours[x] & 0xFF) == 255;
     return rejected ? !white : white;
   }
-  uint32_t ColourAt(const uint8_t* row, int32_t x) const {
-    const uint8_t* p = row + static_cast<size_t>(x) * 3;
-    return Correct(page_->Order == VK_ORDER_BGR ? Pack(p[2], p[1], p[0]) : Pack(p[0], p[1], p[2]));
-  }
+  uint32_t ColourAt(const uint32_t* row, int32_t x) const { return Correct(row[x]); }
   uint32_t Correct(uint32_t c) const {
     if (!mobile_) return c;
     int32_t v[3];
@@ -178,7 +267,14 @@ class ColourReader {
   uint32_t Raw(int32_t x, int32_t y) const {
     VK_POINT p = {x, y};
     if (view_ != 1 && view_ != 0) V_PointToBitmap(page_, &p);
-    const int32_t v = rows_.Ready() ? Pixel24(rows_, page_, p.x, p.y) : V_GetPixelColor(page_, p.y, p.x);
+    // Lone pixels of other depths (a zone's middle column) are cheaper
+    // looked up than their rows unpacked.
+    if (upright24_ && rows_.Ready()) {
+      if (p.x < 0 || p.x >= page_->Width || p.y < 0 || p.y >= page_->Height) return kWhite;
+      const uint32_t* row = rows_.Row(p.y);
+      return row ? row[p.x] : kWhite;
+    }
+    const int32_t v = V_GetPixelColor(page_, p.y, p.x);
     return v < 0 ? kWhite : static_cast<uint32_t>(v) & 0xFFFFFF;
   }
   const BITMAPHANDLE* page_;
@@ -186,10 +282,13 @@ class ColourReader {
   double s_;
   bool mobile_;
   int32_t view_ = 1, width_ = 0, height_ = 0;
-  bool fast_ = false;
+  bool fast_ = false, upright24_ = false;
   int groundBit_ = 1;
-  mutable RowCache ground_;
-  mutable RowCache rows_;
+  mutable RowCache ground_;  // 1 bit
+  mutable ColourRowCache groundColours_;  // other depths
+  ColourRowCache* groundRows_ = &groundColours_;  // or the page's rows
+  bool groundColours24_ = false;
+  mutable ColourRowCache rows_;
 };
 
 struct Average {
@@ -218,6 +317,7 @@ double Cosine(uint32_t a, uint32_t b) {
 }
 
 struct CharacterColour {
+  bool read = false;  // its box lies on the page
   uint32_t colour = 0;
   int64_t farthest = -1;  // D1 of its farthest ink pixel
   uint32_t farthestColour = 0;
@@ -227,7 +327,8 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
                               uint32_t zoneGroundRaw) {
   CharacterColour out;
   Average ground;
-  const uint8_t *groundRow = nullptr, *colourRow = nullptr;
+  GroundRow groundRow;
+  const uint32_t* colourRow = nullptr;
   for (int32_t y = b.top; y <= b.bottom; ++y) {
     if (reader.Rows(y, &groundRow, &colourRow)) {
       for (int32_t x = b.left; x <= b.right; ++x)
@@ -248,11 +349,13 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
   } cells[6];
   for (int32_t y = b.top; y <= b.bottom; ++y) {
     const bool direct = reader.Rows(y, &groundRow, &colourRow);
+    // Cells: two across (left and right half), three down.
+    Cell* band = cells + std::min(2, (y - b.top) * 3 / h) * 2;
     for (int32_t x = b.left; x <= b.right; ++x) {
       if (direct ? reader.GroundAt(groundRow, x, rejected) : reader.Ground(x, y, rejected)) continue;
       const uint32_t c = direct ? reader.ColourAt(colourRow, x) : reader.Colour(x, y);
       const int64_t d1 = Distance2(c, g1), d2 = Distance2(c, g2);
-      Cell& cell = cells[std::min(5, ((x - b.left) * 2) / w + ((y - b.top) * 3 / h) * 2)];
+      Cell& cell = band[(x - b.left) * 2 >= w ? 1 : 0];
       if (d1 > cell.d1 && d2 > cell.d2) cell = {true, c, d1, d2};
       if (d1 > out.farthest) out.farthest = d1, out.farthestColour = c;
     }
@@ -282,6 +385,83 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
   return out;
 }
 
+// Readers at once: the recognition's thread limit, one on a single-threaded run.
+int ColourThreads(OcrPage* page) {
+  if (OcrThread_SingleThreaded()) return 1;
+  int32_t maximum = 0;
+  if (page->Engine()->GetSettingManager()->GetIntegerValue("Recognition.Threading.MaximumThreads", &maximum) != 1)
+    maximum = 0;
+  int cores = VKThreadToolsManaged::GetCoreCount();
+  if (cores <= 0) cores = 1;
+  if (maximum == 1) return 1;
+  return maximum > 1 && maximum < cores ? maximum : cores;
+}
+
+// A zone's ground as its characters are read against it.
+struct ZoneGround {
+  bool active = false;  // its characters are read
+  bool rejected = false;
+  uint32_t ground = 0, groundRaw = 0;
+};
+
+// The colour of every character of the active zones into read, zone z's
+// from first[z] on. The characters are shared out in runs of neighbours
+// between up to threads readers, each with its own rows; reader reads the
+// first run.
+void ReadCharacters(OcrPage* page, bool mobile, const ColourReader& reader, const OcrPageCharactersRecord& results,
+                    uint32_t zones, const std::vector<ZoneGround>& grounds, int threads,
+                    std::vector<CharacterColour>& read, std::vector<size_t>& first) {
+  struct Item {
+    uint32_t zone, index;
+  };
+  std::vector<Item> items;
+  first.assign(zones, 0);
+  for (uint32_t z = 0; z < zones; ++z) {
+    first[z] = items.size();
+    if (grounds[z].active)
+      for (uint32_t i = 0; i < results.Zones[z].Count; ++i) items.push_back({z, i});
+  }
+  read.assign(items.size(), CharacterColour());
+  auto readRun = [&](const ColourReader& r, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const ZoneGround& g = grounds[items[k].zone];
+      const OcrRect& b = results.Zones[items[k].zone].Characters[items[k].index].Bounds;
+      if (b.left < 0 || b.top < 0 || b.right >= r.Width() || b.bottom >= r.Height() || b.left > b.right ||
+          b.top > b.bottom)
+        continue;
+      read[k] = ReadCharacter(r, b, g.rejected, g.ground, g.groundRaw);
+      read[k].read = true;
+    }
+  };
+  constexpr size_t kRunLength = 256;  // fewer characters are not worth a thread
+  const size_t runs = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)),
+                                       std::max<size_t>(1, items.size() / kRunLength));
+  const size_t share = (items.size() + runs - 1) / runs;
+  auto from = [&](size_t k) { return std::min(items.size(), k * share); };
+  auto to = [&](size_t k) { return std::min(items.size(), k * share + share); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(runs);  // no growth once threads run
+  std::vector<uint8_t> done(runs, 0);
+  for (size_t k = 1; k < runs; ++k) {
+    try {
+      helpers.emplace_back([&, k] {
+        try {
+          const ColourReader own(page, mobile);
+          readRun(own, from(k), to(k));
+          done[k] = 1;
+        } catch (...) {
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  readRun(reader, from(0), to(0));
+  for (std::thread& t : helpers) t.join();
+  // Runs no thread could read are read here.
+  for (size_t k = 1; k < runs; ++k)
+    if (!done[k]) readRun(reader, from(k), to(k));
+}
+
 }  // namespace
 
 int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color) {
@@ -291,15 +471,28 @@ int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color) {
   const ColourReader reader(page, mobile != 0);
   // About fifty rows, every column of each.
   const int32_t step = reader.Height() < 50 ? 1 : reader.Height() / 50;
+  // Each row's ground colours, in the order both passes read them.
+  std::vector<uint32_t> grounds;
+  GroundRow groundRow;
+  const uint32_t* colourRow = nullptr;
+  try {
+    for (int32_t y = 0; y < reader.Height(); y += step) {
+      if (reader.Rows(y, &groundRow, &colourRow)) {
+        for (int32_t x = 0; x < reader.Width(); ++x)
+          if (reader.GroundAt(groundRow, x, false)) grounds.push_back(Quantize(reader.ColourAt(colourRow, x)));
+        continue;
+      }
+      for (int32_t x = 0; x < reader.Width(); ++x)
+        if (reader.Ground(x, y, false)) grounds.push_back(Quantize(reader.Colour(x, y)));
+    }
+  } catch (const std::bad_alloc&) {
+    *color = kWhite;
+    return 1;
+  }
   Vote vote;
-  int64_t ground = 0;
-  for (int32_t y = 0; y < reader.Height(); y += step)
-    for (int32_t x = 0; x < reader.Width(); ++x)
-      if (reader.Ground(x, y, false)) vote.Add(Quantize(reader.Colour(x, y))), ++ground;
-  int64_t agree = 0;
-  for (int32_t y = 0; y < reader.Height(); y += step)
-    for (int32_t x = 0; x < reader.Width(); ++x)
-      if (reader.Ground(x, y, false) && Quantize(reader.Colour(x, y)) == vote.candidate) ++agree;
+  for (uint32_t c : grounds) vote.Add(c);
+  const int64_t ground = static_cast<int64_t>(grounds.size());
+  const int64_t agree = std::count(grounds.begin(), grounds.end(), vote.candidate);
   *color = ground > 0 && agree >= ground / 2 ? vote.candidate : kWhite;
   return 1;
 }
@@ -314,7 +507,9 @@ int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results
   const ColourReader reader(page, mobile != 0);
   const uint32_t zones = std::min<uint32_t>(results->Count, static_cast<uint32_t>(page->Zones()->Size()));
   int32_t uniform = 1;
+  const int threads = ColourThreads(page);
   try {
+    std::vector<ZoneGround> grounds(zones);
     for (uint32_t z = 0; z < zones; ++z) {
       OcrZoneCharactersRecord& list = results->Zones[z];
       OcrZoneEntry& entry = *page->Zones()->Entry(static_cast<int32_t>(z));
@@ -348,17 +543,25 @@ int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results
           entry.cells[i].BackgroundFillStyle = 2 - uniform;
         }
       }
+      grounds[z] = {true, rejected, ground, groundRaw};
+    }
+    // Every zone's characters at once, then each zone on from them.
+    std::vector<CharacterColour> read;
+    std::vector<size_t> first;
+    ReadCharacters(page, mobile != 0, reader, *results, zones, grounds, threads, read, first);
+    for (uint32_t z = 0; z < zones; ++z) {
+      if (!grounds[z].active) continue;
+      OcrZoneCharactersRecord& list = results->Zones[z];
+      OcrZoneEntry& entry = *page->Zones()->Entry(static_cast<int32_t>(z));
+      const uint32_t ground = grounds[z].ground;
       Average text;
       int64_t zoneFarthest = -1;
       uint32_t zoneFarthestColour = 0;
+      // Taken in order, as one reader would.
       for (uint32_t i = 0; i < list.Count; ++i) {
-        OcrCharacterRecord& c = list.Characters[i];
-        const OcrRect& b = c.Bounds;
-        if (b.left < 0 || b.top < 0 || b.right >= reader.Width() || b.bottom >= reader.Height() || b.left > b.right ||
-            b.top > b.bottom)
-          continue;
-        const CharacterColour cc = ReadCharacter(reader, b, rejected, ground, groundRaw);
-        c.Color = cc.colour;
+        const CharacterColour& cc = read[first[z] + i];
+        if (!cc.read) continue;
+        list.Characters[i].Color = cc.colour;
         for (int k = 0; k < 3; ++k) text.sum[k] += Channel(cc.colour, k);
         if (cc.farthest > zoneFarthest) zoneFarthest = cc.farthest, zoneFarthestColour = cc.farthestColour;
       }

@@ -420,6 +420,25 @@ VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPH
       }
     };
     vkimgcor::LuminanceReader reader(*source);
+    // A black-and-white page: every level Otsu can give lies between its
+    // two luminances, so its bits are the answer (inverted when index 0 is
+    // the white one); the bits past the width stay clear, as below.
+    if (source->BitsPerPixel == 1) {
+      const int dark = reader.IndexLuminance(0), light = reader.IndexLuminance(1);
+      if ((dark == 0 && light == 255) || (dark == 255 && light == 0)) {
+        const uint8_t flip = dark == 0 ? 0 : 0xFF;
+        const int32_t whole = w / 8, rest = w % 8;
+        for (int32_t y = 0; y < h; ++y) {
+          const uint8_t* in = source->Data + int64_t(y) * source->BytesPerLine;
+          uint8_t* out = made.Data + int64_t(y) * made.BytesPerLine;
+          for (int32_t i = 0; i < whole; ++i) out[i] = uint8_t(in[i] ^ flip);
+          if (rest) out[whole] = uint8_t((in[whole] ^ flip) & (0xFF00u >> rest));
+        }
+        owned.keep = true;
+        *destination = made;
+        return int(VK_SUCCESS);
+      }
+    }
     std::vector<uint8_t> row(static_cast<size_t>(w));
     // A grey-ramp page is its own luminance: its rows are read in place.
     bool ramp = source->BitsPerPixel == 8;

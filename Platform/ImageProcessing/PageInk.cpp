@@ -1,6 +1,7 @@
 #include "PageInk.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "vkbitmap.h"
 #include "vkregion.h"
@@ -87,15 +88,25 @@ LuminanceReader::LuminanceReader(const BITMAPHANDLE& bitmap) : bitmap_(bitmap) {
   } else {
     for (int i = 0; i < 256; ++i) lut_[i] = uint8_t(i);
   }
+  if (bpp == 8) {
+    identity_ = true;
+    for (int i = 0; i < 256 && identity_; ++i) identity_ = lut_[i] == i;
+  }
+  if (bpp == 1)
+    for (int v = 0; v < 256; ++v)
+      for (int k = 0; k < 8; ++k) bytes_[v][k] = lut_[(v >> (7 - k)) & 1];
 }
 
 void LuminanceReader::Row(int32_t row, uint8_t* out) const {
   const uint8_t* p = bitmap_.Data + int64_t(row) * bitmap_.BytesPerLine;
   const int32_t w = bitmap_.Width;
   switch (bitmap_.BitsPerPixel) {
-    case 1:
-      for (int32_t x = 0; x < w; ++x) out[x] = lut_[(p[x >> 3] >> (7 - (x & 7))) & 1];
+    case 1: {
+      const int32_t whole = w >> 3;
+      for (int32_t i = 0; i < whole; ++i) std::memcpy(out + 8 * i, bytes_[p[i]], 8);
+      for (int32_t x = whole * 8; x < w; ++x) out[x] = lut_[(p[x >> 3] >> (7 - (x & 7))) & 1];
       break;
+    }
     case 2:
       for (int32_t x = 0; x < w; ++x) out[x] = lut_[(p[x >> 2] >> (6 - 2 * (x & 3))) & 3];
       break;
@@ -103,7 +114,10 @@ void LuminanceReader::Row(int32_t row, uint8_t* out) const {
       for (int32_t x = 0; x < w; ++x) out[x] = lut_[(p[x >> 1] >> (4 - 4 * (x & 1))) & 15];
       break;
     case 8:
-      for (int32_t x = 0; x < w; ++x) out[x] = lut_[p[x]];
+      if (identity_)
+        std::memcpy(out, p, size_t(w));
+      else
+        for (int32_t x = 0; x < w; ++x) out[x] = lut_[p[x]];
       break;
     default: {
       const int step = bitmap_.BitsPerPixel / 8;
@@ -159,11 +173,33 @@ void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask) {
   mask.height = bitmap.Height;
   mask.px.assign(size_t(bitmap.Width) * size_t(bitmap.Height), 0);
   LuminanceReader reader(bitmap);
-  std::vector<uint8_t> row(size_t(bitmap.Width));
+  const int32_t w = bitmap.Width;
+  // Indexed 8-bit and 1-bit pages go straight from their bytes to the mask.
+  if (bitmap.BitsPerPixel == 8 || bitmap.BitsPerPixel == 1) {
+    uint8_t inked[256];
+    for (int i = 0; i < 256; ++i) inked[i] = reader.IndexLuminance(i) < threshold;
+    uint8_t bytes[256][8];
+    if (bitmap.BitsPerPixel == 1)
+      for (int v = 0; v < 256; ++v)
+        for (int k = 0; k < 8; ++k) bytes[v][k] = inked[(v >> (7 - k)) & 1];
+    for (int32_t y = 0; y < bitmap.Height; ++y) {
+      const uint8_t* p = bitmap.Data + int64_t(y) * bitmap.BytesPerLine;
+      uint8_t* m = mask.Row(y);
+      if (bitmap.BitsPerPixel == 8) {
+        for (int32_t x = 0; x < w; ++x) m[x] = inked[p[x]];
+      } else {
+        const int32_t whole = w >> 3;
+        for (int32_t i = 0; i < whole; ++i) std::memcpy(m + 8 * i, bytes[p[i]], 8);
+        for (int32_t x = whole * 8; x < w; ++x) m[x] = inked[(p[x >> 3] >> (7 - (x & 7))) & 1];
+      }
+    }
+    return;
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(w));
   for (int32_t y = 0; y < bitmap.Height; ++y) {
     reader.Row(y, row.data());
     uint8_t* m = mask.Row(y);
-    for (int32_t x = 0; x < bitmap.Width; ++x) m[x] = row[size_t(x)] < threshold;
+    for (int32_t x = 0; x < w; ++x) m[x] = row[size_t(x)] < threshold;
   }
 }
 

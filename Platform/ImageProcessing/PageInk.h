@@ -4,6 +4,7 @@
 #define VKIMGCOR_PAGEINK_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "vkbitmap_handle.h"
@@ -28,6 +29,9 @@ class LuminanceReader {
  private:
   const BITMAPHANDLE& bitmap_;
   uint8_t lut_[256];
+  bool identity_ = false;  // 8 bits whose luminance is the index
+  // 1 bit: the eight luminances of each byte value, so rows go a byte at a time.
+  uint8_t bytes_[256][8];
 };
 
 // Luminance below which a pixel is ink: for 1 bit the darker palette entry,
@@ -50,6 +54,9 @@ template <typename F>
 void ForEachInkRun(const uint8_t* row, int32_t width, F f) {
   int32_t x = 0;
   while (x < width) {
+    // Paper is most of a page: eight clear pixels are passed at a time.
+    uint64_t eight;
+    if (x + 8 <= width && (std::memcpy(&eight, row + x, 8), eight == 0)) { x += 8; continue; }
     if (!row[x]) { ++x; continue; }
     const int32_t x0 = x;
     while (x < width && row[x]) ++x;

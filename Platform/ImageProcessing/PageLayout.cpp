@@ -110,7 +110,12 @@ std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level) 
   for (int32_t y = 0; y < mask.height; ++y) {
     const uint8_t* row = mask.Row(y);
     int32_t* line = ink.data() + size_t(y / tile) * size_t(gw);
-    for (int32_t x = 0; x < mask.width; ++x) line[x / tile] += row[x];
+    for (int32_t tx = 0, x0 = 0; tx < gw; ++tx, x0 += tile) {
+      const int32_t x1 = std::min(mask.width, x0 + tile);
+      int32_t sum = 0;
+      for (int32_t x = x0; x < x1; ++x) sum += row[x];
+      line[tx] += sum;
+    }
   }
   std::vector<uint8_t> dense(ink.size(), 0);
   for (int32_t ty = 0; ty < gh; ++ty)

@@ -1,5 +1,7 @@
 #include "RulingLines.h"
 
+#include <cstring>
+
 namespace vkimgcor {
 
 namespace {
@@ -20,16 +22,29 @@ void LongRuns(const InkMask& mask, bool horizontal, int32_t minLength, InkMask& 
     return;
   }
   std::vector<int32_t> start(size_t(mask.width), -1);
+  // open[x]: a run is open in column x; eight columns without ink and
+  // without an open run are passed at a time.
+  std::vector<uint8_t> open(size_t(mask.width), 0);
   auto close = [&](int32_t x, int32_t yEnd) {
     if (start[size_t(x)] >= 0 && yEnd - start[size_t(x)] >= minLength)
       for (int32_t y = start[size_t(x)]; y < yEnd; ++y) out.Row(y)[x] = 1;
     start[size_t(x)] = -1;
+    open[size_t(x)] = 0;
   };
   for (int32_t y = 0; y < mask.height; ++y) {
     const uint8_t* row = mask.Row(y);
     for (int32_t x = 0; x < mask.width; ++x) {
+      if (x + 8 <= mask.width) {
+        uint64_t ink, running;
+        std::memcpy(&ink, row + x, 8);
+        std::memcpy(&running, open.data() + x, 8);
+        if ((ink | running) == 0) {
+          x += 7;
+          continue;
+        }
+      }
       if (row[x]) {
-        if (start[size_t(x)] < 0) start[size_t(x)] = y;
+        if (start[size_t(x)] < 0) start[size_t(x)] = y, open[size_t(x)] = 1;
       } else if (start[size_t(x)] >= 0) {
         close(x, y);
       }

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "OcrEngine.h"
 #include "OcrPage.h"
 #include "OcrTestEngine.h"
+#include "OcrThreading.h"
 #include "PageImage.h"
+#include "PagePreparation.h"
 #include "TestPages.h"
 #include "vkbitmap.h"
 #include "vkocr.h"
@@ -269,3 +274,59 @@ TEST_F(ZoningTest, BadArgumentsAndAStoppedEngine) {
 }
 
 }  // namespace
+
+TEST_F(ZoningTest, AColourPageIsZonedAlikeOnOneThreadOrWithItsBinarisationBeside) {
+  // The engine's black-and-white form is made beside the image library's
+  // zoning, or on the calling thread alone: the same zones either way.
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 1), 1);
+  Page p(1275, 1650);
+  DrawPage(p);
+  auto zone = [&](bool single) {
+    if (page_) V_OcrPage_Destroy(page_);
+    page_ = nullptr;
+    Make(p.b);
+    std::unique_ptr<vkocr::OcrSingleThreadedScope> scope(single ? new vkocr::OcrSingleThreadedScope : nullptr);
+    EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+    return Zones();
+  };
+  const std::vector<OcrZoneRecord> alone = zone(true), beside = zone(false);
+  ASSERT_GE(beside.size(), 4u);
+  ASSERT_EQ(beside.size(), alone.size());
+  for (size_t i = 0; i < beside.size(); ++i) {
+    EXPECT_EQ(memcmp(&beside[i].Bounds, &alone[i].Bounds, sizeof(OcrRect)), 0) << i;
+    EXPECT_EQ(beside[i].ZoneType, alone[i].ZoneType) << i;
+  }
+}
+
+TEST_F(ZoningTest, ACoarsePagesWorkingFormIsMadeWhileItIsZoned) {
+  // A 150 dpi colour page of text: recognition reads it enlarged twice. The
+  // form made beside zoning is what recognition would make itself.
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 1), 1);
+  Page p(1275, 1650);
+  p.Text("Quarterly Figures", 150, 100, 975, 60, 20);
+  p.Text(Prose(90, 3), 150, 220, 975, 300);
+  p.Text(Prose(40, 9), 150, 1000, 975, 150);
+  Make(p.b);
+  ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  vkocr::Internal::PageImage* image = page_->Image();
+  const BITMAPHANDLE* source = image->ZoningCopy() ? image->ZoningCopy() : image->ProcessingBitmap();
+  vkocr::BinarizationSettings settings;
+  ASSERT_EQ(vkocr::OcrPage_ReadBinarizationSettings(page_->Engine(), &settings), 1);
+  const double s =
+      vkocr::OcrPage_DownSamplingFactor(source->Width, source->Height, 1.0, settings.mobile, settings.downSampleLarge);
+  BITMAPHANDLE want, got;
+  double wantEnlargement = 0, gotEnlargement = 0;
+  ASSERT_EQ(vkocr::OcrPage_BinarizeForRecognition(source, &want, settings, s, &wantEnlargement), 1);
+  ASSERT_EQ(wantEnlargement, 2.0);
+  EXPECT_FALSE(image->Working().Take(source, settings, &got, s * 2, &gotEnlargement));  // another scale
+  ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  ASSERT_TRUE(image->Working().Take(source, settings, &got, s, &gotEnlargement));
+  EXPECT_EQ(gotEnlargement, wantEnlargement);
+  ASSERT_EQ(got.Width, want.Width);
+  ASSERT_EQ(got.Height, want.Height);
+  ASSERT_EQ(got.BytesPerLine, want.BytesPerLine);
+  EXPECT_EQ(got.BitsPerPixel, 1);
+  EXPECT_EQ(memcmp(got.Data, want.Data, size_t(want.BytesPerLine) * size_t(want.Height)), 0);
+  V_FreeBitmap(&got);
+  V_FreeBitmap(&want);
+}

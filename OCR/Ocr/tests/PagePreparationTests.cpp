@@ -226,4 +226,76 @@ TEST(PagePreparation, CopyWithBackgroundKeepsOnlyTheRectangle) {
   EXPECT_EQ(none.Flags & VK_BMF_ALLOCATED, 0u);
 }
 
+// The same handle values and pixels, pointers aside.
+void ExpectSameBilevel(const BITMAPHANDLE& a, const BITMAPHANDLE& b) {
+  EXPECT_EQ(a.Width, b.Width);
+  EXPECT_EQ(a.Height, b.Height);
+  EXPECT_EQ(a.BitsPerPixel, b.BitsPerPixel);
+  EXPECT_EQ(a.BytesPerLine, b.BytesPerLine);
+  EXPECT_EQ(a.Order, b.Order);
+  EXPECT_EQ(a.ViewPerspective, b.ViewPerspective);
+  EXPECT_EQ(a.XResolution, b.XResolution);
+  EXPECT_EQ(a.YResolution, b.YResolution);
+  EXPECT_EQ(a.Flags, b.Flags);
+  ASSERT_TRUE(a.Palette && b.Palette);
+  EXPECT_EQ(memcmp(a.Palette, b.Palette, 2 * sizeof(VK_RGBQUAD)), 0);
+  ASSERT_EQ(a.DataSize, b.DataSize);
+  EXPECT_EQ(memcmp(a.Data, b.Data, static_cast<size_t>(a.DataSize)), 0);
+}
+
+TEST(PagePreparation, ZoningsBlackAndWhiteCopyServesOnlyTheSamePage) {
+  BITMAPHANDLE source = GreyPage(161, 120, 300, 200, 40);
+  Freed freeSource{&source};
+  BinarizationSettings settings;
+  BITMAPHANDLE fresh;
+  ASSERT_EQ(OcrPage_BinarizeCopy(&source, &fresh, settings), 1);
+  Freed freeFresh{&fresh};
+
+  // Kept and taken: what binarising again gives, once.
+  BilevelMemo memo;
+  memo.Keep(&source, settings, &fresh);
+  BITMAPHANDLE taken;
+  ASSERT_EQ(OcrPage_BinarizeCopy(&source, &taken, settings, &memo), 1);
+  Freed freeTaken{&taken};
+  ExpectSameBilevel(taken, fresh);
+  EXPECT_NE(taken.Data, fresh.Data);
+  BITMAPHANDLE none;
+  EXPECT_FALSE(memo.Take(&source, settings, &none));
+
+  // Another method, resolution or pixel: not taken, and the copy is dropped.
+  struct Change {
+    const char* name;
+    void (*apply)(BITMAPHANDLE&, BinarizationSettings&);
+  } changes[] = {
+      {"method", [](BITMAPHANDLE&, BinarizationSettings& s) { s.method = 2; }},
+      {"resolution", [](BITMAPHANDLE& b, BinarizationSettings&) { b.XResolution = 200; }},
+      {"one pixel", [](BITMAPHANDLE& b, BinarizationSettings&) { V_PutPixelColor(&b, 100, 150, 0); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    BITMAPHANDLE page;
+    ASSERT_EQ(V_CopyBitmap(&page, &source, sizeof(page), 0), 1);
+    Freed freePage{&page};
+    page.XResolution = page.YResolution = 300;
+    memo.Keep(&page, settings, &fresh);
+    BinarizationSettings changed = settings;
+    c.apply(page, changed);
+    EXPECT_FALSE(memo.Take(&page, changed, &none));
+    EXPECT_FALSE(memo.Take(&page, settings, &none));
+  }
+  // The pixel that changed comes out in a new binarisation.
+  BITMAPHANDLE inked;
+  ASSERT_EQ(V_CopyBitmap(&inked, &source, sizeof(inked), 0), 1);
+  Freed freeInked{&inked};
+  inked.XResolution = inked.YResolution = 300;
+  memo.Keep(&inked, settings, &fresh);
+  V_PutPixelColor(&inked, 100, 150, 0);
+  BITMAPHANDLE again;
+  ASSERT_EQ(OcrPage_BinarizeCopy(&inked, &again, settings, &memo), 1);
+  Freed freeAgain{&again};
+  EXPECT_TRUE(IsBlack(again, 150, 100));
+  EXPECT_FALSE(IsBlack(fresh, 150, 100));
+}
+
 }  // namespace
+

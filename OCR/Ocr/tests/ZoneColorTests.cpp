@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "OcrPage.h"
+#include "OcrPreprocess.h"
+#include "OcrThreading.h"
 #include "OcrTestPage.h"
 #include "OcrZoneCollection.h"
 #include "ZoneCharacterLists.h"
@@ -128,4 +130,81 @@ TEST(ZoneColors, EveryPixelLayoutReadsTheSameColours) {
     EXPECT_EQ(colours, reference);
     V_OcrPage_Destroy(page);
   }
+}
+
+TEST(ZoneColors, PalettePagesReadAsTheir24BitForm) {
+  // Grey words on 8-bit and 4-bit grey ramps are read a row at a time
+  // through their palettes: the same character, zone and page colours as
+  // the 24-bit page drawn alike.
+  const struct {
+    uint32_t ink, want;
+  } cases[] = {{0x000000, 0x000000}, {0x303030, 0x000000}, {0x646464, 0x808080}, {0xA0A0A0, 0x808080}};
+  for (const auto& k : cases)
+    for (int bits : {24, 8, 4}) {
+      SCOPED_TRACE(testing::Message() << std::hex << k.ink << std::dec << ", " << bits << " bits");
+      OcrTestEngine engine;
+      BITMAPHANDLE bitmap = MakeWhiteBitmap(900, 200, bits);
+      CharacterList list;
+      DrawLetters(&bitmap, list, 16, 50, 30, [](int i) { return i % 4 == 3; }, [&](int) { return k.ink; });
+      VKOCRPAGE page = nullptr;
+      ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+      OcrZoneRecord zone = MakeZone(10, 30, 880, 90);
+      ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+      OcrZoneCharactersRecord zones[1] = {*&list};
+      OcrPageCharactersRecord results = {16, zones, 1};
+      ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
+      uint32_t pageColour = 1;
+      ASSERT_EQ(OcrPage_DetectPageColors(page, &pageColour), 1);
+      for (const auto& c : list.characters) EXPECT_EQ(c.Color, k.want);
+      EXPECT_EQ(page->Zones()->Entry(0)->zone.ForeColor, k.want);
+      EXPECT_EQ(page->Zones()->Entry(0)->zone.BackColor, 0xFFFFFFu);
+      EXPECT_EQ(pageColour, 0xFFFFFFu);
+      V_OcrPage_Destroy(page);
+    }
+}
+
+TEST(ZoneColors, ManyCharactersReadOnSeveralThreadsAsOnOne) {
+  // Two zones of 360 characters each, in four inks: shared out between
+  // readers or read on the calling thread alone, the same colours.
+  const uint32_t inks[] = {0x0000FF, 0x00FF00, 0x202020, 0xFF0000};
+  OcrTestEngine engine;
+  BITMAPHANDLE bitmap = MakeWhiteBitmap(640, 1300, 24);
+  CharacterList lists[2];
+  for (int z = 0; z < 2; ++z)
+    for (int row = 0; row < 15; ++row)
+      for (int col = 0; col < 24; ++col) {
+        const int left = 10 + col * 26, top = 20 + z * 640 + row * 40, n = row * 24 + col;
+        lists[z].characters.push_back(MakeCharacter('o', left, top, left + 20, top + 30, col % 5 == 4 ? 4u : 0u));
+        for (int y = top + 4; y < top + 26; ++y)
+          for (int x = left + 4; x < left + 16; ++x) V_PutPixelColor(&bitmap, y, x, inks[(n / 5 + z) % 4]);
+      }
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+  for (int z = 0; z < 2; ++z) {
+    OcrZoneRecord zone = MakeZone(5, 10 + z * 640, 635, 630 + z * 640);
+    ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+  }
+  auto detect = [&] {
+    for (CharacterList& l : lists)
+      for (auto& c : l.characters) c.Color = 0x123456;
+    OcrZoneCharactersRecord zones[2] = {*&lists[0], *&lists[1]};
+    OcrPageCharactersRecord results = {16, zones, 2};
+    EXPECT_EQ(PagesHelper_DetectColors(page, &results), 1);
+    std::vector<uint32_t> colours;
+    for (const CharacterList& l : lists)
+      for (const auto& c : l.characters) colours.push_back(c.Color);
+    for (int z = 0; z < 2; ++z) colours.push_back(page->Zones()->Entry(z)->zone.ForeColor);
+    return colours;
+  };
+  const std::vector<uint32_t> shared = detect();
+  std::vector<uint32_t> alone;
+  {
+    OcrSingleThreadedScope single;
+    alone = detect();
+  }
+  EXPECT_EQ(shared, alone);
+  EXPECT_EQ(shared[5], 0x00FF00u);   // second word, green
+  EXPECT_EQ(shared[15], 0xFF0000u);  // fourth word
+  EXPECT_EQ(shared[360], 0x00FF00u);  // the second zone starts an ink later
+  V_OcrPage_Destroy(page);
 }

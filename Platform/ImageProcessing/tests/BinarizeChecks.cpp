@@ -526,3 +526,41 @@ TEST(DocumentToBilevel, OneBitSourcesAndRefusals) {
   EXPECT_EQ(out.Data, nullptr);  // cleared, nothing handed out
   V_FreeBitmap(&b);
 }
+
+TEST(DocumentToBilevel, BlackAndWhitePagesGiveTheirGreyFormsPixels) {
+  // A 1-bit page of either palette order, a width that is not a whole byte,
+  // scattered ink or none or all: the same pixels as the page drawn in 0 and
+  // 255 on an 8-bit grey ramp, and the bits past the width clear.
+  const int w = 203, h = 57;
+  for (int fill : {0, 1, 2})
+    for (bool whiteFirst : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "fill " << fill << (whiteFirst ? ", white first" : ", black first"));
+      const VK_RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}}, wb[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+      BITMAPHANDLE one{}, grey{};
+      ASSERT_EQ(V_CreateBitmap(&one, sizeof(one), VK_MEMORY_CONVENTIONAL, w, h, 1, VK_ORDER_BGR, whiteFirst ? wb : bw,
+                               VK_VIEW_TOPLEFT, nullptr, 0),
+                1);
+      ASSERT_EQ(V_CreateBitmap(&grey, sizeof(grey), VK_MEMORY_CONVENTIONAL, w, h, 8, VK_ORDER_BGR, nullptr,
+                               VK_VIEW_TOPLEFT, nullptr, 0),
+                1);
+      uint32_t seed = 7;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          seed = seed * 1103515245u + 12345u;
+          const bool ink = fill == 0 ? ((seed >> 16) % 9 == 0) : fill == 2;
+          V_PutPixelColor(&one, y, x, ink ? 0 : 0xFFFFFF);
+          grey.Data[int64_t(y) * grey.BytesPerLine + x] = ink ? 0 : 255;
+        }
+      BITMAPHANDLE fromOne{}, fromGrey{};
+      ASSERT_EQ(V_AutoDocumentBinarizeToBilevel(&one, &fromOne), 1);
+      ASSERT_EQ(V_AutoDocumentBinarizeToBilevel(&grey, &fromGrey), 1);
+      ASSERT_EQ(fromOne.BytesPerLine, fromGrey.BytesPerLine);
+      for (int y = 0; y < h; ++y) {
+        const uint8_t* a = fromOne.Data + int64_t(y) * fromOne.BytesPerLine;
+        const uint8_t* b = fromGrey.Data + int64_t(y) * fromGrey.BytesPerLine;
+        ASSERT_EQ(memcmp(a, b, (w + 7) / 8), 0) << "row " << y;
+        EXPECT_EQ(a[w / 8] & (0xFF >> (w % 8)), 0) << "row " << y;
+      }
+      for (BITMAPHANDLE* b : {&one, &grey, &fromOne, &fromGrey}) V_FreeBitmap(b);
+    }
+}

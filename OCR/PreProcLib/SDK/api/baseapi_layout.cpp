@@ -204,7 +204,8 @@ int RecBaseAPI::GetZoneBlocks(sdk_instance* instance, const BOX16* zone, int32_t
     int status = ResetPageState();
     if (status != 1) return status;
   }
-  ++instance->engine->zone_request_count;
+  // Zones of one engine are segmented on several threads at once.
+  __atomic_add_fetch(&instance->engine->zone_request_count, 1, __ATOMIC_RELAXED);
   int32_t local_status = 0;
   int32_t* status_out = zone_status ? zone_status : &local_status;
   int status = SegmentZone(instance, zone, request, status_out, flag_a, flag_b);
