@@ -16,6 +16,7 @@ if [ "$avail_kb" -lt $(( 10 * 1024 * 1024 )) ]; then
   exit 1
 fi
 git clone -q "$src" "$work/tree"
+commit=$(git -C "$work/tree" rev-parse --short HEAD)
 export VK_PHASE_LOG=$work/phases.tsv
 start=$(date +%s)
 status=0
@@ -23,7 +24,7 @@ status=0
 total=$(( $(date +%s) - start ))
 tail -n 30 "$work/run.log"
 echo
-echo "cold .ci/run on cores $cores (commit $(git -C "$src" rev-parse --short HEAD)):"
+echo "cold .ci/run on cores $cores (commit $commit):"
 # Wall time shows what the run took; CPU time over two cores what it takes
 # on two cores nobody else uses.
 awk -F'\t' -v n="$(echo "$cores" | tr ',' '\n' | wc -l)" '
