@@ -446,12 +446,9 @@ int32_t DocxDocument::CreatePageBitmap(FilterLoadRecord* load) {
   const double scale = outputResolution / kDocxLayoutDpi;
   int64_t width = static_cast<int64_t>(resumeState.pageWidth * scale);
   int64_t height = static_cast<int64_t>(resumeState.pageHeight * scale);
-  int32_t bitsPerPixel = 24;
-  if (load && load->FileInfo && load->FileInfo->Width > 0 && load->FileInfo->Height > 0) {
-    width = load->FileInfo->Width;
-    height = load->FileInfo->Height;
-    if (load->FileInfo->BitsPerPixel == 32) bitsPerPixel = 32;
-  }
+  // The size comes from the page at the output resolution: the host's file
+  // information holds the size at the resolution of its info request.
+  const int32_t bitsPerPixel = load && load->FileInfo && load->FileInfo->BitsPerPixel == 32 ? 32 : 24;
   if (width < 1 || height < 1 || width > 0x7FFF || height > 0x7FFF) return VK_ERR_BAD_POSITION;
   pageBitmap = static_cast<BITMAPHANDLE*>(V_LocalAllocInit(1, sizeof(BITMAPHANDLE), VK_SRC));
   if (!pageBitmap) return VK_ERR_NO_MEMORY;
