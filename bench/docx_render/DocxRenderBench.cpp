@@ -47,7 +47,9 @@ bool OpenAndRender(const std::string& path, int64_t* renderPeak) {
   std::memset(&request, 0, sizeof request);
   request.uStructSize = sizeof request;
   request.Page = 1;
-  request.Settings.uStructSize = sizeof request.Settings;
+  // The host's own rasterising options at 150 dpi, as the open used them, so
+  // the render reuses the open's parse.
+  V_GetRasterizeDocOptions(&request.Settings);
   request.Settings.XResolution = request.Settings.YResolution = 150;
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);

@@ -9,6 +9,7 @@
 #include "DocxLayout.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
+#include "DocxSettings.h"
 #include "DocxUnZip.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
@@ -145,17 +146,22 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   }
 }
 
-// Default and current run and paragraph properties of the pass.
+// The default, base, saved default, saved base and current run and
+// paragraph properties of the pass, in one block each.
 int MakeProperties(DocxDocument* document) {
   if (!document->defaultRun) {
-    document->defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(2, sizeof(DocxRunProps), VK_SRC));
-    document->defaultPara = static_cast<DocxParaProps*>(V_LocalAllocInit(2, sizeof(DocxParaProps), VK_SRC));
+    document->defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(5, sizeof(DocxRunProps), VK_SRC));
+    document->defaultPara = static_cast<DocxParaProps*>(V_LocalAllocInit(5, sizeof(DocxParaProps), VK_SRC));
     if (!document->defaultRun || !document->defaultPara) return VK_ERR_NO_MEMORY;
-    document->currentRun = document->defaultRun + 1;
-    document->currentPara = document->defaultPara + 1;
+    document->baseRun = document->defaultRun + 1;
+    document->savedDefaultRun = document->defaultRun + 2;
+    document->savedBaseRun = document->defaultRun + 3;
+    document->currentRun = document->defaultRun + 4;
+    document->basePara = document->defaultPara + 1;
+    document->savedDefaultPara = document->defaultPara + 2;
+    document->savedBasePara = document->defaultPara + 3;
+    document->currentPara = document->defaultPara + 4;
   }
-  DocxRunProps::Init(document->defaultRun);
-  DocxParaProps::Init(document->defaultPara, 0);
   return VK_SUCCESS;
 }
 
@@ -249,8 +255,10 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   document->firstSection = document->lastSection = document->currentSection = nullptr;
   V_LocalFree(document->defaultRun, VK_SRC);
   V_LocalFree(document->defaultPara, VK_SRC);
-  document->defaultRun = document->currentRun = nullptr;
-  document->defaultPara = document->currentPara = nullptr;
+  document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
+      document->currentRun = nullptr;
+  document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
+      document->currentPara = nullptr;
   if (document->pageBitmap) {
     V_FreeBitmap(document->pageBitmap);
     V_LocalFree(document->pageBitmap, VK_SRC);
@@ -340,6 +348,8 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   const pugi::xml_node root(context->mainPart.root);
   preserveSpace = std::strcmp(root.attribute("xml:space").value(), "preserve") == 0;
   int status = MakeProperties(this);
+  if (status == VK_SUCCESS) status = DocxSettings_Load(this);
+  if (status == VK_SUCCESS) status = DocxStyle_LoadStyles(this);
   if (status != VK_SUCCESS) return status;
   bool readSections = paginating || !context->sections;
   if (readSections) {
@@ -607,8 +617,10 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
     if (result == VK_SUCCESS) {
       document->FreeLayoutResources();
       if (document->pageBitmap && (document->pageBitmap->Flags & VK_BMF_ALLOCATED)) {
-        std::memset(bitmap, 0, sizeof *bitmap);
-        result = V_CopyBitmap(bitmap, document->pageBitmap, sizeof *bitmap, 0);
+        // The page engine is gone, so the pixels move to the host's handle
+        // instead of being copied.
+        std::memcpy(bitmap, document->pageBitmap, sizeof *bitmap);
+        std::memset(document->pageBitmap, 0, sizeof *document->pageBitmap);
       }
       if (result == VK_SUCCESS) result = DocxCallStatusCallback(document->status);
       if (result != VK_SUCCESS && bitmap) V_FreeBitmap(bitmap);

@@ -16,8 +16,10 @@
 
 #include "DocxLayout.h"
 #include "DocxProps.h"
+#include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxUnZip.h"
 #include "DrawText.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -308,4 +310,47 @@ TEST(DocxLayoutHost, EightThreadsRenderIdenticalPages) {
     EXPECT_EQ(pages[i].pixels, pages[0].pixels) << i;
   }
   V_FileHostClose(document);
+}
+
+TEST(DocxLayoutHost, SettingsAndDocumentDefaultsAreRead) {
+  DocxLoadContext* context = DocxLoadContext::New();
+  VKRHANDLE file = V_RedirectedOpenA(LayoutFixture("settings_styles.docx").c_str(), 0, 256);
+  ASSERT_NE(file, -1);
+  ASSERT_EQ(DocxUnZip_ReadDirectory(file, &context->package, nullptr, nullptr), VK_SUCCESS);
+  DocxDocument* document = DocxDocument::New();
+  document->hostFile = file;
+  document->resolution = 150;
+  document->package = &context->package;
+  document->sharedPartCache = &context->partCache;
+  DocxRunProps runs[4] = {};
+  DocxParaProps paras[4] = {};
+  document->defaultRun = &runs[0];
+  document->baseRun = &runs[1];
+  document->savedDefaultRun = &runs[2];
+  document->savedBaseRun = &runs[3];
+  document->defaultPara = &paras[0];
+  document->basePara = &paras[1];
+  document->savedDefaultPara = &paras[2];
+  document->savedBasePara = &paras[3];
+  ASSERT_EQ(DocxSettings_Load(document), VK_SUCCESS);
+  EXPECT_EQ(document->evenAndOddHeaders, 1);
+  EXPECT_DOUBLE_EQ(document->defaultTab, 37.5);
+  EXPECT_EQ(document->notesAtSectionEnd, 1);
+  EXPECT_EQ(document->endnoteStart, 3);
+  EXPECT_EQ(document->compatibilityMode, 15);
+  ASSERT_EQ(DocxStyle_LoadStyles(document), VK_SUCCESS);
+  EXPECT_EQ(runs[0].size, 28);
+  EXPECT_STREQ(runs[0].asciiFont, "Liberation Sans");
+  EXPECT_EQ(runs[0].bold, 1);  // the default paragraph style's own run properties
+  EXPECT_EQ(runs[1].bold, 0);  // the base pair holds w:docDefaults alone
+  EXPECT_EQ(runs[1].size, 28);
+  EXPECT_EQ(paras[0].line, 276);
+  EXPECT_EQ(paras[0].spacingAfter, 200);
+  EXPECT_EQ(paras[0].builderValue, 2);  // the number of styles
+  EXPECT_EQ(runs[2].size, 20);
+  document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun = nullptr;
+  document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara = nullptr;
+  DocxDocument::Delete(VK_SRC, document);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
 }
