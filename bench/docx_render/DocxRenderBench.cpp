@@ -50,6 +50,7 @@ bool OpenAndRender(const std::string& path, int64_t* renderPeak) {
   // The host's own rasterising options at 150 dpi, as the open used them, so
   // the render reuses the open's parse.
   V_GetRasterizeDocOptions(&request.Settings);
+  request.Settings.uStructSize = sizeof request.Settings;
   request.Settings.XResolution = request.Settings.YResolution = 150;
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);
