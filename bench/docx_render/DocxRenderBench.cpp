@@ -47,15 +47,14 @@ bool OpenAndRender(const std::string& path, int64_t* renderPeak) {
   std::memset(&request, 0, sizeof request);
   request.uStructSize = sizeof request;
   request.Page = 1;
-  // The host's own rasterising options at 150 dpi, as the open used them, so
-  // the render reuses the open's parse.
-  V_GetRasterizeDocOptions(&request.Settings);
-  request.Settings.uStructSize = sizeof request.Settings;
-  request.Settings.XResolution = request.Settings.YResolution = 150;
+  // No settings: the host's rasterising options (150 dpi), as the open used
+  // them, so the render reuses the open's parse.
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);
   const int64_t before = V_GetMemoryInUse();
   ok = ok && V_FileHostLoadPage(document, &request, &bitmap) == 1;
+  // python-docx's page is Letter: 1275 pixels wide at 150 dpi.
+  ok = ok && bitmap.Width == 1275 && bitmap.XResolution == 150;
   if (ok) {
     // What the render left beyond the delivered page.
     const int64_t held = V_GetMemoryInUse() - before - static_cast<int64_t>(bitmap.BytesPerLine) * bitmap.Height;
