@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "DocxConv.h"
 #include "DocxDrawing.h"
 #include "DocxLayout.h"
 #include "vkkrn.h"
@@ -13,9 +14,7 @@ namespace docx_section_detail {
 
 bool IsOn(const pugi::xml_node& element) {
   const pugi::xml_attribute value = element.attribute("w:val");
-  if (!value) return true;
-  const char* text = value.value();
-  return !(std::strcmp(text, "0") == 0 || std::strcmp(text, "false") == 0 || std::strcmp(text, "off") == 0);
+  return DocxConv_IsOnValue(value ? value.value() : nullptr) != 0;
 }
 
 int32_t SectionTypeOf(const char* text) {
@@ -138,11 +137,7 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
       const int32_t count = child.attribute("w:num").as_int(1);
       section->columnCount = count >= 1 && count <= 13 ? count : 1;
     } else if (std::strcmp(name, "w:docGrid") == 0) {
-      const char* type = child.attribute("w:type").value();
-      section->gridType = std::strcmp(type, "lines") == 0            ? 1
-                          : std::strcmp(type, "linesAndChars") == 0 ? 2
-                          : std::strcmp(type, "snapToChars") == 0   ? 3
-                                                                    : 0;
+      section->gridType = Docx_ParseDocGridType(child.attribute("w:type").value());
       section->gridCharSpace = child.attribute("w:charSpace").as_int(0);
       section->gridLinePitch = child.attribute("w:linePitch").as_int(0);
     }

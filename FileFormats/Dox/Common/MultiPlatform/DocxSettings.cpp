@@ -16,9 +16,26 @@ namespace docx_settings_detail {
 
 bool SettingIsOn(const pugi::xml_node& element) {
   const pugi::xml_attribute value = element.attribute("w:val");
-  if (!value) return true;
-  const char* text = value.value();
-  return !(std::strcmp(text, "0") == 0 || std::strcmp(text, "false") == 0 || std::strcmp(text, "off") == 0);
+  return DocxConv_IsOnValue(value ? value.value() : nullptr) != 0;
+}
+
+// The on/off settings, each held in one field of the document.
+int32_t DocxDocument::*SwitchNamed(const char* name) {
+  struct Switch {
+    const char* name;
+    int32_t DocxDocument::*field;
+  };
+  static const Switch kSwitches[] = {{"w:evenAndOddHeaders", &DocxDocument::evenAndOddHeaders},
+                                     {"w:doNotShadeFormData", &DocxDocument::formShadingOff},
+                                     {"w:balanceSingleByteDoubleByteWidth", &DocxDocument::widthBalance},
+                                     {"w:useFELayout", &DocxDocument::eastAsianLayout},
+                                     {"w:doNotUseHTMLParagraphAutoSpacing", &DocxDocument::autoSpacingCompat},
+                                     {"w:alignTablesRowByRow", &DocxDocument::alignTablesRowByRow},
+                                     {"w:adjustLineHeightInTable", &DocxDocument::adjustLineHeightInTable},
+                                     {"w:noTabHangInd", &DocxDocument::noTabHangingIndent}};
+  for (const Switch& entry : kSwitches)
+    if (std::strcmp(entry.name, name) == 0) return entry.field;
+  return nullptr;
 }
 
 // The root element of a part, or null when it is absent or malformed.
@@ -116,24 +133,10 @@ int DocxSettings_Load(DocxDocument* document) {
     if (std::strcmp(name, "w:defaultTabStop") == 0) {
       const double tab = Docx_ParseLength(child.attribute("w:val").value(), dpi);
       if (tab > 0) document->defaultTab = tab;
-    } else if (std::strcmp(name, "w:evenAndOddHeaders") == 0) {
-      document->evenAndOddHeaders = SettingIsOn(child);
     } else if (std::strcmp(name, "w:doNotDisplayPageBoundaries") == 0) {
       document->showPageBoundaries = 0;
-    } else if (std::strcmp(name, "w:doNotShadeFormData") == 0) {
-      document->formShadingOff = SettingIsOn(child);
-    } else if (std::strcmp(name, "w:balanceSingleByteDoubleByteWidth") == 0) {
-      document->widthBalance = SettingIsOn(child);
-    } else if (std::strcmp(name, "w:useFELayout") == 0) {
-      document->eastAsianLayout = SettingIsOn(child);
-    } else if (std::strcmp(name, "w:doNotUseHTMLParagraphAutoSpacing") == 0) {
-      document->autoSpacingCompat = SettingIsOn(child);
-    } else if (std::strcmp(name, "w:alignTablesRowByRow") == 0) {
-      document->alignTablesRowByRow = SettingIsOn(child);
-    } else if (std::strcmp(name, "w:adjustLineHeightInTable") == 0) {
-      document->adjustLineHeightInTable = SettingIsOn(child);
-    } else if (std::strcmp(name, "w:noTabHangInd") == 0) {
-      document->noTabHangingIndent = SettingIsOn(child);
+    } else if (int32_t DocxDocument::*flag = SwitchNamed(name)) {
+      document->*flag = SettingIsOn(child);
     } else if (std::strcmp(name, "w:endnotePr") == 0) {
       ReadEndnoteProps(document, child);
     } else if (std::strcmp(name, "w:clrSchemeMapping") == 0) {
