@@ -7,6 +7,7 @@
 
 #include "ApiUtils.h"
 #include "DocxLayout.h"
+#include "DocxPageItems.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxSettings.h"
@@ -26,6 +27,11 @@ constexpr int32_t kPageRecordGrowth = 101;
 
 // What the load hands to the context beyond its page table.
 void ReleaseContextLayoutData(DocxLoadContext* context) {
+  for (int32_t i = 0; context->pages && i < context->pageCount; ++i) {
+    DocxFreeAbstractNumArray(context->pages[i].numberingSnapshot, context->pages[i].numberingSnapshotCount);
+    context->pages[i].numberingSnapshot = nullptr;
+    context->pages[i].numberingSnapshotCount = 0;
+  }
   if (context->sections) {
     DocxSection_FreeList(context->sections);
     V_LocalFree(context->sections, VK_SRC);
@@ -216,6 +222,8 @@ DocxDocument* DocxDocument::New() {
 }
 
 void DocxDocument::FreePageTable() {
+  for (int32_t i = 0; pageTable && i < pageTableCapacity; ++i)
+    DocxFreeAbstractNumArray(pageTable[i].numberingSnapshot, pageTable[i].numberingSnapshotCount);
   V_LocalFree(pageTable, VK_SRC);
   pageTable = nullptr;
   pageTableCapacity = 0;
@@ -432,6 +440,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     DocxPageRecord& last = pageTable[pageNumber - 1];
     last.lastElement = elementCounter - 1;
     last.lastChild = lastLines;
+    StoreFootnoteAreaState();
     context->pageCount = pageNumber;
     currentColumn = 1;
     columnOffsetX = columnsTopY = carriedSpacing = 0;

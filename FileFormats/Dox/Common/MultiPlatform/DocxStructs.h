@@ -590,6 +590,8 @@ struct DocxDocument {
   // Page table: 1, or 0 when it cannot grow (left as it was).
   int32_t ReservePages(int32_t page);
   int32_t NewPage();
+  // Moves a reserved footnote area into the page's record.
+  void StoreFootnoteAreaState();
   // The header/footer set of a page: 0 first-page, 1 default, 2 even.
   int32_t HeaderFooterSetOf(int32_t page, const DocxSectionProps* section) const;
   void LayoutHeaderFooter(int32_t page, const DocxSectionProps* section);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DocxLayout.h"
+#include "DocxPageItems.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "vkkrn.h"
@@ -127,5 +128,53 @@ TEST(DocxLayoutBuilder, SectionPropsInInches) {
   EXPECT_DOUBLE_EQ(props.pageHeight, 11.0);
   EXPECT_DOUBLE_EQ(props.marginLeft, 0.5);
   EXPECT_EQ(props.titlePage, 1);
+  DocxDocument::Delete(VK_SRC, document);
+}
+
+TEST(DocxLayoutPageItems, NumberingSnapshotsAreDeepCopies) {
+  DocxAbstractNum source[2] = {};
+  int32_t values[3] = {4, 5, 6};
+  source[0].abstractId = 7;
+  source[0].levelCounters[2] = 9;
+  source[0].values = values;
+  source[0].valueCount = 3;
+  source[1].abstractId = 8;
+  DocxAbstractNum* copies = nullptr;
+  int32_t count = 0;
+  DocxCopyAbstractNumArray(source, 2, &copies, &count);
+  ASSERT_EQ(count, 2);
+  ASSERT_NE(copies, nullptr);
+  EXPECT_EQ(copies[0].abstractId, 7);
+  EXPECT_EQ(copies[0].levelCounters[2], 9);
+  ASSERT_NE(copies[0].values, values);
+  EXPECT_EQ(copies[0].values[2], 6);
+  EXPECT_EQ(copies[1].values, nullptr);
+  source[0].levelCounters[2] = 11;
+  source[1].levelCounters[8] = 3;
+  DocxCopyAbstractNumCounters(source, 2, copies);
+  EXPECT_EQ(copies[0].levelCounters[2], 11);
+  EXPECT_EQ(copies[1].levelCounters[8], 3);
+  EXPECT_NE(copies[0].values, values);
+  DocxFreeAbstractNumArray(copies, count);
+  DocxCopyAbstractNumArray(nullptr, 4, &copies, &count);
+  EXPECT_EQ(copies, nullptr);
+  EXPECT_EQ(count, 0);
+  DocxFreeAbstractNumArray(nullptr, 3);
+}
+
+TEST(DocxLayoutPageItems, FootnoteAreaMovesIntoThePageRecord) {
+  DocxDocument* document = DocxDocument::New();
+  document->pageNumber = 2;
+  ASSERT_EQ(document->ReservePages(2), 1);
+  document->footnoteAreaHeight = 40;
+  document->footnoteSeparatorHeight = 6;
+  document->StoreFootnoteAreaState();
+  EXPECT_EQ(document->pageTable[1].footnoteStateSaved, 0);  // no area reserved
+  document->footnoteAreaUsed = 1;
+  document->StoreFootnoteAreaState();
+  EXPECT_EQ(document->pageTable[1].footnoteAreaHeight, 40);
+  EXPECT_EQ(document->pageTable[1].footnoteSeparatorHeight, 6);
+  EXPECT_EQ(document->pageTable[1].footnoteStateSaved, 1);
+  EXPECT_EQ(document->footnoteAreaHeight, 0);
   DocxDocument::Delete(VK_SRC, document);
 }
