@@ -20,9 +20,11 @@ namespace docx_tool_detail {
 
 constexpr char kDefaultFace[] = "Times New Roman";
 
+// At most 31 characters of the face.
 void CopyFace(char* destination, const char* face) {
-  std::strncpy(destination, face, 31);
-  destination[31] = 0;
+  const size_t length = strnlen(face, 31);
+  std::memcpy(destination, face, length);
+  destination[length] = 0;
 }
 
 bool InEastAsianRange(uint32_t c) {
