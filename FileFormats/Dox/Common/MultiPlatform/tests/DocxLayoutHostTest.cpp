@@ -387,3 +387,44 @@ TEST(DocxLayoutHost, HostEngineOfKindTenReceivesThePage) {
   V_DC_DestroyDrawEngine(engine);
   V_DC_DestroyDocument(recording);
 }
+
+TEST(DocxLayoutHost, RenderStoppedAtEveryStepLeavesNothing) {
+  DocxLoadContext* context = nullptr;
+  const std::string path = LayoutFixture("a4.docx");
+  ASSERT_EQ(docx_layout_host_test::LoadDirect(path, nullptr, nullptr, &context), VK_SUCCESS);
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  ASSERT_NE(file, -1);
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  settings.XResolution = settings.YResolution = 0;  // 150
+  std::atomic<int> calls{1 << 20};
+  StatusCallbackRecord counting{0, docx_layout_host_test::AnswerAfter, &calls};
+  FilterLoadRecord load{};
+  load.Status = &counting;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, 1, context, &settings), VK_SUCCESS);
+  EXPECT_EQ(bitmap.Width, 1240);
+  EXPECT_EQ(bitmap.XResolution, 150);
+  V_FreeBitmap(&bitmap);
+  const int total = (1 << 20) - calls.load();
+  ASSERT_GE(total, 2);
+  for (int stop = 1; stop <= total; ++stop) {
+    const int64_t resources = V_ResourceCount(0);
+    const int64_t memory = V_GetMemoryInUse();
+    std::atomic<int> countdown{stop};
+    StatusCallbackRecord status{0, docx_layout_host_test::AnswerCancelAfter, &countdown};
+    load.Status = &status;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    EXPECT_EQ(DocxRenderPage(file, &load, &bitmap, 1, context, &settings), VK_ERR_USER_ABORT) << "stop " << stop;
+    EXPECT_FALSE(bitmap.Flags & VK_BMF_ALLOCATED) << "stop " << stop;
+    EXPECT_EQ(V_ResourceCount(0), resources) << "stop " << stop;
+    EXPECT_EQ(V_GetMemoryInUse(), memory) << "stop " << stop;
+  }
+  // Out-of-range pages and a missing context are refused.
+  EXPECT_EQ(DocxRenderPage(file, nullptr, &bitmap, 2, context, &settings), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DocxRenderPage(file, nullptr, &bitmap, 0, context, &settings), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DocxRenderPage(file, nullptr, &bitmap, 1, nullptr, &settings), VK_ERR_FORMAT);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
