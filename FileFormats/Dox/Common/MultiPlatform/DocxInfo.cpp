@@ -65,6 +65,14 @@ int MakeEngine(vkdrw::Engine** out) {
 
 // The main part and its w:document root: 1, -1, -7 missing or malformed, -9 no root.
 int OpenMainPart(DocxDocument* document, DocxLoadContext* context) {
+  // Renders share the context: once the root is known they only read it.
+  if (context->mainPart.root && context->mainPart.xmlPart &&
+      context->mainPart.xmlPart->loadStatus == kDocxPartLoaded) {
+    const pugi::xml_node root(context->mainPart.root);
+    document->mainPart = &context->mainPart;
+    document->strictConformance = std::strcmp(root.attribute("w:conformance").value(), "strict") == 0;
+    return VK_SUCCESS;
+  }
   if (!context->mainPart.xmlPart || context->mainPart.xmlPart->loadStatus != kDocxPartLoaded) {
     if (!Docx_OpenPart(document, &context->mainPart, "word/document.xml") && !context->mainPart.xmlPart)
       return VK_ERR_NO_MEMORY;
