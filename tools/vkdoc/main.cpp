@@ -169,6 +169,8 @@ struct Session {
     request.Page = page;
     request.Order = VK_ORDER_BGR;
     if (o.dpi) {
+      // The host fills the record only when it carries its size.
+      request.Settings.uStructSize = sizeof request.Settings;
       V_GetRasterizeDocOptions(&request.Settings);
       request.Settings.XResolution = o.dpi;
       request.Settings.YResolution = o.dpi;

@@ -190,6 +190,26 @@ TEST_F(Vkdoc, RenderWritesTheAskedPage) {
   EXPECT_EQ(120, PixelLevel(P("p2.png")));
 }
 
+// A document's page is rendered at --dpi: a Letter page python-docx writes.
+TEST_F(Vkdoc, DocumentsRenderAtTheAskedResolution) {
+  ASSERT_EQ(0, Shell("/usr/bin/python3 -c \"import docx; docx.Document().save('" + P("letter.docx") + "')\"").code);
+  const struct {
+    const char* dpi;
+    int32_t width, height;
+  } kCases[] = {{"96", 816, 1056}, {"150", 1275, 1650}, {"300", 2550, 3300}};
+  for (const auto& c : kCases) {
+    Result r = RunVkdoc("render " + P("letter.docx") + " --dpi " + c.dpi + " -o " + P("letter.png"));
+    ASSERT_EQ(0, r.code) << r.out;
+    BITMAPHANDLE b;
+    std::memset(&b, 0, sizeof b);
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(P("letter.png").c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr,
+                                        nullptr));
+    EXPECT_NEAR(b.Width, c.width, 1) << c.dpi;
+    EXPECT_NEAR(b.Height, c.height, 1) << c.dpi;
+    V_FreeBitmap(&b);
+  }
+}
+
 TEST_F(Vkdoc, ConvertPicksTheFormatFromTheExtensionAndWritesEveryPage) {
   for (const char* ext : {"jpg", "tif", "bmp", "gif", "png"}) {
     const std::string out = P(std::string("c.") + ext);

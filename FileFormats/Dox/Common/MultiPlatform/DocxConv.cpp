@@ -120,6 +120,11 @@ int32_t Docx_ParseDocGridType(const char* text) {
   return 0;
 }
 
+int32_t DocxConv_IsOnValue(const char* text) {
+  if (!text) return 1;
+  return !(std::strcmp(text, "0") == 0 || std::strcmp(text, "false") == 0 || std::strcmp(text, "off") == 0);
+}
+
 int32_t DocxConv_Utf8ToWide(const char* text, wchar_t** wide, int32_t allocate, int32_t capacity) {
   if (!text || !wide) return 0;
   const int needed = MultiByteToWideChar(VK_CP_UTF8, 0, text, -1, nullptr, 0);

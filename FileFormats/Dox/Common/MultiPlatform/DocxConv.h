@@ -22,6 +22,8 @@ int DocxConv_FormatLetterNumber(int32_t number, int32_t upperCase, char* output,
 int DocxConv_FormatRomanNumber(int32_t number, int32_t upperCase, char* output, size_t capacity);
 
 int32_t Docx_ParseDocGridType(const char* text);
+// An on/off w:val: 0 for "0", "false" and "off", 1 for anything else or no value (null).
+int32_t DocxConv_IsOnValue(const char* text);
 
 // Wide characters written including the terminator; -1 no memory, 0 failure.
 // allocate 1 hands back a new zeroed array (V_LocalFree) in *wide; 0 writes

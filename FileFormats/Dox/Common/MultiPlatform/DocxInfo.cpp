@@ -1,101 +1,650 @@
-// The load and render entries of the layout, in the form they take until the
-// body layout is built: one page per package, sized from the body's section
-// properties, rendered blank. Builder output is not available yet.
+// The load and render entries of the layout and the body pass: the load
+// paginates the whole body once and leaves one page state per page in the
+// load context; a render restarts the pass at its page's state and draws it.
 #include <pugixml.hpp>
 
 #include <cstring>
 
+#include "ApiUtils.h"
 #include "DocxLayout.h"
+#include "DocxPageItems.h"
+#include "DocxProps.h"
+#include "DocxSection.h"
+#include "DocxSettings.h"
 #include "DocxUnZip.h"
 #include "DocxXml.h"
+#include "DrawObjects.h"
 #include "vkbitmap.h"
+#include "vkdrw.h"
 #include "vkkrn.h"
+#include "vkmatrix.h"
 #include "vkstatus.h"
 
 namespace docx_info_detail {
 
-constexpr int32_t kDefaultWidthTwips = 12240;   // 8.5 in
-constexpr int32_t kDefaultHeightTwips = 15840;  // 11 in
-constexpr int32_t kLargestTwips = 31680;        // 22 in, the largest page Word accepts
+constexpr int32_t kInitialPageRecords = 100;
+constexpr int32_t kPageRecordGrowth = 101;
 
-int32_t TwipsOr(const pugi::xml_attribute& value, int32_t fallback) {
-  const int32_t twips = value.as_int(0);
-  return twips > 0 && twips <= kLargestTwips ? twips : fallback;
+// What the load hands to the context beyond its page table.
+void ReleaseContextLayoutData(DocxLoadContext* context) {
+  for (int32_t i = 0; context->pages && i < context->pageCount; ++i) {
+    DocxFreeAbstractNumArray(context->pages[i].numberingSnapshot, context->pages[i].numberingSnapshotCount);
+    context->pages[i].numberingSnapshot = nullptr;
+    context->pages[i].numberingSnapshotCount = 0;
+  }
+  if (context->sections) {
+    DocxSection_FreeList(context->sections);
+    V_LocalFree(context->sections, VK_SRC);
+    context->sections = nullptr;
+  }
+  V_LocalFree(context->shapeTypes, VK_SRC);
+  context->shapeTypes = nullptr;
+  context->shapeTypeCount = 0;
 }
 
-int32_t TwipsToLayoutPixels(int32_t twips) { return static_cast<int32_t>(twips * kDocxLayoutDpi / 1440.0); }
+// Drops what an earlier load left in the context, so a second load cannot leak.
+void ClearEarlierLoad(DocxLoadContext* context) {
+  if (context->releaseLayoutData) context->releaseLayoutData(context);
+  V_LocalFree(context->pages, VK_SRC);
+  context->pages = nullptr;
+  context->pageCount = 0;
+  if (context->measureEngine) V_Drw_Destroy(context->measureEngine);
+  context->measureEngine = nullptr;
+}
+
+int MakeEngine(vkdrw::Engine** out) {
+  *out = nullptr;
+  const int status = V_Drw_Create(V_Drw_GetDefaultEngine(), out);
+  if (status != VK_SUCCESS) {
+    *out = nullptr;
+    return status;
+  }
+  DrawObjs_SetHighQuality(*out);
+  return VK_SUCCESS;
+}
+
+// The main part and its w:document root: 1, -1, -7 missing or malformed, -9 no root.
+int OpenMainPart(DocxDocument* document, DocxLoadContext* context) {
+  // Renders share the context: once the root is known they only read it.
+  if (context->mainPart.root && context->mainPart.xmlPart &&
+      context->mainPart.xmlPart->loadStatus == kDocxPartLoaded) {
+    const pugi::xml_node root(context->mainPart.root);
+    document->mainPart = &context->mainPart;
+    document->strictConformance = std::strcmp(root.attribute("w:conformance").value(), "strict") == 0;
+    return VK_SUCCESS;
+  }
+  if (!context->mainPart.xmlPart || context->mainPart.xmlPart->loadStatus != kDocxPartLoaded) {
+    if (!Docx_OpenPart(document, &context->mainPart, "word/document.xml") && !context->mainPart.xmlPart)
+      return VK_ERR_NO_MEMORY;
+    if (!context->mainPart.xmlPart || context->mainPart.xmlPart->loadStatus != kDocxPartLoaded)
+      return VK_ERR_FILE_READ;
+  }
+  const pugi::xml_node root = context->mainPart.xmlPart->xml->child("w:document");
+  if (!root) return VK_ERR_FORMAT;
+  context->mainPart.root = root.internal_object();
+  document->mainPart = &context->mainPart;
+  document->strictConformance = std::strcmp(root.attribute("w:conformance").value(), "strict") == 0;
+  return VK_SUCCESS;
+}
+
+pugi::xml_node BodyOf(const DocxLoadContext* context) {
+  return pugi::xml_node(context->mainPart.root).child("w:body");
+}
+
+// Sections carry their page numbering over a change when the new one has no start.
+void CarryNumbering(DocxPageState* pages, int32_t count) {
+  for (int32_t i = 1; i < count; ++i) {
+    const DocxSectionProps* previous = pages[i - 1].section;
+    DocxSectionProps* current = pages[i].section;
+    if (!previous || !current || previous->index == current->index) continue;
+    if (previous->hasNumberingStart == 1 && current->firstPage >= previous->firstPage &&
+        current->hasNumberingStart == 0) {
+      current->hasNumberingStart = 1;
+      current->numberingValue = current->firstPage;
+      current->numberingStart = current->firstPage - previous->firstPage + previous->numberingStart;
+    }
+  }
+}
+
+void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
+  state->firstElement = record.firstElement;
+  state->firstNode = record.firstNode;
+  state->firstChild = record.firstChild;
+  state->firstLine = record.firstLine;
+  state->firstRow = record.firstRow;
+  state->firstRowY = record.firstRowY;
+  state->firstRowPart = record.firstRowPart;
+  state->lastTableAtRowZero = record.lastTableAtRowZero;
+  state->headerRepeatRow = record.headerRepeatRow;
+  state->lastHeaderRow = record.lastHeaderRow;
+  state->repeatHeaderRows = record.repeatHeaderRows;
+  state->firstResume = record.firstResume;
+  state->firstSplit = record.firstSplit;
+  state->firstRowMark = record.firstRowMark;
+  state->lastElement = record.lastElement;
+  state->lastChild = record.lastChild;
+  state->lastLine = record.lastLine;
+  state->lastRow = record.lastRow;
+  state->lastSplit = record.lastSplit;
+  state->lastRowYValid = record.lastRowYValid;
+  state->lastRowY = record.lastRowY;
+  state->lastRowMark = record.lastRowMark;
+  state->section = record.section;
+  state->numberingSnapshot = record.numberingSnapshot;
+  state->numberingSnapshotCount = record.numberingSnapshotCount;
+  state->wrapAreas = record.wrapAreas;
+  state->wrapAreaCount = record.wrapAreaCount;
+  state->wrapAreaCapacity = record.wrapAreaCapacity;
+  state->anchoredObjects = record.anchoredObjects;
+  state->anchoredObjectCount = record.anchoredObjectCount;
+  state->columnStates = record.columnStates;
+  state->carriedSpacing = record.carriedSpacing;
+  state->footnoteAreaHeight = record.footnoteAreaHeight;
+  state->footnoteSeparatorHeight = record.footnoteSeparatorHeight;
+  state->footnoteNumber = record.footnoteNumber;
+  state->footnoteStateSaved = record.footnoteStateSaved;
+  state->inTocField = record.inTocField;
+  state->lastElementFlag = record.lastElementFlag;
+  state->displayPageNumber = record.displayPageNumber;
+  if (const DocxSectionProps* section = record.section) {
+    state->pageHeight = static_cast<int32_t>(section->pageHeight);
+    state->pageWidth = static_cast<int32_t>(section->pageWidth);
+    state->marginTop = static_cast<int32_t>(section->marginTop);
+    state->marginBottom = static_cast<int32_t>(section->marginBottom);
+    state->marginLeft = static_cast<int32_t>(section->marginLeft);
+    state->marginRight = static_cast<int32_t>(section->marginRight);
+    state->headerDistance = static_cast<int32_t>(section->headerDistance);
+    state->footerDistance = static_cast<int32_t>(section->footerDistance);
+    state->numberingRestartPage = section->numberingValue;
+    state->sectionFirstPage = section->firstPage;
+  }
+}
+
+// The default, base, saved default, saved base and current run and
+// paragraph properties of the pass, in one block each.
+int MakeProperties(DocxDocument* document) {
+  if (!document->defaultRun) {
+    document->defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(5, sizeof(DocxRunProps), VK_SRC));
+    document->defaultPara = static_cast<DocxParaProps*>(V_LocalAllocInit(5, sizeof(DocxParaProps), VK_SRC));
+    if (!document->defaultRun || !document->defaultPara) return VK_ERR_NO_MEMORY;
+    document->baseRun = document->defaultRun + 1;
+    document->savedDefaultRun = document->defaultRun + 2;
+    document->savedBaseRun = document->defaultRun + 3;
+    document->currentRun = document->defaultRun + 4;
+    document->basePara = document->defaultPara + 1;
+    document->savedDefaultPara = document->defaultPara + 2;
+    document->savedBasePara = document->defaultPara + 3;
+    document->currentPara = document->defaultPara + 4;
+  }
+  return VK_SUCCESS;
+}
+
+void ResetCurrentProperties(DocxDocument* document) {
+  DocxRunProps::CopyFrom(document->currentRun, document->defaultRun, 0);
+  DocxParaProps::CopyFrom(document->currentPara, document->defaultPara);
+}
+
+int CollectShapeTypes(DocxLoadContext* context) {
+  if (context->shapeTypes) return VK_SUCCESS;
+  const pugi::xpath_node_set found = pugi::xml_node(context->mainPart.root).select_nodes("//v:shapetype");
+  if (found.empty()) return VK_SUCCESS;
+  context->shapeTypes = static_cast<DocxNode*>(V_LocalAllocInit(found.size(), sizeof(DocxNode), VK_SRC));
+  if (!context->shapeTypes) return VK_ERR_NO_MEMORY;
+  for (const pugi::xpath_node& node : found) context->shapeTypes[context->shapeTypeCount++] = node.node().internal_object();
+  return VK_SUCCESS;
+}
+
+// One body element. The kinds whose layout lands later are measured as
+// nothing for now; drawings answer 1 until their readers exist.
+int LayoutElement(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow) {
+  std::memset(flow, 0, sizeof *flow);
+  const char* name = element.name();
+  if (std::strcmp(name, "w:pict") == 0 || std::strcmp(name, "w:ins") == 0) flow->drawObjectsNow = 1;
+  return Docx_IgnoreElement(document, element);
+}
 
 }  // namespace docx_info_detail
+
+// ---- Life of the document ------------------------------------------------------
+
+void DocxFreeFlowContext(DocxFlowContext* flow) {
+  if (!flow) return;
+  V_LocalFree(flow->deferred, VK_SRC);
+  V_LocalFree(flow->hyperlinkAnchor, VK_SRC);
+  V_LocalFree(flow->hyperlinkTarget, VK_SRC);
+  flow->deferred = nullptr;
+  flow->hyperlinkAnchor = flow->hyperlinkTarget = nullptr;
+  flow->deferredCount = 0;
+}
+
+void DocxDocument::Init(DocxDocument* document) {
+  if (document) std::memset(document, 0, sizeof *document);
+}
+
+DocxDocument* DocxDocument::New() {
+  auto* document = static_cast<DocxDocument*>(V_LocalAllocInit(1, sizeof(DocxDocument), VK_SRC));
+  if (!document) return nullptr;
+  Init(document);
+  V_ResourceAdd(VK_RESOURCE_ARRAY, document, VK_SRC);
+  return document;
+}
+
+void DocxDocument::FreePageTable() {
+  for (int32_t i = 0; pageTable && i < pageTableCapacity; ++i)
+    DocxFreeAbstractNumArray(pageTable[i].numberingSnapshot, pageTable[i].numberingSnapshotCount);
+  V_LocalFree(pageTable, VK_SRC);
+  pageTable = nullptr;
+  pageTableCapacity = 0;
+}
+
+void DocxDocument::FreePageTableIfAny() {
+  if (pageTable) FreePageTable();
+}
+
+void DocxDocument::FreeLayoutResources() {
+  if (ownsPageEngine && pageEngine) V_Drw_Destroy(pageEngine);
+  pageEngine = nullptr;
+  ownsPageEngine = 0;
+  FreePageTableIfAny();
+  V_LocalFree(wrapAreas, VK_SRC);
+  wrapAreas = nullptr;
+  wrapAreaCount = wrapAreaCapacity = 0;
+  V_LocalFree(anchoredObjects, VK_SRC);
+  anchoredObjects = nullptr;
+  anchoredObjectCount = 0;
+  V_LocalFree(pendingText, VK_SRC);
+  pendingText = nullptr;
+}
+
+void DocxDocument::ReleaseLoadState(DocxDocument* document) {
+  if (!document) return;
+  document->FreeLayoutResources();
+  if (document->ownsMeasureEngine && document->measureEngine) V_Drw_Destroy(document->measureEngine);
+  document->measureEngine = nullptr;
+  document->ownsMeasureEngine = 0;
+  if (document->ownsSections && document->sections) {
+    DocxSection_FreeList(document->sections);
+    V_LocalFree(document->sections, VK_SRC);
+  }
+  document->sections = nullptr;
+  document->ownsSections = 0;
+  document->firstSection = document->lastSection = document->currentSection = nullptr;
+  V_LocalFree(document->defaultRun, VK_SRC);
+  V_LocalFree(document->defaultPara, VK_SRC);
+  document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
+      document->currentRun = nullptr;
+  document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
+      document->currentPara = nullptr;
+  if (document->pageBitmap) {
+    V_FreeBitmap(document->pageBitmap);
+    V_LocalFree(document->pageBitmap, VK_SRC);
+    document->pageBitmap = nullptr;
+  }
+}
+
+void DocxDocument::Delete(int line, const char* file, DocxDocument* document) {
+  if (!document) return;
+  ReleaseLoadState(document);
+  V_ResourceRemove(VK_RESOURCE_ARRAY, document, line, file);
+  V_LocalFree(document, line, file);
+}
+
+// ---- Page table ------------------------------------------------------------------
+
+int32_t DocxDocument::ReservePages(int32_t page) {
+  if (page < 0) return 0;
+  if (pageTable && page < pageTableCapacity) return 1;
+  const int64_t wanted = static_cast<int64_t>(page) + docx_info_detail::kPageRecordGrowth;
+  if (wanted > (1 << 24)) return 0;
+  auto* grown = static_cast<DocxPageRecord*>(
+      V_LocalRealloc(pageTable, static_cast<size_t>(wanted) * sizeof(DocxPageRecord), VK_SRC));
+  if (!grown) return 0;
+  const int32_t from = pageTable ? pageTableCapacity : 0;
+  std::memset(grown + from, 0, static_cast<size_t>(wanted - from) * sizeof(DocxPageRecord));
+  pageTable = grown;
+  pageTableCapacity = static_cast<int32_t>(wanted);
+  return 1;
+}
+
+int32_t DocxDocument::NewPage() {
+  ++displayPageNumber;
+  ++pageNumber;
+  if (!ReservePages(pageNumber)) return 0;
+  pageTable[pageNumber - 1].displayPageNumber = displayPageNumber;
+  return 1;
+}
+
+int32_t DocxDocument::HeaderFooterSetOf(int32_t page, const DocxSectionProps* section) const {
+  if (section && section->titlePage &&
+      (page == 1 || page == section->firstPage || (rendering && page == sectionFirstPage)))
+    return 0;
+  if (!evenAndOddHeaders || (page & 1)) return 1;
+  return 2;
+}
+
+void DocxDocument::LayoutHeaderFooter(int32_t page, const DocxSectionProps* section) {
+  // The chosen set's floating objects register wrap areas once their
+  // readers exist; header and footer parts hold none yet.
+  (void)HeaderFooterSetOf(page, section);
+}
+
+int32_t DocxDocument::LayoutHeaderFooterIfAny(int32_t page, const DocxSectionProps* section) {
+  if (section && section->hasHeaderOrFooter) LayoutHeaderFooter(page, section);
+  return 1;
+}
+
+DocxColumnStates* DocxDocument::NewColumnStateTable(const DocxSectionList*) { return nullptr; }
+
+int32_t DocxDocument::SectionToBuilderProps(DocxBuilderSectionProps* out) const {
+  const DocxSectionProps* section = currentSection;
+  if (!out || !section) return 1;
+  out->pageWidth = section->pageWidth / kDocxLayoutDpi;
+  out->pageHeight = section->pageHeight / kDocxLayoutDpi;
+  out->titlePage = section->titlePage;
+  out->headerDistance = section->headerDistance / kDocxLayoutDpi;
+  out->footerDistance = section->footerDistance / kDocxLayoutDpi;
+  out->marginTop = section->marginTop / kDocxLayoutDpi;
+  out->marginBottom = section->marginBottom / kDocxLayoutDpi;
+  out->marginLeft = section->marginLeft / kDocxLayoutDpi;
+  out->marginRight = section->marginRight / kDocxLayoutDpi;
+  out->gutter = section->gutter / kDocxLayoutDpi;
+  return 1;
+}
+
+// ---- Body pass --------------------------------------------------------------------
+
+int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
+  using namespace docx_info_detail;
+  if (!context || !context->mainPart.root) return VK_ERR_INVALID_PARAMETER;
+  // Set-up.
+  hdrFtrWrapAreas = 0;
+  currentColumn = 1;
+  columnsTopY = carriedSpacing = columnOffsetX = sectionTopY = 0;
+  displayPageNumber = rendering && resumeState.displayPageNumber ? resumeState.displayPageNumber : 1;
+  const pugi::xml_node root(context->mainPart.root);
+  preserveSpace = std::strcmp(root.attribute("xml:space").value(), "preserve") == 0;
+  int status = MakeProperties(this);
+  if (status == VK_SUCCESS) status = DocxSettings_Load(this);
+  if (status == VK_SUCCESS) status = DocxStyle_LoadStyles(this);
+  if (status != VK_SUCCESS) return status;
+  bool readSections = paginating || !context->sections;
+  if (readSections) {
+    if (!sections) {
+      sections = static_cast<DocxSectionList*>(V_LocalAllocInit(1, sizeof(DocxSectionList), VK_SRC));
+      if (!sections) return VK_ERR_NO_MEMORY;
+      ownsSections = 1;
+    }
+    status = DocxSection_LoadSections(this, context);
+    if (status != VK_SUCCESS) return status;
+  } else {
+    sections = context->sections;
+    firstSection = sections->first;
+    lastSection = sections->last;
+    sectionCount = sections->count;
+    currentSection = resumeState.section ? resumeState.section : sections->first;
+  }
+  hasHeaderFooterParts = sections->hasHeaderFooterParts;
+  ResetCurrentProperties(this);
+  if (!ReservePages(pageNumber)) return VK_ERR_NO_MEMORY;
+  const pugi::xml_node body = BodyOf(context);
+  if (paginating) {
+    DocxPageRecord& first = pageTable[0];
+    first.firstNode = body.first_child().internal_object();
+    first.firstChild = 0;
+    first.section = currentSection;
+    first.displayPageNumber = displayPageNumber;
+    if (infoOnly) return VK_SUCCESS;
+  } else {
+    footnoteNumber = resumeState.footnoteStateSaved ? resumeState.footnoteNumber : 0;
+  }
+  // The start element: a render resumes at its page's first node.
+  pugi::xml_node element = body.first_child();
+  int32_t index = 0;
+  if (rendering && !readSections && resumeState.firstNode) {
+    element = pugi::xml_node(resumeState.firstNode);
+    index = resumeState.firstElement;
+  } else if (rendering) {
+    for (; element && index < resumeState.firstElement; element = element.next_sibling()) ++index;
+  }
+  DocxSection_SetPageMargins(this, pageNumber, displayPageNumber);
+  areaOffsetY = headerBlockHeight;
+  areaKind = 0;
+  if (paginating) {
+    status = CollectShapeTypes(context);
+    if (status != VK_SUCCESS) return status;
+  }
+  status = DocxCallStatusCallback(this->status);
+  if (status != VK_SUCCESS) return status;
+  inTocField = resumeState.inTocField;
+  currentElement = element.internal_object();
+  currentElementIndex = index;
+  elementCounter = index;
+
+  // Element loop: a render stops after its page's last element.
+  DocxFlowContext flow;
+  std::memset(&flow, 0, sizeof flow);
+  int32_t lastLines = 0;
+  for (; element; element = element.next_sibling(), ++index) {
+    if (rendering && index > resumeState.lastElement) break;
+    currentElement = element.internal_object();
+    currentElementIndex = index;
+    if (paginating) {
+      DocxSection_SetPageMarginsFor(this, pageNumber, displayPageNumber, pageTable[pageNumber - 1].section);
+      if (footnoteAreaUsed) bodyBottom -= footnoteAreaHeight + footnoteSeparatorHeight;
+    }
+    status = LayoutElement(this, element, &flow);
+    DocxFreeFlowContext(&flow);
+    if (status == VK_SUCCESS) status = DocxCallStatusCallback(this->status);
+    if (status != VK_SUCCESS) return status;
+    ResetCurrentProperties(this);
+    sectionEndsHere = 0;
+    ++elementCounter;
+    lastLines = lineInParagraph;
+    prevWasTable = std::strcmp(element.name(), "w:tbl") == 0;
+  }
+
+  // End of the body.
+  if (paginating) {
+    DocxPageRecord& last = pageTable[pageNumber - 1];
+    last.lastElement = elementCounter - 1;
+    last.lastChild = lastLines;
+    StoreFootnoteAreaState();
+    context->pageCount = pageNumber;
+    currentColumn = 1;
+    columnOffsetX = columnsTopY = carriedSpacing = 0;
+    balancingPass = 0;
+  }
+  return VK_SUCCESS;
+}
+
+// ---- Page bitmap ------------------------------------------------------------------
+
+int32_t DocxDocument::CreatePageBitmap(FilterLoadRecord* load) {
+  if (!ReservePages(pageNumber)) return VK_ERR_NO_MEMORY;
+  if (load && load->Engine) {
+    // The host draws: its engine is ours for the render, not owned.
+    pageEngine = static_cast<vkdrw::Engine*>(load->Engine);
+    ownsPageEngine = 0;
+    pictureLoader = load->LoadFromMemory;
+    getService = load->GetService;
+    DrawObjs_SetHighQuality(pageEngine);
+    return VK_SUCCESS;
+  }
+  const double scale = outputResolution / kDocxLayoutDpi;
+  int64_t width = static_cast<int64_t>(resumeState.pageWidth * scale);
+  int64_t height = static_cast<int64_t>(resumeState.pageHeight * scale);
+  // The size comes from the page at the output resolution: the host's file
+  // information holds the size at the resolution of its info request.
+  const int32_t bitsPerPixel = load && load->FileInfo && load->FileInfo->BitsPerPixel == 32 ? 32 : 24;
+  if (width < 1 || height < 1 || width > 0x7FFF || height > 0x7FFF) return VK_ERR_BAD_POSITION;
+  pageBitmap = static_cast<BITMAPHANDLE*>(V_LocalAllocInit(1, sizeof(BITMAPHANDLE), VK_SRC));
+  if (!pageBitmap) return VK_ERR_NO_MEMORY;
+  pageBitmap->XResolution = pageBitmap->YResolution = static_cast<int32_t>(outputResolution);
+  int status = V_CreateBitmap(pageBitmap, sizeof *pageBitmap, VK_MEMORY_CONVENTIONAL, static_cast<int32_t>(width),
+                              static_cast<int32_t>(height), bitsPerPixel, VK_ORDER_BGR, nullptr, 1, nullptr, 0);
+  if (status == VK_SUCCESS) status = V_FillBitmap(pageBitmap, 0xFFFFFFFFu);
+  if (status != VK_SUCCESS) return status;
+  if (load) {
+    pictureLoader = load->LoadFromMemory;
+    getService = load->GetService;
+  }
+  status = V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &pageEngine, pageBitmap);
+  if (status != VK_SUCCESS) {
+    pageEngine = nullptr;
+    return status;
+  }
+  ownsPageEngine = 1;
+  DrawObjs_SetHighQuality(pageEngine);
+  return VK_SUCCESS;
+}
+
+// ---- Entries ----------------------------------------------------------------------
 
 int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSettings* settings,
                       UnitConvertFunction unitConvert, StatusCallbackRecord* status, FilterInfoRecord* info) {
   using namespace docx_info_detail;
   if (!context) return VK_ERR_INVALID_PARAMETER;
+  // Document-core output needs the document builder, which is not built yet.
   if (info && info->DocCore) return VK_ERR_NOT_AVAILABLE;
-  const int read = DocxUnZip_ReadDirectory(file, &context->package, nullptr, nullptr);
-  if (read != VK_SUCCESS) return read;
-  auto* document = static_cast<DocxDocument*>(V_LocalAllocInit(1, sizeof(DocxDocument), VK_SRC));
+  ClearEarlierLoad(context);
+  DocxDocument* document = DocxDocument::New();
   if (!document) return VK_ERR_NO_MEMORY;
-  document->hostFile = file;
-  document->package = &context->package;
-  document->sharedPartCache = &context->partCache;
-  document->resolution = kDocxLayoutDpi;
-  document->renderSettings = settings;
-  document->unitConvert = unitConvert;
-  document->status = status;
-  int result = VK_SUCCESS;
-  if (!Docx_OpenPart(document, &context->mainPart, "word/document.xml"))
-    result = VK_ERR_NO_MEMORY;
-  else if (context->mainPart.xmlPart->loadStatus != kDocxPartLoaded)
+  int result;
+  try {
+    document->status = status;
+    if (info) {
+      document->infoOnly = info->Options && info->Options->PageNumber == VK_PAGE_INFO_ONLY;
+      document->pictureLoader = info->LoadFromMemory;
+    }
+    result = MakeEngine(&document->pageEngine);
+    document->ownsPageEngine = result == VK_SUCCESS;
+    if (result == VK_SUCCESS) {
+      result = MakeEngine(&document->measureEngine);
+      document->ownsMeasureEngine = result == VK_SUCCESS;
+    }
+    document->paginating = 1;
+    document->hostFile = file;
+    document->resolution = kDocxLayoutDpi;
+    document->package = &context->package;
+    document->sharedPartCache = &context->partCache;
+    if (result == VK_SUCCESS && context->package.count == 0)
+      result = DocxUnZip_ReadDirectory(file, &context->package, nullptr, nullptr);
+    if (result == VK_SUCCESS) result = OpenMainPart(document, context);
+    if (result == VK_SUCCESS) {
+      context->pageCount = 1;
+      document->pageNumber = 1;
+      document->resumeState.firstElement = 0;
+      document->resumeState.lastElement = Xml_CountChildren(BodyOf(context));
+      document->renderSettings = settings;
+      document->unitConvert = unitConvert;
+      result = document->ReservePages(kInitialPageRecords - 1) ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+    }
+    if (result == VK_SUCCESS) result = document->LayoutBody(context);
+    if (result == VK_SUCCESS) {
+      const int32_t count = context->pageCount > 0 ? context->pageCount : 1;
+      context->pages = static_cast<DocxPageState*>(V_LocalAllocInit(count, sizeof(DocxPageState), VK_SRC));
+      if (!context->pages) result = VK_ERR_NO_MEMORY;
+    }
+    if (result == VK_SUCCESS) {
+      const int32_t count = context->pageCount > 0 ? context->pageCount : 1;
+      context->pageCount = count;
+      for (int32_t i = 0; i < count; ++i) {
+        DocxPageRecord& record = document->pageTable[i];
+        if (!record.section) record.section = document->firstSection;
+        if (!record.displayPageNumber) record.displayPageNumber = i + 1;
+      }
+      for (int32_t i = 0; i < count; ++i) {
+        context->pages[i].section = document->pageTable[i].section;
+      }
+      CarryNumbering(context->pages, count);
+      for (int32_t i = 0; i < count; ++i) FillPageState(&context->pages[i], document->pageTable[i]);
+      std::memset(document->pageTable, 0, sizeof(DocxPageRecord) * document->pageTableCapacity);
+      // Hand over what the renders share.
+      context->sectionCount = document->sectionCount;
+      context->measureEngine = document->measureEngine;
+      document->measureEngine = nullptr;
+      document->ownsMeasureEngine = 0;
+      context->sections = document->sections;
+      document->ownsSections = 0;
+      document->sections = nullptr;
+      context->releaseLayoutData = ReleaseContextLayoutData;
+      result = DocxCallStatusCallback(status);
+      if (result != VK_SUCCESS) ClearEarlierLoad(context);
+    }
+  } catch (...) {
     result = VK_ERR_FILE_READ;
-  V_LocalFree(document, VK_SRC);
-  if (result != VK_SUCCESS) return result;
-  const pugi::xml_node root = context->mainPart.xmlPart->xml->child("w:document");
-  if (!root) return VK_ERR_FORMAT;
-  context->mainPart.root = root.internal_object();
-  const pugi::xml_node size = root.child("w:body").child("w:sectPr").child("w:pgSz");
-  context->pages = static_cast<DocxPageState*>(V_LocalAllocInit(1, sizeof(DocxPageState), VK_SRC));
-  if (!context->pages) return VK_ERR_NO_MEMORY;
-  context->pageCount = 1;
-  context->pages[0].pageWidth = TwipsToLayoutPixels(TwipsOr(size.attribute("w:w"), kDefaultWidthTwips));
-  context->pages[0].pageHeight = TwipsToLayoutPixels(TwipsOr(size.attribute("w:h"), kDefaultHeightTwips));
-  context->pages[0].displayPageNumber = 1;
-  return DocxCallStatusCallback(status);
-}
-
-int DocxRenderPage(VKRHANDLE, FilterLoadRecord* load, BITMAPHANDLE* bitmap, int32_t page, DocxLoadContext* context,
-                   const RenderSettings* settings) {
-  if (!context || !context->pages) return VK_ERR_FORMAT;
-  if (!bitmap || page < 1 || page > context->pageCount) return VK_ERR_INVALID_PARAMETER;
-  if (load && load->Engine) return DocxCallStatusCallback(load->Status);
-  const int32_t dpi = settings && settings->XResolution > 0 ? settings->XResolution : 150;
-  const DocxPageState& state = context->pages[page - 1];
-  const int32_t width = static_cast<int32_t>(state.pageWidth * (dpi / kDocxLayoutDpi));
-  const int32_t height = static_cast<int32_t>(state.pageHeight * (dpi / kDocxLayoutDpi));
-  if (width < 1 || height < 1) return VK_ERR_INVALID_PARAMETER;
-  std::memset(bitmap, 0, sizeof *bitmap);
-  bitmap->XResolution = bitmap->YResolution = dpi;
-  int status = V_CreateBitmap(bitmap, sizeof *bitmap, VK_MEMORY_CONVENTIONAL, width, height, 24, VK_ORDER_BGR,
-                              nullptr, 1, nullptr, 0);
-  if (status != VK_SUCCESS) return status;
-  status = V_FillBitmap(bitmap, 0xFFFFFF);
-  if (status != VK_SUCCESS) {
-    V_FreeBitmap(bitmap);
-    return status;
   }
-  return load ? DocxCallStatusCallback(load->Status) : VK_SUCCESS;
+  if (result != VK_SUCCESS) {
+    context->pageCount = 0;
+    V_LocalFree(context->pages, VK_SRC);
+    context->pages = nullptr;
+    ReleaseContextLayoutData(context);
+  }
+  DocxDocument::Delete(VK_SRC, document);
+  return result;
 }
 
-uint32_t DocxColorFromName(const char* name) {
-  struct Named {
-    const char* name;
-    uint32_t colour;
-  };
-  static const Named kNames[] = {{"black", 0xFF000000u},  {"white", 0xFFFFFFFFu}, {"red", 0xFF0000FFu},
-                                 {"green", 0xFF008000u},  {"blue", 0xFFFF0000u},  {"yellow", 0xFF00FFFFu},
-                                 {"gray", 0xFF808080u},   {"silver", 0xFFC0C0C0u}};
-  if (name)
-    for (const Named& entry : kNames)
-      if (std::strcmp(entry.name, name) == 0) return entry.colour;
-  return 0xFF000000u;
+int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap, int32_t page,
+                   DocxLoadContext* context, const RenderSettings* settings) {
+  using namespace docx_info_detail;
+  if (!context) return VK_ERR_FORMAT;
+  if (!context->pages || context->pageCount < 1) return VK_ERR_FORMAT;
+  if (page < 1 || page > context->pageCount) return VK_ERR_INVALID_PARAMETER;
+  if (!bitmap && !(load && load->Engine)) return VK_ERR_INVALID_PARAMETER;
+  const int32_t resolution = settings && settings->XResolution > 0 ? settings->XResolution : 150;
+  DocxDocument* document = DocxDocument::New();
+  if (!document) return VK_ERR_NO_MEMORY;
+  int result;
+  try {
+    const DocxPageState& state = context->pages[page - 1];
+    document->status = load ? load->Status : nullptr;
+    document->rendering = 1;
+    document->pageNumber = page;
+    document->sectionRestartPage = state.numberingRestartPage;
+    document->sectionFirstPage = state.sectionFirstPage;
+    document->hostFile = file;
+    document->resolution = kDocxLayoutDpi;
+    document->outputResolution = resolution;
+    document->package = &context->package;
+    document->sharedPartCache = &context->partCache;
+    if (context->package.count == 0) DocxUnZip_ReadDirectory(file, &context->package, nullptr, nullptr);
+    result = OpenMainPart(document, context);
+    document->pageCount = load && load->FileInfo && load->FileInfo->TotalPages > 0 ? load->FileInfo->TotalPages : 1;
+    document->unitConvert = load ? load->UnitConvert : nullptr;
+    document->renderSettings = settings;
+    document->resumeState = state;
+    if (result == VK_SUCCESS) result = document->CreatePageBitmap(load);
+    if (result == VK_SUCCESS) {
+      document->measureEngine = context->measureEngine;
+      if (!document->measureEngine) {
+        result = MakeEngine(&document->measureEngine);
+        document->ownsMeasureEngine = result == VK_SUCCESS;
+      }
+    }
+    if (result == VK_SUCCESS) {
+      vkdrw::Engine* engine = document->pageEngine;
+      engine->SetPageMode(2);
+      VK_MATRIX transform;
+      std::memset(&transform, 0, sizeof transform);
+      engine->GetTransform(&transform);
+      V_Matrix_ScalePrepend(&transform, resolution / kDocxLayoutDpi, resolution / kDocxLayoutDpi);
+      engine->SetTransform(&transform);
+      result = document->LayoutBody(context);
+    }
+    if (result == VK_SUCCESS) {
+      document->FreeLayoutResources();
+      if (document->pageBitmap && (document->pageBitmap->Flags & VK_BMF_ALLOCATED)) {
+        // The page engine is gone, so the pixels move to the host's handle
+        // instead of being copied.
+        std::memcpy(bitmap, document->pageBitmap, sizeof *bitmap);
+        std::memset(document->pageBitmap, 0, sizeof *document->pageBitmap);
+      }
+      if (result == VK_SUCCESS) result = DocxCallStatusCallback(document->status);
+      if (result != VK_SUCCESS && bitmap) V_FreeBitmap(bitmap);
+    }
+  } catch (...) {
+    result = VK_ERR_FILE_READ;
+  }
+  DocxDocument::Delete(VK_SRC, document);
+  return result;
 }

@@ -291,6 +291,13 @@ struct DocxDeferredDrawing {
 };
 
 struct GraphicsTable;
+struct DrawFontDesc;
+struct DrawTextMetrics;
+
+// What the font description needs of a run's hyperlink.
+struct DocxLinkRecord {
+  int32_t isHyperlink;
+};
 
 struct DocxFlowContext {
   int32_t parserFlags;
@@ -308,6 +315,17 @@ struct DocxFlowContext {
   uint32_t propOverrideValue;
   int32_t propOverrideSet;
   GraphicsTable* table;
+};
+
+// Frees the flow's owned buffers and clears them; null is ignored.
+void DocxFreeFlowContext(DocxFlowContext* flow);
+
+// The section record the document builder receives, in inches.
+struct DocxBuilderSectionProps {
+  double pageWidth, pageHeight;
+  int32_t titlePage;
+  double headerDistance, footerDistance;
+  double marginTop, marginBottom, marginLeft, marginRight, gutter;
 };
 
 // The context of one pass (pagination or one page render) on one thread.
@@ -551,6 +569,46 @@ struct DocxDocument {
   int32_t sectionCounter;
   DocxTrackedDrawings* trackedDrawings;
   DocxTextBoxOverflowList* textBoxOverflow;
+
+  // The last font description measured and its metrics.
+  uint8_t metricsCacheDesc[72];
+  int32_t metricsCacheValues[9];
+  int32_t metricsCacheValid;
+  int32_t ownsMeasureEngine;
+  int32_t ownsSections;
+
+  // Life of the document.
+  static DocxDocument* New();
+  static void Init(DocxDocument* document);
+  // Frees what the load did not hand over, the page engine included.
+  static void ReleaseLoadState(DocxDocument* document);
+  static void Delete(int line, const char* file, DocxDocument* document);
+  void FreePageTable();
+  void FreePageTableIfAny();
+  void FreeLayoutResources();
+
+  // Page table: 1, or 0 when it cannot grow (left as it was).
+  int32_t ReservePages(int32_t page);
+  int32_t NewPage();
+  // Moves a reserved footnote area into the page's record.
+  void StoreFootnoteAreaState();
+  // The header/footer set of a page: 0 first-page, 1 default, 2 even.
+  int32_t HeaderFooterSetOf(int32_t page, const DocxSectionProps* section) const;
+  void LayoutHeaderFooter(int32_t page, const DocxSectionProps* section);
+  int32_t LayoutHeaderFooterIfAny(int32_t page, const DocxSectionProps* section);
+  DocxColumnStates* NewColumnStateTable(const DocxSectionList* sections);
+
+  int32_t LayoutBody(DocxLoadContext* context);
+  int32_t CreatePageBitmap(FilterLoadRecord* load);
+  int32_t SectionToBuilderProps(DocxBuilderSectionProps* out) const;
+
+  // Fonts and metrics at the document resolution.
+  static DrawFontDesc* MakeFontDesc(DrawFontDesc* out, DocxDocument* document, DocxRunProps* run,
+                                    const DocxLinkRecord* link, int32_t reduced, int32_t sizeOverride,
+                                    double resolution, int32_t eastAsianFace, int32_t thirdFace);
+  static DrawFontDesc* MakeGridFontDesc(DrawFontDesc* out, const DocxDocument* document, const DrawFontDesc* source);
+  int32_t MeasureFont(DocxRunProps* run, int32_t sizeOverride, DrawTextMetrics* out);
+  int32_t GetFontMetrics(DocxRunProps* run, int32_t sizeOverride, DrawTextMetrics* out);
 };
 
 #endif

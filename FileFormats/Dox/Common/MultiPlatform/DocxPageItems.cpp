@@ -1,0 +1,52 @@
+#include "DocxPageItems.h"
+
+#include <cstring>
+
+#include "vkkrn.h"
+
+void DocxCopyAbstractNumArray(const DocxAbstractNum* source, int32_t count, DocxAbstractNum** out,
+                              int32_t* outCount) {
+  if (!out || !outCount) return;
+  *out = nullptr;
+  *outCount = 0;
+  if (!source || count <= 0) return;
+  auto* copies = static_cast<DocxAbstractNum*>(V_LocalAllocInit(count, sizeof(DocxAbstractNum), VK_SRC));
+  if (!copies) return;
+  *out = copies;
+  *outCount = count;
+  for (int32_t i = 0; i < count; ++i) {
+    copies[i] = source[i];
+    copies[i].values = nullptr;
+    if (source[i].values && source[i].valueCount > 0) {
+      copies[i].values =
+          static_cast<int32_t*>(V_LocalAlloc(static_cast<size_t>(source[i].valueCount) * sizeof(int32_t), 1, VK_SRC));
+      if (!copies[i].values) {
+        // The rest stay without their arrays, so freeing them is still safe.
+        for (int32_t j = i; j < count; ++j) copies[j].values = nullptr, copies[j].valueCount = 0;
+        return;
+      }
+      std::memcpy(copies[i].values, source[i].values, static_cast<size_t>(source[i].valueCount) * sizeof(int32_t));
+    }
+  }
+}
+
+void DocxCopyAbstractNumCounters(const DocxAbstractNum* source, int32_t count, DocxAbstractNum* target) {
+  if (!source || !target) return;
+  for (int32_t i = 0; i < count; ++i)
+    std::memcpy(target[i].levelCounters, source[i].levelCounters, sizeof target[i].levelCounters);
+}
+
+void DocxFreeAbstractNumArray(DocxAbstractNum* array, int32_t count) {
+  if (!array) return;
+  for (int32_t i = 0; i < count; ++i) V_LocalFree(array[i].values, VK_SRC);
+  V_LocalFree(array, VK_SRC);
+}
+
+void DocxDocument::StoreFootnoteAreaState() {
+  if (!footnoteAreaUsed || !pageTable || pageNumber < 1 || pageNumber > pageTableCapacity) return;
+  DocxPageRecord& record = pageTable[pageNumber - 1];
+  record.footnoteAreaHeight = footnoteAreaHeight;
+  record.footnoteSeparatorHeight = footnoteSeparatorHeight;
+  record.footnoteStateSaved = 1;
+  footnoteAreaHeight = 0;
+}

@@ -1,0 +1,29 @@
+// Fonts, metrics and colours of the layout, and the UTF-8 helpers of the
+// text code.
+#ifndef VK_DOCX_TOOL_H
+#define VK_DOCX_TOOL_H
+
+#include <cstdint>
+
+struct DocxRunProps;
+
+// points x resolution / 72 into *pixels when given; -(int)(that + 0.5).
+int32_t DocxFontHeightFromPoints(double* pixels, double points, double resolution);
+// 0xAABBGGRR of a w:highlight index 1-16; yellow for any other.
+uint32_t DocxHighlightColor(uint32_t index);
+// Byte-exact tests of the faces that get East Asian line heights.
+int32_t DocxIsEastAsianFont(const char* face);
+int32_t DocxIsMangalFont(const char* face);
+
+int32_t DocxUtf8CharLength(const char* text, int32_t remaining);
+int32_t DocxUtf8CharLengthChecked(const char* text, int32_t remaining);
+// Code point of a 1- to 4-byte sequence; 0 for any other length.
+uint32_t DocxUtf8Decode(const char* text, int32_t length);
+int32_t DocxHasEastAsianText(const char* text, int32_t length);
+int32_t DocxHasEastAsianTextChecked(const char* text, int32_t length);
+// 32 and 45: 1 unless the text starts with a space / "-"; 160: 0 when it starts
+// with a no-break space; -1 for other codes.
+int32_t DocxIsNotChar(const char* text, int32_t code);
+int32_t DocxNoOpZero(const DocxRunProps* run, const char* text);
+
+#endif
