@@ -116,6 +116,8 @@ void XlsxSheet::Init(XlsxSheet* sheet) {
   if (!sheet) return;
   std::memset(sheet, 0, sizeof *sheet);
   sheet->backgroundColor = 0xFFFFFFFFu;
+  sheet->scale = 1;
+  sheet->geometry.scale = 1;
 }
 
 void XlsxSheet::Clear(XlsxSheet* sheet) {
@@ -134,6 +136,10 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   if (sheet->pages) V_LocalFree(sheet->pages, VK_SRC);
   sheet->pages = nullptr;
   sheet->pageCount = 0;
+  XlsxSheetGeometry::Free(&sheet->geometry);
+  if (sheet->mergedRanges) V_LocalFree(sheet->mergedRanges, VK_SRC);
+  sheet->mergedRanges = nullptr;
+  sheet->mergedRangeCount = 0;
 }
 
 void XlsxSheets_Free(int line, const char* file, XlsxSheet* sheets, int32_t count) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ReaderWriterLock.h"
+#include "XlsxSheetGeometry.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 
@@ -134,10 +135,13 @@ struct XlsxPackage {
   pugi::xml_document* sharedStringsXml;
 };
 
+// A painter translates by (-x, -y) and clips to (0, 0, width, height).
 struct XlsxPageRect {
   int32_t width, height;  // content size in pixels
   int32_t x, y;           // offset inside the sheet
 };
+// More pages than this for one sheet are refused.
+constexpr int32_t kXlsxMaxPagesPerSheet = 100000;
 
 // The fields of a worksheet that the sheet list fills; the content readers
 // add theirs.
@@ -162,10 +166,29 @@ struct XlsxSheet {
   int32_t pageCount;
   int32_t firstPage;  // 1-based
   uint32_t backgroundColor;  // 0xFFFFFFFF (-1) when no column style gives one
+  XlsxSheetGeometry geometry;
+  XlsxMergedRange* mergedRanges;
+  int32_t mergedRangeCount;
+  double scale;  // page scale, kept across reads
+  int32_t empty;
+  int32_t contentFirstRow, contentLastRow, contentFirstColumn, contentLastColumn;
+  double textExtent;  // right edge of the widest cell text
+  double usedWidth, usedHeight;
 
   static void Init(XlsxSheet* sheet);
   static void Clear(XlsxSheet* sheet);
   static int Load(XlsxSheet* sheet, XlsxWorkbook* workbook);
+
+  // Merged ranges of `mergeCells`: 1 or -1.
+  static int ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  static int IsInMergedRange(const XlsxSheet* sheet, uint32_t column, uint32_t row);
+  static void ApplyMergedRange(XlsxSheet* sheet, XlsxMergedCellState* cell, uint32_t column, uint32_t row);
+  static int IsColumnHiddenInXml(const XlsxSheet* sheet, uint32_t column);
+  // Page scale from `pageSetup`/`pageSetUpPr`.
+  static void ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  static int ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // Page rectangles: 1, -1 no memory, -13 no printable area or too many pages.
+  static int ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook);
 };
 
 // The owned members of a parsed workbook, kept in the context.
