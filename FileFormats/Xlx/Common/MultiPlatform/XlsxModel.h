@@ -25,6 +25,7 @@ class FormulaEvaluator;
 class TableBase;
 }  // namespace VuviVodurezeduzov
 struct XlsxSharedStrings;
+struct XlsxSheetCells;
 struct XlsxWorkbook;
 
 // 'xlsx' as a multi-character constant: the bytes read "xslx" in memory.
@@ -174,6 +175,18 @@ struct XlsxSheet {
   int32_t contentFirstRow, contentLastRow, contentFirstColumn, contentLastColumn;
   double textExtent;  // right edge of the widest cell text
   double usedWidth, usedHeight;
+  // First row, last row, first column, last column of the cells worth showing.
+  uint32_t usedRange[4];
+  XlsxSheetCells* cells;
+  char* backgroundPictureId;
+  int32_t hasBackgroundPicture;
+  int32_t showZeros;
+  double defaultRowHeight;    // points
+  double defaultColumnWidth;  // characters
+  int32_t defaultColumnStyle;
+  int32_t hasDefaultFont;
+  double defaultFontPoints;
+  DrawFontDesc defaultFont;
 
   static void Init(XlsxSheet* sheet);
   static void Clear(XlsxSheet* sheet);
@@ -189,6 +202,16 @@ struct XlsxSheet {
   static int ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook);
   // Page rectangles: 1, -1 no memory, -13 no printable area or too many pages.
   static int ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // Default sizes, zero display and the whole-sheet column style: 1.
+  static int ReadSheetFormat(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // Cells of `sheetData`: 1, -9 a row number out of range, -13 a made
+  // reference past the sheet, or the status callback's result.
+  static int ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t printArea, uint32_t printLastColumn,
+                           uint32_t printLastRow);
+  static void ReadSharedFormula(XlsxSheet* sheet, XlsxWorkbook* workbook, const pugi::xml_node& formula);
+  // Cells, anchors, OLE objects and controls, used range, extent, geometry.
+  static int LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  static int BuildGeometry(XlsxSheet* sheet, XlsxWorkbook* workbook);
 };
 
 // The owned members of a parsed workbook, kept in the context.

@@ -145,14 +145,44 @@ int XlsxSheetGeometry::Build(XlsxSheetGeometry* geometry, const XlsxGeometrySetu
     Free(geometry);
     return status;
   }
-  double y = 0;
-  for (int32_t r = 0; r < geometry->rowCount; ++r) {
-    geometry->rows[r] = {y, geometry->defaultRowHeight, 0};
-    y += geometry->defaultRowHeight;
+  status = ReadRows(geometry);
+  if (status != VK_SUCCESS) {
+    Free(geometry);
+    return status;
   }
-  geometry->endY = y;
   geometry->built = 1;
   return VK_SUCCESS;
+}
+
+int XlsxSheetGeometry::ReadRows(XlsxSheetGeometry* geometry) {
+  if (!geometry) return VK_ERR_INVALID_PARAMETER;
+  const XlsxGeometrySetup& setup = geometry->setup;
+  int status = XlsxCallStatusCallback(setup.status);
+  if (status != VK_SUCCESS) return status;
+  for (int32_t r = 0; r < geometry->rowCount; ++r) geometry->rows[r] = {0, geometry->defaultRowHeight, 0};
+  // Rows index the table directly; a row without "r" follows the previous one
+  // as the cell reader numbers it.
+  int64_t previous = 0;
+  for (pugi::xml_node row(setup.firstRowElement); row; row = row.next_sibling("row")) {
+    const int64_t number = row.attribute("r") ? row.attribute("r").as_llong() : previous + 1;
+    previous = number;
+    if (number < 1 || number > geometry->rowCount) continue;
+    XlsxGeometryLine& line = geometry->rows[number - 1];
+    line.hidden = !setup.showHidden && row.attribute("hidden").as_bool() ? 1 : 0;
+    const pugi::xml_attribute ht = row.attribute("ht");
+    double height = ht ? ht.as_double() * setup.resolutionY / 72.0 : geometry->defaultRowHeight;
+    if (!(height >= 0) || height > 1e6) height = geometry->defaultRowHeight;
+    line.size = line.hidden ? 0 : height;
+  }
+  status = XlsxCallStatusCallback(setup.status);
+  if (status != VK_SUCCESS) return status;
+  double y = 0;
+  for (int32_t r = 0; r < geometry->rowCount; ++r) {
+    geometry->rows[r].position = y;
+    y += geometry->rows[r].size;
+  }
+  geometry->endY = y;
+  return XlsxCallStatusCallback(setup.status);
 }
 
 void XlsxSheetGeometry::Free(XlsxSheetGeometry* geometry) {

@@ -42,7 +42,8 @@ struct XlsxGeometrySetup {
   double defaultWidthChars;
   double defaultHeightPoints;
   int32_t showHidden;
-  pugi::xml_node_struct* cols;  // the `cols` element, or null
+  pugi::xml_node_struct* cols;             // the `cols` element, or null
+  pugi::xml_node_struct* firstRowElement;  // the first `row` of `sheetData`, or null
   const XlsxColumnInfo* columnInfos;
   int32_t columnInfoCount;
 };
@@ -65,6 +66,7 @@ struct XlsxSheetGeometry {
   static int MeasureDigitWidth(XlsxSheetGeometry* geometry);
   static int ComputeDefaultColumnWidth(XlsxSheetGeometry* geometry);
   static int ReadColumns(XlsxSheetGeometry* geometry);
+  static int ReadRows(XlsxSheetGeometry* geometry);
   // All of it from the set-up: digit width, columns, rows of the default
   // height: 1, -1 no memory, -13 an extent beyond the sheet's limits, or
   // the callback's result.

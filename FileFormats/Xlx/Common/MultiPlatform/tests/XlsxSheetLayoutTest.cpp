@@ -35,6 +35,7 @@ struct LayoutSheet {
     ASSERT_EQ(XlsxSheetGeometry::Build(&sheet.geometry, &setup), 1);
     sheet.contentFirstRow = 1, sheet.contentLastRow = rows;
     sheet.contentFirstColumn = 1, sheet.contentLastColumn = columns;
+    sheet.empty = 0;
   }
 };
 
