@@ -2,6 +2,7 @@
 // OLE objects and controls, used range, content extent and geometry.
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -29,17 +30,30 @@ struct ContentExtent {
   }
 };
 
+// A drawing element as written with the usual prefix, or in the default
+// namespace as some producers write it.
+pugi::xml_node DrawingChild(const pugi::xml_node& parent, const char* name) {
+  char prefixed[48];
+  std::snprintf(prefixed, sizeof prefixed, "xdr:%s", name);
+  const pugi::xml_node found = parent.child(prefixed);
+  return found ? found : parent.child(name);
+}
+
+pugi::xml_node NextDrawingSibling(const pugi::xml_node& node) {
+  return node.next_sibling(node.name());
+}
+
 // 0-based anchor cell of xdr:from / xdr:to; false past the sheet.
 bool ReadAnchorCell(const pugi::xml_node& corner, int64_t* column, int64_t* row) {
-  *column = corner.child("xdr:col").text().as_llong();
-  *row = corner.child("xdr:row").text().as_llong();
+  *column = DrawingChild(corner, "col").text().as_llong();
+  *row = DrawingChild(corner, "row").text().as_llong();
   return *column >= 0 && *column < kXlsxMaxColumns && *row >= 0 && *row < kXlsxMaxRows;
 }
 
 int AddTwoCellAnchor(XlsxSheet* sheet, const pugi::xml_node& anchor, const pugi::xml_node& listed,
                      ContentExtent* extent) {
   int64_t c1, r1, c2, r2;
-  if (!ReadAnchorCell(anchor.child("xdr:from"), &c1, &r1) || !ReadAnchorCell(anchor.child("xdr:to"), &c2, &r2))
+  if (!ReadAnchorCell(DrawingChild(anchor, "from"), &c1, &r1) || !ReadAnchorCell(DrawingChild(anchor, "to"), &c2, &r2))
     return VK_ERR_FORMAT;
   sheet->cells->anchors.push_back(listed.internal_object());
   sheet->empty = 0;
@@ -181,18 +195,21 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     status = XlsxCallStatusCallback(workbook->statusCallback);
     if (status != VK_SUCCESS) return status;
     // Drawing anchors, in three passes as the painter expects them.
-    const pugi::xml_node drawing = sheet->drawingXml ? sheet->drawingXml->child("xdr:wsDr") : pugi::xml_node();
-    for (pugi::xml_node a = drawing.child("xdr:twoCellAnchor"); a; a = a.next_sibling("xdr:twoCellAnchor"))
+    cells.anchors.clear();
+    cells.oleObjects.clear();
+    pugi::xml_node drawing;
+    if (sheet->drawingXml) drawing = DrawingChild(*sheet->drawingXml, "wsDr");
+    for (pugi::xml_node a = DrawingChild(drawing, "twoCellAnchor"); a; a = NextDrawingSibling(a))
       if ((status = AddTwoCellAnchor(sheet, a, a, &extent)) != VK_SUCCESS) return status;
-    for (pugi::xml_node a = drawing.child("xdr:oneCellAnchor"); a; a = a.next_sibling("xdr:oneCellAnchor")) {
+    for (pugi::xml_node a = DrawingChild(drawing, "oneCellAnchor"); a; a = NextDrawingSibling(a)) {
       int64_t c, r;
-      if (!ReadAnchorCell(a.child("xdr:from"), &c, &r)) return VK_ERR_FORMAT;
+      if (!ReadAnchorCell(DrawingChild(a, "from"), &c, &r)) return VK_ERR_FORMAT;
       cells.anchors.push_back(a.internal_object());
       sheet->empty = 0;
       extent.Widen(r + 1, r + 1, c + 1, c + 1);
     }
     for (pugi::xml_node a = drawing.child("mc:AlternateContent"); a; a = a.next_sibling("mc:AlternateContent")) {
-      const pugi::xml_node inner = a.child("mc:Choice").child("xdr:twoCellAnchor");
+      const pugi::xml_node inner = DrawingChild(a.child("mc:Choice"), "twoCellAnchor");
       if (inner && (status = AddTwoCellAnchor(sheet, inner, a, &extent)) != VK_SUCCESS) return status;
     }
     // OLE objects and controls (their pictures live in the VML part when there is one).
@@ -225,9 +242,11 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     if (status == VK_SUCCESS) status = BuildGeometry(sheet, workbook);
     if (status != VK_SUCCESS) return status;
     // Pictures of one-cell anchors reach as far as their size.
-    for (pugi::xml_node a = drawing.child("xdr:oneCellAnchor"); a; a = a.next_sibling("xdr:oneCellAnchor")) {
-      const pugi::xml_node from = a.child("xdr:from"), ext = a.child("xdr:ext");
-      const int32_t column = from.child("xdr:col").text().as_int() + 1, row = from.child("xdr:row").text().as_int() + 1;
+    for (pugi::xml_node a = DrawingChild(drawing, "oneCellAnchor"); a; a = NextDrawingSibling(a)) {
+      int64_t c0 = 0, r0 = 0;
+      ReadAnchorCell(DrawingChild(a, "from"), &c0, &r0);
+      const pugi::xml_node ext = DrawingChild(a, "ext");
+      const int32_t column = static_cast<int32_t>(c0) + 1, row = static_cast<int32_t>(r0) + 1;
       const double cx = ext.attribute("cx").as_double(), cy = ext.attribute("cy").as_double();
       if (!(cx >= 0 && cx < 1e13 && cy >= 0 && cy < 1e13)) continue;
       const double right = sheet->geometry.ColumnX(column) + static_cast<int64_t>(cx * workbook->resolutionX / 914400 + 0.5);
