@@ -61,7 +61,8 @@ struct PageBreakList {
   void Add(double item, double page) {
     if (accumulator < kPageEpsilon && item >= page - kPageEpsilon) {
       Emit(item);
-    } else if (std::fabs(accumulator - page) < kPageEpsilon || accumulator + item > page) {
+    } else if (std::fabs(accumulator - page) < kPageEpsilon || accumulator + item > page + kPageEpsilon) {
+      // The tolerance keeps a scaled sheet that fits exactly on its page.
       Emit(accumulator);
       accumulator = item;
     } else {

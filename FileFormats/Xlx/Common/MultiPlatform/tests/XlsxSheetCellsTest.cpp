@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -62,13 +63,21 @@ struct LoadedFixture {
   XlsxWorkbook workbook{};
   ReaderWriterLock* lock = nullptr;
   int openStatus = 0, loadStatus = 0;
-  explicit LoadedFixture(const std::string& name, uint32_t pageMode = 0) {
+  // Page and margins in inches; margins count in page mode 2 only. Pages go
+  // down, then over, as the format's default page order has it.
+  explicit LoadedFixture(const std::string& name, uint32_t pageMode = 0, double pageW = 8.5, double pageH = 11,
+                         double left = 0, double top = 0, double right = 0, double bottom = 0) {
     workbook.packageFile = VK_INVALID_RHANDLE;
+    workbook.pageOrder = 1;
     workbook.resolutionX = workbook.resolutionY = 96;
     workbook.includeHiddenSheets = 1;
     workbook.pageMode = pageMode;
-    workbook.pageWidthPx = 8.5 * 96;
-    workbook.pageHeightPx = 11 * 96;
+    workbook.pageWidthPx = pageW * 96;
+    workbook.pageHeightPx = pageH * 96;
+    workbook.marginLeftPx = left * 96;
+    workbook.marginTopPx = top * 96;
+    workbook.marginRightPx = right * 96;
+    workbook.marginBottomPx = bottom * 96;
     lock = ReaderWriterLock_New(VK_SRC);
     lock->Init();
     workbook.lock = lock;
@@ -293,6 +302,48 @@ TEST(XlsxSheetCells, StatusCallbackCancelsTheLoad) {
     w.pageHeightPx = 1056;
     EXPECT_EQ(XlsxSheet::Load(&w.sheets[0], &w), 0) << at;
     w.statusCallback = nullptr;
+  }
+}
+
+}  // namespace xlsx_sheet_cells_test
+
+namespace xlsx_sheet_cells_test {
+
+std::string CellLabel(int32_t column, int32_t row) {
+  ChartString text = {nullptr, -1};
+  std::string label = XlsxFormatCellRef(column, row, 0, 0, &text, 0) == 1 ? text.text : "?";
+  text.Release();
+  return label;
+}
+
+// The first cell of a page: the column and row starting at its offsets.
+std::string FirstCellOfPage(const XlsxSheet& sheet, const XlsxPageRect& page) {
+  const XlsxSheetGeometry& g = sheet.geometry;
+  int32_t column = 1, row = 1;
+  while (column < g.columnCount && g.ColumnX(column + 1) <= page.x + 0.5) ++column;
+  while (row < g.rowCount && g.RowY(row + 1) <= page.y + 0.5) ++row;
+  return CellLabel(column, row);
+}
+
+TEST(XlsxSheetPages, PageDivisionEqualsLibreOfficePdf) {
+  std::map<std::string, std::map<std::string, std::string>> byFixture;
+  for (const SheetRecord& r : SheetRecords())
+    if (r.sheet == "Pages") byFixture[r.fixture][r.field == "pageFirst" ? "first" + r.cell : r.field] = r.value;
+  ASSERT_GE(byFixture.size(), 5u);
+  for (auto& [name, fields] : byFixture) {
+    double paperW = 0, paperH = 0, left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(fields["paper"].c_str(), "%lf %lf", &paperW, &paperH), 2) << name;
+    ASSERT_EQ(std::sscanf(fields["margins"].c_str(), "%lf %lf %lf %lf", &left, &top, &right, &bottom), 4) << name;
+    // The file's own paper and margins, as LibreOffice prints it.
+    LoadedFixture paged(name, 2, paperW, paperH, left, top, right, bottom);
+    ASSERT_EQ(paged.loadStatus, VK_SUCCESS) << name;
+    const XlsxSheet* sheet = paged.Sheet("Pages");
+    ASSERT_NE(sheet, nullptr);
+    const int expectedCount = std::atoi(fields["pageCount"].c_str());
+    EXPECT_EQ(sheet->pageCount, expectedCount) << name;
+    for (int32_t i = 0; i < sheet->pageCount && i < expectedCount; ++i)
+      EXPECT_EQ(FirstCellOfPage(*sheet, sheet->pages[i]), fields["first" + std::to_string(i + 1)])
+          << name << " page " << i + 1;
   }
 }
 

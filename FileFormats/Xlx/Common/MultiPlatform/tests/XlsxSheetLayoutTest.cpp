@@ -209,6 +209,17 @@ TEST(XlsxPages, RowBreaksAccumulate) {
   EXPECT_EQ(s.sheet.pages[0].width, 800);
 }
 
+TEST(XlsxPages, ScaledRowsFillingThePageExactlyStayOnIt) {
+  // 40 rows of 160 px at 0.135 are 864 px in sums that overshoot by rounding.
+  LayoutSheet s;
+  s.Build(1, 40, 10, 120, 96);
+  XlsxSheetGeometry::SetScale(&s.sheet.geometry, 864.0 / 6400.0);
+  XlsxSheetGeometry::ApplyScale(&s.sheet.geometry);
+  XlsxWorkbook workbook = PageWorkbook(800, 864, 2);
+  ASSERT_EQ(XlsxSheet::ComputePages(&s.sheet, &workbook), 1);
+  EXPECT_EQ(s.sheet.pageCount, 1);
+}
+
 TEST(XlsxPages, TallRowGetsAPageOfItsOwnHeight) {
   LayoutSheet s;
   s.Build(1, 3, 10, 15, 96);
