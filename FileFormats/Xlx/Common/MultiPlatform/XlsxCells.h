@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "FormulaWorkbook.h"
 #include "XlsxModel.h"
 
 namespace pugi {
@@ -15,17 +16,16 @@ struct xml_node_struct;
 struct XlsxFont;
 struct ChartCellRange;
 
-enum XlsxCellKind : int32_t {
-  kXlsxCellUnknown = 0,
-  kXlsxCellBlank = 1,
-  kXlsxCellBoolean = 2,
-  kXlsxCellDate = 3,
-  kXlsxCellError = 4,
-  kXlsxCellInlineString = 5,
-  kXlsxCellNumber = 6,
-  kXlsxCellSharedString = 7,
-  kXlsxCellString = 8,
-};
+// Value kinds are the evaluator's; 0 and 1 are the reader's own states.
+using VuviVodurezeduzov::kXlsxCellBoolean;
+using VuviVodurezeduzov::kXlsxCellDate;
+using VuviVodurezeduzov::kXlsxCellError;
+using VuviVodurezeduzov::kXlsxCellFormulaString;
+using VuviVodurezeduzov::kXlsxCellInlineString;
+using VuviVodurezeduzov::kXlsxCellNumber;
+using VuviVodurezeduzov::kXlsxCellSharedString;
+constexpr int32_t kXlsxCellUnknown = 0;
+constexpr int32_t kXlsxCellBlank = 1;
 
 struct XlsxTextRun {
   char* text;      // null for a run without text

@@ -268,7 +268,7 @@ int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell) {
       const char* name;
       int32_t kind;
     } kKinds[] = {{"s", kXlsxCellSharedString}, {"n", kXlsxCellNumber},  {"b", kXlsxCellBoolean},
-                  {"e", kXlsxCellError},        {"str", kXlsxCellString}, {"d", kXlsxCellDate},
+                  {"e", kXlsxCellError},        {"str", kXlsxCellFormulaString}, {"d", kXlsxCellDate},
                   {"inlineStr", kXlsxCellInlineString}};
     for (const auto& k : kKinds)
       if (!std::strcmp(t.value(), k.name)) cell->kind = k.kind;
@@ -290,7 +290,7 @@ int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell) {
       cell->number = v.text().as_double();
       break;
     case kXlsxCellError:
-    case kXlsxCellString:
+    case kXlsxCellFormulaString:
       XlsxStrFree(&cell->text);
       cell->text = XlsxStrDup(text);
       if (!cell->text) return VK_ERR_NO_MEMORY;

@@ -148,7 +148,7 @@ TEST(XlsxSheetCells, ValuesEqualIndependentReaders) {
         EXPECT_EQ(CellText(w, *cell), r.value) << where;
       } else {
         EXPECT_TRUE(cell->kind == kXlsxCellSharedString || cell->kind == kXlsxCellInlineString ||
-                    cell->kind == kXlsxCellString)
+                    cell->kind == kXlsxCellFormulaString)
             << where << " kind " << cell->kind;
         EXPECT_EQ(CellText(w, *cell), r.value) << where;
       }
