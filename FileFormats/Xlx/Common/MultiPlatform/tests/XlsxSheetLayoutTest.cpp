@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "vkstatus.h"
 
@@ -285,6 +286,28 @@ TEST(XlsxPages, NoPrintableAreaOrTooManyPagesIsRefused) {
   EXPECT_EQ(XlsxSheet::ComputePages(&s.sheet, &tiny), VK_ERR_INVALID_PARAMETER);
   tiny.pageGrid = 1;
   EXPECT_EQ(XlsxSheet::ComputePages(&s.sheet, &tiny), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace xlsx_sheet_layout_test
+
+namespace xlsx_sheet_layout_test {
+
+TEST(XlsxSheetData, PrintAreaDropsCellsFarBelowIt) {
+  LayoutSheet s("<worksheet><sheetData><row r='1'><c r='A1'><v>1</v></c></row>"
+                "<row r='2010'><c r='A2010'><v>2</v></c></row><row r='2011'><c r='A2011'><v>3</v></c>"
+                "<c r='B2011'><v>4</v></c></row><row r='2012'><c r='C2012'><v>5</v></c></row></sheetData></worksheet>");
+  XlsxWorkbook workbook = PageWorkbook(800, 1000, 0);
+  ASSERT_EQ(XlsxSheet::ReadSheetData(&s.sheet, &workbook, 1, 1, 10), 1);
+  ASSERT_NE(s.sheet.cells, nullptr);
+  EXPECT_EQ(s.sheet.cells->map.count(XlsxCellKey{1, 2010}), 1u);
+  EXPECT_EQ(s.sheet.cells->map.count(XlsxCellKey{1, 2011}), 0u);
+  EXPECT_EQ(s.sheet.cells->map.size(), 2u);
+  EXPECT_EQ(s.sheet.usedRange[1], 2010u);
+  // Without a print area every cell counts.
+  LayoutSheet all("<worksheet><sheetData><row r='2011'><c r='B2011'><v>4</v></c></row></sheetData></worksheet>");
+  ASSERT_EQ(XlsxSheet::ReadSheetData(&all.sheet, &workbook, 0, 0, 0), 1);
+  EXPECT_EQ(all.sheet.usedRange[0], 2011u);
+  EXPECT_EQ(all.sheet.usedRange[3], 2u);
 }
 
 }  // namespace xlsx_sheet_layout_test
