@@ -1,6 +1,7 @@
 // Heap texts and A1 references of the formula evaluator.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "FormulaTypes.h"
@@ -72,63 +73,9 @@ char* Formula_StrDup(const char* text) {
   return FormulaRef_DupBytes(text, std::strlen(text));
 }
 
-int ChartString::Set(ChartString* s, const char* text) {
-  if (!s) return VK_ERR_INVALID_PARAMETER;
-  V_LocalFree(s->text, __LINE__, __FILE__);
-  s->text = nullptr;
-  s->length = -1;
-  if (!text) return 1;
-  size_t n = std::strlen(text);
-  s->text = FormulaRef_DupBytes(text, n);
-  if (!s->text) return VK_ERR_NO_MEMORY;
-  s->length = static_cast<int32_t>(n);
-  return 1;
-}
-
-int ChartString::Append(ChartString* s, const char* text) {
-  if (!s) return VK_ERR_INVALID_PARAMETER;
-  if (!text) return 1;
-  size_t old = (s->length < 0 || !s->text) ? 0 : static_cast<size_t>(s->length);
-  size_t add = std::strlen(text);
-  char* grown = static_cast<char*>(V_LocalAllocInit(old + add + 1, 1, __LINE__, __FILE__));
-  if (!grown) {
-    ChartString::Free(s);
-    return VK_ERR_NO_MEMORY;
-  }
-  if (old) std::memcpy(grown, s->text, old);
-  std::memcpy(grown + old, text, add);
-  V_LocalFree(s->text, __LINE__, __FILE__);
-  s->text = grown;
-  s->length = static_cast<int32_t>(old + add);
-  return 1;
-}
-
-void ChartString::Free(ChartString* s) {
-  if (!s) return;
-  V_LocalFree(s->text, __LINE__, __FILE__);
-  s->text = nullptr;
-  s->length = -1;
-}
-
-int Chart_SetStr(char** field, const char* text) {
-  if (!field) return VK_ERR_INVALID_PARAMETER;
-  V_LocalFree(*field, __LINE__, __FILE__);
-  *field = nullptr;
-  if (!text) return 1;
-  *field = Formula_StrDup(text);
-  return *field ? 1 : VK_ERR_NO_MEMORY;
-}
-
-char* Str_DupLower(const char* text) {
-  if (!text || !*text) return nullptr;
-  char* copy = Formula_StrDup(text);
-  if (!copy) return nullptr;
-  for (char* p = copy; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  return copy;
-}
-
 int XlsxCompareText(const char* a, const char* b) {
-  if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
+  if (!a) return -1;
+  if (!b) return 1;
   return std::strcmp(a, b);
 }
 
@@ -153,30 +100,104 @@ void FormulaRef_SetCell(FormulaCellRef* cell, int32_t column, int32_t row) {
 
 void FormulaRef_SetRange(FormulaRef* range, int32_t firstColumn, int32_t firstRow, int32_t lastColumn,
                          int32_t lastRow) {
+  if (!range) return;
+  range->error = 0;
   if (firstColumn == lastColumn && firstRow == lastRow) {
     FormulaRef_SetCell(&range->first, firstColumn, firstRow);
-    FormulaRef_SetCell(&range->last, firstColumn, firstRow);
     range->single = 1;
     range->validRange = range->first.valid;
-    range->wholeColumns = (firstRow == 0);
-    std::snprintf(range->rangeText, sizeof(range->rangeText), "%.12s", range->first.text);
+    range->wholeColumns = range->first.wholeColumn;
+    if (range->validRange) std::snprintf(range->rangeText, sizeof(range->rangeText), "%.12s", range->first.text);
     return;
   }
   FormulaRef_SetCell(&range->first, firstColumn, firstRow);
   FormulaRef_SetCell(&range->last, lastColumn, lastRow);
   range->single = 0;
-  range->wholeColumns = (firstRow == 0 && lastRow == 0);
+  range->wholeColumns = range->first.wholeColumn && range->last.wholeColumn;
   range->validRange = range->first.valid && range->last.valid;
-  std::snprintf(range->rangeText, sizeof(range->rangeText), "%.12s:%.12s", range->first.text, range->last.text);
+  if (range->validRange)
+    std::snprintf(range->rangeText, sizeof(range->rangeText), "%.12s:%.12s", range->first.text, range->last.text);
 }
 
 void FormulaRef_Clear(FormulaRef* range) {
   if (!range) return;
   V_LocalFree(range->sheetName, __LINE__, __FILE__);
-  std::memset(range, 0, sizeof(*range));
+  range->sheetName = nullptr;
+  std::memset(&range->first, 0, sizeof(range->first));
+  std::memset(&range->last, 0, sizeof(range->last));
+  range->single = range->wholeColumns = range->validRange = range->error = 0;
 }
 
-int Chart_ParseCellRange(FormulaRef* range, const char* text) {
+void FormulaRef_Copy(FormulaRef* destination, const FormulaRef* source) {
+  if (!destination || !source) return;
+  std::memcpy(destination->rangeText, source->rangeText, sizeof(destination->rangeText));
+  if (destination != source) {
+    V_LocalFree(destination->sheetName, __LINE__, __FILE__);
+    destination->sheetName = Formula_StrDup(source->sheetName);
+    destination->first = source->first;
+    destination->last = source->last;
+  }
+  destination->single = source->single;
+  destination->wholeColumns = source->wholeColumns;
+  destination->validRange = source->validRange;
+  destination->error = source->error;
+}
+
+void FormulaRef_Parse(FormulaCellRef* cell, const char* text) {
+  if (!cell) return;
+  const size_t n = text ? std::strlen(text) : 0;
+  if (n == 0 || n > 12) {
+    cell->valid = 0;
+    return;
+  }
+  if (text[0] == '#') {
+    cell->valid = 1;
+    cell->error = 1;
+    return;
+  }
+  const int32_t column = XlsxRefColumn(text);
+  const char* digits = text;
+  while (*digits && !std::isdigit(static_cast<unsigned char>(*digits))) ++digits;
+  int32_t row = 0;
+  if (*digits) {
+    const long value = std::strtol(digits, nullptr, 10);
+    row = (value < 0 || value > kFormulaRefMaxRow) ? kFormulaRefMaxRow : static_cast<int32_t>(value);
+  }
+  cell->wholeColumn = (row == 0);
+  cell->absColumn = cell->absRow = 0;
+  if (const char* dollar = std::strchr(text, '$')) {
+    if (dollar == text) {
+      cell->absColumn = 1;
+      if (std::strchr(text + 1, '$')) cell->absRow = 1;
+    } else {
+      cell->absRow = 1;
+    }
+  }
+  cell->error = 0;
+  cell->column = column;
+  cell->row = row;
+  cell->valid = (column >= 1 && column <= kFormulaRefMaxColumn);
+  if (cell->valid) std::memcpy(cell->text, text, n + 1);
+}
+
+int FormulaRef_MoveTo(FormulaCellRef* cell, int32_t column, int32_t row) {
+  if (!cell) return VK_ERR_INVALID_PARAMETER;
+  if ((column == cell->column && row == cell->row) || column < 1 || column > kFormulaRefMaxColumn || row < 0 ||
+      row > kFormulaRefMaxRow)
+    return 1;
+  cell->valid = 1;
+  cell->error = 0;
+  cell->column = column;
+  cell->row = row;
+  cell->wholeColumn = (row == 0);
+  ChartString text = {nullptr, -1};
+  const int status = XlsxFormatCellRef(column, row, cell->absColumn, cell->absRow, &text, row == 0);
+  if (status == 1) std::snprintf(cell->text, sizeof(cell->text), "%s", text.text);
+  text.Release();
+  return status;
+}
+
+int FormulaRef_ParseRange(FormulaRef* range, const char* text) {
   if (!range || !text) return VK_ERR_INVALID_PARAMETER;
   FormulaRef_Clear(range);
   const char* cells = text;
@@ -252,19 +273,37 @@ int32_t XlsxRefColumn(const char* text) {
   const char* p = text;
   if (*p == '$') ++p;
   int32_t column = 0;
-  while (std::isalpha(static_cast<unsigned char>(*p)) && column <= kFormulaRefMaxColumn)
-    column = column * 26 + (std::toupper(static_cast<unsigned char>(*p++)) - 'A' + 1);
-  return column;
+  while (std::isalpha(static_cast<unsigned char>(*p))) {
+    // Four letters or more lie past XFD: saturate instead of overflowing.
+    if (column <= kFormulaRefMaxColumn)
+      column = column * 26 + (std::toupper(static_cast<unsigned char>(*p)) - 'A' + 1);
+    ++p;
+  }
+  return column > kFormulaRefMaxColumn ? kFormulaRefMaxColumn + 1 : column;
 }
 
 int32_t XlsxRefRow(const char* text) {
   if (!text || !(std::isalpha(static_cast<unsigned char>(*text)) || *text == '$')) return 0;
-  const char* p = text;
-  while (*p == '$' || std::isalpha(static_cast<unsigned char>(*p))) ++p;
-  int32_t row = 0;
-  while (std::isdigit(static_cast<unsigned char>(*p))) {
-    row = row * 10 + (*p++ - '0');
-    if (row > 65535) return 65535;
+  const char* p = text + 1;
+  while (*p && !std::isdigit(static_cast<unsigned char>(*p))) ++p;
+  if (!*p) return 0;
+  const long value = std::strtol(p, nullptr, 10);
+  return (value < 0 || value > kFormulaRefMaxRow) ? kFormulaRefMaxRow : static_cast<int32_t>(value);
+}
+
+void XlsxParseRange(const char* text, int32_t* firstRow, int32_t* lastRow, int32_t* firstColumn,
+                    int32_t* lastColumn) {
+  char first[32] = {}, last[32] = {};
+  if (text) {
+    const char* colon = std::strchr(text, ':');
+    const size_t firstLength = colon ? static_cast<size_t>(colon - text) : std::strlen(text);
+    std::snprintf(first, sizeof(first), "%.*s", static_cast<int>(firstLength < 31 ? firstLength : 31), text);
+    if (colon) std::snprintf(last, sizeof(last), "%.31s", colon + 1);
   }
-  return row;
+  const int32_t r1 = XlsxRefRow(first), c1 = XlsxRefColumn(first);
+  const int32_t r2 = XlsxRefRow(last), c2 = XlsxRefColumn(last);
+  if (firstRow) *firstRow = r1;
+  if (lastRow) *lastRow = r2 > r1 ? r2 : r1;
+  if (firstColumn) *firstColumn = c1;
+  if (lastColumn) *lastColumn = c2 > c1 ? c2 : c1;
 }

@@ -635,7 +635,7 @@ int FormulaEvaluator::ParseOperand(FormulaWorkbook* workbook, const char* formul
     return 1;
   }
   if (flags == 0 && ftd::LooksLikeReference(operand)) {
-    int parsed = Chart_ParseCellRange(&result->ref, operand.c_str());
+    int parsed = FormulaRef_ParseRange(&result->ref, operand.c_str());
     if (parsed == VK_ERR_NO_MEMORY) return parsed;
     if (parsed == 1) {
       if (result->ref.single) return ResolveCellRef(workbook, cell, result);

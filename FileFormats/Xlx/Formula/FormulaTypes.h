@@ -7,18 +7,10 @@
 #include <cstdint>
 #include <list>
 
-// An owned kernel text and its length (-1 when there is no text).
-struct ChartString {
-  char* text;
-  int32_t length;
-  // 1, or -1 (no text left) when memory runs out; a null text clears.
-  static int Set(ChartString* s, const char* text);
-  static int Append(ChartString* s, const char* text);
-  static void Free(ChartString* s);
-};
-int Chart_SetStr(char** field, const char* text);
-char* Str_DupLower(const char* text);
+#include "ChartString.h"
+
 char* Formula_StrDup(const char* text);
+// A null first text sorts first (also against null), a null second after.
 int XlsxCompareText(const char* a, const char* b);
 
 struct FormulaCellRef {
@@ -27,7 +19,7 @@ struct FormulaCellRef {
   int32_t absRow;
   int32_t wholeColumn;
   int32_t valid;
-  int32_t reserved;
+  int32_t error;
   int32_t column;
   int32_t row;
 };
@@ -40,20 +32,30 @@ struct FormulaRef {
   int32_t single;
   int32_t wholeColumns;
   int32_t validRange;
-  int32_t reserved;
+  int32_t error;
 };
 
+// A1 references. Rows are 32-bit, up to 1,048,576, so ranges and cells
+// below row 65,535 keep their place; columns saturate at 16,385 (past XFD).
+int32_t XlsxRefRow(const char* text);
+int32_t XlsxRefColumn(const char* text);
+// First/last row and column of "A1" or "A1:B2" (lower ends from the first cell).
+void XlsxParseRange(const char* text, int32_t* firstRow, int32_t* lastRow, int32_t* firstColumn,
+                    int32_t* lastColumn);
+
+void FormulaRef_Parse(FormulaCellRef* cell, const char* text);
 void FormulaRef_SetCell(FormulaCellRef* cell, int32_t column, int32_t row);
+// 1, or the formatter's failure.
+int FormulaRef_MoveTo(FormulaCellRef* cell, int32_t column, int32_t row);
 void FormulaRef_SetRange(FormulaRef* range, int32_t firstColumn, int32_t firstRow, int32_t lastColumn,
                          int32_t lastRow);
 void FormulaRef_Clear(FormulaRef* range);
-// 1 when the text has reference syntax, -13 otherwise (the record is filled
-// either way as far as it could be read).
-int Chart_ParseCellRange(FormulaRef* range, const char* text);
+void FormulaRef_Copy(FormulaRef* destination, const FormulaRef* source);
+// A formula operand with an optional sheet name ('Name'!A1:B2): 1 when the
+// text has reference syntax, -13 otherwise (filled as far as it was read).
+int FormulaRef_ParseRange(FormulaRef* range, const char* text);
 int XlsxFormatCellRef(int32_t column, int32_t row, int absColumn, int absRow, ChartString* out,
                       int columnOnly);
-int32_t XlsxRefRow(const char* text);
-int32_t XlsxRefColumn(const char* text);
 
 enum FormulaKind : uint8_t {
   kFormulaNone = 0,

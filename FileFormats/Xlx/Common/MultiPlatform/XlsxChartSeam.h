@@ -1,19 +1,19 @@
 // The colour helpers of the shared chart library (ARGB hex texts, HSL round
-// trips, DrawingML colour choices), reached through one table so the reader
-// can switch to the library's own functions when it is in the tree and tests
-// can put a double in their place.
+// trips, DrawingML colour choices), reached through one table so tests can
+// put a double in their place.
 #ifndef VK_XLX_XLSXCHARTSEAM_H
 #define VK_XLX_XLSXCHARTSEAM_H
 
 #include <cstdint>
 
 namespace pugi {
+class xml_attribute;
 class xml_node;
 }
 
 struct XlsxChartColorServices {
-  // Text of an ARGB/RGB hex attribute (null = absent) -> alpha << 24 | RRGGBB.
-  uint32_t (*readArgbHex)(const char* text);
+  // An ARGB/RGB hex attribute (0 when absent) -> alpha << 24 | RRGGBB.
+  uint32_t (*readArgbHex)(const pugi::xml_attribute& attribute);
   // 0xAABBGGRR -> hue, saturation, luminance in 0..1.
   void (*rgbToHsl)(uint32_t color, double* hue, double* saturation, double* luminance);
   // HSL in 0..1 and alpha -> 0xAABBGGRR, channels truncated.
@@ -25,11 +25,5 @@ struct XlsxChartColorServices {
 const XlsxChartColorServices& XlsxChartColors();
 // Installs another table (null restores ours); for tests.
 void XlsxChartColors_Install(const XlsxChartColorServices* services);
-
-// Our forms, used until the chart library lands.
-uint32_t XlsxChartSeam_ReadArgbHex(const char* text);
-void XlsxChartSeam_RgbToHsl(uint32_t color, double* hue, double* saturation, double* luminance);
-uint32_t XlsxChartSeam_HslToColor(double hue, double saturation, double luminance, double alpha);
-uint32_t XlsxChartSeam_ReadSolidColor(const pugi::xml_node& holder);
 
 #endif

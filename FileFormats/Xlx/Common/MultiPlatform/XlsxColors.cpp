@@ -11,8 +11,8 @@ namespace xlsx_colors_detail {
 constexpr uint32_t Abgr(uint32_t rgb) { return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
 
 // An ARGB text as an opaque 0xAABBGGRR colour (the file's alpha is not used).
-uint32_t OpaqueFromHex(const char* text) {
-  const uint32_t argb = XlsxChartColors().readArgbHex(text);
+uint32_t OpaqueFromHex(const pugi::xml_attribute& attribute) {
+  const uint32_t argb = XlsxChartColors().readArgbHex(attribute);
   return Abgr(argb & 0xFFFFFF);
 }
 
@@ -58,7 +58,7 @@ uint32_t XlsxWorkbook::ReadColor(const pugi::xml_node& element) const {
   if (!element) return 0xFF000000u;
   uint32_t color;
   if (pugi::xml_attribute rgb = element.attribute("rgb"))
-    color = xlsx_colors_detail::OpaqueFromHex(rgb.as_string());
+    color = xlsx_colors_detail::OpaqueFromHex(rgb);
   else if (pugi::xml_attribute indexed = element.attribute("indexed"))
     color = ReadIndexedColor(indexed.as_int());
   else if (pugi::xml_attribute theme = element.attribute("theme"))
@@ -94,7 +94,7 @@ uint32_t XlsxWorkbook::ReadIndexedColor(int32_t index) const {
     const pugi::xml_node indexedColors = colors.child("indexedColors");
     if (colors && indexedColors) {
       const pugi::xml_attribute rgb = XlsxNthChildElement(indexedColors, index).attribute("rgb");
-      return rgb ? xlsx_colors_detail::OpaqueFromHex(rgb.as_string()) : 0xFF000000u;
+      return rgb ? xlsx_colors_detail::OpaqueFromHex(rgb) : 0xFF000000u;
     }
     return kXlsxDefaultPalette[index];
   }

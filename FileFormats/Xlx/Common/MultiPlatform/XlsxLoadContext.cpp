@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxPlaceholders.h"
 #include "XlsxStyles.h"
@@ -116,6 +117,14 @@ void XlsxSheet::Init(XlsxSheet* sheet) {
   if (!sheet) return;
   std::memset(sheet, 0, sizeof *sheet);
   sheet->backgroundColor = 0xFFFFFFFFu;
+  sheet->scale = 1;
+  sheet->geometry.scale = 1;
+  sheet->empty = 1;
+  sheet->showZeros = 1;
+  sheet->defaultRowHeight = 15.0;
+  sheet->defaultColumnWidth = 8.0;
+  for (uint32_t& end : sheet->usedRange) end = 1;
+  sheet->contentFirstRow = sheet->contentLastRow = sheet->contentFirstColumn = sheet->contentLastColumn = 1;
 }
 
 void XlsxSheet::Clear(XlsxSheet* sheet) {
@@ -134,6 +143,12 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   if (sheet->pages) V_LocalFree(sheet->pages, VK_SRC);
   sheet->pages = nullptr;
   sheet->pageCount = 0;
+  XlsxSheetGeometry::Free(&sheet->geometry);
+  XlsxSheetCells_Free(&sheet->cells);
+  XlsxStrFree(&sheet->backgroundPictureId);
+  if (sheet->mergedRanges) V_LocalFree(sheet->mergedRanges, VK_SRC);
+  sheet->mergedRanges = nullptr;
+  sheet->mergedRangeCount = 0;
 }
 
 void XlsxSheets_Free(int line, const char* file, XlsxSheet* sheets, int32_t count) {
@@ -150,6 +165,7 @@ void XlsxWorkbookSnapshot_Free(XlsxWorkbookSnapshot* snapshot) {
   FormulaEvaluator_Free(VK_SRC, snapshot->evaluator);
   if (snapshot->sheetNames) V_LocalFree(snapshot->sheetNames, VK_SRC);
   XlsxSheets_Free(VK_SRC, snapshot->sheets, snapshot->sheetCount);
+  XlsxSharedStrings_Free(snapshot->sharedStrings);
   V_LocalFree(snapshot, VK_SRC);
 }
 
@@ -166,6 +182,8 @@ void XlsxWorkbook_Close(XlsxWorkbook* workbook) {
   XlsxSheets_Free(VK_SRC, workbook->sheets, workbook->sheetCount);
   workbook->sheets = nullptr;
   workbook->sheetCount = 0;
+  XlsxSharedStrings_Free(workbook->sharedStrings);
+  workbook->sharedStrings = nullptr;
   if (workbook->packageFile != VK_INVALID_RHANDLE && workbook->packageFile != 0) {
     if (workbook->packageIsTempFile)
       V_RedirectedTempFileClose(workbook->packageFile);

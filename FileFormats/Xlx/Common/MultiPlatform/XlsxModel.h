@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ReaderWriterLock.h"
+#include "XlsxSheetGeometry.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 
@@ -24,6 +25,7 @@ class FormulaEvaluator;
 class TableBase;
 }  // namespace VuviVodurezeduzov
 struct XlsxSharedStrings;
+struct XlsxSheetCells;
 struct XlsxWorkbook;
 
 // 'xlsx' as a multi-character constant: the bytes read "xslx" in memory.
@@ -134,10 +136,13 @@ struct XlsxPackage {
   pugi::xml_document* sharedStringsXml;
 };
 
+// A painter translates by (-x, -y) and clips to (0, 0, width, height).
 struct XlsxPageRect {
   int32_t width, height;  // content size in pixels
   int32_t x, y;           // offset inside the sheet
 };
+// More pages than this for one sheet are refused.
+constexpr int32_t kXlsxMaxPagesPerSheet = 100000;
 
 // The fields of a worksheet that the sheet list fills; the content readers
 // add theirs.
@@ -162,10 +167,51 @@ struct XlsxSheet {
   int32_t pageCount;
   int32_t firstPage;  // 1-based
   uint32_t backgroundColor;  // 0xFFFFFFFF (-1) when no column style gives one
+  XlsxSheetGeometry geometry;
+  XlsxMergedRange* mergedRanges;
+  int32_t mergedRangeCount;
+  double scale;  // page scale, kept across reads
+  int32_t empty;
+  int32_t contentFirstRow, contentLastRow, contentFirstColumn, contentLastColumn;
+  double textExtent;  // right edge of the widest cell text
+  double usedWidth, usedHeight;
+  // First row, last row, first column, last column of the cells worth showing.
+  uint32_t usedRange[4];
+  XlsxSheetCells* cells;
+  char* backgroundPictureId;
+  int32_t hasBackgroundPicture;
+  int32_t showZeros;
+  double defaultRowHeight;    // points
+  double defaultColumnWidth;  // characters
+  int32_t defaultColumnStyle;
+  int32_t hasDefaultFont;
+  double defaultFontPoints;
+  DrawFontDesc defaultFont;
 
   static void Init(XlsxSheet* sheet);
   static void Clear(XlsxSheet* sheet);
   static int Load(XlsxSheet* sheet, XlsxWorkbook* workbook);
+
+  // Merged ranges of `mergeCells`: 1 or -1.
+  static int ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  static int IsInMergedRange(const XlsxSheet* sheet, uint32_t column, uint32_t row);
+  static void ApplyMergedRange(XlsxSheet* sheet, XlsxMergedCellState* cell, uint32_t column, uint32_t row);
+  static int IsColumnHiddenInXml(const XlsxSheet* sheet, uint32_t column);
+  // Page scale from `pageSetup`/`pageSetUpPr`.
+  static void ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  static int ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // Page rectangles: 1, -1 no memory, -13 no printable area or too many pages.
+  static int ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // Default sizes, zero display and the whole-sheet column style: 1.
+  static int ReadSheetFormat(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // Cells of `sheetData`: 1, -9 a row number out of range, -13 a made
+  // reference past the sheet, or the status callback's result.
+  static int ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t printArea, uint32_t printLastColumn,
+                           uint32_t printLastRow);
+  static void ReadSharedFormula(XlsxSheet* sheet, XlsxWorkbook* workbook, const pugi::xml_node& formula);
+  // Cells, anchors, OLE objects and controls, used range, extent, geometry.
+  static int LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  static int BuildGeometry(XlsxSheet* sheet, XlsxWorkbook* workbook);
 };
 
 // The owned members of a parsed workbook, kept in the context.

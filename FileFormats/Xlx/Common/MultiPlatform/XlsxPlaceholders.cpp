@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "vkbitmap.h"
 #include "vkkrn.h"
@@ -51,10 +52,15 @@ void FormulaEvaluator_Free(int line, const char* file, VuviVodurezeduzov::Formul
 
 int XlsxSheet::Load(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!workbook || !sheet) return VK_ERR_INVALID_PARAMETER;
-  // Sheet format, merged cells, content and cells are read by their own
-  // readers; without them a sheet is one page without page rectangles.
-  sheet->pageCount = 1;
-  return VK_SUCCESS;
+  // The stored values only: formulas and display texts come with the evaluator.
+  int status = XlsxSharedStrings_LoadForWorkbook(workbook);
+  if (status == VK_SUCCESS) status = XlsxSheet::ReadSheetFormat(sheet, workbook);
+  if (status == VK_SUCCESS) status = XlsxSheet::ReadMergedCells(sheet, workbook);
+  if (status == VK_SUCCESS) status = XlsxSheet::LoadContent(sheet, workbook);
+  if (status == VK_SUCCESS) status = XlsxSheet::ReadPageSetupInPageMode(sheet, workbook);
+  if (status != VK_SUCCESS) return status;
+  XlsxSheetGeometry::ApplyScale(&sheet->geometry);
+  return XlsxSheet::ComputePages(sheet, workbook);
 }
 
 int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* bitmap, int32_t engineOutput) {

@@ -497,9 +497,14 @@ void XlsxReadOleObjectAnchor(const pugi::xml_node& element, int32_t kind, XlsxOl
       {"to", &anchor->toColumn, &anchor->toColumnOffset, &anchor->toRow, &anchor->toRowOffset}};
   for (const Corner& corner : list) {
     const pugi::xml_node node = corners.child(corner.name);
-    if (pugi::xml_node n = node.child("xdr:col")) *corner.column = n.text().as_int() + 1;
+    // Cells saturate below INT32_MAX so the 1-based value cannot overflow.
+    auto cell = [](const pugi::xml_node& n) {
+      const long long v = n.text().as_llong();
+      return static_cast<int32_t>(v < -1 ? -1 : v > INT32_MAX - 1 ? INT32_MAX - 1 : v) + 1;
+    };
+    if (pugi::xml_node n = node.child("xdr:col")) *corner.column = cell(n);
     if (pugi::xml_node n = node.child("xdr:colOff")) *corner.columnOffset = n.text().as_int();
-    if (pugi::xml_node n = node.child("xdr:row")) *corner.row = n.text().as_int() + 1;
+    if (pugi::xml_node n = node.child("xdr:row")) *corner.row = cell(n);
     if (pugi::xml_node n = node.child("xdr:rowOff")) *corner.rowOffset = n.text().as_int();
   }
 }

@@ -121,7 +121,7 @@ void FormulaTestWorkbook::AddTable(const std::string& name, const std::string& s
   for (const std::string& c : table->columns) table->columnPointers.push_back(c.c_str());
   FormulaRef ref;
   std::memset(&ref, 0, sizeof(ref));
-  Chart_ParseCellRange(&ref, range.c_str());
+  FormulaRef_ParseRange(&ref, range.c_str());
   table->info.kind = kind;
   table->info.name = table->name.c_str();
   table->info.sheetName = table->sheet.c_str();

@@ -33,10 +33,10 @@ TEST(FormulaValueTest, RecordingRuleForReferencesAndNames) {
   FormulaValue v;
   FormulaValue_Reset(&v);
   v.name = Formula_StrDup("Name");
-  ASSERT_EQ(Chart_ParseCellRange(&v.ref, "B2"), 1);
+  ASSERT_EQ(FormulaRef_ParseRange(&v.ref, "B2"), 1);
   FormulaTokenList list;
   EXPECT_EQ(FormulaTokenList_PushRecorded(&list, v)->kind, kTokenCellRef);
-  ASSERT_EQ(Chart_ParseCellRange(&v.ref, "B2:C3"), 1);
+  ASSERT_EQ(FormulaRef_ParseRange(&v.ref, "B2:C3"), 1);
   FormulaToken* named = FormulaTokenList_PushRecorded(&list, v);
   EXPECT_EQ(named->kind, kTokenName);
   EXPECT_STREQ(named->value.name, "Name");

@@ -131,6 +131,23 @@ int ChartString::Set(const char* value) {
   return 1;
 }
 
+int ChartString::Append(const char* value) {
+  if (!value) return 1;
+  const size_t old = (length < 0 || !text) ? 0 : size_t(length);
+  const size_t add = std::strlen(value);
+  char* grown = static_cast<char*>(ChartMem_Alloc(old + add + 1));
+  if (!grown) {
+    Release();
+    return -1;
+  }
+  if (old) std::memcpy(grown, text, old);
+  std::memcpy(grown + old, value, add);
+  ChartMem_Free(text);
+  text = grown;
+  length = int32_t(old + add);
+  return 1;
+}
+
 int ChartString::Replace(const char* pattern, const char* replacement) {
   return ReplaceTo(pattern, replacement, this);
 }

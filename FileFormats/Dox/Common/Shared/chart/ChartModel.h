@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChartColor.h"
+#include "ChartString.h"
 #include "DrawText.h"
 
 namespace vkdrw {
@@ -43,21 +44,7 @@ struct ChartDrawContext {
   ChartDataCallback dataCallback;
 };
 
-struct ChartString {
-  char* text;
-  int32_t length;  // -1 without text
 
-  int Set(const char* value);
-  int Replace(const char* pattern, const char* replacement);
-  int ReplaceTo(const char* pattern, const char* replacement, ChartString* out);
-  void MoveFrom(ChartString* other);
-  void Release();
-};
-
-int Chart_SetStr(char** field, const char* text);
-int ChartStr_Append(char** field, const char* text);
-char* Str_DupLower(const char* text);
-int Chart_CompareNames(const char* a, const char* b);
 
 struct ChartLayout {
   int32_t automatic;

@@ -1,0 +1,122 @@
+// The cells of a sheet: the ordered cell map, shared formulas, cell values,
+// rich strings and the workbook's shared-string table.
+#ifndef VK_XLX_XLSXCELLS_H
+#define VK_XLX_XLSXCELLS_H
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "FormulaWorkbook.h"
+#include "XlsxModel.h"
+
+namespace pugi {
+struct xml_node_struct;
+}
+struct XlsxFont;
+struct ChartCellRange;
+
+// Value kinds are the evaluator's; 0 and 1 are the reader's own states.
+using VuviVodurezeduzov::kXlsxCellBoolean;
+using VuviVodurezeduzov::kXlsxCellDate;
+using VuviVodurezeduzov::kXlsxCellError;
+using VuviVodurezeduzov::kXlsxCellFormulaString;
+using VuviVodurezeduzov::kXlsxCellInlineString;
+using VuviVodurezeduzov::kXlsxCellNumber;
+using VuviVodurezeduzov::kXlsxCellSharedString;
+constexpr int32_t kXlsxCellUnknown = 0;
+constexpr int32_t kXlsxCellBlank = 1;
+
+struct XlsxTextRun {
+  char* text;      // null for a run without text
+  XlsxFont* font;  // null without a font of its own
+};
+
+struct XlsxRichString {
+  int32_t runCount;
+  XlsxTextRun* runs;
+  char* text;  // all runs joined; null without text
+
+  // si or is element: 1, -1 no memory, or a font reader's failure.
+  static int Read(XlsxRichString* string, XlsxWorkbook* workbook, const pugi::xml_node& element);
+  static void Clear(XlsxRichString* string);
+};
+
+struct XlsxSharedStrings {
+  int32_t count;
+  XlsxRichString* items;
+  int32_t loaded;
+
+  static int Read(XlsxSharedStrings* table, XlsxWorkbook* workbook, const pugi::xml_document* document);
+  static int Load(XlsxSharedStrings* table, XlsxWorkbook* workbook, const pugi::xml_document* document);
+  static void Clear(XlsxSharedStrings* table);
+};
+void XlsxSharedStrings_Free(XlsxSharedStrings* table);
+// The workbook's table from its shared-strings part, made and read once.
+int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook);
+
+// Row first, then column.
+struct XlsxCellKey {
+  uint32_t column, row;
+  bool operator<(const XlsxCellKey& other) const {
+    return row != other.row ? row < other.row : column < other.column;
+  }
+};
+
+struct XlsxCell {
+  int32_t ordinal = -1;
+  int32_t kind = kXlsxCellUnknown;
+  uint32_t column = 0, row = 0;
+  pugi::xml_node_struct* element = nullptr;
+  int32_t style = -1;
+  int32_t sharedString = -1;
+  double number = __builtin_nan("");
+  char* text = nullptr;
+  XlsxRichString* rich = nullptr;
+  double textWidth = 0;
+  double x = 0, y = 0, width = 0, height = 0;
+  int32_t noValue = 1;
+  int32_t merged = 0;
+  const XlsxMergedRange* mergedRange = nullptr;
+  int32_t mergedIndex = -1;
+  uint8_t rightAligned = 0;
+  int32_t dxf = -1;
+  char* formula = nullptr;
+  int32_t formulaState = 0;
+  int32_t evaluated = 0;
+};
+void XlsxCellData_Free(XlsxCell* cell);
+
+struct XlsxSharedFormula {
+  char* text;
+  ChartCellRange* range;  // the "ref" of the master cell
+};
+
+using XlsxCellMap = std::map<XlsxCellKey, XlsxCell>;
+using XlsxSharedFormulaMap = std::map<int32_t, XlsxSharedFormula>;
+
+// What a sheet holds beyond its plain fields (made on the first cell).
+struct XlsxSheetCells {
+  XlsxCellMap map;
+  std::vector<XlsxCell*> list;
+  XlsxSharedFormulaMap sharedFormulas;
+  std::vector<pugi::xml_node_struct*> anchors;
+  std::vector<XlsxOleAnchor> oleObjects;
+};
+void XlsxSheetCells_Free(XlsxSheetCells** cells);
+
+// The caller holds the workbook write lock. An existing key keeps its cell
+// (the new one's buffers are freed) and is returned.
+XlsxCellMap::iterator XlsxCellMap_Insert(XlsxCellMap* map, XlsxCellMap::iterator hint, const XlsxCellKey& key,
+                                         XlsxCell* cell);
+XlsxSharedFormulaMap::iterator XlsxSharedFormulaMap_Insert(XlsxSharedFormulaMap* map, int32_t index,
+                                                           const char* text);
+
+int XlsxCellNode_IsEmpty(const pugi::xml_node& element);
+// Value fields of an XML cell from its `c` element: 1 or -1.
+int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell);
+int XlsxWorkbook_ReadCellValueIfPresent(XlsxWorkbook* workbook, XlsxCell* cell);
+// The cell under a read hold, or null.
+XlsxCell* XlsxSheet_FindCell(XlsxSheet* sheet, XlsxWorkbook* workbook, uint32_t column, uint32_t row);
+
+#endif

@@ -1,0 +1,461 @@
+// The cell map of a sheet, its XML cell reader, shared formulas, cell values
+// and shared strings.
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ChartReaders.h"
+#include "FormulaTypes.h"
+#include "XlsxCells.h"
+#include "XlsxModel.h"
+#include "XlsxStyles.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace xlsx_sheet_cells_detail {
+
+char* CopyText(const char* text) { return text ? XlsxStrDup(text) : nullptr; }
+
+void FreeRichText(XlsxRichString** rich) {
+  if (!*rich) return;
+  XlsxRichString::Clear(*rich);
+  V_ResourceRemove(VK_RESOURCE_OBJECT, *rich, VK_SRC);
+  V_LocalFree(*rich, VK_SRC);
+  *rich = nullptr;
+}
+
+void FreeSharedFormula(XlsxSharedFormula* entry) {
+  XlsxStrFree(&entry->text);
+  if (entry->range) {
+    ChartMem_Free(entry->range->sheet);
+    delete entry->range;
+    entry->range = nullptr;
+  }
+}
+
+// The references' column letters, A = 1.
+void ColumnLetters(uint32_t column, char* out) {
+  char reversed[8];
+  int n = 0;
+  while (column > 0 && n < 7) {
+    reversed[n++] = static_cast<char>('A' + (column - 1) % 26);
+    column = (column - 1) / 26;
+  }
+  for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  out[n] = 0;
+}
+
+struct SheetDataRange {
+  uint32_t firstRow = 1, lastRow = 1, firstColumn = 1, lastColumn = 1;
+  bool started = false;
+  void Start(uint32_t row, uint32_t column) {
+    firstRow = lastRow = row;
+    firstColumn = lastColumn = column;
+    started = true;
+  }
+  bool Holds(uint32_t row, uint32_t column) const {
+    return started && firstRow <= row && row <= lastRow && firstColumn <= column && column <= lastColumn;
+  }
+  void Extend(uint32_t row, uint32_t column) {
+    if (!started) return Start(row, column);
+    if (row < firstRow) firstRow = row;
+    if (row > lastRow) lastRow = row;
+    if (column < firstColumn) firstColumn = column;
+    if (column > lastColumn) lastColumn = column;
+  }
+};
+
+bool IsPlain(const XlsxWorkbook* workbook, int32_t style, int32_t picture, uint32_t background) {
+  if (!workbook->styles) return true;
+  (void)picture;
+  return workbook->styles->IsPlainStyle(style, -1, background) != 0;
+}
+
+// "r" with leading line feeds and blanks skipped.
+const char* CellReference(const pugi::xml_node& c) {
+  const char* r = c.attribute("r").as_string();
+  while (*r == ' ' || *r == '\n' || *r == '\r' || *r == '\t') ++r;
+  return r;
+}
+
+}  // namespace xlsx_sheet_cells_detail
+
+void XlsxCellData_Free(XlsxCell* cell) {
+  if (!cell) return;
+  XlsxStrFree(&cell->text);
+  XlsxStrFree(&cell->formula);
+  xlsx_sheet_cells_detail::FreeRichText(&cell->rich);
+}
+
+void XlsxSheetCells_Free(XlsxSheetCells** cells) {
+  if (!cells || !*cells) return;
+  for (auto& entry : (*cells)->map) XlsxCellData_Free(&entry.second);
+  for (auto& entry : (*cells)->sharedFormulas) xlsx_sheet_cells_detail::FreeSharedFormula(&entry.second);
+  delete *cells;
+  *cells = nullptr;
+}
+
+XlsxCellMap::iterator XlsxCellMap_Insert(XlsxCellMap* map, XlsxCellMap::iterator hint, const XlsxCellKey& key,
+                                         XlsxCell* cell) {
+  const size_t before = map->size();
+  XlsxCellMap::iterator placed = map->emplace_hint(hint, key, *cell);
+  if (map->size() == before) XlsxCellData_Free(cell);  // the key was there: keep the first
+  return placed;
+}
+
+XlsxSharedFormulaMap::iterator XlsxSharedFormulaMap_Insert(XlsxSharedFormulaMap* map, int32_t index,
+                                                           const char* text) {
+  const auto found = map->find(index);
+  if (found != map->end()) return found;
+  XlsxSharedFormula entry = {xlsx_sheet_cells_detail::CopyText(text), nullptr};
+  if (text && !entry.text) return map->end();
+  return map->emplace_hint(map->end(), index, entry);
+}
+
+int XlsxCellNode_IsEmpty(const pugi::xml_node& element) {
+  const pugi::xml_node v = element.child("v"), is = element.child("is");
+  if (!v && !is) return 1;
+  if (v) return *v.child_value() ? 0 : 1;
+  if (is.child("r")) return 0;
+  const pugi::xml_node t = is.child("t");
+  return (t && *t.child_value()) ? 0 : 1;
+}
+
+int XlsxRichString::Read(XlsxRichString* string, XlsxWorkbook* workbook, const pugi::xml_node& element) {
+  using namespace xlsx_sheet_cells_detail;
+  if (!string || !element) return VK_SUCCESS;
+  int32_t count = 0;
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_element) ++count;
+  if (count == 0) return VK_SUCCESS;
+  string->runs = static_cast<XlsxTextRun*>(V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsxTextRun), VK_SRC));
+  if (!string->runs) return VK_ERR_NO_MEMORY;
+  string->runCount = count;
+  size_t total = 0;
+  int32_t k = 0;
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    XlsxTextRun& run = string->runs[k++];
+    const char* name = child.name();
+    const char* text = nullptr;
+    if (!std::strcmp(name, "t") || !std::strcmp(name, "x:t")) {
+      text = child.child_value();
+    } else if (!std::strcmp(name, "r") || !std::strcmp(name, "x:r")) {
+      if (const pugi::xml_node t = child.child("t")) text = t.child_value();
+      if (const pugi::xml_node properties = child.child("rPr")) {
+        auto* font = static_cast<XlsxFont*>(V_LocalAllocInit(1, sizeof(XlsxFont), VK_SRC));
+        if (!font) return VK_ERR_NO_MEMORY;
+        font->color = 0xFF000000u;
+        V_ResourceAdd(VK_RESOURCE_OBJECT, font, VK_SRC);
+        run.font = font;
+        const int status = XlsxFont_Read(font, workbook, properties, 0, nullptr);
+        if (status != VK_SUCCESS) return status;
+      }
+    }
+    if (text && *text) {
+      run.text = XlsxStrDup(text);
+      if (!run.text) return VK_ERR_NO_MEMORY;
+      total += std::strlen(run.text);
+    }
+  }
+  if (total == 0) return VK_SUCCESS;
+  string->text = static_cast<char*>(V_LocalAlloc(total + 1, 1, VK_SRC));
+  if (!string->text) return VK_ERR_NO_MEMORY;
+  size_t at = 0;
+  for (int32_t i = 0; i < string->runCount; ++i) {
+    if (!string->runs[i].text) continue;
+    const size_t n = std::strlen(string->runs[i].text);
+    std::memcpy(string->text + at, string->runs[i].text, n);
+    at += n;
+  }
+  string->text[at] = 0;
+  return VK_SUCCESS;
+}
+
+void XlsxRichString::Clear(XlsxRichString* string) {
+  if (!string) return;
+  for (int32_t i = 0; i < string->runCount && string->runs; ++i) {
+    XlsxStrFree(&string->runs[i].text);
+    if (string->runs[i].font) {
+      V_ResourceRemove(VK_RESOURCE_OBJECT, string->runs[i].font, VK_SRC);
+      V_LocalFree(string->runs[i].font, VK_SRC);
+    }
+  }
+  if (string->runs) V_LocalFree(string->runs, VK_SRC);
+  XlsxStrFree(&string->text);
+  string->runs = nullptr;
+  string->runCount = 0;
+}
+
+int XlsxSharedStrings::Read(XlsxSharedStrings* table, XlsxWorkbook* workbook, const pugi::xml_document* document) {
+  if (!table) return VK_ERR_INVALID_PARAMETER;
+  if (!document || !document->first_child()) return VK_SUCCESS;
+  const pugi::xml_node sst = document->first_child();
+  int64_t present = 0;
+  for (pugi::xml_node si = sst.first_child(); si; si = si.next_sibling())
+    if (si.type() == pugi::node_element) ++present;
+  // uniqueCount is a claim of the file: never more items than are there.
+  int64_t count = sst.attribute("uniqueCount") ? sst.attribute("uniqueCount").as_llong() : present;
+  if (count > present) count = present;
+  if (count < 1) return VK_SUCCESS;
+  auto* items = static_cast<XlsxRichString*>(
+      V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsxRichString), VK_SRC));
+  if (!items) return VK_ERR_NO_MEMORY;
+  V_ResourceAdd(VK_RESOURCE_ARRAY, items, VK_SRC);
+  XlsxSharedStrings::Clear(table);
+  table->items = items;
+  table->count = static_cast<int32_t>(count);
+  int32_t k = 0;
+  for (pugi::xml_node si = sst.first_child(); si && k < table->count; si = si.next_sibling()) {
+    if (si.type() != pugi::node_element) continue;
+    const int status = XlsxRichString::Read(&items[k++], workbook, si);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+int XlsxSharedStrings::Load(XlsxSharedStrings* table, XlsxWorkbook* workbook, const pugi::xml_document* document) {
+  if (!table) return VK_ERR_INVALID_PARAMETER;
+  if (table->loaded) return VK_SUCCESS;
+  const int status = Read(table, workbook, document);
+  if (status == VK_SUCCESS) table->loaded = 1;
+  return status;
+}
+
+void XlsxSharedStrings::Clear(XlsxSharedStrings* table) {
+  if (!table) return;
+  for (int32_t i = 0; i < table->count && table->items; ++i) XlsxRichString::Clear(&table->items[i]);
+  if (table->items) {
+    V_ResourceRemove(VK_RESOURCE_ARRAY, table->items, VK_SRC);
+    V_LocalFree(table->items, VK_SRC);
+  }
+  table->items = nullptr;
+  table->count = 0;
+  table->loaded = 0;
+}
+
+void XlsxSharedStrings_Free(XlsxSharedStrings* table) {
+  if (!table) return;
+  XlsxSharedStrings::Clear(table);
+  V_ResourceRemove(VK_RESOURCE_OBJECT, table, VK_SRC);
+  V_LocalFree(table, VK_SRC);
+}
+
+int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook) {
+  if (!workbook) return VK_ERR_INVALID_PARAMETER;
+  if (!workbook->sharedStrings) {
+    auto* table = static_cast<XlsxSharedStrings*>(V_LocalAllocInit(1, sizeof(XlsxSharedStrings), VK_SRC));
+    if (!table) return VK_ERR_NO_MEMORY;
+    V_ResourceAdd(VK_RESOURCE_OBJECT, table, VK_SRC);
+    workbook->sharedStrings = table;
+  }
+  const pugi::xml_document* document = workbook->package ? workbook->package->sharedStringsXml : nullptr;
+  return XlsxSharedStrings::Load(workbook->sharedStrings, workbook, document);
+}
+
+int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell) {
+  using namespace xlsx_sheet_cells_detail;
+  if (!cell || !cell->element) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node c(cell->element);
+  const pugi::xml_attribute t = c.attribute("t");
+  if (!t) {
+    cell->kind = kXlsxCellNumber;
+  } else {
+    static const struct {
+      const char* name;
+      int32_t kind;
+    } kKinds[] = {{"s", kXlsxCellSharedString}, {"n", kXlsxCellNumber},  {"b", kXlsxCellBoolean},
+                  {"e", kXlsxCellError},        {"str", kXlsxCellFormulaString}, {"d", kXlsxCellDate},
+                  {"inlineStr", kXlsxCellInlineString}};
+    for (const auto& k : kKinds)
+      if (!std::strcmp(t.value(), k.name)) cell->kind = k.kind;
+  }
+  const pugi::xml_node v = c.child("v");
+  if (!v) {
+    cell->kind = kXlsxCellInlineString;
+    const pugi::xml_node is = c.child("is");
+    if (!is || cell->rich) return VK_SUCCESS;
+    cell->rich = static_cast<XlsxRichString*>(V_LocalAllocInit(1, sizeof(XlsxRichString), VK_SRC));
+    if (!cell->rich) return VK_ERR_NO_MEMORY;
+    V_ResourceAdd(VK_RESOURCE_OBJECT, cell->rich, VK_SRC);
+    return XlsxRichString::Read(cell->rich, workbook, is);
+  }
+  const char* text = v.child_value();
+  switch (cell->kind) {
+    case kXlsxCellNumber:
+    case kXlsxCellDate:
+      cell->number = v.text().as_double();
+      break;
+    case kXlsxCellError:
+    case kXlsxCellFormulaString:
+      XlsxStrFree(&cell->text);
+      cell->text = XlsxStrDup(text);
+      if (!cell->text) return VK_ERR_NO_MEMORY;
+      break;
+    case kXlsxCellSharedString:
+      cell->sharedString = v.text().as_int();
+      break;
+    case kXlsxCellBoolean: {
+      bool numeric = *text && *text != 'E' && *text != 'e' && std::strcmp(text, ".") != 0;
+      for (const char* p = text; numeric && *p; ++p)
+        numeric = (*p >= '0' && *p <= '9') || std::strchr(",.eE+-", *p);
+      XlsxStrFree(&cell->text);
+      if (numeric) {
+        cell->number = std::strtod(text, nullptr);
+        cell->text = XlsxStrDup(cell->number != 0 ? "TRUE" : "FALSE");
+      } else {
+        cell->text = XlsxStrDup(text);
+      }
+      if (!cell->text) return VK_ERR_NO_MEMORY;
+      break;
+    }
+    default:
+      break;
+  }
+  return VK_SUCCESS;
+}
+
+int XlsxWorkbook_ReadCellValueIfPresent(XlsxWorkbook* workbook, XlsxCell* cell) {
+  if (cell && cell->noValue) return VK_SUCCESS;
+  return XlsxWorkbook_ReadCellValue(workbook, cell);
+}
+
+XlsxCell* XlsxSheet_FindCell(XlsxSheet* sheet, XlsxWorkbook* workbook, uint32_t column, uint32_t row) {
+  if (!sheet || !sheet->cells) return nullptr;
+  RwLockGuard hold;
+  if (workbook && workbook->lock && hold.AcquireRead(workbook->lock) != VK_SUCCESS) return nullptr;
+  const auto found = sheet->cells->map.find(XlsxCellKey{column, row});
+  return found == sheet->cells->map.end() ? nullptr : &found->second;
+}
+
+void XlsxSheet::ReadSharedFormula(XlsxSheet* sheet, XlsxWorkbook* workbook, const pugi::xml_node& formula) {
+  using namespace xlsx_sheet_cells_detail;
+  if (!sheet || !sheet->cells || !formula || !*formula.child_value()) return;
+  if (std::strcmp(formula.attribute("t").as_string(), "shared") != 0 || !formula.attribute("si")) return;
+  const int32_t index = formula.attribute("si").as_int();
+  XlsxSharedFormulaMap& map = sheet->cells->sharedFormulas;
+  XlsxSharedFormulaMap::iterator entry;
+  {
+    RwLockGuard hold;
+    if (workbook && workbook->lock) hold.AcquireWrite(workbook->lock);
+    entry = XlsxSharedFormulaMap_Insert(&map, index, formula.child_value());
+  }
+  if (entry == map.end()) return;
+  if (!entry->second.range) entry->second.range = new (std::nothrow) ChartCellRange();
+  bool valid = false;
+  if (entry->second.range) {
+    Chart_ParseCellRange(entry->second.range, formula.attribute("ref").as_string());
+    valid = entry->second.range->valid != 0;
+  }
+  if (!valid) {
+    RwLockGuard hold;
+    if (workbook && workbook->lock) hold.AcquireWrite(workbook->lock);
+    FreeSharedFormula(&entry->second);
+    map.erase(entry);
+  }
+}
+
+int XlsxSheet::ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t printArea, uint32_t printLastColumn,
+                             uint32_t printLastRow) {
+  using namespace xlsx_sheet_cells_detail;
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node worksheet = sheet->xml ? sheet->xml->document_element() : pugi::xml_node();
+  if (const pugi::xml_attribute id = worksheet.child("picture").attribute("r:id")) {
+    XlsxStrFree(&sheet->backgroundPictureId);
+    sheet->backgroundPictureId = XlsxStrDup(id.value());
+    for (int32_t i = 0; i < sheet->relationshipCount; ++i)
+      if (sheet->relationships[i].id && !std::strcmp(sheet->relationships[i].id, id.value()))
+        sheet->hasBackgroundPicture = 1;
+  }
+  for (uint32_t& end : sheet->usedRange) end = 1;
+  const pugi::xml_node sheetData = worksheet.child("sheetData");
+  if (!sheetData) return VK_SUCCESS;
+  if (!sheet->cells) {
+    sheet->cells = new (std::nothrow) XlsxSheetCells();
+    if (!sheet->cells) return VK_ERR_NO_MEMORY;
+  }
+  XlsxCellMap& map = sheet->cells->map;
+  XlsxCellMap::iterator hint = map.end();
+  SheetDataRange range;
+  const int32_t showHidden = workbook->showHiddenRowsColumns;
+  uint32_t previousRow = 0;
+  for (pugi::xml_node row = sheetData.child("row"); row; row = row.next_sibling("row")) {
+    const bool rowHidden = row.attribute("hidden").as_bool();
+    const bool styledRow = row.attribute("customFormat").as_bool() && row.attribute("s") &&
+                           !IsPlain(workbook, row.attribute("s").as_int(), 0, sheet->backgroundColor);
+    uint32_t rowNumber = 0;
+    const bool rowHasNumber = static_cast<bool>(row.attribute("r"));
+    if (rowHasNumber) {
+      const long long r = row.attribute("r").as_llong();
+      if (r < 1 || r > kXlsxMaxRows) return VK_ERR_FORMAT;
+      rowNumber = static_cast<uint32_t>(r);
+    } else {
+      const pugi::xml_node first = row.child("c");
+      const int32_t fromCell = first ? XlsxRefRow(CellReference(first)) : 0;
+      rowNumber = fromCell > 0 ? static_cast<uint32_t>(fromCell) : previousRow + 1;
+      if (rowNumber > static_cast<uint32_t>(kXlsxMaxRows)) return VK_ERR_FORMAT;
+    }
+    uint32_t previousColumn = 0;
+    for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+      const char* reference = CellReference(c);
+      char made[24];
+      if (!*reference) {
+        if (previousColumn >= static_cast<uint32_t>(kXlsxMaxColumns) || rowNumber == 0)
+          return VK_ERR_INVALID_PARAMETER;
+        char letters[8];
+        ColumnLetters(previousColumn + 1, letters);
+        std::snprintf(made, sizeof made, "%s%u", letters, rowNumber);
+        reference = made;
+      }
+      const int32_t column = XlsxRefColumn(reference);
+      if (column < 1 || column > kXlsxMaxColumns) return VK_ERR_INVALID_PARAMETER;
+      previousColumn = static_cast<uint32_t>(column);
+      const uint32_t cellRow = rowNumber;
+      const bool columnHidden = XlsxSheet::IsColumnHiddenInXml(sheet, static_cast<uint32_t>(column)) != 0;
+      if (!range.started && !showHidden && columnHidden) continue;
+      const int32_t style = c.attribute("s").as_int();
+      const int32_t noValue = XlsxCellNode_IsEmpty(c);
+      const pugi::xml_node f = c.child("f");
+      if (f) ReadSharedFormula(sheet, workbook, f);
+      if (!range.started) range.Start(cellRow, static_cast<uint32_t>(column));
+      const bool plain = IsPlain(workbook, style, sheet->hasBackgroundPicture, sheet->backgroundColor);
+      if (noValue && plain) {
+        if (!styledRow && !XlsxSheet::IsInMergedRange(sheet, static_cast<uint32_t>(column), cellRow)) continue;
+      } else if (noValue && f) {
+        if (!range.Holds(cellRow, static_cast<uint32_t>(column))) continue;
+      } else if (showHidden || (!rowHidden && !columnHidden)) {
+        if (printArea && (cellRow > printLastRow + 2000 || static_cast<uint32_t>(column) > printLastColumn + 2000))
+          continue;
+        range.Extend(cellRow, static_cast<uint32_t>(column));
+      }
+      XlsxCell fresh;
+      const XlsxCellKey key{static_cast<uint32_t>(column), cellRow};
+      XlsxCell* cell = nullptr;
+      {
+        RwLockGuard hold;
+        if (workbook->lock) hold.AcquireWrite(workbook->lock);
+        hint = XlsxCellMap_Insert(&map, hint, key, &fresh);
+        cell = &hint->second;
+      }
+      // A repeated reference: the later element and style replace the earlier.
+      cell->element = c.internal_object();
+      cell->style = style;
+      cell->row = cellRow;
+      cell->column = static_cast<uint32_t>(column);
+      cell->mergedIndex = -1;
+      cell->dxf = -1;
+      cell->noValue = noValue;
+    }
+    previousRow = rowNumber;
+    const int status = XlsxCallStatusCallback(workbook->statusCallback);
+    if (status != VK_SUCCESS) return status;
+  }
+  sheet->usedRange[0] = range.firstRow;
+  sheet->usedRange[1] = range.lastRow;
+  sheet->usedRange[2] = range.firstColumn;
+  sheet->usedRange[3] = range.lastColumn;
+  return XlsxCallStatusCallback(workbook->statusCallback);
+}

@@ -1,0 +1,304 @@
+// Merged ranges, page scale and the division of a sheet into pages.
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "FormulaTypes.h"
+#include "XlsxModel.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace xlsx_sheet_pages_detail {
+
+constexpr double kPageEpsilon = 1e-5;
+
+pugi::xml_node WorksheetOf(const XlsxSheet* sheet) {
+  return sheet && sheet->xml ? sheet->xml->document_element() : pugi::xml_node();
+}
+
+double ClampScale(double s) {
+  if (!(s > 0.1)) return 0.1;  // NaN too
+  return s > 4 ? 4 : s;
+}
+
+int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); }
+
+struct PageBreak {
+  int32_t size, start;
+};
+
+// Breaks of a page size over item sizes, grown one entry at a time.
+struct PageBreakList {
+  PageBreak* items = nullptr;
+  int32_t count = 0, capacity = 0;
+  double accumulator = 0, total = 0;
+  int32_t start = 0;
+  int status = VK_SUCCESS;
+
+  ~PageBreakList() {
+    if (items) V_LocalFree(items, VK_SRC);
+  }
+  void Emit(double size) {
+    if (status != VK_SUCCESS) return;
+    if (count == capacity) {
+      if (count >= kXlsxMaxPagesPerSheet) {
+        status = VK_ERR_INVALID_PARAMETER;
+        return;
+      }
+      const int32_t grown = capacity ? capacity + 1 : 1;
+      if (XlsxGrowBuffer(reinterpret_cast<void**>(&items), sizeof(PageBreak), capacity, grown) != VK_SUCCESS) {
+        status = VK_ERR_NO_MEMORY;
+        return;
+      }
+      capacity = grown;
+    }
+    items[count++] = {RoundHalfAway(size), start};
+    total += size;
+    start = RoundHalfAway(total);
+  }
+  void Add(double item, double page) {
+    if (accumulator < kPageEpsilon && item >= page - kPageEpsilon) {
+      Emit(item);
+    } else if (std::fabs(accumulator - page) < kPageEpsilon || accumulator + item > page + kPageEpsilon) {
+      // The tolerance keeps a scaled sheet that fits exactly on its page.
+      Emit(accumulator);
+      accumulator = item;
+    } else {
+      accumulator += item;
+    }
+  }
+  void Finish(double page) {
+    if (accumulator > 0) Emit(page);
+  }
+  int32_t Sum() const {
+    int64_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) sum += items[i].size;
+    return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+  }
+};
+
+int AllocatePages(XlsxSheet* sheet, int64_t count) {
+  if (count < 1 || count > kXlsxMaxPagesPerSheet) return VK_ERR_INVALID_PARAMETER;
+  if (sheet->pages) V_LocalFree(sheet->pages, VK_SRC);
+  sheet->pageCount = 0;
+  sheet->pages =
+      static_cast<XlsxPageRect*>(V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsxPageRect), VK_SRC));
+  if (!sheet->pages) return VK_ERR_NO_MEMORY;
+  sheet->pageCount = static_cast<int32_t>(count);
+  return VK_SUCCESS;
+}
+
+int OnePage(XlsxSheet* sheet, double width, double height) {
+  const int status = AllocatePages(sheet, 1);
+  if (status != VK_SUCCESS) return status;
+  sheet->pages[0] = {static_cast<int32_t>(width), static_cast<int32_t>(height), 0, 0};
+  return VK_SUCCESS;
+}
+
+}  // namespace xlsx_sheet_pages_detail
+
+int XlsxSheet::ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  using namespace xlsx_sheet_pages_detail;
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node merges = WorksheetOf(sheet).child("mergeCells");
+  if (!merges) return VK_SUCCESS;
+  // The count attribute is only a hint: never more records than children.
+  int64_t present = 0;
+  for (pugi::xml_node m = merges.child("mergeCell"); m; m = m.next_sibling("mergeCell")) ++present;
+  int64_t count = merges.attribute("count") ? merges.attribute("count").as_llong() : present;
+  if (count > present) count = present;
+  if (count <= 0) return VK_SUCCESS;
+  auto* ranges = static_cast<XlsxMergedRange*>(
+      V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsxMergedRange), VK_SRC));
+  if (!ranges) return VK_ERR_NO_MEMORY;
+  int32_t kept = 0;
+  int64_t seen = 0;
+  for (pugi::xml_node m = merges.child("mergeCell"); m && seen < count; m = m.next_sibling("mergeCell"), ++seen) {
+    int32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+    XlsxParseRange(m.attribute("ref").as_string(), &r1, &r2, &c1, &c2);
+    // A range that names no cell of the sheet cannot be placed.
+    if (r1 < 1 || c1 < 1 || r2 > kXlsxMaxRows || c2 > kXlsxMaxColumns) continue;
+    XlsxMergedRange& range = ranges[kept++];
+    range.open = 1;
+    range.firstRow = static_cast<uint32_t>(r1);
+    range.lastRow = static_cast<uint32_t>(r2);
+    range.firstColumn = static_cast<uint32_t>(c1);
+    range.lastColumn = static_cast<uint32_t>(c2);
+  }
+  if (sheet->mergedRanges) V_LocalFree(sheet->mergedRanges, VK_SRC);
+  sheet->mergedRanges = ranges;
+  sheet->mergedRangeCount = kept;
+  return VK_SUCCESS;
+}
+
+int XlsxSheet::IsInMergedRange(const XlsxSheet* sheet, uint32_t column, uint32_t row) {
+  if (!sheet) return 0;
+  for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) {
+    const XlsxMergedRange& r = sheet->mergedRanges[i];
+    if (r.firstRow <= row && row <= r.lastRow && r.firstColumn <= column && column <= r.lastColumn) return 1;
+  }
+  return 0;
+}
+
+void XlsxSheet::ApplyMergedRange(XlsxSheet* sheet, XlsxMergedCellState* cell, uint32_t column, uint32_t row) {
+  if (!sheet || !cell) return;
+  cell->rangeIndex = -1;
+  cell->merged = 0;
+  cell->range = nullptr;
+  for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) {
+    XlsxMergedRange& r = sheet->mergedRanges[i];
+    if (!(r.firstRow <= row && row <= r.lastRow && r.firstColumn <= column && column <= r.lastColumn)) continue;
+    if (column == r.lastColumn) {
+      r.rightStyle = cell->style;
+      r.rightDifferential = cell->differential;
+    }
+    if (row == r.lastRow) {
+      r.bottomStyle = cell->style;
+      r.bottomDifferential = cell->differential;
+    }
+    if (r.open) {
+      if (row == r.firstRow && column == r.firstColumn) {
+        const XlsxSheetGeometry& g = sheet->geometry;
+        cell->height = static_cast<float>(
+            g.RowSpanHeight(static_cast<int32_t>(r.firstRow), static_cast<int32_t>(r.lastRow)));
+        cell->width = static_cast<float>(
+            g.ColumnSpanWidth(static_cast<int32_t>(r.firstColumn), static_cast<int32_t>(r.lastColumn)));
+      }
+      if (cell->hasValue) r.open = 0;
+    }
+    cell->rangeIndex = i;
+    cell->merged = 1;
+    cell->range = &r;
+    return;
+  }
+}
+
+int XlsxSheet::IsColumnHiddenInXml(const XlsxSheet* sheet, uint32_t column) {
+  const pugi::xml_node cols = xlsx_sheet_pages_detail::WorksheetOf(sheet).child("cols");
+  for (pugi::xml_node col = cols.child("col"); col; col = col.next_sibling("col")) {
+    const unsigned long long min = col.attribute("min").as_ullong(), max = col.attribute("max").as_ullong();
+    if (min > kXlsxMaxColumns || max > kXlsxMaxColumns) continue;
+    if (min <= column && column <= max) return col.attribute("hidden").as_bool() ? 1 : 0;
+  }
+  return 0;
+}
+
+void XlsxSheet::ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  using namespace xlsx_sheet_pages_detail;
+  if (!sheet || !workbook) return;
+  const double printableW =
+      static_cast<int32_t>(workbook->pageWidthPx - (workbook->marginLeftPx + workbook->marginRightPx) + 0.5);
+  const double printableH =
+      static_cast<int32_t>(workbook->pageHeightPx - (workbook->marginTopPx + workbook->marginBottomPx) + 0.5);
+  const double endX = sheet->geometry.endX, endY = sheet->geometry.endY;
+  const pugi::xml_node worksheet = WorksheetOf(sheet);
+  const pugi::xml_attribute scaleAttribute = worksheet.child("pageSetup").attribute("scale");
+  const pugi::xml_node fit = worksheet.child("sheetPr").child("pageSetUpPr");
+  if (scaleAttribute) {
+    const double s = scaleAttribute.as_double() / 100.0;
+    sheet->scale = s == 0 ? 1 : ClampScale(s);
+  } else if (fit && !workbook->fitOnePageWide && fit.attribute("fitToPage").as_bool() &&
+             (endX > printableW || endY > printableH) && endX > 0 && endY > 0) {
+    // The smaller ratio: the larger one would leave the sheet too big to fit.
+    sheet->scale = ClampScale(std::fmin(printableW / endX, printableH / endY));
+  }
+  XlsxSheetGeometry::RemoveScale(&sheet->geometry);
+  sheet->geometry.scale = sheet->scale;
+}
+
+int XlsxSheet::ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (workbook && workbook->pageMode == 2) ReadPageSetup(sheet, workbook);
+  return VK_SUCCESS;
+}
+
+int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  using namespace xlsx_sheet_pages_detail;
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  const double pageW = workbook->pageWidthPx, pageH = workbook->pageHeightPx;
+  if (sheet->empty) {
+    sheet->usedWidth = static_cast<int32_t>(pageW + 0.5);
+    sheet->usedHeight = static_cast<int32_t>(pageH + 0.5);
+    return OnePage(sheet, sheet->usedWidth, sheet->usedHeight);
+  }
+  const XlsxSheetGeometry& g = sheet->geometry;
+  sheet->usedWidth = std::fmax(g.endX, sheet->textExtent);
+  sheet->usedHeight = g.endY;
+  if (workbook->pageMode != 1 && workbook->pageMode != 2) {
+    int32_t w = static_cast<int32_t>(sheet->usedWidth + 0.5), h = static_cast<int32_t>(sheet->usedHeight + 0.5);
+    if (workbook->resolutionX && static_cast<double>(w) / workbook->resolutionX < 8.5)
+      w = static_cast<int32_t>(8.5 * workbook->resolutionX);
+    if (workbook->resolutionY && static_cast<double>(h) / workbook->resolutionY < 11)
+      h = static_cast<int32_t>(11.0 * workbook->resolutionY);
+    return OnePage(sheet, w, h);
+  }
+  const double printableW = static_cast<int32_t>(pageW - (workbook->marginLeftPx + workbook->marginRightPx) + 0.5);
+  const double printableH = static_cast<int32_t>(pageH - (workbook->marginTopPx + workbook->marginBottomPx) + 0.5);
+  // Margins may eat the whole page; a side below one pixel has no pages.
+  if (!(printableW >= 1) || !(printableH >= 1)) return VK_ERR_INVALID_PARAMETER;
+  if (workbook->pageMode == 1) return OnePage(sheet, printableW, printableH);
+
+  const double usedW = RoundHalfAway(sheet->usedWidth), usedH = RoundHalfAway(sheet->usedHeight);
+  const double pageP = workbook->fitOnePageWide ? (usedW > 0 ? usedW : 1) : printableW;
+  const int64_t pageRows = usedH > printableH ? static_cast<int64_t>(std::ceil(usedH / printableH)) : 1;
+  const int64_t pageColumns = usedW > pageP ? static_cast<int64_t>(std::ceil(usedW / pageP)) : 1;
+  const int order = workbook->pageOrder ? 1 : 0;
+  if (workbook->pageGrid) {
+    if (pageRows * pageColumns > kXlsxMaxPagesPerSheet) return VK_ERR_INVALID_PARAMETER;
+    const int status = AllocatePages(sheet, pageRows * pageColumns);
+    if (status != VK_SUCCESS) return status;
+    sheet->usedHeight = static_cast<double>(pageRows) * printableH;
+    sheet->usedWidth = static_cast<double>(pageColumns) * pageP;
+    int32_t n = 0;
+    for (int64_t outer = 0; outer < (order ? pageColumns : pageRows); ++outer)
+      for (int64_t inner = 0; inner < (order ? pageRows : pageColumns); ++inner) {
+        const int64_t i = order ? inner : outer, j = order ? outer : inner;
+        sheet->pages[n++] = {static_cast<int32_t>(pageP), static_cast<int32_t>(printableH),
+                             static_cast<int32_t>(j * static_cast<int64_t>(pageP)),
+                             static_cast<int32_t>(i * static_cast<int64_t>(printableH))};
+      }
+    return VK_SUCCESS;
+  }
+
+  PageBreakList columns, rows;
+  if (workbook->fitOnePageWide || usedW <= pageP) {
+    columns.Emit(pageP);
+  } else if (usedW <= 1.3 * pageP) {
+    columns.Emit(usedW);
+  } else {
+    double sum = 0;
+    const int32_t first = sheet->contentFirstColumn > 0 ? sheet->contentFirstColumn : 1;
+    for (int32_t c = first; c <= kXlsxMaxColumns && sum < usedW && columns.status == VK_SUCCESS; ++c) {
+      const double width = g.ColumnWidth(c);
+      sum += width;
+      columns.Add(width, pageP);
+    }
+    columns.Finish(pageP);
+  }
+  const int32_t firstRow = sheet->contentFirstRow > 0 ? sheet->contentFirstRow : 1;
+  const int32_t lastRow = sheet->contentLastRow < kXlsxMaxRows ? sheet->contentLastRow : kXlsxMaxRows;
+  for (int32_t r = firstRow; r <= lastRow && rows.status == VK_SUCCESS; ++r) rows.Add(g.RowHeight(r), printableH);
+  rows.Finish(printableH);
+  if (columns.status != VK_SUCCESS) return columns.status;
+  if (rows.status != VK_SUCCESS) return rows.status;
+  sheet->usedWidth = columns.Sum();
+  sheet->usedHeight = rows.Sum();
+  const int64_t count = static_cast<int64_t>(columns.count) * rows.count;
+  if (count == 0) {
+    if (sheet->pages) V_LocalFree(sheet->pages, VK_SRC);
+    sheet->pages = nullptr;
+    sheet->pageCount = 0;
+    return VK_SUCCESS;
+  }
+  const int status = AllocatePages(sheet, count);
+  if (status != VK_SUCCESS) return status;
+  int32_t n = 0;
+  for (int32_t outer = 0; outer < (order ? columns.count : rows.count); ++outer)
+    for (int32_t inner = 0; inner < (order ? rows.count : columns.count); ++inner) {
+      const PageBreak& rowBreak = rows.items[order ? inner : outer];
+      const PageBreak& columnBreak = columns.items[order ? outer : inner];
+      sheet->pages[n++] = {columnBreak.size, rowBreak.size, columnBreak.start, rowBreak.start};
+    }
+  return VK_SUCCESS;
+}

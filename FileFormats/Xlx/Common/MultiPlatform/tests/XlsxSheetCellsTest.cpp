@@ -1,0 +1,350 @@
+// Sheets loaded from the sheet fixtures against what python3-openpyxl and
+// LibreOffice's CSV export read from the same files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FormulaTypes.h"
+#include "XlsxCells.h"
+#include "XlsxModel.h"
+#include "XlsxTestSupport.h"
+#include "vkdrw.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+using namespace testing;
+
+namespace xlsx_sheet_cells_test {
+
+struct SheetRecord {
+  std::string fixture, sheet, cell, field, value;
+};
+
+std::string UnescapeField(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 't' || text[i + 1] == 'n')) {
+      out += text[++i] == 't' ? '\t' : '\n';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+const std::vector<SheetRecord>& SheetRecords() {
+  static const std::vector<SheetRecord> records = [] {
+    std::vector<SheetRecord> list;
+    std::ifstream in(xlsx_test::FixturePath("sheets_expected.tsv"));
+    std::string line;
+    while (std::getline(in, line)) {
+      std::vector<std::string> f;
+      std::stringstream fields(line);
+      std::string part;
+      while (std::getline(fields, part, '\t')) f.push_back(part);
+      if (f.size() == 5) list.push_back({f[0], f[1], f[2], f[3], UnescapeField(f[4])});
+    }
+    return list;
+  }();
+  return records;
+}
+
+// A fixture opened and its sheets loaded as the info call does it (the sheet
+// list loads every sheet), on a letter page without margins.
+struct LoadedFixture {
+  XlsxWorkbook workbook{};
+  ReaderWriterLock* lock = nullptr;
+  int openStatus = 0, loadStatus = 0;
+  // Page and margins in inches; margins count in page mode 2 only. Pages go
+  // down, then over, as the format's default page order has it.
+  explicit LoadedFixture(const std::string& name, uint32_t pageMode = 0, double pageW = 8.5, double pageH = 11,
+                         double left = 0, double top = 0, double right = 0, double bottom = 0) {
+    workbook.packageFile = VK_INVALID_RHANDLE;
+    workbook.pageOrder = 1;
+    workbook.resolutionX = workbook.resolutionY = 96;
+    workbook.includeHiddenSheets = 1;
+    workbook.pageMode = pageMode;
+    workbook.pageWidthPx = pageW * 96;
+    workbook.pageHeightPx = pageH * 96;
+    workbook.marginLeftPx = left * 96;
+    workbook.marginTopPx = top * 96;
+    workbook.marginRightPx = right * 96;
+    workbook.marginBottomPx = bottom * 96;
+    lock = ReaderWriterLock_New(VK_SRC);
+    lock->Init();
+    workbook.lock = lock;
+    openStatus = workbook.OpenPackage(xlsx_test::FixturePath(name).c_str(), 0);
+    if (openStatus == VK_SUCCESS) {
+      vkdrw::Engine* engine = nullptr;
+      if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) == VK_SUCCESS) workbook.drawEngine = engine;
+      loadStatus = workbook.ReadSheetList();
+    }
+  }
+  ~LoadedFixture() {
+    XlsxWorkbook_Close(&workbook);
+    if (workbook.drawEngine) V_Drw_Destroy(workbook.drawEngine);
+    ReaderWriterLock_Free(VK_SRC, lock);
+  }
+  XlsxSheet* Sheet(const std::string& name) {
+    for (int32_t i = 0; i < workbook.sheetCount; ++i)
+      if (workbook.sheets[i].name && name == workbook.sheets[i].name) return &workbook.sheets[i];
+    return nullptr;
+  }
+  XlsxWorkbook& Workbook() { return workbook; }
+};
+
+// The text a string, boolean or error cell shows.
+std::string CellText(XlsxWorkbook& w, const XlsxCell& cell) {
+  if (cell.kind == kXlsxCellSharedString) {
+    if (!w.sharedStrings || cell.sharedString < 0 || cell.sharedString >= w.sharedStrings->count) return "(bad index)";
+    const char* text = w.sharedStrings->items[cell.sharedString].text;
+    return text ? text : "";
+  }
+  if (cell.kind == kXlsxCellInlineString) return cell.rich && cell.rich->text ? cell.rich->text : "";
+  return cell.text ? cell.text : "";
+}
+
+TEST(XlsxSheetCells, ValuesEqualIndependentReaders) {
+  const char* fixtures[] = {"sheet_cells.xlsx", "sheet_geometry.xlsx", "sheet_anchors.xlsx"};
+  for (const char* name : fixtures) {
+    LoadedFixture f(name);
+    ASSERT_EQ(f.openStatus, VK_SUCCESS) << name;
+    ASSERT_EQ(f.loadStatus, VK_SUCCESS) << name;
+    XlsxWorkbook& w = f.Workbook();
+    int checked = 0;
+    std::map<std::string, std::string> kinds;
+    for (const SheetRecord& r : SheetRecords()) {
+      if (r.fixture != name || (r.field != "kind" && r.field != "value" && r.field != "csv")) continue;
+      const std::string where = r.fixture + " " + r.sheet + "!" + r.cell + " " + r.field;
+      if (r.field == "kind") {
+        kinds[r.sheet + "!" + r.cell] = r.value;
+        continue;
+      }
+      XlsxSheet* sheet = f.Sheet(r.sheet);
+      ASSERT_NE(sheet, nullptr) << where;
+      XlsxCell* cell = XlsxSheet_FindCell(sheet, &w, static_cast<uint32_t>(XlsxRefColumn(r.cell.c_str())),
+                                          static_cast<uint32_t>(XlsxRefRow(r.cell.c_str())));
+      ASSERT_NE(cell, nullptr) << where;
+      ASSERT_EQ(XlsxWorkbook_ReadCellValue(&w, cell), VK_SUCCESS) << where;
+      const std::string kind = kinds[r.sheet + "!" + r.cell];
+      if (kind == "n") {
+        EXPECT_TRUE(cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) << where;
+        const double expected = std::strtod(r.value.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&expected, &cell->number, sizeof expected), 0)
+            << where << " got " << cell->number << " want " << expected;
+      } else if (kind == "b") {
+        EXPECT_EQ(cell->kind, kXlsxCellBoolean) << where;
+        EXPECT_EQ(CellText(w, *cell), r.value) << where;
+      } else if (kind == "e") {
+        EXPECT_EQ(cell->kind, kXlsxCellError) << where;
+        EXPECT_EQ(CellText(w, *cell), r.value) << where;
+      } else {
+        EXPECT_TRUE(cell->kind == kXlsxCellSharedString || cell->kind == kXlsxCellInlineString ||
+                    cell->kind == kXlsxCellFormulaString)
+            << where << " kind " << cell->kind;
+        EXPECT_EQ(CellText(w, *cell), r.value) << where;
+      }
+      ++checked;
+    }
+    EXPECT_GE(checked, 5) << name;
+  }
+}
+
+TEST(XlsxSheetCells, RawSheetShapes) {
+  LoadedFixture f("sheet_cells.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* raw = f.Sheet("Raw");
+  ASSERT_NE(raw, nullptr);
+  ASSERT_NE(raw->cells, nullptr);
+  // The rich shared string keeps its runs; a phonetic run is an empty one.
+  XlsxWorkbook& w = f.Workbook();
+  XlsxCell* rich = XlsxSheet_FindCell(raw, &w, 4, 1);
+  ASSERT_NE(rich, nullptr);
+  ASSERT_EQ(XlsxWorkbook_ReadCellValue(&w, rich), VK_SUCCESS);
+  const XlsxRichString& item = w.sharedStrings->items[rich->sharedString];
+  ASSERT_EQ(item.runCount, 3);
+  EXPECT_EQ(item.runs[1].text, nullptr);
+  ASSERT_NE(item.runs[2].font, nullptr);
+  EXPECT_EQ(item.runs[2].font->italic, 1);
+  // One shared formula, from C5:C7.
+  ASSERT_EQ(raw->cells->sharedFormulas.size(), 1u);
+  EXPECT_STREQ(raw->cells->sharedFormulas.begin()->second.text, "A5+B5");
+  // Rows and cells without references follow their neighbours.
+  EXPECT_NE(XlsxSheet_FindCell(raw, &w, 3, 2), nullptr);
+  // OLE object and control widen the content extent (0-based 9/14 and 19/24).
+  EXPECT_EQ(raw->contentLastRow, 25);
+  EXPECT_EQ(raw->contentLastColumn, 11);
+  EXPECT_EQ(raw->cells->oleObjects.size(), 2u);
+}
+
+TEST(XlsxSheetCells, GeometryAndMergesEqualOpenpyxl) {
+  LoadedFixture f("sheet_geometry.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Geometry");
+  ASSERT_NE(sheet, nullptr);
+  const XlsxSheetGeometry& g = sheet->geometry;
+  const double perChar = 96 * g.digitWidth / g.engineResolution;
+  EXPECT_GT(perChar, 5.0);  // a measured digit of an 11-point font at 96 dpi
+  EXPECT_LT(perChar, 10.0);
+  std::vector<std::string> merged;
+  int widths = 0, heights = 0;
+  for (const SheetRecord& r : SheetRecords()) {
+    if (r.fixture != "sheet_geometry.xlsx") continue;
+    const int32_t column = XlsxRefColumn((r.cell + "1").c_str());
+    if (r.field == "width") {
+      const bool hidden = g.IsColumnHidden(column);
+      EXPECT_NEAR(g.ColumnWidth(column), hidden ? 0 : std::atof(r.value.c_str()) * perChar, 1e-6) << r.cell;
+      ++widths;
+    } else if (r.field == "hiddenColumn") {
+      EXPECT_EQ(g.IsColumnHidden(column), 1) << r.cell;
+      EXPECT_EQ(g.ColumnWidth(column), 0) << r.cell;
+    } else if (r.field == "height") {
+      const int32_t row = std::atoi(r.cell.c_str());
+      EXPECT_NEAR(g.RowHeight(row), g.IsRowHidden(row) ? 0 : std::atof(r.value.c_str()) * 96 / 72, 1e-9) << r.cell;
+      ++heights;
+    } else if (r.field == "hiddenRow") {
+      EXPECT_EQ(g.IsRowHidden(std::atoi(r.cell.c_str())), 1) << r.cell;
+    } else if (r.field == "merged") {
+      merged.push_back(r.value);
+    }
+  }
+  EXPECT_GE(widths, 4);
+  EXPECT_GE(heights, 2);
+  ASSERT_EQ(static_cast<size_t>(sheet->mergedRangeCount), merged.size());
+  for (const std::string& ref : merged) {
+    int32_t r1, r2, c1, c2;
+    XlsxParseRange(ref.c_str(), &r1, &r2, &c1, &c2);
+    bool found = false;
+    for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) {
+      const XlsxMergedRange& m = sheet->mergedRanges[i];
+      found |= m.firstRow == uint32_t(r1) && m.lastRow == uint32_t(r2) && m.firstColumn == uint32_t(c1) &&
+               m.lastColumn == uint32_t(c2);
+    }
+    EXPECT_TRUE(found) << ref;
+    XlsxMergedCellState topLeft = {};
+    XlsxSheet::ApplyMergedRange(sheet, &topLeft, uint32_t(c1), uint32_t(r1));
+    EXPECT_FLOAT_EQ(topLeft.width, static_cast<float>(g.ColumnSpanWidth(c1, c2))) << ref;
+    EXPECT_FLOAT_EQ(topLeft.height, static_cast<float>(g.RowSpanHeight(r1, r2))) << ref;
+    EXPECT_GT(topLeft.height, 0) << ref;
+  }
+  // The merge below row 65,536 reaches the geometry.
+  EXPECT_GE(g.rowCount, 70002);
+}
+
+TEST(XlsxSheetCells, AnchorsWidenTheExtent) {
+  LoadedFixture f("sheet_anchors.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Anchors");
+  ASSERT_NE(sheet, nullptr);
+  // Chart anchored from (2, 3) to (7, 20), zero-based; picture at H30.
+  EXPECT_EQ(sheet->contentLastColumn, 8);
+  EXPECT_EQ(sheet->contentLastRow, 30);
+  ASSERT_NE(sheet->cells, nullptr);
+  EXPECT_EQ(sheet->cells->anchors.size(), 2u);
+  const XlsxSheetGeometry& g = sheet->geometry;
+  EXPECT_GE(g.endX, g.ColumnX(8) + 96 - 1e-9);
+  EXPECT_GE(g.endY, g.RowY(30) + 48 - 1e-9);
+}
+
+TEST(XlsxSheetCells, HostileSheetsGetTheirStatus) {
+  int cases = 0;
+  for (const SheetRecord& r : SheetRecords()) {
+    if (r.field != "status") continue;
+    for (uint32_t mode : {0u, 2u}) {
+      LoadedFixture f(r.fixture, mode);
+      ASSERT_EQ(f.openStatus, VK_SUCCESS) << r.fixture;
+      const size_t bar = r.value.find('|');
+      const std::string want = bar == std::string::npos ? r.value : mode == 0 ? r.value.substr(0, bar) : r.value.substr(bar + 1);
+      EXPECT_EQ(f.loadStatus, std::atoi(want.c_str())) << r.fixture << " mode " << mode;
+    }
+    ++cases;
+  }
+  EXPECT_GE(cases, 15);
+  LoadedFixture last("sheet_last_cell.xlsx");
+  XlsxSheet* sheet = last.Sheet("Hostile");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->geometry.rowCount, 1048576);
+  EXPECT_EQ(sheet->geometry.columnCount, 16384);
+  EXPECT_NE(XlsxSheet_FindCell(sheet, &last.Workbook(), 16384, 1048576), nullptr);
+}
+
+struct CancelAt {
+  int calls = 0, at = 0;
+};
+
+int CancelStatus(int32_t, void* user) {
+  auto* c = static_cast<CancelAt*>(user);
+  return ++c->calls == c->at ? 0 : 1;
+}
+
+TEST(XlsxSheetCells, StatusCallbackCancelsTheLoad) {
+  // Each call of the load in turn refuses, the row loop's included.
+  for (int at = 1; at <= 12; ++at) {
+    xlsx_test::OpenedWorkbook opened(xlsx_test::FixturePath("sheet_geometry.xlsx"));
+    ASSERT_EQ(opened.status(), VK_SUCCESS);
+    CancelAt cancel;
+    cancel.at = at;
+    StatusCallbackRecord status{};
+    status.Callback = CancelStatus;
+    status.UserData = &cancel;
+    XlsxWorkbook& w = opened.workbook();
+    w.statusCallback = &status;
+    w.pageMode = 2;
+    w.pageWidthPx = 816;
+    w.pageHeightPx = 1056;
+    EXPECT_EQ(XlsxSheet::Load(&w.sheets[0], &w), 0) << at;
+    w.statusCallback = nullptr;
+  }
+}
+
+}  // namespace xlsx_sheet_cells_test
+
+namespace xlsx_sheet_cells_test {
+
+std::string CellLabel(int32_t column, int32_t row) {
+  ChartString text = {nullptr, -1};
+  std::string label = XlsxFormatCellRef(column, row, 0, 0, &text, 0) == 1 ? text.text : "?";
+  text.Release();
+  return label;
+}
+
+// The first cell of a page: the column and row starting at its offsets.
+std::string FirstCellOfPage(const XlsxSheet& sheet, const XlsxPageRect& page) {
+  const XlsxSheetGeometry& g = sheet.geometry;
+  int32_t column = 1, row = 1;
+  while (column < g.columnCount && g.ColumnX(column + 1) <= page.x + 0.5) ++column;
+  while (row < g.rowCount && g.RowY(row + 1) <= page.y + 0.5) ++row;
+  return CellLabel(column, row);
+}
+
+TEST(XlsxSheetPages, PageDivisionEqualsLibreOfficePdf) {
+  std::map<std::string, std::map<std::string, std::string>> byFixture;
+  for (const SheetRecord& r : SheetRecords())
+    if (r.sheet == "Pages") byFixture[r.fixture][r.field == "pageFirst" ? "first" + r.cell : r.field] = r.value;
+  ASSERT_GE(byFixture.size(), 5u);
+  for (auto& [name, fields] : byFixture) {
+    double paperW = 0, paperH = 0, left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(fields["paper"].c_str(), "%lf %lf", &paperW, &paperH), 2) << name;
+    ASSERT_EQ(std::sscanf(fields["margins"].c_str(), "%lf %lf %lf %lf", &left, &top, &right, &bottom), 4) << name;
+    // The file's own paper and margins, as LibreOffice prints it.
+    LoadedFixture paged(name, 2, paperW, paperH, left, top, right, bottom);
+    ASSERT_EQ(paged.loadStatus, VK_SUCCESS) << name;
+    const XlsxSheet* sheet = paged.Sheet("Pages");
+    ASSERT_NE(sheet, nullptr);
+    const int expectedCount = std::atoi(fields["pageCount"].c_str());
+    EXPECT_EQ(sheet->pageCount, expectedCount) << name;
+    for (int32_t i = 0; i < sheet->pageCount && i < expectedCount; ++i)
+      EXPECT_EQ(FirstCellOfPage(*sheet, sheet->pages[i]), fields["first" + std::to_string(i + 1)])
+          << name << " page " << i + 1;
+  }
+}
+
+}  // namespace xlsx_sheet_cells_test
