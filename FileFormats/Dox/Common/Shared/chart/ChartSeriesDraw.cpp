@@ -223,14 +223,21 @@ int Chart_DrawBarSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
   const double v = n < 2 ? 0 : -overlap / 100.0;
   const double divisor = (n - 1) * v + n + gap;
   const double b = divisor > 0 ? spacing / divisor : 0;
-  std::vector<double> acc;
-  if (space->grouping == 3) {
+  // Stacked bars pile up; percent-stacked ones pile up their shares of the
+  // category's total (drawn unstacked they would overshoot a 0-100 % axis).
+  std::vector<double> acc, totals;
+  if (space->grouping == 3 || space->grouping == 2) {
     size_t longest = 0;
     for (int i = 0; i < n; ++i) longest = std::max(longest, space->series[i].data.points.size());
     try {
       acc.assign(longest, 0);
+      if (space->grouping == 2) totals.assign(longest, 0);
     } catch (...) {
       return -1;
+    }
+    for (int i = 0; i < n && !totals.empty(); ++i) {
+      const auto& points = space->series[i].data.points;
+      for (size_t p = 0; p < points.size(); ++p) totals[p] += std::fabs(points[p].y);
     }
   }
   const d::SeriesColours colours(context, n);
@@ -245,7 +252,7 @@ int Chart_DrawBarSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
       const ChartPoint& point = s.data.points[p];
       if (point.missing && std::isnan(point.x)) continue;
       const double t = (point.x - cat.min) / catSpan;
-      const double y = point.y;
+      const double y = totals.empty() ? point.y : totals[p] != 0 ? point.y / totals[p] : 0;
       const double L = std::fabs(y) / valSpan * (bars ? P.width : P.height);
       const double shift = acc.empty() ? 0 : acc[p];
       ChartRect bar{};
