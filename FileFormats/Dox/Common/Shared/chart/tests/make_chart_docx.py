@@ -5,8 +5,11 @@ solid fill or line colour, the axes explicit scaling and number formats, and
 the plot area a manual inner layout. For each chart NAME it writes
 OUT/NAME.docx, OUT/NAME.xml (the chart part) and a line of OUT/charts.tsv:
 NAME TAB kind TAB plot x,y,w,h (fractions) TAB colours (RRGGBB, comma-separated).
+With --bench it writes instead OUT/bench50.docx (50 charts of those kinds,
+5 series of 20 points each, one per page), their parts OUT/benchN.xml and
+OUT/bench1.docx holding the first of them alone.
 
-usage: make_chart_docx.py OUT"""
+usage: make_chart_docx.py OUT [--bench]"""
 import os
 import sys
 import zipfile
@@ -51,7 +54,8 @@ def series(i, name, values, sp, extra="", cats=True, xvalues=None, tail=""):
     if xvalues is not None:
         cat = "<c:xVal>%s</c:xVal>" % num_ref(xvalues)
     elif cats:
-        cat = "<c:cat>%s</c:cat>" % str_lit(CATS[:len(values)])
+        cat = "<c:cat>%s</c:cat>" % str_lit((CATS if len(values) <= len(CATS) else
+                                            ["C%d" % (k + 1) for k in range(len(values))])[:len(values)])
     val_tag = "c:yVal" if xvalues is not None else "c:val"
     return ('<c:ser><c:idx val="%d"/><c:order val="%d"/><c:tx><c:v>%s</c:v></c:tx><c:spPr>%s</c:spPr>%s%s'
             '<%s>%s</%s>%s</c:ser>' % (i, i, name, sp, extra, cat, val_tag, num_ref(values), val_tag, tail))
@@ -210,21 +214,29 @@ CHARTS = [
 ]
 
 
-def document():
+def document(count=1):
     cx, cy = 6 * 914400, 4 * 914400
+    paragraphs = ""
+    for n in range(1, count + 1):
+        brk = '<w:r><w:br w:type="page"/></w:r>' if n > 1 else ""
+        paragraphs += ('<w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="240" w:lineRule="auto"/></w:pPr>%s'
+                       '<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="%d" '
+                       'cy="%d"/><wp:docPr id="%d" name="Chart %d"/><a:graphic><a:graphicData '
+                       'uri="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart r:id="rId%d"/>'
+                       '</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>' % (brk, cx, cy, n, n, n))
     return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document '
             'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
-            'xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" %s %s %s><w:body><w:p>'
-            '<w:pPr><w:spacing w:before="0" w:after="0" w:line="240" w:lineRule="auto"/></w:pPr>'
-            '<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx="%d" cy="%d"/>'
-            '<wp:docPr id="1" name="Chart 1"/><a:graphic><a:graphicData '
-            'uri="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart r:id="rId1"/></a:graphicData>'
-            '</a:graphic></wp:inline></w:drawing></w:r></w:p><w:sectPr><w:pgSz w:w="12240" w:h="15840"/>'
-            '<w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="720" w:footer="720" '
-            'w:gutter="0"/></w:sectPr></w:body></w:document>' % (A, C, R, cx, cy))
+            'xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" %s %s %s><w:body>%s'
+            '<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" '
+            'w:left="1440" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr></w:body></w:document>'
+            % (A, C, R, paragraphs))
 
 
 def write_docx(path, part):
+    write_docx_charts(path, [part])
+
+
+def write_docx_charts(path, parts):
     rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml",
@@ -238,14 +250,44 @@ def write_docx(path, part):
                    'openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/officeDocument" '
                    'Target="word/document.xml"/></Relationships>' % rel)
         z.writestr("word/_rels/document.xml.rels", '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://'
-                   'schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/chart" '
-                   'Target="charts/chart1.xml"/></Relationships>' % rel)
-        z.writestr("word/document.xml", document())
-        z.writestr("word/charts/chart1.xml", part)
+                   'schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>' % "".join(
+                       '<Relationship Id="rId%d" Type="%s/chart" Target="charts/chart%d.xml"/>' % (n + 1, rel, n + 1)
+                       for n in range(len(parts))))
+        z.writestr("word/document.xml", document(len(parts)))
+        for n, part in enumerate(parts):
+            z.writestr("word/charts/chart%d.xml" % (n + 1), part)
+
+
+def bench_parts():
+    names = ["North", "South", "East", "West", "Centre"]
+    data = [(names[i], [10 + (7 * i + 11 * k) % 60 for k in range(20)]) for i in range(5)]
+    kinds = [
+        lambda: bar_chart("Columns", "clustered", "col", 150, 0, data, 0, 100, 20),
+        lambda: bar_chart("Stacked", "stacked", "col", 100, 100, data, 0, 400, 100),
+        lambda: bar_chart("Bars", "clustered", "bar", 80, 20, data, 0, 100, 20),
+        lambda: chart_part('<c:lineChart><c:grouping val="standard"/>%s<c:marker val="1"/><c:axId val="1"/>'
+                           '<c:axId val="2"/></c:lineChart>' % "".join(
+                               series(i, n, v, '<a:ln w="28575">%s</a:ln>' % solid(COLOURS[i]),
+                                      '<c:marker><c:symbol val="circle"/><c:size val="7"/></c:marker>', tail=SMOOTH_OFF)
+                               for i, (n, v) in enumerate(data)),
+                           axis("catAx", 1, 2, "b") + axis("valAx", 2, 1, "l", *value_scaling(0, 100, 20)), "Lines"),
+        lambda: chart_part('<c:areaChart><c:grouping val="stacked"/>%s<c:axId val="1"/><c:axId val="2"/></c:areaChart>'
+                           % "".join(series(i, n, v, solid(COLOURS[i]) + NO_LINE) for i, (n, v) in enumerate(data)),
+                           axis("catAx", 1, 2, "b") + axis("valAx", 2, 1, "l", *value_scaling(0, 400, 100)), "Areas"),
+    ]
+    return [kinds[n % len(kinds)]() for n in range(50)]
 
 
 def main():
     out = sys.argv[1]
+    if "--bench" in sys.argv[2:]:
+        parts = bench_parts()
+        write_docx_charts(os.path.join(out, "bench50.docx"), parts)
+        write_docx_charts(os.path.join(out, "bench1.docx"), parts[:1])
+        for n, part in enumerate(parts):
+            with open(os.path.join(out, "bench%d.xml" % (n + 1)), "w") as f:
+                f.write(part)
+        return
     with open(os.path.join(out, "charts.tsv"), "w") as manifest:
         for name, kind, part in CHARTS:
             write_docx(os.path.join(out, name + ".docx"), part)
