@@ -126,6 +126,18 @@ int OrderedSeries(const ChartSpace* space, int k) {
   return Stacked(space->grouping) ? space->seriesCount - 1 - k : k;
 }
 
+// A polyline of two or more vertices through a path (one stroke, joined).
+int DrawPolyline(vkdrw::Engine* engine, vkdrw::Pen* pen, const std::vector<vkdrw::PointD>& vertices) {
+  if (vertices.size() < 2 || !pen) return 1;
+  vkdrw::GraphicsPath* path = nullptr;
+  int status = engine->CreatePath(&path);
+  if (status != 1 || !path) return status == 1 ? -1 : status;
+  path->Slot13(vertices.data(), int(vertices.size()));
+  status = engine->DrawPath(pen, nullptr, path);
+  engine->DisposeObject(path);
+  return status;
+}
+
 bool InsidePlot(const ChartRect& plot, double x, double y) {
   return x >= plot.x && x <= plot.x + plot.width && y >= plot.y && y <= plot.y + plot.height;
 }
@@ -318,16 +330,8 @@ int Chart_DrawLineSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRe
       return -1;
     }
     auto flush = [&]() {
-      int status = 1;
-      if (buffer.size() >= 2 && line.pen) {
-        vkdrw::GraphicsPath* path = nullptr;
-        status = engine->CreatePath(&path);
-        if (status != 1 || !path) return status == 1 ? -1 : status;
-        path->Slot13(buffer.data(), int(buffer.size()));
-        status = engine->DrawPath(line.pen, nullptr, path);
-        engine->DisposeObject(path);
-        if (status != 1) return status;
-      }
+      int status = d::DrawPolyline(engine, line.pen, buffer);
+      if (status != 1) return status;
       if (markers) {
         bool unclipped = false;
         const double size = s.marker.size;
@@ -418,15 +422,7 @@ int Chart_DrawRadarSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartR
       // Dense webs: each connected run as one polyline, markers by stride.
       std::vector<vkdrw::PointD> run;
       auto flushRun = [&]() {
-        int status = 1;
-        if (run.size() >= 2 && line.pen) {
-          vkdrw::GraphicsPath* path = nullptr;
-          status = engine->CreatePath(&path);
-          if (status != 1 || !path) return status == 1 ? -1 : status;
-          path->Slot13(run.data(), int(run.size()));
-          status = engine->DrawPath(line.pen, nullptr, path);
-          engine->DisposeObject(path);
-        }
+        const int status = d::DrawPolyline(engine, line.pen, run);
         run.clear();
         return status;
       };

@@ -19,30 +19,17 @@
 #include <gtest/gtest.h>
 
 #include "ChartDrawTestSupport.h"
+#include "ChartTestPpm.h"
 
 namespace {
 
-struct LoPage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t At(int x, int y) const {
+struct LoPage : ChartPpmPage {
+  uint32_t Rgb(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
-    const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    const uint8_t* p = At(x, y);
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   }
 };
-
-bool ReadLoPage(const std::string& path, LoPage* page) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> page->width >> page->height >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || page->width <= 0 || page->height <= 0) return false;
-  page->rgb.resize(size_t(page->width) * size_t(page->height) * 3);
-  in.read(reinterpret_cast<char*>(page->rgb.data()), std::streamsize(page->rgb.size()));
-  return bool(in);
-}
 
 bool NearColour(uint32_t pixel, uint32_t colour, int tolerance) {
   int sum = 0;
@@ -196,7 +183,7 @@ TEST(ChartDrawLibreOfficeCompare, ChartsAsLibreOfficeDrawsThem) {
                               .c_str()),
               0);
     LoPage page;
-    ASSERT_TRUE(ReadLoPage(base + "-1.ppm", &page));
+    ASSERT_TRUE(ChartReadPpm(base + "-1.ppm", &page));
     std::ifstream partFile(base + ".xml");
     std::stringstream part;
     part << partFile.rdbuf();
@@ -209,11 +196,11 @@ TEST(ChartDrawLibreOfficeCompare, ChartsAsLibreOfficeDrawsThem) {
     // The chart's border: the first dark pixel on the page's diagonal.
     int ox = 96, oy = 96;
     for (int d = 80; d < 110; ++d)
-      if (!NearColour(page.At(d, d), 0xFFFFFF, 60)) {
+      if (!NearColour(page.Rgb(d, d), 0xFFFFFF, 60)) {
         ox = oy = d;
         break;
       }
-    auto theirs = [&](int x, int y) { return page.At(ox + x, oy + y); };
+    auto theirs = [&](int x, int y) { return page.Rgb(ox + x, oy + y); };
     auto ours = [&](int x, int y) { return x < 0 || y < 0 || x >= 576 || y >= 384 ? 0xFFFFFFu : canvas.Rgb(x, y); };
     const int px = int(chart.plot[0] * 576), py = int(chart.plot[1] * 384);
     const int pw = int(chart.plot[2] * 576), ph = int(chart.plot[3] * 384);

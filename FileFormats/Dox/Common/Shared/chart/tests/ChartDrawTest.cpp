@@ -95,19 +95,32 @@ TEST(ChartAxisLayout, FineUnitsCountAsNotGiven) {
   EXPECT_DOUBLE_EQ(axis.minorCount, 49);
 }
 
-TEST(ChartAxisLayout, DateLabelsStepByCalendarMonths) {
-  ChartTestCanvas canvas(64, 64);
-  ASSERT_TRUE(canvas.ok());
-  ChartDrawContext context = ChartTestContext(canvas.engine());
+// A horizontal date axis labelled in 12-pixel Arial; the code stays the caller's.
+ChartAxis DateAxisForTest(int baseTimeUnit, char* code) {
   ChartAxis axis;
   axis.SetConstructionDefaults();
   axis.kind = 1;
   axis.horizontal = 1;
-  axis.baseTimeUnit = 1;
-  char code[] = "d-mmm";
+  axis.baseTimeUnit = baseTimeUnit;
   axis.formatCode = code;
   axis.textProps.runProps.font.height = 12;
   std::strcpy(axis.textProps.runProps.font.faceName, "Arial");
+  return axis;
+}
+
+void FreeDateLabels(ChartAxis* axis) {
+  for (int i = 0; i < axis->labelCount; ++i) ChartMem_Free(axis->labels[i]);
+  ChartMem_Free(axis->labels);
+  axis->labels = nullptr;
+  axis->formatCode = nullptr;
+}
+
+TEST(ChartAxisLayout, DateLabelsStepByCalendarMonths) {
+  ChartTestCanvas canvas(64, 64);
+  ASSERT_TRUE(canvas.ok());
+  ChartDrawContext context = ChartTestContext(canvas.engine());
+  char code[] = "d-mmm";
+  ChartAxis axis = DateAxisForTest(1, code);
   ChartRect plot{0, 0, 2000, 200};
   const ChartRect chart{0, 0, 2100, 300};
   // 15 January 2019 to 15 April 2019.
@@ -117,8 +130,7 @@ TEST(ChartAxisLayout, DateLabelsStepByCalendarMonths) {
   EXPECT_STREQ(axis.labels[0], "15-Jan");
   EXPECT_STREQ(axis.labels[1], "15-Feb");
   EXPECT_STREQ(axis.labels[2], "15-Mar");
-  for (int i = 0; i < axis.labelCount; ++i) ChartMem_Free(axis.labels[i]);
-  ChartMem_Free(axis.labels);
+  FreeDateLabels(&axis);
 }
 
 // A span of 10^12 days must neither overflow the day count nor loop for ever.
@@ -126,23 +138,14 @@ TEST(ChartAxisLayout, HugeDateSpanFinishes) {
   ChartTestCanvas canvas(64, 64);
   ASSERT_TRUE(canvas.ok());
   ChartDrawContext context = ChartTestContext(canvas.engine());
-  ChartAxis axis;
-  axis.SetConstructionDefaults();
-  axis.kind = 1;
-  axis.horizontal = 1;
-  axis.baseTimeUnit = 0;
   char code[] = "d-mmm-yyyy";
-  axis.formatCode = code;
-  axis.textProps.runProps.font.height = 12;
-  std::strcpy(axis.textProps.runProps.font.faceName, "Arial");
+  ChartAxis axis = DateAxisForTest(0, code);
   ChartRect plot{0, 0, 300, 200};
   const ChartRect chart{0, 0, 320, 240};
   ASSERT_EQ(axis.Layout(&context, &plot, &chart, nullptr, 0, 1, 1e12), 1);
   EXPECT_GT(axis.labelCount, 0);
   EXPECT_LT(axis.labelCount, 1000);
-  for (int i = 0; i < axis.labelCount; ++i) ChartMem_Free(axis.labels[i]);
-  ChartMem_Free(axis.labels);
-  axis.formatCode = nullptr;
+  FreeDateLabels(&axis);
 }
 
 TEST(ChartColours, PalettesAndCycles) {
