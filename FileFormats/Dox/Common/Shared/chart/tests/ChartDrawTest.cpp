@@ -148,6 +148,80 @@ TEST(ChartAxisLayout, HugeDateSpanFinishes) {
   FreeDateLabels(&axis);
 }
 
+// 1000 daily points on a 300-pixel plot: coarser steps until the labels fit.
+TEST(ChartAxisLayout, DateAxisStepsCoarserUntilLabelsFit) {
+  ChartTestCanvas canvas(64, 64);
+  ASSERT_TRUE(canvas.ok());
+  ChartDrawContext context = ChartTestContext(canvas.engine());
+  char code[] = "d-mmm-yyyy";
+  ChartAxis axis = DateAxisForTest(0, code);
+  ChartRect plot{0, 0, 300, 200};
+  const ChartRect chart{0, 0, 320, 240};
+  ASSERT_EQ(axis.Layout(&context, &plot, &chart, nullptr, 0, 43000, 43999), 1);
+  EXPECT_GT(axis.labelCount, 1);
+  EXPECT_LT(axis.labelCount, 40);
+  EXPECT_GT(axis.majorUnit, 7);
+  FreeDateLabels(&axis);
+}
+
+ChartSeries CategorySeriesForTest(const std::vector<std::string>& names) {
+  ChartSeries series{};
+  series.data.levels.assign(1, std::vector<char*>());
+  for (size_t i = 0; i < names.size(); ++i) {
+    series.data.levels[0].push_back(ChartMem_StrDup(names[i].c_str()));
+    series.data.points.push_back({double(i + 1), 1.0, 0, nullptr});
+  }
+  series.data.xMin = 1;
+  series.data.xMax = double(names.size());
+  return series;
+}
+
+TEST(ChartAxisLayout, CategoryLabelsWrapRotateAndCut) {
+  ChartTestCanvas canvas(64, 64);
+  ASSERT_TRUE(canvas.ok());
+  ChartDrawContext context = ChartTestContext(canvas.engine());
+  auto categoryAxis = []() {
+    ChartAxis axis;
+    axis.SetConstructionDefaults();
+    axis.kind = 0;
+    axis.horizontal = 1;
+    axis.textProps.runProps.font.height = 12;
+    std::strcpy(axis.textProps.runProps.font.faceName, "Arial");
+    return axis;
+  };
+  // Wider than their slots, with spaces: wrapped, still horizontal.
+  ChartSeries wrapped = CategorySeriesForTest({"North region", "South region", "East region"});
+  ChartAxis axis = categoryAxis();
+  ChartRect plot{0, 0, 150, 200};
+  const ChartRect chart{0, 0, 300, 260};
+  ASSERT_EQ(axis.Layout(&context, &plot, &chart, &wrapped, 1, 1, 3), 1);
+  EXPECT_EQ(axis.labelRotation, 0);
+  EXPECT_STREQ(axis.labels[0], "North\nregion");
+  EXPECT_EQ(axis.labelCount, 3);
+  EXPECT_DOUBLE_EQ(axis.majorUnit, 1);
+  for (int i = 0; i < axis.labelCount; ++i) ChartMem_Free(axis.labels[i]);
+  ChartMem_Free(axis.labels);
+  wrapped.Release();
+  // Many long names in a short chart: rotated and cut with "...".
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("Averylongcategorynamenumber" + std::to_string(i));
+  ChartSeries crowded = CategorySeriesForTest(names);
+  ChartAxis rotated = categoryAxis();
+  ChartRect narrow{0, 0, 240, 100};
+  const ChartRect shortChart{0, 0, 300, 150};
+  ASSERT_EQ(rotated.Layout(&context, &narrow, &shortChart, &crowded, 1, 1, 12), 1);
+  EXPECT_EQ(rotated.labelRotation, 2);
+  const std::string first = rotated.labels[0];
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_LT(first.size(), names[0].size());
+  EXPECT_EQ(first.substr(first.size() - 3), "...");
+  EXPECT_LE(rotated.labelExtent, shortChart.height * 0.5 + 1);
+  EXPECT_EQ(rotated.plotAutoLayout, 1);
+  for (int i = 0; i < rotated.labelCount; ++i) ChartMem_Free(rotated.labels[i]);
+  ChartMem_Free(rotated.labels);
+  crowded.Release();
+}
+
 TEST(ChartColours, PalettesAndCycles) {
   uint32_t palette[6] = {};
   int32_t kind = 0, kind2 = 0;
