@@ -9,10 +9,16 @@
 
 #include <pugixml.hpp>
 
+#include "../FontWarmUp.h"
 #include "ChartDraw.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkkrn_memory.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pugi::xml_document doc;

@@ -22,9 +22,6 @@ struct TitleLine {
   double height = 0;
 };
 
-// Cuts searched for a space before falling back to a proportional cut.
-constexpr int kMaxSpaceTries = 256;
-
 double Width(ChartDrawContext* context, const ChartTextRun* run, int start, int length) {
   if (length <= 0) return 0;
   return Chart_MeasureText(context, nullptr, run->text + start, length, &run->runProps.font).width;
@@ -61,6 +58,7 @@ class TitleBreaker {
   ChartDrawContext* context_;
   double wrap_, heightLimit_;
   TitleLine line_;
+  std::vector<int> spaces_;
   double total_ = 0;
   bool previousEndedWithSpace_ = false;
 
@@ -106,14 +104,21 @@ class TitleBreaker {
           }
           break;
         }
+        // The last space whose text before it still fits: widths grow with
+        // the text, so a binary search over the spaces finds it.
+        spaces_.clear();
+        for (int c = pos + 1; c < end; ++c)
+          if (run.text[c] == ' ') spaces_.push_back(c);
         int cut = -1;
-        int tries = 0;
-        for (int c = end - 1; c > pos && tries < kMaxSpaceTries; --c) {
-          if (run.text[c] != ' ') continue;
-          ++tries;
+        size_t low = 0, high = spaces_.size();
+        while (low < high) {
+          const size_t middle = (low + high) / 2;
+          const int c = spaces_[middle];
           if (line_.width + Width(context_, &run, pos, c - pos) <= wrap_) {
             cut = c;
-            break;
+            low = middle + 1;
+          } else {
+            high = middle;
           }
         }
         if (cut > pos) {
