@@ -594,6 +594,35 @@ TEST(ChartPie3D, ShadeStepsAndSideColour) {
   EXPECT_NEAR(Chart_PointAngle(&box, 50, 0), 270, 1e-9);
 }
 
+// The pie box is 0.62 of the rectangle at (0.05, 0.24); a tilt of 30 lifts
+// the top face by the depth factor 75 / (h x 85 / 180) of d / 2.
+TEST(ChartPie3D, ProportionsOfTheTiltedPie) {
+  ChartTestCanvas canvas(400, 300);
+  ASSERT_TRUE(canvas.ok());
+  ChartRecorder recorder(canvas.engine());
+  ChartDrawContext context = ChartTestContext(&recorder);
+  ChartPie3D pie{};
+  pie.rotX = 30;
+  pie.depth = 75;
+  double values[1] = {5};
+  ChartFill colours[1] = {{0, 0xFF0000FFu, {}}};
+  pie.values = values;
+  pie.valueCount = 1;
+  pie.colours = colours;
+  pie.colourCount = 1;
+  const ChartRect target{0, 0, 400, 300};
+  ASSERT_EQ(Chart_DrawPie3D(&recorder, &context, &pie, &target), 1);
+  const double h = 0.62 * 300, d = h * 30 / 180, f = 75 / (h * 85 / 180);
+  char expected[160];
+  std::snprintf(expected, sizeof expected, "pie %.2f,%.2f %.2fx%.2f from", 20.0, 72 + d - f * d / 2, 248.0, h - 2 * d);
+  const auto pies = recorder.With("pie ");
+  ASSERT_EQ(pies.size(), 1u);
+  EXPECT_EQ(pies[0].substr(0, std::strlen(expected)), expected);
+  // One value: a whole ellipse.
+  EXPECT_NE(pies[0].find("over 360.00"), std::string::npos) << pies[0];
+  EXPECT_EQ(Chart_DrawPie3D(nullptr, &context, &pie, &target), -13);
+}
+
 // Hostile parts finish and give the kernel's tracked resources back.
 TEST(ChartEntry, HostilePartsFinishAndReleaseEverything) {
   const std::string bar = "<c:barChart><c:barDir val='col'/>" + ChartTestSeries(0, "1,2,3") +

@@ -65,6 +65,13 @@ class ChartRecorder : public RecordingEngine {
     calls.push_back(text);
     return RecordingEngine::DrawLine(p, x1, y1, x2, y2);
   }
+  int32_t DrawPie(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h, double start,
+                  double sweep) override {
+    char text[160];
+    std::snprintf(text, sizeof text, "pie %.2f,%.2f %.2fx%.2f from %.2f over %.2f", x, y, w, h, start, sweep);
+    calls.push_back(text);
+    return RecordingEngine::DrawPie(p, b, x, y, w, h, start, sweep);
+  }
 };
 
 inline ChartDrawContext ChartTestContext(vkdrw::Engine* measure) {
