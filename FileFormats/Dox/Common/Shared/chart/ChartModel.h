@@ -22,6 +22,12 @@ struct xml_node_struct;
 struct ChartSeriesData;
 struct ChartCellRange;
 struct ChartPoint;
+struct ChartSeries;
+
+// Device pixels, y growing downwards.
+struct ChartRect {
+  double x, y, width, height;
+};
 
 // Host function serving live cell data (see Chart_ParseSeries): user data,
 // range, values flag (1 values, 0 categories), kind (1 numbers, 3 texts),
@@ -211,6 +217,14 @@ struct ChartAxis {
   // deleted 1, baseTimeUnit -1, crossBetween 1, displayUnit 1, skips and
   // labelStep 1, scale 1, the rest 0.
   void SetConstructionDefaults();
+
+  // Scale, units, label texts, rotation, step and side before drawing;
+  // (low, high) is the data range along the axis. Reads plot, never writes it.
+  int Layout(ChartDrawContext* context, ChartRect* plot, const ChartRect* chart, ChartSeries* series,
+             int seriesCount, double low, double high);
+  // Gridlines and the axis line under the series (the web on radar charts).
+  int DrawLines(vkdrw::Engine* engine, const ChartRect* plot, long reserved);
+  int DrawRadarWeb(vkdrw::Engine* engine, const ChartRect* plot);
 };
 
 struct ChartPoint {

@@ -14,30 +14,16 @@
 #include <pugixml.hpp>
 
 #include "ChartColor.h"
+#include "ChartTestPpm.h"
 
 namespace {
 
-struct ColourPage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+struct ColourPage : ChartPpmPage {
   bool Blank(int x, int y) const {
     const uint8_t* p = At(x, y);
     return p[0] > 250 && p[1] > 250 && p[2] > 250;
   }
 };
-
-bool ReadColourPagePpm(const std::string& path, ColourPage* page) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> page->width >> page->height >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || page->width <= 0 || page->height <= 0) return false;
-  page->rgb.resize(size_t(page->width) * size_t(page->height) * 3);
-  in.read(reinterpret_cast<char*>(page->rgb.data()), std::streamsize(page->rgb.size()));
-  return bool(in);
-}
 
 TEST(ChartColorLibreOfficeCompare, BarsAsLibreOfficePaintsThem) {
   const char* python = std::getenv("VK_PYTHON");
@@ -56,7 +42,7 @@ TEST(ChartColorLibreOfficeCompare, BarsAsLibreOfficePaintsThem) {
                             .c_str()),
             0);
   ColourPage page;
-  ASSERT_TRUE(ReadColourPagePpm(dir + "/page-1.ppm", &page));
+  ASSERT_TRUE(ChartReadPpm(dir + "/page-1.ppm", &page));
 
   pugi::xml_document schemeDoc;
   ASSERT_TRUE(schemeDoc.load_file((dir + "/scheme.xml").c_str()));

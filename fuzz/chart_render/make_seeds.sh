@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Refreshes the fixture seeds: the chart parts LibreOffice and openpyxl write
+# (FileFormats/Dox/Common/Shared/chart/tests/make_chart_parts.py) and those
+# of the drawing comparison (make_chart_docx.py). The hostile_*.xml seeds are
+# written by hand and kept.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chart=$here/../../FileFormats/Dox/Common/Shared/chart/tests
+/usr/bin/python3 "$chart/make_chart_parts.py" "$work"
+for tool in libreoffice openpyxl; do
+  for n in 1 4 7 8 9 10 11 12 13 14 15; do
+    cp "$work/parts/${tool}_chart$n.xml" "$here/seeds/${tool}_chart$n.xml"
+  done
+done
+if [ -f "$chart/make_chart_docx.py" ]; then
+  mkdir -p "$work/docx"
+  /usr/bin/python3 "$chart/make_chart_docx.py" "$work/docx"
+  for part in "$work"/docx/*.xml; do
+    cp "$part" "$here/seeds/draw_$(basename "$part")"
+  done
+fi
