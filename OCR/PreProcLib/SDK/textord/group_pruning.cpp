@@ -61,6 +61,21 @@ bool similar_pair(const MODE& mode, int32_t min_height, int32_t group_height, co
   return double(rh) > 0.8 && double(rh) < 1.2 && h0 > min_height / 2 && h1 > min_height / 2;
 }
 
+// The dot of a ";", "!" or "?": a squarish mark of a letter dot's size
+// close above a comma or below a narrow stroke or hook, and within its
+// width. Specks are smaller, farther off or beside a wide letter.
+bool is_punctuation_dot(const BOX16& dot, const BOX16& body, bool above, int32_t mean_height) {
+  const int32_t hd = box_height(dot), wd = box_width(dot), hb = box_height(body), wb = box_width(body);
+  if (hd <= 0 || wd <= 0 || hb <= hd || wb <= 0) return false;
+  const int32_t side = hd > wd ? hd : wd;
+  if (3 * abs(hd - wd) > side || 6 * side < mean_height || 2 * side > mean_height) return false;
+  if (wb > 4 * wd) return false;
+  const int32_t centre = (int32_t(dot.left) + dot.right) / 2;
+  if (centre < body.left || centre > body.right) return false;
+  const int32_t gap = above ? dot.bottom - body.top : body.bottom - dot.top;
+  return gap >= 1 && gap <= 3 * side;
+}
+
 struct GROUP {
   BLOBNBOX* pieces[kMaxPieces];
   BOX16 boxes[kMaxPieces];
@@ -100,9 +115,12 @@ bool choose_survivors(const MODE& mode, int32_t min_height, int32_t mean_height,
           stays = ho < mean_height && wo > 0 && ho / wo >= 2 && abs(hu - wu) < wo / 3 && hu > 0 &&
                   float(ho) / float(hu) >= 2.5f && float(p.bottom - o.top) < upper_reach;
         }
+        if (!stays && g->count == 2) stays = is_punctuation_dot(p, o, true, mean_height);
         if (stays) g->kinds[i] = kOther;
       } else if (g->kinds[i] == kLower) {
-        if (float(o.bottom - middle(p)) < lower_reach) g->kinds[i] = kOther;
+        if (float(o.bottom - middle(p)) < lower_reach ||
+            (g->count == 2 && is_punctuation_dot(p, o, false, mean_height)))
+          g->kinds[i] = kOther;
       }
     }
   } else if (uppers == 1 || lowers == 1) {
