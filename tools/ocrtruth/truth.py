@@ -131,7 +131,7 @@ def _fmt(r):
         f(r["baseline_error"], False), r["seconds"])
 
 
-BENCH_SETS = [("clean300", 6), ("heldout", 2), ("degraded", 5), ("mixed", 6), ("lowres", 4)]
+BENCH_SETS = [("clean300", 6), ("heldout", 2), ("heldout2", 56), ("degraded", 5), ("mixed", 6), ("lowres", 4)]
 
 
 def _bench_sets(a):
