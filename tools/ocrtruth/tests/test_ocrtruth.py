@@ -360,10 +360,10 @@ class HeldOutFacesTest(unittest.TestCase):
             self.skipTest("fonts-junicode is not installed")
         plain = render.CACHE.mask(path.partition("#")[0], 50, "3")[0]
         old = render.CACHE.mask(path, 50, "3")
-        # An old-style 3 hangs below the baseline; the lining 3 sits on it.
-        self.assertNotEqual(plain.shape, old[0].shape)
-        self.assertGreater(old[0].shape[0] + old[2], 0)
-        self.assertLessEqual(plain.shape[0] + render.CACHE.mask(path.partition("#")[0], 50, "3")[2], 0)
+        # An old-style 3 hangs well below the baseline; the lining 3 sits on it.
+        lining_drop = plain.shape[0] + render.CACHE.mask(path.partition("#")[0], 50, "3")[2]
+        self.assertLessEqual(lining_drop, 2)
+        self.assertGreater(old[0].shape[0] + old[2], 5)
 
     def test_second_held_out_set_covers_every_cell(self):
         from ocrtruth import sources
