@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #include "CharacterCalculator.h"
 #include "Engine/preproc_results.h"
@@ -122,6 +123,58 @@ void PagesHelper_SetCharacterFlags(OcrCharacterRecord* c, OcrCharacterRecord* pr
   c->FontStyles = styles;
 }
 
+namespace zone_characters_detail {
+
+// The letters of a Latin ligature (U+FB00-U+FB06), null for other codes:
+// text, words and saved formats carry letters, so "fi" stays searchable.
+const wchar_t* LigatureLetters(int32_t code) {
+  switch (code) {
+    case 0xFB00: return L"ff";
+    case 0xFB01: return L"fi";
+    case 0xFB02: return L"fl";
+    case 0xFB03: return L"ffi";
+    case 0xFB04: return L"ffl";
+    case 0xFB05:  // long s with t
+    case 0xFB06: return L"st";
+    default: return nullptr;
+  }
+}
+
+bool IsLigature(int32_t code) { return LigatureLetters(code) != nullptr; }
+
+// Each ligature becomes its letters over equal parts of its box; the first
+// letter keeps the spaces before it, the last the ends after it. Guesses
+// that are ligatures go, so no later rule puts one back.
+int32_t SplitLigatures(OcrZoneCharactersHandle* handle) {
+  for (int32_t i = 0; i < static_cast<int32_t>(handle->list->Count); ++i) {
+    OcrCharacterRecord& c = handle->list->Characters[i];
+    if (IsLigature(c.GuessCode1)) c.GuessCode1 = 0, c.GuessConfidence1 = 0;
+    if (IsLigature(c.GuessCode2)) c.GuessCode2 = 0, c.GuessConfidence2 = 0;
+    const wchar_t* letters = LigatureLetters(c.Code);
+    if (!letters) continue;
+    const OcrCharacterRecord whole = c;
+    const int32_t n = static_cast<int32_t>(wcslen(letters));
+    const int32_t width = whole.Bounds.right - whole.Bounds.left;
+    for (int32_t k = 0; k < n; ++k) {
+      OcrCharacterRecord part = whole;
+      part.Code = letters[k];
+      part.GuessCode1 = part.GuessCode2 = 0;
+      part.GuessConfidence1 = part.GuessConfidence2 = 0;
+      part.Bounds.left = whole.Bounds.left + width * k / n;
+      part.Bounds.right = k + 1 == n ? whole.Bounds.right : whole.Bounds.left + width * (k + 1) / n;
+      if (part.Bounds.right <= part.Bounds.left) part.Bounds.right = part.Bounds.left + 1;
+      if (k > 0) part.LeadingSpaces = 0;
+      if (k + 1 < n) part.Positions = 0;
+      const int32_t status = k == 0 ? OcrCharacters_Put(handle, i, part) : OcrCharacters_Insert(handle, i + k, part);
+      if (status != 1) return status;
+    }
+    i += n - 1;
+  }
+  return 1;
+}
+
+}  // namespace zone_characters_detail
+
 int32_t PagesHelper_ConvertEngineCharacters(const ZoneConversion& work, int32_t lastZone, uint32_t styleMask,
                                             const PreProcCharacter* engine, int32_t count,
                                             OcrZoneCharactersHandle* handle, OcrZoneEntry* zone, int32_t language) {
@@ -189,7 +242,7 @@ int32_t PagesHelper_ConvertEngineCharacters(const ZoneConversion& work, int32_t 
   }
   if (rejected > 0 && count * 0.9 < rejected) zone->mostlyRejected = 1;
   out[count - 1].Positions |= 1 | 4 | 8 | (lastZone ? 0x10 : 0);
-  return 1;
+  return zone_characters_detail::SplitLigatures(handle);
 }
 
 int32_t PagesHelper_ConvertBoxesToCharacters(const ZoneConversion& work, int32_t lastZone, uint32_t styleMask,

@@ -251,3 +251,33 @@ TEST(ZoneCharacters, RectangleHelpers) {
 }
 
 }  // namespace
+
+TEST(ZoneCharacters, LatinLigaturesBecomeTheirLetters) {
+  // "petriﬁes" with the fi ligature, then "eﬃ" ending the line.
+  std::vector<PreProcCharacter> engine = {Engine('r', 0, 0, 10, 20), Engine(0xFB01, 10, 0, 31, 20),
+                                          Engine('e', 31, 0, 40, 20, 2), Engine(0xFB03, 50, 0, 80, 20, 4)};
+  engine[3].LeadingSpaces = 1;
+  engine[0].AltCode[0] = 0xFB02;
+  OcrZoneEntry entry = MakeEntry();
+  OwnedList list;
+  ASSERT_EQ(Convert(list, entry, engine), 1);
+  ASSERT_EQ(list.record.Count, 7u);
+  EXPECT_EQ(list.Text(), L"rfieffi");
+  // The parts share the ligature's box, left to right, without gaps.
+  EXPECT_EQ(list[1].Bounds.left, 10);
+  EXPECT_EQ(list[1].Bounds.right, list[2].Bounds.left);
+  EXPECT_EQ(list[2].Bounds.right, 31);
+  EXPECT_EQ(list[4].Bounds.left, 50);
+  EXPECT_EQ(list[6].Bounds.right, 80);
+  EXPECT_EQ(list[6].Bounds.top, 0);
+  EXPECT_EQ(list[6].Bounds.bottom, 20);
+  // The word and line ends stay after the last letter, the space before the first.
+  EXPECT_EQ(list[1].Positions & 4, 0);
+  EXPECT_EQ(list[3].Positions & 4, 4);
+  EXPECT_EQ(list[4].LeadingSpaces, 1);
+  EXPECT_EQ(list[5].LeadingSpaces, 0);
+  EXPECT_EQ(list[4].Positions & 5, 0);
+  EXPECT_EQ(list[6].Positions & 5, 5);
+  // A ligature guess cannot come back through a later swap.
+  EXPECT_EQ(list[0].GuessCode1, 0);
+}
