@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "CharacterCalculator.h"
 #include "Engine/preproc_results.h"
@@ -173,6 +174,53 @@ int32_t SplitLigatures(OcrZoneCharactersHandle* handle) {
   return 1;
 }
 
+int32_t HeightOf(const OcrCharacterRecord& c) { return c.Bounds.bottom - c.Bounds.top; }
+
+int32_t MedianHeight(std::vector<int32_t>* heights) {
+  std::nth_element(heights->begin(), heights->begin() + heights->size() / 2, heights->end());
+  return (*heights)[heights->size() / 2];
+}
+
+// Small letters of the same shape as their capitals (c, o, s, v, w, x, z)
+// that stand as tall as the line's capitals are capitals: the engine reads
+// a word of such letters at its own height (in a monospaced face capitals
+// are little taller than small letters), so "COW" came out "cow". Each line
+// measures its x-height on letters without a look-alike (a e m n r) and its
+// capital height on capitals, or on ascenders where capitals are few.
+void RaiseCapitalLookAlikes(OcrZoneCharactersRecord* list) {
+  constexpr size_t kLeastSamples = 3;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  std::vector<int32_t> small, capitals, ascenders;
+  for (int32_t start = 0; start < count;) {
+    int32_t end = start;
+    while (end + 1 < count && !(c[end].Positions & 1)) ++end;
+    small.clear(), capitals.clear(), ascenders.clear();
+    for (int32_t i = start; i <= end; ++i) {
+      if (OcrCharacter_Rotation(c[i]) != 0) continue;
+      const int32_t code = c[i].Code;
+      if (code == 'a' || code == 'e' || code == 'm' || code == 'n' || code == 'r') small.push_back(HeightOf(c[i]));
+      else if (code > 0 && code < 0x80 && strchr("ABDEFGHKLNPRT", code)) capitals.push_back(HeightOf(c[i]));
+      else if (code == 'b' || code == 'd' || code == 'h' || code == 'k') ascenders.push_back(HeightOf(c[i]));
+    }
+    std::vector<int32_t>* tall = capitals.size() >= kLeastSamples ? &capitals : &ascenders;
+    if (small.size() >= kLeastSamples && tall->size() >= kLeastSamples) {
+      const int32_t x = MedianHeight(&small), k = MedianHeight(tall);
+      // Apart by at least an eighth of the capital height, and three pixels.
+      if (k - x >= 3 && 8 * (k - x) >= k) {
+        const double limit = x + 0.7 * (k - x);
+        for (int32_t i = start; i <= end; ++i) {
+          const int32_t code = c[i].Code;
+          if (code > 0 && code < 0x80 && strchr("cosvwxz", code) && OcrCharacter_Rotation(c[i]) == 0 &&
+              HeightOf(c[i]) >= limit && HeightOf(c[i]) <= k + (k - x))
+            OcrCharacters_ReplaceCode(c, i, code - 'a' + 'A');
+        }
+      }
+    }
+    start = end + 1;
+  }
+}
+
 }  // namespace zone_characters_detail
 
 int32_t PagesHelper_ConvertEngineCharacters(const ZoneConversion& work, int32_t lastZone, uint32_t styleMask,
@@ -242,7 +290,10 @@ int32_t PagesHelper_ConvertEngineCharacters(const ZoneConversion& work, int32_t 
   }
   if (rejected > 0 && count * 0.9 < rejected) zone->mostlyRejected = 1;
   out[count - 1].Positions |= 1 | 4 | 8 | (lastZone ? 0x10 : 0);
-  return zone_characters_detail::SplitLigatures(handle);
+  const int32_t split = zone_characters_detail::SplitLigatures(handle);
+  if (split != 1) return split;
+  zone_characters_detail::RaiseCapitalLookAlikes(handle->list);
+  return 1;
 }
 
 int32_t PagesHelper_ConvertBoxesToCharacters(const ZoneConversion& work, int32_t lastZone, uint32_t styleMask,

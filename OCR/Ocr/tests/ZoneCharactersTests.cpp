@@ -281,3 +281,41 @@ TEST(ZoneCharacters, LatinLigaturesBecomeTheirLetters) {
   // A ligature guess cannot come back through a later swap.
   EXPECT_EQ(list[0].GuessCode1, 0);
 }
+
+TEST(ZoneCharacters, LookAlikeSmallLettersAtCapitalHeightBecomeCapitals) {
+  // One line: the engine's text, and which letters stand at capital height
+  // (28 px; small letters 20 px, as in a monospaced face).
+  struct Case {
+    const char* read;
+    const char* tall;  // 'T' where the letter is capital-high
+    const wchar_t* want;
+  } cases[] = {
+      {"ran cow BAT near", "    TTT TTT     ", L"ran COW BAT near"},
+      {"cAsE words Bank", "TTTT T     T   ", L"CASE Words Bank"},
+      // Small letters at x-height stay small.
+      {"ran cow BAT near", "        TTT     ", L"ran cow BAT near"},
+      // Without capitals or ascenders to measure by, nothing changes.
+      {"ran cow sox near", "    TTT TTT     ", L"ran cow sox near"},
+  };
+  for (const Case& k : cases) {
+    std::vector<PreProcCharacter> engine;
+    int32_t x = 0;
+    for (size_t i = 0; k.read[i]; ++i) {
+      if (k.read[i] == ' ') {
+        if (!engine.empty()) engine.back().Position |= 2;
+        x += 10;
+        continue;
+      }
+      const int32_t top = k.tall[i] == 'T' ? 2 : 10;
+      engine.push_back(Engine(static_cast<uint16_t>(k.read[i]), x, top, x + 12, 30));
+      x += 14;
+    }
+    OcrZoneEntry entry = MakeEntry();
+    OwnedList list;
+    ASSERT_EQ(Convert(list, entry, engine), 1);
+    std::wstring letters;  // the list holds no spaces
+    for (const wchar_t* p = k.want; *p; ++p)
+      if (*p != L' ') letters += *p;
+    EXPECT_EQ(list.Text(), letters) << k.read;
+  }
+}
