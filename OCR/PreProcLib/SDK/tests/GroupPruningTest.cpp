@@ -152,8 +152,8 @@ TEST(GroupPruning, MarkOverABodyOfNoWidthIsDiscardedWithoutDividingByIt) {
 }
 
 TEST(GroupPruning, PunctuationDotsStayAndSpecksGo) {
-  // Pieces as a 46-pixel face draws them (y up, baseline 0), in a row of
-  // letters 22 high; the first piece heads the group.
+  // Pieces as a 46-pixel face draws them (y up, the row's line at 0), in a
+  // row of letters 22 high; the first piece heads the group.
   struct Case {
     const char* what;
     Rect first, second;
@@ -165,6 +165,8 @@ TEST(GroupPruning, PunctuationDotsStayAndSpecksGo) {
       {"speck too small above a comma", {2, 17, 4, 19}, {0, -6, 6, 4}, true, false},
       {"speck under a wide letter", {0, 0, 31, 22}, {12, -12, 17, -7}, false, false},
       {"dot too far under a stroke", {0, -15, 5, -10}, {0, 10, 5, 31}, true, false},
+      {"speck under a letter on the baseline", {0, 0, 5, 22}, {0, -12, 5, -7}, false, false},
+      {"speck over a blot standing on the baseline", {2, 22, 6, 26}, {0, 0, 6, 10}, true, false},
   };
   for (const Case& c : cases) {
     Block k;

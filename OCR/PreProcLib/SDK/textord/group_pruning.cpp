@@ -1,5 +1,6 @@
 #include "textord/group_pruning.h"
 
+#include <math.h>
 #include <stdlib.h>
 
 #include "Engine/sdk_instance.h"
@@ -36,6 +37,11 @@ bool follows_joined(const BLOBNBOX* b) {
   return next && next != b && next->joined;
 }
 
+// The row's fitted line under the middle of a box.
+float baseline_at(const TO_ROW* row, const BOX16& b) {
+  return row->line_gradient * 0.5f * (float(b.left) + b.right) + row->line_intercept;
+}
+
 bool aspect_ok(float a) { return (double(a) > 0.66 && double(a) < 1.6) || a > 2.5f; }
 
 struct MODE {
@@ -62,9 +68,12 @@ bool similar_pair(const MODE& mode, int32_t min_height, int32_t group_height, co
 }
 
 // The dot of a ";", "!" or "?": a squarish mark of a letter dot's size
-// close above a comma or below a narrow stroke or hook, and within its
-// width. Specks are smaller, farther off or beside a wide letter.
-bool is_punctuation_dot(const BOX16& dot, const BOX16& body, bool above, int32_t mean_height) {
+// close to a narrow body and within its width, placed as the marks place
+// it against the row's baseline: on it under a body that floats above it
+// ("!", "?"), or well above it over a comma-like body that reaches below
+// it (";"). Specks are smaller, farther off, beside wide letters or
+// elsewhere on the row.
+bool is_punctuation_dot(const BOX16& dot, const BOX16& body, bool above, int32_t mean_height, float baseline) {
   const int32_t hd = box_height(dot), wd = box_width(dot), hb = box_height(body), wb = box_width(body);
   if (hd <= 0 || wd <= 0 || hb <= hd || wb <= 0) return false;
   const int32_t side = hd > wd ? hd : wd;
@@ -73,7 +82,12 @@ bool is_punctuation_dot(const BOX16& dot, const BOX16& body, bool above, int32_t
   const int32_t centre = (int32_t(dot.left) + dot.right) / 2;
   if (centre < body.left || centre > body.right) return false;
   const int32_t gap = above ? dot.bottom - body.top : body.bottom - dot.top;
-  return gap >= 1 && gap <= 3 * side;
+  if (gap < 1 || gap > 3 * side) return false;
+  if (above)
+    return float(dot.bottom) >= baseline + 2 * side && float(body.bottom) < baseline &&
+           float(body.top) <= baseline + 1.5f * side && hb <= 3 * side;
+  return fabsf(float(dot.bottom) - baseline) <= 0.5f * side + 1 && float(body.bottom) >= baseline + side &&
+         hb >= 2 * side;
 }
 
 struct GROUP {
@@ -115,11 +129,11 @@ bool choose_survivors(const MODE& mode, int32_t min_height, int32_t mean_height,
           stays = ho < mean_height && wo > 0 && ho / wo >= 2 && abs(hu - wu) < wo / 3 && hu > 0 &&
                   float(ho) / float(hu) >= 2.5f && float(p.bottom - o.top) < upper_reach;
         }
-        if (!stays && g->count == 2) stays = is_punctuation_dot(p, o, true, mean_height);
+        if (!stays && g->count == 2) stays = is_punctuation_dot(p, o, true, mean_height, baseline_at(row, p));
         if (stays) g->kinds[i] = kOther;
       } else if (g->kinds[i] == kLower) {
         if (float(o.bottom - middle(p)) < lower_reach ||
-            (g->count == 2 && is_punctuation_dot(p, o, false, mean_height)))
+            (g->count == 2 && is_punctuation_dot(p, o, false, mean_height, baseline_at(row, p))))
           g->kinds[i] = kOther;
       }
     }
