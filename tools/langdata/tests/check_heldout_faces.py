@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """No held-out face is trained: neither the trainer's own held-out list nor
-the bench's held-out faces (tools/ocrtruth) appear among the training faces,
-and every training face file is listed once with its features.
+the bench's held-out faces (tools/ocrtruth) appear in a list of training
+faces, and every training face file is listed once with its features.
 
 usage: check_heldout_faces.py TRAINER_DIR OCRTRUTH_DIR
 """
@@ -18,19 +18,19 @@ def main():
     trainer_dir, ocrtruth_dir = sys.argv[1], sys.argv[2]
     sys.path.insert(0, ocrtruth_dir)
     from ocrtruth import sources  # noqa: E402
-    trained = face_lines(os.path.join(trainer_dir, "eng_faces.tsv"))
-    trained_files = {fields[0] for fields in trained}
     held = {fields[0] for fields in face_lines(os.path.join(trainer_dir, "heldout_faces.tsv"))}
     held |= {os.path.basename(path.partition("#")[0]) for path in sources.HELD_OUT.values()}
-    bad = sorted(held & trained_files)
-    if bad:
-        sys.exit("held-out faces are trained: %s" % ", ".join(bad))
-    keys = [(fields[0], fields[3] if len(fields) > 3 else "") for fields in trained]
-    if len(keys) != len(set(keys)):
-        sys.exit("a training face is listed twice")
-    if any(len(fields) not in (3, 4) for fields in trained):
-        sys.exit("a training face line has the wrong number of fields")
-    print("%d training faces, %d held-out faces, none trained" % (len(trained), len(held)))
+    for name in ("eng_faces.tsv", "eng_faces_wide.tsv"):
+        trained = face_lines(os.path.join(trainer_dir, name))
+        bad = sorted(held & {fields[0] for fields in trained})
+        if bad:
+            sys.exit("%s: held-out faces are trained: %s" % (name, ", ".join(bad)))
+        keys = [(fields[0], fields[3] if len(fields) > 3 else "") for fields in trained]
+        if len(keys) != len(set(keys)):
+            sys.exit("%s: a training face is listed twice" % name)
+        if any(len(fields) not in (3, 4) for fields in trained):
+            sys.exit("%s: a training face line has the wrong number of fields" % name)
+        print("%s: %d training faces, %d held-out faces, none trained" % (name, len(trained), len(held)))
 
 
 if __name__ == "__main__":

@@ -22,6 +22,9 @@ namespace trainer {
 
 namespace {
 
+// Font ids of the classifier's votes live in a signed byte.
+constexpr int kMaxFontInfoEntries = 127;
+
 // Property bits of the font information table.
 constexpr uint32_t kItalicBit = 1;
 constexpr uint32_t kBoldBit = 2;
@@ -257,15 +260,29 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
     *error = "out of memory";
     return false;
   }
-  for (const Face& face : faces) {
+  // Only the faces that own a configuration are named, in their order: the
+  // engine votes on font ids in a signed byte, so the table stays within
+  // 128 entries however many faces share configurations.
+  std::vector<int> font_id(faces.size(), -1);
+  for (const ClassWork& w : work)
+    for (int face : w.config_faces)
+      if (face >= 0 && face < static_cast<int>(faces.size())) font_id[static_cast<size_t>(face)] = 0;
+  int named = 0;
+  for (size_t f = 0; f < faces.size(); ++f) {
+    if (font_id[f] < 0) continue;
+    font_id[f] = named++;
     OcrFontInfo info;
-    info.name = strdup(face.name.c_str());
-    info.properties = (face.italic ? kItalicBit : 0) | (face.bold ? kBoldBit : 0);
+    info.name = strdup(faces[f].name.c_str());
+    info.properties = (faces[f].italic ? kItalicBit : 0) | (faces[f].bold ? kBoldBit : 0);
     if (!info.name || result->classifier.font_info_table.push(info) != 1) {
       free(info.name);
       *error = "out of memory";
       return false;
     }
+  }
+  if (named > kMaxFontInfoEntries) {
+    *error = "more than " + std::to_string(kMaxFontInfoEntries) + " faces own configurations";
+    return false;
   }
   std::map<std::vector<int>, int> font_sets;
   result->profiles.assign(static_cast<size_t>(class_count), BLOB_PROFILE_FEATURES());
@@ -288,7 +305,8 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
           *error = "out of memory";
           return false;
         }
-        std::copy(w.config_faces.begin(), w.config_faces.end(), set.configs);
+        for (size_t k = 0; k < w.config_faces.size(); ++k)
+          set.configs[k] = font_id[static_cast<size_t>(w.config_faces[k])];
         found = font_sets.emplace(w.config_faces, result->classifier.font_set_table.count - 1).first;
       }
       font_set = found->second;

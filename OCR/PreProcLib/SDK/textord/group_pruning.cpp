@@ -72,12 +72,12 @@ bool similar_pair(const MODE& mode, int32_t min_height, int32_t group_height, co
 // it against the row's baseline: on it under a body that floats above it
 // ("!", "?"), or well above it over a comma-like body that reaches below
 // it (";"). Specks are smaller, farther off, beside wide letters or
-// elsewhere on the row.
+// elsewhere on the row; streaks in rows of dirt are taller than letters.
 bool is_punctuation_dot(const BOX16& dot, const BOX16& body, bool above, int32_t mean_height, float baseline) {
   const int32_t hd = box_height(dot), wd = box_width(dot), hb = box_height(body), wb = box_width(body);
   if (hd <= 0 || wd <= 0 || hb <= hd || wb <= 0) return false;
   const int32_t side = hd > wd ? hd : wd;
-  if (3 * abs(hd - wd) > side || 6 * side < mean_height || 2 * side > mean_height) return false;
+  if (side < 3 || 3 * abs(hd - wd) > side || 5 * side < mean_height || 2 * side > mean_height) return false;
   if (wb > 4 * wd) return false;
   const int32_t centre = (int32_t(dot.left) + dot.right) / 2;
   if (centre < body.left || centre > body.right) return false;
@@ -86,8 +86,10 @@ bool is_punctuation_dot(const BOX16& dot, const BOX16& body, bool above, int32_t
   if (above)
     return float(dot.bottom) >= baseline + 2 * side && float(body.bottom) < baseline &&
            float(body.top) <= baseline + 1.5f * side && hb <= 3 * side;
+  // The body of a "!" or "?" stands about as tall as the row's letters:
+  // streaks in rows of dirt and apostrophes do not.
   return fabsf(float(dot.bottom) - baseline) <= 0.5f * side + 1 && float(body.bottom) >= baseline + side &&
-         hb >= 2 * side;
+         hb >= 3 * side && 10 * hb >= 7 * mean_height && 5 * hb <= 8 * mean_height;
 }
 
 struct GROUP {
