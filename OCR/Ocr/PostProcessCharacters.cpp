@@ -125,6 +125,7 @@ class CharacterPass {
   void Closing(size_t index, int32_t tf, int32_t tl, bool firstHalf);
   bool TrySuggestion(const wchar_t* suggestion, int32_t tf, int32_t tl);
   bool PieceOfSplitWord(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl);
+  bool StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r);
   void AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom, const wchar_t* tried,
                         int32_t* status, bool* split);
 
@@ -136,6 +137,7 @@ class CharacterPass {
 
   int32_t tradeoff_ = kBalanced;
   bool idCard_ = false;
+  bool engineCertain_ = false;  // the engine's dictionary vouched for the current word
   int32_t spellEngine_ = 1;
 
   std::vector<OcrWordRecord> words_;
@@ -296,7 +298,11 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
   }
   OcrCharacterRecord* c = C();
   int32_t lowest = 100;
-  for (int32_t i = first; i <= last; ++i) lowest = std::min(lowest, c[i].Confidence);
+  engineCertain_ = true;  // before the pass marks clear words certain itself
+  for (int32_t i = first; i <= last; ++i) {
+    lowest = std::min(lowest, c[i].Confidence);
+    engineCertain_ = engineCertain_ && c[i].WordIsCertain;
+  }
   if (lowest > 89)
     for (int32_t i = first; i <= last; ++i) c[i].WordIsCertain = 1;
 
@@ -588,6 +594,34 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
   return false;
 }
 
+// A word of plain letters the dictionary lacks stays as the engine read it
+// when the engine's own dictionary vouched for it and its letters were read
+// clearly, or when it is a name read clearly that the suggestion would
+// lengthen, shorten or change in more than one letter ("Amara" is no
+// misread "Asmara"): replacing such a word only adds errors. A suggestion
+// that changes one letter (a misread letter) still applies to names.
+bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r) {
+  constexpr int32_t kCertainWordConfidence = 70, kClearNameConfidence = 80;
+  const OcrCharacterRecord* c = C();
+  const int32_t n = tl - tf + 1;
+  if (n < 3) return false;
+  int32_t minimum = 100, upper = 0;
+  for (int32_t i = tf; i <= tl; ++i) {
+    if (!IsLetter(c[i].Code)) return false;
+    minimum = std::min(minimum, c[i].Confidence);
+    upper += IsUpper(c[i].Code) ? 1 : 0;
+  }
+  const bool capitalised = upper == 1 && IsUpper(c[tf].Code);
+  if (!(upper == 0 || capitalised || upper == n)) return false;  // mixed case is a misreading
+  if (engineCertain_ && minimum >= kCertainWordConfidence) return true;
+  if (!capitalised || minimum < kClearNameConfidence || r.SuggestionCount <= 0) return false;
+  const wchar_t* s = r.Suggestions[0];
+  if (static_cast<int32_t>(std::wcslen(s)) != n) return true;
+  int32_t changed = 0;
+  for (int32_t i = 0; i < n; ++i) changed += ToLower(s[i]) != ToLower(c[tf + i].Code) ? 1 : 0;
+  return changed > 1;
+}
+
 void CharacterPass::Closing(size_t index, int32_t tf, int32_t tl, bool firstHalf) {
   OcrWordRecord w = CurrentWord(index);
   if (firstHalf) {
@@ -769,6 +803,10 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
       for (size_t i = 0; same && i < buffer_.size(); ++i) same = ToLower(s1[i]) == ToLower(buffer_[i]);
       if (same) return 1;
     }
+  }
+  if (StaysAsRead(tf, tl, r) && !PieceOfSplitWord(index, first, last, tf, tl)) {
+    Closing(index, tf, tl, false);
+    return 1;
   }
   const bool builtIn = spellEngine_ == 1;
   const bool near = r.SuggestionCount > 0 && r.BestEditDistance >= 0 && r.BestEditDistance <= 3;

@@ -84,6 +84,10 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   const int32_t first = word->FirstCharacterIndex + offset, last = word->LastCharacterIndex + offset;
   if (!OcrCharacters_ValidRange(list, first, last) || last == first) return 0;
   OcrCharacterRecord* c = list->Characters;
+  // The engine's dictionary knew the word whole: it is one word.
+  bool certain = true;
+  for (int32_t i = first; i <= last && certain; ++i) certain = c[i].WordIsCertain != 0;
+  if (certain) return 0;
   int32_t widest = INT_MIN, at = -1;
   for (int32_t i = first; i < last; ++i) {
     const int32_t g = Gap(c[i], c[i + 1]);
@@ -110,7 +114,8 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
            (IsLower(a) && IsUpper(b)) || (a == L'I' && IsLetter(b)) || (IsLetter(a) && IsDigit(b)) ||
            (IsDigit(a) && IsLetter(b));
   }
-  if (!take && tightSide && widest >= h / 15.0 && length >= 4) take = true;
+  // Between letters only: digits and their signs keep their own spacing.
+  if (!take && tightSide && widest >= h / 15.0 && length >= 4 && IsLetter(a) && IsLetter(b)) take = true;
   if (!take || length < 2) return 0;
   int32_t breakAfter = at;
   // A one at the break belongs to the digits after it.

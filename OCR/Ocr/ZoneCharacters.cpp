@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 #include "CharacterCalculator.h"
 #include "Engine/preproc_results.h"
@@ -122,6 +124,105 @@ void PagesHelper_SetCharacterFlags(OcrCharacterRecord* c, OcrCharacterRecord* pr
   c->FontStyles = styles;
 }
 
+namespace zone_characters_detail {
+
+// The letters of a Latin ligature (U+FB00-U+FB06), null for other codes:
+// text, words and saved formats carry letters, so "fi" stays searchable.
+const wchar_t* LigatureLetters(int32_t code) {
+  switch (code) {
+    case 0xFB00: return L"ff";
+    case 0xFB01: return L"fi";
+    case 0xFB02: return L"fl";
+    case 0xFB03: return L"ffi";
+    case 0xFB04: return L"ffl";
+    case 0xFB05:  // long s with t
+    case 0xFB06: return L"st";
+    default: return nullptr;
+  }
+}
+
+bool IsLigature(int32_t code) { return LigatureLetters(code) != nullptr; }
+
+// Each ligature becomes its letters over equal parts of its box; the first
+// letter keeps the spaces before it, the last the ends after it. Guesses
+// that are ligatures go, so no later rule puts one back.
+int32_t SplitLigatures(OcrZoneCharactersHandle* handle) {
+  for (int32_t i = 0; i < static_cast<int32_t>(handle->list->Count); ++i) {
+    OcrCharacterRecord& c = handle->list->Characters[i];
+    if (IsLigature(c.GuessCode1)) c.GuessCode1 = 0, c.GuessConfidence1 = 0;
+    if (IsLigature(c.GuessCode2)) c.GuessCode2 = 0, c.GuessConfidence2 = 0;
+    const wchar_t* letters = LigatureLetters(c.Code);
+    if (!letters) continue;
+    const OcrCharacterRecord whole = c;
+    const int32_t n = static_cast<int32_t>(wcslen(letters));
+    const int32_t width = whole.Bounds.right - whole.Bounds.left;
+    for (int32_t k = 0; k < n; ++k) {
+      OcrCharacterRecord part = whole;
+      part.Code = letters[k];
+      part.GuessCode1 = part.GuessCode2 = 0;
+      part.GuessConfidence1 = part.GuessConfidence2 = 0;
+      part.Bounds.left = whole.Bounds.left + width * k / n;
+      part.Bounds.right = k + 1 == n ? whole.Bounds.right : whole.Bounds.left + width * (k + 1) / n;
+      if (part.Bounds.right <= part.Bounds.left) part.Bounds.right = part.Bounds.left + 1;
+      if (k > 0) part.LeadingSpaces = 0;
+      if (k + 1 < n) part.Positions = 0;
+      const int32_t status = k == 0 ? OcrCharacters_Put(handle, i, part) : OcrCharacters_Insert(handle, i + k, part);
+      if (status != 1) return status;
+    }
+    i += n - 1;
+  }
+  return 1;
+}
+
+int32_t HeightOf(const OcrCharacterRecord& c) { return c.Bounds.bottom - c.Bounds.top; }
+
+int32_t MedianHeight(std::vector<int32_t>* heights) {
+  std::nth_element(heights->begin(), heights->begin() + heights->size() / 2, heights->end());
+  return (*heights)[heights->size() / 2];
+}
+
+// Small letters of the same shape as their capitals (c, o, s, v, w, x, z)
+// that stand as tall as the line's capitals are capitals: the engine reads
+// a word of such letters at its own height (in a monospaced face capitals
+// are little taller than small letters), so "COW" came out "cow". Each line
+// measures its x-height on letters without a look-alike (a e m n r) and its
+// capital height on capitals, or on ascenders where capitals are few.
+void RaiseCapitalLookAlikes(OcrZoneCharactersRecord* list) {
+  constexpr size_t kLeastSamples = 3;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  std::vector<int32_t> small, capitals, ascenders;
+  for (int32_t start = 0; start < count;) {
+    int32_t end = start;
+    while (end + 1 < count && !(c[end].Positions & 1)) ++end;
+    small.clear(), capitals.clear(), ascenders.clear();
+    for (int32_t i = start; i <= end; ++i) {
+      if (OcrCharacter_Rotation(c[i]) != 0) continue;
+      const int32_t code = c[i].Code;
+      if (code == 'a' || code == 'e' || code == 'm' || code == 'n' || code == 'r') small.push_back(HeightOf(c[i]));
+      else if (code > 0 && code < 0x80 && strchr("ABDEFGHKLNPRT", code)) capitals.push_back(HeightOf(c[i]));
+      else if (code == 'b' || code == 'd' || code == 'h' || code == 'k') ascenders.push_back(HeightOf(c[i]));
+    }
+    std::vector<int32_t>* tall = capitals.size() >= kLeastSamples ? &capitals : &ascenders;
+    if (small.size() >= kLeastSamples && tall->size() >= kLeastSamples) {
+      const int32_t x = MedianHeight(&small), k = MedianHeight(tall);
+      // Apart by at least an eighth of the capital height, and three pixels.
+      if (k - x >= 3 && 8 * (k - x) >= k) {
+        const double limit = x + 0.7 * (k - x);
+        for (int32_t i = start; i <= end; ++i) {
+          const int32_t code = c[i].Code;
+          if (code > 0 && code < 0x80 && strchr("cosvwxz", code) && OcrCharacter_Rotation(c[i]) == 0 &&
+              HeightOf(c[i]) >= limit && HeightOf(c[i]) <= k + (k - x))
+            OcrCharacters_ReplaceCode(c, i, code - 'a' + 'A');
+        }
+      }
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace zone_characters_detail
+
 int32_t PagesHelper_ConvertEngineCharacters(const ZoneConversion& work, int32_t lastZone, uint32_t styleMask,
                                             const PreProcCharacter* engine, int32_t count,
                                             OcrZoneCharactersHandle* handle, OcrZoneEntry* zone, int32_t language) {
@@ -189,6 +290,9 @@ int32_t PagesHelper_ConvertEngineCharacters(const ZoneConversion& work, int32_t 
   }
   if (rejected > 0 && count * 0.9 < rejected) zone->mostlyRejected = 1;
   out[count - 1].Positions |= 1 | 4 | 8 | (lastZone ? 0x10 : 0);
+  const int32_t split = zone_characters_detail::SplitLigatures(handle);
+  if (split != 1) return split;
+  zone_characters_detail::RaiseCapitalLookAlikes(handle->list);
   return 1;
 }
 

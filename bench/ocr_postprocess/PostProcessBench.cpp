@@ -4,8 +4,9 @@
 // V_OcrPage_GetRecognizedCharacters) twice, by the library's own pipeline
 // with the pass off (the anchor) and on, and scored against its truth (CER:
 // edit distance over the truth's length after white space is made single
-// spaces). Goals: with the pass on the rate is at most the rate with it off
-// on every page, and lower over the degraded pages.
+// spaces), on every page of the ocr bench corpus. Goals: with the pass on
+// the rate is at most the rate with it off on every page, and lower over
+// the degraded pages.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -113,7 +114,9 @@ int main() {
   if (!mkdtemp(pattern)) return 1;
   const std::string folder = pattern;
   int code = 0;
-  const PageSet sets[] = {{"clean300", 3, false}, {"degraded", 5, true}};
+  // Every page of the ocr bench corpus's sets (tools/ocrtruth truth.py BENCH_SETS).
+  const PageSet sets[] = {{"clean300", 6, false}, {"heldout", 2, false}, {"heldout2", 56, false},
+                          {"degraded", 5, true},  {"mixed", 6, false},   {"lowres", 4, false}};
   VKOCRENGINE engine = nullptr;
   if (V_OcrEngineManager_CreateEngine(0, &engine) != 1 ||
       V_OcrEngine_StartupA(engine, nullptr, OcrTestEngineDirectory(VK_SPELL_DICTIONARY_DIR).c_str()) != 1) {

@@ -131,7 +131,7 @@ def _fmt(r):
         f(r["baseline_error"], False), r["seconds"])
 
 
-BENCH_SETS = [("clean300", 6), ("heldout", 2), ("degraded", 5), ("mixed", 6), ("lowres", 4)]
+BENCH_SETS = [("clean300", 6), ("heldout", 2), ("heldout2", 56), ("degraded", 5), ("mixed", 6), ("lowres", 4)]
 
 
 def _bench_sets(a):
@@ -217,7 +217,8 @@ def cmd_bench(a):
 
 def _bench_goals(a, pages):
     misses = []
-    print("== cells: CER of ours beside ocrad and gocr (goal: at most ocrad's; at most %.0f%% clean at 300 dpi)"
+    print("== cells: CER of ours beside ocrad and gocr (goal: at most ocrad's; at most %.0f%% clean at 300 dpi; "
+          "held-out faces at most 1%% clean at 300 dpi, 1.5%% at 200 dpi, 2%% degraded)"
           % (100 * bench.CLEAN300_CER_GOAL))
     cells = sorted({r["cell"] for r in pages})
     for cell in cells:
@@ -234,11 +235,29 @@ def _bench_goals(a, pages):
                 why.append("above ocrad")
             if cell[1] == 300 and cell[2] == "clean" and c_ours > bench.CLEAN300_CER_GOAL:
                 why.append("above %.0f%%" % (100 * bench.CLEAN300_CER_GOAL))
+            goal = bench.HELD_OUT_CER_GOALS.get(cell[1:]) if cell[0] == "held-out" else None
+            if goal is not None and c_ours > goal:
+                why.append("above %.1f%%" % (100 * goal))
         print("  %-28s ours %s  ocrad %s  gocr %s  %2d pages  %s" % (
             bench.cell_name(cell), bench.pct(c_ours), bench.pct(c_ocrad), bench.pct(c_gocr), len(rs),
             "MISS (%s)" % ", ".join(why) if why else "ok"))
         if why:
             misses.append(bench.cell_name(cell))
+        if cell[0] == "held-out" and cell[1:] == (300, "clean") and c_ours is not None:
+            # The goal holds for bilevel and grey pages each.
+            for bilevel, kind in ((True, "1-bit"), (False, "grey")):
+                part = [r for r in rs if bool(r["truth"].get("bilevel")) == bilevel]
+                if not part:
+                    continue
+                p_ours = bench.pooled([r["ours"] for r in part])
+                p_ocrad = bench.pooled([r["ocrad"] for r in part if r.get("ocrad")])
+                p_gocr = bench.pooled([r["gocr"] for r in part if r.get("gocr")])
+                miss = p_ours > bench.HELD_OUT_CER_GOALS[(300, "clean")] or (p_ocrad is not None and p_ours > p_ocrad)
+                print("    %-26s ours %s  ocrad %s  gocr %s  %2d pages  %s" % (
+                    kind, bench.pct(p_ours), bench.pct(p_ocrad), bench.pct(p_gocr), len(part),
+                    "MISS" if miss else "ok"))
+                if miss:
+                    misses.append("%s %s" % (bench.cell_name(cell), kind))
 
     # Serial time of a clean 300-dpi full page, whole process against ocrad's.
     full = [r for r in pages if r["set"] == "clean300" and "ours" in r]

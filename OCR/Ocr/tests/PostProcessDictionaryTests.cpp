@@ -117,3 +117,38 @@ TEST(PostProcessDictionary, NamesReadInLowerCaseKeepTheirLetters) {
     EXPECT_EQ(list.Text(), read);
   }
 }
+
+TEST(PostProcessDictionary, WordsReadWithCertaintyStayWhenTheDictionaryLacksThem) {
+  // "storeys" and "gayety" are words our dictionary lacks; "Amara" a name
+  // it would lengthen to "Asmara". Read with certainty (the engine's
+  // dictionary vouched for the word, or a name read clearly) they stay;
+  // read doubtfully, or a name with a suggestion of its own length (a
+  // misread letter), the pass still corrects them.
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  struct Case {
+    const wchar_t* read;
+    int32_t word;  // index of the word's first character (spaces are no characters)
+    int32_t length;
+    bool certain;
+    int32_t confidence;
+    const wchar_t* want;
+  } cases[] = {
+      {L"the storeys were", 3, 7, true, 90, L"the storeys were"},
+      {L"a gayety here", 1, 6, true, 80, L"a gayety here"},
+      {L"we met Amara there", 5, 5, false, 85, L"we met Amara there"},
+      {L"the storeys were", 3, 7, true, 60, L"the store's were"},
+      {L"we met Amara there", 5, 5, false, 70, L"we met Amaru there"},
+      {L"the Loopbole closed", 3, 8, false, 85, L"the Loophole closed"},
+      {L"the Bannisters came", 3, 10, false, 85, L"the Bannisters came"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.read);
+    for (int32_t i = k.word; i < k.word + k.length; ++i) {
+      list[static_cast<uint32_t>(i)].WordIsCertain = k.certain ? 1 : 0;
+      list[static_cast<uint32_t>(i)].Confidence = k.confidence;
+    }
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    EXPECT_EQ(list.Text(), k.want) << k.read << " certain " << k.certain << " confidence " << k.confidence;
+  }
+}

@@ -121,3 +121,30 @@ TEST(WordGaps, NumberKeepsItsDecimalPoint) {
   EXPECT_EQ(PagesHelper_SplitWordAtWideGap(nullptr, &wide.record, &w2, 0, 10, false), 1);
   EXPECT_EQ(wide.Text(), L"4757 ab");
 }
+
+TEST(WordGaps, KnownWordsAndNumbersKeepTheirInnerGaps) {
+  // A gap three times the others, next to a tight side (touching letters or
+  // digits), splits only letters of a word the engine's dictionary did not know.
+  struct Case {
+    const wchar_t* text;
+    uint32_t gapAfter;
+    bool certain;
+    const wchar_t* want;
+  } cases[] = {
+      {L"aneurism", 5, false, L"aneuri sm"},
+      {L"aneurism", 5, true, L"aneurism"},
+      {L"04/07/1968", 5, false, L"04/07/1968"},
+      {L"2.0145", 2, false, L"2.0145"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    // Touching characters before the gap, a 7-pixel gap, loose ones after.
+    const uint32_t n = list.record.Count;
+    for (uint32_t i = 1; i <= k.gapAfter; ++i) Shift(list, i, -2);
+    Shift(list, k.gapAfter + 1, 5);
+    for (uint32_t i = 0; i < n; ++i) list[i].WordIsCertain = k.certain ? 1 : 0;
+    OcrWordRecord w = list.Whole();
+    PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 30, false);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " certain " << k.certain;
+  }
+}

@@ -251,3 +251,71 @@ TEST(ZoneCharacters, RectangleHelpers) {
 }
 
 }  // namespace
+
+TEST(ZoneCharacters, LatinLigaturesBecomeTheirLetters) {
+  // "petriﬁes" with the fi ligature, then "eﬃ" ending the line.
+  std::vector<PreProcCharacter> engine = {Engine('r', 0, 0, 10, 20), Engine(0xFB01, 10, 0, 31, 20),
+                                          Engine('e', 31, 0, 40, 20, 2), Engine(0xFB03, 50, 0, 80, 20, 4)};
+  engine[3].LeadingSpaces = 1;
+  engine[0].AltCode[0] = 0xFB02;
+  OcrZoneEntry entry = MakeEntry();
+  OwnedList list;
+  ASSERT_EQ(Convert(list, entry, engine), 1);
+  ASSERT_EQ(list.record.Count, 7u);
+  EXPECT_EQ(list.Text(), L"rfieffi");
+  // The parts share the ligature's box, left to right, without gaps.
+  EXPECT_EQ(list[1].Bounds.left, 10);
+  EXPECT_EQ(list[1].Bounds.right, list[2].Bounds.left);
+  EXPECT_EQ(list[2].Bounds.right, 31);
+  EXPECT_EQ(list[4].Bounds.left, 50);
+  EXPECT_EQ(list[6].Bounds.right, 80);
+  EXPECT_EQ(list[6].Bounds.top, 0);
+  EXPECT_EQ(list[6].Bounds.bottom, 20);
+  // The word and line ends stay after the last letter, the space before the first.
+  EXPECT_EQ(list[1].Positions & 4, 0);
+  EXPECT_EQ(list[3].Positions & 4, 4);
+  EXPECT_EQ(list[4].LeadingSpaces, 1);
+  EXPECT_EQ(list[5].LeadingSpaces, 0);
+  EXPECT_EQ(list[4].Positions & 5, 0);
+  EXPECT_EQ(list[6].Positions & 5, 5);
+  // A ligature guess cannot come back through a later swap.
+  EXPECT_EQ(list[0].GuessCode1, 0);
+}
+
+TEST(ZoneCharacters, LookAlikeSmallLettersAtCapitalHeightBecomeCapitals) {
+  // One line: the engine's text, and which letters stand at capital height
+  // (28 px; small letters 20 px, as in a monospaced face).
+  struct Case {
+    const char* read;
+    const char* tall;  // 'T' where the letter is capital-high
+    const wchar_t* want;
+  } cases[] = {
+      {"ran cow BAT near", "    TTT TTT     ", L"ran COW BAT near"},
+      {"cAsE words Bank", "TTTT T     T   ", L"CASE Words Bank"},
+      // Small letters at x-height stay small.
+      {"ran cow BAT near", "        TTT     ", L"ran cow BAT near"},
+      // Without capitals or ascenders to measure by, nothing changes.
+      {"ran cow sox near", "    TTT TTT     ", L"ran cow sox near"},
+  };
+  for (const Case& k : cases) {
+    std::vector<PreProcCharacter> engine;
+    int32_t x = 0;
+    for (size_t i = 0; k.read[i]; ++i) {
+      if (k.read[i] == ' ') {
+        if (!engine.empty()) engine.back().Position |= 2;
+        x += 10;
+        continue;
+      }
+      const int32_t top = k.tall[i] == 'T' ? 2 : 10;
+      engine.push_back(Engine(static_cast<uint16_t>(k.read[i]), x, top, x + 12, 30));
+      x += 14;
+    }
+    OcrZoneEntry entry = MakeEntry();
+    OwnedList list;
+    ASSERT_EQ(Convert(list, entry, engine), 1);
+    std::wstring letters;  // the list holds no spaces
+    for (const wchar_t* p = k.want; *p; ++p)
+      if (*p != L' ') letters += *p;
+    EXPECT_EQ(list.Text(), letters) << k.read;
+  }
+}

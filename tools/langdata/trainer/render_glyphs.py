@@ -2,9 +2,12 @@
 """Renders the training glyphs of a character set in Debian fonts.
 
 usage: render_glyphs.py --charset UNICHARSET --faces FACES.tsv --sizes 8,10,12
-                        --out GLYPHS [--dpi 300] [--jobs 2] [--only CHARS]
+                        --out GLYPHS [--dpi 300[,200,...]] [--jobs 2] [--only CHARS]
 
-FACES.tsv: one face a line, "font file<TAB>italic<TAB>bold" ('#' comments).
+FACES.tsv: one face a line, "font file<TAB>italic<TAB>bold[<TAB>features]"
+('#' comments); features are OpenType features the glyphs are drawn with
+("onum": old-style figures), so one file can stand for two faces. Every
+size is drawn at every resolution given.
 Output, one record a line:
   face <index> <italic> <bold> <file name>
   glyph <face> <size> <class id> <width> <height> <baseline row> <x-height px>
@@ -22,10 +25,14 @@ from PIL import Image, ImageDraw, ImageFont
 MISSING_PROBE = "\U0010FFFD"  # a private-use code no font maps
 
 
+FONT_ROOTS = ("/usr/share/fonts", "/usr/share/texmf/fonts")  # TeX Gyre and Latin Modern live in the second
+
+
 def find_font(name):
-    for root, _dirs, files in sorted(os.walk("/usr/share/fonts")):
-        if name in files:
-            return os.path.join(root, name)
+    for top in FONT_ROOTS:
+        for root, _dirs, files in sorted(os.walk(top)):
+            if name in files:
+                return os.path.join(root, name)
     return None
 
 
@@ -40,27 +47,31 @@ def read_charset(path):
     return chars
 
 
-def bitmap(font, text):
+def bitmap(font, text, features=None):
     margin = 4
-    left, top, right, bottom = font.getbbox(text, anchor="ls")
+    left, top, right, bottom = font.getbbox(text, anchor="ls", features=features)
     if right <= left or bottom <= top:
         return None
     width, height = right - left + 2 * margin, bottom - top + 2 * margin
     image = Image.new("L", (width, height), 255)
-    ImageDraw.Draw(image).text((margin - left, margin - top), text, font=font, fill=0, anchor="ls")
+    ImageDraw.Draw(image).text((margin - left, margin - top), text, font=font, fill=0, anchor="ls", features=features)
     ink = image.point(lambda v: 255 if v < 128 else 0).convert("1")
     return width, height, margin - top, ink.tobytes()
 
 
 def render_face(job):
-    index, path, size, dpi, chars = job
+    index, path, features, size, dpi, chars = job
     pixels = int(round(size * dpi / 72))
-    font = ImageFont.truetype(path, pixels)
+    if features:
+        font = ImageFont.truetype(path, pixels, layout_engine=ImageFont.Layout.RAQM)
+    else:
+        font = ImageFont.truetype(path, pixels)
+        features = None
     x_height = -font.getbbox("x", anchor="ls")[1]
-    missing = bitmap(font, MISSING_PROBE)
+    missing = bitmap(font, MISSING_PROBE, features)
     out = []
     for class_id, text in chars:
-        drawn = bitmap(font, text)
+        drawn = bitmap(font, text, features)
         if drawn is None or (missing is not None and drawn[3] == missing[3] and drawn[:2] == missing[:2]):
             continue
         width, height, baseline, data = drawn
@@ -77,7 +88,7 @@ def main():
     parser.add_argument("--faces", required=True)
     parser.add_argument("--sizes", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--dpi", type=int, default=300)
+    parser.add_argument("--dpi", default="300", help="resolutions, comma-separated")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--only", default=None, help="render only these characters")
     args = parser.parse_args()
@@ -90,16 +101,21 @@ def main():
             line = line.rstrip("\n")
             if not line or line.startswith("#"):
                 continue
-            name, italic, bold = line.split("\t")
-            faces.append((name, int(italic), int(bold)))
+            fields = line.split("\t")
+            name, italic, bold = fields[:3]
+            features = [f for f in fields[3].split(",") if f] if len(fields) > 3 else []
+            faces.append((name, int(italic), int(bold), features))
     header, jobs = [], []
-    for index, (name, italic, bold) in enumerate(faces):
+    dpis = [int(d) for d in args.dpi.split(",")]
+    for index, (name, italic, bold, features) in enumerate(faces):
         path = find_font(name)
         if path is None:
             sys.exit("render_glyphs: font %s is not installed (scripts/deps/trainer.txt)" % name)
-        header.append("face %d %d %d %s\n" % (index, italic, bold, name))
-        for size in args.sizes.split(","):
-            jobs.append((index, path, float(size), args.dpi, chars))
+        label = name + ("+" + "+".join(features) if features else "")
+        header.append("face %d %d %d %s\n" % (index, italic, bold, label))
+        for dpi in dpis:
+            for size in args.sizes.split(","):
+                jobs.append((index, path, features, float(size), dpi, chars))
     with Pool(max(1, args.jobs)) as pool:
         parts = pool.map(render_face, jobs)
     tmp = args.out + ".tmp"

@@ -22,6 +22,9 @@ namespace trainer {
 
 namespace {
 
+// Font ids of the classifier's votes live in a signed byte.
+constexpr int kMaxFontInfoEntries = 127;
+
 // Property bits of the font information table.
 constexpr uint32_t kItalicBit = 1;
 constexpr uint32_t kBoldBit = 2;
@@ -86,41 +89,75 @@ struct ClassWork {
   std::vector<FLOAT_PROTO> protos;
   std::vector<int> config_faces;                      // face of each configuration
   std::vector<std::vector<uint32_t>> config_bits;     // MAX_NUM_PROTOS bits each
+  std::map<int, int> shared_config;                   // faces past the limit -> the configuration they joined
   std::vector<int> feature_counts;
   std::vector<std::vector<float>> norm_samples;
 };
 
-void AddSample(ClassWork* work, int face, const std::vector<FLOAT_PROTO>& runs) {
+int ProtoOf(ClassWork* work, const FLOAT_PROTO& run) {
+  for (size_t p = 0; p < work->protos.size(); ++p)
+    if (Near(work->protos[p], run)) return static_cast<int>(p);
+  if (work->protos.size() < static_cast<size_t>(MAX_NUM_PROTOS)) {
+    work->protos.push_back(run);
+    return static_cast<int>(work->protos.size()) - 1;
+  }
+  // A full class: the closest prototype stands in.
+  int id = -1;
+  float best = 0;
+  for (size_t p = 0; p < work->protos.size(); ++p) {
+    float d = Distance(work->protos[p], run);
+    if (id < 0 || d < best) {
+      best = d;
+      id = static_cast<int>(p);
+    }
+  }
+  return id;
+}
+
+bool SameStyle(const Face& a, const Face& b) { return a.italic == b.italic && a.bold == b.bold; }
+
+// A face past the configuration limit joins the configuration of its own
+// style (italic, bold: the font information the classifier reports) whose
+// prototypes its sample shares most; any style when none has its own.
+size_t SharedConfig(const ClassWork& work, const std::vector<Face>& faces, int face, const std::vector<int>& ids) {
+  size_t best = 0;
+  int best_shared = -1;
+  for (int pass = 0; pass < 2 && best_shared < 0; ++pass) {
+    for (size_t c = 0; c < work.config_faces.size(); ++c) {
+      const int other = work.config_faces[c];
+      if (pass == 0 && (face >= static_cast<int>(faces.size()) || other >= static_cast<int>(faces.size()) ||
+                        !SameStyle(faces[static_cast<size_t>(face)], faces[static_cast<size_t>(other)])))
+        continue;
+      int shared = 0;
+      for (int id : ids) shared += (work.config_bits[c][static_cast<size_t>(id / 32)] >> (id % 32)) & 1u;
+      if (shared > best_shared) {
+        best_shared = shared;
+        best = c;
+      }
+    }
+  }
+  return best;
+}
+
+void AddSample(ClassWork* work, const std::vector<Face>& faces, int face, const std::vector<FLOAT_PROTO>& runs) {
+  std::vector<int> ids;
+  ids.reserve(runs.size());
+  for (const FLOAT_PROTO& run : runs) ids.push_back(ProtoOf(work, run));
   size_t config = 0;
   while (config < work->config_faces.size() && work->config_faces[config] != face) ++config;
   if (config == work->config_faces.size()) {
-    if (work->config_faces.size() == static_cast<size_t>(MAX_NUM_CONFIGS)) {
-      config = MAX_NUM_CONFIGS - 1;  // faces past the limit join the last configuration
+    auto joined = work->shared_config.find(face);
+    if (joined != work->shared_config.end()) {
+      config = static_cast<size_t>(joined->second);
+    } else if (work->config_faces.size() == static_cast<size_t>(MAX_NUM_CONFIGS)) {
+      config = SharedConfig(*work, faces, face, ids);
+      work->shared_config[face] = static_cast<int>(config);
     } else {
       work->config_faces.push_back(face);
       work->config_bits.emplace_back(MAX_NUM_PROTOS / 32, 0u);
     }
   }
-  for (const FLOAT_PROTO& run : runs) {
-    int id = -1;
-    for (size_t p = 0; p < work->protos.size() && id < 0; ++p)
-      if (Near(work->protos[p], run)) id = static_cast<int>(p);
-    if (id < 0 && work->protos.size() < static_cast<size_t>(MAX_NUM_PROTOS)) {
-      id = static_cast<int>(work->protos.size());
-      work->protos.push_back(run);
-    }
-    if (id < 0) {  // a full class: the closest prototype stands in
-      float best = 0;
-      for (size_t p = 0; p < work->protos.size(); ++p) {
-        float d = Distance(work->protos[p], run);
-        if (id < 0 || d < best) {
-          best = d;
-          id = static_cast<int>(p);
-        }
-      }
-    }
-    work->config_bits[config][id / 32] |= 1u << (id % 32);
-  }
+  for (int id : ids) work->config_bits[config][static_cast<size_t>(id / 32)] |= 1u << (id % 32);
 }
 
 int BuildClass(const ClassWork& work, int class_id, int font_set, INTEGER_TEMPLATES* templates) {
@@ -207,7 +244,7 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
                     ExtractPicoPieceFeatures(&context, blob, &picos) == 1 && picos && picos->count > 0 &&
                     ExtractNormalisationFeature(&context, blob, &norm) == 1 && norm && norm->count == 1;
     if (measured) {
-      AddSample(&w, g.face, PieceRuns(picos, settings.pico_piece_length, 0.015));
+      AddSample(&w, faces, g.face, PieceRuns(picos, settings.pico_piece_length, 0.015));
       w.feature_counts.push_back(summary.normalised_count);
       const float* p = norm->features[0]->params;
       w.norm_samples.emplace_back(p, p + kNormDimensions);
@@ -223,15 +260,29 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
     *error = "out of memory";
     return false;
   }
-  for (const Face& face : faces) {
+  // Only the faces that own a configuration are named, in their order: the
+  // engine votes on font ids in a signed byte, so the table stays within
+  // 128 entries however many faces share configurations.
+  std::vector<int> font_id(faces.size(), -1);
+  for (const ClassWork& w : work)
+    for (int face : w.config_faces)
+      if (face >= 0 && face < static_cast<int>(faces.size())) font_id[static_cast<size_t>(face)] = 0;
+  int named = 0;
+  for (size_t f = 0; f < faces.size(); ++f) {
+    if (font_id[f] < 0) continue;
+    font_id[f] = named++;
     OcrFontInfo info;
-    info.name = strdup(face.name.c_str());
-    info.properties = (face.italic ? kItalicBit : 0) | (face.bold ? kBoldBit : 0);
+    info.name = strdup(faces[f].name.c_str());
+    info.properties = (faces[f].italic ? kItalicBit : 0) | (faces[f].bold ? kBoldBit : 0);
     if (!info.name || result->classifier.font_info_table.push(info) != 1) {
       free(info.name);
       *error = "out of memory";
       return false;
     }
+  }
+  if (named > kMaxFontInfoEntries) {
+    *error = "more than " + std::to_string(kMaxFontInfoEntries) + " faces own configurations";
+    return false;
   }
   std::map<std::vector<int>, int> font_sets;
   result->profiles.assign(static_cast<size_t>(class_count), BLOB_PROFILE_FEATURES());
@@ -254,7 +305,8 @@ bool Train(const std::vector<std::string>& texts, const std::vector<Face>& faces
           *error = "out of memory";
           return false;
         }
-        std::copy(w.config_faces.begin(), w.config_faces.end(), set.configs);
+        for (size_t k = 0; k < w.config_faces.size(); ++k)
+          set.configs[k] = font_id[static_cast<size_t>(w.config_faces[k])];
         found = font_sets.emplace(w.config_faces, result->classifier.font_set_table.count - 1).first;
       }
       font_set = found->second;

@@ -3,7 +3,8 @@
 A cell is a font class (trained or held-out), a resolution and a condition
 (clean or degraded); every page of the corpus falls in one. Goals (a miss
 makes the group fail): CER at most 1% on clean 300-dpi cells, at most
-ocrad's in every cell; serial time of a clean 300-dpi A4 page at most 4x
+ocrad's in every cell; on held-out faces at most 1% clean at 300 dpi (bilevel
+and grey pages each), 1.5% clean at 200 dpi and 2% degraded; serial time of a clean 300-dpi A4 page at most 4x
 ocrad's; threaded recognition of a page with 200+ words and 30+ rows at most
 0.5x the serial time; the page adaption lowers the CER of the degraded pages.
 Peak memory is reported.
@@ -19,6 +20,10 @@ import time
 from . import floor, score, sources
 
 CLEAN300_CER_GOAL = 0.01
+# Faces never trained, one-column pages: clean at 300 dpi (bilevel and grey
+# alike) and 200 dpi, and degraded at any resolution.
+HELD_OUT_CER_GOALS = {(300, "clean"): 0.01, (200, "clean"): 0.015, (300, "degraded"): 0.02,
+                      (200, "degraded"): 0.02, (150, "degraded"): 0.02}
 TIME_RATIO_GOAL = 4.0
 THREADED_RATIO_GOAL = 0.5
 

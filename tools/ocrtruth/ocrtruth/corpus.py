@@ -41,8 +41,20 @@ def page_plan(set_name, count, seed):
         if set_name == "clean300":
             design = {"font": fonts[i % len(fonts)], "size_pt": float(_pick(rng, [10, 11, 12, 14])), "dpi": 300}
         elif set_name == "heldout":
-            held = sources.available_fonts(held_out=True)
+            held = [f for f in sources.available_fonts(held_out=True) if f in sources.HELD_OUT_FIRST]
             design = {"font": held[i % len(held)], "size_pt": float(_pick(rng, [10, 11, 12])), "dpi": 300}
+        elif set_name == "heldout2":
+            # The other held-out faces, each on seven pages: 300 dpi bilevel
+            # and grey, 200 and 150 dpi grey, and degraded at all three.
+            held = [f for f in sources.available_fonts(held_out=True) if f not in sources.HELD_OUT_FIRST]
+            face, variant = held[(i // 7) % len(held)], i % 7
+            dpi, bilevel = [(300, True), (300, False), (200, False), (150, False),
+                            (300, False), (200, False), (150, False)][variant]
+            design = {"font": face, "size_pt": float(_pick(rng, [10, 11, 12])), "dpi": dpi}
+            if variant == 4:
+                deg = [{"op": "blur", "sigma": 1.0}, {"op": "noise", "sigma": 20}]
+            elif variant >= 5:
+                deg = [{"op": "noise", "sigma": 20}]
         elif set_name == "degraded":
             design = {"font": fonts[i % len(fonts)], "size_pt": float(_pick(rng, [10, 12])), "dpi": 300}
             kind = i % 5
@@ -95,7 +107,7 @@ def page_plan(set_name, count, seed):
     return plan
 
 
-SETS = ["clean300", "heldout", "degraded", "mixed", "lowres", "cjk", "smoke"]
+SETS = ["clean300", "heldout", "heldout2", "degraded", "mixed", "lowres", "cjk", "smoke"]
 
 
 def make_set(set_name, count, seed, out_dir, ext=".png"):

@@ -14,6 +14,24 @@ from . import sources
 INK = 128  # coverage at or above which a pixel is ink in the bilevel page
 
 
+class FeatureFont:
+    """A face drawn with OpenType features (a font path "FILE#onum" asks for
+    old-style figures): lengths, boxes and masks all take the features."""
+
+    def __init__(self, path, px, features):
+        self.font = ImageFont.truetype(path, px, layout_engine=ImageFont.Layout.RAQM)
+        self.features = features
+
+    def getlength(self, text):
+        return self.font.getlength(text, features=self.features)
+
+    def getbbox(self, text, anchor=None):
+        return self.font.getbbox(text, anchor=anchor, features=self.features)
+
+    def getmask2(self, text, mode="L", anchor=None):
+        return self.font.getmask2(text, mode=mode, anchor=anchor, features=self.features)
+
+
 class GlyphCache:
     def __init__(self):
         self.fonts = {}
@@ -22,7 +40,11 @@ class GlyphCache:
     def font(self, path, px):
         key = (path, px)
         if key not in self.fonts:
-            self.fonts[key] = ImageFont.truetype(path, px, layout_engine=ImageFont.Layout.BASIC)
+            file, _, features = path.partition("#")
+            if features:
+                self.fonts[key] = FeatureFont(file, px, features.split(","))
+            else:
+                self.fonts[key] = ImageFont.truetype(path, px, layout_engine=ImageFont.Layout.BASIC)
         return self.fonts[key]
 
     def mask(self, path, px, ch):

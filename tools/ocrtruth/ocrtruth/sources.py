@@ -21,10 +21,23 @@ FONTS = {
     "free-serif": "/usr/share/fonts/truetype/freefont/FreeSerif.ttf",
     "free-sans": "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
 }
+# Never trained (tools/langdata/trainer/eng_faces.tsv leaves them out): the
+# project's own two, and a face of each kind from the Debian packages the
+# training draws on. A path may end in "#onum" (old-style figures).
 HELD_OUT = {
     "carlito": "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
     "caladea": "/usr/share/fonts/truetype/crosextra/Caladea-Regular.ttf",
+    "charis": "/usr/share/fonts/truetype/charis/CharisSIL-Regular.ttf",
+    "charis-italic": "/usr/share/fonts/truetype/charis/CharisSIL-Italic.ttf",
+    "junicode-oldstyle": "/usr/share/fonts/opentype/junicode/JunicodeTwoBeta-Regular.otf#onum",
+    "open-sans": "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",
+    "open-sans-italic-oldstyle": "/usr/share/fonts/truetype/open-sans/OpenSans-Italic.ttf#onum",
+    "go-mono": "/usr/share/fonts/fonts-go/Go-Mono.ttf",
+    "inter-bold": "/usr/share/fonts/opentype/inter/Inter-Bold.otf",
+    "inter-italic": "/usr/share/fonts/opentype/inter/Inter-Italic.otf",
 }
+# The two held-out faces of the first bench set and the tests.
+HELD_OUT_FIRST = ("carlito", "caladea")
 # Families with their four faces, for pages of mixed styles (regular,
 # bold, italic, bold italic).
 FAMILIES = {
@@ -61,12 +74,12 @@ def font_path(name):
     path = FONTS.get(name) or HELD_OUT.get(name)
     if name == "wqy-microhei":
         path = CJK_FONT
-    return path if path and os.path.exists(path) else None
+    return path if path and os.path.exists(path.partition("#")[0]) else None
 
 
 def available_fonts(held_out=False):
     table = HELD_OUT if held_out else FONTS
-    return [n for n, p in table.items() if os.path.exists(p)]
+    return [n for n, p in table.items() if os.path.exists(p.partition("#")[0])]
 
 
 _words = None

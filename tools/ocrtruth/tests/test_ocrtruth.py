@@ -352,6 +352,35 @@ if __name__ == "__main__":
     unittest.main()
 
 
+class HeldOutFacesTest(unittest.TestCase):
+    def test_old_style_figures_are_drawn_with_the_feature(self):
+        from ocrtruth import render, sources
+        path = sources.HELD_OUT["junicode-oldstyle"]
+        if sources.font_path("junicode-oldstyle") is None:
+            self.skipTest("fonts-junicode is not installed")
+        plain = render.CACHE.mask(path.partition("#")[0], 50, "3")[0]
+        old = render.CACHE.mask(path, 50, "3")
+        # An old-style 3 hangs well below the baseline; the lining 3 sits on it.
+        lining_drop = plain.shape[0] + render.CACHE.mask(path.partition("#")[0], 50, "3")[2]
+        self.assertLessEqual(lining_drop, 2)
+        self.assertGreater(old[0].shape[0] + old[2], 5)
+
+    def test_second_held_out_set_covers_every_cell(self):
+        from ocrtruth import sources
+        held = [f for f in sources.available_fonts(held_out=True) if f not in sources.HELD_OUT_FIRST]
+        if len(held) < 8:
+            self.skipTest("held-out font packages are missing")
+        plan = corpus.page_plan("heldout2", 7 * len(held), 1)
+        cells = {}
+        for name, design, seed, deg, bilevel in plan:
+            t = {"dpi": design["dpi"], "degradations": deg, "design": design}
+            cells.setdefault(bench.cell_of(t, "heldout2"), set()).add(design["font"])
+        for dpi in (300, 200, 150):
+            for condition in ("clean", "degraded"):
+                self.assertEqual(cells.get(("held-out", dpi, condition)), set(held), (dpi, condition))
+        self.assertEqual(sum(1 for p in plan if p[1]["dpi"] == 300 and not p[3] and p[4]), len(held))
+
+
 class BenchTest(unittest.TestCase):
     def test_cells(self):
         table = [

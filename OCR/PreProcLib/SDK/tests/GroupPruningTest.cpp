@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
@@ -150,6 +151,42 @@ TEST(GroupPruning, MarkOverABodyOfNoWidthIsDiscardedWithoutDividingByIt) {
   EXPECT_EQ(singles, k.Row());
   ASSERT_EQ(mark_blob, k.instance.small_blobs.first());
   EXPECT_EQ(1, mark_blob->discard_mark);
+}
+
+TEST(GroupPruning, PunctuationDotsStayAndSpecksGo) {
+  // Pieces as a 46-pixel face draws them (y up, the row's line at 0), in a
+  // row of letters 22 high; the first piece heads the group.
+  struct Case {
+    const char* what;
+    Rect first, second;
+    bool dot_first, kept;
+  } cases[] = {
+      {"semicolon", {1, 15, 5, 20}, {0, -6, 6, 4}, true, true},
+      {"exclamation mark", {0, 0, 5, 5}, {0, 10, 5, 31}, true, true},
+      {"question mark", {0, 11, 16, 31}, {5, 0, 10, 5}, false, true},
+      {"speck too small above a comma", {2, 17, 4, 19}, {0, -6, 6, 4}, true, false},
+      {"speck under a wide letter", {0, 0, 31, 22}, {12, -12, 17, -7}, false, false},
+      {"dot too far under a stroke", {0, -15, 5, -10}, {0, 10, 5, 31}, true, false},
+      {"speck under a letter on the baseline", {0, 0, 5, 22}, {0, -12, 5, -7}, false, false},
+      {"speck over a blot standing on the baseline", {2, 22, 6, 26}, {0, 0, 6, 10}, true, false},
+  };
+  for (const Case& c : cases) {
+    Block k;
+    BLOBNBOX* head = k.Add(c.first);
+    BLOBNBOX* piece = k.Add(c.second, true);
+    head->box = BOX16(int16_t(std::min(c.first.l, c.second.l)), int16_t(std::min(c.first.b, c.second.b)),
+                      int16_t(std::max(c.first.r, c.second.r)), int16_t(std::max(c.first.t, c.second.t)));
+    for (int i = 0; i < 4; ++i) k.Add({40 + 20 * i, 0, 52 + 20 * i, 22});
+    C_BLOB* dot_blob = c.dot_first ? head->outline_blob : piece->outline_blob;
+    ASSERT_EQ(1, k.Prune()) << c.what;
+    if (c.kept) {
+      EXPECT_TRUE(k.instance.small_blobs.is_empty()) << c.what;
+      EXPECT_EQ(6u, k.Row().size()) << c.what;
+    } else {
+      ASSERT_EQ(dot_blob, k.instance.small_blobs.first()) << c.what;
+      EXPECT_EQ(1, dot_blob->discard_mark) << c.what;
+    }
+  }
 }
 
 }  // namespace unit_GroupPruningTest

@@ -1,5 +1,6 @@
 #include "textord/group_pruning.h"
 
+#include <math.h>
 #include <stdlib.h>
 
 #include "Engine/sdk_instance.h"
@@ -36,6 +37,11 @@ bool follows_joined(const BLOBNBOX* b) {
   return next && next != b && next->joined;
 }
 
+// The row's fitted line under the middle of a box.
+float baseline_at(const TO_ROW* row, const BOX16& b) {
+  return row->line_gradient * 0.5f * (float(b.left) + b.right) + row->line_intercept;
+}
+
 bool aspect_ok(float a) { return (double(a) > 0.66 && double(a) < 1.6) || a > 2.5f; }
 
 struct MODE {
@@ -59,6 +65,31 @@ bool similar_pair(const MODE& mode, int32_t min_height, int32_t group_height, co
     return double(rh) > 0.3 && double(rh) < 2.3 && h0 > min_height && h1 > min_height && h0 > group_height / 5 &&
            h1 > group_height / 5;
   return double(rh) > 0.8 && double(rh) < 1.2 && h0 > min_height / 2 && h1 > min_height / 2;
+}
+
+// The dot of a ";", "!" or "?": a squarish mark of a letter dot's size
+// close to a narrow body and within its width, placed as the marks place
+// it against the row's baseline: on it under a body that floats above it
+// ("!", "?"), or well above it over a comma-like body that reaches below
+// it (";"). Specks are smaller, farther off, beside wide letters or
+// elsewhere on the row; streaks in rows of dirt are taller than letters.
+bool is_punctuation_dot(const BOX16& dot, const BOX16& body, bool above, int32_t mean_height, float baseline) {
+  const int32_t hd = box_height(dot), wd = box_width(dot), hb = box_height(body), wb = box_width(body);
+  if (hd <= 0 || wd <= 0 || hb <= hd || wb <= 0) return false;
+  const int32_t side = hd > wd ? hd : wd;
+  if (side < 3 || 3 * abs(hd - wd) > side || 5 * side < mean_height || 2 * side > mean_height) return false;
+  if (wb > 4 * wd) return false;
+  const int32_t centre = (int32_t(dot.left) + dot.right) / 2;
+  if (centre < body.left || centre > body.right) return false;
+  const int32_t gap = above ? dot.bottom - body.top : body.bottom - dot.top;
+  if (gap < 1 || gap > 3 * side) return false;
+  if (above)
+    return float(dot.bottom) >= baseline + 2 * side && float(body.bottom) < baseline &&
+           float(body.top) <= baseline + 1.5f * side && hb <= 3 * side;
+  // The body of a "!" or "?" stands about as tall as the row's letters:
+  // streaks in rows of dirt and apostrophes do not.
+  return fabsf(float(dot.bottom) - baseline) <= 0.5f * side + 1 && float(body.bottom) >= baseline + side &&
+         hb >= 3 * side && 10 * hb >= 7 * mean_height && 5 * hb <= 8 * mean_height;
 }
 
 struct GROUP {
@@ -100,9 +131,12 @@ bool choose_survivors(const MODE& mode, int32_t min_height, int32_t mean_height,
           stays = ho < mean_height && wo > 0 && ho / wo >= 2 && abs(hu - wu) < wo / 3 && hu > 0 &&
                   float(ho) / float(hu) >= 2.5f && float(p.bottom - o.top) < upper_reach;
         }
+        if (!stays && g->count == 2) stays = is_punctuation_dot(p, o, true, mean_height, baseline_at(row, p));
         if (stays) g->kinds[i] = kOther;
       } else if (g->kinds[i] == kLower) {
-        if (float(o.bottom - middle(p)) < lower_reach) g->kinds[i] = kOther;
+        if (float(o.bottom - middle(p)) < lower_reach ||
+            (g->count == 2 && is_punctuation_dot(p, o, false, mean_height, baseline_at(row, p))))
+          g->kinds[i] = kOther;
       }
     }
   } else if (uppers == 1 || lowers == 1) {
