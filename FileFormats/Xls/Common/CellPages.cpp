@@ -1,6 +1,12 @@
-// The host's page number to a sheet and a page inside that sheet.
+// The host's page number to a sheet and a page inside that sheet; the
+// reset of the cached workbook when the host asks with other settings.
+#include <cstring>
+
+#include "CacheBlock.h"
 #include "CellFrmt.h"
 #include "Workbook.h"
+#include "vkdrw.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 int XlsSelectPage(XlsWorkbook* workbook) {
@@ -29,4 +35,50 @@ int XlsSelectPage(XlsWorkbook* workbook) {
     }
   }
   return VK_SUCCESS;
+}
+
+int XlsCacheBlock::Reset(const int32_t* newSettings, int32_t newLoadOptions) {
+  if (sheets) {
+    for (int32_t i = 0; i < sheetCount; ++i)
+      if (sheets[i] && destroySheet) destroySheet(sheets[i]);
+    V_LocalFree(sheets, __LINE__, __FILE__);
+    sheets = nullptr;
+  }
+  reserved[0] = reserved[1] = 0;
+  sheetCount = 0;
+  state[0] = state[1] = 0;
+  if (workBuffer) {
+    V_LocalFree(workBuffer, __LINE__, __FILE__);
+    workBuffer = nullptr;
+  }
+  if (globals) {
+    globals->lock = &lock;
+    globals->Free();
+    delete globals;
+    globals = nullptr;
+  }
+  if (sharedStrings) {
+    sharedStrings->Free();
+    delete sharedStrings;
+    sharedStrings = nullptr;
+  }
+  if (drawingGroup) {
+    drawingGroup->Free();
+    delete drawingGroup;
+    drawingGroup = nullptr;
+  }
+  loadOptions = newLoadOptions;
+  if (engine) {
+    V_Drw_Destroy(engine);
+    engine = nullptr;
+  }
+  if (newSettings) std::memcpy(renderSettings, newSettings, sizeof renderSettings);
+  else std::memset(renderSettings, 0, sizeof renderSettings);
+  return 0;
+}
+
+bool XlsCacheBlock::Matches(const void* settings68, int32_t options) const {
+  static const int32_t kNone[17] = {};
+  if (options != loadOptions) return false;
+  return std::memcmp(settings68 ? settings68 : kNone, renderSettings, sizeof renderSettings) == 0;
 }

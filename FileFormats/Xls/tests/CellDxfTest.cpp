@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "CfbTestSupport.h"
+#include "Common/CacheBlock.h"
 #include "Common/CellFrmt.h"
 #include "Workbook.h"
+#include "vkkrn_memory.h"
 
 namespace celldxf_test {
 
@@ -267,4 +269,49 @@ TEST(XlsCellPages, SelectPageByModeAndOrder) {
     EXPECT_EQ(XlsSelectPage(&empty), -9);
     EXPECT_EQ(empty.currentSheet, 0);
   }
+}
+
+namespace cellpages_test {
+int gDestroyed = 0;
+void CountDestroyed(void* sheet) {
+  ++gDestroyed;
+  V_LocalFree(sheet, __LINE__, __FILE__);
+}
+}  // namespace cellpages_test
+
+TEST(XlsCellPages, ResetEmptiesTheCacheAndKeepsTheNewSettings) {
+  using cellpages_test::gDestroyed;
+  XlsCacheBlock block;
+  int32_t settings[17];
+  for (int i = 0; i < 17; ++i) settings[i] = 100 + i;
+  // An empty block only takes the options and settings.
+  EXPECT_EQ(block.Reset(settings, 7), 0);
+  EXPECT_EQ(block.loadOptions, 7);
+  EXPECT_TRUE(block.Matches(settings, 7));
+  EXPECT_FALSE(block.Matches(settings, 8));
+  settings[16] = 1;
+  EXPECT_FALSE(block.Matches(settings, 7));
+  // A full one is emptied: sheets, globals, tables, work buffer, state.
+  block.sheets = static_cast<void**>(V_LocalAllocInit(3, sizeof(void*), __LINE__, __FILE__));
+  for (int i = 0; i < 3; ++i) block.sheets[i] = V_LocalAllocInit(16, 1, __LINE__, __FILE__);
+  block.sheetCount = 3;
+  block.destroySheet = cellpages_test::CountDestroyed;
+  block.globals = new XlsGlobals;
+  block.globals->Init(0);
+  block.sharedStrings = new XlsSharedStrings;
+  block.drawingGroup = new XlsDrawingGroup;
+  block.workBuffer = V_LocalAllocInit(64, 1, __LINE__, __FILE__);
+  block.state[0] = block.reserved[1] = 5;
+  gDestroyed = 0;
+  EXPECT_EQ(block.Reset(settings, 9), 0);
+  EXPECT_EQ(gDestroyed, 3);
+  EXPECT_EQ(block.sheets, nullptr);
+  EXPECT_EQ(block.sheetCount, 0);
+  EXPECT_EQ(block.globals, nullptr);
+  EXPECT_EQ(block.sharedStrings, nullptr);
+  EXPECT_EQ(block.drawingGroup, nullptr);
+  EXPECT_EQ(block.workBuffer, nullptr);
+  EXPECT_EQ(block.state[0], 0);
+  EXPECT_EQ(block.reserved[1], 0);
+  EXPECT_TRUE(block.Matches(settings, 9));
 }
