@@ -172,9 +172,6 @@ int ReadBlock(DxfBook& book, const Bytes& block, int32_t length, XlsDxf* dxf, in
   return status;
 }
 
-}  // namespace celldxf_test
-
-using namespace celldxf_test;
 
 TEST(XlsCellDxf, BlocksEqualTheScriptsFields) {
   const std::vector<DxfCase> cases = LoadDxfCases();
@@ -315,3 +312,5 @@ TEST(XlsCellPages, ResetEmptiesTheCacheAndKeepsTheNewSettings) {
   EXPECT_EQ(block.reserved[1], 0);
   EXPECT_TRUE(block.Matches(settings, 9));
 }
+
+}  // namespace celldxf_test

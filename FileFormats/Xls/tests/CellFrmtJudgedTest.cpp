@@ -44,9 +44,6 @@ bool Simplified(const std::string& code) {
   return longDate || kSimplified.count(code) != 0;
 }
 
-}  // namespace cellfrmt_judged
-
-using namespace cellfrmt_judged;
 
 TEST(XlsCellFrmtJudged, TextsEqualLibreOfficeAndSsconvert) {
   const char* python = std::getenv("VK_PYTHON");
@@ -105,3 +102,5 @@ TEST(XlsCellFrmtJudged, TextsEqualLibreOfficeAndSsconvert) {
   if (saved) setenv("LC_ALL", keep.c_str(), 1);
   else unsetenv("LC_ALL");
 }
+
+}  // namespace cellfrmt_judged

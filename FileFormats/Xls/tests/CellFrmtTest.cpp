@@ -112,9 +112,6 @@ struct NumberCase {
   const char* expected;
 };
 
-}  // namespace cellfrmt_test
-
-using namespace cellfrmt_test;
 
 TEST(XlsCellFrmt, GeneralFitsTheCell) {
   const NumberCase cases[] = {
@@ -334,3 +331,5 @@ TEST(XlsCellFrmt, WideFormatterReportsOverflow) {
   EXPECT_LT(XlsFormatWide(out, 8, L"%ls", L"much too long"), 0);
   EXPECT_EQ(out[0], 0);
 }
+
+}  // namespace cellfrmt_test
