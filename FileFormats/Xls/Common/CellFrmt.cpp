@@ -98,6 +98,18 @@ void Store(wchar_t* out, const std::wstring& s) {
   out[n] = 0;
 }
 
+// The first max non-empty pieces of text between separators.
+int SplitPieces(const std::wstring& text, wchar_t separator, std::wstring* pieces, int max) {
+  int count = 0;
+  for (size_t start = 0; start <= text.size() && count < max;) {
+    size_t end = text.find(separator, start);
+    if (end == std::wstring::npos) end = text.size();
+    if (end > start) pieces[count++] = text.substr(start, end - start);
+    start = end + 1;
+  }
+  return count;
+}
+
 bool IsPlaceholder(wchar_t c) { return c == L'0' || c == L'#' || c == L'?'; }
 
 void SplitAtPoint(const std::wstring& n, std::wstring* i, std::wstring* f, bool* hasF) {
@@ -246,13 +258,7 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
   if (!format) return;
   std::wstring text(format, wcsnlen(format, size_t(d::kMax)));
   std::wstring sections[3];
-  int count = 0;
-  for (size_t start = 0; start <= text.size() && count < 3;) {
-    size_t end = text.find(L';', start);
-    if (end == std::wstring::npos) end = text.size();
-    if (end > start) sections[count++] = text.substr(start, end - start);
-    start = end + 1;
-  }
+  const int count = d::SplitPieces(text, L';', sections, 3);
   const std::wstring* section = nullptr;
   bool sign = false;
   std::wstring n;
@@ -297,13 +303,7 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
   bool hasF = false;
   d::SplitAtPoint(n, &intPart, &fracPart, &hasF);
   std::wstring patterns[2];
-  int patternCount = 0;
-  for (size_t start = 0; start <= cleaned.size() && patternCount < 2;) {
-    size_t end = cleaned.find(L'.', start);
-    if (end == std::wstring::npos) end = cleaned.size();
-    if (end > start) patterns[patternCount++] = cleaned.substr(start, end - start);
-    start = end + 1;
-  }
+  d::SplitPieces(cleaned, L'.', patterns, 2);
   const std::wstring& P = patterns[0];
   const std::wstring& Q = patterns[1];
   size_t placesQ = 0;

@@ -244,13 +244,25 @@ int XlsFormatDateName(const NumFmtDateParts* parts, const wchar_t* selector, wch
   return 1;
 }
 
+namespace cellfrmt_date_detail {
+
+// Clears out; false when there is nothing to format.
+bool SplitSerial(const XlsWorkbook* workbook, const wchar_t* format, wchar_t* out, double value,
+                 NumFmtDateParts* parts) {
+  if (!out) return false;
+  out[0] = 0;
+  if (!format) return false;
+  *parts = NumFmtDateParts{};
+  NumFmt_SerialToDate(workbook && workbook->globals ? workbook->globals->date1904 : 0, parts, value);
+  return true;
+}
+
+}  // namespace cellfrmt_date_detail
+
 void XlsFormatDate(XlsWorkbook* workbook, const wchar_t* format, wchar_t* out, double value) {
   namespace d = cellfrmt_date_detail;
-  if (!out) return;
-  out[0] = 0;
-  if (!format) return;
-  NumFmtDateParts parts{};
-  NumFmt_SerialToDate(workbook && workbook->globals ? workbook->globals->date1904 : 0, &parts, value);
+  NumFmtDateParts parts;
+  if (!d::SplitSerial(workbook, format, out, value, &parts)) return;
   if (std::wcsstr(format, L"dddd") && std::wcsstr(format, L"mmmm") && std::wcsstr(format, L"yyyy")) {
     if (XlsFormatDateName(&parts, nullptr, out, kXlsTextBuffer) != 1) out[0] = 0;
     return;
@@ -260,11 +272,8 @@ void XlsFormatDate(XlsWorkbook* workbook, const wchar_t* format, wchar_t* out, d
 
 void XlsFormatJapaneseDate(XlsWorkbook* workbook, const wchar_t* format, wchar_t* out, double value) {
   namespace d = cellfrmt_date_detail;
-  if (!out) return;
-  out[0] = 0;
-  if (!format) return;
-  NumFmtDateParts parts{};
-  NumFmt_SerialToDate(workbook && workbook->globals ? workbook->globals->date1904 : 0, &parts, value);
+  NumFmtDateParts parts;
+  if (!d::SplitSerial(workbook, format, out, value, &parts)) return;
   std::wstring copy;
   const size_t n = wcsnlen(format, size_t(d::kMax));
   bool replaced = false;

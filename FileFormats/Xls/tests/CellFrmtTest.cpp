@@ -112,6 +112,17 @@ struct NumberCase {
   const char* expected;
 };
 
+// Each case under its own code, in one workbook.
+template <size_t N>
+void ExpectNumberCases(const NumberCase (&cases)[N]) {
+  std::vector<std::string> formats;
+  for (const NumberCase& c : cases) formats.push_back(c.format);
+  FrmtBook book(formats);
+  for (size_t i = 0; i < N; ++i)
+    EXPECT_EQ(book.Format(int32_t(i), cases[i].value, cases[i].widthDigits), cases[i].expected)
+        << cases[i].format << " " << cases[i].value << " in " << cases[i].widthDigits;
+}
+
 
 TEST(XlsCellFrmt, GeneralFitsTheCell) {
   const NumberCase cases[] = {
@@ -127,13 +138,9 @@ TEST(XlsCellFrmt, GeneralFitsTheCell) {
       {"General", -42, 20, "-42"},
       {"General", 0.25, 20, "0.25"},
   };
-  std::vector<std::string> formats;
-  for (const NumberCase& c : cases) formats.push_back(c.format);
-  FrmtBook book(formats);
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(book.Format(int32_t(i), cases[i].value, cases[i].widthDigits), cases[i].expected)
-        << cases[i].format << " " << cases[i].value << " in " << cases[i].widthDigits;
+  ExpectNumberCases(cases);
   // Six digit widths: the marks fill the cell less two.
+  FrmtBook book({"General"});
   EXPECT_EQ(book.Format(0, 12345678.0, 6), "####");
 }
 
@@ -162,12 +169,7 @@ TEST(XlsCellFrmt, SectionedPercentFractionScientific) {
       {"\"USD \"0.00", 1.5, 20, "USD 1.50"},
       {"0.00_);(0.00)", 1.5, 20, "1.50 "},
   };
-  std::vector<std::string> formats;
-  for (const NumberCase& c : cases) formats.push_back(c.format);
-  FrmtBook book(formats);
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(book.Format(int32_t(i), cases[i].value, cases[i].widthDigits), cases[i].expected)
-        << cases[i].format << " " << cases[i].value;
+  ExpectNumberCases(cases);
 }
 
 TEST(XlsCellFrmt, DatesAndTimes) {
