@@ -99,6 +99,7 @@ TEST(XlsCellFrmtJudged, TextsEqualLibreOfficeAndSsconvert) {
     EXPECT_GT(lines, 300) << base;
   }
   std::printf("compared %d, equal %d, simplified codes skipped %d\n", compared, equal, simplified);
+  std::system(("rm -rf '" + dir + "'").c_str());
   if (saved) setenv("LC_ALL", keep.c_str(), 1);
   else unsetenv("LC_ALL");
 }

@@ -2,6 +2,7 @@
 """Number-format fixture for the cell formatter, judged by independent tools.
 
   make_numfmt_fixture.py OUTDIR
+  make_numfmt_fixture.py --bench OUT.xls ROWS   ROWS x 20 codes, no judging
 
 Writes a small XLSX per date system (one column per format code, values
 down the rows), has LibreOffice convert each to XLS (its BIFF8 export), and
@@ -37,7 +38,17 @@ def column_name(i):
     return name
 
 
-def write_xlsx(path, date1904):
+def write_xlsx(path, date1904, codes=None, values=None):
+    global CODES, VALUES
+    saved = CODES, VALUES
+    CODES, VALUES = codes or CODES, values or VALUES
+    try:
+        write_xlsx_codes(path, date1904)
+    finally:
+        CODES, VALUES = saved
+
+
+def write_xlsx_codes(path, date1904):
     fmts = ''.join('<numFmt numFmtId="%d" formatCode="%s"/>' % (164 + i, escape(c, {'"': '&quot;'}))
                    for i, c in enumerate(CODES))
     xfs = '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>' + ''.join(
@@ -103,7 +114,19 @@ def read_csv(path):
         return list(csv.reader(f))
 
 
+def bench(out, rows):
+    codes = CODES[1:11] + CODES[13:20] + CODES[24:27]
+    values = [VALUES[r % len(VALUES)] + r for r in range(rows)]
+    with tempfile.TemporaryDirectory() as tmp:
+        xlsx = os.path.join(tmp, os.path.splitext(os.path.basename(out))[0] + '.xlsx')
+        write_xlsx(xlsx, False, codes, values)
+        soffice(['xls', xlsx], os.path.dirname(os.path.abspath(out)) or '.', os.path.join(tmp, 'profile'))
+
+
 def main():
+    if sys.argv[1] == '--bench':
+        bench(sys.argv[2], int(sys.argv[3]))
+        return
     import xlrd
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
