@@ -16,6 +16,9 @@ class MultiRedirectIO;
 class ReaderWriterLock;
 struct StatusCallbackRecord;
 struct XlsTableStyles;
+namespace vkdrw {
+class Engine;
+}
 
 // Colours are 0xAABBGGRR (red in the low byte).
 struct XlsFont {
@@ -236,6 +239,17 @@ struct XlsWorkbook {
   int32_t uniformGrid = 1, showHidden = 0, onePageAcross = 0, downThenAcross = 0, gridLines = 0;
   uint32_t gridColour = 0xFFC0C0C0u;
   uint32_t renderFlags = 0;
+  // Texts are measured on this engine; without one, from the font height.
+  vkdrw::Engine* engine = nullptr;
+  // Page selection: the host's 1-based page, the sheets in paging order and
+  // the first page (1-based) of each sheet; the selected sheet and the page
+  // inside it (0-based).
+  int32_t requestedPage = 1, pageCount = 0;
+  const int32_t* pageOrder = nullptr;
+  int32_t pageOrderCount = 0;
+  const int32_t* sheetFirstPages = nullptr;
+  int32_t sheetFirstPageCount = 0;
+  int32_t currentSheet = 0, sheetPage = 0;
 
   // Takes the page, resolution and flags of normalised settings.
   void ApplyRenderSettings(const RenderSettings& settings, uint32_t flags);

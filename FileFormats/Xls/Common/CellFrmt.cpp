@@ -1,0 +1,447 @@
+// Numeric cell display texts: General fitted to the cell, sectioned codes,
+// percentages, fractions and scientific notation.
+#include "CellFrmt.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <cwchar>
+#include <climits>
+#include <string>
+
+#include "DrawText.h"
+#include "Workbook.h"
+#include "chart/NumFmt.h"
+#include "vkkrn_memory.h"
+#include "vkkrn_text.h"
+#include "vkstatus.h"
+
+namespace cellfrmt_detail {
+
+constexpr int kMax = kXlsTextBuffer - 1;
+
+const XlsXf* CellXf(const XlsWorkbook* wb, const XlsCell* cell) {
+  const XlsGlobals* g = wb ? wb->globals : nullptr;
+  if (!g || !g->xfs || g->xfCount <= 0) return nullptr;
+  const int32_t i = cell && cell->xfIndex >= 0 && cell->xfIndex < g->xfCount ? cell->xfIndex : 0;
+  return &g->xfs[i];
+}
+
+DrawFontDesc CellFont(const XlsWorkbook* wb, const XlsCell* cell) {
+  DrawFontDesc d{};
+  d.height = 14.666666666666666;
+  d.logHeight = -15;
+  std::strcpy(d.faceName, "Calibri");
+  const XlsGlobals* g = wb ? wb->globals : nullptr;
+  const XlsXf* xf = CellXf(wb, cell);
+  if (!g || !g->fonts || g->fontCount <= 0) return d;
+  // BIFF font indexes skip 4.
+  int32_t f = xf ? xf->font : 0;
+  if (f == 4) f = 0;
+  else if (f > 4) f -= 1;
+  if (f < 0 || f >= g->fontCount) f = 0;
+  const XlsFont& font = g->fonts[f];
+  d.height = font.height;
+  d.logHeight = font.cellHeight;
+  d.weight = font.weight;
+  d.italic = font.italic;
+  d.underline = font.underline;
+  d.strikeout = font.strikeOut;
+  d.charSet = font.charSet;
+  d.pitchAndFamily = font.family;
+  std::memcpy(d.faceName, font.face, sizeof d.faceName);
+  d.faceName[sizeof d.faceName - 1] = 0;
+  return d;
+}
+
+double MeasureNarrow(const XlsWorkbook* wb, const char* text, const DrawFontDesc& font) {
+  DrawTextSize size{0, 0};
+  const int32_t n = int32_t(std::strlen(text));
+  if (wb && wb->engine) DrawObjs_MeasureText(wb->engine, text, n, &font, &size);
+  else DrawObjs_EstimateTextSize(n, &font, &size);
+  return size.width;
+}
+
+double MeasureWide(const XlsWorkbook* wb, const wchar_t* text, const DrawFontDesc& font) {
+  DrawTextSize size{0, 0};
+  const int32_t n = int32_t(std::wcslen(text));
+  if (wb && wb->engine) DrawObjs_MeasureTextW(wb->engine, text, n, &font, &size);
+  else DrawObjs_EstimateTextSize(n, &font, &size);
+  return size.width;
+}
+
+// Rounded half away from zero and kept inside int.
+int32_t RoundToInt(double v) {
+  if (!(v == v)) return 0;
+  v = std::round(v);
+  if (v > 1e6) return 1000000;
+  if (v < -1e6) return -1000000;
+  return int32_t(v);
+}
+
+void StripZeros(wchar_t* t) {
+  if (!std::wcschr(t, L'.')) return;
+  size_t n = std::wcslen(t);
+  while (n > 0 && t[n - 1] == L'0') t[--n] = 0;
+  if (n > 0 && t[n - 1] == L'.') t[--n] = 0;
+}
+
+bool Contains(const wchar_t* text, const wchar_t* part) { return std::wcsstr(text, part) != nullptr; }
+
+void Append(std::wstring& s, wchar_t c) {
+  if (s.size() < size_t(kMax)) s.push_back(c);
+}
+
+void Store(wchar_t* out, const std::wstring& s) {
+  const size_t n = s.size() < size_t(kMax) ? s.size() : size_t(kMax);
+  std::wmemcpy(out, s.data(), n);
+  out[n] = 0;
+}
+
+// The first max non-empty pieces of text between separators.
+int SplitPieces(const std::wstring& text, wchar_t separator, std::wstring* pieces, int max) {
+  int count = 0;
+  for (size_t start = 0; start <= text.size() && count < max;) {
+    size_t end = text.find(separator, start);
+    if (end == std::wstring::npos) end = text.size();
+    if (end > start) pieces[count++] = text.substr(start, end - start);
+    start = end + 1;
+  }
+  return count;
+}
+
+bool IsPlaceholder(wchar_t c) { return c == L'0' || c == L'#' || c == L'?'; }
+
+void SplitAtPoint(const std::wstring& n, std::wstring* i, std::wstring* f, bool* hasF) {
+  const size_t dot = n.find(L'.');
+  *i = dot == std::wstring::npos ? n : n.substr(0, dot);
+  *f = dot == std::wstring::npos ? std::wstring() : n.substr(dot + 1);
+  *hasF = !f->empty();
+}
+
+// Removes what is not shown of a section: escapes, quotes, date letters,
+// fill marks and bracketed parts.
+std::wstring CleanSection(const std::wstring& in) {
+  std::wstring s = in;
+  size_t i = 0;
+  while (i < s.size()) {
+    const wchar_t c = s[i];
+    if (c == L'_') {
+      s[i] = L' ';
+      if (i + 1 < s.size()) s.erase(i + 1, 1);
+      ++i;
+    } else if (c == L'\\') {
+      s.erase(i, 1);
+      if (i < s.size()) ++i;
+    } else if (c == L'"') {
+      s.erase(i, 1);
+      const size_t close = s.find(L'"', i);
+      if (close == std::wstring::npos) break;
+      s.erase(close, 1);
+      i = close;
+    } else if (std::wcschr(L",@DEHMSYdehmsy", c)) {
+      s.erase(i, 1);
+      if (i < s.size()) ++i;
+    } else if (c == L'*') {
+      s.erase(i, i + 1 < s.size() ? 2 : 1);
+    } else if (c == L'[') {
+      const size_t close = s.find(L']', i);
+      s.erase(i, close == std::wstring::npos ? std::wstring::npos : close - i + 1);
+    } else {
+      ++i;
+    }
+  }
+  return s;
+}
+
+void FormatScientific(wchar_t* out, double value) {
+  XlsFormatWide(out, kXlsTextBuffer, L"%.2E", value);
+  wchar_t* plus = std::wcschr(out, L'+');
+  if (plus && plus[1] == L'0') std::wmemmove(plus + 1, plus + 2, std::wcslen(plus + 2) + 1);
+}
+
+void FormatFraction(wchar_t* out, double value) {
+  int numerator = 0, denominator = 0;
+  NumFmt_ApproxFraction(&numerator, &denominator, value);
+  if (denominator >= 2) XlsFormatWide(out, kXlsTextBuffer, L"%d/%d", numerator, denominator);
+  else XlsFormatWide(out, kXlsTextBuffer, L"%d     ", numerator);
+}
+
+}  // namespace cellfrmt_detail
+
+int XlsFormatWide(wchar_t* out, int count, const wchar_t* format, ...) {
+  if (!out || count <= 0) return -1;
+  out[0] = 0;
+  if (!format) return -1;
+  va_list args;
+  va_start(args, format);
+  const int n = std::vswprintf(out, size_t(count), format, args);
+  va_end(args);
+  if (n < 0) out[0] = 0;
+  return n;
+}
+
+int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double x) {
+  namespace d = cellfrmt_detail;
+  if (!out) return 0;
+  out[0] = 0;
+  const DrawFontDesc font = d::CellFont(workbook, cell);
+  const double W = cell ? cell->width : 0;
+  double ip = std::fabs(x - std::fmod(x, 1.0));
+  const double w0 = d::MeasureWide(workbook, L"0", font);
+  // A font of height 0 or a cell without width: nothing to fit against.
+  if (!(w0 > 0) || !(W > 0) || !std::isfinite(x)) {
+    XlsFormatWide(out, kXlsTextBuffer, L"%.10G", x);
+    return 0;
+  }
+  const int32_t fit = d::RoundToInt(W / w0);
+  int32_t digits = 0;
+  while (ip >= 1 && digits < 400) {
+    ip /= 10;
+    ++digits;
+  }
+  if (digits == 0) digits = 1;
+  if (digits > fit) {
+    if (fit <= 6) {
+      const double wh = d::MeasureNarrow(workbook, "#", font);
+      int32_t k = wh > 0 ? d::RoundToInt(W / wh) - 2 : 0;
+      if (k > d::kMax) k = d::kMax;
+      int32_t n = 0;
+      for (; n < k; ++n) out[n] = L'#';
+      out[n > 0 ? n : 0] = 0;
+      return 1;
+    }
+    const int precision = fit > 11 ? 4 : (fit > 8 ? fit : 8) - 8;
+    XlsFormatWide(out, kXlsTextBuffer, L"%.*E", precision, x);
+    return 1;
+  }
+  const double ax = std::fabs(x);
+  if (ax == std::floor(ax)) {
+    if (digits > 11) {
+      XlsFormatWide(out, kXlsTextBuffer, L"%.4E", x);
+      return 1;
+    }
+    XlsFormatWide(out, kXlsTextBuffer, L"%lld", static_cast<long long>(x));
+    return 0;
+  }
+  int32_t p = 0;
+  if (fit > 10) {
+    p = 10 - digits > 0 ? 10 - digits : 0;
+    if (fit - digits < p) p = fit - digits;
+  } else if (digits == 1) {
+    const double wp = d::MeasureNarrow(workbook, ".", font);
+    const double q = std::trunc((W - wp) / w0);
+    p = q > 300 ? 300 : int32_t(q > -300 ? q : -300) - 2;
+    if (p == 3) p = 2;
+    if (p < 0) p = 0;
+  } else if (digits < fit) {
+    const double tw = std::trunc(W), t0 = std::trunc(w0);
+    const long long q = t0 >= 1 && tw < 1e15 ? static_cast<long long>(tw) / static_cast<long long>(t0) : 0;
+    wchar_t t[kXlsTextBuffer];
+    XlsFormatWide(t, kXlsTextBuffer, L"%f", x);
+    d::StripZeros(t);
+    const long long last = static_cast<long long>(std::wcslen(t)) - 1;
+    p = int32_t(last < q - 2 ? last - digits : q - 3 - digits);
+    if (p < 0) p = 0;
+  }
+  if (p > 200) p = 200;
+  XlsFormatWide(out, kXlsTextBuffer, L"%*.*f", int(digits), int(p), x);
+  d::StripZeros(out);
+  return 0;
+}
+
+void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t* format, wchar_t* out,
+                       double value) {
+  namespace d = cellfrmt_detail;
+  if (!out) return;
+  out[0] = 0;
+  if (!format) return;
+  std::wstring text(format, wcsnlen(format, size_t(d::kMax)));
+  std::wstring sections[3];
+  const int count = d::SplitPieces(text, L';', sections, 3);
+  const std::wstring* section = nullptr;
+  bool sign = false;
+  std::wstring n;
+  if (value == 0) {
+    if (count >= 3) {
+      section = &sections[2];
+    } else {
+      section = count >= 1 ? &sections[0] : nullptr;
+      n = L"0";
+    }
+  } else {
+    if (value < 0) {
+      if (count >= 2) section = &sections[1];
+      else {
+        section = count >= 1 ? &sections[0] : nullptr;
+        sign = true;
+      }
+      value = -value;
+    } else {
+      section = count >= 1 ? &sections[0] : nullptr;
+    }
+    if (XlsFormatGeneral(workbook, cell, out, value) != 0) return;
+    out[0] = 0;
+    wchar_t buf[kXlsTextBuffer];
+    if (value == std::floor(value) && value < 9.2e18) {
+      XlsFormatWide(buf, kXlsTextBuffer, L"%lld", static_cast<long long>(value));
+    } else {
+      XlsFormatWide(buf, kXlsTextBuffer, L"%9.7f", value);
+      size_t len = std::wcslen(buf);
+      while (len > 0 && buf[len - 1] == L'0') buf[--len] = 0;
+    }
+    n = buf;
+  }
+  if (!section) return;
+  if (*section == L"@") {
+    d::Store(out, n);
+    return;
+  }
+  const bool thousands = section->find(L',') != std::wstring::npos;
+  const std::wstring cleaned = d::CleanSection(*section);
+  std::wstring intPart, fracPart;
+  bool hasF = false;
+  d::SplitAtPoint(n, &intPart, &fracPart, &hasF);
+  std::wstring patterns[2];
+  d::SplitPieces(cleaned, L'.', patterns, 2);
+  const std::wstring& P = patterns[0];
+  const std::wstring& Q = patterns[1];
+  size_t placesQ = 0;
+  for (wchar_t c : Q) placesQ += d::IsPlaceholder(c) ? 1 : 0;
+  if (hasF && placesQ < fracPart.size()) {
+    // Rounded by adding half of the last shown place before digits are cut.
+    const double v = std::wcstod(n.c_str(), nullptr) + 5.0 / std::pow(10.0, double(placesQ + 1));
+    wchar_t buf[kXlsTextBuffer];
+    XlsFormatWide(buf, kXlsTextBuffer, L"%9.7f", v);
+    std::wstring again(buf);
+    size_t lead = again.find_first_not_of(L' ');
+    d::SplitAtPoint(lead == std::wstring::npos ? again : again.substr(lead), &intPart, &fracPart, &hasF);
+  }
+  // Integer pass, right to left.
+  size_t leftmost = std::wstring::npos;
+  for (size_t j = 0; j < P.size(); ++j) {
+    if (d::IsPlaceholder(P[j])) {
+      leftmost = j;
+      break;
+    }
+  }
+  std::wstring reversed;
+  size_t nextDigit = intPart.size();  // digits of I still to take lie before this
+  size_t taken = 0;
+  auto takeDigit = [&]() {
+    if (thousands && taken > 0 && taken % 3 == 0) d::Append(reversed, L',');
+    d::Append(reversed, intPart[--nextDigit]);
+    ++taken;
+  };
+  for (size_t j = P.size(); j-- > 0;) {
+    const wchar_t c = P[j];
+    if (!d::IsPlaceholder(c)) {
+      d::Append(reversed, c);
+      continue;
+    }
+    if (nextDigit > 0) {
+      takeDigit();
+      if (j == leftmost)
+        while (nextDigit > 0) takeDigit();
+    } else if (c == L'0') {
+      d::Append(reversed, L'0');
+    } else if (c == L'?') {
+      d::Append(reversed, L' ');
+    }
+  }
+  std::wstring fraction;
+  size_t fi = 0;
+  for (wchar_t c : Q) {
+    if (!d::IsPlaceholder(c)) {
+      d::Append(fraction, c);
+    } else if (fi < fracPart.size() && hasF) {
+      d::Append(fraction, fracPart[fi++]);
+    } else if (c == L'0') {
+      d::Append(fraction, L'0');
+    } else if (c == L'?') {
+      d::Append(fraction, L' ');
+    }
+  }
+  std::wstring result;
+  if (sign) result.push_back(L'-');
+  result.append(reversed.rbegin(), reversed.rend());
+  if (!fraction.empty()) {
+    result.push_back(L'.');
+    result += fraction;
+  }
+  d::Store(out, result);
+}
+
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell) {
+  namespace d = cellfrmt_detail;
+  if (!workbook || !cell) return VK_ERR_INVALID_PARAMETER;
+  if (std::isnan(cell->value)) return VK_SUCCESS;
+  wchar_t out[kXlsTextBuffer] = {};
+  try {
+    const XlsXf* xf = d::CellXf(workbook, cell);
+    const int32_t* stored = workbook->GetNumberFormat(xf ? xf->format : 0);
+    wchar_t format[kXlsTextBuffer];
+    size_t n = 0;
+    for (; stored && stored[n] != 0 && n < size_t(d::kMax); ++n) format[n] = wchar_t(stored[n]);
+    format[n] = 0;
+    const double value = cell->value;
+    if (d::Contains(format, L"general") || d::Contains(format, L"GENERAL") || d::Contains(format, L"General")) {
+      XlsFormatGeneral(workbook, cell, out, value);
+    } else if (d::Contains(format, L"ggg") || d::Contains(format, L"[$-411]")) {
+      XlsFormatJapaneseDate(workbook, format, out, value);
+    } else if (d::Contains(format, L"E+") || d::Contains(format, L"e+") || d::Contains(format, L"E-") ||
+               d::Contains(format, L"e-")) {
+      d::FormatScientific(out, value);
+    } else {
+      bool quoted = false;
+      for (size_t i = 0;;) {
+        const wchar_t c = i < n ? format[i] : 0;
+        if (c == 0) {
+          XlsFormatSections(workbook, cell, format, out, value);
+          break;
+        }
+        if (c == L'[') {
+          const wchar_t* close = std::wcschr(format + i, L']');
+          i = close ? size_t(close - format) + 1 : n;
+        } else if (c == L'\\') {
+          i += 2;
+        } else if (c == L'"') {
+          quoted = !quoted;
+          i += 2;
+        } else if (quoted) {
+          i += 1;
+        } else if (c == L'%') {
+          XlsFormatSections(workbook, cell, format, out, value * 100);
+          break;
+        } else if (c == L'/' && i > 0 && std::wcschr(L"#?0123456789", format[i - 1]) &&
+                   (format[i + 1] == 0 || std::wcschr(L"#?0123456789", format[i + 1]))) {
+          d::FormatFraction(out, value);
+          break;
+        } else if (std::wcschr(L"YyDdHhSsMm", c)) {
+          XlsFormatDate(workbook, format, out, value);
+          break;
+        } else {
+          i += 1;
+        }
+      }
+    }
+  } catch (...) {
+    out[0] = 0;
+  }
+  out[kXlsTextBuffer - 1] = 0;
+  if (cell->text) {
+    V_LocalFree(cell->text, __LINE__, __FILE__);
+    cell->text = nullptr;
+  }
+  const int bytes = WideCharToMultiByte(65001, 0, out, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return 0;
+  cell->text = static_cast<char*>(V_LocalAllocInit(size_t(bytes), 1, __LINE__, __FILE__));
+  if (!cell->text) return VK_ERR_NO_MEMORY;
+  const int written = WideCharToMultiByte(65001, 0, out, -1, cell->text, bytes, nullptr, nullptr);
+  if (written <= 0) {
+    V_LocalFree(cell->text, __LINE__, __FILE__);
+    cell->text = nullptr;
+    return 0;
+  }
+  return VK_SUCCESS;
+}

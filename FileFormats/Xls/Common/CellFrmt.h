@@ -1,0 +1,80 @@
+// Display texts of numeric cells, differential formats, page selection and
+// the reset of a cached workbook.
+#ifndef VK_XLS_CELLFRMT_H
+#define VK_XLS_CELLFRMT_H
+
+#include <cstdint>
+
+#include "vkkrn_io.h"
+
+struct XlsWorkbook;
+struct NumFmtDateParts;
+
+// One cell as the formatter sees it.
+struct XlsCell {
+  int32_t xfIndex = 0;
+  double value = 0;
+  double width = 0;      // in the units texts are measured in (a merged range's width)
+  char* text = nullptr;  // UTF-8, V_LocalFree
+};
+
+// Working buffers hold 255 characters and a terminator.
+constexpr int kXlsTextBuffer = 256;
+
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell);
+// 1 when the text is final (overflow marks, scientific), 0 for a plain number.
+int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double value);
+void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t* format, wchar_t* out,
+                       double value);
+// swprintf into out; negative (and an empty out) when the text does not fit.
+int XlsFormatWide(wchar_t* out, int count, const wchar_t* format, ...);
+// Date and time codes, and Japanese era codes.
+void XlsFormatDate(XlsWorkbook* workbook, const wchar_t* format, wchar_t* out, double value);
+void XlsFormatJapaneseDate(XlsWorkbook* workbook, const wchar_t* format, wchar_t* out, double value);
+// selector null: the long date; "Ddd", "dddd", "MMMM". Names follow the
+// environment's LC_TIME through a locale object (no process-wide switch).
+int XlsFormatDateName(const NumFmtDateParts* parts, const wchar_t* selector, wchar_t* out, int count);
+// The era of a date: its name (two characters, or none before 1900) and year.
+void XlsJapaneseEra(int32_t year, int32_t month, int32_t day, const wchar_t** name, int32_t* eraYear);
+
+struct XlsDxfExtension {
+  int32_t type;
+  uint16_t fontScheme;
+  uint16_t indent;
+  int16_t tint;
+  uint32_t colour;
+};
+
+struct XlsDxf {
+  uint32_t hasNumberFormat, isUserFormat, hasFont, hasAlignment, hasBorder, hasPattern;
+  uint8_t builtInFormat;
+  int32_t* userFormat;  // V_LocalFree
+  int32_t* fontName;    // V_LocalFree
+  int32_t fontHeight;
+  int16_t fontWeight;
+  int32_t italic, underline, strikeout;
+  int32_t fontColour;
+  int32_t horizontalAlignment;
+  int32_t verticalAlignment;
+  uint8_t rotation;
+  uint8_t readingOrder;
+  int32_t wrap, justifyLast, shrinkToFit, mergeCells, newBorder;
+  uint8_t leftStyle, rightStyle, topStyle, bottomStyle, diagonalStyle;
+  int32_t diagonalDown, diagonalUp;
+  uint32_t leftColour, rightColour, topColour, bottomColour, diagonalColour;
+  uint8_t fillPattern, fillForeIndex, fillBackIndex;
+  uint16_t extensionCount;
+  XlsDxfExtension* extensions;  // V_LocalFree
+};
+
+// One DXFN block (and its extension list) of length bytes at the stream's
+// position; on 1 the stream stands at the block's end. Nothing past the
+// block is read: a part the length cannot hold gives -7.
+int XlsReadDxf(XlsWorkbook* workbook, VKRHANDLE* stream, int32_t length, XlsDxf* dxf);
+void XlsFreeDxf(XlsDxf* dxf);
+
+// The host's page to a sheet and a page inside it: 1, -13, -9 when the
+// page order holds no entry for it.
+int XlsSelectPage(XlsWorkbook* workbook);
+
+#endif

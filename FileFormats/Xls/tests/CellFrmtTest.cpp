@@ -1,0 +1,337 @@
+// Display texts of numeric cells against the rules' tables, names against
+// date(1) under the same locale, era years against the eras' first days.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/CellFrmt.h"
+#include "Workbook.h"
+#include "chart/NumFmt.h"
+#include "vkkrn_memory.h"
+
+namespace cellfrmt_test {
+
+std::vector<int32_t> Wide(const std::string& s) {
+  std::vector<int32_t> w(s.begin(), s.end());
+  w.push_back(0);
+  return w;
+}
+
+// A workbook with one font of height 100 (digit width 67 when measured from
+// the height) and one XF per format code.
+struct FrmtBook {
+  XlsWorkbook wb;
+  XlsGlobals globals;
+  std::vector<XlsXf> xfs;
+  XlsFont font;
+  std::vector<std::vector<int32_t>> codes;
+  explicit FrmtBook(const std::vector<std::string>& formats, double fontHeight = 100) {
+    font.height = fontHeight;
+    globals.fonts = &font;
+    globals.fontCount = 1;
+    for (size_t i = 0; i < formats.size(); ++i) {
+      codes.push_back(Wide(formats[i]));
+      XlsXf xf;
+      xf.format = int32_t(200 + i);
+      xfs.push_back(xf);
+    }
+    for (size_t i = 0; i < formats.size(); ++i) globals.formats[int32_t(200 + i)] = codes[i].data();
+    globals.xfs = xfs.data();
+    globals.xfCount = int32_t(xfs.size());
+    wb.globals = &globals;
+  }
+  ~FrmtBook() {
+    globals.formats.clear();
+    globals.fonts = nullptr;
+    globals.xfs = nullptr;
+    wb.globals = nullptr;
+  }
+  std::string Format(int32_t xf, double value, double widthDigits = 20, int* status = nullptr) {
+    XlsCell cell;
+    cell.xfIndex = xf;
+    cell.value = value;
+    cell.width = widthDigits * 67;
+    const int s = XlsFormatCellValue(&wb, &cell);
+    if (status) *status = s;
+    std::string text = cell.text ? cell.text : "";
+    if (cell.text) V_LocalFree(cell.text, __LINE__, __FILE__);
+    return text;
+  }
+};
+
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + (long long)doe - 719468;
+}
+
+double Serial(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+  return double(DaysFromCivil(y, m, d) - DaysFromCivil(1899, 12, 30)) + (hh * 3600 + mm * 60 + ss) / 86400.0;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::string Utf8(const wchar_t* w) {
+  std::string s;
+  for (; *w; ++w) {
+    const uint32_t c = uint32_t(*w);
+    if (c < 0x80) s += char(c);
+    else if (c < 0x800) { s += char(0xC0 | c >> 6); s += char(0x80 | (c & 0x3F)); }
+    else { s += char(0xE0 | c >> 12); s += char(0x80 | (c >> 6 & 0x3F)); s += char(0x80 | (c & 0x3F)); }
+  }
+  return s;
+}
+
+bool HasLocale(const char* name) {
+  return Shell(std::string("locale -a | grep -ix '") + name + "' | head -1") != "";
+}
+
+struct NumberCase {
+  const char* format;
+  double value;
+  double widthDigits;
+  const char* expected;
+};
+
+// Each case under its own code, in one workbook.
+template <size_t N>
+void ExpectNumberCases(const NumberCase (&cases)[N]) {
+  std::vector<std::string> formats;
+  for (const NumberCase& c : cases) formats.push_back(c.format);
+  FrmtBook book(formats);
+  for (size_t i = 0; i < N; ++i)
+    EXPECT_EQ(book.Format(int32_t(i), cases[i].value, cases[i].widthDigits), cases[i].expected)
+        << cases[i].format << " " << cases[i].value << " in " << cases[i].widthDigits;
+}
+
+
+TEST(XlsCellFrmt, GeneralFitsTheCell) {
+  const NumberCase cases[] = {
+      {"General", 12345.678, 12, "12345.678"},
+      {"General", 12345.678, 10, "12345.68"},
+      {"General", 12345.678, 3, "#"},  // three digits: 3 - 2 marks of the same width
+      {"General", 1234567890, 9, "1.2E+09"},
+      {"General", 1234567890, 12, "1234567890"},
+      {"General", 0.5, 1, "0"},
+      {"General", 1234567890.5, 11, "1234567890"},
+      {"General", 123456789012.0, 40, "1.2346E+11"},
+      {"0", 123456789012.0, 40, "1.2346E+11"},
+      {"General", -42, 20, "-42"},
+      {"General", 0.25, 20, "0.25"},
+  };
+  ExpectNumberCases(cases);
+  // Six digit widths: the marks fill the cell less two.
+  FrmtBook book({"General"});
+  EXPECT_EQ(book.Format(0, 12345678.0, 6), "####");
+}
+
+TEST(XlsCellFrmt, SectionedPercentFractionScientific) {
+  const NumberCase cases[] = {
+      {"#,##0", 1234567, 20, "1,234,567"},
+      {"0.00", 2.005, 20, "2.01"},
+      {"00000", 42, 20, "00042"},
+      {"???", 7, 20, "  7"},
+      {"0.##", 5, 20, "5"},
+      {"0.00", 3.14159, 20, "3.14"},
+      {"#,##0;(#,##0)", -1234, 20, "(1,234)"},
+      {"#,##0", -1234, 20, "-1,234"},
+      {"0;;0", -5, 20, "5"},
+      {"0;-0;\"zero\"", 0, 20, "zero"},
+      {"0;-0;\"zero\"", -3, 20, "-3"},
+      {"@", 5, 20, "5"},
+      {"0", 0, 20, "0"},
+      {"0.00%", 0.1234, 20, "12.34%"},
+      {"0%", 0.5, 20, "50%"},
+      {"# ?/?", 1.5, 20, "3/2"},
+      {"# ?/?", 2, 20, "2     "},
+      {"0.00E+00", 123456, 20, "1.23E+5"},
+      {"0.00E+00", 1.5e12, 20, "1.50E+12"},
+      {"0.00E+00", 0.00015, 20, "1.50E-04"},
+      {"\"USD \"0.00", 1.5, 20, "USD 1.50"},
+      {"0.00_);(0.00)", 1.5, 20, "1.50 "},
+  };
+  ExpectNumberCases(cases);
+}
+
+TEST(XlsCellFrmt, DatesAndTimes) {
+  struct DateCase {
+    const char* format;
+    double value;
+    const char* expected;
+  } const cases[] = {
+      {"h:mm AM/PM", Serial(2021, 3, 5, 12, 30), "12:30 PM"},
+      {"h:mm AM/PM", Serial(2021, 3, 5, 0, 5), "12:05 AM"},
+      {"h:mm AM/PM", Serial(2021, 3, 5, 13, 45), "1:45 PM"},
+      {"mm:ss", Serial(2021, 3, 5, 10, 7, 9), "07:09"},
+      {"mm/dd/yyyy", Serial(2021, 3, 5), "03/05/2021"},
+      {"mm/dd/yy", Serial(2005, 11, 2), "11/02/05"},
+      {"h:mm", Serial(2021, 3, 5, 9, 4), "9:04"},
+      {"d-mmm-yy", Serial(2005, 1, 9), "9-Jan-05"},
+      {"y", Serial(2005, 1, 9), "5"},
+      {"yyyy", Serial(2005, 1, 9), "2005"},
+      {"ss", Serial(2005, 1, 9, 0, 0, 7), "07"},
+      {"yyy mmmmm", Serial(2005, 1, 9), " "},
+      {"d\\-m \"x\" [Red]d", Serial(2005, 1, 9), "9-1 x 9"},
+      {"m/d/yyyy", 60, "2/29/1900"},
+  };
+  std::vector<std::string> formats;
+  for (const auto& c : cases) formats.push_back(c.format);
+  FrmtBook book(formats);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(book.Format(int32_t(i), cases[i].value), cases[i].expected) << cases[i].format;
+  // The 1904 system counts from 1 January 1904.
+  FrmtBook book1904({"yyyy-mm-dd"});
+  book1904.globals.date1904 = 1;
+  EXPECT_EQ(book1904.Format(0, 0), "1904-01-01");
+  EXPECT_EQ(book1904.Format(0, 1462), "1908-01-02");
+}
+
+TEST(XlsCellFrmt, NamesFollowTheEnvironmentLocale) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string keep = saved ? saved : "";
+  for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+    if (!HasLocale(locale) && !HasLocale((std::string(locale).substr(0, 5) + ".utf8").c_str())) {
+      ADD_FAILURE() << locale << " missing: run locale-gen";
+      continue;
+    }
+    setenv("LC_ALL", locale, 1);
+    FrmtBook book({"dddd", "ddd", "mmmm", "mmm", "dddd, mmmm d, yyyy"});
+    for (const char* date : {"2021-03-05", "2024-12-29", "1999-07-14"}) {
+      int y, m, d;
+      ASSERT_EQ(std::sscanf(date, "%d-%d-%d", &y, &m, &d), 3);
+      const double serial = Serial(y, m, d);
+      const std::string env = std::string("LC_ALL=") + locale + " date -d " + date;
+      EXPECT_EQ(book.Format(0, serial), Shell(env + " +%A")) << locale << date;
+      EXPECT_EQ(book.Format(1, serial), Shell(env + " +%a")) << locale << date;
+      EXPECT_EQ(book.Format(2, serial), Shell(env + " +%B")) << locale << date;
+      EXPECT_EQ(book.Format(3, serial), Shell("LC_ALL=C date -d " + std::string(date) + " +%b"));
+      EXPECT_EQ(book.Format(4, serial), Shell(env + " '+%B %e, %Y'")) << locale << date;
+    }
+  }
+  if (saved) setenv("LC_ALL", keep.c_str(), 1);
+  else unsetenv("LC_ALL");
+}
+
+TEST(XlsCellFrmt, NamesFromManyThreadsAtOnce) {
+  FrmtBook book({"dddd d mmmm yyyy"});
+  const std::string expected = book.Format(0, Serial(2021, 3, 5));
+  std::vector<std::thread> threads;
+  std::vector<int> good(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) good[t] += book.Format(0, Serial(2021, 3, 5)) == expected;
+    });
+  for (auto& th : threads) th.join();
+  for (int g : good) EXPECT_EQ(g, 200);
+}
+
+TEST(XlsCellFrmt, JapaneseErasChangeOnTheirFirstDay) {
+  struct Era {
+    int y, m, d;
+    const char* name;  // UTF-8
+    int offset;
+  } const eras[] = {{2019, 5, 1, "\xE4\xBB\xA4\xE5\x92\x8C", 2018},
+                    {1989, 1, 8, "\xE5\xB9\xB3\xE6\x88\x90", 1988},
+                    {1926, 12, 25, "\xE6\x98\xAD\xE5\x92\x8C", 1925},
+                    {1912, 7, 30, "\xE5\xA4\xA7\xE6\xAD\xA3", 1911},
+                    {1900, 1, 1, "\xE6\x98\x8E\xE6\xB2\xBB", 1867}};
+  auto expect = [&](int y, int m, int d) {
+    for (const Era& e : eras)
+      if (y > e.y || (y == e.y && (m > e.m || (m == e.m && d >= e.d))))
+        return std::string(e.name) + std::to_string((y - e.offset) % 100);
+    return std::to_string(y);
+  };
+  FrmtBook book({"[$-411]ggge", "[$-411]ggge\"/\"m\"/\"d"});
+  const int dates[][3] = {{2019, 4, 30}, {2019, 5, 1}, {2024, 6, 1}, {1989, 1, 7}, {1989, 1, 8},
+                          {1926, 12, 24}, {1926, 12, 25}, {1912, 7, 29}, {1912, 7, 30}, {1900, 3, 1},
+                          {1950, 1, 1}};
+  for (const auto& dt : dates) {
+    const double serial = Serial(dt[0], dt[1], dt[2]);
+    EXPECT_EQ(book.Format(0, serial), expect(dt[0], dt[1], dt[2])) << dt[0] << "-" << dt[1] << "-" << dt[2];
+    EXPECT_EQ(book.Format(1, serial), expect(dt[0], dt[1], dt[2]) + "/" + std::to_string(dt[1]) + "/" +
+                                          std::to_string(dt[2]));
+  }
+  EXPECT_EQ(book.Format(0, Serial(2019, 3, 1)), "\xE5\xB9\xB3\xE6\x88\x90" "31");
+  // Before 1900 the year is shown in full (serial 0 lies in 1899 or 1900 by the split).
+  NumFmtDateParts parts{};
+  NumFmt_SerialToDate(0, &parts, 0);
+  EXPECT_EQ(book.Format(0, 0), expect(parts.year, parts.month, parts.day));
+  const wchar_t* name = L"x";
+  int32_t year = 0;
+  XlsJapaneseEra(1899, 12, 31, &name, &year);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(year, 1899);
+}
+
+TEST(XlsCellFrmt, HostileValuesAndCodes) {
+  std::vector<std::string> formats = {
+      std::string(300, '0'),
+      "\"unterminated",
+      "[Red",
+      "0\\",
+      "dddddddddddddddddddddddddddddd mmmmmmmmmmmmm yyyyyyyyyy hhhhhhhh ssssss",
+      std::string(280, 'd'),
+      "[$-411]ggge",
+      "0.00",
+      "General",
+      "# ?/?",
+  };
+  FrmtBook book(formats);
+  const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           1e308, -1e308, -0.0, 0, 3.5, -1e7, 1e7, 5e-324};
+  for (size_t f = 0; f < formats.size(); ++f)
+    for (double v : values)
+      for (double width : {0.0, 1.0, 20.0, 1e9}) {
+        int status = 0;
+        const std::string text = book.Format(int32_t(f), v, width, &status);
+        EXPECT_GE(status, 0);
+        EXPECT_LE(text.size(), 255u * 3);
+      }
+  // NaN leaves the text alone.
+  XlsCell cell;
+  cell.value = std::nan("");
+  EXPECT_EQ(XlsFormatCellValue(&book.wb, &cell), 1);
+  EXPECT_EQ(cell.text, nullptr);
+  EXPECT_EQ(XlsFormatCellValue(nullptr, &cell), -13);
+  // A 300-character code acts as its first 255 characters: 255 digits shown.
+  EXPECT_EQ(book.Format(0, 5, 1e9), std::string(254, '0') + "5");
+}
+
+TEST(XlsCellFrmt, FontOfHeightZeroGivesThePlainNumber) {
+  FrmtBook book({"General", "0.00"}, 0.0);
+  EXPECT_EQ(book.Format(0, 12345.678, 10), "12345.678");
+  EXPECT_EQ(book.Format(1, 2.005, 10), "2.01");
+  FrmtBook wide({"General"});
+  EXPECT_EQ(wide.Format(0, 0.125, 0), "0.125");  // no width
+  EXPECT_EQ(wide.Format(0, 0.125, -3), "0.125");
+}
+
+TEST(XlsCellFrmt, WideFormatterReportsOverflow) {
+  wchar_t out[8];
+  EXPECT_EQ(XlsFormatWide(out, 8, L"%d", 1234), 4);
+  EXPECT_STREQ(out, L"1234");
+  EXPECT_LT(XlsFormatWide(out, 8, L"%s", "much too long"), 0);
+  EXPECT_LT(XlsFormatWide(out, 8, L"%ls", L"much too long"), 0);
+  EXPECT_EQ(out[0], 0);
+}
+
+}  // namespace cellfrmt_test
