@@ -17,6 +17,9 @@ typedef struct fz_document fz_document;
 typedef struct fz_colorspace fz_colorspace;
 typedef struct pdf_document pdf_document;
 typedef struct pdf_obj pdf_obj;
+typedef struct fz_stream fz_stream;
+typedef struct fz_output fz_output;
+typedef struct fz_device fz_device;
 }
 
 // Requests of at least this many bytes go to the huge-memory service.
@@ -80,5 +83,31 @@ int v_render_page(fz_context* ctx, fz_document* doc, int page, float dpi, fz_col
 // pixmap of its own over the page pixmap's bytes.
 int v_render_page_in_bands(fz_context* ctx, fz_document* doc, int page, float dpi, fz_colorspace* colorspace,
                            int alpha, int bandHeight, fz_pixmap** out);
+
+// Tolerant loading, run once after opening: objects whose offset lies
+// outside the file become null, and (unless the file is encrypted) stream
+// Lengths that do not end at "endstream" are corrected in the dictionaries.
+// Raises only a "try later" error.
+void v_pdf_tolerate_xref(fz_context* ctx, pdf_document* doc);
+// Opens a PDF over the stream (which the caller keeps and drops after the
+// document) and runs the pass above. Null with *status on failure.
+pdf_document* v_pdf_open_tolerant(fz_context* ctx, fz_stream* stream, int* status);
+
+// A read stream over a redirected PDF file handle (V_PdfFileRedirected*);
+// read and seek failures raise errors carrying the handle's status. With
+// ownsHandle set, dropping the stream closes the handle.
+fz_stream* v_pdf_open_redirected_stream(fz_context* ctx, intptr_t handle, int ownsHandle);
+// An output over a redirected handle: write, seek, tell, and reopening as a
+// stream from the start. With ownsHandle set, closing (or dropping) the output
+// closes the handle; otherwise the caller closes it after the drop.
+fz_output* v_pdf_new_redirected_output(fz_context* ctx, intptr_t handle, int ownsHandle);
+
+// A device that passes everything to target but leaves out text characters
+// already drawn with the same code on the same line within half a unit of x.
+fz_device* v_pdf_new_duplicate_filter_device(fz_context* ctx, fz_device* target);
+// UTF-8 text of a page (0-based) through the filter above into the library's
+// text extraction: 1 and *text (NUL-terminated, the caller frees it with
+// fz_free), or a status and null.
+int v_pdf_page_text(fz_context* ctx, fz_document* doc, int pageIndex, char** text);
 
 #endif
