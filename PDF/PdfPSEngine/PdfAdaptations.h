@@ -110,4 +110,26 @@ fz_device* v_pdf_new_duplicate_filter_device(fz_context* ctx, fz_device* target)
 // fz_free), or a status and null.
 int v_pdf_page_text(fz_context* ctx, fz_document* doc, int pageIndex, char** text);
 
+// Form field values, stored on the head of the field group (the nearest of
+// the field and its ancestors with a name). These raise library errors.
+// Toggle: turns a check box or radio button off (AS and V Off, unless a
+// radio button with NoToggleToOff) or on (its first "on" appearance state,
+// siblings off; V becomes that state).
+void v_pdf_toggle_widget(fz_context* ctx, pdf_document* doc, pdf_obj* widget);
+// Sets V from UTF-8 text (null: empty): a name for buttons, else a text
+// string (UTF-16BE behind FE FF unless all ASCII); marks the field's widgets
+// for appearance regeneration.
+void v_pdf_set_field_value(fz_context* ctx, pdf_document* doc, pdf_obj* field, const char* text);
+// A choice field's selected options: V a string for one, an array for
+// others; I removed; widgets marked for regeneration. Null widget: nothing.
+void v_pdf_choice_widget_set_value(fz_context* ctx, pdf_document* doc, pdf_obj* widget, int n, const char* options[]);
+
+// Our own mark for widgets whose appearance must be made again, kept beside
+// the document (the library's dirty flags are left alone). Forget a
+// document's marks before dropping it.
+void v_pdf_mark_for_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
+int v_pdf_needs_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
+void v_pdf_clear_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
+void v_pdf_forget_regeneration_marks(pdf_document* doc);
+
 #endif
