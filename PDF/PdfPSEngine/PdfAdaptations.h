@@ -20,7 +20,11 @@ typedef struct pdf_obj pdf_obj;
 typedef struct fz_stream fz_stream;
 typedef struct fz_output fz_output;
 typedef struct fz_device fz_device;
+typedef struct x509_store_st X509_STORE;
+typedef struct pkcs7_st PKCS7;
+typedef struct bio_st BIO;
 }
+#include <string>
 
 // Requests of at least this many bytes go to the huge-memory service.
 constexpr size_t kVPdfHugeThreshold = size_t(1) << 20;
@@ -131,5 +135,43 @@ void v_pdf_mark_for_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* ob
 int v_pdf_needs_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
 void v_pdf_clear_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
 void v_pdf_forget_regeneration_marks(pdf_document* doc);
+
+// One signature's verdict details: the signer certificate (version 1-3,
+// hexadecimal serial, DER names and SHA-1 fingerprint, key, key usage in
+// the engine's bits: digitalSignature 2 ... decipherOnly 0x200, validity in
+// seconds since 1970 UTC). Strings are malloc'd; the record owns them.
+struct PdfSignatureResult {
+  int version;
+  int detailsPresent;
+  int failureKind;  // 2: the crypto library failed; 0: the signature or chain did not verify
+  char* issuerName;
+  char* subjectName;
+  char* serialNumber;
+  char* issuerNameBytes;
+  char* subjectNameBytes;
+  char* fingerprint;
+  char* publicKey;
+  int keyBits;
+  int keyUsage;
+  int64_t validFrom;
+  int64_t validTo;
+};
+// Frees the strings and clears the details-present flag.
+void v_pdf_clear_signature_details(PdfSignatureResult* result);
+// "\xHH" escapes of a one-line name turned into bytes.
+std::string decode_dn_hex_escapes(const char* text);
+
+// Verifies every signer of p7 over signedData against store (libcrypto bound
+// at run time): 1 when all verify, else 0 with the reason in error.
+int pkcs7_verify_signers(X509_STORE* store, PKCS7* p7, BIO* signedData, char* error, size_t errorSize,
+                         PdfSignatureResult* result);
+// A detached DER signature over data, its own certificates making the store
+// (an integrity check: who signed is in the result, for the caller to judge):
+// 1, 0, VK_ERR_NO_CRYPTO or VK_ERR_INVALID_PARAMETER.
+int v_pkcs7_check_detached(const uint8_t* signature, size_t signatureLength, const uint8_t* data, size_t dataLength,
+                           char* error, size_t errorSize, PdfSignatureResult* result);
+// The same for a signature field of a document, over its ByteRange.
+int v_pdf_check_signature(fz_context* ctx, pdf_document* doc, pdf_obj* signature, char* error, size_t errorSize,
+                          PdfSignatureResult* result);
 
 #endif
