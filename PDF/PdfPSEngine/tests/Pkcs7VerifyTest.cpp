@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -145,4 +147,44 @@ TEST(Pkcs7Verify, RefusesBadArguments) {
   EXPECT_EQ(pkcs7_verify_signers(nullptr, nullptr, nullptr, text, sizeof text, nullptr), 0);
   EXPECT_STREQ(text, "");
   EXPECT_EQ(decode_dn_hex_escapes("/CN=Gr\\xC3\\xBC\\xC3\\x9Fe\\x4"), "/CN=Gr\xC3\xBC\xC3\x9F" "e\\x4");
+}
+
+namespace pkcs7_verify_test {
+
+std::string PdfsigOf(const std::string& path) {
+  const std::string out = pdf_fixtures::ScratchDir() + "/pdfsig.txt";
+  pdf_fixtures::RunCommand("pdfsig '" + path + "' >'" + out + "' 2>&1");
+  const std::vector<uint8_t> bytes = pdf_fixtures::ReadFileBytes(out);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace pkcs7_verify_test
+
+// Signed PDFs from the script: our verdict is pdfsig's "Signature is Valid"
+// with a certificate that has not expired, and the signer is the one it names.
+TEST(Pkcs7Verify, SignedDocumentsAgreeWithPdfsig) {
+  ASSERT_FALSE(pkcs7_verify_test::SignatureDir().empty());
+  pdf_fixtures::ScopedContext c;
+  for (const char* name : {"signed-selfsigned", "signed-sha1", "signed-chain", "signed-expired", "signed-tampered"}) {
+    SCOPED_TRACE(name);
+    const std::string path = pkcs7_verify_test::SignatureDir() + "/" + name + ".pdf";
+    const std::string theirs = pkcs7_verify_test::PdfsigOf(path);
+    const bool valid = theirs.find("Signature is Valid.") != std::string::npos &&
+                       theirs.find("Certificate has Expired") == std::string::npos;
+    pdf_document* doc = nullptr;
+    fz_try(c.ctx) { doc = pdf_open_document(c.ctx, path.c_str()); }
+    fz_catch(c.ctx) { doc = nullptr; }
+    ASSERT_NE(doc, nullptr);
+    pdf_obj* field = pdf_array_get(c.ctx, pdf_dict_getp(c.ctx, pdf_trailer(c.ctx, doc), "Root/AcroForm/Fields"), 0);
+    pkcs7_verify_test::ScopedResult result;
+    char error[512];
+    const int verdict = v_pdf_check_signature(c.ctx, doc, field, error, sizeof error, &result.r);
+    EXPECT_EQ(verdict, valid ? 1 : 0) << error << "\n" << theirs;
+    ASSERT_EQ(result.r.detailsPresent, 1);
+    const std::string subject = result.r.subjectName;
+    const std::string cn = subject.substr(subject.rfind("/CN=") + 4);
+    EXPECT_NE(theirs.find("Signer Certificate Common Name: " + cn + "\n"), std::string::npos) << subject;
+    pdf_drop_document(c.ctx, doc);
+  }
+  EXPECT_EQ(v_pdf_check_signature(c.ctx, nullptr, nullptr, nullptr, 0, nullptr), VK_ERR_INVALID_PARAMETER);
 }

@@ -20,7 +20,7 @@ from cryptography.hazmat.primitives.serialization import pkcs7
 from cryptography.x509.oid import NameOID
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "stamp-2")
+STAMP = os.path.join(OUT, "stamp-3")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -119,6 +119,57 @@ sign("rsa4096", "rsa4096")
 sign("chain", "leaf", extra=["root"])
 sign("expired", "expired")
 sign("nocerts", "selfsigned", options=[pkcs7.PKCS7Options.NoCerts])
+def signed_pdf(out, signer, digest=hashes.SHA256(), extra=(), tamper=False):
+    """A pikepdf-written page with one signature field, signed over its
+    ByteRange the way PDF signers do: placeholders first, then the numbers
+    and the DER signature written into them in place."""
+    import pikepdf
+    from pikepdf import Array, Dictionary, Name, String
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(200, 200))
+    page = pdf.pages[0]
+    font = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica)
+    page.obj.Resources = Dictionary(Font=Dictionary(F1=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 12 Tf 20 100 Td (Hello signed page) Tj ET")
+    sig = pdf.make_indirect(Dictionary(Type=Name.Sig, Filter=Name("/Adobe.PPKLite"),
+                                       SubFilter=Name("/adbe.pkcs7.detached"),
+                                       ByteRange=Array([0, 1111111111, 2222222222, 3333333333]),
+                                       Contents=String(b"\0" * 8192)))
+    field = pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Widget, FT=Name.Sig, T=String("Signature1"),
+                                         Rect=[0, 0, 0, 0], F=132, V=sig, P=page.obj))
+    page.obj.Annots = Array([field])
+    pdf.Root.AcroForm = Dictionary(Fields=Array([field]), SigFlags=3)
+    raw = path(out + ".unsigned.pdf")
+    pdf.save(raw, compress_streams=False, object_stream_mode=pikepdf.ObjectStreamMode.disable)
+    data = bytearray(open(raw, "rb").read())
+    start = data.index(b"/Contents <") + len(b"/Contents ")
+    end = data.index(b">", start) + 1
+    ranges = [0, start, end, len(data) - end]
+    placeholder = b"[ 0 1111111111 2222222222 3333333333 ]"
+    at = data.index(placeholder)
+    data[at:at + len(placeholder)] = ("[ %d %d %d %d ]" % tuple(ranges)).encode().ljust(len(placeholder))
+    signed = bytes(data[:start] + data[end:])
+    cert = x509.load_pem_x509_certificate(open(path(signer + ".crt"), "rb").read())
+    key = serialization.load_pem_private_key(open(path(signer + ".key"), "rb").read(), None)
+    builder = pkcs7.PKCS7SignatureBuilder().set_data(signed).add_signer(cert, key, digest)
+    for e in extra:
+        builder = builder.add_certificate(x509.load_pem_x509_certificate(open(path(e + ".crt"), "rb").read()))
+    der = builder.sign(serialization.Encoding.DER, [pkcs7.PKCS7Options.DetachedSignature, pkcs7.PKCS7Options.Binary])
+    hexed = der.hex().encode().ljust(end - start - 2, b"0")
+    data[start + 1:end - 1] = hexed
+    if tamper:
+        at = data.index(b"Hello signed page")
+        data[at] = ord("J")
+    open(path(out + ".pdf"), "wb").write(bytes(data))
+    os.remove(raw)
+
+
+signed_pdf("signed-selfsigned", "selfsigned")
+signed_pdf("signed-sha1", "selfsigned", digest=hashes.SHA1())
+signed_pdf("signed-chain", "leaf", extra=["root"])
+signed_pdf("signed-expired", "expired")
+signed_pdf("signed-tampered", "selfsigned", tamper=True)
+
 # Signed data with certificates and no signer at all.
 run("openssl", "crl2pkcs7", "-nocrl", "-certfile", path("selfsigned.crt"), "-outform", "DER", "-out",
     path("nosigners.p7s"))
