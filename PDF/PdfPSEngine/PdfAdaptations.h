@@ -20,6 +20,7 @@ typedef struct pdf_obj pdf_obj;
 typedef struct fz_stream fz_stream;
 typedef struct fz_output fz_output;
 typedef struct fz_device fz_device;
+typedef struct fz_font fz_font;
 typedef struct x509_store_st X509_STORE;
 typedef struct pkcs7_st PKCS7;
 typedef struct bio_st BIO;
@@ -135,6 +136,33 @@ void v_pdf_mark_for_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* ob
 int v_pdf_needs_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
 void v_pdf_clear_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
 void v_pdf_forget_regeneration_marks(pdf_document* doc);
+
+// A shaped glyph: id, flags (4: advance and offsets stored, 8: extents
+// stored), the character (0 when shaped), the font, and positions and
+// extents in units of the font size.
+enum : uint8_t { kVGlyphSpace = 1, kVGlyphRightToLeft = 2, kVGlyphHasPosition = 4, kVGlyphHasExtents = 8 };
+struct VGlyphEntry {
+  uint16_t glyph;
+  uint8_t flags;
+  uint32_t character;
+  fz_font* font;
+  float advanceX, advanceY, offsetX, offsetY;
+  float bearingX, bearingY, width, height;
+};
+// A growable array of glyph entries: 16 entries first (twice the first
+// request when larger), then the larger of 3/2 the capacity and the need.
+struct VGlyphArray {
+  VGlyphEntry* entries;
+  size_t count;
+  size_t capacity;
+};
+void glyph_array_reserve(fz_context* ctx, VGlyphArray* array, size_t needed);
+void glyph_array_free(fz_context* ctx, VGlyphArray* array);
+// Shapes a UTF-8 run (length bytes) in the font and appends its glyphs;
+// right-to-left forces that direction. The number appended; raises when the
+// array cannot grow (its count then unchanged).
+uint32_t v_convert_utf8_to_glyphs(fz_context* ctx, fz_font* font, const char* text, size_t length, VGlyphArray* array,
+                                  int rightToLeft);
 
 // One signature's verdict details: the signer certificate (version 1-3,
 // hexadecimal serial, DER names and SHA-1 fingerprint, key, key usage in
