@@ -116,6 +116,14 @@ pdf_obj* NewTextString(fz_context* ctx, const char* text) {
   return pdf_new_string(ctx, utf16.data(), utf16.size());
 }
 
+// Puts V and drops the value on every way out (its own frame, so the try
+// block has no loop variables to clobber).
+void PutValueDrop(fz_context* ctx, pdf_obj* target, pdf_obj* value) {
+  fz_try(ctx) { pdf_dict_put(ctx, target, PDF_NAME(V), value); }
+  fz_always(ctx) { pdf_drop_obj(ctx, value); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
 }  // namespace form_values_detail
 
 void v_pdf_mark_for_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj) {
@@ -197,9 +205,7 @@ void v_pdf_set_field_value(fz_context* ctx, pdf_document* doc, pdf_obj* field, c
   const int type = pdf_field_type(ctx, field);
   const bool button = type == PDF_WIDGET_TYPE_CHECKBOX || type == PDF_WIDGET_TYPE_RADIOBUTTON;
   pdf_obj* value = button ? pdf_new_name(ctx, text) : NewTextString(ctx, text);
-  fz_try(ctx) { pdf_dict_put(ctx, target, PDF_NAME(V), value); }
-  fz_always(ctx) { pdf_drop_obj(ctx, value); }
-  fz_catch(ctx) { fz_rethrow(ctx); }
+  PutValueDrop(ctx, target, value);
   MarkTree(ctx, doc, target);
 }
 

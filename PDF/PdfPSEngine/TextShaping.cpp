@@ -48,7 +48,12 @@ uint32_t v_convert_utf8_to_glyphs(fz_context* ctx, fz_font* font, const char* te
   if (!face || length == 0 || length > size_t(INT32_MAX)) return 0;
   LockFreetype(ctx);
   FT_Set_Char_Size(face, 640, 640, 72, 72);
-  hb_font_t* hbFont = hb_ft_font_create_referenced(face);
+  // HarfBuzz's own font functions over the face's tables: the same advances
+  // as FreeType's unhinted ones, and extents without loading each glyph.
+  hb_face_t* hbFace = hb_ft_face_create_referenced(face);
+  hb_font_t* hbFont = hb_font_create(hbFace);
+  hb_face_destroy(hbFace);
+  hb_font_set_scale(hbFont, 640, 640);
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf8(buffer, text, int(length), 0, -1);
   hb_buffer_guess_segment_properties(buffer);
