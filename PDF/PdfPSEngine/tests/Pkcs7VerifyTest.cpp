@@ -188,3 +188,25 @@ TEST(Pkcs7Verify, SignedDocumentsAgreeWithPdfsig) {
   }
   EXPECT_EQ(v_pdf_check_signature(c.ctx, nullptr, nullptr, nullptr, 0, nullptr), VK_ERR_INVALID_PARAMETER);
 }
+
+// A 64 KB distinguished name is recorded whole; 10,000 signer infos are
+// refused after a bounded number of signers.
+TEST(Pkcs7Verify, HostileNamesAndSignerCounts) {
+  ASSERT_FALSE(pkcs7_verify_test::SignatureDir().empty());
+  const std::vector<uint8_t> data = pkcs7_verify_test::Bytes("data.bin");
+  std::string error;
+  {
+    pkcs7_verify_test::ScopedResult result;
+    EXPECT_EQ(pkcs7_verify_test::Check(pkcs7_verify_test::Bytes("bigname.p7s"), data, &error, &result.r), 1) << error;
+    ASSERT_NE(result.r.subjectName, nullptr);
+    EXPECT_GT(strlen(result.r.subjectName), 64000u);
+    EXPECT_NE(strstr(result.r.subjectName, "/OU=0999"), nullptr);
+    EXPECT_GT(strlen(result.r.subjectNameBytes), 128000u);
+  }
+  {
+    pkcs7_verify_test::ScopedResult result;
+    EXPECT_EQ(pkcs7_verify_test::Check(pkcs7_verify_test::Bytes("manysigners.p7s"), data, &error, &result.r), 0);
+    EXPECT_EQ(error, "Too many signers");
+    EXPECT_EQ(result.r.detailsPresent, 1);
+  }
+}

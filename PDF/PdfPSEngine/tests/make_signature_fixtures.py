@@ -20,7 +20,7 @@ from cryptography.hazmat.primitives.serialization import pkcs7
 from cryptography.x509.oid import NameOID
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "stamp-3")
+STAMP = os.path.join(OUT, "stamp-4")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -68,6 +68,25 @@ def expired(name):
                                                             serialization.PrivateFormat.PKCS8,
                                                             serialization.NoEncryption()))
     return name
+
+
+def hostile_certificates():
+    """A self-signed certificate whose names are 1,000 units of 64 letters
+    (a 64 KB distinguished name), and a 1024-bit one to sign 10,000 times."""
+    for name, units, bits in (("bigname", 1000, 2048), ("small", 0, 1024)):
+        key = rsa.generate_private_key(public_exponent=65537, key_size=bits)
+        attrs = [x509.NameAttribute(NameOID.ORGANIZATIONAL_UNIT_NAME, "%04d" % i + "u" * 60) for i in range(units)]
+        subject = x509.Name(attrs + [x509.NameAttribute(NameOID.COMMON_NAME, name)])
+        cert = (x509.CertificateBuilder().subject_name(subject).issuer_name(subject).public_key(key.public_key())
+                .serial_number(x509.random_serial_number())
+                .not_valid_before(datetime.datetime(2020, 1, 1)).not_valid_after(datetime.datetime(2090, 1, 1))
+                .add_extension(x509.KeyUsage(True, False, False, False, False, False, False, False, False),
+                               critical=True)
+                .sign(key, hashes.SHA256()))
+        open(path(name + ".crt"), "wb").write(cert.public_bytes(serialization.Encoding.PEM))
+        open(path(name + ".key"), "wb").write(key.private_bytes(serialization.Encoding.PEM,
+                                                                serialization.PrivateFormat.PKCS8,
+                                                                serialization.NoEncryption()))
 
 
 def epoch(text):
@@ -169,6 +188,16 @@ signed_pdf("signed-sha1", "selfsigned", digest=hashes.SHA1())
 signed_pdf("signed-chain", "leaf", extra=["root"])
 signed_pdf("signed-expired", "expired")
 signed_pdf("signed-tampered", "selfsigned", tamper=True)
+
+hostile_certificates()
+sign("bigname", "bigname")
+many = pkcs7.PKCS7SignatureBuilder().set_data(DATA)
+small_cert = x509.load_pem_x509_certificate(open(path("small.crt"), "rb").read())
+small_key = serialization.load_pem_private_key(open(path("small.key"), "rb").read(), None)
+for _ in range(10000):
+    many = many.add_signer(small_cert, small_key, hashes.SHA256())
+open(path("manysigners.p7s"), "wb").write(many.sign(serialization.Encoding.DER,
+                                                    [pkcs7.PKCS7Options.DetachedSignature, pkcs7.PKCS7Options.Binary]))
 
 # Signed data with certificates and no signer at all.
 run("openssl", "crl2pkcs7", "-nocrl", "-certfile", path("selfsigned.crt"), "-outform", "DER", "-out",
