@@ -137,6 +137,18 @@ int v_pdf_needs_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
 void v_pdf_clear_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
 void v_pdf_forget_regeneration_marks(pdf_document* doc);
 
+// Fonts named but not embedded, from the installed fonts (fontconfig): the
+// family or a metric-compatible stand-in fontconfig holds for it, else null
+// so the library's own substitutes serve. The CJK and fallback loaders
+// installed beside it give null. Install: 1, or VK_ERR_INVALID_PARAMETER.
+fz_font* engine_load_system_font(fz_context* ctx, const char* name, int bold, int italic, int needsExactMetrics);
+fz_font* engine_load_system_cjk_font(fz_context* ctx, const char* name, int ordering, int serif);
+fz_font* engine_load_system_fallback_font(fz_context* ctx, int script, int language, int serif, int bold, int italic);
+int v_pdf_install_system_fonts(fz_context* ctx);
+// The serif class of a face from its OS/2 family class: 0 sans-serif,
+// 1 serif, 2 unknown; symbolic and script faces flagged.
+int v_font_serif_class(fz_context* ctx, fz_font* font, int* symbolic, int* script);
+
 // A shaped glyph: id, flags (4: advance and offsets stored, 8: extents
 // stored), the character (0 when shaped), the font, and positions and
 // extents in units of the font size.

@@ -11,7 +11,7 @@ import sys
 
 OUT = sys.argv[1]
 # Bumped when the fixtures change, so a build tree remakes them once.
-STAMP = os.path.join(OUT, "stamp-2")
+STAMP = os.path.join(OUT, "stamp-3")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -125,6 +125,26 @@ if bucket_only_drops(lines, TABLE_HEIGHT) == 0:
     sys.exit("digit table no longer shows the bucket collision")
 rows = [b"BT /F1 6 Tf 1 0 0 1 10 %s Tm (%s) Tj ET\n" % (y, t.encode()) for y, t in lines]
 write("digit-table.pdf", page_doc(b"".join(rows), width=200, height=TABLE_HEIGHT))
+
+# Fonts named and not embedded: installed ones, and one nobody has.
+def system_fonts_pdf():
+    fonts = [("Arial", "TrueType"), ("TimesNewRomanPSMT", "TrueType"), ("CourierNew", "TrueType"),
+             ("Helvetica-Bold", "Type1"), ("NoSuchFontXyz", "TrueType")]
+    objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", None]
+    content = b""
+    resources = b""
+    for i, (name, kind) in enumerate(fonts):
+        objs.append(b"<< /Type /Font /Subtype /%s /BaseFont /%s /Encoding /WinAnsiEncoding >>"
+                    % (kind.encode(), name.encode()))
+        resources += b"/F%d %d 0 R " % (i, len(objs))
+        content += b"BT /F%d 14 Tf 20 %d Td (Line %d in %s AWay) Tj ET\n" % (i, 260 - 40 * i, i, name.encode())
+    objs.append((b"", content, len(content), b"\n"))
+    objs[2] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /Font << %s>> >> "
+               b"/Contents %d 0 R >>" % (resources, len(objs)))
+    write("system-fonts.pdf", pdf(objs))
+
+
+system_fonts_pdf()
 
 # An encrypted copy whose content-stream Length is then damaged in place.
 plain = os.path.join(OUT, "plain-for-encrypt.pdf")
