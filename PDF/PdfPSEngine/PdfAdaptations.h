@@ -149,6 +149,28 @@ int v_pdf_install_system_fonts(fz_context* ctx);
 // 1 serif, 2 unknown; symbolic and script faces flagged.
 int v_font_serif_class(fz_context* ctx, fz_font* font, int* symbolic, int* script);
 
+// The search for an installed face that covers a character: the wanted
+// style (bits 0-1 serif preference 0 sans, 1 serif, 2 any; 4 bold; 8
+// italic) and the best font so far, which the request owns.
+struct VCompatibleFontRequest {
+  fz_context* ctx;
+  uint8_t style;
+  fz_font* best;
+  int bestScore;
+};
+// Scores one candidate (8 bold matches, 4 italic matches, 2 serif class
+// matches or any wanted, else 1 for an unknown class) and keeps the best:
+// 2 to stop at 13 or more, 1 to go on, VK_ERR_NULL_POINTER for a null
+// request or path, a status when the file is no font.
+int compatible_font_found(void* request, const char* faceName, const char* path, int faceIndex);
+// The installed faces covering the character, best first by fontconfig,
+// each handed to found until it answers other than 1 (at most 64): its last
+// answer, or a status. The drawing engine is not used here.
+int EnumCompatibleFontData(void* drawingEngine, uint32_t codePoint, int bold, int italic, int serif,
+                           int (*found)(void*, const char*, const char*, int), void* request);
+// The best installed font for the character and style (caller owns), or null.
+fz_font* load_compatible_font(fz_context* ctx, uint32_t codePoint, int bold, int italic, int serif);
+
 // A shaped glyph: id, flags (4: advance and offsets stored, 8: extents
 // stored), the character (0 when shaped), the font, and positions and
 // extents in units of the font size.
