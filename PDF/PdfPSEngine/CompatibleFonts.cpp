@@ -8,22 +8,13 @@
 #include <cstring>
 
 #include "PdfAdaptations.h"
+#include "PdfFontConfig.h"
 #include "vkstatus.h"
 
 namespace compatible_fonts_detail {
 
 // Candidates looked at for one character at the most.
 constexpr int kMaxCandidates = 64;
-
-
-FcConfig* CompatibleConfig() {
-  static FcConfig* config = [] {
-    FcConfig* c = FcInitLoadConfigAndFonts();
-    if (c) std::atexit([] { FcConfigDestroy(CompatibleConfig()); });
-    return c;
-  }();
-  return config;
-}
 
 }  // namespace compatible_fonts_detail
 
@@ -64,7 +55,7 @@ int EnumCompatibleFontData(void*, uint32_t codePoint, int bold, int italic, int,
                            int (*found)(void*, const char*, const char*, int), void* request) {
   using namespace compatible_fonts_detail;
   if (!found || codePoint == 0 || codePoint > 0x10FFFF) return VK_ERR_INVALID_PARAMETER;
-  FcConfig* config = CompatibleConfig();
+  FcConfig* config = v_pdf_font_config();
   if (!config) return VK_ERR_NOT_AVAILABLE;
   FcPattern* pattern = FcPatternCreate();
   FcCharSet* wanted = FcCharSetCreate();

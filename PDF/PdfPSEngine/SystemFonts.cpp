@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PdfAdaptations.h"
+#include "PdfFontConfig.h"
 #include "vkstatus.h"
 
 namespace system_fonts_detail {
@@ -59,17 +60,6 @@ FontRequest ParseName(const char* name, int bold, int italic) {
   return r;
 }
 
-// A private configuration, released at exit (the default one may be shared
-// and cannot be released cleanly).
-FcConfig* FontConfig() {
-  static FcConfig* config = [] {
-    FcConfig* c = FcInitLoadConfigAndFonts();
-    if (c) std::atexit([] { FcConfigDestroy(FontConfig()); });
-    return c;
-  }();
-  return config;
-}
-
 bool IsGenericFamily(const char* family) {
   static const char* const kGeneric[] = {"sans-serif", "serif", "monospace", "sans", "mono", "system-ui",
                                          "cursive", "fantasy", "emoji", "math"};
@@ -81,7 +71,7 @@ bool IsGenericFamily(const char* family) {
 // The installed file for the family or a family fontconfig puts in its
 // place before any generic family; false when there is none.
 bool MatchFile(const FontRequest& r, std::string* file, int* index) {
-  FcConfig* config = FontConfig();
+  FcConfig* config = v_pdf_font_config();
   if (r.family.empty() || !config) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
@@ -123,6 +113,17 @@ bool MatchFile(const FontRequest& r, std::string* file, int* index) {
 }
 
 }  // namespace system_fonts_detail
+
+// Private, because the default configuration may be shared and cannot be
+// released cleanly.
+FcConfig* v_pdf_font_config() {
+  static FcConfig* config = [] {
+    FcConfig* c = FcInitLoadConfigAndFonts();
+    if (c) std::atexit([] { FcConfigDestroy(v_pdf_font_config()); });
+    return c;
+  }();
+  return config;
+}
 
 fz_font* engine_load_system_font(fz_context* ctx, const char* name, int bold, int italic, int) {
   using namespace system_fonts_detail;
