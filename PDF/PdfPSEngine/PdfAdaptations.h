@@ -17,7 +17,15 @@ typedef struct fz_document fz_document;
 typedef struct fz_colorspace fz_colorspace;
 typedef struct pdf_document pdf_document;
 typedef struct pdf_obj pdf_obj;
+typedef struct fz_stream fz_stream;
+typedef struct fz_output fz_output;
+typedef struct fz_device fz_device;
+typedef struct fz_font fz_font;
+typedef struct x509_store_st X509_STORE;
+typedef struct pkcs7_st PKCS7;
+typedef struct bio_st BIO;
 }
+#include <string>
 
 // Requests of at least this many bytes go to the huge-memory service.
 constexpr size_t kVPdfHugeThreshold = size_t(1) << 20;
@@ -80,5 +88,152 @@ int v_render_page(fz_context* ctx, fz_document* doc, int page, float dpi, fz_col
 // pixmap of its own over the page pixmap's bytes.
 int v_render_page_in_bands(fz_context* ctx, fz_document* doc, int page, float dpi, fz_colorspace* colorspace,
                            int alpha, int bandHeight, fz_pixmap** out);
+
+// Tolerant loading, run once after opening: objects whose offset lies
+// outside the file become null, and (unless the file is encrypted) stream
+// Lengths that do not end at "endstream" are corrected in the dictionaries.
+// Raises only a "try later" error.
+void v_pdf_tolerate_xref(fz_context* ctx, pdf_document* doc);
+// Opens a PDF over the stream (which the caller keeps and drops after the
+// document) and runs the pass above. Null with *status on failure.
+pdf_document* v_pdf_open_tolerant(fz_context* ctx, fz_stream* stream, int* status);
+
+// A read stream over a redirected PDF file handle (V_PdfFileRedirected*);
+// read and seek failures raise errors carrying the handle's status. With
+// ownsHandle set, dropping the stream closes the handle.
+fz_stream* v_pdf_open_redirected_stream(fz_context* ctx, intptr_t handle, int ownsHandle);
+// An output over a redirected handle: write, seek, tell, and reopening as a
+// stream from the start. With ownsHandle set, closing (or dropping) the output
+// closes the handle; otherwise the caller closes it after the drop.
+fz_output* v_pdf_new_redirected_output(fz_context* ctx, intptr_t handle, int ownsHandle);
+
+// A device that passes everything to target but leaves out text characters
+// already drawn with the same code on the same line within half a unit of x.
+fz_device* v_pdf_new_duplicate_filter_device(fz_context* ctx, fz_device* target);
+// UTF-8 text of a page (0-based) through the filter above into the library's
+// text extraction: 1 and *text (NUL-terminated, the caller frees it with
+// fz_free), or a status and null.
+int v_pdf_page_text(fz_context* ctx, fz_document* doc, int pageIndex, char** text);
+
+// Form field values, stored on the head of the field group (the nearest of
+// the field and its ancestors with a name). These raise library errors.
+// Toggle: turns a check box or radio button off (AS and V Off, unless a
+// radio button with NoToggleToOff) or on (its first "on" appearance state,
+// siblings off; V becomes that state).
+void v_pdf_toggle_widget(fz_context* ctx, pdf_document* doc, pdf_obj* widget);
+// Sets V from UTF-8 text (null: empty): a name for buttons, else a text
+// string (UTF-16BE behind FE FF unless all ASCII); marks the field's widgets
+// for appearance regeneration.
+void v_pdf_set_field_value(fz_context* ctx, pdf_document* doc, pdf_obj* field, const char* text);
+// A choice field's selected options: V a string for one, an array for
+// others; I removed; widgets marked for regeneration. Null widget: nothing.
+void v_pdf_choice_widget_set_value(fz_context* ctx, pdf_document* doc, pdf_obj* widget, int n, const char* options[]);
+
+// Our own mark for widgets whose appearance must be made again, kept beside
+// the document (the library's dirty flags are left alone). Forget a
+// document's marks before dropping it.
+void v_pdf_mark_for_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
+int v_pdf_needs_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
+void v_pdf_clear_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
+void v_pdf_forget_regeneration_marks(pdf_document* doc);
+
+// Fonts named but not embedded, from the installed fonts (fontconfig): the
+// family or a metric-compatible stand-in fontconfig holds for it, else null
+// so the library's own substitutes serve. The CJK and fallback loaders
+// installed beside it give null. Install: 1, or VK_ERR_INVALID_PARAMETER.
+fz_font* engine_load_system_font(fz_context* ctx, const char* name, int bold, int italic, int needsExactMetrics);
+fz_font* engine_load_system_cjk_font(fz_context* ctx, const char* name, int ordering, int serif);
+fz_font* engine_load_system_fallback_font(fz_context* ctx, int script, int language, int serif, int bold, int italic);
+int v_pdf_install_system_fonts(fz_context* ctx);
+// The serif class of a face from its OS/2 family class: 0 sans-serif,
+// 1 serif, 2 unknown; symbolic and script faces flagged.
+int v_font_serif_class(fz_context* ctx, fz_font* font, int* symbolic, int* script);
+
+// The search for an installed face that covers a character: the wanted
+// style (bits 0-1 serif preference 0 sans, 1 serif, 2 any; 4 bold; 8
+// italic) and the best font so far, which the request owns.
+struct VCompatibleFontRequest {
+  fz_context* ctx;
+  uint8_t style;
+  fz_font* best;
+  int bestScore;
+};
+// Scores one candidate (8 bold matches, 4 italic matches, 2 serif class
+// matches or any wanted, else 1 for an unknown class) and keeps the best:
+// 2 to stop at 13 or more, 1 to go on, VK_ERR_NULL_POINTER for a null
+// request or path, a status when the file is no font.
+int compatible_font_found(void* request, const char* faceName, const char* path, int faceIndex);
+// The installed faces covering the character, best first by fontconfig,
+// each handed to found until it answers other than 1 (at most 64): its last
+// answer, or a status. The drawing engine is not used here.
+int EnumCompatibleFontData(void* drawingEngine, uint32_t codePoint, int bold, int italic, int serif,
+                           int (*found)(void*, const char*, const char*, int), void* request);
+// The best installed font for the character and style (caller owns), or null.
+fz_font* load_compatible_font(fz_context* ctx, uint32_t codePoint, int bold, int italic, int serif);
+
+// A shaped glyph: id, flags (4: advance and offsets stored, 8: extents
+// stored), the character (0 when shaped), the font, and positions and
+// extents in units of the font size.
+enum : uint8_t { kVGlyphSpace = 1, kVGlyphRightToLeft = 2, kVGlyphHasPosition = 4, kVGlyphHasExtents = 8 };
+struct VGlyphEntry {
+  uint16_t glyph;
+  uint8_t flags;
+  uint32_t character;
+  fz_font* font;
+  float advanceX, advanceY, offsetX, offsetY;
+  float bearingX, bearingY, width, height;
+};
+// A growable array of glyph entries: 16 entries first (twice the first
+// request when larger), then the larger of 3/2 the capacity and the need.
+struct VGlyphArray {
+  VGlyphEntry* entries;
+  size_t count;
+  size_t capacity;
+};
+void glyph_array_reserve(fz_context* ctx, VGlyphArray* array, size_t needed);
+void glyph_array_free(fz_context* ctx, VGlyphArray* array);
+// Shapes a UTF-8 run (length bytes) in the font and appends its glyphs;
+// right-to-left forces that direction. The number appended; raises when the
+// array cannot grow (its count then unchanged).
+uint32_t v_convert_utf8_to_glyphs(fz_context* ctx, fz_font* font, const char* text, size_t length, VGlyphArray* array,
+                                  int rightToLeft);
+
+// One signature's verdict details: the signer certificate (version 1-3,
+// hexadecimal serial, DER names and SHA-1 fingerprint, key, key usage in
+// the engine's bits: digitalSignature 2 ... decipherOnly 0x200, validity in
+// seconds since 1970 UTC). Strings are malloc'd; the record owns them.
+struct PdfSignatureResult {
+  int version;
+  int detailsPresent;
+  int failureKind;  // 2: the crypto library failed; 0: the signature or chain did not verify
+  char* issuerName;
+  char* subjectName;
+  char* serialNumber;
+  char* issuerNameBytes;
+  char* subjectNameBytes;
+  char* fingerprint;
+  char* publicKey;
+  int keyBits;
+  int keyUsage;
+  int64_t validFrom;
+  int64_t validTo;
+};
+// Frees the strings and clears the details-present flag.
+void v_pdf_clear_signature_details(PdfSignatureResult* result);
+// "\xHH" escapes of a one-line name turned into bytes.
+std::string decode_dn_hex_escapes(const char* text);
+
+// Verifies every signer of p7 over signedData against store (libcrypto bound
+// at run time): 1 when all verify, else 0 with the reason in error.
+int pkcs7_verify_signers(X509_STORE* store, PKCS7* p7, BIO* signedData, char* error, size_t errorSize,
+                         PdfSignatureResult* result);
+// A detached DER signature over data, its own certificates making the store
+// (an integrity check: who signed is in the result, for the caller to judge):
+// 1, 0, VK_ERR_NO_CRYPTO or VK_ERR_INVALID_PARAMETER.
+int v_pkcs7_check_detached(const uint8_t* signature, size_t signatureLength, const uint8_t* data, size_t dataLength,
+                           char* error, size_t errorSize, PdfSignatureResult* result);
+// The same for a signature field of a document, over its ByteRange.
+int v_pdf_check_signature(fz_context* ctx, pdf_document* doc, pdf_obj* signature, char* error, size_t errorSize,
+                          PdfSignatureResult* result);
 
 #endif

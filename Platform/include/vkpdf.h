@@ -127,4 +127,15 @@ VK_API(void) V_PdfHugeMemorySetWindowCap(uint64_t bytes);
 VK_API(void) V_PdfHugeMemorySetFileThreshold(uint64_t bytes);
 VK_API(int64_t) V_PdfHugeMemoryLiveBlocks(void);
 
+/* Redirected PDF files over the kernel's redirected I/O (memory redirections
+ * and host tables apply). Open: a handle or VK_INVALID_RHANDLE; flags and mode
+ * as V_RedirectedOpenUTF8. ReadBig: bytes read, 0 at the end, VK_ERR_FILE_READ.
+ * WriteBig: bytes written (0 for count 0), VK_ERR_FILE_WRITE. Seek: the new
+ * position or VK_ERR_FILE_SEEK. Close: 1 or VK_ERR_FILE_OPEN. */
+VK_API(intptr_t) V_PdfFileRedirectedOpen(const char* path, int flags, int mode);
+VK_API(int) V_PdfFileRedirectedClose(intptr_t handle);
+VK_API(int64_t) V_PdfFileRedirectedSeek(intptr_t handle, int64_t offset, int whence);
+VK_API(int64_t) V_PdfFileRedirectedReadBig(intptr_t handle, void* buffer, int64_t count);
+VK_API(int64_t) V_PdfFileRedirectedWriteBig(intptr_t handle, const void* buffer, int64_t count);
+
 #endif

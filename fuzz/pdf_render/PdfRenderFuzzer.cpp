@@ -5,27 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "PdfAdaptations.h"
-#include "vkkrn_memory.h"
-#include "vkpdf.h"
-
-namespace pdf_render_fuzz {
-
-fz_context* SharedContext() {
-  static fz_context* ctx = [] {
-    // Every block counts against the limit: none may go to a file.
-    V_PdfHugeMemorySetFileThreshold(uint64_t(1) << 40);
-    V_SetMemoryLimit(int64_t(768) << 20);
-    int status = 0;
-    return v_pdf_new_context(64 << 20, &status);
-  }();
-  return ctx;
-}
-
-}  // namespace pdf_render_fuzz
+#include "../PdfFuzzContext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fz_context* ctx = pdf_render_fuzz::SharedContext();
+  fz_context* ctx = VkPdfFuzzContext();
   if (!ctx) return 0;
   fz_buffer* buf = nullptr;
   fz_stream* stm = nullptr;

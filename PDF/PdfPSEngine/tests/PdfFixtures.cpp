@@ -47,6 +47,21 @@ const std::string& FixtureDir() {
 
 std::string FixturePath(const std::string& name) { return FixtureDir() + "/" + name; }
 
+const std::string& TextFixtureDir() {
+  static std::string dir;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::string script = EnvOr("VK_PDF_TEXT_FIXTURE_SCRIPT", "");
+    const std::string out = EnvOr("VK_PDF_FIXTURE_DIR", "/tmp/vk_pdf_fixtures") + "-text";
+    const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + script + "' '" + out + "' >'" + out +
+                            ".log' 2>&1";
+    if (!script.empty() && RunCommand(cmd) == 0) dir = out;
+  });
+  return dir;
+}
+
+std::string TextFixturePath(const std::string& name) { return TextFixtureDir() + "/" + name; }
+
 std::string ScratchDir() {
   static std::string dir;
   static std::once_flag once;

@@ -17,6 +17,9 @@ namespace pdf_fixtures {
 // Folder of the fixtures, made once per build tree; empty when the script failed.
 const std::string& FixtureDir();
 std::string FixturePath(const std::string& name);
+// Folder of the text and tolerant-loading fixtures (make_text_fixtures.py).
+const std::string& TextFixtureDir();
+std::string TextFixturePath(const std::string& name);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Runs a shell command; its exit status.
 int RunCommand(const std::string& command);

@@ -90,6 +90,12 @@ T Cipher(int index) {
 
 }  // namespace
 
+void* CryptoLib_Symbol(const char* name) {
+  if (!name || CryptoLib_Load() != VK_SUCCESS) return nullptr;
+  SpinGuard guard;
+  return g_library ? GetProcAddress(g_library, name) : nullptr;
+}
+
 const char* CryptoLib_PrimaryName() {
   const char* name = std::getenv("VK_CRYPTO_LIBRARY");
   return name && *name ? name : kLibraryName;

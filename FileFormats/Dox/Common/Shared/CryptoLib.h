@@ -25,6 +25,9 @@ void CryptoLib_Unload();
 // Library file names tried in turn (the second when the first does not open).
 // The environment variable VK_CRYPTO_LIBRARY replaces the first name.
 const char* CryptoLib_PrimaryName();
+// Any other function of the bound library by name (binding it first); null
+// when the library or the name is missing. For callers with their own tables.
+void* CryptoLib_Symbol(const char* name);
 // Tests: forget a failed binding so that the next load tries again.
 void CryptoLib_ResetForTests();
 
