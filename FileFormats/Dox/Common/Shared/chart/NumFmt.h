@@ -1,0 +1,49 @@
+// Spreadsheet number formats: the text of a number or a serial date under a
+// format code, the class of a code, and fractions. Fixed stack buffers only
+// (no heap), so cell text and axis labels can call these per value.
+#ifndef VK_CHART_NUMFMT_H
+#define VK_CHART_NUMFMT_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Classes of a format code; the values are stored by callers.
+enum NumFmtClass : uint8_t {
+  kNumFmtGeneral = 0,
+  kNumFmtNumber = 1,
+  kNumFmtDateTime = 6,
+  kNumFmtPercent = 7,
+  kNumFmtFraction = 8,
+  kNumFmtScientific = 9,
+};
+
+// Calendar parts of one serial.
+struct NumFmtDateParts {
+  int32_t tenths;   // 0-9
+  int32_t second;   // 0-59
+  int32_t minute;   // 0-59
+  int32_t hour;     // 0-23
+  int32_t day;      // 1-31
+  int32_t month;    // 1-12
+  int32_t year;
+  int32_t reserved;
+};
+static_assert(sizeof(NumFmtDateParts) == 32, "eight 32-bit parts");
+
+// Percent codes are not scaled here: callers pass value x 100.
+void NumFmt_FormatNumber(const char* code, char* out, int outSize, double value);
+void NumFmt_Classify(const char* code, uint8_t* outClass);
+void NumFmt_ApproxFraction(int* outNumerator, int* outDenominator, double x);
+int Mem_IsAllZero(const void* data, size_t size);
+
+void NumFmt_SerialToDate(int dateSystem1904, NumFmtDateParts* parts, double serial);
+void NumFmt_FormatDateTime(int dateSystem1904, const char* code, char* out, int outSize, double serial);
+// Appends one token's text (a run of one letter) to out.
+void NumFmt_DateToken(const NumFmtDateParts* parts, int minuteContext, int hour12, const char* token,
+                      char* out, int outSize);
+void NumFmt_DateTokenChecked(const NumFmtDateParts* parts, int minuteContext, int hour12,
+                             const char* token, char* out, int outSize);
+// pattern: null the long date, "Ddd" the short weekday, "dddd" the full one.
+int NumFmt_LocaleDateText(const NumFmtDateParts* parts, const char* pattern, char* buf, int size);
+
+#endif
