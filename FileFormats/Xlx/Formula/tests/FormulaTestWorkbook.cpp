@@ -1,5 +1,6 @@
 #include "FormulaTestWorkbook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,49 @@ int FormulaTestWorkbook::FindCell(uint32_t column, uint32_t row, FormulaCell* ou
   if (!it->second.text.empty()) out->text = it->second.text.c_str();
   out->pendingFormula = !it->second.evaluated && (it->second.recalc || it->second.shared || !it->second.formula.empty());
   return 1;
+}
+
+int FormulaTestWorkbook::UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, uint32_t* lastColumn,
+                                    uint32_t* lastRow) {
+  if (current_ < 0 || current_ >= static_cast<int32_t>(sheets_.size())) return 0;
+  const auto& cells = sheets_[current_].cells;
+  if (cells.empty()) return 0;
+  *firstRow = cells.begin()->first.first;
+  *lastRow = cells.rbegin()->first.first;
+  *firstColumn = UINT32_MAX;
+  *lastColumn = 0;
+  for (const auto& entry : cells) {
+    *firstColumn = std::min(*firstColumn, entry.first.second);
+    *lastColumn = std::max(*lastColumn, entry.first.second);
+  }
+  return 1;
+}
+
+int FormulaTestWorkbook::NextCellInRange(uint32_t firstColumn, uint32_t lastColumn, uint32_t lastRow,
+                                         uint32_t* column, uint32_t* row) {
+  if (current_ < 0 || current_ >= static_cast<int32_t>(sheets_.size())) return 0;
+  const auto& cells = sheets_[current_].cells;
+  uint32_t c = *column, r = *row;
+  while (r <= lastRow) {
+    ++rangeSteps;
+    if (c < firstColumn) c = firstColumn;
+    if (c > lastColumn) {
+      c = firstColumn;
+      ++r;
+      continue;
+    }
+    auto it = cells.lower_bound({r, c});
+    if (it == cells.end()) return 0;
+    if (it->first.first == r && it->first.second <= lastColumn) {
+      *column = it->first.second;
+      *row = r;
+      return 1;
+    }
+    // Nothing left in this row's span: the next row that has a cell.
+    r = it->first.first == r ? r + 1 : it->first.first;
+    c = firstColumn;
+  }
+  return 0;
 }
 
 int FormulaTestWorkbook::UpdateCellFormula(FormulaEvaluator* evaluator, const FormulaCell& cell) {

@@ -91,6 +91,9 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   int UpdateCellFormula(VuviVodurezeduzov::FormulaEvaluator* evaluator,
                         const VuviVodurezeduzov::FormulaCell& cell) override;
   const char* SharedString(int32_t index) override;
+  int UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, uint32_t* lastColumn, uint32_t* lastRow) override;
+  int NextCellInRange(uint32_t firstColumn, uint32_t lastColumn, uint32_t lastRow, uint32_t* column,
+                      uint32_t* row) override;
   int HasPackagePart() override { return noPackage_ ? 0 : 1; }
   int IsBinary() override { return binary_ ? 1 : 0; }
   int32_t BinaryNameCount() override { return static_cast<int32_t>(binaryNames_.size()); }
@@ -100,6 +103,7 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   const VuviVodurezeduzov::FormulaTableInfo* Table(int32_t index) override;
 
   int lookups = 0;
+  int rangeSteps = 0;
   int updates = 0;
 
  private:
