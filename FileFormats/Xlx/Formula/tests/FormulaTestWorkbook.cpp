@@ -72,6 +72,20 @@ TestCell* FormulaTestWorkbook::Place(const std::string& ref) {
   return &cell;
 }
 
+TestCell* FormulaTestWorkbook::AddPlaceholder(uint32_t column, uint32_t row) {
+  RwLockGuard hold;
+  hold.AcquireWrite(lock_);
+  TestSheet& sheet = sheets_[current_];
+  TestCell& cell = sheet.cells[{row, column}];
+  cell.cell.index = static_cast<int32_t>(sheet.cells.size()) - 1;
+  cell.cell.column = column;
+  cell.cell.row = row;
+  cell.cell.number = NAN;
+  cell.cell.placeholder = 1;
+  cell.cell.sharedString = -1;
+  return &cell;
+}
+
 TestCell* FormulaTestWorkbook::SetNumber(const std::string& ref, double number) {
   TestCell* cell = Place(ref);
   cell->cell.kind = VuviVodurezeduzov::kXlsxCellNumber;

@@ -27,6 +27,8 @@ struct TestCell {
   bool shared = false;
   int32_t sharedIndex = -1;
   bool evaluated = false;
+  int32_t dxfId = -1;
+  std::string richText;
 };
 
 struct TestSharedFormula {
@@ -62,6 +64,10 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   TestCell* SetError(const std::string& ref, const std::string& text);
   TestCell* SetFormula(const std::string& ref, const std::string& formula, double storedNumber);
   void SetWorkbookXml(const std::string& xml);
+  // A placeholder cell of the current sheet, indexed past the last cell until
+  // Renumber() puts every cell at its position in (row, column) order.
+  TestCell* AddPlaceholder(uint32_t column, uint32_t row);
+  void Renumber() { Reindex(&sheets_[current_]); }
   void AddTable(const std::string& name, const std::string& sheet, const std::string& range, int headerRows,
                 int totalsRows, const std::vector<std::string>& columns, int kind = 0);
   void SetNoPackagePart() { noPackage_ = true; }

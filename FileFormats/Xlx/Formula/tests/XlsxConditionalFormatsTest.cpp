@@ -1,0 +1,293 @@
+// Conditional-format evaluation over a recording double of the sheet: rule
+// kinds, order, shifted formulas, placeholders and the status callback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "FormulaTestSupport.h"
+#include "XlsxConditionalFormats.h"
+#include "vkstatus.h"
+
+using namespace testing;
+using namespace VuviVodurezeduzov;
+
+namespace {
+
+class RecordingCfSheet : public XlsxCfSheet {
+ public:
+  explicit RecordingCfSheet(formula_test::FormulaTestWorkbook* book) : book_(book) {}
+  FormulaWorkbook* Formulas() override { return book_; }
+  int CellView(uint32_t column, uint32_t row, XlsxCfCellView* out) override {
+    formula_test::TestCell* cell = At(column, row);
+    if (!cell) return 0;
+    out->placeholder = cell->cell.placeholder;
+    out->dxfId = cell->dxfId;
+    out->richPlainText = cell->richText.empty() ? nullptr : cell->richText.c_str();
+    return 1;
+  }
+  int AddPlaceholder(uint32_t column, uint32_t row) override {
+    ++placeholders;
+    return book_->AddPlaceholder(column, row) ? 1 : VK_ERR_NO_MEMORY;
+  }
+  void SetDifferentialFormat(uint32_t column, uint32_t row, int32_t dxfId) override {
+    if (formula_test::TestCell* cell = At(column, row)) cell->dxfId = dxfId;
+  }
+  void RenumberCells() override {
+    ++renumbered;
+    book_->Renumber();
+  }
+  int Status() override {
+    ++statusCalls;
+    return statusCalls == stopAt ? 0 : 1;
+  }
+
+  int placeholders = 0, renumbered = 0, statusCalls = 0, stopAt = -1;
+
+ private:
+  formula_test::TestCell* At(uint32_t column, uint32_t row) {
+    std::string ref;
+    for (uint32_t c = column; c > 0; c = (c - 1) / 26) ref.insert(ref.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return book_->Find(ref + std::to_string(row));
+  }
+  formula_test::FormulaTestWorkbook* book_;
+};
+
+XlsxCfRange Range(const char* text) {
+  FormulaRef ref;
+  std::memset(&ref, 0, sizeof(ref));
+  Chart_ParseCellRange(&ref, text);
+  XlsxCfRange range;
+  range.firstColumn = ref.first.column;
+  range.firstRow = ref.first.row;
+  range.lastColumn = ref.single ? ref.first.column : ref.last.column;
+  range.lastRow = ref.single ? ref.first.row : ref.last.row;
+  range.single = ref.single;
+  range.valid = 1;
+  FormulaRef_Clear(&ref);
+  return range;
+}
+
+XlsxCfRule& AddRule(XlsxCfBlock* block, uint8_t type, uint8_t op, int32_t dxf, const std::string& f1,
+                    const std::string& f2 = "", const std::string& text = "") {
+  block->rules.emplace_back();
+  XlsxCfRule& rule = block->rules.back();
+  rule.type = type;
+  rule.op = op;
+  rule.dxfId = dxf;
+  rule.formula1 = f1;
+  rule.formula2 = f2;
+  rule.text = text;
+  return rule;
+}
+
+class XlsxConditionalFormatsTest : public Test {
+ protected:
+  void SetUp() override { book_.AddSheet("Sheet1"); }
+  int Run() {
+    EXPECT_EQ(book_.InitEvaluator(), 1);
+    return XlsxSheet_EvaluateConditionalFormats(&book_.Evaluator(), &sheet_, &blocks_);
+  }
+  int32_t Dxf(const std::string& ref) {
+    formula_test::TestCell* cell = book_.Find(ref);
+    return cell ? cell->dxfId : -99;
+  }
+  formula_test::FormulaTestWorkbook book_;
+  RecordingCfSheet sheet_{&book_};
+  std::vector<XlsxCfBlock> blocks_;
+};
+
+TEST_F(XlsxConditionalFormatsTest, CellIsOperatorsAndReversedBetween) {
+  const double values[] = {1, 2.9999999, 3, 3.0000001, 5, 10, 2.5};
+  for (int i = 0; i < 7; ++i) book_.SetNumber("A" + std::to_string(i + 1), values[i]);
+  struct OperatorCase {
+    uint8_t op;
+    const char* f1;
+    const char* f2;
+    const char* matches;  // one letter per cell A1..A7
+  };
+  const OperatorCase cases[] = {
+      {kCfEqual, "3", "", "-xxx---"},      {kCfEqual, "2.5", "", "------x"},
+      {kCfBetween, "10", "1", "xxxxxxx"},  {kCfNotBetween, "4", "2", "x---xx-"},
+      {kCfGreaterThan, "3", "", "---xxx-"}, {kCfLessThan, "3", "", "xx----x"},
+      {kCfGreaterThanOrEqual, "3", "", "--xxxx-"}, {kCfLessThanOrEqual, "3", "", "xxx---x"},
+      {kCfBetween, "1", "x", "-------"},
+  };
+  for (const OperatorCase& c : cases) {
+    for (int i = 1; i <= 7; ++i) book_.Find("A" + std::to_string(i))->dxfId = -1;
+    blocks_.emplace_back();
+    blocks_.back().ranges.push_back(Range("A1:A7"));
+    AddRule(&blocks_.back(), kCfCellIs, c.op, 4, c.f1, c.f2);
+    ASSERT_EQ(Run(), 1);
+    std::string got;
+    for (int i = 1; i <= 7; ++i) got += Dxf("A" + std::to_string(i)) == 4 ? 'x' : '-';
+    EXPECT_EQ(got, c.matches) << int(c.op) << " " << c.f1 << " " << c.f2;
+    EXPECT_TRUE(blocks_.empty());
+  }
+}
+
+TEST_F(XlsxConditionalFormatsTest, TextRulesBlanksAndNotContains) {
+  book_.SetText("A1", "xabcx");
+  book_.SetText("A2", "other");
+  book_.SetText("A3", "   ");
+  book_.SetNumber("A4", 7);
+  // A5 is empty; B6 marks the extent.
+  book_.SetNumber("B6", 0);
+  struct TextCase {
+    uint8_t type;
+    const char* text;
+    const char* matches;  // A1..A5
+  };
+  const TextCase cases[] = {
+      {kCfContainsText, "ABC", "x----"},
+      {kCfNotContainsText, "abc", "-xxxx"},
+      {kCfContainsBlanks, "", "--x-x"},
+      {kCfNotContainsBlanks, "", "xx-x-"},
+  };
+  for (const TextCase& c : cases) {
+    for (int i = 1; i <= 5; ++i)
+      if (formula_test::TestCell* cell = book_.Find("A" + std::to_string(i))) cell->dxfId = -1;
+    blocks_.emplace_back();
+    blocks_.back().ranges.push_back(Range("A1:A5"));
+    AddRule(&blocks_.back(), c.type, 0, 2, "LEN(A1)", "", c.text);
+    ASSERT_EQ(Run(), 1);
+    std::string got;
+    for (int i = 1; i <= 5; ++i) got += Dxf("A" + std::to_string(i)) == 2 ? 'x' : '-';
+    EXPECT_EQ(got, c.matches) << int(c.type) << " " << c.text;
+  }
+  // The cellIs form of "does not contain".
+  for (int i = 1; i <= 5; ++i) book_.Find("A" + std::to_string(i))->dxfId = -1;
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:A5"));
+  AddRule(&blocks_.back(), kCfCellIs, kCfOpNotContains, 3, "\"abc\"", "", "abc");
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(Dxf("A1"), -1);
+  EXPECT_EQ(Dxf("A2"), 3);
+  EXPECT_EQ(Dxf("A5"), 3);
+}
+
+TEST_F(XlsxConditionalFormatsTest, ExpressionsAreShiftedFromTheTopLeftCell) {
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 0; c < 3; ++c) book_.SetNumber(std::string(1, char('A' + c)) + std::to_string(r), r * 3 + c);
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:C3"));
+  AddRule(&blocks_.back(), kCfExpression, 0, 9, "A1>5");
+  AddRule(&blocks_.back(), kCfExpression, 0, 8, "A1/10");  // 0.3 .. 1.1: only 1.0 and 1.1 match
+  ASSERT_EQ(Run(), 1);
+  // Values 3 4 5 / 6 7 8 / 9 10 11.
+  EXPECT_EQ(Dxf("A1"), -1);
+  EXPECT_EQ(Dxf("C1"), -1);
+  EXPECT_EQ(Dxf("A2"), 9);
+  EXPECT_EQ(Dxf("B2"), 9);
+  EXPECT_EQ(Dxf("C3"), 9);
+  EXPECT_EQ(sheet_.statusCalls, 9 + 3);
+}
+
+TEST_F(XlsxConditionalFormatsTest, FileOrderWithinABlockAndBlockOrderAcross) {
+  book_.SetNumber("A1", 5);
+  book_.SetNumber("A2", 50);
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:A2"));
+  AddRule(&blocks_.back(), kCfCellIs, kCfGreaterThan, 1, "40").priority = 2;
+  AddRule(&blocks_.back(), kCfCellIs, kCfGreaterThan, 2, "0").priority = 1;
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:A2"));
+  AddRule(&blocks_.back(), kCfCellIs, kCfGreaterThan, 3, "0").stopIfTrue = 1;
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(Dxf("A1"), 2);
+  EXPECT_EQ(Dxf("A2"), 1);
+}
+
+TEST_F(XlsxConditionalFormatsTest, RangesAreClippedToTheUsedExtent) {
+  for (int r = 1; r <= 5; ++r) book_.SetNumber("A" + std::to_string(r), r);
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:A10"));
+  blocks_.back().ranges.push_back(Range("A8"));
+  AddRule(&blocks_.back(), kCfContainsBlanks, 0, 6, "LEN(TRIM(A1))=0");
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(sheet_.placeholders, 0);
+  EXPECT_EQ(book_.Find("A6"), nullptr);
+  EXPECT_EQ(book_.Find("A8"), nullptr);
+}
+
+TEST_F(XlsxConditionalFormatsTest, EmptyPositionsBecomePlaceholdersOnlyForRulesThatMatchThem) {
+  book_.SetNumber("A1", 1);
+  book_.SetNumber("C3", 3);
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:C3"));
+  AddRule(&blocks_.back(), kCfCellIs, kCfGreaterThan, 1, "0");
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(sheet_.placeholders, 0);
+  EXPECT_EQ(Dxf("C3"), 1);
+
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:C3"));
+  AddRule(&blocks_.back(), kCfContainsBlanks, 0, 5, "LEN(TRIM(A1))=0");
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(sheet_.placeholders, 7);
+  EXPECT_EQ(sheet_.renumbered, 1);
+  EXPECT_EQ(Dxf("B2"), 5);
+  EXPECT_EQ(book_.Find("B2")->cell.placeholder, 1);
+  int32_t index = 0;
+  for (const auto& entry : book_.Sheets()[0].cells) EXPECT_EQ(entry.second.cell.index, index++);
+  // A placeholder reads empty in formulas.
+  EXPECT_EQ(formula_test::EvaluateAt(&book_, "B2", "H1"), "empty");
+}
+
+TEST_F(XlsxConditionalFormatsTest, AWholeSheetRuleWithOneFarCellStaysBounded) {
+  book_.SetNumber("A1", 1);
+  book_.SetNumber("XFD1048576", 2);
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:XFD1048576"));
+  AddRule(&blocks_.back(), kCfCellIs, kCfGreaterThan, 1, "1");
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(sheet_.placeholders, 0);
+  EXPECT_EQ(Dxf("XFD1048576"), 1);
+  EXPECT_EQ(Dxf("A1"), -1);
+
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:XFD1048576"));
+  AddRule(&blocks_.back(), kCfContainsBlanks, 0, 2, "LEN(TRIM(A1))=0");
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(sheet_.placeholders, kCfPlaceholderBudget - 1);
+  EXPECT_EQ(Dxf("XFD1048576"), 1);
+}
+
+TEST_F(XlsxConditionalFormatsTest, AStatusCallbackAnsweringZeroStopsThePass) {
+  for (int r = 1; r <= 10; ++r) book_.SetNumber("A" + std::to_string(r), r);
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1:A10"));
+  AddRule(&blocks_.back(), kCfExpression, 0, 1, "A1>0");
+  sheet_.stopAt = 4;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(sheet_.statusCalls, 4);
+  EXPECT_TRUE(blocks_.empty());
+  EXPECT_EQ(book_.Evaluator().shiftMode, 0);
+  EXPECT_EQ(book_.Evaluator().recordMode, 0);
+}
+
+TEST_F(XlsxConditionalFormatsTest, HostileRuleFormulasDoNotMatch) {
+  book_.SetNumber("A1", 1);
+  std::string longFormula(32767, '1');
+  std::string tooLong = "A1+" + std::string(32767, '1');
+  std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+  blocks_.emplace_back();
+  blocks_.back().ranges.push_back(Range("A1"));
+  AddRule(&blocks_.back(), kCfExpression, 0, 1, tooLong);
+  AddRule(&blocks_.back(), kCfExpression, 0, 2, deep);
+  AddRule(&blocks_.back(), kCfExpression, 0, 3, "   ");
+  AddRule(&blocks_.back(), kCfExpression, 0, 4, longFormula);
+  ASSERT_EQ(Run(), 1);
+  EXPECT_EQ(Dxf("A1"), 4);
+}
+
+TEST_F(XlsxConditionalFormatsTest, BadArgumentsAreRefusedAndTheListFreed) {
+  blocks_.emplace_back();
+  EXPECT_EQ(XlsxSheet_EvaluateConditionalFormats(nullptr, &sheet_, &blocks_), VK_ERR_INVALID_PARAMETER);
+  EXPECT_TRUE(blocks_.empty());
+  EXPECT_EQ(book_.InitEvaluator(), 1);
+  EXPECT_EQ(XlsxSheet_EvaluateConditionalFormats(&book_.Evaluator(), &sheet_, nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace
