@@ -246,73 +246,78 @@ int FormulaTestWorkbook::UpdateCellFormula(FormulaEvaluator* evaluator, const Fo
   return 1;
 }
 
-// What the sheet load pass does for one cell.
+// What the sheet load pass does for one cell: the library's formula step.
 void FormulaTestWorkbook::EvaluateCell(TestCell* cell) {
+  if (binaryCells_)
+    VuviVodurezeduzov::XlsxSheet_EvaluateXlsbCell(&evaluator_, this, cell->cell);
+  else
+    VuviVodurezeduzov::XlsxSheet_EvaluateCellFormula(&evaluator_, this, cell->cell);
+}
+
+int FormulaTestWorkbook::RunFormulaPass() {
+  return VuviVodurezeduzov::XlsxSheet_EvaluateFormulas(&evaluator_, this, binaryCells_ ? 1 : 0);
+}
+
+int32_t FormulaTestWorkbook::CellCount() { return static_cast<int32_t>(sheets_[current_].cells.size()); }
+
+int FormulaTestWorkbook::CellAt(int32_t index, FormulaCell* out) {
+  auto& cells = sheets_[current_].cells;
+  if (order_.size() != cells.size()) {
+    order_.clear();
+    for (const auto& entry : cells) order_.push_back(entry.first);
+  }
+  if (index < 0 || index >= static_cast<int32_t>(order_.size())) return 0;
+  auto it = cells.find(order_[index]);
+  if (it == cells.end()) return 0;
+  *out = it->second.cell;
+  if (!it->second.text.empty()) out->text = it->second.text.c_str();
+  return 1;
+}
+
+int FormulaTestWorkbook::FormulaState(const FormulaCell& cell, VuviVodurezeduzov::XlsxFormulaState* out) {
   using namespace VuviVodurezeduzov;
-  uint8_t kind = cell->cell.kind;
-  if (cell->evaluated || !(kind == kXlsxCellDate || kind == kXlsxCellError || kind == kXlsxCellNumber ||
-                           kind == kXlsxCellFormulaString))
-    return;
-  if (cell->formula.empty() && !cell->shared) {
-    cell->evaluated = true;
-    return;
-  }
-  if (!cell->recalc) {
-    cell->evaluated = true;
-    return;
-  }
-  FormulaValue result;
-  FormulaValue_Reset(&result);
-  int status;
-  if (cell->shared) {
-    auto entry = sheets_[current_].sharedFormulas.find(cell->sharedIndex);
-    if (entry == sheets_[current_].sharedFormulas.end()) {
-      cell->evaluated = true;
-      return;
-    }
-    TestSharedFormula& shared = *entry->second;
-    int32_t savedColumn = evaluator_.originColumn, savedRow = evaluator_.originRow;
-    evaluator_.originColumn = shared.masterColumn;
-    evaluator_.originRow = shared.masterRow;
-    if (shared.compiled.Empty()) {
-      evaluator_.recordMode = 1;
-      status = evaluator_.Evaluate(this, shared.text.c_str(), cell->cell, &result, &shared.compiled);
-      evaluator_.recordMode = 0;
-    } else {
-      status = evaluator_.EvalCompiled(this, shared.compiled, cell->cell, &result);
-    }
-    evaluator_.originColumn = savedColumn;
-    evaluator_.originRow = savedRow;
-  } else {
-    status = evaluator_.Evaluate(this, cell->formula.c_str(), cell->cell, &result, nullptr);
-  }
-  cell->evaluated = true;
-  if (status == 1) {
-    switch (result.kind) {
-      case kFormulaNumber:
-        cell->cell.kind = kXlsxCellNumber;
-        cell->cell.number = result.number;
-        break;
-      case kFormulaError:
-      case kFormulaText:
-        if (result.text.text && (result.kind == kFormulaError || *result.text.text)) {
-          cell->text = result.text.text;
-          cell->cell.kind = result.kind == kFormulaError ? kXlsxCellError : kXlsxCellFormulaString;
-        } else if (result.kind == kFormulaText) {
-          cell->text.clear();
-          cell->cell.kind = kXlsxCellFormulaString;
-        }
-        break;
-      case kFormulaBoolean:
-        cell->cell.kind = kXlsxCellBoolean;
-        cell->cell.number = result.boolean ? 1.0 : 0.0;
-        cell->text = result.boolean ? "TRUE" : "FALSE";
-        break;
-      default:
-        break;
-    }
-  }
-  FormulaValue_FreeTexts(&result);
+  auto& cells = sheets_[current_].cells;
+  auto it = cells.find({cell.row, cell.column});
+  if (it == cells.end()) return 0;
+  const TestCell& c = it->second;
+  *out = XlsxFormulaState();
+  out->type = c.shared ? kXlsxFormulaShared
+                       : (c.array ? kXlsxFormulaArray : (c.formula.empty() ? kXlsxFormulaNone : kXlsxFormulaNormal));
+  out->recalc = c.recalc;
+  out->evaluated = c.evaluated;
+  out->sharedIndex = c.sharedIndex;
+  out->text = c.formula.empty() ? nullptr : c.formula.c_str();
+  return 1;
+}
+
+int FormulaTestWorkbook::SharedFormula(int32_t si, VuviVodurezeduzov::XlsxSharedFormula* out) {
+  RwLockGuard hold;
+  hold.AcquireRead(lock_);
+  auto& shared = sheets_[current_].sharedFormulas;
+  auto it = shared.find(si);
+  if (it == shared.end() || !it->second) return 0;
+  out->masterColumn = it->second->masterColumn;
+  out->masterRow = it->second->masterRow;
+  out->text = it->second->text.c_str();
+  out->compiled = &it->second->compiled;
+  return 1;
+}
+
+void FormulaTestWorkbook::MarkEvaluated(const FormulaCell& cell) {
+  auto& cells = sheets_[current_].cells;
+  auto it = cells.find({cell.row, cell.column});
+  if (it != cells.end()) it->second.evaluated = true;
+}
+
+int FormulaTestWorkbook::ApplyResult(const FormulaCell& cell, const VuviVodurezeduzov::XlsxResultUpdate& update) {
+  auto& cells = sheets_[current_].cells;
+  auto it = cells.find({cell.row, cell.column});
+  if (it == cells.end()) return 1;
+  TestCell& c = it->second;
+  if (update.setKind) c.cell.kind = update.kind;
+  if (update.setNumber) c.cell.number = update.number;
+  if (update.setText) c.text = update.text ? update.text : "";
+  return 1;
 }
 
 int FormulaTestWorkbook::InitEvaluator() {
@@ -452,6 +457,7 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
         if (f) {
           cell->formula = f.text().get();
           cell->recalc = f.attribute("ca").as_bool(false);
+          cell->array = std::string(f.attribute("t").value()) == "array";
           if (std::string(f.attribute("t").value()) == "shared") {
             cell->shared = true;
             cell->sharedIndex = f.attribute("si").as_int(-1);

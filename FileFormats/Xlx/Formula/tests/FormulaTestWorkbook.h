@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FormulaEvaluator.h"
+#include "XlsxSheetFormulas.h"
 
 class ReaderWriterLock;
 
@@ -25,6 +26,7 @@ struct TestCell {
   std::string formula;
   bool recalc = false;
   bool shared = false;
+  bool array = false;
   int32_t sharedIndex = -1;
   bool evaluated = false;
   int32_t dxfId = -1;
@@ -50,7 +52,7 @@ struct TestSheet {
   std::map<int32_t, std::unique_ptr<TestSharedFormula>> sharedFormulas;
 };
 
-class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
+class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook, public VuviVodurezeduzov::XlsxFormulaSheet {
  public:
   FormulaTestWorkbook();
   ~FormulaTestWorkbook() override;
@@ -82,6 +84,10 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   VuviVodurezeduzov::FormulaEvaluator& Evaluator() { return evaluator_; }
   // The sheet load pass over the current sheet: every recalculated cell once.
   void EvaluateSheet();
+  // The library's formula step over the current sheet (cells of a binary
+  // workbook when SetBinaryCells was called).
+  int RunFormulaPass();
+  void SetBinaryCells(bool binary) { binaryCells_ = binary; }
   TestCell* Find(const std::string& ref);
   TestCell* FindAt(int32_t sheet, const std::string& ref);
   const std::vector<TestSheet>& Sheets() const { return sheets_; }
@@ -108,6 +114,18 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   int32_t TableCount() override { return static_cast<int32_t>(tables_.size()); }
   const VuviVodurezeduzov::FormulaTableInfo* Table(int32_t index) override;
 
+  // Sheet seam of the formula step.
+  VuviVodurezeduzov::FormulaWorkbook* Formulas() override { return this; }
+  int32_t CellCount() override;
+  int CellAt(int32_t index, VuviVodurezeduzov::FormulaCell* out) override;
+  int FormulaState(const VuviVodurezeduzov::FormulaCell& cell, VuviVodurezeduzov::XlsxFormulaState* out) override;
+  int SharedFormula(int32_t si, VuviVodurezeduzov::XlsxSharedFormula* out) override;
+  void MarkEvaluated(const VuviVodurezeduzov::FormulaCell& cell) override;
+  int ApplyResult(const VuviVodurezeduzov::FormulaCell& cell, const VuviVodurezeduzov::XlsxResultUpdate& update) override;
+  int Status() override { return ++statusCalls == stopStatusAt ? 0 : 1; }
+
+  int statusCalls = 0;
+  int stopStatusAt = -1;
   int lookups = 0;
   int rangeSteps = 0;
   int updates = 0;
@@ -127,6 +145,8 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   std::vector<std::unique_ptr<TestTable>> tables_;
   bool noPackage_ = false;
   bool binary_ = false;
+  bool binaryCells_ = false;
+  std::vector<std::pair<uint32_t, uint32_t>> order_;
   struct BinaryNameRecord {
     int32_t sheet;
     std::string name, formula;
