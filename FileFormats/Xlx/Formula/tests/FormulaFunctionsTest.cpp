@@ -219,7 +219,9 @@ TEST_F(FormulaFunctionTest, TodayIsTheLocalDateAndNowTheClock) {
   double days = std::round(std::difftime(std::mktime(&day), std::mktime(&base)) / 86400.0);
   // Serial 61 is 1 March 1900: one more than the days from 1 January 1900.
   double expected = days + 2;
-  if (after / 86400 == before / 86400) EXPECT_EQ(today, expected);
+  if (after / 86400 == before / 86400) {
+    EXPECT_EQ(today, expected);
+  }
   double seconds = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
   EXPECT_NEAR(now, expected + seconds, 2.0 / 86400.0 + double(after - before) / 86400.0);
   EXPECT_EQ(std::floor(now), today);
@@ -269,8 +271,50 @@ TEST_F(FormulaFunctionTest, UnresolvedArgumentsFollowTheMode) {
     ev.shiftMode = 1;
     std::string rule = formula_test::EvaluateAt(&book_, c.formula);
     ev.shiftMode = 0;
-    if (std::string(c.formula).find("UnknownName") == std::string::npos) EXPECT_EQ(plain, c.cell) << c.formula;
+    if (std::string(c.formula).find("UnknownName") == std::string::npos) {
+      EXPECT_EQ(plain, c.cell) << c.formula;
+    }
     EXPECT_EQ(rule, c.rule) << c.formula;
+  }
+}
+
+TEST_F(FormulaFunctionTest, AnUnresolvedArgumentHandedToAFunction) {
+  using F = VuviVodurezeduzov::FormulaEvaluator::ExcelFunction;
+  struct DirectCase {
+    uint16_t id;
+    int arguments;  // the unresolved one first, then numbers 1
+    const char* cell;
+    const char* rule;
+  };
+  const DirectCase cases[] = {
+      {F::kSum, 2, "e:#VALUE!", "unresolved"},     {F::kNot, 1, "e:#VALUE!", "unresolved"},
+      {F::kInt, 1, "e:#VALUE!", "unresolved"},     {F::kMod, 2, "e:#VALUE!", "unresolved"},
+      {F::kIf, 2, "e:#VALUE!", "unresolved"},      {F::kOr, 2, "e:#VALUE!", "unresolved"},
+      {F::kAnd, 2, "unresolved", "e:#VALUE!"},     {F::kIsError, 1, "b:TRUE", "unresolved"},
+      {F::kIsErr, 1, "b:TRUE", "unresolved"},      {F::kIfError, 2, "n:1", "unresolved"},
+      {F::kDateDif, 3, "e:#NUM!", "e:#NUM!"},      {F::kEven, 1, "e:#VALUE!", "unresolved"},
+      {F::kConcatenate, 2, "e:#VALUE!", "unresolved"},
+  };
+  auto& ev = book_.Evaluator();
+  for (const DirectCase& c : cases) {
+    for (int mode = 0; mode < 2; ++mode) {
+      FormulaArgs record;
+      record.functionId = c.id;
+      for (int i = 0; i < c.arguments; ++i) {
+        record.args.values.emplace_back();
+        FormulaValue_Reset(&record.args.values.back());
+        record.args.values.back().kind = i == 0 ? kFormulaUnresolved : kFormulaNumber;
+        record.args.values.back().number = 1;
+        ++record.args.count;
+      }
+      FormulaValue result;
+      FormulaValue_Reset(&result);
+      ev.shiftMode = mode == 1 ? 1 : 0;
+      int status = ev.CallFunction(&book_, &record, book_.CellAt("H1"), &result);
+      ev.shiftMode = 0;
+      EXPECT_EQ(formula_test::DescribeResult(status, result), mode ? c.rule : c.cell) << c.id << " mode " << mode;
+      FormulaValue_FreeTexts(&result);
+    }
   }
 }
 

@@ -94,8 +94,12 @@ TEST_F(XlsxSheetFormulasTest, ResultRule) {
     XlsxResultUpdate update;
     EXPECT_EQ(XlsxSheet_ResultUpdate(value, c.cellKind, &update), c.changes) << int(c.resultKind);
     EXPECT_EQ(update.setKind ? update.kind : c.cellKind, c.kind) << int(c.resultKind);
-    if (c.resultKind == kFormulaBoolean) EXPECT_STREQ(update.text, "TRUE");
-    if (c.resultKind == kFormulaNumber) EXPECT_EQ(update.number, 5);
+    if (c.resultKind == kFormulaBoolean) {
+      EXPECT_STREQ(update.text, "TRUE");
+    }
+    if (c.resultKind == kFormulaNumber) {
+      EXPECT_EQ(update.number, 5);
+    }
     FormulaValue_FreeTexts(&value);
   }
 }
