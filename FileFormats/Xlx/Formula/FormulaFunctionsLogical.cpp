@@ -73,6 +73,21 @@ FormulaValue* Nth(FormulaArgList* args, int64_t index) {
   return nullptr;
 }
 
+// COLUMN and ROW: the formula cell's own position without an argument (or
+// with an empty one, which a reference to an empty cell also gives).
+int CellPosition(uint32_t own, bool column, FormulaArgList* args, FormulaValue* result) {
+  if (args->count == 0 || args->values.front().kind == kFormulaEmpty) {
+    result->kind = kFormulaNumber;
+    result->number = own;
+    return 1;
+  }
+  const FormulaValue& a = args->values.front();
+  if (!a.resolvedCell.valid) return SetValueError(result);
+  result->kind = kFormulaNumber;
+  result->number = column ? a.resolvedCell.column : a.resolvedCell.row;
+  return 1;
+}
+
 }  // namespace formula_fn_logical_detail
 
 int FormulaEvaluator::FnAnd(FormulaArgList* args, FormulaValue* result) {
@@ -328,31 +343,11 @@ int FormulaEvaluator::FnConcatenate(FormulaArgList* args, FormulaValue* result) 
 }
 
 int FormulaEvaluator::FnColumn(uint32_t column, FormulaArgList* args, FormulaValue* result) {
-  namespace d = formula_fn_logical_detail;
-  if (args->count == 0 || args->values.front().kind == kFormulaEmpty) {
-    result->kind = kFormulaNumber;
-    result->number = column;
-    return 1;
-  }
-  const FormulaValue& a = args->values.front();
-  if (!a.resolvedCell.valid) return d::SetValueError(result);
-  result->kind = kFormulaNumber;
-  result->number = a.resolvedCell.column;
-  return 1;
+  return formula_fn_logical_detail::CellPosition(column, true, args, result);
 }
 
 int FormulaEvaluator::FnRow(uint32_t row, FormulaArgList* args, FormulaValue* result) {
-  namespace d = formula_fn_logical_detail;
-  if (args->count == 0 || args->values.front().kind == kFormulaEmpty) {
-    result->kind = kFormulaNumber;
-    result->number = row;
-    return 1;
-  }
-  const FormulaValue& a = args->values.front();
-  if (!a.resolvedCell.valid) return d::SetValueError(result);
-  result->kind = kFormulaNumber;
-  result->number = a.resolvedCell.row;
-  return 1;
+  return formula_fn_logical_detail::CellPosition(row, false, args, result);
 }
 
 }  // namespace VuviVodurezeduzov
