@@ -63,7 +63,11 @@ bool Skipped(const XlsxCfRule& rule) { return IsBlank(rule.formula1.c_str()); }
 bool CanMatchEmpty(const XlsxCfRule& rule) {
   if (Skipped(rule)) return false;
   if (rule.type == kCfContainsBlanks || rule.type == kCfNotContainsText || IsFormulaType(rule.type)) return true;
-  return rule.type == kCfCellIs && (rule.op == kCfOpNotContains || rule.op == kCfNotBetween);
+  if (rule.type != kCfCellIs) return false;
+  // Numeric comparisons read an empty cell as 0.
+  double v = rule.number;
+  return rule.op == kCfOpNotContains || (rule.op >= kCfBetween && rule.op <= kCfLessThanOrEqual &&
+                                         (!std::isnan(v) || PlainNumber(rule.formula1, &v)));
 }
 
 struct Subject {
@@ -100,7 +104,8 @@ bool CellIs(const Subject& cell, const XlsxCfRule& rule) {
     if (rule.op == kCfNotEqual) return text && f1 != text;
     return false;
   }
-  const double x = cell.number;
+  // An empty cell compares as 0, as spreadsheets show it.
+  const double x = std::isnan(cell.number) && (cell.placeholder || IsBlank(cell.text)) ? 0.0 : cell.number;
   switch (rule.op) {
     case kCfBetween:
     case kCfNotBetween: {

@@ -426,6 +426,11 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
     std::string part = targets[s.attribute("r:id").value()];
     pugi::xml_document sheet, sheetRels;
     if (!zip.Part(part, &sheet)) return VK_ERR_FORMAT;
+    for (pugi::xml_node cf : sheet.child("worksheet").children("conditionalFormatting")) {
+      std::ostringstream text;
+      cf.print(text, "", pugi::format_raw);
+      sheets_[index].conditionalFormats += text.str();
+    }
     for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row")) {
       for (pugi::xml_node c : row.children("c")) {
         TestCell* cell = Place(c.attribute("r").value());
@@ -433,6 +438,8 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
         std::string t = c.attribute("t").value();
         pugi::xml_node v = c.child("v");
         const char* value = v.text().get();
+        // As the reader stores them: cells without a numeric value hold NaN.
+        if (t == "s" || t == "str" || t == "inlineStr" || t == "e") cell->cell.number = NAN;
         if (t == "s") {
           cell->cell.kind = kXlsxCellSharedString;
           cell->cell.sharedString = std::atoi(value);

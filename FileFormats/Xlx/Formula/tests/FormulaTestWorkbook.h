@@ -50,6 +50,7 @@ struct TestSheet {
   std::string name;
   std::map<std::pair<uint32_t, uint32_t>, TestCell> cells;  // (row, column)
   std::map<int32_t, std::unique_ptr<TestSharedFormula>> sharedFormulas;
+  std::string conditionalFormats;  // the sheet's conditionalFormatting elements as read
 };
 
 class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook, public VuviVodurezeduzov::XlsxFormulaSheet {

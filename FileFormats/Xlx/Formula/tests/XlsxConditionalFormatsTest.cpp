@@ -2,8 +2,14 @@
 // kinds, order, shifted formulas, placeholders and the status callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <pugixml.hpp>
+#include <sstream>
 #include <string>
 
 #include "FormulaTestSupport.h"
@@ -108,20 +114,23 @@ TEST_F(XlsxConditionalFormatsTest, CellIsOperatorsAndReversedBetween) {
     const char* matches;  // one letter per cell A1..A7
   };
   const OperatorCase cases[] = {
-      {kCfEqual, "3", "", "-xxx---"},      {kCfEqual, "2.5", "", "------x"},
-      {kCfBetween, "10", "1", "xxxxxxx"},  {kCfNotBetween, "4", "2", "x---xx-"},
-      {kCfGreaterThan, "3", "", "---xxx-"}, {kCfLessThan, "3", "", "xx----x"},
-      {kCfGreaterThanOrEqual, "3", "", "--xxxx-"}, {kCfLessThanOrEqual, "3", "", "xxx---x"},
-      {kCfBetween, "1", "x", "-------"},
+      {kCfEqual, "3", "", "-xxx----"},      {kCfEqual, "2.5", "", "------x-"},
+      {kCfBetween, "10", "1", "xxxxxxx-"},  {kCfNotBetween, "4", "2", "x---xx-x"},
+      {kCfGreaterThan, "3", "", "---xxx--"}, {kCfLessThan, "3", "", "xx----xx"},
+      {kCfGreaterThanOrEqual, "3", "", "--xxxx--"}, {kCfLessThanOrEqual, "3", "", "xxx---xx"},
+      {kCfBetween, "1", "x", "--------"},
   };
+  // A8 is empty (B8 marks the extent): it compares as 0.
+  book_.SetNumber("B8", 0);
   for (const OperatorCase& c : cases) {
-    for (int i = 1; i <= 7; ++i) book_.Find("A" + std::to_string(i))->dxfId = -1;
+    for (int i = 1; i <= 8; ++i)
+      if (formula_test::TestCell* cell = book_.Find("A" + std::to_string(i))) cell->dxfId = -1;
     blocks_.emplace_back();
-    blocks_.back().ranges.push_back(Range("A1:A7"));
+    blocks_.back().ranges.push_back(Range("A1:A8"));
     AddRule(&blocks_.back(), kCfCellIs, c.op, 4, c.f1, c.f2);
     ASSERT_EQ(Run(), 1);
     std::string got;
-    for (int i = 1; i <= 7; ++i) got += Dxf("A" + std::to_string(i)) == 4 ? 'x' : '-';
+    for (int i = 1; i <= 8; ++i) got += Dxf("A" + std::to_string(i)) == 4 ? 'x' : '-';
     EXPECT_EQ(got, c.matches) << int(c.op) << " " << c.f1 << " " << c.f2;
     EXPECT_TRUE(blocks_.empty());
   }
@@ -213,10 +222,10 @@ TEST_F(XlsxConditionalFormatsTest, RangesAreClippedToTheUsedExtent) {
 
 TEST_F(XlsxConditionalFormatsTest, EmptyPositionsBecomePlaceholdersOnlyForRulesThatMatchThem) {
   book_.SetNumber("A1", 1);
-  book_.SetNumber("C3", 3);
+  book_.SetText("C3", "x3");
   blocks_.emplace_back();
   blocks_.back().ranges.push_back(Range("A1:C3"));
-  AddRule(&blocks_.back(), kCfCellIs, kCfGreaterThan, 1, "0");
+  AddRule(&blocks_.back(), kCfContainsText, 0, 1, "NOT(ISERROR(SEARCH(\"x\",A1)))", "", "x");
   ASSERT_EQ(Run(), 1);
   EXPECT_EQ(sheet_.placeholders, 0);
   EXPECT_EQ(Dxf("C3"), 1);
@@ -237,10 +246,10 @@ TEST_F(XlsxConditionalFormatsTest, EmptyPositionsBecomePlaceholdersOnlyForRulesT
 
 TEST_F(XlsxConditionalFormatsTest, AWholeSheetRuleWithOneFarCellStaysBounded) {
   book_.SetNumber("A1", 1);
-  book_.SetNumber("XFD1048576", 2);
+  book_.SetText("XFD1048576", "far x");
   blocks_.emplace_back();
   blocks_.back().ranges.push_back(Range("A1:XFD1048576"));
-  AddRule(&blocks_.back(), kCfCellIs, kCfGreaterThan, 1, "1");
+  AddRule(&blocks_.back(), kCfContainsText, 0, 1, "NOT(ISERROR(SEARCH(\"x\",A1)))", "", "x");
   ASSERT_EQ(Run(), 1);
   EXPECT_EQ(sheet_.placeholders, 0);
   EXPECT_EQ(Dxf("XFD1048576"), 1);
@@ -288,6 +297,86 @@ TEST_F(XlsxConditionalFormatsTest, BadArgumentsAreRefusedAndTheListFreed) {
   EXPECT_TRUE(blocks_.empty());
   EXPECT_EQ(book_.InitEvaluator(), 1);
   EXPECT_EQ(XlsxSheet_EvaluateConditionalFormats(&book_.Evaluator(), &sheet_, nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+// The blocks of a sheet's conditionalFormatting elements, ordered by the
+// priority of each block's last rule (stable), as the reader lists them.
+std::vector<XlsxCfBlock> ReadBlocks(const std::string& xml) {
+  static const std::map<std::string, uint8_t> kTypes = {
+      {"cellIs", kCfCellIs}, {"colorScale", kCfColorScale}, {"dataBar", kCfDataBar}, {"top10", kCfTop10},
+      {"iconSet", kCfIconSet}, {"expression", kCfExpression}, {"uniqueValues", kCfUniqueValues},
+      {"containsText", kCfContainsText}, {"containsBlanks", kCfContainsBlanks},
+      {"notContainsBlanks", kCfNotContainsBlanks}, {"containsErrors", kCfContainsErrors},
+      {"notContainsErrors", kCfNotContainsErrors}, {"aboveAverage", kCfAboveAverage},
+      {"duplicateValues", kCfDuplicateValues}, {"timePeriod", kCfTimePeriod}, {"beginsWith", kCfBeginsWith},
+      {"endsWith", kCfEndsWith}, {"notContainsText", kCfNotContainsText}};
+  static const std::map<std::string, uint8_t> kOperators = {
+      {"between", kCfBetween}, {"notBetween", kCfNotBetween}, {"equal", kCfEqual}, {"notEqual", kCfNotEqual},
+      {"greaterThan", kCfGreaterThan}, {"lessThan", kCfLessThan}, {"greaterThanOrEqual", kCfGreaterThanOrEqual},
+      {"lessThanOrEqual", kCfLessThanOrEqual}, {"containsText", kCfOpContainsText},
+      {"notContains", kCfOpNotContains}, {"beginsWith", kCfOpBeginsWith}, {"endsWith", kCfOpEndsWith}};
+  std::vector<XlsxCfBlock> blocks;
+  pugi::xml_document doc;
+  std::string wrapped = "<cf>" + xml + "</cf>";
+  if (!doc.load_string(wrapped.c_str())) return blocks;
+  for (pugi::xml_node cf : doc.child("cf").children("conditionalFormatting")) {
+    blocks.emplace_back();
+    std::stringstream ranges(cf.attribute("sqref").value());
+    std::string range;
+    while (ranges >> range) blocks.back().ranges.push_back(Range(range.c_str()));
+    for (pugi::xml_node r : cf.children("cfRule")) {
+      auto type = kTypes.find(r.attribute("type").value());
+      auto op = kOperators.find(r.attribute("operator").value());
+      XlsxCfRule& rule = AddRule(&blocks.back(), type == kTypes.end() ? 0 : type->second,
+                                 op == kOperators.end() ? 0 : op->second, r.attribute("dxfId").as_int(-1),
+                                 r.child("formula").text().get(), "", r.attribute("text").value());
+      pugi::xml_node second = r.child("formula").next_sibling("formula");
+      if (second) rule.formula2 = second.text().get();
+      rule.priority = r.attribute("priority").as_int(0);
+      rule.stopIfTrue = r.attribute("stopIfTrue").as_bool(false);
+    }
+  }
+  std::stable_sort(blocks.begin(), blocks.end(), [](const XlsxCfBlock& a, const XlsxCfBlock& b) {
+    int pa = a.rules.empty() ? 0 : a.rules.back().priority, pb = b.rules.empty() ? 0 : b.rules.back().priority;
+    return pa < pb;
+  });
+  return blocks;
+}
+
+TEST(XlsxConditionalFormatsOracleTest, FormatsTheCellsLibreOfficePaints) {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  std::string fixtures = std::string(dir ? dir : ".") + "/fixtures/";
+  formula_test::FormulaTestWorkbook book;
+  ASSERT_EQ(book.LoadXlsx(fixtures + "cf.xlsx"), 1);
+  ASSERT_EQ(book.InitEvaluator(), 1);
+  std::vector<XlsxCfBlock> blocks = ReadBlocks(book.Sheets()[0].conditionalFormats);
+  ASSERT_EQ(blocks.size(), 18u);
+  RecordingCfSheet sheet(&book);
+  ASSERT_EQ(XlsxSheet_EvaluateConditionalFormats(&book.Evaluator(), &sheet, &blocks), 1);
+  std::ifstream in(fixtures + "cf_expected.tsv");
+  std::string line;
+  int compared = 0, formatted = 0, leftOut = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream fields(line);
+    std::string cell;
+    int painted = 0, omitted = 0;
+    fields >> cell >> painted >> omitted;
+    formula_test::TestCell* ours = book.Find(cell);
+    int32_t dxf = ours ? ours->dxfId : -1;
+    if (omitted) {
+      // top10, aboveAverage and duplicateValues are not decided here.
+      EXPECT_EQ(dxf, -1) << cell;
+      leftOut += painted >= 0;
+      continue;
+    }
+    ++compared;
+    formatted += painted >= 0;
+    EXPECT_EQ(dxf, painted) << cell;
+  }
+  EXPECT_EQ(compared, 15 * 12);
+  EXPECT_GE(formatted, 70);
+  EXPECT_GE(leftOut, 5);  // LibreOffice does paint some of those
 }
 
 }  // namespace
