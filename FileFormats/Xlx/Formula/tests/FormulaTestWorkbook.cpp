@@ -68,7 +68,8 @@ TestCell* FormulaTestWorkbook::Place(const std::string& ref) {
   TestCell& cell = sheet.cells[{row, column}];
   cell.cell.column = column;
   cell.cell.row = row;
-  Reindex(&sheet);
+  // A package is indexed once per sheet after it is read.
+  if (!bulkLoading_) Reindex(&sheet);
   return &cell;
 }
 
@@ -199,6 +200,14 @@ int FormulaTestWorkbook::UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, u
   if (current_ < 0 || current_ >= static_cast<int32_t>(sheets_.size())) return 0;
   const auto& cells = sheets_[current_].cells;
   if (cells.empty()) return 0;
+  // Cells are only ever added: the extent of a count read before still holds.
+  if (extentSheet_ == current_ && extentCount_ == cells.size()) {
+    *firstColumn = extent_[0];
+    *firstRow = extent_[1];
+    *lastColumn = extent_[2];
+    *lastRow = extent_[3];
+    return 1;
+  }
   *firstRow = cells.begin()->first.first;
   *lastRow = cells.rbegin()->first.first;
   *firstColumn = UINT32_MAX;
@@ -207,6 +216,12 @@ int FormulaTestWorkbook::UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, u
     *firstColumn = std::min(*firstColumn, entry.first.second);
     *lastColumn = std::max(*lastColumn, entry.first.second);
   }
+  extentSheet_ = current_;
+  extentCount_ = cells.size();
+  extent_[0] = *firstColumn;
+  extent_[1] = *firstRow;
+  extent_[2] = *lastColumn;
+  extent_[3] = *lastRow;
   return 1;
 }
 
@@ -404,6 +419,11 @@ std::string AllText(pugi::xml_node node) {
 int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
   namespace d = formula_test_workbook_detail;
   using namespace VuviVodurezeduzov;
+  struct BulkLoad {
+    bool* flag;
+    ~BulkLoad() { *flag = false; }
+  } bulk{&bulkLoading_};
+  bulkLoading_ = true;
   d::ZipReader zip;
   std::ifstream in(path, std::ios::binary);
   if (!in) return VK_ERR_FILE_OPEN;
@@ -479,6 +499,7 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
         }
       }
     }
+    Reindex(&sheets_[index]);
     if (zip.Part(d::RelsPath(part), &sheetRels)) {
       for (pugi::xml_node r : sheetRels.first_child().children("Relationship")) {
         std::string type = r.attribute("Type").value();

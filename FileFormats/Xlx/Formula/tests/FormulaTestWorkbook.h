@@ -147,6 +147,10 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook, public Vu
   bool noPackage_ = false;
   bool binary_ = false;
   bool binaryCells_ = false;
+  bool bulkLoading_ = false;
+  int32_t extentSheet_ = -1;
+  size_t extentCount_ = 0;
+  uint32_t extent_[4] = {0, 0, 0, 0};
   std::vector<std::pair<uint32_t, uint32_t>> order_;
   struct BinaryNameRecord {
     int32_t sheet;
