@@ -17,6 +17,12 @@ void SetBool(FormulaValue* v, int value) {
   v->number = value ? 1.0 : 0.0;
 }
 
+// The boolean that ends AND or OR.
+int Decide(FormulaValue* v, int value) {
+  SetBool(v, value);
+  return 1;
+}
+
 int SetValueError(FormulaValue* v) {
   FormulaValue_SetError(v, "#VALUE!");
   v->boolean = 0;
@@ -106,19 +112,12 @@ int FormulaEvaluator::FnAnd(FormulaArgList* args, FormulaValue* result) {
         break;
       case kFormulaEmpty:
         if (single) return d::SetValueError(result);
-        d::SetBool(result, 0);
-        return 1;
+        return d::Decide(result, 0);
       case kFormulaNumber:
-        if (a.number == 0.0) {
-          d::SetBool(result, 0);
-          return 1;
-        }
+        if (a.number == 0.0) return d::Decide(result, 0);
         break;
       case kFormulaBoolean:
-        if (!a.boolean) {
-          d::SetBool(result, 0);
-          return 1;
-        }
+        if (!a.boolean) return d::Decide(result, 0);
         break;
       default: break;
     }
@@ -145,17 +144,11 @@ int FormulaEvaluator::FnOr(FormulaArgList* args, FormulaValue* result) {
         }
         break;
       case kFormulaText:
-        if (d::IsText(a, "TRUE")) {
-          d::SetBool(result, 1);
-          return 1;
-        }
+        if (d::IsText(a, "TRUE")) return d::Decide(result, 1);
         if (!d::IsText(a, "FALSE")) return d::SetValueError(result);
         break;
       case kFormulaBoolean:
-        if (a.boolean) {
-          d::SetBool(result, 1);
-          return 1;
-        }
+        if (a.boolean) return d::Decide(result, 1);
         break;
       default: break;
     }
@@ -196,10 +189,7 @@ int FormulaEvaluator::FnIf(FormulaArgList* args, FormulaValue* result) {
     case kFormulaBoolean: truth = condition.boolean != 0; break;
     default: truth = result->boolean != 0; break;
   }
-  if (!truth && args->count == 2) {
-    d::SetBool(result, 0);
-    return 1;
-  }
+  if (!truth && args->count == 2) return d::Decide(result, 0);
   return d::CopyChosen(shiftMode, *d::Nth(args, truth ? 1 : 2), result, true);
 }
 
