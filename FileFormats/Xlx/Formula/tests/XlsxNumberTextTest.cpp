@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "NumFmt.h"
@@ -162,6 +165,33 @@ TEST(XlsxNumberTextTest, BadArgumentsAreRefused) {
   EXPECT_EQ(VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, out, 8, &category), VK_ERR_INVALID_PARAMETER);
   input.number = std::nan("");
   EXPECT_EQ(VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, out, sizeof(out), &category), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(XlsxNumberTextTest, FormattedNumbersShowLibreOfficesTexts) {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  std::ifstream in(std::string(dir ? dir : ".") + "/fixtures/number_texts_expected.tsv");
+  std::string line;
+  int compared = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream fields(line);
+    std::string code, number, shown;
+    std::getline(fields, code, '\t');
+    std::getline(fields, number, '\t');
+    std::getline(fields, shown, '\t');
+    XlsxNumberTextInput input;
+    input.number = std::strtod(number.c_str(), nullptr);
+    input.formatCode = code.c_str();
+    char out[256];
+    uint8_t category;
+    ASSERT_EQ(VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, out, sizeof(out), &category), 1);
+    // Before 1 March 1900 the 1900 date system counts its 29 February 1900,
+    // which LibreOffice's calendar does not have: one day apart.
+    if (category == kNumFmtDateTime && input.number < 61 && code.find('h') == std::string::npos) continue;
+    EXPECT_EQ(std::string(out), shown) << code << " " << number;
+    ++compared;
+  }
+  EXPECT_GE(compared, 60);
 }
 
 }  // namespace
