@@ -10,6 +10,7 @@
 #include "ReaderWriterLock.h"
 #include "ZipFiles.h"
 #include "vkkrn_memory.h"
+#include "vkstatus.h"
 
 namespace formula_test {
 
@@ -517,6 +518,35 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
   }
   current_ = 0;
   return 1;
+}
+
+TestCell* TestCfSheet::At(uint32_t column, uint32_t row) {
+  std::string ref;
+  for (uint32_t c = column; c > 0; c = (c - 1) / 26) ref.insert(ref.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return book_->Find(ref + std::to_string(row));
+}
+
+int TestCfSheet::CellView(uint32_t column, uint32_t row, VuviVodurezeduzov::XlsxCfCellView* out) {
+  TestCell* cell = At(column, row);
+  if (!cell) return 0;
+  out->placeholder = cell->cell.placeholder;
+  out->dxfId = cell->dxfId;
+  out->richPlainText = cell->richText.empty() ? nullptr : cell->richText.c_str();
+  return 1;
+}
+
+int TestCfSheet::AddPlaceholder(uint32_t column, uint32_t row) {
+  ++placeholders;
+  return book_->AddPlaceholder(column, row) ? 1 : VK_ERR_NO_MEMORY;
+}
+
+void TestCfSheet::SetDifferentialFormat(uint32_t column, uint32_t row, int32_t dxfId) {
+  if (TestCell* cell = At(column, row)) cell->dxfId = dxfId;
+}
+
+void TestCfSheet::RenumberCells() {
+  ++renumbered;
+  book_->Renumber();
 }
 
 }  // namespace formula_test

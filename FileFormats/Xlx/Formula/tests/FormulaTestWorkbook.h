@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FormulaEvaluator.h"
+#include "XlsxConditionalFormats.h"
 #include "XlsxSheetFormulas.h"
 
 class ReaderWriterLock;
@@ -157,6 +158,26 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook, public Vu
     std::string name, formula;
   };
   std::vector<BinaryNameRecord> binaryNames_;
+};
+
+// The sheet seam of the conditional-format pass over a test workbook; it
+// counts placeholders, renumberings and status calls, and answers 0 at the
+// status call numbered stopAt.
+class TestCfSheet : public VuviVodurezeduzov::XlsxCfSheet {
+ public:
+  explicit TestCfSheet(FormulaTestWorkbook* book) : book_(book) {}
+  VuviVodurezeduzov::FormulaWorkbook* Formulas() override { return book_; }
+  int CellView(uint32_t column, uint32_t row, VuviVodurezeduzov::XlsxCfCellView* out) override;
+  int AddPlaceholder(uint32_t column, uint32_t row) override;
+  void SetDifferentialFormat(uint32_t column, uint32_t row, int32_t dxfId) override;
+  void RenumberCells() override;
+  int Status() override { return ++statusCalls == stopAt ? 0 : 1; }
+
+  int placeholders = 0, renumbered = 0, statusCalls = 0, stopAt = -1;
+
+ private:
+  TestCell* At(uint32_t column, uint32_t row);
+  FormulaTestWorkbook* book_;
 };
 
 // Column and row of an A1 text (no sheet); false when it is none.

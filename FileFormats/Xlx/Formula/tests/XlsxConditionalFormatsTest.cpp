@@ -21,44 +21,7 @@ using namespace VuviVodurezeduzov;
 
 namespace {
 
-class RecordingCfSheet : public XlsxCfSheet {
- public:
-  explicit RecordingCfSheet(formula_test::FormulaTestWorkbook* book) : book_(book) {}
-  FormulaWorkbook* Formulas() override { return book_; }
-  int CellView(uint32_t column, uint32_t row, XlsxCfCellView* out) override {
-    formula_test::TestCell* cell = At(column, row);
-    if (!cell) return 0;
-    out->placeholder = cell->cell.placeholder;
-    out->dxfId = cell->dxfId;
-    out->richPlainText = cell->richText.empty() ? nullptr : cell->richText.c_str();
-    return 1;
-  }
-  int AddPlaceholder(uint32_t column, uint32_t row) override {
-    ++placeholders;
-    return book_->AddPlaceholder(column, row) ? 1 : VK_ERR_NO_MEMORY;
-  }
-  void SetDifferentialFormat(uint32_t column, uint32_t row, int32_t dxfId) override {
-    if (formula_test::TestCell* cell = At(column, row)) cell->dxfId = dxfId;
-  }
-  void RenumberCells() override {
-    ++renumbered;
-    book_->Renumber();
-  }
-  int Status() override {
-    ++statusCalls;
-    return statusCalls == stopAt ? 0 : 1;
-  }
-
-  int placeholders = 0, renumbered = 0, statusCalls = 0, stopAt = -1;
-
- private:
-  formula_test::TestCell* At(uint32_t column, uint32_t row) {
-    std::string ref;
-    for (uint32_t c = column; c > 0; c = (c - 1) / 26) ref.insert(ref.begin(), static_cast<char>('A' + (c - 1) % 26));
-    return book_->Find(ref + std::to_string(row));
-  }
-  formula_test::FormulaTestWorkbook* book_;
-};
+using RecordingCfSheet = formula_test::TestCfSheet;
 
 XlsxCfRange Range(const char* text) {
   FormulaRef ref;
