@@ -40,6 +40,22 @@ class BenchWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   }
   int UpdateCellFormula(FormulaEvaluator*, const FormulaCell&) override { return 1; }
   const char* SharedString(int32_t) override { return nullptr; }
+  int UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, uint32_t* lastColumn, uint32_t* lastRow) override {
+    *firstColumn = *firstRow = 1;
+    *lastColumn = 4;
+    *lastRow = kRows;
+    return 1;
+  }
+  // Every position of A1:D<kRows> holds a cell.
+  int NextCellInRange(uint32_t firstColumn, uint32_t lastColumn, uint32_t lastRow, uint32_t* column,
+                      uint32_t* row) override {
+    if (*column < firstColumn) *column = firstColumn;
+    if (*column > lastColumn || *column > 4) {
+      *column = firstColumn;
+      ++*row;
+    }
+    return *row <= lastRow && *row <= kRows && *column <= 4 ? 1 : 0;
+  }
   int HasPackagePart() override { return 1; }
   int IsBinary() override { return 0; }
   int32_t BinaryNameCount() override { return 0; }

@@ -1,5 +1,5 @@
 // Outside bytes as a formula text: evaluated on a fixed small sheet with a
-// few defined names (one refers to itself), then compiled and replayed.
+// few defined names and the worksheet functions (one refers to itself), then compiled and replayed.
 // Nothing may crash, and no call record may outlive the case.
 #include <pugixml.hpp>
 
@@ -78,6 +78,22 @@ class FuzzWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
     return 1;
   }
   const char* SharedString(int32_t) override { return nullptr; }
+  int UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, uint32_t* lastColumn, uint32_t* lastRow) override {
+    *firstColumn = *firstRow = 1;
+    *lastColumn = *lastRow = 3;
+    return 1;
+  }
+  int NextCellInRange(uint32_t firstColumn, uint32_t lastColumn, uint32_t lastRow, uint32_t* column,
+                      uint32_t* row) override {
+    for (uint32_t r = *row, c = *column; r <= lastRow && r <= 3; ++r, c = firstColumn)
+      for (c = c < firstColumn ? firstColumn : c; c <= lastColumn && c <= 3; ++c)
+        if (cells_.count({r, c})) {
+          *column = c;
+          *row = r;
+          return 1;
+        }
+    return 0;
+  }
   int HasPackagePart() override { return 1; }
   int IsBinary() override { return 0; }
   int32_t BinaryNameCount() override { return 0; }

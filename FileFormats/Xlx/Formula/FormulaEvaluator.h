@@ -11,6 +11,9 @@
 #include "FormulaTypes.h"
 #include "FormulaWorkbook.h"
 
+struct NumFmtDateParts;
+struct tm;
+
 namespace VuviVodurezeduzov {
 
 class FormulaEvaluator {
@@ -131,6 +134,50 @@ class FormulaEvaluator {
   int ApplyComparison(uint8_t op, FormulaValue* left, FormulaValue* right);
   int ApplyUnary(uint8_t op, FormulaValue* operand);
 
+  // Worksheet functions: the argument list is scratch, the result arrives
+  // reset; 1 or a failing status.
+  int FnAnd(FormulaArgList* args, FormulaValue* result);
+  int FnOr(FormulaArgList* args, FormulaValue* result);
+  int FnNot(FormulaArgList* args, FormulaValue* result);
+  int FnIf(FormulaArgList* args, FormulaValue* result);
+  int FnIfError(FormulaArgList* args, FormulaValue* result);
+  int FnIsErr(FormulaWorkbook* workbook, FormulaArgList* args, FormulaValue* result);
+  int FnIsError(FormulaWorkbook* workbook, FormulaArgList* args, FormulaValue* result);
+  int FnLeft(FormulaArgList* args, FormulaValue* result);
+  int FnConcatenate(FormulaArgList* args, FormulaValue* result);
+  int FnColumn(uint32_t column, FormulaArgList* args, FormulaValue* result);
+  int FnRow(uint32_t row, FormulaArgList* args, FormulaValue* result);
+  int FnEven(FormulaArgList* args, FormulaValue* result);
+  int FnOdd(FormulaArgList* args, FormulaValue* result);
+  int FnInt(FormulaArgList* args, FormulaValue* result);
+  int FnMod(FormulaArgList* args, FormulaValue* result);
+  int FnRand(FormulaArgList* args, FormulaValue* result);
+  int FnSum(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
+  int FnAverage(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
+  int FnMin(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
+  int FnMax(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
+  int FnMedian(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
+  int FnNow(FormulaArgList* args, FormulaValue* result);
+  int FnToday(FormulaArgList* args, FormulaValue* result);
+  int FnDatedif(FormulaArgList* args, FormulaValue* result);
+  int FnWeekday(FormulaArgList* args, FormulaValue* result);
+
+  // The numbers of one aggregate call (a kernel block).
+  struct NumberArray {
+    double* values = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+  };
+  int GatherNumbers(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, NumberArray* numbers,
+                    int32_t* errorFlag, FormulaValue* result);
+  int GatherRangeNumbers(FormulaWorkbook* workbook, FormulaRef* range, const FormulaCell& cell,
+                         NumberArray* numbers, int32_t* errorFlag);
+  // Serial of the 1900 date system for a broken-down local time.
+  static double TimeToSerial(const struct tm& t);
+  static void DateDiff(const NumFmtDateParts& start, const NumFmtDateParts& end, int32_t* years, int32_t* months,
+                       int32_t* days);
+  static void BorrowMonth(int32_t* year, int32_t* month, int32_t* day);
+
   // Defined names and print areas.
   int LoadDefinedNames(FormulaWorkbook* workbook);
   int ResolveTableReference(FormulaWorkbook* workbook, const char* formula, ChartString* out);
@@ -181,6 +228,14 @@ class FormulaEvaluator {
                    FormulaValue* result, int depth);
   int ReplayItem(FormulaWorkbook* workbook, const FormulaToken& item, const FormulaCell& cell, FormulaValue* out,
                  int depth);
+  // Brings the cell at (column, row) up to date when its formula is pending
+  // and reads it again: 1 with the cell, 0 no cell, 2 a circle, or a failing
+  // status of its evaluation.
+  // Where a reference's corner lies for the formula cell in the current mode.
+  void PlaceCell(const FormulaCellRef& ref, const FormulaCell& cell, int64_t* column, int64_t* row) const;
+  int RefreshCell(FormulaWorkbook* workbook, uint32_t column, uint32_t row, FormulaCell* target);
+  int Aggregate(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result,
+                uint16_t function);
   int ApplyOperator(FormulaWorkbook* workbook, uint8_t op, FormulaValue* left, FormulaValue* right,
                     const FormulaCell& cell);
 

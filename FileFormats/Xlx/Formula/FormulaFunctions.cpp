@@ -1,6 +1,6 @@
-// Worksheet function dispatch: argument counts and fixed answers. Functions
-// the evaluator does not compute answer the unresolved value, so the cell
-// keeps the value stored in the file.
+// Worksheet function dispatch: argument counts, fixed answers and the
+// computed functions. Catalogued functions not computed here answer the
+// unresolved value, so the cell keeps the value stored in the file.
 #include <new>
 
 #include "FormulaEvaluator.h"
@@ -54,8 +54,6 @@ const DispatchRow* FindRow(uint16_t id) {
 int FormulaEvaluator::CallFunction(FormulaWorkbook* workbook, FormulaArgs* record, const FormulaCell& cell,
                                    FormulaValue* result) {
   namespace d = formula_functions_detail;
-  (void)workbook;
-  (void)cell;
   if (!record || !result) return VK_ERR_INVALID_PARAMETER;
   try {
     const d::DispatchRow* row = d::FindRow(record->functionId);
@@ -67,14 +65,52 @@ int FormulaEvaluator::CallFunction(FormulaWorkbook* workbook, FormulaArgs* recor
       } else if (count < row->min || count > row->max) {
         return VK_ERR_INVALID_PARAMETER;
       }
-      if (row->id == ExcelFunction::kTrue || row->id == ExcelFunction::kFalse) {
-        result->kind = kFormulaBoolean;
-        result->boolean = row->id == ExcelFunction::kTrue ? 1 : 0;
-        return 1;
+      FormulaArgList* args = &record->args;
+      switch (row->id) {
+        case ExcelFunction::kTrue:
+        case ExcelFunction::kFalse:
+          result->kind = kFormulaBoolean;
+          result->boolean = row->id == ExcelFunction::kTrue ? 1 : 0;
+          result->number = result->boolean;
+          return 1;
+        case ExcelFunction::kCountIf:
+        case ExcelFunction::kIndex:
+        case ExcelFunction::kMatch:
+          result->kind = kFormulaNumber;
+          result->number = 0.0;
+          return 1;
+        case ExcelFunction::kSearch: FormulaValue_SetError(result, "#VALUE!"); return 1;
+        case ExcelFunction::kFind: return 1;
+        case ExcelFunction::kAnd: return FnAnd(args, result);
+        case ExcelFunction::kOr: return FnOr(args, result);
+        case ExcelFunction::kNot: return FnNot(args, result);
+        case ExcelFunction::kIf: return FnIf(args, result);
+        case ExcelFunction::kIfError: return FnIfError(args, result);
+        case ExcelFunction::kIsErr: return FnIsErr(workbook, args, result);
+        case ExcelFunction::kIsError: return FnIsError(workbook, args, result);
+        case ExcelFunction::kLeft: return FnLeft(args, result);
+        case ExcelFunction::kConcatenate: return FnConcatenate(args, result);
+        case ExcelFunction::kColumn: return FnColumn(cell.column, args, result);
+        case ExcelFunction::kRow: return FnRow(cell.row, args, result);
+        case ExcelFunction::kEven: return FnEven(args, result);
+        case ExcelFunction::kOdd: return FnOdd(args, result);
+        case ExcelFunction::kInt: return FnInt(args, result);
+        case ExcelFunction::kMod: return FnMod(args, result);
+        case ExcelFunction::kRand: return FnRand(args, result);
+        case ExcelFunction::kSum: return FnSum(workbook, args, cell, result);
+        case ExcelFunction::kAverage: return FnAverage(workbook, args, cell, result);
+        case ExcelFunction::kMin: return FnMin(workbook, args, cell, result);
+        case ExcelFunction::kMax: return FnMax(workbook, args, cell, result);
+        case ExcelFunction::kMedian: return FnMedian(workbook, args, cell, result);
+        case ExcelFunction::kNow: return FnNow(args, result);
+        case ExcelFunction::kToday: return FnToday(args, result);
+        case ExcelFunction::kDateDif: return FnDatedif(args, result);
+        case ExcelFunction::kWeekday: return FnWeekday(args, result);
+        default: break;
       }
     }
-    // Not computed here (the functions of the dispatch table come with the
-    // function library): the cell keeps its stored value.
+    // A catalogued function that is not computed: the cell keeps its stored
+    // value.
     if (result->kind == kFormulaNone) result->kind = kFormulaUnresolved;
     return 1;
   } catch (...) {

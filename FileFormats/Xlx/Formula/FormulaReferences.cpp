@@ -64,6 +64,43 @@ int SetText(FormulaValue* v, uint8_t kind, const char* text) {
 
 }  // namespace formula_references_detail
 
+void FormulaEvaluator::PlaceCell(const FormulaCellRef& ref, const FormulaCell& cell, int64_t* column,
+                                 int64_t* row) const {
+  if (shiftMode == 2) {
+    // Relative parts are offsets from the formula cell, wrapping at the edge.
+    *column = ref.absColumn ? ref.column : static_cast<int64_t>(ref.column) + cell.column - 1;
+    if (*column > 16384) *column -= 16384;
+    *row = ref.absRow ? ref.row : static_cast<int64_t>(ref.row) + cell.row - 1;
+    if (*row > 1048576) *row -= 1048576;
+  } else {
+    FormulaRef_ShiftCell(originColumn, originRow, ref, cell, column, row);
+  }
+}
+
+int FormulaEvaluator::RefreshCell(FormulaWorkbook* workbook, uint32_t column, uint32_t row, FormulaCell* target) {
+  if (!workbook->FindCell(column, row, target)) return 0;
+  if (!target->pendingFormula) return 1;
+  // The cell's own formula is evaluated as written, outside any shift.
+  uint8_t savedShift = shiftMode;
+  int32_t savedColumn = originColumn, savedRow = originRow, savedRecord = recordMode;
+  int32_t savedCircular = circular_;
+  shiftMode = 0;
+  originColumn = originRow = 0;
+  recordMode = 0;
+  circular_ = 0;
+  int status = workbook->UpdateCellFormula(this, *target);
+  shiftMode = savedShift;
+  originColumn = savedColumn;
+  originRow = savedRow;
+  recordMode = savedRecord;
+  bool circle = circular_ != 0;
+  circular_ = circular_ | savedCircular;
+  // A circle ends every evaluation on it: each cell keeps its value.
+  if (circle) return 2;
+  if (status != 1) return status;
+  return workbook->FindCell(column, row, target) ? 1 : 0;
+}
+
 int FormulaEvaluator::ResolveCellRef(FormulaWorkbook* workbook, const FormulaCell& cell, FormulaValue* value) {
   namespace d = formula_references_detail;
   int status = PushVisit(cell.index);
@@ -82,44 +119,14 @@ int FormulaEvaluator::ResolveCellRef(FormulaWorkbook* workbook, const FormulaCel
   }
   const FormulaCellRef& ref = value->ref.first;
   int64_t column, row;
-  if (shiftMode == 2) {
-    column = ref.absColumn ? ref.column : static_cast<int64_t>(ref.column) + cell.column - 1;
-    if (column > 16384) column -= 16384;
-    row = ref.absRow ? ref.row : static_cast<int64_t>(ref.row) + cell.row - 1;
-    if (row > 1048576) row -= 1048576;
-  } else {
-    FormulaRef_ShiftCell(originColumn, originRow, ref, cell, &column, &row);
-  }
+  PlaceCell(ref, cell, &column, &row);
   d::SetEmpty(value);
   if (column <= 0 || row <= 0 || column > 16384 || row > 1048576) return 1;
   FormulaRef_SetCell(&value->resolvedCell, static_cast<int32_t>(column), static_cast<int32_t>(row));
   FormulaCell target;
-  if (!workbook->FindCell(static_cast<uint32_t>(column), static_cast<uint32_t>(row), &target)) return 1;
-
-  if (target.pendingFormula) {
-  // Bring the cell's own formula up to date first.
-  uint8_t savedShift = shiftMode;
-  int32_t savedColumn = originColumn, savedRow = originRow, savedRecord = recordMode;
-  int32_t savedCircular = circular_;
-  shiftMode = 0;
-  originColumn = originRow = 0;
-  recordMode = 0;
-  circular_ = 0;
-  status = workbook->UpdateCellFormula(this, target);
-  shiftMode = savedShift;
-  originColumn = savedColumn;
-  originRow = savedRow;
-  recordMode = savedRecord;
-  bool circle = circular_ != 0;
-  circular_ = circular_ | savedCircular;
-  if (circle) {
-    // A circle ends every evaluation on it: each cell keeps its value.
-    value->kind = kFormulaUnresolved;
-    return 2;
-  }
-  if (status != 1) return status;
-  if (!workbook->FindCell(static_cast<uint32_t>(column), static_cast<uint32_t>(row), &target)) return 1;
-  }
+  status = RefreshCell(workbook, static_cast<uint32_t>(column), static_cast<uint32_t>(row), &target);
+  if (status == 2) value->kind = kFormulaUnresolved;
+  if (status != 1) return status == 0 ? 1 : status;
   if (target.placeholder) return 1;
   switch (target.kind) {
     case kXlsxCellBoolean:

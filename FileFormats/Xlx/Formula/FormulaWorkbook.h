@@ -74,6 +74,14 @@ class FormulaWorkbook {
   // evaluates it once); the cell's value is read again afterwards.
   virtual int UpdateCellFormula(FormulaEvaluator* evaluator, const FormulaCell& cell) = 0;
   virtual const char* SharedString(int32_t index) = 0;
+  // The current sheet's used extent (1-based, inclusive); 0 when it has no
+  // cell. Range walks are clamped to it.
+  virtual int UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, uint32_t* lastColumn, uint32_t* lastRow) = 0;
+  // The first cell of the current sheet at or after (*column, *row) in row
+  // order inside the rectangle; 1 found (position written), 0 none. Lets a
+  // walk over a sparse range cost its cells, not its positions.
+  virtual int NextCellInRange(uint32_t firstColumn, uint32_t lastColumn, uint32_t lastRow, uint32_t* column,
+                              uint32_t* row) = 0;
 
   // Workbook part: 0 when there is none. Binary workbooks answer their name
   // records; XML workbooks their parsed workbook document root.

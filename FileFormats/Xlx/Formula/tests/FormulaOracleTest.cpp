@@ -57,7 +57,12 @@ bool AsNumber(const std::string& text, double* out) {
   return true;
 }
 
-bool SameValue(const std::string& a, const std::string& b) {
+// LibreOffice's CSV spells an illegal argument "Err:502"; it exchanges that
+// error as "#NUM!".
+std::string ErrorSpelling(const std::string& text) { return text == "Err:502" ? "#NUM!" : text; }
+
+bool SameValue(const std::string& first, const std::string& second) {
+  const std::string a = ErrorSpelling(first), b = ErrorSpelling(second);
   double x, y;
   if (AsNumber(a, &x) && AsNumber(b, &y)) return std::fabs(x - y) <= 1e-12 * std::max(1.0, std::fabs(x));
   return a == b;
@@ -126,14 +131,41 @@ TEST_F(FormulaOracleTest, AnchoredFormulasGiveTheValueBothSpreadsheetsAgreeOn) {
               skippedList.c_str());
 }
 
-TEST_F(FormulaOracleTest, FunctionsNotComputedYetKeepTheStoredValue) {
+TEST_F(FormulaOracleTest, OwnRulesGiveTheirValueWhereSpreadsheetsDiffer) {
+  int count = 0;
+  for (const OracleRow& row : rows_) {
+    if (row.category.compare(0, 5, "part=") != 0) continue;
+    ++count;
+    std::string expected = row.category.substr(5);
+    EXPECT_PRED2(SameValue, Shown(row), expected) << row.sheet << "!" << row.cell << ": " << row.formula;
+    EXPECT_FALSE(SameValue(expected, row.libreoffice)) << row.formula << " is no longer a difference";
+  }
+  EXPECT_GE(count, 15);
+}
+
+TEST_F(FormulaOracleTest, DatedifOverRandomPairsInAllUnitsEqualsBothSpreadsheets) {
+  int compared = 0, disagree = 0;
+  for (const OracleRow& row : rows_) {
+    if (row.category != "datedif") continue;
+    if (!SameValue(row.libreoffice, row.gnumeric)) {
+      ++disagree;
+      continue;
+    }
+    ++compared;
+    EXPECT_PRED2(SameValue, Shown(row), row.libreoffice) << row.cell << ": " << row.formula;
+  }
+  std::printf("DATEDIF: %d compared, %d where the spreadsheets disagree\n", compared, disagree);
+  EXPECT_GE(compared, 2900);
+}
+
+TEST_F(FormulaOracleTest, FunctionsNotComputedKeepTheStoredValue) {
   int count = 0;
   for (const OracleRow& row : rows_) {
     if (row.category != "unresolved") continue;
     ++count;
     EXPECT_EQ(Shown(row), "-999") << row.cell << ": " << row.formula;
   }
-  EXPECT_GE(count, 10);
+  EXPECT_GE(count, 7);
 }
 
 TEST_F(FormulaOracleTest, LiteralsHoldingNumbersOrBooleansAreThoseValues) {

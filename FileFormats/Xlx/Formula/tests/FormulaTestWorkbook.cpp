@@ -1,5 +1,6 @@
 #include "FormulaTestWorkbook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "ReaderWriterLock.h"
 #include "ZipFiles.h"
 #include "vkkrn_memory.h"
+#include "vkstatus.h"
 
 namespace formula_test {
 
@@ -67,7 +69,22 @@ TestCell* FormulaTestWorkbook::Place(const std::string& ref) {
   TestCell& cell = sheet.cells[{row, column}];
   cell.cell.column = column;
   cell.cell.row = row;
-  Reindex(&sheet);
+  // A package is indexed once per sheet after it is read.
+  if (!bulkLoading_) Reindex(&sheet);
+  return &cell;
+}
+
+TestCell* FormulaTestWorkbook::AddPlaceholder(uint32_t column, uint32_t row) {
+  RwLockGuard hold;
+  hold.AcquireWrite(lock_);
+  TestSheet& sheet = sheets_[current_];
+  TestCell& cell = sheet.cells[{row, column}];
+  cell.cell.index = static_cast<int32_t>(sheet.cells.size()) - 1;
+  cell.cell.column = column;
+  cell.cell.row = row;
+  cell.cell.number = NAN;
+  cell.cell.placeholder = 1;
+  cell.cell.sharedString = -1;
   return &cell;
 }
 
@@ -179,6 +196,63 @@ int FormulaTestWorkbook::FindCell(uint32_t column, uint32_t row, FormulaCell* ou
   return 1;
 }
 
+int FormulaTestWorkbook::UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, uint32_t* lastColumn,
+                                    uint32_t* lastRow) {
+  if (current_ < 0 || current_ >= static_cast<int32_t>(sheets_.size())) return 0;
+  const auto& cells = sheets_[current_].cells;
+  if (cells.empty()) return 0;
+  // Cells are only ever added: the extent of a count read before still holds.
+  if (extentSheet_ == current_ && extentCount_ == cells.size()) {
+    *firstColumn = extent_[0];
+    *firstRow = extent_[1];
+    *lastColumn = extent_[2];
+    *lastRow = extent_[3];
+    return 1;
+  }
+  *firstRow = cells.begin()->first.first;
+  *lastRow = cells.rbegin()->first.first;
+  *firstColumn = UINT32_MAX;
+  *lastColumn = 0;
+  for (const auto& entry : cells) {
+    *firstColumn = std::min(*firstColumn, entry.first.second);
+    *lastColumn = std::max(*lastColumn, entry.first.second);
+  }
+  extentSheet_ = current_;
+  extentCount_ = cells.size();
+  extent_[0] = *firstColumn;
+  extent_[1] = *firstRow;
+  extent_[2] = *lastColumn;
+  extent_[3] = *lastRow;
+  return 1;
+}
+
+int FormulaTestWorkbook::NextCellInRange(uint32_t firstColumn, uint32_t lastColumn, uint32_t lastRow,
+                                         uint32_t* column, uint32_t* row) {
+  if (current_ < 0 || current_ >= static_cast<int32_t>(sheets_.size())) return 0;
+  const auto& cells = sheets_[current_].cells;
+  uint32_t c = *column, r = *row;
+  while (r <= lastRow) {
+    ++rangeSteps;
+    if (c < firstColumn) c = firstColumn;
+    if (c > lastColumn) {
+      c = firstColumn;
+      ++r;
+      continue;
+    }
+    auto it = cells.lower_bound({r, c});
+    if (it == cells.end()) return 0;
+    if (it->first.first == r && it->first.second <= lastColumn) {
+      *column = it->first.second;
+      *row = r;
+      return 1;
+    }
+    // Nothing left in this row's span: the next row that has a cell.
+    r = it->first.first == r ? r + 1 : it->first.first;
+    c = firstColumn;
+  }
+  return 0;
+}
+
 int FormulaTestWorkbook::UpdateCellFormula(FormulaEvaluator* evaluator, const FormulaCell& cell) {
   (void)evaluator;
   ++updates;
@@ -188,73 +262,78 @@ int FormulaTestWorkbook::UpdateCellFormula(FormulaEvaluator* evaluator, const Fo
   return 1;
 }
 
-// What the sheet load pass does for one cell.
+// What the sheet load pass does for one cell: the library's formula step.
 void FormulaTestWorkbook::EvaluateCell(TestCell* cell) {
+  if (binaryCells_)
+    VuviVodurezeduzov::XlsxSheet_EvaluateXlsbCell(&evaluator_, this, cell->cell);
+  else
+    VuviVodurezeduzov::XlsxSheet_EvaluateCellFormula(&evaluator_, this, cell->cell);
+}
+
+int FormulaTestWorkbook::RunFormulaPass() {
+  return VuviVodurezeduzov::XlsxSheet_EvaluateFormulas(&evaluator_, this, binaryCells_ ? 1 : 0);
+}
+
+int32_t FormulaTestWorkbook::CellCount() { return static_cast<int32_t>(sheets_[current_].cells.size()); }
+
+int FormulaTestWorkbook::CellAt(int32_t index, FormulaCell* out) {
+  auto& cells = sheets_[current_].cells;
+  if (order_.size() != cells.size()) {
+    order_.clear();
+    for (const auto& entry : cells) order_.push_back(entry.first);
+  }
+  if (index < 0 || index >= static_cast<int32_t>(order_.size())) return 0;
+  auto it = cells.find(order_[index]);
+  if (it == cells.end()) return 0;
+  *out = it->second.cell;
+  if (!it->second.text.empty()) out->text = it->second.text.c_str();
+  return 1;
+}
+
+int FormulaTestWorkbook::FormulaState(const FormulaCell& cell, VuviVodurezeduzov::XlsxFormulaState* out) {
   using namespace VuviVodurezeduzov;
-  uint8_t kind = cell->cell.kind;
-  if (cell->evaluated || !(kind == kXlsxCellDate || kind == kXlsxCellError || kind == kXlsxCellNumber ||
-                           kind == kXlsxCellFormulaString))
-    return;
-  if (cell->formula.empty() && !cell->shared) {
-    cell->evaluated = true;
-    return;
-  }
-  if (!cell->recalc) {
-    cell->evaluated = true;
-    return;
-  }
-  FormulaValue result;
-  FormulaValue_Reset(&result);
-  int status;
-  if (cell->shared) {
-    auto entry = sheets_[current_].sharedFormulas.find(cell->sharedIndex);
-    if (entry == sheets_[current_].sharedFormulas.end()) {
-      cell->evaluated = true;
-      return;
-    }
-    TestSharedFormula& shared = *entry->second;
-    int32_t savedColumn = evaluator_.originColumn, savedRow = evaluator_.originRow;
-    evaluator_.originColumn = shared.masterColumn;
-    evaluator_.originRow = shared.masterRow;
-    if (shared.compiled.Empty()) {
-      evaluator_.recordMode = 1;
-      status = evaluator_.Evaluate(this, shared.text.c_str(), cell->cell, &result, &shared.compiled);
-      evaluator_.recordMode = 0;
-    } else {
-      status = evaluator_.EvalCompiled(this, shared.compiled, cell->cell, &result);
-    }
-    evaluator_.originColumn = savedColumn;
-    evaluator_.originRow = savedRow;
-  } else {
-    status = evaluator_.Evaluate(this, cell->formula.c_str(), cell->cell, &result, nullptr);
-  }
-  cell->evaluated = true;
-  if (status == 1) {
-    switch (result.kind) {
-      case kFormulaNumber:
-        cell->cell.kind = kXlsxCellNumber;
-        cell->cell.number = result.number;
-        break;
-      case kFormulaError:
-      case kFormulaText:
-        if (result.text.text && (result.kind == kFormulaError || *result.text.text)) {
-          cell->text = result.text.text;
-          cell->cell.kind = result.kind == kFormulaError ? kXlsxCellError : kXlsxCellFormulaString;
-        } else if (result.kind == kFormulaText) {
-          cell->text.clear();
-          cell->cell.kind = kXlsxCellFormulaString;
-        }
-        break;
-      case kFormulaBoolean:
-        cell->cell.kind = kXlsxCellBoolean;
-        cell->cell.number = result.boolean ? 1.0 : 0.0;
-        cell->text = result.boolean ? "TRUE" : "FALSE";
-        break;
-      default:
-        break;
-    }
-  }
-  FormulaValue_FreeTexts(&result);
+  auto& cells = sheets_[current_].cells;
+  auto it = cells.find({cell.row, cell.column});
+  if (it == cells.end()) return 0;
+  const TestCell& c = it->second;
+  *out = XlsxFormulaState();
+  out->type = c.shared ? kXlsxFormulaShared
+                       : (c.array ? kXlsxFormulaArray : (c.formula.empty() ? kXlsxFormulaNone : kXlsxFormulaNormal));
+  out->recalc = c.recalc;
+  out->evaluated = c.evaluated;
+  out->sharedIndex = c.sharedIndex;
+  out->text = c.formula.empty() ? nullptr : c.formula.c_str();
+  return 1;
+}
+
+int FormulaTestWorkbook::SharedFormula(int32_t si, VuviVodurezeduzov::XlsxSharedFormula* out) {
+  RwLockGuard hold;
+  hold.AcquireRead(lock_);
+  auto& shared = sheets_[current_].sharedFormulas;
+  auto it = shared.find(si);
+  if (it == shared.end() || !it->second) return 0;
+  out->masterColumn = it->second->masterColumn;
+  out->masterRow = it->second->masterRow;
+  out->text = it->second->text.c_str();
+  out->compiled = &it->second->compiled;
+  return 1;
+}
+
+void FormulaTestWorkbook::MarkEvaluated(const FormulaCell& cell) {
+  auto& cells = sheets_[current_].cells;
+  auto it = cells.find({cell.row, cell.column});
+  if (it != cells.end()) it->second.evaluated = true;
+}
+
+int FormulaTestWorkbook::ApplyResult(const FormulaCell& cell, const VuviVodurezeduzov::XlsxResultUpdate& update) {
+  auto& cells = sheets_[current_].cells;
+  auto it = cells.find({cell.row, cell.column});
+  if (it == cells.end()) return 1;
+  TestCell& c = it->second;
+  if (update.setKind) c.cell.kind = update.kind;
+  if (update.setNumber) c.cell.number = update.number;
+  if (update.setText) c.text = update.text ? update.text : "";
+  return 1;
 }
 
 int FormulaTestWorkbook::InitEvaluator() {
@@ -341,6 +420,11 @@ std::string AllText(pugi::xml_node node) {
 int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
   namespace d = formula_test_workbook_detail;
   using namespace VuviVodurezeduzov;
+  struct BulkLoad {
+    bool* flag;
+    ~BulkLoad() { *flag = false; }
+  } bulk{&bulkLoading_};
+  bulkLoading_ = true;
   d::ZipReader zip;
   std::ifstream in(path, std::ios::binary);
   if (!in) return VK_ERR_FILE_OPEN;
@@ -363,6 +447,11 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
     std::string part = targets[s.attribute("r:id").value()];
     pugi::xml_document sheet, sheetRels;
     if (!zip.Part(part, &sheet)) return VK_ERR_FORMAT;
+    for (pugi::xml_node cf : sheet.child("worksheet").children("conditionalFormatting")) {
+      std::ostringstream text;
+      cf.print(text, "", pugi::format_raw);
+      sheets_[index].conditionalFormats += text.str();
+    }
     for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row")) {
       for (pugi::xml_node c : row.children("c")) {
         TestCell* cell = Place(c.attribute("r").value());
@@ -370,6 +459,8 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
         std::string t = c.attribute("t").value();
         pugi::xml_node v = c.child("v");
         const char* value = v.text().get();
+        // As the reader stores them: cells without a numeric value hold NaN.
+        if (t == "s" || t == "str" || t == "inlineStr" || t == "e") cell->cell.number = NAN;
         if (t == "s") {
           cell->cell.kind = kXlsxCellSharedString;
           cell->cell.sharedString = std::atoi(value);
@@ -394,6 +485,7 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
         if (f) {
           cell->formula = f.text().get();
           cell->recalc = f.attribute("ca").as_bool(false);
+          cell->array = std::string(f.attribute("t").value()) == "array";
           if (std::string(f.attribute("t").value()) == "shared") {
             cell->shared = true;
             cell->sharedIndex = f.attribute("si").as_int(-1);
@@ -408,6 +500,7 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
         }
       }
     }
+    Reindex(&sheets_[index]);
     if (zip.Part(d::RelsPath(part), &sheetRels)) {
       for (pugi::xml_node r : sheetRels.first_child().children("Relationship")) {
         std::string type = r.attribute("Type").value();
@@ -425,6 +518,35 @@ int FormulaTestWorkbook::LoadXlsx(const std::string& path) {
   }
   current_ = 0;
   return 1;
+}
+
+TestCell* TestCfSheet::At(uint32_t column, uint32_t row) {
+  std::string ref;
+  for (uint32_t c = column; c > 0; c = (c - 1) / 26) ref.insert(ref.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return book_->Find(ref + std::to_string(row));
+}
+
+int TestCfSheet::CellView(uint32_t column, uint32_t row, VuviVodurezeduzov::XlsxCfCellView* out) {
+  TestCell* cell = At(column, row);
+  if (!cell) return 0;
+  out->placeholder = cell->cell.placeholder;
+  out->dxfId = cell->dxfId;
+  out->richPlainText = cell->richText.empty() ? nullptr : cell->richText.c_str();
+  return 1;
+}
+
+int TestCfSheet::AddPlaceholder(uint32_t column, uint32_t row) {
+  ++placeholders;
+  return book_->AddPlaceholder(column, row) ? 1 : VK_ERR_NO_MEMORY;
+}
+
+void TestCfSheet::SetDifferentialFormat(uint32_t column, uint32_t row, int32_t dxfId) {
+  if (TestCell* cell = At(column, row)) cell->dxfId = dxfId;
+}
+
+void TestCfSheet::RenumberCells() {
+  ++renumbered;
+  book_->Renumber();
 }
 
 }  // namespace formula_test

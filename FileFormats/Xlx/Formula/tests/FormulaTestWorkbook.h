@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "FormulaEvaluator.h"
+#include "XlsxConditionalFormats.h"
+#include "XlsxSheetFormulas.h"
 
 class ReaderWriterLock;
 
@@ -25,8 +27,11 @@ struct TestCell {
   std::string formula;
   bool recalc = false;
   bool shared = false;
+  bool array = false;
   int32_t sharedIndex = -1;
   bool evaluated = false;
+  int32_t dxfId = -1;
+  std::string richText;
 };
 
 struct TestSharedFormula {
@@ -46,9 +51,10 @@ struct TestSheet {
   std::string name;
   std::map<std::pair<uint32_t, uint32_t>, TestCell> cells;  // (row, column)
   std::map<int32_t, std::unique_ptr<TestSharedFormula>> sharedFormulas;
+  std::string conditionalFormats;  // the sheet's conditionalFormatting elements as read
 };
 
-class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
+class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook, public VuviVodurezeduzov::XlsxFormulaSheet {
  public:
   FormulaTestWorkbook();
   ~FormulaTestWorkbook() override;
@@ -62,6 +68,10 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   TestCell* SetError(const std::string& ref, const std::string& text);
   TestCell* SetFormula(const std::string& ref, const std::string& formula, double storedNumber);
   void SetWorkbookXml(const std::string& xml);
+  // A placeholder cell of the current sheet, indexed past the last cell until
+  // Renumber() puts every cell at its position in (row, column) order.
+  TestCell* AddPlaceholder(uint32_t column, uint32_t row);
+  void Renumber() { Reindex(&sheets_[current_]); }
   void AddTable(const std::string& name, const std::string& sheet, const std::string& range, int headerRows,
                 int totalsRows, const std::vector<std::string>& columns, int kind = 0);
   void SetNoPackagePart() { noPackage_ = true; }
@@ -76,6 +86,10 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   VuviVodurezeduzov::FormulaEvaluator& Evaluator() { return evaluator_; }
   // The sheet load pass over the current sheet: every recalculated cell once.
   void EvaluateSheet();
+  // The library's formula step over the current sheet (cells of a binary
+  // workbook when SetBinaryCells was called).
+  int RunFormulaPass();
+  void SetBinaryCells(bool binary) { binaryCells_ = binary; }
   TestCell* Find(const std::string& ref);
   TestCell* FindAt(int32_t sheet, const std::string& ref);
   const std::vector<TestSheet>& Sheets() const { return sheets_; }
@@ -91,6 +105,9 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   int UpdateCellFormula(VuviVodurezeduzov::FormulaEvaluator* evaluator,
                         const VuviVodurezeduzov::FormulaCell& cell) override;
   const char* SharedString(int32_t index) override;
+  int UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, uint32_t* lastColumn, uint32_t* lastRow) override;
+  int NextCellInRange(uint32_t firstColumn, uint32_t lastColumn, uint32_t lastRow, uint32_t* column,
+                      uint32_t* row) override;
   int HasPackagePart() override { return noPackage_ ? 0 : 1; }
   int IsBinary() override { return binary_ ? 1 : 0; }
   int32_t BinaryNameCount() override { return static_cast<int32_t>(binaryNames_.size()); }
@@ -99,7 +116,20 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   int32_t TableCount() override { return static_cast<int32_t>(tables_.size()); }
   const VuviVodurezeduzov::FormulaTableInfo* Table(int32_t index) override;
 
+  // Sheet seam of the formula step.
+  VuviVodurezeduzov::FormulaWorkbook* Formulas() override { return this; }
+  int32_t CellCount() override;
+  int CellAt(int32_t index, VuviVodurezeduzov::FormulaCell* out) override;
+  int FormulaState(const VuviVodurezeduzov::FormulaCell& cell, VuviVodurezeduzov::XlsxFormulaState* out) override;
+  int SharedFormula(int32_t si, VuviVodurezeduzov::XlsxSharedFormula* out) override;
+  void MarkEvaluated(const VuviVodurezeduzov::FormulaCell& cell) override;
+  int ApplyResult(const VuviVodurezeduzov::FormulaCell& cell, const VuviVodurezeduzov::XlsxResultUpdate& update) override;
+  int Status() override { return ++statusCalls == stopStatusAt ? 0 : 1; }
+
+  int statusCalls = 0;
+  int stopStatusAt = -1;
   int lookups = 0;
+  int rangeSteps = 0;
   int updates = 0;
 
  private:
@@ -117,11 +147,37 @@ class FormulaTestWorkbook : public VuviVodurezeduzov::FormulaWorkbook {
   std::vector<std::unique_ptr<TestTable>> tables_;
   bool noPackage_ = false;
   bool binary_ = false;
+  bool binaryCells_ = false;
+  bool bulkLoading_ = false;
+  int32_t extentSheet_ = -1;
+  size_t extentCount_ = 0;
+  uint32_t extent_[4] = {0, 0, 0, 0};
+  std::vector<std::pair<uint32_t, uint32_t>> order_;
   struct BinaryNameRecord {
     int32_t sheet;
     std::string name, formula;
   };
   std::vector<BinaryNameRecord> binaryNames_;
+};
+
+// The sheet seam of the conditional-format pass over a test workbook; it
+// counts placeholders, renumberings and status calls, and answers 0 at the
+// status call numbered stopAt.
+class TestCfSheet : public VuviVodurezeduzov::XlsxCfSheet {
+ public:
+  explicit TestCfSheet(FormulaTestWorkbook* book) : book_(book) {}
+  VuviVodurezeduzov::FormulaWorkbook* Formulas() override { return book_; }
+  int CellView(uint32_t column, uint32_t row, VuviVodurezeduzov::XlsxCfCellView* out) override;
+  int AddPlaceholder(uint32_t column, uint32_t row) override;
+  void SetDifferentialFormat(uint32_t column, uint32_t row, int32_t dxfId) override;
+  void RenumberCells() override;
+  int Status() override { return ++statusCalls == stopAt ? 0 : 1; }
+
+  int placeholders = 0, renumbered = 0, statusCalls = 0, stopAt = -1;
+
+ private:
+  TestCell* At(uint32_t column, uint32_t row);
+  FormulaTestWorkbook* book_;
 };
 
 // Column and row of an A1 text (no sheet); false when it is none.

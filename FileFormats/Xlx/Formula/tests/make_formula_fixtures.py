@@ -11,7 +11,9 @@ go into formulas_expected.tsv beside the workbook.
 
 Usage: make_formula_fixtures.py [output directory]
 """
+import calendar
 import csv
+import datetime
 import os
 import random
 import re
@@ -26,13 +28,16 @@ from openpyxl.formula.translate import Translator
 from openpyxl.workbook.defined_name import DefinedName
 from openpyxl.worksheet.table import Table
 
+SHEETS = ("Data", "Other", "Blocks", "Functions", "Dates")
 HERE = os.path.dirname(os.path.abspath(__file__))
 STALE = "-999"
 
 # (formula, category). "oracle": compared with the spreadsheets' value;
-# "unresolved": a catalogued function the evaluator does not compute yet,
-# the cell keeps its stored value; "rule": a text literal that holds a number
-# or a boolean is that value in these formulas, unlike in the spreadsheets.
+# "unresolved": a catalogued function the evaluator does not compute, the
+# cell keeps its stored value; "rule": a text literal that holds a number
+# or a boolean is that value in these formulas, unlike in the spreadsheets;
+# "part=<value>": the evaluator's own rule gives <value> where spreadsheets
+# differ (fixed answers, error arguments, texts where numbers are wanted).
 ANCHORED = [
     # precedence, associativity, unary minus, percent
     ("1+2*3", "oracle"), ("(1+2)*3", "oracle"), ("2^3^2", "oracle"), ("-2^2", "oracle"),
@@ -67,7 +72,7 @@ ANCHORED = [
     ("TRUE=1", "oracle"), ("TRUE+TRUE", "oracle"), ("C1*5", "oracle"), ("C2+1", "oracle"),
     ("-C1", "oracle"), ("C4=0", "oracle"), ("C4=\"\"", "oracle"), ("C4+1", "oracle"),
     ("C4&\"a\"", "oracle"), ("C4<1", "oracle"), ("C4*A2", "oracle"), ("TRUE()", "oracle"),
-    ("FALSE()", "oracle"), ("TRUE()+1", "oracle"), ("NOT(TRUE())=FALSE", "unresolved"),
+    ("FALSE()", "oracle"), ("TRUE()+1", "oracle"), ("NOT(TRUE())=FALSE", "oracle"),
     ("\"true\"", "rule"), ("\"123\"+1", "oracle"),
     # errors
     ("1/0", "oracle"), ("A1/C4", "oracle"), ("#N/A", "oracle"), ("#DIV/0!", "oracle"),
@@ -89,11 +94,115 @@ ANCHORED = [
     ("AbsB2+RateTwice", "oracle"), ("Local", "oracle"), ("Local*Rate", "oracle"), ("Greeting&\"!\"", "oracle"),
     ("-Rate", "oracle"), ("(Rate)", "oracle"), ("RateTwice>Rate", "oracle"), ("NumText", "oracle"),
     # catalogued functions not computed yet
-    ("IF(A1>0,1,#N/A)", "unresolved"), ("SUM(A1:A3)", "unresolved"), ("A1+ABS(-2)", "unresolved"),
-    ("_xlfn.CONCAT(\"a\",\"b\")", "unresolved"), ("COUNTIF(A1:A3,1)", "unresolved"),
-    ("IF(ISERROR(SEARCH(\"x\",B4)),1,2)", "unresolved"), ("MATCH(2,A1:A3,0)", "unresolved"),
-    ("INDEX(A1:A3,2)", "unresolved"), ("FIND(\"b\",B4)", "unresolved"), ("LEN(B4)", "unresolved"),
+    ("IF(A1>0,1,#N/A)", "oracle"), ("SUM(A1:A3)", "oracle"), ("A1+ABS(-2)", "unresolved"),
+    ("_xlfn.CONCAT(\"a\",\"b\")", "unresolved"), ("COUNTIF(A1:A3,1)", "part=0"),
+    ("IF(ISERROR(SEARCH(\"x\",B4)),1,2)", "oracle"), ("MATCH(2,A1:A3,0)", "part=0"),
+    ("INDEX(A1:A3,2)", "part=0"), ("FIND(\"b\",B4)", "unresolved"), ("LEN(B4)", "unresolved"),
 ]
+
+# The function tables of sheet "Functions" over FUNCTION_INPUTS.
+FUNCTIONS = [
+    # AND, OR, NOT
+    ("AND(TRUE,1)", "oracle"), ("AND(TRUE,0)", "oracle"), ("AND(1,A3)", "oracle"), ("AND(A1,A7)", "oracle"),
+    ("AND(A10,A1)", "oracle"), ("AND(FALSE)", "oracle"), ("AND(1,2,3)", "oracle"), ("AND(A8)", "oracle"),
+    ("AND(1,\"x\")", "part=-999"), ("AND(TRUE,A4)", "part=FALSE"), ("AND(1<2,A1=1)", "oracle"),
+    ("OR(FALSE,1)", "oracle"), ("OR(0,0)", "oracle"), ("OR(A10,A3)", "oracle"), ("OR(1,\"x\")", "oracle"),
+    ("OR(0,A1)", "oracle"), ("OR(A10)", "oracle"), ("OR(FALSE,A4)", "oracle"), ("OR(0,\"x\")", "oracle"),
+    ("OR(1>2,A1=2)", "oracle"), ("OR(A5,1)", "part=#VALUE!"),
+    ("NOT(0)", "oracle"), ("NOT(2)", "oracle"), ("NOT(A3)", "oracle"), ("NOT(A10)", "oracle"),
+    ("NOT(\"x\")", "oracle"), ("NOT(A4)", "part=FALSE"), ("NOT(1>2)", "oracle"), ("NOT(A7)", "oracle"),
+    # IF, IFERROR
+    ("IF(1,\"a\")", "oracle"), ("IF(0,\"a\")", "oracle"), ("IF(0,\"a\",A4)", "oracle"),
+    ("IF(A3,A7,A8)", "oracle"), ("IF(A10,1,2)", "oracle"), ("IF(A1>0,\"pos\",\"neg\")", "oracle"),
+    ("IF(A4,1,2)", "oracle"), ("IF(A1,A3)", "oracle"), ("IF(A1=1,A6*2,0)", "oracle"), ("IF(1,#N/A)", "part=#VALUE!"),
+    ("IF(-0.5,3,4)", "oracle"), ("IF(A2=\"txt\",A2,0)", "oracle"),
+    ("IFERROR(1/0,\"x\")", "oracle"), ("IFERROR(A5,7)", "oracle"), ("IFERROR(A1,7)", "oracle"),
+    ("IFERROR(A2,7)", "oracle"), ("IFERROR(A3,7)", "oracle"), ("IFERROR(A5,A4)", "oracle"),
+    ("IFERROR(1/0,1/0)", "part=#VALUE!"), ("IFERROR(A6+1,0)", "oracle"),
+    # ISERR, ISERROR
+    ("ISERR(A5)", "oracle"), ("ISERR(#N/A)", "oracle"), ("ISERR(A1)", "oracle"), ("ISERR(A2)", "oracle"),
+    ("ISERR(A4)", "oracle"), ("ISERR(1/0)", "oracle"), ("ISERR(A3)", "oracle"), ("ISERR(\"#DIV/0!\")", "part=TRUE"),
+    ("ISERROR(A5)", "oracle"), ("ISERROR(#N/A)", "oracle"), ("ISERROR(A2)", "oracle"), ("ISERROR(1/0)", "oracle"),
+    ("ISERROR(A4)", "oracle"), ("ISERROR(A6)", "oracle"), ("ISERROR(A3)", "oracle"), ("ISERROR(\"abc\")", "oracle"),
+    # LEFT, CONCATENATE
+    ("LEFT(\"abc\")", "oracle"), ("LEFT(\"abc\",5)", "oracle"), ("LEFT(\"abc\",0)", "oracle"),
+    ("LEFT(1.5,3)", "oracle"), ("LEFT(TRUE,2)", "oracle"), ("LEFT(A2,2)", "oracle"), ("LEFT(A2,A3)", "oracle"),
+    ("LEFT(A5,1)", "oracle"), ("LEFT(\"abc\",-1)", "oracle"), ("LEFT(A9,3)", "oracle"), ("LEFT(\"abc\",A4)", "oracle"),
+    ("LEFT(1.5,5)&\"x\"", "part=1.500x"),
+    ("CONCATENATE(\"a\",1,TRUE)", "oracle"), ("CONCATENATE(2.5)", "oracle"), ("CONCATENATE(A2,\"-\",A1)", "oracle"),
+    ("CONCATENATE(A4,\"x\")", "oracle"), ("CONCATENATE(A1,A7)", "oracle"), ("CONCATENATE(\"n\",A6)", "oracle"),
+    ("CONCATENATE(A3,A8)", "oracle"), ("CONCATENATE(\"a\",A5)", "oracle"),
+    # COLUMN, ROW
+    ("COLUMN()", "oracle"), ("ROW()", "oracle"), ("ROW(A7)", "oracle"), ("COLUMN(A7)", "oracle"),
+    ("COLUMN(B2)", "oracle"), ("ROW(E3)+COLUMN(E3)", "oracle"), ("ROW()*2", "oracle"),
+    # EVEN, ODD, INT, MOD
+    ("EVEN(1.5)", "oracle"), ("EVEN(3)", "oracle"), ("EVEN(-1)", "oracle"), ("ODD(0)", "oracle"), ("ODD(2)", "oracle"),
+    ("ODD(-2.5)", "oracle"), ("EVEN(-0.5)", "oracle"), ("ODD(1)", "oracle"), ("EVEN(3E9)", "oracle"),
+    ("ODD(3E9)", "oracle"), ("EVEN(A3)", "oracle"), ("EVEN(A4)", "oracle"), ("ODD(A8)", "oracle"), ("EVEN(0)", "oracle"),
+    ("ODD(-1E10-0.5)", "oracle"), ("EVEN(2^31+0.5)", "oracle"), ("EVEN(\"x\")", "oracle"),
+    ("INT(-0.5)", "oracle"), ("INT(2.7)", "oracle"), ("INT(3E9)", "oracle"), ("INT(-3E9)", "oracle"),
+    ("INT(2^31)", "oracle"), ("INT(A7)", "oracle"), ("INT(A3)", "oracle"), ("INT(-1E15-0.5)", "oracle"),
+    ("INT(A8)", "oracle"), ("INT(A4)", "oracle"), ("INT(-0)", "oracle"), ("INT(1E308)", "oracle"),
+    ("MOD(-7,3)", "oracle"), ("MOD(7,-3)", "oracle"), ("MOD(5,0)", "oracle"), ("MOD(5,A4)", "oracle"),
+    ("MOD(A4,5)", "oracle"), ("MOD(\"x\",2)", "oracle"), ("MOD(A2,2)", "oracle"), ("MOD(1E10,3)", "oracle"), ("MOD(7.5,2)", "oracle"),
+    ("MOD(A3,2)", "oracle"), ("MOD(-1E10,7)", "oracle"), ("MOD(A7,A8)", "oracle"), ("MOD(3E9+1,2)", "oracle"),
+    ("MOD(-0,3)", "oracle"), ("MOD(6,3)", "oracle"), ("MOD(-6,3)", "oracle"),
+    # SUM, AVERAGE, MIN, MAX, MEDIAN and ranges
+    ("SUM(1,TRUE)", "oracle"), ("SUM(1,\"x\")", "oracle"), ("SUM(A2,1)", "part=#VALUE!"), ("SUM(A6:A10)", "oracle"), ("SUM(A1:A4)", "oracle"),
+    ("AVERAGE(A6:A10)", "oracle"), ("MIN(A6:A10)", "oracle"), ("MAX(A6:A10)", "oracle"), ("MEDIAN(4,1,3,2)", "oracle"),
+    ("MEDIAN(A6:A10)", "oracle"), ("MEDIAN(3,1,2)", "oracle"), ("SUM(A1:A10)", "part=#VALUE!"),
+    ("AVERAGE(C20:C22)", "part=0"), ("SUM(A6,A7)", "oracle"), ("SUM(E:E)", "oracle"), ("SUM(E1:E5)*2", "oracle"),
+    ("MAX(E1:E5,10)", "oracle"), ("MIN(E1:E5,-1)", "oracle"), ("SUM(F1:F3)", "oracle"), ("AVERAGE(F1:F3,E1)", "oracle"),
+    ("MAX(F1:F3)", "oracle"), ("MIN(F1:F3)", "oracle"), ("MEDIAN(E1:E5,F1:F3)", "oracle"), ("SUM(E1:F3)", "oracle"),
+    ("SUM($E$1:$E$2)+SUM(E4:E5)", "oracle"), ("SUM(E5:E1)", "oracle"), ("AVERAGE(1,2,TRUE)", "oracle"),
+    ("SUM(G1:G3)", "oracle"), ("MAX(-5,-7)", "oracle"), ("MIN(A3,5)", "oracle"), ("SUM()", "oracle"),
+    # DATEDIF, WEEKDAY: B1 15 Jan 2020, B2 10 Mar 2021, B3 20 Dec 2020, B4 10 Jan 2021, B5 1 Mar 1900,
+    # B6 29 Feb 2020, B7 28 Feb 2021, B8 31 Jan 2024, B9 1 Mar 2024
+    ("DATEDIF(B1,B2,\"Y\")", "oracle"), ("DATEDIF(B1,B2,\"m\")", "oracle"), ("DATEDIF(B1,B2,\"d\")", "oracle"),
+    ("DATEDIF(B1,B2,\"md\")", "oracle"), ("DATEDIF(B1,B2,\"ym\")", "oracle"), ("DATEDIF(B1,B2,\"yd\")", "oracle"),
+    ("DATEDIF(B3,B4,\"m\")", "oracle"), ("DATEDIF(B3,B4,\"d\")", "oracle"), ("DATEDIF(B3,B4,\"md\")", "oracle"),
+    ("DATEDIF(B1,B2,\"Yd\")", "oracle"), ("DATEDIF(B1,B2,\"W\")", "oracle"), ("DATEDIF(B1,B2,5)", "oracle"),
+    ("DATEDIF(B2,B1,\"d\")", "oracle"), ("DATEDIF(B5,B1,\"y\")", "oracle"), ("DATEDIF(B5,B1,\"yd\")", "oracle"),
+    ("DATEDIF(B5,B6,\"m\")", "oracle"), ("DATEDIF(B6,B7,\"y\")", "oracle"), ("DATEDIF(B6,B7,\"yd\")", "oracle"),
+    ("DATEDIF(B6,B7,\"md\")", "oracle"), ("DATEDIF(B8,B9,\"m\")", "oracle"), ("DATEDIF(B8,B9,\"md\")", "oracle"),
+    ("DATEDIF(B8,B9,\"d\")", "oracle"), ("DATEDIF(B1,B1,\"d\")", "oracle"), ("DATEDIF(B1,B2,A2)", "oracle"),
+    ("DATEDIF(A2,B2,\"d\")", "oracle"), ("DATEDIF(B1,A5,\"d\")", "part=#VALUE!"),
+    ("WEEKDAY(1)", "oracle"), ("WEEKDAY(7)", "oracle"), ("WEEKDAY(8,2)", "oracle"), ("WEEKDAY(8,3)", "oracle"),
+    ("WEEKDAY(8,0)", "oracle"), ("WEEKDAY(8,\"x\")", "oracle"), ("WEEKDAY(B1)", "oracle"), ("WEEKDAY(B1,2)", "oracle"),
+    ("WEEKDAY(B2,11)", "oracle"), ("WEEKDAY(B2,12)", "oracle"), ("WEEKDAY(B2,13)", "oracle"),
+    ("WEEKDAY(B2,14)", "oracle"), ("WEEKDAY(B2,15)", "oracle"), ("WEEKDAY(B2,16)", "oracle"),
+    ("WEEKDAY(B2,17)", "oracle"), ("WEEKDAY(B5)", "oracle"), ("WEEKDAY(B5,3)", "oracle"), ("WEEKDAY(B9+0.75)", "oracle"),
+    ("WEEKDAY(B1,TRUE)", "oracle"), ("WEEKDAY(B1,4)", "oracle"), ("WEEKDAY(B1,A4)", "oracle"),
+]
+
+FUNCTION_INPUTS = {
+    "A1": 1, "A2": "txt", "A3": True, "A5": "=1/0", "A6": "=A1*2", "A7": 3.5, "A8": -2.5, "A9": "TRUE",
+    "A10": 0, "E1": 1, "E2": 2, "E3": 3, "E4": 4, "E5": 5, "F1": "=E1*10", "F2": "=E2*10", "F3": "=F1+F2",
+    "G1": "=G2+1", "G2": "=G3*2", "G3": "=E5",
+}
+DATE_INPUTS = [(2020, 1, 15), (2021, 3, 10), (2020, 12, 20), (2021, 1, 10), (1900, 3, 1), (2020, 2, 29),
+               (2021, 2, 28), (2024, 1, 31), (2024, 3, 1)]
+# Lower case: Gnumeric takes no other.
+DATEDIF_UNITS = ["y", "m", "d", "md", "ym", "yd"]
+DATEDIF_PAIRS = 500
+
+
+def serial(y, m, d):
+    """The 1900 date system's serial of a date from 1 March 1900 on."""
+    return (datetime.date(y, m, d) - datetime.date(1899, 12, 30)).days
+
+
+def random_date(rng):
+    """Dates that favour month ends, leap days and the first day of March."""
+    y = rng.choice([rng.randint(1900, 2100), rng.choice([1900, 1904, 2000, 2020, 2023, 2024, 2100])])
+    m = rng.randint(1, 12)
+    last = calendar.monthrange(y, m)[1]
+    d = rng.choice([1, last, last - 1, rng.randint(1, last), 28, 29, 30, 31])
+    d = min(max(d, 1), last)
+    if y == 1900 and m < 3:
+        m, d = 3, 1
+    return y, m, d
+
 
 # Names: relative references count from A1.
 NAMES = [
@@ -117,7 +226,34 @@ INPUTS = {
 
 
 def expression(rng, depth=0):
-    """A random formula of refs, numbers, + - * / %, unary minus and parentheses."""
+    """A random formula of refs, numbers, + - * / %, unary minus, parentheses
+    and the computed worksheet functions (ranges among their arguments)."""
+    def cell():
+        return rng.choice("ABCD") + str(rng.randint(1, 4))
+
+    def area():
+        first, last = sorted(rng.sample("ABCD", 2)), sorted([rng.randint(1, 4), rng.randint(1, 4)])
+        return "%s%d:%s%d" % (first[0], last[0], first[1], last[1])
+
+    def function():
+        name = rng.choice(["SUM", "AVERAGE", "MIN", "MAX", "MEDIAN", "IF", "MOD", "INT", "EVEN", "ODD", "AND",
+                           "OR", "NOT", "IFERROR", "ROW", "COLUMN"])
+        if name in ("SUM", "AVERAGE", "MIN", "MAX", "MEDIAN"):
+            return "%s(%s,%s)" % (name, area(), cell())
+        if name == "IF":
+            return "IF(%s>%d,%s,%s)" % (cell(), rng.randint(1, 15), cell(), cell())
+        if name == "MOD":
+            return "MOD(%s,%d)" % (cell(), rng.randint(2, 7))
+        if name in ("INT", "EVEN", "ODD"):
+            return "%s(%s/%d)" % (name, cell(), rng.randint(2, 5))
+        if name in ("AND", "OR"):
+            return "%s(%s>%d,%s<%d)" % (name, cell(), rng.randint(1, 15), cell(), rng.randint(1, 15))
+        if name == "NOT":
+            return "NOT(%s>%d)" % (cell(), rng.randint(1, 15))
+        if name == "IFERROR":
+            return "IFERROR(%s/(%s-%s),0)" % (cell(), cell(), cell())
+        return "%s(%s)" % (name, cell())
+
     def term():
         r = rng.random()
         if depth < 2 and r < 0.2:
@@ -128,6 +264,8 @@ def expression(rng, depth=0):
             return str(rng.randint(1, 9))
         if r < 0.47:
             return "$" + rng.choice("ABCD") + "$" + str(rng.randint(1, 4))
+        if r < 0.6:
+            return function()
         col = rng.choice("ABCD")
         ref = col + str(rng.randint(1, 3))
         return ref + ("%" if rng.random() < 0.1 else "")
@@ -190,6 +328,24 @@ def build(path):
             rows.append(("Blocks", "%s%d" % (col_shared, r), text, "shared"))
             rows.append(("Blocks", "%s%d" % (col_plain, r), shifted[1:], "shifted"))
         shared.append((col_shared, b))
+    functions = wb.create_sheet("Functions")
+    for ref, value in FUNCTION_INPUTS.items():
+        functions[ref] = value
+    for i, (y, m, d) in enumerate(DATE_INPUTS):
+        functions["B%d" % (i + 1)] = serial(y, m, d)
+    for i, (formula, category) in enumerate(FUNCTIONS):
+        ref = "H%d" % (i + 1)
+        functions[ref] = "=" + formula
+        rows.append(("Functions", ref, formula, category))
+    # DATEDIF over random pairs, start not after end, in all six units.
+    dates = wb.create_sheet("Dates")
+    for r in range(1, DATEDIF_PAIRS + 1):
+        a, b = sorted([serial(*random_date(rng)), serial(*random_date(rng))])
+        dates["A%d" % r], dates["B%d" % r] = a, b
+        for u, unit in enumerate(DATEDIF_UNITS):
+            ref = "%s%d" % ("CDEFGH"[u], r)
+            dates[ref] = '=DATEDIF(A%d,B%d,"%s")' % (r, r, unit)
+            rows.append(("Dates", ref, "DATEDIF(%d,%d,\"%s\")" % (a, b, unit), "datedif"))
     wb.save(path)
     return rows, shared
 
@@ -239,7 +395,7 @@ def run_libreoffice(path, outdir):
     finally:
         shutil.rmtree(profile, ignore_errors=True)
     stem = os.path.splitext(os.path.basename(path))[0]
-    return {s: read_csv(os.path.join(outdir, "%s-%s.csv" % (stem, s))) for s in ("Data", "Other", "Blocks")}
+    return {s: read_csv(os.path.join(outdir, "%s-%s.csv" % (stem, s))) for s in SHEETS}
 
 
 def run_gnumeric(path, outdir):
@@ -248,7 +404,7 @@ def run_gnumeric(path, outdir):
     target = os.path.join(outdir, "gnumeric_%s.csv")
     subprocess.run(["ssconvert", "--recalc", "-S", path, target], check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=300)
-    return {s: read_csv(target % s) for s in ("Data", "Other", "Blocks")}
+    return {s: read_csv(target % s) for s in SHEETS}
 
 
 def read_csv(path):

@@ -1,0 +1,138 @@
+// Display texts of number cells.
+#include "XlsxNumberText.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "NumFmt.h"
+#include "vkstatus.h"
+
+namespace VuviVodurezeduzov {
+
+namespace xlsx_number_text_detail {
+
+// Widths of any size and any text length stay inside these bounds.
+constexpr int kMaxHashes = 255;
+constexpr double kMaxDigits = 400;
+
+void StripZeros(char* text) {
+  if (!std::strchr(text, '.')) return;
+  size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == '0') text[--n] = '\0';
+  if (n > 0 && text[n - 1] == '.') text[--n] = '\0';
+}
+
+double Measure(XlsxCharMeasure* measure, const char* text) {
+  double w = measure ? measure->Width(text) : 0.0;
+  return std::isfinite(w) ? w : 0.0;
+}
+
+int64_t RoundHalfAway(double v) {
+  if (v > kMaxDigits) return static_cast<int64_t>(kMaxDigits);
+  if (v < -kMaxDigits) return -static_cast<int64_t>(kMaxDigits);
+  return static_cast<int64_t>(std::round(v));
+}
+
+}  // namespace xlsx_number_text_detail
+
+void XlsxSheet_FitGeneral(double v, double w, XlsxCharMeasure* measure, char* out, size_t outSize) {
+  namespace d = xlsx_number_text_detail;
+  if (!std::isfinite(w)) w = 0;
+  const double dw = d::Measure(measure, "0");
+  // No digit width (no font to measure): the plain text.
+  if (!(dw > 0)) {
+    std::snprintf(out, outSize, "%.10G", v);
+    return;
+  }
+  const int64_t avail = d::RoundHalfAway((w - 4) / dw);
+  char whole[400];
+  std::snprintf(whole, sizeof(whole), "%.0f", std::floor(std::fabs(v)));
+  int64_t n = std::fabs(v) < 1 ? 1 : static_cast<int64_t>(std::strlen(whole));
+  if (v < 0) ++n;
+  if (avail < n) {
+    if (avail < 7) {
+      const double hw = d::Measure(measure, "#");
+      int64_t count = hw > 0 ? d::RoundHalfAway((w - 4) / hw) - 1 : 0;
+      if (count > d::kMaxHashes) count = d::kMaxHashes;
+      if (count > static_cast<int64_t>(outSize) - 1) count = static_cast<int64_t>(outSize) - 1;
+      if (count < 0) count = 0;
+      std::memset(out, '#', static_cast<size_t>(count));
+      out[count] = '\0';
+      return;
+    }
+    int precision = avail >= 12 ? 4 : (avail >= 9 ? static_cast<int>(avail - 8) : 0);
+    std::snprintf(out, outSize, "%.*E", precision, v);
+    return;
+  }
+  if (v == std::floor(v)) {
+    if (n < 12)
+      std::snprintf(out, outSize, "%lld", static_cast<long long>(v));
+    else
+      std::snprintf(out, outSize, "%.4E", v);
+    return;
+  }
+  int64_t decimals;
+  if (avail >= 12) {
+    decimals = std::min<int64_t>(std::max<int64_t>(0, 10 - n), avail - n);
+  } else if (n == 1) {
+    const double pw = d::Measure(measure, ".");
+    decimals = static_cast<int64_t>(std::floor((w - pw) / dw)) - 2;
+    if (decimals == 3) decimals = 2;
+    if (decimals < 0) decimals = 6;
+  } else if (n < avail) {
+    // Integer pixel division, as the column's digit count is read elsewhere.
+    int64_t digit = static_cast<int64_t>(dw) < 1 ? 1 : static_cast<int64_t>(dw);
+    int64_t m = static_cast<int64_t>(w) / digit - 2;
+    char t[400];
+    std::snprintf(t, sizeof(t), "%f", v);
+    d::StripZeros(t);
+    int64_t last = static_cast<int64_t>(std::strlen(t)) - 1;
+    decimals = m <= last ? m - n - 1 : last - n;
+    if (decimals < 0) decimals = 0;
+  } else {
+    decimals = 0;
+  }
+  if (decimals > 20) decimals = 20;
+  std::snprintf(out, outSize, "%*.*f", static_cast<int>(n), static_cast<int>(decimals), v);
+  d::StripZeros(out);
+}
+
+int XlsxSheet_NumberDisplayText(const XlsxNumberTextInput& input, char* out, size_t outSize, uint8_t* category) {
+  if (!out || outSize < 32 || !std::isfinite(input.number)) return VK_ERR_INVALID_PARAMETER;
+  const char* code = input.formatCode && *input.formatCode ? input.formatCode : "General";
+  const double v = input.number;
+  uint8_t kind = kNumFmtGeneral;
+  NumFmt_Classify(code, &kind);
+  out[0] = '\0';
+  switch (kind) {
+    case kNumFmtGeneral: XlsxSheet_FitGeneral(v, input.cellWidth, input.measure, out, outSize); break;
+    case kNumFmtDateTime:
+      NumFmt_FormatDateTime(input.dateSystem1904, code, out, static_cast<int>(outSize), v);
+      break;
+    case kNumFmtPercent: NumFmt_FormatNumber(code, out, static_cast<int>(outSize), v * 100); break;
+    case kNumFmtFraction: {
+      int numerator = 0, denominator = 1;
+      NumFmt_ApproxFraction(&numerator, &denominator, v);
+      if (denominator < 2)
+        std::snprintf(out, outSize, "%d%s", numerator, "     ");
+      else
+        std::snprintf(out, outSize, "%d/%d", numerator, denominator);
+      break;
+    }
+    case kNumFmtScientific: {
+      std::snprintf(out, outSize, "%.2E", v);
+      char* e = std::strstr(out, "E+0");
+      if (e && e[3] >= '0' && e[3] <= '9') std::memmove(e + 2, e + 3, std::strlen(e + 3) + 1);
+      break;
+    }
+    default: NumFmt_FormatNumber(code, out, static_cast<int>(outSize), v); break;
+  }
+  out[outSize - 1] = '\0';
+  if (category) *category = kind;
+  if (v == 0.0 && !input.showZeros) out[0] = '\0';
+  return 1;
+}
+
+}  // namespace VuviVodurezeduzov
