@@ -24,7 +24,7 @@ XlsxCfRange FuzzRange(const std::string& text) {
   FormulaRef ref;
   std::memset(&ref, 0, sizeof(ref));
   XlsxCfRange range;
-  if (Chart_ParseCellRange(&ref, text.c_str()) == 1) {
+  if (FormulaRef_ParseRange(&ref, text.c_str()) == 1) {
     range.firstColumn = ref.first.column;
     range.firstRow = ref.first.row;
     range.lastColumn = ref.single ? ref.first.column : ref.last.column;

@@ -26,7 +26,7 @@ using RecordingCfSheet = formula_test::TestCfSheet;
 XlsxCfRange Range(const char* text) {
   FormulaRef ref;
   std::memset(&ref, 0, sizeof(ref));
-  Chart_ParseCellRange(&ref, text);
+  FormulaRef_ParseRange(&ref, text);
   XlsxCfRange range;
   range.firstColumn = ref.first.column;
   range.firstRow = ref.first.row;
