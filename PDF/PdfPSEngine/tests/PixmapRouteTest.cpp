@@ -343,6 +343,18 @@ TEST(PixmapRoute, CmykToRgbMatchesMutool) {
                       << ": " << int(got[i]) << " against " << int(image.samples[i]);
     }
     EXPECT_EQ(differing, 0u) << (icc ? "icc" : "fast");
+    // Source rows with a line gap convert to the same colours.
+    const int gapStride = image.w * 4 + 3;
+    std::vector<uint8_t> gapped(static_cast<size_t>(gapStride) * image.h, 0xC3);
+    for (int y = 0; y < image.h; ++y)
+      memcpy(&gapped[static_cast<size_t>(y) * gapStride], &table[static_cast<size_t>(y) * image.w * 4], image.w * 4);
+    fz_pixmap* gsrc = fz_new_pixmap_with_data(c.ctx, fz_device_cmyk(c.ctx), image.w, image.h, nullptr, 0, gapStride,
+                                              gapped.data());
+    fz_pixmap* gdst = fz_convert_pixmap(c.ctx, gsrc, fz_device_rgb(c.ctx), nullptr, nullptr, fz_default_color_params, 0);
+    EXPECT_EQ(Samples(gdst), got) << (icc ? "icc" : "fast");
+    EXPECT_EQ(gapped[gapStride - 1], 0xC3);
+    fz_drop_pixmap(c.ctx, gdst);
+    fz_drop_pixmap(c.ctx, gsrc);
     if (!icc) {
       // The fast rule's fixed points: no ink is white, full black is black.
       for (size_t p = 0; p * 4 < table.size(); ++p) {
