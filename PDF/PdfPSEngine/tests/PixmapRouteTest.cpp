@@ -370,3 +370,32 @@ TEST(PixmapRoute, CmykToRgbMatchesMutool) {
     EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
   }
 }
+
+// Spot channels ride along a CMYK to RGB conversion unchanged, and the
+// colourants convert as they do without spots.
+TEST(PixmapRoute, SpotChannelsSurviveCmykToRgb) {
+  for (bool icc : {true, false}) {
+    RouteContext c(icc);
+    fz_pixmap* spotted = pixmap_route_test::SpotRoutePixmap(c, fz_device_cmyk(c.ctx), 2, 0);
+    fz_pixmap* plain = c.RoutePixmap(fz_device_cmyk(c.ctx), spotted->w, spotted->h, 0);
+    for (int p = 0; p < spotted->w * spotted->h; ++p) {
+      for (int k = 0; k < 4; ++k)
+        spotted->samples[p * 6 + k] = plain->samples[p * 4 + k] = static_cast<uint8_t>((p * 53 + k * 91) & 0xFF);
+      spotted->samples[p * 6 + 4] = static_cast<uint8_t>(p * 7);
+      spotted->samples[p * 6 + 5] = static_cast<uint8_t>(255 - p);
+    }
+    fz_pixmap* a = fz_convert_pixmap(c.ctx, spotted, fz_device_rgb(c.ctx), nullptr, nullptr, fz_default_color_params, 0);
+    fz_pixmap* b = fz_convert_pixmap(c.ctx, plain, fz_device_rgb(c.ctx), nullptr, nullptr, fz_default_color_params, 0);
+    ASSERT_EQ(a->n, 5) << icc;
+    ASSERT_EQ(a->s, 2) << icc;
+    for (int p = 0; p < a->w * a->h; ++p) {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(a->samples[p * 5 + k], b->samples[p * 3 + k]) << icc << " pixel " << p;
+      ASSERT_EQ(a->samples[p * 5 + 3], static_cast<uint8_t>(p * 7)) << icc;
+      ASSERT_EQ(a->samples[p * 5 + 4], static_cast<uint8_t>(255 - p)) << icc;
+    }
+    fz_drop_pixmap(c.ctx, a);
+    fz_drop_pixmap(c.ctx, b);
+    fz_drop_pixmap(c.ctx, plain);
+    fz_drop_pixmap(c.ctx, spotted);
+  }
+}
