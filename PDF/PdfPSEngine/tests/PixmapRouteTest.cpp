@@ -360,9 +360,12 @@ TEST(PixmapRoute, CmykToRgbMatchesMutool) {
       for (size_t p = 0; p * 4 < table.size(); ++p) {
         const uint8_t* k = &table[p * 4];
         const uint8_t* rgb = &got[p * 3];
-        if (k[0] == 0 && k[1] == 0 && k[2] == 0 && k[3] == 0)
+        if (k[0] == 0 && k[1] == 0 && k[2] == 0 && k[3] == 0) {
           ASSERT_TRUE(rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255) << p;
-        if (k[3] == 255) ASSERT_TRUE(rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) << p;
+        }
+        if (k[3] == 255) {
+          ASSERT_TRUE(rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) << p;
+        }
       }
     }
     fz_drop_pixmap(c.ctx, dst);
