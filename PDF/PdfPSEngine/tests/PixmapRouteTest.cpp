@@ -140,6 +140,13 @@ TEST(PixmapRoute, FastColourRulesMatchTheReference) {
       {"rgb-gray", fz_device_rgb(c.ctx), fz_device_gray(c.ctx)},
       {"rgb-cmyk", fz_device_rgb(c.ctx), fz_device_cmyk(c.ctx)},
       {"cmyk-gray", fz_device_cmyk(c.ctx), fz_device_gray(c.ctx)},
+      {"cmyk-rgb", fz_device_cmyk(c.ctx), fz_device_rgb(c.ctx)},
+      {"cmyk-bgr", fz_device_cmyk(c.ctx), fz_device_bgr(c.ctx)},
+      {"rgb-bgr", fz_device_rgb(c.ctx), fz_device_bgr(c.ctx)},
+      {"bgr-rgb", fz_device_bgr(c.ctx), fz_device_rgb(c.ctx)},
+      {"bgr-gray", fz_device_bgr(c.ctx), fz_device_gray(c.ctx)},
+      {"bgr-cmyk", fz_device_bgr(c.ctx), fz_device_cmyk(c.ctx)},
+      {"gray-bgr", fz_device_gray(c.ctx), fz_device_bgr(c.ctx)},
   };
   for (const Rule& rule : rules) {
     const int n = fz_colorspace_n(c.ctx, rule.from);
@@ -177,5 +184,221 @@ TEST(PixmapRoute, FastColourRulesMatchTheReference) {
     EXPECT_EQ(Samples(dst), expected) << rule.name;
     fz_drop_pixmap(c.ctx, dst);
     fz_drop_pixmap(c.ctx, src);
+  }
+}
+
+namespace pixmap_route_test {
+
+// A pixmap of the route with `spots` spot channels after its colourants.
+fz_pixmap* SpotRoutePixmap(RouteContext& c, fz_colorspace* cs, int spots, int alpha) {
+  fz_separations* seps = fz_new_separations(c.ctx, 0);
+  const char* names[] = {"PANTONE 300 C", "Varnish", "Gold"};
+  for (int i = 0; i < spots; ++i) {
+    fz_add_separation(c.ctx, seps, names[i], nullptr, 0);
+    fz_set_separation_behavior(c.ctx, seps, i, FZ_SEPARATION_SPOT);  // a channel of its own
+  }
+  v_pdf_set_huge_threshold(c.ctx, 1);
+  fz_pixmap* pix = fz_new_pixmap(c.ctx, cs, 6, 5, seps, alpha);
+  v_pdf_set_huge_threshold(c.ctx, 0);
+  fz_drop_separations(c.ctx, seps);
+  return pix;
+}
+
+}  // namespace pixmap_route_test
+
+// Clear values with spot channels: a subtractive pixmap takes 255 - value in
+// every colourant and spot byte, an additive one the value; alpha is 255.
+TEST(PixmapRoute, ClearValuesWithSpotChannels) {
+  RouteContext c;
+  struct Case {
+    bool cmyk;
+    int spots, alpha, value;
+    std::vector<uint8_t> pixel;
+  } cases[] = {
+      {true, 2, 0, 255, {0, 0, 0, 0, 0, 0}},
+      {true, 2, 0, 0, {255, 255, 255, 255, 255, 255}},
+      {true, 2, 1, 255, {0, 0, 0, 0, 0, 0, 255}},
+      {true, 2, 1, 0, {255, 255, 255, 255, 255, 255, 255}},
+      {true, 1, 1, 100, {155, 155, 155, 155, 155, 255}},
+      {true, 3, 0, 40, {215, 215, 215, 215, 215, 215, 215}},
+      {false, 2, 0, 200, {200, 200, 200, 200, 200}},
+      {false, 1, 1, 255, {255, 255, 255, 255, 255}},
+      {false, 2, 1, 90, {90, 90, 90, 90, 90, 255}},
+  };
+  for (const Case& k : cases) {
+    fz_pixmap* pix = pixmap_route_test::SpotRoutePixmap(c, k.cmyk ? fz_device_cmyk(c.ctx) : fz_device_rgb(c.ctx),
+                                                        k.spots, k.alpha);
+    ASSERT_EQ(pix->s, k.spots);
+    ASSERT_EQ(pix->n, static_cast<int>(k.pixel.size()));
+    EXPECT_NE(v_pdf_huge_block_of(c.ctx, pix->samples), nullptr);
+    memset(pix->samples, 0x5A, static_cast<size_t>(pix->stride) * pix->h);
+    fz_clear_pixmap_with_value(c.ctx, pix, k.value);
+    const std::vector<uint8_t> s = Samples(pix);
+    for (size_t i = 0; i < s.size(); i += k.pixel.size())
+      ASSERT_TRUE(std::equal(k.pixel.begin(), k.pixel.end(), s.begin() + i))
+          << "cmyk " << k.cmyk << " spots " << k.spots << " alpha " << k.alpha << " value " << k.value << " pixel "
+          << i / k.pixel.size() << ": " << int(s[i]) << " " << int(s[i + 1]) << " " << int(s[i + k.pixel.size() - 1]);
+    // The plain clear: no coverage with alpha, and never spot ink; an
+    // additive pixmap without alpha is white.
+    fz_clear_pixmap(c.ctx, pix);
+    const std::vector<uint8_t> plain = Samples(pix);
+    const int colourants = pix->n - pix->s - pix->alpha;
+    for (size_t i = 0; i < plain.size(); ++i) {
+      const bool white = !k.cmyk && !k.alpha && static_cast<int>(i % pix->n) < colourants;
+      ASSERT_EQ(plain[i], white ? 255 : 0) << "cmyk " << k.cmyk << " spots " << k.spots << " alpha " << k.alpha;
+    }
+    fz_drop_pixmap(c.ctx, pix);
+  }
+  EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+}
+
+namespace pixmap_route_test {
+
+constexpr int kCmykTableW = 64, kCmykTableH = 80;
+
+// Every value of each ink with the others at 0 and at 37, then an 8-step
+// grid of all four inks: 64 x 80 CMYK pixels.
+std::vector<uint8_t> CmykTable() {
+  std::vector<uint8_t> t;
+  for (int ch = 0; ch < 4; ++ch)
+    for (int base : {0, 37})
+      for (int v = 0; v < 256; v += (base ? 2 : 1)) {
+        uint8_t p[4] = {static_cast<uint8_t>(base), static_cast<uint8_t>(base), static_cast<uint8_t>(base),
+                        static_cast<uint8_t>(base)};
+        p[ch] = static_cast<uint8_t>(v);
+        t.insert(t.end(), p, p + 4);
+      }
+  const uint8_t steps[] = {0, 1, 64, 127, 128, 200, 254, 255};
+  for (int i = 0; i < 4096; ++i)
+    for (int ch = 0; ch < 4; ++ch) t.push_back(steps[(i >> (3 * ch)) & 7]);
+  t.resize(static_cast<size_t>(kCmykTableW) * kCmykTableH * 4, 0);
+  return t;
+}
+
+// A one-page PDF showing the table as a DeviceCMYK image, one image pixel
+// per device pixel at 72 dpi.
+bool WriteCmykTablePdf(const std::string& path, const std::vector<uint8_t>& table) {
+  const std::string content = "q " + std::to_string(kCmykTableW) + " 0 0 " + std::to_string(kCmykTableH) +
+                              " 0 0 cm /Im0 Do Q\n";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kCmykTableW) + " " +
+          std::to_string(kCmykTableH) + "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+      "<< /Type /XObject /Subtype /Image /Width " + std::to_string(kCmykTableW) + " /Height " +
+          std::to_string(kCmykTableH) + " /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Length " +
+          std::to_string(table.size()) + " >>\nstream\n" + std::string(table.begin(), table.end()) + "\nendstream",
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t off : offsets) {
+    char line[24];
+    snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream out(path, std::ios::binary);
+  out << pdf;
+  return static_cast<bool>(out);
+}
+
+}  // namespace pixmap_route_test
+
+// CMYK to RGB of route pixmaps, with and without ICC, against mutool draw of
+// a PDF showing the same CMYK pixels (with -N for the context without ICC).
+TEST(PixmapRoute, CmykToRgbMatchesMutool) {
+  const std::vector<uint8_t> table = pixmap_route_test::CmykTable();
+  const std::string pdf = pdf_fixtures::ScratchDir() + "/cmyk_table.pdf";
+  ASSERT_TRUE(pixmap_route_test::WriteCmykTablePdf(pdf, table));
+  for (bool icc : {true, false}) {
+    RouteContext c(icc);
+    ASSERT_NE(c.ctx, nullptr);
+    const std::string ref = pdf_fixtures::ScratchDir() + (icc ? "/cmyk_icc.pnm" : "/cmyk_fast.pnm");
+    ASSERT_TRUE(pdf_fixtures::MutoolDraw(pdf, 1, icc ? "-r 72 -c rgb" : "-N -r 72 -c rgb", ref));
+    pdf_fixtures::NetpbmImage image;
+    ASSERT_TRUE(pdf_fixtures::ReadNetpbm(ref, &image));
+    ASSERT_EQ(image.w, pixmap_route_test::kCmykTableW);
+    ASSERT_EQ(image.h, pixmap_route_test::kCmykTableH);
+    fz_pixmap* src = c.RoutePixmap(fz_device_cmyk(c.ctx), image.w, image.h, 0);
+    memcpy(src->samples, table.data(), table.size());
+    v_pdf_set_huge_threshold(c.ctx, 1);
+    fz_pixmap* dst = fz_convert_pixmap(c.ctx, src, fz_device_rgb(c.ctx), nullptr, nullptr, fz_default_color_params, 0);
+    v_pdf_set_huge_threshold(c.ctx, 0);
+    EXPECT_NE(v_pdf_huge_block_of(c.ctx, dst->samples), nullptr);
+    const std::vector<uint8_t> got = Samples(dst);
+    size_t differing = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (got[i] == image.samples[i]) continue;
+      if (differing++ < 5)
+        ADD_FAILURE() << (icc ? "icc" : "fast") << " cmyk " << int(table[i / 3 * 4]) << " " << int(table[i / 3 * 4 + 1])
+                      << " " << int(table[i / 3 * 4 + 2]) << " " << int(table[i / 3 * 4 + 3]) << " channel " << i % 3
+                      << ": " << int(got[i]) << " against " << int(image.samples[i]);
+    }
+    EXPECT_EQ(differing, 0u) << (icc ? "icc" : "fast");
+    // Source rows with a line gap convert to the same colours.
+    const int gapStride = image.w * 4 + 3;
+    std::vector<uint8_t> gapped(static_cast<size_t>(gapStride) * image.h, 0xC3);
+    for (int y = 0; y < image.h; ++y)
+      memcpy(&gapped[static_cast<size_t>(y) * gapStride], &table[static_cast<size_t>(y) * image.w * 4], image.w * 4);
+    fz_pixmap* gsrc = fz_new_pixmap_with_data(c.ctx, fz_device_cmyk(c.ctx), image.w, image.h, nullptr, 0, gapStride,
+                                              gapped.data());
+    fz_pixmap* gdst = fz_convert_pixmap(c.ctx, gsrc, fz_device_rgb(c.ctx), nullptr, nullptr, fz_default_color_params, 0);
+    EXPECT_EQ(Samples(gdst), got) << (icc ? "icc" : "fast");
+    EXPECT_EQ(gapped[gapStride - 1], 0xC3);
+    fz_drop_pixmap(c.ctx, gdst);
+    fz_drop_pixmap(c.ctx, gsrc);
+    if (!icc) {
+      // The fast rule's fixed points: no ink is white, full black is black.
+      for (size_t p = 0; p * 4 < table.size(); ++p) {
+        const uint8_t* k = &table[p * 4];
+        const uint8_t* rgb = &got[p * 3];
+        if (k[0] == 0 && k[1] == 0 && k[2] == 0 && k[3] == 0) {
+          ASSERT_TRUE(rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255) << p;
+        }
+        if (k[3] == 255) {
+          ASSERT_TRUE(rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) << p;
+        }
+      }
+    }
+    fz_drop_pixmap(c.ctx, dst);
+    fz_drop_pixmap(c.ctx, src);
+    EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+  }
+}
+
+// Spot channels ride along a CMYK to RGB conversion unchanged, and the
+// colourants convert as they do without spots.
+TEST(PixmapRoute, SpotChannelsSurviveCmykToRgb) {
+  for (bool icc : {true, false}) {
+    RouteContext c(icc);
+    fz_pixmap* spotted = pixmap_route_test::SpotRoutePixmap(c, fz_device_cmyk(c.ctx), 2, 0);
+    fz_pixmap* plain = c.RoutePixmap(fz_device_cmyk(c.ctx), spotted->w, spotted->h, 0);
+    for (int p = 0; p < spotted->w * spotted->h; ++p) {
+      for (int k = 0; k < 4; ++k)
+        spotted->samples[p * 6 + k] = plain->samples[p * 4 + k] = static_cast<uint8_t>((p * 53 + k * 91) & 0xFF);
+      spotted->samples[p * 6 + 4] = static_cast<uint8_t>(p * 7);
+      spotted->samples[p * 6 + 5] = static_cast<uint8_t>(255 - p);
+    }
+    fz_pixmap* a = fz_convert_pixmap(c.ctx, spotted, fz_device_rgb(c.ctx), nullptr, nullptr, fz_default_color_params, 0);
+    fz_pixmap* b = fz_convert_pixmap(c.ctx, plain, fz_device_rgb(c.ctx), nullptr, nullptr, fz_default_color_params, 0);
+    ASSERT_EQ(a->n, 5) << icc;
+    ASSERT_EQ(a->s, 2) << icc;
+    for (int p = 0; p < a->w * a->h; ++p) {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(a->samples[p * 5 + k], b->samples[p * 3 + k]) << icc << " pixel " << p;
+      ASSERT_EQ(a->samples[p * 5 + 3], static_cast<uint8_t>(p * 7)) << icc;
+      ASSERT_EQ(a->samples[p * 5 + 4], static_cast<uint8_t>(255 - p)) << icc;
+    }
+    fz_drop_pixmap(c.ctx, a);
+    fz_drop_pixmap(c.ctx, b);
+    fz_drop_pixmap(c.ctx, plain);
+    fz_drop_pixmap(c.ctx, spotted);
   }
 }

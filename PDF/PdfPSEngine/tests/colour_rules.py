@@ -18,6 +18,15 @@ RULES = {
     "cmyk-gray-weighted": lambda c, m, y, k: (255 - min(255, mul(c, 77) + mul(m, 150) + mul(y, 28) + k),),
     # The library in use sums the inks unweighted (an accepted difference).
     "cmyk-gray": lambda c, m, y, k: (255 - min(255, c + m + y + k),),
+    # Likewise CMYK to RGB: each ink plus black taken from white, no corner
+    # interpolation; no ink stays white and full black stays black.
+    "cmyk-rgb": lambda c, m, y, k: (255 - min(255, c + k), 255 - min(255, m + k), 255 - min(255, y + k)),
+    "cmyk-bgr": lambda c, m, y, k: (255 - min(255, y + k), 255 - min(255, m + k), 255 - min(255, c + k)),
+    "rgb-bgr": lambda r, g, b: (b, g, r),
+    "bgr-rgb": lambda b, g, r: (r, g, b),
+    "bgr-gray": lambda b, g, r: ((28 * b + 150 * g + 77 * r + 255) >> 8,),
+    "bgr-cmyk": lambda b, g, r: RULES["rgb-cmyk"](r, g, b),
+    "gray-bgr": lambda g: (g, g, g),
 }
 
 lines = open(sys.argv[1]).read().split("\n")
