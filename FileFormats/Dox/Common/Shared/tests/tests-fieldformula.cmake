@@ -1,0 +1,1 @@
+vk_add_test(dox_shared_field_formula SOURCES FieldFormulaTest.cpp LIBS vk_dox_shared)
