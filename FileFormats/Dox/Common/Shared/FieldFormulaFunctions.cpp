@@ -256,7 +256,11 @@ int Round(const FieldFormulaCall& call, FieldFormulaValue* r) {
     if (value - m > 0) {
       double f = 1;
       for (int i = 0; i < d; ++i) f *= 10;
-      const double scaled = (value - m) * f + 0.5;
+      // The fraction of 2.345 lies just below .345 in binary; without
+      // rounding it to 15 significant digits first, 2.35 would become 2.34.
+      char digitsText[64];
+      std::snprintf(digitsText, sizeof digitsText, "%.15g", (value - m) * f);
+      const double scaled = std::strtod(digitsText, nullptr) + 0.5;
       if (!FitsInt32(scaled)) { SetNumError(r); return VK_SUCCESS; }
       result = static_cast<double>(static_cast<int32_t>(scaled)) / f + m;
     }
