@@ -61,6 +61,7 @@ enum : uint32_t {
 };
 
 struct FieldFormulaNameEntry;
+struct FieldFormulaNameChunk;
 
 // Chained hash table of names (not copied: they must outlive the table) to
 // ids or to owned operator records.
@@ -69,6 +70,10 @@ struct FieldFormulaNameTable {
   uint32_t bucketCount;
   bool ownsValues;
   bool valuesAreRecords;
+  // Entries are carved from tracked chunks: one allocation per 64 names
+  // keeps the ~500 insertions of every evaluator's set-up cheap.
+  FieldFormulaNameChunk* chunks;
+  uint32_t chunkUsed;
 
   static FieldFormulaNameTable* Create(bool records);
   static void Destroy(FieldFormulaNameTable* table);

@@ -1,6 +1,5 @@
 // Name tables of the field formula evaluator: error names, worksheet
 // function names and operators, and the evaluator's set-up and release.
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +17,13 @@ struct FieldFormulaNameEntry {
   uint32_t id;
   FieldFormulaOperator* op;
   FieldFormulaNameEntry* next;
+};
+
+constexpr uint32_t kFieldFormulaChunkEntries = 64;
+
+struct FieldFormulaNameChunk {
+  FieldFormulaNameChunk* next;
+  FieldFormulaNameEntry entries[kFieldFormulaChunkEntries];
 };
 
 namespace fieldformula_names_detail {
@@ -49,30 +55,45 @@ uint32_t HashName(const char* name, int32_t length) {
   return h % kNameBucketCount;
 }
 
-const FieldFormulaNameEntry* FindEntry(const FieldFormulaNameTable* table, const char* key, int32_t length) {
-  if (!table || !table->buckets || !key || length <= 0) return nullptr;
-  for (const FieldFormulaNameEntry* e = table->buckets[HashName(key, length)]; e; e = e->next)
+const FieldFormulaNameEntry* FindInBucket(const FieldFormulaNameTable* table, uint32_t bucket, const char* key,
+                                          int32_t length) {
+  for (const FieldFormulaNameEntry* e = table->buckets[bucket]; e; e = e->next)
     if (e->length == length && strncasecmp(e->name, key, static_cast<size_t>(length)) == 0) return e;
   return nullptr;
 }
 
+const FieldFormulaNameEntry* FindEntry(const FieldFormulaNameTable* table, const char* key, int32_t length) {
+  if (!table || !table->buckets || !key || length <= 0) return nullptr;
+  return FindInBucket(table, HashName(key, length), key, length);
+}
+
+// isspace of the C locale, without the call.
+bool IsNameSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 int AddEntry(FieldFormulaNameTable* table, const char* name, uint32_t id, FieldFormulaOperator* op,
              int* inserted) {
   if (inserted) *inserted = 0;
-  while (*name && std::isspace(static_cast<unsigned char>(*name))) ++name;
+  while (*name && IsNameSpace(*name)) ++name;
   size_t n = std::strlen(name);
-  while (n && std::isspace(static_cast<unsigned char>(name[n - 1]))) --n;
+  while (n && IsNameSpace(name[n - 1])) --n;
   if (!n || n > 0x7fffffff) return VK_SUCCESS;
   const int32_t length = static_cast<int32_t>(n);
-  if (FindEntry(table, name, length)) return VK_SUCCESS;
-  auto* entry = static_cast<FieldFormulaNameEntry*>(V_LocalAllocInit(1, sizeof(FieldFormulaNameEntry), VK_SRC));
-  if (!entry) return VK_ERR_NO_MEMORY;
-  V_ResourceAdd(kNameResourceKind, entry, VK_SRC);
+  const uint32_t bucket = HashName(name, length);
+  if (FindInBucket(table, bucket, name, length)) return VK_SUCCESS;
+  if (!table->chunks || table->chunkUsed == kFieldFormulaChunkEntries) {
+    auto* chunk = static_cast<FieldFormulaNameChunk*>(V_LocalAllocInit(1, sizeof(FieldFormulaNameChunk), VK_SRC));
+    if (!chunk) return VK_ERR_NO_MEMORY;
+    V_ResourceAdd(kNameResourceKind, chunk, VK_SRC);
+    chunk->next = table->chunks;
+    table->chunks = chunk;
+    table->chunkUsed = 0;
+  }
+  FieldFormulaNameEntry* entry = &table->chunks->entries[table->chunkUsed++];
   entry->name = name;
   entry->length = length;
   entry->id = id;
   entry->op = op;
-  FieldFormulaNameEntry*& head = table->buckets[HashName(name, length)];
+  FieldFormulaNameEntry*& head = table->buckets[bucket];
   entry->next = head;
   head = entry;
   if (inserted) *inserted = 1;
@@ -118,17 +139,22 @@ FieldFormulaNameTable* FieldFormulaNameTable::Create(bool records) {
 void FieldFormulaNameTable::Destroy(FieldFormulaNameTable* table) {
   if (!table) return;
   if (table->buckets) {
-    for (uint32_t b = 0; b < table->bucketCount; ++b) {
+    // Entries live in the chunks; only owned operator records need the walk.
+    for (uint32_t b = 0; table->ownsValues && b < table->bucketCount; ++b) {
       FieldFormulaNameEntry* e = table->buckets[b];
       while (e) {
         FieldFormulaNameEntry* next = e->next;
         if (table->ownsValues) ffnd::FreeOperator(e->op);
-        V_ResourceRemove(ffnd::kNameResourceKind, e, VK_SRC);
-        V_LocalFree(e, VK_SRC);
         e = next;
       }
     }
     V_LocalFree(table->buckets, VK_SRC);
+  }
+  while (table->chunks) {
+    FieldFormulaNameChunk* next = table->chunks->next;
+    V_ResourceRemove(ffnd::kNameResourceKind, table->chunks, VK_SRC);
+    V_LocalFree(table->chunks, VK_SRC);
+    table->chunks = next;
   }
   V_ResourceRemove(ffnd::kNameResourceKind, table, VK_SRC);
   V_LocalFree(table, VK_SRC);
