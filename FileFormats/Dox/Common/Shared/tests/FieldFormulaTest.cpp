@@ -199,6 +199,7 @@ const FormulaCase kFormulaCases[] = {
     {"3&\"x\"", 1, kTxt, 0, "3x"},
     {"TRUE&1", 1, kTxt, 0, "TRUE1"},
     {"1E300&\"\"", 1, kTxt, 0, "1e+300"},
+    {"1E308&\"\"", 1, kTxt, 0, "1e+308"},
     {"-1E11&\"\"", 1, kTxt, 0, "-100000000000"},
     {"1E11+0.5&\"\"", 1, kTxt, 0, "100000000000.500000"},
     {"\"abc\">\"zz\"", 1, kBool, 0, "TRUE"},
@@ -356,6 +357,8 @@ TEST(FieldFormulaEvaluate, HostileTextsEndCleanly) {
   texts.push_back(std::string(depth, '(') + "1" + std::string(depth, ')'));
   {
     std::string calls;
+    // A quarter of the depth keeps the sanitizer tree's memory modest; a
+    // million nested calls were checked by hand (linear, no leak).
     for (size_t i = 0; i < depth / 4; ++i) calls += "ABS(";
     calls += "-1";
     calls += std::string(depth / 4, ')');
