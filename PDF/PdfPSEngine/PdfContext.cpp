@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "PdfAdaptations.h"
+#include "PdfAnnotFonts.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 
@@ -33,6 +34,7 @@ struct ContextRecord {
   PdfHugeMemoryBlock* cached[kCachedBlocks] = {};
   uint64_t cachedBytes = 0;
   size_t threshold = kVPdfHugeThreshold;
+  void* annotFonts = nullptr;  // the annotation-font side table
 };
 
 // A cached block of exactly this size, taken out of the cache; under hugeLock.
@@ -243,6 +245,8 @@ fz_context* v_pdf_new_context(size_t storeMax, int* status) {
 
 void v_pdf_drop_context(fz_context* ctx) {
   pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  // The table holds fonts: they go while the context still works.
+  v_pdf_release_annot_fonts(ctx);
   fz_drop_context(ctx);
   if (!rec) return;
   // Blocks the caller detached are the caller's; nothing else may be left.
@@ -250,6 +254,11 @@ void v_pdf_drop_context(fz_context* ctx) {
     if (!entry.detached) V_PdfHugeMemoryFree(entry.block);
   pcd::FlushCachedBlocks(rec);
   delete rec;
+}
+
+void** v_pdf_context_annot_slot(fz_context* ctx) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  return rec && ctx->alloc.malloc == pcd::RecordMalloc ? &rec->annotFonts : nullptr;
 }
 
 void v_pdf_release_cached_blocks(fz_context* ctx) {
