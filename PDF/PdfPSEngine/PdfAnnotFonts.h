@@ -4,8 +4,13 @@
 #define VK_PDF_ANNOT_FONTS_H
 
 #include <mupdf/fitz/buffer.h>
+#include <mupdf/fitz/geometry.h>
 
 #include "PdfAdaptations.h"
+
+extern "C" {
+typedef struct fz_display_list fz_display_list;
+}
 
 // Fonts embedded for annotation text. A mark (kept in a side table of a
 // context made by v_pdf_new_context, holding a font reference) flags the
@@ -39,5 +44,10 @@ int load_ttf_from_buffer(fz_context* ctx, const uint8_t* data, size_t size, cons
 // subset), VK_ERR_NULL_POINTER with nothing to subset, VK_ERR_EXCEPTION for a
 // library failure, or the subsetter's status (font then left whole).
 int v_subset_font(fz_context* ctx, pdf_document* doc, pdf_obj* type0);
+
+// Plays the list into dev (the library's PDF output device, say) with every
+// font flagged as a substitute written as the real font it is: the flags are
+// cleared for the run and restored after it, also when it raises.
+void v_pdf_run_list_embedding_substitutes(fz_context* ctx, fz_display_list* list, fz_device* dev, fz_matrix ctm);
 
 #endif

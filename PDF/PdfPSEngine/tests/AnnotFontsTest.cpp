@@ -216,6 +216,75 @@ TEST(AnnotFonts, SubstituteFlagIsRestoredAfterWriting) {
   pdf_drop_document(ctx, doc);
 }
 
+// Runs a line of text in the font through the PDF output device into a
+// page's resources; the font's descriptor from them (null: none).
+pdf_obj* WriteTextPage(fz_context* ctx, pdf_document* doc, fz_font* font, bool embedSubstitutes) {
+  fz_display_list* list = nullptr;
+  fz_device* dev = nullptr;
+  fz_text* text = nullptr;
+  pdf_obj* resources = nullptr;
+  fz_buffer* contents = nullptr;
+  pdf_obj* descriptor = nullptr;
+  fz_var(list);
+  fz_var(dev);
+  fz_var(text);
+  fz_var(resources);
+  fz_var(contents);
+  fz_try(ctx) {
+    const fz_rect box = fz_make_rect(0, 0, 300, 100);
+    list = fz_new_display_list(ctx, box);
+    dev = fz_new_list_device(ctx, list);
+    text = fz_new_text(ctx);
+    fz_show_string(ctx, text, font, fz_scale(20, 20), kAnnotText, 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+    const float black = 0;
+    fz_fill_text(ctx, dev, text, fz_translate(10, 50), fz_device_gray(ctx), &black, 1, fz_default_color_params);
+    fz_close_device(ctx, dev);
+    fz_drop_device(ctx, dev);
+    dev = nullptr;
+    dev = pdf_page_write(ctx, doc, box, &resources, &contents);
+    if (embedSubstitutes)
+      v_pdf_run_list_embedding_substitutes(ctx, list, dev, fz_identity);
+    else
+      fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
+    fz_close_device(ctx, dev);
+    pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+    pdf_obj* type0 = pdf_dict_get_val(ctx, fonts, 0);
+    descriptor = pdf_dict_get(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, type0, PDF_NAME(DescendantFonts)), 0),
+                              PDF_NAME(FontDescriptor));
+    if (!descriptor) descriptor = pdf_dict_get(ctx, type0, PDF_NAME(FontDescriptor));
+    pdf_keep_obj(ctx, descriptor);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_text(ctx, text);
+    fz_drop_display_list(ctx, list);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
+  }
+  fz_catch(ctx) descriptor = nullptr;
+  return descriptor;
+}
+
+TEST(AnnotFonts, OutputDeviceEmbedsSubstituteFontsAndRestoresTheFlag) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = pdf_create_document(ctx);
+  fz_font* font = fz_new_font_from_file(ctx, nullptr, kAnnotFontFile, 0, 1);
+  fz_font_flags(font)->ft_substitute = 1;
+  pdf_obj* plain = WriteTextPage(ctx, doc, font, false);
+  EXPECT_EQ(nullptr, pdf_dict_get(ctx, plain, PDF_NAME(FontFile2)));  // the library's stand-in
+  pdf_drop_obj(ctx, plain);
+  pdf_document* doc2 = pdf_create_document(ctx);
+  pdf_obj* ours = WriteTextPage(ctx, doc2, font, true);
+  ASSERT_NE(nullptr, ours);
+  EXPECT_NE(nullptr, pdf_dict_get(ctx, ours, PDF_NAME(FontFile2)));
+  EXPECT_EQ(1u, fz_font_flags(font)->ft_substitute);
+  pdf_drop_obj(ctx, ours);
+  fz_drop_font(ctx, font);
+  pdf_drop_document(ctx, doc2);
+  pdf_drop_document(ctx, doc);
+}
+
 // The hostile case: a list of 65,535 ids, most past the font's glyphs.
 TEST(AnnotFonts, HugeGlyphListStaysBounded) {
   pdf_fixtures::ScopedContext sc;
