@@ -285,6 +285,32 @@ TEST(AnnotFonts, OutputDeviceEmbedsSubstituteFontsAndRestoresTheFlag) {
   pdf_drop_document(ctx, doc);
 }
 
+// A program the subsetter refuses stays whole, yet the font counts as
+// processed; a Type0 value of 2 ends at 4.
+TEST(AnnotFonts, SubsetterFailureKeepsTheWholeFontAndMarksItProcessed) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotFontDoc d(ctx, true);
+  ASSERT_NE(nullptr, d.type0);
+  v_pdf_annot_font_use_glyph(ctx, d.font, 36);
+  const char junk[] = "not a font program at all, just bytes";
+  fz_buffer* bad = fz_new_buffer_from_copied_data(ctx, (const unsigned char*)junk, sizeof junk);
+  pdf_update_stream(ctx, d.doc, d.File(), bad, 0);
+  fz_drop_buffer(ctx, bad);
+  const std::string before = pdf_to_name(ctx, pdf_dict_get(ctx, d.type0, PDF_NAME(BaseFont)));
+  pdf_dict_puts_drop(ctx, d.type0, "VWriteAnnotFlagKey", pdf_new_int(ctx, 2));
+  const int rc = v_subset_font(ctx, d.doc, d.type0);
+  EXPECT_NE(VK_SUCCESS, rc);
+  EXPECT_NE(0, rc);
+  EXPECT_EQ(4, FlagOf(ctx, d.type0));
+  EXPECT_EQ(nullptr, pdf_dict_gets(ctx, d.type0, "VUsedGlyphListKey"));
+  EXPECT_EQ(before, pdf_to_name(ctx, pdf_dict_get(ctx, d.type0, PDF_NAME(BaseFont))));
+  fz_buffer* kept = pdf_load_stream(ctx, d.File());
+  EXPECT_EQ(sizeof junk, fz_buffer_storage(ctx, kept, nullptr));
+  fz_drop_buffer(ctx, kept);
+  EXPECT_EQ(VK_SUCCESS, v_subset_font(ctx, d.doc, d.type0));  // never again
+}
+
 // The hostile case: a list of 65,535 ids, most past the font's glyphs.
 TEST(AnnotFonts, HugeGlyphListStaysBounded) {
   pdf_fixtures::ScopedContext sc;
