@@ -9,6 +9,7 @@
 
 #include "PdfAdaptations.h"
 #include "PdfFontConfig.h"
+#include "PdfFontServices.h"
 #include "vkstatus.h"
 
 namespace compatible_fonts_detail {
@@ -100,7 +101,8 @@ fz_font* load_compatible_font(fz_context* ctx, uint32_t codePoint, int bold, int
   if (!ctx) return nullptr;
   VCompatibleFontRequest request{ctx, static_cast<uint8_t>((serif & 3) | (bold ? 4 : 0) | (italic ? 8 : 0)), nullptr,
                                 0};
-  const int status = EnumCompatibleFontData(nullptr, codePoint, bold, italic, serif, compatible_font_found, &request);
+  const int status = EnumCompatibleFontData(v_pdf_font_drawing_engine(ctx), codePoint, bold, italic, serif,
+                                            compatible_font_found, &request);
   if (status == 1 || status == 2) return request.best;
   fz_drop_font(ctx, request.best);
   return nullptr;

@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "PdfAdaptations.h"
+#include "PdfAnnotFonts.h"
+#include "PdfFontServices.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 
@@ -33,6 +35,8 @@ struct ContextRecord {
   PdfHugeMemoryBlock* cached[kCachedBlocks] = {};
   uint64_t cachedBytes = 0;
   size_t threshold = kVPdfHugeThreshold;
+  void* annotFonts = nullptr;  // the annotation-font side table
+  VPdfFontServices fonts;      // reached through the user pointer
 };
 
 // A cached block of exactly this size, taken out of the cache; under hugeLock.
@@ -226,6 +230,7 @@ fz_context* v_pdf_new_context(size_t storeMax, int* status) {
     delete rec;
     return nullptr;
   }
+  fz_set_user_context(ctx, &rec->fonts);
   fz_set_warning_callback(ctx, pcd::DiscardMessage, nullptr);
   fz_set_error_callback(ctx, pcd::DiscardMessage, nullptr);
   int failed = 0;
@@ -243,13 +248,29 @@ fz_context* v_pdf_new_context(size_t storeMax, int* status) {
 
 void v_pdf_drop_context(fz_context* ctx) {
   pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  // The table holds fonts: they go while the context still works.
+  v_pdf_release_annot_fonts(ctx);
   fz_drop_context(ctx);
   if (!rec) return;
   // Blocks the caller detached are the caller's; nothing else may be left.
   for (auto& [bytes, entry] : rec->huge)
     if (!entry.detached) V_PdfHugeMemoryFree(entry.block);
   pcd::FlushCachedBlocks(rec);
+  v_pdf_release_font_services(&rec->fonts);
   delete rec;
+}
+
+void** v_pdf_context_annot_slot(fz_context* ctx) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  return rec && ctx->alloc.malloc == pcd::RecordMalloc ? &rec->annotFonts : nullptr;
+}
+
+VPdfFontServices* v_pdf_font_services(fz_context* ctx) {
+  void** slot = v_pdf_context_annot_slot(ctx);
+  if (!slot) return nullptr;
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  // Only while the user pointer is still ours.
+  return fz_user_context(ctx) == &rec->fonts ? &rec->fonts : nullptr;
 }
 
 void v_pdf_release_cached_blocks(fz_context* ctx) {

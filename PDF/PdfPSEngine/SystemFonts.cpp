@@ -17,6 +17,7 @@
 
 #include "PdfAdaptations.h"
 #include "PdfFontConfig.h"
+#include "PdfFontServices.h"
 #include "vkstatus.h"
 
 namespace system_fonts_detail {
@@ -153,9 +154,14 @@ fz_font* engine_load_system_fallback_font(fz_context*, int, int, int, int, int) 
 
 int v_pdf_install_system_fonts(fz_context* ctx) {
   if (!ctx) return VK_ERR_INVALID_PARAMETER;
-  fz_install_load_system_font_funcs(ctx, engine_load_system_font, engine_load_system_cjk_font,
-                                    engine_load_system_fallback_font);
-  return 1;
+  if (!v_pdf_font_services(ctx)) {
+    // A context of the library's own: the loaders without an engine.
+    fz_install_load_system_font_funcs(ctx, engine_load_system_font, engine_load_system_cjk_font,
+                                      engine_load_system_fallback_font);
+    return 1;
+  }
+  return v_pdf_install_load_system_font_funcs(ctx, engine_load_system_font, engine_load_system_cjk_font,
+                                              engine_load_system_fallback_font);
 }
 
 int v_font_serif_class(fz_context* ctx, fz_font* font, int* symbolic, int* script) {

@@ -8,6 +8,8 @@
 
 #include "PdfAdaptations.h"
 #include "PdfFixtures.h"
+#include "PdfFontServices.h"
+#include "vkstatus.h"
 
 namespace system_fonts_test {
 
@@ -125,3 +127,48 @@ TEST(SystemFonts, SerifClassFromTheFaceTable) {
   }
   EXPECT_EQ(v_font_serif_class(c.ctx, nullptr, nullptr, nullptr), 2);
 }
+
+namespace font_services_test {
+
+TEST(FontServices, InstallMakesOneDrawingEngineThatTheDropReleases) {
+  pdf_fixtures::ScopedContext c;
+  ASSERT_NE(nullptr, v_pdf_font_services(c.ctx));
+  EXPECT_EQ(nullptr, v_pdf_font_drawing_engine(c.ctx));
+  // Without a system-font loader: 1 and no engine.
+  EXPECT_EQ(1, v_pdf_install_load_system_font_funcs(c.ctx, nullptr, nullptr, nullptr));
+  EXPECT_EQ(nullptr, v_pdf_font_drawing_engine(c.ctx));
+  ASSERT_EQ(1, v_pdf_install_load_system_font_funcs(c.ctx, engine_load_system_font, engine_load_system_cjk_font,
+                                                    engine_load_system_fallback_font));
+  EXPECT_NE(nullptr, v_pdf_font_drawing_engine(c.ctx));
+  // A second install replaces the engine (the first is destroyed, ASan sees no leak).
+  ASSERT_EQ(1, v_pdf_install_load_system_font_funcs(c.ctx, engine_load_system_font, engine_load_system_cjk_font,
+                                                    engine_load_system_fallback_font));
+  v_pdf_drop_font_drawing_engine(c.ctx);
+  EXPECT_EQ(nullptr, v_pdf_font_drawing_engine(c.ctx));
+  v_pdf_drop_font_drawing_engine(c.ctx);  // twice: nothing
+  // An engine left installed goes with the context.
+  ASSERT_EQ(1, v_pdf_install_system_fonts(c.ctx));
+  EXPECT_NE(nullptr, v_pdf_font_drawing_engine(c.ctx));
+}
+
+TEST(FontServices, FontMapperIsMadeOnceAndKept) {
+  pdf_fixtures::ScopedContext c;
+  void* mapper = v_pdf_get_font_mapper(c.ctx);
+  ASSERT_NE(nullptr, mapper);
+  EXPECT_EQ(mapper, v_pdf_get_font_mapper(c.ctx));
+  EXPECT_EQ(nullptr, v_pdf_get_font_mapper(nullptr));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, v_pdf_install_load_system_font_funcs(nullptr, engine_load_system_font,
+                                                                           nullptr, nullptr));
+}
+
+TEST(FontServices, ContextOfTheLibrarysOwnHasNoRecord) {
+  fz_context* plain = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  ASSERT_NE(nullptr, plain);
+  EXPECT_EQ(nullptr, v_pdf_font_services(plain));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, v_pdf_install_load_system_font_funcs(plain, engine_load_system_font, nullptr, nullptr));
+  EXPECT_EQ(nullptr, v_pdf_get_font_mapper(plain));
+  EXPECT_EQ(1, v_pdf_install_system_fonts(plain));
+  fz_drop_context(plain);
+}
+
+}  // namespace font_services_test

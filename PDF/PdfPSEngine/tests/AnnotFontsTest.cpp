@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PdfAnnotFonts.h"
+#include "PdfFixtures.h"
+#include "vkstatus.h"
+
+namespace annot_fonts_test {
+
+const char kAnnotFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kAnnotText[] = "Annot Hi";
+
+int FlagOf(fz_context* ctx, pdf_obj* obj) { return pdf_to_int(ctx, pdf_dict_gets(ctx, obj, "VWriteAnnotFlagKey")); }
+bool HasFlag(fz_context* ctx, pdf_obj* obj) { return pdf_dict_gets(ctx, obj, "VWriteAnnotFlagKey") != nullptr; }
+
+struct AnnotFontDoc {
+  fz_context* ctx;
+  pdf_document* doc = nullptr;
+  fz_font* font = nullptr;
+  pdf_obj* type0 = nullptr;
+  explicit AnnotFontDoc(fz_context* c, bool mark) : ctx(c) {
+    fz_try(ctx) {
+      doc = pdf_create_document(ctx);
+      font = fz_new_font_from_file(ctx, nullptr, kAnnotFontFile, 0, 1);
+      if (mark) v_pdf_mark_annot_font(ctx, font);
+      type0 = v_pdf_add_cid_font(ctx, doc, font);
+    }
+    fz_catch(ctx) {}
+  }
+  pdf_obj* Descendant() { return pdf_array_get(ctx, pdf_dict_get(ctx, type0, PDF_NAME(DescendantFonts)), 0); }
+  pdf_obj* Descriptor() { return pdf_dict_get(ctx, Descendant(), PDF_NAME(FontDescriptor)); }
+  pdf_obj* File() { return pdf_dict_get(ctx, Descriptor(), PDF_NAME(FontFile2)); }
+  // One page showing the text in the font, the glyphs noted as used.
+  void AddPage() {
+    std::string hex;
+    for (const char* p = kAnnotText; *p; ++p) {
+      const int gid = fz_encode_character(ctx, font, *p);
+      v_pdf_annot_font_use_glyph(ctx, font, uint16_t(gid));
+      char four[8];
+      snprintf(four, sizeof four, "%04X", gid);
+      hex += four;
+    }
+    const std::string content = "BT /F1 24 Tf 72 720 Td <" + hex + "> Tj ET";
+    fz_buffer* contents = fz_new_buffer_from_copied_data(ctx, (const unsigned char*)content.data(), content.size());
+    pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
+    pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1);
+    pdf_dict_puts(ctx, fonts, "F1", type0);
+    pdf_obj* page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 612, 792), 0, resources, contents);
+    pdf_insert_page(ctx, doc, -1, page);
+    pdf_drop_obj(ctx, page);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
+  }
+  void Save(const std::string& path) {
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_garbage = 1;
+    pdf_save_document(ctx, doc, path.c_str(), &opts);
+  }
+  ~AnnotFontDoc() {
+    v_pdf_forget_annot_document(ctx, doc);
+    pdf_drop_obj(ctx, type0);
+    fz_drop_font(ctx, font);
+    pdf_drop_document(ctx, doc);
+  }
+};
+
+std::string CommandOutput(const std::string& command) {
+  const std::string out = pdf_fixtures::ScratchDir() + "/annot_font_cmd.txt";
+  if (pdf_fixtures::RunCommand(command + " >'" + out + "' 2>/dev/null") != 0) return "FAILED";
+  const std::vector<uint8_t> bytes = pdf_fixtures::ReadFileBytes(out);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(AnnotFonts, MarkedFontIsWrittenWholeWithFlagsThree) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotFontDoc d(ctx, true);
+  ASSERT_NE(nullptr, d.type0);
+  EXPECT_EQ(3, FlagOf(ctx, d.type0));
+  EXPECT_EQ(3, FlagOf(ctx, d.Descendant()));
+  EXPECT_EQ(3, FlagOf(ctx, d.Descriptor()));
+  EXPECT_EQ(3, FlagOf(ctx, d.File()));
+  EXPECT_NE(nullptr, pdf_dict_gets(ctx, d.type0, "VUsedGlyphListKey"));
+  EXPECT_EQ(1, v_pdf_is_annot_font(ctx, d.font));
+}
+
+TEST(AnnotFonts, UnmarkedFontCarriesNoKeysAndHasNothingToSubset) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotFontDoc d(ctx, false);
+  ASSERT_NE(nullptr, d.type0);
+  EXPECT_FALSE(HasFlag(ctx, d.type0));
+  EXPECT_FALSE(HasFlag(ctx, d.File()));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, v_subset_font(ctx, d.doc, d.type0));
+  pdf_dict_puts_drop(ctx, d.type0, "VWriteAnnotFlagKey", pdf_new_int(ctx, 4));
+  EXPECT_EQ(VK_SUCCESS, v_subset_font(ctx, d.doc, d.type0));
+  // A marker without our association is no list, and never an address.
+  pdf_dict_puts_drop(ctx, d.type0, "VUsedGlyphListKey", pdf_new_int(ctx, 0x7fffffff));
+  pdf_dict_puts_drop(ctx, d.type0, "VWriteAnnotFlagKey", pdf_new_int(ctx, 3));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, v_subset_font(ctx, d.doc, d.type0));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, v_subset_font(ctx, nullptr, d.type0));
+}
+
+TEST(AnnotFonts, PendingFlagClearing) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = pdf_create_document(ctx);
+  struct {
+    int before;
+    int after;  // -1: key removed
+  } cases[] = {{2, -1}, {3, 1}, {6, 4}, {1, 1}, {5, 5}};
+  for (const auto& c : cases) {
+    pdf_obj* dict = pdf_new_dict(ctx, doc, 1);
+    pdf_dict_puts_drop(ctx, dict, "VWriteAnnotFlagKey", pdf_new_int(ctx, c.before));
+    pdf_clear_annot_font_pending(ctx, dict);
+    if (c.after < 0)
+      EXPECT_FALSE(HasFlag(ctx, dict)) << c.before;
+    else
+      EXPECT_EQ(c.after, FlagOf(ctx, dict)) << c.before;
+    pdf_drop_obj(ctx, dict);
+  }
+  pdf_drop_document(ctx, doc);
+}
+
+TEST(AnnotFonts, SubsetKeepsUsedGlyphsTagsNameAndRebuildsToUnicode) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const std::string whole = pdf_fixtures::ScratchDir() + "/annot_font_whole.pdf";
+  const std::string cut = pdf_fixtures::ScratchDir() + "/annot_font_subset.pdf";
+  AnnotFontDoc d(ctx, true);
+  ASSERT_NE(nullptr, d.type0);
+  d.AddPage();
+  d.Save(whole);
+  const size_t wholeLength = pdf_to_int(ctx, pdf_dict_get(ctx, d.File(), PDF_NAME(Length1)));
+
+  ASSERT_EQ(VK_SUCCESS, v_subset_font(ctx, d.doc, d.type0));
+  EXPECT_EQ(5, FlagOf(ctx, d.type0));
+  EXPECT_EQ(1, FlagOf(ctx, d.Descendant()));
+  EXPECT_EQ(1, FlagOf(ctx, d.Descriptor()));
+  EXPECT_EQ(1, FlagOf(ctx, d.File()));
+  EXPECT_EQ(nullptr, pdf_dict_gets(ctx, d.type0, "VUsedGlyphListKey"));
+  const std::string name = pdf_to_name(ctx, pdf_dict_get(ctx, d.type0, PDF_NAME(BaseFont)));
+  ASSERT_GT(name.size(), 7u);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(name[i] >= 'A' && name[i] <= 'Z') << name;
+  EXPECT_EQ('+', name[6]);
+  EXPECT_EQ(name, pdf_to_name(ctx, pdf_dict_get(ctx, d.Descendant(), PDF_NAME(BaseFont))));
+  EXPECT_EQ(name, pdf_to_name(ctx, pdf_dict_get(ctx, d.Descriptor(), PDF_NAME(FontName))));
+  EXPECT_LT(size_t(pdf_to_int(ctx, pdf_dict_get(ctx, d.File(), PDF_NAME(Length1)))), wholeLength);
+  // Done once: a second call finds bit 4.
+  EXPECT_EQ(VK_SUCCESS, v_subset_font(ctx, d.doc, d.type0));
+  d.Save(cut);
+
+  const std::string fonts = CommandOutput("pdffonts '" + cut + "'");
+  EXPECT_NE(std::string::npos, fonts.find(name)) << fonts;
+  EXPECT_NE(std::string::npos, fonts.find("yes yes yes")) << fonts;  // embedded, subset, ToUnicode
+  EXPECT_NE("FAILED", CommandOutput("qpdf --check '" + cut + "'"));
+  EXPECT_EQ(CommandOutput("pdftotext '" + whole + "' -"), CommandOutput("pdftotext '" + cut + "' -"));
+  EXPECT_NE(std::string::npos, CommandOutput("pdftotext '" + cut + "' -").find(kAnnotText));
+
+  // fontTools: exactly the used glyphs plus .notdef keep outlines.
+  const std::string extract = pdf_fixtures::ScratchDir() + "/annot_font_subset.ttf";
+  fz_buffer* data = pdf_load_stream(ctx, d.File());
+  unsigned char* bytes = nullptr;
+  const size_t length = fz_buffer_storage(ctx, data, &bytes);
+  FILE* out = fopen(extract.c_str(), "wb");
+  ASSERT_NE(nullptr, out);
+  fwrite(bytes, 1, length, out);
+  fclose(out);
+  fz_drop_buffer(ctx, data);
+  const std::string glyphs = CommandOutput(
+      "/usr/bin/python3 -c 'import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\n"
+      "g = f[\"glyf\"]; order = f.getGlyphOrder()\n"
+      "print(\" \".join(str(i) for i, n in enumerate(order) if g[n].numberOfContours != 0))' '" +
+      extract + "'");
+  std::vector<int> want{0};
+  for (const char* p = kAnnotText; *p; ++p)
+    if (*p != ' ') want.push_back(fz_encode_character(ctx, d.font, *p));
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  std::ostringstream expect;
+  for (size_t i = 0; i < want.size(); ++i) expect << (i ? " " : "") << want[i];
+  EXPECT_EQ(expect.str() + "\n", glyphs);
+
+  // The page looks the same.
+  pdf_fixtures::NetpbmImage a, b;
+  const std::string pa = pdf_fixtures::ScratchDir() + "/annot_font_whole.pgm";
+  const std::string pb = pdf_fixtures::ScratchDir() + "/annot_font_subset.pgm";
+  ASSERT_TRUE(pdf_fixtures::MutoolDraw(whole, 1, "-r 72 -c gray", pa));
+  ASSERT_TRUE(pdf_fixtures::MutoolDraw(cut, 1, "-r 72 -c gray", pb));
+  ASSERT_TRUE(pdf_fixtures::ReadNetpbm(pa, &a));
+  ASSERT_TRUE(pdf_fixtures::ReadNetpbm(pb, &b));
+  EXPECT_EQ(a.samples, b.samples);
+}
+
+TEST(AnnotFonts, SubstituteFlagIsRestoredAfterWriting) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = pdf_create_document(ctx);
+  fz_font* font = fz_new_font_from_file(ctx, nullptr, kAnnotFontFile, 0, 1);
+  fz_font_flags(font)->ft_substitute = 1;
+  pdf_obj* type0 = v_pdf_add_cid_font(ctx, doc, font);
+  EXPECT_EQ(1u, fz_font_flags(font)->ft_substitute);
+  pdf_obj* descriptor =
+      pdf_dict_get(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, type0, PDF_NAME(DescendantFonts)), 0),
+                   PDF_NAME(FontDescriptor));
+  EXPECT_NE(nullptr, pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile2)));  // embedded, not a stand-in
+  pdf_drop_obj(ctx, type0);
+  fz_drop_font(ctx, font);
+  pdf_drop_document(ctx, doc);
+}
+
+// Runs a line of text in the font through the PDF output device into a
+// page's resources; the font's descriptor from them (null: none).
+pdf_obj* WriteTextPage(fz_context* ctx, pdf_document* doc, fz_font* font, bool embedSubstitutes) {
+  fz_display_list* list = nullptr;
+  fz_device* dev = nullptr;
+  fz_text* text = nullptr;
+  pdf_obj* resources = nullptr;
+  fz_buffer* contents = nullptr;
+  pdf_obj* descriptor = nullptr;
+  fz_var(list);
+  fz_var(dev);
+  fz_var(text);
+  fz_var(resources);
+  fz_var(contents);
+  fz_try(ctx) {
+    const fz_rect box = fz_make_rect(0, 0, 300, 100);
+    list = fz_new_display_list(ctx, box);
+    dev = fz_new_list_device(ctx, list);
+    text = fz_new_text(ctx);
+    fz_show_string(ctx, text, font, fz_scale(20, 20), kAnnotText, 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+    const float black = 0;
+    fz_fill_text(ctx, dev, text, fz_translate(10, 50), fz_device_gray(ctx), &black, 1, fz_default_color_params);
+    fz_close_device(ctx, dev);
+    fz_drop_device(ctx, dev);
+    dev = nullptr;
+    dev = pdf_page_write(ctx, doc, box, &resources, &contents);
+    if (embedSubstitutes)
+      v_pdf_run_list_embedding_substitutes(ctx, list, dev, fz_identity);
+    else
+      fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
+    fz_close_device(ctx, dev);
+    pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+    pdf_obj* type0 = pdf_dict_get_val(ctx, fonts, 0);
+    descriptor = pdf_dict_get(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, type0, PDF_NAME(DescendantFonts)), 0),
+                              PDF_NAME(FontDescriptor));
+    if (!descriptor) descriptor = pdf_dict_get(ctx, type0, PDF_NAME(FontDescriptor));
+    pdf_keep_obj(ctx, descriptor);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_text(ctx, text);
+    fz_drop_display_list(ctx, list);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
+  }
+  fz_catch(ctx) descriptor = nullptr;
+  return descriptor;
+}
+
+TEST(AnnotFonts, OutputDeviceEmbedsSubstituteFontsAndRestoresTheFlag) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = pdf_create_document(ctx);
+  fz_font* font = fz_new_font_from_file(ctx, nullptr, kAnnotFontFile, 0, 1);
+  fz_font_flags(font)->ft_substitute = 1;
+  pdf_obj* plain = WriteTextPage(ctx, doc, font, false);
+  EXPECT_EQ(nullptr, pdf_dict_get(ctx, plain, PDF_NAME(FontFile2)));  // the library's stand-in
+  pdf_drop_obj(ctx, plain);
+  pdf_document* doc2 = pdf_create_document(ctx);
+  pdf_obj* ours = WriteTextPage(ctx, doc2, font, true);
+  ASSERT_NE(nullptr, ours);
+  EXPECT_NE(nullptr, pdf_dict_get(ctx, ours, PDF_NAME(FontFile2)));
+  EXPECT_EQ(1u, fz_font_flags(font)->ft_substitute);
+  pdf_drop_obj(ctx, ours);
+  fz_drop_font(ctx, font);
+  pdf_drop_document(ctx, doc2);
+  pdf_drop_document(ctx, doc);
+}
+
+// A program the subsetter refuses stays whole, yet the font counts as
+// processed; a Type0 value of 2 ends at 4.
+TEST(AnnotFonts, SubsetterFailureKeepsTheWholeFontAndMarksItProcessed) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotFontDoc d(ctx, true);
+  ASSERT_NE(nullptr, d.type0);
+  v_pdf_annot_font_use_glyph(ctx, d.font, 36);
+  const char junk[] = "not a font program at all, just bytes";
+  fz_buffer* bad = fz_new_buffer_from_copied_data(ctx, (const unsigned char*)junk, sizeof junk);
+  pdf_update_stream(ctx, d.doc, d.File(), bad, 0);
+  fz_drop_buffer(ctx, bad);
+  const std::string before = pdf_to_name(ctx, pdf_dict_get(ctx, d.type0, PDF_NAME(BaseFont)));
+  pdf_dict_puts_drop(ctx, d.type0, "VWriteAnnotFlagKey", pdf_new_int(ctx, 2));
+  const int rc = v_subset_font(ctx, d.doc, d.type0);
+  EXPECT_NE(VK_SUCCESS, rc);
+  EXPECT_NE(0, rc);
+  EXPECT_EQ(4, FlagOf(ctx, d.type0));
+  EXPECT_EQ(nullptr, pdf_dict_gets(ctx, d.type0, "VUsedGlyphListKey"));
+  EXPECT_EQ(before, pdf_to_name(ctx, pdf_dict_get(ctx, d.type0, PDF_NAME(BaseFont))));
+  fz_buffer* kept = pdf_load_stream(ctx, d.File());
+  EXPECT_EQ(sizeof junk, fz_buffer_storage(ctx, kept, nullptr));
+  fz_drop_buffer(ctx, kept);
+  EXPECT_EQ(VK_SUCCESS, v_subset_font(ctx, d.doc, d.type0));  // never again
+}
+
+// The hostile case: a list of 65,535 ids, most past the font's glyphs.
+TEST(AnnotFonts, HugeGlyphListStaysBounded) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotFontDoc d(ctx, true);
+  ASSERT_NE(nullptr, d.type0);
+  for (uint32_t g = 0; g < 65535; ++g) v_pdf_annot_font_use_glyph(ctx, d.font, uint16_t(65534 - g));
+  const int rc = v_subset_font(ctx, d.doc, d.type0);
+  EXPECT_TRUE(rc == VK_SUCCESS || rc < 0) << rc;
+  EXPECT_EQ(5, FlagOf(ctx, d.type0));
+  EXPECT_EQ(nullptr, pdf_dict_gets(ctx, d.type0, "VUsedGlyphListKey"));
+}
+
+}  // namespace annot_fonts_test
