@@ -151,6 +151,21 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   sheet->mergedRangeCount = 0;
 }
 
+int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (!sheet) return VK_ERR_INVALID_PARAMETER;
+  int status = VK_SUCCESS;
+  if (sheet->cells) {
+    // The cells point into the tree: their values are taken before it goes.
+    for (auto& entry : sheet->cells->map) {
+      XlsxCell& cell = entry.second;
+      if (cell.element && status == VK_SUCCESS) status = XlsxWorkbook_ReadCellValue(workbook, &cell);
+      cell.element = nullptr;
+    }
+  }
+  xlsx_load_context_detail::FreeDocument(&sheet->xml);
+  return status;
+}
+
 void XlsxSheets_Free(int line, const char* file, XlsxSheet* sheets, int32_t count) {
   if (!sheets) return;
   for (int32_t i = count - 1; i >= 0; --i) XlsxSheet::Clear(&sheets[i]);

@@ -300,7 +300,7 @@ TEST(XlsxSheetCells, StatusCallbackCancelsTheLoad) {
     w.pageMode = 2;
     w.pageWidthPx = 816;
     w.pageHeightPx = 1056;
-    EXPECT_EQ(XlsxSheet::Load(&w.sheets[0], &w), 0) << at;
+    EXPECT_EQ(XlsxSheet_LoadFromPackage(&w.sheets[0], &w), 0) << at;
     w.statusCallback = nullptr;
   }
 }
