@@ -2,9 +2,11 @@
 // workbook, the release of the model's members and the page-to-sheet rule.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "XlsxCells.h"
 #include "XlsxModel.h"
@@ -149,6 +151,49 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   if (sheet->mergedRanges) V_LocalFree(sheet->mergedRanges, VK_SRC);
   sheet->mergedRanges = nullptr;
   sheet->mergedRangeCount = 0;
+}
+
+int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (!sheet) return VK_ERR_INVALID_PARAMETER;
+  int status = VK_SUCCESS;
+  if (sheet->cells) {
+    // The cells point into the tree: their values are taken before it goes,
+    // a row at a time, each row's elements dropped once its cells are read,
+    // so the tree's memory is reused for the values rather than added to.
+    // Every cell of a row element has that element's number; a repeated row
+    // number has several elements.
+    std::vector<pugi::xml_node_struct*> rowElements;
+    uint32_t currentRow = 0;
+    auto dropRows = [&rowElements]() {
+      for (pugi::xml_node_struct* element : rowElements) {
+        const pugi::xml_node row(element);
+        if (row.parent()) row.parent().remove_child(row);
+      }
+      rowElements.clear();
+    };
+    for (auto& entry : sheet->cells->map) {
+      XlsxCell& cell = entry.second;
+      if (entry.first.row != currentRow) {
+        dropRows();
+        currentRow = entry.first.row;
+      }
+      if (cell.element) {
+        if (status == VK_SUCCESS) status = XlsxWorkbook_ReadCellValue(workbook, &cell);
+        pugi::xml_node_struct* row = pugi::xml_node(cell.element).parent().internal_object();
+        if (row && std::find(rowElements.begin(), rowElements.end(), row) == rowElements.end()) {
+          try {
+            rowElements.push_back(row);
+          } catch (const std::bad_alloc&) {
+            status = VK_ERR_NO_MEMORY;  // the row stays until the tree goes
+          }
+        }
+      }
+      cell.element = nullptr;
+    }
+    dropRows();
+  }
+  xlsx_load_context_detail::FreeDocument(&sheet->xml);
+  return status;
 }
 
 void XlsxSheets_Free(int line, const char* file, XlsxSheet* sheets, int32_t count) {

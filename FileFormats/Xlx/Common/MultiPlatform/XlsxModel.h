@@ -316,6 +316,12 @@ void XlsxWorkbook_LocatePage(const XlsxSheet* sheets, int32_t count, uint32_t pa
 // Release operations (null is ignored).
 void XlsxPackage_Free(int line, const char* file, XlsxPackage* package);
 void XlsxSheets_Free(int line, const char* file, XlsxSheet* sheets, int32_t count);
+// After the sheet load: cell values taken from the worksheet tree, which is
+// then freed (the cells no longer point into it). 1 or -1 no memory.
+int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook);
+// The sheet load with the worksheet tree parsed for it and released after
+// it: 1 or the failure of the part, the load or the release.
+int XlsxSheet_LoadFromPackage(XlsxSheet* sheet, XlsxWorkbook* workbook);
 void XlsxRelationships_Free(XlsxRelationship* records, int32_t count);
 void XlsxPartLocation_Free(XlsxPartLocation* location);
 // Frees what a workbook owns (not the lock, not the host records).

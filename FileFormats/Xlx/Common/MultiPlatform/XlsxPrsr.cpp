@@ -27,12 +27,12 @@ pugi::xml_document* NewDocument() {
 }
 
 // Loads a part into a new document held by *slot: 1 or the failure.
-int LoadPart(XlsxWorkbook* workbook, const char* path, pugi::xml_document** slot) {
+int LoadPart(XlsxWorkbook* workbook, const char* path, pugi::xml_document** slot, unsigned extraOptions = 0) {
   pugi::xml_document* document = NewDocument();
   if (!document) return VK_ERR_NO_MEMORY;
   *slot = document;
   return XlsxUnZip_LoadXmlPart(workbook->packageFile, workbook->packageData, workbook->packageSize,
-                               workbook->package, path, document);
+                               workbook->package, path, document, extraOptions);
 }
 
 bool Contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
@@ -289,8 +289,8 @@ int XlsxWorkbook::ReadSheetList() {
         package->workbookRelationships, package->workbookRelationshipCount, id.as_string());
     if (!relationship) return VK_ERR_FORMAT;
     sheet.state = StateOf(node);
+    // The worksheet tree itself is parsed when its sheet is loaded.
     status = XlsxPartLocation_FromRelationship(&sheet.part, relationship);
-    if (status == VK_SUCCESS) status = LoadPart(this, sheet.part.path, &sheet.xml);
     if (status == VK_SUCCESS)
       status = ReadRelationships(sheet.part.folder, sheet.part.name, &sheet.relationships, &sheet.relationshipCount);
     if (status == VK_SUCCESS)
@@ -321,7 +321,7 @@ int XlsxWorkbook::ReadSheetList() {
   pageCount = 0;
   for (int32_t j = 0; j < sheetCount; ++j) {
     currentSheet = j;
-    status = XlsxSheet::Load(&sheets[j], this);
+    status = XlsxSheet_LoadFromPackage(&sheets[j], this);
     if (status != VK_SUCCESS) return status;
     if (pageMode == 2) {
       sheets[j].firstPage = pageCount + 1;
@@ -333,6 +333,16 @@ int XlsxWorkbook::ReadSheetList() {
   }
   XlsxLoadContext_CountParse();
   return VK_SUCCESS;
+}
+
+int XlsxSheet_LoadFromPackage(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  // One worksheet tree at a time: parsed for its load, released after it. A
+  // value is kept in its element (`v`, `t`) rather than in a text node of its own.
+  int status = sheet->xml ? VK_SUCCESS : xlsx_prsr_detail::LoadPart(workbook, sheet->part.path, &sheet->xml, pugi::parse_embed_pcdata);
+  if (status == VK_SUCCESS) status = XlsxSheet::Load(sheet, workbook);
+  const int released = XlsxSheet_ReleaseXml(sheet, workbook);
+  return status == VK_SUCCESS ? released : status;
 }
 
 int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams* view, XlsxWorkbookOutput* output,

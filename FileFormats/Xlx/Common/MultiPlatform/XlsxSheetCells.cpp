@@ -258,7 +258,9 @@ int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook) {
 
 int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell) {
   using namespace xlsx_sheet_cells_detail;
-  if (!cell || !cell->element) return VK_ERR_INVALID_PARAMETER;
+  if (!cell) return VK_ERR_INVALID_PARAMETER;
+  // A sheet cell whose tree was released after the sheet load holds its value.
+  if (!cell->element) return cell->row ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
   const pugi::xml_node c(cell->element);
   const pugi::xml_attribute t = c.attribute("t");
   if (!t) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "XmlOutput.h"
 #include "ZipFiles.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -141,17 +142,23 @@ int XlsxUnZip_ReadPart(VKRHANDLE file, const uint8_t* data, uint64_t size, const
 }
 
 int XlsxUnZip_LoadXmlPart(VKRHANDLE file, const uint8_t* data, uint64_t size, XlsxPackage* package,
-                          const char* name, pugi::xml_document* document) {
+                          const char* name, pugi::xml_document* document, unsigned extraOptions) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
   if (file == VK_INVALID_RHANDLE && !(data && size)) return VK_ERR_FILE_OPEN;
   uint8_t* buffer = nullptr;
   uint64_t length = 0;
   const int status = XlsxUnZip_ReadPart(file, data, size, name, &buffer, &length, package);
   if (status != VK_SUCCESS) return status;
-  // A part that is not well formed keeps what was parsed of it.
-  document->load_buffer(buffer, static_cast<size_t>(length), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                        pugi::encoding_auto);
-  V_LocalFree(buffer, VK_SRC);
+  // A part that is not well formed keeps what was parsed of it. The inflated
+  // buffer becomes the document (no second copy of the part) when the XML
+  // library frees through the kernel allocator that made it.
+  const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | extraOptions;
+  if (pugi::get_memory_deallocation_function() == XmlMemory_Free) {
+    document->load_buffer_inplace_own(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
+  } else {
+    document->load_buffer(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
+    V_LocalFree(buffer, VK_SRC);
+  }
   return VK_SUCCESS;
 }
 

@@ -19,8 +19,10 @@ int XlsxUnZip_HasPart(const XlsxPackage* package, const char* name);
 // A new zero-terminated kernel buffer (V_LocalFree) of the part's bytes.
 int XlsxUnZip_ReadPart(VKRHANDLE file, const uint8_t* data, uint64_t size, const char* name, uint8_t** out,
                        uint64_t* outSize, XlsxPackage* package);
+// The part's buffer becomes the document; extraOptions are added to the
+// parse options (pugi::parse_* flags).
 int XlsxUnZip_LoadXmlPart(VKRHANDLE file, const uint8_t* data, uint64_t size, XlsxPackage* package,
-                          const char* name, pugi::xml_document* document);
+                          const char* name, pugi::xml_document* document, unsigned extraOptions = 0);
 void XlsxUnZip_FreeDirectory(XlsxPackage* package);
 
 #endif

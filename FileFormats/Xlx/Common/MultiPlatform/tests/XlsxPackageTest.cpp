@@ -150,6 +150,61 @@ TEST(XlsxPackageParts, AnEmptyPartCannotBeRead) {
   free(zip);
 }
 
+struct InPlaceCase {
+  const char* label;
+  std::string bytes;
+  unsigned extraOptions;
+  const char* text;  // of the `v` element, or null when the part is not XML
+};
+
+std::string Utf16Le(const char* text) {
+  std::string out("\xFF\xFE", 2);
+  for (const char* p = text; *p; ++p) out += std::string(1, *p) + std::string(1, '\0');
+  return out;
+}
+
+// A part parsed in place owns its inflated buffer: the zip and the package
+// may go first; converted encodings and damaged parts free it too (ASan).
+TEST(XlsxPackageParts, PartsParsedInPlaceOutliveTheirPackage) {
+  const InPlaceCase cases[] = {
+      {"utf-8", "<?xml version=\"1.0\"?><c r=\"A1\"><v>12.5</v></c>", 0, "12.5"},
+      {"utf-8 embedded", "<c r=\"A1\"><v>12.5</v></c>", pugi::parse_embed_pcdata, "12.5"},
+      {"utf-16", Utf16Le("<c r=\"A1\"><v>7</v></c>"), 0, "7"},
+      {"utf-16 embedded", Utf16Le("<c r=\"A1\"><v>7</v></c>"), pugi::parse_embed_pcdata, "7"},
+      {"cut short", "<c r=\"A1\"><v>3</v><v", 0, "3"},
+      {"not xml", "\x01\x02 plain bytes", 0, nullptr},
+  };
+  for (const InPlaceCase& c : cases) {
+    ZipFileFuncs* table = nullptr;
+    zipFile writer = Zip_CreateInMemory(&table);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(zipOpenNewFileInZip(writer, "p.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+    zipWriteInFileInZip(writer, c.bytes.data(), static_cast<unsigned>(c.bytes.size()));
+    zipCloseFileInZip(writer);
+    zipClose(writer, nullptr);
+    uint8_t* zip = nullptr;
+    uint64_t zipSize = 0;
+    Zip_TakeMemoryResult(table, &zip, &zipSize);
+    pugi::xml_document document;
+    {
+      XlsxPackage package{};
+      ASSERT_EQ(XlsxUnZip_ReadDirectoryFromMemory(zip, zipSize, &package), VK_SUCCESS) << c.label;
+      EXPECT_EQ(XlsxUnZip_LoadXmlPart(VK_INVALID_RHANDLE, zip, zipSize, &package, "p.xml", &document, c.extraOptions),
+                VK_SUCCESS)
+          << c.label;
+      XlsxUnZip_FreeDirectory(&package);
+    }
+    std::memset(zip, 0, static_cast<size_t>(zipSize));
+    free(zip);
+    if (c.text) {
+      EXPECT_STREQ(document.child("c").attribute("r").value(), "A1") << c.label;
+      EXPECT_STREQ(document.child("c").child("v").child_value(), c.text) << c.label;
+    } else {
+      EXPECT_FALSE(document.child("c")) << c.label;
+    }
+  }
+}
+
 TEST(XlsxPackageOddities, CapitalsBackSlashesAndOtherIdsOpen) {
   for (const char* name : {"capitals.xlsx", "backslash_rels.xlsx", "d3p1.xlsx", "absolute.xlsx"}) {
     xlsx_test::OpenedWorkbook opened(xlsx_test::FixturePath(name));

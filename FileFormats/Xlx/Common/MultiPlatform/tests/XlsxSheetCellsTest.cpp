@@ -276,6 +276,34 @@ TEST(XlsxSheetCells, HostileSheetsGetTheirStatus) {
   EXPECT_NE(XlsxSheet_FindCell(sheet, &last.Workbook(), 16384, 1048576), nullptr);
 }
 
+TEST(XlsxSheetCells, TheLoadedSheetsKeepValuesButNoWorksheetTree) {
+  // Every sheet was loaded from its tree and then let go of it; the values
+  // stay readable, repeated and unnumbered rows included (the Raw sheet).
+  LoadedFixture f("sheet_cells.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxWorkbook& w = f.Workbook();
+  size_t cells = 0;
+  for (int32_t i = 0; i < w.sheetCount; ++i) {
+    EXPECT_EQ(w.sheets[i].xml, nullptr) << w.sheets[i].name;
+    if (!w.sheets[i].cells) continue;
+    for (auto& entry : w.sheets[i].cells->map) {
+      EXPECT_EQ(entry.second.element, nullptr);
+      EXPECT_EQ(XlsxWorkbook_ReadCellValue(&w, &entry.second), VK_SUCCESS);
+      ++cells;
+    }
+  }
+  EXPECT_GT(cells, 20u);
+  XlsxCell loose;
+  EXPECT_EQ(XlsxWorkbook_ReadCellValue(&w, &loose), VK_ERR_INVALID_PARAMETER);
+  // A second load of a sheet parses its part again and lets go of it again.
+  XlsxSheet* raw = f.Sheet("Raw");
+  ASSERT_NE(raw, nullptr);
+  const size_t before = raw->cells ? raw->cells->map.size() : 0;
+  ASSERT_EQ(XlsxSheet_LoadFromPackage(raw, &w), VK_SUCCESS);
+  EXPECT_EQ(raw->xml, nullptr);
+  EXPECT_EQ(raw->cells ? raw->cells->map.size() : 0, before);
+}
+
 struct CancelAt {
   int calls = 0, at = 0;
 };
@@ -300,7 +328,7 @@ TEST(XlsxSheetCells, StatusCallbackCancelsTheLoad) {
     w.pageMode = 2;
     w.pageWidthPx = 816;
     w.pageHeightPx = 1056;
-    EXPECT_EQ(XlsxSheet::Load(&w.sheets[0], &w), 0) << at;
+    EXPECT_EQ(XlsxSheet_LoadFromPackage(&w.sheets[0], &w), 0) << at;
     w.statusCallback = nullptr;
   }
 }

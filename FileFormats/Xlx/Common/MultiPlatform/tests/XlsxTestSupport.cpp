@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "XlsxUnZip.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -73,8 +74,13 @@ const XlsxSheet* OpenedWorkbook::Sheet(const std::string& name) const {
 
 int32_t OpenedWorkbook::StyleOf(const std::string& sheet, const std::string& cell) const {
   const XlsxSheet* found = Sheet(sheet);
-  if (!found || !found->xml) return -1;
-  for (pugi::xml_node row : found->xml->child("worksheet").child("sheetData").children("row"))
+  if (!found || !found->part.path) return -1;
+  // The sheet list keeps no worksheet tree: the part is parsed again here.
+  pugi::xml_document document;
+  if (XlsxUnZip_LoadXmlPart(workbook_.packageFile, workbook_.packageData, workbook_.packageSize, workbook_.package,
+                            found->part.path, &document) != VK_SUCCESS)
+    return -1;
+  for (pugi::xml_node row : document.child("worksheet").child("sheetData").children("row"))
     for (pugi::xml_node c : row.children("c"))
       if (cell == c.attribute("r").as_string()) return c.attribute("s").as_int(0);
   return 0;
