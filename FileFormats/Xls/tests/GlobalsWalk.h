@@ -40,11 +40,16 @@ inline int WalkGlobals(XlsWorkbook* wb) {
   wb->globals = new XlsGlobals();
   wb->globals->Init(wb->biff5);
   const int64_t start = V_RedirectedSeek(s, 0, VK_SEEK_CUR);
+  if (start < 0) return VK_ERR_FILE_SEEK;
   int32_t counts[5] = {};  // sheets, names, fonts, books, xfs
+  // Each record ends with a seek to the next: the position is known without
+  // asking the stream (every call goes through the redirection).
+  int64_t at = start;
   for (;;) {
     status = ReadHeader(s, &h);
     if (status != VK_SUCCESS) return status;
-    const int64_t next = V_RedirectedSeek(s, 0, VK_SEEK_CUR) + h.length;
+    const int64_t next = at + 4 + h.length;
+    at = next;
     if (h.type == 0x000A) break;
     switch (h.type) {
       case 0x0085: ++counts[0]; break;
@@ -75,10 +80,12 @@ inline int WalkGlobals(XlsWorkbook* wb) {
   if (status != VK_SUCCESS) return status;
   if (V_RedirectedSeek(s, start, VK_SEEK_SET) != start) return VK_ERR_FILE_SEEK;
   int32_t index[5] = {-1, -1, -1, -1, -1};
+  at = start;
   for (;;) {
     status = ReadHeader(s, &h);
     if (status != VK_SUCCESS) return status;
-    const int64_t next = V_RedirectedSeek(s, 0, VK_SEEK_CUR) + h.length;
+    const int64_t next = at + 4 + h.length;
+    at = next;
     if (h.type == 0x000A) break;
     XlsGlobals* g = wb->globals;
     switch (h.type) {
@@ -110,31 +117,28 @@ inline int WalkGlobals(XlsWorkbook* wb) {
   return VK_SUCCESS;
 }
 
-// The same over a memory copy of the workbook stream: the kernel's files are
-// unbuffered, and a globals substream is thousands of small records.
+// The same over the workbook stream copy in memory (mapped when it can be):
+// the kernel's files are unbuffered, and a globals substream is thousands of
+// small records.
 inline int WalkGlobalsInMemory(XlsWorkbook* wb) {
-  const XlsStreamCopy& copy = wb->cfile.workbookStream;
-  if (copy.length <= 0 || copy.length > INT32_MAX) return VK_ERR_FORMAT;
-  uint8_t* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(copy.length), 1, __LINE__, __FILE__));
-  if (!bytes) return VK_ERR_NO_MEMORY;
-  int status = VK_ERR_FILE_READ;
-  if (V_RedirectedSeek(copy.handle, copy.base, VK_SEEK_SET) == copy.base &&
-      V_RedirectedRead(copy.handle, bytes, static_cast<int32_t>(copy.length)) == copy.length) {
-    char name[64] = {};
-    V_GetUniqueRedirectFileNameA(name);
-    VKRHANDLE redirect = 0;
-    status = V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, bytes, copy.length, copy.length);
-    if (status == VK_SUCCESS) {
-      const VKRHANDLE memory = V_RedirectedOpenA(name, 0, 0);
-      const VKRHANDLE kept = wb->stream;
-      wb->stream = memory;
-      status = memory == VK_INVALID_RHANDLE ? VK_ERR_FILE_READ : WalkGlobals(wb);
-      wb->stream = kept;
-      if (memory != VK_INVALID_RHANDLE) V_RedirectedClose(memory);
-      V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
-    }
+  XlsStreamView view;
+  int status = XlsCFile_ViewStream(wb, wb->cfile.workbookStream, &view);
+  if (status != VK_SUCCESS) return status;
+  char name[64] = {};
+  V_GetUniqueRedirectFileNameA(name);
+  VKRHANDLE redirect = 0;
+  status = V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, view.bytes, view.length,
+                                   view.length);
+  if (status == VK_SUCCESS) {
+    const VKRHANDLE memory = V_RedirectedOpenA(name, 0, 0);
+    const VKRHANDLE kept = wb->stream;
+    wb->stream = memory;
+    status = memory == VK_INVALID_RHANDLE ? VK_ERR_FILE_READ : WalkGlobals(wb);
+    wb->stream = kept;
+    if (memory != VK_INVALID_RHANDLE) V_RedirectedClose(memory);
+    V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
   }
-  V_LocalFree(bytes, __LINE__, __FILE__);
+  XlsCFile_ReleaseView(&view);
   return status;
 }
 
