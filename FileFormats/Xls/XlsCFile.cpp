@@ -240,16 +240,16 @@ int CopyChain(XlsWorkbook* workbook, int32_t start, bool cut, int64_t size, XlsS
   LocalArray chainHold;
   chainHold.data = chain;
   if (status != VK_SUCCESS) return status;
-  // Runs of consecutive sectors are read and written in one go.
-  constexpr int32_t kRun = 64;
+  // Runs of consecutive sectors (up to 256 KB) are read and written in one go.
+  const int32_t runSectors = (256 * 1024) / cf.sectorSize;
   LocalArray sectorHold;
-  sectorHold.data = V_LocalAlloc(static_cast<size_t>(cf.sectorSize) * kRun, 1, __LINE__, __FILE__);
+  sectorHold.data = V_LocalAlloc(static_cast<size_t>(cf.sectorSize) * runSectors, 1, __LINE__, __FILE__);
   if (!sectorHold.data) return VK_ERR_NO_MEMORY;
   auto* sector = static_cast<uint8_t*>(sectorHold.data);
   int64_t written = 0;
   for (int32_t i = 0; i < length;) {
     int32_t run = 1;
-    while (run < kRun && i + run < length && chain[i + run] == chain[i] + run) ++run;
+    while (run < runSectors && i + run < length && chain[i + run] == chain[i] + run) ++run;
     int32_t n = XlsCFile_ReadSector(workbook, chain[i], sector, cf.sectorSize * run);
     if (n < 1) return n < 0 ? n : VK_ERR_FORMAT;
     // A short read inside a run ends the chain there, as a short sector would.
