@@ -64,8 +64,7 @@ void Widen(const uint8_t* __restrict bytes, uint64_t units, bool wide, int32_t* 
   }
 }
 
-// Units from text[i] on that are all below 0x80, in whole blocks of 16
-// (the rest goes one by one).
+// How many units from text[i] on are below 0x80 (blocks of 16, then one by one).
 size_t AsciiRun(const int32_t* text, size_t i, size_t units) {
   const size_t from = i;
 #ifdef __SSE2__
@@ -76,10 +75,8 @@ size_t AsciiRun(const int32_t* text, size_t i, size_t units) {
                                      _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, high), _mm_setzero_si128())) != 0xFFFF) break;
   }
-#else
-  (void)text;
-  (void)units;
 #endif
+  while (i < units && static_cast<uint32_t>(text[i]) < 0x80) ++i;
   return i - from;
 }
 
