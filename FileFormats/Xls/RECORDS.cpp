@@ -485,7 +485,8 @@ int BiffReadShortString(VKRHANDLE handle, uint64_t available, int32_t** chars, u
   if (available < 2) return VK_ERR_FORMAT;
   // One read of all the string can take, then back to its end.
   uint8_t bytes[kBiffShortStringBytes];
-  const int32_t want = available < sizeof(bytes) ? static_cast<int32_t>(available) : static_cast<int32_t>(sizeof(bytes));
+  const int32_t want =
+      available < sizeof(bytes) ? static_cast<int32_t>(available) : static_cast<int32_t>(sizeof(bytes));
   const int32_t got = V_RedirectedRead(handle, bytes, want);
   int32_t units[256];
   uint32_t count = 0;

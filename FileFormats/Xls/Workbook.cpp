@@ -127,7 +127,8 @@ int XlsGlobals::ReadFont(XlsWorkbook* workbook, const BiffHeader& header, int32_
   int32_t name[256];
   uint32_t count = 0;
   uint64_t used = 0;
-  int status = BiffParseShortString(body + 14, static_cast<uint64_t>(got - 14), header.length - 14u, name, &count, &used);
+  const int status =
+      BiffParseShortString(body + 14, static_cast<uint64_t>(got - 14), header.length - 14u, name, &count, &used);
   if (status != VK_SUCCESS) return status;
   if (got - 14 != static_cast<int32_t>(used) &&
       V_RedirectedSeek(workbook->stream, static_cast<int64_t>(used) - (got - 14), VK_SEEK_CUR) < 0)

@@ -454,7 +454,8 @@ int XlsCFile_ViewStream(XlsWorkbook* workbook, const XlsStreamCopy& copy, XlsStr
     return VK_ERR_FORMAT;
   // Only our own temporary file is mapped: it is the kernel's (the redirection
   // sends it to the kernel's table) and nobody else cuts it while we read.
-  const intptr_t fd = workbook->redirect && copy.handle == cf.tempHandle ? V_ExtractRedirectedFileHandle(copy.handle) : -1;
+  const bool ours = workbook->redirect && copy.handle == cf.tempHandle;
+  const intptr_t fd = ours ? V_ExtractRedirectedFileHandle(copy.handle) : -1;
   if (fd >= 0) {
     VKHANDLE mapping = V_WinCreateFileMappingA(fd, VK_PAGE_READWRITE, 0, 0);
     if (mapping) {
