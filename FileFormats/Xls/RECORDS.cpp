@@ -5,6 +5,10 @@
 #include <cwctype>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -31,8 +35,63 @@ int32_t* NewChars(uint64_t count) {
   return static_cast<int32_t*>(V_LocalAllocInit(static_cast<size_t>(count) + 1, sizeof(int32_t), __LINE__, __FILE__));
 }
 
-void Widen(const uint8_t* bytes, uint64_t units, bool wide, int32_t* out) {
-  for (uint64_t i = 0; i < units; ++i) out[i] = wide ? Le16(bytes + 2 * i) : bytes[i];
+// Characters widen sixteen at a time (every text of a workbook passes here).
+void Widen(const uint8_t* __restrict bytes, uint64_t units, bool wide, int32_t* __restrict out) {
+  uint64_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  if (wide) {
+    for (; i + 8 <= units; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(v, zero));
+    }
+  } else {
+    for (; i + 16 <= units; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(lo, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(lo, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpacklo_epi16(hi, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 12), _mm_unpackhi_epi16(hi, zero));
+    }
+  }
+#endif
+  if (wide) {
+    for (; i < units; ++i) out[i] = Le16(bytes + 2 * i);
+  } else {
+    for (; i < units; ++i) out[i] = bytes[i];
+  }
+}
+
+// How many units from text[i] on are below 0x80 (blocks of 16, then one by one).
+size_t AsciiRun(const int32_t* text, size_t i, size_t units) {
+  const size_t from = i;
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi32(~0x7F);
+  for (; i + 16 <= units; i += 16) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(text + i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, high), _mm_setzero_si128())) != 0xFFFF) break;
+  }
+#endif
+  while (i < units && static_cast<uint32_t>(text[i]) < 0x80) ++i;
+  return i - from;
+}
+
+// Narrows n units known to be below 0x80.
+void NarrowAscii(const int32_t* __restrict text, size_t n, char* __restrict out) {
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= n; i += 16) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(text + i);
+    const __m128i a = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+    const __m128i b = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<char>(text[i]);
 }
 
 // Reads units characters of one width straight from the stream.
@@ -231,6 +290,7 @@ void BiffFreeRichString(BiffRichString* text) {
   if (!text) return;
   BiffFreeChars(&text->chars);
   text->capacity = 0;
+  text->length = 0;
   if (text->runs) V_LocalFree(text->runs, __LINE__, __FILE__);
   text->runs = nullptr;
   text->runCount = 0;
@@ -269,6 +329,7 @@ int BiffReadRichString(BiffRecordReader* reader, BiffRichString* text) {
   if (text->runs) V_LocalFree(text->runs, __LINE__, __FILE__);
   text->runs = nullptr;
   text->runCount = 0;
+  text->length = 0;
   if (text->chars && text->capacity <= cch) BiffFreeRichString(text);
   if (cch == 0) {
     if (text->chars) text->chars[0] = 0;
@@ -290,6 +351,7 @@ int BiffReadRichString(BiffRecordReader* reader, BiffRichString* text) {
     BiffFreeRichString(text);
     return status;
   }
+  text->length = cch;
   if (runs) {
     if (uint64_t{runs} * 4 > reader->Remaining()) return VK_ERR_FORMAT;
     text->runs = static_cast<uint8_t*>(V_LocalAlloc(size_t{runs} * 4, 1, __LINE__, __FILE__));
@@ -389,14 +451,14 @@ int BiffReadWholeRecord(VKRHANDLE handle, const BiffHeader& record, bool strings
   return VK_SUCCESS;
 }
 
-int BiffReadShortString(VKRHANDLE handle, uint64_t available, int32_t** chars, uint64_t* consumed) {
+int BiffParseShortString(const uint8_t* bytes, uint64_t have, uint64_t available, int32_t* out, uint32_t* count,
+                          uint64_t* consumed) {
+  *count = 0;
   if (consumed) *consumed = 0;
   if (available < 2) return VK_ERR_FORMAT;
-  uint8_t head[2];
-  int status = rd::ReadExact(handle, head, 2);
-  if (status != VK_SUCCESS) return status;
-  const uint8_t cch = head[0];
-  bool wide = head[1] & 1;
+  if (have < 2) return VK_ERR_FILE_READ;
+  const uint8_t cch = bytes[0];
+  bool wide = bytes[1] & 1;
   uint64_t used = 2, left = available - 2;
   if (cch == 0) {
     if (consumed) *consumed = used;
@@ -404,23 +466,44 @@ int BiffReadShortString(VKRHANDLE handle, uint64_t available, int32_t** chars, u
   }
   if (left < cch && available == uint64_t{cch} + 1) {
     // No option byte: the second byte was the first character.
-    status = rd::Skip(handle, -1);
-    if (status != VK_SUCCESS) return status;
     wide = false;
     used = 1;
     left = available - 1;
   }
-  BiffFreeChars(chars);
-  const uint64_t bytes = uint64_t{cch} * (wide ? 2 : 1);
-  if (left < bytes) return VK_ERR_FORMAT;
-  *chars = rd::NewChars(cch);
+  const uint64_t size = uint64_t{cch} * (wide ? 2 : 1);
+  if (left < size) return VK_ERR_FORMAT;
+  if (have < used + size) return VK_ERR_FILE_READ;
+  rd::Widen(bytes + used, cch, wide, out);
+  out[cch] = 0;
+  *count = cch;
+  if (consumed) *consumed = used + size;
+  return VK_SUCCESS;
+}
+
+int BiffReadShortString(VKRHANDLE handle, uint64_t available, int32_t** chars, uint64_t* consumed) {
+  if (consumed) *consumed = 0;
+  if (available < 2) return VK_ERR_FORMAT;
+  // One read of all the string can take, then back to its end.
+  uint8_t bytes[kBiffShortStringBytes];
+  const int32_t want =
+      available < sizeof(bytes) ? static_cast<int32_t>(available) : static_cast<int32_t>(sizeof(bytes));
+  const int32_t got = V_RedirectedRead(handle, bytes, want);
+  int32_t units[256];
+  uint32_t count = 0;
+  uint64_t used = 0;
+  const int status =
+      BiffParseShortString(bytes, got < 0 ? 0 : static_cast<uint64_t>(got), available, units, &count, &used);
+  // A string that is there replaces what *chars held, even when it fails.
+  if (got >= 2 && bytes[0] != 0) BiffFreeChars(chars);
+  if (status != VK_SUCCESS) return status;
+  if (got != static_cast<int32_t>(used) &&
+      V_RedirectedSeek(handle, static_cast<int64_t>(used) - got, VK_SEEK_CUR) < 0)
+    return VK_ERR_FILE_SEEK;
+  if (consumed) *consumed = used;
+  if (count == 0) return VK_SUCCESS;
+  *chars = rd::NewChars(count);
   if (!*chars) return VK_ERR_NO_MEMORY;
-  status = rd::ReadUnits(handle, cch, wide, *chars);
-  if (status != VK_SUCCESS) {
-    BiffFreeChars(chars);
-    return status;
-  }
-  if (consumed) *consumed = used + bytes;
+  std::memcpy(*chars, units, size_t{count} * sizeof(int32_t));
   return VK_SUCCESS;
 }
 
@@ -661,6 +744,14 @@ size_t XlsWideToUtf8Into(char* out, const int32_t* text, size_t units) {
   const int32_t* __restrict src = text;
   size_t n = 0;
   for (size_t i = 0; i < units; ++i) {
+    // Most texts are ASCII: whole blocks of it are narrowed at once.
+    const size_t run = rd::AsciiRun(src, i, units);
+    if (run) {
+      rd::NarrowAscii(src + i, run, dst + n);
+      n += run;
+      i += run;
+      if (i >= units) break;
+    }
     uint32_t c = static_cast<uint32_t>(src[i]);
     if (c < 0x80) {
       dst[n++] = static_cast<char>(c);

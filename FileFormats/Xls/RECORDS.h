@@ -79,6 +79,7 @@ struct BiffRichString {
   // Characters chars has room for: a table reader reuses one buffer for all
   // its strings (then chars holds the last string until freed).
   uint32_t capacity = 0;
+  uint32_t length = 0;  // characters of the last string read (chars may hold a 0 inside)
 };
 
 #pragma pack(push, 1)
@@ -110,6 +111,12 @@ int BiffCollectContinues(VKRHANDLE handle, const BiffHeader& record, bool sameTy
 int BiffReadWholeRecord(VKRHANDLE handle, const BiffHeader& record, bool strings, uint8_t** buffer,
                         uint32_t* length);
 int BiffReadShortString(VKRHANDLE handle, uint64_t available, int32_t** chars, uint64_t* consumed);
+// The most bytes a short string (8-bit count, option byte) takes.
+constexpr uint32_t kBiffShortStringBytes = 2 + 2 * 255;
+// The same over bytes in memory (have of them; available is what the record
+// leaves for the string): out (room for 256) takes *count characters and a 0.
+int BiffParseShortString(const uint8_t* bytes, uint64_t have, uint64_t available, int32_t* out, uint32_t* count,
+                         uint64_t* consumed);
 int BiffReadString16(VKRHANDLE handle, BiffString* text, uint64_t* consumed);
 int BiffReadWideString(VKRHANDLE handle, uint64_t available, int32_t** chars);
 int BiffReadXLString(VKRHANDLE handle, const BiffHeader& record, uint64_t used, BiffString* text,

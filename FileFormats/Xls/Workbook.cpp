@@ -117,32 +117,35 @@ int XlsGlobals::CreateArrays(XlsWorkbook* workbook, int32_t sheets, int32_t name
 
 int XlsGlobals::ReadFont(XlsWorkbook* workbook, const BiffHeader& header, int32_t index) {
   if (!workbook || header.length < 14 || !fonts || index < 0 || index >= fontCount) return VK_ERR_INVALID_PARAMETER;
-  uint8_t body[14];
-  int status = wbd::ReadStream(workbook->stream, body, 14);
-  if (status != VK_SUCCESS) return status;
+  // The fixed part and the name in one read; the name is converted on the
+  // stack (thousands of fonts in a large workbook).
+  uint8_t body[14 + kBiffShortStringBytes];
+  const int32_t want = header.length < sizeof(body) ? header.length : static_cast<int32_t>(sizeof(body));
+  const int32_t got = V_RedirectedRead(workbook->stream, body, want);
+  if (got < 14) return VK_ERR_FILE_READ;
   XlsFont& font = fonts[index];
-  int32_t* name = nullptr;
-  status = BiffReadShortString(workbook->stream, header.length - 14u, &name, nullptr);
-  if (status != VK_SUCCESS) {
-    BiffFreeChars(&name);
-    return status;
-  }
-  if (name) {
-    char* utf8 = nullptr;
-    const int converted = XlsWideToUtf8(&utf8, name);
-    BiffFreeChars(&name);
-    if (converted < 0) return converted;
-    if (utf8) {
-      // At most 31 bytes, cut at a character boundary.
-      size_t n = std::strlen(utf8);
-      if (n > 31) {
-        n = 31;
-        while (n > 0 && (static_cast<uint8_t>(utf8[n]) & 0xC0) == 0x80) --n;
-      }
-      std::memcpy(font.face, utf8, n);
-      font.face[n] = '\0';
-      V_LocalFree(utf8, __LINE__, __FILE__);
+  int32_t name[256];
+  uint32_t count = 0;
+  uint64_t used = 0;
+  const int status =
+      BiffParseShortString(body + 14, static_cast<uint64_t>(got - 14), header.length - 14u, name, &count, &used);
+  if (status != VK_SUCCESS) return status;
+  if (got - 14 != static_cast<int32_t>(used) &&
+      V_RedirectedSeek(workbook->stream, static_cast<int64_t>(used) - (got - 14), VK_SEEK_CUR) < 0)
+    return VK_ERR_FILE_SEEK;
+  // The name ends at its first 0, as a zero-terminated text would.
+  size_t units = 0;
+  while (units < count && name[units]) ++units;
+  char utf8[256 * 3 + 1];
+  size_t n = XlsWideToUtf8Into(utf8, name, units);
+  if (n > 0) {
+    // At most 31 bytes, cut at a character boundary.
+    if (n > 31) {
+      n = 31;
+      while (n > 0 && (static_cast<uint8_t>(utf8[n]) & 0xC0) == 0x80) --n;
     }
+    std::memcpy(font.face, utf8, n);
+    font.face[n] = '\0';
   }
   const uint16_t height = wbd::U16(body), flags = wbd::U16(body + 2);
   font.height = height * static_cast<double>(workbook->resolution) / 1440.0;

@@ -33,7 +33,9 @@ int ReadSharedString(XlsSharedStrings* table, BiffRecordReader* reader, BiffRich
   rich->runs = nullptr;
   rich->runCount = 0;
   if (status == VK_SUCCESS && rich->chars && rich->chars[0]) {
-    const size_t units = XlsWideLength(rich->chars);
+    // The whole string in one go; a 0 inside ends the text as before (the
+    // table keeps zero-terminated texts only).
+    const size_t units = rich->length;
     char* text = TextRoom(table, units * 3 + 1);
     if (!text) return VK_ERR_NO_MEMORY;
     table->blockUsed += XlsWideToUtf8Into(text, rich->chars, units) + 1;

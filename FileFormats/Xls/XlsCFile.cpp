@@ -6,12 +6,14 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstring>
 
 #include "MultiRedirectIO.h"
 #include "Workbook.h"
 #include "vkfil.h"
 #include "vkkrn_memory.h"
+#include "vkkrn_sync.h"
 #include "vkstatus.h"
 
 namespace xls_cfile_detail {
@@ -238,16 +240,16 @@ int CopyChain(XlsWorkbook* workbook, int32_t start, bool cut, int64_t size, XlsS
   LocalArray chainHold;
   chainHold.data = chain;
   if (status != VK_SUCCESS) return status;
-  // Runs of consecutive sectors are read and written in one go.
-  constexpr int32_t kRun = 64;
+  // Runs of consecutive sectors (up to 256 KB) are read and written in one go.
+  const int32_t runSectors = (256 * 1024) / cf.sectorSize;
   LocalArray sectorHold;
-  sectorHold.data = V_LocalAlloc(static_cast<size_t>(cf.sectorSize) * kRun, 1, __LINE__, __FILE__);
+  sectorHold.data = V_LocalAlloc(static_cast<size_t>(cf.sectorSize) * runSectors, 1, __LINE__, __FILE__);
   if (!sectorHold.data) return VK_ERR_NO_MEMORY;
   auto* sector = static_cast<uint8_t*>(sectorHold.data);
   int64_t written = 0;
   for (int32_t i = 0; i < length;) {
     int32_t run = 1;
-    while (run < kRun && i + run < length && chain[i + run] == chain[i] + run) ++run;
+    while (run < runSectors && i + run < length && chain[i + run] == chain[i] + run) ++run;
     int32_t n = XlsCFile_ReadSector(workbook, chain[i], sector, cf.sectorSize * run);
     if (n < 1) return n < 0 ? n : VK_ERR_FORMAT;
     // A short read inside a run ends the chain there, as a short sector would.
@@ -441,4 +443,49 @@ void XlsCFile_Close(XlsWorkbook* workbook) {
   if (cf.tempHandle != 0 && cf.tempHandle != VK_INVALID_RHANDLE) V_RedirectedClose(cf.tempHandle);
   if (cf.tempPath[0]) V_DeleteTempFileA(cf.tempPath);
   cf = XlsCFileState();
+}
+
+int XlsCFile_ViewStream(XlsWorkbook* workbook, const XlsStreamCopy& copy, XlsStreamView* view) {
+  if (!workbook || !view) return VK_ERR_INVALID_PARAMETER;
+  *view = XlsStreamView();
+  const XlsCFileState& cf = workbook->cfile;
+  if (copy.handle == 0 || copy.handle == VK_INVALID_RHANDLE || copy.base < 0 || copy.length <= 0 ||
+      copy.length > INT32_MAX)
+    return VK_ERR_FORMAT;
+  // Only our own temporary file is mapped: it is the kernel's (the redirection
+  // sends it to the kernel's table) and nobody else cuts it while we read.
+  const bool ours = workbook->redirect && copy.handle == cf.tempHandle;
+  const intptr_t fd = ours ? V_ExtractRedirectedFileHandle(copy.handle) : -1;
+  if (fd >= 0) {
+    VKHANDLE mapping = V_WinCreateFileMappingA(fd, VK_PAGE_READWRITE, 0, 0);
+    if (mapping) {
+      void* bytes = MapViewOfFile(mapping, VK_FILE_MAP_READ, 0, 0, static_cast<size_t>(copy.base + copy.length));
+      if (bytes) {
+        view->mapping = mapping;
+        view->view = bytes;
+        view->bytes = static_cast<const uint8_t*>(bytes) + copy.base;
+        view->length = copy.length;
+        return VK_SUCCESS;
+      }
+      V_WinCloseHandle(mapping);
+    }
+  }
+  view->buffer = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(copy.length), 1, __LINE__, __FILE__));
+  if (!view->buffer) return VK_ERR_NO_MEMORY;
+  if (V_RedirectedSeek(copy.handle, copy.base, VK_SEEK_SET) != copy.base ||
+      V_RedirectedRead(copy.handle, view->buffer, static_cast<int32_t>(copy.length)) != copy.length) {
+    XlsCFile_ReleaseView(view);
+    return VK_ERR_FILE_READ;
+  }
+  view->bytes = view->buffer;
+  view->length = copy.length;
+  return VK_SUCCESS;
+}
+
+void XlsCFile_ReleaseView(XlsStreamView* view) {
+  if (!view) return;
+  if (view->view) V_UnmapViewOfFile(view->view);
+  if (view->mapping) V_WinCloseHandle(view->mapping);
+  if (view->buffer) V_LocalFree(view->buffer, __LINE__, __FILE__);
+  *view = XlsStreamView();
 }

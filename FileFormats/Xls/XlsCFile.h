@@ -54,6 +54,19 @@ int XlsCFile_Open(XlsWorkbook* workbook);
 // Frees the tables, closes and deletes the temporary file.
 void XlsCFile_Close(XlsWorkbook* workbook);
 
+// The bytes of a stream copy in memory, read-only: a mapped view of the
+// temporary file when it is one of the kernel's OS files (no copy, no fresh
+// pages), else read into a buffer. Released with XlsCFile_ReleaseView.
+struct XlsStreamView {
+  const uint8_t* bytes = nullptr;
+  int64_t length = 0;
+  void* mapping = nullptr;  // kernel file mapping, when mapped
+  void* view = nullptr;     // its view (from the file's start)
+  uint8_t* buffer = nullptr;  // the read copy otherwise (V_LocalFree)
+};
+int XlsCFile_ViewStream(XlsWorkbook* workbook, const XlsStreamCopy& copy, XlsStreamView* view);
+void XlsCFile_ReleaseView(XlsStreamView* view);
+
 // Internal steps, exposed for the tests.
 int XlsCFile_ReadSector(XlsWorkbook* workbook, int32_t sector, uint8_t* buffer, int32_t n);
 // *chain (V_LocalFree) receives *length sector numbers.

@@ -23,9 +23,43 @@ inline int ReadHeader(VKRHANDLE stream, BiffHeader* h) {
   return VK_SUCCESS;
 }
 
-// The workbook's stream stands at the globals BOF; globals and shared
-// strings are created here and owned by the workbook afterwards.
-inline int WalkGlobals(XlsWorkbook* wb) {
+// Where the walk finds record headers: the stream itself, or the stream's
+// bytes in memory (then the stream is only sought to the records a reader
+// takes: the walk passes thousands of records no reader wants).
+struct WalkSource {
+  VKRHANDLE stream = 0;
+  const uint8_t* bytes = nullptr;  // the stream from offset 0, when in memory
+  int64_t length = 0;
+};
+
+// The header at offset at; in memory, and the stream stands at the record's
+// data when a reader takes it. On the stream, the stream stands there already.
+inline int HeaderAt(const WalkSource& source, int64_t at, BiffHeader* h) {
+  if (!source.bytes) return ReadHeader(source.stream, h);
+  if (at < 0 || at > source.length - 4) return VK_ERR_FILE_READ;
+  const uint8_t* b = source.bytes + at;
+  h->type = static_cast<uint16_t>(b[0] | b[1] << 8);
+  h->length = static_cast<uint16_t>(b[2] | b[3] << 8);
+  return VK_SUCCESS;
+}
+
+// Before a reader takes the record whose data starts at data.
+inline int ToData(const WalkSource& source, int64_t data) {
+  if (!source.bytes) return VK_SUCCESS;
+  return V_RedirectedSeek(source.stream, data, VK_SEEK_SET) == data ? VK_SUCCESS : VK_ERR_FILE_SEEK;
+}
+
+// After the record: the stream moves on to the next header when it is read
+// from the stream.
+inline int ToNext(const WalkSource& source, int64_t next) {
+  if (source.bytes) return VK_SUCCESS;
+  return V_RedirectedSeek(source.stream, next, VK_SEEK_SET) == next ? VK_SUCCESS : VK_ERR_FILE_SEEK;
+}
+
+// The workbook's stream stands at the globals BOF (offset 0 of bytes when
+// they are given); globals and shared strings are created here and owned by
+// the workbook afterwards.
+inline int WalkGlobals(XlsWorkbook* wb, const uint8_t* bytes = nullptr, int64_t length = 0) {
   const VKRHANDLE s = wb->stream;
   BiffHeader h;
   int status = ReadHeader(s, &h);
@@ -40,11 +74,17 @@ inline int WalkGlobals(XlsWorkbook* wb) {
   wb->globals = new XlsGlobals();
   wb->globals->Init(wb->biff5);
   const int64_t start = V_RedirectedSeek(s, 0, VK_SEEK_CUR);
+  if (start < 0) return VK_ERR_FILE_SEEK;
+  const WalkSource source{s, bytes, length};
   int32_t counts[5] = {};  // sheets, names, fonts, books, xfs
+  // Each record ends with a seek to the next: the position is known without
+  // asking the stream (every call goes through the redirection).
+  int64_t at = start;
   for (;;) {
-    status = ReadHeader(s, &h);
+    status = HeaderAt(source, at, &h);
     if (status != VK_SUCCESS) return status;
-    const int64_t next = V_RedirectedSeek(s, 0, VK_SEEK_CUR) + h.length;
+    const int64_t data = at + 4, next = data + h.length;
+    at = next;
     if (h.type == 0x000A) break;
     switch (h.type) {
       case 0x0085: ++counts[0]; break;
@@ -52,9 +92,17 @@ inline int WalkGlobals(XlsWorkbook* wb) {
       case 0x0031: ++counts[2]; break;
       case 0x01AE: ++counts[3]; break;
       case 0x00E0: ++counts[4]; break;
-      case 0x0092: status = wb->globals->ReadPalette(s, h); break;
-      case 0x0896: status = XlsReadThemeRecord(wb->globals, s, h); break;
+      case 0x0092:
+        status = ToData(source, data);
+        if (status == VK_SUCCESS) status = wb->globals->ReadPalette(s, h);
+        break;
+      case 0x0896:
+        status = ToData(source, data);
+        if (status == VK_SUCCESS) status = XlsReadThemeRecord(wb->globals, s, h);
+        break;
       case 0x00EB:
+        status = ToData(source, data);
+        if (status != VK_SUCCESS) break;
         if (wb->drawingGroup) {
           wb->drawingGroup->Free();
           delete wb->drawingGroup;
@@ -63,78 +111,98 @@ inline int WalkGlobals(XlsWorkbook* wb) {
         status = wb->drawingGroup->Read(s, h);
         break;
       case 0x00FC:
+        status = ToData(source, data);
+        if (status != VK_SUCCESS) break;
         if (!wb->sharedStrings) wb->sharedStrings = new XlsSharedStrings();
         status = wb->sharedStrings->Read(s, h);
         break;
       default: break;
     }
     if (status != VK_SUCCESS) return status;
-    if (V_RedirectedSeek(s, next, VK_SEEK_SET) != next) return VK_ERR_FILE_SEEK;
+    status = ToNext(source, next);
+    if (status != VK_SUCCESS) return status;
   }
   status = wb->globals->CreateArrays(wb, counts[0], counts[1], counts[2], counts[3], counts[4]);
   if (status != VK_SUCCESS) return status;
   if (V_RedirectedSeek(s, start, VK_SEEK_SET) != start) return VK_ERR_FILE_SEEK;
   int32_t index[5] = {-1, -1, -1, -1, -1};
+  at = start;
   for (;;) {
-    status = ReadHeader(s, &h);
+    status = HeaderAt(source, at, &h);
     if (status != VK_SUCCESS) return status;
-    const int64_t next = V_RedirectedSeek(s, 0, VK_SEEK_CUR) + h.length;
+    const int64_t data = at + 4, next = data + h.length;
+    at = next;
     if (h.type == 0x000A) break;
     XlsGlobals* g = wb->globals;
+    // The readers of this pass; a record of another type is passed by.
+    int32_t* slot = nullptr;
+    int32_t count = 0;
+    bool take = true;
     switch (h.type) {
-      case 0x0085: if (++index[0] < counts[0]) status = g->ReadBoundSheet(s, h, index[0]); break;
-      case 0x0018: if (++index[1] < counts[1]) status = g->ReadName(s, h, index[1]); break;
-      case 0x0031: if (++index[2] < counts[2]) status = g->ReadFont(wb, h, index[2]); break;
-      case 0x01AE: if (++index[3] < counts[3]) status = g->ReadSupBook(s, h, index[3]); break;
-      case 0x00E0: if (++index[4] < counts[4]) status = g->ReadXf(s, h, index[4]); break;
-      case 0x041E: status = g->ReadFormat(wb, h); break;
-      case 0x0017: status = g->ReadExternSheet(s, h); break;
-      case 0x088E:
-        if (!g->tableStyles) {
-          g->tableStyles = new XlsTableStyles();
-          XlsTableStyles::Init(g->tableStyles, &status);
-          if (status != VK_SUCCESS) return status;
+      case 0x0085: slot = &index[0]; count = counts[0]; break;
+      case 0x0018: slot = &index[1]; count = counts[1]; break;
+      case 0x0031: slot = &index[2]; count = counts[2]; break;
+      case 0x01AE: slot = &index[3]; count = counts[3]; break;
+      case 0x00E0: slot = &index[4]; count = counts[4]; break;
+      case 0x041E: case 0x0017: case 0x088E: case 0x0022: break;
+      default: take = false; break;
+    }
+    if (slot && ++*slot >= count) take = false;
+    if (take) status = ToData(source, data);
+    if (take && status == VK_SUCCESS) {
+      switch (h.type) {
+        case 0x0085: status = g->ReadBoundSheet(s, h, index[0]); break;
+        case 0x0018: status = g->ReadName(s, h, index[1]); break;
+        case 0x0031: status = g->ReadFont(wb, h, index[2]); break;
+        case 0x01AE: status = g->ReadSupBook(s, h, index[3]); break;
+        case 0x00E0: status = g->ReadXf(s, h, index[4]); break;
+        case 0x041E: status = g->ReadFormat(wb, h); break;
+        case 0x0017: status = g->ReadExternSheet(s, h); break;
+        case 0x088E:
+          if (!g->tableStyles) {
+            g->tableStyles = new XlsTableStyles();
+            XlsTableStyles::Init(g->tableStyles, &status);
+            if (status != VK_SUCCESS) return status;
+          }
+          status = g->tableStyles->ReadTableStyles(wb, h);
+          break;
+        case 0x0022: {
+          uint8_t d[2] = {};
+          if (h.length >= 2 && V_RedirectedRead(s, d, 2) == 2) g->date1904 = static_cast<uint16_t>(d[0] | d[1] << 8);
+          break;
         }
-        status = g->tableStyles->ReadTableStyles(wb, h);
-        break;
-      case 0x0022: {
-        uint8_t d[2] = {};
-        if (h.length >= 2 && V_RedirectedRead(s, d, 2) == 2) g->date1904 = static_cast<uint16_t>(d[0] | d[1] << 8);
-        break;
+        default: break;
       }
-      default: break;
     }
     if (status != VK_SUCCESS) return status;
-    if (V_RedirectedSeek(s, next, VK_SEEK_SET) != next) return VK_ERR_FILE_SEEK;
+    status = ToNext(source, next);
+    if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
 }
 
-// The same over a memory copy of the workbook stream: the kernel's files are
-// unbuffered, and a globals substream is thousands of small records.
+// The same over the workbook stream copy in memory (mapped when it can be):
+// the kernel's files are unbuffered, and a globals substream is thousands of
+// small records.
 inline int WalkGlobalsInMemory(XlsWorkbook* wb) {
-  const XlsStreamCopy& copy = wb->cfile.workbookStream;
-  if (copy.length <= 0 || copy.length > INT32_MAX) return VK_ERR_FORMAT;
-  uint8_t* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(copy.length), 1, __LINE__, __FILE__));
-  if (!bytes) return VK_ERR_NO_MEMORY;
-  int status = VK_ERR_FILE_READ;
-  if (V_RedirectedSeek(copy.handle, copy.base, VK_SEEK_SET) == copy.base &&
-      V_RedirectedRead(copy.handle, bytes, static_cast<int32_t>(copy.length)) == copy.length) {
-    char name[64] = {};
-    V_GetUniqueRedirectFileNameA(name);
-    VKRHANDLE redirect = 0;
-    status = V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, bytes, copy.length, copy.length);
-    if (status == VK_SUCCESS) {
-      const VKRHANDLE memory = V_RedirectedOpenA(name, 0, 0);
-      const VKRHANDLE kept = wb->stream;
-      wb->stream = memory;
-      status = memory == VK_INVALID_RHANDLE ? VK_ERR_FILE_READ : WalkGlobals(wb);
-      wb->stream = kept;
-      if (memory != VK_INVALID_RHANDLE) V_RedirectedClose(memory);
-      V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
-    }
+  XlsStreamView view;
+  int status = XlsCFile_ViewStream(wb, wb->cfile.workbookStream, &view);
+  if (status != VK_SUCCESS) return status;
+  char name[64] = {};
+  V_GetUniqueRedirectFileNameA(name);
+  VKRHANDLE redirect = 0;
+  status = V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, view.bytes, view.length,
+                                   view.length);
+  if (status == VK_SUCCESS) {
+    const VKRHANDLE memory = V_RedirectedOpenA(name, 0, 0);
+    const VKRHANDLE kept = wb->stream;
+    wb->stream = memory;
+    status = memory == VK_INVALID_RHANDLE ? VK_ERR_FILE_READ : WalkGlobals(wb, view.bytes, view.length);
+    wb->stream = kept;
+    if (memory != VK_INVALID_RHANDLE) V_RedirectedClose(memory);
+    V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
   }
-  V_LocalFree(bytes, __LINE__, __FILE__);
+  XlsCFile_ReleaseView(&view);
   return status;
 }
 
@@ -160,7 +228,9 @@ inline void FreeGlobals(XlsWorkbook* wb) {
 // the tests (the redirection lives as long as the object).
 class LoadedWorkbook {
 public:
-  explicit LoadedWorkbook(const char* path) {
+  // inMemory: walked over the stream copy's in-memory view, as the
+  // benchmark reads it.
+  explicit LoadedWorkbook(const char* path, bool inMemory = false) {
     handle_ = V_RedirectedOpenA(path, 0, 0);
     io_.Start();
     wb.input = handle_;
@@ -169,7 +239,7 @@ public:
     if (status != VK_SUCCESS) return;
     wb.stream = wb.cfile.workbookStream.handle;
     V_RedirectedSeek(wb.stream, wb.cfile.workbookStream.base, VK_SEEK_SET);
-    status = WalkGlobals(&wb);
+    status = inMemory ? WalkGlobalsInMemory(&wb) : WalkGlobals(&wb);
   }
   ~LoadedWorkbook() {
     FreeGlobals(&wb);

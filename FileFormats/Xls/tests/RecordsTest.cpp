@@ -30,6 +30,13 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+// A text a read replaces.
+int32_t* rd_test_OldText() {
+  auto* chars = static_cast<int32_t*>(V_LocalAllocInit(2, sizeof(int32_t), __LINE__, __FILE__));
+  chars[0] = 'o';
+  return chars;
+}
+
 std::string Text(const int32_t* chars) {
   std::string out;
   for (; chars && *chars; ++chars) out += static_cast<char>(*chars < 128 ? *chars : '?');
@@ -125,6 +132,43 @@ TEST(BiffRecords, StreamLevelStrings) {
     EXPECT_EQ(Text(chars), c.text) << c.label;
     BiffFreeChars(&chars);
   }
+  // The string is read in one go: the stream stands right after it, whatever
+  // the record holds behind it, and a failed read drops the old text.
+  struct AfterCase {
+    const char* label;
+    Bytes body;
+    uint64_t available;
+    uint64_t used;
+    size_t length;
+    int status;
+  };
+  Bytes long8 = {200, 0}, long16 = {37, 1};
+  for (int i = 0; i < 200; ++i) long8.push_back(static_cast<uint8_t>('a' + i % 26));
+  for (int i = 0; i < 37; ++i) long16.insert(long16.end(), {static_cast<uint8_t>('A' + i % 26), 0});
+  long8.push_back(0xEE);
+  long16.push_back(0xEE);
+  const AfterCase afterCases[] = {
+      {"8-bit, more behind", long8, long8.size(), 202, 200, VK_SUCCESS},
+      {"16-bit, more behind", long16, long16.size(), 76, 37, VK_SUCCESS},
+      {"record longer than the file", {3, 0, 'a', 'b', 'c', 0xEE}, 900, 5, 3, VK_SUCCESS},
+      {"file ends inside", {9, 0, 'a', 'b'}, 11, 0, 0, VK_ERR_FILE_READ},
+  };
+  for (const AfterCase& c : afterCases) {
+    MemoryFile file(c.body);
+    int32_t* chars = rd_test_OldText();
+    uint64_t used = 0;
+    EXPECT_EQ(BiffReadShortString(file.handle(), c.available, &chars, &used), c.status) << c.label;
+    EXPECT_EQ(used, c.used) << c.label;
+    if (c.status == VK_SUCCESS) {
+      EXPECT_EQ(XlsWideLength(chars), c.length) << c.label;
+      uint8_t next = 0;
+      EXPECT_EQ(V_RedirectedRead(file.handle(), &next, 1), 1) << c.label;
+      EXPECT_EQ(next, 0xEE) << c.label;
+    } else {
+      EXPECT_EQ(chars, nullptr) << c.label;
+    }
+    BiffFreeChars(&chars);
+  }
   // A 16-bit count above the limit is an 8-bit count (older FORMAT records).
   const Bytes old = {10, 'd', 'd', '.', 'm', 'm', '.', 'y', 'y', 'y', 'y'};
   MemoryFile file(old);
@@ -216,6 +260,66 @@ TEST(BiffRecords, SmallConversions) {
   utf8 = nullptr;
   EXPECT_EQ(XlsWideToUtf8(&utf8, nullptr), VK_SUCCESS);
   EXPECT_EQ(utf8, nullptr);
+}
+
+// Texts are narrowed in blocks while they are ASCII: every position of a
+// non-ASCII character, a surrogate pair or a 0 around the block edges gives
+// what a character-by-character conversion gives.
+TEST(BiffRecords, Utf8OfLongTextsMatchesCharacterByCharacter) {
+  const int32_t specials[][2] = {{0xE9, 0}, {0x20AC, 0}, {0xD83D, 0xDE00}, {0xDC00, 0}, {0, 0}, {-5, 0}, {0x7F, 0}};
+  for (const auto& special : specials) {
+    for (size_t at = 0; at < 40; ++at) {
+      std::vector<int32_t> text;
+      for (size_t i = 0; i < 48; ++i) text.push_back(static_cast<int32_t>('a' + i % 26));
+      text[at] = special[0];
+      if (special[1]) text[at + 1] = special[1];
+      std::string expected;
+      for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[++i]) - 0xDC00);
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+          c = 0xFFFD;
+        }
+        if (c < 0x80) {
+          expected += static_cast<char>(c);
+        } else if (c < 0x800) {
+          expected += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+          expected += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                       static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+          expected += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                       static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+      }
+      std::vector<char> out(text.size() * 4 + 1, 'x');
+      const size_t n = XlsWideToUtf8Into(out.data(), text.data(), text.size());
+      EXPECT_EQ(std::string(out.data(), n), expected) << std::hex << special[0] << " at " << std::dec << at;
+      EXPECT_EQ(out[n], '\0');
+    }
+  }
+}
+
+// 8-bit and 16-bit runs of every length up to a few blocks widen as stored.
+TEST(BiffRecords, LongCharacterRunsWiden) {
+  for (int wide = 0; wide < 2; ++wide) {
+    for (uint8_t count = 1; count < 70; ++count) {
+      Bytes body = {count, static_cast<uint8_t>(wide)};
+      for (int i = 0; i < count; ++i) {
+        const uint16_t c = wide ? static_cast<uint16_t>(0x3B1 + i * 37) : static_cast<uint16_t>(0x80 + i);
+        body.push_back(static_cast<uint8_t>(c));
+        if (wide) body.push_back(static_cast<uint8_t>(c >> 8));
+      }
+      MemoryFile file(body);
+      int32_t* chars = nullptr;
+      ASSERT_EQ(BiffReadShortString(file.handle(), body.size(), &chars, nullptr), VK_SUCCESS);
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(chars[i], wide ? 0x3B1 + i * 37 : 0x80 + i) << "wide " << wide << " count " << int{count};
+      EXPECT_EQ(chars[count], 0);
+      BiffFreeChars(&chars);
+    }
+  }
 }
 
 }  // namespace

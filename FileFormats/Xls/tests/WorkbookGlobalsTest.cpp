@@ -160,6 +160,20 @@ TEST(XlsGlobals, RecordsReadAsXlrdReadsThem) {
   }
 }
 
+// The walk over the copy's in-memory view (headers from memory, the stream
+// sought only to the records a reader takes) reads what the walk over the
+// stream reads (every model line, shared strings and their runs included).
+TEST(XlsGlobals, InMemoryWalkReadsTheSameModel) {
+  for (const char* name : {"globals.xls", "globals_xlwt.xls", "globals_biff5.xls"}) {
+    const std::string path = GlobalsFixture(std::string("fixtures/") + name);
+    LoadedGlobals streamed(path.c_str());
+    LoadedGlobals viewed(path.c_str(), true);
+    ASSERT_EQ(streamed.status, VK_SUCCESS) << name;
+    ASSERT_EQ(viewed.status, VK_SUCCESS) << name;
+    EXPECT_EQ(ModelLines(viewed.wb), ModelLines(streamed.wb)) << name;
+  }
+}
+
 TEST(XlsGlobals, SharedStringsSpanContinueRecords) {
   LoadedGlobals loaded(GlobalsFixture("fixtures/globals.xls").c_str());
   ASSERT_EQ(loaded.status, VK_SUCCESS);

@@ -55,6 +55,21 @@ struct CFileRun {
     EXPECT_EQ(n, static_cast<int32_t>(out.size()));
     return out;
   }
+  // The copy as its in-memory view gives it: mapped, or read when the
+  // temporary file cannot be mapped (no redirection of ours).
+  Bytes View(bool mapped) {
+    MultiRedirectIO* kept = workbook.redirect;
+    if (!mapped) workbook.redirect = nullptr;
+    XlsStreamView view;
+    const int status = XlsCFile_ViewStream(&workbook, workbook.cfile.workbookStream, &view);
+    workbook.redirect = kept;
+    EXPECT_EQ(status, VK_SUCCESS);
+    EXPECT_EQ(view.view != nullptr, mapped);
+    Bytes out(view.bytes, view.bytes + view.length);
+    XlsCFile_ReleaseView(&view);
+    EXPECT_EQ(view.bytes, nullptr);
+    return out;
+  }
   void Close() { XlsCFile_Close(&workbook); }
   MultiRedirectIO io;
   XlsWorkbook workbook;
@@ -90,18 +105,29 @@ TEST_F(XlsCFileCases, WorkbookStreamCopyEqualsOlefile) {
     {
       CFileRun run(handle);
       ASSERT_EQ(run.Open(), VK_SUCCESS) << name;
-      EXPECT_EQ(run.Copy(), LoadBytes(dir_ + "/" + name + ".stream")) << name;
+      const Bytes stream = LoadBytes(dir_ + "/" + name + ".stream");
+      EXPECT_EQ(run.Copy(), stream) << name;
+      EXPECT_EQ(run.View(true), stream) << name << " (mapped)";
+      EXPECT_EQ(run.View(false), stream) << name << " (read)";
       run.Close();
       EXPECT_NE(access(run.tempPath.c_str(), F_OK), 0) << name << ": temporary copy left behind";
       // The fallback over the shared compound-file reader makes the same copy.
       ASSERT_EQ(run.workbook.CopyWorkbookStream(), VK_SUCCESS) << name;
       run.tempPath = run.workbook.cfile.tempPath;
-      EXPECT_EQ(run.Copy(), LoadBytes(dir_ + "/" + name + ".stream")) << name << " (fallback)";
+      EXPECT_EQ(run.Copy(), stream) << name << " (fallback)";
+      EXPECT_EQ(run.View(true), stream) << name << " (fallback, mapped)";
       run.Close();
       EXPECT_NE(access(run.tempPath.c_str(), F_OK), 0) << name << ": fallback copy left behind";
     }
     V_RedirectedClose(handle);
   }
+  // No copy, no view.
+  XlsWorkbook workbook;
+  XlsStreamView view;
+  EXPECT_EQ(XlsCFile_ViewStream(&workbook, XlsStreamCopy(), &view), VK_ERR_FORMAT);
+  EXPECT_EQ(view.bytes, nullptr);
+  EXPECT_EQ(XlsCFile_ViewStream(nullptr, XlsStreamCopy(), &view), VK_ERR_INVALID_PARAMETER);
+  XlsCFile_ReleaseView(nullptr);
 }
 
 // ---- Damaged files -------------------------------------------------------------------
