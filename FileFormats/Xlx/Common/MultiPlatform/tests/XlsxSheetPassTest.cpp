@@ -15,7 +15,6 @@
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxTestSupport.h"
-#include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -58,41 +57,10 @@ struct PassCancel {
   }
 };
 
-// A workbook opened and its sheets loaded as the info call does it.
-struct PassWorkbook {
-  XlsxWorkbook workbook{};
-  ReaderWriterLock* lock = nullptr;
-  int openStatus = 0, loadStatus = 0;
-  explicit PassWorkbook(const std::string& name, PassCancel* cancel = nullptr) {
-    workbook.packageFile = VK_INVALID_RHANDLE;
-    workbook.pageOrder = 1;
-    workbook.resolutionX = workbook.resolutionY = 96;
-    workbook.includeHiddenSheets = 1;
-    workbook.pageWidthPx = 8.5 * 96;
-    workbook.pageHeightPx = 11 * 96;
-    if (cancel) workbook.statusCallback = &cancel->record;
-    lock = ReaderWriterLock_New(VK_SRC);
-    lock->Init();
-    workbook.lock = lock;
-    openStatus = workbook.OpenPackage(xlsx_test::FixturePath(name).c_str(), 0);
-    if (openStatus == VK_SUCCESS) {
-      vkdrw::Engine* engine = nullptr;
-      if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) == VK_SUCCESS) workbook.drawEngine = engine;
-      loadStatus = workbook.ReadSheetList();
-    }
-  }
-  ~PassWorkbook() {
-    XlsxWorkbook_Close(&workbook);
-    if (workbook.drawEngine) V_Drw_Destroy(workbook.drawEngine);
-    ReaderWriterLock_Free(VK_SRC, lock);
-  }
-  XlsxCell* Cell(const std::string& sheetName, const std::string& ref) {
-    for (int32_t i = 0; i < workbook.sheetCount; ++i)
-      if (workbook.sheets[i].name && sheetName == workbook.sheets[i].name)
-        return XlsxSheet_FindCell(&workbook.sheets[i], &workbook, static_cast<uint32_t>(XlsxRefColumn(ref.c_str())),
-                                  static_cast<uint32_t>(XlsxRefRow(ref.c_str())));
-    return nullptr;
-  }
+// Loaded on a letter page, as the info call does it.
+struct PassWorkbook : xlsx_test::LoadedFixture {
+  explicit PassWorkbook(const std::string& name, PassCancel* cancel = nullptr)
+      : LoadedFixture(name, 0, 8.5, 11, 0, 0, 0, 0, cancel ? &cancel->record : nullptr) {}
 };
 
 std::string ShownText(const XlsxCell& cell) { return cell.text ? cell.text : ""; }

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "FormulaTypes.h"
+#include "XlsxCells.h"
+#include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -58,6 +61,50 @@ OpenedWorkbook::OpenedWorkbook(const std::string& path, int32_t includeHidden, u
   workbook_.lock = lock_;
   status_ = workbook_.OpenPackage(path.c_str(), 0);
   if (status_ == VK_SUCCESS) status_ = workbook_.ReadSheetList();
+}
+
+LoadedFixture::LoadedFixture(const std::string& name, uint32_t pageMode, double pageW, double pageH, double left,
+                             double top, double right, double bottom, StatusCallbackRecord* status) {
+  workbook.packageFile = VK_INVALID_RHANDLE;
+  workbook.pageOrder = 1;
+  workbook.resolutionX = workbook.resolutionY = 96;
+  workbook.includeHiddenSheets = 1;
+  workbook.pageMode = pageMode;
+  workbook.pageWidthPx = pageW * 96;
+  workbook.pageHeightPx = pageH * 96;
+  workbook.marginLeftPx = left * 96;
+  workbook.marginTopPx = top * 96;
+  workbook.marginRightPx = right * 96;
+  workbook.marginBottomPx = bottom * 96;
+  workbook.statusCallback = status;
+  lock = ReaderWriterLock_New(VK_SRC);
+  lock->Init();
+  workbook.lock = lock;
+  openStatus = workbook.OpenPackage(FixturePath(name).c_str(), 0);
+  if (openStatus == VK_SUCCESS) {
+    vkdrw::Engine* engine = nullptr;
+    if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) == VK_SUCCESS) workbook.drawEngine = engine;
+    loadStatus = workbook.ReadSheetList();
+  }
+}
+
+LoadedFixture::~LoadedFixture() {
+  XlsxWorkbook_Close(&workbook);
+  if (workbook.drawEngine) V_Drw_Destroy(workbook.drawEngine);
+  ReaderWriterLock_Free(VK_SRC, lock);
+}
+
+XlsxSheet* LoadedFixture::Sheet(const std::string& name) {
+  for (int32_t i = 0; i < workbook.sheetCount; ++i)
+    if (workbook.sheets[i].name && name == workbook.sheets[i].name) return &workbook.sheets[i];
+  return nullptr;
+}
+
+XlsxCell* LoadedFixture::Cell(const std::string& sheet, const std::string& ref) {
+  XlsxSheet* found = Sheet(sheet);
+  if (!found) return nullptr;
+  return XlsxSheet_FindCell(found, &workbook, static_cast<uint32_t>(XlsxRefColumn(ref.c_str())),
+                            static_cast<uint32_t>(XlsxRefRow(ref.c_str())));
 }
 
 OpenedWorkbook::~OpenedWorkbook() {
