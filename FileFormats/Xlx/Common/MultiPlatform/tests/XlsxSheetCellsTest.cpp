@@ -24,36 +24,10 @@ using namespace testing;
 
 namespace xlsx_sheet_cells_test {
 
-struct SheetRecord {
-  std::string fixture, sheet, cell, field, value;
-};
-
-std::string UnescapeField(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 't' || text[i + 1] == 'n')) {
-      out += text[++i] == 't' ? '\t' : '\n';
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+using SheetRecord = xlsx_test::ExpectedRecord;
 
 const std::vector<SheetRecord>& SheetRecords() {
-  static const std::vector<SheetRecord> records = [] {
-    std::vector<SheetRecord> list;
-    std::ifstream in(xlsx_test::FixturePath("sheets_expected.tsv"));
-    std::string line;
-    while (std::getline(in, line)) {
-      std::vector<std::string> f;
-      std::stringstream fields(line);
-      std::string part;
-      while (std::getline(fields, part, '\t')) f.push_back(part);
-      if (f.size() == 5) list.push_back({f[0], f[1], f[2], f[3], UnescapeField(f[4])});
-    }
-    return list;
-  }();
+  static const std::vector<SheetRecord> records = xlsx_test::ReadRecordTable("sheets_expected.tsv");
   return records;
 }
 

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,24 +20,10 @@ using namespace testing;
 
 namespace xlsx_sheet_pass_test {
 
-struct PassRecord {
-  std::string fixture, sheet, cell, field, value;
-};
+using PassRecord = xlsx_test::ExpectedRecord;
 
 const std::vector<PassRecord>& PassRecords() {
-  static const std::vector<PassRecord> records = [] {
-    std::vector<PassRecord> list;
-    std::ifstream in(xlsx_test::FixturePath("formula_pass_expected.tsv"));
-    std::string line;
-    while (std::getline(in, line)) {
-      std::vector<std::string> f;
-      std::stringstream fields(line);
-      std::string part;
-      while (std::getline(fields, part, '\t')) f.push_back(part);
-      if (f.size() == 5) list.push_back({f[0], f[1], f[2], f[3], f[4]});
-    }
-    return list;
-  }();
+  static const std::vector<PassRecord> records = xlsx_test::ReadRecordTable("formula_pass_expected.tsv");
   return records;
 }
 

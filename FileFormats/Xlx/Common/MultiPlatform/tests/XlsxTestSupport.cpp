@@ -44,6 +44,36 @@ const std::vector<ExpectedRecord>& ExpectedRecords() {
   return records;
 }
 
+namespace xlsx_test_support_detail {
+
+std::string UnescapeRecordField(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 't' || text[i + 1] == 'n')) {
+      out += text[++i] == 't' ? '\t' : '\n';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace xlsx_test_support_detail
+
+std::vector<ExpectedRecord> ReadRecordTable(const std::string& tsvName) {
+  std::vector<ExpectedRecord> list;
+  std::ifstream in(FixturePath(tsvName));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    std::string part;
+    while (std::getline(fields, part, '\t')) f.push_back(part);
+    if (f.size() == 5) list.push_back({f[0], f[1], f[2], f[3], xlsx_test_support_detail::UnescapeRecordField(f[4])});
+  }
+  return list;
+}
+
 std::string ExpectedValue(const std::string& fixture, const std::string& field) {
   for (const ExpectedRecord& r : ExpectedRecords())
     if (r.fixture == fixture && r.field == field) return r.value;

@@ -25,6 +25,9 @@ struct ExpectedRecord {
   std::string fixture, sheet, cell, field, value;
 };
 const std::vector<ExpectedRecord>& ExpectedRecords();
+// A fixture script's table of five tab-separated fields a line; \t and \n
+// in the value stand for a tab and a line break.
+std::vector<ExpectedRecord> ReadRecordTable(const std::string& tsvName);
 // The value of a record without sheet and cell ("-"), or "" when none.
 std::string ExpectedValue(const std::string& fixture, const std::string& field);
 
