@@ -16,6 +16,11 @@
 
 #include "../BenchTiming.h"
 #include "FormulaTestWorkbook.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+
+extern "C" int fltInfo(FilterInfoRecord* record);
+extern "C" int fltFreeData(void* block, int32_t flag);
 
 namespace {
 
@@ -42,6 +47,32 @@ double OurPass(const std::string& path, double* probe, double* passOnly) {
   });
 }
 
+// Best time of the reader's info call, every sheet loaded with its pass.
+double ReaderLoad(const std::string& path) {
+  return vkbench::Best(kRounds, [&] {
+    FilterDataSlot slot{};
+    FilterFileInfo info{};
+    info.uStructSize = VK_FILEINFO_SIZE;
+    FilterLoadOptions options{};
+    options.uStructSize = VK_LOADOPTIONS_SIZE;
+    options.PageNumber = 1;
+    FilterInfoRecord record{};
+    record.FileName = path.c_str();
+    record.FileInfo = &info;
+    record.Slot = &slot;
+    record.Options = &options;
+    record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+    record.Settings.Unit = 1;
+    record.Settings.XResolution = record.Settings.YResolution = 96;
+    const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 256);
+    record.File = file;
+    const int status = fltInfo(&record);
+    V_RedirectedClose(file);
+    if (slot.Block) fltFreeData(slot.Block, 0);
+    if (status != 1) std::abort();
+  });
+}
+
 double Anchor(const std::string& path, const std::string& csv) {
   return vkbench::Best(kRounds, [&] {
     if (!RunCommand("ssconvert --recalc '" + path + "' '" + csv + "' >/dev/null 2>&1")) std::abort();
@@ -65,6 +96,7 @@ int main() {
     return 1;
   double probe = 0, unused = 0, pass = 0, smallPass = 0;
   const double ours = OurPass(big, &probe, &pass) - OurPass(small, &unused, &smallPass);
+  const double reader = ReaderLoad(big) - ReaderLoad(small);
   const double anchor = Anchor(big, work + "/big.csv") - Anchor(small, work + "/small.csv");
   RunCommand("rm -rf '" + work + "'");
   const double ratio = ours / anchor;
@@ -72,5 +104,6 @@ int main() {
   std::printf("sheet pass: read and pass %.3f s (pass alone %.3f s), ssconvert --recalc: %.3f s, ratio %.2f "
               "(pass alone %.2f; goal %.1f), E2=%g\n",
               ours, pass - smallPass, anchor, ratio, (pass - smallPass) / anchor, kGoal, probe);
-  return ratio <= kGoal && probe == 5 ? 0 : 1;
+  std::printf("sheet pass: reader's sheet load %.3f s, ratio %.2f (goal %.1f)\n", reader, reader / anchor, kGoal);
+  return ratio <= kGoal && reader / anchor <= kGoal && probe == 5 ? 0 : 1;
 }

@@ -10,7 +10,7 @@
 
 #include "XlsxCells.h"
 #include "XlsxModel.h"
-#include "XlsxPlaceholders.h"
+#include "XlsxFormulaAdapter.h"
 #include "XlsxStyles.h"
 #include "XlsxUnZip.h"
 #include "vkdrw.h"

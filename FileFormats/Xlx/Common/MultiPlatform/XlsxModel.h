@@ -191,6 +191,9 @@ struct XlsxSheet {
   static void Init(XlsxSheet* sheet);
   static void Clear(XlsxSheet* sheet);
   static int Load(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // Cell values, the formulas marked for recalculation and the display texts
+  // of number cells: 1 or the first failing status (-284 an exception).
+  static int ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook);
 
   // Merged ranges of `mergeCells`: 1 or -1.
   static int ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook);

@@ -8,6 +8,7 @@
 
 #include "FilterData.h"
 #include "XlsxModel.h"
+#include "XlsxFormulaAdapter.h"
 #include "XlsxPlaceholders.h"
 #include "XlsxRelationships.h"
 #include "XlsxStyles.h"
@@ -307,15 +308,10 @@ int XlsxWorkbook::ReadSheetList() {
   // Tables and pivot tables are read by their own reader.
   status = XlsxCallStatusCallback(statusCallback);
   if (status != VK_SUCCESS) return status;
-  evaluator = new (std::nothrow) VuviVodurezeduzov::FormulaEvaluator();
-  if (!evaluator) return VK_ERR_NO_MEMORY;
-  V_ResourceAdd(VK_RESOURCE_OBJECT, evaluator, VK_SRC);
-  VuviVodurezeduzov::FormulaEvaluator::Init(evaluator, this, &status);
-  if (status != VK_SUCCESS) {
-    FormulaEvaluator_Free(VK_SRC, evaluator);
-    evaluator = nullptr;
-    return status;
-  }
+  FormulaEvaluator_Free(VK_SRC, evaluator);
+  evaluator = nullptr;
+  status = XlsxWorkbook_CreateEvaluator(this);
+  if (status != VK_SUCCESS) return status;
   status = XlsxCallStatusCallback(statusCallback);
   if (status != VK_SUCCESS) return status;
   pageCount = 0;

@@ -10,7 +10,7 @@
 #include "FormulaTypes.h"
 #include "XlsxCells.h"
 #include "XlsxModel.h"
-#include "XlsxPlaceholders.h"
+#include "XlsxFormulaAdapter.h"
 #include "XlsxStyles.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -150,7 +150,7 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     // Print area of this sheet, unless it spans whole columns.
     int32_t printArea = 0;
     uint32_t printLastColumn = 1, printLastRow = 1;
-    const char* area = VuviVodurezeduzov::FormulaEvaluator::GetPrintArea(workbook->evaluator, workbook);
+    const char* area = XlsxWorkbook_PrintArea(workbook);
     if (area && *area) {
       ChartCellRange range = {};
       Chart_ParseCellRange(&range, area);

@@ -463,7 +463,7 @@ TEST_P(XlsxFilterCancel, EveryCallPointStopsCleanly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxFilterCancel, Values("styles.xlsx", "agile.xlsx"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxFilterCancel, Values("styles.xlsx", "agile.xlsx", "formula_pass.xlsx"));
 
 struct XlsxMetaHolder {
   uint8_t head[12] = {};
@@ -529,6 +529,37 @@ TEST_F(XlsxFilter, ConcurrentRendersShareTheCacheWhileInfoChangesIt) {
     for (std::thread& thread : threads) thread.join();
   });
   ASSERT_EQ(work.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "deadlock";
+  EXPECT_EQ(failures, 0);
+}
+
+// Concurrent loads of one workbook whose formulas are recalculated: threads
+// with parses of their own and threads sharing one cached parse.
+TEST_F(XlsxFilter, ConcurrentLoadsOfAFormulaWorkbook) {
+  const std::string path = xlsx_test::FixturePath("formula_pass.xlsx");
+  InfoCall info(path, &slot_);
+  ASSERT_EQ(info.Run(), VK_SUCCESS);
+  ASSERT_EQ(info.info.TotalPages, 1);
+  std::atomic<int> failures{0};
+  auto work = std::async(std::launch::async, [&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&, t] {
+        for (int round = 0; round < 3; ++round) {
+          if (t % 2) {
+            LoadCall shared(path, &slot_, 1, 32, 24);
+            if (shared.Run() != VK_SUCCESS || shared.rows.rows != 24) ++failures;
+          } else {
+            FilterDataSlot own{};
+            InfoCall fresh(path, &own);
+            LoadCall load(path, &own, 1, 16, 12);
+            if (fresh.Run() != VK_SUCCESS || load.Run() != VK_SUCCESS || load.rows.rows != 12) ++failures;
+            if (own.Block) fltFreeData(own.Block, 0);
+          }
+        }
+      });
+    for (std::thread& thread : threads) thread.join();
+  });
+  ASSERT_EQ(work.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "deadlock";
   EXPECT_EQ(failures, 0);
 }
 

@@ -24,82 +24,14 @@ using namespace testing;
 
 namespace xlsx_sheet_cells_test {
 
-struct SheetRecord {
-  std::string fixture, sheet, cell, field, value;
-};
-
-std::string UnescapeField(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 't' || text[i + 1] == 'n')) {
-      out += text[++i] == 't' ? '\t' : '\n';
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+using SheetRecord = xlsx_test::ExpectedRecord;
 
 const std::vector<SheetRecord>& SheetRecords() {
-  static const std::vector<SheetRecord> records = [] {
-    std::vector<SheetRecord> list;
-    std::ifstream in(xlsx_test::FixturePath("sheets_expected.tsv"));
-    std::string line;
-    while (std::getline(in, line)) {
-      std::vector<std::string> f;
-      std::stringstream fields(line);
-      std::string part;
-      while (std::getline(fields, part, '\t')) f.push_back(part);
-      if (f.size() == 5) list.push_back({f[0], f[1], f[2], f[3], UnescapeField(f[4])});
-    }
-    return list;
-  }();
+  static const std::vector<SheetRecord> records = xlsx_test::ReadRecordTable("sheets_expected.tsv");
   return records;
 }
 
-// A fixture opened and its sheets loaded as the info call does it (the sheet
-// list loads every sheet), on a letter page without margins.
-struct LoadedFixture {
-  XlsxWorkbook workbook{};
-  ReaderWriterLock* lock = nullptr;
-  int openStatus = 0, loadStatus = 0;
-  // Page and margins in inches; margins count in page mode 2 only. Pages go
-  // down, then over, as the format's default page order has it.
-  explicit LoadedFixture(const std::string& name, uint32_t pageMode = 0, double pageW = 8.5, double pageH = 11,
-                         double left = 0, double top = 0, double right = 0, double bottom = 0) {
-    workbook.packageFile = VK_INVALID_RHANDLE;
-    workbook.pageOrder = 1;
-    workbook.resolutionX = workbook.resolutionY = 96;
-    workbook.includeHiddenSheets = 1;
-    workbook.pageMode = pageMode;
-    workbook.pageWidthPx = pageW * 96;
-    workbook.pageHeightPx = pageH * 96;
-    workbook.marginLeftPx = left * 96;
-    workbook.marginTopPx = top * 96;
-    workbook.marginRightPx = right * 96;
-    workbook.marginBottomPx = bottom * 96;
-    lock = ReaderWriterLock_New(VK_SRC);
-    lock->Init();
-    workbook.lock = lock;
-    openStatus = workbook.OpenPackage(xlsx_test::FixturePath(name).c_str(), 0);
-    if (openStatus == VK_SUCCESS) {
-      vkdrw::Engine* engine = nullptr;
-      if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) == VK_SUCCESS) workbook.drawEngine = engine;
-      loadStatus = workbook.ReadSheetList();
-    }
-  }
-  ~LoadedFixture() {
-    XlsxWorkbook_Close(&workbook);
-    if (workbook.drawEngine) V_Drw_Destroy(workbook.drawEngine);
-    ReaderWriterLock_Free(VK_SRC, lock);
-  }
-  XlsxSheet* Sheet(const std::string& name) {
-    for (int32_t i = 0; i < workbook.sheetCount; ++i)
-      if (workbook.sheets[i].name && name == workbook.sheets[i].name) return &workbook.sheets[i];
-    return nullptr;
-  }
-  XlsxWorkbook& Workbook() { return workbook; }
-};
+using xlsx_test::LoadedFixture;
 
 // The text a string, boolean or error cell shows.
 std::string CellText(XlsxWorkbook& w, const XlsxCell& cell) {

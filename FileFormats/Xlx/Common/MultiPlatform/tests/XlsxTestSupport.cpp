@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "FormulaTypes.h"
+#include "XlsxCells.h"
 #include "XlsxUnZip.h"
+#include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -42,6 +45,36 @@ const std::vector<ExpectedRecord>& ExpectedRecords() {
   return records;
 }
 
+namespace xlsx_test_support_detail {
+
+std::string UnescapeRecordField(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 't' || text[i + 1] == 'n')) {
+      out += text[++i] == 't' ? '\t' : '\n';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace xlsx_test_support_detail
+
+std::vector<ExpectedRecord> ReadRecordTable(const std::string& tsvName) {
+  std::vector<ExpectedRecord> list;
+  std::ifstream in(FixturePath(tsvName));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    std::string part;
+    while (std::getline(fields, part, '\t')) f.push_back(part);
+    if (f.size() == 5) list.push_back({f[0], f[1], f[2], f[3], xlsx_test_support_detail::UnescapeRecordField(f[4])});
+  }
+  return list;
+}
+
 std::string ExpectedValue(const std::string& fixture, const std::string& field) {
   for (const ExpectedRecord& r : ExpectedRecords())
     if (r.fixture == fixture && r.field == field) return r.value;
@@ -59,6 +92,50 @@ OpenedWorkbook::OpenedWorkbook(const std::string& path, int32_t includeHidden, u
   workbook_.lock = lock_;
   status_ = workbook_.OpenPackage(path.c_str(), 0);
   if (status_ == VK_SUCCESS) status_ = workbook_.ReadSheetList();
+}
+
+LoadedFixture::LoadedFixture(const std::string& name, uint32_t pageMode, double pageW, double pageH, double left,
+                             double top, double right, double bottom, StatusCallbackRecord* status) {
+  workbook.packageFile = VK_INVALID_RHANDLE;
+  workbook.pageOrder = 1;
+  workbook.resolutionX = workbook.resolutionY = 96;
+  workbook.includeHiddenSheets = 1;
+  workbook.pageMode = pageMode;
+  workbook.pageWidthPx = pageW * 96;
+  workbook.pageHeightPx = pageH * 96;
+  workbook.marginLeftPx = left * 96;
+  workbook.marginTopPx = top * 96;
+  workbook.marginRightPx = right * 96;
+  workbook.marginBottomPx = bottom * 96;
+  workbook.statusCallback = status;
+  lock = ReaderWriterLock_New(VK_SRC);
+  lock->Init();
+  workbook.lock = lock;
+  openStatus = workbook.OpenPackage(FixturePath(name).c_str(), 0);
+  if (openStatus == VK_SUCCESS) {
+    vkdrw::Engine* engine = nullptr;
+    if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) == VK_SUCCESS) workbook.drawEngine = engine;
+    loadStatus = workbook.ReadSheetList();
+  }
+}
+
+LoadedFixture::~LoadedFixture() {
+  XlsxWorkbook_Close(&workbook);
+  if (workbook.drawEngine) V_Drw_Destroy(workbook.drawEngine);
+  ReaderWriterLock_Free(VK_SRC, lock);
+}
+
+XlsxSheet* LoadedFixture::Sheet(const std::string& name) {
+  for (int32_t i = 0; i < workbook.sheetCount; ++i)
+    if (workbook.sheets[i].name && name == workbook.sheets[i].name) return &workbook.sheets[i];
+  return nullptr;
+}
+
+XlsxCell* LoadedFixture::Cell(const std::string& sheet, const std::string& ref) {
+  XlsxSheet* found = Sheet(sheet);
+  if (!found) return nullptr;
+  return XlsxSheet_FindCell(found, &workbook, static_cast<uint32_t>(XlsxRefColumn(ref.c_str())),
+                            static_cast<uint32_t>(XlsxRefRow(ref.c_str())));
 }
 
 OpenedWorkbook::~OpenedWorkbook() {

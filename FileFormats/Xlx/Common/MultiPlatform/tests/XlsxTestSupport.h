@@ -12,6 +12,8 @@
 
 #include "XlsxModel.h"
 
+struct XlsxCell;
+
 namespace xlsx_test {
 
 std::string FixturePath(const std::string& name);
@@ -23,6 +25,9 @@ struct ExpectedRecord {
   std::string fixture, sheet, cell, field, value;
 };
 const std::vector<ExpectedRecord>& ExpectedRecords();
+// A fixture script's table of five tab-separated fields a line; \t and \n
+// in the value stand for a tab and a line break.
+std::vector<ExpectedRecord> ReadRecordTable(const std::string& tsvName);
 // The value of a record without sheet and cell ("-"), or "" when none.
 std::string ExpectedValue(const std::string& fixture, const std::string& field);
 
@@ -45,6 +50,26 @@ class OpenedWorkbook {
   XlsxWorkbook workbook_{};
   ReaderWriterLock* lock_ = nullptr;
   int status_ = 0;
+};
+
+// A fixture opened and its sheets loaded as the info call does it (the sheet
+// list loads every sheet), on a letter page without margins unless given.
+// Page and margins in inches; margins count in page mode 2 only. Pages go
+// down, then over, as the format's default page order has it.
+struct LoadedFixture {
+  XlsxWorkbook workbook{};
+  ReaderWriterLock* lock = nullptr;
+  int openStatus = 0, loadStatus = 0;
+  explicit LoadedFixture(const std::string& name, uint32_t pageMode = 0, double pageW = 8.5, double pageH = 11,
+                         double left = 0, double top = 0, double right = 0, double bottom = 0,
+                         StatusCallbackRecord* status = nullptr);
+  ~LoadedFixture();
+  LoadedFixture(const LoadedFixture&) = delete;
+  LoadedFixture& operator=(const LoadedFixture&) = delete;
+  XlsxSheet* Sheet(const std::string& name);
+  // The cell at an A1 reference of a sheet, or null.
+  XlsxCell* Cell(const std::string& sheet, const std::string& ref);
+  XlsxWorkbook& Workbook() { return workbook; }
 };
 
 std::set<std::string> TempFolderFiles();

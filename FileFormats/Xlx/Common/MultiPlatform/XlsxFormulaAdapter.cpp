@@ -1,0 +1,293 @@
+#include "XlsxFormulaAdapter.h"
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "ChartReaders.h"
+#include "FormulaEvaluator.h"
+#include "XlsxCells.h"
+#include "XlsxModel.h"
+
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+using VuviVodurezeduzov::FormulaCell;
+using VuviVodurezeduzov::FormulaEvaluator;
+
+namespace xlsx_formula_adapter_detail {
+
+void FillFormulaCell(const XlsxCell& c, FormulaCell* out) {
+  *out = FormulaCell();
+  out->index = c.ordinal;
+  out->column = c.column;
+  out->row = c.row;
+  out->kind = static_cast<uint8_t>(c.kind);
+  out->number = c.number;
+  out->text = c.kind == kXlsxCellInlineString ? (c.rich ? c.rich->text : nullptr) : c.text;
+  out->sharedString = c.sharedString;
+  const bool hasFormula = (c.element && pugi::xml_node(c.element).child("f")) || (c.formula && *c.formula);
+  out->pendingFormula = !c.evaluated && hasFormula ? 1 : 0;
+}
+
+}  // namespace xlsx_formula_adapter_detail
+
+XlsxWorkbookFormulas::XlsxWorkbookFormulas(XlsxWorkbook* workbook, XlsxSheet* sheet)
+    : workbook_(workbook), sheet_(sheet) {}
+
+XlsxWorkbookFormulas::~XlsxWorkbookFormulas() {
+  for (auto& entry : compiled_) delete entry.second;
+}
+
+XlsxSheet* XlsxWorkbookFormulas::Sheet() const {
+  if (sheet_) return sheet_;
+  if (!workbook_ || !workbook_->sheets || workbook_->currentSheet < 0 ||
+      workbook_->currentSheet >= workbook_->sheetCount)
+    return nullptr;
+  return &workbook_->sheets[workbook_->currentSheet];
+}
+
+XlsxCell* XlsxWorkbookFormulas::CellOf(const FormulaCell& cell) const {
+  XlsxSheet* sheet = Sheet();
+  if (!sheet || !sheet->cells) return nullptr;
+  const auto& list = sheet->cells->list;
+  if (cell.index >= 0 && static_cast<size_t>(cell.index) < list.size()) {
+    XlsxCell* c = list[static_cast<size_t>(cell.index)];
+    if (c && c->column == cell.column && c->row == cell.row) return c;
+  }
+  return XlsxSheet_FindCell(sheet, workbook_, cell.column, cell.row);
+}
+
+ReaderWriterLock* XlsxWorkbookFormulas::Lock() { return workbook_ ? workbook_->lock : nullptr; }
+
+const char* XlsxWorkbookFormulas::CurrentSheetName() {
+  XlsxSheet* sheet = Sheet();
+  return sheet ? sheet->name : nullptr;
+}
+
+int32_t XlsxWorkbookFormulas::CurrentSheetIndex() { return workbook_ ? workbook_->currentSheet : -1; }
+
+int XlsxWorkbookFormulas::FindCell(uint32_t column, uint32_t row, FormulaCell* out) {
+  if (!out) return 0;
+  XlsxCell* c = XlsxSheet_FindCell(Sheet(), workbook_, column, row);
+  if (!c) return 0;
+  // Only a value never read is read: a read after a result was stored would
+  // bring the stale stored value back.
+  if (c->kind == kXlsxCellUnknown && XlsxWorkbook_ReadCellValueIfPresent(workbook_, c) != VK_SUCCESS) return 0;
+  xlsx_formula_adapter_detail::FillFormulaCell(*c, out);
+  return 1;
+}
+
+int XlsxWorkbookFormulas::UpdateCellFormula(FormulaEvaluator* evaluator, const FormulaCell& cell) {
+  return IsBinary() ? VuviVodurezeduzov::XlsxSheet_EvaluateXlsbCell(evaluator, this, cell)
+                    : VuviVodurezeduzov::XlsxSheet_EvaluateCellFormula(evaluator, this, cell);
+}
+
+const char* XlsxWorkbookFormulas::SharedString(int32_t index) {
+  const XlsxSharedStrings* table = workbook_ ? workbook_->sharedStrings : nullptr;
+  if (!table || !table->items || index < 0 || index >= table->count) return nullptr;
+  return table->items[index].text;
+}
+
+int XlsxWorkbookFormulas::UsedExtent(uint32_t* firstColumn, uint32_t* firstRow, uint32_t* lastColumn,
+                                     uint32_t* lastRow) {
+  XlsxSheet* sheet = Sheet();
+  if (!sheet || !sheet->cells || !firstColumn || !firstRow || !lastColumn || !lastRow) return 0;
+  RwLockGuard hold;
+  if (workbook_->lock && hold.AcquireRead(workbook_->lock) != VK_SUCCESS) return 0;
+  const XlsxCellMap& map = sheet->cells->map;
+  if (map.empty()) return 0;
+  if (extentCount_ != map.size()) {
+    extent_[1] = map.begin()->first.row;
+    extent_[3] = map.rbegin()->first.row;
+    extent_[0] = UINT32_MAX;
+    extent_[2] = 0;
+    for (const auto& entry : map) {
+      if (entry.first.column < extent_[0]) extent_[0] = entry.first.column;
+      if (entry.first.column > extent_[2]) extent_[2] = entry.first.column;
+    }
+    extentCount_ = map.size();
+  }
+  *firstColumn = extent_[0];
+  *firstRow = extent_[1];
+  *lastColumn = extent_[2];
+  *lastRow = extent_[3];
+  return 1;
+}
+
+int XlsxWorkbookFormulas::NextCellInRange(uint32_t firstColumn, uint32_t lastColumn, uint32_t lastRow,
+                                          uint32_t* column, uint32_t* row) {
+  XlsxSheet* sheet = Sheet();
+  if (!sheet || !sheet->cells || !column || !row) return 0;
+  RwLockGuard hold;
+  if (workbook_->lock && hold.AcquireRead(workbook_->lock) != VK_SUCCESS) return 0;
+  const XlsxCellMap& map = sheet->cells->map;
+  uint32_t c = *column, r = *row;
+  while (r <= lastRow) {
+    if (c < firstColumn) c = firstColumn;
+    if (c > lastColumn) {
+      if (r == UINT32_MAX) return 0;
+      c = firstColumn;
+      ++r;
+      continue;
+    }
+    const auto it = map.lower_bound(XlsxCellKey{c, r});
+    if (it == map.end()) return 0;
+    if (it->first.row == r && it->first.column <= lastColumn) {
+      *column = it->first.column;
+      *row = r;
+      return 1;
+    }
+    if (it->first.row == r) {
+      if (r == UINT32_MAX) return 0;
+      ++r;
+    } else {
+      r = it->first.row;
+    }
+    c = firstColumn;
+  }
+  return 0;
+}
+
+int XlsxWorkbookFormulas::HasPackagePart() {
+  const XlsxPackage* package = workbook_ ? workbook_->package : nullptr;
+  return package && (package->isXlsb || package->workbookXml) ? 1 : 0;
+}
+
+int XlsxWorkbookFormulas::IsBinary() { return workbook_ && workbook_->package && workbook_->package->isXlsb ? 1 : 0; }
+
+// The reader keeps no name records of binary workbooks yet.
+int32_t XlsxWorkbookFormulas::BinaryNameCount() { return 0; }
+
+int XlsxWorkbookFormulas::ReadBinaryName(int32_t, VuviVodurezeduzov::FormulaBinaryName*) {
+  return VK_ERR_INVALID_PARAMETER;
+}
+
+pugi::xml_node XlsxWorkbookFormulas::WorkbookDocument() {
+  const XlsxPackage* package = workbook_ ? workbook_->package : nullptr;
+  return package && package->workbookXml ? pugi::xml_node(*package->workbookXml) : pugi::xml_node();
+}
+
+// Tables are not read yet.
+int32_t XlsxWorkbookFormulas::TableCount() { return -1; }
+
+const VuviVodurezeduzov::FormulaTableInfo* XlsxWorkbookFormulas::Table(int32_t) { return nullptr; }
+
+VuviVodurezeduzov::FormulaWorkbook* XlsxWorkbookFormulas::Formulas() { return this; }
+
+int32_t XlsxWorkbookFormulas::CellCount() {
+  XlsxSheet* sheet = Sheet();
+  return sheet && sheet->cells ? static_cast<int32_t>(sheet->cells->list.size()) : 0;
+}
+
+int XlsxWorkbookFormulas::CellAt(int32_t index, FormulaCell* out) {
+  XlsxSheet* sheet = Sheet();
+  if (!out || !sheet || !sheet->cells || index < 0 || static_cast<size_t>(index) >= sheet->cells->list.size())
+    return 0;
+  const XlsxCell* c = sheet->cells->list[static_cast<size_t>(index)];
+  if (!c) return 0;
+  xlsx_formula_adapter_detail::FillFormulaCell(*c, out);
+  return 1;
+}
+
+int XlsxWorkbookFormulas::FormulaState(const FormulaCell& cell, VuviVodurezeduzov::XlsxFormulaState* out) {
+  using namespace VuviVodurezeduzov;
+  XlsxCell* c = CellOf(cell);
+  if (!c || !out) return 0;
+  *out = XlsxFormulaState();
+  out->evaluated = c->evaluated;
+  if (IsBinary()) {
+    out->type = c->formula && *c->formula ? kXlsxFormulaNormal : kXlsxFormulaNone;
+    out->recalc = c->formulaState;
+    out->text = c->formula;
+    return 1;
+  }
+  const pugi::xml_node f = c->element ? pugi::xml_node(c->element).child("f") : pugi::xml_node();
+  if (!f) return 1;
+  const char* type = f.attribute("t").as_string();
+  if (!std::strcmp(type, "shared") && f.attribute("si")) {
+    out->type = kXlsxFormulaShared;
+    out->sharedIndex = f.attribute("si").as_int(-1);
+  } else {
+    out->type = !std::strcmp(type, "array") ? kXlsxFormulaArray : kXlsxFormulaNormal;
+  }
+  out->recalc = f.attribute("ca").as_bool() ? 1 : 0;
+  out->text = *f.child_value() ? f.child_value() : nullptr;
+  return 1;
+}
+
+int XlsxWorkbookFormulas::SharedFormula(int32_t si, VuviVodurezeduzov::XlsxSharedFormula* out) {
+  XlsxSheet* sheet = Sheet();
+  if (!sheet || !sheet->cells || !out) return 0;
+  {
+    RwLockGuard hold;
+    if (workbook_->lock && hold.AcquireRead(workbook_->lock) != VK_SUCCESS) return 0;
+    const auto found = sheet->cells->sharedFormulas.find(si);
+    if (found == sheet->cells->sharedFormulas.end() || !found->second.text || !found->second.range ||
+        !found->second.range->valid)
+      return 0;
+    out->masterColumn = static_cast<uint32_t>(found->second.range->firstCol);
+    out->masterRow = static_cast<uint32_t>(found->second.range->firstRow);
+    out->text = found->second.text;
+  }
+  ::FormulaTokenList*& list = compiled_[si];
+  if (!list) list = new (std::nothrow) ::FormulaTokenList();
+  if (!list) return 0;
+  out->compiled = list;
+  return 1;
+}
+
+void XlsxWorkbookFormulas::MarkEvaluated(const FormulaCell& cell) {
+  if (XlsxCell* c = CellOf(cell)) c->evaluated = 1;
+}
+
+int XlsxWorkbookFormulas::ApplyResult(const FormulaCell& cell, const VuviVodurezeduzov::XlsxResultUpdate& update) {
+  XlsxCell* c = CellOf(cell);
+  if (!c) return 1;
+  if (update.setText) {
+    char* text = XlsxStrDup(update.text ? update.text : "");
+    if (!text) return VK_ERR_NO_MEMORY;
+    XlsxStrFree(&c->text);
+    c->text = text;
+  }
+  if (update.setKind) c->kind = update.kind;
+  if (update.setNumber) c->number = update.number;
+  return 1;
+}
+
+int XlsxWorkbookFormulas::Status() { return XlsxCallStatusCallback(workbook_ ? workbook_->statusCallback : nullptr); }
+
+int XlsxWorkbook_CreateEvaluator(XlsxWorkbook* workbook) {
+  if (!workbook) return VK_ERR_INVALID_PARAMETER;
+  auto* evaluator = new (std::nothrow) FormulaEvaluator();
+  if (!evaluator) return VK_ERR_NO_MEMORY;
+  V_ResourceAdd(VK_RESOURCE_OBJECT, evaluator, VK_SRC);
+  int status;
+  try {
+    XlsxWorkbookFormulas book(workbook, nullptr);
+    status = evaluator->Init(&book);
+  } catch (...) {
+    status = VK_ERR_READER_EXCEPTION;
+  }
+  if (status != VK_SUCCESS) {
+    FormulaEvaluator_Free(VK_SRC, evaluator);
+    return status;
+  }
+  workbook->evaluator = evaluator;
+  return VK_SUCCESS;
+}
+
+const char* XlsxWorkbook_PrintArea(XlsxWorkbook* workbook) {
+  if (!workbook || !workbook->evaluator) return nullptr;
+  XlsxWorkbookFormulas book(workbook, nullptr);
+  return workbook->evaluator->GetPrintArea(&book);
+}
+
+void FormulaEvaluator_Free(int line, const char* file, FormulaEvaluator* evaluator) {
+  if (!evaluator) return;
+  evaluator->Destroy();
+  V_ResourceRemove(VK_RESOURCE_OBJECT, evaluator, line, file);
+  delete evaluator;
+}

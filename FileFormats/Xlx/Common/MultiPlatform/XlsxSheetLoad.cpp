@@ -1,0 +1,115 @@
+// A worksheet's load: its format, merged cells and content, the formula
+// pass with the display texts of number cells, then scale and pages.
+#include <cmath>
+#include <cstring>
+
+#include "FormulaEvaluator.h"
+#include "XlsxCells.h"
+#include "XlsxFormulaAdapter.h"
+#include "XlsxModel.h"
+#include "XlsxNumberText.h"
+#include "XlsxStyles.h"
+#include "vkstatus.h"
+
+namespace xlsx_sheet_load_detail {
+
+// Every character as wide as a digit of the sheet's default font.
+class DigitWidthMeasure final : public VuviVodurezeduzov::XlsxCharMeasure {
+ public:
+  explicit DigitWidthMeasure(double width) : width_(width) {}
+  double Width(const char*) override { return width_; }
+
+ private:
+  double width_;
+};
+
+// A sheet this large in both directions cannot be laid out.
+bool SheetTooLarge(const XlsxSheet* sheet) {
+  double endY = 0, endX = 0;
+  sheet->geometry.GetExtent(&endY, &endX);
+  return endX * endY >= 1e10 && (endX > 8e6 || endY > 8e6);
+}
+
+int NumberTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  const XlsxSheetGeometry& geometry = sheet->geometry;
+  const double perChar = geometry.engineResolution > 0
+                             ? geometry.setup.resolutionX * geometry.digitWidth / geometry.engineResolution
+                             : 0.0;
+  DigitWidthMeasure measure(perChar);
+  int32_t n = 0;
+  for (XlsxCell* cell : sheet->cells->list) {
+    ++n;
+    if (!cell || (cell->kind != kXlsxCellNumber && cell->kind != kXlsxCellDate) || std::isnan(cell->number))
+      continue;
+    VuviVodurezeduzov::XlsxNumberTextInput input;
+    input.number = cell->number;
+    if (workbook->styles) {
+      const XlsxCellStyleRef ref{cell->style, cell->dxf, nullptr};
+      input.formatCode = workbook->styles->GetNumberFormat(workbook, ref);
+    }
+    input.cellWidth = geometry.ColumnWidth(static_cast<int32_t>(cell->column));
+    input.showZeros = sheet->showZeros;
+    input.measure = &measure;
+    char text[512];
+    uint8_t category = 0;
+    if (VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, text, sizeof text, &category) == VK_SUCCESS) {
+      char* copy = XlsxStrDup(text);
+      if (!copy) return VK_ERR_NO_MEMORY;
+      XlsxStrFree(&cell->text);
+      cell->text = copy;
+    }
+    if (n % 1000 == 0) {
+      const int status = XlsxCallStatusCallback(workbook->statusCallback);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace xlsx_sheet_load_detail
+
+int XlsxSheet::ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  namespace d = xlsx_sheet_load_detail;
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  try {
+    if (!sheet->cells || sheet->cells->list.empty()) return VK_SUCCESS;
+    int status = XlsxCallStatusCallback(workbook->statusCallback);
+    if (status != VK_SUCCESS) return status;
+    const bool binary = workbook->package && workbook->package->isXlsb;
+    if (!binary) {
+      for (XlsxCell* cell : sheet->cells->list) {
+        if (!cell || cell->kind != kXlsxCellUnknown) continue;
+        status = XlsxWorkbook_ReadCellValueIfPresent(workbook, cell);
+        if (status != VK_SUCCESS) return status;
+      }
+    }
+    if (workbook->evaluator) {
+      XlsxWorkbookFormulas book(workbook, sheet);
+      status = VuviVodurezeduzov::XlsxSheet_EvaluateFormulas(workbook->evaluator, &book, binary ? 1 : 0);
+      if (status != VK_SUCCESS) return status;
+    }
+    status = d::NumberTexts(sheet, workbook);
+    if (status != VK_SUCCESS) return status;
+    return XlsxCallStatusCallback(workbook->statusCallback);
+  } catch (...) {
+    return VK_ERR_READER_EXCEPTION;
+  }
+}
+
+int XlsxSheet::Load(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (!workbook || !sheet) return VK_ERR_INVALID_PARAMETER;
+  int status = XlsxCallStatusCallback(workbook->statusCallback);
+  if (status == VK_SUCCESS) status = XlsxSharedStrings_LoadForWorkbook(workbook);
+  if (status == VK_SUCCESS) status = XlsxSheet::ReadSheetFormat(sheet, workbook);
+  if (status == VK_SUCCESS) status = XlsxSheet::ReadMergedCells(sheet, workbook);
+  if (status == VK_SUCCESS) status = XlsxSheet::LoadContent(sheet, workbook);
+  if (status == VK_SUCCESS) status = XlsxSheet::ReadPageSetupInPageMode(sheet, workbook);
+  if (status != VK_SUCCESS) return status;
+  if (workbook->pageMode != 2 && xlsx_sheet_load_detail::SheetTooLarge(sheet)) return VK_ERR_NO_MEMORY;
+  status = XlsxSheet::ComputeCellTexts(sheet, workbook);
+  if (status != VK_SUCCESS) return status;
+  XlsxSheetGeometry::ApplyScale(&sheet->geometry);
+  status = XlsxSheet::ComputePages(sheet, workbook);
+  if (status != VK_SUCCESS) return status;
+  return XlsxCallStatusCallback(workbook->statusCallback);
+}
