@@ -178,7 +178,9 @@ int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         currentRow = entry.first.row;
       }
       if (cell.element) {
-        if (status == VK_SUCCESS) status = XlsxWorkbook_ReadCellValue(workbook, &cell);
+        // A value the sheet pass has read or computed stands; only unread
+        // cells take their stored value now.
+        if (status == VK_SUCCESS && cell.kind == kXlsxCellUnknown) status = XlsxWorkbook_ReadCellValue(workbook, &cell);
         pugi::xml_node_struct* row = pugi::xml_node(cell.element).parent().internal_object();
         if (row && std::find(rowElements.begin(), rowElements.end(), row) == rowElements.end()) {
           try {
