@@ -4,24 +4,13 @@
 // with the same settings at most 1% of the first; the first call's peak
 // memory below 5 times the package's uncompressed XML. Exits 1 when a goal
 // is missed.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "../BenchTiming.h"
-#include "vkfil.h"
-#include "vkkrn.h"
-
-extern "C" {
-int fltInfo(FilterInfoRecord* record);
-int fltFreeData(void* block, int32_t flag);
-}
+#include "../xlsx/XlsxBenchRun.h"
 
 namespace xlsx_bench {
 
@@ -48,80 +37,19 @@ openpyxl.load_workbook(sys.argv[1])
 print(time.perf_counter() - t)
 )";
 
-std::string Python(const std::string& program, const std::string& argument) {
-  char script[] = "/tmp/xlsx_bench_XXXXXX.py";
-  const int fd = mkstemps(script, 3);
-  if (fd < 0) return "";
-  if (write(fd, program.data(), program.size()) != static_cast<ssize_t>(program.size())) return "";
-  close(fd);
-  const std::string command = "/usr/bin/python3 " + std::string(script) + " " + argument;
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) out += line;
-    pclose(pipe);
-  }
-  unlink(script);
-  return out;
-}
-
-struct InfoRun {
-  FilterInfoRecord record{};
-  FilterFileInfo info{};
-  FilterLoadOptions options{};
-  int Run(const std::string& path, FilterDataSlot* slot) {
-    info.uStructSize = VK_FILEINFO_SIZE;
-    options.uStructSize = VK_LOADOPTIONS_SIZE;
-    options.PageNumber = 1;
-    record.FileName = path.c_str();
-    record.FileInfo = &info;
-    record.Slot = slot;
-    record.Options = &options;
-    record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-    record.Settings.Unit = 1;
-    record.Settings.XResolution = record.Settings.YResolution = 150;
-    record.Settings.PageSizeMode = 1;
-    record.Settings.PageWidth = 8.27;
-    record.Settings.PageHeight = 11.69;
-    const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 256);
-    record.File = file;
-    const int status = fltInfo(&record);
-    V_RedirectedClose(file);
-    return status;
-  }
-};
-
-// Peak resident growth of one first info call, in a child process.
-long PeakGrowthKb(const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    FilterDataSlot slot{};
-    InfoRun run;
-    const int status = run.Run(path, &slot);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    std::FILE* out = std::fopen((path + ".peak").c_str(), "w");
-    if (out) {
-      std::fprintf(out, "%ld\n", status == 1 ? after.ru_maxrss - before.ru_maxrss : -1);
-      std::fclose(out);
-    }
-    _exit(0);
-  }
-  int wstatus = 0;
-  waitpid(child, &wstatus, 0);
-  long kb = -1;
-  std::ifstream in(path + ".peak");
-  in >> kb;
-  std::remove((path + ".peak").c_str());
-  return kb;
+// The info call with an A4 page given.
+inline xlsx_bench_run::InfoRun A4Run() {
+  xlsx_bench_run::InfoRun run;
+  run.pageWidth = 8.27;
+  run.pageHeight = 11.69;
+  return run;
 }
 
 }  // namespace xlsx_bench
 
 int main() {
   using namespace xlsx_bench;
+  using namespace xlsx_bench_run;
   char dir[] = "/tmp/xlsx_bench_dir_XXXXXX";
   if (!mkdtemp(dir)) return 1;
   const std::string path = std::string(dir) + "/cells.xlsx";
@@ -132,13 +60,13 @@ int main() {
   }
   bool ok = true;
   // Before any parse here, so the child starts from an unused high-water mark.
-  const long peakKb = PeakGrowthKb(path);
+  const long peakKb = PeakGrowthKb(path, A4Run());
   FilterDataSlot slot{};
   double first = 1e9;
   for (int round = 0; round < 3; ++round) {
     if (slot.Block) fltFreeData(slot.Block, 0);
     slot.Block = nullptr;
-    InfoRun run;
+    InfoRun run = A4Run();
     const auto started = vkbench::Clock::now();
     if (run.Run(path, &slot) != 1 || run.info.TotalPages != 30) {
       std::printf("fltInfo failed\n");
@@ -147,7 +75,7 @@ int main() {
     first = std::min(first, vkbench::Seconds(started));
   }
   const double second = vkbench::Best(5, [&] {
-    InfoRun run;
+    InfoRun run = A4Run();
     run.Run(path, &slot);
   });
   fltFreeData(slot.Block, 0);

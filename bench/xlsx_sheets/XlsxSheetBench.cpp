@@ -4,24 +4,13 @@
 // iterating every cell, run side by side. Goals: at most 0.15 of openpyxl's
 // time; peak memory below 12 times the sheet part's uncompressed size. Exits
 // 1 when a goal is missed.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "../BenchTiming.h"
-#include "vkfil.h"
-#include "vkkrn.h"
-
-extern "C" {
-int fltInfo(FilterInfoRecord* record);
-int fltFreeData(void* block, int32_t flag);
-}
+#include "../xlsx/XlsxBenchRun.h"
 
 namespace xlsx_sheet_bench {
 
@@ -51,77 +40,11 @@ assert n == 1000000, n
 print(time.perf_counter() - t)
 )";
 
-std::string Python(const std::string& program, const std::string& argument) {
-  char script[] = "/tmp/xlsx_bench_XXXXXX.py";
-  const int fd = mkstemps(script, 3);
-  if (fd < 0) return "";
-  if (write(fd, program.data(), program.size()) != static_cast<ssize_t>(program.size())) return "";
-  close(fd);
-  const std::string command = "/usr/bin/python3 " + std::string(script) + " " + argument;
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) out += line;
-    pclose(pipe);
-  }
-  unlink(script);
-  return out;
-}
-
-struct InfoRun {
-  FilterInfoRecord record{};
-  FilterFileInfo info{};
-  FilterLoadOptions options{};
-  int Run(const std::string& path, FilterDataSlot* slot) {
-    info.uStructSize = VK_FILEINFO_SIZE;
-    options.uStructSize = VK_LOADOPTIONS_SIZE;
-    options.PageNumber = 1;
-    record.FileName = path.c_str();
-    record.FileInfo = &info;
-    record.Slot = slot;
-    record.Options = &options;
-    record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-    record.Settings.Unit = 1;
-    record.Settings.XResolution = record.Settings.YResolution = 150;
-    const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 256);
-    record.File = file;
-    const int status = fltInfo(&record);
-    V_RedirectedClose(file);
-    return status;
-  }
-};
-
-// Peak resident growth of one first info call, in a child process.
-long PeakGrowthKb(const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    FilterDataSlot slot{};
-    InfoRun run;
-    const int status = run.Run(path, &slot);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    std::FILE* out = std::fopen((path + ".peak").c_str(), "w");
-    if (out) {
-      std::fprintf(out, "%ld\n", status == 1 ? after.ru_maxrss - before.ru_maxrss : -1);
-      std::fclose(out);
-    }
-    _exit(0);
-  }
-  int wstatus = 0;
-  waitpid(child, &wstatus, 0);
-  long kb = -1;
-  std::ifstream in(path + ".peak");
-  in >> kb;
-  std::remove((path + ".peak").c_str());
-  return kb;
-}
-
 }  // namespace xlsx_sheet_bench
 
 int main() {
   using namespace xlsx_sheet_bench;
+  using namespace xlsx_bench_run;
   char dir[] = "/tmp/xlsx_sheet_bench_XXXXXX";
   if (!mkdtemp(dir)) return 1;
   const std::string path = std::string(dir) + "/million.xlsx";
@@ -131,7 +54,7 @@ int main() {
     return 1;
   }
   bool ok = true;
-  const long peakKb = PeakGrowthKb(path);
+  const long peakKb = PeakGrowthKb(path, InfoRun());
   double ours = 1e9;
   for (int round = 0; round < 3; ++round) {
     FilterDataSlot slot{};
