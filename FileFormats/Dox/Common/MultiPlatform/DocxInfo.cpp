@@ -7,10 +7,12 @@
 
 #include "ApiUtils.h"
 #include "DocxLayout.h"
+#include "DocxFont.h"
 #include "DocxPageItems.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxSettings.h"
+#include "DocxStyle.h"
 #include "DocxUnZip.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
@@ -269,6 +271,9 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   document->sections = nullptr;
   document->ownsSections = 0;
   document->firstSection = document->lastSection = document->currentSection = nullptr;
+  DocxStyle_FreeStyles(document);
+  DocxFont_FreeFontTable(document);
+  DocxWebSettings_Free(document);
   V_LocalFree(document->defaultRun, VK_SRC);
   V_LocalFree(document->defaultPara, VK_SRC);
   document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
@@ -365,7 +370,9 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   preserveSpace = std::strcmp(root.attribute("xml:space").value(), "preserve") == 0;
   int status = MakeProperties(this);
   if (status == VK_SUCCESS) status = DocxSettings_Load(this);
+  if (status == VK_SUCCESS) status = DocxWebSettings_Load(this);
   if (status == VK_SUCCESS) status = DocxStyle_LoadStyles(this);
+  if (status == VK_SUCCESS) status = DocxFont_LoadFontTable(this);
   if (status != VK_SUCCESS) return status;
   bool readSections = paginating || !context->sections;
   if (readSections) {

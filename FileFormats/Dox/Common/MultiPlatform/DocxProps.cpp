@@ -14,20 +14,20 @@ void DocxRunProps::Init(DocxRunProps* run) {
   if (!run) return;
   run->size = 20;
   run->sizeCs = 20;
-  std::strcpy(run->asciiFont, docx_props_detail::kDefaultFace);
-  std::strcpy(run->eastAsiaFont, docx_props_detail::kDefaultFace);
-  std::strcpy(run->csFont, docx_props_detail::kDefaultFace);
+  std::strcpy(run->fontAscii, docx_props_detail::kDefaultFace);
+  std::strcpy(run->fontEastAsia, docx_props_detail::kDefaultFace);
+  std::strcpy(run->fontCs, docx_props_detail::kDefaultFace);
   run->underline = 0;
-  run->rtl = 0;
+  run->rightToLeft = 0;
   run->colour = 0xFF000000u;
   run->colourAuto = 1;
   run->highlight = 0;
-  run->hint = 0;
+  run->fontHint = 0;
   run->vertAlign = 0;
   run->scale = 100;
   run->spacing = 0;
-  run->shading = 0;
-  run->border = 0;
+  run->shadingSet = 0;
+  run->border.present = 0;
   DocxRunExtra_Clear(run->toggles);
 }
 
@@ -39,17 +39,26 @@ void DocxRunProps::CopyFrom(DocxRunProps* destination, const DocxRunProps* sourc
   if (!copyToggles) std::memcpy(destination->toggles, kept, sizeof kept);
 }
 
-void DocxParaProps::Init(DocxParaProps* para, int32_t builderValue) {
+int32_t DocxFrameProps::SameFrame(const DocxFrameProps* a, const DocxFrameProps* b) {
+  if (!a || !b) return 0;
+  return a->active == b->active && a->height == b->height && a->width == b->width && a->x == b->x &&
+         a->yAsRead == b->yAsRead && a->alignX == b->alignX && a->alignY == b->alignY && a->anchorV == b->anchorV &&
+         a->anchorH == b->anchorH && a->heightRule == b->heightRule && a->wrap == b->wrap &&
+         a->widthAbsent == b->widthAbsent && a->dropCap == b->dropCap;
+}
+
+void DocxParaProps::Init(DocxParaProps* para, int32_t styleCount) {
   if (!para) return;
   std::memset(para, 0, sizeof *para);
   para->line = 240;
   para->justification = 1;
   para->textAlignment = 4;
-  para->level = para->numId = -1;
-  para->listReference[0] = para->listReference[1] = -1;
-  para->shadingFill = -1;
+  para->listLevel = para->numId = -1;
+  para->labelLevel = para->labelNumId = -1;
+  para->layoutValue = -1;
+  para->shadingFill = 0xFFFFFFFFu;
   para->widowControl = 1;
-  para->builderValue = builderValue;
+  para->styleCount = styleCount;
 }
 
 void DocxParaProps::CopyFrom(DocxParaProps* destination, const DocxParaProps* source) {

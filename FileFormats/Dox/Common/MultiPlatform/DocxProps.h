@@ -1,38 +1,77 @@
-// Run and paragraph properties of the DOCX model as the layout reads them,
-// with their defaults and copies.
+// Run and paragraph property records of the DOCX model, filled by the readers
+// (DocxRead.h) and read by the layout and the builder, with their defaults
+// and copies. Fixed-size so they embed, copy with one memcpy and reset
+// without the heap.
 #ifndef VK_DOCX_PROPS_H
 #define VK_DOCX_PROPS_H
 
 #include <cstdint>
 
-constexpr int kDocxFontNameCapacity = 64;
+constexpr int kDocxPropNameCapacity = 128;
 constexpr int kDocxToggleWords = 16;
+constexpr int kDocxMaxTabStops = 64;
+constexpr int kDocxMaxAppliedStyles = 128;
+
+// The toggle block: for bold, italic, boldCs and italicCs in this order, the
+// values of the document default, table style, paragraph style and
+// character style.
+enum DocxToggleProperty { kDocxToggleBold = 0, kDocxToggleItalic = 1, kDocxToggleBoldCs = 2, kDocxToggleItalicCs = 3 };
+enum DocxToggleLevel {
+  kDocxToggleDocDefault = 0,
+  kDocxToggleTableStyle = 1,
+  kDocxToggleParaStyle = 2,
+  kDocxToggleCharStyle = 3
+};
+constexpr int DocxToggleIndex(int property, int level) { return property * 4 + level; }
+
+struct DocxRunBorder {
+  int32_t present;
+  uint32_t colour;
+  int32_t style;
+  int32_t size;   // eighths of a point
+  int32_t space;  // points
+};
 
 struct DocxRunProps {
-  int32_t size;    // half-points
-  int32_t sizeCs;  // half-points, complex script
-  char asciiFont[kDocxFontNameCapacity];
-  char eastAsiaFont[kDocxFontNameCapacity];
-  char hAnsiFont[kDocxFontNameCapacity];
-  char csFont[kDocxFontNameCapacity];
-  char thirdFont[kDocxFontNameCapacity];
-  int32_t bold, italic, boldCs, italicCs;
-  int32_t complexScript;
-  int32_t rtl;
+  int32_t bold;
+  int32_t italic;
+  int32_t size;  // half-points
   int32_t underline;
-  int64_t strike;  // single or double
-  uint32_t colour;
+  char fontAscii[kDocxPropNameCapacity];
+  char fontEastAsia[kDocxPropNameCapacity];
+  char fontAlternate[kDocxPropNameCapacity];
+  char fontHAnsi[kDocxPropNameCapacity];
+  int32_t rightToLeft;
+  char language[kDocxPropNameCapacity];
+  char bidiLanguage[kDocxPropNameCapacity];
+  int32_t kerning;
+  uint32_t colour;  // 0xAABBGGRR
   int32_t colourAuto;
   int32_t highlight;
-  int32_t hint;
+  int32_t complexScript;
+  int32_t boldCs;
+  int32_t italicCs;
+  int32_t sizeCs;
+  char fontCs[kDocxPropNameCapacity];
+  int32_t outline, emboss, imprint, shadow;
+  int32_t fontHint;
+  int32_t caps, smallCaps, doubleStrike, strike, vanish;
   int32_t vertAlign;  // 0 baseline, 1 superscript, 2 subscript
+  int32_t position;   // half-points, signed
   int64_t scale;      // percent
-  int32_t spacing;
-  int32_t shading;
-  int32_t border;
+  int32_t spacing;    // twentieths of a point, signed
   int32_t pixelSize;  // written by the font description
-  // Values the style levels give w:b, w:i, w:bCs and w:iCs.
+  void* layoutLink;   // the layout's, never set by the readers
+  double fitTextWidth;
+  int32_t fitTextId;
+  int32_t shadingSet;
+  uint32_t shadingFill;
+  int32_t shadingAuto;
+  DocxRunBorder border;
+  uint32_t layoutWords[2];
   int32_t toggles[kDocxToggleWords];
+  int32_t paragraphMark;
+  int32_t keepToggles;
 
   // The run defaults; fields not named keep their values.
   static void Init(DocxRunProps* run);
@@ -40,24 +79,88 @@ struct DocxRunProps {
   static void CopyFrom(DocxRunProps* destination, const DocxRunProps* source, int32_t copyToggles);
 };
 
+struct DocxBorderSide {
+  int32_t present;
+  uint32_t colour;
+  int32_t style;
+  int32_t size;   // eighths of a point
+  int32_t space;  // points
+  int32_t frame;
+  int32_t shadow;
+};
+
+struct DocxTabStop {
+  int32_t fill;
+  double position;  // pixels
+  int32_t kind;
+  int32_t fromListLevel;
+};
+
+struct DocxFrameProps {
+  int32_t active;
+  double height, width, x, y, yAsRead;
+  int32_t alignX, alignY, anchorV, anchorH, heightRule, wrap;
+  int32_t widthAbsent;
+  int32_t dropCap;
+
+  // Same frame: every field but y equal.
+  static int32_t SameFrame(const DocxFrameProps* a, const DocxFrameProps* b);
+};
+
+struct DocxCnfStyle {
+  int32_t oddHBand, oddVBand, evenHBand, evenVBand, firstColumn, firstRow, lastColumn, lastRow, firstRowLastColumn,
+      firstRowFirstColumn, lastRowLastColumn, lastRowFirstColumn;
+};
+
 struct DocxParaProps {
-  int32_t line;      // w:spacing w:line, 240 = single
-  int32_t lineRule;  // 0 auto
-  int32_t spacingBefore, spacingAfter;
+  double indentLeft, indentRight, indentFirstLine, indentHanging;
+  int32_t firstLineKind;  // 1 first line, 2 hanging, 0 none
+  int32_t spaceAfter;     // half-points
+  int32_t spaceAfterLines;
+  int32_t spaceBefore;  // half-points
+  int32_t spaceBeforeLines;
+  int32_t line;      // 240 = single under the auto rule
+  int32_t lineRule;  // 0 auto, 1 exact, 2 atLeast
+  DocxFrameProps frame;
+  DocxTabStop tabStops[kDocxMaxTabStops];
+  int32_t tabCount;
   int32_t justification;  // 1 start
   int32_t textAlignment;  // 4 auto
   int32_t bidi;
-  int32_t level, numId;  // -1 none
-  int32_t listReference[2];
-  int32_t shading;
-  int32_t shadingFill;  // -1 none
+  int32_t contextualSpacing;
+  int32_t appliedStyleCount;
+  int32_t styleCount;  // the initialiser's argument
+  int32_t appliedStyles[kDocxMaxAppliedStyles];
+  char styleId[kDocxPropNameCapacity];
+  DocxCnfStyle cnfStyle;
+  DocxBorderSide borderTop, borderLeft, borderRight, borderBottom;
+  int32_t hasBorders;
+  int32_t layoutValue;  // the layout's, -1
+  uint32_t shadingFill;
+  int32_t shadingSet;
+  int32_t shadingAuto;
   int32_t widowControl;
-  int32_t keepNext, keepLines, pageBreakBefore;
-  double indentLeft, indentRight, indentFirst;
-  int32_t builderValue;  // handed to the document builder unchanged
+  int32_t spaceAfterSet;
+  int32_t afterAutospacing;
+  int32_t beforeAutospacing;
+  int32_t pendingLeftSet;
+  double pendingLeft;
+  int32_t pendingRightSet;
+  double pendingRight;
+  int32_t pendingFirstLineSet;
+  double pendingFirstLine;
+  int32_t pendingHangingSet;
+  double pendingHanging;
+  int32_t pendingFirstLineKind;
+  int32_t pendingIndents;
+  int32_t listLevel;  // -1 none
+  int32_t numId;      // -1 none
+  int32_t numberingBusy;
+  int32_t divId;
+  int32_t labelLevel, labelNumId, labelKind;
 
-  // Zeroes the record, then the paragraph defaults.
-  static void Init(DocxParaProps* para, int32_t builderValue);
+  // Zeroes the record, then the paragraph defaults; styleCount gets the value.
+  static void Init(DocxParaProps* para, int32_t styleCount);
   static void CopyFrom(DocxParaProps* destination, const DocxParaProps* source);
 };
 

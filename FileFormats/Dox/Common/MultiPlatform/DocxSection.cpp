@@ -2,37 +2,41 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstring>
 
 #include "DocxConv.h"
 #include "DocxDrawing.h"
 #include "DocxLayout.h"
+#include "DocxRead.h"
+#include "DocxValueTables.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
 namespace docx_section_detail {
 
-bool IsOn(const pugi::xml_node& element) {
+bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+
+int32_t IsOn(const pugi::xml_node& element) {
   const pugi::xml_attribute value = element.attribute("w:val");
-  return DocxConv_IsOnValue(value ? value.value() : nullptr) != 0;
+  return DocxRead_IsOn(value ? value.value() : nullptr, 1);
 }
 
-int32_t SectionTypeOf(const char* text) {
-  static const char* const kTypes[] = {"nextPage", "nextColumn", "continuous", "evenPage", "oddPage"};
-  for (int32_t i = 0; i < 5; ++i)
-    if (std::strcmp(text, kTypes[i]) == 0) return i;
-  return 0;
+double Resolution(const DocxDocument* document) {
+  return document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
 }
 
+// A new record after the last, inheriting the references of the previous
+// section until it names its own.
 DocxSectionProps* NewSection(DocxSectionList* list) {
   auto* section = static_cast<DocxSectionProps*>(V_LocalAllocInit(1, sizeof(DocxSectionProps), VK_SRC));
   if (!section) return nullptr;
+  V_ResourceAdd(VK_RESOURCE_ARRAY, section, VK_SRC);
   section->numberingValue = 1;
   section->firstPage = 1;
   section->index = list->count;
-  const DocxSectionProps* previous = list->last;
-  if (previous) {
-    // References carry over until a section names its own.
+  if (const DocxSectionProps* previous = list->last) {
+    std::memcpy(section->references, previous->references, sizeof section->references);
     section->hasHeaderOrFooter = previous->hasHeaderOrFooter;
     section->hasHeader = previous->hasHeader;
     section->hasFooter = previous->hasFooter;
@@ -53,19 +57,21 @@ void SetDefaults(DocxSectionProps* section, double dpi) {
   section->headerDistance = section->footerDistance = Docx_TwipsToPixels(720, dpi);
   section->gutter = 0;
   section->widthScale = 1.0;
-  section->columnCount = 1;
 }
 
 // A page edge: not positive is refused, a huge one is cut to the largest page.
 int ReadPageEdge(const pugi::xml_attribute& value, double dpi, double* out) {
   if (!value) return VK_SUCCESS;
   const long long twips = value.as_llong(0);
-  if (twips <= 0) return VK_ERR_BAD_POSITION;
+  if (twips <= 0) {
+    *out = Docx_TwipsToPixels(twips < INT32_MIN ? INT32_MIN : static_cast<int32_t>(twips), dpi);
+    return VK_ERR_BAD_POSITION;
+  }
   *out = Docx_TwipsToPixels(twips > kDocxLargestPageTwips ? kDocxLargestPageTwips : static_cast<int32_t>(twips), dpi);
   return VK_SUCCESS;
 }
 
-// Margins beyond the page are cut to its edge; the body height may reach 0.
+// Margins beyond the largest page are cut to it; the body height may reach 0.
 void ReadMargin(const pugi::xml_attribute& value, double dpi, double* out, int32_t* exact) {
   if (!value) return;
   double pixels = Docx_ParseLength(value.value(), dpi);
@@ -77,19 +83,45 @@ void ReadMargin(const pugi::xml_attribute& value, double dpi, double* out, int32
   *out = pixels > largest ? largest : pixels;
 }
 
-int ReadParagraphSections(DocxDocument* document, DocxSectionList* list, const pugi::xml_node& paragraph) {
+void ReadReference(DocxDocument* document, const pugi::xml_node& element, DocxSectionProps* section, bool header) {
+  section->hasHeaderOrFooter = 1;
+  (header ? section->hasHeader : section->hasFooter) = 1;
+  document->headerFooterRefs = 1;
+  const pugi::xml_attribute type = element.attribute("w:type");
+  if (!type) return;
+  const int base = header ? kDocxFirstHeader : kDocxFirstFooter;
+  const int slot = Is(type.value(), "first") ? base : Is(type.value(), "even") ? base + 2 : base + 1;
+  DocxConv_CopyBounded(section->references[slot].id, kDocxNameCapacity, element.attribute("r:id").value());
+}
+
+bool OverrideWanted(const DocxDocument* document, const DocxLoadContext* context) {
+  return context && document->renderSettings && document->renderSettings->PageSizeMode != 0;
+}
+
+// The continuous-to-next-page rule: a continuous break that changes the page size opens a page.
+void MendContinuous(DocxSectionProps* section, double previousHeight, double previousWidth) {
+  if (section->sectionType == 2 && previousHeight != 0 && previousWidth != 0 &&
+      (section->pageHeight != previousHeight || section->pageWidth != previousWidth))
+    section->sectionType = 0;
+}
+
+int ReadParagraphSections(DocxDocument* document, DocxLoadContext* context, DocxSectionList* list,
+                          const pugi::xml_node& paragraph) {
   for (pugi::xml_node pPr = paragraph.child("w:pPr"); pPr; pPr = pPr.next_sibling("w:pPr")) {
     for (pugi::xml_node sectPr = pPr.child("w:sectPr"); sectPr; sectPr = sectPr.next_sibling("w:sectPr")) {
+      if (list->count >= kDocxMaxSections) return VK_SUCCESS;
       const DocxSectionProps* previous = list->last;
       const double previousHeight = previous ? previous->pageHeight : 0;
       const double previousWidth = previous ? previous->pageWidth : 0;
+      char inheritedFooter[kDocxNameCapacity] = {};
+      if (previous) std::memcpy(inheritedFooter, previous->references[kDocxDefaultFooter].id, sizeof inheritedFooter);
       DocxSectionProps* section = NewSection(list);
       if (!section) return VK_ERR_NO_MEMORY;
-      const int read = DocxSection_ReadSectPr(document, sectPr, section);
+      const int read = DocxSection_ReadSectPr(document, sectPr, section, context);
       if (read != VK_SUCCESS) return read;
-      if (section->sectionType == 2 && previousHeight != 0 && previousWidth != 0 &&
-          (section->pageHeight != previousHeight || section->pageWidth != previousWidth))
-        section->sectionType = 0;
+      section->defaultFooterUnchanged =
+          previous && std::strcmp(section->references[kDocxDefaultFooter].id, inheritedFooter) == 0;
+      MendContinuous(section, previousHeight, previousWidth);
       const int answer = DocxCallStatusCallback(document->status);
       if (answer != VK_SUCCESS) return answer;
     }
@@ -97,20 +129,114 @@ int ReadParagraphSections(DocxDocument* document, DocxSectionList* list, const p
   return VK_SUCCESS;
 }
 
+// Whole pixels of one overridden length.
+double OverrideLength(double value, int32_t axis, int32_t unit, int32_t dpi, UnitConvertFunction convert) {
+  if (convert) value = convert(axis, dpi, unit, dpi, unit, value);
+  if (unit == 2) value = value / 25.4 * dpi;
+  else if (unit != 0) value = value * dpi;
+  return std::isfinite(value) ? std::trunc(value) : 0;
+}
+
 }  // namespace docx_section_detail
 
-int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr, DocxSectionProps* section) {
+int DocxSection_ReadColumns(DocxDocument* document, DocxNode cols, DocxSectionProps* section) {
+  if (!document || !section) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node node(cols);
+  const double dpi = docx_section_detail::Resolution(document);
+  const double textWidth = section->pageWidth - section->marginLeft - section->marginRight;
+  // w:num comes from the file: at least one column, and no more than the
+  // text width holds at one pixel each.
+  long long count = node.attribute("w:num") ? node.attribute("w:num").as_llong(1) : 1;
+  const long long widest = textWidth >= 1 ? static_cast<long long>(textWidth) : 1;
+  if (count > widest) count = widest;
+  if (count > kDocxMaxColumns) count = kDocxMaxColumns;
+  if (count < 1) count = 1;
+  section->columnSeparator = node.attribute("w:sep") ? DocxRead_IsOn(node.attribute("w:sep").value(), 1) : 0;
+  const bool equal =
+      !node || !node.attribute("w:equalWidth") || DocxRead_IsOn(node.attribute("w:equalWidth").value(), 1);
+  const double space = std::trunc(Docx_ParseLength(node.attribute("w:space").value(), dpi));
+  // The array is sized for the count read, also when an earlier w:cols made one.
+  if (section->columns && section->columnCount != static_cast<int32_t>(count)) {
+    V_LocalFree(section->columns, VK_SRC);
+    section->columns = nullptr;
+  }
+  if (!section->columns) {
+    section->columns = static_cast<DocxSectionColumn*>(
+        V_LocalAllocInit(static_cast<size_t>(count), sizeof(DocxSectionColumn), VK_SRC));
+    if (!section->columns) {
+      section->columnCount = 0;
+      return VK_ERR_NO_MEMORY;
+    }
+  }
+  section->columnCount = static_cast<int32_t>(count);
+  std::memset(section->columns, 0, static_cast<size_t>(count) * sizeof(DocxSectionColumn));
+  if (equal) {
+    const double width = (textWidth - space * static_cast<double>(count - 1)) / static_cast<double>(count);
+    for (int32_t i = 0; i < section->columnCount; ++i) section->columns[i] = {space, width};
+  } else {
+    int32_t i = 0;
+    for (pugi::xml_node col = node.child("w:col"); col && i < section->columnCount; col = col.next_sibling("w:col"), ++i) {
+      section->columns[i].space = space;
+      if (const pugi::xml_attribute own = col.attribute("w:space")) section->columns[i].space = Docx_ParseLength(own.value(), dpi);
+      section->columns[i].width = Docx_ParseLength(col.attribute("w:w").value(), dpi);
+    }
+  }
+  const double last = section->columns[section->columnCount - 1].width;
+  section->lastColumnWidth = last > 0 ? last : 0;
+  return VK_SUCCESS;
+}
+
+int DocxSection_ReadPageBorders(DocxDocument*, DocxNode borders, DocxPageBorders* out) {
+  if (!out) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node node(borders);
+  const pugi::xml_attribute offset = node.attribute("w:offsetFrom");
+  out->offsetFromPage = offset && std::strcmp(offset.value(), "text") != 0;
+  DocxBorderSide* sides[] = {&out->top, &out->left, &out->right, &out->bottom};
+  static const char* const kNames[] = {"w:top", "w:left", "w:right", "w:bottom"};
+  for (int i = 0; i < 4; ++i)
+    if (const pugi::xml_node side = node.child(kNames[i])) DocxParser_ParseBorderSide(side.internal_object(), sides[i]);
+  return VK_SUCCESS;
+}
+
+void DocxSection_ApplyPageOverride(DocxDocument* document, DocxSectionProps* section, const RenderSettings* settings,
+                                   UnitConvertFunction convert) {
+  using docx_section_detail::OverrideLength;
+  if (!document || !section || !settings || settings->PageSizeMode == 0) return;
+  int32_t dpi = settings->XResolution > settings->YResolution ? settings->XResolution : settings->YResolution;
+  if (dpi <= 0) dpi = static_cast<int32_t>(docx_section_detail::Resolution(document));
+  const int32_t unit = settings->Unit;
+  const double width = static_cast<uint16_t>(OverrideLength(settings->PageWidth, 1, unit, dpi, convert));
+  const double height = static_cast<uint16_t>(OverrideLength(settings->PageHeight, 0, unit, dpi, convert));
+  const double left = static_cast<int16_t>(OverrideLength(settings->LeftMargin, 1, unit, dpi, convert));
+  const double right = static_cast<int16_t>(OverrideLength(settings->RightMargin, 1, unit, dpi, convert));
+  const double top = static_cast<int16_t>(OverrideLength(settings->TopMargin, 0, unit, dpi, convert));
+  const double bottom = static_cast<int16_t>(OverrideLength(settings->BottomMargin, 0, unit, dpi, convert));
+  const double oldText = std::trunc(section->pageWidth) - std::trunc(section->marginLeft) - std::trunc(section->marginRight);
+  // An old text width of 0 leaves the scale at 1 rather than dividing by it.
+  section->widthScale = oldText != 0 ? (width - left - right) / oldText : 1.0;
+  if (width > 0) section->pageWidth = width;
+  if (height > 0) section->pageHeight = height;
+  section->marginLeft = left;
+  section->marginRight = right;
+  section->marginTop = top;
+  section->marginBottom = bottom;
+}
+
+int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr, DocxSectionProps* section,
+                           DocxLoadContext* context) {
   using namespace docx_section_detail;
-  const double dpi = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+  if (!document || !section) return VK_ERR_INVALID_PARAMETER;
+  const double dpi = Resolution(document);
   SetDefaults(section, dpi);
+  bool columnsRead = false;
   for (pugi::xml_node child = sectPr.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
-    if (std::strcmp(name, "w:pgSz") == 0) {
+    if (Is(name, "w:pgSz")) {
       if (ReadPageEdge(child.attribute("w:h"), dpi, &section->pageHeight) != VK_SUCCESS ||
           ReadPageEdge(child.attribute("w:w"), dpi, &section->pageWidth) != VK_SUCCESS)
         return VK_ERR_BAD_POSITION;
-      section->orientation = std::strcmp(child.attribute("w:orient").value(), "landscape") == 0;
-    } else if (std::strcmp(name, "w:pgMar") == 0) {
+      section->orientation = Is(child.attribute("w:orient").value(), "landscape");
+    } else if (Is(name, "w:pgMar")) {
       ReadMargin(child.attribute("w:top"), dpi, &section->marginTop, &section->topMarginExact);
       ReadMargin(child.attribute("w:bottom"), dpi, &section->marginBottom, nullptr);
       ReadMargin(child.attribute("w:left"), dpi, &section->marginLeft, nullptr);
@@ -118,33 +244,46 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
       ReadMargin(child.attribute("w:header"), dpi, &section->headerDistance, nullptr);
       ReadMargin(child.attribute("w:footer"), dpi, &section->footerDistance, nullptr);
       ReadMargin(child.attribute("w:gutter"), dpi, &section->gutter, nullptr);
-    } else if (std::strcmp(name, "w:headerReference") == 0 || std::strcmp(name, "w:footerReference") == 0) {
-      section->hasHeaderOrFooter = 1;
-      (name[2] == 'h' ? section->hasHeader : section->hasFooter) = 1;
-      document->headerFooterRefs = 1;
-    } else if (std::strcmp(name, "w:pgNumType") == 0) {
+    } else if (Is(name, "w:headerReference")) {
+      ReadReference(document, child, section, true);
+    } else if (Is(name, "w:footerReference")) {
+      ReadReference(document, child, section, false);
+    } else if (Is(name, "w:pgNumType")) {
+      if (const pugi::xml_attribute format = child.attribute("w:fmt"))
+        section->numberingFormat = DocxParser_ParseNumberFormat(format);
       if (const pugi::xml_attribute start = child.attribute("w:start")) {
-        section->numberingStart = start.as_int(0);
+        section->numberingStart = DocxRead_Int(start.value());
         section->hasNumberingStart = 1;
       }
-    } else if (std::strcmp(name, "w:type") == 0) {
-      section->sectionType = SectionTypeOf(child.attribute("w:val").value());
-    } else if (std::strcmp(name, "w:titlePg") == 0) {
+    } else if (Is(name, "w:type")) {
+      section->sectionType = DocxParser_ParseSectionType(child.attribute("w:val"));
+    } else if (Is(name, "w:rtlGutter")) {
+      section->rtlGutter = IsOn(child);
+    } else if (Is(name, "w:titlePg")) {
       section->titlePage = IsOn(child);
-    } else if (std::strcmp(name, "w:pgBorders") == 0) {
+    } else if (Is(name, "w:cols")) {
+      if (OverrideWanted(document, context))
+        DocxSection_ApplyPageOverride(document, section, document->renderSettings, document->unitConvert);
+      if (DocxSection_ReadColumns(document, child.internal_object(), section) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+      columnsRead = true;
+    } else if (Is(name, "w:pgBorders")) {
+      DocxSection_ReadPageBorders(document, child.internal_object(), &section->pageBorders);
       section->hasPageBorders = 1;
-    } else if (std::strcmp(name, "w:cols") == 0) {
-      const int32_t count = child.attribute("w:num").as_int(1);
-      section->columnCount = count >= 1 && count <= 13 ? count : 1;
-    } else if (std::strcmp(name, "w:docGrid") == 0) {
+    } else if (Is(name, "w:endnotePr")) {
+      for (pugi::xml_node restart = child.child("w:numRestart"); restart; restart = restart.next_sibling("w:numRestart"))
+        if (const pugi::xml_attribute value = restart.attribute("w:val"))
+          document->endnoteRestart = Is(value.value(), "continuous") ? 0 : Is(value.value(), "eachPage") ? 1 : 2;
+    } else if (Is(name, "w:docGrid")) {
       section->gridType = Docx_ParseDocGridType(child.attribute("w:type").value());
-      section->gridCharSpace = child.attribute("w:charSpace").as_int(0);
-      section->gridLinePitch = child.attribute("w:linePitch").as_int(0);
+      section->gridCharSpace = DocxRead_Int(child.attribute("w:charSpace").value());
+      section->gridLinePitch = DocxRead_Int(child.attribute("w:linePitch").value());
     }
   }
-  // One equal column: the text width, never negative.
-  const double width = section->pageWidth - section->marginLeft - section->marginRight;
-  section->lastColumnWidth = width > 0 ? width : 0;
+  if (!columnsRead && !section->columns) {
+    if (OverrideWanted(document, context))
+      DocxSection_ApplyPageOverride(document, section, document->renderSettings, document->unitConvert);
+    if (DocxSection_ReadColumns(document, nullptr, section) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+  }
   return VK_SUCCESS;
 }
 
@@ -152,11 +291,14 @@ void DocxSection_FreeList(DocxSectionList* list) {
   if (!list) return;
   for (DocxSectionProps* section = list->first; section;) {
     DocxSectionProps* next = section->next;
+    V_LocalFree(section->columns, VK_SRC);
+    V_ResourceRemove(VK_RESOURCE_ARRAY, section, VK_SRC);
     V_LocalFree(section, VK_SRC);
     section = next;
   }
   list->first = list->last = nullptr;
   list->count = 0;
+  list->hasHeaderFooterParts = 0;
 }
 
 int DocxSection_LoadSections(DocxDocument* document, DocxLoadContext* context) {
@@ -168,41 +310,45 @@ int DocxSection_LoadSections(DocxDocument* document, DocxLoadContext* context) {
   for (pugi::xml_node child = body.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
     int status = VK_SUCCESS;
-    if (std::strcmp(name, "w:p") == 0) {
-      status = ReadParagraphSections(document, list, child);
-    } else if (std::strcmp(name, "w:sdt") == 0) {
+    if (Is(name, "w:p")) {
+      status = ReadParagraphSections(document, context, list, child);
+    } else if (Is(name, "w:sdt")) {
       for (pugi::xml_node content = child.child("w:sdtContent"); content && status == VK_SUCCESS;
            content = content.next_sibling("w:sdtContent"))
         for (pugi::xml_node p = content.child("w:p"); p && status == VK_SUCCESS; p = p.next_sibling("w:p"))
-          status = ReadParagraphSections(document, list, p);
+          status = ReadParagraphSections(document, context, list, p);
     }
     if (status != VK_SUCCESS) return status;
-    if (!child.next_sibling() && std::strcmp(name, "w:sectPr") == 0) finalSectPr = child;
+    if (!child.next_sibling() && Is(name, "w:sectPr")) finalSectPr = child;
   }
   int answer = DocxCallStatusCallback(document->status);
   if (answer != VK_SUCCESS) return answer;
   const DocxSectionProps* previous = list->last;
   const double previousHeight = previous ? previous->pageHeight : 0;
   const double previousWidth = previous ? previous->pageWidth : 0;
+  char inheritedFooter[kDocxNameCapacity] = {};
+  if (previous) std::memcpy(inheritedFooter, previous->references[kDocxDefaultFooter].id, sizeof inheritedFooter);
   DocxSectionProps* last = NewSection(list);
   if (!last) return VK_ERR_NO_MEMORY;
   if (finalSectPr) {
-    const int read = DocxSection_ReadSectPr(document, finalSectPr, last);
+    const int read = DocxSection_ReadSectPr(document, finalSectPr, last, context);
     if (read != VK_SUCCESS) return read;
+    last->defaultFooterUnchanged =
+        previous && std::strcmp(last->references[kDocxDefaultFooter].id, inheritedFooter) == 0;
   } else {
-    SetDefaults(last, document->resolution > 0 ? document->resolution : kDocxLayoutDpi);
-    last->lastColumnWidth = last->pageWidth - last->marginLeft - last->marginRight;
+    SetDefaults(last, Resolution(document));
+    if (OverrideWanted(document, context))
+      DocxSection_ApplyPageOverride(document, last, document->renderSettings, document->unitConvert);
+    if (DocxSection_ReadColumns(document, nullptr, last) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
   }
-  if (last->sectionType == 2 && previousHeight != 0 && previousWidth != 0 &&
-      (last->pageHeight != previousHeight || last->pageWidth != previousWidth))
-    last->sectionType = 0;
+  MendContinuous(last, previousHeight, previousWidth);
   for (const DocxSectionProps* section = list->first; section; section = section->next)
     if (section->hasHeaderOrFooter) list->hasHeaderFooterParts = 1;
   document->firstSection = list->first;
   document->lastSection = list->last;
   document->sectionCount = list->count;
   document->currentSection = list->first;
-  return VK_SUCCESS;
+  return DocxCallStatusCallback(document->status);
 }
 
 int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t displayPage,
@@ -211,20 +357,24 @@ int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t 
   // Header and footer parts are not laid out yet: their heights count as 0.
   const double headerHeight = 0, footerHeight = 0;
   double bodyTop = section->marginTop, bottom = section->marginBottom;
+  double footerSpace = section->marginBottom;
   if (section->hasHeaderOrFooter) {
     (void)page;
     (void)displayPage;
     bodyTop = section->headerDistance + headerHeight;
-    const double footerSpace = section->footerDistance + footerHeight;
+    footerSpace = section->footerDistance + footerHeight;
     if (section->marginTop > bodyTop || section->topMarginExact) bodyTop = section->marginTop;
     bottom = footerSpace > section->marginBottom ? footerSpace : section->marginBottom;
     if (!section->hasHeader) bodyTop = section->marginTop;
-    if (!section->hasFooter) bottom = section->marginBottom;
+    if (!section->hasFooter) {
+      bottom = section->marginBottom;
+      footerSpace = section->marginBottom;
+    }
   }
   document->headerBlockHeight = bodyTop;
   document->footerBlockHeight = bottom;
   document->headerTopY = section->headerDistance;
-  document->footerTopY = section->pageHeight - bottom;
+  document->footerTopY = section->pageHeight - footerSpace;
   document->columnWidth = section->lastColumnWidth;
   const double height = section->pageHeight - (bottom + bodyTop);
   document->bodyBottom = height > 0 ? height : 0;

@@ -1,15 +1,41 @@
-// Sections of the body: page geometry, header/footer presence, numbering
-// start and columns, read from every w:sectPr; and the text area of a page.
+// Sections of the body: page geometry, header/footer references, numbering,
+// columns and page borders, read from every w:sectPr; the host's page
+// override; and the text area of a page.
 #ifndef VK_DOCX_SECTION_H
 #define VK_DOCX_SECTION_H
 
 #include <cstdint>
 
+#include "DocxProps.h"
 #include "DocxStructs.h"
 
 namespace pugi {
 class xml_node;
 }
+
+// A header or footer reference: the relationship id of its part.
+struct DocxHdrFtrRef {
+  char id[kDocxNameCapacity];
+};
+
+enum DocxHdrFtrSlot {
+  kDocxFirstFooter = 0,
+  kDocxDefaultFooter = 1,
+  kDocxEvenFooter = 2,
+  kDocxFirstHeader = 3,
+  kDocxDefaultHeader = 4,
+  kDocxEvenHeader = 5
+};
+
+struct DocxSectionColumn {
+  double space;
+  double width;
+};
+
+struct DocxPageBorders {
+  DocxBorderSide top, left, right, bottom;
+  int32_t offsetFromPage;
+};
 
 // Geometry in pixels at the document resolution.
 struct DocxSectionProps {
@@ -21,21 +47,28 @@ struct DocxSectionProps {
   double gutter;
   int32_t numberingStart;
   int32_t hasNumberingStart;
+  int32_t numberingFormat;
+  DocxHdrFtrRef references[6];  // DocxHdrFtrSlot
   int32_t hasHeaderOrFooter, hasHeader, hasFooter;
   int32_t sectionType;  // 0 nextPage, 1 nextColumn, 2 continuous, 3 evenPage, 4 oddPage
+  int32_t rtlGutter;
   int32_t titlePage;
   double widthScale;
   int32_t columnCount;
-  double lastColumnWidth;
+  int32_t columnSeparator;
+  DocxSectionColumn* columns;  // columnCount entries
+  DocxSectionProps* next;
   int32_t numberingValue;  // maintained by the layout
   int32_t firstPage;       // maintained by the layout
+  int32_t defaultFooterUnchanged;
   int32_t index;
+  DocxPageBorders pageBorders;
   int32_t hasPageBorders;
   int32_t topMarginExact;
   int32_t gridType;  // 1 lines, 2 linesAndChars, 3 snapToChars
   int32_t gridCharSpace;
   int32_t gridLinePitch;
-  DocxSectionProps* next;
+  double lastColumnWidth;  // the width of the last column, as the layout reads it
 };
 
 struct DocxSectionList {
@@ -48,13 +81,25 @@ struct DocxSectionList {
 // The largest page edge a section may give, 22 inches: larger sizes are cut
 // to it so no page bitmap grows without bound.
 constexpr int32_t kDocxLargestPageTwips = 31680;
+// At most this many columns; fewer when the text width cannot hold one pixel each.
+constexpr int32_t kDocxMaxColumns = 64;
+// More sections than this are not read: the last w:sectPr still ends the body.
+constexpr int32_t kDocxMaxSections = 100000;
 
 // Reads every section of the main part's w:body into the document's list; the
 // first becomes current. 1, -1 memory, -11 a page edge not positive, or the
 // status callback's answer.
 int DocxSection_LoadSections(DocxDocument* document, DocxLoadContext* context);
-// Fills one record from a w:sectPr (defaults first): 1 or -11.
-int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr, DocxSectionProps* section);
+// Fills one record from a w:sectPr (defaults first): 1, -1 or -11. A null
+// context suppresses the page override.
+int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr, DocxSectionProps* section,
+                           DocxLoadContext* context);
+// The column array sized for the w:num read (cols may be null: one column).
+int DocxSection_ReadColumns(DocxDocument* document, DocxNode cols, DocxSectionProps* section);
+int DocxSection_ReadPageBorders(DocxDocument* document, DocxNode borders, DocxPageBorders* out);
+// The host's page size and margins, when its custom-size flag is set.
+void DocxSection_ApplyPageOverride(DocxDocument* document, DocxSectionProps* section, const RenderSettings* settings,
+                                   UnitConvertFunction convert);
 void DocxSection_FreeList(DocxSectionList* list);
 
 // The text area of a page: header and footer extents, column width and body

@@ -169,6 +169,7 @@ struct DocxPageRecord {
   double footnoteSeparatorHeight;
   int32_t footnoteNumber, footnoteStateSaved;
   int32_t inTocField, lastElementFlag, displayPageNumber;
+  int32_t breakPending;  // a page break waits at this page's first element
 };
 
 // ---- The parse of one package ------------------------------------------------
@@ -321,6 +322,81 @@ struct DocxFlowContext {
 void DocxFreeFlowContext(DocxFlowContext* flow);
 
 // The section record the document builder receives, in inches.
+struct DocxDocument;
+
+// One theme colour: the scheme name without prefix and RRGGBB.
+struct DocxThemeColor {
+  char name[kDocxNameCapacity];
+  char value[kDocxNameCapacity];
+};
+
+// What the readers call of the layout and the numbering while a body is laid
+// out. Until the body pass and the list labels land the hooks may be null:
+// text is then not laid out and numbering is only recorded.
+struct DocxReaderHooks {
+  void* user;
+  // A w:t met by the run reader: its text with the run's properties.
+  int (*addRunText)(void* user, DocxDocument* document, const char* text, const DocxRunProps* run);
+  // A paragraph's numbering (numPr null when it came from the style): 1 when a label was made.
+  int (*computeLabel)(void* user, DocxDocument* document, DocxParaProps* para, DocxNode numPr, int32_t level,
+                      int32_t numId);
+  // A style's numbering level: its w:pPr applied to the current paragraph.
+  int (*applyLevelParaProps)(void* user, DocxDocument* document, DocxParaProps* para, int32_t level, int32_t numId);
+};
+
+// The layout's keep-with-next chain as the paragraph reader opens and closes it.
+struct DocxKeepNextChain {
+  int32_t open;
+  int32_t suspended;
+  int32_t setHere;  // keep-next set in this paragraph
+  int32_t progress;
+  int32_t startElement;
+  double startY;
+  int32_t startLine;
+  int32_t startRowEntry;
+  int32_t startRowIndex;
+  int32_t startRecorded;
+  int32_t cellValue;
+  int32_t continuation;  // set by the layout
+};
+
+struct DocxStyleIndex;
+struct DocxWebDiv;
+
+// State the property readers keep in the document between calls.
+struct DocxReaderState {
+  const DocxReaderHooks* hooks;
+  int32_t paraMarkDeleted;
+  int32_t paraHasText;
+  int32_t keepLines;
+  int32_t keepLinesSet;
+  int32_t pageBreakBefore;  // consumed by the layout
+  int32_t noBreak;
+  int32_t renderSkip[2];
+  int32_t numberingLevelMode;
+  int32_t numberingFromStyle;
+  int32_t listLabelPending;
+  int32_t tableRow;  // the current row of the table laid out, -1 none
+  int32_t tableEntry;
+  double dropCapSpacing;
+  DocxKeepNextChain keepNext;
+  // Styles: the root of the styles part, an id index and the defaults kept
+  // for the table code.
+  DocxNode stylesRoot;
+  DocxStyleIndex* styleIndex;
+  int32_t styleCount;
+  int32_t documentDefaultSize;
+  int32_t documentDefaultAlignment;
+  int32_t nesting;  // style applications and property readers in progress
+  // Fonts of the font table.
+  DocxFontEntry* lastFont;
+  int32_t fontCount;
+  // Web-settings divs, ordered by id.
+  DocxWebDiv* divs;
+  int32_t divCount;
+  int32_t divCapacity;
+};
+
 struct DocxBuilderSectionProps {
   double pageWidth, pageHeight;
   int32_t titlePage;
@@ -523,7 +599,7 @@ struct DocxDocument {
   int32_t labelMarks[8];
   double tagExtraHeight;
   double wrapBottom;
-  char themeColours[12][256];
+  DocxThemeColor themeColours[12];
   int32_t blockTagMode;
   double outputResolution;  // outputDpi
   DocxFloatingObject* floatingObjects;
@@ -576,6 +652,8 @@ struct DocxDocument {
   int32_t metricsCacheValid;
   int32_t ownsMeasureEngine;
   int32_t ownsSections;
+
+  DocxReaderState reader;
 
   // Life of the document.
   static DocxDocument* New();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DocxFont.h"
 #include "DocxLayout.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
@@ -133,27 +134,35 @@ DrawFontDesc* DocxDocument::MakeFontDesc(DrawFontDesc* out, DocxDocument* docume
   std::memset(out, 0, sizeof *out);
   if (!run) return out;
   out->underline = run->underline != 0 && !(document && document->inTocField && link && link->isHyperlink);
-  out->strikeout = run->strike != 0;
-  const char* face = run->asciiFont;
+  out->strikeout = (run->strike != 0 || run->doubleStrike != 0);
+  const char* face = run->fontAscii;
   if (eastAsianFace) {
-    face = run->eastAsiaFont;
-    if (std::strcmp(run->eastAsiaFont, kDefaultFace) == 0 && std::strcmp(run->asciiFont, run->hAnsiFont) == 0)
-      face = run->asciiFont;
+    face = run->fontEastAsia;
+    if (std::strcmp(run->fontEastAsia, kDefaultFace) == 0 && std::strcmp(run->fontAscii, run->fontHAnsi) == 0)
+      face = run->fontAscii;
   }
-  if (thirdFace) face = run->thirdFont;
+  if (thirdFace) face = run->fontAlternate;
   int32_t bold = run->bold, italic = run->italic;
   int32_t size = sizeOverride ? sizeOverride : run->size ? run->size : run->sizeCs;
   if (run->complexScript) {
     bold = run->boldCs;
     italic = run->italicCs;
     size = sizeOverride ? sizeOverride : run->sizeCs ? run->sizeCs : run->size;
-    face = run->csFont;
+    face = run->fontCs;
   }
-  if (run->rtl) face = run->csFont;
+  if (run->rightToLeft) face = run->fontCs;
   if (!size && document && document->defaultRun) size = document->defaultRun->size;
-  // The font table lands with its reader: unknown faces take charset 0, pitch 2.
+  // Sizes come from the file: bound them before they reach the drawing library.
+  if (size <= 0) size = 20;
+  if (size > kDocxLargestFontHalfPoints) size = kDocxLargestFontHalfPoints;
+  // The font table gives charset, family and pitch; an unavailable face its alternative.
   out->charSet = 0;
   out->pitchAndFamily = 2;
+  if (const DocxFontEntry* entry = document && face ? Docx_FindFont(document, face) : nullptr) {
+    out->charSet = entry->charSet;
+    out->pitchAndFamily = static_cast<uint8_t>(entry->family | entry->pitch);
+    if (entry->notAvailable && entry->altName[0]) face = entry->altName;
+  }
   out->outPrecision = out->clipPrecision = 1;
   const double full = resolution * (size * 0.5) / 72.0;
   out->height = reduced ? size * 0.5 * 2.0 / 3.0 * resolution / 72.0 : full;

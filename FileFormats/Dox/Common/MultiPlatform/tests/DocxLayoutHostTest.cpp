@@ -17,6 +17,7 @@
 #include "DocxLayout.h"
 #include "DocxProps.h"
 #include "DocxSettings.h"
+#include "DocxStyle.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DocxUnZip.h"
@@ -283,14 +284,14 @@ TEST(DocxLayoutHost, FontMetricsMatchTheInstalledFaceAndAreCached) {
   DocxRunProps run{};
   DocxRunProps::Init(&run);
   run.size = 24;
-  std::strcpy(run.asciiFont, "Liberation Serif");
+  std::strcpy(run.fontAscii, "Liberation Serif");
   DrawTextMetrics first{}, second{};
   ASSERT_EQ(document->GetFontMetrics(&run, 0, &first), 1);
   EXPECT_NEAR(first.ascent, ascent * 25.0 / units, 1.0);
   EXPECT_NEAR(first.descent, descent * 25.0 / units, 1.0);
   ASSERT_EQ(document->GetFontMetrics(&run, 0, &second), 1);
   EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
-  std::strcpy(run.asciiFont, "MS Mincho");
+  std::strcpy(run.fontAscii, "MS Mincho");
   ASSERT_EQ(document->GetFontMetrics(&run, 0, &first), 1);
   ASSERT_EQ(document->GetFontMetrics(&run, 0, &second), 1);
   EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
@@ -342,13 +343,13 @@ TEST(DocxLayoutHost, SettingsAndDocumentDefaultsAreRead) {
   EXPECT_EQ(document->compatibilityMode, 15);
   ASSERT_EQ(DocxStyle_LoadStyles(document), VK_SUCCESS);
   EXPECT_EQ(runs[0].size, 28);
-  EXPECT_STREQ(runs[0].asciiFont, "Liberation Sans");
+  EXPECT_STREQ(runs[0].fontAscii, "Liberation Sans");
   EXPECT_EQ(runs[0].bold, 1);  // the default paragraph style's own run properties
   EXPECT_EQ(runs[1].bold, 0);  // the base pair holds w:docDefaults alone
   EXPECT_EQ(runs[1].size, 28);
   EXPECT_EQ(paras[0].line, 276);
-  EXPECT_EQ(paras[0].spacingAfter, 200);
-  EXPECT_EQ(paras[0].builderValue, 2);  // the number of styles
+  EXPECT_EQ(paras[0].spaceAfter, 20);  // half-points
+  EXPECT_EQ(paras[0].styleCount, 2);  // the number of styles
   EXPECT_EQ(runs[2].size, 20);
   document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun = nullptr;
   document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara = nullptr;

@@ -88,7 +88,7 @@ TEST(DocxLayoutSections, PageSizesMarginsAndRefusedEdges) {
     DocxDocument* document = DocxDocument::New();
     document->resolution = 150;
     DocxSectionProps section{};
-    ASSERT_EQ(DocxSection_ReadSectPr(document, parsed.first_child(), &section), c.status) << c.sectPr;
+    ASSERT_EQ(DocxSection_ReadSectPr(document, parsed.first_child(), &section, nullptr), c.status) << c.sectPr;
     if (c.status == 1) {
       EXPECT_NEAR(section.pageWidth, c.width, 1e-6) << c.sectPr;
       EXPECT_NEAR(section.pageHeight, c.height, 1e-6) << c.sectPr;
@@ -96,6 +96,7 @@ TEST(DocxLayoutSections, PageSizesMarginsAndRefusedEdges) {
       EXPECT_NEAR(document->headerBlockHeight, c.top, 1e-5) << c.sectPr;
       EXPECT_NEAR(document->bodyBottom, c.bodyBottom, 1e-5) << c.sectPr;
     }
+    V_LocalFree(section.columns, VK_SRC);
     DocxDocument::Delete(VK_SRC, document);
   }
 }

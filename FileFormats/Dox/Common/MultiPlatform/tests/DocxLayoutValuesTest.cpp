@@ -137,14 +137,14 @@ TEST(DocxLayoutRecords, RunAndParagraphDefaults) {
   DocxRunProps run{};
   DocxRunProps::Init(&run);
   EXPECT_EQ(run.size, 20);
-  EXPECT_STREQ(run.asciiFont, "Times New Roman");
-  EXPECT_STREQ(run.eastAsiaFont, "Times New Roman");
-  EXPECT_STREQ(run.csFont, "Times New Roman");
-  EXPECT_STREQ(run.hAnsiFont, "");
+  EXPECT_STREQ(run.fontAscii, "Times New Roman");
+  EXPECT_STREQ(run.fontEastAsia, "Times New Roman");
+  EXPECT_STREQ(run.fontCs, "Times New Roman");
+  EXPECT_STREQ(run.fontHAnsi, "");
   EXPECT_EQ(run.colour, 0xFF000000u);
   EXPECT_EQ(run.colourAuto, 1);
   EXPECT_EQ(run.scale, 100);
-  EXPECT_EQ(run.underline | run.highlight | run.shading, 0);
+  EXPECT_EQ(run.underline | run.highlight | run.shadingSet, 0);
 
   DocxParaProps para;
   std::memset(&para, 0x5A, sizeof para);
@@ -154,10 +154,10 @@ TEST(DocxLayoutRecords, RunAndParagraphDefaults) {
   EXPECT_EQ(para.justification, 1);
   EXPECT_EQ(para.textAlignment, 4);
   EXPECT_EQ(para.widowControl, 1);
-  EXPECT_EQ(para.level, -1);
+  EXPECT_EQ(para.listLevel, -1);
   EXPECT_EQ(para.numId, -1);
-  EXPECT_EQ(para.builderValue, 3);
-  EXPECT_EQ(para.spacingAfter, 0);
+  EXPECT_EQ(para.styleCount, 3);
+  EXPECT_EQ(para.spaceAfter, 0);
 }
 
 TEST(DocxLayoutRecords, CopyWithFlagZeroKeepsTheToggleBlock) {
@@ -192,8 +192,8 @@ TEST(DocxLayoutFonts, DescriptionHeightsAndFaces) {
   EXPECT_EQ(run.pixelSize, 25);
 
   // An East Asian run named "Times New Roman" with equal ASCII and hAnsi fonts takes the ASCII font.
-  std::strcpy(run.asciiFont, "Liberation Sans");
-  std::strcpy(run.hAnsiFont, "Liberation Sans");
+  std::strcpy(run.fontAscii, "Liberation Sans");
+  std::strcpy(run.fontHAnsi, "Liberation Sans");
   DocxDocument::MakeFontDesc(&desc, document, &run, nullptr, 0, 0, 150, 1, 0);
   EXPECT_STREQ(desc.faceName, "Liberation Sans");
   run.bold = 1;

@@ -1,0 +1,37 @@
+// The font table (word/fontTable.xml): per face its alternative name,
+// character set, family, pitch and PANOSE, and whether the drawing library
+// supplies the face itself.
+#ifndef VK_DOCX_FONT_H
+#define VK_DOCX_FONT_H
+
+#include <cstdint>
+
+#include "DocxStructs.h"
+
+// More w:font elements than this are not read.
+constexpr int32_t kDocxMaxFonts = 4096;
+// Half-points: the largest font size a font description is made with.
+constexpr int32_t kDocxLargestFontHalfPoints = 3276;
+
+struct DocxFontEntry {
+  char faceName[kDocxNameCapacity];
+  char altName[kDocxNameCapacity];
+  uint8_t panose[10];
+  uint8_t pitch;    // 0 default, 1 fixed, 2 variable
+  uint8_t charSet;
+  uint8_t family;   // family bits of a pitch-and-family byte
+  int32_t notAvailable;
+  uint64_t embedded[4];  // regular, bold, italic, bold-italic; never extracted
+  DocxFontEntry* next;
+};
+
+// 1 when the part is absent, -1 memory, else the status callback's answer.
+int DocxFont_LoadFontTable(DocxDocument* document);
+int DocxFont_ParseFont(DocxDocument* document, DocxNode font, DocxFontEntry* entry);
+// 1 when the engine's font for the face reports that face (or no font can be
+// made), 0 when the engine substitutes another face.
+int DocxFont_IsFontAvailable(vkdrw::Engine* engine, const char* face, double resolution);
+const DocxFontEntry* Docx_FindFont(const DocxDocument* document, const char* face);
+void DocxFont_FreeFontTable(DocxDocument* document);
+
+#endif

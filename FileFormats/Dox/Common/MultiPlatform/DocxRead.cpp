@@ -1,0 +1,843 @@
+#include "DocxRead.h"
+
+#include <pugixml.hpp>
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "DocxConv.h"
+#include "DocxDrawing.h"
+#include "DocxLayout.h"
+#include "DocxPageItems.h"
+#include "DocxProps.h"
+#include "DocxSettings.h"
+#include "DocxStyle.h"
+#include "DocxValueTables.h"
+#include "DrawText.h"
+#include "vkstatus.h"
+
+namespace docx_read_detail {
+
+constexpr int kCancelled = -100;
+constexpr char kDefaultFace[] = "Times New Roman";
+
+bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+
+void CopyName(char* destination, const char* text) {
+  DocxConv_CopyBounded(destination, kDocxPropNameCapacity, text ? text : "");
+}
+
+int32_t OnOf(const pugi::xml_node& element, int32_t absentDefault) {
+  const pugi::xml_attribute value = element.attribute("w:val");
+  return DocxRead_IsOn(value ? value.value() : nullptr, absentDefault);
+}
+
+double Resolution(const DocxDocument* document) {
+  return document && document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+}
+
+// The nesting guard of w:rPr/w:pPr and of style applications within them.
+struct NestingGuard {
+  DocxDocument* document;
+  bool entered;
+  explicit NestingGuard(DocxDocument* d) : document(d), entered(false) {
+    if (document && document->reader.nesting < kDocxMaxReaderNesting) {
+      ++document->reader.nesting;
+      entered = true;
+    }
+  }
+  ~NestingGuard() {
+    if (entered) --document->reader.nesting;
+  }
+};
+
+// Step 2 of w:rFonts: the theme font a w:asciiTheme chooses for fontAscii.
+void ApplyAsciiTheme(const DocxDocument* document, int code, DocxRunProps* run) {
+  const char (*fonts)[kDocxNameCapacity] = document->themeFonts;
+  if (code == 4 || code == 7) {
+    CopyName(run->fontAscii, fonts[2]);
+  } else if (code == 1 || code == 5) {
+    const char* face = fonts[code == 1 ? 1 : 3];
+    if (*face) CopyName(run->fontAscii, face);
+  } else {
+    CopyName(run->fontAscii, fonts[0]);
+  }
+}
+
+void ReadRunFonts(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode) {
+  struct Slot {
+    const char* attribute;
+    char* face;
+  } const slots[] = {{"w:ascii", run->fontAscii},
+                     {"w:eastAsia", run->fontEastAsia},
+                     {"w:hAnsi", run->fontHAnsi},
+                     {"w:cs", run->fontCs}};
+  for (const Slot& slot : slots)
+    if (const pugi::xml_attribute face = element.attribute(slot.attribute)) CopyName(slot.face, face.value());
+  if (const pugi::xml_attribute hint = element.attribute("w:hint")) run->fontHint = DocxParser_ParseFontHint(hint);
+  if (const pugi::xml_attribute theme = element.attribute("w:asciiTheme"))
+    ApplyAsciiTheme(document, DocxParser_ParseThemeFont(theme), run);
+  CopyName(run->fontAlternate, kDefaultFace);
+  if (!styleMode) return;
+  struct ThemeSlot {
+    const char* attribute;
+    char* face;
+  } const themed[] = {{"w:asciiTheme", run->fontAscii}, {"w:hAnsiTheme", run->fontHAnsi}, {"w:cstheme", run->fontCs}};
+  for (const ThemeSlot& slot : themed)
+    if (const pugi::xml_attribute theme = element.attribute(slot.attribute)) {
+      const char* face = DocxTheme_FontName(document, DocxParser_ParseThemeFont(theme), slot.face);
+      if (face != slot.face) CopyName(slot.face, face);
+    }
+}
+
+void ReadSolidFill(DocxDocument* document, const pugi::xml_node& element) {
+  DocxRunProps* current = document->currentRun;
+  if (!current) return;
+  if (const pugi::xml_node srgb = element.child("a:srgbClr"))
+    current->colour = DocxConv_ParseHexColor(srgb.attribute("val").value(), 0);
+  if (const pugi::xml_node scheme = element.child("a:schemeClr"))
+    current->colour = DocxConv_ParseHexColor(Docx_GetThemeColor(document, scheme.attribute("val").value()), 0);
+  if (const pugi::xml_node system = element.child("a:sysClr"))
+    current->colour = DocxConv_ParseHexColor(system.attribute("lastClr").value(), 0);
+}
+
+int ReadCharacterStyle(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run,
+                       const DocxLinkRecord* link) {
+  const char* id = element.attribute("w:val").value();
+  const DocxStyleEntry* style = DocxStyle_Find(document, id);
+  if (document->inTocField && link && link->isHyperlink &&
+      (Is(id, "Hyperlink") || (style && Is(style->name, "Hyperlink"))))
+    return VK_SUCCESS;
+  int status = DocxStyle_ApplyStyle(document, id, nullptr, nullptr, run);
+  if (status == kCancelled) return status;
+  DocxRunProps alone;
+  std::memset(&alone, 0, sizeof alone);
+  DocxRunProps::Init(&alone);
+  status = DocxStyle_ApplyStyle(document, id, nullptr, nullptr, &alone);
+  if (status == kCancelled) return status;
+  if (!(document->currentRun && document->currentRun->paragraphMark)) {
+    run->toggles[DocxToggleIndex(kDocxToggleBold, kDocxToggleCharStyle)] = alone.bold;
+    run->toggles[DocxToggleIndex(kDocxToggleItalic, kDocxToggleCharStyle)] = alone.italic;
+    run->toggles[DocxToggleIndex(kDocxToggleBoldCs, kDocxToggleCharStyle)] = alone.boldCs;
+    run->toggles[DocxToggleIndex(kDocxToggleItalicCs, kDocxToggleCharStyle)] = alone.italicCs;
+  }
+  return VK_SUCCESS;
+}
+
+int ReadRunText(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run) {
+  const pugi::xml_node text = element.first_child();
+  if (!text || (text.type() != pugi::node_pcdata && text.type() != pugi::node_cdata)) return VK_SUCCESS;
+  DrawFontDesc desc;
+  DocxDocument::MakeFontDesc(&desc, document, run, nullptr, 0, 0, Resolution(document), 0, 0);
+  const int32_t state = DrawObjs_SaveTextState(document->pageEngine, &desc);
+  int status = VK_SUCCESS;
+  try {
+    if (!document->collecting) {
+      document->reader.paraHasText = 1;
+      const DocxReaderHooks* hooks = document->reader.hooks;
+      if (hooks && hooks->addRunText) status = hooks->addRunText(hooks->user, document, text.value(), run);
+      document->reader.paraHasText = 1;
+    }
+  } catch (...) {
+    status = VK_SUCCESS;  // the element is skipped
+  }
+  DrawObjs_RestoreTextState(document->pageEngine, state, &desc);
+  return status == kCancelled ? kCancelled : VK_SUCCESS;
+}
+
+void ResolveToggles(DocxDocument* document, DocxRunProps* run, const bool seen[4]) {
+  const DocxRunProps* current = document->currentRun ? document->currentRun : run;
+  int32_t* values[4] = {&run->bold, &run->italic, &run->boldCs, &run->italicCs};
+  for (int property = 0; property < 4; ++property) {
+    if (seen[property]) continue;
+    const int32_t table = run->toggles[DocxToggleIndex(property, kDocxToggleTableStyle)] != 0;
+    const int32_t character = run->toggles[DocxToggleIndex(property, kDocxToggleCharStyle)] != 0;
+    const int32_t paragraph = current->toggles[DocxToggleIndex(property, kDocxToggleParaStyle)] != 0;
+    const int32_t byDefault = current->toggles[DocxToggleIndex(property, kDocxToggleDocDefault)] != 0;
+    *values[property] = ((table ^ character ^ paragraph) | byDefault) != 0;
+  }
+}
+
+}  // namespace docx_read_detail
+
+int32_t DocxRead_IsOn(const char* value, int32_t absentDefault) {
+  if (!value) return absentDefault;
+  const char first = value[0];
+  if (first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y') return 1;
+  return (first == 'o' || first == 'O') && (value[1] == 'n' || value[1] == 'N');
+}
+
+int32_t DocxRead_Int(const char* text) {
+  if (!text) return 0;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text) return 0;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
+  if (!border) return VK_SUCCESS;
+  const pugi::xml_node node(element);
+  border->present = 1;
+  if (const pugi::xml_attribute colour = node.attribute("w:color"))
+    border->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
+  if (const pugi::xml_attribute style = node.attribute("w:val")) border->style = DocxParser_ParseBorderStyle(style);
+  if (const pugi::xml_attribute space = node.attribute("w:space")) border->space = DocxRead_Int(space.value());
+  if (const pugi::xml_attribute size = node.attribute("w:sz")) border->size = DocxRead_Int(size.value());
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProps* run, int32_t styleMode,
+                             const DocxLinkRecord* link) {
+  using namespace docx_read_detail;
+  if (!document || !run) return VK_ERR_INVALID_PARAMETER;
+  NestingGuard guard(document);
+  if (!guard.entered) return DocxCallStatusCallback(document->status);
+  bool seen[4] = {false, false, false, false};
+  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    const char* name = element.name();
+    const pugi::xml_attribute value = element.attribute("w:val");
+    int status = VK_SUCCESS;
+    if (Is(name, "w:b")) {
+      run->bold = OnOf(element, 1);
+      seen[kDocxToggleBold] = true;
+    } else if (Is(name, "w:i")) {
+      run->italic = OnOf(element, 1);
+      seen[kDocxToggleItalic] = true;
+    } else if (Is(name, "w:bCs")) {
+      run->boldCs = OnOf(element, 1);
+      seen[kDocxToggleBoldCs] = true;
+    } else if (Is(name, "w:iCs")) {
+      run->italicCs = OnOf(element, 1);
+      seen[kDocxToggleItalicCs] = true;
+    } else if (Is(name, "w:caps")) {
+      run->caps = OnOf(element, 1);
+    } else if (Is(name, "w:smallCaps")) {
+      run->smallCaps = OnOf(element, 1);
+    } else if (Is(name, "w:strike")) {
+      run->strike = OnOf(element, 1);
+    } else if (Is(name, "w:dstrike")) {
+      run->doubleStrike = OnOf(element, 1);
+    } else if (Is(name, "w:vanish")) {
+      run->vanish = OnOf(element, 1);
+    } else if (Is(name, "w:cs")) {
+      run->complexScript = OnOf(element, 1);
+    } else if (Is(name, "w:shadow")) {
+      run->shadow = OnOf(element, 1);
+    } else if (Is(name, "w:outline")) {
+      run->outline = OnOf(element, 1);
+    } else if (Is(name, "w:emboss")) {
+      run->emboss = OnOf(element, 1);
+    } else if (Is(name, "w:imprint")) {
+      run->imprint = OnOf(element, 1);
+    } else if (Is(name, "w:rtl")) {
+      run->rightToLeft = OnOf(element, 1);
+    } else if (Is(name, "w:u")) {
+      if (value) run->underline = DocxParser_ParseUnderline(value);
+    } else if (Is(name, "w:sz")) {
+      if (value) run->size = DocxRead_Int(value.value());
+    } else if (Is(name, "w:szCs")) {
+      if (value) run->sizeCs = DocxRead_Int(value.value());
+    } else if (Is(name, "w:kern")) {
+      if (value) run->kerning = DocxRead_Int(value.value());
+    } else if (Is(name, "w:position")) {
+      if (value) run->position = DocxRead_Int(value.value());
+    } else if (Is(name, "w:spacing")) {
+      if (value) run->spacing = DocxRead_Int(value.value());
+    } else if (Is(name, "w:w")) {
+      if (value) run->scale = value.as_llong(0);
+    } else if (Is(name, "w:color")) {
+      if (value) {
+        if (strcasecmp(value.value(), "auto") == 0) {
+          run->colour = 0xFF000000u;
+          run->colourAuto = 1;
+        } else {
+          run->colour = DocxConv_ParseHexColor(value.value(), 0xFF000000u);
+          run->colourAuto = 0;
+        }
+      }
+    } else if (Is(name, "w:highlight")) {
+      if (value) run->highlight = DocxParser_ParseHighlight(value);
+    } else if (Is(name, "w:vertAlign")) {
+      if (value) run->vertAlign = DocxParser_ParseVertAlign(value);
+    } else if (Is(name, "w:lang")) {
+      if (value) {
+        CopyName(run->language, value.value());
+        if (const pugi::xml_attribute bidi = element.attribute("w:bidi")) CopyName(run->bidiLanguage, bidi.value());
+      }
+    } else if (Is(name, "w:fitText")) {
+      run->fitTextWidth = Docx_ParseLength(value.value(), Resolution(document));
+      if (const pugi::xml_attribute id = element.attribute("w:id")) run->fitTextId = DocxRead_Int(id.value());
+    } else if (Is(name, "w:rFonts")) {
+      ReadRunFonts(document, element, run, styleMode);
+    } else if (Is(name, "w:rStyle")) {
+      status = ReadCharacterStyle(document, element, run, link);
+    } else if (Is(name, "w:bdr")) {
+      DocxParser_ParseRunBorder(element.internal_object(), &run->border);
+    } else if (Is(name, "w:shd")) {
+      if (const pugi::xml_attribute fill = element.attribute("w:fill")) {
+        run->shadingSet = 1;
+        run->shadingFill = DocxConv_ParseHexColor(fill.value(), 0xFFFFFFFFu);
+        run->shadingAuto = Is(fill.value(), "auto") || Is(fill.value(), "Auto");
+      }
+    } else if (Is(name, "w:del")) {
+      if (document->measuring && run->paragraphMark) document->reader.paraMarkDeleted = 1;
+    } else if (Is(name, "w:rPr")) {
+      status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), run, styleMode, link);
+    } else if (Is(name, "w:t")) {
+      status = ReadRunText(document, element, run);
+    } else if (Is(name, "a:solidFill")) {
+      ReadSolidFill(document, element);
+    } else if (Is(name, "a:latin")) {
+      CopyName(run->fontAscii, element.attribute("typeface").value());
+    }
+    if (status == kCancelled) return kCancelled;
+  }
+  if (!styleMode && !run->keepToggles) ResolveToggles(document, run, seen);
+  return DocxCallStatusCallback(document->status);
+}
+
+// ---- Paragraph properties ----------------------------------------------------------
+
+namespace docx_read_detail {
+
+// Twentieths of a point to half-points, or a "pt" value through its pixels.
+int32_t SpacingHalfPoints(const DocxDocument* document, const char* text) {
+  int32_t isPoints = 0;
+  const double pixels = Docx_ParsePointLength(text, &isPoints, Resolution(document));
+  if (isPoints) {
+    // Pixels back to half-points at the document resolution.
+    const double halfPoints = pixels * 72.0 * 2.0 / Resolution(document);
+    if (halfPoints > INT32_MAX) return INT32_MAX;
+    if (halfPoints < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(halfPoints);
+  }
+  return DocxRead_Int(text) / 10;
+}
+
+void OpenKeepNextChain(DocxDocument* document) {
+  DocxKeepNextChain& chain = document->reader.keepNext;
+  chain.progress = 0;
+  chain.startElement = document->currentElementIndex;
+  chain.startY = document->y;
+  chain.startLine = document->lineInParagraph;
+  if (document->reader.tableRow >= 0 && document->inTableCell) {
+    chain.startRowEntry = document->reader.tableEntry;
+    chain.startRowIndex = document->reader.tableRow;
+  } else {
+    chain.startRowEntry = 1;
+    chain.startRowIndex = 0;
+  }
+  chain.startRecorded = 1;
+  chain.open = 1;
+}
+
+void ReadKeepNext(DocxDocument* document, const pugi::xml_node& element) {
+  DocxKeepNextChain& chain = document->reader.keepNext;
+  const int32_t on = OnOf(element, 1);
+  if (document->inTableCell && chain.suspended) chain.cellValue = on;
+  if (on) {
+    chain.setHere = 1;
+    if (!chain.suspended && !chain.open) OpenKeepNextChain(document);
+  } else if (chain.setHere) {
+    chain.setHere = 0;
+    if (chain.progress == 0) {
+      chain.open = 0;
+      chain.startRecorded = 0;
+      chain.continuation = 0;
+    }
+  }
+}
+
+void UpdateChainRow(DocxDocument* document) {
+  DocxKeepNextChain& chain = document->reader.keepNext;
+  if (document->inTableCell && document->reader.tableRow >= 0 && chain.open && chain.startRecorded)
+    chain.startRowIndex = document->reader.tableRow;
+}
+
+// The list label of a paragraph's numbering; without the numbering hook the
+// numbering is only recorded for the builder.
+int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
+  const DocxReaderHooks* hooks = document->reader.hooks;
+  int result = 0;
+  if (hooks && hooks->computeLabel) {
+    result = hooks->computeLabel(hooks->user, document, para, numPr, para->listLevel, para->numId);
+  } else {
+    const pugi::xml_node node(numPr);
+    if (const pugi::xml_attribute level = node.child("w:ilvl").attribute("w:val"))
+      para->listLevel = DocxRead_Int(level.value());
+    if (const pugi::xml_attribute id = node.child("w:numId").attribute("w:val"))
+      para->numId = DocxRead_Int(id.value());
+    para->labelLevel = para->listLevel;
+    para->labelNumId = para->numId;
+  }
+  return result;
+}
+
+int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para, int32_t styleMode,
+                  int32_t inherited) {
+  if (styleMode || inherited) {
+    if (const pugi::xml_attribute level = element.child("w:ilvl").attribute("w:val"))
+      para->listLevel = DocxRead_Int(level.value());
+    if (const pugi::xml_attribute id = element.child("w:numId").attribute("w:val"))
+      para->numId = DocxRead_Int(id.value());
+    para->numberingBusy = 1;
+    int status = VK_SUCCESS;
+    const DocxReaderHooks* hooks = document->reader.hooks;
+    if (hooks && hooks->applyLevelParaProps && document->currentPara)
+      status = hooks->applyLevelParaProps(hooks->user, document, document->currentPara, para->listLevel, para->numId);
+    para->numberingBusy = 0;
+    return status == kCancelled ? kCancelled : VK_SUCCESS;
+  }
+  para->numberingBusy = 1;
+  const int made = ComputeLabel(document, para, element.internal_object());
+  if (made == kCancelled) return kCancelled;
+  if (made == 1 && !document->reader.listLabelPending)
+    para->indentLeft = para->indentRight = para->indentFirstLine = para->indentHanging = 0;
+  UpdateChainRow(document);
+  if (document->reader.listLabelPending) para->pendingIndents = 0;
+  para->listLevel = para->numId = -1;
+  para->numberingBusy = 0;
+  return VK_SUCCESS;
+}
+
+int ReadParagraphStyle(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para,
+                       DocxRunProps* run) {
+  if (const pugi::xml_attribute value = element.attribute("w:val")) CopyName(para->styleId, value.value());
+  DocxRunProps* current = document->currentRun;
+  DocxRunProps* target = run ? run : current;
+  const int status = DocxStyle_ApplyStyle(document, para->styleId, nullptr, para, target);
+  if (status == kCancelled) return status;
+  if (!current) return VK_SUCCESS;
+  if (run) {
+    DocxRunProps::CopyFrom(current, run, 0);
+    run->toggles[DocxToggleIndex(kDocxToggleBold, kDocxToggleParaStyle)] = current->bold;
+    run->toggles[DocxToggleIndex(kDocxToggleBoldCs, kDocxToggleParaStyle)] = current->boldCs;
+    run->toggles[DocxToggleIndex(kDocxToggleItalic, kDocxToggleParaStyle)] = current->italic;
+    run->toggles[DocxToggleIndex(kDocxToggleItalicCs, kDocxToggleParaStyle)] = current->italicCs;
+  }
+  current->toggles[DocxToggleIndex(kDocxToggleBold, kDocxToggleParaStyle)] = current->bold;
+  current->toggles[DocxToggleIndex(kDocxToggleBoldCs, kDocxToggleParaStyle)] = current->boldCs;
+  current->toggles[DocxToggleIndex(kDocxToggleItalic, kDocxToggleParaStyle)] = current->italic;
+  current->toggles[DocxToggleIndex(kDocxToggleItalicCs, kDocxToggleParaStyle)] = current->italicCs;
+  return VK_SUCCESS;
+}
+
+void MovePendingIndents(DocxParaProps* para) {
+  if (para->pendingFirstLineSet) {
+    para->indentFirstLine = para->pendingFirstLine;
+    para->firstLineKind = para->pendingFirstLineKind;
+    para->pendingFirstLineSet = 0;
+  }
+  if (para->pendingHangingSet) {
+    para->indentHanging = para->pendingHanging;
+    para->firstLineKind = para->pendingFirstLineKind;
+    para->pendingHangingSet = 0;
+  }
+  if (para->pendingLeftSet) {
+    para->indentLeft = para->pendingLeft;
+    para->pendingLeftSet = 0;
+  }
+  if (para->pendingRightSet) {
+    para->indentRight = para->pendingRight;
+    para->pendingRightSet = 0;
+  }
+  para->pendingIndents = 0;
+}
+
+}  // namespace docx_read_detail
+
+int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side) {
+  if (!side) return VK_SUCCESS;
+  const pugi::xml_node node(element);
+  side->present = 1;
+  if (const pugi::xml_attribute colour = node.attribute("w:color"))
+    side->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
+  if (const pugi::xml_attribute style = node.attribute("w:val")) side->style = DocxParser_ParseBorderStyle(style);
+  if (const pugi::xml_attribute frame = node.attribute("w:frame")) side->frame = DocxRead_IsOn(frame.value(), 0);
+  if (const pugi::xml_attribute shadow = node.attribute("w:shadow")) side->shadow = DocxRead_IsOn(shadow.value(), 0);
+  if (const pugi::xml_attribute space = node.attribute("w:space")) side->space = DocxRead_Int(space.value());
+  if (const pugi::xml_attribute size = node.attribute("w:sz")) side->size = DocxRead_Int(size.value());
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseBorders(DocxDocument*, DocxNode group, DocxBorderSide* sides) {
+  if (!sides) return VK_SUCCESS;
+  const pugi::xml_node node(group);
+  static const char* const kSides[] = {"w:top", "w:left", "w:right", "w:bottom"};
+  for (int i = 0; i < 4; ++i)
+    if (const pugi::xml_node side = node.child(kSides[i])) DocxParser_ParseBorderSide(side.internal_object(), &sides[i]);
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseParaShading(DocxDocument*, DocxNode element, DocxParaProps* para) {
+  if (!para) return VK_SUCCESS;
+  const pugi::xml_node node(element);
+  para->shadingSet = 1;
+  if (const pugi::xml_attribute fill = node.attribute("w:fill")) {
+    para->shadingAuto = std::strcmp(fill.value(), "auto") == 0 || std::strcmp(fill.value(), "Auto") == 0;
+    para->shadingFill = DocxConv_ParseHexColor(fill.value(), 0xFFFFFFFFu);
+  }
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseCnfStyle(DocxDocument*, DocxNode element, DocxCnfStyle* flags) {
+  if (!flags) return VK_SUCCESS;
+  const pugi::xml_node node(element);
+  int32_t* const byPosition[12] = {&flags->firstRow,           &flags->lastRow,          &flags->firstColumn,
+                                   &flags->lastColumn,         &flags->oddVBand,         &flags->evenVBand,
+                                   &flags->oddHBand,           &flags->evenHBand,        &flags->firstRowLastColumn,
+                                   &flags->firstRowFirstColumn, &flags->lastRowLastColumn, &flags->lastRowFirstColumn};
+  if (const pugi::xml_attribute value = node.attribute("w:val")) {
+    // A shorter text leaves its missing positions as '0'.
+    const char* text = value.value();
+    for (int i = 0; i < 12 && text[i]; ++i) *byPosition[i] = text[i] != '0';
+    return VK_SUCCESS;
+  }
+  static const char* const kNames[12] = {"w:firstRow",          "w:lastRow",           "w:firstColumn",
+                                         "w:lastColumn",        "w:oddVBand",          "w:evenVBand",
+                                         "w:oddHBand",          "w:evenHBand",         "w:firstRowLastColumn",
+                                         "w:firstRowFirstColumn", "w:lastRowLastColumn", "w:lastRowFirstColumn"};
+  for (int i = 0; i < 12; ++i)
+    if (const pugi::xml_attribute flag = node.attribute(kNames[i])) *byPosition[i] = DocxRead_IsOn(flag.value(), 1);
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseFramePr(DocxNode element, DocxFrameProps* frame, int32_t resolution, DocxDocument* document) {
+  if (!frame) return VK_SUCCESS;
+  const pugi::xml_node node(element);
+  const double dpi = resolution > 0 ? resolution : kDocxLayoutDpi;
+  frame->widthAbsent = 1;
+  const pugi::xml_attribute width = node.attribute("w:w");
+  if (width) {
+    frame->width = Docx_ParseLength(width.value(), dpi);
+    frame->widthAbsent = 0;
+  }
+  const pugi::xml_attribute rule = node.attribute("w:hRule");
+  if (rule) frame->heightRule = DocxParser_ParseHeightRule(rule);
+  if (const pugi::xml_attribute wrap = node.attribute("w:wrap")) frame->wrap = DocxParser_ParseFrameWrap(wrap);
+  if (const pugi::xml_attribute height = node.attribute("w:h"))
+    if (rule && frame->heightRule != 0) frame->height = Docx_ParseLength(height.value(), dpi);
+  if (const pugi::xml_attribute x = node.attribute("w:x")) frame->x = Docx_ParseLength(x.value(), dpi);
+  if (const pugi::xml_attribute y = node.attribute("w:y")) frame->y = Docx_ParseLength(y.value(), dpi);
+  if (const pugi::xml_attribute a = node.attribute("w:xAlign")) frame->alignX = DocxParser_ParseFrameAlignX(a);
+  const pugi::xml_attribute alignY = node.attribute("w:yAlign");
+  if (alignY) frame->alignY = DocxParser_ParseFrameAlignY(alignY);
+  if (const pugi::xml_attribute a = node.attribute("w:hAnchor")) frame->anchorH = DocxParser_ParseFrameAnchorH(a);
+  if (const pugi::xml_attribute a = node.attribute("w:vAnchor")) frame->anchorV = DocxParser_ParseFrameAnchorV(a);
+  const bool dropCap = std::strcmp(node.attribute("w:dropCap").value(), "drop") == 0;
+  if (dropCap) {
+    frame->dropCap = 1;
+    if (document) {
+      document->reader.dropCapSpacing = 0;
+      if (const pugi::xml_attribute space = node.attribute("w:hSpace"))
+        document->reader.dropCapSpacing = Docx_TwipsToPixels(DocxRead_Int(space.value()), dpi);
+    }
+  }
+  frame->active = 1;
+  frame->yAsRead = frame->y;
+  const bool inHeaderOrBox = document && !dropCap && (document->partKind == 1 || document->partKind == 2 ||
+                                                       document->textBoxContent);
+  // Vertical anchor code 0 is "text".
+  if (inHeaderOrBox || (width && frame->width == 0) || (alignY && frame->alignY == 0 && frame->anchorV != 0))
+    frame->active = 0;
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* tab) {
+  if (!tab) return VK_SUCCESS;
+  const pugi::xml_node node(element);
+  if (const pugi::xml_attribute leader = node.attribute("w:leader")) tab->fill = DocxParser_ParseTabFill(leader);
+  if (const pugi::xml_attribute position = node.attribute("w:pos"))
+    tab->position = Docx_ParseLength(position.value(), docx_read_detail::Resolution(document));
+  if (const pugi::xml_attribute kind = node.attribute("w:val")) tab->kind = DocxParser_ParseTabType(kind);
+  if (document && document->reader.numberingLevelMode) tab->fromListLevel = 1;
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseTabs(DocxDocument* document, DocxNode firstTab, DocxParaProps* para) {
+  if (!para) return VK_SUCCESS;
+  constexpr int32_t kClear = 7;
+  for (pugi::xml_node element(firstTab); element; element = element.next_sibling()) {
+    if (std::strcmp(element.name(), "w:tab") != 0) continue;
+    DocxTabStop stop;
+    std::memset(&stop, 0, sizeof stop);
+    DocxParser_ParseTab(document, element.internal_object(), &stop);
+    DocxTabStop* stops = para->tabStops;
+    int32_t& count = para->tabCount;
+    if (stop.kind == kClear) {
+      int32_t kept = 0;
+      for (int32_t i = 0; i < count; ++i)
+        if (stops[i].position != stop.position) stops[kept++] = stops[i];
+      count = kept;
+      continue;
+    }
+    if (count >= kDocxMaxTabStops) break;
+    int32_t at = 0;
+    while (at < count && stops[at].position < stop.position) ++at;
+    if (at < count && stops[at].position == stop.position) {
+      stops[at] = stop;
+      continue;
+    }
+    std::memmove(stops + at + 1, stops + at, static_cast<size_t>(count - at) * sizeof *stops);
+    stops[at] = stop;
+    ++count;
+  }
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseIndent(DocxDocument* document, DocxNode element, DocxParaProps* para) {
+  if (!para) return VK_SUCCESS;
+  const pugi::xml_node node(element);
+  const double dpi = docx_read_detail::Resolution(document);
+  const pugi::xml_attribute hanging = node.attribute("w:hanging"), firstLine = node.attribute("w:firstLine"),
+                            left = node.attribute("w:left"), right = node.attribute("w:right"),
+                            start = node.attribute("w:start");
+  if (document && document->reader.numberingLevelMode) {
+    if (hanging) {
+      para->pendingHanging = Docx_ParseLength(hanging.value(), dpi);
+      para->pendingHangingSet = 1;
+      para->pendingFirstLineKind = 2;
+    }
+    if (firstLine) {
+      para->pendingFirstLine = Docx_ParseLength(firstLine.value(), dpi);
+      para->pendingFirstLineSet = 1;
+      para->pendingFirstLineKind = 1;
+    }
+    for (const pugi::xml_attribute& value : {left, start})
+      if (value) {
+        para->pendingLeft = Docx_ParseLength(value.value(), dpi);
+        para->pendingLeftSet = 1;
+      }
+    if (right) {
+      para->pendingRight = Docx_ParseLength(right.value(), dpi);
+      para->pendingRightSet = 1;
+    }
+    para->pendingIndents = 1;
+    return VK_SUCCESS;
+  }
+  const bool pending = para->pendingIndents != 0;
+  if (hanging) {
+    para->indentHanging = Docx_ParseLength(hanging.value(), dpi);
+    para->firstLineKind = 2;
+    if (pending) {
+      para->pendingHangingSet = 0;
+      para->pendingFirstLineKind = 2;
+    }
+  }
+  if (firstLine) {
+    para->indentFirstLine = Docx_ParseLength(firstLine.value(), dpi);
+    para->firstLineKind = 1;
+    if (pending) {
+      para->pendingFirstLineSet = 0;
+      para->pendingFirstLineKind = 1;
+    }
+  }
+  for (const pugi::xml_attribute& value : {left, start})
+    if (value) {
+      para->indentLeft = Docx_ParseLength(value.value(), dpi);
+      if (pending) para->pendingLeftSet = 0;
+    }
+  if (right) {
+    para->indentRight = Docx_ParseLength(right.value(), dpi);
+    if (pending) para->pendingRightSet = 0;
+  }
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseSpacing(DocxDocument* document, DocxNode element, DocxParaProps* para) {
+  using namespace docx_read_detail;
+  if (!para) return VK_SUCCESS;
+  const pugi::xml_node node(element);
+  if (const pugi::xml_attribute after = node.attribute("w:after")) {
+    para->spaceAfter = SpacingHalfPoints(document, after.value());
+    para->spaceAfterSet = 1;
+  }
+  if (const pugi::xml_attribute lines = node.attribute("w:afterLines")) para->spaceAfterLines = DocxRead_Int(lines.value()) / 100;
+  const pugi::xml_attribute before = node.attribute("w:before");
+  if (before) para->spaceBefore = SpacingHalfPoints(document, before.value());
+  if (const pugi::xml_attribute lines = node.attribute("w:beforeLines"))
+    para->spaceBeforeLines = DocxRead_Int(lines.value()) / 100;
+  const bool compat = document && document->autoSpacingCompat;
+  const pugi::xml_attribute beforeAuto = node.attribute("w:beforeAutospacing");
+  if (beforeAuto && para->spaceBefore <= 27 && DocxRead_IsOn(beforeAuto.value(), 1)) {
+    para->spaceBefore = compat ? 10 : 28;
+    para->beforeAutospacing = 1;
+  } else {
+    para->beforeAutospacing = 0;
+    if (beforeAuto && !DocxRead_IsOn(beforeAuto.value(), 1) && !before) para->spaceBefore = 0;
+  }
+  const pugi::xml_attribute afterAuto = node.attribute("w:afterAutospacing");
+  if (afterAuto && para->spaceAfter <= 27 && DocxRead_IsOn(afterAuto.value(), 1)) {
+    para->spaceAfter = compat ? 20 : 28;
+    para->afterAutospacing = 1;
+  } else {
+    para->afterAutospacing = 0;
+    if (afterAuto && !DocxRead_IsOn(afterAuto.value(), 1) && !node.attribute("w:after")) para->spaceAfter = 0;
+  }
+  if (const pugi::xml_attribute rule = node.attribute("w:lineRule")) para->lineRule = DocxParser_ParseLineRule(rule);
+  if (const pugi::xml_attribute line = node.attribute("w:line")) {
+    const char* text = line.value();
+    if (std::strstr(text, "pt")) {
+      const double points = std::strtod(text, nullptr);
+      const double value = points > 0 ? 240.0 * points / 12.0 : 240.0;
+      para->line = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+    } else {
+      para->line = DocxRead_Int(text);
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseContextualSpacing(DocxDocument*, DocxNode element, DocxParaProps* para) {
+  if (para) para->contextualSpacing = docx_read_detail::OnOf(pugi::xml_node(element), 1);
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  if (!docx_read_detail::OnOf(pugi::xml_node(element), 1)) return VK_SUCCESS;
+  DocxReaderState& reader = document->reader;
+  DocxPageRecord* page =
+      document->pageTable && document->pageNumber >= 1 && document->pageNumber <= document->pageTableCapacity
+          ? &document->pageTable[document->pageNumber - 1]
+          : nullptr;
+  const bool breakPending = page && page->breakPending;
+  const int32_t index = document->currentElementIndex;
+  if (index == 0) {
+    if (document->rendering || (document->paginating && breakPending)) reader.pageBreakBefore = 1;
+    return VK_SUCCESS;
+  }
+  if (document->paginating && page && page->firstElement == index && !reader.noBreak) {
+    if (breakPending) reader.pageBreakBefore = 1;
+    return VK_SUCCESS;
+  }
+  if (document->rendering && (reader.renderSkip[0] || reader.renderSkip[1])) {
+    if (document->paginating && breakPending) reader.pageBreakBefore = 1;
+    return VK_SUCCESS;
+  }
+  if (reader.noBreak) {
+    reader.pageBreakBefore = 1;
+    return VK_SUCCESS;
+  }
+  if (document->paginating && page) {
+    page->lastElement = index - 1;
+    page->lastChild = page->lastLine = -1;
+    page->lastSplit = page->breakPending = 0;
+    document->StoreFootnoteAreaState();
+    if (!document->NewPage()) return VK_ERR_NO_MEMORY;
+    DocxPageRecord& next = document->pageTable[document->pageNumber - 1];
+    if (document->abstractNums && document->abstractNumCount > 0)
+      DocxCopyAbstractNumArray(document->abstractNums, document->abstractNumCount, &next.numberingSnapshot,
+                               &next.numberingSnapshotCount);
+    next.firstElement = index;
+    next.firstNode = document->currentElement;
+    next.firstRowY = document->y;
+    next.section = document->currentSection;
+    next.firstChild = next.firstLine = next.firstRow = 0;
+    next.firstSplit = next.firstResume = next.breakPending = 0;
+    if (document->hasHeaderFooterParts)
+      document->LayoutHeaderFooterIfAny(document->pageNumber, document->currentSection);
+  }
+  // The layout resets its position for the new page when it consumes the flag.
+  if ((!document->rendering && !document->secondOutputMode) || document->drawing) reader.pageBreakBefore = 1;
+  return VK_SUCCESS;
+}
+
+int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaProps* para, DocxRunProps* run,
+                              int32_t styleMode, int32_t inherited) {
+  using namespace docx_read_detail;
+  if (!document || !para) return VK_ERR_INVALID_PARAMETER;
+  NestingGuard guard(document);
+  if (!guard.entered) return DocxCallStatusCallback(document->status);
+  DocxReaderState& reader = document->reader;
+  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    const char* name = element.name();
+    const DocxNode node = element.internal_object();
+    int status = VK_SUCCESS;
+    if (Is(name, "w:framePr")) {
+      DocxParser_ParseFramePr(node, &para->frame, static_cast<int32_t>(Resolution(document)), document);
+    } else if (Is(name, "w:rPr")) {
+      if (DocxRunProps* current = document->currentRun) {
+        current->paragraphMark = 1;
+        status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), current, styleMode,
+                                          nullptr);
+        current->paragraphMark = 0;
+      }
+    } else if (Is(name, "w:tabs")) {
+      DocxParser_ParseTabs(document, element.first_child().internal_object(), para);
+    } else if (Is(name, "w:ind")) {
+      DocxParser_ParseIndent(document, node, para);
+    } else if (Is(name, "w:jc")) {
+      para->justification = DocxParser_ParseJustification(element.attribute("w:val"));
+    } else if (Is(name, "w:spacing")) {
+      DocxParser_ParseSpacing(document, node, para);
+    } else if (Is(name, "w:contextualSpacing")) {
+      DocxParser_ParseContextualSpacing(document, node, para);
+    } else if (Is(name, "w:textAlignment")) {
+      if (const pugi::xml_attribute value = element.attribute("w:val"))
+        para->textAlignment = DocxParser_ParseTextAlignment(value);
+    } else if (Is(name, "w:pStyle")) {
+      status = ReadParagraphStyle(document, element, para, run);
+    } else if (Is(name, "w:numPr")) {
+      status = ReadNumbering(document, element, para, styleMode, inherited);
+    } else if (Is(name, "w:cnfStyle")) {
+      DocxParser_ParseCnfStyle(document, node, &para->cnfStyle);
+    } else if (Is(name, "w:sectPr")) {
+      document->sectionBreak = 1;
+    } else if (Is(name, "w:pPr")) {
+      status = DocxParser_ParseParaProps(document, element.first_child().internal_object(), para, nullptr, styleMode, 0);
+    } else if (Is(name, "w:pBdr")) {
+      para->hasBorders = 1;
+      DocxParser_ParseBorders(document, node, &para->borderTop);
+    } else if (Is(name, "w:bidi")) {
+      para->bidi = OnOf(element, 1);
+    } else if (Is(name, "w:pageBreakBefore")) {
+      // A failed page opening is passed up, not taken for success.
+      if (!inherited) status = DocxParser_ParsePageBreakBefore(document, node);
+    } else if (Is(name, "w:shd")) {
+      DocxParser_ParseParaShading(document, node, para);
+    } else if (Is(name, "w:widowControl") || Is(name, "w:wordWrap")) {
+      para->widowControl = OnOf(element, 1);
+    } else if (Is(name, "w:keepNext")) {
+      ReadKeepNext(document, element);
+    } else if (Is(name, "w:keepLines")) {
+      if (OnOf(element, 1)) reader.keepLines = reader.keepLinesSet = 1;
+    } else if (Is(name, "w:top")) {
+      DocxParser_ParseBorderSide(node, &para->borderTop);
+    } else if (Is(name, "w:left")) {
+      DocxParser_ParseBorderSide(node, &para->borderLeft);
+    } else if (Is(name, "w:bottom")) {
+      DocxParser_ParseBorderSide(node, &para->borderBottom);
+    } else if (Is(name, "w:right")) {
+      DocxParser_ParseBorderSide(node, &para->borderRight);
+    } else if (Is(name, "w:divId")) {
+      para->divId = DocxRead_Int(element.attribute("w:val").value());
+    }
+    if (status == kCancelled || status == VK_ERR_NO_MEMORY) return status;
+  }
+  if (!styleMode && !inherited) {
+    if (!para->numberingBusy && (para->listLevel != -1 || para->numId != -1)) {
+      reader.numberingFromStyle = 1;
+      para->numberingBusy = 1;
+      const int made = ComputeLabel(document, para, nullptr);
+      para->numberingBusy = 0;
+      reader.numberingFromStyle = 0;
+      if (made == kCancelled) return kCancelled;
+      UpdateChainRow(document);
+      para->listLevel = para->numId = -1;
+    }
+    if (!reader.numberingLevelMode && para->pendingIndents && reader.listLabelPending) MovePendingIndents(para);
+  }
+  if (reader.keepLines && !reader.keepLinesSet) reader.keepLines = 0;
+  if (!para->numberingBusy) reader.keepLinesSet = 0;
+  return DocxCallStatusCallback(document->status);
+}

@@ -1,0 +1,54 @@
+// The readers of w:rPr and w:pPr into the run and paragraph records, with
+// their sub-readers. Each takes the first element of a property list and
+// walks it with its following siblings; a later element overrides an earlier.
+#ifndef VK_DOCX_READ_H
+#define VK_DOCX_READ_H
+
+#include <cstdint>
+
+#include "DocxStructs.h"
+
+struct DocxRunProps;
+struct DocxParaProps;
+struct DocxRunBorder;
+struct DocxBorderSide;
+struct DocxTabStop;
+struct DocxFrameProps;
+struct DocxCnfStyle;
+
+// How deep w:rPr and w:pPr may nest inside each other, and style
+// applications inside property lists: deeper ones are not read.
+constexpr int32_t kDocxMaxReaderNesting = 32;
+// Half-points: the largest font size a run may reach the drawing library with.
+constexpr int32_t kDocxLargestRunSize = 3276;
+
+// On/off w:val: '1', 't', 'T', 'y', 'Y' or "on" in any case is true, any other
+// present text false, absent (null) the default.
+int32_t DocxRead_IsOn(const char* value, int32_t absentDefault);
+// Base-10 integer; text that is no number gives 0; clamped to int32.
+int32_t DocxRead_Int(const char* text);
+
+// styleMode 1 for styles and document defaults. link may be null. 1 (or the
+// status callback's answer), -100 cancelled.
+int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProps* run, int32_t styleMode,
+                             const DocxLinkRecord* link);
+int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border);
+
+// run may be null; inherited 1 while a base style's properties are applied.
+int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaProps* para, DocxRunProps* run,
+                              int32_t styleMode, int32_t inherited);
+int DocxParser_ParseFramePr(DocxNode element, DocxFrameProps* frame, int32_t resolution, DocxDocument* document);
+int DocxParser_ParseTabs(DocxDocument* document, DocxNode firstTab, DocxParaProps* para);
+int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* tab);
+int DocxParser_ParseIndent(DocxDocument* document, DocxNode element, DocxParaProps* para);
+int DocxParser_ParseSpacing(DocxDocument* document, DocxNode element, DocxParaProps* para);
+int DocxParser_ParseContextualSpacing(DocxDocument* document, DocxNode element, DocxParaProps* para);
+// Four consecutive sides: top, left, right, bottom.
+int DocxParser_ParseBorders(DocxDocument* document, DocxNode group, DocxBorderSide* sides);
+int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side);
+int DocxParser_ParseParaShading(DocxDocument* document, DocxNode element, DocxParaProps* para);
+int DocxParser_ParseCnfStyle(DocxDocument* document, DocxNode element, DocxCnfStyle* flags);
+// 1, or -1 when no new page record can be had.
+int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element);
+
+#endif

@@ -1,0 +1,338 @@
+#include "DocxStyle.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+#include "DocxConv.h"
+#include "DocxLayout.h"
+#include "DocxProps.h"
+#include "DocxRead.h"
+#include "DocxSettings.h"
+#include "DocxValueTables.h"
+#include "DocxXml.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+// Styles by id (or by name for an entry without id), earliest first.
+struct DocxStyleIndex {
+  DocxStyleEntry** entries;
+  int32_t count;
+};
+
+namespace docx_style_detail {
+
+constexpr int kCancelled = -100;
+// More w:style elements than this are not read.
+constexpr int32_t kMaxStyles = 65536;
+
+const char* KeyOf(const DocxStyleEntry* entry) { return entry->styleId[0] ? entry->styleId : entry->name; }
+
+bool KeyBefore(const DocxStyleEntry* a, const DocxStyleEntry* b) {
+  const int order = std::strcmp(KeyOf(a), KeyOf(b));
+  return order != 0 ? order < 0 : a->ordinal < b->ordinal;
+}
+
+void CopyName(char* destination, const char* text) { DocxConv_CopyBounded(destination, kDocxNameCapacity, text); }
+
+int BuildIndex(DocxDocument* document) {
+  DocxReaderState& reader = document->reader;
+  if (reader.styleCount == 0) return VK_SUCCESS;
+  auto* index = static_cast<DocxStyleIndex*>(V_LocalAllocInit(1, sizeof(DocxStyleIndex), VK_SRC));
+  if (!index) return VK_ERR_NO_MEMORY;
+  index->entries = static_cast<DocxStyleEntry**>(
+      V_LocalAllocInit(static_cast<size_t>(reader.styleCount), sizeof(DocxStyleEntry*), VK_SRC));
+  if (!index->entries) {
+    V_LocalFree(index, VK_SRC);
+    return VK_ERR_NO_MEMORY;
+  }
+  for (DocxStyleEntry* entry = document->firstStyle; entry && index->count < reader.styleCount; entry = entry->next)
+    index->entries[index->count++] = entry;
+  std::sort(index->entries, index->entries + index->count, KeyBefore);
+  reader.styleIndex = index;
+  return VK_SUCCESS;
+}
+
+void ReadConditionalFormat(DocxStyleEntry* entry, const pugi::xml_node& element) {
+  int slot = DocxParser_ParseTableStyleCondition(element.attribute("w:type"));
+  if (slot < 0 || slot >= kDocxStyleConditionCount) slot = 0;
+  entry->conditions[slot] = element.first_child().internal_object();
+}
+
+void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
+  CopyName(entry->styleId, style.attribute("w:styleId").value());
+  entry->isDefault = DocxRead_IsOn(style.attribute("w:default") ? style.attribute("w:default").value() : nullptr, 0);
+  entry->type = DocxParser_ParseStyleType(style.attribute("w:type"));
+  for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling()) {
+    const char* name = child.name();
+    const pugi::xml_attribute value = child.attribute("w:val");
+    if (std::strcmp(name, "w:name") == 0) {
+      if (value) CopyName(entry->name, value.value());
+    } else if (std::strcmp(name, "w:basedOn") == 0) {
+      if (value) CopyName(entry->basedOn, value.value());
+    } else if (std::strcmp(name, "w:link") == 0) {
+      if (value) CopyName(entry->link, value.value());
+    } else if (std::strcmp(name, "w:pPr") == 0) {
+      entry->paraProps = child.first_child().internal_object();
+    } else if (std::strcmp(name, "w:rPr") == 0) {
+      entry->runProps = child.first_child().internal_object();
+    } else if (std::strcmp(name, "w:tblPr") == 0) {
+      entry->tableProps = child.first_child().internal_object();
+    } else if (std::strcmp(name, "w:tcPr") == 0) {
+      entry->cellProps = child.first_child().internal_object();
+    } else if (std::strcmp(name, "w:trPr") == 0) {
+      entry->rowProps = child.first_child().internal_object();
+    } else if (std::strcmp(name, "w:tblStylePr") == 0) {
+      ReadConditionalFormat(entry, child);
+    }
+  }
+}
+
+// The style and its same-type ancestors, the style first. A chain ends at a
+// style met before (a w:basedOn cycle of any length) or after the bound.
+int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, const DocxStyleEntry** chain) {
+  int32_t count = 0;
+  chain[count++] = style;
+  const DocxStyleEntry* at = style;
+  while (count < kDocxMaxStyleChain && at->basedOn[0] && std::strcmp(at->basedOn, at->styleId) != 0) {
+    const DocxStyleEntry* base = DocxStyle_Find(document, at->basedOn);
+    if (!base || base->type != style->type) break;
+    bool seen = false;
+    for (int32_t i = 0; i < count && !seen; ++i) seen = chain[i] == base;
+    if (seen) break;
+    chain[count++] = base;
+    at = base;
+  }
+  return count;
+}
+
+struct ApplyGuard {
+  DocxDocument* document;
+  bool entered;
+  explicit ApplyGuard(DocxDocument* d) : document(d), entered(d->reader.nesting < kDocxMaxReaderNesting) {
+    if (entered) ++document->reader.nesting;
+  }
+  ~ApplyGuard() {
+    if (entered) --document->reader.nesting;
+  }
+};
+
+int ApplyOwnParagraphStyle(DocxDocument* document, const DocxStyleEntry* entry, int32_t asBase, DocxParaProps* para,
+                           DocxRunProps* run) {
+  int status = VK_SUCCESS;
+  if (para && entry->paraProps) status = DocxParser_ParseParaProps(document, entry->paraProps, para, nullptr, 1, asBase);
+  if (status == kCancelled) return status;
+  if (run && entry->runProps) status = DocxParser_ParseRunProps(document, entry->runProps, run, 1, nullptr);
+  return status == kCancelled ? kCancelled : VK_SUCCESS;
+}
+
+}  // namespace docx_style_detail
+
+void DocxStyleEntry_Copy(DocxStyleEntry* destination, const DocxStyleEntry* source) {
+  if (destination && source && destination != source) std::memcpy(destination, source, sizeof *destination);
+}
+
+const DocxStyleEntry* DocxStyle_Find(const DocxDocument* document, const char* id) {
+  if (!document || !id) return nullptr;
+  const DocxStyleIndex* index = document->reader.styleIndex;
+  if (index) {
+    DocxStyleEntry** end = index->entries + index->count;
+    DocxStyleEntry** at = std::lower_bound(index->entries, end, id, [](const DocxStyleEntry* entry, const char* key) {
+      return std::strcmp(docx_style_detail::KeyOf(entry), key) < 0;
+    });
+    return at != end && std::strcmp(docx_style_detail::KeyOf(*at), id) == 0 ? *at : nullptr;
+  }
+  for (const DocxStyleEntry* entry = document->firstStyle; entry; entry = entry->next)
+    if (std::strcmp(docx_style_detail::KeyOf(entry), id) == 0) return entry;
+  return nullptr;
+}
+
+int DocxStyle_FindById(DocxDocument* document, const char* id, DocxStyleEntry* out) {
+  const DocxStyleEntry* entry = DocxStyle_Find(document, id);
+  if (!entry) return 0;
+  DocxStyleEntry_Copy(out, entry);
+  return 1;
+}
+
+int DocxStyle_ApplyParagraphStyle(DocxDocument* document, const DocxStyleEntry* style, DocxParaProps* para,
+                                  DocxRunProps* run) {
+  using namespace docx_style_detail;
+  if (!document || !style) return VK_SUCCESS;
+  ApplyGuard guard(document);
+  if (!guard.entered) return VK_SUCCESS;
+  const DocxStyleEntry* chain[kDocxMaxStyleChain];
+  const int32_t count = CollectChain(document, style, chain);
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const int status = ApplyOwnParagraphStyle(document, chain[i], i > 0 ? 1 : style->appliedAsBase, para, run);
+    if (status == kCancelled) return status;
+  }
+  return VK_SUCCESS;
+}
+
+int DocxStyle_ApplyCharacterStyle(DocxDocument* document, const DocxStyleEntry* style, const char* excludedLink,
+                                  DocxRunProps* run) {
+  using namespace docx_style_detail;
+  if (!document || !style || !run) return VK_SUCCESS;
+  ApplyGuard guard(document);
+  if (!guard.entered) return VK_SUCCESS;
+  const DocxStyleEntry* chain[kDocxMaxStyleChain];
+  const int32_t count = CollectChain(document, style, chain);
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const DocxStyleEntry* entry = chain[i];
+    if (entry->link[0] && !(excludedLink && std::strcmp(entry->link, excludedLink) == 0)) {
+      const DocxStyleEntry* linked = DocxStyle_Find(document, entry->link);
+      if (linked && linked->type == kDocxParagraphStyle &&
+          DocxStyle_ApplyParagraphStyle(document, linked, nullptr, run) == kCancelled)
+        return kCancelled;
+    }
+    if (entry->runProps && DocxParser_ParseRunProps(document, entry->runProps, run, 1, nullptr) == kCancelled)
+      return kCancelled;
+  }
+  return VK_SUCCESS;
+}
+
+int DocxStyle_ApplyTableStyle(DocxDocument* document, const DocxStyleEntry* style, DocxTableStyleConditions* table,
+                              DocxParaProps* para, DocxRunProps* run) {
+  using namespace docx_style_detail;
+  if (!document || !style) return VK_SUCCESS;
+  ApplyGuard guard(document);
+  if (!guard.entered) return VK_SUCCESS;
+  const DocxStyleEntry* chain[kDocxMaxStyleChain];
+  const int32_t count = CollectChain(document, style, chain);
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const int status = ApplyOwnParagraphStyle(document, chain[i], 0, para, run);
+    if (status == kCancelled) return status;
+    // Every style of the chain overwrites all slots: the most derived set stays.
+    if (table) std::memcpy(table->conditions, chain[i]->conditions, sizeof table->conditions);
+  }
+  return VK_SUCCESS;
+}
+
+int DocxStyle_ApplyStyle(DocxDocument* document, const char* id, DocxTableStyleConditions* table, DocxParaProps* para,
+                         DocxRunProps* run) {
+  if (!document || !id) return VK_SUCCESS;
+  const DocxStyleEntry* style = DocxStyle_Find(document, id);
+  const int32_t ordinal = style ? style->ordinal : 0;
+  if (para) {
+    for (int32_t i = 0; i < para->appliedStyleCount && i < kDocxMaxAppliedStyles; ++i)
+      if (para->appliedStyles[i] == ordinal) return VK_SUCCESS;
+    if (para->appliedStyleCount < kDocxMaxAppliedStyles) para->appliedStyles[para->appliedStyleCount++] = ordinal;
+  }
+  if (!style) return VK_SUCCESS;
+  switch (style->type) {
+    case kDocxCharacterStyle: return run ? DocxStyle_ApplyCharacterStyle(document, style, nullptr, run) : VK_SUCCESS;
+    case kDocxTableStyle: return DocxStyle_ApplyTableStyle(document, style, table, para, run);
+    case kDocxParagraphStyle: return DocxStyle_ApplyParagraphStyle(document, style, para, run);
+    default: return VK_SUCCESS;
+  }
+}
+
+int DocxStyle_ApplyTableStyleProps(DocxDocument* document, DocxNode content, DocxParaProps* para, DocxRunProps* run) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  for (pugi::xml_node child(content); child; child = child.next_sibling()) {
+    int status = VK_SUCCESS;
+    if (para && std::strcmp(child.name(), "w:pPr") == 0)
+      status = DocxParser_ParseParaProps(document, child.first_child().internal_object(), para, nullptr, 1, 0);
+    else if (run && std::strcmp(child.name(), "w:rPr") == 0)
+      status = DocxParser_ParseRunProps(document, child.first_child().internal_object(), run, 1, nullptr);
+    if (status == -100) return status;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t DocxStyle_NumIdOfStyle(DocxDocument* document, const char* id) {
+  if (!id || !*id) return -1;
+  const DocxStyleEntry* style = DocxStyle_Find(document, id);
+  if (!style) return -1;
+  for (pugi::xml_node child(style->paraProps); child; child = child.next_sibling())
+    if (std::strcmp(child.name(), "w:numPr") == 0) {
+      const pugi::xml_attribute value = child.child("w:numId").attribute("w:val");
+      return value ? DocxRead_Int(value.value()) : -1;
+    }
+  return -1;
+}
+
+void DocxStyle_FreeStyles(DocxDocument* document) {
+  if (!document) return;
+  for (DocxStyleEntry* entry = document->firstStyle; entry;) {
+    DocxStyleEntry* next = entry->next;
+    V_ResourceRemove(VK_RESOURCE_ARRAY, entry, VK_SRC);
+    V_LocalFree(entry, VK_SRC);
+    entry = next;
+  }
+  document->firstStyle = document->lastStyle = nullptr;
+  if (DocxStyleIndex* index = document->reader.styleIndex) {
+    V_LocalFree(index->entries, VK_SRC);
+    V_LocalFree(index, VK_SRC);
+  }
+  document->reader.styleIndex = nullptr;
+  document->reader.styleCount = 0;
+  document->reader.stylesRoot = nullptr;
+}
+
+int DocxStyle_LoadStyles(DocxDocument* document) {
+  using namespace docx_style_detail;
+  if (!document || !document->defaultRun || !document->defaultPara || !document->baseRun || !document->basePara)
+    return VK_ERR_INVALID_PARAMETER;
+  DocxStyle_FreeStyles(document);
+  int status = DocxTheme_LoadForStyles(document);
+  if (status != VK_SUCCESS) return status;
+  pugi::xml_node styles;
+  if (Docx_OpenPart(document, &document->stylesPart, "word/styles.xml") && document->stylesPart.xmlPart &&
+      document->stylesPart.xmlPart->loadStatus == kDocxPartLoaded)
+    styles = document->stylesPart.xmlPart->xml->child("w:styles");
+  document->reader.stylesRoot = styles.internal_object();
+  DocxReaderState& reader = document->reader;
+  for (pugi::xml_node style = styles.child("w:style"); style && reader.styleCount < kMaxStyles;
+       style = style.next_sibling("w:style")) {
+    auto* entry = static_cast<DocxStyleEntry*>(V_LocalAllocInit(1, sizeof(DocxStyleEntry), VK_SRC));
+    if (!entry) return VK_ERR_NO_MEMORY;
+    V_ResourceAdd(VK_RESOURCE_ARRAY, entry, VK_SRC);
+    (document->lastStyle ? document->lastStyle->next : document->firstStyle) = entry;
+    document->lastStyle = entry;
+    entry->ordinal = ++reader.styleCount;
+    ReadStyle(entry, style);
+    status = DocxCallStatusCallback(document->status);
+    if (status != VK_SUCCESS) return status;
+  }
+  status = BuildIndex(document);
+  if (status != VK_SUCCESS) return status;
+  DocxParaProps* paras[] = {document->defaultPara, document->basePara, document->savedDefaultPara,
+                            document->savedBasePara};
+  DocxRunProps* runs[] = {document->defaultRun, document->baseRun, document->savedDefaultRun, document->savedBaseRun};
+  for (DocxParaProps* para : paras) DocxParaProps::Init(para, reader.styleCount);
+  for (DocxRunProps* run : runs) DocxRunProps::Init(run);
+  status = DocxCallStatusCallback(document->status);
+  if (status != VK_SUCCESS) return status;
+  if (const pugi::xml_node defaults = styles.child("w:docDefaults")) {
+    if (const pugi::xml_node pPr = defaults.child("w:pPrDefault").child("w:pPr")) {
+      status = DocxParser_ParseParaProps(document, pPr.first_child().internal_object(), document->defaultPara,
+                                         nullptr, 1, 0);
+      if (status == kCancelled) return status;
+      document->paraDefaultsPresent = 1;
+    }
+    if (const pugi::xml_node rPr = defaults.child("w:rPrDefault").child("w:rPr")) {
+      status = DocxParser_ParseRunProps(document, rPr.first_child().internal_object(), document->defaultRun, 1,
+                                        nullptr);
+      if (status == kCancelled) return status;
+    }
+  }
+  reader.documentDefaultSize = document->defaultRun->size;
+  reader.documentDefaultAlignment = document->defaultPara->justification;
+  DocxParaProps::CopyFrom(document->basePara, document->defaultPara);
+  DocxRunProps::CopyFrom(document->baseRun, document->defaultRun, 1);
+  // Default styles add their own properties only, not their based-on chain.
+  for (const DocxStyleEntry* entry = document->firstStyle; entry; entry = entry->next) {
+    if (!entry->isDefault) continue;
+    status = ApplyOwnParagraphStyle(document, entry, 0, document->defaultPara, document->defaultRun);
+    if (status == kCancelled) return status;
+    if (document->tableStyleOverride) continue;
+    const int32_t size = document->defaultRun->size, documentSize = reader.documentDefaultSize;
+    if ((size == 22 || size == 24) && (documentSize == 22 || documentSize == 24) && size != documentSize)
+      document->tableSizeFlag = 1;
+    if (document->defaultPara->justification == 0 && reader.documentDefaultAlignment != 0)
+      document->tableAlignFlag = 1;
+  }
+  return DocxCallStatusCallback(document->status);
+}

@@ -1,0 +1,69 @@
+// Styles of word/styles.xml: the style list, the default and base property
+// sets, and the application of paragraph, character and table styles with
+// their w:basedOn chains.
+#ifndef VK_DOCX_STYLE_H
+#define VK_DOCX_STYLE_H
+
+#include <cstdint>
+
+#include "DocxStructs.h"
+
+struct DocxRunProps;
+struct DocxParaProps;
+
+constexpr int32_t kDocxStyleConditionCount = 13;  // 12 conditions, then wholeTable
+// How many ancestors of one style are applied: longer chains are cut at
+// their root end, and a cycle ends where it meets a style already taken.
+constexpr int32_t kDocxMaxStyleChain = 256;
+
+enum DocxStyleType { kDocxParagraphStyle = 0, kDocxCharacterStyle = 1, kDocxTableStyle = 2, kDocxNumberingStyle = 3 };
+
+struct DocxStyleEntry {
+  int32_t ordinal;  // 1-based
+  int32_t isDefault;
+  char styleId[kDocxNameCapacity];
+  char name[kDocxNameCapacity];
+  char basedOn[kDocxNameCapacity];
+  char link[kDocxNameCapacity];
+  int32_t type;  // DocxStyleType
+  DocxNode paraProps;
+  DocxNode runProps;
+  DocxNode tableProps;
+  DocxNode cellProps;
+  DocxNode rowProps;
+  DocxNode conditions[kDocxStyleConditionCount];
+  DocxStyleEntry* next;
+  int32_t appliedAsBase;
+};
+
+// The conditional formats a table keeps of its style chain: the most derived
+// style's set, empty slots included.
+struct DocxTableStyleConditions {
+  DocxNode conditions[kDocxStyleConditionCount];
+};
+
+void DocxStyleEntry_Copy(DocxStyleEntry* destination, const DocxStyleEntry* source);
+
+// Reads the theme, then the styles part, then the default and base sets:
+// 1, -1 memory, or the status callback's answer (-100).
+int DocxStyle_LoadStyles(DocxDocument* document);
+void DocxStyle_FreeStyles(DocxDocument* document);
+// 1 and a copy in *out when found, else 0.
+int DocxStyle_FindById(DocxDocument* document, const char* id, DocxStyleEntry* out);
+// The entry in the list, or null.
+const DocxStyleEntry* DocxStyle_Find(const DocxDocument* document, const char* id);
+// 1, -1, or -100. Any record may be null.
+int DocxStyle_ApplyStyle(DocxDocument* document, const char* id, DocxTableStyleConditions* table, DocxParaProps* para,
+                         DocxRunProps* run);
+int DocxStyle_ApplyParagraphStyle(DocxDocument* document, const DocxStyleEntry* style, DocxParaProps* para,
+                                  DocxRunProps* run);
+int DocxStyle_ApplyCharacterStyle(DocxDocument* document, const DocxStyleEntry* style, const char* excludedLink,
+                                  DocxRunProps* run);
+int DocxStyle_ApplyTableStyle(DocxDocument* document, const DocxStyleEntry* style, DocxTableStyleConditions* table,
+                              DocxParaProps* para, DocxRunProps* run);
+// One conditional format's w:pPr and w:rPr into the given records (style mode).
+int DocxStyle_ApplyTableStyleProps(DocxDocument* document, DocxNode content, DocxParaProps* para, DocxRunProps* run);
+// The w:numId of the style's w:numPr, or -1.
+int32_t DocxStyle_NumIdOfStyle(DocxDocument* document, const char* id);
+
+#endif
