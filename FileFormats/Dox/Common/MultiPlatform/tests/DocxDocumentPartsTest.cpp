@@ -1,0 +1,492 @@
+// Styles, settings, web settings, theme, font table and sections read from
+// packages the test writes (python3's zipfile packs the parts).
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "DocxFont.h"
+#include "DocxProps.h"
+#include "DocxRead.h"
+#include "DocxSection.h"
+#include "DocxSettings.h"
+#include "DocxStructs.h"
+#include "DocxStyle.h"
+#include "DocxTestSupport.h"
+#include "DocxUnZip.h"
+#include "DocxXml.h"
+#include "vkdrw.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_document_parts_test {
+
+const char kW[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+const char kA[] = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+
+std::string Styles(const std::string& inner) {
+  return std::string("<?xml version=\"1.0\"?><w:styles ") + kW + ">" + inner + "</w:styles>";
+}
+
+std::string Body(const std::string& inner) {
+  return std::string("<?xml version=\"1.0\"?><w:document ") + kW + "><w:body>" + inner + "</w:body></w:document>";
+}
+
+// The parts zipped into a package in a temporary file.
+std::string WritePackage(const std::map<std::string, std::string>& parts) {
+  char folder[] = "/tmp/docx_parts_XXXXXX";
+  if (!mkdtemp(folder)) return {};
+  std::string list;
+  int n = 0;
+  for (const auto& part : parts) {
+    const std::string file = std::string(folder) + "/part" + std::to_string(n++);
+    DocxTest_WriteFile(file, part.second);
+    list += " '" + part.first + "' '" + file + "'";
+  }
+  const std::string package = std::string(folder) + "/package.docx";
+  DocxTest_Run(DocxTest_Python() +
+               " -c \"import sys, zipfile; a = sys.argv[2:]; z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED); "
+               "[z.write(a[i + 1], a[i]) for i in range(0, len(a), 2)]; z.close()\" '" +
+               package + "'" + list);
+  return package;
+}
+
+// A document over a package with its property records, as the load makes them.
+struct PackageDocument {
+  DocxLoadContext* context = DocxLoadContext::New();
+  VKRHANDLE file = -1;
+  DocxDocument* document = DocxDocument::New();
+  DocxRunProps runs[5] = {};
+  DocxParaProps paras[5] = {};
+  DocxSectionList sections{};
+  std::string path;
+
+  explicit PackageDocument(std::map<std::string, std::string> parts) {
+    if (!parts.count("word/document.xml")) parts["word/document.xml"] = Body("");
+    path = WritePackage(parts);
+    file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    EXPECT_NE(file, -1);
+    EXPECT_EQ(DocxUnZip_ReadDirectory(file, &context->package, nullptr, nullptr), VK_SUCCESS);
+    document->hostFile = file;
+    document->resolution = 150;
+    document->package = &context->package;
+    document->sharedPartCache = &context->partCache;
+    Docx_OpenPart(document, &context->mainPart, "word/document.xml");
+    if (context->mainPart.xmlPart && context->mainPart.xmlPart->loadStatus == kDocxPartLoaded)
+      context->mainPart.root = context->mainPart.xmlPart->xml->child("w:document").internal_object();
+    document->mainPart = &context->mainPart;
+    DocxRunProps** runSlots[] = {&document->defaultRun, &document->baseRun, &document->savedDefaultRun,
+                                 &document->savedBaseRun, &document->currentRun};
+    DocxParaProps** paraSlots[] = {&document->defaultPara, &document->basePara, &document->savedDefaultPara,
+                                   &document->savedBasePara, &document->currentPara};
+    for (int i = 0; i < 5; ++i) {
+      *runSlots[i] = &runs[i];
+      *paraSlots[i] = &paras[i];
+    }
+    DocxRunProps::Init(&runs[4]);
+    DocxParaProps::Init(&paras[4], 0);
+    document->reader.tableRow = -1;
+    document->sections = &sections;
+  }
+  ~PackageDocument() {
+    DocxSection_FreeList(&sections);
+    document->sections = nullptr;
+    document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
+        document->currentRun = nullptr;
+    document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
+        document->currentPara = nullptr;
+    DocxDocument::Delete(VK_SRC, document);
+    if (file != -1) V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+    if (!path.empty()) DocxTest_Run("rm -rf '" + path.substr(0, path.rfind('/')) + "'");
+  }
+  // A paragraph's start as the body pass makes it: the default or base sets, then its w:pPr.
+  DocxParaProps Paragraph(const std::string& pPr, DocxRunProps* run) {
+    pugi::xml_document xml;
+    const std::string text = std::string("<w:pPr ") + kW + ">" + pPr + "</w:pPr>";
+    EXPECT_TRUE(xml.load_string(text.c_str()));
+    const bool styled = pPr.find("w:pStyle") != std::string::npos;
+    DocxParaProps para;
+    DocxParaProps::CopyFrom(&para, styled ? document->basePara : document->defaultPara);
+    DocxRunProps::CopyFrom(document->currentRun, styled ? document->baseRun : document->defaultRun, 1);
+    DocxRunProps& current = *document->currentRun;
+    current.toggles[DocxToggleIndex(kDocxToggleBold, kDocxToggleDocDefault)] = document->defaultRun->bold;
+    current.toggles[DocxToggleIndex(kDocxToggleItalic, kDocxToggleDocDefault)] = document->defaultRun->italic;
+    EXPECT_EQ(DocxParser_ParseParaProps(document, xml.first_child().first_child().internal_object(), &para, nullptr, 0, 0), 1);
+    DocxRunProps::CopyFrom(run, document->currentRun, 1);
+    return para;
+  }
+  void RunProps(const std::string& rPr, DocxRunProps* run) {
+    pugi::xml_document xml;
+    const std::string text = std::string("<w:rPr ") + kW + ">" + rPr + "</w:rPr>";
+    EXPECT_TRUE(xml.load_string(text.c_str()));
+    for (int level : {kDocxToggleCharStyle})
+      for (int property = 0; property < 4; ++property) run->toggles[DocxToggleIndex(property, level)] = 0;
+    EXPECT_EQ(DocxParser_ParseRunProps(document, xml.first_child().first_child().internal_object(), run, 0, nullptr), 1);
+  }
+};
+
+std::string Style(const char* type, const char* id, const std::string& inner, bool isDefault = false) {
+  return std::string("<w:style w:type=\"") + type + "\" w:styleId=\"" + id + "\"" +
+         (isDefault ? " w:default=\"1\"" : "") + "><w:name w:val=\"" + id + "\"/>" + inner + "</w:style>";
+}
+
+}  // namespace docx_document_parts_test
+
+using docx_document_parts_test::PackageDocument;
+using docx_document_parts_test::Style;
+using docx_document_parts_test::Styles;
+
+TEST(DocxStyles, DefaultsBaseSetsAndChains) {
+  PackageDocument doc({{"word/styles.xml",
+                        Styles("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
+                               "<w:pPrDefault><w:pPr><w:spacing w:after=\"160\"/></w:pPr></w:pPrDefault></w:docDefaults>" +
+                               Style("paragraph", "Normal", "<w:pPr><w:jc w:val=\"both\"/></w:pPr><w:rPr><w:i/></w:rPr>", true) +
+                               Style("paragraph", "Second", "<w:rPr><w:caps/></w:rPr>", true) +
+                               Style("paragraph", "Heading", "<w:basedOn w:val=\"Normal\"/><w:rPr><w:sz w:val=\"32\"/></w:rPr>") +
+                               Style("paragraph", "Self", "<w:basedOn w:val=\"Self\"/><w:rPr><w:sz w:val=\"18\"/></w:rPr>"))}});
+  DocxDocument* document = doc.document;
+  ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
+  EXPECT_EQ(document->reader.styleCount, 4);
+  EXPECT_EQ(doc.runs[1].size, 22);  // base: w:docDefaults alone
+  EXPECT_EQ(doc.runs[1].italic, 0);
+  EXPECT_EQ(doc.paras[1].spaceAfter, 16);
+  EXPECT_EQ(doc.runs[0].italic, 1);  // both default styles reach the default sets
+  EXPECT_EQ(doc.runs[0].caps, 1);
+  EXPECT_EQ(doc.paras[0].justification, 5);
+  EXPECT_EQ(doc.paras[0].styleCount, 4);
+
+  DocxRunProps run;
+  DocxParaProps para = doc.Paragraph("<w:pStyle w:val=\"Heading\"/><w:ind w:left=\"720\"/>", &run);
+  EXPECT_EQ(run.size, 32);
+  EXPECT_EQ(run.italic, 1);  // from Normal below Heading
+  EXPECT_EQ(para.justification, 5);
+  EXPECT_DOUBLE_EQ(para.indentLeft, 75);
+  EXPECT_EQ(para.spaceAfter, 16);
+  // Applying the same style twice to one record has no second effect.
+  const int32_t applied = para.appliedStyleCount;
+  EXPECT_EQ(DocxStyle_ApplyStyle(document, "Heading", nullptr, &para, &run), 1);
+  EXPECT_EQ(para.appliedStyleCount, applied);
+
+  para = doc.Paragraph("<w:pStyle w:val=\"Self\"/>", &run);
+  EXPECT_EQ(run.size, 18);
+  DocxStyleEntry entry;
+  EXPECT_EQ(DocxStyle_FindById(document, "Heading", &entry), 1);
+  EXPECT_STREQ(entry.basedOn, "Normal");
+  EXPECT_EQ(DocxStyle_FindById(document, "heading", &entry), 0);
+  EXPECT_EQ(DocxStyle_ApplyStyle(document, "Missing", nullptr, &para, &run), 1);
+}
+
+TEST(DocxStyles, ToggleRuleAcrossParagraphAndCharacterStyles) {
+  PackageDocument doc({{"word/styles.xml",
+                        Styles(Style("paragraph", "BoldPara", "<w:rPr><w:b/></w:rPr>") +
+                               Style("paragraph", "Plain", "") +
+                               Style("character", "BoldChar", "<w:rPr><w:b/></w:rPr>") +
+                               Style("character", "PlainChar", ""))}});
+  ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
+  struct ToggleStyleCase {
+    const char* paragraphStyle;
+    const char* characterStyle;
+    int32_t bold;
+  };
+  static const ToggleStyleCase kCases[] = {{"BoldPara", "BoldChar", 0},
+                                           {"BoldPara", "PlainChar", 1},
+                                           {"Plain", "BoldChar", 1},
+                                           {"Plain", "PlainChar", 0}};
+  for (const ToggleStyleCase& c : kCases) {
+    DocxRunProps run;
+    doc.Paragraph(std::string("<w:pStyle w:val=\"") + c.paragraphStyle + "\"/>", &run);
+    doc.RunProps(std::string("<w:rStyle w:val=\"") + c.characterStyle + "\"/>", &run);
+    EXPECT_EQ(run.bold, c.bold) << c.paragraphStyle << " " << c.characterStyle;
+  }
+  // The document defaults force it on.
+  doc.runs[0].bold = 1;
+  DocxRunProps run;
+  doc.Paragraph("<w:pStyle w:val=\"BoldPara\"/>", &run);
+  doc.RunProps("<w:rStyle w:val=\"BoldChar\"/>", &run);
+  EXPECT_EQ(run.bold, 1);
+}
+
+TEST(DocxStyles, LinkedCharacterStyleGetsTheParagraphStylesRunProperties) {
+  PackageDocument doc({{"word/styles.xml",
+                        Styles(Style("paragraph", "Quote", "<w:link w:val=\"QuoteChar\"/><w:rPr><w:i/><w:sz w:val=\"30\"/></w:rPr>") +
+                               Style("character", "QuoteChar",
+                                     "<w:link w:val=\"Quote\"/><w:rPr><w:sz w:val=\"26\"/></w:rPr>") +
+                               // A character style linked to a paragraph style based on it.
+                               Style("character", "Loop", "<w:link w:val=\"LoopPara\"/>") +
+                               Style("paragraph", "LoopPara", "<w:basedOn w:val=\"Loop\"/><w:link w:val=\"Loop\"/>"
+                                                              "<w:rPr><w:rStyle w:val=\"Loop\"/><w:u w:val=\"single\"/></w:rPr>"))}});
+  ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
+  DocxRunProps run;
+  std::memset(&run, 0, sizeof run);
+  DocxRunProps::Init(&run);
+  doc.RunProps("<w:rStyle w:val=\"QuoteChar\"/>", &run);
+  EXPECT_EQ(run.italic, 1);
+  EXPECT_EQ(run.size, 26);  // its own run properties above the linked style's
+  doc.RunProps("<w:rStyle w:val=\"Loop\"/>", &run);
+  EXPECT_EQ(run.underline, 1);
+  EXPECT_EQ(doc.document->reader.nesting, 0);
+}
+
+TEST(DocxStyles, CyclesAndLongChainsEnd) {
+  std::string chain;
+  for (int i = 0; i < 10000; ++i)
+    chain += Style("paragraph", ("S" + std::to_string(i)).c_str(),
+                   i ? "<w:basedOn w:val=\"S" + std::to_string(i - 1) + "\"/><w:rPr><w:sz w:val=\"" +
+                           std::to_string(10 + i % 50) + "\"/></w:rPr>"
+                     : std::string("<w:rPr><w:b/></w:rPr>"));
+  std::string cycle;
+  for (int i = 0; i < 7; ++i)
+    cycle += Style("paragraph", ("C" + std::to_string(i)).c_str(),
+                   "<w:basedOn w:val=\"C" + std::to_string((i + 1) % 7) + "\"/><w:pPr><w:ind w:left=\"" +
+                       std::to_string(100 * (i + 1)) + "\"/></w:pPr>");
+  PackageDocument doc({{"word/styles.xml",
+                        Styles(chain + cycle + Style("paragraph", "A", "<w:basedOn w:val=\"B\"/><w:rPr><w:i/></w:rPr>") +
+                               Style("paragraph", "B", "<w:basedOn w:val=\"A\"/><w:rPr><w:caps/></w:rPr>"))}});
+  ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
+  DocxRunProps run;
+  doc.Paragraph("<w:pStyle w:val=\"S9999\"/>", &run);
+  EXPECT_EQ(run.size, 10 + 9999 % 50);
+  EXPECT_EQ(run.bold, 0);  // the root end of a chain past the bound is cut
+  DocxParaProps para = doc.Paragraph("<w:pStyle w:val=\"C0\"/>", &run);
+  EXPECT_DOUBLE_EQ(para.indentLeft, 100 * 150.0 / 1440);  // C0's own value is applied last
+  doc.Paragraph("<w:pStyle w:val=\"A\"/>", &run);
+  EXPECT_EQ(run.italic, 1);
+  EXPECT_EQ(run.caps, 1);
+}
+
+TEST(DocxStyles, TableStyleConditionsAndNumbering) {
+  PackageDocument doc({{"word/styles.xml",
+                        Styles(Style("table", "Grid", "<w:rPr><w:sz w:val=\"18\"/></w:rPr>"
+                                                      "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr></w:tblStylePr>"
+                                                      "<w:tblStylePr w:type=\"bogus\"><w:rPr><w:i/></w:rPr></w:tblStylePr>") +
+                               Style("table", "Derived", "<w:basedOn w:val=\"Grid\"/>") +
+                               Style("paragraph", "List", "<w:pPr><w:numPr><w:numId w:val=\"4\"/></w:numPr></w:pPr>"))}});
+  ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
+  DocxTableStyleConditions table{};
+  DocxRunProps run;
+  std::memset(&run, 0, sizeof run);
+  DocxRunProps::Init(&run);
+  ASSERT_EQ(DocxStyle_ApplyStyle(doc.document, "Grid", &table, nullptr, &run), 1);
+  EXPECT_EQ(run.size, 18);
+  EXPECT_NE(table.conditions[5], nullptr);  // firstRow
+  EXPECT_NE(table.conditions[0], nullptr);  // an unknown type goes to band1Horz
+  DocxParaProps para;
+  DocxParaProps::Init(&para, 0);
+  EXPECT_EQ(DocxStyle_ApplyTableStyleProps(doc.document, table.conditions[5], &para, &run), 1);
+  EXPECT_EQ(run.bold, 1);
+  DocxTableStyleConditions derived{};
+  ASSERT_EQ(DocxStyle_ApplyStyle(doc.document, "Derived", &derived, nullptr, &run), 1);
+  for (DocxNode slot : derived.conditions) EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(DocxStyle_NumIdOfStyle(doc.document, "List"), 4);
+  EXPECT_EQ(DocxStyle_NumIdOfStyle(doc.document, "Grid"), -1);
+  EXPECT_EQ(DocxStyle_NumIdOfStyle(doc.document, ""), -1);
+}
+
+TEST(DocxSettings, SwitchesEndnotesAndCompatibility) {
+  PackageDocument doc({{"word/settings.xml",
+                        std::string("<?xml version=\"1.0\"?><w:settings ") + docx_document_parts_test::kW +
+                            "><w:evenAndOddHeaders/><w:defaultTabStop w:val=\"360\"/><w:endnotePr/>"
+                            "<w:compat><w:useFELayout/><w:doNotUseHTMLParagraphAutoSpacing w:val=\"0\"/>"
+                            "<w:compatSetting w:name=\"compatibilityMode\" w:val=\"15\"/>"
+                            "<w:compatSetting w:name=\"overrideTableStyleFontSizeAndJustification\"/></w:compat>"
+                            "</w:settings>"}});
+  DocxDocument* document = doc.document;
+  ASSERT_EQ(DocxSettings_Load(document), 1);
+  EXPECT_EQ(document->evenAndOddHeaders, 1);
+  EXPECT_DOUBLE_EQ(document->defaultTab, 37.5);
+  EXPECT_EQ(document->endnoteFormat, 2);
+  EXPECT_EQ(document->endnoteStart, 1);
+  EXPECT_EQ(document->endnoteRestart, 0);
+  EXPECT_EQ(document->eastAsianLayout, 1);
+  EXPECT_EQ(document->autoSpacingCompat, 0);
+  EXPECT_EQ(document->compatibilityMode, 15);
+  EXPECT_EQ(document->tableStyleOverride, 1);
+}
+
+TEST(DocxSettings, ThemeColoursAndFonts) {
+  const std::string rels =
+      "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+      "Target=\"theme/theme1.xml\"/></Relationships>";
+  const std::string theme = std::string("<?xml version=\"1.0\"?><a:theme ") + docx_document_parts_test::kA +
+                            "><a:themeElements><a:clrScheme name=\"x\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+                            "<a:lt1/><a:lt2><a:srgbClr val=\"E7E6E6\"/></a:lt2><a:accent1><a:srgbClr val=\"4472C4\"/></a:accent1>"
+                            "</a:clrScheme><a:fontScheme name=\"f\"><a:majorFont><a:latin typeface=\"Caladea\"/><a:cs typeface=\"\"/>"
+                            "<a:font script=\"Arab\" typeface=\"Times New Roman\"/></a:majorFont><a:minorFont>"
+                            "<a:latin typeface=\"Carlito\"/><a:cs typeface=\"Liberation Sans\"/></a:minorFont></a:fontScheme>"
+                            "</a:themeElements></a:theme>";
+  PackageDocument doc({{"word/_rels/document.xml.rels", rels}, {"word/theme/theme1.xml", theme}});
+  DocxDocument* document = doc.document;
+  ASSERT_EQ(DocxTheme_LoadForStyles(document), 1);
+  EXPECT_STREQ(document->themeFonts[0], "Caladea");
+  EXPECT_STREQ(document->themeFonts[1], "Times New Roman");
+  EXPECT_STREQ(document->themeFonts[2], "Carlito");
+  EXPECT_STREQ(document->themeFonts[3], "Liberation Sans");
+  // Scheme order: accent1 first; lt1 with no colour element is white.
+  EXPECT_STREQ(document->themeColours[0].name, "accent1");
+  EXPECT_STREQ(document->themeColours[1].name, "dk1");
+  EXPECT_STREQ(document->themeColours[2].name, "lt1");
+  EXPECT_STREQ(document->themeColours[2].value, "FFFFFF");
+  EXPECT_STREQ(document->themeColours[3].value, "E7E6E6");
+  EXPECT_STREQ(document->themeColours[4].name, "");
+  EXPECT_STREQ(Docx_GetThemeColor(document, "dk2"), " ");
+  EXPECT_STREQ(DocxTheme_FontName(document, 4, "fallback"), "Carlito");
+  EXPECT_STREQ(DocxTheme_FontName(document, 9, "fallback"), "fallback");
+
+  PackageDocument bare({});
+  ASSERT_EQ(DocxTheme_LoadForStyles(bare.document), 1);
+  EXPECT_STREQ(bare.document->themeFonts[2], "Arial");
+}
+
+TEST(DocxSettings, WebDivsNestedFirstWinsAndBounded) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<w:div w:id=\"" + std::to_string(1000 + i) + "\"><w:divsChild>";
+  for (int i = 0; i < 100000; ++i) deep += "</w:divsChild></w:div>";
+  const std::string web =
+      std::string("<?xml version=\"1.0\"?><w:webSettings ") + docx_document_parts_test::kW +
+      "><w:divs><w:div w:id=\"7\"><w:marLeft w:val=\"720\"/><w:divBdr><w:top w:val=\"single\" w:sz=\"4\" "
+      "w:color=\"auto\"/></w:divBdr><w:divsChild><w:div w:id=\"7\"><w:marLeft w:val=\"1440\"/></w:div>"
+      "<w:div w:id=\"8\"/></w:divsChild></w:div><w:div><w:divsChild><w:div w:id=\"9\"/></w:divsChild></w:div>" +
+      deep + "</w:divs></w:webSettings>";
+  PackageDocument doc({{"word/webSettings.xml", web}});
+  ASSERT_EQ(DocxWebSettings_Load(doc.document), 1);
+  const DocxWebDiv* seven = DocxWebSettings_FindDiv(doc.document, 7);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_DOUBLE_EQ(seven->marginLeft, 150);  // the inner div entered first
+  EXPECT_EQ(seven->nested, 1);
+  const DocxWebDiv* eight = DocxWebSettings_FindDiv(doc.document, 8);
+  ASSERT_NE(eight, nullptr);
+  EXPECT_EQ(eight->parentId, 7);
+  EXPECT_EQ(DocxWebSettings_FindDiv(doc.document, 9), nullptr);  // inside a div without id
+  EXPECT_NE(DocxWebSettings_FindDiv(doc.document, 1000), nullptr);
+  EXPECT_EQ(DocxWebSettings_FindDiv(doc.document, 1000 + kDocxMaxDivNesting + 1), nullptr);
+}
+
+TEST(DocxFonts, TableEntriesAndAvailability) {
+  std::string fonts = std::string("<?xml version=\"1.0\"?><w:fonts ") + docx_document_parts_test::kW + ">" +
+                      "<w:font w:name=\"Arial\"><w:altName w:val=\"Helvetica\"/><w:panose1 w:val=\"020B0604020202020204\"/>"
+                      "<w:charset w:val=\"80\"/><w:family w:val=\"swiss\"/><w:pitch w:val=\"variable\"/></w:font>"
+                      "<w:font w:name=\"Liberation Sans\"><w:altName w:val=\"Arial\"/><w:charset w:val=\"02\"/></w:font>"
+                      "<w:font w:name=\"Courier New\"><w:panose1 w:val=\"0207030902020502040\"/><w:family w:val=\"modern\"/>"
+                      "<w:pitch w:val=\"fixed\"/></w:font>";
+  for (int i = 0; i < 100000; ++i) fonts += "<w:font w:name=\"F" + std::to_string(i) + "\"/>";
+  fonts += "</w:fonts>";
+  PackageDocument doc({{"word/fontTable.xml", fonts}});
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &doc.document->measureEngine), VK_SUCCESS);
+  doc.document->ownsMeasureEngine = 1;
+  ASSERT_EQ(DocxFont_LoadFontTable(doc.document), 1);
+  EXPECT_EQ(doc.document->reader.fontCount, kDocxMaxFonts);
+  const DocxFontEntry* arial = Docx_FindFont(doc.document, "Arial");
+  ASSERT_NE(arial, nullptr);
+  EXPECT_EQ(arial->charSet, 128);
+  EXPECT_EQ(arial->family, 0x20);
+  EXPECT_EQ(arial->pitch, 2);
+  EXPECT_EQ(arial->panose[1], 0x0B);
+  EXPECT_EQ(arial->notAvailable, 1);  // the drawing library substitutes it
+  const DocxFontEntry* liberation = Docx_FindFont(doc.document, "Liberation Sans");
+  ASSERT_NE(liberation, nullptr);
+  EXPECT_EQ(liberation->charSet, 2);
+  EXPECT_EQ(liberation->notAvailable, 0);
+  const DocxFontEntry* courier = Docx_FindFont(doc.document, "Courier New");
+  ASSERT_NE(courier, nullptr);
+  for (uint8_t byte : courier->panose) EXPECT_EQ(byte, 0);
+  EXPECT_EQ(courier->notAvailable, 0);  // no alternative name: never tested
+  EXPECT_EQ(courier->family | courier->pitch, 0x31);
+  EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "Liberation Sans", 150), 1);
+  EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "Arial", 150), 0);
+  EXPECT_EQ(Docx_FindFont(doc.document, "arial"), nullptr);
+}
+
+TEST(DocxSections, ColumnsReferencesAndTheContinuousRule) {
+  const std::string body = docx_document_parts_test::Body(
+      "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/><w:footerReference w:type=\"first\" r:id=\"rF\"/>"
+      "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:cols w:num=\"2\" w:space=\"720\"/><w:titlePg/></w:sectPr></w:pPr></w:p>"
+      "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"15840\" w:h=\"12240\" w:orient=\"landscape\"/>"
+      "<w:cols w:num=\"3\" w:equalWidth=\"0\"><w:col w:w=\"2000\" w:space=\"100\"/><w:col w:w=\"3000\"/></w:cols>"
+      "<w:headerReference r:id=\"rX\"/></w:sectPr></w:pPr></w:p>"
+      "<w:p><w:pPr><w:sectPr><w:cols w:num=\"1\"/><w:cols w:num=\"40\"/><w:pgNumType w:start=\"5\" w:fmt=\"upperRoman\"/>"
+      "</w:sectPr></w:pPr></w:p>"
+      "<w:sectPr><w:pgMar w:top=\"-1440\" w:left=\"50000\" w:right=\"50000\"/><w:cols w:num=\"2000000000\"/></w:sectPr>");
+  PackageDocument doc({{"word/document.xml", body}});
+  ASSERT_EQ(DocxSection_LoadSections(doc.document, doc.context), 1);
+  ASSERT_EQ(doc.sections.count, 4);
+  const DocxSectionProps* first = doc.sections.first;
+  ASSERT_EQ(first->columnCount, 2);
+  EXPECT_DOUBLE_EQ(first->columns[0].width, (975.0 - 75) / 2);
+  EXPECT_DOUBLE_EQ(first->columns[1].space, 75);
+  EXPECT_STREQ(first->references[kDocxDefaultHeader].id, "rH");
+  EXPECT_STREQ(first->references[kDocxFirstFooter].id, "rF");
+  EXPECT_EQ(first->titlePage, 1);
+  const DocxSectionProps* second = first->next;
+  EXPECT_EQ(second->sectionType, 0);  // continuous between portrait and landscape
+  EXPECT_EQ(second->orientation, 1);
+  EXPECT_STREQ(second->references[kDocxDefaultHeader].id, "rH");  // inherited; a typeless reference stores nothing
+  EXPECT_EQ(second->hasFooter, 1);
+  ASSERT_EQ(second->columnCount, 3);
+  EXPECT_NEAR(second->columns[0].width, 2000 * 150.0 / 1440, 1e-9);
+  EXPECT_NEAR(second->columns[0].space, 100 * 150.0 / 1440, 1e-9);
+  EXPECT_EQ(second->columns[2].width, 0);
+  EXPECT_EQ(second->columns[2].space, 0);
+  const DocxSectionProps* third = second->next;
+  ASSERT_EQ(third->columnCount, 40);  // the second w:cols sizes the array for its own count
+  EXPECT_GT(third->columns[39].width, 0);
+  EXPECT_EQ(third->numberingStart, 5);
+  EXPECT_EQ(third->hasNumberingStart, 1);
+  const DocxSectionProps* last = third->next;
+  EXPECT_EQ(last->columnCount, 1);  // no text width: one column
+  EXPECT_EQ(last->lastColumnWidth, 0);
+  EXPECT_EQ(last->topMarginExact, 1);
+  EXPECT_DOUBLE_EQ(last->marginTop, 150);
+  EXPECT_EQ(doc.document->currentSection, first);
+}
+
+TEST(DocxSections, ColumnCountsAreClamped) {
+  struct ColumnCase {
+    const char* num;
+    int32_t count;
+  };
+  static const ColumnCase kCases[] = {{"0", 1}, {"-1", 1}, {"2000000000", kDocxMaxColumns}, {"x", 1}, {"13", 13}};
+  for (const ColumnCase& c : kCases) {
+    PackageDocument doc({{"word/document.xml",
+                          docx_document_parts_test::Body(std::string("<w:sectPr><w:cols w:num=\"") + c.num + "\"/></w:sectPr>")}});
+    ASSERT_EQ(DocxSection_LoadSections(doc.document, doc.context), 1);
+    EXPECT_EQ(doc.sections.last->columnCount, c.count) << c.num;
+    EXPECT_GE(doc.sections.last->lastColumnWidth, 0) << c.num;
+  }
+  PackageDocument none({{"word/document.xml", docx_document_parts_test::Body("<w:p/>")}});
+  ASSERT_EQ(DocxSection_LoadSections(none.document, none.context), 1);
+  ASSERT_EQ(none.sections.count, 1);
+  EXPECT_DOUBLE_EQ(none.sections.first->pageWidth, 1275);
+  EXPECT_DOUBLE_EQ(none.sections.first->marginLeft, 150);
+  EXPECT_DOUBLE_EQ(none.sections.first->headerDistance, 75);
+  EXPECT_DOUBLE_EQ(none.sections.first->lastColumnWidth, 975);
+  PackageDocument zero({{"word/document.xml", docx_document_parts_test::Body("<w:sectPr><w:pgSz w:w=\"0\"/></w:sectPr>")}});
+  EXPECT_EQ(DocxSection_LoadSections(zero.document, zero.context), -11);
+}
+
+TEST(DocxSections, PageOverrideOfTheHost) {
+  PackageDocument doc({{"word/document.xml", docx_document_parts_test::Body("<w:sectPr/>")}});
+  RenderSettings settings{};
+  settings.uStructSize = 68;
+  settings.PageWidth = 8.27;
+  settings.PageHeight = 11.69;
+  settings.LeftMargin = settings.RightMargin = settings.TopMargin = settings.BottomMargin = 0.5;
+  settings.Unit = 1;
+  settings.PageSizeMode = 1;
+  doc.document->renderSettings = &settings;
+  ASSERT_EQ(DocxSection_LoadSections(doc.document, doc.context), 1);
+  const DocxSectionProps* section = doc.sections.first;
+  EXPECT_DOUBLE_EQ(section->pageWidth, 1240);
+  EXPECT_DOUBLE_EQ(section->pageHeight, 1753);
+  EXPECT_DOUBLE_EQ(section->marginLeft, 75);
+  EXPECT_NEAR(section->widthScale, (1240.0 - 150) / 975, 1e-9);
+  doc.document->renderSettings = nullptr;
+}

@@ -1,0 +1,503 @@
+// The w:rPr and w:pPr readers on fragments: on/off values, colours, sizes,
+// fonts, the toggle rule's components, indents, spacing, tabs, frames,
+// borders, conditional formats, keep flags and page breaks before.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DocxProps.h"
+#include "DocxRead.h"
+#include "DocxSettings.h"
+#include "DocxStructs.h"
+#include "DocxTool.h"
+#include "DrawText.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_readers_test {
+
+const char kNamespaces[] =
+    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+
+// A document with its five run and paragraph records, as the load makes them.
+struct ReaderDocument {
+  DocxDocument* document = DocxDocument::New();
+  DocxRunProps runs[5] = {};
+  DocxParaProps paras[5] = {};
+  pugi::xml_document xml;
+
+  ReaderDocument() {
+    document->resolution = 150;
+    DocxRunProps** runSlots[] = {&document->defaultRun, &document->baseRun, &document->savedDefaultRun,
+                                 &document->savedBaseRun, &document->currentRun};
+    DocxParaProps** paraSlots[] = {&document->defaultPara, &document->basePara, &document->savedDefaultPara,
+                                   &document->savedBasePara, &document->currentPara};
+    for (int i = 0; i < 5; ++i) {
+      DocxRunProps::Init(&runs[i]);
+      DocxParaProps::Init(&paras[i], 0);
+      *runSlots[i] = &runs[i];
+      *paraSlots[i] = &paras[i];
+    }
+    document->reader.tableRow = -1;
+  }
+  ~ReaderDocument() {
+    document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
+        document->currentRun = nullptr;
+    document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
+        document->currentPara = nullptr;
+    DocxDocument::Delete(VK_SRC, document);
+  }
+  // The first child of <w:x>inner</w:x>.
+  DocxNode Parse(const std::string& inner) {
+    const std::string text = std::string("<w:x") + kNamespaces + ">" + inner + "</w:x>";
+    EXPECT_TRUE(xml.load_string(text.c_str())) << inner;
+    return xml.first_child().first_child().internal_object();
+  }
+  int Run(const std::string& inner, DocxRunProps* run, int32_t styleMode = 0) {
+    return DocxParser_ParseRunProps(document, Parse(inner), run, styleMode, nullptr);
+  }
+  int Para(const std::string& inner, DocxParaProps* para, int32_t styleMode = 0) {
+    return DocxParser_ParseParaProps(document, Parse(inner), para, nullptr, styleMode, 0);
+  }
+};
+
+DocxRunProps FreshRun() {
+  DocxRunProps run;
+  std::memset(&run, 0, sizeof run);
+  DocxRunProps::Init(&run);
+  return run;
+}
+
+DocxParaProps FreshPara() {
+  DocxParaProps para;
+  DocxParaProps::Init(&para, 0);
+  return para;
+}
+
+struct RecordedText {
+  std::vector<std::string> texts;
+  std::vector<int32_t> bold;
+};
+
+int RecordText(void* user, DocxDocument*, const char* text, const DocxRunProps* run) {
+  auto* recorded = static_cast<RecordedText*>(user);
+  recorded->texts.push_back(text);
+  recorded->bold.push_back(run->bold);
+  return 1;
+}
+
+int CancelText(void*, DocxDocument*, const char*, const DocxRunProps*) { return -100; }
+
+std::string Nested(const char* element, int depth, const std::string& inner) {
+  std::string text;
+  text.reserve(static_cast<size_t>(depth) * 16 + inner.size());
+  for (int i = 0; i < depth; ++i) text += std::string("<") + element + ">";
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += std::string("</") + element + ">";
+  return text;
+}
+
+}  // namespace docx_readers_test
+
+using docx_readers_test::FreshPara;
+using docx_readers_test::FreshRun;
+using docx_readers_test::ReaderDocument;
+
+TEST(DocxRunReader, OnOffValuesOfTheToggles) {
+  struct OnOffCase {
+    const char* element;
+    int32_t bold;
+  };
+  static const OnOffCase kCases[] = {
+      {"<w:b/>", 1},          {"<w:b w:val=\"0\"/>", 0},  {"<w:b w:val=\"false\"/>", 0}, {"<w:b w:val=\"off\"/>", 0},
+      {"<w:b w:val=\"on\"/>", 1}, {"<w:b w:val=\"ON\"/>", 1}, {"<w:b w:val=\"oN\"/>", 1},    {"<w:b w:val=\"true\"/>", 1},
+      {"<w:b w:val=\"1\"/>", 1},  {"<w:b w:val=\"yes\"/>", 1}, {"<w:b w:val=\"x\"/>", 0},    {"<w:b w:val=\"\"/>", 0}};
+  ReaderDocument reader;
+  for (const OnOffCase& c : kCases) {
+    DocxRunProps run = FreshRun();
+    EXPECT_EQ(reader.Run(c.element, &run, 1), 1);
+    EXPECT_EQ(run.bold, c.bold) << c.element;
+  }
+}
+
+TEST(DocxRunReader, ColoursShadingSizesAndFaces) {
+  ReaderDocument reader;
+  DocxRunProps run = FreshRun();
+  reader.Run("<w:color w:val=\"FF0000\"/>", &run, 1);
+  EXPECT_EQ(run.colour, 0xFF0000FFu);
+  EXPECT_EQ(run.colourAuto, 0);
+  reader.Run("<w:color w:val=\"AUTO\"/>", &run, 1);
+  EXPECT_EQ(run.colour, 0xFF000000u);
+  EXPECT_EQ(run.colourAuto, 1);
+  reader.Run("<w:shd w:fill=\"AUTO\"/>", &run, 1);
+  EXPECT_EQ(run.shadingSet, 1);
+  EXPECT_EQ(run.shadingAuto, 0);
+  reader.Run("<w:shd w:fill=\"Auto\"/>", &run, 1);
+  EXPECT_EQ(run.shadingAuto, 1);
+  reader.Run("<w:sz w:val=\"32\"/><w:sz/><w:szCs w:val=\"x\"/><w:position w:val=\"-6\"/>", &run, 1);
+  EXPECT_EQ(run.size, 32);
+  EXPECT_EQ(run.sizeCs, 0);
+  EXPECT_EQ(run.position, -6);
+  reader.Run("<w:rFonts w:ascii=\"Liberation Sans\" w:cs=\"Liberation Mono\" w:hint=\"eastAsia\"/>", &run, 1);
+  EXPECT_STREQ(run.fontAscii, "Liberation Sans");
+  EXPECT_STREQ(run.fontCs, "Liberation Mono");
+  EXPECT_STREQ(run.fontAlternate, "Times New Roman");
+  EXPECT_EQ(run.fontHint, 1);
+  const std::string longFace(300, 'F');
+  reader.Run("<w:rFonts w:ascii=\"" + longFace + "\"/><w:lang w:val=\"de-DE\" w:bidi=\"ar-SA\"/>", &run, 1);
+  EXPECT_EQ(std::strlen(run.fontAscii), 127u);
+  EXPECT_STREQ(run.language, "de-DE");
+  EXPECT_STREQ(run.bidiLanguage, "ar-SA");
+  reader.Run("<w:bdr w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"00FF00\"/>", &run, 1);
+  EXPECT_EQ(run.border.present, 1);
+  EXPECT_EQ(run.border.size, 4);
+  EXPECT_EQ(run.border.colour, 0xFF00FF00u);
+}
+
+// Sizes from the file reach the drawing library bounded.
+TEST(DocxRunReader, HugeAndNegativeSizesAreBoundedInTheFontDescription) {
+  ReaderDocument reader;
+  for (const char* value : {"2147483647", "99999999999", "-40", "0"}) {
+    DocxRunProps run = FreshRun();
+    reader.Run(std::string("<w:sz w:val=\"") + value + "\"/>", &run, 1);
+    DrawFontDesc desc;
+    DocxDocument::MakeFontDesc(&desc, reader.document, &run, nullptr, 0, 0, 150, 0, 0);
+    EXPECT_GT(desc.height, 0) << value;
+    EXPECT_LE(desc.height, kDocxLargestRunSize * 0.5 / 72 * 150 + 1e-9) << value;
+  }
+}
+
+TEST(DocxRunReader, ThemeFontsOfAsciiThemeAndInStyleMode) {
+  ReaderDocument reader;
+  const char* faces[4] = {"Major Latin", "", "Minor Latin", "Minor Cs"};
+  for (int i = 0; i < 4; ++i) std::strcpy(reader.document->themeFonts[i], faces[i]);
+  struct ThemeCase {
+    const char* attributes;
+    int32_t styleMode;
+    const char* ascii;
+    const char* hAnsi;
+  };
+  static const ThemeCase kCases[] = {
+      {"w:asciiTheme=\"minorHAnsi\"", 0, "Minor Latin", ""},
+      {"w:asciiTheme=\"majorBidi\"", 0, "Times New Roman", ""},  // an empty face leaves fontAscii
+      {"w:asciiTheme=\"minorBidi\"", 0, "Minor Cs", ""},
+      {"w:asciiTheme=\"majorEastAsia\"", 0, "Major Latin", ""},
+      {"w:hAnsiTheme=\"minorHAnsi\"", 0, "Times New Roman", ""},  // only styles apply hAnsiTheme
+      {"w:hAnsiTheme=\"minorHAnsi\"", 1, "Times New Roman", "Minor Latin"},
+      {"w:asciiTheme=\"majorEastAsia\"", 1, "", ""},  // the standard mapping: the major complex-script face
+  };
+  for (const ThemeCase& c : kCases) {
+    DocxRunProps run = FreshRun();
+    reader.Run(std::string("<w:rFonts ") + c.attributes + "/>", &run, c.styleMode);
+    EXPECT_STREQ(run.fontAscii, c.ascii) << c.attributes << " " << c.styleMode;
+    EXPECT_STREQ(run.fontHAnsi, c.hAnsi) << c.attributes << " " << c.styleMode;
+  }
+}
+
+TEST(DocxRunReader, SolidFillSetsTheCurrentRunColour) {
+  ReaderDocument reader;
+  std::strcpy(reader.document->themeColours[0].name, "accent1");
+  std::strcpy(reader.document->themeColours[0].value, "4472C4");
+  DocxRunProps run = FreshRun();
+  reader.Run("<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill>", &run, 1);
+  EXPECT_EQ(reader.document->currentRun->colour, 0xFFC47244u);
+  reader.Run("<a:solidFill><a:srgbClr val=\"102030\"/><a:sysClr lastClr=\"0000FF\"/></a:solidFill>", &run, 1);
+  EXPECT_EQ(reader.document->currentRun->colour, 0xFFFF0000u);
+  EXPECT_STREQ(Docx_GetThemeColor(reader.document, "bg1"), "FFFFFF");
+  EXPECT_STREQ(Docx_GetThemeColor(reader.document, "tx1"), "000000");
+  EXPECT_STREQ(Docx_GetThemeColor(reader.document, "accent2"), " ");
+}
+
+TEST(DocxRunReader, ToggleRuleOfTheComponents) {
+  struct ToggleCase {
+    int32_t paragraphStyle, characterStyle, tableStyle, documentDefault, bold;
+  };
+  static const ToggleCase kCases[] = {
+      {1, 1, 0, 0, 0}, {1, 0, 0, 0, 1}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}, {1, 1, 1, 0, 1}, {0, 0, 1, 0, 1}, {0, 0, 0, 0, 0}};
+  ReaderDocument reader;
+  for (const ToggleCase& c : kCases) {
+    DocxRunProps run = FreshRun();
+    DocxRunProps& current = *reader.document->currentRun;
+    current.toggles[DocxToggleIndex(kDocxToggleBold, kDocxToggleParaStyle)] = c.paragraphStyle;
+    current.toggles[DocxToggleIndex(kDocxToggleBold, kDocxToggleDocDefault)] = c.documentDefault;
+    run.toggles[DocxToggleIndex(kDocxToggleBold, kDocxToggleCharStyle)] = c.characterStyle;
+    run.toggles[DocxToggleIndex(kDocxToggleBold, kDocxToggleTableStyle)] = c.tableStyle;
+    run.bold = 1;
+    EXPECT_EQ(reader.Run("<w:sz w:val=\"24\"/>", &run, 0), 1);
+    EXPECT_EQ(run.bold, c.bold) << c.paragraphStyle << c.characterStyle << c.tableStyle << c.documentDefault;
+    // A w:b of the run itself wins; style mode and keepToggles compute nothing.
+    EXPECT_EQ(reader.Run("<w:b w:val=\"0\"/>", &run, 0), 1);
+    EXPECT_EQ(run.bold, 0);
+    run.bold = 1;
+    reader.Run("<w:sz w:val=\"24\"/>", &run, 1);
+    EXPECT_EQ(run.bold, 1);
+    run.keepToggles = 1;
+    reader.Run("<w:sz w:val=\"24\"/>", &run, 0);
+    EXPECT_EQ(run.bold, 1);
+  }
+}
+
+TEST(DocxRunReader, TextGoesToTheLayoutHookAndCancelEnds) {
+  ReaderDocument reader;
+  docx_readers_test::RecordedText recorded;
+  DocxReaderHooks hooks{};
+  hooks.user = &recorded;
+  hooks.addRunText = docx_readers_test::RecordText;
+  reader.document->reader.hooks = &hooks;
+  DocxRunProps run = FreshRun();
+  EXPECT_EQ(reader.Run("<w:b/><w:t>one</w:t><w:t/><w:t>two</w:t>", &run, 1), 1);
+  ASSERT_EQ(recorded.texts.size(), 2u);
+  EXPECT_EQ(recorded.texts[1], "two");
+  EXPECT_EQ(recorded.bold[0], 1);
+  EXPECT_EQ(reader.document->reader.paraHasText, 1);
+  reader.document->collecting = 1;
+  reader.Run("<w:t>three</w:t>", &run, 1);
+  EXPECT_EQ(recorded.texts.size(), 2u);
+  reader.document->collecting = 0;
+  hooks.addRunText = docx_readers_test::CancelText;
+  EXPECT_EQ(reader.Run("<w:t>x</w:t><w:sz w:val=\"40\"/>", &run, 1), -100);
+  EXPECT_NE(run.size, 40);
+  reader.document->reader.hooks = nullptr;
+}
+
+TEST(DocxRunReader, DeepNestingIsBounded) {
+  ReaderDocument reader;
+  DocxRunProps run = FreshRun();
+  EXPECT_EQ(reader.Run(docx_readers_test::Nested("w:rPr", 100000, "<w:sz w:val=\"44\"/>"), &run, 1), 1);
+  EXPECT_EQ(run.size, 20);  // past the bound nothing is read
+  EXPECT_EQ(reader.Run(docx_readers_test::Nested("w:rPr", 5, "<w:sz w:val=\"44\"/>"), &run, 1), 1);
+  EXPECT_EQ(run.size, 44);
+  DocxParaProps para = FreshPara();
+  const std::string mixed = docx_readers_test::Nested("w:pPr", 50000, docx_readers_test::Nested("w:rPr", 50000, ""));
+  EXPECT_EQ(reader.Para(mixed, &para, 1), 1);
+  EXPECT_EQ(reader.document->reader.nesting, 0);
+}
+
+TEST(DocxParaReader, JustificationIndentsAndSpacing) {
+  ReaderDocument reader;
+  DocxParaProps para = FreshPara();
+  reader.Para("<w:jc/>", &para);
+  EXPECT_EQ(para.justification, 0);
+  reader.Para("<w:jc w:val=\"center\"/><w:ind w:firstLine=\"720\" w:hanging=\"360\" w:left=\"1440\" w:right=\"240\"/>",
+              &para);
+  EXPECT_EQ(para.justification, 2);
+  EXPECT_DOUBLE_EQ(para.indentFirstLine, 75);
+  EXPECT_DOUBLE_EQ(para.indentHanging, 37.5);
+  EXPECT_EQ(para.firstLineKind, 1);
+  EXPECT_DOUBLE_EQ(para.indentLeft, 150);
+  EXPECT_DOUBLE_EQ(para.indentRight, 25);
+  reader.Para("<w:ind w:start=\"2880\"/>", &para);
+  EXPECT_DOUBLE_EQ(para.indentLeft, 300);
+
+  struct SpacingCase {
+    const char* attributes;
+    int32_t compat;
+    int32_t before, beforeLines, beforeAuto, after, line;
+  };
+  static const SpacingCase kCases[] = {
+      {"w:before=\"200\"", 0, 20, 0, 0, 0, 240},
+      {"w:beforeLines=\"150\"", 0, 0, 1, 0, 0, 240},
+      {"w:before=\"0\" w:beforeAutospacing=\"1\"", 0, 28, 0, 1, 0, 240},
+      {"w:before=\"0\" w:beforeAutospacing=\"1\"", 1, 10, 0, 1, 0, 240},
+      {"w:before=\"600\" w:beforeAutospacing=\"1\"", 0, 60, 0, 0, 0, 240},
+      {"w:beforeAutospacing=\"0\"", 0, 0, 0, 0, 0, 240},
+      {"w:after=\"0\" w:afterAutospacing=\"1\"", 1, 0, 0, 0, 20, 240},
+      {"w:after=\"12pt\"", 0, 0, 0, 0, 24, 240},
+      {"w:line=\"12pt\"", 0, 0, 0, 0, 0, 240},
+      {"w:line=\"18pt\"", 0, 0, 0, 0, 0, 360},
+      {"w:line=\"0pt\"", 0, 0, 0, 0, 0, 240},
+      {"w:line=\"360\" w:lineRule=\"exact\"", 0, 0, 0, 0, 0, 360},
+  };
+  for (const SpacingCase& c : kCases) {
+    DocxParaProps fresh = FreshPara();
+    reader.document->autoSpacingCompat = c.compat;
+    reader.Para(std::string("<w:spacing ") + c.attributes + "/>", &fresh);
+    EXPECT_EQ(fresh.spaceBefore, c.before) << c.attributes;
+    EXPECT_EQ(fresh.spaceBeforeLines, c.beforeLines) << c.attributes;
+    EXPECT_EQ(fresh.beforeAutospacing, c.beforeAuto) << c.attributes;
+    EXPECT_EQ(fresh.spaceAfter, c.after) << c.attributes;
+    EXPECT_EQ(fresh.line, c.line) << c.attributes;
+  }
+  reader.document->autoSpacingCompat = 0;
+}
+
+TEST(DocxParaReader, TabStopsSortedClearedReplacedAndBounded) {
+  ReaderDocument reader;
+  DocxParaProps para = FreshPara();
+  reader.Para("<w:tabs><w:tab w:val=\"left\" w:pos=\"1440\"/><w:tab w:val=\"center\" w:pos=\"720\"/>"
+              "<w:tab w:val=\"right\" w:pos=\"2160\" w:leader=\"dot\"/></w:tabs>",
+              &para);
+  ASSERT_EQ(para.tabCount, 3);
+  EXPECT_DOUBLE_EQ(para.tabStops[0].position, 75);
+  EXPECT_EQ(para.tabStops[0].kind, 2);
+  EXPECT_DOUBLE_EQ(para.tabStops[1].position, 150);
+  EXPECT_DOUBLE_EQ(para.tabStops[2].position, 225);
+  EXPECT_EQ(para.tabStops[2].fill, 1);
+  reader.Para("<w:tabs><w:tab w:val=\"clear\" w:pos=\"1440\"/><w:tab w:val=\"decimal\" w:pos=\"720\"/></w:tabs>", &para);
+  ASSERT_EQ(para.tabCount, 2);
+  EXPECT_EQ(para.tabStops[0].kind, 5);  // replaced in place
+  EXPECT_DOUBLE_EQ(para.tabStops[1].position, 225);
+
+  DocxParaProps many = FreshPara();
+  std::string tabs = "<w:tabs>";
+  for (int i = 1; i <= 1000; ++i) tabs += "<w:tab w:val=\"left\" w:pos=\"" + std::to_string(i * 10) + "\"/>";
+  reader.Para(tabs + "</w:tabs>", &many);
+  ASSERT_EQ(many.tabCount, kDocxMaxTabStops);
+  EXPECT_DOUBLE_EQ(many.tabStops[63].position, 640 * 150.0 / 1440);
+  for (int i = 1; i < many.tabCount; ++i) EXPECT_LT(many.tabStops[i - 1].position, many.tabStops[i].position);
+}
+
+TEST(DocxParaReader, FramesAndTheirComparison) {
+  struct FrameCase {
+    const char* attributes;
+    int32_t partKind;
+    int32_t active;
+  };
+  static const FrameCase kCases[] = {
+      {"w:w=\"0\" w:x=\"100\"", 0, 0},
+      {"w:x=\"100\"", 0, 1},
+      {"w:yAlign=\"inline\" w:vAnchor=\"page\"", 0, 0},
+      {"w:yAlign=\"inline\" w:vAnchor=\"text\"", 0, 1},
+      {"w:w=\"2000\"", 1, 0},
+      {"w:w=\"2000\" w:dropCap=\"drop\" w:hSpace=\"144\"", 2, 1},
+  };
+  ReaderDocument reader;
+  for (const FrameCase& c : kCases) {
+    DocxFrameProps frame{};
+    reader.document->partKind = c.partKind;
+    const DocxNode node = reader.Parse(std::string("<w:framePr ") + c.attributes + "/>");
+    DocxParser_ParseFramePr(node, &frame, 150, reader.document);
+    EXPECT_EQ(frame.active, c.active) << c.attributes;
+  }
+  EXPECT_DOUBLE_EQ(reader.document->reader.dropCapSpacing, 15);
+  reader.document->partKind = 0;
+  DocxFrameProps a{}, b{};
+  DocxParser_ParseFramePr(reader.Parse("<w:framePr w:w=\"2000\" w:h=\"500\" w:hRule=\"exact\" w:wrap=\"around\"/>"), &a,
+                          150, reader.document);
+  EXPECT_NEAR(a.height, 52.083, 1e-3);
+  b = a;
+  b.y = 400;
+  EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 1);
+  b.wrap = 0;
+  EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 0);
+  DocxFrameProps noRule{};
+  DocxParser_ParseFramePr(reader.Parse("<w:framePr w:w=\"2000\" w:h=\"500\"/>"), &noRule, 150, reader.document);
+  EXPECT_EQ(noRule.height, 0);
+}
+
+TEST(DocxParaReader, BordersShadingAndConditionalFlags) {
+  ReaderDocument reader;
+  DocxParaProps para = FreshPara();
+  reader.Para("<w:pBdr><w:top w:val=\"single\" w:sz=\"8\" w:color=\"auto\" w:shadow=\"1\"/>"
+              "<w:bottom w:val=\"double\" w:space=\"4\"/></w:pBdr><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/>",
+              &para);
+  EXPECT_EQ(para.hasBorders, 1);
+  EXPECT_EQ(para.borderTop.present, 1);
+  EXPECT_EQ(para.borderTop.size, 8);
+  EXPECT_EQ(para.borderTop.shadow, 1);
+  EXPECT_EQ(para.borderBottom.space, 4);
+  EXPECT_EQ(para.borderLeft.present, 0);
+  EXPECT_EQ(para.shadingSet, 1);
+  EXPECT_EQ(para.shadingFill, 0xFF00FFFFu);
+
+  struct CnfCase {
+    const char* element;
+    int32_t firstRowLastColumn, firstRow;
+  };
+  static const CnfCase kCases[] = {{"<w:cnfStyle w:val=\"000000001000\"/>", 1, 0},
+                                   {"<w:cnfStyle w:firstRowLastColumn=\"1\"/>", 1, 0},
+                                   {"<w:cnfStyle w:val=\"1\"/>", 0, 1},  // a short text reads only its own characters
+                                   {"<w:cnfStyle w:val=\"\"/>", 0, 0}};
+  for (const CnfCase& c : kCases) {
+    DocxParaProps fresh = FreshPara();
+    reader.Para(c.element, &fresh);
+    EXPECT_EQ(fresh.cnfStyle.firstRowLastColumn, c.firstRowLastColumn) << c.element;
+    EXPECT_EQ(fresh.cnfStyle.firstRow, c.firstRow) << c.element;
+  }
+}
+
+TEST(DocxParaReader, KeepLinesLastsOneParagraphAndKeepNextOpensTheChain) {
+  ReaderDocument reader;
+  DocxReaderState& state = reader.document->reader;
+  DocxParaProps para = FreshPara();
+  reader.Para("<w:keepLines/>", &para);
+  EXPECT_EQ(state.keepLines, 1);
+  reader.Para("<w:jc w:val=\"left\"/>", &para);
+  EXPECT_EQ(state.keepLines, 0);
+  reader.Para("<w:keepLines w:val=\"0\"/>", &para);
+  EXPECT_EQ(state.keepLines, 0);
+
+  reader.document->currentElementIndex = 7;
+  reader.Para("<w:keepNext/>", &para);
+  EXPECT_EQ(state.keepNext.open, 1);
+  EXPECT_EQ(state.keepNext.startElement, 7);
+  EXPECT_EQ(state.keepNext.startRowEntry, 1);
+  reader.Para("<w:keepNext w:val=\"0\"/>", &para);
+  EXPECT_EQ(state.keepNext.open, 0);
+  EXPECT_EQ(state.keepNext.setHere, 0);
+}
+
+TEST(DocxParaReader, NumberingIsRecordedUntilListsLand) {
+  ReaderDocument reader;
+  DocxParaProps para = FreshPara();
+  reader.Para("<w:numPr><w:ilvl w:val=\"2\"/><w:numId w:val=\"5\"/></w:numPr>", &para);
+  EXPECT_EQ(para.labelLevel, 2);
+  EXPECT_EQ(para.labelNumId, 5);
+  EXPECT_EQ(para.listLevel, -1);
+  EXPECT_EQ(para.numId, -1);
+  DocxParaProps style = FreshPara();
+  reader.Para("<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"3\"/></w:numPr>", &style, 1);
+  EXPECT_EQ(style.listLevel, 1);
+  EXPECT_EQ(style.numId, 3);
+}
+
+TEST(DocxParaReader, PageBreakBefore) {
+  ReaderDocument reader;
+  DocxDocument* document = reader.document;
+  DocxParaProps para = FreshPara();
+  document->paginating = 1;
+  document->pageNumber = 1;
+  ASSERT_EQ(document->ReservePages(1), 1);
+  // Off, and the first paragraph of the body, open no page.
+  document->currentElementIndex = 3;
+  reader.Para("<w:pageBreakBefore w:val=\"0\"/>", &para);
+  EXPECT_EQ(document->pageNumber, 1);
+  document->currentElementIndex = 0;
+  reader.Para("<w:pageBreakBefore/>", &para);
+  EXPECT_EQ(document->pageNumber, 1);
+  EXPECT_EQ(document->reader.pageBreakBefore, 0);
+  // Inherited from a base style it is ignored.
+  document->currentElementIndex = 3;
+  EXPECT_EQ(DocxParser_ParseParaProps(document, reader.Parse("<w:pageBreakBefore/>"), &para, nullptr, 1, 1), 1);
+  EXPECT_EQ(document->pageNumber, 1);
+  reader.Para("<w:pageBreakBefore/>", &para);
+  EXPECT_EQ(document->pageNumber, 2);
+  EXPECT_EQ(document->reader.pageBreakBefore, 1);
+  EXPECT_EQ(document->pageTable[0].lastElement, 2);
+  EXPECT_EQ(document->pageTable[1].firstElement, 3);
+  document->FreePageTable();
+}
+
+// A page that cannot be opened used to pass as success.
+TEST(DocxParaReader, FailedPageOpeningIsPassedUp) {
+  ReaderDocument reader;
+  DocxDocument* document = reader.document;
+  DocxParaProps para = FreshPara();
+  document->paginating = 1;
+  document->pageNumber = 1;
+  ASSERT_EQ(document->ReservePages(1), 1);
+  document->pageNumber = document->pageTableCapacity;
+  document->currentElementIndex = 3;
+  const DocxNode node = reader.Parse("<w:pageBreakBefore/>");
+  const int64_t limit = V_GetMemoryLimit();
+  V_SetMemoryLimit(V_GetMemoryInUse() + 64);
+  const int status = DocxParser_ParseParaProps(document, node, &para, nullptr, 0, 0);
+  V_SetMemoryLimit(limit);
+  EXPECT_EQ(status, VK_ERR_NO_MEMORY);
+  document->FreePageTable();
+}
