@@ -39,12 +39,19 @@ void FreeRecord(DocxXmlPart* record) {
   V_LocalFree(record, VK_SRC);
 }
 
+void ParsePartBytes(DocxXmlPart* record, uint8_t* bytes, size_t size);
+
 // Reads and parses the part; the status says how far it got.
 void LoadPartXml(DocxDocument* document, DocxXmlPart* record) {
   record->loadStatus = kDocxPartMissing;
   uint8_t* bytes = nullptr;
   uint32_t size = 0;
   if (DocxUnZip_ReadPart(document->hostFile, record->path, &bytes, &size, document->package) <= 0) return;
+  ParsePartBytes(record, bytes, size);
+}
+
+// Takes the kernel block of bytes over and parses it in place.
+void ParsePartBytes(DocxXmlPart* record, uint8_t* bytes, size_t size) {
   void* memory = V_LocalAlloc(sizeof(pugi::xml_document), 1, VK_SRC);
   if (!memory) {
     V_LocalFree(bytes, VK_SRC);
@@ -80,6 +87,36 @@ void DocxPartCache_Free(DocxPartCache* cache) {
   cache->head = cache->tail = nullptr;
   if (cache->sectionReady) DeleteCriticalSection(&cache->section);
   cache->sectionReady = 0;
+}
+
+DocxXmlPart* DocxPartCache_AddBytes(DocxPartCache* cache, const char* path, const uint8_t* bytes, size_t size) {
+  using namespace docx_xml_detail;
+  if (!cache || !path || (!bytes && size)) return nullptr;
+  auto* record = static_cast<DocxXmlPart*>(V_LocalAllocInit(1, sizeof(DocxXmlPart), VK_SRC));
+  if (!record) return nullptr;
+  const size_t length = std::strlen(path);
+  record->path = static_cast<char*>(V_LocalAlloc(length + 1, 1, VK_SRC));
+  auto* copy = static_cast<uint8_t*>(V_LocalAlloc(size + 1, 1, VK_SRC));
+  if (!record->path || !copy) {
+    V_LocalFree(copy, VK_SRC);
+    V_LocalFree(record->path, VK_SRC);
+    V_LocalFree(record, VK_SRC);
+    return nullptr;
+  }
+  std::memcpy(record->path, path, length + 1);
+  record->pathSize = length + 1;
+  if (size) std::memcpy(copy, bytes, size);
+  copy[size] = 0;
+  V_ResourceAdd(VK_RESOURCE_ARRAY, record, VK_SRC);
+  record->loadStatus = kDocxPartMissing;
+  ParsePartBytes(record, copy, size);
+  PartCacheHold hold(cache);
+  if (cache->tail)
+    cache->tail->next = record;
+  else
+    cache->head = record;
+  cache->tail = record;
+  return record;
 }
 
 DocxXmlPart* Docx_GetPart(DocxDocument* document, const char* path) {

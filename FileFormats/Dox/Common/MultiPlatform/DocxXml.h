@@ -17,6 +17,10 @@ void DocxPartCache_Init(DocxPartCache* cache);
 // Frees every part of the cache and its section.
 void DocxPartCache_Free(DocxPartCache* cache);
 
+// A part given as bytes (copied and parsed) appended to the cache, for
+// callers that hold a part outside a package; null without memory.
+DocxXmlPart* DocxPartCache_AddBytes(DocxPartCache* cache, const char* path, const uint8_t* bytes, size_t size);
+
 // The record of the path, read and parsed on first use; null without memory.
 DocxXmlPart* Docx_GetPart(DocxDocument* document, const char* path);
 
