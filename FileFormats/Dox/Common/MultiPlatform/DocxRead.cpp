@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "DocxConv.h"
 #include "DocxDrawing.h"
@@ -25,6 +26,21 @@ constexpr int kCancelled = -100;
 constexpr char kDefaultFace[] = "Times New Roman";
 
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+
+// Element names are dispatched by their hash first: one string compare per
+// element instead of one per name tried.
+constexpr uint32_t NameHash(const char* text) {
+  uint32_t hash = 2166136261u;
+  for (; *text; ++text) hash = (hash ^ static_cast<uint8_t>(*text)) * 16777619u;
+  return hash;
+}
+
+struct HashedName {
+  const char* name;
+  uint32_t hash;
+  bool Is(const char* wanted, uint32_t wantedHash) const { return hash == wantedHash && std::strcmp(name, wanted) == 0; }
+};
+#define DOCX_READ_IS(element, literal) (element).Is(literal, std::integral_constant<uint32_t, NameHash(literal)>::value)
 
 void CopyName(char* destination, const char* text) {
   DocxConv_CopyBounded(destination, kDocxPropNameCapacity, text ? text : "");
@@ -203,57 +219,58 @@ int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProp
   for (pugi::xml_node element(first); element; element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     const char* name = element.name();
+    const HashedName hashed{name, NameHash(name)};
     const pugi::xml_attribute value = element.attribute("w:val");
     int status = VK_SUCCESS;
-    if (Is(name, "w:b")) {
+    if (DOCX_READ_IS(hashed, "w:b")) {
       run->bold = OnOf(element, 1);
       seen[kDocxToggleBold] = true;
-    } else if (Is(name, "w:i")) {
+    } else if (DOCX_READ_IS(hashed, "w:i")) {
       run->italic = OnOf(element, 1);
       seen[kDocxToggleItalic] = true;
-    } else if (Is(name, "w:bCs")) {
+    } else if (DOCX_READ_IS(hashed, "w:bCs")) {
       run->boldCs = OnOf(element, 1);
       seen[kDocxToggleBoldCs] = true;
-    } else if (Is(name, "w:iCs")) {
+    } else if (DOCX_READ_IS(hashed, "w:iCs")) {
       run->italicCs = OnOf(element, 1);
       seen[kDocxToggleItalicCs] = true;
-    } else if (Is(name, "w:caps")) {
+    } else if (DOCX_READ_IS(hashed, "w:caps")) {
       run->caps = OnOf(element, 1);
-    } else if (Is(name, "w:smallCaps")) {
+    } else if (DOCX_READ_IS(hashed, "w:smallCaps")) {
       run->smallCaps = OnOf(element, 1);
-    } else if (Is(name, "w:strike")) {
+    } else if (DOCX_READ_IS(hashed, "w:strike")) {
       run->strike = OnOf(element, 1);
-    } else if (Is(name, "w:dstrike")) {
+    } else if (DOCX_READ_IS(hashed, "w:dstrike")) {
       run->doubleStrike = OnOf(element, 1);
-    } else if (Is(name, "w:vanish")) {
+    } else if (DOCX_READ_IS(hashed, "w:vanish")) {
       run->vanish = OnOf(element, 1);
-    } else if (Is(name, "w:cs")) {
+    } else if (DOCX_READ_IS(hashed, "w:cs")) {
       run->complexScript = OnOf(element, 1);
-    } else if (Is(name, "w:shadow")) {
+    } else if (DOCX_READ_IS(hashed, "w:shadow")) {
       run->shadow = OnOf(element, 1);
-    } else if (Is(name, "w:outline")) {
+    } else if (DOCX_READ_IS(hashed, "w:outline")) {
       run->outline = OnOf(element, 1);
-    } else if (Is(name, "w:emboss")) {
+    } else if (DOCX_READ_IS(hashed, "w:emboss")) {
       run->emboss = OnOf(element, 1);
-    } else if (Is(name, "w:imprint")) {
+    } else if (DOCX_READ_IS(hashed, "w:imprint")) {
       run->imprint = OnOf(element, 1);
-    } else if (Is(name, "w:rtl")) {
+    } else if (DOCX_READ_IS(hashed, "w:rtl")) {
       run->rightToLeft = OnOf(element, 1);
-    } else if (Is(name, "w:u")) {
+    } else if (DOCX_READ_IS(hashed, "w:u")) {
       if (value) run->underline = DocxParser_ParseUnderline(value);
-    } else if (Is(name, "w:sz")) {
+    } else if (DOCX_READ_IS(hashed, "w:sz")) {
       if (value) run->size = DocxRead_Int(value.value());
-    } else if (Is(name, "w:szCs")) {
+    } else if (DOCX_READ_IS(hashed, "w:szCs")) {
       if (value) run->sizeCs = DocxRead_Int(value.value());
-    } else if (Is(name, "w:kern")) {
+    } else if (DOCX_READ_IS(hashed, "w:kern")) {
       if (value) run->kerning = DocxRead_Int(value.value());
-    } else if (Is(name, "w:position")) {
+    } else if (DOCX_READ_IS(hashed, "w:position")) {
       if (value) run->position = DocxRead_Int(value.value());
-    } else if (Is(name, "w:spacing")) {
+    } else if (DOCX_READ_IS(hashed, "w:spacing")) {
       if (value) run->spacing = DocxRead_Int(value.value());
-    } else if (Is(name, "w:w")) {
+    } else if (DOCX_READ_IS(hashed, "w:w")) {
       if (value) run->scale = value.as_llong(0);
-    } else if (Is(name, "w:color")) {
+    } else if (DOCX_READ_IS(hashed, "w:color")) {
       if (value) {
         if (strcasecmp(value.value(), "auto") == 0) {
           run->colour = 0xFF000000u;
@@ -263,39 +280,39 @@ int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProp
           run->colourAuto = 0;
         }
       }
-    } else if (Is(name, "w:highlight")) {
+    } else if (DOCX_READ_IS(hashed, "w:highlight")) {
       if (value) run->highlight = DocxParser_ParseHighlight(value);
-    } else if (Is(name, "w:vertAlign")) {
+    } else if (DOCX_READ_IS(hashed, "w:vertAlign")) {
       if (value) run->vertAlign = DocxParser_ParseVertAlign(value);
-    } else if (Is(name, "w:lang")) {
+    } else if (DOCX_READ_IS(hashed, "w:lang")) {
       if (value) {
         CopyName(run->language, value.value());
         if (const pugi::xml_attribute bidi = element.attribute("w:bidi")) CopyName(run->bidiLanguage, bidi.value());
       }
-    } else if (Is(name, "w:fitText")) {
+    } else if (DOCX_READ_IS(hashed, "w:fitText")) {
       run->fitTextWidth = Docx_ParseLength(value.value(), Resolution(document));
       if (const pugi::xml_attribute id = element.attribute("w:id")) run->fitTextId = DocxRead_Int(id.value());
-    } else if (Is(name, "w:rFonts")) {
+    } else if (DOCX_READ_IS(hashed, "w:rFonts")) {
       ReadRunFonts(document, element, run, styleMode);
-    } else if (Is(name, "w:rStyle")) {
+    } else if (DOCX_READ_IS(hashed, "w:rStyle")) {
       status = ReadCharacterStyle(document, element, run, link);
-    } else if (Is(name, "w:bdr")) {
+    } else if (DOCX_READ_IS(hashed, "w:bdr")) {
       DocxParser_ParseRunBorder(element.internal_object(), &run->border);
-    } else if (Is(name, "w:shd")) {
+    } else if (DOCX_READ_IS(hashed, "w:shd")) {
       if (const pugi::xml_attribute fill = element.attribute("w:fill")) {
         run->shadingSet = 1;
         run->shadingFill = DocxConv_ParseHexColor(fill.value(), 0xFFFFFFFFu);
         run->shadingAuto = Is(fill.value(), "auto") || Is(fill.value(), "Auto");
       }
-    } else if (Is(name, "w:del")) {
+    } else if (DOCX_READ_IS(hashed, "w:del")) {
       if (document->measuring && run->paragraphMark) document->reader.paraMarkDeleted = 1;
-    } else if (Is(name, "w:rPr")) {
+    } else if (DOCX_READ_IS(hashed, "w:rPr")) {
       status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), run, styleMode, link);
-    } else if (Is(name, "w:t")) {
+    } else if (DOCX_READ_IS(hashed, "w:t")) {
       status = ReadRunText(document, element, run);
-    } else if (Is(name, "a:solidFill")) {
+    } else if (DOCX_READ_IS(hashed, "a:solidFill")) {
       ReadSolidFill(document, element);
-    } else if (Is(name, "a:latin")) {
+    } else if (DOCX_READ_IS(hashed, "a:latin")) {
       CopyName(run->fontAscii, element.attribute("typeface").value());
     }
     if (status == kCancelled) return kCancelled;
@@ -597,9 +614,16 @@ int DocxParser_ParseIndent(DocxDocument* document, DocxNode element, DocxParaPro
   if (!para) return VK_SUCCESS;
   const pugi::xml_node node(element);
   const double dpi = docx_read_detail::Resolution(document);
-  const pugi::xml_attribute hanging = node.attribute("w:hanging"), firstLine = node.attribute("w:firstLine"),
-                            left = node.attribute("w:left"), right = node.attribute("w:right"),
-                            start = node.attribute("w:start");
+  pugi::xml_attribute hanging, firstLine, left, right, start;
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] != 'w' || name[1] != ':') continue;
+    if (std::strcmp(name + 2, "hanging") == 0) hanging = a;
+    else if (std::strcmp(name + 2, "firstLine") == 0) firstLine = a;
+    else if (std::strcmp(name + 2, "left") == 0) left = a;
+    else if (std::strcmp(name + 2, "right") == 0) right = a;
+    else if (std::strcmp(name + 2, "start") == 0) start = a;
+  }
   if (document && document->reader.numberingLevelMode) {
     if (hanging) {
       para->pendingHanging = Docx_ParseLength(hanging.value(), dpi);
@@ -656,17 +680,30 @@ int DocxParser_ParseSpacing(DocxDocument* document, DocxNode element, DocxParaPr
   using namespace docx_read_detail;
   if (!para) return VK_SUCCESS;
   const pugi::xml_node node(element);
-  if (const pugi::xml_attribute after = node.attribute("w:after")) {
+  enum { kAfter, kAfterLines, kBefore, kBeforeLines, kBeforeAuto, kAfterAuto, kLineRule, kLine, kCount };
+  static const char* const kNames[kCount] = {"after",           "afterLines",       "before",   "beforeLines",
+                                             "beforeAutospacing", "afterAutospacing", "lineRule", "line"};
+  pugi::xml_attribute found[kCount];
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] != 'w' || name[1] != ':') continue;
+    for (int i = 0; i < kCount; ++i)
+      if (std::strcmp(name + 2, kNames[i]) == 0) {
+        found[i] = a;
+        break;
+      }
+  }
+  if (const pugi::xml_attribute after = found[kAfter]) {
     para->spaceAfter = SpacingHalfPoints(document, after.value());
     para->spaceAfterSet = 1;
   }
-  if (const pugi::xml_attribute lines = node.attribute("w:afterLines")) para->spaceAfterLines = DocxRead_Int(lines.value()) / 100;
-  const pugi::xml_attribute before = node.attribute("w:before");
+  if (const pugi::xml_attribute lines = found[kAfterLines]) para->spaceAfterLines = DocxRead_Int(lines.value()) / 100;
+  const pugi::xml_attribute before = found[kBefore];
   if (before) para->spaceBefore = SpacingHalfPoints(document, before.value());
-  if (const pugi::xml_attribute lines = node.attribute("w:beforeLines"))
+  if (const pugi::xml_attribute lines = found[kBeforeLines])
     para->spaceBeforeLines = DocxRead_Int(lines.value()) / 100;
   const bool compat = document && document->autoSpacingCompat;
-  const pugi::xml_attribute beforeAuto = node.attribute("w:beforeAutospacing");
+  const pugi::xml_attribute beforeAuto = found[kBeforeAuto];
   if (beforeAuto && para->spaceBefore <= 27 && DocxRead_IsOn(beforeAuto.value(), 1)) {
     para->spaceBefore = compat ? 10 : 28;
     para->beforeAutospacing = 1;
@@ -674,16 +711,16 @@ int DocxParser_ParseSpacing(DocxDocument* document, DocxNode element, DocxParaPr
     para->beforeAutospacing = 0;
     if (beforeAuto && !DocxRead_IsOn(beforeAuto.value(), 1) && !before) para->spaceBefore = 0;
   }
-  const pugi::xml_attribute afterAuto = node.attribute("w:afterAutospacing");
+  const pugi::xml_attribute afterAuto = found[kAfterAuto];
   if (afterAuto && para->spaceAfter <= 27 && DocxRead_IsOn(afterAuto.value(), 1)) {
     para->spaceAfter = compat ? 20 : 28;
     para->afterAutospacing = 1;
   } else {
     para->afterAutospacing = 0;
-    if (afterAuto && !DocxRead_IsOn(afterAuto.value(), 1) && !node.attribute("w:after")) para->spaceAfter = 0;
+    if (afterAuto && !DocxRead_IsOn(afterAuto.value(), 1) && !found[kAfter]) para->spaceAfter = 0;
   }
-  if (const pugi::xml_attribute rule = node.attribute("w:lineRule")) para->lineRule = DocxParser_ParseLineRule(rule);
-  if (const pugi::xml_attribute line = node.attribute("w:line")) {
+  if (const pugi::xml_attribute rule = found[kLineRule]) para->lineRule = DocxParser_ParseLineRule(rule);
+  if (const pugi::xml_attribute line = found[kLine]) {
     const char* text = line.value();
     if (std::strstr(text, "pt")) {
       const double points = std::strtod(text, nullptr);
@@ -761,65 +798,66 @@ int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaPr
   for (pugi::xml_node element(first); element; element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     const char* name = element.name();
+    const HashedName hashed{name, NameHash(name)};
     const DocxNode node = element.internal_object();
     int status = VK_SUCCESS;
-    if (Is(name, "w:framePr")) {
+    if (DOCX_READ_IS(hashed, "w:framePr")) {
       DocxParser_ParseFramePr(node, &para->frame, static_cast<int32_t>(Resolution(document)), document);
-    } else if (Is(name, "w:rPr")) {
+    } else if (DOCX_READ_IS(hashed, "w:rPr")) {
       if (DocxRunProps* current = document->currentRun) {
         current->paragraphMark = 1;
         status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), current, styleMode,
                                           nullptr);
         current->paragraphMark = 0;
       }
-    } else if (Is(name, "w:tabs")) {
+    } else if (DOCX_READ_IS(hashed, "w:tabs")) {
       DocxParser_ParseTabs(document, element.first_child().internal_object(), para);
-    } else if (Is(name, "w:ind")) {
+    } else if (DOCX_READ_IS(hashed, "w:ind")) {
       DocxParser_ParseIndent(document, node, para);
-    } else if (Is(name, "w:jc")) {
+    } else if (DOCX_READ_IS(hashed, "w:jc")) {
       para->justification = DocxParser_ParseJustification(element.attribute("w:val"));
-    } else if (Is(name, "w:spacing")) {
+    } else if (DOCX_READ_IS(hashed, "w:spacing")) {
       DocxParser_ParseSpacing(document, node, para);
-    } else if (Is(name, "w:contextualSpacing")) {
+    } else if (DOCX_READ_IS(hashed, "w:contextualSpacing")) {
       DocxParser_ParseContextualSpacing(document, node, para);
-    } else if (Is(name, "w:textAlignment")) {
+    } else if (DOCX_READ_IS(hashed, "w:textAlignment")) {
       if (const pugi::xml_attribute value = element.attribute("w:val"))
         para->textAlignment = DocxParser_ParseTextAlignment(value);
-    } else if (Is(name, "w:pStyle")) {
+    } else if (DOCX_READ_IS(hashed, "w:pStyle")) {
       status = ReadParagraphStyle(document, element, para, run);
-    } else if (Is(name, "w:numPr")) {
+    } else if (DOCX_READ_IS(hashed, "w:numPr")) {
       status = ReadNumbering(document, element, para, styleMode, inherited);
-    } else if (Is(name, "w:cnfStyle")) {
+    } else if (DOCX_READ_IS(hashed, "w:cnfStyle")) {
       DocxParser_ParseCnfStyle(document, node, &para->cnfStyle);
-    } else if (Is(name, "w:sectPr")) {
+    } else if (DOCX_READ_IS(hashed, "w:sectPr")) {
       document->sectionBreak = 1;
-    } else if (Is(name, "w:pPr")) {
+    } else if (DOCX_READ_IS(hashed, "w:pPr")) {
       status = DocxParser_ParseParaProps(document, element.first_child().internal_object(), para, nullptr, styleMode, 0);
-    } else if (Is(name, "w:pBdr")) {
+    } else if (DOCX_READ_IS(hashed, "w:pBdr")) {
       para->hasBorders = 1;
       DocxParser_ParseBorders(document, node, &para->borderTop);
-    } else if (Is(name, "w:bidi")) {
+    } else if (DOCX_READ_IS(hashed, "w:bidi")) {
       para->bidi = OnOf(element, 1);
-    } else if (Is(name, "w:pageBreakBefore")) {
+    } else if (DOCX_READ_IS(hashed, "w:pageBreakBefore")) {
       // A failed page opening is passed up, not taken for success.
       if (!inherited) status = DocxParser_ParsePageBreakBefore(document, node);
-    } else if (Is(name, "w:shd")) {
+    } else if (DOCX_READ_IS(hashed, "w:shd")) {
       DocxParser_ParseParaShading(document, node, para);
-    } else if (Is(name, "w:widowControl") || Is(name, "w:wordWrap")) {
+    } else if (DOCX_READ_IS(hashed, "w:widowControl") || DOCX_READ_IS(hashed, "w:wordWrap")) {
       para->widowControl = OnOf(element, 1);
-    } else if (Is(name, "w:keepNext")) {
+    } else if (DOCX_READ_IS(hashed, "w:keepNext")) {
       ReadKeepNext(document, element);
-    } else if (Is(name, "w:keepLines")) {
+    } else if (DOCX_READ_IS(hashed, "w:keepLines")) {
       if (OnOf(element, 1)) reader.keepLines = reader.keepLinesSet = 1;
-    } else if (Is(name, "w:top")) {
+    } else if (DOCX_READ_IS(hashed, "w:top")) {
       DocxParser_ParseBorderSide(node, &para->borderTop);
-    } else if (Is(name, "w:left")) {
+    } else if (DOCX_READ_IS(hashed, "w:left")) {
       DocxParser_ParseBorderSide(node, &para->borderLeft);
-    } else if (Is(name, "w:bottom")) {
+    } else if (DOCX_READ_IS(hashed, "w:bottom")) {
       DocxParser_ParseBorderSide(node, &para->borderBottom);
-    } else if (Is(name, "w:right")) {
+    } else if (DOCX_READ_IS(hashed, "w:right")) {
       DocxParser_ParseBorderSide(node, &para->borderRight);
-    } else if (Is(name, "w:divId")) {
+    } else if (DOCX_READ_IS(hashed, "w:divId")) {
       para->divId = DocxRead_Int(element.attribute("w:val").value());
     }
     if (status == kCancelled || status == VK_ERR_NO_MEMORY) return status;

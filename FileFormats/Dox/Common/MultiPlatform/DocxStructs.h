@@ -384,6 +384,7 @@ struct DocxReaderState {
   // for the table code.
   DocxNode stylesRoot;
   DocxStyleIndex* styleIndex;
+  DocxStyleEntry* styleBlock;  // every entry of the list
   int32_t styleCount;
   int32_t documentDefaultSize;
   int32_t documentDefaultAlignment;

@@ -255,11 +255,10 @@ int32_t DocxStyle_NumIdOfStyle(DocxDocument* document, const char* id) {
 
 void DocxStyle_FreeStyles(DocxDocument* document) {
   if (!document) return;
-  for (DocxStyleEntry* entry = document->firstStyle; entry;) {
-    DocxStyleEntry* next = entry->next;
-    V_ResourceRemove(VK_RESOURCE_ARRAY, entry, VK_SRC);
-    V_LocalFree(entry, VK_SRC);
-    entry = next;
+  if (document->reader.styleBlock) {
+    V_ResourceRemove(VK_RESOURCE_ARRAY, document->reader.styleBlock, VK_SRC);
+    V_LocalFree(document->reader.styleBlock, VK_SRC);
+    document->reader.styleBlock = nullptr;
   }
   document->firstStyle = document->lastStyle = nullptr;
   if (DocxStyleIndex* index = document->reader.styleIndex) {
@@ -284,11 +283,20 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
     styles = document->stylesPart.xmlPart->xml->child("w:styles");
   document->reader.stylesRoot = styles.internal_object();
   DocxReaderState& reader = document->reader;
-  for (pugi::xml_node style = styles.child("w:style"); style && reader.styleCount < kMaxStyles;
+  // One block for every entry: the list is read once and freed whole.
+  int32_t wanted = 0;
+  for (pugi::xml_node style = styles.child("w:style"); style && wanted < kMaxStyles;
+       style = style.next_sibling("w:style"))
+    ++wanted;
+  if (wanted > 0) {
+    reader.styleBlock = static_cast<DocxStyleEntry*>(
+        V_LocalAllocInit(static_cast<size_t>(wanted), sizeof(DocxStyleEntry), VK_SRC));
+    if (!reader.styleBlock) return VK_ERR_NO_MEMORY;
+    V_ResourceAdd(VK_RESOURCE_ARRAY, reader.styleBlock, VK_SRC);
+  }
+  for (pugi::xml_node style = styles.child("w:style"); style && reader.styleCount < wanted;
        style = style.next_sibling("w:style")) {
-    auto* entry = static_cast<DocxStyleEntry*>(V_LocalAllocInit(1, sizeof(DocxStyleEntry), VK_SRC));
-    if (!entry) return VK_ERR_NO_MEMORY;
-    V_ResourceAdd(VK_RESOURCE_ARRAY, entry, VK_SRC);
+    DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
     (document->lastStyle ? document->lastStyle->next : document->firstStyle) = entry;
     document->lastStyle = entry;
     entry->ordinal = ++reader.styleCount;
