@@ -4,12 +4,17 @@
 
 #include <pugixml.hpp>
 
+#include <strings.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "DocxFont.h"
 #include "DocxProps.h"
@@ -71,7 +76,12 @@ struct PackageDocument {
   explicit PackageDocument(std::map<std::string, std::string> parts) {
     if (!parts.count("word/document.xml")) parts["word/document.xml"] = Body("");
     path = WritePackage(parts);
-    file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    Open(path);
+  }
+  // An existing package, left in place.
+  explicit PackageDocument(const char* existing) { Open(existing); }
+  void Open(const std::string& package) {
+    file = V_RedirectedOpenA(package.c_str(), 0, 256);
     EXPECT_NE(file, -1);
     EXPECT_EQ(DocxUnZip_ReadDirectory(file, &context->package, nullptr, nullptr), VK_SUCCESS);
     document->hostFile = file;
@@ -341,7 +351,7 @@ TEST(DocxSettings, ThemeColoursAndFonts) {
   EXPECT_STREQ(DocxTheme_FontName(document, 4, "fallback"), "Carlito");
   EXPECT_STREQ(DocxTheme_FontName(document, 9, "fallback"), "fallback");
 
-  PackageDocument bare({});
+  PackageDocument bare(std::map<std::string, std::string>{});
   ASSERT_EQ(DocxTheme_LoadForStyles(bare.document), 1);
   EXPECT_STREQ(bare.document->themeFonts[2], "Arial");
 }
@@ -489,4 +499,377 @@ TEST(DocxSections, PageOverrideOfTheHost) {
   EXPECT_DOUBLE_EQ(section->marginLeft, 75);
   EXPECT_NEAR(section->widthScale, (1240.0 - 150) / 975, 1e-9);
   doc.document->renderSettings = nullptr;
+}
+
+// ---- Against independent readers of the same fixtures ------------------------------
+// scripts/fixtures/make_docx_props_fixtures.py writes the packages and what
+// python-docx and python3-lxml read of them; LibreOffice renders the run
+// fixtures to PDF and mutool's structured text gives each word's face and size.
+
+namespace docx_document_parts_test {
+
+const std::string& PropsFixtureDir() {
+  static std::string dir;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    dir = ::testing::TempDir() + "/docx_props_" + std::to_string(getpid());
+    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+    const std::string output = DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
+                                            "/make_docx_props_fixtures.py '" + dir + "' 2>&1");
+    if (access((dir + "/sections.truth").c_str(), F_OK) != 0) ADD_FAILURE() << "fixture script failed: " << output;
+    std::atexit([] { DocxTest_Run("rm -rf '" + dir + "'"); });
+  });
+  return dir;
+}
+
+std::vector<std::string> TruthLines(const std::string& name, char kind) {
+  std::vector<std::string> lines;
+  FILE* file = std::fopen((PropsFixtureDir() + "/" + name).c_str(), "r");
+  if (!file) return lines;
+  char line[4096];
+  while (std::fgets(line, sizeof line, file))
+    if (line[0] == kind && line[1] == ' ') lines.emplace_back(line + 2);
+  std::fclose(file);
+  return lines;
+}
+
+struct VerifyWord {
+  std::string text;
+  double size;
+  int bold, italic;
+  std::string face;
+  // The toggle rule turned bold or italic off: an even number of style
+  // levels set it and the run did not.
+  bool toggledOff;
+  // Small capitals: the renderer draws lower-case letters smaller.
+  bool smallCaps;
+};
+
+// The faces LibreOffice uses for the names a document gives, and its PDF names.
+std::string CanonicalFace(std::string face) {
+  const size_t dash = face.find('-');
+  if (dash != std::string::npos) face = face.substr(0, dash);
+  std::string squeezed;
+  for (char c : face)
+    if (c != ' ') squeezed += c;
+  static const char* const kPairs[][2] = {{"Calibri", "Carlito"},
+                                          {"Cambria", "Caladea"},
+                                          {"Arial", "LiberationSans"},
+                                          {"TimesNewRoman", "LiberationSerif"},
+                                          {"CourierNew", "LiberationMono"}};
+  for (const auto& pair : kPairs)
+    if (squeezed == pair[0]) return pair[1];
+  return squeezed;
+}
+
+void AddWords(const std::string& text, const DocxRunProps& run, bool toggledOff, bool* inWord,
+              std::vector<VerifyWord>* words) {
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      *inWord = false;
+      continue;
+    }
+    if (!*inWord)
+      words->push_back({"", run.size / 2.0, run.bold, run.italic, CanonicalFace(run.fontAscii), toggledOff,
+                        run.smallCaps != 0});
+    *inWord = true;
+    words->back().text += c;
+  }
+}
+
+// Walks paragraphs and runs as the body pass applies the readers: the default
+// or base sets, the w:pPr with its w:pStyle, each run's w:rStyle and w:rPr.
+void WalkParagraph(PackageDocument& doc, const pugi::xml_node& paragraph, const char* tableStyle,
+                   std::vector<VerifyWord>* words) {
+  DocxDocument* document = doc.document;
+  const pugi::xml_node pPr = paragraph.child("w:pPr");
+  const bool styled = pPr.child("w:pStyle");
+  DocxParaProps para;
+  DocxParaProps::CopyFrom(&para, styled ? document->basePara : document->defaultPara);
+  DocxRunProps& current = *document->currentRun;
+  DocxRunProps::CopyFrom(&current, styled ? document->baseRun : document->defaultRun, 1);
+  DocxRunExtra_Clear(current.toggles);
+  const DocxRunProps& defaults = *document->defaultRun;
+  const int32_t defaultToggles[4] = {defaults.bold, defaults.italic, defaults.boldCs, defaults.italicCs};
+  for (int property = 0; property < 4; ++property)
+    current.toggles[DocxToggleIndex(property, kDocxToggleDocDefault)] = defaultToggles[property];
+  int32_t tableToggles[4] = {};
+  if (tableStyle) {
+    DocxRunProps table;
+    std::memset(&table, 0, sizeof table);
+    DocxRunProps::Init(&table);
+    DocxStyle_ApplyStyle(document, tableStyle, nullptr, nullptr, &table);
+    const int32_t values[4] = {table.bold, table.italic, table.boldCs, table.italicCs};
+    std::memcpy(tableToggles, values, sizeof values);
+  }
+  DocxParser_ParseParaProps(document, pPr.first_child().internal_object(), &para, nullptr, 0, 0);
+  bool inWord = false;
+  for (pugi::xml_node run = paragraph.child("w:r"); run; run = run.next_sibling("w:r")) {
+    DocxRunProps props;
+    DocxRunProps::CopyFrom(&props, &current, 1);
+    for (int property = 0; property < 4; ++property) {
+      props.toggles[DocxToggleIndex(property, kDocxToggleCharStyle)] = 0;
+      props.toggles[DocxToggleIndex(property, kDocxToggleTableStyle)] = tableToggles[property];
+    }
+    DocxParser_ParseRunProps(document, run.child("w:rPr").first_child().internal_object(), &props, 0, nullptr);
+    bool toggledOff = false;
+    static const char* const kDirect[2] = {"w:b", "w:i"};
+    for (int property = 0; property < 2; ++property) {
+      const int levels = props.toggles[DocxToggleIndex(property, kDocxToggleTableStyle)] +
+                         current.toggles[DocxToggleIndex(property, kDocxToggleParaStyle)] +
+                         props.toggles[DocxToggleIndex(property, kDocxToggleCharStyle)];
+      if (levels >= 2 && levels % 2 == 0 && !run.child("w:rPr").child(kDirect[property])) toggledOff = true;
+    }
+    for (pugi::xml_node text = run.child("w:t"); text; text = text.next_sibling("w:t"))
+      AddWords(text.text().get(), props, toggledOff, &inWord, words);
+  }
+}
+
+std::vector<VerifyWord> OurWords(const std::string& package) {
+  std::vector<VerifyWord> words;
+  PackageDocument doc(package.c_str());
+  EXPECT_EQ(DocxSettings_Load(doc.document), 1);
+  EXPECT_EQ(DocxStyle_LoadStyles(doc.document), 1);
+  const pugi::xml_node body = pugi::xml_node(doc.context->mainPart.root).child("w:body");
+  for (pugi::xml_node child = body.first_child(); child; child = child.next_sibling()) {
+    if (std::strcmp(child.name(), "w:p") == 0) {
+      WalkParagraph(doc, child, nullptr, &words);
+    } else if (std::strcmp(child.name(), "w:tbl") == 0) {
+      const char* style = child.child("w:tblPr").child("w:tblStyle").attribute("w:val").value();
+      for (pugi::xml_node row = child.child("w:tr"); row; row = row.next_sibling("w:tr"))
+        for (pugi::xml_node cell = row.child("w:tc"); cell; cell = cell.next_sibling("w:tc"))
+          for (pugi::xml_node p = cell.child("w:p"); p; p = p.next_sibling("w:p")) WalkParagraph(doc, p, style, &words);
+    }
+  }
+  return words;
+}
+
+std::string XmlUnescape(const std::string& text) {
+  static const char* const kEntities[][2] = {{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+  std::string out = text;
+  for (const auto& entity : kEntities)
+    for (size_t at = out.find(entity[0]); at != std::string::npos; at = out.find(entity[0], at + 1))
+      out.replace(at, std::strlen(entity[0]), entity[1]);
+  return out;
+}
+
+// Words of LibreOffice's PDF of the package, from mutool's structured text.
+std::vector<VerifyWord> LibreOfficeWords(const std::string& package) {
+  const std::string dir = PropsFixtureDir();
+  const std::string stem = package.substr(package.rfind('/') + 1, package.rfind('.') - package.rfind('/') - 1);
+  DocxTest_Run("cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
+               "/lo_profile --headless --convert-to pdf '" + package + "' >/dev/null 2>&1");
+  const std::string stext = DocxTest_Run("mutool draw -F stext -o - '" + dir + "/" + stem + ".pdf' 2>/dev/null");
+  std::vector<VerifyWord> words;
+  std::string face;
+  double size = 0;
+  bool inWord = false;
+  size_t at = 0;
+  while ((at = stext.find('<', at)) != std::string::npos) {
+    const size_t end = stext.find('>', at);
+    if (end == std::string::npos) break;
+    const std::string tag = stext.substr(at, end - at);
+    at = end;
+    if (tag.compare(0, 6, "<font ") == 0) {
+      const size_t name = tag.find("name=\"") + 6;
+      face = tag.substr(name, tag.find('"', name) - name);
+      size = std::atof(tag.c_str() + tag.find("size=\"") + 6);
+    } else if (tag.compare(0, 6, "<line ") == 0 || tag.compare(0, 7, "</line") == 0) {
+      inWord = false;
+    } else if (tag.compare(0, 6, "<char ") == 0) {
+      const size_t c = tag.find(" c=\"") + 4;
+      const std::string character = XmlUnescape(tag.substr(c, tag.find('"', c) - c));
+      if (character == " ") {
+        inWord = false;
+        continue;
+      }
+      if (!inWord) {
+        const bool bold = face.find("Bold") != std::string::npos;
+        const bool italic = face.find("Ital") != std::string::npos || face.find("Oblique") != std::string::npos;
+        words.push_back({"", size, bold, italic, CanonicalFace(face), false, false});
+      }
+      inWord = true;
+      words.back().text += character;
+    }
+  }
+  return words;
+}
+
+bool SameWord(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// The share of our words whose size, weight, slant and face LibreOffice's
+// rendering agrees with; the disagreements are listed. LibreOffice applies
+// character styles without the toggle rule, so words the rule turned off are
+// listed apart and not counted.
+double AgreeingShare(const std::string& name, std::string* disagreements, std::string* toggleRule) {
+  const std::string package = PropsFixtureDir() + "/" + name;
+  const std::vector<VerifyWord> ours = OurWords(package);
+  const std::vector<VerifyWord> theirs = LibreOfficeWords(package);
+  EXPECT_FALSE(theirs.empty()) << name;
+  size_t next = 0, agreeing = 0, counted = 0;
+  for (const VerifyWord& word : ours) {
+    size_t found = next;
+    while (found < theirs.size() && found < next + 30 && !SameWord(theirs[found].text, word.text)) ++found;
+    if (found >= theirs.size() || !SameWord(theirs[found].text, word.text)) {
+      ++counted;
+      *disagreements += "  '" + word.text + "' not in the PDF\n";
+      continue;
+    }
+    const VerifyWord& other = theirs[found];
+    next = found + 1;
+    const bool sameSize = std::abs(other.size - word.size) < 0.3 ||
+                          (word.smallCaps && std::abs(other.size - word.size * 0.8) < 0.3);
+    const bool onlyToggles = sameSize && other.face == word.face &&
+                             (other.bold != word.bold || other.italic != word.italic);
+    if (word.toggledOff && onlyToggles) {
+      *toggleRule += "  '" + word.text + "'\n";
+      continue;
+    }
+    ++counted;
+    if (sameSize && other.bold == word.bold && other.italic == word.italic &&
+        other.face == word.face) {
+      ++agreeing;
+      continue;
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, "  '%s': ours %.1f pt %s%s %s, LibreOffice %.1f pt %s%s %s\n", word.text.c_str(),
+                  word.size, word.bold ? "bold " : "", word.italic ? "italic" : "", word.face.c_str(), other.size,
+                  other.bold ? "bold " : "", other.italic ? "italic" : "", other.face.c_str());
+    *disagreements += line;
+  }
+  return counted ? static_cast<double>(agreeing) / static_cast<double>(counted) : 0;
+}
+
+}  // namespace docx_document_parts_test
+
+TEST(DocxPropsAgainstLibreOffice, RunPropertiesOfStylesAndToggles) {
+  for (const char* name : {"runs_pydocx.docx", "runs_own.docx"}) {
+    std::string disagreements, toggleRule;
+    const double share = docx_document_parts_test::AgreeingShare(name, &disagreements, &toggleRule);
+    EXPECT_GE(share, 0.98) << name << ":\n" << disagreements;
+    std::printf("%s: %.1f%% of words agree\n%s", name, share * 100, disagreements.c_str());
+    if (!toggleRule.empty()) std::printf("  turned off by the toggle rule, bold in LibreOffice:\n%s", toggleRule.c_str());
+  }
+}
+
+TEST(DocxPropsAgainstPythonDocx, DirectParagraphProperties) {
+  using namespace docx_document_parts_test;
+  const std::vector<std::string> truth = TruthLines("direct_para.truth", 'p');
+  ASSERT_EQ(truth.size(), 5u);
+  PackageDocument doc((PropsFixtureDir() + "/direct_para.docx").c_str());
+  ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
+  const pugi::xml_node body = pugi::xml_node(doc.context->mainPart.root).child("w:body");
+  size_t index = 0;
+  for (pugi::xml_node p = body.child("w:p"); p && index < truth.size(); p = p.next_sibling("w:p"), ++index) {
+    double left, right, first;
+    int before, after, rule, line, jc;
+    char tabs[2048] = {};
+    ASSERT_EQ(std::sscanf(truth[index].c_str(), "%lf %lf %lf %d %d %d %d %d %2047s", &left, &right, &first, &before,
+                          &after, &rule, &line, &jc, tabs),
+              9);
+    DocxParaProps para;
+    DocxParaProps::Init(&para, 0);  // direct formatting only: no style sets beneath
+    ASSERT_EQ(DocxParser_ParseParaProps(doc.document, p.child("w:pPr").first_child().internal_object(), &para, nullptr,
+                                        0, 0),
+              1);
+    const double ourFirst = para.firstLineKind == 2 ? -para.indentHanging : para.indentFirstLine;
+    EXPECT_NEAR(para.indentLeft, left, 1e-3) << index;
+    EXPECT_NEAR(para.indentRight, right, 1e-3) << index;
+    EXPECT_NEAR(ourFirst, first, 1e-3) << index;
+    EXPECT_EQ(para.spaceBefore, before) << index;
+    EXPECT_EQ(para.spaceAfter, after) << index;
+    EXPECT_EQ(para.lineRule, rule) << index;
+    EXPECT_EQ(para.line, line) << index;
+    EXPECT_EQ(para.justification, jc) << index;
+    std::string ourTabs;
+    for (int32_t i = 0; i < para.tabCount; ++i) {
+      char stop[64];
+      std::snprintf(stop, sizeof stop, "%s%.4f:%d", i ? "," : "", para.tabStops[i].position, para.tabStops[i].kind);
+      ourTabs += stop;
+    }
+    EXPECT_EQ(ourTabs.empty() ? "-" : ourTabs, tabs) << index;
+  }
+  EXPECT_EQ(index, truth.size());
+}
+
+TEST(DocxPropsAgainstPythonDocx, Sections) {
+  using namespace docx_document_parts_test;
+  const std::vector<std::string> truth = TruthLines("sections.truth", 's');
+  ASSERT_EQ(truth.size(), 4u);
+  PackageDocument doc((PropsFixtureDir() + "/sections.docx").c_str());
+  ASSERT_EQ(DocxSection_LoadSections(doc.document, doc.context), 1);
+  ASSERT_EQ(doc.sections.count, static_cast<int32_t>(truth.size()));
+  const DocxSectionProps* previous = nullptr;
+  int index = 0;
+  for (const DocxSectionProps* s = doc.sections.first; s; previous = s, s = s->next, ++index) {
+    double width, height, top, bottom, left, right, header, footer;
+    int orient, title, cols, space, linked;
+    ASSERT_EQ(std::sscanf(truth[index].c_str(), "%lf %lf %d %lf %lf %lf %lf %lf %lf %d %d %d %d", &width, &height,
+                          &orient, &top, &bottom, &left, &right, &header, &footer, &title, &cols, &space, &linked),
+              13);
+    EXPECT_NEAR(s->pageWidth, width, 1e-3) << index;
+    EXPECT_NEAR(s->pageHeight, height, 1e-3) << index;
+    EXPECT_EQ(s->orientation, orient) << index;
+    EXPECT_NEAR(s->marginTop, top, 1e-3) << index;
+    EXPECT_NEAR(s->marginBottom, bottom, 1e-3) << index;
+    EXPECT_NEAR(s->marginLeft, left, 1e-3) << index;
+    EXPECT_NEAR(s->marginRight, right, 1e-3) << index;
+    EXPECT_NEAR(s->headerDistance, header, 1e-3) << index;
+    EXPECT_NEAR(s->footerDistance, footer, 1e-3) << index;
+    EXPECT_EQ(s->titlePage, title) << index;
+    ASSERT_EQ(s->columnCount, cols) << index;
+    const double spacePx = std::trunc(space * 150.0 / 1440);
+    const double textWidth = width - left - right;
+    for (int32_t c = 0; c < cols; ++c) {
+      EXPECT_NEAR(s->columns[c].width, (textWidth - spacePx * (cols - 1)) / cols, 1e-3) << index;
+      EXPECT_DOUBLE_EQ(s->columns[c].space, spacePx) << index;
+    }
+    const char* own = s->references[kDocxDefaultHeader].id;
+    const int ourLinked = previous ? std::strcmp(own, previous->references[kDocxDefaultHeader].id) == 0 : !own[0];
+    EXPECT_EQ(ourLinked, linked) << index;
+  }
+  // A continuous break between portrait and landscape opens a page.
+  EXPECT_EQ(doc.sections.first->next->sectionType, 0);
+  PackageDocument bare((PropsFixtureDir() + "/nosect.docx").c_str());
+  ASSERT_EQ(DocxSection_LoadSections(bare.document, bare.context), 1);
+  ASSERT_EQ(bare.sections.count, 1);
+  EXPECT_DOUBLE_EQ(bare.sections.first->pageWidth, 8.5 * 150);
+  EXPECT_DOUBLE_EQ(bare.sections.first->pageHeight, 11 * 150);
+  EXPECT_DOUBLE_EQ(bare.sections.first->marginTop, 150);
+  EXPECT_DOUBLE_EQ(bare.sections.first->marginRight, 150);
+}
+
+TEST(DocxPropsAgainstLxml, ThemeAndFontTable) {
+  using namespace docx_document_parts_test;
+  PackageDocument doc((PropsFixtureDir() + "/theme_fonts.docx").c_str());
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &doc.document->measureEngine), VK_SUCCESS);
+  doc.document->ownsMeasureEngine = 1;
+  ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
+  ASSERT_EQ(DocxFont_LoadFontTable(doc.document), 1);
+  const std::vector<std::string> colours = TruthLines("theme.truth", 'c');
+  ASSERT_EQ(colours.size(), 12u);
+  for (const std::string& line : colours) {
+    char name[64], value[64];
+    ASSERT_EQ(std::sscanf(line.c_str(), "%63s %63s", name, value), 2);
+    EXPECT_STREQ(Docx_GetThemeColor(doc.document, name), value) << name;
+  }
+  const std::vector<std::string> faces = TruthLines("theme.truth", 'f');
+  ASSERT_EQ(faces.size(), 1u);
+  std::string ours;
+  for (int i = 0; i < 4; ++i) ours += std::string(i ? "|" : "") + doc.document->themeFonts[i];
+  EXPECT_EQ(ours + "\n", faces[0]);
+  const std::vector<std::string> fonts = TruthLines("fonts.truth", 'f');
+  ASSERT_EQ(fonts.size(), 5u);
+  int count = 0;
+  for (const DocxFontEntry* font = doc.document->fonts; font; font = font->next, ++count) {
+    char panose[21] = {};
+    for (int i = 0; i < 10; ++i) std::snprintf(panose + 2 * i, 3, "%02X", font->panose[i]);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s|%d|%d|%d|%s\n", font->faceName, font->charSet, font->family, font->pitch, panose);
+    EXPECT_EQ(line, fonts[count]);
+  }
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(Docx_FindFont(doc.document, "Arial")->notAvailable, 1);
+  EXPECT_EQ(Docx_FindFont(doc.document, "Liberation Sans")->notAvailable, 0);
+  EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "Liberation Sans", 150), 1);
 }
