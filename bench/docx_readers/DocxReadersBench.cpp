@@ -114,25 +114,14 @@ size_t ParseWithPugixml(const std::vector<Part>& parts) {
 int ReadWithOurs(const std::vector<Part>& parts, vkdrw::Engine* engine) {
   DocxLoadContext* context = DocxLoadContext::New();
   DocxDocument* document = DocxDocument::New();
-  DocxRunProps runs[5] = {};
-  DocxParaProps paras[5] = {};
   DocxSectionList sections{};
-  DocxRunProps** runSlots[] = {&document->defaultRun, &document->baseRun, &document->savedDefaultRun,
-                               &document->savedBaseRun, &document->currentRun};
-  DocxParaProps** paraSlots[] = {&document->defaultPara, &document->basePara, &document->savedDefaultPara,
-                                 &document->savedBasePara, &document->currentPara};
-  for (int i = 0; i < 5; ++i) {
-    *runSlots[i] = &runs[i];
-    *paraSlots[i] = &paras[i];
-  }
-  DocxRunProps::Init(&runs[4]);
   document->resolution = 150;
+  document->MakePropertyRecords();
   document->package = &context->package;
   document->sharedPartCache = &context->partCache;
   document->mainPart = &context->mainPart;
   document->measureEngine = engine;
   document->sections = &sections;
-  document->reader.tableRow = -1;
   DocxXmlPart* records[5] = {};
   for (size_t i = 0; i < parts.size(); ++i)
     records[i] = DocxPartCache_AddBytes(&context->partCache, parts[i].path,
@@ -160,10 +149,6 @@ int ReadWithOurs(const std::vector<Part>& parts, vkdrw::Engine* engine) {
   DocxSection_FreeList(&sections);
   document->sections = nullptr;
   document->measureEngine = nullptr;
-  document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun = document->currentRun =
-      nullptr;
-  document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
-      document->currentPara = nullptr;
   DocxDocument::Delete(VK_SRC, document);
   DocxLoadContext::Release(context);
   return applied;

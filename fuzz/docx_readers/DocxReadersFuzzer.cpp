@@ -49,27 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   DocxLoadContext* context = DocxLoadContext::New();
   DocxDocument* document = DocxDocument::New();
-  if (!context || !document) return 0;
-  DocxRunProps runs[5] = {};
-  DocxParaProps paras[5] = {};
-  DocxSectionList sections{};
-  DocxRunProps** runSlots[] = {&document->defaultRun, &document->baseRun, &document->savedDefaultRun,
-                               &document->savedBaseRun, &document->currentRun};
-  DocxParaProps** paraSlots[] = {&document->defaultPara, &document->basePara, &document->savedDefaultPara,
-                                 &document->savedBasePara, &document->currentPara};
-  for (int i = 0; i < 5; ++i) {
-    DocxRunProps::Init(&runs[i]);
-    DocxParaProps::Init(&paras[i], 0);
-    *runSlots[i] = &runs[i];
-    *paraSlots[i] = &paras[i];
+  if (!context || !document) {
+    DocxDocument::Delete(VK_SRC, document);
+    DocxLoadContext::Release(context);
+    return 0;
   }
+  DocxSectionList sections{};
   document->resolution = 150;
+  document->MakePropertyRecords();
   document->package = &context->package;
   document->sharedPartCache = &context->partCache;
   document->mainPart = &context->mainPart;
   document->measureEngine = engine;
   document->sections = &sections;
-  document->reader.tableRow = -1;
   DocxXmlPart* part = DocxPartCache_AddBytes(&context->partCache, kPaths[kind], data + 1, size - 1);
   if (part && part->loadStatus == kDocxPartLoaded) {
     const pugi::xml_node root = part->xml->first_child();
@@ -111,10 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DocxSection_FreeList(&sections);
   document->sections = nullptr;
   document->measureEngine = nullptr;
-  document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun = document->currentRun =
-      nullptr;
-  document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
-      document->currentPara = nullptr;
   DocxDocument::Delete(VK_SRC, document);
   DocxLoadContext::Release(context);
   return 0;

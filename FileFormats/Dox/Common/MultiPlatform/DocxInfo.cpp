@@ -162,25 +162,6 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   }
 }
 
-// The default, base, saved default, saved base and current run and
-// paragraph properties of the pass, in one block each.
-int MakeProperties(DocxDocument* document) {
-  if (!document->defaultRun) {
-    document->defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(5, sizeof(DocxRunProps), VK_SRC));
-    document->defaultPara = static_cast<DocxParaProps*>(V_LocalAllocInit(5, sizeof(DocxParaProps), VK_SRC));
-    if (!document->defaultRun || !document->defaultPara) return VK_ERR_NO_MEMORY;
-    document->baseRun = document->defaultRun + 1;
-    document->savedDefaultRun = document->defaultRun + 2;
-    document->savedBaseRun = document->defaultRun + 3;
-    document->currentRun = document->defaultRun + 4;
-    document->basePara = document->defaultPara + 1;
-    document->savedDefaultPara = document->defaultPara + 2;
-    document->savedBasePara = document->defaultPara + 3;
-    document->currentPara = document->defaultPara + 4;
-  }
-  return VK_SUCCESS;
-}
-
 void ResetCurrentProperties(DocxDocument* document) {
   DocxRunProps::CopyFrom(document->currentRun, document->defaultRun, 0);
   DocxParaProps::CopyFrom(document->currentPara, document->defaultPara);
@@ -220,7 +201,9 @@ void DocxFreeFlowContext(DocxFlowContext* flow) {
 }
 
 void DocxDocument::Init(DocxDocument* document) {
-  if (document) std::memset(document, 0, sizeof *document);
+  if (!document) return;
+  std::memset(document, 0, sizeof *document);
+  document->reader.tableRow = -1;
 }
 
 DocxDocument* DocxDocument::New() {
@@ -296,6 +279,33 @@ void DocxDocument::Delete(int line, const char* file, DocxDocument* document) {
 
 // ---- Page table ------------------------------------------------------------------
 
+int32_t DocxDocument::MakePropertyRecords() {
+  if (defaultRun) return VK_SUCCESS;
+  defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(5, sizeof(DocxRunProps), VK_SRC));
+  defaultPara = static_cast<DocxParaProps*>(V_LocalAllocInit(5, sizeof(DocxParaProps), VK_SRC));
+  if (!defaultRun || !defaultPara) {
+    V_LocalFree(defaultRun, VK_SRC);
+    V_LocalFree(defaultPara, VK_SRC);
+    defaultRun = nullptr;
+    defaultPara = nullptr;
+    return VK_ERR_NO_MEMORY;
+  }
+  baseRun = defaultRun + 1;
+  savedDefaultRun = defaultRun + 2;
+  savedBaseRun = defaultRun + 3;
+  currentRun = defaultRun + 4;
+  basePara = defaultPara + 1;
+  savedDefaultPara = defaultPara + 2;
+  savedBasePara = defaultPara + 3;
+  currentPara = defaultPara + 4;
+  for (int i = 0; i < 5; ++i) {
+    DocxRunProps::Init(defaultRun + i);
+    DocxParaProps::Init(defaultPara + i, 0);
+  }
+  reader.tableRow = -1;
+  return VK_SUCCESS;
+}
+
 int32_t DocxDocument::ReservePages(int32_t page) {
   if (page < 0) return 0;
   if (pageTable && page < pageTableCapacity) return 1;
@@ -368,7 +378,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   displayPageNumber = rendering && resumeState.displayPageNumber ? resumeState.displayPageNumber : 1;
   const pugi::xml_node root(context->mainPart.root);
   preserveSpace = std::strcmp(root.attribute("xml:space").value(), "preserve") == 0;
-  int status = MakeProperties(this);
+  int status = MakePropertyRecords();
   if (status == VK_SUCCESS) status = DocxSettings_Load(this);
   if (status == VK_SUCCESS) status = DocxWebSettings_Load(this);
   if (status == VK_SUCCESS) status = DocxStyle_LoadStyles(this);

@@ -666,6 +666,11 @@ struct DocxDocument {
   void FreePageTableIfAny();
   void FreeLayoutResources();
 
+  // The default, base, saved default, saved base and current run and
+  // paragraph records, initialised, in one block each (freed with the
+  // document): 1 or -1.
+  int32_t MakePropertyRecords();
+
   // Page table: 1, or 0 when it cannot grow (left as it was).
   int32_t ReservePages(int32_t page);
   int32_t NewPage();

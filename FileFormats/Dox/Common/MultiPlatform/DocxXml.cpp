@@ -64,6 +64,32 @@ void ParsePartBytes(DocxXmlPart* record, uint8_t* bytes, size_t size) {
   record->loadStatus = parsed ? kDocxPartLoaded : kDocxPartMalformed;
 }
 
+// A zero record of the path, registered; its part not read yet.
+DocxXmlPart* NewRecord(const char* path) {
+  auto* record = static_cast<DocxXmlPart*>(V_LocalAllocInit(1, sizeof(DocxXmlPart), VK_SRC));
+  if (!record) return nullptr;
+  const size_t length = std::strlen(path);
+  record->path = static_cast<char*>(V_LocalAlloc(length + 1, 1, VK_SRC));
+  if (!record->path) {
+    V_LocalFree(record, VK_SRC);
+    return nullptr;
+  }
+  std::memcpy(record->path, path, length + 1);
+  record->pathSize = length + 1;
+  record->loadStatus = kDocxPartMissing;
+  V_ResourceAdd(VK_RESOURCE_ARRAY, record, VK_SRC);
+  return record;
+}
+
+// Under the caller's hold of the cache.
+void Append(DocxPartCache* cache, DocxXmlPart* record) {
+  if (cache->tail)
+    cache->tail->next = record;
+  else
+    cache->head = record;
+  cache->tail = record;
+}
+
 void CopyBounded(char* destination, size_t capacity, const char* source) {
   if (capacity == 0) return;
   const size_t length = std::strlen(source);
@@ -92,30 +118,18 @@ void DocxPartCache_Free(DocxPartCache* cache) {
 DocxXmlPart* DocxPartCache_AddBytes(DocxPartCache* cache, const char* path, const uint8_t* bytes, size_t size) {
   using namespace docx_xml_detail;
   if (!cache || !path || (!bytes && size)) return nullptr;
-  auto* record = static_cast<DocxXmlPart*>(V_LocalAllocInit(1, sizeof(DocxXmlPart), VK_SRC));
-  if (!record) return nullptr;
-  const size_t length = std::strlen(path);
-  record->path = static_cast<char*>(V_LocalAlloc(length + 1, 1, VK_SRC));
   auto* copy = static_cast<uint8_t*>(V_LocalAlloc(size + 1, 1, VK_SRC));
-  if (!record->path || !copy) {
+  if (!copy) return nullptr;
+  DocxXmlPart* record = NewRecord(path);
+  if (!record) {
     V_LocalFree(copy, VK_SRC);
-    V_LocalFree(record->path, VK_SRC);
-    V_LocalFree(record, VK_SRC);
     return nullptr;
   }
-  std::memcpy(record->path, path, length + 1);
-  record->pathSize = length + 1;
   if (size) std::memcpy(copy, bytes, size);
   copy[size] = 0;
-  V_ResourceAdd(VK_RESOURCE_ARRAY, record, VK_SRC);
-  record->loadStatus = kDocxPartMissing;
   ParsePartBytes(record, copy, size);
   PartCacheHold hold(cache);
-  if (cache->tail)
-    cache->tail->next = record;
-  else
-    cache->head = record;
-  cache->tail = record;
+  Append(cache, record);
   return record;
 }
 
@@ -126,23 +140,10 @@ DocxXmlPart* Docx_GetPart(DocxDocument* document, const char* path) {
   PartCacheHold hold(cache);
   for (DocxXmlPart* record = cache->head; record; record = record->next)
     if (std::strcmp(record->path, path) == 0) return record;
-  auto* record = static_cast<DocxXmlPart*>(V_LocalAllocInit(1, sizeof(DocxXmlPart), VK_SRC));
+  DocxXmlPart* record = NewRecord(path);
   if (!record) return nullptr;
-  const size_t length = std::strlen(path);
-  record->path = static_cast<char*>(V_LocalAlloc(length + 1, 1, VK_SRC));
-  if (!record->path) {
-    V_LocalFree(record, VK_SRC);
-    return nullptr;
-  }
-  std::memcpy(record->path, path, length + 1);
-  record->pathSize = length + 1;
-  V_ResourceAdd(VK_RESOURCE_ARRAY, record, VK_SRC);
   LoadPartXml(document, record);
-  if (cache->tail)
-    cache->tail->next = record;
-  else
-    cache->head = record;
-  cache->tail = record;
+  Append(cache, record);
   return record;
 }
 

@@ -68,8 +68,6 @@ struct PackageDocument {
   DocxLoadContext* context = DocxLoadContext::New();
   VKRHANDLE file = -1;
   DocxDocument* document = DocxDocument::New();
-  DocxRunProps runs[5] = {};
-  DocxParaProps paras[5] = {};
   DocxSectionList sections{};
   std::string path;
 
@@ -92,26 +90,12 @@ struct PackageDocument {
     if (context->mainPart.xmlPart && context->mainPart.xmlPart->loadStatus == kDocxPartLoaded)
       context->mainPart.root = context->mainPart.xmlPart->xml->child("w:document").internal_object();
     document->mainPart = &context->mainPart;
-    DocxRunProps** runSlots[] = {&document->defaultRun, &document->baseRun, &document->savedDefaultRun,
-                                 &document->savedBaseRun, &document->currentRun};
-    DocxParaProps** paraSlots[] = {&document->defaultPara, &document->basePara, &document->savedDefaultPara,
-                                   &document->savedBasePara, &document->currentPara};
-    for (int i = 0; i < 5; ++i) {
-      *runSlots[i] = &runs[i];
-      *paraSlots[i] = &paras[i];
-    }
-    DocxRunProps::Init(&runs[4]);
-    DocxParaProps::Init(&paras[4], 0);
-    document->reader.tableRow = -1;
+    EXPECT_EQ(document->MakePropertyRecords(), 1);
     document->sections = &sections;
   }
   ~PackageDocument() {
     DocxSection_FreeList(&sections);
     document->sections = nullptr;
-    document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
-        document->currentRun = nullptr;
-    document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
-        document->currentPara = nullptr;
     DocxDocument::Delete(VK_SRC, document);
     if (file != -1) V_RedirectedClose(file);
     DocxLoadContext::Release(context);
@@ -165,13 +149,13 @@ TEST(DocxStyles, DefaultsBaseSetsAndChains) {
   DocxDocument* document = doc.document;
   ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
   EXPECT_EQ(document->reader.styleCount, 4);
-  EXPECT_EQ(doc.runs[1].size, 22);  // base: w:docDefaults alone
-  EXPECT_EQ(doc.runs[1].italic, 0);
-  EXPECT_EQ(doc.paras[1].spaceAfter, 16);
-  EXPECT_EQ(doc.runs[0].italic, 1);  // both default styles reach the default sets
-  EXPECT_EQ(doc.runs[0].caps, 1);
-  EXPECT_EQ(doc.paras[0].justification, 5);
-  EXPECT_EQ(doc.paras[0].styleCount, 4);
+  EXPECT_EQ(doc.document->baseRun[0].size, 22);  // base: w:docDefaults alone
+  EXPECT_EQ(doc.document->baseRun[0].italic, 0);
+  EXPECT_EQ(doc.document->basePara[0].spaceAfter, 16);
+  EXPECT_EQ(doc.document->defaultRun[0].italic, 1);  // both default styles reach the default sets
+  EXPECT_EQ(doc.document->defaultRun[0].caps, 1);
+  EXPECT_EQ(doc.document->defaultPara[0].justification, 5);
+  EXPECT_EQ(doc.document->defaultPara[0].styleCount, 4);
 
   DocxRunProps run;
   DocxParaProps para = doc.Paragraph("<w:pStyle w:val=\"Heading\"/><w:ind w:left=\"720\"/>", &run);
@@ -217,7 +201,7 @@ TEST(DocxStyles, ToggleRuleAcrossParagraphAndCharacterStyles) {
     EXPECT_EQ(run.bold, c.bold) << c.paragraphStyle << " " << c.characterStyle;
   }
   // The document defaults force it on.
-  doc.runs[0].bold = 1;
+  doc.document->defaultRun[0].bold = 1;
   DocxRunProps run;
   doc.Paragraph("<w:pStyle w:val=\"BoldPara\"/>", &run);
   doc.RunProps("<w:rStyle w:val=\"BoldChar\"/>", &run);

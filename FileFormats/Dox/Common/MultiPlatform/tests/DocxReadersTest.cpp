@@ -27,31 +27,13 @@ const char kNamespaces[] =
 // A document with its five run and paragraph records, as the load makes them.
 struct ReaderDocument {
   DocxDocument* document = DocxDocument::New();
-  DocxRunProps runs[5] = {};
-  DocxParaProps paras[5] = {};
   pugi::xml_document xml;
 
   ReaderDocument() {
     document->resolution = 150;
-    DocxRunProps** runSlots[] = {&document->defaultRun, &document->baseRun, &document->savedDefaultRun,
-                                 &document->savedBaseRun, &document->currentRun};
-    DocxParaProps** paraSlots[] = {&document->defaultPara, &document->basePara, &document->savedDefaultPara,
-                                   &document->savedBasePara, &document->currentPara};
-    for (int i = 0; i < 5; ++i) {
-      DocxRunProps::Init(&runs[i]);
-      DocxParaProps::Init(&paras[i], 0);
-      *runSlots[i] = &runs[i];
-      *paraSlots[i] = &paras[i];
-    }
-    document->reader.tableRow = -1;
+    EXPECT_EQ(document->MakePropertyRecords(), 1);
   }
-  ~ReaderDocument() {
-    document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
-        document->currentRun = nullptr;
-    document->defaultPara = document->basePara = document->savedDefaultPara = document->savedBasePara =
-        document->currentPara = nullptr;
-    DocxDocument::Delete(VK_SRC, document);
-  }
+  ~ReaderDocument() { DocxDocument::Delete(VK_SRC, document); }
   // The first child of <w:x>inner</w:x>.
   DocxNode Parse(const std::string& inner) {
     const std::string text = std::string("<w:x") + kNamespaces + ">" + inner + "</w:x>";
@@ -92,6 +74,13 @@ int RecordText(void* user, DocxDocument*, const char* text, const DocxRunProps* 
 }
 
 int CancelText(void*, DocxDocument*, const char*, const DocxRunProps*) { return -100; }
+
+// A pagination pass on its first page.
+bool StartPaginating(DocxDocument* document) {
+  document->paginating = 1;
+  document->pageNumber = 1;
+  return document->ReservePages(1) == 1;
+}
 
 std::string Nested(const char* element, int depth, const std::string& inner) {
   std::string text;
@@ -460,9 +449,7 @@ TEST(DocxParaReader, PageBreakBefore) {
   ReaderDocument reader;
   DocxDocument* document = reader.document;
   DocxParaProps para = FreshPara();
-  document->paginating = 1;
-  document->pageNumber = 1;
-  ASSERT_EQ(document->ReservePages(1), 1);
+  ASSERT_TRUE(docx_readers_test::StartPaginating(document));
   // Off, and the first paragraph of the body, open no page.
   document->currentElementIndex = 3;
   reader.Para("<w:pageBreakBefore w:val=\"0\"/>", &para);
@@ -488,9 +475,7 @@ TEST(DocxParaReader, FailedPageOpeningIsPassedUp) {
   ReaderDocument reader;
   DocxDocument* document = reader.document;
   DocxParaProps para = FreshPara();
-  document->paginating = 1;
-  document->pageNumber = 1;
-  ASSERT_EQ(document->ReservePages(1), 1);
+  ASSERT_TRUE(docx_readers_test::StartPaginating(document));
   document->pageNumber = document->pageTableCapacity;
   document->currentElementIndex = 3;
   const DocxNode node = reader.Parse("<w:pageBreakBefore/>");
