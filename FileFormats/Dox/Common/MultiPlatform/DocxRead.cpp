@@ -84,27 +84,31 @@ void ApplyAsciiTheme(const DocxDocument* document, int code, DocxRunProps* run) 
 }
 
 void ReadRunFonts(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode) {
-  struct Slot {
-    const char* attribute;
-    char* face;
-  } const slots[] = {{"w:ascii", run->fontAscii},
-                     {"w:eastAsia", run->fontEastAsia},
-                     {"w:hAnsi", run->fontHAnsi},
-                     {"w:cs", run->fontCs}};
-  for (const Slot& slot : slots)
-    if (const pugi::xml_attribute face = element.attribute(slot.attribute)) CopyName(slot.face, face.value());
-  if (const pugi::xml_attribute hint = element.attribute("w:hint")) run->fontHint = DocxParser_ParseFontHint(hint);
-  if (const pugi::xml_attribute theme = element.attribute("w:asciiTheme"))
-    ApplyAsciiTheme(document, DocxParser_ParseThemeFont(theme), run);
+  // One pass over the attributes; the theme attributes are applied after the faces.
+  pugi::xml_attribute asciiTheme, hAnsiTheme, csTheme;
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] != 'w' || name[1] != ':') continue;
+    name += 2;
+    if (std::strcmp(name, "ascii") == 0) CopyName(run->fontAscii, a.value());
+    else if (std::strcmp(name, "eastAsia") == 0) CopyName(run->fontEastAsia, a.value());
+    else if (std::strcmp(name, "hAnsi") == 0) CopyName(run->fontHAnsi, a.value());
+    else if (std::strcmp(name, "cs") == 0) CopyName(run->fontCs, a.value());
+    else if (std::strcmp(name, "hint") == 0) run->fontHint = DocxParser_ParseFontHint(a);
+    else if (std::strcmp(name, "asciiTheme") == 0) asciiTheme = a;
+    else if (std::strcmp(name, "hAnsiTheme") == 0) hAnsiTheme = a;
+    else if (std::strcmp(name, "cstheme") == 0) csTheme = a;
+  }
+  if (asciiTheme) ApplyAsciiTheme(document, DocxParser_ParseThemeFont(asciiTheme), run);
   CopyName(run->fontAlternate, kDefaultFace);
   if (!styleMode) return;
   struct ThemeSlot {
-    const char* attribute;
+    pugi::xml_attribute theme;
     char* face;
-  } const themed[] = {{"w:asciiTheme", run->fontAscii}, {"w:hAnsiTheme", run->fontHAnsi}, {"w:cstheme", run->fontCs}};
+  } const themed[] = {{asciiTheme, run->fontAscii}, {hAnsiTheme, run->fontHAnsi}, {csTheme, run->fontCs}};
   for (const ThemeSlot& slot : themed)
-    if (const pugi::xml_attribute theme = element.attribute(slot.attribute)) {
-      const char* face = DocxTheme_FontName(document, DocxParser_ParseThemeFont(theme), slot.face);
+    if (slot.theme) {
+      const char* face = DocxTheme_FontName(document, DocxParser_ParseThemeFont(slot.theme), slot.face);
       if (face != slot.face) CopyName(slot.face, face);
     }
 }
@@ -570,11 +574,12 @@ int DocxParser_ParseFramePr(DocxNode element, DocxFrameProps* frame, int32_t res
 
 int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* tab) {
   if (!tab) return VK_SUCCESS;
-  const pugi::xml_node node(element);
-  if (const pugi::xml_attribute leader = node.attribute("w:leader")) tab->fill = DocxParser_ParseTabFill(leader);
-  if (const pugi::xml_attribute position = node.attribute("w:pos"))
-    tab->position = Docx_ParseLength(position.value(), docx_read_detail::Resolution(document));
-  if (const pugi::xml_attribute kind = node.attribute("w:val")) tab->kind = DocxParser_ParseTabType(kind);
+  for (pugi::xml_attribute a = pugi::xml_node(element).first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (std::strcmp(name, "w:leader") == 0) tab->fill = DocxParser_ParseTabFill(a);
+    else if (std::strcmp(name, "w:pos") == 0) tab->position = Docx_ParseLength(a.value(), docx_read_detail::Resolution(document));
+    else if (std::strcmp(name, "w:val") == 0) tab->kind = DocxParser_ParseTabType(a);
+  }
   if (document && document->reader.numberingLevelMode) tab->fromListLevel = 1;
   return VK_SUCCESS;
 }
