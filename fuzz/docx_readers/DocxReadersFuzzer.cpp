@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../FontWarmUp.h"
 #include "DocxFont.h"
 #include "DocxProps.h"
 #include "DocxRead.h"
@@ -38,6 +39,11 @@ void ApplyEveryStyle(DocxDocument* document) {
 
 }  // namespace docx_readers_fuzz
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace docx_readers_fuzz;
   if (size < 1 || size > (1u << 20)) return 0;
@@ -46,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vkdrw::Engine* made = nullptr;
     V_Drw_Create(V_Drw_GetDefaultEngine(), &made);
     return made;
-  }();
+  }();  // kept for the process, like the fonts it caches
   DocxLoadContext* context = DocxLoadContext::New();
   DocxDocument* document = DocxDocument::New();
   if (!context || !document) {

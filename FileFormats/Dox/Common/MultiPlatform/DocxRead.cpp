@@ -884,3 +884,4 @@ int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaPr
   if (!para->numberingBusy) reader.keepLinesSet = 0;
   return DocxCallStatusCallback(document->status);
 }
+#undef DOCX_READ_IS

@@ -84,7 +84,7 @@ constexpr int32_t kDocxLargestPageTwips = 31680;
 // At most this many columns; fewer when the text width cannot hold one pixel each.
 constexpr int32_t kDocxMaxColumns = 64;
 // More sections than this are not read: the last w:sectPr still ends the body.
-constexpr int32_t kDocxMaxSections = 100000;
+constexpr int32_t kDocxMaxSections = 10000;
 
 // Reads every section of the main part's w:body into the document's list; the
 // first becomes current. 1, -1 memory, -11 a page edge not positive, or the

@@ -25,7 +25,7 @@ namespace docx_style_detail {
 
 constexpr int kCancelled = -100;
 // More w:style elements than this are not read.
-constexpr int32_t kMaxStyles = 65536;
+constexpr int32_t kMaxStyles = 16384;
 
 const char* KeyOf(const DocxStyleEntry* entry) { return entry->styleId[0] ? entry->styleId : entry->name; }
 
