@@ -857,3 +857,57 @@ TEST(DocxPropsAgainstLxml, ThemeAndFontTable) {
   EXPECT_EQ(Docx_FindFont(doc.document, "Liberation Sans")->notAvailable, 0);
   EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "Liberation Sans", 150), 1);
 }
+
+namespace docx_document_parts_test {
+
+struct CancelAfter {
+  int calls = 0;
+  int cancelAt = 0;
+};
+
+int CancelOnCall(int32_t, void* user) {
+  auto* cancel = static_cast<CancelAfter*>(user);
+  return ++cancel->calls >= cancel->cancelAt ? -100 : 1;
+}
+
+// The document-level readers in the load's order; the first status other than 1.
+int ReadDocumentParts(PackageDocument& doc) {
+  int status = DocxSettings_Load(doc.document);
+  if (status == 1) status = DocxWebSettings_Load(doc.document);
+  if (status == 1) status = DocxStyle_LoadStyles(doc.document);
+  if (status == 1) status = DocxFont_LoadFontTable(doc.document);
+  if (status == 1) status = DocxSection_LoadSections(doc.document, doc.context);
+  return status;
+}
+
+}  // namespace docx_document_parts_test
+
+// A host cancelling at any step of the readers gets -100 back, and nothing
+// they made is left once the document is released.
+TEST(DocxReadersCancel, EveryStepCancelsCleanly) {
+  using namespace docx_document_parts_test;
+  const std::string package = PropsFixtureDir() + "/runs_own.docx";
+  int total = 0;
+  {
+    CancelAfter counting{0, 1 << 30};
+    StatusCallbackRecord record{0, CancelOnCall, &counting};
+    PackageDocument doc(package.c_str());
+    doc.document->status = &record;
+    ASSERT_EQ(ReadDocumentParts(doc), 1);
+    total = counting.calls;
+  }
+  ASSERT_GT(total, 10);
+  const int64_t resources = V_ResourceCount(0);
+  const int64_t memory = V_GetMemoryInUse();
+  for (int at = 1; at <= total; ++at) {
+    CancelAfter cancel{0, at};
+    StatusCallbackRecord record{0, CancelOnCall, &cancel};
+    {
+      PackageDocument doc(package.c_str());
+      doc.document->status = &record;
+      EXPECT_EQ(ReadDocumentParts(doc), -100) << at;
+    }
+    EXPECT_EQ(V_ResourceCount(0), resources) << at;
+    EXPECT_EQ(V_GetMemoryInUse(), memory) << at;
+  }
+}
