@@ -36,7 +36,7 @@ const char kW[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/
                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
 const char kA[] = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
 
-std::string Styles(const std::string& inner) {
+std::string StylesPart(const std::string& inner) {
   return std::string("<?xml version=\"1.0\"?><w:styles ") + kW + ">" + inner + "</w:styles>";
 }
 
@@ -127,7 +127,7 @@ struct PackageDocument {
   }
 };
 
-std::string Style(const char* type, const char* id, const std::string& inner, bool isDefault = false) {
+std::string StyleEntryXml(const char* type, const char* id, const std::string& inner, bool isDefault = false) {
   return std::string("<w:style w:type=\"") + type + "\" w:styleId=\"" + id + "\"" +
          (isDefault ? " w:default=\"1\"" : "") + "><w:name w:val=\"" + id + "\"/>" + inner + "</w:style>";
 }
@@ -135,17 +135,17 @@ std::string Style(const char* type, const char* id, const std::string& inner, bo
 }  // namespace docx_document_parts_test
 
 using docx_document_parts_test::PackageDocument;
-using docx_document_parts_test::Style;
-using docx_document_parts_test::Styles;
+using docx_document_parts_test::StyleEntryXml;
+using docx_document_parts_test::StylesPart;
 
 TEST(DocxStyles, DefaultsBaseSetsAndChains) {
   PackageDocument doc({{"word/styles.xml",
-                        Styles("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
+                        StylesPart("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
                                "<w:pPrDefault><w:pPr><w:spacing w:after=\"160\"/></w:pPr></w:pPrDefault></w:docDefaults>" +
-                               Style("paragraph", "Normal", "<w:pPr><w:jc w:val=\"both\"/></w:pPr><w:rPr><w:i/></w:rPr>", true) +
-                               Style("paragraph", "Second", "<w:rPr><w:caps/></w:rPr>", true) +
-                               Style("paragraph", "Heading", "<w:basedOn w:val=\"Normal\"/><w:rPr><w:sz w:val=\"32\"/></w:rPr>") +
-                               Style("paragraph", "Self", "<w:basedOn w:val=\"Self\"/><w:rPr><w:sz w:val=\"18\"/></w:rPr>"))}});
+                               StyleEntryXml("paragraph", "Normal", "<w:pPr><w:jc w:val=\"both\"/></w:pPr><w:rPr><w:i/></w:rPr>", true) +
+                               StyleEntryXml("paragraph", "Second", "<w:rPr><w:caps/></w:rPr>", true) +
+                               StyleEntryXml("paragraph", "Heading", "<w:basedOn w:val=\"Normal\"/><w:rPr><w:sz w:val=\"32\"/></w:rPr>") +
+                               StyleEntryXml("paragraph", "Self", "<w:basedOn w:val=\"Self\"/><w:rPr><w:sz w:val=\"18\"/></w:rPr>"))}});
   DocxDocument* document = doc.document;
   ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
   EXPECT_EQ(document->reader.styleCount, 4);
@@ -180,10 +180,10 @@ TEST(DocxStyles, DefaultsBaseSetsAndChains) {
 
 TEST(DocxStyles, ToggleRuleAcrossParagraphAndCharacterStyles) {
   PackageDocument doc({{"word/styles.xml",
-                        Styles(Style("paragraph", "BoldPara", "<w:rPr><w:b/></w:rPr>") +
-                               Style("paragraph", "Plain", "") +
-                               Style("character", "BoldChar", "<w:rPr><w:b/></w:rPr>") +
-                               Style("character", "PlainChar", ""))}});
+                        StylesPart(StyleEntryXml("paragraph", "BoldPara", "<w:rPr><w:b/></w:rPr>") +
+                               StyleEntryXml("paragraph", "Plain", "") +
+                               StyleEntryXml("character", "BoldChar", "<w:rPr><w:b/></w:rPr>") +
+                               StyleEntryXml("character", "PlainChar", ""))}});
   ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
   struct ToggleStyleCase {
     const char* paragraphStyle;
@@ -210,12 +210,12 @@ TEST(DocxStyles, ToggleRuleAcrossParagraphAndCharacterStyles) {
 
 TEST(DocxStyles, LinkedCharacterStyleGetsTheParagraphStylesRunProperties) {
   PackageDocument doc({{"word/styles.xml",
-                        Styles(Style("paragraph", "Quote", "<w:link w:val=\"QuoteChar\"/><w:rPr><w:i/><w:sz w:val=\"30\"/></w:rPr>") +
-                               Style("character", "QuoteChar",
+                        StylesPart(StyleEntryXml("paragraph", "Quote", "<w:link w:val=\"QuoteChar\"/><w:rPr><w:i/><w:sz w:val=\"30\"/></w:rPr>") +
+                               StyleEntryXml("character", "QuoteChar",
                                      "<w:link w:val=\"Quote\"/><w:rPr><w:sz w:val=\"26\"/></w:rPr>") +
                                // A character style linked to a paragraph style based on it.
-                               Style("character", "Loop", "<w:link w:val=\"LoopPara\"/>") +
-                               Style("paragraph", "LoopPara", "<w:basedOn w:val=\"Loop\"/><w:link w:val=\"Loop\"/>"
+                               StyleEntryXml("character", "Loop", "<w:link w:val=\"LoopPara\"/>") +
+                               StyleEntryXml("paragraph", "LoopPara", "<w:basedOn w:val=\"Loop\"/><w:link w:val=\"Loop\"/>"
                                                               "<w:rPr><w:rStyle w:val=\"Loop\"/><w:u w:val=\"single\"/></w:rPr>"))}});
   ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
   DocxRunProps run;
@@ -232,18 +232,18 @@ TEST(DocxStyles, LinkedCharacterStyleGetsTheParagraphStylesRunProperties) {
 TEST(DocxStyles, CyclesAndLongChainsEnd) {
   std::string chain;
   for (int i = 0; i < 10000; ++i)
-    chain += Style("paragraph", ("S" + std::to_string(i)).c_str(),
+    chain += StyleEntryXml("paragraph", ("S" + std::to_string(i)).c_str(),
                    i ? "<w:basedOn w:val=\"S" + std::to_string(i - 1) + "\"/><w:rPr><w:sz w:val=\"" +
                            std::to_string(10 + i % 50) + "\"/></w:rPr>"
                      : std::string("<w:rPr><w:b/></w:rPr>"));
   std::string cycle;
   for (int i = 0; i < 7; ++i)
-    cycle += Style("paragraph", ("C" + std::to_string(i)).c_str(),
+    cycle += StyleEntryXml("paragraph", ("C" + std::to_string(i)).c_str(),
                    "<w:basedOn w:val=\"C" + std::to_string((i + 1) % 7) + "\"/><w:pPr><w:ind w:left=\"" +
                        std::to_string(100 * (i + 1)) + "\"/></w:pPr>");
   PackageDocument doc({{"word/styles.xml",
-                        Styles(chain + cycle + Style("paragraph", "A", "<w:basedOn w:val=\"B\"/><w:rPr><w:i/></w:rPr>") +
-                               Style("paragraph", "B", "<w:basedOn w:val=\"A\"/><w:rPr><w:caps/></w:rPr>"))}});
+                        StylesPart(chain + cycle + StyleEntryXml("paragraph", "A", "<w:basedOn w:val=\"B\"/><w:rPr><w:i/></w:rPr>") +
+                               StyleEntryXml("paragraph", "B", "<w:basedOn w:val=\"A\"/><w:rPr><w:caps/></w:rPr>"))}});
   ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
   DocxRunProps run;
   doc.Paragraph("<w:pStyle w:val=\"S9999\"/>", &run);
@@ -258,11 +258,11 @@ TEST(DocxStyles, CyclesAndLongChainsEnd) {
 
 TEST(DocxStyles, TableStyleConditionsAndNumbering) {
   PackageDocument doc({{"word/styles.xml",
-                        Styles(Style("table", "Grid", "<w:rPr><w:sz w:val=\"18\"/></w:rPr>"
+                        StylesPart(StyleEntryXml("table", "Grid", "<w:rPr><w:sz w:val=\"18\"/></w:rPr>"
                                                       "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr></w:tblStylePr>"
                                                       "<w:tblStylePr w:type=\"bogus\"><w:rPr><w:i/></w:rPr></w:tblStylePr>") +
-                               Style("table", "Derived", "<w:basedOn w:val=\"Grid\"/>") +
-                               Style("paragraph", "List", "<w:pPr><w:numPr><w:numId w:val=\"4\"/></w:numPr></w:pPr>"))}});
+                               StyleEntryXml("table", "Derived", "<w:basedOn w:val=\"Grid\"/>") +
+                               StyleEntryXml("paragraph", "List", "<w:pPr><w:numPr><w:numId w:val=\"4\"/></w:numPr></w:pPr>"))}});
   ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
   DocxTableStyleConditions table{};
   DocxRunProps run;
