@@ -117,9 +117,7 @@ int ReadWithOurs(const std::vector<Part>& parts, vkdrw::Engine* engine) {
   DocxSectionList sections{};
   document->resolution = 150;
   document->MakePropertyRecords();
-  document->package = &context->package;
-  document->sharedPartCache = &context->partCache;
-  document->mainPart = &context->mainPart;
+  document->UseLoadContext(context);
   document->measureEngine = engine;
   document->sections = &sections;
   DocxXmlPart* records[5] = {};

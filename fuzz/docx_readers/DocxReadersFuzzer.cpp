@@ -63,9 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DocxSectionList sections{};
   document->resolution = 150;
   document->MakePropertyRecords();
-  document->package = &context->package;
-  document->sharedPartCache = &context->partCache;
-  document->mainPart = &context->mainPart;
+  document->UseLoadContext(context);
   document->measureEngine = engine;
   document->sections = &sections;
   DocxXmlPart* part = DocxPartCache_AddBytes(&context->partCache, kPaths[kind], data + 1, size - 1);

@@ -279,6 +279,13 @@ void DocxDocument::Delete(int line, const char* file, DocxDocument* document) {
 
 // ---- Page table ------------------------------------------------------------------
 
+void DocxDocument::UseLoadContext(DocxLoadContext* context) {
+  if (!context) return;
+  package = &context->package;
+  sharedPartCache = &context->partCache;
+  mainPart = &context->mainPart;
+}
+
 int32_t DocxDocument::MakePropertyRecords() {
   if (defaultRun) return VK_SUCCESS;
   defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(5, sizeof(DocxRunProps), VK_SRC));

@@ -670,6 +670,8 @@ struct DocxDocument {
   // paragraph records, initialised, in one block each (freed with the
   // document): 1 or -1.
   int32_t MakePropertyRecords();
+  // Reads its parts from the package and part cache of the context.
+  void UseLoadContext(DocxLoadContext* context);
 
   // Page table: 1, or 0 when it cannot grow (left as it was).
   int32_t ReservePages(int32_t page);

@@ -107,13 +107,20 @@ int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, 
   return count;
 }
 
-struct ApplyGuard {
+// A style with its same-type ancestors, while the nesting bound allows one
+// more application: count 0 past the bound.
+struct StyleChain {
   DocxDocument* document;
   bool entered;
-  explicit ApplyGuard(DocxDocument* d) : document(d), entered(d->reader.nesting < kDocxMaxReaderNesting) {
-    if (entered) ++document->reader.nesting;
+  int32_t count = 0;
+  const DocxStyleEntry* chain[kDocxMaxStyleChain];
+  StyleChain(DocxDocument* d, const DocxStyleEntry* style)
+      : document(d), entered(d->reader.nesting < kDocxMaxReaderNesting) {
+    if (!entered) return;
+    ++document->reader.nesting;
+    count = CollectChain(document, style, chain);
   }
-  ~ApplyGuard() {
+  ~StyleChain() {
     if (entered) --document->reader.nesting;
   }
 };
@@ -159,12 +166,9 @@ int DocxStyle_ApplyParagraphStyle(DocxDocument* document, const DocxStyleEntry* 
                                   DocxRunProps* run) {
   using namespace docx_style_detail;
   if (!document || !style) return VK_SUCCESS;
-  ApplyGuard guard(document);
-  if (!guard.entered) return VK_SUCCESS;
-  const DocxStyleEntry* chain[kDocxMaxStyleChain];
-  const int32_t count = CollectChain(document, style, chain);
-  for (int32_t i = count - 1; i >= 0; --i) {
-    const int status = ApplyOwnParagraphStyle(document, chain[i], i > 0 ? 1 : style->appliedAsBase, para, run);
+  const StyleChain walk(document, style);
+  for (int32_t i = walk.count - 1; i >= 0; --i) {
+    const int status = ApplyOwnParagraphStyle(document, walk.chain[i], i > 0 ? 1 : style->appliedAsBase, para, run);
     if (status == kCancelled) return status;
   }
   return VK_SUCCESS;
@@ -174,12 +178,9 @@ int DocxStyle_ApplyCharacterStyle(DocxDocument* document, const DocxStyleEntry* 
                                   DocxRunProps* run) {
   using namespace docx_style_detail;
   if (!document || !style || !run) return VK_SUCCESS;
-  ApplyGuard guard(document);
-  if (!guard.entered) return VK_SUCCESS;
-  const DocxStyleEntry* chain[kDocxMaxStyleChain];
-  const int32_t count = CollectChain(document, style, chain);
-  for (int32_t i = count - 1; i >= 0; --i) {
-    const DocxStyleEntry* entry = chain[i];
+  const StyleChain walk(document, style);
+  for (int32_t i = walk.count - 1; i >= 0; --i) {
+    const DocxStyleEntry* entry = walk.chain[i];
     if (entry->link[0] && !(excludedLink && std::strcmp(entry->link, excludedLink) == 0)) {
       const DocxStyleEntry* linked = DocxStyle_Find(document, entry->link);
       if (linked && linked->type == kDocxParagraphStyle &&
@@ -196,15 +197,12 @@ int DocxStyle_ApplyTableStyle(DocxDocument* document, const DocxStyleEntry* styl
                               DocxParaProps* para, DocxRunProps* run) {
   using namespace docx_style_detail;
   if (!document || !style) return VK_SUCCESS;
-  ApplyGuard guard(document);
-  if (!guard.entered) return VK_SUCCESS;
-  const DocxStyleEntry* chain[kDocxMaxStyleChain];
-  const int32_t count = CollectChain(document, style, chain);
-  for (int32_t i = count - 1; i >= 0; --i) {
-    const int status = ApplyOwnParagraphStyle(document, chain[i], 0, para, run);
+  const StyleChain walk(document, style);
+  for (int32_t i = walk.count - 1; i >= 0; --i) {
+    const int status = ApplyOwnParagraphStyle(document, walk.chain[i], 0, para, run);
     if (status == kCancelled) return status;
     // Every style of the chain overwrites all slots: the most derived set stays.
-    if (table) std::memcpy(table->conditions, chain[i]->conditions, sizeof table->conditions);
+    if (table) std::memcpy(table->conditions, walk.chain[i]->conditions, sizeof table->conditions);
   }
   return VK_SUCCESS;
 }

@@ -84,12 +84,10 @@ struct PackageDocument {
     EXPECT_EQ(DocxUnZip_ReadDirectory(file, &context->package, nullptr, nullptr), VK_SUCCESS);
     document->hostFile = file;
     document->resolution = 150;
-    document->package = &context->package;
-    document->sharedPartCache = &context->partCache;
+    document->UseLoadContext(context);
     Docx_OpenPart(document, &context->mainPart, "word/document.xml");
     if (context->mainPart.xmlPart && context->mainPart.xmlPart->loadStatus == kDocxPartLoaded)
       context->mainPart.root = context->mainPart.xmlPart->xml->child("w:document").internal_object();
-    document->mainPart = &context->mainPart;
     EXPECT_EQ(document->MakePropertyRecords(), 1);
     document->sections = &sections;
   }
