@@ -251,7 +251,9 @@ void ChangeHsl(uint32_t* color, HslPart part, double (*change)(double, double), 
   double hsl[3] = {0, 0, 0};
   DmlColor_RgbToHsl(*color, &hsl[0], &hsl[1], &hsl[2]);
   const double limit = part == kHue ? 360 : 100;
-  hsl[part] = Limit(change(hsl[part], v), 0, int32_t(limit));
+  // Rounded rather than truncated: the trip through RGB loses a fraction,
+  // and a luminance taken down and back up again must come back whole.
+  hsl[part] = Limit(std::round(change(hsl[part], v)), 0, int32_t(limit));
   DmlColor_HslToRgb(color, hsl[0], hsl[1], hsl[2], uint8_t(*color >> 24));
 }
 
