@@ -35,6 +35,15 @@ void RestoreTransform(vkdrw::Engine* engine, const vkdrw::Matrix& saved) {
 
 int32_t MakePenFrom(vkdrw::Engine* engine, uint32_t color, int32_t style, double width,
                     const std::vector<double>* dash, vkdrw::Pen** pen) {
+  // The pen maker scales dash arrays by the width for an engine that takes
+  // them in pen widths already; ours are in line widths, so the scaling is
+  // undone here.
+  std::vector<double> unscaled;
+  if (dash != nullptr && !dash->empty() && width > 0 && std::fabs(width - 1.0) > 0.01) {
+    unscaled = *dash;
+    for (double& v : unscaled) v /= width;
+    dash = &unscaled;
+  }
   const DrawDashPattern pattern{dash != nullptr && !dash->empty() ? dash->data() : nullptr,
                                 dash != nullptr ? int64_t(dash->size()) : 0};
   DrawObjs_MakePen(engine, color, color == 0 ? kDrawLineNone : style,
@@ -98,6 +107,18 @@ void OfficeDrawingML_LinePenParams(const OfficeDmlLine* line, double resolution,
     *style = 1;
   } else if (line->hasPresetDash) {
     *style = OfficeDrawingML_DashPenStyle(line->presetDash);
+    // The engine's own dash styles have other lengths than the format's
+    // presets; the presets' dash and space lengths are drawn instead.
+    static const double kPresetDashes[11][6] = {
+        {0}, {4, 3, 1, 3}, {1, 3}, {8, 3}, {8, 3, 1, 3}, {8, 3, 1, 3, 1, 3}, {4, 3}, {3, 1},
+        {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}, {1, 1}};
+    const int32_t index = line->presetDash;
+    if (dash != nullptr && index > 0 && index <= 10) {
+      dash->clear();
+      for (double v : kPresetDashes[index])
+        if (v > 0) dash->push_back(v);
+      *style = 1;
+    }
   }
   if (line->hasWidth && *width == 0) *style = kDrawLineNone;
 }
@@ -120,7 +141,7 @@ int32_t OfficeDrawingML_MakeShapePen(OfficeDmlGraphic* graphic, OfficeDmlShape* 
   }
   if (!shape->line.present) return 1;
   OfficeDrawingML_LinePenParams(&shape->line, dpi, &width, &style, &color, &dash);
-  const bool useDash = !dash.empty() && !shape->line.hasPresetDash;
+  const bool useDash = !dash.empty();
   return office_dml_render_detail::MakePenFrom(graphic->engine, color, style, width, useDash ? &dash : nullptr, pen);
 }
 

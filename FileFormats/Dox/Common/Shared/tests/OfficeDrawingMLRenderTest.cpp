@@ -126,7 +126,7 @@ TEST(OfficeDrawingMLRender, PensFromOwnAndStyleLines) {
       {"<a:ln><a:noFill/></a:ln>", "", 0, ""},
       {"<a:ln w='0'><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill></a:ln>", "", 0, ""},
       {"<a:ln w='19050'><a:solidFill><a:srgbClr val='00FF00'/></a:solidFill><a:prstDash val='sysDot'/></a:ln>",
-       "", 1, "pen ff00ff00 dash 2 width 2"},
+       "", 1, "pen ff00ff00 dash 5 width 2"},  // the preset's own lengths, as a custom dash
   };
   const char* const theme =
       "<a:themeElements><a:fmtScheme><a:lnStyleLst><a:ln w='38100'><a:solidFill><a:schemeClr val='phClr'/>"
