@@ -226,7 +226,9 @@ TEST(OfficeDrawingMLRead, StyleIndexes) {
     const OfficeDmlShape* s = f.graphic.shape;
     EXPECT_EQ(s->styleFill.present == 1, c.hasFill) << c.style;
     EXPECT_EQ(s->styleLine.present == 1, c.hasLine) << c.style;
-    if (c.hasFill) EXPECT_EQ(*s->styleFill.solid, c.fill) << c.style;
+    if (c.hasFill) {
+      EXPECT_EQ(*s->styleFill.solid, c.fill) << c.style;
+    }
     EXPECT_STREQ(s->styleFont, "");
   }
 }

@@ -140,7 +140,9 @@ TEST(OfficeDrawingMLRender, PensFromOwnAndStyleLines) {
     ASSERT_EQ(OfficeDrawingML_DrawGraphic(&r.graphic, {10, 10, 50, 50}), 1);
     const std::vector<std::string> pens = r.recorder->With("pen ");
     ASSERT_EQ(int(pens.size()), c.pens) << c.line;
-    if (c.pens > 0) EXPECT_EQ(pens[0], c.expected) << c.line;
+    if (c.pens > 0) {
+      EXPECT_EQ(pens[0], c.expected) << c.line;
+    }
   }
 }
 
