@@ -22,16 +22,6 @@ int32_t IndexIn(const char* name, const char* const (&names)[N], int32_t otherwi
   return IndexIn(name, names, int32_t(N), otherwise);
 }
 
-int32_t Int(pugi::xml_node node, const char* name) {
-  return OfficeDml_IntAttribute(node.attribute(name).value());
-}
-double Percent(pugi::xml_node node, const char* name) {
-  return OfficeDrawingML_ParsePercent(node.attribute(name).value());
-}
-int32_t Bool(pugi::xml_node node, const char* name) {
-  return OfficeDml_BoolAttribute(node.attribute(name).value());
-}
-
 uint32_t EffectColor(pugi::xml_node element, const OfficeDmlSchemeColors* scheme,
                      uint32_t placeholder) {
   return element.first_child()
@@ -59,6 +49,19 @@ int32_t OfficeDml_BoolAttribute(const char* text) {
                  std::strcmp(text, "on") == 0
              ? 1
              : 0;
+}
+
+int32_t OfficeDml_Int(pugi::xml_node node, const char* name) {
+  return OfficeDml_IntAttribute(node.attribute(name).value());
+}
+int32_t OfficeDml_Bool(pugi::xml_node node, const char* name) {
+  return OfficeDml_BoolAttribute(node.attribute(name).value());
+}
+double OfficeDml_Double(pugi::xml_node node, const char* name) {
+  return OfficeDml_DoubleAttribute(node.attribute(name).value());
+}
+double OfficeDml_Percent(pugi::xml_node node, const char* name) {
+  return OfficeDrawingML_ParsePercent(node.attribute(name).value());
 }
 
 int32_t DmlXml_CountChildren(pugi::xml_node node) {
@@ -217,20 +220,20 @@ int32_t OfficeDrawingML_ReadGradientFill(pugi::xml_node element, OfficeDmlGradie
     for (pugi::xml_node gs = list.first_child(); gs && next < count; gs = gs.next_sibling()) {
       if (std::strcmp(gs.name(), "a:gs") != 0) continue;
       OfficeDmlGradientStop& stop = gradient->stops[next++];
-      stop.position = office_dml_fill_detail::Percent(gs, "pos");
+      stop.position = OfficeDml_Percent(gs, "pos");
       stop.color = OfficeDrawingML_ReadColorChild(gs, scheme, 0xFFFFFFFFu, placeholder);
     }
   }
-  gradient->rotWithShape = office_dml_fill_detail::Bool(element, "rotWithShape");
+  gradient->rotWithShape = OfficeDml_Bool(element, "rotWithShape");
   gradient->flip = OfficeDrawingML_TileFlip(element.attribute("flip").value());
   const pugi::xml_node lin = element.child("a:lin");
-  gradient->angle = office_dml_fill_detail::Int(lin, "ang");
-  gradient->scaled = office_dml_fill_detail::Bool(lin, "scaled");
+  gradient->angle = OfficeDml_Int(lin, "ang");
+  gradient->scaled = OfficeDml_Bool(lin, "scaled");
   const pugi::xml_node tile = element.child("a:tileRect");
-  gradient->tileRect[0] = office_dml_fill_detail::Percent(tile, "l");
-  gradient->tileRect[1] = office_dml_fill_detail::Percent(tile, "t");
-  gradient->tileRect[2] = office_dml_fill_detail::Percent(tile, "r");
-  gradient->tileRect[3] = office_dml_fill_detail::Percent(tile, "b");
+  gradient->tileRect[0] = OfficeDml_Percent(tile, "l");
+  gradient->tileRect[1] = OfficeDml_Percent(tile, "t");
+  gradient->tileRect[2] = OfficeDml_Percent(tile, "r");
+  gradient->tileRect[3] = OfficeDml_Percent(tile, "b");
   return 1;
 }
 
@@ -244,8 +247,8 @@ int32_t OfficeDrawingML_ReadBlip(pugi::xml_node blip, OfficeDmlBlipFill* fill,
   const pugi::xml_node lum = blip.child("a:lum");
   if (lum) {
     fill->hasLum = 1;
-    fill->brightness = office_dml_fill_detail::Percent(lum, "bright");
-    fill->contrast = office_dml_fill_detail::Percent(lum, "contrast");
+    fill->brightness = OfficeDml_Percent(lum, "bright");
+    fill->contrast = OfficeDml_Percent(lum, "contrast");
   }
   const pugi::xml_node duotone = blip.child("a:duotone");
   if (duotone) {
@@ -274,27 +277,27 @@ int32_t OfficeDrawingML_ReadBlipFill(pugi::xml_node element, OfficeDmlBlipFill* 
     fill->stretch = 1;
     const pugi::xml_node rect = stretch.first_child();
     if (std::strcmp(rect.name(), "a:fillRect") == 0) {
-      fill->fillRect[0] = office_dml_fill_detail::Int(rect, "l");
-      fill->fillRect[1] = office_dml_fill_detail::Int(rect, "t");
-      fill->fillRect[2] = office_dml_fill_detail::Int(rect, "r");
-      fill->fillRect[3] = office_dml_fill_detail::Int(rect, "b");
+      fill->fillRect[0] = OfficeDml_Int(rect, "l");
+      fill->fillRect[1] = OfficeDml_Int(rect, "t");
+      fill->fillRect[2] = OfficeDml_Int(rect, "r");
+      fill->fillRect[3] = OfficeDml_Int(rect, "b");
     }
   } else if (tile) {
     fill->tile = 1;
     fill->tileAlignment = OfficeDrawingML_RectAlignment(tile.attribute("algn").value());
     fill->tileFlip = OfficeDrawingML_TileFlip(tile.attribute("flip").value());
-    fill->tileScaleX = office_dml_fill_detail::Percent(tile, "sx");
-    fill->tileScaleY = office_dml_fill_detail::Percent(tile, "sy");
-    fill->tileOffsetX = office_dml_fill_detail::Int(tile, "tx");
-    fill->tileOffsetY = office_dml_fill_detail::Int(tile, "ty");
+    fill->tileScaleX = OfficeDml_Percent(tile, "sx");
+    fill->tileScaleY = OfficeDml_Percent(tile, "sy");
+    fill->tileOffsetX = OfficeDml_Int(tile, "tx");
+    fill->tileOffsetY = OfficeDml_Int(tile, "ty");
   }
   const pugi::xml_node src = element.child("a:srcRect");
   if (src) {
     fill->hasSourceRect = 1;
-    fill->sourceRect[0] = office_dml_fill_detail::Percent(src, "l");
-    fill->sourceRect[1] = office_dml_fill_detail::Percent(src, "t");
-    fill->sourceRect[2] = office_dml_fill_detail::Percent(src, "r");
-    fill->sourceRect[3] = office_dml_fill_detail::Percent(src, "b");
+    fill->sourceRect[0] = OfficeDml_Percent(src, "l");
+    fill->sourceRect[1] = OfficeDml_Percent(src, "t");
+    fill->sourceRect[2] = OfficeDml_Percent(src, "r");
+    fill->sourceRect[3] = OfficeDml_Percent(src, "b");
   }
   return 1;
 }
@@ -335,8 +338,8 @@ int32_t OfficeDrawingML_ReadCustomDash(pugi::xml_node element, OfficeDmlLine* li
   line->dashCount = count;
   int32_t next = 0;
   for (pugi::xml_node ds = element.child("a:ds"); ds && next < count; ds = ds.next_sibling("a:ds")) {
-    line->dashStops[next].dash = office_dml_fill_detail::Percent(ds, "d");
-    line->dashStops[next].space = office_dml_fill_detail::Percent(ds, "sp");
+    line->dashStops[next].dash = OfficeDml_Percent(ds, "d");
+    line->dashStops[next].space = OfficeDml_Percent(ds, "sp");
     ++next;
   }
   return 1;
@@ -383,8 +386,8 @@ int32_t OfficeDrawingML_ReadEffectList(pugi::xml_node element, OfficeDmlEffects*
   if ((e = element.child("a:blur"))) {
     effects->present = 1;
     if (!(effects->blur = OfficeDml_New<OfficeDmlBlur>())) return VK_ERR_NO_MEMORY;
-    effects->blur->grow = office_dml_fill_detail::Bool(e, "grow");
-    effects->blur->radius = office_dml_fill_detail::Int(e, "rad");
+    effects->blur->grow = OfficeDml_Bool(e, "grow");
+    effects->blur->radius = OfficeDml_Int(e, "rad");
   }
   if ((e = element.child("a:fillOverlay"))) {
     effects->present = 1;
@@ -399,16 +402,16 @@ int32_t OfficeDrawingML_ReadEffectList(pugi::xml_node element, OfficeDmlEffects*
   if ((e = element.child("a:glow"))) {
     effects->present = 1;
     if (!(effects->glow = OfficeDml_New<OfficeDmlGlow>())) return VK_ERR_NO_MEMORY;
-    effects->glow->radius = office_dml_fill_detail::Int(e, "rad");
+    effects->glow->radius = OfficeDml_Int(e, "rad");
     effects->glow->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
   }
   if ((e = element.child("a:innerShdw"))) {
     effects->present = 1;
     OfficeDmlInnerShadow* s = effects->innerShadow = OfficeDml_New<OfficeDmlInnerShadow>();
     if (!s) return VK_ERR_NO_MEMORY;
-    s->blurRadius = office_dml_fill_detail::Int(e, "blurRad");
-    s->direction = office_dml_fill_detail::Int(e, "dir");
-    s->distance = office_dml_fill_detail::Int(e, "dist");
+    s->blurRadius = OfficeDml_Int(e, "blurRad");
+    s->direction = OfficeDml_Int(e, "dir");
+    s->distance = OfficeDml_Int(e, "dist");
     s->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
   }
   if ((e = element.child("a:outerShdw"))) {
@@ -416,22 +419,22 @@ int32_t OfficeDrawingML_ReadEffectList(pugi::xml_node element, OfficeDmlEffects*
     OfficeDmlOuterShadow* s = effects->outerShadow = OfficeDml_New<OfficeDmlOuterShadow>();
     if (!s) return VK_ERR_NO_MEMORY;
     s->alignment = OfficeDrawingML_RectAlignment(e.attribute("algn").value());
-    s->blurRadius = office_dml_fill_detail::Int(e, "blurRad");
-    s->direction = office_dml_fill_detail::Int(e, "dir");
-    s->distance = office_dml_fill_detail::Int(e, "dist");
-    s->skewX = office_dml_fill_detail::Int(e, "kx");
-    s->skewY = office_dml_fill_detail::Int(e, "ky");
-    s->rotWithShape = office_dml_fill_detail::Bool(e, "rotWithShape");
-    s->scaleX = office_dml_fill_detail::Int(e, "sx");
-    s->scaleY = office_dml_fill_detail::Int(e, "sy");
+    s->blurRadius = OfficeDml_Int(e, "blurRad");
+    s->direction = OfficeDml_Int(e, "dir");
+    s->distance = OfficeDml_Int(e, "dist");
+    s->skewX = OfficeDml_Int(e, "kx");
+    s->skewY = OfficeDml_Int(e, "ky");
+    s->rotWithShape = OfficeDml_Bool(e, "rotWithShape");
+    s->scaleX = OfficeDml_Int(e, "sx");
+    s->scaleY = OfficeDml_Int(e, "sy");
     s->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
   }
   if ((e = element.child("a:prstShdw"))) {
     effects->present = 1;
     OfficeDmlPresetShadow* s = effects->presetShadow = OfficeDml_New<OfficeDmlPresetShadow>();
     if (!s) return VK_ERR_NO_MEMORY;
-    s->direction = office_dml_fill_detail::Int(e, "dir");
-    s->distance = office_dml_fill_detail::Int(e, "dist");
+    s->direction = OfficeDml_Int(e, "dir");
+    s->distance = OfficeDml_Int(e, "dist");
     s->preset = OfficeDrawingML_PresetShadowIndex(e.attribute("prst").value());
     s->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
   }
@@ -440,24 +443,24 @@ int32_t OfficeDrawingML_ReadEffectList(pugi::xml_node element, OfficeDmlEffects*
     OfficeDmlReflection* r = effects->reflection = OfficeDml_New<OfficeDmlReflection>();
     if (!r) return VK_ERR_NO_MEMORY;
     r->alignment = OfficeDrawingML_RectAlignment(e.attribute("algn").value());
-    r->blurRadius = office_dml_fill_detail::Int(e, "blurRad");
-    r->direction = office_dml_fill_detail::Int(e, "dir");
-    r->distance = office_dml_fill_detail::Int(e, "dist");
-    r->endAlpha = office_dml_fill_detail::Int(e, "endA");
-    r->endPosition = office_dml_fill_detail::Int(e, "endPos");
-    r->fadeDirection = office_dml_fill_detail::Int(e, "fadeDir");
-    r->skewX = office_dml_fill_detail::Int(e, "kx");
-    r->skewY = office_dml_fill_detail::Int(e, "ky");
-    r->rotWithShape = office_dml_fill_detail::Bool(e, "rotWithShape");
-    r->startAlpha = office_dml_fill_detail::Int(e, "stA");
-    r->startPosition = office_dml_fill_detail::Int(e, "stPos");
-    r->scaleX = office_dml_fill_detail::Int(e, "sx");
-    r->scaleY = office_dml_fill_detail::Int(e, "sy");
+    r->blurRadius = OfficeDml_Int(e, "blurRad");
+    r->direction = OfficeDml_Int(e, "dir");
+    r->distance = OfficeDml_Int(e, "dist");
+    r->endAlpha = OfficeDml_Int(e, "endA");
+    r->endPosition = OfficeDml_Int(e, "endPos");
+    r->fadeDirection = OfficeDml_Int(e, "fadeDir");
+    r->skewX = OfficeDml_Int(e, "kx");
+    r->skewY = OfficeDml_Int(e, "ky");
+    r->rotWithShape = OfficeDml_Bool(e, "rotWithShape");
+    r->startAlpha = OfficeDml_Int(e, "stA");
+    r->startPosition = OfficeDml_Int(e, "stPos");
+    r->scaleX = OfficeDml_Int(e, "sx");
+    r->scaleY = OfficeDml_Int(e, "sy");
   }
   if ((e = element.child("a:softEdge"))) {
     effects->present = 1;
     if (!(effects->softEdge = OfficeDml_New<OfficeDmlSoftEdge>())) return VK_ERR_NO_MEMORY;
-    effects->softEdge->radius = office_dml_fill_detail::Int(e, "rad");
+    effects->softEdge->radius = OfficeDml_Int(e, "rad");
   }
   return 1;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <pugixml.hpp>
+
 #include "KernelAlloc.h"
 #include "vkexport.h"
 #include "vkkrn_memory.h"
@@ -27,9 +29,13 @@ void OfficeDml_Delete(T** slot) {
   *slot = nullptr;
 }
 
-// Attributes read as C numbers, clamped to 32 bits.
+// Attributes read as C numbers, clamped to 32 bits; missing ones read 0.
 int32_t OfficeDml_IntAttribute(const char* text);
 double OfficeDml_DoubleAttribute(const char* text);
 int32_t OfficeDml_BoolAttribute(const char* text);
+int32_t OfficeDml_Int(pugi::xml_node node, const char* name);
+int32_t OfficeDml_Bool(pugi::xml_node node, const char* name);
+double OfficeDml_Double(pugi::xml_node node, const char* name);
+double OfficeDml_Percent(pugi::xml_node node, const char* name);
 
 #endif

@@ -14,16 +14,6 @@
 
 namespace office_dml_shape_detail {
 
-int32_t Int(pugi::xml_node node, const char* name) {
-  return OfficeDml_IntAttribute(node.attribute(name).value());
-}
-int32_t Bool(pugi::xml_node node, const char* name) {
-  return OfficeDml_BoolAttribute(node.attribute(name).value());
-}
-double Double(pugi::xml_node node, const char* name) {
-  return OfficeDml_DoubleAttribute(node.attribute(name).value());
-}
-
 void CopyName(char* out, const char* text) {
   const size_t n = std::min<size_t>(std::strlen(text), kOfficeDmlNameCapacity - 1);
   std::memcpy(out, text, n);
@@ -189,13 +179,13 @@ int32_t OfficeDrawingML_ReadShape(OfficeDmlGraphic* graphic, OfficeDmlShape* sha
   if (linked) {
     shape->hasTextBox = 1;
     shape->linked = 1;
-    shape->linkedId = office_dml_shape_detail::Int(linked, "id");
-    shape->linkedSequence = office_dml_shape_detail::Int(linked, "seq");
+    shape->linkedId = OfficeDml_Int(linked, "id");
+    shape->linkedSequence = OfficeDml_Int(linked, "seq");
   } else {
     const pugi::xml_node txbx = OfficeDrawingML_ChildByPrefixedName(element, prefix, "txbx");
     if (txbx) {
       shape->hasTextBox = 1;
-      shape->textBoxId = office_dml_shape_detail::Int(txbx, "id");
+      shape->textBoxId = OfficeDml_Int(txbx, "id");
       shape->textBoxContent =
           OfficeDrawingML_ChildByPrefixedName(txbx, graphic->contentPrefix, "txbxContent");
     }
@@ -212,7 +202,7 @@ int32_t OfficeDrawingML_ReadStyleRefs(OfficeDmlGraphic* graphic, OfficeDmlShape*
   if (lnRef) {
     if (lnRef.first_child())
       shape->lineRefColor = OfficeDrawingML_ReadColorChild(lnRef, scheme, 0xFF000000u, 0xFF000000u);
-    const int32_t idx = office_dml_shape_detail::Int(lnRef, "idx");
+    const int32_t idx = OfficeDml_Int(lnRef, "idx");
     const pugi::xml_node ln = idx > 0 ? office_dml_shape_detail::NthNamed(graphic->lineStyles, "a:ln", idx) : pugi::xml_node();
     if (ln) {
       OfficeDrawingML_FreeLine(&shape->styleLine);
@@ -225,7 +215,7 @@ int32_t OfficeDrawingML_ReadStyleRefs(OfficeDmlGraphic* graphic, OfficeDmlShape*
   const pugi::xml_node fillRef = OfficeDrawingML_Child(style, "a:fillRef");
   if (fillRef) {
     shape->fillRefColor = OfficeDrawingML_ReadColorChild(fillRef, scheme, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    const int32_t idx = office_dml_shape_detail::Int(fillRef, "idx");
+    const int32_t idx = OfficeDml_Int(fillRef, "idx");
     pugi::xml_node fill;
     if (idx >= 1 && idx <= 999) fill = office_dml_shape_detail::NthChild(graphic->fillStyles, idx);
     else if (idx >= 1001) fill = office_dml_shape_detail::NthChild(graphic->backgroundFillStyles, idx - 1000);
@@ -250,7 +240,7 @@ int32_t OfficeDrawingML_ReadStyleRefs(OfficeDmlGraphic* graphic, OfficeDmlShape*
   const pugi::xml_node effectRef = OfficeDrawingML_Child(style, "a:effectRef");
   if (effectRef) {
     shape->effectRefColor = OfficeDrawingML_ReadColorChild(effectRef, scheme, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    const int32_t idx = office_dml_shape_detail::Int(effectRef, "idx");
+    const int32_t idx = OfficeDml_Int(effectRef, "idx");
     const pugi::xml_node effectStyle =
         idx > 0 ? office_dml_shape_detail::NthNamed(graphic->effectStyles, "a:effectStyle", idx) : pugi::xml_node();
     if (effectStyle) {
@@ -306,15 +296,15 @@ int32_t OfficeDrawingML_ReadShapeProps(OfficeDmlGraphic* graphic, OfficeDmlShape
 
 void OfficeDrawingML_ReadXfrm(pugi::xml_node xfrm, OfficeDmlXfrm* out) {
   if (out == nullptr || !xfrm) return;
-  out->flipH = office_dml_shape_detail::Bool(xfrm, "flipH");
-  out->flipV = office_dml_shape_detail::Bool(xfrm, "flipV");
-  out->rotation = office_dml_shape_detail::Int(xfrm, "rot");
+  out->flipH = OfficeDml_Bool(xfrm, "flipH");
+  out->flipV = OfficeDml_Bool(xfrm, "flipV");
+  out->rotation = OfficeDml_Int(xfrm, "rot");
   const pugi::xml_node ext = OfficeDrawingML_Child(xfrm, "a:ext");
-  out->cx = office_dml_shape_detail::Double(ext, "cx");
-  out->cy = office_dml_shape_detail::Double(ext, "cy");
+  out->cx = OfficeDml_Double(ext, "cx");
+  out->cy = OfficeDml_Double(ext, "cy");
   const pugi::xml_node off = OfficeDrawingML_Child(xfrm, "a:off");
-  out->x = office_dml_shape_detail::Double(off, "x");
-  out->y = office_dml_shape_detail::Double(off, "y");
+  out->x = OfficeDml_Double(off, "x");
+  out->y = OfficeDml_Double(off, "y");
 }
 
 int32_t OfficeDrawingML_ReadBodyProps(OfficeDmlBodyProps* body, pugi::xml_node bodyPr) {
@@ -331,7 +321,7 @@ int32_t OfficeDrawingML_ReadBodyProps(OfficeDmlBodyProps* body, pugi::xml_node b
     }
   };
   mapped("anchor", {"t", "ctr", "dist", "just", "b"}, &body->anchor);
-  body->anchorCtr = office_dml_shape_detail::Bool(bodyPr, "anchorCtr");
+  body->anchorCtr = OfficeDml_Bool(bodyPr, "anchorCtr");
   auto inset = [&](const char* name, int32_t otherwise) {
     const pugi::xml_attribute a = bodyPr.attribute(name);
     return a ? OfficeDml_IntAttribute(a.value()) : otherwise;
@@ -340,16 +330,16 @@ int32_t OfficeDrawingML_ReadBodyProps(OfficeDmlBodyProps* body, pugi::xml_node b
   body->topInset = inset("tIns", 45720);
   body->leftInset = inset("lIns", 91440);
   body->rightInset = inset("rIns", 91440);
-  body->compatLineSpacing = office_dml_shape_detail::Bool(bodyPr, "compatLnSpc");
-  body->forceAntiAlias = office_dml_shape_detail::Bool(bodyPr, "forceAA");
-  body->fromWordArt = office_dml_shape_detail::Bool(bodyPr, "fromWordArt");
+  body->compatLineSpacing = OfficeDml_Bool(bodyPr, "compatLnSpc");
+  body->forceAntiAlias = OfficeDml_Bool(bodyPr, "forceAA");
+  body->fromWordArt = OfficeDml_Bool(bodyPr, "fromWordArt");
   mapped("horzOverflow", {"overflow", "clip"}, &body->horzOverflow);
-  body->columnCount = office_dml_shape_detail::Int(bodyPr, "numCol");
-  body->rotation = office_dml_shape_detail::Int(bodyPr, "rot");
-  body->rtlColumns = office_dml_shape_detail::Bool(bodyPr, "rtlCol");
-  body->columnSpacing = office_dml_shape_detail::Int(bodyPr, "spcCol");
-  body->spaceFirstLastPara = office_dml_shape_detail::Bool(bodyPr, "spcFirstLastPara");
-  body->upright = office_dml_shape_detail::Bool(bodyPr, "upright");
+  body->columnCount = OfficeDml_Int(bodyPr, "numCol");
+  body->rotation = OfficeDml_Int(bodyPr, "rot");
+  body->rtlColumns = OfficeDml_Bool(bodyPr, "rtlCol");
+  body->columnSpacing = OfficeDml_Int(bodyPr, "spcCol");
+  body->spaceFirstLastPara = OfficeDml_Bool(bodyPr, "spcFirstLastPara");
+  body->upright = OfficeDml_Bool(bodyPr, "upright");
   mapped("vert", {"horz", "eaVert", "mongolianVert", "vert", "vert270", "wordArtVert", "wordArtVertRtl"},
          &body->vert);
   mapped("vertOverflow", {"overflow", "clip", "ellipsis"}, &body->vertOverflow);
@@ -424,7 +414,7 @@ int32_t OfficeDrawingML_ReadCustomGeometry(pugi::xml_node custGeom, OfficeDmlCus
          p = p.next_sibling("a:path")) {
       OfficeDmlPath& path = out->paths[next];
       out->pathCount = ++next;
-      path.extrusionOk = office_dml_shape_detail::Bool(p, "extrusionOk");
+      path.extrusionOk = OfficeDml_Bool(p, "extrusionOk");
       const pugi::xml_attribute stroke = p.attribute("stroke");
       path.stroke = stroke ? OfficeDml_BoolAttribute(stroke.value()) : 1;
       const pugi::xml_attribute fill = p.attribute("fill");
@@ -439,8 +429,8 @@ int32_t OfficeDrawingML_ReadCustomGeometry(pugi::xml_node custGeom, OfficeDmlCus
           path.fillMode = m;
         }
       }
-      path.h = p.attribute("h") ? office_dml_shape_detail::Double(p, "h") : shape->xfrm.cy;
-      path.w = p.attribute("w") ? office_dml_shape_detail::Double(p, "w") : shape->xfrm.cx;
+      path.h = p.attribute("h") ? OfficeDml_Double(p, "h") : shape->xfrm.cy;
+      path.w = p.attribute("w") ? OfficeDml_Double(p, "w") : shape->xfrm.cx;
       const int32_t commandCount = DmlXml_CountChildren(p);
       if (commandCount == 0) continue;
       path.commands = OfficeDml_New<OfficeDmlPathCommand>(size_t(commandCount));
@@ -518,10 +508,10 @@ int32_t OfficeDrawingML_ReadGroup(OfficeDmlGraphic* graphic, OfficeDmlGroup* gro
     OfficeDrawingML_ReadXfrm(xfrm, &group->xfrm);
     const pugi::xml_node chExt = OfficeDrawingML_Child(xfrm, "a:chExt");
     const pugi::xml_node chOff = OfficeDrawingML_Child(xfrm, "a:chOff");
-    group->childCx = office_dml_shape_detail::Double(chExt, "cx");
-    group->childCy = office_dml_shape_detail::Double(chExt, "cy");
-    group->childX = office_dml_shape_detail::Double(chOff, "x");
-    group->childY = office_dml_shape_detail::Double(chOff, "y");
+    group->childCx = OfficeDml_Double(chExt, "cx");
+    group->childCy = OfficeDml_Double(chExt, "cy");
+    group->childX = OfficeDml_Double(chOff, "x");
+    group->childY = OfficeDml_Double(chOff, "y");
     group->scaleX = group->childCx != 0 ? office_dml_shape_detail::Finite(group->xfrm.cx / group->childCx * group->scaleX) : 0;
     group->scaleY = group->childCy != 0 ? office_dml_shape_detail::Finite(group->xfrm.cy / group->childCy * group->scaleY) : 0;
   }

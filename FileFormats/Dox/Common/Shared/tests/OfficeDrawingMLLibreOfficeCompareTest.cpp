@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "../chart/tests/ChartTestPpm.h"
 #include "DrawingCanvas.h"
 #include "OfficeDrawingML.h"
 #include "RenderedPages.h"
@@ -28,23 +29,6 @@ constexpr int kComparePage = 288;  // 3 inches at 96 dpi
 constexpr double kCompareDpi = 96;
 
 int RunShell(const std::string& command) { return std::system(command.c_str()); }
-
-struct RgbPage {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool ReadPpm(const std::string& path, RgbPage* page) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> page->w >> page->h >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || page->w <= 0 || page->h <= 0) return false;
-  page->rgb.resize(size_t(page->w) * page->h * 3);
-  in.read(reinterpret_cast<char*>(page->rgb.data()), std::streamsize(page->rgb.size()));
-  return bool(in);
-}
 
 // Pictures by relationship id from the script's raw sidecar files.
 class SidecarPictureHost : public OfficeDmlHost {
@@ -203,10 +187,10 @@ TEST(OfficeDrawingMLLibreOfficeCompare, EveryPageMatchesLibreOffice) {
 
     char name[64];
     std::snprintf(name, sizeof name, "/page-%02zu.ppm", page + 1);
-    RgbPage theirs;
-    ASSERT_TRUE(ReadPpm(dir + name, &theirs)) << name;
-    ASSERT_EQ(theirs.w, kComparePage);
-    ASSERT_EQ(theirs.h, kComparePage);
+    ChartPpmPage theirs;
+    ASSERT_TRUE(ChartReadPpm(dir + name, &theirs)) << name;
+    ASSERT_EQ(theirs.width, kComparePage);
+    ASSERT_EQ(theirs.height, kComparePage);
     std::vector<uint8_t> ours(theirs.rgb.size());
     for (int y = 0; y < kComparePage; ++y)
       for (int x = 0; x < kComparePage; ++x) {
