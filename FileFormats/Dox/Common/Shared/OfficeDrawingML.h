@@ -166,6 +166,19 @@ void OfficeDrawingML_ReadLineEnd(pugi::xml_node element, OfficeDmlLineEnd* end);
 int32_t OfficeDrawingML_ReadCustomDash(pugi::xml_node element, OfficeDmlLine* line);
 int32_t OfficeDrawingML_ReadEffectList(pugi::xml_node element, OfficeDmlEffects* effects,
                                        const OfficeDmlSchemeColors* scheme, uint32_t placeholder);
+void OfficeDrawingML_ReadBlur(pugi::xml_node element, OfficeDmlBlur* blur);
+int32_t OfficeDrawingML_ReadFillOverlay(pugi::xml_node element, OfficeDmlFillOverlay* overlay,
+                                        const OfficeDmlSchemeColors* scheme, uint32_t placeholder);
+void OfficeDrawingML_ReadGlow(pugi::xml_node element, OfficeDmlGlow* glow,
+                              const OfficeDmlSchemeColors* scheme, uint32_t placeholder);
+void OfficeDrawingML_ReadInnerShadow(pugi::xml_node element, OfficeDmlInnerShadow* shadow,
+                                     const OfficeDmlSchemeColors* scheme, uint32_t placeholder);
+void OfficeDrawingML_ReadOuterShadow(pugi::xml_node element, OfficeDmlOuterShadow* shadow,
+                                     const OfficeDmlSchemeColors* scheme, uint32_t placeholder);
+void OfficeDrawingML_ReadPresetShadow(pugi::xml_node element, OfficeDmlPresetShadow* shadow,
+                                      const OfficeDmlSchemeColors* scheme, uint32_t placeholder);
+void OfficeDrawingML_ReadReflection(pugi::xml_node element, OfficeDmlReflection* reflection);
+void OfficeDrawingML_ReadSoftEdge(pugi::xml_node element, OfficeDmlSoftEdge* softEdge);
 void OfficeDrawingML_FreeFill(OfficeDmlFill* fill);
 void OfficeDrawingML_FreeLine(OfficeDmlLine* line);
 void OfficeDrawingML_FreeEffects(OfficeDmlEffects* effects);
@@ -341,6 +354,13 @@ int32_t OfficeDrawingML_ReadCustomGeometry(pugi::xml_node custGeom, OfficeDmlCus
                                            const OfficeDmlShape* shape);
 int32_t OfficeDrawingML_ReadAdjustList(pugi::xml_node avLst, OfficeDmlAdjustGuide* guides,
                                        int32_t maximum);
+int32_t OfficeDrawingML_ReadGuideList(pugi::xml_node gdLst, OfficeDmlCustomGeometry* geometry,
+                                      const OfficeDmlShape* shape);
+// Operands resolve against the geometry's adjust values and guides.
+int32_t OfficeDrawingML_ReadPathList(pugi::xml_node pathLst, OfficeDmlCustomGeometry* geometry,
+                                     const OfficeDmlShape* shape, const DmlOperandScope& scope);
+void OfficeDrawingML_ReadPathPoints(pugi::xml_node element, OfficeDmlPathCommand* command,
+                                    const DmlOperandScope& scope);
 int32_t OfficeDrawingML_ReadGroup(OfficeDmlGraphic* graphic, OfficeDmlGroup* group,
                                   pugi::xml_node element, int32_t depth);
 int32_t OfficeDrawingML_ReadCanvas(OfficeDmlGraphic* graphic, OfficeDmlCanvas* canvas,

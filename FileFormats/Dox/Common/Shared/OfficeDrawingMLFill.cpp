@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "OfficeDrawingML.h"
 #include "OfficeDrawingMLMemory.h"
@@ -378,90 +379,115 @@ int32_t OfficeDrawingML_ReadLine(pugi::xml_node element, OfficeDmlLine* line,
 
 // ---- effects ----
 
+void OfficeDrawingML_ReadBlur(pugi::xml_node e, OfficeDmlBlur* r) {
+  r->grow = OfficeDml_Bool(e, "grow");
+  r->radius = OfficeDml_Int(e, "rad");
+}
+
+int32_t OfficeDrawingML_ReadFillOverlay(pugi::xml_node e, OfficeDmlFillOverlay* r,
+                                        const OfficeDmlSchemeColors* scheme, uint32_t placeholder) {
+  r->blend = OfficeDrawingML_BlendMode(e.attribute("blend").value());
+  if (!e.first_child()) return 1;
+  return OfficeDrawingML_ReadFill(e.first_child(), &r->fill, scheme, 0xFFFFFFFFu, placeholder);
+}
+
+void OfficeDrawingML_ReadGlow(pugi::xml_node e, OfficeDmlGlow* r, const OfficeDmlSchemeColors* scheme,
+                              uint32_t placeholder) {
+  r->radius = OfficeDml_Int(e, "rad");
+  r->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
+}
+
+void OfficeDrawingML_ReadInnerShadow(pugi::xml_node e, OfficeDmlInnerShadow* r,
+                                     const OfficeDmlSchemeColors* scheme, uint32_t placeholder) {
+  r->blurRadius = OfficeDml_Int(e, "blurRad");
+  r->direction = OfficeDml_Int(e, "dir");
+  r->distance = OfficeDml_Int(e, "dist");
+  r->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
+}
+
+void OfficeDrawingML_ReadOuterShadow(pugi::xml_node e, OfficeDmlOuterShadow* r,
+                                     const OfficeDmlSchemeColors* scheme, uint32_t placeholder) {
+  r->alignment = OfficeDrawingML_RectAlignment(e.attribute("algn").value());
+  r->blurRadius = OfficeDml_Int(e, "blurRad");
+  r->direction = OfficeDml_Int(e, "dir");
+  r->distance = OfficeDml_Int(e, "dist");
+  r->skewX = OfficeDml_Int(e, "kx");
+  r->skewY = OfficeDml_Int(e, "ky");
+  r->rotWithShape = OfficeDml_Bool(e, "rotWithShape");
+  r->scaleX = OfficeDml_Int(e, "sx");
+  r->scaleY = OfficeDml_Int(e, "sy");
+  r->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
+}
+
+void OfficeDrawingML_ReadPresetShadow(pugi::xml_node e, OfficeDmlPresetShadow* r,
+                                      const OfficeDmlSchemeColors* scheme, uint32_t placeholder) {
+  r->direction = OfficeDml_Int(e, "dir");
+  r->distance = OfficeDml_Int(e, "dist");
+  r->preset = OfficeDrawingML_PresetShadowIndex(e.attribute("prst").value());
+  r->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
+}
+
+void OfficeDrawingML_ReadReflection(pugi::xml_node e, OfficeDmlReflection* r) {
+  r->alignment = OfficeDrawingML_RectAlignment(e.attribute("algn").value());
+  r->blurRadius = OfficeDml_Int(e, "blurRad");
+  r->direction = OfficeDml_Int(e, "dir");
+  r->distance = OfficeDml_Int(e, "dist");
+  r->endAlpha = OfficeDml_Int(e, "endA");
+  r->endPosition = OfficeDml_Int(e, "endPos");
+  r->fadeDirection = OfficeDml_Int(e, "fadeDir");
+  r->skewX = OfficeDml_Int(e, "kx");
+  r->skewY = OfficeDml_Int(e, "ky");
+  r->rotWithShape = OfficeDml_Bool(e, "rotWithShape");
+  r->startAlpha = OfficeDml_Int(e, "stA");
+  r->startPosition = OfficeDml_Int(e, "stPos");
+  r->scaleX = OfficeDml_Int(e, "sx");
+  r->scaleY = OfficeDml_Int(e, "sy");
+}
+
+void OfficeDrawingML_ReadSoftEdge(pugi::xml_node e, OfficeDmlSoftEdge* r) {
+  r->radius = OfficeDml_Int(e, "rad");
+}
+
 int32_t OfficeDrawingML_ReadEffectList(pugi::xml_node element, OfficeDmlEffects* effects,
                                        const OfficeDmlSchemeColors* scheme, uint32_t placeholder) {
   if (effects == nullptr) return VK_ERR_INVALID_PARAMETER;
   OfficeDrawingML_FreeEffects(effects);
-  pugi::xml_node e;
-  if ((e = element.child("a:blur"))) {
+  // Each record is made when its element is present; a failed allocation
+  // ends the list with what was read so far kept for release.
+  auto make = [&](const char* name, auto** slot) {
+    if (!element.child(name)) return 0;
     effects->present = 1;
-    if (!(effects->blur = OfficeDml_New<OfficeDmlBlur>())) return VK_ERR_NO_MEMORY;
-    effects->blur->grow = OfficeDml_Bool(e, "grow");
-    effects->blur->radius = OfficeDml_Int(e, "rad");
+    using Record = typename std::remove_reference<decltype(**slot)>::type;
+    *slot = OfficeDml_New<Record>();
+    return *slot != nullptr ? 1 : -1;
+  };
+  int32_t made;
+  if ((made = make("a:blur", &effects->blur)) < 0) return VK_ERR_NO_MEMORY;
+  if (made) OfficeDrawingML_ReadBlur(element.child("a:blur"), effects->blur);
+  if ((made = make("a:fillOverlay", &effects->fillOverlay)) < 0) return VK_ERR_NO_MEMORY;
+  if (made) {
+    const int32_t status = OfficeDrawingML_ReadFillOverlay(element.child("a:fillOverlay"),
+                                                           effects->fillOverlay, scheme, placeholder);
+    if (status != 1) return status;
   }
-  if ((e = element.child("a:fillOverlay"))) {
-    effects->present = 1;
-    if (!(effects->fillOverlay = OfficeDml_New<OfficeDmlFillOverlay>())) return VK_ERR_NO_MEMORY;
-    effects->fillOverlay->blend = OfficeDrawingML_BlendMode(e.attribute("blend").value());
-    if (e.first_child()) {
-      const int32_t status = OfficeDrawingML_ReadFill(e.first_child(), &effects->fillOverlay->fill,
-                                                      scheme, 0xFFFFFFFFu, placeholder);
-      if (status != 1) return status;
-    }
-  }
-  if ((e = element.child("a:glow"))) {
-    effects->present = 1;
-    if (!(effects->glow = OfficeDml_New<OfficeDmlGlow>())) return VK_ERR_NO_MEMORY;
-    effects->glow->radius = OfficeDml_Int(e, "rad");
-    effects->glow->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
-  }
-  if ((e = element.child("a:innerShdw"))) {
-    effects->present = 1;
-    OfficeDmlInnerShadow* s = effects->innerShadow = OfficeDml_New<OfficeDmlInnerShadow>();
-    if (!s) return VK_ERR_NO_MEMORY;
-    s->blurRadius = OfficeDml_Int(e, "blurRad");
-    s->direction = OfficeDml_Int(e, "dir");
-    s->distance = OfficeDml_Int(e, "dist");
-    s->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
-  }
-  if ((e = element.child("a:outerShdw"))) {
-    effects->present = 1;
-    OfficeDmlOuterShadow* s = effects->outerShadow = OfficeDml_New<OfficeDmlOuterShadow>();
-    if (!s) return VK_ERR_NO_MEMORY;
-    s->alignment = OfficeDrawingML_RectAlignment(e.attribute("algn").value());
-    s->blurRadius = OfficeDml_Int(e, "blurRad");
-    s->direction = OfficeDml_Int(e, "dir");
-    s->distance = OfficeDml_Int(e, "dist");
-    s->skewX = OfficeDml_Int(e, "kx");
-    s->skewY = OfficeDml_Int(e, "ky");
-    s->rotWithShape = OfficeDml_Bool(e, "rotWithShape");
-    s->scaleX = OfficeDml_Int(e, "sx");
-    s->scaleY = OfficeDml_Int(e, "sy");
-    s->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
-  }
-  if ((e = element.child("a:prstShdw"))) {
-    effects->present = 1;
-    OfficeDmlPresetShadow* s = effects->presetShadow = OfficeDml_New<OfficeDmlPresetShadow>();
-    if (!s) return VK_ERR_NO_MEMORY;
-    s->direction = OfficeDml_Int(e, "dir");
-    s->distance = OfficeDml_Int(e, "dist");
-    s->preset = OfficeDrawingML_PresetShadowIndex(e.attribute("prst").value());
-    s->color = office_dml_fill_detail::EffectColor(e, scheme, placeholder);
-  }
-  if ((e = element.child("a:reflection"))) {
-    effects->present = 1;
-    OfficeDmlReflection* r = effects->reflection = OfficeDml_New<OfficeDmlReflection>();
-    if (!r) return VK_ERR_NO_MEMORY;
-    r->alignment = OfficeDrawingML_RectAlignment(e.attribute("algn").value());
-    r->blurRadius = OfficeDml_Int(e, "blurRad");
-    r->direction = OfficeDml_Int(e, "dir");
-    r->distance = OfficeDml_Int(e, "dist");
-    r->endAlpha = OfficeDml_Int(e, "endA");
-    r->endPosition = OfficeDml_Int(e, "endPos");
-    r->fadeDirection = OfficeDml_Int(e, "fadeDir");
-    r->skewX = OfficeDml_Int(e, "kx");
-    r->skewY = OfficeDml_Int(e, "ky");
-    r->rotWithShape = OfficeDml_Bool(e, "rotWithShape");
-    r->startAlpha = OfficeDml_Int(e, "stA");
-    r->startPosition = OfficeDml_Int(e, "stPos");
-    r->scaleX = OfficeDml_Int(e, "sx");
-    r->scaleY = OfficeDml_Int(e, "sy");
-  }
-  if ((e = element.child("a:softEdge"))) {
-    effects->present = 1;
-    if (!(effects->softEdge = OfficeDml_New<OfficeDmlSoftEdge>())) return VK_ERR_NO_MEMORY;
-    effects->softEdge->radius = OfficeDml_Int(e, "rad");
-  }
+  if ((made = make("a:glow", &effects->glow)) < 0) return VK_ERR_NO_MEMORY;
+  if (made) OfficeDrawingML_ReadGlow(element.child("a:glow"), effects->glow, scheme, placeholder);
+  if ((made = make("a:innerShdw", &effects->innerShadow)) < 0) return VK_ERR_NO_MEMORY;
+  if (made)
+    OfficeDrawingML_ReadInnerShadow(element.child("a:innerShdw"), effects->innerShadow, scheme,
+                                    placeholder);
+  if ((made = make("a:outerShdw", &effects->outerShadow)) < 0) return VK_ERR_NO_MEMORY;
+  if (made)
+    OfficeDrawingML_ReadOuterShadow(element.child("a:outerShdw"), effects->outerShadow, scheme,
+                                    placeholder);
+  if ((made = make("a:prstShdw", &effects->presetShadow)) < 0) return VK_ERR_NO_MEMORY;
+  if (made)
+    OfficeDrawingML_ReadPresetShadow(element.child("a:prstShdw"), effects->presetShadow, scheme,
+                                     placeholder);
+  if ((made = make("a:reflection", &effects->reflection)) < 0) return VK_ERR_NO_MEMORY;
+  if (made) OfficeDrawingML_ReadReflection(element.child("a:reflection"), effects->reflection);
+  if ((made = make("a:softEdge", &effects->softEdge)) < 0) return VK_ERR_NO_MEMORY;
+  if (made) OfficeDrawingML_ReadSoftEdge(element.child("a:softEdge"), effects->softEdge);
   return 1;
 }
 

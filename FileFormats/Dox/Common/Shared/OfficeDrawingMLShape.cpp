@@ -45,34 +45,9 @@ int32_t Truncated(double v) {
   return int32_t(std::max(-2147483648.0, std::min(2147483647.0, std::trunc(v))));
 }
 
-struct GuideScope {
-  DmlOperandScope scope;
-  DmlGuideIndex index;
-};
-
-int32_t ReadGuideList(pugi::xml_node gdLst, OfficeDmlCustomGeometry* geometry, double w,
-                      double h) {
-  const int32_t count = DmlXml_CountChildren(gdLst);
-  if (count == 0) return 1;
-  geometry->guides = OfficeDml_New<OfficeDmlGeomGuide>(size_t(count));
-  if (geometry->guides == nullptr) return VK_ERR_NO_MEMORY;
-  try {
-    DmlGuideIndex index;
-    index.Reset(count);
-    int32_t filled = 0;
-    for (pugi::xml_node gd = gdLst.child("a:gd"); gd && filled < count; gd = gd.next_sibling("a:gd")) {
-      const DmlOperandScope scope{geometry->adjusts, geometry->guides, filled, &index, 0, 0, w, h};
-      OfficeDmlGeomGuide& guide = geometry->guides[filled];
-      CopyName(guide.name, gd.attribute("name").value());
-      // Formulas dividing by zero give no coordinate the engine could use.
-      guide.value = Finite(DmlShape_EvalFormula(gd.attribute("fmla").value(), scope));
-      index.Add(geometry->guides, filled);
-      geometry->guideCount = ++filled;
-    }
-  } catch (const std::bad_alloc&) {
-    return VK_ERR_NO_MEMORY;
-  }
-  return 1;
+double Operand(const DmlOperandScope& scope, pugi::xml_node node, const char* name) {
+  const char* text = node.attribute(name).value();
+  return Finite(DmlShape_ResolveOperand(text, std::strlen(text), scope, 1));
 }
 
 }  // namespace office_dml_shape_detail
@@ -379,6 +354,113 @@ int32_t OfficeDrawingML_ReadPresetGeometry(pugi::xml_node prstGeom, OfficeDmlPre
   return 1;
 }
 
+int32_t OfficeDrawingML_ReadGuideList(pugi::xml_node gdLst, OfficeDmlCustomGeometry* geometry,
+                                      const OfficeDmlShape* shape) {
+  if (geometry == nullptr || shape == nullptr) return VK_ERR_INVALID_PARAMETER;
+  const int32_t count = DmlXml_CountChildren(gdLst);
+  if (count == 0) return 1;
+  const double w = office_dml_shape_detail::Finite(shape->xfrm.cx * shape->groupScaleX);
+  const double h = office_dml_shape_detail::Finite(shape->xfrm.cy * shape->groupScaleY);
+  geometry->guides = OfficeDml_New<OfficeDmlGeomGuide>(size_t(count));
+  if (geometry->guides == nullptr) return VK_ERR_NO_MEMORY;
+  try {
+    // Later formulas see the earlier guides, found by name through an index.
+    DmlGuideIndex index;
+    index.Reset(count);
+    int32_t filled = 0;
+    for (pugi::xml_node gd = gdLst.child("a:gd"); gd && filled < count; gd = gd.next_sibling("a:gd")) {
+      const DmlOperandScope scope{geometry->adjusts, geometry->guides, filled, &index, 0, 0, w, h};
+      OfficeDmlGeomGuide& guide = geometry->guides[filled];
+      office_dml_shape_detail::CopyName(guide.name, gd.attribute("name").value());
+      // Formulas dividing by zero give no coordinate the engine could use.
+      guide.value = office_dml_shape_detail::Finite(DmlShape_EvalFormula(gd.attribute("fmla").value(), scope));
+      index.Add(geometry->guides, filled);
+      geometry->guideCount = ++filled;
+    }
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return 1;
+}
+
+void OfficeDrawingML_ReadPathPoints(pugi::xml_node element, OfficeDmlPathCommand* command,
+                                    const DmlOperandScope& scope) {
+  if (command == nullptr) return;
+  int32_t n = 0;
+  for (pugi::xml_node pt = element.child("a:pt"); pt && n < 3; pt = pt.next_sibling("a:pt"), ++n) {
+    command->points[n][0] = office_dml_shape_detail::Operand(scope, pt, "x");
+    command->points[n][1] = office_dml_shape_detail::Operand(scope, pt, "y");
+  }
+}
+
+int32_t OfficeDrawingML_ReadPathList(pugi::xml_node pathLst, OfficeDmlCustomGeometry* geometry,
+                                     const OfficeDmlShape* shape, const DmlOperandScope& scope) {
+  if (geometry == nullptr || shape == nullptr) return VK_ERR_INVALID_PARAMETER;
+  const int32_t pathCount = DmlXml_CountChildren(pathLst);
+  if (pathCount == 0) return 1;
+  geometry->paths = OfficeDml_New<OfficeDmlPath>(size_t(pathCount));
+  if (geometry->paths == nullptr) return VK_ERR_NO_MEMORY;
+  int32_t next = 0;
+  for (pugi::xml_node p = OfficeDrawingML_Child(pathLst, "a:path"); p && next < pathCount;
+       p = p.next_sibling("a:path")) {
+    OfficeDmlPath& path = geometry->paths[next];
+    geometry->pathCount = ++next;
+    path.extrusionOk = OfficeDml_Bool(p, "extrusionOk");
+    const pugi::xml_attribute stroke = p.attribute("stroke");
+    path.stroke = stroke ? OfficeDml_BoolAttribute(stroke.value()) : 1;
+    const pugi::xml_attribute fill = p.attribute("fill");
+    if (!fill) {
+      path.filled = 1;
+    } else {
+      static const char* const kModes[] = {"normal", "none", "darken", "darkenLess", "lighten",
+                                           "lightenLess"};
+      for (int32_t m = 0; m < 6; ++m) {
+        if (std::strcmp(fill.value(), kModes[m]) != 0) continue;
+        path.filled = m == 1 ? 0 : 1;
+        path.fillMode = m;
+      }
+    }
+    path.h = p.attribute("h") ? OfficeDml_Double(p, "h") : shape->xfrm.cy;
+    path.w = p.attribute("w") ? OfficeDml_Double(p, "w") : shape->xfrm.cx;
+    const int32_t commandCount = DmlXml_CountChildren(p);
+    if (commandCount == 0) continue;
+    path.commands = OfficeDml_New<OfficeDmlPathCommand>(size_t(commandCount));
+    if (path.commands == nullptr) return VK_ERR_NO_MEMORY;
+    path.commandCount = commandCount;
+    int32_t slot = 0;
+    for (pugi::xml_node c = p.first_child(); c && slot < commandCount; c = c.next_sibling(), ++slot) {
+      OfficeDmlPathCommand& command = path.commands[slot];
+      command.kind = kOfficeDmlCmdNone;
+      const char* name = c.name();
+      if (std::strcmp(name, "a:arcTo") == 0) {
+        command.kind = kOfficeDmlCmdArcTo;
+        command.heightRadius = office_dml_shape_detail::Truncated(office_dml_shape_detail::Operand(scope, c, "hR"));
+        command.startAngle = office_dml_shape_detail::Truncated(office_dml_shape_detail::Operand(scope, c, "stAng"));
+        command.sweepAngle = office_dml_shape_detail::Truncated(office_dml_shape_detail::Operand(scope, c, "swAng"));
+        command.widthRadius = office_dml_shape_detail::Truncated(office_dml_shape_detail::Operand(scope, c, "wR"));
+        continue;
+      }
+      if (std::strcmp(name, "a:close") == 0) {
+        command.kind = kOfficeDmlCmdClose;
+        continue;
+      }
+      static const struct {
+        const char* name;
+        int32_t kind;
+      } kPointCommands[] = {{"a:cubicBezTo", kOfficeDmlCmdCubicBezTo},
+                            {"a:lnTo", kOfficeDmlCmdLnTo},
+                            {"a:moveTo", kOfficeDmlCmdMoveTo},
+                            {"a:quadBezTo", kOfficeDmlCmdQuadBezTo}};
+      for (const auto& k : kPointCommands) {
+        if (std::strcmp(name, k.name) != 0) continue;
+        command.kind = k.kind;
+        OfficeDrawingML_ReadPathPoints(c, &command, scope);
+      }
+    }
+  }
+  return 1;
+}
+
 int32_t OfficeDrawingML_ReadCustomGeometry(pugi::xml_node custGeom, OfficeDmlCustomGeometry* out,
                                            const OfficeDmlShape* shape) {
   if (out == nullptr || shape == nullptr) return VK_ERR_INVALID_PARAMETER;
@@ -386,93 +468,24 @@ int32_t OfficeDrawingML_ReadCustomGeometry(pugi::xml_node custGeom, OfficeDmlCus
   const double h = office_dml_shape_detail::Finite(shape->xfrm.cy * shape->groupScaleY);
   OfficeDrawingML_ReadAdjustList(OfficeDrawingML_Child(custGeom, "a:avLst"), out->adjusts,
                                  kDmlAdjustCount);
-  int32_t status = office_dml_shape_detail::ReadGuideList(OfficeDrawingML_Child(custGeom, "a:gdLst"), out, w, h);
+  int32_t status = OfficeDrawingML_ReadGuideList(OfficeDrawingML_Child(custGeom, "a:gdLst"), out, shape);
   if (status != 1) return status;
   try {
     DmlGuideIndex index;
     index.Reset(out->guideCount);
     for (int32_t i = 0; i < out->guideCount; ++i) index.Add(out->guides, i);
     const DmlOperandScope scope{out->adjusts, out->guides, out->guideCount, &index, 0, 0, w, h};
-    auto operand = [&](pugi::xml_node node, const char* name) {
-      const char* text = node.attribute(name).value();
-      return office_dml_shape_detail::Finite(DmlShape_ResolveOperand(text, std::strlen(text), scope, 1));
-    };
     const pugi::xml_node rect = OfficeDrawingML_Child(custGeom, "a:rect");
     if (rect) {
-      out->textRect[0] = office_dml_shape_detail::Truncated(operand(rect, "l"));
-      out->textRect[1] = office_dml_shape_detail::Truncated(operand(rect, "t"));
-      out->textRect[2] = office_dml_shape_detail::Truncated(operand(rect, "r"));
-      out->textRect[3] = office_dml_shape_detail::Truncated(operand(rect, "b"));
+      static const char* const kSides[4] = {"l", "t", "r", "b"};
+      for (int i = 0; i < 4; ++i)
+        out->textRect[i] =
+            office_dml_shape_detail::Truncated(office_dml_shape_detail::Operand(scope, rect, kSides[i]));
     }
-    const pugi::xml_node pathLst = OfficeDrawingML_Child(custGeom, "a:pathLst");
-    const int32_t pathCount = DmlXml_CountChildren(pathLst);
-    if (pathCount == 0) return 1;
-    out->paths = OfficeDml_New<OfficeDmlPath>(size_t(pathCount));
-    if (out->paths == nullptr) return VK_ERR_NO_MEMORY;
-    int32_t next = 0;
-    for (pugi::xml_node p = OfficeDrawingML_Child(pathLst, "a:path"); p && next < pathCount;
-         p = p.next_sibling("a:path")) {
-      OfficeDmlPath& path = out->paths[next];
-      out->pathCount = ++next;
-      path.extrusionOk = OfficeDml_Bool(p, "extrusionOk");
-      const pugi::xml_attribute stroke = p.attribute("stroke");
-      path.stroke = stroke ? OfficeDml_BoolAttribute(stroke.value()) : 1;
-      const pugi::xml_attribute fill = p.attribute("fill");
-      if (!fill) {
-        path.filled = 1;
-      } else {
-        static const char* const kModes[] = {"normal", "none", "darken", "darkenLess", "lighten",
-                                             "lightenLess"};
-        for (int32_t m = 0; m < 6; ++m) {
-          if (std::strcmp(fill.value(), kModes[m]) != 0) continue;
-          path.filled = m == 1 ? 0 : 1;
-          path.fillMode = m;
-        }
-      }
-      path.h = p.attribute("h") ? OfficeDml_Double(p, "h") : shape->xfrm.cy;
-      path.w = p.attribute("w") ? OfficeDml_Double(p, "w") : shape->xfrm.cx;
-      const int32_t commandCount = DmlXml_CountChildren(p);
-      if (commandCount == 0) continue;
-      path.commands = OfficeDml_New<OfficeDmlPathCommand>(size_t(commandCount));
-      if (path.commands == nullptr) return VK_ERR_NO_MEMORY;
-      path.commandCount = commandCount;
-      int32_t slot = 0;
-      for (pugi::xml_node c = p.first_child(); c && slot < commandCount; c = c.next_sibling(), ++slot) {
-        OfficeDmlPathCommand& command = path.commands[slot];
-        command.kind = kOfficeDmlCmdNone;
-        const char* name = c.name();
-        if (std::strcmp(name, "a:arcTo") == 0) {
-          command.kind = kOfficeDmlCmdArcTo;
-          command.heightRadius = office_dml_shape_detail::Truncated(operand(c, "hR"));
-          command.startAngle = office_dml_shape_detail::Truncated(operand(c, "stAng"));
-          command.sweepAngle = office_dml_shape_detail::Truncated(operand(c, "swAng"));
-          command.widthRadius = office_dml_shape_detail::Truncated(operand(c, "wR"));
-        } else if (std::strcmp(name, "a:close") == 0) {
-          command.kind = kOfficeDmlCmdClose;
-        } else {
-          static const struct {
-            const char* name;
-            int32_t kind;
-          } kPointCommands[] = {{"a:cubicBezTo", kOfficeDmlCmdCubicBezTo},
-                                {"a:lnTo", kOfficeDmlCmdLnTo},
-                                {"a:moveTo", kOfficeDmlCmdMoveTo},
-                                {"a:quadBezTo", kOfficeDmlCmdQuadBezTo}};
-          for (const auto& k : kPointCommands) {
-            if (std::strcmp(name, k.name) != 0) continue;
-            command.kind = k.kind;
-            int32_t n = 0;
-            for (pugi::xml_node pt = c.child("a:pt"); pt && n < 3; pt = pt.next_sibling("a:pt"), ++n) {
-              command.points[n][0] = operand(pt, "x");
-              command.points[n][1] = operand(pt, "y");
-            }
-          }
-        }
-      }
-    }
+    return OfficeDrawingML_ReadPathList(OfficeDrawingML_Child(custGeom, "a:pathLst"), out, shape, scope);
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
   }
-  return 1;
 }
 
 // ---- groups and canvases ----
