@@ -363,6 +363,8 @@ void OfficeDrawingML_ReadPathPoints(pugi::xml_node element, OfficeDmlPathCommand
                                     const DmlOperandScope& scope);
 int32_t OfficeDrawingML_ReadGroup(OfficeDmlGraphic* graphic, OfficeDmlGroup* group,
                                   pugi::xml_node element, int32_t depth);
+int32_t OfficeDrawingML_ReadGroupProps(OfficeDmlGraphic* graphic, OfficeDmlGroup* group,
+                                       pugi::xml_node grpSpPr);
 int32_t OfficeDrawingML_ReadCanvas(OfficeDmlGraphic* graphic, OfficeDmlCanvas* canvas,
                                    pugi::xml_node element);
 int32_t OfficeDrawingML_CountGroupChildren(pugi::xml_node element);
@@ -375,6 +377,13 @@ void OfficeDrawingML_FreeGraphic(OfficeDmlGraphic* graphic);
 void OfficeDrawingML_FreeShape(OfficeDmlShape** shape);
 void OfficeDrawingML_FreeGroup(OfficeDmlGroup** group);
 void OfficeDrawingML_FreeCanvas(OfficeDmlCanvas** canvas);
+void OfficeDrawingML_FreeCanvasIfAny(OfficeDmlCanvas** canvas);
+void OfficeDrawingML_FreeShapeProps(OfficeDmlShape* shape);
+void OfficeDrawingML_FreeStyleProps(OfficeDmlShape* shape);
+void OfficeDrawingML_FreeCustomGeometry(OfficeDmlCustomGeometry** geometry);
+void OfficeDrawingML_FreePathList(OfficeDmlCustomGeometry* geometry);
+void OfficeDrawingML_FreePathListIfAny(OfficeDmlCustomGeometry* geometry);
+void OfficeDrawingML_FreePathCommands(OfficeDmlPath* path);
 
 // ---- drawing ----
 

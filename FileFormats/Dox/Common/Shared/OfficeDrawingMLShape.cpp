@@ -499,6 +499,33 @@ int32_t OfficeDrawingML_CountGroupChildren(pugi::xml_node element) {
   return count;
 }
 
+int32_t OfficeDrawingML_ReadGroupProps(OfficeDmlGraphic* graphic, OfficeDmlGroup* group,
+                                       pugi::xml_node props) {
+  if (graphic == nullptr || group == nullptr) return VK_ERR_INVALID_PARAMETER;
+  int32_t status = OfficeDrawingML_ReadFill(OfficeDrawingML_FindFillChild(props), &group->fill,
+                                            &graphic->scheme, 0xFFFFFFFFu, 0xFFFFFFFFu);
+  if (status != 1) return status;
+  const pugi::xml_node effects = OfficeDrawingML_Child(props, "a:effectLst");
+  if (effects && (status = OfficeDrawingML_ReadEffectList(effects, &group->effects,
+                                                          &graphic->scheme, 0xFF000000u)) != 1)
+    return status;
+  const pugi::xml_node xfrm = OfficeDrawingML_Child(props, "a:xfrm");
+  OfficeDrawingML_ReadXfrm(xfrm, &group->xfrm);
+  const pugi::xml_node chExt = OfficeDrawingML_Child(xfrm, "a:chExt");
+  const pugi::xml_node chOff = OfficeDrawingML_Child(xfrm, "a:chOff");
+  group->childCx = OfficeDml_Double(chExt, "cx");
+  group->childCy = OfficeDml_Double(chExt, "cy");
+  group->childX = OfficeDml_Double(chOff, "x");
+  group->childY = OfficeDml_Double(chOff, "y");
+  group->scaleX = group->childCx != 0
+                      ? office_dml_shape_detail::Finite(group->xfrm.cx / group->childCx * group->scaleX)
+                      : 0;
+  group->scaleY = group->childCy != 0
+                      ? office_dml_shape_detail::Finite(group->xfrm.cy / group->childCy * group->scaleY)
+                      : 0;
+  return 1;
+}
+
 int32_t OfficeDrawingML_ReadGroup(OfficeDmlGraphic* graphic, OfficeDmlGroup* group,
                                   pugi::xml_node element, int32_t depth) {
   if (graphic == nullptr || group == nullptr) return VK_ERR_INVALID_PARAMETER;
@@ -510,23 +537,8 @@ int32_t OfficeDrawingML_ReadGroup(OfficeDmlGraphic* graphic, OfficeDmlGroup* gro
   }
   const pugi::xml_node props = OfficeDrawingML_ChildByPrefixedName(element, graphic->groupPrefix, "grpSpPr");
   if (props) {
-    int32_t status = OfficeDrawingML_ReadFill(OfficeDrawingML_FindFillChild(props), &group->fill,
-                                              &graphic->scheme, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    const int32_t status = OfficeDrawingML_ReadGroupProps(graphic, group, props);
     if (status != 1) return status;
-    const pugi::xml_node effects = OfficeDrawingML_Child(props, "a:effectLst");
-    if (effects && (status = OfficeDrawingML_ReadEffectList(effects, &group->effects,
-                                                            &graphic->scheme, 0xFF000000u)) != 1)
-      return status;
-    const pugi::xml_node xfrm = OfficeDrawingML_Child(props, "a:xfrm");
-    OfficeDrawingML_ReadXfrm(xfrm, &group->xfrm);
-    const pugi::xml_node chExt = OfficeDrawingML_Child(xfrm, "a:chExt");
-    const pugi::xml_node chOff = OfficeDrawingML_Child(xfrm, "a:chOff");
-    group->childCx = OfficeDml_Double(chExt, "cx");
-    group->childCy = OfficeDml_Double(chExt, "cy");
-    group->childX = OfficeDml_Double(chOff, "x");
-    group->childY = OfficeDml_Double(chOff, "y");
-    group->scaleX = group->childCx != 0 ? office_dml_shape_detail::Finite(group->xfrm.cx / group->childCx * group->scaleX) : 0;
-    group->scaleY = group->childCy != 0 ? office_dml_shape_detail::Finite(group->xfrm.cy / group->childCy * group->scaleY) : 0;
   }
   int32_t next = 0;
   for (pugi::xml_node c = element.first_child(); c && next < count; c = c.next_sibling()) {
@@ -603,14 +615,6 @@ int32_t OfficeDrawingML_ReadCanvas(OfficeDmlGraphic* graphic, OfficeDmlCanvas* c
 
 namespace office_dml_shape_detail {
 
-void FreeCustomGeometry(OfficeDmlCustomGeometry** geometry) {
-  if (geometry == nullptr || *geometry == nullptr) return;
-  OfficeDml_Delete(&(*geometry)->guides);
-  for (int32_t i = 0; i < (*geometry)->pathCount; ++i) OfficeDml_Delete(&(*geometry)->paths[i].commands);
-  OfficeDml_Delete(&(*geometry)->paths);
-  OfficeDml_Delete(geometry);
-}
-
 void FreeChildren(OfficeDmlGroupChild** children, int32_t* count) {
   if (*children != nullptr) {
     for (int32_t i = 0; i < *count; ++i) {
@@ -628,19 +632,59 @@ void OfficeDrawingML_FreeShape(OfficeDmlShape** shape) {
   if (shape == nullptr || *shape == nullptr) return;
   OfficeDmlShape* s = *shape;
   OfficeDml_Delete(&s->presetGeometry);
-  office_dml_shape_detail::FreeCustomGeometry(&s->customGeometry);
+  OfficeDrawingML_FreeCustomGeometry(&s->customGeometry);
   if (s->pictureFill != nullptr) {
     OfficeDml_Delete(&s->pictureFill->presetGeometry);
-    office_dml_shape_detail::FreeCustomGeometry(&s->pictureFill->customGeometry);
+    OfficeDrawingML_FreeCustomGeometry(&s->pictureFill->customGeometry);
   }
   OfficeDml_Delete(&s->pictureFill);
-  OfficeDrawingML_FreeFill(&s->fill);
-  OfficeDrawingML_FreeLine(&s->line);
-  OfficeDrawingML_FreeEffects(&s->effects);
-  OfficeDrawingML_FreeFill(&s->styleFill);
-  OfficeDrawingML_FreeLine(&s->styleLine);
-  OfficeDrawingML_FreeEffects(&s->styleEffects);
+  OfficeDrawingML_FreeShapeProps(s);
+  OfficeDrawingML_FreeStyleProps(s);
   OfficeDml_Delete(shape);
+}
+
+void OfficeDrawingML_FreeShapeProps(OfficeDmlShape* shape) {
+  if (shape == nullptr) return;
+  OfficeDrawingML_FreeFill(&shape->fill);
+  OfficeDrawingML_FreeLine(&shape->line);
+  OfficeDrawingML_FreeEffects(&shape->effects);
+}
+
+void OfficeDrawingML_FreeStyleProps(OfficeDmlShape* shape) {
+  if (shape == nullptr) return;
+  OfficeDrawingML_FreeFill(&shape->styleFill);
+  OfficeDrawingML_FreeLine(&shape->styleLine);
+  OfficeDrawingML_FreeEffects(&shape->styleEffects);
+}
+
+void OfficeDrawingML_FreePathCommands(OfficeDmlPath* path) {
+  if (path == nullptr) return;
+  OfficeDml_Delete(&path->commands);
+  path->commandCount = 0;
+}
+
+void OfficeDrawingML_FreePathList(OfficeDmlCustomGeometry* geometry) {
+  if (geometry == nullptr) return;
+  for (int32_t i = 0; i < geometry->pathCount && geometry->paths != nullptr; ++i)
+    OfficeDrawingML_FreePathCommands(&geometry->paths[i]);
+  OfficeDml_Delete(&geometry->paths);
+  geometry->pathCount = 0;
+}
+
+void OfficeDrawingML_FreePathListIfAny(OfficeDmlCustomGeometry* geometry) {
+  if (geometry != nullptr && geometry->pathCount > 0) OfficeDrawingML_FreePathList(geometry);
+}
+
+void OfficeDrawingML_FreeCustomGeometry(OfficeDmlCustomGeometry** geometry) {
+  if (geometry == nullptr || *geometry == nullptr) return;
+  OfficeDml_Delete(&(*geometry)->guides);
+  (*geometry)->guideCount = 0;
+  OfficeDrawingML_FreePathList(*geometry);
+  OfficeDml_Delete(geometry);
+}
+
+void OfficeDrawingML_FreeCanvasIfAny(OfficeDmlCanvas** canvas) {
+  if (canvas != nullptr && *canvas != nullptr) OfficeDrawingML_FreeCanvas(canvas);
 }
 
 void OfficeDrawingML_FreeGroup(OfficeDmlGroup** group) {
@@ -664,7 +708,7 @@ void OfficeDrawingML_FreeGraphic(OfficeDmlGraphic* graphic) {
   if (graphic == nullptr) return;
   OfficeDrawingML_FreeShape(&graphic->shape);
   OfficeDrawingML_FreeGroup(&graphic->group);
-  OfficeDrawingML_FreeCanvas(&graphic->canvas);
+  OfficeDrawingML_FreeCanvasIfAny(&graphic->canvas);
   graphic->isGroup = graphic->isCanvas = 0;
   graphic->currentGroupFill = nullptr;
 }
