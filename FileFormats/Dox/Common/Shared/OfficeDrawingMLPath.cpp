@@ -130,11 +130,14 @@ int32_t OfficeDrawingML_DrawLineEnd(OfficeDmlGraphic* graphic, vkdrw::Pen* pen,
                                     const OfficeDmlLineEnd* end, vkdrw::PointD from,
                                     vkdrw::PointD to) {
   if (graphic == nullptr || end == nullptr || !end->present) return 1;
+  int32_t status = 1;
   if (end->type == kOfficeDmlEndArrow)
-    return OfficeDrawingML_DrawOpenArrow(graphic->engine, pen, end->length, end->width, from, to);
-  if (end->type == kOfficeDmlEndTriangle)
-    return OfficeDrawingML_DrawTriangleArrow(graphic->engine, pen, end->length, end->width, from, to);
-  return 1;
+    status = OfficeDrawingML_DrawOpenArrow(graphic->engine, pen, end->length, end->width, from, to);
+  else if (end->type == kOfficeDmlEndTriangle)
+    status = OfficeDrawingML_DrawTriangleArrow(graphic->engine, pen, end->length, end->width, from, to);
+  // An end without a direction (a line of no length) is left out; the
+  // shape it belongs to is still drawn.
+  return status == VK_ERR_FORMAT ? 1 : status;
 }
 
 int32_t OfficeDrawingML_DrawConnectorEnds(OfficeDmlGraphic* graphic, OfficeDmlShape* shape,

@@ -258,10 +258,32 @@ TEST(OfficeDrawingMLRender, ConnectorEnds) {
             -9);
 }
 
-struct PictureHostCase {
-  const char* blip;
-  const char* extra;
+struct PathEndCase {
+  const char* commands;
+  size_t armLines;  // lines of open arrowheads the recorder saw
 };
+
+TEST(OfficeDrawingMLRender, LineEndsOfCustomPaths) {
+  const PathEndCase cases[] = {
+      {"<a:moveTo><a:pt x='0' y='0'/></a:moveTo><a:lnTo><a:pt x='10' y='10'/></a:lnTo>", 4},
+      {"<a:moveTo><a:pt x='0' y='0'/></a:moveTo><a:lnTo><a:pt x='10' y='10'/></a:lnTo><a:close/>", 0},
+      {"<a:lnTo><a:pt x='10' y='10'/></a:lnTo>", 0},
+      // A zero radius skips the arc, which leaves the head without a
+      // direction: only the tail is drawn, and the shape still is.
+      {"<a:moveTo><a:pt x='0' y='0'/></a:moveTo><a:arcTo wR='0' hR='5' stAng='0' swAng='5400000'/>"
+       "<a:lnTo><a:pt x='10' y='10'/></a:lnTo>", 2},
+  };
+  for (const PathEndCase& c : cases) {
+    RenderedGraphic r;
+    ASSERT_EQ(r.Draw(Shape(std::string("<a:custGeom><a:pathLst><a:path w='10' h='10' fill='none'>") +
+                           c.commands + "</a:path></a:pathLst></a:custGeom>"
+                           "<a:ln w='12700'><a:solidFill><a:srgbClr val='000000'/></a:solidFill>"
+                           "<a:headEnd type='arrow'/><a:tailEnd type='arrow'/></a:ln>"),
+                     {10, 10, 60, 60}),
+              1);
+    EXPECT_EQ(r.recorder->lines.size(), c.armLines) << c.commands;
+  }
+}
 
 TEST(OfficeDrawingMLRender, PictureCropDuotoneAndClip) {
   const std::string halves =
