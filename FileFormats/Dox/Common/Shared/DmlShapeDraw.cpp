@@ -324,7 +324,10 @@ int32_t DmlShape_DrawPictureInPath(vkdrw::Engine* engine, vkdrw::GraphicsPath* p
   BITMAPHANDLE copy{};
   status = V_CopyBitmap(&copy, g.picture, sizeof(BITMAPHANDLE), 0);
   if (status == 1 && engine->GetEngineKind() != 10) {
-    const int32_t w = static_cast<int32_t>(g.width), h = static_cast<int32_t>(g.height);
+    // Boxes too large to hold as pixels are left to the engine's scaling.
+    const bool sizable = g.width > 0 && g.height > 0 && g.width * g.height <= double(1 << 24);
+    const int32_t w = sizable ? static_cast<int32_t>(g.width) : 0;
+    const int32_t h = sizable ? static_cast<int32_t>(g.height) : 0;
     if (w > 0 && h > 0 && (copy.Width != w || copy.Height != h))
       status = V_SizeBitmap(&copy, w, h, VK_SIZE_BICUBIC);
   }

@@ -19,6 +19,10 @@ constexpr double kEmuPerInch = 914400.0;
 // Larger targets or tile counts come only from broken scales and extents.
 constexpr int64_t kMaxTargetSide = 16384;
 constexpr int64_t kMaxTiles = 65536;
+// Pictures are sized to their bounds only up to this many pixels; larger
+// ones are left to the engine's scaling, so broken extents cannot ask for
+// gigabytes.
+constexpr int64_t kMaxPicturePixels = int64_t(1) << 24;
 
 bool Allocated(const BITMAPHANDLE& b) { return (b.Flags & VK_BMF_ALLOCATED) != 0; }
 
@@ -122,6 +126,7 @@ int32_t OfficeDrawingML_TilePicture(const OfficeDmlBlipFill* fill, BITMAPHANDLE*
   if (fill == nullptr || source == nullptr || target == nullptr) return VK_ERR_INVALID_PARAMETER;
   if (!office_dml_picture_detail::Allocated(*source) || fill->tileScaleX == 0 || fill->tileScaleY == 0) return 1;
   const int32_t W = office_dml_picture_detail::WholeSize(width), H = office_dml_picture_detail::WholeSize(height);
+  if (int64_t(W) * H > office_dml_picture_detail::kMaxPicturePixels) return 1;
   // A picture without a resolution, or a scale rounding a tile to nothing,
   // would divide by zero below: such a fill gets no tiles.
   if (W <= 0 || H <= 0 || source->XResolution <= 0 || source->YResolution <= 0) return 1;
@@ -228,7 +233,9 @@ int32_t OfficeDrawingML_DrawPicture(OfficeDmlGraphic* graphic, OfficeDmlShape* s
   }
   BITMAPHANDLE& bitmap = brush.picture;
   const int32_t w = office_dml_picture_detail::WholeSize(bounds.width), h = office_dml_picture_detail::WholeSize(bounds.height);
-  if (engine->GetEngineKind() != 10 && w > 0 && h > 0 && (bitmap.Width != w || bitmap.Height != h))
+  if (engine->GetEngineKind() != 10 && w > 0 && h > 0 &&
+      int64_t(w) * h <= office_dml_picture_detail::kMaxPicturePixels &&
+      (bitmap.Width != w || bitmap.Height != h))
     status = V_SizeBitmap(&bitmap, w, h, VK_SIZE_RESAMPLE);
   const OfficeDmlPresetGeometry* preset = fill->presetGeometry;
   const bool plainRect = preset != nullptr && std::strcmp(preset->name, "rect") == 0;
