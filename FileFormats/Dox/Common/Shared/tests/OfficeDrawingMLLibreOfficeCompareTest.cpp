@@ -82,7 +82,7 @@ std::vector<FixtureCase> ReadFixtureCases(const std::string& path) {
   return out;
 }
 
-bool Ink(const uint8_t* p) { return 255 - std::min({p[0], p[1], p[2]}) > 24; }
+bool IsInk(const uint8_t* p) { return 255 - std::min({p[0], p[1], p[2]}) > 24; }
 
 struct PageComparison {
   double iou = 0;
@@ -91,14 +91,14 @@ struct PageComparison {
   int inkNearEnd[2] = {0, 0};  // ours, theirs
 };
 
-PageComparison Compare(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& theirs, int w,
+PageComparison ComparePages(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& theirs, int w,
                        int h, double endX, double endY) {
   PageComparison c;
   size_t both = 0, either = 0;
   auto at = [&](const std::vector<uint8_t>& v, int x, int y) { return &v[(size_t(y) * w + x) * 3]; };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const bool a = Ink(at(ours, x, y)), b = Ink(at(theirs, x, y));
+      const bool a = IsInk(at(ours, x, y)), b = IsInk(at(theirs, x, y));
       both += a && b;
       either += a || b;
       if (std::hypot(x - endX, y - endY) < 12) {
@@ -112,7 +112,7 @@ PageComparison Compare(const std::vector<uint8_t>& ours, const std::vector<uint8
       bool inside = true;
       for (int dy = -2; dy <= 2 && inside; ++dy)
         for (int dx = -2; dx <= 2 && inside; ++dx)
-          inside = Ink(at(ours, x + dx, y + dy)) && Ink(at(theirs, x + dx, y + dy));
+          inside = IsInk(at(ours, x + dx, y + dy)) && IsInk(at(theirs, x + dx, y + dy));
       if (!inside) continue;
       ++c.interior;
       for (int k = 0; k < 3; ++k) {
@@ -198,7 +198,7 @@ TEST(OfficeDrawingMLLibreOfficeCompare, EveryPageMatchesLibreOffice) {
         uint8_t* o = &ours[(size_t(y) * kComparePage + x) * 3];
         o[0] = uint8_t(c >> 16), o[1] = uint8_t(c >> 8), o[2] = uint8_t(c);
       }
-    const PageComparison c = Compare(ours, theirs.rgb, kComparePage, kComparePage,
+    const PageComparison c = ComparePages(ours, theirs.rgb, kComparePage, kComparePage,
                                      bounds.x + bounds.width, bounds.y + bounds.height);
     const bool outline = fc.kind == "outline" || fc.kind == "arrow";
     const double least = outline ? 0.85 : fc.kind == "pattern" || fc.kind == "arc" ? 0.9 : 0.95;

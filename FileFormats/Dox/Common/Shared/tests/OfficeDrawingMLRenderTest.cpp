@@ -56,16 +56,16 @@ struct RenderedGraphic {
   uint32_t At(int x, int y) const { return canvas.Rgb(x, y); }
 };
 
-std::string Shape(const std::string& spPr, const std::string& rest = "") {
+std::string WspXml(const std::string& spPr, const std::string& rest = "") {
   return "<wps:wsp><wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='914400' cy='914400'/></a:xfrm>" +
          spPr + "</wps:spPr>" + rest + "</wps:wsp>";
 }
 
-const char* const kRect = "<a:prstGeom prst='rect'><a:avLst/></a:prstGeom>";
+const char* const kRectGeometry = "<a:prstGeom prst='rect'><a:avLst/></a:prstGeom>";
 
 TEST(OfficeDrawingMLRender, SolidFillsWithTransforms) {
   RenderedGraphic r;
-  ASSERT_EQ(r.Draw(Shape(std::string(kRect) +
+  ASSERT_EQ(r.Draw(WspXml(std::string(kRectGeometry) +
                          "<a:solidFill><a:srgbClr val='FF0000'><a:lumMod val='50000'/></a:srgbClr></a:solidFill>"),
                    {10, 10, 60, 40}),
             1);
@@ -76,7 +76,7 @@ TEST(OfficeDrawingMLRender, SolidFillsWithTransforms) {
 
 TEST(OfficeDrawingMLRender, GradientUsesFirstAndLastStop) {
   RenderedGraphic r;
-  ASSERT_EQ(r.Draw(Shape(std::string(kRect) +
+  ASSERT_EQ(r.Draw(WspXml(std::string(kRectGeometry) +
                          "<a:gradFill><a:gsLst><a:gs pos='0'><a:srgbClr val='FF0000'/></a:gs>"
                          "<a:gs pos='50000'><a:srgbClr val='00FF00'/></a:gs>"
                          "<a:gs pos='100000'><a:srgbClr val='0000FF'/></a:gs></a:gsLst><a:lin ang='0'/></a:gradFill>"),
@@ -86,7 +86,7 @@ TEST(OfficeDrawingMLRender, GradientUsesFirstAndLastStop) {
   EXPECT_GT(r.At(98, 10) & 0xFF, 0xE0u);
   EXPECT_LT((r.At(50, 10) >> 8) & 0xFF, 0x40u);  // the middle stop is not used
   RenderedGraphic one;
-  ASSERT_EQ(one.Draw(Shape(std::string(kRect) +
+  ASSERT_EQ(one.Draw(WspXml(std::string(kRectGeometry) +
                            "<a:gradFill><a:gsLst><a:gs pos='0'><a:srgbClr val='FF0000'/></a:gs></a:gsLst></a:gradFill>"),
                      {0, 0, 100, 20}),
             1);
@@ -95,7 +95,7 @@ TEST(OfficeDrawingMLRender, GradientUsesFirstAndLastStop) {
 
 TEST(OfficeDrawingMLRender, PatternDrawsBackgroundThenHatch) {
   RenderedGraphic r;
-  ASSERT_EQ(r.Draw(Shape(std::string(kRect) +
+  ASSERT_EQ(r.Draw(WspXml(std::string(kRectGeometry) +
                          "<a:pattFill prst='ltVert'><a:fgClr><a:srgbClr val='0000FF'/></a:fgClr>"
                          "<a:bgClr><a:srgbClr val='FFFF00'/></a:bgClr></a:pattFill>"),
                    {0, 0, 64, 32}),
@@ -135,7 +135,7 @@ TEST(OfficeDrawingMLRender, PensFromOwnAndStyleLines) {
     RenderedGraphic r;
     pugi::xml_document themeDoc;
     themeDoc.load_string(theme);
-    ASSERT_TRUE(r.doc.load_string(Shape(std::string(kRect) + c.line, c.style).c_str()));
+    ASSERT_TRUE(r.doc.load_string(WspXml(std::string(kRectGeometry) + c.line, c.style).c_str()));
     ASSERT_EQ(OfficeDrawingML_ReadGraphic(&r.graphic, r.doc.first_child(), themeDoc.first_child()), 1);
     ASSERT_EQ(OfficeDrawingML_DrawGraphic(&r.graphic, {10, 10, 50, 50}), 1);
     const std::vector<std::string> pens = r.recorder->With("pen ");
@@ -187,7 +187,7 @@ TEST(OfficeDrawingMLRender, GroupsPlaceChildrenByTheirOffsets) {
 TEST(OfficeDrawingMLRender, CustomPathsFillModesAndArcs) {
   const std::string base = "<a:custGeom><a:pathLst>";
   RenderedGraphic darken;
-  ASSERT_EQ(darken.Draw(Shape(base + "<a:path w='10' h='10' fill='darken'><a:moveTo><a:pt x='0' y='0'/></a:moveTo>"
+  ASSERT_EQ(darken.Draw(WspXml(base + "<a:path w='10' h='10' fill='darken'><a:moveTo><a:pt x='0' y='0'/></a:moveTo>"
                                      "<a:lnTo><a:pt x='10' y='0'/></a:lnTo><a:lnTo><a:pt x='10' y='10'/></a:lnTo>"
                                      "<a:lnTo><a:pt x='0' y='10'/></a:lnTo><a:close/></a:path></a:pathLst></a:custGeom>"
                                      "<a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"),
@@ -196,7 +196,7 @@ TEST(OfficeDrawingMLRender, CustomPathsFillModesAndArcs) {
   EXPECT_EQ(darken.At(25, 25), 0x990000u);
 
   RenderedGraphic none;
-  ASSERT_EQ(none.Draw(Shape(base + "<a:path w='10' h='10' fill='none'><a:moveTo><a:pt x='0' y='5'/></a:moveTo>"
+  ASSERT_EQ(none.Draw(WspXml(base + "<a:path w='10' h='10' fill='none'><a:moveTo><a:pt x='0' y='5'/></a:moveTo>"
                                    "<a:lnTo><a:pt x='10' y='5'/></a:lnTo></a:path></a:pathLst></a:custGeom>"
                                    "<a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"
                                    "<a:ln w='38100'><a:solidFill><a:srgbClr val='000000'/></a:solidFill></a:ln>"),
@@ -208,7 +208,7 @@ TEST(OfficeDrawingMLRender, CustomPathsFillModesAndArcs) {
   // A computed sweep of 45000 is three quarters of a degree, not 45000
   // degrees: a short arc, not a whole ellipse.
   RenderedGraphic arc(200, 200);
-  ASSERT_EQ(arc.Draw(Shape(base + "<a:path w='100' h='100' fill='none'><a:moveTo><a:pt x='100' y='50'/></a:moveTo>"
+  ASSERT_EQ(arc.Draw(WspXml(base + "<a:path w='100' h='100' fill='none'><a:moveTo><a:pt x='100' y='50'/></a:moveTo>"
                                   "<a:arcTo wR='50' hR='50' stAng='0' swAng='45000'/></a:path></a:pathLst></a:custGeom>"
                                   "<a:ln w='12700'><a:solidFill><a:srgbClr val='000000'/></a:solidFill></a:ln>"),
                      {0, 0, 200, 200}),
@@ -220,7 +220,7 @@ TEST(OfficeDrawingMLRender, CustomPathsFillModesAndArcs) {
 
   // Hostile values reach the engine as finite numbers or not at all.
   RenderedGraphic hostile;
-  EXPECT_EQ(hostile.Draw(Shape(base + "<a:path w='0' h='0'><a:moveTo><a:pt x='1e308' y='-1e308'/></a:moveTo>"
+  EXPECT_EQ(hostile.Draw(WspXml(base + "<a:path w='0' h='0'><a:moveTo><a:pt x='1e308' y='-1e308'/></a:moveTo>"
                                       "<a:arcTo wR='2147483647' hR='5' stAng='-2147483648' swAng='2147483647'/>"
                                       "<a:lnTo><a:pt x='nan' y='inf'/></a:lnTo></a:path></a:pathLst></a:custGeom>"
                                       "<a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"),
@@ -275,7 +275,7 @@ TEST(OfficeDrawingMLRender, LineEndsOfCustomPaths) {
   };
   for (const PathEndCase& c : cases) {
     RenderedGraphic r;
-    ASSERT_EQ(r.Draw(Shape(std::string("<a:custGeom><a:pathLst><a:path w='10' h='10' fill='none'>") +
+    ASSERT_EQ(r.Draw(WspXml(std::string("<a:custGeom><a:pathLst><a:path w='10' h='10' fill='none'>") +
                            c.commands + "</a:path></a:pathLst></a:custGeom>"
                            "<a:ln w='12700'><a:solidFill><a:srgbClr val='000000'/></a:solidFill>"
                            "<a:headEnd type='arrow'/><a:tailEnd type='arrow'/></a:ln>"),
@@ -413,7 +413,7 @@ TEST(OfficeDrawingMLRender, TextBoxesFollowInsetsAnchorsAndAutofit) {
   };
   for (const TextBoxCase& c : cases) {
     RenderedGraphic r;
-    ASSERT_EQ(r.Draw(Shape(kRect, std::string("<wps:txbx><w:txbxContent><w:p/></w:txbxContent></wps:txbx>") +
+    ASSERT_EQ(r.Draw(WspXml(kRectGeometry, std::string("<wps:txbx><w:txbxContent><w:p/></w:txbxContent></wps:txbx>") +
                                       c.bodyPr),
                      {0, 0, 96, 96}),
               1);
@@ -429,7 +429,7 @@ TEST(OfficeDrawingMLRender, TextBoxesFollowInsetsAnchorsAndAutofit) {
   }
   for (const char* vert : {"vert", "vert270"}) {
     RenderedGraphic r;
-    ASSERT_EQ(r.Draw(Shape(kRect, std::string("<wps:txbx><w:txbxContent><w:p/></w:txbxContent></wps:txbx>"
+    ASSERT_EQ(r.Draw(WspXml(kRectGeometry, std::string("<wps:txbx><w:txbxContent><w:p/></w:txbxContent></wps:txbx>"
                                               "<wps:bodyPr lIns='0' tIns='0' rIns='0' bIns='0' vert='") +
                                       vert + "'/>"),
                      {0, 0, 96, 48}),
