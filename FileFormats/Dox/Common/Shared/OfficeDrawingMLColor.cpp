@@ -426,10 +426,13 @@ void OfficeDrawingML_ApplyColorTransforms(pugi::xml_node first, uint32_t* color)
   for (pugi::xml_node t = first; t; t = t.next_sibling()) {
     if (t.type() != pugi::node_element) continue;
     const pugi::xml_attribute valAttr = t.attribute("val");
-    if (!valAttr) continue;
     const char* name = t.name();
     if (std::strncmp(name, "a:", 2) != 0) continue;
     name += 2;
+    // The complement and the inverse take no value: without one they would
+    // never apply.
+    const bool valueless = std::strcmp(name, "comp") == 0 || std::strcmp(name, "inv") == 0;
+    if (!valAttr && !valueless) continue;
     const double v = OfficeDrawingML_ParsePercent(valAttr.value());
     office_dml_color_detail::Channels c = office_dml_color_detail::Split(*color);
     int32_t* channel = nullptr;

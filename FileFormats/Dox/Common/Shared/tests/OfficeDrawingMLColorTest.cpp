@@ -41,7 +41,8 @@ TEST(OfficeDrawingMLColor, KindsAndTransforms) {
       {"<a:srgbClr val='336699'><a:shade val='100000'/></a:srgbClr>", 0xFF996633u},
       {"<a:srgbClr val='80C0F0'><a:shade val='0'/></a:srgbClr>", 0xFF3C3020u},
       {"<a:srgbClr val='336699'><a:gamma/><a:invGamma/><a:gray/></a:srgbClr>", 0xFF996633u},
-      {"<a:srgbClr val='336699'><a:inv val='1'/></a:srgbClr>", 0xFF6699CCu},
+      {"<a:srgbClr val='336699'><a:inv/></a:srgbClr>", 0xFF6699CCu},
+      {"<a:srgbClr val='336699'><a:lumMod/></a:srgbClr>", 0xFF996633u},  // no value: no change
       {"<a:srgbClr val='102030'><a:red val='100000'/><a:blueMod val='50000'/></a:srgbClr>", 0xFF1820FFu},
       {"<a:srgbClr val='102030'><a:greenOff val='10000'/></a:srgbClr>", 0xFF303910u},
       {"<a:scrgbClr r='100000' g='0' b='0'/>", 0xFF0000FFu},
@@ -67,7 +68,7 @@ TEST(OfficeDrawingMLColor, HueLimitsAndComplement) {
   uint32_t color = 0;
   DmlColor_HslToRgb(&color, 200, 100, 50, 255);
   pugi::xml_document doc;
-  doc.load_string("<a:comp val='1'/>");
+  doc.load_string("<a:comp/>");
   OfficeDrawingML_ApplyColorTransforms(doc.first_child(), &color);
   double h = 0, s = 0, l = 0;
   DmlColor_RgbToHsl(color, &h, &s, &l);
