@@ -400,6 +400,7 @@ TEST(OfficeDrawingMLRender, Tiles) {
 struct TextBoxCase {
   const char* bodyPr;
   double x, y, width, height;  // what the host is asked to draw into
+  double measured = 20;        // the content's height
 };
 
 TEST(OfficeDrawingMLRender, TextBoxesFollowInsetsAnchorsAndAutofit) {
@@ -410,9 +411,11 @@ TEST(OfficeDrawingMLRender, TextBoxesFollowInsetsAnchorsAndAutofit) {
       {"<wps:bodyPr anchor='ctr'/>", 9.6, 4.8 + 33.2, 76.8, 86.4},
       {"<wps:bodyPr anchor='b'/>", 9.6, 4.8 + 66.4, 76.8, 86.4},
       {"<wps:bodyPr><a:spAutoFit/></wps:bodyPr>", 9.6, 4.8, 76.8, 20},
+      {"<wps:bodyPr anchor='ctr'/>", 9.6, 4.8, 76.8, 86.4, 200},  // taller: from the top
   };
   for (const TextBoxCase& c : cases) {
     RenderedGraphic r;
+    r.host.measuredHeight = c.measured;
     ASSERT_EQ(r.Draw(WspXml(kRectGeometry, std::string("<wps:txbx><w:txbxContent><w:p/></w:txbxContent></wps:txbx>") +
                                       c.bodyPr),
                      {0, 0, 96, 96}),
