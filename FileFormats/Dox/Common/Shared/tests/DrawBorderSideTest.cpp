@@ -40,7 +40,7 @@ struct StyleCase {
 
 constexpr uint32_t kC = 1;
 
-TEST(DrawBorderSide, EveryStyleAlongAHorizontalSide) {
+TEST(DrawBorderSide, EveryStyleAlongBothSides) {
   const double W = 10;
   const StyleCase cases[] = {
       {kBorderSingle, 1, {1}, {0}, {kC}},
@@ -62,6 +62,19 @@ TEST(DrawBorderSide, EveryStyleAlongAHorizontalSide) {
       {kBorderInset, 2, {1, 1}, {-0.3, 0.3}, {0xA0A0A0, kC}},
   };
   for (const StyleCase& c : cases) {
+    {
+      // The same lines along a vertical side, offset along its normal (-1, 0).
+      BorderEngineHolder v;
+      const DrawBorderSpec spec{c.style, int32_t(W), 0x00332211u, 0, 1, 1, 3, 0};
+      EXPECT_EQ(DrawObjs_DrawBorderSide(v.engine, 0, 70, 0, 70, 120, spec), 1) << c.style;
+      ASSERT_EQ(int(v.engine->lines.size()), c.lines) << c.style;
+      for (int i = 0; i < c.lines; ++i) {
+        const LineRecordingEngine::Line& l = v.engine->lines[size_t(i)];
+        EXPECT_NEAR(l.width, c.widths[i] * W, 1e-9) << c.style << " vertical line " << i;
+        EXPECT_NEAR(l.x1, 70 + c.offsets[i] * W, 1e-9) << c.style << " vertical line " << i;
+        EXPECT_DOUBLE_EQ(l.x1, l.x2);
+      }
+    }
     BorderEngineHolder h;
     const DrawBorderSpec spec{c.style, int32_t(W), 0x00332211u, 0, 1, 1, 3, 0};
     EXPECT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 50, 200, 50, spec), 1) << c.style;

@@ -12,6 +12,7 @@
 #include "DrawingCanvas.h"
 #include "DrawingMLTestHost.h"
 #include "LineRecordingEngine.h"
+#include "DmlShape.h"
 #include "OfficeDrawingML.h"
 #include "vkbitmap.h"
 #include "vkkrn_memory.h"
@@ -457,6 +458,32 @@ TEST(OfficeDrawingMLRender, CanvasBackgroundAndChildren) {
             1);
   EXPECT_EQ(r.At(20, 70), 0xFFFF00u);
   EXPECT_EQ(r.At(70, 20), 0x0000FFu);
+}
+
+TEST(OfficeDrawingMLRender, SharedArcPoints) {
+  struct ArcCase {
+    double angle, px, py, r0, r1, cx, cy;
+  };
+  const ArcCase centres[] = {
+      {0, 10, 0, 10, 10, 0, 0}, {90, 0, 10, 10, 10, 0, 0}, {180, -10, 0, 10, 10, 0, 0},
+      {270, 0, -10, 10, 10, 0, 0}, {-90, 0, -10, 10, 10, 0, 0}, {90, 0, 5, 10, 5, 0, 0},
+  };
+  for (const ArcCase& c : centres) {
+    vkdrw::PointD centre{};
+    DmlShape_ArcPoint(&centre, c.angle, c.px, c.py, c.r0, c.r1);
+    EXPECT_NEAR(centre.x, c.cx, 1e-6) << c.angle;
+    EXPECT_NEAR(centre.y, c.cy, 1e-6) << c.angle;
+  }
+  struct EndCase {
+    double start, sweep, x, y;
+  };
+  const EndCase ends[] = {{0, 90, 0, 5}, {0, 180, -10, 0}, {90, 180, 0, -5}, {0, -90, 0, -5}, {0, 45, 4.472136, 4.472136}};
+  for (const EndCase& e : ends) {
+    vkdrw::PointD end{};
+    DmlShape_EllipsePoint(&end, e.start, e.sweep, 10, 5, 0, 0);
+    EXPECT_NEAR(end.x, e.x, 1e-5) << e.start << " " << e.sweep;
+    EXPECT_NEAR(end.y, e.y, 1e-5) << e.start << " " << e.sweep;
+  }
 }
 
 TEST(OfficeDrawingMLRender, HugeExtentsAreNotDrawn) {
