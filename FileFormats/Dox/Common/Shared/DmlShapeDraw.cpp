@@ -325,7 +325,8 @@ int32_t DmlShape_DrawPictureInPath(vkdrw::Engine* engine, vkdrw::GraphicsPath* p
   status = V_CopyBitmap(&copy, g.picture, sizeof(BITMAPHANDLE), 0);
   if (status == 1 && engine->GetEngineKind() != 10) {
     // Boxes too large to hold as pixels are left to the engine's scaling.
-    const bool sizable = g.width > 0 && g.height > 0 && g.width * g.height <= double(1 << 24);
+    const bool sizable = g.width > 0 && g.height > 0 && g.width <= double(1 << 24) &&
+                         g.height <= double(1 << 24) && g.width * g.height <= double(1 << 24);
     const int32_t w = sizable ? static_cast<int32_t>(g.width) : 0;
     const int32_t h = sizable ? static_cast<int32_t>(g.height) : 0;
     if (w > 0 && h > 0 && (copy.Width != w || copy.Height != h))
