@@ -78,6 +78,16 @@ void ArmsByArccosine(vkdrw::PointD a, vkdrw::PointD b, double f, double arm, vkd
   *right = vkdrw::PointD{b.x + arm * std::cos(theta + f), b.y + sign * arm * std::sin(theta + f)};
 }
 
+// 1 to draw with the half-angle and arm length set, 0 when there is
+// nothing to draw with, -9 when the two points give no direction.
+int32_t ArrowSetUp(vkdrw::Engine* engine, vkdrw::Pen* pen, bool triangle, int32_t length,
+                   int32_t width, vkdrw::PointD from, vkdrw::PointD to, double* f, double* arm) {
+  if (engine == nullptr || pen == nullptr) return 0;
+  if (SameOrBroken(from, to)) return VK_ERR_FORMAT;
+  ArrowShape(triangle, length, width, f, arm);
+  return 1;
+}
+
 uint32_t PenColor(vkdrw::Pen* pen) {
   const uint32_t v = pen->GetColor();  // a | r<<8 | g<<16 | b<<24
   return (v & 0xFF) << 24 | (v >> 24) << 16 | ((v >> 16) & 0xFF) << 8 | ((v >> 8) & 0xFF);
@@ -93,10 +103,9 @@ void OfficeDrawingML_TransformPoints(int32_t flipH, int32_t flipV, vkdrw::PointD
 
 int32_t OfficeDrawingML_DrawOpenArrow(vkdrw::Engine* engine, vkdrw::Pen* pen, int32_t length,
                                       int32_t width, vkdrw::PointD from, vkdrw::PointD to) {
-  if (engine == nullptr || pen == nullptr) return 1;
-  if (office_dml_path_detail::SameOrBroken(from, to)) return VK_ERR_FORMAT;
   double f = 0, arm = 0;
-  office_dml_path_detail::ArrowShape(false, length, width, &f, &arm);
+  const int32_t ready = office_dml_path_detail::ArrowSetUp(engine, pen, false, length, width, from, to, &f, &arm);
+  if (ready != 1) return ready == 0 ? 1 : ready;
   vkdrw::PointD left{}, right{};
   office_dml_path_detail::ArmsByArccosine(from, to, f, arm, &left, &right);
   DrawObjs_Line(engine, pen, to.x, to.y, left.x, left.y);
@@ -106,10 +115,9 @@ int32_t OfficeDrawingML_DrawOpenArrow(vkdrw::Engine* engine, vkdrw::Pen* pen, in
 
 int32_t OfficeDrawingML_DrawTriangleArrow(vkdrw::Engine* engine, vkdrw::Pen* pen, int32_t length,
                                           int32_t width, vkdrw::PointD from, vkdrw::PointD to) {
-  if (engine == nullptr || pen == nullptr) return 1;
-  if (office_dml_path_detail::SameOrBroken(from, to)) return VK_ERR_FORMAT;
   double f = 0, arm = 0;
-  office_dml_path_detail::ArrowShape(true, length, width, &f, &arm);
+  const int32_t ready = office_dml_path_detail::ArrowSetUp(engine, pen, true, length, width, from, to, &f, &arm);
+  if (ready != 1) return ready == 0 ? 1 : ready;
   vkdrw::PointD minus{}, plus{};
   if (from.y <= to.y) {
     const double theta = office_dml_path_detail::kHalfTurn + std::atan2(to.y - from.y, to.x - from.x);

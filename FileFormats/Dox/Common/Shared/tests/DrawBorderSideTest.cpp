@@ -62,32 +62,27 @@ TEST(DrawBorderSide, EveryStyleAlongBothSides) {
       {kBorderInset, 2, {1, 1}, {-0.3, 0.3}, {0xA0A0A0, kC}},
   };
   for (const StyleCase& c : cases) {
-    {
-      // The same lines along a vertical side, offset along its normal (-1, 0).
-      BorderEngineHolder v;
+    // Along a horizontal side the lines are offset in y along the normal
+    // (0, 1); along a vertical one in x along (-1, 0), to the same values.
+    for (const bool vertical : {false, true}) {
+      BorderEngineHolder h;
       const DrawBorderSpec spec{c.style, int32_t(W), 0x00332211u, 0, 1, 1, 3, 0};
-      EXPECT_EQ(DrawObjs_DrawBorderSide(v.engine, 0, 70, 0, 70, 120, spec), 1) << c.style;
-      ASSERT_EQ(int(v.engine->lines.size()), c.lines) << c.style;
+      const int32_t drawn = vertical ? DrawObjs_DrawBorderSide(h.engine, 0, 70, 0, 70, 200, spec)
+                                     : DrawObjs_DrawBorderSide(h.engine, 0, 0, 50, 200, 50, spec);
+      EXPECT_EQ(drawn, 1) << c.style;
+      ASSERT_EQ(int(h.engine->lines.size()), c.lines) << c.style;
       for (int i = 0; i < c.lines; ++i) {
-        const LineRecordingEngine::Line& l = v.engine->lines[size_t(i)];
-        EXPECT_NEAR(l.width, c.widths[i] * W, 1e-9) << c.style << " vertical line " << i;
-        EXPECT_NEAR(l.x1, 70 + c.offsets[i] * W, 1e-9) << c.style << " vertical line " << i;
-        EXPECT_DOUBLE_EQ(l.x1, l.x2);
-      }
-    }
-    BorderEngineHolder h;
-    const DrawBorderSpec spec{c.style, int32_t(W), 0x00332211u, 0, 1, 1, 3, 0};
-    EXPECT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 50, 200, 50, spec), 1) << c.style;
-    ASSERT_EQ(int(h.engine->lines.size()), c.lines) << c.style;
-    for (int i = 0; i < c.lines; ++i) {
-      const LineRecordingEngine::Line& l = h.engine->lines[size_t(i)];
-      EXPECT_NEAR(l.width, c.widths[i] * W, 1e-9) << c.style << " line " << i;
-      EXPECT_NEAR(l.y1, 50 + c.offsets[i] * W, 1e-9) << c.style << " line " << i;
-      EXPECT_DOUBLE_EQ(l.y1, l.y2);
-      EXPECT_EQ(l.rgb, c.colours[i] == kC ? 0x112233u : c.colours[i]) << c.style << " line " << i;
-      if (i > 0 || c.lines < 3) {
-        EXPECT_DOUBLE_EQ(l.x1, 0) << c.style;  // no joins asked: no extensions
-        EXPECT_DOUBLE_EQ(l.x2, 200) << c.style;
+        const LineRecordingEngine::Line& l = h.engine->lines[size_t(i)];
+        const double across = vertical ? l.x1 - 70 : l.y1 - 50;
+        const double along1 = vertical ? l.y1 : l.x1, along2 = vertical ? l.y2 : l.x2;
+        EXPECT_NEAR(l.width, c.widths[i] * W, 1e-9) << c.style << " line " << i << " " << vertical;
+        EXPECT_NEAR(across, c.offsets[i] * W, 1e-9) << c.style << " line " << i << " " << vertical;
+        EXPECT_DOUBLE_EQ(vertical ? l.x1 : l.y1, vertical ? l.x2 : l.y2);
+        EXPECT_EQ(l.rgb, c.colours[i] == kC ? 0x112233u : c.colours[i]) << c.style << " line " << i;
+        if (i > 0 || c.lines < 3) {
+          EXPECT_DOUBLE_EQ(along1, 0) << c.style;  // no joins asked: no extensions
+          EXPECT_DOUBLE_EQ(along2, 200) << c.style;
+        }
       }
     }
   }
