@@ -82,6 +82,9 @@ enum DmlFormulaOperator : int32_t {
   DmlOpTan, DmlOpVal,
 };
 
+// The number of child nodes of any kind.
+int32_t DmlXml_CountChildren(pugi::xml_node node);
+
 // 1, or -1 when memory runs out.
 int32_t DmlShape_PrepareGeometry(DmlGeometry* geometry, const pugi::xml_document& definitions,
                                  const char* presetName, const int32_t* adjustValues,

@@ -50,4 +50,37 @@ int32_t DmlShape_DrawPresetCore(const char* name, vkdrw::Engine* engine, vkdrw::
 int32_t DmlShape_DrawCustomGeometry(DmlGeometry* geometry, vkdrw::Engine* engine,
                                     vkdrw::Brush* brush, vkdrw::Pen* pen);
 
+// One path command with its operands in the path's own space: the kinds of
+// DmlPresetProgram.h; arcTo holds wR, hR, stAng, swAng (60000ths of a degree).
+struct DmlPathCommand {
+  int32_t kind;
+  double v[6];
+};
+struct DmlPathBox {
+  double x, y, width, height;
+  int32_t flipH, flipV;
+  float rotation;  // degrees, clockwise
+};
+// Adds the commands to the path, scaled from the path's space to the box,
+// mirrored and rotated about its centre, with the shared arc code. With a
+// trail, trail[i] receives the current point after command i. 1 or the
+// failing path operation's status.
+int32_t DmlShape_AddPathCommands(vkdrw::GraphicsPath* path, const DmlPathBox& box,
+                                 double pathWidth, double pathHeight,
+                                 const DmlPathCommand* commands, int32_t count,
+                                 int32_t closeWithLine, vkdrw::PointD* trail);
+// The colour a path's darken, darkenLess, lighten or lightenLess mode gives.
+uint32_t DmlShape_ShadedColor(uint32_t color, int32_t mode);
+// Draws the picture sized to the box and clipped to the path.
+int32_t DmlShape_DrawPictureInPath(vkdrw::Engine* engine, vkdrw::GraphicsPath* path,
+                                   BITMAPHANDLE* picture, double x, double y, double width,
+                                   double height);
+// The centre of the ellipse whose point at angle degrees is (px, py), the
+// radius interpolated between r0 and r1; and the point in the direction
+// start + sweep of the ellipse about (cx, cy).
+void DmlShape_ArcPoint(vkdrw::PointD* out, double angle, double px, double py, double r0,
+                       double r1);
+void DmlShape_EllipsePoint(vkdrw::PointD* out, double start, double sweep, double rx, double ry,
+                           double cx, double cy);
+
 #endif

@@ -45,7 +45,9 @@ bool SolidBrushColor(vkdrw::Brush* brush, uint32_t* color) {
   return true;
 }
 
-uint32_t ShadedColor(uint32_t color, int32_t mode) {
+}  // namespace
+
+uint32_t DmlShape_ShadedColor(uint32_t color, int32_t mode) {
   const uint8_t alpha = static_cast<uint8_t>(color >> 24);
   if (mode == DmlFillDarken || mode == DmlFillDarkenLess) {
     const double factor = mode == DmlFillDarken ? 0.6 : 0.8;
@@ -63,6 +65,8 @@ uint32_t ShadedColor(uint32_t color, int32_t mode) {
   return out;
 }
 
+namespace {
+
 // Where a shape goes: its box, mirroring and rotation, and its picture.
 struct Placement {
   double x, y, width, height;
@@ -72,11 +76,7 @@ struct Placement {
   bool hasPicture;
 };
 
-// A path command with its operands as numbers of the path's own space.
-struct Command {
-  int32_t kind;
-  double v[6];
-};
+using Command = DmlPathCommand;
 
 class PathBuilder {
  public:
@@ -86,6 +86,9 @@ class PathBuilder {
     sx_ = pathWidth != 0 ? g.width / pathWidth : 1;
     sy_ = pathHeight != 0 ? g.height / pathHeight : 1;
   }
+
+  // The placed current point after each command goes to trail[i].
+  void RecordPoints(vkdrw::PointD* trail) { trail_ = trail; }
 
   int32_t Run(const Command* commands, size_t count) {
     bool figureDue = true;
@@ -141,6 +144,7 @@ class PathBuilder {
           break;
       }
       if (status != 1) return status;
+      if (trail_ != nullptr) trail_[i] = Placed(current_);
     }
     return 1;
   }
@@ -215,6 +219,7 @@ class PathBuilder {
   const Placement& g_;
   vkdrw::GraphicsPath* out_;
   bool closeWithLine_;
+  vkdrw::PointD* trail_ = nullptr;
   double sx_ = 1, sy_ = 1;
   PointD current_{0, 0}, start_{0, 0};
 };
@@ -224,7 +229,7 @@ void FillShaded(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, vkdrw::Brush* 
   uint32_t color = 0;
   if (!SolidBrushColor(brush, &color)) return;
   vkdrw::Brush* shaded = nullptr;
-  DrawObjs_MakeBrush(engine, ShadedColor(color, mode), 0, 0, &shaded);
+  DrawObjs_MakeBrush(engine, DmlShape_ShadedColor(color, mode), 0, 0, &shaded);
   if (shaded == nullptr) return;
   DrawObjs_FillPath(engine, path, shaded);
   DrawObjs_DisposeHeld(engine, nullptr, reinterpret_cast<vkdrw::Disposable**>(&shaded));
@@ -232,22 +237,7 @@ void FillShaded(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, vkdrw::Brush* 
 
 // The shape's picture, sized to its box and clipped to the path.
 int32_t DrawPicture(const Placement& g, vkdrw::Engine* engine, vkdrw::GraphicsPath* path) {
-  int32_t status = DrawObjs_SetClip(engine, path, 2);
-  if (status != 1) return status;
-  BITMAPHANDLE copy{};
-  status = V_CopyBitmap(&copy, g.picture, sizeof(BITMAPHANDLE), 0);
-  if (status == 1 && engine->GetEngineKind() != 10) {
-    const int32_t w = static_cast<int32_t>(g.width), h = static_cast<int32_t>(g.height);
-    if (w > 0 && h > 0 && (copy.Width != w || copy.Height != h))
-      status = V_SizeBitmap(&copy, w, h, VK_SIZE_BICUBIC);
-  }
-  if (status == 1)
-    status = DrawObjs_DrawBitmapRect(engine, &copy, g.x, g.y, g.width, g.height, 0, 0,
-                                     static_cast<double>(copy.Width),
-                                     static_cast<double>(copy.Height));
-  V_FreeBitmap(&copy);
-  DrawObjs_ResetClipAlt(engine);
-  return status;
+  return DmlShape_DrawPictureInPath(engine, path, g.picture, g.x, g.y, g.width, g.height);
 }
 
 Placement PlacementOf(const DmlGeometry& g) {
@@ -320,6 +310,99 @@ int32_t DrawPath(const Placement& placement, double pathWidth, double pathHeight
 }
 
 }  // namespace
+
+int32_t DmlShape_DrawPictureInPath(vkdrw::Engine* engine, vkdrw::GraphicsPath* path,
+                                   BITMAPHANDLE* picture, double x, double y, double width,
+                                   double height) {
+  if (engine == nullptr || path == nullptr || picture == nullptr) return VK_ERR_INVALID_PARAMETER;
+  const struct {
+    double x, y, width, height;
+    BITMAPHANDLE* picture;
+  } g{x, y, width, height, picture};
+  int32_t status = DrawObjs_SetClip(engine, path, 2);
+  if (status != 1) return status;
+  BITMAPHANDLE copy{};
+  status = V_CopyBitmap(&copy, g.picture, sizeof(BITMAPHANDLE), 0);
+  if (status == 1 && engine->GetEngineKind() != 10) {
+    // Boxes too large to hold as pixels are left to the engine's scaling.
+    const bool sizable = g.width > 0 && g.height > 0 && g.width <= double(1 << 24) &&
+                         g.height <= double(1 << 24) && g.width * g.height <= double(1 << 24);
+    const int32_t w = sizable ? static_cast<int32_t>(g.width) : 0;
+    const int32_t h = sizable ? static_cast<int32_t>(g.height) : 0;
+    if (w > 0 && h > 0 && (copy.Width != w || copy.Height != h))
+      status = V_SizeBitmap(&copy, w, h, VK_SIZE_BICUBIC);
+  }
+  if (status == 1)
+    status = DrawObjs_DrawBitmapRect(engine, &copy, g.x, g.y, g.width, g.height, 0, 0,
+                                     static_cast<double>(copy.Width),
+                                     static_cast<double>(copy.Height));
+  V_FreeBitmap(&copy);
+  DrawObjs_ResetClipAlt(engine);
+  return status;
+}
+
+int32_t DmlShape_AddPathCommands(vkdrw::GraphicsPath* path, const DmlPathBox& box,
+                                 double pathWidth, double pathHeight,
+                                 const DmlPathCommand* commands, int32_t count,
+                                 int32_t closeWithLine, vkdrw::PointD* trail) {
+  if (path == nullptr || (commands == nullptr && count > 0)) return VK_ERR_INVALID_PARAMETER;
+  const Placement placement{box.x, box.y, box.width, box.height, box.flipH, box.flipV,
+                            box.rotation, nullptr, false};
+  PathBuilder builder(placement, pathWidth, pathHeight, path, closeWithLine != 0);
+  builder.RecordPoints(trail);
+  return builder.Run(commands, count > 0 ? size_t(count) : 0);
+}
+
+namespace {
+// The first-quadrant angle with the signs that bring it back.
+double FoldQuadrant(double a, int* quadrant) {
+  if (a < 0) a += 360;
+  if (a > 90 && a <= 180) {
+    *quadrant = 2;
+    return 180 - a;
+  }
+  if (a > 180 && a < 270) {
+    *quadrant = 3;
+    return a - 180;
+  }
+  if (a >= 270 && a < 360) {
+    *quadrant = 4;
+    return 360 - a;
+  }
+  *quadrant = 1;
+  return a;
+}
+}  // namespace
+
+void DmlShape_ArcPoint(vkdrw::PointD* out, double angle, double px, double py, double r0,
+                       double r1) {
+  if (out == nullptr) return;
+  int quadrant = 1;
+  const double a = FoldQuadrant(angle, &quadrant);
+  const double r = r0 - (r0 - r1) / 90 * a;
+  const double dy = r * std::sin(a * kPi / 180);
+  const double dx = std::sqrt(std::max(0.0, r * r - dy * dy));
+  const double sx[5] = {0, -1, 1, 1, -1}, sy[5] = {0, -1, -1, 1, 1};
+  *out = vkdrw::PointD{px + sx[quadrant] * dx, py + sy[quadrant] * dy};
+}
+
+void DmlShape_EllipsePoint(vkdrw::PointD* out, double start, double sweep, double rx, double ry,
+                           double cx, double cy) {
+  if (out == nullptr) return;
+  double b = start + sweep;
+  if (b < 0) b += 360;
+  int quadrant = 1;
+  if (b > 90 && b <= 180) quadrant = 2;
+  else if (b > 180 && b < 270) quadrant = 3;
+  else if (b >= 270 && b < 360) quadrant = 4;
+  const double t = std::tan(b * kPi / 180);
+  double mx = rx * ry / std::sqrt(rx * rx * t * t + ry * ry);
+  double my = t != 0 ? rx * ry / std::sqrt(ry * ry / (t * t) + rx * rx) : 0;
+  if (!std::isfinite(mx)) mx = 0;
+  if (!std::isfinite(my)) my = 0;
+  const double sx[5] = {0, 1, -1, -1, 1}, sy[5] = {0, 1, 1, -1, -1};
+  *out = vkdrw::PointD{cx + sx[quadrant] * mx, cy + sy[quadrant] * my};
+}
 
 void DmlMatrix_Identity(DmlMatrix* matrix) {
   static const DmlMatrix kIdentity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};

@@ -1,5 +1,6 @@
 #include "GraphicsTable.h"
 
+#include <atomic>
 #include <climits>
 
 #include "KernelAlloc.h"
@@ -305,6 +306,14 @@ void GraphicsCell_Free(int line, const char* file, GraphicsCell* cell) {
 
 // ---- borders ----
 
+namespace graphics_table_borders_detail {
+std::atomic<GraphicsCellBorderSideDrawer> gBorderSideDrawer{nullptr};
+}  // namespace graphics_table_borders_detail
+
+void GraphicsCell_SetBorderSideDrawer(GraphicsCellBorderSideDrawer drawer) {
+  graphics_table_borders_detail::gBorderSideDrawer.store(drawer);
+}
+
 int32_t GraphicsCell_DrawBorders(vkdrw::Engine* engine, GraphicsTableGeometry table,
                                  GraphicsRowGeometry /*row*/, GraphicsCellProperties p) {
   if (engine == nullptr) return VK_ERR_INVALID_PARAMETER;
@@ -322,10 +331,17 @@ int32_t GraphicsCell_DrawBorders(vkdrw::Engine* engine, GraphicsTableGeometry ta
       {left, top, right, bottom},
       {right, top, left, bottom},
   };
+  const GraphicsCellBorderSideDrawer styled =
+      graphics_table_borders_detail::gBorderSideDrawer.load();
   for (int32_t i = 0; i < kCellBorderCount; ++i) {
     if (p.borders[i].present == 0) continue;
-    const int32_t status = DrawObjs_LineWithColor(engine, lines[i][0], lines[i][1], lines[i][2],
-                                                  lines[i][3], p.borders[i]);
+    const int32_t orientation = i == kCellBorderTop || i == kCellBorderRight ? 1 : 0;
+    const int32_t status =
+        styled != nullptr
+            ? styled(engine, orientation, lines[i][0], lines[i][1], lines[i][2], lines[i][3],
+                     p.borders[i])
+            : DrawObjs_LineWithColor(engine, lines[i][0], lines[i][1], lines[i][2], lines[i][3],
+                                     p.borders[i]);
     if (status != 1) return status;
   }
   return 1;

@@ -204,4 +204,12 @@ int32_t GraphicsCell_DrawBorders(vkdrw::Engine* engine, GraphicsTableGeometry ta
 int32_t DrawObjs_LineWithColor(vkdrw::Engine* engine, double x1, double y1, double x2, double y2,
                                GraphicsCellBorder border);
 
+// Draws one side of a cell border; orientation 1 for the top and right sides.
+using GraphicsCellBorderSideDrawer = int32_t (*)(vkdrw::Engine* engine, int32_t orientation,
+                                                 double x1, double y1, double x2, double y2,
+                                                 const GraphicsCellBorder& border);
+// The word-processing plug-ins install their styled drawer; without one
+// (the spreadsheet plug-in) each side is one plain line.
+void GraphicsCell_SetBorderSideDrawer(GraphicsCellBorderSideDrawer drawer);
+
 #endif
