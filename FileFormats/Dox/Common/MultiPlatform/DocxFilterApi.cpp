@@ -1,7 +1,17 @@
 // The exports of libvfdox that the file host calls.
 #include "Docx.h"
+#include "DrawBorderSide.h"
 #include "vkexport.h"
 #include "vkstatus.h"
+
+namespace docx_filter_api_detail {
+// Table cells of word-processing documents draw their styled border sides;
+// the shared table code draws plain lines unless a plug-in asks otherwise.
+struct BorderSideDrawerSetUp {
+  BorderSideDrawerSetUp() { DrawObjs_UseBorderSideDrawer(); }
+};
+const BorderSideDrawerSetUp kBorderSideDrawerSetUp;
+}  // namespace docx_filter_api_detail
 
 extern "C" {
 
