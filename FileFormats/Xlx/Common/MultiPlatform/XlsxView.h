@@ -28,8 +28,10 @@ enum XlsxFitMode : int32_t { kXlsxFitNone = 0, kXlsxShrinkToFit = 1, kXlsxFitUni
 // Bitmaps this large (width x height) are refused before an engine is made.
 constexpr double kXlsxMaxBitmapPixels = 3.3 * 160000000.0;
 constexpr double kXlsxMaxBitmapPixelsOther = 4.46 * 160000000.0;
-// Image parts larger than this are not read.
+// Image parts larger than this are not read, and pictures whose header
+// promises more pixels than this are not decoded.
 constexpr uint64_t kXlsxMaxImagePartBytes = 64ull << 20;
+constexpr uint64_t kXlsxMaxImagePixels = 64ull << 20;
 
 // 1 painted, or a negative status.
 int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* bitmap, int32_t engineOutput);
@@ -58,6 +60,8 @@ int XlsxView_DrawDataBar(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine
 int XlsxView_LoadImagePart(XlsxWorkbook* workbook, const char* partPath, BITMAPHANDLE* bitmap);
 // 1 when bytes hold an EMF record header (too short: 0).
 int XlsxView_IsEmf(const uint8_t* bytes, uint64_t size);
+// 1 when a PNG header declares more than kXlsxMaxImagePixels pixels.
+int XlsxView_IsOversizedPicture(const uint8_t* bytes, uint64_t size);
 // DrawingML brightness and contrast (1/1000 %) in tenths of a percent.
 int32_t XlsxView_LumValue(int32_t value);
 // An xdr:pic into rect (x, y, width, height), or from its own a:xfrm when rect is null.

@@ -72,6 +72,16 @@ int XlsxView_IsEmf(const uint8_t* bytes, uint64_t size) {
   return type == 1 && std::memcmp(bytes + 38, kSignature, sizeof kSignature) == 0 ? 1 : 0;
 }
 
+int XlsxView_IsOversizedPicture(const uint8_t* bytes, uint64_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (!bytes || size < 24 || std::memcmp(bytes, kPng, sizeof kPng) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+    return 0;
+  auto be = [bytes](int at) {
+    return (static_cast<uint64_t>(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+  };
+  return be(16) * be(20) > kXlsxMaxImagePixels ? 1 : 0;
+}
+
 int32_t XlsxView_LumValue(int32_t value) {
   const int64_t v = static_cast<int64_t>(value) + 100000;
   // Integer division toward minus infinity, as the image library expects.
@@ -94,7 +104,8 @@ int XlsxView_LoadImagePart(XlsxWorkbook* workbook, const char* partPath, BITMAPH
     status = XlsxUnZip_ReadPart(workbook->packageFile, workbook->packageData, workbook->packageSize, partPath, &buffer,
                                 &size, workbook->package);
   }
-  if (status == VK_SUCCESS && buffer && size <= kXlsxMaxImagePartBytes && !XlsxView_IsEmf(buffer, size))
+  if (status == VK_SUCCESS && buffer && size <= kXlsxMaxImagePartBytes && !XlsxView_IsEmf(buffer, size) &&
+      !XlsxView_IsOversizedPicture(buffer, size))
     d::Decode(workbook->loadRecord, buffer, size, bitmap);
   if (buffer) V_LocalFree(buffer, VK_SRC);
   if (!(bitmap->Flags & VK_BMF_ALLOCATED)) std::memset(bitmap, 0, sizeof *bitmap);

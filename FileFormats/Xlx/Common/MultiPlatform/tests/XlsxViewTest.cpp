@@ -228,6 +228,21 @@ TEST(XlsxView, EmfPartsAreRecognisedAndShortPartsAreNot) {
   EXPECT_EQ(XlsxView_IsEmf(png.data(), png.size()), 0);
 }
 
+TEST(XlsxView, PicturesPromisingTooManyPixelsAreNotDecoded) {
+  auto png = [](uint32_t w, uint32_t h) {
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {w, h})
+      for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+    b.resize(33, 0);
+    return b;
+  };
+  EXPECT_EQ(XlsxView_IsOversizedPicture(png(20000, 20000).data(), 33), 1);
+  EXPECT_EQ(XlsxView_IsOversizedPicture(png(0xFFFFFFFFu, 0xFFFFFFFFu).data(), 33), 1);
+  EXPECT_EQ(XlsxView_IsOversizedPicture(png(4000, 3000).data(), 33), 0);
+  EXPECT_EQ(XlsxView_IsOversizedPicture(png(1, 1).data(), 33), 0);
+  EXPECT_EQ(XlsxView_IsOversizedPicture(png(20000, 20000).data(), 20), 0);  // too short to tell
+}
+
 struct LumCase {
   int32_t in, out;
 };
