@@ -3,6 +3,7 @@
 // (covering the gridlines it crosses) and the icon of an icon-set rule.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,31 @@ double MeasureWidth(vkdrw::Engine* engine, const char* text, const DrawFontDesc&
   return std::isfinite(size.width) ? size.width : 0;
 }
 
+// Widths of "00" and "0 0" of the last fonts of this thread's page: every
+// line asks for them, and each measure makes an engine font.
+struct SideSpace {
+  double w00, w0s0;
+};
+SideSpace SideSpaceOf(vkdrw::Engine* engine, const DrawFontDesc& font) {
+  struct Entry {
+    vkdrw::Engine* engine;
+    DrawFontDesc font;
+    SideSpace space;
+  };
+  thread_local Entry entries[8];
+  thread_local int next = 0;
+  // The record's tail past the face name is padding.
+  constexpr size_t kCompared = offsetof(DrawFontDesc, faceName) + sizeof font.faceName;
+  for (const Entry& e : entries)
+    if (e.engine == engine && std::memcmp(&e.font, &font, kCompared) == 0) return e.space;
+  Entry& e = entries[next];
+  next = (next + 1) % 8;
+  e.engine = engine;
+  e.font = font;
+  e.space = {MeasureWidth(engine, "00", font), MeasureWidth(engine, "0 0", font)};
+  return e.space;
+}
+
 struct LineOrigin {
   double x, y;
 };
@@ -54,7 +80,8 @@ LineOrigin TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, c
     if (cell->kind == kXlsxCellBoolean || cell->kind == kXlsxCellError) h = kCenter;
     else if (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) h = kRight;
   }
-  const double w00 = MeasureWidth(engine, "00", font), w0s0 = MeasureWidth(engine, "0 0", font);
+  const SideSpace space = SideSpaceOf(engine, font);
+  const double w00 = space.w00, w0s0 = space.w0s0;
   const double pad = w00 / 8;
   const double indent = 3 * (w0s0 - w00) * (format ? format->alignment.indent : 0);
   const double left = workbook->marginLeftPx + cell->x + pad;

@@ -142,7 +142,8 @@ int XlsxTextLines_Build(const XlsxTextLayoutInput& input, XlsxTextLines** out) {
           i += 1;
           continue;
         }
-        const double advance = widths.Width(text + i, n);
+        // Unwrapped text needs no widths until its runs are measured whole.
+        const double advance = input.wrap ? widths.Width(text + i, n) : 0;
         piece += advance;
         const bool over = input.wrap && builder.LineWidth() + piece > input.wrapWidth;
         if (c == ' ') {
