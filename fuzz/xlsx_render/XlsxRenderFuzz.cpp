@@ -10,11 +10,9 @@
 #include "../XlsxFilterCalls.h"
 #include "vkfil.h"
 
-namespace xlsx_render_fuzz {
-
-int KeepNoRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
-
-void RenderFirstPage(const char* name, uint8_t options) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const bool plain = size >= 2 && data[0] == 'P' && data[1] == 'K';
+  const uint8_t options = plain ? 0x3 : xlsx_filter_calls::TakeOptionByte(&data, &size);
   RenderSettings settings{};
   settings.uStructSize = VK_RENDERSETTINGS_SIZE;
   settings.Unit = 1;
@@ -24,50 +22,10 @@ void RenderFirstPage(const char* name, uint8_t options) {
     settings.PageWidth = 8.5;
     settings.PageHeight = 11;
   }
-  uint32_t flags = 0;
-  if (options & 0x1) flags |= 0x40;
-  if (options & 0x4) flags |= 0x1;
-  FilterDataSlot slot{};
-  FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  FilterLoadOptions loadOptions{};
-  loadOptions.uStructSize = VK_LOADOPTIONS_SIZE;
-  loadOptions.PageNumber = 1;
-  FilterInfoRecord record{};
-  record.FileName = name;
-  const VKRHANDLE file = V_RedirectedOpenA(name, 0x8000, 256);
-  record.File = file;
-  record.FileInfo = &info;
-  record.Slot = &slot;
-  record.Options = &loadOptions;
-  record.RenderFlags = flags;
-  record.Settings = settings;
-  const int described = fltInfo(&record);
-  if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
+  const int32_t flags = ((options & 0x1) ? 0x40 : 0) | ((options & 0x4) ? 0x1 : 0);
   // Pages up to a letter page at 24 dpi and a little more.
-  if (described == 1 && info.Width > 0 && info.Height > 0 && info.Width <= 1200 && info.Height <= 1200) {
-    BITMAPHANDLE templ{};
-    V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, info.Width, info.Height, 24);
-    FilterLoadRecord load{};
-    load.FileName = name;
-    load.Bitmap = &templ;
-    load.Callback = KeepNoRows;
-    load.FileInfo = &info;
-    load.Slot = &slot;
-    load.Options = &loadOptions;
-    load.Settings = settings;
-    load.RenderFlags = flags;
-    load.LoadFromMemory = V_LoadBitmapMemoryA;
-    fltLoad(&load);
-  }
-  if (slot.Block) fltFreeData(slot.Block, 0);
-}
-
-}  // namespace xlsx_render_fuzz
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const bool plain = size >= 2 && data[0] == 'P' && data[1] == 'K';
-  const uint8_t options = plain ? 0x3 : xlsx_filter_calls::TakeOptionByte(&data, &size);
-  FuzzWithRedirectedFile(data, size, [&](const char* name) { xlsx_render_fuzz::RenderFirstPage(name, options); });
+  FuzzWithRedirectedFile(data, size, [&](const char* name) {
+    xlsx_filter_calls::InfoThenLoad(name, 0, flags, settings, 1200, V_LoadBitmapMemoryA);
+  });
   return 0;
 }
