@@ -16,6 +16,7 @@
 #include "XlsxView.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
+#include "vkfil.h"
 #include "vkstatus.h"
 
 using namespace testing;
@@ -318,6 +319,51 @@ TEST(XlsxView, DataBarLengthsFollowTheValues) {
     }
     EXPECT_NEAR(bar / width, expected[r - 1], 0.03) << r;
   }
+  V_FreeBitmap(&bitmap);
+}
+
+// Embedded objects: an anchor without area is skipped (the page is no
+// error), one with area gets its picture.
+TEST(XlsxView, EmbeddedObjectsWithoutAreaAreSkipped) {
+  xlsx_test::LoadedFixture f("paint/paint_grid.xlsx", 0);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Grid");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->backgroundPictureId, nullptr);
+  FilterLoadRecord record{};
+  record.LoadFromMemory = V_LoadBitmapMemoryA;
+  f.workbook.loadRecord = &record;
+  // The background's picture stands in for an object's preview, once.
+  XlsxOleAnchor anchor{};
+  std::strncpy(anchor.relationshipId, sheet->backgroundPictureId, sizeof anchor.relationshipId - 1);
+  anchor.fromColumn = anchor.toColumn = 2;
+  anchor.fromRow = anchor.toRow = 3;
+  sheet->cells->oleObjects.push_back(anchor);  // no width, no height
+  anchor.fromColumn = 4;
+  anchor.toColumn = 6;
+  anchor.fromRow = 10;
+  anchor.toRow = 14;
+  sheet->cells->oleObjects.push_back(anchor);
+  char* background = sheet->backgroundPictureId;
+  sheet->backgroundPictureId = nullptr;
+  BITMAPHANDLE bitmap{};
+  const XlsxPageRect& page = sheet->pages[0];
+  ASSERT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, page.width, page.height, 24, 1, nullptr,
+                           1, nullptr, 0),
+            VK_SUCCESS);
+  const int status = XlsxView_PaintPage(&f.workbook, sheet, &bitmap, 0);
+  sheet->backgroundPictureId = background;
+  f.workbook.loadRecord = nullptr;
+  EXPECT_EQ(status, VK_SUCCESS);
+  // Inside the object with area: the tile's grey; outside: white.
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  const int32_t y = static_cast<int32_t>(sheet->geometry.RowY(12));
+  ASSERT_GT(V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(bitmap.BytesPerLine)), 0);
+  int grey = 0;
+  for (int32_t x = static_cast<int32_t>(sheet->geometry.ColumnX(4)) + 2; x < sheet->geometry.ColumnX(6) - 2; ++x)
+    grey += row[3 * x] < 255;
+  EXPECT_GT(grey, 20);
+  EXPECT_EQ(row[3 * 2], 255);
   V_FreeBitmap(&bitmap);
 }
 
