@@ -188,6 +188,41 @@ void AssignVisuals(XlsxSheet* sheet) {
 
 double SheetScale(const XlsxSheet* sheet) { return sheet->geometry.scaled ? sheet->geometry.scale : 1.0; }
 
+// The merged range of cells visited in row order: ranges join the active
+// list when their first row is reached and leave it after their last, so a
+// sheet of many small ranges costs what its cells cost.
+class MergedRangeSweep {
+ public:
+  explicit MergedRangeSweep(XlsxSheet* sheet) : sheet_(sheet) {
+    for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) order_.push_back(i);
+    std::stable_sort(order_.begin(), order_.end(), [sheet](int32_t a, int32_t b) {
+      return sheet->mergedRanges[a].firstRow < sheet->mergedRanges[b].firstRow;
+    });
+  }
+  // The first range (in the sheet's order) holding the cell, or -1.
+  int32_t Find(uint32_t column, uint32_t row) {
+    if (row != row_) {
+      row_ = row;
+      while (next_ < order_.size() && sheet_->mergedRanges[order_[next_]].firstRow <= row) active_.push_back(order_[next_++]);
+      active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                   [this, row](int32_t i) { return sheet_->mergedRanges[i].lastRow < row; }),
+                    active_.end());
+      std::sort(active_.begin(), active_.end());
+    }
+    for (int32_t i : active_) {
+      const XlsxMergedRange& r = sheet_->mergedRanges[i];
+      if (r.firstColumn <= column && column <= r.lastColumn) return i;
+    }
+    return -1;
+  }
+
+ private:
+  XlsxSheet* sheet_;
+  std::vector<int32_t> order_, active_;
+  size_t next_ = 0;
+  uint32_t row_ = 0;
+};
+
 }  // namespace xlsx_paint_layout_detail
 
 int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
@@ -213,6 +248,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         fixedRow[cell->row] = 1;
     const double scale = d::SheetScale(sheet);
     // Automatic heights of rows with wrapped text.
+    d::MergedRangeSweep growthRanges(sheet);
     int32_t n = 0;
     for (XlsxCell* cell : cells.list) {
       if (++n % 1000 == 0) {
@@ -223,7 +259,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       if (fixedRow[cell->row] || g.IsRowHidden(static_cast<int32_t>(cell->row))) continue;
       const XlsxCellFormat* format = d::FormatOf(workbook, cell->style);
       if (!format || !format->alignment.wrapText) continue;
-      if (XlsxSheet::IsInMergedRange(sheet, cell->column, cell->row)) continue;
+      if (growthRanges.Find(cell->column, cell->row) >= 0) continue;
       cell->width = g.ColumnWidth(static_cast<int32_t>(cell->column));
       XlsxTextLines* lines = nullptr;
       const int status = XlsxView_CellLines(workbook, sheet, workbook->drawEngine, cell, 1, &lines);
@@ -238,6 +274,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     // all empty is kept here, so the reader's records stay as they were.
     std::vector<int32_t> openBefore;
     for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) openBefore.push_back(sheet->mergedRanges[i].open);
+    d::MergedRangeSweep ranges(sheet);
     for (XlsxCell* cell : cells.list) {
       if (!cell) continue;
       const int32_t row = static_cast<int32_t>(cell->row), column = static_cast<int32_t>(cell->column);
@@ -245,20 +282,27 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       cell->y = g.RowY(row);
       cell->width = g.ColumnWidth(column);
       cell->height = g.RowHeight(row);
-      XlsxMergedCellState state{};
-      state.style = cell->style;
-      state.differential = cell->dxf;
-      state.hasValue = cell->noValue ? 0 : 1;
-      XlsxSheet::ApplyMergedRange(sheet, &state, cell->column, cell->row);
-      cell->merged = state.merged;
-      cell->mergedRange = state.range;
-      cell->mergedIndex = state.rangeIndex;
-      if (state.merged && state.range && cell->row == state.range->firstRow &&
-          cell->column == state.range->firstColumn) {
-        cell->width = g.ColumnSpanWidth(static_cast<int32_t>(state.range->firstColumn),
-                                        static_cast<int32_t>(state.range->lastColumn));
-        cell->height = g.RowSpanHeight(static_cast<int32_t>(state.range->firstRow),
-                                       static_cast<int32_t>(state.range->lastRow));
+      // What the reader's merged-range step records, found by the sweep.
+      const int32_t index = ranges.Find(cell->column, cell->row);
+      cell->merged = index >= 0 ? 1 : 0;
+      cell->mergedIndex = index;
+      cell->mergedRange = nullptr;
+      if (index >= 0) {
+        XlsxMergedRange& r = sheet->mergedRanges[index];
+        if (cell->column == r.lastColumn) {
+          r.rightStyle = cell->style;
+          r.rightDifferential = cell->dxf;
+        }
+        if (cell->row == r.lastRow) {
+          r.bottomStyle = cell->style;
+          r.bottomDifferential = cell->dxf;
+        }
+        if (!cell->noValue) r.open = 0;
+        cell->mergedRange = &r;
+        if (cell->row == r.firstRow && cell->column == r.firstColumn) {
+          cell->width = g.ColumnSpanWidth(static_cast<int32_t>(r.firstColumn), static_cast<int32_t>(r.lastColumn));
+          cell->height = g.RowSpanHeight(static_cast<int32_t>(r.firstRow), static_cast<int32_t>(r.lastRow));
+        }
       }
       // An upper bound of the text's width (an em per byte): it only widens
       // the visibility test of cells whose text may run onto the page.

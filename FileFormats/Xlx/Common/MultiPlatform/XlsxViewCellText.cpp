@@ -215,22 +215,28 @@ int CoverGridLines(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engi
     return false;
   };
   // Boundaries are column lefts; walk the columns the text spans only.
-  int32_t guard = 0;
-  for (int32_t c = static_cast<int32_t>(cell->column); c > 1 && guard < kXlsxMaxColumns; --c, ++guard) {
+  // Boundaries less than a pixel from the last one drawn are covered by its
+  // stroke, which keeps columns of no width from costing a line each.
+  double last = -1e300;
+  for (int32_t c = static_cast<int32_t>(cell->column); c > 1; --c) {
     const double edge = g.ColumnX(c) + workbook->marginLeftPx;
     if (edge <= textLeft || edge <= limitLeft) break;
-    if (c != static_cast<int32_t>(cell->column) && !filledEmpty(static_cast<uint32_t>(c)) &&
-        !filledEmpty(static_cast<uint32_t>(c - 1)))
+    if (c == static_cast<int32_t>(cell->column) || std::fabs(edge - last) < 1) continue;
+    if (!filledEmpty(static_cast<uint32_t>(c)) && !filledEmpty(static_cast<uint32_t>(c - 1))) {
       status = DrawObjs_Line(engine, pen, edge, y1, edge, y2);
+      last = edge;
+    }
     if (status != VK_SUCCESS) break;
   }
-  guard = 0;
-  for (int32_t c = static_cast<int32_t>(cell->column) + 1; c <= kXlsxMaxColumns && guard < kXlsxMaxColumns && status == VK_SUCCESS;
-       ++c, ++guard) {
+  last = -1e300;
+  for (int32_t c = static_cast<int32_t>(cell->column) + 1; c <= kXlsxMaxColumns && status == VK_SUCCESS; ++c) {
     const double edge = g.ColumnX(c) + workbook->marginLeftPx;
     if (edge >= textRight || edge >= limitRight) break;
-    if (!filledEmpty(static_cast<uint32_t>(c)) && !filledEmpty(static_cast<uint32_t>(c - 1)))
+    if (std::fabs(edge - last) < 1) continue;
+    if (!filledEmpty(static_cast<uint32_t>(c)) && !filledEmpty(static_cast<uint32_t>(c - 1))) {
       status = DrawObjs_Line(engine, pen, edge, y1, edge, y2);
+      last = edge;
+    }
   }
   DrawObjs_DisposeIfSet(engine, pen);
   return status;
