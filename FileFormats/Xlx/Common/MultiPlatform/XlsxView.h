@@ -21,6 +21,7 @@ struct XlsxCell;
 struct XlsxBorder;
 struct XlsxFont;
 struct FilterLoadRecord;
+struct XlsxTextLines;
 
 enum XlsxPageMode : int32_t { kXlsxWholeSheet = 0, kXlsxFitToPage = 1, kXlsxPrintPages = 2 };
 enum XlsxFitMode : int32_t { kXlsxFitNone = 0, kXlsxShrinkToFit = 1, kXlsxFitUniform = 2, kXlsxFitWidth = 3 };
@@ -51,6 +52,11 @@ int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, vkdrw::Engine* engine, cons
 // rect: x, y, width, height.
 int XlsxView_DrawRectBorders(const double rect[4], const XlsxBorder* border, vkdrw::Engine* engine);
 
+// Where line `lineIndex` (0-based) of a cell's lines starts, in page pixels
+// before the page transform: 1, or -13 for a missing argument or line.
+int XlsxView_TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell,
+                            const XlsxTextLines* lines, int32_t lineIndex, const DrawFontDesc& font, double* x,
+                            double* y);
 // One cell's text: lines, alignment, overflow and clip; icon of an icon set.
 int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, size_t cellIndex);
 int XlsxView_DrawDataBar(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell);

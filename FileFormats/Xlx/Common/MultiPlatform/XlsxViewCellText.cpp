@@ -273,6 +273,17 @@ int DrawIcon(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, co
 
 }  // namespace xlsx_view_cell_text_detail
 
+int XlsxView_TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell,
+                            const XlsxTextLines* lines, int32_t lineIndex, const DrawFontDesc& font, double* x,
+                            double* y) {
+  if (!workbook || !cell || !x || !y || !XlsxTextLines_Line(lines, lineIndex)) return VK_ERR_INVALID_PARAMETER;
+  const xlsx_view_cell_text_detail::LineOrigin o =
+      xlsx_view_cell_text_detail::TextLineOrigin(workbook, engine, cell, lines, lineIndex, font);
+  *x = o.x;
+  *y = o.y;
+  return VK_SUCCESS;
+}
+
 int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, size_t cellIndex) {
   namespace d = xlsx_view_cell_text_detail;
   if (!workbook || !sheet || !engine || !sheet->cells || cellIndex >= sheet->cells->list.size())

@@ -18,7 +18,9 @@
 
 #include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "XlsxStyles.h"
 #include "XlsxTestSupport.h"
+#include "XlsxView.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -244,7 +246,9 @@ TEST_P(XlsxPaintAgainstLibreOffice, PageCountAndBlurredSimilarity) {
   const int32_t w = std::min(ours.width, theirs.width), h = std::min(ours.height, theirs.height);
   ASSERT_GT(w, 100);
   ASSERT_GT(h, 100);
-  EXPECT_GE(Ssim(ours, theirs, 0, 0, w, h), 0.85) << name;
+  const double similarity = Ssim(ours, theirs, 0, 0, w, h);
+  std::printf("%s: blurred similarity %.3f\n", name.c_str(), similarity);
+  EXPECT_GE(similarity, 0.85) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxPaintAgainstLibreOffice,
@@ -373,6 +377,178 @@ TEST(XlsxPaint, GridLinesSitAtTheBoundariesAndHideUnderMergesAndText) {
   EXPECT_FALSE(LineAt(ours, underText, textY + 4, 0xE0));
   EXPECT_FALSE(LineAt(theirs, reference[0], textY + 4, 0x80));
 }
+
+struct PlacedWord {
+  std::string text;
+  double x, y;  // centre, page pixels
+  uint32_t row;
+};
+
+// LibreOffice's words of page 1, in pixels at 96 dpi.
+std::vector<PlacedWord> ReferenceWords(const std::string& name) {
+  std::ifstream in(xlsx_test::FixturePath("paint/" + name + ".words.tsv"));
+  std::vector<PlacedWord> words;
+  std::string line;
+  std::getline(in, line);  // pages
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    PlacedWord w{};
+    double x0, y0, x1, y1;
+    if (std::getline(fields, w.text, '\t') && fields >> x0 >> y0 >> x1 >> y1) {
+      w.x = (x0 + x1) / 2 * 96 / 72;
+      w.y = (y0 + y1) / 2 * 96 / 72;
+      words.push_back(w);
+    }
+  }
+  return words;
+}
+
+// Our words: each visible cell's shown lines split at blanks, placed where
+// the painter places them.
+std::vector<PlacedWord> OurWords(xlsx_test::LoadedFixture& f, XlsxSheet* sheet) {
+  std::vector<PlacedWord> words;
+  XlsxWorkbook& wb = f.workbook;
+  vkdrw::Engine* engine = wb.drawEngine;
+  for (const XlsxCell* cell : sheet->cells->list) {
+    if (!cell || cell->noValue || sheet->geometry.IsRowHidden(static_cast<int32_t>(cell->row)) ||
+        sheet->geometry.IsColumnHidden(static_cast<int32_t>(cell->column)))
+      continue;
+    const XlsxCellFormat* format =
+        wb.styles && wb.styles->cellFormatCount > 0
+            ? &wb.styles->cellFormats[cell->style >= 0 && cell->style < wb.styles->cellFormatCount ? cell->style : 0]
+            : nullptr;
+    const int32_t wrap = format && format->alignment.wrapText ? 1 : 0;
+    XlsxTextLines* lines = nullptr;
+    if (XlsxView_CellLines(&wb, sheet, engine, cell, wrap, &lines) != VK_SUCCESS || !lines) continue;
+    DrawFontDesc font;
+    XlsxView_CellFont(&wb, cell->style, 1.0, &font, nullptr);
+    for (int32_t l = 0; l < (wrap ? XlsxTextLines_Count(lines) : std::min(1, XlsxTextLines_Count(lines))); ++l) {
+      const XlsxTextLine* line = XlsxTextLines_Line(lines, l);
+      double x = 0, y = 0;
+      if (XlsxView_TextLineOrigin(&wb, engine, cell, lines, l, font, &x, &y) != VK_SUCCESS) continue;
+      for (int32_t k = 0; k < line->runCount; ++k) {
+        const XlsxTextRunOut* run = XlsxTextLines_Run(lines, line->firstRun + k);
+        const std::string text(run->text, static_cast<size_t>(run->length));
+        size_t start = 0;
+        while (start < text.size()) {
+          while (start < text.size() && text[start] == ' ') ++start;
+          size_t end = text.find(' ', start);
+          if (end == std::string::npos) end = text.size();
+          if (end > start) {
+            DrawTextSize before{}, word{};
+            DrawObjs_MeasureText(engine, text.c_str(), static_cast<int32_t>(start), &run->font, &before);
+            DrawObjs_MeasureText(engine, text.c_str() + start, static_cast<int32_t>(end - start), &run->font, &word);
+            words.push_back({text.substr(start, end - start), x + before.width + word.width / 2,
+                             y + line->height / 2.0, cell->row});
+          }
+          start = end;
+        }
+        x += run->width;
+      }
+    }
+    XlsxTextLines_Free(lines);
+  }
+  return words;
+}
+
+struct WordCase {
+  const char* name;
+  const char* sheet;
+  uint32_t rows;  // the rows above this one are compared
+};
+
+class XlsxPaintWords : public TestWithParam<WordCase> {};
+
+// Bag-of-words F1 of the cells' texts against LibreOffice's words, and the
+// word centres within 0.05 inch once each axis is fitted by a scale.
+TEST_P(XlsxPaintWords, CellTextsMatchLibreOfficesWords) {
+  xlsx_test::LoadedFixture f(std::string("paint/") + GetParam().name + ".xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet(GetParam().sheet);
+  ASSERT_NE(sheet, nullptr);
+  std::vector<PlacedWord> ours = OurWords(f, sheet), theirs = ReferenceWords(GetParam().name);
+  const uint32_t rows = GetParam().rows;
+  if (rows <= static_cast<uint32_t>(sheet->geometry.rowCount)) {
+    const double bottom = sheet->geometry.RowY(static_cast<int32_t>(rows));
+    ours.erase(std::remove_if(ours.begin(), ours.end(), [rows](const PlacedWord& w) { return w.row >= rows; }),
+               ours.end());
+    theirs.erase(std::remove_if(theirs.begin(), theirs.end(), [bottom](const PlacedWord& w) { return w.y >= bottom; }),
+                 theirs.end());
+  }
+  ASSERT_FALSE(ours.empty());
+  ASSERT_FALSE(theirs.empty());
+  // Fill alignment repeats a text across its cell there and places it once
+  // here (as general text); a repetition counts as the word, and its place
+  // is not compared.
+  for (PlacedWord& w : theirs)
+    for (const PlacedWord& mine : ours) {
+      const size_t n = mine.text.size();
+      if (n == 0 || w.text.size() <= n || w.text.size() % n != 0) continue;
+      bool repeated = true;
+      for (size_t i = 0; i < w.text.size() && repeated; ++i) repeated = w.text[i] == mine.text[i % n];
+      if (repeated) {
+        w.text = mine.text;
+        w.x = mine.x;  // its place is not compared
+        w.y = mine.y;
+      }
+    }
+  std::vector<bool> used(theirs.size(), false);
+  std::vector<std::pair<const PlacedWord*, const PlacedWord*>> pairs;
+  for (const PlacedWord& w : ours) {
+    int best = -1;
+    double bestDistance = 1e300;
+    for (size_t i = 0; i < theirs.size(); ++i) {
+      if (used[i] || theirs[i].text != w.text) continue;
+      const double d = std::hypot(theirs[i].x - w.x, theirs[i].y - w.y);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = static_cast<int>(i);
+      }
+    }
+    if (best >= 0) {
+      used[static_cast<size_t>(best)] = true;
+      pairs.emplace_back(&w, &theirs[static_cast<size_t>(best)]);
+    }
+  }
+  const double precision = static_cast<double>(pairs.size()) / ours.size();
+  const double recall = static_cast<double>(pairs.size()) / theirs.size();
+  const double f1 = 2 * precision * recall / (precision + recall);
+  std::printf("%s: %zu of our words, %zu of LibreOffice's, F1 %.3f\n", GetParam().name, ours.size(), theirs.size(),
+              f1);
+  EXPECT_GE(f1, 0.98);
+  // A least-squares scale and offset per axis, then the residuals.
+  auto fit = [&pairs](bool vertical, double* k, double* b) {
+    double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
+    for (const auto& p : pairs) {
+      const double a = vertical ? p.first->y : p.first->x, c = vertical ? p.second->y : p.second->x;
+      n += 1;
+      sa += a;
+      sb += c;
+      saa += a * a;
+      sab += a * c;
+    }
+    const double det = n * saa - sa * sa;
+    *k = det != 0 ? (n * sab - sa * sb) / det : 1;
+    *b = n > 0 ? (sb - *k * sa) / n : 0;
+  };
+  double kx, bx, ky, by;
+  fit(false, &kx, &bx);
+  fit(true, &ky, &by);
+  double worst = 0;
+  for (const auto& p : pairs) {
+    const double d = std::hypot(kx * p.first->x + bx - p.second->x, ky * p.first->y + by - p.second->y);
+    worst = std::max(worst, d);
+    EXPECT_LE(d, 0.05 * 96) << p.first->text;
+  }
+  std::printf("%s: scales %.4f %.4f, worst centre %.2f px\n", GetParam().name, kx, ky, worst);
+}
+
+// On the texts sheet, rows from 12 on hold overflowing and wrapped texts:
+// LibreOffice's PDF keeps only their visible characters, and its wrapped row
+// keeps its height where the painter grows it.
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxPaintWords,
+                         Values(WordCase{"paint_fills", "Fills", 1u << 30}, WordCase{"paint_visuals", "Visuals", 1u << 30},
+                                WordCase{"paint_texts", "Texts", 12}));
 
 // Every page of one cached file rendered on 8 threads: the bitmaps of one.
 TEST(XlsxPaint, EightThreadsPaintTheBitmapsOfOne) {
