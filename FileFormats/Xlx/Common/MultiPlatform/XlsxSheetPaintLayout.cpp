@@ -20,7 +20,7 @@ namespace xlsx_paint_layout_detail {
 
 // Hostile sheets may hold very many rules or ranges; beyond these the rest
 // draw nothing of their own.
-constexpr size_t kMaxVisualRules = 1024;
+constexpr size_t kMaxVisualRules = 256;
 constexpr size_t kMaxRuleRanges = 4096;
 constexpr const char* kX14Uri = "{78C0D931-6437-407d-A8EE-F0AAD7539E65}";
 

@@ -198,21 +198,16 @@ int CoverGridLines(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engi
   DrawObjs_MakePen(engine, sheet->backgroundColor, 0, &pen, nullptr, 3.0);
   const double y1 = workbook->marginTopPx + cell->y + 0.5, y2 = y1 + cell->height - 1;
   int status = VK_SUCCESS;
+  // The cells of the row stand together in the list, ordered by column.
+  size_t rowFirst = cellIndex, rowEnd = cellIndex + 1;
+  while (rowFirst > 0 && list[rowFirst - 1] && list[rowFirst - 1]->row == cell->row) --rowFirst;
+  while (rowEnd < list.size() && list[rowEnd] && list[rowEnd]->row == cell->row) ++rowEnd;
   auto filledEmpty = [&](uint32_t column) {
-    // Neighbours of the same row stand next to the cell in the list.
-    for (size_t k = cellIndex; k-- > 0;) {
-      const XlsxCell* c = list[k];
-      if (!c || c->row != cell->row) break;
-      if (c->column == column) return c->noValue && CellHasFill(workbook, c);
-      if (c->column < column) break;
-    }
-    for (size_t k = cellIndex + 1; k < list.size(); ++k) {
-      const XlsxCell* c = list[k];
-      if (!c || c->row != cell->row) break;
-      if (c->column == column) return c->noValue && CellHasFill(workbook, c);
-      if (c->column > column) break;
-    }
-    return false;
+    auto at = std::lower_bound(list.begin() + static_cast<ptrdiff_t>(rowFirst),
+                               list.begin() + static_cast<ptrdiff_t>(rowEnd), column,
+                               [](const XlsxCell* c, uint32_t value) { return c->column < value; });
+    if (at == list.begin() + static_cast<ptrdiff_t>(rowEnd) || (*at)->column != column) return false;
+    return (*at)->noValue && CellHasFill(workbook, *at);
   };
   // Boundaries are column lefts; walk the columns the text spans only.
   // Boundaries less than a pixel from the last one drawn are covered by its
