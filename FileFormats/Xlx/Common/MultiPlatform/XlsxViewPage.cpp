@@ -69,16 +69,24 @@ const char* RelationshipPath(XlsxRelationship* records, int32_t count, const cha
   return found && found->path && *found->path ? found->path : nullptr;
 }
 
-int DrawBackgroundPicture(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, double pageW, double pageH) {
+int DrawBackgroundPicture(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxPageRect& page) {
   const char* path = RelationshipPath(sheet->relationships, sheet->relationshipCount, sheet->backgroundPictureId);
   if (!path) return VK_SUCCESS;
   OwnedBitmap picture;
   XlsxView_LoadImagePart(workbook, path, &picture.bitmap);
   if (!picture.Loaded()) return VK_SUCCESS;
   const int32_t w = picture.bitmap.Width, h = picture.bitmap.Height;
-  int32_t tilesX = static_cast<int32_t>(std::ceil(pageW / w)), tilesY = static_cast<int32_t>(std::ceil(pageH / h));
+  // Tiles stay aligned to the sheet's top-left corner, and those of the
+  // page's own part of the sheet are drawn: a later page of page mode 2
+  // gets its background too.
+  const int64_t firstX = page.x > 0 ? page.x / w : 0, firstY = page.y > 0 ? page.y / h : 0;
+  const int64_t lastX = (static_cast<int64_t>(page.x) + page.width + w - 1) / w;
+  const int64_t lastY = (static_cast<int64_t>(page.y) + page.height + h - 1) / h;
+  int32_t tilesX = static_cast<int32_t>(std::min<int64_t>(lastX - firstX, 1 << 20));
+  const int32_t tilesY = static_cast<int32_t>(std::min<int64_t>(lastY - firstY, 1 << 20));
   if (tilesX < 1 || tilesY < 1) return VK_SUCCESS;
-  const double left = workbook->marginLeftPx, top = workbook->marginTopPx;
+  const double left = workbook->marginLeftPx + static_cast<double>(firstX) * w;
+  const double top = workbook->marginTopPx + static_cast<double>(firstY) * h;
   OwnedBitmap block;
   if (MakeTiledBlock(picture.bitmap, tilesX, tilesY, &block.bitmap)) {
     const vkdrw::RectD dest{left, top, static_cast<double>(block.bitmap.Width), static_cast<double>(block.bitmap.Height)};
@@ -327,7 +335,7 @@ int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* b
 
   try {
     if (status == VK_SUCCESS) status = XlsxCallStatusCallback(workbook->statusCallback);
-    if (status == VK_SUCCESS) status = d::DrawBackgroundPicture(workbook, sheet, engine, page.width, page.height);
+    if (status == VK_SUCCESS) status = d::DrawBackgroundPicture(workbook, sheet, engine, page);
     if (status == VK_SUCCESS && workbook->showGridLines) status = d::DrawGridLines(workbook, sheet, engine, page);
     if (status == VK_SUCCESS) status = XlsxCallStatusCallback(workbook->statusCallback);
     if (status == VK_SUCCESS) status = XlsxView_PaintCells(workbook, sheet, engine);

@@ -367,4 +367,41 @@ TEST(XlsxView, EmbeddedObjectsWithoutAreaAreSkipped) {
   V_FreeBitmap(&bitmap);
 }
 
+// Page mode 2: a page below the first gets the background tiles of its own
+// part of the sheet.
+TEST(XlsxView, LaterPagesOfPageModeTwoGetTheirBackground) {
+  xlsx_test::LoadedFixture f("paint/paint_background_pages.xlsx", 2, 4, 3);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Pages");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_GE(sheet->pageCount, 2);
+  FilterLoadRecord record{};
+  record.LoadFromMemory = V_LoadBitmapMemoryA;
+  f.workbook.loadRecord = &record;
+  int32_t lower = -1;
+  for (int32_t i = 0; i < sheet->pageCount; ++i)
+    if (sheet->pages[i].y > 0) {
+      lower = i;
+      break;
+    }
+  ASSERT_GE(lower, 0);
+  f.workbook.pageInSheet = lower;
+  const XlsxPageRect& page = sheet->pages[lower];
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, page.width, page.height, 24, 1, nullptr,
+                           1, nullptr, 0),
+            VK_SUCCESS);
+  EXPECT_EQ(XlsxView_PaintPage(&f.workbook, sheet, &bitmap, 0), VK_SUCCESS);
+  f.workbook.loadRecord = nullptr;
+  // The 2 x 2 tile has one pixel of 250 grey: a quarter of the page.
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  int64_t tinted = 0, all = 0;
+  for (int32_t y = 0; y < page.height; y += 3) {
+    ASSERT_GT(V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(bitmap.BytesPerLine)), 0);
+    for (int32_t x = 0; x < page.width; ++x, ++all) tinted += row[3 * x] == 250;
+  }
+  EXPECT_GT(tinted, all / 8);
+  V_FreeBitmap(&bitmap);
+}
+
 }  // namespace xlsx_view_test
