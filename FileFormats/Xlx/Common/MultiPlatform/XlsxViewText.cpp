@@ -337,8 +337,9 @@ int XlsxView_CellLines(const XlsxWorkbook* workbook, const XlsxSheet* sheet, vkd
     return VK_ERR_NO_MEMORY;
   }
   if (texts.empty()) return VK_SUCCESS;
+  // Only the wrap width needs the digit's width.
   DrawTextSize zero{};
-  DrawObjs_MeasureText(engine, "0", 1, &cellFont, &zero);
+  if (wrap) DrawObjs_MeasureText(engine, "0", 1, &cellFont, &zero);
   const double width = cell->width;
   XlsxTextLayoutInput input{};
   input.engine = engine;
