@@ -24,13 +24,6 @@ constexpr size_t kMaxVisualRules = 256;
 constexpr size_t kMaxRuleRanges = 4096;
 constexpr const char* kX14Uri = "{78C0D931-6437-407d-A8EE-F0AAD7539E65}";
 
-const XlsxCellFormat* FormatOf(const XlsxWorkbook* workbook, int32_t style) {
-  const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
-  if (!styles || !styles->cellFormats || styles->cellFormatCount <= 0) return nullptr;
-  if (style < 0 || style >= styles->cellFormatCount) style = 0;
-  return &styles->cellFormats[style];
-}
-
 bool BorderHasEdge(const XlsxBorder& border) {
   for (const XlsxBorderSide& side : border.edges)
     if (side.lineKind != 5) return true;
@@ -47,7 +40,7 @@ bool PaintsFillOrBorder(const XlsxWorkbook* workbook, const XlsxCell* cell) {
     if ((dxf.flags & kDxfFill) && dxf.fill.kind != kFillNone) return true;
     if ((dxf.flags & kDxfBorder) && BorderHasEdge(dxf.border)) return true;
   }
-  const XlsxCellFormat* format = FormatOf(workbook, cell->style);
+  const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
   if (!format) return false;
   if (format->applyFill && styles->fills && format->fillId >= 0 && format->fillId < styles->fillCount &&
       styles->fills[format->fillId].kind != kFillNone)
@@ -257,7 +250,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       }
       if (!cell || cell->noValue || cell->row < 1 || cell->row > static_cast<uint32_t>(g.rowCount)) continue;
       if (fixedRow[cell->row] || g.IsRowHidden(static_cast<int32_t>(cell->row))) continue;
-      const XlsxCellFormat* format = d::FormatOf(workbook, cell->style);
+      const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
       if (!format || !format->alignment.wrapText) continue;
       if (growthRanges.Find(cell->column, cell->row) >= 0) continue;
       cell->width = g.ColumnWidth(static_cast<int32_t>(cell->column));
@@ -315,7 +308,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
             cell->sharedString < workbook->sharedStrings->count && workbook->sharedStrings->items[cell->sharedString].text)
           length = std::strlen(workbook->sharedStrings->items[cell->sharedString].text);
         cell->textWidth = static_cast<double>(length) * font.height;
-        const XlsxCellFormat* format = d::FormatOf(workbook, cell->style);
+        const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
         const int32_t h = format && format->applyAlignment ? format->alignment.horizontal : -1;
         cell->rightAligned = (h == 3 || ((h <= 0) && (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate)))
                                  ? 1 : 0;

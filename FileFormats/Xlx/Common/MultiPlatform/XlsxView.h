@@ -20,6 +20,7 @@ struct XlsxSheet;
 struct XlsxCell;
 struct XlsxBorder;
 struct XlsxFont;
+struct XlsxCellFormat;
 struct FilterLoadRecord;
 struct XlsxTextLines;
 
@@ -114,6 +115,9 @@ const XlsxTextRunOut* XlsxTextLines_Run(const XlsxTextLines* lines, int32_t inde
 double XlsxTextLines_TotalHeight(const XlsxTextLines* lines);
 double XlsxTextLines_LineHeightSum(const XlsxTextLines* lines);
 
+// The cell format of an index (format 0 outside the array), or null when
+// the workbook has none.
+const XlsxCellFormat* XlsxView_CellFormat(const XlsxWorkbook* workbook, int32_t style);
 // The sheet font of a cell format index (font 0 outside), scaled by scale.
 void XlsxView_CellFont(const XlsxWorkbook* workbook, int32_t style, double scale, DrawFontDesc* font,
                        uint32_t* color);

@@ -23,13 +23,6 @@ enum Horizontal { kGeneral = 0, kLeft = 1, kCenter = 2, kRight = 3, kFill = 4, k
                   kDistributed = 7 };
 enum Vertical { kTop = 0, kMiddle = 1, kBottom = 2, kVJustify = 3, kVDistributed = 4 };
 
-const XlsxCellFormat* FormatAt(const XlsxWorkbook* workbook, int32_t style) {
-  const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
-  if (!styles || !styles->cellFormats || styles->cellFormatCount <= 0) return nullptr;
-  if (style < 0 || style >= styles->cellFormatCount) style = 0;
-  return &styles->cellFormats[style];
-}
-
 double MeasureWidth(vkdrw::Engine* engine, const char* text, const DrawFontDesc& font) {
   DrawFontDesc f = font;
   // Symbol faces measure their side space in a text face.
@@ -71,7 +64,7 @@ struct LineOrigin {
 LineOrigin TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell,
                           const XlsxTextLines* lines, int32_t lineIndex, const DrawFontDesc& font) {
   const XlsxTextLine* line = XlsxTextLines_Line(lines, lineIndex);
-  const XlsxCellFormat* format = FormatAt(workbook, cell->style);
+  const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
   int32_t h = format ? format->alignment.horizontal : -1;
   if (h < 0) h = kGeneral;
   const bool binary = workbook->formatId == static_cast<uint32_t>(kXlsxFormatXlsb);
@@ -182,7 +175,7 @@ bool CellHasFill(const XlsxWorkbook* workbook, const XlsxCell* cell) {
     const XlsxDxf& dxf = styles->dxfs[cell->dxf < styles->dxfCount ? cell->dxf : 0];
     if ((dxf.flags & kDxfFill) && dxf.fill.kind != kFillNone) return true;
   }
-  const XlsxCellFormat* format = FormatAt(workbook, cell->style);
+  const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
   return format && format->applyFill && styles->fills && format->fillId >= 0 && format->fillId < styles->fillCount &&
          styles->fills[format->fillId].kind != kFillNone;
 }
@@ -286,7 +279,7 @@ int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
   const std::vector<XlsxCell*>& list = sheet->cells->list;
   const XlsxCell* cell = list[cellIndex];
   if (!cell) return VK_ERR_INVALID_PARAMETER;
-  const XlsxCellFormat* format = d::FormatAt(workbook, cell->style);
+  const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
   const int32_t wrap = format && format->alignment.wrapText ? 1 : 0;
   XlsxTextLines* lines = nullptr;
   int status = XlsxView_CellLines(workbook, sheet, engine, cell, wrap, &lines);

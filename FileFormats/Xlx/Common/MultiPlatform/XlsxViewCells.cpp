@@ -15,22 +15,17 @@
 
 namespace xlsx_view_cells_detail {
 
-const XlsxCellFormat* FormatAt(const VuviVodurezeduzov::StyleSheet* styles, int32_t style) {
-  if (!styles || !styles->cellFormats || styles->cellFormatCount <= 0) return nullptr;
-  if (style < 0 || style >= styles->cellFormatCount) style = 0;
-  return &styles->cellFormats[style];
-}
-
 const XlsxDxf* DxfAt(const VuviVodurezeduzov::StyleSheet* styles, int32_t index) {
   if (!styles || index < 0 || !styles->dxfs || styles->dxfCount <= 0) return nullptr;
   return &styles->dxfs[index < styles->dxfCount ? index : 0];
 }
 
 // The border a cell format and differential format give, or null.
-const XlsxBorder* BorderOf(const VuviVodurezeduzov::StyleSheet* styles, int32_t style, int32_t dxfIndex) {
+const XlsxBorder* BorderOf(const XlsxWorkbook* workbook, int32_t style, int32_t dxfIndex) {
+  const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
   const XlsxDxf* dxf = DxfAt(styles, dxfIndex);
   if (dxf && (dxf->flags & kDxfBorder)) return &dxf->border;
-  const XlsxCellFormat* format = FormatAt(styles, style);
+  const XlsxCellFormat* format = XlsxView_CellFormat(workbook, style);
   if (format && format->applyBorder && styles->borders && styles->borderCount > 0) {
     const int32_t index = format->borderId >= 0 && format->borderId < styles->borderCount ? format->borderId : 0;
     return &styles->borders[index];
@@ -116,7 +111,7 @@ int XlsxView_FillCell(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* e
   XlsxFill fill{};
   fill.kind = kFillNone;
   const XlsxDxf* dxf = d::DxfAt(styles, cell->dxf);
-  const XlsxCellFormat* format = d::FormatAt(styles, cell->style);
+  const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
   if (dxf && (dxf->flags & kDxfFill)) {
     fill = dxf->fill;
   } else if (format && format->applyFill && styles->fills && styles->fillCount > 0) {
@@ -153,7 +148,7 @@ int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, vkdrw::Engine* engine, cons
   const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
   const double x = cell->x + workbook->marginLeftPx, y = cell->y + workbook->marginTopPx;
   const double w = cell->width, h = cell->height;
-  const XlsxBorder* border = d::BorderOf(styles, cell->style, cell->dxf);
+  const XlsxBorder* border = d::BorderOf(workbook, cell->style, cell->dxf);
   int status = VK_SUCCESS;
   auto line = [&](const XlsxBorderSide& side, double x1, double y1, double x2, double y2) {
     if (status == VK_SUCCESS) status = d::Line(engine, side, x1, y1, x2, y2, rowPainted);
@@ -168,9 +163,9 @@ int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, vkdrw::Engine* engine, cons
   const XlsxBorder* right = border;
   if (cell->merged && cell->mergedRange) {
     const XlsxMergedRange& r = *cell->mergedRange;
-    if (const XlsxBorder* b = d::BorderOf(styles, r.bottomStyle, r.bottomDifferential)) bottom = b;
+    if (const XlsxBorder* b = d::BorderOf(workbook, r.bottomStyle, r.bottomDifferential)) bottom = b;
     right = bottom;
-    if (const XlsxBorder* b = d::BorderOf(styles, r.rightStyle, r.rightDifferential)) right = b;
+    if (const XlsxBorder* b = d::BorderOf(workbook, r.rightStyle, r.rightDifferential)) right = b;
   }
   if (bottom && !bottom->noVisibleEdge) line(bottom->edges[kEdgeBottom], x, y + h, x + w, y + h);
   if (right && !right->noVisibleEdge) line(right->edges[kEdgeRight], x + w, y, x + w, y + h);

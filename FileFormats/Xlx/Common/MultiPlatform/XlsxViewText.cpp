@@ -236,14 +236,14 @@ void ScaleFont(DrawFontDesc* font, double scale) {
   font->logHeight = -static_cast<int32_t>(font->height + 0.5);
 }
 
-const XlsxCellFormat* FormatOf(const XlsxWorkbook* workbook, int32_t style) {
+}  // namespace xlsx_view_text_detail
+
+const XlsxCellFormat* XlsxView_CellFormat(const XlsxWorkbook* workbook, int32_t style) {
   const VuviVodurezeduzov::StyleSheet* styles = workbook ? workbook->styles : nullptr;
   if (!styles || !styles->cellFormats || styles->cellFormatCount <= 0) return nullptr;
   if (style < 0 || style >= styles->cellFormatCount) style = 0;
   return &styles->cellFormats[style];
 }
-
-}  // namespace xlsx_view_text_detail
 
 void XlsxView_CellFont(const XlsxWorkbook* workbook, int32_t style, double scale, DrawFontDesc* font,
                        uint32_t* color) {
@@ -253,7 +253,7 @@ void XlsxView_CellFont(const XlsxWorkbook* workbook, int32_t style, double scale
   if (color) *color = 0xFF000000u;
   const VuviVodurezeduzov::StyleSheet* styles = workbook ? workbook->styles : nullptr;
   if (styles && styles->fonts && styles->fontCount > 0) {
-    const XlsxCellFormat* format = d::FormatOf(workbook, style);
+    const XlsxCellFormat* format = XlsxView_CellFormat(workbook, style);
     int32_t index = format ? format->fontId : 0;
     if (index < 0 || index >= styles->fontCount) index = 0;
     std::memcpy(font, &styles->fonts[index], sizeof *font);
