@@ -31,8 +31,9 @@ inline int AnswerStatus(int32_t, void* user) {
 inline int TakeRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
 
 // maxSide: the first page is rendered only when neither side is larger.
+// decoder: the host's picture decoder handed to the load (null: none).
 inline void InfoThenLoad(const char* name, int stopAt, int32_t renderFlags, const RenderSettings& settings,
-                         int32_t maxSide) {
+                         int32_t maxSide, LoadFromMemoryFunction decoder = nullptr) {
   StatusStop stop;
   stop.at = stopAt;
   StatusCallbackRecord status{};
@@ -68,6 +69,10 @@ inline void InfoThenLoad(const char* name, int stopAt, int32_t renderFlags, cons
     load.Options = &loadOptions;
     load.Settings = settings;
     load.Status = &status;
+    if (decoder) {
+      load.RenderFlags = static_cast<uint32_t>(renderFlags);
+      load.LoadFromMemory = decoder;
+    }
     fltLoad(&load);
   }
   if (slot.Block) fltFreeData(slot.Block, 0);

@@ -95,6 +95,28 @@ struct XlsxSharedFormula {
 using XlsxCellMap = std::map<XlsxCellKey, XlsxCell>;
 using XlsxSharedFormulaMap = std::map<int32_t, XlsxSharedFormula>;
 
+// A conditional visual of the sheet: its cell ranges (first row, last row,
+// first column, last column) and what it draws.
+struct XlsxCfRange {
+  int32_t firstRow, lastRow, firstColumn, lastColumn;
+};
+struct XlsxDataBarRule {
+  std::vector<XlsxCfRange> ranges;
+  uint32_t color = 0;
+  int32_t hasColor = 0;
+  double minimum = 0, maximum = 0;  // over the numbers of the ranges, once
+};
+struct XlsxIconRule {
+  std::vector<XlsxCfRange> ranges;
+  int32_t hasIconSet = 0;
+  int32_t showValue = 1;  // a missing showValue means true
+  int32_t thresholds[4] = {0, 0, 0, 0};
+  int32_t thresholdCount = 0;
+  int32_t iconCount = 0;
+  char iconSets[3][16] = {};
+  int32_t iconIds[3] = {-1, -1, -1};
+};
+
 // What a sheet holds beyond its plain fields (made on the first cell).
 struct XlsxSheetCells {
   XlsxCellMap map;
@@ -102,7 +124,19 @@ struct XlsxSheetCells {
   XlsxSharedFormulaMap sharedFormulas;
   std::vector<pugi::xml_node_struct*> anchors;
   std::vector<XlsxOleAnchor> oleObjects;
+  // Decided by the sheet load for the painter, which only reads them.
+  std::map<uint32_t, int32_t> rowStyles;  // rows with customFormat: their s
+  std::vector<XlsxDataBarRule> dataBars;
+  std::vector<XlsxIconRule> iconRules;
+  std::vector<int32_t> cellDataBar;  // per list position: rule or -1
+  std::vector<int32_t> cellIcon;     // per list position: rule or -1
+  std::vector<int32_t> mergedAllEmpty;  // per merged range: no cell has a value
+  int32_t laidOut = 0;
 };
+// Cell rectangles, merged sizes, text widths, grown row heights, row styles
+// and conditional visuals, while the worksheet tree is still there: 1, -1, or
+// the status callback's result.
+int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook);
 void XlsxSheetCells_Free(XlsxSheetCells** cells);
 
 // The caller holds the workbook write lock. An existing key keeps its cell

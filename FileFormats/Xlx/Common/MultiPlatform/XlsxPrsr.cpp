@@ -9,7 +9,7 @@
 #include "FilterData.h"
 #include "XlsxModel.h"
 #include "XlsxFormulaAdapter.h"
-#include "XlsxPlaceholders.h"
+#include "XlsxView.h"
 #include "XlsxRelationships.h"
 #include "XlsxStyles.h"
 #include "XlsxUnZip.h"

@@ -109,6 +109,10 @@ int XlsxSheet::Load(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   status = XlsxSheet::ComputeCellTexts(sheet, workbook);
   if (status != VK_SUCCESS) return status;
   XlsxSheetGeometry::ApplyScale(&sheet->geometry);
+  // Row heights grow here, under the load's write hold, so pages painted
+  // at the same time see one layout.
+  status = XlsxSheet_LayoutForPaint(sheet, workbook);
+  if (status != VK_SUCCESS) return status;
   status = XlsxSheet::ComputePages(sheet, workbook);
   if (status != VK_SUCCESS) return status;
   return XlsxCallStatusCallback(workbook->statusCallback);

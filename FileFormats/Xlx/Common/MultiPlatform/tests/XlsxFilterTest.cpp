@@ -116,17 +116,22 @@ struct InfoCall {
 struct RowCount {
   std::atomic<int> rows{0};
   std::atomic<int> nonWhite{0};
+  std::atomic<uint64_t> hash{0};  // of every row's index and bytes
 };
 
 int CountRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t, int32_t, int32_t count, void* user) {
   auto* counter = static_cast<RowCount*>(user);
   const int32_t bytes = bitmap->Width * 3;
-  for (int32_t r = 0; r < count; ++r)
+  for (int32_t r = 0; r < count; ++r) {
     for (int32_t i = 0; i < bytes; ++i)
       if (rows[r * bytes + i] != 0xFF) {
         ++counter->nonWhite;
         break;
       }
+    uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(counter->rows + r);
+    for (int32_t i = 0; i < bytes; ++i) h = (h ^ rows[r * bytes + i]) * 1099511628211ull;
+    counter->hash += h;
+  }
   counter->rows += count;
   return 1;
 }
@@ -274,7 +279,11 @@ TEST_F(XlsxFilter, EqualSettingsReuseTheParseOtherFlagsReparse) {
   ASSERT_EQ(load.Run(), VK_SUCCESS);
   EXPECT_EQ(XlsxLoadContext_ParseCount(), start + 2);
   EXPECT_EQ(load.rows.rows, 20);
-  EXPECT_EQ(load.rows.nonWhite, 0);
+  // The cached parse paints what a parse of the call's own paints.
+  LoadCall own(xlsx_test::FixturePath("styles.xlsx"), nullptr, 7, 50, 20);
+  own.record.RenderFlags = 0x4;
+  ASSERT_EQ(own.Run(), VK_SUCCESS);
+  EXPECT_EQ(load.rows.hash, own.rows.hash);
 }
 
 TEST_F(XlsxFilter, EncryptedPackagesOpenWithTheRightPassword) {
@@ -357,15 +366,21 @@ TEST_F(XlsxFilter, AnEncryptedPackageWithoutSlotIsDescribedFromACallCopy) {
   EXPECT_EQ(DecryptedCopies(), copies_);
 }
 
-TEST_F(XlsxFilter, RendersEveryRowOfEveryPageWhite) {
+TEST_F(XlsxFilter, RendersEveryRowOfEveryPage) {
   InfoCall info(xlsx_test::FixturePath("styles.xlsx"), &slot_);
   ASSERT_EQ(info.Run(), VK_SUCCESS);
+  int painted = 0;
   for (int32_t page = 1; page <= 5; ++page) {
     LoadCall load(xlsx_test::FixturePath("styles.xlsx"), &slot_, page, 64, 48);
     ASSERT_EQ(load.Run(), VK_SUCCESS);
     EXPECT_EQ(load.rows.rows, 48);
-    EXPECT_EQ(load.rows.nonWhite, 0);
+    painted += load.rows.nonWhite > 0;
+    // A page is painted the same every time.
+    LoadCall again(xlsx_test::FixturePath("styles.xlsx"), &slot_, page, 64, 48);
+    ASSERT_EQ(again.Run(), VK_SUCCESS);
+    EXPECT_EQ(again.rows.hash, load.rows.hash) << page;
   }
+  EXPECT_GT(painted, 0);
   // Other settings: a private parse for that page only.
   const uint64_t parses = XlsxLoadContext_ParseCount();
   LoadCall other(xlsx_test::FixturePath("styles.xlsx"), &slot_, 2, 16, 8, Settings(150));
@@ -509,6 +524,13 @@ TEST_F(XlsxFilter, ConcurrentRendersShareTheCacheWhileInfoChangesIt) {
   const std::string path = xlsx_test::FixturePath("styles.xlsx");
   InfoCall info(path, &slot_);
   ASSERT_EQ(info.Run(), VK_SUCCESS);
+  // Each page alone first: threads must paint the same bitmaps.
+  uint64_t reference[5];
+  for (int32_t page = 1; page <= 5; ++page) {
+    LoadCall load(path, &slot_, page, 32, 24);
+    ASSERT_EQ(load.Run(), VK_SUCCESS);
+    reference[page - 1] = load.rows.hash;
+  }
   std::atomic<int> failures{0};
   auto work = std::async(std::launch::async, [&] {
     std::vector<std::thread> threads;
@@ -517,7 +539,7 @@ TEST_F(XlsxFilter, ConcurrentRendersShareTheCacheWhileInfoChangesIt) {
         for (int round = 0; round < 4; ++round) {
           const int32_t page = (t + round) % 5 + 1;
           LoadCall load(path, &slot_, page, 32, 24);
-          if (load.Run() != VK_SUCCESS || load.rows.rows != 24 || load.rows.nonWhite != 0) ++failures;
+          if (load.Run() != VK_SUCCESS || load.rows.rows != 24 || load.rows.hash != reference[page - 1]) ++failures;
         }
       });
     threads.emplace_back([&] {

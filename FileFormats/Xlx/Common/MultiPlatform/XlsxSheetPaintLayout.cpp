@@ -1,0 +1,330 @@
+// What the painter needs of a sheet, decided once in the sheet load while the
+// worksheet tree is there: cell rectangles with merged sizes, the automatic
+// heights of rows with wrapped text, row styles, and the data-bar and icon-set
+// rules with their extremes. Pages painted at the same time only read them.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "FormulaTypes.h"
+#include "XlsxCells.h"
+#include "XlsxModel.h"
+#include "XlsxStyles.h"
+#include "XlsxView.h"
+#include "pugixml.hpp"
+#include "vkstatus.h"
+
+namespace xlsx_paint_layout_detail {
+
+// Hostile sheets may hold very many rules or ranges; beyond these the rest
+// draw nothing of their own.
+constexpr size_t kMaxVisualRules = 256;
+constexpr size_t kMaxRuleRanges = 4096;
+constexpr const char* kX14Uri = "{78C0D931-6437-407d-A8EE-F0AAD7539E65}";
+
+bool BorderHasEdge(const XlsxBorder& border) {
+  for (const XlsxBorderSide& side : border.edges)
+    if (side.lineKind != 5) return true;
+  return false;
+}
+
+// Whether a cell's formats paint a fill or a border edge: such rows keep
+// their height, whatever order pages are painted in.
+bool PaintsFillOrBorder(const XlsxWorkbook* workbook, const XlsxCell* cell) {
+  const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
+  if (!styles) return false;
+  if (cell->dxf >= 0 && styles->dxfs && styles->dxfCount > 0) {
+    const XlsxDxf& dxf = styles->dxfs[cell->dxf < styles->dxfCount ? cell->dxf : 0];
+    if ((dxf.flags & kDxfFill) && dxf.fill.kind != kFillNone) return true;
+    if ((dxf.flags & kDxfBorder) && BorderHasEdge(dxf.border)) return true;
+  }
+  const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
+  if (!format) return false;
+  if (format->applyFill && styles->fills && format->fillId >= 0 && format->fillId < styles->fillCount &&
+      styles->fills[format->fillId].kind != kFillNone)
+    return true;
+  if (format->applyBorder && styles->borders && format->borderId >= 0 && format->borderId < styles->borderCount &&
+      BorderHasEdge(styles->borders[format->borderId]))
+    return true;
+  return false;
+}
+
+void ParseRanges(const char* sqref, std::vector<XlsxCfRange>* out) {
+  if (!sqref) return;
+  const char* p = sqref;
+  char token[64];
+  while (*p && out->size() < kMaxRuleRanges) {
+    while (*p == ' ') ++p;
+    size_t n = 0;
+    while (p[n] && p[n] != ' ') ++n;
+    if (n == 0) break;
+    if (n < sizeof token) {
+      std::memcpy(token, p, n);
+      token[n] = 0;
+      XlsxCfRange r{};
+      XlsxParseRange(token, &r.firstRow, &r.lastRow, &r.firstColumn, &r.lastColumn);
+      if (r.firstRow > 0 && r.firstColumn > 0 && r.lastRow >= r.firstRow && r.lastColumn >= r.firstColumn)
+        out->push_back(r);
+    }
+    p += n;
+  }
+}
+
+bool InRanges(const std::vector<XlsxCfRange>& ranges, uint32_t column, uint32_t row) {
+  for (const XlsxCfRange& r : ranges)
+    if (static_cast<int64_t>(row) >= r.firstRow && static_cast<int64_t>(row) <= r.lastRow &&
+        static_cast<int64_t>(column) >= r.firstColumn && static_cast<int64_t>(column) <= r.lastColumn)
+      return true;
+  return false;
+}
+
+bool HasNumber(const XlsxCell* cell) {
+  return !cell->noValue && (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) &&
+         std::isfinite(cell->number);
+}
+
+void ReadDataBars(XlsxSheet* sheet, XlsxWorkbook* workbook, const pugi::xml_node& worksheet) {
+  XlsxSheetCells& cells = *sheet->cells;
+  size_t rangeTotal = 0;
+  for (pugi::xml_node cf = worksheet.child("conditionalFormatting"); cf && cells.dataBars.size() < kMaxVisualRules;
+       cf = cf.next_sibling("conditionalFormatting")) {
+    const pugi::xml_node rule = cf.child("cfRule");
+    if (std::strcmp(rule.attribute("type").as_string(), "dataBar") != 0) continue;
+    XlsxDataBarRule bar;
+    ParseRanges(cf.attribute("sqref").as_string(), &bar.ranges);
+    rangeTotal += bar.ranges.size();
+    if (bar.ranges.empty() || rangeTotal > kMaxRuleRanges) continue;
+    const pugi::xml_node color = rule.child("dataBar").child("color");
+    if (color) {
+      bar.color = workbook->ReadColor(color);
+      bar.hasColor = 1;
+    }
+    cells.dataBars.push_back(std::move(bar));
+  }
+}
+
+void ReadIconRules(XlsxSheet* sheet, const pugi::xml_node& worksheet) {
+  XlsxSheetCells& cells = *sheet->cells;
+  size_t rangeTotal = 0;
+  for (pugi::xml_node ext = worksheet.child("extLst").child("ext"); ext; ext = ext.next_sibling("ext")) {
+    if (std::strcmp(ext.attribute("uri").as_string(), kX14Uri) != 0) continue;
+    const pugi::xml_node list = ext.child("x14:conditionalFormattings");
+    for (pugi::xml_node cf = list.child("x14:conditionalFormatting");
+         cf && cells.iconRules.size() < kMaxVisualRules; cf = cf.next_sibling("x14:conditionalFormatting")) {
+      const pugi::xml_node rule = cf.child("x14:cfRule");
+      const pugi::xml_node sqref = cf.child("xm:sqref");
+      if (!rule || !sqref) continue;
+      const char* type = rule.attribute("type").as_string(nullptr);
+      if (type && std::strcmp(type, "iconSet") != 0) continue;
+      XlsxIconRule icon;
+      ParseRanges(sqref.text().as_string(), &icon.ranges);
+      rangeTotal += icon.ranges.size();
+      if (icon.ranges.empty() || rangeTotal > kMaxRuleRanges) continue;
+      const pugi::xml_node set = rule.child("x14:iconSet");
+      if (set) {
+        icon.hasIconSet = 1;
+        // The attribute's default is true: cells written without it keep their values.
+        icon.showValue = set.attribute("showValue").as_bool(true) ? 1 : 0;
+        int32_t k = 0;
+        for (pugi::xml_node cfvo = set.child("x14:cfvo"); cfvo; cfvo = cfvo.next_sibling("x14:cfvo"), ++k) {
+          if (k == 0) continue;
+          if (k > 4) break;
+          icon.thresholds[k - 1] = static_cast<int32_t>(std::strtol(cfvo.child("xm:f").text().as_string("0"), nullptr, 10));
+          icon.thresholdCount = k;
+        }
+        for (pugi::xml_node i = set.child("x14:cfIcon"); i; i = i.next_sibling("x14:cfIcon")) {
+          if (icon.iconCount < 3) {
+            std::strncpy(icon.iconSets[icon.iconCount], i.attribute("iconSet").as_string(), 15);
+            icon.iconIds[icon.iconCount] = i.attribute("iconId") ? i.attribute("iconId").as_int(-1) : -1;
+          }
+          ++icon.iconCount;
+          if (icon.iconCount > 16) break;
+        }
+      }
+      cells.iconRules.push_back(std::move(icon));
+    }
+  }
+}
+
+// The extremes of every data bar from one walk over the cells per rule.
+void AssignVisuals(XlsxSheet* sheet) {
+  XlsxSheetCells& cells = *sheet->cells;
+  const size_t count = cells.list.size();
+  cells.cellDataBar.assign(cells.dataBars.empty() ? 0 : count, -1);
+  cells.cellIcon.assign(cells.iconRules.empty() ? 0 : count, -1);
+  for (size_t r = 0; r < cells.dataBars.size(); ++r) {
+    XlsxDataBarRule& bar = cells.dataBars[r];
+    bool first = true;
+    for (size_t i = 0; i < count; ++i) {
+      const XlsxCell* cell = cells.list[i];
+      if (!cell || !InRanges(bar.ranges, cell->column, cell->row)) continue;
+      if (cells.cellDataBar[i] < 0) cells.cellDataBar[i] = static_cast<int32_t>(r);
+      if (!HasNumber(cell)) continue;
+      if (first) {
+        bar.minimum = bar.maximum = cell->number;
+        first = false;
+      } else {
+        bar.minimum = std::min(bar.minimum, cell->number);
+        bar.maximum = std::max(bar.maximum, cell->number);
+      }
+    }
+  }
+  for (size_t r = 0; r < cells.iconRules.size(); ++r)
+    for (size_t i = 0; i < count; ++i) {
+      const XlsxCell* cell = cells.list[i];
+      if (cell && cells.cellIcon[i] < 0 && InRanges(cells.iconRules[r].ranges, cell->column, cell->row))
+        cells.cellIcon[i] = static_cast<int32_t>(r);
+    }
+}
+
+double SheetScale(const XlsxSheet* sheet) { return sheet->geometry.scaled ? sheet->geometry.scale : 1.0; }
+
+// The merged range of cells visited in row order: ranges join the active
+// list when their first row is reached and leave it after their last, so a
+// sheet of many small ranges costs what its cells cost.
+class MergedRangeSweep {
+ public:
+  explicit MergedRangeSweep(XlsxSheet* sheet) : sheet_(sheet) {
+    for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) order_.push_back(i);
+    std::stable_sort(order_.begin(), order_.end(), [sheet](int32_t a, int32_t b) {
+      return sheet->mergedRanges[a].firstRow < sheet->mergedRanges[b].firstRow;
+    });
+  }
+  // The first range (in the sheet's order) holding the cell, or -1.
+  int32_t Find(uint32_t column, uint32_t row) {
+    if (row != row_) {
+      row_ = row;
+      while (next_ < order_.size() && sheet_->mergedRanges[order_[next_]].firstRow <= row) active_.push_back(order_[next_++]);
+      active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                   [this, row](int32_t i) { return sheet_->mergedRanges[i].lastRow < row; }),
+                    active_.end());
+      std::sort(active_.begin(), active_.end());
+    }
+    for (int32_t i : active_) {
+      const XlsxMergedRange& r = sheet_->mergedRanges[i];
+      if (r.firstColumn <= column && column <= r.lastColumn) return i;
+    }
+    return -1;
+  }
+
+ private:
+  XlsxSheet* sheet_;
+  std::vector<int32_t> order_, active_;
+  size_t next_ = 0;
+  uint32_t row_ = 0;
+};
+
+}  // namespace xlsx_paint_layout_detail
+
+int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  namespace d = xlsx_paint_layout_detail;
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  if (!sheet->cells || sheet->cells->laidOut) return VK_SUCCESS;
+  try {
+    XlsxSheetCells& cells = *sheet->cells;
+    XlsxSheetGeometry& g = sheet->geometry;
+    pugi::xml_node worksheet;
+    if (sheet->xml) worksheet = sheet->xml->child("worksheet");
+    // Rows that keep their height, and row styles.
+    std::vector<uint8_t> fixedRow(static_cast<size_t>(g.rowCount) + 1, 0);
+    for (pugi::xml_node row = worksheet.child("sheetData").child("row"); row; row = row.next_sibling("row")) {
+      const long long r = row.attribute("r").as_llong(0);
+      if (r < 1 || r > kXlsxMaxRows) continue;
+      if (row.attribute("customHeight").as_bool() && r <= g.rowCount) fixedRow[static_cast<size_t>(r)] = 1;
+      if (row.attribute("customFormat").as_bool() && row.attribute("s"))
+        cells.rowStyles[static_cast<uint32_t>(r)] = row.attribute("s").as_int(0);
+    }
+    for (const XlsxCell* cell : cells.list)
+      if (cell && cell->row <= static_cast<uint32_t>(g.rowCount) && d::PaintsFillOrBorder(workbook, cell))
+        fixedRow[cell->row] = 1;
+    const double scale = d::SheetScale(sheet);
+    // Automatic heights of rows with wrapped text.
+    d::MergedRangeSweep growthRanges(sheet);
+    int32_t n = 0;
+    for (XlsxCell* cell : cells.list) {
+      if (++n % 1000 == 0) {
+        const int status = XlsxCallStatusCallback(workbook->statusCallback);
+        if (status != VK_SUCCESS) return status;
+      }
+      if (!cell || cell->noValue || cell->row < 1 || cell->row > static_cast<uint32_t>(g.rowCount)) continue;
+      if (fixedRow[cell->row] || g.IsRowHidden(static_cast<int32_t>(cell->row))) continue;
+      const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
+      if (!format || !format->alignment.wrapText) continue;
+      if (growthRanges.Find(cell->column, cell->row) >= 0) continue;
+      cell->width = g.ColumnWidth(static_cast<int32_t>(cell->column));
+      XlsxTextLines* lines = nullptr;
+      const int status = XlsxView_CellLines(workbook, sheet, workbook->drawEngine, cell, 1, &lines);
+      if (status != VK_SUCCESS) return status;
+      const double needed = 1.25 * XlsxTextLines_LineHeightSum(lines);
+      XlsxTextLines_Free(lines);
+      if (g.RowHeight(static_cast<int32_t>(cell->row)) < needed)
+        g.SetRowHeight(static_cast<int32_t>(cell->row), static_cast<float>(needed));
+    }
+    // Rectangles and merged sizes from the final geometry. The range records
+    // take their last-row and last-column formats; whether a range is still
+    // all empty is kept here, so the reader's records stay as they were.
+    std::vector<int32_t> openBefore;
+    for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) openBefore.push_back(sheet->mergedRanges[i].open);
+    d::MergedRangeSweep ranges(sheet);
+    for (XlsxCell* cell : cells.list) {
+      if (!cell) continue;
+      const int32_t row = static_cast<int32_t>(cell->row), column = static_cast<int32_t>(cell->column);
+      cell->x = g.ColumnX(column);
+      cell->y = g.RowY(row);
+      cell->width = g.ColumnWidth(column);
+      cell->height = g.RowHeight(row);
+      // What the reader's merged-range step records, found by the sweep.
+      const int32_t index = ranges.Find(cell->column, cell->row);
+      cell->merged = index >= 0 ? 1 : 0;
+      cell->mergedIndex = index;
+      cell->mergedRange = nullptr;
+      if (index >= 0) {
+        XlsxMergedRange& r = sheet->mergedRanges[index];
+        if (cell->column == r.lastColumn) {
+          r.rightStyle = cell->style;
+          r.rightDifferential = cell->dxf;
+        }
+        if (cell->row == r.lastRow) {
+          r.bottomStyle = cell->style;
+          r.bottomDifferential = cell->dxf;
+        }
+        if (!cell->noValue) r.open = 0;
+        cell->mergedRange = &r;
+        if (cell->row == r.firstRow && cell->column == r.firstColumn) {
+          cell->width = g.ColumnSpanWidth(static_cast<int32_t>(r.firstColumn), static_cast<int32_t>(r.lastColumn));
+          cell->height = g.RowSpanHeight(static_cast<int32_t>(r.firstRow), static_cast<int32_t>(r.lastRow));
+        }
+      }
+      // An upper bound of the text's width (an em per byte): it only widens
+      // the visibility test of cells whose text may run onto the page.
+      if (!cell->noValue) {
+        DrawFontDesc font;
+        XlsxView_CellFont(workbook, cell->style, scale, &font, nullptr);
+        const char* text = cell->text ? cell->text : cell->rich ? cell->rich->text : nullptr;
+        size_t length = text ? std::strlen(text) : 0;
+        if (!text && cell->kind == kXlsxCellSharedString && workbook->sharedStrings && cell->sharedString >= 0 &&
+            cell->sharedString < workbook->sharedStrings->count && workbook->sharedStrings->items[cell->sharedString].text)
+          length = std::strlen(workbook->sharedStrings->items[cell->sharedString].text);
+        cell->textWidth = static_cast<double>(length) * font.height;
+        const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
+        const int32_t h = format && format->applyAlignment ? format->alignment.horizontal : -1;
+        cell->rightAligned = (h == 3 || ((h <= 0) && (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate)))
+                                 ? 1 : 0;
+      }
+    }
+    cells.mergedAllEmpty.assign(openBefore.size(), 0);
+    for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) {
+      cells.mergedAllEmpty[static_cast<size_t>(i)] = sheet->mergedRanges[i].open;
+      sheet->mergedRanges[i].open = openBefore[static_cast<size_t>(i)];
+    }
+    d::ReadDataBars(sheet, workbook, worksheet);
+    d::ReadIconRules(sheet, worksheet);
+    d::AssignVisuals(sheet);
+    cells.laidOut = 1;
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}

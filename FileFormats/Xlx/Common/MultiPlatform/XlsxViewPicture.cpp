@@ -1,0 +1,247 @@
+// Pictures of a sheet: image parts decoded through the host, pictures of the
+// drawing part's anchors fitted, flipped and given their blip effects, the
+// built-in icon-set pictures, and data bars.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ApiUtils.h"
+#include "DrawObjects.h"
+#include "DrawPicture.h"
+#include "PluginMutex.h"
+#include "XlsxCells.h"
+#include "XlsxModel.h"
+#include "XlsxUnZip.h"
+#include "XlsxView.h"
+#include "pugixml.hpp"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+#include "XlsxCfIcons.inc"
+
+namespace xlsx_view_picture_detail {
+
+double RoundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+void Decode(const FilterLoadRecord* record, const uint8_t* bytes, uint64_t size, BITMAPHANDLE* bitmap) {
+  if (!record || !record->LoadFromMemory || !bytes || size == 0) return;
+  record->LoadFromMemory(bytes, bitmap, VK_BITMAPHANDLE_SIZE, 0, 1, size, nullptr, nullptr);
+}
+
+uint64_t DeclaredSize(const XlsxPackage* package, const char* name) {
+  if (!package || !package->partNames || !package->partSizes) return 0;
+  for (int64_t i = 0; i < package->entryCount; ++i)
+    if (package->partNames[i] && XlsxUnZip_PartNamesMatch(package->partNames[i], name)) return package->partSizes[i];
+  return 0;
+}
+
+int64_t Emu(const pugi::xml_node& node, const char* name) { return node.attribute(name).as_llong(0); }
+
+double EmuToPixels(double emu, uint32_t resolution, double scale) { return emu * resolution * scale / 914400.0; }
+
+// A picture's anchor corner (0-based cell and EMU offset) in sheet pixels.
+void AnchorPoint(const XlsxSheet* sheet, const XlsxWorkbook* workbook, const pugi::xml_node& corner, double* x,
+                 double* y) {
+  const XlsxSheetGeometry& g = sheet->geometry;
+  const double scale = g.scaled ? g.scale : 1.0;
+  const long long col = std::clamp<long long>(corner.child("xdr:col").text().as_llong(0), 0, kXlsxMaxColumns);
+  const long long row = std::clamp<long long>(corner.child("xdr:row").text().as_llong(0), 0, kXlsxMaxRows);
+  *x = g.ColumnX(static_cast<int32_t>(col + 1)) +
+       EmuToPixels(corner.child("xdr:colOff").text().as_llong(0), workbook->resolutionX, scale);
+  *y = g.RowY(static_cast<int32_t>(row + 1)) +
+       EmuToPixels(corner.child("xdr:rowOff").text().as_llong(0), workbook->resolutionY, scale);
+}
+
+// The picture of an anchor, directly or inside markup-compatibility content.
+pugi::xml_node AnchorPicture(const pugi::xml_node& anchor) {
+  if (pugi::xml_node pic = anchor.child("xdr:pic")) return pic;
+  const pugi::xml_node alternate = anchor.child("mc:AlternateContent");
+  if (pugi::xml_node pic = alternate.child("mc:Choice").child("xdr:pic")) return pic;
+  return alternate.child("mc:Fallback").child("xdr:pic");
+}
+
+}  // namespace xlsx_view_picture_detail
+
+int XlsxView_IsEmf(const uint8_t* bytes, uint64_t size) {
+  static const uint8_t kSignature[6] = {0x00, 0x00, 0x20, 0x45, 0x4D, 0x46};
+  if (!bytes || size < 44) return 0;
+  const uint32_t type = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  return type == 1 && std::memcmp(bytes + 38, kSignature, sizeof kSignature) == 0 ? 1 : 0;
+}
+
+int XlsxView_IsOversizedPicture(const uint8_t* bytes, uint64_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (!bytes || size < 24 || std::memcmp(bytes, kPng, sizeof kPng) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+    return 0;
+  auto be = [bytes](int at) {
+    return (static_cast<uint64_t>(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+  };
+  return be(16) * be(20) > kXlsxMaxImagePixels ? 1 : 0;
+}
+
+int32_t XlsxView_LumValue(int32_t value) {
+  const int64_t v = static_cast<int64_t>(value) + 100000;
+  // Integer division toward minus infinity, as the image library expects.
+  const int64_t q = v >= 0 ? v / 100 : -((-v + 99) / 100);
+  return static_cast<int32_t>(std::max<int64_t>(q - 1000, -100000));
+}
+
+int XlsxView_LoadImagePart(XlsxWorkbook* workbook, const char* partPath, BITMAPHANDLE* bitmap) {
+  namespace d = xlsx_view_picture_detail;
+  if (!bitmap) return VK_ERR_INVALID_PARAMETER;
+  std::memset(bitmap, 0, sizeof *bitmap);
+  if (!workbook || !workbook->package || !partPath || !*partPath) return VK_SUCCESS;
+  // A part whose declared size is beyond any picture is not inflated.
+  if (d::DeclaredSize(workbook->package, partPath) > kXlsxMaxImagePartBytes) return VK_SUCCESS;
+  uint8_t* buffer = nullptr;
+  uint64_t size = 0;
+  int status;
+  {
+    PluginMutexHold hold;
+    status = XlsxUnZip_ReadPart(workbook->packageFile, workbook->packageData, workbook->packageSize, partPath, &buffer,
+                                &size, workbook->package);
+  }
+  if (status == VK_SUCCESS && buffer && size <= kXlsxMaxImagePartBytes && !XlsxView_IsEmf(buffer, size) &&
+      !XlsxView_IsOversizedPicture(buffer, size))
+    d::Decode(workbook->loadRecord, buffer, size, bitmap);
+  if (buffer) V_LocalFree(buffer, VK_SRC);
+  if (!(bitmap->Flags & VK_BMF_ALLOCATED)) std::memset(bitmap, 0, sizeof *bitmap);
+  return VK_SUCCESS;
+}
+
+int XlsxView_LoadCfIcon(const FilterLoadRecord* record, BITMAPHANDLE* bitmap, const char* iconSet, int32_t iconId) {
+  namespace d = xlsx_view_picture_detail;
+  if (!bitmap) return VK_ERR_INVALID_PARAMETER;
+  if (!iconSet || iconId < 0) return VK_SUCCESS;
+  if (std::strcmp(iconSet, "3Stars") == 0 && iconId == 2)
+    d::Decode(record, kXlsxStarIconPng, sizeof kXlsxStarIconPng, bitmap);
+  else if (std::strcmp(iconSet, "3Flags") == 0 && iconId == 0)
+    d::Decode(record, kXlsxFlagIconPng, sizeof kXlsxFlagIconPng, bitmap);
+  return VK_SUCCESS;
+}
+
+int XlsxView_DrawPicture(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine,
+                         const pugi::xml_node& picture, const double* rect) {
+  namespace d = xlsx_view_picture_detail;
+  if (!workbook || !sheet || !engine) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node xfrm = picture.child("xdr:spPr").child("a:xfrm");
+  double x, y, width, height;
+  const double scale = sheet->geometry.scaled ? sheet->geometry.scale : 1.0;
+  if (rect) {
+    x = d::RoundHalfAway(rect[0]);
+    y = d::RoundHalfAway(rect[1]);
+    width = d::RoundHalfAway(rect[2]);
+    height = d::RoundHalfAway(rect[3]);
+  } else {
+    x = workbook->marginLeftPx + d::EmuToPixels(static_cast<double>(d::Emu(xfrm.child("a:off"), "x")), workbook->resolutionX, scale);
+    y = workbook->marginTopPx + d::EmuToPixels(static_cast<double>(d::Emu(xfrm.child("a:off"), "y")), workbook->resolutionY, scale);
+    width = d::RoundHalfAway(d::EmuToPixels(static_cast<double>(d::Emu(xfrm.child("a:ext"), "cx")), workbook->resolutionX, scale));
+    height = d::RoundHalfAway(d::EmuToPixels(static_cast<double>(d::Emu(xfrm.child("a:ext"), "cy")), workbook->resolutionY, scale));
+  }
+  // Nothing to show, or more than any page could hold.
+  if (!(width >= 1) || !(height >= 1) || width > 0x7FFF || height > 0x7FFF) return VK_SUCCESS;
+  const pugi::xml_node blip = picture.child("xdr:blipFill").child("a:blip");
+  auto* relationship = static_cast<XlsxRelationship*>(
+      sheet->drawingRelationships && sheet->drawingRelationshipCount > 0
+          ? NamedArray_Find(sheet->drawingRelationships, sheet->drawingRelationshipCount,
+                            blip.attribute("r:embed").as_string(""))
+          : nullptr);
+  if (!relationship || !relationship->path) return VK_SUCCESS;
+  BITMAPHANDLE bitmap;
+  XlsxView_LoadImagePart(workbook, relationship->path, &bitmap);
+  if (!(bitmap.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;
+  int status = VK_SUCCESS;
+  if (bitmap.Width != width || bitmap.Height != height)
+    status = V_SizeBitmap(&bitmap, static_cast<int32_t>(width), static_cast<int32_t>(height), 4);
+  if (status > 0 && xfrm.attribute("flipV").as_bool()) status = V_FlipBitmap(&bitmap);
+  if (status > 0 && xfrm.attribute("flipH").as_bool()) status = V_ReverseBitmap(&bitmap);
+  const pugi::xml_node lum = blip.child("a:lum");
+  if (status > 0 && lum && (lum.attribute("bright") || lum.attribute("contrast"))) {
+    const int32_t bright = lum.attribute("bright") ? XlsxView_LumValue(lum.attribute("bright").as_int()) : 0;
+    const int32_t contrast = lum.attribute("contrast") ? XlsxView_LumValue(lum.attribute("contrast").as_int()) : 0;
+    status = V_ContBrightIntBitmap(&bitmap, contrast, bright, 0, 0);
+  }
+  if (status > 0 && blip.child("a:grayscl")) status = V_GrayScaleBitmap(&bitmap, 8);
+  if (status > 0 && blip.child("a:biLevel")) status = V_AutoBinaryBitmap(&bitmap, 0);
+  if (status > 0) {
+    const vkdrw::RectD dest{x, y, static_cast<double>(bitmap.Width), static_cast<double>(bitmap.Height)};
+    status = DrawObjs_DrawImage(engine, &bitmap, &dest, nullptr);
+  }
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  return status > 0 ? VK_SUCCESS : status;
+}
+
+int XlsxView_DrawDrawings(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine) {
+  namespace d = xlsx_view_picture_detail;
+  if (!workbook || !sheet || !engine) return VK_ERR_INVALID_PARAMETER;
+  if (!sheet->cells) return VK_SUCCESS;
+  for (pugi::xml_node_struct* element : sheet->cells->anchors) {
+    const pugi::xml_node anchor(element);
+    double rect[4] = {0, 0, 0, 0};
+    const char* name = anchor.name();
+    double x1 = 0, y1 = 0;
+    const double scale = sheet->geometry.scaled ? sheet->geometry.scale : 1.0;
+    if (std::strstr(name, "twoCellAnchor")) {
+      double x2 = 0, y2 = 0;
+      d::AnchorPoint(sheet, workbook, anchor.child("xdr:from"), &x1, &y1);
+      d::AnchorPoint(sheet, workbook, anchor.child("xdr:to"), &x2, &y2);
+      rect[2] = x2 - x1;
+      rect[3] = y2 - y1;
+    } else if (std::strstr(name, "oneCellAnchor")) {
+      d::AnchorPoint(sheet, workbook, anchor.child("xdr:from"), &x1, &y1);
+      rect[2] = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:ext"), "cx")), workbook->resolutionX, scale);
+      rect[3] = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:ext"), "cy")), workbook->resolutionY, scale);
+    } else if (std::strstr(name, "absoluteAnchor")) {
+      x1 = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:pos"), "x")), workbook->resolutionX, scale);
+      y1 = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:pos"), "y")), workbook->resolutionY, scale);
+      rect[2] = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:ext"), "cx")), workbook->resolutionX, scale);
+      rect[3] = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:ext"), "cy")), workbook->resolutionY, scale);
+    } else {
+      continue;
+    }
+    rect[0] = x1 + workbook->marginLeftPx;
+    rect[1] = y1 + workbook->marginTopPx;
+    int status = VK_SUCCESS;
+    if (pugi::xml_node picture = d::AnchorPicture(anchor)) {
+      status = XlsxView_DrawPicture(workbook, sheet, engine, picture, rect);
+    } else {
+      // Pictures inside a group place themselves.
+      for (pugi::xml_node pic = anchor.child("xdr:grpSp").child("xdr:pic"); pic && status >= 0;
+           pic = pic.next_sibling("xdr:pic"))
+        status = XlsxView_DrawPicture(workbook, sheet, engine, pic, nullptr);
+    }
+    if (status < 0) return status;
+  }
+  return VK_SUCCESS;
+}
+
+int XlsxView_DrawDataBar(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell) {
+  if (!workbook || !sheet || !engine || !cell) return VK_ERR_INVALID_PARAMETER;
+  if (cell->noValue || !sheet->cells) return VK_SUCCESS;
+  const XlsxSheetCells& cells = *sheet->cells;
+  const int32_t position = cell->ordinal;
+  if (position < 0 || static_cast<size_t>(position) >= cells.cellDataBar.size() || cells.list[position] != cell)
+    return VK_SUCCESS;
+  const int32_t ruleIndex = cells.cellDataBar[static_cast<size_t>(position)];
+  if (ruleIndex < 0) return VK_SUCCESS;
+  if (!(cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) || !std::isfinite(cell->number))
+    return VK_SUCCESS;
+  const XlsxDataBarRule& rule = cells.dataBars[static_cast<size_t>(ruleIndex)];
+  if (!rule.hasColor) return VK_SUCCESS;
+  double r[4] = {-1, -1, 0, 0};
+  int32_t hidden = 0;
+  sheet->geometry.GetCellRect(r, &hidden, static_cast<int32_t>(cell->row), static_cast<int32_t>(cell->column));
+  if (r[0] < 0) return VK_SUCCESS;
+  const double length = rule.maximum == rule.minimum
+                            ? 0.5 * r[2]
+                            : 0.1 * r[2] + 0.8 * r[2] * (cell->number - rule.minimum) / (rule.maximum - rule.minimum);
+  vkdrw::Brush* brush = nullptr;
+  DrawObjs_MakeBrush(engine, rule.color, 0, 0, &brush);
+  const int status = DrawObjs_Rectangle(engine, nullptr, brush, r[0] + workbook->marginLeftPx,
+                                        r[1] + workbook->marginTopPx, length, r[3] - 4);
+  DrawObjs_DisposeHeld(engine, nullptr, reinterpret_cast<vkdrw::Disposable**>(&brush));
+  return status;
+}

@@ -1,0 +1,573 @@
+// Pages painted through fltLoad (FitToPage on letter paper, 96 dpi, the
+// file host's picture decoder) against LibreOffice's PDF pages of the same
+// fixtures, rendered by pdftoppm: page count, blurred structural similarity,
+// fill colours at cell centres and the pictures' rectangles.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "XlsxCells.h"
+#include "XlsxModel.h"
+#include "XlsxStyles.h"
+#include "XlsxTestSupport.h"
+#include "XlsxView.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+extern "C" {
+int fltInfo(FilterInfoRecord* record);
+int fltLoad(FilterLoadRecord* record);
+int fltFreeData(void* block, int32_t flag);
+}
+
+using namespace testing;
+
+namespace xlsx_paint_compare_test {
+
+constexpr uint32_t kGridLines = 0x40;
+
+// A page as rows of B, G, R bytes.
+struct PagePixels {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> bgr;
+  const uint8_t* At(int32_t x, int32_t y) const { return &bgr[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+int KeepRows(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
+  auto* page = static_cast<PagePixels*>(user);
+  const size_t stride = static_cast<size_t>(bitmap->Width) * 3;
+  for (int32_t r = 0; r < count; ++r)
+    if (row + r >= 0 && row + r < page->height)
+      std::memcpy(&page->bgr[static_cast<size_t>(row + r) * page->width * 3], rows + r * stride,
+                  std::min(stride, static_cast<size_t>(page->width) * 3));
+  return 1;
+}
+
+double ToInches(int32_t, int32_t dpi, int32_t unit, int32_t, int32_t, double value) {
+  if (unit == 0) return value / (dpi > 0 ? dpi : 96);
+  if (unit == 2) return value / 25.4;
+  return value;
+}
+
+RenderSettings FitToPage() {
+  RenderSettings s{};
+  s.uStructSize = VK_RENDERSETTINGS_SIZE;
+  s.Unit = 1;
+  s.XResolution = s.YResolution = 96;
+  s.PageSizeMode = 1;  // shrink to fit, never enlarge
+  s.PageWidth = 8.5;
+  s.PageHeight = 11;
+  return s;
+}
+
+// fltInfo then fltLoad of one page; pages of the info call in *pages.
+int RenderPage(const std::string& path, int32_t pageNumber, uint32_t flags, PagePixels* page, int32_t* pages,
+               FilterDataSlot* slot) {
+  FilterFileInfo info{};
+  info.uStructSize = VK_FILEINFO_SIZE;
+  FilterLoadOptions options{};
+  options.uStructSize = VK_LOADOPTIONS_SIZE;
+  options.PageNumber = pageNumber;
+  FilterInfoRecord record{};
+  record.FileName = path.c_str();
+  record.FileInfo = &info;
+  record.Slot = slot;
+  record.Options = &options;
+  record.RenderFlags = flags;
+  record.Settings = FitToPage();
+  record.UnitConvert = ToInches;
+  const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 256);
+  record.File = file;
+  int status = fltInfo(&record);
+  if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
+  if (status != VK_SUCCESS) return status;
+  if (pages) *pages = info.TotalPages;
+  page->width = info.Width;
+  page->height = info.Height;
+  page->bgr.assign(static_cast<size_t>(info.Width) * info.Height * 3, 0);
+  BITMAPHANDLE templ{};
+  V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, info.Width, info.Height, 24);
+  templ.XResolution = templ.YResolution = 96;
+  FilterLoadRecord load{};
+  load.FileName = path.c_str();
+  load.Bitmap = &templ;
+  load.Callback = KeepRows;
+  load.UserData = page;
+  load.FileInfo = &info;
+  load.Slot = slot;
+  load.Options = &options;
+  load.Settings = FitToPage();
+  load.RenderFlags = flags;
+  load.UnitConvert = ToInches;
+  load.LoadFromMemory = V_LoadBitmapMemoryA;
+  status = fltLoad(&load);
+  if (const char* dump = std::getenv("VK_XLSX_PAINT_DUMP")) {
+    BITMAPHANDLE out{};
+    if (V_CreateBitmap(&out, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, page->width, page->height, 24, 1, nullptr,
+                       1, nullptr, 0) == VK_SUCCESS) {
+      for (int32_t y = 0; y < page->height; ++y)
+        V_PutBitmapRow(&out, &page->bgr[static_cast<size_t>(y) * page->width * 3], y,
+                       static_cast<uint32_t>(page->width * 3));
+      const std::string name = std::string(dump) + "/" + path.substr(path.find_last_of('/') + 1) + ".png";
+      V_SaveBitmapA(name.c_str(), &out, VK_FMT_PNG, 24, 0, nullptr);
+      V_FreeBitmap(&out);
+    }
+  }
+  return status;
+}
+
+int LoadReference(const std::string& path, PagePixels* page) {
+  BITMAPHANDLE bitmap{};
+  int status = V_LoadBitmapA(path.c_str(), &bitmap, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr);
+  if (status != VK_SUCCESS) return status;
+  page->width = bitmap.Width;
+  page->height = bitmap.Height;
+  page->bgr.assign(static_cast<size_t>(bitmap.Width) * bitmap.Height * 3, 0);
+  for (int32_t y = 0; y < bitmap.Height; ++y)
+    V_GetBitmapRow(&bitmap, &page->bgr[static_cast<size_t>(y) * bitmap.Width * 3], y,
+                   static_cast<uint32_t>(bitmap.Width * 3));
+  V_FreeBitmap(&bitmap);
+  return VK_SUCCESS;
+}
+
+std::vector<double> BlurredGray(const PagePixels& p, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+  std::vector<double> gray(static_cast<size_t>(w) * h), out(gray.size());
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* px = p.At(x0 + x, y0 + y);
+      gray[static_cast<size_t>(y) * w + x] = 0.114 * px[0] + 0.587 * px[1] + 0.299 * px[2];
+    }
+  // A 5 x 5 box: text of two renderers differs in its strokes, not in its place.
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double sum = 0;
+      int n = 0;
+      for (int32_t dy = -2; dy <= 2; ++dy)
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+          const int32_t xx = x + dx, yy = y + dy;
+          if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+          sum += gray[static_cast<size_t>(yy) * w + xx];
+          ++n;
+        }
+      out[static_cast<size_t>(y) * w + x] = sum / n;
+    }
+  return out;
+}
+
+// Mean SSIM of 8 x 8 windows (stride 4) over a rectangle of both pages.
+double Ssim(const PagePixels& a, const PagePixels& b, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+  const std::vector<double> ga = BlurredGray(a, x0, y0, w, h), gb = BlurredGray(b, x0, y0, w, h);
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int windows = 0;
+  for (int32_t y = 0; y + 8 <= h; y += 4)
+    for (int32_t x = 0; x + 8 <= w; x += 4) {
+      double ma = 0, mb = 0;
+      for (int32_t j = 0; j < 8; ++j)
+        for (int32_t i = 0; i < 8; ++i) {
+          ma += ga[static_cast<size_t>(y + j) * w + x + i];
+          mb += gb[static_cast<size_t>(y + j) * w + x + i];
+        }
+      ma /= 64;
+      mb /= 64;
+      double va = 0, vb = 0, cov = 0;
+      for (int32_t j = 0; j < 8; ++j)
+        for (int32_t i = 0; i < 8; ++i) {
+          const double da = ga[static_cast<size_t>(y + j) * w + x + i] - ma;
+          const double db = gb[static_cast<size_t>(y + j) * w + x + i] - mb;
+          va += da * da;
+          vb += db * db;
+          cov += da * db;
+        }
+      va /= 63;
+      vb /= 63;
+      cov /= 63;
+      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++windows;
+    }
+  return windows ? total / windows : 0;
+}
+
+// CIE76 difference of two B, G, R pixels.
+double DeltaE(const uint8_t* a, const uint8_t* b) {
+  auto lab = [](const uint8_t* p, double out[3]) {
+    double rgb[3] = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
+    for (double& c : rgb) c = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+    const double x = (0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047;
+    const double y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    const double z = (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    out[0] = 116 * f(y) - 16;
+    out[1] = 500 * (f(x) - f(y));
+    out[2] = 200 * (f(y) - f(z));
+  };
+  double la[3], lb[3];
+  lab(a, la);
+  lab(b, lb);
+  return std::sqrt((la[0] - lb[0]) * (la[0] - lb[0]) + (la[1] - lb[1]) * (la[1] - lb[1]) +
+                   (la[2] - lb[2]) * (la[2] - lb[2]));
+}
+
+int32_t ReferencePages(const std::string& name) {
+  std::ifstream in(xlsx_test::FixturePath("paint/" + name + ".words.tsv"));
+  std::string key;
+  int32_t pages = 0;
+  in >> key >> pages;
+  return key == "pages" ? pages : 0;
+}
+
+struct PaintCase {
+  const char* name;
+  uint32_t flags;
+};
+
+class XlsxPaintAgainstLibreOffice : public TestWithParam<PaintCase> {};
+
+TEST_P(XlsxPaintAgainstLibreOffice, PageCountAndBlurredSimilarity) {
+  const std::string name = GetParam().name;
+  PagePixels ours, theirs;
+  int32_t pages = 0;
+  ASSERT_EQ(RenderPage(xlsx_test::FixturePath("paint/" + name + ".xlsx"), 1, GetParam().flags, &ours, &pages, nullptr),
+            VK_SUCCESS);
+  ASSERT_EQ(LoadReference(xlsx_test::FixturePath("paint/" + name + ".png"), &theirs), VK_SUCCESS);
+  EXPECT_EQ(pages, ReferencePages(name));
+  const int32_t w = std::min(ours.width, theirs.width), h = std::min(ours.height, theirs.height);
+  ASSERT_GT(w, 100);
+  ASSERT_GT(h, 100);
+  const double similarity = Ssim(ours, theirs, 0, 0, w, h);
+  std::printf("%s: blurred similarity %.3f\n", name.c_str(), similarity);
+  EXPECT_GE(similarity, 0.85) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxPaintAgainstLibreOffice,
+                         Values(PaintCase{"paint_fills", 0}, PaintCase{"paint_texts", 0}, PaintCase{"paint_visuals", 0},
+                                PaintCase{"paint_pictures", 0}));
+
+// Solid fills of row 1: the colour at each cell's centre within delta E 3.
+TEST(XlsxPaint, FillColoursAtCellCentresMatchLibreOffice) {
+  PagePixels ours, theirs;
+  ASSERT_EQ(RenderPage(xlsx_test::FixturePath("paint/paint_fills.xlsx"), 1, 0, &ours, nullptr, nullptr), VK_SUCCESS);
+  ASSERT_EQ(LoadReference(xlsx_test::FixturePath("paint/paint_fills.png"), &theirs), VK_SUCCESS);
+  xlsx_test::LoadedFixture f("paint/paint_fills.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  int checked = 0;
+  for (const char* ref : {"A1", "B1", "C1", "D1", "E1", "F1", "B15"}) {
+    const XlsxCell* cell = f.Cell("Fills", ref);
+    ASSERT_NE(cell, nullptr) << ref;
+    const int32_t x = static_cast<int32_t>(cell->x + cell->width * 0.75), y = static_cast<int32_t>(cell->y + 3);
+    ASSERT_LT(x, std::min(ours.width, theirs.width));
+    EXPECT_LE(DeltaE(ours.At(x, y), theirs.At(x, y)), 3.0) << ref;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 7);
+}
+
+// The best similarity of a rectangle of ours against LibreOffice's moved by
+// up to 5 pixels: the two lay columns out a few pixels apart.
+double ShiftedSsim(const PagePixels& ours, const PagePixels& theirs, int32_t x, int32_t y, int32_t w, int32_t h) {
+  double best = 0;
+  for (int32_t dy = -5; dy <= 5; ++dy)
+    for (int32_t dx = -5; dx <= 5; ++dx) {
+      if (x + dx < 0 || y + dy < 0 || x + dx + w > theirs.width || y + dy + h > theirs.height) continue;
+      PagePixels a;
+      a.width = w;
+      a.height = h;
+      a.bgr.resize(static_cast<size_t>(w) * h * 3);
+      PagePixels b = a;
+      for (int32_t r = 0; r < h; ++r) {
+        std::memcpy(&a.bgr[static_cast<size_t>(r) * w * 3], ours.At(x, y + r), static_cast<size_t>(w) * 3);
+        std::memcpy(&b.bgr[static_cast<size_t>(r) * w * 3], theirs.At(x + dx, y + dy + r), static_cast<size_t>(w) * 3);
+      }
+      best = std::max(best, Ssim(a, b, 0, 0, w, h));
+    }
+  return best;
+}
+
+// Each picture's rectangle; the black pixels of the two-level picture.
+TEST(XlsxPaint, PicturesMatchLibreOfficeInsideTheirRectangles) {
+  PagePixels ours, theirs;
+  ASSERT_EQ(RenderPage(xlsx_test::FixturePath("paint/paint_pictures.xlsx"), 1, 0, &ours, nullptr, nullptr),
+            VK_SUCCESS);
+  ASSERT_EQ(LoadReference(xlsx_test::FixturePath("paint/paint_pictures.png"), &theirs), VK_SUCCESS);
+  xlsx_test::LoadedFixture f("paint/paint_pictures.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Pictures");
+  ASSERT_NE(sheet, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    const int32_t x = static_cast<int32_t>(sheet->geometry.ColumnX(2 + 4 * (i % 3))) + 4;
+    const int32_t y = static_cast<int32_t>(sheet->geometry.RowY(2 + 7 * (i / 3))) + 4;
+    const int32_t w = 112, h = 82;
+    ASSERT_LE(x + w, std::min(ours.width, theirs.width));
+    if (i < 4) {
+      EXPECT_GE(ShiftedSsim(ours, theirs, x, y, w, h), 0.8) << i;
+      continue;
+    }
+    int both = 0, either = 0;
+    for (int32_t yy = y; yy < y + h; ++yy)
+      for (int32_t xx = x; xx < x + w; ++xx) {
+        const bool a = ours.At(xx, yy)[1] < 64, b = theirs.At(xx, yy)[1] < 64;
+        both += a && b;
+        either += a || b;
+      }
+    ASSERT_GT(either, 0);
+    EXPECT_GE(static_cast<double>(both) / either, 0.9);
+  }
+}
+
+// Dark pixels of a column of one page row: our gridlines are light grey,
+// LibreOffice prints them black.
+bool LineAt(const PagePixels& page, int32_t x, int32_t y, int threshold) {
+  for (int32_t dx = -1; dx <= 1; ++dx) {
+    if (x + dx < 0 || x + dx >= page.width) continue;
+    const uint8_t* p = page.At(x + dx, y);
+    if (p[0] < threshold && p[1] < threshold && p[2] < threshold) return true;
+  }
+  return false;
+}
+
+std::vector<int32_t> VerticalLines(const PagePixels& page, int32_t y, int threshold) {
+  std::vector<int32_t> lines;
+  for (int32_t x = 2; x < page.width; ++x) {
+    const uint8_t* p = page.At(x, y);
+    if (p[0] < threshold && p[1] < threshold && p[2] < threshold && (lines.empty() || x - lines.back() > 4))
+      lines.push_back(x);
+  }
+  return lines;
+}
+
+// Printed gridlines: boundaries where LibreOffice draws them, none inside a
+// merged range or under overflowing text.
+TEST(XlsxPaint, GridLinesSitAtTheBoundariesAndHideUnderMergesAndText) {
+  PagePixels ours, theirs;
+  ASSERT_EQ(RenderPage(xlsx_test::FixturePath("paint/paint_grid.xlsx"), 1, kGridLines, &ours, nullptr, nullptr),
+            VK_SUCCESS);
+  ASSERT_EQ(LoadReference(xlsx_test::FixturePath("paint/paint_grid.png"), &theirs), VK_SUCCESS);
+  xlsx_test::LoadedFixture f("paint/paint_grid.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  const XlsxSheetGeometry& g = f.Sheet("Grid")->geometry;
+  // Row 12 crosses every column boundary.
+  const int32_t y = static_cast<int32_t>(g.RowY(12) + g.RowHeight(12) / 2);
+  const std::vector<int32_t> mine = VerticalLines(ours, y, 0xE0), reference = VerticalLines(theirs, y, 0x80);
+  ASSERT_GE(mine.size(), 10u);
+  ASSERT_GE(reference.size(), 10u);
+  // The reader's columns are 1.7 % narrower than LibreOffice's (its digit
+  // width of the default font), so the tolerance grows along the row.
+  for (size_t i = 0; i < 10; ++i) EXPECT_NEAR(mine[i], reference[i], 2 + 0.02 * reference[i]) << i;
+  // Inside the merged range B3:D5 and under the text of row 8.
+  const int32_t mergedY = static_cast<int32_t>(g.RowY(4) + g.RowHeight(4) / 2);
+  const int32_t textY = static_cast<int32_t>(g.RowY(8) + g.RowHeight(8) / 2);
+  for (int32_t column : {3, 4}) {
+    const int32_t x = static_cast<int32_t>(g.ColumnX(column));
+    EXPECT_FALSE(LineAt(ours, x, mergedY, 0xE0)) << column;
+    EXPECT_TRUE(LineAt(ours, x, y, 0xE0)) << column;
+  }
+  const int32_t underText = static_cast<int32_t>(g.ColumnX(2));
+  EXPECT_FALSE(LineAt(ours, underText, textY + 4, 0xE0));
+  EXPECT_FALSE(LineAt(theirs, reference[0], textY + 4, 0x80));
+}
+
+struct PlacedWord {
+  std::string text;
+  double x, y;  // centre, page pixels
+  uint32_t row;
+};
+
+// LibreOffice's words of page 1, in pixels at 96 dpi.
+std::vector<PlacedWord> ReferenceWords(const std::string& name) {
+  std::ifstream in(xlsx_test::FixturePath("paint/" + name + ".words.tsv"));
+  std::vector<PlacedWord> words;
+  std::string line;
+  std::getline(in, line);  // pages
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    PlacedWord w{};
+    double x0, y0, x1, y1;
+    if (std::getline(fields, w.text, '\t') && fields >> x0 >> y0 >> x1 >> y1) {
+      w.x = (x0 + x1) / 2 * 96 / 72;
+      w.y = (y0 + y1) / 2 * 96 / 72;
+      words.push_back(w);
+    }
+  }
+  return words;
+}
+
+// Our words: each visible cell's shown lines split at blanks, placed where
+// the painter places them.
+std::vector<PlacedWord> OurWords(xlsx_test::LoadedFixture& f, XlsxSheet* sheet) {
+  std::vector<PlacedWord> words;
+  XlsxWorkbook& wb = f.workbook;
+  vkdrw::Engine* engine = wb.drawEngine;
+  for (const XlsxCell* cell : sheet->cells->list) {
+    if (!cell || cell->noValue || sheet->geometry.IsRowHidden(static_cast<int32_t>(cell->row)) ||
+        sheet->geometry.IsColumnHidden(static_cast<int32_t>(cell->column)))
+      continue;
+    const XlsxCellFormat* format =
+        wb.styles && wb.styles->cellFormatCount > 0
+            ? &wb.styles->cellFormats[cell->style >= 0 && cell->style < wb.styles->cellFormatCount ? cell->style : 0]
+            : nullptr;
+    const int32_t wrap = format && format->alignment.wrapText ? 1 : 0;
+    XlsxTextLines* lines = nullptr;
+    if (XlsxView_CellLines(&wb, sheet, engine, cell, wrap, &lines) != VK_SUCCESS || !lines) continue;
+    DrawFontDesc font;
+    XlsxView_CellFont(&wb, cell->style, 1.0, &font, nullptr);
+    for (int32_t l = 0; l < (wrap ? XlsxTextLines_Count(lines) : std::min(1, XlsxTextLines_Count(lines))); ++l) {
+      const XlsxTextLine* line = XlsxTextLines_Line(lines, l);
+      double x = 0, y = 0;
+      if (XlsxView_TextLineOrigin(&wb, engine, cell, lines, l, font, &x, &y) != VK_SUCCESS) continue;
+      for (int32_t k = 0; k < line->runCount; ++k) {
+        const XlsxTextRunOut* run = XlsxTextLines_Run(lines, line->firstRun + k);
+        const std::string text(run->text, static_cast<size_t>(run->length));
+        size_t start = 0;
+        while (start < text.size()) {
+          while (start < text.size() && text[start] == ' ') ++start;
+          size_t end = text.find(' ', start);
+          if (end == std::string::npos) end = text.size();
+          if (end > start) {
+            DrawTextSize before{}, word{};
+            DrawObjs_MeasureText(engine, text.c_str(), static_cast<int32_t>(start), &run->font, &before);
+            DrawObjs_MeasureText(engine, text.c_str() + start, static_cast<int32_t>(end - start), &run->font, &word);
+            words.push_back({text.substr(start, end - start), x + before.width + word.width / 2,
+                             y + line->height / 2.0, cell->row});
+          }
+          start = end;
+        }
+        x += run->width;
+      }
+    }
+    XlsxTextLines_Free(lines);
+  }
+  return words;
+}
+
+struct WordCase {
+  const char* name;
+  const char* sheet;
+  uint32_t rows;  // the rows above this one are compared
+};
+
+class XlsxPaintWords : public TestWithParam<WordCase> {};
+
+// Bag-of-words F1 of the cells' texts against LibreOffice's words, and the
+// word centres within 0.05 inch once each axis is fitted by a scale.
+TEST_P(XlsxPaintWords, CellTextsMatchLibreOfficesWords) {
+  xlsx_test::LoadedFixture f(std::string("paint/") + GetParam().name + ".xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet(GetParam().sheet);
+  ASSERT_NE(sheet, nullptr);
+  std::vector<PlacedWord> ours = OurWords(f, sheet), theirs = ReferenceWords(GetParam().name);
+  const uint32_t rows = GetParam().rows;
+  if (rows <= static_cast<uint32_t>(sheet->geometry.rowCount)) {
+    const double bottom = sheet->geometry.RowY(static_cast<int32_t>(rows));
+    ours.erase(std::remove_if(ours.begin(), ours.end(), [rows](const PlacedWord& w) { return w.row >= rows; }),
+               ours.end());
+    theirs.erase(std::remove_if(theirs.begin(), theirs.end(), [bottom](const PlacedWord& w) { return w.y >= bottom; }),
+                 theirs.end());
+  }
+  ASSERT_FALSE(ours.empty());
+  ASSERT_FALSE(theirs.empty());
+  // Fill alignment repeats a text across its cell there and places it once
+  // here (as general text); a repetition counts as the word, and its place
+  // is not compared.
+  for (PlacedWord& w : theirs)
+    for (const PlacedWord& mine : ours) {
+      const size_t n = mine.text.size();
+      if (n == 0 || w.text.size() <= n || w.text.size() % n != 0) continue;
+      bool repeated = true;
+      for (size_t i = 0; i < w.text.size() && repeated; ++i) repeated = w.text[i] == mine.text[i % n];
+      if (repeated) {
+        w.text = mine.text;
+        w.x = mine.x;  // its place is not compared
+        w.y = mine.y;
+      }
+    }
+  std::vector<bool> used(theirs.size(), false);
+  std::vector<std::pair<const PlacedWord*, const PlacedWord*>> pairs;
+  for (const PlacedWord& w : ours) {
+    int best = -1;
+    double bestDistance = 1e300;
+    for (size_t i = 0; i < theirs.size(); ++i) {
+      if (used[i] || theirs[i].text != w.text) continue;
+      const double d = std::hypot(theirs[i].x - w.x, theirs[i].y - w.y);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = static_cast<int>(i);
+      }
+    }
+    if (best >= 0) {
+      used[static_cast<size_t>(best)] = true;
+      pairs.emplace_back(&w, &theirs[static_cast<size_t>(best)]);
+    }
+  }
+  const double precision = static_cast<double>(pairs.size()) / ours.size();
+  const double recall = static_cast<double>(pairs.size()) / theirs.size();
+  const double f1 = 2 * precision * recall / (precision + recall);
+  std::printf("%s: %zu of our words, %zu of LibreOffice's, F1 %.3f\n", GetParam().name, ours.size(), theirs.size(),
+              f1);
+  EXPECT_GE(f1, 0.98);
+  // A least-squares scale and offset per axis, then the residuals.
+  auto fit = [&pairs](bool vertical, double* k, double* b) {
+    double n = 0, sa = 0, sb = 0, saa = 0, sab = 0;
+    for (const auto& p : pairs) {
+      const double a = vertical ? p.first->y : p.first->x, c = vertical ? p.second->y : p.second->x;
+      n += 1;
+      sa += a;
+      sb += c;
+      saa += a * a;
+      sab += a * c;
+    }
+    const double det = n * saa - sa * sa;
+    *k = det != 0 ? (n * sab - sa * sb) / det : 1;
+    *b = n > 0 ? (sb - *k * sa) / n : 0;
+  };
+  double kx, bx, ky, by;
+  fit(false, &kx, &bx);
+  fit(true, &ky, &by);
+  double worst = 0;
+  for (const auto& p : pairs) {
+    const double d = std::hypot(kx * p.first->x + bx - p.second->x, ky * p.first->y + by - p.second->y);
+    worst = std::max(worst, d);
+    EXPECT_LE(d, 0.05 * 96) << p.first->text;
+  }
+  std::printf("%s: scales %.4f %.4f, worst centre %.2f px\n", GetParam().name, kx, ky, worst);
+}
+
+// On the texts sheet, rows from 12 on hold overflowing and wrapped texts:
+// LibreOffice's PDF keeps only their visible characters, and its wrapped row
+// keeps its height where the painter grows it.
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxPaintWords,
+                         Values(WordCase{"paint_fills", "Fills", 1u << 30}, WordCase{"paint_visuals", "Visuals", 1u << 30},
+                                WordCase{"paint_texts", "Texts", 12}));
+
+// Every page of one cached file rendered on 8 threads: the bitmaps of one.
+TEST(XlsxPaint, EightThreadsPaintTheBitmapsOfOne) {
+  const std::string path = xlsx_test::FixturePath("paint/paint_texts.xlsx");
+  FilterDataSlot slot{};
+  PagePixels alone;
+  ASSERT_EQ(RenderPage(path, 1, kGridLines, &alone, nullptr, &slot), VK_SUCCESS);
+  std::atomic<int> differing{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 2; ++round) {
+        PagePixels page;
+        if (RenderPage(path, 1, kGridLines, &page, nullptr, &slot) != VK_SUCCESS || page.bgr != alone.bgr) ++differing;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(differing, 0);
+  if (slot.Block) fltFreeData(slot.Block, 0);
+}
+
+}  // namespace xlsx_paint_compare_test
