@@ -16,6 +16,9 @@ class MultiRedirectIO;
 class ReaderWriterLock;
 struct StatusCallbackRecord;
 struct XlsTableStyles;
+struct PasswordSource;
+struct FilterDataSlot;
+struct FilterInfoRecord;
 namespace vkdrw {
 class Engine;
 }
@@ -250,6 +253,23 @@ struct XlsWorkbook {
   const int32_t* sheetFirstPages = nullptr;
   int32_t sheetFirstPageCount = 0;
   int32_t currentSheet = 0, sheetPage = 0;
+  // Loading: the file is opened from fileName when input is not given (or
+  // reopen is set); the password sources of a protected workbook; the
+  // sheets, the shown ones in order, and the pages of all shown sheets.
+  int32_t reopen = 0, ownsInput = 0;
+  int32_t loadHidden = 0;
+  PasswordSource* passwords = nullptr;
+  FilterDataSlot* slot = nullptr;
+  FilterInfoRecord* infoRecord = nullptr;
+  struct XlsSheet* sheets = nullptr;
+  int32_t sheetCount = 0, loadingSheet = 0;
+  int32_t visibleCount = 0;
+  int32_t* visibleSheets = nullptr;
+  int32_t pageTotal = 0;
+  // The workbook stream's bytes while Load runs (plain after FILEPASS).
+  const uint8_t* streamBytes = nullptr;
+  int64_t streamLength = 0;
+  uint8_t* plainStream = nullptr;  // the decrypted copy (V_LocalFree)
 
   // Takes the page, resolution and flags of normalised settings.
   void ApplyRenderSettings(const RenderSettings& settings, uint32_t flags);
@@ -260,7 +280,25 @@ struct XlsWorkbook {
   // The text of a number format id ("General" for an unknown id).
   const int32_t* GetNumberFormat(int32_t id) const;
   static int AddBuiltInFormats(XlsGlobals* globals, XlsWorkbook* workbook);
+
+  // The whole load: stream copy, globals, every sheet, the shown sheets and
+  // their page numbers.
+  int Load();
+  // The current sheet (loadingSheet): records, geometry, texts and pages.
+  int LoadSheet();
+  int ReadSheetRecords();
+  // FILEPASS met in the globals: decrypts the stream copy in place.
+  int ReadFilePass(const BiffHeader& header, int64_t recordStart);
+  // Frees what Load made (sheets, globals, strings, drawing group, the
+  // stream copy and an input the load opened itself).
+  void FreeModel();
 };
+
+// 1 when the open file is a compound file with a "Workbook" or "Book"
+// stream; -9 when not, -7 when it cannot be examined.
+int XlsIsWorkbookFile(VKRHANDLE file);
+// The default password of workbooks saved without a user password.
+extern const char* const kXlsDefaultPassword;
 
 // The host's status callback: 1 to go on; any other result stops the step.
 int32_t XlsCallStatusCallback(const XlsWorkbook* workbook);

@@ -10,12 +10,20 @@
 struct XlsWorkbook;
 struct NumFmtDateParts;
 
-// One cell as the formatter sees it.
+// One cell: what the formatter reads first, then the sheet model's fields.
 struct XlsCell {
   int32_t xfIndex = 0;
-  double value = 0;
+  double value = 0;      // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set
   double width = 0;      // in the units texts are measured in (a merged range's width)
   char* text = nullptr;  // UTF-8, V_LocalFree
+  int32_t kind = 0;      // XlsCellKind
+  int32_t sharedString = -1;
+  double x = 0, y = 0, height = 0;
+  int32_t row = 0, column = 0;
+  int32_t blank = 0;
+  int32_t overflowMark = 0, drawMark = 0;
+  int32_t backgroundColour = -1;
+  int32_t mergedRange = -1;
 };
 
 // Working buffers hold 255 characters and a terminator.

@@ -1,0 +1,141 @@
+// The sheet model of the XLS plug-in: cells, rows, column infos, merged
+// ranges, geometry and page rectangles of one worksheet substream.
+#ifndef VK_XLS_WRKSHEET_H
+#define VK_XLS_WRKSHEET_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Common/CellFrmt.h"
+#include "RECORDS.h"
+
+struct XlsWorkbook;
+struct XlsXf;
+
+enum XlsCellKind : int32_t {
+  kXlsCellNone = 0,
+  kXlsCellBlank = 1,
+  kXlsCellBoolean = 2,
+  kXlsCellDateTime = 3,
+  kXlsCellError = 4,
+  kXlsCellLabel = 5,
+  kXlsCellNumber = 6,
+  kXlsCellShared = 7,
+  kXlsCellStringResult = 8,
+};
+
+struct XlsRow {
+  uint16_t row = 0, firstColumn = 0, lastColumnPlusOne = 0, height = 0;
+  int32_t xfIndex = -1;
+  int32_t hidden = 0, customHeight = 0, formatted = 0;
+};
+
+struct XlsColInfo {
+  uint16_t firstColumn = 0, lastColumn = 0, width = 0, xfIndex = 0, options = 0;
+};
+
+struct XlsMergedRange {
+  uint16_t firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+  int32_t spanPending = 1;
+  int32_t lastColumnXf = -1;
+};
+
+struct XlsPageRect {
+  double width = 0, height = 0, xShift = 0, yShift = 0;
+};
+
+struct XlsGeometryColumn {
+  double x = 0, width = 0;
+  int32_t hidden = 0;
+};
+
+struct XlsGeometryRow {
+  double y = 0, height = 0;
+  int32_t hidden = 0, customHeight = 0, formatted = 0, xfIndex = -1;
+};
+
+// Column and row positions in pixels, indexed by column and row number.
+struct XlsSheetGeometry {
+  int32_t resolution = 96;
+  double digitWidth = 0, defaultColumnPixels = 0, defaultRowPixels = 0;
+  double totalWidth = 0, totalHeight = 0, leadingWidth = 0, leadingHeight = 0;
+  int32_t firstColumn = 0, firstRow = 0;
+  int32_t columnCount = 0, rowCount = 0;
+  XlsGeometryColumn* columns = nullptr;  // V_LocalFree
+  XlsGeometryRow* rows = nullptr;        // V_LocalFree
+  int32_t valid = 0, scaled = 0;
+
+  double ExtentWidth() const { return totalWidth + leadingWidth; }
+  double ExtentHeight() const { return totalHeight + leadingHeight; }
+  double RowSpanHeight(int32_t r1, int32_t r2) const;
+  double ColumnSpanWidth(int32_t c1, int32_t c2) const;
+  void ApplyScale(double scale);
+  void Free();
+};
+
+struct XlsSheet {
+  int32_t kind = 0;  // 0 worksheet, 2 chart sheet
+  int32_t empty = 1;
+  int64_t substreamOffset = 0;
+  int32_t backgroundColour = -1;
+  uint8_t* backgroundPicture = nullptr;  // a BMP file (V_LocalFree)
+  int32_t backgroundPictureSize = 0;
+  XlsCell* cells = nullptr;  // V_LocalFree
+  int32_t cellCount = 0, cellCapacity = 0;
+  uint16_t cellExtent[4] = {};  // first row, last row, first column, last column
+  uint16_t usedRange[4] = {};
+  XlsRow* rows = nullptr;
+  int32_t rowCount = 0;
+  XlsColInfo* columns = nullptr;
+  int32_t columnCount = 0;
+  uint16_t defaultRowHeight = 300;   // twips
+  uint16_t defaultColumnWidth = 8;   // characters
+  XlsMergedRange* merged = nullptr;
+  int32_t mergedCount = 0, mergedCapacity = 0;
+  double width = 0, height = 0;
+  int32_t firstPage = 0;
+  double widestTextEdge = 0;
+  XlsPageRect* pages = nullptr;
+  int32_t pageCount = 0;
+  double printScale = 1.0;
+  XlsSheetGeometry* geometry = nullptr;
+  int32_t skip = 0;
+  int32_t visible = 0;
+
+  // Bisection over the ROW records (stored in ascending row order).
+  const XlsRow* FindRow(uint32_t row) const;
+  bool RowHidden(uint32_t row) const;
+  bool ColumnHidden(uint32_t column) const;
+  // Frees everything the sheet owns; harmless twice.
+  void Free();
+};
+
+// The cell array one sheet's cell records fill.
+struct XlsCellArray {
+  XlsCell* cells = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+
+// An RK number as stored in RK, MULRK and chart records.
+double XlsRkToDouble(uint32_t rk);
+// The text of an error code of BOOLERR and FORMULA.
+const char* XlsErrorText(uint8_t code);
+// The serial date of a local time (days from the 1900 system's epoch).
+double XlsSerialDate(int32_t year, int32_t yearDay, int32_t hour, int32_t minute, int32_t second);
+// Tests fix the clock that NOW() cells take: seconds since the epoch, or
+// 0 for the real time. Process-wide.
+void XlsSetClockForTests(int64_t epochSeconds);
+// Cells of the number of bytes a MULRK (entry 6) or MULBLANK (entry 2)
+// body of size bytes holds: never below 0.
+int32_t XlsMultiCellCount(uint16_t size, int32_t entryBytes);
+
+// One cell record (data of header.length bytes at data; biff5 selects the
+// 8-bit LABEL form) into the array: 1, 0 when a text cannot be converted,
+// -13 full or too short, -7 cut short, -1 no memory.
+int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t biff5, XlsCellArray* array);
+// The string of a LABEL (at 6) or STRING (at 0) body into *utf8 (V_LocalFree;
+// null when empty): 1, -7 cut short, -1 no memory.
+int XlsReadCellString(const uint8_t* data, uint32_t size, uint32_t at, int32_t biff5, char** utf8);
+
+#endif

@@ -1,0 +1,504 @@
+// The whole workbook load: cells, merged ranges, rows and columns of
+// fixtures (our record-by-record workbook, LibreOffice's and xlwt's, a BIFF5
+// one) judged against python3-xlrd; NOW() cells under a fixed clock; page
+// numbering in the layout modes; protected workbooks; hostile streams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CfbTestSupport.h"
+#include "MultiRedirectIO.h"
+#include "Workbook.h"
+#include "Wrksheet.h"
+#include "vkfil.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace {
+
+std::string LoadFixture(const std::string& name) {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  return std::string(dir ? dir : ".") + "/" + name;
+}
+
+std::string DecryptFixture(const std::string& name) {
+  return LoadFixture("../../Dox/Common/Shared/tests/fixtures/decrypt/" + name);
+}
+
+std::string PythonPath() {
+  const char* python = std::getenv("VK_PYTHON");
+  return python ? python : "/usr/bin/python3";
+}
+
+std::vector<std::string> LinesOf(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string EscapeText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+// A workbook loaded from a file, freed with the object.
+struct LoadedBook {
+  explicit LoadedBook(const std::string& path, int32_t layoutMode = 0, const char* password = nullptr) {
+    io.Start();
+    wb.redirect = &io;
+    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
+    wb.layoutMode = layoutMode;
+    source.Password = password;
+    wb.passwords = &source;
+    status = wb.Load();
+  }
+  ~LoadedBook() { wb.FreeModel(); }
+  LoadedBook(const LoadedBook&) = delete;
+  LoadedBook& operator=(const LoadedBook&) = delete;
+  MultiRedirectIO io;
+  PasswordSource source{};
+  XlsWorkbook wb;
+  int status = 0;
+};
+
+// Our model in the lines xlrd_cells.py prints.
+std::vector<std::string> SheetLines(const XlsWorkbook& wb) {
+  std::vector<std::string> lines;
+  char b[512];
+  for (int32_t s = 0; s < wb.sheetCount; ++s) {
+    const XlsSheet& sheet = wb.sheets[s];
+    char* name = nullptr;
+    XlsWideToUtf8(&name, wb.globals->sheets[s].name);
+    lines.push_back("sheet " + std::to_string(s) + " " + EscapeText(name ? name : "") + " " +
+                    std::to_string(wb.globals->sheets[s].visibility));
+    if (name) V_LocalFree(name, __LINE__, __FILE__);
+    for (int32_t i = 0; i < sheet.cellCount; ++i) {
+      const XlsCell& c = sheet.cells[i];
+      std::string value;
+      switch (c.kind) {
+        case kXlsCellNumber:
+        case kXlsCellDateTime:
+          std::snprintf(b, sizeof b, "number %.17g", c.value);
+          value = b;
+          break;
+        case kXlsCellBoolean: value = std::string("bool ") + (std::string(c.text) == "TRUE" ? "1" : "0"); break;
+        case kXlsCellError: value = std::string("error ") + c.text; break;
+        case kXlsCellShared: {
+          const char* t = wb.sharedStrings && c.sharedString < wb.sharedStrings->unique
+                              ? wb.sharedStrings->entries[c.sharedString].text
+                              : nullptr;
+          value = "text " + EscapeText(t ? t : "");
+          break;
+        }
+        case kXlsCellLabel:
+        case kXlsCellStringResult: value = "text " + EscapeText(c.text ? c.text : ""); break;
+        case kXlsCellBlank: value = c.blank ? "blank" : "text "; break;
+        default: continue;
+      }
+      std::snprintf(b, sizeof b, "cell %d %d %d ", s, c.row, c.column);
+      lines.push_back(b + value + " xf " + std::to_string(c.xfIndex));
+    }
+    for (int32_t i = 0; i < sheet.mergedCount; ++i) {
+      const XlsMergedRange& m = sheet.merged[i];
+      std::snprintf(b, sizeof b, "merge %d %d %d %d %d", s, m.firstRow, m.lastRow, m.firstColumn, m.lastColumn);
+      lines.push_back(b);
+    }
+    for (int32_t i = 0; i < sheet.rowCount; ++i) {
+      const XlsRow& r = sheet.rows[i];
+      std::snprintf(b, sizeof b, "row %d %d %d %d", s, r.row, r.height & 0x7FFF, r.hidden);
+      lines.push_back(b);
+    }
+    std::set<int> seen;
+    for (int32_t i = 0; i < sheet.columnCount; ++i) {
+      const XlsColInfo& info = sheet.columns[i];
+      for (int c = info.firstColumn; c <= info.lastColumn && c < 256; ++c) {
+        if (!seen.insert(c).second) continue;
+        std::snprintf(b, sizeof b, "col %d %d %d %d", s, c, info.width, info.options & 1);
+        lines.push_back(b);
+      }
+    }
+  }
+  return lines;
+}
+
+// 2024-01-01 12:00 local time, whose serial date the fixture stores.
+int64_t FixedNoon() {
+  std::tm t{};
+  t.tm_year = 124;
+  t.tm_mon = 0;
+  t.tm_mday = 1;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&t));
+}
+
+void CompareWithXlrd(const std::string& path, const std::string& label) {
+  const std::string dump = TempPath("xlrd_cells_" + label + ".txt");
+  const std::string command =
+      PythonPath() + " '" + LoadFixture("xlrd_cells.py") + "' '" + path + "' '" + dump + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << label;
+  std::vector<std::string> want = LinesOf(dump);
+  std::remove(dump.c_str());
+  XlsSetClockForTests(FixedNoon());
+  LoadedBook book(path);
+  XlsSetClockForTests(0);
+  ASSERT_EQ(book.status, VK_SUCCESS) << label;
+  std::vector<std::string> ours = SheetLines(book.wb);
+  std::sort(want.begin(), want.end());
+  std::sort(ours.begin(), ours.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(want.begin(), want.end(), ours.begin(), ours.end(), std::back_inserter(missing));
+  std::set_difference(ours.begin(), ours.end(), want.begin(), want.end(), std::back_inserter(extra));
+  EXPECT_TRUE(missing.empty() && extra.empty())
+      << label << ": " << missing.size() << " lines of xlrd not ours, e.g. " << (missing.empty() ? "" : missing[0])
+      << " | " << extra.size() << " of ours not xlrd's, e.g. " << (extra.empty() ? "" : extra[0]);
+  EXPECT_GT(want.size(), 3u) << label;
+}
+
+TEST(XlsWorkbookLoad, CellsRowsColumnsAndMergesAsXlrdReadsThem) {
+  for (const char* name : {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls"})
+    CompareWithXlrd(LoadFixture(std::string("fixtures/") + name), name);
+}
+
+TEST(XlsWorkbookLoad, ProtectedWorkbooksReadAsXlrdReadsTheirDecryptedCopies) {
+  for (const char* name : {"rc4.xls", "cryptoapi40.xls", "cryptoapi128.xls"}) {
+    const std::string plain = TempPath(std::string("plain_") + name);
+    const std::string command = PythonPath() + " -m msoffcrypto -p Secret-42 '" + DecryptFixture(name) + "' '" +
+                                plain + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    const std::string dump = TempPath(std::string("xlrd_plain_") + name + ".txt");
+    ASSERT_EQ(std::system((PythonPath() + " '" + LoadFixture("xlrd_cells.py") + "' '" + plain + "' '" + dump + "'")
+                              .c_str()),
+              0)
+        << name;
+    std::vector<std::string> want = LinesOf(dump);
+    std::remove(dump.c_str());
+    std::remove(plain.c_str());
+    LoadedBook book(DecryptFixture(name), 0, "Secret-42");
+    ASSERT_EQ(book.status, VK_SUCCESS) << name;
+    std::vector<std::string> ours = SheetLines(book.wb);
+    std::sort(want.begin(), want.end());
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, want) << name;
+    EXPECT_GT(want.size(), 3u) << name;
+    ASSERT_NE(book.wb.password, nullptr);
+    EXPECT_STREQ(book.wb.password, "Secret-42");
+  }
+}
+
+TEST(XlsWorkbookLoad, WrongOrMissingPasswordFailsCleanly) {
+  {
+    LoadedBook book(DecryptFixture("rc4.xls"), 0, "wrong one");
+    EXPECT_EQ(book.status, VK_ERR_WRONG_PASSWORD);
+  }
+  {
+    LoadedBook book(DecryptFixture("cryptoapi128.xls"));
+    EXPECT_EQ(book.status, VK_ERR_NO_PASSWORD);
+  }
+  {
+    // With an info record on the file-information path the reason is stored.
+    MultiRedirectIO io;
+    io.Start();
+    XlsWorkbook wb;
+    wb.redirect = &io;
+    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", DecryptFixture("rc4.xls").c_str());
+    PasswordSource source{};
+    source.Password = "wrong one";
+    FilterInfoRecord info{};
+    wb.passwords = &source;
+    wb.infoMode = 1;
+    wb.infoRecord = &info;
+    EXPECT_EQ(wb.Load(), VK_ERR_DETAIL_STORED);
+    EXPECT_EQ(info.DetailStatus, VK_ERR_WRONG_PASSWORD);
+    wb.FreeModel();
+  }
+}
+
+TEST(XlsWorkbookLoad, DefaultPasswordOpensWithoutAskingOnBothPaths) {
+  const std::string path = LoadFixture("fixtures/default_password.xls");
+  for (int infoMode = 0; infoMode < 2; ++infoMode) {
+    MultiRedirectIO io;
+    io.Start();
+    XlsWorkbook wb;
+    wb.redirect = &io;
+    wb.infoMode = infoMode;
+    FilterInfoRecord info{};
+    if (infoMode) wb.infoRecord = &info;
+    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
+    EXPECT_EQ(wb.Load(), VK_SUCCESS) << infoMode;
+    EXPECT_GT(wb.sheetCount, 0);
+    wb.FreeModel();
+  }
+}
+
+TEST(XlsWorkbookLoad, NowCellsTakeTheClock) {
+  XlsSetClockForTests(FixedNoon() + 86400);
+  LoadedBook book(LoadFixture("fixtures/cells.xls"));
+  XlsSetClockForTests(0);
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  const XlsSheet& sheet = book.wb.sheets[0];
+  const XlsCell* now = nullptr;
+  for (int32_t i = 0; i < sheet.cellCount; ++i)
+    if (sheet.cells[i].row == 6 && sheet.cells[i].column == 0) now = &sheet.cells[i];
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->kind, kXlsCellDateTime);
+  EXPECT_NEAR(now->value, 45293.5, 1e-9);
+  ASSERT_NE(now->text, nullptr);  // formatted as a date
+  EXPECT_NE(std::string(now->text).find("2024"), std::string::npos) << now->text;
+}
+
+TEST(XlsWorkbookLoad, ShownSheetsAndPageNumbers) {
+  {
+    LoadedBook book(LoadFixture("fixtures/cells.xls"), 0);
+    ASSERT_EQ(book.status, VK_SUCCESS);
+    ASSERT_EQ(book.wb.sheetCount, 3);
+    ASSERT_EQ(book.wb.visibleCount, 2);
+    EXPECT_EQ(book.wb.visibleSheets[0], 0);
+    EXPECT_EQ(book.wb.visibleSheets[1], 2);
+    EXPECT_EQ(book.wb.sheets[0].firstPage, 1);
+    EXPECT_EQ(book.wb.sheets[2].firstPage, 2);
+    EXPECT_EQ(book.wb.pageTotal, 2);
+    for (int32_t s : {0, 2}) EXPECT_EQ(book.wb.sheets[s].pageCount, 1);
+  }
+  {
+    LoadedBook book(LoadFixture("fixtures/cells.xls"), 2);
+    ASSERT_EQ(book.status, VK_SUCCESS);
+    const XlsSheet& first = book.wb.sheets[0];
+    const XlsSheet& wide = book.wb.sheets[2];
+    EXPECT_EQ(first.firstPage, 1);
+    EXPECT_EQ(wide.firstPage, first.pageCount + 1);
+    EXPECT_GT(wide.pageCount, 2);  // 40 columns and 120 rows on Letter pages
+    EXPECT_EQ(book.wb.pageTotal, first.pageCount + wide.pageCount);
+    // Pages run across: the second page starts right of the first.
+    EXPECT_EQ(wide.pages[0].xShift, 0);
+    EXPECT_LT(wide.pages[1].xShift, 0);
+    EXPECT_EQ(wide.pages[1].yShift, 0);
+  }
+}
+
+TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
+  LoadedBook book(LoadFixture("fixtures/cells.xls"));
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  const XlsSheet& sheet = book.wb.sheets[0];
+  ASSERT_NE(sheet.geometry, nullptr);
+  const XlsSheetGeometry& g = *sheet.geometry;
+  EXPECT_NEAR(g.rows[0].height, 600 * 96 / 1440.0, 1e-9);
+  EXPECT_EQ(g.rows[3].height, 0);  // hidden
+  EXPECT_EQ(g.columns[4].width, 0);
+  EXPECT_NEAR(g.columns[1].width, 5000 / 256.0 * g.digitWidth, 1e-9);
+  EXPECT_NEAR(g.columns[0].width, 10.5 * g.digitWidth, 1e-9);
+  EXPECT_TRUE(sheet.RowHidden(3));
+  EXPECT_FALSE(sheet.RowHidden(2));
+  EXPECT_TRUE(sheet.ColumnHidden(4));
+  EXPECT_FALSE(sheet.ColumnHidden(5));
+  for (int32_t i = 0; i < sheet.cellCount; ++i) {
+    const XlsCell& c = sheet.cells[i];
+    if (c.row == 9 && c.column == 0) {
+      EXPECT_EQ(c.mergedRange, 0);
+      EXPECT_NEAR(c.width, g.columns[0].width + g.columns[1].width, 1e-9);
+      EXPECT_NEAR(c.height, g.rows[9].height + g.rows[10].height, 1e-9);
+      ASSERT_NE(c.text, nullptr);
+    }
+  }
+}
+
+TEST(XlsSheetModel, RkNumbersAndErrorTexts) {
+  const struct {
+    uint32_t rk;
+    double value;
+  } rk[] = {{0x3FF00000u, 1.0}, {0x00000192u, 100}, {0x00000193u, 1.0}, {0xFFFFFFFEu, -1}, {0x3FF00001u, 0.01}};
+  for (const auto& c : rk) EXPECT_DOUBLE_EQ(XlsRkToDouble(c.rk), c.value) << std::hex << c.rk;
+  EXPECT_STREQ(XlsErrorText(0x2A), "#N/A");
+  EXPECT_STREQ(XlsErrorText(0x11), "#NULL!");
+  EXPECT_STREQ(XlsErrorText(0x07), "#DIV/0!");
+  EXPECT_DOUBLE_EQ(XlsSerialDate(2024, 0, 0, 0, 0), 45292);
+  EXPECT_DOUBLE_EQ(XlsSerialDate(1900, 0, 0, 0, 0), 2);
+}
+
+// MULRK and MULBLANK shorter than their fixed part count no cell (never a
+// negative count that leaves the cell array unmade).
+TEST(XlsSheetModel, MultiCellRecordsOfEverySize) {
+  for (uint16_t size = 0; size <= 18; ++size) {
+    EXPECT_GE(XlsMultiCellCount(size, 6), 0) << size;
+    EXPECT_GE(XlsMultiCellCount(size, 2), 0) << size;
+  }
+  EXPECT_EQ(XlsMultiCellCount(18, 6), 2);
+  EXPECT_EQ(XlsMultiCellCount(10, 2), 2);
+  XlsCell cells[4];
+  XlsCellArray array{cells, 0, 4};
+  uint8_t data[32] = {1, 0, 2, 0};
+  for (uint16_t size = 0; size < 6; ++size) {
+    const BiffHeader h{0x00BE, size};
+    EXPECT_EQ(XlsReadCellRecord(data, h, 0, &array), VK_SUCCESS) << size;
+    EXPECT_EQ(array.count, 0);
+  }
+  const BiffHeader blanks{0x00BE, 16};  // 5 cells: beyond the capacity of 4
+  EXPECT_EQ(XlsReadCellRecord(data, blanks, 0, &array), VK_ERR_INVALID_PARAMETER);
+  const BiffHeader two{0x00BE, 10};
+  EXPECT_EQ(XlsReadCellRecord(data, two, 0, &array), VK_SUCCESS);
+  EXPECT_EQ(array.count, 2);
+  EXPECT_EQ(cells[1].column, 3);
+  EXPECT_EQ(cells[1].blank, 1);
+  // A FORMULA of 27 bytes never tests for NOW(); 28 with the flag does.
+  uint8_t formula[28] = {};
+  formula[14] = 1;
+  formula[27] = 0x4A;
+  std::memcpy(formula + 6, "\x00\x00\x00\x00\x00\x00\xF0\x3F", 8);
+  XlsSetClockForTests(FixedNoon());
+  EXPECT_EQ(XlsReadCellRecord(formula, BiffHeader{0x0006, 27}, 0, &array), VK_SUCCESS);
+  EXPECT_EQ(cells[2].kind, kXlsCellNumber);
+  EXPECT_EQ(cells[2].value, 1.0);
+  EXPECT_EQ(XlsReadCellRecord(formula, BiffHeader{0x0006, 28}, 0, &array), VK_SUCCESS);
+  XlsSetClockForTests(0);
+  EXPECT_EQ(cells[3].kind, kXlsCellDateTime);
+  EXPECT_DOUBLE_EQ(cells[3].value, 45292.5);
+  EXPECT_EQ(XlsReadCellRecord(formula, BiffHeader{0x0006, 28}, 0, &array), VK_ERR_INVALID_PARAMETER);  // full
+  for (XlsCell& c : cells)
+    if (c.text) V_LocalFree(c.text, __LINE__, __FILE__);
+}
+
+// ---- hostile streams, built here into a compound file ----
+
+void PutRecord(Bytes* out, uint16_t type, const Bytes& body) {
+  out->push_back(static_cast<uint8_t>(type));
+  out->push_back(static_cast<uint8_t>(type >> 8));
+  out->push_back(static_cast<uint8_t>(body.size()));
+  out->push_back(static_cast<uint8_t>(body.size() >> 8));
+  out->insert(out->end(), body.begin(), body.end());
+}
+
+Bytes BofBody(uint16_t type) { return {0x00, 0x06, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0, 6, 0, 0, 0}; }
+
+// Globals with one BOUNDSHEET at offset (or right after the globals), then sheet.
+Bytes OneSheetStream(const Bytes& sheet, int64_t offset = -1) {
+  Bytes globals;
+  PutRecord(&globals, 0x0809, BofBody(0x0005));
+  const size_t at = globals.size();
+  PutRecord(&globals, 0x0085, {0, 0, 0, 0, 0, 0, 1, 0, 'S'});
+  PutRecord(&globals, 0x000A, {});
+  const uint32_t where = offset < 0 ? static_cast<uint32_t>(globals.size()) : static_cast<uint32_t>(offset);
+  for (int i = 0; i < 4; ++i) globals[at + 4 + i] = static_cast<uint8_t>(where >> (8 * i));
+  globals.insert(globals.end(), sheet.begin(), sheet.end());
+  return globals;
+}
+
+int LoadStream(const Bytes& stream, int32_t layoutMode = 0) {
+  SyntheticCfb cfb(9);
+  const Bytes file = cfb.Build({SynthNode{"Workbook", false, stream, {}}});
+  const std::string path = TempPath("hostile.xls");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                               static_cast<std::streamsize>(file.size()));
+  MultiRedirectIO io;
+  io.Start();
+  XlsWorkbook wb;
+  wb.redirect = &io;
+  wb.layoutMode = layoutMode;
+  std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
+  const int status = wb.Load();
+  wb.FreeModel();
+  std::remove(path.c_str());
+  return status;
+}
+
+TEST(XlsWorkbookLoadHostile, SheetStreamsEndInANegativeStatus) {
+  Bytes plain;
+  PutRecord(&plain, 0x0809, BofBody(0x0010));
+  PutRecord(&plain, 0x0203, {0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+  PutRecord(&plain, 0x000A, {});
+  EXPECT_EQ(LoadStream(OneSheetStream(plain)), VK_SUCCESS);
+  Bytes nested;
+  PutRecord(&nested, 0x0809, BofBody(0x0010));
+  for (int i = 0; i < 100000; ++i) PutRecord(&nested, 0x0809, BofBody(0x0010));
+  for (int i = 0; i < 100000; ++i) PutRecord(&nested, 0x000A, {});
+  PutRecord(&nested, 0x000A, {});
+  Bytes shortMulti;
+  PutRecord(&shortMulti, 0x0809, BofBody(0x0010));
+  for (uint16_t n = 0; n < 6; ++n) {
+    PutRecord(&shortMulti, 0x00BD, Bytes(n, 0));
+    PutRecord(&shortMulti, 0x00BE, Bytes(n, 0));
+  }
+  PutRecord(&shortMulti, 0x000A, {});
+  Bytes merges;  // a count the body cannot hold
+  PutRecord(&merges, 0x0809, BofBody(0x0010));
+  PutRecord(&merges, 0x00E5, {0x02, 0x04, 0, 0, 0, 0, 0, 0, 0, 0});
+  PutRecord(&merges, 0x000A, {});
+  Bytes noEof;
+  PutRecord(&noEof, 0x0809, BofBody(0x0010));
+  PutRecord(&noEof, 0x0201, {0, 0, 0, 0, 15, 0});
+  const struct {
+    const char* label;
+    Bytes stream;
+    bool ok;
+  } cases[] = {
+      {"nested BOF 100000 deep", OneSheetStream(nested), false},
+      {"MULRK and MULBLANK of sizes 0-5", OneSheetStream(shortMulti), true},
+      {"MERGECELLS count beyond its body", OneSheetStream(merges), false},
+      {"sheet without EOF", OneSheetStream(noEof), false},
+      {"BOUNDSHEET into the middle of a record", OneSheetStream(plain, 7), false},
+      {"BOUNDSHEET past the end", OneSheetStream(plain, 1 << 30), false},
+  };
+  for (const auto& c : cases) {
+    const int status = LoadStream(c.stream);
+    if (c.ok) EXPECT_EQ(status, VK_SUCCESS) << c.label;
+    else EXPECT_LT(status, 0) << c.label;
+  }
+  // Cut at every length: never success with a cut stream, never a crash.
+  const Bytes whole = OneSheetStream(plain);
+  for (size_t n = 0; n < whole.size(); ++n)
+    EXPECT_LT(LoadStream(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n))), 0) << n;
+}
+
+TEST(XlsWorkbookLoadHostile, FilePassVariants) {
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0010));
+  PutRecord(&sheet, 0x000A, {});
+  auto with = [&](const Bytes& filepass) {
+    Bytes s;
+    PutRecord(&s, 0x0809, BofBody(0x0005));
+    PutRecord(&s, 0x002F, filepass);
+    PutRecord(&s, 0x000A, {});
+    return s;
+  };
+  EXPECT_EQ(LoadStream(with({0, 0, 0x34, 0x12, 0x78, 0x56})), VK_ERR_FORMAT);  // XOR obfuscation
+  for (uint16_t major = 0; major < 6; ++major)
+    for (uint16_t minor = 0; minor < 4; ++minor) {
+      Bytes body = {1, 0, static_cast<uint8_t>(major), 0, static_cast<uint8_t>(minor), 0};
+      body.resize(54, 0x11);
+      EXPECT_LT(LoadStream(with(body)), 0) << major << "." << minor;
+    }
+  EXPECT_LT(LoadStream(with({1})), 0);
+}
+
+TEST(XlsWorkbookLoad, IsWorkbookFile) {
+  const std::string path = LoadFixture("fixtures/cells.xls");
+  VKRHANDLE h = V_RedirectedOpenA(path.c_str(), 0x8000, 0x100);
+  ASSERT_NE(h, VK_INVALID_RHANDLE);
+  EXPECT_EQ(XlsIsWorkbookFile(h), VK_SUCCESS);
+  V_RedirectedClose(h);
+  const std::string other = LoadFixture("fixtures/picture.png");
+  h = V_RedirectedOpenA(other.c_str(), 0x8000, 0x100);
+  ASSERT_NE(h, VK_INVALID_RHANDLE);
+  EXPECT_EQ(XlsIsWorkbookFile(h), VK_ERR_FORMAT);
+  V_RedirectedClose(h);
+  EXPECT_EQ(XlsIsWorkbookFile(VK_INVALID_RHANDLE), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace
