@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+"""Seeds of fuzz/xls_workbook (whole files) from the sheet loader's fixtures:
+the workbooks whole; cut inside the globals and inside a sheet; BOUNDSHEET
+offsets into the middle of a record and past the end; BOF ... EOF nested
+100,000 deep in a sheet (plain and behind FILEPASS); MULRK and MULBLANK of
+sizes 0-5; MERGECELLS counts beyond their body; a chart BEGIN without END;
+FILEPASS headers of every version pair; protected files with the fuzz
+password, the default password and a damaged verifier (wrong password).
+
+usage: make_workbook_seeds.py FIXTUREDIR DECRYPTFIXTUREDIR SEEDDIR
+"""
+import os
+import struct
+import sys
+import tempfile
+
+import olefile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts", "fixtures"))
+import cfb_write  # noqa: E402
+
+FIXTURES, DECRYPT, OUT = sys.argv[1:4]
+os.makedirs(OUT, exist_ok=True)
+
+
+def save(name, data):
+    with open(os.path.join(OUT, name), "wb") as out:
+        out.write(data)
+
+
+def wrap(stream):
+    with tempfile.NamedTemporaryFile(delete=False) as f:
+        path = f.name
+    cfb_write.write(path, [("Workbook", bytes(stream))])
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
+def rec(kind, body=b""):
+    return struct.pack("<HH", kind, len(body)) + body
+
+
+def records(stream, start=0):
+    at = start
+    while at + 4 <= len(stream):
+        kind, size = struct.unpack_from("<HH", stream, at)
+        yield at, kind, size
+        at += 4 + size
+        if kind == 0x000A and start == 0:
+            return
+
+
+def stream_of(path):
+    return bytearray(olefile.OleFileIO(path).openstream("Workbook").read())
+
+
+def sheet_offsets(stream):
+    return [(at, struct.unpack_from("<I", stream, at + 4)[0]) for at, kind, _ in records(stream) if kind == 0x0085]
+
+
+def insert_in_sheet(stream, extra):
+    """extra records right after the first sheet's BOF; later offsets move."""
+    bounds = sheet_offsets(stream)
+    first = bounds[0][1]
+    bof_size = struct.unpack_from("<H", stream, first + 2)[0]
+    at = first + 4 + bof_size
+    out = bytearray(stream[:at]) + extra + stream[at:]
+    for where, offset in bounds:
+        if offset > first:
+            struct.pack_into("<I", out, where + 4, offset + len(extra))
+    return out
+
+
+BOF = rec(0x0809, struct.pack("<HH", 0x0600, 0x0010))  # short nested BOFs keep the seeds small
+cells = stream_of(os.path.join(FIXTURES, "cells.xls"))
+save("cells", wrap(cells))
+for name in ("globals_biff5.xls", "default_password.xls"):
+    save(name.replace(".xls", ""), open(os.path.join(FIXTURES, name), "rb").read())
+for name in ("rc4.xls", "cryptoapi40.xls"):
+    save(name.replace(".xls", ""), open(os.path.join(DECRYPT, name), "rb").read())
+
+for cut in (10, 100, 400, 900, sheet_offsets(cells)[0][1] + 30, len(cells) - 3):
+    save("cut_%d" % cut, wrap(cells[:cut]))
+for label, offset in (("middle", sheet_offsets(cells)[0][1] + 3), ("past_end", len(cells) + 1000),
+                      ("huge", 0xFFFFFFF0)):
+    s = bytearray(cells)
+    struct.pack_into("<I", s, sheet_offsets(s)[0][0] + 4, offset)
+    save("boundsheet_" + label, wrap(s))
+save("nested_bof", wrap(insert_in_sheet(cells, BOF * 100000 + rec(0x000A) * 100000)))
+save("multi_short", wrap(insert_in_sheet(cells, b"".join(rec(k, bytes(n)) for n in range(6)
+                                                         for k in (0x00BD, 0x00BE)))))
+save("merge_counts", wrap(insert_in_sheet(cells, rec(0x00E5, struct.pack("<H", 0xFFFF) + bytes(8))
+                                          + rec(0x00E5, struct.pack("<H", 1027) + bytes(8 * 1027)))))
+save("chart_begin", wrap(insert_in_sheet(cells, rec(0x0809, struct.pack("<HHHHII", 0x0600, 0x0020, 0, 0, 0, 6))
+                                         + rec(0x1033) * 3 + rec(0x1041, bytes(18)) * 5)))
+
+# FILEPASS of every version pair in place of the first record after BOF.
+bof_end = 4 + struct.unpack_from("<H", cells, 2)[0]
+for major in range(6):
+    for minor in range(5):
+        body = struct.pack("<HHH", 1, major, minor) + bytes(48)
+        s = bytearray(cells[:bof_end]) + rec(0x002F, body) + cells[bof_end:]
+        for where, offset in sheet_offsets(s):
+            struct.pack_into("<I", s, where + 4, offset + 4 + len(body))
+        save("filepass_%d_%d" % (major, minor), wrap(s))
+save("filepass_xor", wrap(cells[:bof_end] + rec(0x002F, struct.pack("<HHH", 0, 0x1234, 0x5678)) + cells[bof_end:]))
+
+# Protected: a damaged verifier, and deep nesting behind FILEPASS.
+rc4 = open(os.path.join(DECRYPT, "rc4.xls"), "rb").read()
+ole = olefile.OleFileIO(os.path.join(DECRYPT, "rc4.xls"))
+protected = bytearray(ole.openstream("Workbook").read())
+for at, kind, size in records(protected):
+    if kind == 0x002F:
+        wrong = bytearray(protected)
+        wrong[at + 4 + 6 + 16] ^= 0x55
+        save("rc4_wrong_verifier", wrap(wrong))
+        break
+save("rc4_nested_bof", wrap(insert_in_sheet(protected, BOF * 20000 + rec(0x000A) * 20000)))
