@@ -178,6 +178,89 @@ TEST(XlsWorkbookLoad, CellsRowsColumnsAndMergesAsXlrdReadsThem) {
     CompareWithXlrd(LoadFixture(std::string("fixtures/") + name), name);
 }
 
+// One CSV file as rows of fields (quotes doubled inside quoted fields).
+std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const char c = all[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < all.size() && all[i + 1] == '"') field += '"', ++i;
+      else if (c == '"') quoted = false;
+      else field += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+    } else if (c != '\r') {
+      field += c;
+    }
+  }
+  if (!field.empty()) rows.back().push_back(field);
+  return rows;
+}
+
+// Display texts against LibreOffice's CSV export of every sheet with texts
+// as shown. Booleans and errors are left out (LibreOffice writes 1/0 and
+// its own error codes), as are NOW() cells (its clock is not ours) and
+// dates before 1 March 1900.
+TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
+  const std::string dir = TempPath("xls_csv");
+  for (const char* base : {"cells", "globals", "globals_xlwt", "globals_biff5"}) {
+    const std::string path = LoadFixture(std::string("fixtures/") + base + ".xls");
+    const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
+                                "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
+                                "/profile --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,"
+                                "true,false,false,-1' --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << base;
+    LoadedBook book(path);
+    ASSERT_EQ(book.status, VK_SUCCESS) << base;
+    int compared = 0, differing = 0;
+    std::string example;
+    for (int32_t s = 0; s < book.wb.sheetCount; ++s) {
+      char* name = nullptr;
+      XlsWideToUtf8(&name, book.wb.globals->sheets[s].name);
+      const std::string csv = dir + "/" + base + "-" + (name ? name : "") + ".csv";
+      if (name) V_LocalFree(name, __LINE__, __FILE__);
+      const auto rows = CsvRows(csv);
+      std::remove(csv.c_str());
+      const XlsSheet& sheet = book.wb.sheets[s];
+      for (int32_t i = 0; i < sheet.cellCount; ++i) {
+        const XlsCell& c = sheet.cells[i];
+        if (c.kind == kXlsCellBoolean || c.kind == kXlsCellError || c.kind == kXlsCellDateTime) continue;
+        const char* text = c.text;
+        if (c.kind == kXlsCellShared && book.wb.sharedStrings && c.sharedString < book.wb.sharedStrings->unique)
+          text = book.wb.sharedStrings->entries[c.sharedString].text;
+        if (!text || !*text) continue;
+        // Before 1 March 1900 LibreOffice's day numbers are one off the format's.
+        if (c.kind == kXlsCellNumber && c.value < 61 && std::strstr(text, "1900")) continue;
+        const std::string want = c.row < static_cast<int32_t>(rows.size()) &&
+                                         c.column < static_cast<int32_t>(rows[c.row].size())
+                                     ? rows[c.row][c.column]
+                                     : std::string("<none>");
+        ++compared;
+        if (want != text) {
+          ++differing;
+          if (example.size() < 600)
+            example += std::to_string(s) + ":" + std::to_string(c.row) + ":" + std::to_string(c.column) + " ours '" +
+                      text + "' LibreOffice '" + want + "' ";
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << base << ": " << differing << " of " << compared << " differ, e.g. " << example;
+    EXPECT_GT(compared, 0) << base;
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST(XlsWorkbookLoad, ProtectedWorkbooksReadAsXlrdReadsTheirDecryptedCopies) {
   for (const char* name : {"rc4.xls", "cryptoapi40.xls", "cryptoapi128.xls"}) {
     const std::string plain = TempPath(std::string("plain_") + name);

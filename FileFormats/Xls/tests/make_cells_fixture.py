@@ -120,12 +120,13 @@ def sheet_main():
     b += rec(0x00FD, cell(4, 0, 15) + struct.pack("<I", 0))
     b += rec(0x00FD, cell(4, 1, 18) + struct.pack("<I", 1))
     b += rec(0x0204, cell(4, 2, 15) + xl_string("inline label"))
-    b += formula(5, 0, 16, struct.pack("<d", 2.5))
-    b += formula(5, 1, 15, special(0), tokens=b"\x17\x03\x00abc")
+    # Tokens that give the cached results, as a reader that recalculates sees them.
+    b += formula(5, 0, 16, struct.pack("<d", 2.5), tokens=b"\x1f" + struct.pack("<d", 2.5))
+    b += formula(5, 1, 15, special(0), tokens=b"\x17\x0c\x00formula text")
     b += rec(0x0207, xl_string("formula text"))
     b += formula(5, 2, 15, special(1, 1), tokens=b"\x1d\x01")
-    b += formula(5, 3, 15, special(2, 0x0F))
-    b += formula(5, 4, 15, special(3))
+    b += formula(5, 3, 15, special(2, 0x0F), tokens=b"\x1c\x0f")
+    b += formula(5, 4, 15, special(3), tokens=b"\x17\x00\x00")
     # NOW(): a volatile attribute token, then the function token (byte 27).
     b += formula(6, 0, 17, struct.pack("<d", NOW_SERIAL), tokens=b"\x19\x01\x00\x00\x21\x4a\x00", options=1)
     b += rec(0x0203, cell(9, 0, 15) + struct.pack("<d", 1e-7))
@@ -137,6 +138,7 @@ def sheet_main():
 
 def sheet_hidden():
     b = rec(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 6))
+    b += rec(0x0200, struct.pack("<IIHHH", 0, 2, 0, 1, 0))
     b += rec(0x00FD, cell(0, 0, 15) + struct.pack("<I", 2))
     b += rec(0x0203, cell(1, 0, 15) + struct.pack("<d", -0.5))
     return b + rec(0x000A)
@@ -145,6 +147,7 @@ def sheet_hidden():
 def sheet_wide():
     """40 columns and 120 rows of numbers: several pages across and down."""
     b = rec(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 6))
+    b += rec(0x0200, struct.pack("<IIHHH", 0, 120, 0, 40, 0))
     for r in range(120):
         b += rec(0x00BD, struct.pack("<HH", r, 0)
                  + b"".join(struct.pack("<HI", 15, rk_int(r * 100 + c)) for c in range(40)) + struct.pack("<H", 39))
