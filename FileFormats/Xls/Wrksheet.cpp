@@ -152,12 +152,13 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
   double acc = 0, x = 0, sum = 0;
   bool ok = true;
   for (int32_t i = 0; i <= last && ok; ++i) {
-    double w = i < known ? sizes[i] : fallback;
-    if (rows) w = std::round(w);
+    // Rows keep their exact heights: rounding each one would let the page
+    // edges drift off the row boundaries (a third of a pixel per row).
+    const double w = i < known ? sizes[i] : fallback;
     if (std::fabs(acc) < e && (std::fabs(w - P) < e || w > P)) {
       ok = push(w, x);
       sum += w;
-      x = rows ? std::round(sum) : sum;
+      x = sum;
     } else if (std::fabs(acc - P) < e || acc + w > P) {
       ok = push(acc, x);
       sum += acc;

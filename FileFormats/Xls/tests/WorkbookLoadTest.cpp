@@ -377,6 +377,81 @@ TEST(XlsWorkbookLoad, ShownSheetsAndPageNumbers) {
   }
 }
 
+// Layout mode 2 against LibreOffice's PDF export of a sheet whose page style
+// it prints as stored: the page count (pdfinfo) and the first cell of each
+// page (the first word pdftotext finds on it).
+TEST(XlsWorkbookLoad, PagesAsLibreOfficePrintsThem) {
+  const std::string dir = TempPath("xls_pdf");
+  const std::string path = LoadFixture("fixtures/pages.xls");
+  const std::string convert = "mkdir -p '" + dir + "' && cd '" + dir +
+                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
+                              "/profile --convert-to pdf --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  const std::string pdf = dir + "/pages.pdf";
+  const std::string info = dir + "/info.txt";
+  ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' | sed -n 's/^Pages: *//p' > '" + info + "'").c_str()), 0);
+  const std::vector<std::string> count = LinesOf(info);
+  ASSERT_FALSE(count.empty());
+  const int pages = std::atoi(count[0].c_str());
+  {
+    LoadedBook cut(path, 2);
+    // Pages cut at column and row boundaries, as a printer cuts them.
+    cut.wb.FreeModel();
+    cut.wb.uniformGrid = 0;
+    cut.status = cut.wb.Load();
+    ASSERT_EQ(cut.status, VK_SUCCESS);
+    const XlsSheet& s = cut.wb.sheets[0];
+    ASSERT_EQ(s.pageCount, pages);
+    const XlsSheetGeometry& g = *s.geometry;
+    for (int32_t k = 0; k < s.pageCount; ++k) {
+      int32_t row = 0, column = 0;
+      while (column + 1 < g.columnCount && g.columns[column].x + 0.5 < -s.pages[k].xShift) ++column;
+      while (row + 1 < g.rowCount && g.rows[row].y + 0.5 < -s.pages[k].yShift) ++row;
+      const std::string words = dir + "/page.txt";
+      ASSERT_EQ(std::system(("pdftotext -f " + std::to_string(k + 1) + " -l " + std::to_string(k + 1) + " '" + pdf +
+                             "' '" + words + "'").c_str()),
+                0);
+      const std::vector<std::string> text = LinesOf(words);
+      ASSERT_FALSE(text.empty()) << k;
+      EXPECT_EQ(text[0].substr(0, text[0].find(' ')),
+                "R" + std::to_string(row) + "C" + std::to_string(column))
+          << "page " << k + 1;
+    }
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The page order flags: one page across; pages down before across.
+TEST(XlsWorkbookLoad, PageCuttingEdgeCases) {
+  const std::string path = LoadFixture("fixtures/pages.xls");
+  const struct {
+    const char* label;
+    int32_t onePageAcross, downThenAcross;
+  } cases[] = {{"across", 0, 0}, {"one page across", 1, 0}, {"down then across", 0, 1}};
+  for (const auto& c : cases) {
+    LoadedBook book(path, 2);
+    book.wb.FreeModel();
+    book.wb.uniformGrid = 0;
+    book.wb.onePageAcross = c.onePageAcross;
+    book.wb.downThenAcross = c.downThenAcross;
+    ASSERT_EQ(book.wb.Load(), VK_SUCCESS) << c.label;
+    const XlsSheet& s = book.wb.sheets[0];
+    if (c.onePageAcross) {
+      EXPECT_EQ(s.pageCount, 3) << c.label;
+      for (int32_t k = 0; k < s.pageCount; ++k) EXPECT_EQ(s.pages[k].xShift, 0) << c.label;
+    } else if (c.downThenAcross) {
+      ASSERT_EQ(s.pageCount, 15) << c.label;
+      EXPECT_EQ(s.pages[1].xShift, 0) << c.label;  // the second band of rows of the first columns
+      EXPECT_LT(s.pages[1].yShift, 0) << c.label;
+      EXPECT_LT(s.pages[3].xShift, 0) << c.label;
+    } else {
+      ASSERT_EQ(s.pageCount, 15) << c.label;
+      EXPECT_LT(s.pages[1].xShift, 0) << c.label;
+      EXPECT_EQ(s.pages[1].yShift, 0) << c.label;
+    }
+  }
+}
+
 TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
   LoadedBook book(LoadFixture("fixtures/cells.xls"));
   ASSERT_EQ(book.status, VK_SUCCESS);
@@ -483,7 +558,7 @@ Bytes OneSheetStream(const Bytes& sheet, int64_t offset = -1) {
   return globals;
 }
 
-int LoadStream(const Bytes& stream, int32_t layoutMode = 0) {
+int LoadStream(const Bytes& stream, int32_t layoutMode = 0, int32_t* pages = nullptr, double* scale = nullptr) {
   SyntheticCfb cfb(9);
   const Bytes file = cfb.Build({SynthNode{"Workbook", false, stream, {}}});
   const std::string path = TempPath("hostile.xls");
@@ -494,8 +569,11 @@ int LoadStream(const Bytes& stream, int32_t layoutMode = 0) {
   XlsWorkbook wb;
   wb.redirect = &io;
   wb.layoutMode = layoutMode;
+  wb.uniformGrid = 0;
   std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
   const int status = wb.Load();
+  if (pages && wb.sheetCount > 0) *pages = wb.sheets[0].pageCount;
+  if (scale && wb.sheetCount > 0) *scale = wb.sheets[0].printScale;
   wb.FreeModel();
   std::remove(path.c_str());
   return status;
@@ -547,6 +625,32 @@ TEST(XlsWorkbookLoadHostile, SheetStreamsEndInANegativeStatus) {
   const Bytes whole = OneSheetStream(plain);
   for (size_t n = 0; n < whole.size(); ++n)
     EXPECT_LT(LoadStream(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n))), 0) << n;
+}
+
+// A sheet whose used columns all have width 0 (hidden, or a SETUP scale
+// of 0) closes no page while cutting: it still gets one page, and a scale
+// outside 10-400 % is taken as 100 %.
+TEST(XlsWorkbookLoadHostile, SheetsOfZeroWidthStillHaveAPage) {
+  Bytes hidden;
+  PutRecord(&hidden, 0x0809, BofBody(0x0010));
+  PutRecord(&hidden, 0x007D, {0, 0, 9, 0, 0, 10, 15, 0, 1, 0, 0, 0});
+  for (uint16_t c = 0; c < 10; ++c)
+    PutRecord(&hidden, 0x0203, {0, 0, static_cast<uint8_t>(c), 0, 15, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+  PutRecord(&hidden, 0x000A, {});
+  Bytes scaled;
+  PutRecord(&scaled, 0x0809, BofBody(0x0010));
+  Bytes setup(34, 0);
+  setup[0] = 1;  // Letter; iScale 0; fNoPls clear
+  PutRecord(&scaled, 0x00A1, setup);
+  PutRecord(&scaled, 0x0203, {0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+  PutRecord(&scaled, 0x000A, {});
+  for (const Bytes* sheet : {&hidden, &scaled}) {
+    int32_t pages = -1;
+    double scale = 0;
+    EXPECT_EQ(LoadStream(OneSheetStream(*sheet), 2, &pages, &scale), VK_SUCCESS);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(scale, 1.0);
+  }
 }
 
 TEST(XlsWorkbookLoadHostile, FilePassVariants) {

@@ -154,6 +154,25 @@ def sheet_wide():
     return b + rec(0x000A)
 
 
+def sheet_pages():
+    """10 columns of 45 characters and 50 rows of 700 twips, each cell
+    naming itself, with a page style a printer honours as it is: Letter,
+    100 %, no margins, no header or footer, pages across before down."""
+    b = rec(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 6))
+    b += rec(0x0200, struct.pack("<IIHHH", 0, 50, 0, 10, 0))
+    b += rec(0x0014) + rec(0x0015)
+    for kind in (0x0026, 0x0027, 0x0028, 0x0029):
+        b += rec(kind, struct.pack("<d", 0.0))
+    b += rec(0x00A1, struct.pack("<HHHHHHHHddH", 1, 100, 1, 1, 1, 0x0003, 600, 600, 0.0, 0.0, 1))
+    b += rec(0x007D, struct.pack("<HHHHHH", 0, 9, 45 * 256, 15, 0, 0))
+    for r in range(50):
+        b += rec(0x0208, struct.pack("<HHHHHHHH", r, 0, 10, 700, 0, 0, 0x0140, 15))
+    for r in range(50):
+        for c in range(10):
+            b += rec(0x00FD, cell(r, c, 15) + struct.pack("<I", r * 10 + c))
+    return b + rec(0x000A)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -161,6 +180,9 @@ def main():
     stream = globals_stream([("Cells", False, sheet_main()), ("Hidden", True, sheet_hidden()),
                              ("Wide", False, sheet_wide())], strings)
     cfb_write.write(os.path.join(out, "cells.xls"), [("Workbook", stream)])
+    names = ["R%dC%d" % (r, c) for r in range(50) for c in range(10)]
+    stream = globals_stream([("Pages", False, sheet_pages())], names)
+    cfb_write.write(os.path.join(out, "pages.xls"), [("Workbook", stream)])
 
 
 if __name__ == "__main__":
