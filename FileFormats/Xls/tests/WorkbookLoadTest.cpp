@@ -261,6 +261,26 @@ TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// The workbook stream as the file stores it (the compound-file copy alone).
+std::vector<uint8_t> RawWorkbookStream(const std::string& path) {
+  std::vector<uint8_t> out;
+  MultiRedirectIO io;
+  io.Start();
+  XlsWorkbook wb;
+  wb.redirect = &io;
+  wb.input = V_RedirectedOpenA(path.c_str(), 0x8000, 0x100);
+  if (wb.input != VK_INVALID_RHANDLE && XlsCFile_Open(&wb) == VK_SUCCESS) {
+    const XlsStreamCopy& copy = wb.cfile.workbookStream;
+    out.resize(static_cast<size_t>(copy.length));
+    if (V_RedirectedSeek(copy.handle, copy.base, VK_SEEK_SET) != copy.base ||
+        V_RedirectedRead(copy.handle, out.data(), static_cast<int32_t>(out.size())) != copy.length)
+      out.clear();
+  }
+  XlsCFile_Close(&wb);
+  if (wb.input != VK_INVALID_RHANDLE) V_RedirectedClose(wb.input);
+  return out;
+}
+
 TEST(XlsWorkbookLoad, ProtectedWorkbooksReadAsXlrdReadsTheirDecryptedCopies) {
   for (const char* name : {"rc4.xls", "cryptoapi40.xls", "cryptoapi128.xls"}) {
     const std::string plain = TempPath(std::string("plain_") + name);
@@ -284,6 +304,32 @@ TEST(XlsWorkbookLoad, ProtectedWorkbooksReadAsXlrdReadsTheirDecryptedCopies) {
     EXPECT_GT(want.size(), 3u) << name;
     ASSERT_NE(book.wb.password, nullptr);
     EXPECT_STREQ(book.wb.password, "Secret-42");
+    // The stream copy is plain now, with every record header, every BOF and
+    // every BOUNDSHEET position as the file stores them.
+    const Bytes stored = RawWorkbookStream(DecryptFixture(name));
+    const XlsStreamCopy& copy = book.wb.cfile.workbookStream;
+    ASSERT_EQ(copy.length, static_cast<int64_t>(stored.size())) << name;
+    std::vector<uint8_t> copied(stored.size());
+    ASSERT_EQ(V_RedirectedSeek(copy.handle, copy.base, VK_SEEK_SET), copy.base);
+    ASSERT_EQ(V_RedirectedRead(copy.handle, copied.data(), static_cast<int32_t>(copied.size())),
+              static_cast<int64_t>(copied.size()));
+    size_t boundSheets = 0, bofs = 0;
+    for (size_t at = 0; at + 4 <= stored.size();) {
+      ASSERT_TRUE(std::equal(stored.begin() + at, stored.begin() + at + 4, copied.begin() + at)) << name << " " << at;
+      const uint16_t type = static_cast<uint16_t>(stored[at] | stored[at + 1] << 8);
+      const size_t size = static_cast<size_t>(stored[at + 2] | stored[at + 3] << 8);
+      if (type == 0x0809) {
+        EXPECT_TRUE(std::equal(stored.begin() + at, stored.begin() + at + 4 + size, copied.begin() + at)) << name;
+        ++bofs;
+      }
+      if (type == 0x0085) {
+        EXPECT_TRUE(std::equal(stored.begin() + at + 4, stored.begin() + at + 8, copied.begin() + at + 4)) << name;
+        ++boundSheets;
+      }
+      at += 4 + size;
+    }
+    EXPECT_GE(bofs, 2u) << name;
+    EXPECT_GE(boundSheets, 1u) << name;
   }
 }
 
