@@ -300,6 +300,10 @@ int XlsIsWorkbookFile(VKRHANDLE file);
 // The default password of workbooks saved without a user password.
 extern const char* const kXlsDefaultPassword;
 
+// One record of the second pass over the globals, the stream at its data;
+// index: the running entry of sheets, names, fonts, books and XFs.
+int XlsReadGlobalsEntry(XlsWorkbook* workbook, VKRHANDLE stream, const BiffHeader& header, const int32_t index[5]);
+
 // The host's status callback: 1 to go on; any other result stops the step.
 int32_t XlsCallStatusCallback(const XlsWorkbook* workbook);
 

@@ -180,35 +180,44 @@ int LoadGlobals(XlsWorkbook* wb, MemoryStream* memory, int64_t start) {
     }
     if (kind >= 0 && ++index[kind] >= counts[kind]) continue;
     status = memory->At(data);
-    if (status != VK_SUCCESS) return status;
-    const VKRHANDLE s = memory->handle;
-    switch (h.type) {
-      case 0x0085: status = g->ReadBoundSheet(s, h, index[0]); break;
-      case 0x0018: status = g->ReadName(s, h, index[1]); break;
-      case 0x0031: status = g->ReadFont(wb, h, index[2]); break;
-      case 0x01AE: status = g->ReadSupBook(s, h, index[3]); break;
-      case 0x00E0: status = g->ReadXf(s, h, index[4]); break;
-      case 0x041E: status = g->ReadFormat(wb, h); break;
-      case 0x0017: status = g->ReadExternSheet(s, h); break;
-      case 0x088E:
-        if (!g->tableStyles) {
-          g->tableStyles = new (std::nothrow) XlsTableStyles();
-          if (!g->tableStyles) return VK_ERR_NO_MEMORY;
-          XlsTableStyles::Init(g->tableStyles, &status);
-          if (status != VK_SUCCESS) return status;
-        }
-        status = g->tableStyles->ReadTableStyles(wb, h);
-        break;
-      case 0x0022:
-        if (h.length < 2) return VK_ERR_FILE_READ;
-        g->date1904 = LoadU16(wb->streamBytes + data);
-        break;
-      default: break;
-    }
+    if (status == VK_SUCCESS) status = XlsReadGlobalsEntry(wb, memory->handle, h, index);
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
 }
+
+}  // namespace workbook_load_detail
+
+int XlsReadGlobalsEntry(XlsWorkbook* wb, VKRHANDLE s, const BiffHeader& h, const int32_t index[5]) {
+  XlsGlobals* g = wb->globals;
+  int status = VK_SUCCESS;
+  switch (h.type) {
+    case 0x0085: return g->ReadBoundSheet(s, h, index[0]);
+    case 0x0018: return g->ReadName(s, h, index[1]);
+    case 0x0031: return g->ReadFont(wb, h, index[2]);
+    case 0x01AE: return g->ReadSupBook(s, h, index[3]);
+    case 0x00E0: return g->ReadXf(s, h, index[4]);
+    case 0x041E: return g->ReadFormat(wb, h);
+    case 0x0017: return g->ReadExternSheet(s, h);
+    case 0x088E:
+      if (!g->tableStyles) {
+        g->tableStyles = new (std::nothrow) XlsTableStyles();
+        if (!g->tableStyles) return VK_ERR_NO_MEMORY;
+        XlsTableStyles::Init(g->tableStyles, &status);
+        if (status != VK_SUCCESS) return status;
+      }
+      return g->tableStyles->ReadTableStyles(wb, h);
+    case 0x0022: {
+      uint8_t d[2];
+      if (h.length < 2 || V_RedirectedRead(s, d, 2) != 2) return VK_ERR_FILE_READ;
+      g->date1904 = wld::LoadU16(d);
+      return VK_SUCCESS;
+    }
+    default: return VK_SUCCESS;
+  }
+}
+
+namespace workbook_load_detail {
 
 int LoadSheets(XlsWorkbook* wb) {
   const int32_t count = wb->globals->sheetCount;

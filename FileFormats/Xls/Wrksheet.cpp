@@ -72,24 +72,7 @@ const XlsXf* SheetXf(const XlsWorkbook* wb, int32_t index) {
 
 DrawFontDesc FontOf(const XlsWorkbook* wb, const XlsXf* xf) {
   DrawFontDesc d{};
-  d.height = 14.666666666666666;
-  d.logHeight = -15;
-  std::strcpy(d.faceName, "Calibri");
-  const XlsGlobals* g = wb->globals;
-  if (!g || !g->fonts || g->fontCount <= 0) return d;
-  int32_t f = xf ? xf->font : 0;
-  if (f > 3) f -= 1;  // font index 4 is never stored
-  if (f < 0 || f >= g->fontCount) f = 0;
-  const XlsFont& font = g->fonts[f];
-  d.height = font.height;
-  d.logHeight = font.cellHeight;
-  d.weight = font.weight;
-  d.italic = font.italic;
-  d.underline = font.underline;
-  d.charSet = font.charSet;
-  d.pitchAndFamily = font.family;
-  std::memcpy(d.faceName, font.face, sizeof d.faceName);
-  d.faceName[sizeof d.faceName - 1] = 0;
+  XlsXfFont(wb, xf, &d);
   return d;
 }
 

@@ -29,12 +29,20 @@ const XlsXf* CellXf(const XlsWorkbook* wb, const XlsCell* cell) {
 
 DrawFontDesc CellFont(const XlsWorkbook* wb, const XlsCell* cell) {
   DrawFontDesc d{};
+  XlsXfFont(wb, CellXf(wb, cell), &d);
+  return d;
+}
+
+}  // namespace cellfrmt_detail
+
+void XlsXfFont(const XlsWorkbook* wb, const XlsXf* xf, DrawFontDesc* out) {
+  DrawFontDesc& d = *out;
+  d = DrawFontDesc{};
   d.height = 14.666666666666666;
   d.logHeight = -15;
   std::strcpy(d.faceName, "Calibri");
   const XlsGlobals* g = wb ? wb->globals : nullptr;
-  const XlsXf* xf = CellXf(wb, cell);
-  if (!g || !g->fonts || g->fontCount <= 0) return d;
+  if (!g || !g->fonts || g->fontCount <= 0) return;
   // BIFF font indexes skip 4.
   int32_t f = xf ? xf->font : 0;
   if (f == 4) f = 0;
@@ -51,8 +59,9 @@ DrawFontDesc CellFont(const XlsWorkbook* wb, const XlsCell* cell) {
   d.pitchAndFamily = font.family;
   std::memcpy(d.faceName, font.face, sizeof d.faceName);
   d.faceName[sizeof d.faceName - 1] = 0;
-  return d;
 }
+
+namespace cellfrmt_detail {
 
 double MeasureNarrow(const XlsWorkbook* wb, const char* text, const DrawFontDesc& font) {
   DrawTextSize size{0, 0};

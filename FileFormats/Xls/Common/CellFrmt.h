@@ -8,6 +8,8 @@
 #include "vkkrn_io.h"
 
 struct XlsWorkbook;
+struct XlsXf;
+struct DrawFontDesc;
 struct NumFmtDateParts;
 
 // One cell: what the formatter reads first, then the sheet model's fields.
@@ -30,6 +32,9 @@ struct XlsCell {
 constexpr int kXlsTextBuffer = 256;
 
 int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell);
+// The font of an XF (font index 4 is never stored; an index outside the
+// table takes the first font; "Calibri" 14.666 pixels without fonts).
+void XlsXfFont(const XlsWorkbook* workbook, const XlsXf* xf, DrawFontDesc* out);
 // 1 when the text is final (overflow marks, scientific), 0 for a plain number.
 int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double value);
 void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t* format, wchar_t* out,
