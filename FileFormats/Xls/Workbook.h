@@ -3,6 +3,7 @@
 #ifndef VK_XLS_WORKBOOK_H
 #define VK_XLS_WORKBOOK_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "XlsCFile.h"
@@ -297,6 +298,20 @@ struct XlsWorkbook {
 // 1 when the open file is a compound file with a "Workbook" or "Book"
 // stream; -9 when not, -7 when it cannot be examined.
 int XlsIsWorkbookFile(VKRHANDLE file);
+class CfbFile;
+// Decrypts length bytes in place, the first being stream offset 0, in
+// 1024-byte blocks: kind 5 RC4, else RC4 CryptoAPI with that key size.
+int XlsDecryptBlock(const uint8_t* key, int32_t kind, uint8_t* data, size_t length);
+// From *position (after a BOF) to after the matching EOF of file: copies
+// every record header and the bodies the format never encrypts into buffer
+// at the same offsets. Nested substreams deeper than 4 give -9.
+int XlsRestorePlainRecords(const uint8_t* file, int64_t length, uint8_t* buffer, int64_t* position);
+// The decrypted summary-information property set of an RC4 CryptoAPI
+// workbook (from its "encryption" stream) into *output (V_LocalFree): 1 with
+// no output when there is no workbook stream, it is XOR-obfuscated or no
+// password fits; -9 no BOF or no FILEPASS; -1 no "encryption" stream.
+int XlsDecryptSummaryStream(const char* fileName, PasswordSource* source, FilterDataSlot* slot, CfbFile** file,
+                            uint8_t** output, uint32_t* outputSize);
 // The default password of workbooks saved without a user password.
 extern const char* const kXlsDefaultPassword;
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "CompoundFile.h"
+#include "CompoundFileStream.h"
 #include "DecrypterBinary.h"
 #include "PluginMutex.h"
 #include "Workbook.h"
@@ -171,4 +173,69 @@ int XlsWorkbook::ReadFilePass(const BiffHeader& header, int64_t recordStart) {
   plainStream = plain;
   streamBytes = plain;
   return VK_SUCCESS;
+}
+
+namespace workbook_decrypt_detail {
+
+struct SummaryStreams {
+  CfbStream* workbook = nullptr;
+  CfbStream* encryption = nullptr;
+  ~SummaryStreams() {
+    if (workbook) CfbStream_Free(workbook);
+    if (encryption) CfbStream_Free(encryption);
+  }
+};
+
+bool ReadAt(CfbStream* stream, uint64_t at, void* out, uint64_t n) {
+  CfbStream_Seek(stream, at);
+  return CfbStream_ReadIfOpen(stream, out, n) == n;
+}
+
+}  // namespace workbook_decrypt_detail
+
+int XlsDecryptSummaryStream(const char* fileName, PasswordSource* source, FilterDataSlot* slot, CfbFile** file,
+                            uint8_t** output, uint32_t* outputSize) {
+  if (!file || !*file || !output || !outputSize) return VK_ERR_INVALID_PARAMETER;
+  *output = nullptr;
+  *outputSize = 0;
+  try {
+    wdd::SummaryStreams streams;
+    if (!CfbFile::Exists(file, "Workbook")) return VK_SUCCESS;
+    CfbFile_OpenStreamTo(&streams.workbook, file, "Workbook", false, 0);
+    const uint64_t size = CfbStream::Size(streams.workbook);
+    uint8_t head[4];
+    if (!streams.workbook || size == 0 || !wdd::ReadAt(streams.workbook, 0, head, 4)) return VK_SUCCESS;
+    if (wdd::CryptU16(head) != 0x0809) return VK_ERR_FORMAT;
+    wdd::KeyHolder key;
+    key.key = static_cast<uint8_t*>(V_LocalAllocInit(Decrypter::kCryptoApiKeyBytes, 1, __LINE__, __FILE__));
+    if (!key.key) return VK_ERR_NO_MEMORY;
+    int32_t kind = 0;
+    bool found = false;
+    for (uint64_t at = 4u + wdd::CryptU16(head + 2); at < size && !found;) {
+      uint8_t h[4];
+      if (!wdd::ReadAt(streams.workbook, at, h, 4)) return VK_SUCCESS;
+      const uint16_t type = wdd::CryptU16(h), length = wdd::CryptU16(h + 2);
+      if (type == 0x000A) break;
+      if (type == 0x002F) {
+        std::vector<uint8_t> body(length);
+        if (length < 2 || !wdd::ReadAt(streams.workbook, at + 4, body.data(), length)) return VK_SUCCESS;
+        if (wdd::CryptU16(body.data()) == 0) return VK_SUCCESS;  // XOR obfuscation keeps no summary there
+        PluginMutexHold hold;
+        int status = Decrypter::VerifyPasswordBinary(body.data() + 2, length - 2u, &key.key, &kind, kXlsDefaultPassword);
+        if (status == VK_ERR_WRONG_PASSWORD)
+          status = Decrypter::PasswordLoopBinary(fileName, body.data() + 2, length - 2u, nullptr, source, slot, nullptr,
+                                                 &key.key, &kind);
+        if (status != VK_SUCCESS) return VK_SUCCESS;
+        found = true;
+      }
+      at += 4u + length;
+    }
+    if (!found) return VK_ERR_FORMAT;
+    if (CfbFile::Exists(file, "encryption")) CfbFile_OpenStreamTo(&streams.encryption, file, "encryption", false, 0);
+    if (!streams.encryption || CfbStream::Size(streams.encryption) == 0) return VK_ERR_NO_MEMORY;
+    return Decrypter::DecryptCryptoApiStream(streams.encryption, "\x05SummaryInformation", key.key, kind, output,
+                                             outputSize);
+  } catch (...) {
+    return VK_ERR_READER_EXCEPTION;
+  }
 }

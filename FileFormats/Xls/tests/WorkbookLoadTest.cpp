@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CfbTestSupport.h"
+#include "CompoundFile.h"
 #include "MultiRedirectIO.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
@@ -330,6 +331,48 @@ TEST(XlsWorkbookLoad, ProtectedWorkbooksReadAsXlrdReadsTheirDecryptedCopies) {
     }
     EXPECT_GE(bofs, 2u) << name;
     EXPECT_GE(boundSheets, 1u) << name;
+  }
+}
+
+// The summary of an RC4 CryptoAPI workbook comes out of its "encryption"
+// stream as the plain workbook stores it (python3-olefile reads that one).
+TEST(XlsWorkbookLoad, EncryptedSummaryStream) {
+  const std::string want = TempPath("plain_summary.bin");
+  ASSERT_EQ(std::system((PythonPath() + " -c \"import olefile,sys; sys.stdout.buffer.write(olefile.OleFileIO('" +
+                         DecryptFixture("cryptoapi_plain.xls") + "').openstream('\\x05SummaryInformation').read())\" > '" +
+                         want + "'").c_str()),
+            0);
+  std::ifstream in(want, std::ios::binary);
+  const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(want.c_str());
+  ASSERT_GT(expected.size(), 48u);
+  const struct {
+    const char* file;
+    const char* password;
+    int status;
+    bool output;
+  } cases[] = {{"cryptoapi128.xls", "Secret-42", VK_SUCCESS, true},
+               {"cryptoapi40.xls", "Secret-42", VK_SUCCESS, true},
+               {"cryptoapi128.xls", "wrong", VK_SUCCESS, false},
+               {"rc4.xls", "Secret-42", VK_ERR_NO_MEMORY, false},
+               {"cryptoapi_plain.xls", "Secret-42", VK_ERR_FORMAT, false}};
+  for (const auto& c : cases) {
+    const VKRHANDLE h = V_RedirectedOpenA(DecryptFixture(c.file).c_str(), 0x8000, 0x100);
+    ASSERT_NE(h, VK_INVALID_RHANDLE);
+    CfbFile* cfb = nullptr;
+    CfbFile_NewFromHandle(&cfb, h);
+    ASSERT_NE(cfb, nullptr);
+    ASSERT_TRUE(CfbFile_OpenPtr(&cfb, false, false));
+    PasswordSource source{};
+    source.Password = c.password;
+    uint8_t* out = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(XlsDecryptSummaryStream(c.file, &source, nullptr, &cfb, &out, &size), c.status) << c.file;
+    EXPECT_EQ(out != nullptr, c.output) << c.file;
+    if (out && c.output) EXPECT_EQ(std::vector<uint8_t>(out, out + size), expected) << c.file;
+    if (out) V_LocalFree(out, __LINE__, __FILE__);
+    CfbFile_Delete(&cfb);
+    V_RedirectedClose(h);
   }
 }
 
@@ -697,6 +740,39 @@ TEST(XlsWorkbookLoadHostile, SheetsOfZeroWidthStillHaveAPage) {
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(scale, 1.0);
   }
+}
+
+// Headers and never-encrypted bodies come back from the file; other bodies
+// stay as they are; an embedded chart's BOF ... EOF is walked and the walk
+// goes on after it; nesting beyond four substreams is refused.
+TEST(XlsWorkbookLoadHostile, RestorePlainRecords) {
+  Bytes file;
+  PutRecord(&file, 0x0203, Bytes(14, 0xAA));      // encrypted body
+  PutRecord(&file, 0x0809, BofBody(0x0020));      // embedded chart
+  PutRecord(&file, 0x0195, {1, 2, 3, 4});         // FILELOCK: plain
+  PutRecord(&file, 0x000A, {});
+  PutRecord(&file, 0x0204, Bytes(9, 0xBB));
+  PutRecord(&file, 0x000A, {});
+  PutRecord(&file, 0x0203, Bytes(14, 0xCC));      // after the sheet: untouched
+  Bytes buffer(file.size(), 0x55);
+  int64_t position = 0;
+  ASSERT_EQ(XlsRestorePlainRecords(file.data(), static_cast<int64_t>(file.size()), buffer.data(), &position),
+            VK_SUCCESS);
+  const int64_t sheetEnd = static_cast<int64_t>(file.size()) - 18;
+  EXPECT_EQ(position, sheetEnd);
+  EXPECT_TRUE(std::equal(file.begin(), file.begin() + 4, buffer.begin()));
+  EXPECT_EQ(buffer[4], 0x55);  // the NUMBER body is left as decrypted
+  EXPECT_TRUE(std::equal(file.begin() + 18, file.begin() + 18 + 20, buffer.begin() + 18));  // BOF whole
+  EXPECT_TRUE(std::equal(file.begin() + 38, file.begin() + 46, buffer.begin() + 38));       // FILELOCK whole
+  EXPECT_EQ(buffer[static_cast<size_t>(sheetEnd)], 0x55);
+  Bytes deep;
+  for (int i = 0; i < 10; ++i) PutRecord(&deep, 0x0809, BofBody(0x0010));
+  Bytes scratch(deep.size());
+  position = 0;
+  EXPECT_EQ(XlsRestorePlainRecords(deep.data(), static_cast<int64_t>(deep.size()), scratch.data(), &position),
+            VK_ERR_FORMAT);
+  position = 0;
+  EXPECT_EQ(XlsRestorePlainRecords(file.data(), 30, buffer.data(), &position), VK_ERR_FILE_READ);
 }
 
 TEST(XlsWorkbookLoadHostile, FilePassVariants) {
