@@ -307,16 +307,16 @@ int XlsWorkbook::Load() {
       // Readers that take the context read its stream: the memory handle.
       stream = memory.handle;
       s = wld::LoadGlobals(this, &memory, 4 + h.length);
-      stream = cfile.workbookStream.handle;
-      if (s != VK_SUCCESS) return s;
-      s = XlsCallStatusCallback(this);
       if (s == VK_SUCCESS) s = XlsCallStatusCallback(this);
-      if (s != VK_SUCCESS) return s;
-      return wld::LoadSheets(this);
+      if (s == VK_SUCCESS) s = XlsCallStatusCallback(this);
+      if (s == VK_SUCCESS) s = wld::LoadSheets(this);
+      stream = cfile.workbookStream.handle;
+      return s;
       } catch (...) {
         return VK_ERR_READER_EXCEPTION;
       }
     }();
+    stream = cfile.workbookStream.handle;
     memory.Close();
     streamBytes = nullptr;
     streamLength = 0;

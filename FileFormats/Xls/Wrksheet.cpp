@@ -234,6 +234,14 @@ void XlsSheet::Free() {
   wsd::FreeBlock(pages);
   pages = nullptr;
   pageCount = 0;
+  for (int32_t i = 0; pivotViews && i < pivotCount; ++i) XlsFreePivotView(&pivotViews[i]);
+  delete[] pivotViews;
+  pivotViews = nullptr;
+  pivotCount = 0;
+  for (int32_t i = 0; tables && i < tableCount; ++i) XlsFreeTable(&tables[i]);
+  delete[] tables;
+  tables = nullptr;
+  tableCount = 0;
   if (geometry) {
     geometry->Free();
     delete geometry;
@@ -467,7 +475,7 @@ int XlsWorkbook::ReadSheetRecords() {
   }
   const int64_t start = r.next;
   // First pass: counts.
-  int64_t cells = 0, rowTotal = 0, columnTotal = 0, mergedTotal = 0;
+  int64_t cells = 0, rowTotal = 0, columnTotal = 0, mergedTotal = 0, pivotTotal = 0, tableTotal = 0;
   for (int64_t at = start;;) {
     status = wsd::RecordAt(bytes, length, at, &r);
     if (status != VK_SUCCESS) return status;
@@ -479,6 +487,8 @@ int XlsWorkbook::ReadSheetRecords() {
       case 0x00BE: cells += XlsMultiCellCount(n, 2); break;
       case 0x0208: ++rowTotal; break;
       case 0x007D: ++columnTotal; break;
+      case 0x00B0: ++pivotTotal; break;
+      case 0x0872: ++tableTotal; break;
       case 0x00E5:
         if (n < 2) return VK_ERR_FILE_READ;
         // No more ranges than the body holds: the capacity stays bounded by the file.
@@ -502,6 +512,23 @@ int XlsWorkbook::ReadSheetRecords() {
   if ((rowTotal && !sheet->rows) || (columnTotal && !sheet->columns) || (mergedTotal && !sheet->merged) ||
       (cells && !sheet->cells))
     return VK_ERR_NO_MEMORY;
+  if (pivotTotal > 0) {
+    sheet->pivotViews = new (std::nothrow) XlsPivotView[pivotTotal];
+    if (!sheet->pivotViews) return VK_ERR_NO_MEMORY;
+    sheet->pivotCount = static_cast<int32_t>(pivotTotal);
+  }
+  if (tableTotal > 0) {
+    sheet->tables = new (std::nothrow) XlsTable[tableTotal];
+    if (!sheet->tables) return VK_ERR_NO_MEMORY;
+    sheet->tableCount = static_cast<int32_t>(tableTotal);
+  }
+  int32_t pivotIndex = -1, tableIndex = -1;
+  XlsPivotPending pending;
+  // Records read by the stream readers: the stream stands at their data.
+  auto atData = [&](const wsd::SheetRecord& record) {
+    const int64_t offset = record.data - bytes;
+    return V_RedirectedSeek(stream, offset, VK_SEEK_SET) == offset ? VK_SUCCESS : VK_ERR_FILE_READ;
+  };
   sheet->rowCount = static_cast<int32_t>(rowTotal);
   sheet->columnCount = static_cast<int32_t>(columnTotal);
   sheet->mergedCapacity = static_cast<int32_t>(mergedTotal);
@@ -666,11 +693,28 @@ int XlsWorkbook::ReadSheetRecords() {
       case 0x0809:
         status = wsd::SkipSubstream(bytes, length, &at);
         break;
+      case 0x00B0:
+        if (++pivotIndex < sheet->pivotCount && (status = atData(r)) == VK_SUCCESS)
+          status = XlsReadPivotView(stream, r.h, &sheet->pivotViews[pivotIndex]);
+        break;
+      case 0x0864:
+        if (sheet->pivotCount > 0 && (status = atData(r)) == VK_SUCCESS)
+          status = XlsReadPivotAddition(stream, r.h, sheet, &pending);
+        break;
+      case 0x0872:
+        if (++tableIndex < sheet->tableCount && (status = atData(r)) == VK_SUCCESS)
+          status = XlsReadTableFeature(stream, r.h, &sheet->tables[tableIndex]);
+        break;
+      case 0x0877:
+        if (tableIndex >= 0 && tableIndex < sheet->tableCount && (status = atData(r)) == VK_SUCCESS)
+          status = XlsReadTableList(this, stream, r.h, &sheet->tables[tableIndex]);
+        break;
       default: break;
     }
     if (status != VK_SUCCESS) break;
     if (r.h.type == 0x000A) break;
   }
+  XlsFreePivotPending(&pending);
   sheet->cellCount = array.count;
   return status;
 }

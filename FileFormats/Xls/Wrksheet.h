@@ -73,6 +73,41 @@ struct XlsSheetGeometry {
   void Free();
 };
 
+struct XlsPivotView {
+  uint16_t area[8] = {};  // rows, columns, first header row, first data row and column, cache
+  int32_t rowGrandTotal = 0, columnGrandTotal = 0, autoFormat = 0;
+  int32_t appliesNumberFormat = 0, appliesFont = 0, appliesAlignment = 0, appliesBorder = 0, appliesPattern = 0,
+          appliesWidthHeight = 0;
+  int32_t* name = nullptr;       // BiffFreeChars
+  int32_t* dataName = nullptr;
+  int32_t* styleName = nullptr;
+  int32_t styleOptions[6] = {};  // bits 1-6 of the table-style-client word
+  int32_t styleApplied = 0;
+};
+
+struct XlsTable {
+  uint16_t area[4] = {};
+  uint16_t areaCount = 0;
+  uint8_t* areas = nullptr;  // areaCount × 8 bytes as stored (V_LocalFree)
+  int32_t listId = 0, headerRows = 0, totalsRows = 0;
+  int32_t showInsertRow = 0, insertRowShifts = 0, totalsShown = 0, singleCell = 0;
+  int32_t firstColumn = 0, lastColumn = 0, rowStripes = 0, columnStripes = 0, defaultStyle = 0;
+  int32_t* name = nullptr;
+  int32_t* styleName = nullptr;
+  int32_t formatPresent[6] = {};  // header, data, totals, border, header border, totals border
+  int32_t styleIndex[3] = {-1, -1, -1};  // header, data, totals cell styles
+  XlsDxf formats[6] = {};
+  int32_t* styleNames[3] = {};
+};
+
+// A table style block of SXADDL records waiting for its view.
+struct XlsPivotPending {
+  int32_t* viewName = nullptr;
+  int32_t* styleName = nullptr;
+  int32_t options[6] = {};
+  int32_t previousClass = -1;
+};
+
 struct XlsSheet {
   int32_t kind = 0;  // 0 worksheet, 2 chart sheet
   int32_t empty = 1;
@@ -99,6 +134,10 @@ struct XlsSheet {
   int32_t pageCount = 0;
   double printScale = 1.0;
   XlsSheetGeometry* geometry = nullptr;
+  XlsPivotView* pivotViews = nullptr;
+  int32_t pivotCount = 0;
+  XlsTable* tables = nullptr;
+  int32_t tableCount = 0;
   int32_t skip = 0;
   int32_t visible = 0;
 
@@ -129,6 +168,17 @@ void XlsSetClockForTests(int64_t epochSeconds);
 // Cells of the number of bytes a MULRK (entry 6) or MULBLANK (entry 2)
 // body of size bytes holds: never below 0.
 int32_t XlsMultiCellCount(uint16_t size, int32_t entryBytes);
+
+// Pivot views and tables, the stream at the record's data (size bytes).
+int XlsReadPivotView(VKRHANDLE stream, const BiffHeader& header, XlsPivotView* view);
+int XlsReadPivotAddition(VKRHANDLE stream, const BiffHeader& header, XlsSheet* sheet, XlsPivotPending* pending);
+// Hands a pending style block to the first view of its name not yet styled.
+void XlsApplyPivotStyle(XlsSheet* sheet, XlsPivotPending* pending);
+void XlsFreePivotPending(XlsPivotPending* pending);
+int XlsReadTableFeature(VKRHANDLE stream, const BiffHeader& header, XlsTable* table);
+int XlsReadTableList(XlsWorkbook* workbook, VKRHANDLE stream, const BiffHeader& header, XlsTable* table);
+void XlsFreePivotView(XlsPivotView* view);
+void XlsFreeTable(XlsTable* table);
 
 // One cell record (data of header.length bytes at data; biff5 selects the
 // 8-bit LABEL form) into the array: 1, 0 when a text cannot be converted,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -647,7 +648,8 @@ Bytes OneSheetStream(const Bytes& sheet, int64_t offset = -1) {
   return globals;
 }
 
-int LoadStream(const Bytes& stream, int32_t layoutMode = 0, int32_t* pages = nullptr, double* scale = nullptr) {
+int LoadStream(const Bytes& stream, int32_t layoutMode = 0, int32_t* pages = nullptr, double* scale = nullptr,
+               const std::function<void(const XlsWorkbook&)>& inspect = nullptr) {
   SyntheticCfb cfb(9);
   const Bytes file = cfb.Build({SynthNode{"Workbook", false, stream, {}}});
   const std::string path = TempPath("hostile.xls");
@@ -663,6 +665,7 @@ int LoadStream(const Bytes& stream, int32_t layoutMode = 0, int32_t* pages = nul
   const int status = wb.Load();
   if (pages && wb.sheetCount > 0) *pages = wb.sheets[0].pageCount;
   if (scale && wb.sheetCount > 0) *scale = wb.sheets[0].printScale;
+  if (inspect && wb.sheetCount > 0) inspect(wb);
   wb.FreeModel();
   std::remove(path.c_str());
   return status;
@@ -773,6 +776,116 @@ TEST(XlsWorkbookLoadHostile, RestorePlainRecords) {
             VK_ERR_FORMAT);
   position = 0;
   EXPECT_EQ(XlsRestorePlainRecords(file.data(), 30, buffer.data(), &position), VK_ERR_FILE_READ);
+}
+
+Bytes Le16Bytes(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+Bytes Le32Bytes(uint32_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+// An XLUnicodeString of 8-bit characters.
+Bytes Xlu(const std::string& text) {
+  Bytes out = Join({Le16Bytes(static_cast<uint16_t>(text.size())), {0}});
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+Bytes Utf16Counted(const std::string& text) {
+  Bytes out = Le16Bytes(static_cast<uint16_t>(text.size()));
+  for (char c : text) out.insert(out.end(), {static_cast<uint8_t>(c), 0});
+  return out;
+}
+std::string Narrow(const int32_t* wide) {
+  std::string out;
+  for (; wide && *wide; ++wide) out += static_cast<char>(*wide);
+  return out;
+}
+
+// Pivot views take the style blocks of their names in order; tables take
+// their names, areas, style options and formats.
+TEST(XlsWorkbookLoadHostile, PivotViewsAndTables) {
+  auto view = [](const std::string& name) {
+    return Join({Bytes{0, 0, 5, 0, 0, 0, 3, 0, 1, 0, 2, 0, 1, 0, 0, 0}, Bytes(20, 0), Le16Bytes(0x0003), Le16Bytes(0),
+                 Le16Bytes(static_cast<uint16_t>(name.size())), Le16Bytes(0), Bytes{0},
+                 Bytes(name.begin(), name.end())});
+  };
+  auto addl = [](uint8_t kind, uint8_t type, const Bytes& rest) { return Join({Bytes{0x64, 0x08, 0, 0, kind, type}, rest}); };
+  auto styleBlock = [&](const std::string& viewName, const std::string& style) {
+    return std::vector<Bytes>{addl(0, 0x00, Join({Bytes(6, 0), Xlu(viewName)})),
+                              addl(0, 0x1E, Join({Bytes(6, 0), Le16Bytes(0x000A), Utf16Counted(style)})),
+                              addl(0, 0xFF, {})};
+  };
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0010));
+  PutRecord(&sheet, 0x00B0, view("PV"));
+  PutRecord(&sheet, 0x00B0, view("PV"));
+  for (const auto& block : {styleBlock("PV", "StyleA"), styleBlock("PV", "StyleB"), styleBlock("None", "StyleC")})
+    for (const Bytes& r : block) PutRecord(&sheet, 0x0864, r);
+  const Bytes fixed = [] {
+    Bytes f(64, 0);
+    f[4] = 7;   // list id
+    f[8] = 1;   // header rows
+    f[28] = 0x48;  // insert row shown, totals shown
+    return f;
+  }();
+  PutRecord(&sheet, 0x0872,
+            Join({Bytes(4, 0), Bytes{1, 0, 4, 0, 0, 0, 2, 0}, Bytes(7, 0), Le16Bytes(1), Le32Bytes(0), Bytes(2, 0),
+                  Bytes{1, 0, 4, 0, 0, 0, 2, 0}, fixed, Xlu("Table1"), Le16Bytes(3)}));
+  PutRecord(&sheet, 0x0877, Join({Bytes(12, 0), Le16Bytes(1), Le32Bytes(7), Le16Bytes(0x0045), Xlu("TableStyleMedium2")}));
+  PutRecord(&sheet, 0x0877,
+            Join({Bytes(12, 0), Le16Bytes(0), Le32Bytes(7), Le32Bytes(0), Le32Bytes(0xFFFFFFFF), Le32Bytes(6),
+                  Le32Bytes(0xFFFFFFFF), Le32Bytes(0), Le32Bytes(0xFFFFFFFF), Le32Bytes(0), Le32Bytes(0), Le32Bytes(0),
+                  Bytes(6, 0)}));
+  PutRecord(&sheet, 0x000A, {});
+  bool inspected = false;
+  EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+              const XlsSheet& s = wb.sheets[0];
+              ASSERT_EQ(s.pivotCount, 2);
+              EXPECT_EQ(Narrow(s.pivotViews[0].name), "PV");
+              EXPECT_EQ(Narrow(s.pivotViews[0].styleName), "StyleA");
+              EXPECT_EQ(Narrow(s.pivotViews[1].styleName), "StyleB");
+              EXPECT_EQ(s.pivotViews[0].styleOptions[0], 1);  // bit 1
+              EXPECT_EQ(s.pivotViews[0].styleOptions[1], 0);
+              EXPECT_EQ(s.pivotViews[0].styleOptions[2], 1);  // bit 3
+              EXPECT_EQ(s.pivotViews[0].rowGrandTotal, 1);
+              EXPECT_EQ(s.pivotViews[0].area[1], 5);
+              ASSERT_EQ(s.tableCount, 1);
+              const XlsTable& t = s.tables[0];
+              EXPECT_EQ(Narrow(t.name), "Table1");
+              EXPECT_EQ(Narrow(t.styleName), "TableStyleMedium2");
+              EXPECT_EQ(t.listId, 7);
+              EXPECT_EQ(t.headerRows, 1);
+              EXPECT_EQ(t.showInsertRow, 1);
+              EXPECT_EQ(t.totalsShown, 1);
+              EXPECT_EQ(t.area[1], 4);
+              EXPECT_EQ(t.areaCount, 1);
+              EXPECT_EQ(t.firstColumn, 1);
+              EXPECT_EQ(t.rowStripes, 1);
+              EXPECT_EQ(t.defaultStyle, 1);
+              EXPECT_EQ(t.formatPresent[0], 0);
+              EXPECT_EQ(t.formatPresent[1], 1);  // only the data format
+              EXPECT_EQ(t.formatPresent[2], 0);
+              EXPECT_EQ(t.styleIndex[1], -1);
+              inspected = true;
+            }),
+            VK_SUCCESS);
+  EXPECT_TRUE(inspected);
+  Bytes bad;
+  PutRecord(&bad, 0x0809, BofBody(0x0010));
+  PutRecord(&bad, 0x0872, Join({Bytes(4, 0), Bytes(8, 0), Bytes(7, 0), Le16Bytes(0), Le32Bytes(0), Bytes(2, 0), Bytes(64, 0),
+                                Xlu("T"), Le16Bytes(0)}));
+  PutRecord(&bad, 0x0877, Join({Bytes(12, 0), Le16Bytes(3), Le32Bytes(0)}));
+  PutRecord(&bad, 0x000A, {});
+  EXPECT_EQ(LoadStream(OneSheetStream(bad)), VK_ERR_FORMAT);  // LIST12 of kind 3
+  Bytes shortView;
+  PutRecord(&shortView, 0x0809, BofBody(0x0010));
+  PutRecord(&shortView, 0x00B0, Bytes(40, 0));
+  PutRecord(&shortView, 0x000A, {});
+  EXPECT_EQ(LoadStream(OneSheetStream(shortView)), VK_ERR_FORMAT);
 }
 
 TEST(XlsWorkbookLoadHostile, FilePassVariants) {

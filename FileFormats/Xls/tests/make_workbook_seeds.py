@@ -118,3 +118,15 @@ for at, kind, size in records(protected):
         save("rc4_wrong_verifier", wrap(wrong))
         break
 save("rc4_nested_bof", wrap(insert_in_sheet(protected, BOF * 20000 + rec(0x000A) * 20000)))
+
+# Pivot views with style blocks, and a table with its style and formats.
+view = (struct.pack("<8H", 0, 5, 0, 3, 1, 2, 1, 0) + bytes(20) + struct.pack("<4H", 3, 0, 2, 0) + b"\x00PV")
+addl = (rec(0x0864, b"\x64\x08\x00\x00\x00\x00" + bytes(6) + struct.pack("<HB", 2, 0) + b"PV")
+        + rec(0x0864, b"\x64\x08\x00\x00\x00\x1e" + bytes(6) + struct.pack("<HH", 10, 2) + "SA".encode("utf-16-le"))
+        + rec(0x0864, b"\x64\x08\x00\x00\x00\xff"))
+feature = (bytes(4) + struct.pack("<4H", 1, 4, 0, 2) + bytes(7) + struct.pack("<HI", 1, 0) + bytes(2)
+           + struct.pack("<4H", 1, 4, 0, 2) + bytes(64) + struct.pack("<HB", 2, 0) + b"T1" + struct.pack("<H", 3))
+lists = (rec(0x0877, bytes(12) + struct.pack("<HIH", 1, 0, 0x45) + struct.pack("<HB", 2, 0) + b"TS")
+         + rec(0x0877, bytes(12) + struct.pack("<HI", 0, 0) + struct.pack("<9i", 0, -1, 6, -1, 0, -1, 0, 0, 0)
+               + bytes(6)))
+save("pivot_table", wrap(insert_in_sheet(cells, rec(0x00B0, view) * 2 + addl + rec(0x0872, feature) + lists)))
