@@ -238,6 +238,11 @@ void XlsSheet::Free() {
   delete[] pivotViews;
   pivotViews = nullptr;
   pivotCount = 0;
+  if (drawing) {
+    drawing->Free();
+    delete drawing;
+    drawing = nullptr;
+  }
   for (int32_t i = 0; tables && i < tableCount; ++i) XlsFreeTable(&tables[i]);
   delete[] tables;
   tables = nullptr;
@@ -474,7 +479,34 @@ int XlsWorkbook::ReadSheetRecords() {
     default: return VK_ERR_FORMAT;
   }
   const int64_t start = r.next;
-  // First pass: counts.
+  sheet->drawing = new (std::nothrow) XlsDrawing();
+  if (!sheet->drawing) return VK_ERR_NO_MEMORY;
+  XlsDrawing* drawing = sheet->drawing;
+  auto atData = [&](const wsd::SheetRecord& record) {
+    const int64_t offset = record.data - bytes;
+    return V_RedirectedSeek(stream, offset, VK_SEEK_SET) == offset ? VK_SUCCESS : VK_ERR_FILE_READ;
+  };
+  // After a reader that takes the record's continuation parts (and records
+  // of its own type that follow directly): the first record after them.
+  auto runEnd = [&](const wsd::SheetRecord& record) {
+    int64_t end = record.next;
+    wsd::SheetRecord part;
+    while (wsd::RecordAt(bytes, length, end, &part) == VK_SUCCESS &&
+           (part.h.type == 0x003C || part.h.type == record.h.type))
+      end = part.next;
+    return end;
+  };
+  // The bytes of the sheet's drawing records bound the shapes an FDG may
+  // announce (a shape container takes at least 8 of them).
+  int64_t drawingBytes = 0;
+  for (int64_t at = start;;) {
+    if (wsd::RecordAt(bytes, length, at, &r) != VK_SUCCESS) break;
+    at = r.next;
+    if (r.h.type == 0x00EC || r.h.type == 0x003C) drawingBytes += r.h.length;
+    if (r.h.type == 0x0809 && wsd::SkipSubstream(bytes, length, &at) != VK_SUCCESS) break;
+    if (r.h.type == 0x000A) break;
+  }
+  // First pass: counts and the drawing.
   int64_t cells = 0, rowTotal = 0, columnTotal = 0, mergedTotal = 0, pivotTotal = 0, tableTotal = 0;
   for (int64_t at = start;;) {
     status = wsd::RecordAt(bytes, length, at, &r);
@@ -496,6 +528,41 @@ int XlsWorkbook::ReadSheetRecords() {
         break;
       case 0x0809:
         status = wsd::SkipSubstream(bytes, length, &at);
+        if (status != VK_SUCCESS) return status;
+        break;
+      case 0x003C:
+        // A CONTINUE that holds OfficeArt records is parsed as drawing.
+        if (n < 8) break;
+        switch (wsd::SheetU16(r.data + 2)) {
+          case 0xF003: case 0xF004: case 0xF005: case 0xF009: case 0xF00A: case 0xF00B: case 0xF00D: case 0xF00F:
+          case 0xF010: case 0xF011: case 0xF11D: case 0xF121: case 0xF122: break;
+          default: continue;
+        }
+        [[fallthrough]];
+      case 0x00EC:
+        if (biff5) break;
+        status = atData(r);
+        if (status == VK_SUCCESS) status = XlsReadOfficeArt(drawing, stream, r.h, drawingBytes / 8);
+        if (status != VK_SUCCESS) return status;
+        at = runEnd(r);
+        break;
+      case 0x001C:
+        if (biff5) break;
+        status = atData(r);
+        if (status == VK_SUCCESS) status = XlsReadNote(drawing, stream, r.h);
+        if (status != VK_SUCCESS) return status;
+        break;
+      case 0x01B6:
+        if (biff5) break;
+        status = atData(r);
+        if (status == VK_SUCCESS) status = XlsReadTextObject(drawing, stream, r.h);
+        if (status != VK_SUCCESS) return status;
+        at = runEnd(r);
+        break;
+      case 0x005D:
+        if (biff5) break;
+        status = atData(r);
+        if (status == VK_SUCCESS) status = XlsReadObject8(drawing, stream, r.h);
         if (status != VK_SUCCESS) return status;
         break;
       default: break;
@@ -524,11 +591,6 @@ int XlsWorkbook::ReadSheetRecords() {
   }
   int32_t pivotIndex = -1, tableIndex = -1;
   XlsPivotPending pending;
-  // Records read by the stream readers: the stream stands at their data.
-  auto atData = [&](const wsd::SheetRecord& record) {
-    const int64_t offset = record.data - bytes;
-    return V_RedirectedSeek(stream, offset, VK_SEEK_SET) == offset ? VK_SUCCESS : VK_ERR_FILE_READ;
-  };
   sheet->rowCount = static_cast<int32_t>(rowTotal);
   sheet->columnCount = static_cast<int32_t>(columnTotal);
   sheet->mergedCapacity = static_cast<int32_t>(mergedTotal);
@@ -788,7 +850,29 @@ int XlsWorkbook::LoadSheet() {
     sheet->cellExtent[2] = ext[2];
     sheet->cellExtent[1] = wsd::Clip(ext[1], area, areaRow);
     sheet->cellExtent[3] = wsd::Clip(ext[3], area, areaColumn);
-    std::memcpy(sheet->usedRange, sheet->cellExtent, sizeof sheet->usedRange);
+    // Used range: the extent before clipping, widened by the anchored shapes.
+    const XlsDrawing* drawing = sheet->drawing;
+    if (drawing && drawing->shapes && drawing->current >= 0) sheet->empty = 0;
+    for (int32_t i = 0; drawing && drawing->shapes && i <= drawing->current && i < drawing->capacity; ++i) {
+      const XlsShape& shape = drawing->shapes[i];
+      if (!shape.hasClientAnchor) continue;
+      const uint16_t* a = shape.clientAnchor;
+      if (!started) {
+        ext[0] = a[3];
+        ext[1] = a[7];
+        ext[2] = a[1];
+        ext[3] = a[5];
+        started = true;
+      }
+      ext[0] = std::min(ext[0], a[3]);
+      ext[2] = std::min(ext[2], a[1]);
+      ext[1] = std::max(ext[1], a[7]);
+      ext[3] = std::max(ext[3], a[5]);
+    }
+    sheet->usedRange[0] = ext[0];
+    sheet->usedRange[2] = ext[2];
+    sheet->usedRange[1] = wsd::Clip(ext[1], area, areaRow);
+    sheet->usedRange[3] = wsd::Clip(ext[3], area, areaColumn);
     status = XlsCallStatusCallback(this);
     if (status != VK_SUCCESS) return status;
     // Geometry.

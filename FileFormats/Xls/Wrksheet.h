@@ -73,6 +73,62 @@ struct XlsSheetGeometry {
   void Free();
 };
 
+// Text of a text box or comment (TXO).
+struct XlsTextBox {
+  uint16_t horizontal = 0, vertical = 0, rotation = 0;
+  int32_t shown = 1;
+  int32_t runCount = 0;
+  int32_t* runs = nullptr;  // character index (low 16 bits), font index (high 16 bits); V_LocalFree
+  char* text = nullptr;     // UTF-8, V_LocalFree
+};
+
+// A cell reference of a control's formula (kinds 0x1A cell, 0x1B area).
+struct XlsControlRef {
+  uint8_t kind = 0, tokenClass = 0;
+  uint16_t sheet = 0;
+  uint16_t firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+  int32_t firstRowRelative = 0, firstColumnRelative = 0, lastRowRelative = 0, lastColumnRelative = 0;
+};
+
+// Form controls: check box (11), option button (12), drop-down (20).
+struct XlsControl {
+  uint16_t objectType = 0;
+  uint16_t state = 0;  // 0 clear, 1 set, 2 mixed
+  int32_t look3d = 1;
+  XlsControlRef* listSource = nullptr;  // drop-down only
+  int32_t selected = -1;
+  uint8_t listType = 0;
+};
+
+struct XlsShape {
+  int32_t isGroup = 0, childCount = 0, hasChildAnchor = 0, hasClientAnchor = 0;
+  int32_t groupRect[4] = {};
+  int32_t childAnchor[4] = {};
+  uint16_t clientAnchor[9] = {};  // flags, first column, dx, top row, dy, last column, dx, bottom row, dy
+  uint16_t shapeType = 0;
+  int32_t shapeId = 0;
+  uint16_t shapeFlags = 0;
+  uint16_t objectType = 0xFFFF, objectId = 0xFFFF;
+  int32_t propertyCount = 0;
+  BiffShapeProperty* properties = nullptr;
+  XlsControl* control = nullptr;
+  XlsTextBox* textBox = nullptr;
+};
+
+struct XlsGroupFrame {
+  XlsShape* group = nullptr;
+  uint64_t length = 0, consumed = 0;
+};
+
+// The OfficeArt drawing of a BIFF8 worksheet.
+struct XlsDrawing {
+  XlsGroupFrame* frames = nullptr;  // V_LocalFree
+  int32_t frameCount = 0, frameCapacity = 0;
+  int32_t fdgSeen = 0, capacity = 0, current = -1, lastShapeId = 0;
+  XlsShape* shapes = nullptr;  // capacity entries (V_LocalFree)
+  void Free();
+};
+
 struct XlsPivotView {
   uint16_t area[8] = {};  // rows, columns, first header row, first data row and column, cache
   int32_t rowGrandTotal = 0, columnGrandTotal = 0, autoFormat = 0;
@@ -136,6 +192,7 @@ struct XlsSheet {
   XlsSheetGeometry* geometry = nullptr;
   XlsPivotView* pivotViews = nullptr;
   int32_t pivotCount = 0;
+  XlsDrawing* drawing = nullptr;
   XlsTable* tables = nullptr;
   int32_t tableCount = 0;
   int32_t skip = 0;
@@ -168,6 +225,15 @@ void XlsSetClockForTests(int64_t epochSeconds);
 // Cells of the number of bytes a MULRK (entry 6) or MULBLANK (entry 2)
 // body of size bytes holds: never below 0.
 int32_t XlsMultiCellCount(uint16_t size, int32_t entryBytes);
+
+// OfficeArt records of an MSODRAWING (or CONTINUE) record and the records
+// that continue it; the stream at its data. maxShapes bounds the FDG's count
+// (a shape container takes at least 8 bytes of the drawing records).
+int XlsReadOfficeArt(XlsDrawing* drawing, VKRHANDLE stream, const BiffHeader& header, int64_t maxShapes);
+// OBJ of a BIFF8 sheet (type, id, control data) into the current shape.
+int XlsReadObject8(XlsDrawing* drawing, VKRHANDLE stream, const BiffHeader& header);
+int XlsReadTextObject(XlsDrawing* drawing, VKRHANDLE stream, const BiffHeader& header);
+int XlsReadNote(XlsDrawing* drawing, VKRHANDLE stream, const BiffHeader& header);
 
 // Pivot views and tables, the stream at the record's data (size bytes).
 int XlsReadPivotView(VKRHANDLE stream, const BiffHeader& header, XlsPivotView* view);

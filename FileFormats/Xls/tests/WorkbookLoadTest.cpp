@@ -542,6 +542,56 @@ TEST(XlsWorkbookLoad, PageCuttingEdgeCases) {
   }
 }
 
+// Our shapes in the lines xlsx_drawings.py prints.
+std::vector<std::string> ShapeLines(const XlsWorkbook& wb) {
+  std::vector<std::string> lines;
+  for (int32_t s = 0; s < wb.sheetCount; ++s) {
+    const XlsDrawing* d = wb.sheets[s].drawing;
+    for (int32_t i = 0; d && d->shapes && i <= d->current && i < d->capacity; ++i) {
+      const XlsShape& shape = d->shapes[i];
+      const std::string text = shape.textBox && shape.textBox->text ? shape.textBox->text : "";
+      if (shape.objectType == 25) {
+        lines.push_back("comment " + text);
+        continue;
+      }
+      if (!shape.hasClientAnchor) continue;
+      std::string kind;
+      if (shape.isGroup) kind = "group " + std::to_string(shape.childCount);
+      else if (shape.shapeType == 75 || shape.objectType == 8) kind = "picture";
+      else if (shape.shapeType == 3) kind = "shape ellipse";
+      else if (shape.shapeType == 1 || shape.shapeType == 202) kind = "shape rect";
+      else kind = "shape " + std::to_string(shape.shapeType);
+      const uint16_t* a = shape.clientAnchor;
+      lines.push_back("anchor " + kind + " " + std::to_string(a[1]) + " " + std::to_string(a[3]) + " " +
+                      std::to_string(a[5]) + " " + std::to_string(a[7]) + " " + text);
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Shapes, anchors, group nesting, text-box and comment texts against
+// LibreOffice's XLSX conversion of the same workbook.
+TEST(XlsWorkbookLoad, DrawingsAsLibreOfficeConvertsThem) {
+  const std::string dir = TempPath("xls_drawings");
+  const std::string path = LoadFixture("fixtures/drawings.xls");
+  const std::string dump = dir + "/want.txt";
+  const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
+                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
+                              "/profile --convert-to xlsx --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1 && " +
+                              PythonPath() + " '" + LoadFixture("xlsx_drawings.py") + "' '" + dir +
+                              "/drawings.xlsx' '" + dump + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<std::string> want = LinesOf(dump);
+  std::system(("rm -rf '" + dir + "'").c_str());
+  LoadedBook book(path);
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  EXPECT_EQ(ShapeLines(book.wb), want);
+  EXPECT_GE(want.size(), 6u);
+  // The used range reaches the shapes.
+  EXPECT_GE(book.wb.sheets[0].usedRange[3], 7);
+}
+
 TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
   LoadedBook book(LoadFixture("fixtures/cells.xls"));
   ASSERT_EQ(book.status, VK_SUCCESS);
@@ -886,6 +936,86 @@ TEST(XlsWorkbookLoadHostile, PivotViewsAndTables) {
   PutRecord(&shortView, 0x00B0, Bytes(40, 0));
   PutRecord(&shortView, 0x000A, {});
   EXPECT_EQ(LoadStream(OneSheetStream(shortView)), VK_ERR_FORMAT);
+}
+
+Bytes Art(uint16_t verInstance, uint16_t type, const Bytes& body) {
+  return Join({Le16Bytes(verInstance), Le16Bytes(type), Le32Bytes(static_cast<uint32_t>(body.size())), body});
+}
+Bytes ShapeContainer(uint16_t shapeType, uint16_t row) {
+  return Art(0x000F, 0xF004,
+             Join({Art(static_cast<uint16_t>(shapeType << 4 | 2), 0xF00A, Join({Le32Bytes(1025), Le32Bytes(0xA00)})),
+                   Art(0, 0xF010, Join({Le16Bytes(0), Le16Bytes(1), Le16Bytes(0), Le16Bytes(row), Le16Bytes(0),
+                                        Le16Bytes(3), Le16Bytes(0), Le16Bytes(static_cast<uint16_t>(row + 2)),
+                                        Le16Bytes(0)}))}));
+}
+Bytes DrawingSheet(const Bytes& art, const std::vector<std::pair<uint16_t, Bytes>>& after = {}) {
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0010));
+  PutRecord(&sheet, 0x00EC, art);
+  for (const auto& r : after) PutRecord(&sheet, r.first, r.second);
+  PutRecord(&sheet, 0x000A, {});
+  return OneSheetStream(sheet);
+}
+
+// OfficeArt shapes bounded by what the records hold, TXO and NOTE edge cases.
+TEST(XlsWorkbookLoadHostile, DrawingRecords) {
+  auto drawing = [](int32_t csp, int shapes) {
+    Bytes children = Art(0x0010, 0xF008, Join({Le32Bytes(static_cast<uint32_t>(csp)), Le32Bytes(1026)}));
+    Bytes group = ShapeContainer(0, 0);
+    for (int i = 0; i < shapes; ++i) group = Join({group, ShapeContainer(1, static_cast<uint16_t>(4 * i))});
+    return Art(0x000F, 0xF002, Join({children, Art(0x000F, 0xF003, group)}));
+  };
+  const Bytes obj = Join({Le16Bytes(0x15), Le16Bytes(0x12), Le16Bytes(25), Le16Bytes(7), Le16Bytes(0x4011),
+                          Bytes(12, 0), Bytes(4, 0)});
+  const Bytes txo = Join({Le16Bytes(0x0002), Le16Bytes(0), Bytes(6, 0), Le16Bytes(4), Le16Bytes(16), Bytes(2, 0),
+                          Le16Bytes(0)});
+  const Bytes text = {0, 'N', 'o', 't', 'e'};
+  const Bytes runs = Join({Le16Bytes(0), Le16Bytes(0), Bytes(4, 0), Le16Bytes(4), Le16Bytes(0), Bytes(4, 0)});
+  const Bytes note = Join({Le16Bytes(1), Le16Bytes(1), Le16Bytes(0x0002), Le16Bytes(7), Xlu("me")});
+  Bytes txoShortRuns = txo;
+  txoShortRuns[12] = 12;
+  Bytes txoEmpty = txo;
+  txoEmpty[10] = 0;
+  const struct {
+    const char* label;
+    Bytes stream;
+    int status;
+    int32_t shapes;
+  } cases[] = {
+      {"FDG of 3 with 2 shapes", DrawingSheet(drawing(3, 2)), VK_SUCCESS, 3},
+      {"FDG of 2 with 3 shapes", DrawingSheet(drawing(2, 2)), VK_ERR_INVALID_PARAMETER, -1},
+      // Bounded by the bytes of the drawing records: allocated small, loaded.
+      {"FDG csp of 2^31", DrawingSheet(drawing(INT32_MAX, 1)), VK_SUCCESS, 2},
+      {"group before the FDG", DrawingSheet(Art(0x000F, 0xF002, Art(0x000F, 0xF003, ShapeContainer(0, 0)))),
+       VK_ERR_FORMAT, -1},
+      {"comment", DrawingSheet(drawing(3, 2), {{0x005D, obj}, {0x01B6, txo}, {0x003C, text}, {0x003C, runs},
+                                               {0x001C, note}}),
+       VK_SUCCESS, 3},
+      {"TXO runs of 12 bytes", DrawingSheet(drawing(3, 2), {{0x01B6, txoShortRuns}, {0x003C, text}}), VK_ERR_FORMAT, -1},
+      {"TXO without text", DrawingSheet(drawing(3, 2), {{0x01B6, txoEmpty}}), VK_SUCCESS, 3},
+      {"TXO before any shape", DrawingSheet(Bytes(), {{0x01B6, txo}}), VK_ERR_FORMAT, -1},
+      {"NOTE of no shape", DrawingSheet(drawing(3, 2), {{0x001C, note}}), VK_SUCCESS, 3},
+  };
+  for (const auto& c : cases) {
+    int32_t shapes = -1;
+    std::string comment;
+    int32_t shown = -1;
+    const int status = LoadStream(c.stream, 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+      const XlsDrawing* d = wb.sheets[0].drawing;
+      shapes = d ? d->current + 1 : -1;
+      for (int32_t i = 0; d && d->shapes && i <= d->current && i < d->capacity; ++i)
+        if (d->shapes[i].textBox && d->shapes[i].textBox->text) {
+          comment = d->shapes[i].textBox->text;
+          shown = d->shapes[i].textBox->shown;
+        }
+    });
+    EXPECT_EQ(status, c.status) << c.label;
+    if (c.status == VK_SUCCESS) EXPECT_EQ(shapes, c.shapes) << c.label;
+    if (std::string(c.label) == "comment") {
+      EXPECT_EQ(comment, "Note") << c.label;
+      EXPECT_EQ(shown, 1) << c.label;
+    }
+  }
 }
 
 TEST(XlsWorkbookLoadHostile, FilePassVariants) {

@@ -130,3 +130,23 @@ lists = (rec(0x0877, bytes(12) + struct.pack("<HIH", 1, 0, 0x45) + struct.pack("
          + rec(0x0877, bytes(12) + struct.pack("<HI", 0, 0) + struct.pack("<9i", 0, -1, 6, -1, 0, -1, 0, 0, 0)
                + bytes(6)))
 save("pivot_table", wrap(insert_in_sheet(cells, rec(0x00B0, view) * 2 + addl + rec(0x0872, feature) + lists)))
+
+# Drawings: the LibreOffice fixture whole, an FDG announcing 2^31 shapes,
+# TXO runs that do not fit.
+save("drawings", open(os.path.join(FIXTURES, "drawings.xls"), "rb").read())
+drawn = stream_of(os.path.join(FIXTURES, "drawings.xls"))
+for at, kind, size in records(drawn, sheet_offsets(drawn)[0][1]):
+    if kind == 0x00EC:
+        body = drawn[at + 4:at + 4 + size]
+        fdg = body.find(b"\x08\xf0")
+        if fdg >= 2:
+            big = bytearray(drawn)
+            struct.pack_into("<I", big, at + 4 + fdg + 6, 0x7FFFFFFF)
+            save("fdg_csp_2g", wrap(big))
+        break
+for at, kind, size in records(drawn, sheet_offsets(drawn)[0][1]):
+    if kind == 0x01B6:
+        bad = bytearray(drawn)
+        struct.pack_into("<H", bad, at + 4 + 12, 0xFFF8)
+        save("txo_runs", wrap(bad))
+        break
