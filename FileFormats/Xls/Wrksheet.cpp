@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "DrawText.h"
 #include "Workbook.h"
@@ -38,6 +39,15 @@ int RecordAt(const uint8_t* bytes, int64_t length, int64_t at, SheetRecord* r) {
   r->data = bytes + at + 4;
   r->next = at + 4 + r->h.length;
   return r->next > length ? VK_ERR_FILE_READ : VK_SUCCESS;
+}
+
+// A record's body with the bodies of the CONTINUE records after it.
+std::vector<uint8_t> JoinContinues(const uint8_t* bytes, int64_t length, const SheetRecord& r) {
+  std::vector<uint8_t> out(r.data, r.data + r.h.length);
+  SheetRecord part;
+  for (int64_t at = r.next; RecordAt(bytes, length, at, &part) == VK_SUCCESS && part.h.type == 0x003C; at = part.next)
+    out.insert(out.end(), part.data, part.data + part.h.length);
+  return out;
 }
 
 // From the record after an embedded BOF to after its EOF (nested ones too).
@@ -238,6 +248,10 @@ void XlsSheet::Free() {
   delete[] pivotViews;
   pivotViews = nullptr;
   pivotCount = 0;
+  for (int32_t i = 0; objects && i < objectCount; ++i) objects[i].Free();
+  delete[] objects;
+  objects = nullptr;
+  objectCount = 0;
   if (drawing) {
     drawing->Free();
     delete drawing;
@@ -507,7 +521,7 @@ int XlsWorkbook::ReadSheetRecords() {
     if (r.h.type == 0x000A) break;
   }
   // First pass: counts and the drawing.
-  int64_t cells = 0, rowTotal = 0, columnTotal = 0, mergedTotal = 0, pivotTotal = 0, tableTotal = 0;
+  int64_t cells = 0, rowTotal = 0, columnTotal = 0, mergedTotal = 0, pivotTotal = 0, tableTotal = 0, objectTotal = 0;
   for (int64_t at = start;;) {
     status = wsd::RecordAt(bytes, length, at, &r);
     if (status != VK_SUCCESS) return status;
@@ -560,7 +574,10 @@ int XlsWorkbook::ReadSheetRecords() {
         at = runEnd(r);
         break;
       case 0x005D:
-        if (biff5) break;
+        if (biff5) {
+          ++objectTotal;
+          break;
+        }
         status = atData(r);
         if (status == VK_SUCCESS) status = XlsReadObject8(drawing, stream, r.h);
         if (status != VK_SUCCESS) return status;
@@ -589,8 +606,17 @@ int XlsWorkbook::ReadSheetRecords() {
     if (!sheet->tables) return VK_ERR_NO_MEMORY;
     sheet->tableCount = static_cast<int32_t>(tableTotal);
   }
-  int32_t pivotIndex = -1, tableIndex = -1;
+  if (biff5 && objectTotal > 0) {
+    sheet->objects = new (std::nothrow) XlsObject5[objectTotal];
+    if (!sheet->objects) return VK_ERR_NO_MEMORY;
+    sheet->objectCount = static_cast<int32_t>(objectTotal);
+  }
+  int32_t pivotIndex = -1, tableIndex = -1, objectIndex = -1;
   XlsPivotPending pending;
+  auto currentObject = [&]() -> XlsObject5* {
+    return sheet->objects && objectIndex >= 0 && objectIndex < sheet->objectCount ? &sheet->objects[objectIndex]
+                                                                                  : nullptr;
+  };
   sheet->rowCount = static_cast<int32_t>(rowTotal);
   sheet->columnCount = static_cast<int32_t>(columnTotal);
   sheet->mergedCapacity = static_cast<int32_t>(mergedTotal);
@@ -716,15 +742,9 @@ int XlsWorkbook::ReadSheetRecords() {
           break;
         }
         if (wsd::SheetU16(d) != 9) break;
-        // The picture with its CONTINUE parts, joined.
-        int64_t total = n, scan = at;
-        wsd::SheetRecord part;
-        while (wsd::RecordAt(bytes, length, scan, &part) == VK_SUCCESS && part.h.type == 0x003C) {
-          total += part.h.length;
-          scan = part.next;
-        }
-        const int64_t declared = wsd::SheetU32(d + 4);
-        const int64_t pixels = std::min<int64_t>(declared, total - 8);
+        const std::vector<uint8_t> joined = wsd::JoinContinues(bytes, length, r);
+        const int64_t total = static_cast<int64_t>(joined.size());
+        const int64_t pixels = std::min<int64_t>(wsd::SheetU32(d + 4), total - 8);
         uint8_t* bmp = wsd::NewZeroed<uint8_t>(pixels + 14);
         if (!bmp) {
           status = VK_ERR_NO_MEMORY;
@@ -733,20 +753,7 @@ int XlsWorkbook::ReadSheetRecords() {
         bmp[0] = 'B';
         bmp[1] = 'M';
         bmp[10] = 26;
-        int64_t put = 0, from = 8;
-        const uint8_t* src = d;
-        int64_t srcLength = n;
-        int64_t partAt = at;
-        while (put < pixels) {
-          const int64_t take = std::min<int64_t>(srcLength - from, pixels - put);
-          if (take > 0) std::memcpy(bmp + 14 + put, src + from, static_cast<size_t>(take));
-          put += std::max<int64_t>(take, 0);
-          if (put >= pixels || wsd::RecordAt(bytes, length, partAt, &part) != VK_SUCCESS) break;
-          src = part.data;
-          srcLength = part.h.length;
-          from = 0;
-          partAt = part.next;
-        }
+        if (pixels > 0) std::memcpy(bmp + 14, joined.data() + 8, static_cast<size_t>(pixels));
         wsd::FreeBlock(sheet->backgroundPicture);
         sheet->backgroundPicture = bmp;
         sheet->backgroundPictureSize = static_cast<int32_t>(pixels + 14);
@@ -754,6 +761,19 @@ int XlsWorkbook::ReadSheetRecords() {
       }
       case 0x0809:
         status = wsd::SkipSubstream(bytes, length, &at);
+        break;
+      case 0x005D:
+        if (biff5 && ++objectIndex < sheet->objectCount)
+          status = XlsReadObject5(globals, d, n, &sheet->objects[objectIndex]);
+        break;
+      case 0x007F:
+        if (biff5 && currentObject()) {
+          const std::vector<uint8_t> joined = wsd::JoinContinues(bytes, length, r);
+          status = XlsReadObjectPicture(joined.data(), static_cast<uint32_t>(joined.size()), currentObject());
+        }
+        break;
+      case 0x00A9:
+        if (biff5 && currentObject()) status = XlsReadObjectPoints(d, n, currentObject());
         break;
       case 0x00B0:
         if (++pivotIndex < sheet->pivotCount && (status = atData(r)) == VK_SUCCESS)
@@ -868,6 +888,22 @@ int XlsWorkbook::LoadSheet() {
       ext[2] = std::min(ext[2], a[1]);
       ext[1] = std::max(ext[1], a[7]);
       ext[3] = std::max(ext[3], a[5]);
+    }
+    for (int32_t i = 0; sheet->objects && i < sheet->objectCount; ++i) {
+      const XlsObject5& o = sheet->objects[i];
+      if (!o.visible) continue;
+      sheet->empty = 0;
+      if (!started) {
+        ext[0] = o.anchor[2];
+        ext[1] = o.anchor[6];
+        ext[2] = o.anchor[0];
+        ext[3] = o.anchor[4];
+        started = true;
+      }
+      ext[0] = std::min(ext[0], o.anchor[2]);
+      ext[2] = std::min(ext[2], o.anchor[0]);
+      ext[1] = std::max(ext[1], o.anchor[6]);
+      ext[3] = std::max(ext[3], o.anchor[4]);
     }
     sheet->usedRange[0] = ext[0];
     sheet->usedRange[2] = ext[2];

@@ -115,6 +115,37 @@ struct XlsShape {
   XlsTextBox* textBox = nullptr;
 };
 
+// A picture of a BIFF5 object: a metafile as stored (format 2) or a BMP file (9).
+struct XlsPicture {
+  uint16_t format = 0, environment = 0;
+  int32_t size = 0;
+  uint8_t* data = nullptr;  // V_LocalFree
+};
+
+struct XlsPolygon {
+  uint16_t closed = 0, pointCount = 0;
+  uint16_t* points = nullptr;  // pointCount × {x, y} as stored (V_LocalFree)
+};
+
+// A drawing object of a BIFF5 worksheet.
+struct XlsObject5 {
+  int32_t visible = 0, isGroup = 0;
+  uint16_t objectType = 0, objectId = 0;
+  uint16_t anchor[8] = {};  // first column, dx, top row, dy, last column, dx, bottom row, dy
+  int32_t lineStyle = 5, lineWidth = 0, lineReserved = 0;
+  uint32_t lineColour = 0;
+  int32_t fillKind = 1;
+  uint32_t fillColour = 0;
+  int64_t fillHatch = 0;
+  uint32_t backgroundColour = 0;
+  uint8_t extra = 0xFF;
+  XlsPicture* picture = nullptr;  // type 8
+  XlsPolygon* polygon = nullptr;  // type 9
+  XlsControl* control = nullptr;  // types 11, 12, 20
+  XlsTextBox textBox;             // text objects, buttons, captions
+  void Free();
+};
+
 struct XlsGroupFrame {
   XlsShape* group = nullptr;
   uint64_t length = 0, consumed = 0;
@@ -193,6 +224,8 @@ struct XlsSheet {
   XlsPivotView* pivotViews = nullptr;
   int32_t pivotCount = 0;
   XlsDrawing* drawing = nullptr;
+  XlsObject5* objects = nullptr;  // BIFF5 drawing objects
+  int32_t objectCount = 0;
   XlsTable* tables = nullptr;
   int32_t tableCount = 0;
   int32_t skip = 0;
@@ -234,6 +267,13 @@ int XlsReadOfficeArt(XlsDrawing* drawing, VKRHANDLE stream, const BiffHeader& he
 int XlsReadObject8(XlsDrawing* drawing, VKRHANDLE stream, const BiffHeader& header);
 int XlsReadTextObject(XlsDrawing* drawing, VKRHANDLE stream, const BiffHeader& header);
 int XlsReadNote(XlsDrawing* drawing, VKRHANDLE stream, const BiffHeader& header);
+
+// BIFF5 objects from the record bytes: OBJ, then IMDATA (with its
+// continuation data joined) and COORDLIST for the current object.
+struct XlsGlobals;
+int XlsReadObject5(const XlsGlobals* globals, const uint8_t* data, uint16_t size, XlsObject5* object);
+int XlsReadObjectPicture(const uint8_t* data, uint32_t size, XlsObject5* object);
+int XlsReadObjectPoints(const uint8_t* data, uint16_t size, XlsObject5* object);
 
 // Pivot views and tables, the stream at the record's data (size bytes).
 int XlsReadPivotView(VKRHANDLE stream, const BiffHeader& header, XlsPivotView* view);

@@ -1018,6 +1018,102 @@ TEST(XlsWorkbookLoadHostile, DrawingRecords) {
   }
 }
 
+// A BIFF5 workbook of one sheet: globals with an 8-bit BOUNDSHEET.
+Bytes Biff5Stream(const Bytes& sheetRecords) {
+  const Bytes bof5 = {0x00, 0x05, 0x05, 0x00, 0xBB, 0x0D, 0xCB, 0x07};
+  Bytes globals;
+  PutRecord(&globals, 0x0809, bof5);
+  const size_t at = globals.size();
+  PutRecord(&globals, 0x0085, {0, 0, 0, 0, 0, 0, 1, 'S'});
+  PutRecord(&globals, 0x000A, {});
+  const uint32_t where = static_cast<uint32_t>(globals.size());
+  for (int i = 0; i < 4; ++i) globals[at + 4 + i] = static_cast<uint8_t>(where >> (8 * i));
+  Bytes sheetBof = bof5;
+  sheetBof[2] = 0x10;
+  PutRecord(&globals, 0x0809, sheetBof);
+  globals.insert(globals.end(), sheetRecords.begin(), sheetRecords.end());
+  PutRecord(&globals, 0x000A, {});
+  return globals;
+}
+
+Bytes Object5(uint16_t type, uint16_t id, uint16_t firstColumn, uint16_t topRow, const Bytes& rest) {
+  return Join({Le32Bytes(1), Le16Bytes(type), Le16Bytes(id), Le16Bytes(0x0200), Le16Bytes(firstColumn), Le16Bytes(0),
+               Le16Bytes(topRow), Le16Bytes(0), Le16Bytes(static_cast<uint16_t>(firstColumn + 2)), Le16Bytes(0),
+               Le16Bytes(static_cast<uint16_t>(topRow + 3)), Le16Bytes(0), Le16Bytes(0), Bytes(6, 0), rest});
+}
+
+// BIFF5 objects: lines, fills, pictures (BMP and dropped formats),
+// polygons with their points, text and check boxes; the sheet background.
+TEST(XlsWorkbookLoadHostile, Biff5ObjectsAndBackgrounds) {
+  const Bytes fillLine = {9, 10, 1, 0, 12, 7, 3, 0};  // fill: back, fore, pattern, auto; line: colour, style, weight
+  Bytes records;
+  PutRecord(&records, 0x005D, Object5(1, 1, 0, 0, {8, 2, 3, 0, 0, 0, 1}));
+  PutRecord(&records, 0x005D, Object5(2, 2, 4, 10, Join({fillLine, Le16Bytes(0)})));
+  PutRecord(&records, 0x005D, Object5(8, 3, 1, 1, Join({fillLine, Le16Bytes(0), Bytes(4, 0)})));
+  PutRecord(&records, 0x007F, Join({Le16Bytes(9), Le16Bytes(1), Le32Bytes(6), Bytes{1, 2, 3}}));
+  PutRecord(&records, 0x003C, {4, 5, 6, 7});
+  PutRecord(&records, 0x005D, Object5(8, 4, 1, 1, Join({fillLine, Le16Bytes(0), Bytes(4, 0)})));
+  PutRecord(&records, 0x007F, Join({Le16Bytes(14), Le16Bytes(1), Le32Bytes(2), Bytes{1, 2}}));
+  PutRecord(&records, 0x005D, Object5(9, 5, 1, 1, Join({fillLine, Le16Bytes(0), Le16Bytes(1), Bytes(10, 0), Le16Bytes(3)})));
+  PutRecord(&records, 0x00A9, Join({Le16Bytes(1), Le16Bytes(2), Le16Bytes(3), Le16Bytes(4), Le16Bytes(5), Le16Bytes(6)}));
+  Bytes textPart = Join({Le16Bytes(5), Le16Bytes(0), Le16Bytes(16), Bytes(4, 0), Le16Bytes(0x0012), Le16Bytes(0),
+                         Bytes(12, 0)});
+  PutRecord(&records, 0x005D, Object5(6, 6, 1, 1, Join({fillLine, Le16Bytes(0), textPart, Bytes{'H', 'e', 'l', 'l', 0xE9, 0},
+                                                        Bytes(16, 0)})));
+  PutRecord(&records, 0x005D, Object5(11, 7, 1, 1, Join({fillLine, Le16Bytes(0), Bytes(32, 0), Le16Bytes(0), Le16Bytes(0),
+                                                         Le16Bytes(3), Bytes{'Y', 'e', 's', 0}, Le16Bytes(1), Bytes(4, 0),
+                                                         Le16Bytes(1)})));
+  bool inspected = false;
+  EXPECT_EQ(LoadStream(Biff5Stream(records), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+              ASSERT_EQ(wb.biff5, 1);
+              const XlsSheet& s = wb.sheets[0];
+              ASSERT_EQ(s.objectCount, 7);
+              const XlsObject5* o = s.objects;
+              EXPECT_EQ(o[0].lineStyle, 2);
+              EXPECT_EQ(o[0].lineWidth, 3);
+              EXPECT_EQ(o[0].extra, 1);
+              EXPECT_EQ(o[1].lineStyle, 0);  // style 7 is drawn solid
+              EXPECT_EQ(o[1].fillKind, 0);
+              EXPECT_EQ(o[1].visible, 1);
+              ASSERT_NE(o[2].picture, nullptr);
+              EXPECT_EQ(o[2].picture->size, 14 + 6);  // the CONTINUE part joined
+              EXPECT_EQ(o[2].picture->data[0], 'B');
+              EXPECT_EQ(o[2].picture->data[14 + 5], 6);
+              EXPECT_EQ(o[3].picture, nullptr);  // format 14 is dropped
+              ASSERT_NE(o[4].polygon, nullptr);
+              EXPECT_EQ(o[4].polygon->closed, 1);
+              EXPECT_EQ(o[4].polygon->pointCount, 3);
+              EXPECT_EQ(o[4].polygon->points[5], 6);
+              ASSERT_NE(o[5].textBox.text, nullptr);
+              EXPECT_STREQ(o[5].textBox.text, "Hell\xC3\xA9");
+              EXPECT_EQ(o[5].textBox.horizontal, 1);
+              EXPECT_EQ(o[5].textBox.vertical, 1);
+              EXPECT_EQ(o[5].textBox.runCount, 2);
+              ASSERT_NE(o[6].control, nullptr);
+              EXPECT_STREQ(o[6].textBox.text, "Yes");
+              EXPECT_EQ(o[6].control->state, 1);
+              EXPECT_EQ(o[6].control->look3d, 0);
+              EXPECT_GE(s.usedRange[1], 13);  // the rectangle's bottom row
+              inspected = true;
+            }),
+            VK_SUCCESS);
+  EXPECT_TRUE(inspected);
+  Bytes shortObject;
+  PutRecord(&shortObject, 0x005D, Bytes(30, 0));
+  EXPECT_EQ(LoadStream(Biff5Stream(shortObject)), VK_ERR_INVALID_PARAMETER);
+  // A BITMAP background with its CONTINUE part becomes a BMP file.
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0010));
+  PutRecord(&sheet, 0x00E9, Join({Le16Bytes(9), Le16Bytes(1), Le32Bytes(100), Bytes{1, 2, 3, 4}}));
+  PutRecord(&sheet, 0x003C, {5, 6});
+  PutRecord(&sheet, 0x000A, {});
+  int32_t size = 0;
+  EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr,
+                       [&](const XlsWorkbook& wb) { size = wb.sheets[0].backgroundPictureSize; }),
+            VK_SUCCESS);
+  EXPECT_EQ(size, 14 + 6);
+}
+
 TEST(XlsWorkbookLoadHostile, FilePassVariants) {
   Bytes sheet;
   PutRecord(&sheet, 0x0809, BofBody(0x0010));

@@ -150,3 +150,35 @@ for at, kind, size in records(drawn, sheet_offsets(drawn)[0][1]):
         struct.pack_into("<H", bad, at + 4 + 12, 0xFFF8)
         save("txo_runs", wrap(bad))
         break
+
+# BIFF5 objects: a line, a rectangle, a picture with IMDATA, a polygon with
+# COORDLIST, a text object and a check box in the BIFF5 fixture's sheet.
+biff5 = bytearray(olefile.OleFileIO(os.path.join(FIXTURES, "globals_biff5.xls")).openstream("Book").read())
+
+
+def object5(kind, rest):
+    return rec(0x005D, struct.pack("<IHHH8HH", 1, kind, 1, 0x200, 1, 0, 1, 0, 3, 0, 4, 0, 0) + bytes(6) + rest)
+
+
+fill_line = bytes([9, 10, 1, 0, 12, 7, 3, 0]) + bytes(2)
+objects = (object5(1, bytes([8, 2, 3, 0, 0, 0, 1])) + object5(2, fill_line)
+           + object5(8, fill_line + bytes(4)) + rec(0x007F, struct.pack("<HHI", 9, 1, 6) + b"\x01\x02\x03")
+           + rec(0x003C, b"\x04\x05\x06")
+           + object5(9, fill_line + struct.pack("<H", 1) + bytes(10) + struct.pack("<H", 3))
+           + rec(0x00A9, struct.pack("<6H", 1, 2, 3, 4, 5, 6))
+           + object5(6, fill_line + struct.pack("<HHH", 5, 0, 16) + bytes(4) + struct.pack("<HH", 0x12, 0) + bytes(12)
+                     + b"Hello\x00" + bytes(16))
+           + object5(11, fill_line + bytes(32) + struct.pack("<HHH", 0, 0, 3) + b"Yes\x00" + struct.pack("<H", 1)
+                     + bytes(4) + struct.pack("<H", 1)))
+bounds5 = [(at, struct.unpack_from("<I", biff5, at + 4)[0]) for at, kind, _ in records(biff5) if kind == 0x0085]
+first5 = bounds5[0][1]
+at5 = first5 + 4 + struct.unpack_from("<H", biff5, first5 + 2)[0]
+out5 = bytearray(biff5[:at5]) + objects + biff5[at5:]
+for where, offset in bounds5:
+    if offset > first5:
+        struct.pack_into("<I", out5, where + 4, offset + len(objects))
+with tempfile.NamedTemporaryFile(delete=False) as f:
+    path5 = f.name
+cfb_write.write(path5, [("Book", bytes(out5))])
+save("biff5_objects", open(path5, "rb").read())
+os.remove(path5)
