@@ -3,6 +3,7 @@
 // one) judged against python3-xlrd; NOW() cells under a fixed clock; page
 // numbering in the layout modes; protected workbooks; hostile streams.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -374,6 +375,29 @@ TEST(XlsWorkbookLoad, EncryptedSummaryStream) {
     if (out) V_LocalFree(out, __LINE__, __FILE__);
     CfbFile_Delete(&cfb);
     V_RedirectedClose(h);
+  }
+}
+
+std::vector<uint8_t> FileBytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Decrypting rewrites the temporary stream copy only: the user's file keeps
+// its bytes, and the copy is gone once the model is freed, loaded or not.
+TEST(XlsWorkbookLoad, TemporaryCopyGoesAndTheUsersFileStays) {
+  for (const char* password : {"Secret-42", "wrong"}) {
+    const std::string path = DecryptFixture("rc4.xls");
+    const std::vector<uint8_t> before = FileBytesOf(path);
+    std::string temp;
+    {
+      LoadedBook book(path, 0, password);
+      EXPECT_EQ(book.status, std::string(password) == "wrong" ? VK_ERR_WRONG_PASSWORD : VK_SUCCESS);
+      temp = book.wb.cfile.tempPath;
+      EXPECT_FALSE(temp.empty());
+    }
+    EXPECT_NE(access(temp.c_str(), F_OK), 0) << temp;
+    EXPECT_EQ(FileBytesOf(path), before) << password;
   }
 }
 
