@@ -463,8 +463,8 @@ TEST(XlsWorkbookLoad, NowCellsTakeTheClock) {
 }
 
 TEST(XlsWorkbookLoad, ShownSheetsAndPageNumbers) {
-  {
-    LoadedBook book(LoadFixture("fixtures/cells.xls"), 0);
+  for (int32_t mode : {0, 1}) {
+    LoadedBook book(LoadFixture("fixtures/cells.xls"), mode);
     ASSERT_EQ(book.status, VK_SUCCESS);
     ASSERT_EQ(book.wb.sheetCount, 3);
     ASSERT_EQ(book.wb.visibleCount, 2);
@@ -1136,6 +1136,47 @@ TEST(XlsWorkbookLoadHostile, Biff5ObjectsAndBackgrounds) {
                        [&](const XlsWorkbook& wb) { size = wb.sheets[0].backgroundPictureSize; }),
             VK_SUCCESS);
   EXPECT_EQ(size, 14 + 6);
+}
+
+// The globals loop: what starts the stream, empty workbooks, skipped
+// substreams and short records.
+TEST(XlsWorkbookLoadHostile, GlobalsEdgeCases) {
+  Bytes worksheetFirst;
+  PutRecord(&worksheetFirst, 0x0809, BofBody(0x0010));
+  PutRecord(&worksheetFirst, 0x000A, {});
+  Bytes noSheets;
+  PutRecord(&noSheets, 0x0809, BofBody(0x0005));
+  PutRecord(&noSheets, 0x0022, {1, 0});
+  PutRecord(&noSheets, 0x000A, {});
+  Bytes shortDate = noSheets;
+  shortDate[20 + 2] = 1;  // DATE1904 of 1 byte
+  shortDate.erase(shortDate.begin() + 20 + 5);
+  Bytes module;
+  PutRecord(&module, 0x0809, BofBody(0x0006));
+  PutRecord(&module, 0x000A, {});
+  const struct {
+    const char* label;
+    Bytes stream;
+    int status;
+    int32_t sheets;
+  } cases[] = {
+      {"worksheet BOF first", worksheetFirst, VK_ERR_FORMAT, 0},
+      {"no BOUNDSHEET", noSheets, VK_SUCCESS, 0},
+      {"DATE1904 of one byte", shortDate, VK_ERR_FILE_READ, 0},
+      {"a Visual Basic module is skipped", OneSheetStream(module), VK_SUCCESS, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t sheets = -1, visible = -1;
+    const int status = LoadStream(c.stream, 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+      sheets = wb.sheetCount;
+      visible = wb.visibleCount;
+    });
+    EXPECT_EQ(status, c.status) << c.label;
+    if (c.status == VK_SUCCESS) {
+      EXPECT_LE(sheets, c.sheets) << c.label;  // no sheets: the inspection is not even called
+      EXPECT_LE(visible, 0) << c.label;
+    }
+  }
 }
 
 TEST(XlsWorkbookLoadHostile, FilePassVariants) {
