@@ -18,6 +18,7 @@ namespace wrksheet_detail {
 
 // The format nests one chart substream in a sheet; deeper nesting is hostile.
 constexpr int32_t kMaxSubstreamDepth = 4;
+constexpr int64_t kMaxSheetPages = 1000000;
 
 uint16_t SheetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t SheetU32(const uint8_t* p) {
@@ -129,13 +130,15 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
   }
   auto push = [&](double length, double start) -> bool {
     if (n == capacity) {
-      double* s2 = static_cast<double*>(XlsRealloc(starts, capacity + 5, sizeof(double)));
+      // Doubling: a sheet of thousands of page columns is not copied once per five.
+      const int32_t grown = capacity * 2;
+      double* s2 = static_cast<double*>(XlsRealloc(starts, static_cast<size_t>(grown), sizeof(double)));
       if (!s2) return starts = nullptr, false;
       starts = s2;
-      double* l2 = static_cast<double*>(XlsRealloc(lengths, capacity + 5, sizeof(double)));
+      double* l2 = static_cast<double*>(XlsRealloc(lengths, static_cast<size_t>(grown), sizeof(double)));
       if (!l2) return lengths = nullptr, false;
       lengths = l2;
-      capacity += 5;
+      capacity = grown;
     }
     starts[n] = start;
     lengths[n] = length;
@@ -193,6 +196,32 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
   return VK_SUCCESS;
 }
 
+// The merged ranges over each row, in record order, so that a cell looks at
+// the ranges of its own row only. Not built when the ranges would list more
+// than kMaxEntries rows in all.
+struct MergeRowIndex {
+  static constexpr int64_t kMaxEntries = 4000000;
+  std::vector<int32_t> starts;  // 65537 offsets into entries
+  std::vector<int32_t> entries;
+  bool Built() const { return !starts.empty(); }
+  void Build(const XlsMergedRange* ranges, int32_t count) {
+    if (count <= 0) return;
+    int64_t total = 0;
+    for (int32_t i = 0; i < count; ++i)
+      if (ranges[i].lastRow >= ranges[i].firstRow) total += ranges[i].lastRow - ranges[i].firstRow + 1;
+    if (total > kMaxEntries) return;
+    std::vector<int32_t> counts(65537, 0);
+    for (int32_t i = 0; i < count; ++i)
+      for (uint32_t r = ranges[i].firstRow; r <= ranges[i].lastRow; ++r) ++counts[r + 1];
+    for (size_t r = 1; r < counts.size(); ++r) counts[r] += counts[r - 1];
+    entries.resize(static_cast<size_t>(total));
+    std::vector<int32_t> fill(counts.begin(), counts.end() - 1);
+    for (int32_t i = 0; i < count; ++i)
+      for (uint32_t r = ranges[i].firstRow; r <= ranges[i].lastRow; ++r) entries[static_cast<size_t>(fill[r]++)] = i;
+    starts.swap(counts);
+  }
+};
+
 }  // namespace wrksheet_detail
 
 namespace wsd = wrksheet_detail;
@@ -216,10 +245,59 @@ bool XlsSheet::RowHidden(uint32_t row) const {
   return r && r->hidden;
 }
 
-bool XlsSheet::ColumnHidden(uint32_t column) const {
+const XlsColInfo* XlsSheet::FindColumnInfo(uint32_t column) const {
+  if (columnInfoOf) {
+    if (column > 0xFFFF) return nullptr;
+    const int32_t i = columnInfoOf[column];
+    return i >= 0 ? &columns[i] : nullptr;
+  }
   for (int32_t i = 0; columns && i < columnCount; ++i)
-    if (column >= columns[i].firstColumn && column <= columns[i].lastColumn) return columns[i].options & 1;
-  return false;
+    if (column >= columns[i].firstColumn && column <= columns[i].lastColumn) return &columns[i];
+  return nullptr;
+}
+
+bool XlsSheet::ColumnHidden(uint32_t column) const {
+  const XlsColInfo* info = FindColumnInfo(column);
+  return info && (info->options & 1);
+}
+
+int XlsSheet::IndexColumnInfos() {
+  wsd::FreeBlock(columnInfoOf);
+  columnInfoOf = nullptr;
+  // A few infos are looked through directly; the map pays off for many.
+  if (!columns || columnCount <= 64) return VK_SUCCESS;
+  int32_t* map = static_cast<int32_t*>(V_LocalAlloc(65536, sizeof(int32_t), __LINE__, __FILE__));
+  std::vector<int32_t> next;
+  try {
+    next.resize(65537);
+  } catch (...) {
+    wsd::FreeBlock(map);
+    return VK_ERR_NO_MEMORY;
+  }
+  if (!map) return VK_ERR_NO_MEMORY;
+  for (int32_t c = 0; c < 65536; ++c) map[c] = -1;
+  // Each column is taken by the first info over it: the columns still free
+  // are found through links to the next free one (each column taken once).
+  for (int32_t c = 0; c <= 65536; ++c) next[static_cast<size_t>(c)] = c;
+  auto freeFrom = [&](int32_t c) {
+    int32_t root = c;
+    while (next[static_cast<size_t>(root)] != root) root = next[static_cast<size_t>(root)];
+    while (next[static_cast<size_t>(c)] != root) {
+      const int32_t up = next[static_cast<size_t>(c)];
+      next[static_cast<size_t>(c)] = root;
+      c = up;
+    }
+    return root;
+  };
+  for (int32_t i = 0; i < columnCount; ++i) {
+    const int32_t last = columns[i].lastColumn;
+    for (int32_t c = freeFrom(columns[i].firstColumn); c <= last; c = freeFrom(c + 1)) {
+      map[c] = i;
+      next[static_cast<size_t>(c)] = c + 1;
+    }
+  }
+  columnInfoOf = map;
+  return VK_SUCCESS;
 }
 
 void XlsSheet::Free() {
@@ -235,6 +313,8 @@ void XlsSheet::Free() {
   wsd::FreeBlock(columns);
   columns = nullptr;
   columnCount = 0;
+  wsd::FreeBlock(columnInfoOf);
+  columnInfoOf = nullptr;
   wsd::FreeBlock(merged);
   merged = nullptr;
   mergedCount = mergedCapacity = 0;
@@ -348,12 +428,7 @@ int BuildGeometry(XlsWorkbook* wb, XlsSheet* sheet, XlsSheetGeometry* g) {
   }
   g->totalHeight = y;
   for (int32_t c = 0; c < g->columnCount; ++c) {
-    const XlsColInfo* info = nullptr;
-    for (int32_t i = 0; sheet->columns && i < sheet->columnCount; ++i)
-      if (c >= sheet->columns[i].firstColumn && c <= sheet->columns[i].lastColumn) {
-        info = &sheet->columns[i];
-        break;
-      }
+    const XlsColInfo* info = sheet->FindColumnInfo(static_cast<uint32_t>(c));
     XlsGeometryColumn& e = g->columns[c];
     if (!info) {
       e.width = g->defaultColumnPixels;
@@ -444,6 +519,13 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
     }
   }
   const int64_t n = static_cast<int64_t>(across) * down;
+  // Page rectangles are bounded: a sheet no printer would print in a lifetime
+  // (ranges and column infos reaching column 65535) is refused.
+  if (n > kMaxSheetPages) {
+    FreeBlock(columnSpans);
+    FreeBlock(rowSpans);
+    return VK_ERR_FORMAT;
+  }
   sheet->pages = NewZeroed<XlsPageRect>(n);
   if (!sheet->pages) {
     FreeBlock(columnSpans);
@@ -798,6 +880,7 @@ int XlsWorkbook::ReadSheetRecords() {
   }
   XlsFreePivotPending(&pending);
   sheet->cellCount = array.count;
+  if (status == VK_SUCCESS) status = sheet->IndexColumnInfos();
   return status;
 }
 
@@ -921,6 +1004,9 @@ int XlsWorkbook::LoadSheet() {
     if (status != VK_SUCCESS) return status;
     XlsSheetGeometry* g = sheet->geometry;
     if (layoutMode == 2) g->ApplyScale(sheet->printScale);
+    wsd::MergeRowIndex mergeIndex;
+    mergeIndex.Build(sheet->merged, sheet->mergedCount);
+    int64_t mergeBudget = 200000000;
     // Cells: rectangles, merged ranges, display texts, the widest text edge.
     int32_t edgeRow = -1;
     double lastTextRight = 0;
@@ -937,7 +1023,19 @@ int XlsWorkbook::LoadSheet() {
         c.height = g->rows[c.row].height;
         if (i == 0) sheet->widestTextEdge = c.width;
       }
-      for (int32_t m = 0; m < sheet->mergedCount; ++m) {
+      // Candidates: the ranges over the cell's row (record order), or all.
+      const int32_t* candidates = nullptr;
+      int32_t candidateCount = sheet->mergedCount;
+      if (mergeIndex.Built()) {
+        candidates = mergeIndex.entries.data() + mergeIndex.starts[c.row];
+        candidateCount = mergeIndex.starts[c.row + 1] - mergeIndex.starts[c.row];
+      } else if (mergeBudget < candidateCount) {
+        candidateCount = 0;  // a hostile number of tall ranges: the rest are not looked at
+      } else {
+        mergeBudget -= candidateCount;
+      }
+      for (int32_t k = 0; k < candidateCount; ++k) {
+        const int32_t m = candidates ? candidates[k] : k;
         XlsMergedRange& range = sheet->merged[m];
         if (c.row < range.firstRow || c.row > range.lastRow || c.column < range.firstColumn ||
             c.column > range.lastColumn)

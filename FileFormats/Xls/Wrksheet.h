@@ -210,6 +210,10 @@ struct XlsSheet {
   int32_t rowCount = 0;
   XlsColInfo* columns = nullptr;
   int32_t columnCount = 0;
+  // For each column 0-65535 the first column info (in record order) that
+  // holds it, or -1; built after the records are read when there are many
+  // (V_LocalFree).
+  int32_t* columnInfoOf = nullptr;
   uint16_t defaultRowHeight = 300;   // twips
   uint16_t defaultColumnWidth = 8;   // characters
   XlsMergedRange* merged = nullptr;
@@ -235,6 +239,9 @@ struct XlsSheet {
   const XlsRow* FindRow(uint32_t row) const;
   bool RowHidden(uint32_t row) const;
   bool ColumnHidden(uint32_t column) const;
+  const XlsColInfo* FindColumnInfo(uint32_t column) const;
+  // Builds columnInfoOf: 1, or -1 out of memory.
+  int IndexColumnInfos();
   // Frees everything the sheet owns; harmless twice.
   void Free();
 };

@@ -1179,6 +1179,61 @@ TEST(XlsWorkbookLoadHostile, GlobalsEdgeCases) {
   }
 }
 
+// Column infos and merged ranges that reach row and column 65535 would make
+// tens of millions of pages: refused, not allocated.
+TEST(XlsWorkbookLoadHostile, PageCountIsBounded) {
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0010));
+  PutRecord(&sheet, 0x007D, Join({Le16Bytes(0), Le16Bytes(0xFFFF), Le16Bytes(0xFFFF), Le16Bytes(15), Le16Bytes(0),
+                                  Le16Bytes(0)}));
+  PutRecord(&sheet, 0x00E5, Join({Le16Bytes(1), Le16Bytes(0), Le16Bytes(0xFFFF), Le16Bytes(0), Le16Bytes(0xFFFF)}));
+  PutRecord(&sheet, 0x000A, {});
+  EXPECT_EQ(LoadStream(OneSheetStream(sheet), 2), VK_ERR_FORMAT);
+  EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0), VK_SUCCESS);  // one page per sheet
+}
+
+// Thousands of column infos and merged ranges with thousands of cells stay
+// linear: the first info over a column and the first range over a cell win,
+// in record order, as with a few of them.
+TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0010));
+  for (uint16_t i = 0; i < 3000; ++i)  // overlapping: 0-255 hidden first, then others
+    PutRecord(&sheet, 0x007D, Join({Le16Bytes(i == 0 ? 0 : i % 200), Le16Bytes(i == 0 ? 255 : 300), Le16Bytes(4000),
+                                    Le16Bytes(15), Le16Bytes(i == 0 ? 1 : 0), Le16Bytes(0)}));
+  PutRecord(&sheet, 0x007D, Join({Le16Bytes(256), Le16Bytes(260), Le16Bytes(4000), Le16Bytes(15), Le16Bytes(0),
+                                  Le16Bytes(0)}));
+  for (uint16_t block = 0; block < 8; ++block) {
+    Bytes ranges = Le16Bytes(1000);
+    for (uint16_t i = 0; i < 1000; ++i) {
+      const uint16_t row = static_cast<uint16_t>(block * 2000 + 2 * i);
+      ranges = Join({ranges, Le16Bytes(row), Le16Bytes(static_cast<uint16_t>(row + 1)), Le16Bytes(300),
+                     Le16Bytes(301)});
+    }
+    PutRecord(&sheet, 0x00E5, ranges);
+  }
+  for (uint16_t r = 0; r < 4000; ++r)
+    PutRecord(&sheet, 0x0201, Join({Le16Bytes(r), Le16Bytes(300), Le16Bytes(15)}));
+  PutRecord(&sheet, 0x000A, {});
+  bool inspected = false;
+  EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+              const XlsSheet& s = wb.sheets[0];
+              EXPECT_TRUE(s.ColumnHidden(10));
+              EXPECT_TRUE(s.ColumnHidden(255));
+              EXPECT_FALSE(s.ColumnHidden(256));
+              EXPECT_FALSE(s.ColumnHidden(300));
+              EXPECT_FALSE(s.ColumnHidden(400));
+              ASSERT_EQ(s.cellCount, 4000);
+              EXPECT_EQ(s.cells[0].mergedRange, 0);
+              EXPECT_EQ(s.cells[1].mergedRange, 0);
+              EXPECT_EQ(s.cells[2].mergedRange, 1);
+              EXPECT_EQ(s.cells[2001].mergedRange, 1000);
+              inspected = true;
+            }),
+            VK_SUCCESS);
+  EXPECT_TRUE(inspected);
+}
+
 TEST(XlsWorkbookLoadHostile, FilePassVariants) {
   Bytes sheet;
   PutRecord(&sheet, 0x0809, BofBody(0x0010));
