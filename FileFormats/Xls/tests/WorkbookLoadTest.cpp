@@ -371,7 +371,9 @@ TEST(XlsWorkbookLoad, EncryptedSummaryStream) {
     uint32_t size = 0;
     EXPECT_EQ(XlsDecryptSummaryStream(c.file, &source, nullptr, &cfb, &out, &size), c.status) << c.file;
     EXPECT_EQ(out != nullptr, c.output) << c.file;
-    if (out && c.output) EXPECT_EQ(std::vector<uint8_t>(out, out + size), expected) << c.file;
+    if (out && c.output) {
+      EXPECT_EQ(std::vector<uint8_t>(out, out + size), expected) << c.file;
+    }
     if (out) V_LocalFree(out, __LINE__, __FILE__);
     CfbFile_Delete(&cfb);
     V_RedirectedClose(h);
@@ -784,8 +786,11 @@ TEST(XlsWorkbookLoadHostile, SheetStreamsEndInANegativeStatus) {
   };
   for (const auto& c : cases) {
     const int status = LoadStream(c.stream);
-    if (c.ok) EXPECT_EQ(status, VK_SUCCESS) << c.label;
-    else EXPECT_LT(status, 0) << c.label;
+    if (c.ok) {
+      EXPECT_EQ(status, VK_SUCCESS) << c.label;
+    } else {
+      EXPECT_LT(status, 0) << c.label;
+    }
   }
   // Cut at every length: never success with a cut stream, never a crash.
   const Bytes whole = OneSheetStream(plain);
@@ -1034,7 +1039,9 @@ TEST(XlsWorkbookLoadHostile, DrawingRecords) {
         }
     });
     EXPECT_EQ(status, c.status) << c.label;
-    if (c.status == VK_SUCCESS) EXPECT_EQ(shapes, c.shapes) << c.label;
+    if (c.status == VK_SUCCESS) {
+      EXPECT_EQ(shapes, c.shapes) << c.label;
+    }
     if (std::string(c.label) == "comment") {
       EXPECT_EQ(comment, "Note") << c.label;
       EXPECT_EQ(shown, 1) << c.label;
