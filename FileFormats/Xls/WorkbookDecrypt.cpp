@@ -78,6 +78,8 @@ int XlsRestorePlainRecords(const uint8_t* file, int64_t length, uint8_t* buffer,
 int XlsWorkbook::ReadFilePass(const BiffHeader& header, int64_t recordStart) {
   if (!streamBytes || recordStart < 0 || recordStart + 4 + header.length > streamLength)
     return VK_ERR_FILE_READ;
+  // The stream is plain after the first FILEPASS: a second one is not applied again.
+  if (plainStream) return VK_SUCCESS;
   const uint8_t* body = streamBytes + recordStart + 4;
   if (header.length < 2) return VK_ERR_FILE_READ;
   if (wdd::CryptU16(body) == 0) return VK_ERR_FORMAT;  // XOR obfuscation is not read

@@ -265,6 +265,8 @@ int LoadSheets(XlsWorkbook* wb) {
 }  // namespace workbook_load_detail
 
 int XlsWorkbook::Load() {
+  // One load per context: a model already loaded is freed first (FreeModel).
+  if (globals || sheets || sharedStrings || drawingGroup) return VK_ERR_INVALID_PARAMETER;
   try {
     if (input == 0 || input == VK_INVALID_RHANDLE || reopen) {
       if (!fileName[0]) return VK_ERR_INVALID_PARAMETER;

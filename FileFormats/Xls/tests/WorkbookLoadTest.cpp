@@ -475,6 +475,8 @@ TEST(XlsWorkbookLoad, ShownSheetsAndPageNumbers) {
     EXPECT_EQ(book.wb.sheets[0].firstPage, 1);
     EXPECT_EQ(book.wb.sheets[2].firstPage, 2);
     EXPECT_EQ(book.wb.pageTotal, 2);
+    EXPECT_EQ(book.wb.Load(), VK_ERR_INVALID_PARAMETER);  // once per context
+    EXPECT_EQ(book.wb.sheetCount, 3);
     for (int32_t s : {0, 2}) EXPECT_EQ(book.wb.sheets[s].pageCount, 1);
   }
   {
