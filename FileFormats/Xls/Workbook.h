@@ -3,6 +3,7 @@
 #ifndef VK_XLS_WORKBOOK_H
 #define VK_XLS_WORKBOOK_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "XlsCFile.h"
@@ -16,6 +17,9 @@ class MultiRedirectIO;
 class ReaderWriterLock;
 struct StatusCallbackRecord;
 struct XlsTableStyles;
+struct PasswordSource;
+struct FilterDataSlot;
+struct FilterInfoRecord;
 namespace vkdrw {
 class Engine;
 }
@@ -250,6 +254,23 @@ struct XlsWorkbook {
   const int32_t* sheetFirstPages = nullptr;
   int32_t sheetFirstPageCount = 0;
   int32_t currentSheet = 0, sheetPage = 0;
+  // Loading: the file is opened from fileName when input is not given (or
+  // reopen is set); the password sources of a protected workbook; the
+  // sheets, the shown ones in order, and the pages of all shown sheets.
+  int32_t reopen = 0, ownsInput = 0;
+  int32_t loadHidden = 0;
+  PasswordSource* passwords = nullptr;
+  FilterDataSlot* slot = nullptr;
+  FilterInfoRecord* infoRecord = nullptr;
+  struct XlsSheet* sheets = nullptr;
+  int32_t sheetCount = 0, loadingSheet = 0;
+  int32_t visibleCount = 0;
+  int32_t* visibleSheets = nullptr;
+  int32_t pageTotal = 0;
+  // The workbook stream's bytes while Load runs (plain after FILEPASS).
+  const uint8_t* streamBytes = nullptr;
+  int64_t streamLength = 0;
+  uint8_t* plainStream = nullptr;  // the decrypted copy (V_LocalFree)
 
   // Takes the page, resolution and flags of normalised settings.
   void ApplyRenderSettings(const RenderSettings& settings, uint32_t flags);
@@ -260,7 +281,43 @@ struct XlsWorkbook {
   // The text of a number format id ("General" for an unknown id).
   const int32_t* GetNumberFormat(int32_t id) const;
   static int AddBuiltInFormats(XlsGlobals* globals, XlsWorkbook* workbook);
+
+  // The whole load: stream copy, globals, every sheet, the shown sheets and
+  // their page numbers.
+  int Load();
+  // The current sheet (loadingSheet): records, geometry, texts and pages.
+  int LoadSheet();
+  int ReadSheetRecords();
+  // FILEPASS met in the globals: decrypts the stream copy in place.
+  int ReadFilePass(const BiffHeader& header, int64_t recordStart);
+  // Frees what Load made (sheets, globals, strings, drawing group, the
+  // stream copy and an input the load opened itself).
+  void FreeModel();
 };
+
+// 1 when the open file is a compound file with a "Workbook" or "Book"
+// stream; -9 when not, -7 when it cannot be examined.
+int XlsIsWorkbookFile(VKRHANDLE file);
+class CfbFile;
+// Decrypts length bytes in place, the first being stream offset 0, in
+// 1024-byte blocks: kind 5 RC4, else RC4 CryptoAPI with that key size.
+int XlsDecryptBlock(const uint8_t* key, int32_t kind, uint8_t* data, size_t length);
+// From *position (after a BOF) to after the matching EOF of file: copies
+// every record header and the bodies the format never encrypts into buffer
+// at the same offsets. Nested substreams deeper than 4 give -9.
+int XlsRestorePlainRecords(const uint8_t* file, int64_t length, uint8_t* buffer, int64_t* position);
+// The decrypted summary-information property set of an RC4 CryptoAPI
+// workbook (from its "encryption" stream) into *output (V_LocalFree): 1 with
+// no output when there is no workbook stream, it is XOR-obfuscated or no
+// password fits; -9 no BOF or no FILEPASS; -1 no "encryption" stream.
+int XlsDecryptSummaryStream(const char* fileName, PasswordSource* source, FilterDataSlot* slot, CfbFile** file,
+                            uint8_t** output, uint32_t* outputSize);
+// The default password of workbooks saved without a user password.
+extern const char* const kXlsDefaultPassword;
+
+// One record of the second pass over the globals, the stream at its data;
+// index: the running entry of sheets, names, fonts, books and XFs.
+int XlsReadGlobalsEntry(XlsWorkbook* workbook, VKRHANDLE stream, const BiffHeader& header, const int32_t index[5]);
 
 // The host's status callback: 1 to go on; any other result stops the step.
 int32_t XlsCallStatusCallback(const XlsWorkbook* workbook);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <climits>
@@ -29,12 +30,20 @@ const XlsXf* CellXf(const XlsWorkbook* wb, const XlsCell* cell) {
 
 DrawFontDesc CellFont(const XlsWorkbook* wb, const XlsCell* cell) {
   DrawFontDesc d{};
+  XlsXfFont(wb, CellXf(wb, cell), &d);
+  return d;
+}
+
+}  // namespace cellfrmt_detail
+
+void XlsXfFont(const XlsWorkbook* wb, const XlsXf* xf, DrawFontDesc* out) {
+  DrawFontDesc& d = *out;
+  d = DrawFontDesc{};
   d.height = 14.666666666666666;
   d.logHeight = -15;
   std::strcpy(d.faceName, "Calibri");
   const XlsGlobals* g = wb ? wb->globals : nullptr;
-  const XlsXf* xf = CellXf(wb, cell);
-  if (!g || !g->fonts || g->fontCount <= 0) return d;
+  if (!g || !g->fonts || g->fontCount <= 0) return;
   // BIFF font indexes skip 4.
   int32_t f = xf ? xf->font : 0;
   if (f == 4) f = 0;
@@ -51,8 +60,9 @@ DrawFontDesc CellFont(const XlsWorkbook* wb, const XlsCell* cell) {
   d.pitchAndFamily = font.family;
   std::memcpy(d.faceName, font.face, sizeof d.faceName);
   d.faceName[sizeof d.faceName - 1] = 0;
-  return d;
 }
+
+namespace cellfrmt_detail {
 
 double MeasureNarrow(const XlsWorkbook* wb, const char* text, const DrawFontDesc& font) {
   DrawTextSize size{0, 0};
@@ -175,7 +185,35 @@ int XlsFormatWide(wchar_t* out, int count, const wchar_t* format, ...) {
   if (!format) return -1;
   va_list args;
   va_start(args, format);
-  const int n = std::vswprintf(out, size_t(count), format, args);
+  // The number formats are ASCII: the narrow printf gives the same text at a
+  // fraction of the wide one's cost (every number cell of a sheet comes here).
+  char narrow[64];
+  size_t length = 0;
+  bool plain = count <= 512;
+  for (; plain && format[length]; ++length) {
+    const wchar_t c = format[length];
+    plain = length + 1 < sizeof narrow && c > 0 && c < 128 && c != L's' && c != L'c' && c != L'S' && c != L'C' &&
+            c != L'n';
+    if (plain) narrow[length] = static_cast<char>(c);
+  }
+  int n = -1;
+  if (plain) {
+    narrow[length] = 0;
+    char text[512];
+    va_list copy;
+    va_copy(copy, args);
+    n = std::vsnprintf(text, size_t(count), narrow, copy);
+    va_end(copy);
+    for (int i = 0; plain && n >= 0 && i < n && i < count; ++i) plain = static_cast<unsigned char>(text[i]) < 128;
+    if (plain) {
+      if (n < 0 || n >= count) {
+        n = -1;
+      } else {
+        for (int i = 0; i <= n; ++i) out[i] = static_cast<wchar_t>(text[i]);
+      }
+    }
+  }
+  if (!plain) n = std::vswprintf(out, size_t(count), format, args);
   va_end(args);
   if (n < 0) out[0] = 0;
   return n;
@@ -432,6 +470,15 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell) {
   if (cell->text) {
     V_LocalFree(cell->text, __LINE__, __FILE__);
     cell->text = nullptr;
+  }
+  // Most display texts are ASCII: copied as they are.
+  size_t ascii = 0;
+  while (out[ascii] && out[ascii] < 128) ++ascii;
+  if (!out[ascii]) {
+    cell->text = static_cast<char*>(V_LocalAlloc(ascii + 1, 1, __LINE__, __FILE__));
+    if (!cell->text) return VK_ERR_NO_MEMORY;
+    for (size_t i = 0; i <= ascii; ++i) cell->text[i] = static_cast<char>(out[i]);
+    return VK_SUCCESS;
   }
   const int bytes = WideCharToMultiByte(65001, 0, out, -1, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return 0;

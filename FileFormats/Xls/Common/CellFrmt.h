@@ -8,20 +8,33 @@
 #include "vkkrn_io.h"
 
 struct XlsWorkbook;
+struct XlsXf;
+struct DrawFontDesc;
 struct NumFmtDateParts;
 
-// One cell as the formatter sees it.
+// One cell: what the formatter reads first, then the sheet model's fields.
 struct XlsCell {
   int32_t xfIndex = 0;
-  double value = 0;
+  double value = 0;      // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set
   double width = 0;      // in the units texts are measured in (a merged range's width)
   char* text = nullptr;  // UTF-8, V_LocalFree
+  int32_t kind = 0;      // XlsCellKind
+  int32_t sharedString = -1;
+  double x = 0, y = 0, height = 0;
+  int32_t row = 0, column = 0;
+  int32_t blank = 0;
+  int32_t overflowMark = 0, drawMark = 0;
+  int32_t backgroundColour = -1;
+  int32_t mergedRange = -1;
 };
 
 // Working buffers hold 255 characters and a terminator.
 constexpr int kXlsTextBuffer = 256;
 
 int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell);
+// The font of an XF (font index 4 is never stored; an index outside the
+// table takes the first font; "Calibri" 14.666 pixels without fonts).
+void XlsXfFont(const XlsWorkbook* workbook, const XlsXf* xf, DrawFontDesc* out);
 // 1 when the text is final (overflow marks, scientific), 0 for a plain number.
 int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double value);
 void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t* format, wchar_t* out,

@@ -133,7 +133,6 @@ inline int WalkGlobals(XlsWorkbook* wb, const uint8_t* bytes = nullptr, int64_t 
     const int64_t data = at + 4, next = data + h.length;
     at = next;
     if (h.type == 0x000A) break;
-    XlsGlobals* g = wb->globals;
     // The readers of this pass; a record of another type is passed by.
     int32_t* slot = nullptr;
     int32_t count = 0;
@@ -149,31 +148,7 @@ inline int WalkGlobals(XlsWorkbook* wb, const uint8_t* bytes = nullptr, int64_t 
     }
     if (slot && ++*slot >= count) take = false;
     if (take) status = ToData(source, data);
-    if (take && status == VK_SUCCESS) {
-      switch (h.type) {
-        case 0x0085: status = g->ReadBoundSheet(s, h, index[0]); break;
-        case 0x0018: status = g->ReadName(s, h, index[1]); break;
-        case 0x0031: status = g->ReadFont(wb, h, index[2]); break;
-        case 0x01AE: status = g->ReadSupBook(s, h, index[3]); break;
-        case 0x00E0: status = g->ReadXf(s, h, index[4]); break;
-        case 0x041E: status = g->ReadFormat(wb, h); break;
-        case 0x0017: status = g->ReadExternSheet(s, h); break;
-        case 0x088E:
-          if (!g->tableStyles) {
-            g->tableStyles = new XlsTableStyles();
-            XlsTableStyles::Init(g->tableStyles, &status);
-            if (status != VK_SUCCESS) return status;
-          }
-          status = g->tableStyles->ReadTableStyles(wb, h);
-          break;
-        case 0x0022: {
-          uint8_t d[2] = {};
-          if (h.length >= 2 && V_RedirectedRead(s, d, 2) == 2) g->date1904 = static_cast<uint16_t>(d[0] | d[1] << 8);
-          break;
-        }
-        default: break;
-      }
-    }
+    if (take && status == VK_SUCCESS) status = XlsReadGlobalsEntry(wb, s, h, index);
     if (status != VK_SUCCESS) return status;
     status = ToNext(source, next);
     if (status != VK_SUCCESS) return status;
