@@ -20,6 +20,9 @@ namespace pdf_engine_render_detail {
 // would otherwise ask for tens of gigabytes of file mapping.
 constexpr uint64_t kLargestPixelBuffer = uint64_t(4) << 30;
 
+// Rows drawn above and below each band and dropped.
+constexpr int kBandMargin = 8;
+
 // The render cookie with its status word (1 until interpretation fails).
 struct EngineCookie {
   fz_cookie cookie;
@@ -112,8 +115,11 @@ void DrawListIntoBlock(fz_context* ctx, PdfEngineDocument* record, fz_matrix ctm
     fz_clear_pixmap_with_value(ctx, pix, 255);
     dev = fz_new_draw_device(ctx, fz_identity, pix);
     if (record->cachedPageFlags & VK_PDF_PAGE_DEVICE_HINT) fz_enable_device_hints(ctx, dev, 8);
-    // The area of interest is in pixels: the list's contents are moved there first.
-    fz_run_display_list(ctx, record->cachedList, dev, ctm, fz_rect_from_irect(box), nullptr);
+    // The area of interest is in pixels (the list's contents are moved there
+    // first), grown by two: anti-aliased edges spill past a node's bounds, and
+    // a band must not skip a node whose spill it shows.
+    const fz_rect area = fz_expand_rect(fz_rect_from_irect(box), 2);
+    fz_run_display_list(ctx, record->cachedList, dev, ctm, area, nullptr);
     fz_close_device(ctx, dev);
   }
   fz_always(ctx) {
@@ -249,10 +255,18 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
     remaining -= rows;
     // Every band is drawn at the full band height, so the short last one
     // renders exactly as those before it; only its rows are delivered.
-    const fz_irect box = {rect[0], rect[1], rect[2], rect[1] + h};
+    // Edges are clipped where a pixmap ends, which moves their coverage
+    // there by a level; rows drawn a margin inside come out as in one pass.
+    const int margin = rd::kBandMargin;
+    const fz_irect box = {rect[0], rect[1] - margin, rect[2], rect[1] + h + margin};
     void* block = nullptr;
-    status = NewPixelBuffer(box.x1 - box.x0, h, &block);
+    status = NewPixelBuffer(box.x1 - box.x0, h + 2 * margin, &block);
     if (status == VK_SUCCESS) status = DrawIntoBlock(record, fz_scale(sx, sy), box, xres, yres, block);
+    if (status == VK_SUCCESS) {
+      auto* bytes = static_cast<PdfHugeMemoryBlock*>(block)->bytes;
+      const size_t stride = size_t(box.x1 - box.x0) * 3;
+      memmove(bytes, bytes + stride * margin, stride * h);
+    }
     if (status != VK_SUCCESS) {
       V_PdfHugeMemoryFree(block);
       break;

@@ -109,16 +109,22 @@ size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 }
 
 TEST_F(EngineRender, BandsConcatenateToTheRectangle) {
-  for (const char* file : {"report.pdf", "geometry.pdf", "type3.pdf"}) {
+  struct BandCase {
+    const char* file;
+    int page;
+  };
+  for (const BandCase& c : {BandCase{"report.pdf", 1}, BandCase{"report.pdf", 2}, BandCase{"report.pdf", 3},
+                            BandCase{"geometry.pdf", 1}, BandCase{"type3.pdf", 1}}) {
+    const char* file = c.file;
     RgbImage reference, whole;
-    ASSERT_TRUE(engine_fixtures::MutoolRgb(EnginePath(file), 1, 150, &reference));
+    ASSERT_TRUE(engine_fixtures::MutoolRgb(EnginePath(file), c.page, 150, &reference));
     const int w = reference.w, h = reference.h;
-    ASSERT_TRUE(EngineRect(file, 1, 150, w, h, &whole));
+    ASSERT_TRUE(EngineRect(file, c.page, 150, w, h, &whole));
     for (int bandHeight : {0, 1, 7, 128}) {
-      SCOPED_TRACE(std::string(file) + " band " + std::to_string(bandHeight));
+      SCOPED_TRACE(std::string(file) + " page " + std::to_string(c.page) + " band " + std::to_string(bandHeight));
       BandLog log;
       int32_t rect[4] = {0, 0, w, h};
-      ASSERT_EQ(1, V_PdfEngineGetBitmapBands(FileFor(file), nullptr, 1, 0, 150, 150, nullptr, nullptr, rect,
+      ASSERT_EQ(1, V_PdfEngineGetBitmapBands(FileFor(file), nullptr, c.page, 0, 150, 150, nullptr, nullptr, rect,
                                              bandHeight, CollectBand, &log, 0, nullptr));
       EXPECT_TRUE(log.rows == whole.rgb) << engine_fixtures::SamplesOff(log.rows, whole.rgb, 0) << " "
                                          << engine_fixtures::SamplesOff(log.rows, whole.rgb, 2) << " "
