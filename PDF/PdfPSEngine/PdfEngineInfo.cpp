@@ -86,32 +86,10 @@ void EmbeddedFiles(fz_context* ctx, pdf_document* doc, int* count, int* portfoli
   }
 }
 
-bool IsGreyPalette(fz_context* ctx, pdf_obj* lookup, int entries) {
-  const unsigned char* bytes = nullptr;
-  size_t length = 0;
-  fz_buffer* buffer = nullptr;
-  bool grey = true;
-  fz_var(buffer);
-  fz_var(grey);
-  fz_var(bytes);
-  fz_var(length);
-  fz_try(ctx) {
-    if (pdf_is_string(ctx, lookup)) {
-      bytes = reinterpret_cast<const unsigned char*>(pdf_to_str_buf(ctx, lookup));
-      length = pdf_to_str_len(ctx, lookup);
-    } else if (pdf_is_stream(ctx, lookup)) {
-      buffer = pdf_load_stream(ctx, lookup);
-      length = fz_buffer_storage(ctx, buffer, const_cast<unsigned char**>(&bytes));
-    }
-    for (int i = 0; i < entries && size_t(i) * 3 + 2 < length; ++i)
-      if (bytes[i * 3] != bytes[i * 3 + 1] || bytes[i * 3] != bytes[i * 3 + 2]) grey = false;
-  }
-  fz_always(ctx) { fz_drop_buffer(ctx, buffer); }
-  fz_catch(ctx) { grey = false; }
-  return grey;
-}
-
-void AddPalette(fz_context* ctx, pdf_obj* lookup, int entries, PageColourSet* set) {
+// The RGB entries of an indexed space's lookup (a string or a stream), at
+// most 256; empty when it cannot be read.
+std::vector<uint32_t> ReadPalette(fz_context* ctx, pdf_obj* lookup, int entries) {
+  std::vector<uint32_t> colours;
   fz_buffer* buffer = nullptr;
   fz_var(buffer);
   fz_try(ctx) {
@@ -125,10 +103,17 @@ void AddPalette(fz_context* ctx, pdf_obj* lookup, int entries, PageColourSet* se
       length = fz_buffer_storage(ctx, buffer, const_cast<unsigned char**>(&bytes));
     }
     for (int i = 0; i < entries && i < 256 && size_t(i) * 3 + 2 < length; ++i)
-      set->Add(uint32_t(bytes[i * 3]) << 16 | uint32_t(bytes[i * 3 + 1]) << 8 | bytes[i * 3 + 2]);
+      colours.push_back(uint32_t(bytes[i * 3]) << 16 | uint32_t(bytes[i * 3 + 1]) << 8 | bytes[i * 3 + 2]);
   }
   fz_always(ctx) { fz_drop_buffer(ctx, buffer); }
-  fz_catch(ctx) {}
+  fz_catch(ctx) { colours.clear(); }
+  return colours;
+}
+
+bool AllGrey(const std::vector<uint32_t>& colours) {
+  for (uint32_t c : colours)
+    if ((c >> 16 & 255) != (c >> 8 & 255) || (c >> 8 & 255) != (c & 255)) return false;
+  return !colours.empty();
 }
 
 int PageHasAppearanceAnnotations(fz_context* ctx, pdf_obj* page) {
@@ -174,9 +159,10 @@ int EstimateDepth(fz_context* ctx, pdf_obj* page, int minimum, int* grey) {
           pdf_obj* lookup = pdf_array_get(ctx, csObj, 3);
           const bool baseGrey = fz_colorspace_is_gray(ctx, base);
           const bool baseRgb = fz_colorspace_is_rgb(ctx, base);
-          if (!nonGreySeen && (baseGrey || (baseRgb && IsGreyPalette(ctx, lookup, entries)))) *grey = 1;
+          const std::vector<uint32_t> palette = baseRgb ? ReadPalette(ctx, lookup, entries) : std::vector<uint32_t>();
+          if (!nonGreySeen && (baseGrey || (baseRgb && AllGrey(palette)))) *grey = 1;
           if (baseGrey && set.count < 257) set.AddGreyRamp(bpc);
-          if (baseRgb) AddPalette(ctx, lookup, entries, &set);
+          for (uint32_t c : palette) set.Add(c);
           depth = bpc == 1 ? 1 : bpc <= 4 ? 4 : bpc <= 8 ? 8 : 24;
         } else {
           const bool isGrey = fz_colorspace_is_gray(ctx, cs);
@@ -351,11 +337,11 @@ int GetInfo(PdfEngineFileObject* file, int32_t pageNumber, int32_t* bitsPerPixel
     V_PdfFileFreeFile(file);
     return VK_ERR_NULL_POINTER;
   }
-  PdfEngineDocument local;
-  PdfEngineDocument* record = nullptr;
-  bool kept = false;
+  EntryFrame frame;
   int needs = 0;
-  int status = BeginRecord(file, address, &local, password, passwordUser, &record, &kept, &needs);
+  int status = frame.Open(file, address, password, passwordUser, &needs);
+  PdfEngineDocument* record = frame.record;
+  const bool kept = frame.kept;
   if (needsPassword) *needsPassword = needs;
   if (status != VK_SUCCESS) return status;
   fz_context* ctx = record->context;

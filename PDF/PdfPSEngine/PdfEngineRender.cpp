@@ -170,6 +170,11 @@ void FinishRecord(PdfEngineDocument* record, bool kept) {
   record->document = nullptr;
 }
 
+int EntryFrame::Open(PdfEngineFileObject* file, PdfEngineDocument** address, PdfEnginePasswordCallback password,
+                     void* passwordUser, int* needsPassword) {
+  return BeginRecord(file, address, &local, password, passwordUser, &record, &kept, needsPassword);
+}
+
 int BeginRecord(PdfEngineFileObject* file, PdfEngineDocument** address, PdfEngineDocument* local,
                 PdfEnginePasswordCallback password, void* passwordUser, PdfEngineDocument** record, bool* kept,
                 int* needsPassword) {
@@ -219,11 +224,11 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
     V_PdfFileFreeFile(file);
     return VK_ERR_INVALID_PARAMETER;
   }
-  PdfEngineDocument local;
-  PdfEngineDocument* record = nullptr;
-  bool kept = false;
-  int status = BeginRecord(file, address, &local, password, passwordUser, &record, &kept, nullptr);
+  EntryFrame frame;
+  int status = frame.Open(file, address, password, passwordUser, nullptr);
   if (status != VK_SUCCESS) return status;
+  PdfEngineDocument* record = frame.record;
+  const bool kept = frame.kept;
   fz_context* ctx = record->context;
   const int total = rect[3] - rect[1];
   const int h = bandHeight > 0 ? bandHeight : total;
@@ -296,11 +301,11 @@ int LoadBitmapRect(PdfEngineFileObject* file, PdfEngineDocument** address, int32
     return VK_ERR_INVALID_PARAMETER;
   }
   *pixels = nullptr;
-  PdfEngineDocument local;
-  PdfEngineDocument* record = nullptr;
-  bool kept = false;
-  int status = BeginRecord(file, address, &local, password, passwordUser, &record, &kept, nullptr);
+  EntryFrame frame;
+  int status = frame.Open(file, address, password, passwordUser, nullptr);
   if (status != VK_SUCCESS) return status;
+  PdfEngineDocument* record = frame.record;
+  const bool kept = frame.kept;
   fz_context* ctx = record->context;
   status = InstallEngineFonts(ctx);
   if (status == VK_SUCCESS) status = CachePageList(record, pageNumber - 1, flags, nullptr);

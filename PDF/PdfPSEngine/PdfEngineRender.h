@@ -19,6 +19,15 @@ int BeginRecord(PdfEngineFileObject* file, PdfEngineDocument** address, PdfEngin
                 int* needsPassword);
 void FinishRecord(PdfEngineDocument* record, bool kept);
 
+// What an entry works on: the record it opened (the caller's, or local).
+struct EntryFrame {
+  PdfEngineDocument local;
+  PdfEngineDocument* record = nullptr;
+  bool kept = false;
+  int Open(PdfEngineFileObject* file, PdfEngineDocument** address, PdfEnginePasswordCallback password,
+           void* passwordUser, int* needsPassword);
+};
+
 int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32_t pageNumber, int32_t xres,
                          int32_t yres, PdfEnginePasswordCallback password, void* passwordUser, int32_t* rect,
                          int32_t bandHeight, PdfEngineBandCallback callback, void* callbackUser, int32_t flags,

@@ -3,6 +3,8 @@
 #ifndef VK_PDF_ENGINE_FIXTURES_H
 #define VK_PDF_ENGINE_FIXTURES_H
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +50,24 @@ struct LeakCounts {
   int64_t blocks, resources, huge, freedFiles;
 };
 LeakCounts Counts();
+
+// Tests over the fixtures: they must exist, and every test leaves the
+// kernel's blocks and resources and the huge-memory blocks as it found them.
+class EngineFixtureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(EngineFixtureDir().empty()) << "fixtures not made";
+    before_ = Counts();
+  }
+  void TearDown() override {
+    if (HasFatalFailure()) return;
+    const LeakCounts after = Counts();
+    EXPECT_EQ(before_.blocks, after.blocks);
+    EXPECT_EQ(before_.resources, after.resources);
+    EXPECT_EQ(before_.huge, after.huge);
+  }
+  LeakCounts before_{};
+};
 
 }  // namespace engine_fixtures
 

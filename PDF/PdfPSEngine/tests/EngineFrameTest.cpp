@@ -66,21 +66,7 @@ TEST(EngineFrame, PageRotationNormalised) {
   }
 }
 
-class EngineOpen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(engine_fixtures::EngineFixtureDir().empty()) << "fixtures not made";
-    before_ = Counts();
-  }
-  void TearDown() override {
-    if (HasFatalFailure()) return;
-    const engine_fixtures::LeakCounts after = Counts();
-    EXPECT_EQ(before_.blocks, after.blocks);
-    EXPECT_EQ(before_.resources, after.resources);
-    EXPECT_EQ(before_.huge, after.huge);
-  }
-  engine_fixtures::LeakCounts before_{};
-};
+class EngineOpen : public engine_fixtures::EngineFixtureTest {};
 
 // Opens through GetInfo (the lightest entry) and reports the status.
 int InfoStatus(PdfEngineFileObject* file, PdfEnginePasswordCallback cb, void* user, int* needs,

@@ -66,20 +66,7 @@ PikepdfView ReadWithPikepdf(const std::string& file, const std::string& password
   return view;
 }
 
-class EngineInfo : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(engine_fixtures::EngineFixtureDir().empty()) << "fixtures not made";
-    before_ = Counts();
-  }
-  void TearDown() override {
-    if (HasFatalFailure()) return;
-    const engine_fixtures::LeakCounts after = Counts();
-    EXPECT_EQ(before_.blocks, after.blocks);
-    EXPECT_EQ(before_.resources, after.resources);
-  }
-  engine_fixtures::LeakCounts before_{};
-};
+class EngineInfo : public engine_fixtures::EngineFixtureTest {};
 
 struct DocumentFacts {
   int status = 0;
@@ -184,6 +171,16 @@ TEST_F(EngineInfo, EncryptedFlagsWithoutPassword) {
                                                                         nullptr, nullptr, nullptr, nullptr, nullptr,
                                                                         nullptr, nullptr, nullptr));
   EXPECT_EQ(freed + 1, V_PdfFileFreedCount());
+}
+
+TEST_F(EngineInfo, FailedPageWalkIsAStatus) {
+  // The page tree names itself: the walk fails, and that is not success.
+  DocumentFacts f;
+  ReadFacts("kidsloop.pdf", &f);
+  EXPECT_LT(f.status, 0);
+  void* items = f.pages.items;
+  EXPECT_EQ(nullptr, items);
+  FreeFacts(&f);
 }
 
 struct DepthCase {

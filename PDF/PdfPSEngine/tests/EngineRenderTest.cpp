@@ -16,21 +16,7 @@ using engine_fixtures::FileFor;
 using engine_fixtures::PixelBytes;
 using engine_fixtures::RgbImage;
 
-class EngineRender : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(engine_fixtures::EngineFixtureDir().empty()) << "fixtures not made";
-    before_ = Counts();
-  }
-  void TearDown() override {
-    if (HasFatalFailure()) return;
-    const engine_fixtures::LeakCounts after = Counts();
-    EXPECT_EQ(before_.blocks, after.blocks);
-    EXPECT_EQ(before_.resources, after.resources);
-    EXPECT_EQ(before_.huge, after.huge);
-  }
-  engine_fixtures::LeakCounts before_{};
-};
+class EngineRender : public engine_fixtures::EngineFixtureTest {};
 
 // The whole page as the rectangle entry gives it, sized like the reference.
 bool EngineRect(const std::string& name, int page, int dpi, int w, int h, RgbImage* out,
