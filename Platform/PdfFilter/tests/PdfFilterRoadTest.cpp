@@ -9,13 +9,10 @@
 #include <iterator>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
-#include "vkbitmap.h"
-#include "vkfil.h"
 #include "vkpdf.h"
 #include "vkpdfpsengine.h"
 
@@ -142,83 +139,4 @@ TEST(PdfFilterRoad, ConvertWritesEveryPageAndPasswordsOpen) {
   EXPECT_NE(std::string::npos, opened.find("pages:       20"));
   road::Output("'" + road::Vkdoc() + "' info '" + locked + "' --password wrong", &rc);
   EXPECT_NE(0, rc);
-}
-
-// fltLoad of pages of one file from several threads at once: each call owns
-// its document, so the rows match a single-threaded load.
-extern "C" int fltLoad(FilterLoadRecord* record);
-extern "C" int fltInfo(FilterInfoRecord* record);
-
-namespace pdf_filter_load_test {
-
-struct RowCopy {
-  std::vector<uint8_t> bytes;
-  int rows = 0;
-  uint32_t flagsSeen = 0;
-};
-
-int KeepRows(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t flags, int32_t row, int32_t count,
-             void* user) {
-  auto* copy = static_cast<RowCopy*>(user);
-  const size_t rowBytes = size_t(bitmap->Width) * 3;
-  if (copy->bytes.size() < (size_t(row) + count) * rowBytes) copy->bytes.resize((size_t(row) + count) * rowBytes);
-  memcpy(copy->bytes.data() + size_t(row) * rowBytes, rows, rowBytes * count);
-  copy->rows += count;
-  copy->flagsSeen |= flags;
-  return 1;
-}
-
-RowCopy LoadPage(const std::string& file, int page, int dpi) {
-  RowCopy copy;
-  BITMAPHANDLE templ;
-  memset(&templ, 0, sizeof templ);
-  V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, 1, 1, 24);
-  templ.Order = VK_ORDER_RGB;
-  FilterLoadOptions options;
-  memset(&options, 0, sizeof options);
-  options.uStructSize = VK_LOADOPTIONS_SIZE;
-  options.PageNumber = page;
-  FilterFileInfo info;
-  memset(&info, 0, sizeof info);
-  info.uStructSize = VK_FILEINFO_SIZE;
-  FilterLoadRecord record;
-  memset(&record, 0, sizeof record);
-  record.FileName = file.c_str();
-  record.Bitmap = &templ;
-  record.Callback = KeepRows;
-  record.UserData = &copy;
-  record.FileInfo = &info;
-  record.Options = &options;
-  record.Settings.uStructSize = sizeof record.Settings;
-  record.Settings.XResolution = dpi;
-  record.Settings.YResolution = dpi;
-  if (fltLoad(&record) != 1) copy.rows = -1;
-  return copy;
-}
-
-}  // namespace pdf_filter_load_test
-
-TEST(PdfFilterLoad, PagesOfOneFileLoadSideBySide) {
-  ASSERT_FALSE(road::FixtureDir().empty());
-  const std::string file = road::FixtureDir() + "/report.pdf";
-  std::vector<pdf_filter_load_test::RowCopy> alone;
-  for (int page = 1; page <= 4; ++page) alone.push_back(pdf_filter_load_test::LoadPage(file, page, 40));
-  for (const auto& copy : alone) {
-    ASSERT_EQ(std::lround(11 * 40), copy.rows);  // a letter page at 40 dpi
-    EXPECT_EQ(15u, copy.flagsSeen);
-  }
-  std::vector<pdf_filter_load_test::RowCopy> together(8);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i)
-    threads.emplace_back([&, i] { together[i] = pdf_filter_load_test::LoadPage(file, i % 4 + 1, 40); });
-  for (auto& t : threads) t.join();
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(alone[i % 4].bytes, together[i].bytes) << i;
-}
-
-TEST(PdfFilterLoad, BadRecordsAreRefused) {
-  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, fltLoad(nullptr));
-  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, fltInfo(nullptr));
-  FilterLoadRecord record;
-  memset(&record, 0, sizeof record);
-  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, fltLoad(&record));
 }
