@@ -13,5 +13,6 @@ vk_add_library(vkpdfpsengine
   PRIVATE_LIBS vkpdfadaptations vkcommon vkaccountedbuffer
   INCLUDES ${CMAKE_CURRENT_LIST_DIR})
 # The drawing-engine factory lives with the font loaders it serves.
+# The TrueType library is shared code here, not an interface of the engine.
 target_link_options(vkpdfpsengine PRIVATE "LINKER:--undefined=CreateDrawingEngine"
-  "LINKER:--undefined=DestroyDrawingEngine")
+  "LINKER:--undefined=DestroyDrawingEngine" "LINKER:--exclude-libs,libvkttf.a")
