@@ -4,7 +4,13 @@
 
 #include <cmath>
 
+#include <mupdf/fitz.h>
+
+#include <cstring>
+
 #include "EngineFixtures.h"
+#include "PdfEngineBitmap.h"
+#include "vkbitmap.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -215,3 +221,64 @@ TEST_F(EngineRender, InflationBombEndsWithAStatus) {
 }
 
 }  // namespace
+
+namespace engine_render_bitmap_test {
+
+// A pixmap of the library context whose samples follow a pattern.
+fz_pixmap* PatternPixmap(fz_context* ctx, int w, int h, int alpha) {
+  fz_pixmap* pix = fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, alpha);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < pix->stride; ++x) pix->samples[size_t(y) * pix->stride + x] = uint8_t(x * 7 + y * 13);
+  return pix;
+}
+
+}  // namespace engine_render_bitmap_test
+
+TEST(EngineBitmap, RgbaPixmapsBecomeBitmapsRowForRow) {
+  pdf_fixtures::ScopedContext scoped;
+  fz_context* ctx = scoped.ctx;
+  BITMAPHANDLE* bitmap = nullptr;
+  fz_pixmap* rgb = engine_render_bitmap_test::PatternPixmap(ctx, 4, 4, 0);
+  EXPECT_EQ(VK_ERR_UNSUPPORTED_DEPTH, pdfengine::PixmapToBitmapHandle(ctx, rgb, &bitmap));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, pdfengine::PixmapToBitmapHandle(ctx, nullptr, &bitmap));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, pdfengine::PixmapToBitmapHandle(nullptr, rgb, &bitmap));
+  fz_drop_pixmap(ctx, rgb);
+  const int64_t blocks = V_GetMemoryBlockCount();
+  // A small one in ordinary memory, a large one in a huge-memory block.
+  for (int side : {5, 700}) {
+    SCOPED_TRACE(side);
+    fz_pixmap* pix = engine_render_bitmap_test::PatternPixmap(ctx, side, side - 2, 1);
+    ASSERT_EQ(1, pdfengine::PixmapToBitmapHandle(ctx, pix, &bitmap));
+    ASSERT_NE(nullptr, bitmap);
+    EXPECT_EQ(side, bitmap->Width);
+    EXPECT_EQ(side - 2, bitmap->Height);
+    EXPECT_EQ(32, bitmap->BitsPerPixel);
+    std::vector<uint8_t> row(size_t(bitmap->BytesPerLine));
+    ASSERT_EQ(1, V_IntAccessBitmap(bitmap, 0));
+    for (int y : {0, 1, side - 3}) {
+      ASSERT_GT(V_GetBitmapRow(bitmap, row.data(), y, uint32_t(side * 4)), 0);
+      EXPECT_EQ(0, memcmp(row.data(), pix->samples + size_t(y) * pix->stride, size_t(side) * 4)) << y;
+    }
+    V_IntReleaseBitmap(bitmap, 0, 1);
+    pdfengine::FreeBitmapHandle(bitmap);
+    fz_drop_pixmap(ctx, pix);
+    bitmap = nullptr;
+  }
+  pdfengine::FreeBitmapHandle(nullptr);
+  EXPECT_EQ(blocks, V_GetMemoryBlockCount());
+}
+
+TEST(EngineBitmap, ReleasedPixmapLeavesItsPixels) {
+  pdf_fixtures::ScopedContext scoped;
+  fz_context* ctx = scoped.ctx;
+  std::vector<uint8_t> pixels(4 * 3 * 3, 0x5A);
+  fz_pixmap* pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), 4, 3, nullptr, 0, 12, pixels.data());
+  pdfengine::ReleasePixmap(ctx, pix);  // the record goes; the bytes stay the caller's
+  EXPECT_EQ(0x5A, pixels[0]);
+  fz_pixmap* marked = fz_new_pixmap(ctx, fz_device_rgb(ctx), 2, 2, nullptr, 0);
+  marked->xres = marked->yres = -20000;  // a pixmap marked as already released
+  pdfengine::ReleasePixmap(ctx, marked);
+  marked->xres = marked->yres = 72;
+  fz_drop_pixmap(ctx, marked);
+  pdfengine::ReleasePixmap(nullptr, nullptr);
+}
