@@ -42,9 +42,13 @@ const char kFamilyOf[] =
     "print(f['name'].getDebugName(1), '|', f['name'].getDebugName(2))\n";
 const char kHasChar[] =
     "import sys\nfrom fontTools.ttLib import TTFont\nf=TTFont(sys.argv[1])\nprint(0x416 in f.getBestCmap())\n";
-const char kGlyphCount[] =
-    "import sys\nfrom fontTools.ttLib import TTFont\nf=TTFont(sys.argv[1])\n"
-    "print(len(f.getGlyphOrder()), f['maxp'].numGlyphs)\n";
+// The glyph ids with outlines in a font, and in the original among the asked ones.
+const char kOutlines[] =
+    "import sys\nfrom fontTools.ttLib import TTFont\n"
+    "def drawn(path):\n    f=TTFont(path); g=f['glyf']\n"
+    "    return [i for i,n in enumerate(f.getGlyphOrder()) if g[n].numberOfContours!=0]\n"
+    "sub, orig = sys.argv[1].split('|')\nasked={0,3,4,5,36,37,38,68,69,70}\n"
+    "print(drawn(sub) == [i for i in drawn(orig) if i in asked])\n";
 
 class EngineFonts : public ::testing::Test {
  protected:
@@ -138,8 +142,8 @@ TEST_F(EngineFonts, SubsetToTenGlyphsOpensInFontTools) {
   ASSERT_NE(nullptr, subset);
   unsigned char* bytes = nullptr;
   const size_t length = fz_buffer_storage(scoped.ctx, subset, &bytes);
-  const std::string counts = PythonOutput(kGlyphCount, SaveBytes(bytes, length, "subset"));
-  EXPECT_FALSE(counts.empty());
+  const std::string original = SaveBytes(serif.data(), serif.size(), "serif");
+  EXPECT_EQ("True", PythonOutput(kOutlines, SaveBytes(bytes, length, "subset") + "|" + original));
   EXPECT_LT(length, serif.size());
   fz_drop_buffer(scoped.ctx, subset);
 }
