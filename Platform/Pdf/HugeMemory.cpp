@@ -63,12 +63,15 @@ uint8_t* MapFileBacked(uint64_t mapped, int* status) {
   return static_cast<uint8_t*>(p);
 }
 
-// Freed kernel mappings kept for the next block of the same size: a caller
-// taking band after band would otherwise fault in every page of each anew.
-// Cached mappings hold no reservation, and none is kept under a memory
-// limit, where they would count against every other consumer.
+// Freed small kernel mappings kept for the next block of the same size: a
+// caller taking band after band would otherwise fault in every page of each
+// anew. Only mappings below 1 MiB (bands, not pages) and at most four are
+// kept, so the resident size hardly grows; they hold no reservation, and
+// none is kept under a memory limit, where they would count against every
+// other consumer.
 constexpr int kCachedMappings = 4;
-constexpr uint64_t kCachedMappingBytes = uint64_t(64) << 20;
+constexpr uint64_t kCachedMappingLimit = uint64_t(1) << 20;
+constexpr uint64_t kCachedMappingBytes = kCachedMappings * kCachedMappingLimit;
 struct CachedMapping {
   uint8_t* bytes;
   uint64_t mapped;
@@ -91,7 +94,7 @@ uint8_t* TakeCachedMapping(uint64_t mapped) {
 }
 
 bool CacheMapping(uint8_t* bytes, uint64_t mapped) {
-  if (V_GetMemoryLimit() > 0 || mapped > kCachedMappingBytes) return false;
+  if (V_GetMemoryLimit() > 0 || mapped >= kCachedMappingLimit) return false;
   std::lock_guard<std::mutex> hold(g_cacheLock);
   if (g_cachedBytes + mapped > kCachedMappingBytes) return false;
   for (CachedMapping& c : g_cache) {

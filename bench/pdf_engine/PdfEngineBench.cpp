@@ -2,8 +2,6 @@
 // through V_PdfEngineGetBitmapBands and one kept document, against
 // `mutool draw -r 150 -c rgb -F pnm` of the same pages, each in one run with
 // start-up left out: time at most 1.3x; at most one band's pixels alive.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "../BenchChild.h"
 #include "../BenchTiming.h"
 #include "vkpdf.h"
 #include "vkpdfpsengine.h"
@@ -64,28 +63,12 @@ struct ChildRun {
 
 ChildRun Run(const std::string& command, bool ours) {
   ChildRun run;
-  int fds[2];
-  if (pipe(fds) != 0) return run;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    dup2(fds[1], 2);
-    close(fds[0]);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char chunk[4096];
-  for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(got));
-  close(fds[0]);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) return run;
+  const vkbench::ChildResult child = vkbench::RunChild(command);
+  if (!child.ok) return run;
   if (ours) {
-    if (sscanf(out.c_str(), "%lf %lld", &run.ms, &run.live) != 2) run.ms = -1;
+    if (sscanf(child.output.c_str(), "%lf %lld", &run.ms, &run.live) != 2) run.ms = -1;
   } else {
-    const char* total = strstr(out.c_str(), "total ");
+    const char* total = strstr(child.output.c_str(), "total ");
     run.ms = total ? atof(total + 6) : -1;
   }
   return run;
