@@ -19,5 +19,6 @@ set_target_properties(vkttf PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(vkttf PUBLIC ${CMAKE_CURRENT_LIST_DIR}/.. ${VK_INCLUDE_DIRS})
 target_link_libraries(vkttf PUBLIC vkaccountedbuffer vkdrw vkkrn PRIVATE vkcommon)
-list(APPEND VKDOCWRT_LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,vkttf>" vkdrw)
-list(APPEND VKDOCWRT_PRIVATE_LIBS vkcommon)
+# Private: the writer's users reach the font library through its exports.
+list(APPEND VKDOCWRT_LIBS vkdrw)
+list(APPEND VKDOCWRT_PRIVATE_LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,vkttf>" vkcommon)
