@@ -332,14 +332,10 @@ int GetInfo(PdfEngineFileObject* file, int32_t pageNumber, int32_t* bitsPerPixel
             double* widthPoints, double* heightPoints, PdfEnginePasswordCallback password, void* passwordUser,
             int32_t* grey, PdfEngineDocument** address, int32_t* pageRect, int32_t* embeddedFileCount,
             int32_t* portfolio, int32_t* objectCount, int32_t* needsPassword) {
-  if (!file) return VK_ERR_NULL_POINTER;
-  if (!bitsPerPixel || !pageCount) {
-    V_PdfFileFreeFile(file);
-    return VK_ERR_NULL_POINTER;
-  }
   EntryFrame frame;
   int needs = 0;
-  int status = frame.Open(file, address, password, passwordUser, &needs);
+  int status = frame.Open(file, bitsPerPixel && pageCount ? VK_SUCCESS : VK_ERR_NULL_POINTER, address, password,
+                          passwordUser, &needs);
   PdfEngineDocument* record = frame.record;
   const bool kept = frame.kept;
   if (needsPassword) *needsPassword = needs;

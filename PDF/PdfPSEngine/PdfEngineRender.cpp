@@ -170,8 +170,13 @@ void FinishRecord(PdfEngineDocument* record, bool kept) {
   record->document = nullptr;
 }
 
-int EntryFrame::Open(PdfEngineFileObject* file, PdfEngineDocument** address, PdfEnginePasswordCallback password,
-                     void* passwordUser, int* needsPassword) {
+int EntryFrame::Open(PdfEngineFileObject* file, int argumentStatus, PdfEngineDocument** address,
+                     PdfEnginePasswordCallback password, void* passwordUser, int* needsPassword) {
+  if (!file) return VK_ERR_NULL_POINTER;
+  if (argumentStatus != VK_SUCCESS) {
+    V_PdfFileFreeFile(file);  // the entry owns it from the call on
+    return argumentStatus;
+  }
   return BeginRecord(file, address, &local, password, passwordUser, &record, &kept, needsPassword);
 }
 
@@ -219,13 +224,9 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
                          int32_t yres, PdfEnginePasswordCallback password, void* passwordUser, int32_t* rect,
                          int32_t bandHeight, PdfEngineBandCallback callback, void* callbackUser, int32_t flags,
                          int32_t* interpretationStatus) {
-  if (!file) return VK_ERR_NULL_POINTER;
-  if (!rect || !callback || xres <= 0 || yres <= 0) {
-    V_PdfFileFreeFile(file);
-    return VK_ERR_INVALID_PARAMETER;
-  }
+  const bool valid = rect && callback && xres > 0 && yres > 0;
   EntryFrame frame;
-  int status = frame.Open(file, address, password, passwordUser, nullptr);
+  int status = frame.Open(file, valid ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER, address, password, passwordUser, nullptr);
   if (status != VK_SUCCESS) return status;
   PdfEngineDocument* record = frame.record;
   const bool kept = frame.kept;
@@ -295,14 +296,10 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
 int LoadBitmapRect(PdfEngineFileObject* file, PdfEngineDocument** address, int32_t pageNumber,
                          PdfEnginePasswordCallback password, void* passwordUser, const int32_t* rect, double xres,
                          double yres, void** pixels, int32_t flags) {
-  if (!file) return VK_ERR_NULL_POINTER;
-  if (!rect || !pixels || !(xres > 0 && xres < 100000) || !(yres > 0 && yres < 100000) || pageNumber < 1) {
-    V_PdfFileFreeFile(file);
-    return VK_ERR_INVALID_PARAMETER;
-  }
-  *pixels = nullptr;
+  const bool valid = rect && pixels && xres > 0 && xres < 100000 && yres > 0 && yres < 100000 && pageNumber >= 1;
+  if (pixels) *pixels = nullptr;
   EntryFrame frame;
-  int status = frame.Open(file, address, password, passwordUser, nullptr);
+  int status = frame.Open(file, valid ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER, address, password, passwordUser, nullptr);
   if (status != VK_SUCCESS) return status;
   PdfEngineDocument* record = frame.record;
   const bool kept = frame.kept;

@@ -24,8 +24,10 @@ struct EntryFrame {
   PdfEngineDocument local;
   PdfEngineDocument* record = nullptr;
   bool kept = false;
-  int Open(PdfEngineFileObject* file, PdfEngineDocument** address, PdfEnginePasswordCallback password,
-           void* passwordUser, int* needsPassword);
+  // -814 without a file; argumentStatus other than 1 (the entry's own
+  // checks) frees the file and is returned.
+  int Open(PdfEngineFileObject* file, int argumentStatus, PdfEngineDocument** address,
+           PdfEnginePasswordCallback password, void* passwordUser, int* needsPassword);
 };
 
 int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32_t pageNumber, int32_t xres,
