@@ -103,6 +103,26 @@ int AccountedBuffer::AppendU16BE(uint16_t value) {
   return AppendBytes(be, 2);
 }
 
+int AccountedBuffer::AppendByte(uint8_t byte) {
+  if (length >= capacity) {
+    int rc = Reserve(length + 1);
+    if (rc != 1) return rc;
+  }
+  Bytes()[length++] = byte;
+  return 1;
+}
+
+int AccountedBuffer::Terminate() {
+  if (length > 0 && Bytes()[length - 1] == 0) {
+    --length;
+    return 1;
+  }
+  int rc = Reserve(length + 1);
+  if (rc != 1) return rc;
+  Bytes()[length] = 0;
+  return 1;
+}
+
 int AccountedBuffer::AppendText(const char* text, size_t count) {
   if (!valid) return 0;
   int rc = Reserve(length + count + 1);

@@ -54,6 +54,13 @@ struct AccountedBuffer : AccountedStorage {
   int Resize(uint64_t size);
   int AppendBytes(const void* bytes, size_t count);
   int AppendU16BE(uint16_t value);
+  // One byte: 1, or the status after a failed growth.
+  int AppendByte(uint8_t byte);
+  // Room for count more bytes behind the used length.
+  int ReserveMore(uint64_t count) { return Reserve(length + count); }
+  // Keeps a zero behind the used length; a zero already last is taken back
+  // out of the count instead.
+  int Terminate();
   // Text appends keep a NUL after the counted length; after a failed growth
   // the buffer is marked invalid and further appends do nothing.
   int AppendText(const char* text, size_t count);

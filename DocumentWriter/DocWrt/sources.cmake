@@ -1,7 +1,6 @@
 # Document writer engine: writer API, options, settings, function table, page
 # input, text organisation, the intermediate OCR document and the OCR bridge.
 list(APPEND VKDOCWRT_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/AccountedBuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OcrDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriterOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriterSettings.cpp
@@ -18,3 +17,4 @@ list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OcrBridge.cpp)
 list(APPEND VKDOCWRT_LIBS vkdoccore vkfil vkdrw)
 list(APPEND VKDOCWRT_PRIVATE_LIBS vkcommon)
+list(APPEND VKDOCWRT_PRIVATE_LIBS vkaccountedbuffer)

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "DocWrt/AccountedBuffer.h"
+#include "DocWrt/AccountedBufferText.h"
 #include "vkdocwrt_ttf.h"
 
 struct VK_MATRIX;
@@ -279,9 +280,6 @@ struct FontFileData {
 
 // pdfmark text (the buffer must hold text: NUL-terminated, valid flag).
 namespace PdfMark {
-int AppendString(AccountedBuffer* buffer, const char* text);
-int AppendFormat(AccountedBuffer* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int AppendPdfString(AccountedBuffer* buffer, const uint8_t* bytes, uint64_t length);
 int PutStringData(AccountedBuffer* buffer, const char* name, const uint8_t* bytes, uint64_t length);
 int AppendNumber(AccountedBuffer* buffer, double value);
 void AppendKeyNumber(AccountedBuffer* buffer, const char* key, double value);

@@ -11,7 +11,7 @@
 #include "vkdrw.h"
 #include "vkstatus.h"
 
-int CreateDrawingEngine(void** engine) {
+VK_API(int) CreateDrawingEngine(void** engine) {
   if (!engine) return VK_ERR_NULL_POINTER;
   *engine = nullptr;
   try {
@@ -25,7 +25,7 @@ int CreateDrawingEngine(void** engine) {
   }
 }
 
-void DestroyDrawingEngine(void* engine) {
+VK_API(void) DestroyDrawingEngine(void* engine) {
   if (engine) V_Drw_Destroy(static_cast<vkdrw::Engine*>(engine));
 }
 

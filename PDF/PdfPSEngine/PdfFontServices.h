@@ -6,6 +6,8 @@
 #include <mupdf/fitz/context.h>
 #include <mupdf/fitz/font.h>
 
+#include "vkexport.h"
+
 struct VPdfFontServices {
   void* drawingEngine = nullptr;
   void* fontMapper = nullptr;
@@ -14,8 +16,8 @@ struct VPdfFontServices {
 // The engine's drawing engine: 1, VK_ERR_NULL_POINTER for a null out
 // argument, VK_ERR_PDF_DRAWING when the drawing library throws, else its
 // status (*engine then null).
-int CreateDrawingEngine(void** engine);
-void DestroyDrawingEngine(void* engine);
+VK_API(int) CreateDrawingEngine(void** engine);
+VK_API(void) DestroyDrawingEngine(void* engine);
 
 // Null for a context not made by v_pdf_new_context.
 VPdfFontServices* v_pdf_font_services(fz_context* ctx);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -61,11 +63,59 @@ uint8_t* MapFileBacked(uint64_t mapped, int* status) {
   return static_cast<uint8_t*>(p);
 }
 
+// Freed small kernel mappings kept for the next block of the same size: a
+// caller taking band after band would otherwise fault in every page of each
+// anew. Only mappings below 1 MiB (bands, not pages) and at most four are
+// kept, so the resident size hardly grows; they hold no reservation, and
+// none is kept under a memory limit, where they would count against every
+// other consumer.
+constexpr int kCachedMappings = 4;
+constexpr uint64_t kCachedMappingLimit = uint64_t(1) << 20;
+constexpr uint64_t kCachedMappingBytes = kCachedMappings * kCachedMappingLimit;
+struct CachedMapping {
+  uint8_t* bytes;
+  uint64_t mapped;
+};
+std::mutex g_cacheLock;
+CachedMapping g_cache[kCachedMappings] = {};
+uint64_t g_cachedBytes = 0;
+
+uint8_t* TakeCachedMapping(uint64_t mapped) {
+  std::lock_guard<std::mutex> hold(g_cacheLock);
+  for (CachedMapping& c : g_cache) {
+    if (c.bytes && c.mapped == mapped) {
+      uint8_t* bytes = c.bytes;
+      c.bytes = nullptr;
+      g_cachedBytes -= mapped;
+      return bytes;
+    }
+  }
+  return nullptr;
+}
+
+bool CacheMapping(uint8_t* bytes, uint64_t mapped) {
+  if (V_GetMemoryLimit() > 0 || mapped >= kCachedMappingLimit) return false;
+  std::lock_guard<std::mutex> hold(g_cacheLock);
+  if (g_cachedBytes + mapped > kCachedMappingBytes) return false;
+  for (CachedMapping& c : g_cache) {
+    if (!c.bytes) {
+      c = {bytes, mapped};
+      g_cachedBytes += mapped;
+      return true;
+    }
+  }
+  return false;
+}
+
 uint8_t* MapKernelMemory(uint64_t mapped, int* status) {
   const int granted = V_ManageMemory(VK_MEM_RESERVE, static_cast<intptr_t>(mapped), 0);
   if (granted != VK_SUCCESS) {
     *status = granted;
     return nullptr;
+  }
+  if (uint8_t* reused = TakeCachedMapping(mapped)) {
+    memset(reused, 0, mapped);
+    return reused;
   }
   void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) {
@@ -145,7 +195,7 @@ VK_API(void) V_PdfHugeMemoryFree(void* handle) {
   PdfHugeMemoryBlock* block = LiveBlock(handle);
   if (!block) return;
   if (block->kind != kHugeCaller && block->bytes) {
-    munmap(block->bytes, block->mapped);
+    if (block->kind != kHugeKernel || !CacheMapping(block->bytes, block->mapped)) munmap(block->bytes, block->mapped);
     if (block->kind == kHugeKernel) V_ManageMemory(VK_MEM_RELEASE, static_cast<intptr_t>(block->mapped), 0);
   }
   block->tag = 0;

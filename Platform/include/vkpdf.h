@@ -138,4 +138,65 @@ VK_API(int64_t) V_PdfFileRedirectedSeek(intptr_t handle, int64_t offset, int whe
 VK_API(int64_t) V_PdfFileRedirectedReadBig(intptr_t handle, void* buffer, int64_t count);
 VK_API(int64_t) V_PdfFileRedirectedWriteBig(intptr_t handle, const void* buffer, int64_t count);
 
+
+/* The caller's file object of the PDF engine: 4-byte packing, the offsets
+ * the engine reads and writes. Released only with V_PdfFileFreeFile. */
+typedef int64_t (*PdfFileOpenFn)(const char* path, int64_t user);
+typedef int32_t (*PdfFileReadFn)(int64_t handle, void* buffer, int32_t count, int64_t user);
+typedef int64_t (*PdfFileSeekFn)(int64_t handle, int64_t offset, int32_t origin, int64_t user);
+typedef void (*PdfFileCloseFn)(int64_t handle, int64_t user);
+#define VK_PDF_FILE_BUFFER 4096
+#pragma pack(push, 4)
+typedef struct PdfEngineFileObject {
+  uint32_t tag;           /* "VPFO" while live */
+  int64_t handle;         /* -1: not open */
+  int64_t user;           /* last argument of the four functions */
+  int32_t status;         /* 1 usable; -4 after a failed seek, -7 after a failed read */
+  int32_t openedByEngine; /* the engine opened the handle and closes it */
+  uint32_t reserved1;
+  char* path;
+  uint32_t reserved2;
+  PdfFileOpenFn open;
+  PdfFileReadFn read;
+  PdfFileSeekFn seek;
+  PdfFileCloseFn close;
+  uint8_t buffer[VK_PDF_FILE_BUFFER];
+} PdfEngineFileObject;
+#pragma pack(pop)
+#ifdef __cplusplus
+static_assert(offsetof(PdfEngineFileObject, handle) == 4, "handle at 4");
+static_assert(offsetof(PdfEngineFileObject, user) == 12, "user word at 12");
+static_assert(offsetof(PdfEngineFileObject, status) == 20, "status at 20");
+static_assert(offsetof(PdfEngineFileObject, openedByEngine) == 24, "opened flag at 24");
+static_assert(offsetof(PdfEngineFileObject, path) == 32, "path at 32");
+static_assert(offsetof(PdfEngineFileObject, open) == 44, "open at 44");
+static_assert(offsetof(PdfEngineFileObject, read) == 52, "read at 52");
+static_assert(offsetof(PdfEngineFileObject, seek) == 60, "seek at 60");
+static_assert(offsetof(PdfEngineFileObject, close) == 68, "close at 68");
+static_assert(offsetof(PdfEngineFileObject, buffer) == 76, "read buffer at 76");
+#endif
+
+/* A file object for a path (copied) whose open, read, seek and close go
+ * through the V_Redirected* calls; not yet open. Null for a null or empty
+ * path or without memory. */
+VK_API(PdfEngineFileObject*) V_PdfFileCreateFromPath(const char* path);
+/* Closes a handle the object still holds open itself and frees it; null does
+ * nothing. FreeFiles frees count objects of an array (the array stays). */
+VK_API(void) V_PdfFileFreeFile(PdfEngineFileObject* file);
+VK_API(void) V_PdfFileFreeFiles(PdfEngineFileObject** files, int32_t count);
+/* Test hook: file objects freed so far in this process. */
+VK_API(int64_t) V_PdfFileFreedCount(void);
+
+/* A PDF date text after its "D:" (YYYY[MM[DD[HH[mm[SS]]]]][Z|+HH'mm'|-HH'mm'])
+ * into *out as UTC (the zone applied; tm_isdst 0). length -1: NUL-terminated.
+ * 1, or VK_ERR_INVALID_PARAMETER for a null argument or a text without a
+ * year. */
+struct tm;
+VK_API(int) V_PdfToolsParseDateTime(struct tm* out, const char* text, int32_t length, int32_t reserved1,
+                                    int32_t reserved2);
+/* The local zone's offset from UTC in seconds at the time (east positive). */
+VK_API(int32_t) V_PdfToolsGetUtcOffset(int64_t time);
+/* A process-wide number, a new one per call (from 1). */
+VK_API(int32_t) V_PdfGetUniqueIndex(void);
+
 #endif

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "../BenchChild.h"
 #include "../BenchTiming.h"
 #include "PdfAdaptations.h"
 
@@ -51,27 +52,10 @@ struct ChildRun {
 // Runs a command; its render time (from parse) and its peak resident size.
 ChildRun Run(const std::string& command, double (*parse)(const char*)) {
   ChildRun run;
-  int fds[2];
-  if (pipe(fds) != 0) return run;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    dup2(fds[1], 2);
-    close(fds[0]);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char chunk[4096];
-  for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(got));
-  close(fds[0]);
-  int wstatus = 0;
-  struct rusage usage {};
-  wait4(pid, &wstatus, 0, &usage);
-  if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) {
-    run.ms = parse(out.c_str());
-    run.peakKb = usage.ru_maxrss;
+  const vkbench::ChildResult child = vkbench::RunChild(command);
+  if (child.ok) {
+    run.ms = parse(child.output.c_str());
+    run.peakKb = child.peakKb;
   }
   return run;
 }

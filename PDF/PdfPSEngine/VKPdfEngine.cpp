@@ -1,0 +1,157 @@
+// The exported entries of the PDF engine library: arguments checked, no
+// exception let through.
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include "PSEngine.h"
+#include "PdfAdaptations.h"
+#include "PdfEngineFonts.h"
+#include "PdfEngineFrame.h"
+#include "PdfEngineInfo.h"
+#include "PdfEngineRender.h"
+#include "vkfil.h"
+#include "vkkrn_memory.h"
+#include "vkpdf.h"
+#include "vkpdfpsengine.h"
+#include "vkstatus.h"
+
+namespace vk_pdf_engine_detail {
+
+template <typename F>
+int Guarded(F&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+}  // namespace vk_pdf_engine_detail
+
+namespace vped = vk_pdf_engine_detail;
+
+VK_API(void) V_PdfEngineFreeDocument(PdfEngineDocument* document) {
+  if (!document) return;
+  try {
+    pdfengine::ReleaseCachedPage(document);
+    if (document->context) {
+      fz_drop_document(document->context, reinterpret_cast<fz_document*>(document->document));
+      pdfengine::DropEngineContext(document->context);
+    }
+  } catch (...) {
+  }
+  V_LocalFree(document, VK_SRC);
+}
+
+VK_API(int) V_PdfEngineFindPassword(const char* path, PdfEnginePasswordCallback callback, void* user, char** password) {
+  if (!path || !password) return VK_ERR_NULL_POINTER;
+  *password = nullptr;
+  return vped::Guarded([&] {
+    int status = VK_ERR_NO_MEMORY;
+    fz_context* ctx = pdfengine::NewEngineContext(&status);
+    if (!ctx) return status;
+    pdf_document* doc = nullptr;
+    fz_try(ctx) { doc = pdf_open_document(ctx, path); }
+    fz_catch(ctx) {
+      status = fz_caught(ctx) == FZ_ERROR_MEMORY ? VK_ERR_NO_MEMORY : VK_ERR_FILE_OPEN;
+      doc = nullptr;
+    }
+    if (doc) {
+      status = pdfengine::PasswordPrompt(ctx, doc, callback, user, nullptr, password);
+      fz_drop_document(ctx, reinterpret_cast<fz_document*>(doc));
+    }
+    pdfengine::DropEngineContext(ctx);
+    return status;
+  });
+}
+
+VK_API(int64_t) V_PdfEngineConvertToDate(const char* date) {
+  if (!date || date[0] == 0 || date[1] == 0) return 0;
+  return pdfengine::PdfDateToTime(date + 2);
+}
+
+VK_API(int) V_PdfEngineGetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** document, int32_t pageNumber,
+                                      int32_t, int32_t xres, int32_t yres, PdfEnginePasswordCallback password,
+                                      void* passwordUser, int32_t* rect, int32_t bandHeight,
+                                      PdfEngineBandCallback callback, void* callbackUser, int32_t flags,
+                                      int32_t* interpretationStatus) {
+  return vped::Guarded([&] {
+    return pdfengine::GetBitmapBands(file, document, pageNumber, xres, yres, password, passwordUser, rect,
+                                     bandHeight, callback, callbackUser, flags, interpretationStatus);
+  });
+}
+
+VK_API(int) V_PdfEngineLoadBitmapRect(PdfEngineFileObject* file, PdfEngineDocument** document, int32_t pageNumber,
+                                      PdfEnginePasswordCallback password, void* passwordUser, const int32_t* rect,
+                                      double xres, double yres, void** pixels, int32_t flags) {
+  return vped::Guarded([&] {
+    return pdfengine::LoadBitmapRect(file, document, pageNumber, password, passwordUser, rect, xres, yres, pixels,
+                                     flags);
+  });
+}
+
+VK_API(void) V_PdfEngineFreeImageHandle(void* pixels) {
+  if (pixels) V_PdfHugeMemoryFree(pixels);
+}
+
+VK_API(int) V_PdfEngineGetInfo(PdfEngineFileObject* file, int32_t pageNumber, int32_t* bitsPerPixel,
+                               int32_t* pageCount, double* widthPoints, double* heightPoints,
+                               PdfEnginePasswordCallback password, void* passwordUser, int32_t* grey,
+                               PdfEngineDocument** document, int32_t* pageRect, int32_t* embeddedFileCount,
+                               int32_t* portfolio, int32_t* objectCount, int32_t* needsPassword) {
+  return vped::Guarded([&] {
+    return pdfengine::GetInfo(file, pageNumber, bitsPerPixel, pageCount, widthPoints, heightPoints, password,
+                              passwordUser, grey, document, pageRect, embeddedFileCount, portfolio, objectCount,
+                              needsPassword);
+  });
+}
+
+VK_API(int) V_PdfEngineGetDocumentInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                              void* passwordUser, PdfEngineDocumentProperties* properties,
+                                              PdfEngineList* pages, int32_t* pageCount, int32_t* pdfA,
+                                              int32_t* needsPassword, int32_t* linearized, int32_t* portfolio,
+                                              int32_t* hasEmbeddedFiles, int32_t* objectCount) {
+  return vped::Guarded([&] {
+    return pdfengine::GetDocumentInformation(file, password, passwordUser, properties, pages, pageCount, pdfA,
+                                             needsPassword, linearized, portfolio, hasEmbeddedFiles, objectCount);
+  });
+}
+
+VK_API(void) V_PdfEngineFreeDocumentProperties(PdfEngineDocumentProperties* properties) {
+  pdfengine::FreeDocumentProperties(properties);
+}
+
+VK_API(void) V_PdfEngineFreePages(PdfEngineList* pages) { pdfengine::FreePages(pages); }
+
+VK_API(int) V_PsEngine_Create(PSEngine** engine) {
+  return vped::Guarded([&] { return pdfengine::CreatePSEngine(engine); });
+}
+
+VK_API(int) V_PsEngine_Destroy(PSEngine* engine) {
+  return vped::Guarded([&] { return pdfengine::DestroyPSEngine(engine); });
+}
+
+VK_API(int) V_MySaveBitmapMemory(void** handle, void* bitmap, int32_t format, int32_t bpp, int32_t quality,
+                                 uint64_t* size) {
+  return vped::Guarded([&] {
+    return V_SaveBitmapMemoryA(handle, static_cast<BITMAPHANDLE*>(bitmap), format, bpp, quality, size);
+  });
+}
+
+VK_API(void*) GetFontDataInfo(void* drawingEngine, void** fontMapper, const char* fontName, int32_t bold,
+                              int32_t italic, uint32_t* size, uint32_t character) {
+  try {
+    return pdfengine::GetFontDataInfo(drawingEngine, fontMapper, fontName, bold, italic, size, character);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+VK_API(void*) FindCompatibleFontData(void* drawingEngine, void** fontMapper, uint32_t character, int32_t bold,
+                                     int32_t italic, uint32_t* size, char** faceName) {
+  try {
+    return pdfengine::FindCompatibleFontData(drawingEngine, fontMapper, character, bold, italic, size, faceName);
+  } catch (...) {
+    return nullptr;
+  }
+}

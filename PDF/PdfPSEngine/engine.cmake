@@ -1,0 +1,19 @@
+# The engine library over the adaptations: call frame, rendering, page and
+# document information, the facade and the font data of installed faces.
+vk_add_library(vkpdfpsengine
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineFrame.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineRender.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineInfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineFonts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineBitmap.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineOutput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PSEngine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/VKPdfEngine.cpp
+  LIBS vkpdf vkdrw vkfil
+  PRIVATE_LIBS vkpdfadaptations vkcommon vkaccountedbuffer
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR})
+# The drawing-engine factory lives with the font loaders it serves.
+# The TrueType library is shared code here, not an interface of the engine.
+target_link_options(vkpdfpsengine PRIVATE "LINKER:--undefined=CreateDrawingEngine"
+  "LINKER:--undefined=DestroyDrawingEngine" "LINKER:--exclude-libs,libvkttf.a")

@@ -1,0 +1,144 @@
+#include "EngineFixtures.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <unistd.h>
+
+#include "vkkrn_memory.h"
+
+namespace engine_fixtures {
+
+const std::string& EngineFixtureDir() {
+  static std::string dir;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* script = getenv("VK_PDF_ENGINE_FIXTURE_SCRIPT");
+    const char* out = getenv("VK_PDF_ENGINE_FIXTURE_DIR");
+    if (!script || !out) return;
+    const std::string cmd = std::string("/usr/bin/python3 '") + script + "' '" + out + "' >'" + out + ".log' 2>&1";
+    if (pdf_fixtures::RunCommand(cmd) == 0) dir = out;
+  });
+  return dir;
+}
+
+std::string EnginePath(const std::string& name) { return EngineFixtureDir() + "/" + name; }
+
+PdfEngineFileObject* FileFor(const std::string& name) { return V_PdfFileCreateFromPath(EnginePath(name).c_str()); }
+
+int32_t ScriptedPassword(char** text, void* user) {
+  auto* script = static_cast<PasswordScript*>(user);
+  if (script->calls >= script->answers.size()) return 99;
+  const auto& answer = script->answers[script->calls++];
+  script->storage = answer.first;
+  *text = script->storage.data();
+  return answer.second;
+}
+
+std::vector<uint8_t> PixelBytes(void* block, int width, int height) {
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
+  void* window = nullptr;
+  uint64_t available = 0;
+  if (!out.empty() && V_PdfHugeMemoryAccess(block, &window, 0, out.size(), &available) == 1)
+    memcpy(out.data(), window, out.size());
+  return out;
+}
+
+namespace {
+
+bool ReadRgb(const std::string& file, RgbImage* image) {
+  pdf_fixtures::NetpbmImage pnm;
+  if (!pdf_fixtures::ReadNetpbm(file, &pnm) || pnm.n != 3) return false;
+  image->w = pnm.w;
+  image->h = pnm.h;
+  image->rgb = std::move(pnm.samples);
+  return true;
+}
+
+std::vector<double> BlurredGrey(const RgbImage& im) {
+  std::vector<double> grey(static_cast<size_t>(im.w) * im.h), out(grey.size());
+  for (size_t i = 0; i < grey.size(); ++i)
+    grey[i] = 0.299 * im.rgb[i * 3] + 0.587 * im.rgb[i * 3 + 1] + 0.114 * im.rgb[i * 3 + 2];
+  for (int y = 0; y < im.h; ++y)
+    for (int x = 0; x < im.w; ++x) {
+      double sum = 0;
+      int n = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int xx = x + dx, yy = y + dy;
+          if (xx < 0 || yy < 0 || xx >= im.w || yy >= im.h) continue;
+          sum += grey[static_cast<size_t>(yy) * im.w + xx];
+          ++n;
+        }
+      out[static_cast<size_t>(y) * im.w + x] = sum / n;
+    }
+  return out;
+}
+
+}  // namespace
+
+bool MutoolRgb(const std::string& file, int page, int dpi, RgbImage* image, const std::string& password) {
+  const std::string out = pdf_fixtures::ScratchDir() + "/mutool-" + std::to_string(page) + "-" +
+                          std::to_string(dpi) + "-" + std::to_string(getpid()) + ".pnm";
+  std::string options = "-r " + std::to_string(dpi) + " -c rgb -F pnm";
+  if (!password.empty()) options += " -p '" + password + "'";
+  return pdf_fixtures::MutoolDraw(file, page, options, out) && ReadRgb(out, image);
+}
+
+bool PdftoppmRgb(const std::string& file, int page, int dpi, RgbImage* image) {
+  const std::string prefix = pdf_fixtures::ScratchDir() + "/ppm-" + std::to_string(page) + "-" +
+                             std::to_string(dpi) + "-" + std::to_string(getpid());
+  const std::string cmd = "pdftoppm -cropbox -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                          std::to_string(page) + " -singlefile '" + file + "' '" + prefix + "' >/dev/null 2>&1";
+  return pdf_fixtures::RunCommand(cmd) == 0 && ReadRgb(prefix + ".ppm", image);
+}
+
+double BlurredSsim(const RgbImage& a, const RgbImage& b) {
+  const int w = std::min(a.w, b.w), h = std::min(a.h, b.h);
+  if (w < 8 || h < 8) return 0;
+  const std::vector<double> ga = BlurredGrey(a), gb = BlurredGrey(b);
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int windows = 0;
+  for (int y0 = 0; y0 + 8 <= h; y0 += 8)
+    for (int x0 = 0; x0 + 8 <= w; x0 += 8) {
+      double ma = 0, mb = 0;
+      for (int y = y0; y < y0 + 8; ++y)
+        for (int x = x0; x < x0 + 8; ++x) {
+          ma += ga[static_cast<size_t>(y) * a.w + x];
+          mb += gb[static_cast<size_t>(y) * b.w + x];
+        }
+      ma /= 64;
+      mb /= 64;
+      double va = 0, vb = 0, cov = 0;
+      for (int y = y0; y < y0 + 8; ++y)
+        for (int x = x0; x < x0 + 8; ++x) {
+          const double da = ga[static_cast<size_t>(y) * a.w + x] - ma, db = gb[static_cast<size_t>(y) * b.w + x] - mb;
+          va += da * da;
+          vb += db * db;
+          cov += da * db;
+        }
+      va /= 63;
+      vb /= 63;
+      cov /= 63;
+      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++windows;
+    }
+  return total / windows;
+}
+
+size_t SamplesOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  size_t off = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(int(a[i]) - int(b[i])) > tolerance) ++off;
+  return off;
+}
+
+LeakCounts Counts() {
+  return {V_GetMemoryBlockCount(), V_ResourceCount(0), V_PdfHugeMemoryLiveBlocks(), V_PdfFileFreedCount()};
+}
+
+}  // namespace engine_fixtures

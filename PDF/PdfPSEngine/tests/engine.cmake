@@ -1,0 +1,6 @@
+# The engine library's tests: one program over its internal archive.
+vk_add_test(pdfpsengine_engine_tests PER_FILE
+  SOURCES EngineFrameTest.cpp EngineRenderTest.cpp EngineInfoTest.cpp PSEngineTest.cpp EngineFontsTest.cpp
+          MemBufferTest.cpp EngineFixtures.cpp PdfFixtures.cpp
+  LIBS vkpdfpsengine_internal
+  ENV "VK_PDF_ENGINE_FIXTURE_SCRIPT=${CMAKE_SOURCE_DIR}/scripts/fixtures/make_pdfengine_fixtures.py;VK_PDF_ENGINE_FIXTURE_DIR=${CMAKE_CURRENT_BINARY_DIR}/engine-fixtures;VK_PDF_ENGINE_BOXES_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/read_page_boxes.py")

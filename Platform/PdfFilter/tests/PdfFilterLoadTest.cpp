@@ -1,0 +1,129 @@
+// fltLoad of pages of one file from several threads at once: each call owns
+// its document, so the rows match a single-threaded load.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkpdfpsengine.h"
+
+extern "C" int fltLoad(FilterLoadRecord* record);
+extern "C" int fltInfo(FilterInfoRecord* record);
+
+namespace pdf_filter_load_test {
+
+struct RowCopy {
+  std::vector<uint8_t> bytes;
+  int rows = 0;
+  uint32_t flagsSeen = 0;
+};
+
+int KeepRows(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t flags, int32_t row, int32_t count,
+             void* user) {
+  auto* copy = static_cast<RowCopy*>(user);
+  const size_t rowBytes = size_t(bitmap->Width) * 3;
+  if (copy->bytes.size() < (size_t(row) + count) * rowBytes) copy->bytes.resize((size_t(row) + count) * rowBytes);
+  memcpy(copy->bytes.data() + size_t(row) * rowBytes, rows, rowBytes * count);
+  copy->rows += count;
+  copy->flagsSeen |= flags;
+  return 1;
+}
+
+// Four letter pages of text and shapes, written here.
+std::string WriteFourPages() {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  auto add = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R] /Count 4 >>");
+  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int page = 0; page < 4; ++page) {
+    add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+        std::to_string(offsets.size() + 2) + " 0 R >>");
+    const std::string content = "0 0 1 rg " + std::to_string(50 + page * 40) + " 300 200 150 re f BT /F1 " +
+                                std::to_string(20 + page * 6) + " Tf 72 650 Td (Page " + std::to_string(page + 1) +
+                                " of four) Tj ET";
+    add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    char line[32];
+    snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  const char* tmp = getenv("TMPDIR");
+  const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vfpdf_load_" + std::to_string(getpid()) + ".pdf";
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return "";
+  fwrite(pdf.data(), 1, pdf.size(), f);
+  fclose(f);
+  return path;
+}
+
+RowCopy LoadPage(const std::string& file, int page, int dpi) {
+  RowCopy copy;
+  BITMAPHANDLE templ;
+  memset(&templ, 0, sizeof templ);
+  V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, 1, 1, 24);
+  templ.Order = VK_ORDER_RGB;
+  FilterLoadOptions options;
+  memset(&options, 0, sizeof options);
+  options.uStructSize = VK_LOADOPTIONS_SIZE;
+  options.PageNumber = page;
+  FilterFileInfo info;
+  memset(&info, 0, sizeof info);
+  info.uStructSize = VK_FILEINFO_SIZE;
+  FilterLoadRecord record;
+  memset(&record, 0, sizeof record);
+  record.FileName = file.c_str();
+  record.Bitmap = &templ;
+  record.Callback = KeepRows;
+  record.UserData = &copy;
+  record.FileInfo = &info;
+  record.Options = &options;
+  record.Settings.uStructSize = sizeof record.Settings;
+  record.Settings.XResolution = dpi;
+  record.Settings.YResolution = dpi;
+  if (fltLoad(&record) != 1) copy.rows = -1;
+  return copy;
+}
+
+}  // namespace pdf_filter_load_test
+
+TEST(PdfFilterLoad, PagesOfOneFileLoadSideBySide) {
+  const std::string file = pdf_filter_load_test::WriteFourPages();
+  ASSERT_FALSE(file.empty());
+  std::vector<pdf_filter_load_test::RowCopy> alone;
+  for (int page = 1; page <= 4; ++page) alone.push_back(pdf_filter_load_test::LoadPage(file, page, 40));
+  for (const auto& copy : alone) {
+    ASSERT_EQ(440, copy.rows);  // a letter page at 40 dpi
+    EXPECT_EQ(15u, copy.flagsSeen);
+  }
+  std::vector<pdf_filter_load_test::RowCopy> together(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] { together[i] = pdf_filter_load_test::LoadPage(file, i % 4 + 1, 40); });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(alone[i % 4].bytes, together[i].bytes) << i;
+}
+
+TEST(PdfFilterLoad, BadRecordsAreRefused) {
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, fltLoad(nullptr));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, fltInfo(nullptr));
+  FilterLoadRecord record;
+  memset(&record, 0, sizeof record);
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, fltLoad(&record));
+}

@@ -1,0 +1,142 @@
+// vkdoc info, render and convert of PDFs: through the host and this filter
+// into the engine, judged by pdfinfo and by the engine's own rectangle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "vkpdf.h"
+#include "vkpdfpsengine.h"
+
+namespace pdf_filter_road_test {
+
+std::string Output(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int rc = pclose(pipe);
+  if (status) *status = WEXITSTATUS(rc);
+  return out;
+}
+
+const std::string& FixtureDir() {
+  static std::string dir;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* script = getenv("VK_PDF_ENGINE_FIXTURE_SCRIPT");
+    const char* out = getenv("VK_PDF_ENGINE_FIXTURE_DIR");
+    if (!script || !out) return;
+    int rc = 1;
+    Output(std::string("/usr/bin/python3 '") + script + "' '" + out + "'", &rc);
+    if (rc == 0) dir = out;
+  });
+  return dir;
+}
+
+std::string Vkdoc() { return getenv("VK_VKDOC") ? getenv("VK_VKDOC") : "vkdoc"; }
+
+std::string Scratch(const std::string& leaf) {
+  const char* tmp = getenv("TMPDIR");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/vfpdf_road_" + std::to_string(getpid()) + "_" + leaf;
+}
+
+// RGB samples of a PNG, read back by Python's imaging library.
+bool ReadPng(const std::string& png, int* w, int* h, std::vector<uint8_t>* rgb) {
+  const std::string raw = png + ".rgb";
+  int rc = 1;
+  Output("/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]).convert('RGB'); "
+         "open(sys.argv[2],'wb').write(b'%d %d\\n' % im.size + im.tobytes())\" '" + png + "' '" + raw + "'", &rc);
+  if (rc != 0) return false;
+  std::ifstream in(raw, std::ios::binary);
+  in >> *w >> *h;
+  in.get();
+  rgb->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return rgb->size() == size_t(*w) * *h * 3;
+}
+
+}  // namespace pdf_filter_road_test
+
+namespace road = pdf_filter_road_test;
+
+TEST(PdfFilterRoad, InfoGivesPdfinfosPagesAndSizeAt96Dpi) {
+  ASSERT_FALSE(road::FixtureDir().empty());
+  for (const char* name : {"report.pdf", "geometry.pdf", "type3.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string file = road::FixtureDir() + "/" + name;
+    int rc = 1;
+    const std::string info = road::Output("'" + road::Vkdoc() + "' info '" + file + "'", &rc);
+    ASSERT_EQ(0, rc) << info;
+    const std::string reference = road::Output("pdfinfo '" + file + "'");
+    int pages = 0;
+    double wpt = 0, hpt = 0;
+    ASSERT_EQ(1, sscanf(strstr(reference.c_str(), "Pages:"), "Pages: %d", &pages));
+    ASSERT_EQ(2, sscanf(strstr(reference.c_str(), "Page size:"), "Page size: %lf x %lf", &wpt, &hpt));
+    const int rotation = strstr(reference.c_str(), "Page rot:") ? atoi(strstr(reference.c_str(), "Page rot:") + 9) : 0;
+    if (rotation % 180 == 90) std::swap(wpt, hpt);
+    int got = 0, w = 0, h = 0;
+    ASSERT_EQ(1, sscanf(strstr(info.c_str(), "pages:"), "pages: %d", &got));
+    ASSERT_EQ(2, sscanf(strstr(info.c_str(), "page size:"), "page size: %d x %d", &w, &h));
+    EXPECT_EQ(pages, got);
+    EXPECT_EQ(static_cast<int>(std::ceil(wpt * 96 / 72 - 0.001)), w);
+    EXPECT_EQ(static_cast<int>(std::ceil(hpt * 96 / 72 - 0.001)), h);
+  }
+}
+
+TEST(PdfFilterRoad, RenderWritesTheEnginesPixels) {
+  ASSERT_FALSE(road::FixtureDir().empty());
+  const std::string file = road::FixtureDir() + "/report.pdf";
+  const std::string png = road::Scratch("p3.png");
+  int rc = 1;
+  const std::string out =
+      road::Output("'" + road::Vkdoc() + "' render '" + file + "' --page 3 --dpi 150 -o '" + png + "'", &rc);
+  ASSERT_EQ(0, rc) << out;
+  int w = 0, h = 0;
+  std::vector<uint8_t> rendered;
+  ASSERT_TRUE(road::ReadPng(png, &w, &h, &rendered));
+  ASSERT_EQ(1275, w);
+  ASSERT_EQ(1650, h);
+  const int32_t rect[4] = {0, 0, w, h};
+  void* pixels = nullptr;
+  ASSERT_EQ(1, V_PdfEngineLoadBitmapRect(V_PdfFileCreateFromPath(file.c_str()), nullptr, 3, nullptr, nullptr, rect, 150,
+                                         150, &pixels, 0));
+  void* window = nullptr;
+  uint64_t available = 0;
+  ASSERT_EQ(1, V_PdfHugeMemoryAccess(pixels, &window, 0, rendered.size(), &available));
+  const auto* engine = static_cast<const uint8_t*>(window);
+  size_t off = 0;
+  for (size_t i = 0; i < rendered.size(); ++i) off += engine[i] != rendered[i];
+  EXPECT_EQ(0u, off);
+  V_PdfEngineFreeImageHandle(pixels);
+}
+
+TEST(PdfFilterRoad, ConvertWritesEveryPageAndPasswordsOpen) {
+  ASSERT_FALSE(road::FixtureDir().empty());
+  const std::string out = road::Scratch("conv.png");
+  int rc = 1;
+  const std::string log = road::Output("'" + road::Vkdoc() + "' convert '" + road::FixtureDir() +
+                                       "/geometry.pdf' --dpi 36 -o '" + out + "'", &rc);
+  ASSERT_EQ(0, rc) << log;
+  for (int page = 1; page <= 8; ++page) {
+    const std::string one = out.substr(0, out.size() - 4) + "-" + std::to_string(page) + ".png";
+    EXPECT_EQ(0, access(one.c_str(), R_OK)) << one;
+  }
+  const std::string locked = road::FixtureDir() + "/report_aes_256.pdf";
+  road::Output("'" + road::Vkdoc() + "' info '" + locked + "'", &rc);
+  EXPECT_NE(0, rc);
+  const std::string opened = road::Output("'" + road::Vkdoc() + "' info '" + locked + "' --password user", &rc);
+  EXPECT_EQ(0, rc) << opened;
+  EXPECT_NE(std::string::npos, opened.find("pages:       20"));
+  road::Output("'" + road::Vkdoc() + "' info '" + locked + "' --password wrong", &rc);
+  EXPECT_NE(0, rc);
+}

@@ -1,0 +1,47 @@
+// A command run in a child process, as the benchmarks that race an outside
+// tool run both sides: its output, whether it exited 0, its peak memory.
+#ifndef VK_BENCH_CHILD_H
+#define VK_BENCH_CHILD_H
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace vkbench {
+
+struct ChildResult {
+  bool ok = false;
+  std::string output;  // standard output and error together
+  long peakKb = 0;
+};
+
+inline ChildResult RunChild(const std::string& command) {
+  ChildResult result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char chunk[4096];
+  for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;) result.output.append(chunk, static_cast<size_t>(got));
+  close(fds[0]);
+  int wstatus = 0;
+  struct rusage usage {};
+  if (pid > 0 && wait4(pid, &wstatus, 0, &usage) == pid) {
+    result.ok = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+    result.peakKb = usage.ru_maxrss;
+  }
+  return result;
+}
+
+}  // namespace vkbench
+
+#endif

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Remakes the seeds from the engine fixtures: small fixtures as they are, qdf
+# copies with damaged cross-reference offsets, and truncations at ten places.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 "$here/../../scripts/fixtures/make_pdfengine_fixtures.py" "$work"
+rm -f "$here"/seeds/*
+for name in geometry inherited info type3 grey4 indexed20 kidsloop brokenxref hugepage serif_named; do
+  cp "$work/$name.pdf" "$here/seeds/$name.pdf"
+done
+qpdf --qdf --object-streams=disable "$work/geometry.pdf" "$work/geometry-qdf.pdf"
+qpdf --allow-weak-crypto --encrypt "" owner 40 -- "$work/info.pdf" "$here/seeds/info-rc4.pdf"
+/usr/bin/python3 - "$work/geometry-qdf.pdf" "$here/seeds" <<'PY'
+import os, re, sys
+data = open(sys.argv[1], "rb").read()
+out = sys.argv[2]
+# Cross-reference offsets moved by a few bytes, and one pointing past the end.
+damaged = bytearray(data)
+xref = damaged.rfind(b"\nxref\n")
+for m in list(re.finditer(rb"(\d{10}) 00000 n", bytes(damaged[xref:])))[1:6]:
+    at = xref + m.start(1)
+    value = int(m.group(1)) + 7
+    damaged[at:at + 10] = b"%010d" % value
+open(os.path.join(out, "geometry-qdf-offsets.pdf"), "wb").write(bytes(damaged))
+far = bytearray(data)
+m = list(re.finditer(rb"(\d{10}) 00000 n", bytes(far[xref:])))[2]
+far[xref + m.start(1):xref + m.start(1) + 10] = b"9999999999"
+open(os.path.join(out, "geometry-qdf-past-end.pdf"), "wb").write(bytes(far))
+for i in range(1, 11):
+    open(os.path.join(out, "geometry-qdf-cut%02d.pdf" % i), "wb").write(data[: len(data) * i // 11])
+PY

@@ -1,0 +1,96 @@
+/* The engine's object interface: PSEngine, reached through virtual calls in
+ * slot order. Slots not listed as wired answer VK_ERR_NOT_AVAILABLE (Free
+ * slots 1) until their entries exist. */
+#ifndef VKPDFPSENGINE_FACADE_H
+#define VKPDFPSENGINE_FACADE_H
+
+#include "vkpdfpsengine.h"
+
+typedef intptr_t (*PSEnginePendingCallback)(void* data1, void* data2, void* argument);
+
+class PDFEngine {
+ public:
+  virtual ~PDFEngine() {}                                   /* 0, 1 */
+  virtual int SetUserData(void* data) = 0;                  /* 2 */
+  virtual void* GetUserData() = 0;                          /* 3 */
+  virtual int SetUserValue(int32_t value) = 0;              /* 4 */
+  virtual int32_t GetUserValue() = 0;                       /* 5 */
+  virtual int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** document, int32_t pageNumber,
+                             int32_t ignored, int32_t xres, int32_t yres, PdfEnginePasswordCallback password,
+                             void* passwordUser, int32_t* rect, int32_t bandHeight, PdfEngineBandCallback callback,
+                             void* callbackUser, int32_t flags, int32_t* interpretationStatus) = 0; /* 6 */
+  virtual int SvgConvert() = 0;                             /* 7 */
+  virtual int GetInfo(PdfEngineFileObject* file, int32_t pageNumber, int32_t* bitsPerPixel, int32_t* pageCount,
+                      double* widthPoints, double* heightPoints, PdfEnginePasswordCallback password,
+                      void* passwordUser, int32_t* grey, PdfEngineDocument** document, int32_t* pageRect,
+                      int32_t* embeddedFileCount, int32_t* portfolio, int32_t* objectCount,
+                      int32_t* needsPassword) = 0;          /* 8 */
+  virtual int LoadAndVerifySignatures() = 0;                /* 9 */
+  virtual int LoadFormFields() = 0;                         /* 10 */
+  virtual int FillFormFields() = 0;                         /* 11 */
+  virtual int AddImages() = 0;                              /* 12 */
+  virtual int ExtractAnnotations() = 0;                     /* 13 */
+  virtual int ExtractJavaScripts() = 0;                     /* 14 */
+  virtual int ExtractBookmarksAndLinks() = 0;               /* 15 */
+  virtual int ExtractObjects() = 0;                         /* 16 */
+  virtual int ExtractResources() = 0;                       /* 17 */
+  virtual int DecodeImage() = 0;                            /* 18 */
+  virtual int SignDocument() = 0;                           /* 19 */
+  virtual int RotatePdfDocument() = 0;                      /* 20 */
+  virtual int GetEmbeddedFilesInfo() = 0;                   /* 21 */
+  virtual int ExtractEmbeddedFileBuffer() = 0;              /* 22 */
+  virtual int GetDocumentInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                     void* passwordUser, PdfEngineDocumentProperties* properties,
+                                     PdfEngineList* pages, int32_t* pageCount, int32_t* pdfA,
+                                     int32_t* needsPassword, int32_t* linearized, int32_t* portfolio,
+                                     int32_t* hasEmbeddedFiles, int32_t* objectCount) = 0; /* 23 */
+  virtual int SetDocumentProperties() = 0;                  /* 24 */
+  virtual int RedactDocument() = 0;                         /* 25 */
+  virtual int ExtractSecurityInformation() = 0;             /* 26 */
+  virtual int LoadBitmapRect(PdfEngineFileObject* file, PdfEngineDocument** document, int32_t pageNumber,
+                             PdfEnginePasswordCallback password, void* passwordUser, const int32_t* rect,
+                             double xres, double yres, void** pixels, int32_t flags) = 0; /* 27 */
+  virtual int RemoveAnnotations() = 0;                      /* 28 */
+  virtual int MergeDocuments() = 0;                         /* 29 */
+  virtual int LinearizeDocument() = 0;                      /* 30 */
+  virtual int WriteJavaScripts() = 0;                       /* 31 */
+  virtual int FreeHyperlinks(void* list) = 0;               /* 32 */
+  virtual int FreeDocument(PdfEngineDocument* document) = 0; /* 33 */
+  virtual int FreeObjects(void* list) = 0;                  /* 34 */
+  virtual int FreeFonts(void* list) = 0;                    /* 35 */
+  virtual int FreeImages(void* list) = 0;                   /* 36 */
+  virtual int FreeImageHandle(void* pixels) = 0;            /* 37 */
+  virtual int FreeBookmarks(void* list) = 0;                /* 38 */
+  virtual int FreeInternalLinks(void* list) = 0;            /* 39 */
+  virtual int FreeAnnotations(void* list) = 0;              /* 40 */
+  virtual int FreeJavaScripts(void* list) = 0;              /* 41 */
+  virtual int FreeSignatures(void* list) = 0;               /* 42 */
+  virtual int FreeFormFields(void* list) = 0;               /* 43 */
+  virtual int FreePages(PdfEngineList* pages) = 0;          /* 44 */
+  virtual int FreeEmbeddedFiles(void* list) = 0;            /* 45 */
+  virtual int FreeEmbeddedFileData(void* data) = 0;         /* 46 */
+  virtual int FreeDocumentProperties(PdfEngineDocumentProperties* properties) = 0; /* 47 */
+  virtual int64_t ConvertToDate(const char* date) = 0;      /* 48 */
+  virtual int GetDocumentType() = 0;                        /* 49 */
+  virtual int GetXmp() = 0;                                 /* 50 */
+  virtual int SetXmp() = 0;                                 /* 51 */
+  virtual int FindPassword(const char* path, PdfEnginePasswordCallback callback, void* user,
+                           char** password) = 0;            /* 52 */
+  virtual int EnumDocumentInfo() = 0;                       /* 53 */
+  virtual int ExtractDocumentContents() = 0;                /* 54 */
+  virtual int DigitalSignatureSupportedStatus() = 0;        /* 55 */
+  virtual int SetPendingCallback(int32_t value, PSEnginePendingCallback callback, void* data1,
+                                 void* data2) = 0;          /* 56 */
+  virtual void ReleasePendingCallback(int32_t ignored, PSEnginePendingCallback callback, void* data1,
+                                      void* data2, int32_t call) = 0; /* 57 */
+  virtual int WriteExistingAnnotationStream() = 0;          /* 58 */
+  virtual int FreeAppearanceStream() = 0;                   /* 59 */
+  virtual int StartGenerateAppearanceStream() = 0;          /* 60 */
+  virtual int GenerateAppearanceStream() = 0;               /* 61 */
+  virtual int StopGenerateAppearanceStream() = 0;           /* 62 */
+  virtual int DrawPolyLineCloudy() = 0;                     /* 63 */
+  virtual int GetImageCount() = 0;                          /* 64 */
+  virtual int CopyAppearanceStream() = 0;                   /* 65 */
+};
+
+#endif
