@@ -154,8 +154,9 @@ typedef struct PSEngine PSEngine;
 #endif
 VK_API(int) V_PsEngine_Create(PSEngine** engine);
 VK_API(int) V_PsEngine_Destroy(PSEngine* engine);
-/* The module entry and cleanup registration come with the common module glue. */
-VK_API(intptr_t) VORK_Load(intptr_t ignored, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e);
+/* The module entry VORK_Load and the cleanup registration are the common
+ * module glue's, exported by every module and found by name: each module's
+ * entry has its own argument list, so no public header declares them. */
 /* The drawing engine the font loaders use: 1, -814, -1784 or the drawing library's status. */
 VK_API(int) CreateDrawingEngine(void** engine);
 VK_API(void) DestroyDrawingEngine(void* engine);

@@ -6,6 +6,9 @@
 
 #include "vkpdfpsengine.h"
 
+/* The facade is a C++ interface; C callers use the exports it wraps. */
+#ifdef __cplusplus
+
 typedef intptr_t (*PSEnginePendingCallback)(void* data1, void* data2, void* argument);
 
 class PDFEngine {
@@ -92,5 +95,7 @@ class PDFEngine {
   virtual int GetImageCount() = 0;                          /* 64 */
   virtual int CopyAppearanceStream() = 0;                   /* 65 */
 };
+
+#endif /* __cplusplus */
 
 #endif
