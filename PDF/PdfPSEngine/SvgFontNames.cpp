@@ -3,6 +3,9 @@
 #include <mupdf/fitz.h>
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "CompatibleFonts.h"
 #include "PdfAdaptations.h"
@@ -49,6 +52,37 @@ void CopyName(char* out, const char* text) {
   out[n] = 0;
 }
 
+// The mapper's answers, kept for the process: asking the font configuration
+// costs about a millisecond a name, for every font of every page.
+struct MapperAnswer {
+  int rc;
+  std::string substitute;
+};
+
+int CachedSubstitute(void* mapper, const char* name, char* out) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, MapperAnswer> answers;
+  try {
+    const std::string key = std::to_string(reinterpret_cast<uintptr_t>(mapper)) + '\n' + name;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      auto it = answers.find(key);
+      if (it != answers.end()) {
+        CopyName(out, it->second.substitute.c_str());
+        return it->second.rc;
+      }
+    }
+    char substitute[kNameSize] = {0};
+    const int rc = FontMapperGetSubstitute(mapper, name, substitute, static_cast<int>(kNameSize));
+    std::lock_guard<std::mutex> hold(lock);
+    if (answers.size() < 4096) answers.emplace(key, MapperAnswer{rc, substitute});
+    CopyName(out, substitute);
+    return rc;
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
 }  // namespace svg_font_names_detail
 
 void svg_map_font_name(char* mapped, char* family, const char* fontName, void* fontMapper, int* status) {
@@ -74,7 +108,7 @@ void svg_map_font_name(char* mapped, char* family, const char* fontName, void* f
   }
   if (fontMapper) {
     char substitute[kNameSize] = {0};
-    const int rc = FontMapperGetSubstitute(fontMapper, mapped, substitute, static_cast<int>(kNameSize));
+    const int rc = CachedSubstitute(fontMapper, mapped, substitute);
     if (rc == 1 && strcmp(substitute, mapped) != 0) {
       CopyName(family, substitute);
       if (status) *status = 1;

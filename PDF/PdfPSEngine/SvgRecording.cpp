@@ -94,6 +94,11 @@ bool PushItem(VSvgRecording* list, const DecoItem& item) {
   }
 }
 
+// A path's reference count is eight bits and sticks at its top, leaking the
+// path: a page that draws one path many times would hit it, so the
+// recording keeps a copy of its own, as the library's display list does.
+fz_path* KeepPath(fz_context* ctx, const fz_path* path) { return fz_clone_path(ctx, const_cast<fz_path*>(path)); }
+
 // The library's stroke bounds allow for the miter limit, which makes a thin
 // stroked line look ten times thicker; half the line width is the shape's.
 fz_rect StrokedLineBounds(fz_context* ctx, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm) {
@@ -136,7 +141,7 @@ void RecFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int even_
   n.alpha = alpha;
   n.cp = cp;
   n.rect = fz_bound_path(ctx, path, nullptr, ctm);
-  n.obj = fz_keep_path(ctx, path);
+  n.obj = KeepPath(ctx, path);
   n.cs = fz_keep_colorspace(ctx, cs);
   if (!PushNode(ctx, list, n, color, NumComponents(ctx, cs))) ThrowNoMemory(ctx);
   RecordPathItem(ctx, list, list->nodes.back());
@@ -151,7 +156,7 @@ void RecStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const f
   n.alpha = alpha;
   n.cp = cp;
   n.rect = StrokedLineBounds(ctx, path, stroke, ctm);
-  n.obj = fz_keep_path(ctx, path);
+  n.obj = KeepPath(ctx, path);
   n.stroke = fz_keep_stroke_state(ctx, stroke);
   n.cs = fz_keep_colorspace(ctx, cs);
   if (!PushNode(ctx, list, n, color, NumComponents(ctx, cs))) ThrowNoMemory(ctx);
@@ -164,7 +169,7 @@ void RecClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int even_
   n.flag = even_odd ? 1 : 0;
   n.ctm = ctm;
   n.rect = fz_intersect_rect(fz_bound_path(ctx, path, nullptr, ctm), scissor);
-  n.obj = fz_keep_path(ctx, path);
+  n.obj = KeepPath(ctx, path);
   if (!PushNode(ctx, Rec(dev)->list, n, nullptr, 0)) ThrowNoMemory(ctx);
 }
 
@@ -174,7 +179,7 @@ void RecClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, con
   n.cmd = kClipStrokePath;
   n.ctm = ctm;
   n.rect = fz_intersect_rect(fz_bound_path(ctx, path, stroke, ctm), scissor);
-  n.obj = fz_keep_path(ctx, path);
+  n.obj = KeepPath(ctx, path);
   n.stroke = fz_keep_stroke_state(ctx, stroke);
   if (!PushNode(ctx, Rec(dev)->list, n, nullptr, 0)) ThrowNoMemory(ctx);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "../PdfFuzzContext.h"
+#include "PdfFontServices.h"
 #include "PdfSvg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fz_drop_document(ctx, doc);
   fz_drop_stream(ctx, stm);
   fz_empty_store(ctx);
+  // The context outlives every input: give its font mapper back each time.
+  v_pdf_release_font_services(v_pdf_font_services(ctx));
   return 0;
 }

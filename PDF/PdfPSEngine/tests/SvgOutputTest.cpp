@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -371,12 +372,18 @@ TEST(SvgBadInput, HostileCountsStayBounded) {
   fz_text* text = fz_new_text(ctx);
   constexpr int kGlyphs = 1000000;
   const int gid = fz_encode_character(ctx, font, 'x');
-  for (int i = 0; i < kGlyphs; ++i)
-    fz_show_glyph(ctx, text, font, fz_make_matrix(12, 0, 0, -12, static_cast<float>(i) * 6, 760), gid, 'x', 0, 0,
+  for (int i = 0; i < kGlyphs; ++i) {
+    fz_show_glyph(ctx, text, font, fz_make_matrix(1, 0, 0, -1, static_cast<float>(i) * 0.5f, 760), gid, 'x', 0, 0,
                   FZ_BIDI_LTR, FZ_LANG_UNSET);
+    // The library grows a span by a few dozen items: room for all at once.
+    if (i == 0) {
+      text->head->items = fz_realloc_array(ctx, text->head->items, kGlyphs, fz_text_item);
+      text->head->cap = kGlyphs;
+    }
+  }
   fz_fill_text(ctx, dev, text, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
   fz_path* under = fz_new_path(ctx);
-  fz_rectto(ctx, under, 0, 761, 6000000, 761.6f);
+  fz_rectto(ctx, under, 0, 760.05f, 500000.5f, 760.1f);
   fz_fill_path(ctx, dev, under, 0, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
   fz_close_device(ctx, dev);
   fz_drop_device(ctx, dev);
@@ -389,7 +396,7 @@ TEST(SvgBadInput, HostileCountsStayBounded) {
   ASSERT_EQ(static_cast<size_t>(kGlyphs), deco.size());
   v_svg_recording_decorations(list, kText, deco.data(), deco.size());
   EXPECT_EQ(kVSvgUnderline, deco.front());
-  EXPECT_EQ(kVSvgUnderline, deco.back());
+  EXPECT_EQ(static_cast<size_t>(kGlyphs), static_cast<size_t>(std::count(deco.begin(), deco.end(), kVSvgUnderline)));
   fz_link* links = nullptr;
   for (int i = 0; i < 100000; ++i) {
     fz_link* link = fz_new_link_of_size(ctx, sizeof(fz_link), fz_make_rect(0, 0, 1, 1), "https://example.com/");
