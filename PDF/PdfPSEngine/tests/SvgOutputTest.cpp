@@ -234,16 +234,21 @@ TEST(SvgDecorations, DrawnLinesBecomeDecorationsOnlyWhereTheyDecorate) {
   fz_drop_document(ctx, doc);
 }
 
-TEST(SvgLinks, SafeHrefsEscapedAndWrappingTheirContent) {
-  ASSERT_FALSE(SvgFixtureDir().empty()) << "fixture script failed";
+// Page 1 of a fixture at 72 dpi with both passes; well-formed, or empty.
+std::string FixtureSvg(const std::string& name) {
+  if (SvgFixtureDir().empty()) return std::string();
   pdf_fixtures::ScopedContext scoped;
-  fz_context* ctx = scoped.ctx;
-  fz_document* doc = pdf_fixtures::OpenDocument(ctx, SvgFixture("links.pdf"));
-  ASSERT_NE(nullptr, doc);
+  fz_document* doc = pdf_fixtures::OpenDocument(scoped.ctx, SvgFixture(name));
+  if (!doc) return std::string();
   int status = 0;
-  const std::string svg = PageSvg(ctx, doc, 0, 72, kVSvgCollectDecorations, &status);
-  EXPECT_EQ(1, status);
-  EXPECT_TRUE(WellFormed(svg)) << svg;
+  std::string svg = PageSvg(scoped.ctx, doc, 0, 72, kVSvgCollectDecorations, &status);
+  fz_drop_document(scoped.ctx, doc);
+  return status == 1 && WellFormed(svg) ? svg : std::string();
+}
+
+TEST(SvgLinks, SafeHrefsEscapedAndWrappingTheirContent) {
+  const std::string svg = FixtureSvg("links.pdf");
+  ASSERT_FALSE(svg.empty());
   auto wraps = [&](const std::string& open, const std::string& content) {
     const size_t a = svg.find(open);
     if (a == std::string::npos) return false;
@@ -266,21 +271,12 @@ TEST(SvgLinks, SafeHrefsEscapedAndWrappingTheirContent) {
   ASSERT_NE(std::string::npos, picture);
   EXPECT_EQ(svg.rfind("<a", picture), svg.rfind("<a>\n", picture));
   EXPECT_LT(svg.rfind("</a>", picture) + 1, svg.rfind("<a>\n", picture) + 1);
-  fz_drop_document(ctx, doc);
 }
 
 TEST(SvgLinks, ClipNestingDeeperThanTheStackStaysWellFormed) {
-  ASSERT_FALSE(SvgFixtureDir().empty()) << "fixture script failed";
-  pdf_fixtures::ScopedContext scoped;
-  fz_context* ctx = scoped.ctx;
-  fz_document* doc = pdf_fixtures::OpenDocument(ctx, SvgFixture("deep_clips.pdf"));
-  ASSERT_NE(nullptr, doc);
-  int status = 0;
-  const std::string svg = PageSvg(ctx, doc, 0, 72, kVSvgCollectDecorations, &status);
-  EXPECT_EQ(1, status);
-  EXPECT_TRUE(WellFormed(svg));
+  const std::string svg = FixtureSvg("deep_clips.pdf");
+  ASSERT_FALSE(svg.empty());
   EXPECT_NE(std::string::npos, svg.find("<a href=\"https://example.com/deep\">"));
-  fz_drop_document(ctx, doc);
 }
 
 // The LibreOffice document against pdftotext, mutool draw and the words the
