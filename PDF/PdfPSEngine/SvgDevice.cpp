@@ -486,14 +486,18 @@ void SvgFillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ct
   fz_write_printf(ctx, out, "<image width=\"%d\" height=\"%d\"", image->w, image->h);
   WriteMatrix(ctx, out, ImageMatrix(image, ctm));
   WriteAlpha(ctx, out, "opacity", alpha);
-  if (image->interpolate == 0) fz_write_string(ctx, out, " preserveAspectRatio=\"none\"");
+  fz_write_string(ctx, out, " preserveAspectRatio=\"none\"");
+  // Pixels stay sharp unless the file asks for smoothing, as the library draws them.
+  if (!image->interpolate) fz_write_string(ctx, out, " image-rendering=\"optimizeSpeed\"");
   WriteImageHref(ctx, out, image, cp, false);
   fz_write_string(ctx, out, "/>\n");
 }
 
-void WriteMaskImage(fz_context* ctx, SvgWriter* w, fz_image* image, fz_matrix ctm, fz_color_params cp) {
+// The mask's image, in image pixels unless a matrix is given.
+void WriteMaskImage(fz_context* ctx, SvgWriter* w, fz_image* image, const fz_matrix* ctm, fz_color_params cp) {
   fz_write_printf(ctx, w->out, "<image width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\"", image->w, image->h);
-  WriteMatrix(ctx, w->out, ImageMatrix(image, ctm));
+  if (!image->interpolate) fz_write_string(ctx, w->out, " image-rendering=\"optimizeSpeed\"");
+  if (ctm) WriteMatrix(ctx, w->out, ImageMatrix(image, *ctm));
   WriteImageHref(ctx, w->out, image, cp, true);
   fz_write_string(ctx, w->out, "/>\n");
 }
@@ -502,8 +506,13 @@ void SvgFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matri
                       const float* color, float alpha, fz_color_params cp) {
   SvgWriter* w = Dev(dev);
   if (image->w <= 0 || image->h <= 0) return;
-  const int id = BeginPageMask(ctx, w, false);
-  WriteMaskImage(ctx, w, image, ctm, cp);
+  // The rectangle's own space is the image's: the mask lies in it too.
+  const int id = w->nextId++;
+  fz_write_printf(ctx, w->out,
+                  "<mask id=\"mask_%d\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" maskUnits=\"userSpaceOnUse\" "
+                  "maskContentUnits=\"userSpaceOnUse\">\n",
+                  id, image->w, image->h);
+  WriteMaskImage(ctx, w, image, nullptr, cp);
   fz_write_string(ctx, w->out, "</mask>\n<rect x=\"0\" y=\"0\"");
   fz_write_printf(ctx, w->out, " width=\"%d\" height=\"%d\"", image->w, image->h);
   WriteMatrix(ctx, w->out, ImageMatrix(image, ctm));
@@ -515,7 +524,7 @@ void SvgFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matri
 void SvgClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect) {
   SvgWriter* w = Dev(dev);
   const int id = BeginPageMask(ctx, w, false);
-  if (image->w > 0 && image->h > 0) WriteMaskImage(ctx, w, image, ctm, fz_default_color_params);
+  if (image->w > 0 && image->h > 0) WriteMaskImage(ctx, w, image, &ctm, fz_default_color_params);
   OpenMaskedGroup(ctx, w, id);
 }
 
