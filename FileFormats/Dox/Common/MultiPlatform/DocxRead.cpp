@@ -246,6 +246,46 @@ int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
 
 namespace docx_read_detail {
 
+// Elements that set one int32 field, shared by the readers and the records.
+struct NamedField {
+  const char* name;
+  uint32_t hash;
+  int32_t offset;
+  int32_t toggle;  // the toggle rule's property, or -1
+};
+#define DOCX_FIELD(type, literal, field) {literal, NameHash(literal), static_cast<int32_t>(offsetof(type, field)), -1}
+#define DOCX_TOGGLE(literal, field, toggle) \
+  {literal, NameHash(literal), static_cast<int32_t>(offsetof(DocxRunProps, field)), toggle}
+
+constexpr NamedField kRunOnOffFields[] = {
+    DOCX_TOGGLE("w:b", bold, kDocxToggleBold),       DOCX_TOGGLE("w:i", italic, kDocxToggleItalic),
+    DOCX_TOGGLE("w:bCs", boldCs, kDocxToggleBoldCs), DOCX_TOGGLE("w:iCs", italicCs, kDocxToggleItalicCs),
+    DOCX_FIELD(DocxRunProps, "w:caps", caps),        DOCX_FIELD(DocxRunProps, "w:smallCaps", smallCaps),
+    DOCX_FIELD(DocxRunProps, "w:strike", strike),    DOCX_FIELD(DocxRunProps, "w:dstrike", doubleStrike),
+    DOCX_FIELD(DocxRunProps, "w:vanish", vanish),    DOCX_FIELD(DocxRunProps, "w:cs", complexScript),
+    DOCX_FIELD(DocxRunProps, "w:shadow", shadow),    DOCX_FIELD(DocxRunProps, "w:outline", outline),
+    DOCX_FIELD(DocxRunProps, "w:emboss", emboss),    DOCX_FIELD(DocxRunProps, "w:imprint", imprint),
+    DOCX_FIELD(DocxRunProps, "w:rtl", rightToLeft)};
+constexpr NamedField kRunNumberFields[] = {
+    DOCX_FIELD(DocxRunProps, "w:sz", size),         DOCX_FIELD(DocxRunProps, "w:szCs", sizeCs),
+    DOCX_FIELD(DocxRunProps, "w:kern", kerning),    DOCX_FIELD(DocxRunProps, "w:position", position),
+    DOCX_FIELD(DocxRunProps, "w:spacing", spacing)};
+constexpr NamedField kParaOnOffFields[] = {
+    DOCX_FIELD(DocxParaProps, "w:contextualSpacing", contextualSpacing), DOCX_FIELD(DocxParaProps, "w:bidi", bidi),
+    DOCX_FIELD(DocxParaProps, "w:widowControl", widowControl), DOCX_FIELD(DocxParaProps, "w:wordWrap", widowControl)};
+#undef DOCX_FIELD
+#undef DOCX_TOGGLE
+
+const NamedField* FindField(const HashedName& name, const NamedField* fields, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (name.Is(fields[i].name, fields[i].hash)) return &fields[i];
+  return nullptr;
+}
+
+void SetField(void* target, int32_t offset, int32_t value) {
+  std::memcpy(static_cast<char*>(target) + offset, &value, sizeof value);
+}
+
 // One child of a w:rPr list.
 int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode,
                    const DocxLinkRecord* link, bool* seen) {
@@ -253,52 +293,13 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
   const HashedName hashed{name, NameHash(name)};
   const pugi::xml_attribute value = element.attribute("w:val");
   int status = VK_SUCCESS;
-  if (DOCX_READ_IS(hashed, "w:b")) {
-    run->bold = OnOf(element, 1);
-    seen[kDocxToggleBold] = true;
-  } else if (DOCX_READ_IS(hashed, "w:i")) {
-    run->italic = OnOf(element, 1);
-    seen[kDocxToggleItalic] = true;
-  } else if (DOCX_READ_IS(hashed, "w:bCs")) {
-    run->boldCs = OnOf(element, 1);
-    seen[kDocxToggleBoldCs] = true;
-  } else if (DOCX_READ_IS(hashed, "w:iCs")) {
-    run->italicCs = OnOf(element, 1);
-    seen[kDocxToggleItalicCs] = true;
-  } else if (DOCX_READ_IS(hashed, "w:caps")) {
-    run->caps = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:smallCaps")) {
-    run->smallCaps = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:strike")) {
-    run->strike = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:dstrike")) {
-    run->doubleStrike = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:vanish")) {
-    run->vanish = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:cs")) {
-    run->complexScript = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:shadow")) {
-    run->shadow = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:outline")) {
-    run->outline = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:emboss")) {
-    run->emboss = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:imprint")) {
-    run->imprint = OnOf(element, 1);
-  } else if (DOCX_READ_IS(hashed, "w:rtl")) {
-    run->rightToLeft = OnOf(element, 1);
+  if (const NamedField* field = FindField(hashed, kRunOnOffFields, std::size(kRunOnOffFields))) {
+    SetField(run, field->offset, OnOf(element, 1));
+    if (field->toggle >= 0) seen[field->toggle] = true;
+  } else if (const NamedField* number = FindField(hashed, kRunNumberFields, std::size(kRunNumberFields))) {
+    if (value) SetField(run, number->offset, DocxRead_Int(value.value()));
   } else if (DOCX_READ_IS(hashed, "w:u")) {
     if (value) run->underline = DocxParser_ParseUnderline(value);
-  } else if (DOCX_READ_IS(hashed, "w:sz")) {
-    if (value) run->size = DocxRead_Int(value.value());
-  } else if (DOCX_READ_IS(hashed, "w:szCs")) {
-    if (value) run->sizeCs = DocxRead_Int(value.value());
-  } else if (DOCX_READ_IS(hashed, "w:kern")) {
-    if (value) run->kerning = DocxRead_Int(value.value());
-  } else if (DOCX_READ_IS(hashed, "w:position")) {
-    if (value) run->position = DocxRead_Int(value.value());
-  } else if (DOCX_READ_IS(hashed, "w:spacing")) {
-    if (value) run->spacing = DocxRead_Int(value.value());
   } else if (DOCX_READ_IS(hashed, "w:w")) {
     if (value) run->scale = value.as_llong(0);
   } else if (DOCX_READ_IS(hashed, "w:color")) {
@@ -900,7 +901,9 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
   const HashedName hashed{name, NameHash(name)};
   const DocxNode node = element.internal_object();
   int status = VK_SUCCESS;
-  if (DOCX_READ_IS(hashed, "w:framePr")) {
+  if (const NamedField* field = FindField(hashed, kParaOnOffFields, std::size(kParaOnOffFields))) {
+    SetField(para, field->offset, OnOf(element, 1));
+  } else if (DOCX_READ_IS(hashed, "w:framePr")) {
     DocxParser_ParseFramePr(node, &para->frame, static_cast<int32_t>(Resolution(document)), document);
   } else if (DOCX_READ_IS(hashed, "w:rPr")) {
     if (DocxRunProps* current = document->currentRun) {
@@ -917,8 +920,6 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
     para->justification = DocxParser_ParseJustification(element.attribute("w:val"));
   } else if (DOCX_READ_IS(hashed, "w:spacing")) {
     DocxParser_ParseSpacing(document, node, para);
-  } else if (DOCX_READ_IS(hashed, "w:contextualSpacing")) {
-    DocxParser_ParseContextualSpacing(document, node, para);
   } else if (DOCX_READ_IS(hashed, "w:textAlignment")) {
     if (const pugi::xml_attribute value = element.attribute("w:val"))
       para->textAlignment = DocxParser_ParseTextAlignment(value);
@@ -935,15 +936,11 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
   } else if (DOCX_READ_IS(hashed, "w:pBdr")) {
     para->hasBorders = 1;
     DocxParser_ParseBorders(document, node, &para->borderTop);
-  } else if (DOCX_READ_IS(hashed, "w:bidi")) {
-    para->bidi = OnOf(element, 1);
   } else if (DOCX_READ_IS(hashed, "w:pageBreakBefore")) {
     // A failed page opening is passed up, not taken for success.
     if (!inherited) status = DocxParser_ParsePageBreakBefore(document, node);
   } else if (DOCX_READ_IS(hashed, "w:shd")) {
     DocxParser_ParseParaShading(document, node, para);
-  } else if (DOCX_READ_IS(hashed, "w:widowControl") || DOCX_READ_IS(hashed, "w:wordWrap")) {
-    para->widowControl = OnOf(element, 1);
   } else if (DOCX_READ_IS(hashed, "w:keepNext")) {
     ReadKeepNext(document, element);
   } else if (DOCX_READ_IS(hashed, "w:keepLines")) {
@@ -1028,37 +1025,6 @@ struct DocxPropRecord {
 };
 
 namespace docx_read_detail {
-
-struct NamedField {
-  const char* name;
-  uint32_t hash;
-  int32_t offset;
-};
-#define DOCX_FIELD(type, literal, field) {literal, NameHash(literal), static_cast<int32_t>(offsetof(type, field))}
-
-constexpr NamedField kRunOnOffFields[] = {
-    DOCX_FIELD(DocxRunProps, "w:b", bold),           DOCX_FIELD(DocxRunProps, "w:i", italic),
-    DOCX_FIELD(DocxRunProps, "w:bCs", boldCs),       DOCX_FIELD(DocxRunProps, "w:iCs", italicCs),
-    DOCX_FIELD(DocxRunProps, "w:caps", caps),        DOCX_FIELD(DocxRunProps, "w:smallCaps", smallCaps),
-    DOCX_FIELD(DocxRunProps, "w:strike", strike),    DOCX_FIELD(DocxRunProps, "w:dstrike", doubleStrike),
-    DOCX_FIELD(DocxRunProps, "w:vanish", vanish),    DOCX_FIELD(DocxRunProps, "w:cs", complexScript),
-    DOCX_FIELD(DocxRunProps, "w:shadow", shadow),    DOCX_FIELD(DocxRunProps, "w:outline", outline),
-    DOCX_FIELD(DocxRunProps, "w:emboss", emboss),    DOCX_FIELD(DocxRunProps, "w:imprint", imprint),
-    DOCX_FIELD(DocxRunProps, "w:rtl", rightToLeft)};
-constexpr NamedField kRunNumberFields[] = {
-    DOCX_FIELD(DocxRunProps, "w:sz", size),         DOCX_FIELD(DocxRunProps, "w:szCs", sizeCs),
-    DOCX_FIELD(DocxRunProps, "w:kern", kerning),    DOCX_FIELD(DocxRunProps, "w:position", position),
-    DOCX_FIELD(DocxRunProps, "w:spacing", spacing)};
-constexpr NamedField kParaOnOffFields[] = {
-    DOCX_FIELD(DocxParaProps, "w:contextualSpacing", contextualSpacing), DOCX_FIELD(DocxParaProps, "w:bidi", bidi),
-    DOCX_FIELD(DocxParaProps, "w:widowControl", widowControl), DOCX_FIELD(DocxParaProps, "w:wordWrap", widowControl)};
-#undef DOCX_FIELD
-
-const NamedField* FindField(const HashedName& name, const NamedField* fields, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (name.Is(fields[i].name, fields[i].hash)) return &fields[i];
-  return nullptr;
-}
 
 // Filled in place by the compilers; false when the op is not needed.
 bool IntOp(PropOp* op, int32_t offset, int32_t value) {
@@ -1176,9 +1142,6 @@ DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool parag
   return record;
 }
 
-void SetField(void* target, int32_t offset, int32_t value) {
-  std::memcpy(static_cast<char*>(target) + offset, &value, sizeof value);
-}
 
 }  // namespace docx_read_detail
 

@@ -73,27 +73,30 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
   CopyName(entry->styleId, style.attribute("w:styleId").value());
   entry->isDefault = DocxRead_IsOn(style.attribute("w:default") ? style.attribute("w:default").value() : nullptr, 0);
   entry->type = DocxParser_ParseStyleType(style.attribute("w:type"));
+  // Names are told apart by their third letter first: one compare per child.
   for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
-    const pugi::xml_attribute value = child.attribute("w:val");
-    if (std::strcmp(name, "w:name") == 0) {
-      if (value) CopyName(entry->name, value.value());
-    } else if (std::strcmp(name, "w:basedOn") == 0) {
-      if (value) CopyName(entry->basedOn, value.value());
-    } else if (std::strcmp(name, "w:link") == 0) {
-      if (value) CopyName(entry->link, value.value());
-    } else if (std::strcmp(name, "w:pPr") == 0) {
-      entry->paraProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:rPr") == 0) {
-      entry->runProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:tblPr") == 0) {
-      entry->tableProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:tcPr") == 0) {
-      entry->cellProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:trPr") == 0) {
-      entry->rowProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:tblStylePr") == 0) {
-      ReadConditionalFormat(entry, child);
+    if (name[0] != 'w' || name[1] != ':') continue;
+    char* text = nullptr;
+    DocxNode* handle = nullptr;
+    switch (name[2]) {
+      case 'n': text = std::strcmp(name, "w:name") == 0 ? entry->name : nullptr; break;
+      case 'b': text = std::strcmp(name, "w:basedOn") == 0 ? entry->basedOn : nullptr; break;
+      case 'l': text = std::strcmp(name, "w:link") == 0 ? entry->link : nullptr; break;
+      case 'p': handle = std::strcmp(name, "w:pPr") == 0 ? &entry->paraProps : nullptr; break;
+      case 'r': handle = std::strcmp(name, "w:rPr") == 0 ? &entry->runProps : nullptr; break;
+      case 't':
+        if (std::strcmp(name, "w:tblPr") == 0) handle = &entry->tableProps;
+        else if (std::strcmp(name, "w:tcPr") == 0) handle = &entry->cellProps;
+        else if (std::strcmp(name, "w:trPr") == 0) handle = &entry->rowProps;
+        else if (std::strcmp(name, "w:tblStylePr") == 0) ReadConditionalFormat(entry, child);
+        break;
+      default: break;
+    }
+    if (text) {
+      if (const pugi::xml_attribute value = child.attribute("w:val")) CopyName(text, value.value());
+    } else if (handle) {
+      *handle = child.first_child().internal_object();
     }
   }
 }
