@@ -20,6 +20,7 @@
 // the style its w:basedOn names.
 struct DocxStyleCache {
   DocxPropRecord* records[2];
+  int32_t uses[2];  // applications read from the XML before the record is made
   const DocxStyleEntry* base;
   int32_t baseKnown;
 };
@@ -111,13 +112,15 @@ DocxStyleCache* CacheOf(const DocxDocument* document, const DocxStyleEntry* entr
   return &reader.styleCache[entry->ordinal - 1];
 }
 
-// The style's recorded w:pPr (slot 0) or w:rPr (slot 1), made on first use;
-// null when no memory.
+// The style's recorded w:pPr (slot 0) or w:rPr (slot 1), made when the
+// style is applied a second time (most styles of a document are applied
+// once, and reading the XML once costs less than making a record); null
+// before, or when no memory.
 const DocxPropRecord* RecordOf(DocxDocument* document, const DocxStyleEntry* entry, int slot) {
   DocxStyleCache* cache = CacheOf(document, entry);
   if (!cache) return nullptr;
   DocxPropRecord*& record = cache->records[slot];
-  if (!record)
+  if (!record && cache->uses[slot]++ > 0)
     record = slot == 0 ? DocxRead_CompileParaProps(document, entry->paraProps)
                        : DocxRead_CompileRunProps(document, entry->runProps);
   return record;

@@ -275,7 +275,7 @@ TEST(DocxStyleRecords, ResolutionChangeAndCancelAndBadArguments) {
 }
 
 // Entries of the list apply through their records, a copy held elsewhere
-// through the XML: both, applied twice, give the same records.
+// through the XML: both, applied three times, give the same records.
 TEST(DocxStyleRecords, StylesApplyAlikeThroughRecordsAndXml) {
   using namespace docx_style_records_test;
   StyledDocument doc;
@@ -286,7 +286,9 @@ TEST(DocxStyleRecords, StylesApplyAlikeThroughRecordsAndXml) {
     DocxStyleEntry copy;
     DocxStyleEntry_Copy(&copy, entry);
     const bool character = entry->type == kDocxCharacterStyle;
-    for (int pass = 0; pass < 2; ++pass) {
+    // The first application reads the XML, the second makes the record, the
+    // third applies it.
+    for (int pass = 0; pass < 3; ++pass) {
       DocxParaProps viaList = SeededPara(), viaCopy = SeededPara();
       DocxRunProps runList = SeededRun(), runCopy = SeededRun();
       ResetReader(doc.document);
