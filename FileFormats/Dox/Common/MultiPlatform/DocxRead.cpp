@@ -5,8 +5,10 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "DocxConv.h"
@@ -18,6 +20,7 @@
 #include "DocxStyle.h"
 #include "DocxValueTables.h"
 #include "DrawText.h"
+#include "vkkrn.h"
 #include "vkstatus.h"
 
 namespace docx_read_detail {
@@ -83,34 +86,62 @@ void ApplyAsciiTheme(const DocxDocument* document, int code, DocxRunProps* run) 
   }
 }
 
-void ReadRunFonts(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode) {
-  // One pass over the attributes; the theme attributes are applied after the faces.
-  pugi::xml_attribute asciiTheme, hAnsiTheme, csTheme;
+// The attributes of a w:rFonts, read; applied by ApplyRunFonts. Faces point
+// into the part's XML, which lives as long as the document.
+struct RunFontValues {
+  const char* ascii;
+  const char* eastAsia;
+  const char* hAnsi;
+  const char* cs;
+  bool hasHint, hasAsciiTheme, hasHAnsiTheme, hasCsTheme;
+  int32_t hint, asciiTheme, hAnsiTheme, csTheme;
+};
+
+RunFontValues DecodeRunFonts(const pugi::xml_node& element) {
+  RunFontValues v{};
+  // One pass over the attributes; the last of a repeated one counts.
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     name += 2;
-    if (std::strcmp(name, "ascii") == 0) CopyName(run->fontAscii, a.value());
-    else if (std::strcmp(name, "eastAsia") == 0) CopyName(run->fontEastAsia, a.value());
-    else if (std::strcmp(name, "hAnsi") == 0) CopyName(run->fontHAnsi, a.value());
-    else if (std::strcmp(name, "cs") == 0) CopyName(run->fontCs, a.value());
-    else if (std::strcmp(name, "hint") == 0) run->fontHint = DocxParser_ParseFontHint(a);
-    else if (std::strcmp(name, "asciiTheme") == 0) asciiTheme = a;
-    else if (std::strcmp(name, "hAnsiTheme") == 0) hAnsiTheme = a;
-    else if (std::strcmp(name, "cstheme") == 0) csTheme = a;
+    if (std::strcmp(name, "ascii") == 0) v.ascii = a.value();
+    else if (std::strcmp(name, "eastAsia") == 0) v.eastAsia = a.value();
+    else if (std::strcmp(name, "hAnsi") == 0) v.hAnsi = a.value();
+    else if (std::strcmp(name, "cs") == 0) v.cs = a.value();
+    else if (std::strcmp(name, "hint") == 0) v.hasHint = true, v.hint = DocxParser_ParseFontHint(a);
+    else if (std::strcmp(name, "asciiTheme") == 0) v.hasAsciiTheme = true, v.asciiTheme = DocxParser_ParseThemeFont(a);
+    else if (std::strcmp(name, "hAnsiTheme") == 0) v.hasHAnsiTheme = true, v.hAnsiTheme = DocxParser_ParseThemeFont(a);
+    else if (std::strcmp(name, "cstheme") == 0) v.hasCsTheme = true, v.csTheme = DocxParser_ParseThemeFont(a);
   }
-  if (asciiTheme) ApplyAsciiTheme(document, DocxParser_ParseThemeFont(asciiTheme), run);
+  return v;
+}
+
+// The theme faces are looked up when applied: the theme may be read later.
+void ApplyRunFonts(const DocxDocument* document, const RunFontValues& v, DocxRunProps* run, int32_t styleMode) {
+  if (v.ascii) CopyName(run->fontAscii, v.ascii);
+  if (v.eastAsia) CopyName(run->fontEastAsia, v.eastAsia);
+  if (v.hAnsi) CopyName(run->fontHAnsi, v.hAnsi);
+  if (v.cs) CopyName(run->fontCs, v.cs);
+  if (v.hasHint) run->fontHint = v.hint;
+  if (v.hasAsciiTheme) ApplyAsciiTheme(document, v.asciiTheme, run);
   CopyName(run->fontAlternate, kDefaultFace);
   if (!styleMode) return;
   struct ThemeSlot {
-    pugi::xml_attribute theme;
+    bool present;
+    int32_t code;
     char* face;
-  } const themed[] = {{asciiTheme, run->fontAscii}, {hAnsiTheme, run->fontHAnsi}, {csTheme, run->fontCs}};
+  } const themed[] = {{v.hasAsciiTheme, v.asciiTheme, run->fontAscii},
+                      {v.hasHAnsiTheme, v.hAnsiTheme, run->fontHAnsi},
+                      {v.hasCsTheme, v.csTheme, run->fontCs}};
   for (const ThemeSlot& slot : themed)
-    if (slot.theme) {
-      const char* face = DocxTheme_FontName(document, DocxParser_ParseThemeFont(slot.theme), slot.face);
+    if (slot.present) {
+      const char* face = DocxTheme_FontName(document, slot.code, slot.face);
       if (face != slot.face) CopyName(slot.face, face);
     }
+}
+
+void ReadRunFonts(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode) {
+  ApplyRunFonts(document, DecodeRunFonts(element), run, styleMode);
 }
 
 void ReadSolidFill(DocxDocument* document, const pugi::xml_node& element) {
@@ -213,6 +244,114 @@ int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
   return VK_SUCCESS;
 }
 
+namespace docx_read_detail {
+
+// Elements that set one int32 field, shared by the readers and the records.
+struct NamedField {
+  const char* name;
+  uint32_t hash;
+  int32_t offset;
+  int32_t toggle;  // the toggle rule's property, or -1
+};
+#define DOCX_FIELD(type, literal, field) {literal, NameHash(literal), static_cast<int32_t>(offsetof(type, field)), -1}
+#define DOCX_TOGGLE(literal, field, toggle) \
+  {literal, NameHash(literal), static_cast<int32_t>(offsetof(DocxRunProps, field)), toggle}
+
+constexpr NamedField kRunOnOffFields[] = {
+    DOCX_TOGGLE("w:b", bold, kDocxToggleBold),       DOCX_TOGGLE("w:i", italic, kDocxToggleItalic),
+    DOCX_TOGGLE("w:bCs", boldCs, kDocxToggleBoldCs), DOCX_TOGGLE("w:iCs", italicCs, kDocxToggleItalicCs),
+    DOCX_FIELD(DocxRunProps, "w:caps", caps),        DOCX_FIELD(DocxRunProps, "w:smallCaps", smallCaps),
+    DOCX_FIELD(DocxRunProps, "w:strike", strike),    DOCX_FIELD(DocxRunProps, "w:dstrike", doubleStrike),
+    DOCX_FIELD(DocxRunProps, "w:vanish", vanish),    DOCX_FIELD(DocxRunProps, "w:cs", complexScript),
+    DOCX_FIELD(DocxRunProps, "w:shadow", shadow),    DOCX_FIELD(DocxRunProps, "w:outline", outline),
+    DOCX_FIELD(DocxRunProps, "w:emboss", emboss),    DOCX_FIELD(DocxRunProps, "w:imprint", imprint),
+    DOCX_FIELD(DocxRunProps, "w:rtl", rightToLeft)};
+constexpr NamedField kRunNumberFields[] = {
+    DOCX_FIELD(DocxRunProps, "w:sz", size),         DOCX_FIELD(DocxRunProps, "w:szCs", sizeCs),
+    DOCX_FIELD(DocxRunProps, "w:kern", kerning),    DOCX_FIELD(DocxRunProps, "w:position", position),
+    DOCX_FIELD(DocxRunProps, "w:spacing", spacing)};
+constexpr NamedField kParaOnOffFields[] = {
+    DOCX_FIELD(DocxParaProps, "w:contextualSpacing", contextualSpacing), DOCX_FIELD(DocxParaProps, "w:bidi", bidi),
+    DOCX_FIELD(DocxParaProps, "w:widowControl", widowControl), DOCX_FIELD(DocxParaProps, "w:wordWrap", widowControl)};
+#undef DOCX_FIELD
+#undef DOCX_TOGGLE
+
+const NamedField* FindField(const HashedName& name, const NamedField* fields, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (name.Is(fields[i].name, fields[i].hash)) return &fields[i];
+  return nullptr;
+}
+
+void SetField(void* target, int32_t offset, int32_t value) {
+  std::memcpy(static_cast<char*>(target) + offset, &value, sizeof value);
+}
+
+// One child of a w:rPr list.
+int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode,
+                   const DocxLinkRecord* link, bool* seen) {
+  const char* name = element.name();
+  const HashedName hashed{name, NameHash(name)};
+  const pugi::xml_attribute value = element.attribute("w:val");
+  int status = VK_SUCCESS;
+  if (const NamedField* field = FindField(hashed, kRunOnOffFields, std::size(kRunOnOffFields))) {
+    SetField(run, field->offset, OnOf(element, 1));
+    if (field->toggle >= 0) seen[field->toggle] = true;
+  } else if (const NamedField* number = FindField(hashed, kRunNumberFields, std::size(kRunNumberFields))) {
+    if (value) SetField(run, number->offset, DocxRead_Int(value.value()));
+  } else if (DOCX_READ_IS(hashed, "w:u")) {
+    if (value) run->underline = DocxParser_ParseUnderline(value);
+  } else if (DOCX_READ_IS(hashed, "w:w")) {
+    if (value) run->scale = value.as_llong(0);
+  } else if (DOCX_READ_IS(hashed, "w:color")) {
+    if (value) {
+      if (strcasecmp(value.value(), "auto") == 0) {
+        run->colour = 0xFF000000u;
+        run->colourAuto = 1;
+      } else {
+        run->colour = DocxConv_ParseHexColor(value.value(), 0xFF000000u);
+        run->colourAuto = 0;
+      }
+    }
+  } else if (DOCX_READ_IS(hashed, "w:highlight")) {
+    if (value) run->highlight = DocxParser_ParseHighlight(value);
+  } else if (DOCX_READ_IS(hashed, "w:vertAlign")) {
+    if (value) run->vertAlign = DocxParser_ParseVertAlign(value);
+  } else if (DOCX_READ_IS(hashed, "w:lang")) {
+    if (value) {
+      CopyName(run->language, value.value());
+      if (const pugi::xml_attribute bidi = element.attribute("w:bidi")) CopyName(run->bidiLanguage, bidi.value());
+    }
+  } else if (DOCX_READ_IS(hashed, "w:fitText")) {
+    run->fitTextWidth = Docx_ParseLength(value.value(), Resolution(document));
+    if (const pugi::xml_attribute id = element.attribute("w:id")) run->fitTextId = DocxRead_Int(id.value());
+  } else if (DOCX_READ_IS(hashed, "w:rFonts")) {
+    ReadRunFonts(document, element, run, styleMode);
+  } else if (DOCX_READ_IS(hashed, "w:rStyle")) {
+    status = ReadCharacterStyle(document, element, run, link);
+  } else if (DOCX_READ_IS(hashed, "w:bdr")) {
+    DocxParser_ParseRunBorder(element.internal_object(), &run->border);
+  } else if (DOCX_READ_IS(hashed, "w:shd")) {
+    if (const pugi::xml_attribute fill = element.attribute("w:fill")) {
+      run->shadingSet = 1;
+      run->shadingFill = DocxConv_ParseHexColor(fill.value(), 0xFFFFFFFFu);
+      run->shadingAuto = Is(fill.value(), "auto") || Is(fill.value(), "Auto");
+    }
+  } else if (DOCX_READ_IS(hashed, "w:del")) {
+    if (document->measuring && run->paragraphMark) document->reader.paraMarkDeleted = 1;
+  } else if (DOCX_READ_IS(hashed, "w:rPr")) {
+    status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), run, styleMode, link);
+  } else if (DOCX_READ_IS(hashed, "w:t")) {
+    status = ReadRunText(document, element, run);
+  } else if (DOCX_READ_IS(hashed, "a:solidFill")) {
+    ReadSolidFill(document, element);
+  } else if (DOCX_READ_IS(hashed, "a:latin")) {
+    CopyName(run->fontAscii, element.attribute("typeface").value());
+  }
+  return status;
+}
+
+}  // namespace docx_read_detail
+
 int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProps* run, int32_t styleMode,
                              const DocxLinkRecord* link) {
   using namespace docx_read_detail;
@@ -222,104 +361,7 @@ int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProp
   bool seen[4] = {false, false, false, false};
   for (pugi::xml_node element(first); element; element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
-    const char* name = element.name();
-    const HashedName hashed{name, NameHash(name)};
-    const pugi::xml_attribute value = element.attribute("w:val");
-    int status = VK_SUCCESS;
-    if (DOCX_READ_IS(hashed, "w:b")) {
-      run->bold = OnOf(element, 1);
-      seen[kDocxToggleBold] = true;
-    } else if (DOCX_READ_IS(hashed, "w:i")) {
-      run->italic = OnOf(element, 1);
-      seen[kDocxToggleItalic] = true;
-    } else if (DOCX_READ_IS(hashed, "w:bCs")) {
-      run->boldCs = OnOf(element, 1);
-      seen[kDocxToggleBoldCs] = true;
-    } else if (DOCX_READ_IS(hashed, "w:iCs")) {
-      run->italicCs = OnOf(element, 1);
-      seen[kDocxToggleItalicCs] = true;
-    } else if (DOCX_READ_IS(hashed, "w:caps")) {
-      run->caps = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:smallCaps")) {
-      run->smallCaps = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:strike")) {
-      run->strike = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:dstrike")) {
-      run->doubleStrike = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:vanish")) {
-      run->vanish = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:cs")) {
-      run->complexScript = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:shadow")) {
-      run->shadow = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:outline")) {
-      run->outline = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:emboss")) {
-      run->emboss = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:imprint")) {
-      run->imprint = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:rtl")) {
-      run->rightToLeft = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:u")) {
-      if (value) run->underline = DocxParser_ParseUnderline(value);
-    } else if (DOCX_READ_IS(hashed, "w:sz")) {
-      if (value) run->size = DocxRead_Int(value.value());
-    } else if (DOCX_READ_IS(hashed, "w:szCs")) {
-      if (value) run->sizeCs = DocxRead_Int(value.value());
-    } else if (DOCX_READ_IS(hashed, "w:kern")) {
-      if (value) run->kerning = DocxRead_Int(value.value());
-    } else if (DOCX_READ_IS(hashed, "w:position")) {
-      if (value) run->position = DocxRead_Int(value.value());
-    } else if (DOCX_READ_IS(hashed, "w:spacing")) {
-      if (value) run->spacing = DocxRead_Int(value.value());
-    } else if (DOCX_READ_IS(hashed, "w:w")) {
-      if (value) run->scale = value.as_llong(0);
-    } else if (DOCX_READ_IS(hashed, "w:color")) {
-      if (value) {
-        if (strcasecmp(value.value(), "auto") == 0) {
-          run->colour = 0xFF000000u;
-          run->colourAuto = 1;
-        } else {
-          run->colour = DocxConv_ParseHexColor(value.value(), 0xFF000000u);
-          run->colourAuto = 0;
-        }
-      }
-    } else if (DOCX_READ_IS(hashed, "w:highlight")) {
-      if (value) run->highlight = DocxParser_ParseHighlight(value);
-    } else if (DOCX_READ_IS(hashed, "w:vertAlign")) {
-      if (value) run->vertAlign = DocxParser_ParseVertAlign(value);
-    } else if (DOCX_READ_IS(hashed, "w:lang")) {
-      if (value) {
-        CopyName(run->language, value.value());
-        if (const pugi::xml_attribute bidi = element.attribute("w:bidi")) CopyName(run->bidiLanguage, bidi.value());
-      }
-    } else if (DOCX_READ_IS(hashed, "w:fitText")) {
-      run->fitTextWidth = Docx_ParseLength(value.value(), Resolution(document));
-      if (const pugi::xml_attribute id = element.attribute("w:id")) run->fitTextId = DocxRead_Int(id.value());
-    } else if (DOCX_READ_IS(hashed, "w:rFonts")) {
-      ReadRunFonts(document, element, run, styleMode);
-    } else if (DOCX_READ_IS(hashed, "w:rStyle")) {
-      status = ReadCharacterStyle(document, element, run, link);
-    } else if (DOCX_READ_IS(hashed, "w:bdr")) {
-      DocxParser_ParseRunBorder(element.internal_object(), &run->border);
-    } else if (DOCX_READ_IS(hashed, "w:shd")) {
-      if (const pugi::xml_attribute fill = element.attribute("w:fill")) {
-        run->shadingSet = 1;
-        run->shadingFill = DocxConv_ParseHexColor(fill.value(), 0xFFFFFFFFu);
-        run->shadingAuto = Is(fill.value(), "auto") || Is(fill.value(), "Auto");
-      }
-    } else if (DOCX_READ_IS(hashed, "w:del")) {
-      if (document->measuring && run->paragraphMark) document->reader.paraMarkDeleted = 1;
-    } else if (DOCX_READ_IS(hashed, "w:rPr")) {
-      status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), run, styleMode, link);
-    } else if (DOCX_READ_IS(hashed, "w:t")) {
-      status = ReadRunText(document, element, run);
-    } else if (DOCX_READ_IS(hashed, "a:solidFill")) {
-      ReadSolidFill(document, element);
-    } else if (DOCX_READ_IS(hashed, "a:latin")) {
-      CopyName(run->fontAscii, element.attribute("typeface").value());
-    }
-    if (status == kCancelled) return kCancelled;
+    if (ReadRunElement(document, element, run, styleMode, link, seen) == kCancelled) return kCancelled;
   }
   if (!styleMode && !run->keepToggles) ResolveToggles(document, run, seen);
   return DocxCallStatusCallback(document->status);
@@ -360,9 +402,8 @@ void OpenKeepNextChain(DocxDocument* document) {
   chain.open = 1;
 }
 
-void ReadKeepNext(DocxDocument* document, const pugi::xml_node& element) {
+void ApplyKeepNext(DocxDocument* document, int32_t on) {
   DocxKeepNextChain& chain = document->reader.keepNext;
-  const int32_t on = OnOf(element, 1);
   if (document->inTableCell && chain.suspended) chain.cellValue = on;
   if (on) {
     chain.setHere = 1;
@@ -376,6 +417,8 @@ void ReadKeepNext(DocxDocument* document, const pugi::xml_node& element) {
     }
   }
 }
+
+void ReadKeepNext(DocxDocument* document, const pugi::xml_node& element) { ApplyKeepNext(document, OnOf(element, 1)); }
 
 void UpdateChainRow(DocxDocument* document) {
   DocxKeepNextChain& chain = document->reader.keepNext;
@@ -584,107 +627,146 @@ int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* t
   return VK_SUCCESS;
 }
 
+namespace docx_read_detail {
+
+constexpr int32_t kTabClear = 7;
+
+// One decoded stop into the sorted list: false when the list is full, which
+// ends the w:tabs list.
+bool MergeTabStop(DocxParaProps* para, const DocxTabStop& stop) {
+  DocxTabStop* stops = para->tabStops;
+  int32_t& count = para->tabCount;
+  if (stop.kind == kTabClear) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+      if (stops[i].position != stop.position) stops[kept++] = stops[i];
+    count = kept;
+    return true;
+  }
+  if (count >= kDocxMaxTabStops) return false;
+  int32_t at = 0;
+  while (at < count && stops[at].position < stop.position) ++at;
+  if (at < count && stops[at].position == stop.position) {
+    stops[at] = stop;
+    return true;
+  }
+  std::memmove(stops + at + 1, stops + at, static_cast<size_t>(count - at) * sizeof *stops);
+  stops[at] = stop;
+  ++count;
+  return true;
+}
+
+}  // namespace docx_read_detail
+
 int DocxParser_ParseTabs(DocxDocument* document, DocxNode firstTab, DocxParaProps* para) {
   if (!para) return VK_SUCCESS;
-  constexpr int32_t kClear = 7;
   for (pugi::xml_node element(firstTab); element; element = element.next_sibling()) {
     if (std::strcmp(element.name(), "w:tab") != 0) continue;
     DocxTabStop stop;
     std::memset(&stop, 0, sizeof stop);
     DocxParser_ParseTab(document, element.internal_object(), &stop);
-    DocxTabStop* stops = para->tabStops;
-    int32_t& count = para->tabCount;
-    if (stop.kind == kClear) {
-      int32_t kept = 0;
-      for (int32_t i = 0; i < count; ++i)
-        if (stops[i].position != stop.position) stops[kept++] = stops[i];
-      count = kept;
-      continue;
-    }
-    if (count >= kDocxMaxTabStops) break;
-    int32_t at = 0;
-    while (at < count && stops[at].position < stop.position) ++at;
-    if (at < count && stops[at].position == stop.position) {
-      stops[at] = stop;
-      continue;
-    }
-    std::memmove(stops + at + 1, stops + at, static_cast<size_t>(count - at) * sizeof *stops);
-    stops[at] = stop;
-    ++count;
+    if (!docx_read_detail::MergeTabStop(para, stop)) break;
   }
   return VK_SUCCESS;
 }
 
-int DocxParser_ParseIndent(DocxDocument* document, DocxNode element, DocxParaProps* para) {
-  if (!para) return VK_SUCCESS;
-  const pugi::xml_node node(element);
-  const double dpi = docx_read_detail::Resolution(document);
-  pugi::xml_attribute hanging, firstLine, left, right, start;
+namespace docx_read_detail {
+
+// The five lengths of a w:ind, read; applied by ApplyIndent.
+struct IndentValues {
+  bool hasHanging, hasFirstLine, hasLeft, hasStart, hasRight;
+  double hanging, firstLine, left, start, right;
+};
+
+IndentValues DecodeIndent(const DocxDocument* document, const pugi::xml_node& node) {
+  const double dpi = Resolution(document);
+  IndentValues v{};
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
-    if (std::strcmp(name + 2, "hanging") == 0) hanging = a;
-    else if (std::strcmp(name + 2, "firstLine") == 0) firstLine = a;
-    else if (std::strcmp(name + 2, "left") == 0) left = a;
-    else if (std::strcmp(name + 2, "right") == 0) right = a;
-    else if (std::strcmp(name + 2, "start") == 0) start = a;
+    name += 2;
+    // A repeated attribute: the last counts, as in the attribute pass before.
+    double* slot = nullptr;
+    bool* has = nullptr;
+    if (std::strcmp(name, "hanging") == 0) slot = &v.hanging, has = &v.hasHanging;
+    else if (std::strcmp(name, "firstLine") == 0) slot = &v.firstLine, has = &v.hasFirstLine;
+    else if (std::strcmp(name, "left") == 0) slot = &v.left, has = &v.hasLeft;
+    else if (std::strcmp(name, "right") == 0) slot = &v.right, has = &v.hasRight;
+    else if (std::strcmp(name, "start") == 0) slot = &v.start, has = &v.hasStart;
+    if (slot) *slot = Docx_ParseLength(a.value(), dpi), *has = true;
   }
+  return v;
+}
+
+void ApplyIndent(const DocxDocument* document, const IndentValues& v, DocxParaProps* para) {
   if (document && document->reader.numberingLevelMode) {
-    if (hanging) {
-      para->pendingHanging = Docx_ParseLength(hanging.value(), dpi);
+    if (v.hasHanging) {
+      para->pendingHanging = v.hanging;
       para->pendingHangingSet = 1;
       para->pendingFirstLineKind = 2;
     }
-    if (firstLine) {
-      para->pendingFirstLine = Docx_ParseLength(firstLine.value(), dpi);
+    if (v.hasFirstLine) {
+      para->pendingFirstLine = v.firstLine;
       para->pendingFirstLineSet = 1;
       para->pendingFirstLineKind = 1;
     }
-    for (const pugi::xml_attribute& value : {left, start})
-      if (value) {
-        para->pendingLeft = Docx_ParseLength(value.value(), dpi);
-        para->pendingLeftSet = 1;
-      }
-    if (right) {
-      para->pendingRight = Docx_ParseLength(right.value(), dpi);
+    if (v.hasLeft) para->pendingLeft = v.left, para->pendingLeftSet = 1;
+    if (v.hasStart) para->pendingLeft = v.start, para->pendingLeftSet = 1;
+    if (v.hasRight) {
+      para->pendingRight = v.right;
       para->pendingRightSet = 1;
     }
     para->pendingIndents = 1;
-    return VK_SUCCESS;
+    return;
   }
   const bool pending = para->pendingIndents != 0;
-  if (hanging) {
-    para->indentHanging = Docx_ParseLength(hanging.value(), dpi);
+  if (v.hasHanging) {
+    para->indentHanging = v.hanging;
     para->firstLineKind = 2;
     if (pending) {
       para->pendingHangingSet = 0;
       para->pendingFirstLineKind = 2;
     }
   }
-  if (firstLine) {
-    para->indentFirstLine = Docx_ParseLength(firstLine.value(), dpi);
+  if (v.hasFirstLine) {
+    para->indentFirstLine = v.firstLine;
     para->firstLineKind = 1;
     if (pending) {
       para->pendingFirstLineSet = 0;
       para->pendingFirstLineKind = 1;
     }
   }
-  for (const pugi::xml_attribute& value : {left, start})
-    if (value) {
-      para->indentLeft = Docx_ParseLength(value.value(), dpi);
-      if (pending) para->pendingLeftSet = 0;
-    }
-  if (right) {
-    para->indentRight = Docx_ParseLength(right.value(), dpi);
+  if (v.hasLeft) {
+    para->indentLeft = v.left;
+    if (pending) para->pendingLeftSet = 0;
+  }
+  if (v.hasStart) {
+    para->indentLeft = v.start;
+    if (pending) para->pendingLeftSet = 0;
+  }
+  if (v.hasRight) {
+    para->indentRight = v.right;
     if (pending) para->pendingRightSet = 0;
   }
+}
+
+}  // namespace docx_read_detail
+
+int DocxParser_ParseIndent(DocxDocument* document, DocxNode element, DocxParaProps* para) {
+  if (!para) return VK_SUCCESS;
+  docx_read_detail::ApplyIndent(document, docx_read_detail::DecodeIndent(document, pugi::xml_node(element)), para);
   return VK_SUCCESS;
 }
 
-int DocxParser_ParseSpacing(DocxDocument* document, DocxNode element, DocxParaProps* para) {
-  using namespace docx_read_detail;
-  if (!para) return VK_SUCCESS;
-  const pugi::xml_node node(element);
+namespace docx_read_detail {
+
+// The attributes of a w:spacing, read; applied by ApplySpacing.
+struct SpacingValues {
+  bool hasAfter, hasAfterLines, hasBefore, hasBeforeLines, hasBeforeAuto, hasAfterAuto, hasRule, hasLine;
+  int32_t after, afterLines, before, beforeLines, beforeAutoOn, afterAutoOn, rule, line;
+};
+
+SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& node) {
   enum { kAfter, kAfterLines, kBefore, kBeforeLines, kBeforeAuto, kAfterAuto, kLineRule, kLine, kCount };
   static const char* const kNames[kCount] = {"after",           "afterLines",       "before",   "beforeLines",
                                              "beforeAutospacing", "afterAutospacing", "lineRule", "line"};
@@ -698,43 +780,59 @@ int DocxParser_ParseSpacing(DocxDocument* document, DocxNode element, DocxParaPr
         break;
       }
   }
-  if (const pugi::xml_attribute after = found[kAfter]) {
-    para->spaceAfter = SpacingHalfPoints(document, after.value());
+  SpacingValues v{};
+  if ((v.hasAfter = found[kAfter])) v.after = SpacingHalfPoints(document, found[kAfter].value());
+  if ((v.hasAfterLines = found[kAfterLines])) v.afterLines = DocxRead_Int(found[kAfterLines].value()) / 100;
+  if ((v.hasBefore = found[kBefore])) v.before = SpacingHalfPoints(document, found[kBefore].value());
+  if ((v.hasBeforeLines = found[kBeforeLines])) v.beforeLines = DocxRead_Int(found[kBeforeLines].value()) / 100;
+  if ((v.hasBeforeAuto = found[kBeforeAuto])) v.beforeAutoOn = DocxRead_IsOn(found[kBeforeAuto].value(), 1);
+  if ((v.hasAfterAuto = found[kAfterAuto])) v.afterAutoOn = DocxRead_IsOn(found[kAfterAuto].value(), 1);
+  if ((v.hasRule = found[kLineRule])) v.rule = DocxParser_ParseLineRule(found[kLineRule]);
+  if ((v.hasLine = found[kLine])) {
+    const char* text = found[kLine].value();
+    if (std::strstr(text, "pt")) {
+      const double points = std::strtod(text, nullptr);
+      const double value = points > 0 ? 240.0 * points / 12.0 : 240.0;
+      v.line = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+    } else {
+      v.line = DocxRead_Int(text);
+    }
+  }
+  return v;
+}
+
+void ApplySpacing(const DocxDocument* document, const SpacingValues& v, DocxParaProps* para) {
+  if (v.hasAfter) {
+    para->spaceAfter = v.after;
     para->spaceAfterSet = 1;
   }
-  if (const pugi::xml_attribute lines = found[kAfterLines]) para->spaceAfterLines = DocxRead_Int(lines.value()) / 100;
-  const pugi::xml_attribute before = found[kBefore];
-  if (before) para->spaceBefore = SpacingHalfPoints(document, before.value());
-  if (const pugi::xml_attribute lines = found[kBeforeLines])
-    para->spaceBeforeLines = DocxRead_Int(lines.value()) / 100;
+  if (v.hasAfterLines) para->spaceAfterLines = v.afterLines;
+  if (v.hasBefore) para->spaceBefore = v.before;
+  if (v.hasBeforeLines) para->spaceBeforeLines = v.beforeLines;
   const bool compat = document && document->autoSpacingCompat;
-  const pugi::xml_attribute beforeAuto = found[kBeforeAuto];
-  if (beforeAuto && para->spaceBefore <= 27 && DocxRead_IsOn(beforeAuto.value(), 1)) {
+  if (v.hasBeforeAuto && para->spaceBefore <= 27 && v.beforeAutoOn) {
     para->spaceBefore = compat ? 10 : 28;
     para->beforeAutospacing = 1;
   } else {
     para->beforeAutospacing = 0;
-    if (beforeAuto && !DocxRead_IsOn(beforeAuto.value(), 1) && !before) para->spaceBefore = 0;
+    if (v.hasBeforeAuto && !v.beforeAutoOn && !v.hasBefore) para->spaceBefore = 0;
   }
-  const pugi::xml_attribute afterAuto = found[kAfterAuto];
-  if (afterAuto && para->spaceAfter <= 27 && DocxRead_IsOn(afterAuto.value(), 1)) {
+  if (v.hasAfterAuto && para->spaceAfter <= 27 && v.afterAutoOn) {
     para->spaceAfter = compat ? 20 : 28;
     para->afterAutospacing = 1;
   } else {
     para->afterAutospacing = 0;
-    if (afterAuto && !DocxRead_IsOn(afterAuto.value(), 1) && !found[kAfter]) para->spaceAfter = 0;
+    if (v.hasAfterAuto && !v.afterAutoOn && !v.hasAfter) para->spaceAfter = 0;
   }
-  if (const pugi::xml_attribute rule = found[kLineRule]) para->lineRule = DocxParser_ParseLineRule(rule);
-  if (const pugi::xml_attribute line = found[kLine]) {
-    const char* text = line.value();
-    if (std::strstr(text, "pt")) {
-      const double points = std::strtod(text, nullptr);
-      const double value = points > 0 ? 240.0 * points / 12.0 : 240.0;
-      para->line = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-    } else {
-      para->line = DocxRead_Int(text);
-    }
-  }
+  if (v.hasRule) para->lineRule = v.rule;
+  if (v.hasLine) para->line = v.line;
+}
+
+}  // namespace docx_read_detail
+
+int DocxParser_ParseSpacing(DocxDocument* document, DocxNode element, DocxParaProps* para) {
+  if (!para) return VK_SUCCESS;
+  docx_read_detail::ApplySpacing(document, docx_read_detail::DecodeSpacing(document, pugi::xml_node(element)), para);
   return VK_SUCCESS;
 }
 
@@ -793,6 +891,76 @@ int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
   return VK_SUCCESS;
 }
 
+namespace docx_read_detail {
+
+// One child of a w:pPr list.
+int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para, DocxRunProps* run,
+                    int32_t styleMode, int32_t inherited) {
+  DocxReaderState& reader = document->reader;
+  const char* name = element.name();
+  const HashedName hashed{name, NameHash(name)};
+  const DocxNode node = element.internal_object();
+  int status = VK_SUCCESS;
+  if (const NamedField* field = FindField(hashed, kParaOnOffFields, std::size(kParaOnOffFields))) {
+    SetField(para, field->offset, OnOf(element, 1));
+  } else if (DOCX_READ_IS(hashed, "w:framePr")) {
+    DocxParser_ParseFramePr(node, &para->frame, static_cast<int32_t>(Resolution(document)), document);
+  } else if (DOCX_READ_IS(hashed, "w:rPr")) {
+    if (DocxRunProps* current = document->currentRun) {
+      current->paragraphMark = 1;
+      status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), current, styleMode,
+                                        nullptr);
+      current->paragraphMark = 0;
+    }
+  } else if (DOCX_READ_IS(hashed, "w:tabs")) {
+    DocxParser_ParseTabs(document, element.first_child().internal_object(), para);
+  } else if (DOCX_READ_IS(hashed, "w:ind")) {
+    DocxParser_ParseIndent(document, node, para);
+  } else if (DOCX_READ_IS(hashed, "w:jc")) {
+    para->justification = DocxParser_ParseJustification(element.attribute("w:val"));
+  } else if (DOCX_READ_IS(hashed, "w:spacing")) {
+    DocxParser_ParseSpacing(document, node, para);
+  } else if (DOCX_READ_IS(hashed, "w:textAlignment")) {
+    if (const pugi::xml_attribute value = element.attribute("w:val"))
+      para->textAlignment = DocxParser_ParseTextAlignment(value);
+  } else if (DOCX_READ_IS(hashed, "w:pStyle")) {
+    status = ReadParagraphStyle(document, element, para, run);
+  } else if (DOCX_READ_IS(hashed, "w:numPr")) {
+    status = ReadNumbering(document, element, para, styleMode, inherited);
+  } else if (DOCX_READ_IS(hashed, "w:cnfStyle")) {
+    DocxParser_ParseCnfStyle(document, node, &para->cnfStyle);
+  } else if (DOCX_READ_IS(hashed, "w:sectPr")) {
+    document->sectionBreak = 1;
+  } else if (DOCX_READ_IS(hashed, "w:pPr")) {
+    status = DocxParser_ParseParaProps(document, element.first_child().internal_object(), para, nullptr, styleMode, 0);
+  } else if (DOCX_READ_IS(hashed, "w:pBdr")) {
+    para->hasBorders = 1;
+    DocxParser_ParseBorders(document, node, &para->borderTop);
+  } else if (DOCX_READ_IS(hashed, "w:pageBreakBefore")) {
+    // A failed page opening is passed up, not taken for success.
+    if (!inherited) status = DocxParser_ParsePageBreakBefore(document, node);
+  } else if (DOCX_READ_IS(hashed, "w:shd")) {
+    DocxParser_ParseParaShading(document, node, para);
+  } else if (DOCX_READ_IS(hashed, "w:keepNext")) {
+    ReadKeepNext(document, element);
+  } else if (DOCX_READ_IS(hashed, "w:keepLines")) {
+    if (OnOf(element, 1)) reader.keepLines = reader.keepLinesSet = 1;
+  } else if (DOCX_READ_IS(hashed, "w:top")) {
+    DocxParser_ParseBorderSide(node, &para->borderTop);
+  } else if (DOCX_READ_IS(hashed, "w:left")) {
+    DocxParser_ParseBorderSide(node, &para->borderLeft);
+  } else if (DOCX_READ_IS(hashed, "w:bottom")) {
+    DocxParser_ParseBorderSide(node, &para->borderBottom);
+  } else if (DOCX_READ_IS(hashed, "w:right")) {
+    DocxParser_ParseBorderSide(node, &para->borderRight);
+  } else if (DOCX_READ_IS(hashed, "w:divId")) {
+    para->divId = DocxRead_Int(element.attribute("w:val").value());
+  }
+  return status;
+}
+
+}  // namespace docx_read_detail
+
 int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaProps* para, DocxRunProps* run,
                               int32_t styleMode, int32_t inherited) {
   using namespace docx_read_detail;
@@ -802,69 +970,7 @@ int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaPr
   DocxReaderState& reader = document->reader;
   for (pugi::xml_node element(first); element; element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
-    const char* name = element.name();
-    const HashedName hashed{name, NameHash(name)};
-    const DocxNode node = element.internal_object();
-    int status = VK_SUCCESS;
-    if (DOCX_READ_IS(hashed, "w:framePr")) {
-      DocxParser_ParseFramePr(node, &para->frame, static_cast<int32_t>(Resolution(document)), document);
-    } else if (DOCX_READ_IS(hashed, "w:rPr")) {
-      if (DocxRunProps* current = document->currentRun) {
-        current->paragraphMark = 1;
-        status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), current, styleMode,
-                                          nullptr);
-        current->paragraphMark = 0;
-      }
-    } else if (DOCX_READ_IS(hashed, "w:tabs")) {
-      DocxParser_ParseTabs(document, element.first_child().internal_object(), para);
-    } else if (DOCX_READ_IS(hashed, "w:ind")) {
-      DocxParser_ParseIndent(document, node, para);
-    } else if (DOCX_READ_IS(hashed, "w:jc")) {
-      para->justification = DocxParser_ParseJustification(element.attribute("w:val"));
-    } else if (DOCX_READ_IS(hashed, "w:spacing")) {
-      DocxParser_ParseSpacing(document, node, para);
-    } else if (DOCX_READ_IS(hashed, "w:contextualSpacing")) {
-      DocxParser_ParseContextualSpacing(document, node, para);
-    } else if (DOCX_READ_IS(hashed, "w:textAlignment")) {
-      if (const pugi::xml_attribute value = element.attribute("w:val"))
-        para->textAlignment = DocxParser_ParseTextAlignment(value);
-    } else if (DOCX_READ_IS(hashed, "w:pStyle")) {
-      status = ReadParagraphStyle(document, element, para, run);
-    } else if (DOCX_READ_IS(hashed, "w:numPr")) {
-      status = ReadNumbering(document, element, para, styleMode, inherited);
-    } else if (DOCX_READ_IS(hashed, "w:cnfStyle")) {
-      DocxParser_ParseCnfStyle(document, node, &para->cnfStyle);
-    } else if (DOCX_READ_IS(hashed, "w:sectPr")) {
-      document->sectionBreak = 1;
-    } else if (DOCX_READ_IS(hashed, "w:pPr")) {
-      status = DocxParser_ParseParaProps(document, element.first_child().internal_object(), para, nullptr, styleMode, 0);
-    } else if (DOCX_READ_IS(hashed, "w:pBdr")) {
-      para->hasBorders = 1;
-      DocxParser_ParseBorders(document, node, &para->borderTop);
-    } else if (DOCX_READ_IS(hashed, "w:bidi")) {
-      para->bidi = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:pageBreakBefore")) {
-      // A failed page opening is passed up, not taken for success.
-      if (!inherited) status = DocxParser_ParsePageBreakBefore(document, node);
-    } else if (DOCX_READ_IS(hashed, "w:shd")) {
-      DocxParser_ParseParaShading(document, node, para);
-    } else if (DOCX_READ_IS(hashed, "w:widowControl") || DOCX_READ_IS(hashed, "w:wordWrap")) {
-      para->widowControl = OnOf(element, 1);
-    } else if (DOCX_READ_IS(hashed, "w:keepNext")) {
-      ReadKeepNext(document, element);
-    } else if (DOCX_READ_IS(hashed, "w:keepLines")) {
-      if (OnOf(element, 1)) reader.keepLines = reader.keepLinesSet = 1;
-    } else if (DOCX_READ_IS(hashed, "w:top")) {
-      DocxParser_ParseBorderSide(node, &para->borderTop);
-    } else if (DOCX_READ_IS(hashed, "w:left")) {
-      DocxParser_ParseBorderSide(node, &para->borderLeft);
-    } else if (DOCX_READ_IS(hashed, "w:bottom")) {
-      DocxParser_ParseBorderSide(node, &para->borderBottom);
-    } else if (DOCX_READ_IS(hashed, "w:right")) {
-      DocxParser_ParseBorderSide(node, &para->borderRight);
-    } else if (DOCX_READ_IS(hashed, "w:divId")) {
-      para->divId = DocxRead_Int(element.attribute("w:val").value());
-    }
+    const int status = ReadParaElement(document, element, para, run, styleMode, inherited);
     if (status == kCancelled || status == VK_ERR_NO_MEMORY) return status;
   }
   if (!styleMode && !inherited) {
@@ -884,4 +990,229 @@ int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaPr
   if (!para->numberingBusy) reader.keepLinesSet = 0;
   return DocxCallStatusCallback(document->status);
 }
+
+// ---- Property lists read once -----------------------------------------------------
+
+namespace docx_read_detail {
+
+enum PropOpKind : int32_t { kOpFallback, kOpInt, kOpColour, kOpSpacing, kOpIndent, kOpTabs, kOpFonts, kOpKeepNext,
+                            kOpKeepLines };
+
+struct PropOp {
+  int32_t kind;
+  int32_t offset;  // of the int32 field, for kOpInt
+  int32_t value;
+  int32_t count;   // kOpTabs: stops from `first`; kOpColour: the auto flag
+  int32_t first;
+  DocxNode element;  // kOpFallback: read as the XML reader would
+  union {
+    SpacingValues spacing;
+    IndentValues indent;
+    RunFontValues fonts;
+  };
+};
+
+}  // namespace docx_read_detail
+
+// One block: the header, the ops, then the tab stops.
+struct DocxPropRecord {
+  DocxNode first;
+  double resolution;  // lengths were read at this resolution
+  int32_t opCount;
+  int32_t stopCount;
+  docx_read_detail::PropOp* ops;
+  DocxTabStop* stops;
+};
+
+namespace docx_read_detail {
+
+// Filled in place by the compilers; false when the op is not needed.
+bool IntOp(PropOp* op, int32_t offset, int32_t value) {
+  op->kind = kOpInt;
+  op->offset = offset;
+  op->value = value;
+  return true;
+}
+
+// The elements whose effect depends only on their own attributes (and on
+// what is looked up when applied) become ops; the rest are read from the
+// XML when applied.
+bool CompileRunElement(const pugi::xml_node& element, PropOp* op) {
+  const char* name = element.name();
+  const HashedName hashed{name, NameHash(name)};
+  if (const NamedField* field = FindField(hashed, kRunOnOffFields, std::size(kRunOnOffFields)))
+    return IntOp(op, field->offset, OnOf(element, 1));
+  const pugi::xml_attribute value = element.attribute("w:val");
+  if (const NamedField* field = FindField(hashed, kRunNumberFields, std::size(kRunNumberFields)))
+    return value && IntOp(op, field->offset, DocxRead_Int(value.value()));
+  if (DOCX_READ_IS(hashed, "w:rFonts")) {
+    op->kind = kOpFonts;
+    op->fonts = DecodeRunFonts(element);
+    return true;
+  }
+  if (DOCX_READ_IS(hashed, "w:color")) {
+    if (!value) return false;
+    op->kind = kOpColour;
+    const bool automatic = strcasecmp(value.value(), "auto") == 0;
+    op->value = static_cast<int32_t>(automatic ? 0xFF000000u : DocxConv_ParseHexColor(value.value(), 0xFF000000u));
+    op->count = automatic;
+    return true;
+  }
+  if (DOCX_READ_IS(hashed, "w:u"))
+    return value && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, underline)), DocxParser_ParseUnderline(value));
+  if (DOCX_READ_IS(hashed, "w:highlight"))
+    return value && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, highlight)), DocxParser_ParseHighlight(value));
+  if (DOCX_READ_IS(hashed, "w:vertAlign"))
+    return value && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, vertAlign)), DocxParser_ParseVertAlign(value));
+  op->kind = kOpFallback;
+  op->element = element.internal_object();
+  return true;
+}
+
+bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, PropOp* op, DocxPropRecord* record) {
+  const char* name = element.name();
+  const HashedName hashed{name, NameHash(name)};
+  if (const NamedField* field = FindField(hashed, kParaOnOffFields, std::size(kParaOnOffFields)))
+    return IntOp(op, field->offset, OnOf(element, 1));
+  if (DOCX_READ_IS(hashed, "w:jc"))
+    return IntOp(op, static_cast<int32_t>(offsetof(DocxParaProps, justification)),
+                 DocxParser_ParseJustification(element.attribute("w:val")));
+  if (DOCX_READ_IS(hashed, "w:keepNext")) {
+    op->kind = kOpKeepNext;
+    op->value = OnOf(element, 1);
+    return true;
+  }
+  if (DOCX_READ_IS(hashed, "w:keepLines")) {
+    op->kind = kOpKeepLines;
+    return OnOf(element, 1) != 0;
+  }
+  if (DOCX_READ_IS(hashed, "w:spacing")) {
+    op->kind = kOpSpacing;
+    op->spacing = DecodeSpacing(document, element);
+    return true;
+  }
+  if (DOCX_READ_IS(hashed, "w:ind")) {
+    op->kind = kOpIndent;
+    op->indent = DecodeIndent(document, element);
+    return true;
+  }
+  if (DOCX_READ_IS(hashed, "w:tabs")) {
+    op->kind = kOpTabs;
+    op->first = record->stopCount;
+    for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) {
+      if (std::strcmp(tab.name(), "w:tab") != 0) continue;
+      DocxTabStop& stop = record->stops[record->stopCount++];
+      std::memset(&stop, 0, sizeof stop);
+      DocxParser_ParseTab(document, tab.internal_object(), &stop);
+      stop.fromListLevel = 0;  // the list-level mode of the moment of applying counts
+      ++op->count;
+    }
+    return true;
+  }
+  op->kind = kOpFallback;
+  op->element = element.internal_object();
+  return true;
+}
+
+DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool paragraph) {
+  // Sizes first, so that the record is one block.
+  size_t elements = 0, stops = 0;
+  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    ++elements;
+    if (paragraph && std::strcmp(element.name(), "w:tabs") == 0)
+      for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) stops += std::strcmp(tab.name(), "w:tab") == 0;
+  }
+  const size_t bytes = sizeof(DocxPropRecord) + elements * sizeof(PropOp) + stops * sizeof(DocxTabStop);
+  auto* block = static_cast<unsigned char*>(V_LocalAlloc(1, bytes, VK_SRC));
+  if (!block) return nullptr;
+  auto* record = reinterpret_cast<DocxPropRecord*>(block);
+  record->first = first;
+  record->resolution = Resolution(document);
+  record->opCount = record->stopCount = 0;
+  record->ops = reinterpret_cast<PropOp*>(block + sizeof(DocxPropRecord));
+  record->stops = reinterpret_cast<DocxTabStop*>(block + sizeof(DocxPropRecord) + elements * sizeof(PropOp));
+  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    PropOp* op = record->ops + record->opCount;
+    std::memset(op, 0, sizeof *op);
+    const bool kept = paragraph ? CompileParaElement(document, element, op, record) : CompileRunElement(element, op);
+    record->opCount += kept;
+  }
+  return record;
+}
+
+
+}  // namespace docx_read_detail
+
+DocxPropRecord* DocxRead_CompileRunProps(DocxDocument* document, DocxNode first) {
+  return document ? docx_read_detail::CompileRecord(document, first, false) : nullptr;
+}
+
+DocxPropRecord* DocxRead_CompileParaProps(DocxDocument* document, DocxNode first) {
+  return document ? docx_read_detail::CompileRecord(document, first, true) : nullptr;
+}
+
+void DocxRead_FreeRecord(DocxPropRecord* record) {
+  if (record) V_LocalFree(record, VK_SRC);
+}
+
+int DocxRead_ApplyRunRecord(DocxDocument* document, const DocxPropRecord* record, DocxRunProps* run) {
+  using namespace docx_read_detail;
+  if (!document || !record || !run) return VK_ERR_INVALID_PARAMETER;
+  if (record->resolution != Resolution(document)) return DocxParser_ParseRunProps(document, record->first, run, 1, nullptr);
+  NestingGuard guard(document);
+  if (!guard.entered) return DocxCallStatusCallback(document->status);
+  bool seen[4] = {false, false, false, false};
+  for (int32_t i = 0; i < record->opCount; ++i) {
+    const PropOp& op = record->ops[i];
+    switch (op.kind) {
+      case kOpInt: SetField(run, op.offset, op.value); break;
+      case kOpColour:
+        run->colour = static_cast<uint32_t>(op.value);
+        run->colourAuto = op.count;
+        break;
+      case kOpFonts: ApplyRunFonts(document, op.fonts, run, 1); break;
+      default:
+        if (ReadRunElement(document, pugi::xml_node(op.element), run, 1, nullptr, seen) == kCancelled)
+          return kCancelled;
+    }
+  }
+  return DocxCallStatusCallback(document->status);
+}
+
+int DocxRead_ApplyParaRecord(DocxDocument* document, const DocxPropRecord* record, DocxParaProps* para,
+                             int32_t inherited) {
+  using namespace docx_read_detail;
+  if (!document || !record || !para) return VK_ERR_INVALID_PARAMETER;
+  if (record->resolution != Resolution(document))
+    return DocxParser_ParseParaProps(document, record->first, para, nullptr, 1, inherited);
+  NestingGuard guard(document);
+  if (!guard.entered) return DocxCallStatusCallback(document->status);
+  DocxReaderState& reader = document->reader;
+  for (int32_t i = 0; i < record->opCount; ++i) {
+    const PropOp& op = record->ops[i];
+    int status = VK_SUCCESS;
+    switch (op.kind) {
+      case kOpInt: SetField(para, op.offset, op.value); break;
+      case kOpSpacing: ApplySpacing(document, op.spacing, para); break;
+      case kOpIndent: ApplyIndent(document, op.indent, para); break;
+      case kOpKeepNext: ApplyKeepNext(document, op.value); break;
+      case kOpKeepLines: reader.keepLines = reader.keepLinesSet = 1; break;
+      case kOpTabs:
+        for (int32_t t = 0; t < op.count; ++t) {
+          DocxTabStop stop = record->stops[op.first + t];
+          if (reader.numberingLevelMode) stop.fromListLevel = 1;
+          if (!MergeTabStop(para, stop)) break;
+        }
+        break;
+      default: status = ReadParaElement(document, pugi::xml_node(op.element), para, nullptr, 1, inherited);
+    }
+    if (status == kCancelled || status == VK_ERR_NO_MEMORY) return status;
+  }
+  if (reader.keepLines && !reader.keepLinesSet) reader.keepLines = 0;
+  if (!para->numberingBusy) reader.keepLinesSet = 0;
+  return DocxCallStatusCallback(document->status);
+}
+
 #undef DOCX_READ_IS

@@ -48,6 +48,16 @@ int DocxParser_ParseBorders(DocxDocument* document, DocxNode group, DocxBorderSi
 int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side);
 int DocxParser_ParseParaShading(DocxDocument* document, DocxNode element, DocxParaProps* para);
 int DocxParser_ParseCnfStyle(DocxDocument* document, DocxNode element, DocxCnfStyle* flags);
+// A style's w:rPr or w:pPr list read once into a record; applying the record
+// has the effect of the reader in style mode on the same list. Null when no
+// memory.
+struct DocxPropRecord;
+DocxPropRecord* DocxRead_CompileRunProps(DocxDocument* document, DocxNode first);
+DocxPropRecord* DocxRead_CompileParaProps(DocxDocument* document, DocxNode first);
+int DocxRead_ApplyRunRecord(DocxDocument* document, const DocxPropRecord* record, DocxRunProps* run);
+int DocxRead_ApplyParaRecord(DocxDocument* document, const DocxPropRecord* record, DocxParaProps* para,
+                             int32_t inherited);
+void DocxRead_FreeRecord(DocxPropRecord* record);
 // 1, or -1 when no new page record can be had.
 int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element);
 

@@ -361,6 +361,7 @@ struct DocxKeepNextChain {
 };
 
 struct DocxStyleIndex;
+struct DocxStyleCache;
 struct DocxWebDiv;
 
 // State the property readers keep in the document between calls.
@@ -385,6 +386,8 @@ struct DocxReaderState {
   DocxNode stylesRoot;
   DocxStyleIndex* styleIndex;
   DocxStyleEntry* styleBlock;  // every entry of the list
+  // Per style its property records and its base, made on first use.
+  DocxStyleCache* styleCache;
   int32_t styleCount;
   int32_t documentDefaultSize;
   int32_t documentDefaultAlignment;

@@ -12,8 +12,18 @@
 #include "DocxSettings.h"
 #include "DocxValueTables.h"
 #include "DocxXml.h"
+#include "GraphicsTable.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+
+// What a style's applications share: its w:pPr and w:rPr read once, and
+// the style its w:basedOn names.
+struct DocxStyleCache {
+  DocxPropRecord* records[2];
+  int32_t uses[2];  // applications read from the XML before the record is made
+  const DocxStyleEntry* base;
+  int32_t baseKnown;
+};
 
 // Styles by id (or by name for an entry without id), earliest first.
 struct DocxStyleIndex {
@@ -64,29 +74,66 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
   CopyName(entry->styleId, style.attribute("w:styleId").value());
   entry->isDefault = DocxRead_IsOn(style.attribute("w:default") ? style.attribute("w:default").value() : nullptr, 0);
   entry->type = DocxParser_ParseStyleType(style.attribute("w:type"));
+  // Names are told apart by their third letter first: one compare per child.
   for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
-    const pugi::xml_attribute value = child.attribute("w:val");
-    if (std::strcmp(name, "w:name") == 0) {
-      if (value) CopyName(entry->name, value.value());
-    } else if (std::strcmp(name, "w:basedOn") == 0) {
-      if (value) CopyName(entry->basedOn, value.value());
-    } else if (std::strcmp(name, "w:link") == 0) {
-      if (value) CopyName(entry->link, value.value());
-    } else if (std::strcmp(name, "w:pPr") == 0) {
-      entry->paraProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:rPr") == 0) {
-      entry->runProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:tblPr") == 0) {
-      entry->tableProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:tcPr") == 0) {
-      entry->cellProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:trPr") == 0) {
-      entry->rowProps = child.first_child().internal_object();
-    } else if (std::strcmp(name, "w:tblStylePr") == 0) {
-      ReadConditionalFormat(entry, child);
+    if (name[0] != 'w' || name[1] != ':') continue;
+    char* text = nullptr;
+    DocxNode* handle = nullptr;
+    switch (name[2]) {
+      case 'n': text = std::strcmp(name, "w:name") == 0 ? entry->name : nullptr; break;
+      case 'b': text = std::strcmp(name, "w:basedOn") == 0 ? entry->basedOn : nullptr; break;
+      case 'l': text = std::strcmp(name, "w:link") == 0 ? entry->link : nullptr; break;
+      case 'p': handle = std::strcmp(name, "w:pPr") == 0 ? &entry->paraProps : nullptr; break;
+      case 'r': handle = std::strcmp(name, "w:rPr") == 0 ? &entry->runProps : nullptr; break;
+      case 't':
+        if (std::strcmp(name, "w:tblPr") == 0) handle = &entry->tableProps;
+        else if (std::strcmp(name, "w:tcPr") == 0) handle = &entry->cellProps;
+        else if (std::strcmp(name, "w:trPr") == 0) handle = &entry->rowProps;
+        else if (std::strcmp(name, "w:tblStylePr") == 0) ReadConditionalFormat(entry, child);
+        break;
+      default: break;
+    }
+    if (text) {
+      if (const pugi::xml_attribute value = child.attribute("w:val")) CopyName(text, value.value());
+    } else if (handle) {
+      *handle = child.first_child().internal_object();
     }
   }
+}
+
+// The cache of an entry of the list; null for a copy held elsewhere, which
+// then reads the XML.
+DocxStyleCache* CacheOf(const DocxDocument* document, const DocxStyleEntry* entry) {
+  const DocxReaderState& reader = document->reader;
+  if (!reader.styleCache || entry->ordinal < 1 || entry->ordinal > reader.styleCount ||
+      reader.styleBlock + (entry->ordinal - 1) != entry)
+    return nullptr;
+  return &reader.styleCache[entry->ordinal - 1];
+}
+
+// The style's recorded w:pPr (slot 0) or w:rPr (slot 1), made when the
+// style is applied a second time (most styles of a document are applied
+// once, and reading the XML once costs less than making a record); null
+// before, or when no memory.
+const DocxPropRecord* RecordOf(DocxDocument* document, const DocxStyleEntry* entry, int slot) {
+  DocxStyleCache* cache = CacheOf(document, entry);
+  if (!cache) return nullptr;
+  DocxPropRecord*& record = cache->records[slot];
+  if (!record && cache->uses[slot]++ > 0)
+    record = slot == 0 ? DocxRead_CompileParaProps(document, entry->paraProps)
+                       : DocxRead_CompileRunProps(document, entry->runProps);
+  return record;
+}
+
+const DocxStyleEntry* BaseOf(const DocxDocument* document, const DocxStyleEntry* entry) {
+  DocxStyleCache* cache = CacheOf(document, entry);
+  if (!cache) return DocxStyle_Find(document, entry->basedOn);
+  if (!cache->baseKnown) {
+    cache->base = DocxStyle_Find(document, entry->basedOn);
+    cache->baseKnown = 1;
+  }
+  return cache->base;
 }
 
 // The style and its same-type ancestors, the style first. A chain ends at a
@@ -96,7 +143,7 @@ int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, 
   chain[count++] = style;
   const DocxStyleEntry* at = style;
   while (count < kDocxMaxStyleChain && at->basedOn[0] && std::strcmp(at->basedOn, at->styleId) != 0) {
-    const DocxStyleEntry* base = DocxStyle_Find(document, at->basedOn);
+    const DocxStyleEntry* base = BaseOf(document, at);
     if (!base || base->type != style->type) break;
     bool seen = false;
     for (int32_t i = 0; i < count && !seen; ++i) seen = chain[i] == base;
@@ -125,12 +172,21 @@ struct StyleChain {
   }
 };
 
+int ApplyOwnRunProps(DocxDocument* document, const DocxStyleEntry* entry, DocxRunProps* run) {
+  if (const DocxPropRecord* record = RecordOf(document, entry, 1)) return DocxRead_ApplyRunRecord(document, record, run);
+  return DocxParser_ParseRunProps(document, entry->runProps, run, 1, nullptr);
+}
+
 int ApplyOwnParagraphStyle(DocxDocument* document, const DocxStyleEntry* entry, int32_t asBase, DocxParaProps* para,
                            DocxRunProps* run) {
   int status = VK_SUCCESS;
-  if (para && entry->paraProps) status = DocxParser_ParseParaProps(document, entry->paraProps, para, nullptr, 1, asBase);
+  if (para && entry->paraProps) {
+    const DocxPropRecord* record = RecordOf(document, entry, 0);
+    status = record ? DocxRead_ApplyParaRecord(document, record, para, asBase)
+                    : DocxParser_ParseParaProps(document, entry->paraProps, para, nullptr, 1, asBase);
+  }
   if (status == kCancelled) return status;
-  if (run && entry->runProps) status = DocxParser_ParseRunProps(document, entry->runProps, run, 1, nullptr);
+  if (run && entry->runProps) status = ApplyOwnRunProps(document, entry, run);
   return status == kCancelled ? kCancelled : VK_SUCCESS;
 }
 
@@ -187,8 +243,7 @@ int DocxStyle_ApplyCharacterStyle(DocxDocument* document, const DocxStyleEntry* 
           DocxStyle_ApplyParagraphStyle(document, linked, nullptr, run) == kCancelled)
         return kCancelled;
     }
-    if (entry->runProps && DocxParser_ParseRunProps(document, entry->runProps, run, 1, nullptr) == kCancelled)
-      return kCancelled;
+    if (entry->runProps && ApplyOwnRunProps(document, entry, run) == kCancelled) return kCancelled;
   }
   return VK_SUCCESS;
 }
@@ -258,6 +313,12 @@ void DocxStyle_FreeStyles(DocxDocument* document) {
     V_LocalFree(document->reader.styleBlock, VK_SRC);
     document->reader.styleBlock = nullptr;
   }
+  if (DocxStyleCache* cache = document->reader.styleCache) {
+    for (int32_t i = 0; i < document->reader.styleCount; ++i)
+      for (DocxPropRecord* record : cache[i].records) DocxRead_FreeRecord(record);
+    V_LocalFree(cache, VK_SRC);
+    document->reader.styleCache = nullptr;
+  }
   document->firstStyle = document->lastStyle = nullptr;
   if (DocxStyleIndex* index = document->reader.styleIndex) {
     V_LocalFree(index->entries, VK_SRC);
@@ -304,6 +365,10 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   }
   status = BuildIndex(document);
   if (status != VK_SUCCESS) return status;
+  // Without memory for the cache, styles are read from the XML each time.
+  if (reader.styleCount > 0)
+    reader.styleCache = static_cast<DocxStyleCache*>(
+        V_LocalAllocInit(static_cast<size_t>(reader.styleCount), sizeof(DocxStyleCache), VK_SRC));
   DocxParaProps* paras[] = {document->defaultPara, document->basePara, document->savedDefaultPara,
                             document->savedBasePara};
   DocxRunProps* runs[] = {document->defaultRun, document->baseRun, document->savedDefaultRun, document->savedBaseRun};
@@ -341,4 +406,36 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
       document->tableAlignFlag = 1;
   }
   return DocxCallStatusCallback(document->status);
+}
+
+namespace docx_style_detail {
+
+// Pen styles of the border-style codes 0 to 34.
+constexpr int32_t kBorderPenStyles[] = {5, 5, 0,  0,  7,  2,  1,  3,  4,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                        17, 18, 19, 0, 24, 20, 21, 22, 23, 0, 0, 0, 0,  0,  0,  1,  2};
+static_assert(sizeof kBorderPenStyles / sizeof kBorderPenStyles[0] == 35, "codes 0 to 34");
+
+}  // namespace docx_style_detail
+
+int32_t DocxTable_FindCellAtColumn(const int32_t* gridSpans, int32_t cellCount, int32_t start, int32_t offset) {
+  if (!gridSpans || cellCount <= 0) return start;
+  // 64 bits: spans and the target come from the file.
+  const int64_t target = static_cast<int64_t>(start) + offset;
+  int64_t column = 0;
+  for (int32_t i = 0; i < cellCount && column <= target; ++i) {
+    const int64_t span = gridSpans[i] > 0 ? gridSpans[i] : 1;
+    if (target >= column && target < column + span) return i;
+    column += span;
+  }
+  return start;
+}
+
+void Docx_ConvertBorder(GraphicsCellBorder* drawing, const DocxBorderSide* border) {
+  using namespace docx_style_detail;
+  if (!drawing || !border || !border->present || border->style <= 1) return;
+  drawing->present = border->present;
+  drawing->color = border->colour;
+  drawing->spacing = border->space;
+  drawing->width = border->size < 8 ? 1 : static_cast<int32_t>((border->size >> 3) / 72.0 * 150);
+  drawing->dashStyle = border->style < 35 ? kBorderPenStyles[border->style] : 0;
 }

@@ -10,6 +10,8 @@
 
 struct DocxRunProps;
 struct DocxParaProps;
+struct DocxBorderSide;
+struct GraphicsCellBorder;
 
 constexpr int32_t kDocxStyleConditionCount = 13;  // 12 conditions, then wholeTable
 // How many ancestors of one style are applied: longer chains are cut at
@@ -65,5 +67,16 @@ int DocxStyle_ApplyTableStyle(DocxDocument* document, const DocxStyleEntry* styl
 int DocxStyle_ApplyTableStyleProps(DocxDocument* document, DocxNode content, DocxParaProps* para, DocxRunProps* run);
 // The w:numId of the style's w:numPr, or -1.
 int32_t DocxStyle_NumIdOfStyle(DocxDocument* document, const char* id);
+
+// ---- Table routines of the layout ----
+
+// The index of the cell whose grid columns cover column start + offset, the
+// cells' w:gridSpan values (0 or less counting as 1) summed from the first
+// cell; start when no cell does or there are none.
+int32_t DocxTable_FindCellAtColumn(const int32_t* gridSpans, int32_t cellCount, int32_t start, int32_t offset);
+// A parsed border of style code 2 or more into a drawing border: present
+// flag, colour and space as parsed, width in pixels at 150 dpi (1 below one
+// point), pen style by code (0 past the table). Others leave it unchanged.
+void Docx_ConvertBorder(GraphicsCellBorder* drawing, const DocxBorderSide* border);
 
 #endif

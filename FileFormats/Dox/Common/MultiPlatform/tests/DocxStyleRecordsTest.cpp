@@ -1,0 +1,406 @@
+// A style's property lists read once into records: applying a record must
+// leave the run and paragraph records and the reader's state exactly as the
+// XML reader in style mode leaves them, whatever the document's modes. Then
+// the table routines of the styles module.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DocxFont.h"
+#include "DocxProps.h"
+#include "DocxRead.h"
+#include "DocxSettings.h"
+#include "DocxStructs.h"
+#include "DocxStyle.h"
+#include "DocxXml.h"
+#include "GraphicsTable.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_style_records_test {
+
+const char kRecordNamespaces[] =
+    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+
+// Records start from the same bytes, padding included, so they compare whole.
+DocxRunProps SeededRun() {
+  DocxRunProps run;
+  std::memset(&run, 0, sizeof run);
+  DocxRunProps::Init(&run);
+  run.bold = 1;
+  run.size = 30;
+  return run;
+}
+
+DocxParaProps SeededPara() {
+  DocxParaProps para;
+  std::memset(&para, 0, sizeof para);
+  DocxParaProps::Init(&para, 4);
+  para.spaceBefore = 20;
+  para.tabCount = 1;
+  para.tabStops[0].position = 150;
+  para.tabStops[0].kind = 2;
+  return para;
+}
+
+struct RecordsDocument {
+  DocxDocument* document = DocxDocument::New();
+  pugi::xml_document xml;
+  RecordsDocument() {
+    document->resolution = 150;
+    EXPECT_EQ(document->MakePropertyRecords(), 1);
+    std::strcpy(document->themeFonts[0], "Caladea");
+    std::strcpy(document->themeFonts[2], "Carlito");
+  }
+  ~RecordsDocument() { DocxDocument::Delete(VK_SRC, document); }
+  DocxNode Parse(const std::string& inner) {
+    const std::string text = std::string("<w:x") + kRecordNamespaces + ">" + inner + "</w:x>";
+    EXPECT_TRUE(xml.load_string(text.c_str())) << inner;
+    return xml.first_child().first_child().internal_object();
+  }
+};
+
+// The reader state a property list may change.
+struct ReaderSnapshot {
+  DocxKeepNextChain keepNext;
+  int32_t keepLines, keepLinesSet;
+  double dropCapSpacing;
+  explicit ReaderSnapshot(const DocxDocument* document) {
+    std::memcpy(&keepNext, &document->reader.keepNext, sizeof keepNext);
+    keepLines = document->reader.keepLines;
+    keepLinesSet = document->reader.keepLinesSet;
+    dropCapSpacing = document->reader.dropCapSpacing;
+  }
+  bool operator==(const ReaderSnapshot& o) const {
+    return std::memcmp(&keepNext, &o.keepNext, sizeof keepNext) == 0 && keepLines == o.keepLines &&
+           keepLinesSet == o.keepLinesSet && dropCapSpacing == o.dropCapSpacing;
+  }
+};
+
+void ResetReader(DocxDocument* document) {
+  std::memset(&document->reader.keepNext, 0, sizeof document->reader.keepNext);
+  document->reader.keepLines = document->reader.keepLinesSet = 0;
+  document->reader.dropCapSpacing = 0;
+}
+
+const char* const kRunLists[] = {
+    "<w:b/><w:i w:val=\"0\"/><w:bCs w:val=\"on\"/><w:iCs w:val=\"off\"/><w:caps/><w:smallCaps w:val=\"true\"/>"
+    "<w:strike/><w:dstrike/><w:vanish/><w:cs/><w:shadow/><w:outline/><w:emboss/><w:imprint/><w:rtl/>",
+    "<w:sz w:val=\"28\"/><w:szCs w:val=\"-4\"/><w:kern w:val=\"2147483648\"/><w:position w:val=\"x\"/>"
+    "<w:spacing w:val=\"20\"/><w:sz/>",
+    "<w:color w:val=\"auto\"/>",
+    "<w:color w:val=\"AUTO\"/><w:color w:val=\"FF0000\"/><w:color/>",
+    "<w:color w:val=\"zz\"/>",
+    "<w:rFonts w:ascii=\"A\" w:hAnsi=\"B\" w:eastAsia=\"C\" w:cs=\"D\" w:hint=\"eastAsia\"/>",
+    "<w:rFonts w:asciiTheme=\"majorHAnsi\" w:hAnsiTheme=\"minorHAnsi\" w:cstheme=\"minorBidi\" w:ascii=\"X\"/>",
+    "<w:rFonts w:asciiTheme=\"minorEastAsia\"/><w:rFonts/>",
+    "<w:u w:val=\"double\"/><w:highlight w:val=\"yellow\"/><w:vertAlign w:val=\"superscript\"/><w:u/>",
+    "<w:lang w:val=\"en-US\" w:bidi=\"ar-SA\"/><w:w w:val=\"150\"/><w:fitText w:val=\"720\" w:id=\"3\"/>"
+    "<w:bdr w:val=\"single\" w:sz=\"4\"/><w:shd w:fill=\"auto\"/><w:rPr><w:b w:val=\"0\"/></w:rPr>"
+    "<a:latin typeface=\"Q\"/><!-- c --><w:unknown/>",
+    "",
+};
+
+const char* const kParaLists[] = {
+    "<w:jc w:val=\"center\"/><w:jc/><w:contextualSpacing/><w:bidi w:val=\"0\"/><w:widowControl/>"
+    "<w:wordWrap w:val=\"0\"/><w:textAlignment w:val=\"center\"/><w:divId w:val=\"7\"/>",
+    "<w:spacing w:before=\"0\" w:beforeAutospacing=\"1\" w:after=\"12pt\" w:line=\"18pt\" w:lineRule=\"exact\"/>"
+    "<w:spacing w:afterAutospacing=\"0\" w:beforeLines=\"150\" w:afterLines=\"250\"/>",
+    "<w:spacing w:after=\"0\" w:afterAutospacing=\"1\" w:beforeAutospacing=\"0\" w:line=\"0pt\"/>",
+    "<w:ind w:hanging=\"360\" w:firstLine=\"720\" w:left=\"1440\" w:start=\"2880\" w:right=\"240\"/>",
+    "<w:ind w:left=\"-720\"/><w:ind w:hanging=\"1in\"/>",
+    "<w:tabs><w:tab w:val=\"clear\" w:pos=\"1440\"/><w:tab w:val=\"decimal\" w:pos=\"720\" w:leader=\"dot\"/>"
+    "<w:tab w:val=\"right\" w:pos=\"9360\"/></w:tabs><w:tabs/>",
+    "<w:keepNext/><w:keepLines/>",
+    "<w:keepNext/><w:keepNext w:val=\"0\"/><w:keepLines w:val=\"0\"/>",
+    "<w:framePr w:w=\"2000\" w:h=\"500\" w:hRule=\"exact\" w:dropCap=\"drop\" w:hSpace=\"144\"/>"
+    "<w:pBdr><w:top w:val=\"single\"/></w:pBdr><w:shd w:fill=\"FF0000\"/><w:cnfStyle w:val=\"1010\"/>"
+    "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"3\"/></w:numPr><w:top w:val=\"double\"/>"
+    "<w:rPr><w:i/></w:rPr><w:pPr><w:jc w:val=\"right\"/></w:pPr>",
+    "",
+};
+
+std::string ManyTabs() {
+  std::string tabs = "<w:tabs>";
+  for (int i = 1; i <= 1000; ++i) tabs += "<w:tab w:val=\"left\" w:pos=\"" + std::to_string(i * 10) + "\"/>";
+  return tabs + "<w:tab w:val=\"clear\" w:pos=\"10\"/></w:tabs><w:jc w:val=\"both\"/>";
+}
+
+int CancelRecordApply(int32_t, void*) { return -100; }
+
+const char kRecordStyles[] =
+    "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+    "<w:pPr><w:spacing w:after=\"160\"/></w:pPr><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:basedOn w:val=\"Normal\"/><w:link w:val=\"H1Char\"/>"
+    "<w:pPr><w:keepNext/><w:ind w:left=\"720\" w:hanging=\"360\"/><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/>"
+    "</w:tabs><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/><w:color w:val=\"2F5496\"/>"
+    "</w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"H2\"><w:basedOn w:val=\"H1\"/><w:pPr><w:pStyle w:val=\"Quote\"/>"
+    "<w:jc w:val=\"center\"/></w:pPr><w:rPr><w:b w:val=\"0\"/><w:rStyle w:val=\"Strong\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:pPr><w:ind w:left=\"1440\"/></w:pPr>"
+    "<w:rPr><w:i/></w:rPr></w:style>"
+    "<w:style w:type=\"character\" w:styleId=\"H1Char\"><w:link w:val=\"H1\"/><w:rPr><w:u w:val=\"single\"/>"
+    "</w:rPr></w:style>"
+    "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:basedOn w:val=\"H1Char\"/><w:rPr><w:b/></w:rPr>"
+    "</w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"CycleA\"><w:basedOn w:val=\"CycleB\"/><w:pPr><w:jc w:val=\"right\"/>"
+    "</w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"CycleB\"><w:basedOn w:val=\"CycleA\"/><w:pPr>"
+    "<w:spacing w:before=\"100\" w:beforeAutospacing=\"1\"/></w:pPr></w:style>";
+
+// A document whose styles part holds kRecordStyles.
+struct StyledDocument {
+  DocxLoadContext* context = DocxLoadContext::New();
+  DocxDocument* document = DocxDocument::New();
+  std::string xml;
+  StyledDocument() {
+    document->resolution = 150;
+    EXPECT_EQ(document->MakePropertyRecords(), 1);
+    document->UseLoadContext(context);
+    xml = std::string("<?xml version=\"1.0\"?><w:styles") + kRecordNamespaces + ">" + kRecordStyles + "</w:styles>";
+    EXPECT_NE(DocxPartCache_AddBytes(&context->partCache, "word/styles.xml",
+                                     reinterpret_cast<const uint8_t*>(xml.data()), xml.size()),
+              nullptr);
+    EXPECT_EQ(DocxStyle_LoadStyles(document), 1);
+  }
+  ~StyledDocument() {
+    DocxDocument::Delete(VK_SRC, document);
+    DocxLoadContext::Release(context);
+  }
+};
+
+}  // namespace docx_style_records_test
+
+using docx_style_records_test::RecordsDocument;
+using docx_style_records_test::ReaderSnapshot;
+
+TEST(DocxStyleRecords, RunRecordsApplyAsTheReader) {
+  using namespace docx_style_records_test;
+  RecordsDocument doc;
+  for (const char* list : kRunLists) {
+    const DocxNode first = doc.Parse(list);
+    DocxPropRecord* record = DocxRead_CompileRunProps(doc.document, first);
+    ASSERT_NE(record, nullptr) << list;
+    DocxRunProps byXml = SeededRun(), byRecord = SeededRun();
+    EXPECT_EQ(DocxParser_ParseRunProps(doc.document, first, &byXml, 1, nullptr), 1) << list;
+    EXPECT_EQ(DocxRead_ApplyRunRecord(doc.document, record, &byRecord), 1) << list;
+    EXPECT_EQ(std::memcmp(&byXml, &byRecord, sizeof byXml), 0) << list;
+    // The theme is looked up when applied, not when recorded.
+    std::strcpy(doc.document->themeFonts[0], "Liberation Serif");
+    byXml = SeededRun(), byRecord = SeededRun();
+    DocxParser_ParseRunProps(doc.document, first, &byXml, 1, nullptr);
+    DocxRead_ApplyRunRecord(doc.document, record, &byRecord);
+    EXPECT_EQ(std::memcmp(&byXml, &byRecord, sizeof byXml), 0) << list;
+    std::strcpy(doc.document->themeFonts[0], "Caladea");
+    DocxRead_FreeRecord(record);
+  }
+}
+
+TEST(DocxStyleRecords, ParagraphRecordsApplyAsTheReaderInEveryMode) {
+  using namespace docx_style_records_test;
+  RecordsDocument doc;
+  DocxRunProps current = SeededRun();
+  doc.document->currentRun = &current;
+  std::string lists[std::size(kParaLists) + 1];
+  for (size_t i = 0; i < std::size(kParaLists); ++i) lists[i] = kParaLists[i];
+  lists[std::size(kParaLists)] = ManyTabs();
+  for (const std::string& list : lists) {
+    const DocxNode first = doc.Parse(list);
+    DocxPropRecord* record = DocxRead_CompileParaProps(doc.document, first);
+    ASSERT_NE(record, nullptr) << list;
+    // Numbering-level mode, autospacing compatibility, pending indents and
+    // the applied-as-base flag are read when the record is applied.
+    for (int mode = 0; mode < 16; ++mode) {
+      const int32_t levelMode = mode & 1, compat = (mode >> 1) & 1, pending = (mode >> 2) & 1, inherited = mode >> 3;
+      doc.document->reader.numberingLevelMode = levelMode;
+      doc.document->autoSpacingCompat = compat;
+      DocxParaProps byXml = SeededPara(), byRecord = SeededPara();
+      byXml.pendingIndents = byRecord.pendingIndents = pending;
+      DocxRunProps runByXml = SeededRun(), runByRecord = SeededRun();
+      ResetReader(doc.document);
+      current = runByXml;
+      EXPECT_EQ(DocxParser_ParseParaProps(doc.document, first, &byXml, nullptr, 1, inherited), 1) << list;
+      runByXml = current;
+      const ReaderSnapshot afterXml(doc.document);
+      ResetReader(doc.document);
+      current = runByRecord;
+      EXPECT_EQ(DocxRead_ApplyParaRecord(doc.document, record, &byRecord, inherited), 1) << list;
+      runByRecord = current;
+      EXPECT_EQ(std::memcmp(&byXml, &byRecord, sizeof byXml), 0) << list << " mode " << mode;
+      EXPECT_EQ(std::memcmp(&runByXml, &runByRecord, sizeof runByXml), 0) << list << " mode " << mode;
+      EXPECT_TRUE(afterXml == ReaderSnapshot(doc.document)) << list << " mode " << mode;
+    }
+    DocxRead_FreeRecord(record);
+  }
+  doc.document->reader.numberingLevelMode = 0;
+  doc.document->autoSpacingCompat = 0;
+  doc.document->currentRun = nullptr;
+}
+
+TEST(DocxStyleRecords, ResolutionChangeAndCancelAndBadArguments) {
+  using namespace docx_style_records_test;
+  RecordsDocument doc;
+  const DocxNode first = doc.Parse("<w:ind w:left=\"1440\"/><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>");
+  DocxPropRecord* record = DocxRead_CompileParaProps(doc.document, first);
+  ASSERT_NE(record, nullptr);
+  // Lengths recorded at 150 dpi are read again at another resolution.
+  doc.document->resolution = 300;
+  DocxParaProps byXml = SeededPara(), byRecord = SeededPara();
+  DocxParser_ParseParaProps(doc.document, first, &byXml, nullptr, 1, 0);
+  EXPECT_EQ(DocxRead_ApplyParaRecord(doc.document, record, &byRecord, 0), 1);
+  EXPECT_DOUBLE_EQ(byRecord.indentLeft, 300);
+  EXPECT_EQ(std::memcmp(&byXml, &byRecord, sizeof byXml), 0);
+  doc.document->resolution = 150;
+
+  StatusCallbackRecord cancel{0, CancelRecordApply, nullptr};
+  doc.document->status = &cancel;
+  EXPECT_EQ(DocxRead_ApplyParaRecord(doc.document, record, &byRecord, 0), -100);
+  doc.document->status = nullptr;
+
+  EXPECT_EQ(DocxRead_ApplyParaRecord(nullptr, record, &byRecord, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DocxRead_ApplyParaRecord(doc.document, nullptr, &byRecord, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DocxRead_ApplyRunRecord(doc.document, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DocxRead_CompileRunProps(nullptr, first), nullptr);
+  DocxRead_FreeRecord(nullptr);
+  DocxRead_FreeRecord(record);
+}
+
+// Entries of the list apply through their records, a copy held elsewhere
+// through the XML: both, applied three times, give the same records.
+TEST(DocxStyleRecords, StylesApplyAlikeThroughRecordsAndXml) {
+  using namespace docx_style_records_test;
+  StyledDocument doc;
+  ASSERT_GT(doc.document->reader.styleCount, 0);
+  for (const char* id : {"Normal", "H1", "H2", "Quote", "H1Char", "Strong", "CycleA", "CycleB"}) {
+    const DocxStyleEntry* entry = DocxStyle_Find(doc.document, id);
+    ASSERT_NE(entry, nullptr) << id;
+    DocxStyleEntry copy;
+    DocxStyleEntry_Copy(&copy, entry);
+    const bool character = entry->type == kDocxCharacterStyle;
+    // The first application reads the XML, the second makes the record, the
+    // third applies it.
+    for (int pass = 0; pass < 3; ++pass) {
+      DocxParaProps viaList = SeededPara(), viaCopy = SeededPara();
+      DocxRunProps runList = SeededRun(), runCopy = SeededRun();
+      ResetReader(doc.document);
+      EXPECT_EQ(DocxStyle_ApplyStyle(doc.document, id, nullptr, &viaList, &runList), 1) << id;
+      const ReaderSnapshot afterList(doc.document);
+      ResetReader(doc.document);
+      if (character) {
+        EXPECT_EQ(DocxStyle_ApplyCharacterStyle(doc.document, &copy, nullptr, &runCopy), 1) << id;
+      } else {
+        EXPECT_EQ(DocxStyle_ApplyParagraphStyle(doc.document, &copy, &viaCopy, &runCopy), 1) << id;
+        // ApplyStyle also notes the style in the paragraph's applied list.
+        EXPECT_EQ(viaList.appliedStyleCount, viaCopy.appliedStyleCount + 1) << id;
+        viaList.appliedStyleCount = viaCopy.appliedStyleCount = 0;
+        std::memset(viaList.appliedStyles, 0, sizeof viaList.appliedStyles);
+        std::memset(viaCopy.appliedStyles, 0, sizeof viaCopy.appliedStyles);
+        EXPECT_EQ(std::memcmp(&viaList, &viaCopy, sizeof viaList), 0) << id << " pass " << pass;
+      }
+      EXPECT_EQ(std::memcmp(&runList, &runCopy, sizeof runList), 0) << id << " pass " << pass;
+      EXPECT_TRUE(afterList == ReaderSnapshot(doc.document)) << id;
+    }
+  }
+  DocxParaProps untouched = SeededPara(), seeded = SeededPara();
+  DocxRunProps run0 = SeededRun(), run1 = SeededRun();
+  EXPECT_EQ(DocxStyle_ApplyStyle(doc.document, "Missing", nullptr, &untouched, &run0), 1);
+  EXPECT_EQ(std::memcmp(&run0, &run1, sizeof run0), 0);
+  EXPECT_EQ(untouched.appliedStyleCount, seeded.appliedStyleCount + 1);
+  // The chain as layered: H2 on H1 on Normal, its w:pStyle and w:rStyle read.
+  DocxParaProps para = SeededPara();
+  DocxRunProps run = SeededRun();
+  ASSERT_EQ(DocxStyle_ApplyStyle(doc.document, "H2", nullptr, &para, &run), 1);
+  EXPECT_EQ(para.justification, 2);
+  EXPECT_DOUBLE_EQ(para.indentLeft, 150);  // Quote's w:ind, applied through w:pStyle
+  EXPECT_EQ(para.spaceAfter, 16);
+  EXPECT_EQ(run.size, 32);
+  EXPECT_EQ(run.bold, 1);  // H2's w:b 0, then Strong's w:b
+  EXPECT_NE(run.underline, 0);  // H1Char's, through Strong's base
+}
+
+TEST(DocxTableRoutines, CellAtGridColumn) {
+  const int32_t spans[] = {1, 2, 0, -5, 3};  // columns 0, 1-2, 3, 4, 5-7
+  struct ColumnCase {
+    int32_t start, offset, cell;
+  };
+  static const ColumnCase kCases[] = {
+      {0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {0, 3, 2}, {4, 0, 3}, {4, 3, 4}, {7, 0, 4},
+      {8, 0, 8},  // past the row: the start comes back
+      {3, -4, 3}, {2147483647, 2147483647, 2147483647},
+  };
+  for (const ColumnCase& c : kCases)
+    EXPECT_EQ(DocxTable_FindCellAtColumn(spans, 5, c.start, c.offset), c.cell) << c.start << "+" << c.offset;
+  EXPECT_EQ(DocxTable_FindCellAtColumn(spans, 0, 2, 0), 2);
+  EXPECT_EQ(DocxTable_FindCellAtColumn(nullptr, 5, 1, 1), 1);
+  const int32_t huge[] = {2147483647, 2147483647, 1};
+  EXPECT_EQ(DocxTable_FindCellAtColumn(huge, 3, 2147483647, 0), 1);
+}
+
+TEST(DocxTableRoutines, ConvertBorder) {
+  struct BorderCase {
+    int32_t present, style, size;
+    int32_t changed, width, pen;
+  };
+  static const BorderCase kCases[] = {
+      {1, 2, 4, 1, 1, 0},     {1, 3, 7, 1, 1, 0},     {1, 4, 8, 1, 2, 7},      {1, 6, 24, 1, 6, 1},
+      {1, 22, 96, 1, 25, 24}, {1, 33, 15, 1, 2, 1},   {1, 34, 16, 1, 4, 2},    {1, 35, 16, 1, 4, 0},
+      {1, 21, -8, 1, 1, 0},   {1, 1, 16, 0, 0, 0},    {1, 0, 16, 0, 0, 0},     {0, 5, 16, 0, 0, 0},
+      {1, 2147483647, 2147483647, 1, 559240531, 0},
+  };
+  for (const BorderCase& c : kCases) {
+    GraphicsCellBorder drawing;
+    std::memset(&drawing, 0, sizeof drawing);
+    drawing.width = 9;
+    drawing.outerEdge = 1;
+    DocxBorderSide side{c.present, 0xFF0000FFu, c.style, c.size, 3, 0, 0};
+    Docx_ConvertBorder(&drawing, &side);
+    if (!c.changed) {
+      EXPECT_EQ(drawing.present, 0) << c.style;
+      EXPECT_EQ(drawing.width, 9) << c.style;
+      continue;
+    }
+    EXPECT_EQ(drawing.present, 1);
+    EXPECT_EQ(drawing.color, 0xFF0000FFu);
+    EXPECT_DOUBLE_EQ(drawing.spacing, 3);
+    EXPECT_EQ(drawing.width, c.width) << c.style << " " << c.size;
+    EXPECT_EQ(drawing.dashStyle, c.pen) << c.style;
+    EXPECT_EQ(drawing.outerEdge, 1);  // the table layout's own value stays
+  }
+  Docx_ConvertBorder(nullptr, nullptr);
+}
+
+// Face answers are kept for the process: the same from every thread, cold
+// or warm, and the same as the drawing library's.
+TEST(DocxFontAvailability, AnswersKeptForTheProcessAlikeFromEveryThread) {
+  static const char* const kFaces[] = {"Liberation Sans", "Arial", "Liberation Mono", "No Such Face 91",
+                                       "A face name far longer than the thirty-one bytes a description holds"};
+  static const int kExpected[] = {1, 0, 1, 0, 0};
+  constexpr int kThreads = 4;
+  std::vector<std::vector<int>> answers(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&answers, t] {
+      vkdrw::Engine* engine = nullptr;
+      if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != 1 || !engine) return;
+      for (int round = 0; round < 2; ++round)
+        for (const char* face : kFaces) answers[t].push_back(DocxFont_IsFontAvailable(engine, face, 150));
+      V_Drw_Destroy(engine);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(answers[t].size(), 2 * std::size(kFaces)) << t;
+    for (size_t i = 0; i < answers[t].size(); ++i)
+      EXPECT_EQ(answers[t][i], kExpected[i % std::size(kFaces)]) << kFaces[i % std::size(kFaces)];
+  }
+  EXPECT_EQ(DocxFont_IsFontAvailable(nullptr, "Arial", 150), 1);
+  EXPECT_EQ(DocxFont_IsFontAvailable(nullptr, nullptr, 150), 1);
+}
