@@ -219,6 +219,19 @@ int join_seam_with_pile(sdk_instance* instance, HEAP* queue, const POINTER_ARRAY
       if (!ranges_apart(s1_low, s1_high, p2_low, p2_high) || !ranges_apart(s2_low, s2_high, p2_low, p2_high))
         continue;
     }
+    // A full queue drops a joined seam no better than its worst at once:
+    // such a seam is not made, and the queue goes through what dropping it
+    // does (its worst taken out and put back).
+    if (HeapSize(queue) >= queue->capacity && seams_can_join(seam, other)) {
+      float worst_key;
+      if (HeapLargestKey(queue, &worst_key) != 0) continue;
+      if (!(seam->score + other->score < worst_key)) {
+        void* worst;
+        HeapPopLargest(queue, &worst_key, &worst);
+        HeapPush(instance, queue, worst, worst_key);
+        continue;
+      }
+    }
     CHOP_SEAM* joined = nullptr;
     int status = join_seams(seam, other, &joined);
     if (status != ENGINE_OK) return status;
