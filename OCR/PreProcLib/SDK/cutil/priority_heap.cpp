@@ -60,26 +60,13 @@ int GetTopOfHeap(HEAP* heap, HEAPENTRY* entry) {
   return HeapPop(heap, &entry->key, &entry->data);
 }
 
-namespace {
-// The largest entry is a leaf (or the root): the one HeapPopLargest takes.
-int32_t largest_entry(const HEAP* heap, int32_t last) {
-  int32_t best = 1;
-  for (int32_t i = last; i >= last / 2 + 1; --i)
-    if (heap->entries[i].key > heap->entries[best].key) best = i;
-  return best;
-}
-}  // namespace
-
-int HeapLargestKey(const HEAP* heap, float* key) {
-  if (!heap || heap->next_index <= 1) return ENGINE_EMPTY;
-  if (key) *key = heap->entries[largest_entry(heap, heap->next_index - 1)].key;
-  return 0;
-}
-
 int HeapPopLargest(HEAP* heap, float* key, void** data) {
   if (!heap || heap->next_index <= 1) return ENGINE_EMPTY;
   int32_t last = --heap->next_index;
-  int32_t best = largest_entry(heap, last);
+  int32_t count = last;
+  int32_t best = 1;
+  for (int32_t i = last; i >= count / 2 + 1; --i)
+    if (heap->entries[i].key > heap->entries[best].key) best = i;
   if (key) *key = heap->entries[best].key;
   if (data) *data = heap->entries[best].data;
   if (best != last) {

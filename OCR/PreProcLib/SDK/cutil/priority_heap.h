@@ -25,8 +25,6 @@ int HeapStore(sdk_instance* instance, HEAP* heap, const HEAPENTRY* entry);
 int HeapPop(HEAP* heap, float* key, void** data);  // 0, or -1 when empty
 int GetTopOfHeap(HEAP* heap, HEAPENTRY* entry);
 int HeapPopLargest(HEAP* heap, float* key, void** data);
-// The key HeapPopLargest would give, the heap left as it is; 0, or -1 when empty.
-int HeapLargestKey(const HEAP* heap, float* key);
 void FreeHeapData(HEAP* heap, void (*destructor)(void*));
 void FreeHeap(HEAP* heap);
 inline int32_t HeapSize(const HEAP* heap) { return heap->next_index - 1; }

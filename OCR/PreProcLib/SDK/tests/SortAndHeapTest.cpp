@@ -142,28 +142,6 @@ TEST(PriorityHeap, PopLargestAndOrderAgainstSort) {
   FreeHeap(heap);
 }
 
-TEST(PriorityHeap, LargestKeyIsWhatPopLargestTakesAndLeavesTheHeapAlone) {
-  std::mt19937 rng(11);
-  HEAP* heap = nullptr;
-  ASSERT_EQ(MakeHeap(64, &heap), ENGINE_OK);
-  float key = -1;
-  EXPECT_EQ(HeapLargestKey(heap, &key), ENGINE_EMPTY);
-  for (int i = 0; i < 64; ++i) ASSERT_EQ(HeapPush(nullptr, heap, nullptr, float(rng() % 50)), ENGINE_OK);
-  while (HeapSize(heap) > 0) {
-    const std::vector<HEAPENTRY> before(heap->entries + 1, heap->entries + heap->next_index);
-    ASSERT_EQ(HeapLargestKey(heap, &key), 0);
-    ASSERT_EQ(HeapSize(heap), int32_t(before.size()));
-    for (size_t i = 0; i < before.size(); ++i) {
-      EXPECT_EQ(heap->entries[i + 1].key, before[i].key);
-      EXPECT_EQ(heap->entries[i + 1].data, before[i].data);
-    }
-    float popped = -1;
-    ASSERT_EQ(HeapPopLargest(heap, &popped, nullptr), 0);
-    EXPECT_EQ(key, popped);
-  }
-  FreeHeap(heap);
-}
-
 TEST(PriorityHeap, FreeHeapDataDestroysEveryEntry) {
   HEAP* heap = nullptr;
   ASSERT_EQ(MakeHeap(4, &heap), ENGINE_OK);
