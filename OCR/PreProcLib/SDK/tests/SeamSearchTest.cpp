@@ -42,6 +42,15 @@ void ApplyAndUndo(CHOP_BLOB* blob, CHOP_SEAM* seam, int left_right_edge, int rig
   EXPECT_EQ(Snapshot(kept), before);
 }
 
+// A seam of the one split from a to b.
+CHOP_SEAM* SeamOfOneSplit(EDGE_POINT* a, EDGE_POINT* b, int cut, float score) {
+  CHOP_SPLIT* split = nullptr;
+  make_split(a, b, &split);
+  CHOP_SEAM* seam = nullptr;
+  make_seam(score, static_cast<int16_t>(cut), split, nullptr, nullptr, &seam);
+  return seam;
+}
+
 }  // namespace
 
 TEST(SeamSearch, NeckIsCut) {
@@ -189,13 +198,7 @@ TEST(SeamSearch, JoinedSeamsComeFromThePile) {
     p[i].x = static_cast<int16_t>(40 + (i % 2));
     p[i].y = static_cast<int16_t>(ys[i]);
   }
-  auto seam_of = [](EDGE_POINT* a, EDGE_POINT* b, int cut) {
-    CHOP_SPLIT* split = nullptr;
-    make_split(a, b, &split);
-    CHOP_SEAM* seam = nullptr;
-    make_seam(10.0f, static_cast<int16_t>(cut), split, nullptr, nullptr, &seam);
-    return seam;
-  };
+  auto seam_of = [](EDGE_POINT* a, EDGE_POINT* b, int cut) { return SeamOfOneSplit(a, b, cut, 10.0f); };
   CHOP_SEAM* low = seam_of(&p[0], &p[1], 40);    // y 0 .. 10
   CHOP_SEAM* high = seam_of(&p[4], &p[5], 45);   // y 30 .. 40: apart, near
   CHOP_SEAM* far = seam_of(&p[2], &p[3], 70);    // too far away in x
@@ -236,13 +239,7 @@ TEST(SeamSearch, AFullQueueTakesOnlyJoinedSeamsBetterThanItsWorst) {
     p[i].x = static_cast<int16_t>(40 + (i % 2));
     p[i].y = static_cast<int16_t>(ys[i]);
   }
-  auto seam_of = [](EDGE_POINT* a, EDGE_POINT* b, float score) {
-    CHOP_SPLIT* split = nullptr;
-    make_split(a, b, &split);
-    CHOP_SEAM* seam = nullptr;
-    make_seam(score, 42, split, nullptr, nullptr, &seam);
-    return seam;
-  };
+  auto seam_of = [](EDGE_POINT* a, EDGE_POINT* b, float score) { return SeamOfOneSplit(a, b, 42, score); };
   CHOP_SEAM* low = seam_of(&p[0], &p[1], 10.0f);
   POINTER_ARRAY* pile = nullptr;
   ASSERT_EQ(array_new(nullptr, 8, &pile), 1);
