@@ -11,6 +11,8 @@
 #include "OcrDocumentManager.h"
 #include "OcrEngine.h"
 #include "OcrPage.h"
+#include "OcrSettingManager.h"
+#include "OcrThreading.h"
 #include "PageImage.h"
 #include "vkdrw.h"
 #include "vkmatrix.h"
@@ -44,7 +46,13 @@ struct FontSetWarmUp::Worker {
 
 FontSetWarmUp::FontSetWarmUp(OcrPage* page) {
   OcrEngine* ocr = page ? page->Engine() : nullptr;
-  OcrDocumentManager* documents = ocr ? ocr->GetDocumentManager() : nullptr;
+  if (!ocr || OcrThread_SingleThreaded()) return;
+  // One thread asked for: no thread of its own either.
+  int32_t maximum = 0;
+  if (ocr->GetSettingManager()->GetIntegerValue("Recognition.Threading.MaximumThreads", &maximum) == 1 &&
+      maximum == 1)
+    return;
+  OcrDocumentManager* documents = ocr->GetDocumentManager();
   const char* const* set = documents ? documents->FontSet(0) : nullptr;
   if (!set) return;
   // The four faces SelectFont picks from, copied: the set may change meanwhile.

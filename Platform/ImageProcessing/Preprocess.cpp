@@ -11,6 +11,7 @@
 #include "PageInk.h"
 #include "RulingLines.h"
 #include "vkbitmap.h"
+#include "vkkrn_threads.h"
 #include "vkstatus.h"
 
 namespace vkimgcor {
@@ -145,7 +146,7 @@ class SkewScorer {
   std::vector<double> Scores(const std::vector<double>& degrees) {
     std::vector<double> scores(degrees.size(), 0.0);
     const size_t wanted = points_.size() >= kPointsPerThread ? std::min<size_t>(kMaxThreads, degrees.size()) : 1;
-    const size_t threads = std::min<size_t>(wanted, std::max(1u, std::thread::hardware_concurrency()));
+    const size_t threads = std::min<size_t>(wanted, size_t(VKThreadToolsManaged::GetCoreCount()));
     while (profiles_.size() < threads) profiles_.emplace_back(points_, width_, height_, maxSlope_);
     auto work = [&](size_t first) {
       for (size_t i = first; i < degrees.size(); i += threads)
