@@ -3,6 +3,7 @@
 // text extraction and the merge of its zones into the page.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -159,8 +160,16 @@ class EngineZoningBeside {
     const int32_t threads = EngineZoningThreads(engine);
     try {
       thread_ = std::thread([this, engine, segmented, scale, run, memo, threads] {
-        status_ = OcrZoning_Engine(engine, segmented, scale, nullptr, threads, &run->extracted, &run->extractedCount,
-                                   memo);
+        // Nothing may leave a thread: what would have reached the entry
+        // point's guard becomes the status it would have given.
+        try {
+          status_ = OcrZoning_Engine(engine, segmented, scale, nullptr, threads, &run->extracted,
+                                     &run->extractedCount, memo);
+        } catch (const std::bad_alloc&) {
+          status_ = VK_ERR_NO_MEMORY;
+        } catch (...) {
+          status_ = VK_ERR_INVALID_PARAMETER;
+        }
       });
     } catch (const std::system_error&) {
     }  // zoned on the calling thread after the image library
