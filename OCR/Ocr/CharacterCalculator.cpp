@@ -64,11 +64,12 @@ FontSetWarmUp::FontSetWarmUp(OcrPage* page) {
     worker_->thread = std::thread([faces] {
       vkdrw::Engine* engine = nullptr;
       if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != 1 || !engine) return;
-      for (const std::string& face : faces)
-        for (uint32_t style = 0; style < 4; ++style) {  // bold and italic
-          vkdrw::Font* font = nullptr;
-          if (engine->CreateFont(&font, nullptr, face.c_str(), style, 12.0) == 1 && font) engine->DisposeObject(font);
-        }
+      // Upright and roman, as most text is: a bold or italic face is looked
+      // up when first measured, as before.
+      for (const std::string& face : faces) {
+        vkdrw::Font* font = nullptr;
+        if (engine->CreateFont(&font, nullptr, face.c_str(), 0, 12.0) == 1 && font) engine->DisposeObject(font);
+      }
       V_Drw_Destroy(engine);
     });
   } catch (const std::system_error&) {
