@@ -2,10 +2,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "OcrDocumentManager.h"
 #include "OcrEngine.h"
 #include "OcrPage.h"
+#include "OcrSettingManager.h"
+#include "OcrThreading.h"
 #include "PageImage.h"
 #include "vkdrw.h"
 #include "vkmatrix.h"
@@ -31,6 +38,48 @@ int32_t CharacterCalculator::Init(OcrPage* page) {
     if (OcrDocumentManager* documents = ocr->GetDocumentManager()) fontSet_ = documents->FontSet(0);
   created_ = 1;
   return 1;
+}
+
+struct FontSetWarmUp::Worker {
+  std::thread thread;
+};
+
+FontSetWarmUp::FontSetWarmUp(OcrPage* page) {
+  OcrEngine* ocr = page ? page->Engine() : nullptr;
+  if (!ocr || OcrThread_SingleThreaded()) return;
+  // One thread asked for: no thread of its own either.
+  int32_t maximum = 0;
+  if (ocr->GetSettingManager()->GetIntegerValue("Recognition.Threading.MaximumThreads", &maximum) == 1 &&
+      maximum == 1)
+    return;
+  OcrDocumentManager* documents = ocr->GetDocumentManager();
+  const char* const* set = documents ? documents->FontSet(0) : nullptr;
+  if (!set) return;
+  // The four faces SelectFont picks from, copied: the set may change meanwhile.
+  std::vector<std::string> faces;
+  for (int slot = 0; slot < 4; ++slot) faces.emplace_back(set[slot] ? set[slot] : "");
+  worker_ = new (std::nothrow) Worker;
+  if (!worker_) return;
+  try {
+    worker_->thread = std::thread([faces] {
+      vkdrw::Engine* engine = nullptr;
+      if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != 1 || !engine) return;
+      // Upright and roman, as most text is: a bold or italic face is looked
+      // up when first measured, as before.
+      for (const std::string& face : faces) {
+        vkdrw::Font* font = nullptr;
+        if (engine->CreateFont(&font, nullptr, face.c_str(), 0, 12.0) == 1 && font) engine->DisposeObject(font);
+      }
+      V_Drw_Destroy(engine);
+    });
+  } catch (const std::system_error&) {
+  }  // the faces are then looked up when first measured
+}
+
+FontSetWarmUp::~FontSetWarmUp() {
+  if (!worker_) return;
+  if (worker_->thread.joinable()) worker_->thread.join();
+  delete worker_;
 }
 
 int32_t CharacterCalculator::Release() {

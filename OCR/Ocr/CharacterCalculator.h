@@ -50,6 +50,23 @@ class CharacterCalculator {
   vkdrw::Engine* engine_ = nullptr;
 };
 
+// The regular faces of the engine's font set, as measuring will ask for
+// them, looked up on a thread of its own while the page is prepared and
+// zoned: the drawing library keeps what it resolved for the process, so the
+// first measuring finds them without waiting for the font configuration.
+// Only the time changes. The destructor waits for the thread.
+class FontSetWarmUp {
+ public:
+  explicit FontSetWarmUp(OcrPage* page);
+  ~FontSetWarmUp();
+  FontSetWarmUp(const FontSetWarmUp&) = delete;
+  FontSetWarmUp& operator=(const FontSetWarmUp&) = delete;
+
+ private:
+  struct Worker;
+  Worker* worker_ = nullptr;
+};
+
 // A work item's font over the shared calculator.
 class CharacterSizeCalculator {
  public:

@@ -3,6 +3,7 @@
 // text extraction and the merge of its zones into the page.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -76,17 +77,10 @@ bool CentredIn(const OcrRect& b, const OcrRect& in) {
          b.top + b.bottom < 2 * in.bottom;
 }
 
-// The text extractor over the zoning bitmap: its text and hand-print zones
-// go to the run's extracted list, except those centred outside the area or
-// on a table or picture the general zoner found (those are read as such).
-int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
-                    Internal::ProgressCallbackHelper* progress, const OcrRect* area, OcrZoneCollection& zones,
-                    ZoningRun* run, BilevelMemo* memo) {
-  int32_t single = 0;
-  engine->GetSettingManager()->GetBooleanValue("Recognition.Zoning.DisableMultiThreading", &single);
-  const int32_t status = OcrZoning_Engine(engine, bitmap, scale, progress, single ? 0 : 1,
-                                          &run->extracted, &run->extractedCount, memo);
-  if (status != 1) return status;
+// The text extractor's zones of a run kept: its text and hand-print zones,
+// except those centred outside the area or on a table or picture the
+// general zoner found (those are read as such).
+void KeepExtractedText(const OcrRect* area, OcrZoneCollection& zones, ZoningRun* run) {
   uint32_t kept = 0;
   for (uint32_t i = 0; i < run->extractedCount; ++i) {
     OcrZoneEntry& entry = run->extracted[i];
@@ -106,8 +100,98 @@ int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
     ++kept;
   }
   run->extractedCount = kept;
+}
+
+bool ZoningThreadsAllowed(OcrEngine* engine) {
+  if (OcrThread_SingleThreaded()) return false;
+  int32_t maximum = 0;
+  return !(engine->GetSettingManager()->GetIntegerValue("Recognition.Threading.MaximumThreads", &maximum) == 1 &&
+           maximum == 1);
+}
+
+int32_t EngineZoningThreads(OcrEngine* engine) {
+  int32_t single = 0;
+  engine->GetSettingManager()->GetBooleanValue("Recognition.Zoning.DisableMultiThreading", &single);
+  return single ? 0 : 1;
+}
+
+// The text extractor over the zoning bitmap, into the run's extracted list.
+int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
+                    Internal::ProgressCallbackHelper* progress, const OcrRect* area, OcrZoneCollection& zones,
+                    ZoningRun* run, BilevelMemo* memo) {
+  const int32_t status = OcrZoning_Engine(engine, bitmap, scale, progress, EngineZoningThreads(engine),
+                                          &run->extracted, &run->extractedCount, memo);
+  if (status != 1) return status;
+  KeepExtractedText(area, zones, run);
   return 1;
 }
+
+// The engine's page segmentation on a thread of its own while the image
+// library zones the page: neither needs the other's result until the
+// extracted zones are filtered. Only where nothing runs between the two
+// (no minimum filter, no region, no progress callback, which one thread at a
+// time reports to). The engine writes into the pixels it segments: a
+// black-and-white page is segmented in a copy, whose pixels go back into the
+// page when the run is taken, as if the engine had worked on the page after
+// the image library. Finish (or the destructor) waits for the thread.
+class EngineZoningBeside {
+ public:
+  EngineZoningBeside() = default;
+  EngineZoningBeside(const EngineZoningBeside&) = delete;
+  EngineZoningBeside& operator=(const EngineZoningBeside&) = delete;
+  ~EngineZoningBeside() {
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Running() const { return thread_.joinable(); }
+  void Start(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale, ZoningRun* run, BilevelMemo* memo) {
+    if (!ZoningThreadsAllowed(engine)) return;
+    BITMAPHANDLE* segmented = bitmap;
+    if (bitmap->BitsPerPixel == 1) {
+      // Rows are compared and copied back in place.
+      if (!bitmap->Data || bitmap->BytesPerLine <= 0 ||
+          V_CopyBitmap(&copy_.bitmap, bitmap, sizeof(BITMAPHANDLE), 0) != 1)
+        return;
+      copy_.held = true;
+      if (!copy_.bitmap.Data || copy_.bitmap.BytesPerLine != bitmap->BytesPerLine ||
+          copy_.bitmap.Height != bitmap->Height)
+        return;
+      segmented = &copy_.bitmap;
+    }
+    const int32_t threads = EngineZoningThreads(engine);
+    try {
+      thread_ = std::thread([this, engine, segmented, scale, run, memo, threads] {
+        // Nothing may leave a thread: what would have reached the entry
+        // point's guard becomes the status it would have given.
+        try {
+          status_ = OcrZoning_Engine(engine, segmented, scale, nullptr, threads, &run->extracted,
+                                     &run->extractedCount, memo);
+        } catch (const std::bad_alloc&) {
+          status_ = VK_ERR_NO_MEMORY;
+        } catch (...) {
+          status_ = VK_ERR_INVALID_PARAMETER;
+        }
+      });
+    } catch (const std::system_error&) {
+    }  // zoned on the calling thread after the image library
+  }
+  // The engine's status; its zones are in the run.
+  int32_t Finish(BITMAPHANDLE* bitmap) {
+    thread_.join();
+    if (status_ == 1 && copy_.held) {
+      const size_t used = (static_cast<size_t>(bitmap->Width) + 7) / 8;
+      for (int32_t y = 0; y < bitmap->Height; ++y) {
+        const int64_t at = static_cast<int64_t>(y) * bitmap->BytesPerLine;
+        if (memcmp(bitmap->Data + at, copy_.bitmap.Data + at, used) != 0) memcpy(bitmap->Data + at, copy_.bitmap.Data + at, used);
+      }
+    }
+    return status_;
+  }
+
+ private:
+  std::thread thread_;
+  BitmapHolder copy_;
+  int32_t status_ = 1;
+};
 
 // The black-and-white forms of a grey or colour zoning bitmap made on
 // threads of their own while the page is zoned: the engine zoning's (kept
@@ -123,22 +207,19 @@ class ZoningBilevelAhead {
     FinishZoningForm();
     FinishWorkingForm();
   }
-  void Start(OcrEngine* engine, const BITMAPHANDLE* bitmap, Internal::PageImage* image) {
-    if (OcrThread_SingleThreaded()) return;
-    int32_t maximum = 0;
-    if (engine->GetSettingManager()->GetIntegerValue("Recognition.Threading.MaximumThreads", &maximum) == 1 &&
-        maximum == 1)
-      return;
+  // Without the zoning form where the engine's zoning runs beside and makes it.
+  void Start(OcrEngine* engine, const BITMAPHANDLE* bitmap, Internal::PageImage* image, bool zoningForm) {
+    if (!ZoningThreadsAllowed(engine)) return;
     BinarizationSettings settings;
     if (OcrPage_ReadBinarizationSettings(engine, &settings) != 1) return;
-    BilevelMemo* zoningForm = &image->Bilevel();
     BilevelMemo* workingForm = &image->Working();
     try {
-      zoning_ = std::thread([bitmap, zoningForm, settings] {
-        BITMAPHANDLE made;
-        memset(&made, 0, sizeof(made));
-        if (OcrPage_BinarizeCopy(bitmap, &made, settings) == 1) zoningForm->Adopt(bitmap, settings, &made);
-      });
+      if (zoningForm)
+        zoning_ = std::thread([bitmap, zoningForm = &image->Bilevel(), settings] {
+          BITMAPHANDLE made;
+          memset(&made, 0, sizeof(made));
+          if (OcrPage_BinarizeCopy(bitmap, &made, settings) == 1) zoningForm->Adopt(bitmap, settings, &made);
+        });
       // As recognition will ask for it (OcrPage_PrepareRecognitionBitmap).
       const double s =
           OcrPage_DownSamplingFactor(bitmap->Width, bitmap->Height, 1.0, settings.mobile, settings.downSampleLarge);
@@ -277,10 +358,13 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
 
   // The engine's black-and-white form of a deeper page is made beside the
   // image library's zoning: both only read the bitmap until ahead is done.
+  const bool extractAsIs = imageType != 1 && (options & kZoneDetectText) && (options & kZoneTextExtractor) &&
+                          (fontAttributes || image->MinimumFilterApplied()) && !hasArea &&
+                          V_BitmapHasRgn(bitmap) != 1;
+  EngineZoningBeside beside;
+  if (extractAsIs && !progress->HasCallback()) beside.Start(engine, bitmap, scale, &run, &image->Bilevel());
   ZoningBilevelAhead ahead;
-  if (imageType != 1 && bitmap->BitsPerPixel != 1 && (options & kZoneDetectText) && (options & kZoneTextExtractor) &&
-      (fontAttributes || image->MinimumFilterApplied()) && !hasArea && V_BitmapHasRgn(bitmap) != 1)
-    ahead.Start(engine, bitmap, image);
+  if (extractAsIs && bitmap->BitsPerPixel != 1) ahead.Start(engine, bitmap, image, !beside.Running());
 
   // Zoning.
   if (imageType == 1)
@@ -289,6 +373,11 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     status = OcrZoning_ImageLibrary(engine, zones, bitmap, scale, progress, std::vector<OcrRect>(), &run.outputs,
                                     extra);
   ahead.FinishZoningForm();
+  const bool extractedBeside = beside.Running();
+  if (status == 1 && extractedBeside) {
+    status = beside.Finish(bitmap);
+    if (status == 1) KeepExtractedText(nullptr, *zones, &run);
+  }
   if (status != 1) return status;
   std::vector<OcrRect>& ruling = image->RulingLines();
   ruling.clear();
@@ -315,7 +404,7 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
       if (bitmap->BitsPerPixel <= 8) image->SetMinimumFilterApplied(1);
     }
     // The engine's page segmentation finds the text.
-    if (imageType != 1) {
+    if (imageType != 1 && !extractedBeside) {
       status = ExtractText(engine, bitmap, scale, progress, hasArea ? &area : nullptr, *zones, &run, &image->Bilevel());
       if (status != 1) return status;
     }

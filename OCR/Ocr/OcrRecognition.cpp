@@ -300,6 +300,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   status = progress.SetCallback(callback, user, 0, 0);
   if (status != 1) return status;
   progress.NextStep();
+  Internal::FontSetWarmUp fonts(page);
   // A page without zones is zoned first; the new zones stay on the page.
   if (zones->Size() == 0) {
     page->ClearResults();

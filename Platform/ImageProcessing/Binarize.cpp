@@ -1,5 +1,7 @@
 // Binarisation in place (global, local mean, Sauvola), bicubic resampling
 // to grey and the background colour of a rectangle.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -257,20 +259,29 @@ int32_t Resolution(const BITMAPHANDLE& b) {
 // last row has come.
 class PaperTiles {
  public:
-  PaperTiles(int32_t w, int32_t h)
+  // With page, the tiles' counts are added into it as each band of tiles
+  // ends, and the rows of a band too short to be tiled are counted there
+  // directly: page then holds the histogram of every row.
+  PaperTiles(int32_t w, int32_t h, uint64_t* page = nullptr)
       : w_(w), h_(h), tile_(std::max<int32_t>(32, std::min(w, h) / 8)),
-        hist_(size_t((w + tile_ - 1) / tile_) * 256, 0) {}
+        hist_(size_t((w + tile_ - 1) / tile_) * 256, 0), page_(page) {}
   void Row(int32_t y, const uint8_t* p) {
     const int32_t ty = y / tile_ * tile_, by = std::min(h_, ty + tile_);
-    if ((by - ty) * 2 >= tile_)
+    const bool tiled = (by - ty) * 2 >= tile_;
+    if (tiled) {
       for (int32_t tx = 0; tx < w_; tx += tile_) {
         uint32_t* hist = hist_.data() + size_t(tx / tile_) * 256;
         const int32_t bx = std::min(w_, tx + tile_);
         for (int32_t x = tx; x < bx; ++x) ++hist[p[x]];
       }
+    } else if (page_) {
+      for (int32_t x = 0; x < w_; ++x) ++page_[p[x]];
+    }
     if (y + 1 != by) return;
     for (int32_t tx = 0; tx < w_; tx += tile_) {
       uint32_t* hist = hist_.data() + size_t(tx / tile_) * 256;
+      if (tiled && page_)
+        for (int v = 0; v < 256; ++v) page_[v] += hist[v];
       const int32_t bx = std::min(w_, tx + tile_);
       if ((bx - tx) * 2 >= tile_ && (by - ty) * 2 >= tile_) {
         const uint64_t n = uint64_t(bx - tx) * uint64_t(by - ty);
@@ -294,8 +305,43 @@ class PaperTiles {
  private:
   int32_t w_, h_, tile_;
   std::vector<uint32_t> hist_;
+  uint64_t* page_;
   int lo_ = 255, hi_ = 0;
 };
+
+// Bit k of a byte moved to bit 7 - k.
+struct ReversedBits {
+  uint8_t of[256];
+  ReversedBits() {
+    for (int b = 0; b < 256; ++b) {
+      int r = 0;
+      for (int k = 0; k < 8; ++k)
+        if (b & (1 << k)) r |= 0x80 >> k;
+      of[b] = uint8_t(r);
+    }
+  }
+};
+const ReversedBits kReversedBits;
+
+// Row bytes of whole groups of eight pixels, the first pixel in the high bit:
+// set (white) where the luminance is above the level. Returns the pixels done.
+int32_t PackAboveLevel(const uint8_t* lum, int32_t w, int level, uint8_t* out) {
+  const __m128i bias = _mm_set1_epi8(char(0x80));
+  const __m128i above = _mm_set1_epi8(char(level ^ 0x80));  // unsigned order through the sign bit
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lum + x)), bias);
+    const int bits = _mm_movemask_epi8(_mm_cmpgt_epi8(v, above));
+    out[x >> 3] = kReversedBits.of[bits & 0xFF];
+    out[(x >> 3) + 1] = kReversedBits.of[bits >> 8];
+  }
+  for (; x + 8 <= w; x += 8) {
+    uint32_t byte = 0;
+    for (int k = 0; k < 8; ++k) byte = (byte << 1) | (lum[x + k] > level ? 1u : 0u);
+    out[x >> 3] = uint8_t(byte);
+  }
+  return x;
+}
 
 bool UnevenPaper(const Grey& g) {
   PaperTiles tiles(g.w, g.h);
@@ -449,12 +495,16 @@ VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPH
       return row.data();
     };
     uint64_t hist[256] = {};
-    PaperTiles tiles(w, h);
     const bool deep = source->BitsPerPixel > 1;
+    // A deeper page's tiles count every pixel for the page's histogram too.
+    PaperTiles tiles(w, h, deep ? hist : nullptr);
     for (int32_t y = 0; y < h; ++y) {
       const uint8_t* lum = luminance(y);
-      for (int32_t x = 0; x < w; ++x) ++hist[lum[x]];
-      if (deep) tiles.Row(y, lum);
+      if (deep) {
+        tiles.Row(y, lum);
+      } else {
+        for (int32_t x = 0; x < w; ++x) ++hist[lum[x]];
+      }
     }
     if (deep && tiles.Uneven()) {
       // Shaded paper: the local rule needs the whole page at hand.
@@ -472,12 +522,7 @@ VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPH
       for (int32_t y = 0; y < h; ++y) {
         const uint8_t* lum = luminance(y);
         uint8_t* out = made.Data + int64_t(y) * made.BytesPerLine;
-        int32_t x = 0;
-        for (; x + 8 <= w; x += 8) {
-          uint32_t byte = 0;
-          for (int k = 0; k < 8; ++k) byte = (byte << 1) | (lum[x + k] > level ? 1u : 0u);
-          out[x >> 3] = uint8_t(byte);
-        }
+        const int32_t x = PackAboveLevel(lum, w, level, out);
         if (x < w) pack(y, lum, [level](int32_t, uint8_t v) { return v <= level; }, x);
       }
     }

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Components.h"
 #include "PageInk.h"
 #include "RulingLines.h"
 #include "vkbitmap.h"
+#include "vkkrn_threads.h"
 #include "vkstatus.h"
 
 namespace vkimgcor {
@@ -99,12 +103,21 @@ class SkewProfile {
 namespace {
 
 // Lower (or, transposed, right) edges of ink, thinned to a bounded count.
+// Eight clear mask bytes are passed at a time: most of a page is paper.
 std::vector<EdgePoint> EdgePoints(const InkMask& mask, bool transposed) {
   std::vector<EdgePoint> points;
   for (int32_t y = 0; y < mask.height; ++y) {
     const uint8_t* row = mask.Row(y);
     const uint8_t* below = y + 1 < mask.height ? mask.Row(y + 1) : nullptr;
     for (int32_t x = 0; x < mask.width; ++x) {
+      if (x + 8 <= mask.width) {
+        uint64_t eight;
+        std::memcpy(&eight, row + x, sizeof eight);
+        if (eight == 0) {
+          x += 7;
+          continue;
+        }
+      }
       if (!row[x]) continue;
       if (transposed) {
         if (x + 1 == mask.width || !row[x + 1]) points.push_back(EdgePoint{y, x});
@@ -123,6 +136,46 @@ std::vector<EdgePoint> EdgePoints(const InkMask& mask, bool transposed) {
   return points;
 }
 
+// Profile scores of several slopes, shared out between a few threads when
+// the points are many (each thread with its own profile); each score is
+// what one profile gives alone.
+class SkewScorer {
+ public:
+  SkewScorer(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxDegrees)
+      : points_(points), width_(width), height_(height), maxSlope_(std::tan(maxDegrees * kPi / 180.0)) {}
+  std::vector<double> Scores(const std::vector<double>& degrees) {
+    std::vector<double> scores(degrees.size(), 0.0);
+    const size_t wanted = points_.size() >= kPointsPerThread ? std::min<size_t>(kMaxThreads, degrees.size()) : 1;
+    const size_t threads = std::min<size_t>(wanted, size_t(VKThreadToolsManaged::GetCoreCount()));
+    while (profiles_.size() < threads) profiles_.emplace_back(points_, width_, height_, maxSlope_);
+    auto work = [&](size_t first) {
+      for (size_t i = first; i < degrees.size(); i += threads)
+        scores[i] = profiles_[first].Score(std::tan(degrees[i] * kPi / 180.0));
+    };
+    std::vector<std::thread> helpers;
+    size_t next = 1;
+    try {
+      for (; next < threads; ++next) helpers.emplace_back(work, next);
+    } catch (const std::system_error&) {
+    }
+    work(0);
+    for (std::thread& t : helpers) t.join();
+    // Slopes no helper could take are scored here.
+    for (size_t first = next; first < threads; ++first)
+      for (size_t i = first; i < degrees.size(); i += threads)
+        scores[i] = profiles_[0].Score(std::tan(degrees[i] * kPi / 180.0));
+    return scores;
+  }
+
+ private:
+  static constexpr size_t kPointsPerThread = 20000;
+  static constexpr size_t kMaxThreads = 4;
+  const std::vector<EdgePoint>& points_;
+  int32_t width_, height_;
+  double maxSlope_;
+  std::vector<SkewProfile> profiles_;
+};
+
 struct SkewSearch {
   double degrees = 0;  // slope of the lines
   double ratio = 0;    // sharpest profile over the mean one
@@ -133,27 +186,31 @@ struct SkewSearch {
 SkewSearch SearchSkew(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxDegrees) {
   SkewSearch found;
   if (points.size() < 16) return found;
-  SkewProfile profile(points, width, height, std::tan(maxDegrees * kPi / 180.0));
-  auto score = [&](double degrees) { return profile.Score(std::tan(degrees * kPi / 180.0)); };
+  SkewScorer scorer(points, width, height, maxDegrees);
+  std::vector<double> coarse;
+  for (double d = -maxDegrees; d <= maxDegrees + 1e-9; d += 0.5) coarse.push_back(d);
+  const std::vector<double> coarseScores = scorer.Scores(coarse);
   double best = 0, bestScore = -1, total = 0;
   int samples = 0;
-  for (double d = -maxDegrees; d <= maxDegrees + 1e-9; d += 0.5) {
-    const double s = score(d);
+  for (size_t i = 0; i < coarse.size(); ++i) {
+    const double s = coarseScores[i];
     total += s;
     ++samples;
-    if (s > bestScore) { bestScore = s; best = d; }
+    if (s > bestScore) { bestScore = s; best = coarse[i]; }
   }
   for (double step : {0.1, 0.02}) {
     const double centre = best;
-    for (double d = centre - step * 5; d <= centre + step * 5 + 1e-9; d += step) {
-      if (std::fabs(d) > maxDegrees + 1e-9) continue;
-      const double s = score(d);
-      if (s > bestScore) { bestScore = s; best = d; }
-    }
+    std::vector<double> fine;
+    for (double d = centre - step * 5; d <= centre + step * 5 + 1e-9; d += step)
+      if (std::fabs(d) <= maxDegrees + 1e-9) fine.push_back(d);
+    const std::vector<double> fineScores = scorer.Scores(fine);
+    for (size_t i = 0; i < fine.size(); ++i)
+      if (fineScores[i] > bestScore) { bestScore = fineScores[i]; best = fine[i]; }
   }
   const double h = 0.02;
   if (std::fabs(best) + h <= maxDegrees) {
-    const double left = score(best - h), right = score(best + h);
+    const std::vector<double> sides = scorer.Scores({best - h, best + h});
+    const double left = sides[0], right = sides[1];
     const double bend = left - 2 * bestScore + right;
     if (bend < 0) best += h * 0.5 * (left - right) / bend;
   }

@@ -73,6 +73,29 @@ class ZoningTest : public ::testing::Test {
     return value;
   }
 
+  // The drawn page zoned on the calling thread alone and with work beside
+  // it: the same zones, and the same processing pixels after.
+  void ExpectZonedAloneAsBeside(const BITMAPHANDLE& drawn) {
+    uint64_t pixels[2] = {0, 0};
+    auto zone = [&](bool single) {
+      if (page_) V_OcrPage_Destroy(page_);
+      page_ = nullptr;
+      Make(drawn);
+      std::unique_ptr<vkocr::OcrSingleThreadedScope> scope(single ? new vkocr::OcrSingleThreadedScope : nullptr);
+      EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+      pixels[single ? 0 : 1] = vkocr::OcrPage_BitmapFingerprint(page_->Image()->ProcessingBitmap());
+      return Zones();
+    };
+    const std::vector<OcrZoneRecord> alone = zone(true), beside = zone(false);
+    ASSERT_GE(beside.size(), 4u);
+    ASSERT_EQ(beside.size(), alone.size());
+    for (size_t i = 0; i < beside.size(); ++i) {
+      EXPECT_EQ(memcmp(&beside[i].Bounds, &alone[i].Bounds, sizeof(OcrRect)), 0) << i;
+      EXPECT_EQ(beside[i].ZoneType, alone[i].ZoneType) << i;
+    }
+    EXPECT_EQ(pixels[0], pixels[1]);
+  }
+
   OcrTestEngine engine_;
   VKOCRPAGE page_ = nullptr;
 };
@@ -281,21 +304,7 @@ TEST_F(ZoningTest, AColourPageIsZonedAlikeOnOneThreadOrWithItsBinarisationBeside
   ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 1), 1);
   Page p(1275, 1650);
   DrawPage(p);
-  auto zone = [&](bool single) {
-    if (page_) V_OcrPage_Destroy(page_);
-    page_ = nullptr;
-    Make(p.b);
-    std::unique_ptr<vkocr::OcrSingleThreadedScope> scope(single ? new vkocr::OcrSingleThreadedScope : nullptr);
-    EXPECT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
-    return Zones();
-  };
-  const std::vector<OcrZoneRecord> alone = zone(true), beside = zone(false);
-  ASSERT_GE(beside.size(), 4u);
-  ASSERT_EQ(beside.size(), alone.size());
-  for (size_t i = 0; i < beside.size(); ++i) {
-    EXPECT_EQ(memcmp(&beside[i].Bounds, &alone[i].Bounds, sizeof(OcrRect)), 0) << i;
-    EXPECT_EQ(beside[i].ZoneType, alone[i].ZoneType) << i;
-  }
+  ExpectZonedAloneAsBeside(p.b);
 }
 
 TEST_F(ZoningTest, ACoarsePagesWorkingFormIsMadeWhileItIsZoned) {
@@ -329,4 +338,23 @@ TEST_F(ZoningTest, ACoarsePagesWorkingFormIsMadeWhileItIsZoned) {
   EXPECT_EQ(memcmp(got.Data, want.Data, size_t(want.BytesPerLine) * size_t(want.Height)), 0);
   V_FreeBitmap(&got);
   V_FreeBitmap(&want);
+}
+
+TEST_F(ZoningTest, GreyAndBlackAndWhitePagesAreZonedAlikeOnOneThreadOrWithTheEngineBeside) {
+  // The engine's segmentation runs beside the image library's zoning (a
+  // black-and-white page in a copy whose pixels go back), or after it on the
+  // calling thread: the same zones and the same processing pixels either way.
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 1), 1);
+  for (const int32_t depth : {8, 1}) {
+    SCOPED_TRACE(depth);
+    Page p(1275, 1650);
+    DrawPage(p);
+    if (depth == 8) {
+      ASSERT_EQ(V_GrayScaleBitmap(&p.b, 8), 1);
+    } else {
+      ASSERT_EQ(V_ColorResBitmap(&p.b, nullptr, sizeof(BITMAPHANDLE), 1, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
+    }
+    ASSERT_EQ(p.b.BitsPerPixel, depth);
+    ExpectZonedAloneAsBeside(p.b);
+  }
 }

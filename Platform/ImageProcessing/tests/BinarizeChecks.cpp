@@ -466,6 +466,9 @@ TEST(DocumentToBilevel, OnePassGivesTheInPlaceMethodsPixels) {
   } cases[] = {
       {"grey, even paper", 640, 400, 8, false},  {"grey, shaded paper (local rule)", 640, 400, 8, true},
       {"colour, even paper", 333, 211, 24, false}, {"colour with alpha, width not a whole byte", 101, 77, 32, false},
+      // Tiles 51 rows high leave two rows below the last band; 650 is 40
+      // groups of sixteen pixels, one of eight and two more.
+      {"grey, rows below the tile bands, width past whole groups", 650, 410, 8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,8 +26,13 @@ struct CROSSING_ROW {
   void sort() { std::sort(at, at + count); }
 };
 
+// Left unset when made: a band clears only the extents its segments use.
 struct EXTENT {
-  int32_t low = 0, high = -1;
+  int32_t low, high;
+  void clear() {
+    low = 0;
+    high = -1;
+  }
   bool present() const { return high >= low; }
   void widen(int32_t c) {
     if (!present()) {
@@ -40,14 +45,20 @@ struct EXTENT {
 };
 
 // Segments of one band: boundaries 0, inner ones, w; the feet and stems.
+// The tables are sized for the widest box; clear() readies only the columns
+// of a box w wide, and make_segments the extents of its segments.
 struct BAND {
-  uint8_t occupied[kColumns] = {};
+  uint8_t occupied[kColumns];
   int32_t boundaries[kColumns + 2];
   int32_t boundary_count = 0;
   EXTENT foot[kColumns + 1];
   EXTENT stem[kColumns + 1];
   CROSSING_ROW rows[kBandRows];
 
+  void clear(int32_t w) {
+    memset(occupied, 0, static_cast<size_t>(std::min(w + 1, kColumns)));
+    for (CROSSING_ROW& row : rows) row.count = 0;
+  }
   void make_segments(int32_t w) {
     boundary_count = 0;
     boundaries[boundary_count++] = 0;
@@ -63,6 +74,10 @@ struct BAND {
       if (boundary_count < kColumns) boundaries[boundary_count++] = (first + next_marked) / 2;
     }
     boundaries[boundary_count++] = w;
+    for (int32_t i = 0; i < segment_count(); ++i) {
+      foot[i].clear();
+      stem[i].clear();
+    }
   }
   // The segment holding column c, or -1.
   int32_t segment_of(int32_t c) const {
@@ -168,10 +183,13 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
   const int32_t sL = (bL0 + 2 * bL1) / 3, sU = (bU1 + 2 * bU0) / 3;
   const double yM = (bottom + top) / 2, xM = (left + right) / 2;
 
-  SERIF_WORK* work = new (std::nothrow) SERIF_WORK();
+  // Not zeroed: some 35 KB a blob, of which a box uses a few columns.
+  SERIF_WORK* work = new (std::nothrow) SERIF_WORK;
   if (!work) return 2;
   BAND& lower = work->lower;
   BAND& upper = work->upper;
+  lower.clear(w);
+  upper.clear(w);
   const OUTLINE* last = static_cast<const OUTLINE*>(blob->outlines.last);
 
   for_each_element<POLY_POINT>(last->points, [&](POLY_POINT* p) {

@@ -272,6 +272,10 @@ static inline void raise_config_evidence(uint8_t* evidence_of, uint64_t config_b
   }
 }
 
+static inline uint64_t pruner_bits(const uint32_t* words) {
+  return words[0] | (static_cast<uint64_t>(words[1]) << 32);
+}
+
 // Evidence of one feature for the class; returns the total over configurations.
 static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                            const uint32_t* config_mask, const INTEGER_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
@@ -286,44 +290,39 @@ static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls
   for (int s = 0; s < sets; ++s) {
     const INTEGER_PROTO_SET* set = cls->proto_sets[s];
     if (!set) continue;
-    for (int w = 0; w < WERDS_PER_PP_VECTOR; ++w) {
-      uint32_t p = set->pruner[PRUNER_X][X >> 2][w] & set->pruner[PRUNER_Y][Y >> 2][w] &
-                   set->pruner[PRUNER_DIRECTION][T >> 2][w] & proto_mask[2 * s + w];
-      while (p) {
-        int b = __builtin_ctz(p);
-        p &= p - 1;
-        int k = PROTOS_PER_PROTO_SET * s + 32 * w + b;
-        if (k >= cls->proto_count) continue;
-        const INTEGER_PROTO& proto = set->protos[32 * w + b];
-        int32_t a3 = 2 * proto.A * (X - 128) - proto.B * (Y - 128) + 512 * proto.C;
-        a3 = one_complement_abs(a3);
-        if (a3 > sim->multiplier_mask) a3 = sim->multiplier_mask;
-        int32_t m = 256 * static_cast<int8_t>(static_cast<uint8_t>(T - proto.direction));
-        m = one_complement_abs(m);
-        if (m > 16383) m = 16383;
-        uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim->table_shift;
-        uint8_t evidence = index > sim->table_mask ? 0 : sim->evidence[index];
-        if (evidence == 0) continue;  // a zero changes neither maximum nor slots
-        uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
-        if (config_bits) {
-          raise_config_evidence(scratch->feature_evidence, config_bits, evidence);
-          raised = true;
-        }
-        uint8_t* slots = scratch->proto_evidence[k];
-        int length = proto_slots(cls, k);
-        // The slots run in descending order: nothing goes in below the last.
-        if (length == 0 || slots[length - 1] >= evidence) continue;
-        uint8_t carried = evidence;
-        for (int i = 0; i < length; ++i) {
-          if (slots[i] < carried) {
-            uint8_t old = slots[i];
-            slots[i] = carried;
-            carried = old;
-          } else if (carried == 0) {
-            break;
-          }
-        }
+    // The set's two pruner words as one: bit b is prototype 64 s + b.
+    uint64_t p = pruner_bits(set->pruner[PRUNER_X][X >> 2]) & pruner_bits(set->pruner[PRUNER_Y][Y >> 2]) &
+                 pruner_bits(set->pruner[PRUNER_DIRECTION][T >> 2]) & pruner_bits(proto_mask + 2 * s);
+    const int past = cls->proto_count - PROTOS_PER_PROTO_SET * s;  // prototypes of the class in this set
+    if (past < PROTOS_PER_PROTO_SET) p &= past > 0 ? (1ull << past) - 1 : 0;
+    while (p) {
+      int b = __builtin_ctzll(p);
+      p &= p - 1;
+      int k = PROTOS_PER_PROTO_SET * s + b;
+      const INTEGER_PROTO& proto = set->protos[b];
+      int32_t a3 = 2 * proto.A * (X - 128) - proto.B * (Y - 128) + 512 * proto.C;
+      a3 = one_complement_abs(a3);
+      if (a3 > sim->multiplier_mask) a3 = sim->multiplier_mask;
+      int32_t m = 256 * static_cast<int8_t>(static_cast<uint8_t>(T - proto.direction));
+      m = one_complement_abs(m);
+      if (m > 16383) m = 16383;
+      uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim->table_shift;
+      uint8_t evidence = index > sim->table_mask ? 0 : sim->evidence[index];
+      if (evidence == 0) continue;  // a zero changes neither maximum nor slots
+      uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+      if (config_bits) {
+        raise_config_evidence(scratch->feature_evidence, config_bits, evidence);
+        raised = true;
       }
+      uint8_t* slots = scratch->proto_evidence[k];
+      int length = proto_slots(cls, k);
+      // The slots run in descending order: nothing goes in below the last.
+      // The evidence goes in before the first smaller one and the last
+      // drops out; found from the end, where small evidences land.
+      if (length == 0 || slots[length - 1] >= evidence) continue;
+      int at = length - 1;
+      for (; at > 0 && slots[at - 1] < evidence; --at) slots[at] = slots[at - 1];
+      slots[at] = evidence;
     }
   }
   if (!raised) return 0;  // every configuration's evidence is 0
@@ -338,13 +337,19 @@ static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls
 static void clear_scratch(const INTEGER_CLASS* cls, EVIDENCE_SCRATCH* scratch) {
   memset(scratch->summed_evidence, 0, sizeof(int32_t) * static_cast<size_t>(class_configs(cls)));
   int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
-  for (int k = 0; k < protos; ++k) memset(scratch->proto_evidence[k], 0, static_cast<size_t>(proto_slots(cls, k)));
+  // Whole rows in one go: slots past a prototype's length are never read.
+  memset(scratch->proto_evidence, 0, sizeof(scratch->proto_evidence[0]) * static_cast<size_t>(protos));
 }
 
-static int proto_evidence_sum(const INTEGER_CLASS* cls, const EVIDENCE_SCRATCH* scratch, int k) {
-  int sum = 0;
-  for (int i = 0, length = proto_slots(cls, k); i < length; ++i) sum += scratch->proto_evidence[k][i];
-  return sum;
+// The whole row: clear_scratch zeroes it and only the first proto_slots
+// bytes are ever written.
+static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
+  static_assert(MAX_PROTO_EVIDENCE_SLOTS == 32, "two 16-byte halves a row");
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i* row = reinterpret_cast<const __m128i*>(scratch->proto_evidence[k]);
+  const __m128i sums = _mm_add_epi64(_mm_sad_epu8(_mm_loadu_si128(row), zero),
+                                     _mm_sad_epu8(_mm_loadu_si128(row + 1), zero));
+  return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 
 void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
@@ -361,7 +366,7 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
     const INTEGER_PROTO_SET* set = cls->proto_sets[k / PROTOS_PER_PROTO_SET];
     if (!set) continue;
     const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
-    int sum = proto_evidence_sum(cls, scratch, k);
+    int sum = proto_evidence_sum(scratch, k);
     if (sum == 0) continue;  // adds nothing to any configuration
     for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
       uint32_t config_bits = proto.configs[cw] & config_mask[cw];
@@ -408,7 +413,7 @@ int ListGoodProtos(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_
   int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
   for (int k = 0; k < protos; ++k) {
     int length = proto_slots(cls, k);
-    int average = length > 0 ? proto_evidence_sum(cls, scratch, k) / length : 0;
+    int average = length > 0 ? proto_evidence_sum(scratch, k) / length : 0;
     if (average >= matcher->good_proto_threshold) proto_ids[written++] = static_cast<int16_t>(k);
   }
   return written;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -198,6 +199,32 @@ TEST_F(CharStyleTest, SerifsOnBothFeet) {
   EXPECT_EQ(detect_serifs(&instance, &empty, &row, &serif), 1);
   EXPECT_EQ(serif, 0);
   EXPECT_EQ(detect_serifs(&instance, &empty, &row, nullptr), -13);
+}
+
+TEST_F(CharStyleTest, SerifVerdictsDoNotDependOnTheBlobsMeasuredBefore) {
+  // The working tables are readied only as far as a box's width: verdicts of
+  // narrow and wide blobs, measured in turn, are those each gets alone.
+  struct Shape {
+    float box_right, foot, stem, centre;
+  } shapes[] = {{749, 100, 40, 374}, {60, 20, 8, 30}, {749, 40, 40, 374}, {120, 40, 16, 60}, {749, 100, 40, 350}};
+  std::vector<uint8_t> alone;
+  for (const Shape& s : shapes) {
+    POLY_BLOB blob;
+    SerifBlob(&blob, s.box_right, s.foot, s.stem, s.centre);
+    uint8_t serif = 9;
+    ASSERT_EQ(detect_serifs(&instance, &blob, &row, &serif), 1);
+    alone.push_back(serif);
+  }
+  EXPECT_EQ(alone[0], 1);
+  for (int round = 0; round < 3; ++round)
+    for (size_t k = 0; k < std::size(shapes); ++k) {
+      const size_t i = round == 1 ? std::size(shapes) - 1 - k : (k * 3 + round) % std::size(shapes);
+      POLY_BLOB blob;
+      SerifBlob(&blob, shapes[i].box_right, shapes[i].foot, shapes[i].stem, shapes[i].centre);
+      uint8_t serif = 9;
+      ASSERT_EQ(detect_serifs(&instance, &blob, &row, &serif), 1);
+      EXPECT_EQ(serif, alone[i]) << "shape " << i << ", round " << round;
+    }
 }
 
 TEST_F(CharStyleTest, BoxesOfTheBlob) {

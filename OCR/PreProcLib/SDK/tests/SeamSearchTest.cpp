@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "vkkrn_memory.h"
 #include "wordrec/column_profile.h"
 #include "wordrec/seam_search.h"
@@ -38,6 +40,15 @@ void ApplyAndUndo(CHOP_BLOB* blob, CHOP_SEAM* seam, int left_right_edge, int rig
   ASSERT_EQ(rejoin_blob_pieces(blob, right, seam), 1);
   EXPECT_EQ(OutlineCount(blob), 1);
   EXPECT_EQ(Snapshot(kept), before);
+}
+
+// A seam of the one split from a to b.
+CHOP_SEAM* SeamOfOneSplit(EDGE_POINT* a, EDGE_POINT* b, int cut, float score) {
+  CHOP_SPLIT* split = nullptr;
+  make_split(a, b, &split);
+  CHOP_SEAM* seam = nullptr;
+  make_seam(score, static_cast<int16_t>(cut), split, nullptr, nullptr, &seam);
+  return seam;
 }
 
 }  // namespace
@@ -187,13 +198,7 @@ TEST(SeamSearch, JoinedSeamsComeFromThePile) {
     p[i].x = static_cast<int16_t>(40 + (i % 2));
     p[i].y = static_cast<int16_t>(ys[i]);
   }
-  auto seam_of = [](EDGE_POINT* a, EDGE_POINT* b, int cut) {
-    CHOP_SPLIT* split = nullptr;
-    make_split(a, b, &split);
-    CHOP_SEAM* seam = nullptr;
-    make_seam(10.0f, static_cast<int16_t>(cut), split, nullptr, nullptr, &seam);
-    return seam;
-  };
+  auto seam_of = [](EDGE_POINT* a, EDGE_POINT* b, int cut) { return SeamOfOneSplit(a, b, cut, 10.0f); };
   CHOP_SEAM* low = seam_of(&p[0], &p[1], 40);    // y 0 .. 10
   CHOP_SEAM* high = seam_of(&p[4], &p[5], 45);   // y 30 .. 40: apart, near
   CHOP_SEAM* far = seam_of(&p[2], &p[3], 70);    // too far away in x
@@ -214,6 +219,50 @@ TEST(SeamSearch, JoinedSeamsComeFromThePile) {
   release_seam(low);
   free_seam_pile(pile);
   free_seam_queue(queue);
+}
+
+TEST(SeamSearch, AFullQueueTakesOnlyJoinedSeamsBetterThanItsWorst) {
+  Engine e;
+  // Joined seams of 12, 18 and 11 against a full queue of 15 and 25: the
+  // queue keeps the two best, and what it drops leaves nothing behind.
+  int64_t blocks = V_GetMemoryBlockCount();
+  HEAP* queue = nullptr;
+  ASSERT_EQ(MakeHeap(2, &queue), 1);
+  for (float score : {15.0f, 25.0f}) {
+    CHOP_SEAM* seam = nullptr;
+    ASSERT_EQ(make_seam(score, 0, nullptr, nullptr, nullptr, &seam), 1);
+    queue_seam_keep_best(&e.instance, queue, seam, score);
+  }
+  EDGE_POINT p[8] = {};
+  const int ys[8] = {0, 10, 30, 40, 31, 41, 32, 42};
+  for (int i = 0; i < 8; ++i) {
+    p[i].x = static_cast<int16_t>(40 + (i % 2));
+    p[i].y = static_cast<int16_t>(ys[i]);
+  }
+  auto seam_of = [](EDGE_POINT* a, EDGE_POINT* b, float score) { return SeamOfOneSplit(a, b, 42, score); };
+  CHOP_SEAM* low = seam_of(&p[0], &p[1], 10.0f);
+  POINTER_ARRAY* pile = nullptr;
+  ASSERT_EQ(array_new(nullptr, 8, &pile), 1);
+  for (int i = 0; i < 3; ++i) {
+    const float scores[3] = {2.0f, 8.0f, 1.0f};
+    ASSERT_EQ(array_push(nullptr, pile, seam_of(&p[2 + 2 * i], &p[3 + 2 * i], scores[i]), &pile), 1);
+  }
+  ASSERT_EQ(join_seam_with_pile(&e.instance, queue, pile, low), 1);
+  ASSERT_EQ(HeapSize(queue), 2);
+  std::vector<float> kept;
+  float key;
+  void* data;
+  while (HeapPop(queue, &key, &data) == 0) {
+    kept.push_back(key);
+    EXPECT_EQ(seam_split_count(static_cast<CHOP_SEAM*>(data)), 2);
+    release_seam(static_cast<CHOP_SEAM*>(data));
+  }
+  EXPECT_EQ(kept, (std::vector<float>{11.0f, 12.0f}));
+  EXPECT_EQ(e.instance.error.code, 0);
+  release_seam(low);
+  free_seam_pile(pile);
+  FreeHeap(queue);
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
 }
 
 TEST(SeamSearch, OutOfMemoryReleasesEverything) {

@@ -233,11 +233,15 @@ void merge_seam_into(CHOP_SEAM* destination, CHOP_SEAM* source) {
   free_zeroed(source);
 }
 
-int join_seams(const CHOP_SEAM* seam1, const CHOP_SEAM* seam2, CHOP_SEAM** out) {
-  *out = nullptr;
+bool seams_can_join(const CHOP_SEAM* seam1, const CHOP_SEAM* seam2) {
   bool allowed = (!seam1->third_split && !seam2->second_split) || (!seam1->second_split && !seam2->third_split) ||
                  !seam1->first_split || !seam2->first_split;
-  if (!allowed || seams_share_points(seam1, seam2)) return ENGINE_OK;
+  return allowed && !seams_share_points(seam1, seam2);
+}
+
+int join_seams(const CHOP_SEAM* seam1, const CHOP_SEAM* seam2, CHOP_SEAM** out) {
+  *out = nullptr;
+  if (!seams_can_join(seam1, seam2)) return ENGINE_OK;
   CHOP_SEAM* copy1 = nullptr;
   CHOP_SEAM* copy2 = nullptr;
   if (copy_seam(seam1, &copy1) != ENGINE_OK) return ENGINE_NO_MEMORY;

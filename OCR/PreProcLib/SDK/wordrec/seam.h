@@ -64,8 +64,10 @@ bool seams_share_points(const CHOP_SEAM* seam1, const CHOP_SEAM* seam2);
 // Adds the source into the destination and frees the source record (its
 // splits move over).
 void merge_seam_into(CHOP_SEAM* destination, CHOP_SEAM* source);
+// Whether join_seams makes a seam of the two.
+bool seams_can_join(const CHOP_SEAM* seam1, const CHOP_SEAM* seam2);
 // A new seam that cuts at both places, or null (status 1) when they cannot
-// be joined; 2 when out of memory.
+// be joined; 2 when out of memory. Its score is seam1's plus seam2's.
 int join_seams(const CHOP_SEAM* seam1, const CHOP_SEAM* seam2, CHOP_SEAM** out);
 
 bool blob_holds_split(const CHOP_SPLIT* split, const CHOP_BLOB* blob);

@@ -219,6 +219,28 @@ int join_seam_with_pile(sdk_instance* instance, HEAP* queue, const POINTER_ARRAY
       if (!ranges_apart(s1_low, s1_high, p2_low, p2_high) || !ranges_apart(s2_low, s2_high, p2_low, p2_high))
         continue;
     }
+    // A full queue drops a joined seam no better than its worst at once:
+    // such a seam is not made. The queue goes through the steps
+    // queue_seam_keep_best takes (its worst taken out, and put back or
+    // replaced).
+    if (HeapSize(queue) >= queue->capacity && seams_can_join(seam, other)) {
+      float worst_key;
+      void* worst;
+      if (HeapPopLargest(queue, &worst_key, &worst) != 0) continue;
+      if (!(seam->score + other->score < worst_key)) {
+        HeapPush(instance, queue, worst, worst_key);
+        continue;
+      }
+      CHOP_SEAM* joined = nullptr;
+      int status = join_seams(seam, other, &joined);
+      if (status != ENGINE_OK) {
+        HeapPush(instance, queue, worst, worst_key);
+        return status;
+      }
+      release_seam(static_cast<CHOP_SEAM*>(worst));
+      HeapPush(instance, queue, joined, joined->score);
+      continue;
+    }
     CHOP_SEAM* joined = nullptr;
     int status = join_seams(seam, other, &joined);
     if (status != ENGINE_OK) return status;
