@@ -556,8 +556,9 @@ bool CharacterPass::TrySuggestion(const wchar_t* suggestion, int32_t tf, int32_t
                                      false, false, 0) == 1;
 }
 
-// A rejected word that, run together with its neighbour on the line, makes
-// an accepted word is one the engine broke in two ("flowchar t"). Its
+// A rejected word that, run together with its neighbour on the line (or
+// with both), makes an accepted word is one the engine broke in two
+// ("flowchar t") or three ("p ermi ssively"). Its
 // suggestions cover only its own letters: laid onto it they would add the
 // neighbour's letters a second time or drop letters to make a shorter word.
 bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl) {
@@ -582,16 +583,19 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
     for (int32_t i = a; i <= b; ++i) *text += static_cast<wchar_t>(c[i].Code);
     return letters(*text);
   };
-  std::wstring other;
+  std::wstring after, before;
   int32_t from = 0, to = 0;
-  if (tl == last && !(c[last].Positions & kLineEnds) && index + 1 < words_.size() &&
-      trimmedText(index + 1, &from, &to, &other) && from == last + 1 && buffer_.size() + other.size() <= kLongest &&
-      Correct(buffer_ + other))
-    return true;
-  if (tf == first && index > 0 && trimmedText(index - 1, &from, &to, &other) && to == first - 1 &&
-      !(c[to].Positions & kLineEnds) && buffer_.size() + other.size() <= kLongest && Correct(other + buffer_))
-    return true;
-  return false;
+  const bool joinsNext = tl == last && !(c[last].Positions & kLineEnds) && index + 1 < words_.size() &&
+                         trimmedText(index + 1, &from, &to, &after) && from == last + 1;
+  if (!joinsNext) after.clear();
+  const bool joinsPrevious = tf == first && index > 0 && trimmedText(index - 1, &from, &to, &before) &&
+                             to == first - 1 && !(c[to].Positions & kLineEnds);
+  if (!joinsPrevious) before.clear();
+  if (joinsNext && buffer_.size() + after.size() <= kLongest && Correct(buffer_ + after)) return true;
+  if (joinsPrevious && buffer_.size() + before.size() <= kLongest && Correct(before + buffer_)) return true;
+  // A middle piece ("p ermi ssively").
+  return joinsNext && joinsPrevious && before.size() + buffer_.size() + after.size() <= kLongest &&
+         Correct(before + buffer_ + after);
 }
 
 // A word of plain letters the dictionary lacks stays as the engine read it

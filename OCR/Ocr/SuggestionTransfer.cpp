@@ -57,9 +57,15 @@ bool Mergeable(wchar_t a, wchar_t b, wchar_t letter) {
 bool Tall(wchar_t c) { return IsUpper(c) || IsDigit(c) || In(L"bdfhklt", c); }
 
 // Whether a character may take another letter as its reading.
+// Digits other than 0 and 1 (which strokes and rings are also read as).
+bool ShapedDigit(int32_t code) { return code >= L'2' && code <= L'9'; }
+
 bool PlausibleChange(const OcrCharacterRecord& c, wchar_t to, const OcrCharacterRecord* before,
                      const OcrCharacterRecord* after) {
   if (HasGuess(c, to)) return true;
+  // A digit becomes only a letter it looks like: old-style figures read
+  // as digits and letters mixed ("8S" for 85) are no misspelt word ("AS").
+  if (ShapedDigit(c.Code) && !LookAlike(static_cast<wchar_t>(c.Code), to)) return false;
   // A letter read with near certainty changes only to one of its guesses.
   if (c.Confidence > 94) return false;
   if (!LookAlike(static_cast<wchar_t>(c.Code), to) && c.Confidence > 79) return false;
@@ -249,6 +255,9 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
     const OcrCharacterRecord& d = c[at];
     if (at == last && d.Code == L's' && d.Confidence > 90) return 1;  // a plural the checker does not know
     if ((IsLetter(d.Code) || IsDigit(d.Code)) && d.Confidence > 94) return 0;
+    // A digit that has a shape of its own is no speck: dropping it turns a
+    // number into a word ("I9SS" for 1955 to "ISS").
+    if (ShapedDigit(d.Code)) return 0;
     if (n > 2 && (text[0] == L'e' || text[0] == L'i') && IsUpper(text[1])) {
       bool restLower = true;
       for (int32_t k = 2; k < n; ++k) restLower = restLower && (!IsLetter(text[k]) || IsLower(text[k]));

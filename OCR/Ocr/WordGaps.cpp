@@ -68,6 +68,27 @@ bool Correct(vkspellchecker::ISpellChecker* checker, const std::wstring& text, i
   return !text.empty() && PagesHelper_IsWordCorrect(checker, text.c_str(), language);
 }
 
+// Whether the gap after character at keeps the word's character pitch: in a
+// monospaced face every character centre sits on one grid, so the gaps
+// beside narrow letters (i, l, 1) are wide without being spaces, while a
+// space moves the next centre on by a whole cell. Needs three other steps,
+// all within 15% of their median.
+bool KeepsFixedPitch(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t at) {
+  std::vector<int32_t> steps;  // centre to centre, doubled
+  for (int32_t i = first; i < last; ++i)
+    if (i != at)
+      steps.push_back(c[i + 1].Bounds.left + c[i + 1].Bounds.right - c[i].Bounds.left - c[i].Bounds.right);
+  if (steps.size() < 3) return false;
+  std::vector<int32_t> sorted = steps;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  if (median <= 0) return false;
+  for (int32_t step : steps)
+    if (step < 0.85 * median || step > 1.15 * median) return false;
+  const int32_t step = c[at + 1].Bounds.left + c[at + 1].Bounds.right - c[at].Bounds.left - c[at].Bounds.right;
+  return step <= 1.3 * median;
+}
+
 }  // namespace
 
 std::wstring OcrText_TrimPunctuation(const std::wstring& text) {
@@ -102,6 +123,7 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   double mean = count ? others / count : (gapHint > 0 ? gapHint : h / 8.0);
   if (mean < 2) mean = 2;
   if (widest + 2 < 3 * mean) return 0;
+  if (KeepsFixedPitch(c, first, last, at)) return 0;
   const int32_t length = last - first + 1;
   const int32_t a = c[at].Code, b = c[at + 1].Code;
   const bool leftTight = Tight(c, first, at), rightTight = Tight(c, at + 1, last);

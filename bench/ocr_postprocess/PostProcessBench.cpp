@@ -6,7 +6,9 @@
 // edit distance over the truth's length after white space is made single
 // spaces), on every page of the ocr bench corpus. Goals: with the pass on
 // the rate is at most the rate with it off on every page, and lower over
-// the degraded pages.
+// the degraded pages. VK_OCR_POSTPROCESS_ONLY="name name" reads only the
+// pages named (e.g. "mixed-002"); VK_OCR_POSTPROCESS_DUMP=DIR keeps both
+// readings of each page there as NAME.off.txt and NAME.on.txt.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -75,6 +77,7 @@ std::u32string PageText(VKOCRPAGE page) {
 }
 
 struct Reading {
+  std::string text;  // UTF-8, for VK_OCR_POSTPROCESS_DUMP
   size_t errors = 0;
   int32_t status = 0;
   double seconds = 0;
@@ -96,9 +99,38 @@ Reading Read(VKOCRENGINE engine, const std::string& image, int32_t dpi, const st
   const auto started = vkbench::Clock::now();
   r.status = V_OcrPage_Recognize(page, nullptr, nullptr);
   r.seconds = vkbench::Seconds(started);
-  if (r.status == 1) r.errors = EditDistance(Normalised(PageText(page)), truth);
+  if (r.status == 1) {
+    const std::u32string text = Normalised(PageText(page));
+    r.errors = EditDistance(text, truth);
+    for (char32_t ch : text) {
+      if (ch < 0x80) {
+        r.text.push_back(static_cast<char>(ch));
+      } else if (ch < 0x800) {
+        r.text.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+        r.text.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+      } else if (ch < 0x10000) {
+        r.text.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+        r.text.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        r.text.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+      } else {
+        r.text.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+        r.text.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+        r.text.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        r.text.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+      }
+    }
+  }
   V_OcrPage_Destroy(page);  // the page took the bitmap
   return r;
+}
+
+// To find the words the pass changed.
+void KeepReading(const char* dir, const std::string& name, const char* kind, const std::string& text) {
+  const std::string path = std::string(dir) + "/" + name + "." + kind + ".txt";
+  if (FILE* file = fopen(path.c_str(), "wb")) {
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+  }
 }
 
 struct PageSet {
@@ -143,6 +175,8 @@ int main() {
     for (int i = 0; i < set.count; ++i) {
       char name[64];
       snprintf(name, sizeof(name), "%s-%03d", set.name, i);
+      if (const char* only = getenv("VK_OCR_POSTPROCESS_ONLY"))
+        if (!strstr(only, name)) continue;
       const std::string base = dir + "/" + name;
       const std::string truthText = vkbench::RunCommand(
           "/usr/bin/python3 -c 'import json,sys\nt=json.load(open(sys.argv[1]))\nprint(t[\"dpi\"])\n"
@@ -166,6 +200,10 @@ int main() {
         printf("  %s: not read (%d, %d)\n", name, a.status, b.status);
         failed = true;
         continue;
+      }
+      if (const char* dump = getenv("VK_OCR_POSTPROCESS_DUMP")) {
+        KeepReading(dump, name, "off", a.text);
+        KeepReading(dump, name, "on", b.text);
       }
       const double n = static_cast<double>(std::max<size_t>(truth.size(), 1));
       const bool worse = b.errors > a.errors;

@@ -92,6 +92,8 @@ TEST(PostProcessDictionary, WordsBrokenInTwoKeepTheirLetters) {
       {L"the flowchar t pole", L"the flowchar t pole", false},
       {L"reamed antipar ticle costs", L"reamed antipar ticle costs", false},
       {L"antipar ticle", L"antipar ticle", false},
+      // The middle piece of a word broken in three ("ermi" is no "fermi").
+      {L"p ermi ssively", L"p ermi ssively", false},
       // Without a neighbour that completes it the word is still corrected.
       {L"the flowchar pole", L"the flowchart pole", false},
       // A piece on the next line is another word.

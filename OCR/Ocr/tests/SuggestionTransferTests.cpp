@@ -81,6 +81,29 @@ TEST(SuggestionTransfer, DroppedCharacters) {
   EXPECT_EQ(offset, 0);
 }
 
+TEST(SuggestionTransfer, DigitsTurnOnlyIntoLettersTheyLookLike) {
+  // Old-style figures read among letters: "8S" (85) is not "AS", "I9SS"
+  // (1955) loses no 9; a doubtful 8 for a B and a doubtful 0 for an o still
+  // take the suggestion, and so does an 8 the engine offered an A for.
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* suggestion;
+    wchar_t guess;  // the first character's guess
+    const wchar_t* want;
+  } cases[] = {
+      {L"8S", L"AS", 0, L"8S"},          {L"I9SS", L"ISS", 0, L"I9SS"}, {L"8ig", L"Big", 0, L"Big"},
+      {L"b0ok", L"book", 0, L"book"},    {L"8S", L"AS", L'A', L"AS"},   {L"wor5d", L"word", 0, L"wor5d"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    for (uint32_t i = 0; i < list.record.Count; ++i) list[i].Confidence = 70;
+    list[0].GuessCode1 = k.guess;
+    int32_t offset = 0;
+    Apply(list, k.suggestion, &offset);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+}
+
 TEST(SuggestionTransfer, SplitAndBreak) {
   // "m" read for "rn": the box is divided between the two letters.
   ZoneList list(L"tum");

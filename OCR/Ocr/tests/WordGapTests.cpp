@@ -148,3 +148,34 @@ TEST(WordGaps, KnownWordsAndNumbersKeepTheirInnerGaps) {
     EXPECT_EQ(list.Text(), k.want) << k.text << " certain " << k.certain;
   }
 }
+
+TEST(WordGaps, MonospacedGapsBesideNarrowLettersAreNoSpaces) {
+  // A monospaced face: every character in a 12-pixel cell, so the narrow l
+  // leaves a wide gap while the centres keep the pitch. A tight left side
+  // and that gap split such words before ("w1mple" to "w1mp le").
+  const OcrRect cells[] = {{10, 100, 22, 120}, {22, 106, 34, 120}, {34, 106, 46, 120},
+                           {46, 106, 57, 120}, {63, 100, 67, 120}, {71, 106, 81, 120}};
+  struct Case {
+    int32_t lastShift;  // a space moves the last character on by a cell
+    const wchar_t* want;
+  } cases[] = {{0, L"wumple"}, {12, L"wumpl e"}};
+  for (const Case& k : cases) {
+    ZoneList list(L"wumple");
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      list[i].Bounds = cells[i];
+      list[i].Base = 20;
+    }
+    Shift(list, 5, k.lastShift);
+    OcrWordRecord w = list.Whole();
+    PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 30, false);
+    EXPECT_EQ(list.Text(), k.want) << k.lastShift;
+  }
+  // The same boxes without the pitch (a proportional face's narrow letter
+  // after a tight run) still split at the gap.
+  ZoneList loose(L"wumple");
+  for (uint32_t i = 0; i < loose.record.Count; ++i) loose[i].Bounds = cells[i];
+  loose[5].Bounds = {68, 106, 72, 120};
+  OcrWordRecord w = loose.Whole();
+  EXPECT_EQ(PagesHelper_SplitWordAtWideGap(nullptr, &loose.record, &w, 0, 30, false), 1);
+  EXPECT_EQ(loose.Text(), L"wump le");
+}

@@ -36,6 +36,26 @@ std::string Env(const char* name, const char* fallback) {
 }
 std::string DataDir() { return Env("LANGDATA_DIR", "langdata"); }
 
+// The training list's faces by the name the trainer gives them (file, and
+// "+features" when drawn with OpenType features): italic bit 1, bold bit 2.
+std::vector<std::pair<std::string, int>> TrainingFaceStyles() {
+  std::vector<std::pair<std::string, int>> faces;
+  std::ifstream in(Env("TRAINER_DIR", ".") + "/eng_faces.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+      fields.push_back(line.substr(from, tab - from));
+    fields.push_back(line.substr(from));
+    if (fields.size() < 3) continue;
+    const std::string name = fields.size() > 3 && !fields[3].empty() ? fields[0] + "+" + fields[3] : fields[0];
+    faces.emplace_back(name, (fields[1] == "1" ? 1 : 0) | (fields[2] == "1" ? 2 : 0));
+  }
+  return faces;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -129,15 +149,24 @@ TEST_F(TrainedClassifier, ComponentsReadBackFromBothContainers) {
     EXPECT_GE(a->config_count, 60);
     EXPECT_LE(a->config_count, MAX_NUM_CONFIGS);
     EXPECT_GT(a->proto_count, 20);
-    // Fonts: 21 families in regular, bold and italic; the set of "a" names one face per configuration.
-    ASSERT_EQ(data.classifier.font_info_table.count, 63);
-    int italic = 0, bold = 0;
-    for (int i = 0; i < 63; ++i) {
-      italic += data.classifier.font_info_table.entries[i].properties & 1;
-      bold += (data.classifier.font_info_table.entries[i].properties >> 1) & 1;
+    // Fonts: the faces that own configurations, in the list's order, with
+    // the list's styles (all four of them), within the engine's 128 font ids.
+    const std::vector<std::pair<std::string, int>> listed = TrainingFaceStyles();
+    ASSERT_GE(listed.size(), 64u);
+    const int named = data.classifier.font_info_table.count;
+    ASSERT_GE(named, a->config_count);
+    ASSERT_LE(named, 128);
+    ASSERT_LE(static_cast<size_t>(named), listed.size());
+    int styles[4] = {0, 0, 0, 0};
+    size_t at = 0;
+    for (int i = 0; i < named; ++i) {
+      const std::string name = data.classifier.font_info_table.entries[i].name;
+      while (at < listed.size() && listed[at].first != name) ++at;
+      ASSERT_LT(at, listed.size()) << name << " is not in the training list, or out of its order";
+      EXPECT_EQ(data.classifier.font_info_table.entries[i].properties & 3, listed[at].second) << name;
+      ++styles[listed[at].second];
     }
-    EXPECT_EQ(italic, 21);
-    EXPECT_EQ(bold, 21);
+    for (int style = 0; style < 4; ++style) EXPECT_GE(styles[style], 12) << "style " << style;
     const FontSet* set = data.classifier.font_set_table.get(a->font_set_id);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->size, a->config_count);

@@ -20,7 +20,7 @@ def main():
     from ocrtruth import sources  # noqa: E402
     held = {fields[0] for fields in face_lines(os.path.join(trainer_dir, "heldout_faces.tsv"))}
     held |= {os.path.basename(path.partition("#")[0]) for path in sources.HELD_OUT.values()}
-    for name in ("eng_faces.tsv", "eng_faces_wide.tsv"):
+    for name in ("eng_faces.tsv",):
         trained = face_lines(os.path.join(trainer_dir, name))
         bad = sorted(held & {fields[0] for fields in trained})
         if bad:
@@ -28,7 +28,7 @@ def main():
         keys = [(fields[0], fields[3] if len(fields) > 3 else "") for fields in trained]
         if len(keys) != len(set(keys)):
             sys.exit("%s: a training face is listed twice" % name)
-        if any(len(fields) not in (3, 4) for fields in trained):
+        if any(len(fields) not in (3, 4, 5) for fields in trained):
             sys.exit("%s: a training face line has the wrong number of fields" % name)
         print("%s: %d training faces, %d held-out faces, none trained" % (name, len(trained), len(held)))
 

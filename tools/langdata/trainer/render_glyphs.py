@@ -4,10 +4,13 @@
 usage: render_glyphs.py --charset UNICHARSET --faces FACES.tsv --sizes 8,10,12
                         --out GLYPHS [--dpi 300[,200,...]] [--jobs 2] [--only CHARS]
 
-FACES.tsv: one face a line, "font file<TAB>italic<TAB>bold[<TAB>features]"
-('#' comments); features are OpenType features the glyphs are drawn with
-("onum": old-style figures), so one file can stand for two faces. Every
-size is drawn at every resolution given.
+FACES.tsv: one face a line,
+"font file<TAB>italic<TAB>bold[<TAB>features[<TAB>left out]]" ('#'
+comments); features are OpenType features the glyphs are drawn with
+("onum": old-style figures), so one file can stand for two faces, and the
+characters left out are not drawn in that face (an old-style 0 and 1 are
+the shapes of o and a small I). Every size is drawn at every resolution
+given.
 Output, one record a line:
   face <index> <italic> <bold> <file name>
   glyph <face> <size> <class id> <width> <height> <baseline row> <x-height px>
@@ -104,10 +107,11 @@ def main():
             fields = line.split("\t")
             name, italic, bold = fields[:3]
             features = [f for f in fields[3].split(",") if f] if len(fields) > 3 else []
-            faces.append((name, int(italic), int(bold), features))
+            left_out = fields[4] if len(fields) > 4 else ""
+            faces.append((name, int(italic), int(bold), features, left_out))
     header, jobs = [], []
     dpis = [int(d) for d in args.dpi.split(",")]
-    for index, (name, italic, bold, features) in enumerate(faces):
+    for index, (name, italic, bold, features, left_out) in enumerate(faces):
         path = find_font(name)
         if path is None:
             sys.exit("render_glyphs: font %s is not installed (scripts/deps/trainer.txt)" % name)
@@ -115,7 +119,8 @@ def main():
         header.append("face %d %d %d %s\n" % (index, italic, bold, label))
         for dpi in dpis:
             for size in args.sizes.split(","):
-                jobs.append((index, path, features, float(size), dpi, chars))
+                drawn = [c for c in chars if c[1] not in left_out] if left_out else chars
+                jobs.append((index, path, features, float(size), dpi, drawn))
     with Pool(max(1, args.jobs)) as pool:
         parts = pool.map(render_face, jobs)
     tmp = args.out + ".tmp"
