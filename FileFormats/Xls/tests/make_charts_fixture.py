@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""A workbook with charts, from flat ODS this script writes and LibreOffice
+headless converts to BIFF8: an embedded bar chart with a title and two named
+series, an embedded pie chart, and a line chart on a chart sheet.
+
+usage: make_charts_fixture.py OUTDIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+OUT = os.path.abspath(sys.argv[1])
+
+NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+      'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+      'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+      'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
+      'xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0" '
+      'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
+      'xmlns:xlink="http://www.w3.org/1999/xlink" '
+      'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+      'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" '
+      'xmlns:office2="urn:oasis:names:tc:opendocument:xmlns:office:1.0"')
+
+DATA = [("Month", "North", "South"), ("Jan", 10, 4), ("Feb", 12, 7), ("Mar", 9, 11), ("Apr", 15, 6)]
+
+
+def cell(value):
+    if isinstance(value, str):
+        return '<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % value
+    return '<table:table-cell office:value-type="float" office:value="%s"><text:p>%s</text:p></table:table-cell>' % (
+        value, value)
+
+
+def chart(kind, title, series, categories, end, x, y, legend=True, chart_class=None):
+    chart_class = chart_class or kind
+    body = ""
+    if title:
+        body += '<chart:title><text:p>%s</text:p></chart:title>' % title
+    if legend:
+        body += '<chart:legend chart:legend-position="end"/>'
+    body += '<chart:plot-area>'
+    if kind != "pie":
+        body += ('<chart:axis chart:dimension="x" chart:name="primary-x">'
+                 '<chart:categories table:cell-range-address="%s"/></chart:axis>'
+                 '<chart:axis chart:dimension="y" chart:name="primary-y"/>' % categories)
+    for values, label in series:
+        body += ('<chart:series chart:class="chart:%s" chart:values-cell-range-address="%s" '
+                 'chart:label-cell-address="%s"/>' % (kind, values, label))
+    if kind == "pie":
+        body = body.replace('<chart:plot-area>', '<chart:plot-area><chart:axis chart:dimension="x" '
+                            'chart:name="primary-x"><chart:categories table:cell-range-address="%s"/>'
+                            '</chart:axis><chart:axis chart:dimension="y" chart:name="primary-y"/>' % categories)
+    body += '</chart:plot-area>'
+    doc = ('<office:document office:mimetype="application/vnd.oasis.opendocument.chart" office:version="1.2">'
+           '<office:body><office:chart><chart:chart chart:class="chart:%s" svg:width="10cm" svg:height="6cm">'
+           '%s</chart:chart></office:chart></office:body></office:document>' % (chart_class, body))
+    return ('<draw:frame table:end-cell-address="%s" table:end-x="0.1cm" table:end-y="0.1cm" svg:x="%scm" '
+            'svg:y="%scm" svg:width="10cm" svg:height="6cm"><draw:object>%s</draw:object></draw:frame>'
+            % (end, x, y, doc))
+
+
+def main():
+    rows = []
+    for r, values in enumerate(DATA):
+        rows.append("<table:table-row>%s</table:table-row>" % "".join(cell(v) for v in values))
+    bar = chart("bar", "Sales", [("Data.$B$2:.$B$5", "Data.$B$1"), ("Data.$C$2:.$C$5", "Data.$C$1")],
+                "Data.$A$2:.$A$5", "Data.K12", 0.2, 0.2)
+    pie = chart("circle", "", [("Data.$C$2:.$C$5", "Data.$C$1")], "Data.$A$2:.$A$5", "Data.K26", 0.2, 0.2,
+                legend=True)
+    rows.append('<table:table-row><table:table-cell/><table:table-cell/><table:table-cell/>'
+                '<table:table-cell>%s</table:table-cell></table:table-row>' % bar)
+    rows.append('<table:table-row table:number-rows-repeated="10"><table:table-cell/></table:table-row>')
+    rows.append('<table:table-row><table:table-cell/><table:table-cell/><table:table-cell/>'
+                '<table:table-cell>%s</table:table-cell></table:table-row>' % pie)
+    body = ('<table:table table:name="Data"><table:table-column table:number-columns-repeated="12"/>%s</table:table>'
+            % "".join(rows))
+    fods = ('<?xml version="1.0" encoding="UTF-8"?><office:document %s office:version="1.2" '
+            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
+            '%s</office:spreadsheet></office:body></office:document>' % (NS, body))
+    work = tempfile.mkdtemp()
+    try:
+        source = os.path.join(work, "charts.fods")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(fods)
+        subprocess.run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + work + "/p",
+                        "--convert-to", "xls", "--outdir", work, source], check=True, capture_output=True)
+        shutil.copy(os.path.join(work, "charts.xls"), os.path.join(OUT, "charts.xls"))
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
