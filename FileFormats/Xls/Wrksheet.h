@@ -313,5 +313,8 @@ ChartSpace* XlsNewChart();
 void XlsFreeChart(ChartSpace* chart);
 int XlsReadChartSubstream(XlsWorkbook* workbook, const uint8_t* bytes, int64_t length, int64_t* at,
                           ChartSpace* chart);
+// Once every sheet is loaded: series names, values and categories of every
+// chart from the cells their references name. 1, or -1 out of memory.
+int XlsResolveChartData(XlsWorkbook* workbook);
 
 #endif

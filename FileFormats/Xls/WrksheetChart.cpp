@@ -1,6 +1,8 @@
 // A chart substream (BOF of type 0x0020 to its EOF) read into the shared
 // chart model: chart kind and group options, series with their names and
 // data references, axes, titles, legend and data labels, mapped by meaning.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,6 +14,7 @@
 #include "ChartString.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace wrksheet_chart_detail {
@@ -699,6 +702,126 @@ int ReadChartRecords(ChartReadState* s, ChartSpace* chart) {
   }
 }
 
+// Cells of the loaded sheets by position, built for the sheets that a
+// chart's references name.
+struct ChartCellIndex {
+  std::vector<std::string> names;  // UTF-8 sheet names by sheet index
+  std::vector<std::vector<std::pair<uint32_t, int32_t>>> cells;  // (row << 8 | column, cell index), sorted
+  std::vector<char> built;
+};
+
+int32_t ChartSheetOf(const XlsWorkbook* wb, ChartCellIndex* index, const char* name) {
+  if (!name || !wb->globals || !wb->globals->sheets) return -1;
+  const int32_t count = std::min(wb->sheetCount, wb->globals->sheetCount);
+  if (index->names.empty()) {
+    index->names.resize(static_cast<size_t>(count));
+    index->cells.resize(static_cast<size_t>(count));
+    index->built.assign(static_cast<size_t>(count), 0);
+    for (int32_t i = 0; i < count; ++i) {
+      char* utf8 = nullptr;
+      if (wb->globals->sheets[i].name && XlsWideToUtf8(&utf8, wb->globals->sheets[i].name) == VK_SUCCESS && utf8)
+        index->names[static_cast<size_t>(i)] = utf8;
+      if (utf8) V_LocalFree(utf8, __LINE__, __FILE__);
+    }
+  }
+  for (int32_t i = 0; i < count; ++i)
+    if (index->names[static_cast<size_t>(i)] == name) {
+      if (!index->built[static_cast<size_t>(i)]) {
+        const XlsSheet& sheet = wb->sheets[i];
+        auto& list = index->cells[static_cast<size_t>(i)];
+        list.reserve(static_cast<size_t>(std::max(sheet.cellCount, 0)));
+        for (int32_t c = 0; sheet.cells && c < sheet.cellCount; ++c)
+          list.emplace_back(static_cast<uint32_t>(sheet.cells[c].row) << 8 | (sheet.cells[c].column & 0xFF), c);
+        std::stable_sort(list.begin(), list.end(),
+                         [](const std::pair<uint32_t, int32_t>& a, const std::pair<uint32_t, int32_t>& b) {
+                           return a.first < b.first;
+                         });
+        index->built[static_cast<size_t>(i)] = 1;
+      }
+      return i;
+    }
+  return -1;
+}
+
+const XlsCell* ChartCellAt(const XlsWorkbook* wb, const ChartCellIndex& index, int32_t sheet, int32_t row,
+                           int32_t column) {
+  const auto& list = index.cells[static_cast<size_t>(sheet)];
+  const uint32_t key = static_cast<uint32_t>(row) << 8 | static_cast<uint32_t>(column & 0xFF);
+  auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(key, INT32_MIN));
+  if (it == list.end() || it->first != key) return nullptr;
+  return &wb->sheets[sheet].cells[it->second];
+}
+
+const char* ChartCellText(const XlsWorkbook* wb, const XlsCell* c) {
+  if (!c) return nullptr;
+  if (c->text) return c->text;
+  if (c->kind == kXlsCellShared && wb->sharedStrings && c->sharedString >= 0 &&
+      c->sharedString < wb->sharedStrings->unique)
+    return wb->sharedStrings->entries[c->sharedString].text;
+  return nullptr;
+}
+
+bool ChartCellIsNumber(const XlsCell* c) {
+  return c && (c->kind == kXlsCellNumber || c->kind == kXlsCellDateTime) && !std::isnan(c->value);
+}
+
+// Names, values and categories of the series from the cells they reference.
+int ResolveChart(const XlsWorkbook* wb, ChartCellIndex* index, ChartSpace* chart) {
+  for (int32_t i = 0; chart && i < chart->seriesCount; ++i) {
+    ChartSeries& s = chart->series[i];
+    if (s.nameDefaulted && s.nameRange.valid) {
+      const int32_t sheet = ChartSheetOf(wb, index, s.nameRange.sheet);
+      const char* text = sheet >= 0 ? ChartCellText(wb, ChartCellAt(wb, *index, sheet, s.nameRange.firstRow - 1,
+                                                                     s.nameRange.firstCol - 1))
+                                    : nullptr;
+      if (text) {
+        if (Chart_SetStr(&s.name, text) != 1) return VK_ERR_NO_MEMORY;
+        s.nameDefaulted = 0;
+      }
+    }
+    const ChartCellRange& v = s.data.valueRange;
+    const int32_t sheet = v.valid ? ChartSheetOf(wb, index, v.sheet) : -1;
+    if (sheet < 0) continue;
+    const int32_t lastRow = v.singleCell ? v.firstRow : v.lastRow, lastCol = v.singleCell ? v.firstCol : v.lastCol;
+    const int64_t rows = static_cast<int64_t>(lastRow) - v.firstRow + 1, cols = static_cast<int64_t>(lastCol) - v.firstCol + 1;
+    if (rows <= 0 || cols <= 0) continue;
+    const int64_t n = std::min<int64_t>(rows * cols, kChartMaxPoints);
+    s.data.points.assign(static_cast<size_t>(n), ChartPoint{0, 0, 0, nullptr});
+    bool first = true;
+    for (int64_t k = 0; k < n; ++k) {
+      const XlsCell* c = ChartCellAt(wb, *index, sheet, static_cast<int32_t>(v.firstRow - 1 + (cols == 1 ? k : 0)),
+                                     static_cast<int32_t>(v.firstCol - 1 + (cols == 1 ? 0 : k)));
+      ChartPoint& p = s.data.points[static_cast<size_t>(k)];
+      p.x = static_cast<double>(k + 1);
+      if (!ChartCellIsNumber(c)) {
+        p.missing = 1;
+        continue;
+      }
+      p.y = c->value;
+      if (first || p.y < s.data.yMin) s.data.yMin = p.y;
+      if (first || p.y > s.data.yMax) s.data.yMax = p.y;
+      first = false;
+    }
+    s.data.xMin = 1;
+    s.data.xMax = static_cast<double>(n);
+    const ChartCellRange& cr = s.data.categoryRange;
+    const int32_t catSheet = cr.valid ? ChartSheetOf(wb, index, cr.sheet) : -1;
+    if (catSheet < 0) continue;
+    const int32_t catCols = (cr.singleCell ? cr.firstCol : cr.lastCol) - cr.firstCol + 1;
+    s.data.levels.assign(1, std::vector<char*>(static_cast<size_t>(n), nullptr));
+    for (int64_t k = 0; k < n; ++k) {
+      const XlsCell* c = ChartCellAt(wb, *index, catSheet, static_cast<int32_t>(cr.firstRow - 1 + (catCols == 1 ? k : 0)),
+                                     static_cast<int32_t>(cr.firstCol - 1 + (catCols == 1 ? 0 : k)));
+      const char* text = ChartCellText(wb, c);
+      if (!text) continue;
+      char*& slot = s.data.levels[0][static_cast<size_t>(k)];
+      slot = ChartMem_StrDup(text);
+      if (!slot) return VK_ERR_NO_MEMORY;
+    }
+  }
+  return VK_SUCCESS;
+}
+
 }  // namespace wrksheet_chart_detail
 
 namespace wch = wrksheet_chart_detail;
@@ -718,6 +841,25 @@ int XlsReadChartSubstream(XlsWorkbook* wb, const uint8_t* bytes, int64_t length,
     const int status = wch::ReadChartRecords(&state, chart);
     *at = state.c.at;
     return status;
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+int XlsResolveChartData(XlsWorkbook* wb) {
+  if (!wb) return VK_ERR_INVALID_PARAMETER;
+  try {
+    wch::ChartCellIndex index;
+    for (int32_t i = 0; wb->sheets && i < wb->sheetCount; ++i) {
+      XlsSheet& sheet = wb->sheets[i];
+      int status = wch::ResolveChart(wb, &index, sheet.chart);
+      for (int32_t k = 0; status == VK_SUCCESS && sheet.drawing && sheet.drawing->shapes && k < sheet.drawing->capacity; ++k)
+        status = wch::ResolveChart(wb, &index, sheet.drawing->shapes[k].chart);
+      for (int32_t k = 0; status == VK_SUCCESS && sheet.objects && k < sheet.objectCount; ++k)
+        status = wch::ResolveChart(wb, &index, sheet.objects[k].chart);
+      if (status != VK_SUCCESS) return status;
+    }
+    return VK_SUCCESS;
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }

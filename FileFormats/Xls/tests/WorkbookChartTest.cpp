@@ -64,7 +64,15 @@ std::string ChartBlock(const ChartSpace& c) {
   for (int i = 0; i < c.seriesCount; ++i) {
     const ChartSeries& s = c.series[i];
     out += "\n  series " + std::string(s.name ? s.name : "") + " " + RangeText(s.nameRange) + " " +
-           RangeText(s.data.valueRange) + " " + RangeText(s.data.categoryRange);
+           RangeText(s.data.valueRange) + " " + RangeText(s.data.categoryRange) + " values=";
+    for (size_t p = 0; p < s.data.points.size(); ++p) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%g", s.data.points[p].y);
+      out += std::string(p ? "," : "") + (s.data.points[p].missing ? "" : number);
+    }
+    out += " categories=";
+    for (size_t p = 0; !s.data.levels.empty() && p < s.data.levels[0].size(); ++p)
+      out += std::string(p ? "," : "") + (s.data.levels[0][p] ? s.data.levels[0][p] : "");
   }
   return out;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints, for every chart part of an XLSX file, the lines the XLS chart
 test compares: chart kind, grouping, title, legend position, axis kinds and
-each series' name with its name, value and category references.
+each series' name with its name, value and category references, its
+values and its category texts.
 
 usage: xlsx_charts.py BOOK.xlsx OUT.txt
 """
@@ -51,7 +52,12 @@ def main():
                 name_ref = tx.findtext(".//" + C + "f", "-") if tx is not None else "-"
                 values = ser.findtext(C + "val//" + C + "f", "-")
                 cats = ser.findtext(C + "cat//" + C + "f", "-")
-                rows.append("  series %s %s %s %s" % (ser_name, name_ref, values, cats))
+                numbers = ",".join("%g" % float(v.text) for v in ser.find(C + "val").iter(C + "v")) \
+                    if ser.find(C + "val") is not None else ""
+                labels = ",".join(v.text or "" for v in ser.find(C + "cat").iter(C + "v")) \
+                    if ser.find(C + "cat") is not None else ""
+                rows.append("  series %s %s %s %s values=%s categories=%s" % (ser_name, name_ref, values, cats,
+                                                                           numbers, labels))
             lines.append("\n".join([head] + rows))
     with open(sys.argv[2], "w", encoding="utf-8") as out:
         for block in sorted(lines):
