@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CfbTestSupport.h"
+#include "ChartModel.h"
 #include "CompoundFile.h"
 #include "MultiRedirectIO.h"
 #include "Workbook.h"
@@ -797,6 +798,42 @@ TEST(XlsWorkbookLoadHostile, SheetStreamsEndInANegativeStatus) {
   // Cut at every length: never success with a cut stream, never a crash.
   const Bytes whole = OneSheetStream(plain);
   for (size_t n = 0; n < whole.size(); ++n)
+    EXPECT_LT(LoadStream(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n))), 0) << n;
+}
+
+// A chart sheet: its chart is the page content of one page; a chart sheet
+// cut inside its chart fails cleanly.
+TEST(XlsWorkbookLoadHostile, ChartSheetsKeepTheirChart) {
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0020));
+  PutRecord(&sheet, 0x1002, Bytes(16, 0));
+  PutRecord(&sheet, 0x1033, {});
+  PutRecord(&sheet, 0x1003, Bytes(12, 0));
+  PutRecord(&sheet, 0x1033, {});
+  PutRecord(&sheet, 0x100D, {0, 0, 3, 0, 'O', 'n', 'e'});
+  PutRecord(&sheet, 0x1034, {});
+  PutRecord(&sheet, 0x1041, Bytes(18, 0));
+  PutRecord(&sheet, 0x1033, {});
+  PutRecord(&sheet, 0x1014, Bytes(20, 0));
+  PutRecord(&sheet, 0x1033, {});
+  PutRecord(&sheet, 0x101A, {0, 0});
+  PutRecord(&sheet, 0x1034, {});
+  PutRecord(&sheet, 0x1034, {});
+  PutRecord(&sheet, 0x1034, {});
+  PutRecord(&sheet, 0x000A, {});
+  int32_t pages = 0;
+  const int status = LoadStream(OneSheetStream(sheet), 2, &pages, nullptr, [](const XlsWorkbook& wb) {
+    const XlsSheet& s = wb.sheets[0];
+    EXPECT_EQ(s.kind, 2);
+    ASSERT_NE(s.chart, nullptr);
+    EXPECT_EQ(s.chart->chartType, 1);  // area
+    ASSERT_EQ(s.chart->seriesCount, 1);
+    EXPECT_STREQ(s.chart->series[0].name, "One");
+  });
+  EXPECT_EQ(status, VK_SUCCESS);
+  EXPECT_EQ(pages, 1);
+  const Bytes whole = OneSheetStream(sheet);
+  for (size_t n = whole.size() - sheet.size() + 20; n < whole.size(); n += 9)
     EXPECT_LT(LoadStream(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n))), 0) << n;
 }
 
