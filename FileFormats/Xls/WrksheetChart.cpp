@@ -25,6 +25,7 @@ constexpr int32_t kMaxChartBlockDepth = 32;
 constexpr size_t kMaxChartSeries = 4096;
 constexpr size_t kMaxChartTexts = 4096;
 constexpr int32_t kMaxNestedSubstreams = 4;
+constexpr int64_t kMaxChartPointsPerLoad = 1 << 20;
 
 uint16_t ChU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 int16_t ChI16(const uint8_t* p) { return static_cast<int16_t>(ChU16(p)); }
@@ -708,6 +709,10 @@ struct ChartCellIndex {
   std::vector<std::string> names;  // UTF-8 sheet names by sheet index
   std::vector<std::vector<std::pair<uint32_t, int32_t>>> cells;  // (row << 8 | column, cell index), sorted
   std::vector<char> built;
+  std::vector<std::pair<int32_t, int32_t>> last;  // last cell row and column (1-based) by sheet
+  // Points of all charts of one load: a file of many series over whole
+  // columns would otherwise take gigabytes.
+  int64_t pointBudget = kMaxChartPointsPerLoad;
 };
 
 int32_t ChartSheetOf(const XlsWorkbook* wb, ChartCellIndex* index, const char* name) {
@@ -717,6 +722,7 @@ int32_t ChartSheetOf(const XlsWorkbook* wb, ChartCellIndex* index, const char* n
     index->names.resize(static_cast<size_t>(count));
     index->cells.resize(static_cast<size_t>(count));
     index->built.assign(static_cast<size_t>(count), 0);
+    index->last.assign(static_cast<size_t>(count), {0, 0});
     for (int32_t i = 0; i < count; ++i) {
       char* utf8 = nullptr;
       if (wb->globals->sheets[i].name && XlsWideToUtf8(&utf8, wb->globals->sheets[i].name) == VK_SUCCESS && utf8)
@@ -730,8 +736,13 @@ int32_t ChartSheetOf(const XlsWorkbook* wb, ChartCellIndex* index, const char* n
         const XlsSheet& sheet = wb->sheets[i];
         auto& list = index->cells[static_cast<size_t>(i)];
         list.reserve(static_cast<size_t>(std::max(sheet.cellCount, 0)));
-        for (int32_t c = 0; sheet.cells && c < sheet.cellCount; ++c)
-          list.emplace_back(static_cast<uint32_t>(sheet.cells[c].row) << 8 | (sheet.cells[c].column & 0xFF), c);
+        auto& last = index->last[static_cast<size_t>(i)];
+        for (int32_t c = 0; sheet.cells && c < sheet.cellCount; ++c) {
+          const XlsCell& cell = sheet.cells[c];
+          list.emplace_back(static_cast<uint32_t>(cell.row) << 8 | (cell.column & 0xFF), c);
+          last.first = std::max(last.first, cell.row + 1);
+          last.second = std::max(last.second, (cell.column & 0xFF) + 1);
+        }
         std::stable_sort(list.begin(), list.end(),
                          [](const std::pair<uint32_t, int32_t>& a, const std::pair<uint32_t, int32_t>& b) {
                            return a.first < b.first;
@@ -782,10 +793,15 @@ int ResolveChart(const XlsWorkbook* wb, ChartCellIndex* index, ChartSpace* chart
     const ChartCellRange& v = s.data.valueRange;
     const int32_t sheet = v.valid ? ChartSheetOf(wb, index, v.sheet) : -1;
     if (sheet < 0) continue;
-    const int32_t lastRow = v.singleCell ? v.firstRow : v.lastRow, lastCol = v.singleCell ? v.firstCol : v.lastCol;
+    int32_t lastRow = v.singleCell ? v.firstRow : v.lastRow, lastCol = v.singleCell ? v.firstCol : v.lastCol;
+    // Cells past the sheet's last cell are all missing: the range ends there.
+    lastRow = std::min(lastRow, index->last[static_cast<size_t>(sheet)].first);
+    lastCol = std::min(lastCol, index->last[static_cast<size_t>(sheet)].second);
     const int64_t rows = static_cast<int64_t>(lastRow) - v.firstRow + 1, cols = static_cast<int64_t>(lastCol) - v.firstCol + 1;
     if (rows <= 0 || cols <= 0) continue;
-    const int64_t n = std::min<int64_t>(rows * cols, kChartMaxPoints);
+    const int64_t n = std::min<int64_t>({rows * cols, kChartMaxPoints, index->pointBudget});
+    if (n <= 0) continue;
+    index->pointBudget -= n;
     s.data.points.assign(static_cast<size_t>(n), ChartPoint{0, 0, 0, nullptr});
     bool first = true;
     for (int64_t k = 0; k < n; ++k) {
