@@ -1,15 +1,15 @@
 #!/usr/bin/python3
 """A workbook with charts, from flat ODS this script writes and LibreOffice
-headless converts to BIFF8: an embedded bar chart with a title and two named
-series, an embedded pie chart, and a line chart on a chart sheet.
+headless converts to BIFF8: an embedded column chart with a title, a legend
+and two series named by cells, and an embedded pie chart. (LibreOffice
+writes no chart sheets; the loader's tests build those record by record.)
 
 usage: make_charts_fixture.py OUTDIR
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import fods_to_xls
 
 OUT = os.path.abspath(sys.argv[1])
 
@@ -21,8 +21,7 @@ NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
       'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
       'xmlns:xlink="http://www.w3.org/1999/xlink" '
       'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
-      'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" '
-      'xmlns:office2="urn:oasis:names:tc:opendocument:xmlns:office:1.0"')
+      'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"')
 
 DATA = [("Month", "North", "South"), ("Jan", 10, 4), ("Feb", 12, 7), ("Mar", 9, 11), ("Apr", 15, 6)]
 
@@ -77,19 +76,7 @@ def main():
                 '<table:table-cell>%s</table:table-cell></table:table-row>' % pie)
     body = ('<table:table table:name="Data"><table:table-column table:number-columns-repeated="12"/>%s</table:table>'
             % "".join(rows))
-    fods = ('<?xml version="1.0" encoding="UTF-8"?><office:document %s office:version="1.2" '
-            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
-            '%s</office:spreadsheet></office:body></office:document>' % (NS, body))
-    work = tempfile.mkdtemp()
-    try:
-        source = os.path.join(work, "charts.fods")
-        with open(source, "w", encoding="utf-8") as f:
-            f.write(fods)
-        subprocess.run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + work + "/p",
-                        "--convert-to", "xls", "--outdir", work, source], check=True, capture_output=True)
-        shutil.copy(os.path.join(work, "charts.xls"), os.path.join(OUT, "charts.xls"))
-    finally:
-        shutil.rmtree(work)
+    fods_to_xls.convert(NS, body, "charts", OUT)
 
 
 if __name__ == "__main__":
