@@ -123,7 +123,7 @@ TEST(XlsCharts, EmbeddedChartsAsLibreOfficeConvertsThem) {
   std::string got;
   for (const std::string& b : blocks) got += b + "\n";
   EXPECT_EQ(got, want);
-  EXPECT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks.size(), 5u);
 }
 
 // ---- substreams written record by record ----

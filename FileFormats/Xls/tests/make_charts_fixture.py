@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A workbook with charts, from flat ODS this script writes and LibreOffice
 headless converts to BIFF8: an embedded column chart with a title, a legend
-and two series named by cells, and an embedded pie chart. (LibreOffice
+and two series named by cells, a pie, a line chart without legend, an area,
+and a radar chart. (LibreOffice
 writes no chart sheets; the loader's tests build those record by record.)
 
 usage: make_charts_fixture.py OUTDIR
@@ -33,29 +34,24 @@ def cell(value):
         value, value)
 
 
-def chart(kind, title, series, categories, end, x, y, legend=True, chart_class=None):
-    chart_class = chart_class or kind
+def chart(kind, title, series, categories, end, x, y, legend=True):
     body = ""
     if title:
         body += '<chart:title><text:p>%s</text:p></chart:title>' % title
     if legend:
         body += '<chart:legend chart:legend-position="end"/>'
     body += '<chart:plot-area>'
-    if kind != "pie":
-        body += ('<chart:axis chart:dimension="x" chart:name="primary-x">'
-                 '<chart:categories table:cell-range-address="%s"/></chart:axis>'
-                 '<chart:axis chart:dimension="y" chart:name="primary-y"/>' % categories)
+    # Pies take their categories from an x axis too.
+    body += ('<chart:axis chart:dimension="x" chart:name="primary-x">'
+             '<chart:categories table:cell-range-address="%s"/></chart:axis>'
+             '<chart:axis chart:dimension="y" chart:name="primary-y"/>' % categories)
     for values, label in series:
         body += ('<chart:series chart:class="chart:%s" chart:values-cell-range-address="%s" '
                  'chart:label-cell-address="%s"/>' % (kind, values, label))
-    if kind == "pie":
-        body = body.replace('<chart:plot-area>', '<chart:plot-area><chart:axis chart:dimension="x" '
-                            'chart:name="primary-x"><chart:categories table:cell-range-address="%s"/>'
-                            '</chart:axis><chart:axis chart:dimension="y" chart:name="primary-y"/>' % categories)
     body += '</chart:plot-area>'
     doc = ('<office:document office:mimetype="application/vnd.oasis.opendocument.chart" office:version="1.2">'
            '<office:body><office:chart><chart:chart chart:class="chart:%s" svg:width="10cm" svg:height="6cm">'
-           '%s</chart:chart></office:chart></office:body></office:document>' % (chart_class, body))
+           '%s</chart:chart></office:chart></office:body></office:document>' % (kind, body))
     return ('<draw:frame table:end-cell-address="%s" table:end-x="0.1cm" table:end-y="0.1cm" svg:x="%scm" '
             'svg:y="%scm" svg:width="10cm" svg:height="6cm"><draw:object>%s</draw:object></draw:frame>'
             % (end, x, y, doc))
@@ -65,15 +61,18 @@ def main():
     rows = []
     for r, values in enumerate(DATA):
         rows.append("<table:table-row>%s</table:table-row>" % "".join(cell(v) for v in values))
-    bar = chart("bar", "Sales", [("Data.$B$2:.$B$5", "Data.$B$1"), ("Data.$C$2:.$C$5", "Data.$C$1")],
-                "Data.$A$2:.$A$5", "Data.K12", 0.2, 0.2)
-    pie = chart("circle", "", [("Data.$C$2:.$C$5", "Data.$C$1")], "Data.$A$2:.$A$5", "Data.K26", 0.2, 0.2,
-                legend=True)
-    rows.append('<table:table-row><table:table-cell/><table:table-cell/><table:table-cell/>'
-                '<table:table-cell>%s</table:table-cell></table:table-row>' % bar)
-    rows.append('<table:table-row table:number-rows-repeated="10"><table:table-cell/></table:table-row>')
-    rows.append('<table:table-row><table:table-cell/><table:table-cell/><table:table-cell/>'
-                '<table:table-cell>%s</table:table-cell></table:table-row>' % pie)
+    both = [("Data.$B$2:.$B$5", "Data.$B$1"), ("Data.$C$2:.$C$5", "Data.$C$1")]
+    south = [("Data.$C$2:.$C$5", "Data.$C$1")]
+    charts = [chart("bar", "Sales", both, "Data.$A$2:.$A$5", "Data.K12", 0.2, 0.2),
+              chart("circle", "", south, "Data.$A$2:.$A$5", "Data.K26", 0.2, 0.2),
+              chart("line", "Trend", both, "Data.$A$2:.$A$5", "Data.K40", 0.2, 0.2, legend=False),
+              chart("area", "", south, "Data.$A$2:.$A$5", "Data.K54", 0.2, 0.2),
+              chart("radar", "", both, "Data.$A$2:.$A$5", "Data.K68", 0.2, 0.2)]
+    for i, frame in enumerate(charts):
+        if i:
+            rows.append('<table:table-row table:number-rows-repeated="13"><table:table-cell/></table:table-row>')
+        rows.append('<table:table-row><table:table-cell/><table:table-cell/><table:table-cell/>'
+                    '<table:table-cell>%s</table:table-cell></table:table-row>' % frame)
     body = ('<table:table table:name="Data"><table:table-column table:number-columns-repeated="12"/>%s</table:table>'
             % "".join(rows))
     fods_to_xls.convert(NS, body, "charts", OUT)
