@@ -659,16 +659,19 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
 
 int ReadChartRecords(ChartReadState* s, ChartSpace* chart) {
   ChartRecord r;
+  int64_t open = 0;  // the CHART block, balanced by the EOF
   for (;;) {
     int status = s->c.Next(&r);
     if (status != VK_SUCCESS) return status;
     switch (r.type) {
-      case 0x000A: return FillModel(s, chart);
+      case 0x000A: return open == 0 ? FillModel(s, chart) : VK_ERR_FORMAT;
       case 0x1002:
         if (r.size != 16) return VK_ERR_INVALID_PARAMETER;
         break;
-      case 0x1033:
-      case 0x1034: break;  // the CHART block's bounds
+      case 0x1033: ++open; break;
+      case 0x1034:
+        if (--open < 0) return VK_ERR_FORMAT;
+        break;
       case 0x1003: status = ReadSeries(s, r, 1); break;
       case 0x1041: status = ReadAxisParent(s, r, 1); break;
       case 0x1025: status = ReadText(s, r, 1, &s->texts); break;

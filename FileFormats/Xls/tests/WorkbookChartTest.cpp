@@ -345,3 +345,31 @@ TEST(XlsCharts, BadAndTruncatedSubstreams) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chart seeds of fuzz/xls_workbook (make_workbook_seeds.py): axes past
+// the third are skipped; a chart without an END, with a nested BOF or cut
+// short fails cleanly.
+TEST(XlsCharts, SeedsOfTheWorkbookFuzzer) {
+  const struct {
+    const char* seed;
+    bool ok;
+  } cases[] = {{"chart_axes_5", true},     {"chart_no_end", false}, {"chart_nested_bof", false},
+               {"chart_cut_1", false},     {"chart_cut_6", false},  {"chart_cut_9", false}};
+  for (const auto& c : cases) {
+    ChartBook book(ChartFixture(std::string("../../../fuzz/xls_workbook/seeds/") + c.seed));
+    if (!c.ok) {
+      EXPECT_LT(book.status, 0) << c.seed;
+      continue;
+    }
+    ASSERT_EQ(book.status, VK_SUCCESS) << c.seed;
+    const XlsDrawing* d = book.wb.sheets[0].drawing;
+    const ChartSpace* first = nullptr;
+    for (int32_t i = 0; d && d->shapes && i < d->capacity && !first; ++i) first = d->shapes[i].chart;
+    ASSERT_NE(first, nullptr) << c.seed;
+    EXPECT_EQ(first->axisCount, 3) << c.seed;
+  }
+}
+
+}  // namespace
