@@ -12,6 +12,7 @@
 #include "ChartModel.h"
 #include "ChartReaders.h"
 #include "ChartString.h"
+#include "NumFmt.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
 #include "vkkrn_memory.h"
@@ -26,6 +27,7 @@ constexpr size_t kMaxChartSeries = 4096;
 constexpr size_t kMaxChartTexts = 4096;
 constexpr int32_t kMaxNestedSubstreams = 4;
 constexpr int64_t kMaxChartPointsPerLoad = 1 << 20;
+constexpr uint32_t kChartOpaqueBlack = 0xFF000000u, kChartOpaqueWhite = 0xFFFFFFFFu, kChartAxisGrey = 0xFF868686u;
 
 uint16_t ChU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 int16_t ChI16(const uint8_t* p) { return static_cast<int16_t>(ChU16(p)); }
@@ -154,7 +156,8 @@ struct ChartAxisItem {
   int32_t minSet = 0, maxSet = 0, majorSet = 0, minorSet = 0, crossSet = 0;
   double min = 0, max = 0, major = 0, minor = 0, cross = 0;
   int32_t majorGrid = 0, minorGrid = 0;
-  int32_t majorTick = 0, minorTick = 0, labelPos = 0;
+  int32_t numberFormat = -1;  // IFMTRECORD
+  int32_t majorTick = 2, minorTick = 0, labelPos = 3;  // out, none, next to the axis
   std::string title;
 };
 
@@ -366,6 +369,9 @@ int ReadAxis(ChartReadState* s, const ChartRecord& r, int32_t depth, ChartAxisIt
       case 0x1007:
         if (child.size > 12) return VK_ERR_INVALID_PARAMETER;
         break;
+      case 0x104E:
+        if (child.size >= 2) axis->numberFormat = ChU16(d);
+        break;
       default: break;
     }
     return VK_SUCCESS;
@@ -534,6 +540,8 @@ int SetTitle(ChartTitle** slot, const std::string& text) {
   title->textLength = static_cast<int32_t>(text.size());
   title->hasText = 1;
   title->layout.automatic = 1;
+  title->lineFill.lineStyle = 5;
+  title->lineFill.fill.kind = 1;
   return VK_SUCCESS;
 }
 
@@ -557,6 +565,14 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
   chart->grouping = g.grouping;
   chart->pivotChart = s->pivot;
   chart->plotLayout.automatic = 1;
+  // What the renderer takes when a chart part says nothing: a white chart
+  // area with a black border, a plot area without fill or border.
+  chart->lineFill.lineStyle = 0;
+  chart->lineFill.lineWidth = 1;
+  chart->lineFill.lineColour = kChartOpaqueBlack;
+  chart->lineFill.fill = ChartFill{0, kChartOpaqueWhite, {}};
+  chart->plotLineFill.lineStyle = 5;
+  chart->plotLineFill.fill.kind = 1;
   chart->groupOptions = static_cast<ChartGroupOptions*>(ChartMem_Alloc(sizeof(ChartGroupOptions)));
   if (!chart->groupOptions) return VK_ERR_NO_MEMORY;
   ChartGroupOptions* o = chart->groupOptions;
@@ -566,7 +582,7 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
   o->gapWidth = g.gap;
   o->overlap = g.overlap;
   o->firstSliceAngle = static_cast<uint32_t>(g.startAngle);
-  o->radarStyle = g.filledRadar ? 2 : 0;
+  o->radarStyle = g.filledRadar ? 0 : 2;  // filled, standard
   // Title: the chart-title text, else the first chart-level text with a string.
   const ChartText* title = nullptr;
   for (const ChartText& t : s->texts)
@@ -585,6 +601,8 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
     if (!chart->legend) return VK_ERR_NO_MEMORY;
     chart->legend->position = s->legendPosition;
     chart->legend->layout.automatic = 1;
+    chart->legend->lineFill.lineStyle = 5;
+    chart->legend->lineFill.fill.kind = 1;
   }
   if (s->axisCount > 0) {
     chart->axes = ChartAxes_New(s->axisCount);
@@ -608,6 +626,22 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
       a.majorTickMark = x.majorTick;
       a.minorTickMark = x.minorTick;
       a.tickLabelPos = x.labelPos;
+      a.line.lineStyle = 0;
+      a.line.lineWidth = 1;
+      a.line.lineColour = kChartAxisGrey;
+      a.majorGridlines = a.line;
+      a.minorGridlines = a.line;
+      // The axis' number format by its workbook id, else "General".
+      char* code = nullptr;
+      const int32_t* wide = x.numberFormat >= 0 ? s->wb->GetNumberFormat(x.numberFormat) : nullptr;
+      if (wide && XlsWideToUtf8(&code, wide) != VK_SUCCESS && code) {
+        V_LocalFree(code, __LINE__, __FILE__);
+        code = nullptr;
+      }
+      const int set = Chart_SetStr(&a.formatCode, code ? code : "General");
+      if (code) V_LocalFree(code, __LINE__, __FILE__);
+      if (set != 1) return VK_ERR_NO_MEMORY;
+      NumFmt_Classify(a.formatCode, &a.formatClass);
       if (valueAxis) {
         a.minSet = x.minSet, a.min = x.min;
         a.maxSet = x.maxSet, a.max = x.max;

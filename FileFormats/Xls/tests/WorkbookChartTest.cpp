@@ -265,6 +265,8 @@ TEST(XlsCharts, AxesTitlesLegendAndLabels) {
   EXPECT_EQ(run.chart->axes[1].kind, 3);
   EXPECT_EQ(run.chart->axes[0].deleted, 0);
   EXPECT_EQ(run.chart->axes[1].hasMajorGridlines, 1);
+  EXPECT_STREQ(run.chart->axes[1].formatCode, "General");
+  EXPECT_EQ(run.chart->axes[1].tickLabelPos, 3);  // no TICK: labels next to the axis
   ASSERT_NE(run.chart->axes[0].title, nullptr);
   EXPECT_STREQ(run.chart->axes[0].title->text, "Months");
   EXPECT_EQ(run.chart->axes[1].title, nullptr);
