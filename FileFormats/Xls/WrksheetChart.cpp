@@ -531,6 +531,19 @@ int SetRange(const XlsWorkbook* wb, const std::vector<ChartRef>& refs, ChartCell
   return (text.find('!') != std::string::npos && !range->sheet) ? VK_ERR_NO_MEMORY : VK_SUCCESS;
 }
 
+// Black Arial of size pt at the load's resolution: the chart texts' font
+// when no font record is kept.
+void ChartTextDefaults(ChartTextProps* props, double pt, int32_t resolution) {
+  ChartRunProps& run = props->runProps;
+  std::memset(run.font.faceName, 0, sizeof run.font.faceName);
+  std::memcpy(run.font.faceName, "Arial", 5);
+  run.font.height = (resolution > 0 ? resolution : 96) * pt / 72;
+  run.font.logHeight = -static_cast<int32_t>(std::lround(run.font.height));
+  run.font.weight = 400;
+  run.sizePt = pt;
+  run.fill = ChartFill{0, kChartOpaqueBlack, {}};
+}
+
 int SetTitle(ChartTitle** slot, const std::string& text) {
   if (text.empty()) return VK_SUCCESS;
   ChartTitle* title = ChartTitle_New();
@@ -573,6 +586,8 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
   chart->lineFill.fill = ChartFill{0, kChartOpaqueWhite, {}};
   chart->plotLineFill.lineStyle = 5;
   chart->plotLineFill.fill.kind = 1;
+  const int32_t dpi = s->wb->resolution;
+  ChartTextDefaults(&chart->textProps, 10, dpi);
   chart->groupOptions = static_cast<ChartGroupOptions*>(ChartMem_Alloc(sizeof(ChartGroupOptions)));
   if (!chart->groupOptions) return VK_ERR_NO_MEMORY;
   ChartGroupOptions* o = chart->groupOptions;
@@ -595,6 +610,7 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
   if (title) {
     const int status = SetTitle(&chart->title, title->text);
     if (status != VK_SUCCESS) return status;
+    ChartTextDefaults(&chart->title->textProps, 13, dpi);
   }
   if (s->legend) {
     chart->legend = ChartLegend_New();
@@ -603,16 +619,23 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
     chart->legend->layout.automatic = 1;
     chart->legend->lineFill.lineStyle = 5;
     chart->legend->lineFill.fill.kind = 1;
+    ChartTextDefaults(&chart->legend->textProps, 10, dpi);
   }
   if (s->axisCount > 0) {
     chart->axes = ChartAxes_New(s->axisCount);
     if (!chart->axes) return VK_ERR_NO_MEMORY;
     chart->axisCount = s->axisCount;
+    // Every axis belongs to the one chart group kept.
+    chart->axisIds = static_cast<int32_t*>(ChartMem_Alloc(sizeof(int32_t) * static_cast<size_t>(s->axisCount)));
+    if (!chart->axisIds) return VK_ERR_NO_MEMORY;
+    chart->axisIdCount = s->axisCount;
+    for (int32_t i = 0; i < s->axisCount; ++i) chart->axisIds[i] = i + 1;
     for (int32_t i = 0; i < s->axisCount; ++i) {
       ChartAxis& a = chart->axes[i];
       const ChartAxisItem& x = s->axes[i];
       a.SetConstructionDefaults();
       a.deleted = 0;
+      ChartTextDefaults(&a.textProps, 10, dpi);
       a.kind = x.type == 1 ? 3 : x.type == 2 ? 2 : (x.dateAxis ? 1 : 0);
       if (x.dateAxis) chart->hasDateAxis = 1;
       const bool valueAxis = x.type == 1;
@@ -654,6 +677,7 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
       if (x.type == 2) a.skip = 1;
       const int status = SetTitle(&a.title, x.title);
       if (status != VK_SUCCESS) return status;
+      if (a.title) ChartTextDefaults(&a.title->textProps, 10, dpi);
     }
   }
   if (!s->series.empty()) {
@@ -813,6 +837,36 @@ bool ChartCellIsNumber(const XlsCell* c) {
   return c && (c->kind == kXlsCellNumber || c->kind == kXlsCellDateTime) && !std::isnan(c->value);
 }
 
+// The chart's x and y extents over its series (stacked groups by their sums),
+// swapped for horizontal bars, as the renderer scales the axes by them.
+void ChartExtents(ChartSpace* chart) {
+  if (chart->seriesCount < 1) return;
+  const bool stacked = chart->grouping == 2 || chart->grouping == 3;
+  size_t longest = 0;
+  for (int i = 0; i < chart->seriesCount; ++i) {
+    const ChartSeriesData& data = chart->series[i].data;
+    chart->xMin = i ? std::min(chart->xMin, data.xMin) : data.xMin;
+    chart->xMax = i ? std::max(chart->xMax, data.xMax) : data.xMax;
+    chart->yMin = i ? std::min(chart->yMin, data.yMin) : data.yMin;
+    chart->yMax = i ? std::max(chart->yMax, data.yMax) : data.yMax;
+    longest = std::max(longest, data.points.size());
+  }
+  if (stacked) {
+    chart->yMin = chart->yMax = 0;
+    for (size_t p = 0; p < longest; ++p) {
+      double sum = 0;
+      for (int i = 0; i < chart->seriesCount; ++i)
+        if (p < chart->series[i].data.points.size()) sum += chart->series[i].data.points[p].y;
+      chart->yMin = std::min(chart->yMin, sum);
+      chart->yMax = std::max(chart->yMax, sum);
+    }
+  }
+  if (chart->groupOptions && chart->groupOptions->horizontal) {
+    std::swap(chart->xMin, chart->yMin);
+    std::swap(chart->xMax, chart->yMax);
+  }
+}
+
 // Names, values and categories of the series from the cells they reference.
 int ResolveChart(const XlsWorkbook* wb, ChartCellIndex* index, ChartSpace* chart) {
   for (int32_t i = 0; chart && i < chart->seriesCount; ++i) {
@@ -872,6 +926,7 @@ int ResolveChart(const XlsWorkbook* wb, ChartCellIndex* index, ChartSpace* chart
       if (!slot) return VK_ERR_NO_MEMORY;
     }
   }
+  if (chart) ChartExtents(chart);
   return VK_SUCCESS;
 }
 

@@ -15,6 +15,7 @@
 
 #include "CfbTestSupport.h"
 #include "CompoundFile.h"
+#include "ChartDrawTestSupport.h"
 #include "ChartModel.h"
 #include "MultiRedirectIO.h"
 #include "Workbook.h"
@@ -77,6 +78,9 @@ std::string ChartBlock(const ChartSpace& c) {
   return out;
 }
 
+struct ChartBook;
+const XlsDrawing* d0(const ChartBook& book);
+
 struct ChartBook {
   explicit ChartBook(const std::string& path) {
     io.Start();
@@ -93,6 +97,8 @@ struct ChartBook {
   XlsWorkbook wb;
   int status = 0;
 };
+
+const XlsDrawing* d0(const ChartBook& book) { return book.wb.sheetCount > 0 ? book.wb.sheets[0].drawing : nullptr; }
 
 TEST(XlsCharts, EmbeddedChartsAsLibreOfficeConvertsThem) {
   const std::string dir = TempPath("xls_charts");
@@ -124,6 +130,25 @@ TEST(XlsCharts, EmbeddedChartsAsLibreOfficeConvertsThem) {
   for (const std::string& b : blocks) got += b + "\n";
   EXPECT_EQ(got, want);
   EXPECT_EQ(blocks.size(), 5u);
+  // The shared chart renderer draws each model: status 1, and series
+  // colours beside the white chart area and black text.
+  for (int32_t i = 0; d0(book) && i < d0(book)->capacity; ++i) {
+    ChartSpace* chart = d0(book)->shapes[i].chart;
+    if (!chart) continue;
+    ChartTestCanvas canvas(400, 300);
+    ASSERT_TRUE(canvas.ok());
+    ChartDrawContext context = ChartTestContext(canvas.engine());
+    const ChartRect target{0, 0, 400, 300};
+    EXPECT_EQ(Chart_DrawChart(&context, chart, canvas.engine(), &target), 1) << ChartBlock(*chart);
+    int coloured = 0;
+    for (int y = 0; y < canvas.height(); y += 2)
+      for (int x = 0; x < canvas.width(); x += 2) {
+        const uint32_t rgb = canvas.Rgb(x, y);
+        const int r = rgb >> 16, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+      }
+    EXPECT_GT(coloured, 100) << ChartBlock(*chart);  // of every fourth pixel
+  }
 }
 
 // ---- substreams written record by record ----
