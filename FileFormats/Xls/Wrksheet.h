@@ -307,8 +307,9 @@ int XlsReadCellString(const uint8_t* data, uint32_t size, uint32_t at, int32_t b
 
 // A chart substream in the shared chart model. *at is the offset after the
 // chart's BOF and ends after its EOF. 1; -13 null argument or a record of a
-// wrong size, -9 a bad record, -7 cut short, -1 no memory. On failure the
-// chart keeps what was stored and is freed by its owner.
+// wrong size, -9 a bad record, -7 cut short, -1 no memory, -284 another
+// exception caught. On failure the chart keeps what was stored and is freed
+// by its owner.
 ChartSpace* XlsNewChart();
 void XlsFreeChart(ChartSpace* chart);
 int XlsReadChartSubstream(XlsWorkbook* workbook, const uint8_t* bytes, int64_t length, int64_t* at,

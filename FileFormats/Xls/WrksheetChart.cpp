@@ -949,8 +949,10 @@ int XlsReadChartSubstream(XlsWorkbook* wb, const uint8_t* bytes, int64_t length,
     const int status = wch::ReadChartRecords(&state, chart);
     *at = state.c.at;
     return status;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_READER_EXCEPTION;
   }
 }
 
@@ -968,7 +970,9 @@ int XlsResolveChartData(XlsWorkbook* wb) {
       if (status != VK_SUCCESS) return status;
     }
     return VK_SUCCESS;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_READER_EXCEPTION;
   }
 }
