@@ -232,6 +232,9 @@ int LoadSheets(XlsWorkbook* wb) {
     if (status != VK_SUCCESS) return status;
     wb->sheets[i].visible = wb->loadHidden ? 1 : wb->globals->sheets[i].visibility == 0;
   }
+  // Sheet i is still the workbook's sheet i here, as chart references count them.
+  const int chartStatus = XlsResolveChartData(wb);
+  if (chartStatus != VK_SUCCESS) return chartStatus;
   int32_t kept = 0;
   for (int32_t i = 0; i < wb->sheetCount; ++i) {
     if (wb->sheets[i].skip) {

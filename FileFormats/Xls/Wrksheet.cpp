@@ -301,6 +301,8 @@ int XlsSheet::IndexColumnInfos() {
 }
 
 void XlsSheet::Free() {
+  XlsFreeChart(chart);
+  chart = nullptr;
   if (cells) {
     for (int32_t i = 0; i < cellCapacity; ++i) wsd::FreeBlock(cells[i].text);
     wsd::FreeBlock(cells);
@@ -565,10 +567,16 @@ int XlsWorkbook::ReadSheetRecords() {
   switch (substream) {
     case 0x0010:
     case 0x0040: sheet->kind = 0; break;
-    case 0x0020:
-      // Chart sheets are shown as one empty page of the host's size.
+    case 0x0020: {
+      // A chart sheet: its chart is the page content, one page of the host's size.
       sheet->kind = 2;
+      sheet->chart = XlsNewChart();
+      if (!sheet->chart) return VK_ERR_NO_MEMORY;
+      int64_t at = r.next;
+      status = XlsReadChartSubstream(this, bytes, length, &at, sheet->chart);
+      if (status != VK_SUCCESS) return status;
       return XlsCallStatusCallback(this);
+    }
     case 0x0005:
     case 0x0006:
     case 0x0100: sheet->skip = 1; return VK_SUCCESS;
@@ -591,6 +599,12 @@ int XlsWorkbook::ReadSheetRecords() {
            (part.h.type == 0x003C || part.h.type == record.h.type))
       end = part.next;
     return end;
+  };
+  auto readEmbeddedChart = [&](const wsd::SheetRecord& bof, int64_t* next, ChartSpace** slot) {
+    if (bof.h.length < 4 || wsd::SheetU16(bof.data + 2) != 0x0020) return wsd::SkipSubstream(bytes, length, next);
+    *slot = XlsNewChart();
+    if (!*slot) return static_cast<int>(VK_ERR_NO_MEMORY);
+    return XlsReadChartSubstream(this, bytes, length, next, *slot);
   };
   // The bytes of the sheet's drawing records bound the shapes an FDG may
   // announce (a shape container takes at least 8 of them).
@@ -622,10 +636,16 @@ int XlsWorkbook::ReadSheetRecords() {
         // No more ranges than the body holds: the capacity stays bounded by the file.
         mergedTotal += std::min<int64_t>(wsd::SheetU16(r.data), (n - 2) / 8);
         break;
-      case 0x0809:
-        status = wsd::SkipSubstream(bytes, length, &at);
+      case 0x0809: {
+        // BIFF8: the chart substream after the OBJ of a chart shape is its chart.
+        XlsShape* shape = !biff5 && drawing->shapes && drawing->current >= 0 && drawing->current < drawing->capacity
+                              ? &drawing->shapes[drawing->current]
+                              : nullptr;
+        status = shape && shape->objectType == 5 && !shape->chart ? readEmbeddedChart(r, &at, &shape->chart)
+                                                                   : wsd::SkipSubstream(bytes, length, &at);
         if (status != VK_SUCCESS) return status;
         break;
+      }
       case 0x003C:
         // A CONTINUE that holds OfficeArt records is parsed as drawing.
         if (n < 8) break;
@@ -841,9 +861,14 @@ int XlsWorkbook::ReadSheetRecords() {
         sheet->backgroundPictureSize = static_cast<int32_t>(pixels + 14);
         break;
       }
-      case 0x0809:
-        status = wsd::SkipSubstream(bytes, length, &at);
+      case 0x0809: {
+        // BIFF5: the chart substream after the OBJ of a chart object is its chart.
+        XlsObject5* object = biff5 ? currentObject() : nullptr;
+        status = object && object->objectType == 5 && !object->chart
+                     ? readEmbeddedChart(r, &at, &object->chart)
+                     : wsd::SkipSubstream(bytes, length, &at);
         break;
+      }
       case 0x005D:
         if (biff5 && ++objectIndex < sheet->objectCount)
           status = XlsReadObject5(globals, d, n, &sheet->objects[objectIndex]);

@@ -11,6 +11,7 @@
 
 struct XlsWorkbook;
 struct XlsXf;
+struct ChartSpace;
 
 enum XlsCellKind : int32_t {
   kXlsCellNone = 0,
@@ -113,6 +114,7 @@ struct XlsShape {
   BiffShapeProperty* properties = nullptr;
   XlsControl* control = nullptr;
   XlsTextBox* textBox = nullptr;
+  ChartSpace* chart = nullptr;  // an embedded chart (XlsFreeChart)
 };
 
 // A picture of a BIFF5 object: a metafile as stored (format 2) or a BMP file (9).
@@ -143,6 +145,7 @@ struct XlsObject5 {
   XlsPolygon* polygon = nullptr;  // type 9
   XlsControl* control = nullptr;  // types 11, 12, 20
   XlsTextBox textBox;             // text objects, buttons, captions
+  ChartSpace* chart = nullptr;    // type 5 (XlsFreeChart)
   void Free();
 };
 
@@ -197,6 +200,7 @@ struct XlsPivotPending {
 
 struct XlsSheet {
   int32_t kind = 0;  // 0 worksheet, 2 chart sheet
+  ChartSpace* chart = nullptr;  // a chart sheet's page content (XlsFreeChart)
   int32_t empty = 1;
   int64_t substreamOffset = 0;
   int32_t backgroundColour = -1;
@@ -300,5 +304,18 @@ int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t bif
 // The string of a LABEL (at 6) or STRING (at 0) body into *utf8 (V_LocalFree;
 // null when empty): 1, -7 cut short, -1 no memory.
 int XlsReadCellString(const uint8_t* data, uint32_t size, uint32_t at, int32_t biff5, char** utf8);
+
+// A chart substream in the shared chart model. *at is the offset after the
+// chart's BOF and ends after its EOF. 1; -13 null argument or a record of a
+// wrong size, -9 a bad record, -7 cut short, -1 no memory, -284 another
+// exception caught. On failure the chart keeps what was stored and is freed
+// by its owner.
+ChartSpace* XlsNewChart();
+void XlsFreeChart(ChartSpace* chart);
+int XlsReadChartSubstream(XlsWorkbook* workbook, const uint8_t* bytes, int64_t length, int64_t* at,
+                          ChartSpace* chart);
+// Once every sheet is loaded: series names, values and categories of every
+// chart from the cells their references name. 1, or -1 out of memory.
+int XlsResolveChartData(XlsWorkbook* workbook);
 
 #endif

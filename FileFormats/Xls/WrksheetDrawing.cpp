@@ -58,6 +58,8 @@ int PushFrame(XlsDrawing* d, uint64_t length) {
 
 void FreeShape(XlsShape* s) {
   BiffFreeShapeProperties(&s->properties, &s->propertyCount);
+  XlsFreeChart(s->chart);
+  s->chart = nullptr;
   if (s->control) {
     if (s->control->listSource) V_LocalFree(s->control->listSource, __LINE__, __FILE__);
     delete s->control;

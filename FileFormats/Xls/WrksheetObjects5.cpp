@@ -59,6 +59,8 @@ void SetLine(const XlsGlobals* g, XlsObject5* o, uint8_t colour, uint8_t style, 
 namespace wod = wrksheet_objects5_detail;
 
 void XlsObject5::Free() {
+  XlsFreeChart(chart);
+  chart = nullptr;
   if (picture) {
     if (picture->data) V_LocalFree(picture->data, __LINE__, __FILE__);
     delete picture;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CfbTestSupport.h"
+#include "ChartModel.h"
 #include "CompoundFile.h"
 #include "MultiRedirectIO.h"
 #include "Workbook.h"
@@ -798,6 +799,99 @@ TEST(XlsWorkbookLoadHostile, SheetStreamsEndInANegativeStatus) {
   const Bytes whole = OneSheetStream(plain);
   for (size_t n = 0; n < whole.size(); ++n)
     EXPECT_LT(LoadStream(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n))), 0) << n;
+}
+
+// A chart sheet: its chart is the page content of one page; a chart sheet
+// cut inside its chart fails cleanly.
+TEST(XlsWorkbookLoadHostile, ChartSheetsKeepTheirChart) {
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0020));
+  PutRecord(&sheet, 0x1002, Bytes(16, 0));
+  PutRecord(&sheet, 0x1033, {});
+  PutRecord(&sheet, 0x1003, Bytes(12, 0));
+  PutRecord(&sheet, 0x1033, {});
+  PutRecord(&sheet, 0x100D, {0, 0, 3, 0, 'O', 'n', 'e'});
+  PutRecord(&sheet, 0x1034, {});
+  PutRecord(&sheet, 0x1041, Bytes(18, 0));
+  PutRecord(&sheet, 0x1033, {});
+  PutRecord(&sheet, 0x1014, Bytes(20, 0));
+  PutRecord(&sheet, 0x1033, {});
+  PutRecord(&sheet, 0x101A, {0, 0});
+  PutRecord(&sheet, 0x1034, {});
+  PutRecord(&sheet, 0x1034, {});
+  PutRecord(&sheet, 0x1034, {});
+  PutRecord(&sheet, 0x000A, {});
+  int32_t pages = 0;
+  const int status = LoadStream(OneSheetStream(sheet), 2, &pages, nullptr, [](const XlsWorkbook& wb) {
+    const XlsSheet& s = wb.sheets[0];
+    EXPECT_EQ(s.kind, 2);
+    ASSERT_NE(s.chart, nullptr);
+    EXPECT_EQ(s.chart->chartType, 1);  // area
+    ASSERT_EQ(s.chart->seriesCount, 1);
+    EXPECT_STREQ(s.chart->series[0].name, "One");
+  });
+  EXPECT_EQ(status, VK_SUCCESS);
+  EXPECT_EQ(pages, 1);
+  const Bytes whole = OneSheetStream(sheet);
+  for (size_t n = whole.size() - sheet.size() + 20; n < whole.size(); n += 9)
+    EXPECT_LT(LoadStream(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n))), 0) << n;
+}
+
+// A chart sheet whose series takes a whole column of a worksheet: the
+// values come from that sheet's cells, and the range stops at its last cell.
+TEST(XlsWorkbookLoadHostile, ChartValuesFromTheCellsTheyName) {
+  Bytes data;
+  PutRecord(&data, 0x0809, BofBody(0x0010));
+  for (uint16_t row = 0; row < 3; ++row) {
+    Bytes number = {static_cast<uint8_t>(row), 0, 1, 0, 15, 0};
+    const double value = 10.0 * (row + 1);
+    const uint8_t* v = reinterpret_cast<const uint8_t*>(&value);
+    number.insert(number.end(), v, v + 8);
+    PutRecord(&data, 0x0203, number);
+  }
+  PutRecord(&data, 0x000A, {});
+  Bytes chart;
+  PutRecord(&chart, 0x0809, BofBody(0x0020));
+  PutRecord(&chart, 0x1003, Bytes(12, 0));
+  PutRecord(&chart, 0x1033, {});
+  // Values: 'S'!$B$1:$B$65536 (area token, XTI 0).
+  PutRecord(&chart, 0x1051, {1, 2, 0, 0, 0, 0, 11, 0, 0x3B, 0, 0, 0, 0, 0xFF, 0xFF, 1, 0, 1, 0});
+  PutRecord(&chart, 0x1034, {});
+  PutRecord(&chart, 0x000A, {});
+  Bytes stream;
+  PutRecord(&stream, 0x0809, BofBody(0x0005));
+  const size_t first = stream.size();
+  PutRecord(&stream, 0x0085, {0, 0, 0, 0, 0, 0, 1, 0, 'S'});
+  const size_t second = stream.size();
+  PutRecord(&stream, 0x0085, {0, 0, 0, 0, 0, 2, 1, 0, 'C'});
+  PutRecord(&stream, 0x0017, {1, 0, 0, 0, 0, 0, 0, 0});
+  PutRecord(&stream, 0x000A, {});
+  const uint32_t dataAt = static_cast<uint32_t>(stream.size()), chartAt = dataAt + static_cast<uint32_t>(data.size());
+  for (int i = 0; i < 4; ++i) {
+    stream[first + 4 + i] = static_cast<uint8_t>(dataAt >> (8 * i));
+    stream[second + 4 + i] = static_cast<uint8_t>(chartAt >> (8 * i));
+  }
+  stream.insert(stream.end(), data.begin(), data.end());
+  stream.insert(stream.end(), chart.begin(), chart.end());
+  bool seen = false;
+  const int status = LoadStream(stream, 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+    ASSERT_EQ(wb.sheetCount, 2);
+    const ChartSpace* c = wb.sheets[1].chart;
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->seriesCount, 1);
+    const ChartSeries& s = c->series[0];
+    EXPECT_STREQ(s.data.valueRange.sheet, "S");
+    EXPECT_STREQ(s.data.valueRange.text, "$B$1:$B$65536");
+    ASSERT_EQ(s.data.points.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(s.data.points[i].y, 10.0 * (i + 1));
+      EXPECT_EQ(s.data.points[i].missing, 0);
+    }
+    EXPECT_EQ(s.data.yMax, 30);
+    seen = true;
+  });
+  EXPECT_EQ(status, VK_SUCCESS);
+  EXPECT_TRUE(seen);
 }
 
 // A sheet whose used columns all have width 0 (hidden, or a SETUP scale

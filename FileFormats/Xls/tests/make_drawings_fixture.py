@@ -8,10 +8,9 @@ usage: make_drawings_fixture.py OUTDIR
 """
 import base64
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
+
+import fods_to_xls
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.abspath(sys.argv[1])
@@ -68,19 +67,7 @@ def main():
         rows.append("<table:table-row>%s</table:table-row>" % "".join(cells))
     body = ('<table:table table:name="Drawn"><table:table-column table:number-columns-repeated="8"/>%s</table:table>'
             % "".join(rows))
-    fods = ('<?xml version="1.0" encoding="UTF-8"?><office:document %s office:version="1.2" '
-            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
-            '%s</office:spreadsheet></office:body></office:document>' % (NS, body))
-    work = tempfile.mkdtemp()
-    try:
-        source = os.path.join(work, "drawings.fods")
-        with open(source, "w", encoding="utf-8") as f:
-            f.write(fods)
-        subprocess.run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + work + "/p",
-                        "--convert-to", "xls", "--outdir", work, source], check=True, capture_output=True)
-        shutil.copy(os.path.join(work, "drawings.xls"), os.path.join(OUT, "drawings.xls"))
-    finally:
-        shutil.rmtree(work)
+    fods_to_xls.convert(NS, body, "drawings", OUT)
 
 
 if __name__ == "__main__":

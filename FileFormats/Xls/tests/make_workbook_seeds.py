@@ -4,6 +4,8 @@ the workbooks whole; cut inside the globals and inside a sheet; BOUNDSHEET
 offsets into the middle of a record and past the end; BOF ... EOF nested
 100,000 deep in a sheet (plain and behind FILEPASS); MULRK and MULBLANK of
 sizes 0-5; MERGECELLS counts beyond their body; a chart BEGIN without END;
+LibreOffice's charts cut, with five axes, without an END and with a nested
+BOF;
 FILEPASS headers of every version pair; protected files with the fuzz
 password, the default password and a damaged verifier (wrong password).
 
@@ -150,6 +152,41 @@ for at, kind, size in records(drawn, sheet_offsets(drawn)[0][1]):
         struct.pack_into("<H", bad, at + 4 + 12, 0xFFF8)
         save("txo_runs", wrap(bad))
         break
+
+# Charts: the LibreOffice fixture whole; cut inside its first chart
+# substream; an axis group with five axes; the first END of a chart dropped;
+# a chart whose block holds a nested BOF.
+save("charts", open(os.path.join(FIXTURES, "charts.xls"), "rb").read())
+charted = stream_of(os.path.join(FIXTURES, "charts.xls"))
+chart_at = next(at for at, kind, size in records(charted, sheet_offsets(charted)[0][1])
+                if kind == 0x0809 and struct.unpack_from("<H", charted, at + 6)[0] == 0x0020)
+chart_records = []
+for at, kind, size in records(charted, chart_at + 4 + struct.unpack_from("<H", charted, chart_at + 2)[0]):
+    chart_records.append((at, kind, size))
+    if kind == 0x000A:
+        break
+chart_end = chart_records[-1][0] + 4
+
+
+def charts_with(at, extra=b"", drop=0):
+    """extra in place of drop bytes at offset at of the chart fixture's stream."""
+    out = bytearray(charted[:at]) + extra + charted[at + drop:]
+    for where, offset in sheet_offsets(charted):
+        if offset > at:
+            struct.pack_into("<I", out, where + 4, offset + len(extra) - drop)
+    return out
+
+
+for share in (1, 3, 6, 9):
+    cut = chart_at + (chart_end - chart_at) * share // 10
+    save("chart_cut_%d" % share, wrap(charted[:cut]))
+axis = next(at for at, kind, size in chart_records if kind == 0x101D)
+axis_end = next(at + 4 + size for at, kind, size in chart_records if at > axis and kind == 0x1034)
+save("chart_axes_5", wrap(charts_with(axis, bytes(charted[axis:axis_end]) * 4)))
+first_end = next(at for at, kind, size in chart_records if kind == 0x1034)
+save("chart_no_end", wrap(charts_with(first_end, drop=4)))
+first_begin = next(at for at, kind, size in chart_records if kind == 0x1033)
+save("chart_nested_bof", wrap(charts_with(first_begin + 4, BOF * 8 + rec(0x000A) * 8)))
 
 # BIFF5 objects: a line, a rectangle, a picture with IMDATA, a polygon with
 # COORDLIST, a text object and a check box in the BIFF5 fixture's sheet.

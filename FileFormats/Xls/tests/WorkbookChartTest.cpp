@@ -1,0 +1,402 @@
+// Chart substreams in the shared chart model: LibreOffice's charts judged
+// against its own XLSX conversion of the same workbook, and record-level
+// cases (chart kinds, default series names, skipped groups, bad records,
+// truncation) over substreams the test writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CfbTestSupport.h"
+#include "CompoundFile.h"
+#include "ChartDrawTestSupport.h"
+#include "ChartModel.h"
+#include "MultiRedirectIO.h"
+#include "Workbook.h"
+#include "Wrksheet.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace {
+
+std::string ChartFixture(const std::string& name) {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  return std::string(dir ? dir : ".") + "/" + name;
+}
+
+std::string ChartPython() {
+  const char* python = std::getenv("VK_PYTHON");
+  return python ? python : "/usr/bin/python3";
+}
+
+const char* const kChartKindNames[13] = {"areaChart",   "barChart",    "lineChart",   "radarChart", "scatterChart",
+                                         "pieChart",    "bar3DChart",  "line3DChart", "ofPieChart", "pie3DChart",
+                                         "area3DChart", "bubbleChart", "doughnutChart"};
+
+std::string RangeText(const ChartCellRange& r) {
+  if (!r.valid) return "-";
+  return (r.sheet ? std::string(r.sheet) + "!" : std::string()) + r.text;
+}
+
+// One chart in the form xlsx_charts.py prints.
+std::string ChartBlock(const ChartSpace& c) {
+  const int k = c.chartType;
+  const std::string kind = k >= 1 && k <= 13 ? kChartKindNames[k - 1] : "none";
+  std::string grouping = "-";
+  if (k == 1 || k == 2 || k == 3 || k == 7 || k == 8 || k == 11) {
+    static const char* const kGroupings[4] = {"standard", "clustered", "percentStacked", "stacked"};
+    grouping = c.grouping >= 0 && c.grouping < 4 ? kGroupings[c.grouping] : "?";
+  }
+  static const char* const kLegend[5] = {"b", "tr", "t", "r", "l"};
+  const std::string legend =
+      c.legend ? (c.legend->position >= 0 && c.legend->position < 5 ? kLegend[c.legend->position] : "?") : "-";
+  std::string axes;
+  static const char* const kAxisKinds[4] = {"catAx", "dateAx", "serAx", "valAx"};
+  for (int i = 0; i < c.axisCount; ++i) axes += std::string(i ? "," : "") + kAxisKinds[c.axes[i].kind & 3];
+  std::string out = "chart " + kind + " " + grouping + " title=" + (c.title && c.title->text ? c.title->text : "") +
+                    " legend=" + legend + " axes=" + (axes.empty() ? "-" : axes) +
+                    " series=" + std::to_string(c.seriesCount);
+  for (int i = 0; i < c.seriesCount; ++i) {
+    const ChartSeries& s = c.series[i];
+    out += "\n  series " + std::string(s.name ? s.name : "") + " " + RangeText(s.nameRange) + " " +
+           RangeText(s.data.valueRange) + " " + RangeText(s.data.categoryRange) + " values=";
+    for (size_t p = 0; p < s.data.points.size(); ++p) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%g", s.data.points[p].y);
+      out += std::string(p ? "," : "") + (s.data.points[p].missing ? "" : number);
+    }
+    out += " categories=";
+    for (size_t p = 0; !s.data.levels.empty() && p < s.data.levels[0].size(); ++p)
+      out += std::string(p ? "," : "") + (s.data.levels[0][p] ? s.data.levels[0][p] : "");
+  }
+  return out;
+}
+
+struct ChartBook;
+const XlsDrawing* d0(const ChartBook& book);
+
+struct ChartBook {
+  explicit ChartBook(const std::string& path) {
+    io.Start();
+    wb.redirect = &io;
+    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
+    wb.passwords = &source;
+    status = wb.Load();
+  }
+  ~ChartBook() { wb.FreeModel(); }
+  ChartBook(const ChartBook&) = delete;
+  ChartBook& operator=(const ChartBook&) = delete;
+  MultiRedirectIO io;
+  PasswordSource source{};
+  XlsWorkbook wb;
+  int status = 0;
+};
+
+const XlsDrawing* d0(const ChartBook& book) { return book.wb.sheetCount > 0 ? book.wb.sheets[0].drawing : nullptr; }
+
+TEST(XlsCharts, EmbeddedChartsAsLibreOfficeConvertsThem) {
+  const std::string dir = TempPath("xls_charts");
+  const std::string path = ChartFixture("fixtures/charts.xls");
+  const std::string dump = dir + "/want.txt";
+  const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
+                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
+                              "/profile --convert-to xlsx --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1 && " +
+                              ChartPython() + " '" + ChartFixture("xlsx_charts.py") + "' '" + dir +
+                              "/charts.xlsx' '" + dump + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dump);
+  const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::system(("rm -rf '" + dir + "'").c_str());
+  ChartBook book(path);
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  std::vector<std::string> blocks;
+  for (int32_t s = 0; s < book.wb.sheetCount; ++s) {
+    const XlsDrawing* d = book.wb.sheets[s].drawing;
+    for (int32_t i = 0; d && d->shapes && i < d->capacity; ++i)
+      if (d->shapes[i].chart) {
+        EXPECT_EQ(d->shapes[i].objectType, 5);
+        EXPECT_TRUE(d->shapes[i].hasClientAnchor);
+        blocks.push_back(ChartBlock(*d->shapes[i].chart));
+      }
+  }
+  std::sort(blocks.begin(), blocks.end());
+  std::string got;
+  for (const std::string& b : blocks) got += b + "\n";
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(blocks.size(), 5u);
+  // The shared chart renderer draws each model: status 1, and series
+  // colours beside the white chart area and black text.
+  for (int32_t i = 0; d0(book) && i < d0(book)->capacity; ++i) {
+    ChartSpace* chart = d0(book)->shapes[i].chart;
+    if (!chart) continue;
+    ChartTestCanvas canvas(400, 300);
+    ASSERT_TRUE(canvas.ok());
+    ChartDrawContext context = ChartTestContext(canvas.engine());
+    const ChartRect target{0, 0, 400, 300};
+    EXPECT_EQ(Chart_DrawChart(&context, chart, canvas.engine(), &target), 1) << ChartBlock(*chart);
+    int coloured = 0;
+    for (int y = 0; y < canvas.height(); y += 2)
+      for (int x = 0; x < canvas.width(); x += 2) {
+        const uint32_t rgb = canvas.Rgb(x, y);
+        const int r = rgb >> 16, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+      }
+    EXPECT_GT(coloured, 100) << ChartBlock(*chart);  // of every fourth pixel
+  }
+}
+
+// ---- substreams written record by record ----
+
+struct ChartBytes {
+  std::vector<uint8_t> bytes;
+  ChartBytes& Rec(uint16_t type, std::vector<uint8_t> body = {}) {
+    bytes.push_back(type & 0xFF), bytes.push_back(type >> 8);
+    bytes.push_back(body.size() & 0xFF), bytes.push_back(body.size() >> 8 & 0xFF);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return *this;
+  }
+  ChartBytes& Begin() { return Rec(0x1033); }
+  ChartBytes& End() { return Rec(0x1034); }
+};
+
+std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
+std::vector<uint8_t> Words(std::vector<uint16_t> words, size_t size) {
+  std::vector<uint8_t> out(size, 0);
+  for (size_t i = 0; i < words.size() && 2 * i + 1 < size; ++i) out[2 * i] = words[i] & 0xFF, out[2 * i + 1] = words[i] >> 8;
+  return out;
+}
+std::vector<uint8_t> SeriesText(const std::string& text) {
+  std::vector<uint8_t> out = {0, 0, static_cast<uint8_t>(text.size()), 0};
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+// A chart: one series, an axis group holding a CHARTFORMAT with kind.
+ChartBytes& ChartWith(ChartBytes& c, std::vector<std::pair<uint16_t, std::vector<uint8_t>>> kind,
+                      uint16_t seriesNumber = 0xFFFF) {
+  c.Rec(0x1002, Zeros(16)).Begin();
+  c.Rec(0x1003, Zeros(12)).Begin();
+  if (seriesNumber != 0xFFFF) c.Rec(0x1006, Words({0xFFFF, seriesNumber, seriesNumber, 0}, 8));
+  c.End();
+  c.Rec(0x1041, Zeros(18)).Begin().Rec(0x1014, Zeros(20)).Begin();
+  for (auto& k : kind) c.Rec(k.first, k.second);
+  c.End().End().End();
+  return c;
+}
+
+struct ChartRun {
+  int status = 0;
+  ChartSpace* chart = nullptr;
+  ~ChartRun() { XlsFreeChart(chart); }
+};
+
+void RunChart(const std::vector<uint8_t>& bytes, ChartRun* run) {
+  static XlsWorkbook wb;
+  run->chart = XlsNewChart();
+  int64_t at = 0;
+  run->status = XlsReadChartSubstream(&wb, bytes.data(), static_cast<int64_t>(bytes.size()), &at, run->chart);
+}
+
+TEST(XlsCharts, ChartKindsByMeaning) {
+  struct KindCase {
+    const char* label;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> records;
+    int status, chartType, grouping;
+  } cases[] = {
+      {"column", {{0x1017, Words({0, 150, 0}, 6)}}, VK_SUCCESS, 2, 1},
+      {"stacked bar", {{0x1017, Words({0, 150, 3}, 6)}}, VK_SUCCESS, 2, 3},
+      {"percent bar", {{0x1017, Words({0, 150, 7}, 6)}}, VK_SUCCESS, 2, 2},
+      {"3-D column", {{0x1017, Words({0, 150, 0}, 6)}, {0x103A, Zeros(14)}}, VK_SUCCESS, 7, 0},
+      {"line", {{0x1018, Words({0}, 2)}}, VK_SUCCESS, 3, 0},
+      {"stacked area", {{0x101A, Words({1}, 2)}}, VK_SUCCESS, 1, 3},
+      {"pie", {{0x1019, Words({0, 0, 0}, 6)}}, VK_SUCCESS, 6, 0},
+      {"doughnut (hole 50)", {{0x1019, Words({0, 50, 0}, 6)}}, VK_SUCCESS, 13, 0},
+      {"scatter", {{0x101B, Words({100, 1, 0}, 6)}}, VK_SUCCESS, 5, 0},
+      {"bubble", {{0x101B, Words({100, 1, 1}, 6)}}, VK_SUCCESS, 12, 0},
+      {"scatter of 8 bytes", {{0x101B, Zeros(8)}}, VK_ERR_INVALID_PARAMETER, 0, 0},
+      {"radar", {{0x103E, Words({0}, 2)}}, VK_SUCCESS, 4, 0},
+      {"bar of 5 bytes", {{0x1017, Zeros(5)}}, VK_ERR_INVALID_PARAMETER, 0, 0},
+  };
+  for (const KindCase& k : cases) {
+    ChartBytes c;
+    ChartWith(c, k.records).Rec(0x000A);
+    ChartRun run;
+    RunChart(c.bytes, &run);
+    EXPECT_EQ(run.status, k.status) << k.label;
+    if (k.status != VK_SUCCESS) continue;
+    EXPECT_EQ(run.chart->chartType, k.chartType) << k.label;
+    EXPECT_EQ(run.chart->grouping, k.grouping) << k.label;
+    EXPECT_EQ(run.chart->seriesCount, 1) << k.label;
+  }
+}
+
+TEST(XlsCharts, DefaultSeriesNamesFollowTheSeriesNumber) {
+  for (uint16_t number : {uint16_t(2), uint16_t(0xFFFF)}) {
+    ChartBytes c;
+    ChartWith(c, {{0x1018, Words({0}, 2)}}, number).Rec(0x000A);
+    ChartRun run;
+    RunChart(c.bytes, &run);
+    ASSERT_EQ(run.status, VK_SUCCESS);
+    ASSERT_EQ(run.chart->seriesCount, 1);
+    EXPECT_STREQ(run.chart->series[0].name, number == 2 ? "Series3" : "Series1");
+    EXPECT_EQ(run.chart->series[0].nameDefaulted, 1);
+  }
+}
+
+TEST(XlsCharts, FirstChartFormatKeptAndUnusedSecondaryGroupSkipped) {
+  ChartBytes c;
+  c.Rec(0x1046, Words({1}, 2));
+  c.Rec(0x1041, Zeros(18)).Begin().Rec(0x1014, Zeros(20)).Begin().Rec(0x1018, Zeros(2)).End();
+  c.Rec(0x1014, Zeros(20)).Begin().Rec(0x1019, Zeros(6)).End().End();
+  // Index 1 without secondary axes: its pie and its fourth axis never count.
+  c.Rec(0x1041, Words({1}, 18)).Begin().Rec(0x1014, Zeros(20)).Begin().Rec(0x1019, Zeros(6)).End().End();
+  c.Rec(0x1003, Zeros(12)).Begin().Rec(0x100D, SeriesText("Named")).End().Rec(0x000A);
+  ChartRun run;
+  RunChart(c.bytes, &run);
+  ASSERT_EQ(run.status, VK_SUCCESS);
+  EXPECT_EQ(run.chart->chartType, 3);
+  ASSERT_EQ(run.chart->seriesCount, 1);
+  EXPECT_STREQ(run.chart->series[0].name, "Named");
+  EXPECT_EQ(run.chart->series[0].nameDefaulted, 0);
+}
+
+TEST(XlsCharts, AxesTitlesLegendAndLabels) {
+  ChartBytes c;
+  c.Rec(0x1003, Zeros(12)).Begin().Rec(0x1006, Words({0xFFFF, 0, 0, 0}, 8)).Begin();
+  c.Rec(0x100C, Words({1 | 1 << 6}, 2)).End().End();
+  c.Rec(0x1025, Zeros(32)).Begin().Rec(0x100D, SeriesText("Title")).Rec(0x1027, Words({1}, 6)).End();
+  c.Rec(0x1041, Zeros(18)).Begin();
+  for (int i = 0; i < 4; ++i) {  // a fourth axis is skipped with its block
+    c.Rec(0x101D, Words({static_cast<uint16_t>(i == 1 ? 1 : 0)}, 18)).Begin();
+    c.Rec(0x1021, Words({1}, 2)).Rec(0x1007, Zeros(12)).End();
+  }
+  c.Rec(0x1014, Zeros(20)).Begin().Rec(0x1017, Zeros(6)).Rec(0x1015, Words({0, 0, 0, 0, 0, 0, 0, 0, 4}, 20));
+  c.End();
+  c.Rec(0x1025, Zeros(32)).Begin().Rec(0x100D, SeriesText("Months")).Rec(0x1027, Words({3}, 6)).End();
+  c.End().Rec(0x000A);
+  ChartRun run;
+  RunChart(c.bytes, &run);
+  ASSERT_EQ(run.status, VK_SUCCESS);
+  ASSERT_NE(run.chart->title, nullptr);
+  EXPECT_STREQ(run.chart->title->text, "Title");
+  ASSERT_EQ(run.chart->axisCount, 3);
+  EXPECT_EQ(run.chart->axes[0].kind, 0);
+  EXPECT_EQ(run.chart->axes[1].kind, 3);
+  EXPECT_EQ(run.chart->axes[0].deleted, 0);
+  EXPECT_EQ(run.chart->axes[1].hasMajorGridlines, 1);
+  EXPECT_STREQ(run.chart->axes[1].formatCode, "General");
+  EXPECT_EQ(run.chart->axes[1].tickLabelPos, 3);  // no TICK: labels next to the axis
+  ASSERT_NE(run.chart->axes[0].title, nullptr);
+  EXPECT_STREQ(run.chart->axes[0].title->text, "Months");
+  EXPECT_EQ(run.chart->axes[1].title, nullptr);
+  ASSERT_NE(run.chart->legend, nullptr);
+  EXPECT_EQ(run.chart->legend->position, 4);
+  ASSERT_EQ(run.chart->seriesCount, 1);
+  EXPECT_EQ(run.chart->series[0].hasDataLabels, 1);
+  EXPECT_EQ(run.chart->series[0].dataLabels.showVal, 1);
+  EXPECT_EQ(run.chart->series[0].dataLabels.showSerName, 1);
+  EXPECT_EQ(run.chart->series[0].dataLabels.showPercent, 0);
+}
+
+TEST(XlsCharts, BadAndTruncatedSubstreams) {
+  struct BadCase {
+    const char* label;
+    ChartBytes bytes;
+    int status;
+  };
+  std::vector<BadCase> cases;
+  {
+    ChartBytes c;
+    c.Rec(0x1025, Zeros(32)).Begin().Rec(0x1050, Words({3}, 6)).End().Rec(0x000A);
+    cases.push_back({"ALRUNS size not matching its count", c, VK_ERR_FORMAT});
+  }
+  {
+    ChartBytes c;
+    c.Rec(0x1002, Zeros(12)).Rec(0x000A);
+    cases.push_back({"CHART of 12 bytes", c, VK_ERR_INVALID_PARAMETER});
+  }
+  {
+    ChartBytes c;
+    c.Rec(0x1003, Zeros(12)).Begin().Rec(0x1006, Zeros(8));
+    cases.push_back({"BEGIN without END", c, VK_ERR_FILE_READ});
+  }
+  {
+    ChartBytes c;
+    c.Rec(0x1003, Zeros(12)).Begin().Rec(0x000A);
+    cases.push_back({"EOF inside a block", c, VK_ERR_FORMAT});
+  }
+  {
+    ChartBytes c;
+    c.Rec(0x1003, Zeros(12));
+    for (int i = 0; i < 100; ++i) c.Begin().Rec(0x1006, Zeros(8));
+    for (int i = 0; i < 100; ++i) c.End();
+    c.Rec(0x000A);
+    cases.push_back({"blocks 100 deep", c, VK_SUCCESS});
+  }
+  {
+    ChartBytes c;
+    c.Rec(0x1003, Zeros(12)).Begin().Rec(0x1051, {1, 2, 0, 0, 0, 0, 11, 0, 0x3B, 0, 0});
+    c.End().Rec(0x000A);
+    cases.push_back({"area token cut short", c, VK_ERR_FORMAT});
+  }
+  {
+    ChartBytes c;
+    c.Rec(0x1041, Zeros(18)).Begin().Rec(0x101D, Zeros(18)).Begin().Rec(0x1021, Words({4}, 2)).End().End();
+    c.Rec(0x000A);
+    cases.push_back({"AXISLINEFORMAT of kind 4", c, VK_ERR_FORMAT});
+  }
+  {
+    ChartBytes c;
+    c.Rec(0x0809, Zeros(16));
+    for (int i = 0; i < 10; ++i) c.Rec(0x0809, Zeros(16));
+    cases.push_back({"nested BOF", c, VK_ERR_FORMAT});
+  }
+  for (const BadCase& b : cases) {
+    ChartRun run;
+    RunChart(b.bytes.bytes, &run);
+    EXPECT_EQ(run.status, b.status) << b.label;
+    // Every cut of the substream fails cleanly (the chart is freed by the run).
+    for (size_t cut = 0; b.status == VK_SUCCESS && cut + 1 < b.bytes.bytes.size(); cut += 7) {
+      ChartRun part;
+      RunChart(std::vector<uint8_t>(b.bytes.bytes.begin(), b.bytes.bytes.begin() + cut), &part);
+      EXPECT_LT(part.status, 0) << b.label << " cut at " << cut;
+    }
+  }
+  EXPECT_EQ(XlsReadChartSubstream(nullptr, nullptr, 0, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace
+
+namespace {
+
+// The chart seeds of fuzz/xls_workbook (make_workbook_seeds.py): axes past
+// the third are skipped; a chart without an END, with a nested BOF or cut
+// short fails cleanly.
+TEST(XlsCharts, SeedsOfTheWorkbookFuzzer) {
+  const struct {
+    const char* seed;
+    bool ok;
+  } cases[] = {{"chart_axes_5", true},     {"chart_no_end", false}, {"chart_nested_bof", false},
+               {"chart_cut_1", false},     {"chart_cut_6", false},  {"chart_cut_9", false}};
+  for (const auto& c : cases) {
+    ChartBook book(ChartFixture(std::string("../../../fuzz/xls_workbook/seeds/") + c.seed));
+    if (!c.ok) {
+      EXPECT_LT(book.status, 0) << c.seed;
+      continue;
+    }
+    ASSERT_EQ(book.status, VK_SUCCESS) << c.seed;
+    const XlsDrawing* d = book.wb.sheets[0].drawing;
+    const ChartSpace* first = nullptr;
+    for (int32_t i = 0; d && d->shapes && i < d->capacity && !first; ++i) first = d->shapes[i].chart;
+    ASSERT_NE(first, nullptr) << c.seed;
+    EXPECT_EQ(first->axisCount, 3) << c.seed;
+  }
+}
+
+}  // namespace
