@@ -32,8 +32,9 @@ int PaintRegion(vkdrw::Engine* engine, const XlsxDxf* dxf, bool background, doub
   if (dxf->flags & kDxfFill) {
     vkdrw::Brush* brush = nullptr;
     const uint32_t colour = background ? dxf->fill.backgroundColor : dxf->fill.color;
-    status = DrawObjs_MakeBrush(engine, colour, dxf->fill.kind, dxf->fill.hatch, &brush);
-    if (status == VK_SUCCESS && brush) status = DrawObjs_Rectangle(engine, nullptr, brush, x, y, w, h);
+    // The brush maker answers 0 either way; no brush (fill type none) draws nothing.
+    DrawObjs_MakeBrush(engine, colour, dxf->fill.kind, dxf->fill.hatch, &brush);
+    if (brush) status = DrawObjs_Rectangle(engine, nullptr, brush, x, y, w, h);
     DrawObjs_DisposeIfSet(engine, reinterpret_cast<vkdrw::Disposable*>(brush));
     if (status != VK_SUCCESS) return status;
   }
@@ -51,8 +52,9 @@ int InnerLines(vkdrw::Engine* engine, const TableFrame& f, const XlsxBorderSide&
   vkdrw::GraphicsPath* path = nullptr;
   if (engine->CreatePath(&path) != VK_SUCCESS || !path) return VK_ERR_NO_MEMORY;
   vkdrw::Pen* pen = nullptr;
-  int status = DrawObjs_MakePen(engine, side.color, side.lineKind, &pen, nullptr, 1.0);
-  if (status == VK_SUCCESS) {
+  DrawObjs_MakePen(engine, side.color, side.lineKind, &pen, nullptr, 1.0);
+  int status = pen ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+  if (pen) {
     if (horizontal) {
       for (int32_t r = firstBodyRow; r < f.r2; ++r) {
         const double y = f.g->RowY(r) + f.g->RowHeight(r) + f.top;
