@@ -310,6 +310,24 @@ TEST(XlsxPaint, TableStyleFillsAtCellCentresFollowTheStyleRules) {
   }
 }
 
+// Stripe sizes of 0 count as 1 (the band loops end), and a table-part count
+// of 2^31 reads only the parts present.
+TEST(XlsxPaint, StripeSizesOfZeroPaintBandsOfOneRow) {
+  const std::string path = std::string(VK_SOURCE_ROOT) + "/fuzz/xlsx_render/seeds/hostile_table_stripes.xlsx";
+  xlsx_test::LoadedFixture f("paint/paint_tables.xlsx", 1);
+  ASSERT_EQ(f.openStatus, VK_SUCCESS);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  PagePixels ours;
+  ASSERT_EQ(RenderPage(path, 1, 0, &ours, nullptr, nullptr), VK_SUCCESS);
+  const XlsxSheetGeometry& g = f.Sheet("Tables")->geometry;
+  const uint8_t orange[3] = {0x00, 0xC0, 0xFF}, green[3] = {0x50, 0xD0, 0x92};
+  for (int32_t row = 3; row <= 8; ++row) {
+    const int32_t x = static_cast<int32_t>(g.ColumnX(3) + g.ColumnWidth(3) / 2);
+    const int32_t y = static_cast<int32_t>(g.RowY(row) + 3);
+    EXPECT_LE(DeltaE(ours.At(x, y), row % 2 ? orange : green), 3.0) << row;
+  }
+}
+
 // The best similarity of a rectangle of ours against LibreOffice's moved by
 // up to 5 pixels: the two lay columns out a few pixels apart.
 double ShiftedSsim(const PagePixels& ours, const PagePixels& theirs, int32_t x, int32_t y, int32_t w, int32_t h) {
