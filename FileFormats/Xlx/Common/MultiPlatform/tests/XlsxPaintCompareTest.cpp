@@ -605,8 +605,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxPaintWords,
                                 WordCase{"paint_texts", "Texts", 12}, WordCase{"paint_tables", "Tables", 1u << 30}));
 
 // Every page of one cached file rendered on 8 threads: the bitmaps of one.
-TEST(XlsxPaint, EightThreadsPaintTheBitmapsOfOne) {
-  const std::string path = xlsx_test::FixturePath("paint/paint_texts.xlsx");
+class XlsxPaintThreads : public TestWithParam<const char*> {};
+
+TEST_P(XlsxPaintThreads, EightThreadsPaintTheBitmapsOfOne) {
+  const std::string path = xlsx_test::FixturePath(std::string("paint/") + GetParam() + ".xlsx");
   FilterDataSlot slot{};
   PagePixels alone;
   ASSERT_EQ(RenderPage(path, 1, kGridLines, &alone, nullptr, &slot), VK_SUCCESS);
@@ -623,5 +625,7 @@ TEST(XlsxPaint, EightThreadsPaintTheBitmapsOfOne) {
   EXPECT_EQ(differing, 0);
   if (slot.Block) fltFreeData(slot.Block, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, XlsxPaintThreads, Values("paint_texts", "paint_tables"));
 
 }  // namespace xlsx_paint_compare_test
