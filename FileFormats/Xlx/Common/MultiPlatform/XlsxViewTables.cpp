@@ -24,7 +24,26 @@ struct TableFrame {
   double hdrHeight, bodyTop, bodyHeight, firstColWidth;
   int32_t k;  // first-column span
   bool totalRow, lastColumnOn, firstColumnOn;
+  // Rows and columns past these start beyond the page: loops stop there.
+  int32_t lastPageRow, lastPageColumn;
 };
+
+// The last of first..last whose start (plus margin) is not past limit, or
+// first - 1; rows and columns grow monotonically, so a binary search.
+int32_t LastStartingBefore(const XlsxSheetGeometry& g, bool rows, int32_t first, int32_t last, double margin,
+                           double limit) {
+  int32_t lo = first, hi = last, found = first - 1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if ((rows ? g.RowY(mid) : g.ColumnX(mid)) + margin <= limit) {
+      found = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return found;
+}
 
 int PaintRegion(vkdrw::Engine* engine, const XlsxDxf* dxf, bool background, double x, double y, double w, double h) {
   if (!(w > 0) || !(h > 0)) return VK_SUCCESS;
@@ -56,13 +75,13 @@ int InnerLines(vkdrw::Engine* engine, const TableFrame& f, const XlsxBorderSide&
   int status = pen ? VK_SUCCESS : VK_ERR_NO_MEMORY;
   if (pen) {
     if (horizontal) {
-      for (int32_t r = firstBodyRow; r < f.r2; ++r) {
+      for (int32_t r = firstBodyRow; r < f.r2 && r <= f.lastPageRow; ++r) {
         const double y = f.g->RowY(r) + f.g->RowHeight(r) + f.top;
         path->StartFigure();
         path->AddLine(f.X, y, f.X + f.W, y);
       }
     } else {
-      for (int32_t c = f.c1; c < f.c2; ++c) {
+      for (int32_t c = f.c1; c < f.c2 && c <= f.lastPageColumn; ++c) {
         const double x = f.g->ColumnX(c) + f.g->ColumnWidth(c) + f.left;
         path->StartFigure();
         path->AddLine(x, f.Y + topOffset, x, f.Y + f.H);
@@ -81,7 +100,7 @@ int RowStripes(vkdrw::Engine* engine, const TableFrame& f, const XlsxTableStyle&
   const int32_t secondSize = XlsxTableStripeSize(style.secondRowStripeSize);
   const int32_t own = second ? secondSize : firstSize, other = second ? firstSize : secondSize;
   int32_t s = f.r1 + f.hdrRows + (second ? firstSize : 0);
-  const int32_t e = f.r2 - (f.totalRow && style.hasTotalRow ? 1 : 0);
+  const int32_t e = std::min(f.r2 - (f.totalRow && style.hasTotalRow ? 1 : 0), f.lastPageRow);
   double x = f.X, width = f.W;
   if (f.lastColumnOn && style.hasLastColumn) width -= f.g->ColumnWidth(f.c2);
   if (f.firstColumnOn && style.hasFirstColumn) {
@@ -103,7 +122,7 @@ int ColumnStripes(vkdrw::Engine* engine, const TableFrame& f, const XlsxTableSty
   const int32_t secondSize = XlsxTableStripeSize(style.secondColumnStripeSize);
   const int32_t own = second ? secondSize : firstSize, other = second ? firstSize : secondSize;
   int32_t s = f.c1 + (second ? firstSize : 0);
-  const int32_t e = f.c2 - (f.lastColumnOn && style.hasLastColumn ? 1 : 0);
+  const int32_t e = std::min(f.c2 - (f.lastColumnOn && style.hasLastColumn ? 1 : 0), f.lastPageColumn);
   int32_t held = 0;
   const int32_t k = std::max(f.k, 1);
   if (f.firstColumnOn && style.hasFirstColumn && (!second || s <= f.c1 + k)) {
@@ -163,6 +182,14 @@ int PaintTable(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine,
                  (style->headerRowHasFill ? f.hdrHeight : 0);
   f.k = pivot && pivot->rowFieldCount > 0 ? pivot->rowFieldCount : 1;
   f.firstColWidth = g.ColumnSpanWidth(f.c1, f.c1 + f.k - 1);
+  // Fitted pages show the used area scaled; others their own rectangle.
+  double limitY = workbook->pageContent[3], limitX = workbook->pageContent[2];
+  if (!XlsxView_TestsVisibility(workbook)) {
+    limitY = std::max(limitY, f.top + sheet->usedHeight);
+    limitX = std::max(limitX, f.left + sheet->usedWidth);
+  }
+  f.lastPageRow = LastStartingBefore(g, true, f.r1, f.r2, f.top, limitY + 1);
+  f.lastPageColumn = LastStartingBefore(g, false, f.c1, f.c2, f.left, limitX + 1);
   const double lastW = g.ColumnWidth(f.c2), lastH = g.RowHeight(f.r2), firstH = g.RowHeight(f.r1);
   const XlsxBorder* wholeBorder = nullptr;
   int status = VK_SUCCESS;
