@@ -8,6 +8,7 @@
 #include "ChartColor.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
+#include "XlsxTables.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -56,9 +57,9 @@ struct BuiltInStyle {
 
 constexpr ThemeTint C(int8_t theme, double tint = 0) { return ThemeTint{theme, tint}; }
 
-// The family table: wholeTable, header, total, first and last column,
-// first row stripe and first column stripe, unless said otherwise.
-#define VK_TS_MEDIUM2_LIKE(accent)                                                             \
+// Medium 2, 5, 3 and 7 share one shape over their accent: wholeTable,
+// header, total, first and last column, first row and column stripes.
+#define VK_TS_MEDIUM_ACCENT(accent)                                                             \
   {{kTsWholeTable, 0, C(kDk1), 0, kNone, kL | kR | kT | kB | kH, C(accent, 0.3999)},         \
    {kTsHeaderRow, 0, C(kLt1), 1, C(accent), 0, kNone},                                         \
    {kTsTotalRow, 0, C(kDk1), 1, kNone, kT, C(accent)},                                         \
@@ -66,15 +67,6 @@ constexpr ThemeTint C(int8_t theme, double tint = 0) { return ThemeTint{theme, t
    {kTsLastColumn, 0, C(kDk1), 1, kNone, 0, kNone},                                            \
    {kTsFirstRowStripe, 1, kNone, 0, C(accent, 0.7999), 0, kNone},                              \
    {kTsFirstColumnStripe, 1, kNone, 0, C(accent, 0.7999), 0, kNone}}
-#define VK_TS_MEDIUM3_LIKE(accent)                                                             \
-  {{kTsWholeTable, 0, C(kDk1), 0, kNone, kL | kR | kT | kB | kH, C(accent, 0.3999)},         \
-   {kTsHeaderRow, 0, C(kLt1), 1, C(accent), 0, kNone},                                         \
-   {kTsTotalRow, 0, C(kDk1), 1, kNone, kT, C(accent)},                                         \
-   {kTsFirstColumn, 0, C(kDk1), 1, kNone, 0, kNone},                                           \
-   {kTsLastColumn, 0, C(kDk1), 1, kNone, 0, kNone},                                            \
-   {kTsFirstRowStripe, 1, kNone, 0, C(accent, 0.7999), 0, kNone},                              \
-   {kTsFirstColumnStripe, 1, kNone, 0, C(accent, 0.7999), 0, kNone}}
-
 constexpr uint8_t kFull = kHeaderFill | kTotalRow | kFirstColumn | kLastColumn;
 
 const BuiltInStyle kBuiltIns[12] = {
@@ -94,8 +86,8 @@ const BuiltInStyle kBuiltIns[12] = {
       {kTsLastColumn, 0, C(kDk1), 1, kNone, 0, kNone},
       {kTsFirstRowStripe, 1, kNone, 0, C(kAccent4, 0.7999), 0, kNone},
       {kTsFirstColumnStripe, 1, kNone, 0, C(kAccent4, 0.7999), 0, kNone}}},
-    {"TableStyleMedium2", kFull, 7, VK_TS_MEDIUM2_LIKE(kAccent1)},
-    {"TableStyleMedium5", kFull, 7, VK_TS_MEDIUM2_LIKE(kAccent4)},
+    {"TableStyleMedium2", kFull, 7, VK_TS_MEDIUM_ACCENT(kAccent1)},
+    {"TableStyleMedium5", kFull, 7, VK_TS_MEDIUM_ACCENT(kAccent4)},
     {"TableStyleMedium9", kFull | kTotalFill, 7,
      {{kTsWholeTable, 0, C(kDk1), 0, C(kAccent1, 0.7999), kH | kV, C(kLt1)},
       {kTsHeaderRow, 0, C(kLt1), 0, C(kAccent1), kB, C(kLt1)},
@@ -135,7 +127,7 @@ const BuiltInStyle kBuiltIns[12] = {
       {kTsSecondSubtotalRow, 1, C(kDk1), 1, kNone, 0, kNone},
       {kTsFirstRowSubheading, 1, C(kDk1), 1, kNone, 0, kNone},
       {kTsPageFieldLabels, 0, C(kAccent5, -0.2499), 1, C(kAccent5, 0.5999), 0, kNone}}},
-    {"TableStyleMedium7", kFull, 7, VK_TS_MEDIUM3_LIKE(kAccent6)},
+    {"TableStyleMedium7", kFull, 7, VK_TS_MEDIUM_ACCENT(kAccent6)},
     {"TableStyleMedium15", kFull, 7,
      {{kTsWholeTable, 0, C(kDk1), 0, kNone, kL | kR | kT | kB | kH | kV, C(kDk1)},
       {kTsHeaderRow, 0, C(kLt1), 1, C(kDk1), kB, C(kDk1)},
@@ -152,10 +144,9 @@ const BuiltInStyle kBuiltIns[12] = {
       {kTsLastColumn, 0, C(kLt1), 1, C(kAccent2), 0, kNone},
       {kTsFirstRowStripe, 1, kNone, 0, C(kLt1, -0.1499), 0, kNone},
       {kTsFirstColumnStripe, 1, kNone, 0, C(kLt1, -0.1499), 0, kNone}}},
-    {"TableStyleMedium3", kFull, 7, VK_TS_MEDIUM3_LIKE(kAccent2)},
+    {"TableStyleMedium3", kFull, 7, VK_TS_MEDIUM_ACCENT(kAccent2)},
 };
-#undef VK_TS_MEDIUM2_LIKE
-#undef VK_TS_MEDIUM3_LIKE
+#undef VK_TS_MEDIUM_ACCENT
 
 uint32_t Colour(const XlsxWorkbook* workbook, const ThemeTint& c) {
   return XlsxTintColor(workbook->ReadThemeColor(c.theme), c.tint);
@@ -275,13 +266,9 @@ int XlsxTableStyle::Read(XlsxTableStyle* style, const pugi::xml_node& element, X
   if (!style->name) return VK_ERR_NO_MEMORY;
   if (pugi::xml_attribute a = element.attribute("table")) style->table = a.as_bool() ? 1 : 0;
   if (pugi::xml_attribute a = element.attribute("pivot")) style->pivot = a.as_bool() ? 1 : 0;
-  // A count beyond the children present reads only those present.
-  int32_t present = 0;
-  for (pugi::xml_node e = element.child("tableStyleElement"); e && present < kTsKindCount * 4;
-       e = e.next_sibling("tableStyleElement"))
-    ++present;
-  const long long claimed = element.attribute("count").as_llong();
-  const int32_t count = claimed <= 0 ? 0 : (claimed < present ? static_cast<int32_t>(claimed) : present);
+  // Without a count the style has no elements.
+  if (!element.attribute("count")) return VK_SUCCESS;
+  const int32_t count = XlsxBoundedChildCount(element, "tableStyleElement", kTsKindCount * 4);
   if (count <= 0) return VK_SUCCESS;
   style->elements = static_cast<XlsxTableStyleElement*>(
       V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsxTableStyleElement), VK_SRC));

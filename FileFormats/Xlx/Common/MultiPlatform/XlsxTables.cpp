@@ -58,6 +58,15 @@ void SetSwitch(const pugi::xml_node& node, const char* name, int32_t* value) {
 
 }  // namespace xlsx_tables_detail
 
+int32_t XlsxBoundedChildCount(const pugi::xml_node& parent, const char* childName, int32_t limit) {
+  int32_t present = 0;
+  for (pugi::xml_node c = parent.child(childName); c && present < limit; c = c.next_sibling(childName)) ++present;
+  const pugi::xml_attribute count = parent.attribute("count");
+  if (!count) return present;
+  const long long claimed = count.as_llong();
+  return claimed <= 0 ? 0 : (claimed < present ? static_cast<int32_t>(claimed) : present);
+}
+
 int XlsxParseCellRange(const char* text, int32_t* firstColumn, int32_t* firstRow, int32_t* lastColumn,
                        int32_t* lastRow) {
   namespace d = xlsx_tables_detail;
@@ -112,16 +121,7 @@ int Table::Read(Table* table, const pugi::xml_node& element) {
   if (pugi::xml_attribute a = element.attribute("headerRowCount")) table->showHeaderRow = a.as_int() > 0 ? 1 : 0;
   if (pugi::xml_attribute a = element.attribute("totalsRowCount")) table->showTotalsRow = a.as_int() > 0 ? 1 : 0;
   if (const pugi::xml_node list = element.child("tableColumns")) {
-    // The children present bound the count, whatever `count` claims.
-    int32_t present = 0;
-    for (pugi::xml_node c = list.child("tableColumn"); c && present < kXlsxMaxTableColumns;
-         c = c.next_sibling("tableColumn"))
-      ++present;
-    int32_t count = present;
-    if (pugi::xml_attribute a = list.attribute("count")) {
-      const long long claimed = a.as_llong();
-      count = claimed <= 0 ? 0 : (claimed < present ? static_cast<int32_t>(claimed) : present);
-    }
+    const int32_t count = XlsxBoundedChildCount(list, "tableColumn", kXlsxMaxTableColumns);
     if (count > 0) {
       table->columns = static_cast<XlsxTableColumn*>(
           V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsxTableColumn), VK_SRC));
@@ -184,15 +184,7 @@ int XlsxSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   try {
     const pugi::xml_node parts = sheet->xml->document_element().child("tableParts");
     if (!parts) return VK_SUCCESS;
-    int32_t present = 0;
-    for (pugi::xml_node p = parts.child("tablePart"); p && present < kXlsxMaxTablesPerSheet;
-         p = p.next_sibling("tablePart"))
-      ++present;
-    int32_t count = present;
-    if (pugi::xml_attribute a = parts.attribute("count")) {
-      const long long claimed = a.as_llong();
-      count = claimed <= 0 ? 0 : (claimed < present ? static_cast<int32_t>(claimed) : present);
-    }
+    const int32_t count = XlsxBoundedChildCount(parts, "tablePart", kXlsxMaxTablesPerSheet);
     if (count <= 0) return VK_SUCCESS;
     sheet->tables = static_cast<VuviVodurezeduzov::TableBase**>(
         V_LocalAllocInit(static_cast<size_t>(count), sizeof(VuviVodurezeduzov::TableBase*), VK_SRC));

@@ -96,6 +96,9 @@ struct XlsxTableBand {
 // skipped and not counted.
 void XlsxTableRowBands(const XlsxSheetGeometry& g, int32_t first, int32_t last, int32_t own, int32_t other,
                        std::vector<XlsxTableBand>* bands);
+// A list's record count: its `count` attribute (0 or less: none), never
+// more than the children of that name present, nor than limit.
+int32_t XlsxBoundedChildCount(const pugi::xml_node& parent, const char* childName, int32_t limit);
 // "B2:E8" (or one cell) into 1-based corners: 1 when valid.
 int XlsxParseCellRange(const char* text, int32_t* firstColumn, int32_t* firstRow, int32_t* lastColumn,
                        int32_t* lastRow);
