@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "ApiUtils.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
 #include "XlsxTables.h"
@@ -150,6 +151,64 @@ int Table::Read(Table* table, const pugi::xml_node& element) {
   return VK_SUCCESS;
 }
 
+int PivotTable::Read(PivotTable* pivot, const pugi::xml_node& element) {
+  namespace d = xlsx_tables_detail;
+  if (!pivot) return VK_ERR_INVALID_PARAMETER;
+  if (!element) return VK_SUCCESS;
+  if (pugi::xml_attribute a = element.attribute("name")) {
+    pivot->name = XlsxStrDup(a.as_string());
+    if (!pivot->name) return VK_ERR_NO_MEMORY;
+  }
+  if (const pugi::xml_node location = element.child("location")) {
+    pivot->rangeValid = XlsxParseCellRange(location.attribute("ref").as_string(), &pivot->firstColumn,
+                                           &pivot->firstRow, &pivot->lastColumn, &pivot->lastRow);
+    pivot->firstHeaderRow = location.attribute("firstHeaderRow").as_int();
+    pivot->firstDataRow = location.attribute("firstDataRow").as_int();
+    pivot->firstDataColumn = location.attribute("firstDataCol").as_int();
+    // Offsets outside the range count as none.
+    const int32_t rows = pivot->rangeValid ? pivot->lastRow - pivot->firstRow + 1 : 0;
+    if (pivot->firstDataRow < 0 || pivot->firstDataRow > rows) pivot->firstDataRow = 0;
+    if (pivot->firstHeaderRow < 0 || pivot->firstHeaderRow > rows) pivot->firstHeaderRow = 0;
+  }
+  if (const pugi::xml_node info = element.child("pivotTableStyleInfo")) {
+    if (pugi::xml_attribute a = info.attribute("name")) {
+      pivot->styleName = XlsxStrDup(a.as_string());
+      if (!pivot->styleName) return VK_ERR_NO_MEMORY;
+    }
+    d::SetSwitch(info, "showRowHeaders", &pivot->showRowHeaders);
+    d::SetSwitch(info, "showColHeaders", &pivot->showColumnHeaders);
+    d::SetSwitch(info, "showRowStripes", &pivot->showRowStripes);
+    d::SetSwitch(info, "showColStripes", &pivot->showColumnStripes);
+    d::SetSwitch(info, "showLastColumn", &pivot->showLastColumn);
+  }
+  if (const pugi::xml_node fields = element.child("rowFields"))
+    pivot->rowFieldCount = XlsxBoundedChildCount(fields, "field", kXlsxMaxColumns);
+  const pugi::xml_node items = element.child("rowItems");
+  int32_t groups = 0, walked = 0;
+  for (pugi::xml_node i = items.child("i"); i && walked < kXlsxMaxPivotRowItems; i = i.next_sibling("i"), ++walked)
+    if (!i.attribute("r") && !i.attribute("t")) ++groups;
+  if (groups <= 0) return VK_SUCCESS;
+  pivot->rowGroups =
+      static_cast<XlsxPivotRowGroup*>(V_LocalAllocInit(static_cast<size_t>(groups), sizeof(XlsxPivotRowGroup), VK_SRC));
+  if (!pivot->rowGroups) return VK_ERR_NO_MEMORY;
+  pivot->rowGroupCount = groups;
+  int32_t row = pivot->firstDataRow, group = -1;
+  walked = 0;
+  for (pugi::xml_node i = items.child("i"); i && walked < kXlsxMaxPivotRowItems;
+       i = i.next_sibling("i"), ++walked, ++row) {
+    const pugi::xml_attribute r = i.attribute("r"), t = i.attribute("t");
+    if (!r && !t) {
+      if (group + 1 >= groups) break;
+      pivot->rowGroups[++group] = XlsxPivotRowGroup{row, 1, 0, 0};
+    } else if (group >= 0 && !t) {
+      ++pivot->rowGroups[group].rowCount;
+    } else if (group >= 0 && std::strcmp(t.as_string(), "default") == 0) {
+      if (pivot->rowGroups[group].subtotalCount++ == 0) pivot->rowGroups[group].firstSubtotalRow = row;
+    }
+  }
+  return VK_SUCCESS;
+}
+
 }  // namespace VuviVodurezeduzov
 
 int XlsxTable_ResolveStyle(VuviVodurezeduzov::TableBase* table, XlsxWorkbook* workbook) {
@@ -183,15 +242,50 @@ int XlsxSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet->xml) return VK_SUCCESS;
   try {
     const pugi::xml_node parts = sheet->xml->document_element().child("tableParts");
-    if (!parts) return VK_SUCCESS;
-    const int32_t count = XlsxBoundedChildCount(parts, "tablePart", kXlsxMaxTablesPerSheet);
+    int32_t pivots = 0;
+    for (int32_t r = 0; r < sheet->relationshipCount && sheet->relationships; ++r)
+      if (XlsxPartNamesEqual(sheet->relationships[r].type, "pivotTable")) ++pivots;
+    pivots = pivots < kXlsxMaxTablesPerSheet ? pivots : kXlsxMaxTablesPerSheet;
+    const int32_t tableParts = parts ? XlsxBoundedChildCount(parts, "tablePart", kXlsxMaxTablesPerSheet) : 0;
+    const int32_t count = pivots + tableParts;
     if (count <= 0) return VK_SUCCESS;
     sheet->tables = static_cast<VuviVodurezeduzov::TableBase**>(
         V_LocalAllocInit(static_cast<size_t>(count), sizeof(VuviVodurezeduzov::TableBase*), VK_SRC));
     if (!sheet->tables) return VK_ERR_NO_MEMORY;
     int status = VK_SUCCESS;
     int32_t i = 0;
-    for (pugi::xml_node p = parts.child("tablePart"); p && i < count; p = p.next_sibling("tablePart")) {
+    // Pivot tables first, in relationship order.
+    for (int32_t r = 0; r < sheet->relationshipCount && i < pivots && status == VK_SUCCESS; ++r) {
+      const XlsxRelationship& rel = sheet->relationships[r];
+      if (!XlsxPartNamesEqual(rel.type, "pivotTable") || !rel.path || !*rel.path) continue;
+      // Binary pivot parts belong to the binary reader.
+      if (std::strstr(rel.path, ".bin")) continue;
+      pugi::xml_document document;
+      status = XlsxUnZip_LoadXmlPart(workbook->packageFile, workbook->packageData, workbook->packageSize,
+                                     workbook->package, rel.path, &document);
+      if (status != VK_SUCCESS) break;
+      const pugi::xml_node root = document.child("pivotTableDefinition");
+      if (!root) continue;
+      auto* pivot = new (std::nothrow) VuviVodurezeduzov::PivotTable();
+      if (!pivot) {
+        status = VK_ERR_NO_MEMORY;
+        break;
+      }
+      status = VuviVodurezeduzov::PivotTable::Read(pivot, root);
+      if (status == VK_SUCCESS && sheet->name) {
+        pivot->sheetName = XlsxStrDup(sheet->name);
+        if (!pivot->sheetName) status = VK_ERR_NO_MEMORY;
+      }
+      if (status == VK_SUCCESS) status = XlsxTable_ResolveStyle(pivot, workbook);
+      if (status != VK_SUCCESS) {
+        delete pivot;
+        break;
+      }
+      sheet->tables[i++] = pivot;
+      sheet->tableCount = i;
+    }
+    for (pugi::xml_node p = parts.child("tablePart"); status == VK_SUCCESS && p && i < count;
+         p = p.next_sibling("tablePart")) {
       const pugi::xml_attribute id = p.attribute("r:id");
       if (!id || !*id.as_string()) {
         status = VK_ERR_FORMAT;

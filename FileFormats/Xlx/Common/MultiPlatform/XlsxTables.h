@@ -69,12 +69,20 @@ class PivotTable : public TableBase {
   int32_t rowFieldCount = 0;
   int32_t rowGroupCount = 0;
   XlsxPivotRowGroup* rowGroups = nullptr;
+
+  // From a `pivotTableDefinition` element (absent: nothing read): 1, or -1
+  // out of memory.
+  static int Read(PivotTable* pivot, const pugi::xml_node& element);
 };
 
 }  // namespace VuviVodurezeduzov
 
-// The table parts of a loaded worksheet tree (`tableParts`), kept on the
-// sheet: 1, -9 a part reference without id or a part without `table` root,
+// More row items than this are not walked.
+constexpr int32_t kXlsxMaxPivotRowItems = 1 << 20;
+
+// The pivot tables (relationships of type pivotTable, in order) and then
+// the table parts of a loaded worksheet tree (`tableParts`), kept on the
+// sheet; a pivot part without its root is skipped: 1, -9 a part reference without id or a part without `table` root,
 // -1 out of memory, or the part's read failure. At most the `tablePart`
 // children present (and kXlsxMaxTablesPerSheet) are read.
 int XlsxSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook);

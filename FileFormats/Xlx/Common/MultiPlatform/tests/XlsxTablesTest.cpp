@@ -145,6 +145,44 @@ TEST(XlsxTables, TableElementReadsColumnsBoundedByTheChildrenPresent) {
   EXPECT_EQ(VuviVodurezeduzov::Table::Read(&missing, pugi::xml_node()), VK_ERR_FORMAT);
 }
 
+// Row groups: an item without attributes starts a group, one with `r`
+// adds a row, one of type "default" is its subtotal.
+TEST(XlsxTables, PivotRowItemsMakeGroupsWithTheirSubtotals) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(
+      "<pivotTableDefinition name='P'><location ref='A3:C9' firstHeaderRow='1' firstDataRow='2' firstDataCol='1'/>"
+      "<rowFields count='1'><field x='0'/></rowFields>"
+      "<rowItems count='4'><i/><i r='1'/><i t='default'/><i/></rowItems>"
+      "<pivotTableStyleInfo name='PivotStyleLight16' showRowHeaders='1' showColHeaders='1' showRowStripes='0'/>"
+      "</pivotTableDefinition>"));
+  VuviVodurezeduzov::PivotTable p;
+  ASSERT_EQ(VuviVodurezeduzov::PivotTable::Read(&p, doc.child("pivotTableDefinition")), VK_SUCCESS);
+  EXPECT_EQ(p.isPivot, 1);
+  EXPECT_EQ(p.showTotalsRow, 1);
+  EXPECT_EQ(p.firstRow, 3);
+  EXPECT_EQ(p.lastColumn, 3);
+  EXPECT_EQ(p.firstDataRow, 2);
+  EXPECT_EQ(p.rowFieldCount, 1);
+  EXPECT_EQ(p.showRowHeaders, 1);
+  EXPECT_EQ(p.showColumnHeaders, 1);
+  EXPECT_STREQ(p.styleName, "PivotStyleLight16");
+  ASSERT_EQ(p.rowGroupCount, 2);
+  EXPECT_EQ(p.rowGroups[0].firstRow, 2);
+  EXPECT_EQ(p.rowGroups[0].rowCount, 2);
+  EXPECT_EQ(p.rowGroups[0].firstSubtotalRow, 4);
+  EXPECT_EQ(p.rowGroups[0].subtotalCount, 1);
+  EXPECT_EQ(p.rowGroups[1].firstRow, 5);
+  EXPECT_EQ(p.rowGroups[1].rowCount, 1);
+  // A first data row past the range counts as none.
+  pugi::xml_document far;
+  ASSERT_TRUE(far.load_string("<pivotTableDefinition><location ref='A1:B2' firstDataRow='2000000000'/>"
+                              "</pivotTableDefinition>"));
+  VuviVodurezeduzov::PivotTable q;
+  ASSERT_EQ(VuviVodurezeduzov::PivotTable::Read(&q, far.child("pivotTableDefinition")), VK_SUCCESS);
+  EXPECT_EQ(q.firstDataRow, 0);
+  EXPECT_EQ(q.rowGroupCount, 0);
+}
+
 TEST(XlsxTables, CellRangeTextsOutsideTheSheetAreRefused) {
   int32_t c1, r1, c2, r2;
   EXPECT_EQ(XlsxParseCellRange("A1", &c1, &r1, &c2, &r2), 1);
