@@ -121,6 +121,29 @@ TEST(XlsxTables, SheetLoadReadsTablePartsWithTheirSwitchesAndStyles) {
   }
 }
 
+// A pivot-table relationship of the sheet: read before the tables, with
+// its built-in style resolved at load.
+TEST(XlsxTables, PivotTablePartsComeBeforeTheTables) {
+  xlsx_test::LoadedFixture f("paint/paint_pivot_tables.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Tables");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->tableCount, 6);
+  const auto* p = static_cast<const VuviVodurezeduzov::PivotTable*>(sheet->tables[0]);
+  ASSERT_EQ(p->isPivot, 1);
+  EXPECT_EQ(p->firstColumn, 12);
+  EXPECT_EQ(p->firstRow, 2);
+  EXPECT_EQ(p->lastColumn, 14);
+  EXPECT_EQ(p->lastRow, 9);
+  EXPECT_EQ(p->rowGroupCount, 2);
+  EXPECT_EQ(p->showLastColumn, 1);
+  ASSERT_NE(p->style, nullptr);
+  EXPECT_STREQ(p->style->name, "PivotStyleMedium27");
+  EXPECT_EQ(p->style->elementCount, 10);
+  EXPECT_EQ(sheet->tables[1]->isPivot, 0);
+  EXPECT_STREQ(sheet->tables[5]->styleName, "OurStripes");
+}
+
 TEST(XlsxTables, TableElementReadsColumnsBoundedByTheChildrenPresent) {
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_string(
