@@ -10,6 +10,7 @@
 
 #include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "XlsxTables.h"
 #include "XlsxFormulaAdapter.h"
 #include "XlsxStyles.h"
 #include "XlsxUnZip.h"
@@ -151,6 +152,7 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   if (sheet->mergedRanges) V_LocalFree(sheet->mergedRanges, VK_SRC);
   sheet->mergedRanges = nullptr;
   sheet->mergedRangeCount = 0;
+  XlsxSheet_FreeTables(sheet);
 }
 
 int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {

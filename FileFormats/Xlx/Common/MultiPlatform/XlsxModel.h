@@ -187,6 +187,9 @@ struct XlsxSheet {
   int32_t hasDefaultFont;
   double defaultFontPoints;
   DrawFontDesc defaultFont;
+  // The sheet's tables, owned here (XlsxSheet_ReadTables).
+  VuviVodurezeduzov::TableBase** tables;
+  int32_t tableCount;
 
   static void Init(XlsxSheet* sheet);
   static void Clear(XlsxSheet* sheet);

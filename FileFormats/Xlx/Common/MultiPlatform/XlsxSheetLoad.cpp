@@ -9,6 +9,7 @@
 #include "XlsxModel.h"
 #include "XlsxNumberText.h"
 #include "XlsxStyles.h"
+#include "XlsxTables.h"
 #include "vkstatus.h"
 
 namespace xlsx_sheet_load_detail {
@@ -103,6 +104,7 @@ int XlsxSheet::Load(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (status == VK_SUCCESS) status = XlsxSheet::ReadSheetFormat(sheet, workbook);
   if (status == VK_SUCCESS) status = XlsxSheet::ReadMergedCells(sheet, workbook);
   if (status == VK_SUCCESS) status = XlsxSheet::LoadContent(sheet, workbook);
+  if (status == VK_SUCCESS) status = XlsxSheet_ReadTables(sheet, workbook);
   if (status == VK_SUCCESS) status = XlsxSheet::ReadPageSetupInPageMode(sheet, workbook);
   if (status != VK_SUCCESS) return status;
   if (workbook->pageMode != 2 && xlsx_sheet_load_detail::SheetTooLarge(sheet)) return VK_ERR_NO_MEMORY;

@@ -111,22 +111,6 @@ void FreeDxfs(XlsxDxf** dxfs, int32_t count) {
   XlsxArray_Free(VK_SRC, dxfs);
 }
 
-void FreeTableStyle(XlsxTableStyle* style) {
-  if (!style) return;
-  XlsxStrFree(&style->name);
-  V_ResourceRemove(VK_RESOURCE_OBJECT, style, VK_SRC);
-  V_LocalFree(style, VK_SRC);
-}
-
-XlsxTableStyle* NewTableStyle() {
-  auto* style = static_cast<XlsxTableStyle*>(V_LocalAllocInit(1, sizeof(XlsxTableStyle), VK_SRC));
-  if (!style) return nullptr;
-  static const int32_t kInitial[8] = {0, 1, 1, 1, 1, 1, 1, 0};
-  std::memcpy(style->values, kInitial, sizeof kInitial);
-  V_ResourceAdd(VK_RESOURCE_OBJECT, style, VK_SRC);
-  return style;
-}
-
 }  // namespace xlsx_style_sheet_detail
 
 using VuviVodurezeduzov::StyleSheet;
@@ -307,8 +291,7 @@ int StyleSheet::ReadStyles(const pugi::xml_node& styleSheet, XlsxWorkbook* workb
       }
     }
   }
-  // Table styles: the names and defaults here; their elements are read by
-  // the table-style reader.
+  // Table styles with their elements (after the dxfs they point into).
   if (pugi::xml_node section = styleSheet.child("tableStyles")) {
     status = RegisterBuiltInTableStyles(workbook);
     if (status != VK_SUCCESS) return status;
@@ -322,15 +305,15 @@ int StyleSheet::ReadStyles(const pugi::xml_node& styleSheet, XlsxWorkbook* workb
     }
     for (pugi::xml_node element = section.child("tableStyle"); element;
          element = element.next_sibling("tableStyle")) {
-      XlsxTableStyle* style = NewTableStyle();
+      XlsxTableStyle* style = XlsxTableStyle_New();
       if (!style) return VK_ERR_NO_MEMORY;
-      style->name = XlsxStrDup(element.attribute("name").as_string());
-      if (!style->name) {
-        FreeTableStyle(style);
-        return VK_ERR_NO_MEMORY;
+      status = XlsxTableStyle::Read(style, element, dxfs, dxfCount);
+      if (status != VK_SUCCESS) {
+        XlsxTableStyle_Free(style);
+        return status;
       }
-      if (!*style->name) {
-        FreeTableStyle(style);
+      if (!style->name || !*style->name) {
+        XlsxTableStyle_Free(style);
         continue;
       }
       bool kept = false;
@@ -339,7 +322,7 @@ int StyleSheet::ReadStyles(const pugi::xml_node& styleSheet, XlsxWorkbook* workb
         if (workbook && workbook->lock) hold.AcquireWrite(workbook->lock);
         kept = customTableStyles.emplace(style->name, style).second;
       }
-      if (!kept) FreeTableStyle(style);
+      if (!kept) XlsxTableStyle_Free(style);
     }
     hasCustomTableStyles = customTableStyles.empty() ? 0 : 1;
   }
@@ -360,7 +343,7 @@ void StyleSheet::Clear() {
   XlsxStrFree(&defaultPivotStyle);
   for (auto& entry : numberFormats) XlsxStrFree(&entry.second);
   numberFormats.clear();
-  for (auto& entry : customTableStyles) FreeTableStyle(entry.second);
+  for (auto& entry : customTableStyles) XlsxTableStyle_Free(entry.second);
   customTableStyles.clear();
 }
 

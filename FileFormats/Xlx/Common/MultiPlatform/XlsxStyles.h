@@ -111,12 +111,49 @@ struct XlsxDxf {
   static int Read(XlsxDxf* dxf, const XlsxWorkbook* workbook, const pugi::xml_node& element);
 };
 
-// A table style of the styles part. Only its name is read here; its
-// elements belong to the table-style reader.
+// Element kinds 0-27 of a table style, in the order of the style types
+// ("wholeTable" 0 .. "pageFieldValues" 27); -1 for a type not known.
+enum XlsxTableStyleKind : int32_t {
+  kTsWholeTable = 0, kTsHeaderRow, kTsTotalRow, kTsFirstColumn, kTsLastColumn, kTsFirstRowStripe,
+  kTsSecondRowStripe, kTsFirstColumnStripe, kTsSecondColumnStripe, kTsFirstHeaderCell, kTsLastHeaderCell,
+  kTsFirstTotalCell, kTsLastTotalCell, kTsFirstSubtotalColumn, kTsSecondSubtotalColumn, kTsThirdSubtotalColumn,
+  kTsFirstSubtotalRow, kTsSecondSubtotalRow, kTsThirdSubtotalRow, kTsBlankRow, kTsFirstColumnSubheading,
+  kTsSecondColumnSubheading, kTsThirdColumnSubheading, kTsFirstRowSubheading, kTsSecondRowSubheading,
+  kTsThirdRowSubheading, kTsPageFieldLabels, kTsPageFieldValues, kTsKindCount
+};
+
+struct XlsxDxf;
+struct XlsxTableStyleElement {
+  int32_t kind;
+  int32_t size;
+  XlsxDxf* format;  // null when none
+};
+
+// A table style: its elements point into the style sheet's dxfs, or to
+// formats of its own (built-in styles, ownsFormats 1).
 struct XlsxTableStyle {
   char* name;
-  int32_t values[8];
+  int32_t ownsFormats;
+  int32_t pivot, table;
+  int32_t firstRowStripeSize, secondRowStripeSize, firstColumnStripeSize, secondColumnStripeSize;
+  int32_t elementCount;
+  XlsxTableStyleElement* elements;
+  int32_t hasFontOrNumberFormat;
+  int32_t hasHeaderRow, hasTotalRow, hasFirstColumn, hasLastColumn;
+  int32_t headerRowHasFill, totalRowHasFill;
+
+  // A `tableStyle` element: 1, or -1 when the elements cannot be allocated.
+  static int Read(XlsxTableStyle* style, const pugi::xml_node& element, XlsxDxf* dxfs, int32_t dxfCount);
 };
+
+// A new style with the record defaults (null when out of memory), and its
+// release with its elements (and owned formats).
+XlsxTableStyle* XlsxTableStyle_New();
+void XlsxTableStyle_Free(XlsxTableStyle* style);
+// The element kind of a type name, -1 when unknown.
+int32_t XlsxTableStyle_KindOf(const char* type);
+// Theme tints: positive lightens, negative darkens (-1..1).
+uint32_t XlsxTintColor(uint32_t color, double tint);
 
 // The cell fields the per-cell lookups read.
 struct XlsxCellStyleRef {
@@ -189,6 +226,13 @@ class StyleSheet {
   int InitBuiltInNumberFormats(XlsxWorkbook* workbook);
   int RegisterBuiltInTableStyles(XlsxWorkbook* workbook);
   void Clear();
+
+  // The style of a name: read from the file, else a registered built-in one
+  // built on first use. *status 1 unless a build failed.
+  XlsxTableStyle* FindTableStyle(const char* name, XlsxWorkbook* workbook, int* status);
+  XlsxTableStyle* LookupTableStyle(XlsxWorkbook* workbook, const char* name);
+  int FindBuiltInStyle(XlsxWorkbook* workbook, const char* name);
+  int BuildBuiltInTableStyle(const char* name, XlsxWorkbook* workbook);
 
   // Borrowed text, never null.
   const char* GetNumberFormat(const XlsxWorkbook* workbook, const XlsxCellStyleRef& cell) const;

@@ -45,6 +45,8 @@ void XlsxView_PageScale(int32_t pageMode, int32_t fitMode, double pageWidth, dou
 // 1 when the cell pass tests cells for visibility.
 int XlsxView_TestsVisibility(const XlsxWorkbook* workbook);
 
+// Table-style fills and borders of the sheet's tables, under the cells.
+int XlsxView_PaintTables(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine);
 int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine);
 int XlsxView_FillCell(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell,
                       int32_t* fillKind);

@@ -337,6 +337,7 @@ int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* b
     if (status == VK_SUCCESS) status = XlsxCallStatusCallback(workbook->statusCallback);
     if (status == VK_SUCCESS) status = d::DrawBackgroundPicture(workbook, sheet, engine, page);
     if (status == VK_SUCCESS && workbook->showGridLines) status = d::DrawGridLines(workbook, sheet, engine, page);
+    if (status == VK_SUCCESS) status = XlsxView_PaintTables(workbook, sheet, engine);
     if (status == VK_SUCCESS) status = XlsxCallStatusCallback(workbook->statusCallback);
     if (status == VK_SUCCESS) status = XlsxView_PaintCells(workbook, sheet, engine);
     if (status == VK_SUCCESS) status = d::DrawEmbeddedObjects(workbook, sheet, engine);

@@ -274,6 +274,60 @@ TEST(XlsxPaint, FillColoursAtCellCentresMatchLibreOffice) {
   EXPECT_EQ(checked, 7);
 }
 
+// Table styles: LibreOffice prints no table-style fills, so the fixture
+// script works out each checked cell's colour from the style rules and the
+// theme (paint_tables.fills.tsv); the page is still LibreOffice's in the
+// words and in the blank cells outside the tables.
+TEST(XlsxPaint, TableStyleFillsAtCellCentresFollowTheStyleRules) {
+  PagePixels ours, theirs;
+  ASSERT_EQ(RenderPage(xlsx_test::FixturePath("paint/paint_tables.xlsx"), 1, 0, &ours, nullptr, nullptr), VK_SUCCESS);
+  ASSERT_EQ(LoadReference(xlsx_test::FixturePath("paint/paint_tables.png"), &theirs), VK_SUCCESS);
+  xlsx_test::LoadedFixture f("paint/paint_tables.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  const XlsxSheetGeometry& g = f.Sheet("Tables")->geometry;
+  std::ifstream in(xlsx_test::FixturePath("paint/paint_tables.fills.tsv"));
+  std::string ref, hex;
+  int checked = 0;
+  while (in >> ref >> hex) {
+    const int32_t column = ref[0] - 'A' + 1, row = std::atoi(ref.c_str() + 1);
+    const int32_t x = static_cast<int32_t>(g.ColumnX(column) + g.ColumnWidth(column) / 2);
+    const int32_t y = static_cast<int32_t>(g.RowY(row) + 3);
+    ASSERT_LT(x, ours.width);
+    ASSERT_LT(y, ours.height);
+    const unsigned long rgb = std::strtoul(hex.c_str(), nullptr, 16);
+    const uint8_t want[3] = {static_cast<uint8_t>(rgb & 0xFF), static_cast<uint8_t>(rgb >> 8 & 0xFF),
+                             static_cast<uint8_t>(rgb >> 16)};
+    EXPECT_LE(DeltaE(ours.At(x, y), want), 3.0) << ref << " " << hex;
+    ++checked;
+  }
+  EXPECT_GE(checked, 100);
+  // Cells outside every table are blank on both pages.
+  for (const char* blank : {"A1", "F5", "K3", "A20", "G24"}) {
+    const int32_t column = blank[0] - 'A' + 1, row = std::atoi(blank + 1);
+    const int32_t x = static_cast<int32_t>(g.ColumnX(column) + g.ColumnWidth(column) / 2);
+    const int32_t y = static_cast<int32_t>(g.RowY(row) + g.RowHeight(row) / 2);
+    EXPECT_LE(DeltaE(ours.At(x, y), theirs.At(x, y)), 3.0) << blank;
+  }
+}
+
+// Stripe sizes of 0 count as 1 (the band loops end), and a table-part count
+// of 2^31 reads only the parts present.
+TEST(XlsxPaint, StripeSizesOfZeroPaintBandsOfOneRow) {
+  const std::string path = std::string(VK_SOURCE_ROOT) + "/fuzz/xlsx_render/seeds/hostile_table_stripes.xlsx";
+  xlsx_test::LoadedFixture f("paint/paint_tables.xlsx", 1);
+  ASSERT_EQ(f.openStatus, VK_SUCCESS);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  PagePixels ours;
+  ASSERT_EQ(RenderPage(path, 1, 0, &ours, nullptr, nullptr), VK_SUCCESS);
+  const XlsxSheetGeometry& g = f.Sheet("Tables")->geometry;
+  const uint8_t orange[3] = {0x00, 0xC0, 0xFF}, green[3] = {0x50, 0xD0, 0x92};
+  for (int32_t row = 3; row <= 8; ++row) {
+    const int32_t x = static_cast<int32_t>(g.ColumnX(3) + g.ColumnWidth(3) / 2);
+    const int32_t y = static_cast<int32_t>(g.RowY(row) + 3);
+    EXPECT_LE(DeltaE(ours.At(x, y), row % 2 ? orange : green), 3.0) << row;
+  }
+}
+
 // The best similarity of a rectangle of ours against LibreOffice's moved by
 // up to 5 pixels: the two lay columns out a few pixels apart.
 double ShiftedSsim(const PagePixels& ours, const PagePixels& theirs, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -548,11 +602,13 @@ TEST_P(XlsxPaintWords, CellTextsMatchLibreOfficesWords) {
 // keeps its height where the painter grows it.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxPaintWords,
                          Values(WordCase{"paint_fills", "Fills", 1u << 30}, WordCase{"paint_visuals", "Visuals", 1u << 30},
-                                WordCase{"paint_texts", "Texts", 12}));
+                                WordCase{"paint_texts", "Texts", 12}, WordCase{"paint_tables", "Tables", 1u << 30}));
 
 // Every page of one cached file rendered on 8 threads: the bitmaps of one.
-TEST(XlsxPaint, EightThreadsPaintTheBitmapsOfOne) {
-  const std::string path = xlsx_test::FixturePath("paint/paint_texts.xlsx");
+class XlsxPaintThreads : public TestWithParam<const char*> {};
+
+TEST_P(XlsxPaintThreads, EightThreadsPaintTheBitmapsOfOne) {
+  const std::string path = xlsx_test::FixturePath(std::string("paint/") + GetParam() + ".xlsx");
   FilterDataSlot slot{};
   PagePixels alone;
   ASSERT_EQ(RenderPage(path, 1, kGridLines, &alone, nullptr, &slot), VK_SUCCESS);
@@ -569,5 +625,7 @@ TEST(XlsxPaint, EightThreadsPaintTheBitmapsOfOne) {
   EXPECT_EQ(differing, 0);
   if (slot.Block) fltFreeData(slot.Block, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, XlsxPaintThreads, Values("paint_texts", "paint_tables"));
 
 }  // namespace xlsx_paint_compare_test
