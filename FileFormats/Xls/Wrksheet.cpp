@@ -51,6 +51,20 @@ std::vector<uint8_t> JoinContinues(const uint8_t* bytes, int64_t length, const S
   return out;
 }
 
+// The CONTINUE records right after r (at most a bound: a string needs few)
+// as parts; *end is the first record after all of them.
+constexpr size_t kMaxStringParts = 1024;
+std::vector<XlsBytePart> ContinueParts(const uint8_t* bytes, int64_t length, const SheetRecord& r, int64_t* end) {
+  std::vector<XlsBytePart> parts;
+  SheetRecord part;
+  *end = r.next;
+  while (RecordAt(bytes, length, *end, &part) == VK_SUCCESS && part.h.type == 0x003C) {
+    if (parts.size() < kMaxStringParts) parts.push_back(XlsBytePart{part.data, part.h.length});
+    *end = part.next;
+  }
+  return parts;
+}
+
 // From the record after an embedded BOF to after its EOF (nested ones too).
 int SkipSubstream(const uint8_t* bytes, int64_t length, int64_t* at) {
   int32_t depth = 1;
@@ -624,7 +638,14 @@ int XlsWorkbook::ReadSheetRecords() {
     at = r.next;
     const uint16_t n = r.h.length;
     switch (r.h.type) {
-      case 0x0006: case 0x0201: case 0x00FD: case 0x0203: case 0x0204: case 0x0205: case 0x027E: ++cells; break;
+      case 0x0006: case 0x0201: case 0x00FD: case 0x0203: case 0x0205: case 0x027E: ++cells; break;
+      case 0x0204:
+        ++cells;
+        [[fallthrough]];
+      case 0x0207:
+        // Text that goes on in CONTINUE records is no drawing.
+        wsd::ContinueParts(bytes, length, r, &at);
+        break;
       case 0x00BD: cells += XlsMultiCellCount(n, 6); break;
       case 0x00BE: cells += XlsMultiCellCount(n, 2); break;
       case 0x0208: ++rowTotal; break;
@@ -732,15 +753,20 @@ int XlsWorkbook::ReadSheetRecords() {
     const uint16_t n = r.h.length;
     const uint8_t* d = r.data;
     switch (r.h.type) {
-      case 0x0006: case 0x0201: case 0x0203: case 0x0204: case 0x0205: case 0x00FD: case 0x027E: case 0x00BD:
-      case 0x00BE:
+      case 0x0006: case 0x0201: case 0x0203: case 0x0205: case 0x00FD: case 0x027E: case 0x00BD: case 0x00BE:
         status = XlsReadCellRecord(d, r.h, biff5, &array);
         break;
-      case 0x0207:
+      case 0x0204: {
+        const std::vector<XlsBytePart> parts = wsd::ContinueParts(bytes, length, r, &at);
+        status = XlsReadCellRecord(d, r.h, biff5, &array, parts.data(), static_cast<int32_t>(parts.size()));
+        break;
+      }
+      case 0x0207: {
+        const std::vector<XlsBytePart> parts = wsd::ContinueParts(bytes, length, r, &at);
         if (array.count > 0 && array.cells[array.count - 1].kind == kXlsCellStringResult) {
           XlsCell* c = &array.cells[array.count - 1];
           char* text = nullptr;
-          status = XlsReadCellString(d, n, 0, biff5, &text);
+          status = XlsReadCellStringParts(d, n, 0, biff5, parts.data(), static_cast<int32_t>(parts.size()), &text);
           if (status == VK_SUCCESS) {
             if (c->text) V_LocalFree(c->text, __LINE__, __FILE__);
             c->text = text;
@@ -749,6 +775,7 @@ int XlsWorkbook::ReadSheetRecords() {
           }
         }
         break;
+      }
       case 0x0208:
         if (sheet->rows && ++rowIndex < sheet->rowCount) {
           if (n < 16) {

@@ -300,10 +300,20 @@ void XlsFreeTable(XlsTable* table);
 // One cell record (data of header.length bytes at data; biff5 selects the
 // 8-bit LABEL form) into the array: 1, 0 when a text cannot be converted,
 // -13 full or too short, -7 cut short, -1 no memory.
-int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t biff5, XlsCellArray* array);
+// more: the bodies of the CONTINUE records after a LABEL, whose text may go on in them.
+struct XlsBytePart {
+  const uint8_t* data;
+  uint32_t size;
+};
+int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t biff5, XlsCellArray* array,
+                      const XlsBytePart* more = nullptr, int32_t moreCount = 0);
 // The string of a LABEL (at 6) or STRING (at 0) body into *utf8 (V_LocalFree;
 // null when empty): 1, -7 cut short, -1 no memory.
 int XlsReadCellString(const uint8_t* data, uint32_t size, uint32_t at, int32_t biff5, char** utf8);
+// The same with the characters that go on in continuation parts (BIFF8: each
+// part starts with an option byte; 8-bit and 16-bit parts may alternate).
+int XlsReadCellStringParts(const uint8_t* data, uint32_t size, uint32_t at, int32_t biff5, const XlsBytePart* more,
+                           int32_t moreCount, char** utf8);
 
 // A chart substream in the shared chart model. *at is the offset after the
 // chart's BOF and ends after its EOF. 1; -13 null argument or a record of a

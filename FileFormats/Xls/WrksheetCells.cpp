@@ -99,8 +99,11 @@ int32_t XlsMultiCellCount(uint16_t size, int32_t entryBytes) {
 
 // The string of a LABEL or STRING record body from offset at: BIFF8 has a
 // 16-bit count and an option byte (bit 0: 16-bit characters), BIFF5 a
-// 16-bit count and 8-bit characters. *utf8 null for an empty string.
-int XlsReadCellString(const uint8_t* data, uint32_t size, uint32_t at, int32_t biff5, char** utf8) {
+// 16-bit count and 8-bit characters. Characters beyond the body come from
+// the continuation parts: in BIFF8 each starts with its own option byte.
+// *utf8 null for an empty string.
+int XlsReadCellStringParts(const uint8_t* data, uint32_t size, uint32_t at, int32_t biff5, const XlsBytePart* more,
+                           int32_t moreCount, char** utf8) {
   *utf8 = nullptr;
   if (size < at + 2) return VK_ERR_FILE_READ;
   const uint32_t count = wcd::CellU16(data + at);
@@ -112,18 +115,46 @@ int XlsReadCellString(const uint8_t* data, uint32_t size, uint32_t at, int32_t b
     at += 1;
   }
   if (count == 0) return VK_SUCCESS;
-  const uint64_t need = static_cast<uint64_t>(count) * (wide ? 2 : 1);
-  if (size - at < need) return VK_ERR_FILE_READ;
   int32_t* chars = static_cast<int32_t*>(V_LocalAlloc(count + 1u, sizeof(int32_t), __LINE__, __FILE__));
   if (!chars) return VK_ERR_NO_MEMORY;
-  for (uint32_t i = 0; i < count; ++i) chars[i] = wide ? wcd::CellU16(data + at + 2 * i) : data[at + i];
+  // The declared count bounds the reading; parts are consumed in order.
+  uint32_t got = 0;
+  const uint8_t* p = data + at;
+  uint32_t left = size - at;
+  for (int32_t part = 0;;) {
+    const uint32_t step = wide ? 2 : 1;
+    while (got < count && left >= step) {
+      chars[got++] = wide ? wcd::CellU16(p) : p[0];
+      p += step;
+      left -= step;
+    }
+    if (got == count) break;
+    if (left != 0 || part >= moreCount || !more || !more[part].data) {
+      V_LocalFree(chars, __LINE__, __FILE__);
+      return VK_ERR_FILE_READ;
+    }
+    p = more[part].data;
+    left = more[part].size;
+    ++part;
+    if (!biff5) {
+      if (left < 1) continue;  // an empty part: the next one brings the option byte
+      wide = p[0] & 1;
+      ++p;
+      --left;
+    }
+  }
   chars[count] = 0;
   const int status = XlsWideToUtf8(utf8, chars);
   V_LocalFree(chars, __LINE__, __FILE__);
   return status;
 }
 
-int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t biff5, XlsCellArray* array) {
+int XlsReadCellString(const uint8_t* data, uint32_t size, uint32_t at, int32_t biff5, char** utf8) {
+  return XlsReadCellStringParts(data, size, at, biff5, nullptr, 0, utf8);
+}
+
+int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t biff5, XlsCellArray* array,
+                      const XlsBytePart* more, int32_t moreCount) {
   if (!array || (!data && header.length)) return VK_ERR_INVALID_PARAMETER;
   const uint32_t size = header.length;
   const uint16_t type = header.type;
@@ -186,7 +217,7 @@ int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t bif
       case 0x0204: {
         c->kind = kXlsCellLabel;
         char* text = nullptr;
-        const int status = XlsReadCellString(data, size, 6, biff5, &text);
+        const int status = XlsReadCellStringParts(data, size, 6, biff5, more, moreCount, &text);
         array->count += 1;
         c->text = text;
         return status;

@@ -3,6 +3,7 @@
 // data references, axes, titles, legend and data labels, mapped by meaning.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -133,6 +134,7 @@ struct ChartText {
 
 struct ChartRef {
   uint16_t ixti = 0, firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+  int32_t sheet = -1;  // BIFF5: the sheet index itself (no XTI)
   int32_t relative[4] = {};
 };
 
@@ -209,16 +211,59 @@ int ReadText(ChartReadState* s, const ChartRecord& r, int32_t depth, std::vector
   return VK_SUCCESS;
 }
 
+// BIFF5 tokens: 3-D references carry the sheet index after 10 bytes (EXTERNSHEET
+// index and reserved), rows with the relative flags in bits 15 and 14, and
+// 8-bit columns; 2-D references take 3 or 6 bytes.
+int ReadDataReference5(const uint8_t* p, const uint8_t* end, std::vector<ChartRef>* refs) {
+  while (p < end && refs->size() < 256) {
+    const uint8_t token = *p++;
+    const uint8_t base = token & 0x1F;
+    if (token == 0x10 || token == 0x15) continue;
+    const std::ptrdiff_t left = end - p;
+    if (base == 0x1A || base == 0x1B) {
+      const bool area = base == 0x1B;
+      if (left < (area ? 20 : 17)) return VK_ERR_FORMAT;
+      const uint16_t first = ChU16(p + 10), last = ChU16(p + 12);
+      const uint16_t r1 = ChU16(p + 14), r2 = area ? ChU16(p + 16) : r1;
+      const uint8_t c1 = p[area ? 18 : 16], c2 = area ? p[19] : c1;
+      p += area ? 20 : 17;
+      if (first == 0xFFFF || first != last) continue;  // deleted or several sheets
+      ChartRef ref;
+      ref.sheet = first;
+      ref.firstRow = r1 & 0x3FFF;
+      ref.lastRow = r2 & 0x3FFF;
+      ref.firstColumn = c1;
+      ref.lastColumn = c2;
+      ref.relative[0] = r1 >> 15 & 1;
+      ref.relative[1] = r1 >> 14 & 1;
+      ref.relative[2] = r2 >> 15 & 1;
+      ref.relative[3] = r2 >> 14 & 1;
+      refs->push_back(ref);
+      continue;
+    }
+    std::ptrdiff_t skip = 0;
+    if (base == 0x1C) skip = 17;
+    else if (base == 0x1D) skip = 20;
+    else if (base == 0x04 || base == 0x0A || base == 0x0C) skip = 3;
+    else if (base == 0x05 || base == 0x0B || base == 0x0D) skip = 6;
+    else if (base == 0x09) skip = 2;
+    if (skip > left) break;
+    p += skip;
+  }
+  return VK_SUCCESS;
+}
+
 // BRAI formula tokens: the 3-D cell and area references.
 int ReadDataReference(ChartReadState* s, const ChartRecord& r, ChartSeriesItem* item) {
   if (r.size < 6) return VK_ERR_INVALID_PARAMETER;
   const uint8_t id = r.d[0], refType = r.d[1];
-  if (id > 2 || refType != 2 || r.size < 8 || s->wb->biff5) return VK_SUCCESS;
+  if (id > 2 || refType != 2 || r.size < 8) return VK_SUCCESS;
   uint32_t length = ChU16(r.d + 6);
   const uint8_t* p = r.d + 8;
   const uint8_t* end = r.d + r.size;
   if (length < static_cast<uint32_t>(end - p)) end = p + length;
   std::vector<ChartRef>& refs = item->refs[id];
+  if (s->wb->biff5) return ReadDataReference5(p, end, &refs);
   while (p < end && refs.size() < 256) {
     const uint8_t token = *p++;
     const uint8_t base = token & 0x1F;
@@ -488,8 +533,9 @@ int ReadAxisParent(ChartReadState* s, const ChartRecord& r, int32_t depth) {
 std::string ChartRefText(const XlsWorkbook* wb, const ChartRef& ref) {
   std::string out;
   const XlsGlobals* g = wb->globals;
-  if (g && g->xtis && ref.ixti < static_cast<uint16_t>(g->xtiCount > 0 ? g->xtiCount : 0)) {
-    const int16_t first = g->xtis[ref.ixti].firstSheet;
+  const bool direct = ref.sheet >= 0;
+  if (g && (direct || (g->xtis && ref.ixti < static_cast<uint16_t>(g->xtiCount > 0 ? g->xtiCount : 0)))) {
+    const int32_t first = direct ? ref.sheet : g->xtis[ref.ixti].firstSheet;
     if (first >= 0 && first < g->sheetCount && g->sheets && g->sheets[first].name) {
       char* name = nullptr;
       if (XlsWideToUtf8(&name, g->sheets[first].name) == VK_SUCCESS && name) {

@@ -1145,6 +1145,177 @@ TEST(XlsWorkbookLoadHostile, DrawingRecords) {
   }
 }
 
+// A BIFF5 workbook: a worksheet and a chart sheet whose series name, values
+// and categories are BIFF5 3-D tokens (sheet index after the EXTERNSHEET
+// index and 8 reserved bytes, relative flags in the row, 8-bit columns).
+Bytes Biff5Ref3d(uint8_t token, uint16_t sheet, uint16_t row, uint8_t column) {
+  return Join({Bytes{token}, Le16Bytes(0xFFFF), Bytes(8, 0), Le16Bytes(sheet), Le16Bytes(sheet), Le16Bytes(row),
+               Bytes{column}});
+}
+Bytes Biff5Area3d(uint16_t sheet, uint16_t row1, uint16_t row2, uint8_t col1, uint8_t col2) {
+  return Join({Bytes{0x3B}, Le16Bytes(0xFFFF), Bytes(8, 0), Le16Bytes(sheet), Le16Bytes(sheet), Le16Bytes(row1),
+               Le16Bytes(row2), Bytes{col1, col2}});
+}
+Bytes Biff5Cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
+Bytes Biff5Brai(uint8_t id, const Bytes& tokens) {
+  return Join({Bytes{id, 2, 0, 0, 0, 0}, Le16Bytes(static_cast<uint16_t>(tokens.size())), tokens});
+}
+
+Bytes Biff5ChartBook(const std::vector<Bytes>& brais) {
+  const Bytes bof5 = {0x00, 0x05, 0x05, 0x00, 0xBB, 0x0D, 0xCB, 0x07};
+  Bytes sheetBof = bof5, chartBof = bof5;
+  sheetBof[2] = 0x10;
+  chartBof[2] = 0x20;
+  Bytes data;
+  PutRecord(&data, 0x0809, sheetBof);
+  PutRecord(&data, 0x0204, {0, 0, 0, 0, 15, 0, 5, 0, 'S', 'a', 'l', 'e', 's'});
+  for (uint16_t row = 1; row < 4; ++row) {
+    PutRecord(&data, 0x0204, {static_cast<uint8_t>(row), 0, 0, 0, 15, 0, 1, 0, static_cast<uint8_t>('a' + row)});
+    Bytes number = {static_cast<uint8_t>(row), 0, 1, 0, 15, 0};
+    const double value = 10.0 * row;
+    const uint8_t* v = reinterpret_cast<const uint8_t*>(&value);
+    number.insert(number.end(), v, v + 8);
+    PutRecord(&data, 0x0203, number);
+  }
+  PutRecord(&data, 0x000A, {});
+  Bytes chart;
+  PutRecord(&chart, 0x0809, chartBof);
+  PutRecord(&chart, 0x1003, Bytes(12, 0));
+  PutRecord(&chart, 0x1033, {});
+  for (const Bytes& b : brais) PutRecord(&chart, 0x1051, b);
+  PutRecord(&chart, 0x1034, {});
+  PutRecord(&chart, 0x000A, {});
+  Bytes stream;
+  PutRecord(&stream, 0x0809, bof5);
+  const size_t first = stream.size();
+  PutRecord(&stream, 0x0085, {0, 0, 0, 0, 0, 0, 1, 'S'});
+  const size_t second = stream.size();
+  PutRecord(&stream, 0x0085, {0, 0, 0, 0, 0, 2, 1, 'C'});
+  PutRecord(&stream, 0x0017, {2, 3, 'S'});
+  PutRecord(&stream, 0x000A, {});
+  const uint32_t dataAt = static_cast<uint32_t>(stream.size()), chartAt = dataAt + static_cast<uint32_t>(data.size());
+  for (int i = 0; i < 4; ++i) {
+    stream[first + 4 + i] = static_cast<uint8_t>(dataAt >> (8 * i));
+    stream[second + 4 + i] = static_cast<uint8_t>(chartAt >> (8 * i));
+  }
+  stream.insert(stream.end(), data.begin(), data.end());
+  stream.insert(stream.end(), chart.begin(), chart.end());
+  return stream;
+}
+
+TEST(XlsWorkbookLoadHostile, Biff5ChartValuesFromTheCellsTheyName) {
+  // Name $A$1, values $B$2:$B$4, categories A2:A4 relative (row and column
+  // flags in each row field), inside parentheses.
+  const uint16_t relative = 0xC000;
+  const Bytes categories = Join({Biff5Area3d(0, 1 | relative, 3 | relative, 0, 0), Bytes{0x15}});
+  const Bytes stream = Biff5ChartBook({Biff5Brai(0, Biff5Ref3d(0x3A, 0, 0, 0)), Biff5Brai(1, Biff5Area3d(0, 1, 3, 1, 1)),
+                                       Biff5Brai(2, categories)});
+  bool seen = false;
+  EXPECT_EQ(LoadStream(stream, 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+              ASSERT_EQ(wb.biff5, 1);
+              ASSERT_EQ(wb.sheetCount, 2);
+              const ChartSpace* c = wb.sheets[1].chart;
+              ASSERT_NE(c, nullptr);
+              ASSERT_EQ(c->seriesCount, 1);
+              const ChartSeries& s = c->series[0];
+              EXPECT_STREQ(s.nameRange.sheet, "S");
+              EXPECT_STREQ(s.nameRange.text, "$A$1");
+              EXPECT_STREQ(s.name, "Sales");
+              EXPECT_STREQ(s.data.valueRange.sheet, "S");
+              EXPECT_STREQ(s.data.valueRange.text, "$B$2:$B$4");
+              EXPECT_STREQ(s.data.categoryRange.text, "A2:A4");
+              ASSERT_EQ(s.data.points.size(), 3u);
+              for (size_t i = 0; i < 3; ++i) EXPECT_EQ(s.data.points[i].y, 10.0 * (i + 1));
+              ASSERT_FALSE(s.data.levels.empty());
+              ASSERT_EQ(s.data.levels[0].size(), 3u);
+              EXPECT_STREQ(s.data.levels[0][2], "d");
+              seen = true;
+            }),
+            VK_SUCCESS);
+  EXPECT_TRUE(seen);
+  // A deleted sheet (index 0xFFFF) names nothing; a token cut short fails.
+  const struct {
+    const char* label;
+    Bytes tokens;
+    int status;
+  } cases[] = {
+      {"deleted sheet", Biff5Area3d(0xFFFF, 1, 3, 1, 1), VK_SUCCESS},
+      {"area cut short", Biff5Cut(Biff5Area3d(0, 1, 3, 1, 1), 20), VK_ERR_FORMAT},
+      {"ref cut short", Biff5Cut(Biff5Ref3d(0x3A, 0, 0, 0), 12), VK_ERR_FORMAT},
+      {"2-D tokens skipped", Join({Bytes{0x25, 1, 0, 3, 0, 1, 1}, Biff5Area3d(0, 1, 3, 1, 1)}), VK_SUCCESS},
+  };
+  for (const auto& k : cases) {
+    std::string values = "-";
+    EXPECT_EQ(LoadStream(Biff5ChartBook({Biff5Brai(1, k.tokens)}), 0, nullptr, nullptr,
+                         [&](const XlsWorkbook& wb) {
+                           const ChartSpace* c = wb.sheetCount == 2 ? wb.sheets[1].chart : nullptr;
+                           if (c && c->seriesCount == 1 && c->series[0].data.valueRange.valid)
+                             values = c->series[0].data.valueRange.text;
+                         }),
+              k.status)
+        << k.label;
+    if (k.status == VK_SUCCESS) EXPECT_EQ(values, std::string(k.label) == "deleted sheet" ? "-" : "$B$2:$B$4") << k.label;
+  }
+}
+
+// LABEL and STRING texts that go on in CONTINUE records: each part starts
+// with its option byte, so 8-bit and 16-bit characters may alternate; the
+// declared count bounds the reading.
+TEST(XlsWorkbookLoadHostile, CellTextsContinuedInContinueRecords) {
+  auto label = [](uint16_t count, const Bytes& first) {
+    return Join({Bytes{0, 0, 0, 0, 15, 0}, Le16Bytes(count), first});
+  };
+  const Bytes formula = Join({Bytes{1, 0, 0, 0, 15, 0}, Bytes{0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, Bytes(6, 0)});
+  const struct {
+    const char* label;
+    std::vector<std::pair<uint16_t, Bytes>> records;
+    int status;
+    const char* text;  // of the cell at (row 0 or 1, column 0)
+  } cases[] = {
+      {"8-bit then 16-bit", {{0x0204, label(5, {0, 'a', 'b'})}, {0x003C, {1, 'c', 0, 0xE9, 0, 0x20, 0x20}}}, VK_SUCCESS,
+       "abc\xC3\xA9\xE2\x80\xA0"},
+      {"16-bit then 8-bit", {{0x0204, label(3, {1, 'x', 0})}, {0x003C, {0, 'y', 'z'}}}, VK_SUCCESS, "xyz"},
+      {"header only in the record", {{0x0204, label(2, {0})}, {0x003C, {0, 'o', 'k'}}}, VK_SUCCESS, "ok"},
+      {"three parts", {{0x0204, label(3, {0, 'a'})}, {0x003C, {0, 'b'}}, {0x003C, {0, 'c'}}}, VK_SUCCESS, "abc"},
+      {"empty part between", {{0x0204, label(2, {0, 'a'})}, {0x003C, {}}, {0x003C, {0, 'b'}}}, VK_SUCCESS, "ab"},
+      // Bytes that look like an OfficeArt header are text, not drawing.
+      {"drawing-like part", {{0x0204, label(8, {0, 'a'})}, {0x003C, {0, 'x', 0x0F, 0xF0, 'y', 'z', 'w', 'v'}}},
+       VK_SUCCESS, "ax\x0F\xC3\xB0yzwv"},
+      {"beyond the declared count", {{0x0204, label(2, {0, 'a'})}, {0x003C, {0, 'b', 'c', 'd'}}}, VK_SUCCESS, "ab"},
+      {"count beyond the parts", {{0x0204, label(9, {0, 'a'})}, {0x003C, {0, 'b'}}}, VK_ERR_FILE_READ, nullptr},
+      {"16-bit character split", {{0x0204, label(2, {1, 'a', 0, 'b'})}, {0x003C, {1, 0, 'c', 0}}}, VK_ERR_FILE_READ,
+       nullptr},
+      {"no part", {{0x0204, label(3, {0, 'a'})}}, VK_ERR_FILE_READ, nullptr},
+      {"STRING continued", {{0x0006, formula}, {0x0207, Join({Le16Bytes(4), Bytes{0, 'l', 'o'}})}, {0x003C, {1, 'n', 0, 'g', 0}}},
+       VK_SUCCESS, "long"},
+  };
+  for (const auto& c : cases) {
+    Bytes sheet;
+    PutRecord(&sheet, 0x0809, BofBody(0x0010));
+    for (const auto& r : c.records) PutRecord(&sheet, r.first, r.second);
+    PutRecord(&sheet, 0x000A, {});
+    std::string text = "(none)";
+    const int status = LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+      const XlsSheet& s = wb.sheets[0];
+      for (int32_t i = 0; s.cells && i < s.cellCount; ++i)
+        if (s.cells[i].column == 0 && s.cells[i].text) text = s.cells[i].text;
+      EXPECT_EQ(s.drawing ? s.drawing->current : -1, -1) << c.label;
+    });
+    EXPECT_EQ(status, c.status) << c.label;
+    if (c.text) EXPECT_EQ(text, c.text) << c.label;
+  }
+  // The reader itself with parts the caller gives.
+  const uint8_t body[] = {3, 0, 0, 'a'};
+  const uint8_t part[] = {1, 'b', 0, 'c', 0};
+  const XlsBytePart parts[] = {{part, sizeof part}};
+  char* out = nullptr;
+  ASSERT_EQ(XlsReadCellStringParts(body, sizeof body, 0, 0, parts, 1, &out), VK_SUCCESS);
+  EXPECT_STREQ(out, "abc");
+  V_LocalFree(out, __LINE__, __FILE__);
+  EXPECT_EQ(XlsReadCellStringParts(body, sizeof body, 0, 0, nullptr, 0, &out), VK_ERR_FILE_READ);
+  EXPECT_EQ(out, nullptr);
+}
+
 // A BIFF5 workbook of one sheet: globals with an 8-bit BOUNDSHEET.
 Bytes Biff5Stream(const Bytes& sheetRecords) {
   const Bytes bof5 = {0x00, 0x05, 0x05, 0x00, 0xBB, 0x0D, 0xCB, 0x07};
