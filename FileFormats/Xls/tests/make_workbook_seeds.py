@@ -219,3 +219,53 @@ with tempfile.NamedTemporaryFile(delete=False) as f:
 cfb_write.write(path5, [("Book", bytes(out5))])
 save("biff5_objects", open(path5, "rb").read())
 os.remove(path5)
+
+# LABEL and STRING texts that go on in CONTINUE records (8-bit and 16-bit
+# parts), and a LABEL whose count goes beyond its parts.
+def label(row, count, first):
+    return rec(0x0204, struct.pack("<HHHH", row, 0, 15, count) + first)
+
+
+formula = rec(0x0006, struct.pack("<HHH", 9, 0, 15) + bytes(6) + b"\xff\xff" + bytes(6))
+continued = (label(7, 6, b"\x00ab") + rec(0x003C, b"\x01c\x00\xe9\x00") + rec(0x003C, b"\x00de")
+             + formula + rec(0x0207, struct.pack("<H", 4) + b"\x00lo") + rec(0x003C, b"\x01n\x00g\x00"))
+save("label_continue", wrap(insert_in_sheet(cells, continued)))
+save("label_continue_short", wrap(insert_in_sheet(cells, label(7, 9, b"\x00ab") + rec(0x003C, b"\x00c"))))
+
+# A BIFF5 workbook of a worksheet and a chart sheet whose series name,
+# values and categories are BIFF5 3-D references into the worksheet.
+def ref3d5(sheet, row, col):
+    return b"\x3a" + struct.pack("<h8xHHHB", -1, sheet, sheet, row, col)
+
+
+def area3d5(sheet, r1, r2, c1, c2):
+    return b"\x3b" + struct.pack("<h8xHHHHBB", -1, sheet, sheet, r1, r2, c1, c2)
+
+
+def brai(ident, tokens):
+    return rec(0x1051, struct.pack("<BBHHH", ident, 2, 0, 0, len(tokens)) + tokens)
+
+
+bof5 = struct.pack("<HHHH", 0x0500, 0x0005, 0x0DBB, 0x07CB)
+data5 = rec(0x0809, struct.pack("<HHHH", 0x0500, 0x0010, 0x0DBB, 0x07CB))
+data5 += rec(0x0204, struct.pack("<HHHH", 0, 0, 15, 5) + b"Sales")
+for row in range(1, 4):
+    data5 += rec(0x0204, struct.pack("<HHHH", row, 0, 15, 1) + bytes([0x60 + row]))
+    data5 += rec(0x0203, struct.pack("<HHHd", row, 1, 15, 10.0 * row))
+data5 += rec(0x000A)
+chart5 = (rec(0x0809, struct.pack("<HHHH", 0x0500, 0x0020, 0x0DBB, 0x07CB)) + rec(0x1003, bytes(12)) + rec(0x1033)
+          + brai(0, ref3d5(0, 0, 0)) + brai(1, area3d5(0, 1, 3, 1, 1)) + brai(2, area3d5(0, 0xC001, 0xC003, 0, 0))
+          + rec(0x1034) + rec(0x000A))
+head5 = rec(0x0809, bof5)
+sheet_rec = len(head5)
+head5 += rec(0x0085, struct.pack("<IBB", 0, 0, 0) + b"\x01S")
+chart_rec = len(head5)
+head5 += rec(0x0085, struct.pack("<IBB", 0, 0, 2) + b"\x01C") + rec(0x0017, b"\x02\x03S") + rec(0x000A)
+stream5 = bytearray(head5 + data5 + chart5)
+struct.pack_into("<I", stream5, sheet_rec + 4, len(head5))
+struct.pack_into("<I", stream5, chart_rec + 4, len(head5) + len(data5))
+with tempfile.NamedTemporaryFile(delete=False) as f:
+    path5 = f.name
+cfb_write.write(path5, [("Book", bytes(stream5))])
+save("biff5_chart", open(path5, "rb").read())
+os.remove(path5)
