@@ -750,6 +750,28 @@ int LoadStream(const Bytes& stream, int32_t layoutMode = 0, int32_t* pages = nul
   return status;
 }
 
+// Globals (BOF body, the BOUNDSHEET bodies of a worksheet and a chart sheet,
+// an EXTERNSHEET body) followed by the two substreams, offsets filled in.
+Bytes DataAndChartStream(const Bytes& bof, const Bytes& dataSheet, const Bytes& chartSheet, const Bytes& externSheet,
+                         const Bytes& data, const Bytes& chart) {
+  Bytes stream;
+  PutRecord(&stream, 0x0809, bof);
+  const size_t first = stream.size();
+  PutRecord(&stream, 0x0085, dataSheet);
+  const size_t second = stream.size();
+  PutRecord(&stream, 0x0085, chartSheet);
+  PutRecord(&stream, 0x0017, externSheet);
+  PutRecord(&stream, 0x000A, {});
+  const uint32_t dataAt = static_cast<uint32_t>(stream.size()), chartAt = dataAt + static_cast<uint32_t>(data.size());
+  for (int i = 0; i < 4; ++i) {
+    stream[first + 4 + i] = static_cast<uint8_t>(dataAt >> (8 * i));
+    stream[second + 4 + i] = static_cast<uint8_t>(chartAt >> (8 * i));
+  }
+  stream.insert(stream.end(), data.begin(), data.end());
+  stream.insert(stream.end(), chart.begin(), chart.end());
+  return stream;
+}
+
 TEST(XlsWorkbookLoadHostile, SheetStreamsEndInANegativeStatus) {
   Bytes plain;
   PutRecord(&plain, 0x0809, BofBody(0x0010));
@@ -858,21 +880,8 @@ TEST(XlsWorkbookLoadHostile, ChartValuesFromTheCellsTheyName) {
   PutRecord(&chart, 0x1051, {1, 2, 0, 0, 0, 0, 11, 0, 0x3B, 0, 0, 0, 0, 0xFF, 0xFF, 1, 0, 1, 0});
   PutRecord(&chart, 0x1034, {});
   PutRecord(&chart, 0x000A, {});
-  Bytes stream;
-  PutRecord(&stream, 0x0809, BofBody(0x0005));
-  const size_t first = stream.size();
-  PutRecord(&stream, 0x0085, {0, 0, 0, 0, 0, 0, 1, 0, 'S'});
-  const size_t second = stream.size();
-  PutRecord(&stream, 0x0085, {0, 0, 0, 0, 0, 2, 1, 0, 'C'});
-  PutRecord(&stream, 0x0017, {1, 0, 0, 0, 0, 0, 0, 0});
-  PutRecord(&stream, 0x000A, {});
-  const uint32_t dataAt = static_cast<uint32_t>(stream.size()), chartAt = dataAt + static_cast<uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) {
-    stream[first + 4 + i] = static_cast<uint8_t>(dataAt >> (8 * i));
-    stream[second + 4 + i] = static_cast<uint8_t>(chartAt >> (8 * i));
-  }
-  stream.insert(stream.end(), data.begin(), data.end());
-  stream.insert(stream.end(), chart.begin(), chart.end());
+  const Bytes stream = DataAndChartStream(BofBody(0x0005), {0, 0, 0, 0, 0, 0, 1, 0, 'S'}, {0, 0, 0, 0, 0, 2, 1, 0, 'C'},
+                                          {1, 0, 0, 0, 0, 0, 0, 0}, data, chart);
   bool seen = false;
   const int status = LoadStream(stream, 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
     ASSERT_EQ(wb.sheetCount, 2);
@@ -1185,22 +1194,7 @@ Bytes Biff5ChartBook(const std::vector<Bytes>& brais) {
   for (const Bytes& b : brais) PutRecord(&chart, 0x1051, b);
   PutRecord(&chart, 0x1034, {});
   PutRecord(&chart, 0x000A, {});
-  Bytes stream;
-  PutRecord(&stream, 0x0809, bof5);
-  const size_t first = stream.size();
-  PutRecord(&stream, 0x0085, {0, 0, 0, 0, 0, 0, 1, 'S'});
-  const size_t second = stream.size();
-  PutRecord(&stream, 0x0085, {0, 0, 0, 0, 0, 2, 1, 'C'});
-  PutRecord(&stream, 0x0017, {2, 3, 'S'});
-  PutRecord(&stream, 0x000A, {});
-  const uint32_t dataAt = static_cast<uint32_t>(stream.size()), chartAt = dataAt + static_cast<uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) {
-    stream[first + 4 + i] = static_cast<uint8_t>(dataAt >> (8 * i));
-    stream[second + 4 + i] = static_cast<uint8_t>(chartAt >> (8 * i));
-  }
-  stream.insert(stream.end(), data.begin(), data.end());
-  stream.insert(stream.end(), chart.begin(), chart.end());
-  return stream;
+  return DataAndChartStream(bof5, {0, 0, 0, 0, 0, 0, 1, 'S'}, {0, 0, 0, 0, 0, 2, 1, 'C'}, {2, 3, 'S'}, data, chart);
 }
 
 TEST(XlsWorkbookLoadHostile, Biff5ChartValuesFromTheCellsTheyName) {
