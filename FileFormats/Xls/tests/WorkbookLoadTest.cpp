@@ -178,7 +178,9 @@ void CompareWithXlrd(const std::string& path, const std::string& label) {
 }
 
 TEST(XlsWorkbookLoad, CellsRowsColumnsAndMergesAsXlrdReadsThem) {
-  for (const char* name : {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls"})
+  // longtext.xls (make_longtext_fixture.py): LibreOffice's STRING records
+  // that go on in CONTINUE records.
+  for (const char* name : {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls", "longtext.xls"})
     CompareWithXlrd(LoadFixture(std::string("fixtures/") + name), name);
 }
 

@@ -269,3 +269,6 @@ with tempfile.NamedTemporaryFile(delete=False) as f:
 cfb_write.write(path5, [("Book", bytes(stream5))])
 save("biff5_chart", open(path5, "rb").read())
 os.remove(path5)
+
+# LibreOffice's STRING records continued in CONTINUE records, whole.
+save("longtext", open(os.path.join(FIXTURES, "longtext.xls"), "rb").read())
