@@ -1254,6 +1254,24 @@ TEST(XlsWorkbookLoadHostile, Biff5ChartValuesFromTheCellsTheyName) {
   }
 }
 
+// A BIFF5 workbook of one sheet: globals with an 8-bit BOUNDSHEET.
+Bytes Biff5Stream(const Bytes& sheetRecords) {
+  const Bytes bof5 = {0x00, 0x05, 0x05, 0x00, 0xBB, 0x0D, 0xCB, 0x07};
+  Bytes globals;
+  PutRecord(&globals, 0x0809, bof5);
+  const size_t at = globals.size();
+  PutRecord(&globals, 0x0085, {0, 0, 0, 0, 0, 0, 1, 'S'});
+  PutRecord(&globals, 0x000A, {});
+  const uint32_t where = static_cast<uint32_t>(globals.size());
+  for (int i = 0; i < 4; ++i) globals[at + 4 + i] = static_cast<uint8_t>(where >> (8 * i));
+  Bytes sheetBof = bof5;
+  sheetBof[2] = 0x10;
+  PutRecord(&globals, 0x0809, sheetBof);
+  globals.insert(globals.end(), sheetRecords.begin(), sheetRecords.end());
+  PutRecord(&globals, 0x000A, {});
+  return globals;
+}
+
 // LABEL and STRING texts that go on in CONTINUE records: each part starts
 // with its option byte, so 8-bit and 16-bit characters may alternate; the
 // declared count bounds the reading.
@@ -1300,6 +1318,18 @@ TEST(XlsWorkbookLoadHostile, CellTextsContinuedInContinueRecords) {
     EXPECT_EQ(status, c.status) << c.label;
     if (c.text) EXPECT_EQ(text, c.text) << c.label;
   }
+  // BIFF5: 8-bit characters go on in the CONTINUE record with no option byte.
+  Bytes sheet5;
+  PutRecord(&sheet5, 0x0204, Join({Bytes{0, 0, 0, 0, 15, 0}, Le16Bytes(4), Bytes{'a', 'b'}}));
+  PutRecord(&sheet5, 0x003C, {'c', 0xE9});
+  std::string text5;
+  EXPECT_EQ(LoadStream(Biff5Stream(sheet5), 0, nullptr, nullptr,
+                       [&](const XlsWorkbook& wb) {
+                         const XlsSheet& s = wb.sheets[0];
+                         if (s.cells && s.cellCount == 1 && s.cells[0].text) text5 = s.cells[0].text;
+                       }),
+            VK_SUCCESS);
+  EXPECT_EQ(text5, "abc\xC3\xA9");
   // The reader itself with parts the caller gives.
   const uint8_t body[] = {3, 0, 0, 'a'};
   const uint8_t part[] = {1, 'b', 0, 'c', 0};
@@ -1310,24 +1340,6 @@ TEST(XlsWorkbookLoadHostile, CellTextsContinuedInContinueRecords) {
   V_LocalFree(out, __LINE__, __FILE__);
   EXPECT_EQ(XlsReadCellStringParts(body, sizeof body, 0, 0, nullptr, 0, &out), VK_ERR_FILE_READ);
   EXPECT_EQ(out, nullptr);
-}
-
-// A BIFF5 workbook of one sheet: globals with an 8-bit BOUNDSHEET.
-Bytes Biff5Stream(const Bytes& sheetRecords) {
-  const Bytes bof5 = {0x00, 0x05, 0x05, 0x00, 0xBB, 0x0D, 0xCB, 0x07};
-  Bytes globals;
-  PutRecord(&globals, 0x0809, bof5);
-  const size_t at = globals.size();
-  PutRecord(&globals, 0x0085, {0, 0, 0, 0, 0, 0, 1, 'S'});
-  PutRecord(&globals, 0x000A, {});
-  const uint32_t where = static_cast<uint32_t>(globals.size());
-  for (int i = 0; i < 4; ++i) globals[at + 4 + i] = static_cast<uint8_t>(where >> (8 * i));
-  Bytes sheetBof = bof5;
-  sheetBof[2] = 0x10;
-  PutRecord(&globals, 0x0809, sheetBof);
-  globals.insert(globals.end(), sheetRecords.begin(), sheetRecords.end());
-  PutRecord(&globals, 0x000A, {});
-  return globals;
 }
 
 Bytes Object5(uint16_t type, uint16_t id, uint16_t firstColumn, uint16_t topRow, const Bytes& rest) {
