@@ -212,7 +212,7 @@ int ReadText(ChartReadState* s, const ChartRecord& r, int32_t depth, std::vector
 }
 
 // BIFF5 tokens: 3-D references carry the sheet index after 10 bytes (EXTERNSHEET
-// index and reserved), rows with the relative flags in bits 15 and 14, and
+// index, negative for this workbook, and reserved), rows with the relative flags in bits 15 and 14, and
 // 8-bit columns; 2-D references take 3 or 6 bytes.
 int ReadDataReference5(const uint8_t* p, const uint8_t* end, std::vector<ChartRef>* refs) {
   while (p < end && refs->size() < 256) {
@@ -223,11 +223,13 @@ int ReadDataReference5(const uint8_t* p, const uint8_t* end, std::vector<ChartRe
     if (base == 0x1A || base == 0x1B) {
       const bool area = base == 0x1B;
       if (left < (area ? 20 : 17)) return VK_ERR_FORMAT;
+      const int16_t book = ChI16(p);
       const uint16_t first = ChU16(p + 10), last = ChU16(p + 12);
       const uint16_t r1 = ChU16(p + 14), r2 = area ? ChU16(p + 16) : r1;
       const uint8_t c1 = p[area ? 18 : 16], c2 = area ? p[19] : c1;
       p += area ? 20 : 17;
-      if (first == 0xFFFF || first != last) continue;  // deleted or several sheets
+      // A positive EXTERNSHEET index names another workbook; 0xFFFF a deleted sheet.
+      if (book > 0 || first == 0xFFFF || first != last) continue;
       ChartRef ref;
       ref.sheet = first;
       ref.firstRow = r1 & 0x3FFF;

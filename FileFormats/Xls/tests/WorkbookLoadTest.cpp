@@ -1168,6 +1168,12 @@ Bytes Biff5Area3d(uint16_t sheet, uint16_t row1, uint16_t row2, uint8_t col1, ui
                Le16Bytes(row2), Bytes{col1, col2}});
 }
 Bytes Biff5Cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
+// The same token with EXTERNSHEET index 1: a reference into another workbook.
+Bytes Biff5OtherBook(Bytes token) {
+  token[1] = 1;
+  token[2] = 0;
+  return token;
+}
 Bytes Biff5Brai(uint8_t id, const Bytes& tokens) {
   return Join({Bytes{id, 2, 0, 0, 0, 0}, Le16Bytes(static_cast<uint16_t>(tokens.size())), tokens});
 }
@@ -1236,6 +1242,7 @@ TEST(XlsWorkbookLoadHostile, Biff5ChartValuesFromTheCellsTheyName) {
     int status;
   } cases[] = {
       {"deleted sheet", Biff5Area3d(0xFFFF, 1, 3, 1, 1), VK_SUCCESS},
+      {"other workbook", Biff5OtherBook(Biff5Area3d(0, 1, 3, 1, 1)), VK_SUCCESS},
       {"area cut short", Biff5Cut(Biff5Area3d(0, 1, 3, 1, 1), 20), VK_ERR_FORMAT},
       {"ref cut short", Biff5Cut(Biff5Ref3d(0x3A, 0, 0, 0), 12), VK_ERR_FORMAT},
       {"2-D tokens skipped", Join({Bytes{0x25, 1, 0, 3, 0, 1, 1}, Biff5Area3d(0, 1, 3, 1, 1)}), VK_SUCCESS},
@@ -1250,7 +1257,8 @@ TEST(XlsWorkbookLoadHostile, Biff5ChartValuesFromTheCellsTheyName) {
                          }),
               k.status)
         << k.label;
-    if (k.status == VK_SUCCESS) EXPECT_EQ(values, std::string(k.label) == "deleted sheet" ? "-" : "$B$2:$B$4") << k.label;
+    const bool none = std::string(k.label) == "deleted sheet" || std::string(k.label) == "other workbook";
+    if (k.status == VK_SUCCESS) EXPECT_EQ(values, none ? "-" : "$B$2:$B$4") << k.label;
   }
 }
 
