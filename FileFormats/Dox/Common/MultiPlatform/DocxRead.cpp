@@ -619,9 +619,21 @@ int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* t
   if (!tab) return VK_SUCCESS;
   for (pugi::xml_attribute a = pugi::xml_node(element).first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
-    if (std::strcmp(name, "w:leader") == 0) tab->fill = DocxParser_ParseTabFill(a);
-    else if (std::strcmp(name, "w:pos") == 0) tab->position = Docx_ParseLength(a.value(), docx_read_detail::Resolution(document));
-    else if (std::strcmp(name, "w:val") == 0) tab->kind = DocxParser_ParseTabType(a);
+    if (name[0] != 'w' || name[1] != ':') continue;
+    // One compare per attribute: the third letter picks the name.
+    switch (name[2]) {
+      case 'l':
+        if (std::strcmp(name + 2, "leader") == 0) tab->fill = DocxParser_ParseTabFill(a);
+        break;
+      case 'p':
+        if (std::strcmp(name + 2, "pos") == 0)
+          tab->position = Docx_ParseLength(a.value(), docx_read_detail::Resolution(document));
+        break;
+      case 'v':
+        if (std::strcmp(name + 2, "val") == 0) tab->kind = DocxParser_ParseTabType(a);
+        break;
+      default: break;
+    }
   }
   if (document && document->reader.numberingLevelMode) tab->fromListLevel = 1;
   return VK_SUCCESS;
@@ -688,11 +700,14 @@ IndentValues DecodeIndent(const DocxDocument* document, const pugi::xml_node& no
     // A repeated attribute: the last counts, as in the attribute pass before.
     double* slot = nullptr;
     bool* has = nullptr;
-    if (std::strcmp(name, "hanging") == 0) slot = &v.hanging, has = &v.hasHanging;
-    else if (std::strcmp(name, "firstLine") == 0) slot = &v.firstLine, has = &v.hasFirstLine;
-    else if (std::strcmp(name, "left") == 0) slot = &v.left, has = &v.hasLeft;
-    else if (std::strcmp(name, "right") == 0) slot = &v.right, has = &v.hasRight;
-    else if (std::strcmp(name, "start") == 0) slot = &v.start, has = &v.hasStart;
+    switch (name[0]) {
+      case 'h': if (std::strcmp(name, "hanging") == 0) slot = &v.hanging, has = &v.hasHanging; break;
+      case 'f': if (std::strcmp(name, "firstLine") == 0) slot = &v.firstLine, has = &v.hasFirstLine; break;
+      case 'l': if (std::strcmp(name, "left") == 0) slot = &v.left, has = &v.hasLeft; break;
+      case 'r': if (std::strcmp(name, "right") == 0) slot = &v.right, has = &v.hasRight; break;
+      case 's': if (std::strcmp(name, "start") == 0) slot = &v.start, has = &v.hasStart; break;
+      default: break;
+    }
     if (slot) *slot = Docx_ParseLength(a.value(), dpi), *has = true;
   }
   return v;
@@ -775,7 +790,7 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     for (int i = 0; i < kCount; ++i)
-      if (std::strcmp(name + 2, kNames[i]) == 0) {
+      if (name[2] == kNames[i][0] && std::strcmp(name + 2, kNames[i]) == 0) {
         found[i] = a;
         break;
       }
