@@ -27,6 +27,9 @@ constexpr int32_t kDocxLargestRunSize = 3276;
 int32_t DocxRead_IsOn(const char* value, int32_t absentDefault);
 // Base-10 integer; text that is no number gives 0; clamped to int32.
 int32_t DocxRead_Int(const char* text);
+// The same in 64 bits, as strtoll reads it: leading white space and a sign,
+// saturated (errno ERANGE) past the range.
+int64_t DocxRead_Int64(const char* text);
 
 // styleMode 1 for styles and document defaults. link may be null. 1 (or the
 // status callback's answer), -100 cancelled.
