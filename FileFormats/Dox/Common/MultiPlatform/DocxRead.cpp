@@ -105,14 +105,26 @@ RunFontValues DecodeRunFonts(const pugi::xml_node& element) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     name += 2;
-    if (std::strcmp(name, "ascii") == 0) v.ascii = a.value();
-    else if (std::strcmp(name, "eastAsia") == 0) v.eastAsia = a.value();
-    else if (std::strcmp(name, "hAnsi") == 0) v.hAnsi = a.value();
-    else if (std::strcmp(name, "cs") == 0) v.cs = a.value();
-    else if (std::strcmp(name, "hint") == 0) v.hasHint = true, v.hint = DocxParser_ParseFontHint(a);
-    else if (std::strcmp(name, "asciiTheme") == 0) v.hasAsciiTheme = true, v.asciiTheme = DocxParser_ParseThemeFont(a);
-    else if (std::strcmp(name, "hAnsiTheme") == 0) v.hasHAnsiTheme = true, v.hAnsiTheme = DocxParser_ParseThemeFont(a);
-    else if (std::strcmp(name, "cstheme") == 0) v.hasCsTheme = true, v.csTheme = DocxParser_ParseThemeFont(a);
+    // The first letter picks the names worth a compare.
+    switch (name[0]) {
+      case 'a':
+        if (std::strcmp(name, "ascii") == 0) v.ascii = a.value();
+        else if (std::strcmp(name, "asciiTheme") == 0) v.hasAsciiTheme = true, v.asciiTheme = DocxParser_ParseThemeFont(a);
+        break;
+      case 'e':
+        if (std::strcmp(name, "eastAsia") == 0) v.eastAsia = a.value();
+        break;
+      case 'h':
+        if (std::strcmp(name, "hAnsi") == 0) v.hAnsi = a.value();
+        else if (std::strcmp(name, "hint") == 0) v.hasHint = true, v.hint = DocxParser_ParseFontHint(a);
+        else if (std::strcmp(name, "hAnsiTheme") == 0) v.hasHAnsiTheme = true, v.hAnsiTheme = DocxParser_ParseThemeFont(a);
+        break;
+      case 'c':
+        if (std::strcmp(name, "cs") == 0) v.cs = a.value();
+        else if (std::strcmp(name, "cstheme") == 0) v.hasCsTheme = true, v.csTheme = DocxParser_ParseThemeFont(a);
+        break;
+      default: break;
+    }
   }
   return v;
 }

@@ -96,9 +96,24 @@ void ReadConditionalFormat(DocxStyleEntry* entry, const pugi::xml_node& element)
 }
 
 void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
-  CopyName(entry->styleId, style.attribute("w:styleId").value());
-  entry->isDefault = DocxRead_IsOn(style.attribute("w:default") ? style.attribute("w:default").value() : nullptr, 0);
-  entry->type = DocxParser_ParseStyleType(style.attribute("w:type"));
+  // One pass over the attributes; the first of a repeated one counts, as
+  // with lookups by name.
+  pugi::xml_attribute styleId, isDefault, type;
+  for (pugi::xml_attribute a = style.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] != 'w' || name[1] != ':') continue;
+    pugi::xml_attribute* slot = nullptr;
+    switch (name[2]) {
+      case 's': slot = std::strcmp(name + 2, "styleId") == 0 ? &styleId : nullptr; break;
+      case 'd': slot = std::strcmp(name + 2, "default") == 0 ? &isDefault : nullptr; break;
+      case 't': slot = std::strcmp(name + 2, "type") == 0 ? &type : nullptr; break;
+      default: break;
+    }
+    if (slot && !*slot) *slot = a;
+  }
+  CopyName(entry->styleId, styleId.value());
+  entry->isDefault = DocxRead_IsOn(isDefault ? isDefault.value() : nullptr, 0);
+  entry->type = DocxParser_ParseStyleType(type);
   // Names are told apart by their third letter first: one compare per child.
   for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
