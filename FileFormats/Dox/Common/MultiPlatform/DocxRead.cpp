@@ -33,11 +33,7 @@ bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted)
 
 // Element names are dispatched by their hash first: one string compare per
 // element instead of one per name tried.
-constexpr uint32_t NameHash(const char* text) {
-  uint32_t hash = 2166136261u;
-  for (; *text; ++text) hash = (hash ^ static_cast<uint8_t>(*text)) * 16777619u;
-  return hash;
-}
+constexpr uint32_t NameHash(const char* text) { return DocxRead_NameHash(text); }
 
 struct HashedName {
   const char* name;

@@ -41,12 +41,6 @@ constexpr int32_t kMaxStyles = 16384;
 
 const char* KeyOf(const DocxStyleEntry* entry) { return entry->styleId[0] ? entry->styleId : entry->name; }
 
-uint32_t KeyHash(const char* text) {
-  uint32_t hash = 2166136261u;
-  for (; *text; ++text) hash = (hash ^ static_cast<uint8_t>(*text)) * 16777619u;
-  return hash;
-}
-
 void CopyName(char* destination, const char* text) { DocxConv_CopyBounded(destination, kDocxNameCapacity, text); }
 
 // The slot holding the key, or the empty slot where it would go.
@@ -79,7 +73,7 @@ int BuildIndex(DocxDocument* document) {
   for (const DocxStyleEntry* entry = document->firstStyle; entry && added < reader.styleCount; entry = entry->next) {
     ++added;
     const char* key = KeyOf(entry);
-    const uint32_t hash = KeyHash(key);
+    const uint32_t hash = DocxRead_NameHash(key);
     const uint32_t at = SlotOf(index, key, hash);
     if (index->slots[at]) continue;
     index->slots[at] = entry;
@@ -239,7 +233,7 @@ void DocxStyleEntry_Copy(DocxStyleEntry* destination, const DocxStyleEntry* sour
 const DocxStyleEntry* DocxStyle_Find(const DocxDocument* document, const char* id) {
   if (!document || !id) return nullptr;
   if (const DocxStyleIndex* index = document->reader.styleIndex)
-    return index->slots[docx_style_detail::SlotOf(index, id, docx_style_detail::KeyHash(id))];
+    return index->slots[docx_style_detail::SlotOf(index, id, DocxRead_NameHash(id))];
   for (const DocxStyleEntry* entry = document->firstStyle; entry; entry = entry->next)
     if (std::strcmp(docx_style_detail::KeyOf(entry), id) == 0) return entry;
   return nullptr;
