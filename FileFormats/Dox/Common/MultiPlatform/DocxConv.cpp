@@ -202,10 +202,10 @@ int DocxConv_Contains(const char* text, const char* pattern) {
 
 int DocxConv_CopyBounded(char* buffer, size_t size, const char* text) {
   if (!buffer || size == 0) return VK_SUCCESS;
-  std::memset(buffer, 0, size);
-  if (!text) return VK_SUCCESS;
-  const size_t length = std::strlen(text);
-  std::memcpy(buffer, text, length < size - 1 ? length : size - 1);
+  // The text, then zeros to the end: each byte written once.
+  const size_t length = text ? strnlen(text, size - 1) : 0;
+  std::memcpy(buffer, text ? text : "", length);
+  std::memset(buffer + length, 0, size - length);
   return VK_SUCCESS;
 }
 

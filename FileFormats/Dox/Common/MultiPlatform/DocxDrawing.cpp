@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DocxRead.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 
@@ -50,7 +51,7 @@ double Docx_ParseLength(const char* text, double resolution) {
   if (!text || !*text) return 0;
   const char* part = ExaminedPart(text);
   if (std::strstr(part, "pt")) return NumberBefore(part, "pt") * resolution / 72.0;
-  return std::strtol(part, nullptr, 10) * resolution / 1440.0;
+  return static_cast<double>(DocxRead_Int64(part)) * resolution / 1440.0;
 }
 
 double Docx_ParsePointLength(const char* text, int32_t* isPoints, double resolution) {
@@ -68,7 +69,7 @@ double Docx_ParseLengthAxis(const DocxDocument* document, int32_t measureType, c
   const double resolution = ResolutionOf(document);
   const char* part = ExaminedPart(text);
   if (std::strstr(part, "pt")) return NumberBefore(part, "pt") * resolution / 72.0;
-  return std::strtol(part, nullptr, 10) * resolution / 1440.0 * WidthScaleOf(document);
+  return static_cast<double>(DocxRead_Int64(part)) * resolution / 1440.0 * WidthScaleOf(document);
 }
 
 double DocxDrawing_ParseVmlLength(const DocxDocument* document, const char* text) {

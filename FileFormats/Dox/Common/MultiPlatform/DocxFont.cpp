@@ -71,7 +71,7 @@ int DocxFont_ParseFont(DocxDocument* document, DocxNode font, DocxFontEntry* ent
   static const char* const kEmbedded[] = {"w:embedRegular", "w:embedBold", "w:embedItalic", "w:embedBoldItalic"};
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
-    const pugi::xml_attribute value = child.attribute("w:val");
+    const pugi::xml_attribute value = DocxXml_Val(child);
     if (Is(name, "w:altName")) {
       if (value) DocxConv_CopyBounded(entry->altName, sizeof entry->altName, value.value());
     } else if (Is(name, "w:panose1")) {

@@ -19,6 +19,7 @@
 #include "DocxSettings.h"
 #include "DocxStyle.h"
 #include "DocxValueTables.h"
+#include "DocxXml.h"
 #include "DrawText.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -32,11 +33,7 @@ bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted)
 
 // Element names are dispatched by their hash first: one string compare per
 // element instead of one per name tried.
-constexpr uint32_t NameHash(const char* text) {
-  uint32_t hash = 2166136261u;
-  for (; *text; ++text) hash = (hash ^ static_cast<uint8_t>(*text)) * 16777619u;
-  return hash;
-}
+constexpr uint32_t NameHash(const char* text) { return DocxRead_NameHash(text); }
 
 struct HashedName {
   const char* name;
@@ -50,7 +47,7 @@ void CopyName(char* destination, const char* text) {
 }
 
 int32_t OnOf(const pugi::xml_node& element, int32_t absentDefault) {
-  const pugi::xml_attribute value = element.attribute("w:val");
+  const pugi::xml_attribute value = DocxXml_Val(element);
   return DocxRead_IsOn(value ? value.value() : nullptr, absentDefault);
 }
 
@@ -104,14 +101,26 @@ RunFontValues DecodeRunFonts(const pugi::xml_node& element) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     name += 2;
-    if (std::strcmp(name, "ascii") == 0) v.ascii = a.value();
-    else if (std::strcmp(name, "eastAsia") == 0) v.eastAsia = a.value();
-    else if (std::strcmp(name, "hAnsi") == 0) v.hAnsi = a.value();
-    else if (std::strcmp(name, "cs") == 0) v.cs = a.value();
-    else if (std::strcmp(name, "hint") == 0) v.hasHint = true, v.hint = DocxParser_ParseFontHint(a);
-    else if (std::strcmp(name, "asciiTheme") == 0) v.hasAsciiTheme = true, v.asciiTheme = DocxParser_ParseThemeFont(a);
-    else if (std::strcmp(name, "hAnsiTheme") == 0) v.hasHAnsiTheme = true, v.hAnsiTheme = DocxParser_ParseThemeFont(a);
-    else if (std::strcmp(name, "cstheme") == 0) v.hasCsTheme = true, v.csTheme = DocxParser_ParseThemeFont(a);
+    // The first letter picks the names worth a compare.
+    switch (name[0]) {
+      case 'a':
+        if (std::strcmp(name, "ascii") == 0) v.ascii = a.value();
+        else if (std::strcmp(name, "asciiTheme") == 0) v.hasAsciiTheme = true, v.asciiTheme = DocxParser_ParseThemeFont(a);
+        break;
+      case 'e':
+        if (std::strcmp(name, "eastAsia") == 0) v.eastAsia = a.value();
+        break;
+      case 'h':
+        if (std::strcmp(name, "hAnsi") == 0) v.hAnsi = a.value();
+        else if (std::strcmp(name, "hint") == 0) v.hasHint = true, v.hint = DocxParser_ParseFontHint(a);
+        else if (std::strcmp(name, "hAnsiTheme") == 0) v.hasHAnsiTheme = true, v.hAnsiTheme = DocxParser_ParseThemeFont(a);
+        break;
+      case 'c':
+        if (std::strcmp(name, "cs") == 0) v.cs = a.value();
+        else if (std::strcmp(name, "cstheme") == 0) v.hasCsTheme = true, v.csTheme = DocxParser_ParseThemeFont(a);
+        break;
+      default: break;
+    }
   }
   return v;
 }
@@ -157,7 +166,7 @@ void ReadSolidFill(DocxDocument* document, const pugi::xml_node& element) {
 
 int ReadCharacterStyle(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run,
                        const DocxLinkRecord* link) {
-  const char* id = element.attribute("w:val").value();
+  const char* id = DocxXml_Val(element).value();
   const DocxStyleEntry* style = DocxStyle_Find(document, id);
   if (document->inTocField && link && link->isHyperlink &&
       (Is(id, "Hyperlink") || (style && Is(style->name, "Hyperlink"))))
@@ -221,12 +230,37 @@ int32_t DocxRead_IsOn(const char* value, int32_t absentDefault) {
   return (first == 'o' || first == 'O') && (value[1] == 'n' || value[1] == 'N');
 }
 
+int64_t DocxRead_Int64(const char* text) {
+  if (!text) return 0;
+  // By hand: the library's reader costs several times as much per number.
+  const char* at = text;
+  while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
+  const bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  // Accumulated as a negative number, whose range holds INT64_MIN.
+  int64_t value = 0;
+  bool overflow = false;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    const int digit = *at - '0';
+    if (value < (INT64_MIN + digit) / 10) overflow = true;
+    else value = value * 10 - digit;
+  }
+  if (overflow) {
+    errno = ERANGE;
+    return negative ? INT64_MIN : INT64_MAX;
+  }
+  if (negative) return value;
+  if (value == INT64_MIN) {
+    errno = ERANGE;
+    return INT64_MAX;
+  }
+  return -value;
+}
+
 int32_t DocxRead_Int(const char* text) {
   if (!text) return 0;
   errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text, &end, 10);
-  if (end == text) return 0;
+  const int64_t value = DocxRead_Int64(text);
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
@@ -238,7 +272,7 @@ int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
   border->present = 1;
   if (const pugi::xml_attribute colour = node.attribute("w:color"))
     border->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
-  if (const pugi::xml_attribute style = node.attribute("w:val")) border->style = DocxParser_ParseBorderStyle(style);
+  if (const pugi::xml_attribute style = DocxXml_Val(node)) border->style = DocxParser_ParseBorderStyle(style);
   if (const pugi::xml_attribute space = node.attribute("w:space")) border->space = DocxRead_Int(space.value());
   if (const pugi::xml_attribute size = node.attribute("w:sz")) border->size = DocxRead_Int(size.value());
   return VK_SUCCESS;
@@ -291,7 +325,7 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
                    const DocxLinkRecord* link, bool* seen) {
   const char* name = element.name();
   const HashedName hashed{name, NameHash(name)};
-  const pugi::xml_attribute value = element.attribute("w:val");
+  const pugi::xml_attribute value = DocxXml_Val(element);
   int status = VK_SUCCESS;
   if (const NamedField* field = FindField(hashed, kRunOnOffFields, std::size(kRunOnOffFields))) {
     SetField(run, field->offset, OnOf(element, 1));
@@ -435,9 +469,9 @@ int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
     result = hooks->computeLabel(hooks->user, document, para, numPr, para->listLevel, para->numId);
   } else {
     const pugi::xml_node node(numPr);
-    if (const pugi::xml_attribute level = node.child("w:ilvl").attribute("w:val"))
+    if (const pugi::xml_attribute level = DocxXml_Val(node.child("w:ilvl")))
       para->listLevel = DocxRead_Int(level.value());
-    if (const pugi::xml_attribute id = node.child("w:numId").attribute("w:val"))
+    if (const pugi::xml_attribute id = DocxXml_Val(node.child("w:numId")))
       para->numId = DocxRead_Int(id.value());
     para->labelLevel = para->listLevel;
     para->labelNumId = para->numId;
@@ -448,9 +482,9 @@ int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
 int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para, int32_t styleMode,
                   int32_t inherited) {
   if (styleMode || inherited) {
-    if (const pugi::xml_attribute level = element.child("w:ilvl").attribute("w:val"))
+    if (const pugi::xml_attribute level = DocxXml_Val(element.child("w:ilvl")))
       para->listLevel = DocxRead_Int(level.value());
-    if (const pugi::xml_attribute id = element.child("w:numId").attribute("w:val"))
+    if (const pugi::xml_attribute id = DocxXml_Val(element.child("w:numId")))
       para->numId = DocxRead_Int(id.value());
     para->numberingBusy = 1;
     int status = VK_SUCCESS;
@@ -474,7 +508,7 @@ int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxPar
 
 int ReadParagraphStyle(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para,
                        DocxRunProps* run) {
-  if (const pugi::xml_attribute value = element.attribute("w:val")) CopyName(para->styleId, value.value());
+  if (const pugi::xml_attribute value = DocxXml_Val(element)) CopyName(para->styleId, value.value());
   DocxRunProps* current = document->currentRun;
   DocxRunProps* target = run ? run : current;
   const int status = DocxStyle_ApplyStyle(document, para->styleId, nullptr, para, target);
@@ -524,7 +558,7 @@ int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side) {
   side->present = 1;
   if (const pugi::xml_attribute colour = node.attribute("w:color"))
     side->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
-  if (const pugi::xml_attribute style = node.attribute("w:val")) side->style = DocxParser_ParseBorderStyle(style);
+  if (const pugi::xml_attribute style = DocxXml_Val(node)) side->style = DocxParser_ParseBorderStyle(style);
   if (const pugi::xml_attribute frame = node.attribute("w:frame")) side->frame = DocxRead_IsOn(frame.value(), 0);
   if (const pugi::xml_attribute shadow = node.attribute("w:shadow")) side->shadow = DocxRead_IsOn(shadow.value(), 0);
   if (const pugi::xml_attribute space = node.attribute("w:space")) side->space = DocxRead_Int(space.value());
@@ -559,7 +593,7 @@ int DocxParser_ParseCnfStyle(DocxDocument*, DocxNode element, DocxCnfStyle* flag
                                    &flags->lastColumn,         &flags->oddVBand,         &flags->evenVBand,
                                    &flags->oddHBand,           &flags->evenHBand,        &flags->firstRowLastColumn,
                                    &flags->firstRowFirstColumn, &flags->lastRowLastColumn, &flags->lastRowFirstColumn};
-  if (const pugi::xml_attribute value = node.attribute("w:val")) {
+  if (const pugi::xml_attribute value = DocxXml_Val(node)) {
     // A shorter text leaves its missing positions as '0'.
     const char* text = value.value();
     for (int i = 0; i < 12 && text[i]; ++i) *byPosition[i] = text[i] != '0';
@@ -619,9 +653,21 @@ int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* t
   if (!tab) return VK_SUCCESS;
   for (pugi::xml_attribute a = pugi::xml_node(element).first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
-    if (std::strcmp(name, "w:leader") == 0) tab->fill = DocxParser_ParseTabFill(a);
-    else if (std::strcmp(name, "w:pos") == 0) tab->position = Docx_ParseLength(a.value(), docx_read_detail::Resolution(document));
-    else if (std::strcmp(name, "w:val") == 0) tab->kind = DocxParser_ParseTabType(a);
+    if (name[0] != 'w' || name[1] != ':') continue;
+    // One compare per attribute: the third letter picks the name.
+    switch (name[2]) {
+      case 'l':
+        if (std::strcmp(name + 2, "leader") == 0) tab->fill = DocxParser_ParseTabFill(a);
+        break;
+      case 'p':
+        if (std::strcmp(name + 2, "pos") == 0)
+          tab->position = Docx_ParseLength(a.value(), docx_read_detail::Resolution(document));
+        break;
+      case 'v':
+        if (std::strcmp(name + 2, "val") == 0) tab->kind = DocxParser_ParseTabType(a);
+        break;
+      default: break;
+    }
   }
   if (document && document->reader.numberingLevelMode) tab->fromListLevel = 1;
   return VK_SUCCESS;
@@ -688,11 +734,14 @@ IndentValues DecodeIndent(const DocxDocument* document, const pugi::xml_node& no
     // A repeated attribute: the last counts, as in the attribute pass before.
     double* slot = nullptr;
     bool* has = nullptr;
-    if (std::strcmp(name, "hanging") == 0) slot = &v.hanging, has = &v.hasHanging;
-    else if (std::strcmp(name, "firstLine") == 0) slot = &v.firstLine, has = &v.hasFirstLine;
-    else if (std::strcmp(name, "left") == 0) slot = &v.left, has = &v.hasLeft;
-    else if (std::strcmp(name, "right") == 0) slot = &v.right, has = &v.hasRight;
-    else if (std::strcmp(name, "start") == 0) slot = &v.start, has = &v.hasStart;
+    switch (name[0]) {
+      case 'h': if (std::strcmp(name, "hanging") == 0) slot = &v.hanging, has = &v.hasHanging; break;
+      case 'f': if (std::strcmp(name, "firstLine") == 0) slot = &v.firstLine, has = &v.hasFirstLine; break;
+      case 'l': if (std::strcmp(name, "left") == 0) slot = &v.left, has = &v.hasLeft; break;
+      case 'r': if (std::strcmp(name, "right") == 0) slot = &v.right, has = &v.hasRight; break;
+      case 's': if (std::strcmp(name, "start") == 0) slot = &v.start, has = &v.hasStart; break;
+      default: break;
+    }
     if (slot) *slot = Docx_ParseLength(a.value(), dpi), *has = true;
   }
   return v;
@@ -775,7 +824,7 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     for (int i = 0; i < kCount; ++i)
-      if (std::strcmp(name + 2, kNames[i]) == 0) {
+      if (name[2] == kNames[i][0] && std::strcmp(name + 2, kNames[i]) == 0) {
         found[i] = a;
         break;
       }
@@ -917,11 +966,11 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
   } else if (DOCX_READ_IS(hashed, "w:ind")) {
     DocxParser_ParseIndent(document, node, para);
   } else if (DOCX_READ_IS(hashed, "w:jc")) {
-    para->justification = DocxParser_ParseJustification(element.attribute("w:val"));
+    para->justification = DocxParser_ParseJustification(DocxXml_Val(element));
   } else if (DOCX_READ_IS(hashed, "w:spacing")) {
     DocxParser_ParseSpacing(document, node, para);
   } else if (DOCX_READ_IS(hashed, "w:textAlignment")) {
-    if (const pugi::xml_attribute value = element.attribute("w:val"))
+    if (const pugi::xml_attribute value = DocxXml_Val(element))
       para->textAlignment = DocxParser_ParseTextAlignment(value);
   } else if (DOCX_READ_IS(hashed, "w:pStyle")) {
     status = ReadParagraphStyle(document, element, para, run);
@@ -954,7 +1003,7 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
   } else if (DOCX_READ_IS(hashed, "w:right")) {
     DocxParser_ParseBorderSide(node, &para->borderRight);
   } else if (DOCX_READ_IS(hashed, "w:divId")) {
-    para->divId = DocxRead_Int(element.attribute("w:val").value());
+    para->divId = DocxRead_Int(DocxXml_Val(element).value());
   }
   return status;
 }
@@ -1042,7 +1091,7 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op) {
   const HashedName hashed{name, NameHash(name)};
   if (const NamedField* field = FindField(hashed, kRunOnOffFields, std::size(kRunOnOffFields)))
     return IntOp(op, field->offset, OnOf(element, 1));
-  const pugi::xml_attribute value = element.attribute("w:val");
+  const pugi::xml_attribute value = DocxXml_Val(element);
   if (const NamedField* field = FindField(hashed, kRunNumberFields, std::size(kRunNumberFields)))
     return value && IntOp(op, field->offset, DocxRead_Int(value.value()));
   if (DOCX_READ_IS(hashed, "w:rFonts")) {
@@ -1076,7 +1125,7 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
     return IntOp(op, field->offset, OnOf(element, 1));
   if (DOCX_READ_IS(hashed, "w:jc"))
     return IntOp(op, static_cast<int32_t>(offsetof(DocxParaProps, justification)),
-                 DocxParser_ParseJustification(element.attribute("w:val")));
+                 DocxParser_ParseJustification(DocxXml_Val(element)));
   if (DOCX_READ_IS(hashed, "w:keepNext")) {
     op->kind = kOpKeepNext;
     op->value = OnOf(element, 1);

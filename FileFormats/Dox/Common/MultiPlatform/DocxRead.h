@@ -22,11 +22,22 @@ constexpr int32_t kDocxMaxReaderNesting = 32;
 // Half-points: the largest font size a run may reach the drawing library with.
 constexpr int32_t kDocxLargestRunSize = 3276;
 
+// FNV-1a of a name: element dispatch and the style index compare hashes
+// before they compare names.
+constexpr uint32_t DocxRead_NameHash(const char* text) {
+  uint32_t hash = 2166136261u;
+  for (; *text; ++text) hash = (hash ^ static_cast<uint8_t>(*text)) * 16777619u;
+  return hash;
+}
+
 // On/off w:val: '1', 't', 'T', 'y', 'Y' or "on" in any case is true, any other
 // present text false, absent (null) the default.
 int32_t DocxRead_IsOn(const char* value, int32_t absentDefault);
 // Base-10 integer; text that is no number gives 0; clamped to int32.
 int32_t DocxRead_Int(const char* text);
+// The same in 64 bits, as strtoll reads it: leading white space and a sign,
+// saturated (errno ERANGE) past the range.
+int64_t DocxRead_Int64(const char* text);
 
 // styleMode 1 for styles and document defaults. link may be null. 1 (or the
 // status callback's answer), -100 cancelled.

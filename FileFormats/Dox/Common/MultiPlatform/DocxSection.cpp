@@ -10,6 +10,7 @@
 #include "DocxLayout.h"
 #include "DocxRead.h"
 #include "DocxValueTables.h"
+#include "DocxXml.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -18,7 +19,7 @@ namespace docx_section_detail {
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
 int32_t IsOn(const pugi::xml_node& element) {
-  const pugi::xml_attribute value = element.attribute("w:val");
+  const pugi::xml_attribute value = DocxXml_Val(element);
   return DocxRead_IsOn(value ? value.value() : nullptr, 1);
 }
 
@@ -256,7 +257,7 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
         section->hasNumberingStart = 1;
       }
     } else if (Is(name, "w:type")) {
-      section->sectionType = DocxParser_ParseSectionType(child.attribute("w:val"));
+      section->sectionType = DocxParser_ParseSectionType(DocxXml_Val(child));
     } else if (Is(name, "w:rtlGutter")) {
       section->rtlGutter = IsOn(child);
     } else if (Is(name, "w:titlePg")) {
@@ -271,7 +272,7 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
       section->hasPageBorders = 1;
     } else if (Is(name, "w:endnotePr")) {
       for (pugi::xml_node restart = child.child("w:numRestart"); restart; restart = restart.next_sibling("w:numRestart"))
-        if (const pugi::xml_attribute value = restart.attribute("w:val"))
+        if (const pugi::xml_attribute value = DocxXml_Val(restart))
           document->endnoteRestart = Is(value.value(), "continuous") ? 0 : Is(value.value(), "eachPage") ? 1 : 2;
     } else if (Is(name, "w:docGrid")) {
       section->gridType = Docx_ParseDocGridType(child.attribute("w:type").value());

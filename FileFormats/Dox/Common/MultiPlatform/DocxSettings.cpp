@@ -20,7 +20,7 @@ constexpr int kCancelled = -100;
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
 int32_t SettingIsOn(const pugi::xml_node& element) {
-  const pugi::xml_attribute value = element.attribute("w:val");
+  const pugi::xml_attribute value = DocxXml_Val(element);
   return DocxRead_IsOn(value ? value.value() : nullptr, 1);
 }
 
@@ -59,7 +59,7 @@ void ReadEndnoteProps(DocxDocument* document, const pugi::xml_node& endnotePr) {
   document->endnotePosition = document->notesAtSectionEnd = 0;
   for (pugi::xml_node child = endnotePr.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
-    const pugi::xml_attribute value = child.attribute("w:val");
+    const pugi::xml_attribute value = DocxXml_Val(child);
     if (Is(name, "w:numFmt")) {
       if (value) document->endnoteFormat = DocxParser_ParseNumberFormat(value);
     } else if (Is(name, "w:numRestart")) {
@@ -81,7 +81,7 @@ void ReadCompat(DocxDocument* document, const pugi::xml_node& compat) {
       document->*flag = SettingIsOn(child);
     } else if (Is(name, "w:compatSetting")) {
       const char* settingName = child.attribute("w:name").value();
-      const pugi::xml_attribute value = child.attribute("w:val");
+      const pugi::xml_attribute value = DocxXml_Val(child);
       if (Is(settingName, "overrideTableStyleFontSizeAndJustification"))
         document->tableStyleOverride = DocxRead_IsOn(value ? value.value() : nullptr, 1);
       else if (Is(settingName, "compatibilityMode") && value)
@@ -94,7 +94,7 @@ void ReadDivBorder(const pugi::xml_node& side, DocxBorderSide* out) {
   out->present = 1;
   if (const pugi::xml_attribute colour = side.attribute("w:color"))
     out->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
-  if (const pugi::xml_attribute style = side.attribute("w:val")) out->style = DocxParser_ParseBorderStyle(style);
+  if (const pugi::xml_attribute style = DocxXml_Val(side)) out->style = DocxParser_ParseBorderStyle(style);
   if (const pugi::xml_attribute size = side.attribute("w:sz")) out->size = DocxRead_Int(size.value());
   if (const pugi::xml_attribute space = side.attribute("w:space")) out->space = DocxRead_Int(space.value());
 }
@@ -142,7 +142,7 @@ int ReadDiv(DocxDocument* document, const pugi::xml_node& element, int32_t neste
                        {"w:marBottom", &div.marginBottom}};
   for (const Margin& margin : margins)
     if (const pugi::xml_node node = element.child(margin.name))
-      *margin.value = Docx_ParseLength(node.attribute("w:val").value(), dpi);
+      *margin.value = Docx_ParseLength(DocxXml_Val(node).value(), dpi);
   if (const pugi::xml_node borders = element.child("w:divBdr")) {
     struct Side {
       const char* name;
@@ -195,7 +195,7 @@ int DocxSettings_Load(DocxDocument* document) {
   for (pugi::xml_node child = settings.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
     if (Is(name, "w:defaultTabStop")) {
-      if (const pugi::xml_attribute value = child.attribute("w:val")) {
+      if (const pugi::xml_attribute value = DocxXml_Val(child)) {
         const double tab = Docx_ParseLength(value.value(), dpi);
         // A tab interval of 0 or less would never advance: keep the default.
         if (tab > 0) document->defaultTab = tab;

@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <cstring>
 
 #include "DocxConv.h"
@@ -25,10 +24,13 @@ struct DocxStyleCache {
   int32_t baseKnown;
 };
 
-// Styles by id (or by name for an entry without id), earliest first.
+// Styles by id (or by name for an entry without id): an open-addressing
+// table of the earliest entry of each key, so a lookup costs one hash and,
+// as a rule, one compare.
 struct DocxStyleIndex {
-  DocxStyleEntry** entries;
-  int32_t count;
+  const DocxStyleEntry** slots;
+  uint32_t* hashes;
+  uint32_t mask;  // slot count - 1, a power of two
 };
 
 namespace docx_style_detail {
@@ -39,27 +41,44 @@ constexpr int32_t kMaxStyles = 16384;
 
 const char* KeyOf(const DocxStyleEntry* entry) { return entry->styleId[0] ? entry->styleId : entry->name; }
 
-bool KeyBefore(const DocxStyleEntry* a, const DocxStyleEntry* b) {
-  const int order = std::strcmp(KeyOf(a), KeyOf(b));
-  return order != 0 ? order < 0 : a->ordinal < b->ordinal;
-}
-
 void CopyName(char* destination, const char* text) { DocxConv_CopyBounded(destination, kDocxNameCapacity, text); }
+
+// The slot holding the key, or the empty slot where it would go.
+uint32_t SlotOf(const DocxStyleIndex* index, const char* key, uint32_t hash) {
+  uint32_t at = hash & index->mask;
+  while (index->slots[at] && (index->hashes[at] != hash || std::strcmp(KeyOf(index->slots[at]), key) != 0))
+    at = (at + 1) & index->mask;
+  return at;
+}
 
 int BuildIndex(DocxDocument* document) {
   DocxReaderState& reader = document->reader;
   if (reader.styleCount == 0) return VK_SUCCESS;
+  // At most half full: the count is bounded by kMaxStyles.
+  uint32_t capacity = 16;
+  while (capacity < 2u * static_cast<uint32_t>(reader.styleCount)) capacity *= 2;
   auto* index = static_cast<DocxStyleIndex*>(V_LocalAllocInit(1, sizeof(DocxStyleIndex), VK_SRC));
   if (!index) return VK_ERR_NO_MEMORY;
-  index->entries = static_cast<DocxStyleEntry**>(
-      V_LocalAllocInit(static_cast<size_t>(reader.styleCount), sizeof(DocxStyleEntry*), VK_SRC));
-  if (!index->entries) {
+  index->slots = static_cast<const DocxStyleEntry**>(V_LocalAllocInit(capacity, sizeof(DocxStyleEntry*), VK_SRC));
+  index->hashes = static_cast<uint32_t*>(V_LocalAllocInit(capacity, sizeof(uint32_t), VK_SRC));
+  if (!index->slots || !index->hashes) {
+    V_LocalFree(index->slots, VK_SRC);
+    V_LocalFree(index->hashes, VK_SRC);
     V_LocalFree(index, VK_SRC);
     return VK_ERR_NO_MEMORY;
   }
-  for (DocxStyleEntry* entry = document->firstStyle; entry && index->count < reader.styleCount; entry = entry->next)
-    index->entries[index->count++] = entry;
-  std::sort(index->entries, index->entries + index->count, KeyBefore);
+  index->mask = capacity - 1;
+  int32_t added = 0;
+  // In list order, so that the earliest entry of a repeated key is kept.
+  for (const DocxStyleEntry* entry = document->firstStyle; entry && added < reader.styleCount; entry = entry->next) {
+    ++added;
+    const char* key = KeyOf(entry);
+    const uint32_t hash = DocxRead_NameHash(key);
+    const uint32_t at = SlotOf(index, key, hash);
+    if (index->slots[at]) continue;
+    index->slots[at] = entry;
+    index->hashes[at] = hash;
+  }
   reader.styleIndex = index;
   return VK_SUCCESS;
 }
@@ -71,9 +90,24 @@ void ReadConditionalFormat(DocxStyleEntry* entry, const pugi::xml_node& element)
 }
 
 void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
-  CopyName(entry->styleId, style.attribute("w:styleId").value());
-  entry->isDefault = DocxRead_IsOn(style.attribute("w:default") ? style.attribute("w:default").value() : nullptr, 0);
-  entry->type = DocxParser_ParseStyleType(style.attribute("w:type"));
+  // One pass over the attributes; the first of a repeated one counts, as
+  // with lookups by name.
+  pugi::xml_attribute styleId, isDefault, type;
+  for (pugi::xml_attribute a = style.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] != 'w' || name[1] != ':') continue;
+    pugi::xml_attribute* slot = nullptr;
+    switch (name[2]) {
+      case 's': slot = std::strcmp(name + 2, "styleId") == 0 ? &styleId : nullptr; break;
+      case 'd': slot = std::strcmp(name + 2, "default") == 0 ? &isDefault : nullptr; break;
+      case 't': slot = std::strcmp(name + 2, "type") == 0 ? &type : nullptr; break;
+      default: break;
+    }
+    if (slot && !*slot) *slot = a;
+  }
+  CopyName(entry->styleId, styleId.value());
+  entry->isDefault = DocxRead_IsOn(isDefault ? isDefault.value() : nullptr, 0);
+  entry->type = DocxParser_ParseStyleType(type);
   // Names are told apart by their third letter first: one compare per child.
   for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
@@ -95,7 +129,7 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
       default: break;
     }
     if (text) {
-      if (const pugi::xml_attribute value = child.attribute("w:val")) CopyName(text, value.value());
+      if (const pugi::xml_attribute value = DocxXml_Val(child)) CopyName(text, value.value());
     } else if (handle) {
       *handle = child.first_child().internal_object();
     }
@@ -198,14 +232,8 @@ void DocxStyleEntry_Copy(DocxStyleEntry* destination, const DocxStyleEntry* sour
 
 const DocxStyleEntry* DocxStyle_Find(const DocxDocument* document, const char* id) {
   if (!document || !id) return nullptr;
-  const DocxStyleIndex* index = document->reader.styleIndex;
-  if (index) {
-    DocxStyleEntry** end = index->entries + index->count;
-    DocxStyleEntry** at = std::lower_bound(index->entries, end, id, [](const DocxStyleEntry* entry, const char* key) {
-      return std::strcmp(docx_style_detail::KeyOf(entry), key) < 0;
-    });
-    return at != end && std::strcmp(docx_style_detail::KeyOf(*at), id) == 0 ? *at : nullptr;
-  }
+  if (const DocxStyleIndex* index = document->reader.styleIndex)
+    return index->slots[docx_style_detail::SlotOf(index, id, DocxRead_NameHash(id))];
   for (const DocxStyleEntry* entry = document->firstStyle; entry; entry = entry->next)
     if (std::strcmp(docx_style_detail::KeyOf(entry), id) == 0) return entry;
   return nullptr;
@@ -300,7 +328,7 @@ int32_t DocxStyle_NumIdOfStyle(DocxDocument* document, const char* id) {
   if (!style) return -1;
   for (pugi::xml_node child(style->paraProps); child; child = child.next_sibling())
     if (std::strcmp(child.name(), "w:numPr") == 0) {
-      const pugi::xml_attribute value = child.child("w:numId").attribute("w:val");
+      const pugi::xml_attribute value = DocxXml_Val(child.child("w:numId"));
       return value ? DocxRead_Int(value.value()) : -1;
     }
   return -1;
@@ -321,7 +349,8 @@ void DocxStyle_FreeStyles(DocxDocument* document) {
   }
   document->firstStyle = document->lastStyle = nullptr;
   if (DocxStyleIndex* index = document->reader.styleIndex) {
-    V_LocalFree(index->entries, VK_SRC);
+    V_LocalFree(index->slots, VK_SRC);
+    V_LocalFree(index->hashes, VK_SRC);
     V_LocalFree(index, VK_SRC);
   }
   document->reader.styleIndex = nullptr;

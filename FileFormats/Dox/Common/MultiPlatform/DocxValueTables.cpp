@@ -13,8 +13,9 @@ struct NamedCode {
 
 template <size_t N>
 int Lookup(const char* text, const NamedCode (&table)[N], int fallback) {
+  // First letters told apart before the full compare.
   for (const NamedCode& entry : table)
-    if (std::strcmp(text, entry.name) == 0) return entry.code;
+    if (text[0] == entry.name[0] && std::strcmp(text, entry.name) == 0) return entry.code;
   return fallback;
 }
 
@@ -162,7 +163,7 @@ namespace docx_vt = docx_value_tables_detail;
 int DocxValueTable_Position(const char* text, const char* const* names, int count, int fallback) {
   if (!text || !*text) return fallback;
   for (int i = 0; i < count; ++i)
-    if (std::strcmp(text, names[i]) == 0) return i;
+    if (text[0] == names[i][0] && std::strcmp(text, names[i]) == 0) return i;
   return fallback;
 }
 

@@ -273,6 +273,14 @@ int DocxXml_Utf8CharLength(const char* text, int limit) {
   return static_cast<int>(next - text);
 }
 
+pugi::xml_attribute DocxXml_Val(const pugi::xml_node& element) {
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const char* n = a.name();
+    if (n[0] == 'w' && n[1] == ':' && n[2] == 'v' && n[3] == 'a' && n[4] == 'l' && n[5] == 0) return a;
+  }
+  return pugi::xml_attribute();
+}
+
 int DocxXml_CountChildrenNamed(const pugi::xml_node& element, const char* name) {
   if (!name) return 0;
   int count = 0;

@@ -1,12 +1,15 @@
 // Lengths, colours, UTF-8 helpers, record defaults and the font description.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "DocxDrawing.h"
 #include "DocxLayout.h"
 #include "DocxProps.h"
+#include "DocxRead.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTool.h"
@@ -65,6 +68,33 @@ TEST(DocxLayoutLengths, TwipsEmuPointsAndAxis) {
 
   EXPECT_DOUBLE_EQ(DocxDrawing_ParsePercentage("100000"), 1.0);
   EXPECT_DOUBLE_EQ(DocxDrawing_ParsePercentage("25%"), 0.25);
+}
+
+// The hand-made number reader answers as the C library's for every shape of
+// text the readers meet: signs, blanks, units, overflow either way.
+TEST(DocxLayoutLengths, NumberReaderAgreesWithTheLibrary) {
+  static const char* const kTexts[] = {"0", "720", "-360", "+15", "  \t\n42", "12pt", "0 10pt", "007", "", "-",
+                                       "+", "+-5", "x12", "0x1F", "1.5", "9223372036854775807",
+                                       "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+                                       "99999999999999999999999", "-99999999999999999999999", "2147483648",
+                                       "-2147483649", "\v\f\r-8"};
+  for (const char* text : kTexts) {
+    errno = 0;
+    const long long expected = std::strtoll(text, nullptr, 10);
+    const int expectedErrno = errno;
+    errno = 0;
+    EXPECT_EQ(DocxRead_Int64(text), expected) << text;
+    EXPECT_EQ(errno, expectedErrno) << text;
+    const long long clamped = expected > INT32_MAX ? INT32_MAX : expected < INT32_MIN ? INT32_MIN : expected;
+    EXPECT_EQ(DocxRead_Int(text), clamped) << text;
+    // Twips at 1440 dpi are pixels; the part from the first blank on is read.
+    if (text[0] && !std::strstr(text, "pt")) {
+      const char* blank = std::strchr(text, ' ');
+      EXPECT_DOUBLE_EQ(Docx_ParseLength(text, 1440), static_cast<double>(std::strtol(blank ? blank : text, nullptr, 10)))
+          << text;
+    }
+  }
+  EXPECT_EQ(DocxRead_Int64(nullptr), 0);
 }
 
 // A number text of 40 digits before its unit used to overrun the 26-byte buffer.

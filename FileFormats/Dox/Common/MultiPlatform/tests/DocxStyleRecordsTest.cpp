@@ -404,3 +404,46 @@ TEST(DocxFontAvailability, AnswersKeptForTheProcessAlikeFromEveryThread) {
   EXPECT_EQ(DocxFont_IsFontAvailable(nullptr, "Arial", 150), 1);
   EXPECT_EQ(DocxFont_IsFontAvailable(nullptr, nullptr, 150), 1);
 }
+
+// The style index: the earliest entry of a repeated id wins, an entry without
+// id is found by its name, and every lookup of a large list agrees with a
+// walk of the list in order.
+TEST(DocxStyleRecords, StyleLookupsAgreeWithTheListInOrder) {
+  using namespace docx_style_records_test;
+  std::string styles;
+  for (int i = 0; i < 700; ++i) {
+    // Ids repeat every 500 entries; every 97th entry has a name only.
+    const std::string id = i % 97 == 5 ? "" : "Id" + std::to_string(i % 500);
+    styles += "<w:style w:type=\"paragraph\"" + (id.empty() ? std::string() : " w:styleId=\"" + id + "\"") +
+              "><w:name w:val=\"name " + std::to_string(i) + "\"/></w:style>";
+  }
+  DocxLoadContext* context = DocxLoadContext::New();
+  DocxDocument* document = DocxDocument::New();
+  document->resolution = 150;
+  ASSERT_EQ(document->MakePropertyRecords(), 1);
+  document->UseLoadContext(context);
+  const std::string xml = std::string("<?xml version=\"1.0\"?><w:styles") + kRecordNamespaces + ">" + styles +
+                          "</w:styles>";
+  ASSERT_NE(DocxPartCache_AddBytes(&context->partCache, "word/styles.xml",
+                                   reinterpret_cast<const uint8_t*>(xml.data()), xml.size()),
+            nullptr);
+  ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
+  ASSERT_EQ(document->reader.styleCount, 700);
+  std::vector<std::string> keys = {"", "Id", "Id500", "nothing", "name 5", "name 6", "name 699"};
+  for (int i = 0; i < 500; ++i) keys.push_back("Id" + std::to_string(i));
+  for (const std::string& key : keys) {
+    const DocxStyleEntry* expected = nullptr;
+    for (const DocxStyleEntry* entry = document->firstStyle; entry && !expected; entry = entry->next)
+      if (std::strcmp(entry->styleId[0] ? entry->styleId : entry->name, key.c_str()) == 0) expected = entry;
+    EXPECT_EQ(DocxStyle_Find(document, key.c_str()), expected) << key;
+  }
+  // A repeated id gives the first of its entries.
+  const DocxStyleEntry* repeated = DocxStyle_Find(document, "Id7");
+  ASSERT_NE(repeated, nullptr);
+  EXPECT_STREQ(repeated->name, "name 7");
+  ASSERT_NE(DocxStyle_Find(document, "name 5"), nullptr);
+  EXPECT_EQ(DocxStyle_Find(document, "name 5")->ordinal, 6);
+  EXPECT_EQ(DocxStyle_Find(document, nullptr), nullptr);
+  DocxDocument::Delete(VK_SRC, document);
+  DocxLoadContext::Release(context);
+}
