@@ -187,6 +187,8 @@ struct XlsxSheet {
   int32_t hasDefaultFont;
   double defaultFontPoints;
   DrawFontDesc defaultFont;
+  // The default font with the theme's major and minor faces.
+  DrawFontDesc majorFont, minorFont;
   // The sheet's tables, owned here (XlsxSheet_ReadTables).
   VuviVodurezeduzov::TableBase** tables;
   int32_t tableCount;
