@@ -13,14 +13,25 @@
 
 namespace xlsx_sheet_table_styles_detail {
 
-// A range of 1-based corners; a corner moved outside the sheet stays.
+// A range of 1-based corners. A corner moved outside the sheet (a stripe
+// starting below it, a header of no rows) leaves the range empty: kept
+// where it was, it would give the whole table that element's format.
 struct TsCellRange {
   int32_t c1, r1, c2, r2;
-  void SetFirst(int32_t c, int32_t r) {
-    if (c >= 1 && c <= kXlsxMaxColumns && r >= 1 && r <= kXlsxMaxRows) c1 = c, r1 = r;
+  bool empty = false;
+  // 64-bit: corners reckoned from counts in the file must not wrap.
+  static bool InSheet(int64_t c, int64_t r) { return c >= 1 && c <= kXlsxMaxColumns && r >= 1 && r <= kXlsxMaxRows; }
+  void SetFirst(int64_t c, int64_t r) {
+    if (InSheet(c, r))
+      c1 = static_cast<int32_t>(c), r1 = static_cast<int32_t>(r);
+    else
+      empty = true;
   }
-  void SetLast(int32_t c, int32_t r) {
-    if (c >= 1 && c <= kXlsxMaxColumns && r >= 1 && r <= kXlsxMaxRows) c2 = c, r2 = r;
+  void SetLast(int64_t c, int64_t r) {
+    if (InSheet(c, r))
+      c2 = static_cast<int32_t>(c), r2 = static_cast<int32_t>(r);
+    else
+      empty = true;
   }
 };
 
@@ -31,13 +42,20 @@ struct TsStripe {
   int32_t columnMode = 0, skip = 0, size1 = 0, size2 = 0;
 };
 
-void ApplyStripe(XlsxSheet* sheet, const XlsxDxf* dxf, const TsCellRange& range, const TsStripe& stripe) {
-  if (!sheet->cells || range.c2 < range.c1 || range.r2 < range.r1) return;
+// Steps (rows banded, cells visited) one sheet may take: tables overlapping
+// in their thousands must not cost the load unbounded time. Past it the
+// remaining tables' formats are left off; the texts still show.
+constexpr int64_t kTsWorkBudget = int64_t{1} << 26;
+
+void ApplyStripe(XlsxSheet* sheet, const XlsxDxf* dxf, const TsCellRange& range, const TsStripe& stripe,
+                 int64_t* budget) {
+  if (!sheet->cells || range.empty || range.c2 < range.c1 || range.r2 < range.r1 || *budget <= 0) return;
   const bool every = stripe.columnMode == 0 && stripe.skip == 0 && stripe.size1 == 0 && stripe.size2 == 0;
   const int32_t own = XlsxTableStripeSize(stripe.size1), other = XlsxTableStripeSize(stripe.size2);
   // Rows of the bands (row mode), from the painter's band rule.
   std::vector<uint8_t> inBand;
   if (!every && stripe.columnMode == 0) {
+    *budget -= range.r2 - range.r1 + 1;
     inBand.assign(static_cast<size_t>(range.r2 - range.r1 + 1), 0);
     const XlsxSheetGeometry& g = sheet->geometry;
     int32_t s = range.r1;
@@ -56,7 +74,7 @@ void ApplyStripe(XlsxSheet* sheet, const XlsxDxf* dxf, const TsCellRange& range,
   const auto c1 = static_cast<uint32_t>(range.c1), c2 = static_cast<uint32_t>(range.c2);
   const auto r2 = static_cast<uint32_t>(range.r2);
   auto it = map.lower_bound(XlsxCellKey{c1, static_cast<uint32_t>(range.r1)});
-  while (it != map.end() && it->first.row <= r2) {
+  while (it != map.end() && it->first.row <= r2 && (*budget)-- > 0) {
     const XlsxCellKey key = it->first;
     if (key.column < c1) {
       it = map.lower_bound(XlsxCellKey{c1, key.row});
@@ -79,26 +97,31 @@ void ApplyStripe(XlsxSheet* sheet, const XlsxDxf* dxf, const TsCellRange& range,
   }
 }
 
-void ApplyTable(XlsxSheet* sheet, const VuviVodurezeduzov::TableBase& entry) {
+void ApplyTable(XlsxSheet* sheet, const VuviVodurezeduzov::TableBase& entry, int64_t* budget) {
   const XlsxTableStyle* style = entry.style;
   if (!style || !style->hasFontOrNumberFormat || style->elementCount <= 0 || !style->elements || !entry.rangeValid)
     return;
   const auto* pivot = entry.isPivot ? static_cast<const VuviVodurezeduzov::PivotTable*>(&entry) : nullptr;
   const auto* table = entry.isPivot ? nullptr : static_cast<const VuviVodurezeduzov::Table*>(&entry);
-  const int32_t c1 = entry.firstColumn, r1 = entry.firstRow, c2 = entry.lastColumn, r2 = entry.lastRow;
+  const int64_t c1 = entry.firstColumn, r1 = entry.firstRow, c2 = entry.lastColumn, r2 = entry.lastRow;
+  const TsCellRange table0{entry.firstColumn, entry.firstRow, entry.lastColumn, entry.lastRow, false};
   const bool firstColumnOn = pivot ? pivot->showColumnHeaders != 0 : table->showFirstColumn != 0;
   const bool totals = entry.showTotalsRow != 0, lastColumnOn = entry.showLastColumn != 0;
-  const int32_t H = pivot ? pivot->firstDataRow : 1;
-  const int32_t fieldWidth = pivot ? std::max(pivot->rowFieldCount, 1) : 1;
-  const int32_t firstWidth = firstColumnOn && style->hasFirstColumn ? fieldWidth : 0;
-  const int32_t right = lastColumnOn && style->hasLastColumn ? c2 - 1 : c2;
-  const int32_t bottom = totals && style->totalRowHasFill ? r2 - 1 : r2;
-  const int32_t bodyTop = style->hasHeaderRow ? r1 + H : r1;
+  const int64_t H = pivot ? pivot->firstDataRow : 1;
+  const int64_t fieldWidth = pivot ? std::max(pivot->rowFieldCount, 1) : 1;
+  const int64_t firstWidth = firstColumnOn && style->hasFirstColumn ? fieldWidth : 0;
+  const int64_t right = lastColumnOn && style->hasLastColumn ? c2 - 1 : c2;
+  const int64_t bottom = totals && style->totalRowHasFill ? r2 - 1 : r2;
+  const int64_t bodyTop = style->hasHeaderRow ? r1 + H : r1;
+  const int32_t rowSize1 = XlsxTableStripeSize(style->firstRowStripeSize);
+  const int32_t rowSize2 = XlsxTableStripeSize(style->secondRowStripeSize);
+  const int32_t columnSize1 = XlsxTableStripeSize(style->firstColumnStripeSize);
+  const int32_t columnSize2 = XlsxTableStripeSize(style->secondColumnStripeSize);
   for (int32_t i = 0; i < style->elementCount; ++i) {
     const XlsxTableStyleElement& element = style->elements[i];
     const XlsxDxf* dxf = element.format;
     if (!dxf || !(dxf->flags & (kDxfFont | kDxfNumberFormat))) continue;
-    TsCellRange R{c1, r1, c2, r2};
+    TsCellRange R = table0;
     TsStripe stripe;
     switch (element.kind) {
       case kTsWholeTable: break;
@@ -124,27 +147,25 @@ void ApplyTable(XlsxSheet* sheet, const VuviVodurezeduzov::TableBase& entry) {
       case kTsSecondRowStripe: {
         if (!entry.showRowStripes) continue;
         const bool second = element.kind == kTsSecondRowStripe;
-        R.SetFirst(c1 + firstWidth, second ? r1 + style->firstRowStripeSize + 1 : r1 + 1);
+        R.SetFirst(c1 + firstWidth, second ? r1 + rowSize1 + 1 : r1 + 1);
         R.SetLast(right, bottom);
-        stripe.size1 = second ? style->secondRowStripeSize : style->firstRowStripeSize;
-        stripe.size2 = second ? style->firstRowStripeSize : style->secondRowStripeSize;
         // Sizes below 1 count as 1, so an all-zero pair is still a stripe.
-        stripe.size1 = XlsxTableStripeSize(stripe.size1);
+        stripe.size1 = second ? rowSize2 : rowSize1;
+        stripe.size2 = second ? rowSize1 : rowSize2;
         break;
       }
       case kTsFirstColumnStripe:
       case kTsSecondColumnStripe: {
         if (!entry.showColumnStripes) continue;
         const bool second = element.kind == kTsSecondColumnStripe;
-        R.SetFirst(second ? c1 + style->firstColumnStripeSize : c1, bodyTop);
+        R.SetFirst(second ? c1 + columnSize1 : c1, bodyTop);
         R.SetLast(right, bottom);
         stripe.columnMode = 1;
-        stripe.size1 = second ? style->secondColumnStripeSize : style->firstColumnStripeSize;
-        stripe.size2 = second ? style->firstColumnStripeSize : style->secondColumnStripeSize;
-        if (!second)
-          stripe.skip = firstWidth;
-        else
-          stripe.skip = firstWidth < style->firstColumnStripeSize ? 0 : firstWidth - style->firstColumnStripeSize + 1;
+        stripe.size1 = second ? columnSize2 : columnSize1;
+        stripe.size2 = second ? columnSize1 : columnSize2;
+        // firstWidth is at most the sheet's columns once the range holds it.
+        const int64_t skip = !second ? firstWidth : firstWidth < columnSize1 ? 0 : firstWidth - columnSize1 + 1;
+        stripe.skip = static_cast<int32_t>(std::min<int64_t>(skip, kXlsxMaxColumns + 1));
         break;
       }
       case kTsFirstHeaderCell: R.SetLast(c1 + fieldWidth - 1, r1); break;
@@ -167,10 +188,10 @@ void ApplyTable(XlsxSheet* sheet, const VuviVodurezeduzov::TableBase& entry) {
         for (int32_t j = 0; j < pivot->rowGroupCount; ++j) {
           const XlsxPivotRowGroup& group = pivot->rowGroups[j];
           if (group.subtotalCount <= 0) continue;
-          TsCellRange row{c1, r1, c2, r2};
+          TsCellRange row = table0;
           row.SetFirst(c1, r1 + group.firstSubtotalRow);
           row.SetLast(c2, r1 + group.firstSubtotalRow);
-          ApplyStripe(sheet, dxf, row, TsStripe{});
+          ApplyStripe(sheet, dxf, row, TsStripe{}, budget);
         }
         continue;
       case kTsFirstRowSubheading:
@@ -178,15 +199,15 @@ void ApplyTable(XlsxSheet* sheet, const VuviVodurezeduzov::TableBase& entry) {
         for (int32_t j = 0; j < pivot->rowGroupCount; ++j) {
           const XlsxPivotRowGroup& group = pivot->rowGroups[j];
           if (group.rowCount <= 0) continue;
-          TsCellRange rows{c1, r1, c2, r2};
+          TsCellRange rows = table0;
           rows.SetFirst(c1, r1 + group.firstRow);
           rows.SetLast(c1, r1 + group.firstRow + group.rowCount - 1);
-          ApplyStripe(sheet, dxf, rows, TsStripe{});
+          ApplyStripe(sheet, dxf, rows, TsStripe{}, budget);
         }
         continue;
       default: continue;
     }
-    ApplyStripe(sheet, dxf, R, stripe);
+    ApplyStripe(sheet, dxf, R, stripe, budget);
   }
 }
 
@@ -199,9 +220,10 @@ int XlsxSheet::ApplyTableStyles(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   try {
     for (XlsxCell* cell : sheet->cells->list)
       if (cell) cell->tableDxf = nullptr;
+    int64_t budget = xlsx_sheet_table_styles_detail::kTsWorkBudget;
     for (int32_t i = 0; i < sheet->tableCount; ++i)
       if (const VuviVodurezeduzov::TableBase* entry = sheet->tables[i])
-        xlsx_sheet_table_styles_detail::ApplyTable(sheet, *entry);
+        xlsx_sheet_table_styles_detail::ApplyTable(sheet, *entry, &budget);
     return VK_SUCCESS;
   } catch (...) {
     return VK_ERR_NO_MEMORY;

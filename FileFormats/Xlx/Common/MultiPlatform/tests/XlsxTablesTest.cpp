@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         // An explicit size 0 counts as 1: the loop ends.
         BandCase{0, 0, {}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}},
         // Hidden row 4 does not count towards the second kind's first band.
-        BandCase{1, 2, {4}, {1, 1, 1, 1}, {2, 2, 2, 1}}));
+        BandCase{1, 2, {4}, {1, 1, 1, 1}, {2, 2, 2, 1}},
+        // Sizes past the sheet's rows count as that many: one band, no wrap.
+        BandCase{INT32_MAX, INT32_MAX, {}, {12}, {}}));
 
 TEST(XlsxTableBands, HiddenRowsAreNotCountedInABand) {
   xlsx_test::LoadedFixture f("paint/paint_tables.xlsx", 1);
@@ -378,6 +381,16 @@ TEST(XlsxTableCellFormats, ConditionalFormatsWinAndBadArgumentsAreRefused) {
   EXPECT_EQ(f.Cell("Fonts", "C2")->tableDxf, nullptr);
   first->lastColumn = c2;
   first->lastRow = r2;
+  // Stripe sizes of 2^31 - 1 (and the sums of two) stay in range: the first
+  // stripe covers the whole body, the second none of it.
+  int status = 0;
+  XlsxTableStyle* ours = styles->FindTableStyle("OurFonts", &f.workbook, &status);
+  ASSERT_NE(ours, nullptr);
+  ours->firstRowStripeSize = ours->secondRowStripeSize = INT32_MAX;
+  EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, &f.workbook), VK_SUCCESS);
+  EXPECT_EQ(f.Cell("Fonts", "C17")->tableDxf, ours->elements[0].format);
+  EXPECT_EQ(f.Cell("Fonts", "C15")->tableDxf, ours->elements[1].format);
+  EXPECT_EQ(XlsxTableStripeSize(INT32_MAX), 1048576);
 }
 
 }  // namespace xlsx_tables_test
