@@ -14,6 +14,7 @@ namespace pugi {
 struct xml_node_struct;
 }
 struct XlsxFont;
+struct XlsxDxf;
 struct ChartCellRange;
 
 // Value kinds are the evaluator's; 0 and 1 are the reader's own states.
@@ -81,6 +82,9 @@ struct XlsxCell {
   int32_t mergedIndex = -1;
   uint8_t rightAligned = 0;
   int32_t dxf = -1;
+  // The table style's font and number format over the cell (owned by the
+  // style sheet), decided at sheet load.
+  const XlsxDxf* tableDxf = nullptr;
   char* formula = nullptr;
   int32_t formulaState = 0;
   int32_t evaluated = 0;

@@ -2,6 +2,8 @@
 // file's palette) and theme colours, each with an optional tint.
 #include <pugixml.hpp>
 
+#include <cstring>
+
 #include "XlsxChartSeam.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
@@ -100,6 +102,18 @@ uint32_t XlsxWorkbook::ReadIndexedColor(int32_t index) const {
   }
   if (index == 65 || index == 78) return 0xFFFFFFFFu;
   return 0xFF000000u;
+}
+
+int XlsxWorkbook_ThemeFontFace(const XlsxWorkbook* workbook, int32_t major, char* face, size_t size) {
+  if (!workbook || !face || size < 2 || !workbook->package || !workbook->package->themeXml) return 0;
+  const pugi::xml_node scheme =
+      workbook->package->themeXml->child("a:theme").child("a:themeElements").child("a:fontScheme");
+  const char* typeface = scheme.child(major ? "a:majorFont" : "a:minorFont").child("a:latin").attribute("typeface")
+                             .as_string();
+  if (!*typeface) return 0;
+  std::strncpy(face, typeface, size - 1);
+  face[size - 1] = 0;
+  return 1;
 }
 
 uint32_t XlsxWorkbook::ReadThemeColor(int32_t index) const {

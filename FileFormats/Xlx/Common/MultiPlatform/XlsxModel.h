@@ -187,6 +187,8 @@ struct XlsxSheet {
   int32_t hasDefaultFont;
   double defaultFontPoints;
   DrawFontDesc defaultFont;
+  // The default font with the theme's major and minor faces.
+  DrawFontDesc majorFont, minorFont;
   // The sheet's tables, owned here (XlsxSheet_ReadTables).
   VuviVodurezeduzov::TableBase** tables;
   int32_t tableCount;
@@ -197,6 +199,10 @@ struct XlsxSheet {
   // Cell values, the formulas marked for recalculation and the display texts
   // of number cells: 1 or the first failing status (-284 an exception).
   static int ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // The fonts and number formats of the tables' styles onto the cells with a
+  // value and no conditional format (later elements and tables win): 1, -13
+  // without a style sheet, -1 out of memory.
+  static int ApplyTableStyles(XlsxSheet* sheet, XlsxWorkbook* workbook);
 
   // Merged ranges of `mergeCells`: 1 or -1.
   static int ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook);

@@ -85,6 +85,9 @@ int XlsxSheet::ReadSheetFormat(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     std::memcpy(&sheet->defaultFont, &font, sizeof(DrawFontDesc));
     sheet->hasDefaultFont = sheet->defaultFontPoints > 0 ? 1 : 0;
   }
+  sheet->majorFont = sheet->minorFont = sheet->defaultFont;
+  XlsxWorkbook_ThemeFontFace(workbook, 1, sheet->majorFont.faceName, sizeof sheet->majorFont.faceName);
+  XlsxWorkbook_ThemeFontFace(workbook, 0, sheet->minorFont.faceName, sizeof sheet->minorFont.faceName);
   const pugi::xml_node worksheet = sheet->xml ? sheet->xml->document_element() : pugi::xml_node();
   const pugi::xml_node format = worksheet.child("sheetFormatPr");
   if (const pugi::xml_attribute height = format.attribute("defaultRowHeight")) sheet->defaultRowHeight = height.as_double();

@@ -45,7 +45,7 @@ int NumberTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     VuviVodurezeduzov::XlsxNumberTextInput input;
     input.number = cell->number;
     if (workbook->styles) {
-      const XlsxCellStyleRef ref{cell->style, cell->dxf, nullptr};
+      const XlsxCellStyleRef ref{cell->style, cell->dxf, cell->tableDxf};
       input.formatCode = workbook->styles->GetNumberFormat(workbook, ref);
     }
     input.cellWidth = geometry.ColumnWidth(static_cast<int32_t>(cell->column));
@@ -87,6 +87,11 @@ int XlsxSheet::ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     if (workbook->evaluator) {
       XlsxWorkbookFormulas book(workbook, sheet);
       status = VuviVodurezeduzov::XlsxSheet_EvaluateFormulas(workbook->evaluator, &book, binary ? 1 : 0);
+      if (status != VK_SUCCESS) return status;
+    }
+    // Before the number texts: a table style may bring their format.
+    if (workbook->styles && sheet->tables) {
+      status = XlsxSheet::ApplyTableStyles(sheet, workbook);
       if (status != VK_SUCCESS) return status;
     }
     status = d::NumberTexts(sheet, workbook);

@@ -317,6 +317,13 @@ int XlsxFont_Read(XlsxFont* font, const XlsxWorkbook* workbook, const pugi::xml_
     font->height = -static_cast<int32_t>(base.size + 0.5);
     font->width = 0;
   }
+  // A font of the theme's scheme takes the theme's face.
+  const char* scheme = element.child("scheme").attribute("val").as_string();
+  if (std::strcmp(scheme, "minor") == 0 || std::strcmp(scheme, "major") == 0) {
+    char themed[sizeof font->faceName];
+    if (XlsxWorkbook_ThemeFontFace(workbook, scheme[1] == 'a' ? 1 : 0, themed, sizeof themed))
+      CopyFace(font->faceName, themed);
+  }
   const pugi::xml_node bold = element.child("b");
   font->weight = bold && FlagElement(bold) ? 700 : 400;
   const pugi::xml_attribute charset = element.child("charset").attribute("val");
@@ -524,4 +531,30 @@ int VuviVodurezeduzov::StyleSheet::IsPlainStyle(int32_t index, int32_t different
   const XlsxFill& fill = fills[format.fillId < fillCount ? format.fillId : 0];
   if (fill.kind == kFillNone) return 1;
   return fill.kind == kFillSolid && fill.color == backgroundColor && differential == 0 ? 1 : 0;
+}
+
+void XlsxShapeText::MakeFont(const XlsxWorkbook* workbook, const DrawFontDesc* source, DrawFontDesc* out,
+                             double zoom) {
+  if (!out) return;
+  std::memset(out, 0, sizeof *out);
+  if (!source) return;
+  double points = 0;
+  if (workbook && workbook->sheets && workbook->currentSheet >= 0 && workbook->currentSheet < workbook->sheetCount)
+    points = workbook->sheets[workbook->currentSheet].defaultFontPoints;
+  // Points are 1/72 inch (20 twentieths over 1440); a size outside the
+  // font records' range is not made into a huge font.
+  if (!(points > 0 && points <= 409)) points = 11;
+  if (!(zoom > 0 && zoom <= 400)) zoom = 1;
+  const double pixels = zoom * xlsx_style_records_detail::ResolutionY(workbook) * points / 72.0;
+  out->height = pixels;
+  out->logHeight = -static_cast<int32_t>(pixels + 0.5);
+  out->averageWidth = source->averageWidth;
+  out->weight = source->weight;
+  out->italic = source->italic;
+  out->underline = source->underline;
+  out->strikeout = source->strikeout;
+  out->charSet = source->charSet;
+  out->pitchAndFamily = source->pitchAndFamily;
+  std::memcpy(out->faceName, source->faceName, sizeof out->faceName);
+  out->faceName[sizeof out->faceName - 1] = 0;
 }

@@ -152,6 +152,15 @@ XlsxTableStyle* XlsxTableStyle_New();
 void XlsxTableStyle_Free(XlsxTableStyle* style);
 // The element kind of a type name, -1 when unknown.
 int32_t XlsxTableStyle_KindOf(const char* type);
+// The typeface of the theme's major (1) or minor (0) Latin font into face
+// (cut to size - 1 characters): 1, or 0 without a theme or a typeface.
+int XlsxWorkbook_ThemeFontFace(const XlsxWorkbook* workbook, int32_t major, char* face, size_t size);
+// Shape-text font: the source's face and attributes at the current sheet's
+// default size, zoomed, at the workbook's vertical resolution.
+struct DrawFontDesc;
+struct XlsxShapeText {
+  static void MakeFont(const XlsxWorkbook* workbook, const DrawFontDesc* source, DrawFontDesc* out, double zoom);
+};
 // Theme tints: positive lightens, negative darkens (-1..1).
 uint32_t XlsxTintColor(uint32_t color, double tint);
 

@@ -92,7 +92,7 @@ void XlsxSheet_FreeTables(XlsxSheet* sheet);
 // painted later under the read hold only read it: 1 or the build's failure.
 int XlsxTable_ResolveStyle(VuviVodurezeduzov::TableBase* table, XlsxWorkbook* workbook);
 // A stripe size below 1 (an explicit size 0) counts as 1, so the band
-// loops always move on.
+// loops always move on; one above the sheet's rows counts as that many.
 int32_t XlsxTableStripeSize(int32_t size);
 // A band of stripe rows: its first row, the visible rows it took and their
 // height in pixels.

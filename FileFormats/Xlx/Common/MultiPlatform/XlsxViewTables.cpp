@@ -279,7 +279,11 @@ int PaintTable(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine,
 
 }  // namespace xlsx_view_tables_detail
 
-int32_t XlsxTableStripeSize(int32_t size) { return size < 1 ? 1 : size; }
+int32_t XlsxTableStripeSize(int32_t size) {
+  // Above the sheet's rows a stripe covers the table either way; the cap keeps
+  // the sums of two sizes in range.
+  return size < 1 ? 1 : size > kXlsxMaxRows ? kXlsxMaxRows : size;
+}
 
 void XlsxTableRowBands(const XlsxSheetGeometry& g, int32_t first, int32_t last, int32_t own, int32_t other,
                        std::vector<XlsxTableBand>* bands) {

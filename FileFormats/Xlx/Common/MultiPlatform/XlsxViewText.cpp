@@ -284,6 +284,8 @@ int XlsxView_CellLines(const XlsxWorkbook* workbook, const XlsxSheet* sheet, vkd
     const XlsxDxf& dxf = styles->dxfs[cell->dxf < styles->dxfCount ? cell->dxf : 0];
     if (dxf.flags & kDxfFont) dxfFont = &dxf.font;
   }
+  // Else the table style's font part over the cell.
+  if (!dxfFont && cell->tableDxf && (cell->tableDxf->flags & kDxfFont)) dxfFont = &cell->tableDxf->font;
   std::vector<const char*> texts;
   std::vector<DrawFontDesc> fonts;
   std::vector<uint32_t> colors;

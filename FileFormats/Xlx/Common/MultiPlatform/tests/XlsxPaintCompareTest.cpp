@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -310,6 +311,73 @@ TEST(XlsxPaint, TableStyleFillsAtCellCentresFollowTheStyleRules) {
   }
 }
 
+// Table-style fonts: each checked cell's shown text, weight and colour
+// follow the style rules and the theme (paint_table_fonts.glyphs.tsv, from
+// the fixture script; LibreOffice prints no table styles). On the page the
+// cell's inkiest pixel, the one farthest from its fill, has that colour.
+TEST(XlsxPaint, TableStyleFontsColourAndEmboldenTheCellTexts) {
+  PagePixels ours;
+  ASSERT_EQ(RenderPage(xlsx_test::FixturePath("paint/paint_table_fonts.xlsx"), 1, 0, &ours, nullptr, nullptr),
+            VK_SUCCESS);
+  xlsx_test::LoadedFixture f("paint/paint_table_fonts.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Fonts");
+  ASSERT_NE(sheet, nullptr);
+  const XlsxSheetGeometry& g = sheet->geometry;
+  std::ifstream in(xlsx_test::FixturePath("paint/paint_table_fonts.glyphs.tsv"));
+  std::string ref, hex, text;
+  int bold = 0, checked = 0;
+  while (in >> ref >> hex >> bold >> text) {
+    const XlsxCell* cell = f.Cell("Fonts", ref);
+    ASSERT_NE(cell, nullptr) << ref;
+    XlsxTextLines* lines = nullptr;
+    ASSERT_EQ(XlsxView_CellLines(&f.workbook, sheet, f.workbook.drawEngine, cell, 0, &lines), VK_SUCCESS) << ref;
+    ASSERT_NE(lines, nullptr) << ref;
+    const XlsxTextRunOut* run = XlsxTextLines_Run(lines, 0);
+    ASSERT_NE(run, nullptr) << ref;
+    const unsigned long rgb = std::strtoul(hex.c_str(), nullptr, 16);
+    const uint8_t want[3] = {static_cast<uint8_t>(rgb & 0xFF), static_cast<uint8_t>(rgb >> 8 & 0xFF),
+                             static_cast<uint8_t>(rgb >> 16)};
+    EXPECT_EQ(std::string(run->text, static_cast<size_t>(run->length)), text) << ref;
+    EXPECT_EQ(run->font.weight > 500 ? 1 : 0, bold) << ref;
+    EXPECT_EQ(run->color & 0xFFFFFFu, (uint32_t{want[0]} << 16) | (uint32_t{want[1]} << 8) | want[2]) << ref;
+    const bool ourHeader = cell->row == 15;
+    EXPECT_EQ(run->font.italic != 0 && run->font.underline != 0, ourHeader) << ref;
+    XlsxTextLines_Free(lines);
+    // The fill is the commonest colour inside the cell.
+    const int32_t column = static_cast<int32_t>(cell->column), row = static_cast<int32_t>(cell->row);
+    const int32_t x0 = static_cast<int32_t>(g.ColumnX(column)) + 2, y0 = static_cast<int32_t>(g.RowY(row)) + 2;
+    const int32_t x1 = static_cast<int32_t>(g.ColumnX(column) + g.ColumnWidth(column)) - 2;
+    const int32_t y1 = static_cast<int32_t>(g.RowY(row) + g.RowHeight(row)) - 2;
+    ASSERT_LT(x1, ours.width);
+    ASSERT_LT(y1, ours.height);
+    std::map<uint32_t, int> counts;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) {
+        const uint8_t* p = ours.At(x, y);
+        ++counts[uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16];
+      }
+    ASSERT_FALSE(counts.empty());
+    const uint32_t fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                          })->first;
+    const uint8_t back[3] = {static_cast<uint8_t>(fill), static_cast<uint8_t>(fill >> 8),
+                             static_cast<uint8_t>(fill >> 16)};
+    const uint8_t* inkiest = back;
+    double far = 0;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x)
+        if (DeltaE(ours.At(x, y), back) > far) {
+          far = DeltaE(ours.At(x, y), back);
+          inkiest = ours.At(x, y);
+        }
+    EXPECT_GT(far, 30.0) << ref << ": no text on the page";
+    EXPECT_LE(DeltaE(inkiest, want), 12.0) << ref << " " << hex;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 72);
+}
+
 // Stripe sizes of 0 count as 1 (the band loops end), and a table-part count
 // of 2^31 reads only the parts present.
 TEST(XlsxPaint, StripeSizesOfZeroPaintBandsOfOneRow) {
@@ -602,7 +670,8 @@ TEST_P(XlsxPaintWords, CellTextsMatchLibreOfficesWords) {
 // keeps its height where the painter grows it.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxPaintWords,
                          Values(WordCase{"paint_fills", "Fills", 1u << 30}, WordCase{"paint_visuals", "Visuals", 1u << 30},
-                                WordCase{"paint_texts", "Texts", 12}, WordCase{"paint_tables", "Tables", 1u << 30}));
+                                WordCase{"paint_texts", "Texts", 12}, WordCase{"paint_tables", "Tables", 1u << 30},
+                                WordCase{"paint_table_fonts", "Fonts", 14}));
 
 // Every page of one cached file rendered on 8 threads: the bitmaps of one.
 class XlsxPaintThreads : public TestWithParam<const char*> {};
@@ -626,6 +695,6 @@ TEST_P(XlsxPaintThreads, EightThreadsPaintTheBitmapsOfOne) {
   if (slot.Block) fltFreeData(slot.Block, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, XlsxPaintThreads, Values("paint_texts", "paint_tables"));
+INSTANTIATE_TEST_SUITE_P(Files, XlsxPaintThreads, Values("paint_texts", "paint_tables", "paint_table_fonts"));
 
 }  // namespace xlsx_paint_compare_test

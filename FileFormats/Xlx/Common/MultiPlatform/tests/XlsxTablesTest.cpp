@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         // An explicit size 0 counts as 1: the loop ends.
         BandCase{0, 0, {}, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}},
         // Hidden row 4 does not count towards the second kind's first band.
-        BandCase{1, 2, {4}, {1, 1, 1, 1}, {2, 2, 2, 1}}));
+        BandCase{1, 2, {4}, {1, 1, 1, 1}, {2, 2, 2, 1}},
+        // Sizes past the sheet's rows count as that many: one band, no wrap.
+        BandCase{INT32_MAX, INT32_MAX, {}, {12}, {}}));
 
 TEST(XlsxTableBands, HiddenRowsAreNotCountedInABand) {
   xlsx_test::LoadedFixture f("paint/paint_tables.xlsx", 1);
@@ -296,6 +299,98 @@ TEST(XlsxTableStyles, ElementsOutsideTheDxfsOrBeyondTheCountAreNotKept) {
   XlsxTableStyle_Free(a);
   XlsxTableStyle_Free(b);
   XlsxTableStyle_Free(c);
+}
+
+// Table-style fonts and number formats on the cells: which element's format
+// each cell keeps (later elements win), and cells left alone.
+struct TableFontCase {
+  const char* ref;
+  const char* style;  // the table's style
+  int32_t kind;       // element kind whose format the cell keeps
+};
+
+class XlsxTableCellFormats : public TestWithParam<TableFontCase> {};
+
+TEST_P(XlsxTableCellFormats, EachCellKeepsTheFormatOfTheLastElementOverIt) {
+  xlsx_test::LoadedFixture f("paint/paint_table_fonts.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  const TableFontCase& c = GetParam();
+  const XlsxCell* cell = f.Cell("Fonts", c.ref);
+  ASSERT_NE(cell, nullptr) << c.ref;
+  int status = 0;
+  const XlsxTableStyle* style = f.workbook.styles->FindTableStyle(c.style, &f.workbook, &status);
+  ASSERT_NE(style, nullptr);
+  const XlsxDxf* want = nullptr;
+  for (int32_t i = 0; i < style->elementCount; ++i)
+    if (style->elements[i].kind == c.kind) want = style->elements[i].format;
+  ASSERT_NE(want, nullptr);
+  EXPECT_EQ(cell->tableDxf, want) << c.ref;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, XlsxTableCellFormats,
+    Values(TableFontCase{"B2", "TableStyleMedium2", kTsHeaderRow}, TableFontCase{"E7", "TableStyleMedium2", kTsWholeTable},
+           TableFontCase{"G2", "TableStyleMedium9", kTsHeaderRow}, TableFontCase{"H5", "TableStyleMedium9", kTsWholeTable},
+           TableFontCase{"J8", "TableStyleMedium9", kTsTotalRow}, TableFontCase{"B15", "OurFonts", kTsHeaderRow},
+           TableFontCase{"C16", "OurFonts", kTsWholeTable}, TableFontCase{"C17", "OurFonts", kTsSecondRowStripe},
+           TableFontCase{"E19", "OurFonts", kTsSecondRowStripe}));
+
+TEST(XlsxTableCellFormats, NumberFormatOfTheStyleMakesTheShownText) {
+  xlsx_test::LoadedFixture f("paint/paint_table_fonts.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  // The whole-table 0.00 on the first stripes; the second stripes' format
+  // replaces it and has none, so those stay General.
+  const struct {
+    const char* ref;
+    const char* text;
+  } cases[] = {{"B16", "1.50"}, {"E16", "2.25"}, {"B17", "2.5"}, {"C18", "3.75"}, {"D19", "5"}};
+  for (const auto& c : cases) {
+    const XlsxCell* cell = f.Cell("Fonts", c.ref);
+    ASSERT_NE(cell, nullptr) << c.ref;
+    ASSERT_NE(cell->text, nullptr) << c.ref;
+    EXPECT_STREQ(cell->text, c.text) << c.ref;
+  }
+}
+
+TEST(XlsxTableCellFormats, ConditionalFormatsWinAndBadArgumentsAreRefused) {
+  xlsx_test::LoadedFixture f("paint/paint_table_fonts.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Fonts");
+  ASSERT_NE(sheet, nullptr);
+  XlsxCell* cell = f.Cell("Fonts", "C3");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->tableDxf, nullptr);
+  cell->dxf = 0;
+  EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, &f.workbook), VK_SUCCESS);
+  EXPECT_EQ(cell->tableDxf, nullptr);
+  EXPECT_NE(f.Cell("Fonts", "C4")->tableDxf, nullptr);
+  cell->dxf = -1;
+  EXPECT_EQ(XlsxSheet::ApplyTableStyles(nullptr, &f.workbook), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, nullptr), VK_ERR_INVALID_PARAMETER);
+  VuviVodurezeduzov::StyleSheet* styles = f.workbook.styles;
+  f.workbook.styles = nullptr;
+  EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, &f.workbook), VK_ERR_INVALID_PARAMETER);
+  f.workbook.styles = styles;
+  // A table of one cell: its header element covers that cell alone.
+  VuviVodurezeduzov::TableBase* first = sheet->tables[0];
+  const int32_t c2 = first->lastColumn, r2 = first->lastRow;
+  first->lastColumn = first->firstColumn;
+  first->lastRow = first->firstRow;
+  EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, &f.workbook), VK_SUCCESS);
+  EXPECT_NE(f.Cell("Fonts", "B2")->tableDxf, nullptr);
+  EXPECT_EQ(f.Cell("Fonts", "C2")->tableDxf, nullptr);
+  first->lastColumn = c2;
+  first->lastRow = r2;
+  // Stripe sizes of 2^31 - 1 (and the sums of two) stay in range: the first
+  // stripe covers the whole body, the second none of it.
+  int status = 0;
+  XlsxTableStyle* ours = styles->FindTableStyle("OurFonts", &f.workbook, &status);
+  ASSERT_NE(ours, nullptr);
+  ours->firstRowStripeSize = ours->secondRowStripeSize = INT32_MAX;
+  EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, &f.workbook), VK_SUCCESS);
+  EXPECT_EQ(f.Cell("Fonts", "C17")->tableDxf, ours->elements[0].format);
+  EXPECT_EQ(f.Cell("Fonts", "C15")->tableDxf, ours->elements[1].format);
+  EXPECT_EQ(XlsxTableStripeSize(INT32_MAX), 1048576);
 }
 
 }  // namespace xlsx_tables_test
