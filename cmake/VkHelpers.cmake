@@ -102,6 +102,10 @@ function(vk_register_test test exe files env)
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${env}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(VK_TSAN)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+      "TSAN_OPTIONS=string_append: suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
+  endif()
 endfunction()
 
 # <folder>_tests after the folder (tests/ dropped), plus the static archives
