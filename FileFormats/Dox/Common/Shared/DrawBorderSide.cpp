@@ -57,11 +57,11 @@ void TwoLines(vkdrw::Engine* engine, uint32_t colour1, uint32_t colour2, int32_t
   }
 }
 
-int32_t PlainLine(vkdrw::Engine* engine, const DrawBorderSpec& spec, double x1, double y1,
+int32_t PlainLine(vkdrw::Engine* engine, const DrawBorderLook& look, double x1, double y1,
                   double x2, double y2) {
-  const vkdrw::Color c = BorderColour(spec.colour);
+  const vkdrw::Color c = BorderColour(look.colour);
   vkdrw::Pen* pen = nullptr;
-  const int32_t made = engine->CreatePen(&pen, &c, spec.style, double(spec.width));
+  const int32_t made = engine->CreatePen(&pen, &c, look.style, double(look.width));
   if (made != 1) return made;
   const int32_t status = engine->DrawLine(pen, x1, y1, x2, y2);
   engine->DisposeObject(pen);
@@ -70,10 +70,10 @@ int32_t PlainLine(vkdrw::Engine* engine, const DrawBorderSpec& spec, double x1, 
 
 int32_t CellBorderSide(vkdrw::Engine* engine, int32_t orientation, double x1, double y1, double x2,
                        double y2, const GraphicsCellBorder& border) {
-  const DrawBorderSpec spec{border.dashStyle, border.width,        border.color,
+  const DrawBorderLook look{border.dashStyle, border.width,        border.color,
                             border.outerEdge, border.startDiffers, border.endDiffers,
                             border.spacing,   border.rendererValue2};
-  return DrawObjs_DrawBorderSide(engine, orientation, x1, y1, x2, y2, spec);
+  return DrawObjs_DrawBorderSide(engine, orientation, x1, y1, x2, y2, look);
 }
 
 }  // namespace draw_border_side_detail
@@ -191,22 +191,22 @@ int32_t DrawObjs_DrawHatchedStroke(vkdrw::Engine* engine, uint32_t colour, doubl
 }
 
 int32_t DrawObjs_DrawBorderSide(vkdrw::Engine* engine, int32_t orientation, double x1, double y1,
-                                double x2, double y2, DrawBorderSpec spec) {
+                                double x2, double y2, DrawBorderLook look) {
   if (engine == nullptr) return VK_ERR_INVALID_PARAMETER;
-  const double W = spec.width, G = spec.spacing;
-  const uint32_t C = spec.colour;
+  const double W = look.width, G = look.spacing;
+  const uint32_t C = look.colour;
   auto twoLines = [&](double gap, double w1, double w2) {
-    return DrawObjs_DrawDoubleLine(engine, C, orientation, spec.outerJoin, spec.noJoinAtStart,
-                                   spec.noJoinAtEnd, x1, y1, x2, y2, gap, w1, w2);
+    return DrawObjs_DrawDoubleLine(engine, C, orientation, look.outerJoin, look.noJoinAtStart,
+                                   look.noJoinAtEnd, x1, y1, x2, y2, gap, w1, w2);
   };
   auto threeLines = [&](uint32_t c1, uint32_t c2, uint32_t centre, int32_t withCentre, double gap,
                         double w1, double w2, double wc) {
-    return DrawObjs_DrawTripleLine(engine, orientation, spec.outerJoin, c1, c2, withCentre, x1, y1,
+    return DrawObjs_DrawTripleLine(engine, orientation, look.outerJoin, c1, c2, withCentre, x1, y1,
                                    x2, y2, gap, w1, w2, wc,
-                                   DrawTripleCentre{centre, spec.noJoinAtStart, spec.noJoinAtEnd});
+                                   DrawTripleCentre{centre, look.noJoinAtStart, look.noJoinAtEnd});
   };
   const uint32_t grey240 = draw_border_side_detail::FixedColour(0xF0F0F0), grey160 = draw_border_side_detail::FixedColour(0xA0A0A0);
-  switch (spec.style) {
+  switch (look.style) {
     case kBorderDouble: return twoLines(W, W, W);
     case kBorderThinThickSmallGap: return twoLines(0.35 * W, 0.7 * W, 0.22 * W);
     case kBorderThickThinSmallGap: return twoLines(0.35 * W, 0.22 * W, 0.7 * W);
@@ -223,10 +223,10 @@ int32_t DrawObjs_DrawBorderSide(vkdrw::Engine* engine, int32_t orientation, doub
     case kBorderThreeDEngrave:
       return threeLines(0, draw_border_side_detail::FixedColour(0xC0C0C0), draw_border_side_detail::FixedColour(0x808080), 1, 0.5 * W, W / 3, W / 3, 0.667 * W);
     case kBorderOutset:
-      if (G > 0) return threeLines(spec.lightFace == 1 ? grey240 : C, grey160, C, 0, G, W, W, 0);
+      if (G > 0) return threeLines(look.lightFace == 1 ? grey240 : C, grey160, C, 0, G, W, W, 0);
       break;
     case kBorderInset:
-      if (G > 0) return threeLines(grey160, spec.lightFace == 1 ? grey240 : C, C, 0, G, W, W, 0);
+      if (G > 0) return threeLines(grey160, look.lightFace == 1 ? grey240 : C, C, 0, G, W, W, 0);
       break;
     case kBorderWave: return DrawObjs_DrawWave(engine, W + 4, 6, C, x1, y1, x2, y2, 0.25);
     case kBorderDoubleWave: return DrawObjs_DrawDoubleWave(engine, W + 4, 6, C, x1, y1, x2, y2, 0.25, 5);
@@ -236,7 +236,7 @@ int32_t DrawObjs_DrawBorderSide(vkdrw::Engine* engine, int32_t orientation, doub
     default:
       break;
   }
-  return draw_border_side_detail::PlainLine(engine, spec, x1, y1, x2, y2);
+  return draw_border_side_detail::PlainLine(engine, look, x1, y1, x2, y2);
 }
 
 void DrawObjs_UseBorderSideDrawer() { GraphicsCell_SetBorderSideDrawer(&draw_border_side_detail::CellBorderSide); }

@@ -20,7 +20,7 @@ enum : int32_t {
   kBorderOutset = 22, kBorderInset = 23, kBorderDashDotStroked = 24,
 };
 
-struct DrawBorderSpec {
+struct DrawBorderLook {
   int32_t style;
   int32_t width;    // pixels
   uint32_t colour;  // 0x00BBGGRR, drawn opaque
@@ -45,7 +45,7 @@ struct DrawTripleCentre {
 // Orientation 1 for the top and right sides, 0 for the others. 1, or the
 // engine's answer for the plain styles.
 int32_t DrawObjs_DrawBorderSide(vkdrw::Engine* engine, int32_t orientation, double x1, double y1,
-                                double x2, double y2, DrawBorderSpec spec);
+                                double x2, double y2, DrawBorderLook look);
 void DrawObjs_LineFrame(DrawLineFrame* frame, double x1, double y1, double x2, double y2);
 int32_t DrawObjs_DrawDoubleLine(vkdrw::Engine* engine, uint32_t colour, int32_t orientation,
                                 int32_t outerJoin, int32_t noJoinAtStart, int32_t noJoinAtEnd,

@@ -66,9 +66,9 @@ TEST(DrawBorderSide, EveryStyleAlongBothSides) {
     // (0, 1); along a vertical one in x along (-1, 0), to the same values.
     for (const bool vertical : {false, true}) {
       BorderEngineHolder h;
-      const DrawBorderSpec spec{c.style, int32_t(W), 0x00332211u, 0, 1, 1, 3, 0};
-      const int32_t drawn = vertical ? DrawObjs_DrawBorderSide(h.engine, 0, 70, 0, 70, 200, spec)
-                                     : DrawObjs_DrawBorderSide(h.engine, 0, 0, 50, 200, 50, spec);
+      const DrawBorderLook look{c.style, int32_t(W), 0x00332211u, 0, 1, 1, 3, 0};
+      const int32_t drawn = vertical ? DrawObjs_DrawBorderSide(h.engine, 0, 70, 0, 70, 200, look)
+                                     : DrawObjs_DrawBorderSide(h.engine, 0, 0, 50, 200, 50, look);
       EXPECT_EQ(drawn, 1) << c.style;
       ASSERT_EQ(int(h.engine->lines.size()), c.lines) << c.style;
       for (int i = 0; i < c.lines; ++i) {
@@ -90,8 +90,8 @@ TEST(DrawBorderSide, EveryStyleAlongBothSides) {
 
 TEST(DrawBorderSide, DoubleVerticalJoinedAndOrientation) {
   BorderEngineHolder h;
-  const DrawBorderSpec spec{kBorderDouble, 4, 0, 0, 0, 0, 0, 0};
-  ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 1, 30, 0, 30, 100, spec), 1);
+  const DrawBorderLook look{kBorderDouble, 4, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 1, 30, 0, 30, 100, look), 1);
   ASSERT_EQ(h.engine->lines.size(), 2u);
   const auto& a = h.engine->lines[0];
   const auto& b = h.engine->lines[1];
@@ -102,7 +102,7 @@ TEST(DrawBorderSide, DoubleVerticalJoinedAndOrientation) {
   EXPECT_DOUBLE_EQ(a.y1, 2);
   EXPECT_DOUBLE_EQ(a.y2, 98);
   BorderEngineHolder outer;
-  const DrawBorderSpec outerSpec{kBorderDouble, 4, 0, 1, 0, 0, 0, 0};
+  const DrawBorderLook outerSpec{kBorderDouble, 4, 0, 1, 0, 0, 0, 0};
   ASSERT_EQ(DrawObjs_DrawBorderSide(outer.engine, 1, 30, 0, 30, 100, outerSpec), 1);
   EXPECT_DOUBLE_EQ(outer.engine->lines[1].y1, -6);  // outer line: 0.5 w + h
 }
@@ -110,8 +110,8 @@ TEST(DrawBorderSide, DoubleVerticalJoinedAndOrientation) {
 TEST(DrawBorderSide, WavesHatchesAndPlainFallbacks) {
   {
     BorderEngineHolder h;
-    const DrawBorderSpec spec{kBorderWave, 1, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 10, 30000, 10, spec), 1);
+    const DrawBorderLook look{kBorderWave, 1, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 10, 30000, 10, look), 1);
     const auto& lines = h.engine->lines;
     ASSERT_EQ(lines.size(), 499u);  // 498 zig-zag steps and the straight rest
     EXPECT_NEAR(lines[497].x2, 2988, 1e-6);
@@ -123,16 +123,16 @@ TEST(DrawBorderSide, WavesHatchesAndPlainFallbacks) {
   {
     BorderEngineHolder h;
     h.engine->kind = 10;
-    const DrawBorderSpec spec{kBorderDoubleWave, 1, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 10, 60, 10, spec), 1);
+    const DrawBorderLook look{kBorderDoubleWave, 1, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 10, 60, 10, look), 1);
     ASSERT_EQ(h.engine->polylines.size(), 2u);
     EXPECT_NEAR(h.engine->polylines[0].front().y, 12.5, 1e-9);
     EXPECT_NEAR(h.engine->polylines[1].front().y, 7.5, 1e-9);
   }
   {
     BorderEngineHolder h;
-    const DrawBorderSpec spec{kBorderDashDotStroked, 6, 0x0000FF, 0, 0, 0, 0, 0};
-    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 10, 0, 10, 80, spec), 1);
+    const DrawBorderLook look{kBorderDashDotStroked, 6, 0x0000FF, 0, 0, 0, 0, 0};
+    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 10, 0, 10, 80, look), 1);
     ASSERT_EQ(h.engine->rects.size(), 1u);
     const auto& r = h.engine->rects[0];
     EXPECT_DOUBLE_EQ(r.x, 7);
@@ -140,25 +140,25 @@ TEST(DrawBorderSide, WavesHatchesAndPlainFallbacks) {
     EXPECT_DOUBLE_EQ(r.height, 80);
     EXPECT_EQ(r.hatch, 2);
     BorderEngineHolder backwards;
-    ASSERT_EQ(DrawObjs_DrawBorderSide(backwards.engine, 0, 80, 5, 0, 5, spec), 1);
+    ASSERT_EQ(DrawObjs_DrawBorderSide(backwards.engine, 0, 80, 5, 0, 5, look), 1);
     EXPECT_DOUBLE_EQ(backwards.engine->rects[0].y, 2);
     EXPECT_DOUBLE_EQ(backwards.engine->rects[0].height, 6);
   }
   for (int32_t style : {kBorderOutset, kBorderInset}) {
     BorderEngineHolder h;
-    const DrawBorderSpec spec{style, 3, 0, 0, 0, 0, 0, 0};  // no spacing: one plain line
-    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 0, 50, 0, spec), 1);
+    const DrawBorderLook look{style, 3, 0, 0, 0, 0, 0, 0};  // no spacing: one plain line
+    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 0, 50, 0, look), 1);
     EXPECT_EQ(h.engine->lines.size(), 1u);
   }
   {
     BorderEngineHolder h;
     h.engine->kind = 10;
-    const DrawBorderSpec spec{kBorderDashDotStroked, 3, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 0, 50, 0, spec), 1);
+    const DrawBorderLook look{kBorderDashDotStroked, 3, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(DrawObjs_DrawBorderSide(h.engine, 0, 0, 0, 50, 0, look), 1);
     EXPECT_EQ(h.engine->lines.size(), 1u);
     EXPECT_TRUE(h.engine->rects.empty());
   }
-  EXPECT_EQ(DrawObjs_DrawBorderSide(nullptr, 0, 0, 0, 1, 1, DrawBorderSpec{}), -13);
+  EXPECT_EQ(DrawObjs_DrawBorderSide(nullptr, 0, 0, 0, 1, 1, DrawBorderLook{}), -13);
 }
 
 TEST(DrawBorderSide, CellBordersReachTheStyledDrawerThroughTheHook) {
