@@ -66,6 +66,11 @@ function(vk_add_test name)
     list(APPEND files ${abs})
   endforeach()
   add_library(${name} OBJECT ${own})
+  # Test code compiles in batches twice the size of the libraries': a test
+  # batch spends most of its time on headers and framework templates that
+  # all its files share (16 engine test files in 23 s against two batches of
+  # 8 in 28 s under the sanitizers).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_link_libraries(${exe} PRIVATE ${name})

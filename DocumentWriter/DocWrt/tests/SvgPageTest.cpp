@@ -15,6 +15,8 @@
 #include "vkkrn.h"
 #include "vksvg.h"
 
+namespace unit_SvgPageTest {
+
 namespace {
 
 std::vector<std::string>* g_calls = nullptr;
@@ -369,3 +371,5 @@ TEST_F(SvgPageTest, PdfTextKeepsScaleFactorsAndWritesOtherCharactersAlone) {
 }
 
 }  // namespace
+
+}  // namespace unit_SvgPageTest

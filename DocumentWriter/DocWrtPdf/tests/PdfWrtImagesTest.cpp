@@ -11,6 +11,8 @@
 #include "PdfTestSupport.h"
 #include "vkstatus.h"
 
+namespace unit_PdfWrtImagesTest {
+
 namespace {
 
 PDFWRTDoc* NewDoc(int pages) {
@@ -205,3 +207,5 @@ TEST(PdfWrtImages, ProgressiveJpegRaisesTheVersionAndDeflatesWhenThatPays) {
     EXPECT_TRUE(right.b > 200 && right.r < 60) << right.r << "," << right.g << "," << right.b;
   }
 }
+
+}  // namespace unit_PdfWrtImagesTest

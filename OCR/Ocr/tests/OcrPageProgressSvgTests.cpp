@@ -16,6 +16,8 @@
 #include "vkocr.h"
 #include "vkstatus.h"
 
+namespace unit_OcrPageProgressSvgTests {
+
 namespace {
 
 struct ProgressLog {
@@ -152,3 +154,5 @@ TEST_F(PageSvgTest, BadArgumentsAndAStoppedEngine) {
 }
 
 }  // namespace
+
+}  // namespace unit_OcrPageProgressSvgTests

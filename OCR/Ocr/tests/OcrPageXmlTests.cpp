@@ -12,6 +12,8 @@
 #include "OcrTestPage.h"
 #include "vkstatus.h"
 
+namespace unit_OcrPageXmlTests {
+
 namespace {
 
 struct Glyph {
@@ -271,3 +273,5 @@ TEST(OcrPageXml, Utf8DecodesAndRejects) {
   ASSERT_TRUE(vkocr::OcrText_DecodeUtf8(utf8.data(), utf8.size(), &back));
   EXPECT_EQ(back, text);
 }
+
+}  // namespace unit_OcrPageXmlTests

@@ -13,6 +13,8 @@
 #include "vkocr.h"
 #include "vkstatus.h"
 
+namespace unit_OcrSettingsFileTests {
+
 namespace {
 
 std::string RunCommand(const std::string& command) {
@@ -249,3 +251,5 @@ TEST_F(SettingsFile, BadFilesAndPartialLoads) {
 }
 
 }  // namespace
+
+}  // namespace unit_OcrSettingsFileTests

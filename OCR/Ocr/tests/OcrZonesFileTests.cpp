@@ -12,6 +12,8 @@
 #include "OcrZonesFile.h"
 #include "vkstatus.h"
 
+namespace unit_OcrZonesFileTests {
+
 namespace {
 
 struct PageZones {
@@ -402,3 +404,5 @@ TEST(OcrZonesFile, StreamTargetsAreNeverReadBack) {
   EXPECT_EQ(written.find("PageNumber=\"5\""), std::string::npos);
   EXPECT_NE(written.find("PageNumber=\"1\""), std::string::npos);
 }
+
+}  // namespace unit_OcrZonesFileTests

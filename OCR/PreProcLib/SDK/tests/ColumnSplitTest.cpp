@@ -8,6 +8,8 @@
 #include "textord/column_split.h"
 #include "vkstatus.h"
 
+namespace unit_ColumnSplitTest {
+
 namespace {
 
 struct Engine {
@@ -159,3 +161,5 @@ TEST(VerticalColumns, ThreeColumnsBecomeRowsLeftToRight) {
 }
 
 }  // namespace
+
+}  // namespace unit_ColumnSplitTest

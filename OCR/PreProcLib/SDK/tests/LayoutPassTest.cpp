@@ -12,6 +12,8 @@
 #include "layout/layout_pass.h"
 #include "layout_builders.h"
 
+namespace unit_LayoutPassTest {
+
 namespace {
 
 BLOBNBOX* Glyph(int l, int b, int w, int h) {
@@ -218,3 +220,5 @@ TEST(LayoutPassRandom, RandomBoxesInEveryMode) {
 }
 
 }  // namespace
+
+}  // namespace unit_LayoutPassTest

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "poly_shapes.h"
 #include "ccstruct/blob_box.h"
 #include "ccstruct/poly_blob.h"
 #include "layout/block_services.h"
@@ -30,20 +31,6 @@ inline BLOBNBOX* RectsBox(const std::vector<BOX16>& rects) {
 }
 
 inline int ListLength(const BLOBNBOX_LIST& l) { return l.length(); }
-
-// A polygon outline through the corners, vectors to the next corner.
-inline OUTLINE* Polygon(const std::vector<FLOAT_POINT>& corners) {
-  auto* o = new OUTLINE;
-  for (size_t i = 0; i < corners.size(); ++i) {
-    auto* p = new POLY_POINT;
-    p->pos = corners[i];
-    const FLOAT_POINT& n = corners[(i + 1) % corners.size()];
-    p->vec.x = n.x - corners[i].x;
-    p->vec.y = n.y - corners[i].y;
-    o->points.append_element(p);
-  }
-  return o;
-}
 
 // Frees the blobs of a list with their outlines.
 inline void FreeBlobs(SLINK_LIST* list) {
