@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -67,7 +68,15 @@ std::string ScratchDir() {
   static std::once_flag once;
   std::call_once(once, [] {
     char pattern[] = "/tmp/vkpdftestXXXXXX";
-    if (mkdtemp(pattern)) dir = pattern;
+    if (mkdtemp(pattern)) {
+      dir = pattern;
+      // Pages rendered here reach 200 MB a process; one CTest entry per case
+      // would otherwise fill the disk.
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+      });
+    }
   });
   return dir;
 }
