@@ -32,7 +32,7 @@ pugi::xml_node Chart_NormalisePrefixes(const pugi::xml_node& chartSpace, void* d
 // titleTolerance: 0.5 for DrawingML charts; callers filling the model
 // themselves may pass their own (see ChartTitle_Draw).
 int Chart_DrawChart(ChartDrawContext* context, ChartSpace* space, vkdrw::Engine* engine, const ChartRect* target,
-                    double titleTolerance = 0.5);
+                    double titleTolerance = 0.5, int strictTolerance = 0);
 int Chart_DrawPie3D(vkdrw::Engine* engine, ChartDrawContext* context, ChartPie3D* pie, const ChartRect* target);
 
 // Palette A or B by theme kind; other combinations leave the array as it is.
@@ -53,9 +53,19 @@ int Chart_DrawPieSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
 int ChartLegend_Draw(ChartLegend* legend, vkdrw::Engine* engine, const ChartRect* chart, ChartRect* remaining,
                      ChartSeries* series, int seriesCount, ChartDrawContext* context);
 // tolerance: how close to 0.8 of the chart width a line may come before the
-// narrower wrap width is used (0.5 for DrawingML charts).
+// narrower wrap width is used (0.5 for DrawingML charts, counting a line
+// exactly that far as close; binary-workbook charts use 2.0 strictly).
 int ChartTitle_Draw(ChartTitle* title, ChartDrawContext* context, vkdrw::Engine* engine, const ChartRect* chart,
-                    ChartRect* remaining, double tolerance);
+                    ChartRect* remaining, double tolerance, int strictTolerance = 0);
+// The title's wrap width for its widest paragraph: 0.8 of the chart width,
+// or 0.69 of it when the paragraph is narrower, as wide or within tolerance.
+double ChartTitle_WrapWidth(double widest, double chartWidth, double tolerance, int strictTolerance);
+constexpr double kChartTitleToleranceXls = 2.0;
+// A deep copy of a chart model (the drawing writes layout results into the
+// model it draws, so each drawing of a shared model takes its own copy);
+// null when memory runs out. Free with ChartSpace_Delete.
+ChartSpace* ChartSpace_Clone(const ChartSpace* source);
+void ChartSpace_Delete(ChartSpace* space);
 int ChartTitle_MeasureRuns(ChartTitle* title, ChartDrawContext* context);
 int Chart_DrawMarker(vkdrw::Engine* engine, const ChartMarker* marker, int index, int size, vkdrw::Pen* pen,
                      vkdrw::Brush* brush, double x, double y);

@@ -28,7 +28,7 @@ bool Finite(const ChartRect& r) {
 }  // namespace chart_draw_driver_detail
 
 int Chart_DrawChart(ChartDrawContext* context, ChartSpace* space, vkdrw::Engine* engine, const ChartRect* target,
-                    double titleTolerance) {
+                    double titleTolerance, int strictTolerance) {
   namespace d = chart_draw_driver_detail;
   if (!engine) return -13;
   if (!context || !space || !target) return -13;
@@ -37,7 +37,7 @@ int Chart_DrawChart(ChartDrawContext* context, ChartSpace* space, vkdrw::Engine*
   if (status != 1) return status;
   ChartRect remaining = chart;
   if (space->title) {
-    status = ChartTitle_Draw(space->title, context, engine, &chart, &remaining, titleTolerance);
+    status = ChartTitle_Draw(space->title, context, engine, &chart, &remaining, titleTolerance, strictTolerance);
     if (status != 1) return status;
   }
   if (space->legend) {

@@ -185,16 +185,21 @@ int ChartTitle_MeasureRuns(ChartTitle* title, ChartDrawContext* context) {
   return 1;
 }
 
+double ChartTitle_WrapWidth(double widest, double chartWidth, double tolerance, int strictTolerance) {
+  const double wide = 0.8 * chartWidth;
+  const bool close = strictTolerance ? widest < wide + tolerance : widest <= wide + tolerance;
+  return close ? 0.69 * chartWidth : wide;
+}
+
 int ChartTitle_Draw(ChartTitle* title, ChartDrawContext* context, vkdrw::Engine* engine, const ChartRect* chart,
-                    ChartRect* remaining, double tolerance) {
+                    ChartRect* remaining, double tolerance, int strictTolerance) {
   namespace d = chart_title_detail;
   if (!engine || !context || !context->measureEngine) return -13;
   if (!title || !chart || !remaining) return -13;
   if (!title->hasText) return 1;
   int status = ChartTitle_MeasureRuns(title, context);
   if (status != 1) return status;
-  double wrap = 0.8 * chart->width;
-  if (title->maxLineWidth <= wrap + tolerance) wrap = 0.69 * chart->width;
+  const double wrap = ChartTitle_WrapWidth(title->maxLineWidth, chart->width, tolerance, strictTolerance);
   const double zero = Chart_MeasureText(context, nullptr, "0", 1, &title->largestFont->font).width;
   if (!(zero < wrap)) return 1;
 
