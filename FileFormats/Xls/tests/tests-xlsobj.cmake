@@ -1,0 +1,4 @@
+# Drawing objects: charts, form controls and pictures.
+vk_add_test(xls_viwer_chart SOURCES XlsViwerChartTest.cpp LIBS vfxls_core)
+target_include_directories(xls_viwer_chart PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
+  ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
