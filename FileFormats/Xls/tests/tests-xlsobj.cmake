@@ -5,3 +5,10 @@ target_include_directories(xls_viwer_chart PRIVATE ${CMAKE_SOURCE_DIR}/FileForma
 vk_add_test(xls_viwer_controls SOURCES XlsViwerControlsTest.cpp LIBS vfxls_core vkfil)
 target_include_directories(xls_viwer_controls PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
   ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
+# fixtures/chart_kinds.xls from make_chart_kinds_fixture.py, judged against
+# LibreOffice's XLSX and PDF conversions.
+vk_add_test(xls_viwer_chart_kinds SOURCES XlsViwerChartKindsTest.cpp LIBS vfxls_core cfb_test_support
+  ENV ${XLS_TEST_ENV})
+target_include_directories(xls_viwer_chart_kinds PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
+  ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
+set_tests_properties(xls_viwer_chart_kinds PROPERTIES TIMEOUT 300)

@@ -1,0 +1,220 @@
+// Every chart kind of a LibreOffice-written workbook (make_chart_kinds_fixture.py)
+// drawn through the XLS chart step, judged against LibreOffice: the series
+// values of its XLSX conversion (read by xlsx_charts.py) give the bar, slice
+// and marker counts, bar lengths and slice angles; pdftotext of its PDF gives
+// the words of titles, legends and axis labels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CfbTestSupport.h"
+#include "ChartDrawTestSupport.h"
+#include "ChartModel.h"
+#include "Common/XlsViwerObjects.h"
+#include "MultiRedirectIO.h"
+#include "Workbook.h"
+#include "Wrksheet.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace xls_viwer_chart_kinds_test {
+
+std::string KindsSource(const std::string& name) {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  return std::string(dir ? dir : ".") + "/" + name;
+}
+
+struct KindsBook {
+  explicit KindsBook(const std::string& path) {
+    io.Start();
+    wb.redirect = &io;
+    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
+    wb.passwords = &source;
+    status = wb.Load();
+  }
+  ~KindsBook() { wb.FreeModel(); }
+  KindsBook(const KindsBook&) = delete;
+  KindsBook& operator=(const KindsBook&) = delete;
+  MultiRedirectIO io;
+  PasswordSource source{};
+  XlsWorkbook wb;
+  int status = 0;
+};
+
+// LibreOffice's view of one chart: its kind, grouping and each series' values.
+struct LoChart {
+  std::string kind, grouping;
+  std::vector<std::vector<double>> series;
+};
+
+std::map<std::string, LoChart> ReadLoCharts(const std::string& dump) {
+  std::map<std::string, LoChart> out;
+  std::ifstream in(dump);
+  std::string line;
+  LoChart* current = nullptr;
+  while (std::getline(in, line)) {
+    if (line.rfind("chart ", 0) == 0) {
+      const size_t t = line.find(" title="), l = line.find(" legend=");
+      const std::string title = line.substr(t + 7, l - t - 7);
+      std::istringstream words(line);
+      std::string word;
+      current = &out[title];
+      words >> word >> current->kind >> current->grouping;
+    } else if (current && line.rfind("  series ", 0) == 0) {
+      const size_t v = line.find(" values="), c = line.find(" categories=");
+      std::vector<double> values;
+      std::stringstream list(line.substr(v + 8, c - v - 8));
+      std::string item;
+      while (std::getline(list, item, ','))
+        if (!item.empty()) values.push_back(std::atof(item.c_str()));
+      current->series.push_back(values);
+    }
+  }
+  return out;
+}
+
+class KindsRecorder : public ChartRecorder {
+ public:
+  using ChartRecorder::ChartRecorder;
+  std::vector<vkdrw::RectD> bars, squares;
+  std::vector<double> sweeps;
+  std::string words;
+  int32_t DrawRectangleRect(vkdrw::Pen* p, vkdrw::Brush* b, const vkdrw::RectD* r) override {
+    bars.push_back(*r);
+    return RecordingEngine::DrawRectangleRect(p, b, r);
+  }
+  int32_t DrawRectangle(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h) override {
+    if (w > 0 && w < 20 && std::fabs(w - h) < 0.01) squares.push_back({x, y, w, h});
+    return RecordingEngine::DrawRectangle(p, b, x, y, w, h);
+  }
+  int32_t DrawPie(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h, double start,
+                  double sweep) override {
+    sweeps.push_back(sweep);
+    return ChartRecorder::DrawPie(p, b, x, y, w, h, start, sweep);
+  }
+  int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* at,
+                       vkdrw::StringFormat* fm) override {
+    words += " " + std::string(t, size_t(std::max(n, 0)));
+    return RecordingEngine::DrawStringAt(t, n, f, b, at, fm);
+  }
+  int32_t DrawStringInRect(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::RectD* r,
+                           vkdrw::StringFormat* fm) override {
+    words += " " + std::string(t, size_t(std::max(n, 0)));
+    return RecordingEngine::DrawStringInRect(t, n, f, b, r, fm);
+  }
+};
+
+std::set<std::string> WordsOf(const std::string& text) {
+  std::set<std::string> out;
+  std::istringstream in(text);
+  std::string w;
+  while (in >> w) out.insert(w);
+  return out;
+}
+
+class XlsChartKinds : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new std::string(TempPath("xls_chart_kinds"));
+    const std::string path = KindsSource("fixtures/chart_kinds.xls");
+    const std::string python = std::getenv("VK_PYTHON") ? std::getenv("VK_PYTHON") : "/usr/bin/python3";
+    const std::string command = "mkdir -p '" + *dir_ + "' && cd '" + *dir_ +
+                                "' && soffice --headless --norestore -env:UserInstallation=file://" + *dir_ +
+                                "/profile --convert-to xlsx --outdir . '" + path +
+                                "' > /dev/null 2>&1 && soffice --headless --norestore -env:UserInstallation=file://" +
+                                *dir_ + "/profile --convert-to pdf --outdir . '" + path + "' > /dev/null 2>&1 && " +
+                                python + " '" + KindsSource("xlsx_charts.py") +
+                                "' chart_kinds.xlsx want.txt && pdftotext chart_kinds.pdf words.txt";
+    ok_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    std::system(("rm -rf '" + *dir_ + "'").c_str());
+    delete dir_;
+  }
+  static std::string* dir_;
+  static bool ok_;
+};
+std::string* XlsChartKinds::dir_ = nullptr;
+bool XlsChartKinds::ok_ = false;
+
+TEST_F(XlsChartKinds, CountsLengthsAnglesAndWordsAsLibreOfficeHasThem) {
+  ASSERT_TRUE(ok_);
+  const std::map<std::string, LoChart> want = ReadLoCharts(*dir_ + "/want.txt");
+  std::ifstream pdfWords(*dir_ + "/words.txt");
+  const std::set<std::string> loWords =
+      WordsOf(std::string((std::istreambuf_iterator<char>(pdfWords)), std::istreambuf_iterator<char>()));
+  KindsBook book(KindsSource("fixtures/chart_kinds.xls"));
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  ASSERT_GT(book.wb.sheetCount, 0);
+  const XlsDrawing* drawing = book.wb.sheets[0].drawing;
+  ASSERT_NE(drawing, nullptr);
+  std::set<std::string> checked;
+  for (int32_t i = 0; drawing->shapes && i < drawing->capacity; ++i) {
+    const ChartSpace* chart = drawing->shapes[i].chart;
+    if (!chart || !chart->title || !chart->title->text) continue;
+    const std::string title = chart->title->text;
+    SCOPED_TRACE(title);
+    ChartTestCanvas canvas(640, 400);
+    ASSERT_TRUE(canvas.ok());
+    KindsRecorder recorder(canvas.engine());
+    const XlsObjectRect rect{0, 0, 600, 360};
+    ASSERT_EQ(XlsView_DrawChart(&book.wb, &recorder, chart, &rect, 1.0), 1);
+    // Titles and legend entries are drawn and are words of LibreOffice's page.
+    const std::set<std::string> ours = WordsOf(recorder.words);
+    std::vector<std::string> expected = {title.substr(0, title.find(' '))};
+    // Pie legends name the categories.
+    for (int s = 0; chart->chartType != 6 && s < chart->seriesCount; ++s)
+      if (chart->series[s].name) expected.push_back(chart->series[s].name);
+    for (const std::string& w : expected) {
+      EXPECT_TRUE(ours.count(w)) << w << " in" << recorder.words;
+      EXPECT_TRUE(loWords.count(w)) << w;
+    }
+    auto found = want.find(title);
+    if (found == want.end()) continue;  // LibreOffice's XLSX drops some kinds
+    const LoChart& lo = found->second;
+    size_t points = 0;
+    double largest = 0, sum = 0;
+    for (const auto& values : lo.series)
+      for (double v : values) ++points, largest = std::max(largest, std::fabs(v)), sum += v;
+    const bool horizontal = chart->groupOptions && chart->groupOptions->horizontal;
+    if (lo.kind == "barChart" && chart->chartType == 2) {
+      std::vector<double> lengths;
+      for (const vkdrw::RectD& r : recorder.bars) {
+        const double length = horizontal ? r.width : r.height;
+        if (length > 0.5) lengths.push_back(length);
+      }
+      EXPECT_EQ(lengths.size(), points);
+      if (lo.grouping == "clustered" && !lengths.empty()) {
+        // Bars series by series in the order of their values.
+        const double tallest = *std::max_element(lengths.begin(), lengths.end());
+        size_t k = 0;
+        for (const auto& values : lo.series)
+          for (double v : values)
+            if (k < lengths.size()) EXPECT_NEAR(lengths[k++] / tallest, std::fabs(v) / largest, 0.02) << k;
+      }
+      checked.insert(title);
+    } else if (lo.kind == "pieChart") {
+      ASSERT_EQ(recorder.sweeps.size(), points);
+      size_t k = 0;
+      for (double v : lo.series[0]) EXPECT_NEAR(std::fabs(recorder.sweeps[k++]), v / sum * 360, 1.0) << k;
+      checked.insert(title);
+    } else if (lo.kind == "lineChart") {
+      // One marker per point and one beside each legend entry.
+      EXPECT_EQ(recorder.squares.size(), points + lo.series.size());
+      checked.insert(title);
+    }
+  }
+  for (const char* title : {"Column Chart", "Bar Chart", "Stacked Chart", "Percent Chart", "Pie Chart", "Line Chart"})
+    EXPECT_TRUE(checked.count(title)) << title;
+}
+
+}  // namespace xls_viwer_chart_kinds_test
