@@ -8,4 +8,5 @@ target_sources(vfxls_core PRIVATE
   Common/XlsViwerChart.cpp
   Common/XlsViwerControls.cpp
   Common/XlsViwerPicture.cpp
+  Common/XlsViwerShapes.cpp
   ${XLS_GENERATED}/XlsControlPictures.inc)

@@ -84,4 +84,12 @@ int XlsView_DrawPicture(const XlsWorkbook* workbook, LoadFromMemoryFunction load
 int32_t XlsView_PictureContrast(int32_t contrast);
 int32_t XlsView_PictureBrightness(int32_t brightness);
 
+// A shape's client anchor in sheet pixels: 1, or 0 (empty rectangle) for a
+// shape without anchor or a sheet without geometry; -13 null argument.
+int XlsView_ShapeRect(const XlsSheet* sheet, const XlsShape* shape, XlsObjectRect* rect);
+// The painter of a shape's object (chart, button, picture, check box,
+// option button, combo box) in the rectangle; 1 for other shapes.
+int XlsView_DrawShapeObject(const XlsWorkbook* workbook, const XlsSheet* sheet, vkdrw::Engine* engine,
+                            LoadFromMemoryFunction load, const XlsShape* shape, const XlsObjectRect* rect);
+
 #endif
