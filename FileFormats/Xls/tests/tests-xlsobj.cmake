@@ -12,3 +12,9 @@ vk_add_test(xls_viwer_chart_kinds SOURCES XlsViwerChartKindsTest.cpp LIBS vfxls_
 target_include_directories(xls_viwer_chart_kinds PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
   ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
 set_tests_properties(xls_viwer_chart_kinds PROPERTIES TIMEOUT 300)
+# Several threads painting the objects of one loaded workbook (also run in the
+# ThreadSanitizer tree).
+vk_add_test(xls_viwer_concurrent SOURCES XlsViwerConcurrentTest.cpp LIBS vfxls_core cfb_test_support vkfil
+  ENV ${XLS_TEST_ENV})
+target_include_directories(xls_viwer_concurrent PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
+  ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
