@@ -57,6 +57,9 @@ TEST(XlsViwerConcurrent, ThreadsPaintTheSameObjectsAsOne) {
     wb.passwords = &source;
     std::snprintf(wb.fileName, sizeof wb.fileName, "%s", ConcurrentFixture(name).c_str());
     ASSERT_EQ(wb.Load(), VK_SUCCESS) << name;
+    // One measuring engine for the workbook, as the plug-in keeps it.
+    ChartTestCanvas measure(8, 8);
+    wb.engine = measure.engine();
     const std::vector<uint32_t> alone = PaintObjects(wb);
     ASSERT_FALSE(alone.empty()) << name;
     std::vector<std::vector<uint32_t>> results(4);
@@ -65,6 +68,7 @@ TEST(XlsViwerConcurrent, ThreadsPaintTheSameObjectsAsOne) {
       threads.emplace_back([&wb, &results, t] { results[t] = PaintObjects(wb); });
     for (std::thread& t : threads) t.join();
     for (const auto& r : results) EXPECT_TRUE(r == alone) << name;
+    wb.engine = nullptr;
     wb.FreeModel();
   }
 }
