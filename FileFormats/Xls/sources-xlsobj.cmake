@@ -9,4 +9,5 @@ target_sources(vfxls_core PRIVATE
   Common/XlsViwerControls.cpp
   Common/XlsViwerPicture.cpp
   Common/XlsViwerShapes.cpp
+  Common/XlsViwerShapeText.cpp
   ${XLS_GENERATED}/XlsControlPictures.inc)

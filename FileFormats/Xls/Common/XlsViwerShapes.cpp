@@ -2,12 +2,15 @@
 // client anchor in sheet pixels, and the dispatch by object type that the
 // page painter's drawing pass calls per shape.
 #include <cmath>
+#include <new>
 
 #include "ChartModel.h"
 #include "Common/XlsViwerObjects.h"
+#include "Common/XlsViwerShapeText.h"
 #include "DrawObjects.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
+#include "vkdrw.h"
 #include "vkstatus.h"
 
 namespace xls_viwer_shapes_detail {
@@ -44,13 +47,45 @@ int XlsView_ShapeRect(const XlsSheet* sheet, const XlsShape* shape, XlsObjectRec
   return 1;
 }
 
+int XlsView_DrawTextBox(const XlsWorkbook* workbook, double scale, vkdrw::Engine* engine, const XlsTextBox* text,
+                        const XlsObjectRect* rect) {
+  if (!workbook || !engine || !text || !rect) return VK_ERR_INVALID_PARAMETER;
+  if (!text->text || !(rect->width > 0) || !(rect->height > 0)) return VK_SUCCESS;
+  try {
+    XlsShapeTextLines lines;
+    int status = XlsView_WrapShapeText(workbook, scale, text, rect, &lines, nullptr);
+    if (status != VK_SUCCESS) return status;
+    const uint64_t state = engine->SaveState();
+    const vkdrw::RectD clip{rect->x, rect->y, rect->width, rect->height};
+    engine->SetClipRect(&clip, 1);
+    if (text->rotation == 0) {
+      status = XlsView_DrawShapeText(workbook, scale, engine, rect, text, &lines, 1);
+    } else {
+      for (size_t i = 0; i < lines.lines.size(); ++i) {
+        const int drawn = XlsView_DrawShapeText(workbook, scale, engine, rect, text, &lines, int32_t(i + 1));
+        if (drawn != VK_SUCCESS) status = drawn;
+      }
+    }
+    engine->RestoreState(state);
+    return status;
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
 int XlsView_DrawShapeObject(const XlsWorkbook* workbook, const XlsSheet* sheet, vkdrw::Engine* engine,
                             LoadFromMemoryFunction load, const XlsShape* shape, const XlsObjectRect* rect) {
   if (!workbook || !sheet || !engine || !shape || !rect) return VK_ERR_INVALID_PARAMETER;
   const double scale = workbook->layoutMode == 2 && sheet->printScale > 0 ? sheet->printScale : 1.0;
   if (shape->chart) return XlsView_DrawChart(workbook, engine, shape->chart, rect, scale);
   switch (shape->objectType) {
-    case 7: return XlsView_DrawButton(engine, rect);
+    case 7: {
+      const int status = XlsView_DrawButton(engine, rect);
+      if (status != VK_SUCCESS || !shape->textBox) return status;
+      return XlsView_DrawTextBox(workbook, scale, engine, shape->textBox, rect);
+    }
     case 8: {
       XlsPictureShape picture;
       XlsView_PictureShapeOf(shape, rect, &picture);
@@ -62,13 +97,18 @@ int XlsView_DrawShapeObject(const XlsWorkbook* workbook, const XlsSheet* sheet, 
       const XlsCheckData check{static_cast<int16_t>(shape->objectType), static_cast<int16_t>(shape->control->state),
                                static_cast<uint32_t>(shape->control->look3d ? 1 : 0)};
       double label[2];
-      return XlsView_DrawCheckControl(workbook, load, engine, nullptr, nullptr, &check, rect, label);
+      const int status = XlsView_DrawCheckControl(workbook, load, engine, nullptr, nullptr, &check, rect, label);
+      if (status != VK_SUCCESS || !shape->textBox) return status;
+      // The label runs from the point the control's picture leaves.
+      const XlsObjectRect labelRect{label[0], rect->y, rect->x + rect->width - label[0], rect->height};
+      return XlsView_DrawTextBox(workbook, scale, engine, shape->textBox, &labelRect);
     }
     case 20: {
       if (!shape->control) return VK_SUCCESS;
       const XlsListData list{shape->control->look3d, shape->control->listType};
       return XlsView_DrawComboBox(sheet, engine, &list, rect);
     }
-    default: return VK_SUCCESS;
+    default:
+      return shape->textBox ? XlsView_DrawTextBox(workbook, scale, engine, shape->textBox, rect) : VK_SUCCESS;
   }
 }

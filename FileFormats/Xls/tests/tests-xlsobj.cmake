@@ -18,3 +18,6 @@ vk_add_test(xls_viwer_concurrent SOURCES XlsViwerConcurrentTest.cpp LIBS vfxls_c
   ENV ${XLS_TEST_ENV})
 target_include_directories(xls_viwer_concurrent PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
   ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
+vk_add_test(xls_viwer_shape_text SOURCES XlsViwerShapeTextTest.cpp LIBS vfxls_core)
+target_include_directories(xls_viwer_shape_text PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
+  ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
