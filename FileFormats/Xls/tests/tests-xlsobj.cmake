@@ -21,3 +21,10 @@ target_include_directories(xls_viwer_concurrent PRIVATE ${CMAKE_SOURCE_DIR}/File
 vk_add_test(xls_viwer_shape_text SOURCES XlsViwerShapeTextTest.cpp LIBS vfxls_core)
 target_include_directories(xls_viwer_shape_text PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
   ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
+# fixtures/textboxes.xls from make_textboxes_fixture.py, judged against
+# pdftotext of LibreOffice's PDF.
+vk_add_test(xls_viwer_text_boxes SOURCES XlsViwerTextBoxesTest.cpp LIBS vfxls_core cfb_test_support vkfil
+  ENV ${XLS_TEST_ENV})
+target_include_directories(xls_viwer_text_boxes PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
+  ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
+set_tests_properties(xls_viwer_text_boxes PROPERTIES TIMEOUT 300)
