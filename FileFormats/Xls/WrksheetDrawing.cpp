@@ -361,7 +361,9 @@ int XlsReadTextObject(XlsDrawing* d, VKRHANDLE s, const BiffHeader& header) {
     const uint16_t options = wdr::ArtU16(b), rotation = wdr::ArtU16(b + 2);
     const uint16_t length = wdr::ArtU16(b + 10), runsSize = wdr::ArtU16(b + 12);
     if (length == 0) return VK_SUCCESS;
-    if (runsSize < 16 || runsSize % 8) return VK_ERR_FORMAT;
+    if (runsSize % 8) return VK_ERR_FORMAT;
+    // LibreOffice writes a table of one entry (no end entry): its font is the text's.
+    const int32_t count = runsSize / 8;
     XlsShape& shape = d->shapes[d->current];
     if (!shape.textBox) {
       shape.textBox = new (std::nothrow) XlsTextBox();
@@ -379,8 +381,11 @@ int XlsReadTextObject(XlsDrawing* d, VKRHANDLE s, const BiffHeader& header) {
     }
     BiffFreeChars(&text.chars);
     if (status != VK_SUCCESS) return status;
+    box->horizontal = options >> 1 & 7;
+    box->vertical = options >> 4 & 7;
+    box->rotation = rotation;
+    if (count == 0) return VK_SUCCESS;
     if (reader.Remaining() < runsSize) return VK_ERR_FORMAT;
-    const int32_t count = runsSize / 8;
     if (box->runs) V_LocalFree(box->runs, __LINE__, __FILE__);
     box->runs = static_cast<int32_t*>(V_LocalAlloc(static_cast<size_t>(count), sizeof(int32_t), __LINE__, __FILE__));
     box->runCount = 0;
@@ -392,9 +397,6 @@ int XlsReadTextObject(XlsDrawing* d, VKRHANDLE s, const BiffHeader& header) {
       box->runs[i] = static_cast<int32_t>(wdr::ArtU32(run));
       box->runCount = i + 1;
     }
-    box->horizontal = options >> 1 & 7;
-    box->vertical = options >> 4 & 7;
-    box->rotation = rotation;
     return VK_SUCCESS;
   } catch (...) {
     return VK_ERR_READER_EXCEPTION;

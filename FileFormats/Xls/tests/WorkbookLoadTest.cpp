@@ -1112,6 +1112,9 @@ TEST(XlsWorkbookLoadHostile, DrawingRecords) {
   txoShortRuns[12] = 12;
   Bytes txoEmpty = txo;
   txoEmpty[10] = 0;
+  // LibreOffice writes a run table of one 8-byte entry.
+  Bytes txoOneRun = txo;
+  txoOneRun[12] = 8;
   const struct {
     const char* label;
     Bytes stream;
@@ -1129,6 +1132,9 @@ TEST(XlsWorkbookLoadHostile, DrawingRecords) {
        VK_SUCCESS, 3},
       {"TXO runs of 12 bytes", DrawingSheet(drawing(3, 2), {{0x01B6, txoShortRuns}, {0x003C, text}}), VK_ERR_FORMAT, -1},
       {"TXO without text", DrawingSheet(drawing(3, 2), {{0x01B6, txoEmpty}}), VK_SUCCESS, 3},
+      {"TXO of a one-entry run table", DrawingSheet(drawing(3, 2), {{0x005D, obj}, {0x01B6, txoOneRun}, {0x003C, text},
+                                                                    {0x003C, Bytes(8, 0)}}),
+       VK_SUCCESS, 3},
       {"TXO before any shape", DrawingSheet(Bytes(), {{0x01B6, txo}}), VK_ERR_FORMAT, -1},
       {"NOTE of no shape", DrawingSheet(drawing(3, 2), {{0x001C, note}}), VK_SUCCESS, 3},
   };
@@ -1153,6 +1159,7 @@ TEST(XlsWorkbookLoadHostile, DrawingRecords) {
       EXPECT_EQ(comment, "Note") << c.label;
       EXPECT_EQ(shown, 1) << c.label;
     }
+    if (std::string(c.label) == "TXO of a one-entry run table") EXPECT_EQ(comment, "Note") << c.label;
   }
 }
 
