@@ -35,3 +35,10 @@ vk_add_test(xls_viwer_controls_compare SOURCES XlsViwerControlsCompareTest.cpp L
 target_include_directories(xls_viwer_controls_compare PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
   ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
 set_tests_properties(xls_viwer_controls_compare PROPERTIES TIMEOUT 300)
+# fixtures/pictures.xls from make_pictures_fixture.py, judged against
+# pdftoppm's rendering of LibreOffice's PDF.
+vk_add_test(xls_viwer_pictures_compare SOURCES XlsViwerPicturesCompareTest.cpp LIBS vfxls_core cfb_test_support vkfil
+  ENV ${XLS_TEST_ENV})
+target_include_directories(xls_viwer_pictures_compare PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests
+  ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/chart/tests)
+set_tests_properties(xls_viwer_pictures_compare PROPERTIES TIMEOUT 300)

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BlurredSsim.h"
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
@@ -141,64 +142,6 @@ int LoadReference(const std::string& path, PagePixels* page) {
                    static_cast<uint32_t>(bitmap.Width * 3));
   V_FreeBitmap(&bitmap);
   return VK_SUCCESS;
-}
-
-std::vector<double> BlurredGray(const PagePixels& p, int32_t x0, int32_t y0, int32_t w, int32_t h) {
-  std::vector<double> gray(static_cast<size_t>(w) * h), out(gray.size());
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* px = p.At(x0 + x, y0 + y);
-      gray[static_cast<size_t>(y) * w + x] = 0.114 * px[0] + 0.587 * px[1] + 0.299 * px[2];
-    }
-  // A 5 x 5 box: text of two renderers differs in its strokes, not in its place.
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      double sum = 0;
-      int n = 0;
-      for (int32_t dy = -2; dy <= 2; ++dy)
-        for (int32_t dx = -2; dx <= 2; ++dx) {
-          const int32_t xx = x + dx, yy = y + dy;
-          if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-          sum += gray[static_cast<size_t>(yy) * w + xx];
-          ++n;
-        }
-      out[static_cast<size_t>(y) * w + x] = sum / n;
-    }
-  return out;
-}
-
-// Mean SSIM of 8 x 8 windows (stride 4) over a rectangle of both pages.
-double Ssim(const PagePixels& a, const PagePixels& b, int32_t x0, int32_t y0, int32_t w, int32_t h) {
-  const std::vector<double> ga = BlurredGray(a, x0, y0, w, h), gb = BlurredGray(b, x0, y0, w, h);
-  const double c1 = 6.5025, c2 = 58.5225;
-  double total = 0;
-  int windows = 0;
-  for (int32_t y = 0; y + 8 <= h; y += 4)
-    for (int32_t x = 0; x + 8 <= w; x += 4) {
-      double ma = 0, mb = 0;
-      for (int32_t j = 0; j < 8; ++j)
-        for (int32_t i = 0; i < 8; ++i) {
-          ma += ga[static_cast<size_t>(y + j) * w + x + i];
-          mb += gb[static_cast<size_t>(y + j) * w + x + i];
-        }
-      ma /= 64;
-      mb /= 64;
-      double va = 0, vb = 0, cov = 0;
-      for (int32_t j = 0; j < 8; ++j)
-        for (int32_t i = 0; i < 8; ++i) {
-          const double da = ga[static_cast<size_t>(y + j) * w + x + i] - ma;
-          const double db = gb[static_cast<size_t>(y + j) * w + x + i] - mb;
-          va += da * da;
-          vb += db * db;
-          cov += da * db;
-        }
-      va /= 63;
-      vb /= 63;
-      cov /= 63;
-      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
-      ++windows;
-    }
-  return windows ? total / windows : 0;
 }
 
 // CIE76 difference of two B, G, R pixels.
@@ -394,27 +337,6 @@ TEST(XlsxPaint, StripeSizesOfZeroPaintBandsOfOneRow) {
     const int32_t y = static_cast<int32_t>(g.RowY(row) + 3);
     EXPECT_LE(DeltaE(ours.At(x, y), row % 2 ? orange : green), 3.0) << row;
   }
-}
-
-// The best similarity of a rectangle of ours against LibreOffice's moved by
-// up to 5 pixels: the two lay columns out a few pixels apart.
-double ShiftedSsim(const PagePixels& ours, const PagePixels& theirs, int32_t x, int32_t y, int32_t w, int32_t h) {
-  double best = 0;
-  for (int32_t dy = -5; dy <= 5; ++dy)
-    for (int32_t dx = -5; dx <= 5; ++dx) {
-      if (x + dx < 0 || y + dy < 0 || x + dx + w > theirs.width || y + dy + h > theirs.height) continue;
-      PagePixels a;
-      a.width = w;
-      a.height = h;
-      a.bgr.resize(static_cast<size_t>(w) * h * 3);
-      PagePixels b = a;
-      for (int32_t r = 0; r < h; ++r) {
-        std::memcpy(&a.bgr[static_cast<size_t>(r) * w * 3], ours.At(x, y + r), static_cast<size_t>(w) * 3);
-        std::memcpy(&b.bgr[static_cast<size_t>(r) * w * 3], theirs.At(x + dx, y + dy + r), static_cast<size_t>(w) * 3);
-      }
-      best = std::max(best, Ssim(a, b, 0, 0, w, h));
-    }
-  return best;
 }
 
 // Each picture's rectangle; the black pixels of the two-level picture.
