@@ -16,39 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "CfbTestSupport.h"
-#include "ChartDrawTestSupport.h"
 #include "ChartModel.h"
 #include "Common/XlsViwerObjects.h"
-#include "MultiRedirectIO.h"
-#include "Workbook.h"
+#include "XlsViwerTestSupport.h"
 #include "Wrksheet.h"
-#include "vkfil.h"
 #include "vkstatus.h"
 
 namespace xls_viwer_chart_kinds_test {
-
-std::string KindsSource(const std::string& name) {
-  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
-  return std::string(dir ? dir : ".") + "/" + name;
-}
-
-struct KindsBook {
-  explicit KindsBook(const std::string& path) {
-    io.Start();
-    wb.redirect = &io;
-    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
-    wb.passwords = &source;
-    status = wb.Load();
-  }
-  ~KindsBook() { wb.FreeModel(); }
-  KindsBook(const KindsBook&) = delete;
-  KindsBook& operator=(const KindsBook&) = delete;
-  MultiRedirectIO io;
-  PasswordSource source{};
-  XlsWorkbook wb;
-  int status = 0;
-};
 
 // LibreOffice's view of one chart: its kind, grouping and each series' values.
 struct LoChart {
@@ -124,20 +98,16 @@ std::set<std::string> WordsOf(const std::string& text) {
 class XlsChartKinds : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new std::string(TempPath("xls_chart_kinds"));
-    const std::string path = KindsSource("fixtures/chart_kinds.xls");
     const std::string python = std::getenv("VK_PYTHON") ? std::getenv("VK_PYTHON") : "/usr/bin/python3";
-    const std::string command = "mkdir -p '" + *dir_ + "' && cd '" + *dir_ +
-                                "' && soffice --headless --norestore -env:UserInstallation=file://" + *dir_ +
-                                "/profile --convert-to xlsx --outdir . '" + path +
-                                "' > /dev/null 2>&1 && soffice --headless --norestore -env:UserInstallation=file://" +
-                                *dir_ + "/profile --convert-to pdf --outdir . '" + path + "' > /dev/null 2>&1 && " +
-                                python + " '" + KindsSource("xlsx_charts.py") +
-                                "' chart_kinds.xlsx want.txt && pdftotext chart_kinds.pdf words.txt";
-    ok_ = std::system(command.c_str()) == 0;
+    const char* const formats[2] = {"xlsx", "pdf"};
+    dir_ = new std::string(XlsViwerLibreOffice("chart_kinds.xls", formats, 2,
+                                               python + " '" + XlsViwerSource("xlsx_charts.py") +
+                                                   "' chart_kinds.xlsx want.txt && pdftotext chart_kinds.pdf words.txt",
+                                               "xls_chart_kinds"));
+    ok_ = !dir_->empty();
   }
   static void TearDownTestSuite() {
-    std::system(("rm -rf '" + *dir_ + "'").c_str());
+    XlsViwerRemove(*dir_);
     delete dir_;
   }
   static std::string* dir_;
@@ -152,7 +122,8 @@ TEST_F(XlsChartKinds, CountsLengthsAnglesAndWordsAsLibreOfficeHasThem) {
   std::ifstream pdfWords(*dir_ + "/words.txt");
   const std::set<std::string> loWords =
       WordsOf(std::string((std::istreambuf_iterator<char>(pdfWords)), std::istreambuf_iterator<char>()));
-  KindsBook book(KindsSource("fixtures/chart_kinds.xls"));
+  XlsViwerBook book("chart_kinds.xls");
+  book.wb.engine = nullptr;  // the page engine measures
   ASSERT_EQ(book.status, VK_SUCCESS);
   ASSERT_GT(book.wb.sheetCount, 0);
   const XlsDrawing* drawing = book.wb.sheets[0].drawing;

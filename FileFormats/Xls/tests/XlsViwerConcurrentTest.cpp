@@ -10,20 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "ChartDrawTestSupport.h"
 #include "Common/XlsViwerObjects.h"
-#include "MultiRedirectIO.h"
-#include "Workbook.h"
+#include "XlsViwerTestSupport.h"
 #include "Wrksheet.h"
-#include "vkfil.h"
 #include "vkstatus.h"
 
 namespace xls_viwer_concurrent_test {
-
-std::string ConcurrentFixture(const std::string& name) {
-  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
-  return std::string(dir ? dir : ".") + "/fixtures/" + name;
-}
 
 // The objects of every sheet, drawn shifted so that each fits the page.
 std::vector<uint32_t> PaintObjects(const XlsWorkbook& wb) {
@@ -49,17 +41,10 @@ std::vector<uint32_t> PaintObjects(const XlsWorkbook& wb) {
 
 TEST(XlsViwerConcurrent, ThreadsPaintTheSameObjectsAsOne) {
   for (const char* name : {"chart_kinds.xls", "drawings.xls"}) {
-    MultiRedirectIO io;
-    io.Start();
-    PasswordSource source{};
-    XlsWorkbook wb;
-    wb.redirect = &io;
-    wb.passwords = &source;
-    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", ConcurrentFixture(name).c_str());
-    ASSERT_EQ(wb.Load(), VK_SUCCESS) << name;
     // One measuring engine for the workbook, as the plug-in keeps it.
-    ChartTestCanvas measure(8, 8);
-    wb.engine = measure.engine();
+    XlsViwerBook book(name);
+    ASSERT_EQ(book.status, VK_SUCCESS) << name;
+    const XlsWorkbook& wb = book.wb;
     const std::vector<uint32_t> alone = PaintObjects(wb);
     ASSERT_FALSE(alone.empty()) << name;
     std::vector<std::vector<uint32_t>> results(4);
@@ -68,8 +53,6 @@ TEST(XlsViwerConcurrent, ThreadsPaintTheSameObjectsAsOne) {
       threads.emplace_back([&wb, &results, t] { results[t] = PaintObjects(wb); });
     for (std::thread& t : threads) t.join();
     for (const auto& r : results) EXPECT_TRUE(r == alone) << name;
-    wb.engine = nullptr;
-    wb.FreeModel();
   }
 }
 

@@ -15,15 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "CfbTestSupport.h"
-#include "ChartDrawTestSupport.h"
 #include "ChartTestPpm.h"
 #include "Common/XlsViwerObjects.h"
-#include "DrawObjects.h"
-#include "MultiRedirectIO.h"
-#include "Workbook.h"
+#include "XlsViwerTestSupport.h"
 #include "Wrksheet.h"
-#include "vkfil.h"
 #include "vkstatus.h"
 
 namespace xls_viwer_controls_compare_test {
@@ -65,33 +60,21 @@ std::vector<InkBox> Bands(const ChartPpmPage& page) {
 }
 
 TEST(XlsViwerControlsCompare, ControlBoxesMatchLibreOfficesRendering) {
-  const char* source = std::getenv("VK_TEST_SOURCE_DIR");
-  const std::string path = std::string(source ? source : ".") + "/fixtures/controls.xls";
-  const std::string dir = TempPath("xls_controls_compare");
-  const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
-                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
-                              "/profile --convert-to pdf --outdir . '" + path +
-                              "' > /dev/null 2>&1 && pdftoppm -r 96 -f 1 -l 1 controls.pdf page > /dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const char* const pdf[1] = {"pdf"};
+  const std::string dir = XlsViwerLibreOffice("controls.xls", pdf, 1, "pdftoppm -r 96 -f 1 -l 1 controls.pdf page",
+                                              "xls_controls_compare");
   ChartPpmPage lo;
-  const bool read = ChartReadPpm(dir + "/page-1.ppm", &lo);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  const bool read = !dir.empty() && ChartReadPpm(dir + "/page-1.ppm", &lo);
+  XlsViwerRemove(dir);
   ASSERT_TRUE(read);
   std::vector<InkBox> theirs = Bands(lo);
   // The sheet name above and the page number below frame the controls.
   ASSERT_EQ(theirs.size(), 6u);
   theirs = std::vector<InkBox>(theirs.begin() + 1, theirs.end() - 1);
 
-  MultiRedirectIO io;
-  io.Start();
-  PasswordSource passwords{};
-  XlsWorkbook wb;
-  wb.redirect = &io;
-  wb.passwords = &passwords;
-  std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
-  ChartTestCanvas measure(8, 8);
-  wb.engine = measure.engine();
-  ASSERT_EQ(wb.Load(), VK_SUCCESS);
+  XlsViwerBook book("controls.xls");
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  const XlsWorkbook& wb = book.wb;
   const XlsSheet& sheet = wb.sheets[0];
   ASSERT_NE(sheet.drawing, nullptr);
   std::vector<InkBox> ours;
@@ -102,10 +85,7 @@ TEST(XlsViwerControlsCompare, ControlBoxesMatchLibreOfficesRendering) {
     XlsObjectRect rect;
     ASSERT_EQ(XlsView_ShapeRect(&sheet, &shape, &rect), 1);
     ChartTestCanvas canvas(800, 400);
-    vkdrw::Brush* white = nullptr;
-    DrawObjs_MakeBrush(canvas.engine(), 0xFFFFFFFFu, 0, 0, &white);
-    DrawObjs_Rectangle(canvas.engine(), nullptr, white, 0, 0, 800, 400);
-    DrawObjs_DisposeIfSet(canvas.engine(), white);
+    XlsViwerPaintWhite(&canvas);
     ASSERT_EQ(XlsView_DrawShapeObject(&wb, &sheet, canvas.engine(), V_LoadBitmapMemoryA, &shape, &rect), 1);
     InkBox box;
     for (int y = 0; y < canvas.height(); ++y)
@@ -117,8 +97,6 @@ TEST(XlsViwerControlsCompare, ControlBoxesMatchLibreOfficesRendering) {
     ours.push_back(box);
     types.push_back(shape.objectType);
   }
-  wb.engine = nullptr;
-  wb.FreeModel();
   ASSERT_EQ(types, (std::vector<int>{11, 12, 7, 20}));
   // One offset, from the push button, puts our page on LibreOffice's.
   const int dx = theirs[2].x0 - ours[2].x0, dy = theirs[2].y0 - ours[2].y0;

@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "BlurredSsim.h"
-#include "CfbTestSupport.h"
-#include "ChartDrawTestSupport.h"
 #include "ChartTestPpm.h"
 #include "Common/XlsViwerObjects.h"
-#include "DrawObjects.h"
-#include "MultiRedirectIO.h"
-#include "Workbook.h"
+#include "XlsViwerTestSupport.h"
 #include "Wrksheet.h"
-#include "vkfil.h"
 #include "vkstatus.h"
 
 namespace xls_viwer_pictures_compare_test {
@@ -37,17 +32,12 @@ struct PicturePage {
 };
 
 TEST(XlsViwerPicturesCompare, PicturesAndTheirEffectsAsLibreOfficeShowsThem) {
-  const char* source = std::getenv("VK_TEST_SOURCE_DIR");
-  const std::string path = std::string(source ? source : ".") + "/fixtures/pictures.xls";
-  const std::string dir = TempPath("xls_pictures_compare");
-  const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
-                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
-                              "/profile --convert-to pdf --outdir . '" + path +
-                              "' > /dev/null 2>&1 && pdftoppm -r 96 -f 1 -l 1 pictures.pdf page > /dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const char* const pdf[1] = {"pdf"};
+  const std::string dir = XlsViwerLibreOffice("pictures.xls", pdf, 1, "pdftoppm -r 96 -f 1 -l 1 pictures.pdf page",
+                                              "xls_pictures_compare");
   ChartPpmPage ppm;
-  const bool read = ChartReadPpm(dir + "/page-1.ppm", &ppm);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  const bool read = !dir.empty() && ChartReadPpm(dir + "/page-1.ppm", &ppm);
+  XlsViwerRemove(dir);
   ASSERT_TRUE(read);
   PicturePage theirs;
   theirs.width = ppm.width, theirs.height = ppm.height;
@@ -56,14 +46,9 @@ TEST(XlsViwerPicturesCompare, PicturesAndTheirEffectsAsLibreOfficeShowsThem) {
     for (int x = 0; x < ppm.width; ++x)
       for (int k = 0; k < 3; ++k) theirs.bgr[(size_t(y) * ppm.width + x) * 3 + k] = ppm.At(x, y)[2 - k];
 
-  MultiRedirectIO io;
-  io.Start();
-  PasswordSource passwords{};
-  XlsWorkbook wb;
-  wb.redirect = &io;
-  wb.passwords = &passwords;
-  std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
-  ASSERT_EQ(wb.Load(), VK_SUCCESS);
+  XlsViwerBook book("pictures.xls");
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  const XlsWorkbook& wb = book.wb;
   const XlsSheet& sheet = wb.sheets[0];
   ASSERT_NE(sheet.drawing, nullptr);
   std::vector<XlsObjectRect> rects;
@@ -95,17 +80,13 @@ TEST(XlsViwerPicturesCompare, PicturesAndTheirEffectsAsLibreOfficeShowsThem) {
 
   ChartTestCanvas canvas(theirs.width, theirs.height);
   ASSERT_TRUE(canvas.ok());
-  vkdrw::Brush* white = nullptr;
-  DrawObjs_MakeBrush(canvas.engine(), 0xFFFFFFFFu, 0, 0, &white);
-  DrawObjs_Rectangle(canvas.engine(), nullptr, white, 0, 0, theirs.width, theirs.height);
-  DrawObjs_DisposeIfSet(canvas.engine(), white);
+  XlsViwerPaintWhite(&canvas);
   for (size_t i = 0; i < shapes.size(); ++i) {
     XlsObjectRect moved = rects[i];
     moved.x += dx, moved.y += dy;
     ASSERT_EQ(XlsView_DrawShapeObject(&wb, &sheet, canvas.engine(), V_LoadBitmapMemoryA, shapes[i], &moved), 1);
     rects[i] = moved;
   }
-  wb.FreeModel();
   PicturePage ours;
   ours.width = canvas.width(), ours.height = canvas.height();
   ours.bgr.resize(size_t(ours.width) * ours.height * 3);

@@ -14,21 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "CfbTestSupport.h"
-#include "ChartDrawTestSupport.h"
 #include "Common/XlsViwerObjects.h"
-#include "MultiRedirectIO.h"
-#include "Workbook.h"
+#include "XlsViwerTestSupport.h"
 #include "Wrksheet.h"
-#include "vkfil.h"
 #include "vkstatus.h"
 
 namespace xls_viwer_text_boxes_test {
-
-std::string BoxesSource(const std::string& name) {
-  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
-  return std::string(dir ? dir : ".") + "/" + name;
-}
 
 struct LoLine {
   double x, y;
@@ -75,27 +66,17 @@ class LineRecorder : public ChartRecorder {
 };
 
 TEST(XlsViwerTextBoxes, WordsAndLineBreaksAsLibreOfficeLaysThemOut) {
-  const std::string dir = TempPath("xls_text_boxes");
-  const std::string path = BoxesSource("fixtures/textboxes.xls");
-  const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
-                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
-                              "/profile --convert-to pdf --outdir . '" + path +
-                              "' > /dev/null 2>&1 && pdftotext -bbox-layout textboxes.pdf words.html";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const char* const pdf[1] = {"pdf"};
+  const std::string dir = XlsViwerLibreOffice("textboxes.xls", pdf, 1,
+                                              "pdftotext -bbox-layout textboxes.pdf words.html", "xls_text_boxes");
+  ASSERT_FALSE(dir.empty());
   const std::vector<LoLine> loLines = ReadLoLines(dir + "/words.html");
-  std::system(("rm -rf '" + dir + "'").c_str());
+  XlsViwerRemove(dir);
   ASSERT_FALSE(loLines.empty());
 
-  MultiRedirectIO io;
-  io.Start();
-  PasswordSource source{};
-  XlsWorkbook wb;
-  wb.redirect = &io;
-  wb.passwords = &source;
-  std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
-  ChartTestCanvas measure(8, 8);
-  wb.engine = measure.engine();
-  ASSERT_EQ(wb.Load(), VK_SUCCESS);
+  XlsViwerBook book("textboxes.xls");
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  const XlsWorkbook& wb = book.wb;
   ASSERT_GT(wb.sheetCount, 0);
   const XlsSheet& sheet = wb.sheets[0];
   ASSERT_NE(sheet.drawing, nullptr);
@@ -147,8 +128,6 @@ TEST(XlsViwerTextBoxes, WordsAndLineBreaksAsLibreOfficeLaysThemOut) {
     for (const auto& p : b) want += std::to_string(p.first) + ":" + p.second + " ";
     EXPECT_EQ(got, want) << shape.textBox->text;
   }
-  wb.engine = nullptr;
-  wb.FreeModel();
   EXPECT_EQ(boxes, 4);
   EXPECT_EQ(rotations, (std::set<int>{0, 2, 3}));
   ASSERT_GT(ours + theirs, 0u);
