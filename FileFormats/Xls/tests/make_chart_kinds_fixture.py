@@ -14,15 +14,7 @@ import fods_to_xls
 
 OUT = os.path.abspath(sys.argv[1])
 
-NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-      'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
-      'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-      'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
-      'xmlns:chart="urn:oasis:names:tc:opendocument:xmlns:chart:1.0" '
-      'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
-      'xmlns:xlink="http://www.w3.org/1999/xlink" '
-      'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
-      'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"')
+NS = fods_to_xls.namespaces("office", "table", "text", "draw", "chart", "svg", "xlink", "style", "fo")
 
 DATA = [("Half", "Month", "North", "South", "East"),
         ("First", "Jan", 10, 4, 3),

@@ -12,13 +12,7 @@ import fods_to_xls
 
 OUT = os.path.abspath(sys.argv[1])
 
-NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-      'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
-      'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-      'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
-      'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
-      'xmlns:form="urn:oasis:names:tc:opendocument:xmlns:form:1.0" '
-      'xmlns:xlink="http://www.w3.org/1999/xlink"')
+NS = fods_to_xls.namespaces("office", "table", "text", "draw", "svg", "form", "xlink")
 
 CONTROLS = [('<form:checkbox form:name="Check" form:id="control1" xml:id="control1" form:label="Check me" '
              'form:current-state="checked"/>', 3.5, 0.6),

@@ -17,13 +17,7 @@ import fods_to_xls
 
 OUT = os.path.abspath(sys.argv[1])
 
-NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-      'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
-      'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-      'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
-      'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
-      'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
-      'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"')
+NS = fods_to_xls.namespaces("office", "table", "text", "draw", "svg", "style", "fo")
 
 # Text, width and height in cm, centred; then TXO rotations in this order.
 BOXES = [("Wrapped", "The quick brown fox jumps over the lazy dog and keeps running far away", 4, 2.5, False),
