@@ -20,8 +20,10 @@ constexpr uint16_t kPropContrast = 0x0108;
 constexpr uint16_t kPropBrightness = 0x0109;
 constexpr uint16_t kPropBlipBooleans = 0x013F;
 constexpr int64_t kNeutralContrast = 0x10000;
-// No page holds a larger picture; bigger ones are left out.
+// No page holds a larger picture; bigger ones are left out (the area bound
+// keeps a hostile anchor from asking for gigabytes of bitmap).
 constexpr double kMaxPictureSide = 0x7FFF;
+constexpr double kMaxPicturePixels = double(1 << 25);
 
 double RoundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
 
@@ -85,8 +87,12 @@ int XlsView_DrawPicture(const XlsWorkbook* workbook, LoadFromMemoryFunction load
   const XlsBlip& blip = store->pictures[picture->blipIndex - 1];
   const double width = d::RoundHalfAway(picture->width), height = d::RoundHalfAway(picture->height);
   if (!(width >= 1) || !(height >= 1) || width > d::kMaxPictureSide || height > d::kMaxPictureSide ||
+      width * height > d::kMaxPicturePixels ||
       !std::isfinite(picture->x) || !std::isfinite(picture->y))
     return VK_SUCCESS;
+  // The drawing group keeps every picture in memory; a store that did not
+  // would need the host's entry loader, which this plug-in is not given.
+  if (!store->keepInMemory) return VK_SUCCESS;
   if (!blip.bytes || !blip.size || d::IsMetafile(blip.bytes, blip.size)) return VK_SUCCESS;
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);

@@ -145,6 +145,11 @@ TEST_F(XlsChartKinds, CountsLengthsAnglesAndWordsAsLibreOfficeHasThem) {
     // Pie legends name the categories.
     for (int s = 0; chart->chartType != 6 && s < chart->seriesCount; ++s)
       if (chart->series[s].name) expected.push_back(chart->series[s].name);
+    // Category axes label their categories (pies name them in the legend).
+    const ChartSeries* first = chart->seriesCount > 0 ? &chart->series[0] : nullptr;
+    if (first && !first->data.levels.empty() && !first->data.levels[0].empty() && first->data.levels[0][0] &&
+        chart->chartType >= 1 && chart->chartType <= 6)
+      expected.push_back(first->data.levels[0][0]);
     for (const std::string& w : expected) {
       EXPECT_TRUE(ours.count(w)) << w << " in" << recorder.words;
       EXPECT_TRUE(loWords.count(w)) << w;

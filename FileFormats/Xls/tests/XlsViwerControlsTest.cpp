@@ -223,7 +223,7 @@ TEST(XlsViwerPicture, HostileShapesDrawNothing) {
       {ShapeAt(0, 0, 20, 20, 0), "index 0"},       {ShapeAt(0, 0, 20, 20, 4), "beyond the store"},
       {ShapeAt(0, 0, 20, 20, 2), "metafile"},      {ShapeAt(0, 0, 20, 20, 3), "undecodable"},
       {ShapeAt(0, 0, 0, 20, 1), "width 0"},        {ShapeAt(0, 0, 1e9, 1e9, 1), "huge"},
-      {ShapeAt(0, 0, -20, 20, 1), "negative"},
+      {ShapeAt(0, 0, -20, 20, 1), "negative"},    {ShapeAt(0, 0, 30000, 30000, 1), "gigabytes"},
   };
   for (const HostileCase& c : cases) {
     ChartTestCanvas canvas(30, 30);

@@ -3,7 +3,7 @@
 and LibreOffice headless converts to BIFF8: column, horizontal bar, stacked,
 percent-stacked, line, pie, area, radar, scatter, doughnut and bubble, each
 with a title and a legend. The series hold an empty cell and a text cell and
-the column charts take two-level categories.
+the column charts take two-level categories. Axes show their labels.
 
 usage: make_chart_kinds_fixture.py OUTDIR
 """
@@ -37,12 +37,14 @@ def cell(value):
 
 def chart(kind, title, series, categories, end, plot_style="", domain=None):
     styles = ('<office:automatic-styles><style:style style:name="pa" style:family="chart">'
-              '<style:chart-properties %s/></style:style></office:automatic-styles>' % plot_style)
+              '<style:chart-properties %s/></style:style><style:style style:name="ax" style:family="chart">'
+              '<style:chart-properties chart:display-label="true"/></style:style></office:automatic-styles>'
+              % plot_style)
     body = '<chart:title><text:p>%s</text:p></chart:title>' % title
     body += '<chart:legend chart:legend-position="end"/>'
     body += '<chart:plot-area chart:style-name="pa">'
-    body += ('<chart:axis chart:dimension="x" chart:name="primary-x">%s</chart:axis>'
-             '<chart:axis chart:dimension="y" chart:name="primary-y"/>'
+    body += ('<chart:axis chart:dimension="x" chart:name="primary-x" chart:style-name="ax">%s</chart:axis>'
+             '<chart:axis chart:dimension="y" chart:name="primary-y" chart:style-name="ax"/>'
              % ('<chart:categories table:cell-range-address="%s"/>' % categories if categories else ''))
     for values, label in series:
         inner = ''.join('<chart:domain table:cell-range-address="%s"/>' % d for d in (domain or []))
