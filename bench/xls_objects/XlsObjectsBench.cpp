@@ -13,6 +13,7 @@
 #include "ChartModel.h"
 #include "Common/XlsViwerObjects.h"
 #include "Workbook.h"
+#include "XlsViwerChartModel.h"
 #include "Wrksheet.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -24,34 +25,8 @@ constexpr int kRows = 2000;
 constexpr int kCells = 100000;
 
 ChartSpace* MakeLineChart() {
-  ChartSpace* chart = XlsNewChart();
-  chart->chartType = 3;
-  chart->plotLayout.automatic = 1;
-  chart->lineFill.lineStyle = 0;
-  chart->lineFill.lineWidth = 1;
-  chart->lineFill.fill = ChartFill{0, 0xFFFFFFFFu, {}};
-  chart->plotLineFill.lineStyle = 5;
-  chart->plotLineFill.fill.kind = 1;
-  chart->groupOptions = static_cast<ChartGroupOptions*>(ChartMem_Alloc(sizeof(ChartGroupOptions)));
+  ChartSpace* chart = XlsViwerTwoAxisChart(3);
   chart->groupOptions->marker = 1;
-  chart->axes = ChartAxes_New(2);
-  chart->axisCount = 2;
-  chart->axisIds = static_cast<int32_t*>(ChartMem_Alloc(2 * sizeof(int32_t)));
-  chart->axisIdCount = 2;
-  for (int i = 0; i < 2; ++i) {
-    ChartAxis& a = chart->axes[i];
-    a.SetConstructionDefaults();
-    a.deleted = 0;
-    a.kind = i ? 3 : 0;
-    a.axisId = uint32_t(i + 1);
-    a.crossAxisId = uint32_t(2 - i);
-    a.horizontal = i == 0;
-    a.position = i ? 2 : 1;
-    a.textProps.runProps.font.height = 13;
-    std::memcpy(a.textProps.runProps.font.faceName, "Arial", 6);
-    a.formatCode = ChartMem_StrDup("General");
-    chart->axisIds[i] = i + 1;
-  }
   chart->series = ChartSeriesArray_New(1);
   chart->seriesCount = 1;
   ChartSeries& s = chart->series[0];

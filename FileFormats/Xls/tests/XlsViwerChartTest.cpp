@@ -11,6 +11,7 @@
 #include "ChartDrawTestSupport.h"
 #include "ChartModel.h"
 #include "Common/XlsViwerObjects.h"
+#include "XlsViwerChartModel.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
 #include "vkstatus.h"
@@ -194,35 +195,9 @@ struct ChartHolder {
 
 // A column chart of two series over two axes, as the loader leaves it.
 ChartSpace* MakeColumnChart() {
-  ChartSpace* chart = XlsNewChart();
-  chart->chartType = 2;
+  ChartSpace* chart = XlsViwerTwoAxisChart(2);
   chart->grouping = 1;
-  chart->plotLayout.automatic = 1;
-  chart->lineFill.lineStyle = 0;
-  chart->lineFill.lineWidth = 1;
-  chart->lineFill.fill = ChartFill{0, 0xFFFFFFFFu, {}};
-  chart->plotLineFill.lineStyle = 5;
-  chart->plotLineFill.fill.kind = 1;
-  chart->groupOptions = static_cast<ChartGroupOptions*>(ChartMem_Alloc(sizeof(ChartGroupOptions)));
   chart->groupOptions->gapWidth = 150;
-  chart->axes = ChartAxes_New(2);
-  chart->axisCount = 2;
-  chart->axisIds = static_cast<int32_t*>(ChartMem_Alloc(2 * sizeof(int32_t)));
-  chart->axisIdCount = 2;
-  for (int i = 0; i < 2; ++i) {
-    ChartAxis& a = chart->axes[i];
-    a.SetConstructionDefaults();
-    a.deleted = 0;
-    a.kind = i ? 3 : 0;
-    a.axisId = uint32_t(i + 1);
-    a.crossAxisId = uint32_t(2 - i);
-    a.horizontal = i == 0;
-    a.position = i ? 2 : 1;
-    a.textProps.runProps.font.height = 13;
-    std::memcpy(a.textProps.runProps.font.faceName, "Arial", 6);
-    a.formatCode = ChartMem_StrDup("General");
-    chart->axisIds[i] = i + 1;
-  }
   chart->title = ChartTitle_New();
   chart->title->hasText = 1;
   chart->title->layout.automatic = 1;
