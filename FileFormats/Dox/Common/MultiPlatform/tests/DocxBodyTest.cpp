@@ -5,8 +5,9 @@
 
 #include <pugixml.hpp>
 
-#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "DocxProps.h"
 #include "DocxSettings.h"
 #include "DocxStructs.h"
+#include "DocxTestSupport.h"
 #include "DrawText.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -289,3 +291,71 @@ TEST(DocxWebDivs, ADivNestedInOneOfTheSameIdEndsTheChain) {
 }
 
 }  // namespace docx_body_test
+
+namespace docx_body_fixture_test {
+
+// The script's fixtures and their independent reading, made once per process.
+const std::string& BodyFixtureDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/docx_body_fixtures_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) return std::string();
+    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+    DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") + "/make_docx_body_fixtures.py " +
+                 made);
+    return std::string(made);
+  }();
+  return dir;
+}
+
+void RemoveBodyFixtures() { DocxTest_Run("rm -rf '" + BodyFixtureDir() + "'"); }
+
+std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The recorded calls of one paragraph as the script writes its text.
+std::string Escaped(const std::vector<std::string>& events) {
+  std::string text;
+  for (const std::string& event : events) {
+    if (event.compare(0, 2, "T:") == 0)
+      for (char c : event.substr(2)) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    else if (event == "TAB")
+      text += "\\t";
+    else if (event == "BR")
+      text += "\\n";
+  }
+  return text;
+}
+
+}  // namespace docx_body_fixture_test
+
+TEST(DocxBodyParser, TextOfEachParagraphMatchesTheIndependentReading) {
+  using namespace docx_body_fixture_test;
+  const std::string dir = BodyFixtureDir();
+  std::atexit(RemoveBodyFixtures);
+  for (const char* name : {"pydocx_body", "own_body", "own_body_preserve", "lo_body"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> expected = FileLines(dir + "/" + name + ".expected");
+    ASSERT_FALSE(expected.empty());
+    docx_body_test::BodyDocument body;
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file((dir + "/" + name + ".document.xml").c_str(),
+                              pugi::parse_default | pugi::parse_ws_pcdata));
+    const pugi::xml_node root = xml.child("w:document");
+    body.document->preserveSpace = std::strcmp(root.attribute("xml:space").value(), "preserve") == 0;
+    std::vector<std::string> seen;
+    for (pugi::xml_node p = root.child("w:body").child("w:p"); p; p = p.next_sibling("w:p")) {
+      body.recorder.events.clear();
+      const int32_t count = static_cast<int32_t>(std::distance(p.begin(), p.end()));
+      ASSERT_EQ(DocxParser_ParseParagraph(body.document, p.first_child().internal_object(), &body.flow, 0, 0, count,
+                                          nullptr, 0),
+                1);
+      seen.push_back(Escaped(body.recorder.events));
+    }
+    EXPECT_EQ(seen, expected);
+  }
+}
