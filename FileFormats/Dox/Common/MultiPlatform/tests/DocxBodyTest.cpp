@@ -294,22 +294,6 @@ TEST(DocxWebDivs, ADivNestedInOneOfTheSameIdEndsTheChain) {
 
 namespace docx_body_fixture_test {
 
-// The script's fixtures and their independent reading, made once per process.
-const std::string& BodyFixtureDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/docx_body_fixtures_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return std::string();
-    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-    DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") + "/make_docx_body_fixtures.py " +
-                 made);
-    return std::string(made);
-  }();
-  return dir;
-}
-
-void RemoveBodyFixtures() { DocxTest_Run("rm -rf '" + BodyFixtureDir() + "'"); }
-
 std::vector<std::string> FileLines(const std::string& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
@@ -335,8 +319,7 @@ std::string Escaped(const std::vector<std::string>& events) {
 
 TEST(DocxBodyParser, TextOfEachParagraphMatchesTheIndependentReading) {
   using namespace docx_body_fixture_test;
-  const std::string dir = BodyFixtureDir();
-  std::atexit(RemoveBodyFixtures);
+  const std::string& dir = DocxTest_BodyFixtureDir();
   for (const char* name : {"pydocx_body", "own_body", "own_body_preserve", "lo_body"}) {
     SCOPED_TRACE(name);
     const std::vector<std::string> expected = FileLines(dir + "/" + name + ".expected");
