@@ -227,10 +227,14 @@ int32_t DocCoreBuilder::SetPageSetup(const DocBuilderPageSetup* setup) {
 
 // ---- Paragraphs and runs ----------------------------------------------------------
 
-int32_t DocCoreBuilder::NewParagraph() {
+int32_t DocCoreBuilder::Create(CreateOperation create, CVKDocCoreAutoHandle& slot) {
   vkdoccore::DocCoreEngine* e = engine();
   if (!e || !document_) return VK_ERR_NO_OUTPUT;
-  const int32_t st = e->CreateParagraph(document_.get(), paragraph_.Out(e));
+  return (e->*create)(document_.get(), slot.Out(e));
+}
+
+int32_t DocCoreBuilder::NewParagraph() {
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateParagraph, paragraph_);
   if (st <= 0) return st;
   estimate_ += doc_builder_detail::kParagraphCost;
   return VK_SUCCESS;
@@ -289,9 +293,7 @@ int32_t DocCoreBuilder::SetParagraphProps(const DocBuilderParagraph* p) {
 }
 
 int32_t DocCoreBuilder::NewTextProps() {
-  vkdoccore::DocCoreEngine* e = engine();
-  if (!e || !document_) return VK_ERR_NO_OUTPUT;
-  const int32_t st = e->CreateTextProps(document_.get(), textProps_.Out(e));
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateTextProps, textProps_);
   if (st <= 0) return st;
   estimate_ += doc_builder_detail::kTextPropsCost;
   return VK_SUCCESS;
@@ -365,10 +367,9 @@ int32_t DocCoreBuilder::AddText(const char* text) {
 }
 
 int32_t DocCoreBuilder::AddTab() {
-  vkdoccore::DocCoreEngine* e = engine();
-  if (!e || !paragraph_) return VK_ERR_NO_OUTPUT;
+  if (!paragraph_) return VK_ERR_NO_OUTPUT;
   CVKDocCoreAutoHandle tab;
-  int32_t st = e->CreateTab(document_.get(), tab.Out(e));
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateTab, tab);
   if (st <= 0) return st;
   return AppendRun(tab.get());
 }
@@ -648,19 +649,15 @@ int32_t DocCoreBuilder::EndMarginal() {
 }
 
 int32_t DocCoreBuilder::AddPageBreak() {
-  vkdoccore::DocCoreEngine* e = engine();
-  if (!e || !document_) return VK_ERR_NO_OUTPUT;
   CVKDocCoreAutoHandle pageBreak;
-  const int32_t st = e->CreatePageBreak(document_.get(), pageBreak.Out(e));
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreatePageBreak, pageBreak);
   if (st <= 0) return st;
-  return e->AppendToContent(document_.get(), section_.get(), pageBreak.get());
+  return engine()->AppendToContent(document_.get(), section_.get(), pageBreak.get());
 }
 
 int32_t DocCoreBuilder::AddHorzLine() {
-  vkdoccore::DocCoreEngine* e = engine();
-  if (!e || !document_) return VK_ERR_NO_OUTPUT;
   CVKDocCoreAutoHandle line;
-  const int32_t st = e->CreateHorzLine(document_.get(), line.Out(e));
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateHorzLine, line);
   if (st <= 0) return st;
   return AppendToContainer(line.get());
 }

@@ -192,6 +192,9 @@ public:
   bool Segmented() const { return segmented_ != 0; }
 
 private:
+  using CreateOperation = int32_t (vkdoccore::DocCoreEngine::*)(_DocCoreHandle*, _DocCoreHandle**);
+  // One element of the document through the engine's create operation.
+  int32_t Create(CreateOperation create, CVKDocCoreAutoHandle& slot);
   int32_t GrowTableStack();
   void FreeTableList();
   int32_t BeginMarginal(int32_t which, int32_t kind);
