@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocxTestSupport.h"
@@ -319,4 +320,34 @@ TEST(DocxDocCoreRoad, OwnXmlThroughTheWholeRoad) {
   EXPECT_EQ(own[0].text, "one letter:x kept ");
   EXPECT_EQ(own[1].text, "trimmed\tafter tab");
   EXPECT_EQ(V_ResourceCount(0), before);
+}
+
+TEST(DocxDocCoreRoad, ConcurrentRequestsForOneFileAgree) {
+  using namespace docx_doccore_road_test;
+  const std::string docx = DocxTest_BodyFixtureDir() + "/pydocx_body.docx";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  constexpr int kThreads = 4;
+  std::vector<std::string> outputs(kThreads);
+  std::vector<int> statuses(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string json = docx + ".thread" + std::to_string(t) + ".json";
+      DocCoreOutputRecord output = {};
+      output.uStructSize = sizeof output;
+      output.OutputFile = json.c_str();
+      statuses[t] = V_FileHostLoadDocCore(document, &output);
+      std::ifstream in(json, std::ios::binary);
+      outputs[t].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      std::remove(json.c_str());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  V_FileHostClose(document);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(statuses[t], VK_SUCCESS) << t;
+    EXPECT_FALSE(outputs[t].empty()) << t;
+    EXPECT_EQ(outputs[t], outputs[0]) << t;
+  }
 }
