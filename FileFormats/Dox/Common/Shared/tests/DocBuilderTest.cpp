@@ -487,6 +487,14 @@ TEST_F(DocBuilderTest, PicturesBecomeDataUrisInlineAndAnchored) {
   EXPECT_EQ(builder_.AddImage(&anchored), 1);
   DocBuilderImage empty = {0, 0, 1, 1, 0, 0, 0, 0, nullptr, 0};
   EXPECT_EQ(builder_.AddImage(&empty), 1);
+  DocBuilderImage noBytes = {0, 0, 1, 1, 0, 0, 0, 0, &one, 0};
+  EXPECT_EQ(builder_.AddImage(&noBytes), 1);
+  // A size whose Base64 form no text of the document core can hold is left
+  // out before any byte is read (a 32-bit size would wrap and read past it).
+  DocBuilderImage huge = {0, 0, 1, 1, 0, 0, 0, 0, &one, uint64_t{5} << 30};
+  const int64_t estimate = builder_.Estimate();
+  EXPECT_EQ(builder_.AddImage(&huge), 1);
+  EXPECT_EQ(builder_.Estimate(), estimate);
   ASSERT_EQ(builder_.EndParagraph(), 1);
   Finish();
   const std::string json = SlurpFile(path_);
