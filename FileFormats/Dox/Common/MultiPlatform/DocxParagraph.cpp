@@ -139,16 +139,16 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child);
 
 // Runs inside smart tags, simple fields, hyperlinks and content tags; their
 // own readers add what they mean beyond the runs.
-int ReadInlineContainer(ParagraphState& s, const pugi::xml_node& container) {
+int ReadInlineContainer(ParagraphState& s, const pugi::xml_node& container, const DocxRunProps* start) {
   DocxDocument* document = s.document;
   if (document->reader.bodyNesting >= kDocxMaxBodyNesting) return VK_ERR_FORMAT;
   ++document->reader.bodyNesting;
   int result = VK_SUCCESS;
   for (pugi::xml_node child = container.first_child(); child && result == VK_SUCCESS; child = child.next_sibling()) {
     if (Named(child, "w:sdtContent")) {
-      result = ReadInlineContainer(s, child);
+      result = ReadInlineContainer(s, child, start);
     } else if (Named(child, "w:r")) {
-      DocxRunProps::CopyFrom(document->currentRun, s.baseRun, 1);
+      DocxRunProps::CopyFrom(document->currentRun, start, 1);
       result = DocxParser_ParseRun(document, child.first_child().internal_object(), s.flow, document->currentRun,
                                    s.runOffset);
     } else if (DocxParser_IsInlineContent(child.internal_object()) || Named(child, "w:del")) {
@@ -195,19 +195,20 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
   const bool tag = std::strcmp(name, "w:sdt") == 0;
   if (smartTag || field || link || tag) {
     if ((status = Flush(document, s.flow)) != VK_SUCCESS) return status;
-    DocxRunProps::CopyFrom(document->currentRun, smartTag ? s.baseRun : s.paraRun, 1);
+    const DocxRunProps* start = smartTag ? s.baseRun : s.paraRun;
+    DocxRunProps::CopyFrom(document->currentRun, start, 1);
     DocxParaProps::CopyFrom(document->currentPara, s.local);
     s.empty = 0;
     if (tag) {
       const int32_t literal = document->literalText, blockMode = document->blockTagMode;
       document->literalText = 1;
       document->blockTagMode = 0;
-      status = ReadInlineContainer(s, child.child("w:sdtContent"));
+      status = ReadInlineContainer(s, child.child("w:sdtContent"), start);
       document->literalText = literal;
       document->blockTagMode = blockMode;
       return status;
     }
-    return ReadInlineContainer(s, child);
+    return ReadInlineContainer(s, child, start);
   }
   if (std::strcmp(name, "w:ins") == 0) {
     if ((status = Flush(document, s.flow)) != VK_SUCCESS) return status;
@@ -345,7 +346,6 @@ int DocxParser_ParseParagraph(DocxDocument* document, DocxNode firstChild, DocxF
     current->toggles[DocxToggleIndex(property, kDocxToggleDocDefault)] = values[property];
   if (const DocxSectionProps* section = document->currentSection)
     document->x = section->marginLeft + document->columnOffsetX;
-  document->y = document->yOrigin + document->y;
   if (DocCoreBuilder* builder = document->builder) {
     const int status = builder->NewCellParagraph(builder->GetCurrentTable(), document->builderCell[0],
                                                  document->builderCell[1]);
