@@ -182,26 +182,39 @@ int CollectShapeTypes(DocxLoadContext* context) {
 
 // The document-core road: paragraphs (also inside block content tags) go to
 // the builder through the paragraph parser; the layout draws nothing.
+// The next section of the body to the builder: the first sets the page,
+// later ones shift the indents by their margins.
+int EmitNextSection(DocxDocument* document) {
+  DocxSectionProps* section = document->firstSection;
+  for (int32_t i = 0; section && i < document->reader.sectionToBuilder; ++i) section = section->next;
+  if (!section) return VK_SUCCESS;
+  ++document->reader.sectionToBuilder;
+  DocxSectionProps* current = document->currentSection;
+  document->currentSection = section;
+  DocxBuilderSectionProps props;
+  std::memset(&props, 0, sizeof props);
+  document->SectionToBuilderProps(&props);
+  document->currentSection = current;
+  DocBuilderPageSetup setup = {props.pageWidth,    props.pageHeight,   props.titlePage, props.headerDistance,
+                               props.footerDistance, props.marginTop,  props.marginBottom, props.marginLeft,
+                               props.marginRight,  props.gutter};
+  return document->builder->SetSectionProps(&setup);
+}
+
 int EmitElement(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, int32_t depth) {
-  DocCoreBuilder* builder = document->builder;
   if (!document->reader.sectionToBuilder) {
-    document->reader.sectionToBuilder = 1;
-    DocxBuilderSectionProps section;
-    std::memset(&section, 0, sizeof section);
-    document->SectionToBuilderProps(&section);
-    DocBuilderPageSetup setup = {section.pageWidth,    section.pageHeight,   section.titlePage,
-                                 section.headerDistance, section.footerDistance, section.marginTop,
-                                 section.marginBottom, section.marginLeft,   section.marginRight,
-                                 section.gutter};
-    const int status = builder->SetSectionProps(&setup);
+    const int status = EmitNextSection(document);
     if (status != VK_SUCCESS) return status;
   }
   const char* name = element.name();
   if (std::strcmp(name, "w:p") == 0) {
     const int32_t children = static_cast<int32_t>(std::distance(element.begin(), element.end()));
-    const int status = DocxParser_ParseParagraph(document, element.first_child().internal_object(), flow, 0, 0,
-                                                 children, nullptr, 0);
-    return status == kDocxParseTableInRun ? VK_SUCCESS : status;
+    int status = DocxParser_ParseParagraph(document, element.first_child().internal_object(), flow, 0, 0, children,
+                                           nullptr, 0);
+    if (status == kDocxParseTableInRun) status = VK_SUCCESS;
+    // A paragraph holding a w:sectPr ends its section.
+    if (status == VK_SUCCESS && element.child("w:pPr").child("w:sectPr")) status = EmitNextSection(document);
+    return status;
   }
   if (std::strcmp(name, "w:sdt") == 0) {
     if (depth >= kDocxMaxBodyNesting) return VK_ERR_FORMAT;

@@ -372,7 +372,7 @@ struct DocxReaderState {
   // The layout operations of the body parser; null takes the road's default.
   const DocxBodyCalls* body;
   int32_t bodyNesting;   // runs and inline containers in progress
-  int32_t sectionToBuilder;  // the first section went to the builder
+  int32_t sectionToBuilder;  // sections handed to the document builder so far
   int32_t paraMarkDeleted;
   int32_t paraHasText;
   int32_t keepLines;

@@ -322,6 +322,24 @@ TEST(DocxDocCoreRoad, OwnXmlThroughTheWholeRoad) {
   EXPECT_EQ(V_ResourceCount(0), before);
 }
 
+TEST(DocxDocCoreRoad, ALaterSectionShiftsIndentsAndStopsByItsMargin) {
+  using namespace docx_doccore_road_test;
+  int status = 0;
+  const std::vector<RoadParagraph> paragraphs =
+      LoadThroughHost(DocxTest_BodyFixtureDir() + "/two_sections.docx", &status);
+  ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+  std::vector<const RoadParagraph*> texts;
+  for (const RoadParagraph& p : paragraphs)
+    if (!p.text.empty()) texts.push_back(&p);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->text, "first section");
+  EXPECT_NEAR(texts[0]->left, 0.5, 0.01);
+  // The document core has one section: the second's wider margin moves its text.
+  EXPECT_NEAR(texts[1]->left, 0.75, 0.01);
+  ASSERT_EQ(texts[1]->stops.size(), 1u);
+  EXPECT_NEAR(texts[1]->stops[0], 2.25, 0.01);
+}
+
 TEST(DocxDocCoreRoad, ConcurrentRequestsForOneFileAgree) {
   using namespace docx_doccore_road_test;
   const std::string docx = DocxTest_BodyFixtureDir() + "/pydocx_body.docx";
