@@ -91,13 +91,7 @@ vkdoccore::DocCoreEngine* DocCoreBuilder::engine() const {
 }
 
 void DocCoreBuilder::Init() {
-  FreeTableList();
-  for (int i = kDocBuilderListSlots - 1; i >= 0; --i) lists_[i].Release();
-  textProps_.Release();
-  paragraph_.Release();
-  marginal_.Release();
-  section_.Release();
-  document_.Release();
+  Release();
   for (int32_t& id : listIds_) id = -1;
   listCount_ = 0;
   currentList_ = -1;
