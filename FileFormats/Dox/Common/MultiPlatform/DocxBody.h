@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "DocxProps.h"
+
 struct DocxDocument;
 struct DocxFlowContext;
 struct DocxRunProps;
@@ -49,6 +51,25 @@ const char* Docx_TrimChar(const char* text, int32_t* length, char character);
 
 // The UTF-8 text of a w:sym code (hexadecimal): 0 when it is not a code.
 int32_t Docx_SymbolText(const char* hex, char out[5]);
+
+namespace vkdrw {
+class Engine;
+}
+// A paragraph's border sides in the order top, left, right, bottom.
+struct DocxBorderSet {
+  DocxBorderSide sides[4];
+};
+
+// Colour, style and width equal.
+int DocxBorder_Equal(const DocxBorderSide* a, const DocxBorderSide* b);
+// 1 when the next sibling is a w:p whose borders (direct, else its style's)
+// equal the stored previous ones; borders found either way replace them.
+int DocxParser_NextParagraphSharesBorders(DocxDocument* document, DocxNode paragraph);
+// The engine dash of a border style code; 5 draws nothing.
+int32_t Docx_BorderDashStyle(int32_t style);
+// side 0 top, 1 left, 2 bottom, 3 right.
+int Docx_DrawBorderLine(vkdrw::Engine* engine, const DocxBorderSide* border, DocxDocument* document, int32_t side,
+                        double x1, double y1, double x2, double y2);
 
 // Web-settings divs: the div and its parents, outermost first.
 struct DocxDivChain {

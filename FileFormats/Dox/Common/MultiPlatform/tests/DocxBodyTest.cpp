@@ -18,6 +18,8 @@
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DrawText.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -341,4 +343,80 @@ TEST(DocxBodyParser, TextOfEachParagraphMatchesTheIndependentReading) {
     }
     EXPECT_EQ(seen, expected);
   }
+}
+
+namespace docx_body_borders_test {
+
+// A white 24-bit page and an engine drawing on it.
+struct BorderPage {
+  BITMAPHANDLE bitmap;
+  vkdrw::Engine* engine = nullptr;
+  BorderPage() {
+    std::memset(&bitmap, 0, sizeof bitmap);
+    EXPECT_EQ(V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, 200, 200, 24, VK_ORDER_BGR, nullptr, 1,
+                             nullptr, 0),
+              1);
+    V_FillBitmap(&bitmap, 0xFFFFFFFFu);
+    EXPECT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap), 1);
+  }
+  ~BorderPage() {
+    V_Drw_Destroy(engine);
+    V_FreeBitmap(&bitmap);
+  }
+  bool Dark(int x, int y) {
+    uint8_t row[600];
+    V_GetBitmapRow(&bitmap, row, y, sizeof row);
+    return row[x * 3] < 128 && row[x * 3 + 1] < 128 && row[x * 3 + 2] < 128;
+  }
+};
+
+}  // namespace docx_body_borders_test
+
+TEST(DocxParagraphBorders, DashStylesByBorderCode) {
+  const struct {
+    int32_t code, dash;
+  } cases[] = {{0, 5}, {1, 5}, {2, 0}, {4, 0}, {5, 2}, {6, 1}, {7, 0}, {21, 0}, {22, 3}, {23, 0}, {196, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Docx_BorderDashStyle(c.code), c.dash) << c.code;
+}
+
+TEST(DocxParagraphBorders, ConsecutiveEqualBordersShareOneBox) {
+  docx_body_test::BodyDocument body;
+  const std::string box = "<w:pBdr><w:top w:val=\"single\" w:sz=\"8\"/><w:left w:val=\"single\" w:sz=\"8\"/>"
+                          "<w:bottom w:val=\"single\" w:sz=\"8\"/><w:right w:val=\"single\" w:sz=\"8\"/></w:pBdr>";
+  const std::string other = "<w:pBdr><w:top w:val=\"double\" w:sz=\"8\"/></w:pBdr>";
+  body.Parse("<w:p><w:pPr>" + box + "</w:pPr></w:p><w:p><w:pPr>" + box + "</w:pPr></w:p><w:p><w:pPr>" + box +
+             "</w:pPr></w:p><w:p><w:pPr>" + other + "</w:pPr></w:p><w:p/>");
+  std::vector<int> shared;
+  for (pugi::xml_node p = body.xml.first_child().child("w:p"); p; p = p.next_sibling("w:p"))
+    shared.push_back(DocxParser_NextParagraphSharesBorders(body.document, p.internal_object()));
+  // The first read stores the set; equal ones then share; a different one
+  // does not and replaces it; a paragraph without borders is no partner.
+  EXPECT_EQ(shared, (std::vector<int>{0, 1, 0, 0, 0}));
+  ASSERT_NE(body.document->previousBorders, nullptr);
+  EXPECT_EQ(body.document->previousBorders->sides[0].style, 4);
+}
+
+TEST(DocxParagraphBorders, SidesMoveOutwardAndDoubleBordersDrawTwice) {
+  docx_body_test::BodyDocument body;
+  DocxBorderSide left = {};
+  left.present = 1;
+  left.colour = 0xFF000000u;
+  left.style = 2;   // single
+  left.size = 24;   // 3 points: 6 pixels at 150 dpi
+  docx_body_borders_test::BorderPage page;
+  ASSERT_EQ(Docx_DrawBorderLine(page.engine, &left, body.document, 1, 100, 40, 100, 120), 1);
+  EXPECT_TRUE(page.Dark(96, 80));   // half the pen to the left of the edge
+  EXPECT_FALSE(page.Dark(103, 80));
+  EXPECT_TRUE(page.Dark(96, 38));   // lengthened by half the pen
+  DocxBorderSide bottom = left;
+  bottom.style = 4;  // double: a second line twice the width below
+  ASSERT_EQ(Docx_DrawBorderLine(page.engine, &bottom, body.document, 2, 20, 160, 80, 160), 1);
+  EXPECT_TRUE(page.Dark(50, 160));
+  EXPECT_TRUE(page.Dark(50, 172));
+  EXPECT_FALSE(page.Dark(50, 166));
+  DocxBorderSide none = left;
+  none.style = 1;
+  ASSERT_EQ(Docx_DrawBorderLine(page.engine, &none, body.document, 0, 20, 10, 80, 10), 1);
+  EXPECT_FALSE(page.Dark(50, 10));
+  EXPECT_EQ(Docx_DrawBorderLine(nullptr, &left, body.document, 0, 0, 0, 1, 1), VK_ERR_INVALID_PARAMETER);
 }
