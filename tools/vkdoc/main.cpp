@@ -322,11 +322,33 @@ int RunConvertToPdf(const vkdoc::Options& o) {
   return 0;
 }
 
+bool IsJsonName(const std::string& name) { return vkdoc::LowerExtension(name) == "json"; }
+
+// A document as document-core JSON, made by its plug-in through the file
+// host; staged so that a failure leaves no file.
+int RunConvertToJson(const vkdoc::Options& o) {
+  Session s;
+  const int opened = s.Open(o);
+  if (opened != VK_SUCCESS) return s.OpenFailed(o, opened);
+  vkdoc::StagedOutput out(o.output);
+  if (!out.Reserve()) return CannotWrite(o.output);
+  DocCoreOutputRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.uStructSize = VK_DOCCOREOUTPUT_SIZE;
+  record.OutputFile = out.Path().c_str();
+  int st = V_FileHostLoadDocCore(s.doc, &record);
+  if (st == VK_SUCCESS && vkdoc::StopSignal()) st = VK_ERR_USER_ABORT;
+  if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
+  if (!out.Commit()) return CannotWrite(o.output);
+  return 0;
+}
+
 int RunRenderOrConvert(const vkdoc::Options& o) {
   if (o.command == "convert" && IsPdfName(o.output)) return RunConvertToPdf(o);
+  if (o.command == "convert" && IsJsonName(o.output)) return RunConvertToJson(o);
   const int32_t format = FormatForOutput(o.output);
   if (!format) {
-    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf)\n",
+    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf and .json)\n",
                  o.output.c_str());
     return 2;
   }

@@ -426,6 +426,29 @@ TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
   ExpectFailure({"ocr " + P("words.png") + " -o " + P("nodir/words.pdf"), 1, "", P("nodir/words.pdf")});
 }
 
+TEST_F(Vkdoc, ConvertToJsonWritesTheDocumentCoreForm) {
+  ASSERT_EQ(0, Shell("/usr/bin/python3 -c \"import docx; d = docx.Document(); p = d.add_paragraph('first words'); "
+                     "p.add_run(' in bold').bold = True; d.add_paragraph('second paragraph'); d.save('" +
+                     P("text.docx") + "')\"").code);
+  Result r = RunVkdoc("convert " + P("text.docx") + " -o " + P("text.json"));
+  ASSERT_EQ(0, r.code) << r.out;
+  // Python's json module reads it; its paragraphs hold the texts in order.
+  Result texts = Shell("/usr/bin/python3 -c \"import json; d = json.load(open('" + P("text.json") +
+                       "')); print('|'.join(''.join(r.get('text', '') for r in b.get('content', [])) for b in "
+                       "d['main'][0]['content'] if b.get('blockType') == 0))\"");
+  ASSERT_EQ(0, texts.code) << texts.out;
+  EXPECT_NE(std::string::npos, texts.out.find("first words in bold|second paragraph")) << texts.out;
+  // A file that is no document: an exit status, and no output.
+  std::ofstream(P("broken.docx"), std::ios::binary) << "PK\x03\x04 not a package";
+  r = RunVkdoc("convert " + P("broken.docx") + " -o " + P("broken.json"));
+  EXPECT_NE(0, r.code);
+  EXPECT_FALSE(Exists(P("broken.json")));
+  // A picture has no document form.
+  r = RunVkdoc("convert " + P("sample.png") + " -o " + P("sample.json"));
+  EXPECT_NE(0, r.code);
+  EXPECT_FALSE(Exists(P("sample.json")));
+}
+
 TEST_F(Vkdoc, VersionAndHelp) {
   Result r = RunVkdoc("--version");
   EXPECT_EQ(0, r.code);

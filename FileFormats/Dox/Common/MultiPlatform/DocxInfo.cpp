@@ -4,8 +4,11 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <new>
 
 #include "ApiUtils.h"
+#include "DocBuilder.h"
+#include "DocxBody.h"
 #include "DocxLayout.h"
 #include "DocxFont.h"
 #include "DocxPageItems.h"
@@ -177,14 +180,87 @@ int CollectShapeTypes(DocxLoadContext* context) {
   return VK_SUCCESS;
 }
 
+// The document-core road: paragraphs (also inside block content tags) go to
+// the builder through the paragraph parser; the layout draws nothing.
+// The next section of the body to the builder: the first sets the page,
+// later ones shift the indents by their margins.
+int EmitNextSection(DocxDocument* document) {
+  DocxSectionProps* section = document->firstSection;
+  for (int32_t i = 0; section && i < document->reader.sectionToBuilder; ++i) section = section->next;
+  if (!section) return VK_SUCCESS;
+  ++document->reader.sectionToBuilder;
+  DocxSectionProps* current = document->currentSection;
+  document->currentSection = section;
+  DocxBuilderSectionProps props;
+  std::memset(&props, 0, sizeof props);
+  document->SectionToBuilderProps(&props);
+  document->currentSection = current;
+  DocBuilderPageSetup setup = {props.pageWidth,    props.pageHeight,   props.titlePage, props.headerDistance,
+                               props.footerDistance, props.marginTop,  props.marginBottom, props.marginLeft,
+                               props.marginRight,  props.gutter};
+  return document->builder->SetSectionProps(&setup);
+}
+
+int EmitElement(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, int32_t depth) {
+  if (!document->reader.sectionToBuilder) {
+    const int status = EmitNextSection(document);
+    if (status != VK_SUCCESS) return status;
+  }
+  const char* name = element.name();
+  if (std::strcmp(name, "w:p") == 0) {
+    const int32_t children = static_cast<int32_t>(std::distance(element.begin(), element.end()));
+    int status = DocxParser_ParseParagraph(document, element.first_child().internal_object(), flow, 0, 0, children,
+                                           nullptr, 0);
+    if (status == kDocxParseTableInRun) status = VK_SUCCESS;
+    // A paragraph holding a w:sectPr ends its section.
+    if (status == VK_SUCCESS && element.child("w:pPr").child("w:sectPr")) status = EmitNextSection(document);
+    return status;
+  }
+  if (std::strcmp(name, "w:sdt") == 0) {
+    if (depth >= kDocxMaxBodyNesting) return VK_ERR_FORMAT;
+    for (pugi::xml_node child = element.child("w:sdtContent").first_child(); child; child = child.next_sibling()) {
+      const int status = EmitElement(document, child, flow, depth + 1);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  return VK_SUCCESS;
+}
+
 // One body element. The kinds whose layout lands later are measured as
 // nothing for now; drawings answer 1 until their readers exist.
 int LayoutElement(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow) {
   std::memset(flow, 0, sizeof *flow);
   const char* name = element.name();
+  if (document->builder) return EmitElement(document, element, flow, 0);
   if (std::strcmp(name, "w:pict") == 0 || std::strcmp(name, "w:ins") == 0) flow->drawObjectsNow = 1;
   return Docx_IgnoreElement(document, element);
 }
+
+// The builder of one document-core load, in kernel memory; released with
+// its handles on every way out.
+class DocxBuilderHolder {
+public:
+  DocxBuilderHolder() = default;
+  DocxBuilderHolder(const DocxBuilderHolder&) = delete;
+  DocxBuilderHolder& operator=(const DocxBuilderHolder&) = delete;
+  ~DocxBuilderHolder() {
+    if (!builder_) return;
+    builder_->~DocCoreBuilder();
+    V_ResourceRemove(VK_RESOURCE_ARRAY, builder_, VK_SRC);
+    V_LocalFree(builder_, VK_SRC);
+  }
+  bool Make() {
+    void* block = V_LocalAlloc(1, sizeof(DocCoreBuilder), VK_SRC);
+    if (!block) return false;
+    V_ResourceAdd(VK_RESOURCE_ARRAY, block, VK_SRC);
+    builder_ = new (block) DocCoreBuilder();
+    return true;
+  }
+  DocCoreBuilder* get() const { return builder_; }
+
+private:
+  DocCoreBuilder* builder_ = nullptr;
+};
 
 }  // namespace docx_info_detail
 
@@ -257,6 +333,15 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   DocxStyle_FreeStyles(document);
   DocxFont_FreeFontTable(document);
   DocxWebSettings_Free(document);
+  // Field and pending texts the body parser may leave at an early end.
+  char** texts[] = {&document->instructionText, &document->fieldText, &document->secondFieldText,
+                    &document->pendingText};
+  for (char** text : texts) {
+    V_LocalFree(*text, VK_SRC);
+    *text = nullptr;
+  }
+  V_LocalFree(document->previousBorders, VK_SRC);
+  document->previousBorders = nullptr;
   V_LocalFree(document->defaultRun, VK_SRC);
   V_LocalFree(document->defaultPara, VK_SRC);
   document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =
@@ -528,13 +613,19 @@ int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSett
                       UnitConvertFunction unitConvert, StatusCallbackRecord* status, FilterInfoRecord* info) {
   using namespace docx_info_detail;
   if (!context) return VK_ERR_INVALID_PARAMETER;
-  // Document-core output needs the document builder, which is not built yet.
-  if (info && info->DocCore) return VK_ERR_NOT_AVAILABLE;
+  // Document-core output: the builder emits the document while it is laid out.
+  DocxBuilderHolder builder;
+  if (info && info->DocCore) {
+    if (!builder.Make()) return VK_ERR_NO_MEMORY;
+    const int bound = builder.get()->Bind(info->DocCore);
+    if (bound != VK_SUCCESS) return bound;
+  }
   ClearEarlierLoad(context);
   DocxDocument* document = DocxDocument::New();
   if (!document) return VK_ERR_NO_MEMORY;
   int result;
   try {
+    document->builder = builder.get();
     document->status = status;
     if (info) {
       document->infoOnly = info->Options && info->Options->PageNumber == VK_PAGE_INFO_ONLY;
@@ -563,7 +654,9 @@ int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSett
       document->unitConvert = unitConvert;
       result = document->ReservePages(kInitialPageRecords - 1) ? VK_SUCCESS : VK_ERR_NO_MEMORY;
     }
+    if (result == VK_SUCCESS && document->builder) result = document->builder->BeginDocument(document);
     if (result == VK_SUCCESS) result = document->LayoutBody(context);
+    if (result == VK_SUCCESS && document->builder) result = document->builder->EndDocument();
     if (result == VK_SUCCESS) {
       const int32_t count = context->pageCount > 0 ? context->pageCount : 1;
       context->pages = static_cast<DocxPageState*>(V_LocalAllocInit(count, sizeof(DocxPageState), VK_SRC));
@@ -604,6 +697,7 @@ int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSett
     context->pages = nullptr;
     ReleaseContextLayoutData(context);
   }
+  document->builder = nullptr;
   DocxDocument::Delete(VK_SRC, document);
   return result;
 }

@@ -365,8 +365,14 @@ struct DocxStyleCache;
 struct DocxWebDiv;
 
 // State the property readers keep in the document between calls.
+struct DocxBodyCalls;
+
 struct DocxReaderState {
   const DocxReaderHooks* hooks;
+  // The layout operations of the body parser; null takes the road's default.
+  const DocxBodyCalls* body;
+  int32_t bodyNesting;   // runs and inline containers in progress
+  int32_t sectionToBuilder;  // sections handed to the document builder so far
   int32_t paraMarkDeleted;
   int32_t paraHasText;
   int32_t keepLines;

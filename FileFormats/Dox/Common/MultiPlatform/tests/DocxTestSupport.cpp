@@ -155,3 +155,26 @@ DocxTestTempFolder::~DocxTestTempFolder() {
     unsetenv("TMPDIR");
   if (!folder_.empty()) DocxTest_Run("rm -rf '" + folder_ + "'");
 }
+
+namespace docx_test_support_detail {
+std::string g_bodyFixtureDir;
+void RemoveBodyFixtures() {
+  if (!g_bodyFixtureDir.empty()) DocxTest_Run("rm -rf '" + g_bodyFixtureDir + "'");
+}
+}  // namespace docx_test_support_detail
+
+const std::string& DocxTest_BodyFixtureDir() {
+  static const std::string& dir = [] () -> const std::string& {
+    using namespace docx_test_support_detail;
+    char pattern[] = "/tmp/docx_body_fixtures_XXXXXX";
+    if (const char* made = mkdtemp(pattern)) {
+      g_bodyFixtureDir = made;
+      std::atexit(RemoveBodyFixtures);
+      const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+      DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
+                   "/make_docx_body_fixtures.py " + g_bodyFixtureDir + " >/dev/null 2>&1");
+    }
+    return g_bodyFixtureDir;
+  }();
+  return dir;
+}

@@ -12,6 +12,9 @@
 // Folder of the fixtures our script makes (once per process).
 const std::string& DocxTest_FixtureDir();
 std::string DocxTest_Fixture(const std::string& name);
+// Folder of the body fixtures (make_docx_body_fixtures.py), made once per
+// process and removed at its exit.
+const std::string& DocxTest_BodyFixtureDir();
 // The decryption tests' protected packages.
 std::string DocxTest_DecryptFixture(const std::string& name);
 // Standard output of a shell command.

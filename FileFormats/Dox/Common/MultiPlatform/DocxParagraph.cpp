@@ -1,0 +1,395 @@
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "DocBuilder.h"
+#include "DocxBody.h"
+#include "DocxBodyCalls.h"
+#include "DocxBuilderExport.h"
+#include "DocxConv.h"
+#include "DocxLayout.h"
+#include "DocxProps.h"
+#include "DocxRead.h"
+#include "DocxSection.h"
+#include "DocxSettings.h"
+#include "DocxStructs.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace docx_paragraph_detail {
+
+constexpr int kCancelled = -100;
+
+bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+
+// A kernel block for a property record, freed on every way out.
+template <class T>
+struct KernelRecord {
+  T* p = static_cast<T*>(V_LocalAllocInit(1, sizeof(T), VK_SRC));
+  KernelRecord() = default;
+  KernelRecord(const KernelRecord&) = delete;
+  KernelRecord& operator=(const KernelRecord&) = delete;
+  ~KernelRecord() { V_LocalFree(p, VK_SRC); }
+};
+
+int Flush(DocxDocument* document, DocxFlowContext* flow) {
+  const DocxBodyCalls* calls = DocxBody_Calls(document);
+  return calls->FlushPendingText(calls->user, document, document->measuring ? nullptr : flow);
+}
+
+void ClearToggles(DocxRunProps* run, int level) {
+  for (int property = 0; property < 4; ++property) run->toggles[DocxToggleIndex(property, level)] = 0;
+}
+
+// The paragraph's own records, as its children see them.
+struct ParagraphState {
+  DocxDocument* document;
+  DocxFlowContext* flow;
+  DocxRunProps* paraRun;
+  DocxRunProps* baseRun;
+  DocxParaProps* local;
+  int32_t runOffset;
+  int32_t background;
+  int32_t pPrApplied = 0;
+  int32_t empty = 1;
+  // DrawingML text factors, kept for the following a:r.
+  double lineFactor = 0, afterFactor = 0, beforeFactor = 0;
+};
+
+int ReadParagraphProperties(ParagraphState& s, const pugi::xml_node& pPr) {
+  DocxDocument* document = s.document;
+  if (pPr.child("w:pStyle")) {
+    DocxRunProps::CopyFrom(s.paraRun, document->baseRun, 1);
+    DocxRunProps::CopyFrom(s.baseRun, document->baseRun, 1);
+    DocxParaProps::CopyFrom(document->currentPara, document->basePara);
+    DocxParaProps::CopyFrom(s.local, document->basePara);
+  }
+  int status = DocxParser_ParseParaProps(document, pPr.first_child().internal_object(), document->currentPara,
+                                         s.paraRun, 0, 0);
+  if (status == kCancelled) return status;
+  // Smart tags and insertions start from the paragraph's run properties too.
+  DocxRunProps::CopyFrom(s.baseRun, s.paraRun, 1);
+  DocxParaProps::CopyFrom(s.local, document->currentPara);
+  s.pPrApplied = 1;
+  return VK_SUCCESS;
+}
+
+int EmitBuilderLineBreak(DocxDocument* document, const DocxRunProps* run) {
+  DocCoreBuilder* builder = document->builder;
+  int status = builder->NewTextProps();
+  if (status != VK_SUCCESS) return status;
+  DocBuilderTextProps record;
+  std::memset(&record, 0, sizeof record);
+  DocxRunProps_ToTextProps(run, &record);
+  if ((status = builder->SetTextProps(&record)) != VK_SUCCESS) return status;
+  if ((status = builder->AddText("\n")) != VK_SUCCESS) return status;
+  return builder->ApplyTextProps();
+}
+
+int ReadDrawingRun(ParagraphState& s, const pugi::xml_node& run) {
+  DocxDocument* document = s.document;
+  DocxParaProps::CopyFrom(document->currentPara, s.local);
+  const DocxBodyCalls* calls = DocxBody_Calls(document);
+  for (pugi::xml_node child = run.first_child(); child; child = child.next_sibling()) {
+    if (Named(child, "a:rPr")) {
+      DocxRunProps* current = document->currentRun;
+      if (const pugi::xml_attribute sz = child.attribute("sz")) current->size = (sz.as_int() / 100) * 2;
+      if (const pugi::xml_attribute kern = child.attribute("kern")) current->kerning = (kern.as_int() / 100) * 2;
+      if (const pugi::xml_attribute lang = child.attribute("lang"))
+        DocxConv_CopyBounded(current->language, sizeof current->language, lang.value());
+      if (s.lineFactor != 0) s.local->line = static_cast<int32_t>(240 * s.lineFactor);
+      if (s.afterFactor != 0) s.local->spaceAfter = static_cast<int32_t>(current->size * s.afterFactor);
+      if (s.beforeFactor != 0) s.local->spaceBefore = static_cast<int32_t>(current->size * s.beforeFactor);
+      const int status =
+          DocxParser_ParseRunProps(document, child.first_child().internal_object(), current, 0, nullptr);
+      if (status == kCancelled) return status;
+    } else if (Named(child, "a:t")) {
+      const char* text = child.child_value();
+      const size_t length = std::strlen(text);
+      if (length > static_cast<size_t>(INT32_MAX - 1)) return VK_ERR_FORMAT;
+      if (document->builder && *text) {
+        const int status = document->builder->AddText(text);
+        if (status != VK_SUCCESS) return status;
+      }
+      document->reader.paraHasText = 1;
+      const int status = calls->AddRunText(calls->user, document, nullptr, document->currentRun, text,
+                                           static_cast<int32_t>(length), 0, 0);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+void ReadDrawingParagraphProperties(ParagraphState& s, const pugi::xml_node& pPr) {
+  if (const pugi::xml_attribute algn = pPr.attribute("algn")) {
+    const char* value = algn.value();
+    s.local->justification = std::strcmp(value, "ctr") == 0 ? 2 : std::strcmp(value, "r") == 0 ? 3 : 0;
+  }
+  auto factor = [&](const char* name) {
+    const pugi::xml_node pct = pPr.child(name).child("a:spcPct");
+    return pct ? pct.attribute("val").as_double() / 100000.0 : 0.0;
+  };
+  if (pPr.child("a:lnSpc").child("a:spcPct")) s.lineFactor = factor("a:lnSpc");
+  if (pPr.child("a:spcAft").child("a:spcPct")) s.afterFactor = factor("a:spcAft");
+  if (pPr.child("a:spcBef").child("a:spcPct")) s.beforeFactor = factor("a:spcBef");
+}
+
+int ReadChild(ParagraphState& s, const pugi::xml_node& child);
+
+// Runs inside smart tags, simple fields, hyperlinks and content tags; their
+// own readers add what they mean beyond the runs.
+int ReadInlineContainer(ParagraphState& s, const pugi::xml_node& container, const DocxRunProps* start) {
+  DocxDocument* document = s.document;
+  if (document->reader.bodyNesting >= kDocxMaxBodyNesting) return VK_ERR_FORMAT;
+  ++document->reader.bodyNesting;
+  int result = VK_SUCCESS;
+  for (pugi::xml_node child = container.first_child(); child && result == VK_SUCCESS; child = child.next_sibling()) {
+    if (Named(child, "w:sdtContent")) {
+      result = ReadInlineContainer(s, child, start);
+    } else if (Named(child, "w:r")) {
+      DocxRunProps::CopyFrom(document->currentRun, start, 1);
+      result = DocxParser_ParseRun(document, child.first_child().internal_object(), s.flow, document->currentRun,
+                                   s.runOffset);
+    } else if (DocxParser_IsInlineContent(child.internal_object()) || Named(child, "w:del")) {
+      result = ReadChild(s, child);
+    }
+  }
+  --document->reader.bodyNesting;
+  return result;
+}
+
+int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
+  DocxDocument* document = s.document;
+  const char* name = child.name();
+  int status = VK_SUCCESS;
+  if (std::strcmp(name, "w:pPr") == 0) {
+    status = ReadParagraphProperties(s, child);
+    return status;
+  }
+  if (std::strcmp(name, "w:br") == 0) {
+    if ((status = Flush(document, s.flow)) != VK_SUCCESS) return status;
+    const char* type = child.attribute("w:type").value();
+    const int32_t kind = std::strcmp(type, "page") == 0 ? 1 : std::strcmp(type, "column") == 0 ? 2 : 0;
+    if ((status = DocxParser_Break(document, kind, 0, s.paraRun)) != VK_SUCCESS) return status;
+    s.empty = 0;
+    if (kind == 0 && document->builder) return EmitBuilderLineBreak(document, document->currentRun);
+    return VK_SUCCESS;
+  }
+  if (std::strcmp(name, "w:r") == 0) {
+    if (document->rendering && !s.pPrApplied) {
+      const pugi::xml_node pPr = child.parent().child("w:pPr");
+      if (pPr && (status = ReadParagraphProperties(s, pPr)) != VK_SUCCESS) return status;
+    }
+    DocxParaProps::CopyFrom(document->currentPara, s.local);
+    DocxRunProps::CopyFrom(document->currentRun, s.paraRun, 1);
+    status = DocxParser_ParseRun(document, child.first_child().internal_object(), s.flow, document->currentRun,
+                                 s.runOffset);
+    s.empty = 0;
+    if (status == kDocxParseTableInRun) DocxParser_ResetParagraphState(document, s.baseRun, s.local, s.background);
+    return status == VK_ERR_EXCEPTION ? VK_SUCCESS : status;
+  }
+  const bool smartTag = std::strcmp(name, "w:smartTag") == 0;
+  const bool field = std::strcmp(name, "w:fldSimple") == 0;
+  const bool link = std::strcmp(name, "w:hyperlink") == 0;
+  const bool tag = std::strcmp(name, "w:sdt") == 0;
+  if (smartTag || field || link || tag) {
+    if ((status = Flush(document, s.flow)) != VK_SUCCESS) return status;
+    const DocxRunProps* start = smartTag ? s.baseRun : s.paraRun;
+    DocxRunProps::CopyFrom(document->currentRun, start, 1);
+    DocxParaProps::CopyFrom(document->currentPara, s.local);
+    s.empty = 0;
+    if (tag) {
+      const int32_t literal = document->literalText, blockMode = document->blockTagMode;
+      document->literalText = 1;
+      document->blockTagMode = 0;
+      status = ReadInlineContainer(s, child.child("w:sdtContent"), start);
+      document->literalText = literal;
+      document->blockTagMode = blockMode;
+      return status;
+    }
+    return ReadInlineContainer(s, child, start);
+  }
+  if (std::strcmp(name, "w:ins") == 0) {
+    if ((status = Flush(document, s.flow)) != VK_SUCCESS) return status;
+    DocxRunProps::CopyFrom(document->currentRun, s.baseRun, 1);
+    DocxParaProps::CopyFrom(document->currentPara, s.local);
+    s.empty = 0;
+    if (document->reader.bodyNesting >= kDocxMaxBodyNesting) return VK_ERR_FORMAT;
+    ++document->reader.bodyNesting;
+    const DocxBodyCalls* calls = DocxBody_Calls(document);
+    status = calls->LayoutRunsOf(calls->user, document, child.first_child().internal_object(), s.flow);
+    --document->reader.bodyNesting;
+    return status;
+  }
+  if (std::strcmp(name, "w:del") == 0) return Flush(document, s.flow);  // deleted text is not shown
+  if (std::strcmp(name, "a:pPr") == 0) {
+    ReadDrawingParagraphProperties(s, child);
+    return VK_SUCCESS;
+  }
+  if (std::strcmp(name, "a:r") == 0) {
+    s.empty = 0;
+    return ReadDrawingRun(s, child);
+  }
+  if (std::strcmp(name, "m:oMath") == 0 || std::strcmp(name, "m:oMathPara") == 0) {
+    // Math is laid out by its own reader; the paragraph flushes before it.
+    s.empty = 0;
+    return Flush(document, s.flow);
+  }
+  return VK_SUCCESS;
+}
+
+// Field text still collected at the paragraph's end.
+void EndFieldText(DocxDocument* document) {
+  if (document->collecting) {
+    int toc = 0, formText = 0;
+    DocxParser_IsFieldInstruction(document->instructionText, "TOC", &toc);
+    DocxParser_IsFieldInstruction(document->instructionText, "FORMTEXT", &formText);
+    if (!toc && !formText) {
+      if (document->showCollected && document->fieldText) {
+        const int32_t literal = document->literalText;
+        document->literalText = 1;
+        const DocxBodyCalls* calls = DocxBody_Calls(document);
+        calls->AddRunText(calls->user, document, nullptr, document->currentRun, document->fieldText,
+                          static_cast<int32_t>(std::strlen(document->fieldText)), 0, 1);
+        document->literalText = literal;
+      }
+      V_LocalFree(document->fieldText, VK_SRC);
+      document->fieldText = nullptr;
+      V_LocalFree(document->secondFieldText, VK_SRC);
+      document->secondFieldText = nullptr;
+      document->secondFieldLength = 0;
+      if (document->fieldDepth >= 0 && document->fieldDepth <= 99) document->fieldFlags[document->fieldDepth] = 0;
+      document->collectSecond = 0;
+      document->checkBoxColour = 0;
+      document->collecting = 0;
+    }
+  }
+}
+
+int EndParagraph(ParagraphState& s) {
+  DocxDocument* document = s.document;
+  int status = Flush(document, s.flow);
+  if (status == kCancelled) return status;
+  DocxRunProps::CopyFrom(document->currentRun, s.baseRun, 1);
+  DocxParaProps::CopyFrom(document->currentPara, s.local);
+  std::memset(document->tabFlags, 0, sizeof document->tabFlags);
+  DocCoreBuilder* builder = document->builder;
+  if (builder && !document->reader.paraHasText) {
+    // An empty paragraph keeps its mark's properties.
+    if ((status = builder->NewTextProps()) != VK_SUCCESS) return status;
+    DocBuilderTextProps record;
+    std::memset(&record, 0, sizeof record);
+    DocxRunProps_ToTextProps(s.paraRun, &record);
+    if ((status = builder->SetTextProps(&record)) != VK_SUCCESS) return status;
+    if ((status = builder->ApplyTextProps()) != VK_SUCCESS) return status;
+  }
+  ClearToggles(document->currentRun, kDocxToggleParaStyle);
+  EndFieldText(document);
+  if (builder) {
+    DocBuilderParagraph record;
+    std::memset(&record, 0, sizeof record);
+    DocxParser_ExportParagraphFormat(s.local, &record);
+    if ((status = builder->SetParagraphProps(&record)) != VK_SUCCESS) return status;
+    if ((status = builder->EndParagraph()) != VK_SUCCESS) return status;
+  }
+  document->backgroundColour = s.background;
+  return DocxCallStatusCallback(document->status);
+}
+
+}  // namespace docx_paragraph_detail
+
+int DocxParser_IsInlineContent(DocxNode node) {
+  if (!node) return 0;
+  const char* name = pugi::xml_node(node).name();
+  static const char* const kInline[] = {"w:r", "w:smartTag", "w:fldSimple", "w:hyperlink", "w:ins", "w:sdt"};
+  for (const char* inlineName : kInline)
+    if (std::strcmp(name, inlineName) == 0) return 1;
+  return 0;
+}
+
+void DocxParser_ResetParagraphState(DocxDocument* document, const DocxRunProps* run, const DocxParaProps* para,
+                                    int32_t background) {
+  if (!document) return;
+  V_LocalFree(document->pendingText, VK_SRC);
+  document->pendingText = nullptr;
+  std::memset(document->tabFlags, 0, sizeof document->tabFlags);
+  if (document->currentRun) {
+    docx_paragraph_detail::ClearToggles(document->currentRun, kDocxToggleParaStyle);
+    if (run) DocxRunProps::CopyFrom(document->currentRun, run, 1);
+  }
+  if (document->currentPara && para) DocxParaProps::CopyFrom(document->currentPara, para);
+  document->backgroundColour = background;
+}
+
+int DocxParser_ParseParagraph(DocxDocument* document, DocxNode firstChild, DocxFlowContext* flow, int32_t countFlag,
+                              int32_t firstIndex, int32_t endIndex, const DocxBorderInfo* borders,
+                              int32_t runOffset) {
+  using namespace docx_paragraph_detail;
+  (void)borders;  // border boxes are drawn by the layout
+  if (!document || !document->currentRun || !document->currentPara || !document->defaultRun ||
+      !document->defaultPara)
+    return VK_ERR_INVALID_PARAMETER;
+  KernelRecord<DocxRunProps> paraRun, baseRun;
+  KernelRecord<DocxParaProps> local;
+  if (!paraRun.p || !baseRun.p || !local.p) return VK_ERR_NO_MEMORY;
+  document->runCharCounter = 0;
+  DocxRunProps::CopyFrom(paraRun.p, document->defaultRun, 1);
+  DocxRunProps::CopyFrom(baseRun.p, document->defaultRun, 1);
+  DocxParaProps::CopyFrom(local.p, document->defaultPara);
+  ParagraphState s{document, flow, paraRun.p, baseRun.p, local.p, runOffset, document->backgroundColour};
+  std::memset(document->tabFlags, 0, sizeof document->tabFlags);
+  DocxRunProps* current = document->currentRun;
+  const DocxRunProps* defaults = document->defaultRun;
+  const int32_t values[4] = {defaults->bold, defaults->italic, defaults->boldCs, defaults->italicCs};
+  for (int property = 0; property < 4; ++property)
+    current->toggles[DocxToggleIndex(property, kDocxToggleDocDefault)] = values[property];
+  if (const DocxSectionProps* section = document->currentSection)
+    document->x = section->marginLeft + document->columnOffsetX;
+  if (DocCoreBuilder* builder = document->builder) {
+    const int status = builder->NewCellParagraph(builder->GetCurrentTable(), document->builderCell[0],
+                                                 document->builderCell[1]);
+    if (status != VK_SUCCESS) return status;
+  }
+  document->lineStart = 1;
+  document->reader.paraHasText = 0;
+  int32_t index = 0;
+  for (pugi::xml_node child(firstChild); child && index < endIndex; child = child.next_sibling(), ++index) {
+    if (index < firstIndex) continue;
+    const int status = ReadChild(s, child);
+    if (status == kCancelled || status == kDocxParseTableInRun) return status;
+    if (status != VK_SUCCESS) {
+      DocxParser_ResetParagraphState(document, baseRun.p, local.p, s.background);
+      return status;
+    }
+    if (countFlag) ++document->elementCounter;
+  }
+  return EndParagraph(s);
+}
+
+int DocxWebSettings_CollectDivChain(DocxDocument* document, DocxDivChain* chain, int32_t id, double* leftSum,
+                                    double* rightSum, int32_t mark) {
+  (void)mark;
+  if (!document || !chain) return 0;
+  const DocxWebDiv* div = DocxWebSettings_FindDiv(document, id);
+  if (!div) return 0;
+  // The div and its parents, innermost first; a parent already met ends the
+  // walk: a div nested in one of the same id is its own parent in the map.
+  const DocxWebDiv* found[kDocxMaxBodyNesting];
+  int32_t count = 0;
+  while (div && count < kDocxMaxBodyNesting) {
+    bool seen = false;
+    for (int32_t i = 0; i < count && !seen; ++i) seen = found[i]->id == div->id;
+    for (int32_t i = 0; i < chain->count && !seen; ++i) seen = chain->ids[i] == div->id;
+    if (seen) break;
+    found[count++] = div;
+    div = div->nested ? DocxWebSettings_FindDiv(document, div->parentId) : nullptr;
+  }
+  for (int32_t i = count - 1; i >= 0; --i) {
+    if (chain->count < kDocxMaxBodyNesting) chain->ids[chain->count++] = found[i]->id;
+    chain->currentId = found[i]->id;
+    if (leftSum) *leftSum += found[i]->marginLeft;
+    if (rightSum) *rightSum += found[i]->marginRight;
+  }
+  return 1;
+}

@@ -1,0 +1,99 @@
+#include <pugixml.hpp>
+
+#include <cstring>
+
+#include "DocxBody.h"
+#include "DocxLayout.h"
+#include "DocxRead.h"
+#include "DocxStructs.h"
+#include "DocxStyle.h"
+#include "DrawObjects.h"
+#include "vkdrw.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace docx_paragraph_borders_detail {
+
+constexpr int32_t kDoubleBorder = 4;
+
+// The direct w:pBdr of a paragraph, else its style's; false when neither.
+bool BordersOf(DocxDocument* document, const pugi::xml_node& paragraph, DocxBorderSet* out) {
+  std::memset(out, 0, sizeof *out);
+  const pugi::xml_node pPr = paragraph.child("w:pPr");
+  pugi::xml_node group = pPr.child("w:pBdr");
+  if (!group) {
+    const DocxStyleEntry* style = DocxStyle_Find(document, pPr.child("w:pStyle").attribute("w:val").value());
+    if (style && style->paraProps) group = pugi::xml_node(style->paraProps).child("w:pBdr");
+  }
+  if (!group) return false;
+  DocxParser_ParseBorders(document, group.internal_object(), out->sides);
+  return true;
+}
+
+}  // namespace docx_paragraph_borders_detail
+
+int DocxBorder_Equal(const DocxBorderSide* a, const DocxBorderSide* b) {
+  if (!a || !b) return a == b;
+  return a->colour == b->colour && a->style == b->style && a->size == b->size;
+}
+
+int DocxParser_NextParagraphSharesBorders(DocxDocument* document, DocxNode paragraph) {
+  using namespace docx_paragraph_borders_detail;
+  if (!document || !paragraph) return 0;
+  const pugi::xml_node next = pugi::xml_node(paragraph).next_sibling();
+  if (!next || std::strcmp(next.name(), "w:p") != 0) return 0;
+  DocxBorderSet found;
+  if (!BordersOf(document, next, &found)) return 0;
+  if (!document->previousBorders) {
+    document->previousBorders = static_cast<DocxBorderSet*>(V_LocalAllocInit(1, sizeof(DocxBorderSet), VK_SRC));
+    if (!document->previousBorders) return 0;
+  }
+  DocxBorderSet& previous = *document->previousBorders;
+  // Bottom, right, left, top.
+  int shared = 1;
+  for (int side : {3, 2, 1, 0}) shared = shared && DocxBorder_Equal(&previous.sides[side], &found.sides[side]);
+  previous = found;
+  return shared;
+}
+
+int32_t Docx_BorderDashStyle(int32_t style) {
+  switch (style) {
+    case 0:
+    case 1: return 5;  // nil and none: no line
+    case 5: return 2;  // dotted
+    case 6: return 1;  // dashed
+    case 22: return 3;  // dashDotStroked
+    default: return 0;
+  }
+}
+
+int Docx_DrawBorderLine(vkdrw::Engine* engine, const DocxBorderSide* border, DocxDocument* document, int32_t side,
+                        double x1, double y1, double x2, double y2) {
+  if (!engine || !border || !document) return VK_ERR_INVALID_PARAMETER;
+  const double resolution = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+  const int32_t width = border->size < 8 ? 1 : static_cast<int32_t>((border->size / 8) * resolution / 72);
+  vkdrw::Pen* pen = nullptr;
+  // The pen is tested, not the result: style 5 (nil, none) makes none.
+  DrawObjs_MakePen(engine, border->colour, Docx_BorderDashStyle(border->style), &pen, nullptr, width);
+  int status = VK_SUCCESS;
+  if (pen) {
+    const double half = width / 2.0;
+    if (side == 1 || side == 3) {
+      const double outward = side == 1 ? -half : half;
+      x1 += outward;
+      x2 += outward;
+      y1 -= half;
+      y2 += half;
+    }
+    status = engine->DrawLine(pen, x1, y1, x2, y2);
+    if (status == VK_SUCCESS && border->style == docx_paragraph_borders_detail::kDoubleBorder) {
+      const double gap = border->size * 2 * 0.125 / 72 * resolution;
+      const bool vertical = side == 1 || side == 3;
+      status = engine->DrawLine(pen, x1 + (vertical ? gap : 0), y1 + (vertical ? 0 : gap), x2 + (vertical ? gap : 0),
+                                y2 + (vertical ? 0 : gap));
+    }
+    engine->DisposeObject(pen);
+  }
+  const int answer = DocxCallStatusCallback(document->status);
+  return status == VK_SUCCESS ? answer : status;
+}

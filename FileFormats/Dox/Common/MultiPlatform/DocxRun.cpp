@@ -1,0 +1,595 @@
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "DocBuilder.h"
+#include "DocxBody.h"
+#include "DocxBodyCalls.h"
+#include "DocxBuilderExport.h"
+#include "DocxConv.h"
+#include "DocxLayout.h"
+#include "DocxProps.h"
+#include "DocxRead.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DrawText.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace docx_run_detail {
+
+constexpr int kCancelled = -100;
+
+bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+
+const DocxBodyCalls* Calls(DocxDocument* document) { return DocxBody_Calls(document); }
+
+int Flush(DocxDocument* document, DocxFlowContext* flow) {
+  const DocxBodyCalls* calls = Calls(document);
+  return calls->FlushPendingText(calls->user, document, document->measuring ? nullptr : flow);
+}
+
+int FlushWithTabFlag(DocxDocument* document, DocxFlowContext* flow) {
+  document->tabFlush = 1;
+  const int status = Flush(document, flow);
+  document->tabFlush = 0;
+  return status;
+}
+
+// A kernel copy of text[0, length) with its terminator; null without memory.
+char* TerminatedCopy(const char* text, int32_t length) {
+  char* copy = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
+  if (!copy) return nullptr;
+  std::memcpy(copy, text, static_cast<size_t>(length));
+  copy[length] = 0;
+  return copy;
+}
+
+// The builder takes terminated texts; a trimmed span needs its own copy.
+int BuilderAddSpan(DocCoreBuilder* builder, const char* text, int32_t length) {
+  if (text[length] == 0) return builder->AddText(text);
+  char* copy = TerminatedCopy(text, length);
+  if (!copy) return VK_ERR_NO_MEMORY;
+  const int status = builder->AddText(copy);
+  V_LocalFree(copy, VK_SRC);
+  return status;
+}
+
+int AppendSpan(char** target, const char* text, int32_t length) {
+  char* copy = TerminatedCopy(text, length);
+  if (!copy) return VK_ERR_NO_MEMORY;
+  const int status = DocxConv_AppendText(target, copy);
+  V_LocalFree(copy, VK_SRC);
+  return status;
+}
+
+int SetBuilderTextProps(DocxDocument* document, const DocxRunProps* run, const DocxFlowContext* flow) {
+  DocCoreBuilder* builder = document->builder;
+  DocBuilderTextProps record;
+  std::memset(&record, 0, sizeof record);
+  DocxRunProps_ToTextProps(run, &record);
+  if (flow && flow->hyperlinkKind == 1 && flow->hyperlinkTarget)
+    DocxConv_CopyBounded(record.hyperlink, sizeof record.hyperlink, flow->hyperlinkTarget);
+  return builder->SetTextProps(&record);
+}
+
+// Lays text out from the start the render pass asks for (the run offset).
+int LayOutText(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run, const char* text, int32_t length,
+               int32_t preserve, int32_t runOffset) {
+  const DocxBodyCalls* calls = Calls(document);
+  int32_t start = 0;
+  if (runOffset > 0 && runOffset >= document->runCharCounter) {
+    const int64_t end = static_cast<int64_t>(document->runCharCounter) + length;
+    if (runOffset >= end) {
+      document->runCharCounter = static_cast<int32_t>(end > INT32_MAX ? INT32_MAX : end);
+      return VK_SUCCESS;
+    }
+    start = runOffset - document->runCharCounter;
+    document->runCharCounter = static_cast<int32_t>(end > INT32_MAX ? INT32_MAX : end);
+  }
+  return calls->AddRunText(calls->user, document, flow, run, text, length, start, preserve);
+}
+
+int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, DocxRunProps* run,
+             int32_t runOffset) {
+  using namespace docx_run_detail;
+  const pugi::xml_node content = element.first_child();
+  const char* text = content && (content.type() == pugi::node_pcdata || content.type() == pugi::node_cdata)
+                         ? content.value()
+                         : "";
+  const size_t full = std::strlen(text);
+  if (full > static_cast<size_t>(INT32_MAX - 1)) return VK_ERR_FORMAT;
+  int32_t length = static_cast<int32_t>(full);
+  int32_t preserve = document->preserveSpace;
+  const pugi::xml_attribute space = element.attribute("xml:space");
+  if (space) {
+    preserve = std::strcmp(space.value(), "preserve") == 0;
+    if (!preserve) text = Docx_TrimChar(text, &length, ' ');
+  } else if (!preserve) {
+    text = Docx_TrimChar(text, &length, ' ');
+  }
+  int status = VK_SUCCESS;
+  if (DocCoreBuilder* builder = document->builder) {
+    status = BuilderAddSpan(builder, text, length);
+    if (status != VK_SUCCESS) return status;
+  }
+  if (document->collecting) {
+    status = AppendSpan(&document->fieldText, text, length);
+    if (status != VK_SUCCESS) return status;
+    if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
+    return VK_SUCCESS;
+  }
+  document->reader.paraHasText = 1;
+  try {
+    status = LayOutText(document, flow, run, text, length, preserve, runOffset);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+  return status == kCancelled ? kCancelled : status;
+}
+
+int ReadInstructionText(DocxDocument* document, const pugi::xml_node& element, const DocxRunProps* run) {
+  const char* text = element.child_value();
+  int status = DocxConv_AppendText(&document->instructionText, text);
+  if (status != VK_SUCCESS) return status;
+  int formText = 0, toc = 0;
+  if (DocxParser_IsFieldInstruction(document->instructionText, "FORMTEXT", &formText) != 1) return VK_ERR_NO_MEMORY;
+  if (formText) {
+    document->collecting = 1;
+  } else {
+    if (DocxParser_IsFieldInstruction(document->instructionText, "TOC", &toc) != 1) return VK_ERR_NO_MEMORY;
+    if (toc) {
+      document->tocFlag = 1;
+      V_LocalFree(document->fieldText, VK_SRC);
+      V_LocalFree(document->secondFieldText, VK_SRC);
+      document->fieldText = document->secondFieldText = nullptr;
+      document->secondFieldLength = 0;
+    } else if (document->collectSecond) {
+      if ((status = DocxConv_AppendText(&document->secondFieldText, text)) != VK_SUCCESS) return status;
+      document->secondFieldLength += static_cast<int32_t>(std::strlen(text));
+      document->collecting = 1;
+    } else if ((status = DocxConv_AppendText(&document->fieldText, text)) != VK_SUCCESS) {
+      return status;
+    }
+  }
+  if (*text && std::strstr(text, "FORMCHECKBOX")) document->checkBoxColour = static_cast<int32_t>(run->colour);
+  return VK_SUCCESS;
+}
+
+double SectionTextWidth(const DocxDocument* document) {
+  const DocxSectionProps* section = document->currentSection;
+  return section ? section->pageWidth - section->marginLeft - section->marginRight : 0;
+}
+
+int ReadTab(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run) {
+  int status = FlushWithTabFlag(document, flow);
+  if (status != VK_SUCCESS) return status;
+  if (DocCoreBuilder* builder = document->builder) {
+    // 100 twips at the document's resolution.
+    const double minimum = 100.0 / 1440.0 * (document->resolution > 0 ? document->resolution : kDocxLayoutDpi);
+    if (SectionTextWidth(document) > minimum) {
+      if (!document->reader.paraHasText && (status = builder->AddText("\xE2\x80\x8B")) != VK_SUCCESS) return status;
+      if ((status = builder->AddTab()) != VK_SUCCESS) return status;
+    }
+  }
+  document->reader.paraHasText = 1;
+  if (run->vanish) return VK_SUCCESS;
+  return DocxText_TabStep(document, flow);
+}
+
+int ReadSymbol(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, DocxRunProps* run) {
+  int status = Flush(document, flow);
+  if (status != VK_SUCCESS) return status;
+  char text[5];
+  const int32_t length = Docx_SymbolText(element.attribute("w:char").value(), text);
+  if (length <= 0) return VK_SUCCESS;
+  if (DocCoreBuilder* builder = document->builder) {
+    if ((status = builder->AddText(text)) != VK_SUCCESS) return status;
+  }
+  // The face slots are the run's: the symbol's face lasts for the symbol.
+  char saved[4][kDocxPropNameCapacity];
+  char* slots[4] = {run->fontAscii, run->fontEastAsia, run->fontHAnsi, run->fontCs};
+  for (int i = 0; i < 4; ++i) std::memcpy(saved[i], slots[i], kDocxPropNameCapacity);
+  if (const pugi::xml_attribute font = element.attribute("w:font"))
+    for (char* slot : slots) DocxConv_CopyBounded(slot, kDocxPropNameCapacity, font.value());
+  const int32_t literal = document->literalText;
+  document->literalText = 1;
+  document->reader.paraHasText = 1;
+  try {
+    const DocxBodyCalls* calls = Calls(document);
+    status = calls->AddRunText(calls->user, document, nullptr, run, text, length, 0, 0);
+  } catch (...) {
+    status = VK_SUCCESS;
+  }
+  document->literalText = literal;
+  for (int i = 0; i < 4; ++i) std::memcpy(slots[i], saved[i], kDocxPropNameCapacity);
+  return status == kCancelled ? kCancelled : VK_SUCCESS;
+}
+
+int ReadNoteMark(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run, bool footnote) {
+  char text[64] = {};
+  if (footnote) {
+    const int32_t number = document->inTableCell ? document->footnoteId : document->footnoteCounter + 1;
+    std::snprintf(text, sizeof text, "%d", number);
+  } else {
+    const int32_t number = document->endnoteNumber;
+    switch (document->endnoteFormat) {
+      case 1: DocxConv_FormatRomanNumber(number, 1, text, sizeof text); break;
+      case 2: DocxConv_FormatRomanNumber(number, 0, text, sizeof text); break;
+      case 3: DocxConv_FormatLetterNumber(number, 1, text, sizeof text); break;
+      case 4: DocxConv_FormatLetterNumber(number, 0, text, sizeof text); break;
+      default: std::snprintf(text, sizeof text, "%d", number); break;
+    }
+  }
+  if (document->collecting) return VK_SUCCESS;
+  const int32_t literal = document->literalText;
+  document->literalText = 1;
+  int status;
+  try {
+    const DocxBodyCalls* calls = Calls(document);
+    status = calls->AddRunText(calls->user, document, flow, run, text, static_cast<int32_t>(std::strlen(text)), 0, 0);
+  } catch (...) {
+    status = VK_SUCCESS;
+  }
+  document->literalText = literal;
+  return status == kCancelled ? kCancelled : VK_SUCCESS;
+}
+
+int32_t BreakClear(const char* value) {
+  if (std::strcmp(value, "all") == 0) return 1;
+  if (std::strcmp(value, "left") == 0) return 2;
+  if (std::strcmp(value, "right") == 0) return 3;
+  return 0;
+}
+
+int ReadBreak(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, DocxRunProps* run) {
+  int status = Flush(document, flow);
+  if (status != VK_SUCCESS) return status;
+  const char* type = element.attribute("w:type").value();
+  int32_t kind = 0, clear = 0;
+  if (std::strcmp(type, "page") == 0)
+    kind = 1;
+  else if (std::strcmp(type, "column") == 0)
+    kind = 2;
+  else
+    clear = BreakClear(element.attribute("w:clear").value());
+  status = DocxParser_Break(document, kind, clear, run);
+  if (status != VK_SUCCESS) return status;
+  if (kind == 0 && document->builder) return document->builder->AddText("\n");
+  return VK_SUCCESS;
+}
+
+void ClearCharacterStyleToggles(DocxRunProps* run) {
+  for (int property = 0; property < 4; ++property) run->toggles[DocxToggleIndex(property, kDocxToggleCharStyle)] = 0;
+}
+
+// The first wps:wsp of the choice's drawing, or an empty node.
+pugi::xml_node ChoiceShape(const pugi::xml_node& alternate, pugi::xml_node* anchorOut) {
+  const pugi::xml_node drawing = alternate.child("mc:Choice").child("w:drawing");
+  pugi::xml_node anchor = drawing.child("wp:anchor");
+  if (!anchor) anchor = drawing.child("wp:inline");
+  if (anchorOut) *anchorOut = anchor;
+  return anchor.child("a:graphic").child("a:graphicData").child("wps:wsp");
+}
+
+}  // namespace docx_run_detail
+
+// ---- Entries ----------------------------------------------------------------------
+
+const char* Docx_TrimChar(const char* text, int32_t* length, char character) {
+  if (!text || !length) return text;
+  int32_t n = *length;
+  while (n > 0 && *text == character) {
+    ++text;
+    --n;
+  }
+  while (n > 0 && text[n - 1] == character) --n;
+  *length = n;
+  return text;
+}
+
+int32_t Docx_SymbolText(const char* hex, char out[5]) {
+  out[0] = 0;
+  if (!hex || !*hex) return 0;
+  uint32_t code = 0;
+  int digits = 0;
+  for (const char* p = hex; *p; ++p) {
+    const char c = *p;
+    uint32_t value;
+    if (c >= '0' && c <= '9')
+      value = static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      value = static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      value = static_cast<uint32_t>(c - 'A' + 10);
+    else
+      return 0;  // not hexadecimal: no symbol
+    if (++digits > 8) return 0;
+    code = (code << 4) | value;
+  }
+  // Two 16-bit units, the low one first; a valid surrogate pair is one character.
+  const uint32_t low = code & 0xFFFF, high = code >> 16;
+  uint32_t point = low;
+  if (high) {
+    if (low >= 0xD800 && low <= 0xDBFF && high >= 0xDC00 && high <= 0xDFFF)
+      point = 0x10000 + ((low - 0xD800) << 10) + (high - 0xDC00);
+    else
+      return 0;
+  }
+  if (point == 0 || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+  int32_t n = 0;
+  if (point < 0x80) {
+    out[n++] = static_cast<char>(point);
+  } else if (point < 0x800) {
+    out[n++] = static_cast<char>(0xC0 | (point >> 6));
+    out[n++] = static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out[n++] = static_cast<char>(0xE0 | (point >> 12));
+    out[n++] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    out[n++] = static_cast<char>(0xF0 | (point >> 18));
+    out[n++] = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | (point & 0x3F));
+  }
+  out[n] = 0;
+  return n;
+}
+
+int DocxParser_Break(DocxDocument* document, int32_t kind, int32_t clear, DocxRunProps* run) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  const DocxBodyCalls* calls = DocxBody_Calls(document);
+  const DocxSectionProps* section = document->currentSection;
+  const int32_t columns = section && section->columnCount > 0 ? section->columnCount : 1;
+  const bool boxed = document->inFrame || document->textBoxContent;
+  if (kind == 1 && document->inTableCell) return VK_SUCCESS;
+  if (kind == 1 && boxed) kind = 0;
+  if (kind == 2) {
+    if (document->inTableCell) {
+      kind = 0;
+    } else if (columns == 1 || document->currentColumn >= columns) {
+      if (boxed) {
+        if (columns > 1) return VK_SUCCESS;
+        kind = 0;
+      } else {
+        kind = 1;
+      }
+    }
+  }
+  if (kind == 1) {
+    if (document->paginating) {
+      if (document->immediatePage) {
+        int status = calls->CollectPageDrawings(calls->user, document, document->currentElementIndex, -1);
+        if (status != VK_SUCCESS) return status;
+        if (calls->NewPage(calls->user, document) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        if ((status = calls->ResetPosition(calls->user, document, 0)) != VK_SUCCESS) return status;
+      } else {
+        DocxBreakRecord& record = document->breakRecord;
+        record.elementIndex = document->currentElementIndex;
+        record.element = document->currentElement;
+        record.elementCounter = document->elementCounter;
+        record.lineCount = document->para.lineCount;
+      }
+      std::memset(document->labelMarks, 0, sizeof document->labelMarks);
+    }
+    document->currentColumn = 1;
+    document->columnOffsetX = 0;
+    return VK_SUCCESS;
+  }
+  if (kind == 2) {
+    if (document->paginating) {
+      ++document->currentColumn;
+      document->columnBreak[0] = document->columnBreak[1] = 1;
+      return calls->ResetPosition(calls->user, document, 1);
+    }
+    return VK_SUCCESS;
+  }
+  // Line break.
+  DrawTextMetrics metrics;
+  std::memset(&metrics, 0, sizeof metrics);
+  int status = calls->GetFontMetrics(calls->user, document, run, 0, &metrics);
+  if (status != VK_SUCCESS) return status;
+  (void)clear;  // the wrap around floating objects is the layout's
+  if (document->measuring || document->paginating) {
+    const double height = metrics.typoAscent - metrics.typoDescent + metrics.maxWidth;
+    return calls->AppendLine(calls->user, document, 0, nullptr, run, 0, height > 0 ? height : metrics.height);
+  }
+  ++document->para.currentLineNumber;
+  return VK_SUCCESS;
+}
+
+int DocxText_TabStep(DocxDocument* document, DocxFlowContext* flow) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  const DocxBodyCalls* calls = DocxBody_Calls(document);
+  if (document->tabFlush) {
+    const int status = docx_run_detail::Flush(document, flow);
+    if (status != VK_SUCCESS) return status;
+  }
+  if (document->currentRun && document->currentRun->vanish) return VK_SUCCESS;
+  if (document->measuring || document->paginating) {
+    int32_t kind = 0, defaultUsed = 0;
+    document->x = calls->NextTabStop(calls->user, document, document->currentPara, &kind, &defaultUsed,
+                                     document->areaX, document->x);
+    return DocxCallStatusCallback(document->status);
+  }
+  return calls->ApplyTab(calls->user, document, flow);
+}
+
+int DocxParser_ChoiceIsAutoFitShape(DocxNode alternateContent) {
+  const pugi::xml_node alternate(alternateContent);
+  const pugi::xml_node shape = docx_run_detail::ChoiceShape(alternate, nullptr);
+  if (!shape || shape.next_sibling("wps:wsp")) return 0;
+  return shape.child("wps:bodyPr").child("a:spAutoFit") ? 1 : 0;
+}
+
+int DocxParser_ChoiceIsUpright(DocxNode alternateContent) {
+  const pugi::xml_node alternate(alternateContent);
+  pugi::xml_node anchor;
+  const pugi::xml_node shape = docx_run_detail::ChoiceShape(alternate, &anchor);
+  if (!anchor) return 0;
+  if (!shape) return 1;
+  const pugi::xml_node body = shape.child("wps:bodyPr");
+  if (!body) return 1;
+  const pugi::xml_attribute upright = body.attribute("upright");
+  if (!upright) return 0;
+  return DocxRead_IsOn(upright.value(), 0);
+}
+
+int DocxParser_ResolveAlternateContent(DocxDocument* document, DocxNode firstChild, DocxFlowContext* flow) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node first(firstChild);
+  if (!first) return VK_SUCCESS;
+  const pugi::xml_node alternate = first.parent();
+  const DocxBodyCalls* calls = DocxBody_Calls(document);
+  const int32_t autoFit = DocxParser_ChoiceIsAutoFitShape(alternate.internal_object());
+  const int32_t upright = DocxParser_ChoiceIsUpright(alternate.internal_object());
+  int result = VK_SUCCESS;
+  bool laid = false, emptyPict = false, sawFallback = false;
+  for (pugi::xml_node fallback = alternate.child("mc:Fallback"); fallback;
+       fallback = fallback.next_sibling("mc:Fallback")) {
+    sawFallback = true;
+    for (pugi::xml_node pict = fallback.child("w:pict"); pict; pict = pict.next_sibling("w:pict")) {
+      if (!pict.first_child()) {
+        emptyPict = true;
+        continue;
+      }
+      const int32_t count = static_cast<int32_t>(std::distance(pict.begin(), pict.end()));
+      result = calls->DocxVml_ParseShapes(calls->user, document, pict.first_child().internal_object(), flow, count,
+                                          autoFit, upright);
+      laid = true;
+      if (result == -100) return result;
+    }
+  }
+  if (!sawFallback || laid) return result;
+  const pugi::xml_node choice = alternate.child("mc:Choice");
+  const pugi::xml_node target = choice.child(emptyPict ? "w:drawing" : "w:pict");
+  if (!target) return result;
+  const int32_t count = static_cast<int32_t>(std::distance(target.begin(), target.end()));
+  if (emptyPict)
+    return calls->DocxDrawing_ParseDrawing(calls->user, document, target.first_child().internal_object(), flow,
+                                           count);
+  return calls->DocxVml_ParseShapes(calls->user, document, target.first_child().internal_object(), flow, count,
+                                    autoFit, upright);
+}
+
+int DocxParser_ApplyRunPropsChildren(DocxDocument* document, DocxNode node) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  int result = VK_SUCCESS;
+  for (pugi::xml_node element(node); element; element = element.next_sibling()) {
+    if (std::strcmp(element.name(), "w:rPr") != 0) continue;
+    result = DocxParser_ParseRunProps(document, element.first_child().internal_object(), document->currentRun, 0,
+                                      nullptr);
+  }
+  return result;
+}
+
+int DocxParser_ParseRun(DocxDocument* document, DocxNode firstChild, DocxFlowContext* flow, DocxRunProps* run,
+                        int32_t runOffset) {
+  using namespace docx_run_detail;
+  if (!document || !run) return VK_ERR_INVALID_PARAMETER;
+  // Runs nest in runs and containers: bounded so hostile files cannot exhaust the stack.
+  if (document->reader.bodyNesting >= kDocxMaxBodyNesting) return VK_ERR_FORMAT;
+  ++document->reader.bodyNesting;
+  struct NestingGuard {
+    DocxDocument* d;
+    ~NestingGuard() { --d->reader.bodyNesting; }
+  } guard{document};
+  const int32_t background = document->backgroundColour;
+  int status = VK_SUCCESS;
+  if (document->builder) {
+    if ((status = document->builder->NewTextProps()) != VK_SUCCESS) return status;
+    if ((status = SetBuilderTextProps(document, run, flow)) != VK_SUCCESS) return status;
+  }
+  document->para.partialRun = 0;
+  int result = VK_SUCCESS;
+  for (pugi::xml_node child(firstChild); child; child = child.next_sibling()) {
+    if (runOffset > 0 && runOffset >= document->runCharCounter) document->para.partialRun = 1;
+    const char* name = child.name();
+    int step = VK_SUCCESS;
+    if (std::strcmp(name, "w:t") == 0) {
+      step = ReadText(document, child, flow, run, runOffset);
+      if (step == VK_ERR_EXCEPTION) {
+        result = VK_ERR_EXCEPTION;
+        continue;
+      }
+    } else if (std::strcmp(name, "w:noBreakHyphen") == 0) {
+      if (document->builder && (step = document->builder->AddText("-")) != VK_SUCCESS) return step;
+      if (document->collecting) {
+        step = DocxConv_AppendText(&document->fieldText, "-");
+        if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
+      } else {
+        document->reader.paraHasText = 1;
+        step = LayOutText(document, flow, run, "-", 1, 0, runOffset);
+      }
+    } else if (std::strcmp(name, "w:rPr") == 0) {
+      step = DocxParser_ParseRunProps(document, child.first_child().internal_object(), run, 0, nullptr);
+      if (step == VK_SUCCESS && document->builder) step = SetBuilderTextProps(document, run, flow);
+      if (step != VK_SUCCESS) return step;
+    } else if (std::strcmp(name, "w:drawing") == 0) {
+      if ((step = FlushWithTabFlag(document, flow)) == kCancelled) return step;
+      const DocxBodyCalls* calls = Calls(document);
+      const int32_t count = static_cast<int32_t>(std::distance(child.begin(), child.end()));
+      step = calls->DocxDrawing_ParseDrawing(calls->user, document, child.first_child().internal_object(), flow, count);
+    } else if (std::strcmp(name, "w:pict") == 0) {
+      if ((step = Flush(document, flow)) == kCancelled) return step;
+      const DocxBodyCalls* calls = Calls(document);
+      const int32_t count = static_cast<int32_t>(std::distance(child.begin(), child.end()));
+      step = calls->DocxVml_ParseShapes(calls->user, document, child.first_child().internal_object(), flow, count, 0, 1);
+    } else if (std::strcmp(name, "w:object") == 0) {
+      if ((step = FlushWithTabFlag(document, flow)) == kCancelled) return step;
+      const DocxBodyCalls* calls = Calls(document);
+      const int32_t count = static_cast<int32_t>(std::distance(child.begin(), child.end()));
+      if (flow) flow->objectFlag = 1;
+      step = calls->DocxVml_ParseShape(calls->user, document, child.first_child().internal_object(), flow, count);
+      if (flow) flow->objectFlag = 0;
+    } else if (std::strcmp(name, "w:fldChar") == 0) {
+      // The field characters are the field code's; the flush is the run's.
+      step = FlushWithTabFlag(document, flow);
+    } else if (std::strcmp(name, "w:instrText") == 0) {
+      if ((step = Flush(document, flow)) == kCancelled) return step;
+      step = ReadInstructionText(document, child, run);
+      if (step != VK_SUCCESS) return step;
+    } else if (std::strcmp(name, "w:lastRenderedPageBreak") == 0) {
+      step = Flush(document, flow);
+    } else if (std::strcmp(name, "w:cr") == 0) {
+      if ((step = Flush(document, flow)) == kCancelled) return step;
+      step = DocxParser_Break(document, 0, 0, run);
+      if (step == VK_SUCCESS && document->builder) step = document->builder->AddText("\n");
+    } else if (std::strcmp(name, "w:br") == 0) {
+      step = ReadBreak(document, child, flow, run);
+    } else if (std::strcmp(name, "w:tab") == 0) {
+      step = ReadTab(document, flow, run);
+    } else if (std::strcmp(name, "w:sym") == 0) {
+      step = ReadSymbol(document, child, flow, run);
+    } else if (std::strcmp(name, "mc:AlternateContent") == 0) {
+      if ((step = Flush(document, flow)) == kCancelled) return step;
+      step = DocxParser_ResolveAlternateContent(document, child.first_child().internal_object(), flow);
+    } else if (std::strcmp(name, "w:ptab") == 0) {
+      step = Flush(document, flow);
+    } else if (std::strcmp(name, "w:footnoteReference") == 0 || std::strcmp(name, "w:endnoteReference") == 0) {
+      step = Flush(document, flow);
+    } else if (std::strcmp(name, "w:footnoteRef") == 0 || std::strcmp(name, "w:endnoteRef") == 0) {
+      if ((step = Flush(document, flow)) == kCancelled) return step;
+      step = ReadNoteMark(document, flow, run, name[2] == 'f');
+    } else if (std::strcmp(name, "w:tbl") == 0) {
+      ClearCharacterStyleToggles(run);
+      document->backgroundColour = background;
+      return kDocxParseTableInRun;
+    } else if (std::strcmp(name, "w:r") == 0) {
+      result = step = DocxParser_ParseRun(document, child.first_child().internal_object(), flow, run, runOffset);
+      if (step == kDocxParseTableInRun || step == VK_ERR_FORMAT) return step;
+    }
+    if (step == kCancelled) return kCancelled;
+    if (step != VK_SUCCESS && step != VK_ERR_EXCEPTION) return step;
+  }
+  ClearCharacterStyleToggles(run);
+  document->backgroundColour = background;
+  if (result == VK_SUCCESS) result = DocxCallStatusCallback(document->status);
+  if (document->builder) {
+    const int applied = document->builder->ApplyTextProps();
+    if (applied != VK_SUCCESS) return applied;
+  }
+  return result;
+}

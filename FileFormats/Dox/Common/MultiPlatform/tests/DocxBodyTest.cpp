@@ -1,0 +1,422 @@
+// The paragraph and run parser against a recording stand-in of the layout
+// calls: the text, tabs, breaks, symbols and drawings each paragraph hands
+// over, in document order, and the bounds on hostile nesting.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DocxBody.h"
+#include "DocxBodyCalls.h"
+#include "DocxProps.h"
+#include "DocxSettings.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "DrawText.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_body_test {
+
+const char kBodyNamespaces[] =
+    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"";
+
+// What the layout was asked to do, one entry per call.
+struct BodyRecorder {
+  std::vector<std::string> events;
+  std::vector<std::string> faces;  // the face of each text
+  std::vector<int32_t> sizes;
+
+  static BodyRecorder* Of(void* user) { return static_cast<BodyRecorder*>(user); }
+  static int AddRunText(void* user, DocxDocument*, DocxFlowContext*, DocxRunProps* run, const char* text,
+                        int32_t length, int32_t start, int32_t) {
+    Of(user)->events.push_back("T:" + std::string(text + start, static_cast<size_t>(length - start)));
+    Of(user)->faces.push_back(run->fontAscii);
+    Of(user)->sizes.push_back(run->size);
+    return 1;
+  }
+  static int Flush(void*, DocxDocument*, DocxFlowContext*) { return 1; }
+  static int AppendLine(void* user, DocxDocument*, int32_t, void*, DocxRunProps*, int32_t, double) {
+    Of(user)->events.push_back("BR");
+    return 1;
+  }
+  static double NextTabStop(void* user, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) {
+    Of(user)->events.push_back("TAB");
+    return x + 10;
+  }
+  static int ApplyTab(void* user, DocxDocument*, DocxFlowContext*) {
+    Of(user)->events.push_back("TAB");
+    return 1;
+  }
+  static int Metrics(void*, DocxDocument*, DocxRunProps*, int32_t, DrawTextMetrics* out) {
+    std::memset(out, 0, sizeof *out);
+    out->height = 20;
+    return 1;
+  }
+  static int NewPage(void* user, DocxDocument*) {
+    Of(user)->events.push_back("PAGE");
+    return 1;
+  }
+  static int Reset(void*, DocxDocument*, int32_t) { return 1; }
+  static int Collect(void*, DocxDocument*, int32_t, int32_t) { return 1; }
+  static int RunsOf(void*, DocxDocument* document, DocxNode node, DocxFlowContext* flow) {
+    int result = 1;
+    for (pugi::xml_node element(node); element; element = element.next_sibling())
+      if (std::strcmp(element.name(), "w:r") == 0)
+        result = DocxParser_ParseRun(document, element.first_child().internal_object(), flow, document->currentRun, 0);
+    return result;
+  }
+  static int Drawing(void* user, DocxDocument*, DocxNode, DocxFlowContext*, int32_t count) {
+    Of(user)->events.push_back("DRAWING:" + std::to_string(count));
+    return 1;
+  }
+  static int Shapes(void* user, DocxDocument*, DocxNode first, DocxFlowContext*, int32_t, int32_t, int32_t) {
+    Of(user)->events.push_back(std::string("SHAPES:") + pugi::xml_node(first).name());
+    return 1;
+  }
+  static int Shape(void* user, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) {
+    Of(user)->events.push_back("OBJECT");
+    return 1;
+  }
+
+  DocxBodyCalls Calls() {
+    return DocxBodyCalls{this,    AddRunText, Flush,   AppendLine, NextTabStop, ApplyTab, Metrics,
+                         NewPage, Reset,      Collect, RunsOf,     Drawing,     Shapes,   Shape};
+  }
+};
+
+// A document in its pagination pass, with the recorder bound.
+struct BodyDocument {
+  DocxDocument* document = DocxDocument::New();
+  pugi::xml_document xml;
+  BodyRecorder recorder;
+  DocxBodyCalls calls = recorder.Calls();
+  DocxFlowContext flow = {};
+
+  BodyDocument() {
+    document->resolution = 150;
+    EXPECT_EQ(document->MakePropertyRecords(), 1);
+    document->paginating = 1;
+    document->measuring = 1;
+    document->reader.body = &calls;
+  }
+  ~BodyDocument() {
+    DocxFreeFlowContext(&flow);
+    DocxDocument::Delete(VK_SRC, document);
+  }
+  // Parses every w:p of <w:body>inner</w:body>; the last result.
+  int Parse(const std::string& inner, const char* rootAttributes = "") {
+    const std::string text = std::string("<w:body") + kBodyNamespaces + rootAttributes + ">" + inner + "</w:body>";
+    EXPECT_TRUE(xml.load_string(text.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) << inner.substr(0, 200);
+    int result = 1;
+    for (pugi::xml_node p = xml.first_child().child("w:p"); p; p = p.next_sibling("w:p")) {
+      const int32_t count = static_cast<int32_t>(std::distance(p.begin(), p.end()));
+      result = DocxParser_ParseParagraph(document, p.first_child().internal_object(), &flow, 0, 0, count, nullptr, 0);
+      if (result != 1) break;
+    }
+    return result;
+  }
+};
+
+std::string Repeat(const std::string& open, const std::string& close, int depth, const std::string& inner) {
+  std::string text;
+  text.reserve(static_cast<size_t>(depth) * (open.size() + close.size()) + inner.size());
+  for (int i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(DocxBodyParser, TextTabsBreaksAndSymbolsInDocumentOrder) {
+  struct Case {
+    const char* xml;
+    std::vector<std::string> events;
+    int preserveDefault;
+  };
+  const Case cases[] = {
+      {"<w:p><w:r><w:t> a </w:t></w:r></w:p>", {"T:a"}, 0},
+      {"<w:p><w:r><w:t xml:space=\"preserve\"> a </w:t></w:r></w:p>", {"T: a "}, 0},
+      {"<w:p><w:r><w:t> a </w:t></w:r></w:p>", {"T: a "}, 1},
+      {"<w:p><w:r><w:t xml:space=\"default\"> a </w:t></w:r></w:p>", {"T:a"}, 1},
+      {"<w:p><w:r><w:t>x</w:t><w:tab/><w:t>y</w:t></w:r></w:p>", {"T:x", "TAB", "T:y"}, 0},
+      {"<w:p><w:r><w:rPr><w:vanish/></w:rPr><w:tab/></w:r></w:p>", {}, 0},
+      {"<w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:cr/><w:t>c</w:t></w:r></w:p>",
+       {"T:a", "BR", "T:b", "BR", "T:c"}, 0},
+      {"<w:p><w:r><w:br w:type=\"textWrapping\" w:clear=\"all\"/></w:r></w:p>", {"BR"}, 0},
+      {"<w:p><w:r><w:br w:type=\"page\"/><w:t>p</w:t></w:r></w:p>", {"T:p"}, 0},
+      {"<w:p><w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:t>z</w:t></w:r></w:p>",
+       {"T:\xEF\x82\xB7", "T:z"}, 0},
+      {"<w:p><w:r><w:sym w:char=\"zz\"/><w:sym w:char=\"0001F600\"/><w:sym w:char=\"DE00D83D\"/></w:r></w:p>",
+       {"T:\xF0\x9F\x98\x80"}, 0},
+      {"<w:p><w:r><w:t>a</w:t><w:noBreakHyphen/><w:t>b</w:t></w:r></w:p>", {"T:a", "T:-", "T:b"}, 0},
+      {"<w:p><w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins><w:r><w:t>new</w:t></w:r></w:ins></w:p>",
+       {"T:new"}, 0},
+      {"<w:p><w:smartTag><w:r><w:t>tag</w:t></w:r><w:smartTag><w:r><w:t>inner</w:t></w:r></w:smartTag></w:smartTag>"
+       "<w:hyperlink><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>",
+       {"T:tag", "T:inner", "T:link"}, 0},
+      {"<w:p><w:r><mc:AlternateContent><mc:Choice><w:drawing><wp:inline/></w:drawing></mc:Choice>"
+       "<mc:Fallback><w:pict><v:rect/></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       {"SHAPES:v:rect"}, 0},
+      {"<w:p><w:r><mc:AlternateContent><mc:Choice><w:drawing><wp:inline/></w:drawing></mc:Choice>"
+       "<mc:Fallback><w:pict/></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       {"DRAWING:1"}, 0},
+      {"<w:p><w:r><mc:AlternateContent><mc:Choice><w:drawing/></mc:Choice></mc:AlternateContent></w:r></w:p>", {}, 0},
+      {"<w:p><w:r><w:t>before</w:t><w:tbl/><w:t>after</w:t></w:r><w:r><w:t>next</w:t></w:r></w:p>",
+       {"T:before"}, 0},
+      {"<w:p><w:r><w:instrText> PAGE </w:instrText><w:t>7</w:t></w:r></w:p>", {"T:7"}, 0},
+  };
+  for (const Case& c : cases) {
+    BodyDocument body;
+    body.document->preserveSpace = c.preserveDefault;
+    const int result = body.Parse(c.xml);
+    EXPECT_TRUE(result == 1 || result == kDocxParseTableInRun) << c.xml;
+    EXPECT_EQ(body.recorder.events, c.events) << c.xml;
+  }
+}
+
+TEST(DocxBodyParser, SymbolFaceLastsForTheSymbolOnly) {
+  BodyDocument body;
+  ASSERT_EQ(body.Parse("<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Arial\"/></w:rPr><w:sym w:font=\"Wingdings\" "
+                       "w:char=\"F04A\"/><w:t>a</w:t></w:r></w:p>"),
+            1);
+  ASSERT_EQ(body.recorder.faces.size(), 2u);
+  EXPECT_EQ(body.recorder.faces[0], "Wingdings");
+  EXPECT_EQ(body.recorder.faces[1], "Arial");
+}
+
+TEST(DocxBodyParser, DrawingMLTextTakesItsRunSizeAndSpacing) {
+  BodyDocument body;
+  ASSERT_EQ(body.Parse("<w:p><a:pPr algn=\"ctr\"><a:lnSpc><a:spcPct val=\"100000\"/></a:lnSpc>"
+                       "<a:spcBef><a:spcPct val=\"50000\"/></a:spcBef></a:pPr>"
+                       "<a:r><a:rPr sz=\"1150\"/><a:t>box text</a:t></a:r></w:p>"),
+            1);
+  EXPECT_EQ(body.recorder.events, (std::vector<std::string>{"T:box text"}));
+  ASSERT_EQ(body.recorder.sizes.size(), 1u);
+  EXPECT_EQ(body.recorder.sizes[0], 22);
+}
+
+TEST(DocxBodyParser, TrimmingNeverWritesIntoTheSharedPart) {
+  BodyDocument body;
+  const std::string xml = "<w:p><w:r><w:t>  padded  </w:t></w:r></w:p>";
+  ASSERT_EQ(body.Parse(xml), 1);
+  EXPECT_EQ(body.recorder.events, (std::vector<std::string>{"T:padded"}));
+  // The parsed part still holds the blanks: concurrent renders read it.
+  EXPECT_STREQ(body.xml.first_child().child("w:p").child("w:r").child("w:t").child_value(), "  padded  ");
+}
+
+TEST(DocxBodyParser, HostileNestingEndsWithAStatus) {
+  struct Case {
+    std::string open, close;
+  };
+  const Case cases[] = {{"<w:r>", "</w:r>"},
+                        {"<w:smartTag>", "</w:smartTag>"},
+                        {"<w:hyperlink>", "</w:hyperlink>"},
+                        {"<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>"},
+                        {"<w:ins>", "</w:ins>"}};
+  for (const Case& c : cases) {
+    BodyDocument body;
+    const std::string inner = c.open == "<w:r>" ? "<w:t>deep</w:t>" : "<w:r><w:t>deep</w:t></w:r>";
+    const int result = body.Parse("<w:p>" + Repeat(c.open, c.close, 100000, inner) + "</w:p>");
+    // Insertions show their own runs only: nested ones are not walked at all.
+    EXPECT_EQ(result, c.open == "<w:ins>" ? 1 : VK_ERR_FORMAT) << c.open;
+    EXPECT_TRUE(body.recorder.events.empty()) << c.open;
+    EXPECT_EQ(body.document->reader.bodyNesting, 0) << c.open;
+  }
+}
+
+TEST(DocxBodyParser, WideParagraphsAndLongTexts) {
+  BodyDocument body;
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "<w:r><w:t>w</w:t></w:r>";
+  ASSERT_EQ(body.Parse("<w:p>" + many + "</w:p>"), 1);
+  EXPECT_EQ(body.recorder.events.size(), 100000u);
+  BodyDocument tabs;
+  std::string line;
+  for (int i = 0; i < 10000; ++i) line += "<w:tab/>";
+  ASSERT_EQ(tabs.Parse("<w:p><w:r>" + line + "</w:r></w:p>"), 1);
+  EXPECT_EQ(tabs.recorder.events.size(), 10000u);
+}
+
+TEST(DocxBodyParser, LayoutRoadWithoutItsCallsAnswersNotAvailable) {
+  BodyDocument body;
+  body.document->reader.body = nullptr;
+  EXPECT_EQ(body.Parse("<w:p><w:r><w:t>x</w:t></w:r></w:p>"), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(DocxParser_ParseParagraph(nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DocxParser_ParseRun(nullptr, nullptr, nullptr, nullptr, 0), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(DocxBodyParser, InlineContentAndTrimHelpers) {
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<x><w:r/><w:smartTag/><w:fldSimple/><w:hyperlink/><w:ins/><w:sdt/><w:del/><w:t/></x>"));
+  std::vector<int> seen;
+  for (pugi::xml_node n = xml.first_child().first_child(); n; n = n.next_sibling())
+    seen.push_back(DocxParser_IsInlineContent(n.internal_object()));
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(DocxParser_IsInlineContent(nullptr), 0);
+  const char text[] = "\t\tab\t";
+  int32_t length = 5;
+  const char* start = Docx_TrimChar(text, &length, '\t');
+  EXPECT_EQ(std::string(start, static_cast<size_t>(length)), "ab");
+  length = 3;
+  Docx_TrimChar("   ", &length, ' ');
+  EXPECT_EQ(length, 0);
+}
+
+TEST(DocxWebDivs, ADivNestedInOneOfTheSameIdEndsTheChain) {
+  BodyDocument body;
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<w:div xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                              "w:id=\"5\"><w:marLeft w:val=\"100\"/><w:divsChild><w:div w:id=\"5\"/>"
+                              "<w:div w:id=\"7\"/></w:divsChild></w:div>"));
+  ASSERT_EQ(DocxWebSettings_ReadDiv(body.document, xml.first_child().internal_object(), 0, 0), 1);
+  DocxDivChain chain = {};
+  double left = 0, right = 0;
+  EXPECT_EQ(DocxWebSettings_CollectDivChain(body.document, &chain, 5, &left, &right, 0), 1);
+  EXPECT_EQ(chain.count, 1);
+  EXPECT_EQ(chain.currentId, 5);
+  DocxDivChain nested = {};
+  EXPECT_EQ(DocxWebSettings_CollectDivChain(body.document, &nested, 7, &left, &right, 0), 1);
+  EXPECT_EQ(nested.currentId, 7);
+  EXPECT_EQ(nested.ids[nested.count - 1], 7);
+  EXPECT_EQ(DocxWebSettings_CollectDivChain(body.document, &chain, 99, &left, &right, 0), 0);
+}
+
+}  // namespace docx_body_test
+
+namespace docx_body_fixture_test {
+
+std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The recorded calls of one paragraph as the script writes its text.
+std::string Escaped(const std::vector<std::string>& events) {
+  std::string text;
+  for (const std::string& event : events) {
+    if (event.compare(0, 2, "T:") == 0)
+      for (char c : event.substr(2)) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    else if (event == "TAB")
+      text += "\\t";
+    else if (event == "BR")
+      text += "\\n";
+  }
+  return text;
+}
+
+}  // namespace docx_body_fixture_test
+
+TEST(DocxBodyParser, TextOfEachParagraphMatchesTheIndependentReading) {
+  using namespace docx_body_fixture_test;
+  const std::string& dir = DocxTest_BodyFixtureDir();
+  for (const char* name : {"pydocx_body", "own_body", "own_body_preserve", "lo_body"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> expected = FileLines(dir + "/" + name + ".expected");
+    ASSERT_FALSE(expected.empty());
+    docx_body_test::BodyDocument body;
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file((dir + "/" + name + ".document.xml").c_str(),
+                              pugi::parse_default | pugi::parse_ws_pcdata));
+    const pugi::xml_node root = xml.child("w:document");
+    body.document->preserveSpace = std::strcmp(root.attribute("xml:space").value(), "preserve") == 0;
+    std::vector<std::string> seen;
+    for (pugi::xml_node p = root.child("w:body").child("w:p"); p; p = p.next_sibling("w:p")) {
+      body.recorder.events.clear();
+      const int32_t count = static_cast<int32_t>(std::distance(p.begin(), p.end()));
+      ASSERT_EQ(DocxParser_ParseParagraph(body.document, p.first_child().internal_object(), &body.flow, 0, 0, count,
+                                          nullptr, 0),
+                1);
+      seen.push_back(Escaped(body.recorder.events));
+    }
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+namespace docx_body_borders_test {
+
+// A white 24-bit page and an engine drawing on it.
+struct BorderPage {
+  BITMAPHANDLE bitmap;
+  vkdrw::Engine* engine = nullptr;
+  BorderPage() {
+    std::memset(&bitmap, 0, sizeof bitmap);
+    EXPECT_EQ(V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, 200, 200, 24, VK_ORDER_BGR, nullptr, 1,
+                             nullptr, 0),
+              1);
+    V_FillBitmap(&bitmap, 0xFFFFFFFFu);
+    EXPECT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap), 1);
+  }
+  ~BorderPage() {
+    V_Drw_Destroy(engine);
+    V_FreeBitmap(&bitmap);
+  }
+  bool Dark(int x, int y) {
+    uint8_t row[600];
+    V_GetBitmapRow(&bitmap, row, y, sizeof row);
+    return row[x * 3] < 128 && row[x * 3 + 1] < 128 && row[x * 3 + 2] < 128;
+  }
+};
+
+}  // namespace docx_body_borders_test
+
+TEST(DocxParagraphBorders, DashStylesByBorderCode) {
+  const struct {
+    int32_t code, dash;
+  } cases[] = {{0, 5}, {1, 5}, {2, 0}, {4, 0}, {5, 2}, {6, 1}, {7, 0}, {21, 0}, {22, 3}, {23, 0}, {196, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Docx_BorderDashStyle(c.code), c.dash) << c.code;
+}
+
+TEST(DocxParagraphBorders, ConsecutiveEqualBordersShareOneBox) {
+  docx_body_test::BodyDocument body;
+  const std::string box = "<w:pBdr><w:top w:val=\"single\" w:sz=\"8\"/><w:left w:val=\"single\" w:sz=\"8\"/>"
+                          "<w:bottom w:val=\"single\" w:sz=\"8\"/><w:right w:val=\"single\" w:sz=\"8\"/></w:pBdr>";
+  const std::string other = "<w:pBdr><w:top w:val=\"double\" w:sz=\"8\"/></w:pBdr>";
+  body.Parse("<w:p><w:pPr>" + box + "</w:pPr></w:p><w:p><w:pPr>" + box + "</w:pPr></w:p><w:p><w:pPr>" + box +
+             "</w:pPr></w:p><w:p><w:pPr>" + other + "</w:pPr></w:p><w:p/>");
+  std::vector<int> shared;
+  for (pugi::xml_node p = body.xml.first_child().child("w:p"); p; p = p.next_sibling("w:p"))
+    shared.push_back(DocxParser_NextParagraphSharesBorders(body.document, p.internal_object()));
+  // The first read stores the set; equal ones then share; a different one
+  // does not and replaces it; a paragraph without borders is no partner.
+  EXPECT_EQ(shared, (std::vector<int>{0, 1, 0, 0, 0}));
+  ASSERT_NE(body.document->previousBorders, nullptr);
+  EXPECT_EQ(body.document->previousBorders->sides[0].style, 4);
+}
+
+TEST(DocxParagraphBorders, SidesMoveOutwardAndDoubleBordersDrawTwice) {
+  docx_body_test::BodyDocument body;
+  DocxBorderSide left = {};
+  left.present = 1;
+  left.colour = 0xFF000000u;
+  left.style = 2;   // single
+  left.size = 24;   // 3 points: 6 pixels at 150 dpi
+  docx_body_borders_test::BorderPage page;
+  ASSERT_EQ(Docx_DrawBorderLine(page.engine, &left, body.document, 1, 100, 40, 100, 120), 1);
+  EXPECT_TRUE(page.Dark(96, 80));   // half the pen to the left of the edge
+  EXPECT_FALSE(page.Dark(103, 80));
+  EXPECT_TRUE(page.Dark(96, 38));   // lengthened by half the pen
+  DocxBorderSide bottom = left;
+  bottom.style = 4;  // double: a second line twice the width below
+  ASSERT_EQ(Docx_DrawBorderLine(page.engine, &bottom, body.document, 2, 20, 160, 80, 160), 1);
+  EXPECT_TRUE(page.Dark(50, 160));
+  EXPECT_TRUE(page.Dark(50, 172));
+  EXPECT_FALSE(page.Dark(50, 166));
+  DocxBorderSide none = left;
+  none.style = 1;
+  ASSERT_EQ(Docx_DrawBorderLine(page.engine, &none, body.document, 0, 20, 10, 80, 10), 1);
+  EXPECT_FALSE(page.Dark(50, 10));
+  EXPECT_EQ(Docx_DrawBorderLine(nullptr, &left, body.document, 0, 0, 0, 1, 1), VK_ERR_INVALID_PARAMETER);
+}

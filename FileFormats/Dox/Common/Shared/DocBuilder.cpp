@@ -1,0 +1,730 @@
+#include "DocBuilder.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "KernelAlloc.h"
+#include "vkdoccore.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace doc_builder_detail {
+
+// The host record's documented chunk size when it leaves the field at 0.
+constexpr int64_t kDefaultSegmentSize = 32768;
+
+// Fixed JSON costs per element, so segments can be cut without measuring.
+constexpr int64_t kDocumentCost = 566;
+constexpr int64_t kParagraphCost = 873;
+constexpr int64_t kTextPropsCost = 483;
+constexpr int64_t kMarginalCost = 925;
+constexpr int64_t kPictureCost = 432;
+
+constexpr char kImagePrefix[] = "data:image;base64,";
+constexpr char kSvgPrefix[] = "data:image/svg+xml;base64,";
+
+// The document core takes texts with 32-bit lengths.
+constexpr uint64_t kMaxUriBytes = static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) - 64;
+
+DocCoreColor ToDocCoreColor(int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  DocCoreColor colour;
+  colour.alpha = static_cast<uint8_t>(v >> 24);
+  colour.red = static_cast<uint8_t>(v & 0xFF);
+  colour.green = static_cast<uint8_t>((v >> 8) & 0xFF);
+  colour.blue = static_cast<uint8_t>((v >> 16) & 0xFF);
+  return colour;
+}
+
+uint32_t ExportAlignment(uint32_t code) {
+  static const uint32_t kMap[11] = {1, 2, 3, 3, 0, 0, 0, 0, 0, 0, 3};
+  return code >= 1 && code <= 11 ? kMap[code - 1] : 0;
+}
+
+// 4 characters per started group of 3 bytes, plus the terminating zero.
+uint64_t EncodedSize(uint64_t count) { return 4 * ((count + 2) / 3) + 1; }
+
+const char* const kBorderKeys[4][3] = {
+    {"_border-top-color", "_border-top-style", "_border-top-size"},
+    {"_border-left-color", "_border-left-style", "_border-left-size"},
+    {"_border-bottom-color", "_border-bottom-style", "_border-bottom-size"},
+    {"_border-right-color", "_border-right-style", "_border-right-size"},
+};
+// The record lists borders top, bottom, left, right; they are written top, left, bottom, right.
+const int kBorderRecordIndex[4] = {0, 2, 1, 3};
+
+}  // namespace doc_builder_detail
+
+namespace doc_builder_detail {
+void ReleaseTableBlock(DocBuilderTableEntry* block) {
+  V_ResourceRemove(kKernelResourceArray, block, VK_SRC);
+  V_LocalFree(block, VK_SRC);
+}
+}  // namespace doc_builder_detail
+
+// ---- CVKDocCoreAutoHandle ---------------------------------------------------------
+
+CVKDocCoreAutoHandle::~CVKDocCoreAutoHandle() { Release(); }
+
+void CVKDocCoreAutoHandle::Release() {
+  if (handle_ && engine_) engine_->DeleteHandle(handle_);
+  handle_ = nullptr;
+}
+
+void CVKDocCoreAutoHandle::Reset(vkdoccore::DocCoreEngine* engine, _DocCoreHandle* handle) {
+  Release();
+  engine_ = engine;
+  handle_ = handle;
+}
+
+_DocCoreHandle** CVKDocCoreAutoHandle::Out(vkdoccore::DocCoreEngine* engine) {
+  Release();
+  engine_ = engine;
+  return &handle_;
+}
+
+// ---- Lifecycle --------------------------------------------------------------------
+
+vkdoccore::DocCoreEngine* DocCoreBuilder::engine() const {
+  return record_ ? static_cast<vkdoccore::DocCoreEngine*>(record_->Engine) : nullptr;
+}
+
+void DocCoreBuilder::Init() {
+  Release();
+  for (int32_t& id : listIds_) id = -1;
+  listCount_ = 0;
+  currentList_ = -1;
+  inMarginal_ = 0;
+  currentTable_ = -1;
+  cellRow_ = cellColumn_ = -1;
+  firstSection_ = 1;
+  record_ = nullptr;
+  estimate_ = 0;
+  segmentSize_ = 0;
+  segmented_ = 0;
+  leftOffset_ = rightOffset_ = 0;
+  for (double& v : firstMargins_) v = 0;
+}
+
+int32_t DocCoreBuilder::Bind(DocCoreOutputRecord* record) {
+  if (!record || !record->Engine) return VK_ERR_NULL_POINTER;
+  // A size of 0 is the record's documented default, not "no segments".
+  const int64_t size = record->ChunkSize;
+  const bool segmented = record->Callback != nullptr && size >= 0;
+  if (!segmented && !record->OutputFile) return VK_ERR_NULL_POINTER;
+  record_ = record;
+  segmented_ = segmented ? 1 : 0;
+  segmentSize_ = size > 0 ? size : doc_builder_detail::kDefaultSegmentSize;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::BeginDocument(const void* marker) {
+  if (!marker) return VK_SUCCESS;
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e) return VK_ERR_NO_OUTPUT;
+  section_.Release();
+  int32_t st = e->CreateDocument(document_.Out(e));
+  if (st <= 0) return st;
+  st = e->GetSection(document_.get(), 0, section_.Out(e));
+  if (st <= 0) return st;
+  if (segmented_) {
+    st = e->CreateSegmentedJSONCallback(document_.get(), record_);
+    if (st <= 0) return st;
+  }
+  estimate_ += doc_builder_detail::kDocumentCost;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::EndDocument() {
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !document_) return VK_ERR_NO_OUTPUT;
+  int32_t result = VK_SUCCESS;
+  if (segmented_) {
+    const int32_t written = e->WriteSegmentedJSON(document_.get());
+    const int32_t closed = e->CloseSegmentedJSON(document_.get());
+    result = written <= 0 ? written : closed <= 0 ? closed : VK_SUCCESS;
+  } else {
+    const int32_t st = e->ExportJSON(document_.get(), record_->OutputFile);
+    if (st <= 0) return st;
+  }
+  FreeTableList();
+  return result;
+}
+
+void DocCoreBuilder::Release() {
+  FreeTableList();
+  for (int i = kDocBuilderListSlots - 1; i >= 0; --i) lists_[i].Release();
+  textProps_.Release();
+  paragraph_.Release();
+  marginal_.Release();
+  section_.Release();
+  document_.Release();
+}
+
+// ---- Sections ---------------------------------------------------------------------
+
+int32_t DocCoreBuilder::SetSectionProps(const DocBuilderPageSetup* setup) {
+  if (!setup) return VK_SUCCESS;
+  if (firstSection_) {
+    vkdoccore::DocCoreEngine* e = engine();
+    if (!e || !section_) return VK_ERR_INVALID_PARAMETER;
+    const uint32_t active = (setup->titlePage ? 2u : 0u) + (marginalFlag ? 1u : 0u);
+    int32_t st = e->SetUINT32(section_.get(), "_activeMarginal", active);
+    if (st <= 0) return st;
+    if (pageColorSet && pageColor != 0xFFFFFF) {
+      const DocCoreColor colour = doc_builder_detail::ToDocCoreColor(pageColor);
+      st = e->SetCOLOR(section_.get(), "_color", &colour);
+      if (st <= 0) return st;
+    }
+    st = SetPageSetup(setup);
+    if (st <= 0) return st;
+    firstMargins_[0] = setup->marginTop;
+    firstMargins_[1] = setup->marginBottom;
+    firstMargins_[2] = setup->marginLeft;
+    firstMargins_[3] = setup->marginRight;
+    firstMargins_[4] = setup->gutter;
+  } else {
+    // The document core has one section: later sections only shift indents.
+    leftOffset_ = setup->marginLeft - firstMargins_[2];
+    rightOffset_ = setup->marginRight - firstMargins_[3];
+  }
+  firstSection_ = 0;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::SetPageSetup(const DocBuilderPageSetup* setup) {
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !section_) return VK_ERR_INVALID_PARAMETER;
+  if (!setup) return VK_SUCCESS;
+  _DocCoreHandle* s = section_.get();
+  int32_t st = VK_SUCCESS;
+  if (setup->width > setup->height) {
+    if (setup->height > 0 && (st = e->SetDOUBLE(s, "_width", setup->height)) <= 0) return st;
+    if (setup->width > 0 && (st = e->SetDOUBLE(s, "_height", setup->width)) <= 0) return st;
+    if ((st = e->SetUINT32(s, "_orientation", 1)) <= 0) return st;
+  } else {
+    if (setup->width > 0 && (st = e->SetDOUBLE(s, "_width", setup->width)) <= 0) return st;
+    if (setup->height > 0 && (st = e->SetDOUBLE(s, "_height", setup->height)) <= 0) return st;
+  }
+  const struct {
+    const char* key;
+    double value;
+  } lengths[] = {{"_marginTop", setup->marginTop},           {"_marginLeft", setup->marginLeft},
+                 {"_marginBottom", setup->marginBottom},     {"_marginRight", setup->marginRight},
+                 {"_headerWhitespace", setup->headerDistance}, {"_footerWhitespace", setup->footerDistance}};
+  for (const auto& length : lengths) {
+    if (length.value >= 0 && (st = e->SetDOUBLE(s, length.key, length.value)) <= 0) return st;
+  }
+  return VK_SUCCESS;
+}
+
+// ---- Paragraphs and runs ----------------------------------------------------------
+
+int32_t DocCoreBuilder::Create(CreateOperation create, CVKDocCoreAutoHandle& slot) {
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !document_) return VK_ERR_NO_OUTPUT;
+  return (e->*create)(document_.get(), slot.Out(e));
+}
+
+int32_t DocCoreBuilder::NewParagraph() {
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateParagraph, paragraph_);
+  if (st <= 0) return st;
+  estimate_ += doc_builder_detail::kParagraphCost;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::NewCellParagraph(int32_t tableIndex, int32_t row, int32_t column) {
+  if (currentTable_ >= 0 && currentTable_ < tableCount_) {
+    DocBuilderTableEntry& entry = tables_[currentTable_];
+    entry.targetRow = row;
+    entry.targetColumn = column;
+    entry.targetTable = tableIndex;
+  }
+  return NewParagraph();
+}
+
+int32_t DocCoreBuilder::SetParagraphProps(const DocBuilderParagraph* p) {
+  if (!p) return VK_SUCCESS;
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !paragraph_) return VK_ERR_NO_OUTPUT;
+  _DocCoreHandle* para = paragraph_.get();
+  int32_t st;
+  if ((st = e->SetUINT32(para, "_alignment", doc_builder_detail::ExportAlignment(p->alignment))) <= 0) return st;
+  if ((st = e->SetDOUBLE(para, "_spaceAfter", p->spaceAfter)) <= 0) return st;
+  if ((st = e->SetDOUBLE(para, "_spaceBefore", p->spaceBefore)) <= 0) return st;
+  double line = p->lineSpacing;
+  if (!(line >= 1)) line = 1;  // NaN too
+  if (line > 100) line = 100;
+  if ((st = e->SetDOUBLE(para, "_lineSpacing", line)) <= 0) return st;
+  if (p->listFlag && p->listLevel <= 8) {
+    if ((st = SelectList(p->listId, p->listType)) <= 0) return st;
+    if (currentList_ >= 0 && p->listLevel >= 0) {
+      st = e->SetParagraphList(document_.get(), para, lists_[currentList_].get(), p->listLevel);
+      if (st <= 0) return st;
+    }
+  }
+  double left = p->indents.left, right = p->indents.right;
+  if (currentTable_ == -1) {
+    left += leftOffset_;
+    right += rightOffset_;
+  }
+  if ((st = e->SetDOUBLE(para, "_leftIndent", left)) <= 0) return st;
+  if ((st = e->SetDOUBLE(para, "_rightIndent", right)) <= 0) return st;
+  if (p->indents.kind == 2) {
+    if ((st = e->SetDOUBLE(para, "_leftIndent", left + p->indents.hanging)) <= 0) return st;
+    if ((st = e->SetDOUBLE(para, "_firstLineIndent", -p->indents.hanging)) <= 0) return st;
+  } else if ((st = e->SetDOUBLE(para, "_firstLineIndent", p->indents.firstLine)) <= 0) {
+    return st;
+  }
+  const int32_t tabs = p->tabCount < 0 ? 0 : p->tabCount > kDocBuilderMaxTabs ? kDocBuilderMaxTabs : p->tabCount;
+  for (int32_t i = 0; i < tabs; ++i) {
+    CVKDocCoreAutoHandle stop;
+    if (e->CreateStop(document_.get(), stop.Out(e), p->tabs[i] + leftOffset_) <= 0) break;
+    if (e->AppendToStops(document_.get(), para, stop.get()) <= 0) break;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::NewTextProps() {
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateTextProps, textProps_);
+  if (st <= 0) return st;
+  estimate_ += doc_builder_detail::kTextPropsCost;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::SetTextProps(const DocBuilderTextProps* run) {
+  if (!run) return VK_SUCCESS;
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !textProps_) return VK_ERR_NO_OUTPUT;
+  using doc_builder_detail::ToDocCoreColor;
+  _DocCoreHandle* t = textProps_.get();
+  int32_t st;
+  if ((st = e->SetUINT32(t, "_fontSize", run->size)) <= 0) return st;
+  if ((st = e->SetBOOL(t, "_bold", run->bold ? 1 : 0)) <= 0) return st;
+  if ((st = e->SetBOOL(t, "_italic", run->italic ? 1 : 0)) <= 0) return st;
+  if ((st = e->SetUINT32(t, "_underline", run->underline ? 1 : 0)) <= 0) return st;
+  // Texts held in the record need not be terminated.
+  char family[kDocBuilderFamilyCapacity + 1];
+  std::memcpy(family, run->family, kDocBuilderFamilyCapacity);
+  family[kDocBuilderFamilyCapacity] = 0;
+  if ((st = e->SetSTRING(t, "_fontFamily", family)) <= 0) return st;
+  if (run->strike && (st = e->SetUINT32(t, "_strikethrough", run->strike == 2 ? 2 : 1)) <= 0) return st;
+  if (run->script && (st = e->SetUINT32(t, "_script", run->script == 2 ? 1 : 2)) <= 0) return st;
+  if (run->color) {
+    const DocCoreColor colour = ToDocCoreColor(run->color);
+    if ((st = e->SetCOLOR(t, "_color", &colour)) <= 0) return st;
+  }
+  bool highlighted = false;
+  int32_t highlight = 0;
+  if (run->highlight) {
+    highlighted = true;
+    highlight = run->highlightColor;
+  } else if (run->shadingKind == 1) {
+    highlighted = true;
+    highlight = run->shadingColor;
+  }
+  if (highlighted) {
+    const DocCoreColor colour = ToDocCoreColor(highlight);
+    if ((st = e->SetCOLOR(t, "_highlightColor", &colour)) <= 0) return st;
+  }
+  char link[kDocBuilderLinkCapacity + 1];
+  std::memcpy(link, run->hyperlink, kDocBuilderLinkCapacity);
+  link[kDocBuilderLinkCapacity] = 0;
+  if (link[0] && (st = e->SetSTRING(t, "_hyperlink", link)) <= 0) return st;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::ApplyTextProps() {
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !paragraph_ || !textProps_) return VK_ERR_NO_OUTPUT;
+  return e->CopyAttributes(paragraph_.get(), textProps_.get());
+}
+
+int32_t DocCoreBuilder::AppendRun(_DocCoreHandle* run) {
+  vkdoccore::DocCoreEngine* e = engine();
+  int32_t st;
+  if (textProps_ && (st = e->CopyAttributes(run, textProps_.get())) <= 0) return st;
+  return e->AppendToContent(document_.get(), paragraph_.get(), run);
+}
+
+int32_t DocCoreBuilder::AddText(const char* text) {
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !paragraph_) return VK_ERR_NO_OUTPUT;
+  if (!text) return VK_ERR_INVALID_PARAMETER;
+  CVKDocCoreAutoHandle run;
+  int32_t st = e->CreateText(document_.get(), text, run.Out(e));
+  if (st <= 0) return st;
+  if ((st = AppendRun(run.get())) <= 0) return st;
+  estimate_ += static_cast<int64_t>(std::strlen(text));
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::AddTab() {
+  if (!paragraph_) return VK_ERR_NO_OUTPUT;
+  CVKDocCoreAutoHandle tab;
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateTab, tab);
+  if (st <= 0) return st;
+  return AppendRun(tab.get());
+}
+
+int32_t DocCoreBuilder::EndParagraph() {
+  if (!paragraph_) return VK_ERR_NO_OUTPUT;
+  int32_t st = AppendToContainer(paragraph_.get());
+  if (st <= 0) return st;
+  if (segmented_ && currentTable_ == -1 && estimate_ >= segmentSize_)
+    return engine()->WriteSegmentedJSON(document_.get());
+  return VK_SUCCESS;
+}
+
+// ---- Containers -------------------------------------------------------------------
+
+bool DocCoreBuilder::TargetCellComplete(const DocBuilderTableEntry& entry) const {
+  return entry.targetTable >= 0 && entry.targetTable < tableCount_ && entry.targetRow >= 0 &&
+         entry.targetColumn >= 0;
+}
+
+int32_t DocCoreBuilder::CurrentContainer(CVKDocCoreAutoHandle& cell, _DocCoreHandle** container, bool forList) {
+  vkdoccore::DocCoreEngine* e = engine();
+  if (currentTable_ >= 0 && currentTable_ < tableCount_) {
+    const DocBuilderTableEntry& entry = tables_[currentTable_];
+    if (TargetCellComplete(entry)) {
+      const int32_t st = e->GetTableCell(document_.get(), tables_[entry.targetTable].table.get(), entry.targetRow,
+                                         entry.targetColumn, cell.Out(e));
+      if (st <= 0) return st;
+      *container = cell.get();
+      return VK_SUCCESS;
+    }
+    if (cellRow_ >= 0 && cellColumn_ >= 0) {
+      const int32_t st = e->GetTableCell(document_.get(), entry.table.get(), cellRow_, cellColumn_, cell.Out(e));
+      if (st <= 0) return st;
+      *container = cell.get();
+      return VK_SUCCESS;
+    }
+  }
+  if (forList)
+    *container = document_.get();
+  else
+    *container = inMarginal_ && marginal_ ? marginal_.get() : section_.get();
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::AppendToContainer(_DocCoreHandle* child) {
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !document_) return VK_ERR_NO_OUTPUT;
+  CVKDocCoreAutoHandle cell;
+  _DocCoreHandle* container = nullptr;
+  const int32_t st = CurrentContainer(cell, &container, false);
+  if (st <= 0) return st;
+  return e->AppendToContent(document_.get(), container, child);
+}
+
+// ---- Lists ------------------------------------------------------------------------
+
+int32_t DocCoreBuilder::SelectList(int32_t listId, int32_t listType) {
+  if (listId < 0) return VK_SUCCESS;
+  for (int32_t i = 0; i < kDocBuilderListSlots; ++i) {
+    if (listIds_[i] == listId) {
+      currentList_ = i;
+      return VK_SUCCESS;
+    }
+  }
+  int32_t slot = -1;
+  for (int32_t i = 0; i < kDocBuilderListSlots && slot < 0; ++i)
+    if (listIds_[i] == -1) slot = i;
+  if (slot < 0) return VK_SUCCESS;  // all slots taken: the current list stays
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !document_) return VK_ERR_NO_OUTPUT;
+  int32_t st = e->CreateList(document_.get(), listType, lists_[slot].Out(e));
+  if (st <= 0) return st;
+  CVKDocCoreAutoHandle cell;
+  _DocCoreHandle* owner = nullptr;
+  st = CurrentContainer(cell, &owner, true);
+  if (st > 0) st = e->AppendToLists(document_.get(), owner, lists_[slot].get());
+  if (st <= 0) {
+    lists_[slot].Release();
+    return st;
+  }
+  listIds_[slot] = listId;
+  currentList_ = slot;
+  ++listCount_;
+  return VK_SUCCESS;
+}
+
+// ---- Tables -----------------------------------------------------------------------
+
+void DocCoreBuilder::FreeTableList() {
+  if (!tables_) return;
+  for (int32_t i = 0; i < tableCapacity_; ++i) tables_[i].~DocBuilderTableEntry();
+  doc_builder_detail::ReleaseTableBlock(tables_);
+  tables_ = nullptr;
+  tableCapacity_ = 0;
+  tableCount_ = 0;
+  currentTable_ = -1;
+}
+
+int32_t DocCoreBuilder::GrowTableStack() {
+  if (tables_ && tableCount_ + 1 < tableCapacity_) return VK_SUCCESS;
+  if (tableCapacity_ > std::numeric_limits<int32_t>::max() - kDocBuilderTableGrowth - 1) return VK_ERR_NO_MEMORY;
+  const int32_t capacity = tableCapacity_ + kDocBuilderTableGrowth;
+  auto* grown = static_cast<DocBuilderTableEntry*>(V_LocalAlloc(capacity, sizeof(DocBuilderTableEntry), VK_SRC));
+  if (grown) V_ResourceAdd(kKernelResourceArray, grown, VK_SRC);
+  if (!grown) return VK_ERR_NO_MEMORY;
+  for (int32_t i = 0; i < capacity; ++i) {
+    DocBuilderTableEntry* entry = new (&grown[i]) DocBuilderTableEntry();
+    entry->parent = -1;
+    entry->targetRow = entry->targetColumn = entry->targetTable = -1;
+    entry->rows = entry->columns = 0;
+  }
+  vkdoccore::DocCoreEngine* e = engine();
+  for (int32_t i = 0; i < tableCount_; ++i) {
+    const DocBuilderTableEntry& old = tables_[i];
+    DocBuilderTableEntry& entry = grown[i];
+    if (old.table && e) {
+      const int32_t st = e->CopyHandle(old.table.get(), entry.table.Out(e));
+      if (st <= 0) {
+        for (int32_t k = 0; k < capacity; ++k) grown[k].~DocBuilderTableEntry();
+        doc_builder_detail::ReleaseTableBlock(grown);
+        return st;
+      }
+    }
+    entry.parent = old.parent;
+    entry.targetRow = old.targetRow;
+    entry.targetColumn = old.targetColumn;
+    entry.targetTable = old.targetTable;
+    entry.rows = old.rows;
+    entry.columns = old.columns;
+  }
+  const int32_t count = tableCount_, current = currentTable_;
+  FreeTableList();
+  tables_ = grown;
+  tableCapacity_ = capacity;
+  tableCount_ = count;
+  currentTable_ = current;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::BeginTable(int32_t rows, int32_t columns) {
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !document_) return VK_ERR_NO_OUTPUT;
+  int32_t st = GrowTableStack();
+  if (st <= 0) return st;
+  DocBuilderTableEntry& entry = tables_[tableCount_];
+  st = e->CreateTable(document_.get(), rows, columns, entry.table.Out(e));
+  if (st <= 0) return st;
+  entry.rows = rows;
+  entry.columns = columns;
+  entry.parent = currentTable_;
+  entry.targetRow = entry.targetColumn = entry.targetTable = -1;
+  currentTable_ = tableCount_++;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::BeginNestedTable(int32_t tableIndex, int32_t row, int32_t column, int32_t rows,
+                                         int32_t columns) {
+  if (currentTable_ < 0 || currentTable_ >= tableCount_) return VK_SUCCESS;
+  DocBuilderTableEntry& entry = tables_[currentTable_];
+  entry.targetRow = row;
+  entry.targetColumn = column;
+  entry.targetTable = tableIndex;
+  return BeginTable(rows, columns);
+}
+
+int32_t DocCoreBuilder::EndTable() {
+  if (currentTable_ < 0 || currentTable_ >= tableCount_) return 0;
+  vkdoccore::DocCoreEngine* e = engine();
+  DocBuilderTableEntry& entry = tables_[currentTable_];
+  const int32_t parent = entry.parent;
+  int32_t st;
+  if (parent >= 0 && parent < tableCount_ && TargetCellComplete(tables_[parent])) {
+    const DocBuilderTableEntry& host = tables_[parent];
+    CVKDocCoreAutoHandle cell;
+    st = e->GetTableCell(document_.get(), tables_[host.targetTable].table.get(), host.targetRow, host.targetColumn,
+                         cell.Out(e));
+    if (st > 0) st = e->AppendToContent(document_.get(), cell.get(), entry.table.get());
+  } else {
+    _DocCoreHandle* container = inMarginal_ && marginal_ ? marginal_.get() : section_.get();
+    st = e->AppendToContent(document_.get(), container, entry.table.get());
+  }
+  if (st <= 0) return st;
+  entry.targetRow = entry.targetColumn = entry.targetTable = -1;
+  cellRow_ = cellColumn_ = -1;
+  currentTable_ = parent;
+  if (segmented_ && currentTable_ == -1) e->WriteSegmentedJSON(document_.get());
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::SetColumnWidth(const DocBuilderRowColumn* record) {
+  if (!record || currentTable_ < 0 || currentTable_ >= tableCount_) return VK_SUCCESS;
+  const int32_t st = engine()->SetTableColWidth(document_.get(), tables_[currentTable_].table.get(),
+                                                static_cast<int32_t>(record->index), record->value);
+  return st < 1 ? st : VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::SetRowHeight(const DocBuilderRowColumn* record) {
+  if (!record || currentTable_ < 0 || currentTable_ >= tableCount_) return VK_SUCCESS;
+  const int32_t st = engine()->SetTableRowHeight(document_.get(), tables_[currentTable_].table.get(),
+                                                 static_cast<int32_t>(record->index), record->value);
+  return st < 1 ? st : VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::SetTableAlignment(const DocBuilderTableProps* table) {
+  if (!table || currentTable_ < 0 || currentTable_ >= tableCount_) return VK_SUCCESS;
+  vkdoccore::DocCoreEngine* e = engine();
+  _DocCoreHandle* t = tables_[currentTable_].table.get();
+  int32_t st;
+  if ((st = e->SetUINT32(t, "_alignment", table->alignment)) <= 0) return st;
+  if ((st = e->SetDOUBLE(t, "_leftIndent", table->leftIndent + leftOffset_)) <= 0) return st;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::MergeCells(int32_t firstRow, int32_t firstColumn, int32_t lastRow, int32_t lastColumn) {
+  if (firstRow < 0 || firstColumn < 0 || lastRow < 0 || lastColumn < 0) return 0;
+  if (currentTable_ < 0 || currentTable_ >= tableCount_) return 0;
+  const DocBuilderTableEntry& entry = tables_[currentTable_];
+  if (lastRow >= entry.rows || lastColumn >= entry.columns || firstRow > lastRow || firstColumn > lastColumn)
+    return 0;
+  const DocCoreCellRegion region = {firstColumn, firstRow, lastColumn + 1, lastRow + 1};
+  return engine()->MergeTableCells(document_.get(), entry.table.get(), &region);
+}
+
+int32_t DocCoreBuilder::SetCellProps(const DocBuilderCellProps* cellProps) {
+  if (!cellProps || currentTable_ < 0 || currentTable_ >= tableCount_) return VK_SUCCESS;
+  using namespace doc_builder_detail;
+  vkdoccore::DocCoreEngine* e = engine();
+  cellRow_ = static_cast<int32_t>(cellProps->row);
+  cellColumn_ = static_cast<int32_t>(cellProps->column);
+  CVKDocCoreAutoHandle cell;
+  int32_t st = e->GetTableCell(document_.get(), tables_[currentTable_].table.get(), cellRow_, cellColumn_, cell.Out(e));
+  if (st <= 0) return st;
+  _DocCoreHandle* c = cell.get();
+  for (int side = 0; side < 4; ++side) {
+    const DocBuilderBorder& border = cellProps->borders[kBorderRecordIndex[side]];
+    if (border.present) {
+      const DocCoreColor colour = ToDocCoreColor(border.color);
+      const uint32_t style = border.style == 1 ? 1 : border.style == 2 ? 2 : 0;
+      if ((st = e->SetCOLOR(c, kBorderKeys[side][0], &colour)) <= 0) return st;
+      if ((st = e->SetUINT32(c, kBorderKeys[side][1], style)) <= 0) return st;
+      if ((st = e->SetDOUBLE(c, kBorderKeys[side][2], border.size)) <= 0) return st;
+    } else if ((st = e->SetDOUBLE(c, kBorderKeys[side][2], 0)) <= 0) {
+      return st;
+    }
+  }
+  if (cellProps->backgroundSet) {
+    const DocCoreColor colour = ToDocCoreColor(cellProps->backgroundColor);
+    if ((st = e->SetCOLOR(c, "_backgroundColor", &colour)) <= 0) return st;
+  }
+  if ((st = e->SetDOUBLE(c, "_marginTop", cellProps->marginTop)) <= 0) return st;
+  if ((st = e->SetDOUBLE(c, "_marginBottom", cellProps->marginBottom)) <= 0) return st;
+  if ((st = e->SetDOUBLE(c, "_marginLeft", cellProps->marginLeft)) <= 0) return st;
+  if ((st = e->SetDOUBLE(c, "_marginRight", cellProps->marginRight)) <= 0) return st;
+  return VK_SUCCESS;
+}
+
+// ---- Headers, footers and other content -------------------------------------------
+
+int32_t DocCoreBuilder::BeginMarginal(int32_t which, int32_t kind) {
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !document_) return VK_ERR_NO_OUTPUT;
+  const int32_t position = kind == 1 ? 1 : kind == 2 ? 2 : 0;
+  const int32_t st = e->GetMarginal(document_.get(), section_.get(), which, position, marginal_.Out(e));
+  if (st <= 0) return st;
+  estimate_ += doc_builder_detail::kMarginalCost;
+  inMarginal_ = 1;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::BeginHeader(int32_t kind) { return BeginMarginal(0, kind); }
+int32_t DocCoreBuilder::BeginFooter(int32_t kind) { return BeginMarginal(1, kind); }
+
+int32_t DocCoreBuilder::EndMarginal() {
+  inMarginal_ = 0;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::AddPageBreak() {
+  CVKDocCoreAutoHandle pageBreak;
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreatePageBreak, pageBreak);
+  if (st <= 0) return st;
+  return engine()->AppendToContent(document_.get(), section_.get(), pageBreak.get());
+}
+
+int32_t DocCoreBuilder::AddHorzLine() {
+  CVKDocCoreAutoHandle line;
+  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateHorzLine, line);
+  if (st <= 0) return st;
+  return AppendToContainer(line.get());
+}
+
+int32_t DocCoreBuilder::AddImage(const DocBuilderImage* image) {
+  if (!image) return VK_SUCCESS;
+  // A picture that cannot be added is left out; the document goes on.
+  if (image->anchored)
+    AddAnchoredImage(image);
+  else
+    AddInlineImage(image);
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::AddInlineImage(const DocBuilderImage* image) { return PlaceImage(image, 0, 0, 0, 0); }
+
+int32_t DocCoreBuilder::AddAnchoredImage(const DocBuilderImage* image) {
+  const int32_t wrap = (image->wrapFirst == 0 ? 0x1 : 0) + (image->wrapSecond == 0 ? 0x100 : 0);
+  return PlaceImage(image, 2, wrap, image->x, image->y);
+}
+
+int32_t DocCoreBuilder::PlaceImage(const DocBuilderImage* image, int32_t placement, int32_t wrap, double x,
+                                   double y) {
+  using namespace doc_builder_detail;
+  if (!image->bytes || image->size == 0) return VK_SUCCESS;
+  vkdoccore::DocCoreEngine* e = engine();
+  if (!e || !paragraph_) return VK_ERR_NO_OUTPUT;
+  // Sizes in 64 bits: a picture of hundreds of megabytes must not wrap.
+  if (image->size > (kMaxUriBytes / 4) * 3) return VK_ERR_NO_MEMORY;
+  const uint64_t encodedSize = EncodedSize(image->size);
+  const char* prefix = image->svg ? kSvgPrefix : kImagePrefix;
+  const size_t prefixLength = std::strlen(prefix);
+  // The URI is encoded in place after its prefix: one buffer, not two.
+  KernelBuffer uri;
+  if (!uri.Allocate(prefixLength + encodedSize)) return VK_ERR_NO_MEMORY;
+  char* text = reinterpret_cast<char*>(uri.data());
+  std::memcpy(text, prefix, prefixLength);
+  int32_t st = Base64Encode(image->bytes, static_cast<int64_t>(image->size), text + prefixLength,
+                            static_cast<int64_t>(encodedSize), nullptr);
+  if (st <= 0) return st;
+  CVKDocCoreAutoHandle picture;
+  st = e->CreateImage(document_.get(), text, placement, wrap, picture.Out(e), x, y, image->width, image->height);
+  if (st <= 0) return st;
+  st = e->AppendToContent(document_.get(), paragraph_.get(), picture.get());
+  if (st <= 0) return st;
+  estimate_ += static_cast<int64_t>(encodedSize) + kPictureCost;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::Base64Encode(const uint8_t* bytes, int64_t count, char* buffer, int64_t bufferSize,
+                                     int64_t* length) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (!bytes || !buffer || count < 1 || bufferSize < 1) return VK_ERR_INVALID_PARAMETER;
+  const uint64_t needed = doc_builder_detail::EncodedSize(static_cast<uint64_t>(count));
+  if (needed > static_cast<uint64_t>(bufferSize)) return 0;
+  char* out = buffer;
+  int64_t i = 0;
+  for (; i + 3 <= count; i += 3) {
+    const uint32_t group = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    *out++ = kAlphabet[(group >> 18) & 63];
+    *out++ = kAlphabet[(group >> 12) & 63];
+    *out++ = kAlphabet[(group >> 6) & 63];
+    *out++ = kAlphabet[group & 63];
+  }
+  const int64_t rest = count - i;
+  if (rest > 0) {
+    const uint32_t group = (uint32_t{bytes[i]} << 16) | (rest == 2 ? uint32_t{bytes[i + 1]} << 8 : 0);
+    *out++ = kAlphabet[(group >> 18) & 63];
+    *out++ = kAlphabet[(group >> 12) & 63];
+    *out++ = rest == 2 ? kAlphabet[(group >> 6) & 63] : '=';
+    *out++ = '=';
+  }
+  *out = 0;
+  if (length) *length = out - buffer;
+  return VK_SUCCESS;
+}

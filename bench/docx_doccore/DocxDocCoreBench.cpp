@@ -1,0 +1,93 @@
+// A generated 300-page text document (python-docx: 3,000 paragraphs of mixed
+// runs) through the document-core road, per document, against LibreOffice
+// converting 20 copies to text in one call, less its start-up (a call
+// converting one copy), per document. Goal: ours at most a tenth of
+// LibreOffice's. Exits 1 when the goal is missed.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "BenchTiming.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+
+namespace docx_doccore_bench {
+
+constexpr int kCopies = 20;
+constexpr double kGoal = 0.1;
+
+std::string g_dir;
+
+int Run(const std::string& command) {
+  const int rc = std::system(command.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+double LibreOfficeSeconds(const std::string& inputs) {
+  const std::string command = "cd " + g_dir + " && soffice -env:UserInstallation=file://" + g_dir +
+                              "/profile --headless --convert-to txt --outdir " + g_dir + "/txt " + inputs +
+                              " >/dev/null 2>&1";
+  return vkbench::Best(3, [&] { Run(command); });
+}
+
+bool ToDocCore(const std::string& path) {
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
+  const std::string json = path + ".json";
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  const bool ok = V_FileHostLoadDocCore(document, &output) == 1;
+  V_FileHostClose(document);
+  std::remove(json.c_str());
+  return ok;
+}
+
+}  // namespace docx_doccore_bench
+
+int main() {
+  using namespace docx_doccore_bench;
+  char pattern[] = "/tmp/bench_docx_doccore_XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  g_dir = pattern;
+  const std::string make =
+      "/usr/bin/python3 -c \"import docx\nfrom docx.shared import Pt\nd = docx.Document()\n"
+      "words = 'alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu'.split()\n"
+      "for i in range(3000):\n"
+      "  p = d.add_paragraph()\n"
+      "  for k in range(6):\n"
+      "    r = p.add_run(' '.join(words[(i + k + j) % 12] for j in range(4)) + ' ')\n"
+      "    r.bold = k == 1\n    r.italic = k == 3\n    r.font.size = Pt(10 + k)\n"
+      "d.save('" + g_dir + "/long.docx')\"";
+  if (Run(make) != 0) {
+    std::fprintf(stderr, "python3-docx cannot write the package\n");
+    return 1;
+  }
+  std::string all;
+  for (int i = 0; i < kCopies; ++i) {
+    const std::string copy = g_dir + "/copy" + std::to_string(i) + ".docx";
+    Run("cp " + g_dir + "/long.docx " + copy);
+    all += " " + copy;
+  }
+  LibreOfficeSeconds(g_dir + "/long.docx");  // makes the profile
+  const double one = LibreOfficeSeconds(g_dir + "/copy0.docx");
+  const double many = LibreOfficeSeconds(all);
+  const double theirs = (many - one) / (kCopies - 1);
+  bool ok = true;
+  const double ours = vkbench::Best(3, [&] {
+                        for (int i = 0; i < kCopies; ++i)
+                          ok = ToDocCore(g_dir + "/copy" + std::to_string(i) + ".docx") && ok;
+                      }) /
+                      kCopies;
+  Run("rm -rf " + g_dir);
+  if (!ok) {
+    std::fprintf(stderr, "docx_doccore: a package did not convert\n");
+    return 1;
+  }
+  const double ratio = theirs > 0 ? ours / theirs : 0;
+  std::printf("docx_doccore: ours %.4f s per document, LibreOffice %.4f s, ratio %.3f (goal %.2f)\n", ours, theirs,
+              ratio, kGoal);
+  return theirs > 0 && ratio <= kGoal ? 0 : 1;
+}

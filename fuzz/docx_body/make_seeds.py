@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""Writes the seed corpus of the DOCX body fuzzer: the main parts of the body
+fixtures (scripts/fixtures/make_docx_body_fixtures.py, without LibreOffice)
+and hostile bodies: deep run, smart-tag, hyperlink and content-tag nesting,
+a long w:t, odd w:sym codes, a line of many tabs and a wide paragraph."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEEDS = os.path.join(HERE, "seeds")
+SCRIPTS = os.path.join(HERE, "..", "..", "scripts", "fixtures")
+W = ('<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+     'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" '
+     'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><w:body>%s</w:body></w:document>')
+
+
+def nested(open_tag, close_tag, depth, inner):
+    return open_tag * depth + inner + close_tag * depth
+
+
+HOSTILE = {
+    "deep_runs.xml": "<w:p>" + nested("<w:r>", "</w:r>", 5000, "<w:t>deep</w:t>") + "</w:p>",
+    "deep_smarttags.xml": "<w:p>" + nested("<w:smartTag>", "</w:smartTag>", 2000, "<w:r><w:t>x</w:t></w:r>") + "</w:p>",
+    "deep_links.xml": "<w:p>" + nested("<w:hyperlink>", "</w:hyperlink>", 2000, "<w:r><w:t>x</w:t></w:r>") + "</w:p>",
+    "deep_sdt.xml": "<w:p>" + nested("<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>", 1000,
+                                     "<w:r><w:t>x</w:t></w:r>") + "</w:p>",
+    "long_text.xml": "<w:p><w:r><w:t>" + "word " * 5000 + "</w:t></w:r></w:p>",
+    "symbols.xml": "<w:p><w:r>" + "".join('<w:sym w:font="Symbol" w:char="%s"/>' % c for c in
+                                         ("F0B7", "zz", "0001F600", "DE00D83D", "", "123456789", "D800")) + "</w:r></w:p>",
+    "tabs.xml": "<w:p><w:r>" + "<w:tab/>" * 10000 + "</w:r></w:p>",
+    "wide.xml": "<w:p>" + "<w:r><w:t>w</w:t></w:r>" * 5000 + "</w:p>",
+    "fields.xml": "<w:p><w:r><w:instrText> FORMTEXT </w:instrText><w:t>hidden</w:t></w:r></w:p>"
+                  "<w:p><w:r><w:instrText>TOC \\o</w:instrText><w:t>toc</w:t><w:br/><w:cr/></w:r></w:p>",
+}
+
+
+def main():
+    os.makedirs(SEEDS, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="docx_body_seeds_")
+    try:
+        subprocess.run([sys.executable, os.path.join(SCRIPTS, "make_docx_body_fixtures.py"), work,
+                        "--no-libreoffice"], check=True, stdout=subprocess.DEVNULL)
+        for name in os.listdir(work):
+            if name.endswith(".document.xml"):
+                shutil.copyfile(os.path.join(work, name), os.path.join(SEEDS, name))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for name, body in HOSTILE.items():
+        with open(os.path.join(SEEDS, name), "w", encoding="utf-8") as out:
+            out.write(W % body)
+
+
+if __name__ == "__main__":
+    main()
