@@ -110,6 +110,17 @@ void ReadFillAndLine(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const
   } else if (style.child("a:lnRef") && std::strcmp(s->preset, "rect") != 0) {
     s->lineStyle = 0;
     s->lineColor = StyleReferenceColor(workbook, style.child("a:lnRef"));
+    // The width of the theme's line style that the reference names.
+    const long long idx = style.child("a:lnRef").attribute("idx").as_llong(0);
+    if (idx >= 1 && idx <= 3 && workbook->package && workbook->package->themeXml) {
+      pugi::xml_node ln = workbook->package->themeXml->child("a:theme").child("a:themeElements").child("a:fmtScheme")
+                              .child("a:lnStyleLst").child("a:ln");
+      for (long long k = 1; k < idx && ln; ++k) ln = ln.next_sibling("a:ln");
+      if (ln && ln.attribute("w")) {
+        const double w = std::trunc(workbook->resolutionX * ln.attribute("w").as_double() / 914400 + 0.5);
+        s->lineWidth = static_cast<int32_t>(std::fmin(std::fmax(std::trunc(scale * w), 1.0), 1000.0));
+      }
+    }
   } else {
     s->lineStyle = 5;
   }

@@ -99,6 +99,28 @@ struct BodyLayout {
   }
 };
 
+// A piece at its pen point; vertical text turns the engine about the point
+// (a quarter turn clockwise for code -900, anticlockwise for 900), as the
+// engine's fonts carry no orientation of their own.
+int DrawPiece(vkdrw::Engine* engine, const TextPiece& piece, int32_t vertical, double offset) {
+  DrawFontDesc font = piece.font;
+  font.orientation = font.escapement = 0;
+  const double x = piece.x, y = piece.y + (vertical == 0 ? offset : 0);
+  vkdrw::Matrix saved{};
+  if (vertical != 0) {
+    engine->GetTransform(&saved);
+    vkdrw::Matrix turned = saved;
+    V_Matrix_TranslatePrepend(&turned, x, y);
+    V_Matrix_RotatePrepend(&turned, vertical == -900 ? 90 : -90);
+    V_Matrix_TranslatePrepend(&turned, -x, -y);
+    engine->SetTransform(&turned);
+  }
+  const int status = DrawObjs_DrawTextBox(engine, piece.text.c_str(), static_cast<int32_t>(piece.text.size()), &font,
+                                          piece.color, 0, x, y, 0, 0, 0, 0);
+  if (vertical != 0) engine->SetTransform(&saved);
+  return status;
+}
+
 }  // namespace xlsx_view_text_body_detail
 
 int32_t XlsxView_FindLineBreak(vkdrw::Engine* engine, const DrawFontDesc* font, const char* text, int32_t start,
@@ -215,8 +237,9 @@ int XlsxView_DrawTextBody(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
     }
     layout.lineHeight = std::fmax(layout.lineHeight, std::abs(base.logHeight));
     // Two passes when centred: measure the first line, then lay out.
-    const char* algn = p.child("a:pPr").attribute("algn").as_string("l");
-    const bool centred = std::strcmp(algn, "ctr") == 0;
+    // A body centred as a block (anchorCtr) centres paragraphs of no alignment.
+    const pugi::xml_attribute own = p.child("a:pPr").attribute("algn");
+    const bool centred = own ? std::strcmp(own.as_string(), "ctr") == 0 : d::IsTrue(bodyPr.attribute("anchorCtr"));
     for (int pass = centred ? 0 : 1; pass < 2 && !full; ++pass) {
       const double startX = layout.x, startY = layout.y, startHeight = layout.lineHeight;
       const double startRemembered = rememberedSize;
@@ -263,8 +286,6 @@ int XlsxView_DrawTextBody(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
           const double size = std::fmin(std::fmax(rememberedSize, 1.0), 2000.0);
           font.height = size;
           font.logHeight = -static_cast<int32_t>(std::trunc(size + 0.5));
-          font.orientation = vertical;
-          font.escapement = vertical;
           layout.size = size;
           layout.lineHeight = std::fmax(layout.lineHeight, std::abs(font.logHeight));
           const char* text = c.child("a:t").text().as_string();
@@ -320,8 +341,7 @@ int XlsxView_DrawTextBody(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
       offset = vertical == 0 ? (shape->height - static_cast<double>(lines) * layout.lineHeight) / 2 : 0;
     }
     for (const d::TextPiece& piece : pieces) {
-      status = DrawObjs_DrawTextBox(engine, piece.text.c_str(), static_cast<int32_t>(piece.text.size()), &piece.font,
-                                    piece.color, 0, piece.x, piece.y + offset, 0, 0, 0, 0);
+      status = d::DrawPiece(engine, piece, vertical, offset);
       if (status == VK_ERR_NO_MEMORY) break;
       status = VK_SUCCESS;
     }
