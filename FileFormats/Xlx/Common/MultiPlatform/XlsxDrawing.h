@@ -54,6 +54,9 @@ void XlsxView_OneCellAnchorPoint(const XlsxWorkbook* workbook, const XlsxSheet* 
 // Clockwise on the page about centre; results truncated.
 void XlsxView_RotatePoint(const double centre[2], double point[2], double degrees);
 pugi::xml_node Xml_FirstChildOf(const pugi::xml_node& element, const char* name);
+struct XlsxRelationship;
+// The relationship of an id in a list (null list, count or id: null).
+XlsxRelationship* XlsxView_FindRelationship(XlsxRelationship* list, int32_t count, const char* id);
 // EMU to page pixels on one axis (no margin, no rounding).
 double XlsxView_EmuToPixels(const XlsxWorkbook* workbook, const XlsxSheet* sheet, double emu, int32_t vertical);
 // The box of an object by its parent: an anchor's rectangle (a quarter turn

@@ -114,6 +114,12 @@ int XlsxView_IsUsableBox(const double rect[4]) {
   return rect[2] >= 0 && rect[3] >= 0 ? 1 : 0;
 }
 
+XlsxRelationship* XlsxView_FindRelationship(XlsxRelationship* list, int32_t count, const char* id) {
+  if (!list || count <= 0 || !id) return nullptr;
+  auto* r = static_cast<XlsxRelationship*>(NamedArray_Find(list, count, id));
+  return r && r->path ? r : nullptr;
+}
+
 pugi::xml_node Xml_FirstChildOf(const pugi::xml_node& element, const char* name) {
   return element.child(name).first_child();
 }
@@ -293,12 +299,9 @@ int XlsxView_DrawGroupShape(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Eng
 int XlsxView_DrawChartFrame(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine,
                             const pugi::xml_node& chart, const double rect[4]) {
   if (!workbook || !sheet || !engine || !rect) return VK_ERR_INVALID_PARAMETER;
-  auto* relationship = static_cast<XlsxRelationship*>(
-      sheet->drawingRelationships && sheet->drawingRelationshipCount > 0
-          ? NamedArray_Find(sheet->drawingRelationships, sheet->drawingRelationshipCount,
-                            chart.attribute("r:id").as_string(""))
-          : nullptr);
-  if (!relationship || !relationship->path) return VK_ERR_FORMAT;
+  const XlsxRelationship* relationship = XlsxView_FindRelationship(
+      sheet->drawingRelationships, sheet->drawingRelationshipCount, chart.attribute("r:id").as_string(""));
+  if (!relationship) return VK_ERR_FORMAT;
   pugi::xml_document document;
   int status;
   {

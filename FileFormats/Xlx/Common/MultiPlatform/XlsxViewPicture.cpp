@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApiUtils.h"
 #include "DrawObjects.h"
 #include "DrawPicture.h"
 #include "PluginMutex.h"
 #include "XlsxCells.h"
+#include "XlsxDrawing.h"
 #include "XlsxModel.h"
 #include "XlsxUnZip.h"
 #include "XlsxView.h"
@@ -123,12 +123,9 @@ int XlsxView_DrawPicture(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine
   // Nothing to show, or more than any page could hold.
   if (!(width >= 1) || !(height >= 1) || width > 0x7FFF || height > 0x7FFF) return VK_SUCCESS;
   const pugi::xml_node blip = picture.child("xdr:blipFill").child("a:blip");
-  auto* relationship = static_cast<XlsxRelationship*>(
-      sheet->drawingRelationships && sheet->drawingRelationshipCount > 0
-          ? NamedArray_Find(sheet->drawingRelationships, sheet->drawingRelationshipCount,
-                            blip.attribute("r:embed").as_string(""))
-          : nullptr);
-  if (!relationship || !relationship->path) return VK_SUCCESS;
+  const XlsxRelationship* relationship = XlsxView_FindRelationship(
+      sheet->drawingRelationships, sheet->drawingRelationshipCount, blip.attribute("r:embed").as_string(""));
+  if (!relationship) return VK_SUCCESS;
   BITMAPHANDLE bitmap;
   XlsxView_LoadImagePart(workbook, relationship->path, &bitmap);
   if (!(bitmap.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;

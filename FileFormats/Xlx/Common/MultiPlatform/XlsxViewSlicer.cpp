@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ApiUtils.h"
 #include "DrawObjects.h"
 #include "DrawText.h"
 #include "PluginMutex.h"
@@ -37,10 +36,8 @@ struct SlicerItem {
 int LoadPart(XlsxWorkbook* workbook, const XlsxRelationship* relationships, int32_t count, const char* id,
              pugi::xml_document* document, bool* found) {
   *found = false;
-  auto* r = static_cast<XlsxRelationship*>(relationships && count > 0 && id
-                                               ? NamedArray_Find(const_cast<XlsxRelationship*>(relationships), count, id)
-                                               : nullptr);
-  if (!r || !r->path) return VK_SUCCESS;
+  const XlsxRelationship* r = XlsxView_FindRelationship(const_cast<XlsxRelationship*>(relationships), count, id);
+  if (!r) return VK_SUCCESS;
   *found = true;
   return XlsxUnZip_LoadXmlPart(workbook->packageFile, workbook->packageData, workbook->packageSize, workbook->package,
                                r->path, document);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "ApiUtils.h"
 #include "DrawObjects.h"
 #include "DrawPicture.h"
 #include "DrawText.h"
@@ -368,11 +367,11 @@ int XlsxView_DrawVmlShape(XlsxWorkbook* workbook, XlsxSheet* sheet, const pugi::
   const double page[4] = {rect[0], rect[1], rect[2], rect[3]};
   if (!(page[2] > 0) || !(page[3] > 0) || !XlsxView_IsUsableBox(page)) return VK_SUCCESS;
   if (pugi::xml_node image = node.child("v:imagedata")) {
-    auto* relationship = static_cast<XlsxRelationship*>(
-        sheet && sheet->vmlRelationships && sheet->vmlRelationshipCount > 0
-            ? NamedArray_Find(sheet->vmlRelationships, sheet->vmlRelationshipCount, image.attribute("o:relid").as_string(""))
-            : nullptr);
-    if (!relationship || !relationship->path) return VK_SUCCESS;
+    const XlsxRelationship* relationship =
+        sheet ? XlsxView_FindRelationship(sheet->vmlRelationships, sheet->vmlRelationshipCount,
+                                          image.attribute("o:relid").as_string(""))
+              : nullptr;
+    if (!relationship) return VK_SUCCESS;
     BITMAPHANDLE bitmap;
     XlsxView_LoadImagePart(workbook, relationship->path, &bitmap);
     if (!(bitmap.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;

@@ -30,6 +30,22 @@ XlsxWorkbook DpiWorkbook(uint32_t dpi) {
   return w;
 }
 
+// The default engine for measuring, and a Carlito font of a pixel height.
+struct MeasuringEngine {
+  vkdrw::Engine* engine = nullptr;
+  DrawFontDesc font{};
+  MeasuringEngine(double height, int32_t weight) {
+    V_Drw_Create(V_Drw_GetDefaultEngine(), &engine);
+    font.height = height;
+    font.logHeight = -static_cast<int32_t>(height);
+    font.weight = weight;
+    std::strcpy(font.faceName, "Carlito");
+  }
+  ~MeasuringEngine() {
+    if (engine) V_Drw_Destroy(engine);
+  }
+};
+
 struct LengthCase {
   const char* text;
   uint32_t dpi;
@@ -141,13 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Table, XlsxSlicerGrid,
                                 SlicerCase{3, 2, 0, 300, 200, 2, 2, false}));  // rowHeight 0
 
 TEST(XlsxSlicer, LabelsWiderThanTheButtonAreCut) {
-  vkdrw::Engine* engine = nullptr;
-  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &engine), VK_SUCCESS);
-  DrawFontDesc font{};
-  font.height = 15;
-  font.logHeight = -15;
-  font.weight = 700;
-  std::strcpy(font.faceName, "Carlito");
+  MeasuringEngine m(15, 700);
+  ASSERT_NE(m.engine, nullptr);
+  vkdrw::Engine* engine = m.engine;
+  const DrawFontDesc& font = m.font;
   char out[64];
   XlsxSlicer_FitLabel(engine, &font, "A rather long item text", 60, out, sizeof out);
   const std::string label(out);
@@ -156,18 +169,14 @@ TEST(XlsxSlicer, LabelsWiderThanTheButtonAreCut) {
   EXPECT_EQ(std::string("A rather long item text").compare(0, label.size() - 3, label, 0, label.size() - 3), 0);
   XlsxSlicer_FitLabel(engine, &font, "Ok", 60, out, sizeof out);
   EXPECT_STREQ(out, "Ok");
-  V_Drw_Destroy(engine);
 }
 
 // A word wider than the box is broken at the box edge, so none of it is lost.
 TEST(XlsxShapeText, LongWordsBreakAtTheEdge) {
-  vkdrw::Engine* engine = nullptr;
-  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &engine), VK_SUCCESS);
-  DrawFontDesc font{};
-  font.height = 14;
-  font.logHeight = -14;
-  font.weight = 400;
-  std::strcpy(font.faceName, "Carlito");
+  MeasuringEngine m(14, 400);
+  ASSERT_NE(m.engine, nullptr);
+  vkdrw::Engine* engine = m.engine;
+  const DrawFontDesc& font = m.font;
   const char* text = "Pneumonoultramicroscopicsilicovolcanoconiosis";
   const int32_t n = static_cast<int32_t>(std::strlen(text));
   int32_t start = 0, lines = 0;
@@ -185,7 +194,6 @@ TEST(XlsxShapeText, LongWordsBreakAtTheEdge) {
   EXPECT_EQ(XlsxView_FindLineBreak(engine, &font, "ab cdefghijklmnopqrstuvwxyz", 0, 0, 0, 0, 16, 0, 0, 80, 1000), 3);
   // No room for a line: -1.
   EXPECT_EQ(XlsxView_FindLineBreak(engine, &font, "ab", 0, 0, 0, 990, 16, 0, 0, 80, 1000), -1);
-  V_Drw_Destroy(engine);
 }
 
 // A drawing part made here, painted onto a white page of a loaded fixture.

@@ -2,10 +2,13 @@
 """Draws the six check-box pictures (unchecked, checked, mixed; flat and 3-D)
 at 384 dpi with python3-pil and writes them as C++ byte arrays. The artwork
 is our own."""
-import io
+import os
 import sys
 
 from PIL import Image, ImageDraw
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_cf_icons import array, png  # noqa: E402
 
 SIZE = 52  # 13 pixels at 96 dpi
 
@@ -27,17 +30,6 @@ def box(state, three_d):
     elif state == 2:
         draw.rectangle([15, 15, SIZE - 16, SIZE - 16], fill=(128, 128, 128, 255))
     return image
-
-
-def png(image):
-    out = io.BytesIO()
-    image.save(out, format="PNG", optimize=True)
-    return out.getvalue()
-
-
-def array(name, data):
-    body = ",".join(str(b) for b in data)
-    return "static const unsigned char %s[%d] = {%s};\n" % (name, len(data), body)
 
 
 def main():
