@@ -57,6 +57,15 @@ std::string Unescape(const char* name) {
   return s;
 }
 
+// Names compared with their line breaks as blanks: an XML parser may have
+// turned a break inside an attribute into one.
+bool SameName(std::string a, std::string b) {
+  for (std::string* s : {&a, &b})
+    for (char& c : *s)
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return a == b;
+}
+
 const char* CellText(const XlsxWorkbook* workbook, const XlsxCell* cell) {
   if (cell->text && *cell->text) return cell->text;
   if (cell->kind == kXlsxCellSharedString && workbook->sharedStrings && cell->sharedString >= 0 &&
@@ -92,7 +101,7 @@ int ReadItems(XlsxWorkbook* workbook, XlsxSheet* sheet, const std::string& slice
         if (!found) return VK_SUCCESS;
         if (status != VK_SUCCESS) return status;
         const pugi::xml_node def = candidate.child("slicerCacheDefinition");
-        if (slicerName == def.attribute("sourceName").as_string() ||
+        if (SameName(slicerName, def.attribute("sourceName").as_string()) ||
             (kind == 0 && *cacheName && std::strcmp(cacheName, def.attribute("name").as_string()) == 0)) {
           cache.reset(candidate);
           haveCache = true;
@@ -238,12 +247,7 @@ int XlsxView_DrawSlicer(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
   const pugi::xml_node frame = alternate.child("mc:Choice").child("xdr:graphicFrame");
   const pugi::xml_node mark = frame.child("a:graphic").child("a:graphicData").child("sle:slicer");
   const char* frameName = mark.attribute("name").as_string();
-  if (!*frameName || !sheet->xml) return VK_SUCCESS;
-  pugi::xml_node listed;
-  for (pugi::xml_node ext = sheet->xml->document_element().child("extLst").child("ext"); ext;
-       ext = ext.next_sibling("ext"))
-    if (pugi::xml_node s = ext.child("x14:slicerList").child("x14:slicer")) listed = s;
-  if (!listed) return VK_SUCCESS;
+  if (!*frameName || !sheet->cells || sheet->cells->slicerListId.empty()) return VK_SUCCESS;
   std::vector<d::SlicerItem> items;
   int32_t columnCount = 1;
   double rowHeightEmu = 0;
@@ -253,12 +257,12 @@ int XlsxView_DrawSlicer(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
     PluginMutexHold hold;
     pugi::xml_document part;
     bool found = false;
-    status = d::LoadPart(workbook, sheet->relationships, sheet->relationshipCount, listed.attribute("r:id").as_string(),
-                         &part, &found);
+    status = d::LoadPart(workbook, sheet->relationships, sheet->relationshipCount,
+                         sheet->cells->slicerListId.c_str(), &part, &found);
     if (!found || status != VK_SUCCESS) return status;
     pugi::xml_node slicer;
     for (pugi::xml_node s = part.child("slicers").child("slicer"); s; s = s.next_sibling("slicer"))
-      if (d::Unescape(s.attribute("name").as_string()) == frameName) {
+      if (d::SameName(d::Unescape(s.attribute("name").as_string()), frameName)) {
         slicer = s;
         break;
       }

@@ -371,3 +371,77 @@ TEST_F(XlsxDrawingPage, VmlButtonsAndCheckBoxes) {
 }
 
 }  // namespace xlsx_drawing_test
+
+namespace xlsx_drawing_test {
+
+// Script-written table and pivot slicers painted on their sheet's page: the
+// buttons of each row (runs of a style's fill colour across the row's
+// lower part) and their widths, against the grid their slicer asks for.
+struct SlicerPageCase {
+  const char* name;
+  int32_t items, columnCount;
+  double width, height;
+  std::vector<int> buttonsPerRow;  // rows that lie inside the frame
+};
+
+class XlsxSlicerPage : public TestWithParam<SlicerPageCase> {};
+
+bool SlicerFill(const uint8_t* bgr) {
+  static const uint8_t kFills[4][3] = {{0xA0, 0x50, 0x20}, {0x50, 0xA0, 0x30}, {0x20, 0x30, 0xA0}, {0x20, 0xA0, 0xA0}};
+  for (const auto& f : kFills)
+    if (std::abs(bgr[0] - f[0]) < 24 && std::abs(bgr[1] - f[1]) < 24 && std::abs(bgr[2] - f[2]) < 24) return true;
+  return false;
+}
+
+TEST_P(XlsxSlicerPage, ButtonGridFollowsTheSlicer) {
+  const SlicerPageCase& c = GetParam();
+  xlsx_test::LoadedFixture f(std::string("paint/") + c.name + ".xlsx", 0);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Slicers");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_GT(sheet->pageCount, 0);
+  const XlsxPageRect& page = sheet->pages[0];
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, page.width, page.height, 24, 1, nullptr,
+                           1, nullptr, 0),
+            VK_SUCCESS);
+  f.workbook.pageInSheet = 0;
+  ASSERT_EQ(XlsxView_PaintPage(&f.workbook, sheet, &bitmap, 0), VK_SUCCESS);
+  const double rowHeight = 241300.0 * 96 / 914400;  // the fixtures' rowHeight
+  XlsxSlicerLayout layout;
+  XlsxSlicer_Layout(c.items, c.columnCount, rowHeight, c.width, c.height, &layout);
+  const double x0 = 200, y0 = 40;  // the frame's place
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  for (size_t r = 0; r <= c.buttonsPerRow.size(); ++r) {
+    // Low in the row, below the labels' glyphs.
+    const int32_t y = static_cast<int32_t>(y0 + layout.header + r * (rowHeight + layout.gap) + rowHeight - 2);
+    if (y >= bitmap.Height) break;
+    ASSERT_GT(V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(bitmap.BytesPerLine)), 0);
+    std::vector<int> runs;
+    int run = 0;
+    for (int32_t x = static_cast<int32_t>(x0); x < static_cast<int32_t>(x0 + c.width) + 2 && x < bitmap.Width; ++x) {
+      if (SlicerFill(row.data() + 3 * x)) {
+        ++run;
+      } else if (run > 0) {
+        runs.push_back(run);
+        run = 0;
+      }
+    }
+    if (run > 0) runs.push_back(run);
+    const int expected = r < c.buttonsPerRow.size() ? c.buttonsPerRow[r] : 0;
+    EXPECT_EQ(static_cast<int>(runs.size()), expected) << c.name << " row " << r;
+    for (int width : runs) EXPECT_NEAR(width, layout.buttonWidth, 3) << c.name << " row " << r;
+  }
+  V_FreeBitmap(&bitmap);
+}
+
+// slicer_table: five values of which one repeats, two columns; slicer_pivot:
+// six items (one without text) in the default single column of a frame they
+// overflow (a scroll-bar strip, rows below the frame not drawn); slicer_zero:
+// columnCount 0 taken as 1.
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxSlicerPage,
+                         Values(SlicerPageCase{"slicer_table", 4, 2, 240, 260, {2, 2}},
+                                SlicerPageCase{"slicer_pivot", 6, 1, 200, 150, {1, 1, 1, 1}},
+                                SlicerPageCase{"slicer_zero", 3, 0, 200, 300, {1, 1, 1}}));
+
+}  // namespace xlsx_drawing_test
