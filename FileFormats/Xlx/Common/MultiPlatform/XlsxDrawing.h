@@ -41,6 +41,11 @@ struct XlsxDrawingShape {
   float rotation;
   int32_t flipH, flipV;
   char preset[128];
+  // A linear gradient from fillColor to gradientColor at gradientAngle
+  // degrees, when gradient is set.
+  int32_t gradient;
+  uint32_t gradientColor;
+  double gradientAngle;
 };
 void XlsxDrawingShape_Init(XlsxDrawingShape* shape);
 // Rotation about the record's centre, then the flips; points are x, y pairs.

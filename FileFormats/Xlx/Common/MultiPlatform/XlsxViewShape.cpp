@@ -87,6 +87,17 @@ void ReadFillAndLine(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const
     Chart_ReadGradientFill(scheme, f, &fill);
     s->fillType = fill.kind;
     s->fillColor = fill.colour;
+    // Two stops or more shade from the first to the last, as drawn elsewhere.
+    pugi::xml_node last;
+    int stops = 0;
+    for (pugi::xml_node gs = f.child("a:gsLst").child("a:gs"); gs; gs = gs.next_sibling("a:gs"), ++stops) last = gs;
+    if (stops >= 2) {
+      ChartFill end{};
+      Chart_ReadColorChoice(scheme, last, &end);
+      s->gradient = 1;
+      s->gradientColor = end.colour;
+      s->gradientAngle = f.child("a:lin").attribute("ang").as_double(0) / 60000.0;
+    }
   } else if (style.child("a:fillRef") && preset && std::strcmp(s->preset, "arc") != 0) {
     s->fillType = 0;
     s->fillColor = StyleReferenceColor(workbook, style.child("a:fillRef"));
@@ -135,7 +146,11 @@ struct ShapeTools {
     DrawObjs_MakePen(engine, s.lineColor, s.lineStyle, &pen, nullptr, s.lineWidth < 1 ? 1 : s.lineWidth);
     if (s.fillType == 2)
       DrawObjs_MakePatternBrush(engine, s.fillColor, s.patternBackColor, 2, s.hatchIndex, &brush);
-    else
+    else if (s.gradient && s.fillType == 0 && s.width > 0 && s.height > 0)
+      DrawObjs_CreateGradientBrush(engine, s.fillColor, s.gradientColor, &brush, nullptr,
+                                   std::fmod(s.gradientAngle + s.rotation, 360.0), 0,
+                                   vkdrw::RectD{s.x, s.y, s.width, s.height});
+    if (!brush && s.fillType != 2)
       DrawObjs_MakeBrush(engine, s.fillColor, s.fillType, s.hatchIndex, &brush);
   }
   ~ShapeTools() {

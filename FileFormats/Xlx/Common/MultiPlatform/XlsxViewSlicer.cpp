@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "DrawObjects.h"
@@ -157,13 +158,11 @@ int ReadItems(XlsxWorkbook* workbook, XlsxSheet* sheet, const std::string& slice
     if (table->columns[k].id == columnId) columnIndex = k;
   if (columnIndex < 0) return VK_SUCCESS;
   const uint32_t column = static_cast<uint32_t>(table->firstColumn + columnIndex);
+  std::unordered_set<std::string> seen;
   for (int32_t row = table->firstRow + 1; row <= table->lastRow && items->size() < kMaxItems; ++row) {
     const XlsxCell* cell = XlsxSheet_FindCell(sheet, workbook, column, static_cast<uint32_t>(row));
     const char* text = cell ? CellText(workbook, cell) : nullptr;
-    if (!text) continue;
-    bool seen = false;
-    for (const SlicerItem& earlier : *items) seen = seen || earlier.text == text;
-    if (!seen) items->push_back(SlicerItem{text, true, true, false});
+    if (text && seen.insert(text).second) items->push_back(SlicerItem{text, true, true, false});
   }
   return VK_SUCCESS;
 }
