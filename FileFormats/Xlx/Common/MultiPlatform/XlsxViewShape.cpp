@@ -116,7 +116,7 @@ void ReadFillAndLine(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const
     if (line.style != 5) {
       const double w = ln.attribute("w") ? std::trunc(workbook->resolutionX * ln.attribute("w").as_double() / 914400 + 0.5)
                                          : 1.0;
-      s->lineWidth = static_cast<int32_t>(std::fmin(std::trunc(scale * w), 1000.0));
+      s->lineWidth = static_cast<int32_t>(std::fmin(std::fmax(std::trunc(scale * w), 0.0), 1000.0));
     }
   } else if (style.child("a:lnRef") && std::strcmp(s->preset, "rect") != 0) {
     s->lineStyle = 0;
@@ -162,6 +162,14 @@ struct ShapeTools {
   ShapeTools& operator=(const ShapeTools&) = delete;
 };
 
+// A page coordinate of a path as an int: points a file puts absurdly far
+// (or not at all, NaN) are held at the edge of what an int holds.
+int32_t PathInt(double v) {
+  constexpr double kLimit = 1073741824.0;
+  if (!(v > -kLimit)) return static_cast<int32_t>(-kLimit);
+  return static_cast<int32_t>(v < kLimit ? v : kLimit);
+}
+
 bool ReadPoint(const pugi::xml_node& pt, double* x, double* y) {
   if (!pt) return false;
   *x = pt.attribute("x").as_double();
@@ -194,9 +202,8 @@ int DrawCustomPath(const XlsxDrawingShape& s, ShapeTools& tools, const pugi::xml
       map(cx, cy, p);
       map(nx, ny, p + 2);
       XlsxDrawingShape_TransformPoints(&s, p, 2);
-      status = DrawObjs_PathAddLineInt(tools.engine, tools.path, nullptr, static_cast<int32_t>(p[0]),
-                                       static_cast<int32_t>(p[1]), static_cast<int32_t>(p[2]),
-                                       static_cast<int32_t>(p[3]));
+      status = DrawObjs_PathAddLineInt(tools.engine, tools.path, nullptr, PathInt(p[0]), PathInt(p[1]), PathInt(p[2]),
+                                       PathInt(p[3]));
       cx = nx;
       cy = ny;
     } else if (std::strcmp(name, "a:cubicBezTo") == 0) {

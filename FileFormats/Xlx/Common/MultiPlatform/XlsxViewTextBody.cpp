@@ -277,9 +277,10 @@ int XlsxView_DrawTextBody(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
               if (line.style != 5) {
                 outlineStyle = line.style;
                 outlineColor = line.colour;
-                outlineWidth = ln.attribute("w")
-                                   ? static_cast<int32_t>(std::trunc(scale * std::trunc(ln.attribute("w").as_double() * dpiX / 914400 + 0.5)))
-                                   : static_cast<int32_t>(std::trunc(scale));
+                const double w = ln.attribute("w")
+                                     ? std::trunc(scale * std::trunc(ln.attribute("w").as_double() * dpiX / 914400 + 0.5))
+                                     : std::trunc(scale);
+                outlineWidth = static_cast<int32_t>(std::fmin(std::fmax(w, 1.0), 1000.0));
               }
             }
           }

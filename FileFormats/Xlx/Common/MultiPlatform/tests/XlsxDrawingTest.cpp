@@ -207,14 +207,19 @@ class XlsxDrawingPage : public Test {
     sheet_->cells->anchors.clear();
     for (pugi::xml_node a = drawing_.child("xdr:wsDr").first_child(); a; a = a.next_sibling())
       sheet_->cells->anchors.push_back(a.internal_object());
-    ASSERT_EQ(V_CreateBitmap(&bitmap_, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 400, 400, 24, 1, nullptr, 1,
-                             nullptr, 0),
-              VK_SUCCESS);
-    V_FillBitmap(&bitmap_, 0xFFFFFF);
-    vkdrw::Engine* engine = nullptr;
-    ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap_), VK_SUCCESS);
+    vkdrw::Engine* engine = WhitePage(400);
+    ASSERT_NE(engine, nullptr);
     status_ = XlsxView_DrawDrawings(&fixture_.workbook, sheet_, engine);
     V_Drw_Destroy(engine);
+  }
+  // A white square page in bitmap_ and an engine on it (null on failure).
+  vkdrw::Engine* WhitePage(int32_t size) {
+    if (V_CreateBitmap(&bitmap_, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, size, size, 24, 1, nullptr, 1, nullptr,
+                       0) != VK_SUCCESS)
+      return nullptr;
+    V_FillBitmap(&bitmap_, 0xFFFFFF);
+    vkdrw::Engine* engine = nullptr;
+    return V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap_) == VK_SUCCESS ? engine : nullptr;
   }
   // Pixels far from white inside x, y, w, h.
   int Dark(int x0, int y0, int w, int h) {
@@ -340,12 +345,8 @@ TEST_F(XlsxDrawingPage, VmlButtonsAndCheckBoxes) {
       "</x:ClientData></v:shape>"
       "<v:shape id=\"d\"><x:ClientData ObjectType=\"Checkbox\"><x:Checked>3</x:Checked></x:ClientData></v:shape>"
       "<v:group coordsize=\"0,0\"><v:roundrect style=\"width:10;height:10\"/></v:group></xml>"));
-  ASSERT_EQ(V_CreateBitmap(&bitmap_, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 300, 300, 24, 1, nullptr, 1,
-                           nullptr, 0),
-            VK_SUCCESS);
-  V_FillBitmap(&bitmap_, 0xFFFFFF);
-  vkdrw::Engine* engine = nullptr;
-  ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap_), VK_SUCCESS);
+  vkdrw::Engine* engine = WhitePage(300);
+  ASSERT_NE(engine, nullptr);
   const pugi::xml_node root = vml.child("xml");
   const double button[4] = {10, 10, 80, 30};
   EXPECT_EQ(XlsxView_DrawVmlShape(&fixture_.workbook, sheet, root.find_child_by_attribute("v:shape", "id", "b"), button,
