@@ -130,7 +130,6 @@ void XlsxSlicer_Layout(int32_t itemCount, int32_t columnCount, double rowHeight,
                        XlsxSlicerLayout* layout);
 // The label of a button: text cut with "..." to fit width (bytes written
 // to out, at most size - 1, NUL-terminated).
-struct DrawFontDesc;
 void XlsxSlicer_FitLabel(vkdrw::Engine* engine, const DrawFontDesc* font, const char* text, double width, char* out,
                          int32_t size);
 

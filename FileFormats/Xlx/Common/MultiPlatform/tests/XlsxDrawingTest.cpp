@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ChartModel.h"
 #include "DrawText.h"
 #include "XlsxCells.h"
+#include "XlsxChartCells.h"
 #include "XlsxDrawing.h"
 #include "XlsxModel.h"
 #include "XlsxTestSupport.h"
@@ -444,5 +446,46 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxSlicerPage,
                          Values(SlicerPageCase{"slicer_table", 4, 2, 240, 260, {2, 2}},
                                 SlicerPageCase{"slicer_pivot", 6, 1, 200, 150, {1, 1, 1, 1}},
                                 SlicerPageCase{"slicer_zero", 3, 0, 200, 300, {1, 1, 1}}));
+
+}  // namespace xlsx_drawing_test
+
+
+namespace xlsx_drawing_test {
+
+// The chart reader's cell callback: numbers down a column, category texts,
+// several levels from the last column back, and the refusals.
+TEST(XlsxChartCells, NumbersAndTextsOfTheNamedSheet) {
+  xlsx_test::LoadedFixture f("paint/draw_charts.xlsx", 0);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  char sheetName[] = "Charts";
+  ChartCellRange range{};
+  range.sheet = sheetName;
+  range.firstCol = range.lastCol = 2;  // B2:B7, longer than the points
+  range.firstRow = 2;
+  range.lastRow = 7;
+  std::vector<ChartPoint> points(3, ChartPoint{0, -1, 0, nullptr});
+  ASSERT_EQ(Xlsx_ChartDataCallback(&f.workbook, &range, 1, 1, 0, &points, nullptr), VK_SUCCESS);
+  EXPECT_EQ(points[0].y, 3);
+  EXPECT_EQ(points[1].y, 6);
+  EXPECT_EQ(points[2].y, 4);
+  EXPECT_EQ(points[0].x, 0);  // the other coordinate stays
+  ChartSeriesData data;
+  data.levels.assign(2, std::vector<char*>(4, nullptr));
+  range.firstCol = 1;  // A2:B5, two levels: B first, then A
+  range.lastRow = 5;
+  ASSERT_EQ(Xlsx_ChartDataCallback(&f.workbook, &range, 0, 3, 0, nullptr, &data), VK_SUCCESS);
+  ASSERT_NE(data.levels[1][0], nullptr);
+  EXPECT_STREQ(data.levels[1][0], "Alpha");
+  EXPECT_STREQ(data.levels[1][3], "Delta");
+  ASSERT_NE(data.levels[0][1], nullptr);
+  EXPECT_STREQ(data.levels[0][1], "6");
+  for (auto& level : data.levels)
+    for (char* text : level) ChartMem_Free(text);
+  char unknown[] = "NoSuchSheet";
+  range.sheet = unknown;
+  EXPECT_EQ(Xlsx_ChartDataCallback(&f.workbook, &range, 1, 1, 0, &points, nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Xlsx_ChartDataCallback(&f.workbook, &range, 1, 0, 0, &points, nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Xlsx_ChartDataCallback(nullptr, &range, 1, 1, 0, &points, nullptr), VK_ERR_INVALID_PARAMETER);
+}
 
 }  // namespace xlsx_drawing_test
