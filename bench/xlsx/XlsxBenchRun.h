@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -147,6 +148,19 @@ struct PageRun {
     load.Settings = info.record.Settings;
     load.RenderFlags = info.record.RenderFlags;
     return fltLoad(&load);
+  }
+  // The best of three rounds over every page, in seconds per page; negative
+  // (the failing page's number, negated) when a page fails.
+  double SecondsPerPage(const std::string& path) {
+    const int32_t pages = info.info.TotalPages;
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      const auto started = vkbench::Clock::now();
+      for (int32_t page = 1; page <= pages; ++page)
+        if (Page(path, page) != 1) return -page;
+      best = std::min(best, vkbench::Seconds(started) / pages);
+    }
+    return best;
   }
   ~PageRun() {
     if (slot.Block) fltFreeData(slot.Block, 0);

@@ -83,15 +83,10 @@ int main() {
     return 1;
   }
   const int32_t pages = run.info.info.TotalPages;
-  double ours = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    const auto started = vkbench::Clock::now();
-    for (int32_t page = 1; page <= pages; ++page)
-      if (run.Page(path, page) != 1) {
-        std::printf("fltLoad of page %d failed\n", page);
-        return 1;
-      }
-    ours = std::min(ours, vkbench::Seconds(started) / pages);
+  const double ours = run.SecondsPerPage(path);
+  if (ours < 0) {
+    std::printf("fltLoad of page %d failed\n", static_cast<int>(-ours));
+    return 1;
   }
   const double perCopy = xlsx_bench_run::SofficeSecondsPerCopy(dir, path, kCopies);
   if (perCopy < 0) {

@@ -102,15 +102,10 @@ int main() {
     return 1;
   }
   const int32_t pages = probe.info.info.TotalPages;
-  double ours = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    const auto started = vkbench::Clock::now();
-    for (int32_t page = 1; page <= pages; ++page)
-      if (probe.Page(path, page) != 1) {
-        std::printf("fltLoad of page %d failed\n", page);
-        return 1;
-      }
-    ours = std::min(ours, vkbench::Seconds(started) / pages);
+  const double ours = probe.SecondsPerPage(path);
+  if (ours < 0) {
+    std::printf("fltLoad of page %d failed\n", static_cast<int>(-ours));
+    return 1;
   }
   // The anchor: 20 copies in one conversion, so its start-up is spread.
   const double perCopy = xlsx_bench_run::SofficeSecondsPerCopy(dir, path, kCopies);
