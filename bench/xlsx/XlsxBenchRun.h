@@ -7,16 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "../BenchTiming.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
 extern "C" {
 int fltInfo(FilterInfoRecord* record);
+int fltLoad(FilterLoadRecord* record);
 int fltFreeData(void* block, int32_t flag);
 }
 
@@ -97,6 +100,89 @@ inline long PeakGrowthKb(const std::string& path, const InfoRun& shape) {
   in >> kb;
   std::remove((path + ".peak").c_str());
   return kb;
+}
+
+// Pages of one workbook through fltLoad at 96 dpi on letter paper, the
+// workbook cached by one fltInfo call (flags: 0x1 the print set-up's pages).
+struct PageRun {
+  uint32_t flags = 0x1;
+  xlsx_bench_run::InfoRun info;
+  FilterDataSlot slot{};
+  static int Rows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+  int Describe(const std::string& path) {
+    info.info.uStructSize = VK_FILEINFO_SIZE;
+    info.options.uStructSize = VK_LOADOPTIONS_SIZE;
+    info.options.PageNumber = 1;
+    FilterInfoRecord& r = info.record;
+    r.FileName = path.c_str();
+    r.FileInfo = &info.info;
+    r.Slot = &slot;
+    r.Options = &info.options;
+    r.RenderFlags = flags;
+    r.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+    r.Settings.Unit = 1;
+    r.Settings.XResolution = r.Settings.YResolution = 96;
+    r.Settings.PageSizeMode = 1;
+    r.Settings.PageWidth = 8.5;
+    r.Settings.PageHeight = 11;
+    const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 256);
+    r.File = file;
+    const int status = fltInfo(&r);
+    V_RedirectedClose(file);
+    return status;
+  }
+  int Page(const std::string& path, int32_t page) {
+    FilterFileInfo fileInfo = info.info;
+    FilterLoadOptions options{};
+    options.uStructSize = VK_LOADOPTIONS_SIZE;
+    options.PageNumber = page;
+    BITMAPHANDLE templ{};
+    V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, fileInfo.Width, fileInfo.Height, 24);
+    FilterLoadRecord load{};
+    load.FileName = path.c_str();
+    load.Bitmap = &templ;
+    load.Callback = Rows;
+    load.FileInfo = &fileInfo;
+    load.Slot = &slot;
+    load.Options = &options;
+    load.Settings = info.record.Settings;
+    load.RenderFlags = info.record.RenderFlags;
+    return fltLoad(&load);
+  }
+  // The best of three rounds over every page, in seconds per page; negative
+  // (the failing page's number, negated) when a page fails.
+  double SecondsPerPage(const std::string& path) {
+    const int32_t pages = info.info.TotalPages;
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      const auto started = vkbench::Clock::now();
+      for (int32_t page = 1; page <= pages; ++page)
+        if (Page(path, page) != 1) return -page;
+      best = std::min(best, vkbench::Seconds(started) / pages);
+    }
+    return best;
+  }
+  ~PageRun() {
+    if (slot.Block) fltFreeData(slot.Block, 0);
+  }
+};
+
+// Seconds per copy of `soffice --headless --convert-to pdf` over `copies`
+// copies of path converted in one call (its start-up spread over them; the
+// profile is made by a first, untimed call); negative when it fails.
+inline double SofficeSecondsPerCopy(const std::string& dir, const std::string& path, int copies) {
+  std::string list;
+  for (int i = 0; i < copies; ++i) {
+    const std::string copy = dir + "/copy" + std::to_string(i) + ".xlsx";
+    std::system(("cp " + path + " " + copy).c_str());
+    list += " " + copy;
+  }
+  const std::string convert = "soffice -env:UserInstallation=file://" + dir + "/profile --headless --convert-to pdf " +
+                              "--outdir " + dir + list + " >/dev/null 2>&1";
+  std::system(convert.c_str());
+  const auto started = vkbench::Clock::now();
+  if (std::system(convert.c_str()) != 0) return -1;
+  return vkbench::Seconds(started) / copies;
 }
 
 }  // namespace xlsx_bench_run

@@ -17,8 +17,6 @@
 #include "../xlsx/XlsxBenchRun.h"
 #include "vkbitmap.h"
 
-extern "C" int fltLoad(FilterLoadRecord* record);
-
 namespace xlsx_paint_bench {
 
 constexpr double kTimeGoal = 0.25;
@@ -46,54 +44,7 @@ for r in range(1040):
 wb.close()
 )";
 
-struct LoadRun {
-  xlsx_bench_run::InfoRun info;
-  FilterDataSlot slot{};
-  static int Rows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
-  int Describe(const std::string& path) {
-    info.info.uStructSize = VK_FILEINFO_SIZE;
-    info.options.uStructSize = VK_LOADOPTIONS_SIZE;
-    info.options.PageNumber = 1;
-    FilterInfoRecord& r = info.record;
-    r.FileName = path.c_str();
-    r.FileInfo = &info.info;
-    r.Slot = &slot;
-    r.Options = &info.options;
-    r.RenderFlags = 0x1;  // the print set-up's pages
-    r.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-    r.Settings.Unit = 1;
-    r.Settings.XResolution = r.Settings.YResolution = 96;
-    r.Settings.PageSizeMode = 1;
-    r.Settings.PageWidth = 8.5;
-    r.Settings.PageHeight = 11;
-    const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 256);
-    r.File = file;
-    const int status = fltInfo(&r);
-    V_RedirectedClose(file);
-    return status;
-  }
-  int Page(const std::string& path, int32_t page) {
-    FilterFileInfo fileInfo = info.info;
-    FilterLoadOptions options{};
-    options.uStructSize = VK_LOADOPTIONS_SIZE;
-    options.PageNumber = page;
-    BITMAPHANDLE templ{};
-    V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, fileInfo.Width, fileInfo.Height, 24);
-    FilterLoadRecord load{};
-    load.FileName = path.c_str();
-    load.Bitmap = &templ;
-    load.Callback = Rows;
-    load.FileInfo = &fileInfo;
-    load.Slot = &slot;
-    load.Options = &options;
-    load.Settings = info.record.Settings;
-    load.RenderFlags = info.record.RenderFlags;
-    return fltLoad(&load);
-  }
-  ~LoadRun() {
-    if (slot.Block) fltFreeData(slot.Block, 0);
-  }
-};
+using LoadRun = xlsx_bench_run::PageRun;
 
 long ResidentKb() {
   FILE* f = std::fopen("/proc/self/statm", "r");
@@ -151,32 +102,18 @@ int main() {
     return 1;
   }
   const int32_t pages = probe.info.info.TotalPages;
-  double ours = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    const auto started = vkbench::Clock::now();
-    for (int32_t page = 1; page <= pages; ++page)
-      if (probe.Page(path, page) != 1) {
-        std::printf("fltLoad of page %d failed\n", page);
-        return 1;
-      }
-    ours = std::min(ours, vkbench::Seconds(started) / pages);
+  const double ours = probe.SecondsPerPage(path);
+  if (ours < 0) {
+    std::printf("fltLoad of page %d failed\n", static_cast<int>(-ours));
+    return 1;
   }
   // The anchor: 20 copies in one conversion, so its start-up is spread.
-  std::string copies;
-  for (int i = 0; i < kCopies; ++i) {
-    const std::string copy = std::string(dir) + "/copy" + std::to_string(i) + ".xlsx";
-    std::system(("cp " + path + " " + copy).c_str());
-    copies += " " + copy;
-  }
-  const std::string convert = "soffice -env:UserInstallation=file://" + std::string(dir) +
-                              "/profile --headless --convert-to pdf --outdir " + dir + copies + " >/dev/null 2>&1";
-  std::system(convert.c_str());  // the profile is made once, outside the timing
-  const auto started = vkbench::Clock::now();
-  if (std::system(convert.c_str()) != 0) {
+  const double perCopy = xlsx_bench_run::SofficeSecondsPerCopy(dir, path, kCopies);
+  if (perCopy < 0) {
     std::printf("soffice failed\n");
     return 1;
   }
-  const double anchor = vkbench::Seconds(started) / (kCopies * static_cast<double>(pages));
+  const double anchor = perCopy / pages;
   const double ratio = ours / anchor;
   std::printf("fltLoad per page (%d pages, 96 dpi): %.4f s\nanchor: soffice to PDF per page: %.4f s\n", pages, ours,
               anchor);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "FormulaWorkbook.h"
@@ -128,6 +129,9 @@ struct XlsxSheetCells {
   XlsxSharedFormulaMap sharedFormulas;
   std::vector<pugi::xml_node_struct*> anchors;
   std::vector<XlsxOleAnchor> oleObjects;
+  // The relationship id of the sheet's slicer list (its last one), kept from
+  // the sheet XML, which is released after the load.
+  std::string slicerListId;
   // Decided by the sheet load for the painter, which only reads them.
   std::map<uint32_t, int32_t> rowStyles;  // rows with customFormat: their s
   std::vector<XlsxDataBarRule> dataBars;

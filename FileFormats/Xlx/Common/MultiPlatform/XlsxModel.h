@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ReaderWriterLock.h"
+#include "XlsxDrawing.h"
 #include "XlsxSheetGeometry.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
@@ -273,7 +274,7 @@ struct XlsxWorkbook {
   vkdrw::Engine* drawEngine;
   uint32_t formatId;
   int32_t pageCount;
-  double groupTransform[9];
+  XlsxGroupTransform groupTransform;
   uint32_t pageGrid, pageOrder, fitOnePageWide, useMargins;
   int32_t chartsStarted;
   int32_t showHiddenRowsColumns;

@@ -126,7 +126,7 @@ void CopyViewFlags(XlsxWorkbook* workbook, const XlsxViewParams* view) {
   workbook->gridLineColor = view->gridLineColor;
   workbook->pageOrder = static_cast<uint32_t>(view->pageOrder);
   workbook->fitOnePageWide = static_cast<uint32_t>(view->fitOnePageWide);
-  workbook->groupTransform[0] = workbook->groupTransform[1] = 1;
+  XlsxGroupTransform_Reset(&workbook->groupTransform);
   workbook->packageFile = VK_INVALID_RHANDLE;
 }
 

@@ -217,6 +217,11 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     }
     // OLE objects and controls (their pictures live in the VML part when there is one).
     const pugi::xml_node worksheet = sheet->xml ? sheet->xml->document_element() : pugi::xml_node();
+    // Slicers find their part through the sheet's slicer list (a later one wins).
+    cells.slicerListId.clear();
+    for (pugi::xml_node ext = worksheet.child("extLst").child("ext"); ext; ext = ext.next_sibling("ext"))
+      if (pugi::xml_node listed = ext.child("x14:slicerList").child("x14:slicer"))
+        cells.slicerListId = listed.attribute("r:id").as_string();
     if (worksheet && !sheet->vmlXml) {
       const struct {
         const char* list;

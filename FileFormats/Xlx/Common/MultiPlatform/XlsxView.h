@@ -76,7 +76,7 @@ int32_t XlsxView_LumValue(int32_t value);
 // An xdr:pic into rect (x, y, width, height), or from its own a:xfrm when rect is null.
 int XlsxView_DrawPicture(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine,
                          const pugi::xml_node& picture, const double* rect);
-// Pictures of the sheet's drawing anchors.
+// The drawing pass over the sheet's anchors (see XlsxDrawing.h).
 int XlsxView_DrawDrawings(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine);
 
 // A built-in icon of an icon set decoded through the host's loader: 1 (the

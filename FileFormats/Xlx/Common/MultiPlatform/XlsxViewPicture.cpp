@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApiUtils.h"
 #include "DrawObjects.h"
 #include "DrawPicture.h"
 #include "PluginMutex.h"
 #include "XlsxCells.h"
+#include "XlsxDrawing.h"
 #include "XlsxModel.h"
 #include "XlsxUnZip.h"
 #include "XlsxView.h"
@@ -41,27 +41,6 @@ uint64_t DeclaredSize(const XlsxPackage* package, const char* name) {
 int64_t Emu(const pugi::xml_node& node, const char* name) { return node.attribute(name).as_llong(0); }
 
 double EmuToPixels(double emu, uint32_t resolution, double scale) { return emu * resolution * scale / 914400.0; }
-
-// A picture's anchor corner (0-based cell and EMU offset) in sheet pixels.
-void AnchorPoint(const XlsxSheet* sheet, const XlsxWorkbook* workbook, const pugi::xml_node& corner, double* x,
-                 double* y) {
-  const XlsxSheetGeometry& g = sheet->geometry;
-  const double scale = g.scaled ? g.scale : 1.0;
-  const long long col = std::clamp<long long>(corner.child("xdr:col").text().as_llong(0), 0, kXlsxMaxColumns);
-  const long long row = std::clamp<long long>(corner.child("xdr:row").text().as_llong(0), 0, kXlsxMaxRows);
-  *x = g.ColumnX(static_cast<int32_t>(col + 1)) +
-       EmuToPixels(corner.child("xdr:colOff").text().as_llong(0), workbook->resolutionX, scale);
-  *y = g.RowY(static_cast<int32_t>(row + 1)) +
-       EmuToPixels(corner.child("xdr:rowOff").text().as_llong(0), workbook->resolutionY, scale);
-}
-
-// The picture of an anchor, directly or inside markup-compatibility content.
-pugi::xml_node AnchorPicture(const pugi::xml_node& anchor) {
-  if (pugi::xml_node pic = anchor.child("xdr:pic")) return pic;
-  const pugi::xml_node alternate = anchor.child("mc:AlternateContent");
-  if (pugi::xml_node pic = alternate.child("mc:Choice").child("xdr:pic")) return pic;
-  return alternate.child("mc:Fallback").child("xdr:pic");
-}
 
 }  // namespace xlsx_view_picture_detail
 
@@ -144,12 +123,9 @@ int XlsxView_DrawPicture(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine
   // Nothing to show, or more than any page could hold.
   if (!(width >= 1) || !(height >= 1) || width > 0x7FFF || height > 0x7FFF) return VK_SUCCESS;
   const pugi::xml_node blip = picture.child("xdr:blipFill").child("a:blip");
-  auto* relationship = static_cast<XlsxRelationship*>(
-      sheet->drawingRelationships && sheet->drawingRelationshipCount > 0
-          ? NamedArray_Find(sheet->drawingRelationships, sheet->drawingRelationshipCount,
-                            blip.attribute("r:embed").as_string(""))
-          : nullptr);
-  if (!relationship || !relationship->path) return VK_SUCCESS;
+  const XlsxRelationship* relationship = XlsxView_FindRelationship(
+      sheet->drawingRelationships, sheet->drawingRelationshipCount, blip.attribute("r:embed").as_string(""));
+  if (!relationship) return VK_SUCCESS;
   BITMAPHANDLE bitmap;
   XlsxView_LoadImagePart(workbook, relationship->path, &bitmap);
   if (!(bitmap.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;
@@ -172,50 +148,6 @@ int XlsxView_DrawPicture(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine
   }
   if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
   return status > 0 ? VK_SUCCESS : status;
-}
-
-int XlsxView_DrawDrawings(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine) {
-  namespace d = xlsx_view_picture_detail;
-  if (!workbook || !sheet || !engine) return VK_ERR_INVALID_PARAMETER;
-  if (!sheet->cells) return VK_SUCCESS;
-  for (pugi::xml_node_struct* element : sheet->cells->anchors) {
-    const pugi::xml_node anchor(element);
-    double rect[4] = {0, 0, 0, 0};
-    const char* name = anchor.name();
-    double x1 = 0, y1 = 0;
-    const double scale = sheet->geometry.scaled ? sheet->geometry.scale : 1.0;
-    if (std::strstr(name, "twoCellAnchor")) {
-      double x2 = 0, y2 = 0;
-      d::AnchorPoint(sheet, workbook, anchor.child("xdr:from"), &x1, &y1);
-      d::AnchorPoint(sheet, workbook, anchor.child("xdr:to"), &x2, &y2);
-      rect[2] = x2 - x1;
-      rect[3] = y2 - y1;
-    } else if (std::strstr(name, "oneCellAnchor")) {
-      d::AnchorPoint(sheet, workbook, anchor.child("xdr:from"), &x1, &y1);
-      rect[2] = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:ext"), "cx")), workbook->resolutionX, scale);
-      rect[3] = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:ext"), "cy")), workbook->resolutionY, scale);
-    } else if (std::strstr(name, "absoluteAnchor")) {
-      x1 = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:pos"), "x")), workbook->resolutionX, scale);
-      y1 = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:pos"), "y")), workbook->resolutionY, scale);
-      rect[2] = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:ext"), "cx")), workbook->resolutionX, scale);
-      rect[3] = d::EmuToPixels(static_cast<double>(d::Emu(anchor.child("xdr:ext"), "cy")), workbook->resolutionY, scale);
-    } else {
-      continue;
-    }
-    rect[0] = x1 + workbook->marginLeftPx;
-    rect[1] = y1 + workbook->marginTopPx;
-    int status = VK_SUCCESS;
-    if (pugi::xml_node picture = d::AnchorPicture(anchor)) {
-      status = XlsxView_DrawPicture(workbook, sheet, engine, picture, rect);
-    } else {
-      // Pictures inside a group place themselves.
-      for (pugi::xml_node pic = anchor.child("xdr:grpSp").child("xdr:pic"); pic && status >= 0;
-           pic = pic.next_sibling("xdr:pic"))
-        status = XlsxView_DrawPicture(workbook, sheet, engine, pic, nullptr);
-    }
-    if (status < 0) return status;
-  }
-  return VK_SUCCESS;
 }
 
 int XlsxView_DrawDataBar(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell) {

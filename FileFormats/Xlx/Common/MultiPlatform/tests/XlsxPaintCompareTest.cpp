@@ -370,6 +370,127 @@ TEST(XlsxPaint, PicturesMatchLibreOfficeInsideTheirRectangles) {
   }
 }
 
+// ---- drawings ----
+struct DrawBox {
+  std::string name;
+  int32_t x, y, w, h;
+};
+
+std::vector<DrawBox> ReadBoxes(const std::string& name) {
+  std::ifstream in(xlsx_test::FixturePath("paint/" + name + ".boxes.tsv"));
+  std::vector<DrawBox> boxes;
+  DrawBox b;
+  while (in >> b.name >> b.x >> b.y >> b.w >> b.h) boxes.push_back(b);
+  return boxes;
+}
+
+bool Ink(const uint8_t* p) { return p[0] < 235 || p[1] < 235 || p[2] < 235; }
+
+// Ink masks of a box (grown by 4 pixels) on both pages: the IoU at the best
+// shift of LibreOffice's page within 3 pixels, and how far the two ink
+// bounding boxes lie apart at that shift (the largest edge distance).
+struct InkMatch {
+  double iou = 0;
+  int32_t edge = 1 << 20;
+  int32_t inkOurs = 0, inkTheirs = 0;
+  double boxIou = 0;    // of the two ink bounding boxes
+  bool inside = false;  // our ink within the object's box (outlines may straddle its edge)
+};
+
+InkMatch MatchInk(const PagePixels& ours, const PagePixels& theirs, const DrawBox& box) {
+  const int32_t x0 = std::max(0, box.x - 4), y0 = std::max(0, box.y - 4);
+  const int32_t x1 = std::min({box.x + box.w + 4, ours.width - 4, theirs.width - 4});
+  const int32_t y1 = std::min({box.y + box.h + 4, ours.height - 4, theirs.height - 4});
+  InkMatch best;
+  for (int32_t dy = -3; dy <= 3; ++dy)
+    for (int32_t dx = -3; dx <= 3; ++dx) {
+      if (x0 + dx < 0 || y0 + dy < 0) continue;
+      int32_t both = 0, either = 0, a = 0, b = 0;
+      int32_t ax0 = x1, ay0 = y1, ax1 = -1, ay1 = -1, bx0 = x1, by0 = y1, bx1 = -1, by1 = -1;
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+          const bool p = Ink(ours.At(x, y)), q = Ink(theirs.At(x + dx, y + dy));
+          both += p && q;
+          either += p || q;
+          if (p) {
+            ++a;
+            ax0 = std::min(ax0, x), ay0 = std::min(ay0, y), ax1 = std::max(ax1, x), ay1 = std::max(ay1, y);
+          }
+          if (q) {
+            ++b;
+            bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+          }
+        }
+      const double iou = either ? static_cast<double>(both) / either : 1.0;
+      if (iou > best.iou) {
+        best.iou = iou;
+        best.inkOurs = a;
+        best.inkTheirs = b;
+        best.edge = a && b ? std::max({std::abs(ax0 - bx0), std::abs(ay0 - by0), std::abs(ax1 - bx1), std::abs(ay1 - by1)})
+                           : (a == b ? 0 : 1 << 20);
+        const double iw = std::min(ax1, bx1) - std::max(ax0, bx0) + 1, ih = std::min(ay1, by1) - std::max(ay0, by0) + 1;
+        const double inter = iw > 0 && ih > 0 ? iw * ih : 0;
+        const double uni = double(ax1 - ax0 + 1) * (ay1 - ay0 + 1) + double(bx1 - bx0 + 1) * (by1 - by0 + 1) - inter;
+        best.boxIou = a && b && uni > 0 ? inter / uni : 0;
+        best.inside = a && ax0 >= box.x - 2 && ay0 >= box.y - 2 && ax1 <= box.x + box.w + 1 && ay1 <= box.y + box.h + 1;
+      }
+    }
+  return best;
+}
+
+struct DrawCase {
+  const char* name;
+  bool byBox;        // compare ink bounding boxes (charts, texts), else ink masks
+  double iou;        // each object's IoU at least
+  double passShare;  // share of the objects that must reach it
+  int32_t edge;      // bounding boxes within this many pixels (masks)
+  double similarity; // blurred similarity of the whole page at least
+};
+
+class XlsxDrawAgainstLibreOffice : public TestWithParam<DrawCase> {};
+
+TEST_P(XlsxDrawAgainstLibreOffice, InkOfEachObjectMatches) {
+  const DrawCase& c = GetParam();
+  PagePixels ours, theirs;
+  int32_t pages = 0;
+  ASSERT_EQ(RenderPage(xlsx_test::FixturePath(std::string("paint/") + c.name + ".xlsx"), 1, 0, &ours, &pages, nullptr),
+            VK_SUCCESS);
+  ASSERT_EQ(LoadReference(xlsx_test::FixturePath(std::string("paint/") + c.name + ".png"), &theirs), VK_SUCCESS);
+  EXPECT_EQ(pages, ReferencePages(c.name));
+  const std::vector<DrawBox> boxes = ReadBoxes(c.name);
+  ASSERT_FALSE(boxes.empty());
+  int passed = 0;
+  double sum = 0;
+  for (const DrawBox& box : boxes) {
+    const InkMatch m = MatchInk(ours, theirs, box);
+    const double iou = c.byBox ? m.boxIou : m.iou;
+    sum += iou;
+    const bool ok = iou >= c.iou && (c.byBox ? m.inside : m.edge <= c.edge);
+    passed += ok;
+    if (!ok || std::getenv("VK_XLSX_DRAW_VERBOSE"))
+      std::printf("%s %s: ink IoU %.3f, box IoU %.3f, edges %d px, inside %d (%d/%d px)\n", c.name, box.name.c_str(),
+                  m.iou, m.boxIou, m.edge, m.inside, m.inkOurs, m.inkTheirs);
+  }
+  std::printf("%s: %d of %zu objects at IoU >= %.2f and edges <= %d px; mean IoU %.3f\n", c.name, passed, boxes.size(),
+              c.iou, c.edge, sum / boxes.size());
+  EXPECT_GE(passed, c.passShare * boxes.size());
+  const int32_t w = std::min(ours.width, theirs.width), h = std::min(ours.height, theirs.height);
+  const double similarity = Ssim(ours, theirs, 0, 0, w, h);
+  std::printf("%s: blurred similarity %.3f\n", c.name, similarity);
+  EXPECT_GE(similarity, c.similarity);
+}
+
+// Measured: 110 of the 187 presets reach an ink IoU of 0.95 within 2 pixels
+// (mean 0.94; gradients are drawn in their first stop, LibreOffice shades
+// them), both nested and rotated groups 0.81 and 0.85; every chart's and
+// text box's ink box 0.98 or more. The chart pages differ most in LibreOffice's
+// own axis and legend layout.
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxDrawAgainstLibreOffice,
+                         Values(DrawCase{"draw_shapes", false, 0.95, 0.55, 2, 0.9},
+                                DrawCase{"draw_groups", false, 0.8, 1.0, 8, 0.95},
+                                DrawCase{"draw_charts", true, 0.9, 1.0, 0, 0.68},
+                                DrawCase{"draw_text", true, 0.9, 1.0, 0, 0.95}));
+
 // Dark pixels of a column of one page row: our gridlines are light grey,
 // LibreOffice prints them black.
 bool LineAt(const PagePixels& page, int32_t x, int32_t y, int threshold) {
@@ -617,6 +738,8 @@ TEST_P(XlsxPaintThreads, EightThreadsPaintTheBitmapsOfOne) {
   if (slot.Block) fltFreeData(slot.Block, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, XlsxPaintThreads, Values("paint_texts", "paint_tables", "paint_table_fonts"));
+INSTANTIATE_TEST_SUITE_P(Files, XlsxPaintThreads,
+                         Values("paint_texts", "paint_tables", "paint_table_fonts", "draw_shapes", "draw_charts",
+                                "draw_text", "slicer_pivot", "slicer_table"));
 
 }  // namespace xlsx_paint_compare_test
