@@ -12,6 +12,7 @@
 #include "XlsxModel.h"
 #include "XlsxTables.h"
 #include "XlsxFormulaAdapter.h"
+#include "Xlsb/XlsbReader.h"
 #include "XlsxStyles.h"
 #include "XlsxUnZip.h"
 #include "vkdrw.h"
@@ -112,6 +113,10 @@ void XlsxPackage_Free(int line, const char* file, XlsxPackage* package) {
   FreeDocument(&package->sharedStringsXml);
   FreeDocument(&package->stylesXml);
   FreeDocument(&package->workbookXml);
+  XlsbRecordTable_Free(line, file, package->workbookTable);
+  XlsbRecordTable_Free(line, file, package->stylesTable);
+  XlsbRecordTable_Free(line, file, package->sharedStringsTable);
+  package->workbookTable = package->stylesTable = package->sharedStringsTable = nullptr;
   V_ResourceRemove(VK_RESOURCE_OBJECT, package, line, file);
   delete package;
 }

@@ -107,6 +107,7 @@ struct XlsxDxf {
   XlsxFill fill;
   XlsxDxfFont font;
   char* numberFormat;
+  int32_t numberFormatId;  // set by the XLSB reader only
 
   static int Read(XlsxDxf* dxf, const XlsxWorkbook* workbook, const pugi::xml_node& element);
 };
