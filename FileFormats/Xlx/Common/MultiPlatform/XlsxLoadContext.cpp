@@ -158,6 +158,9 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   sheet->mergedRanges = nullptr;
   sheet->mergedRangeCount = 0;
   XlsxSheet_FreeTables(sheet);
+  XlsbRecordTable_Free(VK_SRC, static_cast<XlsbRecordTable*>(sheet->xlsbTable));
+  sheet->xlsbTable = nullptr;
+  XlsbSheetLayout_Free(&sheet->xlsbLayout);
 }
 
 int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {

@@ -166,7 +166,8 @@ struct XlsxSheet {
   XlsxRelationship* vmlRelationships;
   int32_t vmlRelationshipCount;
   pugi::xml_document* vmlXml;
-  void* xlsbTable;
+  void* xlsbTable;  // XlsbRecordTable of a binary sheet part
+  struct XlsbSheetLayout* xlsbLayout;
   XlsxPageRect* pages;
   int32_t pageCount;
   int32_t firstPage;  // 1-based

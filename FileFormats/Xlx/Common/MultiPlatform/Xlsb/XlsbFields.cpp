@@ -28,12 +28,6 @@ struct XlsbFieldView {
   const uint8_t* End() const { return data + stored; }
 };
 
-// Border style number to the painter's line kind (5 no line).
-int32_t LineKindOfStyle(uint32_t style) {
-  static const int32_t kinds[14] = {5, 0, 0, 1, 2, 0, 0, 4, 1, 3, 3, 4, 4, 3};
-  return style < 14 ? kinds[style] : 5;
-}
-
 void SetHatchOfPattern(uint32_t pattern, XlsxFill* fill) {
   switch (pattern) {
     case 2: case 9: case 15: fill->hatch = 4; break;
@@ -67,7 +61,7 @@ void SetDxfEdge(XlsxDxf* dxf, int edge, uint32_t color, uint32_t style) {
   XlsxBorderSide& side = dxf->border.edges[edge];
   side.color = color;
   side.style = style <= 13 ? int32_t(style) : 0;
-  side.lineKind = LineKindOfStyle(style);
+  side.lineKind = XlsxBorderStyleToLineKind(int32_t(style));
   if (side.lineKind != 5) dxf->border.noVisibleEdge = 0;
   dxf->flags |= kDxfBorder;
 }

@@ -550,10 +550,17 @@ int XlsbAppendSheetPrefix(XlsxWorkbook* workbook, uint16_t externSheetIndex, Cha
   if (!sheets || externSheetIndex >= sheets->count) return VK_SUCCESS;
   if (XlsxMapLookupLocked(table, workbook, kXlsbSupSelf) < 0) return VK_SUCCESS;
   const XlsbXti& entry = sheets->entries[externSheetIndex];
-  if (entry.firstSheet != entry.lastSheet || entry.firstSheet < 0 || entry.firstSheet >= workbook->sheetCount ||
-      !workbook->sheets)
-    return VK_SUCCESS;
-  const char* name = workbook->sheets[entry.firstSheet].name;
+  if (entry.firstSheet != entry.lastSheet || entry.firstSheet < 0) return VK_SUCCESS;
+  // The index counts every sheet of the workbook, hidden ones included: the
+  // names of all entries are asked first, the loaded sheets only without them.
+  const char* name = nullptr;
+  if (workbook->sheetNames && workbook->package->sheetEntryCount > 0) {
+    if (entry.firstSheet >= workbook->package->sheetEntryCount) return VK_SUCCESS;
+    name = workbook->sheetNames + size_t(entry.firstSheet) * kXlsxSheetNameSize;
+  } else {
+    if (entry.firstSheet >= workbook->sheetCount || !workbook->sheets) return VK_SUCCESS;
+    name = workbook->sheets[entry.firstSheet].name;
+  }
   if (!name || !*name) return out->Append("!");
   if (xlsb_formula_detail::IsPlainSheetName(name)) {
     const int status = out->Append(name);

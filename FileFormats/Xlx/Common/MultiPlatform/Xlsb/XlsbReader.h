@@ -203,6 +203,40 @@ const char* XlsbMacroFunctionName(int32_t index);
 // Fixed argument count of a function index (0 for none).
 int32_t XlsbFixedArgumentCount(int32_t index);
 
+// Style records of a binary styles part into the style sheet's records.
+struct XlsxBorder;
+struct XlsxFont;
+namespace VuviVodurezeduzov {
+class StyleSheet;
+}
+void XlsxBorder_FromXlsb(XlsxBorder* border, const XlsbBorderInfo* info);
+int XlsxBorder_ReadXlsb(XlsxBorder* border, const XlsxWorkbook* workbook, XlsbRecord* record);
+int XlsxFont_ReadXlsb(XlsxFont* font, const XlsxWorkbook* workbook, XlsbRecord* record, int32_t useBuiltInDefault,
+                      const XlsxFont* defaultFont);
+int XlsxReadCellFormatsXlsb(VuviVodurezeduzov::StyleSheet* sheet, const XlsbRecordTable* table, int32_t countIndex,
+                            int32_t styleFormats);
+
+// Workbook opening: sheet entries of the workbook part, a binary part of a
+// relationship type (0 when there is none or it is not binary), the sheets.
+struct XlsxPartLocation;
+struct XlsxSheet;
+struct XlsxGeometrySetup;
+struct XlsbSheetLayout;
+int XlsbWorkbook_ReadSheetEntries(XlsxWorkbook* workbook);
+int XlsbWorkbook_OpenBinaryPart(XlsxWorkbook* workbook, const char* type, XlsxPartLocation* location,
+                                XlsbRecordTable** table);
+int XlsbWorkbook_ReadSheets(XlsxWorkbook* workbook);
+
+// A binary sheet: format and columns, merged ranges, cells with their rows,
+// then the columns and rows given to its geometry.
+int XlsbSheet_ReadFormat(XlsxSheet* sheet, XlsxWorkbook* workbook);
+int XlsbSheet_ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook);
+int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t printArea, uint32_t printLastColumn,
+                            uint32_t printLastRow);
+void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup);
+void XlsbSheet_ApplyRows(XlsxSheet* sheet, XlsxWorkbook* workbook);
+void XlsbSheetLayout_Free(XlsbSheetLayout** layout);
+
 // The workbook's binary parts (tables owned by the package).
 XlsbRecordTable* XlsbWorkbookTable(const XlsxWorkbook* workbook);
 
