@@ -221,6 +221,7 @@ void XlsxWorkbookSnapshot_Free(XlsxWorkbookSnapshot* snapshot) {
   StyleSheet_Free(VK_SRC, snapshot->styles);
   FormulaEvaluator_Free(VK_SRC, snapshot->evaluator);
   if (snapshot->sheetNames) V_LocalFree(snapshot->sheetNames, VK_SRC);
+  XlsbDefinedNames_Free(&snapshot->definedNames, &snapshot->definedNameCount);
   XlsxSheets_Free(VK_SRC, snapshot->sheets, snapshot->sheetCount);
   XlsxSharedStrings_Free(snapshot->sharedStrings);
   V_LocalFree(snapshot, VK_SRC);
@@ -236,6 +237,7 @@ void XlsxWorkbook_Close(XlsxWorkbook* workbook) {
   workbook->evaluator = nullptr;
   if (workbook->sheetNames) V_LocalFree(workbook->sheetNames, VK_SRC);
   workbook->sheetNames = nullptr;
+  XlsbDefinedNames_Free(&workbook->definedNames, &workbook->definedNameCount);
   XlsxSheets_Free(VK_SRC, workbook->sheets, workbook->sheetCount);
   workbook->sheets = nullptr;
   workbook->sheetCount = 0;

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
+
+#include "../XlsxSheetGeometry.h"
 
 struct ChartString;
 struct XlsxWorkbook;
@@ -226,6 +229,10 @@ int XlsbWorkbook_ReadSheetEntries(XlsxWorkbook* workbook);
 int XlsbWorkbook_OpenBinaryPart(XlsxWorkbook* workbook, const char* type, XlsxPartLocation* location,
                                 XlsbRecordTable** table);
 int XlsbWorkbook_ReadSheets(XlsxWorkbook* workbook);
+// The workbook's defined-name entries, one per BrtName record, read when a
+// formula first names them; and their release (null ignored).
+int XlsbDefinedNames_Init(XlsxWorkbook* workbook);
+void XlsbDefinedNames_Free(void** names, int32_t* count);
 
 // A binary sheet: format and columns, merged ranges, cells with their rows,
 // then the columns and rows given to its geometry.
@@ -236,6 +243,10 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
 void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup);
 void XlsbSheet_ApplyRows(XlsxSheet* sheet, XlsxWorkbook* workbook);
 void XlsbSheetLayout_Free(XlsbSheetLayout** layout);
+struct XlsbSheetLayout {
+  std::vector<XlsbRowInfo> rows;
+  std::vector<XlsxColumnInfo> columns;
+};
 
 // The workbook's binary parts (tables owned by the package).
 XlsbRecordTable* XlsbWorkbookTable(const XlsxWorkbook* workbook);

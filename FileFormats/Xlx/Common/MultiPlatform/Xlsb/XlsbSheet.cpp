@@ -14,11 +14,6 @@
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
-struct XlsbSheetLayout {
-  std::vector<XlsbRowInfo> rows;
-  std::vector<XlsxColumnInfo> columns;
-};
-
 namespace xlsb_sheet_detail {
 
 constexpr int32_t kKeyWsFmtInfo = 997, kKeyMergeCell = 432, kKeyBeginMergeCells = 433;

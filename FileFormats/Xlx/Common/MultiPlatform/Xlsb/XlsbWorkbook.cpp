@@ -56,6 +56,8 @@ int XlsbWorkbook_ReadSheetEntries(XlsxWorkbook* workbook) {
   int status = LoadTable(workbook, package->workbookPart.path, &package->workbookTable);
   if (status != VK_SUCCESS) return status;
   XlsbRecordTable* table = package->workbookTable;
+  status = XlsbDefinedNames_Init(workbook);
+  if (status != VK_SUCCESS) return status;
   const int first = XlsxMapLookupLocked(table, workbook, kXlsbBundleSh);
   const int32_t count = XlsbRunLength(table, first, kXlsbBundleSh);
   if (count < 1) return VK_SUCCESS;
@@ -79,6 +81,30 @@ int XlsbWorkbook_ReadSheetEntries(XlsxWorkbook* workbook) {
       std::strncpy(workbook->sheetNames + size_t(i) * kXlsxSheetNameSize, info->name, kXlsxSheetNameSize - 1);
   }
   return VK_SUCCESS;
+}
+
+int XlsbDefinedNames_Init(XlsxWorkbook* workbook) {
+  XlsbRecordTable* table = XlsbWorkbookTable(workbook);
+  if (!table) return VK_ERR_INVALID_PARAMETER;
+  XlsbDefinedNames_Free(&workbook->definedNames, &workbook->definedNameCount);
+  const int32_t count = XlsbRunLength(table, XlsxMapLookupLocked(table, workbook, kXlsbName), kXlsbName);
+  if (count < 1) return VK_SUCCESS;
+  void* names = V_LocalAllocInit(size_t(count), sizeof(XlsbDefinedName), VK_SRC);
+  if (!names) return VK_ERR_NO_MEMORY;
+  V_ResourceAdd(VK_RESOURCE_ARRAY, names, VK_SRC);
+  workbook->definedNames = names;
+  workbook->definedNameCount = count;
+  return VK_SUCCESS;
+}
+
+void XlsbDefinedNames_Free(void** names, int32_t* count) {
+  if (!names || !*names) return;
+  auto* entries = static_cast<XlsbDefinedName*>(*names);
+  for (int32_t i = 0; count && i < *count; ++i) XlsbDefinedName_Clear(&entries[i]);
+  V_ResourceRemove(VK_RESOURCE_ARRAY, *names, VK_SRC);
+  V_LocalFree(*names, VK_SRC);
+  *names = nullptr;
+  if (count) *count = 0;
 }
 
 int XlsbWorkbook_OpenBinaryPart(XlsxWorkbook* workbook, const char* type, XlsxPartLocation* location,
