@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "FormulaTypes.h"
@@ -198,6 +199,39 @@ TEST(XlsbWorkbook, HiddenSheetsAreLeftOutOnRequest) {
   xlsx_test::OpenedWorkbook visible(xlsx_test::FixturePath("xlsb_basic.xlsb"), 0);
   EXPECT_EQ(visible.status(), VK_SUCCESS);
   EXPECT_EQ(visible.workbook().sheetCount, 3);
+}
+
+// The same workbook as LibreOffice writes it in XLSX: the same pages and the
+// same display texts of every cell.
+TEST(XlsbWorkbook, SamePagesAndTextsAsTheXlsxTwin) {
+  for (uint32_t pageMode : {0u, 2u}) {
+    LoadedFixture binary("xlsb_basic.xlsb", pageMode);
+    LoadedFixture twin("xlsb_basic_lo.xlsx", pageMode);
+    ASSERT_EQ(binary.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(twin.loadStatus, VK_SUCCESS);
+    EXPECT_EQ(binary.Workbook().pageCount, twin.Workbook().pageCount) << pageMode;
+    int compared = 0;
+    for (int32_t i = 0; i < binary.Workbook().sheetCount; ++i) {
+      XlsxSheet& sheet = binary.Workbook().sheets[i];
+      if (!sheet.cells) continue;
+      for (auto& entry : sheet.cells->map) {
+        XlsxCell& cell = entry.second;
+        if (cell.noValue) continue;
+        const std::string ref = ColumnName(cell.column) + std::to_string(cell.row);
+        XlsxCell* other = twin.Cell(sheet.name, ref);
+        ASSERT_NE(other, nullptr) << sheet.name << "!" << ref;
+        const bool number = cell.kind == kXlsxCellNumber;
+        const std::string ours = number && cell.text ? cell.text : CellValue(binary.Workbook(), cell);
+        const std::string theirs = number && other->text ? other->text : CellValue(twin.Workbook(), *other);
+        if (other->kind == kXlsxCellNumber && !number) continue;  // booleans LibreOffice stores as numbers
+        // LibreOffice's import turns formulas of defined names into #NAME?.
+        if (cell.formula && (!std::strcmp(cell.formula, "Rate") || !std::strcmp(cell.formula, "Total"))) continue;
+        EXPECT_EQ(ours, theirs) << sheet.name << "!" << ref;
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 40);
+  }
 }
 
 }  // namespace
