@@ -343,7 +343,7 @@ TEST(XlsbFormula, FunctionTableAgainstXlrd) {
   EXPECT_GT(compared, 240);
   int named = 0;
   for (int i = -1; i <= 500; ++i) named += XlsbFunctionName(i) != nullptr;
-  EXPECT_EQ(named, 475);
+  EXPECT_EQ(named, 476);
 }
 
 TEST(XlsbFormula, EveryFunctionIndexConverts) {

@@ -94,6 +94,25 @@ std::string Unescaped(std::string s) {
   return s;
 }
 
+// Function indices from 368 on, by LibreOffice's reading of one call each
+// (python3-xlrd's table judges the ones below).
+TEST(XlsbWorkbook, FunctionNamesAsLibreOfficeReadsThem) {
+  int compared = 0;
+  for (const auto& r : xlsx_test::ReadRecordTable("expected_xlsb.tsv")) {
+    if (r.field != "function" || std::atoi(r.cell.c_str()) < 368) continue;
+    const char* ours = XlsbFunctionName(std::atoi(r.cell.c_str()));
+    EXPECT_EQ(ours ? ours : "-", r.value) << r.cell;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 117);
+  LoadedFixture calls("xlsb_functions.xlsb");
+  ASSERT_EQ(calls.loadStatus, VK_SUCCESS);
+  XlsxCell* last = calls.Cell("Calls", "A485");
+  ASSERT_NE(last, nullptr);
+  ASSERT_NE(last->formula, nullptr);
+  EXPECT_STREQ(last->formula, "AVERAGEIFS(1)");
+}
+
 TEST(XlsbWorkbook, MatchesLibreOfficeReading) {
   const auto records = xlsx_test::ReadRecordTable("expected_xlsb.tsv");
   ASSERT_GT(records.size(), 100u);
@@ -106,7 +125,12 @@ TEST(XlsbWorkbook, MatchesLibreOfficeReading) {
   const VuviVodurezeduzov::StyleSheet* styles = workbook.styles;
   ASSERT_NE(styles, nullptr);
   int compared = 0;
+  int skipped = 0;
   for (const auto& r : records) {
+    if (r.fixture != "xlsb_basic.xlsb") {
+      ++skipped;
+      continue;
+    }
     XlsxSheet* sheet = book.Sheet(r.sheet);
     ASSERT_NE(sheet, nullptr) << r.sheet;
     const std::string where = r.sheet + "!" + r.cell + " " + r.field;
@@ -171,7 +195,8 @@ TEST(XlsbWorkbook, MatchesLibreOfficeReading) {
     }
     ++compared;
   }
-  EXPECT_EQ(compared, int(records.size()));
+  EXPECT_EQ(compared + skipped, int(records.size()));
+  EXPECT_GT(compared, 300);
 }
 
 TEST(XlsbWorkbook, SharedStringRunsAndTextsBeyondTheBmp) {
