@@ -347,3 +347,75 @@ TEST(XlsbFields, RichStringAndCountPair) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace xlsb_test;
+
+struct XlsbLoadedPart {
+  XlsxWorkbook workbook{};
+  XlsbRecordTable table{};
+  explicit XlsbLoadedPart(const Bytes& part) {
+    EXPECT_EQ(XlsbRecordTable::LoadBytes(&table, &workbook, part.data(), part.size()), VK_SUCCESS);
+  }
+  ~XlsbLoadedPart() { XlsbRecordTable::Clear(&table); }
+};
+
+Bytes MergeRecord(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2) {
+  Bytes data;
+  PutU32(data, r1);
+  PutU32(data, r2);
+  PutU32(data, c1);
+  PutU32(data, c2);
+  return Record(176, data);
+}
+
+TEST(XlsbFields, MergedRangesAndCountsBeyondTheSheet) {
+  Bytes claims;
+  PutU32(claims, 0x80000000u);
+  Bytes part = Record(177, claims);
+  Append(part, MergeRecord(0, 1, 0, 2));
+  {
+    XlsbLoadedPart loaded(part);
+    XlsxSheet sheet;
+    XlsxSheet::Init(&sheet);
+    sheet.xlsbTable = &loaded.table;
+    ASSERT_EQ(XlsbSheet_ReadMergedCells(&sheet, &loaded.workbook), VK_SUCCESS);
+    ASSERT_EQ(sheet.mergedRangeCount, 1);  // the records present, not the claim
+    EXPECT_EQ(sheet.mergedRanges[0].lastColumn, 3u);
+    sheet.xlsbTable = nullptr;
+    XlsxSheet::Clear(&sheet);
+  }
+  Append(part, MergeRecord(0, 0, 0, 0xFFFFFFF0u));
+  XlsbLoadedPart far(part);
+  XlsxSheet sheet;
+  XlsxSheet::Init(&sheet);
+  sheet.xlsbTable = &far.table;
+  EXPECT_EQ(XlsbSheet_ReadMergedCells(&sheet, &far.workbook), VK_ERR_FORMAT);
+  EXPECT_EQ(sheet.mergedRangeCount, 0);
+  sheet.xlsbTable = nullptr;
+  XlsxSheet::Clear(&sheet);
+}
+
+TEST(XlsbFields, CellFormatCountIsHeldToItsRecords) {
+  Bytes claims;
+  PutU32(claims, 0x80000000u);
+  Bytes part = Record(617, claims);
+  Bytes xf(16, 0);
+  xf[2] = 10;  // number format 10
+  xf[4] = 1;   // font 1
+  Append(part, Record(47, xf));
+  Append(part, Record(47, Bytes(16, 0)));
+  XlsbLoadedPart loaded(part);
+  VuviVodurezeduzov::StyleSheet styles;
+  VuviVodurezeduzov::StyleSheet::Init(&styles);
+  ASSERT_EQ(XlsxReadCellFormatsXlsb(&styles, &loaded.table, 0, 0), VK_SUCCESS);
+  EXPECT_EQ(styles.cellFormatCount, 2);
+  EXPECT_EQ(styles.cellFormats[0].numFmtId, 10);
+  EXPECT_EQ(styles.cellFormats[0].fontId, 1);
+  styles.Clear();
+  XlsbLoadedPart odd(Record(617, {1, 2}));
+  EXPECT_EQ(XlsxReadCellFormatsXlsb(&styles, &odd.table, 0, 0), VK_ERR_FORMAT);
+}
+
+}  // namespace
