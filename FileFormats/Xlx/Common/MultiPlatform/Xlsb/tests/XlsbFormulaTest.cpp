@@ -196,6 +196,18 @@ TEST(XlsbFormula, TokensToText) {
       {"3-D underscore", Formula({Area3d(5, 0, 1, 0xC000, 0xC001)}), "Summe_2!A1:B2"},
       {"3-D sheet range", Formula({Ref3d(6, 0, 0xC000)}), "<kept>"},
       {"3-D area sum", Formula({Area3d(2, 0, 9, 0, 0), FuncVar(1, 4)}), "SUM('Q1-2020'!$A$1:$A$10)"},
+      {"reference error", Formula({Ref(5, 5, 0x2A), Area(0, 1, 0, 1, 0x2B), kAdd}), "#REF! + #REF!"},
+      {"3-D reference error", Formula({[] {
+                                         Bytes b = Ref3d(1, 0, 0);
+                                         b[0] = 0x3C;
+                                         return b;
+                                       }()}),
+       "'My Sheet'!#REF!"},
+      {"array constant gives no operand", Formula({{0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, FuncVar(1, 4)}),
+       "<kept>"},
+      {"external name gives no operand", Formula({{0x39, 1, 0, 2, 0, 0, 0}}), "<none>"},
+      {"memory area keeps its sub-expression", Formula({{0x26, 0, 0, 0, 0, 7, 0}, kA1, kB1, Op(0x11)}), "A1:B1"},
+      {"memory error", Formula({{0x27, 23, 0, 0, 0, 0, 0}}), "#REF!"},
   };
   XlsbFormulaBook book;
   for (const FormulaCase& c : cases) {
