@@ -220,6 +220,32 @@ TEST(XlsbWorkbook, SharedStringRunsAndTextsBeyondTheBmp) {
   EXPECT_STREQ(emoji.runs[1].text, " end");
 }
 
+// What the XLSX twin cannot show: the binary palette, the differential
+// format and the custom table style with its element.
+TEST(XlsbWorkbook, PaletteDxfsAndTableStyles) {
+  LoadedFixture book("xlsb_basic.xlsb");
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  const VuviVodurezeduzov::StyleSheet* styles = book.Workbook().styles;
+  ASSERT_EQ(styles->indexedColorCount, 64);
+  EXPECT_EQ(styles->indexedColors[5], 0xFF302010u);
+  EXPECT_EQ(book.Workbook().ReadIndexedColor(5), 0xFF302010u);
+  ASSERT_EQ(styles->dxfCount, 1);
+  EXPECT_EQ(styles->dxfs[0].fill.kind, kFillSolid);
+  EXPECT_EQ(styles->dxfs[0].fill.color, 0xFFCEC7FFu);
+  EXPECT_EQ(styles->dxfs[0].font.font.color, 0xFF06009Cu);
+  EXPECT_STREQ(styles->defaultTableStyle, "TableStyleMedium2");
+  EXPECT_STREQ(styles->defaultPivotStyle, "PivotStyleLight16");
+  const auto found = styles->customTableStyles.find("Custom Style");
+  ASSERT_NE(found, styles->customTableStyles.end());
+  const XlsxTableStyle* style = found->second;
+  EXPECT_EQ(style->table, 1);
+  ASSERT_EQ(style->elementCount, 1);
+  EXPECT_EQ(style->elements[0].kind, int32_t(kTsHeaderRow));
+  EXPECT_EQ(style->elements[0].format, &styles->dxfs[0]);
+  EXPECT_EQ(style->hasHeaderRow, 1);
+  EXPECT_EQ(style->headerRowHasFill, 1);
+}
+
 TEST(XlsbWorkbook, HiddenSheetsAreLeftOutOnRequest) {
   xlsx_test::OpenedWorkbook visible(xlsx_test::FixturePath("xlsb_basic.xlsb"), 0);
   EXPECT_EQ(visible.status(), VK_SUCCESS);
