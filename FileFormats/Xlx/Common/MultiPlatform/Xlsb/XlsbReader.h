@@ -240,6 +240,7 @@ int XlsbSheet_ReadFormat(XlsxSheet* sheet, XlsxWorkbook* workbook);
 int XlsbSheet_ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook);
 int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t printArea, uint32_t printLastColumn,
                             uint32_t printLastRow);
+int XlsbSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook);
 void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup);
 void XlsbSheet_ApplyRows(XlsxSheet* sheet, XlsxWorkbook* workbook);
 void XlsbSheetLayout_Free(XlsbSheetLayout** layout);

@@ -14,6 +14,7 @@
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
+#include "XlsxTables.h"
 #include "XlsxTestSupport.h"
 #include "vkstatus.h"
 
@@ -148,6 +149,18 @@ TEST(XlsbWorkbook, MatchesLibreOfficeReading) {
       std::string joined;
       for (const std::string& s : ranges) joined += (joined.empty() ? "" : " ") + s;
       EXPECT_EQ(joined, r.value) << where;
+    } else if (r.field == "table") {
+      std::string text;
+      for (int32_t i = 0; i < sheet->tableCount; ++i) {
+        const auto* table = static_cast<const VuviVodurezeduzov::Table*>(sheet->tables[i]);
+        text += std::string(table->name ? table->name : "") + " " + ColumnName(uint32_t(table->firstColumn)) +
+                std::to_string(table->firstRow) + ":" + ColumnName(uint32_t(table->lastColumn)) +
+                std::to_string(table->lastRow) + " " + (table->styleName ? table->styleName : "-") + " " +
+                std::to_string(table->showRowStripes) + " ";
+        for (int32_t c = 0; c < table->columnCount; ++c)
+          text += std::string(c ? "," : "") + (table->columns[c].name ? table->columns[c].name : "");
+      }
+      EXPECT_EQ(text, r.value) << where;
     } else if (r.field == "width" || (r.field == "hidden" && std::isalpha(static_cast<unsigned char>(r.cell[0])))) {
       const int32_t column = XlsxRefColumn((r.cell + "1").c_str());
       ASSERT_NE(sheet->xlsbLayout, nullptr);
