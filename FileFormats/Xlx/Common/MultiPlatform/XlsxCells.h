@@ -41,6 +41,9 @@ struct XlsxRichString {
 
   // si or is element: 1, -1 no memory, or a font reader's failure.
   static int Read(XlsxRichString* string, XlsxWorkbook* workbook, const pugi::xml_node& element);
+  // A shared-string item or rich-string cell of a binary part (Xlsb/).
+  static int ReadXlsb(XlsxRichString* string, struct XlsbRecord* record,
+                      const VuviVodurezeduzov::StyleSheet* styles);
   static void Clear(XlsxRichString* string);
 };
 
@@ -51,6 +54,8 @@ struct XlsxSharedStrings {
 
   static int Read(XlsxSharedStrings* table, XlsxWorkbook* workbook, const pugi::xml_document* document);
   static int Load(XlsxSharedStrings* table, XlsxWorkbook* workbook, const pugi::xml_document* document);
+  static int ReadXlsb(XlsxSharedStrings* table, XlsxWorkbook* workbook, struct XlsbRecordTable* records,
+                      const VuviVodurezeduzov::StyleSheet* styles);
   static void Clear(XlsxSharedStrings* table);
 };
 void XlsxSharedStrings_Free(XlsxSharedStrings* table);

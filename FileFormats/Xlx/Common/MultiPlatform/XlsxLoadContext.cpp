@@ -12,6 +12,7 @@
 #include "XlsxModel.h"
 #include "XlsxTables.h"
 #include "XlsxFormulaAdapter.h"
+#include "Xlsb/XlsbReader.h"
 #include "XlsxStyles.h"
 #include "XlsxUnZip.h"
 #include "vkdrw.h"
@@ -112,6 +113,10 @@ void XlsxPackage_Free(int line, const char* file, XlsxPackage* package) {
   FreeDocument(&package->sharedStringsXml);
   FreeDocument(&package->stylesXml);
   FreeDocument(&package->workbookXml);
+  XlsbRecordTable_Free(line, file, package->workbookTable);
+  XlsbRecordTable_Free(line, file, package->stylesTable);
+  XlsbRecordTable_Free(line, file, package->sharedStringsTable);
+  package->workbookTable = package->stylesTable = package->sharedStringsTable = nullptr;
   V_ResourceRemove(VK_RESOURCE_OBJECT, package, line, file);
   delete package;
 }
@@ -153,6 +158,9 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   sheet->mergedRanges = nullptr;
   sheet->mergedRangeCount = 0;
   XlsxSheet_FreeTables(sheet);
+  XlsbRecordTable_Free(VK_SRC, static_cast<XlsbRecordTable*>(sheet->xlsbTable));
+  sheet->xlsbTable = nullptr;
+  XlsbSheetLayout_Free(&sheet->xlsbLayout);
 }
 
 int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {
@@ -213,6 +221,7 @@ void XlsxWorkbookSnapshot_Free(XlsxWorkbookSnapshot* snapshot) {
   StyleSheet_Free(VK_SRC, snapshot->styles);
   FormulaEvaluator_Free(VK_SRC, snapshot->evaluator);
   if (snapshot->sheetNames) V_LocalFree(snapshot->sheetNames, VK_SRC);
+  XlsbDefinedNames_Free(&snapshot->definedNames, &snapshot->definedNameCount);
   XlsxSheets_Free(VK_SRC, snapshot->sheets, snapshot->sheetCount);
   XlsxSharedStrings_Free(snapshot->sharedStrings);
   V_LocalFree(snapshot, VK_SRC);
@@ -228,6 +237,7 @@ void XlsxWorkbook_Close(XlsxWorkbook* workbook) {
   workbook->evaluator = nullptr;
   if (workbook->sheetNames) V_LocalFree(workbook->sheetNames, VK_SRC);
   workbook->sheetNames = nullptr;
+  XlsbDefinedNames_Free(&workbook->definedNames, &workbook->definedNameCount);
   XlsxSheets_Free(VK_SRC, workbook->sheets, workbook->sheetCount);
   workbook->sheets = nullptr;
   workbook->sheetCount = 0;

@@ -135,6 +135,10 @@ struct XlsxPackage {
   pugi::xml_document* stylesXml;
   pugi::xml_document* themeXml;
   pugi::xml_document* sharedStringsXml;
+  // Record tables of the binary workbook, styles and shared-string parts.
+  struct XlsbRecordTable* workbookTable;
+  struct XlsbRecordTable* stylesTable;
+  struct XlsbRecordTable* sharedStringsTable;
 };
 
 // A painter translates by (-x, -y) and clips to (0, 0, width, height).
@@ -163,7 +167,8 @@ struct XlsxSheet {
   XlsxRelationship* vmlRelationships;
   int32_t vmlRelationshipCount;
   pugi::xml_document* vmlXml;
-  void* xlsbTable;
+  void* xlsbTable;  // XlsbRecordTable of a binary sheet part
+  struct XlsbSheetLayout* xlsbLayout;
   XlsxPageRect* pages;
   int32_t pageCount;
   int32_t firstPage;  // 1-based
@@ -291,6 +296,12 @@ struct XlsxWorkbook {
   uint32_t ReadIndexedColor(int32_t index) const;
   uint32_t ReadThemeColor(int32_t index) const;
   void ReadFill(const pugi::xml_node& fillElement, struct XlsxFill* fill, int32_t differential) const;
+  // XLSB style fields (Xlsb/XlsbFields.cpp).
+  int ReadXlsbColor(const uint8_t** cursor, const uint8_t* end, uint32_t* color, int32_t* automatic) const;
+  int ParseXlsbBorder(struct XlsbRecord* record) const;
+  int ReadXlsbFill(const struct XlsbRecord* record, struct XlsxFill* fill) const;
+  int ReadXlsbDxf(const struct XlsbRecord* record, struct XlsxDxf* dxf) const;
+  int ParseXlsbFont(struct XlsbRecord* record, int32_t* automaticColor) const;
 
   int OpenPackage(const char* path, int32_t tempFile);
   int ReadSheetList();

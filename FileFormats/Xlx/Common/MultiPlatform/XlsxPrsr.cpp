@@ -13,6 +13,7 @@
 #include "XlsxRelationships.h"
 #include "XlsxStyles.h"
 #include "XlsxUnZip.h"
+#include "Xlsb/XlsbReader.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -165,6 +166,59 @@ int ParsePrivately(XlsxWorkbook* workbook, const char* path, int32_t tempFile) {
   return status;
 }
 
+// The formula evaluator, then every sheet with its pages.
+int LoadSheets(XlsxWorkbook* workbook) {
+  // Tables and pivot tables are read by their own reader.
+  int status = XlsxCallStatusCallback(workbook->statusCallback);
+  if (status != VK_SUCCESS) return status;
+  FormulaEvaluator_Free(VK_SRC, workbook->evaluator);
+  workbook->evaluator = nullptr;
+  status = XlsxWorkbook_CreateEvaluator(workbook);
+  if (status != VK_SUCCESS) return status;
+  status = XlsxCallStatusCallback(workbook->statusCallback);
+  if (status != VK_SUCCESS) return status;
+  workbook->pageCount = 0;
+  for (int32_t j = 0; j < workbook->sheetCount; ++j) {
+    workbook->currentSheet = j;
+    status = XlsxSheet_LoadFromPackage(&workbook->sheets[j], workbook);
+    if (status != VK_SUCCESS) return status;
+    if (workbook->pageMode == 2) {
+      workbook->sheets[j].firstPage = workbook->pageCount + 1;
+      workbook->pageCount += workbook->sheets[j].pageCount;
+    } else {
+      workbook->sheets[j].firstPage = j + 1;
+      ++workbook->pageCount;
+    }
+  }
+  XlsxLoadContext_CountParse();
+  return VK_SUCCESS;
+}
+
+// A binary workbook: its record tables; the theme stays XML.
+int OpenBinaryParts(XlsxWorkbook* workbook) {
+  XlsxPackage* package = workbook->package;
+  int status = XlsbWorkbook_ReadSheetEntries(workbook);
+  const XlsxRelationship* rels = package->workbookRelationships;
+  const int32_t relCount = package->workbookRelationshipCount;
+  if (status == VK_SUCCESS)
+    status = LoadRelatedPart(workbook, rels, relCount, "theme", &package->themePart, &package->themeXml,
+                             &package->themeRelationships, &package->themeRelationshipCount);
+  const struct {
+    const char* type;
+    XlsxPartLocation* location;
+    XlsbRecordTable** table;
+    pugi::xml_document** xml;
+  } parts[] = {{"sharedStrings", &package->sharedStringsPart, &package->sharedStringsTable, &package->sharedStringsXml},
+               {"styles", &package->stylesPart, &package->stylesTable, &package->stylesXml}};
+  for (const auto& part : parts) {
+    if (status != VK_SUCCESS) break;
+    status = XlsbWorkbook_OpenBinaryPart(workbook, part.type, part.location, part.table);
+    if (status == VK_FALSE_OR_NOT_FOUND)
+      status = LoadRelatedPart(workbook, rels, relCount, part.type, part.location, part.xml, nullptr, nullptr);
+  }
+  return status;
+}
+
 void DestroyEngine(XlsxWorkbook* workbook) {
   if (workbook->drawEngine) V_Drw_Destroy(workbook->drawEngine);
   workbook->drawEngine = nullptr;
@@ -198,11 +252,7 @@ int XlsxWorkbook::OpenPackage(const char* path, int32_t tempFile) {
   status = ReadRelationships(package->workbookPart.folder, package->workbookPart.name,
                              &package->workbookRelationships, &package->workbookRelationshipCount);
   if (status != VK_SUCCESS || !package->workbookRelationships) return status;
-  if (Contains(package->workbookPart.path, ".bin")) {
-    // Binary workbooks are read by their own readers, not part of this one.
-    package->isXlsb = 1;
-    return VK_ERR_FORMAT;
-  }
+  if (Contains(package->workbookPart.path, ".bin")) return OpenBinaryParts(this);
   status = LoadPart(this, package->workbookPart.path, &package->workbookXml);
   if (status != VK_SUCCESS) return status;
   const pugi::xml_node sheetsElement = SheetsElement(package);
@@ -246,13 +296,18 @@ int XlsxWorkbook::ReadSheetList() {
   VuviVodurezeduzov::StyleSheet::Init(styles);
   V_ResourceAdd(VK_RESOURCE_OBJECT, styles, VK_SRC);
   const pugi::xml_node styleSheet = StyleSheetElement(package);
-  status = styleSheet ? styles->ReadStyles(styleSheet, this) : styles->InitDefaults(this);
+  if (package->stylesTable) status = styles->ReadBinaryStyles(package->stylesTable, this);
+  else status = styleSheet ? styles->ReadStyles(styleSheet, this) : styles->InitDefaults(this);
   if (status != VK_SUCCESS) {
     StyleSheet_Free(VK_SRC, styles);
     styles = nullptr;
     return status;
   }
-  formatId = VK_FMT_XLSX;
+  formatId = package->stylesTable ? static_cast<uint32_t>(kXlsxFormatXlsb) : VK_FMT_XLSX;
+  if (package->isXlsb) {
+    status = XlsbWorkbook_ReadSheets(this);
+    return status == VK_SUCCESS ? LoadSheets(this) : status;
+  }
 
   const pugi::xml_node sheetsElement = SheetsElement(package);
   int32_t counted = 0;
@@ -305,37 +360,14 @@ int XlsxWorkbook::ReadSheetList() {
     node = node.next_sibling("sheet");
     ++element;
   }
-  // Tables and pivot tables are read by their own reader.
-  status = XlsxCallStatusCallback(statusCallback);
-  if (status != VK_SUCCESS) return status;
-  FormulaEvaluator_Free(VK_SRC, evaluator);
-  evaluator = nullptr;
-  status = XlsxWorkbook_CreateEvaluator(this);
-  if (status != VK_SUCCESS) return status;
-  status = XlsxCallStatusCallback(statusCallback);
-  if (status != VK_SUCCESS) return status;
-  pageCount = 0;
-  for (int32_t j = 0; j < sheetCount; ++j) {
-    currentSheet = j;
-    status = XlsxSheet_LoadFromPackage(&sheets[j], this);
-    if (status != VK_SUCCESS) return status;
-    if (pageMode == 2) {
-      sheets[j].firstPage = pageCount + 1;
-      pageCount += sheets[j].pageCount;
-    } else {
-      sheets[j].firstPage = j + 1;
-      ++pageCount;
-    }
-  }
-  XlsxLoadContext_CountParse();
-  return VK_SUCCESS;
+  return LoadSheets(this);
 }
 
 int XlsxSheet_LoadFromPackage(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
   // One worksheet tree at a time: parsed for its load, released after it. A
   // value is kept in its element (`v`, `t`) rather than in a text node of its own.
-  int status = sheet->xml ? VK_SUCCESS : xlsx_prsr_detail::LoadPart(workbook, sheet->part.path, &sheet->xml, pugi::parse_embed_pcdata);
+  int status = sheet->xml || sheet->xlsbTable ? VK_SUCCESS : xlsx_prsr_detail::LoadPart(workbook, sheet->part.path, &sheet->xml, pugi::parse_embed_pcdata);
   if (status == VK_SUCCESS) status = XlsxSheet::Load(sheet, workbook);
   const int released = XlsxSheet_ReleaseXml(sheet, workbook);
   return status == VK_SUCCESS ? released : status;

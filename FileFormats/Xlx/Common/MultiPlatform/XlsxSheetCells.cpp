@@ -14,6 +14,7 @@
 #include "XlsxStyles.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "Xlsb/XlsbReader.h"
 
 namespace xlsx_sheet_cells_detail {
 
@@ -252,6 +253,14 @@ int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook) {
     V_ResourceAdd(VK_RESOURCE_OBJECT, table, VK_SRC);
     workbook->sharedStrings = table;
   }
+  XlsbRecordTable* binary = workbook->package ? workbook->package->sharedStringsTable : nullptr;
+  if (binary) {
+    XlsxSharedStrings* table = workbook->sharedStrings;
+    if (table->loaded) return VK_SUCCESS;
+    const int status = XlsxSharedStrings::ReadXlsb(table, workbook, binary, workbook->styles);
+    if (status == VK_SUCCESS) table->loaded = 1;
+    return status;
+  }
   const pugi::xml_document* document = workbook->package ? workbook->package->sharedStringsXml : nullptr;
   return XlsxSharedStrings::Load(workbook->sharedStrings, workbook, document);
 }
@@ -364,6 +373,7 @@ int XlsxSheet::ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t p
                              uint32_t printLastRow) {
   using namespace xlsx_sheet_cells_detail;
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  if (sheet->xlsbTable) return XlsbSheet_ReadSheetData(sheet, workbook, printArea, printLastColumn, printLastRow);
   const pugi::xml_node worksheet = sheet->xml ? sheet->xml->document_element() : pugi::xml_node();
   if (const pugi::xml_attribute id = worksheet.child("picture").attribute("r:id")) {
     XlsxStrFree(&sheet->backgroundPictureId);

@@ -14,6 +14,7 @@
 #include "XlsxStyles.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "Xlsb/XlsbReader.h"
 
 namespace xlsx_sheet_content_detail {
 
@@ -117,7 +118,7 @@ int XlsxSheet::ReadSheetFormat(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     break;
   }
   sheet->firstPage = workbook->pageNumber;
-  return VK_SUCCESS;
+  return sheet->xlsbTable ? XlsbSheet_ReadFormat(sheet, workbook) : VK_SUCCESS;
 }
 
 int XlsxSheet::BuildGeometry(XlsxSheet* sheet, XlsxWorkbook* workbook) {
@@ -141,7 +142,10 @@ int XlsxSheet::BuildGeometry(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   const pugi::xml_node worksheet = sheet->xml ? sheet->xml->document_element() : pugi::xml_node();
   setup.cols = worksheet.child("cols").internal_object();
   setup.firstRowElement = worksheet.child("sheetData").child("row").internal_object();
-  return XlsxSheetGeometry::Build(&sheet->geometry, &setup);
+  XlsbSheet_PrepareGeometry(sheet, &setup);
+  const int status = XlsxSheetGeometry::Build(&sheet->geometry, &setup);
+  if (status == VK_SUCCESS) XlsbSheet_ApplyRows(sheet, workbook);
+  return status;
 }
 
 int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {

@@ -9,6 +9,7 @@
 #include "XlsxModel.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "Xlsb/XlsbReader.h"
 
 namespace xlsx_sheet_pages_detail {
 
@@ -102,6 +103,7 @@ int OnePage(XlsxSheet* sheet, double width, double height) {
 int XlsxSheet::ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   using namespace xlsx_sheet_pages_detail;
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  if (sheet->xlsbTable) return XlsbSheet_ReadMergedCells(sheet, workbook);
   const pugi::xml_node merges = WorksheetOf(sheet).child("mergeCells");
   if (!merges) return VK_SUCCESS;
   // The count attribute is only a hint: never more records than children.

@@ -107,6 +107,7 @@ struct XlsxDxf {
   XlsxFill fill;
   XlsxDxfFont font;
   char* numberFormat;
+  int32_t numberFormatId;  // set by the XLSB reader only
 
   static int Read(XlsxDxf* dxf, const XlsxWorkbook* workbook, const pugi::xml_node& element);
 };
@@ -144,12 +145,17 @@ struct XlsxTableStyle {
 
   // A `tableStyle` element: 1, or -1 when the elements cannot be allocated.
   static int Read(XlsxTableStyle* style, const pugi::xml_node& element, XlsxDxf* dxfs, int32_t dxfCount);
+  // From a BrtBeginTableStyle record on; the index ends past its end record.
+  static int ReadXlsb(XlsxTableStyle* style, struct XlsbRecordTable* table, int32_t* index, XlsxDxf* dxfs,
+                      int32_t dxfCount);
 };
 
 // A new style with the record defaults (null when out of memory), and its
 // release with its elements (and owned formats).
 XlsxTableStyle* XlsxTableStyle_New();
 void XlsxTableStyle_Free(XlsxTableStyle* style);
+// The style's derived flags for one element read into it.
+void XlsxTableStyle_NoteElement(XlsxTableStyle* style, const XlsxTableStyleElement& element);
 // The element kind of a type name, -1 when unknown.
 int32_t XlsxTableStyle_KindOf(const char* type);
 // The typeface of the theme's major (1) or minor (0) Latin font into face
@@ -231,6 +237,8 @@ class StyleSheet {
 
   static void Init(StyleSheet* sheet);
   int ReadStyles(const pugi::xml_node& styleSheet, XlsxWorkbook* workbook);
+  // The records of a binary styles part (Xlsb/XlsbStyles.cpp).
+  int ReadBinaryStyles(struct XlsbRecordTable* table, XlsxWorkbook* workbook);
   int InitDefaults(XlsxWorkbook* workbook);
   int InitBuiltInNumberFormats(XlsxWorkbook* workbook);
   int RegisterBuiltInTableStyles(XlsxWorkbook* workbook);

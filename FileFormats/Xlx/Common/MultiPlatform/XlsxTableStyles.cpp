@@ -258,6 +258,28 @@ void XlsxTableStyle_Free(XlsxTableStyle* style) {
   V_LocalFree(style, VK_SRC);
 }
 
+void XlsxTableStyle_NoteElement(XlsxTableStyle* style, const XlsxTableStyleElement& out) {
+  if (out.format && (out.format->flags & (kDxfFont | kDxfNumberFormat))) style->hasFontOrNumberFormat = 1;
+  const int32_t hasFill = out.format && (out.format->flags & kDxfFill) ? 1 : 0;
+  switch (out.kind) {
+    case kTsHeaderRow:
+      style->hasHeaderRow = 1;
+      style->headerRowHasFill = hasFill;
+      break;
+    case kTsTotalRow:
+      style->hasTotalRow = 1;
+      style->totalRowHasFill = hasFill;
+      break;
+    case kTsFirstColumn: style->hasFirstColumn = 1; break;
+    case kTsLastColumn: style->hasLastColumn = 1; break;
+    case kTsFirstRowStripe: style->firstRowStripeSize = out.size; break;
+    case kTsSecondRowStripe: style->secondRowStripeSize = out.size; break;
+    case kTsFirstColumnStripe: style->firstColumnStripeSize = out.size; break;
+    case kTsSecondColumnStripe: style->secondColumnStripeSize = out.size; break;
+    default: break;
+  }
+}
+
 int XlsxTableStyle::Read(XlsxTableStyle* style, const pugi::xml_node& element, XlsxDxf* dxfs, int32_t dxfCount) {
   if (!style) return VK_ERR_INVALID_PARAMETER;
   const pugi::xml_attribute name = element.attribute("name");
@@ -285,25 +307,7 @@ int XlsxTableStyle::Read(XlsxTableStyle* style, const pugi::xml_node& element, X
       const long long id = a.as_llong();
       if (dxfs && id >= 0 && id < dxfCount) out.format = &dxfs[id];
     }
-    if (out.format && (out.format->flags & (kDxfFont | kDxfNumberFormat))) style->hasFontOrNumberFormat = 1;
-    const int32_t hasFill = out.format && (out.format->flags & kDxfFill) ? 1 : 0;
-    switch (out.kind) {
-      case kTsHeaderRow:
-        style->hasHeaderRow = 1;
-        style->headerRowHasFill = hasFill;
-        break;
-      case kTsTotalRow:
-        style->hasTotalRow = 1;
-        style->totalRowHasFill = hasFill;
-        break;
-      case kTsFirstColumn: style->hasFirstColumn = 1; break;
-      case kTsLastColumn: style->hasLastColumn = 1; break;
-      case kTsFirstRowStripe: style->firstRowStripeSize = out.size; break;
-      case kTsSecondRowStripe: style->secondRowStripeSize = out.size; break;
-      case kTsFirstColumnStripe: style->firstColumnStripeSize = out.size; break;
-      case kTsSecondColumnStripe: style->secondColumnStripeSize = out.size; break;
-      default: break;
-    }
+    XlsxTableStyle_NoteElement(style, out);
   }
   return VK_SUCCESS;
 }

@@ -14,6 +14,7 @@
 #include "XlsxUnZip.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+#include "Xlsb/XlsbReader.h"
 
 namespace xlsx_tables_detail {
 
@@ -239,6 +240,7 @@ void XlsxSheet_FreeTables(XlsxSheet* sheet) {
 int XlsxSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
   XlsxSheet_FreeTables(sheet);
+  if (sheet->xlsbTable) return XlsbSheet_ReadTables(sheet, workbook);
   if (!sheet->xml) return VK_SUCCESS;
   try {
     const pugi::xml_node parts = sheet->xml->document_element().child("tableParts");

@@ -55,6 +55,8 @@ class Table : public TableBase {
 
   // From a `table` element: 1, -9 no element, -1 out of memory.
   static int Read(Table* table, const pugi::xml_node& element);
+  // The records of a binary table part (Xlsb/XlsbTables.cpp).
+  static int ReadXlsb(Table* table, struct XlsbRecordTable* records);
 };
 
 class PivotTable : public TableBase {

@@ -148,6 +148,32 @@ int ChartString::Append(const char* value) {
   return 1;
 }
 
+int ChartString::AppendAll(ChartString* s, const char* const* texts, int32_t count) {
+  if (!s || !texts || count < 1) return -13;
+  const size_t old = (s->length < 0 || !s->text) ? 0 : size_t(s->length);
+  size_t total = old;
+  for (int32_t i = 0; i < count; ++i) total += texts[i] ? std::strlen(texts[i]) : 0;
+  if (total == 0 || total > size_t(INT32_MAX)) return total == 0 ? 1 : -1;
+  char* grown = static_cast<char*>(ChartMem_Alloc(total + 1));
+  if (!grown) {
+    s->Release();
+    return -1;
+  }
+  if (old) std::memcpy(grown, s->text, old);
+  size_t at = old;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!texts[i]) continue;
+    const size_t n = std::strlen(texts[i]);
+    std::memcpy(grown + at, texts[i], n);
+    at += n;
+  }
+  grown[at] = 0;
+  ChartMem_Free(s->text);
+  s->text = grown;
+  s->length = int32_t(at);
+  return 1;
+}
+
 int ChartString::Replace(const char* pattern, const char* replacement) {
   return ReplaceTo(pattern, replacement, this);
 }

@@ -20,6 +20,9 @@ struct ChartString {
   // The evaluator's calling form (a holder pointer first): -13 for none.
   static int Set(ChartString* s, const char* value) { return s ? s->Set(value) : -13; }
   static int Append(ChartString* s, const char* value) { return s ? s->Append(value) : -13; }
+  // Every non-null text in order, in one allocation: 1, -13 (no string, no
+  // array, count below 1) or -1 (no text left).
+  static int AppendAll(ChartString* s, const char* const* texts, int32_t count);
   static void Free(ChartString* s) {
     if (s) s->Release();
   }

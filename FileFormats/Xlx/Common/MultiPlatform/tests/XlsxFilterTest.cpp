@@ -585,4 +585,44 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfAFormulaWorkbook) {
   EXPECT_EQ(failures, 0);
 }
 
+// Concurrent loads of a binary workbook: its record tables and lazily read
+// records are shared by the pages of one cached parse.
+TEST_F(XlsxFilter, ConcurrentLoadsOfABinaryWorkbook) {
+  const std::string path =
+      std::string(VK_SOURCE_ROOT) + "/FileFormats/Xlx/Common/MultiPlatform/Xlsb/tests/fixtures/xlsb_basic.xlsb";
+  InfoCall info(path, &slot_);
+  ASSERT_EQ(info.Run(), VK_SUCCESS);
+  ASSERT_EQ(info.info.TotalPages, 3);
+  uint64_t reference[3];
+  for (int32_t page = 1; page <= 3; ++page) {
+    LoadCall load(path, &slot_, page, 32, 24);
+    ASSERT_EQ(load.Run(), VK_SUCCESS);
+    reference[page - 1] = load.rows.hash;
+  }
+  std::atomic<int> failures{0};
+  auto work = std::async(std::launch::async, [&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&, t] {
+        for (int round = 0; round < 3; ++round) {
+          const int32_t page = (t + round) % 3 + 1;
+          if (t % 2) {
+            LoadCall shared(path, &slot_, page, 32, 24);
+            if (shared.Run() != VK_SUCCESS || shared.rows.hash != reference[page - 1]) ++failures;
+          } else {
+            FilterDataSlot own{};
+            InfoCall fresh(path, &own);
+            LoadCall load(path, &own, page, 32, 24);
+            if (fresh.Run() != VK_SUCCESS || load.Run() != VK_SUCCESS || load.rows.hash != reference[page - 1])
+              ++failures;
+            if (own.Block) fltFreeData(own.Block, 0);
+          }
+        }
+      });
+    for (std::thread& thread : threads) thread.join();
+  });
+  ASSERT_EQ(work.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "deadlock";
+  EXPECT_EQ(failures, 0);
+}
+
 }  // namespace xlsx_filter_test

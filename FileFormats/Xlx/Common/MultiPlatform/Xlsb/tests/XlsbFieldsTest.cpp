@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "XlsbTestBytes.h"
+#include "Xlsb/XlsbReader.h"
+#include "XlsxModel.h"
+#include "XlsxStyles.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace {
+
+using namespace xlsb_test;
+
+// A record that owns a copy of the bytes, as a loaded table holds them.
+struct XlsbOwnedRecord {
+  XlsbRecord record{};
+  XlsbOwnedRecord(int32_t key, const Bytes& data, int32_t declared = -1) {
+    record.key = key;
+    record.size = declared < 0 ? int32_t(data.size()) : declared;
+    record.stored = int32_t(data.size());
+    if (!data.empty()) {
+      record.data = static_cast<uint8_t*>(V_LocalAlloc(data.size(), 1, VK_SRC));
+      std::memcpy(record.data, data.data(), data.size());
+    }
+  }
+  ~XlsbOwnedRecord() {
+    if (record.data) V_LocalFree(record.data, VK_SRC);
+    XlsbParsed_Free(record.key, record.parsed);
+  }
+};
+
+Bytes RgbColor(uint8_t r, uint8_t g, uint8_t b, int16_t tint = 0) {
+  return {5, 0, uint8_t(tint & 0xFF), uint8_t(uint16_t(tint) >> 8), r, g, b, 0xFF};
+}
+
+TEST(XlsbFields, ColorTintAndAutomatic) {
+  XlsxWorkbook workbook{};
+  Bytes plain = RgbColor(0x10, 0x20, 0x30);
+  const uint8_t* cursor = plain.data();
+  uint32_t color = 0;
+  int32_t automatic = 1;
+  ASSERT_EQ(workbook.ReadXlsbColor(&cursor, plain.data() + 8, &color, &automatic), VK_SUCCESS);
+  EXPECT_EQ(color, 0xFF302010u);
+  EXPECT_EQ(automatic, 0);
+  EXPECT_EQ(cursor, plain.data() + 8);
+
+  Bytes lighter = RgbColor(0xFF, 0, 0, 16384);
+  cursor = lighter.data();
+  ASSERT_EQ(workbook.ReadXlsbColor(&cursor, lighter.data() + 8, &color, &automatic), VK_SUCCESS);
+  EXPECT_EQ(color & 0xFF, 0xFFu);
+  EXPECT_NEAR(double(color >> 8 & 0xFF), 127.5, 1.5);  // luminance 0.5 -> 0.75
+  EXPECT_EQ(color >> 24, 0xFFu);
+
+  Bytes autoColor = {0, 0, 0x00, 0x40, 1, 2, 3, 4};
+  cursor = autoColor.data();
+  color = 0x12345678u;
+  ASSERT_EQ(workbook.ReadXlsbColor(&cursor, autoColor.data() + 8, &color, &automatic), VK_SUCCESS);
+  EXPECT_EQ(automatic, 1);
+  EXPECT_EQ(color, 0x12345678u);
+}
+
+Bytes FillRecord(uint32_t pattern, uint32_t stops, const Bytes& stopColor) {
+  Bytes data;
+  PutU32(data, pattern);
+  Append(data, RgbColor(1, 2, 3));
+  Append(data, RgbColor(4, 5, 6));
+  data.resize(64, 0);
+  PutU32(data, stops);
+  Append(data, stopColor);
+  return data;
+}
+
+TEST(XlsbFields, FillPatterns) {
+  XlsxWorkbook workbook{};
+  XlsxFill fill{};
+  XlsbOwnedRecord gray(kXlsbFill, FillRecord(17, 0, RgbColor(9, 9, 9)));
+  ASSERT_EQ(workbook.ReadXlsbFill(&gray.record, &fill), VK_SUCCESS);
+  EXPECT_EQ(fill.kind, kFillPattern);
+  EXPECT_EQ(fill.hatch, 2);
+  EXPECT_EQ(fill.color, 0xFF030201u);
+  EXPECT_EQ(fill.backgroundColor, 0xFF060504u);
+
+  fill = XlsxFill{};
+  fill.color = 0xAB;
+  fill.kind = kFillPattern;
+  XlsbOwnedRecord gradientNoStops(kXlsbFill, FillRecord(40, 0, RgbColor(9, 9, 9)));
+  ASSERT_EQ(workbook.ReadXlsbFill(&gradientNoStops.record, &fill), VK_SUCCESS);
+  EXPECT_EQ(fill.kind, kFillSolid);
+  EXPECT_EQ(fill.color, 0xABu);
+  XlsbOwnedRecord gradient(kXlsbFill, FillRecord(40, 2, RgbColor(9, 8, 7)));
+  ASSERT_EQ(workbook.ReadXlsbFill(&gradient.record, &fill), VK_SUCCESS);
+  EXPECT_EQ(fill.color, 0xFF070809u);
+  XlsbOwnedRecord wrongKey(kXlsbFont, FillRecord(1, 0, {}));
+  EXPECT_EQ(workbook.ReadXlsbFill(&wrongKey.record, &fill), VK_ERR_INVALID_PARAMETER);
+}
+
+Bytes DxfProperty(uint16_t type, const Bytes& data) {
+  Bytes out;
+  PutU16(out, type);
+  PutU16(out, uint16_t(data.size() + 4));
+  Append(out, data);
+  return out;
+}
+
+Bytes DxfRecord(uint16_t flags, const std::vector<Bytes>& properties) {
+  Bytes out;
+  PutU16(out, flags);
+  PutU16(out, 0);
+  PutU16(out, uint16_t(properties.size()));
+  for (const Bytes& p : properties) Append(out, p);
+  return out;
+}
+
+TEST(XlsbFields, DxfProperties) {
+  XlsxWorkbook workbook{};
+  workbook.resolutionY = 96;
+  Bytes edgeData = RgbColor(1, 1, 1);
+  PutU16(edgeData, 1);
+  Bytes size;
+  PutU32(size, 220);
+  XlsbOwnedRecord record(kXlsbDxf, DxfRecord(0, {DxfProperty(0x00, {0}), DxfProperty(0x05, RgbColor(0xAA, 0, 0)),
+                                                  DxfProperty(0x0B, edgeData), DxfProperty(0x24, size)}));
+  XlsxDxf dxf{};
+  dxf.border.noVisibleEdge = 1;
+  ASSERT_EQ(workbook.ReadXlsbDxf(&record.record, &dxf), VK_SUCCESS);
+  EXPECT_EQ(dxf.fill.kind, kFillNone);
+  EXPECT_EQ(dxf.font.font.color, 0xFF0000AAu);
+  EXPECT_TRUE(dxf.font.flags & kDxfFontColor);
+  EXPECT_EQ(dxf.border.edges[kEdgeVertical].lineKind, 0);  // vertical edge needs the new-border flag
+  EXPECT_EQ(dxf.border.noVisibleEdge, 1);
+  EXPECT_EQ(dxf.font.font.size, 15.0);
+  EXPECT_EQ(dxf.font.font.height, -15);
+
+  XlsbOwnedRecord withFlag(kXlsbDxf, DxfRecord(0x8000, {DxfProperty(0x0B, edgeData)}));
+  XlsxDxf edged{};
+  edged.border.noVisibleEdge = 1;
+  edged.border.edges[kEdgeVertical].lineKind = 5;
+  ASSERT_EQ(workbook.ReadXlsbDxf(&withFlag.record, &edged), VK_SUCCESS);
+  EXPECT_EQ(edged.border.edges[kEdgeVertical].lineKind, 0);
+  EXPECT_EQ(edged.border.edges[kEdgeVertical].color, 0xFF010101u);
+  EXPECT_EQ(edged.border.noVisibleEdge, 0);
+  EXPECT_TRUE(edged.flags & kDxfBorder);
+
+  // A property claiming bytes past the record stops the walk quietly.
+  Bytes overrun = DxfRecord(0, {DxfProperty(0x05, RgbColor(1, 2, 3))});
+  overrun[8] = 0x40;
+  XlsbOwnedRecord cut(kXlsbDxf, overrun);
+  XlsxDxf untouched{};
+  EXPECT_EQ(workbook.ReadXlsbDxf(&cut.record, &untouched), VK_SUCCESS);
+  EXPECT_EQ(untouched.flags, 0);
+}
+
+TEST(XlsbFields, FontRecord) {
+  XlsxWorkbook workbook{};
+  Bytes data;
+  PutU16(data, 220);
+  PutU16(data, 0x02);
+  PutU16(data, 700);
+  PutU16(data, 0);
+  PutU8(data, 1);
+  PutU8(data, 2);
+  PutU8(data, 0);
+  PutU8(data, 0);
+  Append(data, RgbColor(0x11, 0x22, 0x33));
+  PutU8(data, 2);
+  PutWide(data, u"Arial");
+  XlsbOwnedRecord record(kXlsbFont, data);
+  int32_t automatic = 1;
+  ASSERT_EQ(workbook.ParseXlsbFont(&record.record, &automatic), VK_SUCCESS);
+  EXPECT_EQ(record.record.data, nullptr);
+  auto* font = static_cast<XlsbFontInfo*>(record.record.parsed);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->height, 220);
+  EXPECT_EQ(font->weight, 700);
+  EXPECT_EQ(font->color, 0xFF332211u);
+  EXPECT_EQ(font->scheme, 2);
+  EXPECT_STREQ(font->name, "Arial");
+  EXPECT_EQ(automatic, 0);
+  XlsbOwnedRecord tooShort(kXlsbFont, {1, 2, 3});
+  EXPECT_EQ(workbook.ParseXlsbFont(&tooShort.record, &automatic), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(XlsbFields, BorderRecord) {
+  XlsxWorkbook workbook{};
+  Bytes data = {0x03};
+  for (int edge = 0; edge < 5; ++edge) {
+    PutU8(data, edge == 1 ? 0 : 2);
+    PutU8(data, 0);
+    Append(data, RgbColor(uint8_t(edge), 0, 0));
+  }
+  XlsbOwnedRecord record(kXlsbBorder, data);
+  ASSERT_EQ(workbook.ParseXlsbBorder(&record.record), VK_SUCCESS);
+  auto* border = static_cast<XlsbBorderInfo*>(record.record.parsed);
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(border->diagonalDown, 1);
+  EXPECT_EQ(border->diagonalUp, 2);
+  EXPECT_EQ(border->edges[0].style, 2);
+  EXPECT_EQ(border->edges[1].style, 0);
+  EXPECT_EQ(border->edges[1].color, 0u);
+  EXPECT_EQ(border->edges[4].color, 0xFF000004u);
+}
+
+TEST(XlsbFields, ColumnInfoAndRowHeader) {
+  Bytes col;
+  PutU32(col, 4);
+  PutU32(col, 2);
+  PutU32(col, 10 * 256 + 128);
+  PutU32(col, 3);
+  PutU16(col, 0x1001);
+  XlsbOwnedRecord colRecord(kXlsbColInfo, col);
+  XlsbColumnInfo info{};
+  ASSERT_EQ(XlsbReadColumnInfo(&colRecord.record, &info), VK_SUCCESS);
+  EXPECT_EQ(info.firstColumn, 3);
+  EXPECT_EQ(info.lastColumn, 3);
+  EXPECT_DOUBLE_EQ(info.width, 10.5);
+  EXPECT_EQ(info.hidden, 1);
+  EXPECT_EQ(info.collapsed, 1);
+  EXPECT_EQ(colRecord.record.data, nullptr);
+
+  Bytes minusOne;
+  PutU32(minusOne, 0xFFFFFFFFu);
+  PutU32(minusOne, 0xFFFFFFFFu);
+  minusOne.resize(18, 0);
+  XlsbOwnedRecord clamp(kXlsbColInfo, minusOne);
+  ASSERT_EQ(XlsbReadColumnInfo(&clamp.record, &info), VK_SUCCESS);
+  EXPECT_EQ(info.firstColumn, 1);
+
+  Bytes row;
+  PutU32(row, 9);
+  PutU32(row, 1);
+  PutU16(row, 300);
+  PutU8(row, 0);
+  PutU8(row, 0x30);
+  PutU8(row, 0);
+  XlsbOwnedRecord rowRecord(kXlsbRowHdr, row);
+  XlsbRowInfo rowInfo{};
+  ASSERT_EQ(XlsbReadRowHeader(&rowRecord.record, &rowInfo), VK_SUCCESS);
+  EXPECT_EQ(rowInfo.row, 10);
+  EXPECT_DOUBLE_EQ(rowInfo.height, 15.0);
+  EXPECT_EQ(rowInfo.hidden, 1);
+  EXPECT_EQ(rowInfo.customHeight, 1);
+
+  Bytes farRow = row;
+  farRow[0] = 0xF0, farRow[1] = farRow[2] = farRow[3] = 0xFF;
+  XlsbOwnedRecord far(kXlsbRowHdr, farRow);
+  EXPECT_EQ(XlsbReadRowHeader(&far.record, &rowInfo), VK_ERR_FORMAT);
+  EXPECT_NE(far.record.data, nullptr);
+}
+
+TEST(XlsbFields, CellPrefix) {
+  Bytes cell;
+  PutU32(cell, 2);
+  PutU32(cell, 0x01000005);
+  const uint8_t* cursor = cell.data();
+  XlsbCellPrefix prefix{};
+  ASSERT_EQ(XlsbReadCellPrefix(&cursor, cell.data() + cell.size(), &prefix), VK_SUCCESS);
+  EXPECT_EQ(prefix.column, 3);
+  EXPECT_EQ(prefix.styleIndex, 5u);
+  EXPECT_EQ(prefix.phonetic, 1);
+  Bytes far;
+  PutU32(far, 0xFFFFFFF0u);
+  PutU32(far, 0);
+  cursor = far.data();
+  EXPECT_EQ(XlsbReadCellPrefix(&cursor, far.data() + 8, &prefix), VK_ERR_FORMAT);
+  cursor = far.data();
+  EXPECT_EQ(XlsbReadCellPrefix(&cursor, far.data() + 7, &prefix), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(XlsbFields, RkNumbers) {
+  const struct {
+    uint32_t rk;
+    double value;
+  } cases[] = {{0x3FF00000u, 1.0}, {0x00000193u, 1.0}, {0x3FF00001u, 0.01}, {0xFFFFFFFEu, -1.0}, {0x0000000Au, 2.0}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(XlsbDecodeRk(&c.rk), c.value) << std::hex << c.rk;
+}
+
+TEST(XlsbFields, SheetInfo) {
+  Bytes data;
+  PutU32(data, 1);
+  PutU32(data, 0);
+  PutU32(data, 7);
+  PutWide(data, u"rId3");
+  PutWide(data, u"Q1-2020");
+  XlsbOwnedRecord record(kXlsbBundleSh, data);
+  ASSERT_EQ(XlsbRecord::ParseSheetInfo(&record.record), VK_SUCCESS);
+  auto* info = static_cast<XlsbSheetInfo*>(record.record.parsed);
+  EXPECT_EQ(info->state, 1u);
+  EXPECT_EQ(info->sheetId, 7u);
+  EXPECT_STREQ(info->relationshipId, "rId3");
+  EXPECT_STREQ(info->name, "Q1-2020");
+}
+
+TEST(XlsbFields, ExternSheetCounts) {
+  Bytes good;
+  PutU32(good, 2);
+  for (int i = 0; i < 6; ++i) PutU32(good, uint32_t(i));
+  XlsbOwnedRecord record(kXlsbExternSheet, good);
+  ASSERT_EQ(XlsbRecord::ParseExternSheet(&record.record), VK_SUCCESS);
+  auto* sheets = static_cast<XlsbExternSheet*>(record.record.parsed);
+  EXPECT_EQ(sheets->count, 2u);
+  EXPECT_EQ(sheets->entries[1].lastSheet, 5);
+  // 4 + 12n wraps to 4 in 32 bits.
+  Bytes wraps;
+  PutU32(wraps, 0x15555556u);
+  XlsbOwnedRecord overflow(kXlsbExternSheet, wraps);
+  EXPECT_EQ(XlsbRecord::ParseExternSheet(&overflow.record), VK_ERR_FORMAT);
+  // A declared size that matches but lies beyond the part's bytes.
+  Bytes claim;
+  PutU32(claim, 0x01000000u);
+  XlsbOwnedRecord beyond(kXlsbExternSheet, claim, 4 + 12 * 0x01000000);
+  EXPECT_EQ(XlsbRecord::ParseExternSheet(&beyond.record), VK_ERR_FORMAT);
+}
+
+TEST(XlsbFields, RichStringAndCountPair) {
+  Bytes data = {0x01};
+  PutWide(data, u"abcdef");
+  PutU32(data, 2);
+  PutU16(data, 2);
+  PutU16(data, 1);
+  PutU16(data, 4);
+  PutU16(data, 3);
+  XlsbOwnedRecord record(kXlsbSstItem, data);
+  ASSERT_EQ(XlsbRecord::ParseRichString(&record.record, 0), VK_SUCCESS);
+  auto* rich = static_cast<XlsbRichString*>(record.record.parsed);
+  EXPECT_STREQ(rich->text, "abcdef");
+  ASSERT_EQ(rich->runCount, 2);
+  EXPECT_EQ(rich->runStarts[1], 4);
+  EXPECT_EQ(rich->runFonts[1], 3);
+
+  Bytes claimsMany = {0x01};
+  PutWide(claimsMany, u"x");
+  PutU32(claimsMany, 0x7FFFFFFF);
+  XlsbOwnedRecord many(kXlsbSstItem, claimsMany);
+  ASSERT_EQ(XlsbRecord::ParseRichString(&many.record, 0), VK_SUCCESS);
+  EXPECT_EQ(static_cast<XlsbRichString*>(many.record.parsed)->runCount, 0);
+
+  Bytes pair;
+  PutU32(pair, 10);
+  PutU32(pair, 4);
+  XlsbOwnedRecord sst(kXlsbBeginSst, pair);
+  ASSERT_EQ(XlsbRecord::ParseCountPair(&sst.record), VK_SUCCESS);
+  EXPECT_EQ(static_cast<XlsbCountPair*>(sst.record.parsed)->second, 4u);
+  XlsbOwnedRecord odd(kXlsbBeginSst, {1, 2, 3});
+  EXPECT_EQ(XlsbRecord::ParseCountPair(&odd.record), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace xlsb_test;
+
+struct XlsbLoadedPart {
+  XlsxWorkbook workbook{};
+  XlsbRecordTable table{};
+  explicit XlsbLoadedPart(const Bytes& part) {
+    EXPECT_EQ(XlsbRecordTable::LoadBytes(&table, &workbook, part.data(), part.size()), VK_SUCCESS);
+  }
+  ~XlsbLoadedPart() { XlsbRecordTable::Clear(&table); }
+};
+
+Bytes MergeRecord(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2) {
+  Bytes data;
+  PutU32(data, r1);
+  PutU32(data, r2);
+  PutU32(data, c1);
+  PutU32(data, c2);
+  return Record(176, data);
+}
+
+TEST(XlsbFields, MergedRangesAndCountsBeyondTheSheet) {
+  Bytes claims;
+  PutU32(claims, 0x80000000u);
+  Bytes part = Record(177, claims);
+  Append(part, MergeRecord(0, 1, 0, 2));
+  {
+    XlsbLoadedPart loaded(part);
+    XlsxSheet sheet;
+    XlsxSheet::Init(&sheet);
+    sheet.xlsbTable = &loaded.table;
+    ASSERT_EQ(XlsbSheet_ReadMergedCells(&sheet, &loaded.workbook), VK_SUCCESS);
+    ASSERT_EQ(sheet.mergedRangeCount, 1);  // the records present, not the claim
+    EXPECT_EQ(sheet.mergedRanges[0].lastColumn, 3u);
+    sheet.xlsbTable = nullptr;
+    XlsxSheet::Clear(&sheet);
+  }
+  Append(part, MergeRecord(0, 0, 0, 0xFFFFFFF0u));
+  XlsbLoadedPart far(part);
+  XlsxSheet sheet;
+  XlsxSheet::Init(&sheet);
+  sheet.xlsbTable = &far.table;
+  EXPECT_EQ(XlsbSheet_ReadMergedCells(&sheet, &far.workbook), VK_ERR_FORMAT);
+  EXPECT_EQ(sheet.mergedRangeCount, 0);
+  sheet.xlsbTable = nullptr;
+  XlsxSheet::Clear(&sheet);
+}
+
+TEST(XlsbFields, CellFormatCountIsHeldToItsRecords) {
+  Bytes claims;
+  PutU32(claims, 0x80000000u);
+  Bytes part = Record(617, claims);
+  Bytes xf(16, 0);
+  xf[2] = 10;  // number format 10
+  xf[4] = 1;   // font 1
+  Append(part, Record(47, xf));
+  Append(part, Record(47, Bytes(16, 0)));
+  XlsbLoadedPart loaded(part);
+  VuviVodurezeduzov::StyleSheet styles;
+  VuviVodurezeduzov::StyleSheet::Init(&styles);
+  ASSERT_EQ(XlsxReadCellFormatsXlsb(&styles, &loaded.table, 0, 0), VK_SUCCESS);
+  EXPECT_EQ(styles.cellFormatCount, 2);
+  EXPECT_EQ(styles.cellFormats[0].numFmtId, 10);
+  EXPECT_EQ(styles.cellFormats[0].fontId, 1);
+  styles.Clear();
+  XlsbLoadedPart odd(Record(617, {1, 2}));
+  EXPECT_EQ(XlsxReadCellFormatsXlsb(&styles, &odd.table, 0, 0), VK_ERR_FORMAT);
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// Binary workbooks read through the reader's own steps, against
+// python3-openpyxl's reading of the XLSX that LibreOffice makes of each
+// fixture (scripts/fixtures/make_xlsb.py --expect).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "FormulaTypes.h"
+#include "Xlsb/XlsbReader.h"
+#include "XlsxCells.h"
+#include "XlsxModel.h"
+#include "XlsxStyles.h"
+#include "XlsxTables.h"
+#include "XlsxTestSupport.h"
+#include "vkstatus.h"
+
+namespace {
+
+using xlsx_test::LoadedFixture;
+
+std::string ColumnName(uint32_t column) {
+  std::string s;
+  while (column > 0) {
+    s.insert(s.begin(), char('A' + (column - 1) % 26));
+    column = (column - 1) / 26;
+  }
+  return s;
+}
+
+// Blanks removed, numeric constants written one way.
+std::string NormalFormula(const std::string& text) {
+  std::string out;
+  bool quoted = false, apostrophe = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ') continue;
+    if (c == '"' && !apostrophe) quoted = !quoted;
+    if (c == '\'' && !quoted) apostrophe = !apostrophe;
+    const bool startsNumber = !quoted && !apostrophe && (std::isdigit(static_cast<unsigned char>(c)) || c == '.') &&
+                              (out.empty() || !(std::isalnum(static_cast<unsigned char>(out.back())) ||
+                                                out.back() == '$' || out.back() == '.'));
+    if (startsNumber) {
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str() + i, &end);
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%.17g", value);
+      out += buffer;
+      i = size_t(end - text.c_str()) - 1;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string ColorText(uint32_t abgr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X", abgr >> 24, abgr & 0xFF, abgr >> 8 & 0xFF, abgr >> 16 & 0xFF);
+  return text;
+}
+
+std::string CellValue(XlsxWorkbook& workbook, const XlsxCell& cell) {
+  switch (cell.kind) {
+    case kXlsxCellNumber: case kXlsxCellDate: {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", cell.number);
+      return text;
+    }
+    case kXlsxCellSharedString:
+      if (workbook.sharedStrings && cell.sharedString >= 0 && cell.sharedString < workbook.sharedStrings->count)
+        return workbook.sharedStrings->items[cell.sharedString].text ? workbook.sharedStrings->items[cell.sharedString].text
+                                                                     : "";
+      return "<no string>";
+    case kXlsxCellInlineString: return cell.rich && cell.rich->text ? cell.rich->text : "";
+    default: return cell.text ? cell.text : "";
+  }
+}
+
+std::string KindOf(const XlsxCell& cell) {
+  switch (cell.kind) {
+    case kXlsxCellNumber: case kXlsxCellDate: return "n";
+    case kXlsxCellBoolean: return "b";
+    case kXlsxCellError: return "e";
+    case kXlsxCellSharedString: case kXlsxCellInlineString: case kXlsxCellFormulaString: return "s";
+    default: return "?";
+  }
+}
+
+std::string Unescaped(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '\\'), s.end());
+  return s;
+}
+
+// Function indices from 368 on, by LibreOffice's reading of one call each
+// (python3-xlrd's table judges the ones below).
+TEST(XlsbWorkbook, FunctionNamesAsLibreOfficeReadsThem) {
+  int compared = 0;
+  for (const auto& r : xlsx_test::ReadRecordTable("expected_xlsb.tsv")) {
+    if (r.field != "function" || std::atoi(r.cell.c_str()) < 368) continue;
+    const char* ours = XlsbFunctionName(std::atoi(r.cell.c_str()));
+    EXPECT_EQ(ours ? ours : "-", r.value) << r.cell;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 117);
+  LoadedFixture calls("xlsb_functions.xlsb");
+  ASSERT_EQ(calls.loadStatus, VK_SUCCESS);
+  XlsxCell* last = calls.Cell("Calls", "A485");
+  ASSERT_NE(last, nullptr);
+  ASSERT_NE(last->formula, nullptr);
+  EXPECT_STREQ(last->formula, "AVERAGEIFS(1)");
+}
+
+TEST(XlsbWorkbook, MatchesLibreOfficeReading) {
+  const auto records = xlsx_test::ReadRecordTable("expected_xlsb.tsv");
+  ASSERT_GT(records.size(), 100u);
+  LoadedFixture book("xlsb_basic.xlsb");
+  ASSERT_EQ(book.openStatus, VK_SUCCESS);
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  XlsxWorkbook& workbook = book.Workbook();
+  EXPECT_EQ(workbook.formatId, uint32_t(kXlsxFormatXlsb));
+  EXPECT_EQ(workbook.sheetCount, 4);
+  const VuviVodurezeduzov::StyleSheet* styles = workbook.styles;
+  ASSERT_NE(styles, nullptr);
+  int compared = 0;
+  int skipped = 0;
+  for (const auto& r : records) {
+    if (r.fixture != "xlsb_basic.xlsb") {
+      ++skipped;
+      continue;
+    }
+    XlsxSheet* sheet = book.Sheet(r.sheet);
+    ASSERT_NE(sheet, nullptr) << r.sheet;
+    const std::string where = r.sheet + "!" + r.cell + " " + r.field;
+    if (r.field == "state") {
+      static const char* const states[] = {"visible", "hidden", "veryHidden"};
+      EXPECT_EQ(states[sheet->state], r.value) << where;
+    } else if (r.field == "merged") {
+      std::vector<std::string> ranges;
+      for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) {
+        const XlsxMergedRange& m = sheet->mergedRanges[i];
+        ranges.push_back(ColumnName(m.firstColumn) + std::to_string(m.firstRow) + ":" + ColumnName(m.lastColumn) +
+                         std::to_string(m.lastRow));
+      }
+      std::sort(ranges.begin(), ranges.end());
+      std::string joined;
+      for (const std::string& s : ranges) joined += (joined.empty() ? "" : " ") + s;
+      EXPECT_EQ(joined, r.value) << where;
+    } else if (r.field == "table") {
+      std::string text;
+      for (int32_t i = 0; i < sheet->tableCount; ++i) {
+        const auto* table = static_cast<const VuviVodurezeduzov::Table*>(sheet->tables[i]);
+        text += std::string(table->name ? table->name : "") + " " + ColumnName(uint32_t(table->firstColumn)) +
+                std::to_string(table->firstRow) + ":" + ColumnName(uint32_t(table->lastColumn)) +
+                std::to_string(table->lastRow) + " " + (table->styleName ? table->styleName : "-") + " " +
+                std::to_string(table->showRowStripes) + " ";
+        for (int32_t c = 0; c < table->columnCount; ++c)
+          text += std::string(c ? "," : "") + (table->columns[c].name ? table->columns[c].name : "");
+      }
+      EXPECT_EQ(text, r.value) << where;
+    } else if (r.field == "width" || (r.field == "hidden" && std::isalpha(static_cast<unsigned char>(r.cell[0])))) {
+      const int32_t column = XlsxRefColumn((r.cell + "1").c_str());
+      ASSERT_NE(sheet->xlsbLayout, nullptr);
+      const XlsxColumnInfo* info = nullptr;
+      for (const XlsxColumnInfo& c : sheet->xlsbLayout->columns)
+        if (c.firstColumn <= column && column <= c.lastColumn) info = &c;
+      ASSERT_NE(info, nullptr) << where;
+      if (r.field == "width") EXPECT_NEAR(info->width, std::atof(r.value.c_str()), 1e-9) << where;
+      else EXPECT_EQ(info->hidden, std::atoi(r.value.c_str())) << where;
+    } else if (r.field == "height" || r.field == "hidden") {
+      const int32_t row = std::atoi(r.cell.c_str());
+      const XlsbRowInfo* info = nullptr;
+      for (const XlsbRowInfo& x : sheet->xlsbLayout->rows)
+        if (x.row == row) info = &x;
+      // A row without a header has the sheet's default height.
+      const double height = info ? info->height : sheet->defaultRowHeight;
+      if (r.field == "height") EXPECT_NEAR(height, std::atof(r.value.c_str()), 1e-9) << where;
+      else EXPECT_EQ(info ? info->hidden : 0, std::atoi(r.value.c_str())) << where;
+    } else {
+      XlsxCell* cell = book.Cell(r.sheet, r.cell);
+      ASSERT_NE(cell, nullptr) << where;
+      const int32_t s = cell->style >= 0 && cell->style < styles->cellFormatCount ? cell->style : 0;
+      const XlsxCellFormat& format = styles->cellFormats[s];
+      const XlsxFont& font = styles->fonts[format.fontId < styles->fontCount ? format.fontId : 0];
+      if (r.field == "kind") EXPECT_EQ(KindOf(*cell), r.value) << where;
+      if (r.field == "value") {
+        const std::string ours = CellValue(workbook, *cell);
+        if (cell->kind == kXlsxCellNumber) EXPECT_DOUBLE_EQ(std::atof(ours.c_str()), std::atof(r.value.c_str())) << where;
+        else EXPECT_EQ(ours, r.value) << where;
+      }
+      if (r.field == "bold") EXPECT_EQ(font.weight >= 700 ? 1 : 0, std::atoi(r.value.c_str())) << where;
+      if (r.field == "font") EXPECT_STREQ(font.faceName, r.value.c_str()) << where;
+      if (r.field == "numfmt") {
+        const XlsxCellStyleRef ref{cell->style, -1, nullptr};
+        EXPECT_EQ(Unescaped(styles->GetNumberFormat(&workbook, ref)), Unescaped(r.value)) << where;
+      }
+      if (r.field == "fill") {
+        const XlsxFill& fill = styles->fills[format.fillId < styles->fillCount ? format.fillId : 0];
+        EXPECT_EQ(fill.kind == kFillSolid ? ColorText(fill.color) : "-", r.value) << where;
+      }
+      if (r.field == "formula") {
+        ASSERT_NE(cell->formula, nullptr) << where;
+        EXPECT_EQ(NormalFormula(cell->formula), NormalFormula(r.value)) << where;
+      }
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared + skipped, int(records.size()));
+  EXPECT_GT(compared, 300);
+}
+
+TEST(XlsbWorkbook, SharedStringRunsAndTextsBeyondTheBmp) {
+  LoadedFixture book("xlsb_basic.xlsb");
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  XlsxSharedStrings* strings = book.Workbook().sharedStrings;
+  ASSERT_NE(strings, nullptr);
+  ASSERT_EQ(strings->count, 4);
+  const XlsxRichString& rich = strings->items[1];
+  ASSERT_EQ(rich.runCount, 3);
+  EXPECT_STREQ(rich.runs[0].text, "rich ");
+  EXPECT_STREQ(rich.runs[1].text, "red and ");
+  EXPECT_STREQ(rich.runs[2].text, "italic");
+  ASSERT_NE(rich.runs[2].font, nullptr);
+  EXPECT_STREQ(rich.runs[2].font->faceName, "Courier New");
+  // UTF-16 offset 8 lies after the emoji (two units): the run starts at " end".
+  const XlsxRichString& emoji = strings->items[2];
+  EXPECT_STREQ(emoji.text, "emoji \xF0\x9F\x98\x80 end");
+  ASSERT_EQ(emoji.runCount, 2);
+  EXPECT_STREQ(emoji.runs[0].text, "emoji \xF0\x9F\x98\x80");
+  EXPECT_STREQ(emoji.runs[1].text, " end");
+}
+
+// What the XLSX twin cannot show: the binary palette, the differential
+// format and the custom table style with its element.
+TEST(XlsbWorkbook, PaletteDxfsAndTableStyles) {
+  LoadedFixture book("xlsb_basic.xlsb");
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  const VuviVodurezeduzov::StyleSheet* styles = book.Workbook().styles;
+  ASSERT_EQ(styles->indexedColorCount, 64);
+  EXPECT_EQ(styles->indexedColors[5], 0xFF302010u);
+  EXPECT_EQ(book.Workbook().ReadIndexedColor(5), 0xFF302010u);
+  ASSERT_EQ(styles->dxfCount, 1);
+  EXPECT_EQ(styles->dxfs[0].fill.kind, kFillSolid);
+  EXPECT_EQ(styles->dxfs[0].fill.color, 0xFFCEC7FFu);
+  EXPECT_EQ(styles->dxfs[0].font.font.color, 0xFF06009Cu);
+  EXPECT_STREQ(styles->defaultTableStyle, "TableStyleMedium2");
+  EXPECT_STREQ(styles->defaultPivotStyle, "PivotStyleLight16");
+  const auto found = styles->customTableStyles.find("Custom Style");
+  ASSERT_NE(found, styles->customTableStyles.end());
+  const XlsxTableStyle* style = found->second;
+  EXPECT_EQ(style->table, 1);
+  ASSERT_EQ(style->elementCount, 1);
+  EXPECT_EQ(style->elements[0].kind, int32_t(kTsHeaderRow));
+  EXPECT_EQ(style->elements[0].format, &styles->dxfs[0]);
+  EXPECT_EQ(style->hasHeaderRow, 1);
+  EXPECT_EQ(style->headerRowHasFill, 1);
+}
+
+TEST(XlsbWorkbook, HiddenSheetsAreLeftOutOnRequest) {
+  xlsx_test::OpenedWorkbook visible(xlsx_test::FixturePath("xlsb_basic.xlsb"), 0);
+  EXPECT_EQ(visible.status(), VK_SUCCESS);
+  EXPECT_EQ(visible.workbook().sheetCount, 3);
+}
+
+// The same workbook as LibreOffice writes it in XLSX: the same pages and the
+// same display texts of every cell.
+TEST(XlsbWorkbook, SamePagesAndTextsAsTheXlsxTwin) {
+  for (uint32_t pageMode : {0u, 2u}) {
+    LoadedFixture binary("xlsb_basic.xlsb", pageMode);
+    LoadedFixture twin("xlsb_basic_lo.xlsx", pageMode);
+    ASSERT_EQ(binary.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(twin.loadStatus, VK_SUCCESS);
+    EXPECT_EQ(binary.Workbook().pageCount, twin.Workbook().pageCount) << pageMode;
+    int compared = 0;
+    for (int32_t i = 0; i < binary.Workbook().sheetCount; ++i) {
+      XlsxSheet& sheet = binary.Workbook().sheets[i];
+      if (!sheet.cells) continue;
+      for (auto& entry : sheet.cells->map) {
+        XlsxCell& cell = entry.second;
+        if (cell.noValue) continue;
+        const std::string ref = ColumnName(cell.column) + std::to_string(cell.row);
+        XlsxCell* other = twin.Cell(sheet.name, ref);
+        ASSERT_NE(other, nullptr) << sheet.name << "!" << ref;
+        const bool number = cell.kind == kXlsxCellNumber;
+        const std::string ours = number && cell.text ? cell.text : CellValue(binary.Workbook(), cell);
+        const std::string theirs = number && other->text ? other->text : CellValue(twin.Workbook(), *other);
+        if (other->kind == kXlsxCellNumber && !number) continue;  // booleans LibreOffice stores as numbers
+        // LibreOffice's import turns formulas of defined names into #NAME?.
+        if (cell.formula && (!std::strcmp(cell.formula, "Rate") || !std::strcmp(cell.formula, "Total"))) continue;
+        EXPECT_EQ(ours, theirs) << sheet.name << "!" << ref;
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 40);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Seeds of the XLSB record fuzzer: the binary parts of the fixture script's
+workbook and the hostile cases the reader must refuse cleanly."""
+import os
+import struct
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "fixtures"))
+import make_xlsb as mx  # noqa: E402
+
+out = os.path.join(HERE, "seeds")
+os.makedirs(out, exist_ok=True)
+work = tempfile.mkdtemp()
+sys.argv = ["make_xlsb.py", work]
+mx.main()
+with zipfile.ZipFile(os.path.join(work, "xlsb_basic.xlsb")) as z:
+    for name in z.namelist():
+        if name.endswith(".bin"):
+            with open(os.path.join(out, "part_" + os.path.basename(name)), "wb") as f:
+                f.write(z.read(name))
+u32 = mx.u32
+cases = {
+    "header_cut": b"\x13\x85",
+    "declared_2p28": bytes([60, 0xFF, 0xFF, 0xFF, 0x7F]) + b"\x01\x02\x03",
+    "wide_0x80000001": mx.rec(156, u32(0) + u32(1) + u32(0x80000001) + b"ab"),
+    "extern_overflow": mx.rec(357) + mx.rec(362, u32(0x15555556)),
+    "merge_count_2p31": mx.rec(177, u32(0x80000000)) + mx.rec(176, u32(0) * 4),
+    "xf_count_2p31": mx.rec(617, u32(0x80000000)) + mx.rec(47, b"\x00" * 16),
+    "cce_beyond": mx.rec(9, u32(0) + u32(0) + mx.f64(1) + mx.u16(0) + u32(5000) + b"\x24"),
+    "token_cut": mx.rec(9, u32(0) + u32(0) + mx.f64(1) + mx.u16(0) + u32(3) + b"\x24\x00\x00"),
+    "paren_deep": mx.rec(39, u32(0) + b"\x00" + u32(0) + mx.wide("N") +
+                         mx.formula(mx.int_(1), *([mx.PAREN] * 200000))),
+    "row_far": mx.rec(0, u32(0xFFFFFFF0) + u32(0) + mx.u16(300) + b"\x00\x00\x00"),
+    "cell_far": mx.rec(5, u32(0xFFFFFFF0) + u32(0) + mx.f64(1)),
+}
+chain = mx.rec(357) + mx.rec(362, u32(1) + u32(0) + u32(0) + u32(0))
+for i in range(1, 3001):
+    chain += mx.rec(39, u32(0) + b"\x00" + u32(0xFFFFFFFF) + mx.wide("N%d" % i) + mx.formula(mx.name(i + 1)) +
+                    mx.NULL_WIDE)
+cases["name_chain"] = chain
+for name, data in cases.items():
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(data)
