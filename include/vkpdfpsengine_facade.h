@@ -5,6 +5,7 @@
 #define VKPDFPSENGINE_FACADE_H
 
 #include "vkpdfpsengine.h"
+#include "vkpdfpsengine_annot.h"
 
 /* The facade is a C++ interface; C callers use the exports it wraps. */
 #ifdef __cplusplus
@@ -32,7 +33,9 @@ class PDFEngine {
   virtual int LoadFormFields() = 0;                         /* 10 */
   virtual int FillFormFields() = 0;                         /* 11 */
   virtual int AddImages() = 0;                              /* 12 */
-  virtual int ExtractAnnotations() = 0;                     /* 13 */
+  virtual int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                                 PdfEngineAnnotationList* list, int32_t firstPage, int32_t lastPage,
+                                 int32_t flags) = 0;        /* 13 */
   virtual int ExtractJavaScripts() = 0;                     /* 14 */
   virtual int ExtractBookmarksAndLinks() = 0;               /* 15 */
   virtual int ExtractObjects() = 0;                         /* 16 */

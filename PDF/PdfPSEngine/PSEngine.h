@@ -43,13 +43,21 @@ class PSEngine : public PDFEngine {
   void ReleasePendingCallback(int32_t ignored, PSEnginePendingCallback callback, void* data1, void* data2,
                               int32_t call) override;
 
+  int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                         PdfEngineAnnotationList* list, int32_t firstPage, int32_t lastPage, int32_t flags) override {
+    return V_PdfEngineExtractAnnotations(file, password, passwordUser, list, firstPage, lastPage, flags);
+  }
+  int FreeAnnotations(void* list) override {
+    V_PdfEngineFreeAnnotations(static_cast<PdfEngineAnnotationList*>(list));
+    return 1;
+  }
+
   // Entries of later work: not available yet.
   int SvgConvert() override { return VK_ERR_NOT_AVAILABLE; }
   int LoadAndVerifySignatures() override { return VK_ERR_NOT_AVAILABLE; }
   int LoadFormFields() override { return VK_ERR_NOT_AVAILABLE; }
   int FillFormFields() override { return VK_ERR_NOT_AVAILABLE; }
   int AddImages() override { return VK_ERR_NOT_AVAILABLE; }
-  int ExtractAnnotations() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractJavaScripts() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractBookmarksAndLinks() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractObjects() override { return VK_ERR_NOT_AVAILABLE; }
@@ -73,7 +81,6 @@ class PSEngine : public PDFEngine {
   int FreeImages(void*) override { return 1; }
   int FreeBookmarks(void*) override { return 1; }
   int FreeInternalLinks(void*) override { return 1; }
-  int FreeAnnotations(void*) override { return 1; }
   int FreeJavaScripts(void*) override { return 1; }
   int FreeSignatures(void*) override { return 1; }
   int FreeFormFields(void*) override { return 1; }

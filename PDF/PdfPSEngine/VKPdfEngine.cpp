@@ -5,6 +5,7 @@
 
 #include "PSEngine.h"
 #include "PdfAdaptations.h"
+#include "PdfAnnotExtraction.h"
 #include "PdfEngineFonts.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineInfo.h"
@@ -13,6 +14,7 @@
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 #include "vkpdfpsengine.h"
+#include "vkpdfpsengine_annot.h"
 #include "vkstatus.h"
 
 namespace vk_pdf_engine_detail {
@@ -68,6 +70,21 @@ VK_API(int) V_PdfEngineFindPassword(const char* path, PdfEnginePasswordCallback 
 VK_API(int64_t) V_PdfEngineConvertToDate(const char* date) {
   if (!date || date[0] == 0 || date[1] == 0) return 0;
   return pdfengine::PdfDateToTime(date + 2);
+}
+
+VK_API(int) V_PdfEngineExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                          void* passwordUser, PdfEngineAnnotationList* list, int32_t firstPage,
+                                          int32_t lastPage, int32_t flags) {
+  return vped::Guarded([&] {
+    return pdfengine::ExtractAnnotations(file, password, passwordUser, list, firstPage, lastPage, flags);
+  });
+}
+
+VK_API(void) V_PdfEngineFreeAnnotations(PdfEngineAnnotationList* list) {
+  try {
+    pdfengine::FreeAnnotations(list);
+  } catch (...) {
+  }
 }
 
 VK_API(int) V_PdfEngineGetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** document, int32_t pageNumber,

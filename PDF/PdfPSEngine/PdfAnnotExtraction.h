@@ -1,0 +1,25 @@
+// Annotation extraction: the items of one page or of a range of pages.
+#ifndef VK_PDF_ANNOT_EXTRACTION_H
+#define VK_PDF_ANNOT_EXTRACTION_H
+
+#include "vkpdfpsengine_annot.h"
+
+extern "C" {
+typedef struct fz_context fz_context;
+typedef struct fz_page fz_page;
+typedef struct pdf_document pdf_document;
+}
+
+namespace pdfengine {
+
+// Appends the markup annotations of a loaded page to list: 1 or a negative
+// status (the page's own items are then released again).
+int AppendPageAnnotations(fz_context* ctx, pdf_document* doc, fz_page* page, int pageNumber,
+                          PdfEngineAnnotationList* list, int flags);
+int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                       PdfEngineAnnotationList* list, int firstPage, int lastPage, int flags);
+void FreeAnnotations(PdfEngineAnnotationList* list);
+
+}  // namespace pdfengine
+
+#endif
