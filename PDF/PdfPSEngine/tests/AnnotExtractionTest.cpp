@@ -16,6 +16,7 @@
 #include "vkbitmap.h"
 #include "vkpdf.h"
 #include "vkpdfpsengine_annot.h"
+#include "vkpdfpsengine_facade.h"
 #include "vkstatus.h"
 
 namespace annot_extraction_test {
@@ -430,6 +431,47 @@ TEST_F(AnnotExtractionTest, BandsCarryThePageAnnotations) {
   for (int i = 0; i < list_.count; ++i) expected.push_back(list_.items[i].kind);
   ASSERT_GE(seen.kinds.size(), 2u);
   for (const auto& kinds : seen.kinds) EXPECT_EQ(expected, kinds);
+}
+
+TEST_F(AnnotExtractionTest, HostileDictionariesGiveItemsAndNoHang) {
+  for (int flags : {0, PDF_ENGINE_ANNOT_APPEARANCE_HANDLES, PDF_ENGINE_ANNOT_RENDER_STAMPS, PDF_ENGINE_ANNOT_PAGE_SPACE}) {
+    SCOPED_TRACE(flags);
+    ASSERT_EQ(VK_SUCCESS, Extract("hostile.pdf", flags));
+    ASSERT_EQ(6, list_.count);
+    auto* ink = static_cast<PdfEngineInkAnnotInfo*>(list_.items[2].kindInfo);
+    EXPECT_EQ(100000, ink->pointCount);
+    auto* quads = static_cast<PdfEngineMarkupAnnotInfo*>(list_.items[3].kindInfo);
+    EXPECT_EQ(3, quads->pointCount);
+    // Rich text that is not XML leaves the plain contents.
+    EXPECT_STREQ("plain", list_.items[4].contents);
+    auto* text = static_cast<PdfEngineFreeTextInfo*>(list_.items[4].kindInfo);
+    EXPECT_EQ(99u, strlen(text->familyName));  // the DS shorthand's family, cut to the field
+    EXPECT_EQ("6 0", Text(list_.items[1].replyRef));  // a reply to itself is only a reference
+    V_PdfEngineFreeAnnotations(&list_);
+  }
+}
+
+// The function in a slot of the facade's table of virtual operations.
+template <typename F>
+F AnnotFacadeSlot(PSEngine* engine, int slot) {
+  void** table = *reinterpret_cast<void***>(engine);
+  return reinterpret_cast<F>(table[slot]);
+}
+
+TEST_F(AnnotExtractionTest, FacadeSlotsForward) {
+  PSEngine* engine = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_PsEngine_Create(&engine));
+  auto extract = AnnotFacadeSlot<int (*)(PSEngine*, PdfEngineFileObject*, PdfEnginePasswordCallback, void*,
+                                         PdfEngineAnnotationList*, int32_t, int32_t, int32_t)>(engine, 13);
+  auto release = AnnotFacadeSlot<int (*)(PSEngine*, void*)>(engine, 40);
+  ASSERT_EQ(VK_SUCCESS,
+            extract(engine, V_PdfFileCreateFromPath(AnnotPath("many.pdf").c_str()), nullptr, nullptr, &list_, 1, 1, 0));
+  EXPECT_EQ(250, list_.count);
+  EXPECT_EQ(1, release(engine, &list_));
+  EXPECT_EQ(0, list_.count);
+  EXPECT_EQ(nullptr, VK_FIELD(list_.items));
+  EXPECT_EQ(1, release(engine, nullptr));
+  V_PsEngine_Destroy(engine);
 }
 
 TEST_F(AnnotExtractionTest, BadArguments) {

@@ -10,6 +10,10 @@ fitz reports of them (the judge of the extraction tests).
   authors, subjects, a reply, opacity and dates; page 1 also holds a link,
   a widget and a popup, which give no item.
 - many.pdf: 250 squares on one page.
+- hostile.pdf, and hostile-small.pdf with shorter lists (written byte by byte): an appearance whose resources hold
+  itself, an annotation that refers to itself, an InkList of 100,000
+  strokes, QuadPoints of odd length, DA and DS strings of 1 MB, RC that is
+  not XML and an appearance stream with a /Length of 4 GB.
 - annots.truth: one line per markup annotation, fields "key=value" with
   texts in hexadecimal; stamp bitmaps as stamp_<page>_<n>.pam.
 Usage: make_annot_fixtures.py OUTDIR"""
@@ -22,7 +26,7 @@ import sys
 import fitz
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "annot-stamp-4")
+STAMP = os.path.join(OUT, "annot-stamp-6")
 KINDS = {"Text": 0, "FreeText": 1, "Line": 2, "Square": 3, "Circle": 4, "PolyLine": 5, "Polygon": 6, "Ink": 7,
          "Highlight": 8, "Underline": 9, "StrikeOut": 10, "Squiggly": 11, "Stamp": 12}
 ICONS = ["Note", "Comment", "Key", "Help", "Insert", "Paragraph", "NewParagraph"]
@@ -232,6 +236,46 @@ def truth_lines(doc):
     return lines
 
 
+def write_pdf(name, objects):
+    """objects: the bodies of objects 1..n (bytes); object 1 is the catalog."""
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(out)
+
+
+def make_hostile(name, strokes, repeats):
+    strokes = b"[" + b"[1 2]" * strokes + b"]"
+    da = b"(/Helv 12 Tf " + b"1 0 0 rg " * repeats + b")"
+    ds = b"(" + b"font: color: font-size " * (repeats // 4) + b")"
+    content = b"q 1 0 0 rg 0 0 10 10 re f Q"
+    write_pdf(name, [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 "
+        b"/Annots [4 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] >>",
+        b"<< /Type /Annot /Subtype /Stamp /Name /SBFinal /Rect [10 10 110 60] /AP << /N 5 0 R >> >>",
+        b"<< /Type /XObject /Subtype /Form /BBox [0 0 100 50] /Resources << /XObject << /X 5 0 R >> >> "
+        b"/Length 8 >>\nstream\n/X Do q Q\nendstream",
+        b"<< /Type /Annot /Subtype /Square /Rect [20 20 80 80] /IRT 6 0 R /Self 6 0 R /C [1 0 0] "
+        b"/BS << /W 2 /D [1 2 3] >> >>",
+        b"<< /Type /Annot /Subtype /Ink /Rect [0 0 100 100] /InkList " + strokes + b" >>",
+        b"<< /Type /Annot /Subtype /Highlight /Rect [0 0 100 100] /QuadPoints [1 2 3 4 5] >>",
+        b"<< /Type /Annot /Subtype /FreeText /Rect [0 0 200 100] /DA " + da + b" /DS " + ds +
+        b" /RC (not <xml at all) /Contents (plain) >>",
+        b"<< /Type /Annot /Subtype /Stamp /Name /SBHuge /Rect [200 200 300 250] /AP << /N 11 0 R >> >>",
+        b"<< /Type /XObject /Subtype /Form /BBox [0 0 100 50] /Length 4294967296 >>\nstream\n" + content +
+        b"\nendstream",
+    ])
+
+
 def make():
     doc = fitz.open()
     for rotation in (0, 90, 180, 270):
@@ -249,6 +293,8 @@ def make():
         a.set_info(content="square %d" % i)
         a.update()
     many.save(os.path.join(OUT, "many.pdf"))
+    make_hostile("hostile.pdf", 100000, 1 << 17)
+    make_hostile("hostile-small.pdf", 1000, 1 << 10)
 
 
 def main():
