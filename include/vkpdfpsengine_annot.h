@@ -226,6 +226,16 @@ VK_API(int) V_PdfEngineExtractAnnotations(struct PdfEngineFileObject* file, PdfE
                                           int32_t lastPage, int32_t flags);
 VK_API(void) V_PdfEngineFreeAnnotations(PdfEngineAnnotationList* list);
 
+/* Called with printf semantics for each piece of path text. */
+typedef int (*PdfEnginePathPrinter)(void* user, const char* format, ...);
+
+/* Prints the cloudy outline of a closed polygon (count points, PDF user
+ * space) as path operators and its paint operator, and grows bbox by the
+ * cloud: 1, 4 when no cloud could be made, or a negative status. */
+VK_API(int) V_PdfEngineDrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points,
+                                          int32_t count, const PdfEngineBorderStyle* border,
+                                          const PdfEngineInteriorColor* interior, int32_t intensity, double* bbox);
+
 #ifdef __cplusplus
 }
 

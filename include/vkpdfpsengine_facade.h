@@ -94,7 +94,9 @@ class PDFEngine {
   virtual int StartGenerateAppearanceStream() = 0;          /* 60 */
   virtual int GenerateAppearanceStream() = 0;               /* 61 */
   virtual int StopGenerateAppearanceStream() = 0;           /* 62 */
-  virtual int DrawPolyLineCloudy() = 0;                     /* 63 */
+  virtual int DrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points, int32_t count,
+                                 const PdfEngineBorderStyle* border, const PdfEngineInteriorColor* interior,
+                                 int32_t intensity, double* bbox) = 0; /* 63 */
   virtual int GetImageCount() = 0;                          /* 64 */
   virtual int CopyAppearanceStream() = 0;                   /* 65 */
 };

@@ -52,6 +52,12 @@ class PSEngine : public PDFEngine {
     return 1;
   }
 
+  int DrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points, int32_t count,
+                         const PdfEngineBorderStyle* border, const PdfEngineInteriorColor* interior, int32_t intensity,
+                         double* bbox) override {
+    return V_PdfEngineDrawPolyLineCloudy(print, user, points, count, border, interior, intensity, bbox);
+  }
+
   // Entries of later work: not available yet.
   int SvgConvert() override { return VK_ERR_NOT_AVAILABLE; }
   int LoadAndVerifySignatures() override { return VK_ERR_NOT_AVAILABLE; }
@@ -97,7 +103,6 @@ class PSEngine : public PDFEngine {
   int StartGenerateAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
   int GenerateAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
   int StopGenerateAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
-  int DrawPolyLineCloudy() override { return VK_ERR_NOT_AVAILABLE; }
   int GetImageCount() override { return VK_ERR_NOT_AVAILABLE; }
   int CopyAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
 

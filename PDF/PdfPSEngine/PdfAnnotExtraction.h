@@ -20,6 +20,10 @@ int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback pass
                        PdfEngineAnnotationList* list, int firstPage, int lastPage, int flags);
 void FreeAnnotations(PdfEngineAnnotationList* list);
 
+int DrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points, int32_t count,
+                       const PdfEngineBorderStyle* border, const PdfEngineInteriorColor* interior, int32_t intensity,
+                       double* bbox);
+
 }  // namespace pdfengine
 
 #endif

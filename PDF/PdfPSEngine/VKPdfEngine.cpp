@@ -87,6 +87,13 @@ VK_API(void) V_PdfEngineFreeAnnotations(PdfEngineAnnotationList* list) {
   }
 }
 
+VK_API(int) V_PdfEngineDrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points,
+                                          int32_t count, const PdfEngineBorderStyle* border,
+                                          const PdfEngineInteriorColor* interior, int32_t intensity, double* bbox) {
+  return vped::Guarded(
+      [&] { return pdfengine::DrawPolyLineCloudy(print, user, points, count, border, interior, intensity, bbox); });
+}
+
 VK_API(int) V_PdfEngineGetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** document, int32_t pageNumber,
                                       int32_t, int32_t xres, int32_t yres, PdfEnginePasswordCallback password,
                                       void* passwordUser, int32_t* rect, int32_t bandHeight,

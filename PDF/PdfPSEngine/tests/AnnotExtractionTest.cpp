@@ -471,6 +471,17 @@ TEST_F(AnnotExtractionTest, FacadeSlotsForward) {
   EXPECT_EQ(0, list_.count);
   EXPECT_EQ(nullptr, VK_FIELD(list_.items));
   EXPECT_EQ(1, release(engine, nullptr));
+  auto cloudy = AnnotFacadeSlot<int (*)(PSEngine*, PdfEnginePathPrinter, void*, const double*, int32_t,
+                                        const PdfEngineBorderStyle*, const PdfEngineInteriorColor*, int32_t, double*)>(
+      engine, 63);
+  PdfEngineBorderStyle none = {};
+  none.style = PDF_ENGINE_BORDER_NONE;
+  PdfEngineInteriorColor empty = {};
+  empty.kind = 1;
+  const double points[4] = {0, 0, 10, 10};
+  double box[4] = {};
+  EXPECT_EQ(VK_SUCCESS, cloudy(engine, nullptr, nullptr, points, 2, &none, &empty, 1, box));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, cloudy(engine, nullptr, nullptr, points, 2, nullptr, &empty, 1, box));
   V_PsEngine_Destroy(engine);
 }
 
