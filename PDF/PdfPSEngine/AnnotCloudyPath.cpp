@@ -82,9 +82,9 @@ int DrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* poi
                        double* bbox) {
   if (!border || !interior) return VK_ERR_NULL_POINTER;
   if (count < 2) return VK_ERR_INVALID_PARAMETER;
-  if (!print || !points || !bbox) return VK_ERR_NULL_POINTER;
   const bool noBorder = border->style == PDF_ENGINE_BORDER_NONE, noInterior = interior->kind == 1;
   if (noBorder && noInterior) return VK_SUCCESS;
+  if (!print || !points || !bbox) return VK_ERR_NULL_POINTER;
   const char paint = noBorder ? 'f' : noInterior ? 'S' : 'B';
   int status = VK_ERR_NO_MEMORY;
   fz_context* ctx = NewEngineContext(&status);
