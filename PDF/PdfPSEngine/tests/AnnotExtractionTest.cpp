@@ -41,9 +41,9 @@ const std::string& AnnotFixtureDir() {
 
 std::string AnnotPath(const std::string& name) { return AnnotFixtureDir() + "/" + name; }
 
-std::vector<Truth> ReadTruth() {
+std::vector<Truth> ReadTruth(const std::string& name = "annots.truth") {
   std::vector<Truth> rows;
-  std::ifstream in(AnnotPath("annots.truth"));
+  std::ifstream in(AnnotPath(name));
   for (std::string line; std::getline(in, line);) {
     Truth row;
     std::istringstream words(line);
@@ -180,10 +180,13 @@ class AnnotExtractionTest : public engine_fixtures::EngineFixtureTest {
   PdfEngineAnnotationList list_ = {};
 };
 
-TEST_F(AnnotExtractionTest, ItemsEqualWhatFitzReports) {
-  const std::vector<Truth> truth = ReadTruth();
-  ASSERT_GT(truth.size(), 100u);
-  ASSERT_EQ(VK_SUCCESS, Extract("annots.pdf", 0));
+class AnnotTruthTest : public AnnotExtractionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnnotTruthTest, ItemsEqualWhatFitzReports) {
+  const std::string name = GetParam();
+  const std::vector<Truth> truth = ReadTruth(name + ".truth");
+  ASSERT_GT(truth.size(), name == "annots" ? 100u : 1u);
+  ASSERT_EQ(VK_SUCCESS, Extract(name + ".pdf", 0));
   ASSERT_EQ(int(truth.size()), list_.count);
   for (int i = 0; i < list_.count; ++i) {
     const PdfEngineAnnotation& item = list_.items[i];
@@ -210,7 +213,9 @@ TEST_F(AnnotExtractionTest, ItemsEqualWhatFitzReports) {
       EXPECT_EQ(nullptr, VK_FIELD(item.replyRef));
     }
     const int64_t modTime = item.modTime;
-    EXPECT_EQ(t.count("mtime") ? atoll(t.at("mtime").c_str()) : 0, modTime);
+    if (!t.count("mtime") || t.at("mtime") != "-") {
+      EXPECT_EQ(t.count("mtime") ? atoll(t.at("mtime").c_str()) : 0, modTime);
+    }
     const KindView view = ViewOf(item);
     if (t.count("stroke") && view.hasStroke) {
       EXPECT_EQ(uint32_t(atol(t.at("stroke").c_str())), view.stroke);
@@ -239,9 +244,12 @@ TEST_F(AnnotExtractionTest, ItemsEqualWhatFitzReports) {
       EXPECT_EQ(4, stamp->verticalAlignment);
       EXPECT_EQ(nullptr, VK_FIELD(stamp->bitmap));
     }
-    EXPECT_EQ(1, item.appearanceFlags & 1);
+    if (name == "annots") EXPECT_EQ(1, item.appearanceFlags & 1);
   }
 }
+
+// The python3-fitz fixtures and LibreOffice's export of comments.
+INSTANTIATE_TEST_SUITE_P(Fixtures, AnnotTruthTest, ::testing::Values("annots", "comments"));
 
 TEST_F(AnnotExtractionTest, KindRecordsOfTheFirstPage) {
   ASSERT_EQ(VK_SUCCESS, Extract("annots.pdf", 0, 1, 1));

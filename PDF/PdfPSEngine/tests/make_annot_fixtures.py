@@ -10,6 +10,8 @@ fitz reports of them (the judge of the extraction tests).
   authors, subjects, a reply, opacity and dates; page 1 also holds a link,
   a widget and a popup, which give no item.
 - many.pdf: 250 squares on one page.
+- comments.pdf: LibreOffice's export, with its comments, of a flat ODT
+  written here; comments.truth beside it.
 - hostile.pdf, and hostile-small.pdf with shorter lists (written byte by byte): an appearance whose resources hold
   itself, an annotation that refers to itself, an InkList of 100,000
   strokes, QuadPoints of odd length, DA and DS strings of 1 MB, RC that is
@@ -21,17 +23,31 @@ import calendar
 import fcntl
 import os
 import re
+import subprocess
 import sys
 
 import fitz
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "annot-stamp-6")
+STAMP = os.path.join(OUT, "annot-stamp-7")
 KINDS = {"Text": 0, "FreeText": 1, "Line": 2, "Square": 3, "Circle": 4, "PolyLine": 5, "Polygon": 6, "Ink": 7,
          "Highlight": 8, "Underline": 9, "StrikeOut": 10, "Squiggly": 11, "Stamp": 12}
 ICONS = ["Note", "Comment", "Key", "Help", "Insert", "Paragraph", "NewParagraph"]
 DATE = "D:20240102030405-05'00'"
-DATE_UTC = calendar.timegm((2024, 1, 2, 8, 4, 5, 0, 0, 0))
+
+
+def date_to_utc(text):
+    """Seconds since 1970 of a PDF date, its zone honoured."""
+    m = re.match(r"D:(\d{4})(\d{2})?(\d{2})?(\d{2})?(\d{2})?(\d{2})?([Zz+-])?(\d{2})?'?(\d{2})?", text)
+    parts = [int(g) if g else d for g, d in zip(m.groups()[:6], (0, 1, 1, 0, 0, 0))]
+    try:
+        seconds = calendar.timegm(tuple(parts) + (0, 0, 0))
+    except ValueError:
+        return None  # no calendar date (LibreOffice writes year 0 for undated comments)
+    if m.group(7) in ("+", "-"):
+        offset = int(m.group(8) or 0) * 3600 + int(m.group(9) or 0) * 60
+        seconds += -offset if m.group(7) == "+" else offset
+    return seconds
 
 
 def hexed(text):
@@ -225,7 +241,8 @@ def truth_lines(doc):
                 fields.append("irt=%s" % irt[1].split()[0])
             date = doc.xref_get_key(annot.xref, "M")
             if date[0] == "string":
-                fields.append("mtime=%d" % DATE_UTC)
+                utc = date_to_utc(date[1])
+                fields.append("mtime=%s" % ("-" if utc is None else "%d" % utc))
             if kind == 12 and page.rotation == 0:
                 name = "stamp_%d_%d.pam" % (page.number + 1, stamps)
                 stamp_pixmap(annot.xref, os.path.join(OUT, name))
@@ -276,6 +293,33 @@ def make_hostile(name, strokes, repeats):
     ])
 
 
+COMMENTS = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text>
+<text:p>First paragraph<office:annotation><dc:creator>Reviewer One</dc:creator>
+<text:p>first comment</text:p></office:annotation> with a comment.</text:p>
+<text:p>Second paragraph<office:annotation><dc:creator>Reviewer Two</dc:creator>
+<text:p>second comment</text:p></office:annotation> too.</text:p>
+</office:text></office:body></office:document>
+"""
+
+
+def make_comments():
+    source = os.path.join(OUT, "comments.fodt")
+    with open(source, "w") as f:
+        f.write(COMMENTS)
+    profile = "file://" + os.path.join(OUT, "lo-profile")
+    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                    'pdf:writer_pdf_Export:{"ExportNotes":{"type":"boolean","value":"true"}}', "--outdir", OUT,
+                    source], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    doc = fitz.open(os.path.join(OUT, "comments.pdf"))
+    KEEP.append(doc)
+    with open(os.path.join(OUT, "comments.truth"), "w") as f:
+        f.write("\n".join(truth_lines(doc)) + "\n")
+
+
 def make():
     doc = fitz.open()
     for rotation in (0, 90, 180, 270):
@@ -294,6 +338,7 @@ def make():
         a.update()
     many.save(os.path.join(OUT, "many.pdf"))
     make_hostile("hostile.pdf", 100000, 1 << 17)
+    make_comments()
     make_hostile("hostile-small.pdf", 1000, 1 << 10)
 
 
