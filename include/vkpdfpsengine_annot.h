@@ -226,6 +226,16 @@ VK_API(int) V_PdfEngineExtractAnnotations(struct PdfEngineFileObject* file, PdfE
                                           int32_t lastPage, int32_t flags);
 VK_API(void) V_PdfEngineFreeAnnotations(PdfEngineAnnotationList* list);
 
+/* Appearance sessions: appearances generated from annotation dictionaries
+ * in PDF syntax; handles (tagged, or flat texts) are copied and freed by the
+ * caller on any thread and keep their session alive after Stop. */
+VK_API(int) V_PdfEngineStartGenerateAppearanceStream(void** session);
+VK_API(int) V_PdfEngineGenerateAppearanceStream(void* session, PdfEngineAnnotation* item, const char* annotText,
+                                                int32_t annotTextLength);
+VK_API(int) V_PdfEngineStopGenerateAppearanceStream(void* session);
+VK_API(int) V_PdfEngineCopyAppearanceStream(void** handleOut, void* handle);
+VK_API(void) V_PdfEngineFreeAppearanceStream(void* handle);
+
 /* Called with printf semantics for each piece of path text. */
 typedef int (*PdfEnginePathPrinter)(void* user, const char* format, ...);
 

@@ -90,15 +90,16 @@ class PDFEngine {
   virtual void ReleasePendingCallback(int32_t ignored, PSEnginePendingCallback callback, void* data1,
                                       void* data2, int32_t call) = 0; /* 57 */
   virtual int WriteExistingAnnotationStream() = 0;          /* 58 */
-  virtual int FreeAppearanceStream() = 0;                   /* 59 */
-  virtual int StartGenerateAppearanceStream() = 0;          /* 60 */
-  virtual int GenerateAppearanceStream() = 0;               /* 61 */
-  virtual int StopGenerateAppearanceStream() = 0;           /* 62 */
+  virtual int FreeAppearanceStream(void* handle) = 0;       /* 59 */
+  virtual int StartGenerateAppearanceStream(void** session) = 0; /* 60 */
+  virtual int GenerateAppearanceStream(void* session, PdfEngineAnnotation* item, const char* annotText,
+                                       int32_t annotTextLength) = 0; /* 61 */
+  virtual int StopGenerateAppearanceStream(void* session) = 0; /* 62 */
   virtual int DrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points, int32_t count,
                                  const PdfEngineBorderStyle* border, const PdfEngineInteriorColor* interior,
                                  int32_t intensity, double* bbox) = 0; /* 63 */
   virtual int GetImageCount() = 0;                          /* 64 */
-  virtual int CopyAppearanceStream() = 0;                   /* 65 */
+  virtual int CopyAppearanceStream(void** handleOut, void* handle) = 0; /* 65 */
 };
 
 #endif /* __cplusplus */

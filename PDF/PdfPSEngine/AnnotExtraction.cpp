@@ -12,6 +12,7 @@
 #include "PdfAdaptations.h"
 #include "PdfAnnotExtraction.h"
 #include "PdfAnnotReaders.h"
+#include "PdfAnnotSession.h"
 #include "PdfEngineBitmap.h"
 #include "PdfEngineFrame.h"
 #include "vkbitmap.h"
@@ -107,7 +108,9 @@ void ReleaseItem(PdfEngineAnnotation* item) {
   item->objectRef = release_text(item->objectRef);
   item->replyRef = release_text(item->replyRef);
   item->replyType = release_text(item->replyType);
+  void* handle = item->appearanceHandle;
   item->appearanceHandle = nullptr;
+  pdfengine::FreeAppearanceHandle(handle);
   void* info = item->kindInfo;
   item->kindInfo = nullptr;
   if (!info) return;
@@ -204,7 +207,8 @@ void FitRotatedAppearance(fz_context* ctx, pdf_obj* ap, const fz_matrix& apMatri
   }
 }
 
-void ReadAppearance(fz_context* ctx, pdf_annot* annot, int kind, const PageSpace& space, PdfEngineAnnotation* item) {
+void ReadAppearance(fz_context* ctx, pdf_annot* annot, int kind, const PageSpace& space, int flags,
+                    pdfengine::PdfAppearanceSession* session, PdfEngineAnnotation* item) {
   pdf_obj* ap = pdf_annot_ap(ctx, annot);
   if (!pdf_is_stream(ctx, ap)) return;
   item->appearanceFlags |= 1;
@@ -214,7 +218,8 @@ void ReadAppearance(fz_context* ctx, pdf_annot* annot, int kind, const PageSpace
     FitRotatedAppearance(ctx, ap, m, space, item);
   // On a quarter-turned page the appearance turns with the page; the
   // BBox's lower-left corner stays where the old matrix put it.
-  if (space.hasMatrix && MatrixIsRotation(ToFz(space.matrix)) && pdf_dict_get(ctx, ap, PDF_NAME(BBox))) {
+  const bool handles = (flags & PDF_ENGINE_ANNOT_APPEARANCE_HANDLES) != 0;
+  if (handles && space.hasMatrix && MatrixIsRotation(ToFz(space.matrix)) && pdf_dict_get(ctx, ap, PDF_NAME(BBox))) {
     const fz_rect bbox = pdf_dict_get_rect(ctx, ap, PDF_NAME(BBox));
     fz_matrix turned = fz_concat(m, ToFz(space.matrix));
     const fz_rect before = fz_transform_rect(bbox, m);
@@ -222,9 +227,16 @@ void ReadAppearance(fz_context* ctx, pdf_annot* annot, int kind, const PageSpace
     turned.e += before.x0 - after.x0;
     turned.f += before.y0 - after.y0;
     m = turned;
+    // The open document (kept by the handles) carries the turned appearance.
+    if (session) pdf_dict_put_matrix(ctx, ap, PDF_NAME(Matrix), m);
   }
   const double values[6] = {m.a, m.c, m.b, m.d, m.e, m.f};
   memcpy(item->appearanceMatrix, values, sizeof values);
+  if (handles && session) {
+    item->appearanceHandle = pdfengine::NewAppearanceHandle(pdf_dict_get(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(AP)),
+                                                            session);
+    if (!item->appearanceHandle) fz_throw(ctx, FZ_ERROR_MEMORY, "no memory for an appearance handle");
+  }
 }
 
 // The bitmap of a stamp's appearance at twice its size (plain stamps are left alone).
@@ -486,7 +498,8 @@ int64_t ModificationTime(fz_context* ctx, pdf_obj* obj) {
 }
 
 void ReadItem(fz_context* ctx, pdf_document* doc, pdf_page* page, pdf_annot* annot, int kind, int pageNumber,
-              const PageSpace& space, int flags, PdfEngineAnnotation* item, int* status) {
+              const PageSpace& space, int flags, pdfengine::PdfAppearanceSession* session, PdfEngineAnnotation* item,
+              int* status) {
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
   fz_rect rect = pdf_to_rect(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Rect)));
   if (space.hasMatrix) rect = fz_transform_rect(rect, ToFz(space.matrix));
@@ -501,7 +514,7 @@ void ReadItem(fz_context* ctx, pdf_document* doc, pdf_page* page, pdf_annot* ann
   item->opacity = pdf_is_number(ctx, ca) ? pdf_to_real(ctx, ca) : 1.0;
   item->flags = pdf_dict_get_int(ctx, obj, PDF_NAME(F));
   item->modTime = ModificationTime(ctx, obj);
-  ReadAppearance(ctx, annot, kind, space, item);
+  ReadAppearance(ctx, annot, kind, space, flags, session, item);
   pdf_obj* contents = pdf_dict_get(ctx, obj, PDF_NAME(Contents));
   if (contents)
     item->contents = pdfannot::pdf_text_copy(ctx, contents);
@@ -528,7 +541,7 @@ bool GrowItems(PdfEngineAnnotation** items, int* capacity) {
 }
 
 int ExtractPageAnnotations(fz_context* ctx, pdf_document* doc, pdf_page* page, int pageNumber, int flags,
-                           PdfEngineAnnotationList* pageList) {
+                           pdfengine::PdfAppearanceSession* session, PdfEngineAnnotationList* pageList) {
   int capacity = kFirstCapacity;
   auto* items = static_cast<PdfEngineAnnotation*>(V_LocalAllocInit(capacity, sizeof(PdfEngineAnnotation), VK_SRC));
   if (!items) return VK_ERR_NO_MEMORY;
@@ -544,7 +557,7 @@ int ExtractPageAnnotations(fz_context* ctx, pdf_document* doc, pdf_page* page, i
       const int kind = KindOf(ctx, pdf_annot_obj(ctx, annot));
       if (kind < 0) continue;
       int itemStatus = 1;
-      ReadItem(ctx, doc, page, annot, kind, pageNumber, space, flags, &items[pageList->count], &itemStatus);
+      ReadItem(ctx, doc, page, annot, kind, pageNumber, space, flags, session, &items[pageList->count], &itemStatus);
       pageList->count++;
       if (itemStatus < 1) {
         status = itemStatus;
@@ -586,10 +599,10 @@ void FreeAnnotations(PdfEngineAnnotationList* list) {
 }
 
 int AppendPageAnnotations(fz_context* ctx, pdf_document* doc, fz_page* page, int pageNumber,
-                          PdfEngineAnnotationList* list, int flags) {
+                          PdfEngineAnnotationList* list, int flags, PdfAppearanceSession* session) {
   PdfEngineAnnotationList pageList = {16, 0, nullptr};
-  const int status =
-      aed::ExtractPageAnnotations(ctx, doc, reinterpret_cast<pdf_page*>(page), pageNumber, flags, &pageList);
+  const int status = aed::ExtractPageAnnotations(ctx, doc, reinterpret_cast<pdf_page*>(page), pageNumber, flags,
+                                                 session, &pageList);
   if (status != 1 || pageList.count == 0) {
     FreeAnnotations(&pageList);
     return status;
@@ -632,6 +645,14 @@ int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback pass
   int first = firstPage, last = lastPage;
   status = OpenEngineDocument(ctx, file, password, passwordUser, &doc, &first, &last, nullptr, 1);
   if (status != VK_SUCCESS) return status;
+  // The session owns context and document from here; handles in the items
+  // keep it alive after this call.
+  PdfAppearanceSession* session = NewAppearanceSession(ctx, doc);
+  if (!session) {
+    fz_drop_document(ctx, reinterpret_cast<fz_document*>(doc));
+    DropEngineContext(ctx);
+    return VK_ERR_NO_MEMORY;
+  }
   const int pageFlags = (flags & PDF_ENGINE_ANNOT_RENDER_STAMPS) | PDF_ENGINE_ANNOT_APPEARANCE_HANDLES |
                         (flags & PDF_ENGINE_ANNOT_PAGE_SPACE);
   for (int i = first; i <= last && status > 0; ++i) {
@@ -640,11 +661,10 @@ int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback pass
       if (fz_caught(ctx) == FZ_ERROR_MEMORY) status = VK_ERR_NO_MEMORY;
       continue;
     }
-    status = AppendPageAnnotations(ctx, doc, page, i + 1, list, pageFlags);
+    status = AppendPageAnnotations(ctx, doc, page, i + 1, list, pageFlags, session);
     fz_drop_page(ctx, page);
   }
-  fz_drop_document(ctx, reinterpret_cast<fz_document*>(doc));
-  DropEngineContext(ctx);
+  ReleaseAppearanceSession(session);
   return status > 0 ? VK_SUCCESS : status;
 }
 

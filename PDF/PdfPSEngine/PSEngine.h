@@ -58,6 +58,22 @@ class PSEngine : public PDFEngine {
     return V_PdfEngineDrawPolyLineCloudy(print, user, points, count, border, interior, intensity, bbox);
   }
 
+  int FreeAppearanceStream(void* handle) override {
+    V_PdfEngineFreeAppearanceStream(handle);
+    return 1;
+  }
+  int StartGenerateAppearanceStream(void** session) override {
+    return V_PdfEngineStartGenerateAppearanceStream(session);
+  }
+  int GenerateAppearanceStream(void* session, PdfEngineAnnotation* item, const char* annotText,
+                               int32_t annotTextLength) override {
+    return V_PdfEngineGenerateAppearanceStream(session, item, annotText, annotTextLength);
+  }
+  int StopGenerateAppearanceStream(void* session) override { return V_PdfEngineStopGenerateAppearanceStream(session); }
+  int CopyAppearanceStream(void** handleOut, void* handle) override {
+    return V_PdfEngineCopyAppearanceStream(handleOut, handle);
+  }
+
   // Entries of later work: not available yet.
   int SvgConvert() override { return VK_ERR_NOT_AVAILABLE; }
   int LoadAndVerifySignatures() override { return VK_ERR_NOT_AVAILABLE; }
@@ -99,12 +115,7 @@ class PSEngine : public PDFEngine {
   int ExtractDocumentContents() override { return VK_ERR_NOT_AVAILABLE; }
   int DigitalSignatureSupportedStatus() override { return VK_ERR_NOT_AVAILABLE; }
   int WriteExistingAnnotationStream() override { return VK_ERR_NOT_AVAILABLE; }
-  int FreeAppearanceStream() override { return 1; }
-  int StartGenerateAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
-  int GenerateAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
-  int StopGenerateAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
   int GetImageCount() override { return VK_ERR_NOT_AVAILABLE; }
-  int CopyAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
 
  private:
   void* userData_ = nullptr;

@@ -12,10 +12,13 @@ typedef struct pdf_document pdf_document;
 
 namespace pdfengine {
 
+struct PdfAppearanceSession;
+
 // Appends the markup annotations of a loaded page to list: 1 or a negative
-// status (the page's own items are then released again).
+// status (the page's own items are then released again). With a session and
+// flag 0x2000 the items get appearance handles on it.
 int AppendPageAnnotations(fz_context* ctx, pdf_document* doc, fz_page* page, int pageNumber,
-                          PdfEngineAnnotationList* list, int flags);
+                          PdfEngineAnnotationList* list, int flags, PdfAppearanceSession* session);
 int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
                        PdfEngineAnnotationList* list, int firstPage, int lastPage, int flags);
 void FreeAnnotations(PdfEngineAnnotationList* list);

@@ -283,7 +283,7 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
     band.pixels = block;
     // Each band carries the page's annotations, freed after its callback.
     PdfEngineAnnotationList annotations = {0, 0, nullptr};
-    status = AppendPageAnnotations(ctx, record->document, record->cachedPage, pageNumber, &annotations, 0);
+    status = AppendPageAnnotations(ctx, record->document, record->cachedPage, pageNumber, &annotations, 0, nullptr);
     if (status != VK_SUCCESS) {
       V_PdfHugeMemoryFree(block);
       break;

@@ -6,6 +6,7 @@
 #include "PSEngine.h"
 #include "PdfAdaptations.h"
 #include "PdfAnnotExtraction.h"
+#include "PdfAnnotSession.h"
 #include "PdfEngineFonts.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineInfo.h"
@@ -83,6 +84,37 @@ VK_API(int) V_PdfEngineExtractAnnotations(PdfEngineFileObject* file, PdfEnginePa
 VK_API(void) V_PdfEngineFreeAnnotations(PdfEngineAnnotationList* list) {
   try {
     pdfengine::FreeAnnotations(list);
+  } catch (...) {
+  }
+}
+
+VK_API(int) V_PdfEngineStartGenerateAppearanceStream(void** session) {
+  return vped::Guarded([&] {
+    return pdfengine::StartAppearanceSession(reinterpret_cast<pdfengine::PdfAppearanceSession**>(session));
+  });
+}
+
+VK_API(int) V_PdfEngineGenerateAppearanceStream(void* session, PdfEngineAnnotation* item, const char* annotText,
+                                                int32_t annotTextLength) {
+  if (annotTextLength < 0) return VK_ERR_INVALID_PARAMETER;
+  return vped::Guarded([&] {
+    return pdfengine::GenerateAppearance(static_cast<pdfengine::PdfAppearanceSession*>(session), item, annotText,
+                                         size_t(annotTextLength));
+  });
+}
+
+VK_API(int) V_PdfEngineStopGenerateAppearanceStream(void* session) {
+  return vped::Guarded(
+      [&] { return pdfengine::StopAppearanceSession(static_cast<pdfengine::PdfAppearanceSession*>(session)); });
+}
+
+VK_API(int) V_PdfEngineCopyAppearanceStream(void** handleOut, void* handle) {
+  return vped::Guarded([&] { return pdfengine::CopyAppearanceHandle(handleOut, handle); });
+}
+
+VK_API(void) V_PdfEngineFreeAppearanceStream(void* handle) {
+  try {
+    pdfengine::FreeAppearanceHandle(handle);
   } catch (...) {
   }
 }

@@ -493,6 +493,34 @@ TEST_F(AnnotExtractionTest, FacadeSlotsForward) {
   V_PsEngine_Destroy(engine);
 }
 
+TEST_F(AnnotExtractionTest, HandlesKeepTheDocumentAfterTheCall) {
+  ASSERT_EQ(VK_SUCCESS, Extract("many.pdf", 0));
+  ASSERT_EQ(250, list_.count);
+  for (int i = 0; i < list_.count; ++i) EXPECT_NE(nullptr, VK_FIELD(list_.items[i].appearanceHandle)) << i;
+  void* kept = nullptr;
+  void* seventh = list_.items[7].appearanceHandle;
+  ASSERT_EQ(VK_SUCCESS, V_PdfEngineCopyAppearanceStream(&kept, seventh));
+  V_PdfEngineFreeAnnotations(&list_);
+  // The copy alone keeps the session: copying it again still works.
+  void* again = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_PdfEngineCopyAppearanceStream(&again, kept));
+  EXPECT_EQ(0, memcmp(again, "V_APPTR", 8));
+  V_PdfEngineFreeAppearanceStream(kept);
+  V_PdfEngineFreeAppearanceStream(again);
+}
+
+TEST_F(AnnotExtractionTest, QuarterTurnedAppearancesTurnWithThePage) {
+  ASSERT_EQ(VK_SUCCESS, Extract("annots.pdf", 0, 2, 2));
+  int turned = 0;
+  for (int i = 0; i < list_.count; ++i) {
+    double m[6];
+    memcpy(m, list_.items[i].appearanceMatrix, sizeof m);
+    // a, c, b, d of a quarter turn: a and d zero, b and c opposite.
+    if (std::fabs(m[0]) < 1e-6 && std::fabs(m[3]) < 1e-6 && std::fabs(m[1] + m[2]) < 1e-6 && m[1] != 0) ++turned;
+  }
+  EXPECT_EQ(list_.count, turned);
+}
+
 TEST_F(AnnotExtractionTest, BadArguments) {
   EXPECT_EQ(VK_ERR_NULL_POINTER, V_PdfEngineExtractAnnotations(nullptr, nullptr, nullptr, &list_, 1, 1, 0));
   const int64_t freed = engine_fixtures::Counts().freedFiles;
