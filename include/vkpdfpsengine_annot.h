@@ -235,6 +235,10 @@ VK_API(int) V_PdfEngineGenerateAppearanceStream(void* session, PdfEngineAnnotati
 VK_API(int) V_PdfEngineStopGenerateAppearanceStream(void* session);
 VK_API(int) V_PdfEngineCopyAppearanceStream(void** handleOut, void* handle);
 VK_API(void) V_PdfEngineFreeAppearanceStream(void* handle);
+/* Appends the pdfmark text of a handle's appearance to buffer (a MemBuffer
+ * record), objects named from name; a null handle writes the objects the
+ * session put aside (subset fonts). */
+VK_API(int) V_PdfEngineWriteExistingAnnotationStream(void* session, void* buffer, const char* name, void* handle);
 
 /* Called with printf semantics for each piece of path text. */
 typedef int (*PdfEnginePathPrinter)(void* user, const char* format, ...);

@@ -89,7 +89,8 @@ class PDFEngine {
                                  void* data2) = 0;          /* 56 */
   virtual void ReleasePendingCallback(int32_t ignored, PSEnginePendingCallback callback, void* data1,
                                       void* data2, int32_t call) = 0; /* 57 */
-  virtual int WriteExistingAnnotationStream() = 0;          /* 58 */
+  virtual int WriteExistingAnnotationStream(void* session, void* buffer, const char* name,
+                                            void* handle) = 0; /* 58 */
   virtual int FreeAppearanceStream(void* handle) = 0;       /* 59 */
   virtual int StartGenerateAppearanceStream(void** session) = 0; /* 60 */
   virtual int GenerateAppearanceStream(void* session, PdfEngineAnnotation* item, const char* annotText,

@@ -5,10 +5,10 @@
 #include <mupdf/pdf.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "PdfAdaptations.h"
 #include "PdfAnnotSession.h"
+#include "PdfAnnotSessionState.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineRender.h"
 #include "PdfFontServices.h"
@@ -69,16 +69,6 @@ pdf_obj* ParseAnnotText(fz_context* ctx, pdf_document* doc, const char* text, si
 namespace pdfengine {
 
 namespace asd = annot_session_detail;
-
-struct PdfAppearanceSession {
-  PdfEngineDocument document;
-  volatile int32_t references;
-  int32_t fontsInstalled;
-  pdf_obj* scratchPage;
-  // Copies of one handle share a library object; the context has no locks,
-  // so releases and copies of them are serialised here.
-  std::mutex objectLock;
-};
 
 PdfAppearanceSession* NewAppearanceSession(fz_context* ctx, pdf_document* doc) {
   void* memory = V_LocalAllocInit(1, sizeof(PdfAppearanceSession), VK_SRC);
@@ -188,6 +178,16 @@ int StartAppearanceSession(PdfAppearanceSession** out) {
 
 int StopAppearanceSession(PdfAppearanceSession* session) {
   if (!session) return VK_ERR_NULL_POINTER;
+  // Entries hold references of their owning sessions (this one among them).
+  std::vector<DeferredObject> entries;
+  entries.swap(session->deferred);
+  for (DeferredObject& entry : entries) {
+    {
+      std::lock_guard<std::mutex> hold(entry.owner->objectLock);
+      pdf_drop_obj(entry.owner->document.context, entry.object);
+    }
+    ReleaseAppearanceSession(entry.owner);
+  }
   ReleaseAppearanceSession(session);
   return VK_SUCCESS;
 }

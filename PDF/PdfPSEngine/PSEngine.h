@@ -74,6 +74,10 @@ class PSEngine : public PDFEngine {
     return V_PdfEngineCopyAppearanceStream(handleOut, handle);
   }
 
+  int WriteExistingAnnotationStream(void* session, void* buffer, const char* name, void* handle) override {
+    return V_PdfEngineWriteExistingAnnotationStream(session, buffer, name, handle);
+  }
+
   // Entries of later work: not available yet.
   int SvgConvert() override { return VK_ERR_NOT_AVAILABLE; }
   int LoadAndVerifySignatures() override { return VK_ERR_NOT_AVAILABLE; }
@@ -114,7 +118,6 @@ class PSEngine : public PDFEngine {
   int EnumDocumentInfo() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractDocumentContents() override { return VK_ERR_NOT_AVAILABLE; }
   int DigitalSignatureSupportedStatus() override { return VK_ERR_NOT_AVAILABLE; }
-  int WriteExistingAnnotationStream() override { return VK_ERR_NOT_AVAILABLE; }
   int GetImageCount() override { return VK_ERR_NOT_AVAILABLE; }
 
  private:

@@ -12,9 +12,17 @@ typedef struct pdf_obj pdf_obj;
 typedef struct pdf_document pdf_document;
 }
 
+struct AccountedBuffer;
+
 namespace pdfengine {
 
 struct PdfAppearanceSession;
+
+// The pdfmark text of a handle's appearance (object handles need session,
+// whose list names the objects), of a flat handle, or with a null handle
+// the deferred pass of session: 1, -814, or 0 / the buffer's failure.
+int WriteExistingAnnotationStream(PdfAppearanceSession* session, AccountedBuffer* out, const char* name,
+                                  void* handle);
 
 // A session over ctx and doc (which it then owns), one reference; null without memory.
 PdfAppearanceSession* NewAppearanceSession(fz_context* ctx, pdf_document* doc);

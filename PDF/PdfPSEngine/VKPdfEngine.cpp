@@ -119,6 +119,13 @@ VK_API(void) V_PdfEngineFreeAppearanceStream(void* handle) {
   }
 }
 
+VK_API(int) V_PdfEngineWriteExistingAnnotationStream(void* session, void* buffer, const char* name, void* handle) {
+  return vped::Guarded([&] {
+    return pdfengine::WriteExistingAnnotationStream(static_cast<pdfengine::PdfAppearanceSession*>(session),
+                                                    static_cast<AccountedBuffer*>(buffer), name, handle);
+  });
+}
+
 VK_API(int) V_PdfEngineDrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points,
                                           int32_t count, const PdfEngineBorderStyle* border,
                                           const PdfEngineInteriorColor* interior, int32_t intensity, double* bbox) {

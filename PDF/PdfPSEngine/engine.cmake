@@ -11,6 +11,7 @@ vk_add_library(vkpdfpsengine
     ${CMAKE_CURRENT_LIST_DIR}/AnnotExtraction.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AnnotCloudyPath.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AnnotSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AnnotPdfmark.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PSEngine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VKPdfEngine.cpp
   LIBS vkpdf vkdrw vkfil
