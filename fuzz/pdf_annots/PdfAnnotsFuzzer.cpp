@@ -1,12 +1,13 @@
 // Annotation extraction over arbitrary bytes with each caller flag the
-// engine knows; every file object freed once, every list released, and no
-// huge-memory block left behind.
+// engine knows, each handle written as pdfmark text; every file object
+// freed once, every list released, and no huge-memory block left behind.
 #include <cstdint>
 #include <cstdlib>
 
 #include "../RedirectedInput.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
+#include "DocWrt/AccountedBuffer.h"
 #include "vkpdfpsengine_annot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,6 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       V_PdfEngineExtractAnnotations(V_PdfFileCreateFromPath(name), nullptr, nullptr, &list, 1, 4, f);
       for (int i = 0; i < list.count; ++i)
         if (list.items[i].kind < 0 || list.items[i].kind > 12) abort();
+      // Every handle through the pdfmark writer, then the deferred pass.
+      void* session = nullptr;
+      if (V_PdfEngineStartGenerateAppearanceStream(&session) == 1) {
+        AccountedBuffer out;
+        for (int i = 0; i < list.count; ++i) {
+          void* handle = list.items[i].appearanceHandle;
+          if (handle) V_PdfEngineWriteExistingAnnotationStream(session, &out, "O", handle);
+        }
+        V_PdfEngineWriteExistingAnnotationStream(session, &out, nullptr, nullptr);
+        V_PdfEngineStopGenerateAppearanceStream(session);
+      }
       V_PdfEngineFreeAnnotations(&list);
     }
     if (V_PdfFileFreedCount() != freed + 4) abort();
