@@ -103,17 +103,12 @@ int DrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* poi
     if (polygon_signed_area(work, count) > 0) reverse_points(work, count);
     path = fz_new_path(ctx);
     if (pdfannot::add_cloudy_border_path(ctx, path, &work[0].x, count, radius) != 1) status = 4;
-    double x0 = work[0].x, y0 = work[0].y, x1 = x0, y1 = y0;
-    for (int i = 1; i < count; ++i) {
-      x0 = std::fmin(x0, work[i].x);
-      y0 = std::fmin(y0, work[i].y);
-      x1 = std::fmax(x1, work[i].x);
-      y1 = std::fmax(y1, work[i].y);
-    }
-    bbox[0] = std::fmin(bbox[0], x0 - radius);
-    bbox[1] = std::fmin(bbox[1], y0 - radius);
-    bbox[2] = std::fmax(bbox[2], x1 + radius);
-    bbox[3] = std::fmax(bbox[3], y1 + radius);
+    fz_rect extent = {work[0].x, work[0].y, work[0].x, work[0].y};
+    for (int i = 1; i < count; ++i) extent = fz_include_point_in_rect(extent, work[i]);
+    bbox[0] = std::fmin(bbox[0], double(extent.x0) - radius);
+    bbox[1] = std::fmin(bbox[1], double(extent.y0) - radius);
+    bbox[2] = std::fmax(bbox[2], double(extent.x1) + radius);
+    bbox[3] = std::fmax(bbox[3], double(extent.y1) + radius);
     acp::PathTextPrinter printer = {print, user, 1};
     const fz_path_walker walker = {acp::MoveTo,  acp::LineTo,   acp::CurveTo,  acp::ClosePath,
                                    nullptr,      acp::CurveToV, acp::CurveToY, acp::RectTo};

@@ -30,11 +30,7 @@ const std::string& AnnotFixtureDir() {
   static std::string dir;
   static std::once_flag once;
   std::call_once(once, [] {
-    const char* script = getenv("VK_PDF_ANNOT_FIXTURE_SCRIPT");
-    const char* out = getenv("VK_PDF_ANNOT_FIXTURE_DIR");
-    if (!script || !out) return;
-    const std::string cmd = std::string("/usr/bin/python3 '") + script + "' '" + out + "' >'" + out + ".log' 2>&1";
-    if (pdf_fixtures::RunCommand(cmd) == 0) dir = out;
+    dir = engine_fixtures::RunFixtureScript("VK_PDF_ANNOT_FIXTURE_SCRIPT", "VK_PDF_ANNOT_FIXTURE_DIR");
   });
   return dir;
 }
