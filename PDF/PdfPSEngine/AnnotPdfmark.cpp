@@ -13,6 +13,8 @@
 #include "PdfAnnotFonts.h"
 #include "PdfAnnotSession.h"
 #include "PdfAnnotSessionState.h"
+#include "vkkrn_memory.h"
+#include "vkpdf.h"
 #include "vkstatus.h"
 
 namespace annot_pdfmark_detail {
@@ -219,6 +221,63 @@ int WriteExistingAnnotationStream(PdfAppearanceSession* session, AccountedBuffer
   if (!ok) return apd::BufferStatus(out);
   out->Terminate();
   return VK_SUCCESS;
+}
+
+// The pdfmark name of an item: "O", each character of its object reference
+// as four hexadecimal digits, and a number unique to the call.
+std::string FlatteningName(const char* reference) {
+  std::string name = "O";
+  char piece[16];
+  for (const char* p = reference && *reference ? reference : "L"; *p; ++p) {
+    snprintf(piece, sizeof piece, "%.4x", static_cast<unsigned char>(*p));
+    name += piece;
+  }
+  snprintf(piece, sizeof piece, ".%x", static_cast<unsigned>(V_PdfGetUniqueIndex()));
+  return name + piece;
+}
+
+void ReleaseObjectHandles(PdfEngineAnnotationList* list) {
+  for (int i = 0; list && i < list->count; ++i) {
+    void* handle = list->items[i].appearanceHandle;
+    if (handle && AppearanceHandleObject(handle, nullptr)) {
+      FreeAppearanceHandle(handle);
+      list->items[i].appearanceHandle = nullptr;
+    }
+  }
+}
+
+int FlattenAnnotationAppearances(PdfEngineAnnotationList* list, int status) {
+  if (status < 1) {
+    ReleaseObjectHandles(list);
+    return status;
+  }
+  if (!list || list->count < 1 || !list->items) return VK_SUCCESS;
+  AccountedBuffer out;
+  int result = VK_SUCCESS;
+  for (int i = 0; i < list->count && result == VK_SUCCESS; ++i) {
+    PdfEngineAnnotation& item = list->items[i];
+    void* handle = item.appearanceHandle;
+    if (!handle || !AppearanceHandleObject(handle, nullptr)) continue;
+    PdfAppearanceSession* session = nullptr;
+    result = StartAppearanceSession(&session);
+    if (result != VK_SUCCESS) break;
+    const std::string name = FlatteningName(item.objectRef);
+    out.length = 0;
+    result = WriteExistingAnnotationStream(session, &out, name.c_str(), handle);
+    if (result == VK_SUCCESS) result = WriteExistingAnnotationStream(session, &out, nullptr, nullptr);
+    StopAppearanceSession(session);
+    if (result != VK_SUCCESS) break;
+    FreeAppearanceHandle(handle);
+    auto* flat = static_cast<char*>(V_LocalAlloc(8 + out.length + 1, 1, VK_SRC));
+    if (flat) {
+      memcpy(flat, apd::kFlatTag, 8);
+      if (out.length) memcpy(flat + 8, out.Bytes(), out.length);
+      flat[8 + out.length] = 0;
+    }
+    item.appearanceHandle = flat;
+  }
+  ReleaseObjectHandles(list);
+  return result;
 }
 
 }  // namespace pdfengine

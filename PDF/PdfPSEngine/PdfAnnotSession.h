@@ -38,6 +38,10 @@ int CopyAppearanceHandle(void** out, void* handle);
 // The object of a tagged handle (and its session), else null.
 pdf_obj* AppearanceHandleObject(void* handle, PdfAppearanceSession** session);
 
+// Replaces the object handles of a list by flat pdfmark texts (a status
+// below 1 only releases them): 1 or the first failure.
+int FlattenAnnotationAppearances(PdfEngineAnnotationList* list, int status);
+
 int StartAppearanceSession(PdfAppearanceSession** out);
 int StopAppearanceSession(PdfAppearanceSession* session);
 int GenerateAppearance(PdfAppearanceSession* session, PdfEngineAnnotation* item, const char* text, size_t length);

@@ -17,6 +17,8 @@
 #include "vkpdf.h"
 #include "vkpdfpsengine_annot.h"
 #include "vkpdfpsengine_facade.h"
+#include "DocWrt/AccountedBuffer.h"
+#include "PdfAnnotSession.h"
 #include "vkstatus.h"
 
 namespace annot_extraction_test {
@@ -515,6 +517,35 @@ TEST_F(AnnotExtractionTest, QuarterTurnedAppearancesTurnWithThePage) {
     if (std::fabs(m[0]) < 1e-6 && std::fabs(m[3]) < 1e-6 && std::fabs(m[1] + m[2]) < 1e-6 && m[1] != 0) ++turned;
   }
   EXPECT_EQ(list_.count, turned);
+}
+
+TEST_F(AnnotExtractionTest, FlattenedAppearancesAreNamedByTheirReference) {
+  ASSERT_EQ(VK_SUCCESS, Extract("many.pdf", 0));
+  ASSERT_EQ(VK_SUCCESS, pdfengine::FlattenAnnotationAppearances(&list_, VK_SUCCESS));
+  for (int i = 0; i < list_.count; ++i) {
+    const char* flat = static_cast<const char*>(list_.items[i].appearanceHandle);
+    ASSERT_NE(nullptr, VK_FIELD(flat));
+    ASSERT_EQ(0, strncmp(flat, "V_APFLT\n/AP ", 12));
+    // "12 0" as four-digit codes of its characters, a point, the unique number.
+    std::string expected = "{O";
+    char code[8];
+    for (const char* p = list_.items[i].objectRef; *p; ++p) {
+      snprintf(code, sizeof code, "%.4x", unsigned(*p));
+      expected += code;
+    }
+    EXPECT_NE(nullptr, strstr(flat, (expected + ".").c_str())) << i;
+    EXPECT_NE(nullptr, strstr(flat, "/CLOSE pdfmark")) << i;
+  }
+  // The texts are written as they are.
+  AccountedBuffer out;
+  const char* flat = static_cast<const char*>(list_.items[0].appearanceHandle);
+  ASSERT_EQ(VK_SUCCESS, V_PdfEngineWriteExistingAnnotationStream(nullptr, &out, nullptr, const_cast<char*>(flat)));
+  EXPECT_EQ(std::string(flat + 8), std::string(reinterpret_cast<char*>(out.Bytes()), out.length));
+  // A failed status only lets the handles go.
+  V_PdfEngineFreeAnnotations(&list_);
+  ASSERT_EQ(VK_SUCCESS, Extract("many.pdf", 0));
+  EXPECT_EQ(-5, pdfengine::FlattenAnnotationAppearances(&list_, -5));
+  for (int i = 0; i < list_.count; ++i) EXPECT_EQ(nullptr, VK_FIELD(list_.items[i].appearanceHandle));
 }
 
 TEST_F(AnnotExtractionTest, BadArguments) {
