@@ -197,4 +197,57 @@ TEST_F(AnnotPdfmarkTest, GhostscriptAcceptsGeneratedAppearances) {
   }
 }
 
+// Each kind alone: the session's own document (saved, with the generated
+// appearance) and Ghostscript's rebuild from the pdfmark text, both drawn
+// by pdftoppm, look alike.
+TEST_F(AnnotPdfmarkTest, GhostscriptRebuildLooksLikeTheSessionAppearance) {
+  const char* kinds[] = {
+      "<< /Type /Annot /Subtype /Square /Rect [100 100 300 200] /C [0 0 1] /IC [1 1 0] /BS << /W 4 >> >>",
+      "<< /Type /Annot /Subtype /Circle /Rect [150 300 450 500] /C [1 0 0] /IC [0 1 1] /BS << /W 6 >> >>",
+      "<< /Type /Annot /Subtype /Ink /Rect [50 500 550 750] /InkList [[60 510 300 740 540 510]] /C [0 0.5 0] "
+      "/BS << /W 8 >> >>",
+      "<< /Type /Annot /Subtype /FreeText /Rect [100 600 500 680] /Contents (pdfmark words) "
+      "/DA (/Helv 24 Tf 1 0 0 rg) >>"};
+  const std::string dir = pdf_fixtures::ScratchDir();
+  int index = 0;
+  for (const char* dict : kinds) {
+    SCOPED_TRACE(dict);
+    PdfEngineAnnotation item = {};
+    ASSERT_EQ(VK_SUCCESS, pdfengine::GenerateAppearance(session_, &item, dict, strlen(dict)));
+    void* handle = item.appearanceHandle;
+    handles_.push_back(handle);
+    const std::string stem = dir + "/kind" + std::to_string(index);
+    const std::string text = Write(handle, ("K" + std::to_string(index++)).c_str());
+    ASSERT_EQ(VK_SUCCESS, status_);
+    fz_try(ctx_) { pdf_save_document(ctx_, doc_, (stem + "-ours.pdf").c_str(), nullptr); }
+    fz_catch(ctx_) { FAIL() << "session document not saved"; }
+    pdf_obj* parsed = Parse(dict);
+    const fz_rect r = pdf_dict_get_rect(ctx_, parsed, PDF_NAME(Rect));
+    const char* subtype = pdf_to_name(ctx_, pdf_dict_get(ctx_, parsed, PDF_NAME(Subtype)));
+    char head[200];
+    snprintf(head, sizeof head, "%%!PS\n<< /PageSize [612 792] >> setpagedevice\n[ /Rect [%g %g %g %g] /Subtype /%s /F 4 ",
+             r.x0, r.y0, r.x1, r.y1, subtype);
+    pdf_drop_obj(ctx_, parsed);
+    std::ofstream(stem + ".ps") << head << text << " /ANN pdfmark\n" << Write(nullptr) << "showpage\n";
+    ASSERT_EQ(0, pdf_fixtures::RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile='" + stem +
+                                          "-gs.pdf' '" + stem + ".ps' >'" + stem + ".log' 2>&1"));
+    engine_fixtures::RgbImage ours, rebuilt;
+    // The session's scratch page is its last page.
+    ASSERT_EQ(0, pdf_fixtures::RunCommand("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + stem + "-ours.pdf' '" + stem +
+                                          "-ours' && pdftoppm -r 72 -singlefile '" + stem + "-gs.pdf' '" + stem +
+                                          "-gs'"));
+    pdf_fixtures::NetpbmImage a, b;
+    ASSERT_TRUE(pdf_fixtures::ReadNetpbm(stem + "-ours.ppm", &a));
+    ASSERT_TRUE(pdf_fixtures::ReadNetpbm(stem + "-gs.ppm", &b));
+    ours = {a.w, a.h, a.samples};
+    rebuilt = {b.w, b.h, b.samples};
+    ASSERT_EQ(ours.w, rebuilt.w);
+    ASSERT_EQ(ours.h, rebuilt.h);
+    size_t inked = 0;
+    for (uint8_t v : rebuilt.rgb) inked += v < 200;
+    EXPECT_GT(inked, 300u);  // not two empty pages
+    EXPECT_GT(engine_fixtures::BlurredSsim(ours, rebuilt), 0.95);
+  }
+}
+
 }  // namespace annot_pdfmark_test
