@@ -5,6 +5,7 @@
 #define VKPDFPSENGINE_FACADE_H
 
 #include "vkpdfpsengine.h"
+#include "vkpdfpsengine_annot.h"
 
 /* The facade is a C++ interface; C callers use the exports it wraps. */
 #ifdef __cplusplus
@@ -32,7 +33,9 @@ class PDFEngine {
   virtual int LoadFormFields() = 0;                         /* 10 */
   virtual int FillFormFields() = 0;                         /* 11 */
   virtual int AddImages() = 0;                              /* 12 */
-  virtual int ExtractAnnotations() = 0;                     /* 13 */
+  virtual int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                                 PdfEngineAnnotationList* list, int32_t firstPage, int32_t lastPage,
+                                 int32_t flags) = 0;        /* 13 */
   virtual int ExtractJavaScripts() = 0;                     /* 14 */
   virtual int ExtractBookmarksAndLinks() = 0;               /* 15 */
   virtual int ExtractObjects() = 0;                         /* 16 */
@@ -86,14 +89,18 @@ class PDFEngine {
                                  void* data2) = 0;          /* 56 */
   virtual void ReleasePendingCallback(int32_t ignored, PSEnginePendingCallback callback, void* data1,
                                       void* data2, int32_t call) = 0; /* 57 */
-  virtual int WriteExistingAnnotationStream() = 0;          /* 58 */
-  virtual int FreeAppearanceStream() = 0;                   /* 59 */
-  virtual int StartGenerateAppearanceStream() = 0;          /* 60 */
-  virtual int GenerateAppearanceStream() = 0;               /* 61 */
-  virtual int StopGenerateAppearanceStream() = 0;           /* 62 */
-  virtual int DrawPolyLineCloudy() = 0;                     /* 63 */
+  virtual int WriteExistingAnnotationStream(void* session, void* buffer, const char* name,
+                                            void* handle) = 0; /* 58 */
+  virtual int FreeAppearanceStream(void* handle) = 0;       /* 59 */
+  virtual int StartGenerateAppearanceStream(void** session) = 0; /* 60 */
+  virtual int GenerateAppearanceStream(void* session, PdfEngineAnnotation* item, const char* annotText,
+                                       int32_t annotTextLength) = 0; /* 61 */
+  virtual int StopGenerateAppearanceStream(void* session) = 0; /* 62 */
+  virtual int DrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points, int32_t count,
+                                 const PdfEngineBorderStyle* border, const PdfEngineInteriorColor* interior,
+                                 int32_t intensity, double* bbox) = 0; /* 63 */
   virtual int GetImageCount() = 0;                          /* 64 */
-  virtual int CopyAppearanceStream() = 0;                   /* 65 */
+  virtual int CopyAppearanceStream(void** handleOut, void* handle) = 0; /* 65 */
 };
 
 #endif /* __cplusplus */

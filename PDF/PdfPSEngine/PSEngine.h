@@ -43,13 +43,47 @@ class PSEngine : public PDFEngine {
   void ReleasePendingCallback(int32_t ignored, PSEnginePendingCallback callback, void* data1, void* data2,
                               int32_t call) override;
 
+  int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                         PdfEngineAnnotationList* list, int32_t firstPage, int32_t lastPage, int32_t flags) override {
+    return V_PdfEngineExtractAnnotations(file, password, passwordUser, list, firstPage, lastPage, flags);
+  }
+  int FreeAnnotations(void* list) override {
+    V_PdfEngineFreeAnnotations(static_cast<PdfEngineAnnotationList*>(list));
+    return 1;
+  }
+
+  int DrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points, int32_t count,
+                         const PdfEngineBorderStyle* border, const PdfEngineInteriorColor* interior, int32_t intensity,
+                         double* bbox) override {
+    return V_PdfEngineDrawPolyLineCloudy(print, user, points, count, border, interior, intensity, bbox);
+  }
+
+  int FreeAppearanceStream(void* handle) override {
+    V_PdfEngineFreeAppearanceStream(handle);
+    return 1;
+  }
+  int StartGenerateAppearanceStream(void** session) override {
+    return V_PdfEngineStartGenerateAppearanceStream(session);
+  }
+  int GenerateAppearanceStream(void* session, PdfEngineAnnotation* item, const char* annotText,
+                               int32_t annotTextLength) override {
+    return V_PdfEngineGenerateAppearanceStream(session, item, annotText, annotTextLength);
+  }
+  int StopGenerateAppearanceStream(void* session) override { return V_PdfEngineStopGenerateAppearanceStream(session); }
+  int CopyAppearanceStream(void** handleOut, void* handle) override {
+    return V_PdfEngineCopyAppearanceStream(handleOut, handle);
+  }
+
+  int WriteExistingAnnotationStream(void* session, void* buffer, const char* name, void* handle) override {
+    return V_PdfEngineWriteExistingAnnotationStream(session, buffer, name, handle);
+  }
+
   // Entries of later work: not available yet.
   int SvgConvert() override { return VK_ERR_NOT_AVAILABLE; }
   int LoadAndVerifySignatures() override { return VK_ERR_NOT_AVAILABLE; }
   int LoadFormFields() override { return VK_ERR_NOT_AVAILABLE; }
   int FillFormFields() override { return VK_ERR_NOT_AVAILABLE; }
   int AddImages() override { return VK_ERR_NOT_AVAILABLE; }
-  int ExtractAnnotations() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractJavaScripts() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractBookmarksAndLinks() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractObjects() override { return VK_ERR_NOT_AVAILABLE; }
@@ -73,7 +107,6 @@ class PSEngine : public PDFEngine {
   int FreeImages(void*) override { return 1; }
   int FreeBookmarks(void*) override { return 1; }
   int FreeInternalLinks(void*) override { return 1; }
-  int FreeAnnotations(void*) override { return 1; }
   int FreeJavaScripts(void*) override { return 1; }
   int FreeSignatures(void*) override { return 1; }
   int FreeFormFields(void*) override { return 1; }
@@ -85,14 +118,7 @@ class PSEngine : public PDFEngine {
   int EnumDocumentInfo() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractDocumentContents() override { return VK_ERR_NOT_AVAILABLE; }
   int DigitalSignatureSupportedStatus() override { return VK_ERR_NOT_AVAILABLE; }
-  int WriteExistingAnnotationStream() override { return VK_ERR_NOT_AVAILABLE; }
-  int FreeAppearanceStream() override { return 1; }
-  int StartGenerateAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
-  int GenerateAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
-  int StopGenerateAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
-  int DrawPolyLineCloudy() override { return VK_ERR_NOT_AVAILABLE; }
   int GetImageCount() override { return VK_ERR_NOT_AVAILABLE; }
-  int CopyAppearanceStream() override { return VK_ERR_NOT_AVAILABLE; }
 
  private:
   void* userData_ = nullptr;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "PdfAdaptations.h"
+#include "PdfAnnotExtraction.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineRender.h"
 #include "PdfFontServices.h"
@@ -280,8 +281,17 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
     band.rows = rows;
     band.lastBand = remaining == 0 ? 1 : 0;
     band.pixels = block;
-    band.annotations = nullptr;
+    // Each band carries the page's annotations, freed after its callback.
+    PdfEngineAnnotationList annotations = {0, 0, nullptr};
+    status = AppendPageAnnotations(ctx, record->document, record->cachedPage, pageNumber, &annotations, 0, nullptr);
+    if (status != VK_SUCCESS) {
+      V_PdfHugeMemoryFree(block);
+      break;
+    }
+    band.annotations = &annotations;
     status = callback(&band, callbackUser);
+    band.annotations = nullptr;
+    FreeAnnotations(&annotations);
     band.firstBand = 0;
     band.rowsDelivered += rows;
     rect[1] += rows;

@@ -5,6 +5,8 @@
 
 #include "PSEngine.h"
 #include "PdfAdaptations.h"
+#include "PdfAnnotExtraction.h"
+#include "PdfAnnotSession.h"
 #include "PdfEngineFonts.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineInfo.h"
@@ -13,6 +15,7 @@
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 #include "vkpdfpsengine.h"
+#include "vkpdfpsengine_annot.h"
 #include "vkstatus.h"
 
 namespace vk_pdf_engine_detail {
@@ -68,6 +71,66 @@ VK_API(int) V_PdfEngineFindPassword(const char* path, PdfEnginePasswordCallback 
 VK_API(int64_t) V_PdfEngineConvertToDate(const char* date) {
   if (!date || date[0] == 0 || date[1] == 0) return 0;
   return pdfengine::PdfDateToTime(date + 2);
+}
+
+VK_API(int) V_PdfEngineExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                          void* passwordUser, PdfEngineAnnotationList* list, int32_t firstPage,
+                                          int32_t lastPage, int32_t flags) {
+  return vped::Guarded([&] {
+    return pdfengine::ExtractAnnotations(file, password, passwordUser, list, firstPage, lastPage, flags);
+  });
+}
+
+VK_API(void) V_PdfEngineFreeAnnotations(PdfEngineAnnotationList* list) {
+  try {
+    pdfengine::FreeAnnotations(list);
+  } catch (...) {
+  }
+}
+
+VK_API(int) V_PdfEngineStartGenerateAppearanceStream(void** session) {
+  return vped::Guarded([&] {
+    return pdfengine::StartAppearanceSession(reinterpret_cast<pdfengine::PdfAppearanceSession**>(session));
+  });
+}
+
+VK_API(int) V_PdfEngineGenerateAppearanceStream(void* session, PdfEngineAnnotation* item, const char* annotText,
+                                                int32_t annotTextLength) {
+  if (annotTextLength < 0) return VK_ERR_INVALID_PARAMETER;
+  return vped::Guarded([&] {
+    return pdfengine::GenerateAppearance(static_cast<pdfengine::PdfAppearanceSession*>(session), item, annotText,
+                                         size_t(annotTextLength));
+  });
+}
+
+VK_API(int) V_PdfEngineStopGenerateAppearanceStream(void* session) {
+  return vped::Guarded(
+      [&] { return pdfengine::StopAppearanceSession(static_cast<pdfengine::PdfAppearanceSession*>(session)); });
+}
+
+VK_API(int) V_PdfEngineCopyAppearanceStream(void** handleOut, void* handle) {
+  return vped::Guarded([&] { return pdfengine::CopyAppearanceHandle(handleOut, handle); });
+}
+
+VK_API(void) V_PdfEngineFreeAppearanceStream(void* handle) {
+  try {
+    pdfengine::FreeAppearanceHandle(handle);
+  } catch (...) {
+  }
+}
+
+VK_API(int) V_PdfEngineWriteExistingAnnotationStream(void* session, void* buffer, const char* name, void* handle) {
+  return vped::Guarded([&] {
+    return pdfengine::WriteExistingAnnotationStream(static_cast<pdfengine::PdfAppearanceSession*>(session),
+                                                    static_cast<AccountedBuffer*>(buffer), name, handle);
+  });
+}
+
+VK_API(int) V_PdfEngineDrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points,
+                                          int32_t count, const PdfEngineBorderStyle* border,
+                                          const PdfEngineInteriorColor* interior, int32_t intensity, double* bbox) {
+  return vped::Guarded(
+      [&] { return pdfengine::DrawPolyLineCloudy(print, user, points, count, border, interior, intensity, bbox); });
 }
 
 VK_API(int) V_PdfEngineGetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** document, int32_t pageNumber,

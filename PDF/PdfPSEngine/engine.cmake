@@ -8,6 +8,10 @@ vk_add_library(vkpdfpsengine
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineFonts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineBitmap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineOutput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AnnotExtraction.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AnnotCloudyPath.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AnnotSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AnnotPdfmark.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PSEngine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VKPdfEngine.cpp
   LIBS vkpdf vkdrw vkfil

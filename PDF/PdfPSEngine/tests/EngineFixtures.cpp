@@ -11,16 +11,18 @@
 
 namespace engine_fixtures {
 
+std::string RunFixtureScript(const char* scriptVar, const char* dirVar) {
+  const char* script = getenv(scriptVar);
+  const char* out = getenv(dirVar);
+  if (!script || !out) return std::string();
+  const std::string cmd = std::string("/usr/bin/python3 '") + script + "' '" + out + "' >'" + out + ".log' 2>&1";
+  return pdf_fixtures::RunCommand(cmd) == 0 ? std::string(out) : std::string();
+}
+
 const std::string& EngineFixtureDir() {
   static std::string dir;
   static std::once_flag once;
-  std::call_once(once, [] {
-    const char* script = getenv("VK_PDF_ENGINE_FIXTURE_SCRIPT");
-    const char* out = getenv("VK_PDF_ENGINE_FIXTURE_DIR");
-    if (!script || !out) return;
-    const std::string cmd = std::string("/usr/bin/python3 '") + script + "' '" + out + "' >'" + out + ".log' 2>&1";
-    if (pdf_fixtures::RunCommand(cmd) == 0) dir = out;
-  });
+  std::call_once(once, [] { dir = RunFixtureScript("VK_PDF_ENGINE_FIXTURE_SCRIPT", "VK_PDF_ENGINE_FIXTURE_DIR"); });
   return dir;
 }
 

@@ -15,6 +15,9 @@
 
 namespace engine_fixtures {
 
+// Runs the fixture script named by the scriptVar environment variable into
+// the folder named by dirVar: that folder, or empty when the script failed.
+std::string RunFixtureScript(const char* scriptVar, const char* dirVar);
 const std::string& EngineFixtureDir();
 std::string EnginePath(const std::string& name);
 

@@ -1,0 +1,88 @@
+// Annotation extraction of 200 pages holding 2,000 annotations through
+// V_PdfEngineExtractAnnotations, against python3-fitz reading the same
+// annotations' rectangles, colours, borders, vertices and texts, each in
+// one run with start-up left out: time at most 1.5x.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../BenchChild.h"
+#include "../BenchTiming.h"
+#include "vkpdf.h"
+#include "vkpdfpsengine_annot.h"
+
+namespace pdf_annots_bench {
+
+constexpr int kRounds = 5;
+
+// Child: the whole document once; prints the milliseconds and the count.
+int ExtractAll(const char* file) {
+  const auto started = vkbench::Clock::now();
+  PdfEngineAnnotationList list = {};
+  if (V_PdfEngineExtractAnnotations(V_PdfFileCreateFromPath(file), nullptr, nullptr, &list, 1, -1, 0) != 1) return 3;
+  const int count = list.count;
+  V_PdfEngineFreeAnnotations(&list);
+  printf("%.3f %d\n", vkbench::Seconds(started) * 1000, count);
+  return 0;
+}
+
+struct ChildRun {
+  double ms = -1;
+  int count = 0;
+};
+
+ChildRun Run(const std::string& command) {
+  ChildRun run;
+  const vkbench::ChildResult child = vkbench::RunChild(command);
+  if (!child.ok) return run;
+  // The fitz build warns on standard error as well: the figures are the line
+  // that reads as two numbers.
+  size_t start = 0;
+  while (start < child.output.size()) {
+    size_t end = child.output.find('\n', start);
+    if (end == std::string::npos) end = child.output.size();
+    const std::string line = child.output.substr(start, end - start);
+    char rest = 0;
+    if (sscanf(line.c_str(), "%lf %d %c", &run.ms, &run.count, &rest) == 2) return run;
+    start = end + 1;
+  }
+  run.ms = -1;
+  return run;
+}
+
+}  // namespace pdf_annots_bench
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--extract") == 0) return pdf_annots_bench::ExtractAll(argv[2]);
+  const std::string dir = VK_PDF_ANNOT_BENCH_DIR;
+  const std::string script = VK_PDF_ANNOT_BENCH_SCRIPT;
+  if (system(("/usr/bin/python3 '" + script + "' make '" + dir + "' >/dev/null 2>&1").c_str()) != 0) {
+    fprintf(stderr, "fixtures could not be made\n");
+    return 1;
+  }
+  const std::string file = dir + "/bench.pdf";
+  char exe[4096] = {0};
+  if (readlink(("/proc/" + std::to_string(getpid()) + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return 1;
+  double ours = 1e9, theirs = 1e9;
+  int counts[2] = {0, 0};
+  for (int round = 0; round < pdf_annots_bench::kRounds; ++round) {
+    const auto a = pdf_annots_bench::Run(std::string("'") + exe + "' --extract '" + file + "'");
+    const auto b = pdf_annots_bench::Run("/usr/bin/python3 '" + script + "' read '" + file + "'");
+    if (a.ms < 0 || b.ms < 0) {
+      fprintf(stderr, "a run failed\n");
+      return 1;
+    }
+    ours = std::min(ours, a.ms);
+    theirs = std::min(theirs, b.ms);
+    counts[0] = a.count;
+    counts[1] = b.count;
+  }
+  const double ratio = ours / theirs;
+  printf("%d annotations on 200 pages: engine %.1f ms, python3-fitz %.1f ms (%d), ratio %.3f (goal <= 1.5)\n",
+         counts[0], ours, theirs, counts[1], ratio);
+  return ratio <= 1.5 && counts[0] == 2000 && counts[1] == 2000 ? 0 : 1;
+}
