@@ -78,7 +78,7 @@ FilterRegistry::FilterRegistry() {
   static const char kOle[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   const Builtin builtins[] = {
       {"libvfdox.so", VK_CONCURRENT_PARALLEL, "docx;docm;dotx;dotm", kZip, 4, 0, {VK_FMT_DOCX}, {"word/"}, false},
-      {"libvfxlx.so", VK_CONCURRENT_PARALLEL, "xlsx;xlsm;xltx;xltm;xlsb", kZip, 4, 0, {VK_FMT_XLSX, 403}, {"xl/"}, false},
+      {"libvfxlx.so", VK_CONCURRENT_PARALLEL, "xlsx;xlsm;xltx;xltm;xlsb", kZip, 4, 0, {VK_FMT_XLSX, VK_FMT_XLSB}, {"xl/"}, false},
       {"libvfppx.so", VK_CONCURRENT_PARALLEL, "pptx;pptm;ppsx;potx", kZip, 4, 0, {VK_FMT_PPTX}, {"ppt/"}, false},
       {"libvfpub.so", VK_CONCURRENT_PER_FILE, "epub", kZip, 4, 0, {VK_FMT_EPUB}, {"application/epub+zip"}, false},
       {"libvfdoc.so", VK_CONCURRENT_PER_FILE, "doc;dot", kOle, 8, 0, {VK_FMT_DOC}, {"WordDocument"}, true},

@@ -71,6 +71,7 @@ extern "C" {
 #define VK_FMT_MSG            386
 #define VK_FMT_MIME           387
 #define VK_FMT_CSV            401
+#define VK_FMT_XLSB           403
 #define VK_FMT_TIFF           1000 /* ours: plain TIFF through the host codec */
 
 /* ---- Flags -------------------------------------------------------------- */

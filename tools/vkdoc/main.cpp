@@ -38,6 +38,7 @@ const char* FormatName(int32_t format) {
     case VK_FMT_DOCX: return "Word document (DOCX)";
     case VK_FMT_DOC: return "Word 97-2003 document (DOC)";
     case VK_FMT_XLSX: return "Excel workbook (XLSX)";
+    case VK_FMT_XLSB: return "Excel binary workbook (XLSB)";
     case VK_FMT_XLS: return "Excel 97-2003 workbook (XLS)";
     case VK_FMT_PPTX: return "PowerPoint presentation (PPTX)";
     case VK_FMT_PPT: return "PowerPoint 97-2003 presentation (PPT)";

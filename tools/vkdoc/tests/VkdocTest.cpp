@@ -426,6 +426,15 @@ TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
   ExpectFailure({"ocr " + P("words.png") + " -o " + P("nodir/words.pdf"), 1, "", P("nodir/words.pdf")});
 }
 
+// A binary workbook is named as such, not as an unknown format.
+TEST_F(Vkdoc, InfoNamesABinaryWorkbook) {
+  Result r = RunVkdoc("info " + std::string(VKDOC_SOURCE_DIR) +
+                      "/FileFormats/Xlx/Common/MultiPlatform/Xlsb/tests/fixtures/xlsb_basic.xlsb");
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("format:      Excel binary workbook (XLSB) (403)")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("pages:       3")) << r.out;
+}
+
 TEST_F(Vkdoc, ConvertToJsonWritesTheDocumentCoreForm) {
   ASSERT_EQ(0, Shell("/usr/bin/python3 -c \"import docx; d = docx.Document(); p = d.add_paragraph('first words'); "
                      "p.add_run(' in bold').bold = True; d.add_paragraph('second paragraph'); d.save('" +
