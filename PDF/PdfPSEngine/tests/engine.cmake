@@ -2,5 +2,6 @@
 vk_add_test(pdfpsengine_engine_tests PER_FILE
   SOURCES EngineFrameTest.cpp EngineRenderTest.cpp EngineInfoTest.cpp PSEngineTest.cpp EngineFontsTest.cpp
           MemBufferTest.cpp EngineFixtures.cpp PdfFixtures.cpp
+          EngineObjectsTest.cpp EngineNavigationTest.cpp ObjectFixtures.cpp
   LIBS vkpdfpsengine_internal
-  ENV "VK_PDF_ENGINE_FIXTURE_SCRIPT=${CMAKE_SOURCE_DIR}/scripts/fixtures/make_pdfengine_fixtures.py;VK_PDF_ENGINE_FIXTURE_DIR=${CMAKE_CURRENT_BINARY_DIR}/engine-fixtures;VK_PDF_ENGINE_BOXES_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/read_page_boxes.py")
+  ENV "VK_PDF_ENGINE_FIXTURE_SCRIPT=${CMAKE_SOURCE_DIR}/scripts/fixtures/make_pdfengine_fixtures.py;VK_PDF_ENGINE_FIXTURE_DIR=${CMAKE_CURRENT_BINARY_DIR}/engine-fixtures;VK_PDF_ENGINE_BOXES_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/read_page_boxes.py;VK_PDF_OBJECT_FIXTURE_SCRIPT=${CMAKE_SOURCE_DIR}/scripts/fixtures/make_pdfobj_fixtures.py;VK_PDF_OBJECT_FIXTURE_DIR=${CMAKE_CURRENT_BINARY_DIR}/object-fixtures;VK_PDF_OBJECT_JUDGE=${CMAKE_CURRENT_SOURCE_DIR}/judge_objects.py;VK_PDF_SVG_CHECK_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/check_svg.py")
