@@ -148,15 +148,11 @@ int GetEmbeddedFilesInfo(PdfEngineFileObject* file, PdfEnginePasswordCallback pa
                          PdfEngineList* list) {
   if (!file) return VK_ERR_NULL_POINTER;
   if (!list) return VK_ERR_INVALID_PARAMETER;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, nullptr, nullptr, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, nullptr, nullptr);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   atd::EntryCollector entries;
   std::vector<pdf_obj*> keys;
   PdfEngineList made = {list->structSize, 0, nullptr};
@@ -199,8 +195,6 @@ int GetEmbeddedFilesInfo(PdfEngineFileObject* file, PdfEnginePasswordCallback pa
     if (status == VK_SUCCESS) status = VK_ERR_NO_MEMORY;
     atd::FreeEmbeddedItems(&made);
   }
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 
@@ -209,15 +203,11 @@ int ExtractEmbeddedFileBuffer(PdfEngineFileObject* file, PdfEnginePasswordCallba
   if (!file) return VK_ERR_NULL_POINTER;
   if (buffer) *buffer = nullptr;
   if (size) *size = 0;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, nullptr, nullptr, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, nullptr, nullptr);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   fz_buffer* data = nullptr;
   fz_var(data);
   fz_var(status);
@@ -251,23 +241,17 @@ int ExtractEmbeddedFileBuffer(PdfEngineFileObject* file, PdfEnginePasswordCallba
     status = v_pdf_status_from_error(ctx);
     if (status == VK_ERR_PDF_NO_PAGES) status = VK_ERR_MEMORY_LIMIT;
   }
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 
 int ExtractSecurityInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* user,
                                PdfEngineSecurityInfo* info) {
   if (!file) return VK_ERR_NULL_POINTER;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, nullptr, nullptr, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, nullptr, nullptr);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   if (info) {
     fz_try(ctx) {
       if (!doc->crypt) {
@@ -299,8 +283,6 @@ int ExtractSecurityInformation(PdfEngineFileObject* file, PdfEnginePasswordCallb
     }
     fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   }
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 

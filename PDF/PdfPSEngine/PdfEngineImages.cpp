@@ -186,15 +186,11 @@ int DecodeImage(PdfEngineFileObject* file, PdfEnginePasswordCallback password, v
   *size = 0;
   if (mask) *mask = nullptr;
   if (maskSize) *maskSize = 0;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, nullptr, nullptr, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, nullptr, nullptr);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   int num = 0, gen = 0;
   imd::ParseReference(info->reference, &num, &gen);
   pdf_obj* ref = nullptr;
@@ -255,8 +251,6 @@ int DecodeImage(PdfEngineFileObject* file, PdfEnginePasswordCallback password, v
   fz_drop_pixmap(ctx, colour);
   fz_drop_image(ctx, image);
   pdf_drop_obj(ctx, ref);
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 
@@ -266,15 +260,11 @@ int GetImageCount(PdfEngineFileObject* file, int32_t first, int32_t last, int32_
     return VK_ERR_NULL_POINTER;
   }
   *count = 0;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, nullptr, nullptr, &doc, nullptr, nullptr, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, nullptr, nullptr, nullptr, nullptr);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   int sum = 0;
   fz_var(sum);
   fz_try(ctx) {
@@ -305,8 +295,6 @@ int GetImageCount(PdfEngineFileObject* file, int32_t first, int32_t last, int32_
   }
   fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   *count = sum;
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 

@@ -243,19 +243,13 @@ int ExtractBookmarksAndLinks(PdfEngineFileObject* file, PdfEnginePasswordCallbac
   if (!file) return VK_ERR_NULL_POINTER;
   if (bookmarks) bookmarks->count = 0, bookmarks->items = nullptr;
   if (links) links->count = 0, links->items = nullptr;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, &first, &last, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, &first, &last);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   if (bookmarks) status = nvd::ExtractBookmarks(ctx, doc, bookmarks);
   if (links && status == VK_SUCCESS) status = nvd::ExtractInternalLinks(ctx, doc, first, last, links);
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 

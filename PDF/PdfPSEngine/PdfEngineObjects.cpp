@@ -202,6 +202,26 @@ namespace pdfengine {
 
 namespace obd = pdf_engine_objects_detail;
 
+int EntryDocument::Open(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* user, int* first,
+                        int* last) {
+  int status = VK_ERR_NO_MEMORY;
+  ctx = NewEngineContext(&status);
+  if (!ctx) {
+    V_PdfFileFreeFile(file);
+    return status;
+  }
+  status = OpenEngineDocument(ctx, file, password, user, &doc, first, last, nullptr, 1);
+  // A failed open has dropped the context.
+  if (status != VK_SUCCESS) ctx = nullptr, doc = nullptr;
+  return status;
+}
+
+EntryDocument::~EntryDocument() {
+  if (!ctx) return;
+  if (doc) fz_drop_document(ctx, &doc->super);
+  DropEngineContext(ctx);
+}
+
 void PageBoxOffset(fz_context* ctx, pdf_page* page, float* x, float* y) {
   fz_rect media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(MediaBox)));
   pdf_obj* crop = pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(CropBox));
@@ -238,18 +258,12 @@ int ExtractObjects(PdfEngineFileObject* file, PdfEnginePasswordCallback password
   }
   list->count = 0;
   list->items = nullptr;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, &first, &last, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, &first, &last);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   status = ExtractObjectsOfPages(ctx, doc, first, last, list);
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 

@@ -23,6 +23,16 @@ namespace pdfengine {
 // Nesting of resources, name trees and outlines followed at most.
 constexpr int kMaxWalkDepth = 64;
 
+// The context and document of one entry, dropped together. Open takes the
+// file object (freed on every failure) and clamps the page range when both
+// numbers are given: 1 or the open's status.
+struct EntryDocument {
+  fz_context* ctx = nullptr;
+  pdf_document* doc = nullptr;
+  int Open(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* user, int* first, int* last);
+  ~EntryDocument();
+};
+
 // Code of an image's compressed data (0 without).
 int ImageTypeCode(fz_context* ctx, fz_image* image);
 // Code of a stream dictionary's Filter entry.

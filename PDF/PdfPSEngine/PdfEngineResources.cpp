@@ -429,15 +429,11 @@ int ExtractResources(PdfEngineFileObject* file, PdfEnginePasswordCallback passwo
   if (!file) return VK_ERR_NULL_POINTER;
   if (imageList) imageList->count = 0, imageList->items = nullptr;
   if (fontList) fontList->count = 0, fontList->items = nullptr;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, &first, &last, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, &first, &last);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   rsd::FontRecords fonts;
   ImageRecords images;
   SeenObjects seen;
@@ -462,8 +458,6 @@ int ExtractResources(PdfEngineFileObject* file, PdfEnginePasswordCallback passwo
   if (!fontList) free(fonts.items);
   if (!imageList) free(images.items);
   FreeSeenObjects(&seen);
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 
@@ -476,15 +470,11 @@ int GetDocumentType(PdfEngineFileObject* file, PdfEnginePasswordCallback passwor
   }
   const bool whole = first <= 0 && last <= 0;
   if (whole) first = last = 1;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, &first, &last, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, &first, &last);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   int pages = 0;
   fz_var(pages);
   fz_try(ctx) pages = pdf_count_pages(ctx, doc);
@@ -500,8 +490,6 @@ int GetDocumentType(PdfEngineFileObject* file, PdfEnginePasswordCallback passwor
       status = rsd::ClassifyPages(ctx, doc, first, last, whole, results);
     }
   }
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 

@@ -208,15 +208,11 @@ int ExtractJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback pass
   list->itemSize = sizeof(PdfEngineJavaScript);
   list->count = 0;
   list->items = nullptr;
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, nullptr, nullptr, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, nullptr, nullptr);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   scd::ScriptCollector collector{list};
   fz_try(ctx) {
     pdf_obj* tree = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Names/JavaScript");
@@ -233,8 +229,6 @@ int ExtractJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback pass
     if (status != VK_ERR_NO_MEMORY) status = VK_ERR_PDF_NO_PAGES;
   }
   if (status != VK_SUCCESS) FreeJavaScriptList(list);
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 
@@ -248,15 +242,11 @@ int WriteJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback passwo
   std::vector<PdfEngineJavaScript> items;
   if (list && list->count > 0) items.assign(list->items, list->items + list->count);
   if (items.size() >= 2) scd::SortByName(&items);
-  int status = VK_ERR_NO_MEMORY;
-  fz_context* ctx = NewEngineContext(&status);
-  if (!ctx) {
-    V_PdfFileFreeFile(file);
-    return status;
-  }
-  pdf_document* doc = nullptr;
-  status = OpenEngineDocument(ctx, file, password, user, &doc, nullptr, nullptr, nullptr, 1);
+  EntryDocument entry;
+  int status = entry.Open(file, password, user, nullptr, nullptr);
   if (status != VK_SUCCESS) return status;
+  fz_context* ctx = entry.ctx;
+  pdf_document* doc = entry.doc;
   fz_try(ctx) scd::SetJavaScriptNameTree(ctx, doc, items);
   fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   if (status == VK_SUCCESS) {
@@ -285,8 +275,6 @@ int WriteJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback passwo
       if (status != VK_SUCCESS) remove(path);
     }
   }
-  fz_drop_document(ctx, &doc->super);
-  DropEngineContext(ctx);
   return status;
 }
 

@@ -49,34 +49,27 @@ struct ObjectList {
 
 int ObjectNumber(const PdfEngineImageInfo& info) { return atoi(info.reference); }
 
+std::vector<uint8_t> BlockBytes(void* block, uint32_t size) {
+  std::vector<uint8_t> bytes(size);
+  void* window = nullptr;
+  uint64_t available = 0;
+  for (uint64_t at = 0; at < size; at += available) {
+    if (V_PdfHugeMemoryAccess(block, &window, at, 1, &available) != 1) return {};
+    if (available > size - at) available = size - at;
+    memcpy(bytes.data() + at, window, available);
+  }
+  return bytes;
+}
+
+// <obj>.rgb and <obj>.mask for the judge, headed "w h components".
 void DumpDecoded(const std::string& dir, const PdfEngineImageInfo& info, void* pixels, uint32_t size, void* mask,
                  uint32_t maskSize) {
   const int num = ObjectNumber(info);
-  std::ofstream rgb(dir + "/" + std::to_string(num) + ".rgb", std::ios::binary);
-  rgb << info.width << " " << info.height << " 3\n";
-  std::vector<uint8_t> bytes(size);
-  if (size) {
-    void* window = nullptr;
-    uint64_t available = 0;
-    for (uint64_t at = 0; at < size; at += available) {
-      ASSERT_EQ(1, V_PdfHugeMemoryAccess(pixels, &window, at, 1, &available));
-      if (available > size - at) available = size - at;
-      memcpy(bytes.data() + at, window, available);
-    }
-  }
-  rgb.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (mask) {
-    std::ofstream m(dir + "/" + std::to_string(num) + ".mask", std::ios::binary);
-    m << info.width << " " << info.height << " 1\n";
-    std::vector<uint8_t> mb(maskSize);
-    void* window = nullptr;
-    uint64_t available = 0;
-    for (uint64_t at = 0; at < maskSize; at += available) {
-      ASSERT_EQ(1, V_PdfHugeMemoryAccess(mask, &window, at, 1, &available));
-      if (available > maskSize - at) available = maskSize - at;
-      memcpy(mb.data() + at, window, available);
-    }
-    m.write(reinterpret_cast<const char*>(mb.data()), mb.size());
+  for (int part = 0; part < (mask ? 2 : 1); ++part) {
+    std::ofstream out(dir + "/" + std::to_string(num) + (part ? ".mask" : ".rgb"), std::ios::binary);
+    out << info.width << " " << info.height << (part ? " 1\n" : " 3\n");
+    const std::vector<uint8_t> bytes = part ? BlockBytes(mask, maskSize) : BlockBytes(pixels, size);
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
 }
 
