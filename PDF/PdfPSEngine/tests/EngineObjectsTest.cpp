@@ -74,8 +74,10 @@ void DumpDecoded(const std::string& dir, const PdfEngineImageInfo& info, void* p
 }
 
 TEST_F(EngineObjects, DecodedImagesMatchPdfimages) {
-  for (const char* name : {"images.pdf", "img_dct.pdf", "img_jpx.pdf", "img_png.pdf", "img_g4.pdf"}) {
+  for (const char* name : {"images.pdf", "img_dct.pdf", "img_jpx.pdf", "img_png.pdf", "img_g4.pdf", "img_jbig2.pdf"}) {
     SCOPED_TRACE(name);
+    struct stat st;
+    ASSERT_EQ(0, stat(ObjectPath(name).c_str(), &st)) << "fixture missing";
     ResourceLists lists;
     ReadResources(ObjectFile(name), &lists);
     ASSERT_EQ(1, lists.status);
@@ -145,7 +147,7 @@ TEST_F(EngineObjects, TypeCodesFollowTheFilters) {
   const TypeCodeCase cases[] = {
       {"images.pdf", 1, 9},  {"images.pdf", 5, 9},  {"images.pdf", 10, 2}, {"images.pdf", 11, 10},
       {"images.pdf", 12, 4}, {"images.pdf", 13, 5}, {"img_dct.pdf", 1, 11}, {"img_jpx.pdf", 1, 12},
-      {"img_g4.pdf", 1, 6},  {"img_png.pdf", 1, 9}, {"shared_image.pdf", 1, 1},
+      {"img_g4.pdf", 1, 6},  {"img_png.pdf", 1, 9}, {"shared_image.pdf", 1, 1}, {"img_jbig2.pdf", 1, 7},
   };
   for (const TypeCodeCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page));
