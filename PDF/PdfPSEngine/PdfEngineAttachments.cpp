@@ -21,12 +21,12 @@ namespace pdf_engine_attachments_detail {
 constexpr size_t kLargestAttachment = size_t(1) << 30;
 
 struct EntryCollector {
-  std::vector<pdf_obj*> specs;
+  std::vector<pdf_obj*> files;
 };
 
 void CollectEntry(fz_context*, pdf_obj*, pdf_obj* value, int, void* user) {
   auto* c = static_cast<EntryCollector*>(user);
-  if (c->specs.size() < 100000) c->specs.push_back(value);
+  if (c->files.size() < 100000) c->files.push_back(value);
 }
 
 void CollectEntries(fz_context* ctx, pdf_document* doc, EntryCollector* entries) {
@@ -104,18 +104,18 @@ void FreeEmbeddedItems(PdfEngineList* list) {
 }
 
 // Fills one entry; false when an allocation failed.
-bool FillEntry(fz_context* ctx, pdf_obj* spec, pdf_obj* schema, const std::vector<pdf_obj*>& keys,
+bool FillEntry(fz_context* ctx, pdf_obj* attached, pdf_obj* schema, const std::vector<pdf_obj*>& keys,
                PdfEngineEmbeddedFile* item) {
   bool ok = true;
-  pdf_obj* stream = pdf_dict_getp(ctx, spec, "EF/F");
+  pdf_obj* stream = pdf_dict_getp(ctx, attached, "EF/F");
   char reference[32];
   snprintf(reference, sizeof reference, " %d %d ", pdf_to_num(ctx, stream), pdf_to_gen(ctx, stream));
   memcpy(item->reference, reference, sizeof item->reference);
   item->reference[sizeof item->reference - 1] = 0;
-  pdf_obj* name = pdf_dict_get(ctx, spec, PDF_NAME(UF));
-  if (!pdf_is_string(ctx, name)) name = pdf_dict_get(ctx, spec, PDF_NAME(F));
+  pdf_obj* name = pdf_dict_get(ctx, attached, PDF_NAME(UF));
+  if (!pdf_is_string(ctx, name)) name = pdf_dict_get(ctx, attached, PDF_NAME(F));
   item->name = KernelText(ctx, name);
-  item->description = KernelText(ctx, pdf_dict_get(ctx, spec, PDF_NAME(Desc)));
+  item->description = KernelText(ctx, pdf_dict_get(ctx, attached, PDF_NAME(Desc)));
   ok = item->name && item->description;
   pdf_obj* params = pdf_dict_get(ctx, stream, PDF_NAME(Params));
   item->size = pdf_to_int64(ctx, pdf_dict_get(ctx, params, PDF_NAME(Size)));
@@ -123,7 +123,7 @@ bool FillEntry(fz_context* ctx, pdf_obj* spec, pdf_obj* schema, const std::vecto
   const char* modified = pdf_to_text_string(ctx, pdf_dict_get(ctx, params, PDF_NAME(ModDate)));
   item->created = pdfengine::PdfDateToTime(strncmp(created, "D:", 2) == 0 ? created + 2 : created);
   item->modified = pdfengine::PdfDateToTime(strncmp(modified, "D:", 2) == 0 ? modified + 2 : modified);
-  pdf_obj* values = pdf_dict_get(ctx, spec, PDF_NAME(CI));
+  pdf_obj* values = pdf_dict_get(ctx, attached, PDF_NAME(CI));
   for (int f = 0; f < item->fieldCount; ++f) {
     PdfEngineCollectionField& field = item->fields[f];
     pdf_obj* def = pdf_dict_get(ctx, schema, keys[f]);
@@ -165,7 +165,7 @@ int GetEmbeddedFilesInfo(PdfEngineFileObject* file, PdfEnginePasswordCallback pa
       pdf_obj* key = pdf_dict_get_key(ctx, schema, i);
       if (!pdf_name_eq(ctx, key, PDF_NAME(Type))) keys.push_back(key);
     }
-    const int n = static_cast<int>(entries.specs.size());
+    const int n = static_cast<int>(entries.files.size());
     if (n > 0) {
       auto* items = static_cast<PdfEngineEmbeddedFile*>(V_LocalAllocInit(size_t(n), sizeof(PdfEngineEmbeddedFile), VK_SRC));
       if (!items) v_pdf_throw_status(ctx, VK_ERR_NO_MEMORY, "no memory");
@@ -181,7 +181,7 @@ int GetEmbeddedFilesInfo(PdfEngineFileObject* file, PdfEnginePasswordCallback pa
         }
       }
       for (int i = 0; i < n; ++i)
-        if (!atd::FillEntry(ctx, entries.specs[i], schema, keys, &items[i])) status = VK_ERR_NO_MEMORY;
+        if (!atd::FillEntry(ctx, entries.files[i], schema, keys, &items[i])) status = VK_ERR_NO_MEMORY;
     }
   }
   fz_catch(ctx) {
@@ -214,8 +214,8 @@ int ExtractEmbeddedFileBuffer(PdfEngineFileObject* file, PdfEnginePasswordCallba
   fz_try(ctx) {
     atd::EntryCollector entries;
     atd::CollectEntries(ctx, doc, &entries);
-    pdf_obj* stream = number >= 1 && size_t(number) <= entries.specs.size()
-                          ? pdf_dict_getp(ctx, entries.specs[size_t(number) - 1], "EF/F")
+    pdf_obj* stream = number >= 1 && size_t(number) <= entries.files.size()
+                          ? pdf_dict_getp(ctx, entries.files[size_t(number) - 1], "EF/F")
                           : nullptr;
     if (!pdf_is_stream(ctx, stream)) {
       status = VK_ERR_PDF_EMBEDDED_FILE;

@@ -151,9 +151,9 @@ elif kind == "js":
 elif kind == "attach":
     import pikepdf
     with pikepdf.open(pdf) as doc:
-        for name, spec in doc.attachments.items():
-            f = spec.get_file()
-            out("file", "%s\t%s\t%d" % (spec.filename, spec.description or "", len(f.read_bytes())))
+        for name, attached in doc.attachments.items():
+            f = attached.get_file()
+            out("file", "%s\t%s\t%d" % (attached.filename, attached.description or "", len(f.read_bytes())))
 elif kind == "check":
     r = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
     out("ok" if r.returncode == 0 else "bad")
