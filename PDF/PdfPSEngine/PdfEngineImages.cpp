@@ -79,6 +79,19 @@ fz_pixmap* ScaleMask(fz_context* ctx, fz_pixmap* src, int w, int h) {
   return dst;
 }
 
+// A stencil mask decodes to one channel without colour space, its samples
+// as stored (0 where painted with the default Decode): shown as grey, as
+// other readers show them.
+fz_pixmap* StencilToGrey(fz_context* ctx, fz_pixmap* alpha) {
+  fz_pixmap* grey = fz_new_pixmap(ctx, fz_device_gray(ctx), alpha->w, alpha->h, nullptr, 0);
+  for (int y = 0; y < alpha->h; ++y) {
+    const unsigned char* in = alpha->samples + size_t(y) * alpha->stride;
+    unsigned char* out = grey->samples + size_t(y) * grey->stride;
+    for (int x = 0; x < alpha->w; ++x) out[x] = in[size_t(x) * alpha->n];
+  }
+  return grey;
+}
+
 int CountXObjectImages(fz_context* ctx, pdf_obj* xobjects, int depth) {
   if (!pdf_is_dict(ctx, xobjects) || depth > pdfengine::kMaxWalkDepth) return 0;
   if (pdf_mark_obj(ctx, xobjects)) return 0;
@@ -213,6 +226,11 @@ int DecodeImage(PdfEngineFileObject* file, PdfEnginePasswordCallback password, v
   if (status == VK_SUCCESS) {
     fz_try(ctx) {
       colour = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+      if (!colour->colorspace) {
+        fz_pixmap* grey = imd::StencilToGrey(ctx, colour);
+        fz_drop_pixmap(ctx, colour);
+        colour = grey;
+      }
       if (colour->colorspace != fz_device_rgb(ctx)) {
         fz_pixmap* rgb = fz_convert_pixmap(ctx, colour, fz_device_rgb(ctx), nullptr, nullptr,
                                            fz_default_color_params, 1);

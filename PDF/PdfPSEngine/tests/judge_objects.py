@@ -79,7 +79,7 @@ elif kind == "list":
     listing = subprocess.run(["pdfimages", "-list", pdf], check=True, capture_output=True, text=True).stdout
     for l in listing.splitlines()[2:]:
         r = l.split()
-        if r[2] == "image":
+        if r[2] in ("image", "stencil"):
             out("image", r[0], r[3], r[4], r[6], r[8], r[10])
 elif kind == "stext":
     page = int(sys.argv[3])
