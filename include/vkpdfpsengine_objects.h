@@ -211,7 +211,10 @@ enum {
 #define VK_PDF_CHAR_PAGE_END 4
 
 /* Images and SVG. Pixel buffers are huge-memory blocks for
- * V_PdfEngineFreeImageHandle. */
+ * V_PdfEngineFreeImageHandle. The image count counts only documents of more
+ * than 10000 cross-reference entries. SVG: -100 when the page's recording
+ * holds more nodes than listLimit (0: no limit; no file is written then),
+ * -728 for a page that cannot be loaded or drawn. */
 VK_API(int) V_PdfEngineDecodeImage(struct PdfEngineFileObject* file, PdfEnginePasswordCallback password,
                                    void* passwordUser, PdfEngineImageInfo* info, void** pixels, uint32_t* size,
                                    void** mask, uint32_t* maskSize);
@@ -246,6 +249,8 @@ VK_API(int) V_PdfEngineExtractJavaScripts(struct PdfEngineFileObject* file, PdfE
                                           void* passwordUser, PdfEngineJavaScriptList* scripts, int32_t ignored);
 VK_API(int) V_PdfEngineWriteJavaScripts(struct PdfEngineFileObject* file, PdfEnginePasswordCallback password,
                                         void* passwordUser, const char* path, const PdfEngineJavaScriptList* scripts);
+/* A null list gives -13 before the file object is taken (it stays the
+ * caller's); every other path takes it, as the other entries do. */
 VK_API(int) V_PdfEngineGetEmbeddedFilesInfo(struct PdfEngineFileObject* file, PdfEnginePasswordCallback password,
                                             void* passwordUser, struct PdfEngineList* files);
 VK_API(int) V_PdfEngineExtractEmbeddedFileBuffer(struct PdfEngineFileObject* file,
