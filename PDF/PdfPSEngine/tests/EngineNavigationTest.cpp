@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ObjectFixtures.h"
 #include "PSEngine.h"
@@ -170,6 +171,45 @@ TEST_F(EngineNavigation, JavaScriptWrittenSortedAndChecked) {
   ASSERT_EQ(1, V_PdfEngineWriteJavaScripts(ObjectFile("jsbomb.pdf"), nullptr, nullptr, out.c_str(), nullptr));
   EXPECT_NE(0, pdf_fixtures::RunCommand("qpdf --show-object=1 '" + out + "' | grep -q Names"));
   EXPECT_LT(V_PdfEngineWriteJavaScripts(ObjectFile("nav.pdf"), nullptr, nullptr, "/nonexistent-dir/x.pdf", &list), 0);
+}
+
+// Writing over the file being read: the document reads its own file while
+// it is written, so the old bytes must stay until the new ones are complete.
+TEST_F(EngineNavigation, JavaScriptWrittenOverItsOwnInput) {
+  const std::string dir = pdf_fixtures::ScratchDir() + "/js_in_place";
+  const std::string own = dir + "/own.pdf";
+  ASSERT_EQ(0, pdf_fixtures::RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cp '" +
+                                        ObjectPath("nav.pdf") + "' '" + own + "' && chmod 0644 '" + own + "'"));
+  char n[] = "only", sc[] = "var only = 3;";
+  PdfEngineJavaScript items[1] = {{n, sc}};
+  PdfEngineJavaScriptList list{20, 16, 1, items};
+  ASSERT_EQ(1, V_PdfEngineWriteJavaScripts(V_PdfFileCreateFromPath(own.c_str()), nullptr, nullptr, own.c_str(), &list));
+  EXPECT_EQ("ok", Judge("check '" + own + "'").at(0).at(0));
+  EXPECT_EQ((std::map<std::string, std::string>{{"only", "var only = 3;"}}), PikepdfScripts(own));
+  // The rest of the document came through: the bookmarks still read.
+  NavLists lists;
+  EXPECT_EQ(1, V_PdfEngineExtractBookmarksAndLinks(V_PdfFileCreateFromPath(own.c_str()), nullptr, nullptr,
+                                                   &lists.bookmarks, nullptr, 1, 1));
+  EXPECT_GT(lists.bookmarks.count, 0);
+  struct stat st;
+  ASSERT_EQ(0, stat(own.c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 07777u);
+  // Through a link the file it names is replaced and the link stays.
+  const std::string link = dir + "/link.pdf";
+  ASSERT_EQ(0, symlink(own.c_str(), link.c_str()));
+  ASSERT_EQ(1, V_PdfEngineWriteJavaScripts(V_PdfFileCreateFromPath(link.c_str()), nullptr, nullptr, link.c_str(),
+                                           nullptr));
+  ASSERT_EQ(0, lstat(link.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ("none", Judge("js '" + own + "'").at(0).at(0));
+  // A target that cannot be replaced (a folder) fails and leaves nothing
+  // beside it.
+  const std::string folder = dir + "/folder";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  EXPECT_LT(V_PdfEngineWriteJavaScripts(ObjectFile("nav.pdf"), nullptr, nullptr, folder.c_str(), &list), 0);
+  ASSERT_EQ(0, stat(folder.c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("test \"$(ls -A '" + dir + "' | tr '\\n' ' ')\" = 'folder link.pdf own.pdf '"));
 }
 
 TEST_F(EngineNavigation, HostileTreesEndCleanly) {
