@@ -34,6 +34,14 @@ std::string ReadBack(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// Saves the document and gives pikepdf's reading of it.
+std::string SaveAndReadBack(fz_context* ctx, pdf_document* doc, const std::string& saved) {
+  int failed = 0;
+  fz_try(ctx) { pdf_save_document(ctx, doc, saved.c_str(), nullptr); }
+  fz_catch(ctx) { failed = v_pdf_status_from_error(ctx); }
+  return failed == 0 ? ReadBack(saved) : "<save failed>";
+}
+
 // The field named name (top level), or its kid by index.
 pdf_obj* Field(fz_context* ctx, pdf_document* doc, const char* name, int kid = -1) {
   pdf_obj* fields = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields");
@@ -102,10 +110,7 @@ TEST(FormValues, TogglesValuesAndChoicesReadBackWithPikepdf) {
   EXPECT_FALSE(v_pdf_needs_regeneration(ctx, doc, Field(ctx, doc, "lb")));
 
   const std::string saved = pdf_fixtures::ScratchDir() + "/form-saved.pdf";
-  fz_try(ctx) { pdf_save_document(ctx, doc, saved.c_str(), nullptr); }
-  fz_catch(ctx) { failed = v_pdf_status_from_error(ctx); }
-  ASSERT_EQ(failed, 0);
-  EXPECT_EQ(form_values_test::ReadBack(saved),
+  EXPECT_EQ(form_values_test::SaveAndReadBack(ctx, doc, saved),
             "cb V /Yes\ncb AS /Yes\n"
             "cbg V /Yes\ncbg.0 AS /Yes\ncbg.1 AS /Off\n"
             "rg V /c\nrg.0 AS /Off\nrg.1 AS /Off\nrg.2 AS /c\n"
@@ -223,10 +228,7 @@ TEST(FormValues, LibreOfficeFormExportFollowsTheRules) {
   fz_catch(ctx) { failed = v_pdf_status_from_error(ctx); }
   ASSERT_EQ(failed, 0);
   const std::string saved = pdf_fixtures::ScratchDir() + "/lo-form-saved.pdf";
-  fz_try(ctx) { pdf_save_document(ctx, doc, saved.c_str(), nullptr); }
-  fz_catch(ctx) { failed = v_pdf_status_from_error(ctx); }
-  ASSERT_EQ(failed, 0);
-  EXPECT_EQ(form_values_test::ReadBack(saved),
+  EXPECT_EQ(form_values_test::SaveAndReadBack(ctx, doc, saved),
             "box1 V /Yes\nbox1 AS /Yes\nbox2 V /Off\nbox2 AS /Off\n"
             "colour V /green\ncolour.0 AS /Off\ncolour.1 AS /green\ncolour.2 AS /Off\n"
             "size V /large\nsize.0 AS /Off\nsize.1 AS /large\n"

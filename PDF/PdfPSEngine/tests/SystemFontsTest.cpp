@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PdfAdaptations.h"
+#include "PdfFilteredText.h"
 #include "PdfFixtures.h"
 #include "PdfFontServices.h"
 #include "vkstatus.h"
@@ -180,32 +181,19 @@ namespace named_fonts_test {
 
 // One text line of a page as the extraction sees it behind the duplicate
 // filter: the UTF-8 text, each character's advance (the next origin's
-// distance, in em) and the font of its first character.
+// distance, in em) and whether its first character's font is a substitute.
 struct NamedFontLine {
   std::string text;
   std::vector<double> advances;
-  std::string font;
   bool substitute = false;
 };
 
 std::vector<NamedFontLine> NamedFontLines(fz_context* ctx, fz_document* doc, std::string* error) {
   std::vector<NamedFontLine> lines;
-  fz_page* page = nullptr;
   fz_stext_page* stext = nullptr;
-  fz_device* extract = nullptr;
-  fz_device* filter = nullptr;
-  fz_var(page);
   fz_var(stext);
-  fz_var(extract);
-  fz_var(filter);
   fz_try(ctx) {
-    page = fz_load_page(ctx, doc, 0);
-    stext = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
-    extract = fz_new_stext_device(ctx, stext, nullptr);
-    filter = v_pdf_new_duplicate_filter_device(ctx, extract);
-    fz_run_page(ctx, page, filter, fz_identity, nullptr);
-    fz_close_device(ctx, filter);
-    fz_close_device(ctx, extract);
+    stext = v_pdf_new_filtered_stext_page(ctx, doc, 0);
     for (fz_stext_block* b = stext->first_block; b; b = b->next) {
       if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
       for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
@@ -215,20 +203,12 @@ std::vector<NamedFontLine> NamedFontLines(fz_context* ctx, fz_document* doc, std
           line.text.append(utf8, fz_runetochar(utf8, ch->c));
           if (ch->next) line.advances.push_back((ch->next->origin.x - ch->origin.x) / ch->size);
         }
-        if (l->first_char) {
-          line.font = fz_font_name(ctx, l->first_char->font);
-          line.substitute = fz_font_flags(l->first_char->font)->ft_substitute;
-        }
+        if (l->first_char) line.substitute = fz_font_flags(l->first_char->font)->ft_substitute;
         lines.push_back(line);
       }
     }
   }
-  fz_always(ctx) {
-    fz_drop_device(ctx, filter);
-    fz_drop_device(ctx, extract);
-    fz_drop_stext_page(ctx, stext);
-    fz_drop_page(ctx, page);
-  }
+  fz_always(ctx) fz_drop_stext_page(ctx, stext);
   fz_catch(ctx) *error = fz_caught_message(ctx);
   return lines;
 }
