@@ -173,4 +173,6 @@ VK_API(void*) FindCompatibleFontData(void* drawingEngine, void** fontMapper, uin
 }
 #endif
 
+#include "vkpdfpsengine_objects.h"
+
 #endif

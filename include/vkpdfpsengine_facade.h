@@ -23,7 +23,9 @@ class PDFEngine {
                              int32_t ignored, int32_t xres, int32_t yres, PdfEnginePasswordCallback password,
                              void* passwordUser, int32_t* rect, int32_t bandHeight, PdfEngineBandCallback callback,
                              void* callbackUser, int32_t flags, int32_t* interpretationStatus) = 0; /* 6 */
-  virtual int SvgConvert() = 0;                             /* 7 */
+  virtual int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordCallback password,
+                         void* passwordUser, const char* path, int32_t listLimit, int32_t xres, int32_t yres,
+                         int32_t flags, PdfEngineDocument* document) = 0; /* 7 */
   virtual int GetInfo(PdfEngineFileObject* file, int32_t pageNumber, int32_t* bitsPerPixel, int32_t* pageCount,
                       double* widthPoints, double* heightPoints, PdfEnginePasswordCallback password,
                       void* passwordUser, int32_t* grey, PdfEngineDocument** document, int32_t* pageRect,
@@ -36,15 +38,26 @@ class PDFEngine {
   virtual int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
                                  PdfEngineAnnotationList* list, int32_t firstPage, int32_t lastPage,
                                  int32_t flags) = 0;        /* 13 */
-  virtual int ExtractJavaScripts() = 0;                     /* 14 */
-  virtual int ExtractBookmarksAndLinks() = 0;               /* 15 */
-  virtual int ExtractObjects() = 0;                         /* 16 */
-  virtual int ExtractResources() = 0;                       /* 17 */
-  virtual int DecodeImage() = 0;                            /* 18 */
+  virtual int ExtractJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                                 PdfEngineJavaScriptList* scripts, int32_t ignored) = 0; /* 14 */
+  virtual int ExtractBookmarksAndLinks(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                       void* passwordUser, PdfEngineList* bookmarks, PdfEngineList* links,
+                                       int32_t firstPage, int32_t lastPage) = 0; /* 15 */
+  virtual int ExtractObjects(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                             int32_t firstPage, int32_t lastPage, PdfEngineList* objects) = 0; /* 16 */
+  virtual int ExtractResources(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                               PdfEngineList* images, PdfEngineList* fonts, int32_t firstPage, int32_t lastPage,
+                               int32_t* reserved) = 0;      /* 17 */
+  virtual int DecodeImage(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                          PdfEngineImageInfo* info, void** pixels, uint32_t* size, void** mask,
+                          uint32_t* maskSize) = 0;          /* 18 */
   virtual int SignDocument() = 0;                           /* 19 */
   virtual int RotatePdfDocument() = 0;                      /* 20 */
-  virtual int GetEmbeddedFilesInfo() = 0;                   /* 21 */
-  virtual int ExtractEmbeddedFileBuffer() = 0;              /* 22 */
+  virtual int GetEmbeddedFilesInfo(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                   void* passwordUser, PdfEngineList* files) = 0; /* 21 */
+  virtual int ExtractEmbeddedFileBuffer(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                        void* passwordUser, int32_t number, void** buffer,
+                                        uint64_t* size) = 0; /* 22 */
   virtual int GetDocumentInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
                                      void* passwordUser, PdfEngineDocumentProperties* properties,
                                      PdfEngineList* pages, int32_t* pageCount, int32_t* pdfA,
@@ -52,14 +65,16 @@ class PDFEngine {
                                      int32_t* hasEmbeddedFiles, int32_t* objectCount) = 0; /* 23 */
   virtual int SetDocumentProperties() = 0;                  /* 24 */
   virtual int RedactDocument() = 0;                         /* 25 */
-  virtual int ExtractSecurityInformation() = 0;             /* 26 */
+  virtual int ExtractSecurityInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                         void* passwordUser, PdfEngineSecurityInfo* security) = 0; /* 26 */
   virtual int LoadBitmapRect(PdfEngineFileObject* file, PdfEngineDocument** document, int32_t pageNumber,
                              PdfEnginePasswordCallback password, void* passwordUser, const int32_t* rect,
                              double xres, double yres, void** pixels, int32_t flags) = 0; /* 27 */
   virtual int RemoveAnnotations() = 0;                      /* 28 */
   virtual int MergeDocuments() = 0;                         /* 29 */
   virtual int LinearizeDocument() = 0;                      /* 30 */
-  virtual int WriteJavaScripts() = 0;                       /* 31 */
+  virtual int WriteJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                               const char* path, const PdfEngineJavaScriptList* scripts) = 0; /* 31 */
   virtual int FreeHyperlinks(void* list) = 0;               /* 32 */
   virtual int FreeDocument(PdfEngineDocument* document) = 0; /* 33 */
   virtual int FreeObjects(void* list) = 0;                  /* 34 */
@@ -77,7 +92,8 @@ class PDFEngine {
   virtual int FreeEmbeddedFileData(void* data) = 0;         /* 46 */
   virtual int FreeDocumentProperties(PdfEngineDocumentProperties* properties) = 0; /* 47 */
   virtual int64_t ConvertToDate(const char* date) = 0;      /* 48 */
-  virtual int GetDocumentType() = 0;                        /* 49 */
+  virtual int GetDocumentType(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                              int32_t firstPage, int32_t lastPage, int32_t* results) = 0; /* 49 */
   virtual int GetXmp() = 0;                                 /* 50 */
   virtual int SetXmp() = 0;                                 /* 51 */
   virtual int FindPassword(const char* path, PdfEnginePasswordCallback callback, void* user,
@@ -99,7 +115,8 @@ class PDFEngine {
   virtual int DrawPolyLineCloudy(PdfEnginePathPrinter print, void* user, const double* points, int32_t count,
                                  const PdfEngineBorderStyle* border, const PdfEngineInteriorColor* interior,
                                  int32_t intensity, double* bbox) = 0; /* 63 */
-  virtual int GetImageCount() = 0;                          /* 64 */
+  virtual int GetImageCount(PdfEngineFileObject* file, int32_t firstPage, int32_t lastPage, int32_t limit,
+                            int32_t* count) = 0;            /* 64 */
   virtual int CopyAppearanceStream(void** handleOut, void* handle) = 0; /* 65 */
 };
 

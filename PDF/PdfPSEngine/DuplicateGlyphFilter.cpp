@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "PdfAdaptations.h"
+#include "PdfFilteredText.h"
 #include "vkstatus.h"
 
 namespace duplicate_glyph_detail {
@@ -225,26 +226,17 @@ fz_device* v_pdf_new_duplicate_filter_device(fz_context* ctx, fz_device* target)
   return &dev->super;
 }
 
-int v_pdf_page_text(fz_context* ctx, fz_document* doc, int pageIndex, char** text) {
-  if (!ctx || !doc || !text || pageIndex < 0) return VK_ERR_INVALID_PARAMETER;
-  *text = nullptr;
+fz_stext_page* v_pdf_new_filtered_stext_page(fz_context* ctx, fz_document* doc, int pageIndex) {
   fz_page* page = nullptr;
   fz_stext_page* stext = nullptr;
   fz_device* extract = nullptr;
   fz_device* filter = nullptr;
-  fz_buffer* buffer = nullptr;
-  fz_output* out = nullptr;
-  char* result = nullptr;
-  int status = VK_SUCCESS;
   fz_var(page);
   fz_var(stext);
   fz_var(extract);
   fz_var(filter);
-  fz_var(buffer);
-  fz_var(out);
-  fz_var(result);
   fz_try(ctx) {
-    if (pageIndex >= fz_count_pages(ctx, doc)) fz_throw(ctx, FZ_ERROR_GENERIC, "no page %d", pageIndex);
+    if (pageIndex < 0 || pageIndex >= fz_count_pages(ctx, doc)) fz_throw(ctx, FZ_ERROR_GENERIC, "no page %d", pageIndex);
     page = fz_load_page(ctx, doc, pageIndex);
     stext = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
     extract = fz_new_stext_device(ctx, stext, nullptr);
@@ -252,6 +244,33 @@ int v_pdf_page_text(fz_context* ctx, fz_document* doc, int pageIndex, char** tex
     fz_run_page(ctx, page, filter, fz_identity, nullptr);
     fz_close_device(ctx, filter);
     fz_close_device(ctx, extract);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, filter);
+    fz_drop_device(ctx, extract);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) {
+    fz_drop_stext_page(ctx, stext);
+    fz_rethrow(ctx);
+  }
+  return stext;
+}
+
+int v_pdf_page_text(fz_context* ctx, fz_document* doc, int pageIndex, char** text) {
+  if (!ctx || !doc || !text || pageIndex < 0) return VK_ERR_INVALID_PARAMETER;
+  *text = nullptr;
+  fz_stext_page* stext = nullptr;
+  fz_buffer* buffer = nullptr;
+  fz_output* out = nullptr;
+  char* result = nullptr;
+  int status = VK_SUCCESS;
+  fz_var(stext);
+  fz_var(buffer);
+  fz_var(out);
+  fz_var(result);
+  fz_try(ctx) {
+    stext = v_pdf_new_filtered_stext_page(ctx, doc, pageIndex);
     buffer = fz_new_buffer(ctx, 1024);
     out = fz_new_output_with_buffer(ctx, buffer);
     fz_print_stext_page_as_text(ctx, out, stext);
@@ -264,10 +283,7 @@ int v_pdf_page_text(fz_context* ctx, fz_document* doc, int pageIndex, char** tex
   fz_always(ctx) {
     fz_drop_output(ctx, out);
     fz_drop_buffer(ctx, buffer);
-    fz_drop_device(ctx, filter);
-    fz_drop_device(ctx, extract);
     fz_drop_stext_page(ctx, stext);
-    fz_drop_page(ctx, page);
   }
   fz_catch(ctx) {
     fz_free(ctx, result);

@@ -6,6 +6,7 @@
 
 #include "PdfEngineFrame.h"
 #include "PdfEngineInfo.h"
+#include "PdfEngineObjects.h"
 #include "PdfEngineRender.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
@@ -104,6 +105,109 @@ int PSEngine::FreeDocumentProperties(PdfEngineDocumentProperties* properties) {
 }
 
 int64_t PSEngine::ConvertToDate(const char* date) { return V_PdfEngineConvertToDate(date); }
+
+int PSEngine::SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordCallback password,
+                         void* passwordUser, const char* path, int32_t listLimit, int32_t xres, int32_t yres,
+                         int32_t flags, PdfEngineDocument* document) {
+  return V_PdfEngineSvgConvert(file, pageNumber, password, passwordUser, path, listLimit, xres, yres, flags, document);
+}
+
+int PSEngine::ExtractJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                                 PdfEngineJavaScriptList* scripts, int32_t ignored) {
+  return V_PdfEngineExtractJavaScripts(file, password, passwordUser, scripts, ignored);
+}
+
+int PSEngine::ExtractBookmarksAndLinks(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                       void* passwordUser, PdfEngineList* bookmarks, PdfEngineList* links,
+                                       int32_t firstPage, int32_t lastPage) {
+  return V_PdfEngineExtractBookmarksAndLinks(file, password, passwordUser, bookmarks, links, firstPage, lastPage);
+}
+
+int PSEngine::ExtractObjects(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                             int32_t firstPage, int32_t lastPage, PdfEngineList* objects) {
+  return V_PdfEngineExtractObjects(file, password, passwordUser, firstPage, lastPage, objects);
+}
+
+int PSEngine::ExtractResources(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                               PdfEngineList* images, PdfEngineList* fonts, int32_t firstPage, int32_t lastPage,
+                               int32_t* reserved) {
+  return V_PdfEngineExtractResources(file, password, passwordUser, images, fonts, firstPage, lastPage, reserved);
+}
+
+int PSEngine::DecodeImage(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                          PdfEngineImageInfo* info, void** pixels, uint32_t* size, void** mask, uint32_t* maskSize) {
+  return V_PdfEngineDecodeImage(file, password, passwordUser, info, pixels, size, mask, maskSize);
+}
+
+int PSEngine::GetEmbeddedFilesInfo(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                   void* passwordUser, PdfEngineList* files) {
+  return V_PdfEngineGetEmbeddedFilesInfo(file, password, passwordUser, files);
+}
+
+int PSEngine::ExtractEmbeddedFileBuffer(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                        void* passwordUser, int32_t number, void** buffer, uint64_t* size) {
+  return V_PdfEngineExtractEmbeddedFileBuffer(file, password, passwordUser, number, buffer, size);
+}
+
+int PSEngine::ExtractSecurityInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                         void* passwordUser, PdfEngineSecurityInfo* security) {
+  return V_PdfEngineExtractSecurityInformation(file, password, passwordUser, security);
+}
+
+int PSEngine::WriteJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                               const char* path, const PdfEngineJavaScriptList* scripts) {
+  return V_PdfEngineWriteJavaScripts(file, password, passwordUser, path, scripts);
+}
+
+int PSEngine::GetDocumentType(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                              int32_t firstPage, int32_t lastPage, int32_t* results) {
+  return V_PdfEngineGetDocumentType(file, password, passwordUser, firstPage, lastPage, results);
+}
+
+int PSEngine::GetImageCount(PdfEngineFileObject* file, int32_t firstPage, int32_t lastPage, int32_t limit,
+                            int32_t* count) {
+  return V_PdfEngineGetImageCount(file, firstPage, lastPage, limit, count);
+}
+
+int PSEngine::FreeObjects(void* list) {
+  V_PdfEngineFreeObjects(static_cast<PdfEngineList*>(list));
+  return 1;
+}
+
+int PSEngine::FreeFonts(void* list) {
+  V_PdfEngineFreeFonts(static_cast<PdfEngineList*>(list));
+  return 1;
+}
+
+int PSEngine::FreeImages(void* list) {
+  V_PdfEngineFreeImages(static_cast<PdfEngineList*>(list));
+  return 1;
+}
+
+int PSEngine::FreeBookmarks(void* list) {
+  V_PdfEngineFreeBookmarks(static_cast<PdfEngineList*>(list));
+  return 1;
+}
+
+int PSEngine::FreeInternalLinks(void* list) {
+  V_PdfEngineFreeInternalLinks(static_cast<PdfEngineList*>(list));
+  return 1;
+}
+
+int PSEngine::FreeJavaScripts(void* list) {
+  pdfengine::FreeJavaScriptList(static_cast<PdfEngineJavaScriptList*>(list));
+  return 1;
+}
+
+int PSEngine::FreeEmbeddedFiles(void* list) {
+  V_PdfEngineFreeEmbeddedFiles(static_cast<PdfEngineList*>(list));
+  return 1;
+}
+
+int PSEngine::FreeEmbeddedFileData(void* data) {
+  V_PdfEngineFreeEmbeddedFileData(data);
+  return 1;
+}
 
 int PSEngine::FindPassword(const char* path, PdfEnginePasswordCallback callback, void* user, char** password) {
   return V_PdfEngineFindPassword(path, callback, user, password);

@@ -78,47 +78,64 @@ class PSEngine : public PDFEngine {
     return V_PdfEngineWriteExistingAnnotationStream(session, buffer, name, handle);
   }
 
+  // Images, objects, resources, navigation, scripts, attachments, security.
+  int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordCallback password,
+                 void* passwordUser, const char* path, int32_t listLimit, int32_t xres, int32_t yres, int32_t flags,
+                 PdfEngineDocument* document) override;
+  int ExtractJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                         PdfEngineJavaScriptList* scripts, int32_t ignored) override;
+  int ExtractBookmarksAndLinks(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                               PdfEngineList* bookmarks, PdfEngineList* links, int32_t firstPage,
+                               int32_t lastPage) override;
+  int ExtractObjects(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                     int32_t firstPage, int32_t lastPage, PdfEngineList* objects) override;
+  int ExtractResources(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                       PdfEngineList* images, PdfEngineList* fonts, int32_t firstPage, int32_t lastPage,
+                       int32_t* reserved) override;
+  int DecodeImage(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                  PdfEngineImageInfo* info, void** pixels, uint32_t* size, void** mask, uint32_t* maskSize) override;
+  int GetEmbeddedFilesInfo(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                           PdfEngineList* files) override;
+  int ExtractEmbeddedFileBuffer(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                                int32_t number, void** buffer, uint64_t* size) override;
+  int ExtractSecurityInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                                 PdfEngineSecurityInfo* security) override;
+  int WriteJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                       const char* path, const PdfEngineJavaScriptList* scripts) override;
+  int GetDocumentType(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                      int32_t firstPage, int32_t lastPage, int32_t* results) override;
+  int GetImageCount(PdfEngineFileObject* file, int32_t firstPage, int32_t lastPage, int32_t limit,
+                    int32_t* count) override;
+  int FreeObjects(void* list) override;
+  int FreeFonts(void* list) override;
+  int FreeImages(void* list) override;
+  int FreeBookmarks(void* list) override;
+  int FreeInternalLinks(void* list) override;
+  int FreeJavaScripts(void* list) override;
+  int FreeEmbeddedFiles(void* list) override;
+  int FreeEmbeddedFileData(void* data) override;
+
   // Entries of later work: not available yet.
-  int SvgConvert() override { return VK_ERR_NOT_AVAILABLE; }
   int LoadAndVerifySignatures() override { return VK_ERR_NOT_AVAILABLE; }
   int LoadFormFields() override { return VK_ERR_NOT_AVAILABLE; }
   int FillFormFields() override { return VK_ERR_NOT_AVAILABLE; }
   int AddImages() override { return VK_ERR_NOT_AVAILABLE; }
-  int ExtractJavaScripts() override { return VK_ERR_NOT_AVAILABLE; }
-  int ExtractBookmarksAndLinks() override { return VK_ERR_NOT_AVAILABLE; }
-  int ExtractObjects() override { return VK_ERR_NOT_AVAILABLE; }
-  int ExtractResources() override { return VK_ERR_NOT_AVAILABLE; }
-  int DecodeImage() override { return VK_ERR_NOT_AVAILABLE; }
   int SignDocument() override { return VK_ERR_NOT_AVAILABLE; }
   int RotatePdfDocument() override { return VK_ERR_NOT_AVAILABLE; }
-  int GetEmbeddedFilesInfo() override { return VK_ERR_NOT_AVAILABLE; }
-  int ExtractEmbeddedFileBuffer() override { return VK_ERR_NOT_AVAILABLE; }
   int SetDocumentProperties() override { return VK_ERR_NOT_AVAILABLE; }
   int RedactDocument() override { return VK_ERR_NOT_AVAILABLE; }
-  int ExtractSecurityInformation() override { return VK_ERR_NOT_AVAILABLE; }
   int RemoveAnnotations() override { return VK_ERR_NOT_AVAILABLE; }
   int MergeDocuments() override { return VK_ERR_NOT_AVAILABLE; }
   int LinearizeDocument() override { return VK_ERR_NOT_AVAILABLE; }
-  int WriteJavaScripts() override { return VK_ERR_NOT_AVAILABLE; }
   // No list of these kinds can exist yet: nothing to free.
   int FreeHyperlinks(void*) override { return 1; }
-  int FreeObjects(void*) override { return 1; }
-  int FreeFonts(void*) override { return 1; }
-  int FreeImages(void*) override { return 1; }
-  int FreeBookmarks(void*) override { return 1; }
-  int FreeInternalLinks(void*) override { return 1; }
-  int FreeJavaScripts(void*) override { return 1; }
   int FreeSignatures(void*) override { return 1; }
   int FreeFormFields(void*) override { return 1; }
-  int FreeEmbeddedFiles(void*) override { return 1; }
-  int FreeEmbeddedFileData(void*) override { return 1; }
-  int GetDocumentType() override { return VK_ERR_NOT_AVAILABLE; }
   int GetXmp() override { return VK_ERR_NOT_AVAILABLE; }
   int SetXmp() override { return VK_ERR_NOT_AVAILABLE; }
   int EnumDocumentInfo() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractDocumentContents() override { return VK_ERR_NOT_AVAILABLE; }
   int DigitalSignatureSupportedStatus() override { return VK_ERR_NOT_AVAILABLE; }
-  int GetImageCount() override { return VK_ERR_NOT_AVAILABLE; }
 
  private:
   void* userData_ = nullptr;

@@ -28,6 +28,10 @@ struct FontRequest {
   std::string family;
   bool bold;
   bool italic;
+  // A standard symbolic name: its codes mean glyphs only through a face's
+  // built-in encoding, which OpenType and TrueType copies do not carry
+  // (the text fell on .notdef and was lost).
+  bool builtinEncoding = false;
 };
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -42,6 +46,7 @@ FontRequest ParseName(const char* name, int bold, int italic) {
   std::string s(name, strnlen(name, kMaxNameLength));
   const size_t plus = s.find('+');
   if (plus == 6) s.erase(0, 7);
+  r.builtinEncoding = s == "Symbol" || s == "ZapfDingbats" || s == "Dingbats";
   std::string style;
   const size_t cut = s.find_first_of(",-");
   if (cut != std::string::npos) {
@@ -79,6 +84,7 @@ bool MatchFile(const FontRequest& r, std::string* file, int* index) {
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(r.family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, r.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, r.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (r.builtinEncoding) FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("Type 1"));
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   // The family and those bound to it strongly (the metric aliases); the
@@ -101,6 +107,11 @@ bool MatchFile(const FontRequest& r, std::string* file, int* index) {
     for (int i = 0; !found && FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i)
       for (const std::string& a : accepted)
         if (strcasecmp(a.c_str(), reinterpret_cast<const char*>(value)) == 0) found = true;
+    FcChar8* format = nullptr;
+    if (found && r.builtinEncoding &&
+        (FcPatternGetString(match, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+         strcmp(reinterpret_cast<const char*>(format), "Type 1") != 0))
+      found = false;  // the library's own copy serves
     FcChar8* path = nullptr;
     if (found && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
       *file = reinterpret_cast<const char*>(path);

@@ -10,6 +10,7 @@
 #include "PdfEngineFonts.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineInfo.h"
+#include "PdfEngineObjects.h"
 #include "PdfEngineRender.h"
 #include "vkfil.h"
 #include "vkkrn_memory.h"
@@ -185,6 +186,95 @@ VK_API(void) V_PdfEngineFreeDocumentProperties(PdfEngineDocumentProperties* prop
 }
 
 VK_API(void) V_PdfEngineFreePages(PdfEngineList* pages) { pdfengine::FreePages(pages); }
+
+// Images, SVG pages, page objects, resources and the document type.
+VK_API(int) V_PdfEngineDecodeImage(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                                   PdfEngineImageInfo* info, void** pixels, uint32_t* size, void** mask,
+                                   uint32_t* maskSize) {
+  return vped::Guarded(
+      [&] { return pdfengine::DecodeImage(file, password, passwordUser, info, pixels, size, mask, maskSize); });
+}
+
+VK_API(int) V_PdfEngineGetImageCount(PdfEngineFileObject* file, int32_t firstPage, int32_t lastPage, int32_t limit,
+                                     int32_t* count) {
+  return vped::Guarded([&] { return pdfengine::GetImageCount(file, firstPage, lastPage, limit, count); });
+}
+
+VK_API(int) V_PdfEngineSvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordCallback password,
+                                  void* passwordUser, const char* path, int32_t listLimit, int32_t xres, int32_t yres,
+                                  int32_t flags, PdfEngineDocument* document) {
+  return vped::Guarded([&] {
+    return pdfengine::SvgConvert(file, pageNumber, password, passwordUser, path, listLimit, xres, yres, flags,
+                                 document);
+  });
+}
+
+VK_API(int) V_PdfEngineExtractObjects(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                      void* passwordUser, int32_t firstPage, int32_t lastPage, PdfEngineList* objects) {
+  return vped::Guarded(
+      [&] { return pdfengine::ExtractObjects(file, password, passwordUser, firstPage, lastPage, objects); });
+}
+
+VK_API(int) V_PdfEngineExtractResources(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                        void* passwordUser, PdfEngineList* images, PdfEngineList* fonts,
+                                        int32_t firstPage, int32_t lastPage, int32_t* reserved) {
+  return vped::Guarded([&] {
+    return pdfengine::ExtractResources(file, password, passwordUser, images, fonts, firstPage, lastPage, reserved);
+  });
+}
+
+VK_API(int) V_PdfEngineGetDocumentType(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                       void* passwordUser, int32_t firstPage, int32_t lastPage, int32_t* results) {
+  return vped::Guarded(
+      [&] { return pdfengine::GetDocumentType(file, password, passwordUser, firstPage, lastPage, results); });
+}
+
+VK_API(void) V_PdfEngineFreeObjects(PdfEngineList* objects) { pdfengine::FreeObjects(objects); }
+VK_API(void) V_PdfEngineFreeFonts(PdfEngineList* fonts) { pdfengine::FreeFontOrImageList(fonts); }
+VK_API(void) V_PdfEngineFreeImages(PdfEngineList* images) { pdfengine::FreeFontOrImageList(images); }
+
+// Outlines, links, JavaScript, embedded files and security.
+VK_API(int) V_PdfEngineExtractBookmarksAndLinks(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                                void* passwordUser, PdfEngineList* bookmarks, PdfEngineList* links,
+                                                int32_t firstPage, int32_t lastPage) {
+  return vped::Guarded([&] {
+    return pdfengine::ExtractBookmarksAndLinks(file, password, passwordUser, bookmarks, links, firstPage, lastPage);
+  });
+}
+
+VK_API(int) V_PdfEngineExtractJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                          void* passwordUser, PdfEngineJavaScriptList* scripts, int32_t) {
+  return vped::Guarded([&] { return pdfengine::ExtractJavaScripts(file, password, passwordUser, scripts); });
+}
+
+VK_API(int) V_PdfEngineWriteJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                        void* passwordUser, const char* path, const PdfEngineJavaScriptList* scripts) {
+  return vped::Guarded([&] { return pdfengine::WriteJavaScripts(file, password, passwordUser, path, scripts); });
+}
+
+VK_API(int) V_PdfEngineGetEmbeddedFilesInfo(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                            void* passwordUser, PdfEngineList* files) {
+  return vped::Guarded([&] { return pdfengine::GetEmbeddedFilesInfo(file, password, passwordUser, files); });
+}
+
+VK_API(int) V_PdfEngineExtractEmbeddedFileBuffer(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                                 void* passwordUser, int32_t number, void** buffer, uint64_t* size) {
+  return vped::Guarded(
+      [&] { return pdfengine::ExtractEmbeddedFileBuffer(file, password, passwordUser, number, buffer, size); });
+}
+
+VK_API(int) V_PdfEngineExtractSecurityInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                                  void* passwordUser, PdfEngineSecurityInfo* security) {
+  return vped::Guarded(
+      [&] { return pdfengine::ExtractSecurityInformation(file, password, passwordUser, security); });
+}
+
+VK_API(void) V_PdfEngineFreeBookmarks(PdfEngineList* bookmarks) { pdfengine::FreeBookmarks(bookmarks); }
+VK_API(void) V_PdfEngineFreeInternalLinks(PdfEngineList* links) { pdfengine::FreeInternalLinks(links); }
+VK_API(void) V_PdfEngineFreeEmbeddedFiles(PdfEngineList* files) { pdfengine::FreeEmbeddedFiles(files); }
+VK_API(void) V_PdfEngineFreeEmbeddedFileData(void* data) {
+  if (data) V_LocalFree(data, VK_SRC);
+}
 
 VK_API(int) V_PsEngine_Create(PSEngine** engine) {
   return vped::Guarded([&] { return pdfengine::CreatePSEngine(engine); });

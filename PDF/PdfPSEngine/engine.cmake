@@ -13,6 +13,12 @@ vk_add_library(vkpdfpsengine
     ${CMAKE_CURRENT_LIST_DIR}/AnnotSession.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AnnotPdfmark.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PSEngine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineImages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineObjects.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineResources.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineNavigation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineScripts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineAttachments.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VKPdfEngine.cpp
   LIBS vkpdf vkdrw vkfil
   PRIVATE_LIBS vkpdfadaptations vkcommon vkaccountedbuffer

@@ -3,6 +3,8 @@
 #include <mupdf/pdf.h>
 
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,14 @@ std::string ReadBack(const std::string& path) {
     return "<read failed>";
   const std::vector<uint8_t> bytes = pdf_fixtures::ReadFileBytes(out);
   return std::string(bytes.begin(), bytes.end());
+}
+
+// Saves the document and gives pikepdf's reading of it.
+std::string SaveAndReadBack(fz_context* ctx, pdf_document* doc, const std::string& saved) {
+  int failed = 0;
+  fz_try(ctx) { pdf_save_document(ctx, doc, saved.c_str(), nullptr); }
+  fz_catch(ctx) { failed = v_pdf_status_from_error(ctx); }
+  return failed == 0 ? ReadBack(saved) : "<save failed>";
 }
 
 // The field named name (top level), or its kid by index.
@@ -100,10 +110,7 @@ TEST(FormValues, TogglesValuesAndChoicesReadBackWithPikepdf) {
   EXPECT_FALSE(v_pdf_needs_regeneration(ctx, doc, Field(ctx, doc, "lb")));
 
   const std::string saved = pdf_fixtures::ScratchDir() + "/form-saved.pdf";
-  fz_try(ctx) { pdf_save_document(ctx, doc, saved.c_str(), nullptr); }
-  fz_catch(ctx) { failed = v_pdf_status_from_error(ctx); }
-  ASSERT_EQ(failed, 0);
-  EXPECT_EQ(form_values_test::ReadBack(saved),
+  EXPECT_EQ(form_values_test::SaveAndReadBack(ctx, doc, saved),
             "cb V /Yes\ncb AS /Yes\n"
             "cbg V /Yes\ncbg.0 AS /Yes\ncbg.1 AS /Off\n"
             "rg V /c\nrg.0 AS /Off\nrg.1 AS /Off\nrg.2 AS /c\n"
@@ -158,4 +165,91 @@ TEST(FormValues, ValueTypesFollowTheField) {
   fz_try(ctx) { v_pdf_choice_widget_set_value(ctx, f.doc, Field(ctx, f.doc, "lb"), 2, nullptr); }
   fz_catch(ctx) { failed = v_pdf_status_from_error(ctx); }
   EXPECT_LT(failed, 0);
+}
+
+namespace form_values_lo_test {
+
+struct LoWidget {
+  std::string label;  // "field" or "field.index", as the read-back names it
+  double x0, y0, x1, y1;
+};
+
+// pikepdf's list of button widgets with their rectangles.
+std::vector<LoWidget> ButtonWidgets(const std::string& path) {
+  const std::string out = pdf_fixtures::ScratchDir() + "/lo-form-widgets.txt";
+  std::vector<LoWidget> list;
+  if (pdf_fixtures::RunCommand("/usr/bin/python3 '" + form_values_test::FormScript() + "' widgets '" + path +
+                               "' >'" + out + "'") != 0)
+    return list;
+  const std::vector<uint8_t> bytes = pdf_fixtures::ReadFileBytes(out);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string name, state;
+  int index = 0;
+  LoWidget w;
+  while (in >> name >> index >> state >> w.x0 >> w.y0 >> w.x1 >> w.y1) {
+    const bool group = name == "colour" || name == "size";
+    w.label = group ? name + "." + std::to_string(index) : name;
+    list.push_back(w);
+  }
+  return list;
+}
+
+}  // namespace form_values_lo_test
+
+// LibreOffice's own form export: the same rules hold for its fields, and
+// mutool draws a mark exactly inside the widgets left on.
+TEST(FormValues, LibreOfficeFormExportFollowsTheRules) {
+  const std::string path = pdf_fixtures::ScratchDir() + "/lo-form.pdf";
+  ASSERT_EQ(0, pdf_fixtures::RunCommand("/usr/bin/python3 '" + form_values_test::FormScript() + "' lo '" + path +
+                                        "' >/dev/null 2>&1"));
+  ASSERT_EQ(form_values_test::ReadBack(path),
+            "box1 V /Off\nbox1 AS /Off\nbox2 V /Yes\nbox2 AS /Yes\n"
+            "colour V /red\ncolour.0 AS /red\ncolour.1 AS /Off\ncolour.2 AS /Off\n"
+            "size V /Off\nsize.0 AS /Off\nsize.1 AS /Off\n"
+            "fruit V [(apple)]\ncity V (Oslo)\n");
+  form_values_test::FormDoc f(path);
+  ASSERT_NE(f.doc, nullptr);
+  fz_context* ctx = f.c.ctx;
+  pdf_document* doc = f.doc;
+  int failed = 0;
+  fz_try(ctx) {
+    v_pdf_toggle_widget(ctx, doc, Field(ctx, doc, "box1"));            // on
+    v_pdf_toggle_widget(ctx, doc, Field(ctx, doc, "box2"));            // off
+    v_pdf_toggle_widget(ctx, doc, Field(ctx, doc, "colour", 1));       // green on, red off
+    v_pdf_toggle_widget(ctx, doc, Field(ctx, doc, "colour", 1));       // NoToggleToOff: stays on
+    v_pdf_toggle_widget(ctx, doc, Field(ctx, doc, "size", 0));         // small on
+    v_pdf_toggle_widget(ctx, doc, Field(ctx, doc, "size", 0));         // no NoToggleToOff: off
+    v_pdf_toggle_widget(ctx, doc, Field(ctx, doc, "size", 1));         // large on
+    const char* two[] = {"pear", "plum"};
+    v_pdf_choice_widget_set_value(ctx, doc, Field(ctx, doc, "fruit"), 2, two);
+    const char* one[] = {"Rome"};
+    v_pdf_choice_widget_set_value(ctx, doc, Field(ctx, doc, "city"), 1, one);
+  }
+  fz_catch(ctx) { failed = v_pdf_status_from_error(ctx); }
+  ASSERT_EQ(failed, 0);
+  const std::string saved = pdf_fixtures::ScratchDir() + "/lo-form-saved.pdf";
+  EXPECT_EQ(form_values_test::SaveAndReadBack(ctx, doc, saved),
+            "box1 V /Yes\nbox1 AS /Yes\nbox2 V /Off\nbox2 AS /Off\n"
+            "colour V /green\ncolour.0 AS /Off\ncolour.1 AS /green\ncolour.2 AS /Off\n"
+            "size V /large\nsize.0 AS /Off\nsize.1 AS /large\n"
+            "fruit V [(pear) (plum)]\ncity V (Rome)\n");
+
+  // Dark pixels in the middle half of each widget: a mark exactly on those on.
+  const std::vector<form_values_lo_test::LoWidget> widgets = form_values_lo_test::ButtonWidgets(saved);
+  ASSERT_EQ(widgets.size(), 7u);
+  const std::string image = pdf_fixtures::ScratchDir() + "/lo-form.pnm";
+  const double scale = 4;  // 288 dpi
+  ASSERT_TRUE(pdf_fixtures::MutoolDraw(saved, 1, "-r 288 -c gray", image));
+  pdf_fixtures::NetpbmImage pix;
+  ASSERT_TRUE(pdf_fixtures::ReadNetpbm(image, &pix));
+  const double pageHeight = pix.h / scale;
+  const std::set<std::string> on = {"box1", "colour.1", "size.1"};
+  for (const auto& w : widgets) {
+    const double dx = (w.x1 - w.x0) / 4, dy = (w.y1 - w.y0) / 4;
+    int dark = 0;
+    for (int py = int((pageHeight - w.y1 + dy) * scale); py < int((pageHeight - w.y0 - dy) * scale); ++py)
+      for (int px = int((w.x0 + dx) * scale); px < int((w.x1 - dx) * scale); ++px)
+        dark += pix.samples[size_t(py) * pix.w + px] < 128;
+    EXPECT_EQ(dark > 0, on.count(w.label) == 1) << w.label << " dark pixels " << dark;
+  }
 }

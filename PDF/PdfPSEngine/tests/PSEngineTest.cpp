@@ -171,7 +171,7 @@ TEST(PSEngineFacade, DocumentSlotsForwardToTheirEntries) {
     EXPECT_EQ(viaExport, viaSlot);
   }
   // Slots of later entries answer "not available"; their frees accept anything.
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, SlotOf<int (*)(PSEngine*)>(engine, 7)(engine));
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, SlotOf<int (*)(PSEngine*)>(engine, 9)(engine));
   EXPECT_EQ(1, SlotOf<int (*)(PSEngine*, void*)>(engine, 41)(engine, nullptr));
   V_PsEngine_Destroy(engine);
 }

@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureCase{"nokeyusage.p7s", 1, "", "nokeyusage", 0},
                       SignatureCase{"rsa4096.p7s", 1, "", "rsa4096", 2},
                       SignatureCase{"chain.p7s", 1, "", "leaf", 6},
+                      // An 8 KB serial number (our own DER): read whole, its text sized from it.
+                      SignatureCase{"bigserial.p7s", 1, "", "bigserial", 2},
                       // Expired: the chain check goes on, the recorded error fails it.
                       SignatureCase{"expired.p7s", 0, "(10): /C=DE/O=Vk Test/CN=expired", "expired", 6},
                       // A key usage that forbids signing is kept, so the check fails.

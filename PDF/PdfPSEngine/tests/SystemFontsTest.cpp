@@ -2,11 +2,15 @@
 #include <mupdf/fitz.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "PdfAdaptations.h"
+#include "PdfFilteredText.h"
 #include "PdfFixtures.h"
 #include "PdfFontServices.h"
 #include "vkstatus.h"
@@ -172,3 +176,122 @@ TEST(FontServices, ContextOfTheLibrarysOwnHasNoRecord) {
 }
 
 }  // namespace font_services_test
+
+namespace named_fonts_test {
+
+// One text line of a page as the extraction sees it behind the duplicate
+// filter: the UTF-8 text, each character's advance (the next origin's
+// distance, in em) and whether its first character's font is a substitute.
+struct NamedFontLine {
+  std::string text;
+  std::vector<double> advances;
+  bool substitute = false;
+};
+
+std::vector<NamedFontLine> NamedFontLines(fz_context* ctx, fz_document* doc, std::string* error) {
+  std::vector<NamedFontLine> lines;
+  fz_stext_page* stext = nullptr;
+  fz_var(stext);
+  fz_try(ctx) {
+    stext = v_pdf_new_filtered_stext_page(ctx, doc, 0);
+    for (fz_stext_block* b = stext->first_block; b; b = b->next) {
+      if (b->type != FZ_STEXT_BLOCK_TEXT) continue;
+      for (fz_stext_line* l = b->u.t.first_line; l; l = l->next) {
+        NamedFontLine line;
+        for (fz_stext_char* ch = l->first_char; ch; ch = ch->next) {
+          char utf8[8];
+          line.text.append(utf8, fz_runetochar(utf8, ch->c));
+          if (ch->next) line.advances.push_back((ch->next->origin.x - ch->origin.x) / ch->size);
+        }
+        if (l->first_char) line.substitute = fz_font_flags(l->first_char->font)->ft_substitute;
+        lines.push_back(line);
+      }
+    }
+  }
+  fz_always(ctx) fz_drop_stext_page(ctx, stext);
+  fz_catch(ctx) *error = fz_caught_message(ctx);
+  return lines;
+}
+
+std::vector<std::string> TextLinesOf(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty() && l != "\f") lines.push_back(l);
+  return lines;
+}
+
+// The library's own face's advances, kept in thousandths as a PDF font
+// without Widths keeps them.
+double BuiltinAdvance(fz_context* ctx, fz_font* font, int c) {
+  return std::floor(fz_advance_glyph(ctx, font, fz_encode_character(ctx, font, c), 0) * 1000 + 1e-6) / 1000;
+}
+
+}  // namespace named_fonts_test
+
+// Non-embedded named fonts (pikepdf dictionaries without FontFile or Widths):
+// text equals pdftotext, advances equal fontTools' reading of the stand-in
+// faces, and an unknown name takes the library's own face without an error.
+TEST(SystemFonts, NamedFontsWithoutFilesTakeTheStandInFaces) {
+  namespace nft = named_fonts_test;
+  ASSERT_FALSE(pdf_fixtures::TextFixtureDir().empty());
+  const std::string path = pdf_fixtures::TextFixturePath("named-fonts.pdf");
+  const char* script = getenv("VK_PDF_TEXT_FIXTURE_SCRIPT");
+  ASSERT_NE(script, nullptr);
+  std::string judge = script;
+  judge = judge.substr(0, judge.rfind('/') + 1) + "named_font_advances.py";
+  const std::string judged = pdf_fixtures::ScratchDir() + "/named-fonts-advances.txt";
+  ASSERT_EQ(0, pdf_fixtures::RunCommand("/usr/bin/python3 '" + judge + "' '" +
+                                        pdf_fixtures::TextFixturePath("named-fonts.txt") + "' >'" + judged + "'"));
+  std::map<std::string, std::vector<double>> want;  // name -> em per character
+  for (const std::string& row : nft::TextLinesOf(pdf_fixtures::ReadFileBytes(judged))) {
+    std::istringstream in(row);
+    std::string name, cell;
+    std::getline(in, name, '\t');
+    while (in >> cell) want[name].push_back(atof(cell.c_str()));
+  }
+  ASSERT_EQ(5u, want.size());
+  const std::string text = pdf_fixtures::ScratchDir() + "/named-fonts-pdftotext.txt";
+  ASSERT_EQ(0, pdf_fixtures::RunCommand("pdftotext '" + path + "' '" + text + "'"));
+  const std::vector<std::string> theirs = nft::TextLinesOf(pdf_fixtures::ReadFileBytes(text));
+
+  pdf_fixtures::ScopedContext c;
+  ASSERT_EQ(v_pdf_install_system_fonts(c.ctx), 1);
+  fz_document* doc = pdf_fixtures::OpenDocument(c.ctx, path);
+  ASSERT_NE(doc, nullptr);
+  std::string error;
+  const std::vector<nft::NamedFontLine> lines = nft::NamedFontLines(c.ctx, doc, &error);
+  EXPECT_EQ("", error);
+  ASSERT_EQ(6u, lines.size());
+  const char* names[] = {"Arial", "TimesNewRoman", "CourierNew", "Helvetica-Bold", "Symbol"};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].text);
+    ASSERT_LT(i, theirs.size());
+    EXPECT_EQ(theirs[i], lines[i].text);
+    if (i < 5) {
+      const std::vector<double>& w = want[names[i]];
+      ASSERT_EQ(w.size(), lines[i].advances.size() + 1);
+      // Within the thousandth of an em a PDF font keeps its widths in.
+      for (size_t k = 0; k < lines[i].advances.size(); ++k) EXPECT_NEAR(w[k], lines[i].advances[k], 1e-3) << k;
+    }
+  }
+  // The unknown name: the library's own sans face, flagged as a substitute.
+  const nft::NamedFontLine& unknown = lines.back();
+  EXPECT_TRUE(unknown.substitute);
+  int size = 0;
+  const unsigned char* data = fz_lookup_base14_font(c.ctx, "Helvetica", &size);
+  ASSERT_NE(data, nullptr);
+  fz_font* own = fz_new_font_from_memory(c.ctx, nullptr, data, size, 0, 0);
+  const std::string word = "Unknown AWay ivy 1";
+  ASSERT_EQ(word.size(), unknown.advances.size());
+  for (size_t k = 0; k < word.size(); ++k)
+    EXPECT_NEAR(nft::BuiltinAdvance(c.ctx, own, word[k]), unknown.advances[k], 1e-4) << k;
+  fz_drop_font(c.ctx, own);
+  // The plain text road (same filter) gives pdftotext's lines too.
+  char* plain = nullptr;
+  ASSERT_EQ(1, v_pdf_page_text(c.ctx, doc, 0, &plain));
+  std::vector<uint8_t> bytes(plain, plain + strlen(plain));
+  fz_free(c.ctx, plain);
+  EXPECT_EQ(theirs, nft::TextLinesOf(bytes));
+  fz_drop_document(c.ctx, doc);
+}

@@ -20,7 +20,7 @@ from cryptography.hazmat.primitives.serialization import pkcs7
 from cryptography.x509.oid import NameOID
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "stamp-4")
+STAMP = os.path.join(OUT, "stamp-5")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -97,6 +97,7 @@ def epoch(text):
 def expect(name):
     out = run("openssl", "x509", "-in", path(name + ".crt"), "-noout", "-serial", "-fingerprint", "-sha1", "-dates",
               "-subject", "-issuer", "-nameopt", "compat", "-text")
+    out = out.replace("\\\n", "")  # long serials come wrapped
     fields = dict(re.findall(r"^(serial|[Ss][Hh][Aa]1 Fingerprint|notBefore|notAfter|subject|issuer)=(.*)$", out, re.M))
     bits = re.search(r"Public-Key: \((\d+) bit\)", out).group(1)
     with open(path(name + ".expect"), "w") as f:
@@ -198,6 +199,67 @@ for _ in range(10000):
     many = many.add_signer(small_cert, small_key, hashes.SHA256())
 open(path("manysigners.p7s"), "wb").write(many.sign(serialization.Encoding.DER,
                                                     [pkcs7.PKCS7Options.DetachedSignature, pkcs7.PKCS7Options.Binary]))
+
+def der_length(n):
+    if n < 0x80:
+        return bytes([n])
+    body = n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([0x80 | len(body)]) + body
+
+
+def der_element(data, at):
+    """(tag, header length, content length) of the DER element at `at`."""
+    first = data[at + 1]
+    if first < 0x80:
+        return data[at], 2, first
+    count = first & 0x7F
+    return data[at], 2 + count, int.from_bytes(data[at + 2:at + 2 + count], "big")
+
+
+def big_serial_certificate(name, serial_bytes):
+    """A self-signed certificate whose serial number is serial_bytes long:
+    python3-cryptography refuses serials over 20 bytes, so its certificate's
+    DER is rewritten here (serial replaced, TBS signed again with the key)."""
+    from cryptography.hazmat.primitives.asymmetric import padding
+    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, name)])
+    cert = (x509.CertificateBuilder().subject_name(subject).issuer_name(subject).public_key(key.public_key())
+            .serial_number(1).not_valid_before(datetime.datetime(2020, 1, 1))
+            .not_valid_after(datetime.datetime(2090, 1, 1))
+            .add_extension(x509.KeyUsage(True, False, False, False, False, False, False, False, False), critical=True)
+            .sign(key, hashes.SHA256()))
+    der = cert.public_bytes(serialization.Encoding.DER)
+    _, head, _ = der_element(der, 0)
+    tbs_at = head
+    _, tbs_head, tbs_len = der_element(der, tbs_at)
+    tbs = der[tbs_at:tbs_at + tbs_head + tbs_len]
+    rest = der[tbs_at + tbs_head + tbs_len:]  # signature algorithm, then the signature
+    at = tbs_head
+    if tbs[at] == 0xA0:  # [0] version
+        _, h, n = der_element(tbs, at)
+        at += h + n
+    _, h, n = der_element(tbs, at)
+    assert tbs[at] == 0x02
+    serial = bytes([0x5A]) + bytes((i * 37 + 11) & 0xFF for i in range(1, serial_bytes))
+    body = tbs[tbs_head:at] + b"\x02" + der_length(len(serial)) + serial + tbs[at + h + n:]
+    new_tbs = b"\x30" + der_length(len(body)) + body
+    _, h, n = der_element(rest, 0)
+    algorithm = rest[:h + n]
+    signature = key.sign(new_tbs, padding.PKCS1v15(), hashes.SHA256())
+    bits = b"\x03" + der_length(len(signature) + 1) + b"\x00" + signature
+    body = new_tbs + algorithm + bits
+    open(path(name + ".der"), "wb").write(b"\x30" + der_length(len(body)) + body)
+    run("openssl", "x509", "-inform", "DER", "-in", path(name + ".der"), "-out", path(name + ".crt"))
+    open(path(name + ".key"), "wb").write(key.private_bytes(serialization.Encoding.PEM,
+                                                            serialization.PrivateFormat.PKCS8,
+                                                            serialization.NoEncryption()))
+    expect(name)
+    # openssl signs with it (python3-cryptography would not load it).
+    run("openssl", "smime", "-sign", "-binary", "-md", "sha256", "-in", path("data.bin"), "-signer",
+        path(name + ".crt"), "-inkey", path(name + ".key"), "-outform", "DER", "-out", path(name + ".p7s"))
+
+
+big_serial_certificate("bigserial", 8192)
 
 # Signed data with certificates and no signer at all.
 run("openssl", "crl2pkcs7", "-nocrl", "-certfile", path("selfsigned.crt"), "-outform", "DER", "-out",

@@ -2,7 +2,8 @@
 """Hand-written PDFs for tolerant loading and text extraction, written into
 the folder given: damaged stream Lengths and object offsets, an encrypted
 copy (qpdf) with a damaged Length, text drawn twice close together, a long
-table of column-aligned digits and many streams with wrong Lengths."""
+table of column-aligned digits, many streams with wrong Lengths, and
+named fonts without font files (pikepdf)."""
 import os
 import re
 import struct
@@ -11,7 +12,7 @@ import sys
 
 OUT = sys.argv[1]
 # Bumped when the fixtures change, so a build tree remakes them once.
-STAMP = os.path.join(OUT, "stamp-3")
+STAMP = os.path.join(OUT, "stamp-4")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -145,6 +146,42 @@ def system_fonts_pdf():
 
 
 system_fonts_pdf()
+
+
+# Named fonts without FontFile or Widths (pikepdf), one line each, so the
+# faces the loaders find give the advances; the last name nobody has.
+NAMED_FONTS = [("Arial", "TrueType", b"Arial AWay ivy 19"), ("TimesNewRoman", "TrueType", b"Times AWay ivy 19"),
+               ("CourierNew", "TrueType", b"Courier AWay ivy 19"), ("Helvetica-Bold", "Type1", b"Bold AWay ivy 19"),
+               ("Symbol", "Type1", b"abgdpW"), ("NoSuchFontXyz", "TrueType", b"Unknown AWay ivy 19")]
+
+
+def named_fonts_pdf():
+    import pikepdf
+    doc = pikepdf.new()
+    fonts = pikepdf.Dictionary()
+    content = b""
+    for i, (name, kind, text) in enumerate(NAMED_FONTS):
+        font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name("/" + kind),
+                                  BaseFont=pikepdf.Name("/" + name))
+        symbolic = name == "Symbol"
+        if kind == "TrueType":
+            font.Encoding = pikepdf.Name.WinAnsiEncoding
+            font.FontDescriptor = doc.make_indirect(pikepdf.Dictionary(
+                Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name("/" + name), Flags=32,
+                FontBBox=[-200, -300, 1200, 1000], ItalicAngle=0, Ascent=900, Descent=-200, CapHeight=700,
+                StemV=80))
+        fonts["/F%d" % i] = doc.make_indirect(font)
+        content += b"BT /F%d 20 Tf 20 %d Td (%s) Tj ET\n" % (i, 370 - 60 * i, text)
+    page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 400, 400],
+                              Resources=pikepdf.Dictionary(Font=fonts), Contents=doc.make_stream(content))
+    doc.pages.append(pikepdf.Page(page))
+    doc.save(os.path.join(OUT, "named-fonts.pdf"))
+    with open(os.path.join(OUT, "named-fonts.txt"), "w") as f:
+        for name, kind, text in NAMED_FONTS:
+            f.write("%s\t%s\n" % (name, text.decode()))
+
+
+named_fonts_pdf()
 
 # An encrypted copy whose content-stream Length is then damaged in place.
 plain = os.path.join(OUT, "plain-for-encrypt.pdf")
