@@ -79,8 +79,6 @@ void XlsFont_InitDefault(XlsViewFont* font);
 // BIFF font index i (4 is never stored; out of range is font 0); the
 // default font without a font table.
 void XlsFont_Lookup(XlsViewFont* out, const XlsWorkbook* workbook, int32_t index);
-// The block grown to newSize bytes, or null after freeing it.
-void* XlsRealloc(void* block, size_t oldSize, size_t newSize);
 int32_t XlsWorkbook_CheckStatus(const XlsWorkbook* workbook);
 // The text a cell shows: null for a blank, the shared string of a kind-7
 // cell, else the cell's formatted text.

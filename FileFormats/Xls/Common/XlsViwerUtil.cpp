@@ -47,13 +47,6 @@ int XlsView_Culled(const XlsWorkbook* workbook, double x1, double y1, double x2,
   return XlsView_IsVisible(workbook, {x1, y1}, {x2, y2}) ? 0 : 1;
 }
 
-void* XlsRealloc(void* block, size_t oldSize, size_t newSize) {
-  (void)oldSize;
-  void* grown = std::realloc(block, newSize ? newSize : 1);
-  if (!grown) std::free(block);
-  return grown;
-}
-
 int XlsTextLines_AddLine(XlsTextLines* lines, const DrawFontDesc* font, uint32_t colour, int32_t capacity) {
   if (!lines || !font) return VK_ERR_INVALID_PARAMETER;
   const size_t oldSize = sizeof(XlsTextLine) * static_cast<size_t>(lines->count);

@@ -1,0 +1,3 @@
+# The cell painters over sheet models the test builds.
+vk_add_test(xls_viwer SOURCES XlsViwerTest.cpp LIBS vfxls_core)
+target_include_directories(xls_viwer PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
