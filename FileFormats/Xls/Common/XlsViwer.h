@@ -41,6 +41,7 @@ struct XlsTextLine {
 struct XlsTextLines {
   XlsTextLine* lines = nullptr;
   int32_t count = 0;
+  int32_t capacity = 0;  // grown by halves: a cell of many lines stays linear
   int32_t stacked = 0;  // above and total are set
   double total = 0;     // the stacked height of all lines
 };

@@ -49,11 +49,15 @@ int XlsView_Culled(const XlsWorkbook* workbook, double x1, double y1, double x2,
 
 int XlsTextLines_AddLine(XlsTextLines* lines, const DrawFontDesc* font, uint32_t colour, int32_t capacity) {
   if (!lines || !font) return VK_ERR_INVALID_PARAMETER;
-  const size_t oldSize = sizeof(XlsTextLine) * static_cast<size_t>(lines->count);
-  auto* grown = static_cast<XlsTextLine*>(std::realloc(lines->lines, oldSize + sizeof(XlsTextLine)));
-  if (!grown) return VK_ERR_NO_MEMORY;  // the old array stays with the list
-  lines->lines = grown;
-  XlsTextLine* line = new (&grown[lines->count]) XlsTextLine();
+  if (lines->count >= lines->capacity) {
+    const int64_t capacity = lines->capacity < 4 ? 4 : int64_t{lines->capacity} + lines->capacity / 2;
+    if (capacity > (1 << 24)) return VK_ERR_NO_MEMORY;
+    auto* grown = static_cast<XlsTextLine*>(std::realloc(lines->lines, sizeof(XlsTextLine) * capacity));
+    if (!grown) return VK_ERR_NO_MEMORY;  // the old array stays with the list
+    lines->lines = grown;
+    lines->capacity = static_cast<int32_t>(capacity);
+  }
+  XlsTextLine* line = new (&lines->lines[lines->count]) XlsTextLine();
   ++lines->count;
   line->runs = static_cast<XlsTextRun*>(std::calloc(1, sizeof(XlsTextRun)));
   if (!line->runs) return VK_ERR_NO_MEMORY;
@@ -109,6 +113,7 @@ void XlsTextLines_Free(XlsTextLines* lines) {
   std::free(lines->lines);
   lines->lines = nullptr;
   lines->count = 0;
+  lines->capacity = 0;
   lines->stacked = 0;
 }
 
