@@ -6,11 +6,12 @@ import subprocess
 import tempfile
 
 
-def convert(namespaces, body, name, out_dir):
-    """Writes NAME.fods with the body, converts it and copies NAME.xls to out_dir."""
+def convert(namespaces, body, name, out_dir, styles=""):
+    """Writes NAME.fods with the body (and automatic styles), converts it and
+    copies NAME.xls to out_dir."""
     fods = ('<?xml version="1.0" encoding="UTF-8"?><office:document %s office:version="1.2" '
-            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet>'
-            '%s</office:spreadsheet></office:body></office:document>' % (namespaces, body))
+            'office:mimetype="application/vnd.oasis.opendocument.spreadsheet">%s<office:body><office:spreadsheet>'
+            '%s</office:spreadsheet></office:body></office:document>' % (namespaces, styles, body))
     work = tempfile.mkdtemp()
     try:
         source = os.path.join(work, name + ".fods")

@@ -1,3 +1,6 @@
 # The cell painters over sheet models the test builds.
 vk_add_test(xls_viwer SOURCES XlsViwerTest.cpp LIBS vfxls_core)
 target_include_directories(xls_viwer PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
+# Against LibreOffice's print of fixtures/paint.xls (make_paint_fixture.py).
+vk_add_test(xls_viwer_compare SOURCES XlsViwerCompareTest.cpp LIBS vfxls_core vkfil)
+target_include_directories(xls_viwer_compare PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "PageCompare.h"
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
@@ -39,12 +40,9 @@ namespace xlsx_paint_compare_test {
 
 constexpr uint32_t kGridLines = 0x40;
 
-// A page as rows of B, G, R bytes.
-struct PagePixels {
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> bgr;
-  const uint8_t* At(int32_t x, int32_t y) const { return &bgr[(static_cast<size_t>(y) * width + x) * 3]; }
-};
+using page_compare::DeltaE;
+using page_compare::PagePixels;
+using page_compare::Ssim;
 
 int KeepRows(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
   auto* page = static_cast<PagePixels*>(user);
@@ -141,84 +139,6 @@ int LoadReference(const std::string& path, PagePixels* page) {
                    static_cast<uint32_t>(bitmap.Width * 3));
   V_FreeBitmap(&bitmap);
   return VK_SUCCESS;
-}
-
-std::vector<double> BlurredGray(const PagePixels& p, int32_t x0, int32_t y0, int32_t w, int32_t h) {
-  std::vector<double> gray(static_cast<size_t>(w) * h), out(gray.size());
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* px = p.At(x0 + x, y0 + y);
-      gray[static_cast<size_t>(y) * w + x] = 0.114 * px[0] + 0.587 * px[1] + 0.299 * px[2];
-    }
-  // A 5 x 5 box: text of two renderers differs in its strokes, not in its place.
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      double sum = 0;
-      int n = 0;
-      for (int32_t dy = -2; dy <= 2; ++dy)
-        for (int32_t dx = -2; dx <= 2; ++dx) {
-          const int32_t xx = x + dx, yy = y + dy;
-          if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-          sum += gray[static_cast<size_t>(yy) * w + xx];
-          ++n;
-        }
-      out[static_cast<size_t>(y) * w + x] = sum / n;
-    }
-  return out;
-}
-
-// Mean SSIM of 8 x 8 windows (stride 4) over a rectangle of both pages.
-double Ssim(const PagePixels& a, const PagePixels& b, int32_t x0, int32_t y0, int32_t w, int32_t h) {
-  const std::vector<double> ga = BlurredGray(a, x0, y0, w, h), gb = BlurredGray(b, x0, y0, w, h);
-  const double c1 = 6.5025, c2 = 58.5225;
-  double total = 0;
-  int windows = 0;
-  for (int32_t y = 0; y + 8 <= h; y += 4)
-    for (int32_t x = 0; x + 8 <= w; x += 4) {
-      double ma = 0, mb = 0;
-      for (int32_t j = 0; j < 8; ++j)
-        for (int32_t i = 0; i < 8; ++i) {
-          ma += ga[static_cast<size_t>(y + j) * w + x + i];
-          mb += gb[static_cast<size_t>(y + j) * w + x + i];
-        }
-      ma /= 64;
-      mb /= 64;
-      double va = 0, vb = 0, cov = 0;
-      for (int32_t j = 0; j < 8; ++j)
-        for (int32_t i = 0; i < 8; ++i) {
-          const double da = ga[static_cast<size_t>(y + j) * w + x + i] - ma;
-          const double db = gb[static_cast<size_t>(y + j) * w + x + i] - mb;
-          va += da * da;
-          vb += db * db;
-          cov += da * db;
-        }
-      va /= 63;
-      vb /= 63;
-      cov /= 63;
-      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
-      ++windows;
-    }
-  return windows ? total / windows : 0;
-}
-
-// CIE76 difference of two B, G, R pixels.
-double DeltaE(const uint8_t* a, const uint8_t* b) {
-  auto lab = [](const uint8_t* p, double out[3]) {
-    double rgb[3] = {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0};
-    for (double& c : rgb) c = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
-    const double x = (0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047;
-    const double y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
-    const double z = (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883;
-    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
-    out[0] = 116 * f(y) - 16;
-    out[1] = 500 * (f(x) - f(y));
-    out[2] = 200 * (f(y) - f(z));
-  };
-  double la[3], lb[3];
-  lab(a, la);
-  lab(b, lb);
-  return std::sqrt((la[0] - lb[0]) * (la[0] - lb[0]) + (la[1] - lb[1]) * (la[1] - lb[1]) +
-                   (la[2] - lb[2]) * (la[2] - lb[2]));
 }
 
 int32_t ReferencePages(const std::string& name) {

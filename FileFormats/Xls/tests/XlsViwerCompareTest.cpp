@@ -1,0 +1,218 @@
+// The cell pass over a LibreOffice-saved XLS (make_paint_fixture.py) against
+// LibreOffice's own print of it rendered by pdftoppm at 96 dpi: the sheet's
+// cells are found on the reference page by the red fill of A1, then the
+// blurred similarity of the cell area and the fill colours at cell centres
+// are compared. Several threads painting the sheet give the same pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/XlsViwer.h"
+#include "MultiRedirectIO.h"
+#include "PageCompare.h"
+#include "Workbook.h"
+#include "Wrksheet.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace {
+
+using page_compare::DeltaE;
+using page_compare::PagePixels;
+using page_compare::Ssim;
+
+std::string PaintFixture(const std::string& name) {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  return std::string(dir ? dir : ".") + "/fixtures/" + name;
+}
+
+// The fixture loaded as fltLoad would: a measuring engine, 96 dpi.
+struct PaintBook {
+  explicit PaintBook(const std::string& path) {
+    io.Start();
+    wb.redirect = &io;
+    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
+    V_Drw_Create(V_Drw_GetDefaultEngine(), &wb.engine);
+    wb.passwords = &source;
+    status = wb.Load();
+  }
+  ~PaintBook() {
+    wb.FreeModel();
+    if (wb.engine) V_Drw_Destroy(wb.engine);
+  }
+  PaintBook(const PaintBook&) = delete;
+  PaintBook& operator=(const PaintBook&) = delete;
+  MultiRedirectIO io;
+  PasswordSource source{};
+  XlsWorkbook wb;
+  int status = 0;
+};
+
+// Paints the used area of the current sheet as the page painter does for
+// the cells: white page, table styles, then the cell pass. The workbook
+// view fields are copied so that concurrent callers share only the model.
+int PaintSheet(const XlsWorkbook& shared, int32_t width, int32_t height, PagePixels* out) {
+  XlsWorkbook* wb = new XlsWorkbook();
+  // Only the model pointers and settings the painters read.
+  wb->globals = shared.globals;
+  wb->sharedStrings = shared.sharedStrings;
+  wb->sheets = shared.sheets;
+  wb->sheetCount = shared.sheetCount;
+  wb->currentSheet = shared.currentSheet;
+  wb->bofYear = shared.bofYear;
+  wb->resolution = shared.resolution;
+  wb->viewRegion[2] = width;
+  wb->viewRegion[3] = height;
+  BITMAPHANDLE bitmap{};
+  int status = V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, width, height, 24, 1, nullptr, 1,
+                              nullptr, 0);
+  if (status != VK_SUCCESS) {
+    delete wb;
+    return status;
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine), 0xFF);
+  for (int32_t y = 0; y < height; ++y) V_PutBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+  vkdrw::Engine* engine = nullptr;
+  status = V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap);
+  if (status == VK_SUCCESS) {
+    wb->batchedBorders = engine->GetEngineKind() != 1 && engine->GetEngineKind() != 2;
+    status = XlsView_DrawTableStyles(wb, engine);
+    if (status == VK_SUCCESS) status = XlsView_PaintCells(wb, engine);
+    V_Drw_Destroy(engine);
+  }
+  out->width = width;
+  out->height = height;
+  out->bgr.assign(static_cast<size_t>(width) * height * 3, 0);
+  for (int32_t y = 0; y < height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    std::copy(row.begin(), row.begin() + static_cast<size_t>(width) * 3, out->bgr.begin() + static_cast<size_t>(y) * width * 3);
+  }
+  V_FreeBitmap(&bitmap);
+  wb->globals = nullptr;
+  wb->sharedStrings = nullptr;
+  wb->sheets = nullptr;
+  delete wb;
+  return status;
+}
+
+int LoadPng(const std::string& path, PagePixels* page) {
+  BITMAPHANDLE bitmap{};
+  int status = V_LoadBitmapA(path.c_str(), &bitmap, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr);
+  if (status != VK_SUCCESS) return status;
+  page->width = bitmap.Width;
+  page->height = bitmap.Height;
+  page->bgr.assign(static_cast<size_t>(bitmap.Width) * bitmap.Height * 3, 0);
+  for (int32_t y = 0; y < bitmap.Height; ++y)
+    V_GetBitmapRow(&bitmap, &page->bgr[static_cast<size_t>(y) * bitmap.Width * 3], y,
+                   static_cast<uint32_t>(bitmap.Width * 3));
+  V_FreeBitmap(&bitmap);
+  return VK_SUCCESS;
+}
+
+// The top-left pixel of A1's red fill on the reference page.
+bool FindAnchor(const PagePixels& page, int32_t* ax, int32_t* ay) {
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[2] > 220 && p[1] < 40 && p[0] < 40) {
+        *ax = x;
+        *ay = y;
+        return true;
+      }
+    }
+  return false;
+}
+
+// Our cells against LibreOffice's part of the page that holds them.
+PagePixels Crop(const PagePixels& page, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+  PagePixels out;
+  out.width = w;
+  out.height = h;
+  out.bgr.assign(static_cast<size_t>(w) * h * 3, 0xFF);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if (x0 + x >= 0 && y0 + y >= 0 && x0 + x < page.width && y0 + y < page.height)
+        std::copy(page.At(x0 + x, y0 + y), page.At(x0 + x, y0 + y) + 3,
+                  out.bgr.begin() + (static_cast<size_t>(y) * w + x) * 3);
+  return out;
+}
+
+class XlsViwerAgainstLibreOffice : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(book.status, VK_SUCCESS);
+    ASSERT_GT(book.wb.sheetCount, 0);
+    sheet = &book.wb.sheets[0];
+    ASSERT_NE(sheet->geometry, nullptr);
+    book.wb.currentSheet = 0;
+    width = static_cast<int32_t>(sheet->geometry->ExtentWidth()) + 1;
+    height = static_cast<int32_t>(sheet->geometry->ExtentHeight()) + 1;
+    ASSERT_EQ(LoadPng(PaintFixture("paint.png"), &theirs), VK_SUCCESS);
+    ASSERT_TRUE(FindAnchor(theirs, &ax, &ay));
+  }
+  PaintBook book{PaintFixture("paint.xls")};
+  const XlsSheet* sheet = nullptr;
+  int32_t width = 0, height = 0, ax = 0, ay = 0;
+  PagePixels theirs;
+};
+
+TEST_F(XlsViwerAgainstLibreOffice, BlurredSimilarityOfTheCellArea) {
+  PagePixels ours;
+  ASSERT_EQ(PaintSheet(book.wb, width, height, &ours), VK_SUCCESS);
+  // A pixel or two of rounding between the two placements.
+  double best = 0;
+  for (int32_t dy = -2; dy <= 2; ++dy)
+    for (int32_t dx = -2; dx <= 2; ++dx)
+      best = std::max(best, Ssim(ours, Crop(theirs, ax + dx, ay + dy, width, height), 0, 0, width, height));
+  std::printf("paint.xls: blurred similarity %.3f over %dx%d\n", best, width, height);
+  EXPECT_GE(best, 0.85);
+}
+
+TEST_F(XlsViwerAgainstLibreOffice, FillColoursAtCellCentres) {
+  PagePixels ours;
+  ASSERT_EQ(PaintSheet(book.wb, width, height, &ours), VK_SUCCESS);
+  std::ifstream fills(PaintFixture("paint.fills.tsv"));
+  int count = 0;
+  for (int32_t r, c; fills >> r >> c;) {
+    std::string hex;
+    fills >> hex;
+    const uint32_t rgb = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+    const uint8_t want[3] = {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)};
+    const XlsSheetGeometry* g = sheet->geometry;
+    ASSERT_LT(c, g->columnCount);
+    ASSERT_LT(r, g->rowCount);
+    // Off the letter: the centre of the cell's right half.
+    const int32_t x = static_cast<int32_t>(g->columns[c].x + g->columns[c].width * 0.75);
+    const int32_t y = static_cast<int32_t>(g->rows[r].y + g->rows[r].height * 0.5);
+    EXPECT_LE(DeltaE(ours.At(x, y), want), 3.0) << r << "," << c;
+    EXPECT_LE(DeltaE(ours.At(x, y), theirs.At(ax + x, ay + y)), 3.0) << r << "," << c;
+    ++count;
+  }
+  EXPECT_EQ(count, 5);
+}
+
+// Eight threads painting the one loaded sheet give the one thread's pixels.
+TEST_F(XlsViwerAgainstLibreOffice, ThreadsPaintTheSamePixels) {
+  PagePixels single;
+  ASSERT_EQ(PaintSheet(book.wb, width, height, &single), VK_SUCCESS);
+  std::vector<PagePixels> pages(8);
+  std::vector<int> results(8, 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < pages.size(); ++i)
+    threads.emplace_back([&, i] { results[i] = PaintSheet(book.wb, width, height, &pages[i]); });
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(results[i], VK_SUCCESS) << i;
+    EXPECT_TRUE(pages[i].bgr == single.bgr) << i;
+  }
+}
+
+}  // namespace
