@@ -41,6 +41,8 @@ struct XlsTextLine {
 struct XlsTextLines {
   XlsTextLine* lines = nullptr;
   int32_t count = 0;
+  int32_t measured = 0;          // margins of the base font below are set
+  double zeros = 0, space = 0;   // widths of "00" and of a space between digits
   int32_t capacity = 0;  // grown by halves: a cell of many lines stays linear
   int32_t stacked = 0;  // above and total are set
   double total = 0;     // the stacked height of all lines
@@ -110,10 +112,23 @@ int XlsView_DrawCellBorders(const XlsWorkbook* workbook, vkdrw::Engine* engine, 
 // One laid-out line (1-based) of the cell at cellIndex of the current sheet.
 int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsTextLines* lines,
                              int32_t cellIndex, int32_t lineNumber, int32_t noSpill);
+// Widths of "00" and of the space in "0 0" per font, kept for one page.
+struct XlsViewMetricCache {
+  int32_t font[8] = {};
+  double zeros[8] = {}, space[8] = {};
+  int32_t used = 0, next = 0;
+};
+// The base font of a BIFF font index at the sheet's scale and its margins
+// (Wingdings measured in Calibri); cache may be null.
+void XlsView_CellMetrics(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsSheet* sheet,
+                         int32_t fontIndex, XlsViewFont* font, double* w00, double* space,
+                         XlsViewMetricCache* cache = nullptr);
+double XlsView_MeasureWidth(const XlsWorkbook* workbook, vkdrw::Engine* engine, const char* text, int32_t length,
+                            const DrawFontDesc& font);
 // Lays out the display text of a value cell (the base font and the
 // available width as the pass computes them).
 int XlsView_LayoutCellText(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell,
-                           XlsTextLines* lines);
+                           XlsTextLines* lines, XlsViewMetricCache* cache = nullptr);
 int XlsView_PaintCells(const XlsWorkbook* workbook, vkdrw::Engine* engine);
 int XlsView_DrawTableStyles(const XlsWorkbook* workbook, vkdrw::Engine* engine);
 

@@ -16,11 +16,6 @@
 #include "vkdrw.h"
 #include "vkstatus.h"
 
-double XlsView_MeasureWidth(const XlsWorkbook* workbook, vkdrw::Engine* engine, const char* text, int32_t length,
-                            const DrawFontDesc& font);
-void XlsView_CellMetrics(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsSheet* sheet,
-                         int32_t fontIndex, XlsViewFont* font, double* w00, double* space);
-
 namespace xls_viwer_cells_detail {
 
 const XlsXf* PassXf(const XlsWorkbook* workbook, int32_t index) {
@@ -77,16 +72,21 @@ PivotOverride PivotOf(const XlsWorkbook* workbook, const XlsSheet* sheet, const 
 
 class CellLayout {
 public:
-  CellLayout(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsSheet* sheet, XlsTextLines* lines)
-      : wb_(workbook), engine_(engine), sheet_(sheet), lines_(lines) {}
+  CellLayout(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsSheet* sheet, XlsTextLines* lines,
+             XlsViewMetricCache* cache)
+      : wb_(workbook), engine_(engine), sheet_(sheet), lines_(lines), cache_(cache) {}
 
   int Run(const XlsCell& cell) {
     const XlsXf* xf = PassXf(wb_, cell.xfIndex);
     wraps_ = xf && xf->wrap;
     pivot_ = sheet_->pivotCount > 0 ? PivotOf(wb_, sheet_, cell) : PivotOverride();
     XlsViewFont base;
-    double w00 = 0;
-    XlsView_CellMetrics(wb_, engine_, sheet_, xf ? xf->font : 0, &base, &w00, nullptr);
+    double w00 = 0, space = 0;
+    XlsView_CellMetrics(wb_, engine_, sheet_, xf ? xf->font : 0, &base, &w00, &space, cache_);
+    // The line painter takes the same margins.
+    lines_->zeros = w00;
+    lines_->space = space;
+    lines_->measured = 1;
     if (pivot_.bold) base.desc.weight = 700;
     available_ = static_cast<int32_t>(cell.width - 0.25 * w00);
     int status = XlsTextLines_AddLine(lines_, &base.desc, ColourOf(base), 0);
@@ -232,6 +232,7 @@ private:
   vkdrw::Engine* engine_;
   const XlsSheet* sheet_;
   XlsTextLines* lines_;
+  XlsViewMetricCache* cache_;
   const char* text_ = nullptr;
   PivotOverride pivot_;
   bool wraps_ = false;
@@ -239,10 +240,11 @@ private:
 };
 
 // The text of one value cell: laid out, then drawn line by line.
-int PaintCellText(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsSheet* sheet, int32_t index) {
+int PaintCellText(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsSheet* sheet, int32_t index,
+                  XlsViewMetricCache* cache) {
   const XlsCell& cell = sheet->cells[index];
   XlsTextLines lines;
-  int status = XlsView_LayoutCellText(workbook, engine, &cell, &lines);
+  int status = XlsView_LayoutCellText(workbook, engine, &cell, &lines, cache);
   if (status != VK_SUCCESS) {
     XlsTextLines_Free(&lines);
     return status;
@@ -336,6 +338,7 @@ int PaintValues(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsShe
   const XlsSheetGeometry* g = sheet->geometry;
   const double right = workbook->viewRegion[2], bottom = workbook->viewRegion[3];
   const XlsCell* prev = nullptr;
+  XlsViewMetricCache cache;
   for (int32_t i = 0; i < sheet->cellCount; ++i) {
     const XlsCell& c = sheet->cells[i];
     if (!RowShown(g, c.row) || c.width == 0) continue;
@@ -344,7 +347,7 @@ int PaintValues(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsShe
         if (c.x + c.width > right && c.y + c.height > bottom) return XlsWorkbook_CheckStatus(workbook);
       } else if (!c.blank) {
         int status = PaintCell(workbook, engine, &c, prev);
-        if (status == VK_SUCCESS) status = PaintCellText(workbook, engine, sheet, i);
+        if (status == VK_SUCCESS) status = PaintCellText(workbook, engine, sheet, i, &cache);
         if (status != VK_SUCCESS) return status;
       }
       if (i % 1000 == 0) {
@@ -362,11 +365,11 @@ int PaintValues(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsShe
 namespace xvc = xls_viwer_cells_detail;
 
 int XlsView_LayoutCellText(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell,
-                           XlsTextLines* lines) {
+                           XlsTextLines* lines, XlsViewMetricCache* cache) {
   const XlsSheet* sheet = XlsView_CurrentSheet(workbook);
   if (!sheet || !cell || !lines) return VK_ERR_INVALID_PARAMETER;
   try {
-    xvc::CellLayout layout(workbook, engine, sheet, lines);
+    xvc::CellLayout layout(workbook, engine, sheet, lines, cache);
     const int status = layout.Run(*cell);
     if (status == VK_SUCCESS) XlsTextLines_Stack(lines);
     return status;

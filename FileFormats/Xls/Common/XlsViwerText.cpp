@@ -72,19 +72,32 @@ double XlsView_MeasureWidth(const XlsWorkbook* workbook, vkdrw::Engine* engine, 
   return size.width;
 }
 
-// The base font of an XF at the sheet's scale, and w00 / the space width.
 void XlsView_CellMetrics(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsSheet* sheet,
-                         int32_t fontIndex, XlsViewFont* font, double* w00, double* space) {
+                         int32_t fontIndex, XlsViewFont* font, double* w00, double* space, XlsViewMetricCache* cache) {
   XlsFont_Lookup(font, workbook, fontIndex);
   const double scale = sheet && sheet->printScale > 0 ? sheet->printScale : 1.0;
   font->desc.height *= scale;
   font->desc.logHeight = -static_cast<int32_t>(font->desc.height + 0.5);
+  if (!w00 && !space) return;
+  for (int32_t i = 0; cache && i < cache->used; ++i)
+    if (cache->font[i] == fontIndex) {
+      if (w00) *w00 = cache->zeros[i];
+      if (space) *space = cache->space[i];
+      return;
+    }
   DrawFontDesc measure = font->desc;
   // Symbol faces have no digits: margins come from the workbook font.
   if (std::strstr(measure.faceName, "Wingdings")) std::strcpy(measure.faceName, "Calibri");
   const double zeros = XlsView_MeasureWidth(workbook, engine, "00", 2, measure);
+  const double gap = XlsView_MeasureWidth(workbook, engine, "0 0", 3, measure) - zeros;
   if (w00) *w00 = zeros;
-  if (space) *space = XlsView_MeasureWidth(workbook, engine, "0 0", 3, measure) - zeros;
+  if (space) *space = gap;
+  if (cache) {
+    const int32_t slot = cache->used < 8 ? cache->used++ : cache->next++ % 8;
+    cache->font[slot] = fontIndex;
+    cache->zeros[slot] = zeros;
+    cache->space[slot] = gap;
+  }
 }
 
 int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsTextLines* lines,
@@ -99,8 +112,9 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
     const XlsTextLine& line = lines->lines[lineNumber - 1];
     const XlsXf* xf = xvt::TextXf(workbook, cell.xfIndex);
     XlsViewFont font;
-    double w00 = 0, space = 0;
-    XlsView_CellMetrics(workbook, engine, sheet, xf ? xf->font : 0, &font, &w00, &space);
+    double w00 = lines->zeros, space = lines->space;
+    XlsView_CellMetrics(workbook, engine, sheet, xf ? xf->font : 0, &font, lines->measured ? nullptr : &w00,
+                        lines->measured ? nullptr : &space);
     const double x0 = cell.x + 0.125 * w00;
     const double available = cell.width - 0.25 * w00;
     const double indent = xf && xf->indent ? space * 3 * xf->indent : 0;

@@ -115,6 +115,7 @@ void XlsTextLines_Free(XlsTextLines* lines) {
   lines->count = 0;
   lines->capacity = 0;
   lines->stacked = 0;
+  lines->measured = 0;
 }
 
 int XlsCopyBounded(char* destination, size_t destinationSize, const char* source, size_t count) {

@@ -122,7 +122,9 @@ TEST(XlsViwer, BatchedBordersJoinIntoOnePolyline) {
     if (c.batched) {
       ASSERT_FALSE(polylines.empty());
       EXPECT_EQ(polylines[0], "polyline 5 64,20 128,20 128,40 64,40 64,20");
-      if (c.diagonals) EXPECT_EQ(polylines.back(), "polyline 2 64,40 128,20") << "the up diagonal alone";
+      if (c.diagonals) {
+        EXPECT_EQ(polylines.back(), "polyline 2 64,40 128,20") << "the up diagonal alone";
+      }
     }
     EXPECT_EQ(m.engine->made, m.engine->disposed);
   }
@@ -279,7 +281,9 @@ TEST(XlsViwer, SpillOnBothSidesAndClipAtValueCells) {
     // Without neighbours the text stays unclipped; else it stops at them.
     const auto clips = m.engine->With("clip ");
     ASSERT_EQ(clips.size(), neighbours ? 1u : 0u);
-    if (neighbours) EXPECT_EQ(clips[0], "clip 64,20 384x20");
+    if (neighbours) {
+      EXPECT_EQ(clips[0], "clip 64,20 384x20");
+    }
     XlsTextLines_Free(&lines);
   }
 }
