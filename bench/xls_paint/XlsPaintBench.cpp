@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../BenchTiming.h"
+#include "../OfficePdfAnchor.h"
 #include "Common/XlsViwer.h"
 #include "MultiRedirectIO.h"
 #include "Workbook.h"
@@ -148,21 +149,12 @@ int main() {
     ours = std::min(ours, vkbench::Seconds(started) / pages);
   }
   V_FreeBitmap(&bitmap);
-  std::string copies;
-  for (int i = 0; i < kCopies; ++i) {
-    const std::string copy = std::string(dir) + "/copy" + std::to_string(i) + ".xls";
-    std::system(("cp " + path + " " + copy).c_str());
-    copies += " " + copy;
-  }
-  const std::string convert = "soffice -env:UserInstallation=file://" + std::string(dir) +
-                              "/profile --headless --convert-to pdf --outdir " + dir + copies + " >/dev/null 2>&1";
-  std::system(convert.c_str());  // the profile is made once, outside the timing
-  const auto started = vkbench::Clock::now();
-  if (std::system(convert.c_str()) != 0) {
+  const double seconds = vkbench::SofficePdfSeconds(dir, path, ".xls", kCopies);
+  if (seconds < 0) {
     std::printf("soffice failed\n");
     return 1;
   }
-  const double anchor = vkbench::Seconds(started) / (kCopies * static_cast<double>(pages));
+  const double anchor = seconds / (kCopies * static_cast<double>(pages));
   const double ratio = ours / anchor;
   std::printf("cell pass per page (%d pages, 96 dpi): %.4f s\nanchor: soffice to PDF per page: %.4f s\n", pages, ours,
               anchor);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../BenchTiming.h"
+#include "../OfficePdfAnchor.h"
 #include "../xlsx/XlsxBenchRun.h"
 #include "vkbitmap.h"
 
@@ -162,21 +163,12 @@ int main() {
     ours = std::min(ours, vkbench::Seconds(started) / pages);
   }
   // The anchor: 20 copies in one conversion, so its start-up is spread.
-  std::string copies;
-  for (int i = 0; i < kCopies; ++i) {
-    const std::string copy = std::string(dir) + "/copy" + std::to_string(i) + ".xlsx";
-    std::system(("cp " + path + " " + copy).c_str());
-    copies += " " + copy;
-  }
-  const std::string convert = "soffice -env:UserInstallation=file://" + std::string(dir) +
-                              "/profile --headless --convert-to pdf --outdir " + dir + copies + " >/dev/null 2>&1";
-  std::system(convert.c_str());  // the profile is made once, outside the timing
-  const auto started = vkbench::Clock::now();
-  if (std::system(convert.c_str()) != 0) {
+  const double seconds = vkbench::SofficePdfSeconds(dir, path, ".xlsx", kCopies);
+  if (seconds < 0) {
     std::printf("soffice failed\n");
     return 1;
   }
-  const double anchor = vkbench::Seconds(started) / (kCopies * static_cast<double>(pages));
+  const double anchor = seconds / (kCopies * static_cast<double>(pages));
   const double ratio = ours / anchor;
   std::printf("fltLoad per page (%d pages, 96 dpi): %.4f s\nanchor: soffice to PDF per page: %.4f s\n", pages, ours,
               anchor);

@@ -161,12 +161,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (XlsView_DrawTableStyles(&m.workbook, m.engine) == 1) XlsView_PaintCells(&m.workbook, m.engine);
     if (m.engine->made != m.engine->disposed) __builtin_trap();
   }
-  for (XlsTable& t : m.tables) t.styleName = nullptr;
-  for (XlsPivotView& v : m.pivots) v.styleName = nullptr;
-  m.sheet.tables = nullptr;
-  m.sheet.pivotViews = nullptr;
-  XlsTableStyles_Free(m.globals.tableStyles);
-  delete m.globals.tableStyles;
-  m.globals.tableStyles = nullptr;
   return 0;
 }

@@ -14,6 +14,12 @@ const XlsXf* CellXf(const XlsWorkbook* workbook, int32_t index) {
   return &g->xfs[index >= 0 && index < g->xfCount ? index : 0];
 }
 
+struct BorderSegment {
+  const XlsXfEdge* edge;
+  double ax, ay, bx, by;
+  bool on;
+};
+
 // Direct mode: each border with its own pen; the first failure is returned.
 int DrawEdge(vkdrw::Engine* engine, const XlsXfEdge& edge, double x1, double y1, double x2, double y2) {
   vkdrw::Pen* pen = nullptr;
@@ -93,19 +99,20 @@ int XlsView_DrawCellBorders(const XlsWorkbook* workbook, vkdrw::Engine* engine, 
   const XlsXfEdge& top = xf->edges[2];
   const XlsXfEdge& bottom = far->edges[3];
   const XlsXfEdge& diagonal = xf->edges[4];
-  if (workbook->batchedBorders) {
-    struct {
-      const XlsXfEdge* edge;
-      double ax, ay, bx, by;
-      bool on;
-    } const order[6] = {
-        {&top, x1, y1, x2, y1, true},          {&right, x2, y1, x2, y2, true},
-        {&bottom, x2, y2, x1, y2, true},       {&left, x1, y2, x1, y1, true},
-        {&diagonal, x1, y1, x2, y2, xf->diagonalDown != 0}, {&diagonal, x1, y2, x2, y1, xf->diagonalUp != 0},
-    };
+  // Batched: one closed path around the cell; direct: each side on its own.
+  const bool batched = workbook->batchedBorders != 0;
+  const xvf::BorderSegment order[6] = {
+      batched ? xvf::BorderSegment{&top, x1, y1, x2, y1, true} : xvf::BorderSegment{&left, x1, y1, x1, y2, true},
+      {&right, x2, y1, x2, y2, true},
+      batched ? xvf::BorderSegment{&bottom, x2, y2, x1, y2, true} : xvf::BorderSegment{&top, x1, y1, x2, y1, true},
+      batched ? xvf::BorderSegment{&left, x1, y2, x1, y1, true} : xvf::BorderSegment{&bottom, x1, y2, x2, y2, true},
+      {&diagonal, x1, y1, x2, y2, xf->diagonalDown != 0},
+      {&diagonal, x1, y2, x2, y1, xf->diagonalUp != 0},
+  };
+  if (batched) {
     XlsBorderBatch batch;
     int status = VK_SUCCESS;
-    for (const auto& e : order) {
+    for (const xvf::BorderSegment& e : order) {
       if (!e.on || e.edge->kind == 5) continue;
       status = XlsBorderBatch_SetPen(&batch, engine, e.edge->colour, e.edge->kind, 1.0);
       if (status == VK_SUCCESS) status = XlsBorderBatch_AddLine(&batch, engine, e.ax, e.ay, e.bx, e.by);
@@ -114,16 +121,7 @@ int XlsView_DrawCellBorders(const XlsWorkbook* workbook, vkdrw::Engine* engine, 
     const int finished = XlsBorderBatch_Finish(&batch, engine);
     return status != VK_SUCCESS ? status : finished;
   }
-  struct {
-    const XlsXfEdge* edge;
-    double ax, ay, bx, by;
-    bool on;
-  } const order[6] = {
-      {&left, x1, y1, x1, y2, true},  {&right, x2, y1, x2, y2, true},
-      {&top, x1, y1, x2, y1, true},   {&bottom, x1, y2, x2, y2, true},
-      {&diagonal, x1, y1, x2, y2, xf->diagonalDown != 0}, {&diagonal, x1, y2, x2, y1, xf->diagonalUp != 0},
-  };
-  for (const auto& e : order) {
+  for (const xvf::BorderSegment& e : order) {
     if (!e.on || e.edge->kind == 5) continue;
     const int status = xvf::DrawEdge(engine, *e.edge, e.ax, e.ay, e.bx, e.by);
     if (status != VK_SUCCESS) return status;

@@ -103,20 +103,6 @@ int PaintSheet(const XlsWorkbook& shared, int32_t width, int32_t height, PagePix
   return status;
 }
 
-int LoadPng(const std::string& path, PagePixels* page) {
-  BITMAPHANDLE bitmap{};
-  int status = V_LoadBitmapA(path.c_str(), &bitmap, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr);
-  if (status != VK_SUCCESS) return status;
-  page->width = bitmap.Width;
-  page->height = bitmap.Height;
-  page->bgr.assign(static_cast<size_t>(bitmap.Width) * bitmap.Height * 3, 0);
-  for (int32_t y = 0; y < bitmap.Height; ++y)
-    V_GetBitmapRow(&bitmap, &page->bgr[static_cast<size_t>(y) * bitmap.Width * 3], y,
-                   static_cast<uint32_t>(bitmap.Width * 3));
-  V_FreeBitmap(&bitmap);
-  return VK_SUCCESS;
-}
-
 // The top-left pixel of A1's red fill on the reference page.
 bool FindAnchor(const PagePixels& page, int32_t* ax, int32_t* ay) {
   for (int32_t y = 0; y < page.height; ++y)
@@ -155,7 +141,7 @@ class XlsViwerAgainstLibreOffice : public testing::Test {
     book.wb.currentSheet = 0;
     width = static_cast<int32_t>(sheet->geometry->ExtentWidth()) + 1;
     height = static_cast<int32_t>(sheet->geometry->ExtentHeight()) + 1;
-    ASSERT_EQ(LoadPng(PaintFixture("paint.png"), &theirs), VK_SUCCESS);
+    ASSERT_EQ(page_compare::LoadReference(PaintFixture("paint.png"), &theirs), VK_SUCCESS);
     ASSERT_TRUE(FindAnchor(theirs, &ax, &ay));
   }
   PaintBook book{PaintFixture("paint.xls")};

@@ -13,6 +13,7 @@
 #include "Common/XlsViwer.h"
 #include "RecordingEngine.h"
 #include "Workbook.h"
+#include "WorkbookTableStyles.h"
 #include "Wrksheet.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -89,6 +90,10 @@ struct XlsViwerModel {
     workbook.gridColour = 0xFFC0C0C0u;
   }
   ~XlsViwerModel() {
+    if (globals.tableStyles) {
+      XlsTableStyles_Free(globals.tableStyles);
+      delete globals.tableStyles;
+    }
     delete engine;
     if (real) V_Drw_Destroy(real);
     if (madeBitmap) V_FreeBitmap(&bitmap);

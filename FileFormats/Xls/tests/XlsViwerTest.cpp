@@ -513,10 +513,6 @@ TEST(XlsViwer, TableStripeBands) {
     }
     EXPECT_EQ(header, c.header != 0);
     EXPECT_EQ(filled, c.rows) << c.size << "/" << c.step;
-    m.tables[0].styleName = nullptr;
-    XlsTableStyles_Free(m.globals.tableStyles);
-    delete m.globals.tableStyles;
-    m.globals.tableStyles = nullptr;
   }
 }
 
@@ -561,10 +557,6 @@ TEST(XlsViwer, PivotSeparatorsAndTextOverrides) {
   EXPECT_EQ(takes.lines[0].runs[0].font.weight, 700);
   XlsTextLines_Free(&keep);
   XlsTextLines_Free(&takes);
-  m.pivots[0].styleName = nullptr;
-  XlsTableStyles_Free(m.globals.tableStyles);
-  delete m.globals.tableStyles;
-  m.globals.tableStyles = nullptr;
 }
 
 // Hostile models: XFs and fonts out of range, rows and columns beyond the

@@ -1,13 +1,18 @@
 // Page comparison helpers of the painters' tests against LibreOffice's
-// pages: a page as rows of B, G, R bytes, a blurred structural similarity
-// and the CIE76 colour difference.
+// pages: a page as rows of B, G, R bytes read from a picture file, a
+// blurred structural similarity and the CIE76 colour difference.
 #ifndef VK_DOX_SHARED_TESTS_PAGE_COMPARE_H
 #define VK_DOX_SHARED_TESTS_PAGE_COMPARE_H
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkstatus.h"
 
 namespace page_compare {
 
@@ -94,6 +99,21 @@ inline double DeltaE(const uint8_t* a, const uint8_t* b) {
   lab(b, lb);
   return std::sqrt((la[0] - lb[0]) * (la[0] - lb[0]) + (la[1] - lb[1]) * (la[1] - lb[1]) +
                    (la[2] - lb[2]) * (la[2] - lb[2]));
+}
+
+// A picture file (the file host's codecs) as a page.
+inline int LoadReference(const std::string& path, PagePixels* page) {
+  BITMAPHANDLE bitmap{};
+  int status = V_LoadBitmapA(path.c_str(), &bitmap, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr);
+  if (status != VK_SUCCESS) return status;
+  page->width = bitmap.Width;
+  page->height = bitmap.Height;
+  page->bgr.assign(static_cast<size_t>(bitmap.Width) * bitmap.Height * 3, 0);
+  for (int32_t y = 0; y < bitmap.Height; ++y)
+    V_GetBitmapRow(&bitmap, &page->bgr[static_cast<size_t>(y) * bitmap.Width * 3], y,
+                   static_cast<uint32_t>(bitmap.Width * 3));
+  V_FreeBitmap(&bitmap);
+  return VK_SUCCESS;
 }
 
 }  // namespace page_compare

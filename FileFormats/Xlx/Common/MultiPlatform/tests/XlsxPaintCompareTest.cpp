@@ -41,6 +41,7 @@ namespace xlsx_paint_compare_test {
 constexpr uint32_t kGridLines = 0x40;
 
 using page_compare::DeltaE;
+using page_compare::LoadReference;
 using page_compare::PagePixels;
 using page_compare::Ssim;
 
@@ -125,20 +126,6 @@ int RenderPage(const std::string& path, int32_t pageNumber, uint32_t flags, Page
     }
   }
   return status;
-}
-
-int LoadReference(const std::string& path, PagePixels* page) {
-  BITMAPHANDLE bitmap{};
-  int status = V_LoadBitmapA(path.c_str(), &bitmap, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr, nullptr);
-  if (status != VK_SUCCESS) return status;
-  page->width = bitmap.Width;
-  page->height = bitmap.Height;
-  page->bgr.assign(static_cast<size_t>(bitmap.Width) * bitmap.Height * 3, 0);
-  for (int32_t y = 0; y < bitmap.Height; ++y)
-    V_GetBitmapRow(&bitmap, &page->bgr[static_cast<size_t>(y) * bitmap.Width * 3], y,
-                   static_cast<uint32_t>(bitmap.Width * 3));
-  V_FreeBitmap(&bitmap);
-  return VK_SUCCESS;
 }
 
 int32_t ReferencePages(const std::string& name) {
