@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "Common/XlsViwer.h"
 #include "MultiRedirectIO.h"
 #include "PageCompare.h"
+#include "RecordingEngine.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
 #include "vkbitmap.h"
@@ -59,7 +62,8 @@ struct PaintBook {
 // Paints the used area of the current sheet as the page painter does for
 // the cells: white page, table styles, then the cell pass. The workbook
 // view fields are copied so that concurrent callers share only the model.
-int PaintSheet(const XlsWorkbook& shared, int32_t width, int32_t height, PagePixels* out) {
+int PaintSheet(const XlsWorkbook& shared, int32_t width, int32_t height, PagePixels* out,
+               std::vector<std::string>* texts = nullptr) {
   XlsWorkbook* wb = new XlsWorkbook();
   // Only the model pointers and settings the painters read.
   wb->globals = shared.globals;
@@ -84,8 +88,12 @@ int PaintSheet(const XlsWorkbook& shared, int32_t width, int32_t height, PagePix
   status = V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap);
   if (status == VK_SUCCESS) {
     wb->batchedBorders = engine->GetEngineKind() != 1 && engine->GetEngineKind() != 2;
-    status = XlsView_DrawTableStyles(wb, engine);
-    if (status == VK_SUCCESS) status = XlsView_PaintCells(wb, engine);
+    RecordingEngine recorder(engine);
+    vkdrw::Engine* target = texts ? static_cast<vkdrw::Engine*>(&recorder) : engine;
+    status = XlsView_DrawTableStyles(wb, target);
+    if (status == VK_SUCCESS) status = XlsView_PaintCells(wb, target);
+    if (texts)
+      for (const std::string& call : recorder.With("text '")) texts->push_back(call.substr(6, call.rfind("' at ") - 6));
     V_Drw_Destroy(engine);
   }
   out->width = width;
@@ -183,6 +191,30 @@ TEST_F(XlsViwerAgainstLibreOffice, FillColoursAtCellCentres) {
     ++count;
   }
   EXPECT_EQ(count, 5);
+}
+
+// The words drawn are LibreOffice's words of the page, less its header
+// (the sheet name) and footer (the page number).
+TEST_F(XlsViwerAgainstLibreOffice, WordsOfThePage) {
+  PagePixels ours;
+  std::vector<std::string> runs;
+  ASSERT_EQ(PaintSheet(book.wb, width, height, &ours, &runs), VK_SUCCESS);
+  std::map<std::string, int> drawn, printed;
+  for (const std::string& run : runs) {
+    std::istringstream words(run);
+    for (std::string w; words >> w;) ++drawn[w];
+  }
+  std::ifstream in(PaintFixture("paint.words.tsv"));
+  std::string key;
+  int32_t pages = 0;
+  in >> key >> pages;
+  EXPECT_EQ(pages, 1) << "the sheet's cells fit one page";
+  for (std::string w; in >> w;) ++printed[w];
+  --printed["Paint"];
+  --printed["Page"];
+  --printed["1"];
+  for (auto it = printed.begin(); it != printed.end();) it = it->second == 0 ? printed.erase(it) : std::next(it);
+  EXPECT_EQ(drawn, printed);
 }
 
 // Eight threads painting the one loaded sheet give the one thread's pixels.
