@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "RecordingEngine.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
+#include "DrawText.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkfil.h"
@@ -62,8 +64,54 @@ struct PaintBook {
 // Paints the used area of the current sheet as the page painter does for
 // the cells: white page, table styles, then the cell pass. The workbook
 // view fields are copied so that concurrent callers share only the model.
+// A drawn word: its text and centre on our page.
+struct DrawnWord {
+  std::string text;
+  double x, y;
+};
+
+// The fonts of the laid-out runs of every value cell, by run text.
+std::map<std::string, DrawFontDesc> RunFonts(const XlsWorkbook& wb, vkdrw::Engine* engine) {
+  std::map<std::string, DrawFontDesc> fonts;
+  const XlsSheet* sheet = XlsView_CurrentSheet(&wb);
+  for (int32_t i = 0; sheet && i < sheet->cellCount; ++i) {
+    XlsTextLines lines;
+    if (!sheet->cells[i].blank && XlsView_LayoutCellText(&wb, engine, &sheet->cells[i], &lines) == VK_SUCCESS)
+      for (int32_t l = 0; l < lines.count; ++l)
+        for (int32_t r = 0; r < lines.lines[l].count; ++r)
+          if (lines.lines[l].runs[r].text) fonts[lines.lines[l].runs[r].text] = lines.lines[l].runs[r].font;
+    XlsTextLines_Free(&lines);
+  }
+  return fonts;
+}
+
+// The words of the recorded text calls, placed by measuring their runs.
+void WordsOfCalls(const XlsWorkbook& wb, vkdrw::Engine* engine, const std::vector<std::string>& calls,
+                  std::vector<DrawnWord>* out) {
+  const std::map<std::string, DrawFontDesc> fonts = RunFonts(wb, engine);
+  for (const std::string& call : calls) {
+    if (call.compare(0, 6, "text '") != 0) continue;
+    const size_t end = call.rfind("' at ");
+    const std::string run = call.substr(6, end - 6);
+    double x = 0, y = 0;
+    const auto font = fonts.find(run);
+    if (font == fonts.end() || std::sscanf(call.c_str() + end + 5, "%lf,%lf", &x, &y) != 2) continue;
+    for (size_t at = 0; at < run.size();) {
+      const size_t start = run.find_first_not_of(' ', at);
+      if (start == std::string::npos) break;
+      const size_t stop = std::min(run.find(' ', start), run.size());
+      DrawTextSize before{}, through{};
+      if (start > 0) DrawObjs_MeasureText(engine, run.c_str(), static_cast<int32_t>(start), &font->second, &before);
+      DrawObjs_MeasureText(engine, run.c_str(), static_cast<int32_t>(stop), &font->second, &through);
+      out->push_back({run.substr(start, stop - start), x + (before.width + through.width) / 2,
+                      y + std::abs(font->second.logHeight) * 0.5});
+      at = stop;
+    }
+  }
+}
+
 int PaintSheet(const XlsWorkbook& shared, int32_t width, int32_t height, PagePixels* out,
-               std::vector<std::string>* texts = nullptr) {
+               std::vector<std::string>* texts = nullptr, std::vector<DrawnWord>* words = nullptr) {
   XlsWorkbook* wb = new XlsWorkbook();
   // Only the model pointers and settings the painters read.
   wb->globals = shared.globals;
@@ -89,11 +137,12 @@ int PaintSheet(const XlsWorkbook& shared, int32_t width, int32_t height, PagePix
   if (status == VK_SUCCESS) {
     wb->batchedBorders = engine->GetEngineKind() != 1 && engine->GetEngineKind() != 2;
     RecordingEngine recorder(engine);
-    vkdrw::Engine* target = texts ? static_cast<vkdrw::Engine*>(&recorder) : engine;
+    vkdrw::Engine* target = texts || words ? static_cast<vkdrw::Engine*>(&recorder) : engine;
     status = XlsView_DrawTableStyles(wb, target);
     if (status == VK_SUCCESS) status = XlsView_PaintCells(wb, target);
     if (texts)
       for (const std::string& call : recorder.With("text '")) texts->push_back(call.substr(6, call.rfind("' at ") - 6));
+    if (words) WordsOfCalls(*wb, engine, recorder.calls, words);
     V_Drw_Destroy(engine);
   }
   out->width = width;
@@ -215,6 +264,42 @@ TEST_F(XlsViwerAgainstLibreOffice, WordsOfThePage) {
   --printed["1"];
   for (auto it = printed.begin(); it != printed.end();) it = it->second == 0 ? printed.erase(it) : std::next(it);
   EXPECT_EQ(drawn, printed);
+}
+
+// Word centres against pdftotext's boxes of LibreOffice's page, ours moved
+// by the place of A1 on it: F1 of the words within 0.05 inch.
+TEST_F(XlsViwerAgainstLibreOffice, WordCentresWithinATwentiethOfAnInch) {
+  PagePixels ours;
+  std::vector<DrawnWord> drawn;
+  ASSERT_EQ(PaintSheet(book.wb, width, height, &ours, nullptr, &drawn), VK_SUCCESS);
+  std::ifstream in(PaintFixture("paint.bbox.tsv"));
+  std::vector<DrawnWord> printed;
+  for (DrawnWord w; in >> w.text >> w.x >> w.y;)
+    if (w.y > ay && w.y < ay + height) printed.push_back(w);  // not the header or footer
+  ASSERT_FALSE(printed.empty());
+  const double tolerance = 0.05 * 96;
+  std::vector<bool> used(printed.size(), false);
+  int matched = 0;
+  double worst = 0;
+  for (const DrawnWord& w : drawn) {
+    for (size_t i = 0; i < printed.size(); ++i) {
+      if (used[i] || printed[i].text != w.text) continue;
+      const double dx = w.x + ax - printed[i].x, dy = w.y + ay - printed[i].y;
+      if (dx * dx + dy * dy <= tolerance * tolerance) {
+        used[i] = true;
+        ++matched;
+        worst = std::max(worst, std::sqrt(dx * dx + dy * dy));
+        break;
+      }
+      std::printf("%s: off by %.1f, %.1f px\n", w.text.c_str(), dx, dy);
+    }
+  }
+  const double precision = drawn.empty() ? 0 : static_cast<double>(matched) / drawn.size();
+  const double recall = static_cast<double>(matched) / printed.size();
+  const double f1 = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+  std::printf("paint.xls: word F1 %.3f (%d of %zu drawn, %zu printed), farthest %.2f px\n", f1, matched,
+              drawn.size(), printed.size(), worst);
+  EXPECT_GE(f1, 0.98);
 }
 
 // Eight threads painting the one loaded sheet give the one thread's pixels.

@@ -3,12 +3,14 @@
 aligned, spilling and wrapped texts and a merged range, which LibreOffice
 saves as BIFF8 (paint.xls). LibreOffice then prints that XLS to PDF and
 pdftoppm renders page 1 at 96 dpi (paint.png); paint.fills.tsv lists the
-solid fills (row, column, RRGGBB, 0-based) and paint.words.tsv the page
-count and pdftotext's words of page 1.
+solid fills (row, column, RRGGBB, 0-based), paint.words.tsv the page
+count and pdftotext's words of page 1 and paint.bbox.tsv their centres in
+pixels.
 
 usage: make_paint_fixture.py OUTDIR
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -129,6 +131,14 @@ def main(out_dir):
             f.write("pages\t%s\n" % pages)
             for w in words:
                 f.write("%s\n" % w)
+        # Word centres of page 1 in pixels at 96 dpi.
+        html = os.path.join(work, "bbox.html")
+        subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, html], check=True)
+        with open(html, encoding="utf-8") as f, open(os.path.join(out_dir, "paint.bbox.tsv"), "w") as out:
+            for m in re.finditer(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>',
+                                 f.read()):
+                x1, y1, x2, y2 = (float(v) * 96 / 72 for v in m.groups()[:4])
+                out.write("%s\t%.2f\t%.2f\n" % (m.group(5), (x1 + x2) / 2, (y1 + y2) / 2))
     finally:
         shutil.rmtree(work)
     with open(os.path.join(out_dir, "paint.fills.tsv"), "w") as f:
