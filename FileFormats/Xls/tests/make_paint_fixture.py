@@ -26,6 +26,15 @@ NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
       'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
       'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"')
 
+# pdftotext wraps right-to-left words in embedding marks, and its boxes hold
+# them in visual order: both are given back as written.
+BIDI_MARKS = {c: None for c in (0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E)}
+
+
+def logical(word):
+    word = word.translate(BIDI_MARKS)
+    return word[::-1] if any(0x0590 <= ord(c) <= 0x08FF for c in word) else word
+
 FILLS = [(0, 0, "FF0000"), (0, 1, "00B050"), (0, 2, "0070C0"), (0, 3, "FFFF00"), (0, 4, "7030A0")]
 
 STYLES = {
@@ -43,6 +52,8 @@ STYLES.update({
     "wrap": ('fo:wrap-option="wrap" style:vertical-align="top"', ""),
     "bottom": ('style:vertical-align="bottom"', ""),
     "merged": ('fo:background-color="#DDEBF7" style:vertical-align="middle"', 'fo:text-align="center"'),
+    "indent": ("", 'fo:text-align="start" fo:margin-left="0.3cm"'),
+    "hebrew": ("", ""),
 })
 
 
@@ -55,7 +66,9 @@ def style_xml():
            '</style:style>',
            '<style:style style:name="row" style:family="table-row">'
            '<style:table-row-properties style:row-height="0.6cm" style:use-optimal-row-height="false"/>'
-           '</style:style>']
+           '</style:style>',
+           '<style:style style:name="bold" style:family="text"><style:text-properties fo:font-weight="bold" '
+           'fo:color="#C00000"/></style:style>']
     for name, (cell, para) in STYLES.items():
         out.append('<style:style style:name="%s" style:family="table-cell">' % name)
         if cell:
@@ -85,8 +98,9 @@ def covered(n=1):
     return '<table:covered-table-cell/>' * n
 
 
-def row(cells, style="row"):
-    return '<table:table-row table:style-name="%s">%s</table:table-row>' % (style, "".join(cells))
+def row(cells, style="row", hidden=False):
+    shown = ' table:visibility="collapse"' if hidden else ""
+    return '<table:table-row table:style-name="%s"%s>%s</table:table-row>' % (style, shown, "".join(cells))
 
 
 def sheet():
@@ -105,6 +119,10 @@ def sheet():
         row([cell()]),
         row([cell(), cell("merged range", "merged", span=(3, 2)), covered(2)]),
         row([cell(), covered(3)]),
+        row([cell()]),
+        row([cell("hidden row text")], hidden=True),
+        row([cell("indented", "indent"), cell(), cell('plain <text:span text:style-name="bold">bold</text:span> tail'),
+             cell(), cell("שלום עולם", "hebrew")]),
     ]
     return ('<table:table table:name="Paint"><table:table-column table:style-name="col" '
             'table:number-columns-repeated="8"/>%s</table:table>' % "".join(rows))
@@ -130,7 +148,7 @@ def main(out_dir):
         with open(os.path.join(out_dir, "paint.words.tsv"), "w") as f:
             f.write("pages\t%s\n" % pages)
             for w in words:
-                f.write("%s\n" % w)
+                f.write("%s\n" % w.translate(BIDI_MARKS))
         # Word centres of page 1 in pixels at 96 dpi.
         html = os.path.join(work, "bbox.html")
         subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, html], check=True)
@@ -138,7 +156,7 @@ def main(out_dir):
             for m in re.finditer(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>',
                                  f.read()):
                 x1, y1, x2, y2 = (float(v) * 96 / 72 for v in m.groups()[:4])
-                out.write("%s\t%.2f\t%.2f\n" % (m.group(5), (x1 + x2) / 2, (y1 + y2) / 2))
+                out.write("%s\t%.2f\t%.2f\n" % (logical(m.group(5)), (x1 + x2) / 2, (y1 + y2) / 2))
     finally:
         shutil.rmtree(work)
     with open(os.path.join(out_dir, "paint.fills.tsv"), "w") as f:
