@@ -13,9 +13,9 @@
 #include "../BenchTiming.h"
 #include "../OfficePdfAnchor.h"
 #include "Common/XlsViwer.h"
-#include "MultiRedirectIO.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
+#include "XlsPaintBook.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkfil.h"
@@ -60,28 +60,6 @@ body = '<table:table table:name="Pages">%s</table:table>' % ''.join(rows)
 fods_to_xls.convert(NS, body, "pages", sys.argv[1], styles)
 )";
 
-struct BenchBook {
-  explicit BenchBook(const std::string& path) {
-    io.Start();
-    wb.redirect = &io;
-    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
-    V_Drw_Create(V_Drw_GetDefaultEngine(), &wb.engine);
-    wb.passwords = &source;
-    wb.layoutMode = 2;  // the sheet cut into pages
-    status = wb.Load();
-  }
-  ~BenchBook() {
-    wb.FreeModel();
-    if (wb.engine) V_Drw_Destroy(wb.engine);
-  }
-  BenchBook(const BenchBook&) = delete;
-  BenchBook& operator=(const BenchBook&) = delete;
-  MultiRedirectIO io;
-  PasswordSource source{};
-  XlsWorkbook wb;
-  int status = 0;
-};
-
 // One page into the host's page bitmap: cleared, an engine moved to the
 // page's origin, table styles and cells.
 int PaintPage(XlsWorkbook* wb, const XlsPageRect& page, BITMAPHANDLE* bitmap) {
@@ -119,7 +97,7 @@ int main() {
     return 1;
   }
   const std::string path = std::string(dir) + "/pages.xls";
-  BenchBook book(path);
+  XlsPaintBook book(path, 2);  // the sheet cut into pages
   if (book.status != 1 || book.wb.sheetCount < 1 || book.wb.sheets[0].pageCount < 2) {
     std::printf("load failed (%d)\n", book.status);
     return 1;

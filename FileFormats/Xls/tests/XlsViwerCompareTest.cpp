@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "Common/XlsViwer.h"
-#include "MultiRedirectIO.h"
+#include "DrawText.h"
 #include "PageCompare.h"
 #include "RecordingEngine.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
-#include "DrawText.h"
+#include "XlsPaintBook.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkfil.h"
@@ -38,28 +38,6 @@ std::string PaintFixture(const std::string& name) {
   const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
   return std::string(dir ? dir : ".") + "/fixtures/" + name;
 }
-
-// The fixture loaded as fltLoad would: a measuring engine, 96 dpi.
-struct PaintBook {
-  explicit PaintBook(const std::string& path) {
-    io.Start();
-    wb.redirect = &io;
-    std::snprintf(wb.fileName, sizeof wb.fileName, "%s", path.c_str());
-    V_Drw_Create(V_Drw_GetDefaultEngine(), &wb.engine);
-    wb.passwords = &source;
-    status = wb.Load();
-  }
-  ~PaintBook() {
-    wb.FreeModel();
-    if (wb.engine) V_Drw_Destroy(wb.engine);
-  }
-  PaintBook(const PaintBook&) = delete;
-  PaintBook& operator=(const PaintBook&) = delete;
-  MultiRedirectIO io;
-  PasswordSource source{};
-  XlsWorkbook wb;
-  int status = 0;
-};
 
 // Paints the used area of the current sheet as the page painter does for
 // the cells: white page, table styles, then the cell pass. The workbook
@@ -201,7 +179,7 @@ class XlsViwerAgainstLibreOffice : public testing::Test {
     ASSERT_EQ(page_compare::LoadReference(PaintFixture("paint.png"), &theirs), VK_SUCCESS);
     ASSERT_TRUE(FindAnchor(theirs, &ax, &ay));
   }
-  PaintBook book{PaintFixture("paint.xls")};
+  XlsPaintBook book{PaintFixture("paint.xls")};
   const XlsSheet* sheet = nullptr;
   int32_t width = 0, height = 0, ax = 0, ay = 0;
   PagePixels theirs;
