@@ -20,6 +20,7 @@ struct XlsTableStyles;
 struct PasswordSource;
 struct FilterDataSlot;
 struct FilterInfoRecord;
+struct FilterLoadRecord;
 namespace vkdrw {
 class Engine;
 }
@@ -268,6 +269,7 @@ struct XlsWorkbook {
   PasswordSource* passwords = nullptr;
   FilterDataSlot* slot = nullptr;
   FilterInfoRecord* infoRecord = nullptr;
+  FilterLoadRecord* loadRecord = nullptr;  // a load call's record (the page painter's host)
   struct XlsSheet* sheets = nullptr;
   int32_t sheetCount = 0, loadingSheet = 0;
   int32_t visibleCount = 0;
