@@ -4,3 +4,5 @@ target_include_directories(xls_viwer PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox
 # Against LibreOffice's print of fixtures/paint.xls (make_paint_fixture.py).
 vk_add_test(xls_viwer_compare SOURCES XlsViwerCompareTest.cpp LIBS vfxls_core vkfil)
 target_include_directories(xls_viwer_compare PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
+# The plug-in's entry points over the fixtures, and its page painter.
+vk_add_test(xls_plugin SOURCES XlsPluginTest.cpp LIBS vfxls_internal vkfil)
