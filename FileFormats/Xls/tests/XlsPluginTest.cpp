@@ -20,22 +20,23 @@
 #include "vkstatus.h"
 
 extern "C" {
-int fltInfo(FilterInfoRecord* record);
-int fltLoad(FilterLoadRecord* record);
-int fltSave(void* record);
-int fltFreeData(void* block, int32_t flag);
+int fltInfo(FilterInfoRecord *record);
+int fltLoad(FilterLoadRecord *record);
+int fltSave(void *record);
+int fltFreeData(void *block, int32_t flag);
 }
 
 using namespace testing;
 
 namespace xls_plugin_test {
 
-std::string PluginFixture(const std::string& name) {
-  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+std::string PluginFixture(const std::string &name) {
+  const char *dir = std::getenv("VK_TEST_SOURCE_DIR");
   return std::string(dir ? dir : ".") + "/fixtures/" + name;
 }
 
-RenderSettings PluginSettings(int32_t resolution = 96, int32_t kind = 0, double width = 0, double height = 0) {
+RenderSettings PluginSettings(int32_t resolution = 96, int32_t kind = 0,
+                              double width = 0, double height = 0) {
   RenderSettings s{};
   s.uStructSize = VK_RENDERSETTINGS_SIZE;
   s.Unit = 1;
@@ -52,8 +53,8 @@ struct InfoCall {
   FilterLoadOptions options{};
   FilterInfoRecord record{};
   VKRHANDLE file = VK_INVALID_RHANDLE;
-  InfoCall(const std::string& path, FilterDataSlot* slot, const RenderSettings& settings, uint32_t flags,
-           int32_t page = 1) {
+  InfoCall(const std::string &path, FilterDataSlot *slot,
+           const RenderSettings &settings, uint32_t flags, int32_t page = 1) {
     V_InitFileInfo(&info);
     options.uStructSize = sizeof options;
     options.PageNumber = page;
@@ -69,7 +70,8 @@ struct InfoCall {
     record.Settings = settings;
   }
   ~InfoCall() {
-    if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
+    if (file != VK_INVALID_RHANDLE)
+      V_RedirectedClose(file);
   }
   int Run() { return fltInfo(&record); }
   std::string name;
@@ -83,7 +85,8 @@ struct LoadCall {
   std::string name;
   std::vector<uint8_t> pixels;
   int32_t width = 0, rows = 0;
-  LoadCall(const std::string& path, FilterDataSlot* slot, const RenderSettings& settings, uint32_t flags, int32_t page)
+  LoadCall(const std::string &path, FilterDataSlot *slot,
+           const RenderSettings &settings, uint32_t flags, int32_t page)
       : name(path) {
     V_InitFileInfo(&info);
     options.uStructSize = sizeof options;
@@ -95,11 +98,12 @@ struct LoadCall {
     record.RenderFlags = flags;
     record.Settings = settings;
     record.UserData = this;
-    record.Callback = [](FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t count,
-                         void* user) -> int {
-      auto* self = static_cast<LoadCall*>(user);
+    record.Callback = [](FilterFileInfo *, BITMAPHANDLE *bitmap, uint8_t *row,
+                         uint32_t, int32_t, int32_t count, void *user) -> int {
+      auto *self = static_cast<LoadCall *>(user);
       self->width = bitmap->Width;
-      self->pixels.insert(self->pixels.end(), row, row + static_cast<size_t>(bitmap->Width) * 3 * count);
+      self->pixels.insert(self->pixels.end(), row,
+                          row + static_cast<size_t>(bitmap->Width) * 3 * count);
       self->rows += count;
       return 1;
     };
@@ -110,20 +114,24 @@ struct LoadCall {
 struct PluginSlot {
   FilterDataSlot slot{};
   ~PluginSlot() {
-    void* block = slot.Block;
-    if (block) fltFreeData(block, 0);
+    void *block = slot.Block;
+    if (block)
+      fltFreeData(block, 0);
   }
 };
 
 // The slot's block by value (the slot's layout leaves it unaligned).
-void* HeldBlock(const PluginSlot& holder) {
-  void* block = nullptr;
-  std::memcpy(&block, reinterpret_cast<const uint8_t*>(&holder.slot) + offsetof(FilterDataSlot, Block), sizeof block);
+void *HeldBlock(const PluginSlot &holder) {
+  void *block = nullptr;
+  std::memcpy(&block,
+              reinterpret_cast<const uint8_t *>(&holder.slot) +
+                  offsetof(FilterDataSlot, Block),
+              sizeof block);
   return block;
 }
 
 struct PageCase {
-  const char* fixture;
+  const char *fixture;
   uint32_t flags;
   int32_t pages;
 };
@@ -132,7 +140,8 @@ class XlsPluginPages : public TestWithParam<PageCase> {};
 
 TEST_P(XlsPluginPages, DescribesTheWorkbook) {
   PluginSlot slot;
-  InfoCall call(PluginFixture(GetParam().fixture), &slot.slot, PluginSettings(0), GetParam().flags);
+  InfoCall call(PluginFixture(GetParam().fixture), &slot.slot,
+                PluginSettings(0), GetParam().flags);
   ASSERT_EQ(call.Run(), VK_SUCCESS);
   EXPECT_EQ(call.info.Format, VK_FMT_XLS);
   EXPECT_EQ(call.info.TotalPages, GetParam().pages);
@@ -142,8 +151,9 @@ TEST_P(XlsPluginPages, DescribesTheWorkbook) {
   EXPECT_GT(call.info.XResolution, 0);
   ASSERT_NE(HeldBlock(slot), nullptr);
   // The cached path reports the same page and the same normalised resolution.
-  InfoCall again(PluginFixture(GetParam().fixture), &slot.slot, PluginSettings(0), GetParam().flags);
-  void* block = HeldBlock(slot);
+  InfoCall again(PluginFixture(GetParam().fixture), &slot.slot,
+                 PluginSettings(0), GetParam().flags);
+  void *block = HeldBlock(slot);
   ASSERT_EQ(again.Run(), VK_SUCCESS);
   EXPECT_EQ(HeldBlock(slot), block);
   EXPECT_EQ(again.info.TotalPages, call.info.TotalPages);
@@ -152,19 +162,23 @@ TEST_P(XlsPluginPages, DescribesTheWorkbook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsPluginPages,
-                         Values(PageCase{"paint.xls", 0, 1}, PageCase{"cells.xls", 0, 2}, PageCase{"pages.xls", 0, 1},
+                         Values(PageCase{"paint.xls", 0, 1},
+                                PageCase{"cells.xls", 0, 2},
+                                PageCase{"pages.xls", 0, 1},
                                 PageCase{"default_password.xls", 0, 1}));
 
 TEST(XlsPlugin, AChangedFlagsWordParsesAgainIntoPrintedPages) {
   PluginSlot slot;
   InfoCall whole(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96), 0);
   ASSERT_EQ(whole.Run(), VK_SUCCESS);
-  InfoCall printed(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96), kXlsFlagPaginate);
+  InfoCall printed(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96),
+                   kXlsFlagPaginate);
   ASSERT_EQ(printed.Run(), VK_SUCCESS);
   EXPECT_EQ(whole.info.TotalPages, 1);
   EXPECT_GT(printed.info.TotalPages, 1);
   // Page numbers beyond the count report the count.
-  InfoCall beyond(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96), kXlsFlagPaginate, 999);
+  InfoCall beyond(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96),
+                  kXlsFlagPaginate, 999);
   ASSERT_EQ(beyond.Run(), VK_SUCCESS);
   EXPECT_EQ(beyond.info.PageNumber, printed.info.TotalPages);
 }
@@ -175,13 +189,15 @@ TEST(XlsPlugin, PagesPaintedAtOnceFromOneParseMatchThoseOneAfterTheOther) {
   InfoCall info(path, &slot.slot, PluginSettings(96), 0);
   ASSERT_EQ(info.Run(), VK_SUCCESS);
   ASSERT_EQ(info.info.TotalPages, 2);
-  LoadCall first(path, &slot.slot, PluginSettings(96), 0, 1), second(path, &slot.slot, PluginSettings(96), 0, 2);
+  LoadCall first(path, &slot.slot, PluginSettings(96), 0, 1),
+      second(path, &slot.slot, PluginSettings(96), 0, 2);
   ASSERT_EQ(first.Run(), VK_SUCCESS);
   ASSERT_EQ(second.Run(), VK_SUCCESS);
   EXPECT_GT(first.rows, 0);
   EXPECT_NE(first.pixels, second.pixels);
   for (int round = 0; round < 2; ++round) {
-    LoadCall a(path, &slot.slot, PluginSettings(96), 0, 1), b(path, &slot.slot, PluginSettings(96), 0, 2);
+    LoadCall a(path, &slot.slot, PluginSettings(96), 0, 1),
+        b(path, &slot.slot, PluginSettings(96), 0, 2);
     int sa = 0, sb = 0;
     std::thread ta([&] { sa = a.Run(); }), tb([&] { sb = b.Run(); });
     ta.join();
@@ -226,24 +242,30 @@ TEST(XlsPlugin, BadCallsAndFilesGiveTheirStatus) {
   EXPECT_EQ(fltFreeData(&other, 0), VK_SUCCESS);
   PluginSlot slot;
   {
-    InfoCall margins(PluginFixture("paint.xls"), &slot.slot, PluginSettings(96, 1, 8.5, 11), 0);
-    margins.record.Settings.LeftMargin = margins.record.Settings.RightMargin = 5;
+    InfoCall margins(PluginFixture("paint.xls"), &slot.slot,
+                     PluginSettings(96, 1, 8.5, 11), 0);
+    margins.record.Settings.LeftMargin = margins.record.Settings.RightMargin =
+        5;
     EXPECT_EQ(margins.Run(), VK_ERR_INVALID_PARAMETER);
     EXPECT_EQ(HeldBlock(slot), nullptr);
   }
   {
-    InfoCall noHandle(PluginFixture("paint.xls"), &slot.slot, PluginSettings(96), 0);
+    InfoCall noHandle(PluginFixture("paint.xls"), &slot.slot,
+                      PluginSettings(96), 0);
     noHandle.record.File = VK_INVALID_RHANDLE;
     EXPECT_EQ(noHandle.Run(), VK_ERR_INVALID_PARAMETER);
   }
   {
-    InfoCall notXls(PluginFixture("picture.png"), &slot.slot, PluginSettings(96), 0);
+    InfoCall notXls(PluginFixture("picture.png"), &slot.slot,
+                    PluginSettings(96), 0);
     EXPECT_LT(notXls.Run(), 0);
     EXPECT_EQ(HeldBlock(slot), nullptr);
   }
-  LoadCall missing(PluginFixture("missing.xls"), nullptr, PluginSettings(96), 0, 1);
+  LoadCall missing(PluginFixture("missing.xls"), nullptr, PluginSettings(96), 0,
+                   1);
   EXPECT_EQ(missing.Run(), VK_ERR_FILE_OPEN);
-  LoadCall notXls(PluginFixture("picture.png"), nullptr, PluginSettings(96), 0, 1);
+  LoadCall notXls(PluginFixture("picture.png"), nullptr, PluginSettings(96), 0,
+                  1);
   EXPECT_EQ(notXls.Run(), VK_ERR_FORMAT);
   EXPECT_EQ(notXls.rows, 0);
 }
@@ -269,9 +291,10 @@ struct ScaleCase {
 };
 
 TEST(XlsPlugin, PageScaleByFitFlag) {
-  const ScaleCase cases[] = {{0, 1.4, 0.8, 1, 1},     {1, 1.4, 0.8, 0.8, 0.8}, {1, 1.4, 1.2, 1, 1},
-                             {2, 1.4, 1.2, 1.2, 1.2}, {3, 1.4, 1.2, 1.4, 1.4}, {4, 1.4, 1.2, 1.4, 1.2}};
-  for (const ScaleCase& c : cases) {
+  const ScaleCase cases[] = {{0, 1.4, 0.8, 1, 1},     {1, 1.4, 0.8, 0.8, 0.8},
+                             {1, 1.4, 1.2, 1, 1},     {2, 1.4, 1.2, 1.2, 1.2},
+                             {3, 1.4, 1.2, 1.4, 1.4}, {4, 1.4, 1.2, 1.4, 1.2}};
+  for (const ScaleCase &c : cases) {
     double x = 0, y = 0;
     XlsView_PageScale(0, c.fit, c.sx, c.sy, &x, &y);
     EXPECT_DOUBLE_EQ(x, c.wantX) << c.fit;
@@ -281,4 +304,4 @@ TEST(XlsPlugin, PageScaleByFitFlag) {
   }
 }
 
-}  // namespace xls_plugin_test
+} // namespace xls_plugin_test
