@@ -12,6 +12,7 @@
 #include "FilterContract.h"
 #include "FilterData.h"
 #include "MultiRedirectIO.h"
+#include "OLEFormatMetaData.h"
 #include "ReaderWriterLock.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
@@ -22,11 +23,11 @@
 #include "vkkrn_misc.h"
 #include "vkstatus.h"
 
-int XlsSelectPage(XlsWorkbook *workbook);
+int XlsSelectPage(XlsWorkbook* workbook);
 
 namespace xls_plugin_detail {
 
-constexpr uint32_t kVxlsTag = 0x736C7856u; // "Vxls"
+constexpr uint32_t kVxlsTag = 0x736C7856u;  // "Vxls"
 
 // The parse one set of settings gave, shared by the calls that match it.
 struct XlsPluginCache {
@@ -35,22 +36,19 @@ struct XlsPluginCache {
   RenderSettings settings{};
   uint32_t flags = 0;
   int32_t parsed = 0;
-  XlsWorkbook *model = nullptr;
-  std::vector<int32_t> firstPages; // first page of each sheet, by sheet index
+  XlsWorkbook* model = nullptr;
+  std::vector<int32_t> firstPages;  // first page of each sheet, by sheet index
 };
 
-void FreeModel(XlsWorkbook *model) {
-  if (!model)
-    return;
+void FreeModel(XlsWorkbook* model) {
+  if (!model) return;
   model->FreeModel();
-  if (model->engine)
-    V_Drw_Destroy(model->engine);
+  if (model->engine) V_Drw_Destroy(model->engine);
   model->engine = nullptr;
   delete model;
 }
 
-void ResetCache(XlsPluginCache *cache, const RenderSettings &settings,
-                uint32_t flags) {
+void ResetCache(XlsPluginCache* cache, const RenderSettings& settings, uint32_t flags) {
   FreeModel(cache->model);
   cache->model = nullptr;
   cache->firstPages.clear();
@@ -59,8 +57,8 @@ void ResetCache(XlsPluginCache *cache, const RenderSettings &settings,
   cache->flags = flags;
 }
 
-void DestroyCache(void *block) {
-  auto *cache = static_cast<XlsPluginCache *>(block);
+void DestroyCache(void* block) {
+  auto* cache = static_cast<XlsPluginCache*>(block);
   FreeModel(cache->model);
   delete cache;
 }
@@ -71,38 +69,32 @@ int32_t ScreenResolution() {
 }
 
 // Normalised settings, or -13 when the margins do not fit on the page.
-int Normalise(const RenderSettings &in, RenderSettings *out) {
+int Normalise(const RenderSettings& in, RenderSettings* out) {
   RenderSettings s = in;
-  if (s.XResolution <= 0 && s.YResolution <= 0)
-    s.XResolution = ScreenResolution();
+  if (s.XResolution <= 0 && s.YResolution <= 0) s.XResolution = ScreenResolution();
   int status = XlsNormaliseRenderSettings(&s, out);
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   if (!(out->LeftMargin + out->RightMargin <= out->PageWidth) ||
       !(out->TopMargin + out->BottomMargin <= out->PageHeight))
     return VK_ERR_INVALID_PARAMETER;
   return VK_SUCCESS;
 }
 
-void ApplySettings(XlsWorkbook *wb, const RenderSettings &s, uint32_t flags) {
+void ApplySettings(XlsWorkbook* wb, const RenderSettings& s, uint32_t flags) {
   wb->ApplyRenderSettings(s, flags);
-  wb->layoutMode =
-      (flags & kXlsFlagPaginate) ? 2 : (s.PageSizeMode != 0 ? 1 : 0);
+  wb->layoutMode = (flags & kXlsFlagPaginate) ? 2 : (s.PageSizeMode != 0 ? 1 : 0);
   wb->fitFlag = s.PageSizeMode;
 }
 
 // Parses into a fresh model; on success *out owns it (no temporary file,
 // no handle or call state kept).
-int Parse(const char *name, VKRHANDLE input, MultiRedirectIO *io,
-          const StatusCallbackRecord *statusRecord, PasswordSource *passwords,
-          FilterDataSlot *slot, FilterInfoRecord *info, const RenderSettings &s,
-          uint32_t flags, XlsWorkbook **out, std::vector<int32_t> *firstPages) {
+int Parse(const char* name, VKRHANDLE input, MultiRedirectIO* io, const StatusCallbackRecord* statusRecord,
+          PasswordSource* passwords, FilterDataSlot* slot, FilterInfoRecord* info, const RenderSettings& s,
+          uint32_t flags, XlsWorkbook** out, std::vector<int32_t>* firstPages) {
   *out = nullptr;
-  auto *model = new (std::nothrow) XlsWorkbook();
-  if (!model)
-    return VK_ERR_NO_MEMORY;
-  std::snprintf(model->fileName, sizeof model->fileName, "%s",
-                name ? name : "");
+  auto* model = new (std::nothrow) XlsWorkbook();
+  if (!model) return VK_ERR_NO_MEMORY;
+  std::snprintf(model->fileName, sizeof model->fileName, "%s", name ? name : "");
   model->redirect = io;
   model->status = statusRecord;
   model->passwords = passwords;
@@ -112,12 +104,9 @@ int Parse(const char *name, VKRHANDLE input, MultiRedirectIO *io,
   model->ownsInput = 0;
   ApplySettings(model, s, flags);
   int status = V_Drw_Create(V_Drw_GetDefaultEngine(), &model->engine);
-  if (status == VK_SUCCESS)
-    status = model->Load();
+  if (status == VK_SUCCESS) status = model->Load();
   XlsCFile_Close(model);
-  if (model->ownsInput && model->input != VK_INVALID_RHANDLE &&
-      model->input != 0)
-    V_RedirectedClose(model->input);
+  if (model->ownsInput && model->input != VK_INVALID_RHANDLE && model->input != 0) V_RedirectedClose(model->input);
   model->input = VK_INVALID_RHANDLE;
   model->ownsInput = 0;
   model->redirect = nullptr;
@@ -127,9 +116,7 @@ int Parse(const char *name, VKRHANDLE input, MultiRedirectIO *io,
   model->infoRecord = nullptr;
   if (status == VK_SUCCESS) {
     try {
-      firstPages->assign(
-          static_cast<size_t>(model->sheetCount > 0 ? model->sheetCount : 0),
-          0);
+      firstPages->assign(static_cast<size_t>(model->sheetCount > 0 ? model->sheetCount : 0), 0);
       for (int32_t i = 0; i < model->sheetCount; ++i)
         (*firstPages)[static_cast<size_t>(i)] = model->sheets[i].firstPage;
     } catch (...) {
@@ -158,10 +145,9 @@ struct BorrowedBook {
   }
 };
 
-int Borrow(BorrowedBook *book, const XlsWorkbook &model,
-           const std::vector<int32_t> &firstPages, const RenderSettings &s,
-           uint32_t flags, int32_t page) {
-  XlsWorkbook &wb = book->wb;
+int Borrow(BorrowedBook* book, const XlsWorkbook& model, const std::vector<int32_t>& firstPages,
+           const RenderSettings& s, uint32_t flags, int32_t page) {
+  XlsWorkbook& wb = book->wb;
   ApplySettings(&wb, s, flags);
   wb.biff5 = model.biff5;
   wb.bofYear = model.bofYear;
@@ -185,88 +171,69 @@ struct CallPage {
 };
 
 // Selects the page and measures it (and paints it when painting).
-int UsePage(const XlsWorkbook &model, const std::vector<int32_t> &firstPages,
-            const RenderSettings &s, uint32_t flags, int32_t page,
-            const StatusCallbackRecord *statusRecord, FilterLoadRecord *load,
-            CallPage *out) {
+int UsePage(const XlsWorkbook& model, const std::vector<int32_t>& firstPages, const RenderSettings& s, uint32_t flags,
+            int32_t page, const StatusCallbackRecord* statusRecord, FilterLoadRecord* load, CallPage* out) {
   BorrowedBook book;
   int status = Borrow(&book, model, firstPages, s, flags, page);
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   out->pageCount = book.wb.pageCount;
   status = XlsView_OutputSize(&book.wb, s, &out->width, &out->height);
-  if (status != VK_SUCCESS || !load)
-    return status;
+  if (status != VK_SUCCESS || !load) return status;
   book.wb.status = statusRecord;
   book.wb.loadRecord = load;
   return XlsView_PaintPage(&book.wb, out->width, out->height);
 }
 
-int32_t RequestedPage(const FilterLoadOptions *options, bool info) {
+int32_t RequestedPage(const FilterLoadOptions* options, bool info) {
   const int32_t page = options->PageNumber;
-  if (page < 1 || (info && page == 32000))
-    return 1;
+  if (page < 1 || (info && page == 32000)) return 1;
   return page;
 }
 
-int GetInfo(FilterInfoRecord *record) {
-  if (!record || !record->Options)
-    return VK_ERR_INVALID_PARAMETER;
+int GetInfo(FilterInfoRecord* record) {
+  if (!record || !record->Options) return VK_ERR_INVALID_PARAMETER;
   MultiRedirectIO io;
   int status = io.Start();
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   status = Filter_PollStatus(record->Status);
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   const VKRHANDLE handle = static_cast<VKRHANDLE>(record->File);
-  if (handle == VK_INVALID_RHANDLE)
-    return VK_ERR_INVALID_PARAMETER;
+  if (handle == VK_INVALID_RHANDLE) return VK_ERR_INVALID_PARAMETER;
   if (record->FileName) {
     status = io.RegisterName(record->FileName, io.KernelTable(0));
-    if (status != VK_SUCCESS)
-      return status;
+    if (status != VK_SUCCESS) return status;
   }
   status = io.RegisterHandle(handle, io.KernelTable(0));
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   status = XlsIsWorkbookFile(handle);
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   RenderSettings s{};
   status = Normalise(record->Settings, &s);
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   const int32_t page = RequestedPage(record->Options, true);
 
   CallPage result;
-  XlsPluginCache *cache = static_cast<XlsPluginCache *>(
-      record->Slot ? FilterData_FindBlock(record->Slot, kVxlsTag) : nullptr);
+  XlsPluginCache* cache =
+      static_cast<XlsPluginCache*>(record->Slot ? FilterData_FindBlock(record->Slot, kVxlsTag) : nullptr);
   if (cache) {
     RwLockGuard hold;
     status = hold.AcquireRead(&cache->lock);
-    if (status != VK_SUCCESS)
-      return status;
+    if (status != VK_SUCCESS) return status;
     if (!cache->parsed || cache->flags != record->RenderFlags ||
-        std::memcmp(&cache->settings, &record->Settings,
-                    sizeof(RenderSettings)) != 0) {
+        std::memcmp(&cache->settings, &record->Settings, sizeof(RenderSettings)) != 0) {
       hold.AcquireWrite(&cache->lock);
       ResetCache(cache, record->Settings, record->RenderFlags);
-      status = Parse(record->FileName, handle, &io, record->Status,
-                     record->Password, record->Slot, record, s,
+      status = Parse(record->FileName, handle, &io, record->Status, record->Password, record->Slot, record, s,
                      record->RenderFlags, &cache->model, &cache->firstPages);
-      if (status != VK_SUCCESS)
-        return status;
+      if (status != VK_SUCCESS) return status;
       cache->parsed = 1;
     }
-    status = UsePage(*cache->model, cache->firstPages, s, cache->flags, page,
-                     nullptr, nullptr, &result);
+    status = UsePage(*cache->model, cache->firstPages, s, cache->flags, page, nullptr, nullptr, &result);
   } else {
-    XlsPluginCache *created = nullptr;
+    XlsPluginCache* created = nullptr;
     if (record->Slot) {
       created = new (std::nothrow) XlsPluginCache();
-      if (!created)
-        return VK_ERR_NO_MEMORY;
+      if (!created) return VK_ERR_NO_MEMORY;
       status = created->lock.Init();
       if (status != VK_SUCCESS) {
         delete created;
@@ -275,37 +242,31 @@ int GetInfo(FilterInfoRecord *record) {
       created->settings = record->Settings;
       created->flags = record->RenderFlags;
     }
-    XlsWorkbook *model = nullptr;
+    XlsWorkbook* model = nullptr;
     std::vector<int32_t> firstPages;
-    status = Parse(record->FileName, handle, &io, record->Status,
-                   record->Password, record->Slot, record, s,
+    status = Parse(record->FileName, handle, &io, record->Status, record->Password, record->Slot, record, s,
                    record->RenderFlags, &model, &firstPages);
     if (status == VK_SUCCESS)
-      status = UsePage(*model, firstPages, s, record->RenderFlags, page,
-                       nullptr, nullptr, &result);
+      status = UsePage(*model, firstPages, s, record->RenderFlags, page, nullptr, nullptr, &result);
     if (status == VK_SUCCESS && created) {
       created->model = model;
       created->firstPages.swap(firstPages);
       created->parsed = 1;
       model = nullptr;
       status = FilterData_AddBlock(record->Slot, VK_KIND_DEFAULT, created, 0);
-      if (status == VK_SUCCESS)
-        created = nullptr;
+      if (status == VK_SUCCESS) created = nullptr;
     }
     FreeModel(model);
-    if (created)
-      DestroyCache(created);
+    if (created) DestroyCache(created);
   }
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   FilterPageInfo info{};
   info.format = VK_FMT_XLS;
   info.width = result.width;
   info.height = result.height;
   info.bitsPerPixel = 24;
   const int32_t asked = record->Options->PageNumber;
-  info.page =
-      asked < 0 ? 0 : (asked > result.pageCount ? result.pageCount : asked);
+  info.page = asked < 0 ? 0 : (asked > result.pageCount ? result.pageCount : asked);
   info.pageCount = result.pageCount;
   // The normalised resolution on every path (the host's raw 0 is no size).
   info.xResolution = info.yResolution = s.XResolution;
@@ -315,79 +276,62 @@ int GetInfo(FilterInfoRecord *record) {
   return Filter_PollStatus(record->Status);
 }
 
-int LoadPage(FilterLoadRecord *record) {
-  if (!record || !record->Options)
-    return VK_ERR_INVALID_PARAMETER;
+int LoadPage(FilterLoadRecord* record) {
+  if (!record || !record->Options) return VK_ERR_INVALID_PARAMETER;
   MultiRedirectIO io;
   int status = io.Start();
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   status = Filter_PollStatus(record->Status);
-  if (status != VK_SUCCESS)
-    return status;
-  if (!record->FileName)
-    return VK_ERR_INVALID_PARAMETER;
+  if (status != VK_SUCCESS) return status;
+  if (!record->FileName) return VK_ERR_INVALID_PARAMETER;
   status = io.RegisterName(record->FileName, io.KernelTable(0));
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   const VKRHANDLE file = V_RedirectedOpenA(record->FileName, 0, 256);
-  if (file == VK_INVALID_RHANDLE)
-    return VK_ERR_FILE_OPEN;
+  if (file == VK_INVALID_RHANDLE) return VK_ERR_FILE_OPEN;
   status = XlsIsWorkbookFile(file);
   V_RedirectedClose(file);
-  if (status != VK_SUCCESS)
-    return VK_ERR_FORMAT;
+  if (status != VK_SUCCESS) return VK_ERR_FORMAT;
   RenderSettings s{};
   status = Normalise(record->Settings, &s);
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
   const int32_t page = RequestedPage(record->Options, false);
   status = Filter_PollStatus(record->Status);
-  if (status != VK_SUCCESS)
-    return status;
+  if (status != VK_SUCCESS) return status;
 
   CallPage result;
-  XlsPluginCache *cache = static_cast<XlsPluginCache *>(
-      record->Slot ? FilterData_FindBlock(record->Slot, kVxlsTag) : nullptr);
+  XlsPluginCache* cache =
+      static_cast<XlsPluginCache*>(record->Slot ? FilterData_FindBlock(record->Slot, kVxlsTag) : nullptr);
   if (cache) {
     RwLockGuard hold;
     status = hold.AcquireRead(&cache->lock);
-    if (status != VK_SUCCESS)
-      return status;
+    if (status != VK_SUCCESS) return status;
     if (!cache->parsed || cache->flags != record->RenderFlags ||
-        std::memcmp(&cache->settings, &record->Settings,
-                    sizeof(RenderSettings)) != 0) {
+        std::memcmp(&cache->settings, &record->Settings, sizeof(RenderSettings)) != 0) {
       hold.AcquireWrite(&cache->lock);
       ResetCache(cache, record->Settings, record->RenderFlags);
-      status = Parse(record->FileName, VK_INVALID_RHANDLE, &io, record->Status,
-                     record->Password, record->Slot, nullptr, s,
-                     record->RenderFlags, &cache->model, &cache->firstPages);
-      if (status != VK_SUCCESS)
-        return status;
+      status = Parse(record->FileName, VK_INVALID_RHANDLE, &io, record->Status, record->Password, record->Slot, nullptr,
+                     s, record->RenderFlags, &cache->model, &cache->firstPages);
+      if (status != VK_SUCCESS) return status;
       cache->parsed = 1;
     }
-    return UsePage(*cache->model, cache->firstPages, s, cache->flags, page,
-                   record->Status, record, &result);
+    return UsePage(*cache->model, cache->firstPages, s, cache->flags, page, record->Status, record, &result);
   }
-  XlsWorkbook *model = nullptr;
+  XlsWorkbook* model = nullptr;
   std::vector<int32_t> firstPages;
-  status = Parse(record->FileName, VK_INVALID_RHANDLE, &io, record->Status,
-                 record->Password, record->Slot, nullptr, s,
+  status = Parse(record->FileName, VK_INVALID_RHANDLE, &io, record->Status, record->Password, record->Slot, nullptr, s,
                  record->RenderFlags, &model, &firstPages);
   if (status == VK_SUCCESS)
-    status = UsePage(*model, firstPages, s, record->RenderFlags, page,
-                     record->Status, record, &result);
+    status = UsePage(*model, firstPages, s, record->RenderFlags, page, record->Status, record, &result);
   FreeModel(model);
   return status;
 }
 
-} // namespace xls_plugin_detail
+}  // namespace xls_plugin_detail
 
 extern "C" {
 
-VK_EXPORT int fltInfo(FilterInfoRecord *record) {
-  if (!record)
-    return VK_ERR_INVALID_PARAMETER;
+VK_EXPORT int fltInfo(FilterInfoRecord* record) {
+  if (!record) return VK_ERR_INVALID_PARAMETER;
   try {
     return xls_plugin_detail::GetInfo(record);
   } catch (...) {
@@ -395,9 +339,8 @@ VK_EXPORT int fltInfo(FilterInfoRecord *record) {
   }
 }
 
-VK_EXPORT int fltLoad(FilterLoadRecord *record) {
-  if (!record)
-    return VK_ERR_INVALID_PARAMETER;
+VK_EXPORT int fltLoad(FilterLoadRecord* record) {
+  if (!record) return VK_ERR_INVALID_PARAMETER;
   try {
     return xls_plugin_detail::LoadPage(record);
   } catch (...) {
@@ -405,15 +348,23 @@ VK_EXPORT int fltLoad(FilterLoadRecord *record) {
   }
 }
 
-VK_EXPORT int fltSave(void *) { return VK_ERR_NOT_AVAILABLE; }
+VK_EXPORT int fltSave(void*) { return VK_ERR_NOT_AVAILABLE; }
 
-VK_EXPORT int fltFreeData(void *block, int32_t flag) {
+VK_EXPORT int fltReadFileMetaDataItems(MetaDataRequest* request) {
+  if (!request) return VK_ERR_INVALID_PARAMETER;
   try {
-    return Filter_FreeOwnBlock(block, flag, xls_plugin_detail::kVxlsTag,
-                               xls_plugin_detail::DestroyCache);
+    return MetaData_ReadSummaryInformation(request, XlsDecryptSummaryStream);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+VK_EXPORT int fltFreeData(void* block, int32_t flag) {
+  try {
+    return Filter_FreeOwnBlock(block, flag, xls_plugin_detail::kVxlsTag, xls_plugin_detail::DestroyCache);
   } catch (...) {
     return VK_SUCCESS;
   }
 }
 
-} // extern "C"
+}  // extern "C"

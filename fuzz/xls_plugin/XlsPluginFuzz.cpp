@@ -10,11 +10,9 @@
 #include "../XlsxFilterCalls.h"
 #include "vkfil.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const bool plain = size >= 4 && data[0] == 0xD0 && data[1] == 0xCF &&
-                     data[2] == 0x11 && data[3] == 0xE0;
-  const uint8_t options =
-      plain ? 0x1 : xlsx_filter_calls::TakeOptionByte(&data, &size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const bool plain = size >= 4 && data[0] == 0xD0 && data[1] == 0xCF && data[2] == 0x11 && data[3] == 0xE0;
+  const uint8_t options = plain ? 0x1 : xlsx_filter_calls::TakeOptionByte(&data, &size);
   RenderSettings settings{};
   settings.uStructSize = VK_RENDERSETTINGS_SIZE;
   settings.Unit = 1;
@@ -24,11 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     settings.PageWidth = 8.5;
     settings.PageHeight = 11;
   }
-  const int32_t flags =
-      ((options & 0x1) ? 0x40 : 0) | ((options & 0x4) ? 0x1 : 0);
-  FuzzWithRedirectedFile(data, size, [&](const char *name) {
-    xlsx_filter_calls::InfoThenLoad(name, 0, flags, settings, 4096,
-                                    V_LoadBitmapMemoryA);
+  const int32_t flags = ((options & 0x1) ? 0x40 : 0) | ((options & 0x4) ? 0x1 : 0);
+  FuzzWithRedirectedFile(data, size, [&](const char* name) {
+    xlsx_filter_calls::InfoThenLoad(name, 0, flags, settings, 4096, V_LoadBitmapMemoryA);
   });
   return 0;
 }

@@ -55,8 +55,10 @@ int32_t ReferenceWords(std::map<int32_t, std::multiset<std::string>>* words) {
   while (std::getline(in, line)) {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    if (line.compare(0, tab, "pages") == 0) pages = std::atoi(line.c_str() + tab + 1);
-    else (*words)[std::atoi(line.substr(0, tab).c_str())].insert(line.substr(tab + 1));
+    if (line.compare(0, tab, "pages") == 0)
+      pages = std::atoi(line.c_str() + tab + 1);
+    else
+      (*words)[std::atoi(line.substr(0, tab).c_str())].insert(line.substr(tab + 1));
   }
   return pages;
 }
@@ -137,9 +139,9 @@ TEST(XlsPluginAgainstLibreOffice, PageCountWordsAndBlurredSimilarity) {
     const double ssim = page_compare::Ssim(rows.page, theirs, 0, 0, theirs.width, theirs.height);
     // The words our painter draws, recorded on the host's engine.
     BITMAPHANDLE bitmap{};
-    ASSERT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 816, 1056, 24, 1, nullptr, 1,
-                             nullptr, 0),
-              VK_SUCCESS);
+    ASSERT_EQ(
+        V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 816, 1056, 24, 1, nullptr, 1, nullptr, 0),
+        VK_SUCCESS);
     vkdrw::Engine* engine = nullptr;
     ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap), VK_SUCCESS);
     RecordingEngine recorder(engine);

@@ -6,11 +6,15 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Common/XlsViwerPage.h"
+#include "OLEFormatMetaData.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
 #include "vkbitmap.h"
@@ -20,23 +24,23 @@
 #include "vkstatus.h"
 
 extern "C" {
-int fltInfo(FilterInfoRecord *record);
-int fltLoad(FilterLoadRecord *record);
-int fltSave(void *record);
-int fltFreeData(void *block, int32_t flag);
+int fltInfo(FilterInfoRecord* record);
+int fltLoad(FilterLoadRecord* record);
+int fltSave(void* record);
+int fltFreeData(void* block, int32_t flag);
+int fltReadFileMetaDataItems(MetaDataRequest* request);
 }
 
 using namespace testing;
 
 namespace xls_plugin_test {
 
-std::string PluginFixture(const std::string &name) {
-  const char *dir = std::getenv("VK_TEST_SOURCE_DIR");
+std::string PluginFixture(const std::string& name) {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
   return std::string(dir ? dir : ".") + "/fixtures/" + name;
 }
 
-RenderSettings PluginSettings(int32_t resolution = 96, int32_t kind = 0,
-                              double width = 0, double height = 0) {
+RenderSettings PluginSettings(int32_t resolution = 96, int32_t kind = 0, double width = 0, double height = 0) {
   RenderSettings s{};
   s.uStructSize = VK_RENDERSETTINGS_SIZE;
   s.Unit = 1;
@@ -53,8 +57,8 @@ struct InfoCall {
   FilterLoadOptions options{};
   FilterInfoRecord record{};
   VKRHANDLE file = VK_INVALID_RHANDLE;
-  InfoCall(const std::string &path, FilterDataSlot *slot,
-           const RenderSettings &settings, uint32_t flags, int32_t page = 1) {
+  InfoCall(const std::string& path, FilterDataSlot* slot, const RenderSettings& settings, uint32_t flags,
+           int32_t page = 1) {
     V_InitFileInfo(&info);
     options.uStructSize = sizeof options;
     options.PageNumber = page;
@@ -70,8 +74,7 @@ struct InfoCall {
     record.Settings = settings;
   }
   ~InfoCall() {
-    if (file != VK_INVALID_RHANDLE)
-      V_RedirectedClose(file);
+    if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
   }
   int Run() { return fltInfo(&record); }
   std::string name;
@@ -85,8 +88,7 @@ struct LoadCall {
   std::string name;
   std::vector<uint8_t> pixels;
   int32_t width = 0, rows = 0;
-  LoadCall(const std::string &path, FilterDataSlot *slot,
-           const RenderSettings &settings, uint32_t flags, int32_t page)
+  LoadCall(const std::string& path, FilterDataSlot* slot, const RenderSettings& settings, uint32_t flags, int32_t page)
       : name(path) {
     V_InitFileInfo(&info);
     options.uStructSize = sizeof options;
@@ -98,12 +100,11 @@ struct LoadCall {
     record.RenderFlags = flags;
     record.Settings = settings;
     record.UserData = this;
-    record.Callback = [](FilterFileInfo *, BITMAPHANDLE *bitmap, uint8_t *row,
-                         uint32_t, int32_t, int32_t count, void *user) -> int {
-      auto *self = static_cast<LoadCall *>(user);
+    record.Callback = [](FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t count,
+                         void* user) -> int {
+      auto* self = static_cast<LoadCall*>(user);
       self->width = bitmap->Width;
-      self->pixels.insert(self->pixels.end(), row,
-                          row + static_cast<size_t>(bitmap->Width) * 3 * count);
+      self->pixels.insert(self->pixels.end(), row, row + static_cast<size_t>(bitmap->Width) * 3 * count);
       self->rows += count;
       return 1;
     };
@@ -114,24 +115,20 @@ struct LoadCall {
 struct PluginSlot {
   FilterDataSlot slot{};
   ~PluginSlot() {
-    void *block = slot.Block;
-    if (block)
-      fltFreeData(block, 0);
+    void* block = slot.Block;
+    if (block) fltFreeData(block, 0);
   }
 };
 
 // The slot's block by value (the slot's layout leaves it unaligned).
-void *HeldBlock(const PluginSlot &holder) {
-  void *block = nullptr;
-  std::memcpy(&block,
-              reinterpret_cast<const uint8_t *>(&holder.slot) +
-                  offsetof(FilterDataSlot, Block),
-              sizeof block);
+void* HeldBlock(const PluginSlot& holder) {
+  void* block = nullptr;
+  std::memcpy(&block, reinterpret_cast<const uint8_t*>(&holder.slot) + offsetof(FilterDataSlot, Block), sizeof block);
   return block;
 }
 
 struct PageCase {
-  const char *fixture;
+  const char* fixture;
   uint32_t flags;
   int32_t pages;
 };
@@ -140,8 +137,7 @@ class XlsPluginPages : public TestWithParam<PageCase> {};
 
 TEST_P(XlsPluginPages, DescribesTheWorkbook) {
   PluginSlot slot;
-  InfoCall call(PluginFixture(GetParam().fixture), &slot.slot,
-                PluginSettings(0), GetParam().flags);
+  InfoCall call(PluginFixture(GetParam().fixture), &slot.slot, PluginSettings(0), GetParam().flags);
   ASSERT_EQ(call.Run(), VK_SUCCESS);
   EXPECT_EQ(call.info.Format, VK_FMT_XLS);
   EXPECT_EQ(call.info.TotalPages, GetParam().pages);
@@ -151,9 +147,8 @@ TEST_P(XlsPluginPages, DescribesTheWorkbook) {
   EXPECT_GT(call.info.XResolution, 0);
   ASSERT_NE(HeldBlock(slot), nullptr);
   // The cached path reports the same page and the same normalised resolution.
-  InfoCall again(PluginFixture(GetParam().fixture), &slot.slot,
-                 PluginSettings(0), GetParam().flags);
-  void *block = HeldBlock(slot);
+  InfoCall again(PluginFixture(GetParam().fixture), &slot.slot, PluginSettings(0), GetParam().flags);
+  void* block = HeldBlock(slot);
   ASSERT_EQ(again.Run(), VK_SUCCESS);
   EXPECT_EQ(HeldBlock(slot), block);
   EXPECT_EQ(again.info.TotalPages, call.info.TotalPages);
@@ -162,23 +157,19 @@ TEST_P(XlsPluginPages, DescribesTheWorkbook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsPluginPages,
-                         Values(PageCase{"paint.xls", 0, 1},
-                                PageCase{"cells.xls", 0, 2},
-                                PageCase{"pages.xls", 0, 1},
+                         Values(PageCase{"paint.xls", 0, 1}, PageCase{"cells.xls", 0, 2}, PageCase{"pages.xls", 0, 1},
                                 PageCase{"default_password.xls", 0, 1}));
 
 TEST(XlsPlugin, AChangedFlagsWordParsesAgainIntoPrintedPages) {
   PluginSlot slot;
   InfoCall whole(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96), 0);
   ASSERT_EQ(whole.Run(), VK_SUCCESS);
-  InfoCall printed(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96),
-                   kXlsFlagPaginate);
+  InfoCall printed(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96), kXlsFlagPaginate);
   ASSERT_EQ(printed.Run(), VK_SUCCESS);
   EXPECT_EQ(whole.info.TotalPages, 1);
   EXPECT_GT(printed.info.TotalPages, 1);
   // Page numbers beyond the count report the count.
-  InfoCall beyond(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96),
-                  kXlsFlagPaginate, 999);
+  InfoCall beyond(PluginFixture("pages.xls"), &slot.slot, PluginSettings(96), kXlsFlagPaginate, 999);
   ASSERT_EQ(beyond.Run(), VK_SUCCESS);
   EXPECT_EQ(beyond.info.PageNumber, printed.info.TotalPages);
 }
@@ -189,15 +180,13 @@ TEST(XlsPlugin, PagesPaintedAtOnceFromOneParseMatchThoseOneAfterTheOther) {
   InfoCall info(path, &slot.slot, PluginSettings(96), 0);
   ASSERT_EQ(info.Run(), VK_SUCCESS);
   ASSERT_EQ(info.info.TotalPages, 2);
-  LoadCall first(path, &slot.slot, PluginSettings(96), 0, 1),
-      second(path, &slot.slot, PluginSettings(96), 0, 2);
+  LoadCall first(path, &slot.slot, PluginSettings(96), 0, 1), second(path, &slot.slot, PluginSettings(96), 0, 2);
   ASSERT_EQ(first.Run(), VK_SUCCESS);
   ASSERT_EQ(second.Run(), VK_SUCCESS);
   EXPECT_GT(first.rows, 0);
   EXPECT_NE(first.pixels, second.pixels);
   for (int round = 0; round < 2; ++round) {
-    LoadCall a(path, &slot.slot, PluginSettings(96), 0, 1),
-        b(path, &slot.slot, PluginSettings(96), 0, 2);
+    LoadCall a(path, &slot.slot, PluginSettings(96), 0, 1), b(path, &slot.slot, PluginSettings(96), 0, 2);
     int sa = 0, sb = 0;
     std::thread ta([&] { sa = a.Run(); }), tb([&] { sb = b.Run(); });
     ta.join();
@@ -242,30 +231,24 @@ TEST(XlsPlugin, BadCallsAndFilesGiveTheirStatus) {
   EXPECT_EQ(fltFreeData(&other, 0), VK_SUCCESS);
   PluginSlot slot;
   {
-    InfoCall margins(PluginFixture("paint.xls"), &slot.slot,
-                     PluginSettings(96, 1, 8.5, 11), 0);
-    margins.record.Settings.LeftMargin = margins.record.Settings.RightMargin =
-        5;
+    InfoCall margins(PluginFixture("paint.xls"), &slot.slot, PluginSettings(96, 1, 8.5, 11), 0);
+    margins.record.Settings.LeftMargin = margins.record.Settings.RightMargin = 5;
     EXPECT_EQ(margins.Run(), VK_ERR_INVALID_PARAMETER);
     EXPECT_EQ(HeldBlock(slot), nullptr);
   }
   {
-    InfoCall noHandle(PluginFixture("paint.xls"), &slot.slot,
-                      PluginSettings(96), 0);
+    InfoCall noHandle(PluginFixture("paint.xls"), &slot.slot, PluginSettings(96), 0);
     noHandle.record.File = VK_INVALID_RHANDLE;
     EXPECT_EQ(noHandle.Run(), VK_ERR_INVALID_PARAMETER);
   }
   {
-    InfoCall notXls(PluginFixture("picture.png"), &slot.slot,
-                    PluginSettings(96), 0);
+    InfoCall notXls(PluginFixture("picture.png"), &slot.slot, PluginSettings(96), 0);
     EXPECT_LT(notXls.Run(), 0);
     EXPECT_EQ(HeldBlock(slot), nullptr);
   }
-  LoadCall missing(PluginFixture("missing.xls"), nullptr, PluginSettings(96), 0,
-                   1);
+  LoadCall missing(PluginFixture("missing.xls"), nullptr, PluginSettings(96), 0, 1);
   EXPECT_EQ(missing.Run(), VK_ERR_FILE_OPEN);
-  LoadCall notXls(PluginFixture("picture.png"), nullptr, PluginSettings(96), 0,
-                  1);
+  LoadCall notXls(PluginFixture("picture.png"), nullptr, PluginSettings(96), 0, 1);
   EXPECT_EQ(notXls.Run(), VK_ERR_FORMAT);
   EXPECT_EQ(notXls.rows, 0);
 }
@@ -291,10 +274,9 @@ struct ScaleCase {
 };
 
 TEST(XlsPlugin, PageScaleByFitFlag) {
-  const ScaleCase cases[] = {{0, 1.4, 0.8, 1, 1},     {1, 1.4, 0.8, 0.8, 0.8},
-                             {1, 1.4, 1.2, 1, 1},     {2, 1.4, 1.2, 1.2, 1.2},
-                             {3, 1.4, 1.2, 1.4, 1.4}, {4, 1.4, 1.2, 1.4, 1.2}};
-  for (const ScaleCase &c : cases) {
+  const ScaleCase cases[] = {{0, 1.4, 0.8, 1, 1},     {1, 1.4, 0.8, 0.8, 0.8}, {1, 1.4, 1.2, 1, 1},
+                             {2, 1.4, 1.2, 1.2, 1.2}, {3, 1.4, 1.2, 1.4, 1.4}, {4, 1.4, 1.2, 1.4, 1.2}};
+  for (const ScaleCase& c : cases) {
     double x = 0, y = 0;
     XlsView_PageScale(0, c.fit, c.sx, c.sy, &x, &y);
     EXPECT_DOUBLE_EQ(x, c.wantX) << c.fit;
@@ -304,4 +286,136 @@ TEST(XlsPlugin, PageScaleByFitFlag) {
   }
 }
 
-} // namespace xls_plugin_test
+// The host's item holder: its +12 points to the items the callback makes.
+struct ItemHolder {
+  uint8_t bytes[24] = {};
+  std::vector<MetaDataItem> items;
+  static int Allocate(void* holder, int32_t count) {
+    auto* self = static_cast<ItemHolder*>(holder);
+    self->items.assign(static_cast<size_t>(count), MetaDataItem{});
+    MetaDataItem* at = self->items.data();
+    std::memcpy(self->bytes + 12, &at, sizeof at);
+    return 1;
+  }
+};
+
+std::map<std::string, std::string> ReadItems(const std::string& path, int* status) {
+  ItemHolder holder;
+  MetaDataRequest request{};
+  request.FileName = path.c_str();
+  request.Holder = &holder;
+  request.Callback = ItemHolder::Allocate;
+  *status = fltReadFileMetaDataItems(&request);
+  std::map<std::string, std::string> out;
+  for (const MetaDataItem& item : holder.items) out[item.Name] = item.Value;
+  return out;
+}
+
+TEST(XlsPluginProperties, TheItemsOlefileReads) {
+  std::ifstream in(PluginFixture("props.tsv"));
+  std::map<std::string, std::string> expected;
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    std::string value = line.substr(tab + 1);
+    if (!value.empty() && value[0] == '@') {
+      // olefile's instant, in the local-time form the host is given.
+      const time_t t = static_cast<time_t>(std::atoll(value.c_str() + 1));
+      struct tm local {};
+      localtime_r(&t, &local);
+      char text[64];
+      std::strftime(text, sizeof text, "%m/%d/%Y %I:%M:%S %p", &local);
+      value = text;
+    }
+    expected[line.substr(0, tab)] = value;
+  }
+  ASSERT_GE(expected.size(), 6u);
+  int status = 0;
+  const auto items = ReadItems(PluginFixture("props.xls"), &status);
+  EXPECT_EQ(status, VK_SUCCESS);
+  for (const auto& e : expected) {
+    const auto found = items.find(e.first);
+    ASSERT_NE(found, items.end()) << e.first;
+    EXPECT_EQ(found->second, e.second) << e.first;
+  }
+  // A workbook without a summary gives no items and success.
+  const auto none = ReadItems(PluginFixture("cells.xls"), &status);
+  EXPECT_EQ(status, VK_SUCCESS);
+  EXPECT_TRUE(none.empty());
+  ReadItems(PluginFixture("picture.png"), &status);
+  EXPECT_LT(status, 0);
+}
+
+// A property set of (identifier, typed value) pairs; count overrides the
+// stored number of properties when not negative.
+std::vector<uint8_t> PropertySet(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& properties,
+                                 int64_t count = -1, uint32_t valueShift = 0) {
+  auto put32 = [](std::vector<uint8_t>* out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::vector<uint8_t> out(48, 0);
+  out[0] = 0xFE;
+  out[1] = 0xFF;
+  put32(&out, 24, 1);
+  put32(&out, 44, 48);
+  const size_t head = out.size();
+  out.resize(head + 8 + 8 * properties.size(), 0);
+  put32(&out, head + 4, count >= 0 ? static_cast<uint32_t>(count) : static_cast<uint32_t>(properties.size()));
+  for (size_t i = 0; i < properties.size(); ++i) {
+    put32(&out, head + 8 + 8 * i, properties[i].first);
+    put32(&out, head + 12 + 8 * i, static_cast<uint32_t>(out.size() - head) + valueShift);
+    out.insert(out.end(), properties[i].second.begin(), properties[i].second.end());
+  }
+  put32(&out, head, static_cast<uint32_t>(out.size() - head));
+  return out;
+}
+
+std::vector<uint8_t> Typed(uint32_t type, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> out = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0, 0};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::vector<uint8_t> Lpstr(const std::string& text) {
+  const uint32_t n = static_cast<uint32_t>(text.size() + 1);
+  std::vector<uint8_t> body = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0, 0};
+  body.insert(body.end(), text.begin(), text.end());
+  body.push_back(0);
+  while (body.size() % 4) body.push_back(0);
+  return Typed(30, body);
+}
+
+TEST(XlsPluginProperties, DamagedAndEdgePropertySets) {
+  OleSummaryItems items;
+  // An 8-bit title in the default code page reaches the host as UTF-8.
+  auto set = PropertySet({{2, Lpstr("caf\xE9")},
+                          {4, Lpstr("Ada")},
+                          {9, Typed(3, {8, 0, 0, 0})},
+                          {12, Typed(64, {0, 0, 0, 0, 0, 0, 0, 0})}});
+  ASSERT_EQ(OLEFormatMetaData_Parse(set.data(), set.size(), &items), VK_SUCCESS);
+  EXPECT_STREQ(items.values[7], "caf\xC3\xA9");
+  EXPECT_STREQ(items.values[0], "Ada");
+  EXPECT_STREQ(items.values[5], "8");
+  EXPECT_STREQ(items.values[1], "");  // a zero time is no date
+  // The set's own code page (1251, Cyrillic) when it names one.
+  set = PropertySet({{1, Typed(2, {0xE3, 0x04, 0, 0})}, {3, Lpstr("\xCF\xF0\xE8")}});
+  ASSERT_EQ(OLEFormatMetaData_Parse(set.data(), set.size(), &items), VK_SUCCESS);
+  EXPECT_STREQ(items.values[6], "\xD0\x9F\xD1\x80\xD0\xB8");
+  // 200 bytes are no title; 126 bytes and the NUL stay whole.
+  set = PropertySet({{2, Lpstr(std::string(199, 'x'))}, {3, Lpstr(std::string(126, 'y'))}});
+  ASSERT_EQ(OLEFormatMetaData_Parse(set.data(), set.size(), &items), VK_SUCCESS);
+  EXPECT_STREQ(items.values[7], "");
+  EXPECT_EQ(std::strlen(items.values[6]), 126u);
+  // A count of 2^32-1 stops at the stream's end at once.
+  set = PropertySet({{2, Lpstr("t")}}, 0xFFFFFFFFll);
+  EXPECT_EQ(OLEFormatMetaData_Parse(set.data(), set.size(), &items), VK_SUCCESS);
+  EXPECT_STREQ(items.values[7], "t");
+  // A value offset past the stream is a short read.
+  set = PropertySet({{2, Lpstr("t")}}, -1, 100000);
+  EXPECT_EQ(OLEFormatMetaData_Parse(set.data(), set.size(), &items), VK_ERR_FILE_READ);
+  // Not little-endian: no items, no error.
+  set[0] = 0;
+  EXPECT_EQ(OLEFormatMetaData_Parse(set.data(), set.size(), &items), VK_SUCCESS);
+  EXPECT_STREQ(items.values[7], "");
+}
+
+}  // namespace xls_plugin_test
