@@ -88,21 +88,34 @@ void ApplySettings(XlsWorkbook* wb, const RenderSettings& s, uint32_t flags) {
 
 // Parses into a fresh model; on success *out owns it (no temporary file,
 // no handle or call state kept).
-int Parse(const char* name, VKRHANDLE input, MultiRedirectIO* io, const StatusCallbackRecord* statusRecord,
-          PasswordSource* passwords, FilterDataSlot* slot, FilterInfoRecord* info, const RenderSettings& s,
-          uint32_t flags, XlsWorkbook** out, std::vector<int32_t>* firstPages) {
+// What a parse reads: the call's file, host records and normalised settings.
+struct ParseInput {
+  const char* name;
+  VKRHANDLE input;
+  MultiRedirectIO* io;
+  const StatusCallbackRecord* statusRecord;
+  PasswordSource* passwords;
+  FilterDataSlot* slot;
+  FilterInfoRecord* info;
+  const RenderSettings& settings;
+  uint32_t flags;
+};
+
+int Parse(const ParseInput& in, XlsWorkbook** out, std::vector<int32_t>* firstPages) {
+  const char* name = in.name;
+  const RenderSettings& s = in.settings;
   *out = nullptr;
   auto* model = new (std::nothrow) XlsWorkbook();
   if (!model) return VK_ERR_NO_MEMORY;
   std::snprintf(model->fileName, sizeof model->fileName, "%s", name ? name : "");
-  model->redirect = io;
-  model->status = statusRecord;
-  model->passwords = passwords;
-  model->slot = slot;
-  model->infoRecord = info;
-  model->input = input;
+  model->redirect = in.io;
+  model->status = in.statusRecord;
+  model->passwords = in.passwords;
+  model->slot = in.slot;
+  model->infoRecord = in.info;
+  model->input = in.input;
   model->ownsInput = 0;
-  ApplySettings(model, s, flags);
+  ApplySettings(model, s, in.flags);
   int status = V_Drw_Create(V_Drw_GetDefaultEngine(), &model->engine);
   if (status == VK_SUCCESS) status = model->Load();
   XlsCFile_Close(model);
@@ -184,6 +197,24 @@ int UsePage(const XlsWorkbook& model, const std::vector<int32_t>& firstPages, co
   return XlsView_PaintPage(&book.wb, out->width, out->height);
 }
 
+// The block's parse under a read hold, parsed again under the write hold
+// when the call's raw settings or flags differ; then the page is used.
+int FromCache(XlsPluginCache* cache, const RenderSettings& raw, const ParseInput& in, int32_t page,
+              FilterLoadRecord* load, CallPage* result) {
+  RwLockGuard hold;
+  int status = hold.AcquireRead(&cache->lock);
+  if (status != VK_SUCCESS) return status;
+  if (!cache->parsed || cache->flags != in.flags || std::memcmp(&cache->settings, &raw, sizeof(RenderSettings)) != 0) {
+    hold.AcquireWrite(&cache->lock);
+    ResetCache(cache, raw, in.flags);
+    status = Parse(in, &cache->model, &cache->firstPages);
+    if (status != VK_SUCCESS) return status;
+    cache->parsed = 1;
+  }
+  return UsePage(*cache->model, cache->firstPages, in.settings, cache->flags, page, load ? in.statusRecord : nullptr,
+                 load, result);
+}
+
 int32_t RequestedPage(const FilterLoadOptions* options, bool info) {
   const int32_t page = options->PageNumber;
   if (page < 1 || (info && page == 32000)) return 1;
@@ -215,20 +246,10 @@ int GetInfo(FilterInfoRecord* record) {
   CallPage result;
   XlsPluginCache* cache =
       static_cast<XlsPluginCache*>(record->Slot ? FilterData_FindBlock(record->Slot, kVxlsTag) : nullptr);
+  const ParseInput in{record->FileName, handle, &io, record->Status,     record->Password,
+                      record->Slot,     record, s,   record->RenderFlags};
   if (cache) {
-    RwLockGuard hold;
-    status = hold.AcquireRead(&cache->lock);
-    if (status != VK_SUCCESS) return status;
-    if (!cache->parsed || cache->flags != record->RenderFlags ||
-        std::memcmp(&cache->settings, &record->Settings, sizeof(RenderSettings)) != 0) {
-      hold.AcquireWrite(&cache->lock);
-      ResetCache(cache, record->Settings, record->RenderFlags);
-      status = Parse(record->FileName, handle, &io, record->Status, record->Password, record->Slot, record, s,
-                     record->RenderFlags, &cache->model, &cache->firstPages);
-      if (status != VK_SUCCESS) return status;
-      cache->parsed = 1;
-    }
-    status = UsePage(*cache->model, cache->firstPages, s, cache->flags, page, nullptr, nullptr, &result);
+    status = FromCache(cache, record->Settings, in, page, nullptr, &result);
   } else {
     XlsPluginCache* created = nullptr;
     if (record->Slot) {
@@ -244,8 +265,7 @@ int GetInfo(FilterInfoRecord* record) {
     }
     XlsWorkbook* model = nullptr;
     std::vector<int32_t> firstPages;
-    status = Parse(record->FileName, handle, &io, record->Status, record->Password, record->Slot, record, s,
-                   record->RenderFlags, &model, &firstPages);
+    status = Parse(in, &model, &firstPages);
     if (status == VK_SUCCESS)
       status = UsePage(*model, firstPages, s, record->RenderFlags, page, nullptr, nullptr, &result);
     if (status == VK_SUCCESS && created) {
@@ -301,25 +321,13 @@ int LoadPage(FilterLoadRecord* record) {
   CallPage result;
   XlsPluginCache* cache =
       static_cast<XlsPluginCache*>(record->Slot ? FilterData_FindBlock(record->Slot, kVxlsTag) : nullptr);
-  if (cache) {
-    RwLockGuard hold;
-    status = hold.AcquireRead(&cache->lock);
-    if (status != VK_SUCCESS) return status;
-    if (!cache->parsed || cache->flags != record->RenderFlags ||
-        std::memcmp(&cache->settings, &record->Settings, sizeof(RenderSettings)) != 0) {
-      hold.AcquireWrite(&cache->lock);
-      ResetCache(cache, record->Settings, record->RenderFlags);
-      status = Parse(record->FileName, VK_INVALID_RHANDLE, &io, record->Status, record->Password, record->Slot, nullptr,
-                     s, record->RenderFlags, &cache->model, &cache->firstPages);
-      if (status != VK_SUCCESS) return status;
-      cache->parsed = 1;
-    }
-    return UsePage(*cache->model, cache->firstPages, s, cache->flags, page, record->Status, record, &result);
-  }
+  const ParseInput in{record->FileName,   VK_INVALID_RHANDLE, &io,     record->Status,
+                      record->Password,   record->Slot,       nullptr, s,
+                      record->RenderFlags};
+  if (cache) return FromCache(cache, record->Settings, in, page, record, &result);
   XlsWorkbook* model = nullptr;
   std::vector<int32_t> firstPages;
-  status = Parse(record->FileName, VK_INVALID_RHANDLE, &io, record->Status, record->Password, record->Slot, nullptr, s,
-                 record->RenderFlags, &model, &firstPages);
+  status = Parse(in, &model, &firstPages);
   if (status == VK_SUCCESS)
     status = UsePage(*model, firstPages, s, record->RenderFlags, page, record->Status, record, &result);
   FreeModel(model);
