@@ -299,9 +299,12 @@ struct ItemHolder {
   }
 };
 
-std::map<std::string, std::string> ReadItems(const std::string& path, int* status) {
+std::map<std::string, std::string> ReadItems(const std::string& path, int* status, const char* password = nullptr) {
   ItemHolder holder;
+  PasswordSource source{};
+  source.Password = password;
   MetaDataRequest request{};
+  request.Password = &source;
   request.FileName = path.c_str();
   request.Holder = &holder;
   request.Callback = ItemHolder::Allocate;
@@ -343,6 +346,51 @@ TEST(XlsPluginProperties, TheItemsOlefileReads) {
   EXPECT_TRUE(none.empty());
   ReadItems(PluginFixture("picture.png"), &status);
   EXPECT_LT(status, 0);
+}
+
+std::string ProtectedFixture(const std::string& name) {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  return std::string(dir ? dir : ".") + "/../../Dox/Common/Shared/tests/fixtures/decrypt/" + name;
+}
+
+TEST(XlsPluginProperties, AProtectedWorkbookGivesItsEncryptedSummary) {
+  int status = 0;
+  const auto items = ReadItems(ProtectedFixture("cryptoapi128.xls"), &status, "Secret-42");
+  EXPECT_EQ(status, VK_SUCCESS);
+  // The title and author scripts/fixtures/make_cryptoapi_xls.py gave it.
+  EXPECT_EQ(items.count("title") ? items.at("title") : "", "CryptoAPI fixture");
+  EXPECT_EQ(items.count("author") ? items.at("author") : "", "Grace Hopper");
+  // Without the password nothing is reported.
+  EXPECT_TRUE(ReadItems(ProtectedFixture("cryptoapi128.xls"), &status).empty());
+}
+
+struct PasswordCase {
+  const char* fixture;
+  const char* password;
+  bool opens;
+};
+
+TEST(XlsPlugin, ProtectedWorkbooksOpenWithTheirPasswordOnly) {
+  const PasswordCase cases[] = {{"rc4.xls", "Secret-42", true},
+                                {"rc4.xls", nullptr, false},
+                                {"rc4.xls", "wrong", false},
+                                {"cryptoapi128.xls", "Secret-42", true},
+                                {"cryptoapi40.xls", nullptr, false}};
+  for (const PasswordCase& c : cases) {
+    PluginSlot slot;
+    PasswordSource source{};
+    source.Password = c.password;
+    InfoCall call(ProtectedFixture(c.fixture), &slot.slot, PluginSettings(96), 0);
+    call.record.Password = &source;
+    const int status = call.Run();
+    if (c.opens) {
+      EXPECT_EQ(status, VK_SUCCESS) << c.fixture;
+      EXPECT_EQ(call.info.TotalPages, 1) << c.fixture;
+    } else {
+      EXPECT_LT(status, 0) << c.fixture;
+      EXPECT_EQ(HeldBlock(slot), nullptr) << c.fixture;
+    }
+  }
 }
 
 // A property set of (identifier, typed value) pairs; count overrides the
