@@ -25,40 +25,6 @@ namespace xls_paint_bench {
 constexpr double kTimeGoal = 0.25;
 constexpr int kCopies = 20;
 
-// A flat ODS sheet of 1040 rows saved as XLS by LibreOffice.
-const char* const kMake = R"(
-import sys
-sys.path.insert(0, sys.argv[2])
-import fods_to_xls
-NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-      'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
-      'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
-      'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-      'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"')
-styles = '<office:automatic-styles>'
-for i, c in enumerate(("#DDEBF7", "#FCE4D6", "#E2EFDA")):
-    styles += ('<style:style style:name="f%d" style:family="table-cell"><style:table-cell-properties '
-               'fo:background-color="%s" fo:border="0.74pt solid #000000"/></style:style>' % (i, c))
-styles += ('<style:style style:name="w" style:family="table-cell"><style:table-cell-properties '
-           'fo:wrap-option="wrap"/></style:style></office:automatic-styles>')
-rows = []
-for r in range(1040):
-    cells = []
-    for c in range(10):
-        if c % 3 == 0:
-            v = r * 11 + c
-            cells.append('<table:table-cell table:style-name="f%d" office:value-type="float" office:value="%d">'
-                         '<text:p>%d</text:p></table:table-cell>' % (r % 3, v, v))
-        elif c == 9:
-            cells.append('<table:table-cell table:style-name="w" office:value-type="string"><text:p>row %d</text:p>'
-                         '</table:table-cell>' % r)
-        else:
-            cells.append('<table:table-cell office:value-type="string"><text:p>text %d %d</text:p></table:table-cell>'
-                         % (r, c))
-    rows.append('<table:table-row>%s</table:table-row>' % ''.join(cells))
-body = '<table:table table:name="Pages">%s</table:table>' % ''.join(rows)
-fods_to_xls.convert(NS, body, "pages", sys.argv[1], styles)
-)";
 
 // One page into the host's page bitmap: cleared, an engine moved to the
 // page's origin, table styles and cells.
@@ -86,11 +52,7 @@ int main() {
   using namespace xls_paint_bench;
   char dir[] = "/tmp/xls_paint_bench_XXXXXX";
   if (!mkdtemp(dir)) return 1;
-  const std::string script = std::string(dir) + "/make.py";
-  if (FILE* f = std::fopen(script.c_str(), "w")) {
-    std::fputs(kMake, f);
-    std::fclose(f);
-  }
+  const std::string script = std::string(VK_SOURCE_ROOT) + "/bench/xls_paint/make_pages.py";
   const std::string tests = std::string(VK_SOURCE_ROOT) + "/FileFormats/Xls/tests";
   if (std::system(("python3 " + script + " " + dir + " " + tests).c_str()) != 0) {
     std::printf("fixture not made\n");
