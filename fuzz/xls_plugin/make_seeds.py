@@ -25,7 +25,7 @@ for name in sorted(os.listdir(WORKBOOK_SEEDS)):
     # The large ones are the parse's concern (fuzz/xls_workbook).
     if len(data) <= 100000:
         save("workbook_" + name, data)
-for name in ("paint", "cells", "pages", "charts", "drawings", "default_password", "globals_biff5"):
+for name in ("paint", "cells", "pages", "charts", "drawings", "default_password", "globals_biff5", "huge"):
     with open(os.path.join(FIXTURES, name + ".xls"), "rb") as f:
         data = f.read()
     save(name, data)

@@ -268,6 +268,23 @@ TEST(XlsPlugin, AWholeSheetPageTooLargeForABitmapFailsBeforeAnyIsMade) {
   wb.sheets = nullptr;
 }
 
+TEST(XlsPlugin, AWholeSheetPageOfHugeColumnsAndRowsIsRefusedBeforeItsBitmap) {
+  // huge.xls (make_huge_fixture.py): over 100,000 pixels each way at 96 dpi.
+  const std::string path = PluginFixture("huge.xls");
+  PluginSlot slot;
+  InfoCall info(path, &slot.slot, PluginSettings(96), 0);
+  ASSERT_EQ(info.Run(), VK_SUCCESS);
+  EXPECT_GT(info.info.Width, 100000);
+  EXPECT_GT(info.info.Height, 100000);
+  LoadCall load(path, &slot.slot, PluginSettings(96), 0, 1);
+  EXPECT_EQ(load.Run(), VK_ERR_PAGE_TOO_LARGE);
+  EXPECT_EQ(load.rows, 0);
+  // Printed pages of the same sheet are paper-sized and drawn.
+  LoadCall printed(path, nullptr, PluginSettings(96), kXlsFlagPaginate, 1);
+  EXPECT_EQ(printed.Run(), VK_SUCCESS);
+  EXPECT_GT(printed.rows, 0);
+}
+
 struct ScaleCase {
   int32_t fit;
   double sx, sy, wantX, wantY;
