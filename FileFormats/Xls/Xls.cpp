@@ -221,12 +221,16 @@ int32_t RequestedPage(const FilterLoadOptions* options, bool info) {
   return page;
 }
 
+// The call's redirection in force, then the host's first status poll.
+int StartCall(MultiRedirectIO* io, const StatusCallbackRecord* statusRecord) {
+  const int status = io->Start();
+  return status != VK_SUCCESS ? status : Filter_PollStatus(statusRecord);
+}
+
 int GetInfo(FilterInfoRecord* record) {
   if (!record || !record->Options) return VK_ERR_INVALID_PARAMETER;
   MultiRedirectIO io;
-  int status = io.Start();
-  if (status != VK_SUCCESS) return status;
-  status = Filter_PollStatus(record->Status);
+  int status = StartCall(&io, record->Status);
   if (status != VK_SUCCESS) return status;
   const VKRHANDLE handle = static_cast<VKRHANDLE>(record->File);
   if (handle == VK_INVALID_RHANDLE) return VK_ERR_INVALID_PARAMETER;
@@ -299,9 +303,7 @@ int GetInfo(FilterInfoRecord* record) {
 int LoadPage(FilterLoadRecord* record) {
   if (!record || !record->Options) return VK_ERR_INVALID_PARAMETER;
   MultiRedirectIO io;
-  int status = io.Start();
-  if (status != VK_SUCCESS) return status;
-  status = Filter_PollStatus(record->Status);
+  int status = StartCall(&io, record->Status);
   if (status != VK_SUCCESS) return status;
   if (!record->FileName) return VK_ERR_INVALID_PARAMETER;
   status = io.RegisterName(record->FileName, io.KernelTable(0));
