@@ -20,6 +20,7 @@ struct XlsTableStyles;
 struct PasswordSource;
 struct FilterDataSlot;
 struct FilterInfoRecord;
+struct FilterLoadRecord;
 namespace vkdrw {
 class Engine;
 }
@@ -254,6 +255,12 @@ struct XlsWorkbook {
   const int32_t* sheetFirstPages = nullptr;
   int32_t sheetFirstPageCount = 0;
   int32_t currentSheet = 0, sheetPage = 0;
+  // The page being painted, set by the page painter before the cell
+  // painters run: the visible region (left, top, right, bottom), paint mode
+  // 2 (culling always on), fit mode (non-zero: no culling outside paint
+  // mode 2) and the switch that joins border segments into polylines.
+  double viewRegion[4] = {};
+  int32_t paintMode = 0, fitMode = 0, batchedBorders = 0;
   // Loading: the file is opened from fileName when input is not given (or
   // reopen is set); the password sources of a protected workbook; the
   // sheets, the shown ones in order, and the pages of all shown sheets.
@@ -262,6 +269,7 @@ struct XlsWorkbook {
   PasswordSource* passwords = nullptr;
   FilterDataSlot* slot = nullptr;
   FilterInfoRecord* infoRecord = nullptr;
+  FilterLoadRecord* loadRecord = nullptr;  // a load call's record (the page painter's host)
   struct XlsSheet* sheets = nullptr;
   int32_t sheetCount = 0, loadingSheet = 0;
   int32_t visibleCount = 0;

@@ -11,6 +11,7 @@
 
 #include "DrawText.h"
 #include "Workbook.h"
+#include "Common/XlsViwer.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -1132,6 +1133,8 @@ int XlsWorkbook::LoadSheet() {
     const double resolution = this->resolution > 0 ? this->resolution : 96;
     sheet->height = std::max(g->ExtentHeight(), 11.0 * resolution);
     sheet->width = std::max({g->ExtentWidth(), 8.5 * resolution, sheet->widestTextEdge});
+    status = XlsView_PrepareSheet(this, sheet);
+    if (status != VK_SUCCESS) return status;
     return wsd::CutPages(this, sheet);
   } catch (...) {
     return VK_ERR_READER_EXCEPTION;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../BenchTiming.h"
+#include "../OfficePdfAnchor.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
@@ -171,18 +172,8 @@ struct PageRun {
 // copies of path converted in one call (its start-up spread over them; the
 // profile is made by a first, untimed call); negative when it fails.
 inline double SofficeSecondsPerCopy(const std::string& dir, const std::string& path, int copies) {
-  std::string list;
-  for (int i = 0; i < copies; ++i) {
-    const std::string copy = dir + "/copy" + std::to_string(i) + ".xlsx";
-    std::system(("cp " + path + " " + copy).c_str());
-    list += " " + copy;
-  }
-  const std::string convert = "soffice -env:UserInstallation=file://" + dir + "/profile --headless --convert-to pdf " +
-                              "--outdir " + dir + list + " >/dev/null 2>&1";
-  std::system(convert.c_str());
-  const auto started = vkbench::Clock::now();
-  if (std::system(convert.c_str()) != 0) return -1;
-  return vkbench::Seconds(started) / copies;
+  const double seconds = vkbench::SofficePdfSeconds(dir, path, ".xlsx", copies);
+  return seconds < 0 ? seconds : seconds / copies;
 }
 
 }  // namespace xlsx_bench_run

@@ -1,0 +1,11 @@
+# The cell painters over sheet models the test builds.
+vk_add_test(xls_viwer SOURCES XlsViwerTest.cpp LIBS vfxls_core)
+target_include_directories(xls_viwer PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
+# Against LibreOffice's print of fixtures/paint.xls (make_paint_fixture.py).
+vk_add_test(xls_viwer_compare SOURCES XlsViwerCompareTest.cpp LIBS vfxls_core vkfil)
+target_include_directories(xls_viwer_compare PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
+# The plug-in's entry points over the fixtures, and its page painter.
+vk_add_test(xls_plugin SOURCES XlsPluginTest.cpp LIBS vfxls_internal vkfil)
+# Against LibreOffice's print of fixtures/page.xls (make_page_fixture.py).
+vk_add_test(xls_plugin_road SOURCES XlsPluginRoadTest.cpp LIBS vfxls_internal vkfil)
+target_include_directories(xls_plugin_road PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)

@@ -1,0 +1,135 @@
+// Every page of a sheet of 1560 rows (printed pages, 96 dpi) rendered through
+// the plug-in's fltInfo and fltLoad, the parse included, against `soffice
+// --headless --convert-to pdf` per page (start-up spread over 20 copies
+// converted in one call), run side by side: goal at most 0.2 of its time
+// per page. Then page n loaded from the kept parse against page 1 loaded the
+// same way (painting alone): goal at most 1.2. Exits 1 when a goal is missed.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../BenchTiming.h"
+#include "../OfficePdfAnchor.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkkrn_io.h"
+
+extern "C" {
+int fltInfo(FilterInfoRecord* record);
+int fltLoad(FilterLoadRecord* record);
+int fltFreeData(void* block, int32_t flag);
+}
+
+namespace xls_plugin_bench {
+
+constexpr double kTimeGoal = 0.2, kLaterPageGoal = 1.2;
+constexpr int kCopies = 20;
+
+int TakeRow(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+
+RenderSettings At96() {
+  RenderSettings s{};
+  s.uStructSize = VK_RENDERSETTINGS_SIZE;
+  s.Unit = 1;
+  s.XResolution = s.YResolution = 96;
+  return s;
+}
+
+// fltInfo into the slot: the page count, or a status <= 0.
+int Describe(const std::string& path, FilterDataSlot* slot) {
+  FilterFileInfo info{};
+  V_InitFileInfo(&info);
+  FilterLoadOptions options{};
+  options.uStructSize = sizeof options;
+  options.PageNumber = 1;
+  FilterInfoRecord record{};
+  record.FileName = path.c_str();
+  const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 0x100);
+  record.File = file;
+  record.FileInfo = &info;
+  record.Slot = slot;
+  record.Options = &options;
+  record.RenderFlags = 1;  // printed pages
+  record.Settings = At96();
+  const int status = fltInfo(&record);
+  V_RedirectedClose(file);
+  return status == 1 ? info.TotalPages : (status < 0 ? status : -1);
+}
+
+int Load(const std::string& path, FilterDataSlot* slot, int32_t page) {
+  FilterFileInfo info{};
+  V_InitFileInfo(&info);
+  FilterLoadOptions options{};
+  options.uStructSize = sizeof options;
+  options.PageNumber = page;
+  FilterLoadRecord record{};
+  record.FileName = path.c_str();
+  record.FileInfo = &info;
+  record.Slot = slot;
+  record.Options = &options;
+  record.RenderFlags = 1;
+  record.Settings = At96();
+  record.Callback = TakeRow;
+  return fltLoad(&record);
+}
+
+void Free(FilterDataSlot* slot) {
+  void* block = slot->Block;
+  if (block) fltFreeData(block, 0);
+  slot->Block = nullptr;
+}
+
+}  // namespace xls_plugin_bench
+
+int main() {
+  using namespace xls_plugin_bench;
+  char dir[] = "/tmp/xls_plugin_bench_XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  const std::string script = std::string(VK_SOURCE_ROOT) + "/bench/xls_paint/make_pages.py";
+  const std::string tests = std::string(VK_SOURCE_ROOT) + "/FileFormats/Xls/tests";
+  if (std::system(("python3 " + script + " " + dir + " " + tests + " 1560").c_str()) != 0) {
+    std::printf("fixture not made\n");
+    return 1;
+  }
+  const std::string path = std::string(dir) + "/pages.xls";
+  double perPage = 1e9, first = 1e9, later = 1e9;
+  int32_t pages = 0;
+  for (int round = 0; round < 3; ++round) {
+    FilterDataSlot slot{};
+    const auto started = vkbench::Clock::now();
+    pages = Describe(path, &slot);
+    if (pages < 2) {
+      std::printf("describe failed (%d)\n", pages);
+      return 1;
+    }
+    for (int32_t p = 1; p <= pages; ++p)
+      if (Load(path, &slot, p) != 1) {
+        std::printf("page %d failed\n", p);
+        return 1;
+      }
+    perPage = std::min(perPage, vkbench::Seconds(started) / pages);
+    // Painting alone: page 1 and a later page from the kept parse.
+    auto t = vkbench::Clock::now();
+    Load(path, &slot, 1);
+    first = std::min(first, vkbench::Seconds(t));
+    t = vkbench::Clock::now();
+    Load(path, &slot, 3);  // a page of the same columns as page 1
+    later = std::min(later, vkbench::Seconds(t));
+    Free(&slot);
+  }
+  const double seconds = vkbench::SofficePdfSeconds(dir, path, ".xls", kCopies);
+  if (seconds < 0) {
+    std::printf("soffice failed\n");
+    return 1;
+  }
+  const double anchor = seconds / (kCopies * static_cast<double>(pages));
+  const double ratio = perPage / anchor, laterRatio = later / first;
+  std::printf("plug-in per page (%d pages, 96 dpi, parse included): %.4f s\nanchor: soffice to PDF per page: %.4f s\n",
+              pages, perPage, anchor);
+  std::printf("ratio %.3f (goal <= %.2f) %s\n", ratio, kTimeGoal, ratio <= kTimeGoal ? "ok" : "MISSED");
+  std::printf("page 3 after page 1: %.3f of page 1's painting (goal <= %.2f) %s\n", laterRatio,
+              kLaterPageGoal, laterRatio <= kLaterPageGoal ? "ok" : "MISSED");
+  std::system(("rm -rf " + std::string(dir)).c_str());
+  return ratio <= kTimeGoal && laterRatio <= kLaterPageGoal ? 0 : 1;
+}
