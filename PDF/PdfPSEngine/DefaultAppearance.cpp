@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "PdfAppearance.h"
+#include "PdfAppearanceFonts.h"
 
 namespace default_appearance_detail {
 
@@ -108,4 +109,50 @@ void append_default_appearance(fz_context* ctx, fz_buffer* buf, const VDefaultAp
     case 4: fz_append_printf(ctx, buf, " %g %g %g %g k", c[0], c[1], c[2], c[3]); break;
     default: fz_append_string(ctx, buf, " 0 g"); break;
   }
+}
+
+namespace default_appearance_detail {
+
+constexpr int kInheritDepthLimit = 64;
+
+// The value on the field or its parents, else in the AcroForm dictionary.
+pdf_obj* InheritedValue(fz_context* ctx, pdf_document* doc, pdf_obj* field, pdf_obj* key) {
+  for (int depth = 0; field && depth < kInheritDepthLimit; ++depth) {
+    if (pdf_obj* v = pdf_dict_get(ctx, field, key)) return v;
+    field = pdf_dict_get(ctx, field, PDF_NAME(Parent));
+  }
+  return pdf_dict_get(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm"), key);
+}
+
+}  // namespace default_appearance_detail
+
+void load_default_appearance(fz_context* ctx, pdf_document* doc, pdf_obj* dr, const char* da, VFontSelection* sel) {
+  parse_default_appearance(ctx, da, &sel->da);
+  if (!sel->da.font_name) fz_throw(ctx, FZ_ERROR_GENERIC, "No font name in default appearance");
+  char* name = sel->da.font_name;
+  char* cut = strstr(name, ",BoldItalic");
+  if (!cut) cut = strstr(name, ",Bold");
+  if (!cut) cut = strstr(name, ",Italic");
+  if (cut) *cut = 0;
+  create_font_or_arial(ctx, doc, dr, sel, 0, nullptr);
+}
+
+void get_text_widget_info(fz_context* ctx, pdf_document* doc, pdf_obj* widget, VTextWidgetInfo* info) {
+  namespace dad = default_appearance_detail;
+  const char* da = pdf_to_text_string(ctx, dad::InheritedValue(ctx, doc, widget, PDF_NAME(DA)));
+  const int flags = pdf_to_int(ctx, dad::InheritedValue(ctx, doc, widget, PDF_NAME(Ff)));
+  pdf_obj* maxLen = dad::InheritedValue(ctx, doc, widget, PDF_NAME(MaxLen));
+  info->resources = dad::InheritedValue(ctx, doc, widget, PDF_NAME(DR));
+  info->background = pdf_dict_getp(ctx, widget, "MK/BG");
+  info->quadding = pdf_to_int(ctx, dad::InheritedValue(ctx, doc, widget, PDF_NAME(Q)));
+  info->max_len = pdf_to_int(ctx, maxLen);
+  info->multiline = (flags & PDF_TX_FIELD_IS_MULTILINE) != 0;
+  const int combMask = PDF_TX_FIELD_IS_MULTILINE | PDF_TX_FIELD_IS_PASSWORD | PDF_TX_FIELD_IS_FILE_SELECT |
+                       PDF_TX_FIELD_IS_COMB;
+  info->comb = (flags & combMask) == PDF_TX_FIELD_IS_COMB && pdf_is_number(ctx, maxLen);
+  load_default_appearance(ctx, doc, info->resources, da, &info->font);
+}
+
+void text_widget_info_release(fz_context* ctx, VTextWidgetInfo* info) {
+  if (info) appearance_font_release(ctx, &info->font);
 }
