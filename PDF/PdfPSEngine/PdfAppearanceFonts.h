@@ -97,6 +97,35 @@ void load_default_appearance(fz_context* ctx, pdf_document* doc, pdf_obj* dr, co
 void get_text_widget_info(fz_context* ctx, pdf_document* doc, pdf_obj* widget, VTextWidgetInfo* info);
 void text_widget_info_release(fz_context* ctx, VTextWidgetInfo* info);
 
+// Comb fields and single-style text. Field text as 16-bit codes (UTF-16
+// with a byte-order mark, else UTF-8), zero-terminated; null for bad
+// arguments. Free with fz_free.
+uint16_t* text_to_codes(fz_context* ctx, const char* text, size_t bytes, int* count);
+// Advance of a code in thousandths of the font size.
+float font_code_advance(fz_context* ctx, pdf_font_desc* font, int code);
+// The marked comb section: one code per cell, dividers when bordered.
+fz_buffer* create_text_buffer(fz_context* ctx, pdf_obj* widget, fz_rect bbox, VTextWidgetInfo* info,
+                              const char* text, float border_width, size_t bytes, fz_rect text_rect);
+void measure_text_height(fz_context* ctx, VFontSelection* sel, const uint16_t* codes, float* ascent, float* descent);
+fz_rect measure_text_scaled(fz_context* ctx, float* size, pdf_font_desc* font, float xscale, float yscale,
+                            const uint16_t* codes, int count, fz_rect rect);
+
+// The word-by-word splitter a driver runs over one text.
+struct VTextSplitter {
+  VFontSelection* font = nullptr;
+  const uint16_t* text = nullptr;
+  float field_width = 0, field_height = 0;
+  float scale = 1, unscaled_width = 0;
+  float font_size = 0, line_height = 0;
+  int done = 0;
+  float x_orig = 0, y_orig = 0;
+  float x = 0, line_end_x = 0;
+  int word_start = 0, word_end = 0;
+  int max_lines = 1;
+  int retry = 0;
+};
+int text_splitter_next(fz_context* ctx, VTextSplitter* sp);
+
 // The AcroForm dictionary of the document, created when missing (borrowed).
 pdf_obj* pdf_get_or_create_acroform(fz_context* ctx, pdf_document* doc);
 

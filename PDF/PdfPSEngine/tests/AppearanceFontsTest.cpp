@@ -245,4 +245,168 @@ TEST(AppearanceFonts, TextWidgetInfo) {
   }
 }
 
+// A Helv widget of the form with the given MaxLen (none when absent).
+struct CombWidget {
+  fz_context* ctx;
+  pdf_obj* widget = nullptr;
+  VTextWidgetInfo info;
+  CombWidget(fz_context* c, FontFormDoc& f, const char* da, int maxLen, bool border) : ctx(c) {
+    fz_try(ctx) {
+      widget = pdf_new_dict(ctx, f.doc, 4);
+      pdf_dict_put_text_string(ctx, widget, PDF_NAME(DA), da);
+      pdf_dict_put_int(ctx, widget, PDF_NAME(Ff), PDF_TX_FIELD_IS_COMB);
+      pdf_dict_put_int(ctx, widget, PDF_NAME(MaxLen), maxLen);
+      if (border) pdf_dict_put_array(ctx, pdf_dict_put_dict(ctx, widget, PDF_NAME(MK), 1), PDF_NAME(BC), 1);
+      get_text_widget_info(ctx, f.doc, widget, &info);
+    }
+    fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  }
+  ~CombWidget() {
+    text_widget_info_release(ctx, &info);
+    pdf_drop_obj(ctx, widget);
+  }
+  std::string Buffer(const std::string& text, float border, fz_rect bbox, fz_rect textRect) {
+    std::string out = "ERROR";
+    fz_buffer* buf = nullptr;
+    fz_try(ctx) {
+      buf = create_text_buffer(ctx, widget, bbox, &info, text.data(), border, text.size(), textRect);
+      unsigned char* data = nullptr;
+      const size_t len = fz_buffer_storage(ctx, buf, &data);
+      out.assign(reinterpret_cast<char*>(data), len);
+    }
+    fz_always(ctx) fz_drop_buffer(ctx, buf);
+    fz_catch(ctx) {}
+    return out;
+  }
+};
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST(AppearanceCombText, OneCodePerCellWithDividers) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  FontFormDoc f(ctx);
+  const fz_rect box = fz_make_rect(0, 0, 100, 20);
+  {
+    CombWidget w(ctx, f, "/Helv 10 Tf 0 g", 5, true);
+    const std::string out = w.Buffer("ABCDEFGH", 1, box, fz_make_rect(1, 1, 99, 19));
+    EXPECT_EQ(0u, out.find("/Tx BMC\nq\n1 1 98 18 re\nW\nn\n")) << out;
+    // x = i * (100 - 2) / 5 + 1.
+    EXPECT_NE(std::string::npos, out.find("20.6 1 m 20.6 19 l s\n")) << out;
+    EXPECT_EQ(4u, CountOf(out, " l s\n"));
+    EXPECT_EQ(5u, CountOf(out, " Tj\n"));
+    EXPECT_NE(std::string::npos, out.find("20 0 Td\n(E) Tj\n")) << out;
+    EXPECT_EQ(std::string::npos, out.find("(F)"));
+    EXPECT_NE(std::string::npos, out.find("BT\n/Helv 10 Tf 0 g\n")) << out;
+    EXPECT_EQ(out.size() - 12, out.rfind("ET\nQ\nEMC\n") - 3);
+  }
+  {
+    CombWidget w(ctx, f, "/Helv 10 Tf 0 g", 5, true);
+    const std::string out = w.Buffer("AB", 0, box, box);
+    EXPECT_EQ(0u, CountOf(out, " l s\n"));
+    EXPECT_EQ(2u, CountOf(out, " Tj\n"));
+  }
+}
+
+TEST(AppearanceCombText, AutomaticSizeFromTheLineHeight) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  FontFormDoc f(ctx);
+  CombWidget w(ctx, f, "/Helv 0 Tf 0 g", 4, false);
+  w.info.font.line_height = 1.2f;
+  const std::string out = w.Buffer("AB", 0, fz_make_rect(0, 0, 80, 18), fz_make_rect(0, 0, 80, 18));
+  EXPECT_EQ(15, w.info.font.da.font_size);
+  EXPECT_NE(std::string::npos, out.find("/Helv 15 Tf")) << out;
+}
+
+TEST(AppearanceCombText, HostileMaxLenStaysFinite) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  FontFormDoc f(ctx);
+  const std::string longText(1000000, 'x');
+  for (int maxLen : {0, -1, 2147483647}) {
+    SCOPED_TRACE(maxLen);
+    CombWidget w(ctx, f, "/Helv 10 Tf 0 g", maxLen, true);
+    const std::string out = w.Buffer(maxLen > 0 ? longText : "AB", 1, fz_make_rect(0, 0, 100, 20),
+                                     fz_make_rect(1, 1, 99, 19));
+    ASSERT_NE("ERROR", out);
+    EXPECT_EQ(std::string::npos, out.find("inf"));
+    EXPECT_EQ(std::string::npos, out.find("nan"));
+    // No more dividers than the box is points wide.
+    EXPECT_LE(CountOf(out, " l s\n"), 100u);
+    if (maxLen <= 0) EXPECT_NE(std::string::npos, out.find("0 0 Td\n(AB) Tj\n")) << out;
+  }
+  // Zero-size boxes and automatic size give finite operands.
+  CombWidget w(ctx, f, "/Helv 0 Tf 0 g", 3, true);
+  const std::string out = w.Buffer("ABC", 1, fz_make_rect(0, 0, 0, 0), fz_make_rect(0, 0, 0, 0));
+  EXPECT_EQ(std::string::npos, out.find("inf"));
+  EXPECT_EQ(std::string::npos, out.find("nan"));
+}
+
+TEST(AppearanceCombText, CodesFromUtf8AndUtf16) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  struct {
+    std::string bytes;
+    std::vector<uint16_t> codes;
+  } const cases[] = {
+      {"a\xC3\xA9", {'a', 0xE9}},
+      {std::string("\xFE\xFF\x00\x41\x4E\x2D", 6), {'A', 0x4E2D}},
+      {std::string("\xFF\xFE\x41\x00", 4), {'A'}},
+      {"\xC3", {0xFFFD}},
+      {"\xF0\x9F\x98\x80", {0xFFFD}},
+  };
+  for (const auto& c : cases) {
+    int count = -1;
+    uint16_t* codes = text_to_codes(ctx, c.bytes.data(), c.bytes.size(), &count);
+    ASSERT_NE(nullptr, codes);
+    EXPECT_EQ(c.codes, std::vector<uint16_t>(codes, codes + count));
+    EXPECT_EQ(0, codes[count]);
+    fz_free(ctx, codes);
+  }
+}
+
+TEST(AppearanceCombText, SplitterWordsAndBreaks) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  FontFormDoc f(ctx);
+  CombWidget w(ctx, f, "/Helv 10 Tf 0 g", 1, false);
+  auto run = [&](const char* text, float width) {
+    int count = 0;
+    uint16_t* codes = text_to_codes(ctx, text, strlen(text), &count);
+    VTextSplitter sp;
+    sp.font = &w.info.font;
+    sp.text = codes;
+    sp.field_width = sp.unscaled_width = width;
+    sp.field_height = 100;
+    sp.font_size = 10;
+    sp.line_height = 10;
+    // Lines as the words placed on them.
+    std::vector<std::string> lines(1);
+    for (int guard = 0; !sp.done && guard < 1000; ++guard) {
+      if (text_splitter_next(ctx, &sp)) {
+        for (int i = sp.word_start; i < sp.word_end; ++i) lines.back() += char(codes[i]);
+      } else {
+        lines.emplace_back();
+        sp.line_end_x = 0;
+      }
+    }
+    fz_free(ctx, codes);
+    return lines;
+  };
+  // Helvetica: "W" is 9.44 wide at size 10.
+  EXPECT_EQ((std::vector<std::string>{"WWW", "WW"}), run("WWWWW", 30));
+  EXPECT_EQ((std::vector<std::string>{"ab ", "WWWW"}), run("ab WWWW", 40));
+  EXPECT_EQ((std::vector<std::string>{"ab", "", "cd"}), run("ab\r\n\ncd", 100));
+  float size = 0;
+  pdf_font_desc* font = w.info.font.font;
+  const fz_rect empty = measure_text_scaled(ctx, &size, font, 1, 1, nullptr, 0, fz_make_rect(0, 0, 50, 50));
+  EXPECT_EQ(0, size);
+  EXPECT_EQ(0, empty.x1);
+}
+
 }  // namespace appearance_fonts_test
