@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PdfAnnotFonts.h"
 #include "PdfAppearance.h"
 #include "PdfFixtures.h"
 
@@ -435,6 +436,66 @@ TEST(AppearanceStore, UnrotatedMatrixForTextAndNoRotate) {
   }
   for (pdf_obj* o : {page, text, noRotate, plain}) pdf_drop_obj(ctx, o);
   pdf_drop_document(ctx, doc);
+}
+
+TEST(AppearanceStore, AnnotationFontsCarryTheirKeys) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const std::string path = pdf_fixtures::ScratchDir() + "/appearance_font_store.pdf";
+  pdf_document* doc = nullptr;
+  pdf_page* page = nullptr;
+  fz_display_list* list = nullptr;
+  fz_font* font = nullptr;
+  fz_text* text = nullptr;
+  int flag = 0;
+  fz_var(doc);
+  fz_var(page);
+  fz_var(list);
+  fz_var(font);
+  fz_var(text);
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
+    fz_buffer* contents = fz_new_buffer(ctx, 1);
+    pdf_obj* pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 200, 100), 0, resources, contents);
+    pdf_insert_page(ctx, doc, -1, pageObj);
+    pdf_drop_obj(ctx, pageObj);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
+    page = pdf_load_page(ctx, doc, 0);
+    pdf_annot* annot = pdf_create_annot_raw(ctx, page, PDF_ANNOT_FREE_TEXT);
+    font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 1);
+    v_pdf_mark_annot_font(ctx, font);
+    text = fz_new_text(ctx);
+    fz_show_string(ctx, text, font, fz_scale(12, -12), "Hello", 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+    list = fz_new_display_list(ctx, fz_infinite_rect);
+    fz_device* dev = fz_new_list_device(ctx, list);
+    fz_try(ctx) {
+      const float black = 0;
+      fz_fill_text(ctx, dev, text, fz_translate(20, 40), fz_device_gray(ctx), &black, 1, fz_default_color_params);
+      fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) fz_drop_device(ctx, dev);
+    fz_catch(ctx) fz_rethrow(ctx);
+    set_appearance_from_display_list(ctx, doc, annot, fz_make_rect(10, 40, 150, 80), nullptr, list, 0);
+    pdf_obj* fonts = pdf_dict_getp(ctx, pdf_annot_obj(ctx, annot), "AP/N/Resources/Font");
+    EXPECT_EQ(1, pdf_dict_len(ctx, fonts));
+    flag = pdf_to_int(ctx, pdf_dict_gets(ctx, pdf_dict_get_val(ctx, fonts, 0), "VWriteAnnotFlagKey"));
+    pdf_drop_annot(ctx, annot);
+    pdf_save_document(ctx, doc, path.c_str(), nullptr);
+  }
+  fz_always(ctx) {
+    fz_drop_text(ctx, text);
+    fz_drop_font(ctx, font);
+    fz_drop_display_list(ctx, list);
+    fz_drop_page(ctx, (fz_page*)page);
+    if (doc) v_pdf_forget_annot_document(ctx, doc);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  EXPECT_EQ(3, flag);
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("qpdf --check '" + path + "' >/dev/null 2>&1"));
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("pdftotext '" + path + "' - 2>/dev/null | grep -q Hello"));
 }
 
 }  // namespace appearance_streams_test
