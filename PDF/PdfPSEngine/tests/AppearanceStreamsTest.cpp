@@ -343,6 +343,25 @@ TEST(AppearanceSplice, ReplacesTheMarkedSection) {
             SplicedContent(ctx, "q BI /W 1 /H 1 ID \x01\xff EI Q", fresh, nullptr));
 }
 
+// A new empty 200 x 100 page of the document, loaded. Raises.
+pdf_page* LoadNewPage(fz_context* ctx, pdf_document* doc) {
+  pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
+  fz_buffer* contents = fz_new_buffer(ctx, 1);
+  pdf_obj* pageObj = nullptr;
+  fz_var(pageObj);
+  fz_try(ctx) {
+    pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 200, 100), 0, resources, contents);
+    pdf_insert_page(ctx, doc, -1, pageObj);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, pageObj);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+  return pdf_load_page(ctx, doc, 0);
+}
+
 TEST(AppearanceStore, DisplayListBecomesNormalAppearance) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
@@ -356,14 +375,7 @@ TEST(AppearanceStore, DisplayListBecomesNormalAppearance) {
   fz_var(list);
   fz_try(ctx) {
     doc = pdf_create_document(ctx);
-    pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
-    fz_buffer* contents = fz_new_buffer(ctx, 1);
-    pdf_obj* pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 200, 100), 0, resources, contents);
-    pdf_insert_page(ctx, doc, -1, pageObj);
-    pdf_drop_obj(ctx, pageObj);
-    pdf_drop_obj(ctx, resources);
-    fz_drop_buffer(ctx, contents);
-    page = pdf_load_page(ctx, doc, 0);
+    page = LoadNewPage(ctx, doc);
     pdf_annot* annot = pdf_create_annot_raw(ctx, page, PDF_ANNOT_SQUARE);
     // The drawing in page space (y down), as generators produce it.
     list = fz_new_display_list(ctx, fz_infinite_rect);
@@ -455,14 +467,7 @@ TEST(AppearanceStore, AnnotationFontsCarryTheirKeys) {
   fz_var(text);
   fz_try(ctx) {
     doc = pdf_create_document(ctx);
-    pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
-    fz_buffer* contents = fz_new_buffer(ctx, 1);
-    pdf_obj* pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 200, 100), 0, resources, contents);
-    pdf_insert_page(ctx, doc, -1, pageObj);
-    pdf_drop_obj(ctx, pageObj);
-    pdf_drop_obj(ctx, resources);
-    fz_drop_buffer(ctx, contents);
-    page = pdf_load_page(ctx, doc, 0);
+    page = LoadNewPage(ctx, doc);
     pdf_annot* annot = pdf_create_annot_raw(ctx, page, PDF_ANNOT_FREE_TEXT);
     font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 1);
     v_pdf_mark_annot_font(ctx, font);
