@@ -239,6 +239,14 @@ void append_background_fill(fz_context* ctx, pdf_obj* widget, fz_buffer* buf, fz
   fz_append_string(ctx, buf, "f\n");
 }
 
+fz_device* new_appearance_pdf_device(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer* buf) {
+  // The output device takes gray 1 as the colours it starts with, so a
+  // first fill or stroke in white writes no operator and would come out in
+  // the stream's real initial black: start the stream in that state.
+  fz_append_string(ctx, buf, "1 g\n1 G\n");
+  return pdf_new_pdf_device(ctx, doc, fz_identity, resources, buf);
+}
+
 void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
                                       const fz_rect* bbox, fz_display_list* list, int rotation) {
   pdf_obj* annotObj = pdf_annot_obj(ctx, annot);
@@ -277,7 +285,7 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
   fz_try(ctx) {
     appearance_streams_detail::PrepareAnnotFonts(ctx, doc, list);
     buf = fz_new_buffer(ctx, 1024);
-    dev = pdf_new_pdf_device(ctx, doc, fz_identity, res, buf);
+    dev = new_appearance_pdf_device(ctx, doc, res, buf);
     v_pdf_run_list_embedding_substitutes(ctx, list, dev, invCtm);
     fz_close_device(ctx, dev);
     pdf_update_stream(ctx, doc, xobj, buf, 0);

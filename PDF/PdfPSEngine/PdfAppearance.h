@@ -50,6 +50,9 @@ void append_string_operand(fz_context* ctx, fz_buffer* buf, const uint16_t* code
 void append_color_operator(fz_context* ctx, fz_buffer* buf, pdf_obj* color, int stroke);
 void append_background_fill(fz_context* ctx, pdf_obj* widget, fz_buffer* buf, fz_rect rect);
 
+// The library's PDF output device over buf, in PDF user space, with the
+// stream's initial colours matching what the device assumes.
+fz_device* new_appearance_pdf_device(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer* buf);
 // Stores the drawing as the annotation's AP/N (Rect set to rect, BBox to
 // bbox or rect) and marks the document dirty.
 void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,

@@ -503,4 +503,83 @@ TEST(AppearanceStore, AnnotationFontsCarryTheirKeys) {
   EXPECT_EQ(0, pdf_fixtures::RunCommand("pdftotext '" + path + "' - 2>/dev/null | grep -q Hello"));
 }
 
+// A one-page document whose content is the widget border, drawn as
+// operators (device false) or through a device into the PDF output device.
+bool SaveBorderPage(fz_context* ctx, pdf_obj* widget, bool device, fz_rect rect, const std::string& path) {
+  bool saved = false;
+  pdf_document* doc = pdf_create_document(ctx);
+  fz_buffer* contents = nullptr;
+  pdf_obj* resources = nullptr;
+  pdf_obj* pageObj = nullptr;
+  fz_display_list* list = nullptr;
+  fz_device* dev = nullptr;
+  fz_var(contents);
+  fz_var(resources);
+  fz_var(pageObj);
+  fz_var(list);
+  fz_var(dev);
+  fz_try(ctx) {
+    contents = fz_new_buffer(ctx, 256);
+    resources = pdf_new_dict(ctx, doc, 1);
+    fz_rect inner = rect;
+    if (device) {
+      list = fz_new_display_list(ctx, fz_infinite_rect);
+      dev = fz_new_list_device(ctx, list);
+      draw_widget_border(ctx, dev, widget, &inner, fz_identity);
+      fz_close_device(ctx, dev);
+      fz_drop_device(ctx, dev);
+      dev = nullptr;
+      dev = new_appearance_pdf_device(ctx, doc, resources, contents);
+      fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, nullptr);
+      fz_close_device(ctx, dev);
+    } else {
+      float width = 0;
+      append_widget_border(ctx, widget, contents, &inner, &width);
+    }
+    pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 120, 50), 0, resources, contents);
+    pdf_insert_page(ctx, doc, -1, pageObj);
+    pdf_save_document(ctx, doc, path.c_str(), nullptr);
+    saved = true;
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_display_list(ctx, list);
+    pdf_drop_obj(ctx, pageObj);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  return saved;
+}
+
+TEST(AppearanceBorders, BothVariantsMatchAnIndependentDrawing) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = pdf_create_document(ctx);
+  const std::string script = std::string(getenv("VK_TEST_SOURCE_DIR") ? getenv("VK_TEST_SOURCE_DIR") : ".") +
+                             "/check_border_ink.py";
+  const fz_rect rect = fz_make_rect(10, 10, 110, 40);
+  for (const char* style : {"S", "D", "B", "I", "U"}) {
+    for (bool device : {false, true}) {
+      SCOPED_TRACE(std::string(style) + (device ? " device" : " operators"));
+      const std::string text = std::string("<< /MK << /BC [0] >> /BS << /S /") + style + " /W 2 >> >>";
+      pdf_obj* widget = ParsedObject(ctx, doc, text.c_str());
+      const std::string path = pdf_fixtures::ScratchDir() + "/border_" + style + (device ? "_dev" : "_ops") + ".pdf";
+      ASSERT_TRUE(SaveBorderPage(ctx, widget, device, rect, path));
+      pdf_drop_obj(ctx, widget);
+      EXPECT_EQ(0, pdf_fixtures::RunCommand("qpdf --check '" + path + "' >/dev/null 2>&1"));
+      std::string out;
+      if (FILE* p = popen(("/usr/bin/python3 '" + script + "' '" + path + "' " + style + (device ? " dev" : " ops") + " 2 10 10 110 40 120 50").c_str(), "r")) {
+        char line[64] = {0};
+        if (fgets(line, sizeof line, p)) out = line;
+        pclose(p);
+      }
+      ASSERT_FALSE(out.empty());
+      EXPECT_GE(atof(out.c_str()), 0.97) << out;
+    }
+  }
+  pdf_drop_document(ctx, doc);
+}
+
 }  // namespace appearance_streams_test
