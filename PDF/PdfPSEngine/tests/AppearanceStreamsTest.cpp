@@ -503,6 +503,48 @@ TEST(AppearanceStore, AnnotationFontsCarryTheirKeys) {
   EXPECT_EQ(0, pdf_fixtures::RunCommand("pdftotext '" + path + "' - 2>/dev/null | grep -q Hello"));
 }
 
+TEST(AppearanceStore, RotatedStoreReplacesANonStreamAppearance) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = nullptr;
+  pdf_page* page = nullptr;
+  fz_display_list* list = nullptr;
+  fz_matrix m = fz_identity;
+  fz_rect bbox = fz_empty_rect;
+  bool stream = false;
+  fz_var(doc);
+  fz_var(page);
+  fz_var(list);
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    page = LoadNewPage(ctx, doc);
+    pdf_annot* annot = pdf_create_annot_raw(ctx, page, PDF_ANNOT_SQUARE);
+    pdf_obj* ap = pdf_dict_put_dict(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(AP), 1);
+    pdf_dict_put_int(ctx, ap, PDF_NAME(N), 7);
+    list = fz_new_display_list(ctx, fz_infinite_rect);
+    const fz_rect box = fz_make_rect(0, 0, 40, 10);
+    set_appearance_from_display_list(ctx, doc, annot, fz_make_rect(10, 10, 20, 50), &box, list, 90);
+    pdf_obj* n = pdf_dict_getp(ctx, pdf_annot_obj(ctx, annot), "AP/N");
+    stream = pdf_is_stream(ctx, n);
+    m = pdf_dict_get_matrix(ctx, n, PDF_NAME(Matrix));
+    bbox = pdf_dict_get_rect(ctx, n, PDF_NAME(BBox));
+    pdf_drop_annot(ctx, annot);
+  }
+  fz_always(ctx) {
+    fz_drop_display_list(ctx, list);
+    fz_drop_page(ctx, (fz_page*)page);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  EXPECT_TRUE(stream);
+  // Rotated by 90 and moved back so the turned box starts at the origin.
+  const float want[6] = {0, 1, -1, 0, 10, 0};
+  const float got[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(want[i], got[i], 1e-4) << i;
+  EXPECT_FLOAT_EQ(40, bbox.x1);
+  EXPECT_FLOAT_EQ(10, bbox.y1);
+}
+
 // A one-page document whose content is the widget border, drawn as
 // operators (device false) or through a device into the PDF output device.
 bool SaveBorderPage(fz_context* ctx, pdf_obj* widget, bool device, fz_rect rect, const std::string& path) {
