@@ -343,43 +343,60 @@ TEST(AppearanceSplice, ReplacesTheMarkedSection) {
             SplicedContent(ctx, "q BI /W 1 /H 1 ID \x01\xff EI Q", fresh, nullptr));
 }
 
-// A new empty 200 x 100 page of the document, loaded. Raises.
-pdf_page* LoadNewPage(fz_context* ctx, pdf_document* doc) {
-  pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
-  fz_buffer* contents = fz_new_buffer(ctx, 1);
-  pdf_obj* pageObj = nullptr;
-  fz_var(pageObj);
-  fz_try(ctx) {
-    pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 200, 100), 0, resources, contents);
-    pdf_insert_page(ctx, doc, -1, pageObj);
+// A document with one empty 200 x 100 page and one annotation on it, and
+// an empty display list; all released at scope end.
+struct AppearanceScene {
+  fz_context* ctx;
+  pdf_document* doc = nullptr;
+  pdf_page* page = nullptr;
+  pdf_annot* annot = nullptr;
+  fz_display_list* list = nullptr;
+  AppearanceScene(fz_context* c, enum pdf_annot_type type) : ctx(c) {
+    pdf_obj* resources = nullptr;
+    fz_buffer* contents = nullptr;
+    pdf_obj* pageObj = nullptr;
+    fz_var(resources);
+    fz_var(contents);
+    fz_var(pageObj);
+    fz_try(ctx) {
+      doc = pdf_create_document(ctx);
+      resources = pdf_new_dict(ctx, doc, 1);
+      contents = fz_new_buffer(ctx, 1);
+      pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 200, 100), 0, resources, contents);
+      pdf_insert_page(ctx, doc, -1, pageObj);
+      page = pdf_load_page(ctx, doc, 0);
+      annot = pdf_create_annot_raw(ctx, page, type);
+      list = fz_new_display_list(ctx, fz_infinite_rect);
+    }
+    fz_always(ctx) {
+      pdf_drop_obj(ctx, pageObj);
+      pdf_drop_obj(ctx, resources);
+      fz_drop_buffer(ctx, contents);
+    }
+    fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
   }
-  fz_always(ctx) {
-    pdf_drop_obj(ctx, pageObj);
-    pdf_drop_obj(ctx, resources);
-    fz_drop_buffer(ctx, contents);
+  ~AppearanceScene() {
+    fz_drop_display_list(ctx, list);
+    pdf_drop_annot(ctx, annot);
+    fz_drop_page(ctx, (fz_page*)page);
+    if (doc) v_pdf_forget_annot_document(ctx, doc);
+    pdf_drop_document(ctx, doc);
   }
-  fz_catch(ctx) fz_rethrow(ctx);
-  return pdf_load_page(ctx, doc, 0);
-}
+  pdf_obj* Normal() { return pdf_dict_getp(ctx, pdf_annot_obj(ctx, annot), "AP/N"); }
+};
 
 TEST(AppearanceStore, DisplayListBecomesNormalAppearance) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
   const std::string path = pdf_fixtures::ScratchDir() + "/appearance_store.pdf";
-  pdf_document* doc = nullptr;
-  pdf_page* page = nullptr;
-  fz_display_list* list = nullptr;
+  AppearanceScene scene(ctx, PDF_ANNOT_SQUARE);
+  pdf_document* doc = scene.doc;
+  pdf_annot* annot = scene.annot;
+  ASSERT_NE(nullptr, scene.list);
   bool saved = false;
-  fz_var(doc);
-  fz_var(page);
-  fz_var(list);
   fz_try(ctx) {
-    doc = pdf_create_document(ctx);
-    page = LoadNewPage(ctx, doc);
-    pdf_annot* annot = pdf_create_annot_raw(ctx, page, PDF_ANNOT_SQUARE);
     // The drawing in page space (y down), as generators produce it.
-    list = fz_new_display_list(ctx, fz_infinite_rect);
-    fz_device* dev = fz_new_list_device(ctx, list);
+    fz_device* dev = fz_new_list_device(ctx, scene.list);
     fz_try(ctx) {
       const float blue[3] = {0, 0, 1};
       fill_rect_path(ctx, dev, fz_identity, fz_make_rect(20, 30, 60, 50), fz_device_rgb(ctx), blue);
@@ -388,8 +405,8 @@ TEST(AppearanceStore, DisplayListBecomesNormalAppearance) {
     fz_always(ctx) fz_drop_device(ctx, dev);
     fz_catch(ctx) fz_rethrow(ctx);
     const fz_rect rect = fz_make_rect(10, 40, 70, 80);
-    set_appearance_from_display_list(ctx, doc, annot, rect, nullptr, list, 0);
-    pdf_obj* ap = pdf_dict_getp(ctx, pdf_annot_obj(ctx, annot), "AP/N");
+    set_appearance_from_display_list(ctx, doc, annot, rect, nullptr, scene.list, 0);
+    pdf_obj* ap = scene.Normal();
     EXPECT_TRUE(pdf_is_stream(ctx, ap));
     const fz_rect bbox = pdf_dict_get_rect(ctx, ap, PDF_NAME(BBox));
     EXPECT_FLOAT_EQ(70, bbox.x1);
@@ -399,16 +416,10 @@ TEST(AppearanceStore, DisplayListBecomesNormalAppearance) {
     // The page-space drawing is brought into PDF space.
     EXPECT_NE(std::string::npos, text.find("1 0 0 -1 0 100 cm")) << text;
     // A second store reuses the stream and keeps the rectangle as given.
-    set_appearance_from_display_list(ctx, doc, annot, rect, nullptr, list, 0);
-    EXPECT_EQ(ap, pdf_dict_getp(ctx, pdf_annot_obj(ctx, annot), "AP/N"));
-    pdf_drop_annot(ctx, annot);
+    set_appearance_from_display_list(ctx, doc, annot, rect, nullptr, scene.list, 0);
+    EXPECT_EQ(ap, scene.Normal());
     pdf_save_document(ctx, doc, path.c_str(), nullptr);
     saved = true;
-  }
-  fz_always(ctx) {
-    fz_drop_display_list(ctx, list);
-    fz_drop_page(ctx, (fz_page*)page);
-    pdf_drop_document(ctx, doc);
   }
   fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
   ASSERT_TRUE(saved);
@@ -454,27 +465,19 @@ TEST(AppearanceStore, AnnotationFontsCarryTheirKeys) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
   const std::string path = pdf_fixtures::ScratchDir() + "/appearance_font_store.pdf";
-  pdf_document* doc = nullptr;
-  pdf_page* page = nullptr;
-  fz_display_list* list = nullptr;
+  AppearanceScene scene(ctx, PDF_ANNOT_FREE_TEXT);
+  ASSERT_NE(nullptr, scene.list);
   fz_font* font = nullptr;
   fz_text* text = nullptr;
   int flag = 0;
-  fz_var(doc);
-  fz_var(page);
-  fz_var(list);
   fz_var(font);
   fz_var(text);
   fz_try(ctx) {
-    doc = pdf_create_document(ctx);
-    page = LoadNewPage(ctx, doc);
-    pdf_annot* annot = pdf_create_annot_raw(ctx, page, PDF_ANNOT_FREE_TEXT);
     font = fz_new_font_from_file(ctx, nullptr, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 1);
     v_pdf_mark_annot_font(ctx, font);
     text = fz_new_text(ctx);
     fz_show_string(ctx, text, font, fz_scale(12, -12), "Hello", 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
-    list = fz_new_display_list(ctx, fz_infinite_rect);
-    fz_device* dev = fz_new_list_device(ctx, list);
+    fz_device* dev = fz_new_list_device(ctx, scene.list);
     fz_try(ctx) {
       const float black = 0;
       fz_fill_text(ctx, dev, text, fz_translate(20, 40), fz_device_gray(ctx), &black, 1, fz_default_color_params);
@@ -482,20 +485,15 @@ TEST(AppearanceStore, AnnotationFontsCarryTheirKeys) {
     }
     fz_always(ctx) fz_drop_device(ctx, dev);
     fz_catch(ctx) fz_rethrow(ctx);
-    set_appearance_from_display_list(ctx, doc, annot, fz_make_rect(10, 40, 150, 80), nullptr, list, 0);
-    pdf_obj* fonts = pdf_dict_getp(ctx, pdf_annot_obj(ctx, annot), "AP/N/Resources/Font");
+    set_appearance_from_display_list(ctx, scene.doc, scene.annot, fz_make_rect(10, 40, 150, 80), nullptr, scene.list, 0);
+    pdf_obj* fonts = pdf_dict_get(ctx, pdf_dict_get(ctx, scene.Normal(), PDF_NAME(Resources)), PDF_NAME(Font));
     EXPECT_EQ(1, pdf_dict_len(ctx, fonts));
     flag = pdf_to_int(ctx, pdf_dict_gets(ctx, pdf_dict_get_val(ctx, fonts, 0), "VWriteAnnotFlagKey"));
-    pdf_drop_annot(ctx, annot);
-    pdf_save_document(ctx, doc, path.c_str(), nullptr);
+    pdf_save_document(ctx, scene.doc, path.c_str(), nullptr);
   }
   fz_always(ctx) {
     fz_drop_text(ctx, text);
     fz_drop_font(ctx, font);
-    fz_drop_display_list(ctx, list);
-    fz_drop_page(ctx, (fz_page*)page);
-    if (doc) v_pdf_forget_annot_document(ctx, doc);
-    pdf_drop_document(ctx, doc);
   }
   fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
   EXPECT_EQ(3, flag);
@@ -506,34 +504,20 @@ TEST(AppearanceStore, AnnotationFontsCarryTheirKeys) {
 TEST(AppearanceStore, RotatedStoreReplacesANonStreamAppearance) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
-  pdf_document* doc = nullptr;
-  pdf_page* page = nullptr;
-  fz_display_list* list = nullptr;
+  AppearanceScene scene(ctx, PDF_ANNOT_SQUARE);
+  ASSERT_NE(nullptr, scene.list);
   fz_matrix m = fz_identity;
   fz_rect bbox = fz_empty_rect;
   bool stream = false;
-  fz_var(doc);
-  fz_var(page);
-  fz_var(list);
   fz_try(ctx) {
-    doc = pdf_create_document(ctx);
-    page = LoadNewPage(ctx, doc);
-    pdf_annot* annot = pdf_create_annot_raw(ctx, page, PDF_ANNOT_SQUARE);
-    pdf_obj* ap = pdf_dict_put_dict(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(AP), 1);
+    pdf_obj* ap = pdf_dict_put_dict(ctx, pdf_annot_obj(ctx, scene.annot), PDF_NAME(AP), 1);
     pdf_dict_put_int(ctx, ap, PDF_NAME(N), 7);
-    list = fz_new_display_list(ctx, fz_infinite_rect);
     const fz_rect box = fz_make_rect(0, 0, 40, 10);
-    set_appearance_from_display_list(ctx, doc, annot, fz_make_rect(10, 10, 20, 50), &box, list, 90);
-    pdf_obj* n = pdf_dict_getp(ctx, pdf_annot_obj(ctx, annot), "AP/N");
+    set_appearance_from_display_list(ctx, scene.doc, scene.annot, fz_make_rect(10, 10, 20, 50), &box, scene.list, 90);
+    pdf_obj* n = scene.Normal();
     stream = pdf_is_stream(ctx, n);
     m = pdf_dict_get_matrix(ctx, n, PDF_NAME(Matrix));
     bbox = pdf_dict_get_rect(ctx, n, PDF_NAME(BBox));
-    pdf_drop_annot(ctx, annot);
-  }
-  fz_always(ctx) {
-    fz_drop_display_list(ctx, list);
-    fz_drop_page(ctx, (fz_page*)page);
-    pdf_drop_document(ctx, doc);
   }
   fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
   EXPECT_TRUE(stream);
