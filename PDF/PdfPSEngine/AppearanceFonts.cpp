@@ -111,6 +111,23 @@ void LoadFontObject(fz_context* ctx, pdf_document* doc, pdf_obj* dr, const char*
   at->ok = true;
 }
 
+// One part of the selection's name (from, length) tried as the whole name;
+// on success the selection takes that part as its name.
+int TryNamePart(fz_context* ctx, pdf_document* doc, pdf_obj* dr, VFontSelection* sel, int style,
+                VAppearanceFontList* list, size_t from, size_t length) {
+  char* part = fz_strdup(ctx, sel->da.font_name + from);
+  part[length] = 0;
+  int ok = 0;
+  fz_var(ok);
+  fz_try(ctx) {
+    ok = load_appearance_font_with_style_fallback(ctx, doc, dr, sel, part, style, list);
+    if (ok) font_info_set_name(ctx, sel, part);
+  }
+  fz_always(ctx) fz_free(ctx, part);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return ok;
+}
+
 }  // namespace appearance_fonts_detail
 
 void v_set_appearance_font_attempt_hook(VFontAttemptHook hook, void* user) {
@@ -355,25 +372,9 @@ void create_font_or_arial(fz_context* ctx, pdf_document* doc, pdf_obj* dr, VFont
   if (!sel->da.font_name) sel->da.font_name = fz_strdup(ctx, "Arial");
   const char* name = sel->da.font_name;
   if (const char* comma = strchr(name, ',')) {
-    char* before = fz_strdup(ctx, name);
-    before[comma - name] = 0;
-    int ok = 0;
-    fz_var(ok);
-    fz_try(ctx) {
-      ok = load_appearance_font_with_style_fallback(ctx, doc, dr, sel, before, style, list);
-      if (ok) font_info_set_name(ctx, sel, before);
-    }
-    fz_always(ctx) fz_free(ctx, before);
-    fz_catch(ctx) fz_rethrow(ctx);
-    if (ok) return;
-    char* after = fz_strdup(ctx, strchr(sel->da.font_name, ',') + 1);
-    fz_try(ctx) {
-      ok = load_appearance_font_with_style_fallback(ctx, doc, dr, sel, after, style, list);
-      if (ok) font_info_set_name(ctx, sel, after);
-    }
-    fz_always(ctx) fz_free(ctx, after);
-    fz_catch(ctx) fz_rethrow(ctx);
-    if (ok) return;
+    const size_t cut = size_t(comma - name);
+    if (appearance_fonts_detail::TryNamePart(ctx, doc, dr, sel, style, list, 0, cut)) return;
+    if (appearance_fonts_detail::TryNamePart(ctx, doc, dr, sel, style, list, cut + 1, strlen(name) - cut - 1)) return;
   }
   if (load_appearance_font_with_style_fallback(ctx, doc, dr, sel, sel->da.font_name, style, list)) return;
   if (load_appearance_font_substitute(ctx, doc, dr, sel, style, list)) return;
