@@ -1,0 +1,134 @@
+// Appearance text from outside bytes: the first byte picks the road (a DA
+// string parsed and written back; a field dictionary into the text-widget
+// information and the comb text; an appearance stream spliced), the rest is
+// the input. A field dictionary's value follows a NUL byte.
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "../FontWarmUp.h"
+#include "../PdfFuzzContext.h"
+#include "PdfAppearanceFonts.h"
+
+namespace appearance_text_fuzz {
+
+void DaRoad(fz_context* ctx, const std::string& text) {
+  VDefaultAppearance da;
+  fz_buffer* out = nullptr;
+  fz_var(out);
+  fz_try(ctx) {
+    parse_default_appearance(ctx, text.c_str(), &da);
+    out = fz_new_buffer(ctx, 64);
+    append_default_appearance(ctx, out, &da);
+    fz_matrix tm = fz_identity;
+    append_text_begin(ctx, out, &da, tm);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, out);
+    default_appearance_release(ctx, &da);
+  }
+  fz_catch(ctx) {}
+}
+
+void FieldRoad(fz_context* ctx, const std::string& input) {
+  const size_t split = input.find('\0');
+  const std::string dict = input.substr(0, split);
+  const std::string value = split == std::string::npos ? std::string("value") : input.substr(split + 1);
+  pdf_document* doc = nullptr;
+  pdf_obj* widget = nullptr;
+  fz_stream* in = nullptr;
+  fz_buffer* text = nullptr;
+  VTextWidgetInfo info;
+  pdf_lexbuf lb;
+  pdf_lexbuf_init(ctx, &lb, PDF_LEXBUF_SMALL);
+  fz_var(doc);
+  fz_var(widget);
+  fz_var(in);
+  fz_var(text);
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    in = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(dict.data()), dict.size());
+    widget = pdf_parse_stm_obj(ctx, doc, in, &lb);
+    get_text_widget_info(ctx, doc, widget, &info);
+    const fz_rect rect = pdf_dict_get_rect(ctx, widget, PDF_NAME(Rect));
+    fz_rect inner = rect;
+    float border = 0;
+    fz_buffer* frame = fz_new_buffer(ctx, 64);
+    fz_try(ctx) append_widget_border(ctx, widget, frame, &inner, &border);
+    fz_always(ctx) fz_drop_buffer(ctx, frame);
+    fz_catch(ctx) fz_rethrow(ctx);
+    text = create_text_buffer(ctx, widget, rect, &info, value.data(), border, value.size(), inner);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, text);
+    text_widget_info_release(ctx, &info);
+    pdf_drop_obj(ctx, widget);
+    fz_drop_stream(ctx, in);
+    pdf_lexbuf_fin(ctx, &lb);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) {}
+}
+
+void SpliceRoad(fz_context* ctx, const std::string& content) {
+  static const char kFresh[] = "/Tx BMC q BT (new) Tj ET Q EMC";
+  pdf_document* doc = nullptr;
+  pdf_obj* xobj = nullptr;
+  fz_buffer* old = nullptr;
+  fz_buffer* fresh = nullptr;
+  fz_var(doc);
+  fz_var(xobj);
+  fz_var(old);
+  fz_var(fresh);
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    old = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size());
+    fresh = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(kFresh), strlen(kFresh));
+    xobj = pdf_new_xobject(ctx, doc, fz_make_rect(0, 0, 10, 10), fz_identity, nullptr, old);
+    splice_marked_content(ctx, doc, xobj, fresh, nullptr);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, xobj);
+    fz_drop_buffer(ctx, old);
+    fz_drop_buffer(ctx, fresh);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) {}
+}
+
+}  // namespace appearance_text_fuzz
+
+// Installed fonts are reached through fontconfig: its one-time load
+// happens here, out of the leak check (see FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+#ifdef VK_FUZZ_LSAN
+  __lsan_disable();
+#endif
+  if (fz_context* ctx = VkPdfFuzzContext()) {
+    appearance_text_fuzz::FieldRoad(ctx, std::string("<< /DA (/NoSuchFace 9 Tf) >>\0A", 30));
+    fz_try(ctx) {
+      fz_font* font = load_compatible_font(ctx, 0x0416, 0, 0, 0);
+      fz_drop_font(ctx, font);
+    }
+    fz_catch(ctx) {}
+  }
+#ifdef VK_FUZZ_LSAN
+  __lsan_enable();
+#endif
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fz_context* ctx = VkPdfFuzzContext();
+  if (!ctx || size < 1 || size > (1u << 22)) return 0;
+  const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+  switch (data[0] % 3) {
+    case 0: appearance_text_fuzz::DaRoad(ctx, input); break;
+    case 1: appearance_text_fuzz::FieldRoad(ctx, input); break;
+    default: appearance_text_fuzz::SpliceRoad(ctx, input); break;
+  }
+  return 0;
+}
