@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "vkexport.h"
+#include "vkpdfpsengine.h"
 
 #ifdef __cplusplus
 extern "C" {
