@@ -101,15 +101,20 @@ function(vk_add_test name)
   endif()
 endfunction()
 
-# vk_add_test_main() : the main every test executable links, compiled once
-# per tree rather than once per executable, and the precompiled GoogleTest
-# header every test target reuses (its flags are the test targets': -O0).
-function(vk_add_test_main)
+# vk_add_shared_mains() : the mains that every test executable and every
+# seed-replaying fuzz target link, each compiled once per tree rather than
+# once per executable, and the precompiled GoogleTest header every test
+# target reuses (its flags are the test targets': -O0).
+function(vk_add_shared_mains)
   add_library(vk_test_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
   set_target_properties(vk_test_main PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(vk_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
   target_compile_options(vk_test_main PRIVATE -O0)
   target_precompile_headers(vk_test_main PRIVATE <gtest/gtest.h> <string> <vector>)
+  if(NOT VK_FUZZ)
+    add_library(vk_fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    set_target_properties(vk_fuzz_replay_main PROPERTIES UNITY_BUILD OFF)
+  endif()
 endfunction()
 
 function(vk_register_test test exe files env)
@@ -161,7 +166,7 @@ function(vk_add_fuzzer name)
     add_executable(${name} ${A_SOURCES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:vk_fuzz_replay_main>)
     add_test(NAME ${name} COMMAND ${name} ${A_SEEDS})
   endif()
   target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS})
