@@ -50,7 +50,7 @@ function(vk_add_test name)
     vk_test_executable_name(exe "${A_LIBS}")
   endif()
   if(NOT TARGET ${exe})
-    add_executable(${exe} ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
+    add_executable(${exe} $<TARGET_OBJECTS:vk_test_main>)
     target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
   endif()
   # A support file that several entries list is compiled once per executable.
@@ -81,10 +81,9 @@ function(vk_add_test name)
   # long as -O0 under the sanitizers, four times at -O3) for nothing the
   # tests prove.
   target_compile_options(${name} PRIVATE -O0)
-  # Folders of many test files parse GoogleTest once.
-  list(LENGTH own count)
-  if(count GREATER_EQUAL 8)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
+  # Every test target reads GoogleTest from the one precompiled header.
+  if(own)
+    target_precompile_headers(${name} REUSE_FROM vk_test_main)
   endif()
   set(env "VK_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};VK_LIB_DIR=${CMAKE_BINARY_DIR}/lib;VK_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${A_ENV}")
   if(A_PER_FILE)
@@ -99,6 +98,22 @@ function(vk_add_test name)
   else()
     # Sources that target_sources() adds later count too.
     vk_register_test(${name} ${exe} "$<JOIN:$<TARGET_PROPERTY:${name},SOURCES>,$<COMMA>>" "${env}")
+  endif()
+endfunction()
+
+# vk_add_shared_mains() : the mains that every test executable and every
+# seed-replaying fuzz target link, each compiled once per tree rather than
+# once per executable, and the precompiled GoogleTest header every test
+# target reuses (its flags are the test targets': -O0).
+function(vk_add_shared_mains)
+  add_library(vk_test_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
+  set_target_properties(vk_test_main PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(vk_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
+  target_compile_options(vk_test_main PRIVATE -O0)
+  target_precompile_headers(vk_test_main PRIVATE <gtest/gtest.h> <string> <vector>)
+  if(NOT VK_FUZZ)
+    add_library(vk_fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    set_target_properties(vk_fuzz_replay_main PROPERTIES UNITY_BUILD OFF)
   endif()
 endfunction()
 
@@ -151,7 +166,7 @@ function(vk_add_fuzzer name)
     add_executable(${name} ${A_SOURCES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:vk_fuzz_replay_main>)
     add_test(NAME ${name} COMMAND ${name} ${A_SEEDS})
   endif()
   target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS})
