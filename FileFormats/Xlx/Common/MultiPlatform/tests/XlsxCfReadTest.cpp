@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,14 +22,7 @@ using VuviVodurezeduzov::XlsxCfRange;
 using VuviVodurezeduzov::XlsxCfRule;
 
 std::string CfRangeText(const XlsxCfRange& r) {
-  auto name = [](int32_t column, int32_t row) {
-    std::string letters;
-    for (int32_t c = column; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-    return letters + std::to_string(row);
-  };
-  if (!r.valid) return "?";
-  if (r.single) return name(r.firstColumn, r.firstRow);
-  return name(r.firstColumn, r.firstRow) + ":" + name(r.lastColumn, r.lastRow);
+  return r.valid ? xlsx_test::CellRangeText(r.firstColumn, r.firstRow, r.lastColumn, r.lastRow) : "?";
 }
 
 // One line per rule, the fields the fixture script writes.
@@ -64,11 +56,7 @@ TEST(XlsxCfRead, FormatsAndRulesEqualOpenpyxlsInPriorityOrder) {
   std::vector<std::string> ours;
   for (size_t i = 0; i < formats.size(); ++i)
     for (const XlsxCfRule& r : formats[i].rules) ours.push_back(CfRuleLine(i, formats[i], r));
-  std::ifstream in(xlsx_test::FixturePath("cf_rules.tsv"));
-  ASSERT_TRUE(in.good());
-  std::vector<std::string> theirs;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') theirs.push_back(line);
+  const std::vector<std::string> theirs = xlsx_test::FixtureTsvLines("cf_rules.tsv");
   ASSERT_EQ(theirs.size(), 28u);
   EXPECT_EQ(ours, theirs);
 }
