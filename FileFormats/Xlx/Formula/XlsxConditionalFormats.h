@@ -70,11 +70,16 @@ struct XlsxCfRule {
   std::string text;
   std::string formula1, formula2;
   double number;  // NaN when the file gives none
+  // Top-10 rank and switches, average rules' deviation count, date period
+  // (-1: none); read, not yet used by the pass.
+  uint32_t rank = 2147483647;
+  int32_t bottom = 0, percent = 0, stdDev = 0, timePeriod = -1;
   FormulaTokenList compiled;
   XlsxCfRule();
 };
 
 struct XlsxCfBlock {
+  int32_t pivot = 0;
   std::vector<XlsxCfRange> ranges;
   std::list<XlsxCfRule> rules;
 };

@@ -21,6 +21,24 @@ std::string FixturePath(const std::string& name) {
   return std::string(dir ? dir : ".") + "/fixtures/" + name;
 }
 
+std::string CellRangeText(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow) {
+  auto name = [](int32_t column, int32_t row) {
+    std::string letters;
+    for (int32_t c = column; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    return letters + std::to_string(row);
+  };
+  if (firstColumn == lastColumn && firstRow == lastRow) return name(firstColumn, firstRow);
+  return name(firstColumn, firstRow) + ":" + name(lastColumn, lastRow);
+}
+
+std::vector<std::string> FixtureTsvLines(const std::string& name) {
+  std::ifstream in(FixturePath(name));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  return lines;
+}
+
 std::string DecryptFixturePath(const std::string& name) {
   return std::string(VK_SOURCE_ROOT) + "/FileFormats/Dox/Common/Shared/tests/fixtures/decrypt/" + name;
 }

@@ -17,6 +17,10 @@ struct XlsxCell;
 namespace xlsx_test {
 
 std::string FixturePath(const std::string& name);
+// "B2:E8" from 1-based corners ("B2" when they are one cell).
+std::string CellRangeText(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow);
+// The lines of a fixture's TSV that are neither empty nor comments.
+std::vector<std::string> FixtureTsvLines(const std::string& name);
 // The protected packages of the decryption fixtures (password kPassword).
 std::string DecryptFixturePath(const std::string& name);
 constexpr const char* kPassword = "Secret-42";

@@ -1,0 +1,46 @@
+// A worksheet's conditional formats and their rules as read from the sheet
+// XML, ordered by rule priority, for the evaluation pass.
+#ifndef VK_XLX_XLSXCFREAD_H
+#define VK_XLX_XLSXCFREAD_H
+
+#include <cstdint>
+#include <vector>
+
+#include "XlsxConditionalFormats.h"
+
+namespace pugi {
+class xml_node;
+}
+struct XlsxSheet;
+struct XlsxWorkbook;
+struct XlsbRecordTable;
+
+// No sheet holds more ranges in one `sqref` than this; the rest are not kept.
+constexpr size_t kXlsxMaxCfRanges = 1 << 20;
+// Rules of one format beyond this are not read.
+constexpr size_t kXlsxMaxCfRules = 1 << 16;
+
+// One `cfRule` into a rule that holds the defaults: 1, -13 no element,
+// -284 an exception.
+int XlsxCfRule_Read(VuviVodurezeduzov::XlsxCfRule* rule, const pugi::xml_node& element);
+// One `conditionalFormatting`: its ranges and rules (at least one rule,
+// a default one when none is read), rules by ascending priority: 1, -13 no
+// element, -1 out of memory, -284 an exception.
+int XlsxConditionalFormat_Read(VuviVodurezeduzov::XlsxCfBlock* format, const pugi::xml_node& element);
+// The sheet's formats appended to the list, which is then ordered (stably)
+// by the priority of each format's last rule: 1 or the first failure.
+// Binary sheets are read by the binary reader (no formats here).
+int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
+                                     std::vector<VuviVodurezeduzov::XlsxCfBlock>* list);
+
+// Binary sheets, built with the binary reader (Xlsb/): the format whose
+// BrtBeginConditionalFormatting is at *index, and one rule of it relative to
+// the format's first range; *index ends past the record read. The range
+// count's payload size 12 + 16 n is taken in 64 bits (-9 when it does not
+// match the payload).
+int XlsxConditionalFormat_ReadXlsb(VuviVodurezeduzov::XlsxCfBlock* format, XlsxWorkbook* workbook,
+                                   XlsbRecordTable* records, int32_t* index);
+int XlsxCfRule_ReadXlsb(VuviVodurezeduzov::XlsxCfRule* rule, XlsxWorkbook* workbook, XlsbRecordTable* records,
+                        const VuviVodurezeduzov::XlsxCfRange* base, int32_t* index);
+
+#endif

@@ -1,0 +1,147 @@
+// Conditional formats read from sheet XML, against python3-openpyxl's
+// reading of the same workbook, and the rules' defaults and edge cases.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "XlsxCfRead.h"
+#include "XlsxModel.h"
+#include "XlsxTestSupport.h"
+#include "XlsxUnZip.h"
+#include "vkstatus.h"
+
+using namespace testing;
+
+namespace xlsx_cf_read_test {
+
+using VuviVodurezeduzov::XlsxCfBlock;
+using VuviVodurezeduzov::XlsxCfRange;
+using VuviVodurezeduzov::XlsxCfRule;
+
+std::string CfRangeText(const XlsxCfRange& r) {
+  return r.valid ? xlsx_test::CellRangeText(r.firstColumn, r.firstRow, r.lastColumn, r.lastRow) : "?";
+}
+
+// One line per rule, the fields the fixture script writes.
+std::string CfRuleLine(size_t format, const XlsxCfBlock& block, const XlsxCfRule& r) {
+  std::string sqref;
+  for (const XlsxCfRange& range : block.ranges) sqref += (sqref.empty() ? "" : ",") + CfRangeText(range);
+  std::ostringstream out;
+  out << format << '\t' << sqref << '\t' << r.priority << '\t' << r.stopIfTrue << '\t' << r.dxfId << '\t'
+      << int(r.type) << '\t' << int(r.op) << '\t' << r.text << '\t' << r.rank << '\t' << r.bottom << '\t'
+      << r.percent << '\t' << r.stdDev << '\t' << r.timePeriod << '\t' << r.formula1 << '\t' << r.formula2;
+  return out.str();
+}
+
+TEST(XlsxCfRead, FormatsAndRulesEqualOpenpyxlsInPriorityOrder) {
+  xlsx_test::LoadedFixture f("cf_rules.xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Rules");
+  ASSERT_NE(sheet, nullptr);
+  // The load lets the sheet tree go after its cells; the pass reads the
+  // formats while it is held, as here.
+  XlsxWorkbook& w = f.Workbook();
+  pugi::xml_document tree;
+  ASSERT_EQ(XlsxUnZip_LoadXmlPart(w.packageFile, w.packageData, w.packageSize, w.package, sheet->part.path, &tree),
+            VK_SUCCESS);
+  ASSERT_EQ(sheet->xml, nullptr);
+  sheet->xml = &tree;
+  std::vector<XlsxCfBlock> formats;
+  const int status = XlsxSheet_ReadConditionalFormats(sheet, &w, &formats);
+  sheet->xml = nullptr;
+  ASSERT_EQ(status, VK_SUCCESS);
+  std::vector<std::string> ours;
+  for (size_t i = 0; i < formats.size(); ++i)
+    for (const XlsxCfRule& r : formats[i].rules) ours.push_back(CfRuleLine(i, formats[i], r));
+  const std::vector<std::string> theirs = xlsx_test::FixtureTsvLines("cf_rules.tsv");
+  ASSERT_EQ(theirs.size(), 28u);
+  EXPECT_EQ(ours, theirs);
+}
+
+struct CfXmlCase {
+  const char* xml;
+  // Ranges and rules of the one format, as CfRuleLine writes them.
+  std::vector<std::string> lines;
+};
+
+class XlsxCfReadXml : public TestWithParam<CfXmlCase> {};
+
+TEST_P(XlsxCfReadXml, OneFormatGivesItsRulesInPriorityOrder) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(GetParam().xml));
+  XlsxCfBlock format;
+  ASSERT_EQ(XlsxConditionalFormat_Read(&format, doc.first_child()), VK_SUCCESS);
+  std::vector<std::string> lines;
+  for (const XlsxCfRule& r : format.rules) lines.push_back(CfRuleLine(0, format, r));
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XlsxCfReadXml,
+    Values(
+        // No sqref: one default rule, no ranges, the rules present unread.
+        CfXmlCase{"<conditionalFormatting><cfRule type='cellIs' priority='1'/></conditionalFormatting>",
+                  {"0\t\t2147483647\t0\t-1\t0\t0\t\t2147483647\t0\t0\t0\t-1\t\t"}},
+        // Leading and doubled spaces; no rule: a default one.
+        CfXmlCase{"<conditionalFormatting sqref='  A1:B2  C3'/>",
+                  {"0\tA1:B2,C3\t2147483647\t0\t-1\t0\t0\t\t2147483647\t0\t0\t0\t-1\t\t"}},
+        // Equal keeps one formula; between two; equal priorities keep
+        // document order; an unknown type is kind 0.
+        CfXmlCase{"<conditionalFormatting sqref='A1'>"
+                  "<cfRule type='cellIs' operator='equal' priority='3' dxfId='2'><formula>1</formula>"
+                  "<formula>2</formula></cfRule>"
+                  "<cfRule type='cellIs' operator='between' priority='1'><formula>1</formula>"
+                  "<formula>\"\"</formula></cfRule>"
+                  "<cfRule type='whatever' priority='3' operator='equal'/></conditionalFormatting>",
+                  {"0\tA1\t1\t0\t-1\t1\t1\t\t2147483647\t0\t0\t0\t-1\t1\t",
+                   "0\tA1\t3\t0\t2\t1\t3\t\t2147483647\t0\t0\t0\t-1\t1\t",
+                   "0\tA1\t3\t0\t-1\t0\t0\t\t2147483647\t0\t0\t0\t-1\t\t"}},
+        // Average kinds, an unknown period and a whole-column range.
+        CfXmlCase{"<conditionalFormatting sqref='A:A'>"
+                  "<cfRule type='aboveAverage' aboveAverage='0' equalAverage='1' stdDev='2' priority='2'/>"
+                  "<cfRule type='timePeriod' timePeriod='someday' priority='1'/></conditionalFormatting>",
+                  {"0\t?\t1\t0\t-1\t37\t0\t\t2147483647\t0\t0\t0\t-1\t\t",
+                   "0\t?\t2\t0\t-1\t36\t0\t\t2147483647\t0\t0\t2\t-1\t\t"}}));
+
+TEST(XlsxCfRead, FormatsAreOrderedByTheirLastRulesPriority) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(
+      "<worksheet><conditionalFormatting sqref='A1'><cfRule type='expression' priority='3'/></conditionalFormatting>"
+      "<conditionalFormatting sqref='B1'><cfRule type='expression' priority='1'/></conditionalFormatting>"
+      "<conditionalFormatting sqref='C1'><cfRule type='expression' priority='3'/></conditionalFormatting>"
+      "</worksheet>"));
+  XlsxSheet sheet{};
+  sheet.xml = &doc;
+  XlsxWorkbook workbook{};
+  std::vector<XlsxCfBlock> formats;
+  ASSERT_EQ(XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &formats), VK_SUCCESS);
+  sheet.xml = nullptr;
+  ASSERT_EQ(formats.size(), 3u);
+  EXPECT_EQ(formats[0].ranges[0].firstColumn, 2);
+  EXPECT_EQ(formats[1].ranges[0].firstColumn, 1);
+  EXPECT_EQ(formats[2].ranges[0].firstColumn, 3);
+}
+
+// 100,000 ranges in one sqref are all kept; bad arguments are refused.
+TEST(XlsxCfRead, ManyRangesAndBadArguments) {
+  std::string sqref;
+  for (int i = 0; i < 100000; ++i) sqref += "A1:B2 ";
+  pugi::xml_document doc;
+  pugi::xml_node cf = doc.append_child("conditionalFormatting");
+  cf.append_attribute("sqref") = sqref.c_str();
+  XlsxCfBlock format;
+  ASSERT_EQ(XlsxConditionalFormat_Read(&format, cf), VK_SUCCESS);
+  EXPECT_EQ(format.ranges.size(), 100000u);
+  EXPECT_EQ(format.rules.size(), 1u);
+  EXPECT_EQ(XlsxConditionalFormat_Read(nullptr, cf), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxConditionalFormat_Read(&format, pugi::xml_node()), VK_ERR_INVALID_PARAMETER);
+  XlsxCfRule rule;
+  EXPECT_EQ(XlsxCfRule_Read(&rule, pugi::xml_node()), VK_ERR_INVALID_PARAMETER);
+  std::vector<XlsxCfBlock> formats;
+  EXPECT_EQ(XlsxSheet_ReadConditionalFormats(nullptr, nullptr, &formats), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace xlsx_cf_read_test
