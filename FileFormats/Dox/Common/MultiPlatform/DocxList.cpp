@@ -167,6 +167,29 @@ void FormatValue(int32_t value, int32_t format, char* out, size_t capacity) {
   }
 }
 
+// The definition of (numId, level), or null: 1, or -1 when the started list
+// cannot grow. An instance or level that does not exist clears the pending label.
+int ResolveLevel(DocxDocument* document, int32_t numId, int32_t level, DocxAbstractNum** levels) {
+  int32_t count = 0;
+  const int found = DocxList_FindNumbering(document, numId, levels, &count);
+  if (found < 0) return found;
+  if (found == 0 || level >= count) {
+    document->reader.listLabelPending = 0;
+    *levels = nullptr;
+  }
+  return VK_SUCCESS;
+}
+
+// Levels below `level` go back to their w:start (a level without one keeps its count).
+void RestartDeeperLevels(DocxAbstractNum* def, int32_t level) {
+  for (int32_t deeper = level + 1; deeper < kDocxListLevels; ++deeper) {
+    int32_t present = 0;
+    if (!def->levelNodes[deeper]) continue;
+    const int32_t start = StartOf(pugi::xml_node(def->levelNodes[deeper]), &present);
+    if (present) def->levelCounters[deeper] = start;
+  }
+}
+
 }  // namespace docx_list_detail
 
 int DocxList_AppendInt(int32_t** array, int32_t* count, int32_t* capacity, int32_t value) {
@@ -263,12 +286,7 @@ int DocxList_FindNumbering(DocxDocument* document, int32_t numId, DocxAbstractNu
     o.applied = 1;
     // A restarted level restarts the levels below it too; their old counts
     // would otherwise make the restarted level look already used.
-    for (int32_t deeper = o.level + 1; deeper < kDocxListLevels; ++deeper) {
-      int32_t present = 0;
-      if (!def->levelNodes[deeper]) continue;
-      const int32_t start = StartOf(pugi::xml_node(def->levelNodes[deeper]), &present);
-      if (present) def->levelCounters[deeper] = start;
-    }
+    RestartDeeperLevels(def, o.level);
   }
   if (DocxList_AppendInt(&def->values, &def->valueCount, &def->valueCapacity, numId) != VK_SUCCESS) return -1;
   return 1;
@@ -350,13 +368,8 @@ int DocxList_ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode 
   DocxListState* list = document->listState;
   if (!list || !list->root) return VK_SUCCESS;
   DocxAbstractNum* levels = nullptr;
-  int32_t count = 0;
-  const int found = DocxList_FindNumbering(document, numId, &levels, &count);
-  if (found < 0) return found;
-  if (found == 0 || level >= count) {
-    document->reader.listLabelPending = 0;
-    return VK_SUCCESS;
-  }
+  const int found = ResolveLevel(document, numId, level, &levels);
+  if (found != VK_SUCCESS || !levels) return found;
   // Levels outside the nine-level table are refused, also below -1.
   if (level < 0 || level >= kDocxListLevels || numId <= 0) return VK_SUCCESS;
   // A level the definition does not describe has no label (not a bare separator).
@@ -393,12 +406,7 @@ int DocxList_ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode 
   list->level = level;
   list->rightJustified = record.rightJustified;
   list->roman = record.numberFormat == kDocxNumFormatUpperRoman || record.numberFormat == kDocxNumFormatLowerRoman;
-  for (int32_t deeper = level + 1; deeper < kDocxListLevels; ++deeper) {
-    int32_t present = 0;
-    if (!levels->levelNodes[deeper]) continue;
-    const int32_t start = StartOf(pugi::xml_node(levels->levelNodes[deeper]), &present);
-    if (present) levels->levelCounters[deeper] = start;
-  }
+  RestartDeeperLevels(levels, level);
   document->reader.listLabelPending = 1;
   return VK_SUCCESS;
 }
@@ -408,13 +416,8 @@ int DocxList_ApplyLevelParaProps(DocxDocument* document, int32_t numId, int32_t 
   if (numId == -1 || !document->listState || !document->listState->root) return VK_SUCCESS;
   if (level == -1) level = 0;
   DocxAbstractNum* levels = nullptr;
-  int32_t count = 0;
-  const int found = DocxList_FindNumbering(document, numId, &levels, &count);
-  if (found < 0) return found;
-  if (found == 0 || level >= count) {
-    document->reader.listLabelPending = 0;
-    return VK_SUCCESS;
-  }
+  const int found = docx_list_detail::ResolveLevel(document, numId, level, &levels);
+  if (found != VK_SUCCESS || !levels) return found;
   if (level < 0 || level >= kDocxListLevels || !levels->levelNodes[level] || !document->currentPara)
     return VK_SUCCESS;
   const pugi::xml_node pPr = pugi::xml_node(levels->levelNodes[level]).child("w:pPr");
