@@ -303,6 +303,9 @@ const ListFixture& Fixture() {
   static const ListFixture fixture = [] {
     ListFixture f;
     f.folder = ListTestFolder();
+    static std::string removeAtExit;
+    removeAtExit = f.folder;
+    std::atexit([] { DocxTest_Run("rm -rf '" + removeAtExit + "'"); });
     DocxTest_Run(DocxTest_Python() + " " + std::getenv("VK_FIXTURE_SCRIPTS") + "/make_docx_list_fixtures.py '" +
                  f.folder + "'");
     f.docx = f.folder + "/lists.docx";
