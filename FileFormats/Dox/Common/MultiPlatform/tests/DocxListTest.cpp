@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocxBody.h"
@@ -399,6 +400,39 @@ TEST(DocxList, DocumentCoreListsCarryPythonDocxLevels) {
   V_DC_DeleteHandle(section);
   V_DC_DeleteHandle(doc);
   std::remove(json.c_str());
+}
+
+// Concurrent document-core loads of one numbered file give the same JSON.
+TEST(DocxList, ConcurrentLoadsOfOneNumberedFileAgree) {
+  const ListFixture& f = Fixture();
+  ASSERT_FALSE(f.levels.empty());
+  constexpr int kLoads = 4;
+  std::vector<std::string> texts(kLoads);
+  std::vector<int> statuses(kLoads, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kLoads; ++i)
+    threads.emplace_back([&, i] {
+      const std::string json = f.folder + "/concurrent" + std::to_string(i) + ".json";
+      VkFileHostDocument* host = nullptr;
+      statuses[i] = V_FileHostOpenA(f.docx.c_str(), nullptr, nullptr, &host);
+      if (statuses[i] != VK_SUCCESS) return;
+      DocCoreOutputRecord output = {};
+      output.uStructSize = sizeof output;
+      output.OutputFile = json.c_str();
+      statuses[i] = V_FileHostLoadDocCore(host, &output);
+      V_FileHostClose(host);
+      std::ifstream in(json);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      texts[i] = bytes.str();
+      std::remove(json.c_str());
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kLoads; ++i) {
+    EXPECT_EQ(statuses[i], VK_SUCCESS);
+    EXPECT_EQ(texts[i], texts[0]);
+  }
+  EXPECT_NE(texts[0].find("listLevel"), std::string::npos);
 }
 
 }  // namespace docx_list_test
