@@ -307,7 +307,8 @@ const ListFixture& Fixture() {
     static std::string removeAtExit;
     removeAtExit = f.folder;
     std::atexit([] { DocxTest_Run("rm -rf '" + removeAtExit + "'"); });
-    DocxTest_Run(DocxTest_Python() + " " + std::getenv("VK_FIXTURE_SCRIPTS") + "/make_docx_list_fixtures.py '" +
+    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+    DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") + "/make_docx_list_fixtures.py '" +
                  f.folder + "'");
     f.docx = f.folder + "/lists.docx";
     DocxTest_Run("cd '" + f.folder + "' && soffice -env:UserInstallation=file://" + f.folder +
