@@ -10,6 +10,7 @@
 #include "DocBuilder.h"
 #include "DocxBody.h"
 #include "DocxLayout.h"
+#include "DocxList.h"
 #include "DocxFont.h"
 #include "DocxPageItems.h"
 #include "DocxProps.h"
@@ -331,6 +332,7 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   document->ownsSections = 0;
   document->firstSection = document->lastSection = document->currentSection = nullptr;
   DocxStyle_FreeStyles(document);
+  DocxList_Free(document);
   DocxFont_FreeFontTable(document);
   DocxWebSettings_Free(document);
   // Field and pending texts the body parser may leave at an early end.
@@ -493,6 +495,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     currentSection = resumeState.section ? resumeState.section : sections->first;
   }
   hasHeaderFooterParts = sections->hasHeaderFooterParts;
+  if ((status = DocxList_LoadNumbering(this, context)) != VK_SUCCESS) return status;
   ResetCurrentProperties(this);
   if (!ReservePages(pageNumber)) return VK_ERR_NO_MEMORY;
   const pugi::xml_node body = BodyOf(context);

@@ -17,14 +17,16 @@ void DocxCopyAbstractNumArray(const DocxAbstractNum* source, int32_t count, Docx
   for (int32_t i = 0; i < count; ++i) {
     copies[i] = source[i];
     copies[i].values = nullptr;
+    copies[i].valueCapacity = 0;
     if (source[i].values && source[i].valueCount > 0) {
       copies[i].values =
           static_cast<int32_t*>(V_LocalAlloc(static_cast<size_t>(source[i].valueCount) * sizeof(int32_t), 1, VK_SRC));
       if (!copies[i].values) {
         // The rest stay without their arrays, so freeing them is still safe.
-        for (int32_t j = i; j < count; ++j) copies[j].values = nullptr, copies[j].valueCount = 0;
+        for (int32_t j = i; j < count; ++j) copies[j].values = nullptr, copies[j].valueCount = copies[j].valueCapacity = 0;
         return;
       }
+      copies[i].valueCapacity = source[i].valueCount;
       std::memcpy(copies[i].values, source[i].values, static_cast<size_t>(source[i].valueCount) * sizeof(int32_t));
     }
   }

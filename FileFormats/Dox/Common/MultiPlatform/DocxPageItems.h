@@ -15,8 +15,12 @@ struct DocxAbstractNum {
   int32_t abstractId;
   int32_t levelCounters[kDocxListLevels];
   int32_t levelStarts[kDocxListLevels];
-  int32_t* values;
+  int32_t* values;  // numIds whose start overrides were applied
   int32_t valueCount;
+  int32_t valueCapacity;
+  DocxNode levelNodes[kDocxListLevels];  // each level's w:lvl, or null
+  int32_t levelCount;
+  char styleLink[kDocxNameCapacity];
 };
 
 // count whole copies, each with its own values array, into *out (*outCount =

@@ -9,6 +9,7 @@
 #include "DocxBuilderExport.h"
 #include "DocxConv.h"
 #include "DocxLayout.h"
+#include "DocxList.h"
 #include "DocxProps.h"
 #include "DocxRead.h"
 #include "DocxSection.h"
@@ -267,9 +268,22 @@ void EndFieldText(DocxDocument* document) {
   }
 }
 
+// The list label goes before the paragraph's first content.
+int LayoutPendingLabel(ParagraphState& s) {
+  DocxDocument* document = s.document;
+  if (!document->reader.listLabelPending || !document->listState) return VK_SUCCESS;
+  DocxParaProps::CopyFrom(document->currentPara, s.local);
+  DocxRunProps::CopyFrom(document->currentRun, s.paraRun, 1);
+  const int status = DocxParser_LayoutListLabel(document, s.local, s.flow, document->listState);
+  DocxParaProps::CopyFrom(document->currentPara, s.local);
+  return status;
+}
+
 int EndParagraph(ParagraphState& s) {
   DocxDocument* document = s.document;
-  int status = Flush(document, s.flow);
+  int status = LayoutPendingLabel(s);
+  if (status != VK_SUCCESS) return status;
+  status = Flush(document, s.flow);
   if (status == kCancelled) return status;
   DocxRunProps::CopyFrom(document->currentRun, s.baseRun, 1);
   DocxParaProps::CopyFrom(document->currentPara, s.local);
@@ -353,10 +367,13 @@ int DocxParser_ParseParagraph(DocxDocument* document, DocxNode firstChild, DocxF
   }
   document->lineStart = 1;
   document->reader.paraHasText = 0;
+  document->reader.listLabelPending = 0;
   int32_t index = 0;
   for (pugi::xml_node child(firstChild); child && index < endIndex; child = child.next_sibling(), ++index) {
     if (index < firstIndex) continue;
-    const int status = ReadChild(s, child);
+    int status = VK_SUCCESS;
+    if (std::strcmp(child.name(), "w:pPr") != 0) status = LayoutPendingLabel(s);
+    if (status == VK_SUCCESS) status = ReadChild(s, child);
     if (status == kCancelled || status == kDocxParseTableInRun) return status;
     if (status != VK_SUCCESS) {
       DocxParser_ResetParagraphState(document, baseRun.p, local.p, s.background);

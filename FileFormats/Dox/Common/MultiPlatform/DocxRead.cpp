@@ -1,4 +1,5 @@
 #include "DocxRead.h"
+#include "DocxList.h"
 
 #include <pugixml.hpp>
 
@@ -467,6 +468,8 @@ int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
   int result = 0;
   if (hooks && hooks->computeLabel) {
     result = hooks->computeLabel(hooks->user, document, para, numPr, para->listLevel, para->numId);
+  } else if (document->listState) {
+    result = DocxList_ComputeLabel(document, para, numPr, para->listLevel, para->numId);
   } else {
     const pugi::xml_node node(numPr);
     if (const pugi::xml_attribute level = DocxXml_Val(node.child("w:ilvl")))
@@ -491,6 +494,8 @@ int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxPar
     const DocxReaderHooks* hooks = document->reader.hooks;
     if (hooks && hooks->applyLevelParaProps && document->currentPara)
       status = hooks->applyLevelParaProps(hooks->user, document, document->currentPara, para->listLevel, para->numId);
+    else if (!hooks && document->listState && document->currentPara && para != document->currentPara)
+      status = DocxList_ApplyLevelParaProps(document, para->numId, para->listLevel);
     para->numberingBusy = 0;
     return status == kCancelled ? kCancelled : VK_SUCCESS;
   }
