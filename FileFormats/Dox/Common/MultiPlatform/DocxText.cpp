@@ -1,0 +1,447 @@
+#include "DocxText.h"
+
+#include <pugixml.hpp>
+
+#include <cctype>
+#include <cstring>
+
+#include "DocxBody.h"
+#include "DocxBodyCalls.h"
+#include "DocxLayout.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxTool.h"
+#include "DrawText.h"
+#include "vkstatus.h"
+
+// One stretch of same-format text on a line, x relative to the line start.
+struct DocxTextPiece {
+  DocxTextPiece* next;
+  char* text;
+  int32_t length;
+  double x;
+  double width;
+  DocxRunProps run;
+};
+
+struct DocxTextLine {
+  DocxTextLine* nextLine;
+  int32_t lineNumber;
+  double usedWidth;
+  double availWidth;
+  double lineHeight;  // under the paragraph's line rule
+  double ascent;
+  double fontHeight;
+  int32_t endsAtBreak;  // the last piece ends in a space or hyphen
+  DocxTextPiece* pieces;
+  DocxTextPiece* lastPiece;
+  DocxTextPiece* breakAfter;  // last piece ending at a break; null: none
+};
+
+namespace docx_text_detail {
+
+constexpr int kCancelled = -100;
+
+double Px(const DocxDocument* d, double halfPoints) { return halfPoints * 0.5 / 72.0 * d->resolution; }
+
+DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
+  auto* line = static_cast<DocxTextLine*>(V_LocalAllocInit(1, sizeof(DocxTextLine), VK_SRC));
+  if (!line) return nullptr;
+  line->availWidth = avail;
+  line->lineNumber = layout->lineCount + 1;
+  if (layout->tail)
+    layout->tail->nextLine = line;
+  else
+    layout->head = line;
+  layout->tail = line;
+  ++layout->lineCount;
+  return line;
+}
+
+double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine) {
+  double width = d->para.areaWidth - (para->indentLeft + para->indentRight);
+  if (firstLine) {
+    if (para->firstLineKind == 2) width += para->indentHanging;
+    if (para->firstLineKind == 1) width -= para->indentFirstLine;
+  }
+  return width;
+}
+
+void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
+  DrawTextMetrics m;
+  std::memset(&m, 0, sizeof m);
+  d->GetFontMetrics(run, 0, &m);
+  double height = m.height > 0 ? m.height : Px(d, run->size > 0 ? run->size : 20) * 1.15;
+  if (height > line->fontHeight) {
+    line->fontHeight = height;
+    line->ascent = m.ascent > 0 ? m.ascent : height * 0.8;
+  }
+}
+
+struct MeasureUser {
+  DocxDocument* document;
+  DrawFontDesc* desc;
+};
+
+double MeasureSpan(void* user, const char* text, int32_t length) {
+  auto* u = static_cast<MeasureUser*>(user);
+  DrawTextSize size{};
+  DrawObjs_MeasureText(u->document->measureEngine, text, length, u->desc, &size);
+  return size.width > 0 ? size.width : 0;
+}
+
+bool IsBreakByte(char c) { return c == ' ' || c == '-'; }
+
+// Pieces after the line's last break move to a new line (a word split over
+// runs goes down whole).
+void MovePieces(DocxTextLine* from, DocxTextLine* to) {
+  DocxTextPiece* first = from->breakAfter ? from->breakAfter->next : from->pieces;
+  if (!first) return;
+  const double shift = first->x;
+  if (from->breakAfter) {
+    from->breakAfter->next = nullptr;
+    from->lastPiece = from->breakAfter;
+  } else {
+    from->pieces = from->lastPiece = nullptr;
+  }
+  from->usedWidth = shift;
+  for (DocxTextPiece* p = first; p; p = p->next) {
+    p->x -= shift;
+    to->lastPiece = p;
+    to->usedWidth = p->x + p->width;
+  }
+  to->pieces = first;
+}
+
+int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width) {
+  auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
+  if (!piece) return VK_ERR_NO_MEMORY;
+  piece->text = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
+  if (!piece->text) {
+    V_LocalFree(piece, VK_SRC);
+    return VK_ERR_NO_MEMORY;
+  }
+  std::memcpy(piece->text, text, static_cast<size_t>(length));
+  piece->text[length] = 0;
+  piece->length = length;
+  piece->x = line->usedWidth;
+  piece->width = width;
+  std::memcpy(&piece->run, run, sizeof *run);
+  if (line->lastPiece)
+    line->lastPiece->next = piece;
+  else
+    line->pieces = piece;
+  line->lastPiece = piece;
+  line->usedWidth += width;
+  if (IsBreakByte(text[length - 1])) line->breakAfter = piece;
+  return VK_SUCCESS;
+}
+
+// Upper-cases ASCII of a private copy only: the run text is shared.
+char* CapsCopy(const char* text, int32_t length) {
+  char* copy = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
+  if (!copy) return nullptr;
+  for (int32_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    copy[i] = c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+  }
+  copy[length] = 0;
+  return copy;
+}
+
+int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length) {
+  DocxParaLayout& layout = d->para;
+  DocxParaProps* para = d->currentPara;
+  DocxTextLine* line = layout.tail;
+  if (!line) {
+    line = NewLine(&layout, AvailableWidth(d, para, true));
+    if (!line) return VK_ERR_NO_MEMORY;
+  }
+  RaiseHeight(d, line, run);
+  DrawFontDesc desc;
+  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution, 0, 0);
+  MeasureUser user{d, &desc};
+  int32_t p = 0;
+  while (p < length) {
+    // A word: up to and with a hyphen, or up to a space with the spaces after it.
+    int32_t end = p, ink = p;
+    while (end < length && text[end] != ' ' && text[end] != '-') ++end;
+    if (end < length && text[end] == '-') {
+      ink = ++end;
+    } else {
+      ink = end;
+      while (end < length && text[end] == ' ') ++end;
+    }
+    double inkWidth = ink > p ? MeasureSpan(&user, text + p, ink - p) : 0;
+    double full = end > ink ? inkWidth + MeasureSpan(&user, text + ink, end - ink) : inkWidth;
+    const bool bounded = line->availWidth >= 0;
+    if (bounded && line->usedWidth + inkWidth > line->availWidth && (line->pieces || inkWidth > line->availWidth)) {
+      if (line->pieces) {
+        DocxTextLine* next = NewLine(&layout, AvailableWidth(d, para, false));
+        if (!next) return VK_ERR_NO_MEMORY;
+        // A word continued from the run before goes down with its start.
+        if (p == 0 && !line->endsAtBreak) MovePieces(line, next);
+        if (!next->pieces) next->usedWidth = 0;
+        line = next;
+        RaiseHeight(d, line, run);
+      }
+      const double room = line->availWidth - line->usedWidth;
+      if (inkWidth > room) {
+        // Longer than a line: cut at the last whole character that fits.
+        double fitted = 0;
+        const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
+        const int status = AddPiece(line, run, text + p, cut - p, fitted);
+        if (status != VK_SUCCESS) return status;
+        line->endsAtBreak = 1;
+        p = cut;
+        if (p < length) {
+          line = NewLine(&layout, AvailableWidth(d, para, false));
+          if (!line) return VK_ERR_NO_MEMORY;
+          RaiseHeight(d, line, run);
+        }
+        const int callback = DocxCallStatusCallback(d->status);
+        if (callback != VK_SUCCESS) return callback;
+        continue;
+      }
+    }
+    if (run->vanish) full = 0;
+    const int status = AddPiece(line, run, text + p, end - p, full);
+    if (status != VK_SUCCESS) return status;
+    line->endsAtBreak = IsBreakByte(text[end - 1]);
+    p = end;
+  }
+  return VK_SUCCESS;
+}
+
+int AddRunText(void*, DocxDocument* d, DocxFlowContext*, DocxRunProps* run, const char* text, int32_t length,
+               int32_t startOffset, int32_t) {
+  if (!d || !run || !text || length <= 0 || startOffset >= length) return VK_SUCCESS;
+  if (startOffset < 0) startOffset = 0;
+  text += startOffset;
+  length -= startOffset;
+  if (run->caps) {
+    char* copy = CapsCopy(text, length);
+    if (!copy) return VK_ERR_NO_MEMORY;
+    const int status = LayOutWords(d, run, copy, length);
+    V_LocalFree(copy, VK_SRC);
+    return status;
+  }
+  return LayOutWords(d, run, text, length);
+}
+
+int FlushPendingText(void*, DocxDocument* d, DocxFlowContext*) {
+  // Text is laid out as it comes; nothing waits.
+  if (d && d->pendingText) {
+    V_LocalFree(d->pendingText, VK_SRC);
+    d->pendingText = nullptr;
+  }
+  return VK_SUCCESS;
+}
+
+// A manual line break: the next text starts a line of its own.
+int AppendLine(void*, DocxDocument* d, int32_t, void*, DocxRunProps* run, int32_t, double) {
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  DocxParaLayout& layout = d->para;
+  if (!layout.tail) {
+    if (!NewLine(&layout, AvailableWidth(d, d->currentPara, true))) return VK_ERR_NO_MEMORY;
+    if (run) RaiseHeight(d, layout.tail, run);
+  }
+  DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
+  if (!line) return VK_ERR_NO_MEMORY;
+  if (run) RaiseHeight(d, line, run);
+  line->endsAtBreak = 1;
+  return VK_SUCCESS;
+}
+
+double NextTabStop(void*, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) { return x; }
+int ApplyTab(void*, DocxDocument*, DocxFlowContext*) { return VK_SUCCESS; }
+int Metrics(void*, DocxDocument* d, DocxRunProps* run, int32_t size, DrawTextMetrics* out) {
+  return d && d->GetFontMetrics(run, size, out) ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE;
+}
+int DocumentNothing(void*, DocxDocument*) { return VK_SUCCESS; }
+int ModeNothing(void*, DocxDocument*, int32_t) { return VK_SUCCESS; }
+int CollectNothing(void*, DocxDocument*, int32_t, int32_t) { return VK_SUCCESS; }
+int RunsOf(void*, DocxDocument* d, DocxNode node, DocxFlowContext* flow) {
+  int result = VK_SUCCESS;
+  for (pugi::xml_node element(node); element; element = element.next_sibling()) {
+    if (std::strcmp(element.name(), "w:r") != 0) continue;
+    result = DocxParser_ParseRun(d, element.first_child().internal_object(), flow, d->currentRun, 0);
+    if (result == kCancelled) return result;
+  }
+  return result;
+}
+int DrawingNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return VK_SUCCESS; }
+int ShapesNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return VK_SUCCESS; }
+
+const DocxBodyCalls kTextCalls = {nullptr,     AddRunText,     FlushPendingText, AppendLine, NextTabStop,
+                                  ApplyTab,    Metrics,        DocumentNothing,  ModeNothing, CollectNothing,
+                                  RunsOf,      DrawingNothing, ShapesNothing,    DrawingNothing};
+
+// Line height under w:spacing's line rule.
+double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
+  const double twip = d->resolution / 1440.0;
+  switch (para->lineRule) {
+    case 1: return para->line > 0 ? para->line * twip : height;
+    case 2: {
+      const double least = para->line > 0 ? para->line * twip : 0;
+      return least > height ? least : height;
+    }
+    default: {
+      const double factor = para->line > 0 && para->line < 240 * 100 ? para->line / 240.0 : 1.0;
+      return height * factor;
+    }
+  }
+}
+
+double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  const DocxSectionProps* section = d->currentSection;
+  double x = (section ? section->marginLeft : 0) + d->columnOffsetX + para->indentLeft;
+  if (line->lineNumber == 1) {
+    if (para->firstLineKind == 2) x -= para->indentHanging;
+    if (para->firstLineKind == 1) x += para->indentFirstLine;
+  }
+  double visible = line->usedWidth;
+  if (const DocxTextPiece* last = line->lastPiece) {
+    int32_t n = last->length;
+    while (n > 0 && last->text[n - 1] == ' ') --n;
+    if (n < last->length) {
+      // Trailing spaces do not count for alignment: measure them off.
+      DrawFontDesc desc;
+      DocxDocument::MakeFontDesc(&desc, const_cast<DocxDocument*>(d), const_cast<DocxRunProps*>(&last->run), nullptr, 0,
+                                 0, d->resolution, 0, 0);
+      MeasureUser user{const_cast<DocxDocument*>(d), &desc};
+      visible = last->x + (n > 0 ? MeasureSpan(&user, last->text, n) : 0);
+    }
+  }
+  const double free = line->availWidth - visible;
+  if (free > 0) {
+    if (para->justification == 2) x += static_cast<int64_t>(free * 0.5);
+    if (para->justification == 3 || para->justification == 4) x += free;
+  }
+  return x;
+}
+
+int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
+  const double x0 = StartX(d, para, line);
+  const double baseline = top + (line->lineHeight - line->fontHeight) + line->ascent;
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
+    if (p->run.vanish) continue;
+    DrawFontDesc desc;
+    DocxDocument::MakeFontDesc(&desc, d, const_cast<DocxRunProps*>(&p->run), nullptr, 0, 0, d->resolution, 0, 0);
+    DrawTextMetrics m;
+    std::memset(&m, 0, sizeof m);
+    d->GetFontMetrics(const_cast<DocxRunProps*>(&p->run), 0, &m);
+    const double ascent = m.ascent > 0 ? m.ascent : line->ascent;
+    const uint32_t colour = p->run.colourAuto ? 0xFF000000u : (p->run.colour | 0xFF000000u);
+    const int status = DrawObjs_DrawText(d->pageEngine, p->text, p->length, &desc, colour, 0, x0 + p->x,
+                                         baseline - ascent, 0, 0, 0, 0, nullptr);
+    if (status != 1 && status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace docx_text_detail
+
+const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
+
+int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
+                          void* user, double* fitted) {
+  double sum = 0;
+  int32_t at = start;
+  while (at < end) {
+    const int32_t step = DocxUtf8CharLength(text + at, end - at);
+    const double w = width(user, text + at, step);
+    if (at > start && sum + w > limit) break;
+    sum += w;
+    at += step;
+    if (sum > limit) break;  // the first character alone is wider: taken whole
+  }
+  if (fitted) *fitted = sum;
+  return at;
+}
+
+void DocxText_FreeLines(DocxParaLayout* layout) {
+  if (!layout) return;
+  for (DocxTextLine* line = layout->head; line;) {
+    for (DocxTextPiece* p = line->pieces; p;) {
+      DocxTextPiece* next = p->next;
+      V_LocalFree(p->text, VK_SRC);
+      V_LocalFree(p, VK_SRC);
+      p = next;
+    }
+    DocxTextLine* next = line->nextLine;
+    V_LocalFree(line, VK_SRC);
+    line = next;
+  }
+  layout->head = layout->tail = layout->drawLine = nullptr;
+  layout->lineCount = 0;
+}
+
+int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow) {
+  using namespace docx_text_detail;
+  if (!d || !paragraph) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node node(paragraph);
+  const DocxSectionProps* section = d->currentSection;
+  DocxText_FreeLines(&d->para);
+  d->para.areaWidth = section ? section->pageWidth - section->marginLeft - section->marginRight : 0;
+  const DocxBodyCalls* saved = d->reader.body;
+  d->reader.body = DocxText_Calls();
+  int status = DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
+  d->reader.body = saved;
+  if (status == kDocxParseTableInRun) status = VK_SUCCESS;
+  if (status != VK_SUCCESS) {
+    DocxText_FreeLines(&d->para);
+    return status;
+  }
+  const DocxParaProps* para = d->currentPara;
+  if (!d->para.head) {
+    // An empty paragraph is one line of its mark's height.
+    DocxTextLine* line = NewLine(&d->para, AvailableWidth(d, para, true));
+    if (!line) return VK_ERR_NO_MEMORY;
+    RaiseHeight(d, line, d->currentRun);
+  }
+  const double top = d->headerBlockHeight;
+  const double bottom = top + d->bodyBottom;
+  const double before = Px(d, para->spaceBefore), after = Px(d, para->spaceAfter);
+  // Spacing between paragraphs is the larger of the two; none at the top of
+  // a page after the first.
+  const bool atTop = d->y <= top;
+  const double gap = atTop ? (d->pageNumber == 1 ? before : 0) : before > d->spacingDebt ? before - d->spacingDebt : 0;
+  d->y = (atTop ? top : d->y) + gap;
+  bool pageHasLine = !atTop;
+  const DocxPageState& page = d->resumeState;
+  const int32_t index = d->currentElementIndex;
+  const bool firstElement = d->rendering && index == page.firstElement;
+  const bool lastElement = d->rendering && index == page.lastElement;
+  for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
+    line->lineHeight = SpacedHeight(d, para, line->fontHeight);
+    if (d->rendering) {
+      if (firstElement && page.firstLine > 1 && line->lineNumber < page.firstLine) continue;
+      if (lastElement && page.lastLine > 0 && line->lineNumber > page.lastLine) break;
+      status = DrawLine(d, para, line, d->y);
+      if (status != VK_SUCCESS) return status;
+      d->y += line->lineHeight;
+      continue;
+    }
+    if (d->paginating && pageHasLine && d->y + line->lineHeight > bottom + 0.01) {
+      DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+      record.lastElement = line->lineNumber > 1 ? index : index - 1;
+      record.lastLine = line->lineNumber > 1 ? line->lineNumber - 1 : -1;
+      if (!d->NewPage()) return VK_ERR_NO_MEMORY;
+      DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
+      next.firstElement = index;
+      next.firstNode = paragraph;
+      next.firstLine = line->lineNumber;
+      next.section = d->currentSection;
+      d->y = top;
+      status = DocxCallStatusCallback(d->status);
+      if (status != VK_SUCCESS) return status;
+    }
+    d->y += line->lineHeight;
+    pageHasLine = true;
+  }
+  d->y += after;
+  d->spacingDebt = after;
+  DocxText_FreeLines(&d->para);
+  return VK_SUCCESS;
+}

@@ -1,0 +1,36 @@
+// Text lines of the body layout: the paragraph's runs broken into lines at
+// word ends, the lines placed on pages and drawn.
+#ifndef VK_DOCX_TEXT_H
+#define VK_DOCX_TEXT_H
+
+#include <cstdint>
+
+struct DocxDocument;
+struct DocxFlowContext;
+struct DocxParaLayout;
+struct DocxBodyCalls;
+struct DocxRunProps;
+namespace pugi {
+struct xml_node_struct;
+}
+
+// The calls table of the layout road: text, lines and font metrics.
+const DocxBodyCalls* DocxText_Calls();
+
+// Lays out one w:p at the document's y; while paginating, opens pages where
+// lines pass the body's bottom; while rendering, draws the page's lines.
+// 1, -1 memory, -100 cancelled, or a parser failure.
+int DocxText_LayoutParagraph(DocxDocument* document, pugi::xml_node_struct* paragraph, DocxFlowContext* flow);
+
+// Frees the paragraph's lines and their pieces.
+void DocxText_FreeLines(DocxParaLayout* layout);
+
+// Index just past the last whole UTF-8 character of text[start, end) whose
+// summed widths (width(user, character, its length)) stay within limit; at
+// least one whole character (an invalid byte counts as one). *fitted gets the
+// width taken.
+using DocxTextWidthFn = double (*)(void* user, const char* character, int32_t length);
+int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
+                          void* user, double* fitted);
+
+#endif
