@@ -41,10 +41,15 @@ struct DocxTextLine {
 namespace docx_text_detail {
 
 constexpr int kCancelled = -100;
+constexpr int32_t kProbeBytes = 1024;
+// Bounds the memory of hostile input (an indent wider than the page puts
+// one character on each line).
+constexpr int32_t kMaxParagraphLines = 200000;
 
 double Px(const DocxDocument* d, double halfPoints) { return halfPoints * 0.5 / 72.0 * d->resolution; }
 
 DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
+  if (layout->lineCount >= kMaxParagraphLines) return nullptr;
   auto* line = static_cast<DocxTextLine*>(V_LocalAllocInit(1, sizeof(DocxTextLine), VK_SRC));
   if (!line) return nullptr;
   line->availWidth = avail;
@@ -64,7 +69,7 @@ double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool fir
     if (para->firstLineKind == 2) width += para->indentHanging;
     if (para->firstLineKind == 1) width -= para->indentFirstLine;
   }
-  return width;
+  return width > 0 ? width : 0;
 }
 
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
@@ -172,7 +177,12 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       ink = end;
       while (end < length && text[end] == ' ') ++end;
     }
-    double inkWidth = ink > p ? MeasureSpan(&user, text + p, ink - p) : 0;
+    // A long word is probed by its start first: measuring the whole rest
+    // again on every line it is cut into would take quadratic time.
+    const int32_t probe = ink - p > kProbeBytes ? kProbeBytes : ink - p;
+    double inkWidth = probe > 0 ? MeasureSpan(&user, text + p, probe) : 0;
+    if (probe < ink - p && (line->availWidth < 0 || inkWidth <= line->availWidth))
+      inkWidth = MeasureSpan(&user, text + p, ink - p);
     double full = end > ink ? inkWidth + MeasureSpan(&user, text + ink, end - ink) : inkWidth;
     const bool bounded = line->availWidth >= 0;
     if (bounded && line->usedWidth + inkWidth > line->availWidth && (line->pieces || inkWidth > line->availWidth)) {
