@@ -7,6 +7,7 @@
 
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
+#include "DocxConv.h"
 #include "DocxLayout.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
@@ -33,6 +34,7 @@ struct DocxTextLine {
   double ascent;
   double fontHeight;
   int32_t endsAtBreak;  // the last piece ends in a space or hyphen
+  int32_t pageBreakAfter;  // a w:br w:type="page" ends the line
   DocxTextPiece* pieces;
   DocxTextPiece* lastPiece;
   DocxTextPiece* breakAfter;  // last piece ending at a break; null: none
@@ -72,14 +74,22 @@ double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool fir
   return width > 0 ? width : 0;
 }
 
+// The engine's metrics are whole pixels: they are taken at 16 times the
+// resolution so that line heights do not drift down a page.
+constexpr double kMetricsScale = 16;
+
 void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   DrawTextMetrics m;
   std::memset(&m, 0, sizeof m);
-  d->GetFontMetrics(run, 0, &m);
-  double height = m.height > 0 ? m.height : Px(d, run->size > 0 ? run->size : 20) * 1.15;
+  DrawFontDesc desc;
+  const int32_t pixelSize = run->pixelSize;
+  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution * kMetricsScale, 0, 0);
+  run->pixelSize = pixelSize;
+  DrawObjs_GetTextMetrics(d->measureEngine, &desc, &m);
+  double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
   if (height > line->fontHeight) {
     line->fontHeight = height;
-    line->ascent = m.ascent > 0 ? m.ascent : height * 0.8;
+    line->ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
   }
 }
 
@@ -263,6 +273,22 @@ int AppendLine(void*, DocxDocument* d, int32_t, void*, DocxRunProps* run, int32_
   return VK_SUCCESS;
 }
 
+// A page break inside the paragraph: the line ends and the page after it.
+int PageBreak(void*, DocxDocument* d) {
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  DocxParaLayout& layout = d->para;
+  if (!layout.tail) {
+    if (!NewLine(&layout, AvailableWidth(d, d->currentPara, true))) return VK_ERR_NO_MEMORY;
+    RaiseHeight(d, layout.tail, d->currentRun);
+  }
+  layout.tail->pageBreakAfter = 1;
+  DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
+  if (!line) return VK_ERR_NO_MEMORY;
+  RaiseHeight(d, line, d->currentRun);
+  line->endsAtBreak = 1;
+  return VK_SUCCESS;
+}
+
 double NextTabStop(void*, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) { return x; }
 int ApplyTab(void*, DocxDocument*, DocxFlowContext*) { return VK_SUCCESS; }
 int Metrics(void*, DocxDocument* d, DocxRunProps* run, int32_t size, DrawTextMetrics* out) {
@@ -284,7 +310,7 @@ int DrawingNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { 
 int ShapesNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return VK_SUCCESS; }
 
 const DocxBodyCalls kTextCalls = {nullptr,     AddRunText,     FlushPendingText, AppendLine, NextTabStop,
-                                  ApplyTab,    Metrics,        DocumentNothing,  ModeNothing, CollectNothing,
+                                  ApplyTab,    Metrics,        PageBreak,        ModeNothing, CollectNothing,
                                   RunsOf,      DrawingNothing, ShapesNothing,    DrawingNothing};
 
 // Line height under w:spacing's line rule.
@@ -333,7 +359,10 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
 
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
   const double x0 = StartX(d, para, line);
-  const double baseline = top + (line->lineHeight - line->fontHeight) + line->ascent;
+  // Extra height of a proportional line rule goes below the text; exact and
+  // at-least heights put their difference above it.
+  const double extra = line->lineHeight - line->fontHeight;
+  const double baseline = top + (para->lineRule != 0 && extra > 0 ? extra : 0) + line->ascent;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
     if (p->run.vanish) continue;
     DrawFontDesc desc;
@@ -348,6 +377,23 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     if (status != 1 && status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
+}
+
+// Ends the page before line number lineNumber of the paragraph being laid
+// out (1: before the paragraph) and opens the next at its top.
+int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
+  const int32_t index = d->currentElementIndex;
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  record.lastElement = lineNumber > 1 ? index : index - 1;
+  record.lastLine = lineNumber > 1 ? lineNumber - 1 : -1;
+  if (!d->NewPage()) return VK_ERR_NO_MEMORY;
+  DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
+  next.firstElement = index;
+  next.firstNode = paragraph;
+  next.firstLine = lineNumber;
+  next.section = d->currentSection;
+  d->y = d->headerBlockHeight;
+  return DocxCallStatusCallback(d->status);
 }
 
 }  // namespace docx_text_detail
@@ -368,6 +414,13 @@ int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double l
   }
   if (fitted) *fitted = sum;
   return at;
+}
+
+double DocxText_SpacingGap(double previousAfter, double before, int32_t sumBoth) {
+  if (previousAfter < 0) previousAfter = 0;
+  if (before < 0) before = 0;
+  if (sumBoth) return before;
+  return before > previousAfter ? before - previousAfter : 0;
 }
 
 void DocxText_FreeLines(DocxParaLayout* layout) {
@@ -396,12 +449,27 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   d->para.areaWidth = section ? section->pageWidth - section->marginLeft - section->marginRight : 0;
   const DocxBodyCalls* saved = d->reader.body;
   d->reader.body = DocxText_Calls();
+  // Page breaks in the text end their line (the calls' NewPage) in both passes.
+  const int32_t savedImmediate = d->immediatePage, savedPaginating = d->paginating;
+  d->immediatePage = 1;
+  d->paginating = 1;
+  // A render's page starts at its first element: no page opens before it.
+  if (d->rendering && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity)
+    d->pageTable[d->pageNumber - 1].firstElement = d->resumeState.firstElement;
   int status = DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
+  d->immediatePage = savedImmediate;
+  d->paginating = savedPaginating;
   d->reader.body = saved;
   if (status == kDocxParseTableInRun) status = VK_SUCCESS;
   if (status != VK_SUCCESS) {
     DocxText_FreeLines(&d->para);
     return status;
+  }
+  const double top = d->headerBlockHeight;
+  if (d->reader.pageBreakBefore) {
+    // The parser opened the page; the paragraph starts at its top.
+    d->reader.pageBreakBefore = 0;
+    d->y = top;
   }
   const DocxParaProps* para = d->currentPara;
   if (!d->para.head) {
@@ -410,13 +478,21 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     if (!line) return VK_ERR_NO_MEMORY;
     RaiseHeight(d, line, d->currentRun);
   }
-  const double top = d->headerBlockHeight;
   const double bottom = top + d->bodyBottom;
-  const double before = Px(d, para->spaceBefore), after = Px(d, para->spaceAfter);
-  // Spacing between paragraphs is the larger of the two; none at the top of
-  // a page after the first.
+  double before = Px(d, para->spaceBefore);
+  const double after = Px(d, para->spaceAfter);
   const bool atTop = d->y <= top;
-  const double gap = atTop ? (d->pageNumber == 1 ? before : 0) : before > d->spacingDebt ? before - d->spacingDebt : 0;
+  // Contextual spacing drops the spacing between paragraphs of one style.
+  const bool sameStyle = std::strcmp(para->styleId, d->para.previousStyleName) == 0;
+  if (!atTop && sameStyle && d->para.contextual) {
+    d->y -= d->spacingDebt;
+    d->spacingDebt = 0;
+  }
+  if (sameStyle && para->contextualSpacing) before = 0;
+  // Spacing between paragraphs is the larger of the two (their sum under the
+  // compatibility setting); none at the top of a page after the first.
+  double gap = DocxText_SpacingGap(d->spacingDebt, before, d->autoSpacingCompat);
+  if (atTop) gap = d->pageNumber == 1 ? before : 0;
   d->y = (atTop ? top : d->y) + gap;
   bool pageHasLine = !atTop;
   const DocxPageState& page = d->resumeState;
@@ -434,24 +510,21 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       continue;
     }
     if (d->paginating && pageHasLine && d->y + line->lineHeight > bottom + 0.01) {
-      DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-      record.lastElement = line->lineNumber > 1 ? index : index - 1;
-      record.lastLine = line->lineNumber > 1 ? line->lineNumber - 1 : -1;
-      if (!d->NewPage()) return VK_ERR_NO_MEMORY;
-      DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
-      next.firstElement = index;
-      next.firstNode = paragraph;
-      next.firstLine = line->lineNumber;
-      next.section = d->currentSection;
-      d->y = top;
-      status = DocxCallStatusCallback(d->status);
+      status = OpenPageBefore(d, paragraph, line->lineNumber);
       if (status != VK_SUCCESS) return status;
     }
     d->y += line->lineHeight;
     pageHasLine = true;
+    if (d->paginating && line->pageBreakAfter) {
+      status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
+      if (status != VK_SUCCESS) return status;
+      pageHasLine = false;
+    }
   }
   d->y += after;
   d->spacingDebt = after;
+  DocxConv_CopyBounded(d->para.previousStyleName, sizeof d->para.previousStyleName, para->styleId);
+  d->para.contextual = para->contextualSpacing;
   DocxText_FreeLines(&d->para);
   return VK_SUCCESS;
 }

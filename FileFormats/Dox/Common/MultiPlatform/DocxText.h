@@ -22,6 +22,10 @@ const DocxBodyCalls* DocxText_Calls();
 // 1, -1 memory, -100 cancelled, or a parser failure.
 int DocxText_LayoutParagraph(DocxDocument* document, pugi::xml_node_struct* paragraph, DocxFlowContext* flow);
 
+// What is added above a paragraph whose previous one left previousAfter
+// below it: the larger of the two spacings is kept, or both with sumBoth.
+double DocxText_SpacingGap(double previousAfter, double before, int32_t sumBoth);
+
 // Frees the paragraph's lines and their pieces.
 void DocxText_FreeLines(DocxParaLayout* layout);
 

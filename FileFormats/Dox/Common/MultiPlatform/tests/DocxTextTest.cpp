@@ -2,6 +2,8 @@
 // LibreOffice's PDF of the same python-docx fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -38,6 +40,95 @@ std::string TextFixtureDir() {
   return dir;
 }
 
+struct GreyPage {
+  int32_t width = 0, height = 0;
+  std::vector<double> pixels;
+};
+
+// A binary PGM (P5, maxval 255) as pdftoppm writes it.
+GreyPage ReadPgm(const std::string& path) {
+  GreyPage page;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> page.width >> page.height >> maxval;
+  in.get();
+  if (magic != "P5" || maxval != 255 || page.width <= 0 || page.height <= 0) return GreyPage{};
+  std::vector<unsigned char> bytes(static_cast<size_t>(page.width) * page.height);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  page.pixels.assign(bytes.begin(), bytes.end());
+  return page;
+}
+
+GreyPage GreyOf(const BITMAPHANDLE& bitmap) {
+  GreyPage page;
+  page.width = bitmap.Width;
+  page.height = bitmap.Height;
+  std::vector<uint8_t> row(bitmap.BytesPerLine);
+  const int32_t step = bitmap.BitsPerPixel / 8;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
+      page.pixels.push_back(0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2]);
+    }
+  }
+  return page;
+}
+
+// Separable Gaussian blur, sigma 2 (radius 6).
+void Blur(GreyPage* page) {
+  double kernel[13], sum = 0;
+  for (int i = -6; i <= 6; ++i) sum += kernel[i + 6] = std::exp(-(i * i) / 8.0);
+  for (double& k : kernel) k /= sum;
+  const int32_t w = page->width, h = page->height;
+  std::vector<double> tmp(page->pixels.size());
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double v = 0;
+      for (int i = -6; i <= 6; ++i) v += kernel[i + 6] * page->pixels[y * w + std::min(std::max(x + i, 0), w - 1)];
+      tmp[y * w + x] = v;
+    }
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double v = 0;
+      for (int i = -6; i <= 6; ++i) v += kernel[i + 6] * tmp[std::min(std::max(y + i, 0), h - 1) * w + x];
+      page->pixels[y * w + x] = v;
+    }
+}
+
+// Mean SSIM over 7 x 7 windows (stride 3) of two equally sized pages.
+double MeanSsim(const GreyPage& a, const GreyPage& b) {
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int64_t windows = 0;
+  for (int32_t y = 0; y + 7 <= a.height; y += 3)
+    for (int32_t x = 0; x + 7 <= a.width; x += 3) {
+      double ma = 0, mb = 0;
+      for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i) {
+          ma += a.pixels[(y + j) * a.width + x + i];
+          mb += b.pixels[(y + j) * b.width + x + i];
+        }
+      ma /= 49;
+      mb /= 49;
+      double va = 0, vb = 0, cov = 0;
+      for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i) {
+          const double da = a.pixels[(y + j) * a.width + x + i] - ma, db = b.pixels[(y + j) * b.width + x + i] - mb;
+          va += da * da;
+          vb += db * db;
+          cov += da * db;
+        }
+      va /= 48;
+      vb /= 48;
+      cov /= 48;
+      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++windows;
+    }
+  return windows ? total / windows : 0;
+}
+
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -67,38 +158,53 @@ TEST(DocxTextFit, TakesWholeCharactersAndAtLeastOne) {
   }
 }
 
-TEST(DocxTextPages, PageCountAndInkMatchLibreOffice) {
+TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
+  const struct {
+    double after, before;
+    int32_t sumBoth;
+    double gap;
+  } cases[] = {
+      {25, 12.5, 0, 0},     // 12 pt after, 6 pt before: 12 pt in all
+      {25, 12.5, 1, 12.5},  // under w:doNotUseHTMLParagraphAutoSpacing: 18 pt
+      {12.5, 25, 0, 12.5},  // the larger before adds its excess
+      {-5, 10, 0, 10},      // negative spacing counts as none
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(DocxText_SpacingGap(c.after, c.before, c.sumBoth), c.gap) << c.after << " " << c.before;
+}
+
+// Page count and blurred similarity of every page against LibreOffice's PDF.
+TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/text.pages");
-  ASSERT_GE(pages.size(), 3u);
-  const std::string path = dir + "/text.docx";
-  DocxLoadContext* context = DocxLoadContext::New();
-  ASSERT_NE(context, nullptr);
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  ASSERT_NE(file, -1);
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
-  EXPECT_EQ(context->pageCount, static_cast<int32_t>(pages.size()));
-  for (int32_t page = 1; page <= context->pageCount; ++page) {
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    FilterLoadRecord load{};
-    ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << page;
-    // Text is drawn: a fair share of the page's rows hold dark pixels.
-    int32_t inkRows = 0;
-    std::vector<uint8_t> row(bitmap.BytesPerLine);
-    for (int32_t y = 0; y < bitmap.Height; ++y) {
-      V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-      for (int32_t x = 0; x < bitmap.Width * 3; ++x)
-        if (row[x] < 96) {
-          ++inkRows;
-          break;
-        }
+  for (const char* name : {"text", "breaks"}) {
+    const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
+    ASSERT_GE(pages.size(), 3u) << name;
+    const std::string path = dir + "/" + name + ".docx";
+    DocxLoadContext* context = DocxLoadContext::New();
+    ASSERT_NE(context, nullptr);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << name;
+    EXPECT_EQ(context->pageCount, static_cast<int32_t>(pages.size())) << name;
+    const int32_t count = std::min(context->pageCount, static_cast<int32_t>(pages.size()));
+    for (int32_t page = 1; page <= count; ++page) {
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
+      docx_text_test::GreyPage ours = docx_text_test::GreyOf(bitmap);
+      V_FreeBitmap(&bitmap);
+      docx_text_test::GreyPage theirs =
+          docx_text_test::ReadPgm(dir + "/" + name + "-" + std::to_string(page) + ".pgm");
+      ASSERT_EQ(ours.width, theirs.width) << name << page;
+      ASSERT_EQ(ours.height, theirs.height) << name << page;
+      docx_text_test::Blur(&ours);
+      docx_text_test::Blur(&theirs);
+      EXPECT_GE(docx_text_test::MeanSsim(ours, theirs), 0.9) << name << " page " << page;
     }
-    EXPECT_GT(inkRows, page < context->pageCount ? bitmap.Height / 4 : 10) << page;
-    V_FreeBitmap(&bitmap);
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
   }
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
